@@ -1,0 +1,246 @@
+#include "foundation/dllwrapper.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <dlfcn.h>
+
+#include <gtest/gtest.h>
+
+#include "foundation/bpmprocessor.h"
+#include "foundation/emiaswrapper.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Binds the marker that tells the copies of a fixture library apart (tests/fixtures).
+class TMarkerWrapper : public TDllWrapper
+{
+public:
+    using TMarker = std::int32_t (*)();
+
+    explicit TMarkerWrapper(const std::string& libraryName)
+        : TDllWrapper(libraryName)
+    {
+        BindAll();
+    }
+
+    TMarker FixtureMarker = nullptr;
+
+protected:
+    void BindEntries() override { BindEntry(FixtureMarker, "FixtureMarker"); }
+    void ResetEntries() override { FixtureMarker = nullptr; }
+};
+
+// Binds nothing on its own: the test looks entries up by hand.
+class TProbeWrapper : public TDllWrapper
+{
+public:
+    using TDllWrapper::TDllWrapper;
+    std::vector<std::string> calls;
+
+protected:
+    void BindEntries() override { calls.push_back("bind"); }
+    void ResetEntries() override { calls.push_back("reset"); }
+};
+
+bool stillLoaded(const std::string& file)
+{
+    void* handle = ::dlopen((core::ProgramLibraryFolder() + "/" + file).c_str(), RTLD_LAZY | RTLD_NOLOAD);
+    if (handle != nullptr)
+        ::dlclose(handle);
+    return handle != nullptr;
+}
+
+void expectAllBound(const TBpmProcessor& bpm)
+{
+    EXPECT_NE(bpm.Module(), nullptr);
+    EXPECT_NE(bpm.calculateAdOscMethod, nullptr);
+    EXPECT_NE(bpm.calculateAdAuscMethod, nullptr);
+    EXPECT_NE(bpm.SizeOfResponce, nullptr);
+    EXPECT_NE(bpm.correctionAd, nullptr);
+    EXPECT_NE(bpm.KorotkoffFiltration, nullptr);
+}
+
+void expectNoneBound(const TBpmProcessor& bpm)
+{
+    EXPECT_EQ(bpm.Module(), nullptr);
+    EXPECT_EQ(bpm.calculateAdOscMethod, nullptr);
+    EXPECT_EQ(bpm.calculateAdAuscMethod, nullptr);
+    EXPECT_EQ(bpm.SizeOfResponce, nullptr);
+    EXPECT_EQ(bpm.correctionAd, nullptr);
+    EXPECT_EQ(bpm.KorotkoffFiltration, nullptr);
+}
+
+TEST(TDllWrapper, LibraryNamesMapToTheLibraryFolder)
+{
+    struct Case
+    {
+        std::string name;
+        std::string file;
+    };
+    const std::vector<Case> cases = {
+        { "Pwavix.dll", "libpwavix.so" },
+        { "C:\\Program Files\\Qorvantis\\Pwavix.dll", "libpwavix.so" },
+        { "/opt/somewhere/Tonalg.DLL", "libtonalg.so" },
+        { "Emias", "libemias.so" },
+        { "Kompleksor.plg", "libkompleksor.so" },
+        { "/usr/lib/libdnevix.so", "libdnevix.so" },
+        { "Some.Name.dll", "libsome.name.so" },
+        { "", "" },
+        { ".dll", "" },
+        { "C:\\folder\\", "" },
+        { "..", "" },
+        { std::string("evil\0.dll", 9), "" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(TDllWrapper::LibraryFileName(c.name), c.file);
+        EXPECT_EQ(TDllWrapper::LibraryPath(c.name), c.file.empty() ? "" : core::ProgramLibraryFolder() + "/" + c.file);
+    }
+}
+
+TEST(TBpmProcessor, BindsAllEntriesAndTheyWork)
+{
+    TBpmProcessor bpm("FixtureBpm.dll");
+    expectAllBound(bpm);
+
+    std::int32_t result[4] = {};
+    const std::int16_t samples[3] = {};
+    EXPECT_TRUE(bpm.calculateAdOscMethod(samples, samples, 3, nullptr, result));
+    EXPECT_EQ(result[0], 3 + 1);
+    EXPECT_EQ(bpm.SizeOfResponce(), 634);
+    EXPECT_EQ(bpm.correctionAd(nullptr, 0), 0);
+}
+
+TEST(TBpmProcessor, FolderInTheNameIsIgnored)
+{
+    for (const std::string name : { "C:\\Program Files\\Qorvantis\\FixtureBpm.dll", "/no/such/folder/FixtureBpm.dll",
+             "/no/such/folder/libfixturebpm.so", "fixturebpm" }) {
+        SCOPED_TRACE(name);
+        TBpmProcessor bpm(name);
+        expectAllBound(bpm);
+    }
+}
+
+TEST(TBpmProcessor, EntryExportedOnlyInDecoratedFormIsBound)
+{
+    TBpmProcessor bpm("FixtureUnderscore.dll");
+    expectAllBound(bpm);
+    std::int32_t result = 0;
+    EXPECT_TRUE(bpm.calculateAdAuscMethod(nullptr, nullptr, 5, nullptr, &result));
+    EXPECT_EQ(result, -5);
+    EXPECT_EQ(bpm.correctionAd(nullptr, 9), 9);
+}
+
+TEST(TBpmProcessor, MissingEntryGivesTheLibraryUpAndClearsEveryEntry)
+{
+    TBpmProcessor bpm("FixtureNoThird.dll");
+    // The two entries bound before the missing one would point into the freed library.
+    expectNoneBound(bpm);
+    EXPECT_FALSE(stillLoaded("libfixturenothird.so"));
+    EXPECT_FALSE(bpm.Reload("FixtureNoThird.dll"));
+    expectNoneBound(bpm);
+
+    // The same wrapper recovers with a complete library and gives it up again.
+    EXPECT_TRUE(bpm.Reload("FixtureBpm.dll"));
+    expectAllBound(bpm);
+    EXPECT_FALSE(bpm.Reload("FixtureNoThird.dll"));
+    expectNoneBound(bpm);
+    EXPECT_FALSE(bpm.Reload("NoSuchLibrary.dll"));
+    expectNoneBound(bpm);
+}
+
+TEST(TDllWrapper, OneMissingEntryMakesEveryLaterLookupNull)
+{
+    TProbeWrapper probe("FixtureBpm.dll");
+    ASSERT_NE(probe.Module(), nullptr);
+    EXPECT_NE(probe.GetEntry("FixtureMarker"), nullptr);
+    EXPECT_NE(probe.GetEntry("correctionAd"), nullptr);
+
+    EXPECT_EQ(probe.GetEntry("NoSuchEntry"), nullptr);
+    EXPECT_EQ(probe.Module(), nullptr);
+    EXPECT_EQ(probe.GetEntry("FixtureMarker"), nullptr);
+    EXPECT_EQ(probe.calls, std::vector<std::string>({ "reset" })) << "the give-up clears the bound entries";
+
+    probe.calls.clear();
+    EXPECT_TRUE(probe.Reload("FixtureBpm.dll"));
+    EXPECT_EQ(probe.calls, std::vector<std::string>({ "reset", "bind" }));
+    EXPECT_NE(probe.GetEntry("FixtureMarker"), nullptr);
+}
+
+TEST(TDllWrapper, LoadAndDestructionFreeTheLibrary)
+{
+    ASSERT_FALSE(stillLoaded("libfixtureunderscore.so"));
+    {
+        TProbeWrapper probe("FixtureUnderscore.dll");
+        ASSERT_NE(probe.Module(), nullptr);
+        EXPECT_TRUE(stillLoaded("libfixtureunderscore.so"));
+        probe.Load("FixtureBpm.dll");
+        EXPECT_NE(probe.Module(), nullptr);
+        EXPECT_FALSE(stillLoaded("libfixtureunderscore.so")) << "a new load frees the old library";
+        probe.Load("FixtureUnderscore.dll");
+        EXPECT_TRUE(stillLoaded("libfixtureunderscore.so"));
+    }
+    EXPECT_FALSE(stillLoaded("libfixtureunderscore.so"));
+
+    TProbeWrapper empty;
+    EXPECT_EQ(empty.Module(), nullptr);
+    EXPECT_EQ(empty.GetEntry("FixtureMarker"), nullptr);
+}
+
+// Planted copies (tests/fixtures) live in <build>/planted; the test also puts them in its working
+// folder under both the Unix and the historical Windows names.
+TEST(TDllWrapper, NeverLoadsFromTheWorkingFolderOrAnotherFolder)
+{
+    const fs::path planted = fs::path(core::ProgramFolder()) / ".." / "planted";
+    ASSERT_TRUE(fs::exists(planted / "libfixtureplanted.so"));
+    ASSERT_TRUE(fs::exists(planted / "libfixturebpm.so"));
+    for (const char* copy : { "libfixtureplanted.so", "FixturePlanted.dll", "libfixturebpm.so", "FixtureBpm.dll" }) {
+        const bool bpm
+            = std::string(copy).find("Bpm") != std::string::npos || std::string(copy).find("bpm") != std::string::npos;
+        fs::copy_file(
+            planted / (bpm ? "libfixturebpm.so" : "libfixtureplanted.so"), copy, fs::copy_options::overwrite_existing);
+    }
+
+    // A library that exists only outside the library folder is not found at all.
+    for (const std::string& name : { std::string("FixturePlanted.dll"), std::string("./libfixtureplanted.so"),
+             (fs::current_path() / "libfixtureplanted.so").string(), (planted / "libfixtureplanted.so").string() }) {
+        SCOPED_TRACE(name);
+        TMarkerWrapper wrapper(name);
+        EXPECT_EQ(wrapper.Module(), nullptr);
+        EXPECT_EQ(wrapper.FixtureMarker, nullptr);
+    }
+
+    // A name present both there and in the library folder comes from the library folder.
+    for (const std::string& name : { std::string("FixtureBpm.dll"), std::string("./FixtureBpm.dll"),
+             (fs::current_path() / "libfixturebpm.so").string(), (planted / "libfixturebpm.so").string() }) {
+        SCOPED_TRACE(name);
+        TMarkerWrapper wrapper(name);
+        ASSERT_NE(wrapper.Module(), nullptr);
+        ASSERT_NE(wrapper.FixtureMarker, nullptr);
+        EXPECT_EQ(wrapper.FixtureMarker(), 1);
+    }
+
+    for (const char* copy : { "libfixtureplanted.so", "FixturePlanted.dll", "libfixturebpm.so", "FixtureBpm.dll" })
+        fs::remove(copy);
+}
+
+TEST(TEmiasWrapper, StartsEmptyAndNeedsAllItsEntries)
+{
+    TEmiasWrapper emias;
+    EXPECT_EQ(emias.Module(), nullptr);
+    EXPECT_EQ(emias.EmiasInitLibrary, nullptr);
+    EXPECT_EQ(emias.EmiasDestroySession, nullptr);
+    EXPECT_FALSE(emias.Reload(TEmiasWrapper::DefaultLibraryName)) << "no health-service library is installed";
+    EXPECT_FALSE(emias.Reload("FixtureBpm.dll"));
+    EXPECT_EQ(emias.Module(), nullptr);
+    EXPECT_EQ(emias.EmiasInitLibrary, nullptr);
+
+    EXPECT_EQ(GlobalEmiasWrapper().Module(), nullptr);
+}
+
+} // namespace
