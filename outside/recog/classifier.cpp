@@ -1,0 +1,352 @@
+#include "outside/recog/classifier.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace recog {
+namespace {
+
+constexpr int MaxShift = 3; // beat to template alignment, samples
+constexpr int TemplateShift = Ms(40); // template to template alignment
+constexpr float JoinCorrelation = 0.90f;
+constexpr float JoinRatioLow = 0.70f;
+constexpr float JoinRatioHigh = 1.43f;
+constexpr std::size_t MaxFamilies = 48;
+constexpr int TemplateMemory = 32; // members averaged into a template
+constexpr double PrematureRatio = 0.88; // RR below this share of the normal RR is premature
+constexpr std::int32_t NoisyBeat = 300; // detection energy around a beat at 30 % of its own
+constexpr std::int32_t RareFamily = 3; // families smaller than this prove little by their shape
+
+} // namespace
+
+Classifier::Classifier(int shapeLeads)
+    : m_leads(std::clamp(shapeLeads, 1, MaxShapeLeads))
+{
+}
+
+Classifier::Match Classifier::compare(const Shape& shape, const Family& f, int maxShift) const
+{
+    Match best;
+    for (int shift = -maxShift; shift <= maxShift; ++shift) {
+        double ab = 0, aa = 0, bb = 0;
+        double leadAb[MaxShapeLeads] = {}, leadAa[MaxShapeLeads] = {}, leadBb[MaxShapeLeads] = {};
+        for (int l = 0; l < m_leads; ++l) {
+            const auto& a = shape.Lead[static_cast<std::size_t>(l)];
+            const auto& b = f.Template[static_cast<std::size_t>(l)];
+            double sab = 0, saa = 0, sbb = 0;
+            for (int k = maxShift; k < ShapeLength - maxShift; ++k) {
+                const double x = a[static_cast<std::size_t>(k)];
+                const double y = b[static_cast<std::size_t>(k + shift)];
+                sab += x * y;
+                saa += x * x;
+                sbb += y * y;
+            }
+            leadAb[l] = sab;
+            leadAa[l] = saa;
+            leadBb[l] = sbb;
+            ab += sab;
+            aa += saa;
+            bb += sbb;
+        }
+        if (aa <= 0 || bb <= 0)
+            continue;
+        const auto c = static_cast<float>(ab / std::sqrt(aa * bb));
+        if (c > best.correlation) {
+            best.correlation = c;
+            best.ratio = static_cast<float>(std::sqrt(aa / bb));
+            best.shift = shift;
+            best.leastLead = c;
+            // Leads with at least a tenth of the energy (of either shape) each have their say.
+            for (int l = 0; l < m_leads; ++l) {
+                best.lead[static_cast<std::size_t>(l)] = leadAa[l] > 0 && leadBb[l] > 0
+                    ? static_cast<float>(leadAb[l] / std::sqrt(leadAa[l] * leadBb[l]))
+                    : 0.0f;
+                best.energy[static_cast<std::size_t>(l)] = leadAa[l];
+                best.otherEnergy[static_cast<std::size_t>(l)] = leadBb[l];
+                best.carries[static_cast<std::size_t>(l)]
+                    = (leadBb[l] >= 0.1 * bb || leadAa[l] >= 0.1 * aa) && leadAa[l] > 0 && leadBb[l] > 0;
+                if (best.carries[static_cast<std::size_t>(l)])
+                    best.leastLead = std::min(best.leastLead, best.lead[static_cast<std::size_t>(l)]);
+            }
+        }
+    }
+    return best;
+}
+
+Classifier::Match Classifier::compareTemplates(const Family& a, const Family& b) const
+{
+    Shape s;
+    s.Leads = m_leads;
+    s.Lead = a.Template;
+    return compare(s, b, TemplateShift);
+}
+
+double Classifier::normalRr() const
+{
+    if (m_normalRr.empty())
+        return 0;
+    std::vector<std::int32_t> v = m_normalRr;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+void Classifier::Place(std::vector<Beat>& beats, const Shape& shape)
+{
+    Beat& beat = beats.back();
+    ++m_placed;
+
+    // Try the normal family first (most beats), then the others by size.
+    Match best;
+    auto consider = [&](int index) {
+        Match m = compare(shape, m_families[static_cast<std::size_t>(index)], MaxShift);
+        m.family = index;
+        if (m.ratio >= JoinRatioLow && m.ratio <= JoinRatioHigh && m.correlation > best.correlation)
+            best = m;
+    };
+    if (m_normal >= 0) {
+        consider(m_normal);
+        beat.NormalCorrelation = best.correlation;
+        if (best.family < 0) // refused for its energy: still say how alike the shapes are
+            beat.NormalCorrelation
+                = compare(shape, m_families[static_cast<std::size_t>(m_normal)], MaxShift).correlation;
+    }
+    if (best.correlation < JoinCorrelation)
+        for (int i = 0; i < static_cast<int>(m_families.size()); ++i)
+            if (i != m_normal)
+                consider(i);
+
+    int index = best.family;
+    if (best.correlation < JoinCorrelation || index < 0) {
+        if (m_families.size() < MaxFamilies) {
+            m_families.emplace_back();
+            index = static_cast<int>(m_families.size()) - 1;
+        } else {
+            // Reuse the least useful small family; failing that, the best match takes the beat.
+            int victim = -1;
+            for (int i = 0; i < static_cast<int>(m_families.size()); ++i) {
+                const Family& f = m_families[static_cast<std::size_t>(i)];
+                if (i != m_normal && f.Count <= 2
+                    && (victim < 0 || f.LastUsed < m_families[static_cast<std::size_t>(victim)].LastUsed))
+                    victim = i;
+            }
+            if (victim >= 0) {
+                m_families[static_cast<std::size_t>(victim)] = Family {};
+                index = victim;
+            } else if (index < 0) {
+                index = m_normal >= 0 ? m_normal : 0;
+            }
+        }
+        best.shift = 0;
+    }
+
+    Family& f = m_families[static_cast<std::size_t>(index)];
+    for (int l = 0; l < m_leads; ++l) {
+        f.Consistency[static_cast<std::size_t>(l)] += f.Count == 0 ? 1.0 : best.lead[static_cast<std::size_t>(l)];
+        f.Trusted[static_cast<std::size_t>(l)] += (beat.Trusted >> l) & 1u;
+    }
+    const int weight = std::min(f.Count + 1, TemplateMemory);
+    for (int l = 0; l < m_leads; ++l) {
+        auto& t = f.Template[static_cast<std::size_t>(l)];
+        const auto& a = shape.Lead[static_cast<std::size_t>(l)];
+        if (f.Count == 0) {
+            t = a;
+            continue;
+        }
+        // Align the beat to the template before averaging it in.
+        for (int k = 0; k < ShapeLength; ++k) {
+            const int src = std::clamp(k - best.shift, 0, ShapeLength - 1);
+            t[static_cast<std::size_t>(k)]
+                += (a[static_cast<std::size_t>(src)] - t[static_cast<std::size_t>(k)]) / static_cast<float>(weight);
+        }
+    }
+    ++f.Count;
+    f.WidthSum += beat.QrsEnd - beat.QrsOnset;
+    f.LastUsed = m_placed;
+    beat.Family = index;
+
+    const double rr = normalRr();
+    if (rr > 0 && beat.Rr > 0) {
+        ++f.Timed;
+        if (beat.Rr < PrematureRatio * rr)
+            ++f.Premature;
+    }
+    updateNormal();
+
+    // The rhythm of normal beats, for prematurity.
+    if (beats.size() >= 2) {
+        const Beat& prev = beats[beats.size() - 2];
+        if (beat.Family == m_normal && prev.Family == m_normal && beat.Rr > 0) {
+            m_normalRr.push_back(beat.Rr);
+            if (m_normalRr.size() > 16)
+                m_normalRr.erase(m_normalRr.begin());
+        }
+    }
+}
+
+// The normal reference: the largest family among those whose complexes are not clearly wider
+// than the narrowest sizeable family.
+void Classifier::updateNormal()
+{
+    std::int32_t total = 0;
+    for (const Family& f : m_families)
+        total += f.Count;
+    const std::int32_t sizeable = std::max<std::int32_t>(3, total / 20);
+    double narrowest = 1e9;
+    for (const Family& f : m_families)
+        if (f.Count >= sizeable)
+            narrowest = std::min(narrowest, f.WidthSum / f.Count);
+    int best = -1;
+    for (int i = 0; i < static_cast<int>(m_families.size()); ++i) {
+        const Family& f = m_families[static_cast<std::size_t>(i)];
+        if (f.Count < sizeable || f.WidthSum / f.Count > narrowest + Ms(24))
+            continue;
+        if (best < 0 || f.Count > m_families[static_cast<std::size_t>(best)].Count)
+            best = i;
+    }
+    if (best < 0) {
+        for (int i = 0; i < static_cast<int>(m_families.size()); ++i)
+            if (best < 0
+                || m_families[static_cast<std::size_t>(i)].Count > m_families[static_cast<std::size_t>(best)].Count)
+                best = i;
+    }
+    m_normal = best;
+}
+
+void Classifier::relabel()
+{
+    if (m_normal < 0)
+        return;
+    const Family& n = m_families[static_cast<std::size_t>(m_normal)];
+    // In an irregular rhythm (atrial fibrillation) early beats prove little: only prematurity
+    // beyond that of the normal beats counts.
+    const double normalPremature = n.Timed > 0 ? static_cast<double>(n.Premature) / n.Timed : 0.0;
+    for (int i = 0; i < static_cast<int>(m_families.size()); ++i) {
+        Family& f = m_families[static_cast<std::size_t>(i)];
+        if (i == m_normal || f.Count == 0) {
+            f.Label = 'N';
+            continue;
+        }
+        Match m = compareTemplates(f, n);
+        // The least alike lead decides, among the leads that were clean at most beats of both
+        // families and in which both are steady (a lead full of noise or artefact makes every
+        // beat look different); widths and energies are read from these leads too.
+        float least = 2;
+        double energy = 0, otherEnergy = 0;
+        unsigned usable = 0;
+        for (int l = 0; l < m_leads; ++l) {
+            const auto li = static_cast<std::size_t>(l);
+            if (!m.carries[li] || n.Consistency[li] < 0.8 * n.Count || 2 * n.Trusted[li] < n.Count
+                || 2 * f.Trusted[li] < f.Count || (f.Count >= 3 && f.Consistency[li] < 0.7 * f.Count))
+                continue;
+            usable |= 1u << l;
+            least = std::min(least, m.lead[li]);
+            energy += m.energy[li];
+            otherEnergy += m.otherEnergy[li];
+        }
+        if (usable == 0 || otherEnergy <= 0) {
+            f.Label = 'U'; // no clean lead to judge this family by
+            continue;
+        }
+        m.correlation = least;
+        m.ratio = static_cast<float>(std::sqrt(energy / otherEnergy));
+        const double wider = ShapeWidth(f.Template, m_leads, usable) - ShapeWidth(n.Template, m_leads, usable);
+        const double premature = (f.Timed > 0 ? static_cast<double>(f.Premature) / f.Timed : 0.0) - normalPremature;
+        // Different shape alone is not enough: a normal beat seen from a shifted axis or
+        // through noise differs too, but keeps the normal width and timing.
+        bool ventricular = false;
+        f.Wide = wider >= Ms(40) && m.correlation < 0.9f;
+        if (f.Wide)
+            ventricular = true;
+        else if (m.correlation < 0.7f && m.ratio >= 0.75f && (wider >= Ms(16) || premature > 0.5))
+            ventricular = true;
+        else if (m.correlation < 0.5f && (wider >= Ms(16) || premature > 0.4))
+            ventricular = true;
+        else if (m.correlation < 0.5f && m.ratio > 1.5f && f.Count >= 3)
+            ventricular = true; // an established family, far larger and unlike the normal one
+        else if (m.correlation < 0.9f && m.ratio > 1.5f && premature > 0.5)
+            ventricular = true; // early, far larger and not quite the normal shape
+        f.Label = ventricular ? 'V' : 'N';
+    }
+}
+
+char Classifier::ClassOf(const std::vector<Beat>& beats, std::size_t index)
+{
+    const Beat& b = beats[index];
+    if (b.Clipped)
+        return 'A';
+    // Family labels move slowly; judging them again every few beats is enough.
+    if (m_placed - m_relabelled >= 16) {
+        relabel();
+        m_relabelled = m_placed;
+    }
+    if (b.Family < 0)
+        return 'U';
+    const Family& f = m_families[static_cast<std::size_t>(b.Family)];
+    const char label = f.Label;
+    const bool rare = f.Count < RareFamily;
+    if (m_normal < 0 || b.Family == m_normal)
+        return label;
+    if (b.Noise <= NoisyBeat && !rare) {
+        // Even an established shape is an artefact when, in a regular rhythm, it comes within
+        // half a normal interval and the next beat keeps the normal time (no ectopic beat
+        // falls that early without a pause after it).
+        const double rr = normalRr();
+        if (Regular() && index + 1 < beats.size() && b.Rr > 0 && b.Rr < 0.5 * rr && b.NormalCorrelation < 0.8f
+            && b.Rr + beats[index + 1].Rr < 1.25 * rr)
+            return 'A';
+        return label;
+    }
+
+    // A beat of a rare shape, or outside the normal family amid noise, must show its own
+    // evidence. In an irregular rhythm (atrial fibrillation) intervals prove nothing: only a
+    // wide complex stays ventricular. In a regular one, a beat unlike the normal ones that
+    // splits one normal interval in two is a peak of noise or artefact, not a beat; and a
+    // ventricular label needs an early beat followed by a compensating pause.
+    const double rr = normalRr();
+    const bool regular = Regular();
+    if (!regular) {
+        // A rare shape far from the normal one amid noise is noise itself.
+        if (rare && b.Noise > 2 * NoisyBeat && b.NormalCorrelation < 0.3f)
+            return 'A';
+        return label == 'V' && rare && !f.Wide ? 'U' : label;
+    }
+    if (b.Rr <= 0)
+        return label == 'V' ? 'U' : label;
+    const bool known = index + 1 < beats.size() && beats[index + 1].Rr > 0;
+    const double split = known ? (b.Rr + beats[index + 1].Rr) / rr : 0.0;
+    if (known && b.NormalCorrelation < 0.8f && split < 1.25)
+        return 'A';
+    if (label == 'V' && !(b.Rr < PrematureRatio * rr && (!known || split >= 1.6)))
+        return 'U';
+    return label;
+}
+
+bool Classifier::NormalShape(Shape& out) const
+{
+    if (m_normal < 0)
+        return false;
+    const Family& n = m_families[static_cast<std::size_t>(m_normal)];
+    if (n.Count < 8)
+        return false;
+    out.Leads = m_leads;
+    out.Lead = n.Template;
+    return true;
+}
+
+bool Classifier::Regular() const
+{
+    if (m_normal < 0)
+        return false;
+    const Family& n = m_families[static_cast<std::size_t>(m_normal)];
+    return n.Timed >= 8 && n.Premature * 100 <= n.Timed * 15 && normalRr() > 0;
+}
+
+void Classifier::Finish(std::vector<Beat>& beats)
+{
+    updateNormal();
+    relabel();
+    for (std::size_t i = 0; i < beats.size(); ++i)
+        beats[i].Class = ClassOf(beats, i);
+}
+
+} // namespace recog

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "outside/recog/beat.h"
+
+namespace recog {
+
+// Per-patient template families and the classes they carry.
+//
+// Every beat joins the family whose template it matches best (correlation of the shapes over
+// the shape leads at the best of a few sample shifts, similar energy); a beat that matches none
+// founds a new family. A template is the running mean of its recent members. The normal
+// reference is the largest of the narrow families.
+//
+// A family is judged against the normal one in the leads that were clean at most of the beats
+// of both (a lead full of noise or artefact makes every beat look different): it is
+// ventricular when its complexes are clearly wider, or different in shape and wider or early
+// (early beyond the normal beats' own share, which is large in atrial fibrillation), or very
+// different and far larger, or early, far larger and not quite normal; otherwise its beats are
+// normal. A family with no clean lead is undetermined.
+//
+// A beat of a rare shape, or one amid noise, must show its own evidence: in a regular rhythm
+// a beat that splits one normal interval in two (a peak of noise or artefact) is an artefact,
+// and a ventricular beat must come early with a pause after it (else it is undetermined). In
+// an irregular rhythm a rare narrow shape is undetermined, and a rare shape very unlike the
+// normal one amid heavy noise is an artefact. Beats on clipping leads are artefacts.
+class Classifier
+{
+public:
+    explicit Classifier(int shapeLeads);
+
+    // Places a beat (its Family is set); `beats` holds it as the last element.
+    void Place(std::vector<Beat>& beats, const Shape& shape);
+
+    // The class of beat `index` with what is known now (its successor may be unknown).
+    char ClassOf(const std::vector<Beat>& beats, std::size_t index);
+
+    // The normal template, when there is one with enough members to stand for the patient.
+    bool NormalShape(Shape& out) const;
+    // The median RR between normal beats; 0 while unknown.
+    double NormalRr() const { return normalRr(); }
+    // The rhythm of the normal beats is regular (few of them come early).
+    bool Regular() const;
+
+    // Final classes of every beat with the families of the whole region.
+    void Finish(std::vector<Beat>& beats);
+
+private:
+    struct Family
+    {
+        std::array<std::array<float, ShapeLength>, MaxShapeLeads> Template {};
+        std::int32_t Count = 0;
+        double WidthSum = 0;
+        std::array<double, MaxShapeLeads> Consistency {}; // summed lead correlations of the members
+        std::array<std::int32_t, MaxShapeLeads> Trusted {}; // members whose lead was trusted
+        std::int32_t Premature = 0; // members that came early
+        std::int32_t Timed = 0; // members whose prematurity was judged
+        std::int64_t LastUsed = 0;
+        char Label = 'N';
+        bool Wide = false; // clearly wider than the normal complexes
+    };
+
+    struct Match
+    {
+        int family = -1;
+        float correlation = -1;
+        float ratio = 0;
+        float leastLead = -1; // smallest correlation of one lead that carries energy
+        std::array<float, MaxShapeLeads> lead {}; // correlation per lead
+        std::array<bool, MaxShapeLeads> carries {}; // the lead carries a tenth of the energy
+        std::array<double, MaxShapeLeads> energy {}; // of the compared shape, per lead
+        std::array<double, MaxShapeLeads> otherEnergy {}; // of the template, per lead
+        int shift = 0;
+    };
+
+    Match compare(const Shape& shape, const Family& f, int maxShift) const;
+    Match compareTemplates(const Family& a, const Family& b) const;
+    void updateNormal();
+    void relabel();
+    double normalRr() const;
+
+    int m_leads;
+    std::vector<Family> m_families;
+    int m_normal = -1;
+    std::int64_t m_placed = 0;
+    std::int64_t m_relabelled = -1000;
+    std::vector<std::int32_t> m_normalRr; // recent RR between normal beats
+};
+
+} // namespace recog

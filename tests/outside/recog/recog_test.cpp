@@ -1,0 +1,431 @@
+#include "outside/recog/recog.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/synthetic_ecg.h"
+
+namespace {
+
+using testsupport::MakeSyntheticEcg;
+using testsupport::SyntheticEcg;
+using testsupport::SyntheticOptions;
+
+struct Outcome
+{
+    std::int32_t result = 0;
+    std::vector<TRecogEvent> events;
+    std::vector<TComplex> beats; // the program's view: new beats with revisions applied
+
+    int Count(std::uint8_t kind) const
+    {
+        return static_cast<int>(
+            std::count_if(events.begin(), events.end(), [&](const TRecogEvent& e) { return e.Kind == kind; }));
+    }
+};
+
+TRecogSignalSection signalOf(const SyntheticEcg& e)
+{
+    TRecogSignalSection s;
+    s.Samples = e.Samples.data();
+    s.SamplesPerChannel = static_cast<std::int32_t>(e.Frames);
+    s.Channels = static_cast<std::uint8_t>(e.Channels);
+    s.AdcBits = static_cast<std::uint8_t>(e.AdcBits);
+    return s;
+}
+
+TRecogParamSection paramsOf(const SyntheticEcg& e, int leads, std::int32_t first = 0, std::int32_t last = -1)
+{
+    TRecogParamSection p;
+    p.First = first;
+    p.Last = last < 0 ? static_cast<std::int32_t>(e.Frames - 1) : last;
+    for (int ch = 0; ch < leads; ++ch)
+        p.ChannelFlags[ch] = RecogLeadGood;
+    return p;
+}
+
+// Runs the library through its entries and applies the events as the program's callback does.
+// `stopAfter` (> 0) makes the callback answer false at that event.
+Outcome run(const TRecogSignalSection& s, const TRecogParamSection& p, int stopAfter = 0, bool abortInstead = false)
+{
+    Outcome o;
+    EXPECT_EQ(RecogAddDataSection(&s, sizeof s, RecogSectionSignal), 1);
+    EXPECT_EQ(RecogAddDataSection(&p, sizeof p, RecogSectionParams), 1);
+    o.result = RecogRunAnalysis([&](TRecogEvent* e, TRecogComplexList* list) {
+        EXPECT_EQ(list, nullptr);
+        o.events.push_back(*e);
+        if (e->Kind == RecogEventNewComplex) {
+            o.beats.push_back(e->Complex);
+        } else if (e->Kind == RecogEventComplexRevised) {
+            auto it = std::find_if(
+                o.beats.begin(), o.beats.end(), [&](const TComplex& b) { return b.Position == e->Complex.Position; });
+            EXPECT_NE(it, o.beats.end());
+            if (it != o.beats.end())
+                *it = e->Complex;
+        }
+        if (stopAfter > 0 && static_cast<int>(o.events.size()) == stopAfter) {
+            if (abortInstead) {
+                RecogAbortAnalysis();
+                return true;
+            }
+            return false;
+        }
+        return true;
+    });
+    return o;
+}
+
+Outcome run(const SyntheticEcg& e, int leads)
+{
+    return run(signalOf(e), paramsOf(e, leads));
+}
+
+// Every true beat is found once within 20 ms, and nothing else.
+void expectBeats(
+    const SyntheticEcg& e, const std::vector<TComplex>& found, std::int64_t first = 0, std::int64_t last = -1)
+{
+    if (last < 0)
+        last = e.Frames - 1;
+    std::vector<std::int64_t> truth;
+    for (const auto& b : e.Beats)
+        if (b.Position >= first + 10 && b.Position <= last - 10)
+            truth.push_back(b.Position);
+    std::size_t matched = 0;
+    for (const TComplex& c : found) {
+        const auto near
+            = std::find_if(truth.begin(), truth.end(), [&](std::int64_t t) { return std::llabs(t - c.Position) <= 5; });
+        if (near != truth.end())
+            ++matched;
+        else if (c.Position >= first + 10 && c.Position <= last - 10)
+            ADD_FAILURE() << "a beat at " << c.Position << " that is not in the signal";
+    }
+    EXPECT_EQ(matched, truth.size());
+}
+
+TEST(Recog, VersionIsMajorThree)
+{
+    EXPECT_EQ(RecogModuleVersion(), RecogVersion);
+    EXPECT_GE(RecogModuleVersion(), 3);
+}
+
+TEST(Recog, FindsTheBeatsOfASyntheticSignalWithTheirOutline)
+{
+    SyntheticOptions o;
+    o.Frames = 250 * 120;
+    o.PvcEvery = 7;
+    const SyntheticEcg e = MakeSyntheticEcg(o);
+    const Outcome r = run(e, 3);
+    EXPECT_EQ(r.result, 0);
+    expectBeats(e, r.beats);
+
+    int normal = 0, ventricular = 0, wrong = 0;
+    for (const TComplex& c : r.beats) {
+        const auto truth = std::find_if(
+            e.Beats.begin(), e.Beats.end(), [&](const auto& b) { return std::llabs(b.Position - c.Position) <= 5; });
+        ASSERT_NE(truth, e.Beats.end());
+        // The fiducial point is the R peak (the synthetic peak of lead 1 lies exactly there).
+        EXPECT_LE(std::llabs(truth->Position - c.Position), 2) << c.Position;
+        EXPECT_LT(c.QrsOnset, 0);
+        EXPECT_GT(c.QrsEnd, 0);
+        EXPECT_GE(c.TEnd, c.QrsEnd);
+        EXPECT_EQ(c.Cluster, -1);
+        EXPECT_EQ(c.Family, -1);
+        EXPECT_EQ(c.VentricularSpike, 0);
+        if (c.Class == truth->Class)
+            (c.Class == 'N' ? normal : ventricular) += 1;
+        else
+            ++wrong;
+        if (truth->Class == 'N') {
+            // A narrow complex: ~60-110 ms; the T wave ends 300-450 ms after the R peak.
+            EXPECT_GE(c.QrsEnd - c.QrsOnset, 12) << c.Position;
+            EXPECT_LE(c.QrsEnd - c.QrsOnset, 28) << c.Position;
+            EXPECT_GE(c.TEnd, 60) << c.Position;
+            EXPECT_LE(c.TEnd, 115) << c.Position;
+        } else {
+            EXPECT_GT(c.QrsEnd - c.QrsOnset, 28) << c.Position;
+        }
+    }
+    EXPECT_GT(ventricular, 0);
+    EXPECT_LE(wrong, 1);
+    // RR intervals of the run: 0 for the first beat, then the distance to the one before.
+    ASSERT_FALSE(r.beats.empty());
+    EXPECT_EQ(r.beats.front().Rr, 0);
+    for (std::size_t i = 1; i < r.beats.size(); ++i)
+        EXPECT_EQ(r.beats[i].Rr, r.beats[i].Position - r.beats[i - 1].Position);
+}
+
+TEST(Recog, SameInputGivesTheSameEvents)
+{
+    SyntheticOptions o;
+    o.Frames = 250 * 90;
+    o.PvcEvery = 5;
+    o.NoiseMv = 0.08;
+    const SyntheticEcg e = MakeSyntheticEcg(o);
+    const Outcome a = run(e, 3);
+    const Outcome b = run(e, 3);
+    ASSERT_EQ(a.events.size(), b.events.size());
+    for (std::size_t i = 0; i < a.events.size(); ++i) {
+        EXPECT_EQ(a.events[i].Kind, b.events[i].Kind);
+        EXPECT_EQ(a.events[i].Reached, b.events[i].Reached);
+        EXPECT_EQ(a.events[i].Complex, b.events[i].Complex);
+    }
+}
+
+TEST(Recog, UnitsFollowTheAdcBits)
+{
+    // The same physical signal stored at different resolutions gives the same beats; the same
+    // morphology at 1/40 of the size (25 microvolts) is no ECG at all.
+    std::vector<std::vector<TComplex>> results;
+    for (int bits : { 8, 10, 12, 16 }) {
+        SyntheticOptions o;
+        o.Frames = 250 * 60;
+        o.AdcBits = bits;
+        o.NoiseMv = 0.0;
+        const SyntheticEcg e = MakeSyntheticEcg(o);
+        const Outcome r = run(e, 3);
+        expectBeats(e, r.beats);
+        results.push_back(r.beats);
+    }
+    for (std::size_t k = 1; k < results.size(); ++k) {
+        ASSERT_EQ(results[k].size(), results[0].size());
+        for (std::size_t i = 0; i < results[0].size(); ++i)
+            EXPECT_LE(std::abs(results[k][i].Position - results[0][i].Position), 1);
+    }
+
+    SyntheticOptions tiny;
+    tiny.Frames = 250 * 60;
+    tiny.AdcBits = 16;
+    tiny.Scale = 0.025;
+    tiny.NoiseMv = 0.0;
+    tiny.WanderMv = 0.0;
+    EXPECT_TRUE(run(MakeSyntheticEcg(tiny), 3).beats.empty());
+}
+
+SyntheticEcg blank(std::int64_t frames, int channels, int bits, std::int16_t value)
+{
+    SyntheticEcg e;
+    e.Frames = frames;
+    e.Channels = channels;
+    e.AdcBits = bits;
+    e.Samples.assign(static_cast<std::size_t>(frames * channels), value);
+    return e;
+}
+
+TEST(Recog, FlatClippedAndNoiseOnlySignalsGiveNoBeats)
+{
+    const std::int64_t frames = 250 * 120;
+    // Flat at the zero line, and stuck on either rail.
+    for (std::int16_t v : { std::int16_t(2048), std::int16_t(0), std::int16_t(4095) }) {
+        const SyntheticEcg e = blank(frames, 3, 12, v);
+        const Outcome r = run(e, 3);
+        EXPECT_EQ(r.result, 0);
+        EXPECT_TRUE(r.beats.empty()) << v;
+    }
+    // A clipping stretch: the signal jumping between the rails.
+    {
+        SyntheticEcg e = blank(frames, 2, 12, 2048);
+        for (std::int64_t n = 0; n < frames; ++n)
+            for (int ch = 0; ch < 2; ++ch)
+                e.Samples[static_cast<std::size_t>(n * 2 + ch)] = ((n / 37) % 2 == 0) ? 0 : 4095;
+        EXPECT_TRUE(run(e, 2).beats.empty());
+    }
+    // Noise only: white noise of 0.5 mV, and band-limited noise of 1 mV.
+    {
+        SyntheticOptions o;
+        o.Frames = frames;
+        o.Scale = 0.0;
+        o.NoiseMv = 0.5;
+        EXPECT_TRUE(run(MakeSyntheticEcg(o), 3).beats.empty());
+    }
+    {
+        SyntheticEcg e = blank(frames, 3, 12, 2048);
+        std::uint32_t state = 7;
+        double level[3] = {};
+        for (std::int64_t n = 0; n < frames; ++n)
+            for (int ch = 0; ch < 3; ++ch) {
+                state = state * 1664525u + 1013904223u;
+                level[ch] = 0.8 * level[ch] + 0.2 * (static_cast<double>(state >> 8) / 8388608.0 - 1.0) * 1000.0;
+                e.Samples[static_cast<std::size_t>(n * 3 + ch)]
+                    = static_cast<std::int16_t>(2048 - static_cast<int>(level[ch]));
+            }
+        EXPECT_TRUE(run(e, 3).beats.empty());
+    }
+}
+
+TEST(Recog, SignalLossInsideARecordingLosesOnlyItsOwnBeats)
+{
+    SyntheticOptions o;
+    o.Frames = 250 * 120;
+    SyntheticEcg e = MakeSyntheticEcg(o);
+    const std::int64_t from = 250 * 40, to = 250 * 60; // 20 s flat, then 20 s clipped at a rail
+    for (std::int64_t n = from; n < to + 250 * 20; ++n)
+        for (int ch = 0; ch < 3; ++ch)
+            e.Samples[static_cast<std::size_t>(n * 3 + ch)] = n < to ? 2048 : 0;
+    const Outcome r = run(e, 3);
+    for (const TComplex& c : r.beats)
+        EXPECT_TRUE(c.Position < from || c.Position >= to + 250 * 20 || c.Class == 'A') << c.Position;
+    std::vector<TComplex> outside;
+    for (const TComplex& c : r.beats)
+        if (c.Position < from - 250 || c.Position > to + 250 * 21)
+            outside.push_back(c);
+    int truth = 0;
+    for (const auto& b : e.Beats)
+        if ((b.Position >= 10 && b.Position < from - 250) || (b.Position > to + 250 * 21 && b.Position < e.Frames - 10))
+            ++truth;
+    EXPECT_EQ(static_cast<int>(outside.size()), truth);
+}
+
+TEST(Recog, OnlyTheRegionIsAnalysed)
+{
+    SyntheticOptions o;
+    o.Frames = 250 * 120;
+    const SyntheticEcg e = MakeSyntheticEcg(o);
+    const std::int32_t first = 250 * 30 + 17, last = 250 * 70 + 3;
+    const Outcome r = run(signalOf(e), paramsOf(e, 3, first, last));
+    ASSERT_FALSE(r.beats.empty());
+    for (const TComplex& c : r.beats) {
+        EXPECT_GE(c.Position + std::min<int>(c.QrsOnset, 0), first);
+        EXPECT_LE(c.Position + std::max<int>(c.TEnd, c.QrsEnd), last);
+    }
+    for (const TRecogEvent& ev : r.events)
+        EXPECT_LE(ev.Reached, last);
+    expectBeats(e, r.beats, first, last);
+
+    // A region of one sample, and one beyond the signal: no beats, no error.
+    const Outcome one = run(signalOf(e), paramsOf(e, 3, 1249, 1249));
+    EXPECT_EQ(one.result, 0);
+    EXPECT_TRUE(one.beats.empty());
+    const Outcome beyond = run(signalOf(e),
+        paramsOf(e, 3, static_cast<std::int32_t>(e.Frames + 10), static_cast<std::int32_t>(e.Frames + 100)));
+    EXPECT_EQ(beyond.result, 0);
+    EXPECT_EQ(beyond.Count(RecogEventError), 0);
+}
+
+TEST(Recog, TheCallbackOrAnAbortStopsTheRunEarly)
+{
+    SyntheticOptions o;
+    o.Frames = 250 * 60 * 20;
+    const SyntheticEcg e = MakeSyntheticEcg(o);
+    const Outcome full = run(e, 3);
+    ASSERT_GT(full.beats.size(), 100u);
+
+    for (bool abortInstead : { false, true }) {
+        const Outcome stopped = run(signalOf(e), paramsOf(e, 3), 10, abortInstead);
+        EXPECT_EQ(stopped.result, 1);
+        EXPECT_EQ(stopped.events.size(), 10u);
+        // What was reported before stays valid: the same beats as the full run.
+        for (std::size_t i = 0; i < stopped.beats.size(); ++i)
+            EXPECT_EQ(stopped.beats[i].Position, full.beats[i].Position);
+    }
+    // An abort from outside a run is forgotten: the next run goes to its end.
+    RecogAbortAnalysis();
+    EXPECT_EQ(run(e, 3).result, 0);
+}
+
+TEST(Recog, ProgressComesThroughLongStretchesWithoutBeats)
+{
+    const SyntheticEcg e = blank(250 * 60 * 60, 3, 12, 2048); // an hour of flat line
+    const Outcome r = run(e, 3);
+    EXPECT_EQ(r.result, 0);
+    EXPECT_TRUE(r.beats.empty());
+    const int progress = r.Count(RecogEventProgress);
+    EXPECT_GE(progress, static_cast<int>(e.Frames / 16384));
+    std::int32_t reached = -1;
+    for (const TRecogEvent& ev : r.events) {
+        EXPECT_GE(ev.Reached, reached);
+        reached = ev.Reached;
+    }
+    EXPECT_EQ(reached, e.Frames - 1);
+}
+
+TEST(Recog, PacingSpikesMakePacedBeats)
+{
+    for (bool atrial : { false, true }) {
+        SyntheticOptions o;
+        o.Frames = 250 * 60;
+        o.Leads = 2;
+        o.PacemakerChannel = true;
+        o.Paced = true;
+        o.AtrialPacing = atrial;
+        const SyntheticEcg e = MakeSyntheticEcg(o);
+        TRecogParamSection p = paramsOf(e, 2);
+        p.ChannelFlags[0] |= RecogLeadPacedStudy;
+        p.ChannelFlags[1] |= RecogLeadPacedStudy;
+        p.ChannelFlags[2] = RecogPacemakerChannel;
+        p.PacingGroup = atrial ? 3 : 2;
+        const Outcome r = run(signalOf(e), p);
+        expectBeats(e, r.beats);
+        for (const TComplex& c : r.beats) {
+            const auto truth = std::find_if(e.Beats.begin(), e.Beats.end(),
+                [&](const auto& b) { return std::llabs(b.Position - c.Position) <= 5; });
+            ASSERT_NE(truth, e.Beats.end());
+            EXPECT_EQ(c.Class, 'P');
+            EXPECT_EQ(c.Position + c.VentricularSpike, truth->VentricularSpike);
+            if (atrial)
+                EXPECT_EQ(c.Position + c.AtrialSpike, truth->AtrialSpike);
+            else
+                EXPECT_EQ(c.AtrialSpike, 0);
+        }
+    }
+    // Without the pacemaker channel's flag the same signal has no paced beats.
+    SyntheticOptions o;
+    o.Frames = 250 * 60;
+    o.Leads = 2;
+    o.PacemakerChannel = true;
+    o.Paced = true;
+    const SyntheticEcg e = MakeSyntheticEcg(o);
+    for (const TComplex& c : run(e, 2).beats)
+        EXPECT_NE(c.Class, 'P');
+}
+
+TEST(Recog, SectionsThatDoNotAllowARunAreAnError)
+{
+    SyntheticOptions o;
+    o.Frames = 250 * 20;
+    const SyntheticEcg e = MakeSyntheticEcg(o);
+    const TRecogSignalSection s = signalOf(e);
+    const TRecogParamSection p = paramsOf(e, 3);
+
+    EXPECT_EQ(RecogAddDataSection(nullptr, sizeof s, RecogSectionSignal), 0);
+    EXPECT_EQ(RecogAddDataSection(&s, sizeof s - 1, RecogSectionSignal), 0);
+    EXPECT_EQ(RecogAddDataSection(&s, sizeof s, 3), 0);
+
+    auto errorsOf = [](const TRecogSignalSection* signal, const TRecogParamSection* params) {
+        if (signal != nullptr)
+            RecogAddDataSection(signal, sizeof *signal, RecogSectionSignal);
+        if (params != nullptr)
+            RecogAddDataSection(params, sizeof *params, RecogSectionParams);
+        int errors = 0, others = 0;
+        const std::int32_t result = RecogRunAnalysis([&](TRecogEvent* ev, TRecogComplexList*) {
+            (ev->Kind == RecogEventError ? errors : others) += 1;
+            return true;
+        });
+        EXPECT_EQ(result, -1);
+        EXPECT_EQ(others, 0);
+        return errors;
+    };
+    EXPECT_EQ(errorsOf(nullptr, &p), 1);
+    EXPECT_EQ(errorsOf(&s, nullptr), 1);
+    TRecogSignalSection badBits = s;
+    badBits.AdcBits = 17;
+    EXPECT_EQ(errorsOf(&badBits, &p), 1);
+    TRecogSignalSection noChannels = s;
+    noChannels.Channels = 0;
+    EXPECT_EQ(errorsOf(&noChannels, &p), 1);
+    TRecogParamSection noLead = p;
+    std::fill(std::begin(noLead.ChannelFlags), std::end(noLead.ChannelFlags), 0u);
+    EXPECT_EQ(errorsOf(&s, &noLead), 1);
+    // A run forgets its sections: the next one without new sections is an error.
+    EXPECT_EQ(run(e, 3).result, 0);
+    EXPECT_EQ(errorsOf(nullptr, nullptr), 1);
+    // A callback that throws stops the run without anything escaping.
+    RecogAddDataSection(&s, sizeof s, RecogSectionSignal);
+    RecogAddDataSection(&p, sizeof p, RecogSectionParams);
+    EXPECT_EQ(RecogRunAnalysis([](TRecogEvent*, TRecogComplexList*) -> bool { throw 42; }), 1);
+}
+
+} // namespace
