@@ -1,0 +1,182 @@
+#include "abpm/monitorfile.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <fcntl.h>
+#include <limits>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace abpm {
+
+TMonitorFile::~TMonitorFile()
+{
+    Close();
+}
+
+bool TMonitorFile::Open(const std::string& path)
+{
+    Close();
+    // O_NONBLOCK keeps the open itself from waiting on a FIFO; such files are refused below.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    struct stat st
+    {
+    };
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    m_fd = fd;
+    m_size = static_cast<uint64_t>(st.st_size);
+    return true;
+}
+
+void TMonitorFile::Close() noexcept
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    m_size = 0;
+}
+
+size_t TMonitorFile::Read(std::span<uint8_t> dest)
+{
+    size_t done = 0;
+    while (m_fd >= 0 && done < dest.size()) {
+        const ssize_t n = ::read(m_fd, dest.data() + done, dest.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += static_cast<size_t>(n);
+    }
+    return done;
+}
+
+bool ReadWholeFile(const std::string& path, size_t maxBytes, std::string& out)
+{
+    out.clear();
+    TMonitorFile file;
+    if (!file.Open(path) || file.Size() > maxBytes)
+        return false;
+    out.resize(static_cast<size_t>(file.Size()));
+    const size_t got = file.Read({ reinterpret_cast<uint8_t*>(out.data()), out.size() });
+    if (got != out.size()) {
+        out.clear();
+        return false;
+    }
+    return true;
+}
+
+std::vector<std::string_view> SplitLines(std::string_view text)
+{
+    std::vector<std::string_view> lines;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t end = pos;
+        while (end < text.size() && text[end] != '\r' && text[end] != '\n')
+            ++end;
+        lines.push_back(text.substr(pos, end - pos));
+        pos = end;
+        if (pos < text.size() && text[pos] == '\r')
+            ++pos;
+        if (pos < text.size() && text[pos] == '\n')
+            ++pos;
+    }
+    return lines;
+}
+
+std::string_view TrimBlanks(std::string_view text)
+{
+    auto blank = [](char c) { return static_cast<unsigned char>(c) <= 0x20; };
+    size_t first = 0;
+    while (first < text.size() && blank(text[first]))
+        ++first;
+    size_t last = text.size();
+    while (last > first && blank(text[last - 1]))
+        --last;
+    return text.substr(first, last - first);
+}
+
+namespace {
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// Digits from `pos` on; false when there is none. Saturates beyond the 32-bit range.
+bool readDigits(std::string_view text, size_t& pos, bool negative, int64_t& value, bool& overflow)
+{
+    const size_t start = pos;
+    value = 0;
+    overflow = false;
+    const int64_t limit
+        = negative ? -static_cast<int64_t>(std::numeric_limits<int32_t>::min()) : std::numeric_limits<int32_t>::max();
+    while (pos < text.size() && isDigit(text[pos])) {
+        value = value * 10 + (text[pos] - '0');
+        if (value > limit) {
+            value = limit;
+            overflow = true;
+        }
+        ++pos;
+    }
+    if (negative)
+        value = -value;
+    return pos > start;
+}
+
+} // namespace
+
+int32_t LeadingNumber(std::string_view text)
+{
+    size_t pos = 0;
+    while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t'))
+        ++pos;
+    bool negative = false;
+    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
+        negative = text[pos] == '-';
+        ++pos;
+    }
+    int64_t value = 0;
+    bool overflow = false;
+    if (!readDigits(text, pos, negative, value, overflow))
+        return 0;
+    return static_cast<int32_t>(value);
+}
+
+bool WholeNumber(std::string_view text, int32_t& out)
+{
+    size_t pos = 0;
+    bool negative = false;
+    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
+        negative = text[pos] == '-';
+        ++pos;
+    }
+    int64_t value = 0;
+    bool overflow = false;
+    if (!readDigits(text, pos, negative, value, overflow) || overflow || pos != text.size())
+        return false;
+    out = static_cast<int32_t>(value);
+    return true;
+}
+
+int32_t TMinuteClock::Next(int32_t minuteOfDay)
+{
+    int64_t minutes = static_cast<int64_t>(minuteOfDay) + m_dayOffset;
+    if (minutes < m_previous && m_dayOffset <= std::numeric_limits<int32_t>::max() - 2 * 1440) {
+        m_dayOffset += 1440;
+        minutes += 1440;
+    }
+    minutes = std::clamp<int64_t>(minutes, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max());
+    m_previous = static_cast<int32_t>(minutes);
+    return m_previous;
+}
+
+} // namespace abpm

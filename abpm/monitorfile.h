@@ -1,0 +1,73 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Reading the files of BP monitors and of their programs (".pcp", ".rpt", ".xla", ".bpm"/".bpa"):
+// the bytes of a regular file, and the small text rules shared by the text readers.
+namespace abpm {
+
+// A regular file open for reading. Folders, devices and pipes are refused, so a reader never
+// blocks on a FIFO or reads a folder. Nothing throws.
+class TMonitorFile
+{
+public:
+    TMonitorFile() = default;
+    ~TMonitorFile();
+    TMonitorFile(const TMonitorFile&) = delete;
+    TMonitorFile& operator=(const TMonitorFile&) = delete;
+
+    bool Open(const std::string& path);
+    void Close() noexcept;
+    uint64_t Size() const noexcept { return m_size; } // at the time of opening
+
+    // Reads into `dest` until it is full or the file ends; the number of bytes read (fewer when
+    // the file ended, or shrank since it was opened, or a read failed).
+    size_t Read(std::span<uint8_t> dest);
+
+private:
+    int m_fd = -1;
+    uint64_t m_size = 0;
+};
+
+// The whole file into `out`. False when it cannot be opened, is larger than maxBytes, or yields
+// fewer bytes than its size.
+bool ReadWholeFile(const std::string& path, size_t maxBytes, std::string& out);
+
+// Largest text file the text readers take: far above any monitor's report or table (a report's
+// longest field is the 64 KiB conclusion, its longest list 300 measurement lines).
+inline constexpr size_t kMaxMonitorTextBytes = 16u * 1024 * 1024;
+
+// Splits a text into lines as the Windows string list does: each CR, LF or CR LF ends a line;
+// a text that ends with a line break has no empty last line; LF CR is two breaks.
+std::vector<std::string_view> SplitLines(std::string_view text);
+
+// The text without leading and trailing blanks and control characters (bytes up to 0x20).
+std::string_view TrimBlanks(std::string_view text);
+
+// The decimal integer at the start of a text: leading blanks, then an optional sign, then digits
+// up to the first other character; no digits give 0. Saturates at the 32-bit range.
+int32_t LeadingNumber(std::string_view text);
+
+// A text that is one whole decimal number (an optional sign, then only digits, no blanks) into
+// `out`; false (out untouched) otherwise or beyond the 32-bit range.
+bool WholeNumber(std::string_view text, int32_t& out);
+
+// Measurement times of a monitor's lists are minutes of the day with no date. A time that steps
+// back moves on to the next day, and the day count keeps running: 23:50, 00:10, 23:40, 00:30 give
+// 1430, 1450, 2860, 2910.
+class TMinuteClock
+{
+public:
+    int32_t Next(int32_t minuteOfDay);
+
+private:
+    int32_t m_previous = 0;
+    int32_t m_dayOffset = 0;
+};
+
+} // namespace abpm
