@@ -1,0 +1,225 @@
+#include "foundation/appsettings.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
+
+#include "foundation/fileutils.h"
+#include "platform/core/bytes.h"
+
+namespace {
+
+constexpr TLinkOrder kDefaultLinkOrder = { 0x80, 0x83, 0x82, 0x01 };
+
+// The folder rule: a trailing delimiter, and the folder must exist or be creatable.
+void readFolder(
+    const TSettingsStore& store, std::string_view name, std::string& folder, const EnsureFolderFn& ensureFolder)
+{
+    std::string text;
+    if (!store.readString(name, text) || text.empty())
+        return;
+    AddTrailingDelimiter(text);
+    if (ensureFolder && ensureFolder(text))
+        folder = text;
+}
+
+template <std::size_t N>
+void readBlock(const TSettingsStore& store, std::string_view name, std::optional<std::array<uint8_t, N>>& block)
+{
+    std::array<uint8_t, N> bytes {};
+    if (store.readBinary(name, bytes.data(), bytes.size()))
+        block = bytes;
+}
+
+void readScales(
+    const TSettingsStore& store, std::string_view name, std::vector<int>& list, std::initializer_list<int> builtIn)
+{
+    list.assign(builtIn);
+    for (int n = 0; n < kMaxUserScales; ++n) {
+        int v = 0;
+        if (!store.readInt(std::string(name) + std::to_string(n), v, 0, 0))
+            break;
+        if (v == 0 || v == std::numeric_limits<int>::min())
+            continue;
+        if (std::find_if(list.begin(), list.end(), [v](int e) { return e == v || e == -v; }) == list.end())
+            list.push_back(-v);
+    }
+    std::sort(list.begin(), list.end(), [](int a, int b) { return std::llabs(a) < std::llabs(b); });
+}
+
+} // namespace
+
+void SetDefaultLinkOrder(TLinkOrder& order)
+{
+    order = kDefaultLinkOrder;
+}
+
+bool IsLinkOrderValid(const TLinkOrder& order)
+{
+    int sum = 0;
+    bool enabled = false;
+    for (uint8_t b : order) {
+        sum += b & 0x0F;
+        enabled = enabled || (b & 0x80) != 0;
+    }
+    return sum == 6 && enabled;
+}
+
+void DecodeLinkOrder(const TLinkOrder& order, uint8_t& kind0, uint8_t& kind1, uint8_t& kind2, uint8_t& kind3)
+{
+    uint8_t* const kinds[] = { &kind0, &kind1, &kind2, &kind3 };
+    kind0 = 1;
+    kind1 = 4;
+    kind2 = 3;
+    kind3 = 2;
+    for (std::size_t position = 0; position < order.size(); ++position) {
+        const unsigned kind = order[position] & 0x0F;
+        if (kind < 4)
+            *kinds[kind] = (order[position] & 0x80) ? static_cast<uint8_t>(position + 1) : 0;
+    }
+}
+
+std::array<uint8_t, kHL7ParamSize> EncodeHL7Param(const THL7Param& param)
+{
+    std::vector<uint8_t> bytes;
+    core::ByteWriter w(bytes);
+    w.bytes(param.ServerAddress);
+    w.u16(param.OutPort);
+    w.u16(param.InPort);
+    w.u8(param.DedicatedInPort ? 1 : 0);
+    w.u8(param.SendAecg ? 1 : 0);
+    std::array<uint8_t, kHL7ParamSize> out {};
+    std::copy(bytes.begin(), bytes.end(), out.begin());
+    return out;
+}
+
+THL7Param DecodeHL7Param(std::span<const uint8_t, kHL7ParamSize> bytes)
+{
+    core::ByteReader r(bytes);
+    THL7Param param;
+    r.bytes(param.ServerAddress, "server address");
+    param.OutPort = r.u16("outgoing port");
+    param.InPort = r.u16("incoming port");
+    param.DedicatedInPort = r.u8("dedicated incoming port") != 0;
+    param.SendAecg = r.u8("aECG") != 0;
+    return param;
+}
+
+TAppSettings& AppSettings()
+{
+    static TAppSettings settings;
+    return settings;
+}
+
+bool EnsureFolderCreated(const std::string& folder)
+{
+    std::string ensured;
+    return EnsureFolder(folder, ensured, true);
+}
+
+void LoadPreferences(TSettingsStore& store, TAppSettings& s, TDefaults& d, const EnsureFolderFn& ensureFolder)
+{
+    // A missing section leaves the store closed: every reader below then fails and the defaults stay.
+    store.openSection("Preference", false);
+    readFolder(store, "DataPath", s.DataPath, ensureFolder);
+    readFolder(store, "ImagePath", s.ImagePath, ensureFolder);
+    readFolder(store, "LogPath", s.LogPath, ensureFolder);
+    readFolder(store, "SharePath", s.SharePath, ensureFolder);
+    store.readBool("DebugMode", s.DebugMode);
+    store.readInt("LogLevel", s.LogLevel, 0, 0);
+    store.readInt("RecogMode", s.RecogMode, 1, 4);
+    store.readInt("EcgFilter", s.EcgFilter, 0, 0);
+    store.readInt("SkipAreaBegin", s.SkipAreaBegin, 0, 60);
+    store.readInt("SkipAreaEnd", s.SkipAreaEnd, 0, 10);
+    store.readBool("EnablePQCalc", s.EnablePQCalc);
+    store.readInt("AutoUpdate", s.AutoUpdate, 0, 30);
+    store.readInt("AutoSave", s.AutoSave, 0, 3600);
+    store.readBool("AutoDelete", s.AutoDelete);
+    store.readInt("DeleteAge", s.DeleteAge, 0, 0);
+    s.DeleteAge = std::max(s.DeleteAge, 1);
+    store.readBool("BackupCopy", s.BackupCopy);
+    store.readBool("ImageSave", s.ImageSave);
+    if (store.readBinary("QueryOrder", s.LinkOrder.data(), s.LinkOrder.size()) && !IsLinkOrderValid(s.LinkOrder))
+        SetDefaultLinkOrder(s.LinkOrder);
+    store.readBool("FastBtInquiry", s.FastBtInquiry);
+    store.readBool("LoadSignals", s.LoadSignals);
+    store.readBool("SkipInflation", s.SkipInflation);
+    store.readInt("ZipCompression", s.ZipCompression, 0, 9);
+    store.readBool("PluginMenu", s.PluginMenu);
+    store.readBool("EmailMenu", s.EmailMenu);
+    store.readBool("HideFuncProbe", s.HideFuncProbe);
+    store.readBool("History", s.History);
+    store.readBool("SavePlace", s.SavePlace);
+    store.readInt("FontSize", s.FontSize, 7, 16);
+    store.readInt("ScreenSize", s.ScreenSize, 0, 0);
+    store.readBool("StrictAspect", s.StrictAspect);
+    store.readInt("GridType", s.GridType, 0, 4);
+    store.readInt("GridStep", s.GridStep, 0, 0);
+    store.readBool("RRAsHrate", s.RRAsHrate);
+    store.readBool("HollowQRS", s.HollowQRS);
+    store.readBool("ShowPQRST", s.ShowPQRST);
+    store.readBool("FixMetter", s.FixMetter);
+    store.readBool("ClipEcg", s.ClipEcg);
+    store.readBool("EcgHotKeys", s.EcgHotKeys);
+    store.readBool("AutoSelect", s.AutoSelect);
+    store.readBool("PlwAudible", s.PlwAudible);
+    store.readBool("InitOscOnly", s.InitOscOnly);
+    store.readBool("BpmAutoCorr", s.BpmAutoCorr);
+    store.readBool("Tooltips", s.Tooltips);
+    store.readBool("LabelFront", s.LabelFront);
+    store.readBool("AllLeads", s.AllLeads);
+    store.readBool("PickCategory", s.PickCategory);
+    store.readBool("UnuseGray", s.UnuseGray);
+    store.readBool("RepHrtTrend", s.RepHrtTrend);
+    store.readBool("DisableFirstPageInReport", s.DisableFirstPageInReport);
+    store.readBool("ShowDynST", s.ShowDynST);
+    store.readBool("EpisRename", s.EpisRename);
+    readBlock(store, "EpisodeParams", s.EpisodeParams);
+    store.readBool("AllowSetST", s.AllowSetST);
+    store.readInt("KMeansCount", s.KMeansCount, 1, 256);
+    store.readBool("SyncByKeys", s.SyncByKeys);
+    store.readInt("CompAmpl", s.CompAmpl, 0, 3);
+    store.readInt("CompSpeed", s.CompSpeed, 0, 4);
+    store.readInt("VioAmpl", s.VioAmpl, 0, 3);
+    store.readInt("VioSpeed", s.VioSpeed, 0, 4);
+    store.readInt("QuantAmpl", s.QuantAmpl, 0, 3);
+    store.readInt("QuantSpeed", s.QuantSpeed, 0, 4);
+    store.readInt("CompCols", s.CompCols, 3, 10);
+    store.readInt("VioCols", s.VioCols, 3, 10);
+    store.readInt("ImposeDepth", s.ImposeDepth, 1, 1000);
+    store.readInt("CompSort", s.CompSort, 0, 2);
+    readBlock(store, "ColorTable", s.ColorTable);
+    store.readInt("Layout", d.Layout, 0, 0);
+    store.readInt("Profile", d.Profile, 0, 0);
+    store.readTime("BegSleep", d.BegSleep);
+    store.readTime("EndSleep", d.EndSleep);
+    store.readInt("DayFreq", d.DayFreq, 3, 180);
+    store.readInt("NightFreq", d.NightFreq, 3, 180);
+    store.readInt("RepLevel", d.RepLevel, 1, 100);
+    store.readInt("BpSignal", d.BpSignal, 0, 3);
+    store.readInt("BpIndicate", d.BpIndicate, 0, 3);
+    std::array<uint8_t, kHL7ParamSize> hl7 {};
+    if (store.readBinary("HL7Param", hl7.data(), hl7.size()))
+        s.HL7Param = DecodeHL7Param(hl7);
+    readScales(store, "Amplitude", s.Amplitudes, { 5, 10, 20 });
+    readScales(store, "Speed", s.Speeds, { 125, 250, 500 });
+    store.closeSection();
+}
+
+void LoadPreferences()
+{
+    LoadPreferences(ProcessSettingsStore(), AppSettings(), Defaults());
+}
+
+void StoreUserScales(TSettingsStore& store, std::string_view name, const std::vector<int>& list)
+{
+    store.openSection("Preference", true);
+    for (std::size_t n = 0; n <= list.size(); ++n)
+        store.deleteValue(std::string(name) + std::to_string(n));
+    int n = 0;
+    for (int value : list) {
+        if (value < 0 && value != std::numeric_limits<int>::min())
+            store.writeInt(std::string(name) + std::to_string(n++), -value);
+    }
+    store.closeSection();
+}

@@ -1,0 +1,58 @@
+#include "foundation/recordfile.h"
+
+#include <filesystem>
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "scratchfolder.h"
+
+class RecordFileTest : public ScratchFolderTest
+{
+};
+
+TEST_F(RecordFileTest, ReadsReportWhatTheyGot)
+{
+    const std::string p = writeFile("r.bin", PatternBytes(100, 1));
+    const RecordFile file(p);
+    ASSERT_TRUE(file.IsOpen());
+    EXPECT_EQ(file.Size(), 100u);
+    std::vector<uint8_t> buffer(30);
+    EXPECT_TRUE(file.ReadRecord(2, buffer));
+    EXPECT_EQ(buffer[0], PatternBytes(100, 1)[60]);
+    EXPECT_FALSE(file.ReadRecord(3, buffer)); // 10 bytes remain
+    EXPECT_EQ(file.ReadAt(90, buffer), 10u);
+    EXPECT_EQ(file.ReadAt(100, buffer), 0u);
+    EXPECT_EQ(file.ReadAt(~0ull, buffer), 0u);
+    EXPECT_FALSE(file.ReadRecord(~0ull / 2, buffer)); // the offset would overflow
+
+    EXPECT_FALSE(RecordFile(path("missing")).IsOpen());
+    const RecordFile folder(m_dir.string());
+    EXPECT_FALSE(folder.IsOpen());
+    EXPECT_EQ(folder.ReadAt(0, buffer), 0u);
+}
+
+TEST_F(RecordFileTest, AtomicReplacement)
+{
+    const std::string p = writeFile("data.pfa", std::vector<uint8_t>(10, 1));
+    ::chmod(p.c_str(), 0600);
+    const std::vector<uint8_t> bytes = PatternBytes(5000, 2);
+    ASSERT_TRUE(WriteFileAtomically(p, bytes));
+    EXPECT_EQ(readFile(p), bytes);
+    struct stat st = {};
+    ASSERT_EQ(::stat(p.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    ASSERT_TRUE(WriteFileAtomically(path("empty.pfx"), {}));
+    EXPECT_EQ(std::filesystem::file_size(path("empty.pfx")), 0u);
+
+    EXPECT_FALSE(WriteFileAtomically(path("no/such/folder.pfa"), bytes));
+    // A failed rename leaves no temporary file behind: the target is a folder.
+    std::filesystem::create_directory(path("taken"));
+    EXPECT_FALSE(WriteFileAtomically(path("taken"), bytes));
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(m_dir))
+        files += entry.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(files, 2);
+}
