@@ -1,0 +1,127 @@
+// ecgsynth: writes a synthetic Holter recording (the demo study, the input of benchmarks and
+// tests) as the program's signal file, with a text file of what it holds beside it.
+
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "platform/core/datetime.h"
+#include "platform/core/format.h"
+#include "tools/ecgsynth/studywriter.h"
+#include "tools/ecgsynth/truth.h"
+
+namespace {
+
+const char Usage[] = "usage: ecgsynth [options] <file.ecg>\n"
+                     "  --duration <n>[h|m|s]  length, up to 48h (default 24h; a bare number is seconds)\n"
+                     "  --leads <1..3>         leads (default 3)\n"
+                     "  --pacemaker            add a pacemaker channel after the leads\n"
+                     "  --paced                a ventricular demand pacemaker at 60 per minute (adds the channel)\n"
+                     "  --bits <8..16>         ADC resolution (default 12)\n"
+                     "  --seed <n>             seed of the random choices (default 1)\n"
+                     "  --start \"dd.mm.yyyy hh:mm:ss\"  start of the recording (default 04.03.2024 09:00:00)\n"
+                     "  --truth <file>         where the truth goes (default <file>.truth.txt beside the recording)\n";
+
+template <typename T> bool parseWhole(std::string_view text, T& value)
+{
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+    return result.ec == std::errc() && result.ptr == text.data() + text.size();
+}
+
+bool parseDuration(std::string_view text, std::int64_t& seconds)
+{
+    std::int64_t unit = 1;
+    if (!text.empty() && (text.back() == 'h' || text.back() == 'm' || text.back() == 's')) {
+        unit = text.back() == 'h' ? 3600 : text.back() == 'm' ? 60 : 1;
+        text.remove_suffix(1);
+    }
+    std::int64_t n = 0;
+    if (!parseWhole(text, n) || n < 1 || n > ecgsynth::MaxSeconds)
+        return false;
+    seconds = n * unit;
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    ecgsynth::SynthOptions options;
+    ecgsynth::StudyTarget target;
+    TDateTime start = core::EncodeDateTime(2024, 3, 4, 9, 0, 0, 0);
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        const std::string_view value = hasValue ? argv[i + 1] : "";
+        bool ok = true;
+        if (arg == "--pacemaker") {
+            options.PacemakerChannel = true;
+            continue;
+        }
+        if (arg == "--paced") {
+            options.Paced = true;
+            options.PacemakerChannel = true;
+            continue;
+        }
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(Usage, stdout);
+            return 0;
+        }
+        if (arg.starts_with("--")) {
+            if (!hasValue)
+                ok = false;
+            else if (arg == "--duration")
+                ok = parseDuration(value, options.Seconds);
+            else if (arg == "--leads")
+                ok = parseWhole(value, options.Leads);
+            else if (arg == "--bits")
+                ok = parseWhole(value, options.AdcBits);
+            else if (arg == "--seed")
+                ok = parseWhole(value, options.Seed);
+            else if (arg == "--start")
+                ok = core::TryStrToDateTime(value, start);
+            else if (arg == "--truth")
+                target.TruthPath = std::string(value);
+            else
+                ok = false;
+            if (!ok) {
+                std::fprintf(stderr, "ecgsynth: bad option %s %s\n%s", argv[i], hasValue ? argv[i + 1] : "", Usage);
+                return 2;
+            }
+            ++i;
+            continue;
+        }
+        if (!target.EcgPath.empty()) {
+            std::fprintf(stderr, "ecgsynth: one output file only\n%s", Usage);
+            return 2;
+        }
+        target.EcgPath = std::string(arg);
+    }
+    if (target.EcgPath.empty()) {
+        std::fputs(Usage, stderr);
+        return 2;
+    }
+    if (!core::DateTimeToSystemTime(start, target.Start)) {
+        std::fprintf(stderr, "ecgsynth: bad start time\n");
+        return 2;
+    }
+
+    std::string error;
+    if (!ecgsynth::WriteSyntheticStudy(options, target, error)) {
+        std::fprintf(stderr, "ecgsynth: %s\n", error.c_str());
+        return 1;
+    }
+    ecgsynth::Truth truth;
+    const std::string truthPath = target.TruthPath.empty() ? ecgsynth::TruthPathFor(target.EcgPath) : target.TruthPath;
+    if (ecgsynth::ReadTruthFile(truthPath, truth, error)) {
+        int counts[4] = {};
+        for (const ecgsynth::TruthBeat& b : truth.Beats)
+            ++counts[b.Class == 'N' ? 0 : b.Class == 'S' ? 1 : b.Class == 'V' ? 2 : 3];
+        std::printf("%s: %lld frames, %zu beats (N %d, S %d, V %d, P %d), %zu episodes; truth in %s\n",
+            target.EcgPath.c_str(), static_cast<long long>(truth.Frames), truth.Beats.size(), counts[0], counts[1],
+            counts[2], counts[3], truth.Episodes.size(), truthPath.c_str());
+    }
+    return 0;
+}

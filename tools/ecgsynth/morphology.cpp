@@ -1,0 +1,185 @@
+#include "tools/ecgsynth/morphology.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "tools/ecgsynth/random.h"
+
+namespace ecgsynth {
+namespace {
+
+constexpr int ComplexLength = 75 + 1 + 50;
+constexpr int TLength = 60 + 1 + 38;
+constexpr int JPoint = 11; // frames after the R peak of a narrow complex
+constexpr int StRise = 5; // frames over which the ST offset sets in, within the S wave
+
+struct Wave
+{
+    double Centre; // seconds from the R peak
+    double Width; // standard deviation, seconds
+    double Amplitude[3]; // mV per lead
+};
+
+double gauss(double t, double centre, double width)
+{
+    return std::exp(-0.5 * (t - centre) * (t - centre) / (width * width));
+}
+
+// The T wave rises slower than it falls.
+double tShape(double t, double amplitude)
+{
+    return amplitude * gauss(t, 0, t < 0 ? 0.055 : 0.036);
+}
+
+} // namespace
+
+Morphology::Morphology(int leads, std::uint64_t seed)
+    : m_leads(std::clamp(leads, 1, 3))
+{
+    Random r(seed, 100);
+    double gain[3];
+    for (double& g : gain)
+        g = r.Uniform(0.8, 1.2);
+
+    const Wave sinusP { -0.165, 0.022, { 0.12, 0.07, 0.15 } };
+    const Wave ectopicP { -0.14, 0.018, { 0.05, 0.06, -0.09 } };
+    const Wave narrow[] = {
+        { -0.026, 0.008, { -0.10, 0.0, -0.06 } },
+        { 0.0, 0.010, { 1.40, 0.30, 0.95 } },
+        { 0.026, 0.009, { -0.25, -1.05, -0.18 } },
+    };
+    const Wave ventricular0[] = {
+        { -0.03, 0.022, { 0.35, -0.55, 0.20 } },
+        { 0.0, 0.030, { 1.45, -1.35, 0.85 } },
+        { 0.055, 0.028, { -0.20, 0.25, -0.45 } },
+    };
+    const Wave ventricular1[] = {
+        { -0.035, 0.020, { -0.45, 0.40, -0.30 } },
+        { 0.0, 0.032, { -1.20, 1.25, -1.05 } },
+        { 0.06, 0.030, { 0.25, -0.15, 0.35 } },
+    };
+    const Wave paced[] = {
+        { -0.025, 0.022, { 0.30, -0.45, -0.35 } },
+        { 0.0, 0.030, { 1.15, -1.10, -0.85 } },
+        { 0.05, 0.026, { -0.15, 0.20, 0.10 } },
+    };
+    const double tAmplitude[TWaves][3] = {
+        { 0.35, -0.10, 0.25 }, // narrow complexes
+        { -0.50, 0.45, -0.30 }, // ventricular focus 0: T opposite the QRS
+        { 0.45, -0.40, 0.35 }, // focus 1
+        { -0.40, 0.40, 0.30 }, // paced
+    };
+
+    m_complexes.assign(static_cast<std::size_t>(Complexes * 3 * ComplexLength), 0.0f);
+    m_tWaves.assign(static_cast<std::size_t>(TWaves * 3 * TLength), 0.0f);
+    auto fill = [&](Complex c, const Wave* waves, int count, const Wave* p) {
+        for (int lead = 0; lead < 3; ++lead) {
+            float* out = &m_complexes[static_cast<std::size_t>((c * 3 + lead) * ComplexLength)];
+            for (int k = 0; k < ComplexLength; ++k) {
+                const double t = static_cast<double>(k - ComplexBefore) / SampleRate;
+                double v = 0;
+                for (int w = 0; w < count; ++w)
+                    v += waves[w].Amplitude[lead] * gauss(t, waves[w].Centre, waves[w].Width);
+                if (p)
+                    v += p->Amplitude[lead] * gauss(t, p->Centre, p->Width);
+                out[k] = static_cast<float>(gain[lead] * v);
+            }
+        }
+    };
+    fill(SinusComplex, narrow, 3, &sinusP);
+    fill(BareComplex, narrow, 3, nullptr);
+    fill(EctopicAtrialComplex, narrow, 3, &ectopicP);
+    fill(VentricularComplex0, ventricular0, 3, nullptr);
+    fill(VentricularComplex1, ventricular1, 3, nullptr);
+    fill(PacedComplex, paced, 3, nullptr);
+    for (int t = 0; t < TWaves; ++t)
+        for (int lead = 0; lead < 3; ++lead) {
+            float* out = &m_tWaves[static_cast<std::size_t>((t * 3 + lead) * TLength)];
+            for (int k = 0; k < TLength; ++k)
+                out[k] = static_cast<float>(
+                    gain[lead] * tShape(static_cast<double>(k - TBefore) / SampleRate, tAmplitude[t][lead]));
+        }
+    const float st[3] = { 1.0f, 0.25f, 0.6f };
+    const float spike[3] = { 0.6f, -0.8f, 1.0f };
+    for (int lead = 0; lead < 3; ++lead) {
+        m_stWeight[lead] = st[lead];
+        m_spikeWeight[lead] = spike[lead];
+    }
+}
+
+const float* Morphology::complex(Complex c, int lead) const
+{
+    return &m_complexes[static_cast<std::size_t>((c * 3 + lead) * ComplexLength)];
+}
+
+const float* Morphology::tWave(TWave t, int lead) const
+{
+    return &m_tWaves[static_cast<std::size_t>((t * 3 + lead) * TLength)];
+}
+
+void Morphology::AddBeat(const PlannedBeat& beat, std::int64_t first, std::int64_t count, float* block) const
+{
+    Complex c = SinusComplex;
+    TWave t = NarrowT;
+    switch (beat.Class) {
+    case 'S':
+        c = EctopicAtrialComplex;
+        break;
+    case 'V':
+        c = beat.Focus ? VentricularComplex1 : VentricularComplex0;
+        t = beat.Focus ? WideT1 : WideT0;
+        break;
+    case 'P':
+        c = PacedComplex;
+        t = PacedT;
+        break;
+    default:
+        c = beat.PWave ? SinusComplex : BareComplex;
+        break;
+    }
+    // The T wave follows the cycle length (close to Fridericia's cube root).
+    const double cycle = std::cbrt(std::clamp(static_cast<double>(beat.RrSeconds), 0.25, 2.5) / 0.85);
+    const bool wide = t != NarrowT;
+    const int tPeak = static_cast<int>(
+        std::lround(std::clamp((wide ? 0.33 : 0.27) * cycle, wide ? 0.25 : 0.17, wide ? 0.40 : 0.36) * SampleRate));
+    const float a = beat.Amplitude;
+    const std::int64_t end = first + count;
+
+    auto add = [&](const float* shape, std::int64_t origin, int length, int lead, float scale) {
+        const std::int64_t from = std::max(origin, first), to = std::min(origin + length, end);
+        for (std::int64_t n = from; n < to; ++n)
+            block[(n - first) * m_leads + lead] += scale * shape[n - origin];
+    };
+    for (int lead = 0; lead < m_leads; ++lead) {
+        add(complex(c, lead), beat.Position - ComplexBefore, ComplexLength, lead, a);
+        add(tWave(t, lead), beat.Position + tPeak - TBefore, TLength, lead, a);
+    }
+
+    // ST offset: reached at the J point (the upstroke of the S wave ends on it), level over most
+    // of the segment, fading into the T peak.
+    if (beat.StOffsetMv != 0 && !wide) {
+        const int length = tPeak - JPoint;
+        const int level = length * 3 / 5;
+        const std::int64_t from = std::max(beat.Position + JPoint - StRise, first),
+                           to = std::min(beat.Position + tPeak, end);
+        for (std::int64_t n = from; n < to; ++n) {
+            const int k = static_cast<int>(n - beat.Position - JPoint);
+            double shape = k < 0 ? 0.5 * (1 - std::cos(3.141592653589793 * (k + StRise) / StRise)) : 1.0;
+            if (k > level)
+                shape = 0.5 * (1 + std::cos(3.141592653589793 * (k - level) / (length - level)));
+            for (int lead = 0; lead < m_leads; ++lead)
+                block[(n - first) * m_leads + lead] += static_cast<float>(beat.StOffsetMv * m_stWeight[lead] * shape);
+        }
+    }
+
+    // The pacing spike shows on the leads too, smaller and biphasic.
+    if (beat.Spike >= 0)
+        for (int k = 0; k < 2; ++k) {
+            const std::int64_t n = beat.Spike + k;
+            if (n >= first && n < end)
+                for (int lead = 0; lead < m_leads; ++lead)
+                    block[(n - first) * m_leads + lead] += (k == 0 ? 0.5f : -0.15f) * m_spikeWeight[lead];
+        }
+}
+
+} // namespace ecgsynth

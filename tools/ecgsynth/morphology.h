@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "tools/ecgsynth/scenario.h"
+
+namespace ecgsynth {
+
+// The waves of the beats on up to three leads, in mV. Lead 1 looks like a left precordial lead
+// (tall R, upright T: where ST depression shows most), lead 2 like a right precordial one (small
+// r, deep S, flat or inverted T, the largest fibrillation waves), lead 3 like an inferior limb
+// lead (clear P). Each patient (seed) gets its own amplitudes.
+//
+// A beat is drawn from tables made once: the complex (P wave and QRS, or the wide complex of an
+// ectopic or paced beat) at its R peak and the T wave at a distance that follows the RR interval
+// (a longer cycle, a later T), plus the ST offset between the J point and the T peak. Drawing
+// costs a few additions per sample and lead.
+class Morphology
+{
+public:
+    Morphology(int leads, std::uint64_t seed);
+
+    // Frames a beat reaches before and after its position.
+    static constexpr int ReachBefore = 75;
+    static constexpr int ReachAfter = 140;
+
+    // Adds the beat to `block`: mV values of frames [first, first + count), leads interleaved.
+    void AddBeat(const PlannedBeat& beat, std::int64_t first, std::int64_t count, float* block) const;
+
+private:
+    enum Complex
+    {
+        SinusComplex,
+        BareComplex,
+        EctopicAtrialComplex,
+        VentricularComplex0,
+        VentricularComplex1,
+        PacedComplex,
+        Complexes
+    };
+    enum TWave
+    {
+        NarrowT,
+        WideT0,
+        WideT1,
+        PacedT,
+        TWaves
+    };
+    static constexpr int ComplexBefore = ReachBefore;
+    static constexpr int ComplexAfter = 50;
+    static constexpr int TBefore = 60;
+    static constexpr int TAfter = 38;
+
+    const float* complex(Complex c, int lead) const;
+    const float* tWave(TWave t, int lead) const;
+
+    int m_leads;
+    std::vector<float> m_complexes; // [complex][lead][ComplexBefore + 1 + ComplexAfter]
+    std::vector<float> m_tWaves; // [t wave][lead][TBefore + 1 + TAfter]
+    float m_stWeight[3] = {};
+    float m_spikeWeight[3] = {};
+};
+
+} // namespace ecgsynth

@@ -1,0 +1,135 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tools/ecgsynth/truth.h"
+
+namespace ecgsynth {
+
+inline constexpr int SampleRate = 250;
+inline constexpr std::int64_t MaxSeconds = 48 * 3600;
+
+// What to make.
+struct SynthOptions
+{
+    std::int64_t Seconds = 24 * 3600; // length, 1 .. MaxSeconds
+    int Leads = 3; // 1 .. 3
+    bool PacemakerChannel = false; // one more channel after the leads, carrying the pacing spikes
+    bool Paced = false; // a ventricular demand pacemaker at 60 per minute
+    int AdcBits = 12; // 8 .. 16; 100 x 2^(bits - 10) units per mV
+    std::uint64_t Seed = 1;
+    int StartSecondOfDay = 9 * 3600; // clock time of the first frame, 0 .. 86399
+};
+
+// Empty when the options can be used, else what is wrong with them.
+std::string CheckOptions(const SynthOptions& options);
+
+// A beat as the signal model draws it.
+struct PlannedBeat
+{
+    std::int64_t Position = 0; // R peak (middle of a wide complex), in frames
+    char Class = 'N'; // N, S, V, P as in the truth file
+    std::uint8_t Focus = 0; // ventricular ectopics: which of two foci
+    bool PWave = true; // a sinus P wave before a N beat (none in atrial fibrillation)
+    float RrSeconds = 0.8f; // from the beat before
+    float Amplitude = 1.0f; // breathing moves the heart: the complex grows and shrinks a little
+    float StOffsetMv = 0; // ST offset on the first lead at this beat
+    std::int64_t Spike = -1; // paced beats: the pacing spike
+};
+
+// A stretch of muscle noise or of electrode-motion artefact.
+struct NoiseEpisode
+{
+    enum class Kind
+    {
+        Muscle,
+        Motion
+    };
+    Kind Type = Kind::Muscle;
+    std::int64_t Start = 0; // frames, inclusive
+    std::int64_t End = 0;
+    float ScaleMv = 0;
+    float Weight[3] = { 1, 1, 1 }; // per lead
+};
+
+// The plan of a whole recording: the patient's day (heart rate over the clock, sleep, activity,
+// breathing), the rhythm events, the noise episodes and every beat. Made at once from the
+// options; it holds a few bytes per beat and per second, never samples.
+class Scenario
+{
+public:
+    explicit Scenario(const SynthOptions& options); // options that CheckOptions accepted
+
+    const SynthOptions& Options() const { return m_options; }
+    std::int64_t Frames() const { return m_frames; }
+    const std::vector<PlannedBeat>& Beats() const { return m_beats; }
+    const std::vector<TruthEpisode>& Episodes() const { return m_episodes; }
+    const std::vector<NoiseEpisode>& Noise() const { return m_noise; }
+
+    // The f-wave window of the atrial fibrillation, in frames; Start -1 when there is none.
+    std::int64_t FibrillationStart() const { return m_afStartFrame; }
+    std::int64_t FibrillationEnd() const { return m_afEndFrame; }
+
+    // Breathing phase in radians at a time (seconds from the first frame); 0 at the peak of
+    // inspiration's effect.
+    double RespirationPhase(double seconds) const;
+    // Physical activity, 0 at rest .. 1 at full effort.
+    double Activity(double seconds) const;
+    // 0 awake .. 1 asleep.
+    double Sleep(double seconds) const;
+
+    // The calibration pulse: 1 mV on every lead over these frames.
+    static constexpr std::int64_t CalibrationStart = 125;
+    static constexpr std::int64_t CalibrationEnd = 174;
+    // Frames before this one carry nothing but the calibration pulse.
+    static constexpr std::int64_t QuietFrames = 500;
+
+    Truth MakeTruth() const;
+
+private:
+    struct Event
+    {
+        double Time;
+        char Kind; // 'V' single, 'S' single, 'C' couplet, 'R' ventricular run, 'T' supraventricular run, 'A' pause
+    };
+    struct Bout
+    {
+        double Start, End, Bpm;
+    };
+
+    void planDay();
+    void planEvents();
+    void planNoise();
+    void planBeats();
+    double heartRate(double seconds, double slowDrift) const;
+    double hrExtra(double seconds) const;
+    double stOffset(double seconds) const;
+    bool inFibrillation(double seconds) const { return seconds >= m_afStart && seconds < m_afEnd; }
+
+    SynthOptions m_options;
+    std::int64_t m_frames = 0;
+    double m_seconds = 0;
+
+    // The patient.
+    double m_dayHr = 75, m_nightHr = 58;
+    double m_bedTime = 23 * 3600.0, m_wakeTime = 7 * 3600.0; // clock seconds
+    double m_respDay = 0.26, m_respNight = 0.21;
+    double m_lfPhase = 0;
+
+    // Episodes in seconds (-1 when absent).
+    double m_stStart = -1, m_stEnd = -1, m_stDepth = 0, m_stRamp = 60;
+    double m_afStart = -1, m_afEnd = -1;
+    std::int64_t m_afStartFrame = -1, m_afEndFrame = -1;
+    std::vector<Bout> m_bouts;
+    std::vector<double> m_respPhase; // per whole second
+    std::vector<float> m_extraBpm; // per whole second: activity and the ST episode's effort
+    std::vector<Event> m_events;
+
+    std::vector<PlannedBeat> m_beats;
+    std::vector<TruthEpisode> m_episodes;
+    std::vector<NoiseEpisode> m_noise;
+};
+
+} // namespace ecgsynth

@@ -1,0 +1,95 @@
+#include "tools/ecgsynth/studywriter.h"
+
+#include <bit>
+#include <cstdio>
+#include <vector>
+
+#include "study/signal/ecgcreator.h"
+#include "tools/ecgsynth/synthesizer.h"
+#include "tools/ecgsynth/truth.h"
+
+namespace ecgsynth {
+
+static_assert(std::endian::native == std::endian::little, "samples are handed over as little-endian 16-bit values");
+
+std::string TruthPathFor(const std::string& ecgPath)
+{
+    const std::size_t slash = ecgPath.find_last_of('/');
+    const std::size_t dot = ecgPath.find_last_of('.');
+    const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
+    return (hasExtension ? ecgPath.substr(0, dot) : ecgPath) + ".truth.txt";
+}
+
+bool WriteSyntheticStudy(const SynthOptions& requested, const StudyTarget& target, std::string& error,
+    const std::function<void(int percent)>& progress)
+{
+    SynthOptions options = requested;
+    if (!core::IsValidSystemTime(target.Start)) {
+        error = "the start date and time are not valid";
+        return false;
+    }
+    options.StartSecondOfDay = target.Start.wHour * 3600 + target.Start.wMinute * 60 + target.Start.wSecond;
+    error = CheckOptions(options);
+    if (!error.empty())
+        return false;
+
+    Synthesizer synth(options);
+    const std::string truthPath = target.TruthPath.empty() ? TruthPathFor(target.EcgPath) : target.TruthPath;
+    {
+        TEcgCreatorParams p;
+        p.Surname = "Синтетический";
+        p.FirstName = "Пациент";
+        p.SexLetter = "М";
+        p.BirthDate.wYear = 1962;
+        p.BirthDate.wMonth = 4;
+        p.BirthDate.wDay = 17;
+        p.Channels = synth.Channels();
+        p.AuxChannels = options.PacemakerChannel ? 1 : 0;
+        p.SourceRate = SampleRate;
+        p.OutputRate = SampleRate;
+        p.SourceBits = options.AdcBits;
+        p.OutputBits = options.AdcBits;
+        p.SampleFormat = EcgFormatInt16;
+        p.InversionMask = 0;
+        p.StartTime = target.Start;
+        p.StartTime.wMilliseconds = 0;
+        p.SerialNumber = "SYNTH";
+        char note[96];
+        std::snprintf(
+            note, sizeof note, "Synthetic recording, seed %llu", static_cast<unsigned long long>(options.Seed));
+        p.Note = note;
+
+        TEcgCreator creator(target.EcgPath, p);
+        if (!creator.IsOpen()) {
+            error = "cannot create " + target.EcgPath;
+            return false;
+        }
+        std::vector<std::int16_t> block(static_cast<std::size_t>(60 * SampleRate * synth.Channels()));
+        int reported = -1;
+        while (synth.Position() < synth.Frames()) {
+            const std::int64_t frames = synth.Render(block);
+            const auto* bytes = reinterpret_cast<const std::uint8_t*>(block.data());
+            creator.AppendSamples(
+                { bytes, static_cast<std::size_t>(frames * synth.Channels()) * sizeof(std::int16_t) });
+            if (!creator.IsOpen()) {
+                error = "cannot write " + target.EcgPath;
+                break;
+            }
+            const int percent = static_cast<int>(synth.Position() * 100 / synth.Frames());
+            if (progress && percent != reported)
+                progress(percent);
+            reported = percent;
+        }
+    }
+    if (!error.empty()) {
+        std::remove(target.EcgPath.c_str());
+        return false;
+    }
+    if (!WriteTruthFile(truthPath, synth.Plan().MakeTruth())) {
+        error = "cannot write " + truthPath;
+        return false;
+    }
+    return true;
+}
+
+} // namespace ecgsynth

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace ecgsynth {
+
+// What a synthetic recording holds, written beside it as a text file so that tests, benchmarks
+// and people can compare an analysis with it.
+//
+// The file is UTF-8 text, one record a line, fields separated by single spaces; lines starting
+// with '#' are comments. Sample numbers count frames from 0 at 250 per second; intervals are
+// inclusive at both ends.
+//   rate 250                         samples per second
+//   frames <n>                       frames in the recording
+//   leads <1..3>                     leads (the pacemaker channel, when present, follows them)
+//   pacemaker <0|1>                  whether the frames carry a pacemaker channel
+//   adcbits <8..16>                  resolution: 100 x 2^(bits - 10) units per mV
+//   seed <n>                         the seed that made the recording
+//   start <hh:mm:ss>                 clock time of frame 0
+//   episode <kind> <start> <end> <value>
+//   beat <position> <class> [<spike>]
+// Episodes come in order of start, beats in order of position (the R peak, or the middle of a
+// wide complex). Classes: N sinus or conducted (also in atrial fibrillation), S supraventricular
+// ectopic, V ventricular ectopic, P paced; a paced beat gives the sample of its pacing spike.
+// Episode kinds and their value:
+//   CALIBRATION  a rectangular 1 mV pulse on every lead          value: mV
+//   AF           atrial fibrillation, first to last beat          value: 0
+//   ST           ST offset in effect (it ramps in and out over up to a minute each, a quarter
+//                of the episode at most); value: the full offset in mV on the first lead
+//                (negative: depression)
+//   VCOUPLET     two ventricular ectopics in a row, first to second beat
+//   VRUN         three or more ventricular ectopics in a row
+//   SVRUN        three or more supraventricular ectopics in a row
+//   PAUSE        from the beat before to the beat after; value: seconds
+//   MUSCLE       muscle noise;  value: its RMS in mV on the lead it is strongest
+//   MOTION       electrode-motion artefact; value: its peak scale in mV
+struct TruthBeat
+{
+    std::int64_t Position = 0;
+    char Class = 'N';
+    std::int64_t Spike = -1; // paced beats: the pacing spike; -1 otherwise
+};
+
+struct TruthEpisode
+{
+    std::string Kind;
+    std::int64_t Start = 0;
+    std::int64_t End = 0;
+    double Value = 0;
+};
+
+struct Truth
+{
+    int Rate = 250;
+    std::int64_t Frames = 0;
+    int Leads = 0;
+    bool Pacemaker = false;
+    int AdcBits = 0;
+    std::uint64_t Seed = 0;
+    int StartSecondOfDay = 0;
+    std::vector<TruthEpisode> Episodes;
+    std::vector<TruthBeat> Beats;
+};
+
+// The text of a truth file.
+std::string FormatTruth(const Truth& truth);
+
+// Writes the truth file (under a temporary name, renamed when complete). False when it cannot.
+bool WriteTruthFile(const std::string& path, const Truth& truth);
+
+// Reads a truth file. False, with the line at fault in `error`, when a line does not parse;
+// unknown record names are skipped so that later versions can add records.
+bool ParseTruth(const std::string& text, Truth& truth, std::string& error);
+bool ReadTruthFile(const std::string& path, Truth& truth, std::string& error);
+
+} // namespace ecgsynth
