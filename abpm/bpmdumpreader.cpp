@@ -283,7 +283,7 @@ void DumpReader::readMeasurements()
 bool ReadMonitorDump(TPcpProtocol& image, const std::string& fileName)
 {
     image.Clear();
-    TMonitorFile file;
+    core::RegularFile file;
     if (!file.Open(fileName))
         return false;
     const size_t got = file.Read(image.Bytes().subspan(TPcpProtocol::DumpOffset, TBpmDumpFile::Size));

@@ -1,78 +1,10 @@
 #include "abpm/monitorfile.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
-#include <fcntl.h>
 #include <limits>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace abpm {
-
-TMonitorFile::~TMonitorFile()
-{
-    Close();
-}
-
-bool TMonitorFile::Open(const std::string& path)
-{
-    Close();
-    // O_NONBLOCK keeps the open itself from waiting on a FIFO; such files are refused below.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return false;
-    struct stat st
-    {
-    };
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return false;
-    }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0)
-        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    m_fd = fd;
-    m_size = static_cast<uint64_t>(st.st_size);
-    return true;
-}
-
-void TMonitorFile::Close() noexcept
-{
-    if (m_fd >= 0)
-        ::close(m_fd);
-    m_fd = -1;
-    m_size = 0;
-}
-
-size_t TMonitorFile::Read(std::span<uint8_t> dest)
-{
-    size_t done = 0;
-    while (m_fd >= 0 && done < dest.size()) {
-        const ssize_t n = ::read(m_fd, dest.data() + done, dest.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += static_cast<size_t>(n);
-    }
-    return done;
-}
-
-bool ReadWholeFile(const std::string& path, size_t maxBytes, std::string& out)
-{
-    out.clear();
-    TMonitorFile file;
-    if (!file.Open(path) || file.Size() > maxBytes)
-        return false;
-    out.resize(static_cast<size_t>(file.Size()));
-    const size_t got = file.Read({ reinterpret_cast<uint8_t*>(out.data()), out.size() });
-    if (got != out.size()) {
-        out.clear();
-        return false;
-    }
-    return true;
-}
 
 std::vector<std::string_view> SplitLines(std::string_view text)
 {

@@ -7,36 +7,11 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/fileio.h"
+
 // Reading the files of BP monitors and of their programs (".pcp", ".rpt", ".xla", ".bpm"/".bpa"):
 // the bytes of a regular file, and the small text rules shared by the text readers.
 namespace abpm {
-
-// A regular file open for reading. Folders, devices and pipes are refused, so a reader never
-// blocks on a FIFO or reads a folder. Nothing throws.
-class TMonitorFile
-{
-public:
-    TMonitorFile() = default;
-    ~TMonitorFile();
-    TMonitorFile(const TMonitorFile&) = delete;
-    TMonitorFile& operator=(const TMonitorFile&) = delete;
-
-    bool Open(const std::string& path);
-    void Close() noexcept;
-    uint64_t Size() const noexcept { return m_size; } // at the time of opening
-
-    // Reads into `dest` until it is full or the file ends; the number of bytes read (fewer when
-    // the file ended, or shrank since it was opened, or a read failed).
-    size_t Read(std::span<uint8_t> dest);
-
-private:
-    int m_fd = -1;
-    uint64_t m_size = 0;
-};
-
-// The whole file into `out`. False when it cannot be opened, is larger than maxBytes, or yields
-// fewer bytes than its size.
-bool ReadWholeFile(const std::string& path, size_t maxBytes, std::string& out);
 
 // Largest text file the text readers take: far above any monitor's report or table (a report's
 // longest field is the 64 KiB conclusion, its longest list 300 measurement lines).

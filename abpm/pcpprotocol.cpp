@@ -26,7 +26,7 @@ void TPcpProtocol::Clear()
 bool TPcpProtocol::LoadFromFile(const std::string& fileName)
 {
     Clear();
-    TMonitorFile file;
+    core::RegularFile file;
     if (!file.Open(fileName))
         return false;
     if (file.Size() != FileSize)

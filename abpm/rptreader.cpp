@@ -241,7 +241,7 @@ bool ReadReportText(TPcpProtocol& image, const std::string& fileName)
 {
     image.Clear();
     std::string content;
-    if (!ReadWholeFile(fileName, kMaxMonitorTextBytes, content))
+    if (!core::ReadWholeFile(fileName, kMaxMonitorTextBytes, content))
         return false;
     // The report's lines are texts: a stray zero byte stands for a blank.
     std::replace(content.begin(), content.end(), '\0', ' ');

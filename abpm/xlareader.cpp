@@ -213,7 +213,7 @@ bool ReadTableText(TPcpProtocol& image, const std::string& fileName)
 {
     image.Clear();
     std::string content;
-    if (!ReadWholeFile(fileName, kMaxMonitorTextBytes, content))
+    if (!core::ReadWholeFile(fileName, kMaxMonitorTextBytes, content))
         return false;
     // A stray zero byte would end the text for the string list and lose every later line; it
     // stands for a blank, as in the monitors' reports.

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "foundation/recordfile.h"
+#include "platform/core/fileio.h"
 #include "foundation/recordtext.h"
 
 namespace {
@@ -247,7 +247,7 @@ const NormItem* TProfileEx::FindByName(std::string_view name) const
 std::vector<NormItem> ReadNormItemsFile(const std::string& path)
 {
     std::vector<NormItem> items;
-    const RecordFile file(path);
+    const core::RegularFile file(path);
     if (!file.IsOpen())
         return items;
     std::array<uint8_t, kNormItemSize> record {};

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "foundation/recordfile.h"
+#include "platform/core/fileio.h"
 #include "foundation/recordtext.h"
 #include "platform/core/bytes.h"
 
@@ -67,7 +67,7 @@ void TPercentiles::Clear()
 void TPercentiles::LoadFromFile(const std::string& path)
 {
     Clear();
-    const RecordFile file(path);
+    const core::RegularFile file(path);
     if (!file.IsOpen() || file.Size() % kPercentileRecordSize != 0)
         return;
     std::array<uint8_t, kPercentileRecordSize> bytes {};

@@ -6,7 +6,7 @@
 #include <limits>
 #include <memory>
 
-#include "foundation/recordfile.h"
+#include "platform/core/fileio.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ uint8_t byteOf(int64_t value)
 // Reads record `index` of an open ".pfa" whose record size is `recordSize`, upgrading older
 // records.
 bool readRecord(
-    const RecordFile& file, std::size_t recordSize, uint64_t index, TProfileV27& profile, std::vector<uint8_t>& buffer)
+    const core::RegularFile& file, std::size_t recordSize, uint64_t index, TProfileV27& profile, std::vector<uint8_t>& buffer)
 {
     buffer.resize(recordSize);
     if (!file.ReadRecord(index, buffer))
@@ -89,7 +89,7 @@ bool ReadProfileAt(const std::string& pfaPath, int index, TProfileV27& profile)
 {
     if (index < 0)
         return false;
-    const RecordFile file(pfaPath);
+    const core::RegularFile file(pfaPath);
     if (!file.IsOpen())
         return false;
     const std::size_t recordSize = ProfileRecordSizeOf(file.Size());
@@ -137,7 +137,7 @@ std::vector<TProfileV27> ReadProfileFile(const std::string& pfaPath, bool* oldFo
     std::vector<TProfileV27> profiles;
     if (oldFormat)
         *oldFormat = false;
-    const RecordFile file(pfaPath);
+    const core::RegularFile file(pfaPath);
     const std::size_t recordSize = file.IsOpen() ? ProfileRecordSizeOf(file.Size()) : 0;
     if (recordSize == 0)
         return profiles;

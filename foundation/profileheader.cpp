@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "foundation/recordfile.h"
+#include "platform/core/fileio.h"
 #include "foundation/recordtext.h"
 #include "platform/core/bytes.h"
 #include "platform/core/codepage.h"
@@ -23,7 +23,7 @@ ProfileHeader makeBuiltIn()
 }
 
 // Size check of a ".pfm" file: the number of records, or nothing for a misaligned file.
-bool recordCount(const RecordFile& file, uint64_t& count)
+bool recordCount(const core::RegularFile& file, uint64_t& count)
 {
     if (!file.IsOpen() || file.Size() % kProfileHeaderSize != 0)
         return false;
@@ -86,7 +86,7 @@ bool CompareProfileHeaders(const ProfileHeader& a, const ProfileHeader& b)
 std::vector<ProfileHeader> ReadProfileHeaders(const std::string& pfmPath)
 {
     std::vector<ProfileHeader> headers;
-    const RecordFile file(pfmPath);
+    const core::RegularFile file(pfmPath);
     uint64_t count = 0;
     if (!recordCount(file, count))
         return headers;
@@ -103,7 +103,7 @@ bool ReadProfileHeaderAt(const std::string& pfmPath, int index, ProfileHeader& o
 {
     if (index < 0)
         return false;
-    const RecordFile file(pfmPath);
+    const core::RegularFile file(pfmPath);
     uint64_t count = 0;
     std::array<uint8_t, kProfileHeaderSize> record {};
     if (!recordCount(file, count) || !file.ReadRecord(static_cast<uint64_t>(index), record))
@@ -117,7 +117,7 @@ ProfileHeader* LookupProfileHeader(const ProfileHeader& in, ProfileHeader& out, 
         out = BuiltInProfileHeader();
         return &out;
     }
-    const RecordFile file(pfmPath);
+    const core::RegularFile file(pfmPath);
     uint64_t count = 0;
     if (recordCount(file, count)) {
         std::array<uint8_t, kProfileHeaderSize> record {};

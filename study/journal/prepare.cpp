@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "platform/core/codepage.h"
+#include "platform/core/fileio.h"
 #include "platform/core/format.h"
 #include "platform/core/mappedfile.h"
 #include "study/journal/journalsettings.h"
@@ -23,42 +24,6 @@ bool signatureMatches(std::span<const std::uint8_t> bytes)
     const auto* text = reinterpret_cast<const char*>(bytes.data());
     const std::size_t length = std::find(text, text + bytes.size(), '\0') - text;
     return core::EqualsNoCase(std::string_view(text, length), TPrepare::SignatureText);
-}
-
-bool writeAll(int fd, const std::vector<std::uint8_t>& bytes)
-{
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-// Writes the bytes under a temporary name in the target's folder and renames them into place.
-bool replaceFile(const std::string& path, const std::vector<std::uint8_t>& bytes)
-{
-    static std::atomic<unsigned> counter { 0 };
-    int fd = -1;
-    std::string temp;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = core::CFormat("%s.tmp-%d-%u", path.c_str(), static_cast<int>(::getpid()), counter++);
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            break;
-    }
-    if (fd < 0)
-        return false;
-    bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (ok && ::rename(temp.c_str(), path.c_str()) == 0)
-        return true;
-    ::unlink(temp.c_str());
-    return false;
 }
 
 } // namespace
@@ -137,7 +102,7 @@ bool TPrepare::SaveToFile(std::string_view name) const
     std::vector<std::uint8_t> bytes;
     core::ByteWriter out(bytes);
     WriteTo(out);
-    if (replaceFile(path, bytes))
+    if (core::WriteFileAtomically(path, bytes))
         return true;
     // A stale file of this name would hand the next receipt another preparation's patient.
     ::unlink(path.c_str());
@@ -182,19 +147,7 @@ bool IsPreparationFile(const std::string& path)
     if (p.extension() != TPrepare::Extension
         || !std::filesystem::is_regular_file(std::filesystem::symlink_status(p, error)))
         return false;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0)
-        return false;
     std::array<std::uint8_t, TPrepare::SignatureSize> head {};
-    std::size_t got = 0;
-    while (got < head.size()) {
-        const ssize_t n = ::read(fd, head.data() + got, head.size() - got);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        got += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
+    const std::size_t got = core::ReadFileHead(path, head);
     return got == head.size() && signatureMatches(head);
 }

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/core/datetime.h"
-#include "study/signal/partfile.h"
+#include "platform/core/fileio.h"
 
 // Writer of a new signal file ".ecg" from a recording that comes from elsewhere (the importers of
 // foreign formats, the synthetic-recording generator).
@@ -110,7 +110,7 @@ private:
     std::int64_t restValue() const;
     std::uint16_t saturate(std::int64_t value) const;
 
-    PartFile m_file;
+    core::PartFile m_file;
     bool m_open = false;
     TEcgCreatorParams m_params;
     int m_sourceValueBits = 0;

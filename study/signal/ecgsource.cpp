@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "platform/core/fileio.h"
 #include "study/signal/filteredcopy.h"
 
 namespace {
@@ -29,20 +30,8 @@ enum Status : std::uint32_t
 // The first 1024 bytes of a file (zero-padded); false when it cannot be opened or is shorter.
 bool readPrefix(const std::string& path, formats::TStudyFilePrefix& prefix)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0)
-        return false;
     std::array<std::uint8_t, formats::StudyFilePrefixSize> bytes {};
-    std::size_t got = 0;
-    while (got < bytes.size()) {
-        const auto n = ::read(fd, bytes.data() + got, bytes.size() - got);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        got += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
+    const std::size_t got = core::ReadFileHead(path, bytes);
     prefix = formats::TStudyFilePrefix::FromBytes(std::span(bytes.data(), got));
     return got == bytes.size();
 }

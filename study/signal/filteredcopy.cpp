@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "outside/purix/purix.h"
-#include "study/signal/partfile.h"
+#include "platform/core/fileio.h"
 
 namespace {
 
@@ -154,7 +154,7 @@ bool WriteFilteredCopy(
     if (!InitFilter(filter, init))
         return false;
 
-    PartFile file(target);
+    core::PartFile file(target);
     const int fd = file.Create();
     if (fd < 0)
         return false;

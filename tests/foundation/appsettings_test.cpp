@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/registry.h"
-#include "scratchfolder.h"
+#include "support/scratchfolder.h"
 
 using core::RegValue;
 

@@ -4,7 +4,7 @@
 
 #include "platform/core/bytes.h"
 #include "platform/core/codepage.h"
-#include "scratchfolder.h"
+#include "support/scratchfolder.h"
 
 namespace {
 

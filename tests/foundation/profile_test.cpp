@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/recordfile.h"
+#include "platform/core/fileio.h"
 #include "foundation/recordtext.h"
 #include "platform/core/codepage.h"
 #include "platform/core/registry.h"
-#include "scratchfolder.h"
+#include "support/scratchfolder.h"
 
 namespace {
 
@@ -272,7 +272,7 @@ TEST_F(ProfileFiles, WholeFileForTheProfileList)
     std::vector<uint8_t> again;
     for (const TProfileV27& p : profiles)
         EncodeProfile(p, again);
-    ASSERT_TRUE(WriteFileAtomically(path("again.pfa"), again));
+    ASSERT_TRUE(core::WriteFileAtomically(path("again.pfa"), again));
     EXPECT_EQ(readFile(path("again.pfa")), bytes);
 
     bytes.push_back(0);

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/codepage.h"
-#include "scratchfolder.h"
+#include "support/scratchfolder.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "foundation/recordfile.h"
+#include "platform/core/fileio.h"
 
 #include <filesystem>
 
@@ -6,16 +6,16 @@
 
 #include <gtest/gtest.h>
 
-#include "scratchfolder.h"
+#include "support/scratchfolder.h"
 
-class RecordFileTest : public ScratchFolderTest
+class FileIoTest : public ScratchFolderTest
 {
 };
 
-TEST_F(RecordFileTest, ReadsReportWhatTheyGot)
+TEST_F(FileIoTest, ReadsReportWhatTheyGot)
 {
     const std::string p = writeFile("r.bin", PatternBytes(100, 1));
-    const RecordFile file(p);
+    const core::RegularFile file(p);
     ASSERT_TRUE(file.IsOpen());
     EXPECT_EQ(file.Size(), 100u);
     std::vector<uint8_t> buffer(30);
@@ -27,30 +27,30 @@ TEST_F(RecordFileTest, ReadsReportWhatTheyGot)
     EXPECT_EQ(file.ReadAt(~0ull, buffer), 0u);
     EXPECT_FALSE(file.ReadRecord(~0ull / 2, buffer)); // the offset would overflow
 
-    EXPECT_FALSE(RecordFile(path("missing")).IsOpen());
-    const RecordFile folder(m_dir.string());
+    EXPECT_FALSE(core::RegularFile(path("missing")).IsOpen());
+    const core::RegularFile folder(m_dir.string());
     EXPECT_FALSE(folder.IsOpen());
     EXPECT_EQ(folder.ReadAt(0, buffer), 0u);
 }
 
-TEST_F(RecordFileTest, AtomicReplacement)
+TEST_F(FileIoTest, AtomicReplacement)
 {
     const std::string p = writeFile("data.pfa", std::vector<uint8_t>(10, 1));
     ::chmod(p.c_str(), 0600);
     const std::vector<uint8_t> bytes = PatternBytes(5000, 2);
-    ASSERT_TRUE(WriteFileAtomically(p, bytes));
+    ASSERT_TRUE(core::WriteFileAtomically(p, bytes));
     EXPECT_EQ(readFile(p), bytes);
     struct stat st = {};
     ASSERT_EQ(::stat(p.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 
-    ASSERT_TRUE(WriteFileAtomically(path("empty.pfx"), {}));
+    ASSERT_TRUE(core::WriteFileAtomically(path("empty.pfx"), {}));
     EXPECT_EQ(std::filesystem::file_size(path("empty.pfx")), 0u);
 
-    EXPECT_FALSE(WriteFileAtomically(path("no/such/folder.pfa"), bytes));
+    EXPECT_FALSE(core::WriteFileAtomically(path("no/such/folder.pfa"), bytes));
     // A failed rename leaves no temporary file behind: the target is a folder.
     std::filesystem::create_directory(path("taken"));
-    EXPECT_FALSE(WriteFileAtomically(path("taken"), bytes));
+    EXPECT_FALSE(core::WriteFileAtomically(path("taken"), bytes));
     int files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(m_dir))
         files += entry.is_regular_file() ? 1 : 0;
