@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 #include "platform/core/datetime.h"
@@ -13,10 +14,52 @@
 // 21 bytes. Flags are bytes, non-zero meaning set. Times of day are unsigned minutes after
 // midnight. The bytes named ReservedNNN are not used by any reader or writer yet.
 //
-// Zero a record with `TdvxDesktopInfo setup{};` before handing it over. The SYSTEMTIME fields sit
-// at odd offsets: copy them out (`SYSTEMTIME t = setup.StudyStart;`), never bind a reference.
+// Zero a record with `TdvxDesktopInfo setup{};` before handing it over. The date-time fields sit at
+// odd offsets and are byte-aligned copies of SYSTEMTIME (TdvxSystemTime): copy them out
+// (`SYSTEMTIME t = setup.StudyStart;`) and assign SYSTEMTIME values to them.
 
 #pragma pack(push, 1)
+
+// A SYSTEMTIME as it sits in the record: the same eight 16-bit fields, byte-aligned so that it can
+// sit at an odd offset. It converts to and from SYSTEMTIME, so `SYSTEMTIME t = setup.StudyStart;`
+// and `setup.StudyStart = t;` read and write it.
+struct TdvxSystemTime
+{
+    std::uint16_t wYear;
+    std::uint16_t wMonth;
+    std::uint16_t wDayOfWeek;
+    std::uint16_t wDay;
+    std::uint16_t wHour;
+    std::uint16_t wMinute;
+    std::uint16_t wSecond;
+    std::uint16_t wMilliseconds;
+
+    TdvxSystemTime() = default;
+    TdvxSystemTime(const SYSTEMTIME& t)
+        : wYear(t.wYear)
+        , wMonth(t.wMonth)
+        , wDayOfWeek(t.wDayOfWeek)
+        , wDay(t.wDay)
+        , wHour(t.wHour)
+        , wMinute(t.wMinute)
+        , wSecond(t.wSecond)
+        , wMilliseconds(t.wMilliseconds)
+    {
+    }
+    operator SYSTEMTIME() const
+    {
+        SYSTEMTIME t;
+        t.wYear = wYear;
+        t.wMonth = wMonth;
+        t.wDayOfWeek = wDayOfWeek;
+        t.wDay = wDay;
+        t.wHour = wHour;
+        t.wMinute = wMinute;
+        t.wSecond = wSecond;
+        t.wMilliseconds = wMilliseconds;
+        return t;
+    }
+};
 
 // One drug of the recorder's diary: name and time of day.
 struct TdvxDrugEntry
@@ -31,16 +74,16 @@ struct TdvxDesktopInfo
     char StudyNumber[21]; // 1: the number kept with the set-up, decimal; empty for 0
     char Surname[21]; // 22
     char FirstName[21]; // 43
-    char Patronymic[21]; // 64: or two uint32 trailer values at 66 and 70 (see 428)
-    SYSTEMTIME BirthDate; // 85
+    char Patronymic[21]; // 64: or two int32 trailer values at 66 and 70 (see 428, GetNameTrailer)
+    TdvxSystemTime BirthDate; // 85
     std::uint8_t Sex; // 101: CP1251 'М' (204) or 'Ж' (198); 0 unknown
     std::uint8_t OscillometricBp; // 102
     std::uint8_t AuscultatoryBp; // 103
     std::uint8_t EcgRecorded; // 104
     std::uint8_t ChannelCount; // 105: recorded channels (written: ECG leads, 0 automatic)
     std::uint8_t PacemakerChannel; // 106: pacemaker detection on
-    SYSTEMTIME NameStamp; // 107: when the recorder was set up; names the study's files
-    SYSTEMTIME StudyStart; // 123: recording start
+    TdvxSystemTime NameStamp; // 107: when the recorder was set up; names the study's files
+    TdvxSystemTime StudyStart; // 123: recording start
     std::uint16_t DurationMinutes; // 139: 0 = the recorder holds no study
     std::uint8_t BpProgram; // 141: blood-pressure program byte, copied into the journal
     std::uint8_t BpSwitches; // 142: bits 0 and 1
@@ -100,6 +143,9 @@ struct TdvxDesktopInfo
 #pragma pack(pop)
 
 static_assert(sizeof(SYSTEMTIME) == 16);
+static_assert(sizeof(TdvxSystemTime) == 16 && alignof(TdvxSystemTime) == 1);
+static_assert(
+    std::is_trivially_default_constructible_v<TdvxSystemTime> && std::is_trivially_copyable_v<TdvxSystemTime>);
 static_assert(sizeof(TdvxDrugEntry) == 23);
 static_assert(std::is_standard_layout_v<TdvxDesktopInfo> && std::is_trivially_copyable_v<TdvxDesktopInfo>);
 static_assert(sizeof(TdvxDesktopInfo) == 431, "TdvxDesktopInfo crosses the library border as 431 bytes");
@@ -130,3 +176,42 @@ static_assert(offsetof(TdvxDesktopInfo, PaceRate) == 421);
 static_assert(offsetof(TdvxDesktopInfo, CablePlacements) == 425);
 static_assert(offsetof(TdvxDesktopInfo, Spo2Channel) == 427);
 static_assert(offsetof(TdvxDesktopInfo, NameTrailer) == 428);
+static_assert(offsetof(TdvxDesktopInfo, OscillometricBp) == 102);
+static_assert(offsetof(TdvxDesktopInfo, ChannelCount) == 105);
+static_assert(offsetof(TdvxDesktopInfo, BpProgram) == 141);
+static_assert(offsetof(TdvxDesktopInfo, NightInterval) == 150);
+static_assert(offsetof(TdvxDesktopInfo, BpProgramSwitches) == 366);
+static_assert(offsetof(TdvxDesktopInfo, PacemakerChannels) == 375);
+static_assert(offsetof(TdvxDesktopInfo, VoiceNote) == 381);
+static_assert(offsetof(TdvxDesktopInfo, PrefixDigit) == 384);
+static_assert(offsetof(TdvxDesktopInfo, TachyThreshold) == 387);
+static_assert(offsetof(TdvxDesktopInfo, AccelRange) == 409);
+static_assert(offsetof(TdvxDesktopInfo, EasiLeads) == 412);
+static_assert(offsetof(TdvxDesktopInfo, ExtBpSetting1) == 415);
+static_assert(offsetof(TdvxDesktopInfo, HfMark) == 418);
+static_assert(offsetof(TdvxDesktopInfo, EcgNotReceivable) == 420);
+static_assert(offsetof(TdvxDesktopInfo, RespirationChannel) == 423);
+static_assert(offsetof(TdvxDesktopInfo, AccelLeadM) == 424);
+
+// Offsets of the two int32 values of a recorder's 20-byte name trailer, which a set-up keeps in
+// place of the third name part (bytes 64-84) when NameTrailer is set.
+inline constexpr std::size_t TdvxNameTrailerFirst = 66;
+inline constexpr std::size_t TdvxNameTrailerSecond = 70;
+
+// The trailer values; meaningful only when NameTrailer is set.
+inline void GetNameTrailer(const TdvxDesktopInfo& setup, std::int32_t& first, std::int32_t& second)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&setup);
+    std::memcpy(&first, bytes + TdvxNameTrailerFirst, sizeof first);
+    std::memcpy(&second, bytes + TdvxNameTrailerSecond, sizeof second);
+}
+
+// Stores the trailer values at 66 and 70 and sets NameTrailer; the other bytes of the third name
+// part stay as they are.
+inline void SetNameTrailer(TdvxDesktopInfo& setup, std::int32_t first, std::int32_t second)
+{
+    auto* bytes = reinterpret_cast<unsigned char*>(&setup);
+    std::memcpy(bytes + TdvxNameTrailerFirst, &first, sizeof first);
+    std::memcpy(bytes + TdvxNameTrailerSecond, &second, sizeof second);
+    setup.NameTrailer = 1;
+}

@@ -1,0 +1,109 @@
+#include "dvxlink/api/checksums.h"
+
+#include <array>
+#include <cstring>
+
+namespace DVX {
+
+namespace {
+
+constexpr std::array<std::uint32_t, 256> makeCrcTable()
+{
+    std::array<std::uint32_t, 256> table {};
+    for (std::uint32_t i = 0; i < 256; ++i) {
+        std::uint32_t c = i;
+        for (int k = 0; k < 8; ++k)
+            c = (c & 1) ? (c >> 1) ^ 0xEDB88320u : c >> 1;
+        table[i] = c;
+    }
+    return table;
+}
+
+// A constant table: it cannot change while another thread computes a checksum.
+constexpr auto kCrcTable = makeCrcTable();
+
+std::uint32_t le32(const std::uint8_t* p)
+{
+    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8
+        | static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+std::int16_t signedSum18(const std::uint8_t* p)
+{
+    int sum = 0;
+    for (int i = 0; i < 18; ++i)
+        sum += static_cast<std::int8_t>(p[i]);
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(sum));
+}
+
+} // namespace
+
+std::uint32_t Crc32(std::span<const std::uint8_t> data)
+{
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (const auto b : data)
+        crc = (crc >> 8) ^ kCrcTable[(crc ^ b) & 0xFF];
+    return crc;
+}
+
+bool Crc32Matches(std::span<const std::uint8_t> data, std::uint32_t expected)
+{
+    return Crc32(data) == expected;
+}
+
+std::uint16_t BadBlockMask(std::span<const std::uint8_t> data)
+{
+    std::uint16_t mask = 0;
+    const auto blocks = data.size() / MemoryBlockSize;
+    for (std::size_t i = 0; i < blocks && i < 16; ++i) {
+        const auto block = data.subspan(i * MemoryBlockSize, MemoryBlockSize);
+        if (!Crc32Matches(block.first(MemoryBlockDataSize), le32(block.data() + MemoryBlockDataSize)))
+            mask |= static_cast<std::uint16_t>(1u << i);
+    }
+    return mask;
+}
+
+bool ByteSumMatches(std::span<const std::uint8_t> data, std::uint32_t expected)
+{
+    std::uint32_t sum = 0;
+    for (const auto b : data)
+        sum += b;
+    return sum == expected;
+}
+
+bool BlockTrailerCheck(std::span<const std::uint8_t> block, TTrailerValues* out)
+{
+    if (block.size() < BlockTrailerSize)
+        return false;
+    const auto* p = block.data();
+    if (p[0] != 0 || p[1] != 0)
+        return false;
+    TTrailerValues v;
+    v.First = static_cast<std::int32_t>(le32(p + 2));
+    v.Second = static_cast<std::int32_t>(le32(p + 6));
+    if (v.First == 0 && v.Second == 0)
+        return false;
+    const auto stored = static_cast<std::int16_t>(static_cast<std::uint16_t>(p[18] | p[19] << 8));
+    if (stored != signedSum18(p))
+        return false;
+    if (out)
+        *out = v;
+    return true;
+}
+
+void BlockTrailerMake(std::span<std::uint8_t> out, std::int32_t first, std::int32_t second)
+{
+    if (out.size() < BlockTrailerSize)
+        return;
+    auto* p = out.data();
+    std::memset(p, 0, BlockTrailerSize);
+    for (int i = 0; i < 4; ++i) {
+        p[2 + i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(first) >> (8 * i));
+        p[6 + i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(second) >> (8 * i));
+    }
+    const auto sum = static_cast<std::uint16_t>(signedSum18(p));
+    p[18] = static_cast<std::uint8_t>(sum);
+    p[19] = static_cast<std::uint8_t>(sum >> 8);
+}
+
+} // namespace DVX
