@@ -138,7 +138,8 @@ TColor ColorHLSToRGB(const HlsColor& in)
         const int grey = l * kRgbMax / kHlsMax;
         return rgb(grey, grey, grey);
     }
-    const int magic2 = l <= kHlsMax / 2 ? (l * (kHlsMax + s) + kHlsMax / 2) / kHlsMax : l + s - (l * s + kHlsMax / 2) / kHlsMax;
+    const int magic2
+        = l <= kHlsMax / 2 ? (l * (kHlsMax + s) + kHlsMax / 2) / kHlsMax : l + s - (l * s + kHlsMax / 2) / kHlsMax;
     const int magic1 = 2 * l - magic2;
     const int r = (hueToRgb(magic1, magic2, h + kHlsMax / 3) * kRgbMax + kHlsMax / 2) / kHlsMax;
     const int g = (hueToRgb(magic1, magic2, h) * kRgbMax + kHlsMax / 2) / kHlsMax;
@@ -161,7 +162,8 @@ TColor BlendColors(TColor first, TColor second, int percent)
         return static_cast<int>(
             (static_cast<long long>(a) * percent + static_cast<long long>(b) * (100LL - percent)) / 100);
     };
-    return rgb(channel(red(first), red(second)), channel(green(first), green(second)), channel(blue(first), blue(second)));
+    return rgb(
+        channel(red(first), red(second)), channel(green(first), green(second)), channel(blue(first), blue(second)));
 }
 
 TColor MixHue(TColor first, TColor second, int percent)

@@ -334,10 +334,35 @@ void DrawDottedLine(QPainter& painter, int x1, int y1, int x2, int y2, int step,
     if (penWidth < 2) {
         painter.setRenderHint(QPainter::Antialiasing, false);
         painter.setPen(QPen(color, 0));
+        painter.drawPoints(dots);
     } else {
-        QPen pen(color, penWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-        painter.setPen(pen);
+        // A round dot of the pen's width centred on the pixel, built of one span per pixel row so
+        // that it is as round and as wide on every device.
+        penWidth = std::min(penWidth, 256); // a dot wider than any page is a caller's slip
+        const double centre = (penWidth - 1) / 2.0;
+        const double limit = centre * centre + 0.5;
+        std::vector<std::pair<int, int>> spans; // per row: first column, length
+        for (int row = 0; row < penWidth; ++row) {
+            const double dy = row - centre;
+            int first = -1, length = 0;
+            for (int col = 0; col < penWidth; ++col) {
+                const double dx = col - centre;
+                if (dx * dx + dy * dy <= limit) {
+                    if (first < 0)
+                        first = col;
+                    ++length;
+                }
+            }
+            spans.emplace_back(first, length);
+        }
+        const int offset = (penWidth - 1) / 2;
+        for (const QPoint& p : dots) {
+            for (int row = 0; row < penWidth; ++row) {
+                const auto [first, length] = spans[static_cast<std::size_t>(row)];
+                if (length > 0)
+                    painter.fillRect(QRect(p.x() - offset + first, p.y() - offset + row, length, 1), color);
+            }
+        }
     }
-    painter.drawPoints(dots);
     painter.restore();
 }
