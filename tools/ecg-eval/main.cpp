@@ -1,7 +1,9 @@
-// ecg-eval: runs the beat recognition on annotated WFDB records the way the program does
-// (import to 250 per second in the stored form, sections, callback) and scores the beats
-// against the reference annotations beat by beat (150 ms match window, first 5 minutes not
-// scored, AAMI classes). Optionally writes the beats as a WFDB annotation file "<record>.test".
+// ecg-eval: runs the beat recognition and the rhythm analysis on annotated WFDB records the way
+// the program does (import to 250 per second in the stored form, sections, callbacks) and scores
+// the beats against the reference annotations beat by beat (150 ms match window, first 5 minutes
+// not scored, AAMI classes; our S are the beats of supraventricular premature events; records with
+// paced beats are scored for QRS only). Optionally writes the beats as a WFDB annotation file
+// "<record>.test" (supraventricular premature beats as APC).
 //
 // usage: ecg-eval [--write-annotations] [--out DIR] [-v] RECORD.hea...
 // -v lists every beat whose labels differ (reference/test, O = no beat).
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "outside/recog/recog.h"
+#include "outside/rhythm/rhythm.h"
 #include "outside/wfdb/wfdb.h"
 #include "record_import.h"
 #include "scoring.h"
@@ -87,31 +90,49 @@ std::vector<TComplex> recognise(const ecgeval::StoredSignal& signal)
     return beats;
 }
 
-// A simple supraventricular-prematurity label for the measurement only: a normal beat that
-// comes at least 15 % early against a regular recent normal rhythm (its intervals within 10 %
-// of their median) and is followed by a longer interval. The rhythm analysis will label these
-// beats later.
+// Runs the rhythm analysis over the beats as the program does (profile values of the built-in
+// profile) and labels 'S' every supraventricular beat of a supraventricular premature event:
+// extrasystoles, couplets and runs, and the supraventricular beats of mixed couplets, mixed runs
+// and ectopic rhythms.
 std::vector<char> prematurityLabels(const std::vector<TComplex>& beats)
 {
+    std::vector<const TComplex*> list;
+    list.reserve(beats.size());
+    for (const TComplex& b : beats)
+        list.push_back(&b);
+    std::vector<TViolate> events;
+    TRhythmParams params;
+    params.MinPause = 350;
+    params.MaxPause = 2500;
+    params.MaxPreEctopic = 201;
+    RhythmInitAnalysis(
+        [&](TRhythmEvent* e) {
+            if (e->Kind == RhythmEventViolate)
+                events.push_back(e->Record);
+            else if (e->Kind == RhythmEventError)
+                std::fprintf(stderr, "rhythm analysis reported an error\n");
+        },
+        &params);
+    RhythmRunAnalysis(list.data(), static_cast<std::int32_t>(list.size()), &params);
+
     std::vector<char> labels(beats.size(), 0);
-    std::vector<std::int32_t> normalRr;
-    for (std::size_t i = 1; i + 1 < beats.size(); ++i) {
-        const TComplex& b = beats[i];
-        const std::int32_t rr = b.Position - beats[i - 1].Position;
-        const std::int32_t next = beats[i + 1].Position - b.Position;
-        if (b.Class == 'N' && beats[i - 1].Class == 'N' && normalRr.size() >= 4) {
-            std::vector<std::int32_t> sorted = normalRr;
-            std::sort(sorted.begin(), sorted.end());
-            const std::int32_t median = sorted[sorted.size() / 2];
-            const bool regular = sorted.front() * 100 >= median * 90 && sorted.back() * 100 <= median * 110;
-            if (regular && rr * 100 < median * 85 && next * 100 > rr * 110)
-                labels[i] = 'S';
+    for (const TViolate& v : events) {
+        switch (v.Type) {
+        case formats::ViolateSupraventricularExtrasystole:
+        case formats::ViolateSupraventricularCouplet:
+        case formats::ViolateSupraventricularRun:
+        case formats::ViolateMixedCouplet:
+        case formats::ViolateMixedRun:
+        case formats::ViolateEctopicRhythm:
+            break;
+        default:
+            continue;
         }
-        if (b.Class == 'N' && beats[i - 1].Class == 'N' && labels[i] == 0) {
-            normalRr.push_back(rr);
-            if (normalRr.size() > 8)
-                normalRr.erase(normalRr.begin());
-        }
+        auto it = std::lower_bound(
+            beats.begin(), beats.end(), v.Start, [](const TComplex& b, std::int32_t pos) { return b.Position < pos; });
+        for (; it != beats.end() && it->Position <= v.End; ++it)
+            if (it->Class == 'N')
+                labels[static_cast<std::size_t>(it - beats.begin())] = 'S';
     }
     return labels;
 }
@@ -193,7 +214,7 @@ int main(int argc, char** argv)
             char label = 0;
             switch (b.Class) {
             case 'N':
-                code = wfdb::Normal;
+                code = premature[k] == 'S' ? wfdb::Apc : wfdb::Normal;
                 label = premature[k] == 'S' ? 'S' : 'N';
                 break;
             case 'V':

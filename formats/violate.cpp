@@ -1,0 +1,50 @@
+#include "formats/violate.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace formats {
+
+TViolate ReadViolate(core::ByteReader& r)
+{
+    TViolate v;
+    v.Start = r.i32("start");
+    v.End = r.i32("end");
+    v.Type = r.i16("type");
+    if (!r.ok())
+        return TViolate {};
+    return v;
+}
+
+void WriteViolate(core::ByteWriter& w, const TViolate& v)
+{
+    w.i32(v.Start);
+    w.i32(v.End);
+    w.i16(v.Type);
+}
+
+bool ReadViolate(std::span<const std::uint8_t> bytes, TViolate& out)
+{
+    if (bytes.size() < ViolateRecordSize)
+        return false;
+    core::ByteReader r(bytes.first(ViolateRecordSize));
+    const TViolate v = ReadViolate(r);
+    if (!r.ok())
+        return false;
+    out = v;
+    return true;
+}
+
+bool WriteViolate(const TViolate& violate, std::span<std::uint8_t> out)
+{
+    if (out.size() < ViolateRecordSize)
+        return false;
+    std::vector<std::uint8_t> buffer;
+    buffer.reserve(ViolateRecordSize);
+    core::ByteWriter w(buffer);
+    WriteViolate(w, violate);
+    std::copy(buffer.begin(), buffer.end(), out.begin());
+    return true;
+}
+
+} // namespace formats

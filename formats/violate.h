@@ -1,0 +1,94 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "platform/core/bytes.h"
+
+// A rhythm event or a base-rhythm segment of a study: the record that the rhythm library reports,
+// the study keeps in its event lists, journals and stores in the study file.
+//
+// In memory it is a native struct; in files it is a 10-byte little-endian record written and read
+// field by field (ReadViolate / WriteViolate):
+//   0 i32 Start (sample)   4 i32 End (sample, inclusive)   8 i16 Type
+// Samples are at 250 per second. Type is an event type (256-275, 512-518) or, in the base-rhythm
+// lists, a base-rhythm kind (0-14).
+struct TViolate
+{
+    std::int32_t Start = 0; // first sample
+    std::int32_t End = 0; // last sample, inclusive
+    std::int16_t Type = 0; // event type or base-rhythm kind
+
+    bool operator==(const TViolate&) const = default;
+};
+
+namespace formats {
+
+inline constexpr std::size_t ViolateRecordSize = 10;
+
+// Event types. The single events are reported by the rhythm library (or set by the user); the
+// group events (bigeminy, trigeminy, quadrigeminy) and tachycardia/bradycardia are derived by the
+// program from the beats and the single events.
+inline constexpr std::int16_t ViolateVentricularExtrasystole = 256; // "Желудочковые экстрасистолы"
+inline constexpr std::int16_t ViolateVentricularCouplet = 257; // "Желудочковые куплеты"
+inline constexpr std::int16_t ViolateVentricularRun = 258; // "Пробежки желудочковой тахикардии"
+inline constexpr std::int16_t ViolateVentricularBigeminy = 259; // "Желудочковая бигеминия" (group)
+inline constexpr std::int16_t ViolateVentricularTrigeminy = 260; // "Желудочковая тригеминия" (group)
+inline constexpr std::int16_t ViolateSupraventricularExtrasystole = 261; // "Наджелудочковые экстрасистолы"
+inline constexpr std::int16_t ViolateSupraventricularCouplet = 262; // "Наджелудочковые куплеты"
+inline constexpr std::int16_t ViolateSupraventricularRun = 263; // "Пробежки наджелудочковой тахикардии"
+inline constexpr std::int16_t ViolateSupraventricularBigeminy = 264; // "Наджелудочковая бигеминия" (group)
+inline constexpr std::int16_t ViolateSupraventricularTrigeminy = 265; // "Наджелудочковая тригеминия" (group)
+inline constexpr std::int16_t ViolatePause = 266; // "Паузы"
+inline constexpr std::int16_t ViolateEscape = 267; // "Выскальзывающие комплексы"
+inline constexpr std::int16_t ViolateEctopicRhythm = 268; // "Эктопические ритмы"
+inline constexpr std::int16_t ViolateUserEvent = 269; // no name of its own; set only by the user
+inline constexpr std::int16_t ViolateParasystole = 270; // "Парасистолия"
+inline constexpr std::int16_t ViolateVentricularQuadrigeminy = 271; // "Желудочковая квадригеминия" (group)
+inline constexpr std::int16_t ViolateSupraventricularQuadrigeminy = 272; // "Наджелудочковая квадригеминия" (group)
+inline constexpr std::int16_t ViolateMixedCouplet = 273; // "Смешанные куплеты"
+inline constexpr std::int16_t ViolateMixedRun = 274; // "Пробежки смешанной тахикардии"
+inline constexpr std::int16_t ViolateTachycardia = 512; // "Тахикардия" (derived)
+inline constexpr std::int16_t ViolateBradycardia = 513; // "Брадикардия" (derived)
+// Episode kinds only, never in an event list.
+inline constexpr std::int16_t ViolateLongestVentricularRun = 514; // named as 258
+inline constexpr std::int16_t ViolateLongestSupraventricularRun = 515; // named as 263
+inline constexpr std::int16_t ViolateLongestPause = 516; // named as 266
+inline constexpr std::int16_t ViolateMinHeartRate = 517; // "Минимальная ЧСС"
+inline constexpr std::int16_t ViolateMaxHeartRate = 518; // "Максимальная ЧСС"
+
+// Base-rhythm kinds (the Type of a base-rhythm segment or correction).
+inline constexpr std::int16_t RhythmSinus = 0; // "Нормальный синусовый ритм"
+inline constexpr std::int16_t RhythmSinusTachycardia = 1; // "Синусовая тахикардия"
+inline constexpr std::int16_t RhythmSinusBradycardia = 2; // "Синусовая брадикардия"
+inline constexpr std::int16_t RhythmSinusArrhythmia = 3; // "Синусовая аритмия"
+inline constexpr std::int16_t RhythmAtrial = 4; // "Предсердный ритм"
+inline constexpr std::int16_t RhythmJunctional = 5; // "Узловой ритм"
+inline constexpr std::int16_t RhythmWanderingPacemaker = 6; // "Миграция водителя ритма"
+inline constexpr std::int16_t RhythmAtrialFibrillation = 7; // "Мерцание предсердий"
+inline constexpr std::int16_t RhythmAtrialFlutter = 8; // "Трепетание предсердий"
+inline constexpr std::int16_t RhythmIdioventricular = 9; // "Идиовентрикулярный ритм"
+inline constexpr std::int16_t RhythmRegular = 10; // "Регулярный ритм"
+inline constexpr std::int16_t RhythmIrregular = 11; // "Нерегулярный ритм"
+inline constexpr std::int16_t RhythmPaced = 12; // "Стимулированный ритм"
+inline constexpr std::int16_t RhythmOther = 13; // "Другой базовый ритм"
+// Only in a correction: the base rhythm is removed over the stretch.
+inline constexpr std::int16_t RhythmRemoved = 14;
+
+// Reads the next 10 bytes of `reader` as a record. When they are not all there the reader fails
+// (its fault names the field) and the result is a zero record.
+TViolate ReadViolate(core::ByteReader& reader);
+
+// Appends the 10 bytes of a record.
+void WriteViolate(core::ByteWriter& writer, const TViolate& violate);
+
+// Decodes a 10-byte record. False (and `out` untouched) when fewer than 10 bytes are given; bytes
+// past the 10th are ignored.
+bool ReadViolate(std::span<const std::uint8_t> bytes, TViolate& out);
+
+// Encodes `violate` into exactly 10 bytes at the start of `out`. False (nothing written) when
+// `out` holds fewer than 10 bytes.
+bool WriteViolate(const TViolate& violate, std::span<std::uint8_t> out);
+
+} // namespace formats

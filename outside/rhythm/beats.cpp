@@ -1,0 +1,115 @@
+#include "outside/rhythm/beats.h"
+
+#include <algorithm>
+#include <cstddef>
+
+namespace rhythm {
+namespace {
+
+char classOf(char letter)
+{
+    switch (letter) {
+    case 'N':
+    case 'n':
+        return 'N';
+    case 'V':
+    case 'v':
+        return 'V';
+    case 'P':
+    case 'p':
+        return 'P';
+    case 'F':
+    case 'f':
+        return 'F';
+    case 'A':
+    case 'a':
+        return 'A';
+    default:
+        return 'U';
+    }
+}
+
+std::int32_t beatStart(const TComplex& c)
+{
+    const std::int32_t lead = std::min<std::int32_t>({ c.POffset, c.QrsOnset, 0 });
+    const std::int64_t s = static_cast<std::int64_t>(c.Position) + lead;
+    return static_cast<std::int32_t>(std::max<std::int64_t>(s, INT32_MIN));
+}
+
+std::int32_t beatEnd(const TComplex& c)
+{
+    const std::int32_t tail = c.TEnd != 0 ? c.TEnd : c.QrsEnd;
+    const std::int64_t e = static_cast<std::int64_t>(c.Position) + tail;
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(e, INT32_MIN, INT32_MAX));
+}
+
+} // namespace
+
+std::vector<Beat> BuildBeats(const TComplex* const* complexes, std::int32_t count, const Limits& limits)
+{
+    std::vector<const TComplex*> list;
+    if (complexes == nullptr || count <= 0)
+        return {};
+    list.reserve(static_cast<std::size_t>(count));
+    for (std::int32_t i = 0; i < count; ++i)
+        if (complexes[i] != nullptr)
+            list.push_back(complexes[i]);
+    const auto byPosition = [](const TComplex* a, const TComplex* b) { return a->Position < b->Position; };
+    if (!std::is_sorted(list.begin(), list.end(), byPosition))
+        std::stable_sort(list.begin(), list.end(), byPosition);
+
+    std::vector<Beat> beats;
+    beats.reserve(list.size());
+    std::vector<std::int32_t> ends; // unclamped ends, for the clamping below
+    ends.reserve(list.size());
+    bool artefact = false;
+    std::int64_t lastPosition = INT64_MIN;
+    for (const TComplex* c : list) {
+        if (c->Position == lastPosition)
+            continue;
+        lastPosition = c->Position;
+        const char cls = classOf(c->Class);
+        if (cls == 'A') {
+            artefact = !beats.empty();
+            continue;
+        }
+        Beat b;
+        b.Position = c->Position;
+        b.Class = cls;
+        b.Lo = std::min(beatStart(*c), c->Position);
+        b.Hi = c->Position;
+        b.POffset = c->POffset < 0 ? c->POffset : 0;
+        b.PConfidence = c->PConfidence;
+        b.QrsOnset = c->QrsOnset;
+        if (c->QrsOnset != 0 && c->QrsEnd != 0 && c->QrsEnd > c->QrsOnset)
+            b.QrsWidth = static_cast<std::int16_t>(c->QrsEnd - c->QrsOnset);
+        for (std::int16_t a : c->PWave)
+            if (a != 0) {
+                b.PAmplitude = a;
+                break;
+            }
+        if (!beats.empty()) {
+            const Beat& p = beats.back();
+            const std::int64_t rr = static_cast<std::int64_t>(b.Position) - p.Position;
+            b.Rr = static_cast<std::int32_t>(std::min<std::int64_t>(rr, INT32_MAX));
+            b.Measured = !artefact && rr <= limits.MaxRr;
+        }
+        artefact = false;
+        beats.push_back(b);
+        ends.push_back(std::max(beatEnd(*c), c->Position));
+    }
+
+    // Extents: each beat ends before the next one starts, and no beat starts inside the one before.
+    for (std::size_t i = 0; i < beats.size(); ++i) {
+        Beat& b = beats[i];
+        if (i > 0)
+            b.Lo = std::clamp(b.Lo, beats[i - 1].Hi + 1, b.Position);
+        b.Hi = ends[i];
+        if (i + 1 < beats.size())
+            b.Hi = std::min(b.Hi, beats[i + 1].Position - 1);
+        b.Hi = std::max(b.Hi, b.Position);
+    }
+    return beats;
+}
+
+} // namespace rhythm

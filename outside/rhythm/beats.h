@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "formats/complex.h"
+
+namespace rhythm {
+
+// The profile's values as the analysis uses them, in samples.
+struct Limits
+{
+    std::int32_t MinPause = 350; // shortest pause
+    std::int32_t MaxRr = 2500; // longest interval that is still an interval between beats
+    std::int32_t MaxPreEctopic = 0; // longest interval before an extrasystole; 0 no limit
+};
+
+// One beat of the analysed series (artefact marks removed).
+struct Beat
+{
+    std::int32_t Position = 0;
+    std::int32_t Lo = 0; // extent, clamped so that neighbours never overlap: Lo <= Position <= Hi
+    std::int32_t Hi = 0;
+    std::int32_t Rr = 0; // samples from the beat before (0 for the first)
+    char Class = 'U'; // 'N', 'V', 'P', 'U' or 'F'
+    bool Measured = false; // Rr is a measured interval: no artefact mark inside, at most MaxRr
+    std::int16_t POffset = 0; // P wave, as the beat carries it; 0 none
+    std::uint8_t PConfidence = 0;
+    std::int16_t PAmplitude = 0; // P amplitude on the first lead that has one
+    std::int16_t QrsOnset = 0;
+    std::int16_t QrsWidth = 0; // QRS end - QRS onset; 0 when either is not set
+};
+
+// Builds the series from the caller's beats: null entries skipped, put in position order (on the
+// copy) when needed, a second beat at a position dropped, artefact marks dropped (the interval
+// across one is not measured), extents clamped.
+std::vector<Beat> BuildBeats(const TComplex* const* complexes, std::int32_t count, const Limits& limits);
+
+} // namespace rhythm

@@ -1,0 +1,420 @@
+#include "outside/rhythm/regime.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdlib>
+
+#include "formats/violate.h"
+
+namespace rhythm {
+namespace {
+
+constexpr std::size_t BlockBeats = 8;
+constexpr std::size_t WindowBefore = 12; // the window of a block: 12 beats before it ..
+constexpr std::size_t WindowAfter = 12; // .. its own 8 .. 12 after it: 32 beats
+constexpr int EnterIrregularity = 70; // per mille
+constexpr int RegularBelow = 45; // per mille: a regular rhythm (the junctional test)
+constexpr std::size_t FibrillationReach = 8; // blocks each side: about a minute and a half in all
+constexpr int MinConducted = 8;
+// Lags of the irregularity: the patterns of extrasystoles (bigeminy, trigeminy) repeat within
+// them, fibrillation never does.
+constexpr std::size_t MaxLag = 3;
+// Turning points among successive intervals, per mille of the triples: two thirds in a random
+// sequence such as fibrillation (with a standard deviation of about 8 % over a window), far
+// fewer in a breathing sinus arrhythmia, which rises and falls over several beats (two turns in
+// a breath of five beats or more). The mark lies three standard deviations below two thirds.
+constexpr int RandomTurns = 430;
+constexpr double WhiteNoiseLimit = 13.28; // chi-square, 4 degrees of freedom, 99th percentile
+constexpr std::int32_t MinFibrillation = 7500; // samples: half a minute
+constexpr std::int32_t TachycardiaRr = 150; // 100 per minute
+constexpr std::int32_t BradycardiaRr = 250; // 60 per minute
+constexpr std::size_t MinSinusBlocks = 3;
+
+enum class Label : std::uint8_t
+{
+    Unknown, // too few conducted intervals: as the neighbours
+    Supraventricular, // sinus or another organised supraventricular rhythm (kind in Stats)
+    Paced,
+    Ventricular,
+    Undetermined,
+};
+
+struct Stats
+{
+    Label label = Label::Unknown;
+    std::int16_t kind = formats::RhythmSinus; // the kind when not fibrillating
+    int irregularity = -1; // per mille over all conducted intervals, -1 unknown
+    bool fibrillationLike = false;
+    bool quantized = false; // conducted intervals on whole multiples of one atrial cycle
+};
+
+// Percentile of a scratch list (sorted in place).
+std::int32_t percentile(std::vector<std::int32_t>& v, int percent)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const std::size_t at = std::min(v.size() - 1, v.size() * static_cast<std::size_t>(percent) / 100);
+    return v[at];
+}
+
+// The smallest over lags 1-3 of the median absolute difference of intervals that many places
+// apart, per mille of their mean; 0 in `seq` marks a missing interval. -1 when not enough data.
+int irregularity(const std::vector<std::int32_t>& seq, std::vector<std::int32_t>& scratch)
+{
+    std::int64_t sum = 0;
+    std::int64_t count = 0;
+    for (std::int32_t v : seq)
+        if (v > 0) {
+            sum += v;
+            ++count;
+        }
+    if (count < MinConducted || sum <= 0)
+        return -1;
+    int best = -1;
+    for (std::size_t lag = 1; lag <= MaxLag; ++lag) {
+        scratch.clear();
+        for (std::size_t j = 0; j + lag < seq.size(); ++j)
+            if (seq[j] > 0 && seq[j + lag] > 0)
+                scratch.push_back(std::abs(seq[j + lag] - seq[j]));
+        if (scratch.size() < 4)
+            continue;
+        const std::int64_t median = percentile(scratch, 50);
+        const int value = static_cast<int>(median * 1000 * count / sum);
+        best = best < 0 ? value : std::min(best, value);
+    }
+    return best;
+}
+
+// Turning points per mille of the triples of successive intervals; -1 with fewer than 8 triples.
+// Triples with two equal neighbours neither turn nor go on (the intervals of a flutter with a
+// varying block take a few values only) and are not counted.
+int turningPoints(const std::vector<std::int32_t>& seq)
+{
+    int triples = 0;
+    int turns = 0;
+    for (std::size_t j = 1; j + 1 < seq.size(); ++j) {
+        if (seq[j - 1] <= 0 || seq[j] <= 0 || seq[j + 1] <= 0)
+            continue;
+        const std::int64_t up = seq[j] - seq[j - 1];
+        const std::int64_t down = seq[j + 1] - seq[j];
+        if (up == 0 || down == 0)
+            continue;
+        ++triples;
+        turns += up * down < 0 ? 1 : 0;
+    }
+    return triples < 8 ? -1 : turns * 1000 / triples;
+}
+
+// Whether successive intervals look uncorrelated, as in fibrillation: the Box-Pierce statistic
+// over lags 1-4 (the window's size times the sum of the squared autocorrelations) stays below the
+// 99th percentile of its chi-square distribution with 4 degrees of freedom. A breathing sinus
+// arrhythmia (a breath of 3 to 8 beats) and the patterns of extrasystoles are strongly
+// correlated at one of these lags. Unknown (true) with too few intervals.
+bool uncorrelated(const std::vector<std::int32_t>& seq)
+{
+    double sum = 0;
+    int count = 0;
+    for (std::int32_t v : seq)
+        if (v > 0) {
+            sum += v;
+            ++count;
+        }
+    if (count < MinConducted)
+        return true;
+    const double mean = sum / count;
+    double variance = 0;
+    for (std::int32_t v : seq)
+        if (v > 0)
+            variance += (v - mean) * (v - mean);
+    if (variance <= 0)
+        return false; // perfectly regular
+    double q = 0;
+    for (std::size_t lag = 1; lag <= 4; ++lag) {
+        double c = 0;
+        for (std::size_t j = 0; j + lag < seq.size(); ++j)
+            if (seq[j] > 0 && seq[j + lag] > 0)
+                c += (seq[j] - mean) * (seq[j + lag] - mean);
+        const double r = c / variance;
+        q += r * r;
+    }
+    return q * count < WhiteNoiseLimit;
+}
+
+// Atrial flutter with a varying block: the conducted intervals lie on whole multiples (2 or more)
+// of one atrial cycle of 160-280 ms, using at least two different multiples.
+bool quantized(const std::vector<std::int32_t>& seq)
+{
+    std::size_t total = 0;
+    for (std::int32_t v : seq)
+        total += v > 0 ? 1 : 0;
+    if (total < static_cast<std::size_t>(MinConducted))
+        return false;
+    for (std::int32_t cycle = 40; cycle <= 70; ++cycle) {
+        std::size_t hits = 0;
+        std::size_t perMultiple[9] = {};
+        for (std::int32_t v : seq) {
+            if (v <= 0)
+                continue;
+            const std::int32_t k = (v + cycle / 2) / cycle;
+            if (k < 2 || k > 8)
+                continue;
+            const std::int32_t off = std::abs(v - k * cycle);
+            if (off * 100 <= std::max(300, 3 * k * cycle)) {
+                ++hits;
+                ++perMultiple[k];
+            }
+        }
+        std::size_t used = 0;
+        for (std::size_t c : perMultiple)
+            used += c * 5 >= total ? 1 : 0;
+        if (hits * 10 >= total * 9 && used >= 2)
+            return true;
+    }
+    return false;
+}
+
+struct PInfo
+{
+    bool present = false; // the P-wave analysis filled the beats
+    int sign = 1; // the recording's usual P polarity
+};
+
+PInfo pInfo(const std::vector<Beat>& beats)
+{
+    std::size_t normal = 0;
+    std::size_t withP = 0;
+    std::int64_t positive = 0;
+    for (const Beat& b : beats) {
+        if (b.Class != 'N')
+            continue;
+        ++normal;
+        if (b.POffset < 0 && b.PConfidence >= 1) {
+            ++withP;
+            positive += b.PAmplitude > 0 ? 1 : (b.PAmplitude < 0 ? -1 : 0);
+        }
+    }
+    PInfo p;
+    p.present = normal > 0 && withP * 10 >= normal * 3;
+    p.sign = positive >= 0 ? 1 : -1;
+    return p;
+}
+
+class BlockJudge
+{
+public:
+    explicit BlockJudge(const std::vector<Beat>& beats)
+        : m_beats(beats)
+        , m_p(pInfo(beats))
+    {
+    }
+
+    Stats Judge(std::size_t from, std::size_t to)
+    {
+        Stats s;
+        std::size_t counts[4] = {}; // N V P other
+        m_conducted.clear();
+        m_any.clear();
+        m_sinus.clear();
+        m_ventricular.clear();
+        std::size_t normal = 0, withP = 0, opposite = 0;
+        std::vector<std::int32_t>& pq = m_pq;
+        pq.clear();
+        for (std::size_t i = from; i < to; ++i) {
+            const Beat& b = m_beats[i];
+            counts[b.Class == 'N' ? 0 : b.Class == 'V' ? 1 : b.Class == 'P' ? 2 : 3] += 1;
+            if (b.Class == 'N') {
+                ++normal;
+                if (b.POffset < 0 && b.PConfidence >= 1) {
+                    ++withP;
+                    opposite += b.PAmplitude != 0 && (b.PAmplitude > 0 ? 1 : -1) != m_p.sign ? 1 : 0;
+                    pq.push_back(b.QrsOnset - b.POffset);
+                }
+            }
+            if (i == 0)
+                continue;
+            const Beat& a = m_beats[i - 1];
+            const bool conducted = b.Measured && b.Class == 'N' && a.Class == 'N';
+            m_conducted.push_back(conducted ? b.Rr : 0);
+            m_any.push_back(b.Measured ? b.Rr : 0);
+            if (conducted)
+                m_sinus.push_back(b.Rr);
+            if (b.Measured && b.Class == 'V' && a.Class == 'V')
+                m_ventricular.push_back(b.Rr);
+        }
+        const std::size_t beats = to - from;
+        if (counts[2] * 2 >= beats) {
+            s.label = Label::Paced;
+            return s;
+        }
+        // Ventricular beats in a row, not alternating with others as in a bigeminy.
+        if (m_ventricular.size() * 2 >= beats) {
+            s.label = Label::Ventricular;
+            const std::int32_t rr = percentile(m_ventricular, 50);
+            s.kind = rr > 0 && rr <= TachycardiaRr ? formats::RhythmOther : formats::RhythmIdioventricular;
+            return s;
+        }
+        if (counts[3] * 2 >= beats) {
+            s.label = Label::Undetermined;
+            const int any = irregularity(m_any, m_scratch);
+            s.kind = any > EnterIrregularity ? formats::RhythmIrregular : formats::RhythmRegular;
+            return s;
+        }
+        s.irregularity = irregularity(m_conducted, m_scratch);
+        if (s.irregularity < 0)
+            return s; // Unknown
+        s.label = Label::Supraventricular;
+        const int turns = turningPoints(m_conducted);
+        s.fibrillationLike
+            = s.irregularity > EnterIrregularity && (turns < 0 || turns >= RandomTurns) && uncorrelated(m_conducted);
+        s.quantized = s.fibrillationLike && quantized(m_conducted);
+        s.kind = organisedKind(normal, withP, opposite, s.irregularity);
+        return s;
+    }
+
+private:
+    std::int16_t organisedKind(std::size_t normal, std::size_t withP, std::size_t opposite, int irregular)
+    {
+        std::vector<std::int32_t>& sinus = m_sinus;
+        const std::int32_t median = percentile(sinus, 50);
+        if (m_p.present && normal > 0) {
+            if (withP * 5 < normal && irregular >= 0 && irregular < RegularBelow && median > TachycardiaRr)
+                return formats::RhythmJunctional;
+            if (withP * 5 >= normal * 3) {
+                const std::int32_t spread = percentile(m_pq, 90) - percentile(m_pq, 10);
+                if (opposite * 4 >= withP && (withP - opposite) * 4 >= withP)
+                    return formats::RhythmWanderingPacemaker;
+                if (spread > 10 && median > TachycardiaRr)
+                    return formats::RhythmWanderingPacemaker;
+                if (opposite * 5 >= withP * 3)
+                    return formats::RhythmAtrial;
+            }
+        }
+        if (median <= 0)
+            return formats::RhythmSinus;
+        if (median <= TachycardiaRr)
+            return formats::RhythmSinusTachycardia;
+        if (median > BradycardiaRr)
+            return formats::RhythmSinusBradycardia;
+        const std::int32_t spread = percentile(sinus, 90) - percentile(sinus, 10);
+        if (spread > 40 && spread * 100 > median * 15)
+            return formats::RhythmSinusArrhythmia;
+        return formats::RhythmSinus;
+    }
+
+    const std::vector<Beat>& m_beats;
+    PInfo m_p;
+    std::vector<std::int32_t> m_conducted, m_any, m_sinus, m_ventricular, m_pq, m_scratch;
+};
+
+bool supraventricularKind(std::int16_t k)
+{
+    return k >= formats::RhythmSinus && k <= formats::RhythmWanderingPacemaker;
+}
+
+} // namespace
+
+bool FindBaseRhythm(const std::vector<Beat>& beats, Pacer& pacer, std::vector<std::int16_t>& kinds)
+{
+    const std::size_t n = beats.size();
+    kinds.assign(n, formats::RhythmSinus);
+    if (n == 0)
+        return true;
+    const std::size_t blocks = (n + BlockBeats - 1) / BlockBeats;
+    std::vector<Stats> stats(blocks);
+    BlockJudge judge(beats);
+    for (std::size_t b = 0; b < blocks; ++b) {
+        if (!pacer.Tick(b * BlockBeats))
+            return false;
+        const std::size_t first = b * BlockBeats;
+        const std::size_t from = first >= WindowBefore ? first - WindowBefore : 0;
+        const std::size_t to = std::min(n, first + BlockBeats + WindowAfter);
+        stats[b] = judge.Judge(from, to);
+    }
+
+    // Fibrillation: most (60 %) of the judged windows around a block, over about a minute and a
+    // half, are irregular in the way of fibrillation. A burst of ectopy or a stretch of marked
+    // sinus arrhythmia makes a few windows irregular, not most.
+    std::vector<std::uint8_t> fibrillating(blocks, 0);
+    for (std::size_t b = 0; b < blocks; ++b) {
+        std::size_t judged = 0, irregular = 0;
+        const std::size_t from = b >= FibrillationReach ? b - FibrillationReach : 0;
+        for (std::size_t k = from; k < blocks && k <= b + FibrillationReach; ++k)
+            if (stats[k].label == Label::Supraventricular) {
+                ++judged;
+                irregular += stats[k].fibrillationLike ? 1 : 0;
+            }
+        fibrillating[b] = stats[b].label != Label::Paced && stats[b].label != Label::Ventricular
+                && stats[b].label != Label::Undetermined && judged >= 4 && irregular * 10 >= judged * 6
+            ? 1
+            : 0;
+    }
+    // Unknown blocks at the ends of a stretch do not belong to it.
+    std::vector<std::int16_t> blockKind(blocks, -1);
+    for (std::size_t b = 0; b < blocks;) {
+        if (fibrillating[b] == 0) {
+            ++b;
+            continue;
+        }
+        std::size_t e = b;
+        while (e + 1 < blocks && fibrillating[e + 1] != 0)
+            ++e;
+        std::size_t last = e;
+        while (last > b && stats[last].label == Label::Unknown)
+            --last;
+        const std::int32_t from = beats[b * BlockBeats].Position;
+        const std::int32_t to = beats[std::min(n, (last + 1) * BlockBeats) - 1].Position;
+        if (static_cast<std::int64_t>(to) - from >= MinFibrillation) {
+            std::size_t flutter = 0, judged = 0;
+            for (std::size_t k = b; k <= last; ++k)
+                if (stats[k].label == Label::Supraventricular) {
+                    ++judged;
+                    flutter += stats[k].quantized ? 1 : 0;
+                }
+            const std::int16_t kind
+                = flutter * 2 > judged ? formats::RhythmAtrialFlutter : formats::RhythmAtrialFibrillation;
+            for (std::size_t k = b; k <= last; ++k)
+                blockKind[k] = kind;
+        }
+        b = e + 1;
+    }
+
+    // The other blocks by their own window; unknown ones as the block before (or after).
+    for (std::size_t b = 0; b < blocks; ++b)
+        if (blockKind[b] < 0 && stats[b].label != Label::Unknown)
+            blockKind[b] = stats[b].label == Label::Paced ? formats::RhythmPaced : stats[b].kind;
+    std::int16_t carried = -1;
+    for (std::size_t b = 0; b < blocks; ++b) {
+        if (blockKind[b] >= 0)
+            carried = blockKind[b];
+        else
+            blockKind[b] = carried;
+    }
+    carried = formats::RhythmSinus;
+    for (std::size_t b = blocks; b-- > 0;) {
+        if (blockKind[b] >= 0)
+            carried = blockKind[b];
+        else
+            blockKind[b] = carried;
+    }
+
+    // A short change of the organised supraventricular kind (a few blocks of tachycardia within
+    // sinus rhythm at 99 per minute) takes the kind before it.
+    for (std::size_t b = 1; b < blocks;) {
+        std::size_t e = b;
+        while (e + 1 < blocks && blockKind[e + 1] == blockKind[b])
+            ++e;
+        if (e - b + 1 < MinSinusBlocks && supraventricularKind(blockKind[b])
+            && supraventricularKind(blockKind[b - 1])) {
+            for (std::size_t k = b; k <= e; ++k)
+                blockKind[k] = blockKind[b - 1];
+        }
+        b = e + 1;
+    }
+
+    for (std::size_t i = 0; i < n; ++i)
+        kinds[i] = blockKind[i / BlockBeats];
+    return true;
+}
+
+} // namespace rhythm

@@ -1,0 +1,763 @@
+#include "outside/rhythm/rhythm.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace formats;
+
+// Every beat of the hand-built lists: QRS from -10 to +12 around the position, T end at +60.
+constexpr std::int16_t Onset = -10;
+constexpr std::int16_t TEnd = 60;
+
+// A beat list built interval by interval.
+class Beats
+{
+public:
+    explicit Beats(std::int32_t first = 2500) { add(first, 'N'); }
+
+    // One beat `rr` samples after the last one.
+    Beats& then(std::int32_t rr, char cls = 'N')
+    {
+        add(m_list.back().Position + rr, cls);
+        return *this;
+    }
+    Beats& repeat(int count, std::int32_t rr, char cls = 'N')
+    {
+        for (int k = 0; k < count; ++k)
+            then(rr, cls);
+        return *this;
+    }
+
+    std::int32_t last() const { return m_list.back().Position; }
+    std::vector<TComplex>& list() { return m_list; }
+
+private:
+    void add(std::int32_t position, char cls)
+    {
+        TComplex c;
+        c.Position = position;
+        c.QrsOnset = Onset;
+        c.QrsEnd = 12;
+        c.TEnd = TEnd;
+        c.Class = cls;
+        m_list.push_back(c);
+    }
+
+    std::vector<TComplex> m_list;
+};
+
+// What one run reported.
+struct Reports
+{
+    std::int32_t result = 0;
+    std::vector<TViolate> events;
+    std::vector<TViolate> segments;
+    std::vector<std::uint8_t> kinds; // every event kind, in order
+    std::vector<std::int32_t> reached;
+    int errors = 0;
+
+    std::vector<TViolate> OfType(std::int16_t type) const
+    {
+        std::vector<TViolate> out;
+        for (const TViolate& v : events)
+            if (v.Type == type)
+                out.push_back(v);
+        return out;
+    }
+    // The base-rhythm kind over a sample, -1 when no segment covers it.
+    int KindAt(std::int32_t sample) const
+    {
+        for (const TViolate& s : segments)
+            if (s.Start <= sample && sample <= s.End)
+                return s.Type;
+        return -1;
+    }
+};
+
+TRhythmParams builtIn()
+{
+    TRhythmParams p;
+    p.MinPause = 350;
+    p.MaxPause = 2500;
+    p.MaxPreEctopic = 201;
+    return p;
+}
+
+Reports analyse(const std::vector<TComplex>& beats, TRhythmParams params = builtIn())
+{
+    std::vector<const TComplex*> pointers;
+    for (const TComplex& b : beats)
+        pointers.push_back(&b);
+    Reports run;
+    RhythmInitAnalysis(
+        [&](TRhythmEvent* e) {
+            run.kinds.push_back(e->Kind);
+            run.reached.push_back(e->Reached);
+            if (e->Kind == RhythmEventViolate)
+                run.events.push_back(e->Record);
+            else if (e->Kind == RhythmEventBaseRhythm)
+                run.segments.push_back(e->Record);
+            else if (e->Kind == RhythmEventError)
+                ++run.errors;
+        },
+        &params);
+    run.result = RhythmRunAnalysis(pointers.data(), static_cast<std::int32_t>(pointers.size()), &params);
+    return run;
+}
+
+Reports analyse(Beats& beats, TRhythmParams params = builtIn())
+{
+    return analyse(beats.list(), params);
+}
+
+// A beat's extent as the program computes it.
+TViolate overBeat(const TComplex& b, std::int16_t type)
+{
+    return { b.Position + Onset, b.Position + TEnd, type };
+}
+
+// A deterministic irregular sequence of intervals, as in atrial fibrillation.
+class Irregular
+{
+public:
+    std::int32_t Next(std::int32_t low, std::int32_t high)
+    {
+        m_state = m_state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return low + static_cast<std::int32_t>((m_state >> 33) % static_cast<std::uint64_t>(high - low + 1));
+    }
+
+private:
+    std::uint64_t m_state = 12345;
+};
+
+TEST(RhythmEntries, VersionIsTwo)
+{
+    EXPECT_EQ(RhythmModuleVersion(), 2);
+    EXPECT_EQ(RhythmVersion, 2);
+}
+
+TEST(RhythmEntries, EmptyAndSingleBeatListsReportNothing)
+{
+    std::vector<TComplex> none;
+    Reports run = analyse(none);
+    EXPECT_EQ(run.result, 0);
+    EXPECT_TRUE(run.kinds.empty());
+
+    Beats one;
+    run = analyse(one);
+    EXPECT_EQ(run.result, 0);
+    EXPECT_TRUE(run.kinds.empty());
+}
+
+TEST(RhythmEntries, RefusesBadCallsWithAnErrorEvent)
+{
+    TRhythmParams p = builtIn();
+    int errors = 0;
+    RhythmInitAnalysis([&](TRhythmEvent* e) { errors += e->Kind == RhythmEventError ? 1 : 0; }, &p);
+    EXPECT_EQ(RhythmRunAnalysis(nullptr, 5, &p), -1);
+    EXPECT_EQ(RhythmRunAnalysis(nullptr, -1, &p), -1);
+    EXPECT_EQ(errors, 2);
+    EXPECT_EQ(RhythmRunAnalysis(nullptr, 0, &p), 0);
+
+    // Without a callback nothing can be told: the run is refused quietly.
+    RhythmInitAnalysis(TRhythmCallback {}, &p);
+    Beats b;
+    b.repeat(10, 200);
+    std::vector<const TComplex*> pointers;
+    for (const TComplex& c : b.list())
+        pointers.push_back(&c);
+    EXPECT_EQ(RhythmRunAnalysis(pointers.data(), static_cast<std::int32_t>(pointers.size()), &p), -1);
+}
+
+TEST(RhythmEntries, NullBeatsAndGarbageAreSurvived)
+{
+    // Null entries, duplicates, positions out of order, wild offsets and class letters.
+    std::vector<TComplex> storage(40);
+    std::vector<const TComplex*> pointers;
+    for (std::size_t i = 0; i < storage.size(); ++i) {
+        TComplex& c = storage[i];
+        c.Position = static_cast<std::int32_t>((i * 7919) % 40) * 180 - 300;
+        c.QrsOnset = static_cast<std::int16_t>(i % 3 == 0 ? -32768 : -10);
+        c.TEnd = static_cast<std::int16_t>(i % 5 == 0 ? 32767 : 0);
+        c.Class = "NVPAUF?\0"[i % 8];
+        pointers.push_back(&c);
+        if (i % 9 == 0)
+            pointers.push_back(nullptr);
+        if (i % 11 == 0)
+            pointers.push_back(&c);
+    }
+    std::vector<TViolate> events;
+    TRhythmParams p = builtIn();
+    RhythmInitAnalysis(
+        [&](TRhythmEvent* e) {
+            if (e->Kind == RhythmEventViolate || e->Kind == RhythmEventBaseRhythm)
+                events.push_back(e->Record);
+        },
+        &p);
+    EXPECT_EQ(RhythmRunAnalysis(pointers.data(), static_cast<std::int32_t>(pointers.size()), &p), 0);
+    for (const TViolate& v : events)
+        EXPECT_LE(v.Start, v.End);
+}
+
+TEST(RhythmEvents, IsolatedVentricularExtrasystolesEachOverTheirOwnBeat)
+{
+    Beats b;
+    b.repeat(20, 200).then(120, 'V').then(280).repeat(10, 200).then(130, 'V').then(270).repeat(10, 200);
+    const std::vector<TComplex>& list = b.list();
+    Reports run = analyse(b);
+    EXPECT_EQ(run.result, 0);
+    const std::vector<TViolate> v = run.OfType(ViolateVentricularExtrasystole);
+    ASSERT_EQ(v.size(), 2u);
+    EXPECT_EQ(v[0], overBeat(list[21], ViolateVentricularExtrasystole));
+    EXPECT_EQ(v[1], overBeat(list[33], ViolateVentricularExtrasystole));
+    EXPECT_TRUE(run.OfType(ViolatePause).empty()); // a compensatory pause is not a pause
+    EXPECT_TRUE(run.OfType(ViolateSupraventricularExtrasystole).empty());
+}
+
+TEST(RhythmEvents, VentricularSequencesByLengthAndRate)
+{
+    struct Case
+    {
+        int length;
+        std::int32_t rr;
+        std::int16_t type;
+    };
+    for (const Case c : { Case { 2, 110, ViolateVentricularCouplet }, Case { 4, 110, ViolateVentricularRun },
+             Case { 3, 150, ViolateVentricularRun }, Case { 3, 151, ViolateEctopicRhythm },
+             Case { 6, 220, ViolateEctopicRhythm } }) {
+        Beats b;
+        b.repeat(20, 240).then(120, 'V').repeat(c.length - 1, c.rr, 'V').then(320).repeat(20, 240);
+        const std::vector<TComplex>& list = b.list();
+        Reports run = analyse(b);
+        const std::vector<TViolate> found = run.OfType(c.type);
+        ASSERT_EQ(found.size(), 1u) << c.length << " at " << c.rr;
+        EXPECT_EQ(found[0].Start, list[21].Position + Onset);
+        EXPECT_EQ(found[0].End, list[20 + static_cast<std::size_t>(c.length)].Position + TEnd);
+        EXPECT_TRUE(run.OfType(ViolateVentricularExtrasystole).empty());
+    }
+}
+
+TEST(RhythmEvents, SupraventricularPrematureBeatNeedsPrematurityAndAReset)
+{
+    struct Case
+    {
+        std::int32_t coupling;
+        std::int32_t after;
+        bool premature;
+    };
+    for (const Case c : {
+             Case { 150, 240, true }, // 25 % early, then the node is reset
+             Case { 175, 225, true }, // 12.5 % early, then a longer cycle
+             Case { 185, 240, false }, // only 7.5 % early
+             Case { 150, 170, false }, // early but no return cycle: a new, faster rhythm ...
+         }) {
+        Beats b;
+        b.repeat(20, 200).then(c.coupling).then(c.after).repeat(20, c.premature ? 200 : c.after);
+        Reports run = analyse(b);
+        const std::vector<TViolate> s = run.OfType(ViolateSupraventricularExtrasystole);
+        if (c.premature) {
+            ASSERT_EQ(s.size(), 1u) << c.coupling;
+            EXPECT_EQ(s[0], overBeat(b.list()[21], ViolateSupraventricularExtrasystole));
+        } else {
+            EXPECT_TRUE(s.empty()) << c.coupling << " " << c.after;
+        }
+    }
+}
+
+TEST(RhythmEvents, PrematureBeatRules)
+{
+    // The profile's longest pre-ectopic interval: sinus at 300 (50 per minute), a beat 100 early
+    // at 200 is premature only while 200 <= MaxPreEctopic.
+    for (const std::int32_t limit : { 201, 199 }) {
+        Beats b;
+        b.repeat(20, 300).then(200).then(340).repeat(10, 300);
+        TRhythmParams p = builtIn();
+        p.MaxPreEctopic = limit;
+        EXPECT_EQ(analyse(b, p).OfType(ViolateSupraventricularExtrasystole).size(), limit >= 200 ? 1u : 0u);
+    }
+    // A wide early beat is not a supraventricular one (aberrant or ventricular).
+    {
+        Beats b;
+        b.repeat(20, 200).then(150).then(240).repeat(10, 200);
+        b.list()[21].QrsEnd = 30;
+        EXPECT_TRUE(analyse(b).OfType(ViolateSupraventricularExtrasystole).empty());
+    }
+    // After a ventricular beat the sinus node may have been reset: no judgement.
+    {
+        Beats b;
+        b.repeat(20, 200).then(120, 'V').then(140).then(250).repeat(10, 200);
+        Reports run = analyse(b);
+        EXPECT_TRUE(run.OfType(ViolateSupraventricularExtrasystole).empty());
+        EXPECT_EQ(run.OfType(ViolateVentricularExtrasystole).size(), 1u);
+    }
+    // Without an established sinus cycle (the first beats) nothing is judged.
+    {
+        Beats b;
+        b.then(200).then(140).then(260).repeat(10, 200);
+        EXPECT_TRUE(analyse(b).OfType(ViolateSupraventricularExtrasystole).empty());
+    }
+}
+
+TEST(RhythmEvents, SinusArrhythmiaIsNeitherPrematureBeatsNorFibrillation)
+{
+    // A breathing sinus arrhythmia: intervals 200 +- 13 % over breaths of 6 beats, 3 minutes.
+    const std::int32_t breath[] = { 200, 226, 226, 200, 174, 174 };
+    Beats b;
+    for (int k = 0; k < 240; ++k)
+        b.then(breath[k % 6]);
+    Reports run = analyse(b);
+    EXPECT_TRUE(run.OfType(ViolateSupraventricularExtrasystole).empty());
+    EXPECT_TRUE(run.OfType(ViolateSupraventricularCouplet).empty());
+    ASSERT_FALSE(run.segments.empty());
+    for (const TViolate& s : run.segments)
+        EXPECT_EQ(s.Type, RhythmSinusArrhythmia);
+}
+
+TEST(RhythmEvents, SupraventricularAndMixedSequences)
+{
+    // sinus 200, then the ectopic beats, then a return cycle and sinus again.
+    struct Case
+    {
+        std::vector<std::pair<std::int32_t, char>> ectopic;
+        std::int16_t type;
+    };
+    const Case cases[] = {
+        { { { 150, 'N' }, { 150, 'N' } }, ViolateSupraventricularCouplet },
+        { { { 140, 'N' }, { 120, 'N' }, { 120, 'N' }, { 120, 'N' } }, ViolateSupraventricularRun },
+        { { { 150, 'N' }, { 120, 'V' } }, ViolateMixedCouplet },
+        { { { 140, 'N' }, { 120, 'N' }, { 110, 'V' } }, ViolateMixedRun },
+        { { { 120, 'V' }, { 110, 'V' }, { 110, 'V' }, { 110, 'V' } }, ViolateVentricularRun },
+    };
+    for (const Case& c : cases) {
+        Beats b;
+        b.repeat(20, 200);
+        for (const auto& [rr, cls] : c.ectopic)
+            b.then(rr, cls);
+        b.then(280).repeat(20, 200);
+        const std::vector<TComplex>& list = b.list();
+        Reports run = analyse(b);
+        const std::vector<TViolate> found = run.OfType(c.type);
+        ASSERT_EQ(found.size(), 1u) << c.type;
+        EXPECT_EQ(found[0].Start, list[21].Position + Onset);
+        EXPECT_EQ(found[0].End, list[20 + c.ectopic.size()].Position + TEnd);
+        // The beats of the sequence are in no other beat event.
+        for (const TViolate& v : run.events)
+            if (v.Type != c.type && v.Type != ViolatePause) {
+                EXPECT_TRUE(v.End < found[0].Start || v.Start > found[0].End) << v.Type;
+            }
+    }
+}
+
+TEST(RhythmEvents, PausesAreSpannedForTheProgramsReSpanning)
+{
+    Beats b;
+    b.repeat(20, 200).then(400).repeat(10, 200).then(349).repeat(10, 200).then(2600).repeat(10, 200);
+    const std::vector<TComplex>& list = b.list();
+    Reports run = analyse(b);
+    const std::vector<TViolate> pauses = run.OfType(ViolatePause);
+    ASSERT_EQ(pauses.size(), 1u); // 349 is short of the pause, 2,600 beyond the longest RR
+    const TViolate& p = pauses[0];
+    // The start lies inside the beat before the pause; the length is the interval.
+    EXPECT_EQ(p.Start, list[20].Position);
+    EXPECT_EQ(p.End, list[21].Position - 1);
+    EXPECT_EQ(p.End - p.Start + 1, 400);
+
+    // The profile's own limits.
+    TRhythmParams params = builtIn();
+    params.MinPause = 500;
+    EXPECT_TRUE(analyse(b, params).OfType(ViolatePause).empty());
+    params = builtIn();
+    params.MaxPause = 3000;
+    EXPECT_EQ(analyse(b, params).OfType(ViolatePause).size(), 2u);
+    // Zero means not set: the built-in 350 and 2,500.
+    params.MinPause = 0;
+    params.MaxPause = 0;
+    EXPECT_EQ(analyse(b, params).OfType(ViolatePause).size(), 1u);
+}
+
+TEST(RhythmEvents, NoPauseAcrossAnArtefactMark)
+{
+    Beats b;
+    b.repeat(20, 200).then(200, 'A').then(300).repeat(10, 200);
+    Reports run = analyse(b);
+    EXPECT_TRUE(run.OfType(ViolatePause).empty());
+    EXPECT_TRUE(run.OfType(ViolateSupraventricularExtrasystole).empty());
+}
+
+TEST(RhythmEvents, VentricularBeatAfterAPauseEscapes)
+{
+    Beats b;
+    b.repeat(20, 200).then(420, 'V').then(200).repeat(10, 200);
+    const std::vector<TComplex>& list = b.list();
+    Reports run = analyse(b);
+    ASSERT_EQ(run.OfType(ViolatePause).size(), 1u);
+    const std::vector<TViolate> escape = run.OfType(ViolateEscape);
+    ASSERT_EQ(escape.size(), 1u);
+    EXPECT_EQ(escape[0], overBeat(list[21], ViolateEscape));
+    EXPECT_TRUE(run.OfType(ViolateVentricularExtrasystole).empty());
+    // The re-spanned pause ends before the escape beat starts.
+    EXPECT_LT(list[21].Position + Onset - 1, escape[0].Start);
+}
+
+TEST(RhythmEvents, ParasystoleAndFixedCoupling)
+{
+    // Sinus beats every 200 samples and a protected focus firing every 430 on its own: a focus
+    // beat shows when it falls 80 or more after a sinus beat and 40 or more before the next,
+    // which it then blocks; the sinus node goes on unchanged.
+    Beats para;
+    std::int32_t focus = para.last() + 1000;
+    std::int32_t sinus = para.last();
+    while (para.list().size() < 600) {
+        const std::int32_t next = sinus + 200;
+        while (focus < sinus + 80)
+            focus += 430;
+        if (focus < next - 40) {
+            para.then(focus - para.last(), 'V');
+            focus += 430;
+            sinus = next + 200; // the sinus beat in between meets a refractory ventricle
+        } else {
+            sinus = next;
+        }
+        para.then(sinus - para.last());
+    }
+    Reports run = analyse(para);
+    EXPECT_GE(run.OfType(ViolateParasystole).size(), 8u);
+
+    // A bigeminy with a fixed coupling is not parasystole.
+    Beats bigeminy;
+    bigeminy.repeat(10, 200);
+    for (int k = 0; k < 30; ++k)
+        bigeminy.then(120, 'V').then(280);
+    run = analyse(bigeminy);
+    EXPECT_TRUE(run.OfType(ViolateParasystole).empty());
+    EXPECT_EQ(run.OfType(ViolateVentricularExtrasystole).size(), 30u);
+}
+
+TEST(RhythmBase, SinusKindsByRate)
+{
+    struct Case
+    {
+        std::int32_t rr;
+        std::int16_t kind;
+    };
+    for (const Case c :
+        { Case { 200, RhythmSinus }, Case { 140, RhythmSinusTachycardia }, Case { 300, RhythmSinusBradycardia } }) {
+        Beats b;
+        b.repeat(100, c.rr);
+        Reports run = analyse(b);
+        ASSERT_EQ(run.segments.size(), 1u);
+        EXPECT_EQ(run.segments[0].Type, c.kind);
+        // One segment over all beats: from the first beat's start to the last beat's end.
+        EXPECT_EQ(run.segments[0].Start, b.list().front().Position + Onset);
+        EXPECT_EQ(run.segments[0].End, b.last() + TEnd);
+    }
+}
+
+TEST(RhythmBase, PacedIdioventricularAndUndetermined)
+{
+    struct Case
+    {
+        char cls;
+        std::int32_t rr;
+        std::int16_t kind;
+    };
+    for (const Case c : { Case { 'P', 250, RhythmPaced }, Case { 'V', 300, RhythmIdioventricular },
+             Case { 'V', 120, RhythmOther }, Case { 'U', 200, RhythmRegular } }) {
+        Beats b;
+        b.list()[0].Class = c.cls;
+        b.repeat(100, c.rr, c.cls);
+        Reports run = analyse(b);
+        ASSERT_FALSE(run.segments.empty());
+        EXPECT_EQ(run.KindAt(b.list()[50].Position), c.kind) << c.cls << c.rr;
+    }
+}
+
+TEST(RhythmBase, AtrialFibrillationSegmentWithoutPrematureBeats)
+{
+    Beats b;
+    b.repeat(150, 200);
+    const std::int32_t afStart = b.last();
+    Irregular random;
+    for (int k = 0; k < 400; ++k)
+        b.then(random.Next(100, 280));
+    const std::int32_t afEnd = b.last();
+    b.repeat(150, 200);
+    Reports run = analyse(b);
+    // The middle of the fibrillation is one segment of kind 7; the sinus rhythm around stays.
+    const std::int32_t middle = afStart + (afEnd - afStart) / 2;
+    EXPECT_EQ(run.KindAt(middle), RhythmAtrialFibrillation);
+    EXPECT_EQ(run.KindAt(b.list()[20].Position), RhythmSinus);
+    EXPECT_EQ(run.KindAt(b.last() - 2000), RhythmSinus);
+    for (const TViolate& s : run.segments)
+        if (s.Type == RhythmAtrialFibrillation) {
+            EXPECT_GE(s.End - s.Start, 7500);
+            for (const TViolate& v : run.events)
+                if (v.Type >= ViolateSupraventricularExtrasystole && v.Type <= ViolateSupraventricularRun) {
+                    EXPECT_TRUE(v.End < s.Start || v.Start > s.End) << v.Start;
+                }
+        }
+}
+
+TEST(RhythmBase, AtrialFlutterWithAVaryingBlock)
+{
+    // Flutter waves every 50 samples (300 per minute) conducted 2:1, 3:1 or 4:1 at random.
+    Beats b;
+    Irregular random;
+    for (int k = 0; k < 400; ++k)
+        b.then(50 * random.Next(2, 4));
+    Reports run = analyse(b);
+    EXPECT_EQ(run.KindAt(b.list()[200].Position), RhythmAtrialFlutter);
+    EXPECT_TRUE(run.OfType(ViolateSupraventricularExtrasystole).empty());
+}
+
+TEST(RhythmBase, PWavesTellAtrialAndJunctionalRhythms)
+{
+    // Sinus P waves (upright, the recording's usual polarity) for 200 beats, then none for 100
+    // (junctional), then inverted for 100 (atrial).
+    Beats b;
+    b.repeat(400, 250);
+    std::vector<TComplex>& list = b.list();
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (i >= 200 && i < 300)
+            continue;
+        list[i].POffset = -40;
+        list[i].PConfidence = 3;
+        list[i].PWave[0] = static_cast<std::int16_t>(i < 200 ? 20 : -20);
+    }
+    Reports run = analyse(b);
+    EXPECT_EQ(run.KindAt(list[100].Position), RhythmSinus);
+    EXPECT_EQ(run.KindAt(list[250].Position), RhythmJunctional);
+    EXPECT_EQ(run.KindAt(list[350].Position), RhythmAtrial);
+}
+
+TEST(RhythmBase, SegmentsAreContiguousAndAGapEndsThem)
+{
+    Beats b;
+    b.repeat(60, 200).repeat(60, 140).then(5000).repeat(60, 140);
+    const std::vector<TComplex>& list = b.list();
+    Reports run = analyse(b);
+    ASSERT_GE(run.segments.size(), 3u);
+    for (std::size_t k = 1; k < run.segments.size(); ++k) {
+        const TViolate& a = run.segments[k - 1];
+        const TViolate& s = run.segments[k];
+        EXPECT_LE(a.Start, a.End);
+        if (s.Start < list[121].Position + Onset) {
+            EXPECT_EQ(a.End + 1, s.Start);
+        }
+    }
+    // Nothing covers the gap.
+    EXPECT_EQ(run.KindAt(list[120].Position + 2500), -1);
+    EXPECT_EQ(run.KindAt(list[121].Position), RhythmSinusTachycardia);
+}
+
+TEST(RhythmCorrections, CorrectionsWinOverTheAnalysis)
+{
+    Beats b;
+    b.repeat(100, 200).then(150).then(240).repeat(100, 200);
+    const std::vector<TComplex>& list = b.list();
+    const TViolate premature = overBeat(list[101], ViolateSupraventricularExtrasystole);
+    ASSERT_EQ(analyse(b).OfType(ViolateSupraventricularExtrasystole).size(), 1u);
+
+    // Fibrillation over the stretch: no premature beats are told there; the segment is the
+    // correction as given and the automatic one is cut around it.
+    TViolate af { list[90].Position, list[110].Position, RhythmAtrialFibrillation };
+    const TRhythmSegment* corrections[] = { &af };
+    TRhythmParams p = builtIn();
+    p.Corrections = corrections;
+    p.CorrectionCount = 1;
+    Reports run = analyse(b, p);
+    EXPECT_TRUE(run.OfType(ViolateSupraventricularExtrasystole).empty());
+    ASSERT_EQ(run.segments.size(), 3u);
+    EXPECT_EQ(run.segments[0].Type, RhythmSinus);
+    EXPECT_EQ(run.segments[0].End, af.Start - 1);
+    EXPECT_EQ(run.segments[1], af);
+    EXPECT_EQ(run.segments[2].Start, af.End + 1);
+
+    // Kind 14 removes the base rhythm over the stretch and leaves the analysis its own judgement.
+    TViolate removed { list[90].Position, list[110].Position, RhythmRemoved };
+    corrections[0] = &removed;
+    run = analyse(b, p);
+    ASSERT_EQ(run.OfType(ViolateSupraventricularExtrasystole).size(), 1u);
+    EXPECT_EQ(run.OfType(ViolateSupraventricularExtrasystole)[0], premature);
+    EXPECT_EQ(run.KindAt(list[100].Position), -1);
+    EXPECT_EQ(run.segments.size(), 2u);
+
+    // Broken corrections are ignored: a null entry, an unknown kind, an end before the start.
+    TViolate unknown { list[90].Position, list[110].Position, 15 };
+    TViolate backwards { list[110].Position, list[90].Position, RhythmAtrialFibrillation };
+    const TRhythmSegment* broken[] = { nullptr, &unknown, &backwards };
+    p.Corrections = broken;
+    p.CorrectionCount = 3;
+    run = analyse(b, p);
+    EXPECT_EQ(run.OfType(ViolateSupraventricularExtrasystole).size(), 1u);
+    EXPECT_EQ(run.segments.size(), 1u);
+}
+
+TEST(RhythmCorrections, SinusCorrectionOverFibrillationTellsPrematureBeats)
+{
+    // Fibrillation with a beat pattern that would be premature in a sinus rhythm.
+    Beats b;
+    Irregular random;
+    for (int k = 0; k < 300; ++k)
+        b.then(random.Next(100, 280));
+    b.repeat(30, 200).then(150).then(240).repeat(30, 200);
+    for (int k = 0; k < 300; ++k)
+        b.then(random.Next(100, 280));
+    const std::vector<TComplex>& list = b.list();
+    const std::size_t ectopic = 301 + 30;
+    TViolate sinus { list[300].Position, list[ectopic + 31].Position, RhythmSinus };
+    const TRhythmSegment* corrections[] = { &sinus };
+    TRhythmParams p = builtIn();
+    p.Corrections = corrections;
+    p.CorrectionCount = 1;
+    Reports run = analyse(b, p);
+    bool found = false;
+    for (const TViolate& v : run.OfType(ViolateSupraventricularExtrasystole))
+        found = found || v == overBeat(list[ectopic], ViolateSupraventricularExtrasystole);
+    EXPECT_TRUE(found);
+    EXPECT_EQ(run.KindAt(list[ectopic].Position), RhythmSinus);
+}
+
+// A day-like mixture of everything above.
+Beats mixture()
+{
+    Beats b;
+    Irregular random;
+    for (int round = 0; round < 6; ++round) {
+        b.repeat(60, 200).then(150).then(240).repeat(10, 200).then(120, 'V').then(280);
+        b.repeat(10, 200).then(140).then(120).then(120).then(260).repeat(10, 190);
+        b.then(400).repeat(5, 200).then(200, 'A').then(200).then(130, 'V').then(120, 'V').then(300);
+        for (int k = 0; k < 120; ++k)
+            b.then(random.Next(100, 280), k % 17 == 0 ? 'V' : 'N');
+        b.repeat(20, 300, 'P').then(3000).repeat(30, 210).then(200, 'U').repeat(10, 210);
+    }
+    return b;
+}
+
+TEST(RhythmRun, DeterministicAndIndependentOfInputOrder)
+{
+    Beats b = mixture();
+    const Reports first = analyse(b);
+    const Reports second = analyse(b);
+    EXPECT_EQ(first.events, second.events);
+    EXPECT_EQ(first.segments, second.segments);
+    EXPECT_EQ(first.kinds, second.kinds);
+
+    std::vector<TComplex> shuffled = b.list();
+    std::reverse(shuffled.begin(), shuffled.end());
+    std::rotate(shuffled.begin(), shuffled.begin() + 77, shuffled.end());
+    const Reports unordered = analyse(shuffled);
+    EXPECT_EQ(first.events, unordered.events);
+    EXPECT_EQ(first.segments, unordered.segments);
+}
+
+TEST(RhythmRun, ReportsAreWellFormedAndInOrder)
+{
+    Beats b = mixture();
+    const std::vector<TComplex>& list = b.list();
+    const Reports run = analyse(b);
+    ASSERT_EQ(run.result, 0);
+    EXPECT_EQ(run.errors, 0);
+    // The sample reached only grows and stays over the beats.
+    for (std::size_t k = 0; k < run.reached.size(); ++k) {
+        EXPECT_GE(run.reached[k], list.front().Position);
+        EXPECT_LE(run.reached[k], list.back().Position);
+        if (k > 0) {
+            EXPECT_GE(run.reached[k], run.reached[k - 1]);
+        }
+    }
+    // Only the types the library reports; the group events and 269 never.
+    for (const TViolate& v : run.events) {
+        EXPECT_LE(v.Start, v.End);
+        const bool single = (v.Type >= 256 && v.Type <= 258) || (v.Type >= 261 && v.Type <= 263)
+            || (v.Type >= 266 && v.Type <= 268) || v.Type == 270 || v.Type == 273 || v.Type == 274;
+        EXPECT_TRUE(single) << v.Type;
+    }
+    for (const TViolate& s : run.segments) {
+        EXPECT_GE(s.Type, 0);
+        EXPECT_LE(s.Type, 13);
+    }
+    // After the program re-spans the pauses (to the gap between the two beats), no two events
+    // overlap.
+    std::vector<TViolate> stored = run.events;
+    for (TViolate& v : stored)
+        if (v.Type == ViolatePause) {
+            const auto next = std::upper_bound(
+                list.begin(), list.end(), v.Start, [](std::int32_t s, const TComplex& c) { return s < c.Position; });
+            ASSERT_NE(next, list.end());
+            ASSERT_NE(next, list.begin());
+            v.Start = std::prev(next)->Position + TEnd + 1;
+            v.End = next->Position + Onset - 1;
+        }
+    std::sort(stored.begin(), stored.end(), [](const TViolate& a, const TViolate& c) { return a.Start < c.Start; });
+    for (std::size_t k = 1; k < stored.size(); ++k)
+        EXPECT_LT(stored[k - 1].End, stored[k].Start) << stored[k - 1].Type << " " << stored[k].Type;
+    for (std::size_t k = 1; k < run.segments.size(); ++k)
+        EXPECT_LT(run.segments[k - 1].End, run.segments[k].Start);
+}
+
+TEST(RhythmRun, AbortStopsTheRun)
+{
+    Beats b;
+    for (int k = 0; k < 10; ++k)
+        b.repeat(2000, 200).then(150).then(240);
+    std::vector<const TComplex*> pointers;
+    for (const TComplex& c : b.list())
+        pointers.push_back(&c);
+    TRhythmParams p = builtIn();
+    int progress = 0;
+    int reports = 0;
+    RhythmInitAnalysis(
+        [&](TRhythmEvent* e) {
+            if (e->Kind == RhythmEventProgress && ++progress == 3)
+                RhythmAbortAnalysis();
+            if (e->Kind == RhythmEventViolate || e->Kind == RhythmEventBaseRhythm)
+                ++reports;
+        },
+        &p);
+    EXPECT_EQ(RhythmRunAnalysis(pointers.data(), static_cast<std::int32_t>(pointers.size()), &p), 1);
+    EXPECT_EQ(progress, 3);
+    EXPECT_EQ(reports, 0);
+
+    // An abort asked for while nothing runs does not stop the next run.
+    RhythmAbortAnalysis();
+    progress = 0;
+    RhythmInitAnalysis(
+        [&](TRhythmEvent* e) {
+            if (e->Kind == RhythmEventViolate)
+                ++reports;
+        },
+        &p);
+    EXPECT_EQ(RhythmRunAnalysis(pointers.data(), static_cast<std::int32_t>(pointers.size()), &p), 0);
+    EXPECT_GE(reports, 10);
+}
+
+TEST(RhythmRun, AbortFromAnotherThread)
+{
+    Beats b;
+    b.repeat(20000, 200);
+    std::vector<const TComplex*> pointers;
+    for (const TComplex& c : b.list())
+        pointers.push_back(&c);
+    TRhythmParams p = builtIn();
+    bool started = false;
+    std::thread aborter;
+    RhythmInitAnalysis(
+        [&](TRhythmEvent* e) {
+            if (e->Kind == RhythmEventProgress && !started) {
+                started = true;
+                aborter = std::thread([] { RhythmAbortAnalysis(); });
+                aborter.join();
+            }
+        },
+        &p);
+    EXPECT_EQ(RhythmRunAnalysis(pointers.data(), static_cast<std::int32_t>(pointers.size()), &p), 1);
+}
+
+} // namespace
