@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -58,6 +60,21 @@ struct TComplex
 };
 
 namespace formats {
+
+// Extent of a beat, both ends inclusive: from Position + min(POffset, QrsOnset, 0) to Position +
+// TEnd, else Position + QrsEnd when TEnd is 0, else Position. Computed in 64 bits and held within
+// the 32-bit range, so that a record with any bytes gives an extent without overflow.
+inline std::int32_t ComplexStart(const TComplex& c)
+{
+    const std::int64_t lowest = std::min<std::int64_t>({ c.POffset, c.QrsOnset, 0 });
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(c.Position + lowest, INT32_MIN, INT32_MAX));
+}
+
+inline std::int32_t ComplexEnd(const TComplex& c)
+{
+    const std::int64_t offset = c.TEnd != 0 ? c.TEnd : c.QrsEnd;
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(c.Position + offset, INT32_MIN, INT32_MAX));
+}
 
 // Reads the next 84 bytes of `reader` as a record. When they are not all there the reader fails
 // (its fault names the field) and the result is a zero record.

@@ -119,3 +119,35 @@ TEST(Complex, WriterAppendsConsecutiveRecords)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Complex, ExtentRunsFromTheEarliestOnsetToTheLatestSetEnd)
+{
+    struct Case
+    {
+        std::int32_t position;
+        std::int16_t p, onset, qrsEnd, tEnd;
+        std::int32_t start, end;
+    };
+    const Case cases[] = {
+        { 1000, -40, -12, 14, 98, 960, 1098 }, // P wave first, T end last
+        { 1000, 0, -12, 14, 0, 988, 1014 }, // no P wave, no T end: QRS end
+        { 1000, 0, 0, 0, 0, 1000, 1000 }, // nothing set: the position
+        { 1000, 5, 3, -4, 0, 1000, 996 }, // offsets after the position never start it later
+        { INT32_MAX - 3, 0, -2, 0, 30000, INT32_MAX - 5, INT32_MAX }, // held to the 32-bit range
+        { INT32_MIN + 3, -30000, 0, -30000, 0, INT32_MIN, INT32_MIN },
+    };
+    for (const Case& c : cases) {
+        TComplex beat;
+        beat.Position = c.position;
+        beat.POffset = c.p;
+        beat.QrsOnset = c.onset;
+        beat.QrsEnd = c.qrsEnd;
+        beat.TEnd = c.tEnd;
+        EXPECT_EQ(formats::ComplexStart(beat), c.start) << c.position;
+        EXPECT_EQ(formats::ComplexEnd(beat), c.end) << c.position;
+    }
+}
+
+} // namespace

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+
+#include "formats/complex.h"
+
+// Where TRecognize writes the user's edits of the beat list. The edit journals (undo and stored)
+// implement it; TRecognize calls it once per edit, after the edit counter has risen, with a copy
+// source that is valid during the call only.
+//
+// Edit kinds of the beats (the journal's own kinds 3-8 belong to the rhythm events):
+//   0 beat inserted: the new beat
+//   1 beat replaced in place: the beat before the change
+//   2 beat deleted: the deleted beat
+inline constexpr std::uint8_t EditComplexInserted = 0;
+inline constexpr std::uint8_t EditComplexReplaced = 1;
+inline constexpr std::uint8_t EditComplexDeleted = 2;
+
+class IComplexJournal
+{
+public:
+    virtual ~IComplexJournal() = default;
+    virtual void JournalComplex(std::uint8_t kind, const TComplex& beat) = 0;
+};

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "foundation/dllwrapper.h"
+#include "outside/vantarfix/vantarfix.h"
+
+// The optional shape-matching library ("Vantarfix.dll", outside/vantarfix), bound once for the
+// whole run. Callers test Module() (not the entries) before calling: a missing library, a missing
+// entry or a beat-recognition library older than major version 3 leave it null, and the commands
+// that need it then do nothing (the similar-complex search of the study model serves instead).
+//
+// Version gate: after loading, the major version of the beat-recognition library is asked
+// (starting from 3, so a version that cannot be read counts as 3); below 3 the library is
+// released. Our beat recognition is linked into the program and reports its own version
+// (RecogModuleVersion), so the gate passes in the product; tests give another answer.
+class TRecogCorrection : public TDllWrapper
+{
+public:
+    // Answers the major version of the beat-recognition library.
+    using TVersionQuery = std::function<std::int32_t()>;
+
+    // Loads and binds the library `libraryName` (normally vantarfix::LibraryName); an empty
+    // query asks RecogLibraryMajorVersion().
+    explicit TRecogCorrection(
+        const std::string& libraryName = vantarfix::LibraryName, TVersionQuery recogMajorVersion = {});
+    ~TRecogCorrection() override;
+
+    vantarfix::TClear clear = nullptr;
+    vantarfix::TEmpty empty = nullptr;
+    vantarfix::TGetQueryResults getQueryResults = nullptr;
+    vantarfix::TInitRecogCorrection initRecogCorrection = nullptr;
+    vantarfix::TQueryNearestElements queryNearestElements = nullptr;
+    vantarfix::TSynchronizeLists synchronizeLists = nullptr;
+
+protected:
+    void BindEntries() override;
+    void ResetEntries() override;
+
+private:
+    TVersionQuery m_recogMajorVersion;
+};
+
+// The major file version of the beat-recognition library "Recog.dll". Ours is linked into the
+// program, so this is its RecogModuleVersion().
+std::int32_t RecogLibraryMajorVersion();
+
+// The program's one instance, loaded and bound on first use and released at exit.
+TRecogCorrection& RecogCorrection();

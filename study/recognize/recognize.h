@@ -1,0 +1,139 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "formats/complex.h"
+#include "study/recognize/clusters.h"
+#include "study/recognize/complexbounds.h"
+#include "study/recognize/complexlist.h"
+#include "study/recognize/editjournal.h"
+
+class TEcgSource;
+class TRecogCorrection;
+struct TDefaults;
+struct TAppSettings;
+
+// The analysis results of a study: the beats found by the beat recognition and corrected by the
+// physician, and their classes. Pages, reports and exports read the public members directly.
+//
+// Contract:
+// - Samples are indexes into the study's signal at 250 per second; the signal length is the
+//   sample count of Signal (0 while nothing is mapped).
+// - Complexes owns the beats. After EnsureSorted and after every edit (InsertComplex,
+//   InsertComplexes, ReplaceComplex, DeleteComplex, DeleteComplexAt) the list is in ascending
+//   position order. The feeding operations (AppendComplex, UpdateComplexLike, DeleteComplexLike)
+//   are for the recognition run and the importers: they neither journal nor cluster nor fix
+//   bounds, and an out-of-order append only clears the sorted flag.
+// - Every edit is journalled through JournalComplex (the edit counter rises by one and the
+//   installed journal receives a copy), keeps the beat classes up to date and sets ST and QT
+//   stale. Bounds: FixComplexAt keeps a beat's extent between its neighbours' extents and inside
+//   the signal.
+// - The 84 bytes of a beat are copied whole wherever a record is taken over, so bytes the program
+//   does not interpret (10 and 80-83) survive every operation.
+// - Clusters groups the beats without owning them: whatever takes a beat out of Complexes takes it
+//   out of Clusters first (RemoveComplex) or clears the classes (ClearAll), as every operation
+//   here does.
+// - Settings are read at each use from the profile (`TDefaults::CurrentProfile`: short-QT level
+//   for the default T end, RR in clustering, largest cluster and family counts) and the
+//   application settings ("KMeansCount", "CompSort").
+// - User-interface thread only; not copyable.
+class TRecognize
+{
+public:
+    // With the program's current profile, settings and shape-matching library.
+    explicit TRecognize(TEcgSource* signal);
+    TRecognize(
+        TEcgSource* signal, const TDefaults& defaults, const TAppSettings& settings, TRecogCorrection* correction);
+    ~TRecognize();
+    TRecognize(const TRecognize&) = delete;
+    TRecognize& operator=(const TRecognize&) = delete;
+
+    TEcgSource* Signal = nullptr; // not owned
+    std::int32_t AmplitudeShift = 0; // ADC bits - 10, set by BuildClusters
+    std::array<std::int32_t, 2> DescriptorLeads { 0, 0 }; // channels of the shape descriptor
+    std::int32_t EditCounter = 0; // journalled user edits, less those taken back
+    TComplexList Complexes;
+    TClusters Clusters;
+    std::uint8_t StQuantsDirty = 1; // the ST quanta must be rebuilt from the beats
+    std::uint8_t StEpisodesDirty = 1; // the ischaemia episodes must be rescanned
+    std::uint8_t QtDirty = 1; // the QT quanta must be rebuilt
+
+    // Frees every result; ST and QT stale, list sorted, edit counter 0; tells the shape-matching
+    // library to forget the study.
+    void Clear();
+    // Removes the beats whose position lies in [from, to] and every cluster, before the stretch is
+    // analysed again. Removed beats go to `handback` (when given) while it holds fewer than 16,
+    // the latest first; the others are freed.
+    void ClearRange(std::int32_t from, std::int32_t to, std::vector<std::unique_ptr<TComplex>>* handback);
+    // Drops beats that reach before sample 0 or past the signal's end, from both ends of the list.
+    void TrimToSignal();
+
+    // Feeding.
+    std::int32_t AppendComplex(const TComplex& record);
+    void UpdateComplexLike(const TComplex& record);
+    void DeleteComplexLike(const TComplex& record);
+    void EnsureSorted();
+
+    // Completing a freshly built list.
+    void RecalcRR();
+    void FixComplexAt(std::int32_t index);
+    void FixAllComplexes();
+    void ResolveOverlaps();
+    void BuildClusters();
+    void RestoreClusters();
+
+    // User edits.
+    std::int32_t InsertComplex(const TComplex& record);
+    void InsertComplexes(std::span<const TComplex> records);
+    void ReplaceComplex(std::int32_t index, const TComplex& record);
+    void DeleteComplex(std::int32_t index);
+    void DeleteComplexAt(std::int32_t sample);
+
+    // Searches of the sorted list (see TComplexList).
+    std::int32_t FindComplexIndex(std::int32_t sample) const { return Complexes.FindComplexIndex(sample); }
+    TComplex* FindComplex(std::int32_t sample) const { return Complexes.FindComplex(sample); }
+    std::int32_t FindNearestComplexIndex(std::int32_t sample) const
+    {
+        return Complexes.FindNearestComplexIndex(sample);
+    }
+    std::int32_t FindComplexSlot(std::int32_t sample) const { return Complexes.FindComplexSlot(sample); }
+    std::int32_t PrevComplexPosition(std::int32_t sample) const { return Complexes.PrevComplexPosition(sample); }
+    std::int32_t NextComplexPosition(std::int32_t sample) const { return Complexes.NextComplexPosition(sample); }
+
+    // Chooses the descriptor leads from the three analysed-lead flags: both of 0 and 2 when they
+    // are analysed, else the analysed pair, else the one analysed lead twice; unchanged for none.
+    void SetDescriptorLeads(bool first, bool second, bool third);
+    // The lead whose mean QRS amplitude is below a quarter of the largest lead's, -1 when none,
+    // with 2 or fewer leads or no beat. Only the first three leads are compared.
+    std::int32_t FindWeakLead() const;
+    // Peak-to-peak amplitude per lead (the first three) of the samples from QRS onset up to, not
+    // including, QRS end; 0 for leads the signal lacks or an empty stretch.
+    void QrsAmplitudes(const TComplex& beat, std::array<std::int32_t, 3>& amplitudes) const;
+
+    // The P-wave analysis of one beat and of every beat, called where the beat list changes.
+    void AnalyzePWaveAt(std::int32_t index);
+    void AnalyzePWaveAll();
+
+    // Journals one user edit of a beat (EditComplexInserted, ...).
+    void JournalComplex(std::uint8_t kind, const TComplex& beat);
+    // The journal that receives the edits (not owned; null: the edits are only counted).
+    void SetComplexJournal(IComplexJournal* journal) { m_journal = journal; }
+
+    std::int64_t SignalLength() const;
+    TBoundsLimits BoundsLimits() const;
+
+private:
+    std::unique_ptr<TComplex> newBeat(const TComplex& record) const;
+    void computeDescriptor(TComplex& beat) const;
+    void beforeFirstBeat();
+    void beatsChanged();
+
+    const TDefaults& m_defaults;
+    const TAppSettings& m_settings;
+    TRecogCorrection* m_correction = nullptr;
+    IComplexJournal* m_journal = nullptr;
+};
