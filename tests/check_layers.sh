@@ -4,55 +4,48 @@ set -u
 root=${1:-.}
 cd "$root" || exit 2
 
-layer_of() {
-  case "$1" in
-    platform/core/*) echo "core 0" ;;
-    formats/*) echo "formats 1" ;;
-    outside/*) echo "outside 2" ;;
-    foundation/ui/*) echo "foundation_ui 5" ;;
-    foundation/*) echo "foundation 3" ;;
-    study/*|abpm/*) echo "study 4" ;;
-    platform/gui/*) echo "platform_gui 6" ;;
-    components/*) echo "components 7" ;;
-    render/*) echo "render 8" ;;
-    emias/*) echo "emias 9" ;;
-    reports/*|pages/*|dialogs/*|recorder/*) echo "ui 10" ;;
-    shell/*) echo "shell 11" ;;
-    app/*) echo "app 12" ;;
-    dvxlink/*) echo "dvxlink 99" ;;
-    *) echo "" ;;
-  esac
+files=$(git ls-files -co --exclude-standard -- '*.h' '*.cpp' '*.c' 2>/dev/null || find . -name '*.h' -o -name '*.cpp' -o -name '*.c')
+# One pass: print "file<TAB>included path" for every quoted include, then judge each pair.
+grep -HoE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^"]+"' $files 2>/dev/null \
+  | sed -E 's/^([^:]+):.*"([^"]+)"/\1\t\2/' \
+  | awk -F'\t' '
+function layer(p) {
+  if (p ~ /^platform\/core\//) return "core 0"
+  if (p ~ /^formats\//) return "formats 1"
+  if (p ~ /^outside\//) return "outside 2"
+  if (p ~ /^foundation\/ui\//) return "foundation_ui 5"
+  if (p ~ /^foundation\//) return "foundation 3"
+  if (p ~ /^(study|abpm)\//) return "study 4"
+  if (p ~ /^platform\/gui\//) return "platform_gui 6"
+  if (p ~ /^components\//) return "components 7"
+  if (p ~ /^render\//) return "render 8"
+  if (p ~ /^emias\//) return "emias 9"
+  if (p ~ /^(reports|pages|dialogs|recorder)\//) return "ui 10"
+  if (p ~ /^shell\//) return "shell 11"
+  if (p ~ /^app\//) return "app 12"
+  if (p ~ /^dvxlink\//) return "dvxlink 99"
+  return ""
 }
-
-status=0
-while IFS= read -r file; do
-  read -r own rank <<<"$(layer_of "$file")"
-  [ -n "${own:-}" ] || continue
-  while IFS= read -r inc; do
-    read -r other orank <<<"$(layer_of "$inc")"
-    [ -n "${other:-}" ] || continue
-    ok=1
-    case "$own" in
-      dvxlink) [[ "$other" =~ ^(core|formats|dvxlink)$ ]] || ok=0 ;;
-      outside)
-        if [ "$other" = outside ]; then
-          [ "$(cut -d/ -f2 <<<"$file")" = "$(cut -d/ -f2 <<<"$inc")" ] || ok=0
-        else
-          [[ "$other" =~ ^(core|formats)$ ]] || ok=0
-        fi ;;
-      *)
-        if [ "$other" = dvxlink ]; then
-          # the program talks to the recorder library through its exported interface only
-          { [ "$rank" -ge 10 ] && [[ "$inc" == dvxlink/api/* ]]; } || ok=0
-        elif [ "$orank" -gt "$rank" ]; then
-          ok=0
-        fi ;;
-    esac
-    if [ $ok = 0 ]; then
-      echo "layer violation: $file ($own) includes $inc ($other)"
-      status=1
-    fi
-  done < <(grep -hoE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^"]+"' "$file" | sed -E 's/.*"([^"]+)"/\1/')
-done < <(git ls-files -co --exclude-standard -- '*.h' '*.cpp' '*.c' 2>/dev/null || find . -name '*.h' -o -name '*.cpp')
-[ $status = 0 ] && echo "layering: all includes point down"
-exit $status
+{
+  file = $1; inc = $2
+  own = layer(file); other = layer(inc)
+  if (own == "" || other == "") next
+  split(own, a, " "); split(other, b, " ")
+  ok = 1
+  if (a[1] == "dvxlink") {
+    ok = (b[1] == "core" || b[1] == "formats" || b[1] == "dvxlink")
+  } else if (a[1] == "outside") {
+    if (b[1] == "outside") { split(file, f, "/"); split(inc, g, "/"); ok = (f[2] == g[2]) }
+    else ok = (b[1] == "core" || b[1] == "formats")
+  } else if (b[1] == "dvxlink") {
+    # the program talks to the recorder library through its exported interface only
+    ok = (a[2] + 0 >= 10 && inc ~ /^dvxlink\/api\//)
+  } else if (b[2] + 0 > a[2] + 0) {
+    ok = 0
+  }
+  if (!ok) { printf "layer violation: %s (%s) includes %s (%s)\n", file, a[1], inc, b[1]; bad = 1 }
+}
+END {
+  if (bad) exit 1
+  print "layering: all includes point down"
+}'
