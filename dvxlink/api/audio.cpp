@@ -9,26 +9,9 @@
 #include "dvxlink/api/bits.h"
 #include "dvxlink/api/modeltable.h"
 #include "platform/core/bytes.h"
+#include "platform/core/fileio.h"
 
 namespace DVX {
-
-namespace {
-
-bool writeAll(int fd, const std::uint8_t* p, std::size_t count)
-{
-    while (count > 0) {
-        const ssize_t n = ::write(fd, p, count);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        count -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-} // namespace
 
 int AudioSampleRate(std::uint8_t type, std::uint64_t optionSetB)
 {
@@ -102,8 +85,8 @@ bool SaveAudioToWav(const TAudioStream& stream, const std::string& path)
     if (fd < 0)
         return false;
     const std::array<std::uint8_t, WavHeaderSize> placeholder {};
-    bool complete = writeAll(fd, placeholder.data(), placeholder.size());
-    complete = complete && writeAll(fd, stream.Bytes.data(), stream.Bytes.size());
+    bool complete = core::WriteAll(fd, placeholder);
+    complete = complete && core::WriteAll(fd, stream.Bytes);
     const bool header = WriteWavHeader(fd, stream.DeviceType, stream.OptionSetB);
     const bool closed = ::close(fd) == 0;
     return complete && header && closed;

@@ -12,6 +12,7 @@
 #include "dvxlink/api/fileutils.h"
 #include "dvxlink/api/geometry.h"
 #include "dvxlink/api/perfcounter.h"
+#include "platform/core/fileio.h"
 
 namespace DVX {
 
@@ -38,64 +39,6 @@ std::uint16_t resultWord22(const std::array<std::uint8_t, BpResultSize>& r)
     return static_cast<std::uint16_t>(r[22] | r[23] << 8);
 }
 
-// A file written under a temporary name beside its target and renamed into place.
-class TempFile
-{
-public:
-    explicit TempFile(const std::string& target)
-        : m_target(target)
-    {
-        std::string pattern = target + ".tmpXXXXXX";
-        m_path.assign(pattern.begin(), pattern.end());
-        m_path.push_back('\0');
-        m_fd = ::mkostemp(m_path.data(), O_CLOEXEC);
-        if (m_fd >= 0)
-            ::fchmod(m_fd, 0644);
-    }
-    ~TempFile()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        if (!m_committed)
-            ::unlink(m_path.data());
-    }
-    TempFile(const TempFile&) = delete;
-    TempFile& operator=(const TempFile&) = delete;
-
-    bool IsOpen() const { return m_fd >= 0; }
-
-    bool Write(const void* data, std::size_t count)
-    {
-        const auto* p = static_cast<const std::uint8_t*>(data);
-        while (count > 0) {
-            const ssize_t n = ::write(m_fd, p, count);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                return false;
-            p += n;
-            count -= static_cast<std::size_t>(n);
-        }
-        return true;
-    }
-
-    bool Commit()
-    {
-        const bool synced = ::fsync(m_fd) == 0;
-        const bool closed = ::close(m_fd) == 0;
-        m_fd = -1;
-        if (!synced || !closed || ::rename(m_path.data(), m_target.c_str()) != 0)
-            return false;
-        m_committed = true;
-        return true;
-    }
-
-private:
-    std::string m_target;
-    std::vector<char> m_path;
-    int m_fd = -1;
-    bool m_committed = false;
-};
 
 } // namespace
 
@@ -218,11 +161,12 @@ bool TBpAcceptor::SaveToFile(const std::string& path, bool legacy)
 
     if (!BackupExistingFile(path))
         return false;
-    TempFile file(path);
-    if (!file.IsOpen())
+    core::PartFile file(path);
+    const int fd = file.Create();
+    if (fd < 0)
         return false;
     const auto header = BuildHeader(count, legacy);
-    if (!file.Write(m_prefix.Bytes().data(), m_prefix.Bytes().size()) || !file.Write(header.data(), header.size()))
+    if (!core::WriteAll(fd, m_prefix.Bytes()) || !core::WriteAll(fd, { header.data(), header.size() }))
         return false;
     const auto report = [this](int percent) { return !m_callback || m_callback(kProgressKind, percent); };
     report(0);
@@ -235,12 +179,12 @@ bool TBpAcceptor::SaveToFile(const std::string& path, bool legacy)
         std::fill(block.begin(), block.end(), 0);
         std::copy(m->Result->begin(), m->Result->end(), block.begin());
         putU32(block.data(), offset);
-        if (!file.Write(block.data(), block.size()))
+        if (!core::WriteAll(fd, { block.data(), block.size() }))
             return false;
     }
     if (legacy) {
         std::fill(block.begin(), block.end(), 0xFF);
-        if (!file.Write(block.data(), block.size()))
+        if (!core::WriteAll(fd, { block.data(), block.size() }))
             return false;
     }
 
@@ -251,7 +195,7 @@ bool TBpAcceptor::SaveToFile(const std::string& path, bool legacy)
         const auto& m = *m_measurements[i];
         if (!m.Samples.empty()) {
             const auto samples = BuildSamples(m, rate, micDivider, plwDivider);
-            complete = file.Write(samples.data(), samples.size());
+            complete = core::WriteAll(fd, { samples.data(), samples.size() });
         }
         if (complete && m_callback && (PerfCounterNow() - lastReport) / PerfTicksPerMs() > kProgressPeriodMs) {
             lastReport = PerfCounterNow();
@@ -260,8 +204,8 @@ bool TBpAcceptor::SaveToFile(const std::string& path, bool legacy)
     }
 
     const std::vector<std::uint8_t> trailer(BpTrailerSize, 0);
-    const bool trailerWritten = file.Write(trailer.data(), trailer.size());
-    const bool committed = file.Commit();
+    const bool trailerWritten = core::WriteAll(fd, { trailer.data(), trailer.size() });
+    const bool committed = file.Commit(true);
     if (!cancelled)
         report(100);
     return complete && !cancelled && trailerWritten && committed;
