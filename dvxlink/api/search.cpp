@@ -1,11 +1,15 @@
 #include "dvxlink/api/search.h"
 
+#include "dvxlink/drivers/factories.h"
+
 namespace DVX {
 
 TSearchPasses DefaultSearchPasses()
 {
-    // No driver family is built into the library yet: every pass finds nothing.
-    return {};
+    // Only the USB pass is built so far; the other families find nothing yet.
+    TSearchPasses passes;
+    passes.Usb = UsbSearchPass;
+    return passes;
 }
 
 } // namespace DVX

@@ -1,0 +1,503 @@
+#include "dvxlink/drivers/usb/usbdriver.h"
+
+#include <array>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "dvxlink/api/bits.h"
+#include "dvxlink/api/converters.h"
+#include "dvxlink/api/modeltable.h"
+#include <cstdio>
+
+namespace DVX {
+
+namespace {
+
+constexpr std::uint16_t CmdIdentify = 0x005A;
+constexpr std::uint16_t CmdDeviceParams = 0x153A;
+constexpr std::uint16_t CmdCapabilities = 0x183A;
+constexpr std::uint16_t CmdBpCapabilities = 0x893A;
+constexpr std::uint16_t CmdBpModeOn = 0x0CA5;
+constexpr std::uint16_t CmdBpModeOff = 0x0D3A;
+constexpr std::uint16_t CmdSetClock = 0x123A;
+constexpr std::uint16_t CmdStudyCode = 0x0FA5;
+constexpr std::uint16_t CmdMode = 0x0020;
+constexpr std::uint16_t CmdMemoryChip = 0x1AAA;
+constexpr std::uint16_t CmdBpSupplyOn = 0x0A3A;
+constexpr std::uint16_t CmdBpSupplyOff = 0x0C3A;
+constexpr std::uint16_t CmdBattery = 0x0B3A;
+constexpr std::uint16_t CmdCalibration = 0x273A;
+constexpr std::uint16_t CmdCalibrationOpen = 0x253A;
+constexpr std::uint16_t CmdCalibrationWord[4] = { 0x233A, 0x243A, 0x263A, 0x283A };
+constexpr std::uint16_t CmdAusLock = 0x293A;
+constexpr std::uint16_t CmdWriteSetup = 0x163A;
+constexpr std::uint16_t CmdWriteSetup2 = 0x1B3A;
+constexpr std::uint16_t CmdAusLockState = 0x2A3A;
+
+std::uint8_t bcd(int v)
+{
+    v %= 100;
+    return static_cast<std::uint8_t>((v / 10) << 4 | (v % 10));
+}
+
+std::uint64_t u64(const std::uint8_t* p)
+{
+    std::uint64_t v = 0;
+    for (int i = 7; i >= 0; --i)
+        v = v << 8 | p[i];
+    return v;
+}
+
+bool bpOnlyLate(std::uint8_t hw)
+{
+    return HwBpOnly(hw) && HwGeneration(hw) >= 4;
+}
+
+} // namespace
+
+TUsbDriver::~TUsbDriver()
+{
+    if (m_link.IsOpen())
+        TUsbDriver::Close();
+}
+
+bool TUsbDriver::command(std::uint16_t cmd, const void* params, int paramSize, void* answer, int answerSize, int flags)
+{
+    return m_link.SendCommand(cmd, params, paramSize, answer, answerSize, flags);
+}
+
+void TUsbDriver::pause(int ms)
+{
+    if (m_link.Transport())
+        m_link.Transport()->Pause(ms);
+    else if (ms > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+bool TUsbDriver::bpMode(bool on)
+{
+    if (!HwDualModule(m_hardwareCode))
+        return true;
+    const bool ok = command(on ? CmdBpModeOn : CmdBpModeOff, nullptr, 0, nullptr, 0);
+    pause(HwFastCommands(m_hardwareCode) ? 10 : 400);
+    return ok;
+}
+
+bool TUsbDriver::OpenAdapter(const TAdapterInfo& adapter)
+{
+    LinkKind = LinkNone;
+    LastError = DvxNoDevice;
+    m_hardwareCode = m_firmware1 = m_firmware2 = m_deviceFlags = 0;
+    m_capabilities = 0;
+    if (!m_link.Open(&adapter))
+        return false;
+
+    const auto fail = [this] {
+        m_link.Close();
+        return false;
+    };
+    std::uint8_t id[2] = {};
+    if (!command(CmdIdentify, nullptr, 0, id, 2) || !HwInList36(id[0]))
+        return fail();
+    const std::uint8_t hw = id[0];
+    std::uint8_t params[16] = {};
+    if (!command(CmdDeviceParams, nullptr, 0, params, 16))
+        return fail();
+    std::uint8_t caps[8] = {};
+    if (bpOnlyLate(hw)) {
+        if (!command(CmdBpCapabilities, nullptr, 0, caps, 8))
+            return fail();
+    } else if (HwHasEcg(hw) && (params[5] & 1)) {
+        if (!command(CmdCapabilities, nullptr, 0, caps, 8))
+            return fail();
+    }
+    m_hardwareCode = hw;
+    m_firmware1 = hw == 24 ? static_cast<std::uint8_t>(params[1] & 0x7F) : params[1];
+    m_firmware2 = m_firmware1;
+    m_deviceFlags = params[5];
+    m_capabilities = u64(caps);
+    if (HwDualModule(hw)) {
+        std::uint8_t second[2] = {};
+        const bool on = bpMode(true);
+        const bool ok = on && command(CmdIdentify, nullptr, 0, second, 2);
+        bpMode(false);
+        if (!ok)
+            return fail();
+        m_firmware2 = second[1];
+    }
+    LinkKind = LinkUsb;
+    LastError = DvxOk;
+    return true;
+}
+
+bool TUsbDriver::Open()
+{
+    TUsbSupport listing;
+    listing.EnumerateDevices();
+    TAdapterInfo adapter {};
+    bool opened = false;
+    while (!opened && listing.NextDevice(&adapter))
+        opened = OpenAdapter(adapter);
+    listing.ClearDevices();
+    return LastError == DvxOk;
+}
+
+void TUsbDriver::Close()
+{
+    m_link.Close();
+    LastError = DvxNoDevice;
+    LinkKind = LinkNone;
+}
+
+void TUsbDriver::Freeze()
+{
+    m_link.SetLinkActive(false);
+}
+
+bool TUsbDriver::SendCommand(std::uint16_t cmd, void* params, std::uint32_t paramSize, void* answer, std::uint32_t answerSize)
+{
+    // The export hands sizes of its own caller: a size beyond any frame the recorder takes is
+    // refused rather than sent.
+    if (paramSize > 0xFFF0 || answerSize > 0xFFF0) {
+        LastError = DvxNoAnswer;
+        return false;
+    }
+    const bool ok = command(cmd, params, static_cast<int>(paramSize), answer, static_cast<int>(answerSize));
+    LastError = ok ? DvxOk : DvxNoAnswer;
+    return ok;
+}
+
+void TUsbDriver::GetDeviceInfo(TdvxDeviceInfo* info)
+{
+    if (!info)
+        return;
+    std::memset(info, 0, sizeof *info);
+    LastError = DvxNoAnswer;
+    const std::uint8_t hw = m_hardwareCode;
+    const std::uint8_t flags = m_deviceFlags;
+    const auto bit = [flags](int n) { return ((flags >> n) & 1) != 0; };
+    const auto cap = [this](int n) { return OptionBit(m_capabilities, n); };
+    info->LinkKind = static_cast<std::uint8_t>(LinkKind);
+    info->DeviceType = DeviceTypeOfHwCode(hw, m_capabilities);
+    std::snprintf(info->ModelName, sizeof info->ModelName, "%s", DeviceModelName(info->DeviceType));
+    info->HardwareCode = hw;
+    info->FlagsByte = flags;
+    info->OptionsA = m_capabilities;
+
+    const bool ecg = HwHasEcg(hw);
+    info->PacemakerDetector = ecg && (m_firmware1 >= 0x60 || HwFastCommands(hw));
+    info->AutoLeadSelection = ecg && !HwFirstEcg(hw);
+    info->OrthogonalLeads = HwFirstEcg(hw);
+    if (ecg && HwGeneration(hw) >= 3) {
+        info->MotionChannel = bit(7);
+        info->RheogramChannel = bit(6);
+        info->ExtraChannels = (bit(7) || bit(6)) ? (bit(4) ? 2 : 1) : 0;
+        info->Flag85 = bit(5);
+        info->PieceRecording = !bit(2);
+        info->AdcRateChoice = !(bit(2) && m_firmware1 <= 0x71);
+        if (info->AdcRateChoice)
+            info->AdcRates |= 0x0F;
+        info->OptionA0 = cap(0);
+        info->OptionA1 = cap(1);
+        info->Reserved97 = cap(3);
+        info->AdcBits = static_cast<std::uint8_t>(AdcBitsOfOptions(flags, m_capabilities));
+    }
+    if (bpOnlyLate(hw)) {
+        info->MotionChannel = bit(7);
+        info->Flag96 = bit(6);
+        info->ExtraChannels = static_cast<std::uint8_t>(info->MotionChannel + info->Flag96);
+        info->Flag94 = bit(7) ? 1 : 0;
+        info->OptionA1 = HwInList12(hw);
+        info->Reserved150 = cap(2);
+    }
+    if (HwHasBp(hw)) {
+        std::uint16_t bp = 1;
+        if (HwHasAusMethod(hw)) {
+            if (!bpOnlyLate(hw) || !bit(4))
+                bp |= 2;
+            if (bpOnlyLate(hw) && bit(5))
+                bp |= 4;
+        }
+        if (HwBpOnly(hw) && info->MotionChannel)
+            bp |= 8;
+        info->BpFlags = bp;
+        info->ExtBpSettings = HwHasExtBpSettings(hw, m_firmware2, m_capabilities);
+    }
+    if (ecg)
+        info->EcgFlags = HwFirstEcg(hw) ? 8 : 6;
+
+    std::uint8_t params[16] = {};
+    if (!command(CmdDeviceParams, nullptr, 0, params, 16))
+        return;
+    const std::uint32_t serial = static_cast<std::uint32_t>(params[4] | params[5] << 8) << 16 | static_cast<std::uint32_t>(params[2] | params[3] << 8);
+    std::snprintf(info->SerialNumber, sizeof info->SerialNumber, "%u", serial);
+    info->DateYear = static_cast<std::uint16_t>(BcdToInt(params[8]));
+    info->DateMonth = static_cast<std::uint16_t>(BcdToInt(params[7]));
+    info->DateDay = static_cast<std::uint16_t>(BcdToInt(params[6]));
+    if (HwDualModule(hw))
+        std::snprintf(info->Firmware, sizeof info->Firmware, "%X.%X / %X.%X", m_firmware1 >> 4, m_firmware1 & 15, m_firmware2 >> 4, m_firmware2 & 15);
+    else
+        std::snprintf(info->Firmware, sizeof info->Firmware, "%X.%X", m_firmware1 >> 4, m_firmware1 & 15);
+    pause(50);
+    LastError = DvxOk;
+}
+
+void TUsbDriver::GetRamParams(int* a, int* b)
+{
+    TBaseDriver::GetRamParams(a, b);
+    const std::uint8_t hw = m_hardwareCode;
+    if (!HwFastCommands(hw) || !HwHasEcg(hw))
+        return;
+    const std::uint8_t before = 2;
+    const std::uint8_t after = 1;
+    std::uint8_t chip[4] = {};
+    command(CmdMode, &before, 1, nullptr, 0);
+    const bool ok = command(CmdMemoryChip, nullptr, 0, chip, 4);
+    command(CmdMode, &after, 1, nullptr, 0);
+    if (!ok || chip[0] != 0xEC)
+        return;
+    struct Chip
+    {
+        std::uint8_t device;
+        int a, b;
+    };
+    static constexpr Chip chips[] = { { 0xA1, 1, 128 }, { 0xF1, 1, 128 }, { 0xAA, 2, 256 }, { 0xDA, 2, 256 },
+        { 0xAC, 4, 512 }, { 0xDC, 4, 512 }, { 0xD3, 5, 1024 } };
+    for (const Chip& c : chips) {
+        if (c.device != chip[1])
+            continue;
+        if (a)
+            *a = c.a;
+        if (b)
+            *b = c.b;
+        LastError = DvxOk;
+        return;
+    }
+}
+
+int TUsbDriver::GetPower()
+{
+    const std::uint8_t hw = m_hardwareCode;
+    if (HwBpOnly(hw) && !HwFastCommands(hw) && m_firmware1 <= 10) {
+        LastError = DvxNotSupported;
+        return 0;
+    }
+    LastError = DvxNoAnswer;
+    const bool bp = HwHasBp(hw);
+    if (bp) {
+        command(CmdBpSupplyOn, nullptr, 0, nullptr, 0);
+        pause(100);
+    }
+    int sum = 0;
+    int count = 0;
+    for (int i = 0; i < 2; ++i) {
+        std::uint8_t reading[2] = {};
+        if (!command(CmdBattery, nullptr, 0, reading, 2))
+            continue;
+        LastError = DvxOk;
+        if (const int v = reading[0] | reading[1] << 8; v != 0) {
+            sum += v;
+            ++count;
+        }
+    }
+    if (bp) {
+        command(CmdBpSupplyOff, nullptr, 0, nullptr, 0);
+        pause(100);
+    }
+    if (count == 0)
+        return 0;
+    double volts = static_cast<double>(sum) / count * 1024.0 / 4096.0;
+    if (HwHasEcg(hw) && !HwFastCommands(hw))
+        volts *= 1.064453125;
+    return static_cast<int>(volts);
+}
+
+bool TUsbDriver::PowerLow()
+{
+    const int power = GetPower();
+    return LastError == DvxOk && power < LowPowerThreshold(m_hardwareCode, m_capabilities);
+}
+
+void TUsbDriver::GetDacParams(double* bp, double* ecg, double* third)
+{
+    const std::uint8_t hw = m_hardwareCode;
+    int words[4] = { 0, 0, 0, 0 };
+    if (m_link.Adapter().Kind == AdapterFtdi) {
+        std::uint8_t answer[8] = {};
+        if (command(CmdCalibration, nullptr, 0, answer, 8))
+            for (int i = 0; i < 4; ++i)
+                words[i] = answer[2 * i] | answer[2 * i + 1] << 8;
+    }
+    if (words[1] < 1 || words[1] > 4095)
+        words[1] = 980;
+    if (words[0] < 1 || words[0] > 4095)
+        words[0] = HwFastCommands(hw) ? 66 : 133;
+    if (bp)
+        *bp = HwHasBp(hw) ? 100.0 / words[1] : 0.0;
+    if (third)
+        *third = HwFastCommands(hw) && HwHasEcg(hw) ? 0.0025 : words[0] * 1.9535828709853872e-5;
+    if (ecg)
+        *ecg = HwHasEcg(hw) ? 10240.0 / static_cast<double>(1 << AdcBitsOfOptions(m_deviceFlags, m_capabilities)) : 0.0;
+    LastError = DvxOk;
+}
+
+void TUsbDriver::LockAusMethod(bool lock)
+{
+    const std::uint8_t hw = m_hardwareCode;
+    if (!HwHasBp(hw)) {
+        LastError = DvxNotSupported;
+        return;
+    }
+    LastError = DvxNoAnswer;
+    bpMode(true);
+    if (lock) {
+        std::uint8_t answer[2] = {};
+        if (command(CmdAusLock, nullptr, 0, answer, 2))
+            LastError = DvxOk;
+    } else {
+        // Unlocking writes the calibration words back: the recorder's own when it gives them.
+        std::uint16_t words[4] = { static_cast<std::uint16_t>(HwFastCommands(hw) ? 66 : 133), 980, 90, 32 };
+        std::uint8_t current[8] = {};
+        if (command(CmdCalibration, nullptr, 0, current, 8))
+            for (int i = 0; i < 4; ++i)
+                words[i] = static_cast<std::uint16_t>(current[2 * i] | current[2 * i + 1] << 8);
+        std::uint8_t opened[2] = {};
+        if (command(CmdCalibrationOpen, nullptr, 0, opened, 2)) {
+            for (int i = 0; i < 4; ++i) {
+                const std::uint8_t value[2] = { static_cast<std::uint8_t>(words[i]), static_cast<std::uint8_t>(words[i] >> 8) };
+                for (int attempt = 0; attempt < 3; ++attempt) {
+                    std::uint8_t echo[2] = {};
+                    if (command(CmdCalibrationWord[i], value, 2, echo, 2) && echo[0] == value[0] && echo[1] == value[1])
+                        break;
+                }
+            }
+            LastError = DvxOk;
+        }
+    }
+    bpMode(false);
+}
+
+bool TUsbDriver::AusMethodLocked()
+{
+    const std::uint8_t hw = m_hardwareCode;
+    if (!HwHasBp(hw) || HwGeneration(hw) >= 4) {
+        LastError = DvxNotSupported;
+        return false;
+    }
+    LastError = DvxNoAnswer;
+    bpMode(true);
+    std::uint8_t state[2] = {};
+    bool locked = false;
+    if (command(CmdAusLockState, nullptr, 0, state, 2)) {
+        locked = (state[0] | state[1] << 8) != 0xFFFF;
+        LastError = DvxOk;
+    }
+    bpMode(false);
+    return locked;
+}
+
+int TUsbDriver::AusSensorCode()
+{
+    if (!bpOnlyLate(m_hardwareCode)) {
+        LastError = DvxNotSupported;
+        return 0;
+    }
+    LastError = DvxNoAnswer;
+    std::uint8_t status[2] = {};
+    if (!command(CmdCapabilities, nullptr, 0, status, 2))
+        return 0;
+    LastError = DvxOk;
+    const std::uint8_t s = status[0];
+    if (!(s & 1))
+        return 0;
+    return ((s & 2) ? 0 : 2) + ((s & 4) ? 4 : 0);
+}
+
+bool TUsbDriver::ConnectedAusSensor()
+{
+    return AusSensorCode() != 0;
+}
+
+void TUsbDriver::GetCustomProfile(int index, TdvxCustomProfile* profile)
+{
+    if (index < 0 || index > 7 || !profile) {
+        LastError = DvxNotSupported;
+        return;
+    }
+    LastError = DvxNoAnswer;
+    // A block whose first byte is 0x80 + n asks for program n instead of writing it.
+    std::array<std::uint8_t, ProfileBlockXSize> x {};
+    std::array<std::uint8_t, ProfileBlockYSize> y {};
+    x[0] = static_cast<std::uint8_t>(0x80 + index);
+    std::uint8_t first[18] = {};
+    if (!command(CmdWriteSetup, x.data(), static_cast<int>(x.size()), first, 18))
+        return;
+    y[0] = static_cast<std::uint8_t>(0x80 + index);
+    std::uint8_t second[40] = {};
+    if (!command(CmdWriteSetup2, y.data(), static_cast<int>(y.size()), second, 40))
+        return;
+    x.fill(0);
+    y.fill(0);
+    std::memcpy(x.data() + 2, first, sizeof first);
+    std::memcpy(y.data(), second, sizeof second);
+    CustomProfileFromDevice(x, y, *profile);
+    LastError = DvxOk;
+}
+
+void TUsbDriver::PutCustomProfile(int index, TdvxCustomProfile* profile)
+{
+    if (index < 0 || index > 7 || !profile) {
+        LastError = DvxNotSupported;
+        return;
+    }
+    LastError = DvxNoAnswer;
+    std::array<std::uint8_t, ProfileBlockXSize> x {};
+    std::array<std::uint8_t, ProfileBlockYSize> y {};
+    CustomProfileToDevice(*profile, x, y);
+    x[0] = y[0] = static_cast<std::uint8_t>(index);
+    std::uint8_t answer[96] = {};
+    if (!command(CmdWriteSetup, x.data(), static_cast<int>(x.size()), answer, 96))
+        return;
+    pause(50);
+    if (!command(CmdWriteSetup2, y.data(), static_cast<int>(y.size()), answer, 40))
+        return;
+    LastError = DvxOk;
+}
+
+void TUsbDriver::MakeClockBlock(const SYSTEMTIME& time, std::uint8_t (&block)[9])
+{
+    std::memset(block, 0, sizeof block);
+    block[2] = bcd(time.wSecond);
+    block[3] = bcd(time.wMinute);
+    block[4] = bcd(time.wHour);
+    block[5] = static_cast<std::uint8_t>((bcd(time.wDay) & 0x3F) | (time.wYear % 4) << 6);
+    block[6] = static_cast<std::uint8_t>((time.wMonth % 10) | (time.wMonth >= 10 ? 0x10 : 0));
+    block[7] = bcd(time.wYear % 100);
+    block[8] = bcd(time.wYear / 100);
+}
+
+void TUsbDriver::SetTime(SYSTEMTIME* time)
+{
+    LastError = DvxNoAnswer;
+    if (!time)
+        return;
+    std::uint8_t block[9];
+    MakeClockBlock(*time, block);
+    std::uint8_t answer[9] = {};
+    if (command(CmdSetClock, block, 9, answer, 9))
+        LastError = DvxOk;
+}
+
+int TUsbDriver::ResearchCode()
+{
+    LastError = DvxNoAnswer;
+    const std::uint8_t params[4] = { 0x9C, 0x10, 0x04, 0x00 };
+    std::uint8_t answer[4] = {};
+    if (!command(CmdStudyCode, params, 4, answer, 4))
+        return 0;
+    LastError = DvxOk;
+    return answer[3];
+}
+
+} // namespace DVX

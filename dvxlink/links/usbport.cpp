@@ -1,0 +1,67 @@
+#include "dvxlink/links/usbport.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "dvxlink/api/config.h"
+#include "platform/core/registry.h"
+
+namespace DVX {
+
+void TUsbPort::Pause(int ms)
+{
+    if (ms > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+namespace {
+
+TUsbBackend& emptyBackend()
+{
+    static TUsbBackend backend;
+    return backend;
+}
+
+std::atomic<TUsbBackend*> g_backend { nullptr };
+
+std::uint16_t idSetting(std::string_view name, std::uint16_t fallback)
+{
+    const auto value = core::ProcessRegistry().readValue(DriverConfigKey, name);
+    if (!value || value->type != core::REG_DWORD || value->data.size() != 4)
+        return fallback;
+    return static_cast<std::uint16_t>(value->data[0] | value->data[1] << 8);
+}
+
+} // namespace
+
+TUsbBackend& UsbBackend()
+{
+    TUsbBackend* backend = g_backend.load();
+    return backend ? *backend : emptyBackend();
+}
+
+void SetUsbBackend(TUsbBackend* backend)
+{
+    g_backend = backend;
+}
+
+std::uint16_t UsbVendorId()
+{
+    return idSetting("UsbVendorId", 0x0483);
+}
+
+std::uint16_t UsbProductId()
+{
+    return idSetting("UsbProductId", 0x5740);
+}
+
+std::string UsbIdText()
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "VID_%04X&PID_%04X", UsbVendorId(), UsbProductId());
+    return text;
+}
+
+} // namespace DVX

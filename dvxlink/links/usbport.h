@@ -1,0 +1,95 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// The seam between the USB transports and the operating system's USB stack: byte-level access to
+// one open adapter, and the listing of the adapters that are present. The transports speak the
+// recorder's frame protocol on top of it; a backend on libftdi1 and libusb-1.0 serves real
+// adapters, and the tests put a recorder emulator here.
+//
+// Contract of a backend:
+// - Nothing throws; a failure is a false, -1 or empty result. Without any USB stack (no backend
+//   installed) nothing is listed and nothing opens, so every USB operation fails cleanly.
+// - One write is one USB transfer: the recorder sees the bytes of one Write together.
+// - Read waits until `size` bytes are in or `timeoutMs` milliseconds have passed, and returns the
+//   bytes that came (0 when none); a backend that knows no further bytes can come may return
+//   before the time-out.
+namespace DVX {
+
+class TUsbPort
+{
+public:
+    virtual ~TUsbPort() = default;
+
+    virtual int Write(const void* data, int size, int timeoutMs) = 0; // bytes written, -1 on failure
+    virtual int Read(void* buffer, int size, int timeoutMs) = 0; // bytes read, -1 on failure
+    virtual int RxQueue() = 0; // bytes waiting to be read
+    virtual int TxQueue() = 0; // bytes not yet sent
+
+    // FTDI adapters: drop both queues, the latency timer, the transfer sizes and the two
+    // time-outs of the blocking reads and writes; the chip reset around a purge (before and after).
+    virtual void Purge() {}
+    virtual void SetLatency(std::uint8_t /*ms*/) {}
+    virtual void SetTransferSizes(int /*in*/, int /*out*/) {}
+    virtual void SetTimeouts(int /*readMs*/, int /*writeMs*/) {}
+    virtual void ResetBegin() {}
+    virtual void ResetEnd() {}
+
+    // The maker's USB device: abandons transfers that are still pending.
+    virtual void Cancel() {}
+
+    // USB-to-SPI bridges: one vendor request. An "in" request answers 2 bytes through `answer`.
+    virtual bool VendorRequest(bool /*in*/, std::uint8_t /*request*/, std::uint16_t /*value*/, std::uint16_t* /*answer*/)
+    {
+        return false;
+    }
+
+    // A pause the transports make between steps of the protocol (link switching, settling). The
+    // real ports sleep; the emulator only counts the time.
+    virtual void Pause(int ms);
+};
+
+// One USB device of the maker as the stack lists it.
+struct TUsbDeviceEntry
+{
+    std::string Path; // the path the device is opened by; holds the vendor-and-product text
+    std::string Description; // the description the device reports about itself on the bus
+};
+
+class TUsbBackend
+{
+public:
+    virtual ~TUsbBackend() = default;
+
+    // Location identifiers of the FTDI adapters, in the stack's index order.
+    virtual std::vector<std::uint32_t> FtdiLocations() { return {}; }
+    virtual std::unique_ptr<TUsbPort> OpenFtdi(std::uint32_t /*location*/) { return nullptr; }
+
+    // The USB devices whose identifiers hold `idText` (upper case), with their paths.
+    virtual std::vector<TUsbDeviceEntry> MakerDevices(const std::string& /*idText*/) { return {}; }
+    virtual std::unique_ptr<TUsbPort> OpenMakerDevice(const std::string& /*path*/) { return nullptr; }
+
+    // USB-to-SPI bridge number n (0..7): present when it can be opened.
+    virtual std::unique_ptr<TUsbPort> OpenBridge(int /*number*/) { return nullptr; }
+};
+
+// The backend the links use. Until one is installed it is a backend that finds nothing.
+TUsbBackend& UsbBackend();
+// Installs `backend` (not owned; null restores the empty one). Tests install the emulator; call it
+// only while no USB operation runs.
+void SetUsbBackend(TUsbBackend* backend);
+
+// The maker's USB vendor and product numbers, matched in the hardware identifiers and interface
+// paths of the USB devices (kind 2). They are settings of the library's key, "UsbVendorId" and
+// "UsbProductId" (REG_DWORD, low 16 bits), read from the settings hive at each listing; the
+// defaults 0x0483 and 0x5740 are placeholders of ours that real recorders need replaced by their
+// real numbers.
+std::uint16_t UsbVendorId();
+std::uint16_t UsbProductId();
+// The identifier text searched for: "VID_%04X&PID_%04X".
+std::string UsbIdText();
+
+} // namespace DVX
