@@ -93,23 +93,45 @@ bool Delineator::FindLike(const Shape& pattern, std::int64_t from, std::int64_t 
             d[k] = smoothed[k + 2] - smoothed[k];
     }
 
+    // Four places at a time: their sums are independent chains, each added in the same order
+    // as place by place (so the results are exactly the same), which keeps the adders busy.
+    constexpr int Block = 4;
     correlation = -2;
-    for (std::int64_t p = from; p <= to; ++p) {
-        double cross = 0, energy = 0;
+    for (std::int64_t p0 = from; p0 <= to; p0 += Block) {
+        const int places = static_cast<int>(std::min<std::int64_t>(Block, to - p0 + 1));
+        double cross[Block] = {}, energy[Block] = {};
         for (int l = 0; l < leads; ++l) {
-            const float* w = slope[static_cast<std::size_t>(l)].data() + (p - Half - lo);
-            for (int k = 0; k < Length; ++k) {
-                cross += static_cast<double>(w[k]) * slopes[static_cast<std::size_t>(l)][static_cast<std::size_t>(k)];
-                energy += static_cast<double>(w[k]) * w[k];
+            const float* w = slope[static_cast<std::size_t>(l)].data() + (p0 - Half - lo);
+            const float* t = slopes[static_cast<std::size_t>(l)].data();
+            if (places == Block) {
+                for (int k = 0; k < Length; ++k) {
+                    const double tk = t[k];
+                    for (int j = 0; j < Block; ++j) {
+                        const double v = w[k + j];
+                        cross[j] += v * tk;
+                        energy[j] += v * v;
+                    }
+                }
+            } else {
+                for (int k = 0; k < Length; ++k) {
+                    const double tk = t[k];
+                    for (int j = 0; j < places; ++j) {
+                        const double v = w[k + j];
+                        cross[j] += v * tk;
+                        energy[j] += v * v;
+                    }
+                }
             }
         }
-        if (energy <= 0)
-            continue;
-        const auto c = static_cast<float>(cross / std::sqrt(energy * patternEnergy));
-        if (c > correlation) {
-            correlation = c;
-            best = p;
-            ratio = static_cast<float>(std::sqrt(energy / patternEnergy));
+        for (int j = 0; j < places; ++j) {
+            if (energy[j] <= 0)
+                continue;
+            const auto c = static_cast<float>(cross[j] / std::sqrt(energy[j] * patternEnergy));
+            if (c > correlation) {
+                correlation = c;
+                best = p0 + j;
+                ratio = static_cast<float>(std::sqrt(energy[j] / patternEnergy));
+            }
         }
     }
     return correlation > -2;
@@ -137,13 +159,18 @@ Delineator::Delineator(const SignalView& signal, int mainLead)
 void Delineator::movingMean(int lead, std::int64_t from, std::int64_t to, int half, std::vector<float>& out) const
 {
     out.resize(static_cast<std::size_t>(std::max<std::int64_t>(0, to - from + 1)));
+    // The values the window passes over, read in one go: [from - half, to + half + 1].
+    const std::int64_t first = from - half;
+    m_values.resize(static_cast<std::size_t>(std::max<std::int64_t>(to + half + 1, from + half) - first + 1));
+    m_signal.Values(lead, first, first + static_cast<std::int64_t>(m_values.size()) - 1, m_values.data());
+    const std::int32_t* v = m_values.data() - first; // v[n] is the value at frame n
     std::int64_t sum = 0;
     for (std::int64_t n = from - half; n <= from + half; ++n)
-        sum += m_signal.Value(lead, n);
+        sum += v[n];
     const float width = static_cast<float>(2 * half + 1);
     for (std::int64_t n = from; n <= to; ++n) {
         out[static_cast<std::size_t>(n - from)] = static_cast<float>(sum) / width;
-        sum += m_signal.Value(lead, n + half + 1) - m_signal.Value(lead, n - half);
+        sum += v[n + half + 1] - v[n - half];
     }
 }
 

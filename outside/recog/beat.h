@@ -79,6 +79,7 @@ private:
 
     const SignalView& m_signal;
     std::vector<int> m_shapeLeads;
+    mutable std::vector<std::int32_t> m_values; // scratch of movingMean
 };
 
 } // namespace recog

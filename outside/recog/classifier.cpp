@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace recog {
 namespace {
@@ -17,6 +18,69 @@ constexpr double PrematureRatio = 0.88; // RR below this share of the normal RR 
 constexpr std::int32_t NoisyBeat = 300; // detection energy around a beat at 30 % of its own
 constexpr std::int32_t RareFamily = 3; // families smaller than this prove little by their shape
 
+// Sums of one lead for every shift of the template against the beat, in one pass over the
+// samples: the shifts' sums are independent chains, each still added in sample order (so the
+// results are exactly those of one pass per shift, the lanes of a vector add rounding each on
+// its own); the beat's own energy does not depend on the shift. Shifts go eight at a time.
+using Pair = double __attribute__((vector_size(16)));
+constexpr int ShiftBlock = 8;
+
+inline Pair loadPair(const double* p)
+{
+    Pair v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// With `Energies` false the template's energies (`bb`) are left alone: a family keeps them
+// while its template stays the same.
+template <int MaxShiftT, bool Energies = true>
+void shiftSums(const float* a, const float* b, double& aa, double* ab, double* bb)
+{
+    constexpr int Shifts = 2 * MaxShiftT + 1;
+    constexpr int Blocks = (Shifts + ShiftBlock - 1) / ShiftBlock;
+    double x[ShapeLength];
+    double y[ShapeLength + ShiftBlock] = {}; // padded for the unused lanes of the last block
+    for (int k = 0; k < ShapeLength; ++k) {
+        x[k] = a[k];
+        y[k] = b[k];
+    }
+    double saa = 0;
+    for (int k = MaxShiftT; k < ShapeLength - MaxShiftT; ++k)
+        saa += x[k] * x[k];
+    aa = saa;
+    for (int block = 0; block < Blocks; ++block) {
+        Pair s0 = {}, s1 = {}, s2 = {}, s3 = {}, q0 = {}, q1 = {}, q2 = {}, q3 = {};
+        for (int k = MaxShiftT; k < ShapeLength - MaxShiftT; ++k) {
+            const Pair xk = { x[k], x[k] };
+            const double* v = y + k - MaxShiftT + block * ShiftBlock;
+            const Pair v0 = loadPair(v), v1 = loadPair(v + 2), v2 = loadPair(v + 4), v3 = loadPair(v + 6);
+            s0 += xk * v0;
+            s1 += xk * v1;
+            s2 += xk * v2;
+            s3 += xk * v3;
+            if constexpr (Energies) {
+                q0 += v0 * v0;
+                q1 += v1 * v1;
+                q2 += v2 * v2;
+                q3 += v3 * v3;
+            }
+        }
+        double* o = ab + block * ShiftBlock;
+        double* e = bb + block * ShiftBlock;
+        std::memcpy(o, &s0, sizeof s0);
+        std::memcpy(o + 2, &s1, sizeof s1);
+        std::memcpy(o + 4, &s2, sizeof s2);
+        std::memcpy(o + 6, &s3, sizeof s3);
+        if constexpr (!Energies)
+            continue;
+        std::memcpy(e, &q0, sizeof q0);
+        std::memcpy(e + 2, &q1, sizeof q1);
+        std::memcpy(e + 4, &q2, sizeof q2);
+        std::memcpy(e + 6, &q3, sizeof q3);
+    }
+}
+
 } // namespace
 
 Classifier::Classifier(int shapeLeads)
@@ -26,27 +90,41 @@ Classifier::Classifier(int shapeLeads)
 
 Classifier::Match Classifier::compare(const Shape& shape, const Family& f, int maxShift) const
 {
+    constexpr int MaxShifts = (2 * TemplateShift + ShiftBlock) / ShiftBlock * ShiftBlock;
+    double leadAa[MaxShapeLeads] = {};
+    double sab[MaxShapeLeads][MaxShifts] = {};
+    double sbb[MaxShapeLeads][MaxShifts] = {};
+    static_assert(2 * MaxShift + 1 <= ShiftBlock && ShiftBlock == std::tuple_size_v<Family::ShiftEnergies>);
+    for (int l = 0; l < m_leads; ++l) {
+        const float* a = shape.Lead[static_cast<std::size_t>(l)].data();
+        const float* b = f.Template[static_cast<std::size_t>(l)].data();
+        if (maxShift == MaxShift) {
+            // The template's energies at these shifts are kept with the family until it changes.
+            auto& energies = f.Energies[static_cast<std::size_t>(l)];
+            if (f.EnergiesKnown) {
+                shiftSums<MaxShift, false>(a, b, leadAa[l], sab[l], sbb[l]);
+                std::copy(energies.begin(), energies.end(), sbb[l]);
+            } else {
+                shiftSums<MaxShift>(a, b, leadAa[l], sab[l], sbb[l]);
+                std::copy(sbb[l], sbb[l] + energies.size(), energies.begin());
+            }
+        } else
+            shiftSums<TemplateShift>(a, b, leadAa[l], sab[l], sbb[l]);
+    }
+    if (maxShift == MaxShift)
+        f.EnergiesKnown = true;
+
     Match best;
     for (int shift = -maxShift; shift <= maxShift; ++shift) {
+        const int s = shift + maxShift;
         double ab = 0, aa = 0, bb = 0;
-        double leadAb[MaxShapeLeads] = {}, leadAa[MaxShapeLeads] = {}, leadBb[MaxShapeLeads] = {};
+        double leadAb[MaxShapeLeads] = {}, leadBb[MaxShapeLeads] = {};
         for (int l = 0; l < m_leads; ++l) {
-            const auto& a = shape.Lead[static_cast<std::size_t>(l)];
-            const auto& b = f.Template[static_cast<std::size_t>(l)];
-            double sab = 0, saa = 0, sbb = 0;
-            for (int k = maxShift; k < ShapeLength - maxShift; ++k) {
-                const double x = a[static_cast<std::size_t>(k)];
-                const double y = b[static_cast<std::size_t>(k + shift)];
-                sab += x * y;
-                saa += x * x;
-                sbb += y * y;
-            }
-            leadAb[l] = sab;
-            leadAa[l] = saa;
-            leadBb[l] = sbb;
-            ab += sab;
-            aa += saa;
-            bb += sbb;
+            leadAb[l] = sab[l][s];
+            leadBb[l] = sbb[l][s];
+            ab += leadAb[l];
+            aa += leadAa[l];
+            bb += leadBb[l];
         }
         if (aa <= 0 || bb <= 0)
             continue;
@@ -97,9 +175,11 @@ void Classifier::Place(std::vector<Beat>& beats, const Shape& shape)
 
     // Try the normal family first (most beats), then the others by size.
     Match best;
+    float lastCorrelation = -1; // of the last family considered, whether taken or not
     auto consider = [&](int index) {
         Match m = compare(shape, m_families[static_cast<std::size_t>(index)], MaxShift);
         m.family = index;
+        lastCorrelation = m.correlation;
         if (m.ratio >= JoinRatioLow && m.ratio <= JoinRatioHigh && m.correlation > best.correlation)
             best = m;
     };
@@ -107,8 +187,7 @@ void Classifier::Place(std::vector<Beat>& beats, const Shape& shape)
         consider(m_normal);
         beat.NormalCorrelation = best.correlation;
         if (best.family < 0) // refused for its energy: still say how alike the shapes are
-            beat.NormalCorrelation
-                = compare(shape, m_families[static_cast<std::size_t>(m_normal)], MaxShift).correlation;
+            beat.NormalCorrelation = lastCorrelation;
     }
     if (best.correlation < JoinCorrelation)
         for (int i = 0; i < static_cast<int>(m_families.size()); ++i)
@@ -159,6 +238,7 @@ void Classifier::Place(std::vector<Beat>& beats, const Shape& shape)
                 += (a[static_cast<std::size_t>(src)] - t[static_cast<std::size_t>(k)]) / static_cast<float>(weight);
         }
     }
+    f.EnergiesKnown = false;
     ++f.Count;
     f.WidthSum += beat.QrsEnd - beat.QrsOnset;
     f.LastUsed = m_placed;

@@ -61,6 +61,11 @@ private:
         std::int64_t LastUsed = 0;
         char Label = 'N';
         bool Wide = false; // clearly wider than the normal complexes
+        // The template's energy per lead at each shift a beat is matched at (seven, padded to
+        // eight), kept while the template stays the same.
+        using ShiftEnergies = std::array<double, 8>;
+        mutable std::array<ShiftEnergies, MaxShapeLeads> Energies {};
+        mutable bool EnergiesKnown = false;
     };
 
     struct Match

@@ -88,59 +88,85 @@ Detector::Detector(const SignalView& signal, std::int64_t first, std::int64_t la
     m_feedEnd = std::min<std::int64_t>(m_signal.Frames(), m_last + 1 + Spread + Ms(300));
 }
 
-void Detector::step(std::int64_t n)
+// Frames [from, to) of one lead. The leads do not depend on each other between two segment
+// ends (the lead's level changes only there), so each lead runs through a block on its own.
+void Detector::stepLead(std::size_t i, std::int64_t from, std::int64_t to)
 {
-    for (std::size_t i = 0; i < m_leads.size(); ++i) {
-        Lead& l = m_leads[i];
+    // The lead's state lives in locals through the block: the byte ring of marks could alias
+    // any of it, which would otherwise make the compiler reload it all after every mark.
+    Lead& l = m_leads[i];
+    const SignalView::LeadReader reader = m_signal.Reader(static_cast<int>(i));
+    std::int32_t* const xs = l.x.data();
+    std::int32_t* const s5s = l.s5.data();
+    std::int32_t* const ys = l.y.data();
+    std::int32_t* const as = l.a.data();
+    std::int32_t* const es = l.e.data();
+    std::uint8_t* const bads = l.bad.data();
+    std::int32_t* const histogram = l.histogram;
+    std::int64_t sum5 = l.sum5, sum4 = l.sum4, mwi = l.mwi;
+    std::int64_t clipUntil = l.clipUntil, burstUntil = l.burstUntil;
+    std::int32_t segMax = l.segMax, low = l.low, high = l.high;
+    const std::int64_t level = l.level;
+    const std::int64_t start = m_start;
+    const std::int64_t segmentStart = m_segmentStart;
+    auto at = [](std::int64_t n) { return static_cast<std::size_t>(n & RingMask); };
+    for (std::int64_t n = from; n < to; ++n) {
         bool clipped = false;
-        const std::int32_t x = m_signal.ValueInside(static_cast<int>(i), n, clipped);
+        const std::int32_t x = reader.Read(n, clipped);
 
-        l.sum5 += x - ring(l.x, n - 5);
-        ring(l.x, n) = x;
-        const auto s5 = static_cast<std::int32_t>(l.sum5);
-        l.sum4 += s5 - ring(l.s5, n - 4);
-        ring(l.s5, n) = s5;
-        const auto y = static_cast<std::int32_t>(l.sum4);
-        ring(l.y, n) = y;
-        const std::int32_t a = std::abs(y - ring(l.y, n - DiffLag));
-        l.mwi += a - ring(l.a, n - Window);
-        ring(l.a, n) = a;
-        const auto m = static_cast<std::int32_t>(std::min<std::int64_t>(l.mwi, 1 << 30));
-        ring(l.e, n) = m;
+        sum5 += x - xs[at(n - 5)];
+        xs[at(n)] = x;
+        const auto s5 = static_cast<std::int32_t>(sum5);
+        sum4 += s5 - s5s[at(n - 4)];
+        s5s[at(n)] = s5;
+        const auto y = static_cast<std::int32_t>(sum4);
+        ys[at(n)] = y;
+        const std::int32_t a = std::abs(y - ys[at(n - DiffLag)]);
+        mwi += a - as[at(n - Window)];
+        as[at(n)] = a;
+        const auto m = static_cast<std::int32_t>(std::min<std::int64_t>(mwi, 1 << 30));
+        es[at(n)] = m;
 
         // Marks: clipping, bursts of energy far above the lead's level, steps of the signal.
-        const bool burst
-            = (l.level > 0 && m > BurstFactor * l.level) || std::abs(y - ring(l.y, n - StepLag)) > StepLimit;
+        const bool burst = (level > 0 && m > BurstFactor * level) || std::abs(y - ys[at(n - StepLag)]) > StepLimit;
         std::uint8_t mark = 0;
         if (clipped) {
-            if (l.clipUntil < n)
-                for (std::int64_t k = std::max(m_start, n - MuteBefore); k < n; ++k)
-                    ring(l.bad, k) |= 1;
-            l.clipUntil = n + MuteAfter;
+            if (clipUntil < n)
+                for (std::int64_t k = std::max(start, n - MuteBefore); k < n; ++k)
+                    bads[at(k)] |= 1;
+            clipUntil = n + MuteAfter;
         }
         if (burst) {
-            if (l.burstUntil < n)
-                for (std::int64_t k = std::max(m_start, n - MuteBefore); k < n; ++k)
-                    ring(l.bad, k) |= 2;
-            l.burstUntil = n + MuteAfter;
+            if (burstUntil < n)
+                for (std::int64_t k = std::max(start, n - MuteBefore); k < n; ++k)
+                    bads[at(k)] |= 2;
+            burstUntil = n + MuteAfter;
         }
-        if (n <= l.clipUntil)
+        if (n <= clipUntil)
             mark |= 1;
-        if (n <= l.burstUntil)
+        if (n <= burstUntil)
             mark |= 2;
-        ring(l.bad, n) = mark;
+        bads[at(n)] = mark;
 
-        if (n == m_segmentStart) {
-            l.low = l.high = x;
+        if (n == segmentStart) {
+            low = high = x;
         } else {
-            l.low = std::min(l.low, x);
-            l.high = std::max(l.high, x);
+            low = std::min(low, x);
+            high = std::max(high, x);
         }
         if (!clipped) {
-            l.segMax = std::max(l.segMax, m);
-            ++l.histogram[logBin(m)];
+            segMax = std::max(segMax, m);
+            ++histogram[logBin(m)];
         }
     }
+    l.sum5 = sum5;
+    l.sum4 = sum4;
+    l.mwi = mwi;
+    l.clipUntil = clipUntil;
+    l.burstUntil = burstUntil;
+    l.segMax = segMax;
+    l.low = low;
+    l.high = high;
 }
 
 void Detector::closeSegment(std::int64_t end)
@@ -217,7 +243,7 @@ void Detector::settleGains(std::size_t index)
 
 // Combined energy at frame k: a lead that clips is left out; a lead with a burst of artefact
 // is left out while another lead stays calm (the calm leads then stand for all).
-void Detector::combine(std::int64_t k, const SegmentStats& seg)
+void Detector::combineFrame(std::int64_t k, const SegmentStats& seg)
 {
     std::int64_t energy = 0;
     std::int64_t calmEnergy = 0;
@@ -241,24 +267,70 @@ void Detector::combine(std::int64_t k, const SegmentStats& seg)
     ring(m_energy, k) = static_cast<std::int32_t>(std::min<std::int64_t>(energy, 1 << 30));
 }
 
+void Detector::combine(std::int64_t from, std::int64_t to, const SegmentStats& seg)
+{
+    constexpr std::size_t MaxLeads = 16;
+    const std::size_t leads = m_leads.size();
+    if (leads > MaxLeads) {
+        for (std::int64_t k = from; k < to; ++k)
+            combineFrame(k, seg);
+        return;
+    }
+    const std::uint8_t* bads[MaxLeads];
+    const std::int32_t* energies[MaxLeads];
+    for (std::size_t i = 0; i < leads; ++i) {
+        bads[i] = m_leads[i].bad.data();
+        energies[i] = m_leads[i].e.data();
+    }
+    const std::int64_t* gain = seg.gain.data();
+    const std::int64_t* share = seg.share.data();
+    std::int32_t* out = m_energy.data();
+    for (std::int64_t k = from; k < to; ++k) {
+        const auto at = static_cast<std::size_t>(k & RingMask);
+        std::int64_t energy = 0;
+        std::int64_t calmEnergy = 0;
+        std::int64_t weightAll = 0;
+        std::int64_t weightCalm = 0;
+        for (std::size_t i = 0; i < leads; ++i) {
+            const std::uint8_t bad = bads[i][at];
+            if ((bad & 1) != 0)
+                continue;
+            const std::int64_t v = (static_cast<std::int64_t>(energies[i][at]) * gain[i]) >> 24;
+            energy += v;
+            weightAll += share[i];
+            if ((bad & 2) == 0) {
+                calmEnergy += v;
+                weightCalm += share[i];
+            }
+        }
+        if (weightCalm > 0 && weightCalm < weightAll)
+            energy = calmEnergy * weightAll / weightCalm;
+        out[at] = static_cast<std::int32_t>(std::min<std::int64_t>(energy, 1 << 30));
+    }
+}
+
 bool Detector::Advance(std::int64_t frames)
 {
     const std::int64_t stop = std::min(m_feedEnd, m_next + frames);
-    for (std::int64_t n = m_next; n < stop; ++n) {
-        step(n);
-        if (n + 1 - m_segmentStart < Segment)
+    for (std::int64_t n = m_next; n < stop;) {
+        const std::int64_t blockEnd = std::min(stop, m_segmentStart + Segment);
+        for (std::size_t i = 0; i < m_leads.size(); ++i)
+            stepLead(i, n, blockEnd);
+        n = blockEnd;
+        if (n - m_segmentStart < Segment)
             continue;
-        closeSegment(n + 1);
+        closeSegment(n);
         // The segment before the one just closed now has both neighbours: combine it.
         const std::size_t count = m_segments.size();
         if (count >= 2) {
             const std::size_t index = count - 2;
             settleGains(index);
             const SegmentStats& seg = m_segments[index];
-            for (std::int64_t k = seg.start; k < m_segments[index + 1].start; ++k) {
-                combine(k, seg);
+            // A segment's combined energy first, then the search over it: the search reads
+            // only frames up to the one it examines.
+            combine(seg.start, m_segments[index + 1].start, seg);
+            for (std::int64_t k = seg.start; k < m_segments[index + 1].start; ++k)
                 findCandidates(k);
-            }
             m_combined = m_segments[index + 1].start;
         }
         while (m_segments.size() > KeptSegments)
@@ -277,6 +349,12 @@ void Detector::findCandidates(std::int64_t n)
     if (n < m_first - Spread)
         return;
     const std::int32_t e = ringAt(m_energy, n);
+    // Frames since the last examined peak, kept as a falling staircase (each is smaller than
+    // the ones before it in the list): its first entry after a frame is the first largest
+    // value from there on, so a search can restart without scanning again.
+    while (!m_staircase.empty() && m_staircase.back().second < e)
+        m_staircase.pop_back();
+    m_staircase.emplace_back(n, e);
     if (m_maxAt < 0 || e > m_maxValue) {
         m_maxAt = n;
         m_maxValue = e;
@@ -292,15 +370,14 @@ void Detector::findCandidates(std::int64_t n)
     const std::int64_t at = m_maxAt;
     if (dominant)
         decide(makeCandidate(at));
-    // Restart the search after the examined peak.
+    // Restart the search after the examined peak: the first largest value of (at, n].
+    while (!m_staircase.empty() && m_staircase.front().first <= at)
+        m_staircase.pop_front();
     m_maxAt = -1;
     m_maxValue = 0;
-    for (std::int64_t k = at + 1; k <= n; ++k) {
-        const std::int32_t v = ringAt(m_energy, k);
-        if (m_maxAt < 0 || v > m_maxValue) {
-            m_maxAt = k;
-            m_maxValue = v;
-        }
+    if (!m_staircase.empty()) {
+        m_maxAt = m_staircase.front().first;
+        m_maxValue = m_staircase.front().second;
     }
 }
 
@@ -459,10 +536,10 @@ void Detector::finish()
             continue;
         settleGains(index);
         const std::int64_t end = index + 1 < m_segments.size() ? m_segments[index + 1].start : m_next;
-        for (std::int64_t k = std::max(m_combined, m_segments[index].start); k < end; ++k) {
-            combine(k, m_segments[index]);
+        const std::int64_t from = std::max(m_combined, m_segments[index].start);
+        combine(from, end, m_segments[index]);
+        for (std::int64_t k = from; k < end; ++k)
             findCandidates(k);
-        }
         m_combined = std::max(m_combined, end);
     }
     // The last running maximum has no successor to confirm it; judge it as it stands.

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <utility>
 #include <vector>
 
 #include "outside/recog/signal.h"
@@ -81,10 +82,11 @@ private:
         int weight = 256; // from the lead's flags
     };
 
-    void step(std::int64_t n);
+    void stepLead(std::size_t lead, std::int64_t from, std::int64_t to);
     void closeSegment(std::int64_t end);
     void settleGains(std::size_t index);
-    void combine(std::int64_t k, const SegmentStats& seg);
+    void combineFrame(std::int64_t k, const SegmentStats& seg);
+    void combine(std::int64_t from, std::int64_t to, const SegmentStats& seg);
     void findCandidates(std::int64_t n);
     Candidate makeCandidate(std::int64_t peak);
     void decide(const Candidate& c);
@@ -118,6 +120,7 @@ private:
     // Candidate search: running maximum not yet confirmed.
     std::int64_t m_maxAt = -1;
     std::int32_t m_maxValue = 0;
+    std::deque<std::pair<std::int64_t, std::int32_t>> m_staircase; // falling values since the last peak examined
 
     // Decision state.
     std::deque<Candidate> m_pending; // candidates since the last beat (for search-back)

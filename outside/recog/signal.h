@@ -45,6 +45,65 @@ public:
         return decode(r);
     }
 
+    // Reads one lead frame by frame (frames inside the signal), as ValueInside does; a copy of
+    // what the reads need, so that a loop over frames keeps it in registers.
+    struct LeadReader
+    {
+        const std::int16_t* samples;
+        std::int64_t channels;
+        std::int32_t zero;
+        int shift;
+        bool offsetBinary;
+        std::int32_t railLow;
+        std::int32_t railHigh;
+
+        std::int32_t Read(std::int64_t frame, bool& clipped) const
+        {
+            const auto r = static_cast<std::uint16_t>(samples[frame * channels]);
+            const std::int32_t raw = offsetBinary ? static_cast<std::int32_t>(r) - zero : static_cast<std::int16_t>(r);
+            clipped = raw <= railLow + 1 || raw >= railHigh - 1;
+            const std::int32_t v = offsetBinary ? -raw : raw;
+            return shift >= 0 ? v * (1 << shift) : v >> -shift;
+        }
+    };
+    LeadReader Reader(int lead) const
+    {
+        return { m_samples + m_leads[static_cast<std::size_t>(lead)], m_channels, m_zero, m_shift, m_offsetBinary,
+            m_railLow, m_railHigh };
+    }
+
+    // Voltages of one lead over the frames [from, to] into `out` (to - from + 1 values), each
+    // frame clamped as by Value.
+    void Values(int lead, std::int64_t from, std::int64_t to, std::int32_t* out) const
+    {
+        const std::int16_t* samples = m_samples + m_leads[static_cast<std::size_t>(lead)];
+        const std::int64_t channels = m_channels;
+        const std::int32_t zero = m_zero;
+        const int shift = m_shift;
+        const bool offsetBinary = m_offsetBinary;
+        auto value = [&](std::int64_t frame) {
+            const auto r = static_cast<std::uint16_t>(samples[frame * channels]);
+            const std::int32_t v = offsetBinary ? zero - static_cast<std::int32_t>(r) : static_cast<std::int16_t>(r);
+            return shift >= 0 ? v * (1 << shift) : v >> -shift;
+        };
+        // Clamped frames before and after the signal; the frames inside without the clamp.
+        std::int64_t n = from;
+        for (; n <= to && n < 0; ++n)
+            *out++ = value(clamp(n));
+        const std::int64_t inside = std::min<std::int64_t>(to, m_frames - 1);
+        if (offsetBinary && shift >= 0) {
+            for (; n <= inside; ++n)
+                *out++ = (zero - static_cast<std::int32_t>(static_cast<std::uint16_t>(samples[n * channels])))
+                    * (1 << shift);
+        } else if (offsetBinary) {
+            for (; n <= inside; ++n)
+                *out++
+                    = (zero - static_cast<std::int32_t>(static_cast<std::uint16_t>(samples[n * channels]))) >> -shift;
+        }
+        for (; n <= to; ++n)
+            *out++ = value(clamp(n));
+    }
+
     // True when the sample sits on (or next to) either rail of the ADC range.
     bool Clipped(int lead, std::int64_t frame) const
     {
