@@ -197,9 +197,9 @@ std::int32_t TJournal::GetSectionSize() const
     return static_cast<std::int32_t>(std::min<std::size_t>(size, std::numeric_limits<std::int32_t>::max()));
 }
 
-std::int32_t TJournal::GetSectionSize(std::int32_t first, std::int32_t last, const TSampleClock& clock) const
+std::int32_t TJournal::GetSectionSize(std::int32_t first, std::int32_t last, const TTimeBase& study) const
 {
-    return fragment(first, last, clock).GetSectionSize();
+    return fragment(first, last, study).GetSectionSize();
 }
 
 bool TJournal::WriteToFile(core::ByteWriter& out) const
@@ -258,11 +258,11 @@ bool TJournal::WriteToFile(core::ByteWriter& out) const
     return whole;
 }
 
-TJournal TJournal::fragment(std::int32_t first, std::int32_t last, const TSampleClock& clock) const
+TJournal TJournal::fragment(std::int32_t first, std::int32_t last, const TTimeBase& study) const
 {
     TJournal part(*this);
     const auto inStretch = [&](TDateTime t) {
-        const std::int32_t n = clock.DateTimeToSample(t);
+        const std::int32_t n = DateTimeToSample(study, t);
         return n >= first && n <= last;
     };
     part.Drugs.clear();
@@ -275,12 +275,12 @@ TJournal TJournal::fragment(std::int32_t first, std::int32_t last, const TSample
             part.Symptoms.push_back(s);
 
     part.Activities.clear();
-    const TDateTime firstTime = clock.SampleToDateTime(first);
-    const TDateTime lastTime = clock.SampleToDateTime(last);
+    const TDateTime firstTime = SampleToDateTime(study, first);
+    const TDateTime lastTime = SampleToDateTime(study, last);
     for (const TActivity& a : Activities) {
-        if (clock.DateTimeToSample(a.End) < first)
+        if (DateTimeToSample(study, a.End) < first)
             continue;
-        if (clock.DateTimeToSample(a.Begin) >= last)
+        if (DateTimeToSample(study, a.Begin) >= last)
             break;
         TActivity cut = a;
         if (cut.Begin < firstTime)
@@ -298,9 +298,9 @@ TJournal TJournal::fragment(std::int32_t first, std::int32_t last, const TSample
 }
 
 bool TJournal::WriteFragmentToFile(
-    core::ByteWriter& out, std::int32_t first, std::int32_t last, const TSampleClock& clock) const
+    core::ByteWriter& out, std::int32_t first, std::int32_t last, const TTimeBase& study) const
 {
-    return fragment(first, last, clock).WriteToFile(out);
+    return fragment(first, last, study).WriteToFile(out);
 }
 
 bool TJournal::ReadFromFile(core::ByteReader& in)

@@ -7,7 +7,7 @@
 #include "platform/core/bytes.h"
 #include "platform/core/datetime.h"
 #include "study/journal/journalsettings.h"
-#include "study/journal/sampleclock.h"
+#include "study/research/timebase.h"
 
 // The recording journal of one study: who ordered and performed the examination and where, the
 // recorder and why its recording stopped, the blood-pressure schedule, the sleep quality, the
@@ -137,20 +137,19 @@ public:
     // The main block's length T for the whole journal.
     std::int32_t GetSectionSize() const;
     // T for the section of the stretch first..last (inclusive), as WriteFragmentToFile writes it.
-    std::int32_t GetSectionSize(std::int32_t first, std::int32_t last, const TSampleClock& clock) const;
+    std::int32_t GetSectionSize(std::int32_t first, std::int32_t last, const TTimeBase& study) const;
 
     // Appends the journal section. True when the main block and every label were written whole
     // (always, into memory).
     bool WriteToFile(core::ByteWriter& out) const;
 
-    // Appends the journal section of the stretch first..last (inclusive) of the study `clock`
-    // describes, in the same layout: drugs and symptoms whose time falls at an index within the
-    // stretch; activities that reach into it (those ending before it are skipped, the walk stops at
+    // Appends the journal section of the stretch first..last (inclusive) of `study`, in the same
+    // layout: drugs and symptoms whose time falls at an index within the stretch; activities that reach into it (those ending before it are skipped, the walk stops at
     // the first one beginning at or after `last`), cut to the date-times of `first` and `last`;
     // labels within the stretch with their positions made relative to `first`; everything else
     // whole.
     bool WriteFragmentToFile(
-        core::ByteWriter& out, std::int32_t first, std::int32_t last, const TSampleClock& clock) const;
+        core::ByteWriter& out, std::int32_t first, std::int32_t last, const TTimeBase& study) const;
 
     // Reads a journal section at the reader's position. False, with the journal cleared and the
     // reader's fault naming the place, when anything is cut short or does not fit the declared main
@@ -160,7 +159,7 @@ public:
     bool ReadFromFile(core::ByteReader& in);
 
 private:
-    TJournal fragment(std::int32_t first, std::int32_t last, const TSampleClock& clock) const;
+    TJournal fragment(std::int32_t first, std::int32_t last, const TTimeBase& study) const;
 };
 
 // The end-of-recording reason (high half of TJournal::RecorderWord) as the windows show it; codes

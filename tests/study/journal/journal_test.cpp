@@ -437,36 +437,20 @@ TEST_F(JournalTest, RandomDamageNeverCrashesTheReader)
     }
 }
 
-// A study of one day starting at 10:00 with 250 samples a second.
-TSampleClock dayClock()
+// An ECG study of one day starting at 10:00 with 250 samples a second.
+TTimeBase dayStudy()
 {
-    return { at(10, 0), 21600000, true };
-}
-
-TEST(SampleClock, ConvertsLikeTheTimeBase)
-{
-    const TSampleClock clock = dayClock();
-    const double ms = 1.0 / 86400000;
-    EXPECT_EQ(clock.SampleToDateTime(-1), clock.Start);
-    EXPECT_NEAR(clock.SampleToDateTime(250), clock.Start + 1000 * ms, 1e-9);
-    EXPECT_NEAR(clock.SampleToDateTime(21600000), clock.Start + 1, 1e-9);
-    EXPECT_EQ(clock.DateTimeToSample(clock.Start + 3 * ms), 0);
-    EXPECT_EQ(clock.DateTimeToSample(clock.Start + 4 * ms), 1);
-    EXPECT_EQ(clock.DateTimeToSample(clock.Start - 1), 0);
-    EXPECT_EQ(clock.DateTimeToSample(clock.Start + 2), 21599999);
-    EXPECT_EQ(clock.DateTimeToSample(std::numeric_limits<double>::quiet_NaN()), 0);
-    EXPECT_EQ(clock.DateTimeToSample(clock.Start + 3000000), 21599999);
-    for (std::int32_t n : { 0, 1, 249, 15000, 900001, 21599999 })
-        EXPECT_EQ(clock.DateTimeToSample(clock.SampleToDateTime(n)), n) << n;
-
-    const TSampleClock bpOnly { at(10, 0), 0, false };
-    EXPECT_EQ(bpOnly.DateTimeToSample(bpOnly.Start + 2), 43200000);
+    TTimeBase study;
+    study.Start = at(10, 0);
+    study.Kind = 1;
+    study.SampleCount = 21600000;
+    return study;
 }
 
 TEST_F(JournalTest, FragmentKeepsWhatFallsInTheStretchRebased)
 {
-    const TSampleClock clock = dayClock();
-    auto time = [&](std::int32_t n) { return clock.SampleToDateTime(n); };
+    const TTimeBase study = dayStudy();
+    auto time = [&](std::int32_t n) { return SampleToDateTime(study, n); };
     TJournal j = fullJournal();
     j.Drugs.clear();
     j.Activities.clear();
@@ -495,9 +479,9 @@ TEST_F(JournalTest, FragmentKeepsWhatFallsInTheStretchRebased)
 
     Bytes bytes;
     core::ByteWriter w(bytes);
-    ASSERT_TRUE(j.WriteFragmentToFile(w, 1000, 2000, clock));
+    ASSERT_TRUE(j.WriteFragmentToFile(w, 1000, 2000, study));
     EXPECT_EQ(bytes, written(expected));
-    EXPECT_EQ(j.GetSectionSize(1000, 2000, clock), expected.GetSectionSize());
+    EXPECT_EQ(j.GetSectionSize(1000, 2000, study), expected.GetSectionSize());
     EXPECT_EQ(expected.Intervals, fullJournal().Intervals); // intervals whole
 
     TJournal back;

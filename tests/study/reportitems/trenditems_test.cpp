@@ -1,0 +1,36 @@
+#include "study/reportitems/trenditems.h"
+
+#include <cstdint>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/core/bytes.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+TEST(TrendReportItems, FixedBlockWrittenAndPassedOver)
+{
+    TTrendReportItems items;
+    EXPECT_EQ(items.Selection(), 0xFFFFFu);
+    const Bytes expected { 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 };
+    Bytes out;
+    core::ByteWriter w(out);
+    ASSERT_TRUE(items.SaveItems(w));
+    ASSERT_TRUE(items.SaveItemsInRange(w, 100, 200));
+    EXPECT_EQ(Bytes(out.begin(), out.begin() + 14), expected);
+    EXPECT_EQ(Bytes(out.begin() + 14, out.end()), expected);
+
+    // Content is ignored on reading; only the length matters.
+    Bytes other(15, 0xAB);
+    core::ByteReader r(other);
+    EXPECT_TRUE(items.LoadItems(r));
+    EXPECT_EQ(r.position(), 14u);
+    const Bytes short13(13, 0);
+    core::ByteReader cut(short13);
+    EXPECT_FALSE(items.LoadItems(cut));
+}
+
+} // namespace
