@@ -18,12 +18,17 @@ TRecognize::TRecognize(TEcgSource* signal)
 
 TRecognize::TRecognize(
     TEcgSource* signal, const TDefaults& defaults, const TAppSettings& settings, TRecogCorrection* correction)
-    : Signal(signal)
+    : TStResults(Complexes, Signal, defaults, settings)
+    , TQtResults(Complexes, Signal, defaults, StQuants)
+    , Signal(signal)
     , Clusters(Complexes, defaults, settings)
     , m_defaults(defaults)
     , m_settings(settings)
     , m_correction(correction)
 {
+    // Rhythm events and edit journals: every edit goes to the journal.
+    SetComplexJournal(&Journal);
+    Violates.SetJournal(&Journal);
 }
 
 TRecognize::~TRecognize()
@@ -46,8 +51,9 @@ TBoundsLimits TRecognize::BoundsLimits() const
 
 void TRecognize::beatsChanged()
 {
-    StQuantsDirty = 1;
-    QtDirty = 1;
+    // ST, QT and P-wave results: every beat edit makes the quanta and episodes stale.
+    InvalidateSt();
+    InvalidateQt();
 }
 
 void TRecognize::Clear()
@@ -55,9 +61,14 @@ void TRecognize::Clear()
     Complexes.Clear();
     Clusters.ClearAll();
     EditCounter = 0;
-    StQuantsDirty = 1;
-    StEpisodesDirty = 1;
-    QtDirty = 1;
+    // ST, QT and P-wave results.
+    ClearSt();
+    ClearQt();
+    PWaveAnalyzer.Distribution.Reset();
+    // Rhythm events and edit journals.
+    Violates.Clear();
+    Journal.Clear();
+    Episodes.Clear();
     if (m_correction != nullptr && m_correction->Module() != nullptr)
         m_correction->clear();
 }
@@ -76,6 +87,9 @@ void TRecognize::ClearRange(std::int32_t from, std::int32_t to, std::vector<std:
     StQuantsDirty = 1;
     StEpisodesDirty = 1;
     QtDirty = 1;
+    // Rhythm events and edit journals: the edits and episodes of the stretch go with it.
+    Journal.ClearRange(from, to);
+    Episodes.ClearRange(from, to);
     if (Complexes.Empty())
         Complexes.SetSorted(true);
 }
@@ -367,9 +381,45 @@ std::int32_t TRecognize::FindWeakLead() const
 
 // The P-wave analysis (the "Pwavix" library and the "EnablePQCalc" setting) arrives with the
 // P-wave results; until then it behaves as switched off: the beats keep their P-wave fields.
-void TRecognize::AnalyzePWaveAt(std::int32_t) { }
+void TRecognize::AnalyzePWave(std::int32_t first, std::int32_t last, std::uint16_t mask)
+{
+    PWaveAnalyzer.Analyze(Complexes, EcgViewOf(Signal), first, last, mask);
+}
 
-void TRecognize::AnalyzePWaveAll() { }
+static std::uint16_t pWaveMask(std::int32_t weakLead)
+{
+    return weakLead < 0 || weakLead > 15 ? 0xFFFF : static_cast<std::uint16_t>(0xFFFF & ~(1u << weakLead));
+}
+
+void TRecognize::AnalyzePWaveAt(std::int32_t index)
+{
+    if (m_settings.EnablePQCalc && index >= 0 && index < Complexes.Count())
+        AnalyzePWave(index, index, 0xFFFF);
+}
+
+void TRecognize::AnalyzePWaveRange(std::int32_t from, std::int32_t to)
+{
+    if (!m_settings.EnablePQCalc || Complexes.Empty())
+        return;
+    const std::int32_t first = Complexes.LowerBound(from);
+    const std::int32_t last = Complexes.UpperBound(to) - 1;
+    if (first <= last)
+        AnalyzePWave(first, last, pWaveMask(FindWeakLead()));
+}
+
+void TRecognize::CleanPqOutliers()
+{
+    ::CleanPqOutliers(Complexes);
+}
+
+void TRecognize::AnalyzePWaveAll()
+{
+    if (!m_settings.EnablePQCalc || Complexes.Empty())
+        return;
+    PWaveAnalyzer.Distribution.Reset();
+    AnalyzePWave(0, Complexes.Count() - 1, pWaveMask(FindWeakLead()));
+    CleanPqOutliers();
+}
 
 void TRecognize::JournalComplex(std::uint8_t kind, const TComplex& beat)
 {

@@ -11,6 +11,13 @@
 #include "study/recognize/complexbounds.h"
 #include "study/recognize/complexlist.h"
 #include "study/recognize/editjournal.h"
+#include "study/recognize/pwaveanalyzer.h"
+#include "study/recognize/qtresults.h"
+#include "study/recognize/stresults.h"
+#include "study/recognize/episodes.h"
+#include "study/recognize/heartrate.h"
+#include "study/recognize/journal.h"
+#include "study/recognize/violatelists.h"
 
 class TEcgSource;
 class TRecogCorrection;
@@ -41,7 +48,7 @@ struct TAppSettings;
 //   for the default T end, RR in clustering, largest cluster and family counts) and the
 //   application settings ("KMeansCount", "CompSort").
 // - User-interface thread only; not copyable.
-class TRecognize
+class TRecognize : public TStResults, public TQtResults
 {
 public:
     // With the program's current profile, settings and shape-matching library.
@@ -58,9 +65,42 @@ public:
     std::int32_t EditCounter = 0; // journalled user edits, less those taken back
     TComplexList Complexes;
     TClusters Clusters;
-    std::uint8_t StQuantsDirty = 1; // the ST quanta must be rebuilt from the beats
-    std::uint8_t StEpisodesDirty = 1; // the ischaemia episodes must be rescanned
-    std::uint8_t QtDirty = 1; // the QT quanta must be rebuilt
+    // --- ST, QT and P-wave results ---
+    // The ST results (StQuants, StEpisodes, the etalon, borders and thresholds, StQuantsDirty,
+    // StEpisodesDirty, AnalyzeSt ...) come from TStResults, the QT results (QtQuants, QtEpisodes,
+    // QtDirty, AnalyzeQt ...) from TQtResults. Clear resets both; every beat edit sets
+    // StQuantsDirty, StEpisodesDirty and QtDirty.
+    // The P-wave analysis runs only with the setting "EnablePQCalc" on and the library loaded;
+    // Clear resets the distribution statistics.
+    TPWaveAnalyzer PWaveAnalyzer;
+    // The beats inside [from, to], every lead but the weak one.
+    void AnalyzePWaveRange(std::int32_t from, std::int32_t to);
+    // The common worker: beats first..last with the leads of `mask`.
+    void AnalyzePWave(std::int32_t first, std::int32_t last, std::uint16_t mask);
+    void CleanPqOutliers();
+    // --- end of ST, QT and P-wave results ---
+
+    // --- Rhythm events and edit journals ---
+    // The five event lists over the beats and the undo and stored journals. The journal receives
+    // every beat and event edit; Clear empties lists and journals, ClearRange drops the journal
+    // entries of the stretch.
+    TViolateLists Violates { Complexes };
+    TEditJournal Journal { EditCounter };
+    // Takes back the last group of edits (each within one second of the next); the sample to
+    // show, or -1.
+    std::int32_t UndoLastEdit() { return Journal.UndoLastEdit(*this, Violates); }
+    // The episodes of the report and the episodes page; Clear empties the list (keeping its
+    // order), ClearRange removes those of the stretch.
+    TEpisodeList Episodes;
+    // Before a rhythm analysis: empties the event and base-rhythm lists and takes the pause limits
+    // from the current profile; `rhythmVersion` is the rhythm library's version.
+    void ClearViolates(std::int32_t rhythmVersion);
+    // After the rhythm library has run: sorts, derives tachycardia, bradycardia and the group
+    // events with the current profile (unless `replayOnly`) and replays both journals.
+    void FinishRhythmAnalysis(bool replayOnly);
+    // The heart-rate criteria of the current profile.
+    THeartRateSettings HeartRateSettings() const;
+    // --- end of rhythm events and edit journals ---
 
     // Frees every result; ST and QT stale, list sorted, edit counter 0; tells the shape-matching
     // library to forget the study.
