@@ -174,6 +174,17 @@ void Delineator::movingMean(int lead, std::int64_t from, std::int64_t to, int ha
     }
 }
 
+void Delineator::ReadAtrial(std::int64_t position, AtrialWindow& out) const
+{
+    out.Leads = std::min(static_cast<int>(m_shapeLeads.size()), static_cast<int>(out.Lead.size()));
+    const std::int64_t from = position - AtrialFrom - AtrialShift;
+    for (int s = 0; s < out.Leads; ++s) {
+        movingMean(m_shapeLeads[static_cast<std::size_t>(s)], from, from + AtrialRead - 1, 2, m_atrialScratch);
+        std::copy(m_atrialScratch.begin(), m_atrialScratch.begin() + AtrialRead,
+            out.Lead[static_cast<std::size_t>(s)].begin());
+    }
+}
+
 void Delineator::Delineate(Beat& beat, Shape& shape, std::int64_t previousEnd) const
 {
     const std::int64_t pos = beat.Position;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "outside/recog/atrial.h"
 #include "outside/recog/detector.h"
 #include "outside/recog/signal.h"
 
@@ -34,6 +35,7 @@ struct Beat
     std::uint8_t Clipped = 0;
     std::uint8_t Muted = 0;
     std::uint8_t Trusted = 0; // bit per shape lead: clean enough to judge the shape by
+    std::uint8_t AtrialLikeness = 0; // the atrial wave's likeness (AtrialLikenessCode); 0 not known
 };
 
 // The baseline-removed shape of a beat in up to three leads, and its QRS outline.
@@ -61,6 +63,10 @@ public:
     // T-wave end, once the next beat is known (-1 when it is not).
     void FindTEnd(Beat& beat, std::int64_t nextPosition) const;
 
+    // The smoothed signal of the shape leads before the fiducial point `position`, where the
+    // P wave lies.
+    void ReadAtrial(std::int64_t position, AtrialWindow& out) const;
+
     // The leads that carry the shape (up to three, the main lead first).
     const std::vector<int>& ShapeLeads() const { return m_shapeLeads; }
 
@@ -80,6 +86,7 @@ private:
     const SignalView& m_signal;
     std::vector<int> m_shapeLeads;
     mutable std::vector<std::int32_t> m_values; // scratch of movingMean
+    mutable std::vector<float> m_atrialScratch; // scratch of ReadAtrial
 };
 
 } // namespace recog

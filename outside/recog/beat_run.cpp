@@ -42,6 +42,7 @@ TComplex BeatRun::record(const Beat& b)
     c.AtrialSpike = offset16(b.AtrialSpike);
     c.Cluster = -1;
     c.Family = -1;
+    c.Reserved80[RecogAtrialLikenessByte] = b.AtrialLikeness;
     return c;
 }
 
@@ -198,7 +199,26 @@ bool BeatRun::place(Held& held)
     m_pacing.Mark(b);
     m_beats.push_back(b);
     m_classifier.Place(m_beats, held.shape);
+    judgeAtrial(m_beats.back());
     return m_beats.size() < 2 || report(m_beats.size() - 2, m_beats.back().Position);
+}
+
+// The likeness of the beat's atrial wave to the sinus one; a sinus beat (the normal shape, not
+// early, not after a pause of half as long again) then teaches the template.
+void BeatRun::judgeAtrial(Beat& beat)
+{
+    AtrialWindow window;
+    m_delineator.ReadAtrial(beat.Position, window);
+    float correlation = 0;
+    const bool known = m_atrial.Compare(window, correlation);
+    beat.AtrialLikeness = AtrialLikenessCode(known, correlation);
+
+    const int normal = m_classifier.NormalFamily();
+    const double rr = m_classifier.NormalRr();
+    if (normal < 0 || rr <= 0 || m_beats.size() < 2 || beat.Clipped != 0)
+        return;
+    if (beat.Family == normal && beat.Rr >= 0.9 * rr && beat.Rr <= 1.6 * rr)
+        m_atrial.Learn(window);
 }
 
 bool BeatRun::report(std::size_t index, std::int64_t nextPosition)

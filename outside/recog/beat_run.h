@@ -5,6 +5,7 @@
 #include <functional>
 #include <vector>
 
+#include "outside/recog/atrial.h"
 #include "outside/recog/beat.h"
 #include "outside/recog/classifier.h"
 #include "outside/recog/detector.h"
@@ -21,8 +22,9 @@ namespace recog {
 // more than 1.6 normal intervals is searched for the beat the detector missed; a beat amid
 // noise that does not look normal moves to a nearby place that does, or, when the beat the
 // detector found next sits where the normal beat was due, becomes an artefact. Beats are placed
-// in their template families and reported (kind 0) once their successor is known (for the
-// T-wave end and the pause after them). At the end the classes are judged again with the
+// in their template families, their atrial wave is compared with the sinus one (atrial.h), and
+// they are reported (kind 0) once their successor is known (for the T-wave end and the pause
+// after them). At the end the classes are judged again with the
 // families of the whole region and the changes reported (kind 1).
 class BeatRun
 {
@@ -49,6 +51,7 @@ private:
     bool searchGap(const Beat& next);
     bool realign(Held& held);
     bool place(Held& held);
+    void judgeAtrial(Beat& beat);
     bool report(std::size_t index, std::int64_t nextPosition);
     static TComplex record(const Beat& b);
 
@@ -58,6 +61,7 @@ private:
     Delineator m_delineator;
     Classifier m_classifier;
     Pacing m_pacing;
+    AtrialTemplate m_atrial;
     std::deque<Held> m_held; // delineated, not yet judged
     std::deque<std::int32_t> m_pastNoise; // noise of the last judged candidates
     std::int64_t m_lastCandidate = -1; // position and QRS end of the last candidate taken

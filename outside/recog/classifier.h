@@ -40,6 +40,8 @@ public:
 
     // The normal template, when there is one with enough members to stand for the patient.
     bool NormalShape(Shape& out) const;
+    // The family of the normal reference, -1 while there is none.
+    int NormalFamily() const { return m_normal; }
     // The median RR between normal beats; 0 while unknown.
     double NormalRr() const { return normalRr(); }
     // The rhythm of the normal beats is regular (few of them come early).

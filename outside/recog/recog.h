@@ -29,6 +29,7 @@
 //
 // Resources. The signal is streamed; memory grows with the number of beats, not samples.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 
@@ -78,6 +79,15 @@ struct TRecogParamSection
     std::uint32_t ChannelFlags[9] = {}; // flag word per channel index (above)
 };
 
+// The atrial likeness of a beat, for the rhythm analysis, which has no signal: how much the
+// stretch before the beat where its P wave lies looks like that of the patient's sinus beats
+// (detrended, correlated over the shape leads with the running mean of the sinus beats'
+// stretches). It travels in one byte of TComplex::Reserved80, which the program carries
+// unchanged with the beat (a beat the physician inserts or replaces has it zero: not known):
+//   Reserved80[RecogAtrialLikenessByte]  0 not known (no sinus template yet), else
+//                                        101 + 100 x the correlation (1 .. 201)
+inline constexpr std::size_t RecogAtrialLikenessByte = 0;
+
 // Event kinds given to the callback.
 inline constexpr std::uint8_t RecogEventNewComplex = 0; // Complex is a new beat
 inline constexpr std::uint8_t RecogEventComplexRevised = 1; // Complex replaces the beat containing its Position
@@ -110,15 +120,16 @@ std::int32_t RecogAddDataSection(const void* data, std::uint16_t size, std::int3
 
 // Runs the analysis of the region [First, Last] of the parameter section, synchronously.
 //
-// Events: kind 0 for each beat found, in position order, with Position, QrsOnset, QrsEnd, TEnd,
-// Rr (to the previous beat of this run, 0 for the first), Class ('N', 'V', 'P', 'A' or 'U') and,
-// for paced beats, VentricularSpike and AtrialSpike; every other field is zero (Cluster and
-// Family -1). After the last new beat, kind 1 for each beat whose class the analysis of the
-// whole region revised. Kind 3 (progress) after every 16,384 frames analysed (a few ms of work,
-// so well within every ~100 ms), also through long stretches without beats; counting frames
-// rather than time keeps the whole sequence of events the same on every run. Kind 5 once when the sections do not allow
-// a run (no signal or parameter section, bad channel count or ADC bits, no analysed lead); the run then ends. Kinds 2
-// and 7 are not sent by this version.
+// Events: kind 0 for each beat found, in position order, with Position, QrsOnset, QrsEnd, TEnd, Rr
+// (to the previous beat of this run, 0 for the first), Class ('N', 'V', 'P', 'A' or 'U') and, for
+// paced beats, VentricularSpike and AtrialSpike, and the atrial likeness in a byte of Reserved80
+// (above); every other field is zero (Cluster and Family -1). After the last new beat, kind 1 for
+// each beat whose class the analysis of the whole region revised. Kind 3 (progress) after every
+// 16,384 frames analysed (a few ms of work, so well within every ~100 ms), also through long
+// stretches without beats; counting frames rather than time keeps the whole sequence of events the
+// same on every run. Kind 5 once when the sections do not allow a run (no signal or parameter
+// section, bad channel count or ADC bits, no analysed lead); the run then ends. Kinds 2 and 7 are
+// not sent by this version.
 //
 // Classes: 'N' a normal (supraventricular) complex; 'V' ventricular (its family of shapes is
 // clearly wider than the normal complexes, or different and early); 'P' paced (a pacing spike

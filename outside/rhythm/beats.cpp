@@ -83,6 +83,11 @@ std::vector<Beat> BuildBeats(const TComplex* const* complexes, std::int32_t coun
         b.QrsOnset = c->QrsOnset;
         if (c->QrsOnset != 0 && c->QrsEnd != 0 && c->QrsEnd > c->QrsOnset)
             b.QrsWidth = static_cast<std::int16_t>(c->QrsEnd - c->QrsOnset);
+        const std::uint8_t likeness = c->Reserved80[AtrialLikenessByte];
+        if (likeness != 0 && likeness <= 201) {
+            b.AtrialKnown = true;
+            b.AtrialLikeness = static_cast<std::int16_t>(likeness - 101);
+        }
         for (std::int16_t a : c->PWave)
             if (a != 0) {
                 b.PAmplitude = a;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -15,6 +16,11 @@ struct Limits
     std::int32_t MaxPreEctopic = 0; // longest interval before an extrasystole; 0 no limit
 };
 
+// Where the beat recognition leaves its atrial likeness in TComplex::Reserved80 (its header,
+// which this library does not include, names it RecogAtrialLikenessByte; the rhythm tests check
+// that they agree).
+inline constexpr std::size_t AtrialLikenessByte = 0;
+
 // One beat of the analysed series (artefact marks removed).
 struct Beat
 {
@@ -29,6 +35,11 @@ struct Beat
     std::int16_t PAmplitude = 0; // P amplitude on the first lead that has one
     std::int16_t QrsOnset = 0;
     std::int16_t QrsWidth = 0; // QRS end - QRS onset; 0 when either is not set
+    // The recognition's atrial likeness (recog.h): how much the stretch before the beat where its
+    // P wave lies looks like that of the sinus beats, as a correlation in hundredths;
+    // AtrialKnown false when the beat does not carry it.
+    bool AtrialKnown = false;
+    std::int16_t AtrialLikeness = 0;
 };
 
 // Builds the series from the caller's beats: null entries skipped, put in position order (on the

@@ -21,6 +21,47 @@ constexpr std::int32_t WiderQrs = 5;
 constexpr std::int32_t MaxSpread = 4; // tenths of the cycle
 constexpr std::int32_t StaleCycle = 2500; // samples
 
+// The atrial evidence of a beat against the sinus beats' recent likenesses (recog.h): its wave
+// before the QRS differs when it is far less like the sinus template than the sinus beats are
+// (another focus, no P wave, or a P wave early enough to ride on the T wave).
+constexpr std::int32_t DifferentLikeness = 30; // hundredths of correlation below the sinus median
+constexpr std::size_t AtrialLearnt = 8; // sinus likenesses needed
+// The sinus beats' own waves must be told reliably: three quarters of them at least this alike
+// (in a noisy lead, or with P waves too small to see, the evidence is left aside).
+constexpr std::int32_t ReliableLikeness = 70;
+// With an atrial wave that differs, an interval 4 % short of the sinus cycle is early (without
+// the test against the interval before), a cycle after it a tenth of the sinus cycle longer than
+// its own tells that the sinus node was reset, and one before a ventricular beat needs to be 10 %
+// early, not 20 %.
+constexpr std::int32_t AtrialEarly = 96; // per cent of the cycle
+
+enum class Atrial
+{
+    Unknown,
+    Differs,
+};
+
+struct SinusAtrium
+{
+    RecentMedian<16> likeness;
+
+    void Add(const Beat& b)
+    {
+        if (b.AtrialKnown)
+            likeness.Add(b.AtrialLikeness);
+    }
+
+    void Clear() { likeness.Clear(); }
+
+    Atrial Judge(const Beat& b) const
+    {
+        if (!b.AtrialKnown || likeness.Count() < AtrialLearnt
+            || likeness.Percentile(25, AtrialLearnt) < ReliableLikeness)
+            return Atrial::Unknown;
+        return b.AtrialLikeness < likeness.Median(AtrialLearnt) - DifferentLikeness ? Atrial::Differs : Atrial::Unknown;
+    }
+};
+
 bool supraventricular(char c)
 {
     return c == 'N' || c == 'U';
@@ -30,8 +71,9 @@ bool supraventricular(char c)
 // undetermined shape may be no beat at all, so only a beat that follows a supraventricular one
 // can be judged early. It comes early against the sinus cycle and, when the interval before it
 // is a sinus one, against that interval too: a premature beat breaks the rhythm at once, a sinus
-// rhythm speeds up from beat to beat.
-bool early(const std::vector<Beat>& beats, std::size_t i, std::int32_t cycle, const Limits& limits)
+// rhythm speeds up from beat to beat. An atrial wave unlike the sinus one shows the ectopic focus
+// itself: then a beat a little early is enough.
+bool early(const std::vector<Beat>& beats, std::size_t i, std::int32_t cycle, Atrial atrial, const Limits& limits)
 {
     const Beat& b = beats[i];
     if (b.Class != 'N' || !b.Measured || cycle <= 0 || i < 2)
@@ -39,10 +81,13 @@ bool early(const std::vector<Beat>& beats, std::size_t i, std::int32_t cycle, co
     const Beat& before = beats[i - 1];
     if (before.Class != 'N')
         return false;
+    if (limits.MaxPreEctopic > 0 && b.Rr > limits.MaxPreEctopic)
+        return false;
+    const std::int64_t rr = b.Rr;
+    if (atrial == Atrial::Differs)
+        return rr * 100 < std::int64_t { cycle } * AtrialEarly;
     const bool sinusBefore = before.Measured && supraventricular(beats[i - 2].Class);
-    return std::int64_t { b.Rr } * 10 < std::int64_t { cycle } * 9
-        && (!sinusBefore || std::int64_t { b.Rr } * 10 < std::int64_t { before.Rr } * 9)
-        && (limits.MaxPreEctopic <= 0 || b.Rr <= limits.MaxPreEctopic);
+    return rr * 10 < std::int64_t { cycle } * 9 && (!sinusBefore || rr * 10 < std::int64_t { before.Rr } * 9);
 }
 
 } // namespace
@@ -69,12 +114,14 @@ bool FindPrematurity(const std::vector<Beat>& beats, const std::vector<std::int1
     out.Cycle.assign(n, 0);
     RecentMedian<8> sinus;
     RecentMedian<16> width;
+    SinusAtrium atrium;
     std::int64_t lastSinus = 0; // position of the beat that ended the last sinus interval
     const auto addSinus = [&](std::size_t i) {
         const Beat& b = beats[i];
         if (i > 0 && b.Class == 'N' && beats[i - 1].Class == 'N' && b.Measured && b.Rr < limits.MinPause
             && out.Early[i] == 0 && out.Early[i - 1] == 0) {
             sinus.Add(b.Rr);
+            atrium.Add(b);
             lastSinus = b.Position;
             if (b.QrsWidth > 0)
                 width.Add(b.QrsWidth);
@@ -94,6 +141,7 @@ bool FindPrematurity(const std::vector<Beat>& beats, const std::vector<std::int1
         if (half >= limits.MinPause || std::int64_t { half } * 3 < std::int64_t { cycle } * 2)
             return;
         sinus.Add(half);
+        atrium.Add(beats[i]);
         lastSinus = beats[i].Position;
     };
 
@@ -103,17 +151,21 @@ bool FindPrematurity(const std::vector<Beat>& beats, const std::vector<std::int1
             return false;
         if (!TellsPrematureBeats(kinds[i])) {
             sinus.Clear();
+            atrium.Clear();
             ++i;
             continue;
         }
-        if (beats[i].Position - lastSinus > StaleCycle)
+        if (beats[i].Position - lastSinus > StaleCycle) {
             sinus.Clear();
+            atrium.Clear();
+        }
         addCompensated(i);
         std::int32_t cycle = sinus.Median(4);
         if (std::int64_t { sinus.Spread() } * 10 > std::int64_t { cycle } * MaxSpread)
             cycle = 0;
         out.Cycle[i] = cycle;
-        if (!early(beats, i, cycle, limits)) {
+        const Atrial atrial = atrium.Judge(beats[i]);
+        if (!early(beats, i, cycle, atrial, limits)) {
             addSinus(i);
             ++i;
             continue;
@@ -133,13 +185,16 @@ bool FindPrematurity(const std::vector<Beat>& beats, const std::vector<std::int1
             if (!pacer.Tick(last))
                 return false;
         }
+        // An ectopic atrial wave at the first beat needs only half the proof of the timing.
+        const bool ectopic = atrial == Atrial::Differs;
         bool premature = false;
         if (last + 1 < n && beats[last + 1].Measured) {
             const Beat& after = beats[last + 1];
             if (supraventricular(after.Class))
-                premature = std::int64_t { after.Rr - beats[last].Rr } * 5 >= cycle;
+                premature = std::int64_t { after.Rr - beats[last].Rr } * (ectopic ? 10 : 5) >= cycle;
             else if (last - i < 2)
-                premature = std::int64_t { beats[i].Rr } * 5 < std::int64_t { cycle } * 4;
+                premature
+                    = std::int64_t { beats[i].Rr } * (ectopic ? 10 : 5) < std::int64_t { cycle } * (ectopic ? 9 : 4);
         }
         for (std::size_t k = i; k <= last; ++k) {
             if (premature && !wide)

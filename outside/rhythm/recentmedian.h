@@ -36,6 +36,23 @@ public:
         return *middle;
     }
 
+    std::size_t Count() const { return m_count; }
+
+    // The value `percent` of the way up the sorted values kept (0: the smallest); 0 while fewer
+    // than `least` values are known.
+    std::int32_t Percentile(int percent, std::size_t least) const
+    {
+        if (m_count < least || m_count == 0)
+            return 0;
+        std::array<std::int32_t, Size> sorted = m_values;
+        const auto end = sorted.begin() + static_cast<std::ptrdiff_t>(m_count);
+        const std::size_t at
+            = std::min(m_count - 1, m_count * static_cast<std::size_t>(std::clamp(percent, 0, 100)) / 100);
+        const auto nth = sorted.begin() + static_cast<std::ptrdiff_t>(at);
+        std::nth_element(sorted.begin(), nth, end);
+        return *nth;
+    }
+
     // The spread (largest - smallest) of the values kept.
     std::int32_t Spread() const
     {

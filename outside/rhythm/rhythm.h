@@ -14,12 +14,13 @@
 //
 // Units. Samples are at 250 per second (4 ms each); every time and interval below is in samples.
 //
-// Input. Of the beats the analysis reads Position, the extent offsets (POffset, QrsOnset,
-// QrsEnd, TEnd), Class and, when the P-wave analysis has filled them, POffset, PConfidence and
-// PWave. RR is taken from the positions, not from the Rr field. Beats of class 'A' (artefact) are
-// marks, not beats: no interval is measured across one. 'N' is a supraventricular beat (sinus or
-// ectopic: this analysis tells which), 'V' ventricular, 'P' paced, 'U' undetermined, 'F' fusion;
-// any other letter counts as 'U'. The list should be in position order (the program sorts it); a
+// Input. Of the beats the analysis reads Position, the extent offsets (POffset, QrsOnset, QrsEnd,
+// TEnd), Class, the atrial likeness the beat recognition leaves in a byte of Reserved80 (recog.h;
+// zero: not known) and, when the P-wave analysis has filled them, POffset, PConfidence and PWave.
+// RR is taken from the positions, not from the Rr field. Beats of class 'A' (artefact) are marks,
+// not beats: no interval is measured across one. 'N' is a supraventricular beat (sinus or ectopic:
+// this analysis tells which), 'V' ventricular, 'P' paced, 'U' undetermined, 'F' fusion; any other
+// letter counts as 'U'. The list should be in position order (the program sorts it); a
 // list that is not is put in order on a copy, and a second beat at the same position is ignored.
 //
 // What is reported (kind 0, one event per record):
@@ -65,18 +66,25 @@
 //
 // Supraventricular premature beats. The sinus cycle is the median of the last 8 sinus intervals
 // (both beats 'N', neither premature, shorter than MinPause), together with half the span between
-// the sinus beats around an isolated ventricular beat (a ventricular extrasystole leaves the
-// sinus node alone, so a bigeminy still tells the cycle); it is trusted once 4 are known, while
-// they agree within 40 % and while the last of them is at most 10 s old. An 'N' beat that follows
-// an 'N' beat is early when its interval is below 90 % of the cycle, below 90 % of the interval
-// before it when that one is a sinus interval, and at most MaxPreEctopic. Early beats in a row
-// are judged together: they are premature when the cycle after them is longer than their last
-// interval by at least a fifth of the sinus cycle (the sinus node was reset), or, for one or two
-// of them followed by a ventricular, paced or fusion beat, when the first came 20 % early; and
-// only when none has a QRS more than 20 ms wider than the sinus beats' (a wider early beat is
-// aberrant or ventricular). Premature beats are not looked for where the base rhythm is atrial
-// fibrillation or flutter, an idioventricular, irregular or paced rhythm; there the sinus cycle
-// is forgotten, to be learnt again from the sinus rhythm that follows.
+// the sinus beats around an isolated ventricular beat (a ventricular extrasystole leaves the sinus
+// node alone, so a bigeminy still tells the cycle); it is trusted once 4 are known, while they
+// agree within 40 % and while the last of them is at most 10 s old. An 'N' beat that follows an 'N'
+// beat is early when its interval is below 90 % of the cycle, below 90 % of the interval before it
+// when that one is a sinus interval, and at most MaxPreEctopic. Early beats in a row are judged
+// together: they are premature when the cycle after them is longer than their last interval by at
+// least a fifth of the sinus cycle (the sinus node was reset), or, for one or two of them followed
+// by a ventricular, paced or fusion beat, when the first came 20 % early; and only when none has a
+// QRS more than 20 ms wider than the sinus beats' (a wider early beat is aberrant or ventricular).
+// The atrial likeness adds what the timing alone misses. Where the sinus beats' atrial waves are
+// told reliably (of the last 16 sinus beats that carry the likeness, at least 8, three quarters of
+// them correlating at 0.7 or more with the sinus template), a beat whose wave differs (correlation
+// 0.3 below the sinus beats' median: another focus, no P wave, or a P wave on the T wave) is early
+// when its interval is below 96 % of the cycle, whatever the interval before it; it is premature
+// when the cycle after it is longer than its own by a tenth of the sinus cycle, or, before a
+// ventricular, paced or fusion beat, when it came 10 % early. Premature beats are not looked for
+// where the base rhythm is atrial fibrillation or flutter, an idioventricular, irregular or paced
+// rhythm; there the sinus cycle is forgotten, to be learnt again from the sinus rhythm that
+// follows.
 //
 // Base-rhythm segments (kind 1, record { start, end, kind }): contiguous over the beats, each
 // from its first beat's start to the sample before the next segment's first beat (the last one to

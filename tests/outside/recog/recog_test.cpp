@@ -1,12 +1,14 @@
 #include "outside/recog/recog.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "outside/rhythm/rhythm.h"
 #include "support/synthetic_ecg.h"
 
 namespace {
@@ -156,6 +158,101 @@ TEST(Recog, FindsTheBeatsOfASyntheticSignalWithTheirOutline)
     EXPECT_EQ(r.beats.front().Rr, 0);
     for (std::size_t i = 1; i < r.beats.size(); ++i)
         EXPECT_EQ(r.beats[i].Rr, r.beats[i].Position - r.beats[i - 1].Position);
+}
+
+// Three leads of sinus beats at 75 per minute, each with its P wave 160 ms before the R peak,
+// except the beats of `ectopic`: an inverted P wave 120 ms before it (a low atrial focus), or
+// none (`absent`). Intervals come from `rr` (samples before each beat).
+SyntheticEcg atrialFixture(const std::vector<std::int32_t>& rr, std::size_t ectopic, std::size_t absent)
+{
+    SyntheticEcg e;
+    e.Channels = 3;
+    e.AdcBits = 12;
+    std::int64_t total = 250;
+    for (std::int32_t r : rr)
+        total += r;
+    e.Frames = total + 250;
+    std::vector<double> mv(static_cast<std::size_t>(e.Frames * e.Channels), 0.0);
+    auto gauss = [](double t, double c, double s) { return std::exp(-0.5 * (t - c) * (t - c) / (s * s)); };
+    const double gain[3] = { 1.0, 0.7, -0.5 };
+    std::int64_t at = 250;
+    for (std::size_t k = 0; k < rr.size(); ++k) {
+        at += rr[k];
+        e.Beats.push_back({ at, 'N', -1, -1 });
+        for (std::int64_t n = at - 100; n < at + 150; ++n) {
+            const double t = static_cast<double>(n - at) / 250.0;
+            double p = 0.15 * gauss(t, -0.16, 0.022);
+            if (k == ectopic)
+                p = -0.15 * gauss(t, -0.12, 0.020);
+            else if (k == absent)
+                p = 0.0;
+            const double qrst = -0.1 * gauss(t, -0.025, 0.008) + 1.1 * gauss(t, 0.0, 0.010)
+                - 0.25 * gauss(t, 0.028, 0.009) + 0.3 * gauss(t, 0.26, 0.045);
+            for (int l = 0; l < 3; ++l)
+                mv[static_cast<std::size_t>(n * 3 + l)] += gain[l] * (p + qrst);
+        }
+    }
+    std::uint32_t state = 7;
+    e.Samples.resize(mv.size());
+    for (std::size_t i = 0; i < mv.size(); ++i) {
+        state = state * 1664525u + 1013904223u;
+        const double noise = 0.01 * (static_cast<double>(state >> 8) / 8388608.0 - 1.0);
+        const auto units = static_cast<std::int32_t>(std::lround((mv[i] + noise) * 400.0));
+        e.Samples[i] = static_cast<std::int16_t>(2048 - units); // offset binary, negated
+    }
+    return e;
+}
+
+// The likeness of each beat's atrial wave to the sinus one travels with the beat; with it the
+// rhythm analysis tells a barely premature beat from another focus, and leaves a beat in time
+// alone whatever its P wave.
+TEST(Recog, AtrialLikenessTellsAnEctopicPWave)
+{
+    std::vector<std::int32_t> rr(60, 200);
+    const std::size_t ectopic = 40, absent = 50;
+    rr[ectopic] = 188; // 6 % early ..
+    rr[ectopic + 1] = 232; // .. and the sinus node reset
+    const SyntheticEcg e = atrialFixture(rr, ectopic, absent);
+    const Outcome r = run(e, 3);
+    ASSERT_EQ(r.result, 0);
+    expectBeats(e, r.beats);
+    ASSERT_EQ(r.beats.size(), e.Beats.size());
+
+    std::size_t known = 0;
+    for (std::size_t k = 0; k < r.beats.size(); ++k) {
+        const TComplex& c = r.beats[k];
+        EXPECT_EQ(c.Class, 'N') << k;
+        const int likeness = c.Reserved80[RecogAtrialLikenessByte];
+        if (likeness == 0) {
+            EXPECT_LT(k, 20u) << "the sinus template is learnt from the first beats";
+            continue;
+        }
+        ++known;
+        if (k == ectopic || k == absent)
+            EXPECT_LT(likeness, 101 + 50) << k;
+        else
+            EXPECT_GE(likeness, 101 + 90) << k;
+    }
+    EXPECT_GE(known, r.beats.size() - 20);
+
+    std::vector<const TComplex*> list;
+    for (const TComplex& c : r.beats)
+        list.push_back(&c);
+    std::vector<TViolate> premature;
+    TRhythmParams params;
+    params.MinPause = 350;
+    params.MaxPause = 2500;
+    params.MaxPreEctopic = 201;
+    RhythmInitAnalysis(
+        [&](TRhythmEvent* ev) {
+            if (ev->Kind == RhythmEventViolate && ev->Record.Type == formats::ViolateSupraventricularExtrasystole)
+                premature.push_back(ev->Record);
+        },
+        &params);
+    ASSERT_EQ(RhythmRunAnalysis(list.data(), static_cast<std::int32_t>(list.size()), &params), 0);
+    ASSERT_EQ(premature.size(), 1u);
+    EXPECT_LE(premature[0].Start, r.beats[ectopic].Position);
+    EXPECT_GE(premature[0].End, r.beats[ectopic].Position);
 }
 
 TEST(Recog, SameInputGivesTheSameEvents)

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include "outside/recog/recog.h"
+#include "outside/rhythm/beats.h"
+
 namespace {
 
 using namespace formats;
@@ -301,6 +304,59 @@ TEST(RhythmEvents, PrematureBeatRules)
         Beats b;
         b.then(200).then(140).then(260).repeat(10, 200);
         EXPECT_TRUE(analyse(b).OfType(ViolateSupraventricularExtrasystole).empty());
+    }
+}
+
+// The recognition's atrial likeness (recog.h) lets a beat that is only a little early count when
+// its wave before the QRS is not the sinus one, and only then.
+TEST(RhythmEvents, AnAtrialWaveUnlikeTheSinusOneTellsABarelyPrematureBeat)
+{
+    static_assert(rhythm::AtrialLikenessByte == RecogAtrialLikenessByte);
+    constexpr int Sinus = 95; // hundredths of correlation of the sinus beats' waves
+    constexpr int Noisy = 40; // sinus waves too unsteady to judge by
+    constexpr int Unknown = -1000; // the beat does not carry the likeness
+    struct Case
+    {
+        int sinus; // likeness of the sinus beats
+        int beat; // likeness of the beat at 190 (5 % early)
+        std::int32_t after; // the interval after it
+        bool premature;
+    };
+    for (const Case c : {
+             Case { Sinus, 20, 230, true }, // another focus, and the sinus node reset
+             Case { Sinus, Sinus, 230, false }, // the sinus wave: a sinus beat a little early
+             Case { Sinus, 20, 200, false }, // no longer cycle after it: no reset
+             Case { Noisy, 20 - 60, 230, false }, // the sinus waves themselves unsteady
+             Case { Unknown, Unknown, 230, false }, // timing alone: too little early
+         }) {
+        Beats b;
+        b.repeat(30, 200).then(190).then(c.after).repeat(20, 200);
+        for (std::size_t k = 0; k < b.list().size(); ++k) {
+            const int likeness = k == 31 ? c.beat : c.sinus;
+            if (likeness == Unknown)
+                continue;
+            b.list()[k].Reserved80[RecogAtrialLikenessByte] = static_cast<std::uint8_t>(101 + likeness);
+        }
+        const std::vector<TViolate> s = analyse(b).OfType(ViolateSupraventricularExtrasystole);
+        if (c.premature) {
+            ASSERT_EQ(s.size(), 1u) << c.beat;
+            EXPECT_EQ(s[0], overBeat(b.list()[31], ViolateSupraventricularExtrasystole));
+        } else {
+            EXPECT_TRUE(s.empty()) << c.sinus << " " << c.beat << " " << c.after;
+        }
+    }
+    // Before a ventricular beat a beat 11 % early counts only with its atrial wave (timing alone
+    // asks 20 % there).
+    for (const int beat : { 20, Sinus }) {
+        Beats b;
+        b.repeat(30, 200).then(178).then(120, 'V').then(280).repeat(20, 200);
+        for (std::size_t k = 0; k < b.list().size(); ++k)
+            b.list()[k].Reserved80[RecogAtrialLikenessByte] = static_cast<std::uint8_t>(101 + (k == 31 ? beat : Sinus));
+        const Reports run = analyse(b);
+        // With it the two premature beats make a mixed couplet; without, the ventricular one is alone.
+        EXPECT_EQ(run.OfType(ViolateMixedCouplet).size(), beat == Sinus ? 0u : 1u) << beat;
+        EXPECT_EQ(run.OfType(ViolateVentricularExtrasystole).size(), beat == Sinus ? 1u : 0u) << beat;
+        EXPECT_TRUE(run.OfType(ViolateSupraventricularExtrasystole).empty());
     }
 }
 

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "outside/recog/signal.h"
+
+namespace recog {
+
+// The stretch before a beat where its P wave lies (from 272 ms to 40 ms before the fiducial
+// point: a PR interval up to about 230 ms with a P wave up to about 110 ms), kept per shape
+// lead with two more samples on each side for alignment.
+inline constexpr int AtrialFrom = Ms(272);
+inline constexpr int AtrialTo = Ms(40);
+inline constexpr int AtrialShift = 2; // alignment of a window to the template, samples
+inline constexpr int AtrialLength = AtrialFrom - AtrialTo + 1;
+inline constexpr int AtrialRead = AtrialLength + 2 * AtrialShift;
+
+struct AtrialWindow
+{
+    // Lead[l][k] is the smoothed signal at Position - AtrialFrom - AtrialShift + k.
+    std::array<std::array<float, AtrialRead>, 3> Lead {};
+    int Leads = 0;
+};
+
+// The patient's usual atrial wave and how much a beat's wave is like it.
+//
+// The template is the running mean of the windows of sinus beats: beats of the normal family
+// that come no earlier than 90 % of the median normal interval (and no later than 160 %, so
+// that the beats after a compensatory pause count and escape beats do not), so that the P wave
+// of the sinus node, and not the T wave of the beat before an early one, is what is averaged.
+// Each window is detrended per lead (a straight line fitted by least squares is taken away),
+// which removes the baseline and its slow wander and keeps the shape.
+//
+// A beat's likeness is the correlation of its detrended window with the template over all shape
+// leads together, at the best of a few sample shifts. A premature
+// beat from an ectopic atrial focus has a P wave of another shape, or one hidden in the T wave
+// before it, or none: its likeness is low while that of the sinus beats around it stays high.
+class AtrialTemplate
+{
+public:
+    // Members averaged into the template, and members needed before it is used.
+    static constexpr int Memory = 32;
+    static constexpr int Needed = 8;
+
+    // The likeness of a window to the template: a correlation in [-1, 1]. False while the
+    // template is not yet known.
+    bool Compare(const AtrialWindow& window, float& correlation) const;
+
+    // Averages a sinus beat's window into the template.
+    void Learn(const AtrialWindow& window);
+
+    bool Known() const { return m_count >= Needed; }
+
+private:
+    std::array<std::array<float, AtrialLength>, 3> m_template {};
+    int m_leads = 0;
+    int m_count = 0;
+};
+
+// The likeness as the beat record carries it (a byte of TComplex::Reserved80, see recog.h).
+std::uint8_t AtrialLikenessCode(bool known, float correlation);
+
+} // namespace recog
