@@ -379,10 +379,9 @@ std::int32_t TRecognize::FindWeakLead() const
     return 4 * lowest < highest ? weak : -1;
 }
 
-// The P-wave analysis (the "Pwavix" library and the "EnablePQCalc" setting) arrives with the
-// P-wave results; until then it behaves as switched off: the beats keep their P-wave fields.
 void TRecognize::AnalyzePWave(std::int32_t first, std::int32_t last, std::uint16_t mask)
 {
+    PWaveAnalyzer.OnProgress = OnPWaveProgress;
     PWaveAnalyzer.Analyze(Complexes, EcgViewOf(Signal), first, last, mask);
 }
 

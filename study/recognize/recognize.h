@@ -4,9 +4,11 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "formats/complex.h"
+#include "platform/core/bytes.h"
 #include "study/recognize/clusters.h"
 #include "study/recognize/complexbounds.h"
 #include "study/recognize/complexlist.h"
@@ -166,6 +168,53 @@ public:
     std::int64_t SignalLength() const;
     TBoundsLimits BoundsLimits() const;
 
+    // --- Analysis-results section of the study file ---
+    // Layout, in this order (little-endian, packed; counts are i32):
+    //   descriptor leads (2 x i32), edit counter, n beats (84 bytes each, position order),
+    //   m stored-journal entries (kind byte + 10-byte record), q ST quanta (48 bytes each), ST
+    //   elevation and depression thresholds, etalon position, etalon quantum (48) and etalon mode,
+    //   i ST episodes (24-byte record: lead, start, length, type, max position, max deviation;
+    //   include byte; i32 comment length 0..260 and the CP1251 comment), r QT quanta (52 bytes
+    //   each), three QT lead bytes, e episodes (position, type, include byte, comment as above),
+    //   c base-rhythm corrections (10 bytes each), then the tail: ST marking flags (u32), ST
+    //   borders (4 x i32), amplitude shift, short-QT and long-QT thresholds (ms), QT episode
+    //   exclusion mask (u32).
+    // Comments longer than 260 CP1251 bytes are written cut to 260 (the reader refuses longer).
+    static constexpr std::int32_t MaxStoredCommentSize = 260;
+    // The comment setters of the pages: the text cut to what the study file keeps (260 CP1251
+    // bytes, never inside a character).
+    static void SetStEpisodeComment(TIshemia& episode, std::string_view text);
+    static void SetEpisodeComment(TEpisode& episode, std::string_view text);
+
+    // Reads the section at the reader's position into the cleared results. False, with the results
+    // cleared again, when a part before the tail is cut short, a beat, ST-episode, episode or
+    // correction count is negative, any count exceeds what the remaining bytes can hold, or a
+    // comment is longer than 260 bytes. Each tail field that is not there keeps its cleared value.
+    // Beats not after the last one taken are dropped. ST borders that are not a valid set reset
+    // the borders and the marking flags to 0; a QT threshold of 0 takes the profile's, and a
+    // short-QT threshold above the long-QT one gives both the profile's. Afterwards ST is stale
+    // unless there are no beats or one ST quantum per eight beats, the ST episodes count as
+    // current, QT is stale unless there are no beats or (beats - 1) / 8 QT quanta (the QT episodes
+    // are then scanned at once), and the beat classes are restored from the beats.
+    bool ReadFromFile(core::ByteReader& in);
+    // Appends the section. The undo journal's event edits are merged into the stored journal for
+    // the write; unless `keepUndoJournal`, the undo journal is then emptied (its edits now belong to
+    // the stored journal), otherwise the stored journal is truncated back. Stale ST (either flag)
+    // or QT quanta are stored as none. The amplitude shift is taken from the mapped signal's ADC
+    // bits; with no signal mapped the value held is written. Always true in memory.
+    bool WriteToFile(core::ByteWriter& out, bool keepUndoJournal);
+    // Appends the section of the stretch [from, to] with every sample shifted by -from: the beats
+    // inside it, the stored and undo journals' event edits and the corrections overlapping it (cut
+    // at the stretch's start), the episodes inside it, no ST or QT quanta and no ST episodes; a
+    // fixed etalon outside the stretch is written as automatic at no position. Memory is left as
+    // it was.
+    bool WriteFragmentToFile(core::ByteWriter& out, std::int32_t from, std::int32_t to);
+    // The P-wave section (the distribution statistics): count n (0..3), then when n > 0 the head
+    // record and per lead its two records. A bad count or a short read gives false and an empty
+    // distribution.
+    bool ReadPWaveSection(core::ByteReader& in);
+    bool WritePWaveSection(core::ByteWriter& out) const;
+
 private:
     std::unique_ptr<TComplex> newBeat(const TComplex& record) const;
     void computeDescriptor(TComplex& beat) const;
@@ -176,4 +225,12 @@ private:
     const TAppSettings& m_settings;
     TRecogCorrection* m_correction = nullptr;
     IComplexJournal* m_journal = nullptr;
+
+public:
+    // --- P-wave progress ---
+    // The P-wave progress closure (percent, cancel flag out), installed by the main window and
+    // empty until then. Handed to the P-wave library before every run, so that it survives a
+    // reload of the library.
+    TProgressClosure OnPWaveProgress;
+    // --- end of P-wave progress ---
 };

@@ -24,10 +24,14 @@ bool toTicks(TDateTime value, std::int64_t& ticks)
 // not convert).
 std::int64_t wholeSeconds(const TTimeBase& study)
 {
-    const double seconds = std::fabs(study.End - study.Start) * 86400.0;
-    if (!std::isfinite(seconds))
+    // Date-times are fractions of a day, so a span of exactly 23:59:59 comes out as
+    // 86398.9999998 seconds; truncating that would lose a whole second. Rounding to the
+    // millisecond first keeps the truncation to whole seconds honest.
+    const double ms = std::fabs(study.End - study.Start) * 86400000.0;
+    if (!std::isfinite(ms))
         return 0;
-    return static_cast<std::int64_t>(std::min(seconds, static_cast<double>(kMaxInt32)));
+    const double seconds = std::floor(std::round(std::min(ms, kMaxInt32 * 1000.0)) / 1000.0);
+    return static_cast<std::int64_t>(seconds);
 }
 
 std::int32_t secondsToSamples(std::int64_t seconds)

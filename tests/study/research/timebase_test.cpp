@@ -69,10 +69,10 @@ TEST(TimeBase, StudyAndRecordedLengthByKind)
     const TTimeBase ecg = ecgDay();
     TTimeBase neither = ecg;
     neither.Kind = 0x0100; // no ECG bit, no blood-pressure bit
-    // Binary fractions of a day keep the start-to-end difference exact; a hair less than three
-    // hours truncates to 10,799 seconds, which the recorded length rounds up again.
+    // A span one second short of three hours is 10,799 whole seconds, which the recorded length
+    // rounds up to the whole minute; a hair (under half a millisecond) changes nothing.
     const double threeHours = 0.125;
-    const double hair = 1e-9;
+    const double hair = 1.0 / 86400;
     struct Case
     {
         const char* name;
@@ -90,6 +90,18 @@ TEST(TimeBase, StudyAndRecordedLengthByKind)
         { "BP, end before start", bpStudy(-threeHours, 25), 10800 * 250, 10800 * 250 },
         { "BP, 200 days", bpStudy(200, 25), 2147483500, 2147483500 },
     };
+    TTimeBase wallClock = bpStudy(0, 40);
+    wallClock.Start = core::EncodeDateTime(2024, 3, 5, 0, 0, 0, 0);
+    wallClock.End = core::EncodeDateTime(2024, 3, 5, 23, 59, 59, 0);
+    TTimeBase almostThreeHours = bpStudy(threeHours - 1e-10, 20);
+    const Case wallClockCases[] = {
+        { "BP, 23:59:59 from calendar times", wallClock, 86399 * 250, 86400 * 250 },
+        { "BP, a hair short of three hours", almostThreeHours, 10800 * 250, 10800 * 250 },
+    };
+    for (const Case& c : wallClockCases) {
+        EXPECT_EQ(GetStudyLength(&c.study), c.studyLength) << c.name;
+        EXPECT_EQ(GetRecordedLength(&c.study), c.recordedLength) << c.name;
+    }
     for (const Case& c : cases) {
         EXPECT_EQ(GetStudyLength(&c.study), c.studyLength) << c.name;
         EXPECT_EQ(GetRecordedLength(&c.study), c.recordedLength) << c.name;

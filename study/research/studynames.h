@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/datetime.h"
+
+class TPatient;
+
+// The names a study is known by: its default file name, its title in dialogs and e-mails, the
+// file name under which it goes to the health-service system, and the lists of its files on disk.
+// A study has no name of its own: all are made of the patient's surname ("(Без имени)" when the
+// patient has none), the study kind and the recording start. All texts are UTF-8.
+
+// "<surname>-{yyyymmdd-hhnn}" of `dateTime`, or of `startTime` when no date-time is given; a year
+// below 100 counts from 2000.
+std::string MakeStudyName(const TPatient& patient, TDateTime startTime, std::optional<TDateTime> dateTime = {});
+
+// "<surname> (<kind>от <d mmm yyyy>)", the date in lower case: "Образцов (ЭКГ+АД от 5 мар 2024)".
+// The kind is "ЭКГ " for ECG, "ЭКГ+АД " with blood pressure too, "АД " for blood pressure alone,
+// nothing for neither.
+std::string MakeDisplayName(const TPatient& patient, std::uint32_t kind, TDateTime startTime);
+
+// "<surname>-<kind>-yyyymmdd-hhnnss" with the kind "ЭКГ", "ЭКГ+АД", "АД" or "X" for neither; the
+// year as the start holds it (no century correction).
+std::string MakeExportFileName(const TPatient& patient, std::uint32_t kind, TDateTime startTime);
+
+// For each extension in order, whether the study's file `fileName` with its extension replaced by
+// that one exists; such a file is also found under another letter case of its name or under the
+// CP1251 byte form of its name (files copied from other systems). GetStudyFileList appends the
+// full paths of the files found (as they are spelled on disk), GetStudyFileExtensions the
+// extensions, as `extensions` spells them. An empty `fileName` finds nothing.
+void GetStudyFileList(
+    std::string_view fileName, const std::vector<std::string>& extensions, std::vector<std::string>& list);
+void GetStudyFileExtensions(
+    std::string_view fileName, const std::vector<std::string>& extensions, std::vector<std::string>& list);
+
+// The study file's companion with the given extension as it lies on disk: the exact name when it
+// exists, else the first name in its folder that equals it without regard to letter case or in
+// the CP1251 byte form; empty when there is none.
+std::string FindStudyCompanion(std::string_view fileName, std::string_view extension);

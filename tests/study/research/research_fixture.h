@@ -1,0 +1,122 @@
+#pragma once
+
+// Builders for the tests of the study object and its file: the study with every section of the
+// study file filled with valid values, and a blood-pressure section made in code.
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "../recognize/recogfile_fixture.h"
+#include "../recognize/recognize_fixture.h"
+#include "platform/core/bytes.h"
+#include "platform/core/datetime.h"
+#include "study/research/research.h"
+
+namespace researchtest {
+
+using Bytes = std::vector<std::uint8_t>;
+
+inline const TDateTime kStart = core::EncodeDateTime(2024, 3, 5, 9, 15, 0, 0);
+
+// A blood-pressure section holding one oscillometric measurement (the auscultatory method not
+// performed), taken `minutes` after the study's start day began.
+inline Bytes BpSection(TDateTime start, std::int32_t minutes = 600)
+{
+    Bytes out;
+    core::ByteWriter w(out);
+    w.f64(start);
+    w.f64(start);
+    w.f64(start + 1);
+    w.f64(22.0 / 24);
+    w.f64(6.0 / 24);
+    w.u8(1); // oscillometric
+    w.u8(0);
+    w.u8(0);
+    w.u8(0);
+    w.f32(0.5f);
+    w.u8(0);
+    w.i32(1);
+    const std::size_t block = out.size();
+    for (const std::uint16_t v : { 124, 95, 81, 66, 0 }) // oscillometric SBP, MAP, DBP, rate, code
+        w.u16(v);
+    for (const std::uint16_t v : { 0, 0, 0, 0, 100 }) // auscultatory: not performed
+        w.u16(v);
+    w.i32(minutes);
+    w.i32(0); // signal offset
+    w.i32(0); // signal length
+    w.i32(0); // ECG position
+    w.i32(0); // index
+    w.f64(std::trunc(start) + minutes / 1440.0);
+    w.u8(0);
+    w.u8(1); // method
+    w.u8(0);
+    w.u8(0);
+    w.zeros(block + 1444 - out.size());
+    return out;
+}
+
+// Every section filled: patient, journal, study fields, report items, analysis results,
+// blood pressure (Kind 0x11) and the P-wave distribution.
+inline void Fill(TResearch& s)
+{
+    s.Patient->SetName("Иванов Иван Иванович");
+    s.Patient->SetSex(1);
+    s.Patient->BirthDate = core::EncodeDate(1961, 7, 14);
+    s.Patient->SetHeight(178);
+    s.Patient->SetWeight(82);
+    s.Patient->Address = "Москва";
+    s.Patient->SetNote("Без жалоб");
+    s.Journal->Doctor = "Петров П. П.";
+    s.Journal->Department = "Кардиология";
+    s.Journal->AddDrug(TDrugs { "Аспирин", 1, kStart + 0.1 });
+    s.Journal->AddLabel(TPatientLabel { "Подъём", 250000 });
+    s.Journal->SerialNumber = "A123";
+    s.Kind = 0x0011;
+    s.StartTime = kStart;
+    s.EcgQuality = 1;
+    s.PacingType = 5;
+    s.SleepStart = kStart + 0.55;
+    s.SleepEnd = kStart + 0.9;
+    s.Conclusion = "Ритм синусовый.\r\nЧСС 72 уд/мин.";
+    s.PartialAnalysis = true;
+    s.Lead1Used = true;
+    s.Lead2Used = false;
+    s.Lead3Used = true;
+    s.LeadingLead = 2;
+    s.AnalysisTime = kStart + 1.5;
+    s.Lead1Quality = 1;
+    s.Lead2Quality = 3;
+    s.Lead3Quality = 2;
+    s.SkipPacing = 1;
+    s.SignalFlags = 1;
+    s.ConversionChoice = 0x0FFF;
+    for (std::size_t i = 0; i < s.Thresholds.size(); ++i)
+        s.Thresholds[i] = static_cast<std::uint8_t>(i + 1);
+    s.Screening = 1;
+    s.ModifiedTime = kStart + 2;
+    s.ExportTime = kStart + 3;
+    s.CableAttachments = 4;
+    s.PacingChannelRate = 4000;
+    s.EmiasSession = 0x0123456789ABCDEFLL;
+    s.ReservedWord = 0xDEADBEEF;
+    s.Report->Ecg.AddItem({ 1500, 10, 250, 2, 1 << 16, "ЭКГ" });
+    s.Report->Rhythm.AddItem({ 13, 17, "ритм" });
+    recogfiletest::Fill(*s.Results);
+    const Bytes bp = BpSection(kStart);
+    core::ByteReader in(bp);
+    EXPECT_TRUE(s.Pressure->ReadSection(in));
+}
+
+inline Bytes StudyFile(TResearch& s, bool keepUndoJournal = false)
+{
+    Bytes out;
+    core::ByteWriter w(out);
+    EXPECT_TRUE(s.WriteStudyFile(w, keepUndoJournal));
+    return out;
+}
+
+} // namespace researchtest
