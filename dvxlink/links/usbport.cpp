@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "dvxlink/api/config.h"
+#include "dvxlink/links/usblinux.h"
 #include "platform/core/registry.h"
 
 namespace DVX {
@@ -16,13 +17,17 @@ void TUsbPort::Pause(int ms)
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-namespace {
-
-TUsbBackend& emptyBackend()
+std::int64_t TUsbPort::NowMs()
 {
-    static TUsbBackend backend;
-    return backend;
+    return SteadyNowMs();
 }
+
+std::int64_t SteadyNowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+namespace {
 
 std::atomic<TUsbBackend*> g_backend { nullptr };
 
@@ -39,7 +44,7 @@ std::uint16_t idSetting(std::string_view name, std::uint16_t fallback)
 TUsbBackend& UsbBackend()
 {
     TUsbBackend* backend = g_backend.load();
-    return backend ? *backend : emptyBackend();
+    return backend ? *backend : SystemUsbBackend();
 }
 
 void SetUsbBackend(TUsbBackend* backend)
@@ -55,6 +60,16 @@ std::uint16_t UsbVendorId()
 std::uint16_t UsbProductId()
 {
     return idSetting("UsbProductId", 0x5740);
+}
+
+std::uint16_t UsbBridgeVendorId()
+{
+    return idSetting("UsbBridgeVendorId", 0);
+}
+
+std::uint16_t UsbBridgeProductId()
+{
+    return idSetting("UsbBridgeProductId", 0);
 }
 
 std::string UsbIdText()

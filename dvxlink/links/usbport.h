@@ -50,7 +50,13 @@ public:
     // A pause the transports make between steps of the protocol (link switching, settling). The
     // real ports sleep; the emulator only counts the time.
     virtual void Pause(int ms);
+    // Milliseconds on the clock the pauses run on (any origin): the drivers measure their long
+    // waits with it. The real ports read the monotonic clock; the emulator its counted time.
+    virtual std::int64_t NowMs();
 };
+
+// The monotonic clock in milliseconds.
+std::int64_t SteadyNowMs();
 
 // One USB device of the maker as the stack lists it.
 struct TUsbDeviceEntry
@@ -76,9 +82,9 @@ public:
     virtual std::unique_ptr<TUsbPort> OpenBridge(int /*number*/) { return nullptr; }
 };
 
-// The backend the links use. Until one is installed it is a backend that finds nothing.
+// The backend the links use: the system's USB stack (usblinux.h) unless another is installed.
 TUsbBackend& UsbBackend();
-// Installs `backend` (not owned; null restores the empty one). Tests install the emulator; call it
+// Installs `backend` (not owned; null restores the system's). Tests install the emulator; call it
 // only while no USB operation runs.
 void SetUsbBackend(TUsbBackend* backend);
 
@@ -91,5 +97,11 @@ std::uint16_t UsbVendorId();
 std::uint16_t UsbProductId();
 // The identifier text searched for: "VID_%04X&PID_%04X".
 std::string UsbIdText();
+
+// The USB-to-SPI bridge's vendor and product numbers on the bus: the settings "UsbBridgeVendorId"
+// and "UsbBridgeProductId" (REG_DWORD, low 16 bits) of the library's key. Their default 0 means
+// that no bridge is known: none is listed until the real numbers are set.
+std::uint16_t UsbBridgeVendorId();
+std::uint16_t UsbBridgeProductId();
 
 } // namespace DVX

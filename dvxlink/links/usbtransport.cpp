@@ -32,6 +32,11 @@ std::uint8_t initCode()
 
 } // namespace
 
+std::int64_t TUsbTransport::NowMs() const
+{
+    return m_port ? m_port->NowMs() : SteadyNowMs();
+}
+
 // ---- FTDI ----
 
 bool TFTDITransport::Open(const TAdapterInfo* adapter)

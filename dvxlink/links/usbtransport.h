@@ -48,6 +48,8 @@ public:
         if (m_port)
             m_port->Pause(ms);
     }
+    // The port's clock in milliseconds (the monotonic clock without a port).
+    std::int64_t NowMs() const;
 
 protected:
     std::unique_ptr<TUsbPort> m_port;

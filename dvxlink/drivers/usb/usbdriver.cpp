@@ -2,44 +2,20 @@
 
 #include <array>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 
 #include "dvxlink/api/bits.h"
 #include "dvxlink/api/converters.h"
 #include "dvxlink/api/modeltable.h"
-#include <cstdio>
+#include "dvxlink/drivers/usb/usbcommands.h"
+#include "dvxlink/drivers/usb/usbsetup.h"
 
 namespace DVX {
+using namespace UsbCmd;
 
 namespace {
-
-constexpr std::uint16_t CmdIdentify = 0x005A;
-constexpr std::uint16_t CmdDeviceParams = 0x153A;
-constexpr std::uint16_t CmdCapabilities = 0x183A;
-constexpr std::uint16_t CmdBpCapabilities = 0x893A;
-constexpr std::uint16_t CmdBpModeOn = 0x0CA5;
-constexpr std::uint16_t CmdBpModeOff = 0x0D3A;
-constexpr std::uint16_t CmdSetClock = 0x123A;
-constexpr std::uint16_t CmdStudyCode = 0x0FA5;
-constexpr std::uint16_t CmdMode = 0x0020;
-constexpr std::uint16_t CmdMemoryChip = 0x1AAA;
-constexpr std::uint16_t CmdBpSupplyOn = 0x0A3A;
-constexpr std::uint16_t CmdBpSupplyOff = 0x0C3A;
-constexpr std::uint16_t CmdBattery = 0x0B3A;
-constexpr std::uint16_t CmdCalibration = 0x273A;
-constexpr std::uint16_t CmdCalibrationOpen = 0x253A;
-constexpr std::uint16_t CmdCalibrationWord[4] = { 0x233A, 0x243A, 0x263A, 0x283A };
-constexpr std::uint16_t CmdAusLock = 0x293A;
-constexpr std::uint16_t CmdWriteSetup = 0x163A;
-constexpr std::uint16_t CmdWriteSetup2 = 0x1B3A;
-constexpr std::uint16_t CmdAusLockState = 0x2A3A;
-
-std::uint8_t bcd(int v)
-{
-    v %= 100;
-    return static_cast<std::uint8_t>((v / 10) << 4 | (v % 10));
-}
 
 std::uint64_t u64(const std::uint8_t* p)
 {
@@ -49,10 +25,6 @@ std::uint64_t u64(const std::uint8_t* p)
     return v;
 }
 
-bool bpOnlyLate(std::uint8_t hw)
-{
-    return HwBpOnly(hw) && HwGeneration(hw) >= 4;
-}
 
 } // namespace
 
@@ -145,6 +117,8 @@ bool TUsbDriver::Open()
 
 void TUsbDriver::Close()
 {
+    if (m_streamOn)
+        StopProbe();
     m_link.Close();
     LastError = DvxNoDevice;
     LinkKind = LinkNone;
@@ -467,14 +441,8 @@ void TUsbDriver::PutCustomProfile(int index, TdvxCustomProfile* profile)
 
 void TUsbDriver::MakeClockBlock(const SYSTEMTIME& time, std::uint8_t (&block)[9])
 {
-    std::memset(block, 0, sizeof block);
-    block[2] = bcd(time.wSecond);
-    block[3] = bcd(time.wMinute);
-    block[4] = bcd(time.wHour);
-    block[5] = static_cast<std::uint8_t>((bcd(time.wDay) & 0x3F) | (time.wYear % 4) << 6);
-    block[6] = static_cast<std::uint8_t>((time.wMonth % 10) | (time.wMonth >= 10 ? 0x10 : 0));
-    block[7] = bcd(time.wYear % 100);
-    block[8] = bcd(time.wYear / 100);
+    block[0] = block[1] = 0;
+    EncodeRecorderTime(time, &block[2]);
 }
 
 void TUsbDriver::SetTime(SYSTEMTIME* time)

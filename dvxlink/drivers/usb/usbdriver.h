@@ -1,14 +1,21 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <functional>
+#include <string>
 
 #include "dvxlink/api/basedriver.h"
 #include "dvxlink/links/usbsupport.h"
+#include "dvxlink/probe/probestore.h"
+#include "dvxlink/unpack/pakfile.h"
+#include "formats/studyfileprefix.h"
 
 // The driver of the maker's first-generation recorders attached over a USB adapter. It identifies
-// the recorder when it opens an adapter and serves the device exports over the USB link.
-//
-// The operations not overridden here keep the base answer (-6) for now.
+// the recorder when it opens an adapter and serves the device exports over the USB link: the
+// set-up, clock, memory, power and converter figures, the auscultatory lock, the stored
+// programmes, the download of a study and the live probe. The screening record, the steady
+// components and the patient cable are not offered by these recorders (the base answers).
 namespace DVX {
 
 class TUsbDriver : public TBaseDriver
@@ -39,6 +46,46 @@ public:
     void GetCustomProfile(int index, TdvxCustomProfile* profile) override;
     void PutCustomProfile(int index, TdvxCustomProfile* profile) override;
     int ResearchCode() override;
+    void GetDesktop(TdvxDesktopInfo* setup) override;
+    void PutDesktop(TdvxDesktopInfo* setup) override;
+    bool MemoryFull() override;
+    void ClearMemory() override;
+
+    // The download: ".pak" and ".ecg", ".acc"/".reo", ".ad", the voice notes; the last error of the
+    // last step. Every file is written under a temporary name and renamed when complete, so a
+    // failed or cancelled step leaves nothing half-written under a study file's name.
+    void LoadData(const char* path, TdvxProgressCallback progress) override;
+    // One 522-byte memory block read again (nothing on hardware that cannot address blocks).
+    void ReadBlock(std::uint32_t block, void* buffer) override;
+    bool ReadBlockAt(std::uint32_t block, void* buffer); // false when the recorder did not answer
+    void LoadAudioNote(const char* path, TdvxProgressCallback progress) override;
+    // The event marks of the last finished ECG download, then the recording pause.
+    void GetEventTable(TdvxEvent* events) override;
+
+    void LoadEcg(const std::string& path, const formats::TStudyFilePrefix& prefix, const TdvxDesktopInfo& desktop);
+    void LoadBpMemory(const std::string& path, const formats::TStudyFilePrefix& prefix);
+    void LoadAccReo(const std::string& path, const formats::TStudyFilePrefix& prefix, bool packed);
+
+    // After an ECG download (tests): the table of blocks that stayed bad, the pause found.
+    const TBadBlockTable& BadTable() const { return m_badTable; }
+    int PauseAt() const { return m_pauseAt; }
+    int PauseLength() const { return m_pauseLength; }
+
+    // The live probe: the recorder streams short frames that each poll turns into records.
+    // Recorders with fast commands (and hardware 100) use the newer streaming commands.
+    void StartProbe() override;
+    void GetProbe(TdvxFuncProbe* block) override;
+    void GetProbeSerie(TdvxFuncProbe* blocks, int max, int* count, bool* more) override;
+    void PressMeasure(TdvxMeasureCallback callback) override;
+    void BreakMeasure() override;
+    bool BreakSupported() override;
+    void StopProbe() override;
+    bool ProbeRunning() const { return m_streamOn; }
+    int ProbeRate() const { return m_probeRate; }
+
+    // The computer's local time as the driver reads it (the set-up's dates are checked against
+    // it). Tests set a fixed clock; null restores the system's.
+    void SetComputerClock(std::function<TDateTime()> clock) { m_computerClock = std::move(clock); }
 
     std::uint8_t HardwareCode() const { return m_hardwareCode; }
     std::uint8_t Firmware1() const { return m_firmware1; }
@@ -56,6 +103,12 @@ protected:
     // The blood-pressure module of dual-module hardware on or off, with its settling pause.
     bool bpMode(bool on);
     void pause(int ms);
+    std::int64_t nowMs() const;
+    TDateTime computerTime() const;
+    // The start command of a memory read: {u32 count, 0, area}.
+    bool startRead(std::uint32_t count, std::uint8_t area);
+    // GetDesktop's repair of a start date that the recorder's clock got wrong.
+    void repairStart(TdvxDesktopInfo& setup);
 
     TUsbSupport m_link;
     std::uint8_t m_hardwareCode = 0;
@@ -63,6 +116,56 @@ protected:
     std::uint8_t m_firmware2 = 0;
     std::uint8_t m_deviceFlags = 0;
     std::uint64_t m_capabilities = 0;
+    std::function<TDateTime()> m_computerClock;
+
+    // Download state.
+    bool progress(int kind, int percent); // true without a callback
+    void readRequest(int index, int fd);
+    bool reReadBadBlocks(int fd);
+    TdvxProgressCallback m_progress = nullptr;
+    TdvxDesktopInfo m_desktopCopy {};
+    std::uint32_t m_totalBlocks = 0;
+    std::uint32_t m_blocksRead = 0;
+    std::uint32_t m_requestsDone = 0;
+    std::uint32_t m_requestCount = 0;
+    std::uint32_t m_lastWord = 0;
+    bool m_downloadDone = false;
+    TBadBlockTable m_badTable;
+    std::array<std::uint32_t, 64> m_eventWords {};
+    std::array<std::uint16_t, 256> m_remapTable {};
+    int m_pauseAt = 0;
+    int m_pauseLength = 0;
+    bool m_audioSections = false;
+
+    // Probe state.
+    bool startStream(bool fresh, bool measure); // the newer regime's start
+    bool takeRecord(TdvxFuncProbe& out); // one frame of the store as a record
+    void pumpProbe(); // what came into the store
+    void silenceCheck();
+    void fetchResult();
+    void resetProbeLink();
+    void stopStream();
+    TUsbProbe m_probe;
+    bool m_streamOn = false;
+    bool m_fastProbe = false;
+    bool m_measuring = false;
+    TdvxMeasureCallback m_measureCallback = nullptr;
+    std::array<std::uint8_t, 96> m_probeSetup {};
+    bool m_ecgProbe = false; // older regime: the set-up records ECG
+    bool m_bpProbe = false; // older regime: a dual-module recorder streams from its BP module
+    bool m_ecgOn = false; // newer regime
+    std::uint8_t m_bpOn = 0; // newer regime: the BP method bits
+    int m_ecgOffset = 0;
+    int m_probeRate = 0;
+    TdvxFuncProbe m_lastRecord {};
+    std::int64_t m_lastData = 0;
+    std::int64_t m_lastCall = 0;
 };
+
+// The 4-byte parameter of the auscultatory-lock command that opens the blood-pressure memory of
+// the first-generation modules for reading: the setting "BpMemoryGuard" (REG_DWORD) of the
+// library's key, read at each download; the default 0x4D454D42 is a placeholder of ours that real
+// recorders need replaced by the maker's value.
+std::uint32_t BpMemoryGuard();
 
 } // namespace DVX

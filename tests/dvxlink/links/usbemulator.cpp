@@ -90,12 +90,24 @@ int TEmulatorPort::Write(const void* data, int size, int)
     if (m_recorder.Disconnected)
         return -1;
     ++m_recorder.Transfers;
+    if (m_pausedMs)
+        *m_pausedMs += m_recorder.MsPerTransfer;
     take(static_cast<const std::uint8_t*>(data), size);
     return size;
 }
 
+void TEmulatorPort::deliver()
+{
+    const int now = m_pausedMs ? *m_pausedMs : 0;
+    while (!m_recorder.Scheduled.empty() && m_recorder.Scheduled.front().first <= now) {
+        m_rx.push_back(m_recorder.Scheduled.front().second);
+        m_recorder.Scheduled.pop_front();
+    }
+}
+
 int TEmulatorPort::Read(void* buffer, int size, int)
 {
+    deliver();
     if (m_recorder.Disconnected || size <= 0)
         return m_recorder.Disconnected ? -1 : 0;
     const int n = std::min(size, static_cast<int>(m_rx.size()));

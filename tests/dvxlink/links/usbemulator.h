@@ -57,6 +57,13 @@ public:
     std::vector<bool> LinkBytes; // true = on
     bool LinkOn = false;
     int Transfers = 0; // writes received
+
+    // Raw bytes the recorder sends on its own, `delayMs` after now on the backend's counted clock
+    // (progress of a memory clear).
+    void SendLater(int delayMs, std::uint8_t byte) { Scheduled.push_back({ (Clock ? *Clock : 0) + delayMs, byte }); }
+    std::deque<std::pair<int, std::uint8_t>> Scheduled; // ordered by time
+    int* Clock = nullptr; // set by the backend
+    int MsPerTransfer = 0; // counted-clock time each write takes
     int ProtocolErrors = 0; // malformed packets
 
     // The recorder's reply to one inner frame (empty when it does not answer).
@@ -89,7 +96,11 @@ public:
 
     int Write(const void* data, int size, int timeoutMs) override;
     int Read(void* buffer, int size, int timeoutMs) override;
-    int RxQueue() override { return static_cast<int>(m_rx.size()); }
+    int RxQueue() override
+    {
+        deliver();
+        return static_cast<int>(m_rx.size());
+    }
     int TxQueue() override { return TxStuck; }
     void Purge() override { m_rx.clear(); }
     void SetLatency(std::uint8_t ms) override { Latencies.push_back(ms); }
@@ -99,6 +110,7 @@ public:
         if (m_pausedMs)
             *m_pausedMs += ms;
     }
+    std::int64_t NowMs() override { return m_pausedMs ? *m_pausedMs : 0; }
 
     int TxStuck = 0; // bridge: bytes that never leave the transmit queue
     std::vector<std::uint8_t> Latencies;
@@ -106,6 +118,7 @@ public:
 
 private:
     void take(const std::uint8_t* p, int size);
+    void deliver(); // the scheduled bytes that are due
     void queue(const std::vector<std::uint8_t>& bytes) { m_rx.insert(m_rx.end(), bytes.begin(), bytes.end()); }
 
     TRecorderEmulator& m_recorder;
@@ -123,6 +136,7 @@ public:
     explicit TEmulatorBackend(TRecorderEmulator& recorder)
         : m_recorder(recorder)
     {
+        recorder.Clock = &PausedMs;
     }
 
     std::vector<std::uint32_t> Ftdi; // locations listed

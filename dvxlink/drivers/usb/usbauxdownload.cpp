@@ -1,0 +1,282 @@
+// The motion and rheogram channels and the voice notes of TUsbDriver's download.
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include <unistd.h>
+
+#include "dvxlink/api/audio.h"
+#include "dvxlink/api/bits.h"
+#include "dvxlink/api/checksums.h"
+#include "dvxlink/api/fileutils.h"
+#include "dvxlink/api/modeltable.h"
+#include "dvxlink/drivers/usb/usbcommands.h"
+#include "dvxlink/drivers/usb/usbdriver.h"
+#include "dvxlink/drivers/usb/usbstudyfile.h"
+#include "formats/rawvolume.h"
+
+namespace DVX {
+using namespace UsbCmd;
+using namespace UsbFiles;
+
+namespace {
+
+constexpr int Attempts = 15;
+constexpr int ChunkBytes = 8192;
+
+} // namespace
+
+void TUsbDriver::LoadAccReo(const std::string& path, const formats::TStudyFilePrefix& prefix, bool packed)
+{
+    const TdvxDesktopInfo& d = m_desktopCopy;
+    const bool motion = d.MotionChannel != 0;
+    const bool rheo = d.RheogramChannel != 0;
+    if (!motion && !rheo)
+        return;
+    LastError = DvxOk;
+    if (!progress(7, 0))
+        return;
+    const std::uint8_t hw = m_hardwareCode;
+    const bool bpOnly = HwBpOnly(hw);
+    using namespace formats::prefixfield;
+    StudyFile acc;
+    StudyFile reo;
+    const auto fail = [&](int error) {
+        progress(7, 0);
+        acc.Discard();
+        reo.Discard();
+        LastError = error;
+    };
+    if (motion) {
+        formats::TStudyFilePrefix p = prefix;
+        p.SetNumber(Rate, bpOnly || packed ? 16 : 31, formats::PrefixNumberForm::Right4);
+        p.SetNumber(Channels, 3, formats::PrefixNumberForm::Right4);
+        p.SetNumber(AuxChannels, 0, formats::PrefixNumberForm::Right4);
+        p.SetLeadsText(3, bpOnly ? 10 : 12);
+        if (!acc.Create(withExt(path, ".acc"), p.Bytes()))
+            return fail(DvxFileError);
+    }
+    if (rheo) {
+        formats::TStudyFilePrefix p = prefix;
+        p.SetNumber(Rate, 31, formats::PrefixNumberForm::Right4);
+        p.SetNumber(Channels, 1, formats::PrefixNumberForm::Right4);
+        p.SetNumber(AuxChannels, 0, formats::PrefixNumberForm::Right4);
+        p.SetLeadsText(1, 12);
+        if (!reo.Create(withExt(path, ".reo"), p.Bytes()))
+            return fail(DvxFileError);
+    }
+
+    std::uint8_t header[20] = {};
+    const std::uint16_t cmd = bpOnly ? CmdMemoryHeader : CmdMemoryHeader2;
+    const std::uint16_t marker = bpOnly ? MemoryHeaderMarker : MemoryHeader2Marker;
+    if (!command(cmd, nullptr, 0, header, 20) || get16(header) != marker)
+        return fail(DvxNoAnswer);
+    const std::uint32_t bytes = std::min<std::uint32_t>(get32(bpOnly ? &header[6] : &header[16]), 1u << 24);
+    startRead(bytes, bpOnly ? 2 : 0xFF);
+    m_link.SetLatency(10);
+    LastError = DvxOk;
+
+    const std::uint32_t count = (bytes + ChunkBytes - 1) / ChunkBytes;
+    std::vector<std::uint8_t> chunk;
+    std::vector<std::uint8_t> accOut;
+    std::vector<std::uint8_t> reoOut;
+    const auto sample = [](std::vector<std::uint8_t>& out, int v) {
+        out.push_back(static_cast<std::uint8_t>(v));
+        out.push_back(static_cast<std::uint8_t>(static_cast<unsigned>(v) >> 8));
+    };
+    bool cancelled = false;
+    bool writeFailed = false;
+    std::int64_t lastCall = nowMs();
+    for (std::uint32_t r = 0; r < count; ++r) {
+        const int size = static_cast<int>(std::min<std::uint32_t>(ChunkBytes, bytes - r * ChunkBytes));
+        const int asked = bpOnly ? size + 4 : size;
+        chunk.assign(static_cast<std::size_t>(asked), 0);
+        bool passed = false;
+        std::uint16_t word = 0;
+        for (int attempt = 0; attempt < Attempts && !passed; ++attempt) {
+            std::fill(chunk.begin(), chunk.end(), 0);
+            if (!m_link.ReadMemoryBlock(chunk.data(), asked, word, false)) {
+                word = 0xFFFF;
+                continue;
+            }
+            if (bpOnly) {
+                passed = Crc32Matches(std::span(chunk.data(), static_cast<std::size_t>(size)), get32(&chunk[static_cast<std::size_t>(size)]));
+            } else {
+                passed = true;
+                for (int at = 0; at + 1024 <= size; at += 1024)
+                    passed = passed && Crc32Matches(std::span(&chunk[static_cast<std::size_t>(at)], 1020), get32(&chunk[static_cast<std::size_t>(at) + 1020]));
+            }
+            word = 0xFFFF;
+        }
+        accOut.clear();
+        reoOut.clear();
+        if (!passed) {
+            LastError = DvxNoAnswer; // the chunk is dropped
+        } else if (bpOnly) {
+            for (int i = 0; i < size; ++i)
+                sample(accOut, chunk[static_cast<std::size_t>(i)] * 4 + 512);
+        } else {
+            const int group = packed && motion ? 9 : 6;
+            for (int at = 0; at + 1024 <= size; at += 1024) {
+                const std::uint8_t* sub = &chunk[static_cast<std::size_t>(at)];
+                for (int g = 0; g + group <= 1020; g += group) {
+                    const std::uint8_t* p = sub + g;
+                    if (motion && rheo) {
+                        const auto v = Unpack12BitQuad(std::span<const std::uint8_t, 6>(p, 6));
+                        for (int k = 0; k < 3; ++k)
+                            sample(accOut, v[static_cast<std::size_t>(k)]);
+                        sample(reoOut, v[3]);
+                    } else if (motion && packed) {
+                        for (const int v : Unpack12BitSet(std::span<const std::uint8_t, 9>(p, 9)))
+                            sample(accOut, v);
+                    } else {
+                        for (int k = 0; k < 3; ++k)
+                            sample(motion ? accOut : reoOut, static_cast<std::int16_t>(get16(p + 2 * k)));
+                    }
+                }
+            }
+        }
+        if ((motion && !acc.Write(accOut)) || (rheo && !reo.Write(reoOut))) {
+            writeFailed = true;
+            break;
+        }
+        if (m_progress && nowMs() - lastCall > 100) {
+            lastCall = nowMs();
+            if (!m_progress(7, static_cast<int>(static_cast<std::uint64_t>(r) * 100 / count))) {
+                cancelled = true;
+                break;
+            }
+        }
+    }
+    m_link.SendControl(ControlEndOfRead);
+    m_link.SetLatency(16);
+    pause(100);
+    if (writeFailed)
+        return fail(DvxFileError);
+    if (!cancelled)
+        progress(7, 100);
+    LastError = DvxOk;
+    if ((motion && !acc.Commit()) || (rheo && !reo.Commit()))
+        LastError = DvxFileError;
+}
+
+void TUsbDriver::LoadAudioNote(const char* path, TdvxProgressCallback callback)
+{
+    if (!path) {
+        LastError = DvxFileError;
+        return;
+    }
+    const TdvxProgressCallback saved = m_progress;
+    m_progress = callback;
+    const std::string wavPath = withExt(path, ".wav");
+    const std::string volumePath = StripFileExt(path) + ".wv\xD1\x81"; // ".wvс": the last letter is Cyrillic es
+    const std::uint8_t type = DeviceTypeOfHwCode(m_hardwareCode, m_capabilities);
+    LastError = DvxFileError;
+    StudyFile wav;
+    const std::array<std::uint8_t, WavHeaderSize> blankHeader {};
+    if (!wav.Create(wavPath, blankHeader)) {
+        m_progress = saved;
+        return;
+    }
+    LastError = DvxOk;
+    std::uint8_t header[20] = {};
+    if (!command(CmdMemoryHeader, nullptr, 0, header, 20) || get16(header) != MemoryHeaderMarker
+        || !startRead(get32(&header[16]), 1)) {
+        LastError = DvxNoAnswer;
+        wav.Discard();
+        progress(7, 0);
+        m_progress = saved;
+        return;
+    }
+    int blocks = get16(&header[4]);
+    if (blocks == 0 || blocks == 0xFFFF)
+        blocks = 500;
+    const std::uint16_t study = get16(&header[2]);
+    const SYSTEMTIME start = m_desktopCopy.StudyStart;
+    const int startMinute = start.wHour * 60 + start.wMinute;
+
+    TAudioStream stream;
+    stream.DeviceType = type;
+    std::unique_ptr<formats::TRawVolume> volume;
+    int previousTag = -1;
+    bool stopped = false;
+    const auto saveSection = [&](int tag) {
+        if (stream.Bytes.empty())
+            return;
+        const std::string temp = TempFileName("");
+        if (!temp.empty() && SaveAudioToWav(stream, temp)) {
+            if (!volume) {
+                volume = std::make_unique<formats::TRawVolume>();
+                if (!volume->Create(volumePath))
+                    volume.reset();
+            }
+            if (volume)
+                volume->AddFileSection(static_cast<std::uint32_t>(std::max(0, (tag - startMinute) * 15000)), temp);
+        }
+        if (!temp.empty())
+            ::unlink(temp.c_str());
+        stream.Clear();
+    };
+
+    std::vector<std::uint8_t> block(1028);
+    std::vector<std::uint8_t> samples;
+    for (int count = 0; count < blocks; ++count) {
+        bool good = false;
+        std::uint16_t word = 0;
+        for (int attempt = 0; attempt < 3 && !good; ++attempt) {
+            std::fill(block.begin(), block.end(), 0);
+            good = m_link.ReadMemoryBlock(block.data(), 1028, word, false)
+                && Crc32Matches(std::span(block.data(), 1024), get32(&block[1024]));
+            word = 0xFFFF;
+        }
+        if (!good || get16(&block[1018]) != study)
+            break;
+        if (count > 0) {
+            const int tag = get16(&block[1020]);
+            const std::span<const std::uint8_t> packed(block.data(), 1015);
+            if (tag == 0) {
+                samples.clear();
+                for (std::size_t g = 0; g + 3 <= packed.size(); g += 3) {
+                    for (const int v : Unpack12BitPair(std::span<const std::uint8_t, 3>(&packed[g], 3))) {
+                        const int s = v * 16 - 32768;
+                        samples.push_back(static_cast<std::uint8_t>(s));
+                        samples.push_back(static_cast<std::uint8_t>(static_cast<unsigned>(s) >> 8));
+                    }
+                }
+                if (!wav.Write(samples)) {
+                    LastError = DvxFileError;
+                    break;
+                }
+            } else {
+                if (!m_audioSections)
+                    break;
+                if (previousTag < 0 || tag == previousTag) {
+                    AppendAudioSamples12(stream, packed);
+                } else {
+                    saveSection(previousTag);
+                }
+                previousTag = tag;
+            }
+        }
+        if (count % 10 != 0 && !progress(7, std::min(100, (count + 1) * 100 / blocks))) {
+            stopped = true;
+            break;
+        }
+    }
+    m_link.SendControl(ControlEndOfRead);
+    const off_t size = ::lseek(wav.fd, 0, SEEK_END);
+    if (size < 45) {
+        wav.Discard();
+    } else if (!WriteWavHeader(wav.fd, type, 0) || !wav.Commit()) {
+        LastError = DvxFileError;
+        wav.Discard();
+    }
+    saveSection(previousTag);
+    if (volume)
+        volume->Close();
+    if (!stopped)
+        progress(7, 100);
+    m_progress = saved;
+}
+
+} // namespace DVX

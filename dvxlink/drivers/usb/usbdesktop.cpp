@@ -1,0 +1,269 @@
+// The set-up exchange of TUsbDriver: reading and writing the study set-up, and clearing the memory.
+#include <cstring>
+
+#include "dvxlink/api/converters.h"
+#include "dvxlink/api/fileutils.h"
+#include "dvxlink/api/modeltable.h"
+#include "dvxlink/drivers/usb/usbcommands.h"
+#include "dvxlink/drivers/usb/usbdriver.h"
+#include "dvxlink/drivers/usb/usbsetup.h"
+
+namespace DVX {
+using namespace UsbCmd;
+
+namespace {
+
+// The 0x163A parameter block that asks for the number of the active programme instead of writing
+// a set-up: the first byte one past the last programme query (0x80 + 7). The recorders of this
+// family take it; the value is ours.
+constexpr std::uint8_t ActiveProfileQuery = 0x88;
+
+std::uint32_t get32(const std::uint8_t* p)
+{
+    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 | static_cast<std::uint32_t>(p[2]) << 16
+        | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+} // namespace
+
+std::int64_t TUsbDriver::nowMs() const
+{
+    return m_link.Transport() ? m_link.Transport()->NowMs() : SteadyNowMs();
+}
+
+TDateTime TUsbDriver::computerTime() const
+{
+    return m_computerClock ? m_computerClock() : core::Now();
+}
+
+bool TUsbDriver::startRead(std::uint32_t count, std::uint8_t area)
+{
+    const std::uint8_t params[6] = { static_cast<std::uint8_t>(count), static_cast<std::uint8_t>(count >> 8),
+        static_cast<std::uint8_t>(count >> 16), static_cast<std::uint8_t>(count >> 24), 0, area };
+    return command(CmdStartRead, params, 6, nullptr, 0);
+}
+
+void TUsbDriver::GetDesktop(TdvxDesktopInfo* setup)
+{
+    if (!setup)
+        return;
+    TdvxDesktopInfo& d = *setup;
+    std::memset(&d, 0, sizeof d);
+    LastError = DvxNoAnswer;
+    const std::uint8_t hw = m_hardwareCode;
+    TSetupBlock block {};
+    if (!command(CmdReadSetup, nullptr, 0, block.data(), static_cast<int>(block.size())))
+        return;
+    LastError = DvxOk;
+
+    // The active programme of the recorders that keep several: its first part replaces bytes 2-19.
+    int profile = -1;
+    if (bpOnlyLate(hw) && OptionBit(m_capabilities, 2) && block[0] != 0xFF) {
+        TSetupBlock query {};
+        query[0] = ActiveProfileQuery;
+        std::uint8_t active = 0xFF;
+        if (command(CmdWriteSetup, query.data(), static_cast<int>(query.size()), &active, 1) && active < 8)
+            profile = active;
+    }
+    if (profile >= 0) {
+        TSetupBlock ask {};
+        ask[0] = static_cast<std::uint8_t>(0x80 + profile);
+        std::uint8_t part[18] = {};
+        if (command(CmdWriteSetup, ask.data(), static_cast<int>(ask.size()), part, 18))
+            std::memcpy(&block[2], part, sizeof part);
+    }
+
+    SYSTEMTIME today {};
+    core::DateTimeToSystemTime(computerTime(), today);
+    DecodeSetupBlock(block, hw, m_capabilities, today.wYear, d);
+
+    // The blood-pressure recorders that keep voice notes and motion tell about them in the memory
+    // header.
+    if (bpOnlyLate(hw) && m_deviceFlags > 63) {
+        std::uint8_t header[20] = {};
+        if (command(CmdMemoryHeader, nullptr, 0, header, 20) && (header[0] | header[1] << 8) == MemoryHeaderMarker) {
+            d.VoiceNote = (header[2] | header[3] << 8) != 0xFFFF;
+            const std::uint32_t motion = get32(&header[6]);
+            d.MotionChannel = motion != 0 && motion != 0xFFFFFFFFu;
+            startRead(get32(&header[16]), 0xFF);
+        }
+        if ((m_deviceFlags & 0x80) && !d.MotionChannel && !SetupHoldsStudy(block))
+            d.MotionChannel = (block[1] >> 4) & 1;
+    }
+
+    if (m_firmware1 < 64)
+        pause(50);
+    TSecondSetupBlock second {};
+    bool secondRead = false;
+    if (profile >= 0) {
+        std::uint8_t ask[ProfileBlockYSize] = {};
+        ask[0] = static_cast<std::uint8_t>(0x80 + profile);
+        secondRead = command(CmdWriteSetup2, ask, sizeof ask, second.data(), static_cast<int>(second.size()));
+        if (secondRead)
+            second[0] = SecondSetupMarker;
+    } else {
+        secondRead = command(CmdReadSetup2, nullptr, 0, second.data(), static_cast<int>(second.size()));
+    }
+    if (secondRead)
+        DecodeSecondSetupBlock(second, d);
+    DesktopBpDefaults(d, hw, m_firmware2, m_capabilities);
+    if (d.DurationMinutes != 0)
+        repairStart(d);
+}
+
+void TUsbDriver::repairStart(TdvxDesktopInfo& d)
+{
+    const TDateTime now = computerTime();
+    SYSTEMTIME today {};
+    core::DateTimeToSystemTime(now, today);
+    SYSTEMTIME start = d.StudyStart;
+    if (start.wYear < today.wYear) {
+        start.wYear = today.wYear;
+        TDateTime when = 0;
+        if (core::TrySystemTimeToDateTime(start, when) && when > now)
+            start.wYear = static_cast<std::uint16_t>(today.wYear - 1);
+    }
+
+    // The oldest ECG recorders restart their clock at 1 January when it stops during a study: the
+    // start is then put back from the time the clock has run since.
+    const std::uint8_t hw = m_hardwareCode;
+    if (HwHasEcg(hw) && !HwFastCommands(hw) && m_firmware1 <= 0x33 && start.wDay == 1 && start.wMonth == 1) {
+        TDateTime recorded = 0;
+        const bool checkable = core::TrySystemTimeToDateTime(start, recorded);
+        if (!checkable || now - recorded > 1.0) {
+            std::uint8_t block[9];
+            MakeClockBlock(today, block);
+            std::uint8_t answer[9] = {};
+            TDateTime corrected = now - 1.0;
+            if (command(CmdSetClock, block, 9, answer, 9)) {
+                const SYSTEMTIME clock = DecodeRecorderTime(&answer[2], start.wYear);
+                TDateTime clockTime = 0;
+                if (checkable && core::TrySystemTimeToDateTime(clock, clockTime))
+                    corrected = now - (clockTime - recorded);
+            }
+            core::DateTimeToSystemTime(corrected, start);
+            pause(2000);
+        }
+    }
+    d.StudyStart = start;
+    d.StartTimeUnknown = core::IsValidSystemTime(start) ? 0 : 1;
+}
+
+void TUsbDriver::PutDesktop(TdvxDesktopInfo* setup)
+{
+    if (!setup)
+        return;
+    const TdvxDesktopInfo& d = *setup;
+    const std::uint8_t hw = m_hardwareCode;
+    LastError = DvxNoAnswer;
+    TSetupBlock block = EncodeSetupBlock(d);
+    TSecondSetupBlock second = EncodeSecondSetupBlock(d);
+    TSetupBlock answer {};
+    if (!command(CmdWriteSetup, block.data(), static_cast<int>(block.size()), answer.data(), static_cast<int>(answer.size())))
+        return;
+    pause(100);
+    // Every write is checked: the second block carries the stamp that names the study's files.
+    if (!command(CmdWriteSetup2, second.data(), static_cast<int>(second.size()), answer.data(), 40))
+        return;
+    pause(100);
+    if (HwDualModule(hw) && !HwFastCommands(hw)) {
+        // The blood-pressure module takes the set-up over from the recorder.
+        bool ok = bpMode(true);
+        ok = ok && command(CmdWriteSetup, nullptr, 0, answer.data(), 96);
+        ok = ok && command(CmdWriteSetup2, nullptr, 0, answer.data(), 40);
+        bpMode(false);
+        if (!ok)
+            return;
+    }
+    if (HwEcgOnly(hw) && HwFastCommands(hw)) {
+        const std::uint8_t before = 2;
+        const std::uint8_t after = 1;
+        const bool ok = command(CmdMode, &before, 1, nullptr, 0);
+        pause(50);
+        const bool ok2 = command(CmdMode, &after, 1, nullptr, 0);
+        pause(50);
+        if (!ok || !ok2)
+            return;
+    }
+    SYSTEMTIME stamp = d.NameStamp;
+    SetTime(&stamp);
+}
+
+bool TUsbDriver::MemoryFull()
+{
+    TdvxDesktopInfo scratch {};
+    GetDesktop(&scratch);
+    return LastError == DvxOk && scratch.DurationMinutes != 0;
+}
+
+void TUsbDriver::ClearMemory()
+{
+    const std::uint8_t hw = m_hardwareCode;
+    const auto report = [this](int percent) {
+        if (ClearCallback)
+            ClearCallback(percent);
+    };
+    // Waits for the recorder's progress bytes: each byte moves the deadline; the count reached.
+    const auto waitBytes = [this](int expected, int firstMs, int nextMs, const std::function<void(int)>& onByte) {
+        int got = 0;
+        std::int64_t deadline = nowMs() + firstMs;
+        while (got < expected && nowMs() < deadline) {
+            const auto bytes = m_link.ReadPending();
+            if (bytes.empty()) {
+                PumpMessages();
+                pause(5);
+                continue;
+            }
+            for (std::size_t i = 0; i < bytes.size() && got < expected; ++i) {
+                ++got;
+                if (onByte)
+                    onByte(got);
+            }
+            deadline = nowMs() + nextMs;
+        }
+        return got;
+    };
+
+    LastError = DvxNoAnswer;
+    bool sent = false;
+    if (HwGeneration(hw) == 1) {
+        if (HwHasBp(hw)) {
+            bpMode(true);
+            sent = command(CmdClear, nullptr, 0, nullptr, 0, 1);
+            if (sent)
+                waitBytes(1, HwBpOnly(hw) && HwFastCommands(hw) ? 29000 : 12000, 0, nullptr);
+            bpMode(false);
+        } else {
+            sent = command(CmdClear, nullptr, 0, nullptr, 0, 1);
+            if (sent)
+                waitBytes(1, 12000, 0, nullptr);
+        }
+    } else {
+        TSetupBlock block {};
+        const bool read = command(CmdReadSetup, nullptr, 0, block.data(), static_cast<int>(block.size()));
+        pause(50);
+        sent = read && command(CmdClear, nullptr, 0, nullptr, 0, 1);
+        if (sent && (SetupHoldsStudy(block) || HwBpOnly(hw))) {
+            const std::uint8_t s = block[1];
+            int expected = 16;
+            if ((s & 0x80) && (s & 0x03))
+                expected += 16;
+            if (s & 0x18)
+                expected += 16;
+            const int got = waitBytes(expected, hw == 25 ? 500 : 12000, 3000,
+                [&](int i) { report(i * 100 / expected); });
+            if (got > 0 && ClearCallback) {
+                pause(HwBpOnly(hw) ? 1000 : 300);
+                report(100);
+            }
+        }
+        m_link.SetLinkActive(false);
+        pause(1000);
+    }
+    // The memory is clear only when the recorder says so: a set-up that cannot be read afterwards
+    // is no success.
+    const bool full = MemoryFull();
+    LastError = (LastError == DvxOk && !full) ? DvxOk : DvxNoAnswer;
+}
+
+} // namespace DVX

@@ -1,0 +1,393 @@
+// The live probe of TUsbDriver: the recorder streams short frames while the program polls.
+#include <algorithm>
+#include <cstring>
+
+#include "dvxlink/api/config.h"
+#include "dvxlink/api/modeltable.h"
+#include "dvxlink/drivers/usb/usbcommands.h"
+#include "dvxlink/drivers/usb/usbdriver.h"
+#include "dvxlink/links/usbframe.h"
+
+namespace DVX {
+using namespace UsbCmd;
+
+namespace {
+
+constexpr std::uint16_t CmdProbeEcg = 0x5141; // older regime, ECG
+constexpr std::uint16_t CmdProbeBp = 0x013A; // older regime, blood pressure
+constexpr std::uint16_t CmdProbeMeasure = 0x083A; // older regime: start a measurement
+constexpr std::uint16_t CmdProbeEcgBp = 0x5341;
+constexpr std::uint16_t CmdProbeEcgBpMeasure = 0x5441;
+constexpr std::uint16_t CmdProbeEcgOnly = 0x5241;
+constexpr std::uint16_t CmdProbeEcg2000 = 0x5741;
+constexpr std::uint16_t CmdProbeBpOnly = 0x5541;
+constexpr std::uint16_t CmdProbeBpMeasure = 0x5641;
+constexpr std::uint16_t CmdMeasureResult = 0x1A3A;
+constexpr int SilenceMs = 2000;
+
+// A cuff pressure keeps its status bits only when the setting asks for them.
+std::int16_t pressure(std::int16_t v)
+{
+    return (v > 0 && !Config().SignalColor()) ? static_cast<std::int16_t>(v & 0x1FFF) : v;
+}
+
+std::int16_t i16(int v)
+{
+    return static_cast<std::int16_t>(v);
+}
+
+} // namespace
+
+bool TUsbDriver::BreakSupported()
+{
+    return HwFastCommands(m_hardwareCode) && HwHasEcg(m_hardwareCode);
+}
+
+bool TUsbDriver::startStream(bool fresh, bool measure)
+{
+    LastError = DvxNoAnswer;
+    m_measuring = false;
+    m_measureCallback = nullptr;
+    if (fresh) {
+        if (!command(CmdReadSetup, nullptr, 0, m_probeSetup.data(), static_cast<int>(m_probeSetup.size())))
+            return false;
+        m_ecgOn = (m_probeSetup[1] & 0x80) != 0;
+        m_bpOn = m_probeSetup[1] & 0x03;
+        if (!m_ecgOn && !m_bpOn) {
+            LastError = DvxNotSupported;
+            return false;
+        }
+        m_ecgOffset = 1 << (AdcBitsOfOptions(m_deviceFlags, m_capabilities) - 1);
+        pause(50);
+        m_lastRecord = {};
+    }
+    std::uint16_t cmd = 0;
+    if (m_ecgOn && m_bpOn) {
+        cmd = measure ? CmdProbeEcgBpMeasure : CmdProbeEcgBp;
+        m_probeRate = 1250;
+    } else if (m_ecgOn) {
+        const bool fast = Config().Probe2000Hz();
+        cmd = fast ? CmdProbeEcg2000 : CmdProbeEcgOnly;
+        m_probeRate = fast ? 2000 : 250;
+    } else {
+        cmd = measure ? CmdProbeBpMeasure : CmdProbeBpOnly;
+        m_probeRate = 1000;
+    }
+    if (!command(cmd, nullptr, 0, nullptr, 0, UsbFlagSendOnly))
+        return false;
+    m_probe.Reset();
+    m_link.SetLatency(2);
+    pause(50);
+    m_link.Purge();
+    m_streamOn = true;
+    m_lastData = m_lastCall = nowMs();
+    LastError = DvxOk;
+    return true;
+}
+
+void TUsbDriver::StartProbe()
+{
+    const std::uint8_t hw = m_hardwareCode;
+    m_fastProbe = hw == 100 || (HwFastCommands(hw) && HwHasEcg(hw));
+    if (m_fastProbe) {
+        startStream(true, false);
+        return;
+    }
+    LastError = DvxNoAnswer;
+    if (!command(CmdReadSetup, nullptr, 0, m_probeSetup.data(), static_cast<int>(m_probeSetup.size())))
+        return;
+    pause(50);
+    m_lastRecord = {};
+    m_ecgProbe = (m_probeSetup[1] & 0x80) != 0;
+    m_bpProbe = false;
+    std::uint16_t cmd = CmdProbeEcg;
+    m_probeRate = 500;
+    if (!m_ecgProbe) {
+        if (HwDualModule(hw)) {
+            bpMode(true);
+            m_bpProbe = true;
+        }
+        cmd = CmdProbeBp;
+        m_probeRate = 1000;
+    }
+    m_measuring = false;
+    m_measureCallback = nullptr;
+    if (!command(cmd, nullptr, 0, nullptr, 0, UsbFlagSendOnly))
+        return;
+    m_probe.Reset();
+    m_link.SetLatency(2);
+    pause(50);
+    m_link.Purge();
+    m_streamOn = true;
+    m_lastData = m_lastCall = nowMs();
+    LastError = DvxOk;
+}
+
+void TUsbDriver::pumpProbe()
+{
+    const std::vector<std::uint8_t> bytes = m_link.ReadPending();
+    if (bytes.empty())
+        return;
+    m_probe.Append(bytes.data(), static_cast<unsigned>(bytes.size()));
+    m_lastData = nowMs();
+}
+
+bool TUsbDriver::takeRecord(TdvxFuncProbe& out)
+{
+    std::int16_t v[TProbeStore::MaxFrameValues] = {};
+    std::uint8_t kind = 0;
+    if (!m_probe.TakeAnyFrame(v, &kind))
+        return false;
+    TdvxFuncProbe r = m_lastRecord;
+    if (!m_fastProbe) {
+        if (m_ecgProbe) {
+            for (int c = 0; c < 3; ++c)
+                r.Channels[c] = i16(v[c] - 2048);
+            r.Scale = v[3];
+            r.Rate = 500;
+        } else {
+            r.CuffPressure = pressure(v[0]);
+            r.BpStatus = v[1];
+            r.BpValue = i16(v[2] - 2048);
+            const auto word = static_cast<std::uint16_t>(v[3]);
+            if (HwDualModule(m_hardwareCode)) {
+                // The BP module multiplexes four values into one word: the top two bits choose.
+                const int value = word & 0x3FFF;
+                switch (word >> 14) {
+                case 0:
+                    r.Scale = i16(value);
+                    break;
+                case 1:
+                    r.Channels[2] = i16(value - 2048);
+                    break;
+                case 2:
+                    r.Channels[1] = i16(value - 2048);
+                    break;
+                default:
+                    r.Channels[0] = i16(value - 2048);
+                    break;
+                }
+            } else if ((word >> 8) < 64) {
+                r.Scale = v[3];
+            }
+            r.Rate = 1000;
+        }
+    } else {
+        switch (kind) {
+        case 0:
+        case 1:
+            for (int c = 0; c < 3; ++c)
+                r.Channels[c] = i16(v[c] - m_ecgOffset);
+            r.Pace = v[3];
+            if (kind == 0) {
+                r.Scale = i16(v[4] / 2);
+            } else {
+                for (int k = 0; k < 3; ++k)
+                    r.PaceValues[k] = v[3 + k];
+                r.Scale = i16(v[6] / 2);
+            }
+            break;
+        case 2:
+            r.CuffPressure = pressure(v[0]);
+            r.BpStatus = v[1];
+            r.BpValue = i16(v[2] - 2048);
+            if (v[3] < 0x4000)
+                r.Scale = i16(v[3] / 2);
+            break;
+        default:
+            for (int k = 0; k < 3; ++k)
+                r.Motion[k] = i16(v[k] - 2048);
+            r.Respiration = i16(v[3] - 2048);
+            break;
+        }
+    }
+    r.Repeated = 0;
+    r.Waiting = i16(std::min(m_probe.Length(), 32767));
+    m_lastRecord = r;
+    out = r;
+    return true;
+}
+
+void TUsbDriver::fetchResult()
+{
+    std::uint8_t answer[20] = {};
+    if (!command(CmdMeasureResult, nullptr, 0, answer, 20))
+        return;
+    TdvxMsrResult results[2] {};
+    std::memcpy(results, answer, sizeof results);
+    if (m_fastProbe) {
+        if (!(m_bpOn & 1))
+            results[0].Values[4] = TdvxMethodOff;
+        if (!(m_bpOn & 2))
+            results[1].Values[4] = TdvxMethodOff;
+    }
+    if (m_measureCallback)
+        m_measureCallback(&results[0], &results[1]);
+}
+
+void TUsbDriver::resetProbeLink()
+{
+    if ((m_probeSetup[1] & 0x80) || HwBpOnly(m_hardwareCode)) {
+        m_link.RestartLink();
+        m_link.Purge();
+    } else {
+        m_link.Purge();
+        const std::uint8_t wake[2] = { 0xFF, 0xFF };
+        m_link.WriteRaw(wake, 2);
+    }
+}
+
+void TUsbDriver::stopStream()
+{
+    m_link.RestartLink();
+    m_link.SetLatency(16);
+    m_link.Purge();
+    m_streamOn = false;
+    m_probe.Reset();
+}
+
+void TUsbDriver::silenceCheck()
+{
+    if (nowMs() - m_lastData <= SilenceMs)
+        return;
+    if (!m_measuring) {
+        LastError = DvxNoAnswer;
+        return;
+    }
+    // The recorder falls silent while it measures: the measurement has ended.
+    if (m_fastProbe) {
+        stopStream();
+        fetchResult();
+        startStream(false, false);
+    } else {
+        fetchResult();
+        resetProbeLink();
+        StartProbe();
+    }
+}
+
+void TUsbDriver::GetProbe(TdvxFuncProbe* block)
+{
+    if (!block)
+        return;
+    if (!m_streamOn) {
+        LastError = DvxNotSupported;
+        return;
+    }
+    LastError = DvxOk;
+    pumpProbe();
+    if (!takeRecord(*block)) {
+        *block = m_lastRecord;
+        block->Repeated = 1;
+    }
+    silenceCheck();
+    m_lastCall = nowMs();
+}
+
+void TUsbDriver::GetProbeSerie(TdvxFuncProbe* blocks, int max, int* count, bool* more)
+{
+    if (count)
+        *count = 0;
+    if (more)
+        *more = false;
+    if (!blocks || max <= 0)
+        return;
+    if (!m_streamOn) {
+        LastError = DvxNotSupported;
+        return;
+    }
+    LastError = DvxOk;
+    pumpProbe();
+    int n = 0;
+    while (n < max && takeRecord(blocks[n]))
+        ++n;
+    bool overflow = m_probe.Overflow();
+    if (n == 0) {
+        // No frame came: the time since the last poll is filled with the last record, repeated.
+        const std::int64_t due = (nowMs() - m_lastCall) * m_probeRate / 1000;
+        n = static_cast<int>(std::min<std::int64_t>(due, max));
+        overflow = due > max;
+        for (int i = 0; i < n; ++i) {
+            blocks[i] = m_lastRecord;
+            blocks[i].Repeated = 1;
+        }
+        silenceCheck();
+    }
+    if (count)
+        *count = n;
+    if (more)
+        *more = overflow;
+    m_lastCall = nowMs();
+}
+
+void TUsbDriver::PressMeasure(TdvxMeasureCallback callback)
+{
+    if (!m_streamOn) {
+        LastError = DvxNotSupported;
+        return;
+    }
+    if (m_fastProbe) {
+        if (m_measuring || !m_bpOn)
+            return;
+        stopStream();
+        if (startStream(false, true)) {
+            m_measuring = true;
+            m_measureCallback = callback;
+        }
+        return;
+    }
+    if (m_measuring || (m_ecgProbe && !HwDualModule(m_hardwareCode)))
+        return;
+    resetProbeLink();
+    if (m_ecgProbe && HwDualModule(m_hardwareCode)) {
+        bpMode(true);
+        m_ecgProbe = false;
+        m_bpProbe = true;
+    }
+    command(CmdProbeMeasure, nullptr, 0, nullptr, 0, UsbFlagSendOnly);
+    m_link.Purge();
+    m_measureCallback = callback;
+    m_measuring = true;
+    m_lastData = nowMs();
+    LastError = DvxOk;
+}
+
+void TUsbDriver::BreakMeasure()
+{
+    if (!m_fastProbe || !m_measuring || !m_streamOn) {
+        LastError = DvxNotSupported;
+        return;
+    }
+    stopStream();
+    fetchResult();
+    startStream(false, false);
+}
+
+void TUsbDriver::StopProbe()
+{
+    if (!m_streamOn) {
+        LastError = DvxNotSupported;
+        return;
+    }
+    if (m_fastProbe) {
+        stopStream();
+        LastError = DvxOk;
+        return;
+    }
+    resetProbeLink();
+    if (m_bpProbe) {
+        bpMode(false);
+        m_bpProbe = false;
+    }
+    m_streamOn = false;
+    m_probe.Reset();
+    m_link.SetLatency(16);
+    LastError = DvxOk;
+    if (m_hardwareCode == 25) {
+        m_link.RestartLink();
+        std::uint8_t id[2] = {};
+        command(CmdIdentify, nullptr, 0, id, 2);
+    }
+}
+
+} // namespace DVX

@@ -1,0 +1,127 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dvxlink/api/callbacks.h"
+#include "dvxlink/api/filterhighpass.h"
+#include "dvxlink/unpack/pakfile.h"
+
+// The unpackers: a downloaded ".pak" into the study's ".ecg" (the prefix, then frames of 16-bit
+// samples, one per output channel). The walk copes with what the download left: blocks that fail
+// their checksum (read again through the driver when it is given), blocks whose stamps do not fit
+// their neighbours, and records that run over a block's end. Gaps in the recorder's sample counter
+// become filler frames, so the signal keeps real time.
+//
+// Use: construct, set Options, call Unpack once, delete. One thread.
+namespace DVX {
+
+class TBaseDriver;
+
+struct TUnpackOptions
+{
+    std::uint8_t InvertAll = 0; // invert every signal channel
+    std::uint8_t MergePace = 0; // the auxiliary channels become one channel holding their maximum
+    std::uint8_t FilterStage1 = 0; // real-time filter: the 50-Hz notch
+    std::uint8_t FilterStage2 = 0; // real-time filter: the smoothing low-pass
+    TdvxProgressCallback Progress = nullptr; // kind 5; false stops the walk (a success)
+    std::uint32_t InvertMask = 0; // bit c: invert channel c (a merged pacemaker channel: bit C - A)
+    TBaseDriver* Driver = nullptr; // re-reads bad blocks, fills the ".log"; null = no re-reads
+    int AdcOverride = 0; // output bits when not 0
+    std::uint8_t UnsignedOutput = 0; // samples offset into the unsigned range
+    int PauseCount = 0; // entries used below, at most 16
+    int PauseAt[16] = {}; // frames
+    int PauseLength[16] = {}; // filler frames to insert
+    double Gain = 0; // of the high-pass stage (0 = 1.0)
+    double Scale = 0; // used by the memory-card unpacker
+    double HighpassCutoff = 0; // Hz; 0 = no high-pass
+    std::uint8_t NoFilter = 0; // used by the memory-card unpacker
+    void* EventCallback = nullptr; // used by the memory-card unpacker
+    void* EventContext = nullptr;
+};
+
+class TAbstractUnpack
+{
+public:
+    TAbstractUnpack() = default;
+    virtual ~TAbstractUnpack() = default;
+    TAbstractUnpack(const TAbstractUnpack&) = delete;
+    TAbstractUnpack& operator=(const TAbstractUnpack&) = delete;
+
+    // Block `block`'s stamp and tag byte when its checksum holds (during Unpack); the base gives
+    // zeros and true.
+    virtual bool ReadBlockInfo(int block, std::uint32_t* stamp, char* recordByte);
+    virtual bool Unpack(const std::string& source, const std::string& target);
+
+    TUnpackOptions Options;
+};
+
+// First-generation recorders: each record header holds per channel a 4-bit delta width and an
+// N-bit unsigned start value (N = the prefix's ADC bits), padded to whole bytes; then 32 rows of
+// signed deltas. A record gives 33 frames.
+class TUnpack : public TAbstractUnpack
+{
+public:
+    TUnpack() = default;
+    ~TUnpack() override;
+
+    bool ReadBlockInfo(int block, std::uint32_t* stamp, char* recordByte) override;
+
+    // Source: the ".pak"; an empty target is the source with the extension ".ecg". True when the
+    // ".ecg" was written to its end, also when the progress callback stopped the walk. False when
+    // the container cannot be opened, mapped or understood (a geometry the record coding cannot
+    // carry, a gap or an overlap of stamps larger than the blocks around it can explain), when
+    // the target cannot be created or a write fails; nothing is then left under the target's name
+    // (the ".ecg" is written under a temporary name and renamed when complete). Blocks that are
+    // bad or do not fit the timeline are skipped, never a failure. Re-read blocks stay repaired in
+    // the ".pak".
+    bool Unpack(const std::string& source, const std::string& target) override;
+
+    // The header size H of the coding for the current geometry, and one channel's start value
+    // and delta width from a record's header.
+    virtual int SampleBytes();
+    virtual void DecodeSample(const std::uint8_t* record, int channel, int* out);
+
+    // After Unpack (tests and the ".log"): frames written, blocks read again.
+    std::int64_t FramesWritten() const { return m_framesWritten; }
+    int ReReads() const { return m_reReads; }
+
+protected:
+    std::int32_t m_stampOffset = 2;
+    bool m_signedStart = false;
+    bool m_skipFirstRecord = false;
+    // Source geometry from the prefix.
+    int m_channels = 0; // C
+    int m_aux = 0; // A
+    int m_bits = 0; // N
+
+private:
+    struct Walk;
+    bool walk(Walk& w);
+    bool validate(Walk& w, std::int64_t i);
+    bool blockGood(Walk& w, std::int64_t i);
+    int recordLength(const std::uint8_t* record);
+    bool flush(Walk& w);
+    bool writeFiller(Walk& w, std::int64_t frames);
+    void writeLog(Walk& w, const std::string& target);
+
+    std::uint8_t* m_base = nullptr; // block 0 in the mapped container, during Unpack
+    std::int64_t m_blockCount = 0;
+    std::int64_t m_framesWritten = 0;
+    int m_reReads = 0;
+};
+
+// Later-generation recorders: the header holds the C widths (4 bits each), then C high parts of
+// 2 bits, then C low parts as u16; the start value is an 18-bit signed number. The first record
+// of a download is not decoded, and block 0 carries the stamp -30.
+class TUnpack12 : public TUnpack
+{
+public:
+    TUnpack12();
+    int SampleBytes() override;
+    void DecodeSample(const std::uint8_t* record, int channel, int* out) override;
+};
+
+} // namespace DVX
