@@ -1,0 +1,336 @@
+#include "render/trendpaint.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+#include <QFontMetrics>
+#include <QPainter>
+
+#include "foundation/ui/colormath.h"
+#include "foundation/ui/drawutils.h"
+#include "platform/core/format.h"
+
+namespace render {
+
+namespace {
+
+int ClampToInt(std::int64_t v)
+{
+    return static_cast<int>(
+        std::clamp<std::int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+} // namespace
+
+QFont TrendFont()
+{
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(11);
+    font.setWeight(QFont::Normal);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    return font;
+}
+
+int TTrendScale::ValueToY(std::int64_t value) const
+{
+    // 128-bit: a loop may probe values far outside the int range.
+    const __int128 offset = (static_cast<__int128>(value) - ValueBase) * YScale / 100;
+    const __int128 y = ZeroY - offset;
+    return static_cast<int>(std::clamp<__int128>(y, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+int TTrendScale::YToValue(int y) const
+{
+    return ClampToInt((static_cast<std::int64_t>(ZeroY) - y) * 100 / std::max(YScale, 1) + ValueBase);
+}
+
+std::int64_t TTrendScale::SkipToBand(std::int64_t start, std::int64_t step, int lo, int hi) const
+{
+    const double scale = std::max(YScale, 1);
+    if (step > 0 && ValueToY(start) > hi) {
+        // First v with y(v) <= hi, one value early for the truncation of ValueToY.
+        const double target = ValueBase + (static_cast<double>(ZeroY) - hi) * 100.0 / scale - 101.0;
+        const double steps = std::floor((target - static_cast<double>(start)) / static_cast<double>(step));
+        if (steps > 0)
+            return start + static_cast<std::int64_t>(std::min(steps, 9e15 / static_cast<double>(step))) * step;
+    } else if (step < 0 && ValueToY(start) < lo) {
+        const double target = ValueBase + (static_cast<double>(ZeroY) - lo) * 100.0 / scale + 101.0;
+        const double steps = std::floor((static_cast<double>(start) - target) / static_cast<double>(-step));
+        if (steps > 0)
+            return start + static_cast<std::int64_t>(std::min(steps, 9e15 / static_cast<double>(-step))) * step;
+    }
+    return start;
+}
+
+TTrendScale ComputeTrendScale(const TPlotRect& plot, const TTrendRangeInput& in)
+{
+    TTrendScale s;
+    s.ZeroY = in.Kind == 2 ? (plot.top + plot.bottom) / 2 : plot.bottom;
+    std::int64_t mn = 0;
+    std::int64_t mx = 0;
+    if (in.Automatic) {
+        // A curve whose values are all zero has no range at all (its start values would be the
+        // int sentinels, whose difference overflows): nothing to scale.
+        if (!in.HasValues)
+            return s;
+        mn = in.ValuesMin;
+        mx = in.ValuesMax;
+    } else {
+        mn = in.FixedMin;
+        mx = in.FixedMax;
+    }
+    if (in.Kind == 2) {
+        if (in.RefsWiden) {
+            mx = std::max<std::int64_t>(mx, in.RefHigh);
+            mn = std::min<std::int64_t>(mn, in.RefLow);
+        }
+        if (std::llabs(mn) >= std::llabs(mx))
+            mx = -mn;
+        else
+            mn = -mx;
+        mn = mn * 6 / 10;
+        mx = mx * 6 / 10;
+    }
+    if (mx == mn) {
+        mx += 1;
+        if (in.Kind != 1)
+            mn -= 1;
+    }
+    if (in.WidenForBars && in.Kind != 2) {
+        mx += mx * 2 / 10;
+        mn -= mn * 2 / 10;
+    }
+    const std::int64_t span = mx - mn;
+    std::int64_t scale = span != 0 ? (static_cast<std::int64_t>(s.ZeroY) - plot.top) * 100 / span : 0;
+    s.YScale = static_cast<int>(std::clamp<std::int64_t>(scale, 1, std::numeric_limits<int>::max()));
+    s.RangeMin = ClampToInt(mn);
+    s.RangeMax = ClampToInt(mx);
+    s.ValueBase = in.Kind == 0 ? s.RangeMin : 0;
+    s.Valid = true;
+    return s;
+}
+
+int DecimalLabelStep(double valueScale, int room)
+{
+    int base = static_cast<int>(std::trunc(std::clamp(valueScale * 0.1, 0.0, 1e9)));
+    base = std::max(base, 1); // below 10 the classic step would never grow
+    if (room <= base)
+        return base;
+    const std::int64_t steps = (static_cast<std::int64_t>(room) + base - 1) / base;
+    return ClampToInt(steps * base);
+}
+
+int HourLabelStep(int period, int timeWidth)
+{
+    if (period <= 0)
+        return 0;
+    const int pixelsPerHour = 3600 * 250 / period;
+    if (pixelsPerHour <= 0)
+        return 0;
+    return std::max(timeWidth, 0) / pixelsPerHour + 1;
+}
+
+int NearestValueIndex(int i, int count, const std::function<bool(int)>& nonZero)
+{
+    if (i < 0 || i >= count)
+        return -1;
+    if (nonZero(i))
+        return i;
+    int below = 0;
+    for (int d = 1; d <= 3 && i - d >= 0; ++d) {
+        if (nonZero(i - d)) {
+            below = d;
+            break;
+        }
+    }
+    int above = 0;
+    for (int d = 1; d <= 3 && i + d < count; ++d) {
+        if (nonZero(i + d)) {
+            above = d;
+            break;
+        }
+    }
+    if (above != 0 && (below == 0 || above <= below))
+        return i + above;
+    if (below != 0)
+        return i - below;
+    return -1;
+}
+
+bool TrendHit(int kind, int value, int py, int y, int zeroY)
+{
+    py = std::clamp(py, INT_MIN / 2, INT_MAX / 2); // far-off values stay far off, without overflow
+    switch (kind) {
+    case 0:
+        return std::abs(y - py) <= 8;
+    case 2:
+        if (value > 0)
+            return y <= zeroY && y >= py - 8;
+        return y >= zeroY && y <= py + 8;
+    default:
+        return y >= py - 8;
+    }
+}
+
+TPlotRect TrendHintRect(int kind, int value, int px, int py, int zeroY, int plotBottom)
+{
+    px = std::clamp(px, INT_MIN / 2, INT_MAX / 2);
+    py = std::clamp(py, INT_MIN / 2, INT_MAX / 2);
+    switch (kind) {
+    case 0:
+        return { px - 8, py - 8, px + 8, py + 8 };
+    case 2:
+        if (value > 0)
+            return { px - 3, py - 2, px + 4, zeroY + 2 };
+        return { px - 3, zeroY - 2, px + 4, py + 3 };
+    default:
+        return { px - 3, py - 2, px + 4, plotBottom + 1 };
+    }
+}
+
+QString ValueLabelText(int value, bool decimalForm, int divisor, double valueScale)
+{
+    double v = value;
+    if (divisor >= 2)
+        v /= divisor;
+    if (decimalForm) {
+        if (valueScale != 0)
+            v /= valueScale;
+        return QString::fromStdString(core::Format("%1.1f", v));
+    }
+    return QString::fromStdString(core::Format("%1.*f", divisor > 1 ? 1 : 0, v));
+}
+
+TTrendCanvas::TTrendCanvas(QPainter& painter, const TColorTable& colors)
+    : m_painter(painter)
+    , m_colors(colors)
+{
+}
+
+QColor TTrendCanvas::Entry(int index) const
+{
+    return ToQColor(m_colors.Color(index));
+}
+
+int TTrendCanvas::TextWidth(const QString& text) const
+{
+    return m_painter.fontMetrics().horizontalAdvance(text);
+}
+
+int TTrendCanvas::TextHeight() const
+{
+    return m_painter.fontMetrics().height();
+}
+
+void TTrendCanvas::Rectangle(const TPlotRect& r, const QColor& pen, const QColor& brush)
+{
+    if (r.right <= r.left || r.bottom <= r.top)
+        return;
+    m_painter.fillRect(QRect(r.left, r.top, r.right - r.left, r.bottom - r.top), brush);
+    m_painter.save();
+    m_painter.setPen(QPen(pen, 0));
+    m_painter.setBrush(Qt::NoBrush);
+    m_painter.drawRect(QRect(r.left, r.top, r.right - r.left - 1, r.bottom - r.top - 1));
+    m_painter.restore();
+}
+
+void TTrendCanvas::Fill(const TPlotRect& r, const QColor& color)
+{
+    if (r.right <= r.left || r.bottom <= r.top)
+        return;
+    m_painter.fillRect(QRect(r.left, r.top, r.right - r.left, r.bottom - r.top), color);
+}
+
+void TTrendCanvas::VerticalLine(int x, int y1, int y2, const QColor& color)
+{
+    if (y1 == y2)
+        return;
+    // The end pixel is not drawn: a bar ending on the zero line leaves the line alone.
+    const int first = y1 < y2 ? y1 : y2 + 1;
+    const int last = y1 < y2 ? y2 - 1 : y1;
+    m_painter.fillRect(QRect(x, first, 1, last - first + 1), color);
+}
+
+void TTrendCanvas::DottedHorizontal(int x1, int x2, int y, const QColor& color)
+{
+    DrawDottedLine(m_painter, x1, y, x2, y, 2, color, 1);
+}
+
+void TTrendCanvas::DottedVertical(int x, int y1, int y2, const QColor& color)
+{
+    DrawDottedLine(m_painter, x, y1, x, y2, 2, color, 1);
+}
+
+void TTrendCanvas::ValueLabel(const TPlotRect& plot, int y, const QString& text)
+{
+    const int w = TextWidth(text);
+    if (y < w / 2
+        || static_cast<std::int64_t>(y) + w / 2
+            > static_cast<std::int64_t>(plot.bottom) + TextWidth(QStringLiteral("-")) + 1)
+        return;
+    m_painter.save();
+    m_painter.setPen(Entry(2));
+    m_painter.translate(0, y + w / 2);
+    m_painter.rotate(-90);
+    m_painter.drawText(0, m_painter.fontMetrics().ascent(), text);
+    m_painter.restore();
+}
+
+void TTrendCanvas::Caption(
+    const TPlotRect& plot, const QString& text, bool framed, bool atRight, const QString& leftCaption)
+{
+    if (text.isEmpty())
+        return;
+    const int w = TextWidth(text);
+    TPlotRect box;
+    if (atRight) {
+        box.right = plot.right - 2;
+        box.left = box.right - w - 6;
+        const int leftEnd = leftCaption.isEmpty() ? plot.left + 2 : plot.left + TextWidth(leftCaption) + 8;
+        if (leftEnd >= box.left)
+            return;
+    } else {
+        box.left = plot.left + 2;
+        box.right = box.left + w + 6;
+    }
+    box.top = 4;
+    box.bottom = 4 + TextHeight() + 4;
+    const TPlotRect inner { box.left + 1, box.top + 1, box.right - 1, box.bottom - 1 };
+    if (framed)
+        Rectangle(box, Entry(1), ToQColor(clInfoBk));
+    m_painter.save();
+    m_painter.setClipRect(QRect(inner.left, inner.top, inner.right - inner.left, inner.bottom - inner.top));
+    m_painter.setPen(Entry(2));
+    m_painter.drawText(inner.left + 2, inner.top + 1 + m_painter.fontMetrics().ascent(), text);
+    m_painter.restore();
+}
+
+void TTrendCanvas::BottomLabel(int x, int bufferHeight, const QString& text)
+{
+    const int w = TextWidth(text);
+    const int top = bufferHeight - 1 - TextHeight();
+    m_painter.save();
+    m_painter.setPen(Entry(2));
+    m_painter.drawText(x - w / 2, top + m_painter.fontMetrics().ascent(), text);
+    m_painter.restore();
+}
+
+TPlotRect PaintTrendFrame(TTrendCanvas& canvas, int width, int height)
+{
+    TPlotRect plot { 0, 0, width, height };
+    // The window colour resolves to white, so one test covers "clWindow or white".
+    const QColor back = canvas.Entry(0);
+    if (back.rgb() == QColor(Qt::white).rgb())
+        canvas.Fill(plot, back);
+    else
+        canvas.Rectangle(plot, canvas.Entry(1), back);
+    plot.left += canvas.TextHeight() - 1;
+    plot.bottom -= canvas.TextHeight();
+    canvas.Rectangle(plot, canvas.Entry(1), back);
+    return plot;
+}
+
+} // namespace render

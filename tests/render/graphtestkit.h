@@ -1,0 +1,60 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include <QColor>
+#include <QImage>
+#include <QRect>
+
+#include <gtest/gtest.h>
+
+#include "foundation/colortable.h"
+#include "foundation/ui/colormath.h"
+
+// Helpers of the painter tests: a colour table whose entries the tests can tell apart, pixel
+// counts, and pictures saved for people to look at (below the test's working folder, never in the
+// source tree).
+namespace graphtest {
+
+inline TColorTable DistinctColors()
+{
+    TColorTable colors;
+    colors.SetColor(0, RgbColor(255, 255, 255)); // background
+    colors.SetColor(1, RgbColor(160, 160, 160)); // lines
+    colors.SetColor(2, RgbColor(0, 0, 0)); // texts
+    colors.SetColor(5, RgbColor(0, 128, 255));
+    colors.SetColor(43, RgbColor(0, 200, 0));
+    colors.SetColor(44, RgbColor(255, 0, 255));
+    colors.SetColor(45, RgbColor(255, 0, 0));
+    colors.SetColor(46, RgbColor(255, 200, 0));
+    return colors;
+}
+
+inline int CountColor(const QImage& image, const QColor& color, QRect area = QRect())
+{
+    if (area.isNull())
+        area = image.rect();
+    area = area.intersected(image.rect());
+    int n = 0;
+    const QRgb wanted = color.rgb() & 0xFFFFFF;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if ((image.pixel(x, y) & 0xFFFFFF) == wanted)
+                ++n;
+    return n;
+}
+
+inline bool SameImage(const QImage& a, const QImage& b)
+{
+    return a.convertToFormat(QImage::Format_RGB32) == b.convertToFormat(QImage::Format_RGB32);
+}
+
+inline void SavePicture(const QImage& image, const std::string& name)
+{
+    std::filesystem::create_directories("pictures");
+    const std::string path = "pictures/" + name + ".png";
+    EXPECT_TRUE(image.save(QString::fromStdString(path))) << path;
+}
+
+} // namespace graphtest
