@@ -1,12 +1,37 @@
-#include <QApplication>
-#include <QMainWindow>
+#include "foundation/initglobals.h"
+#include "foundation/ui/cursors.h"
+#include "study/journal/prepare.h"
+#include "components/fontdefence.h"
+#include "shell/appmainwnd.h"
+#include "shell/fatalerror.h"
+#include "shell/holterapplication.h"
+#include "shell/studycommands.h"
 
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Комплекс «Холтер-ЮКС»"));
-    window.resize(1024, 720);
-    window.show();
-    return app.exec();
+    THolterApplication app(argc, argv);
+    THolterApplication::setApplicationDisplayName(ApplicationTitle());
+    InstallComponentFontSubstitutes();
+
+    // The study the main window works on; the stand-in holds none.
+    TNoStudy noStudy;
+    IStudyCommands* study = &noStudy;
+    app.OnFatalError = [&study] { HandleFatalError(study); };
+
+    try {
+        TStartupHooks hooks;
+        hooks.LoadCursors = [] { LoadCursors(); };
+        hooks.IsPreparationFile = [](const std::string& path) { return IsPreparationFile(path); };
+        ProgramGlobals globals(std::move(hooks));
+
+        TAppMainWnd::TOptions options;
+        options.Arguments = QCoreApplication::arguments().mid(1);
+        TAppMainWnd window(*study, std::move(options));
+        window.show();
+        app.exec();
+    } catch (...) {
+        // An error out of start-up or shutdown, outside the event loop's guard.
+        app.FatalError();
+    }
+    return 0;
 }

@@ -1,0 +1,125 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include <QFrame>
+#include <QList>
+
+#include "study/research/timebase.h"
+
+class QKeyEvent;
+class QScrollArea;
+class TCollapsePanel;
+class TRootFrame;
+class TTabSheet;
+
+// Closures through which a page asks the main window for something; a page fires only the ones
+// it has reason to, and skips a closure that is not assigned. Pages never call each other: the
+// main window assigns these and calls the operations of the pages concerned.
+using TFrameNotify = std::function<void(TRootFrame* frame)>;
+using TFramePosition = std::function<void(TRootFrame* frame, int32_t position)>;
+using TFrameQuiet = std::function<void(TRootFrame* frame, int quiet)>; // non-zero: quiet
+using TFrameShowPage = std::function<void(TRootFrame* frame, int pageKind)>;
+using TFrameViolation = std::function<void(TRootFrame* frame, int violationType, int32_t position)>;
+using TFrameComplex = std::function<void(TRootFrame* frame, int complexIndex)>;
+using TFrameSample = std::function<void(TRootFrame* frame, int32_t sample)>;
+
+struct TPageClosures
+{
+    TFrameNotify OnModified; // the page changed the study (the unsaved mark)
+    TFrameQuiet OnComplexesChanged; // beats changed: the rhythm analysis runs again
+    TFrameNotify OnSelectionChanged; // the selected complex changed
+    TFrameNotify OnRecluster; // the beat classes are to be clustered again
+    TFrameNotify OnEpisodesChanged; // the episodes page is to be rebuilt when next shown
+    TFrameViolation OnShowViolation; // show the violations page at this violation type
+    TFrameNotify OnStChanged; // new ST results
+    TFrameNotify OnQtChanged; // new QT results
+    TFrameShowPage OnShowPage; // show the upper page kind (upper page index minus 1)
+    TFrameNotify OnRunAnalysis; // run the quick analysis
+    TFrameComplex OnShowComplexClass; // show the class of this complex on the complexes page
+    TFrameSample OnSetStEtalon; // take the ST quantum at this sample as the etalon
+};
+
+// The common base of the ten analysis pages: a view area on the left with a header strip
+// (ViewPanel, HeaderPanel) and a scrollable control column on the right (ControlPanel with
+// ControlBox) that keeps its width and follows the right edge.
+//
+// It carries the one thing all pages share, the current position (a sample index of the open
+// study, 250 per second), and the fixed set of virtual operations through which the main window
+// drives every page the same way. All are empty in the base:
+//   PositionChanged  after SetPosition changed Position: move views and grids there
+//   ActiveChanged    after SetActive changed Active: start or stop what runs only while visible
+//   Initialize       once, when the main window is created, before the closures are assigned
+//   RestoreLayout    once, when the main window is first shown with its final size
+//   SaveState        once, when the main window is destroyed: write settings, free own objects
+//   Rebuild          reload and recompute everything from the open study
+//   ApplyColors      re-read the colour table (after the colour scheme changed)
+//   Update           the open study or its analysis changed as a whole: refresh what is cheap,
+//                    forget the old data, MarkForRebuild for the expensive part
+// and the keyboard and panel hooks of the main window (MainKeyDown, MainKeyUp,
+// CollapsiblePanels, Invalidate).
+//
+// The study is reached through a time-base source that the main window assigns (the same for every
+// page); without one, or without a loaded study, every position is 0. User-interface thread only.
+class TRootFrame : public QFrame
+{
+    Q_OBJECT
+
+public:
+    explicit TRootFrame(QWidget* parent = nullptr);
+
+    // Moves the page to a sample position of the open study:
+    // 1. L = the signal's samples for an ECG study; the whole seconds from start to end times 250
+    //    for a blood-pressure study without ECG; 0 otherwise.
+    // 2. p >= L gives L - 1; then p < 0 gives 0.
+    // 3. When p is the page's Position already, nothing happens (so a move never echoes).
+    // 4. Position = p; PositionChanged; OnPosition (when assigned).
+    void SetPosition(int32_t position);
+    // Stores Active and calls ActiveChanged when the value changed.
+    void SetActive(bool active);
+    // Sets the rebuild mark of the tab sheet the page sits on; a page on anything else is not
+    // marked.
+    void MarkForRebuild();
+
+    int32_t Position() const { return m_position; }
+    bool Active() const { return m_active; }
+
+    virtual void PositionChanged() {}
+    virtual void ActiveChanged() {}
+    virtual void Initialize() {}
+    virtual void RestoreLayout() {}
+    virtual void SaveState() {}
+    virtual void Rebuild() {}
+    virtual void ApplyColors(TTabSheet* sheet) { (void)sheet; }
+    virtual void Update() {}
+    // A key pressed or released in the main window while this page is the one that takes keys
+    // there; the main window decides which page that is.
+    virtual void MainKeyDown(QKeyEvent* event) { (void)event; }
+    virtual void MainKeyUp(QKeyEvent* event) { (void)event; }
+    // The page's collapsible control groups in the order their states are stored; none in the base.
+    virtual QList<TCollapsePanel*> CollapsiblePanels() const { return {}; }
+    // Called by the main window's idle handler on the visible conclusion page, which refreshes
+    // itself there; nothing in the base (a repaint here would run at every idle moment).
+    virtual void Invalidate() {}
+
+    // The length against which SetPosition clamps (step 1 above).
+    static int32_t PositionLimit(const TTimeBase& study);
+
+    TFramePosition OnPosition;
+    TPageClosures Closures;
+    std::function<TTimeBase()> StudyTimeBase;
+
+    // The control that should hold the keyboard focus while the page is active; not owned.
+    QWidget* FocusControl = nullptr;
+    int32_t SubPageIndex = 0;
+
+    QFrame* ViewPanel = nullptr;
+    QFrame* HeaderPanel = nullptr;
+    QFrame* ControlPanel = nullptr;
+    QScrollArea* ControlBox = nullptr;
+
+private:
+    bool m_active = false;
+    int32_t m_position = 0;
+};

@@ -1,0 +1,217 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include <QMainWindow>
+#include <QStringList>
+#include <QTimer>
+
+#include "foundation/settings.h"
+#include "shell/desktopstate.h"
+#include "shell/mainmenus.h"
+
+class QKeyEvent;
+class QLabel;
+class QSplitter;
+class QToolButton;
+class IStudyCommands;
+class TLogoWnd;
+class TPageControl;
+class TProgressWnd;
+class TRootFrame;
+class TTabSheet;
+
+// The main window: it owns the progress window and the ten analysis pages, keeps one current
+// position in the open study, carries the menu commands, keeps commands and status bar in step
+// with the study, and saves its placement and the pages' panel states in section "Desktop".
+//
+// The study is reached through IStudyCommands only (the program's study model, or a fake in
+// tests). Pages never call each other: they fire closures that this window assigns, and this
+// window calls the pages concerned.
+//
+// Life: constructor (creation steps; the splash shows) -> first show (layout restored, position 0,
+// pages refreshed, splash timer started, command-line study opened) -> close query (may refuse) ->
+// placement saved on close -> destructor (pages save their state, progress window freed).
+// User-interface thread only.
+class TAppMainWnd : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    // Pages in tab order: eight in the upper page control, two in the lower one.
+    enum TPage
+    {
+        NavPage,
+        CompPage,
+        VioPage,
+        EpisPage,
+        VarPage,
+        StPage,
+        QtPage,
+        TrendPage,
+        EcgPage,
+        NotePage,
+        PageCount
+    };
+
+    struct TOptions
+    {
+        TSettingsStore* Store = nullptr; // the program's store when null
+        QStringList Arguments; // the command line after the program name
+        bool ShowSplash = true;
+        bool CheckUpdates = true; // the update library and its check after the splash
+        int AutoSave = -1; // seconds; -1: the setting "AutoSave"
+        // Creates the page of a sheet; a plain page base when empty or when it returns null.
+        std::function<TRootFrame*(TPage page, QWidget* parent)> PageFactory;
+        // The hospital exchange is configured (GDT, HL7 address or the share folder).
+        std::function<bool()> HisConfigured;
+    };
+
+    explicit TAppMainWnd(IStudyCommands& study, QWidget* parent = nullptr);
+    TAppMainWnd(IStudyCommands& study, TOptions options, QWidget* parent = nullptr);
+    ~TAppMainWnd() override;
+
+    // ---- State ---------------------------------------------------------------------------------
+    bool Modified = false; // unsaved changes the undo journal does not show
+    bool AnalysisRunning = false;
+    bool UpdatePending = false;
+    bool UpperExpanded = false;
+    bool LowerExpanded = false;
+    int32_t CurrentPosition() const { return m_currentPosition; }
+    TSplitRatio& SplitRatio() { return m_split; }
+
+    // ---- Start-up and shutdown -------------------------------------------------------------------
+    void LoadDesktop();
+    void SaveDesktop();
+    bool PlacementValid() const { return m_placementValid; }
+    const TWindowStateRecord& Placement() const { return m_placement; }
+    // Modified, or the study's undo journal is not empty.
+    bool IsStudyModified() const;
+    // Asks whether to save a modified study ("Текущее исследование не сохранено. Сохранить
+    // исследование?", Да Нет Отмена): true for Нет and for Да once the study was saved; false for
+    // Отмена and for Да when the save failed or was declined, so that no unsaved study is given up.
+    bool QuerySaveStudy();
+    // Opens a study or an import file and, when asked, the patient data dialog afterwards.
+    bool OpenStudy(const QString& path, bool askPatientData);
+
+    // ---- Pages and position -----------------------------------------------------------------------
+    TRootFrame* Frame(TPage page) const { return m_frames[page]; }
+    TTabSheet* Sheet(TPage page) const { return m_sheets[page]; }
+    TRootFrame* FrameOfSheet(const QWidget* sheet) const;
+    TPageControl* UpperPage = nullptr;
+    TPageControl* DownPage = nullptr;
+
+    // The page-change protocol; index -1 means the control's active page.
+    void ActivatePage(TPageControl* control, int index);
+    // Refreshes everything after a study was opened or closed (false) or re-analysed (true).
+    void StudyChanged(bool sameStudy);
+    void ApplyColors(bool rebuild);
+    void RebuildAllPages();
+    void SetPosition(int32_t position);
+    void FramePositionChanged(TRootFrame* frame, int32_t position);
+    void ToolGotoButtonClick();
+    void UpExpButtonClick();
+    void DnExpButtonClick();
+
+    // ---- Idle, timers and status ------------------------------------------------------------------
+    void ApplicationEventsIdle();
+    void UpdateCaptionAndCommands();
+    void UpdateStatus();
+    void TimerFocusTimer();
+    // The auto-save tick: saves a modified study that has a file name, never one that was never
+    // saved; a tick during a save, an operation under the progress window or a modal dialog waits.
+    void TimerSaveTimer();
+    QString StatusText(int panel) const;
+    QTimer TimerLogo;
+    QTimer TimerFocus;
+    QTimer TimerSave;
+
+    // ---- Study commands ---------------------------------------------------------------------------
+    // Saves under the study's own name (asking before it replaces a study of the same default
+    // name); true when saved. Failures are reported with the save texts.
+    bool SaveStudy();
+    void MenuSaveDataClick();
+    void MenuCloseDataClick();
+    void MenuCloseAppClick();
+    void CloseStudyQuietly();
+    void StChanged();
+    void QtChanged();
+
+    // ---- Closures of the pages ----------------------------------------------------------------------
+    void PageModified(TRootFrame* frame);
+    void EpisodesChanged(TRootFrame* frame);
+    void ShowViolationRequested(TRootFrame* frame, int violationType, int32_t position);
+    void ShowComplexClassRequested(TRootFrame* frame, int complexIndex);
+    void ShowPageRequested(TRootFrame* frame, int pageKind);
+    // The analysis side of the closures, run by the analysis runs and the pages' operations once
+    // they are attached; empty ones are skipped.
+    struct TAnalysisHooks
+    {
+        std::function<void(bool quiet)> RerunRhythmAnalysis;
+        std::function<void()> RunQuickAnalysis;
+        std::function<void()> BuildClusters;
+        std::function<void()> SyncSelectedComplex; // the ECG page finds the selected complex
+        std::function<void(int32_t sample)> SetStEtalon; // the ST page takes its etalon there
+    } AnalysisHooks;
+
+    // Keys the window sees before the focused control: a key pressed goes to the visible page that
+    // takes keys (complexes, violations, ST or QT above, ECG below) while the study has an ECG, and
+    // Alt repaints the buttons; a key released goes to the ST, QT and ECG pages whatever is visible.
+    void FormKeyDown(QKeyEvent* event);
+    void FormKeyUp(QKeyEvent* event);
+
+    // Which closures the window assigns on a page (a bit per TPageClosures member, in its order).
+    static uint32_t AssignedClosures(TPage page);
+
+    TMainMenus Menus;
+    QToolButton* UpExpButton = nullptr;
+    QToolButton* DnExpButton = nullptr;
+    QWidget* UpperPanel = nullptr;
+    QWidget* DownPanel = nullptr;
+    QSplitter* Splitter = nullptr;
+    TProgressWnd* Progress() const { return m_progress; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void FormCreate();
+    void FormShow();
+    void FormDestroy();
+    void TimerLogoTimer();
+    void CreatePages();
+    void CreateStatusBar();
+    void AssignClosures(TPage page);
+    void ShowPositionTime();
+    void SetSheetsActive();
+    void ApplyUpperHeight();
+    void SetStatusPanel(int panel, const QString& text);
+    void ShowUpperPage(int index);
+    TSettingsStore& Store() const;
+
+    IStudyCommands& m_study;
+    TOptions m_options;
+    std::array<TRootFrame*, PageCount> m_frames {};
+    std::array<TTabSheet*, PageCount> m_sheets {};
+    TProgressWnd* m_progress = nullptr;
+    TLogoWnd* m_logo = nullptr;
+    QLabel* m_statusPanels[3] = {};
+    QLabel* m_statusIcon = nullptr;
+    int32_t m_currentPosition = 0;
+    TSplitRatio m_split;
+    TWindowStateRecord m_placement;
+    bool m_placementValid = false;
+    std::array<uint8_t, kCollapsedSize> m_collapsed {}; // as read; pages without panels keep theirs
+    bool m_shownOnce = false;
+    bool m_inIdle = false;
+    bool m_switchingPages = false;
+    int m_saveBusy = 0; // the auto-save timer's busy mark
+    QMetaObject::Connection m_idleConnection;
+};

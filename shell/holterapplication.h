@@ -1,0 +1,32 @@
+#pragma once
+
+#include <functional>
+
+#include <QApplication>
+
+// The program's application object. Exceptions must not pass through Qt's event loop, so every
+// event is delivered inside a guard: an exception out of a handler is caught here, reported once
+// through OnFatalError, and the program's event loops end (main() then returns 0). After that the
+// main window does not ask its close question again.
+class THolterApplication : public QApplication
+{
+    Q_OBJECT
+
+public:
+    THolterApplication(int& argc, char** argv);
+
+    bool notify(QObject* receiver, QEvent* event) override;
+
+    // Handles an error that reached the entry; the first call runs OnFatalError and ends the event
+    // loops, later ones do nothing.
+    void FatalError();
+    bool FatalErrorHandled() const { return m_fatal; }
+
+    std::function<void()> OnFatalError;
+
+private:
+    bool m_fatal = false;
+};
+
+// The program's application object, or null when another one runs (tests).
+THolterApplication* HolterApplication();

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QString>
+
+class QAction;
+class QMainWindow;
+class QMenu;
+class QToolBar;
+class QLabel;
+class QToolButton;
+class TDateTimeEdit;
+
+// The main window's menu bar and tool bar. Each tool button shares the caption, hint and action of
+// its menu item, so enabling, checking and hiding an item does the same to its button. Hints have
+// the form "short|long": the short part is the tooltip, the long part goes to the status line.
+struct TMainMenus
+{
+    // Builds the seven menus and the tool bar into the window.
+    void Build(QMainWindow* window);
+
+    // Sets the action's hint in the "short|long" form.
+    static void SetHint(QAction* action, const QString& hint);
+
+    QMenu* MenuMonitor = nullptr; // "Монитор"
+    QMenu* MenuResearch = nullptr; // "Исследование"
+    QMenu* MenuAnalysis = nullptr; // "Анализ"
+    QMenu* MenuReport = nullptr; // "Отчет"
+    QMenu* MenuUtilities = nullptr; // "Утилиты"
+    QMenu* MenuSetup = nullptr; // "Настройка"
+    QMenu* MenuHelp = nullptr; // "Справка"
+    QMenu* MenuAnalysisProfile = nullptr; // "Профиль анализа"
+
+    QAction* MenuTransmitData = nullptr;
+    QAction* MenuReceiveData = nullptr;
+    QAction* MenuFuncProbe = nullptr;
+    QAction* MenuClearMem = nullptr;
+    QAction* MenuSetTime = nullptr;
+    QAction* MenuCloseApp = nullptr;
+
+    QAction* MenuOpenData = nullptr;
+    QAction* MenuSaveData = nullptr;
+    QAction* MenuCloseData = nullptr;
+    QAction* MenuDeleteData = nullptr;
+    QAction* MenuSplitData = nullptr;
+    QAction* MenuSaveSelected = nullptr;
+    QAction* MenuOpenAllRsh = nullptr;
+    QAction* MenuPatientData = nullptr;
+    QAction* MenuLabels = nullptr;
+    QAction* MenuPatientDiary = nullptr;
+    QAction* MenuScreening = nullptr;
+    QAction* MenuImportData = nullptr;
+    QAction* MenuExportData = nullptr;
+    QAction* MenuEmailData = nullptr;
+
+    QAction* MenuRunAnalysis = nullptr;
+    QAction* MenuEcgParam = nullptr;
+    QAction* MenuUndo = nullptr;
+    QAction* MenuFlatBase = nullptr;
+    QAction* MenuEcg12 = nullptr;
+    QAction* MenuEpisodeSetup = nullptr;
+
+    QAction* MenuPreviewReport = nullptr;
+    QAction* MenuPrintReport = nullptr;
+    QAction* MenuSaveReport = nullptr;
+    QAction* MenuLoadReport = nullptr;
+    QAction* MenuReportCast = nullptr;
+    QAction* MenuSendReport = nullptr;
+    QAction* MenuSendToHIS = nullptr;
+    QAction* MenuPrintDiary = nullptr;
+
+    QAction* MenuLinkSetup = nullptr;
+    QAction* MenuProfileSetup = nullptr;
+    QAction* MenuDatabase = nullptr;
+    QAction* MenuAppearance = nullptr;
+    QAction* MenuPluginsSetup = nullptr;
+
+    QAction* MenuHelpContent = nullptr;
+    QAction* MenuShowLegend = nullptr;
+    QAction* MenuUpdates = nullptr;
+    QAction* MenuAboutApp = nullptr;
+
+    QToolBar* ToolBar = nullptr;
+    QAction* ToolSeparator2 = nullptr;
+    QLabel* ToolProfileLabel = nullptr;
+    QLabel* ToolPosLabel = nullptr;
+    TDateTimeEdit* ToolPosEdit = nullptr;
+    QAction* ToolGotoButton = nullptr;
+};
