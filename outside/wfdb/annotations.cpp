@@ -409,4 +409,28 @@ std::string_view Mnemonic(int code)
                                                                   : std::string_view();
 }
 
+int AhaToMit(int ahaCode)
+{
+    switch (ahaCode) {
+    case 'N':
+        return Normal;
+    case 'V':
+        return Pvc;
+    case 'E':
+        return Vesc;
+    case 'R':
+        return Ront;
+    case 'F':
+        return Fusion;
+    case 'P':
+        return Pace;
+    case 'Q':
+        return Unknown;
+    case 'U':
+        return Noise;
+    default:
+        return NotQrs;
+    }
+}
+
 } // namespace wfdb

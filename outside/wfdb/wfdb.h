@@ -1,9 +1,12 @@
 #pragma once
 
 // Reading and writing of records in the WFDB (PhysioNet) format: the header ".hea", the signal
-// files and the MIT-format annotation files. Written from the published format descriptions.
+// files and the MIT-format annotation files, the annotation code tables, and the check of the
+// records the program's importer can take over. Written from the published format descriptions.
+// The run-time library libwfdb.so built from this folder exports the classic C entries declared
+// at the end of this header.
 //
-// Contract common to every entry:
+// Contract common to the functions of namespace wfdb:
 // - Nothing throws; results are a Status with a code, the 1-based line (headers) or byte offset
 //   (annotations, signals) where reading stopped, and a short English text for logs.
 // - Counts and lengths in the files are never trusted: every read is bounded by the bytes that
@@ -207,4 +210,153 @@ int Map1(int code);
 int Map2(int code);
 std::string_view Mnemonic(int code);
 
+// The MIT code of an AHA annotation code (a character of the AHA database's annotation files):
+// 'N' normal, 'V' ventricular premature, 'E' ventricular escape, 'R' R-on-T, 'F' fusion,
+// 'P' paced, 'Q' unclassifiable, 'U' noise; NotQrs for every other character.
+int AhaToMit(int ahaCode);
+
+// ---------------------------------------------------------------------------------------------
+// Records the program's importer can take over
+
+// The importer reads the samples of <record>.dat itself and hands them, unchanged, to a decoder
+// that knows a fixed set of sample formats and one sample per frame for every signal. A record
+// fits when it has one segment, at least one signal, all its signals in the one file
+// <record name>.dat, one format shared by every signal and listed in `formats`, one sample per
+// frame, no skew and no byte offset. Anything else would be decoded wrongly, so it is refused
+// before anything is written. The caller passes the decoder's formats (TEcgCreator's 16, 32, 61,
+// 80, 160 and 212), so that the list is kept in one place. Checked in this order: segments,
+// signals, files, then per signal samples per frame, skew and byte offset, then the format and
+// the file name.
+enum class ImportRefusal
+{
+    None = 0,
+    Unreadable, // the header cannot be read
+    Malformed, // the header is damaged
+    NoSignals,
+    Segments, // a multi-segment record
+    NoSignalFile, // a signal without a file ("~")
+    SeveralFiles,
+    OtherFile, // the one signal file is not <record name>.dat
+    Format, // a format outside `formats`
+    MixedFormats,
+    SamplesPerFrame,
+    Skew,
+    ByteOffset,
+};
+
+struct ImportCheck
+{
+    ImportRefusal Refusal = ImportRefusal::None;
+    int Signal = -1; // the signal at fault (0-based), -1 when the fault is the record's
+    std::string Message; // Russian text for the user (UTF-8); empty when the record fits
+
+    bool Ok() const { return Refusal == ImportRefusal::None; }
+};
+
+// Checks a parsed header; `recordName` is the record's file name without folder and extension.
+ImportCheck CheckImportable(const Header& header, std::string_view recordName, std::span<const int> formats);
+// Reads "<record>.hea" (`record` is the path without extension) and checks it.
+ImportCheck CheckImportableRecord(const std::string& record, std::span<const int> formats);
+
 } // namespace wfdb
+
+// ---------------------------------------------------------------------------------------------
+// Entries of the run-time library libwfdb.so
+//
+// The program loads libwfdb.so from its own library folder and binds these entries by name:
+// "annopen", "getann", "isigopen", "sampfreq", "getinfo", "setwfdb", "wfdbquit". They keep the
+// calling conventions of the classic WFDB interface, with native record types (64-bit times and
+// sample counts, pointers of the host).
+//
+// State: the library holds one open record (the one named by the last successful isigopen), its
+// info strings and the annotators of the last successful annopen. Every entry locks that state,
+// so calls from several threads do not corrupt it, but they do share it. Texts handed out
+// (FileName, Description, Units, info strings, Aux) stay valid until the next call that replaces
+// them (isigopen, annopen, getinfo with a record, getann on the same annotator) or wfdbquit.
+//
+// Record names: a record is named by its path without extension ("/data/mitdb/100"); its header
+// is "<record>.hea", an annotation file "<record>.<annotator>". A relative name is looked up in
+// the folders given to setwfdb, in order, and used as it stands when none holds it.
+// Entries never throw.
+extern "C" {
+
+// One signal of the open record.
+struct WfdbSignalInfo
+{
+    const char* FileName; // signal file as the header names it; "~" for none
+    const char* Description; // "" when none
+    const char* Units; // "" when the header gives none (millivolts by convention)
+    double Gain; // ADC units per physical unit; 0 when the header gives none (uncalibrated)
+    std::int32_t InitialValue;
+    std::int32_t Group; // index of the signal's file among the record's files, in header order
+    std::int32_t Format;
+    std::int32_t SamplesPerFrame;
+    std::int32_t BlockSize;
+    std::int32_t AdcResolution; // bits; 0 when the header gives none
+    std::int32_t AdcZero;
+    std::int32_t Baseline; // the ADC zero when the header gives no baseline
+    std::int64_t SampleCount; // frames of the record; 0 when the header gives none
+    std::int32_t Checksum;
+};
+
+inline constexpr std::int32_t WfdbRead = 0;
+
+struct WfdbAnnotatorInfo
+{
+    const char* Name; // annotator: the extension of the annotation file ("atr")
+    std::int32_t State; // WfdbRead; nothing else is supported
+};
+
+struct WfdbAnnotation
+{
+    std::int64_t Time; // sample number from the start of the record
+    std::int8_t Type; // annotation code, 1..49
+    std::int8_t Subtype;
+    std::uint8_t Channel;
+    std::int8_t Number;
+    // Auxiliary text: a length byte, that many bytes and a terminating zero; null when none.
+    const std::uint8_t* Aux;
+};
+
+// Opens `count` annotators of `record` for reading, closing those opened before.
+// 0: all opened; -3: a file cannot be opened or read (none stays open); -4: a State other than
+// WfdbRead or a null or empty name.
+int annopen(const char* record, const WfdbAnnotatorInfo* annotators, unsigned count);
+typedef int (*WfdbAnnopen)(const char*, const WfdbAnnotatorInfo*, unsigned);
+
+// The next annotation of annotator `number` (its index in the last annopen) into *out.
+// 0: read; -1: no more annotations; -3: the file is damaged at this point, the annotator is not
+// open or out is null.
+int getann(unsigned number, WfdbAnnotation* out);
+typedef int (*WfdbGetann)(unsigned, WfdbAnnotation*);
+
+// Reads the header of `record` and makes it the open record. With info null or count < 1 it only
+// answers the number of signals; else it fills the first min(count, signals) records and answers
+// that number. -1: the header cannot be read; -2: the header is damaged (for a multi-segment
+// record also when no segment header describes its signals).
+int isigopen(const char* record, WfdbSignalInfo* info, int count);
+typedef int (*WfdbIsigopen)(const char*, WfdbSignalInfo*, int);
+
+// Frames per second of `record` (its header is read; the open record is not changed), or of the
+// open record when `record` is null: 250 when the header gives none; -1 when the header cannot
+// be read or no record is open; -2 when the header is damaged.
+double sampfreq(const char* record);
+typedef double (*WfdbSampfreq)(const char*);
+
+// With a record: reads its header and answers its first info string (a comment line after the
+// record line, without "#" and leading blanks); with null: the next info string of the record
+// named last (or opened by isigopen). Null when there is none or the header cannot be read.
+const char* getinfo(const char* record);
+typedef const char* (*WfdbGetinfo)(const char*);
+
+// Sets the folders searched for relative record names: a list separated by blanks, ":" or ";".
+// Null or empty clears it.
+void setwfdb(const char* path);
+typedef void (*WfdbSetwfdb)(const char*);
+
+// Closes the annotators and the open record and forgets the info strings; the folders of setwfdb
+// stay.
+void wfdbquit(void);
+typedef void (*WfdbWfdbquit)(void);
+
+} // extern "C"
