@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "platform/core/fileio.h"
+#include "abpm/bptables.h"
 
 namespace {
 
@@ -342,9 +343,17 @@ bool TBpAnalysis::AddDeviceMeasurement(const TBpDeviceRecord& record, std::span<
     NormalisePoints(*m);
 
     const bool ecgTimed = m->EcgPosition > 0 && StudyHasEcg();
+    const bool service
+        = m->Osc.Code >= TBpMeasure::CodeServiceRecord || m->Ausc.Code >= TBpMeasure::CodeServiceRecord;
+    TBpMeasure& added = *m;
     m_list.push_back(std::move(m));
     if (!ecgTimed)
         EnsureAfterPrevious(m_list.size() - 1);
+    // A service record kept for debugging says what it is, after any timing note.
+    if (m_options.DebugMode && service) {
+        const std::string text = BpResultCodeText(added.Osc.Code);
+        added.AppendNote(std::string_view(text).substr(0, text.find('|')));
+    }
     return true;
 }
 
