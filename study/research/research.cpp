@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "foundation/appsettings.h"
+#include "foundation/percentiles.h"
 #include "study/recognize/recogcorrection.h"
 
 namespace {
@@ -50,6 +51,23 @@ TResearch::TResearch(const TDefaults& defaults, const TAppSettings& settings, TR
     link.TimeBase = [this] { return TimeBase(); };
     link.FromSourceRate = [this](std::int64_t count) { return Signal->FromSourceRate(count); };
     link.Profile = [this] { return &m_defaults.CurrentProfile; };
+    link.Percentiles = [] { return &Percentiles(); };
+    link.Patient = [this] {
+        TBpPatient patient;
+        patient.Sex = Patient->Sex;
+        patient.Age = Patient->GetAge();
+        patient.Height = Patient->Height;
+        return patient;
+    };
+    m_bpLibrary = TBpLibraryBridge::Load();
+    m_bpLibrary->SetPatient([this] {
+        TBpLibraryPatient patient;
+        patient.Category = Journal->SiteCode;
+        patient.Age = Patient->GetAge();
+        patient.Setup = Journal->Profile;
+        return patient;
+    });
+    LinkBpLibrary(link, *m_bpLibrary, *Pressure);
     Pressure->SetLink(std::move(link));
     Clear();
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "abpm/bpanalysis.h"
+#include "abpm/bpbridge.h"
 #include "foundation/fileutils.h"
 #include "foundation/profile.h"
 #include "platform/core/bytes.h"
@@ -237,6 +238,9 @@ private:
     const TDefaults& m_defaults;
     const TAppSettings& m_settings;
     std::set<std::string> m_temporaryFiles;
+    // The blood-pressure algorithm library; without it the BP part simply does no
+    // post-processing and no auto-correction.
+    std::unique_ptr<TBpLibraryBridge> m_bpLibrary;
 };
 
 // The program's current study, set once by the main window after it created the study; null
