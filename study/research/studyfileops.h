@@ -1,0 +1,124 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "foundation/fileutils.h"
+
+// The file operations of the study's savers and exporters, as one seam: the program uses the real
+// file system (SystemStudyFileOps), tests derive from it to fail or "kill" a chosen step. Every
+// operation that changes the file system is one call here, so a test can stop the save between
+// any two of them.
+//
+// Contract of the system implementation:
+// - Copy writes the target under a temporary name in its own folder and renames it into place
+//   when complete (CopyFileWithProgress); a failed or cancelled copy leaves nothing under the
+//   target's name that was not there. The copy keeps the source's access and modification times
+//   (Linux has no settable creation time). `head`, when not empty, is written before the source's
+//   bytes and `limit` (when not negative) bounds how many bytes of the source are copied.
+// - WriteFile replaces the file with the bytes through a temporary name and a rename.
+// - WriteHead writes bytes at offset 0 of an existing file, in place (never creating it).
+// - Link makes `alias` a second name of `existing` (a hard link), or a complete copy where the
+//   file system has no hard links; an older `alias` is replaced in one rename, so `existing`
+//   never leaves its name.
+// - Nothing throws; every result is true on success.
+class TStudyFileOps
+{
+public:
+    virtual ~TStudyFileOps() = default;
+
+    virtual bool Exists(const std::string& path);
+    // Both names lead to one existing file (the same inode, whatever the letter case or links).
+    virtual bool SameFile(const std::string& a, const std::string& b);
+    virtual std::size_t ReadHead(const std::string& path, std::span<std::uint8_t> dest);
+
+    virtual bool Copy(const std::string& source, const std::string& target, TCopyProgressRoutine progress,
+        void* context, bool* cancelled, std::span<const std::uint8_t> head = {}, std::int64_t limit = -1);
+    virtual bool WriteFile(const std::string& path, std::span<const std::uint8_t> bytes);
+    virtual bool WriteHead(const std::string& path, std::span<const std::uint8_t> bytes);
+    virtual bool Link(const std::string& existing, const std::string& alias);
+    virtual bool Rename(const std::string& from, const std::string& to);
+    virtual bool Remove(const std::string& path);
+    virtual void ClearReadOnly(const std::string& path);
+
+    // Access and modification times in nanoseconds since the epoch.
+    virtual bool GetTimes(const std::string& path, std::int64_t& accessed, std::int64_t& modified);
+    virtual bool SetTimes(const std::string& path, std::int64_t accessed, std::int64_t modified);
+
+protected:
+    // The clock and file access of the copies; tests may give a faster clock.
+    virtual CopyFileAccess& CopyAccess();
+};
+
+TStudyFileOps& SystemStudyFileOps();
+
+// A set of files replaced together, so that a study's folder never shows a half-written study:
+// each new file is first staged complete under a temporary name beside its target, then Commit
+// renames the staged files into place in the order they were staged (the study file last). Any
+// file a staged one replaces is first given a second name (a hard link): the backup name when
+// backups are kept, else a private undo name. If a rename fails, every target already replaced
+// gets its old file back, targets that were new are removed, and the staged files go; the
+// originals were never moved away before that. A kill at any point leaves every original under
+// its own name or its second name, and nothing half-written under a target's name.
+//
+// When `studyFile` is staged and the study file already exists, Commit first removes it (it keeps
+// its second name), so that an old study file never names new signal files: between the first
+// and the last rename the folder holds no study file of that name at all.
+class TStudyFileSet
+{
+public:
+    TStudyFileSet(TStudyFileOps& files, bool keepBackups);
+    // Removes staged files that were not committed, and undo names after a commit.
+    ~TStudyFileSet();
+    TStudyFileSet(const TStudyFileSet&) = delete;
+    TStudyFileSet& operator=(const TStudyFileSet&) = delete;
+
+    // The temporary name a file for `target` is staged under.
+    static std::string StagingName(const std::string& target);
+
+    // Copies `source` to the staging name of `target` (see TStudyFileOps::Copy); true when the
+    // complete copy is staged. `cancelled` tells whether the progress routine cancelled.
+    bool StageCopy(const std::string& source, const std::string& target, TCopyProgressRoutine progress, void* context,
+        bool* cancelled, std::span<const std::uint8_t> head = {}, std::int64_t limit = -1);
+    bool StageBytes(const std::string& target, std::span<const std::uint8_t> bytes);
+    // The staged file of `target` (to rewrite its head before it takes the name); empty when none.
+    std::string Staged(const std::string& target) const;
+    bool IsStaged(const std::string& target) const { return !Staged(target).empty(); }
+    // Drops a staged file (it never takes its name).
+    void Unstage(const std::string& target);
+
+    // An action to run once the set is committed (an in-place rewrite of a file the set does not
+    // replace, re-opening a copy); dropped when the commit fails.
+    void AfterCommit(std::function<void()> action) { m_afterCommit.push_back(std::move(action)); }
+
+    // Renames every staged file into place; `studyFile` (when staged) goes last, then the actions
+    // run in the order given. False after a failure, with the folder rolled back as described
+    // above.
+    bool Commit(const std::string& studyFile);
+    // Removes every staged file.
+    void Discard();
+
+    TStudyFileOps& Files() { return m_files; }
+
+private:
+    struct Entry
+    {
+        std::string Target;
+        std::string Staged;
+        std::string Alias; // the second name of the replaced file; empty when none
+        bool Existed = false;
+        bool Placed = false;
+    };
+
+    void rollBack();
+    std::string aliasName(const std::string& target) const;
+
+    TStudyFileOps& m_files;
+    bool m_keepBackups;
+    bool m_committed = false;
+    std::vector<Entry> m_entries;
+    std::vector<std::function<void()>> m_afterCommit;
+};

@@ -1,0 +1,90 @@
+#include "study/research/studyopen.h"
+
+#include <cstdint>
+#include <vector>
+
+#include "foundation/datapaths.h"
+#include "foundation/fileutils.h"
+#include "platform/core/fileio.h"
+#include "study/research/research.h"
+#include "study/research/studynames.h"
+
+namespace {
+
+// A study file is read whole; far above any real one (the beats of a week are some 60 MB).
+constexpr std::size_t kMaxStudyFileSize = std::size_t { 1 } << 31;
+
+// The file of `path` with `extension` as it lies on disk, else the plain name.
+std::string companion(const std::string& path, std::string_view extension)
+{
+    std::string found = FindStudyCompanion(path, extension);
+    return found.empty() ? ChangeFileExt(path, extension) : found;
+}
+
+} // namespace
+
+std::int32_t SignalOpenError(std::uint32_t status)
+{
+    switch (status) {
+    case 0:
+        return StudyOk;
+    case 1:
+    case 2:
+        return StudyErrorSection;
+    case 5:
+        return StudyErrorMapping;
+    default:
+        // 3 no usable samples, 4 unsupported layout, and any failure code of the conversion hook:
+        // a study without its signal must not count as open.
+        return StudyErrorFormat;
+    }
+}
+
+void LoadFromFile(TResearch& study, const std::string& path, bool* needsSave, const std::string& pfmPath)
+{
+    if (study.Loaded)
+        study.Clear();
+
+    const std::string rsh = companion(path, ".rsh");
+    std::vector<std::uint8_t> bytes;
+    if (!core::ReadWholeFile(rsh, kMaxStudyFileSize, bytes)) {
+        study.LastError = StudyErrorOpen;
+        return;
+    }
+    core::ByteReader in(bytes);
+    study.LastError = study.ReadStudyFile(in, needsSave, pfmPath, companion(rsh, ".ad"));
+    if (study.LastError != StudyOk)
+        return;
+
+    study.FileName = ChangeFileExt(rsh, "");
+    if ((study.Kind & StudyKindEcg) != 0) {
+        study.Signal->Open(companion(rsh, ".ecg"));
+        study.LastError = SignalOpenError(study.Signal->Status);
+        if (study.LastError == StudyOk) {
+            SYSTEMTIME start;
+            const bool valid = core::DateTimeToSystemTime(study.StartTime, start);
+            study.Signal->SetStartTime(valid ? &start : nullptr);
+        }
+        study.Loaded = study.LastError == StudyOk;
+        if (!study.Loaded) {
+            study.Clear();
+            return;
+        }
+        study.SetSignalFilter(study.SignalFlags);
+        TRecognize& results = *study.Results;
+        // Beats dropped because they reach outside the signal change the study as much as stale
+        // results do: either way the file no longer holds what is shown.
+        results.TrimToSignal();
+        if (needsSave != nullptr && (results.StQuantsDirty || results.StEpisodesDirty || results.QtDirty))
+            *needsSave = true;
+        results.AnalyzeSt();
+        results.AnalyzeQt();
+    }
+    if ((study.Kind & StudyKindBp) != 0)
+        study.Loaded = true;
+}
+
+void LoadFromFile(TResearch& study, const std::string& path, bool* needsSave)
+{
+    LoadFromFile(study, path, needsSave, CommonDataFileName(".pfm", false));
+}

@@ -1,0 +1,301 @@
+#include "study/research/studysave.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "foundation/appsettings.h"
+#include "foundation/fileprogress.h"
+#include "foundation/fileutils.h"
+#include "foundation/profile.h"
+#include "platform/core/bytes.h"
+#include "study/research/research.h"
+#include "study/research/studyfileops.h"
+#include "study/research/studynames.h"
+
+namespace {
+
+std::string companion(const std::string& path, std::string_view extension)
+{
+    std::string found = FindStudyCompanion(path, extension);
+    return found.empty() ? ChangeFileExt(path, extension) : found;
+}
+
+// The signal store's own view of a mapped signal, kept to re-open it if its copy will not open.
+struct SignalLayout
+{
+    std::string Path;
+    bool Prefixed = true;
+    std::int32_t Channels = 0;
+    std::int32_t AuxChannels = 0;
+    std::int32_t AdcBits = 10;
+};
+
+void reopenSignal(TResearch& study, const std::string& ecg, const SignalLayout& before, bool wasFiltered)
+{
+    TEcgSource& signal = *study.Signal;
+    signal.Close();
+    bool open = signal.Open(ecg);
+    if (!open) {
+        // The saved files are complete; the study goes on with the signal it had.
+        open = before.Prefixed
+            ? signal.Open(before.Path)
+            : signal.OpenRaw(before.Path, before.Channels, before.AuxChannels > 0, 0, before.AdcBits);
+    }
+    if (open) {
+        SYSTEMTIME start;
+        const bool valid = core::DateTimeToSystemTime(study.StartTime, start);
+        signal.SetStartTime(valid ? &start : nullptr);
+        if (wasFiltered)
+            study.SetSignalFilter(study.SignalFlags | 1);
+    }
+}
+
+// Copies the signal into the set. 0, StudyErrorSection or StudyCancelled.
+std::int32_t stageSignal(TResearch& study, TStudyFileSet& set, const std::string& source, const std::string& ecg,
+    const PrefixSignalValues& values, const PrefixSettings& prefix)
+{
+    TEcgSource& signal = *study.Signal;
+    bool cancelled = false;
+    bool copied = false;
+    void* context = FileOperationContext(FileOperationSave);
+    if (signal.DataOffset != 0) {
+        copied = set.StageCopy(source, ecg, study.Callbacks->ProgressRoutine, context, &cancelled);
+    } else {
+        // A headerless recording opened raw: its samples, read from the file itself (never from
+        // the aligned view), behind a prefix of 1024 zeros that the rewrite then fills.
+        const std::vector<std::uint8_t> head(formats::StudyFilePrefixSize, 0);
+        copied
+            = set.StageCopy(source, ecg, study.Callbacks->ProgressRoutine, context, &cancelled, head, signal.DataSize);
+    }
+    if (!copied)
+        return cancelled ? StudyCancelled : StudyErrorSection;
+    const std::string staged = set.Staged(ecg);
+    set.Files().ClearReadOnly(staged);
+    RewritePrefix(study, staged, &values, prefix, set.Files());
+    return StudyOk;
+}
+
+// The prefix values of the signal's source: only what the conversion changed is given.
+PrefixSignalValues signalPrefixValues(const TEcgSource& signal, const std::string& source, TStudyFileOps& files)
+{
+    PrefixSignalValues values;
+    ReadPrefixValues(source, values, files);
+    values.RateGiven = values.RateGiven && (signal.TempFlags & 2) != 0;
+    values.ChannelsGiven = values.ChannelsGiven && (signal.TempFlags & 1) != 0;
+    values.AuxGiven = values.AuxGiven && (signal.TempFlags & 1) != 0;
+    values.AdcBitsGiven = false;
+    values.StartGiven = false;
+    return values;
+}
+
+} // namespace
+
+TStudySaveEnv MakeStudySaveEnv(const TAppSettings& settings, const TDefaults& defaults)
+{
+    TStudySaveEnv env;
+    env.DataPath = settings.DataPath;
+    env.BackupCopy = settings.BackupCopy;
+    env.Prefix.BpSignal = defaults.BpSignal;
+    env.Prefix.BpIndicate = defaults.BpIndicate;
+    return env;
+}
+
+TStudySaveEnv ProgramStudySaveEnv()
+{
+    return MakeStudySaveEnv(AppSettings(), Defaults());
+}
+
+bool CopyCompanionFile(const TResearch& study, TStudyFileSet& set, const std::string& source, const std::string& target,
+    std::string_view extension, bool rewritePrefix, const PrefixSettings& prefix)
+{
+    TStudyFileOps& files = set.Files();
+    const std::string src = companion(source, extension);
+    const std::string dst = ChangeFileExt(target, extension);
+    if (!files.Exists(src))
+        return false;
+    if (files.SameFile(src, dst)) {
+        if (rewritePrefix)
+            set.AfterCommit([&study, &files, dst, prefix] {
+                PrefixSignalValues values;
+                ReadPrefixValues(dst, values, files);
+                RewritePrefix(study, dst, &values, prefix, files);
+            });
+        return true;
+    }
+    if (!set.StageCopy(src, dst, nullptr, nullptr, nullptr))
+        return false;
+    const std::string staged = set.Staged(dst);
+    files.ClearReadOnly(staged);
+    if (rewritePrefix) {
+        // A companion keeps its own rate, channel counts and ADC bits.
+        PrefixSignalValues values;
+        ReadPrefixValues(src, values, files);
+        RewritePrefix(study, staged, &values, prefix, files);
+    }
+    return true;
+}
+
+void Save(TResearch& study, bool recompute, bool keepModifiedTime, const TStudySaveEnv& env)
+{
+    if (!study.Loaded) {
+        study.LastError = StudyOk;
+        return;
+    }
+    study.LastError = StudyErrorCreate;
+    TStudyFileOps& files = env.Files != nullptr ? *env.Files : SystemStudyFileOps();
+    if (study.FileName.empty())
+        study.FileName = env.DataPath + MakeStudyName(*study.Patient, study.StartTime);
+    const std::string base = study.FileName;
+    const std::string rsh = ChangeFileExt(base, ".rsh");
+    const bool hasEcg = (study.Kind & StudyKindEcg) != 0;
+    const bool hasBp = (study.Kind & StudyKindBp) != 0;
+
+    if (hasEcg && recompute) {
+        if (study.Results->StQuantsDirty || study.Results->StEpisodesDirty)
+            study.Results->AnalyzeSt();
+        if (study.Results->QtDirty)
+            study.Results->AnalyzeQt();
+    }
+    const TDateTime modifiedBefore = study.ModifiedTime;
+    if (!keepModifiedTime)
+        study.ModifiedTime = core::Now();
+    const auto fail = [&](std::int32_t error) {
+        study.ModifiedTime = modifiedBefore;
+        study.LastError = error;
+    };
+
+    // The whole study file in memory first: a section that cannot be written touches no file.
+    std::vector<std::uint8_t> bytes;
+    core::ByteWriter out(bytes);
+    if (!study.WriteStudyFile(out, true)) {
+        fail(StudyErrorSection);
+        return;
+    }
+    TStudyFileSet set(files, env.BackupCopy);
+    if (!set.StageBytes(rsh, bytes)) {
+        fail(StudyErrorCreate);
+        return;
+    }
+
+    // The signal.
+    std::string companionSource;
+    std::string ecg;
+    SignalLayout layout;
+    const bool wasFiltered = study.Signal->Filtered;
+    if (hasEcg) {
+        TEcgSource& signal = *study.Signal;
+        const std::string source = signal.TempFlags != 0 ? signal.SourceFileName : signal.FileName;
+        ecg = ChangeFileExt(base, ".ecg");
+        const PrefixSignalValues values = signalPrefixValues(signal, source, files);
+        if (files.SameFile(source, ecg)) {
+            set.AfterCommit([&study, &files, ecg, values, prefix = env.Prefix] {
+                RewritePrefix(study, ecg, &values, prefix, files);
+            });
+            ecg.clear(); // nothing to re-open
+        } else {
+            const std::int32_t error = stageSignal(study, set, source, ecg, values, env.Prefix);
+            if (error != StudyOk) {
+                fail(error);
+                return;
+            }
+            layout = { signal.FileName, signal.DataOffset != 0, signal.Channels, signal.AuxChannels, signal.AdcBits };
+        }
+        CopyCompanionFile(study, set, source, base, ".reo", true, env.Prefix);
+        CopyCompanionFile(study, set, source, base, ".rsp", true, env.Prefix);
+        CopyCompanionFile(study, set, source, base, ".scr", false, env.Prefix);
+        companionSource = source;
+    }
+
+    // The blood-pressure signal.
+    std::string ad;
+    if (hasBp && !study.Pressure->SignalFileName().empty()) {
+        const std::string source = study.Pressure->SignalFileName();
+        const std::string target = ChangeFileExt(base, ".ad");
+        PrefixSignalValues values;
+        ReadPrefixValues(source, values, files);
+        if (files.SameFile(source, target)) {
+            set.AfterCommit([&study, &files, target, values, prefix = env.Prefix] {
+                RewritePrefix(study, target, &values, prefix, files);
+            });
+        } else {
+            // A study file whose BP signal is missing is half a study: the save stops here.
+            if (!set.StageCopy(source, target, nullptr, nullptr, nullptr)) {
+                fail(StudyErrorSection);
+                return;
+            }
+            const std::string staged = set.Staged(target);
+            files.ClearReadOnly(staged);
+            RewritePrefix(study, staged, &values, env.Prefix, files);
+            ad = target;
+        }
+        companionSource = source;
+    }
+
+    if (!companionSource.empty()) {
+        CopyCompanionFile(study, set, companionSource, base, ".acc", true, env.Prefix);
+        for (const std::string_view extension : { ".wav", ".wv\xD1\x81", ".rshx", ".oxi" })
+            CopyCompanionFile(study, set, companionSource, base, extension, false, env.Prefix);
+    }
+
+    if (!set.Commit(rsh)) {
+        fail(StudyErrorSection);
+        return;
+    }
+
+    // From here on the study works on its own copies.
+    bool onCopies = true;
+    if (!ecg.empty()) {
+        reopenSignal(study, ecg, layout, wasFiltered);
+        onCopies = study.Signal->FileName == ecg;
+    }
+    if (!ad.empty())
+        study.Pressure->SetSignalFile(ad);
+    study.Results->Journal.MergeUndoIntoStored();
+    study.Results->Journal.ClearEditJournal();
+    study.LastError = StudyOk;
+
+    // The temporary files of an import go once the study has its copies; only a file that the
+    // importer marked, never a name that merely holds the marker.
+    if (onCopies && !companionSource.empty() && companionSource.find(TResearch::TemporaryMarker) != std::string::npos
+        && study.IsTemporaryFile(companionSource)) {
+        const std::string mask = ChangeFileExt(companionSource, "");
+        const std::size_t slash = mask.find_last_of('/');
+        const std::string name = slash == std::string::npos ? mask : mask.substr(slash + 1);
+        if (mask != base && !name.empty() && name.find_first_of("*?") == std::string::npos)
+            DeleteFilesByMask(mask, "");
+    }
+}
+
+void RewriteStudyFile(TResearch& study, const TStudySaveEnv& env)
+{
+    if (!study.Loaded || study.FileName.empty())
+        return;
+    TStudyFileOps& files = env.Files != nullptr ? *env.Files : SystemStudyFileOps();
+    const std::string rsh = ChangeFileExt(study.FileName, ".rsh");
+    std::int64_t accessed = 0, modified = 0;
+    if (!files.Exists(rsh) || !files.GetTimes(rsh, accessed, modified))
+        return;
+    std::vector<std::uint8_t> bytes;
+    core::ByteWriter out(bytes);
+    // A study file that cannot be written whole is not written at all.
+    if (!study.WriteStudyFile(out, true))
+        return;
+    TStudyFileSet set(files, env.BackupCopy);
+    if (!set.StageBytes(rsh, bytes))
+        return;
+    // The rename keeps the times given to the staged file.
+    files.SetTimes(TStudyFileSet::StagingName(rsh), accessed, modified);
+    if (!set.Commit(rsh))
+        return;
+    study.Results->Journal.MergeUndoIntoStored();
+    study.Results->Journal.ClearEditJournal();
+}
+
+bool DefaultFileExists(const TResearch& study, const TStudySaveEnv& env)
+{
+    if (!study.FileName.empty())
+        return false;
+    TStudyFileOps& files = env.Files != nullptr ? *env.Files : SystemStudyFileOps();
+    return files.Exists(env.DataPath + MakeStudyName(*study.Patient, study.StartTime) + ".rsh");
+}

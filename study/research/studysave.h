@@ -1,0 +1,76 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "study/research/prefixrewrite.h"
+
+class TResearch;
+class TStudyFileOps;
+class TStudyFileSet;
+struct TAppSettings;
+struct TDefaults;
+
+// Saving the open study as a complete set of files in the data folder: the study file ".rsh", the
+// signal file ".ecg", the BP signal file ".ad" and the companions (".reo", ".rsp", ".scr", ".acc",
+// ".wav", ".wvс", ".rshx", ".oxi").
+//
+// A patient's study is never lost or left half-written:
+// - every file that comes from elsewhere is copied under a temporary name beside its target and
+//   given its new prefix there; the ".rsh" is written under a temporary name too; then all are
+//   renamed into place, the ".rsh" last (TStudyFileSet), so a ".rsh" in the folder always names a
+//   complete signal;
+// - a replaced file is kept by a second name (a hard link, or a copy), never moved away first;
+//   with "BackupCopy" on that name is its backup ("x.~ecg") and stays;
+// - a failed or cancelled copy, or a failed rename, leaves the folder as it was before the save.
+// The in-place rewrite of the 1024-byte prefix of files already in place (a second save) writes
+// the 1024 bytes over the file as they are, after the ".rsh" took its name.
+
+// What the savers take from the settings, and the file-operation seam.
+struct TStudySaveEnv
+{
+    std::string DataPath; // the data folder, with its trailing '/'
+    bool BackupCopy = false; // keep the replaced files under their backup names
+    PrefixSettings Prefix;
+    TStudyFileOps* Files = nullptr; // null: the real file system
+};
+
+TStudySaveEnv MakeStudySaveEnv(const TAppSettings& settings, const TDefaults& defaults);
+// From AppSettings() and Defaults().
+TStudySaveEnv ProgramStudySaveEnv();
+
+// Saves the study; the result is in study.LastError:
+//    0  saved (also when the study is not loaded: nothing is written)
+//   -5  the ".rsh" cannot be created in the data folder
+//   -4  a section cannot be written, or the signal or BP signal file cannot be copied or renamed
+//  -99  the user cancelled the signal copy
+// An empty FileName becomes the data folder followed by the study's default name. With ECG and
+// `recompute`, stale ST and QT results are rebuilt first; unless `keepModifiedTime`, ModifiedTime
+// becomes now. The first save copies the signal (prefixed files through the copy with progress,
+// reporting to study.Callbacks->ProgressRoutine with operation 0; a headerless signal gets 1024
+// zero bytes in front), rewrites the copies' prefixes, then works on the copies (the signal and
+// the BP part re-opened from them, the baseline-aligned view switched on again when it was on),
+// and deletes the files of a marked temporary "Remove_Me" source. Later saves rewrite the ".rsh"
+// and the prefixes in place. After a successful save the undo journal belongs to the stored one.
+// After any failure the study in memory is as it was (FileName set by this save stays) and
+// should still be taken for modified.
+void Save(TResearch& study, bool recompute, bool keepModifiedTime, const TStudySaveEnv& env);
+
+// Rewrites the ".rsh" of a loaded study that has a FileName, keeping its access and modification
+// times (Linux has no settable creation time); no signal or companion file is touched and nothing
+// is recomputed. Nothing happens when the ".rsh" is not there, and a failure leaves the old file
+// as it was.
+void RewriteStudyFile(TResearch& study, const TStudySaveEnv& env);
+
+// True only when FileName is empty and the data folder already holds the ".rsh" of the study's
+// default name.
+bool DefaultFileExists(const TResearch& study, const TStudySaveEnv& env);
+
+// Brings the companion `extension` of `source` to the same extension of `target` through `set`:
+// false when the source file is missing (found also under another letter case). When both name
+// the same file, its prefix is rewritten in place once the set is committed (when
+// `rewritePrefix`, with the file's own values). Otherwise the copy is staged in the set and, when
+// `rewritePrefix`, given the study's prefix with the source's own rate, channels and ADC bits;
+// false when the copy failed.
+bool CopyCompanionFile(const TResearch& study, TStudyFileSet& set, const std::string& source, const std::string& target,
+    std::string_view extension, bool rewritePrefix, const PrefixSettings& prefix);

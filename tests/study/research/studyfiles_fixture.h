@@ -1,0 +1,153 @@
+#pragma once
+
+// Builders for the tests of opening and saving studies: a recording made by the signal-file
+// writer from a synthetic ECG, a study opened on it as an import leaves it, and byte snapshots of
+// a folder.
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "../recognize/recognize_fixture.h"
+#include "platform/core/datetime.h"
+#include "study/research/research.h"
+#include "study/research/studyfileops.h"
+#include "study/signal/ecgcreator.h"
+#include "support/scratchfolder.h"
+#include "support/synthetic_ecg.h"
+
+namespace studyfilestest {
+
+using Bytes = std::vector<std::uint8_t>;
+
+inline const TDateTime kStart = core::EncodeDateTime(2024, 3, 5, 9, 15, 0, 0);
+
+inline Bytes ReadAll(const std::string& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void WriteAll(const std::string& p, const Bytes& bytes)
+{
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A prefixed signal file of `leads` leads written by TEcgCreator from a synthetic ECG.
+inline void WriteRecording(const std::string& path, int leads, std::int64_t frames, std::uint32_t seed = 1)
+{
+    testsupport::SyntheticOptions o;
+    o.Frames = frames;
+    o.Leads = leads;
+    o.AdcBits = 12;
+    o.Seed = seed;
+    const testsupport::SyntheticEcg ecg = testsupport::MakeSyntheticEcg(o);
+    TEcgCreatorParams p;
+    p.Surname = "Запись";
+    p.Channels = ecg.Channels;
+    p.SampleFormat = EcgFormatInt16;
+    p.SourceBits = 12;
+    p.OutputBits = 12;
+    p.SourceRate = 250;
+    p.StartTime = { 2024, 3, 2, 5, 9, 15, 0, 0 };
+    TEcgCreator creator(path, p);
+    ASSERT_TRUE(creator.IsOpen());
+    const auto* data = reinterpret_cast<const std::uint8_t*>(ecg.Samples.data());
+    creator.AppendSamples(std::span<const std::uint8_t>(data, ecg.Samples.size() * 2));
+}
+
+// Every regular file of a folder (hidden ones too) with its bytes.
+inline std::map<std::string, Bytes> Snapshot(const std::string& folder)
+{
+    std::map<std::string, Bytes> files;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+        if (entry.is_regular_file())
+            files[entry.path().filename().string()] = ReadAll(entry.path().string());
+    return files;
+}
+
+inline std::vector<std::string> Names(const std::map<std::string, Bytes>& files)
+{
+    std::vector<std::string> names;
+    for (const auto& [name, bytes] : files)
+        names.push_back(name);
+    return names;
+}
+
+// A file-operation seam that fails one chosen step of the operations that change files, or
+// "kills" the process there: that step and every later one do nothing. Steps count from 1; 0 never
+// fails. The copy clock runs 1 s per reading so that the progress routine is called.
+class FaultyFileOps : public TStudyFileOps
+{
+public:
+    int FailAt = 0;
+    bool Kill = false;
+    int Steps = 0;
+
+    bool Copy(const std::string& source, const std::string& target, TCopyProgressRoutine progress, void* context,
+        bool* cancelled, std::span<const std::uint8_t> head, std::int64_t limit) override
+    {
+        return step() && TStudyFileOps::Copy(source, target, progress, context, cancelled, head, limit);
+    }
+    bool WriteFile(const std::string& path, std::span<const std::uint8_t> bytes) override
+    {
+        return step() && TStudyFileOps::WriteFile(path, bytes);
+    }
+    bool WriteHead(const std::string& path, std::span<const std::uint8_t> bytes) override
+    {
+        return step() && TStudyFileOps::WriteHead(path, bytes);
+    }
+    bool Link(const std::string& existing, const std::string& alias) override
+    {
+        return step() && TStudyFileOps::Link(existing, alias);
+    }
+    bool Rename(const std::string& from, const std::string& to) override
+    {
+        return step() && TStudyFileOps::Rename(from, to);
+    }
+    bool Remove(const std::string& path) override { return step() && TStudyFileOps::Remove(path); }
+    bool SetTimes(const std::string& path, std::int64_t accessed, std::int64_t modified) override
+    {
+        return step() && TStudyFileOps::SetTimes(path, accessed, modified);
+    }
+
+protected:
+    CopyFileAccess& CopyAccess() override
+    {
+        m_clock.Inner = &TStudyFileOps::CopyAccess();
+        return m_clock;
+    }
+
+private:
+    struct FastClock final : CopyFileAccess
+    {
+        CopyFileAccess* Inner = nullptr;
+        std::uint64_t Now = 0;
+        std::unique_ptr<CopySource> openSource(const std::string& path) override { return Inner->openSource(path); }
+        std::unique_ptr<CopyTarget> createTarget(const std::string& path) override { return Inner->createTarget(path); }
+        std::uint64_t tickMs() override { return Now += 1000; }
+    };
+
+    bool step()
+    {
+        ++Steps;
+        if (FailAt == 0)
+            return true;
+        if (Steps == FailAt || (Kill && Steps > FailAt))
+            return false;
+        return true;
+    }
+
+    FastClock m_clock;
+};
+
+} // namespace studyfilestest

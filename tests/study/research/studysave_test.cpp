@@ -1,0 +1,394 @@
+#include "study/research/studysave.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "formats/studyfileprefix.h"
+#include "study/research/research.h"
+#include "study/research/studynames.h"
+#include "study/research/studyopen.h"
+#include "studyfiles_fixture.h"
+
+namespace {
+
+using studyfilestest::Bytes;
+using studyfilestest::FaultyFileOps;
+using studyfilestest::kStart;
+using studyfilestest::ReadAll;
+using studyfilestest::Snapshot;
+
+constexpr std::int64_t kFrames = 250 * 40;
+
+std::uint32_t g_progressCalls = 0;
+std::uint32_t cancelAtOnce(std::int64_t, std::int64_t, std::int64_t, std::int64_t, std::uint32_t, std::uint32_t,
+    const void*, const void*, void*)
+{
+    ++g_progressCalls;
+    return kCopyProgressCancel;
+}
+
+formats::TStudyFilePrefix prefixOf(const std::string& path)
+{
+    return formats::TStudyFilePrefix::FromBytes(ReadAll(path));
+}
+
+ino_t inodeOf(const std::string& path)
+{
+    struct stat st
+    {
+    };
+    return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+class StudySaveTest : public ScratchFolderTest
+{
+protected:
+    void SetUp() override
+    {
+        ScratchFolderTest::SetUp();
+        std::filesystem::create_directories(path("data"));
+        std::filesystem::create_directories(path("import"));
+        env.Settings.DataPath = path("data") + "/";
+        saveEnv = MakeStudySaveEnv(env.Settings, env.Defaults);
+    }
+
+    TResearch& fresh()
+    {
+        m_studies.push_back(std::make_unique<TResearch>(env.Defaults, env.Settings, nullptr));
+        return *m_studies.back();
+    }
+
+    // A recording as an import leaves it: "<import>/<name>.ecg" with a ".reo" (one channel,
+    // prefixed) and a ".wav", and a study opened on it.
+    TResearch& importedStudy(const std::string& name = "rec", const std::string& surname = "Петров Пётр Ильич")
+    {
+        source = path("import/" + name);
+        studyfilestest::WriteRecording(source + ".ecg", 3, kFrames);
+        studyfilestest::WriteRecording(source + ".reo", 1, 500, 7);
+        studyfilestest::WriteAll(source + ".wav", Bytes(3000, 0x5A));
+        TResearch& s = fresh();
+        EXPECT_TRUE(s.Signal->Open(source + ".ecg"));
+        s.Kind = StudyKindChest;
+        s.SetStartTime(kStart);
+        s.Patient->SetName(surname);
+        s.Patient->SetSex(1);
+        s.Loaded = true;
+        return s;
+    }
+
+    std::string dataFile(const TResearch& s, const char* extension) const
+    {
+        return ChangeFileExt(s.FileName, extension);
+    }
+
+    void expectOpens(const std::string& file, const std::string& surname)
+    {
+        TResearch& other = fresh();
+        LoadFromFile(other, file, nullptr, "");
+        EXPECT_EQ(other.LastError, 0);
+        EXPECT_TRUE(other.Loaded);
+        EXPECT_EQ(other.Patient->GetSurname(), surname);
+        EXPECT_EQ(other.Signal->SampleCount, kFrames);
+    }
+
+    recognizetest::Environment env;
+    TStudySaveEnv saveEnv;
+    std::string source;
+
+private:
+    std::vector<std::unique_ptr<TResearch>> m_studies;
+};
+
+TEST_F(StudySaveTest, FirstSaveCopiesIntoTheDataFolderAndRewritesThePrefixes)
+{
+    TResearch& s = importedStudy();
+    const Bytes sourceEcg = ReadAll(source + ".ecg");
+    ASSERT_FALSE(DefaultFileExists(s, saveEnv));
+    Save(s, true, false, saveEnv);
+    ASSERT_EQ(s.LastError, 0);
+    EXPECT_EQ(s.FileName, path("data") + "/" + MakeStudyName(*s.Patient, kStart));
+    EXPECT_GT(s.ModifiedTime, 0);
+
+    const std::string ecg = dataFile(s, ".ecg");
+    const Bytes copy = ReadAll(ecg);
+    ASSERT_EQ(copy.size(), sourceEcg.size());
+    EXPECT_TRUE(std::equal(copy.begin() + 1024, copy.end(), sourceEcg.begin() + 1024)) << "samples differ";
+    const auto p = prefixOf(ecg);
+    EXPECT_EQ(p.Text(formats::prefixfield::Surname), "Петров");
+    EXPECT_EQ(p.Text(formats::prefixfield::FirstName), "Пётр");
+    EXPECT_EQ(p.RawText({ 17, 12 }), " 250   3   0");
+    EXPECT_EQ(p.Text(formats::prefixfield::LeadsText), "Отведений-3,разрядов-12");
+    EXPECT_EQ(p.Text(formats::prefixfield::ChannelSet), "ЭКГ (Груд)");
+    // The source itself is left alone.
+    EXPECT_EQ(ReadAll(source + ".ecg"), sourceEcg);
+
+    // A companion keeps its own channel count; a file without prefix is copied as it is.
+    const auto reo = prefixOf(dataFile(s, ".reo"));
+    EXPECT_EQ(reo.Text(formats::prefixfield::Surname), "Петров");
+    EXPECT_EQ(reo.RawText(formats::prefixfield::Channels), "   1");
+    EXPECT_EQ(ReadAll(dataFile(s, ".wav")), ReadAll(source + ".wav"));
+
+    // The study now works on its copy; the folder holds the study's files and nothing else.
+    EXPECT_EQ(s.Signal->FileName, ecg);
+    const std::string name = MakeStudyName(*s.Patient, kStart);
+    EXPECT_EQ(studyfilestest::Names(Snapshot(path("data"))),
+        (std::vector<std::string> { name + ".ecg", name + ".reo", name + ".rsh", name + ".wav" }));
+    EXPECT_FALSE(DefaultFileExists(s, saveEnv)); // it has its FileName now
+    expectOpens(dataFile(s, ".rsh"), "Петров");
+}
+
+TEST_F(StudySaveTest, SecondSaveRewritesInPlaceAndKeepsBackups)
+{
+    TResearch& s = importedStudy();
+    Save(s, true, false, saveEnv);
+    ASSERT_EQ(s.LastError, 0);
+    const std::string ecg = dataFile(s, ".ecg");
+    const std::string rsh = dataFile(s, ".rsh");
+    const ino_t ecgInode = inodeOf(ecg);
+    const Bytes oldRsh = ReadAll(rsh);
+    const Bytes oldEcg = ReadAll(ecg);
+    const Bytes oldSamples(oldEcg.begin() + 1024, oldEcg.end());
+
+    saveEnv.BackupCopy = true;
+    s.Patient->SetName("Сидоров Пётр Ильич");
+    Save(s, true, false, saveEnv);
+    ASSERT_EQ(s.LastError, 0);
+    // No copy: the signal file is the same file with a new prefix and the same samples.
+    EXPECT_EQ(inodeOf(ecg), ecgInode);
+    EXPECT_EQ(prefixOf(ecg).Text(formats::prefixfield::Surname), "Сидоров");
+    EXPECT_EQ(prefixOf(dataFile(s, ".reo")).Text(formats::prefixfield::Surname), "Сидоров");
+    const Bytes now = ReadAll(ecg);
+    EXPECT_TRUE(std::equal(now.begin() + 1024, now.end(), oldSamples.begin()));
+    // The replaced study file survives under its backup name; the signal was not replaced.
+    EXPECT_EQ(ReadAll(BackupFileName(rsh)), oldRsh);
+    EXPECT_FALSE(std::filesystem::exists(BackupFileName(ecg)));
+    expectOpens(rsh, "Сидоров");
+}
+
+TEST_F(StudySaveTest, SavingOverAnotherStudyKeepsItsFilesAsBackups)
+{
+    TResearch& first = importedStudy("one");
+    Save(first, true, false, saveEnv);
+    ASSERT_EQ(first.LastError, 0);
+    const Bytes oldRsh = ReadAll(dataFile(first, ".rsh"));
+    const Bytes oldEcg = ReadAll(dataFile(first, ".ecg"));
+
+    // A second recording of the same patient and start: the same default name.
+    TResearch& second = importedStudy("two");
+    studyfilestest::WriteRecording(source + ".ecg", 3, kFrames, 9);
+    second.Signal->Close();
+    ASSERT_TRUE(second.Signal->Open(source + ".ecg"));
+    ASSERT_TRUE(DefaultFileExists(second, saveEnv));
+    saveEnv.BackupCopy = true;
+    Save(second, true, false, saveEnv);
+    ASSERT_EQ(second.LastError, 0);
+    EXPECT_EQ(ReadAll(BackupFileName(dataFile(second, ".rsh"))), oldRsh);
+    EXPECT_EQ(ReadAll(BackupFileName(dataFile(second, ".ecg"))), oldEcg);
+    EXPECT_NE(ReadAll(dataFile(second, ".ecg")), oldEcg);
+}
+
+TEST_F(StudySaveTest, MarkedTemporaryFilesOfAnImportGoAfterTheSave)
+{
+    for (const bool marked : { true, false }) {
+        SCOPED_TRACE(marked);
+        TResearch& s = importedStudy(marked ? "Remove_Me1" : "Remove_Me2", marked ? "Один" : "Два");
+        if (marked)
+            s.MarkTemporaryFile(source + ".ecg");
+        Save(s, true, false, saveEnv);
+        ASSERT_EQ(s.LastError, 0);
+        EXPECT_EQ(std::filesystem::exists(source + ".ecg"), !marked);
+        EXPECT_EQ(std::filesystem::exists(source + ".reo"), !marked);
+        EXPECT_TRUE(std::filesystem::exists(dataFile(s, ".ecg")));
+        EXPECT_EQ(s.Signal->FileName, dataFile(s, ".ecg"));
+    }
+}
+
+TEST_F(StudySaveTest, HeadlessSignalIsSavedBehindAPrefix)
+{
+    const std::vector<std::uint8_t> raw = PatternBytes(2 * 3 * 5000, 3);
+    const std::string file = writeFile("import/raw.dat", raw);
+    TResearch& s = fresh();
+    ASSERT_TRUE(s.Signal->OpenRaw(file, 3, false, 0, 12));
+    s.Kind = StudyKindChest;
+    s.SetStartTime(kStart);
+    s.Patient->SetName("Орлов");
+    s.Loaded = true;
+    Save(s, true, false, saveEnv);
+    ASSERT_EQ(s.LastError, 0);
+    const Bytes saved = ReadAll(dataFile(s, ".ecg"));
+    ASSERT_EQ(saved.size(), raw.size() + 1024);
+    EXPECT_TRUE(std::equal(raw.begin(), raw.end(), saved.begin() + 1024));
+    EXPECT_EQ(prefixOf(dataFile(s, ".ecg")).Text(formats::prefixfield::LeadsText), "Отведений-3,разрядов-12");
+    EXPECT_EQ(s.Signal->FileName, dataFile(s, ".ecg"));
+    EXPECT_EQ(s.Signal->SampleCount, 5000);
+}
+
+TEST_F(StudySaveTest, NotLoadedWritesNothingAndUnwritableFolderFailsWithMinus5)
+{
+    TResearch& idle = fresh();
+    idle.LastError = -3;
+    Save(idle, true, false, saveEnv);
+    EXPECT_EQ(idle.LastError, 0);
+    EXPECT_TRUE(Snapshot(path("data")).empty());
+
+    TResearch& s = importedStudy();
+    writeFile("blocked", Bytes(1, 0));
+    saveEnv.DataPath = path("blocked") + "/"; // a file where the folder should be
+    Save(s, true, false, saveEnv);
+    EXPECT_EQ(s.LastError, -5);
+    EXPECT_EQ(s.Signal->FileName, source + ".ecg");
+}
+
+TEST_F(StudySaveTest, CancelledSignalCopyReportsMinus99AndLeavesTheOldStudy)
+{
+    // A study saved before, then overwritten by a new recording of the same name.
+    TResearch& first = importedStudy("one");
+    Save(first, true, false, saveEnv);
+    ASSERT_EQ(first.LastError, 0);
+    const auto before = Snapshot(path("data"));
+
+    TResearch& second = importedStudy("two");
+    second.SetProgressCallback(cancelAtOnce);
+    FaultyFileOps files;
+    saveEnv.Files = &files;
+    g_progressCalls = 0;
+    Save(second, true, false, saveEnv);
+    EXPECT_EQ(second.LastError, StudyCancelled);
+    EXPECT_GT(g_progressCalls, 0u);
+    EXPECT_EQ(Snapshot(path("data")), before);
+    EXPECT_EQ(second.Signal->FileName, source + ".ecg");
+    expectOpens(dataFile(first, ".rsh"), "Петров");
+}
+
+// Each step of a save that replaces a saved study fails in turn: the save reports a failure and
+// the folder holds the old study exactly as it was, openable.
+TEST_F(StudySaveTest, AFailureAtAnyStepLeavesTheOldStudyWhole)
+{
+    TResearch& first = importedStudy("one");
+    Save(first, true, false, saveEnv);
+    ASSERT_EQ(first.LastError, 0);
+    const auto before = Snapshot(path("data"));
+    const std::string rsh = dataFile(first, ".rsh");
+
+    // Count the steps of the save once.
+    TResearch& probe = importedStudy("two", "Петров Иван");
+    FaultyFileOps counting;
+    const std::string probeFolder = path("probe");
+    std::filesystem::create_directories(probeFolder);
+    TStudySaveEnv probeEnv = saveEnv;
+    probeEnv.DataPath = probeFolder + "/";
+    probeEnv.Files = &counting;
+    Save(probe, true, false, probeEnv);
+    ASSERT_EQ(probe.LastError, 0);
+    const int steps = counting.Steps;
+    ASSERT_GT(steps, 5);
+
+    for (const bool backups : { false, true }) {
+        for (int at = 1; at <= steps; ++at) {
+            SCOPED_TRACE(testing::Message() << "step " << at << (backups ? " with backups" : ""));
+            std::filesystem::remove_all(path("data"));
+            std::filesystem::create_directories(path("data"));
+            for (const auto& [name, bytes] : before)
+                studyfilestest::WriteAll(path("data/" + name), bytes);
+            TResearch& s = importedStudy("two");
+            FaultyFileOps files;
+            files.FailAt = at;
+            TStudySaveEnv failing = saveEnv;
+            failing.Files = &files;
+            failing.BackupCopy = backups;
+            Save(s, true, false, failing);
+            if (s.LastError == 0) {
+                // Steps that only finish a save already in place (an undo name not removed, a
+                // prefix not rewritten) do not fail it; the new study is complete.
+                expectOpens(rsh, "Петров");
+                continue;
+            }
+            EXPECT_EQ(s.Signal->FileName, source + ".ecg");
+            auto after = Snapshot(path("data"));
+            for (auto it = after.begin(); it != after.end();)
+                it = it->first.find(".~") != std::string::npos ? after.erase(it) : std::next(it);
+            EXPECT_EQ(after, before);
+            expectOpens(rsh, "Петров");
+        }
+    }
+}
+
+// A kill at any step of a first save leaves no study file, or one with its complete signal; a
+// kill during a second save leaves the old study file or the new one.
+TEST_F(StudySaveTest, AKillAtAnyStepLeavesNoHalfWrittenStudy)
+{
+    for (const bool second : { false, true }) {
+        for (int at = 1;; ++at) {
+            SCOPED_TRACE(testing::Message() << "step " << at << (second ? " of a second save" : ""));
+            std::filesystem::remove_all(path("data"));
+            std::filesystem::create_directories(path("data"));
+            TResearch& s = importedStudy("rec");
+            Bytes oldRsh;
+            if (second) {
+                Save(s, true, true, saveEnv);
+                ASSERT_EQ(s.LastError, 0);
+                oldRsh = ReadAll(dataFile(s, ".rsh"));
+                s.Patient->SetName("Сидоров");
+            }
+            FaultyFileOps files;
+            files.FailAt = at;
+            files.Kill = true;
+            TStudySaveEnv killing = saveEnv;
+            killing.Files = &files;
+            Save(s, true, true, killing);
+            const bool finished = files.Steps < at;
+
+            const std::string rsh = ChangeFileExt(s.FileName, ".rsh");
+            if (std::filesystem::exists(rsh)) {
+                const std::string surname = ReadAll(rsh) == oldRsh ? "Петров" : s.Patient->GetSurname();
+                expectOpens(rsh, surname);
+                const Bytes ecg = ReadAll(ChangeFileExt(s.FileName, ".ecg"));
+                EXPECT_EQ(ecg.size(), ReadAll(source + ".ecg").size());
+            } else {
+                EXPECT_FALSE(second) << "a second save never takes the study file away";
+            }
+            if (finished)
+                break;
+        }
+    }
+}
+
+TEST_F(StudySaveTest, RewriteStudyFileKeepsTheFileTimes)
+{
+    TResearch& s = importedStudy();
+    Save(s, true, false, saveEnv);
+    ASSERT_EQ(s.LastError, 0);
+    const std::string rsh = dataFile(s, ".rsh");
+    std::int64_t accessed = 0, modified = 0;
+    TStudyFileOps& files = SystemStudyFileOps();
+    ASSERT_TRUE(files.SetTimes(rsh, 1'600'000'000'000'000'000, 1'600'000'123'000'000'000));
+    s.ExportTime = kStart + 5;
+    RewriteStudyFile(s, saveEnv);
+    ASSERT_TRUE(files.GetTimes(rsh, accessed, modified));
+    EXPECT_EQ(modified, 1'600'000'123'000'000'000);
+    EXPECT_EQ(accessed, 1'600'000'000'000'000'000);
+    TResearch& other = fresh();
+    LoadFromFile(other, rsh, nullptr, "");
+    ASSERT_EQ(other.LastError, 0);
+    EXPECT_EQ(other.ExportTime, kStart + 5);
+
+    // A failed rewrite leaves the old file as it was.
+    const Bytes before = ReadAll(rsh);
+    s.ExportTime = kStart + 6;
+    FaultyFileOps failing;
+    failing.FailAt = 4; // the rename into place
+    TStudySaveEnv failingEnv = saveEnv;
+    failingEnv.Files = &failing;
+    RewriteStudyFile(s, failingEnv);
+    EXPECT_EQ(ReadAll(rsh), before);
+    EXPECT_EQ(studyfilestest::Names(Snapshot(path("data"))).size(), 4u);
+}
+
+} // namespace
