@@ -1,0 +1,451 @@
+#include "outside/packora/packora.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#define PACKORA_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+// ---- The file list ----------------------------------------------------------------------------
+
+// Splits the delimited-text list: items separated by ';', an item beginning with a double quote
+// runs to its closing quote with inner quotes doubled. Unquoted items are taken whole (blanks
+// included), so a plain ";" join of paths reads the same. Empty items are skipped. False on an
+// unclosed quote or on text after a closing quote.
+bool SplitFileList(const std::string& text, std::vector<std::string>& items)
+{
+    std::size_t i = 0;
+    const std::size_t n = text.size();
+    while (i <= n) {
+        std::string item;
+        if (i < n && text[i] == '"') {
+            ++i;
+            bool closed = false;
+            while (i < n) {
+                if (text[i] == '"') {
+                    if (i + 1 < n && text[i + 1] == '"') {
+                        item += '"';
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    closed = true;
+                    break;
+                }
+                item += text[i++];
+            }
+            if (!closed || (i < n && text[i] != ';'))
+                return false;
+        } else {
+            while (i < n && text[i] != ';')
+                item += text[i++];
+        }
+        if (!item.empty())
+            items.push_back(std::move(item));
+        ++i; // the delimiter, or past the end
+    }
+    return true;
+}
+
+std::string BaseName(const std::string& path)
+{
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// ---- Progress -----------------------------------------------------------------------------------
+
+struct TProgressState
+{
+    TPackoraProgress Routine = nullptr;
+    void* Context = nullptr;
+    std::int64_t Total = 0;
+    bool Cancel = false;
+
+    // Reports `done` bytes; true when the routine asked to cancel (now or before).
+    bool Report(std::int64_t done)
+    {
+        if (Routine && !Cancel && Routine(Total, done, 0, 0, 0, 0, nullptr, nullptr, Context) == 1)
+            Cancel = true;
+        return Cancel;
+    }
+};
+
+void ZipProgress(zip_t*, double fraction, void* state)
+{
+    auto* progress = static_cast<TProgressState*>(state);
+    if (fraction < 0.0)
+        fraction = 0.0;
+    if (fraction > 1.0)
+        fraction = 1.0;
+    progress->Report(static_cast<std::int64_t>(fraction * static_cast<double>(progress->Total)));
+}
+
+int ZipCancel(zip_t*, void* state)
+{
+    return static_cast<TProgressState*>(state)->Cancel ? 1 : 0;
+}
+
+bool UsableParameters(const TPackoraParameters* parameters)
+{
+    return parameters && parameters->Size >= PackoraParametersSize;
+}
+
+void* OperationContext(const TPackoraParameters* parameters)
+{
+    return reinterpret_cast<void*>(static_cast<std::intptr_t>(parameters->Operation));
+}
+
+// ---- Creating -----------------------------------------------------------------------------------
+
+std::int32_t CreateArchive(const char* zipPath, const char* fileList, const TPackoraParameters* parameters)
+{
+    if (!zipPath || !*zipPath || !fileList || !UsableParameters(parameters))
+        return PackoraBadArguments;
+    std::vector<std::string> files;
+    if (!SplitFileList(fileList, files) || files.empty())
+        return PackoraBadArguments;
+
+    TProgressState progress;
+    progress.Routine = parameters->Progress;
+    progress.Context = OperationContext(parameters);
+    std::set<std::string> names;
+    for (const auto& file : files) {
+        const std::string name = BaseName(file);
+        struct stat info
+        {
+        };
+        if (name.empty() || !names.insert(name).second || ::stat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+            return PackoraBadSource;
+        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return PackoraBadSource;
+        ::close(fd);
+        progress.Total += info.st_size;
+    }
+    if (progress.Report(0))
+        return PackoraCancelled;
+
+    int error = 0;
+    // libzip writes the archive under a temporary name beside the target and renames it into
+    // place in zip_close(); until then an existing file of that name is left as it was.
+    zip_t* archive = zip_open(zipPath, ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (!archive)
+        return PackoraWriteFailed;
+    const std::uint32_t level = parameters->Compression > 9 ? 9 : parameters->Compression;
+    for (const auto& file : files) {
+        zip_source_t* source = zip_source_file(archive, file.c_str(), 0, -1);
+        if (!source) {
+            zip_discard(archive);
+            return PackoraBadSource;
+        }
+        const zip_int64_t index = zip_file_add(archive, BaseName(file).c_str(), source, ZIP_FL_ENC_UTF_8);
+        if (index < 0) {
+            zip_source_free(source);
+            zip_discard(archive);
+            return PackoraWriteFailed;
+        }
+        const zip_int32_t method = level == 0 ? ZIP_CM_STORE : ZIP_CM_DEFLATE;
+        if (zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), method, level) != 0) {
+            zip_discard(archive);
+            return PackoraWriteFailed;
+        }
+    }
+    zip_register_progress_callback_with_state(archive, 0.001, ZipProgress, nullptr, &progress);
+    zip_register_cancel_callback_with_state(archive, ZipCancel, nullptr, &progress);
+    if (zip_close(archive) != 0) {
+        const bool cancelled = progress.Cancel || zip_error_code_zip(zip_get_error(archive)) == ZIP_ER_CANCELLED;
+        zip_discard(archive);
+        return cancelled ? PackoraCancelled : PackoraWriteFailed;
+    }
+    return PackoraOk;
+}
+
+// ---- Reading ------------------------------------------------------------------------------------
+
+struct TArchive
+{
+    zip_t* Handle = nullptr;
+    ~TArchive()
+    {
+        if (Handle)
+            zip_discard(Handle);
+    }
+};
+
+bool OpenForReading(const char* zipPath, TArchive& archive)
+{
+    if (!zipPath || !*zipPath)
+        return false;
+    int error = 0;
+    archive.Handle = zip_open(zipPath, ZIP_RDONLY | ZIP_CHECKCONS, &error);
+    return archive.Handle != nullptr;
+}
+
+// A name that, joined to a folder, names a file directly inside it.
+bool PlainFileName(const char* name)
+{
+    if (!name || !*name || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+        return false;
+    for (const char* p = name; *p; ++p) {
+        const auto c = static_cast<unsigned char>(*p);
+        if (c == '/' || c == '\\' || c == ':' || c < 0x20 || c == 0x7f)
+            return false;
+    }
+    return true;
+}
+
+// Directory and link entries made on Unix carry their file type in the external attributes.
+bool PlainFileEntry(zip_t* archive, zip_uint64_t index)
+{
+    zip_uint8_t system = 0;
+    zip_uint32_t attributes = 0;
+    if (zip_file_get_external_attributes(archive, index, 0, &system, &attributes) != 0)
+        return false;
+    if (system != ZIP_OPSYS_UNIX)
+        return true;
+    const zip_uint32_t type = (attributes >> 16) & S_IFMT;
+    return type == 0 || type == S_IFREG;
+}
+
+struct TTempFile
+{
+    std::string Name; // inside the target folder
+    std::string Final;
+};
+
+std::atomic<unsigned> g_tempCounter { 0 };
+
+// Creates a new file under a name of its own inside the folder; never follows a link.
+int CreateTemporary(int folder, std::string& name)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char buffer[64];
+        std::snprintf(
+            buffer, sizeof buffer, ".packora-%ld-%u.part", static_cast<long>(::getpid()), g_tempCounter.fetch_add(1));
+        const int fd = ::openat(folder, buffer, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd >= 0) {
+            name = buffer;
+            return fd;
+        }
+        if (errno != EEXIST)
+            return -1;
+    }
+    return -1;
+}
+
+bool WriteAll(int fd, const char* data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+std::int32_t ExtractArchive(const char* zipPath, const char* folderPath, const TPackoraParameters* parameters)
+{
+    if (!zipPath || !*zipPath || !folderPath || !*folderPath || !UsableParameters(parameters))
+        return PackoraBadArguments;
+    TArchive archive;
+    if (!OpenForReading(zipPath, archive))
+        return PackoraBadSource;
+    const zip_int64_t count = zip_get_num_entries(archive.Handle, 0);
+    if (count < 0)
+        return PackoraBadSource;
+
+    // Check every item before writing anything.
+    struct TItem
+    {
+        zip_uint64_t Index;
+        std::string Name;
+        zip_uint64_t Size;
+    };
+    std::vector<TItem> items;
+    std::set<std::string> names;
+    std::uint64_t declared = 0;
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const auto index = static_cast<zip_uint64_t>(i);
+        const char* name = zip_get_name(archive.Handle, index, ZIP_FL_ENC_GUESS);
+        if (!PlainFileName(name) || !PlainFileEntry(archive.Handle, index) || !names.insert(name).second)
+            return PackoraBadItemName;
+        zip_stat_t stat;
+        zip_stat_init(&stat);
+        if (zip_stat_index(archive.Handle, index, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE))
+            return PackoraBadSource;
+        declared = stat.size > UINT64_MAX - declared ? UINT64_MAX : declared + stat.size;
+        items.push_back({ index, name, stat.size });
+    }
+
+    const int folder = ::open(folderPath, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        return PackoraWriteFailed;
+    struct statvfs space
+    {
+    };
+    if (::fstatvfs(folder, &space) == 0) {
+        const std::uint64_t room = static_cast<std::uint64_t>(space.f_bavail) * space.f_frsize;
+        if (declared > room) {
+            ::close(folder);
+            return PackoraNoRoom;
+        }
+    }
+
+    TProgressState progress;
+    progress.Routine = parameters->Progress;
+    progress.Context = OperationContext(parameters);
+    progress.Total = declared > static_cast<std::uint64_t>(INT64_MAX) ? INT64_MAX : static_cast<std::int64_t>(declared);
+
+    std::vector<TTempFile> written;
+    auto discard = [&](std::int32_t result) {
+        for (const auto& temp : written)
+            ::unlinkat(folder, temp.Name.c_str(), 0);
+        ::close(folder);
+        return result;
+    };
+    if (progress.Report(0))
+        return discard(PackoraCancelled);
+
+    std::vector<char> buffer(1 << 16);
+    std::int64_t done = 0;
+    std::int64_t reported = 0;
+    for (const auto& item : items) {
+        TTempFile temp;
+        temp.Final = item.Name;
+        const int fd = CreateTemporary(folder, temp.Name);
+        if (fd < 0)
+            return discard(PackoraWriteFailed);
+        written.push_back(temp);
+        zip_file_t* entry = zip_fopen_index(archive.Handle, item.Index, 0);
+        if (!entry) {
+            ::close(fd);
+            return discard(PackoraDamagedItem);
+        }
+        std::int32_t failure = PackoraOk;
+        zip_uint64_t got = 0;
+        for (;;) {
+            const zip_int64_t n = zip_fread(entry, buffer.data(), buffer.size());
+            if (n < 0) {
+                failure = PackoraDamagedItem;
+                break;
+            }
+            if (n == 0)
+                break;
+            got += static_cast<zip_uint64_t>(n);
+            if (got > item.Size) {
+                failure = PackoraDamagedItem;
+                break;
+            }
+            if (!WriteAll(fd, buffer.data(), static_cast<std::size_t>(n))) {
+                failure = PackoraWriteFailed;
+                break;
+            }
+            done += n;
+            if (done - reported >= (1 << 20)) {
+                reported = done;
+                if (progress.Report(done)) {
+                    failure = PackoraCancelled;
+                    break;
+                }
+            }
+        }
+        if (zip_fclose(entry) != 0 && failure == PackoraOk)
+            failure = PackoraDamagedItem;
+        if (failure == PackoraOk && got != item.Size)
+            failure = PackoraDamagedItem;
+        if (failure == PackoraOk && ::fsync(fd) != 0)
+            failure = PackoraWriteFailed;
+        if (::close(fd) != 0 && failure == PackoraOk)
+            failure = PackoraWriteFailed;
+        if (failure != PackoraOk)
+            return discard(failure);
+    }
+    if (progress.Report(done))
+        return discard(PackoraCancelled);
+
+    // Every item is whole: put them in place. A rename over an existing link replaces the link.
+    for (std::size_t i = 0; i < written.size(); ++i) {
+        if (::renameat(folder, written[i].Name.c_str(), folder, written[i].Final.c_str()) != 0) {
+            written.erase(written.begin(), written.begin() + static_cast<std::ptrdiff_t>(i));
+            return discard(PackoraWriteFailed);
+        }
+    }
+    ::fsync(folder);
+    ::close(folder);
+    return PackoraOk;
+}
+
+bool EnumerateItem(const char* zipPath, std::int32_t index, char* nameBuffer)
+{
+    if (!nameBuffer || index < 0)
+        return false;
+    TArchive archive;
+    if (!OpenForReading(zipPath, archive))
+        return false;
+    const zip_int64_t count = zip_get_num_entries(archive.Handle, 0);
+    if (count <= index)
+        return false;
+    const char* name = zip_get_name(archive.Handle, static_cast<zip_uint64_t>(index), ZIP_FL_ENC_GUESS);
+    nameBuffer[0] = '\0';
+    if (name) {
+        const std::size_t length = std::strlen(name);
+        if (length < static_cast<std::size_t>(PackoraNameBufferSize))
+            std::memcpy(nameBuffer, name, length + 1);
+    }
+    return true;
+}
+
+} // namespace
+
+PACKORA_EXPORT std::int32_t CreateZip(const char* zipPath, const char* fileList, const TPackoraParameters* parameters)
+{
+    try {
+        return CreateArchive(zipPath, fileList, parameters);
+    } catch (...) {
+        return PackoraWriteFailed;
+    }
+}
+
+PACKORA_EXPORT bool EnumerateZipItems(const char* zipPath, std::int32_t index, char* nameBuffer)
+{
+    try {
+        return EnumerateItem(zipPath, index, nameBuffer);
+    } catch (...) {
+        return false;
+    }
+}
+
+PACKORA_EXPORT std::int32_t ExtractZip(const char* zipPath, const char* folder, const TPackoraParameters* parameters)
+{
+    try {
+        return ExtractArchive(zipPath, folder, parameters);
+    } catch (...) {
+        return PackoraWriteFailed;
+    }
+}
+
+// The decorated names under which the program looks the entries up.
+PACKORA_EXPORT std::int32_t CreateZipDecorated(const char*, const char*, const TPackoraParameters*) __asm__(
+    "_CreateZip") __attribute__((alias("CreateZip")));
+PACKORA_EXPORT bool EnumerateZipItemsDecorated(const char*, std::int32_t, char*) __asm__("_EnumerateZipItems")
+    __attribute__((alias("EnumerateZipItems")));
+PACKORA_EXPORT std::int32_t ExtractZipDecorated(const char*, const char*, const TPackoraParameters*) __asm__(
+    "_ExtractZip") __attribute__((alias("ExtractZip")));

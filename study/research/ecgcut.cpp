@@ -1,0 +1,154 @@
+#include "study/research/ecgcut.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "formats/studyfileprefix.h"
+#include "platform/core/format.h"
+
+namespace {
+
+using formats::TStudyFilePrefix;
+namespace field = formats::prefixfield;
+
+constexpr double kRates[] = { 15.625, 31.25, 62.5, 125, 250, 500, 1000, 2000, 4000, 8000 };
+constexpr std::size_t kBlock = 65536;
+
+struct TFd
+{
+    int Fd = -1;
+    ~TFd()
+    {
+        if (Fd >= 0)
+            ::close(Fd);
+    }
+};
+
+bool ReadAt(int fd, std::uint8_t* dest, std::size_t size, off_t offset)
+{
+    while (size > 0) {
+        const ssize_t got = ::pread(fd, dest, size, offset);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        dest += got;
+        size -= static_cast<std::size_t>(got);
+        offset += got;
+    }
+    return true;
+}
+
+std::string FolderOf(const std::string& path)
+{
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string(".") : (slash == 0 ? std::string("/") : path.substr(0, slash));
+}
+
+} // namespace
+
+double ParseEcgHeaderRate(std::span<const std::uint8_t> prefix)
+{
+    const int shown = TStudyFilePrefix::FromBytes(prefix).DigitsNumber(field::Rate);
+    for (double rate : kRates)
+        if (shown != 0 && static_cast<int>(std::floor(rate + 0.5)) == shown)
+            return rate;
+    return 250.0;
+}
+
+int ParseEcgHeaderChannels(std::span<const std::uint8_t> prefix)
+{
+    const auto p = TStudyFilePrefix::FromBytes(prefix);
+    const int channels = p.DigitsNumber(field::Channels);
+    return channels != 0 ? channels : p.FirstDigitsNumber(field::LeadsText);
+}
+
+bool CutEcgFragment(const std::string& source, const std::string& target, std::int32_t from, std::int32_t to,
+    const TTimeBase& study, const std::function<void()>& pump)
+{
+    TFd in;
+    in.Fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat info
+    {
+    };
+    if (in.Fd < 0 || ::fstat(in.Fd, &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    const auto size = static_cast<std::int64_t>(info.st_size);
+    const auto prefixSize = static_cast<std::int64_t>(formats::StudyFilePrefixSize);
+    TStudyFilePrefix prefix;
+    if (size < prefixSize || !ReadAt(in.Fd, prefix.MutableBytes().data(), formats::StudyFilePrefixSize, 0))
+        return false;
+    if (!prefix.HasMagic(10))
+        return false;
+    const double rate = ParseEcgHeaderRate(prefix.Bytes());
+    const int channels = ParseEcgHeaderChannels(prefix.Bytes());
+    if (channels <= 0)
+        return false;
+
+    const TDateTime start = SampleToDateTime(study, from);
+    prefix.SetBytes(field::StartDate, core::DateToStr(start));
+    prefix.SetBytes(field::StartTime, core::TimeToStr(start));
+
+    const auto first = static_cast<std::int64_t>(std::trunc(static_cast<double>(from) * rate * 0.004));
+    // `to` is inclusive: its whole 4 ms belong to the stretch, so at a higher file rate every
+    // frame inside them is taken (samples 0..249 are 500 frames at 500 a second).
+    const auto last = static_cast<std::int64_t>(std::trunc((static_cast<double>(to) + 1.0) * rate * 0.004)) - 1;
+    const std::int64_t frame = 2LL * channels;
+    const std::int64_t wholeEnd = prefixSize + frame * ((size - prefixSize) / frame);
+    const std::int64_t startOffset = std::max(prefixSize, first * frame + prefixSize);
+    std::int64_t endOffset = (last + 1) * frame + prefixSize;
+    if (endOffset > wholeEnd)
+        endOffset = wholeEnd;
+    if (endOffset <= startOffset)
+        return false;
+    const std::int64_t count = endOffset - startOffset;
+    const std::int64_t length = count + prefixSize;
+
+    // Build the new file under a temporary name; its room is reserved first, so writing through
+    // the mapping can never meet a full disk.
+    std::string temporary = FolderOf(target) + "/.ecgcut-XXXXXX";
+    TFd out;
+    out.Fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (out.Fd < 0)
+        return false;
+    ::fchmod(out.Fd, 0644);
+    auto fail = [&]() {
+        ::unlink(temporary.c_str());
+        return false;
+    };
+    if (::posix_fallocate(out.Fd, 0, static_cast<off_t>(length)) != 0)
+        return fail();
+    void* view = ::mmap(nullptr, static_cast<std::size_t>(length), PROT_READ | PROT_WRITE, MAP_SHARED, out.Fd, 0);
+    if (view == MAP_FAILED)
+        return fail();
+    auto* bytes = static_cast<std::uint8_t*>(view);
+    std::memcpy(bytes, prefix.Bytes().data(), formats::StudyFilePrefixSize);
+
+    bool copied = true;
+    auto lastPump = std::chrono::steady_clock::now();
+    for (std::int64_t done = 0; done < count;) {
+        const auto block = static_cast<std::size_t>(std::min<std::int64_t>(count - done, kBlock));
+        if (!ReadAt(in.Fd, bytes + prefixSize + done, block, static_cast<off_t>(startOffset + done))) {
+            copied = false;
+            break;
+        }
+        done += static_cast<std::int64_t>(block);
+        if (pump && std::chrono::steady_clock::now() - lastPump > std::chrono::milliseconds(100)) {
+            pump();
+            lastPump = std::chrono::steady_clock::now();
+        }
+    }
+    if (copied && ::msync(view, static_cast<std::size_t>(length), MS_SYNC) != 0)
+        copied = false;
+    ::munmap(view, static_cast<std::size_t>(length));
+    if (!copied || ::fsync(out.Fd) != 0 || ::rename(temporary.c_str(), target.c_str()) != 0)
+        return fail();
+    return true;
+}

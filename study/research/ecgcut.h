@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+
+#include "study/research/timebase.h"
+
+// Cutting a stretch of a signal file (".ecg") into a new signal file of the same format: the
+// source's 1024-byte prefix with the stretch's start date and time written into it, followed by
+// the stretch's interleaved 16-bit frames.
+
+// The sample rate the prefix's rate field shows: the first digits of bytes 17..20 matched against
+// the recognised rates (15.625, 31.25, 62.5, 125, 250, 500, 1000, 2000, 4000, 8000, each rounded
+// half up: "  16" is 15.625); 250 when there are no digits or no rate matches.
+double ParseEcgHeaderRate(std::span<const std::uint8_t> prefix);
+
+// The channels per frame: the number at bytes 21..24, else the first one or two digits of the
+// leads text at bytes 32..55; 0 when neither holds one.
+int ParseEcgHeaderChannels(std::span<const std::uint8_t> prefix);
+
+// Copies the frames of samples `from`..`to` (inclusive, counted at 250 a second and scaled to the
+// file's own rate: frames trunc(from x rate / 250) to trunc((to + 1) x rate / 250) - 1) of `source` into `target`, with
+// the source's prefix whose start date and time fields ("dd.mm.yyyy", "hh:nn:ss") show the date-time of `from` in
+// `study`. A `to` past the end is limited to the last whole frame. True when the target was written completely.
+//
+// False, and `target` as it was before, for a source that cannot be read, is shorter than its
+// prefix, lacks the "QOR Prefix" magic (any letter case) or shows no channel count, for a stretch
+// with no frame in it (`from` past the end, `to` before `from`), and for any failure of reading or
+// writing. The target is written under a temporary name in its folder, its room reserved before
+// the copy, and renamed into place when complete. `pump`, when given, is called about every 100 ms
+// while the samples are copied (to let the user interface run).
+bool CutEcgFragment(const std::string& source, const std::string& target, std::int32_t from, std::int32_t to,
+    const TTimeBase& study, const std::function<void()>& pump = {});

@@ -1,0 +1,190 @@
+#include "study/research/fragmentstudy.h"
+
+#include <vector>
+
+#include "foundation/fileutils.h"
+#include "platform/core/format.h"
+#include "study/research/ecgcut.h"
+#include "study/research/research.h"
+#include "study/research/rsheader.h"
+#include "study/research/studyfileops.h"
+#include "study/research/studynames.h"
+
+namespace {
+
+// The study file of the stretch; false when a section could not be written.
+bool BuildFragmentFile(
+    TResearch& study, std::int32_t from, std::int32_t to, TDateTime start, std::vector<std::uint8_t>& bytes)
+{
+    core::ByteWriter out(bytes);
+    TRsHeader header;
+    header.SetName(study.Patient->GetShortName());
+    header.SetTime(start);
+    header.Length = to - from + 1;
+    header.Kind = study.Kind;
+    header.HasBeats = study.Results->Complexes.Empty() ? 0 : 1;
+    header.Screening = static_cast<std::uint32_t>(study.Screening);
+    header.Flags = study.PacingType != 0 ? 1 : 0;
+    bool ok = header.Write(out);
+    ok = ok && study.Patient->WriteToFile(out);
+    ok = ok && study.Journal->WriteFragmentToFile(out, from, to, study.TimeBase());
+    ok = ok && study.WriteStudyFields(out);
+    const TRecognize& results = *study.Results;
+    ok = ok && study.Report->SaveItemsInRange(out, from, to, [&results](std::int32_t sample) {
+        return results.FindComplexSlot(sample);
+    });
+    ok = ok && study.Results->WriteFragmentToFile(out, from, to);
+    if (ok && (study.Kind & StudyKindBp) != 0)
+        ok = study.Pressure->WriteSectionRange(out, from, to);
+    if (!ok)
+        return false;
+    WriteZeroDwords(out, TResearch::ReservedSectionWords);
+    study.Results->WritePWaveSection(out);
+    return true;
+}
+
+// The file of `base` with `extension` as it lies on disk; empty when there is none.
+std::string existingCompanion(const std::string& base, std::string_view extension)
+{
+    return FindStudyCompanion(base, extension);
+}
+
+// Cuts `source` to the stretch and stages the cut for `target` with its prefix rebuilt; false when
+// the cut or the staging failed (nothing staged then).
+bool StageCut(const TResearch& study, TStudyFileSet& set, const std::string& source, const std::string& target,
+    std::int32_t from, std::int32_t to, PrefixSignalValues values, const PrefixSettings& prefix)
+{
+    TStudyFileOps& files = set.Files();
+    // The cut is made beside the target under a name of its own, then staged like every other
+    // file of the new study (a copy: the set owns its staging names).
+    const std::string cut = TStudyFileSet::StagingName(target) + ".cut";
+    if (!CutEcgFragment(source, cut, from, to, study.TimeBase())) {
+        files.Remove(cut);
+        return false;
+    }
+    bool cancelled = false;
+    const bool staged = set.StageCopy(cut, target, nullptr, nullptr, &cancelled);
+    files.Remove(cut);
+    if (!staged)
+        return false;
+    RewritePrefix(study, set.Staged(target), &values, prefix, files);
+    return true;
+}
+
+} // namespace
+
+void SaveFragmentAsStudy(
+    TResearch& study, const std::string& name, std::int32_t from, std::int32_t to, const TStudySaveEnv& env)
+{
+    const TTimeBase timeBase = study.TimeBase();
+    const TDateTime start = SampleToDateTime(timeBase, from);
+    study.LastError = StudyErrorCreate;
+    const std::string rsh = env.DataPath + ChangeFileExt(name, ".rsh");
+    const std::string base = ChangeFileExt(rsh, "");
+
+    study.ModifiedTime = core::Now();
+    std::vector<std::uint8_t> bytes;
+    if (!BuildFragmentFile(study, from, to, start, bytes)) {
+        study.LastError = StudyErrorSection;
+        return;
+    }
+
+    TStudyFileOps& files = env.Files != nullptr ? *env.Files : SystemStudyFileOps();
+    TStudyFileSet set(files, env.BackupCopy);
+    std::int32_t copyError = StudyOk;
+    if ((study.Kind & StudyKindEcg) != 0) {
+        const TEcgSource& signal = *study.Signal;
+        const std::string source = signal.TempFlags != 0 ? signal.SourceFileName : signal.FileName;
+        PrefixSignalValues values;
+        ReadPrefixValues(source, values, files);
+        values.RateGiven = values.RateGiven && (signal.TempFlags & 2) != 0;
+        values.ChannelsGiven = values.ChannelsGiven && (signal.TempFlags & 1) != 0;
+        values.AuxGiven = values.AuxGiven && (signal.TempFlags & 1) != 0;
+        values.AdcBitsGiven = false;
+        values.Start = start;
+        values.StartGiven = true;
+        if (!StageCut(study, set, source, base + ".ecg", from, to, values, env.Prefix)) {
+            study.LastError = StudyErrorSection;
+            return;
+        }
+        for (const std::string_view extension : { ".acc", ".reo", ".rsp" }) {
+            const std::string companion = existingCompanion(source, extension);
+            if (companion.empty())
+                continue;
+            PrefixSignalValues own;
+            ReadPrefixValues(companion, own, files);
+            own.Start = start;
+            own.StartGiven = true;
+            StageCut(study, set, companion, base + std::string(extension), from, to, own, env.Prefix);
+        }
+        const std::string oxi = existingCompanion(source, ".oxi");
+        bool cancelled = false;
+        if (!oxi.empty() && !set.StageCopy(oxi, base + ".oxi", nullptr, nullptr, &cancelled))
+            copyError = StudyErrorSection;
+    }
+    if ((study.Kind & StudyKindBp) != 0 && !study.Pressure->SignalFileName().empty()) {
+        const std::string source = study.Pressure->SignalFileName();
+        const std::string target = base + ".ad";
+        bool cancelled = false;
+        if (set.StageCopy(source, target, nullptr, nullptr, &cancelled)) {
+            const std::string staged = set.Staged(target);
+            files.ClearReadOnly(staged);
+            PrefixSignalValues values;
+            ReadPrefixValues(source, values, files);
+            RewritePrefix(study, staged, &values, env.Prefix, files);
+        } else {
+            copyError = StudyErrorSection;
+        }
+    }
+    if (!set.StageBytes(rsh, bytes) || !set.Commit(rsh)) {
+        study.LastError = StudyErrorCreate;
+        return;
+    }
+    study.LastError = copyError;
+}
+
+void SaveFragment(TResearch& study, std::int32_t from, std::int32_t to, const TStudySaveEnv& env)
+{
+    const TTimeBase timeBase = study.TimeBase();
+    const std::string name = MakeStudyName(*study.Patient, study.StartTime)
+        + core::CFormat("-{%s-%s}", core::FormatDateTime("hhnn", SampleToDateTime(timeBase, from)).c_str(),
+            core::FormatDateTime("hhnn", SampleToDateTime(timeBase, to)).c_str());
+    SaveFragmentAsStudy(study, name, from, to, env);
+}
+
+void SplitIntoStudies(TResearch& study, const TStudySaveEnv& env)
+{
+    study.LastError = StudyOk;
+    if (!study.Loaded)
+        return;
+    const TTimeBase timeBase = study.TimeBase();
+    const std::int64_t length = GetRecordedLength(&timeBase);
+    const TCopyProgressRoutine progress = study.Callbacks->ProgressRoutine;
+    const auto report = [&](std::int64_t done) {
+        return progress != nullptr && progress(length, done, length, done, 0, 0, nullptr, nullptr, nullptr) == 1;
+    };
+    report(0);
+    int part = 1;
+    for (const auto& [first, last] : SplitParts(length)) {
+        const std::string name = MakeStudyName(*study.Patient, study.StartTime, SampleToDateTime(timeBase, first)) + "-"
+            + std::to_string(part++);
+        SaveFragmentAsStudy(study, name, first, last, env);
+        if (study.LastError != StudyOk || report(static_cast<std::int64_t>(last) + 1))
+            return;
+    }
+}
+
+std::vector<std::pair<std::int32_t, std::int32_t>> SplitParts(std::int64_t length)
+{
+    std::vector<std::pair<std::int32_t, std::int32_t>> parts;
+    for (std::int64_t start = 0; start < length;) {
+        std::int64_t last = start + SplitPartLength - 1;
+        if (last >= length)
+            last = length - 1;
+        if (length - last <= SplitJoinLimit)
+            last = length - 1;
+        parts.emplace_back(static_cast<std::int32_t>(start), static_cast<std::int32_t>(last));
+        start = last + 1;
+    }
+    return parts;
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "study/research/studysave.h"
+
+class TResearch;
+
+// A stretch of the open study saved as a study of its own in the data folder: a complete ".rsh"
+// for the samples from..to (250 a second, both inclusive; every position in it relative to
+// from), the signal file and the motion, rheogram and respiration files cut to the stretch with
+// their prefixes rebuilt (start = the stretch's start), the oximetry and BP signal files copied
+// whole. The open study is not changed, but for ModifiedTime, which becomes the time of the save.
+//
+// Result in study.LastError:
+//    0  saved
+//   -5  the new ".rsh" could not be written or put in place (nothing of the new study is left)
+//   -4  a section could not be written or the signal could not be cut (nothing is left), or the
+//       oximetry or BP signal file could not be copied (the rest of the new study is saved)
+// Like the study save, nothing is left half-written under a final name: every file is made under
+// a temporary name and all are renamed into place together, the ".rsh" last, and a replaced file
+// keeps a second name (its backup ".~ext" with "BackupCopy" on) instead of being moved away.
+// Failed cuts of the motion, rheogram and respiration files are passed over.
+
+// `name` is a file name without folder; its extension is replaced by ".rsh".
+void SaveFragmentAsStudy(
+    TResearch& study, const std::string& name, std::int32_t from, std::int32_t to, const TStudySaveEnv& env);
+
+// One new study named after the study's start and the stretch's times of day:
+// "<default name>-{hhnn-hhnn}".
+void SaveFragment(TResearch& study, std::int32_t from, std::int32_t to, const TStudySaveEnv& env);
+
+// A loaded study saved as one new study per 24 hours ("<default name of the part's start>-n",
+// n = 1, 2, ...); a remainder of at most one hour joins the part before it. Progress goes to the
+// study's progress routine (when set) before the first part and after each, as first sample of
+// the next part out of the recorded length; its answer 1 ends the split (saved parts stay). The
+// split ends at the first part that fails, with its LastError. Without a loaded study: 0.
+void SplitIntoStudies(TResearch& study, const TStudySaveEnv& env);
+
+// The stretches (first, last) the split cuts a recording of `length` samples into.
+std::vector<std::pair<std::int32_t, std::int32_t>> SplitParts(std::int64_t length);
+
+inline constexpr std::int32_t SplitPartLength = 21'600'000; // 24 hours
+inline constexpr std::int32_t SplitJoinLimit = 900'000; // one hour

@@ -1,0 +1,165 @@
+#include "study/research/readonlystudy.h"
+
+#include <cmath>
+#include <vector>
+
+#include "platform/core/fileio.h"
+#include "study/research/rsheader.h"
+#include "study/research/studynames.h"
+#include "study/research/studyopen.h"
+
+namespace {
+
+// A study file is read whole; far above any real one (the beats of a week are some 60 MB).
+constexpr std::size_t kMaxStudyFileSize = std::size_t { 1 } << 31;
+
+std::string companion(const std::string& path, std::string_view extension)
+{
+    std::string found = FindStudyCompanion(path, extension);
+    return found.empty() ? ChangeFileExt(path, extension) : found;
+}
+
+} // namespace
+
+TRshDummy::TRshDummy() = default;
+
+TRshDummy::TRshDummy(const TDefaults& defaults, const TAppSettings& settings)
+    : TResearch(defaults, settings, nullptr)
+{
+}
+
+bool TRshDummy::loadFile(const std::string& fileName, std::vector<std::uint8_t>& bytes)
+{
+    Clear();
+    m_rsh = companion(fileName, ".rsh");
+    if (!core::ReadWholeFile(m_rsh, kMaxStudyFileSize, bytes)) {
+        LastError = StudyErrorOpen;
+        return false;
+    }
+    return true;
+}
+
+bool TRshDummy::readHead(core::ByteReader& in)
+{
+    TRsHeader header;
+    if (!header.Read(in)) {
+        LastError = StudyErrorFormat;
+        return false;
+    }
+    Kind = header.Kind;
+    StartTime = header.GetTime();
+    if (!Patient->ReadFromFile(in)) {
+        sectionFailed();
+        return false;
+    }
+    Patient->StudyDate = StartTime;
+    if (!Journal->ReadFromFile(in) || !ReadStudyFields(in)) {
+        sectionFailed();
+        return false;
+    }
+    // The reserved block is not kept from the file.
+    ReservedBlock.fill(0);
+    return true;
+}
+
+void TRshDummy::sectionFailed()
+{
+    LastError = StudyErrorSection;
+    Clear();
+}
+
+void TRshDummy::completeModifiedTime()
+{
+    if (std::trunc(ModifiedTime) != 0)
+        return;
+    ModifiedTime = AnalysisTime;
+    if (ModifiedTime != 0)
+        return;
+    FILETIME written {};
+    ModifiedTime = GetFileWriteTime(m_rsh, written) ? FileTimeToDateTime(written) : 0;
+}
+
+bool TRshDummy::SkipReportItems(core::ByteReader& in)
+{
+    TReportItems discarded;
+    return discarded.LoadItems(in);
+}
+
+bool TRshDummy::LoadHeader(const std::string& fileName)
+{
+    try {
+        std::vector<std::uint8_t> bytes;
+        if (!loadFile(fileName, bytes))
+            return false;
+        core::ByteReader in(bytes);
+        if (!readHead(in))
+            return false;
+        LastError = StudyOk;
+        completeModifiedTime();
+        return true;
+    } catch (...) {
+        sectionFailed();
+        return false;
+    }
+}
+
+void TRshDummy::LoadBp(const std::string& fileName, TBpAnalysis& pressure)
+{
+    try {
+        std::vector<std::uint8_t> bytes;
+        if (!loadFile(fileName, bytes))
+            return;
+        core::ByteReader in(bytes);
+        if (!readHead(in))
+            return;
+        const bool bp = (Kind & StudyKindBp) != 0;
+        if (!SkipReportItems(in) || !Results->ReadFromFile(in) || (bp && !pressure.ReadSection(in, {}))
+            || !SkipDwords(in, ReservedSectionWords)) {
+            sectionFailed();
+            return;
+        }
+        LastError = StudyOk;
+        if (bp)
+            pressure.SetSignalFile(companion(m_rsh, ".ad"));
+        completeModifiedTime();
+    } catch (...) {
+        sectionFailed();
+    }
+}
+
+void TRshDummy::LoadEcg(const std::string& fileName, TRecognize& results, TEcgSource& signal)
+{
+    try {
+        std::vector<std::uint8_t> bytes;
+        if (!loadFile(fileName, bytes))
+            return;
+        core::ByteReader in(bytes);
+        if (!readHead(in))
+            return;
+        if (!SkipReportItems(in) || !results.ReadFromFile(in)
+            || ((Kind & StudyKindBp) != 0 && !Pressure->ReadSection(in, {})) || !SkipDwords(in, ReservedSectionWords)) {
+            sectionFailed();
+            return;
+        }
+        LastError = StudyOk;
+        if ((Kind & StudyKindEcg) != 0) {
+            signal.Open(companion(m_rsh, ".ecg"));
+            // The signal store's conversion-hook failures count as an unusable signal (-2), so
+            // a study without its signal never reads as loaded.
+            LastError = SignalOpenError(signal.Status);
+            if (LastError != StudyOk) {
+                Clear();
+                return;
+            }
+            SYSTEMTIME start;
+            const bool valid = core::DateTimeToSystemTime(StartTime, start);
+            signal.SetStartTime(valid ? &start : nullptr);
+            results.TrimToSignal();
+            results.AnalyzeSt();
+            results.AnalyzeQt();
+        }
+        completeModifiedTime();
+    } catch (...) {
+        sectionFailed();
+    }
+}

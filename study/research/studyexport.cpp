@@ -1,0 +1,188 @@
+#include "study/research/studyexport.h"
+
+#include <filesystem>
+#include <vector>
+
+#include "foundation/fileutils.h"
+#include "platform/core/codepage.h"
+#include "platform/core/tempfolder.h"
+#include "study/research/research.h"
+#include "study/research/studyfileops.h"
+#include "study/research/studynames.h"
+#include "study/research/ziplibrary.h"
+
+namespace {
+
+std::string lowerExtension(const std::string& path)
+{
+    return core::ToLowerUtf8(ExtractFileExt(path));
+}
+
+std::string fileNameOf(const std::string& path)
+{
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The signal copy: the file as it lies, or a headerless recording's samples behind 1024 zeros.
+// 0, the failure code or StudyCancelled.
+std::int32_t stageSignal(TResearch& study, TStudyFileSet& set, const std::string& source, const std::string& ecg,
+    std::int32_t mode, std::int32_t failure, const PrefixSettings& prefix)
+{
+    TEcgSource& signal = *study.Signal;
+    TStudyFileOps& files = set.Files();
+    PrefixSignalValues values;
+    ReadPrefixValues(source, values, files);
+    values.RateGiven = values.RateGiven && (signal.TempFlags & 2) != 0;
+    values.ChannelsGiven = values.ChannelsGiven && (signal.TempFlags & 1) != 0;
+    values.AuxGiven = values.AuxGiven && (signal.TempFlags & 1) != 0;
+    values.AdcBitsGiven = false;
+    values.StartGiven = false;
+
+    bool cancelled = false;
+    bool copied = false;
+    void* context = reinterpret_cast<void*>(static_cast<std::intptr_t>(mode));
+    if (signal.DataOffset != 0) {
+        copied = set.StageCopy(source, ecg, study.Callbacks->ProgressRoutine, context, &cancelled);
+    } else {
+        const std::vector<std::uint8_t> head(formats::StudyFilePrefixSize, 0);
+        copied
+            = set.StageCopy(source, ecg, study.Callbacks->ProgressRoutine, context, &cancelled, head, signal.DataSize);
+    }
+    if (!copied)
+        return cancelled ? StudyCancelled : failure;
+    const std::string staged = set.Staged(ecg);
+    files.ClearReadOnly(staged);
+    RewritePrefix(study, staged, &values, prefix, files);
+    return StudyOk;
+}
+
+} // namespace
+
+void SaveCopy(TResearch& study, const std::string& path, std::int32_t mode, const TStudySaveEnv& env)
+{
+    const std::int32_t failure = mode == ExportToFile ? StudyErrorSection : StudyErrorCopy;
+    study.LastError = mode == ExportToFile ? StudyErrorCreate : StudyErrorCopy;
+    const std::string target = ChangeFileExt(path, ".rsh");
+    TStudyFileOps& files = env.Files != nullptr ? *env.Files : SystemStudyFileOps();
+    TStudyFileSet set(files, env.BackupCopy && mode == ExportToFile);
+
+    if ((study.Kind & StudyKindEcg) != 0) {
+        if (study.Results->StQuantsDirty || study.Results->StEpisodesDirty)
+            study.Results->AnalyzeSt();
+        if (study.Results->QtDirty)
+            study.Results->AnalyzeQt();
+    }
+    study.ExportTime = core::Now();
+    std::vector<std::uint8_t> bytes;
+    core::ByteWriter out(bytes);
+    // The edit journals in memory stay as they are: the copy does not take them over.
+    if (!study.WriteStudyFile(out, true)) {
+        study.LastError = failure;
+        return;
+    }
+    // Staged first, so that a target folder that takes no file gives the create error; it still
+    // takes its name last, when every other file is in place.
+    if (!set.StageBytes(target, bytes))
+        return;
+    study.LastError = StudyOk;
+
+    std::string source = study.FileName;
+    if ((study.Kind & StudyKindEcg) != 0) {
+        const TEcgSource& signal = *study.Signal;
+        source = signal.TempFlags != 0 ? signal.SourceFileName : signal.FileName;
+        const std::int32_t copied
+            = stageSignal(study, set, source, ChangeFileExt(path, ".ecg"), mode, failure, env.Prefix);
+        if (copied != StudyOk) {
+            study.LastError = copied;
+            return;
+        }
+        CopyCompanionFile(study, set, source, path, ".reo", true, env.Prefix);
+        CopyCompanionFile(study, set, source, path, ".rsp", true, env.Prefix);
+        CopyCompanionFile(study, set, source, path, ".scr", false, env.Prefix);
+    }
+    if ((study.Kind & StudyKindBp) != 0 && !study.Pressure->SignalFileName().empty()) {
+        source = study.Pressure->SignalFileName();
+        const std::string ad = ChangeFileExt(path, ".ad");
+        if (!files.SameFile(source, ad) || !files.Exists(ad)) {
+            bool cancelled = false;
+            if (!set.StageCopy(source, ad, nullptr, nullptr, &cancelled)) {
+                study.LastError = failure;
+                return;
+            }
+            const std::string staged = set.Staged(ad);
+            files.ClearReadOnly(staged);
+            PrefixSignalValues values;
+            ReadPrefixValues(source, values, files);
+            RewritePrefix(study, staged, &values, env.Prefix, files);
+        }
+    }
+    for (const std::string_view extension : { ".acc" })
+        CopyCompanionFile(study, set, source, path, extension, true, env.Prefix);
+    for (const std::string_view extension : { ".wav", ".wv\xD1\x81", ".rshx", ".oxi" })
+        CopyCompanionFile(study, set, source, path, extension, false, env.Prefix);
+
+    study.LastError = set.Commit(target) ? StudyOk : failure;
+}
+
+void SaveAs(TResearch& study, const std::string& path, std::int32_t mode, bool keepTimes, const TStudySaveEnv& env,
+    std::uint32_t compression)
+{
+    study.LastError = StudyOk;
+    if (!study.Loaded)
+        return;
+    const std::string extension = lowerExtension(path);
+    if (extension == ".edf") {
+        study.LastError = StudyErrorFormatImpossible;
+        return;
+    }
+    const bool zip = extension == ".zip";
+    const std::int32_t failure = mode == ExportToFile ? StudyErrorSection : StudyErrorCopy;
+
+    // A zip export writes its copies into a folder of its own, so that only they are packed and
+    // nothing another export left in the temporary folder can slip into the archive.
+    std::unique_ptr<core::TempFolder> stage;
+    std::string target = path;
+    if (zip) {
+        stage = std::make_unique<core::TempFolder>(core::ProcessTempFolder().Path());
+        const std::string folder = stage->Path();
+        if (folder.empty()) {
+            study.LastError = failure;
+            return;
+        }
+        target = folder + "/" + fileNameOf(path);
+    }
+    SaveCopy(study, target, mode, env);
+    if (study.LastError != StudyOk)
+        return;
+
+    TStudyFileOps& files = env.Files != nullptr ? *env.Files : SystemStudyFileOps();
+    std::vector<std::string> written;
+    for (const std::string_view ext : StudyFileExtensions) {
+        const std::string copy = ChangeFileExt(target, ext);
+        if (!files.Exists(copy))
+            continue;
+        const std::string own = study.FileName.empty() ? std::string() : FindStudyCompanion(study.FileName, ext);
+        std::int64_t accessed = 0, modified = 0;
+        if (keepTimes && !own.empty() && files.GetTimes(own, accessed, modified))
+            files.SetTimes(copy, accessed, modified);
+        written.push_back(copy);
+    }
+    if (!zip)
+        return;
+
+    TZipLibrary library;
+    if (library.Module() == nullptr || library.CreateZip == nullptr) {
+        // Without the zip library no archive is written: that is a failure, never a success.
+        study.LastError = failure;
+        return;
+    }
+    if (mode == ExportToFile && env.BackupCopy && files.Exists(path))
+        MakeBackupCopy(path);
+    const TPackoraParameters parameters = ZipParameters(study.Callbacks->ProgressRoutine, 6, compression);
+    const std::int32_t result = library.CreateZip(path.c_str(), ZipFileListText(written).c_str(), &parameters);
+    if (result == PackoraCancelled)
+        study.LastError = StudyCancelled;
+    else if (result != PackoraOk)
+        study.LastError = failure;
+}

@@ -1,0 +1,223 @@
+#pragma once
+
+// Builders for the import tests: signal files with a prefix made by the prefix codec, BP data
+// files with an information block and record slots, screening files, and a stored zip archive
+// written byte by byte (so that hostile item names can be tried).
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "../recognize/recognize_fixture.h"
+#include "abpm/bpdevicerecord.h"
+#include "formats/studyfileprefix.h"
+#include "platform/core/datetime.h"
+#include "study/research/research.h"
+#include "support/scratchfolder.h"
+
+namespace importtest {
+
+using Bytes = std::vector<std::uint8_t>;
+
+inline const TDateTime kStart = core::EncodeDateTime(2024, 3, 5, 9, 15, 0, 0);
+
+inline void PutU16(Bytes& b, std::size_t at, std::uint16_t v)
+{
+    if (b.size() < at + 2)
+        b.resize(at + 2, 0);
+    b[at] = static_cast<std::uint8_t>(v);
+    b[at + 1] = static_cast<std::uint8_t>(v >> 8);
+}
+
+inline void PutU32(Bytes& b, std::size_t at, std::uint32_t v)
+{
+    PutU16(b, at, static_cast<std::uint16_t>(v));
+    PutU16(b, at + 2, static_cast<std::uint16_t>(v >> 16));
+}
+
+// A prefix of a signal file of `channels` channels (`aux` of them auxiliary) at 250 per second.
+inline formats::StudyPrefixContent SignalPrefix(int channels = 3, int aux = 0)
+{
+    formats::StudyPrefixContent c;
+    c.Rate = 250;
+    c.Channels = channels;
+    c.AuxChannels = aux;
+    c.LeadsTextCount = channels - aux;
+    c.AdcBits = 10;
+    c.Surname = "Петров";
+    c.FirstName = "Пётр";
+    c.Patronymic = "Петрович";
+    c.SexLetter = "М";
+    c.Start = kStart;
+    return c;
+}
+
+inline Bytes PrefixBytes(const formats::StudyPrefixContent& content)
+{
+    const formats::TStudyFilePrefix prefix = formats::WriteStudyPrefix(content, formats::SignalWriterPrefixOptions());
+    return Bytes(prefix.Bytes().begin(), prefix.Bytes().end());
+}
+
+// The prefix and `frames` frames of flat samples (512).
+inline Bytes SignalBytes(const formats::StudyPrefixContent& content, std::int64_t frames)
+{
+    Bytes bytes = PrefixBytes(content);
+    const int channels = content.Channels.value_or(1);
+    for (std::int64_t i = 0; i < frames * channels; ++i) {
+        bytes.push_back(0x00);
+        bytes.push_back(0x02);
+    }
+    return bytes;
+}
+
+// A successful oscillometric measurement `minutes` after midnight of the first day.
+inline TBpDeviceRecord OscRecord(std::int32_t minutes, std::uint32_t signalEnd = 1000)
+{
+    TBpDeviceRecord r;
+    r.SignalEnd = signalEnd;
+    r.Minutes = minutes;
+    r.Flags = TBpDeviceRecord::FlagOscillometric;
+    r.Osc = { 128, 96, 82, 71, 0 };
+    r.Ausc.Code = 100;
+    return r;
+}
+
+// A BP data file: prefix, information block (owner word, signature when `signature`, capacity),
+// then one 1024-byte slot per record with `slotOwner` at 828.
+struct BpFileSpec
+{
+    bool Signature = true;
+    std::uint16_t Owner = 0;
+    std::uint16_t Capacity = 0;
+    std::vector<TBpDeviceRecord> Records;
+    std::vector<std::uint16_t> SlotOwners; // per record; the owner word when missing
+};
+
+inline Bytes BpDataBytes(const BpFileSpec& spec)
+{
+    formats::StudyPrefixContent c;
+    c.Rate = 62;
+    c.Surname = "Сидоров";
+    c.Start = kStart;
+    Bytes bytes = PrefixBytes(c);
+    Bytes info(1024, 0);
+    PutU16(info, 0, spec.Owner);
+    if (spec.Signature)
+        PutU16(info, 2, 0x55AA);
+    PutU16(info, 34, spec.Capacity);
+    bytes.insert(bytes.end(), info.begin(), info.end());
+    for (std::size_t i = 0; i < spec.Records.size(); ++i) {
+        Bytes slot;
+        spec.Records[i].Encode(slot);
+        slot.resize(1024, 0);
+        PutU16(slot, 828, i < spec.SlotOwners.size() ? spec.SlotOwners[i] : spec.Owner);
+        bytes.insert(bytes.end(), slot.begin(), slot.end());
+    }
+    return bytes;
+}
+
+struct ScreeningEntry
+{
+    std::uint16_t Code;
+    std::int32_t Start;
+    std::int32_t End;
+};
+
+inline Bytes ScreeningBytes(const std::vector<ScreeningEntry>& entries)
+{
+    Bytes bytes(116, 0x5A);
+    for (const ScreeningEntry& e : entries) {
+        const std::size_t at = bytes.size();
+        PutU16(bytes, at, e.Code);
+        PutU32(bytes, at + 2, static_cast<std::uint32_t>(e.Start));
+        PutU32(bytes, at + 6, static_cast<std::uint32_t>(e.End));
+    }
+    return bytes;
+}
+
+inline std::uint32_t Crc32(const Bytes& data)
+{
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (const std::uint8_t byte : data) {
+        crc ^= byte;
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// A zip archive of stored items with the names exactly as given.
+inline Bytes StoredZip(const std::vector<std::pair<std::string, Bytes>>& items)
+{
+    Bytes out;
+    Bytes central;
+    for (const auto& [name, data] : items) {
+        const std::uint32_t offset = static_cast<std::uint32_t>(out.size());
+        const std::uint32_t crc = Crc32(data);
+        const auto header = [&](Bytes& b, bool centralEntry) {
+            const std::size_t at = b.size();
+            PutU32(b, at, centralEntry ? 0x02014b50u : 0x04034b50u);
+            std::size_t p = at + 4;
+            if (centralEntry) {
+                PutU16(b, p, 20);
+                p += 2;
+            }
+            PutU16(b, p, 20); // version needed
+            PutU16(b, p + 2, 0); // flags
+            PutU16(b, p + 4, 0); // stored
+            PutU16(b, p + 6, 0);
+            PutU16(b, p + 8, 0x21);
+            PutU32(b, p + 10, crc);
+            PutU32(b, p + 14, static_cast<std::uint32_t>(data.size()));
+            PutU32(b, p + 18, static_cast<std::uint32_t>(data.size()));
+            PutU16(b, p + 22, static_cast<std::uint16_t>(name.size()));
+            PutU16(b, p + 24, 0);
+            p += 26;
+            if (centralEntry) {
+                PutU16(b, p, 0); // comment
+                PutU16(b, p + 2, 0); // disk
+                PutU16(b, p + 4, 0); // internal attributes
+                PutU32(b, p + 6, 0); // external attributes
+                PutU32(b, p + 10, offset);
+                p += 14;
+            }
+            b.resize(p);
+            b.insert(b.end(), name.begin(), name.end());
+        };
+        header(out, false);
+        out.insert(out.end(), data.begin(), data.end());
+        header(central, true);
+    }
+    const std::uint32_t centralOffset = static_cast<std::uint32_t>(out.size());
+    out.insert(out.end(), central.begin(), central.end());
+    const std::size_t at = out.size();
+    PutU32(out, at, 0x06054b50u);
+    PutU16(out, at + 4, 0);
+    PutU16(out, at + 6, 0);
+    PutU16(out, at + 8, static_cast<std::uint16_t>(items.size()));
+    PutU16(out, at + 10, static_cast<std::uint16_t>(items.size()));
+    PutU32(out, at + 12, static_cast<std::uint32_t>(central.size()));
+    PutU32(out, at + 16, centralOffset);
+    PutU16(out, at + 20, 0);
+    return out;
+}
+
+class ImportTest : public ScratchFolderTest
+{
+protected:
+    TResearch& fresh()
+    {
+        m_studies.push_back(std::make_unique<TResearch>(env.Defaults, env.Settings, nullptr));
+        return *m_studies.back();
+    }
+
+    recognizetest::Environment env;
+
+private:
+    std::vector<std::unique_ptr<TResearch>> m_studies;
+};
+
+} // namespace importtest

@@ -1,0 +1,183 @@
+#include "study/research/studyexport.h"
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "study/research/research.h"
+#include "study/research/studyopen.h"
+#include "study/research/ziplibrary.h"
+#include "studyfiles_fixture.h"
+
+namespace {
+
+using studyfilestest::Bytes;
+using studyfilestest::kStart;
+namespace fs = std::filesystem;
+
+constexpr std::int64_t kFrames = 250 * 60;
+
+int g_cancelAfter = -1;
+int g_calls = 0;
+std::uint32_t Progress(std::int64_t, std::int64_t, std::int64_t, std::int64_t, std::uint32_t, std::uint32_t,
+    const void*, const void*, void*)
+{
+    return g_cancelAfter >= 0 && g_calls++ >= g_cancelAfter ? 1 : 0;
+}
+
+class StudyExportTest : public ScratchFolderTest
+{
+protected:
+    void SetUp() override
+    {
+        ScratchFolderTest::SetUp();
+        g_cancelAfter = -1;
+        g_calls = 0;
+        fs::create_directories(path("own"));
+        fs::create_directories(path("out"));
+        const std::string base = path("own/study");
+        {
+            TResearch s(env.Defaults, env.Settings, nullptr);
+            s.Kind = StudyKindChest;
+            s.StartTime = kStart;
+            s.Patient->SetName("Смирнова Анна");
+            ASSERT_EQ(s.SaveStudyFile(base, false), 0);
+        }
+        studyfilestest::WriteRecording(base + ".ecg", 3, kFrames);
+        studyfilestest::WriteRecording(base + ".reo", 1, 2500, 7);
+        study = std::make_unique<TResearch>(env.Defaults, env.Settings, nullptr);
+        LoadFromFile(*study, base, nullptr, "");
+        ASSERT_EQ(study->LastError, 0);
+        study->SetProgressCallback(Progress);
+        own = studyfilestest::Snapshot(path("own"));
+    }
+
+    std::unique_ptr<TResearch> study;
+    std::map<std::string, Bytes> own;
+    recognizetest::Environment env;
+    TStudySaveEnv saveEnv;
+};
+
+TEST_F(StudyExportTest, ACopyCarriesTheStudyAndItsFilesAndLeavesTheStudyAlone)
+{
+    SaveAs(*study, path("out/copy.rsh"), ExportToFile, true, saveEnv);
+    ASSERT_EQ(study->LastError, 0);
+    const auto copy = studyfilestest::Snapshot(path("out"));
+    EXPECT_EQ(studyfilestest::Names(copy), (std::vector<std::string> { "copy.ecg", "copy.reo", "copy.rsh" }));
+    const Bytes& ecg = copy.at("copy.ecg");
+    ASSERT_EQ(ecg.size(), own.at("study.ecg").size());
+    EXPECT_TRUE(std::equal(ecg.begin() + 1024, ecg.end(), own.at("study.ecg").begin() + 1024));
+    EXPECT_EQ(fs::last_write_time(path("out/copy.ecg")), fs::last_write_time(path("own/study.ecg")));
+    EXPECT_TRUE(studyfilestest::Snapshot(path("own")) == own);
+    EXPECT_EQ(study->FileName, path("own/study"));
+    EXPECT_NE(study->ExportTime, 0);
+
+    TResearch back(env.Defaults, env.Settings, nullptr);
+    LoadFromFile(back, path("out/copy"), nullptr, "");
+    EXPECT_EQ(back.LastError, 0);
+    EXPECT_EQ(back.Signal->SampleCount, kFrames);
+}
+
+TEST_F(StudyExportTest, FailuresAndCancelsLeaveTheTargetFolderAsItWas)
+{
+    SaveCopy(*study, path("missing/copy"), ExportBuffering, saveEnv);
+    EXPECT_EQ(study->LastError, StudyErrorCopy);
+    SaveCopy(*study, path("missing/copy"), ExportToFile, saveEnv);
+    EXPECT_EQ(study->LastError, StudyErrorCreate);
+
+    SaveAs(*study, path("out/copy.rsh"), ExportToFile, false, saveEnv);
+    ASSERT_EQ(study->LastError, 0);
+    const auto before = studyfilestest::Snapshot(path("out"));
+    // The seam's copy clock runs a second a reading, so the progress routine is asked.
+    studyfilestest::FaultyFileOps files;
+    saveEnv.Files = &files;
+    g_cancelAfter = 0;
+    SaveCopy(*study, path("out/copy"), ExportToFile, saveEnv);
+    EXPECT_EQ(study->LastError, StudyCancelled);
+    EXPECT_TRUE(studyfilestest::Snapshot(path("out")) == before);
+
+    g_cancelAfter = -1;
+    study->Loaded = false;
+    SaveAs(*study, path("out/other.rsh"), ExportToFile, false, saveEnv);
+    EXPECT_EQ(study->LastError, 0);
+    EXPECT_TRUE(studyfilestest::Snapshot(path("out")) == before);
+}
+
+TEST_F(StudyExportTest, AKillAtAnyStepLeavesTheOldCopyOrTheNewOneWhole)
+{
+    SaveCopy(*study, path("out/copy"), ExportToFile, saveEnv);
+    ASSERT_EQ(study->LastError, 0);
+    const auto old = studyfilestest::Snapshot(path("out"));
+    // A different signal makes the new copy tell itself apart from the old one.
+    studyfilestest::WriteRecording(path("own/other.ecg"), 3, kFrames / 2, 3);
+    study->Signal->Open(path("own/other.ecg"));
+    studyfilestest::FaultyFileOps counter;
+    saveEnv.Files = &counter;
+    SaveCopy(*study, path("out/copy"), ExportToFile, saveEnv);
+    ASSERT_EQ(study->LastError, 0);
+    const auto fresh = studyfilestest::Snapshot(path("out"));
+    ASSERT_GT(counter.Steps, 2);
+    for (int step = 1; step <= counter.Steps; ++step) {
+        SCOPED_TRACE(step);
+        for (const auto& entry : fs::directory_iterator(path("out")))
+            fs::remove(entry.path());
+        for (const auto& [name, bytes] : old)
+            studyfilestest::WriteAll(path("out/" + name), bytes);
+        studyfilestest::FaultyFileOps faulty;
+        faulty.FailAt = step;
+        faulty.Kill = true;
+        saveEnv.Files = &faulty;
+        SaveCopy(*study, path("out/copy"), ExportToFile, saveEnv);
+        const auto after = studyfilestest::Snapshot(path("out"));
+        if (after.count("copy.rsh")) {
+            ASSERT_TRUE(after.count("copy.ecg"));
+            const bool isOld = after.at("copy.rsh") == old.at("copy.rsh") && after.at("copy.ecg") == old.at("copy.ecg");
+            const bool isNew = after.at("copy.ecg") == fresh.at("copy.ecg");
+            EXPECT_TRUE(isOld || isNew);
+        } else {
+            // No study file: the old one keeps its second name.
+            bool kept = false;
+            for (const auto& [name, bytes] : after)
+                kept = kept || bytes == old.at("copy.rsh");
+            EXPECT_TRUE(kept);
+        }
+    }
+}
+
+TEST_F(StudyExportTest, AZipHoldsExactlyTheStudysFilesInTheirOrder)
+{
+    // A stray file of the target's name in the temporary folder must not reach the archive.
+    const std::string stray = GetTempFolder() + "copy.wav";
+    studyfilestest::WriteAll(stray, Bytes { 1, 2, 3 });
+    SaveAs(*study, path("out/copy.ZIP"), ExportToFile, false, saveEnv, 6);
+    fs::remove(stray);
+    ASSERT_EQ(study->LastError, 0);
+    EXPECT_EQ(studyfilestest::Names(studyfilestest::Snapshot(path("out"))), (std::vector<std::string> { "copy.ZIP" }));
+
+    TZipLibrary zip;
+    ASSERT_NE(zip.Module(), nullptr);
+    std::vector<std::string> names;
+    std::array<char, PackoraNameBufferSize> name {};
+    for (std::int32_t i = 0; zip.EnumerateZipItems(path("out/copy.ZIP").c_str(), i, name.data()); ++i)
+        names.emplace_back(name.data());
+    EXPECT_EQ(names, (std::vector<std::string> { "copy.rsh", "copy.ecg", "copy.reo" }));
+    fs::create_directories(path("unpacked"));
+    const auto unpack = ZipParameters(nullptr, 7, 0);
+    ASSERT_EQ(zip.ExtractZip(path("out/copy.ZIP").c_str(), path("unpacked").c_str(), &unpack), PackoraOk);
+    TResearch back(env.Defaults, env.Settings, nullptr);
+    LoadFromFile(back, path("unpacked/copy"), nullptr, "");
+    EXPECT_EQ(back.LastError, 0);
+
+    g_cancelAfter = 0;
+    const auto before = studyfilestest::Snapshot(path("out"));
+    SaveAs(*study, path("out/copy.zip"), ExportBuffering, false, saveEnv);
+    EXPECT_EQ(study->LastError, StudyCancelled);
+    EXPECT_TRUE(studyfilestest::Snapshot(path("out")) == before);
+}
+
+} // namespace
