@@ -230,6 +230,15 @@ public:
     // otherwise as ReadStudyFile, the blood-pressure part mapping the ".ad" of the same name.
     std::int32_t LoadStudyFile(const std::string& path, bool* needsSave = nullptr, const std::string& pfmPath = {});
 
+    // The open, save and export flows under their study-member names, with the study's own
+    // settings and the real file system (the flows themselves take any settings and file seam).
+    void LoadFromFile(const std::string& path, bool* needsSave = nullptr);
+    void Save(bool recompute, bool keepModifiedTime);
+    void RewriteStudyFile();
+    bool DefaultFileExists() const;
+    void SaveCopy(const std::string& path, std::int32_t mode);
+    void SaveAs(const std::string& path, std::int32_t mode, bool keepTimes);
+
 private:
     void resetFields();
     void descriptorLeadsChanged();

@@ -1,0 +1,685 @@
+#include "study/analysis/analysisrun.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <exception>
+#include <limits>
+
+#include "foundation/appsettings.h"
+#include "foundation/dllwrapper.h"
+#include "foundation/profile.h"
+#include "platform/core/datetime.h"
+#include "study/research/research.h"
+#include "study/research/studytexts.h"
+
+namespace {
+
+constexpr std::int32_t SamplesPerSecond = 250;
+constexpr std::uint64_t ProgressInterval = 100; // ms between two progress reports of a library
+
+const char* const CaptionAnalysis = "Анализ ЭКГ";
+const char* const StepPreliminary = "Предварительный анализ ЭКГ";
+const char* const StepMarking = "Разметка ЭКГ";
+const char* const StepPWave = "Выделение зубцов P";
+const char* const StepRhythm = "Анализ ритма";
+const char* const StepClusters = "Кластеризация";
+const char* const StepSt = "Анализ сегмента ST";
+const char* const StepQt = "Анализ интервала QT";
+
+// The end of a beat: T end, else QRS end, else its position.
+std::int32_t BeatEnd(const TComplex& beat)
+{
+    if (beat.TEnd != 0)
+        return beat.Position + beat.TEnd;
+    if (beat.QrsEnd != 0)
+        return beat.Position + beat.QrsEnd;
+    return beat.Position;
+}
+
+bool LeadUsed(const TResearch& study, int lead)
+{
+    return lead == 0 ? study.Lead1Used : lead == 1 ? study.Lead2Used : study.Lead3Used;
+}
+
+std::int32_t LeadQuality(const TResearch& study, int lead)
+{
+    return lead == 0 ? study.Lead1Quality : lead == 1 ? study.Lead2Quality : study.Lead3Quality;
+}
+
+bool HasPacemakerChannel(const TResearch& study)
+{
+    return study.Signal->AuxChannels > 0 && study.Signal->Channels > 0;
+}
+
+template <typename F, typename... A> void Call(const F& f, A&&... args)
+{
+    if (f)
+        f(std::forward<A>(args)...);
+}
+
+} // namespace
+
+TAnalysisLibraries OurAnalysisLibraries()
+{
+    TAnalysisLibraries lib;
+    lib.RecogAddDataSection = ::RecogAddDataSection;
+    lib.RecogRunAnalysis = ::RecogRunAnalysis;
+    lib.RecogAbortAnalysis = ::RecogAbortAnalysis;
+    lib.RhythmInitAnalysis = ::RhythmInitAnalysis;
+    lib.RhythmRunAnalysis = ::RhythmRunAnalysis;
+    lib.RhythmAbortAnalysis = ::RhythmAbortAnalysis;
+    lib.RhythmModuleVersion = ::RhythmModuleVersion;
+    return lib;
+}
+
+TStudyAnalyses StudyOwnAnalyses()
+{
+    TStudyAnalyses a;
+    a.PWaveRange
+        = [](TResearch& s, std::int32_t first, std::int32_t last) { s.Results->AnalyzePWaveRange(first, last); };
+    a.PWaveAll = [](TResearch& s) { s.Results->AnalyzePWaveAll(); };
+    a.Clusters = [](TResearch& s) { s.Results->BuildClusters(); };
+    a.St = [](TResearch& s) { s.Results->AnalyzeSt(); };
+    a.Qt = [](TResearch& s) { s.Results->AnalyzeQt(); };
+    return a;
+}
+
+TAnalysisRegion WholeRecordingRegion(
+    std::int64_t signalLength, std::int32_t skipBeginSeconds, std::int32_t skipEndSeconds)
+{
+    const std::int64_t length = std::min<std::int64_t>(signalLength, std::numeric_limits<std::int32_t>::max());
+    std::int64_t first = static_cast<std::int64_t>(std::max(skipBeginSeconds, 0)) * SamplesPerSecond;
+    std::int64_t last = length - static_cast<std::int64_t>(std::max(skipEndSeconds, 0)) * SamplesPerSecond - 1;
+    if (last < 0)
+        last = 0;
+    if (first > last)
+        first = last;
+    return { static_cast<std::int32_t>(first), static_cast<std::int32_t>(last) };
+}
+
+std::uint32_t LeadFlagWord(std::int32_t leadQuality, std::int32_t studyQuality, bool pacedAnalysed)
+{
+    const std::int32_t q = leadQuality > 0 ? leadQuality - 1 : studyQuality;
+    std::uint32_t word = q == 1 ? RecogLeadNoisy : q == 2 ? RecogLeadLowAmplitude : RecogLeadGood;
+    if (pacedAnalysed)
+        word += RecogLeadPacedStudy;
+    return word;
+}
+
+bool PacemakerAnalysed(const TResearch& study, bool skipPacemaker)
+{
+    return study.PacingType != 0 && !skipPacemaker;
+}
+
+TRecogSignalSection MakeSignalSection(const TResearch& study)
+{
+    const TEcgSource& signal = *study.Signal;
+    TRecogSignalSection section;
+    section.Samples = signal.Data;
+    section.SamplesPerChannel = static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(signal.SampleCount, 0, std::numeric_limits<std::int32_t>::max()));
+    section.Channels = static_cast<std::uint8_t>(std::clamp(signal.Channels, 0, 255));
+    section.AdcBits = static_cast<std::uint8_t>(std::clamp(signal.AdcBits, 0, 255));
+    return section;
+}
+
+TRecogParamSection MakeParamSection(
+    const TResearch& study, const TAppSettings& settings, TAnalysisRegion region, bool skipPacemaker)
+{
+    TRecogParamSection p;
+    p.First = region.First;
+    p.Last = region.Last;
+    p.Reserved8 = 0;
+    p.MainLead = study.LeadingLead >= 0 && study.LeadingLead < study.EcgLeadCount()
+        ? static_cast<std::uint8_t>(study.LeadingLead)
+        : 255;
+    p.Reserved10 = 1;
+    p.Reserved11 = 1;
+    p.RecogMode = static_cast<std::uint8_t>(std::clamp(settings.RecogMode, 1, 4));
+    const bool paced = PacemakerAnalysed(study, skipPacemaker);
+    p.PacingGroup = paced ? static_cast<std::int8_t>(PacingGroup(study.PacingType)) : 0;
+    const int leads = std::min(study.EcgLeadCount(), 3);
+    for (int lead = 0; lead < leads; ++lead)
+        if (LeadUsed(study, lead))
+            p.ChannelFlags[lead] = LeadFlagWord(LeadQuality(study, lead), study.EcgQuality, paced);
+    if (HasPacemakerChannel(study) && paced) {
+        const std::int32_t channel = study.Signal->Channels - 1;
+        if (channel >= 0 && channel < 9)
+            p.ChannelFlags[channel] = RecogPacemakerChannel;
+    }
+    return p;
+}
+
+TRhythmParams MakeRhythmParams(
+    const TResearch& study, const TDefaults& defaults, std::vector<const TRhythmSegment*>& corrections)
+{
+    TRhythmParams p;
+    p.MinPause = defaults.CurrentProfile.MinPause;
+    p.MaxPause = defaults.CurrentProfile.MaxPause;
+    p.MaxPreEctopic = defaults.CurrentProfile.MaxPreEctopic;
+    corrections.clear();
+    for (const TViolate& c : study.Results->Violates.Corrections)
+        corrections.push_back(&c);
+    p.Corrections = corrections.empty() ? nullptr : corrections.data();
+    p.CorrectionCount = static_cast<std::int32_t>(corrections.size());
+    p.PacingGroup = PacingGroup(study.PacingType);
+    if (study.PacingType == 0)
+        p.PacingGroup = 0;
+    return p;
+}
+
+std::int32_t MergeHandedBack(
+    TResearch& study, std::int32_t regionLast, std::vector<std::unique_ptr<TComplex>>& handback)
+{
+    TRecognize& results = *study.Results;
+    const std::int32_t slot = results.FindComplexSlot(regionLast);
+    if (slot <= 0)
+        return 0;
+    const std::int32_t e = BeatEnd(*results.Complexes.Items()[slot - 1]);
+    std::int32_t appended = 0;
+    for (const std::unique_ptr<TComplex>& old : handback) {
+        if (!old || old->Position <= e)
+            break;
+        TComplex beat = *old;
+        if (e >= beat.Position + beat.POffset)
+            beat.POffset = static_cast<std::int16_t>(e + 1 - beat.Position);
+        if (e >= beat.Position + beat.QrsOnset)
+            beat.QrsOnset = static_cast<std::int16_t>(e + 1 - beat.Position);
+        results.AppendComplex(beat);
+        ++appended;
+    }
+    if (appended > 0)
+        results.EnsureSorted();
+    return appended;
+}
+
+std::optional<std::string> QuickAnalysisQuestion(const TResearch& study, bool reportHasItems)
+{
+    if (study.Screening != 0)
+        return std::string("При автоматическом анализе будут потеряны результаты\nскрининг-диагностики. "
+                           "Провести автоматический анализ?");
+    const TRecognize& results = *study.Results;
+    if (results.Complexes.Count() == 0)
+        return std::nullopt;
+    std::string lines;
+    if (study.PartialAnalysis)
+        lines += "       — в качестве области анализа будет принят весь файл ЭКГ\n";
+    if (!results.Journal.Stored.empty() || !results.Journal.Undo().empty() || results.EditCounter > 0)
+        lines += "       — будут потеряны корректировки, внесенные врачом\n";
+    if (reportHasItems)
+        lines += "       — будут удалены все элементы, включенные в отчет\n";
+    if (study.LeadingLead >= 0 && study.LeadingLead < study.EcgLeadCount())
+        lines += "       — анализ будет выполнен без учета ведущего отведения\n";
+    if (study.Lead1Quality != 0 || study.Lead2Quality != 0 || study.Lead3Quality != 0)
+        lines += "       — не будет учитываться качество отдельных отведений\n";
+    std::string text = "Автоматический анализ исследования уже выполнен. ";
+    if (!lines.empty())
+        text += "\n\nПри повторном анализе:\n" + lines + "\n";
+    text += "Провести повторный анализ?";
+    return text;
+}
+
+// ---- TAnalysisRun ------------------------------------------------------------------------------
+
+TAnalysisRun::TAnalysisRun(TResearch& study, const TAppSettings& settings, const TDefaults& defaults,
+    TAnalysisLibraries libraries, TAnalysisProgress progress, TAnalysisHost host, TStudyAnalyses analyses)
+    : m_study(study)
+    , m_settings(settings)
+    , m_defaults(defaults)
+    , m_lib(std::move(libraries))
+    , m_progress(std::move(progress))
+    , m_host(std::move(host))
+    , m_analyses(std::move(analyses))
+{
+}
+
+std::uint64_t TAnalysisRun::ticks() const
+{
+    if (m_host.Ticks)
+        return m_host.Ticks();
+    return static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
+}
+
+bool TAnalysisRun::cancelled() const
+{
+    return m_progress.Cancelled && m_progress.Cancelled();
+}
+
+void TAnalysisRun::beginStep(const std::string& caption, std::int32_t share)
+{
+    Call(m_progress.BeginStep, caption, share, 1);
+}
+
+void TAnalysisRun::reportProgress(std::uint64_t& lastTicks, std::int32_t reached)
+{
+    if (!(m_progress.Visible && m_progress.Visible()))
+        return;
+    const std::uint64_t now = ticks();
+    if (now - lastTicks <= ProgressInterval && lastTicks != 0)
+        return;
+    lastTicks = now;
+    const std::int64_t length = std::max<std::int64_t>(m_study.Signal->SampleCount, 1);
+    const std::int64_t percent = 100 * (static_cast<std::int64_t>(reached) + 1) / length;
+    Call(m_progress.SetStepProgress, static_cast<std::int32_t>(std::clamp<std::int64_t>(percent, 0, 100)));
+}
+
+bool TAnalysisRun::RecogEventCallback(TRecogEvent* event, TRecogComplexList* list)
+{
+    try {
+        if (event == nullptr)
+            return true;
+        TRecognize& results = *m_study.Results;
+        switch (event->Kind) {
+        case RecogEventNewComplex:
+            if (!m_fragment || m_study.Selection->InSingleInterval(event->Complex.Position)) {
+                results.AppendComplex(event->Complex);
+                ++m_found;
+                if (results.Complexes.Count() == 1)
+                    beginStep(StepMarking, m_settings.EnablePQCalc ? 55 : 75);
+            }
+            break;
+        case RecogEventComplexRevised:
+            results.EnsureSorted();
+            results.UpdateComplexLike(event->Complex);
+            break;
+        case RecogEventComplexRemoved:
+            results.EnsureSorted();
+            results.DeleteComplexLike(event->Complex);
+            break;
+        case RecogEventError:
+            Call(m_host.ShowError, std::string("Ошибка разметки ЭКГ. Попробуйте изменить параметры анализа"));
+            break;
+        case RecogEventListRequest:
+            if (list != nullptr) {
+                results.EnsureSorted();
+                list->Complexes = results.Complexes.Items();
+                list->Count = results.Complexes.Count();
+            }
+            break;
+        default:
+            break;
+        }
+        reportProgress(m_recogTicks, event->Reached);
+        if (cancelled()) {
+            m_aborted = true;
+            Call(m_lib.RecogAbortAnalysis);
+            return false;
+        }
+        return true;
+    } catch (...) {
+        Call(m_host.ShowError, std::string("Недостаточно памяти для анализа ЭКГ"));
+        m_aborted = true;
+        Call(m_lib.RecogAbortAnalysis);
+        return false;
+    }
+}
+
+void TAnalysisRun::RhythmEventCallback(TRhythmEvent* event)
+{
+    if (event == nullptr)
+        return;
+    TRecognize& results = *m_study.Results;
+    switch (event->Kind) {
+    case RhythmEventViolate:
+        results.Violates.AddAnalysisViolate(event->Record, true);
+        break;
+    case RhythmEventBaseRhythm:
+        results.Violates.AddBaseRhythm(event->Record);
+        break;
+    case RhythmEventError:
+        Call(m_host.ShowError, std::string("Ошибка анализа ритма"));
+        break;
+    default:
+        break;
+    }
+    reportProgress(m_rhythmTicks, event->Reached);
+    if (m_progress.Visible && m_progress.Visible() && cancelled())
+        Call(m_lib.RhythmAbortAnalysis);
+}
+
+void TAnalysisRun::runLibraries(const TAnalysisRegion& region, bool skipPacemaker, bool fragment)
+{
+    m_fragment = fragment;
+    m_aborted = false;
+    m_found = 0;
+    m_recogTicks = 0;
+    const TRecogSignalSection signal = MakeSignalSection(m_study);
+    const TRecogParamSection params = MakeParamSection(m_study, m_settings, region, skipPacemaker);
+    Call(m_lib.RecogAddDataSection, &signal, static_cast<std::uint16_t>(sizeof signal), RecogSectionSignal);
+    Call(m_lib.RecogAddDataSection, &params, static_cast<std::uint16_t>(sizeof params), RecogSectionParams);
+    if (HasPacemakerChannel(m_study) && PacemakerAnalysed(m_study, skipPacemaker))
+        beginStep(StepPreliminary, 5);
+    else
+        beginStep(StepMarking, m_settings.EnablePQCalc ? 60 : 80);
+    if (m_lib.RecogRunAnalysis)
+        m_lib.RecogRunAnalysis([this](TRecogEvent* e, TRecogComplexList* l) { return RecogEventCallback(e, l); });
+    m_study.Results->EnsureSorted();
+}
+
+void TAnalysisRun::runRhythm()
+{
+    TRecognize& results = *m_study.Results;
+    m_rhythmTicks = 0;
+    std::vector<const TRhythmSegment*> corrections;
+    const TRhythmParams params = MakeRhythmParams(m_study, m_defaults, corrections);
+    results.ClearViolates(m_lib.RhythmModuleVersion ? m_lib.RhythmModuleVersion() : RhythmVersion);
+    if (m_lib.RhythmInitAnalysis)
+        m_lib.RhythmInitAnalysis([this](TRhythmEvent* e) { RhythmEventCallback(e); }, &params);
+    if (m_lib.RhythmRunAnalysis)
+        m_lib.RhythmRunAnalysis(results.Complexes.Items(), results.Complexes.Count(), &params);
+}
+
+void TAnalysisRun::finishRun(Kind kind, bool partial, const TAnalysisRegion& region, bool leads[3],
+    std::vector<std::unique_ptr<TComplex>>& handback)
+{
+    TRecognize& results = *m_study.Results;
+    if (partial)
+        MergeHandedBack(m_study, region.Last, handback);
+    results.RecalcRR();
+    results.ResolveOverlaps();
+
+    if (!cancelled())
+        beginStep(StepPWave, 20);
+    if (kind == Kind::Quick)
+        Call(m_analyses.PWaveAll, m_study);
+    else
+        Call(m_analyses.PWaveRange, m_study, region.First, region.Last);
+
+    if (!cancelled())
+        beginStep(StepRhythm, 0);
+    runRhythm();
+    results.FinishRhythmAnalysis(false);
+    if (kind == Kind::Quick || results.Episodes.Items.empty())
+        results.Episodes.MakeAutoEpisodes(
+            results.Violates, results.Complexes, results.HeartRateSettings(), results.SignalLength());
+
+    if (!cancelled())
+        beginStep(StepClusters, 10);
+    Call(m_analyses.Clusters, m_study);
+
+    if (!cancelled())
+        beginStep(StepSt, 5);
+    Call(m_analyses.St, m_study);
+
+    if (!cancelled())
+        beginStep(StepQt, 5);
+    if (!partial) {
+        bool changed = false;
+        for (int i = 0; i < 3; ++i) {
+            const std::uint8_t used = leads[i] ? 1 : 0;
+            if (results.QtLeads[i] != used) {
+                results.QtLeads[i] = used;
+                changed = true;
+            }
+        }
+        if (changed)
+            results.InvalidateQt();
+    }
+    Call(m_analyses.Qt, m_study);
+}
+
+void TAnalysisRun::RunFull(const TAnalysisChoice& choice)
+{
+    if (m_running)
+        return;
+    TResearch& study = m_study;
+    TRecognize& results = *study.Results;
+    Call(m_host.ProcessMessages);
+    study.SetLead1Used(choice.Lead1Used);
+    study.SetLead2Used(choice.Lead2Used);
+    study.SetLead3Used(choice.Lead3Used);
+    Call(m_host.SetLeadChecks, study.Lead1Used, study.Lead2Used, study.Lead3Used);
+    study.Lead1Quality = std::clamp(choice.Lead1Quality, 0, 3);
+    study.Lead2Quality = std::clamp(choice.Lead2Quality, 0, 3);
+    study.Lead3Quality = std::clamp(choice.Lead3Quality, 0, 3);
+    study.LeadingLead = choice.MainLead >= 0 && choice.MainLead <= 2 ? choice.MainLead : TResearch::LeadingLeadNone;
+    const bool selectionValid = choice.SelectionStart >= 0 && choice.SelectionStart < choice.SelectionEnd;
+    // A fragment needs a valid selection: the dialog offers it only then, and a region taken from
+    // -1 would hand the library a region outside the signal.
+    const bool fragment = choice.AnalyseFragment && selectionValid;
+    const bool partial = fragment && choice.Supplement && results.Complexes.Count() > 0;
+    study.PartialAnalysis = fragment;
+    study.SkipPacing = choice.SkipPacemaker ? 1 : 0;
+    study.Screening = 0;
+
+    std::vector<std::unique_ptr<TComplex>> handback;
+    Call(m_host.SetFragmentRun, fragment);
+    if (fragment)
+        study.Selection->SelectInterval(choice.SelectionStart, choice.SelectionEnd);
+    m_running = true;
+    Call(m_host.SetAnalysisRunning, true);
+
+    TAnalysisRegion region;
+    if (partial) {
+        region = { choice.SelectionStart, choice.SelectionEnd };
+        results.ClearRange(region.First, region.Last, &handback);
+        Call(m_host.RebuildEcgPage);
+    } else {
+        if (fragment)
+            region = { choice.SelectionStart, choice.SelectionEnd };
+        else
+            region = WholeRecordingRegion(results.SignalLength(), m_settings.SkipAreaBegin, m_settings.SkipAreaEnd);
+        study.Report->ClearItems();
+        results.Clear();
+        Call(m_host.StudyChanged, true);
+    }
+    m_region = region;
+
+    Call(m_progress.SetCaption, std::string(CaptionAnalysis));
+    Call(m_progress.Setup, std::uint8_t { 1 }, std::int8_t { 1 });
+    runLibraries(region, choice.SkipPacemaker, fragment);
+
+    // A partial run keeps the beats around the region: what counts is what this run found.
+    if (m_found == 0 || results.Complexes.Count() == 0) {
+        Call(m_host.ShowError, std::string("Ошибка анализа ЭКГ. Не найдено ни одного комплекса"));
+        if (!fragment)
+            results.Clear();
+    } else {
+        bool leads[3] = { study.Lead1Used, study.Lead2Used, study.Lead3Used };
+        finishRun(Kind::Full, partial, region, leads, handback);
+    }
+
+    handback.clear();
+    study.AnalysisTime = m_host.Now ? m_host.Now() : core::Now();
+    Call(m_progress.Finish);
+    Call(m_host.ProcessMessages);
+    m_running = false;
+    Call(m_host.SetAnalysisRunning, false);
+    if (fragment)
+        study.Selection->SelectInterval(region.First, region.Last);
+    if (partial) {
+        Call(m_host.UpdateComplexesPage);
+        Call(m_host.RefreshCommands);
+        Call(m_host.RebuildAllPages);
+    } else {
+        Call(m_host.StudyChanged, true);
+    }
+    Call(m_host.SetFragmentRun, false);
+    Call(m_host.SetModified);
+}
+
+void TAnalysisRun::RunQuick(bool lead1, bool lead2, bool lead3)
+{
+    if (m_running)
+        return;
+    TResearch& study = m_study;
+    TRecognize& results = *study.Results;
+    study.Report->ClearItems();
+    study.PartialAnalysis = false;
+    study.SetLead1Used(lead1);
+    study.SetLead2Used(lead2);
+    study.SetLead3Used(lead3);
+    study.LeadingLead = TResearch::LeadingLeadNone;
+    study.Lead1Quality = study.Lead2Quality = study.Lead3Quality = 0;
+    study.SkipPacing = 0;
+    study.Screening = 0;
+    results.Clear();
+    m_running = true;
+    Call(m_host.SetAnalysisRunning, true);
+    Call(m_host.StudyChanged, true);
+
+    const TAnalysisRegion region
+        = WholeRecordingRegion(results.SignalLength(), m_settings.SkipAreaBegin, m_settings.SkipAreaEnd);
+    m_region = region;
+    Call(m_progress.SetCaption, std::string(CaptionAnalysis));
+    Call(m_progress.Setup, std::uint8_t { 1 }, std::int8_t { 1 });
+    runLibraries(region, false, false);
+
+    std::vector<std::unique_ptr<TComplex>> none;
+    if (m_found == 0 || results.Complexes.Count() == 0) {
+        Call(m_host.ShowError, std::string("Ошибка анализа ЭКГ. Не найдено ни одного комплекса"));
+        results.Clear();
+    } else {
+        bool leads[3] = { study.Lead1Used, study.Lead2Used, study.Lead3Used };
+        finishRun(Kind::Quick, false, region, leads, none);
+    }
+
+    study.AnalysisTime = m_host.Now ? m_host.Now() : core::Now();
+    Call(m_progress.Finish);
+    Call(m_host.ProcessMessages);
+    m_running = false;
+    Call(m_host.SetAnalysisRunning, false);
+    Call(m_host.StudyChanged, true);
+    Call(m_host.SetModified);
+}
+
+void TAnalysisRun::RerunRhythmAnalysis(bool quiet)
+{
+    Call(m_host.SetBusyCursor, true);
+    TRecognize& results = *m_study.Results;
+    const bool screening = m_study.Screening != 0;
+    if (screening)
+        results.ClearViolates(m_lib.RhythmModuleVersion ? m_lib.RhythmModuleVersion() : RhythmVersion);
+    else
+        runRhythm(); // clears the rhythm results first
+    results.FinishRhythmAnalysis(screening);
+    m_study.Selection->ComplexesFromIntervals();
+    results.Clusters.Sort();
+    if (!quiet) {
+        Call(m_host.RebuildAllPages);
+        if (results.Complexes.Count() == 0)
+            Call(m_host.RefreshCommands);
+    }
+    Call(m_host.SetBusyCursor, false);
+}
+
+// ---- Stage progress ----------------------------------------------------------------------------
+
+void TAnalysisRun::ShowStageProgress(const std::string& caption, std::int32_t percent, bool& cancel)
+{
+    const bool visible = m_progress.Visible && m_progress.Visible();
+    if (!visible && m_stageMayOpen && percent < 40) {
+        Call(m_progress.SetCaption, std::string(CaptionAnalysis));
+        Call(m_progress.Setup, std::uint8_t { 0 }, std::int8_t { 1 });
+        Call(m_progress.BeginStep, caption, 100, 1);
+        m_stageMayOpen = false;
+        m_stageOpenedHere = true;
+    }
+    if (m_progress.Visible && m_progress.Visible()) {
+        Call(m_progress.SetStepProgress, percent);
+        cancel = cancelled();
+    }
+    if (percent == 100) {
+        if (m_stageOpenedHere) {
+            Call(m_progress.Finish);
+            m_stageOpenedHere = false;
+            Call(m_host.ProcessMessages);
+        }
+        m_stageMayOpen = true;
+    }
+}
+
+void TAnalysisRun::SignalStageCallback(bool conversion, std::int32_t percent, bool& cancel)
+{
+    ShowStageProgress(conversion ? "Обработка ЭКГ" : "Выравнивание базовой линии", percent, cancel);
+}
+
+void TAnalysisRun::PWaveStageCallback(std::int32_t percent, bool& cancel)
+{
+    ShowStageProgress(StepPWave, percent, cancel);
+}
+
+void TAnalysisRun::ClusteringStageCallback(std::int32_t percent, bool& cancel)
+{
+    ShowStageProgress(StepClusters, percent, cancel);
+}
+
+void TAnalysisRun::StStageCallback(std::int32_t percent, bool& cancel)
+{
+    ShowStageProgress(StepSt, percent, cancel);
+}
+
+void TAnalysisRun::QtStageCallback(std::int32_t percent, bool& cancel)
+{
+    ShowStageProgress(StepQt, percent, cancel);
+}
+
+void TAnalysisRun::InstallStageCallbacks()
+{
+    TRecognize& results = *m_study.Results;
+    m_study.Signal->OnProgress = [this](std::int32_t kind, std::int32_t percent, bool& cancel) {
+        SignalStageCallback(kind != 0, percent, cancel);
+    };
+    results.OnPWaveProgress = [this](std::int32_t percent, bool& cancel) { PWaveStageCallback(percent, cancel); };
+    results.Clusters.OnProgress
+        = [this](std::int32_t percent, bool& cancel) { ClusteringStageCallback(percent, cancel); };
+    results.OnStProgress = [this](std::int32_t percent, bool& cancel) { StStageCallback(percent, cancel); };
+    results.OnQtProgress = [this](std::int32_t percent, bool& cancel) { QtStageCallback(percent, cancel); };
+}
+
+// ---- Conversion hook ---------------------------------------------------------------------------
+
+std::int32_t EcgRemuxWith(
+    TEcgRemuxEntry entry, TResearch& study, const void* mainWindow, const std::string& source, std::string& target)
+{
+    if (entry == nullptr)
+        return 4;
+    std::int32_t choice = study.ConversionChoice;
+    std::int32_t flags = 0;
+    if (study.Signal->IsEasi() || (study.Kind & StudyKindEasi) != 0)
+        flags |= 1;
+    if (study.Signal->HasRestoredLeads() || (study.Kind & StudyKindRestored) != 0)
+        flags |= 2;
+    char buffer[EcgRemuxTargetSize + 1] = {};
+    const std::int32_t result = entry(mainWindow, source.c_str(), buffer, &choice, flags);
+    if (result == 0) {
+        study.ConversionChoice = choice;
+        buffer[EcgRemuxTargetSize] = 0;
+        target.assign(buffer, ::strnlen(buffer, EcgRemuxTargetSize));
+    }
+    return result;
+}
+
+namespace {
+
+class TSplicorLibrary : public TDllWrapper
+{
+public:
+    TSplicorLibrary()
+        : TDllWrapper("Splicor.dll")
+    {
+        BindAll();
+    }
+    TEcgRemuxEntry EcgRemux = nullptr;
+
+protected:
+    void BindEntries() override
+    {
+        if (Module() != nullptr)
+            BindEntry(EcgRemux, "_EcgRemux");
+    }
+    void ResetEntries() override { EcgRemux = nullptr; }
+};
+
+} // namespace
+
+std::int32_t EcgRemuxHook(TResearch& study, const void* mainWindow, const std::string& source, std::string& target)
+{
+    TSplicorLibrary library;
+    if (library.Module() == nullptr)
+        return 4;
+    return EcgRemuxWith(library.EcgRemux, study, mainWindow, source, target);
+}

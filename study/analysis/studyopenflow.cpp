@@ -1,0 +1,108 @@
+#include "study/analysis/studyopenflow.h"
+
+#include <filesystem>
+
+#include "study/analysis/analysisrun.h"
+#include "study/research/research.h"
+#include "study/research/studyopen.h"
+
+std::string OpenErrorText(std::int32_t code, const std::string& name)
+{
+    switch (code) {
+    case -1:
+        return "Недостаточно памяти для импорта файла " + name;
+    case -2:
+        return "Файл " + name + " имеет неизвестный или несовместимый формат";
+    case -3:
+        return "Файл " + name + " не найден";
+    case -4:
+        return "Ошибка при чтении файла " + name;
+    case -5:
+        return "Ошибка записи данных, полученных из файла " + name;
+    case -6:
+        return "Неверная контрольная сумма файла " + name;
+    case -7:
+    case -11:
+        return "Файл " + name + " не содержит результатов исследования";
+    default:
+        return {};
+    }
+}
+
+namespace {
+
+template <typename F, typename... A> void Call(const F& f, A&&... args)
+{
+    if (f)
+        f(std::forward<A>(args)...);
+}
+
+// Completes the results of a study built from the recorder's screening: what the recorder did
+// not deliver (episodes, clusters, ST, QT) is made here, once.
+void CompleteScreening(TResearch& study)
+{
+    TRecognize& results = *study.Results;
+    results.Episodes.MakeAutoEpisodes(
+        results.Violates, results.Complexes, results.HeartRateSettings(), results.SignalLength());
+    results.BuildClusters();
+    const bool used[3] = { study.Lead1Used, study.Lead2Used, study.Lead3Used };
+    bool changed = false;
+    for (int i = 0; i < 3; ++i) {
+        const std::uint8_t value = used[i] ? 1 : 0;
+        if (results.QtLeads[i] != value) {
+            results.QtLeads[i] = value;
+            changed = true;
+        }
+    }
+    if (changed)
+        results.InvalidateQt();
+    results.AnalyzeSt();
+    results.AnalyzeQt();
+    study.DerivedStale = false;
+}
+
+} // namespace
+
+std::int32_t OpenStudyFile(
+    TResearch& study, TAnalysisRun& run, const std::string& path, bool askPatientData, const TOpenStudyHost& host)
+{
+    const bool wasLoaded = study.Loaded;
+    std::int32_t result;
+    if (host.Open) {
+        result = host.Open(study, path);
+    } else {
+        LoadFromFile(study, path);
+        result = study.LastError;
+    }
+    study.LastError = result;
+    if (host.ProgressVisible && host.ProgressVisible()) {
+        Call(host.FinishProgress);
+        Call(host.ProcessMessages);
+    }
+    if (!study.Loaded) {
+        Call(host.SetModified, false);
+    } else if (study.Results->Complexes.Count() > 0) {
+        run.RerunRhythmAnalysis(true);
+        if (study.Screening != 0 && study.DerivedStale)
+            CompleteScreening(study);
+    }
+    if (result == 0 || study.Loaded != wasLoaded) {
+        Call(host.SetPosition, 0);
+        Call(host.StudyChanged, false);
+    }
+    const std::string name = std::filesystem::path(path).filename().string();
+    if (result != 0 && result != StudyCancelled)
+        Call(host.ShowError, OpenErrorText(result, name));
+    if (result == 0) {
+        Call(host.SetModified, true);
+        const bool twelveLeads = study.Signal->IsTwelveLeadSource();
+        if (twelveLeads)
+            study.EcgQuality = 1;
+        Call(host.ProcessMessages);
+        if (askPatientData)
+            Call(host.ShowPatientData, name);
+        if (twelveLeads)
+            Call(host.OpenTwelveLeadView);
+    }
+    return result;
+}

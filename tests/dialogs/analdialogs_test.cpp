@@ -1,0 +1,167 @@
+#include "dialogs/analinfomodel.h"
+#include "dialogs/analinfownd.h"
+#include "dialogs/analparamwnd.h"
+
+#include <cstdlib>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QImage>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <gtest/gtest.h>
+
+#include "../study/analysis/analysisfakes.h"
+#include "components/bevelbox.h"
+#include "components/justcombo.h"
+#include "dialogs/textgridview.h"
+#include "platform/core/datetime.h"
+#include "platform/core/format.h"
+#include "study/research/studytexts.h"
+
+namespace {
+
+using analysistest::StudyOnSignal;
+
+const TDateTime kNow = core::EncodeDateTime(2026, 6, 1, 12, 0, 0, 0);
+
+// Saves a picture of the widget when HOLTER_PNG_DIR names a folder (for looking at it).
+void Snapshot(QWidget& widget, const char* name)
+{
+    const QPixmap picture = widget.grab();
+    EXPECT_FALSE(picture.isNull());
+    if (const char* dir = std::getenv("HOLTER_PNG_DIR"))
+        picture.save(QString::fromUtf8(dir) + "/" + name + ".png");
+}
+
+TEST(AnalInfoTexts, RowsFromTheStudy)
+{
+    StudyOnSignal s(5000, 3, false);
+    TResearch& study = *s.Study;
+    study.AnalysisTime = core::EncodeDateTime(2024, 3, 5, 9, 15, 0, 0);
+    study.SetLead2Used(false);
+    study.LeadingLead = 2;
+    study.PartialAnalysis = true;
+    study.PacingType = 2;
+    study.SkipPacing = 1;
+    study.SignalFlags = 1;
+    study.Lead1Quality = 0;
+    study.EcgQuality = 2;
+    study.Lead3Quality = 2;
+    const TAnalInfoTexts t = AnalysisInfoTexts(study, kNow);
+    EXPECT_EQ(t.Info[0], core::DateTimeToStr(study.AnalysisTime));
+    EXPECT_EQ(t.Info[1], "№№ 1, 3 (каналы X, Z)");
+    EXPECT_EQ(t.Info[2], "№ 3 (канал Z)");
+    EXPECT_EQ(t.Info[3], "Выделенный участок ЭКГ");
+    EXPECT_EQ(t.Info[4], "Есть, не анализировался");
+    EXPECT_EQ(t.Info[5], "Включен");
+    EXPECT_EQ(t.Qual[0], "Низкая амплитуда сигнала");
+    EXPECT_EQ(t.Qual[1], "—");
+    EXPECT_EQ(t.Qual[2], "Шумы или резкие перепады базовой линии");
+}
+
+TEST(AnalInfoTexts, UnknownDatesMainLeadAndLeadLists)
+{
+    StudyOnSignal s(5000, 2, false);
+    TResearch& study = *s.Study;
+    for (const TDateTime t : { core::EncodeDateTime(2004, 12, 31, 23, 59, 0, 0), kNow + 1.0, 0.0 }) {
+        study.AnalysisTime = t;
+        EXPECT_EQ(AnalysisInfoTexts(study, kNow).Info[0], "Неизвестно");
+    }
+    study.AnalysisTime = kNow;
+    EXPECT_NE(AnalysisInfoTexts(study, kNow).Info[0], "Неизвестно");
+    for (const std::int32_t main : { 255, 2, -1 }) { // 2 lies beyond a two-lead recording
+        study.LeadingLead = main;
+        EXPECT_EQ(AnalysisInfoTexts(study, kNow).Info[2], "Не задано") << main;
+    }
+    EXPECT_EQ(AnalysedLeadsText(false, true, false, 1), "№ 2 (канал Y)");
+    EXPECT_EQ(AnalysedLeadsText(true, true, true, 3), "№№ 1, 2, 3 (каналы X, Y, Z)");
+    study.PacingType = 0;
+    study.SkipPacing = 1;
+    EXPECT_EQ(AnalysisInfoTexts(study, kNow).Info[4], PacingTypeName(0));
+    study.Lead1Quality = 3;
+    EXPECT_EQ(AnalysisInfoTexts(study, kNow).Qual[0], "Низкая амплитуда сигнала");
+}
+
+TEST(AnalDialogs, StartDialogMirrorsItsModelAndReturnsTheChoice)
+{
+    StudyOnSignal s(250 * 3600, 2, false);
+    s.Study->PacingType = 2;
+    TAnalParamWnd wnd(*s.Study);
+    wnd.Model.HasAnalysis = true;
+    wnd.Model.SelectionStart = 1000;
+    wnd.Model.SelectionEnd = 1000 + 900000 - 1;
+    wnd.Model.AnalyseFragment = true;
+    wnd.Model.MainLead = 1;
+    wnd.Model.Lead2Quality = 2;
+    wnd.show();
+    EXPECT_EQ(wnd.height(), 347);
+    EXPECT_TRUE(wnd.BevelWarn->isVisible());
+    EXPECT_FALSE(wnd.CheckLead[2]->isEnabled());
+    EXPECT_FALSE(wnd.CheckLead[2]->isChecked());
+    EXPECT_EQ(wnd.ComboLead[2]->currentIndex(), -1);
+    EXPECT_EQ(wnd.ComboMain->currentText(), QStringLiteral("Отведение № 2 (канал Y)"));
+    EXPECT_EQ(wnd.LabelDelay->text(), QStringLiteral(" 1:00:00"));
+    EXPECT_TRUE(wnd.RadioFragment->isChecked());
+    EXPECT_TRUE(wnd.CheckPartial->isEnabled());
+    EXPECT_TRUE(wnd.CheckPace->isEnabled());
+    EXPECT_TRUE(wnd.GridQuality->RowGrey(2));
+    Snapshot(wnd, "analparamwnd");
+
+    // Clicks go through the model: unticking both leads keeps the last one.
+    wnd.CheckLead[0]->click();
+    wnd.CheckLead[1]->click();
+    EXPECT_TRUE(wnd.CheckLead[1]->isChecked());
+    EXPECT_FALSE(wnd.Model.Lead1Used);
+    wnd.CheckPace->click();
+    wnd.ButtonOk->click();
+    EXPECT_EQ(wnd.result(), 1);
+    const TAnalysisChoice c = wnd.Model.Choice();
+    EXPECT_FALSE(c.Lead1Used);
+    EXPECT_TRUE(c.Lead2Used);
+    EXPECT_FALSE(c.Lead3Used);
+    EXPECT_EQ(c.MainLead, 1);
+    EXPECT_TRUE(c.AnalyseFragment);
+    EXPECT_TRUE(c.Supplement);
+    EXPECT_EQ(c.Lead2Quality, 2);
+    EXPECT_EQ(c.Lead3Quality, 0);
+    EXPECT_TRUE(c.SkipPacemaker);
+}
+
+TEST(AnalDialogs, StartDialogWithoutAnalysisHasNoWarning)
+{
+    StudyOnSignal s(250 * 60, 3, false);
+    TAnalParamWnd wnd(*s.Study);
+    wnd.show();
+    EXPECT_EQ(wnd.height(), 288);
+    EXPECT_FALSE(wnd.BevelWarn->isVisible());
+    EXPECT_EQ(wnd.LabelBegin->text(), QStringLiteral("Нет"));
+    EXPECT_FALSE(wnd.RadioFragment->isEnabled());
+    EXPECT_TRUE(wnd.RadioAll->isChecked());
+    Snapshot(wnd, "analparamwnd-plain");
+    wnd.ButtonCancel->click();
+    EXPECT_EQ(wnd.result(), 2);
+}
+
+TEST(AnalDialogs, InformationWindowShowsTheTexts)
+{
+    StudyOnSignal s(250 * 60, 3, false);
+    TResearch& study = *s.Study;
+    study.AnalysisTime = core::EncodeDateTime(2024, 3, 5, 9, 15, 0, 0);
+    study.SetLead3Used(false);
+    study.LeadingLead = 0;
+    study.Lead1Quality = 2;
+    TAnalInfoWnd wnd(study, kNow);
+    wnd.show();
+    EXPECT_EQ(wnd.height(), 238);
+    EXPECT_EQ(wnd.GridInfo->Text(1, 1), QStringLiteral("№№ 1, 2 (каналы X, Y)"));
+    EXPECT_EQ(wnd.GridQual->Text(1, 0), QStringLiteral("Шумы или резкие перепады базовой линии"));
+    EXPECT_TRUE(wnd.GridQual->RowGrey(2));
+    EXPECT_FALSE(wnd.GridQual->RowGrey(0));
+    Snapshot(wnd, "analinfownd");
+}
+
+} // namespace
