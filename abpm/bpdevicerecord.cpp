@@ -2,9 +2,7 @@
 
 #include "platform/core/bytes.h"
 
-namespace {
-
-void readValues(core::ByteReader& r, TBpMethodValues& v)
+void readBpMethodValues(core::ByteReader& r, TBpMethodValues& v)
 {
     v.Sbp = r.u16("SBP");
     v.Map = r.u16("MAP");
@@ -13,7 +11,7 @@ void readValues(core::ByteReader& r, TBpMethodValues& v)
     v.Code = r.u16("result code");
 }
 
-void writeValues(core::ByteWriter& w, const TBpMethodValues& v)
+void writeBpMethodValues(core::ByteWriter& w, const TBpMethodValues& v)
 {
     w.u16(v.Sbp);
     w.u16(v.Map);
@@ -21,6 +19,8 @@ void writeValues(core::ByteWriter& w, const TBpMethodValues& v)
     w.u16(v.Pulse);
     w.u16(v.Code);
 }
+
+namespace {
 
 void readSteps(core::ByteReader& r, std::array<TBpDeviceStep, TBpDeviceRecord::StepCount>& steps)
 {
@@ -53,8 +53,8 @@ bool TBpDeviceRecord::Decode(std::span<const uint8_t> bytes, TBpDeviceRecord& ou
     rec.EcgPosition = r.i32("ECG position");
     rec.Minutes = r.i32("minutes");
     rec.Flags = r.u16("flags");
-    readValues(r, rec.Osc);
-    readValues(r, rec.Ausc);
+    readBpMethodValues(r, rec.Osc);
+    readBpMethodValues(r, rec.Ausc);
     readSteps(r, rec.OscSteps);
     readSteps(r, rec.AuscSteps);
     rec.Value = r.u16("recorder value");
@@ -71,8 +71,8 @@ void TBpDeviceRecord::Encode(std::vector<uint8_t>& out) const
     w.i32(EcgPosition);
     w.i32(Minutes);
     w.u16(Flags);
-    writeValues(w, Osc);
-    writeValues(w, Ausc);
+    writeBpMethodValues(w, Osc);
+    writeBpMethodValues(w, Ausc);
     writeSteps(w, OscSteps);
     writeSteps(w, AuscSteps);
     w.u16(Value);

@@ -6,6 +6,11 @@
 #include <span>
 #include <vector>
 
+namespace core {
+class ByteReader;
+class ByteWriter;
+}
+
 // One blood-pressure measurement as a recorder or a BP monitor stores it: the 828-byte raw record
 // that opens each measurement slot of a ".ad" BP file and fills the record slots of the protocol
 // image. The struct holds the decoded fields; Decode and Encode are the only ways to and from
@@ -30,6 +35,11 @@ struct TBpMethodValues
 
     bool operator==(const TBpMethodValues&) const = default;
 };
+
+// The five little-endian u16 fields in the order above; the measurement block stores them the same
+// way as the device record.
+void readBpMethodValues(core::ByteReader& r, TBpMethodValues& v);
+void writeBpMethodValues(core::ByteWriter& w, const TBpMethodValues& v);
 
 struct TBpDeviceStep
 {

@@ -133,24 +133,6 @@ void TBpMeasure::Assign(const TBpMeasure& source)
 
 namespace {
 
-void readValues(core::ByteReader& r, TBpMethodValues& v)
-{
-    v.Sbp = r.u16("SBP");
-    v.Map = r.u16("MAP");
-    v.Dbp = r.u16("DBP");
-    v.Pulse = r.u16("pulse rate");
-    v.Code = r.u16("result code");
-}
-
-void writeValues(core::ByteWriter& w, const TBpMethodValues& v)
-{
-    w.u16(v.Sbp);
-    w.u16(v.Map);
-    w.u16(v.Dbp);
-    w.u16(v.Pulse);
-    w.u16(v.Code);
-}
-
 constexpr size_t kCommentField = TBpMeasure::CommentChars + 1;
 
 } // namespace
@@ -162,8 +144,8 @@ bool TBpMeasure::ReadBlock(core::ByteReader& in)
         return false;
     }
     TBpMeasure m;
-    readValues(in, m.Osc);
-    readValues(in, m.Ausc);
+    readBpMethodValues(in, m.Osc);
+    readBpMethodValues(in, m.Ausc);
     m.Minutes = in.i32("minutes");
     m.SignalOffset = in.i32("signal offset");
     m.SignalLength = in.i32("signal length");
@@ -212,8 +194,8 @@ bool TBpMeasure::ReadBlock(core::ByteReader& in)
 
 void TBpMeasure::WriteBlock(core::ByteWriter& out) const
 {
-    writeValues(out, Osc);
-    writeValues(out, Ausc);
+    writeBpMethodValues(out, Osc);
+    writeBpMethodValues(out, Ausc);
     out.i32(Minutes);
     out.i32(SignalOffset);
     out.i32(SignalLength);

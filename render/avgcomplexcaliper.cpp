@@ -9,6 +9,7 @@
 #include "foundation/ui/colormath.h"
 #include "platform/core/format.h"
 #include "render/avgcomplexview.h"
+#include "render/caliperhit.h"
 #include "render/ecgviewmath.h"
 
 using render::detail::RoundHalfUp;
@@ -79,46 +80,14 @@ int TQuantView::CaliperHitTest(int x, int y) const
     const int y1 = ValueToY(CaliperFirst.Value, baseline);
     const int x2 = SampleToX(CaliperSecond.Offset, 0);
     const int y2 = ValueToY(CaliperSecond.Value, baseline);
-    const bool inX = std::min(x1, x2) <= x && x <= std::max(x1, x2);
-    const bool inY = std::min(y1, y2) <= y && y <= std::max(y1, y2);
-    const struct
-    {
-        int handle;
-        bool possible;
-        long long distance;
-    } candidates[] = {
-        { 1, inY, std::llabs(static_cast<long long>(x) - x1) },
-        { 2, inX, std::llabs(static_cast<long long>(y) - y1) },
-        { 3, inY, std::llabs(static_cast<long long>(x) - x2) },
-        { 4, inX, std::llabs(static_cast<long long>(y) - y2) },
-    };
-    int best = 0;
-    long long bestDistance = 0;
-    for (const auto& c : candidates) {
-        if (c.possible && (best == 0 || c.distance < bestDistance)) {
-            best = c.handle;
-            bestDistance = c.distance;
-        }
-    }
-    if (best != 0 && bestDistance < 4)
-        return best;
+    if (const int edge = render::CaliperEdgeAt(x, y, x1, y1, x2, y2); edge != 0)
+        return edge;
     return CaliperLabelBox(x1, x2, y2).contains(x, y) ? 5 : 0;
 }
 
 int TQuantView::CursorAt(int x, int y) const
 {
-    switch (CaliperHitTest(x, y)) {
-    case 1:
-    case 3:
-        return 2;
-    case 2:
-    case 4:
-        return 1;
-    case 5:
-        return 3;
-    default:
-        return 0;
-    }
+    return render::CaliperCursor(CaliperHitTest(x, y));
 }
 
 void TQuantView::SetCaliperMode(int mode)

@@ -338,34 +338,43 @@ void TEcgView::PaintFolded()
         if (!drawLead)
             lines.setColor(pacerColor);
 
-        // Backward from the position, row by row upward.
-        {
+        // From the position backward (dir -1, rows wrapping upward) or forward (dir +1, rows
+        // wrapping downward) until the trace leaves the last row.
+        const auto walk = [&](int dir) {
+            const bool back = dir < 0;
             double o = 0;
             int r = base;
             int prevX = SampleToX(centre);
             int prevY = yOf(centre, r);
-            std::int64_t i = centre - 1;
+            const auto xOf = [&](std::int64_t s) {
+                return TruncInt(back ? SampleToX(s) + o * Zoom : SampleToX(s) - o * Zoom);
+            };
+            std::int64_t i = centre + dir;
             bool done = false;
-            while (i >= 0 && !done) {
+            while (i >= 0 && i < count && !done) {
                 const TSampleMark mark
                     = GetSampleMark(m_study.Complexes, m_study.Violates, static_cast<std::int32_t>(i), HollowQRS);
                 if (drawLead)
                     lines.setColor(Entry(mark.ColorEntry));
-                const std::int64_t spanStart = std::max<std::int64_t>(mark.SpanStart, 0);
-                for (; i >= spanStart; --i) {
-                    FirstVisible = static_cast<std::int32_t>(i);
-                    int x = TruncInt(SampleToX(i) + o * Zoom);
+                const std::int64_t spanEnd = back ? std::max<std::int64_t>(mark.SpanStart, 0)
+                                                  : std::min<std::int64_t>(mark.SpanEnd, count - 1);
+                for (; back ? i >= spanEnd : i <= spanEnd; i += dir) {
+                    (back ? FirstVisible : LastVisible) = static_cast<std::int32_t>(i);
+                    int x = xOf(i);
                     int y = yOf(i, r);
-                    if (x < 0) {
-                        if (!rowsMove || static_cast<std::int64_t>(r) - RowPitch <= -std::int64_t(RowPitch)) {
+                    if (back ? x < 0 : x > Width) {
+                        const bool lastRow = back
+                            ? static_cast<std::int64_t>(r) - RowPitch <= -std::int64_t(RowPitch)
+                            : static_cast<std::int64_t>(r) + RowPitch > std::int64_t(Height) + RowPitch;
+                        if (!rowsMove || lastRow) {
                             done = true;
                             break;
                         }
                         o += Width;
-                        r -= RowPitch;
-                        prevX = TruncInt(SampleToX(i + 1) + o * Zoom);
-                        prevY = yOf(i + 1, r);
-                        x = TruncInt(SampleToX(i) + o * Zoom);
+                        r += dir * RowPitch;
+                        prevX = xOf(i - dir);
+                        prevY = yOf(i - dir, r);
+                        x = xOf(i);
                         y = yOf(i, r);
                     }
                     if (x != prevX || y != prevY) {
@@ -383,62 +392,14 @@ void TEcgView::PaintFolded()
                         collectSpikes(*mark.Complex);
                 }
             }
-        }
-        lines.flush();
-        if (!drawLead)
-            drawSpikes();
+            lines.flush();
+            if (!drawLead)
+                drawSpikes();
+        };
+        walk(-1);
         if (!drawLead)
             lines.setColor(pacerColor);
-
-        // Forward from the position, row by row downward.
-        {
-            double o = 0;
-            int r = base;
-            int prevX = SampleToX(centre);
-            int prevY = yOf(centre, r);
-            std::int64_t j = centre + 1;
-            bool done = false;
-            while (j < count && !done) {
-                const TSampleMark mark
-                    = GetSampleMark(m_study.Complexes, m_study.Violates, static_cast<std::int32_t>(j), HollowQRS);
-                if (drawLead)
-                    lines.setColor(Entry(mark.ColorEntry));
-                const std::int64_t spanEnd = std::min<std::int64_t>(mark.SpanEnd, count - 1);
-                for (; j <= spanEnd; ++j) {
-                    LastVisible = static_cast<std::int32_t>(j);
-                    int x = TruncInt(SampleToX(j) - o * Zoom);
-                    int y = yOf(j, r);
-                    if (x > Width) {
-                        if (!rowsMove || static_cast<std::int64_t>(r) + RowPitch > std::int64_t(Height) + RowPitch) {
-                            done = true;
-                            break;
-                        }
-                        o += Width;
-                        r += RowPitch;
-                        prevX = TruncInt(SampleToX(j - 1) - o * Zoom);
-                        prevY = yOf(j - 1, r);
-                        x = TruncInt(SampleToX(j) - o * Zoom);
-                        y = yOf(j, r);
-                    }
-                    if (x != prevX || y != prevY) {
-                        lines.line(prevX, prevY, x, y);
-                        prevX = x;
-                        prevY = y;
-                    }
-                }
-                if (mark.Complex != nullptr) {
-                    if (drawLead && ShowPQRST) {
-                        lines.flush();
-                        DrawWaveLetters(p, *mark.Complex);
-                    }
-                    if (!drawLead)
-                        collectSpikes(*mark.Complex);
-                }
-            }
-        }
-        lines.flush();
-        if (!drawLead)
-            drawSpikes();
+        walk(1);
     }
 
     p.setPen(Entry(2));

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "render/caliperhit.h"
 #include "render/ecgviewmath.h"
 #include "study/recognize/selector.h"
 
@@ -250,39 +251,14 @@ int TEcgView::CaliperHitTest(int x, int y) const
         return 0;
     int x1, y1, x2, y2;
     GetCaliperPoints(x1, y1, x2, y2);
-    const bool inX = x >= std::min(x1, x2) && x <= std::max(x1, x2);
-    const bool inY = y >= std::min(y1, y2) && y <= std::max(y1, y2);
-    int best = 0;
-    int bestDistance = 0;
-    auto candidate = [&](int part, bool inside, int distance) {
-        if (inside && (best == 0 || distance < bestDistance)) {
-            best = part;
-            bestDistance = distance;
-        }
-    };
-    candidate(1, inY, std::abs(x - x1));
-    candidate(2, inX, std::abs(y - y1));
-    candidate(3, inY, std::abs(x - x2));
-    candidate(4, inX, std::abs(y - y2));
-    if (best != 0 && bestDistance < 4)
-        return best;
+    if (const int edge = render::CaliperEdgeAt(x, y, x1, y1, x2, y2); edge != 0)
+        return edge;
     return CaliperLabelRect().contains(x, y) ? 5 : 0;
 }
 
 int TEcgView::CursorAt(int x, int y) const
 {
-    switch (CaliperHitTest(x, y)) {
-    case 1:
-    case 3:
-        return 2;
-    case 2:
-    case 4:
-        return 1;
-    case 5:
-        return 3;
-    default:
-        return 0;
-    }
+    return render::CaliperCursor(CaliperHitTest(x, y));
 }
 
 void TEcgView::MoveCaliper(int x, int y)

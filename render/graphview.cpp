@@ -1,7 +1,6 @@
 #include "render/graphview.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstdint>
 
 #include <QFontMetrics>
@@ -39,21 +38,14 @@ int TAtomView::PositionToX() const
 {
     if (!HasItems())
         return -1;
-    const std::int64_t x = static_cast<std::int64_t>(CurrentIndex) + PlotRect.left - Scroll;
-    if (x < PlotRect.left || x > PlotRect.right)
-        return -1;
-    return static_cast<int>(x);
+    return render::ColumnToX(PlotRect, CurrentIndex, Scroll);
 }
 
 void TAtomView::CenterOnPosition()
 {
     if (!HasItems())
         return;
-    std::int64_t scroll
-        = static_cast<std::int64_t>(PlotRect.left) + CurrentIndex - (PlotRect.left + PlotRect.right) / 2;
-    scroll = std::min<std::int64_t>(scroll, static_cast<std::int64_t>(Count) + PlotRect.left - PlotRect.right);
-    scroll = std::max<std::int64_t>(scroll, 0);
-    Scroll = static_cast<int>(scroll);
+    Scroll = render::CenteredScroll(PlotRect, CurrentIndex, Count);
 }
 
 TAtomItem TAtomView::Item(int index)
@@ -96,15 +88,9 @@ void TAtomView::Paint()
     if (OnInterval) {
         int first = 0;
         int last = 0;
-        if (OnInterval(CurrentIndex, first, last)) {
-            const std::int64_t x1
-                = std::max<std::int64_t>(static_cast<std::int64_t>(PlotRect.left) + first - Scroll, PlotRect.left);
-            const std::int64_t x2
-                = std::min<std::int64_t>(static_cast<std::int64_t>(PlotRect.left) + last - Scroll, PlotRect.right);
-            if (x1 < x2)
-                canvas.Fill({ static_cast<int>(x1), PlotRect.top - 2, static_cast<int>(x2), PlotRect.bottom + 2 },
-                    ToQColor(AdjustLuminance(m_colors.Color(0), 10)));
-        }
+        if (OnInterval(CurrentIndex, first, last))
+            canvas.IntervalBand(PlotRect, static_cast<std::int64_t>(PlotRect.left) + first - Scroll,
+                static_cast<std::int64_t>(PlotRect.left) + last - Scroll);
     }
     PaintValueGrid(canvas);
     PaintTimeLabels(canvas);
@@ -152,18 +138,7 @@ void TAtomView::PaintValueGrid(TTrendCanvas& canvas)
         canvas.ValueLabel(PlotRect, ZeroY, render::ValueLabelText(ValueBase, false, 1, ValueScale));
         return;
     }
-    const QString widest = QString::number(RangeMax) + QStringLiteral("    ");
-    const std::int64_t c = std::max(canvas.TextWidth(widest) * 100 / YScale, 1);
-    const std::int64_t first = RangeMin == 0 ? 0 : static_cast<std::int64_t>(RangeMin) - c / 2;
-    for (std::int64_t v = m_scale.SkipToBand(first, c, 0, height); v <= RangeMax; v += c) {
-        const int y = m_scale.ValueToY(v);
-        if (y < 0)
-            break; // nothing above the buffer shows
-        if (y > PlotRect.top && y < PlotRect.bottom)
-            canvas.DottedHorizontal(PlotRect.left, PlotRect.right, y, pen);
-        const int labelY = (v == RangeMax && RangeMin < RangeMax) ? y + 2 : y;
-        canvas.ValueLabel(PlotRect, labelY, render::ValueLabelText(static_cast<int>(v), false, 1, ValueScale));
-    }
+    canvas.IntegerValueGrid(PlotRect, m_scale, RangeMin, RangeMax, height, 1, ValueScale);
 }
 
 void TAtomView::PaintTimeLabels(TTrendCanvas& canvas)
@@ -236,14 +211,10 @@ TAtomView::THit TAtomView::HitTest(int x, int y)
             return hit;
         item = Item(i);
     }
-    const int px = static_cast<int>(
-        std::clamp<std::int64_t>(static_cast<std::int64_t>(PlotRect.left) + i - Scroll, INT_MIN / 2, INT_MAX / 2));
-    const int py = m_scale.ValueToY(item.Value);
-    if (!render::TrendHit(Kind, item.Value, py, y, ZeroY))
+    if (!render::HitColumnValue(PlotRect, m_scale, Kind, i, Scroll, item.Value, y, hit.Hint))
         return hit;
     hit.Hit = true;
     hit.Sample = item.Sample;
     hit.Value = item.Value;
-    hit.Hint = render::TrendHintRect(Kind, item.Value, px, py, ZeroY, PlotRect.bottom);
     return hit;
 }

@@ -124,7 +124,6 @@ void TImposeView::PrepareScale(const TSignalFrames& signal)
 void TImposeView::LayoutLeads(const TSignalFrames& signal)
 {
     const bool show[3] = { ShowLead1, ShowLead2, ShowLead3 };
-    int n = 0;
     for (int k = 0; k < 3; ++k) {
         bool drawn;
         if (Cascade)
@@ -134,24 +133,8 @@ void TImposeView::LayoutLeads(const TSignalFrames& signal)
         else
             drawn = m_study.LeadsUsed[static_cast<std::size_t>(k)] && show[k];
         Drawn[static_cast<std::size_t>(k)] = drawn && signal.HasLead(k);
-        n += Drawn[static_cast<std::size_t>(k)] ? 1 : 0;
     }
-    const int h = Buffer.height();
-    int places[3] = { 0, 0, 0 };
-    if (n == 1)
-        places[0] = h / 2;
-    else if (n == 2) {
-        const int t = h / 3;
-        places[0] = (h - t) / 2;
-        places[1] = places[0] + t;
-    } else if (n == 3) {
-        places[0] = h / 2 - h / 4;
-        places[1] = h / 2;
-        places[2] = h / 2 + h / 4;
-    }
-    int slot = 0;
-    for (int k = 0; k < 3; ++k)
-        Baselines[static_cast<std::size_t>(k)] = Drawn[static_cast<std::size_t>(k)] ? places[slot++] + GridStep / 2 : 0;
+    Baselines = render::small::LeadBaselines(Drawn, Buffer.height(), GridStep / 2);
     PrepareScale(signal);
 }
 

@@ -1,5 +1,7 @@
 #include "render/smallgrid.h"
 
+#include <algorithm>
+
 #include <QFontMetrics>
 #include <QPainter>
 
@@ -117,6 +119,30 @@ QImage TransparentOverlay(const QImage& picture)
                 line[x] = 0;
     }
     return image;
+}
+
+std::array<int, 3> LeadBaselines(const std::array<bool, 3>& drawn, int height, int offset)
+{
+    const int n = static_cast<int>(std::count(drawn.begin(), drawn.end(), true));
+    const int h = height;
+    int places[3] = { 0, 0, 0 };
+    if (n == 1)
+        places[0] = h / 2;
+    else if (n == 2) {
+        const int t = h / 3;
+        places[0] = (h - t) / 2;
+        places[1] = places[0] + t;
+    } else if (n == 3) {
+        const int q = h / 4;
+        places[0] = h / 2 - q;
+        places[1] = h / 2;
+        places[2] = h / 2 + q;
+    }
+    std::array<int, 3> baselines {};
+    int slot = 0;
+    for (std::size_t k = 0; k < 3; ++k)
+        baselines[k] = drawn[k] ? places[slot++] + offset : 0;
+    return baselines;
 }
 
 } // namespace render::small

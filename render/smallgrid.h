@@ -30,6 +30,11 @@ void DrawLabel(QPainter& p, int index, const QString& text, bool boxed, int w, i
 // Every non-empty label through DrawLabel.
 void DrawLabels(QPainter& p, const std::array<QString, 4>& labels, bool boxed, int w, int h, const TColorTable& colors);
 
+// The baselines of the drawn leads (in lead order) in an image `height` high: one lead at the
+// middle; two a third of the height apart, centred; three at the middle and a quarter of the
+// height above and below it. `offset` is added to each; a lead not drawn gets 0.
+std::array<int, 3> LeadBaselines(const std::array<bool, 3>& drawn, int height, int offset);
+
 // A picture made ready to be drawn transparently: pixels of the colour of its bottom-left pixel
 // become transparent (a picture with an alpha channel keeps it).
 QImage TransparentOverlay(const QImage& picture);

@@ -113,30 +113,12 @@ int TSmallView::ValueToY(std::int32_t value, int baseline) const
 void TSmallView::LayoutLeads(const TSignalFrames& signal, std::array<bool, 3>& drawn)
 {
     const bool show[3] = { ShowLead1, ShowLead2, ShowLead3 };
-    int n = 0;
     for (int k = 0; k < 3; ++k) {
         const bool wanted = AllLeads ? true : m_study.LeadsUsed[static_cast<std::size_t>(k)];
         // A lead the signal lacks is never drawn: its values would be another channel's.
         drawn[static_cast<std::size_t>(k)] = wanted && show[k] && signal.HasLead(k);
-        n += drawn[static_cast<std::size_t>(k)] ? 1 : 0;
     }
-    const int h = Buffer.height();
-    int places[3] = { 0, 0, 0 };
-    if (n == 1)
-        places[0] = h / 2;
-    else if (n == 2) {
-        const int t = h / 3;
-        places[0] = (h - t) / 2;
-        places[1] = places[0] + t;
-    } else if (n == 3) {
-        const int q = h / 4;
-        places[0] = h / 2 - q;
-        places[1] = h / 2;
-        places[2] = h / 2 + q;
-    }
-    int slot = 0;
-    for (int k = 0; k < 3; ++k)
-        Baselines[static_cast<std::size_t>(k)] = drawn[static_cast<std::size_t>(k)] ? places[slot++] + GridStep / 4 : 0;
+    Baselines = render::small::LeadBaselines(drawn, Buffer.height(), GridStep / 4);
     AdcScale = AdcScaleOf(signal.AdcBits);
     AdcZero = AdcZeroOf(signal.AdcBits);
 }

@@ -191,6 +191,34 @@ TPlotRect TrendHintRect(int kind, int value, int px, int py, int zeroY, int plot
     }
 }
 
+int ColumnToX(const TPlotRect& plot, std::int64_t column, int scroll)
+{
+    const std::int64_t x = column + plot.left - scroll;
+    if (x < plot.left || x > plot.right)
+        return -1;
+    return static_cast<int>(x);
+}
+
+int CenteredScroll(const TPlotRect& plot, std::int64_t column, int count)
+{
+    std::int64_t scroll = static_cast<std::int64_t>(plot.left) + column - (plot.left + plot.right) / 2;
+    scroll = std::min<std::int64_t>(scroll, static_cast<std::int64_t>(count) + plot.left - plot.right);
+    scroll = std::max<std::int64_t>(scroll, 0);
+    return static_cast<int>(scroll);
+}
+
+bool HitColumnValue(const TPlotRect& plot, const TTrendScale& scale, int kind, std::int64_t index, int scroll,
+    int value, int y, TPlotRect& hint)
+{
+    const int px = static_cast<int>(
+        std::clamp<std::int64_t>(static_cast<std::int64_t>(plot.left) + index - scroll, INT_MIN / 2, INT_MAX / 2));
+    const int py = scale.ValueToY(value);
+    if (!TrendHit(kind, value, py, y, scale.ZeroY))
+        return false;
+    hint = TrendHintRect(kind, value, px, py, scale.ZeroY, plot.bottom);
+    return true;
+}
+
 QString ValueLabelText(int value, bool decimalForm, int divisor, double valueScale)
 {
     double v = value;
@@ -316,6 +344,33 @@ void TTrendCanvas::BottomLabel(int x, int bufferHeight, const QString& text)
     m_painter.setPen(Entry(2));
     m_painter.drawText(x - w / 2, top + m_painter.fontMetrics().ascent(), text);
     m_painter.restore();
+}
+
+void TTrendCanvas::IntervalBand(const TPlotRect& plot, std::int64_t x1, std::int64_t x2)
+{
+    x1 = std::max<std::int64_t>(x1, plot.left);
+    x2 = std::min<std::int64_t>(x2, plot.right);
+    if (x1 < x2)
+        Fill({ static_cast<int>(x1), plot.top - 2, static_cast<int>(x2), plot.bottom + 2 },
+            ToQColor(AdjustLuminance(m_colors.Color(0), 10)));
+}
+
+void TTrendCanvas::IntegerValueGrid(const TPlotRect& plot, const TTrendScale& scale, int rangeMin, int rangeMax,
+    int bufferHeight, int divisor, double valueScale)
+{
+    const QColor pen = Entry(1);
+    const QString widest = QString::number(rangeMax) + QStringLiteral("    ");
+    const std::int64_t c = std::max(TextWidth(widest) * 100 / scale.YScale, 1);
+    const std::int64_t first = rangeMin == 0 ? 0 : static_cast<std::int64_t>(rangeMin) - c / 2;
+    for (std::int64_t v = scale.SkipToBand(first, c, 0, bufferHeight); v <= rangeMax; v += c) {
+        const int y = scale.ValueToY(v);
+        if (y < 0)
+            break; // nothing above the buffer shows
+        if (y > plot.top && y < plot.bottom)
+            DottedHorizontal(plot.left, plot.right, y, pen);
+        const int labelY = (v == rangeMax && rangeMin < rangeMax) ? y + 2 : y;
+        ValueLabel(plot, labelY, ValueLabelText(static_cast<int>(v), false, divisor, valueScale));
+    }
 }
 
 TPlotRect PaintTrendFrame(TTrendCanvas& canvas, int width, int height)

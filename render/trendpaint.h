@@ -103,6 +103,20 @@ bool TrendHit(int kind, int value, int py, int y, int zeroY);
 // The hint rectangle of a hit value drawn at (px, py).
 TPlotRect TrendHintRect(int kind, int value, int px, int py, int zeroY, int plotBottom);
 
+// The x of column `column` in a plot scrolled by `scroll` columns: plot.left + column - scroll;
+// -1 when it lies outside plot.left .. plot.right.
+int ColumnToX(const TPlotRect& plot, std::int64_t column, int scroll);
+
+// The scroll that centres `column` in the plot, held in 0 .. count - plot width (0 when the
+// columns are fewer than the plot is wide).
+int CenteredScroll(const TPlotRect& plot, std::int64_t column, int count);
+
+// The hit rule for the value drawn in column `index` of a plot scrolled by `scroll`: whether a
+// pointer at height y hits it (TrendHit at the scale's zero line); on a hit `hint` gets its hint
+// rectangle (TrendHintRect).
+bool HitColumnValue(const TPlotRect& plot, const TTrendScale& scale, int kind, std::int64_t index, int scroll,
+    int value, int y, TPlotRect& hint);
+
 // Text of a value label: divided by the divisor when it is 2 or more; the decimal form is
 // "%1.1f" of value / valueScale, else "%1.*f" with one decimal when the divisor is above 1.
 QString ValueLabelText(int value, bool decimalForm, int divisor, double valueScale);
@@ -137,6 +151,18 @@ public:
 
     // A text centred at x, its bottom 1 pixel above `bufferHeight`, in entry 2.
     void BottomLabel(int x, int bufferHeight, const QString& text);
+
+    // The current interval's band from x1 to x2 (exclusive), held inside the plot's width and
+    // reaching 2 pixels beyond its top and bottom, in entry 0 made 10 % lighter; nothing when
+    // empty.
+    void IntervalBand(const TPlotRect& plot, std::int64_t x1, std::int64_t x2);
+
+    // The grid of whole-number value labels: from rangeMin (less half a step unless it is 0) up
+    // to rangeMax by steps of the room of the widest label, a dotted line inside the plot and a
+    // label each, the label of rangeMax 2 pixels lower when the range is not empty. Labels are
+    // divided by `divisor` (ValueLabelText); nothing above the buffer is walked.
+    void IntegerValueGrid(const TPlotRect& plot, const TTrendScale& scale, int rangeMin, int rangeMax,
+        int bufferHeight, int divisor, double valueScale);
 
 private:
     QPainter& m_painter;

@@ -1,7 +1,6 @@
 #include "render/trendview.h"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <limits>
 
@@ -98,22 +97,14 @@ int TTrendView::PositionToX() const
 {
     if (!HasValues())
         return -1;
-    const std::int64_t x = static_cast<std::int64_t>(Position) / GetPeriod() + PlotRect.left - Scroll;
-    if (x < PlotRect.left || x > PlotRect.right)
-        return -1;
-    return static_cast<int>(x);
+    return render::ColumnToX(PlotRect, static_cast<std::int64_t>(Position) / GetPeriod(), Scroll);
 }
 
 void TTrendView::CenterOnPosition()
 {
     if (!HasValues())
         return;
-    std::int64_t scroll
-        = static_cast<std::int64_t>(Position) / GetPeriod() + PlotRect.left - (PlotRect.left + PlotRect.right) / 2;
-    scroll
-        = std::min<std::int64_t>(scroll, static_cast<std::int64_t>(PlotRect.left) + Series->Count() - PlotRect.right);
-    scroll = std::max<std::int64_t>(scroll, 0);
-    Scroll = static_cast<int>(scroll);
+    Scroll = render::CenteredScroll(PlotRect, static_cast<std::int64_t>(Position) / GetPeriod(), Series->Count());
 }
 
 bool TTrendView::ComputeRange()
@@ -172,15 +163,9 @@ void TTrendView::Paint()
     if (OnInterval) {
         std::int32_t start = 0;
         std::int32_t end = 0;
-        if (OnInterval(Position, start, end)) {
-            const std::int64_t x1 = std::max<std::int64_t>(
-                static_cast<std::int64_t>(start / ColumnPeriod) + PlotRect.left - Scroll, PlotRect.left);
-            const std::int64_t x2 = std::min<std::int64_t>(
-                static_cast<std::int64_t>(end / ColumnPeriod) + PlotRect.left - Scroll, PlotRect.right);
-            if (x1 < x2)
-                canvas.Fill({ static_cast<int>(x1), PlotRect.top - 2, static_cast<int>(x2), PlotRect.bottom + 2 },
-                    ToQColor(AdjustLuminance(m_colors.Color(0), 10)));
-        }
+        if (OnInterval(Position, start, end))
+            canvas.IntervalBand(PlotRect, static_cast<std::int64_t>(start / ColumnPeriod) + PlotRect.left - Scroll,
+                static_cast<std::int64_t>(end / ColumnPeriod) + PlotRect.left - Scroll);
     }
     PaintValueGrid(canvas);
     PaintHours(canvas);
@@ -231,19 +216,7 @@ void TTrendView::PaintValueGrid(TTrendCanvas& canvas)
         canvas.ValueLabel(PlotRect, ZeroY, render::ValueLabelText(ValueBase, false, 1, ValueScale));
         return;
     }
-    const QString widest = QString::number(RangeMax) + QStringLiteral("    ");
-    const std::int64_t c = std::max(canvas.TextWidth(widest) * 100 / YScale, 1);
-    std::int64_t v = RangeMin == 0 ? 0 : static_cast<std::int64_t>(RangeMin) - c / 2;
-    for (v = m_scale.SkipToBand(v, c, 0, height); v <= RangeMax; v += c) {
-        const int y = m_scale.ValueToY(v);
-        if (y < 0)
-            break; // nothing above the buffer shows
-        if (y > PlotRect.top && y < PlotRect.bottom)
-            canvas.DottedHorizontal(PlotRect.left, PlotRect.right, y, pen);
-        const int labelY = (v >= RangeMax && RangeMin < RangeMax) ? y + 2 : y;
-        canvas.ValueLabel(
-            PlotRect, labelY, render::ValueLabelText(static_cast<int>(v), false, Series->Divisor, ValueScale));
-    }
+    canvas.IntegerValueGrid(PlotRect, m_scale, RangeMin, RangeMax, height, Series->Divisor, ValueScale);
 }
 
 void TTrendView::PaintHours(TTrendCanvas& canvas)
@@ -364,14 +337,10 @@ TTrendView::THit TTrendView::HitTest(int x, int y)
     if (i < 0)
         return hit;
     const int v = Series->Values[static_cast<size_t>(i)];
-    const int px = static_cast<int>(
-        std::clamp<std::int64_t>(static_cast<std::int64_t>(PlotRect.left) + i - Scroll, INT_MIN / 2, INT_MAX / 2));
-    const int py = m_scale.ValueToY(v);
-    if (!render::TrendHit(Series->Kind, v, py, y, ZeroY))
+    if (!render::HitColumnValue(PlotRect, m_scale, Series->Kind, i, Scroll, v, y, hit.Hint))
         return hit;
     hit.Hit = true;
     hit.Sample = static_cast<std::int32_t>(static_cast<std::int64_t>(i) * ColumnPeriod);
     hit.Value = v;
-    hit.Hint = render::TrendHintRect(Series->Kind, v, px, py, ZeroY, PlotRect.bottom);
     return hit;
 }

@@ -21,6 +21,7 @@
 #include "foundation/fileutils.h"
 #include "foundation/updatecheck.h"
 #include "foundation/ui/helpmenu.h"
+#include "foundation/ui/placement.h"
 #include "components/collapsepanel.h"
 #include "components/datetimeedit.h"
 #include "components/fontdefence.h"
@@ -34,8 +35,6 @@
 #include "shell/studycommands.h"
 
 namespace {
-
-constexpr std::string_view kDesktop = "Desktop";
 
 QIcon ExpandGlyph(int index)
 {
@@ -281,7 +280,7 @@ QString TAppMainWnd::StatusText(int panel) const
 void TAppMainWnd::LoadDesktop()
 {
     TSettingsStore& store = Store();
-    if (!store.openSection(kDesktop, false))
+    if (!store.openSection(kDesktopSection, false))
         return;
     std::array<uint8_t, kWindowStateSize> state {};
     m_placementValid = false;
@@ -307,7 +306,7 @@ void TAppMainWnd::LoadDesktop()
 void TAppMainWnd::SaveDesktop()
 {
     TSettingsStore& store = Store();
-    store.openSection(kDesktop, true);
+    store.openSection(kDesktopSection, true);
     TWindowStateRecord record;
     record.State = isMaximized() ? 2 : isMinimized() ? 1 : 0;
     record.UpperHeight = m_split.UpperHeight();

@@ -109,6 +109,23 @@ TViolate shiftedRecord(const TViolate& v, std::int32_t from)
     return out;
 }
 
+// The block that closes both the whole and the fragment layout: ST marking and borders, the
+// amplitude shift (taken afresh from a mapped signal), the QT thresholds and the episode mask.
+void writeClosingSettings(core::ByteWriter& out, TRecognize& r)
+{
+    if (r.Signal != nullptr && r.Signal->Data != nullptr)
+        r.AmplitudeShift = r.Signal->AdcBits - 10;
+    out.u32(r.StMarking);
+    out.i32(r.StBorders.BaseLeft);
+    out.i32(r.StBorders.BaseRight);
+    out.i32(r.StBorders.StLeft);
+    out.i32(r.StBorders.StRight);
+    out.i32(r.AmplitudeShift);
+    out.i32(r.QtShortThreshold);
+    out.i32(r.QtLongThreshold);
+    out.u32(r.QtEpisodeMask);
+}
+
 } // namespace
 
 void TRecognize::SetStEpisodeComment(TIshemia& episode, std::string_view text)
@@ -347,17 +364,7 @@ bool TRecognize::WriteToFile(core::ByteWriter& out, bool keepUndoJournal)
     for (const TViolate& correction : Violates.Corrections)
         formats::WriteViolate(out, correction);
 
-    if (Signal != nullptr && Signal->Data != nullptr)
-        AmplitudeShift = Signal->AdcBits - 10;
-    out.u32(StMarking);
-    out.i32(StBorders.BaseLeft);
-    out.i32(StBorders.BaseRight);
-    out.i32(StBorders.StLeft);
-    out.i32(StBorders.StRight);
-    out.i32(AmplitudeShift);
-    out.i32(QtShortThreshold);
-    out.i32(QtLongThreshold);
-    out.u32(QtEpisodeMask);
+    writeClosingSettings(out, *this);
 
     if (keepUndoJournal)
         Journal.TruncateStoredJournal(previous);
@@ -432,17 +439,7 @@ bool TRecognize::WriteFragmentToFile(core::ByteWriter& out, std::int32_t from, s
         if (overlapsStretch(correction, from, to))
             formats::WriteViolate(out, shiftedRecord(correction, from));
 
-    if (Signal != nullptr && Signal->Data != nullptr)
-        AmplitudeShift = Signal->AdcBits - 10;
-    out.u32(StMarking);
-    out.i32(StBorders.BaseLeft);
-    out.i32(StBorders.BaseRight);
-    out.i32(StBorders.StLeft);
-    out.i32(StBorders.StRight);
-    out.i32(AmplitudeShift);
-    out.i32(QtShortThreshold);
-    out.i32(QtLongThreshold);
-    out.u32(QtEpisodeMask);
+    writeClosingSettings(out, *this);
 
     Journal.TruncateStoredJournal(previous);
     return true;
