@@ -9,6 +9,7 @@
 #include "study/research/research.h"
 #include "study/research/studyfileops.h"
 #include "study/research/studynames.h"
+#include "study/research/studysave.h"
 #include "study/research/ziplibrary.h"
 
 namespace {
@@ -22,39 +23,6 @@ std::string fileNameOf(const std::string& path)
 {
     const auto slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// The signal copy: the file as it lies, or a headerless recording's samples behind 1024 zeros.
-// 0, the failure code or StudyCancelled.
-std::int32_t stageSignal(TResearch& study, TStudyFileSet& set, const std::string& source, const std::string& ecg,
-    std::int32_t mode, std::int32_t failure, const PrefixSettings& prefix)
-{
-    TEcgSource& signal = *study.Signal;
-    TStudyFileOps& files = set.Files();
-    PrefixSignalValues values;
-    ReadPrefixValues(source, values, files);
-    values.RateGiven = values.RateGiven && (signal.TempFlags & 2) != 0;
-    values.ChannelsGiven = values.ChannelsGiven && (signal.TempFlags & 1) != 0;
-    values.AuxGiven = values.AuxGiven && (signal.TempFlags & 1) != 0;
-    values.AdcBitsGiven = false;
-    values.StartGiven = false;
-
-    bool cancelled = false;
-    bool copied = false;
-    void* context = reinterpret_cast<void*>(static_cast<std::intptr_t>(mode));
-    if (signal.DataOffset != 0) {
-        copied = set.StageCopy(source, ecg, study.Callbacks->ProgressRoutine, context, &cancelled);
-    } else {
-        const std::vector<std::uint8_t> head(formats::StudyFilePrefixSize, 0);
-        copied
-            = set.StageCopy(source, ecg, study.Callbacks->ProgressRoutine, context, &cancelled, head, signal.DataSize);
-    }
-    if (!copied)
-        return cancelled ? StudyCancelled : failure;
-    const std::string staged = set.Staged(ecg);
-    files.ClearReadOnly(staged);
-    RewritePrefix(study, staged, &values, prefix, files);
-    return StudyOk;
 }
 
 } // namespace
@@ -92,7 +60,8 @@ void SaveCopy(TResearch& study, const std::string& path, std::int32_t mode, cons
         const TEcgSource& signal = *study.Signal;
         source = signal.TempFlags != 0 ? signal.SourceFileName : signal.FileName;
         const std::int32_t copied
-            = stageSignal(study, set, source, ChangeFileExt(path, ".ecg"), mode, failure, env.Prefix);
+            = StageSignalCopy(study, set, source, ChangeFileExt(path, ".ecg"),
+                SignalPrefixValues(*study.Signal, source, set.Files()), env.Prefix, mode, failure);
         if (copied != StudyOk) {
             study.LastError = copied;
             return;

@@ -51,33 +51,33 @@ void reopenSignal(TResearch& study, const std::string& ecg, const SignalLayout& 
     }
 }
 
-// Copies the signal into the set. 0, StudyErrorSection or StudyCancelled.
-std::int32_t stageSignal(TResearch& study, TStudyFileSet& set, const std::string& source, const std::string& ecg,
-    const PrefixSignalValues& values, const PrefixSettings& prefix)
+} // namespace
+
+// A headerless recording opened raw is copied from the file itself (never from the aligned view),
+// behind a prefix of 1024 zeros that the rewrite then fills.
+std::int32_t StageSignalCopy(TResearch& study, TStudyFileSet& set, const std::string& source, const std::string& ecg,
+    const PrefixSignalValues& values, const PrefixSettings& prefix, std::int32_t operation, std::int32_t failure)
 {
     TEcgSource& signal = *study.Signal;
     bool cancelled = false;
     bool copied = false;
-    void* context = FileOperationContext(FileOperationSave);
+    void* context = FileOperationContext(operation);
     if (signal.DataOffset != 0) {
         copied = set.StageCopy(source, ecg, study.Callbacks->ProgressRoutine, context, &cancelled);
     } else {
-        // A headerless recording opened raw: its samples, read from the file itself (never from
-        // the aligned view), behind a prefix of 1024 zeros that the rewrite then fills.
         const std::vector<std::uint8_t> head(formats::StudyFilePrefixSize, 0);
         copied
             = set.StageCopy(source, ecg, study.Callbacks->ProgressRoutine, context, &cancelled, head, signal.DataSize);
     }
     if (!copied)
-        return cancelled ? StudyCancelled : StudyErrorSection;
+        return cancelled ? StudyCancelled : failure;
     const std::string staged = set.Staged(ecg);
     set.Files().ClearReadOnly(staged);
     RewritePrefix(study, staged, &values, prefix, set.Files());
     return StudyOk;
 }
 
-// The prefix values of the signal's source: only what the conversion changed is given.
-PrefixSignalValues signalPrefixValues(const TEcgSource& signal, const std::string& source, TStudyFileOps& files)
+PrefixSignalValues SignalPrefixValues(const TEcgSource& signal, const std::string& source, TStudyFileOps& files)
 {
     PrefixSignalValues values;
     ReadPrefixValues(source, values, files);
@@ -88,8 +88,6 @@ PrefixSignalValues signalPrefixValues(const TEcgSource& signal, const std::strin
     values.StartGiven = false;
     return values;
 }
-
-} // namespace
 
 TStudySaveEnv MakeStudySaveEnv(const TAppSettings& settings, const TDefaults& defaults)
 {
@@ -187,14 +185,14 @@ void Save(TResearch& study, bool recompute, bool keepModifiedTime, const TStudyS
         TEcgSource& signal = *study.Signal;
         const std::string source = signal.TempFlags != 0 ? signal.SourceFileName : signal.FileName;
         ecg = ChangeFileExt(base, ".ecg");
-        const PrefixSignalValues values = signalPrefixValues(signal, source, files);
+        const PrefixSignalValues values = SignalPrefixValues(signal, source, files);
         if (files.SameFile(source, ecg)) {
             set.AfterCommit([&study, &files, ecg, values, prefix = env.Prefix] {
                 RewritePrefix(study, ecg, &values, prefix, files);
             });
             ecg.clear(); // nothing to re-open
         } else {
-            const std::int32_t error = stageSignal(study, set, source, ecg, values, env.Prefix);
+            const std::int32_t error = StageSignalCopy(study, set, source, ecg, values, env.Prefix, FileOperationSave, StudyErrorSection);
             if (error != StudyOk) {
                 fail(error);
                 return;

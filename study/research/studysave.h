@@ -8,6 +8,7 @@
 class TResearch;
 class TStudyFileOps;
 class TStudyFileSet;
+class TEcgSource;
 struct TAppSettings;
 struct TDefaults;
 
@@ -34,6 +35,15 @@ struct TStudySaveEnv
     PrefixSettings Prefix;
     TStudyFileOps* Files = nullptr; // null: the real file system
 };
+
+// Stages a copy of the study's signal file `source` as `ecg` in the set, with progress reported
+// as `operation` (the file-progress operation code), and rewrites the staged copy's prefix from
+// `values`. 0, `failure`, or StudyCancelled when the progress routine cancelled.
+std::int32_t StageSignalCopy(TResearch& study, TStudyFileSet& set, const std::string& source, const std::string& ecg,
+    const PrefixSignalValues& values, const PrefixSettings& prefix, std::int32_t operation, std::int32_t failure);
+
+// The prefix values of the signal's source file: only what the conversion changed is given.
+PrefixSignalValues SignalPrefixValues(const TEcgSource& signal, const std::string& source, TStudyFileOps& files);
 
 TStudySaveEnv MakeStudySaveEnv(const TAppSettings& settings, const TDefaults& defaults);
 // From AppSettings() and Defaults().
