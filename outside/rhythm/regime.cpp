@@ -26,6 +26,10 @@ constexpr std::size_t MaxLag = 3;
 constexpr int RandomTurns = 430;
 constexpr double WhiteNoiseLimit = 13.28; // chi-square, 4 degrees of freedom, 99th percentile
 constexpr std::int32_t MinFibrillation = 7500; // samples: half a minute
+// A window shows sinus P waves when its supraventricular beats' atrial likeness (recog.h) is at
+// least 0.7 at the tenth percentile: nine beats in ten have a wave like the sinus template.
+constexpr int SteadyAtrialPercentile = 10;
+constexpr std::int32_t SinusAtrialLikeness = 70; // hundredths of correlation
 constexpr std::int32_t TachycardiaRr = 150; // 100 per minute
 constexpr std::int32_t BradycardiaRr = 250; // 60 per minute
 constexpr std::size_t MinSinusBlocks = 3;
@@ -216,7 +220,9 @@ public:
         m_conducted.clear();
         m_any.clear();
         m_sinus.clear();
+        m_cycles.clear();
         m_ventricular.clear();
+        m_likeness.clear();
         std::size_t normal = 0, withP = 0, opposite = 0;
         std::vector<std::int32_t>& pq = m_pq;
         pq.clear();
@@ -225,6 +231,8 @@ public:
             counts[b.Class == 'N' ? 0 : b.Class == 'V' ? 1 : b.Class == 'P' ? 2 : 3] += 1;
             if (b.Class == 'N') {
                 ++normal;
+                if (b.AtrialKnown)
+                    m_likeness.push_back(b.AtrialLikeness);
                 if (b.POffset < 0 && b.PConfidence >= 1) {
                     ++withP;
                     opposite += b.PAmplitude != 0 && (b.PAmplitude > 0 ? 1 : -1) != m_p.sign ? 1 : 0;
@@ -235,10 +243,13 @@ public:
                 continue;
             const Beat& a = m_beats[i - 1];
             const bool conducted = b.Measured && b.Class == 'N' && a.Class == 'N';
-            m_conducted.push_back(conducted ? b.Rr : 0);
+            const std::int32_t cycle = conducted ? b.Rr : compensatedCycle(i);
+            m_conducted.push_back(cycle);
             m_any.push_back(b.Measured ? b.Rr : 0);
             if (conducted)
                 m_sinus.push_back(b.Rr);
+            if (cycle > 0)
+                m_cycles.push_back(cycle);
             if (b.Measured && b.Class == 'V' && a.Class == 'V')
                 m_ventricular.push_back(b.Rr);
         }
@@ -265,17 +276,58 @@ public:
             return s; // Unknown
         s.label = Label::Supraventricular;
         const int turns = turningPoints(m_conducted);
-        s.fibrillationLike
+        const bool irregular
             = s.irregularity > EnterIrregularity && (turns < 0 || turns >= RandomTurns) && uncorrelated(m_conducted);
-        s.quantized = s.fibrillationLike && quantized(m_conducted);
+        // Only intervals between two conducted beats fall on multiples of the flutter cycle.
+        s.quantized = irregular && quantized(m_sinus);
+        // Flutter waves are as regular as P waves and may look alike before every beat.
+        s.fibrillationLike = irregular && (s.quantized || !sinusAtrialWaves());
         s.kind = organisedKind(normal, withP, opposite, s.irregularity);
         return s;
     }
 
 private:
+    // Fibrillating atria make no P wave: the stretch before the QRS holds fibrillation waves,
+    // unlike the sinus template from one beat to the next. When nearly all supraventricular beats
+    // of the window (nine tenths of at least 8 that carry the likeness) have a wave that is like
+    // the sinus one, the atria are not fibrillating, however irregular the intervals are (frequent
+    // atrial extrasystoles, a marked sinus arrhythmia), unless they fall on multiples of one
+    // atrial cycle, as in a flutter.
+    bool sinusAtrialWaves()
+    {
+        if (m_likeness.size() < static_cast<std::size_t>(MinConducted))
+            return false;
+        return percentile(m_likeness, SteadyAtrialPercentile) >= SinusAtrialLikeness;
+    }
+
+    // The sinus cycle across an isolated ventricular extrasystole (N V N): it leaves the sinus node
+    // alone, so the span is two sinus cycles (a full compensatory pause) and its half is one, as
+    // regular as the sinus rhythm; a bigeminy keeps the rhythm judged. In fibrillation the beat
+    // after the extrasystole comes whenever the next wave gets through: the spans are as irregular
+    // as the intervals. A span shorter than one and a half times the interval before it holds an
+    // interpolated extrasystole, not a compensated one (0: no interval).
+    std::int32_t compensatedCycle(std::size_t i) const
+    {
+        if (i < 3)
+            return 0;
+        const Beat& after = m_beats[i];
+        const Beat& ectopic = m_beats[i - 1];
+        const Beat& before = m_beats[i - 2];
+        if (after.Class != 'N' || ectopic.Class != 'V' || before.Class != 'N' || !after.Measured || !ectopic.Measured)
+            return 0;
+        const std::int64_t span = static_cast<std::int64_t>(after.Position) - before.Position;
+        const Beat& first = m_beats[i - 3];
+        const bool cycleBefore = before.Measured && first.Class == 'N';
+        if (cycleBefore && span * 2 < std::int64_t { before.Rr } * 3)
+            return 0;
+        return static_cast<std::int32_t>(span / 2);
+    }
+
     std::int16_t organisedKind(std::size_t normal, std::size_t withP, std::size_t opposite, int irregular)
     {
-        std::vector<std::int32_t>& sinus = m_sinus;
+        // A window judged through its compensated cycles (a bigeminy) is named by them.
+        std::vector<std::int32_t>& sinus
+            = m_sinus.size() >= static_cast<std::size_t>(MinConducted) ? m_sinus : m_cycles;
         const std::int32_t median = percentile(sinus, 50);
         if (m_p.present && normal > 0) {
             if (withP * 5 < normal && irregular >= 0 && irregular < RegularBelow && median > TachycardiaRr)
@@ -304,7 +356,12 @@ private:
 
     const std::vector<Beat>& m_beats;
     PInfo m_p;
-    std::vector<std::int32_t> m_conducted, m_any, m_sinus, m_ventricular, m_pq, m_scratch;
+    // Per interval of the window (0 where none): conducted intervals and compensated cycles.
+    std::vector<std::int32_t> m_conducted;
+    // The intervals of the window: any measured; those between two supraventricular beats; those
+    // and the compensated cycles; those between two ventricular beats.
+    std::vector<std::int32_t> m_any, m_sinus, m_cycles, m_ventricular;
+    std::vector<std::int32_t> m_pq, m_likeness, m_scratch;
 };
 
 bool supraventricularKind(std::int16_t k)

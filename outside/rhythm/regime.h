@@ -14,20 +14,24 @@ namespace rhythm {
 //  - paced, ventricular or undetermined beats making up half the window give a paced rhythm, an
 //    idioventricular rhythm (or, at 100 per minute or faster, another rhythm) or a regular or
 //    irregular rhythm of undetermined origin;
-//  - otherwise the conducted intervals (between two supraventricular beats) decide. Their
-//    irregularity is the smallest, over lags of 1, 2 and 3 beats, of the median difference
-//    between intervals that many beats apart, relative to their mean: sinus rhythm, sinus
-//    arrhythmia and the regular patterns of extrasystoles (bigeminy, trigeminy) stay low at one
-//    of the lags, atrial fibrillation does not. A window is fibrillation-like when that
+//  - otherwise the conducted intervals (between two supraventricular beats, and half the span
+//    across an isolated ventricular extrasystole, which a sinus node keeps at two of its cycles)
+//    decide. Their irregularity is the smallest, over lags of 1, 2 and 3 beats, of the median
+//    difference between intervals that many beats apart, relative to their mean: sinus rhythm,
+//    sinus arrhythmia and the regular patterns of extrasystoles (bigeminy, trigeminy) stay low at
+//    one of the lags, atrial fibrillation does not. A window is fibrillation-like when that
 //    irregularity is above 7 %, its intervals turn (rise then fall, or fall then rise) as often as
 //    a random sequence does and they are uncorrelated at lags 1 to 4; a breathing sinus
-//    arrhythmia is neither. A block fibrillates when at least 60 % of the judged windows within 8
-//    blocks on either side (about a minute and a half) are fibrillation-like, so that a burst of
+//    arrhythmia is neither. Nor is a window where nine tenths of the supraventricular beats carry
+//    an atrial wave like the sinus one (the recognition's atrial likeness at 0.7 or more):
+//    fibrillating atria make no P wave. A block fibrillates when at least 60 % of the judged
+//    windows within 8 blocks on either side (about a minute and a half) are fibrillation-like, so that a burst of
 //    ectopy does not make a fibrillation. A fibrillating stretch of at least half a minute is
 //    atrial fibrillation, or atrial flutter when its intervals fall on whole multiples (2 to 8) of
 //    one atrial cycle of 160-280 ms; a shorter one is judged as an organised rhythm;
-//  - the rest is a sinus rhythm, named by the median sinus interval and its spread, or, when the
-//    beats carry P waves, an atrial or junctional rhythm or a wandering pacemaker.
+//  - the rest is a sinus rhythm, named by the median sinus interval and its spread (in a window
+//    with too few conducted intervals, such as a bigeminy, the compensated cycles count too), or,
+//    when the beats carry P waves, an atrial or junctional rhythm or a wandering pacemaker.
 // Returns false when the pacer stopped the run.
 bool FindBaseRhythm(const std::vector<Beat>& beats, Pacer& pacer, std::vector<std::int16_t>& kinds);
 

@@ -95,12 +95,14 @@
 //                                     than 100 per minute; 13 (other) when faster (a sustained
 //                                     ventricular tachycardia)
 //   10 regular, 11 irregular rhythm   half the beats of undetermined origin ('U', 'F')
-//   7 atrial fibrillation             the intervals between supraventricular beats irregular
-//                                     (the smallest, over lags of 1 to 3 beats, of their median
-//                                     difference above 7 % of their mean), turning as often as
-//                                     a random sequence and uncorrelated at lags 1 to 4, in at
-//                                     least 60 % of the windows over about a minute and a half,
-//                                     for at least half a minute
+//   7 atrial fibrillation             the intervals between supraventricular beats (with half
+//                                     the span across an isolated ventricular extrasystole)
+//                                     irregular (the smallest, over lags of 1 to 3 beats, of
+//                                     their median difference above 7 % of their mean), turning
+//                                     as often as a random sequence and uncorrelated at lags 1 to
+//                                     4, without an atrial wave like the sinus one before nine
+//                                     beats in ten, in at least 60 % of the windows over about a
+//                                     minute and a half, for at least half a minute
 //   8 atrial flutter                  such a stretch whose intervals fall on whole multiples
 //                                     (2 to 8) of one atrial cycle of 160-280 ms
 //   1 sinus tachycardia, 2 sinus bradycardia   the median sinus interval at 100 per minute or

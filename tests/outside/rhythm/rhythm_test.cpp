@@ -562,14 +562,106 @@ TEST(RhythmBase, AtrialFibrillationSegmentWithoutPrematureBeats)
 
 TEST(RhythmBase, AtrialFlutterWithAVaryingBlock)
 {
-    // Flutter waves every 50 samples (300 per minute) conducted 2:1, 3:1 or 4:1 at random.
+    // Flutter waves every 50 samples (300 per minute) conducted 2:1, 3:1 or 4:1 at random. It stays
+    // flutter when the waves before the beats look alike, as P waves do, and with ventricular
+    // extrasystoles between them (the flutter goes on: the next beat comes on one of its waves).
+    struct Case
+    {
+        bool alike;
+        bool extrasystoles;
+    };
+    for (const Case c : { Case { false, false }, Case { true, false }, Case { true, true } }) {
+        Beats b;
+        Irregular random;
+        for (int k = 0; k < 400; ++k) {
+            b.then(50 * random.Next(2, 4));
+            if (c.extrasystoles && k % 5 == 0)
+                b.then(120, 'V').then(50 * random.Next(4, 7) - 120);
+        }
+        if (c.alike)
+            for (TComplex& beat : b.list())
+                beat.Reserved80[RecogAtrialLikenessByte] = 101 + 90;
+        Reports run = analyse(b);
+        EXPECT_EQ(run.KindAt(b.list()[200].Position), RhythmAtrialFlutter) << c.alike << c.extrasystoles;
+        EXPECT_TRUE(run.OfType(ViolateSupraventricularExtrasystole).empty()) << c.alike << c.extrasystoles;
+    }
+}
+
+TEST(RhythmBase, CompensatoryPausesKeepABigeminyFromLookingLikeFibrillation)
+{
+    for (const bool fibrillating : { false, true }) {
+        Beats b;
+        b.repeat(60, 180);
+        const std::size_t from = b.list().size();
+        Irregular random;
+        for (int stretch = 0; stretch < 20; ++stretch) {
+            for (int k = 0; k < 8; ++k) {
+                const std::int32_t coupling = random.Next(115, 125);
+                b.then(coupling, 'V').then(fibrillating ? random.Next(150, 330) : 360 - coupling);
+            }
+            for (int k = 0; k < 6; ++k)
+                b.then(random.Next(130, 230));
+        }
+        const std::size_t to = b.list().size();
+        b.repeat(60, 180);
+        const Reports run = analyse(b);
+        for (std::size_t i = from + 40; i + 40 < to; i += 40) {
+            const int kind = run.KindAt(b.list()[i].Position);
+            if (fibrillating) {
+                EXPECT_EQ(kind, RhythmAtrialFibrillation) << i;
+            } else {
+                EXPECT_NE(kind, RhythmAtrialFibrillation) << i;
+                EXPECT_NE(kind, RhythmAtrialFlutter) << i;
+            }
+        }
+    }
+}
+
+// A stretch of ventricular bigeminy has no interval between two conducted beats: the sinus cycle
+// across each extrasystole names its rhythm (here a sinus bradycardia at 55 per minute, before a
+// sinus rhythm at 75).
+TEST(RhythmBase, ABigeminyIsNamedByItsSinusCycle)
+{
     Beats b;
-    Irregular random;
-    for (int k = 0; k < 400; ++k)
-        b.then(50 * random.Next(2, 4));
-    Reports run = analyse(b);
-    EXPECT_EQ(run.KindAt(b.list()[200].Position), RhythmAtrialFlutter);
-    EXPECT_TRUE(run.OfType(ViolateSupraventricularExtrasystole).empty());
+    for (int k = 0; k < 150; ++k)
+        b.then(120, 'V').then(2 * 273 - 120);
+    const std::int32_t bigeminyEnd = b.last();
+    b.repeat(150, 200);
+    const Reports run = analyse(b);
+    EXPECT_EQ(run.KindAt(b.list()[150].Position), RhythmSinusBradycardia);
+    EXPECT_EQ(run.KindAt(bigeminyEnd + 100 * 200), RhythmSinus);
+}
+
+// Irregular intervals with a P wave like the sinus one before nearly every beat are no
+// fibrillation: the atria are beating. Without that evidence (likeness not known, or waves unlike
+// the template from beat to beat, as fibrillation waves are) the same intervals are fibrillation.
+TEST(RhythmBase, SinusPWavesBeforeTheBeatsRuleOutFibrillation)
+{
+    enum class Waves
+    {
+        Sinus,
+        Unknown,
+        Random,
+    };
+    for (const Waves waves : { Waves::Sinus, Waves::Unknown, Waves::Random }) {
+        Beats b;
+        Irregular random;
+        for (int k = 0; k < 400; ++k)
+            b.then(random.Next(120, 280));
+        if (waves != Waves::Unknown)
+            for (TComplex& beat : b.list()) {
+                const int likeness = waves == Waves::Sinus ? random.Next(80, 98) : random.Next(-60, 90);
+                beat.Reserved80[RecogAtrialLikenessByte] = static_cast<std::uint8_t>(101 + likeness);
+            }
+        const Reports run = analyse(b);
+        const int kind = run.KindAt(b.list()[200].Position);
+        if (waves == Waves::Sinus) {
+            EXPECT_NE(kind, RhythmAtrialFibrillation);
+            EXPECT_NE(kind, RhythmAtrialFlutter);
+        } else {
+            EXPECT_EQ(kind, RhythmAtrialFibrillation) << static_cast<int>(waves);
+        }
+    }
 }
 
 TEST(RhythmBase, PWavesTellAtrialAndJunctionalRhythms)
