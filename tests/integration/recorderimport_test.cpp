@@ -414,8 +414,8 @@ TEST_P(RecorderImportKinds, ALostBlockKeepsTheRestInTime)
 }
 
 // The recorder is pulled off the adapter during the download. What came before opens as a
-// shorter study with the recording's samples; when nothing came, the import refuses the empty
-// signal with its own code and no study is left half open.
+// shorter study with the recording's samples; when nothing came, the download fails and leaves
+// no signal file, so there is nothing to open.
 TEST_P(RecorderImportKinds, ADisconnectOpensWhatCameOrFailsCleanly)
 {
     struct Case
@@ -437,18 +437,18 @@ TEST_P(RecorderImportKinds, ADisconnectOpensWhatCameOrFailsCleanly)
             return serve(word, index);
         };
         download(GetParam());
-        EXPECT_EQ(driver.LastError, DvxOk); // a link failure ends the read, it does not fail it
         EXPECT_TRUE(recorder.Disconnected);
-
-        const std::int32_t status = import();
         if (!c.Opens) {
-            EXPECT_EQ(status, StudyErrorFormat);
+            EXPECT_EQ(driver.LastError, DvxNoAnswer);
+            EXPECT_FALSE(std::filesystem::exists(target));
+            EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(target).replace_extension(".pak")));
+            const std::int32_t status = import();
+            EXPECT_EQ(status, StudyErrorOpen);
             EXPECT_FALSE(study->Loaded);
-            EXPECT_EQ(study->Signal->SampleCount, 0);
-            EXPECT_EQ(study->Patient->Name, "");
-            EXPECT_EQ(ImportStatusMessage(status, target), "Файл study1.ecg имеет неизвестный или несовместимый формат");
             continue;
         }
+        EXPECT_EQ(driver.LastError, DvxOk); // a link failure after data came ends the read, it does not fail it
+        const std::int32_t status = import();
         ASSERT_EQ(status, StudyOk);
         // The blocks read are whole records up to the first missing block; the record running
         // into it is lost with it, and the usual five seconds are cut from the end.

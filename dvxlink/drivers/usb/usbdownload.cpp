@@ -150,14 +150,19 @@ void TUsbDriver::LoadEcg(const std::string& path, const formats::TStudyFilePrefi
     LastError = DvxOk;
 
     bool cancelled = false;
+    int linkError = DvxOk;
+    bool blockAnswered = false;
     std::int64_t lastCall = nowMs();
     for (std::uint32_t i = 0; i < m_requestCount && !m_downloadDone; ++i) {
         readRequest(static_cast<int>(i), pak.fd);
         if (LastError == DvxFileError)
             break;
         // A link that stopped answering ends the read; what came is unpacked.
-        if (LastError != DvxOk)
+        if (LastError != DvxOk) {
+            linkError = LastError;
             break;
+        }
+        blockAnswered = blockAnswered || i > 0;
         if (m_progress && nowMs() - lastCall > 100) {
             lastCall = nowMs();
             if (!m_progress(2, static_cast<int>(static_cast<std::uint64_t>(i) * 100 / m_requestCount))) {
@@ -174,6 +179,14 @@ void TUsbDriver::LoadEcg(const std::string& path, const formats::TStudyFilePrefi
         // A container that could not be written whole is not unpacked into a study.
         progress(2, 0);
         pak.Discard();
+        return;
+    }
+    if (linkError != DvxOk && !blockAnswered) {
+        // Nothing arrived: an empty study reported as downloaded would send the doctor looking
+        // for a recording that is still only in the recorder.
+        progress(2, 0);
+        pak.Discard();
+        LastError = linkError;
         return;
     }
     if (!cancelled)

@@ -255,6 +255,18 @@ TEST_F(UsbDownloadFixture, ALinkThatStopsAnsweringEndsTheReadAndWhatCameIsUnpack
         ASSERT_EQ(ecg.Frames[t][1], 4095 - frames[t][1]) << t;
 }
 
+TEST_F(UsbDownloadFixture, ALinkLostBeforeAnyBlockFailsTheDownloadAndLeavesNoFile)
+{
+    record(10);
+    memory.DisconnectAtRequest = 0;
+    open(2);
+    driver.LoadData(study.c_str(), progressAnswer);
+    EXPECT_EQ(driver.LastError, DvxNoAnswer);
+    EXPECT_FALSE(std::filesystem::exists(study));
+    EXPECT_FALSE(std::filesystem::exists(folder / "study.pak"));
+    EXPECT_FALSE(partFilesIn(folder));
+}
+
 TEST_F(UsbDownloadFixture, AWrongMemoryHeaderOrAnUnwritableFolderLeavesNoFile)
 {
     record(2);
