@@ -1,0 +1,432 @@
+#include "study/import/altonikaimport.h"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <span>
+#include <system_error>
+
+#include <unistd.h>
+
+#include "foundation/appsettings.h"
+#include "foundation/fileprogress.h"
+#include "foundation/fileutils.h"
+#include "foundation/settings.h"
+#include "platform/core/dynlib.h"
+#include "platform/core/fileio.h"
+#include "platform/core/process.h"
+#include "study/import/importhub.h"
+#include "study/research/research.h"
+#include "study/signal/ecgcreator.h"
+#include "study/signal/ecgsource.h"
+
+namespace {
+
+constexpr std::string_view kPreferenceSection = "Preference";
+constexpr std::array<std::string_view, 3> kConverterFiles = { "ecg.dta", "iwr.dta", "marks.dta" };
+constexpr std::size_t kHeaderSize = 256;
+constexpr std::string_view kSignature = "ALTONIKA DATA FILE";
+constexpr std::size_t kChannelDigitOffset = 30;
+constexpr std::int32_t kSourceBits = 12;
+constexpr std::int32_t kRecorderTypeAltonika = 241;
+constexpr std::int64_t kBlockFrames = 65536;
+constexpr std::size_t kPulseRecordSize = 5;
+constexpr std::size_t kPulseRecordsPerRead = 4096;
+constexpr std::size_t kMaxMarks = 64;
+constexpr std::int32_t kPacemakerIdle = 4095;
+constexpr std::int32_t kPacemakerPulse = 2048;
+constexpr std::int32_t kEcgShift = 6144;
+constexpr auto kConversionProgressDelay = std::chrono::milliseconds(101);
+constexpr std::int32_t kStatusNoSamples = -11;
+
+enum class Outcome
+{
+    Done,
+    Failed,
+    Cancelled
+};
+
+bool isAbsolute(const std::string& path)
+{
+    return !path.empty() && path.front() == '/';
+}
+
+std::string folderFile(const std::string& folder, std::string_view name)
+{
+    return (std::filesystem::path(folder) / name).string();
+}
+
+// A folder of the import's own inside the private temporary folder, so that files left by an
+// earlier run or another import can never be taken for this converter's output.
+std::string makeWorkFolder()
+{
+    const std::string parent = GetTempFolder();
+    if (parent.empty())
+        return {};
+    std::string pattern = parent + "altonika-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr)
+        return {};
+    return pattern;
+}
+
+void removeWorkFolder(const std::string& folder)
+{
+    DeleteAltonikaTempFiles(folder);
+    std::error_code error;
+    std::filesystem::remove_all(folder, error);
+}
+
+// The study's progress callback with the import's progress code; a count of its calls.
+class Progress
+{
+public:
+    Progress(TResearch& study, std::int32_t progressCode)
+        : m_routine(study.Callbacks->ProgressRoutine)
+        , m_context(FileOperationContext(progressCode))
+    {
+    }
+
+    bool Present() const { return m_routine != nullptr; }
+    int Calls() const { return m_calls; }
+
+    // False when the user cancelled.
+    bool Report(std::int64_t done)
+    {
+        ++m_calls;
+        return m_routine(100, done, 100, done, 0, 0, nullptr, nullptr, m_context) != kCopyProgressCancel;
+    }
+
+private:
+    TCopyProgressRoutine m_routine;
+    void* m_context;
+    int m_calls = 0;
+};
+
+enum class WaitOutcome
+{
+    Finished,
+    TimedOut,
+    Cancelled
+};
+
+WaitOutcome waitForConverter(core::Process& converter, const TAltonikaOptions& options, Progress& progress)
+{
+    const int step = std::max(options.StepMs, 1);
+    for (int waited = 0;; waited += step) {
+        if (waited > options.TimeoutMs)
+            return WaitOutcome::TimedOut;
+        if (progress.Present() && !progress.Report(progress.Calls()))
+            return WaitOutcome::Cancelled;
+        if (converter.Wait(step))
+            return WaitOutcome::Finished;
+    }
+}
+
+// The import status of the signal store's open result.
+std::int32_t rawOpenStatus(std::uint32_t status)
+{
+    switch (status) {
+    case 0:
+        return StudyOk;
+    case 3:
+        return kStatusNoSamples;
+    case 4:
+        return StudyErrorFormat;
+    case 5:
+        return StudyErrorMapping;
+    default:
+        return StudyErrorSection;
+    }
+}
+
+std::int32_t readI32(const std::uint8_t* bytes)
+{
+    std::uint32_t v = 0;
+    for (int i = 3; i >= 0; --i)
+        v = (v << 8) | bytes[i];
+    return static_cast<std::int32_t>(v);
+}
+
+struct Pulses
+{
+    bool Any = false; // a pulse was named, inside the signal or not
+    std::vector<bool> At; // per frame of the signal
+};
+
+Pulses readPulses(const std::string& path, std::int64_t frames)
+{
+    Pulses pulses;
+    core::RegularFile file(path);
+    if (!file.IsOpen())
+        return pulses;
+    std::vector<std::uint8_t> buffer(kPulseRecordSize * kPulseRecordsPerRead);
+    for (;;) {
+        const std::size_t got = file.Read(buffer);
+        for (std::size_t at = 0; at + kPulseRecordSize <= got; at += kPulseRecordSize) {
+            const auto index = static_cast<std::uint32_t>(readI32(buffer.data() + at + 1));
+            if (index == 0)
+                continue;
+            pulses.Any = true;
+            if (index < static_cast<std::uint64_t>(frames)) {
+                if (pulses.At.empty())
+                    pulses.At.resize(static_cast<std::size_t>(frames));
+                pulses.At[index] = true;
+            }
+        }
+        if (got < buffer.size())
+            break;
+    }
+    return pulses;
+}
+
+void put32(std::uint8_t*& out, std::int32_t value)
+{
+    const auto u = static_cast<std::uint32_t>(value);
+    out[0] = static_cast<std::uint8_t>(u);
+    out[1] = static_cast<std::uint8_t>(u >> 8);
+    out[2] = static_cast<std::uint8_t>(u >> 16);
+    out[3] = static_cast<std::uint8_t>(u >> 24);
+    out += 4;
+}
+
+// The new signal file. The values are worked out here and handed to the creator as 32-bit
+// numbers; its offset cancels the rest value 2048 that it adds for this layout, so they are
+// stored exactly as computed (saturated to the 16-bit sample).
+Outcome writeSignal(const TEcgSource& source, const Pulses& pulses, const std::string& target, Progress& progress)
+{
+    const std::int32_t ecg = source.Channels;
+    const std::int32_t total = ecg + (pulses.Any ? 1 : 0);
+    TEcgCreatorParams p;
+    p.Channels = total;
+    p.AuxChannels = total - ecg;
+    p.SourceRate = 250;
+    p.OutputRate = 250;
+    p.SourceBits = kSourceBits;
+    p.OutputBits = kSourceBits;
+    p.SampleFormat = EcgFormatInt32;
+    p.InversionMask = -1; // nothing negated
+    p.Offset = -(1 << (kSourceBits - 1));
+    p.RecorderType = kRecorderTypeAltonika;
+    p.SerialNumber = "—";
+    TEcgCreator creator(target, p);
+    if (!creator.IsOpen())
+        return Outcome::Failed;
+
+    const std::int64_t frames = source.SampleCount;
+    const int waitCalls = std::min(progress.Calls(), 100);
+    std::vector<std::uint8_t> block(static_cast<std::size_t>(std::min(frames, kBlockFrames) * total * 4));
+    const auto begin = std::chrono::steady_clock::now();
+    for (std::int64_t done = 0; done < frames;) {
+        const std::int64_t n = std::min(kBlockFrames, frames - done);
+        std::uint8_t* out = block.data();
+        for (std::int64_t f = done; f < done + n; ++f) {
+            const std::int16_t* in = source.Data + f * ecg;
+            for (std::int32_t c = 0; c < ecg; ++c)
+                put32(out, 2 * in[c] - kEcgShift);
+            if (pulses.Any)
+                put32(out,
+                    !pulses.At.empty() && pulses.At[static_cast<std::size_t>(f)] ? kPacemakerPulse : kPacemakerIdle);
+        }
+        creator.AppendSamples(std::span(block.data(), static_cast<std::size_t>(n * total * 4)));
+        if (!creator.IsOpen())
+            return Outcome::Failed;
+        done += n;
+        if (progress.Present() && std::chrono::steady_clock::now() - begin >= kConversionProgressDelay) {
+            const std::int64_t percent = waitCalls + (100 - waitCalls) * done / frames;
+            if (!progress.Report(percent))
+                return Outcome::Cancelled;
+        }
+    }
+    return Outcome::Done;
+}
+
+// The marks: at most the first 64 positions, those inside the signal.
+void addMarks(TResearch& study, const std::string& path)
+{
+    core::RegularFile file(path);
+    if (!file.IsOpen() || file.Size() < 4)
+        return;
+    std::vector<std::uint8_t> bytes(
+        static_cast<std::size_t>(std::min<std::uint64_t>(file.Size(), kMaxMarks * 4)) / 4 * 4);
+    if (file.Read(bytes) != bytes.size())
+        return;
+    for (std::size_t at = 0; at < bytes.size(); at += 4) {
+        const std::int32_t position = readI32(bytes.data() + at);
+        if (position >= 0 && position < study.Signal->SampleCount)
+            study.Journal->AddLabel(TPatientLabel { {}, position });
+    }
+}
+
+// Reads the converter's files in `folder` into a new signal file and imports it.
+void importConverted(TResearch& study, const std::string& folder, Progress& progress)
+{
+    const std::string ecgFile = folderFile(folder, kConverterFiles[0]);
+    std::array<std::uint8_t, kHeaderSize> header {};
+    {
+        core::RegularFile file(ecgFile);
+        if (!file.IsOpen()) {
+            study.LastError = StudyErrorSection;
+            return;
+        }
+        if (file.Read(header) < kHeaderSize) {
+            study.LastError = kStatusNoSamples;
+            return;
+        }
+    }
+    if (std::memcmp(header.data(), kSignature.data(), kSignature.size()) != 0) {
+        study.LastError = StudyErrorFormat;
+        return;
+    }
+    const std::uint8_t digit = header[kChannelDigitOffset];
+    const std::int32_t channels = digit >= '0' && digit <= '9' ? digit - '0' : 0;
+
+    TEcgSource source;
+    source.OpenRaw(ecgFile, channels, false, static_cast<std::int32_t>(kHeaderSize), kSourceBits);
+    study.LastError = rawOpenStatus(source.Status);
+    if (study.LastError != StudyOk)
+        return;
+    const Pulses pulses = readPulses(folderFile(folder, kConverterFiles[1]), source.SampleCount);
+
+    study.LastError = StudyErrorSection;
+    const std::string target = MakeTempStudyFile(".ecg");
+    if (target.empty())
+        return;
+    const Outcome outcome = writeSignal(source, pulses, target, progress);
+    source.Close();
+    if (outcome == Outcome::Done) {
+        ImportEcgSet(study, target, nullptr);
+    } else if (outcome == Outcome::Cancelled) {
+        study.LastError = StudyCancelled;
+    }
+    if (study.LastError != StudyOk) {
+        std::error_code error;
+        std::filesystem::remove(target, error);
+        return;
+    }
+    study.MarkTemporaryFile(target);
+    addMarks(study, folderFile(folder, kConverterFiles[2]));
+    TJournal& journal = *study.Journal;
+    journal.RecorderWord = (journal.RecorderWord & 0xFFFF0000u) | kRecorderTypeAltonika;
+    journal.SerialNumber = "—";
+}
+
+} // namespace
+
+std::string DefaultAltonikaConverter()
+{
+    const std::string folder = core::ProgramFolder();
+    return folder.empty() ? std::string() : folderFile(folder, AltonikaConverterName);
+}
+
+TAltonikaOptions ReadAltonikaOptions(TSettingsStore& store, const TAppSettings& settings)
+{
+    TAltonikaOptions options;
+    options.Converter = DefaultAltonikaConverter();
+    options.Filter = settings.EcgFilter != 0;
+    if (store.openSection(kPreferenceSection, false)) {
+        std::string converter;
+        if (store.readString(AltonikaConverterSetting, converter) && isAbsolute(converter))
+            options.Converter = converter;
+        store.readInt(AltonikaTimeoutSetting, options.TimeoutMs, AltonikaMinTimeoutMs, AltonikaMaxTimeoutMs);
+        store.closeSection();
+    }
+    return options;
+}
+
+TAltonikaOptions ProgramAltonikaOptions()
+{
+    return ReadAltonikaOptions(ProcessSettingsStore(), AppSettings());
+}
+
+std::vector<std::string> AltonikaConverterArguments(
+    const std::string& binFile, const std::string& outputFolder, bool filter)
+{
+    std::vector<std::string> arguments;
+    if (filter)
+        arguments.emplace_back("-f");
+    arguments.emplace_back("-d");
+    arguments.push_back("-i:" + binFile);
+    std::string output = outputFolder;
+    if (output.empty() || output.back() != '/')
+        output += '/';
+    arguments.push_back("-o:" + output);
+    return arguments;
+}
+
+bool AltonikaConverterAvailable(const TAltonikaOptions& options)
+{
+    std::error_code error;
+    return isAbsolute(options.Converter) && std::filesystem::is_regular_file(options.Converter, error)
+        && ::access(options.Converter.c_str(), X_OK) == 0;
+}
+
+void ImportAltonika(
+    TResearch& study, const std::string& fileName, std::int32_t progressCode, const TAltonikaOptions& options)
+{
+    study.LastError = StudyErrorSection;
+    if (!AltonikaConverterAvailable(options))
+        return;
+    const std::string folder = makeWorkFolder();
+    if (folder.empty())
+        return;
+
+    core::Process converter;
+    if (!converter.Start(options.Converter, AltonikaConverterArguments(fileName, folder, options.Filter), folder)) {
+        removeWorkFolder(folder);
+        return;
+    }
+    if (study.Loaded)
+        study.Clear();
+
+    Progress progress(study, progressCode);
+    const WaitOutcome waited = waitForConverter(converter, options, progress);
+    if (waited != WaitOutcome::Finished)
+        converter.Kill();
+    if (waited == WaitOutcome::Cancelled)
+        study.LastError = StudyCancelled;
+    // A converter that failed or was stopped may have left a file cut anywhere: nothing of it is
+    // imported.
+    else if (waited == WaitOutcome::Finished && converter.ExitCode() == 0)
+        importConverted(study, folder, progress);
+    removeWorkFolder(folder);
+}
+
+void ImportAltonika(TResearch& study, const std::string& fileName, std::int32_t progressCode)
+{
+    ImportAltonika(study, fileName, progressCode, ProgramAltonikaOptions());
+}
+
+void DeleteAltonikaTempFiles(const std::string& folder)
+{
+    for (const std::string_view name : kConverterFiles) {
+        std::error_code error;
+        std::filesystem::remove(folderFile(folder, name), error);
+    }
+}
+
+std::string AltonikaConverterMissingText(const std::string& converter)
+{
+    return "Не найдена программа преобразования записей Altonika: "
+        + (converter.empty() ? std::string(AltonikaConverterName) : converter);
+}
+
+std::string AltonikaImportMessage(std::int32_t status, const std::string& fileName, const TAltonikaOptions& options)
+{
+    if (status == StudyErrorSection && !AltonikaConverterAvailable(options)) {
+        const std::size_t slash = fileName.find_last_of('/');
+        const std::string name = slash == std::string::npos ? fileName : fileName.substr(slash + 1);
+        return AltonikaConverterMissingText(options.Converter) + ". Файл " + name + " не может быть импортирован";
+    }
+    return ImportStatusMessage(status, fileName);
+}
+
+void RegisterAltonikaImport(TImportRoutes& routes)
+{
+    routes.Set(TForeignFormat::Altonika,
+        [](TResearch& study, const std::string& fileName, std::int32_t progressCode, std::string_view) {
+            ImportAltonika(study, fileName, progressCode);
+        });
+}
