@@ -238,6 +238,7 @@ public:
     bool DefaultFileExists() const;
     void SaveCopy(const std::string& path, std::int32_t mode);
     void SaveAs(const std::string& path, std::int32_t mode, bool keepTimes);
+    void ExportEdf(const std::string& fileName, std::int32_t progressCode);
 
 private:
     void resetFields();

@@ -6,6 +6,7 @@
 #include "foundation/fileutils.h"
 #include "platform/core/codepage.h"
 #include "platform/core/tempfolder.h"
+#include "study/research/edfexport.h"
 #include "study/research/research.h"
 #include "study/research/studyfileops.h"
 #include "study/research/studynames.h"
@@ -102,7 +103,7 @@ void SaveAs(TResearch& study, const std::string& path, std::int32_t mode, bool k
         return;
     const std::string extension = lowerExtension(path);
     if (extension == ".edf") {
-        study.LastError = StudyErrorFormatImpossible;
+        ExportEdf(study, path, mode, env.BackupCopy);
         return;
     }
     const bool zip = extension == ".zip";

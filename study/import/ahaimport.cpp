@@ -1,0 +1,101 @@
+#include "study/import/ahaimport.h"
+
+#include "foundation/fileutils.h"
+#include "formats/ahaannotations.h"
+#include "outside/wfdb/wfdb.h"
+#include "platform/core/mappedfile.h"
+#include "study/import/ecgconversion.h"
+#include "study/import/importhub.h"
+#include "study/research/research.h"
+#include "study/research/studynames.h"
+
+namespace {
+
+constexpr std::int64_t kRate = 250;
+
+std::string fileNameOf(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+char beatClass(char ahaCode)
+{
+    switch (wfdb::AhaToMit(static_cast<unsigned char>(ahaCode))) {
+    case wfdb::Normal:
+        return 'N';
+    case wfdb::Pvc:
+    case wfdb::Vesc:
+    case wfdb::Ront:
+        return 'V';
+    case wfdb::Fusion:
+        return 'F';
+    case wfdb::Pace:
+        return 'P';
+    case wfdb::Unknown:
+        return 'U';
+    case wfdb::Noise:
+        return 'A';
+    default:
+        return 0;
+    }
+}
+
+void appendBeats(TResearch& study, const std::string& annotationFile, const std::string& recordName)
+{
+    core::MappedFile file;
+    if (file.Open(annotationFile) != 0)
+        return;
+    const std::int64_t offset = formats::AhaAnnotationOffsetSeconds(recordName) * kRate;
+    const std::int64_t last = std::min<std::int64_t>(study.Signal->SampleCount, INT32_MAX) - 1;
+    TComplex beat {};
+    for (const formats::TAhaAnnotation& a : formats::ReadAhaAnnotations(file.Data())) {
+        const char cls = beatClass(a.Code);
+        if (cls == 0)
+            continue;
+        // Whole milliseconds at 250 per second: integer arithmetic keeps 1000 ms on sample 250.
+        const std::int64_t position = offset + static_cast<std::int64_t>(a.TimeMs) * kRate / 1000;
+        if (position < 0 || position > last)
+            continue;
+        beat.Position = static_cast<std::int32_t>(position);
+        beat.Class = cls;
+        study.Results->AppendComplex(beat);
+        if (cls == 'P')
+            study.PacingType = -1;
+    }
+    FinishImportedBeats(study);
+}
+
+} // namespace
+
+void ImportAhaAnnotations(TResearch& study, const std::string& fileName, std::int32_t progressCode)
+{
+    TEcgCreatorParams params;
+    params.Surname = fileNameOf(ChangeFileExt(fileName, ""));
+    params.Channels = 2;
+    params.AuxChannels = 0;
+    params.SourceRate = kRate;
+    params.SourceBits = 10;
+    params.SampleFormat = EcgFormatInt16;
+    params.Offset = -512;
+    params.Gain = 0.7;
+
+    const std::string signalFile = FindStudyCompanion(fileName, ".ecg");
+    core::MappedFile signal;
+    if (signalFile.empty() || signal.Open(signalFile) != 0) {
+        study.LastError = StudyErrorSection;
+        return;
+    }
+    ImportConvertedSignal(study, signal.Data(), params, kRate * 60, progressCode);
+    signal.Close();
+    if (study.LastError == StudyOk)
+        appendBeats(study, fileName, params.Surname);
+}
+
+void RegisterAhaImport(TImportRoutes& routes)
+{
+    routes.Set(TForeignFormat::AhaAnnotations,
+        [](TResearch& study, const std::string& fileName, std::int32_t progressCode, std::string_view) {
+            ImportAhaAnnotations(study, fileName, progressCode);
+        });
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+
+#include "study/signal/ecgcreator.h"
+
+class TResearch;
+
+// The common course of the importers that turn another maker's recording into a signal file of
+// ours: the recording's sample bytes (mapped by the caller, never read whole) go through
+// TEcgCreator in blocks into a new temporary signal file, which then becomes the study's signal
+// through ImportEcgSet; the beats the importer then appends from its annotation file are
+// completed as the beats of a recognition run are.
+//
+// User-interface thread only.
+
+// Milliseconds of a monotonic clock. The progress tests give their own.
+using TImportClock = std::function<std::int64_t()>;
+
+// A rewrite of each block of source bytes before the creator gets it, for sources whose bytes
+// cannot be handed over unchanged. The blocks are cut at `SourceAlign` x blockFrames bytes, so
+// `SourceAlign` must hold a whole number of source frames; `Apply` answers the bytes in the
+// creator's sample format (valid until its next call).
+struct TBlockTransform
+{
+    std::int32_t SourceAlign = 1;
+    std::function<std::span<const std::uint8_t>(std::span<const std::uint8_t> block)> Apply;
+};
+
+// Converts `source` (frames of `params.SampleFormat` at `params.SourceRate`) into a new file made
+// by MakeTempStudyFile and imports it with ImportEcgSet, without protocol. The creator gets
+// GetBlockAlign() x `blockFrames` bytes at a time (the last block cut to the rest); it restarts
+// its resampling at every block, so a block should hold whole minutes of the source. With a
+// `transform` the blocks are cut by its alignment and pass through it.
+//
+// Progress: when the study has a progress callback and more than 100 ms have passed since the
+// conversion began, after each block the callback gets total = stream size = 100, transferred =
+// stream transferred = 100 x (block offset + 1) / source size, and `progressCode` as its
+// context; kCopyProgressCancel stops the conversion.
+//
+// Result in study.LastError: 0 with the new file open as the study's signal and marked as the
+// study's temporary file; -5 when the file cannot be created or a block cannot be written (a
+// short signal is never imported as if it were whole); -99 when cancelled; otherwise the status
+// ImportEcgSet gave. After any failure no file of the new name is left behind.
+void ImportConvertedSignal(TResearch& study, std::span<const std::uint8_t> source, const TEcgCreatorParams& params,
+    std::int64_t blockFrames, std::int32_t progressCode, const TImportClock& clock = {},
+    const TBlockTransform* transform = nullptr);
+
+// After an importer has appended its beats with TRecognize::AppendComplex: sorts them, computes
+// the RR intervals, fixes every beat's bounds, runs the P-wave analysis and marks the beat results
+// changed (ST and QT stale).
+void FinishImportedBeats(TResearch& study);

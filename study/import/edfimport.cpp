@@ -1,0 +1,605 @@
+#include "study/import/edfimport.h"
+
+#include <algorithm>
+#include <bit>
+#include <chrono>
+#include <climits>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+#include "foundation/fileprogress.h"
+#include "foundation/fileutils.h"
+#include "foundation/textutils.h"
+#include "outside/edf/edfread.h"
+#include "platform/core/codepage.h"
+#include "platform/core/format.h"
+#include "study/research/research.h"
+#include "study/research/studytexts.h"
+#include "study/signal/ecgcreator.h"
+
+namespace {
+
+static_assert(std::endian::native == std::endian::little, "the creator takes 32-bit little-endian values");
+
+constexpr std::int32_t StatusNoResults = -11;
+constexpr std::int32_t StatusWriteFailed = -5;
+constexpr std::int32_t StatusReadError = -4;
+constexpr std::int64_t MillisecondsPerSample = 4; // at 250 per second
+
+std::string trimmed(std::string_view text)
+{
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos)
+        return {};
+    const auto last = text.find_last_not_of(" \t\r\n");
+    return std::string(text.substr(first, last - first + 1));
+}
+
+// The text cut to `count` characters, never inside one.
+std::string cutCharacters(std::string_view text, int count)
+{
+    if (count <= 0)
+        return {};
+    int seen = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
+            if (seen == count)
+                return std::string(text.substr(0, i));
+            ++seen;
+        }
+    }
+    return std::string(text);
+}
+
+std::vector<std::string> splitAt(std::string_view text, char separator, bool skipEmpty)
+{
+    std::vector<std::string> parts;
+    std::size_t from = 0;
+    while (from <= text.size()) {
+        std::size_t to = text.find(separator, from);
+        if (to == std::string_view::npos)
+            to = text.size();
+        if (!skipEmpty || to > from)
+            parts.emplace_back(text.substr(from, to - from));
+        from = to + 1;
+    }
+    return parts;
+}
+
+// "02 aug 1951", "02-AUG-1951" (EDF+ as EDFlib reports it or as written) or the program's
+// "02.08.1951".
+bool readBirthDate(std::string_view text, TDateTime& out)
+{
+    const std::string value = trimmed(text);
+    if (value.empty())
+        return false;
+    if (core::TryStrToDate(value, out))
+        return true;
+    std::string spaced = value;
+    std::replace(spaced.begin(), spaced.end(), '-', ' ');
+    const std::vector<std::string> parts = splitAt(spaced, ' ', true);
+    if (parts.size() != 3)
+        return false;
+    static constexpr std::string_view months[]
+        = { "jan", "feb", "mar", "apr", "may", "jun", "jul", "aug", "sep", "oct", "nov", "dec" };
+    const std::string month = core::ToLowerUtf8(parts[1]);
+    int m = 0;
+    for (int i = 0; i < 12; ++i)
+        if (month == months[i])
+            m = i + 1;
+    auto number = [](const std::string& s, int& v) {
+        if (s.empty() || s.size() > 4 || s.find_first_not_of("0123456789") != std::string::npos)
+            return false;
+        v = std::stoi(s);
+        return true;
+    };
+    int day = 0;
+    int year = 0;
+    if (m == 0 || !number(parts[0], day) || !number(parts[2], year) || parts[2].size() != 4)
+        return false;
+    return core::TryEncodeDate(year, m, day, out);
+}
+
+std::string cyrillicName(std::string_view latin, int bufferSize)
+{
+    return cutCharacters(LatinToCyrillic(cutCharacters(latin, bufferSize - 1)), bufferSize - 1);
+}
+
+bool isPlusFile(const EDF::TEdfHeader& header)
+{
+    return header.FileType != EDF::FileTypeEdf && header.FileType != EDF::FileTypeBdf;
+}
+
+// The signal whose rate and scale the joined signal takes: the first ECG signal.
+int referenceSignal(const EDF::TEdfRoles& roles)
+{
+    return roles.Ecg.empty() ? 0 : roles.Ecg.front();
+}
+
+// The header as the ECG block reader sees it: its gain and pacemaker levels come from signal 0,
+// which here carries the reference signal's scale. Only an ECG signal 0 has its midpoint read by
+// that reader, and then it is the reference itself.
+EDF::TEdfHeader ecgReadingView(const EDF::TEdfHeader& header, int reference)
+{
+    EDF::TEdfHeader view = header;
+    if (reference > 0 && static_cast<std::size_t>(reference) < view.Signal.size()) {
+        const EDF::TEdfSignal& ref = header.Signal[static_cast<std::size_t>(reference)];
+        view.Signal[0].PhysicalMax = ref.PhysicalMax;
+        view.Signal[0].DigitalMax = ref.DigitalMax;
+        view.Signal[0].PhysicalDimension = ref.PhysicalDimension;
+    }
+    return view;
+}
+
+std::int64_t referenceRate(const EDF::TEdfHeader& header)
+{
+    return EDF::EdfSignalRate(header, referenceSignal(EDF::EdfSignalRoles(header)));
+}
+
+std::string folderOf(const std::string& path)
+{
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string nameOf(const std::string& path)
+{
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+struct TRoleShape
+{
+    std::size_t Ecg = 0, Pace = 0, Resp = 0, Accel = 0;
+    bool operator==(const TRoleShape&) const = default;
+};
+
+TRoleShape shapeOf(const EDF::TEdfHeader& header)
+{
+    const EDF::TEdfRoles roles = EDF::EdfSignalRoles(header);
+    return { roles.Ecg.size(), roles.Pace.size(), roles.Resp.size(), roles.Accel.size() };
+}
+
+// Reports progress through the study's routine; true when the user cancelled.
+bool progressCancelled(TResearch& study, std::int64_t done, std::int64_t total, std::int32_t progressCode)
+{
+    const TCopyProgressRoutine routine = study.Callbacks->ProgressRoutine;
+    if (routine == nullptr)
+        return false;
+    return routine(total, done, total, done, 0, 0, nullptr, nullptr, FileOperationContext(progressCode))
+        == kCopyProgressCancel;
+}
+
+// One output file of the join with the buffer of one minute of its frames.
+struct TJoinOutput
+{
+    std::unique_ptr<TEcgCreator> Creator;
+    std::vector<std::int32_t> Buffer;
+
+    bool Open() const { return Creator != nullptr && Creator->IsOpen(); }
+    void Append(int rows, int columns, double rate)
+    {
+        const auto bytes = static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns) * sizeof(std::int32_t);
+        Creator->AppendSamples({ reinterpret_cast<const std::uint8_t*>(Buffer.data()), bytes }, rate);
+    }
+};
+
+std::size_t minuteOfValues(std::int64_t rate, std::size_t columns)
+{
+    // At least one row per column, at most what a 32-bit capacity can say.
+    const std::int64_t values = std::max<std::int64_t>(rate, 1) * 60 * static_cast<std::int64_t>(columns);
+    return static_cast<std::size_t>(std::clamp<std::int64_t>(values, static_cast<std::int64_t>(columns), 1 << 24));
+}
+
+void appendPause(TJoinOutput& out, std::int64_t ms)
+{
+    // An hour at a time keeps every call inside 32 bits, however long the pause.
+    constexpr std::int64_t hour = 3600 * 1000;
+    while (ms > 0 && out.Open()) {
+        const std::int64_t step = std::min(ms, hour);
+        out.Creator->AppendSilence(static_cast<std::uint32_t>(step));
+        ms -= step;
+    }
+}
+
+struct TJoinPlan
+{
+    std::string Folder;
+    std::vector<TImportPickItem> Items;
+    TEcgCreatorParams Ecg;
+    EDF::TEdfRoles Roles;
+    std::int64_t FirstStartMs = 0;
+};
+
+// Converts the items into the open outputs; the status (0, -4 read or -5 write error, -99).
+std::int32_t joinFragments(TResearch& study, EDF::TEDFLib& lib, const TJoinPlan& plan, TJoinOutput& ecg,
+    TJoinOutput& resp, TJoinOutput& accel, std::int32_t progressCode)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto began = Clock::now();
+    const auto count = static_cast<std::int64_t>(plan.Items.size());
+    const std::int64_t share = std::min<std::int64_t>(100, 100 / count + 1);
+    const auto ecgColumns = static_cast<int>(plan.Roles.Ecg.size() + plan.Roles.Pace.size());
+    const int ecgReference = referenceSignal(plan.Roles);
+    std::int64_t previousEnd = 0;
+    bool joinedOne = false;
+    for (std::size_t index = 0; index < plan.Items.size(); ++index) {
+        EDF::TEdfHeader header;
+        if (lib.edfopen_file_readonly(plan.Folder + plan.Items[index].FileName, header, EDF::DoNotReadAnnotations) < 0)
+            continue;
+        // Every frame of the new file has the first fragment's columns; a file whose signals
+        // changed since the search cannot be joined into it.
+        if (shapeOf(header)
+            != TRoleShape {
+                plan.Roles.Ecg.size(), plan.Roles.Pace.size(), plan.Roles.Resp.size(), plan.Roles.Accel.size() }) {
+            lib.edfclose_file(header.Handle);
+            continue;
+        }
+        const std::int64_t startMs = EDF::EdfStartToMilliseconds(header);
+        // The pause is measured from the last fragment that was joined, never from none.
+        if (joinedOne) {
+            const std::int64_t gap = startMs - previousEnd;
+            for (TJoinOutput* out : { &ecg, &resp, &accel })
+                appendPause(*out, gap);
+        }
+        previousEnd = startMs + header.FileDuration / 10000;
+        joinedOne = true;
+
+        const EDF::TEdfHeader view = ecgReadingView(header, ecgReference);
+        const EDF::TEdfRoles roles = EDF::EdfSignalRoles(header);
+        const auto rate = static_cast<double>(EDF::EdfSignalRate(header, ecgReference));
+        const std::int64_t referenceSamples = header.Signal[static_cast<std::size_t>(ecgReference)].SamplesInFile;
+        std::int32_t status = 0;
+        for (;;) {
+            const int rows = EDF::EdfReadEcgBlock(lib, view, ecg.Buffer.data(), static_cast<int>(ecg.Buffer.size()));
+            if (rows < 0) {
+                status = StatusReadError;
+                break;
+            }
+            if (rows == 0)
+                break;
+            ecg.Append(rows, ecgColumns, rate);
+            if (!ecg.Open()) {
+                status = StatusWriteFailed;
+                break;
+            }
+            if (resp.Open()) {
+                const int r
+                    = EDF::EdfReadRespBlock(lib, header, resp.Buffer.data(), static_cast<int>(resp.Buffer.size()));
+                if (r > 0)
+                    resp.Append(r, static_cast<int>(roles.Resp.size()), 0);
+            }
+            if (accel.Open()) {
+                const int r
+                    = EDF::EdfReadAccelBlock(lib, header, accel.Buffer.data(), static_cast<int>(accel.Buffer.size()));
+                if (r > 0)
+                    accel.Append(r, static_cast<int>(roles.Accel.size()), 0);
+            }
+            if (study.Callbacks->ProgressRoutine != nullptr && Clock::now() - began > std::chrono::milliseconds(100)) {
+                const std::int64_t position = lib.edftell(header.Handle, ecgReference);
+                const std::int64_t part
+                    = referenceSamples > 0 ? share * std::max<std::int64_t>(position, 0) / referenceSamples : share;
+                const std::int64_t percent = part < 100 ? part + share * static_cast<std::int64_t>(index) : part;
+                if (progressCancelled(study, std::min<std::int64_t>(percent, 100), 100, progressCode)) {
+                    status = StudyCancelled;
+                    break;
+                }
+            }
+        }
+        lib.edfclose_file(header.Handle);
+        if (status != 0)
+            return status;
+    }
+    return 0;
+}
+
+// Beats from the annotations and diary labels from the event signal of every item.
+void addBeatsAndLabels(TResearch& study, EDF::TEDFLib& lib, const TJoinPlan& plan)
+{
+    TRecognize& results = *study.Results;
+    const std::int64_t length = study.Signal->SampleCount;
+    for (const TImportPickItem& item : plan.Items) {
+        const std::string path = plan.Folder + item.FileName;
+        EDF::TEdfHeader header;
+        if (lib.edfopen_file_readonly(path, header, EDF::ReadAnnotations) < 0)
+            continue;
+        const std::int64_t offset = (EDF::EdfStartToMilliseconds(header) - plan.FirstStartMs) / MillisecondsPerSample;
+        for (std::int64_t n = 0; n < header.Annotations; ++n) {
+            EDF::TEdfAnnotation annotation;
+            if (lib.edf_get_annotation(header.Handle, static_cast<int>(n), annotation) < 0)
+                break;
+            if (annotation.Text.size() != 1 && annotation.Text != "QRS")
+                continue;
+            char cls = 0;
+            switch (annotation.Text[0]) {
+            case 'N':
+            case 'V':
+            case 'A':
+            case 'P':
+            case 'U':
+                cls = annotation.Text[0];
+                break;
+            case 'Q':
+                cls = formats::ComplexClassUndefined;
+                break;
+            default:
+                break;
+            }
+            const std::int64_t position = annotation.Onset / 10000 / MillisecondsPerSample + offset;
+            if (cls == 0 || position <= 0 || position >= length - 1)
+                continue;
+            TComplex beat;
+            beat.Position = static_cast<std::int32_t>(position);
+            beat.Class = cls;
+            results.AppendComplex(beat);
+        }
+        lib.edfclose_file(header.Handle);
+
+        const int event = EDF::EdfSignalRoles(header).Event;
+        if (event < 0 || lib.edfopen_file_readonly(path, header, EDF::DoNotReadAnnotations) < 0)
+            continue;
+        const std::int64_t rate = EDF::EdfSignalRate(header, event);
+        const std::int64_t samples = header.Signal[static_cast<std::size_t>(event)].SamplesInFile;
+        if (samples > 0 && rate > 0) {
+            std::vector<std::int32_t> chunk(65536);
+            std::int64_t j = 0;
+            for (;;) {
+                const int got
+                    = lib.edfread_digital_samples(header.Handle, event, static_cast<int>(chunk.size()), chunk.data());
+                if (got <= 0)
+                    break;
+                for (int k = 0; k < got; ++k, ++j)
+                    if (chunk[static_cast<std::size_t>(k)] != 0)
+                        study.Journal->AddLabel({ std::string(), static_cast<std::int32_t>(j * 250 / rate + offset) });
+            }
+        }
+        lib.edfclose_file(header.Handle);
+    }
+    results.EnsureSorted();
+    results.RecalcRR();
+    for (std::int32_t i = 0; i < results.Complexes.Count(); ++i)
+        results.FixComplexAt(i);
+    results.AnalyzePWaveAll();
+    results.InvalidateSt();
+    results.InvalidateQt();
+    results.BuildClusters();
+}
+
+TEcgCreatorParams ecgParams(const EDF::TEdfHeader& header)
+{
+    const EDF::TEdfRoles roles = EDF::EdfSignalRoles(header);
+    const int reference = referenceSignal(roles);
+    const TEdfPatientNames names = EdfReadPatientNames(header, 21);
+    TEcgCreatorParams p;
+    p.Surname = names.Surname;
+    p.FirstName = names.FirstName;
+    p.Patronymic = names.Patronymic;
+    if (names.Sex == 'M')
+        p.SexLetter = "М";
+    else if (names.Sex == 'F')
+        p.SexLetter = "Ж";
+    if (names.BirthDate != 0 && !core::DateTimeToSystemTime(names.BirthDate, p.BirthDate))
+        p.BirthDate = {};
+    p.StartTime = EDF::EdfStartToSystemTime(header);
+    p.Channels = static_cast<std::int32_t>(roles.Ecg.size() + roles.Pace.size());
+    p.AuxChannels = static_cast<std::int32_t>(roles.Pace.size());
+    p.LeadSystem = roles.Ecg.size() == 2 || roles.Ecg.size() == 3 ? 'C' : 0;
+    p.SourceRate = static_cast<double>(EDF::EdfSignalRate(header, reference));
+    p.SourceBits = 12;
+    p.SampleFormat = EcgFormatInt32;
+    p.Gain = EDF::EdfEcgGain(ecgReadingView(header, reference));
+    p.RecorderType = RecorderTypeByName(LatinToCyrillic(header.Equipment));
+    p.SerialNumber = "—";
+    return p;
+}
+
+} // namespace
+
+TEdfPatientNames EdfReadPatientNames(const EDF::TEdfHeader& header, int bufferSize)
+{
+    TEdfPatientNames out;
+    std::vector<std::string> names;
+    std::string sex;
+    std::string birth;
+    if (isPlusFile(header)) {
+        names = splitAt(cutCharacters(trimmed(header.PatientName), 80), ' ', true);
+        sex = header.Gender;
+        birth = header.BirthDate;
+    } else {
+        const std::vector<std::string> pieces = splitAt(trimmed(header.Patient), '_', false);
+        for (std::size_t i = 0; i < pieces.size() && i < 3; ++i)
+            names.push_back(pieces[i]);
+        if (pieces.size() > 3)
+            sex = pieces[3];
+        if (pieces.size() > 4)
+            birth = pieces[4];
+    }
+    names.resize(std::max<std::size_t>(names.size(), 3));
+    out.Surname = cyrillicName(names[0], bufferSize);
+    out.FirstName = cyrillicName(names[1], bufferSize);
+    out.Patronymic = cyrillicName(names[2], bufferSize);
+    const std::string s = trimmed(sex);
+    if (!s.empty() && static_cast<unsigned char>(s[0]) < 0x80)
+        out.Sex = static_cast<char>(core::ToUpperChar(static_cast<unsigned char>(s[0])));
+    TDateTime date = 0;
+    if (readBirthDate(birth, date))
+        out.BirthDate = date;
+    return out;
+}
+
+std::string EdfPatientDisplayName(const TEdfPatientNames& names)
+{
+    std::string text = names.Surname;
+    for (const std::string* name : { &names.FirstName, &names.Patronymic })
+        if (!name->empty())
+            text += " " + cutCharacters(*name, 1) + ".";
+    return text;
+}
+
+std::vector<TImportPickItem> FindEdfFragments(EDF::TEDFLib& lib, const std::string& fileName,
+    const EDF::TEdfHeader& header, std::string_view extension, std::int32_t& picked)
+{
+    picked = -1;
+    std::vector<TImportPickItem> items;
+    const std::string folder = folderOf(fileName);
+    const TRoleShape shape = shapeOf(header);
+    std::error_code ec;
+    std::filesystem::directory_iterator it(folder.empty() ? std::string(".") : folder, ec);
+    for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+        if (!it->is_regular_file(ec))
+            continue;
+        const std::string name = it->path().filename().string();
+        if (name.empty() || name[0] == '.' || !core::EqualsNoCase(ExtractFileExt(name), extension))
+            continue;
+        EDF::TEdfHeader other;
+        if (lib.edfopen_file_readonly(folder + name, other, EDF::DoNotReadAnnotations) < 0)
+            continue;
+        lib.edfclose_file(other.Handle);
+        if (other.FileDuration <= 0 || other.Signals != header.Signals || other.FileType != header.FileType
+            || other.Patient != header.Patient || other.PatientName != header.PatientName || shapeOf(other) != shape)
+            continue;
+        TImportPickItem item;
+        item.Selected = true;
+        item.FileName = name;
+        item.Patient = EdfPatientDisplayName(EdfReadPatientNames(other, 21));
+        item.Start = EDF::EdfStartToDateTime(other);
+        item.Length = static_cast<std::int32_t>(
+            std::min<std::int64_t>(other.FileDuration / EDF::TimeUnitsPerSecond, INT32_MAX));
+        item.Rate = static_cast<std::int32_t>(std::min<std::int64_t>(referenceRate(other), INT32_MAX));
+        items.push_back(std::move(item));
+    }
+    std::stable_sort(items.begin(), items.end(), CompareImportPickItemStart);
+    const std::string chosen = nameOf(fileName);
+    for (std::size_t i = 0; i < items.size() && picked < 0; ++i)
+        if (items[i].FileName == chosen)
+            picked = static_cast<std::int32_t>(i);
+    for (std::size_t i = 0; i < items.size() && picked < 0; ++i)
+        if (core::EqualsNoCase(items[i].FileName, chosen))
+            picked = static_cast<std::int32_t>(i);
+    return items;
+}
+
+void ImportEdf(TResearch& study, const std::string& fileName, std::int32_t progressCode, std::string_view extension)
+{
+    EDF::TEDFLib lib;
+    if (!lib.Loaded()) {
+        study.LastError = StudyCancelled;
+        return;
+    }
+    // The file keeps its own letter case: on Linux "X.EDF" and "X.edf" are two files.
+    const std::string path
+        = core::EqualsNoCase(ExtractFileExt(fileName), extension) ? fileName : ChangeFileExt(fileName, extension);
+    EDF::TEdfHeader header;
+    if (lib.edfopen_file_readonly(path, header, EDF::DoNotReadAnnotations) < 0) {
+        study.LastError = EDF::EdfErrorToStatus(header.FileType);
+        return;
+    }
+    lib.edfclose_file(header.Handle);
+    if (EDF::EdfSignalRoles(header).Ecg.empty() || header.FileDuration <= 0) {
+        study.LastError = StatusNoResults;
+        return;
+    }
+
+    TJoinPlan plan;
+    plan.Folder = folderOf(path);
+    std::int32_t picked = -1;
+    plan.Items = FindEdfFragments(lib, path, header, extension, picked);
+    if (plan.Items.size() > 1) {
+        if (picked >= 0)
+            SelectJoinableFragments(plan.Items, picked);
+        if (study.Callbacks->PickFragments != nullptr && !study.Callbacks->PickFragments(plan.Items, picked)) {
+            study.LastError = StudyCancelled;
+            return;
+        }
+    }
+    if (plan.Items.empty()) {
+        TImportPickItem item;
+        item.Selected = true;
+        item.FileName = nameOf(path);
+        plan.Items.push_back(std::move(item));
+    }
+
+    EDF::TEdfHeader first;
+    if (lib.edfopen_file_readonly(plan.Folder + plan.Items.front().FileName, first, EDF::DoNotReadAnnotations) < 0) {
+        study.LastError = EDF::EdfErrorToStatus(first.FileType);
+        return;
+    }
+    lib.edfclose_file(first.Handle);
+    plan.Roles = EDF::EdfSignalRoles(first);
+    if (plan.Roles.Ecg.empty()) {
+        study.LastError = StatusNoResults;
+        return;
+    }
+    plan.Ecg = ecgParams(first);
+    plan.FirstStartMs = EDF::EdfStartToMilliseconds(first);
+
+    const std::string target = MakeTempStudyFile(".ecg");
+    if (target.empty()) {
+        study.LastError = StatusWriteFailed;
+        return;
+    }
+    const std::string base = ChangeFileExt(target, "");
+    std::int32_t status = 0;
+    {
+        TJoinOutput ecg;
+        TJoinOutput resp;
+        TJoinOutput accel;
+        ecg.Creator = std::make_unique<TEcgCreator>(target, plan.Ecg);
+        if (!ecg.Open()) {
+            status = StatusWriteFailed;
+        } else {
+            ecg.Buffer.resize(minuteOfValues(
+                static_cast<std::int64_t>(plan.Ecg.SourceRate), plan.Roles.Ecg.size() + plan.Roles.Pace.size()));
+            if (!plan.Roles.Resp.empty()) {
+                const EDF::TEdfSignal& s = first.Signal[static_cast<std::size_t>(plan.Roles.Resp.front())];
+                TEcgCreatorParams p = plan.Ecg;
+                p.Channels = static_cast<std::int32_t>(plan.Roles.Resp.size());
+                p.AuxChannels = 0;
+                p.LeadSystem = 0;
+                p.SourceRate = static_cast<double>(EDF::EdfSignalRate(first, plan.Roles.Resp.front()));
+                p.SourceBits = 14;
+                p.Offset = s.DigitalMin;
+                p.Gain = s.DigitalMax < 1 ? 1.0 : s.PhysicalMax / (static_cast<double>(s.DigitalMax) * 10000.0);
+                resp.Creator = std::make_unique<TEcgCreator>(ChangeFileExt(target, ".reo"), p);
+                resp.Buffer.resize(minuteOfValues(static_cast<std::int64_t>(p.SourceRate), plan.Roles.Resp.size()));
+            }
+            if (!plan.Roles.Accel.empty()) {
+                TEcgCreatorParams p = plan.Ecg;
+                p.Channels = static_cast<std::int32_t>(plan.Roles.Accel.size());
+                p.AuxChannels = 0;
+                p.LeadSystem = 0;
+                p.SourceRate = static_cast<double>(EDF::EdfSignalRate(first, plan.Roles.Accel.front()));
+                p.OutputRate = 15.625;
+                p.SourceBits = 14;
+                p.OutputBits = 10;
+                p.Offset = 0;
+                p.Gain = 1.0;
+                accel.Creator = std::make_unique<TEcgCreator>(ChangeFileExt(target, ".acc"), p);
+                accel.Buffer.resize(minuteOfValues(static_cast<std::int64_t>(p.SourceRate), plan.Roles.Accel.size()));
+            }
+            status = joinFragments(study, lib, plan, ecg, resp, accel, progressCode);
+        }
+        // The creators close and name their files here.
+    }
+
+    if (status == 0) {
+        ImportEcgSet(study, target, nullptr);
+        status = study.LastError;
+    }
+    if (status == 0) {
+        study.MarkTemporaryFile(target);
+        addBeatsAndLabels(study, lib, plan);
+    }
+    study.LastError = status;
+    if (status != 0)
+        DeleteFilesByMask(base, "");
+}
+
+void RegisterEdfImport(TImportRoutes& routes)
+{
+    routes.Set(TForeignFormat::Edf,
+        [](TResearch& study, const std::string& fileName, std::int32_t progressCode, std::string_view extension) {
+            ImportEdf(study, fileName, progressCode, extension);
+        });
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "foundation/dllwrapper.h"
+#include "outside/wfdb/wfdb.h"
+#include "study/signal/ecgcreator.h"
+
+class TResearch;
+class TImportRoutes;
+
+// Import of a record in the WFDB (PhysioNet) format: the header ".hea" and the annotations
+// ".atr" are read through the WFDB library, the samples of "<record>.dat" are mapped and handed
+// unchanged to TEcgCreator, which writes the study's new signal file at 250 per second in one
+// pass; then one beat for every QRS annotation of ".atr". The first signal's format, resolution,
+// baseline, units and gain describe the samples for the writer; a record whose other signals in
+// millivolts have another gain or baseline has their samples brought to the first signal's scale
+// on the way (the writer takes one gain and offset for all channels).
+
+// The WFDB library ("wfdb.dll", libwfdb.so in the program's library folder) with the entries the
+// import binds, in this order: "annopen", "getann", "isigopen", "sampfreq", "getinfo",
+// "setwfdb", "wfdbquit" ("setwfdb" is bound but not called: records are named by full path).
+// Test Module() before calling an entry; a missing entry leaves every entry null.
+class TWFDB : public TDllWrapper
+{
+public:
+    TWFDB();
+
+    WfdbAnnopen annopen = nullptr;
+    WfdbGetann getann = nullptr;
+    WfdbIsigopen isigopen = nullptr;
+    WfdbSampfreq sampfreq = nullptr;
+    WfdbGetinfo getinfo = nullptr;
+    WfdbSetwfdb setwfdb = nullptr;
+    WfdbWfdbquit wfdbquit = nullptr;
+
+protected:
+    void BindEntries() override;
+    void ResetEntries() override;
+};
+
+// The bits of a source sample of a WFDB signal: its ADC resolution, or when the header gives
+// none, by its format (16, 61, 160: 16; 32: 32; 80: 8; 212: 12; other formats 0).
+std::int32_t WfdbSourceBits(std::int32_t format, std::int32_t adcResolution);
+
+// Fills the creator's description of the samples from the record's first signal (its format,
+// resolution, baseline, units and gain hold for every channel), the record's signal count and
+// frame rate: source format, rate, bits and the offset -baseline; for a signal in millivolts
+// (empty units or "mV" in any case) with a gain above 1 the gain that brings it to the program's
+// scale of 100 units per millivolt at 10 bits (100 x 2^(bits - 10) per millivolt), and for a 16-bit
+// source with such a gain above 1 an output resolution lowered by the bits of trunc(gain), at
+// most 6, so that the amplified values still fit. Other fields are left as they are.
+void WfdbCreatorParams(const WfdbSignalInfo& first, std::int32_t signals, double rate, TEcgCreatorParams& params);
+
+// Imports the record of `fileName` (its ".hea", ".dat" or ".atr"; the record is the path without
+// extension) into the study; the result is the study's LastError:
+//   0 imported (a record without ".atr", or whose annotations cannot be read, has no beats);
+//  -99 the WFDB library or one of its entries is missing, or the user cancelled;
+//  -3 the header cannot be read; -2 the header is damaged, or the record is one the import does
+//     not take (WfdbRefusalText tells the user why) - checked before anything is written;
+//  -11 the header names no signal; -4 any other signal count below 1, or "<record>.dat" cannot
+//     be mapped; -5 the new signal file cannot be written; else the hub's (ImportEcgSet) codes.
+// The samples are taken as they are, so only records whose every signal lies in the one file
+// "<record name>.dat" in one of TEcgCreator's formats with one sample per frame, no skew and no
+// byte offset, and that have one segment, are imported.
+void ImportWfdb(TResearch& study, const std::string& fileName, std::int32_t progressCode);
+
+// Why the import refuses the record of `fileName`, as a Russian sentence for the user; empty when
+// the record is one the import takes (or is no WFDB record whose header can be read: the
+// import's status then says what went wrong).
+std::string WfdbRefusalText(const std::string& fileName);
+
+// Sets the WFDB route (".hea", ".dat", ".atr") of the table to ImportWfdb.
+void RegisterWfdbImport(TImportRoutes& routes);

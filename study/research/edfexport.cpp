@@ -1,0 +1,150 @@
+#include "study/research/edfexport.h"
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include <unistd.h>
+
+#include "foundation/appsettings.h"
+#include "foundation/fileprogress.h"
+#include "foundation/fileutils.h"
+#include "foundation/textutils.h"
+#include "outside/edf/edflib.h"
+#include "outside/edf/edfread.h"
+#include "study/research/research.h"
+#include "study/research/studyexport.h"
+
+namespace {
+
+constexpr int ExportRate = 250;
+constexpr double ExportPhysicalLimit = 5120.0;
+constexpr int AnnotationSignals = 8;
+constexpr std::int64_t AnnotationUnitsPerSample = 40; // 100 us units at 250 per second
+
+bool progressCancelled(TResearch& study, std::int64_t done, std::int64_t total, std::int32_t progressCode)
+{
+    const TCopyProgressRoutine routine = study.Callbacks->ProgressRoutine;
+    return routine != nullptr
+        && routine(total, done, total, done, 0, 0, nullptr, nullptr, FileOperationContext(progressCode))
+        == kCopyProgressCancel;
+}
+
+void setHeader(EDF::TEDFLib& lib, int handle, const TResearch& study, int digitalLimit)
+{
+    const TEcgSource& signal = *study.Signal;
+    const int leads = signal.Channels - signal.AuxChannels;
+    for (int i = 0; i < signal.Channels; ++i) {
+        lib.edf_set_samplefrequency(handle, i, ExportRate);
+        lib.edf_set_physical_maximum(handle, i, ExportPhysicalLimit);
+        lib.edf_set_physical_minimum(handle, i, -ExportPhysicalLimit);
+        lib.edf_set_digital_maximum(handle, i, digitalLimit);
+        lib.edf_set_digital_minimum(handle, i, -digitalLimit);
+        lib.edf_set_label(handle, i, i < leads ? "ECG" + std::to_string(i + 1) : std::string("Pace"));
+        lib.edf_set_physical_dimension(handle, i, "mkV");
+    }
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, msec = 0;
+    if (core::DecodeDateTime(study.StartTime, year, month, day, hour, minute, second, msec))
+        lib.edf_set_startdatetime(handle, year, month, day, hour, minute, second);
+    lib.edf_set_patientname(handle, CyrillicToLatin(study.Patient->Name));
+    lib.edf_set_patientcode(handle, study.Journal->Identifier);
+    if (study.Patient->Sex != 0)
+        lib.edf_set_gender(handle, study.Patient->Sex == 1 ? 1 : 0);
+    if (study.Patient->BirthDate != 0 && core::DecodeDate(study.Patient->BirthDate, year, month, day))
+        lib.edf_set_birthdate(handle, year, month, day);
+    if (!study.Patient->Note.empty())
+        lib.edf_set_patient_additional(handle, study.Patient->Note);
+    lib.edf_set_equipment(handle, CyrillicToLatin(study.Journal->GetDeviceName()));
+    if (!study.Results->Complexes.Empty())
+        lib.edf_set_number_of_annotation_signals(handle, AnnotationSignals);
+}
+
+// The data records; 0, -4 or -99.
+std::int32_t writeRecords(EDF::TEDFLib& lib, int handle, TResearch& study, int digitalLimit, std::int32_t progressCode)
+{
+    using Clock = std::chrono::steady_clock;
+    const TEcgSource& signal = *study.Signal;
+    const auto channels = static_cast<std::size_t>(signal.Channels);
+    const std::int64_t whole = signal.SampleCount / ExportRate * ExportRate;
+    // A 16-bit offset-binary signal holds unsigned codes.
+    const bool unsignedCodes = signal.AdcBits >= 16;
+    std::vector<std::int16_t> block(channels * ExportRate);
+    const auto began = Clock::now();
+    for (std::int64_t first = 0; first < whole; first += ExportRate) {
+        for (std::size_t c = 0; c < channels; ++c)
+            for (std::size_t l = 0; l < static_cast<std::size_t>(ExportRate); ++l) {
+                const std::int16_t raw = signal.Data[(static_cast<std::size_t>(first) + l) * channels + c];
+                const std::int32_t stored = unsignedCodes ? static_cast<std::uint16_t>(raw) : raw;
+                block[c * ExportRate + l]
+                    = static_cast<std::int16_t>(std::clamp(digitalLimit - stored, -digitalLimit, digitalLimit));
+            }
+        if (lib.edf_blockwrite_digital_short_samples(handle, block.data()) < 0)
+            return -4;
+        if (study.Callbacks->ProgressRoutine != nullptr && Clock::now() - began > std::chrono::milliseconds(100)
+            && progressCancelled(study, first, whole, progressCode))
+            return StudyCancelled;
+    }
+    return 0;
+}
+
+std::string partNameOf(const std::string& fileName)
+{
+    static unsigned counter = 0;
+    return fileName + "." + std::to_string(::getpid()) + "-" + std::to_string(++counter) + ".part";
+}
+
+} // namespace
+
+void ExportEdf(TResearch& study, const std::string& fileName, std::int32_t progressCode, bool backupCopy)
+{
+    const TEcgSource& signal = *study.Signal;
+    if ((study.Kind & StudyKindEcg) == 0 || signal.Data == nullptr || signal.Channels < 1) {
+        study.LastError = StudyErrorFormatImpossible;
+        return;
+    }
+    EDF::TEDFLib lib;
+    if (!lib.Loaded()) {
+        study.LastError = StudyCancelled;
+        return;
+    }
+    std::error_code ec;
+    if (backupCopy && progressCode == ExportToFile && std::filesystem::exists(fileName, ec))
+        MakeBackupCopy(fileName);
+
+    const std::string part = partNameOf(fileName);
+    const int handle = lib.edfopen_file_writeonly(part, EDF::FileTypeEdfPlus, signal.Channels);
+    if (handle < 0) {
+        study.LastError = EDF::EdfErrorToStatus(handle);
+        std::filesystem::remove(part, ec);
+        return;
+    }
+    const int bits = std::clamp(signal.AdcBits, 8, 16);
+    const int digitalLimit = (1 << (bits - 1)) - 1;
+    setHeader(lib, handle, study, digitalLimit);
+
+    std::int32_t status = writeRecords(lib, handle, study, digitalLimit, progressCode);
+    if (status == 0) {
+        progressCancelled(study, 100, 100, progressCode);
+        const TComplexList& beats = study.Results->Complexes;
+        for (std::int32_t i = 0; i < beats.Count(); ++i)
+            lib.edfwrite_annotation_latin1(handle, std::int64_t { beats[i]->Position } * AnnotationUnitsPerSample, -1,
+                std::string(1, beats[i]->Class));
+    }
+    if (lib.edfclose_file(handle) < 0 && status == 0)
+        status = -4;
+    if (status == 0) {
+        std::filesystem::rename(part, fileName, ec);
+        if (ec)
+            status = -4;
+    }
+    if (status != 0)
+        std::filesystem::remove(part, ec);
+    study.LastError = status;
+}
+
+void TResearch::ExportEdf(const std::string& fileName, std::int32_t progressCode)
+{
+    ::ExportEdf(*this, fileName, progressCode, m_settings.BackupCopy);
+}

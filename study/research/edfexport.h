@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class TResearch;
+
+// Writes the open ECG study as an EDF+ file: every channel of the signal (leads "ECG1", "ECG2",
+// ..., auxiliary channels "Pace") at 250 samples per second in one-second data records, physical
+// range -5120 .. 5120 "mkV" over the digital range -g .. g with g = 2^(ADC bits - 1) - 1, each
+// sample stored as g - the signal's sample; the patient (name transliterated to Latin, the study
+// identifier as patient code, sex and birth date when given, the note) and the recorder's model
+// name in the header; one annotation per beat, its class letter at the beat's position. Only
+// whole seconds of signal are written.
+//
+// Result in study.LastError: 0; -13 the study has no ECG; the library's open error through
+// EDF::EdfErrorToStatus; -4 a data record or the closing write failed; -99 the progress routine
+// cancelled. The file is written under a temporary name in the target's folder and renamed into
+// place only when complete, so a failed or cancelled export leaves the target as it was. With
+// `backupCopy` and progress code 1 (export to a file) an existing target is first copied to its
+// backup name.
+void ExportEdf(TResearch& study, const std::string& fileName, std::int32_t progressCode, bool backupCopy);

@@ -1,0 +1,144 @@
+#include "study/import/ecgconversion.h"
+
+#include <filesystem>
+#include <set>
+
+#include <gtest/gtest.h>
+
+#include "foundation/fileprogress.h"
+#include "import_fixture.h"
+#include "platform/core/tempfolder.h"
+#include "study/research/research.h"
+
+namespace {
+
+using namespace importtest;
+
+// What the progress routine saw; the routine is a plain function, so it reports here.
+struct ProgressLog
+{
+    std::vector<std::int64_t> Percents;
+    std::vector<std::int32_t> Contexts;
+    std::size_t CancelAt = 0; // 1-based call that cancels; 0 never
+};
+ProgressLog g_log;
+
+std::uint32_t recordProgress(std::int64_t total, std::int64_t done, std::int64_t streamTotal, std::int64_t streamDone,
+    std::uint32_t, std::uint32_t, const void*, const void*, void* context)
+{
+    EXPECT_EQ(total, 100);
+    EXPECT_EQ(streamTotal, 100);
+    EXPECT_EQ(streamDone, done);
+    g_log.Percents.push_back(done);
+    g_log.Contexts.push_back(FileOperationFromContext(context));
+    return g_log.Percents.size() == g_log.CancelAt ? kCopyProgressCancel : kCopyProgressContinue;
+}
+
+std::set<std::string> temporarySignalFiles()
+{
+    std::set<std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(core::ProcessTempFolder().Path(), error))
+        if (entry.path().filename().string().find(TResearch::TemporaryMarker) != std::string::npos)
+            names.insert(entry.path().filename().string());
+    return names;
+}
+
+// Three minutes of a flat two-channel 16-bit signal at 250 per second.
+Bytes threeMinutes()
+{
+    return Bytes(3 * 15000 * 4, 0);
+}
+
+TEcgCreatorParams twoChannels()
+{
+    TEcgCreatorParams p;
+    p.Channels = 2;
+    p.SourceRate = 250;
+    p.SourceBits = 10;
+    p.SampleFormat = EcgFormatInt16;
+    return p;
+}
+
+class EcgConversionTest : public ImportTest
+{
+protected:
+    void SetUp() override
+    {
+        ImportTest::SetUp();
+        g_log = {};
+    }
+};
+
+// Progress is reported after a block once more than 100 ms have passed since the conversion began,
+// with the offset of the block's start; a cancel stops the import and leaves no file behind.
+TEST_F(EcgConversionTest, ProgressAndCancel)
+{
+    struct Case
+    {
+        std::int64_t Step; // ms the clock moves per reading
+        std::size_t CancelAt;
+        std::vector<std::int64_t> Percents;
+        std::int32_t Status;
+    };
+    const Case cases[] = {
+        { 200, 0, { 0, 33, 66 }, 0 },
+        { 40, 0, { 66 }, 0 }, // 40, 80 ms after the start: too early
+        { 200, 2, { 0, 33 }, -99 },
+    };
+    const Bytes source = threeMinutes();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Step * 10 + static_cast<std::int64_t>(c.CancelAt));
+        g_log = {};
+        g_log.CancelAt = c.CancelAt;
+        const std::set<std::string> before = temporarySignalFiles();
+        std::int64_t now = 0;
+        TResearch& s = fresh();
+        s.SetProgressCallback(recordProgress);
+        ImportConvertedSignal(s, source, twoChannels(), 15000, 4, [&] {
+            const std::int64_t t = now;
+            now += c.Step;
+            return t;
+        });
+        EXPECT_EQ(s.LastError, c.Status);
+        EXPECT_EQ(g_log.Percents, c.Percents);
+        EXPECT_EQ(g_log.Contexts, std::vector<std::int32_t>(c.Percents.size(), 4));
+        if (c.Status == 0) {
+            EXPECT_TRUE(s.Loaded);
+            EXPECT_EQ(s.Signal->SampleCount, 45000);
+            const std::string file = s.Signal->FileName;
+            EXPECT_TRUE(s.IsTemporaryFile(file));
+            s.Clear();
+            EXPECT_FALSE(std::filesystem::exists(file));
+        } else {
+            EXPECT_FALSE(s.Loaded);
+        }
+        EXPECT_EQ(temporarySignalFiles(), before);
+    }
+}
+
+// A loaded study is replaced: the import clears it, and the new signal is still the one marked
+// for deletion (a mark made before the clearing would be lost with it).
+TEST_F(EcgConversionTest, ReplacesALoadedStudy)
+{
+    TResearch& s = fresh();
+    ImportConvertedSignal(s, threeMinutes(), twoChannels(), 15000, 4);
+    ASSERT_EQ(s.LastError, 0);
+    const std::string first = s.Signal->FileName;
+    ImportConvertedSignal(s, threeMinutes(), twoChannels(), 15000, 4);
+    ASSERT_EQ(s.LastError, 0);
+    EXPECT_FALSE(std::filesystem::exists(first));
+    EXPECT_NE(s.Signal->FileName, first);
+    EXPECT_TRUE(s.IsTemporaryFile(s.Signal->FileName));
+
+    // A sample format the writer does not know: nothing can be created.
+    TEcgCreatorParams bad = twoChannels();
+    bad.SampleFormat = 311;
+    const std::set<std::string> before = temporarySignalFiles();
+    TResearch& t = fresh();
+    ImportConvertedSignal(t, threeMinutes(), bad, 15000, 4);
+    EXPECT_EQ(t.LastError, -5);
+    EXPECT_EQ(temporarySignalFiles(), before);
+}
+
+} // namespace

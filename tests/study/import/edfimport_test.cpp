@@ -1,0 +1,431 @@
+#include "study/import/edfimport.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+
+#include <gtest/gtest.h>
+
+#include "edf_fixture.h"
+#include "foundation/fileutils.h"
+#include "import_fixture.h"
+#include "platform/core/datetime.h"
+#include "platform/core/tempfolder.h"
+#include "study/research/research.h"
+
+namespace {
+
+using namespace importtest;
+using edftest::FileSpec;
+using edftest::SignalSpec;
+
+constexpr std::int32_t kProgressImport = 4;
+
+std::string testData(const std::string& name)
+{
+    const char* root = std::getenv("HOLTER_TESTDATA");
+    return root == nullptr ? std::string() : std::string(root) + "/edf/" + name;
+}
+
+// Names of the temporary signal files in the process's private folder.
+std::set<std::string> temporaryFiles()
+{
+    std::set<std::string> names;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(core::ProcessTempFolder().Path(), ec))
+        if (e.path().filename().string().find("Remove_Me") != std::string::npos)
+            names.insert(e.path().filename().string());
+    return names;
+}
+
+// The signal's value as the program reads it: upright around the file's rest value.
+int upright(const TResearch& study, std::int64_t sample, int channel)
+{
+    const TEcgSource& s = *study.Signal;
+    return (1 << (s.AdcBits - 1)) - s.Data[sample * s.Channels + channel];
+}
+
+std::vector<std::pair<std::int32_t, char>> beatsOf(const TResearch& study)
+{
+    std::vector<std::pair<std::int32_t, char>> beats;
+    const TComplexList& list = study.Results->Complexes;
+    for (std::int32_t i = 0; i < list.Count(); ++i)
+        beats.emplace_back(list[i]->Position, list[i]->Class);
+    return beats;
+}
+
+SignalSpec constant(const std::string& label, int rate, int value)
+{
+    SignalSpec s;
+    s.Label = label;
+    s.Rate = rate;
+    s.Value = [value](std::int64_t) { return value; };
+    return s;
+}
+
+// What the pick routine of the last import was given, and how it answers.
+struct PickLog
+{
+    int Calls = 0;
+    std::vector<TImportPickItem> Items;
+    std::int32_t Picked = -2;
+    enum Answer
+    {
+        KeepAll,
+        DropAll,
+        Cancel
+    } Reply
+        = KeepAll;
+};
+PickLog g_pick;
+
+bool recordingPick(std::vector<TImportPickItem>& items, std::int32_t picked)
+{
+    ++g_pick.Calls;
+    g_pick.Items = items;
+    g_pick.Picked = picked;
+    if (g_pick.Reply == PickLog::DropAll)
+        items.clear();
+    return g_pick.Reply != PickLog::Cancel;
+}
+
+class EdfImportTest : public ImportTest
+{
+protected:
+    void SetUp() override
+    {
+        ImportTest::SetUp();
+        g_pick = PickLog();
+        m_before = temporaryFiles();
+    }
+
+    // A failed import leaves no temporary file behind.
+    void expectNoNewTemporaryFiles() const { EXPECT_EQ(temporaryFiles(), m_before); }
+
+    std::set<std::string> m_before;
+};
+
+TEST_F(EdfImportTest, GeneratorRecordingImportsItsEcgSignal)
+{
+    const std::string file = testData("test_generator_2.edf");
+    if (file.empty() || !std::filesystem::exists(file))
+        GTEST_SKIP() << "HOLTER_TESTDATA not available";
+    TResearch& study = fresh();
+    ImportEdf(study, file, kProgressImport, ".edf");
+    ASSERT_EQ(study.LastError, 0);
+    EXPECT_TRUE(study.Loaded);
+    // One "ECG" signal among eleven, 600 s at 200 per second, written at 250 per second.
+    EXPECT_EQ(study.Signal->Channels, 1);
+    EXPECT_EQ(study.Signal->AuxChannels, 0);
+    EXPECT_EQ(study.Signal->SampleCount, 600 * 250);
+    EXPECT_EQ(study.StartTime, core::EncodeDateTime(2009, 12, 10, 12, 44, 2, 0));
+    EXPECT_TRUE(study.IsTemporaryFile(study.Signal->FileName));
+    EXPECT_NE(study.Signal->FileName.find("Remove_Me"), std::string::npos);
+    // The signal moves: it is no rest line.
+    int lowest = 1 << 16;
+    int highest = -(1 << 16);
+    for (std::int64_t i = 0; i < study.Signal->SampleCount; i += 7) {
+        lowest = std::min(lowest, upright(study, i, 0));
+        highest = std::max(highest, upright(study, i, 0));
+    }
+    EXPECT_GT(highest - lowest, 10);
+    const std::string signalFile = study.Signal->FileName;
+    study.Clear();
+    EXPECT_FALSE(std::filesystem::exists(signalFile));
+}
+
+TEST_F(EdfImportTest, RecordingsWithoutEcgGiveNoResults)
+{
+    if (testData("").empty())
+        GTEST_SKIP() << "HOLTER_TESTDATA not available";
+    const std::pair<const char*, const char*> files[] = {
+        { "test_edfann.edf", ".edf" }, // annotations only
+        { "test_subsecond.edf", ".edf" }, // one EEG signal
+        { "test_generator.bdf", ".bdf" },
+        { "test_generator_datarec_generator_0_5.bdf", ".bdf" },
+        { "test_generator_datarec_generator_2.bdf", ".bdf" },
+    };
+    for (const auto& [name, extension] : files) {
+        TResearch& study = fresh();
+        ImportEdf(study, testData(name), kProgressImport, extension);
+        EXPECT_EQ(study.LastError, -11) << name;
+        EXPECT_FALSE(study.Loaded) << name;
+    }
+    expectNoNewTemporaryFiles();
+}
+
+// A BDF+ recording with two ECG leads, a pacemaker channel, respiration and an event channel.
+TEST_F(EdfImportTest, BdfPlusWithAllRolesBecomesOneStudy)
+{
+    FileSpec spec;
+    spec.FileType = EDF::FileTypeBdfPlus;
+    spec.Seconds = 10;
+    spec.Equipment = "Holter";
+    // BioSemi's scale: 1/32 uV per unit, so 80,000 units are 2.5 mV = 1000 units at 400 per mV
+    // (within the creator's truncation).
+    spec.Signals = { constant("ECG I", 500, 80000), constant("ECG II", 500, -40000) };
+    for (SignalSpec& s : spec.Signals) {
+        s.PhysicalMax = 262143;
+        s.PhysicalMin = -262144;
+        s.DigitalMax = 8388607;
+        s.DigitalMin = -8388608;
+    }
+    SignalSpec pace = constant("Pace", 500, 0);
+    pace.Value = [](std::int64_t j) { return j >= 1000 && j < 1100 ? 1 : 0; };
+    pace.DigitalMax = 8388607;
+    pace.DigitalMin = -8388608;
+    spec.Signals.push_back(pace);
+    spec.Signals.push_back(constant("Resp", 25, 100));
+    SignalSpec event = constant("Event", 10, 0);
+    event.Value = [](std::int64_t j) { return j >= 50 && j <= 52 ? 1 : 0; };
+    spec.Signals.push_back(event);
+    spec.Annotations = {
+        { 0, "N" }, // at sample 0: ignored
+        { 10000, "N" }, { 20000, "V" }, { 30000, "Q" }, { 40000, "QRS" }, { 50000, "X" }, // no class
+        { 55000, "NN" }, // two letters
+        { 60000, "P" }, { 70000, "A" }, { 80000, "U" }, { 99990, "A" }, // the last sample: ignored
+    };
+    const std::string file = path("holter.bdf");
+    edftest::WriteEdfPlus(file, spec);
+
+    TResearch& study = fresh();
+    ImportEdf(study, file, kProgressImport, ".bdf");
+    ASSERT_EQ(study.LastError, 0);
+    const TEcgSource& s = *study.Signal;
+    EXPECT_EQ(s.Channels, 3);
+    EXPECT_EQ(s.AuxChannels, 1);
+    EXPECT_EQ(s.AdcBits, 12);
+    EXPECT_EQ(s.SampleCount, 2500);
+    EXPECT_EQ(study.PacingType, -1);
+    for (const std::int64_t i : { 0, 1234, 2499 }) {
+        EXPECT_NEAR(upright(study, i, 0), 1000, 1) << i;
+        EXPECT_NEAR(upright(study, i, 1), -500, 1) << i;
+    }
+    // The pacemaker pulse at 2.0-2.2 s and the rest level elsewhere.
+    EXPECT_NEAR(upright(study, 520, 2), -1639, 1);
+    EXPECT_NEAR(upright(study, 100, 2), -2048, 1);
+    EXPECT_NE(study.Kind & StudyKindRheogram, 0u);
+    EXPECT_TRUE(std::filesystem::exists(ChangeFileExt(s.FileName, ".reo")));
+
+    const std::vector<std::pair<std::int32_t, char>> expected
+        = { { 250, 'N' }, { 500, 'V' }, { 750, 'U' }, { 1000, 'U' }, { 1500, 'P' }, { 1750, 'A' }, { 2000, 'U' } };
+    EXPECT_EQ(beatsOf(study), expected);
+    ASSERT_EQ(study.Journal->Labels.size(), 3u);
+    EXPECT_EQ(study.Journal->Labels[0].Position, 1250);
+    EXPECT_EQ(study.Journal->Labels[2].Position, 1300);
+
+    EXPECT_EQ(study.Patient->Name, "Иванов Иван Иванович");
+    EXPECT_EQ(study.Patient->Sex, 1);
+    EXPECT_EQ(study.Patient->BirthDate, core::EncodeDate(1960, 2, 1));
+    EXPECT_EQ(study.StartTime, core::EncodeDateTime(2024, 3, 5, 9, 15, 0, 0));
+}
+
+TEST_F(EdfImportTest, ReferenceIsTheFirstEcgSignalNotSignalZero)
+{
+    // An EEG at 100 per second before the ECG at 500: the ECG keeps its own time and scale.
+    FileSpec spec;
+    spec.Seconds = 4;
+    SignalSpec eeg = constant("EEG Fp1", 100, 30000);
+    eeg.PhysicalMax = 200;
+    eeg.PhysicalMin = -200;
+    spec.Signals.push_back(eeg);
+    spec.Signals.push_back(constant("ECG", 500, 4000)); // 400 uV = 160 units
+    const std::string file = path("eeg.edf");
+    edftest::WriteEdfPlus(file, spec);
+    TResearch& study = fresh();
+    ImportEdf(study, file, kProgressImport, ".edf");
+    ASSERT_EQ(study.LastError, 0);
+    EXPECT_EQ(study.Signal->SampleCount, 1000);
+    EXPECT_NEAR(upright(study, 500, 0), 160, 1);
+}
+
+TEST_F(EdfImportTest, FragmentsAreOfferedAndJoinedWithThePauseAtRest)
+{
+    const auto fragment = [this](const std::string& name, int second, int value, const char* beat) {
+        FileSpec spec;
+        spec.Seconds = 10;
+        spec.Second = second;
+        spec.Signals.push_back(constant("ECG", 250, value));
+        spec.Annotations = { { beat[0] == 'N' ? 50000 : 20000, beat } };
+        edftest::WriteEdfPlus(path(name), spec);
+    };
+    fragment("frag_a.edf", 0, 4000, "N"); // 09:15:00, 160 units, beat at 5 s
+    fragment("frag_b.edf", 20, 8000, "V"); // 09:15:20, 320 units, beat at 2 s
+    {
+        // Another patient in the same folder is never offered.
+        FileSpec other;
+        other.PatientName = "Petrov Petr";
+        other.Signals.push_back(constant("ECG", 250, 0));
+        edftest::WriteEdfPlus(path("other.edf"), other);
+    }
+
+    struct Case
+    {
+        PickLog::Answer Reply;
+        std::int32_t Status;
+        std::int64_t Samples;
+        std::vector<std::pair<std::int32_t, char>> Beats;
+    };
+    const Case cases[] = {
+        { PickLog::KeepAll, 0, 7500, { { 1250, 'N' }, { 5500, 'V' } } },
+        { PickLog::DropAll, 0, 2500, { { 500, 'V' } } }, // "Нет": the chosen file alone
+        { PickLog::Cancel, -99, 0, {} },
+    };
+    for (const Case& c : cases) {
+        g_pick = PickLog();
+        g_pick.Reply = c.Reply;
+        m_before = temporaryFiles();
+        TResearch& study = fresh();
+        study.SetPickFragmentsCallback(recordingPick);
+        ImportEdf(study, path("frag_b.edf"), kProgressImport, ".edf");
+        ASSERT_EQ(g_pick.Calls, 1);
+        ASSERT_EQ(g_pick.Items.size(), 2u);
+        EXPECT_EQ(g_pick.Items[0].FileName, "frag_a.edf");
+        EXPECT_EQ(g_pick.Items[0].Length, 10);
+        EXPECT_EQ(g_pick.Items[0].Rate, 250);
+        EXPECT_EQ(g_pick.Items[0].Patient, "Иванов И. И.");
+        EXPECT_EQ(g_pick.Items[0].Start, core::EncodeDateTime(2024, 3, 5, 9, 15, 0, 0));
+        EXPECT_TRUE(g_pick.Items[0].Selected);
+        EXPECT_EQ(g_pick.Picked, 1);
+        ASSERT_EQ(study.LastError, c.Status);
+        if (c.Status != 0) {
+            EXPECT_FALSE(study.Loaded);
+            expectNoNewTemporaryFiles();
+            continue;
+        }
+        EXPECT_EQ(study.Signal->SampleCount, c.Samples);
+        EXPECT_EQ(beatsOf(study), c.Beats);
+        if (c.Reply == PickLog::KeepAll) {
+            EXPECT_NEAR(upright(study, 1000, 0), 160, 1);
+            EXPECT_EQ(upright(study, 3750, 0), 0); // the ten seconds between the fragments
+            EXPECT_NEAR(upright(study, 6000, 0), 320, 1);
+            EXPECT_EQ(study.StartTime, core::EncodeDateTime(2024, 3, 5, 9, 15, 0, 0));
+        }
+    }
+}
+
+TEST(EdfPatientNames, FromPlusAndPlainHeaders)
+{
+    struct Case
+    {
+        int FileType;
+        const char* Patient;
+        const char* PatientName;
+        const char* Gender;
+        const char* BirthDate;
+        TEdfPatientNames Expected;
+    };
+    const Case cases[] = {
+        { EDF::FileTypeEdfPlus, "", "  Shchukin Ivan Petrovich Extra ", "Male", "02 aug 1951",
+            { "Щукин", "Иван", "Петрович", 'M', core::EncodeDate(1951, 8, 2) } },
+        { EDF::FileTypeBdfPlus, "", "Tcoj", "female", "02-AUG-1951",
+            { "Цой", "", "", 'F', core::EncodeDate(1951, 8, 2) } },
+        { EDF::FileTypeEdfPlus, "", "Ivanov", "", "31 feb 1951", { "Иванов", "", "", 0, 0 } },
+        { EDF::FileTypeEdf, "Ivanov_Ivan_Ivanovich_m_01.02.1960", "", "", "",
+            { "Иванов", "Иван", "Иванович", 'M', core::EncodeDate(1960, 2, 1) } },
+        { EDF::FileTypeBdf, "Tcoj__Viktorovich", "", "", "", { "Цой", "", "Викторович", 0, 0 } },
+        { EDF::FileTypeEdf, "Ivanov", "", "", "", { "Иванов", "", "", 0, 0 } },
+    };
+    for (const Case& c : cases) {
+        EDF::TEdfHeader h;
+        h.FileType = c.FileType;
+        h.Patient = c.Patient;
+        h.PatientName = c.PatientName;
+        h.Gender = c.Gender;
+        h.BirthDate = c.BirthDate;
+        const TEdfPatientNames n = EdfReadPatientNames(h, 21);
+        EXPECT_EQ(n.Surname, c.Expected.Surname) << c.Patient << c.PatientName;
+        EXPECT_EQ(n.FirstName, c.Expected.FirstName) << c.Patient << c.PatientName;
+        EXPECT_EQ(n.Patronymic, c.Expected.Patronymic) << c.Patient << c.PatientName;
+        EXPECT_EQ(n.Sex, c.Expected.Sex) << c.Patient << c.PatientName;
+        EXPECT_EQ(n.BirthDate, c.Expected.BirthDate) << c.Patient << c.PatientName;
+    }
+    // Names are cut to the buffer in characters, never inside a letter.
+    EDF::TEdfHeader h;
+    h.FileType = EDF::FileTypeEdfPlus;
+    h.PatientName = "Shchukinshchukinshchukin";
+    EXPECT_EQ(EdfReadPatientNames(h, 21).Surname, "Щукинщукинщ");
+    EXPECT_EQ(EdfReadPatientNames(h, 6).Surname, "Щу");
+    EXPECT_EQ(EdfPatientDisplayName({ "Щукин", "Иван", "", 0, 0 }), "Щукин И.");
+}
+
+TEST_F(EdfImportTest, PlainEdfAndLyingHeaders)
+{
+    using edftest::PlainSpec;
+    struct Case
+    {
+        const char* Name;
+        std::function<void(PlainSpec&)> Change;
+        std::int32_t Status;
+    };
+    const Case cases[] = {
+        { "valid", [](PlainSpec&) {}, 0 },
+        { "more records than there are", [](PlainSpec& s) { s.RecordsField = "10"; }, -2 },
+        { "fewer records than there are", [](PlainSpec& s) { s.RecordsField = "2"; }, -2 },
+        { "record count not a number", [](PlainSpec& s) { s.RecordsField = "many"; }, -2 },
+        { "no signals", [](PlainSpec& s) { s.SignalsField = "0"; }, -2 },
+        { "more signals than described", [](PlainSpec& s) { s.SignalsField = "3"; }, -2 },
+        { "header size wrong", [](PlainSpec& s) { s.HeaderBytesField = "768"; }, -2 },
+        { "no samples per record", [](PlainSpec& s) { s.SamplesField = "0"; }, -2 },
+        { "negative samples per record", [](PlainSpec& s) { s.SamplesField = "-250"; }, -2 },
+        { "no ECG label",
+            [](PlainSpec& s) {
+                s.Signals = { { "EKG", 250 } };
+            },
+            -11 },
+        { "no records", [](PlainSpec& s) { s.Records = 0; }, -2 },
+    };
+    for (const Case& c : cases) {
+        PlainSpec spec;
+        c.Change(spec);
+        const std::string file = writeFile("plain.edf", edftest::PlainEdfBytes(spec));
+        TResearch& study = fresh();
+        ImportEdf(study, file, kProgressImport, ".edf");
+        EXPECT_EQ(study.LastError, c.Status) << c.Name;
+        if (c.Status == 0) {
+            EXPECT_EQ(study.Signal->SampleCount, 1000) << c.Name;
+            EXPECT_NEAR(upright(study, 10, 0), 40, 1) << c.Name; // 100 uV
+            EXPECT_EQ(study.Patient->Name, "Иванов Иван Иванович");
+            EXPECT_EQ(study.Patient->Sex, 1);
+            EXPECT_EQ(study.Patient->BirthDate, core::EncodeDate(1960, 2, 1));
+            study.Clear();
+        }
+    }
+
+    // Cut anywhere, the file never crashes the import and never imports.
+    const std::vector<std::uint8_t> whole = edftest::PlainEdfBytes(PlainSpec());
+    for (const std::size_t size : { std::size_t { 0 }, std::size_t { 100 }, std::size_t { 255 }, std::size_t { 256 },
+             std::size_t { 400 }, std::size_t { 511 }, std::size_t { 512 }, whole.size() - 1 }) {
+        const std::string file = writeFile("cut.edf", { whole.data(), size });
+        TResearch& study = fresh();
+        ImportEdf(study, file, kProgressImport, ".edf");
+        EXPECT_LT(study.LastError, 0) << size;
+        EXPECT_NE(study.LastError, -99) << size;
+        EXPECT_FALSE(study.Loaded) << size;
+    }
+    TResearch& missing = fresh();
+    ImportEdf(missing, path("none.edf"), kProgressImport, ".edf");
+    EXPECT_EQ(missing.LastError, -3);
+    expectNoNewTemporaryFiles();
+}
+
+TEST_F(EdfImportTest, DispatcherRoutesBothExtensions)
+{
+    TImportRoutes routes;
+    RegisterEdfImport(routes);
+    ASSERT_TRUE(routes.Has(TForeignFormat::Edf));
+    FileSpec spec;
+    spec.Seconds = 2;
+    spec.FileType = EDF::FileTypeBdfPlus;
+    spec.Signals.push_back(constant("ECG", 250, 0));
+    spec.Signals.back().DigitalMax = 8388607;
+    spec.Signals.back().DigitalMin = -8388608;
+    edftest::WriteEdfPlus(path("upper.BDF"), spec);
+    TResearch& study = fresh();
+    OpenFile(study, path("upper.BDF"), kProgressImport, routes);
+    EXPECT_EQ(study.LastError, 0);
+    EXPECT_EQ(study.Signal->SampleCount, 500);
+}
+
+} // namespace

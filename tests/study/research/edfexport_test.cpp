@@ -1,0 +1,205 @@
+#include "study/research/edfexport.h"
+
+#include <cmath>
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "../import/import_fixture.h"
+#include "foundation/fileutils.h"
+#include "outside/edf/edflib.h"
+#include "platform/core/datetime.h"
+#include "study/import/edfimport.h"
+#include "study/import/importhub.h"
+#include "study/research/research.h"
+#include "study/research/studyexport.h"
+
+namespace {
+
+using namespace importtest;
+
+constexpr std::int32_t kExportToFile = 1;
+
+// The signal's value as the program reads it: upright around the file's rest value (a 16-bit
+// file holds unsigned codes).
+int upright(const TEcgSource& s, std::int64_t sample, int channel)
+{
+    const std::int16_t raw = s.Data[sample * s.Channels + channel];
+    const int stored = s.AdcBits >= 16 ? static_cast<std::uint16_t>(raw) : raw;
+    return (1 << (s.AdcBits - 1)) - stored;
+}
+
+// A sawtooth around the rest value, different in every channel.
+int testValue(std::int64_t i, int channel)
+{
+    return static_cast<int>((i * 7 + channel * 13) % 401) - 200;
+}
+
+class EdfExportTest : public ImportTest
+{
+protected:
+    // A loaded study of `frames` frames: two leads and a pacemaker channel of `bits` ADC bits.
+    TResearch& study(int bits, std::int64_t frames)
+    {
+        formats::StudyPrefixContent c = SignalPrefix(3, 1);
+        c.AdcBits = bits;
+        Bytes bytes = PrefixBytes(c);
+        const int rest = 1 << (bits - 1);
+        for (std::int64_t i = 0; i < frames; ++i)
+            for (int ch = 0; ch < 3; ++ch) {
+                const int stored = ch == 2 ? rest : rest - testValue(i, ch);
+                bytes.push_back(static_cast<std::uint8_t>(stored & 0xFF));
+                bytes.push_back(static_cast<std::uint8_t>((stored >> 8) & 0xFF));
+            }
+        TResearch& s = fresh();
+        ImportEcgSet(s, writeFile("source" + std::to_string(bits) + ".ecg", bytes), nullptr);
+        EXPECT_EQ(s.LastError, 0);
+        EXPECT_EQ(s.Signal->AdcBits, bits);
+        return s;
+    }
+
+    static void addBeats(TResearch& s, const std::vector<std::pair<std::int32_t, char>>& beats)
+    {
+        for (const auto& [position, cls] : beats) {
+            TComplex c;
+            c.Position = position;
+            c.Class = cls;
+            s.Results->AppendComplex(c);
+        }
+        s.Results->EnsureSorted();
+    }
+};
+
+TEST_F(EdfExportTest, HeaderRecordsAndAnnotations)
+{
+    TResearch& s = study(12, 2625); // 10.5 seconds
+    s.Patient->SetSex(2);
+    s.Patient->BirthDate = core::EncodeDate(1971, 4, 12);
+    s.Journal->Identifier = "ID-77";
+    addBeats(s, { { 100, 'N' }, { 1234, 'V' } });
+    const std::string file = path("study.edf");
+    s.SaveAs(file, kExportToFile, false);
+    ASSERT_EQ(s.LastError, 0);
+
+    EDF::TEDFLib lib;
+    EDF::TEdfHeader h;
+    ASSERT_EQ(lib.edfopen_file_readonly(file, h, EDF::ReadAnnotations), 0);
+    EXPECT_EQ(h.FileType, EDF::FileTypeEdfPlus);
+    EXPECT_EQ(h.DataRecords, 10); // the last half second is not written
+    EXPECT_EQ(h.DataRecordDuration, EDF::TimeUnitsPerSecond);
+    ASSERT_EQ(h.Signals, 3);
+    const char* labels[] = { "ECG1", "ECG2", "Pace" };
+    for (int i = 0; i < 3; ++i) {
+        const EDF::TEdfSignal& sig = h.Signal[static_cast<std::size_t>(i)];
+        EXPECT_EQ(sig.Label, labels[i]);
+        EXPECT_EQ(sig.SamplesPerRecord, 250);
+        EXPECT_EQ(sig.DigitalMax, 2047);
+        EXPECT_EQ(sig.DigitalMin, -2047);
+        EXPECT_EQ(sig.PhysicalMax, 5120.0);
+        EXPECT_EQ(sig.PhysicalMin, -5120.0);
+        EXPECT_EQ(sig.PhysicalDimension, "mkV");
+    }
+    EXPECT_EQ(h.Gender, "Female");
+    EXPECT_EQ(h.PatientCode, "ID-77");
+    EXPECT_EQ(h.StartYear, 2024);
+    EXPECT_EQ(h.StartHour, 9);
+    EXPECT_EQ(h.StartMinute, 15);
+    ASSERT_EQ(h.Annotations, 2);
+    EDF::TEdfAnnotation a;
+    ASSERT_EQ(lib.edf_get_annotation(h.Handle, 1, a), 0);
+    EXPECT_EQ(a.Text, "V");
+    EXPECT_EQ(a.Onset, 49360LL * 1000); // 4.936 s
+    // Sample l of second 3 of lead 2: g - stored = the upright value less one.
+    std::vector<std::int32_t> samples(1000);
+    ASSERT_EQ(lib.edfread_digital_samples(h.Handle, 1, 1000, samples.data()), 1000);
+    EXPECT_EQ(samples[777], testValue(777, 1) - 1);
+    EXPECT_EQ(lib.edfclose_file(h.Handle), 0);
+}
+
+TEST_F(EdfExportTest, RoundTripKeepsLeadsAndBeats)
+{
+    for (const int bits : { 10, 12, 16 }) {
+        TResearch& s = study(bits, 2625);
+        addBeats(s, { { 100, 'N' }, { 1234, 'V' }, { 1500, 'A' }, { 2000, 'P' }, { 2400, 'U' }, { 2550, 'N' } });
+        // A folder each: files of one patient side by side would be offered as fragments.
+        std::filesystem::create_directories(path(std::to_string(bits)));
+        const std::string file = path(std::to_string(bits) + "/trip.edf");
+        ExportEdf(s, file, kExportToFile, false);
+        ASSERT_EQ(s.LastError, 0) << bits;
+
+        TResearch& back = fresh();
+        ImportEdf(back, file, 4, ".edf");
+        ASSERT_EQ(back.LastError, 0) << bits;
+        const TEcgSource& a = *s.Signal;
+        const TEcgSource& b = *back.Signal;
+        ASSERT_EQ(b.SampleCount, 2500) << bits;
+        EXPECT_EQ(b.Channels, 3) << bits;
+        EXPECT_EQ(b.AuxChannels, 1) << bits;
+        // Compared in the coarser of the two files' units.
+        double worst = 0;
+        for (std::int64_t i = 0; i < b.SampleCount; ++i)
+            for (int ch = 0; ch < 2; ++ch) {
+                const double original = upright(a, i, ch);
+                const double imported = upright(b, i, ch);
+                const double diff = bits <= b.AdcBits ? imported / (1 << (b.AdcBits - bits)) - original
+                                                      : imported - original / (1 << (bits - b.AdcBits));
+                worst = std::max(worst, std::fabs(diff));
+            }
+        EXPECT_LE(worst, 2.0) << bits;
+
+        std::vector<std::pair<std::int32_t, char>> beats;
+        for (std::int32_t i = 0; i < back.Results->Complexes.Count(); ++i)
+            beats.emplace_back(back.Results->Complexes[i]->Position, back.Results->Complexes[i]->Class);
+        const std::vector<std::pair<std::int32_t, char>> expected
+            = { { 100, 'N' }, { 1234, 'V' }, { 1500, 'A' }, { 2000, 'P' }, { 2400, 'U' } };
+        EXPECT_EQ(beats, expected) << bits;
+        EXPECT_EQ(back.Patient->Name, s.Patient->Name) << bits;
+        EXPECT_EQ(back.Patient->Sex, s.Patient->Sex) << bits;
+        EXPECT_EQ(back.StartTime, s.StartTime) << bits;
+    }
+}
+
+TEST_F(EdfExportTest, FailuresLeaveTheTargetAsItWas)
+{
+    // Without ECG nothing is written.
+    TResearch& empty = fresh();
+    ExportEdf(empty, path("none.edf"), kExportToFile, false);
+    EXPECT_EQ(empty.LastError, -13);
+    EXPECT_FALSE(std::filesystem::exists(path("none.edf")));
+
+    TResearch& s = study(10, 500);
+    ExportEdf(s, path("missing/folder.edf"), kExportToFile, false);
+    EXPECT_LT(s.LastError, 0);
+    EXPECT_NE(s.LastError, -99);
+    EXPECT_FALSE(std::filesystem::exists(path("missing")));
+
+    // A target that cannot be replaced (a folder of that name) fails the export after the data
+    // were written: nothing under the target changes and no part file is left.
+    std::filesystem::create_directories(path("taken.edf"));
+    const Bytes old = { 'o', 'l', 'd' };
+    writeFile("taken.edf/inside", old);
+    ExportEdf(s, path("taken.edf"), kExportToFile, false);
+    EXPECT_EQ(s.LastError, -4);
+    EXPECT_EQ(readFile(path("taken.edf/inside")), old);
+    for (const auto& e : std::filesystem::directory_iterator(m_dir))
+        EXPECT_NE(e.path().extension(), ".part") << e.path();
+}
+
+TEST_F(EdfExportTest, BackupOnlyForAnExportToAFile)
+{
+    TResearch& s = study(10, 500);
+    const Bytes old = { 'o', 'l', 'd' };
+    for (const std::int32_t mode : { kExportToFile, 3 }) {
+        const std::string target = writeFile("backup" + std::to_string(mode) + ".edf", old);
+        ExportEdf(s, target, mode, true);
+        ASSERT_EQ(s.LastError, 0);
+        EXPECT_NE(readFile(target), old);
+        const std::string backup = BackupFileName(target);
+        EXPECT_EQ(std::filesystem::exists(backup), mode == kExportToFile) << mode;
+        if (mode == kExportToFile) {
+            EXPECT_EQ(readFile(backup), old);
+        }
+    }
+}
+
+} // namespace
