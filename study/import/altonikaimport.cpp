@@ -415,12 +415,11 @@ std::string AltonikaConverterMissingText(const std::string& converter)
 
 std::string AltonikaImportMessage(std::int32_t status, const std::string& fileName, const TAltonikaOptions& options)
 {
-    if (status == StudyErrorSection && !AltonikaConverterAvailable(options)) {
-        const std::size_t slash = fileName.find_last_of('/');
-        const std::string name = slash == std::string::npos ? fileName : fileName.substr(slash + 1);
-        return AltonikaConverterMissingText(options.Converter) + ". Файл " + name + " не может быть импортирован";
-    }
-    return ImportStatusMessage(status, fileName);
+    if (status != StudyErrorSection || AltonikaConverterAvailable(options))
+        return {};
+    const std::size_t slash = fileName.find_last_of('/');
+    const std::string name = slash == std::string::npos ? fileName : fileName.substr(slash + 1);
+    return AltonikaConverterMissingText(options.Converter) + ". Файл " + name + " не может быть импортирован";
 }
 
 void RegisterAltonikaImport(TImportRoutes& routes)
@@ -429,4 +428,7 @@ void RegisterAltonikaImport(TImportRoutes& routes)
         [](TResearch& study, const std::string& fileName, std::int32_t progressCode, std::string_view) {
             ImportAltonika(study, fileName, progressCode);
         });
+    routes.SetMessage(TForeignFormat::Altonika, [](std::int32_t status, const std::string& fileName) {
+        return AltonikaImportMessage(status, fileName, ProgramAltonikaOptions());
+    });
 }

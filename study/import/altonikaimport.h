@@ -92,11 +92,11 @@ void ImportAltonika(TResearch& study, const std::string& fileName, std::int32_t 
 // Deletes "ecg.dta", "iwr.dta" and "marks.dta" in the folder.
 void DeleteAltonikaTempFiles(const std::string& folder);
 
-// The text the main window shows for the status of an Altonika import: when the status is -4 and
-// the converter is not there, says so and where it was looked for; otherwise ImportStatusMessage.
+// The import's own text for a status: when the status is -4 and the converter is not there, says
+// so and where it was looked for; empty when the common text of ImportStatusMessage serves.
 std::string AltonikaConverterMissingText(const std::string& converter);
 std::string AltonikaImportMessage(std::int32_t status, const std::string& fileName, const TAltonikaOptions& options);
 
-// Sets ImportAltonika (with the program's options at the time of each import) as the route of
-// TForeignFormat::Altonika.
+// Sets ImportAltonika and AltonikaImportMessage (with the program's options at the time of each
+// import) as the route and the own text of TForeignFormat::Altonika.
 void RegisterAltonikaImport(TImportRoutes& routes);

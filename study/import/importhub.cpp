@@ -16,8 +16,13 @@
 #include "platform/core/fileio.h"
 #include "platform/core/format.h"
 #include "platform/core/tempfolder.h"
+#include "study/import/ahaimport.h"
+#include "study/import/altonikaimport.h"
+#include "study/import/atsfimport.h"
+#include "study/import/edfimport.h"
 #include "study/import/screening.h"
 #include "study/import/studyprefixdata.h"
+#include "study/import/wfdbimport.h"
 #include "study/research/research.h"
 #include "study/research/studynames.h"
 #include "study/research/studyopen.h"
@@ -177,6 +182,17 @@ void TImportRoutes::Set(TForeignFormat format, TImportRoute route)
     m_routes.at(static_cast<std::size_t>(format)) = std::move(route);
 }
 
+void TImportRoutes::SetMessage(TForeignFormat format, TImportMessage message)
+{
+    m_messages.at(static_cast<std::size_t>(format)) = std::move(message);
+}
+
+std::string TImportRoutes::Message(TForeignFormat format, std::int32_t status, const std::string& fileName) const
+{
+    const TImportMessage& message = m_messages.at(static_cast<std::size_t>(format));
+    return message ? message(status, fileName) : std::string();
+}
+
 bool TImportRoutes::Has(TForeignFormat format) const
 {
     return static_cast<bool>(m_routes.at(static_cast<std::size_t>(format)));
@@ -195,7 +211,15 @@ void TImportRoutes::Run(TForeignFormat format, TResearch& study, const std::stri
 
 TImportRoutes& ImportRoutes()
 {
-    static TImportRoutes routes;
+    static TImportRoutes routes = [] {
+        TImportRoutes table;
+        RegisterAltonikaImport(table);
+        RegisterEdfImport(table);
+        RegisterAtsfImport(table);
+        RegisterAhaImport(table);
+        RegisterWfdbImport(table);
+        return table;
+    }();
     return routes;
 }
 
@@ -453,6 +477,12 @@ std::string MakeTempStudyFile(std::string_view extension)
 std::string ImportStatusMessage(std::int32_t status, const std::string& fileName, const TImportRoutes& routes)
 {
     const std::string name = baseNameOf(fileName);
+    TForeignFormat foreign {};
+    if (status != StudyOk && ForeignFormatOf(ExtractFileExt(fileName), foreign)) {
+        std::string own = routes.Message(foreign, status, fileName);
+        if (!own.empty())
+            return own;
+    }
     switch (status) {
     case -1:
         return "Недостаточно памяти для импорта файла " + name;

@@ -43,22 +43,30 @@ enum class TForeignFormat
 using TImportRoute = std::function<void(
     TResearch& study, const std::string& fileName, std::int32_t progressCode, std::string_view extension)>;
 
+// The text an importer gives for one of its statuses when it knows more than the status says (why
+// a record is refused, which program is missing); empty for the common text.
+using TImportMessage = std::function<std::string(std::int32_t status, const std::string& fileName)>;
+
 // The table of the foreign importers. A format without an importer is answered with status -2
 // and ImportStatusMessage names it as not available.
 class TImportRoutes
 {
 public:
     void Set(TForeignFormat format, TImportRoute route);
+    void SetMessage(TForeignFormat format, TImportMessage message);
     bool Has(TForeignFormat format) const;
+    // The importer's own text for the status, or empty.
+    std::string Message(TForeignFormat format, std::int32_t status, const std::string& fileName) const;
     // Runs the format's importer, or sets -2 when it has none.
     void Run(TForeignFormat format, TResearch& study, const std::string& fileName, std::int32_t progressCode,
         std::string_view extension) const;
 
 private:
     std::array<TImportRoute, static_cast<std::size_t>(TForeignFormat::Count)> m_routes;
+    std::array<TImportMessage, static_cast<std::size_t>(TForeignFormat::Count)> m_messages;
 };
 
-// The program's table; the foreign importers register here at start-up.
+// The program's table, with every foreign importer of this build registered on first use.
 TImportRoutes& ImportRoutes();
 
 // The foreign format of an extension (any letter case, with its dot); false for the program's own
@@ -115,6 +123,7 @@ std::string MakeTempStudyFile(std::string_view extension = ".ecg");
 
 // The main window's text for an import status (empty for 0, -13, -99 and codes without a text);
 // `fileName` is shown without its folder. A -2 for a foreign format whose importer is missing
-// says that importing that format is not available.
+// says that importing that format is not available; a foreign importer's own text for the
+// status comes before the common one.
 std::string ImportStatusMessage(std::int32_t status, const std::string& fileName, const TImportRoutes& routes);
 std::string ImportStatusMessage(std::int32_t status, const std::string& fileName);

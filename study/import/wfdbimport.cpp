@@ -360,4 +360,15 @@ void RegisterWfdbImport(TImportRoutes& routes)
         [](TResearch& study, const std::string& fileName, std::int32_t progressCode, std::string_view) {
             ImportWfdb(study, fileName, progressCode);
         });
+    // A refused record says why, so that the doctor is not left guessing at a damaged file.
+    routes.SetMessage(TForeignFormat::Wfdb, [](std::int32_t status, const std::string& fileName) -> std::string {
+        if (status != StudyErrorFormat)
+            return {};
+        const std::string reason = WfdbRefusalText(fileName);
+        if (reason.empty())
+            return {};
+        const std::size_t slash = fileName.find_last_of('/');
+        return "Файл " + (slash == std::string::npos ? fileName : fileName.substr(slash + 1)) + " не импортирован. "
+            + reason;
+    });
 }

@@ -15,7 +15,7 @@ class TResearch;
 //   -4  mode 1: a section, a copy or the zip library failed, or the zip library is missing
 //   -8  modes 2 and 3: any failure (the zip library missing too)
 //  -99  the user cancelled the signal copy or the packing
-//  -13  ".edf": the EDF export is not reached from here
+// An ".edf" target is the EDF+ export (ExportEdf), with its own codes.
 // The study object is unchanged but for LastError, ExportTime and ST and QT results that were
 // stale; FileName, the signal and the BP part stay on the study's own files.
 //
@@ -36,7 +36,7 @@ inline constexpr std::int32_t StudyErrorFormatImpossible = -13;
 void SaveCopy(TResearch& study, const std::string& path, std::int32_t mode, const TStudySaveEnv& env);
 
 // By the extension of `path` (any letter case): ".zip" the study's files packed into that archive,
-// ".edf" not handled here, anything else SaveCopy. Nothing happens (LastError 0) for a study that
+// ".edf" the EDF+ export, anything else SaveCopy. Nothing happens (LastError 0) for a study that
 // is not loaded. `keepTimes`: each copy takes the access and modification times of the study's own
 // file of the same extension, where there is one. `compression` is the zip level 0..9.
 void SaveAs(TResearch& study, const std::string& path, std::int32_t mode, bool keepTimes, const TStudySaveEnv& env,

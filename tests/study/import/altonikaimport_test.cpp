@@ -266,9 +266,7 @@ TEST_F(AltonikaImportTest, ConverterAndOutputFailures)
         EXPECT_EQ(s.LastError, c.Status) << c.Name;
         EXPECT_FALSE(s.Loaded) << c.Name;
         EXPECT_EQ(leftovers(), m_before) << c.Name;
-        EXPECT_EQ(AltonikaImportMessage(s.LastError, path("rec.bin"), options),
-            ImportStatusMessage(s.LastError, path("rec.bin")))
-            << c.Name;
+        EXPECT_EQ(AltonikaImportMessage(s.LastError, path("rec.bin"), options), "") << c.Name;
     }
 
     TAltonikaOptions missing;
@@ -370,7 +368,7 @@ TEST_F(AltonikaImportTest, RouteUsesTheProgramsConverter)
     OpenFile(s, bin, kProgressImport, routes);
     EXPECT_EQ(s.LastError, -4);
     EXPECT_FALSE(s.Loaded);
-    EXPECT_EQ(AltonikaImportMessage(s.LastError, bin, ProgramAltonikaOptions()),
+    EXPECT_EQ(ImportStatusMessage(s.LastError, bin, routes),
         AltonikaConverterMissingText(core::ProgramFolder() + "/bin2qor") + ". Файл rec.bin не может быть импортирован");
 }
 

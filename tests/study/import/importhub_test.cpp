@@ -414,6 +414,24 @@ TEST(TempStudyNameTest, MarkerTimestampAndUniqueFiles)
     std::filesystem::remove(b);
 }
 
+// Every foreign format has its importer in the program's table, and an importer's own text for a
+// status comes before the common one, which stays for the statuses it says nothing about.
+TEST(ImportStatusMessageTest, ProgramTableAndImportersOwnTexts)
+{
+    for (int f = 0; f < static_cast<int>(TForeignFormat::Count); ++f)
+        EXPECT_TRUE(ImportRoutes().Has(static_cast<TForeignFormat>(f))) << f;
+
+    TImportRoutes table;
+    table.Set(TForeignFormat::Edf, [](TResearch&, const std::string&, std::int32_t, std::string_view) {});
+    table.SetMessage(TForeignFormat::Edf, [](std::int32_t status, const std::string& file) -> std::string {
+        return status == -4 ? "особый текст " + file : "";
+    });
+    EXPECT_EQ(ImportStatusMessage(-4, "/a/b.edf", table), "особый текст /a/b.edf");
+    EXPECT_EQ(ImportStatusMessage(-3, "/a/b.edf", table), "Файл b.edf не найден");
+    EXPECT_EQ(ImportStatusMessage(-4, "/a/b.ecg", table), "Ошибка при чтении файла b.ecg");
+    EXPECT_EQ(ImportStatusMessage(0, "/a/b.edf", table), "");
+}
+
 TEST(ImportStatusMessageTest, TextsOfTheCodes)
 {
     EXPECT_EQ(ImportStatusMessage(0, "/a/b.ecg"), "");

@@ -415,6 +415,10 @@ TEST_F(WfdbImportTest, RefusesRecordsLaidOutOtherwise)
         EXPECT_EQ(s.Results->Complexes.Count(), 0);
         const std::string reason = WfdbRefusalText(testData(record));
         EXPECT_NE(reason.find("WFDB"), std::string::npos) << reason;
+        // The main window's text names the file and gives the reason.
+        const std::string shown = ImportStatusMessage(s.LastError, testData(record));
+        EXPECT_EQ(shown.rfind("Файл ", 0), 0u) << shown;
+        EXPECT_NE(shown.find(reason), std::string::npos) << shown;
         EXPECT_EQ(temporarySignalFiles(), before);
     }
 }
