@@ -4,24 +4,19 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "components/bevelbox.h"
+#include "components/fontdefence.h"
+#include "dialogs/formsetup.h"
+#include "dialogs/textgridview.h"
 #include "foundation/appsettings.h"
 #include "foundation/ui/controlutils.h"
 #include "foundation/ui/placement.h"
-#include "components/bevelbox.h"
-#include "components/fontdefence.h"
-#include "dialogs/textgridview.h"
 
 TAnalInfoWnd::TAnalInfoWnd(const TResearch& study, TDateTime now, QWidget* parent)
     : QDialog(parent)
     , Texts(AnalysisInfoTexts(study, now))
 {
-    setWindowTitle(QStringLiteral("Параметры анализа ЭКГ"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
-    InstallComponentFontSubstitutes();
-    QFont formFont(QStringLiteral("MS Sans Serif"));
-    formFont.setPixelSize(11);
-    setFont(formFont);
-    m_fontDefence = new TFontDefence(this);
+    m_fontDefence = SetUpFixedDialog(*this, QStringLiteral("Параметры анализа ЭКГ"));
     setFixedSize(392, 238);
 
     BevelBox = new TBevelBox(this);

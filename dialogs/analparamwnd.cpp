@@ -12,13 +12,14 @@
 #include <QSignalBlocker>
 #include <QStyle>
 
-#include "foundation/appsettings.h"
-#include "foundation/ui/controlutils.h"
-#include "foundation/ui/placement.h"
 #include "components/bevelbox.h"
 #include "components/fontdefence.h"
 #include "components/justcombo.h"
+#include "dialogs/formsetup.h"
 #include "dialogs/textgridview.h"
+#include "foundation/appsettings.h"
+#include "foundation/ui/controlutils.h"
+#include "foundation/ui/placement.h"
 #include "study/research/research.h"
 #include "study/research/timebase.h"
 
@@ -60,13 +61,7 @@ TAnalParamWnd::TAnalParamWnd(const TResearch& study, QWidget* parent)
     : QDialog(parent)
     , m_study(study)
 {
-    setWindowTitle(QStringLiteral("Автоматический анализ ЭКГ"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
-    InstallComponentFontSubstitutes();
-    QFont formFont(QStringLiteral("MS Sans Serif"));
-    formFont.setPixelSize(11);
-    setFont(formFont);
-    m_fontDefence = new TFontDefence(this);
+    m_fontDefence = SetUpFixedDialog(*this, QStringLiteral("Автоматический анализ ЭКГ"));
 
     BevelLeads = new TBevelBox(QStringLiteral("Отведения для анализа"), this);
     BevelLeads->setGeometry(8, 4, 169, 125);

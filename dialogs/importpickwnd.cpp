@@ -14,11 +14,12 @@
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
 
+#include "components/bevelbox.h"
+#include "components/fontdefence.h"
+#include "dialogs/formsetup.h"
 #include "foundation/appsettings.h"
 #include "foundation/ui/controlutils.h"
 #include "foundation/ui/placement.h"
-#include "components/bevelbox.h"
-#include "components/fontdefence.h"
 #include "platform/core/format.h"
 #include "study/research/timebase.h"
 
@@ -123,13 +124,7 @@ TImportPickWnd::TImportPickWnd(std::vector<TImportPickItem>* fragments, std::int
     , Fragments(fragments)
     , CurrentIndex(current)
 {
-    setWindowTitle(QStringLiteral("Обнаружено несколько фрагментов ЭКГ"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
-    InstallComponentFontSubstitutes();
-    QFont formFont(QStringLiteral("MS Sans Serif"));
-    formFont.setPixelSize(11);
-    setFont(formFont);
-    m_fontDefence = new TFontDefence(this);
+    m_fontDefence = SetUpFixedDialog(*this, QStringLiteral("Обнаружено несколько фрагментов ЭКГ"));
     setFixedSize(544, 325);
 
     BeveBox = new TBevelBox(this);

@@ -269,22 +269,7 @@ void TWFDB::ResetEntries()
 
 std::int32_t WfdbSourceBits(std::int32_t format, std::int32_t adcResolution)
 {
-    if (adcResolution != 0)
-        return adcResolution;
-    switch (format) {
-    case EcgFormatInt16:
-    case EcgFormatInt16BigEndian:
-    case EcgFormatOffset16:
-        return 16;
-    case EcgFormatInt32:
-        return 32;
-    case EcgFormatOffset8:
-        return 8;
-    case EcgFormatPacked12:
-        return 12;
-    default:
-        return 0;
-    }
+    return adcResolution != 0 ? adcResolution : EcgFormatValueBits(format);
 }
 
 void WfdbCreatorParams(const WfdbSignalInfo& first, std::int32_t signals, double rate, TEcgCreatorParams& params)

@@ -23,24 +23,6 @@ constexpr std::int64_t kSliceFrames = 65536;
 // free of overflow.
 constexpr double kValueLimit = 1099511627776.0; // 2^40
 
-int sourceValueBits(std::int32_t format)
-{
-    switch (format) {
-    case EcgFormatInt16:
-    case EcgFormatInt16BigEndian:
-    case EcgFormatOffset16:
-        return 16;
-    case EcgFormatInt32:
-        return 32;
-    case EcgFormatOffset8:
-        return 8;
-    case EcgFormatPacked12:
-        return 12;
-    default:
-        return 0;
-    }
-}
-
 // Whole years from the birth date to `today`; 0 for a birth date in the future.
 int ageInYears(const SYSTEMTIME& birth, TDateTime today)
 {
@@ -83,6 +65,24 @@ formats::TStudyFilePrefix buildPrefix(const TEcgCreatorParams& p)
 
 } // namespace
 
+int EcgFormatValueBits(std::int32_t format)
+{
+    switch (format) {
+    case EcgFormatInt16:
+    case EcgFormatInt16BigEndian:
+    case EcgFormatOffset16:
+        return 16;
+    case EcgFormatInt32:
+        return 32;
+    case EcgFormatOffset8:
+        return 8;
+    case EcgFormatPacked12:
+        return 12;
+    default:
+        return 0;
+    }
+}
+
 TEcgCreator::TEcgCreator(const std::string& fileName, const TEcgCreatorParams& params)
     : m_file(fileName)
     , m_params(params)
@@ -93,7 +93,7 @@ TEcgCreator::TEcgCreator(const std::string& fileName, const TEcgCreatorParams& p
         m_params.OutputBits = std::clamp(m_params.SourceBits, 10, 16);
     const int leads = m_params.Channels - m_params.AuxChannels;
     m_offsetBinary = leads <= 3 && m_params.AuxChannels <= 1;
-    m_sourceValueBits = sourceValueBits(m_params.SampleFormat);
+    m_sourceValueBits = EcgFormatValueBits(m_params.SampleFormat);
     if (m_sourceValueBits == 0 || m_params.Channels < 1 || m_params.AuxChannels < 0 || leads < 0)
         return;
 

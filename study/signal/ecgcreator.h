@@ -49,6 +49,9 @@ inline constexpr std::int32_t EcgFormatOffset8 = 80; // 8-bit offset binary (val
 inline constexpr std::int32_t EcgFormatOffset16 = 160; // 16-bit offset binary (value - 32768)
 inline constexpr std::int32_t EcgFormatPacked12 = 212; // 12-bit two's complement, 2 values in 3 bytes
 
+// The bits of one value in an encoding above; 0 for any other code.
+int EcgFormatValueBits(std::int32_t format);
+
 struct TEcgCreatorParams
 {
     std::string Surname; // prefix bytes 56..75
