@@ -1,6 +1,14 @@
+#include <algorithm>
+#include <vector>
+
+#include "foundation/appsettings.h"
 #include "foundation/initglobals.h"
-#include "foundation/ui/cursors.h"
+#include "foundation/profile.h"
+#include "foundation/profileheader.h"
+#include "study/journal/journalsettings.h"
 #include "study/journal/prepare.h"
+#include "study/recognize/episodeparams.h"
+#include "foundation/ui/cursors.h"
 #include "components/fontdefence.h"
 #include "shell/appmainwnd.h"
 #include "shell/fatalerror.h"
@@ -8,6 +16,27 @@
 #include "shell/researchcommands.h"
 #include "shell/studycommands.h"
 #include "study/research/research.h"
+
+namespace {
+
+// What the recording journal takes from the program's settings, read afresh at every use so that
+// a change of set-up or folders is seen at once.
+TJournalSettings ProgramJournalSettings()
+{
+    const TDefaults& defaults = Defaults();
+    TJournalSettings settings;
+    settings.DayFreq = defaults.DayFreq;
+    settings.NightFreq = defaults.NightFreq;
+    settings.BegSleep = defaults.BegSleep;
+    settings.EndSleep = defaults.EndSleep;
+    settings.DataPath = AppSettings().DataPath;
+    std::vector<uint8_t> header;
+    EncodeProfileHeader(defaults.CurrentHeader, header);
+    std::copy_n(header.begin(), std::min(header.size(), settings.Profile.size()), settings.Profile.begin());
+    return settings;
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -25,6 +54,11 @@ int main(int argc, char* argv[])
         TStartupHooks hooks;
         hooks.LoadCursors = [] { LoadCursors(); };
         hooks.IsPreparationFile = [](const std::string& path) { return IsPreparationFile(path); };
+        hooks.AfterSettingsLoaded.push_back([] {
+            SetJournalSettingsSource(ProgramJournalSettings);
+            // The episode table the physician set up replaces the built-in one.
+            ApplyStoredEpisodeParams();
+        });
         ProgramGlobals globals(std::move(hooks));
 
         // The one study object lives as long as the main window; opening, importing and closing
@@ -36,11 +70,13 @@ int main(int argc, char* argv[])
 
         TAppMainWnd::TOptions options;
         options.Arguments = QCoreApplication::arguments().mid(1);
+        options.Research = &research;
         TAppMainWnd window(*study, std::move(options));
         window.show();
         app.exec();
         study = &noStudy;
         SetCurrentResearch(nullptr);
+        SetJournalSettingsSource({});
     } catch (...) {
         // An error out of start-up or shutdown, outside the event loop's guard; the study object
         // is gone by now.

@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QResizeEvent>
 #include <QFileInfo>
 #include <QLabel>
@@ -18,8 +19,10 @@
 #include <QVBoxLayout>
 
 #include "foundation/appsettings.h"
+#include "foundation/fileprogress.h"
 #include "foundation/fileutils.h"
 #include "foundation/updatecheck.h"
+#include "study/analysis/analysisrun.h"
 #include "foundation/ui/helpmenu.h"
 #include "foundation/ui/placement.h"
 #include "components/collapsepanel.h"
@@ -32,6 +35,7 @@
 #include "shell/holterapplication.h"
 #include "shell/logownd.h"
 #include "shell/pagecontrol.h"
+#include "shell/progressbinding.h"
 #include "shell/studycommands.h"
 
 namespace {
@@ -53,6 +57,7 @@ TAppMainWnd::TAppMainWnd(IStudyCommands& study, TOptions options, QWidget* paren
     : QMainWindow(parent)
     , m_study(study)
     , m_options(std::move(options))
+    , m_research(m_options.Research)
 {
     setObjectName(QStringLiteral("AppMainWnd"));
     setWindowTitle(ApplicationTitle());
@@ -108,6 +113,12 @@ void TAppMainWnd::FormCreate()
     connect(Menus.MenuSaveData, &QAction::triggered, this, [this] { MenuSaveDataClick(); });
     connect(Menus.MenuCloseData, &QAction::triggered, this, [this] { MenuCloseDataClick(); });
     connect(Menus.MenuCloseApp, &QAction::triggered, this, [this] { MenuCloseAppClick(); });
+    connect(Menus.MenuRunAnalysis, &QAction::triggered, this, [this] { MenuRunAnalysisClick(); });
+    connect(Menus.MenuEcgParam, &QAction::triggered, this, [this] { MenuEcgParamClick(); });
+    connect(Menus.ToolProfileBox, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (index >= 0)
+            MenuProfilesClick(true, index);
+    });
     connect(Menus.ToolGotoButton, &QAction::triggered, this, [this] { ToolGotoButtonClick(); });
     Menus.ToolPosEdit->installEventFilter(this);
 
@@ -115,6 +126,8 @@ void TAppMainWnd::FormCreate()
 
     m_progress = new TProgressWnd(this);
     SetProgressWnd(m_progress);
+    SetProgressView(ProgressViewOf(m_progress));
+    CreateAnalysisRun();
 
     Menus.MenuEcg12->setVisible(IsDllLoadable("Splicor.dll"));
     const TAppSettings& settings = AppSettings();
@@ -148,6 +161,7 @@ void TAppMainWnd::FormCreate()
     }
 
     LoadDesktop();
+    FillProfileMenu();
     ApplyColors(false);
 }
 
@@ -386,15 +400,6 @@ void TAppMainWnd::TimerLogoTimer()
         CheckForUpdates(false, [this] { close(); });
 }
 
-bool TAppMainWnd::OpenStudy(const QString& path, bool askPatientData)
-{
-    // Opening and importing go through the study model's loaders, which are attached to this
-    // window together with the model; until then there is nothing to open with.
-    (void)path;
-    (void)askPatientData;
-    return false;
-}
-
 void TAppMainWnd::closeEvent(QCloseEvent* event)
 {
     const THolterApplication* app = HolterApplication();
@@ -418,6 +423,7 @@ void TAppMainWnd::FormDestroy()
         if (frame != nullptr)
             frame->SaveState();
     ClearHelpMenu(Menus.MenuHelpContent);
+    ReleaseStudyHooks();
     if (m_progress != nullptr) {
         if (m_progress->isVisible())
             m_progress->Finish();

@@ -13,14 +13,18 @@
 #include "shell/desktopstate.h"
 #include "shell/mainmenus.h"
 
+class QActionGroup;
+class QDialog;
 class QKeyEvent;
 class QLabel;
 class QSplitter;
 class QToolButton;
 class IStudyCommands;
+class TAnalysisRun;
 class TLogoWnd;
 class TPageControl;
 class TProgressWnd;
+class TResearch;
 class TRootFrame;
 class TTabSheet;
 
@@ -28,9 +32,10 @@ class TTabSheet;
 // position in the open study, carries the menu commands, keeps commands and status bar in step
 // with the study, and saves its placement and the pages' panel states in section "Desktop".
 //
-// The study is reached through IStudyCommands only (the program's study model, or a fake in
-// tests). Pages never call each other: they fire closures that this window assigns, and this
-// window calls the pages concerned.
+// The study is reached through IStudyCommands (the program's study model, or a fake in tests);
+// the analysis runs, the open flow and the profile change work on the program's study object
+// itself (TOptions::Research), over which the window owns one analysis run. Pages never call each
+// other: they fire closures that this window assigns, and this window calls the pages concerned.
 //
 // Life: constructor (creation steps; the splash shows) -> first show (layout restored, position 0,
 // pages refreshed, splash timer started, command-line study opened) -> close query (may refuse) ->
@@ -68,6 +73,14 @@ public:
         std::function<TRootFrame*(TPage page, QWidget* parent)> PageFactory;
         // The hospital exchange is configured (GDT, HL7 address or the share folder).
         std::function<bool()> HisConfigured;
+        // The program's study object behind `study`: the analysis runs, the open flow, the
+        // analysis information and the profile change work on it, and the window hooks its file
+        // progress routine and stage callbacks into it for the window's lifetime. Null: those
+        // commands do nothing (the window over a stand-in study).
+        TResearch* Research = nullptr;
+        // Shows a dialog of a command modally and returns its result; dialog.exec() when empty.
+        // Headless runs answer the dialogs here.
+        std::function<int(QDialog& dialog)> ExecModal;
     };
 
     explicit TAppMainWnd(IStudyCommands& study, QWidget* parent = nullptr);
@@ -94,7 +107,8 @@ public:
     // исследование?", Да Нет Отмена): true for Нет and for Да once the study was saved; false for
     // Отмена and for Да when the save failed or was declined, so that no unsaved study is given up.
     bool QuerySaveStudy();
-    // Opens a study or an import file and, when asked, the patient data dialog afterwards.
+    // Opens a study or an import file (by its extension) into the study object and, when asked,
+    // the patient data dialog afterwards; a failure is reported by its code. True when opened.
     bool OpenStudy(const QString& path, bool askPatientData);
 
     // ---- Pages and position -----------------------------------------------------------------------
@@ -163,6 +177,22 @@ public:
     void FormKeyDown(QKeyEvent* event);
     void FormKeyUp(QKeyEvent* event);
 
+    // ---- Analysis commands (the study object of TOptions::Research) ------------------------------
+    // The one analysis run of the window; null without a study object.
+    TAnalysisRun* AnalysisRun() const { return m_run.get(); }
+    // "Автоматический анализ ЭКГ...": the start dialog, then the full run with its choices.
+    void MenuRunAnalysisClick();
+    // The navigator's analysis button: the question (when one is due), then the quick run.
+    void RunQuickAnalysis();
+    void RerunRhythmAnalysis(bool quiet);
+    // "Параметры анализа ЭКГ...": the information window, or a notice when nothing was analysed.
+    void MenuEcgParamClick();
+    // Rebuilds the profile entries of the submenu and the tool bar's box from the profile file.
+    void FillProfileMenu();
+    // A profile chosen in the box (value = its index) or the submenu (value = the entry's profile
+    // number).
+    void MenuProfilesClick(bool fromBox, int value);
+
     // Which closures the window assigns on a page (a bit per TPageClosures member, in its order).
     static uint32_t AssignedClosures(TPage page);
 
@@ -195,12 +225,18 @@ private:
     void SetStatusPanel(int panel, const QString& text);
     void ShowUpperPage(int index);
     TSettingsStore& Store() const;
+    int ExecModal(QDialog& dialog);
+    void CreateAnalysisRun();
+    void ReleaseStudyHooks();
 
     IStudyCommands& m_study;
     TOptions m_options;
     std::array<TRootFrame*, PageCount> m_frames {};
     std::array<TTabSheet*, PageCount> m_sheets {};
     TProgressWnd* m_progress = nullptr;
+    TResearch* m_research = nullptr;
+    std::unique_ptr<TAnalysisRun> m_run;
+    QActionGroup* m_profileGroup = nullptr; // the profile entries of "Профиль анализа"
     TLogoWnd* m_logo = nullptr;
     QLabel* m_statusPanels[3] = {};
     QLabel* m_statusIcon = nullptr;

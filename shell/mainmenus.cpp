@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
@@ -103,8 +104,14 @@ void TMainMenus::Build(QMainWindow* window)
     MenuEcg12 = AddItem(MenuAnalysis, QStringLiteral("Просмотр ЭКГ в 12 отведениях..."), "MenuEcg12",
         QStringLiteral("Просмотр ЭКГ в 12 отведениях|Просмотр ЭКГ в 12 отведениях и выбор отведений для дальнейшего анализа"));
     MenuAnalysis->addSeparator();
+    const QString profileHint = QStringLiteral("Профиль анализа|Выбор профиля автоматического анализа");
     MenuAnalysisProfile = MenuAnalysis->addMenu(QStringLiteral("Профиль анализа"));
     MenuAnalysisProfile->setObjectName(QStringLiteral("MenuAnalysisProfile"));
+    SetHint(MenuAnalysisProfile->menuAction(), profileHint);
+    MenuSeparator35 = MenuAnalysisProfile->addSeparator();
+    MenuSeparator35->setObjectName(QStringLiteral("MenuSeparator35"));
+    MenuProfileSetup = AddItem(MenuAnalysisProfile, QStringLiteral("Настройка профилей..."), "MenuProfileSetup",
+        QStringLiteral("Настройка профилей|Настройка профилей автоматического анализа ЭКГ и АД"));
     MenuEpisodeSetup = AddItem(MenuAnalysis, QStringLiteral("Настройка эпизодов..."), "MenuEpisodeSetup");
 
     MenuPreviewReport = AddItem(MenuReport, QStringLiteral("Предварительный просмотр"), "MenuPreviewReport",
@@ -121,7 +128,7 @@ void TMainMenus::Build(QMainWindow* window)
     MenuPrintDiary = AddItem(MenuReport, QStringLiteral("Печать дневника пациента..."), "MenuPrintDiary");
 
     MenuLinkSetup = AddItem(MenuSetup, QStringLiteral("Параметры обмена с монитором..."), "MenuLinkSetup");
-    MenuProfileSetup = AddItem(MenuSetup, QStringLiteral("Настройка профилей..."), "MenuProfileSetup");
+    MenuAddProfileSetup = AddItem(MenuSetup, QStringLiteral("Профили анализа ЭКГ..."), "MenuAddProfileSetup");
     MenuDatabase = AddItem(MenuSetup, QStringLiteral("База данных..."), "MenuDatabase");
     MenuAppearance = AddItem(MenuSetup, QStringLiteral("Внешний вид..."), "MenuAppearance");
     MenuPluginsSetup = AddItem(MenuSetup, QStringLiteral("Дополнительные модули..."), "MenuPluginsSetup");
@@ -175,6 +182,13 @@ void TMainMenus::Build(QMainWindow* window)
     ToolBar->addSeparator();
     ToolProfileLabel = new QLabel(QStringLiteral(" Профиль анализа "), ToolBar);
     ToolBar->addWidget(ToolProfileLabel);
+    ToolProfileBox = new QComboBox(ToolBar);
+    ToolProfileBox->setObjectName(QStringLiteral("ToolProfileBox"));
+    ToolProfileBox->setFixedWidth(126);
+    ToolProfileBox->setFocusPolicy(Qt::NoFocus);
+    ToolProfileBox->setToolTip(profileHint.left(profileHint.indexOf(QLatin1Char('|'))));
+    ToolProfileBox->setStatusTip(profileHint.mid(profileHint.indexOf(QLatin1Char('|')) + 1));
+    ToolBar->addWidget(ToolProfileBox);
     ToolBar->addSeparator();
     ToolPosLabel = new QLabel(QStringLiteral(" Позиция "), ToolBar);
     ToolPosLabel->setObjectName(QStringLiteral("ToolPosLabel"));

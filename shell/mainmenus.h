@@ -3,6 +3,7 @@
 #include <QString>
 
 class QAction;
+class QComboBox;
 class QMainWindow;
 class QMenu;
 class QToolBar;
@@ -28,7 +29,10 @@ struct TMainMenus
     QMenu* MenuUtilities = nullptr; // "Утилиты"
     QMenu* MenuSetup = nullptr; // "Настройка"
     QMenu* MenuHelp = nullptr; // "Справка"
-    QMenu* MenuAnalysisProfile = nullptr; // "Профиль анализа"
+    // "Профиль анализа": the profile entries (filled by the main window), then MenuSeparator35 and
+    // MenuProfileSetup, which stay its last two items.
+    QMenu* MenuAnalysisProfile = nullptr;
+    QAction* MenuSeparator35 = nullptr;
 
     QAction* MenuTransmitData = nullptr;
     QAction* MenuReceiveData = nullptr;
@@ -69,7 +73,8 @@ struct TMainMenus
     QAction* MenuPrintDiary = nullptr;
 
     QAction* MenuLinkSetup = nullptr;
-    QAction* MenuProfileSetup = nullptr;
+    QAction* MenuProfileSetup = nullptr; // "Настройка профилей..." in "Профиль анализа"
+    QAction* MenuAddProfileSetup = nullptr; // "Профили анализа ЭКГ..." in "Настройка"
     QAction* MenuDatabase = nullptr;
     QAction* MenuAppearance = nullptr;
     QAction* MenuPluginsSetup = nullptr;
@@ -82,6 +87,7 @@ struct TMainMenus
     QToolBar* ToolBar = nullptr;
     QAction* ToolSeparator2 = nullptr;
     QLabel* ToolProfileLabel = nullptr;
+    QComboBox* ToolProfileBox = nullptr; // the same profiles as "Профиль анализа"
     QLabel* ToolPosLabel = nullptr;
     TDateTimeEdit* ToolPosEdit = nullptr;
     QAction* ToolGotoButton = nullptr;

@@ -149,11 +149,15 @@ void TClusters::Restore()
         }
         fb.group->Complexes.push_back(beat);
     }
+    // Groups take their identity in stored index order, not in the order their first beats come:
+    // ties of the sort then keep the stored numbering, so a reopened study shows the same classes.
     for (std::size_t c = 0; c < build.size(); ++c) {
         for (auto& [key, cb] : build[c]) {
+            cb.group->Identity = m_nextIdentity++;
             for (std::size_t i = 0; i < 12; ++i)
                 cb.group->Mean[i] = static_cast<float>(cb.sum[i] / cb.group->Count);
             for (auto& [fkey, fb] : cb.families) {
+                fb.group->Identity = m_nextIdentity++;
                 for (std::size_t i = 0; i < 12; ++i)
                     fb.group->Mean[i] = static_cast<float>(fb.sum[i] / fb.group->Count);
                 cb.group->Families.push_back(std::move(fb.group));

@@ -180,6 +180,25 @@ TEST_F(ClustersTest, RestorePacksTheStoredIndexes)
     EXPECT_EQ(clusters.CurClass, 0);
 }
 
+// A reopened study shows its classes under the numbers it was saved with, also when groups of the
+// same size first appear in the recording in another order than their numbers.
+TEST_F(ClustersTest, RestoreKeepsTheNumbersOfEqualGroups)
+{
+    const std::tuple<std::int16_t, std::int16_t> stored[] = { { 1, 1 }, { 1, 0 }, { 0, 1 }, { 0, 0 }, { 1, 1 },
+        { 1, 0 }, { 0, 1 }, { 0, 0 } };
+    for (const auto& [cluster, family] : stored) {
+        TComplex* beat = add('N', static_cast<float>(10 * cluster + family));
+        beat->Cluster = cluster;
+        beat->Family = family;
+    }
+    clusters.Restore();
+    for (std::size_t i = 0; i < list.Count(); ++i) {
+        EXPECT_EQ(list[i]->Cluster, std::get<0>(stored[i])) << i;
+        EXPECT_EQ(list[i]->Family, std::get<1>(stored[i])) << i;
+    }
+    expectConsistent();
+}
+
 TEST_F(ClustersTest, AddComplexJoinsTheNearestGroupOrStartsOne)
 {
     for (int i = 0; i < 4; ++i)

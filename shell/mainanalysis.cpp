@@ -1,0 +1,316 @@
+// The main window's side of the automatic analysis, of opening a study from a file and of the
+// analysis-profile menu: it owns the one analysis run over the program's study object, fills the
+// closures of the Qt-free flows with its own windows and pages, and hooks the study's progress
+// routines into the progress window.
+#include "shell/appmainwnd.h"
+
+#include <filesystem>
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QMenu>
+#include <QScreen>
+#include <QSignalBlocker>
+
+#include "platform/core/datetime.h"
+#include "foundation/appsettings.h"
+#include "foundation/datapaths.h"
+#include "foundation/fileprogress.h"
+#include "foundation/fileutils.h"
+#include "foundation/profile.h"
+#include "study/analysis/analysisrun.h"
+#include "study/analysis/profilemenu.h"
+#include "study/analysis/studyopenflow.h"
+#include "study/import/importhub.h"
+#include "study/research/research.h"
+#include "dialogs/analinfownd.h"
+#include "dialogs/analparamwnd.h"
+#include "dialogs/messagewnd.h"
+#include "dialogs/progresswnd.h"
+#include "pages/rootframe.h"
+#include "shell/progressbinding.h"
+
+namespace {
+
+// The hourglass for the span of a command.
+class BusyCursor
+{
+public:
+    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+// Error boxes of the analysis stand with their top at half the screen's height.
+void ShowAnalysisError(const std::string& text)
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const int top = screen != nullptr ? screen->geometry().height() / 2 : -1;
+    ShowMessageWnd(QString::fromStdString(text), QStringLiteral("Ошибка"), 1, top);
+}
+
+// The eight report forms whose items the physician picks on the pages; the trend and summary
+// forms hold choices of kinds, not picked items.
+bool ReportHasPickedItems(const TResearch& study)
+{
+    const TReportItems& r = *study.Report;
+    return !r.Ecg.Items().empty() || !r.Quant.Items().empty() || !r.QtQuant.Items().empty() || !r.QtCorr.Items().empty()
+        || !r.VrsRRs.Items().empty() || !r.Spectr.Items().empty() || !r.StCorr.Items().empty()
+        || !r.Rhythm.Items().empty();
+}
+
+ProfileDataFiles ProgramProfileFiles()
+{
+    return { CommonDataFileName(".pfa", false), CommonDataFileName(".pfx", false), CommonDataFileName(".pfm", false) };
+}
+
+} // namespace
+
+int TAppMainWnd::ExecModal(QDialog& dialog)
+{
+    return m_options.ExecModal ? m_options.ExecModal(dialog) : dialog.exec();
+}
+
+void TAppMainWnd::CreateAnalysisRun()
+{
+    if (m_research == nullptr)
+        return;
+    TResearch& study = *m_research;
+    study.SetProgressCallback(FileProgressCallback);
+
+    TAnalysisHost host;
+    host.ShowError = ShowAnalysisError;
+    host.ProcessMessages = [] { QCoreApplication::processEvents(); };
+    host.SetAnalysisRunning = [this](bool running) {
+        AnalysisRunning = running;
+        UpdateStatus();
+    };
+    host.StudyChanged = [this](bool recalc) { StudyChanged(recalc); };
+    host.RebuildAllPages = [this] { RebuildAllPages(); };
+    host.RebuildEcgPage = [this] { m_frames[EcgPage]->Rebuild(); };
+    host.UpdateComplexesPage = [this] { m_frames[CompPage]->Update(); };
+    host.RefreshCommands = [this] {
+        UpdateCaptionAndCommands();
+        UpdateStatus();
+    };
+    // Stand-ins until the ECG and navigator pages land: TEcgFrame::FragmentRun and
+    // TNavFrame::SetLeadChecks have no page to go to yet (the leads stay in the study's switches).
+    host.SetFragmentRun = {};
+    host.SetLeadChecks = {};
+    host.SetModified = [this] { Modified = true; };
+    host.SetBusyCursor = [](bool busy) {
+        if (busy)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        else
+            QApplication::restoreOverrideCursor();
+    };
+    m_run = std::make_unique<TAnalysisRun>(
+        study, AppSettings(), Defaults(), OurAnalysisLibraries(), AnalysisProgressOf(m_progress), std::move(host));
+    m_run->InstallStageCallbacks();
+    if (IsDllLoadable("Splicor.dll")) {
+        // The window's operation table that stands for its handle comes with the library's
+        // windows; until then the library gets none.
+        study.Signal->OnConvert = [&study](const std::string& source, std::string& target) {
+            return EcgRemuxHook(study, nullptr, source, target);
+        };
+    }
+
+    AnalysisHooks.RerunRhythmAnalysis = [this](bool quiet) { RerunRhythmAnalysis(quiet); };
+    AnalysisHooks.RunQuickAnalysis = [this] { RunQuickAnalysis(); };
+    AnalysisHooks.BuildClusters = [&study] { study.Results->BuildClusters(); };
+}
+
+void TAppMainWnd::ReleaseStudyHooks()
+{
+    // The study object outlives the window: nothing of the window may stay reachable from it.
+    if (m_research != nullptr) {
+        TResearch& study = *m_research;
+        study.SetProgressCallback(nullptr);
+        study.Signal->OnProgress = {};
+        study.Signal->OnConvert = {};
+        study.Results->OnPWaveProgress = {};
+        study.Results->Clusters.OnProgress = {};
+        study.Results->OnStProgress = {};
+        study.Results->OnQtProgress = {};
+    }
+    AnalysisHooks = {};
+    SetProgressView({});
+}
+
+bool TAppMainWnd::OpenStudy(const QString& path, bool askPatientData)
+{
+    if (m_research == nullptr || m_run == nullptr)
+        return false;
+    const std::string file = path.toStdString();
+    TOpenStudyHost host;
+    host.Open = [](TResearch& study, const std::string& name) {
+        // Opening replaces the study whatever the file turns out to be; the import alone would
+        // keep a loaded study for a file it does not take.
+        study.Clear();
+        OpenFile(study, name, FileOperationImport);
+        return study.LastError;
+    };
+    host.ProgressVisible = [this] { return m_progress->isVisible(); };
+    host.FinishProgress = [this] { m_progress->Finish(); };
+    host.ProcessMessages = [] { QCoreApplication::processEvents(); };
+    host.SetModified = [this](bool modified) { Modified = modified; };
+    host.SetPosition = [this](int32_t position) { SetPosition(position); };
+    host.StudyChanged = [this](bool recalc) { StudyChanged(recalc); };
+    host.ShowError = [this, &file](const std::string& text) {
+        QString message = QString::fromStdString(text);
+        if (message.isEmpty()) {
+            // A code without a text of its own: the import's wording, or a plain one.
+            message = QString::fromStdString(ImportStatusMessage(m_research->LastError, file));
+            if (message.isEmpty())
+                message = QStringLiteral("Ошибка открытия файла ")
+                    + QString::fromStdString(std::filesystem::path(file).filename().string());
+        }
+        ShowMessageWnd(message, QStringLiteral("Ошибка"), 1, -1);
+    };
+    // Stand-ins until their windows land: the patient data dialog (TPatDataWnd in its import
+    // mode) and the 12-lead view.
+    host.ShowPatientData = {};
+    host.OpenTwelveLeadView = {};
+    return OpenStudyFile(*m_research, *m_run, file, askPatientData, host) == 0;
+}
+
+void TAppMainWnd::MenuRunAnalysisClick()
+{
+    if (m_research == nullptr || m_run == nullptr || m_run->Running())
+        return;
+    TResearch& study = *m_research;
+    if (!study.Loaded || !study.TimeBase().HasEcg())
+        return;
+    bool accepted = false;
+    TAnalysisChoice choice;
+    {
+        TAnalParamWnd wnd(study, this);
+        TAnalParamModel& m = wnd.Model;
+        // Stand-in until the navigator page lands: its lead checks are the study's lead switches.
+        m.Lead1Used = study.Lead1Used;
+        m.Lead2Used = study.Lead2Used;
+        m.Lead3Used = study.Lead3Used;
+        m.MainLead = study.LeadingLead;
+        m.AnalyseFragment = study.PartialAnalysis;
+        m.Lead1Quality = study.Lead1Quality;
+        m.Lead2Quality = study.Lead2Quality;
+        m.Lead3Quality = study.Lead3Quality;
+        const bool oneInterval = study.Selection->GetIntervalCount() == 1;
+        m.SelectionStart = oneInterval ? study.Selection->GetStart() : -1;
+        m.SelectionEnd = oneInterval ? study.Selection->GetEnd() : -1;
+        m.HasAnalysis = study.Results->Complexes.Count() > 0;
+        accepted = ExecModal(wnd) == 1;
+        if (accepted)
+            choice = m.Choice();
+    }
+    if (accepted)
+        m_run->RunFull(choice);
+}
+
+void TAppMainWnd::RunQuickAnalysis()
+{
+    if (m_research == nullptr || m_run == nullptr || m_run->Running())
+        return;
+    TResearch& study = *m_research;
+    if (!study.Loaded || !study.TimeBase().HasEcg())
+        return;
+    if (const auto question = QuickAnalysisQuestion(study, ReportHasPickedItems(study))) {
+        if (ShowMessageWnd(QString::fromStdString(*question), QStringLiteral("Предупреждение"), 3, -1) != kMrYes)
+            return;
+    }
+    // Stand-in until the navigator page lands: its lead checks are the study's lead switches.
+    m_run->RunQuick(study.Lead1Used, study.Lead2Used, study.Lead3Used);
+}
+
+void TAppMainWnd::RerunRhythmAnalysis(bool quiet)
+{
+    if (m_run != nullptr && !m_run->Running())
+        m_run->RerunRhythmAnalysis(quiet);
+}
+
+void TAppMainWnd::MenuEcgParamClick()
+{
+    if (m_research == nullptr || !m_research->Loaded)
+        return;
+    if (m_research->Results->Complexes.Count() == 0) {
+        ShowMessageWnd(
+            QStringLiteral("Автоматический анализ ЭКГ не выполнялся"), QStringLiteral("Предупреждение"), 0, -1);
+        return;
+    }
+    TAnalInfoWnd wnd(*m_research, core::Now(), this);
+    ExecModal(wnd);
+}
+
+void TAppMainWnd::FillProfileMenu()
+{
+    const TProfileMenuEntries entries = ProfileMenuEntries(CommonDataFileName(".pfa", false), Defaults().Profile);
+    QComboBox* box = Menus.ToolProfileBox;
+    QMenu* menu = Menus.MenuAnalysisProfile;
+    {
+        const QSignalBlocker silent(box);
+        box->setUpdatesEnabled(false);
+        box->clear();
+        for (const std::string& name : entries.Names)
+            box->addItem(QString::fromStdString(name));
+        box->setCurrentIndex(entries.Selected);
+        box->setUpdatesEnabled(true);
+    }
+
+    // Everything above the separator and "Настройка профилей..." is rebuilt. An entry may be the
+    // sender of the click that led here, so it is freed once that click is over.
+    for (QAction* action : menu->actions()) {
+        if (action == Menus.MenuSeparator35 || action == Menus.MenuProfileSetup)
+            continue;
+        menu->removeAction(action);
+        if (m_profileGroup != nullptr)
+            m_profileGroup->removeAction(action);
+        action->deleteLater();
+    }
+    if (m_profileGroup == nullptr) {
+        m_profileGroup = new QActionGroup(menu);
+        m_profileGroup->setExclusive(true);
+    }
+    const QString hint = menu->menuAction()->statusTip();
+    for (int i = 0; i < static_cast<int>(entries.Names.size()); ++i) {
+        auto* entry = new QAction(QString::fromStdString(entries.Names[i]), menu);
+        const int tag = i - 1;
+        entry->setData(tag);
+        entry->setCheckable(true);
+        entry->setChecked(i == entries.Selected);
+        entry->setStatusTip(hint);
+        m_profileGroup->addAction(entry);
+        menu->insertAction(Menus.MenuSeparator35, entry);
+        connect(entry, &QAction::triggered, this, [this, tag] { MenuProfilesClick(false, tag); });
+    }
+}
+
+void TAppMainWnd::MenuProfilesClick(bool fromBox, int value)
+{
+    const int32_t chosen
+        = ChosenProfileNumber(fromBox ? TProfileChoiceSource::Box : TProfileChoiceSource::MenuEntry, value);
+    TProfileMenuHost host;
+    host.FillProfileMenu = [this] { FillProfileMenu(); };
+    host.RunClusteringStep = [this](const std::function<void()>& work) {
+        m_progress->setWindowTitle(QStringLiteral("Анализ ЭКГ"));
+        m_progress->Setup(0, 1);
+        m_progress->BeginStep(QStringLiteral("Кластеризация"), 100, 1);
+        work();
+        m_progress->Finish();
+        QCoreApplication::processEvents();
+    };
+    host.UpdateComplexesPage = [this] { m_frames[CompPage]->Update(); };
+    host.SetModified = [this] { Modified = true; };
+    if (m_research != nullptr && m_run != nullptr) {
+        ChooseProfile(chosen, Defaults(), ProgramProfileFiles(), Store(), *m_research, *m_run, host);
+        return;
+    }
+    // Without a study object only the choice itself is made.
+    if (chosen != Defaults().Profile) {
+        SelectProfile(Defaults(), chosen, ProgramProfileFiles(), Store());
+        FillProfileMenu();
+    }
+}
