@@ -28,6 +28,7 @@
 #include "study/research/research.h"
 #include "dialogs/analinfownd.h"
 #include "dialogs/analparamwnd.h"
+#include "dialogs/importpickwnd.h"
 #include "dialogs/messagewnd.h"
 #include "dialogs/progresswnd.h"
 #include "pages/rootframe.h"
@@ -81,6 +82,7 @@ void TAppMainWnd::CreateAnalysisRun()
         return;
     TResearch& study = *m_research;
     study.SetProgressCallback(FileProgressCallback);
+    study.SetPickFragmentsCallback(PickImportFragments);
 
     TAnalysisHost host;
     host.ShowError = ShowAnalysisError;
@@ -130,6 +132,7 @@ void TAppMainWnd::ReleaseStudyHooks()
     if (m_research != nullptr) {
         TResearch& study = *m_research;
         study.SetProgressCallback(nullptr);
+        study.SetPickFragmentsCallback(nullptr);
         study.Signal->OnProgress = {};
         study.Signal->OnConvert = {};
         study.Results->OnPWaveProgress = {};
@@ -151,7 +154,8 @@ bool TAppMainWnd::OpenStudy(const QString& path, bool askPatientData)
         // Opening replaces the study whatever the file turns out to be; the import alone would
         // keep a loaded study for a file it does not take.
         study.Clear();
-        OpenFile(study, name, FileOperationImport);
+        if (OpenFile(study, name, FileOperationImport))
+            study.DerivedStale = true; // the file's own beats: their classes and episodes are made here
         return study.LastError;
     };
     host.ProgressVisible = [this] { return m_progress->isVisible(); };

@@ -37,9 +37,10 @@ template <typename F, typename... A> void Call(const F& f, A&&... args)
         f(std::forward<A>(args)...);
 }
 
-// Completes the results of a study built from the recorder's screening: what the recorder did
-// not deliver (episodes, clusters, ST, QT) is made here, once.
-void CompleteScreening(TResearch& study)
+// Completes the results of a study whose beats came with the file (the recorder's screening, or
+// another format's reference beats): what the file did not deliver (episodes, clusters, ST, QT)
+// is made here, once.
+void CompleteDerivedResults(TResearch& study)
 {
     TRecognize& results = *study.Results;
     results.Episodes.MakeAutoEpisodes(
@@ -83,8 +84,8 @@ std::int32_t OpenStudyFile(
         Call(host.SetModified, false);
     } else if (study.Results->Complexes.Count() > 0) {
         run.RerunRhythmAnalysis(true);
-        if (study.Screening != 0 && study.DerivedStale)
-            CompleteScreening(study);
+        if (study.DerivedStale)
+            CompleteDerivedResults(study);
     }
     if (result == 0 || study.Loaded != wasLoaded) {
         Call(host.SetPosition, 0);

@@ -19,7 +19,9 @@ class TResearch;
 struct TOpenStudyHost
 {
     // Opens the file into the (cleared) study and returns its last-result code (0 success,
-    // negative failures, -99 cancelled). Empty: LoadFromFile for a saved study.
+    // negative failures, -99 cancelled); sets the study's DerivedStale when the file brought beats
+    // whose episodes, clusters, ST and QT are still to be made. Empty: LoadFromFile for a saved
+    // study.
     std::function<std::int32_t(TResearch& study, const std::string& path)> Open;
     std::function<bool()> ProgressVisible;
     std::function<void()> FinishProgress;

@@ -118,4 +118,20 @@ TEST_F(OpenFlowTest, ScreeningResultsAreCompletedOnce)
     EXPECT_EQ(std::find(calls.begin(), calls.end(), "patient c.rsh"), calls.end());
 }
 
+// Beats that came with another format's file get their rhythm, classes and episodes on opening.
+TEST_F(OpenFlowTest, ImportedBeatsAreCompleted)
+{
+    host.Open = [](TResearch& study, const std::string&) {
+        for (int i = 0; i < 40; ++i)
+            study.Results->AppendComplex(Beat(3000 + 200 * i));
+        study.Loaded = true;
+        study.DerivedStale = true;
+        return 0;
+    };
+    OpenStudyFile(*s.Study, *run, "100.hea", false, host);
+    EXPECT_EQ(rhythm.Runs, 1);
+    EXPECT_FALSE(s.Study->DerivedStale);
+    EXPECT_FALSE(s.Study->Results->Clusters.Classes[0].empty());
+}
+
 } // namespace
