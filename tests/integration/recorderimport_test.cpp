@@ -353,17 +353,7 @@ TEST_F(RecorderImport, BloodPressureMeasuredAlongsideIsPartOfTheStudy)
 TEST_F(RecorderImport, MotionRecordedAlongsideMarksTheStudy)
 {
     record(51, 3, 0x10);
-    Bytes motion(2048, 0);
-    for (int sub = 0; sub < 2; ++sub)
-        PutU32(motion, static_cast<std::size_t>(sub * 1024 + 1020),
-            Crc32(std::span(&motion[static_cast<std::size_t>(sub * 1024)], 1020)));
-    bool motionRead = false;
-    recorder.On(0x6553, [&](const Bytes&) {
-        motionRead = true;
-        return std::optional(MemoryHeaderAnswer(0x65AC, 0, 0, 0, 2048));
-    });
-    auto ecgMemory = recorder.Memory;
-    recorder.Memory = [&](std::uint16_t word, int index) { return motionRead ? motion : ecgMemory(word, index); };
+    serveMotionMemory(Bytes(2048, 0));
     download(1);
     ASSERT_EQ(driver.LastError, DvxOk);
 

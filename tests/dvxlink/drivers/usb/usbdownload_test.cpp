@@ -412,19 +412,11 @@ TEST_F(UsbDownloadFixture, TheMotionChannelFollowsTheEcgIntoTheAccFile)
     // of 6 bytes is three little-endian values.
     Bytes motion(2048, 0);
     int next = 0;
-    for (int sub = 0; sub < 2; ++sub) {
+    for (int sub = 0; sub < 2; ++sub)
         for (int g = 0; g + 6 <= 1020; g += 6)
             for (int k = 0; k < 3; ++k)
                 PutU16(motion, static_cast<std::size_t>(sub * 1024 + g + 2 * k), static_cast<std::uint16_t>(next++ % 4096));
-        PutU32(motion, static_cast<std::size_t>(sub * 1024 + 1020), Crc32(std::span(&motion[static_cast<std::size_t>(sub * 1024)], 1020)));
-    }
-    bool motionRead = false;
-    recorder.On(0x6553, [&](const Bytes&) {
-        motionRead = true;
-        return std::optional(MemoryHeaderAnswer(0x65AC, 0, 0, 0, 2048));
-    });
-    auto ecgMemory = recorder.Memory;
-    recorder.Memory = [&](std::uint16_t word, int index) { return motionRead ? motion : ecgMemory(word, index); };
+    serveMotionMemory(motion);
     open(1);
     driver.LoadData(study.c_str(), progressAnswer);
     EXPECT_EQ(driver.LastError, DvxOk);

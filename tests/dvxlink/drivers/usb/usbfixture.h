@@ -1,12 +1,17 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "dvxlink/api/checksums.h"
 #include "dvxlink/api/dispatch.h"
 #include "dvxlink/drivers/usb/usbdriver.h"
+#include "dvxlink/links/recordermemory.h"
 #include "dvxlink/links/usbemulator.h"
 
 namespace DVXTEST {
@@ -36,6 +41,24 @@ struct UsbDriverFixture : ::testing::Test
     }
 
     void identifyAs(std::uint8_t hw, std::uint8_t firmware) { recorder.Answer(0x005A, { hw, firmware }); }
+
+    // Once the motion memory is asked for (after the ECG), every memory read answers `motion`:
+    // 1024-byte sub-blocks whose last 4 bytes are stamped here with the Crc32 of the 1020 before.
+    void serveMotionMemory(std::vector<std::uint8_t> motion)
+    {
+        for (std::size_t sub = 0; sub + 1024 <= motion.size(); sub += 1024)
+            PutU32(motion, sub + 1020, DVX::Crc32(std::span(&motion[sub], 1020)));
+        m_motionRead = std::make_shared<bool>(false);
+        recorder.On(0x6553, [read = m_motionRead, size = motion.size()](const std::vector<std::uint8_t>&) {
+            *read = true;
+            return std::optional(MemoryHeaderAnswer(0x65AC, 0, 0, 0, static_cast<std::uint32_t>(size)));
+        });
+        recorder.Memory = [read = m_motionRead, motion, ecg = recorder.Memory](std::uint16_t word, int index) {
+            return *read ? motion : ecg(word, index);
+        };
+    }
+
+    std::shared_ptr<bool> m_motionRead;
 
     void attach(int kind)
     {
