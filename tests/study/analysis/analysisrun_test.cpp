@@ -506,8 +506,8 @@ TEST(EcgRemux, StoresTheChoiceOnlyOnSuccess)
     EXPECT_EQ(study.ConversionChoice, 0x0FF);
     EXPECT_EQ(target, "/tmp/converted.ecg");
     EXPECT_EQ(g_entryFlags, 1);
-    // No library in the program's folder: the hook fails with 4.
-    EXPECT_EQ(EcgRemuxHook(study, nullptr, "a.ecg", target), 4);
+    // Through the library in the program's folder: a source that is not there is its code 2.
+    EXPECT_EQ(EcgRemuxHook(study, nullptr, "a.ecg", target), 2);
 }
 
 } // namespace

@@ -1,0 +1,27 @@
+// The exported entry of libsplicor.so.
+#include "outside/splicor/splicor.h"
+
+#include <cstring>
+#include <exception>
+#include <string>
+
+extern "C" std::int32_t _EcgRemux(
+    const void* /*mainWindow*/, const char* source, char* target, std::int32_t* leadChoice, std::int32_t flags)
+{
+    if (source == nullptr || target == nullptr || leadChoice == nullptr)
+        return SplicorBadArguments;
+    target[0] = 0;
+    try {
+        std::int32_t choice = *leadChoice;
+        std::string path;
+        const std::int32_t result = splicor::Remux(source, choice, flags, path);
+        if (result != SplicorOk)
+            return result;
+        // Remux has already refused a path that does not fit.
+        std::memcpy(target, path.c_str(), path.size() + 1);
+        *leadChoice = choice;
+        return SplicorOk;
+    } catch (...) {
+        return SplicorInternal;
+    }
+}

@@ -1,0 +1,95 @@
+// The source's prefix and counts, checked against the file, and the coding of its samples.
+#include "outside/splicor/splicor.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+
+#include "formats/studyfileprefix.h"
+
+namespace splicor {
+
+namespace {
+
+namespace field = formats::prefixfield;
+
+constexpr std::array<int, 10> kRates { 16, 31, 63, 125, 250, 500, 1000, 2000, 4000, 8000 };
+constexpr std::int32_t kMaxChannels = 64;
+constexpr std::int32_t kMaxLeads = 31; // a lead number has five bits in the choice word
+constexpr int kProbePlaces = 64;
+constexpr std::int64_t kProbeFrames = 32;
+
+bool isLetter(std::uint8_t byte, char upper)
+{
+    return byte == static_cast<std::uint8_t>(upper) || byte == static_cast<std::uint8_t>(upper + ('a' - 'A'));
+}
+
+// Whether the leads' samples sit around M = 2^(bits - 1) rather than around 0.
+bool looksOffsetBinary(std::span<const std::uint8_t> frames, const TSourceLayout& layout)
+{
+    const std::int32_t zero = 1 << (layout.AdcBits - 1);
+    const std::int64_t frameBytes = 2LL * layout.Channels;
+    std::int64_t nearZero = 0, nearMiddle = 0;
+    const int places = static_cast<int>(std::min<std::int64_t>(kProbePlaces, layout.Frames));
+    for (int place = 0; place < places; ++place) {
+        const std::int64_t first = layout.Frames * place / places;
+        const std::int64_t last = std::min(first + kProbeFrames, layout.Frames);
+        for (std::int64_t f = first; f < last; ++f) {
+            const std::uint8_t* frame = frames.data() + f * frameBytes;
+            for (std::int32_t lead = 0; lead < layout.Leads; ++lead) {
+                const std::int32_t code = frame[2 * lead] | (frame[2 * lead + 1] << 8);
+                const std::int32_t fromZero = std::min(code, 65536 - code);
+                const std::int32_t fromMiddle = std::abs(code - zero);
+                if (fromMiddle < fromZero)
+                    ++nearMiddle;
+                else
+                    ++nearZero;
+            }
+        }
+    }
+    return nearMiddle > nearZero;
+}
+
+} // namespace
+
+std::int32_t ReadSourceLayout(std::span<const std::uint8_t> file, std::int32_t flags, TSourceLayout& layout)
+{
+    layout = {};
+    if (file.size() < formats::StudyFilePrefixSize)
+        return SplicorBadSource;
+    const auto prefix = formats::TStudyFilePrefix::FromBytes(file);
+
+    const int rate = prefix.DigitsNumber(field::Rate);
+    layout.Rate = std::find(kRates.begin(), kRates.end(), rate) != kRates.end() ? rate : 250;
+    layout.Channels = prefix.DigitsNumber(field::Channels);
+    if (layout.Channels == 0)
+        layout.Channels = prefix.FirstDigitsNumber(field::LeadsText);
+    layout.AuxChannels = prefix.DigitsNumber(field::AuxChannels);
+    const int bits = prefix.DigitsNumber(field::AdcBits);
+    layout.AdcBits = bits >= 8 && bits <= 16 ? bits : 10;
+    if (layout.Channels < 1 || layout.Channels > kMaxChannels || layout.AuxChannels < 0
+        || layout.AuxChannels >= layout.Channels)
+        return SplicorBadSource;
+    layout.Leads = layout.Channels - layout.AuxChannels;
+    if (layout.Leads > kMaxLeads)
+        return SplicorBadSource;
+
+    const std::uint64_t dataBytes = file.size() - formats::StudyFilePrefixSize;
+    layout.Frames = static_cast<std::int64_t>(dataBytes / (2u * static_cast<std::uint64_t>(layout.Channels)));
+    if (layout.Frames < 1 || layout.Frames * 250 / layout.Rate < 1)
+        return SplicorBadSource;
+
+    const std::uint8_t letter = prefix.Bytes()[field::LeadSystem.Offset];
+    layout.Easi = (flags & SplicorFlagEasi) != 0 || isLetter(letter, 'E');
+    layout.Restored = !layout.Easi && ((flags & SplicorFlagRestored) != 0 || isLetter(letter, 'C'));
+    if (layout.Easi && layout.Leads != 3)
+        return SplicorBadSource;
+    layout.TwelveLead = !layout.Easi && (layout.Leads == 12 || layout.Leads == 8);
+
+    // The program's writers store narrow files in offset binary; only wide ones need a look.
+    layout.OffsetBinary = (layout.Leads <= 3 && layout.AuxChannels <= 1)
+        || looksOffsetBinary(file.subspan(formats::StudyFilePrefixSize), layout);
+    return SplicorOk;
+}
+
+} // namespace splicor
