@@ -596,3 +596,10 @@ bool IsDllLoadable(const std::string& libraryName)
     probe.Load(libraryName);
     return probe.Module() != nullptr;
 }
+
+bool DllHasEntry(const std::string& libraryName, const std::string& entryName)
+{
+    LoadProbe probe;
+    probe.Load(libraryName);
+    return probe.Module() != nullptr && probe.GetEntry(entryName) != nullptr;
+}

@@ -188,3 +188,5 @@ bool MatchesFileMask(std::string_view name, std::string_view pattern);
 // True when the library loads through TDllWrapper's loader (only from the program's library
 // folder: "Dnevix.dll" means <libdir>/libdnevix.so); it is freed again at once.
 bool IsDllLoadable(const std::string& libraryName);
+// True when the library loads so and has the entry (by its name or "_" + name).
+bool DllHasEntry(const std::string& libraryName, const std::string& entryName);

@@ -129,7 +129,8 @@ void TAppMainWnd::FormCreate()
     SetProgressView(ProgressViewOf(m_progress));
     CreateAnalysisRun();
 
-    Menus.MenuEcg12->setVisible(IsDllLoadable("Splicor.dll"));
+    // The lead-conversion library may come without its 12-lead view: no command that does nothing.
+    Menus.MenuEcg12->setVisible(DllHasEntry("Splicor.dll", "_EcgView"));
     const TAppSettings& settings = AppSettings();
     Menus.MenuPluginsSetup->setVisible(settings.PluginMenu);
     Menus.MenuEmailData->setVisible(settings.EmailMenu);

@@ -117,8 +117,10 @@ std::int64_t TEcgCreator::restValue() const
 
 std::uint16_t TEcgCreator::saturate(std::int64_t value) const
 {
-    // A 16-bit offset-binary file holds unsigned codes; every other file signed samples.
-    if (m_offsetBinary && m_params.OutputBits >= 16)
+    // An offset-binary file holds unsigned codes, as the recorders' converters give them: a value
+    // beyond the top (+M) stops at code 0 like a converter at its rail. A negative code would be
+    // read back as one near 65535, the opposite extreme. Every other file holds signed samples.
+    if (m_offsetBinary)
         return static_cast<std::uint16_t>(std::clamp<std::int64_t>(value, 0, 65535));
     return static_cast<std::uint16_t>(std::clamp<std::int64_t>(value, -32768, 32767));
 }

@@ -31,9 +31,10 @@
 //   file of at most 3 leads and at most 1 auxiliary channel (the "offset-binary" layout, as the
 //   recorders store theirs) M = 2^(output resolution - 1) and the negation mask is the complement
 //   of InversionMask, so signed, upright source values are stored inverted around M; otherwise
-//   M = 0 and the mask is InversionMask. A value that does not fit the 16-bit sample is saturated
-//   (to 0 .. 65535 for a 16-bit offset-binary file, whose samples are read as unsigned codes, else
-//   to -32768 .. 32767), never wrapped.
+//   M = 0 and the mask is InversionMask. A value that does not fit the sample is saturated
+//   (to 0 .. 65535 in an offset-binary file, whose samples are read as unsigned codes, so that a
+//   value above +M stops at code 0 as at a converter's rail; else to -32768 .. 32767), never
+//   wrapped.
 // - Resampling (when the source and output rates differ by 1 per second or more) is linear
 //   between neighbouring source frames and restarts at the first frame of every block, so callers
 //   pass blocks of whole minutes or whole records. A trailing part frame of a block is ignored.

@@ -784,4 +784,13 @@ TEST(FileUtilsLibraries, LoadableOnlyFromTheLibraryFolder)
     EXPECT_FALSE(IsDllLoadable(""));
 }
 
+TEST(FileUtilsLibraries, EntryPresentOnlyWhenTheLibraryLoadsAndExportsIt)
+{
+    EXPECT_TRUE(DllHasEntry("FixtureBpm.dll", "SizeOfResponce"));
+    EXPECT_TRUE(DllHasEntry("FixtureUnderscore.dll", "correctionAd")); // decorated "_" form
+    EXPECT_FALSE(DllHasEntry("FixtureNoThird.dll", "SizeOfResponce"));
+    EXPECT_FALSE(DllHasEntry("FixturePlanted.dll", "FixtureMarker"));
+    EXPECT_FALSE(DllHasEntry("Dnevix.dll", "FixtureMarker"));
+}
+
 } // namespace

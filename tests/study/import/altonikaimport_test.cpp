@@ -34,13 +34,13 @@ Bytes EcgDta(int channels, std::int64_t frames, char digit = 0, const std::strin
     b[30] = static_cast<std::uint8_t>(digit != 0 ? digit : '0' + channels);
     for (std::int64_t f = 0; f < frames; ++f)
         for (int c = 0; c < channels; ++c)
-            PutU16(b, b.size(), static_cast<std::uint16_t>(3000 + f % 7 + 100 * c));
+            PutU16(b, b.size(), static_cast<std::uint16_t>(3500 + f % 7 + 100 * c));
     return b;
 }
 
 std::int16_t storedEcg(std::int64_t frame, int channel)
 {
-    return static_cast<std::int16_t>(2 * (3000 + frame % 7 + 100 * channel) - 6144);
+    return static_cast<std::int16_t>(2 * (3500 + frame % 7 + 100 * channel) - 6144);
 }
 
 Bytes IwrDta(const std::vector<std::uint32_t>& frames)

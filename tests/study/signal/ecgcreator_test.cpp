@@ -192,12 +192,13 @@ TEST_F(EcgCreatorTest, EverySourceFormatGivesTheFixtureSamples)
         cases.push_back({ "61", p, { 0x03, 0xE8, 0x00, 0x00 }, { 512 - 341, 512 + 358 } });
     }
     {
-        // 80: offset binary bytes, 8 bits to 10 (shift left by 2), offset -19, no channel inverted.
+        // 80: offset binary bytes, 8 bits to 10 (shift left by 2), offset -19, no channel inverted;
+        // -588 lies below the file's codes and stops at code 0 instead of turning negative.
         auto p = baseParams(3, 0, EcgFormatOffset8, 8);
         p.Offset = -19;
         p.Gain = 1.0;
         p.InversionMask = 7;
-        cases.push_back({ "80", p, { 178, 0, 255 }, { 512 + 124, 512 - 588, 512 + 432 } });
+        cases.push_back({ "80", p, { 178, 0, 255 }, { 512 + 124, 0, 512 + 432 } });
     }
     {
         // 160: five leads, so no offset binary: M 0 and no inversion; gain 2 saturates.
