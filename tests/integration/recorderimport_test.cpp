@@ -163,12 +163,7 @@ struct RecorderImport : UsbDriverFixture
 
     void download(int kind)
     {
-        attach(kind);
-        TUsbSupport listing;
-        listing.EnumerateDevices();
-        TAdapterInfo adapter {};
-        ASSERT_TRUE(listing.NextDevice(&adapter));
-        ASSERT_TRUE(driver.OpenAdapter(adapter));
+        attachAndOpen(driver, kind);
         driver.LoadData(target.c_str(), keepGoing);
     }
 

@@ -13,6 +13,7 @@
 #include "platform/core/datetime.h"
 #include "platform/core/tempfolder.h"
 #include "study/research/research.h"
+#include "support/testdata.h"
 
 namespace {
 
@@ -24,8 +25,7 @@ constexpr std::int32_t kProgressImport = 4;
 
 std::string testData(const std::string& name)
 {
-    const char* root = std::getenv("HOLTER_TESTDATA");
-    return root == nullptr ? std::string() : std::string(root) + "/edf/" + name;
+    return TestDataPath("edf/" + name);
 }
 
 // Names of the temporary signal files in the process's private folder.

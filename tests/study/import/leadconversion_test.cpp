@@ -15,6 +15,7 @@
 #include "study/import/importhub.h"
 #include "study/import/wfdbimport.h"
 #include "study/research/research.h"
+#include "support/testdata.h"
 
 namespace {
 
@@ -24,8 +25,7 @@ constexpr std::int32_t kProgressImport = 4;
 
 std::string testData(const std::string& relative)
 {
-    const char* root = std::getenv("HOLTER_TESTDATA");
-    return root == nullptr ? std::string() : std::string(root) + "/" + relative;
+    return TestDataPath(relative);
 }
 
 class LeadConversionTest : public ImportTest

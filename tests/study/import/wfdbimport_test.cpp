@@ -18,6 +18,7 @@
 #include "platform/core/tempfolder.h"
 #include "study/import/importhub.h"
 #include "study/research/research.h"
+#include "support/testdata.h"
 
 namespace {
 
@@ -27,8 +28,7 @@ constexpr std::int32_t kProgressImport = 4;
 
 std::string testData(const std::string& relative)
 {
-    const char* root = std::getenv("HOLTER_TESTDATA");
-    return root == nullptr ? std::string() : std::string(root) + "/" + relative;
+    return TestDataPath(relative);
 }
 
 // The files of the private temporary folder whose names carry the temporary-signal marker.

@@ -254,12 +254,7 @@ struct UsbDesktopFixture : UsbDriverFixture
 
     void open(int kind = 1)
     {
-        attach(kind);
-        TUsbSupport listing;
-        listing.EnumerateDevices();
-        TAdapterInfo adapter {};
-        ASSERT_TRUE(listing.NextDevice(&adapter));
-        ASSERT_TRUE(driver.OpenAdapter(adapter));
+        attachAndOpen(driver, kind);
     }
 
     std::vector<std::uint16_t> commandsSince(std::size_t first) const

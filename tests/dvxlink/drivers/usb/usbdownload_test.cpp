@@ -117,12 +117,7 @@ struct UsbDownloadFixture : UsbDriverFixture
 
     void open(int kind)
     {
-        attach(kind);
-        TUsbSupport listing;
-        listing.EnumerateDevices();
-        TAdapterInfo adapter {};
-        ASSERT_TRUE(listing.NextDevice(&adapter));
-        ASSERT_TRUE(driver.OpenAdapter(adapter));
+        attachAndOpen(driver, kind);
     }
 
     // The frames the study file should hold: inverted into the unsigned range (the pacemaker

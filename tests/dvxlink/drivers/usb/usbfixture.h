@@ -11,6 +11,7 @@
 #include "dvxlink/api/checksums.h"
 #include "dvxlink/api/dispatch.h"
 #include "dvxlink/drivers/usb/usbdriver.h"
+#include "dvxlink/links/usbsupport.h"
 #include "dvxlink/links/recordermemory.h"
 #include "dvxlink/links/usbemulator.h"
 
@@ -59,6 +60,17 @@ struct UsbDriverFixture : ::testing::Test
     }
 
     std::shared_ptr<bool> m_motionRead;
+
+    // Attaches an adapter of the kind, lists the adapters and opens the first in the driver.
+    void attachAndOpen(DVX::TUsbDriver& driver, int kind)
+    {
+        attach(kind);
+        DVX::TUsbSupport listing;
+        listing.EnumerateDevices();
+        DVX::TAdapterInfo adapter {};
+        ASSERT_TRUE(listing.NextDevice(&adapter));
+        ASSERT_TRUE(driver.OpenAdapter(adapter));
+    }
 
     void attach(int kind)
     {
