@@ -14,6 +14,7 @@
 #include "outside/edf/edfread.h"
 #include "platform/core/codepage.h"
 #include "platform/core/format.h"
+#include "study/import/ecgconversion.h"
 #include "study/research/research.h"
 #include "study/research/studytexts.h"
 #include "study/signal/ecgcreator.h"
@@ -221,7 +222,6 @@ std::int32_t joinFragments(TResearch& study, EDF::TEDFLib& lib, const TJoinPlan&
     const auto count = static_cast<std::int64_t>(plan.Items.size());
     const std::int64_t share = std::min<std::int64_t>(100, 100 / count + 1);
     const auto ecgColumns = static_cast<int>(plan.Roles.Ecg.size() + plan.Roles.Pace.size());
-    const int ecgReference = referenceSignal(plan.Roles);
     std::int64_t previousEnd = 0;
     bool joinedOne = false;
     for (std::size_t index = 0; index < plan.Items.size(); ++index) {
@@ -246,10 +246,13 @@ std::int32_t joinFragments(TResearch& study, EDF::TEDFLib& lib, const TJoinPlan&
         previousEnd = startMs + header.FileDuration / 10000;
         joinedOne = true;
 
-        const EDF::TEdfHeader view = ecgReadingView(header, ecgReference);
+        // Each fragment is read by its own first ECG signal: the same roles may sit at other
+        // places in another file, and signal numbers of the first one could point past its list.
         const EDF::TEdfRoles roles = EDF::EdfSignalRoles(header);
-        const auto rate = static_cast<double>(EDF::EdfSignalRate(header, ecgReference));
-        const std::int64_t referenceSamples = header.Signal[static_cast<std::size_t>(ecgReference)].SamplesInFile;
+        const int reference = referenceSignal(roles);
+        const EDF::TEdfHeader view = ecgReadingView(header, reference);
+        const auto rate = static_cast<double>(EDF::EdfSignalRate(header, reference));
+        const std::int64_t referenceSamples = header.Signal[static_cast<std::size_t>(reference)].SamplesInFile;
         std::int32_t status = 0;
         for (;;) {
             const int rows = EDF::EdfReadEcgBlock(lib, view, ecg.Buffer.data(), static_cast<int>(ecg.Buffer.size()));
@@ -277,7 +280,7 @@ std::int32_t joinFragments(TResearch& study, EDF::TEDFLib& lib, const TJoinPlan&
                     accel.Append(r, static_cast<int>(roles.Accel.size()), 0);
             }
             if (study.Callbacks->ProgressRoutine != nullptr && Clock::now() - began > std::chrono::milliseconds(100)) {
-                const std::int64_t position = lib.edftell(header.Handle, ecgReference);
+                const std::int64_t position = lib.edftell(header.Handle, reference);
                 const std::int64_t part
                     = referenceSamples > 0 ? share * std::max<std::int64_t>(position, 0) / referenceSamples : share;
                 const std::int64_t percent = part < 100 ? part + share * static_cast<std::int64_t>(index) : part;
@@ -349,20 +352,17 @@ void addBeatsAndLabels(TResearch& study, EDF::TEDFLib& lib, const TJoinPlan& pla
                     = lib.edfread_digital_samples(header.Handle, event, static_cast<int>(chunk.size()), chunk.data());
                 if (got <= 0)
                     break;
-                for (int k = 0; k < got; ++k, ++j)
-                    if (chunk[static_cast<std::size_t>(k)] != 0)
-                        study.Journal->AddLabel({ std::string(), static_cast<std::int32_t>(j * 250 / rate + offset) });
+                for (int k = 0; k < got; ++k, ++j) {
+                    // A label outside the joined signal would point at nothing.
+                    const std::int64_t at = j * 250 / rate + offset;
+                    if (chunk[static_cast<std::size_t>(k)] != 0 && at >= 0 && at < length)
+                        study.Journal->AddLabel({ std::string(), static_cast<std::int32_t>(at) });
+                }
             }
         }
         lib.edfclose_file(header.Handle);
     }
-    results.EnsureSorted();
-    results.RecalcRR();
-    for (std::int32_t i = 0; i < results.Complexes.Count(); ++i)
-        results.FixComplexAt(i);
-    results.AnalyzePWaveAll();
-    results.InvalidateSt();
-    results.InvalidateQt();
+    FinishImportedBeats(study);
     results.BuildClusters();
 }
 
@@ -508,7 +508,10 @@ void ImportEdf(TResearch& study, const std::string& fileName, std::int32_t progr
     if (plan.Items.size() > 1) {
         if (picked >= 0)
             SelectJoinableFragments(plan.Items, picked);
-        if (study.Callbacks->PickFragments != nullptr && !study.Callbacks->PickFragments(plan.Items, picked)) {
+        if (study.Callbacks->PickFragments == nullptr) {
+            // Nobody to ask: only the proposal is joined, never an overlapping or foreign-rate file.
+            std::erase_if(plan.Items, [](const TImportPickItem& item) { return !item.Selected; });
+        } else if (!study.Callbacks->PickFragments(plan.Items, picked)) {
             study.LastError = StudyCancelled;
             return;
         }

@@ -19,7 +19,8 @@ class TResearch;
 // - finds the other fragment files of the same recording in the file's folder (same extension,
 //   signal count, file type, patient and patient-name texts), proposes those that continue the
 //   chosen one (SelectJoinableFragments) and lets the user choose through the study's
-//   pick-fragments routine (false: -99, nothing written);
+//   pick-fragments routine (false: -99, nothing written); without such a routine the proposed
+//   fragments are joined;
 // - converts the chosen fragments, in start order, into one new signal file ".ecg" in the
 //   private temporary folder through TEcgCreator, the pauses between them filled with rest
 //   values, with ".reo" for respiration and ".acc" for accelerometer signals; ECG and pacemaker

@@ -6,14 +6,13 @@
 #include <system_error>
 #include <vector>
 
-#include <unistd.h>
-
 #include "foundation/appsettings.h"
 #include "foundation/fileprogress.h"
 #include "foundation/fileutils.h"
 #include "foundation/textutils.h"
 #include "outside/edf/edflib.h"
 #include "outside/edf/edfread.h"
+#include "platform/core/fileio.h"
 #include "study/research/research.h"
 #include "study/research/studyexport.h"
 
@@ -89,12 +88,6 @@ std::int32_t writeRecords(EDF::TEDFLib& lib, int handle, TResearch& study, int d
     return 0;
 }
 
-std::string partNameOf(const std::string& fileName)
-{
-    static unsigned counter = 0;
-    return fileName + "." + std::to_string(::getpid()) + "-" + std::to_string(++counter) + ".part";
-}
-
 } // namespace
 
 void ExportEdf(TResearch& study, const std::string& fileName, std::int32_t progressCode, bool backupCopy)
@@ -113,11 +106,16 @@ void ExportEdf(TResearch& study, const std::string& fileName, std::int32_t progr
     if (backupCopy && progressCode == ExportToFile && std::filesystem::exists(fileName, ec))
         MakeBackupCopy(fileName);
 
-    const std::string part = partNameOf(fileName);
-    const int handle = lib.edfopen_file_writeonly(part, EDF::FileTypeEdfPlus, signal.Channels);
+    // The part file is created here, exclusively and with a replaced target's permissions; EDFlib
+    // then writes into it by name.
+    core::PartFile part(fileName);
+    if (part.Create() < 0) {
+        study.LastError = StudyErrorOpen;
+        return;
+    }
+    const int handle = lib.edfopen_file_writeonly(part.PartName(), EDF::FileTypeEdfPlus, signal.Channels);
     if (handle < 0) {
         study.LastError = EDF::EdfErrorToStatus(handle);
-        std::filesystem::remove(part, ec);
         return;
     }
     const int bits = std::clamp(signal.AdcBits, 8, 16);
@@ -134,14 +132,9 @@ void ExportEdf(TResearch& study, const std::string& fileName, std::int32_t progr
     }
     if (lib.edfclose_file(handle) < 0 && status == 0)
         status = -4;
-    if (status == 0) {
-        std::filesystem::rename(part, fileName, ec);
-        if (ec)
-            status = -4;
-    }
-    if (status != 0)
-        std::filesystem::remove(part, ec);
-    study.LastError = status;
+    if (status == 0 && !part.Commit(true))
+        status = -4;
+    study.LastError = status; // the part file of a failed export goes with `part`
 }
 
 void TResearch::ExportEdf(const std::string& fileName, std::int32_t progressCode)

@@ -13,9 +13,10 @@ class TResearch;
 // name in the header; one annotation per beat, its class letter at the beat's position. Only
 // whole seconds of signal are written.
 //
-// Result in study.LastError: 0; -13 the study has no ECG; the library's open error through
-// EDF::EdfErrorToStatus; -4 a data record or the closing write failed; -99 the progress routine
-// cancelled. The file is written under a temporary name in the target's folder and renamed into
+// Result in study.LastError: 0; -13 the study has no ECG; -3 no file can be created beside the
+// target; the library's open error through EDF::EdfErrorToStatus; -4 a data record, the closing
+// write or the renaming failed; -99 the progress routine cancelled. The file is written under a
+// temporary name in the target's folder (a replaced target's permissions kept) and renamed into
 // place only when complete, so a failed or cancelled export leaves the target as it was. With
 // `backupCopy` and progress code 1 (export to a file) an existing target is first copied to its
 // backup name.

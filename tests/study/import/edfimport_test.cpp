@@ -305,6 +305,52 @@ TEST_F(EdfImportTest, FragmentsAreOfferedAndJoinedWithThePauseAtRest)
     }
 }
 
+TEST_F(EdfImportTest, WithoutAChooserOnlyTheProposedFragmentsAreJoined)
+{
+    // The chosen file starts at 09:15:20; the other one either ends 10 s before it (a
+    // continuation) or still runs when it begins (an overlap, never joined: the beats would fall
+    // beside their waves).
+    struct Case
+    {
+        int OtherSecond;
+        std::int64_t Samples;
+    };
+    for (const Case c : { Case { 0, 7500 }, Case { 15, 2500 } }) {
+        const std::string folder = "set" + std::to_string(c.OtherSecond);
+        std::filesystem::create_directories(path(folder));
+        FileSpec spec;
+        spec.Signals.push_back(constant("ECG", 250, 4000));
+        spec.Second = c.OtherSecond;
+        edftest::WriteEdfPlus(path(folder + "/other.edf"), spec);
+        spec.Second = 20;
+        edftest::WriteEdfPlus(path(folder + "/chosen.edf"), spec);
+        TResearch& study = fresh();
+        ImportEdf(study, path(folder + "/chosen.edf"), kProgressImport, ".edf");
+        ASSERT_EQ(study.LastError, 0) << c.OtherSecond;
+        EXPECT_EQ(study.Signal->SampleCount, c.Samples) << c.OtherSecond;
+    }
+}
+
+TEST_F(EdfImportTest, EachFragmentIsReadByItsOwnEcgSignal)
+{
+    // The same signals in another order in the second fragment: its ECG is signal 1, not 0.
+    FileSpec first;
+    first.Signals = { constant("ECG", 250, 4000), constant("EEG Fp1", 100, 0) };
+    edftest::WriteEdfPlus(path("order_a.edf"), first);
+    FileSpec second;
+    second.Second = 20;
+    second.Signals = { constant("EEG Fp1", 100, 0), constant("ECG", 250, 8000) };
+    edftest::WriteEdfPlus(path("order_b.edf"), second);
+    TResearch& study = fresh();
+    study.SetPickFragmentsCallback(recordingPick);
+    ImportEdf(study, path("order_a.edf"), kProgressImport, ".edf");
+    ASSERT_EQ(g_pick.Items.size(), 2u);
+    ASSERT_EQ(study.LastError, 0);
+    EXPECT_EQ(study.Signal->SampleCount, 7500);
+    EXPECT_NEAR(upright(study, 1000, 0), 160, 1);
+    EXPECT_NEAR(upright(study, 6000, 0), 320, 1);
+}
+
 TEST(EdfPatientNames, FromPlusAndPlainHeaders)
 {
     struct Case

@@ -185,6 +185,19 @@ TEST_F(EdfExportTest, FailuresLeaveTheTargetAsItWas)
         EXPECT_NE(e.path().extension(), ".part") << e.path();
 }
 
+TEST_F(EdfExportTest, AReplacedTargetKeepsItsPermissions)
+{
+    // A patient's file kept private stays private when it is written again.
+    TResearch& s = study(10, 500);
+    const std::string target = writeFile("private.edf", Bytes { 'o', 'l', 'd' });
+    namespace fs = std::filesystem;
+    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
+    ExportEdf(s, target, kExportToFile, false);
+    ASSERT_EQ(s.LastError, 0);
+    EXPECT_NE(readFile(target), (Bytes { 'o', 'l', 'd' }));
+    EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+}
+
 TEST_F(EdfExportTest, BackupOnlyForAnExportToAFile)
 {
     TResearch& s = study(10, 500);
