@@ -263,6 +263,18 @@ std::string ExtractFileExt(std::string_view path)
     return dot == std::string_view::npos ? std::string() : std::string(path.substr(dot));
 }
 
+std::string ExtractFileName(std::string_view path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+std::string ExtractFilePath(std::string_view path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string_view::npos ? std::string() : std::string(path.substr(0, slash + 1));
+}
+
 std::string ChangeFileExt(std::string_view path, std::string_view extension)
 {
     const std::size_t dot = extensionDot(path);

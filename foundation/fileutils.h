@@ -26,6 +26,10 @@ std::string WithTrailingDelimiter(std::string_view path);
 // The extension of the path's file part including its dot ("/a/x.rsh" gives ".rsh"), empty when
 // the file part has no dot. Dots in folder names do not count.
 std::string ExtractFileExt(std::string_view path);
+// The file part of the path ("/a/x.rsh" gives "x.rsh"); the whole text when it has no '/'.
+std::string ExtractFileName(std::string_view path);
+// The folder part with its trailing '/' ("/a/x.rsh" gives "/a/"); empty when the path has no '/'.
+std::string ExtractFilePath(std::string_view path);
 // The path with the extension of its file part replaced by `extension` (which the caller gives
 // with its dot), or `extension` appended when the file part has none.
 std::string ChangeFileExt(std::string_view path, std::string_view extension);

@@ -366,3 +366,12 @@ bool IsTimeWithin(const SYSTEMTIME& time, const SYSTEMTIME& start, int seconds)
     const int64_t to = from + int64_t(seconds) * 10'000'000;
     return std::min(from, to) <= t && t <= std::max(from, to);
 }
+
+std::string TrimText(std::string_view text)
+{
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos)
+        return {};
+    const auto last = text.find_last_not_of(" \t\r\n");
+    return std::string(text.substr(first, last - first + 1));
+}

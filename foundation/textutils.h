@@ -20,6 +20,9 @@ int RoundDownToMultiple(int value, int step);
 // negative step rounds like its magnitude; a result beyond the int range stays rounded down.
 int RoundToMultiple(int value, int step);
 
+// The text without the blanks, tabs and line ends at either end.
+std::string TrimText(std::string_view text);
+
 // "+" above zero, two blanks at zero (so signed columns line up), the en dash "–" below zero.
 std::string SignText(double value);
 

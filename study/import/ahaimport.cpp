@@ -13,12 +13,6 @@ namespace {
 
 constexpr std::int64_t kRate = 250;
 
-std::string fileNameOf(const std::string& path)
-{
-    const std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 char beatClass(char ahaCode)
 {
     switch (wfdb::AhaToMit(static_cast<unsigned char>(ahaCode))) {
@@ -71,7 +65,7 @@ void appendBeats(TResearch& study, const std::string& annotationFile, const std:
 void ImportAhaAnnotations(TResearch& study, const std::string& fileName, std::int32_t progressCode)
 {
     TEcgCreatorParams params;
-    params.Surname = fileNameOf(ChangeFileExt(fileName, ""));
+    params.Surname = ExtractFileName(ChangeFileExt(fileName, ""));
     params.Channels = 2;
     params.AuxChannels = 0;
     params.SourceRate = kRate;

@@ -417,9 +417,8 @@ std::string AltonikaImportMessage(std::int32_t status, const std::string& fileNa
 {
     if (status != StudyErrorSection || AltonikaConverterAvailable(options))
         return {};
-    const std::size_t slash = fileName.find_last_of('/');
-    const std::string name = slash == std::string::npos ? fileName : fileName.substr(slash + 1);
-    return AltonikaConverterMissingText(options.Converter) + ". Файл " + name + " не может быть импортирован";
+    return AltonikaConverterMissingText(options.Converter) + ". Файл " + ExtractFileName(fileName)
+        + " не может быть импортирован";
 }
 
 void RegisterAltonikaImport(TImportRoutes& routes)

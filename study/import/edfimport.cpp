@@ -28,15 +28,6 @@ constexpr std::int32_t StatusWriteFailed = -5;
 constexpr std::int32_t StatusReadError = -4;
 constexpr std::int64_t MillisecondsPerSample = 4; // at 250 per second
 
-std::string trimmed(std::string_view text)
-{
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos)
-        return {};
-    const auto last = text.find_last_not_of(" \t\r\n");
-    return std::string(text.substr(first, last - first + 1));
-}
-
 // The text cut to `count` characters, never inside one.
 std::string cutCharacters(std::string_view text, int count)
 {
@@ -72,7 +63,7 @@ std::vector<std::string> splitAt(std::string_view text, char separator, bool ski
 // "02.08.1951".
 bool readBirthDate(std::string_view text, TDateTime& out)
 {
-    const std::string value = trimmed(text);
+    const std::string value = TrimText(text);
     if (value.empty())
         return false;
     if (core::TryStrToDate(value, out))
@@ -136,18 +127,6 @@ EDF::TEdfHeader ecgReadingView(const EDF::TEdfHeader& header, int reference)
 std::int64_t referenceRate(const EDF::TEdfHeader& header)
 {
     return EDF::EdfSignalRate(header, referenceSignal(EDF::EdfSignalRoles(header)));
-}
-
-std::string folderOf(const std::string& path)
-{
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-std::string nameOf(const std::string& path)
-{
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 struct TRoleShape
@@ -403,11 +382,11 @@ TEdfPatientNames EdfReadPatientNames(const EDF::TEdfHeader& header, int bufferSi
     std::string sex;
     std::string birth;
     if (isPlusFile(header)) {
-        names = splitAt(cutCharacters(trimmed(header.PatientName), 80), ' ', true);
+        names = splitAt(cutCharacters(TrimText(header.PatientName), 80), ' ', true);
         sex = header.Gender;
         birth = header.BirthDate;
     } else {
-        const std::vector<std::string> pieces = splitAt(trimmed(header.Patient), '_', false);
+        const std::vector<std::string> pieces = splitAt(TrimText(header.Patient), '_', false);
         for (std::size_t i = 0; i < pieces.size() && i < 3; ++i)
             names.push_back(pieces[i]);
         if (pieces.size() > 3)
@@ -419,7 +398,7 @@ TEdfPatientNames EdfReadPatientNames(const EDF::TEdfHeader& header, int bufferSi
     out.Surname = cyrillicName(names[0], bufferSize);
     out.FirstName = cyrillicName(names[1], bufferSize);
     out.Patronymic = cyrillicName(names[2], bufferSize);
-    const std::string s = trimmed(sex);
+    const std::string s = TrimText(sex);
     if (!s.empty() && static_cast<unsigned char>(s[0]) < 0x80)
         out.Sex = static_cast<char>(core::ToUpperChar(static_cast<unsigned char>(s[0])));
     TDateTime date = 0;
@@ -442,7 +421,7 @@ std::vector<TImportPickItem> FindEdfFragments(EDF::TEDFLib& lib, const std::stri
 {
     picked = -1;
     std::vector<TImportPickItem> items;
-    const std::string folder = folderOf(fileName);
+    const std::string folder = ExtractFilePath(fileName);
     const TRoleShape shape = shapeOf(header);
     std::error_code ec;
     std::filesystem::directory_iterator it(folder.empty() ? std::string(".") : folder, ec);
@@ -470,7 +449,7 @@ std::vector<TImportPickItem> FindEdfFragments(EDF::TEDFLib& lib, const std::stri
         items.push_back(std::move(item));
     }
     std::stable_sort(items.begin(), items.end(), CompareImportPickItemStart);
-    const std::string chosen = nameOf(fileName);
+    const std::string chosen = ExtractFileName(fileName);
     for (std::size_t i = 0; i < items.size() && picked < 0; ++i)
         if (items[i].FileName == chosen)
             picked = static_cast<std::int32_t>(i);
@@ -502,7 +481,7 @@ void ImportEdf(TResearch& study, const std::string& fileName, std::int32_t progr
     }
 
     TJoinPlan plan;
-    plan.Folder = folderOf(path);
+    plan.Folder = ExtractFilePath(path);
     std::int32_t picked = -1;
     plan.Items = FindEdfFragments(lib, path, header, extension, picked);
     if (plan.Items.size() > 1) {
@@ -519,7 +498,7 @@ void ImportEdf(TResearch& study, const std::string& fileName, std::int32_t progr
     if (plan.Items.empty()) {
         TImportPickItem item;
         item.Selected = true;
-        item.FileName = nameOf(path);
+        item.FileName = ExtractFileName(path);
         plan.Items.push_back(std::move(item));
     }
 

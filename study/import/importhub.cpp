@@ -55,12 +55,6 @@ bool isRegularFile(const std::string& path)
     return !path.empty() && std::filesystem::is_regular_file(path, error);
 }
 
-std::string baseNameOf(const std::string& path)
-{
-    const std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 double timeOfDay(TDateTime value)
 {
     return value - std::trunc(value);
@@ -476,7 +470,7 @@ std::string MakeTempStudyFile(std::string_view extension)
 
 std::string ImportStatusMessage(std::int32_t status, const std::string& fileName, const TImportRoutes& routes)
 {
-    const std::string name = baseNameOf(fileName);
+    const std::string name = ExtractFileName(fileName);
     TForeignFormat foreign {};
     if (status != StudyOk && ForeignFormatOf(ExtractFileExt(fileName), foreign)) {
         std::string own = routes.Message(foreign, status, fileName);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "foundation/fileutils.h"
+#include "foundation/textutils.h"
 #include "platform/core/mappedfile.h"
 #include "study/import/ecgconversion.h"
 #include "study/import/importhub.h"
@@ -23,22 +24,6 @@ constexpr std::int32_t kOutputRate = 250;
 constexpr std::size_t kNoteLimit = 460;
 // Far above any ECG recorder; a header claiming more is not trusted to size the blocks.
 constexpr double kMaxSourceRate = 1'000'000;
-
-std::string fileNameOf(const std::string& path)
-{
-    const std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string trimmed(std::string_view text)
-{
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    while (!text.empty() && blank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && blank(text.back()))
-        text.remove_suffix(1);
-    return std::string(text);
-}
 
 bool isMillivolts(const char* units)
 {
@@ -81,7 +66,7 @@ std::string infoNote(TWFDB& library, const std::string& record)
 {
     std::string note;
     for (const char* text = library.getinfo(record.c_str()); text != nullptr; text = library.getinfo(nullptr)) {
-        const std::string line = trimmed(text);
+        const std::string line = TrimText(text);
         if (note.size() + line.size() + 2 >= kNoteLimit)
             break;
         note += line + "\r\n";
@@ -306,7 +291,7 @@ void ImportWfdb(TResearch& study, const std::string& fileName, std::int32_t prog
         return;
     const std::string record = ChangeFileExt(fileName, "");
     TEcgCreatorParams params;
-    params.Surname = fileNameOf(record);
+    params.Surname = ExtractFileName(record);
     double rate = 0;
     TScaleEqualizer equalizer;
     bool equalize = false;
@@ -352,8 +337,6 @@ void RegisterWfdbImport(TImportRoutes& routes)
         const std::string reason = WfdbRefusalText(fileName);
         if (reason.empty())
             return {};
-        const std::size_t slash = fileName.find_last_of('/');
-        return "Файл " + (slash == std::string::npos ? fileName : fileName.substr(slash + 1)) + " не импортирован. "
-            + reason;
+        return "Файл " + ExtractFileName(fileName) + " не импортирован. " + reason;
     });
 }

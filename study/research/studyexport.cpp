@@ -20,12 +20,6 @@ std::string lowerExtension(const std::string& path)
     return core::ToLowerUtf8(ExtractFileExt(path));
 }
 
-std::string fileNameOf(const std::string& path)
-{
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 } // namespace
 
 void SaveCopy(TResearch& study, const std::string& path, std::int32_t mode, const TStudySaveEnv& env)
@@ -120,7 +114,7 @@ void SaveAs(TResearch& study, const std::string& path, std::int32_t mode, bool k
             study.LastError = failure;
             return;
         }
-        target = folder + "/" + fileNameOf(path);
+        target = folder + "/" + ExtractFileName(path);
     }
     SaveCopy(study, target, mode, env);
     if (study.LastError != StudyOk)

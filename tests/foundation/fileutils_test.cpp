@@ -147,6 +147,11 @@ TEST(FileUtilsPaths, ExtensionsAndBackupNames)
     EXPECT_EQ(ChangeFileExt("/d/study.rsh", ".ecg"), "/d/study.ecg");
     EXPECT_EQ(ChangeFileExt("/d.x/study", ".ecg"), "/d.x/study.ecg");
     EXPECT_EQ(ChangeFileExt("/d/study.rsh", ""), "/d/study");
+    EXPECT_EQ(ExtractFileName("/d.x/Иванов.rsh"), "Иванов.rsh");
+    EXPECT_EQ(ExtractFileName("study.rsh"), "study.rsh");
+    EXPECT_EQ(ExtractFileName("/d/"), "");
+    EXPECT_EQ(ExtractFilePath("/d.x/Иванов.rsh"), "/d.x/");
+    EXPECT_EQ(ExtractFilePath("study.rsh"), "");
 }
 
 TEST(FileUtilsPaths, PathWithoutDrive)

@@ -39,6 +39,13 @@ TEST(TextUtils, RoundingNeverDividesByZeroOrOverflows)
     EXPECT_EQ(RoundToMultiple(INT_MAX, 10), 2147483640);
 }
 
+TEST(TextUtils, TrimText)
+{
+    EXPECT_EQ(TrimText(" \t Иванов И.\r\n"), "Иванов И.");
+    EXPECT_EQ(TrimText(" \t\r\n"), "");
+    EXPECT_EQ(TrimText("a b"), "a b");
+}
+
 TEST(TextUtils, SignText)
 {
     EXPECT_EQ(SignText(0.5), "+");
