@@ -36,16 +36,6 @@
 
 namespace {
 
-// The hourglass for the span of a command.
-class BusyCursor
-{
-public:
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-};
-
 // Error boxes of the analysis stand with their top at half the screen's height.
 void ShowAnalysisError(const std::string& text)
 {

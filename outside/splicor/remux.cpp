@@ -2,6 +2,7 @@
 #include "outside/splicor/splicor.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -22,6 +23,8 @@ namespace field = formats::prefixfield;
 
 constexpr std::int32_t kOutputRate = 250;
 constexpr std::int64_t kBlockFrames = 65536; // output frames written at a time
+// Source frames within reach of one output sample: at most 2 x (8000 / 250) + 1.
+constexpr std::int64_t kMaxSpan = 2 * 8000 / kOutputRate + 1;
 
 // Reads the source's samples as upright values relative to the converter's zero.
 class TSourceSamples
@@ -78,17 +81,26 @@ public:
         const auto last
             = std::min<std::int64_t>(m_layout.Frames - 1, static_cast<std::int64_t>(std::ceil(p + m_reach)) - 1);
 
+        // The triangle's weights are the same for every lead: worked out once per output frame.
+        std::array<double, static_cast<std::size_t>(kMaxSpan)> weight; // [0, span) written below
+        double weights = 0;
+        const std::int64_t span = std::clamp<std::int64_t>(last - first + 1, 0, kMaxSpan);
+        for (std::int64_t k = 0; k < span; ++k) {
+            const double w = 1.0 - std::fabs(static_cast<double>(first + k) - p) / m_reach;
+            weight[static_cast<std::size_t>(k)] = w;
+            if (w > 0)
+                weights += w;
+        }
         for (const TLeadFormula& lead : m_leads) {
-            double sum = 0, weights = 0;
-            for (std::int64_t j = first; j <= last; ++j) {
-                const double w = 1.0 - std::fabs(static_cast<double>(j) - p) / m_reach;
+            double sum = 0;
+            for (std::int64_t k = 0; k < span; ++k) {
+                const double w = weight[static_cast<std::size_t>(k)];
                 if (w <= 0)
                     continue;
                 double v = 0;
                 for (const auto& term : lead.Terms)
-                    v += term.Weight * m_samples.Value(j, term.Lead);
+                    v += term.Weight * m_samples.Value(first + k, term.Lead);
                 sum += w * v;
-                weights += w;
             }
             out = put(out, std::llround(weights > 0 ? sum / weights : 0.0));
         }
