@@ -1,6 +1,7 @@
 #include "formats/studyfileprefix.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstring>
 
@@ -187,6 +188,25 @@ bool TStudyFilePrefix::HasMagic(std::size_t count) const
             return false;
     }
     return true;
+}
+
+int TStudyFilePrefix::SignalRate() const
+{
+    static constexpr std::array<int, 10> rates { 16, 31, 63, 125, 250, 500, 1000, 2000, 4000, 8000 };
+    const int rate = DigitsNumber(prefixfield::Rate);
+    return std::find(rates.begin(), rates.end(), rate) != rates.end() ? rate : 250;
+}
+
+int TStudyFilePrefix::SignalChannels() const
+{
+    const int channels = DigitsNumber(prefixfield::Channels);
+    return channels != 0 ? channels : FirstDigitsNumber(prefixfield::LeadsText);
+}
+
+int TStudyFilePrefix::SignalAdcBits() const
+{
+    const int bits = DigitsNumber(prefixfield::AdcBits);
+    return bits >= 8 && bits <= 16 ? bits : 10;
 }
 
 StudyPrefixOptions SignalWriterPrefixOptions()

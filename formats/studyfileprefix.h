@@ -166,6 +166,14 @@ public:
     // ASCII letter case (count at most 10).
     bool HasMagic(std::size_t count = 10) const;
 
+    // The signal store's reading of the layout fields, shared by everything that maps a signal:
+    // the rate field through the rate table (16, 31, 63, 125, 250, ... 8000), 250 otherwise;
+    // channels per frame from the field at 21, or the first digits of the leads text when it
+    // gives 0; the converter resolution from the leads text, 8 to 16, else 10.
+    int SignalRate() const;
+    int SignalChannels() const;
+    int SignalAdcBits() const;
+
 private:
     std::array<std::uint8_t, StudyFilePrefixSize> m_bytes;
 };

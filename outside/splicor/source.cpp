@@ -13,7 +13,6 @@ namespace {
 
 namespace field = formats::prefixfield;
 
-constexpr std::array<int, 10> kRates { 16, 31, 63, 125, 250, 500, 1000, 2000, 4000, 8000 };
 constexpr std::int32_t kMaxChannels = 64;
 constexpr std::int32_t kMaxLeads = 31; // a lead number has five bits in the choice word
 constexpr int kProbePlaces = 64;
@@ -59,14 +58,10 @@ std::int32_t ReadSourceLayout(std::span<const std::uint8_t> file, std::int32_t f
         return SplicorBadSource;
     const auto prefix = formats::TStudyFilePrefix::FromBytes(file);
 
-    const int rate = prefix.DigitsNumber(field::Rate);
-    layout.Rate = std::find(kRates.begin(), kRates.end(), rate) != kRates.end() ? rate : 250;
-    layout.Channels = prefix.DigitsNumber(field::Channels);
-    if (layout.Channels == 0)
-        layout.Channels = prefix.FirstDigitsNumber(field::LeadsText);
+    layout.Rate = prefix.SignalRate();
+    layout.Channels = prefix.SignalChannels();
     layout.AuxChannels = prefix.DigitsNumber(field::AuxChannels);
-    const int bits = prefix.DigitsNumber(field::AdcBits);
-    layout.AdcBits = bits >= 8 && bits <= 16 ? bits : 10;
+    layout.AdcBits = prefix.SignalAdcBits();
     if (layout.Channels < 1 || layout.Channels > kMaxChannels || layout.AuxChannels < 0
         || layout.AuxChannels >= layout.Channels)
         return SplicorBadSource;

@@ -14,7 +14,6 @@ namespace {
 
 namespace field = formats::prefixfield;
 
-constexpr std::array<int, 10> kRates { 16, 31, 63, 125, 250, 500, 1000, 2000, 4000, 8000 };
 constexpr int kConvertAgain = 5;
 
 enum Status : std::uint32_t
@@ -64,14 +63,12 @@ TEcgSource::~TEcgSource()
 
 int TEcgSource::PrefixSampleRate(const formats::TStudyFilePrefix& prefix)
 {
-    const int rate = prefix.DigitsNumber(field::Rate);
-    return std::find(kRates.begin(), kRates.end(), rate) != kRates.end() ? rate : 250;
+    return prefix.SignalRate();
 }
 
 int TEcgSource::PrefixChannels(const formats::TStudyFilePrefix& prefix)
 {
-    const int channels = prefix.DigitsNumber(field::Channels);
-    return channels != 0 ? channels : prefix.FirstDigitsNumber(field::LeadsText);
+    return prefix.SignalChannels();
 }
 
 int TEcgSource::ClassifyHeader(const formats::TStudyFilePrefix& prefix)
@@ -139,8 +136,7 @@ void TEcgSource::setLayout(std::int32_t channels, std::int32_t auxChannels, std:
 void TEcgSource::parseHeader(const formats::TStudyFilePrefix& prefix)
 {
     setLayout(PrefixChannels(prefix), prefix.DigitsNumber(field::AuxChannels), DataOffsetPrefixed);
-    const int bits = prefix.DigitsNumber(field::AdcBits);
-    AdcBits = bits >= 8 && bits <= 16 ? bits : 10;
+    AdcBits = prefix.SignalAdcBits();
     const auto letter = static_cast<char>(prefix.Bytes()[field::LeadSystem.Offset]);
     switch (letter >= 'a' && letter <= 'z' ? letter - 'a' + 'A' : letter) {
     case 'A':

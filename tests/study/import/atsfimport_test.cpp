@@ -312,8 +312,9 @@ TEST_F(AtsfImportTest, AnyDamagedHeaderByteGivesAStatus)
             ImportAtsf(s, file, kProgressImport);
             EXPECT_TRUE(s.LastError == 0 || s.LastError == -2 || s.LastError == -4 || s.LastError == -11)
                 << at << " " << int(value) << ": " << s.LastError;
-            if (s.LastError == 0)
+            if (s.LastError == 0) {
                 EXPECT_GT(s.Signal->SampleCount, 0) << at;
+            }
             s.Clear();
         }
     }

@@ -192,7 +192,7 @@ TEST_F(ClustersTest, RestoreKeepsTheNumbersOfEqualGroups)
         beat->Family = family;
     }
     clusters.Restore();
-    for (std::size_t i = 0; i < list.Count(); ++i) {
+    for (std::int32_t i = 0; i < list.Count(); ++i) {
         EXPECT_EQ(list[i]->Cluster, std::get<0>(stored[i])) << i;
         EXPECT_EQ(list[i]->Family, std::get<1>(stored[i])) << i;
     }

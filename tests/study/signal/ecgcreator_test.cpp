@@ -27,11 +27,6 @@ std::string readFile(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-bool exists(const std::string& path)
-{
-    return std::ifstream(path).good();
-}
-
 std::vector<std::string> folderEntries(const std::string& folder)
 {
     std::vector<std::string> names;
