@@ -4,7 +4,6 @@
 // routines into the progress window.
 #include "shell/appmainwnd.h"
 
-#include <filesystem>
 
 #include <QAction>
 #include <QActionGroup>
@@ -155,14 +154,13 @@ bool TAppMainWnd::OpenStudy(const QString& path, bool askPatientData)
     host.SetPosition = [this](int32_t position) { SetPosition(position); };
     host.StudyChanged = [this](bool recalc) { StudyChanged(recalc); };
     host.ShowError = [this, &file](const std::string& text) {
-        QString message = QString::fromStdString(text);
-        if (message.isEmpty()) {
-            // A code without a text of its own: the import's wording, or a plain one.
-            message = QString::fromStdString(ImportStatusMessage(m_research->LastError, file));
-            if (message.isEmpty())
-                message = QStringLiteral("Ошибка открытия файла ")
-                    + QString::fromStdString(std::filesystem::path(file).filename().string());
-        }
+        // The importer's own account first (why a record is refused, which converter is
+        // missing), then the common text of the code, then a plain one for a code without text.
+        QString message = QString::fromStdString(ImportStatusMessage(m_research->LastError, file));
+        if (message.isEmpty())
+            message = QString::fromStdString(text);
+        if (message.isEmpty())
+            message = QStringLiteral("Ошибка открытия файла ") + QString::fromStdString(ExtractFileName(file));
         ShowMessageWnd(message, QStringLiteral("Ошибка"), 1, -1);
     };
     // Stand-ins until their windows land: the patient data dialog (TPatDataWnd in its import

@@ -3,30 +3,13 @@
 #include <filesystem>
 
 #include "study/analysis/analysisrun.h"
+#include "study/import/importhub.h"
 #include "study/research/research.h"
 #include "study/research/studyopen.h"
 
 std::string OpenErrorText(std::int32_t code, const std::string& name)
 {
-    switch (code) {
-    case -1:
-        return "Недостаточно памяти для импорта файла " + name;
-    case -2:
-        return "Файл " + name + " имеет неизвестный или несовместимый формат";
-    case -3:
-        return "Файл " + name + " не найден";
-    case -4:
-        return "Ошибка при чтении файла " + name;
-    case -5:
-        return "Ошибка записи данных, полученных из файла " + name;
-    case -6:
-        return "Неверная контрольная сумма файла " + name;
-    case -7:
-    case -11:
-        return "Файл " + name + " не содержит результатов исследования";
-    default:
-        return {};
-    }
+    return ImportStatusText(code, name);
 }
 
 namespace {

@@ -468,24 +468,13 @@ std::string MakeTempStudyFile(std::string_view extension)
     return core::ProcessTempFolder().CreateFile(MakeTempStudyName() + "_", std::string(extension));
 }
 
-std::string ImportStatusMessage(std::int32_t status, const std::string& fileName, const TImportRoutes& routes)
+std::string ImportStatusText(std::int32_t status, const std::string& name)
 {
-    const std::string name = ExtractFileName(fileName);
-    TForeignFormat foreign {};
-    if (status != StudyOk && ForeignFormatOf(ExtractFileExt(fileName), foreign)) {
-        std::string own = routes.Message(foreign, status, fileName);
-        if (!own.empty())
-            return own;
-    }
     switch (status) {
     case -1:
         return "Недостаточно памяти для импорта файла " + name;
-    case -2: {
-        TForeignFormat format {};
-        if (ForeignFormatOf(ExtractFileExt(fileName), format) && !routes.Has(format))
-            return "Импорт файлов " + lowerExtension(fileName) + " недоступен в этой версии программы: " + name;
+    case -2:
         return "Файл " + name + " имеет неизвестный или несовместимый формат";
-    }
     case -3:
         return "Файл " + name + " не найден";
     case -4:
@@ -500,6 +489,20 @@ std::string ImportStatusMessage(std::int32_t status, const std::string& fileName
     default:
         return {};
     }
+}
+
+std::string ImportStatusMessage(std::int32_t status, const std::string& fileName, const TImportRoutes& routes)
+{
+    const std::string name = ExtractFileName(fileName);
+    TForeignFormat foreign {};
+    if (status != StudyOk && ForeignFormatOf(ExtractFileExt(fileName), foreign)) {
+        std::string own = routes.Message(foreign, status, fileName);
+        if (!own.empty())
+            return own;
+        if (status == StudyErrorFormat && !routes.Has(foreign))
+            return "Импорт файлов " + lowerExtension(fileName) + " недоступен в этой версии программы: " + name;
+    }
+    return ImportStatusText(status, name);
 }
 
 std::string ImportStatusMessage(std::int32_t status, const std::string& fileName)

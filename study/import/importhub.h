@@ -126,4 +126,6 @@ std::string MakeTempStudyFile(std::string_view extension = ".ecg");
 // says that importing that format is not available; a foreign importer's own text for the
 // status comes before the common one.
 std::string ImportStatusMessage(std::int32_t status, const std::string& fileName, const TImportRoutes& routes);
+// The common text of a status alone, for a file `name` already without its folder.
+std::string ImportStatusText(std::int32_t status, const std::string& name);
 std::string ImportStatusMessage(std::int32_t status, const std::string& fileName);

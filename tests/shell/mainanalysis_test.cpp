@@ -22,6 +22,7 @@
 #include "foundation/fileprogress.h"
 #include "foundation/profile.h"
 #include "study/analysis/analysisrun.h"
+#include "study/import/altonikaimport.h"
 #include "study/research/research.h"
 #include "dialogs/analinfownd.h"
 #include "dialogs/analparamwnd.h"
@@ -305,6 +306,7 @@ TEST_F(MainAnalysisTest, FailedOpensAreReportedByTheirCodeAndLeaveNoStudy)
     const fs::path good = m_folder / "short.ecg";
     ASSERT_GT(Synthesize(good, QStringLiteral("1m")), 0);
     std::ofstream(m_folder / "broken.ecg", std::ios::binary) << "not a signal file";
+    std::ofstream(m_folder / "rec.bin", std::ios::binary) << "a recording only its maker's converter reads";
     struct Case
     {
         const char* file;
@@ -313,6 +315,9 @@ TEST_F(MainAnalysisTest, FailedOpensAreReportedByTheirCodeAndLeaveNoStudy)
     const std::vector<Case> cases = {
         { "missing.ecg", QStringLiteral("Файл missing.ecg не найден") },
         { "broken.ecg", QStringLiteral("Файл broken.ecg имеет неизвестный или несовместимый формат") },
+        // The importer's own account comes before the common "Ошибка при чтении файла".
+        { "rec.bin",
+            QString::fromStdString(AltonikaImportMessage(-4, (m_folder / "rec.bin").string(), ProgramAltonikaOptions())) },
     };
     auto wnd = Make();
     wnd->show();
