@@ -147,44 +147,34 @@ TEST_F(FragmentStudyTest, AKillAtAnyStepLeavesOneWholeStudy)
     SaveFragmentAsStudy(*study, "part", 0, 2499, saveEnv);
     ASSERT_EQ(study->LastError, 0);
     const auto old = studyfilestest::Snapshot(path("data"));
-    studyfilestest::FaultyFileOps counter;
-    saveEnv.Files = &counter;
-    SaveFragmentAsStudy(*study, "part", 0, 4999, saveEnv);
-    ASSERT_EQ(study->LastError, 0);
-    const auto fresh = studyfilestest::Snapshot(path("data"));
-    ASSERT_GT(counter.Steps, 2);
-    for (int step = 1; step <= counter.Steps; ++step) {
-        SCOPED_TRACE(step);
-        for (const auto& entry : fs::directory_iterator(path("data")))
-            fs::remove(entry.path());
-        for (const auto& [name, bytes] : old)
-            studyfilestest::WriteAll(path("data/" + name), bytes);
-        studyfilestest::FaultyFileOps faulty;
-        faulty.FailAt = step;
-        faulty.Kill = true;
-        saveEnv.Files = &faulty;
-        SaveFragmentAsStudy(*study, "part", 0, 4999, saveEnv);
-        const auto after = studyfilestest::Snapshot(path("data"));
-        if (after.count("part.rsh")) {
-            ASSERT_TRUE(after.count("part.ecg"));
-            // The study file's recorded length (header bytes 19..22) tells which save it is from; its
-            // ModifiedTime differs from run to run.
-            const auto length = [](const Bytes& rsh) {
-                return rsh.size() < 23
-                    ? -1
-                    : static_cast<std::int32_t>(rsh[19] | rsh[20] << 8 | rsh[21] << 16 | rsh[22] << 24);
-            };
-            const bool isOld = after.at("part.rsh") == old.at("part.rsh") && after.at("part.ecg") == old.at("part.ecg");
-            const bool isNew = length(after.at("part.rsh")) == 5000 && after.at("part.ecg") == fresh.at("part.ecg");
-            EXPECT_TRUE(isOld || isNew) << testing::PrintToString(studyfilestest::Names(after));
-        } else {
-            // No study file: the old one keeps its second name.
-            bool kept = false;
-            for (const auto& [name, bytes] : after)
-                kept = kept || bytes == old.at("part.rsh");
-            EXPECT_TRUE(kept);
-        }
-    }
+    studyfilestest::KillAtEveryStep(
+        path("data"), old, saveEnv.Files,
+        [&] {
+            SaveFragmentAsStudy(*study, "part", 0, 4999, saveEnv);
+            return study->LastError;
+        },
+        [&](const auto& after, const auto& fresh) {
+            if (after.count("part.rsh")) {
+                ASSERT_TRUE(after.count("part.ecg"));
+                // The study file's recorded length (header bytes 19..22) tells which save it is from; its
+                // ModifiedTime differs from run to run.
+                const auto length = [](const Bytes& rsh) {
+                    return rsh.size() < 23
+                        ? -1
+                        : static_cast<std::int32_t>(rsh[19] | rsh[20] << 8 | rsh[21] << 16 | rsh[22] << 24);
+                };
+                const bool isOld
+                    = after.at("part.rsh") == old.at("part.rsh") && after.at("part.ecg") == old.at("part.ecg");
+                const bool isNew = length(after.at("part.rsh")) == 5000 && after.at("part.ecg") == fresh.at("part.ecg");
+                EXPECT_TRUE(isOld || isNew) << testing::PrintToString(studyfilestest::Names(after));
+            } else {
+                // No study file: the old one keeps its second name.
+                bool kept = false;
+                for (const auto& [name, bytes] : after)
+                    kept = kept || bytes == old.at("part.rsh");
+                EXPECT_TRUE(kept);
+            }
+        });
 }
 
 TEST_F(FragmentStudyTest, ASplitOfAShortRecordingGivesOneStudy)

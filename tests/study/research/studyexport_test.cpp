@@ -116,37 +116,27 @@ TEST_F(StudyExportTest, AKillAtAnyStepLeavesTheOldCopyOrTheNewOneWhole)
     // A different signal makes the new copy tell itself apart from the old one.
     studyfilestest::WriteRecording(path("own/other.ecg"), 3, kFrames / 2, 3);
     study->Signal->Open(path("own/other.ecg"));
-    studyfilestest::FaultyFileOps counter;
-    saveEnv.Files = &counter;
-    SaveCopy(*study, path("out/copy"), ExportToFile, saveEnv);
-    ASSERT_EQ(study->LastError, 0);
-    const auto fresh = studyfilestest::Snapshot(path("out"));
-    ASSERT_GT(counter.Steps, 2);
-    for (int step = 1; step <= counter.Steps; ++step) {
-        SCOPED_TRACE(step);
-        for (const auto& entry : fs::directory_iterator(path("out")))
-            fs::remove(entry.path());
-        for (const auto& [name, bytes] : old)
-            studyfilestest::WriteAll(path("out/" + name), bytes);
-        studyfilestest::FaultyFileOps faulty;
-        faulty.FailAt = step;
-        faulty.Kill = true;
-        saveEnv.Files = &faulty;
-        SaveCopy(*study, path("out/copy"), ExportToFile, saveEnv);
-        const auto after = studyfilestest::Snapshot(path("out"));
-        if (after.count("copy.rsh")) {
-            ASSERT_TRUE(after.count("copy.ecg"));
-            const bool isOld = after.at("copy.rsh") == old.at("copy.rsh") && after.at("copy.ecg") == old.at("copy.ecg");
-            const bool isNew = after.at("copy.ecg") == fresh.at("copy.ecg");
-            EXPECT_TRUE(isOld || isNew);
-        } else {
-            // No study file: the old one keeps its second name.
-            bool kept = false;
-            for (const auto& [name, bytes] : after)
-                kept = kept || bytes == old.at("copy.rsh");
-            EXPECT_TRUE(kept);
-        }
-    }
+    studyfilestest::KillAtEveryStep(
+        path("out"), old, saveEnv.Files,
+        [&] {
+            SaveCopy(*study, path("out/copy"), ExportToFile, saveEnv);
+            return study->LastError;
+        },
+        [&](const auto& after, const auto& fresh) {
+            if (after.count("copy.rsh")) {
+                ASSERT_TRUE(after.count("copy.ecg"));
+                const bool isOld
+                    = after.at("copy.rsh") == old.at("copy.rsh") && after.at("copy.ecg") == old.at("copy.ecg");
+                const bool isNew = after.at("copy.ecg") == fresh.at("copy.ecg");
+                EXPECT_TRUE(isOld || isNew);
+            } else {
+                // No study file: the old one keeps its second name.
+                bool kept = false;
+                for (const auto& [name, bytes] : after)
+                    kept = kept || bytes == old.at("copy.rsh");
+                EXPECT_TRUE(kept);
+            }
+        });
 }
 
 TEST_F(StudyExportTest, AZipHoldsExactlyTheStudysFilesInTheirOrder)

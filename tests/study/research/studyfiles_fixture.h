@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -149,5 +150,35 @@ private:
 
     FastClock m_clock;
 };
+
+// Runs `save` (which answers the study's LastError) through a counting seam set into `files`,
+// then once for every file step that took, with the process "killed" at that step, each time over
+// the folder as `old` holds it. `check` sees the folder after each killed run and after the whole
+// run.
+inline void KillAtEveryStep(const std::string& folder, const std::map<std::string, Bytes>& old, TStudyFileOps*& files,
+    const std::function<std::int32_t()>& save,
+    const std::function<void(const std::map<std::string, Bytes>& after, const std::map<std::string, Bytes>& fresh)>&
+        check)
+{
+    FaultyFileOps counter;
+    files = &counter;
+    ASSERT_EQ(save(), 0);
+    const auto fresh = Snapshot(folder);
+    ASSERT_GT(counter.Steps, 2);
+    for (int step = 1; step <= counter.Steps; ++step) {
+        SCOPED_TRACE(step);
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            std::filesystem::remove(entry.path());
+        for (const auto& [name, bytes] : old)
+            WriteAll(folder + "/" + name, bytes);
+        FaultyFileOps faulty;
+        faulty.FailAt = step;
+        faulty.Kill = true;
+        files = &faulty;
+        save();
+        check(Snapshot(folder), fresh);
+    }
+    files = nullptr;
+}
 
 } // namespace studyfilestest
