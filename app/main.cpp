@@ -7,7 +7,7 @@
 #include "foundation/profileheader.h"
 #include "study/journal/journalsettings.h"
 #include "study/journal/prepare.h"
-#include "study/recognize/episodeparams.h"
+#include "study/recognize/heartrate/episodeparams.h"
 #include "foundation/ui/cursors.h"
 #include "components/fontdefence.h"
 #include "shell/appmainwnd.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/format.h"
+#include "formats/signalview.h"
 
 const std::array<const char*, 4> TAnalParamModel::QualityTexts = {
     "В соответствии с Данными пациента",
@@ -25,7 +26,7 @@ const std::array<const char*, 3> TAnalParamModel::LeadBoxCaptions = {
 
 std::string TAnalParamModel::DurationText(std::int32_t start, std::int32_t end)
 {
-    const std::int64_t n = (static_cast<std::int64_t>(end) - start + 1) / 250;
+    const std::int64_t n = (static_cast<std::int64_t>(end) - start + 1) / kSamplesPerSecond;
     return core::CFormat(
         "%2d:%2.2d:%2.2d", static_cast<int>(n / 3600), static_cast<int>((n % 3600) / 60), static_cast<int>(n % 60));
 }

@@ -22,6 +22,7 @@
 #include "foundation/ui/placement.h"
 #include "platform/core/format.h"
 #include "study/research/timebase.h"
+#include "formats/signalview.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ public:
 
 std::string durationText(std::int64_t seconds)
 {
-    const std::int64_t samples = std::clamp<std::int64_t>(seconds, 0, INT32_MAX / 250) * 250;
+    const std::int64_t samples = std::clamp<std::int64_t>(seconds, 0, INT32_MAX / kSamplesPerSecond) * kSamplesPerSecond;
     return SamplesToTimeText(static_cast<std::int32_t>(samples));
 }
 

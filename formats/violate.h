@@ -1,8 +1,10 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include "platform/core/bytes.h"
 
@@ -58,23 +60,42 @@ inline constexpr std::int16_t ViolateLongestPause = 516; // named as 266
 inline constexpr std::int16_t ViolateMinHeartRate = 517; // "Минимальная ЧСС"
 inline constexpr std::int16_t ViolateMaxHeartRate = 518; // "Максимальная ЧСС"
 
-// Base-rhythm kinds (the Type of a base-rhythm segment or correction).
-inline constexpr std::int16_t RhythmSinus = 0; // "Нормальный синусовый ритм"
-inline constexpr std::int16_t RhythmSinusTachycardia = 1; // "Синусовая тахикардия"
-inline constexpr std::int16_t RhythmSinusBradycardia = 2; // "Синусовая брадикардия"
-inline constexpr std::int16_t RhythmSinusArrhythmia = 3; // "Синусовая аритмия"
-inline constexpr std::int16_t RhythmAtrial = 4; // "Предсердный ритм"
-inline constexpr std::int16_t RhythmJunctional = 5; // "Узловой ритм"
-inline constexpr std::int16_t RhythmWanderingPacemaker = 6; // "Миграция водителя ритма"
-inline constexpr std::int16_t RhythmAtrialFibrillation = 7; // "Мерцание предсердий"
-inline constexpr std::int16_t RhythmAtrialFlutter = 8; // "Трепетание предсердий"
-inline constexpr std::int16_t RhythmIdioventricular = 9; // "Идиовентрикулярный ритм"
-inline constexpr std::int16_t RhythmRegular = 10; // "Регулярный ритм"
-inline constexpr std::int16_t RhythmIrregular = 11; // "Нерегулярный ритм"
-inline constexpr std::int16_t RhythmPaced = 12; // "Стимулированный ритм"
-inline constexpr std::int16_t RhythmOther = 13; // "Другой базовый ритм"
+// Base-rhythm kinds (the Type of a base-rhythm segment or correction); RhythmNames names them.
+inline constexpr std::int16_t RhythmSinus = 0;
+inline constexpr std::int16_t RhythmSinusTachycardia = 1;
+inline constexpr std::int16_t RhythmSinusBradycardia = 2;
+inline constexpr std::int16_t RhythmSinusArrhythmia = 3;
+inline constexpr std::int16_t RhythmAtrial = 4;
+inline constexpr std::int16_t RhythmJunctional = 5;
+inline constexpr std::int16_t RhythmWanderingPacemaker = 6;
+inline constexpr std::int16_t RhythmAtrialFibrillation = 7;
+inline constexpr std::int16_t RhythmAtrialFlutter = 8;
+inline constexpr std::int16_t RhythmIdioventricular = 9;
+inline constexpr std::int16_t RhythmRegular = 10;
+inline constexpr std::int16_t RhythmIrregular = 11;
+inline constexpr std::int16_t RhythmPaced = 12;
+inline constexpr std::int16_t RhythmOther = 13;
 // Only in a correction: the base rhythm is removed over the stretch.
 inline constexpr std::int16_t RhythmRemoved = 14;
+
+// The names of the base-rhythm kinds 0-13, in kind order: the event lists, the colour set-up and
+// the reports show them so.
+inline constexpr std::array<std::string_view, 14> RhythmNames = {
+    "Нормальный синусовый ритм",
+    "Синусовая тахикардия",
+    "Синусовая брадикардия",
+    "Синусовая аритмия",
+    "Предсердный ритм",
+    "Узловой ритм",
+    "Миграция водителя ритма",
+    "Мерцание предсердий",
+    "Трепетание предсердий",
+    "Идиовентрикулярный ритм",
+    "Регулярный ритм",
+    "Нерегулярный ритм",
+    "Стимулированный ритм",
+    "Другой базовый ритм",
+};
 
 // Reads the next 10 bytes of `reader` as a record. When they are not all there the reader fails
 // (its fault names the field) and the result is a zero record.

@@ -2,6 +2,8 @@
 
 #include <bit>
 
+#include "formats/violate.h"
+
 // The setting holds the entries as the memory of this array; the stored layout is little-endian.
 static_assert(std::endian::native == std::endian::little);
 
@@ -84,20 +86,20 @@ constexpr std::array<std::string_view, TColorTable::kCount> kCaptions = {
     "Метки на графиках и трендах",
     "Фон Навигатора",
     "Метки Навигатора",
-    "Нормальный синусовый ритм",
-    "Синусовая тахикардия",
-    "Синусовая брадикардия",
-    "Синусовая аритмия",
-    "Предсердный ритм",
-    "Узловой ритм",
-    "Миграция водителя ритма",
-    "Мерцание предсердий",
-    "Трепетание предсердий",
-    "Идиовентрикулярный ритм",
-    "Регулярный ритм",
-    "Нерегулярный ритм",
-    "Стимулированный ритм",
-    "Другой базовый ритм",
+    formats::RhythmNames[0],
+    formats::RhythmNames[1],
+    formats::RhythmNames[2],
+    formats::RhythmNames[3],
+    formats::RhythmNames[4],
+    formats::RhythmNames[5],
+    formats::RhythmNames[6],
+    formats::RhythmNames[7],
+    formats::RhythmNames[8],
+    formats::RhythmNames[9],
+    formats::RhythmNames[10],
+    formats::RhythmNames[11],
+    formats::RhythmNames[12],
+    formats::RhythmNames[13],
     "Нормальные комплексы",
     "Желудочковые комплексы",
     "Наджелудочковые экстрасистолы",
@@ -149,9 +151,6 @@ constexpr std::array<std::string_view, TColorTable::kCount> kCaptions = {
     "Регрессия оси X по оси Y",
 };
 
-constexpr int kClassN = 19;
-constexpr int kClassOther = 26;
-
 } // namespace
 
 TColorTable::TColorTable()
@@ -186,7 +185,7 @@ TColor TColorTable::ClassColor(char classLetter) const
     const char upper
         = classLetter >= 'a' && classLetter <= 'z' ? static_cast<char>(classLetter - 'a' + 'A') : classLetter;
     const std::size_t pos = upper == '\0' ? std::string_view::npos : kClassLetters.find(upper);
-    return Color(pos == std::string_view::npos ? kClassOther : kClassN + static_cast<int>(pos));
+    return Color(pos == std::string_view::npos ? color::Unmarked : color::ClassNormal + static_cast<int>(pos));
 }
 
 std::string_view TColorTable::Caption(int index)

@@ -27,6 +27,69 @@ inline constexpr bool IsSystemColor(TColor color)
     return (color & kSystemColorFlag) != 0;
 }
 
+// The entries by what they colour; the numbers are the positions in the stored block.
+namespace color {
+enum Entry : int
+{
+    Background = 0,
+    Divider = 1, // dividing lines, grid and frames
+    Marks = 2, // marks on graphs and trends
+    NavigatorBackground = 3,
+    NavigatorMarks = 4,
+    RhythmFirst = 5, // base-rhythm kinds 0-13 take entries 5-18, in kind order
+    RhythmOther = 18,
+    ClassNormal = 19, // beat classes N, V, S, P, A, U take entries 19-24
+    ClassVentricular = 20,
+    ClassSupraventricular = 21,
+    ClassPaced = 22,
+    ClassArtifact = 23,
+    ClassUndetermined = 24,
+    Pause = 25,
+    Unmarked = 26, // unmarked stretches of the ECG, and any other beat letter
+    AtrialPacing = 27,
+    VentricularPacing = 28,
+    NnInterval = 29,
+    OtherRrInterval = 30,
+    ArtifactInterval = 31,
+    ShortSegmentVariation = 32,
+    RrDistribution = 33,
+    VkrThreshold = 34,
+    VlfBand = 35,
+    LfBand = 36,
+    HfBand = 37,
+    QuantOneComplex = 38, // ST/QT quanta by their longest run of averaged beats
+    QuantNoRun = 39,
+    QuantRun2 = 40,
+    QuantRun3 = 41,
+    QuantRun4 = 42,
+    QuantRunLonger = 43,
+    StThreshold = 44,
+    StSignificant = 45,
+    StIschemic = 46,
+    BpSystolic = 47,
+    BpMean = 48,
+    BpDiastolic = 49,
+    BpPulse = 50,
+    PulseRate = 51,
+    DoubleProduct = 52,
+    KerdoIndex = 53,
+    Hemodynamics = 54,
+    InactiveTime = 55,
+    HypertensiveEpisode = 56,
+    HypotensiveEpisode = 57,
+    NormalPressureEpisode = 58,
+    CuffPressure = 59,
+    CuffOscillation = 60,
+    AorticOscillation = 61,
+    KorotkoffTones = 62,
+    OscPulseHistogram = 63,
+    AusPulseHistogram = 64,
+    ScatterMark = 65,
+    RegressionYOnX = 66,
+    RegressionXOnY = 67,
+};
+} // namespace color
+
 class TColorTable
 {
 public:
@@ -60,6 +123,7 @@ private:
 };
 
 static_assert(TColorTable::Size() == 272);
+static_assert(color::RegressionXOnY + 1 == TColorTable::kCount);
 
 // The one table of the running program, created with the built-in scheme on first use (before
 // the settings are read); the settings and the colour set-up overwrite its block.

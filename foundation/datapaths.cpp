@@ -90,18 +90,18 @@ int SpeedCodeToTenthMm(int code)
 TColor QuantumColor(uint32_t code, const TColorTable& table)
 {
     if ((code & 0xFFFFu) == 1)
-        return table.Color(38);
+        return table.Color(color::QuantOneComplex);
     if (code > 0x4FFFFu)
-        return table.Color(43);
+        return table.Color(color::QuantRunLonger);
     switch (code >> 16) {
     case 2:
-        return table.Color(40);
+        return table.Color(color::QuantRun2);
     case 3:
-        return table.Color(41);
+        return table.Color(color::QuantRun3);
     case 4:
-        return table.Color(42);
+        return table.Color(color::QuantRun4);
     default:
-        return table.Color(39);
+        return table.Color(color::QuantNoRun);
     }
 }
 

@@ -11,8 +11,8 @@
 #include "platform/core/datetime.h"
 #include "platform/core/format.h"
 #include "render/ecgviewmath.h"
-#include "study/recognize/complexlist.h"
-#include "study/recognize/selector.h"
+#include "study/recognize/beats/complexlist.h"
+#include "study/recognize/beats/selector.h"
 #include "study/signal/ecgsource.h"
 
 namespace render {

@@ -7,7 +7,7 @@
 
 #include "render/caliperhit.h"
 #include "render/ecgviewmath.h"
-#include "study/recognize/selector.h"
+#include "study/recognize/beats/selector.h"
 
 namespace render {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "study/recognize/complexlist.h"
-#include "study/recognize/violatelists.h"
+#include "study/recognize/beats/complexlist.h"
+#include "study/recognize/events/violatelists.h"
 
 namespace render {
 

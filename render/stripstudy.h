@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "study/recognize/heartrate.h"
+#include "study/recognize/heartrate/heartrate.h"
 
 class TEcgSource;
 class TComplexList;

@@ -18,7 +18,7 @@
 #include "foundation/profile.h"
 #include "platform/core/tempfolder.h"
 #include "study/recognize/recognize.h"
-#include "study/recognize/similarsearch.h"
+#include "study/recognize/beats/similarsearch.h"
 #include "study/signal/ecgsource.h"
 #include "tools/ecgsynth/synthesizer.h"
 

@@ -19,7 +19,7 @@
 #include <cstdint>
 
 #include "formats/complex.h"
-#include "formats/ecgview.h"
+#include "formats/signalview.h"
 #include "formats/qtquant.h"
 
 struct TQtInitialize
@@ -37,7 +37,7 @@ struct TIntervoApi
 {
     void (*QTInitialize)(const TQtInitialize* init) = nullptr;
     // The signal the following FillQuant calls read, in place.
-    void (*SetEcgMap)(const TEcgView* signal) = nullptr;
+    void (*SetEcgMap)(const TSignalView* signal) = nullptr;
     // Measures one quantum. `full` is reserved (the program passes 0).
     void (*FillQuant)(QTQuant* quant, TComplex* const* complexes, std::int32_t count, std::uint8_t full) = nullptr;
 };

@@ -28,7 +28,7 @@
 #include <cstdint>
 
 #include "formats/complex.h"
-#include "formats/ecgview.h"
+#include "formats/signalview.h"
 #include "formats/stquant.h"
 
 // Windows of the baseline and the ST segment, in samples relative to the beat position. Valid when
@@ -59,7 +59,7 @@ enum TStCorrelation : int {
 struct TStParams
 {
     std::int32_t RecogVersion = 0; // version of the beat-recognition library
-    TEcgView Signal; // the study's signal, read in place
+    TSignalView Signal; // the study's signal, read in place
     std::int32_t ElevationThreshold = 0; // ADC units, positive
     std::int32_t DepressionThreshold = 0; // ADC units, negative
     std::int32_t BrowseDepth = 16; // quanta looked at around one quantum, 1..64
@@ -99,6 +99,6 @@ struct TSegmonApi
     // Fills the four borders from a quantum and its eight beats over the given signal (the caller's
     // study, never the one of the last StInitAnalysis).
     void (*StCalcBorders)(
-        TComplex* const* complexes, const TStQuant* quant, TStBorders* borders, const TEcgView* signal)
+        TComplex* const* complexes, const TStQuant* quant, TStBorders* borders, const TSignalView* signal)
         = nullptr;
 };

@@ -12,10 +12,10 @@
 #include "platform/core/datetime.h"
 #include "study/research/research.h"
 #include "study/research/studytexts.h"
+#include "formats/signalview.h"
 
 namespace {
 
-constexpr std::int32_t SamplesPerSecond = 250;
 constexpr std::uint64_t ProgressInterval = 100; // ms between two progress reports of a library
 
 const char* const CaptionAnalysis = "Анализ ЭКГ";
@@ -89,8 +89,8 @@ TAnalysisRegion WholeRecordingRegion(
     std::int64_t signalLength, std::int32_t skipBeginSeconds, std::int32_t skipEndSeconds)
 {
     const std::int64_t length = std::min<std::int64_t>(signalLength, std::numeric_limits<std::int32_t>::max());
-    std::int64_t first = static_cast<std::int64_t>(std::max(skipBeginSeconds, 0)) * SamplesPerSecond;
-    std::int64_t last = length - static_cast<std::int64_t>(std::max(skipEndSeconds, 0)) * SamplesPerSecond - 1;
+    std::int64_t first = static_cast<std::int64_t>(std::max(skipBeginSeconds, 0)) * kSamplesPerSecond;
+    std::int64_t last = length - static_cast<std::int64_t>(std::max(skipEndSeconds, 0)) * kSamplesPerSecond - 1;
     if (last < 0)
         last = 0;
     if (first > last)

@@ -8,10 +8,10 @@
 #include "study/import/importhub.h"
 #include "study/research/research.h"
 #include "study/research/studynames.h"
+#include "formats/signalview.h"
 
 namespace {
 
-constexpr std::int64_t kRate = 250;
 
 char beatClass(char ahaCode)
 {
@@ -40,7 +40,7 @@ void appendBeats(TResearch& study, const std::string& annotationFile, const std:
     core::MappedFile file;
     if (file.Open(annotationFile) != 0)
         return;
-    const std::int64_t offset = formats::AhaAnnotationOffsetSeconds(recordName) * kRate;
+    const std::int64_t offset = formats::AhaAnnotationOffsetSeconds(recordName) * std::int64_t { kSamplesPerSecond };
     const std::int64_t last = std::min<std::int64_t>(study.Signal->SampleCount, INT32_MAX) - 1;
     TComplex beat {};
     for (const formats::TAhaAnnotation& a : formats::ReadAhaAnnotations(file.Data())) {
@@ -48,7 +48,7 @@ void appendBeats(TResearch& study, const std::string& annotationFile, const std:
         if (cls == 0)
             continue;
         // Whole milliseconds at 250 per second: integer arithmetic keeps 1000 ms on sample 250.
-        const std::int64_t position = offset + static_cast<std::int64_t>(a.TimeMs) * kRate / 1000;
+        const std::int64_t position = offset + static_cast<std::int64_t>(a.TimeMs) * std::int64_t { kSamplesPerSecond } / 1000;
         if (position < 0 || position > last)
             continue;
         beat.Position = static_cast<std::int32_t>(position);
@@ -68,7 +68,7 @@ void ImportAhaAnnotations(TResearch& study, const std::string& fileName, std::in
     params.Surname = ExtractFileName(ChangeFileExt(fileName, ""));
     params.Channels = 2;
     params.AuxChannels = 0;
-    params.SourceRate = kRate;
+    params.SourceRate = kSamplesPerSecond;
     params.SourceBits = 10;
     params.SampleFormat = EcgFormatInt16;
     params.Offset = -512;
@@ -80,7 +80,7 @@ void ImportAhaAnnotations(TResearch& study, const std::string& fileName, std::in
         study.LastError = StudyErrorSection;
         return;
     }
-    ImportConvertedSignal(study, signal.Data(), params, kRate * 60, progressCode);
+    ImportConvertedSignal(study, signal.Data(), params, std::int64_t { kSamplesPerSecond } * 60, progressCode);
     signal.Close();
     if (study.LastError == StudyOk)
         appendBeats(study, fileName, params.Surname);

@@ -22,6 +22,7 @@
 #include "study/research/research.h"
 #include "study/signal/ecgcreator.h"
 #include "study/signal/ecgsource.h"
+#include "formats/signalview.h"
 
 namespace {
 
@@ -202,8 +203,8 @@ Outcome writeSignal(const TEcgSource& source, const Pulses& pulses, const std::s
     TEcgCreatorParams p;
     p.Channels = total;
     p.AuxChannels = total - ecg;
-    p.SourceRate = 250;
-    p.OutputRate = 250;
+    p.SourceRate = kSamplesPerSecond;
+    p.OutputRate = kSamplesPerSecond;
     p.SourceBits = kSourceBits;
     p.OutputBits = kSourceBits;
     p.SampleFormat = EcgFormatInt32;

@@ -18,6 +18,7 @@
 #include "study/research/research.h"
 #include "study/research/studytexts.h"
 #include "study/signal/ecgcreator.h"
+#include "formats/signalview.h"
 
 namespace {
 
@@ -333,7 +334,7 @@ void addBeatsAndLabels(TResearch& study, EDF::TEDFLib& lib, const TJoinPlan& pla
                     break;
                 for (int k = 0; k < got; ++k, ++j) {
                     // A label outside the joined signal would point at nothing.
-                    const std::int64_t at = j * 250 / rate + offset;
+                    const std::int64_t at = j * kSamplesPerSecond / rate + offset;
                     if (chunk[static_cast<std::size_t>(k)] != 0 && at >= 0 && at < length)
                         study.Journal->AddLabel({ std::string(), static_cast<std::int32_t>(at) });
                 }

@@ -12,6 +12,7 @@
 #include "study/import/ecgconversion.h"
 #include "study/import/importhub.h"
 #include "study/research/research.h"
+#include "formats/signalview.h"
 
 namespace {
 
@@ -20,7 +21,6 @@ constexpr std::array<int, 6> kCreatorFormats { EcgFormatInt16, EcgFormatInt32, E
     EcgFormatOffset8, EcgFormatOffset16, EcgFormatPacked12 };
 
 constexpr std::int32_t kStatusNoSignals = -11;
-constexpr std::int32_t kOutputRate = 250;
 constexpr std::size_t kNoteLimit = 460;
 // Far above any ECG recorder; a header claiming more is not trusted to size the blocks.
 constexpr double kMaxSourceRate = 1'000'000;
@@ -210,7 +210,7 @@ void appendBeats(TResearch& study, TWFDB& library, const std::string& record, do
         if (cls == 0)
             continue;
         // Multiplied before dividing, so that a time on a whole output sample stays on it.
-        const double position = std::trunc(static_cast<double>(annotation.Time) * kOutputRate / rate);
+        const double position = std::trunc(static_cast<double>(annotation.Time) * kSamplesPerSecond / rate);
         if (!(position >= 0 && position <= last))
             continue;
         beat.Position = static_cast<std::int32_t>(position);

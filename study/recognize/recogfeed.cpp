@@ -1,7 +1,7 @@
 #include "study/recognize/recogfeed.h"
 
 #include "study/recognize/recognize.h"
-#include "study/recognize/selector.h"
+#include "study/recognize/beats/selector.h"
 
 TRecogFeed::TRecogFeed(TRecognize& results)
     : m_results(results)

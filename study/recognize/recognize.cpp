@@ -4,9 +4,10 @@
 
 #include "foundation/appsettings.h"
 #include "foundation/profile.h"
-#include "study/recognize/descriptor.h"
+#include "study/recognize/beats/descriptor.h"
 #include "study/recognize/recogcorrection.h"
 #include "study/signal/ecgsource.h"
+#include "formats/signalview.h"
 
 using formats::ComplexEnd;
 using formats::ComplexStart;
@@ -135,7 +136,7 @@ void TRecognize::beforeFirstBeat()
         return;
     beatsChanged();
     // One slot per second of recording, so that the appends of a recognition run never move it.
-    Complexes.Reserve(static_cast<std::int32_t>(std::min<std::int64_t>(SignalLength() / 250, INT32_MAX)));
+    Complexes.Reserve(static_cast<std::int32_t>(std::min<std::int64_t>(SignalLength() / kSamplesPerSecond, INT32_MAX)));
 }
 
 std::int32_t TRecognize::AppendComplex(const TComplex& record)
@@ -338,7 +339,7 @@ void TRecognize::QrsAmplitudes(const TComplex& beat, std::array<std::int32_t, 3>
         return;
     const std::int32_t leads = std::min({ view.Leads, view.Channels, 3 });
     const std::int64_t from = std::max<std::int64_t>(std::int64_t { beat.Position } + beat.QrsOnset, 0);
-    const std::int64_t to = std::min<std::int64_t>(std::int64_t { beat.Position } + beat.QrsEnd, view.Frames);
+    const std::int64_t to = std::min<std::int64_t>(std::int64_t { beat.Position } + beat.QrsEnd, view.Samples);
     if (from >= to)
         return;
     for (std::int32_t lead = 0; lead < leads; ++lead) {
@@ -382,7 +383,7 @@ std::int32_t TRecognize::FindWeakLead() const
 void TRecognize::AnalyzePWave(std::int32_t first, std::int32_t last, std::uint16_t mask)
 {
     PWaveAnalyzer.OnProgress = OnPWaveProgress;
-    PWaveAnalyzer.Analyze(Complexes, EcgViewOf(Signal), first, last, mask);
+    PWaveAnalyzer.Analyze(Complexes, SignalViewOf(Signal), first, last, mask);
 }
 
 static std::uint16_t pWaveMask(std::int32_t weakLead)

@@ -9,17 +9,17 @@
 
 #include "formats/complex.h"
 #include "platform/core/bytes.h"
-#include "study/recognize/clusters.h"
-#include "study/recognize/complexbounds.h"
-#include "study/recognize/complexlist.h"
-#include "study/recognize/editjournal.h"
-#include "study/recognize/pwaveanalyzer.h"
-#include "study/recognize/qtresults.h"
-#include "study/recognize/stresults.h"
-#include "study/recognize/episodes.h"
-#include "study/recognize/heartrate.h"
-#include "study/recognize/journal.h"
-#include "study/recognize/violatelists.h"
+#include "study/recognize/beats/clusters.h"
+#include "study/recognize/beats/complexbounds.h"
+#include "study/recognize/beats/complexlist.h"
+#include "study/recognize/events/complexjournal.h"
+#include "study/recognize/measures/pwaveanalyzer.h"
+#include "study/recognize/measures/qtresults.h"
+#include "study/recognize/measures/stresults.h"
+#include "study/recognize/heartrate/episodes.h"
+#include "study/recognize/heartrate/heartrate.h"
+#include "study/recognize/events/editjournal.h"
+#include "study/recognize/events/violatelists.h"
 
 class TEcgSource;
 class TRecogCorrection;

@@ -1,7 +1,7 @@
 // The rhythm-analysis members of TRecognize that join the event lists, the journals and the
 // derived events with the current profile.
 #include "foundation/profile.h"
-#include "study/recognize/derivedevents.h"
+#include "study/recognize/events/derivedevents.h"
 #include "study/recognize/recognize.h"
 
 void TRecognize::ClearViolates(std::int32_t rhythmVersion)

@@ -15,10 +15,10 @@
 #include "platform/core/fileio.h"
 #include "study/research/research.h"
 #include "study/research/studyexport.h"
+#include "formats/signalview.h"
 
 namespace {
 
-constexpr int ExportRate = 250;
 constexpr double ExportPhysicalLimit = 5120.0;
 constexpr int AnnotationSignals = 8;
 constexpr std::int64_t AnnotationUnitsPerSample = 40; // 100 us units at 250 per second
@@ -36,7 +36,7 @@ void setHeader(EDF::TEDFLib& lib, int handle, const TResearch& study, int digita
     const TEcgSource& signal = *study.Signal;
     const int leads = signal.Channels - signal.AuxChannels;
     for (int i = 0; i < signal.Channels; ++i) {
-        lib.edf_set_samplefrequency(handle, i, ExportRate);
+        lib.edf_set_samplefrequency(handle, i, kSamplesPerSecond);
         lib.edf_set_physical_maximum(handle, i, ExportPhysicalLimit);
         lib.edf_set_physical_minimum(handle, i, -ExportPhysicalLimit);
         lib.edf_set_digital_maximum(handle, i, digitalLimit);
@@ -66,17 +66,17 @@ std::int32_t writeRecords(EDF::TEDFLib& lib, int handle, TResearch& study, int d
     using Clock = std::chrono::steady_clock;
     const TEcgSource& signal = *study.Signal;
     const auto channels = static_cast<std::size_t>(signal.Channels);
-    const std::int64_t whole = signal.SampleCount / ExportRate * ExportRate;
+    const std::int64_t whole = signal.SampleCount / kSamplesPerSecond * kSamplesPerSecond;
     // A 16-bit offset-binary signal holds unsigned codes.
     const bool unsignedCodes = signal.AdcBits >= 16;
-    std::vector<std::int16_t> block(channels * ExportRate);
+    std::vector<std::int16_t> block(channels * kSamplesPerSecond);
     const auto began = Clock::now();
-    for (std::int64_t first = 0; first < whole; first += ExportRate) {
+    for (std::int64_t first = 0; first < whole; first += kSamplesPerSecond) {
         for (std::size_t c = 0; c < channels; ++c)
-            for (std::size_t l = 0; l < static_cast<std::size_t>(ExportRate); ++l) {
+            for (std::size_t l = 0; l < static_cast<std::size_t>(kSamplesPerSecond); ++l) {
                 const std::int16_t raw = signal.Data[(static_cast<std::size_t>(first) + l) * channels + c];
                 const std::int32_t stored = unsignedCodes ? static_cast<std::uint16_t>(raw) : raw;
-                block[c * ExportRate + l]
+                block[c * kSamplesPerSecond + l]
                     = static_cast<std::int16_t>(std::clamp(digitalLimit - stored, -digitalLimit, digitalLimit));
             }
         if (lib.edf_blockwrite_digital_short_samples(handle, block.data()) < 0)

@@ -9,10 +9,10 @@
 #include "study/research/research.h"
 #include "study/research/studyfileops.h"
 #include "study/research/studytexts.h"
+#include "formats/signalview.h"
 
 namespace {
 
-constexpr std::int32_t kPrefixRate = 250;
 
 std::string_view prefixField(const std::array<std::uint8_t, formats::StudyFilePrefixSize>& head, std::size_t offset)
 {
@@ -68,7 +68,7 @@ std::string channelSetText(const TResearch& study)
 int recordedMinutes(const TResearch& study)
 {
     if ((study.Kind & StudyKindEcg) != 0)
-        return static_cast<int>(std::clamp<std::int64_t>(study.Signal->SampleCount / kPrefixRate / 60, 0, 1 << 30));
+        return static_cast<int>(std::clamp<std::int64_t>(study.Signal->SampleCount / kSamplesPerSecond / 60, 0, 1 << 30));
     const int count = study.Pressure->Count();
     if ((study.Kind & StudyKindBp) != 0 && count > 0) {
         const double days = study.Pressure->Measure(count - 1)->Time - study.Pressure->Measure(0)->Time;
@@ -112,7 +112,7 @@ formats::TStudyFilePrefix BuildStudyPrefix(
     PrefixSignalValues v;
     if (values != nullptr)
         v = *values;
-    const std::int32_t rate = v.RateGiven ? v.Rate : kPrefixRate;
+    const std::int32_t rate = v.RateGiven ? v.Rate : kSamplesPerSecond;
     const std::int32_t channels = v.ChannelsGiven ? v.Channels : study.Signal->Channels;
     const std::int32_t aux = v.AuxGiven ? v.AuxChannels : study.Signal->AuxChannels;
     const std::int32_t adcBits = v.AdcBitsGiven ? v.AdcBits : study.Signal->AdcBits;

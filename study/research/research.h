@@ -17,7 +17,7 @@
 #include "study/journal/journal.h"
 #include "study/patient/patient.h"
 #include "study/recognize/recognize.h"
-#include "study/recognize/selector.h"
+#include "study/recognize/beats/selector.h"
 #include "study/reportitems/reportitems.h"
 #include "study/research/timebase.h"
 #include "study/signal/ecgsource.h"

@@ -10,6 +10,7 @@
 #include "platform/core/format.h"
 #include "study/journal/devicename.h"
 #include "study/patient/patient.h"
+#include "formats/signalview.h"
 
 namespace {
 
@@ -97,7 +98,7 @@ std::string StudyDurationText(const TDurationFields& study)
 {
     std::int64_t seconds = 0;
     if (study.Kind & 0xF00Fu) {
-        seconds = std::max<std::int64_t>(study.SampleCount, 0) / 250;
+        seconds = std::max<std::int64_t>(study.SampleCount, 0) / kSamplesPerSecond;
     } else if ((study.Kind & 0xF0u) && study.BpCount > 0) {
         // Measured to the millisecond first, so that a span stored as 23:59:59 is not read as
         // 23:59:58.999 and lose the whole-minute correction below.

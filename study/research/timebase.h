@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/core/datetime.h"
+#include "formats/signalview.h"
 
 // The study's time base: every position in a study is a sample index, 250 samples a second
 // (4 ms a sample) from the study's start. These functions convert between sample indexes and
@@ -12,8 +13,6 @@
 //
 // They take the study's time-base record as an argument instead of reaching a current study, so
 // several studies can be converted side by side; the study fills the record from its fields.
-
-constexpr std::int32_t kSamplesPerSecond = 250;
 
 // One study as the time base sees it.
 struct TTimeBase

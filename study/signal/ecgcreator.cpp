@@ -12,6 +12,7 @@
 #include "platform/core/format.h"
 #include "formats/studyfileprefix.h"
 #include "foundation/textutils.h"
+#include "formats/signalview.h"
 
 namespace {
 
@@ -88,7 +89,7 @@ TEcgCreator::TEcgCreator(const std::string& fileName, const TEcgCreatorParams& p
     , m_params(params)
 {
     if (std::fabs(m_params.OutputRate) < 0.001)
-        m_params.OutputRate = 250;
+        m_params.OutputRate = kSamplesPerSecond;
     if (m_params.OutputBits == 0)
         m_params.OutputBits = std::clamp(m_params.SourceBits, 10, 16);
     const int leads = m_params.Channels - m_params.AuxChannels;

@@ -77,7 +77,7 @@ int TEcgSource::ClassifyHeader(const formats::TStudyFilePrefix& prefix)
     const int leads = PrefixChannels(prefix) - aux;
     if (leads < 0)
         return 3;
-    if (leads > 3 || aux > 1 || PrefixSampleRate(prefix) != 250)
+    if (leads > 3 || aux > 1 || PrefixSampleRate(prefix) != kSamplesPerSecond)
         return 2;
     const auto letter = prefix.Bytes()[field::LeadSystem.Offset];
     if (letter == 'C' || letter == 'c' || letter == 'E' || letter == 'e')
@@ -238,7 +238,7 @@ bool TEcgSource::convert(const std::string& path, int headerClass, const formats
         return false;
     const int leads = Channels - AuxChannels;
     const bool layout = leads > 3 || AuxChannels > 1;
-    const bool rate = PrefixSampleRate(prefix) != 250;
+    const bool rate = PrefixSampleRate(prefix) != kSamplesPerSecond;
 
     std::string target;
     std::int32_t result = OnConvert(path, target);
@@ -425,13 +425,13 @@ std::int32_t TEcgSource::GetSourceSampleRate() const
 std::int64_t TEcgSource::ToSourceRate(std::int64_t count) const
 {
     const std::int32_t rate = GetSourceSampleRate();
-    return rate == 0 ? count : rescale(count, rate, 250);
+    return rate == 0 ? count : rescale(count, rate, kSamplesPerSecond);
 }
 
 std::int64_t TEcgSource::FromSourceRate(std::int64_t count) const
 {
     const std::int32_t rate = GetSourceSampleRate();
-    return rate == 0 ? count : rescale(count, 250, rate);
+    return rate == 0 ? count : rescale(count, kSamplesPerSecond, rate);
 }
 
 void TEcgSource::SetEasi(bool on)
@@ -448,4 +448,17 @@ void TEcgSource::SetRestoredLeads(bool on)
         LeadSystem = (LeadSystem | LeadSystemBitRestored) & ~(LeadSystemBitA | LeadSystemBitEasi);
     else
         LeadSystem &= ~LeadSystemBitRestored;
+}
+
+TSignalView SignalViewOf(const TEcgSource* signal)
+{
+    TSignalView view;
+    if (signal == nullptr || signal->Data == nullptr || signal->SampleCount <= 0 || signal->Channels <= 0)
+        return view;
+    view.Data = signal->Data;
+    view.Channels = signal->Channels;
+    view.Leads = signal->Channels - signal->AuxChannels;
+    view.Samples = signal->SampleCount;
+    view.AdcBits = signal->AdcBits;
+    return view;
 }

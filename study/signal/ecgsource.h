@@ -6,6 +6,7 @@
 
 #include "platform/core/datetime.h"
 #include "platform/core/mappedfile.h"
+#include "formats/signalview.h"
 #include "formats/studyfileprefix.h"
 
 // Read access to a study's ECG signal: the signal file ".ecg" mapped read-only, a few fields of
@@ -132,3 +133,6 @@ private:
     core::MappedFile m_map;
     std::uint8_t m_prefixOnly[formats::StudyFilePrefixSize] {}; // when only the prefix could be had
 };
+
+// The mapped signal as the analysis reads it in place (empty when nothing is mapped).
+TSignalView SignalViewOf(const TEcgSource* signal);

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "study/recognize/complexlist.h"
-#include "study/recognize/violatelists.h"
+#include "study/recognize/beats/complexlist.h"
+#include "study/recognize/events/violatelists.h"
 
 namespace {
 

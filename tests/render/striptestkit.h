@@ -15,7 +15,7 @@
 #include "platform/core/tempfolder.h"
 #include "render/stripstudy.h"
 #include "study/recognize/recognize.h"
-#include "study/recognize/selector.h"
+#include "study/recognize/beats/selector.h"
 #include "study/signal/ecgsource.h"
 #include "support/synthetic_ecg.h"
 

@@ -12,7 +12,7 @@
 
 #include "recognize_fixture.h"
 #include "study/recognize/recogfeed.h"
-#include "study/recognize/selector.h"
+#include "study/recognize/beats/selector.h"
 #include "support/synthetic_ecg.h"
 
 namespace {

@@ -1,0 +1,40 @@
+#include "study/recognize/beats/similarsearch.h"
+
+#include "study/recognize/beats/clusters.h"
+#include "study/recognize/recognize.h"
+#include "foundation/tickcount.h"
+
+TSimilarSearch::TSimilarSearch(TRecognize& results)
+    : Results(&results)
+    , Tick(TickCount)
+{
+}
+
+void TSimilarSearch::Run()
+{
+    if (!OnFound || Template == nullptr || Results == nullptr)
+        return;
+    const TComplexList& list = Results->Complexes;
+    bool cancel = false;
+    std::int32_t percent = 0;
+    std::uint32_t lastReport = Tick();
+    for (std::int32_t i = 0; i < list.Count(); ++i) {
+        const TComplex* beat = list[i];
+        if (beat == Template)
+            continue;
+        // A distance that is not a number (a descriptor read from a damaged file) matches nothing.
+        if (TClusters::Distance(beat->Descriptor, Template->Descriptor) < Threshold) {
+            OnFound(true, i, percent, cancel);
+            if (cancel)
+                return;
+        }
+        const std::uint32_t now = Tick();
+        if (static_cast<std::uint32_t>(now - lastReport) > 100) {
+            lastReport = now;
+            percent = static_cast<std::int32_t>(100 * (std::int64_t { i } + 1) / list.Count());
+            OnFound(false, -1, percent, cancel);
+            if (cancel)
+                return;
+        }
+    }
+}

@@ -1,0 +1,226 @@
+#include "study/recognize/events/derivedevents.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <optional>
+#include <string>
+
+#include "foundation/profilerecord.h"
+
+using namespace formats;
+
+TTachyBradySettings TTachyBradySettings::FromProfile(const TProfileV27& profile)
+{
+    TTachyBradySettings s;
+    s.TachyHr = profile.TachyHr;
+    s.BradyHr = profile.BradyHr;
+    s.MaxRr = profile.MaxPause != 0 ? profile.MaxPause : 2500;
+    s.IgnoreRegularity = profile.RhythmRegularity == 0;
+    s.TachyMinDuration = profile.TachyMinDuration;
+    s.BradyMinDuration = profile.BradyMinDuration;
+    return s;
+}
+
+namespace {
+
+// RR of beat k in milliseconds when it counts for the window, else 0.
+std::int64_t windowRr(const TComplexList& beats, std::int32_t k, std::int32_t maxRr)
+{
+    if (k < 1)
+        return 0;
+    const TComplex& beat = *beats[k];
+    if (beat.Class == 'A' || beats[k - 1]->Class == 'A' || beat.Rr <= 0 || beat.Rr > maxRr)
+        return 0;
+    return std::int64_t { beat.Rr } * 4;
+}
+
+bool overlap(const TViolate& a, const TViolate& b)
+{
+    const auto in = [](std::int32_t s, const TViolate& v) { return s >= v.Start && s <= v.End; };
+    return in(a.Start, b) || in(a.End, b) || in(b.Start, a) || in(b.End, a);
+}
+
+std::int64_t length(const TViolate& v)
+{
+    return std::int64_t { v.End } - v.Start + 1;
+}
+
+} // namespace
+
+void FindTachyBrady(TViolateLists& lists, const TComplexList& beats, const TTachyBradySettings& settings)
+{
+    lists.TachyBrady.clear();
+    const std::int32_t count = beats.Count();
+    if (count < 8)
+        return;
+    const std::int32_t maxRr = settings.MaxRr != 0 ? settings.MaxRr : 2500;
+    std::array<std::int64_t, 8> slots {};
+    for (std::int32_t k = 0; k < 8; ++k)
+        slots[static_cast<std::size_t>(k)] = windowRr(beats, k, maxRr);
+
+    // An open event is its start; none open: no value.
+    std::optional<std::int32_t> tachy;
+    std::optional<std::int32_t> brady;
+    std::int32_t lastClosedEnd = INT32_MIN;
+    const auto add = [&lists, &lastClosedEnd](std::int32_t start, std::int32_t end, std::int16_t type) {
+        lists.AddAnalysisViolate({ start, end, type }, true);
+        lastClosedEnd = end;
+    };
+    for (std::int32_t j = 8; j < count; ++j) {
+        slots[static_cast<std::size_t>(j % 8)] = windowRr(beats, j, maxRr);
+        std::int64_t sum = 0;
+        std::int64_t n = 0;
+        for (std::int64_t v : slots)
+            if (v != 0) {
+                sum += v;
+                ++n;
+            }
+        const bool valid = n > 1;
+        std::int64_t sd = 0;
+        std::int64_t hr = 0;
+        if (valid) {
+            const std::int64_t mean = sum / n;
+            double squares = 0;
+            for (std::int64_t v : slots)
+                if (v != 0)
+                    squares += static_cast<double>((v - mean) * (v - mean));
+            sd = static_cast<std::int64_t>(std::sqrt(squares / static_cast<double>(n - 1)));
+            hr = mean / 4 != 0 ? 15000 / (mean / 4) : 0;
+        }
+        const bool steady = sd < 10 || settings.IgnoreRegularity;
+        const bool unsteady = sd > 10 && !settings.IgnoreRegularity;
+        const std::int32_t o = beats[j - 7]->Position;
+        const std::int32_t t = beats[j]->Position;
+
+        if (tachy) {
+            if (!valid || hr <= settings.TachyHr - 2 || unsteady) {
+                add(*tachy, t, ViolateTachycardia);
+                tachy.reset();
+            }
+        } else if (valid && hr >= settings.TachyHr && steady) {
+            const std::int32_t start = std::max(o, lastClosedEnd);
+            if (brady) {
+                add(*brady, o, ViolateBradycardia);
+                brady.reset();
+            }
+            tachy = start;
+        }
+        if (brady) {
+            if (!valid || hr >= settings.BradyHr + 2 || unsteady) {
+                add(*brady, t, ViolateBradycardia);
+                brady.reset();
+            }
+        } else if (valid && hr <= settings.BradyHr && steady) {
+            const std::int32_t start = std::max(o, lastClosedEnd);
+            if (tachy) {
+                add(*tachy, o, ViolateTachycardia);
+                tachy.reset();
+            }
+            brady = start;
+        }
+    }
+    const std::int32_t last = beats[count - 1]->Position;
+    if (tachy)
+        add(*tachy, last, ViolateTachycardia);
+    if (brady)
+        add(*brady, last, ViolateBradycardia);
+    MergeTachyBrady(lists, settings);
+}
+
+void MergeTachyBrady(TViolateLists& lists, const TTachyBradySettings& settings)
+{
+    std::vector<TViolate>& list = lists.TachyBrady;
+    if (list.empty())
+        return;
+    std::erase_if(list, [&lists](const TViolate& v) {
+        if (v.Type != ViolateTachycardia)
+            return false;
+        const std::int32_t at = TViolateLists::FindCoveringIndexInList(lists.Single, v.Start);
+        if (at < 0)
+            return false;
+        const TViolate& run = lists.Single[static_cast<std::size_t>(at)];
+        return (run.Type == ViolateVentricularRun || run.Type == ViolateSupraventricularRun) && v.End <= run.End;
+    });
+    for (std::size_t i = 0; i + 1 < list.size();) {
+        TViolate& a = list[i];
+        TViolate& b = list[i + 1];
+        const bool overlapping = overlap(a, b);
+        if (a.Type == b.Type && (overlapping || std::int64_t { b.Start } - a.End < 1000)) {
+            a.Start = std::min(a.Start, b.Start);
+            a.End = std::max(a.End, b.End);
+            list.erase(list.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+            continue;
+        }
+        if (a.Type != b.Type && overlapping) {
+            if (length(b) < length(a))
+                a.End = b.Start - 1;
+            else
+                b.Start = a.End + 1;
+        }
+        ++i;
+    }
+    std::erase_if(list, [&settings](const TViolate& v) {
+        const std::int32_t minimum = v.Type == ViolateTachycardia ? settings.TachyMinDuration
+            : v.Type == ViolateBradycardia                        ? settings.BradyMinDuration
+                                                                  : 0;
+        return minimum != 0 && length(v) < minimum;
+    });
+    std::stable_sort(list.begin(), list.end(), [](const TViolate& a, const TViolate& b) { return a.Start < b.Start; });
+}
+
+void FindGroupPatterns(TViolateLists& lists, const TComplexList& beats)
+{
+    lists.Group.clear();
+    const std::int32_t count = beats.Count();
+    const std::vector<TViolate>& single = lists.Single;
+    if (count == 0 || single.empty())
+        return;
+    std::string marks(static_cast<std::size_t>(count), '*');
+    std::int32_t first = beats.FindComplexIndex(single.front().Start);
+    if (first < 0)
+        first = 0;
+    std::size_t cursor = 0;
+    for (std::int32_t b = first; b < count; ++b) {
+        const TComplex& beat = *beats[b];
+        while (cursor < single.size() && single[cursor].End < beat.Position)
+            ++cursor;
+        if (cursor == single.size())
+            break;
+        const TViolate& event = single[cursor];
+        char& mark = marks[static_cast<std::size_t>(b)];
+        if (beat.Position >= event.Start) {
+            if (event.Type == ViolateVentricularExtrasystole)
+                mark = 'V';
+            else if (event.Type == ViolateSupraventricularExtrasystole)
+                mark = 'S';
+        } else if (beat.Class == 'N' || beat.Class == 'P' || beat.Class == 'U') {
+            mark = 'N';
+        }
+    }
+    struct Pattern
+    {
+        const char* text;
+        std::int16_t type;
+    };
+    static constexpr Pattern patterns[]
+        = { { "VNV", ViolateVentricularBigeminy }, { "VNNV", ViolateVentricularTrigeminy },
+              { "VNNNV", ViolateVentricularQuadrigeminy }, { "SNS", ViolateSupraventricularBigeminy },
+              { "SNNS", ViolateSupraventricularTrigeminy }, { "SNNNS", ViolateSupraventricularQuadrigeminy } };
+    for (const Pattern& p : patterns) {
+        const std::string pattern = p.text;
+        const std::size_t step = pattern.size() - 1;
+        std::size_t at = marks.find(pattern);
+        while (at != std::string::npos) {
+            std::size_t end = at + step;
+            while (marks.compare(end, pattern.size(), pattern) == 0)
+                end += step;
+            lists.AddAnalysisViolate({ beats[static_cast<std::int32_t>(at)]->Position,
+                                         beats[static_cast<std::int32_t>(end)]->Position, p.type },
+                true);
+            at = marks.find(pattern, end);
+        }
+    }
+    std::stable_sort(
+        lists.Group.begin(), lists.Group.end(), [](const TViolate& a, const TViolate& b) { return a.Start < b.Start; });
+}

@@ -1,0 +1,183 @@
+#include "study/recognize/events/editjournal.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "study/recognize/recognize.h"
+#include "foundation/tickcount.h"
+
+namespace {
+
+bool overlaps(const TViolate& v, std::int32_t from, std::int32_t to)
+{
+    const auto inside = [from, to](std::int32_t s) { return s >= from && s <= to; };
+    return inside(v.Start) || inside(v.End) || (v.Start <= from && to <= v.End);
+}
+
+bool isEventKind(std::uint8_t kind)
+{
+    return kind == EditViolateAdded || kind == EditViolateReplaced || kind == EditViolateDeleted;
+}
+
+} // namespace
+
+TEditJournal::TEditJournal(std::int32_t& editCounter, TClock clock)
+    : m_counter(editCounter)
+    , m_clock(std::move(clock))
+{
+}
+
+std::uint32_t TEditJournal::now() const
+{
+    return m_clock ? m_clock() : TickCount();
+}
+
+void TEditJournal::JournalComplex(std::uint8_t kind, const TComplex& beat)
+{
+    TEditEntry entry;
+    entry.Kind = kind;
+    entry.Beat = std::make_unique<TComplex>(beat);
+    entry.Tick = now();
+    m_undo.push_back(std::move(entry));
+}
+
+void TEditJournal::JournalViolate(std::uint8_t kind, const TViolate& record)
+{
+    TEditEntry entry;
+    entry.Kind = kind;
+    entry.Violate = record;
+    entry.Tick = now();
+    m_undo.push_back(std::move(entry));
+    ++m_counter;
+}
+
+std::vector<TViolateEdit> TEditJournal::UndoEventEdits() const
+{
+    std::vector<TViolateEdit> edits;
+    for (const TEditEntry& e : m_undo)
+        if (isEventKind(e.Kind))
+            edits.push_back({ e.Kind, e.Violate });
+    return edits;
+}
+
+void TEditJournal::ClearEditJournal()
+{
+    m_undo.clear();
+}
+
+std::int32_t TEditJournal::MergeUndoIntoStored()
+{
+    const auto previous = static_cast<std::int32_t>(Stored.size());
+    for (const TEditEntry& e : m_undo)
+        if (isEventKind(e.Kind))
+            Stored.push_back({ e.Kind, e.Violate });
+    return previous;
+}
+
+void TEditJournal::TruncateStoredJournal(std::int32_t count)
+{
+    if (count >= 0 && static_cast<std::size_t>(count) < Stored.size())
+        Stored.resize(static_cast<std::size_t>(count));
+}
+
+void TEditJournal::ClearRange(std::int32_t from, std::int32_t to)
+{
+    const auto before = m_undo.size();
+    std::erase_if(m_undo, [from, to](const TEditEntry& e) {
+        if (e.Beat)
+            return e.Beat->Position >= from && e.Beat->Position <= to;
+        return overlaps(e.Violate, from, to);
+    });
+    m_counter = std::max<std::int32_t>(0, m_counter - static_cast<std::int32_t>(before - m_undo.size()));
+    std::erase_if(Stored, [from, to](const TViolateEdit& e) { return overlaps(e.Record, from, to); });
+}
+
+void TEditJournal::Clear()
+{
+    m_undo.clear();
+    Stored.clear();
+}
+
+std::int32_t TEditJournal::UndoLastEdit(TRecognize& recognize, TViolateLists& lists)
+{
+    if (m_undo.empty())
+        return -1;
+    // The group: going back, each edit made within one second of the one after it.
+    std::size_t first = m_undo.size() - 1;
+    while (first > 0 && m_undo[first].Tick - m_undo[first - 1].Tick <= 1000u)
+        --first;
+
+    TComplexList& beats = recognize.Complexes;
+    bool beatsReadded = false;
+    bool beatUndone = false;
+    int positions = 0;
+    std::int64_t p1 = 0;
+    std::int64_t p2 = 0;
+    for (std::size_t i = m_undo.size(); i-- > first;) {
+        TEditEntry& e = m_undo[i];
+        std::int32_t position = -1;
+        bool hasPosition = true;
+        if (e.Kind <= EditComplexDeleted && e.Beat) {
+            beatUndone = true;
+            position = e.Beat->Position;
+            if (e.Kind != EditComplexDeleted && beatsReadded) {
+                beats.Sort();
+                beatsReadded = false;
+            }
+            if (e.Kind == EditComplexInserted) {
+                const std::int32_t at = beats.FindComplexIndex(e.Beat->Position);
+                if (at >= 0) {
+                    if (TComplex* next = beats.At(at + 1))
+                        next->Rr = static_cast<std::int16_t>(
+                            std::min<std::int32_t>(std::int32_t { next->Rr } + beats[at]->Rr, 32767));
+                    recognize.Clusters.RemoveComplex(beats[at]);
+                    beats.Take(at);
+                }
+            } else if (e.Kind == EditComplexReplaced) {
+                std::int32_t at = beats.FindComplexIndex(e.Beat->Position);
+                if (at < 0)
+                    at = beats.FindComplexIndex(formats::ComplexEnd(*e.Beat));
+                if (at < 0)
+                    at = beats.FindComplexIndex(formats::ComplexStart(*e.Beat));
+                if (at >= 0) {
+                    TComplex* beat = beats[at];
+                    recognize.Clusters.RemoveComplex(beat);
+                    *beat = *e.Beat;
+                    recognize.Clusters.AddComplex(beat);
+                    recognize.FixComplexAt(at);
+                }
+            } else {
+                // The saved beat itself goes back: the entry gives it up before it is freed.
+                TComplex* beat = e.Beat.get();
+                beats.Append(std::move(e.Beat));
+                recognize.Clusters.AddComplex(beat);
+                beatsReadded = true;
+            }
+        } else if (e.Kind >= EditViolateAdded && e.Kind <= EditCorrectionRemoved) {
+            position = lists.UndoEdit(e.Kind, e.Violate);
+        } else {
+            hasPosition = false;
+        }
+        if (hasPosition) {
+            if (positions == 0)
+                p1 = position;
+            else
+                p2 = position;
+            ++positions;
+        }
+        m_counter = std::max<std::int32_t>(0, m_counter - 1);
+    }
+    m_undo.erase(m_undo.begin() + static_cast<std::ptrdiff_t>(first), m_undo.end());
+    if (beatsReadded)
+        beats.Sort();
+    if (beatUndone) {
+        recognize.RecalcRR();
+        recognize.StQuantsDirty = 1;
+        recognize.QtDirty = 1;
+    }
+    if (positions == 0)
+        return -1;
+    if (positions == 1)
+        return static_cast<std::int32_t>(p1);
+    return std::llabs(p1 - p2) < 2500 ? static_cast<std::int32_t>((p1 + p2) / 2) : -1;
+}

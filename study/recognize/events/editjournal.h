@@ -1,0 +1,72 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "formats/complex.h"
+#include "formats/violate.h"
+#include "study/recognize/events/complexjournal.h"
+#include "study/recognize/events/violatelists.h"
+
+class TRecognize;
+
+// The physician's edits of a study: the undo journal (every edit since the last full save, kinds
+// 0-8) and the stored journal (the event edits saved earlier, read from the study file, kinds 3-5).
+//
+// Contract:
+// - Every undo entry owns its copy of the record; a beat copy handed back to the beat list by an
+//   undo leaves its entry before the entry is freed, so nothing is freed twice.
+// - The undo journal is in the order of the edits; the tick of each edit (milliseconds, wrapping)
+//   comes from the given clock. Edits made each within one second of the next form one undo group.
+// - The edit counter (TRecognize::EditCounter, given by reference) rises with every event edit
+//   journalled here (TRecognize raises it itself for the beat edits), falls with every entry
+//   taken back and every undo entry removed by ClearRange, never below 0.
+// - User-interface thread only.
+struct TEditEntry
+{
+    std::uint8_t Kind = 0;
+    std::unique_ptr<TComplex> Beat; // kinds 0-2
+    TViolate Violate; // kinds 3-8
+    std::uint32_t Tick = 0;
+};
+
+class TEditJournal : public IComplexJournal, public IViolateJournal
+{
+public:
+    using TClock = std::function<std::uint32_t()>;
+    // `clock` defaults to TickCount.
+    explicit TEditJournal(std::int32_t& editCounter, TClock clock = {});
+
+    void SetClock(TClock clock) { m_clock = std::move(clock); }
+
+    void JournalComplex(std::uint8_t kind, const TComplex& beat) override;
+    void JournalViolate(std::uint8_t kind, const TViolate& record) override;
+
+    const std::vector<TEditEntry>& Undo() const { return m_undo; }
+    std::vector<TViolateEdit> Stored; // the stored journal, in file order
+
+    // The event edits (kinds 3-5) of the undo journal, in order, for the replay.
+    std::vector<TViolateEdit> UndoEventEdits() const;
+    // Frees the undo journal; the edit counter stays.
+    void ClearEditJournal();
+    // Appends the undo journal's event edits to the stored journal; returns the earlier count.
+    std::int32_t MergeUndoIntoStored();
+    void TruncateStoredJournal(std::int32_t count);
+    // Removes the entries about a stretch analysed again: beat entries whose position lies in
+    // [from, to], event entries whose record overlaps it.
+    void ClearRange(std::int32_t from, std::int32_t to);
+    // Both journals emptied.
+    void Clear();
+
+    // Takes back the last group of edits; returns the sample to show, or -1.
+    std::int32_t UndoLastEdit(TRecognize& recognize, TViolateLists& lists);
+
+private:
+    std::uint32_t now() const;
+
+    std::int32_t& m_counter;
+    TClock m_clock;
+    std::vector<TEditEntry> m_undo;
+};

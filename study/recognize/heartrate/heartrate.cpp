@@ -1,0 +1,128 @@
+#include "study/recognize/heartrate/heartrate.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "foundation/profilerecord.h"
+
+THeartRateSettings THeartRateSettings::FromProfile(const TProfileV27& profile)
+{
+    THeartRateSettings s;
+    s.AverageInterval = profile.HrAverageInterval > 0 ? profile.HrAverageInterval : 15000;
+    s.MaxRr = profile.MaxPause != 0 ? profile.MaxPause : 2500;
+    return s;
+}
+
+namespace {
+
+std::int32_t maxRrOf(const THeartRateSettings& settings)
+{
+    return settings.MaxRr != 0 ? settings.MaxRr : 2500;
+}
+
+// Calls `interval`(beat) for every beat inside [from, to] whose RR counts; returns the index of the
+// last inside beat (-1 none) and sets `fetched` to the last beat looked at.
+template <typename F>
+std::int32_t walkInside(const TComplexList& beats, std::int32_t from, std::int32_t to, std::int32_t maxRr,
+    std::int32_t& fetched, F interval)
+{
+    std::int32_t lastInside = -1;
+    fetched = -1;
+    std::int32_t i = beats.FindNearestComplexIndex(from);
+    if (i < 0)
+        return -1;
+    for (; i < beats.Count(); ++i) {
+        const TComplex& beat = *beats[i];
+        fetched = i;
+        if (beat.Position < from)
+            continue;
+        if (beat.Position > to)
+            break;
+        if (lastInside >= 0 && lastInside == i - 1 && beat.Class != 'A' && beats[i - 1]->Class != 'A' && beat.Rr > 0
+            && beat.Rr <= maxRr)
+            interval(beat);
+        lastInside = i;
+    }
+    return lastInside;
+}
+
+} // namespace
+
+std::int32_t MeanHeartRate(
+    const TComplexList& beats, std::int32_t from, std::int32_t to, const THeartRateSettings& settings)
+{
+    const std::int32_t maxRr = maxRrOf(settings);
+    std::int64_t sum = 0;
+    std::int64_t count = 0;
+    std::int32_t fetched = -1;
+    const std::int32_t lastInside = walkInside(beats, from, to, maxRr, fetched, [&](const TComplex& beat) {
+        sum += beat.Rr;
+        ++count;
+    });
+    std::int64_t mean = count > 0 ? sum / count : 0;
+    if (mean == 0 && lastInside >= 0 && fetched >= 0 && beats[lastInside]->Class != 'A'
+        && beats[fetched]->Class != 'A') {
+        mean = beats[fetched]->Rr;
+        if (mean > maxRr || mean < 0)
+            mean = 0;
+    }
+    return mean > 0 ? static_cast<std::int32_t>(15000 / mean) : 0;
+}
+
+std::int32_t SliceHeartRate(const TComplexList& beats, std::int32_t sample, const THeartRateSettings& settings)
+{
+    if (beats.Empty() || settings.AverageInterval <= 0)
+        return 0;
+    const std::int64_t s = std::int64_t { sample } / settings.AverageInterval * settings.AverageInterval;
+    const std::int64_t e = s + settings.AverageInterval;
+    return MeanHeartRate(
+        beats, static_cast<std::int32_t>(s), static_cast<std::int32_t>(std::min<std::int64_t>(e, INT32_MAX)), settings);
+}
+
+THrExtremes FindHrExtremes(
+    const TComplexList& beats, std::int32_t from, std::int32_t to, const THeartRateSettings& settings)
+{
+    THrExtremes result;
+    const std::int64_t length = settings.AverageInterval;
+    if (beats.Empty() || length <= 0 || to < from)
+        return result;
+    const std::int32_t maxRr = maxRrOf(settings);
+    std::int64_t maxSlice = -1;
+    std::int64_t minSlice = -1;
+    const std::int64_t stop = std::int64_t { to } / length * length + length;
+    for (std::int64_t w = std::int64_t { from } / length * length; w < stop && w <= INT32_MAX; w += length) {
+        const auto start = static_cast<std::int32_t>(w);
+        const auto end = static_cast<std::int32_t>(std::min<std::int64_t>(w + length, INT32_MAX));
+        const std::int32_t rate = MeanHeartRate(beats, start, end, settings);
+        if (rate == 0)
+            continue;
+        if (maxSlice < 0 || rate > result.MaxRate) {
+            maxSlice = w;
+            result.MaxRate = rate;
+        }
+        if (minSlice < 0 || rate < result.MinRate) {
+            minSlice = w;
+            result.MinRate = rate;
+        }
+    }
+    // The beat ending the shortest (longest) counted interval of the slice, else the slice start.
+    const auto extremeBeat = [&](std::int64_t w, bool shortest) {
+        std::int32_t position = static_cast<std::int32_t>(w);
+        std::int32_t best = -1;
+        std::int32_t fetched = -1;
+        walkInside(beats, static_cast<std::int32_t>(w),
+            static_cast<std::int32_t>(std::min<std::int64_t>(w + length, INT32_MAX)), maxRr, fetched,
+            [&](const TComplex& beat) {
+                if (best < 0 || (shortest ? beat.Rr < best : beat.Rr > best)) {
+                    best = beat.Rr;
+                    position = beat.Position;
+                }
+            });
+        return position;
+    };
+    if (maxSlice >= 0)
+        result.MaxPosition = extremeBeat(maxSlice, true);
+    if (minSlice >= 0)
+        result.MinPosition = extremeBeat(minSlice, false);
+    return result;
+}

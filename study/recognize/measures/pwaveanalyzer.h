@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "formats/signalview.h"
+#include "foundation/dllwrapper.h"
+#include "outside/pwavix/pwavix.h"
+#include "study/recognize/beats/complexlist.h"
+#include "study/recognize/measures/pwave.h"
+#include "study/recognize/measures/quantprogress.h"
+
+// The P-wave library "Pwavix.dll" (libpwavix.so in the program's library folder), loaded at run
+// time, with the distribution statistics it keeps across calls.
+//
+// Contract:
+// - Module() null (library or entry missing): Analyze does nothing and the beats keep their
+//   fields; otherwise Analyze clears the P fields of the beats first..last and writes at most one
+//   description into each of them.
+// - A single beat (first = last) before the distribution is built is analysed with every beat,
+//   so that the library can build it; only that beat gets a result, and only when its class is
+//   'N', 'P' or 'U'.
+// - OnProgress gets 100 x (position + 1) / sample count on the library's progress events; its
+//   cancel flag stops the library, and the descriptions delivered so far are applied.
+// - User-interface thread only.
+class TPWaveAnalyzer : public TDllWrapper
+{
+public:
+    static constexpr char LibraryName[] = "Pwavix.dll";
+
+    explicit TPWaveAnalyzer(const std::string& libraryName = LibraryName);
+    ~TPWaveAnalyzer() override;
+
+    TPWaveDistribution Distribution;
+    TProgressClosure OnProgress;
+    RecognizePFunc recognizeP = nullptr;
+
+    // Analyses beats first..last with the leads whose bit is set in `mask`.
+    void Analyze(TComplexList& complexes, const TSignalView& signal, std::int32_t first, std::int32_t last,
+        std::uint16_t mask);
+    // Whether an entry is there to call (the library, or a fake a test put in).
+    bool Usable() const { return recognizeP != nullptr; }
+
+protected:
+    void BindEntries() override;
+    void ResetEntries() override;
+
+private:
+    struct Found
+    {
+        std::int32_t Position = 0;
+        PWaveInfo Info {};
+        std::vector<std::int16_t> Amplitudes;
+    };
+    static std::int32_t onEvent(void* context, const PWaveEvent* event);
+
+    std::vector<Found> m_results;
+    std::int64_t m_sampleCount = 0;
+};

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "formats/complex.h"
+#include "formats/qtquant.h"
+#include "formats/quantpicture.h"
+#include "formats/stquant.h"
+#include "study/recognize/beats/complexlist.h"
+
+// The pictures of ST and QT quanta that the ST and QT pages, the quantum reports and the
+// health-service export draw: the averaged beat of a quantum as the ST library ("StMakePicture")
+// or the QT library ("FillImage") paints it from the quantum's eight beats.
+//
+// Quantum i is made of the beats 8i .. 8i + 7 of the position-sorted beat list; the libraries
+// read those eight pointers of the list's own item array. A quantum whose eight beats are not all
+// in the list any more (the list shrank after the quanta were built) gets no picture instead of
+// letting the library read past the array.
+
+// The QT library's picture: the averaged beat, then the sample positions of its five marks
+// Q, R, J, Tm and T at byte 3,080 (at least 3,090 bytes; an in-memory record, never stored).
+struct TQtQuantPicture
+{
+    static constexpr int MarkCount = 5;
+    TQuantPicture Picture;
+    std::int16_t Marks[MarkCount] = {}; // Q, R, J, Tm, T; sample indexes into the picture
+};
+
+static_assert(offsetof(TQtQuantPicture, Marks) == 3080 && sizeof(TQtQuantPicture) >= 3090);
+
+// The picture entries: the eight beat pointers of the quantum, the quantum, the picture to fill
+// (the caller has zeroed it). The QT entry also takes the beat count, always 8.
+using TStMakePictureFunc = void (*)(TComplex* const* complexes, const TStQuant* quant, TQuantPicture* picture);
+using TFillImageFunc
+    = void (*)(const QTQuant* quant, TComplex* const* complexes, std::int32_t count, TQtQuantPicture* picture);
+
+// Whether the eight beats of quantum `index` are in the list.
+bool QuantBeatsPresent(const TComplexList& beats, std::int32_t index);
+
+// Zeroes the picture, then lets the ST library paint `quant` from the beats of quantum
+// `beatsOf` (for the etalon: the quantum at the etalon's position with the etalon's own values).
+// False, with the picture empty, when there is no entry or the beats are missing. The sample
+// count the library leaves is held to 0..512.
+bool MakeStQuantPicture(TStMakePictureFunc entry, const TComplexList& beats, std::int32_t beatsOf,
+    const TStQuant& quant, TQuantPicture& picture);
+
+// The same with the QT library; a quantum whose second word (Status) is 0 holds no measured beat,
+// so its picture's sample count is set to 0 after the call (the marks are then not shown).
+bool MakeQtQuantPicture(TFillImageFunc entry, const TComplexList& beats, std::int32_t beatsOf, const QTQuant& quant,
+    TQtQuantPicture& picture);

@@ -1,0 +1,90 @@
+#include "study/recognize/heartrate/heartrate.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/study/recognize/recognize_fixture.h"
+
+namespace {
+
+using recognizetest::Beat;
+
+// Beats at the given positions with RR from the positions (the first beat's RR is `firstRr`).
+void fill(TComplexList& beats, const std::vector<std::int32_t>& positions, const std::string& classes = {},
+    std::int16_t firstRr = 0)
+{
+    for (std::size_t i = 0; i < positions.size(); ++i) {
+        TComplex c = Beat(positions[i], i < classes.size() ? classes[i] : 'N', -5, 5, 20);
+        c.Rr = static_cast<std::int16_t>(i == 0 ? firstRr : positions[i] - positions[i - 1]);
+        beats.Append(std::make_unique<TComplex>(c));
+    }
+}
+
+TEST(HeartRate, MeanOverAStretch)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<std::int32_t> positions;
+        std::string classes;
+        std::int32_t from, to, rate;
+    };
+    const std::vector<Case> cases = {
+        { "steady 60", { 0, 250, 500, 750 }, "", 0, 1000, 60 },
+        { "mean of 200 and 300", { 0, 200, 500 }, "", 0, 600, 60 },
+        { "one beat: the follower's RR", { 100, 350 }, "", 0, 200, 60 },
+        { "artefact pairs only, follower is an artefact", { 100, 200, 350 }, "NAA", 0, 250, 0 },
+        { "artefact pairs only, fallback to the follower", { 100, 200, 300, 550 }, "NAN", 0, 350, 60 },
+        { "gap over the largest RR", { 0, 3000 }, "", 0, 3000, 0 },
+        { "no beat inside", { 0, 5000 }, "", 1000, 2000, 0 },
+        { "empty list", {}, "", 0, 100, 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TComplexList beats;
+        fill(beats, c.positions, c.classes);
+        EXPECT_EQ(MeanHeartRate(beats, c.from, c.to, {}), c.rate);
+    }
+}
+
+TEST(HeartRate, SlicesAndExtremes)
+{
+    TComplexList beats;
+    // 10-s slices: [0, 2500] at 60 per minute, [2500, 5000] at 100, [5000, 7500] at 50.
+    std::vector<std::int32_t> positions;
+    for (std::int32_t p = 0; p < 2500; p += 250)
+        positions.push_back(p);
+    for (std::int32_t p = 2500; p < 5000; p += 150)
+        positions.push_back(p);
+    for (std::int32_t p = 5000 + 100; p < 7500; p += 300)
+        positions.push_back(p);
+    fill(beats, positions);
+    const THeartRateSettings settings { 2500, 2500 };
+    EXPECT_EQ(SliceHeartRate(beats, 2600, settings), MeanHeartRate(beats, 2500, 5000, settings));
+    EXPECT_EQ(SliceHeartRate(beats, 2600, settings), 100);
+    EXPECT_EQ(SliceHeartRate(TComplexList {}, 2600, settings), 0);
+
+    const THrExtremes all = FindHrExtremes(beats, 0, 7499, settings);
+    EXPECT_EQ(all.MaxRate, 100);
+    EXPECT_EQ(all.MaxPosition, 2650); // the first beat of the slice with the shortest interval
+    EXPECT_EQ(all.MinRate, 50);
+    EXPECT_EQ(all.MinPosition, 5400);
+
+    const THrExtremes none = FindHrExtremes(beats, 20000, 30000, settings);
+    EXPECT_EQ(none.MaxPosition, -1);
+    EXPECT_EQ(none.MinPosition, -1);
+    EXPECT_EQ(none.MaxRate, 0);
+    EXPECT_EQ(none.MinRate, 0);
+
+    // Two slices at the same highest rate: the earlier one.
+    TComplexList twins;
+    fill(twins, { 0, 200, 400, 600, 800, 1000, 1200, 1400, 1600, 1800, 2000 });
+    const THrExtremes tie = FindHrExtremes(twins, 0, 1999, { 1000, 2500 });
+    EXPECT_EQ(tie.MaxRate, 75);
+    EXPECT_EQ(tie.MaxPosition, 200);
+}
+
+} // namespace
