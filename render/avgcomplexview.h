@@ -10,7 +10,7 @@
 
 #include "formats/quantpicture.h"
 #include "foundation/colortable.h"
-#include "render/ecgview.h"
+#include "render/surface.h"
 #include "render/trendpaint.h"
 #include "study/research/timebase.h"
 

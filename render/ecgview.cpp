@@ -89,23 +89,6 @@ private:
 
 } // namespace
 
-void ScreenPixelsPerCm(int diagonal, const TScreenInfo& screen, int& perCmX, int& perCmY)
-{
-    perCmX = perCmY = 0;
-    if (diagonal <= 0 || screen.Width <= 0 || screen.Height <= 0)
-        return;
-    const double h = static_cast<double>(screen.Width);
-    const double v = static_cast<double>(screen.Height);
-    const double aspect = h / v;
-    const double heightCm = diagonal / std::sqrt(aspect * aspect + 1.0);
-    perCmX = TruncInt(h / (aspect * heightCm));
-    perCmY = TruncInt(v / heightCm);
-    if (!screen.StrictAspect) {
-        perCmX = RoundToMultiple(perCmX, 10);
-        perCmY = RoundToMultiple(perCmY, 10);
-    }
-}
-
 TEcgView::TEcgView(const TScreenInfo& screen, const TColorTable* colors)
     : m_screen(screen)
     , m_colors(colors != nullptr ? colors : &ColorTable())

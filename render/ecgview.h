@@ -13,26 +13,12 @@
 #include "foundation/colortable.h"
 #include "render/samplemark.h"
 #include "render/stripstudy.h"
+#include "render/surface.h"
 
 struct SYSTEMTIME;
 class QPainter;
 
 namespace render {
-
-// The screen a painter measures paper scale on: its resolution in pixels and whether the pixel
-// densities are kept as measured ("StrictAspect") or rounded to multiples of 10.
-struct TScreenInfo
-{
-    int Width = 1920;
-    int Height = 1080;
-    bool StrictAspect = false;
-};
-
-// Screen pixels per centimetre from the diagonal in centimetres and the resolution: the exact
-// densities truncated, then rounded to the nearest multiple of 10 (halves up) unless strict.
-// A 42 cm 1920 x 1080 screen gives 50 x 50 (52 x 52 strict); 1280 x 1024 gives 40 x 40.
-// A diagonal or resolution of 0 or less gives 0 x 0.
-void ScreenPixelsPerCm(int diagonal, const TScreenInfo& screen, int& perCmX, int& perCmY);
 
 // One end of the caliper: a sample index and a sample value, so that it follows the signal.
 struct TCaliperPoint
