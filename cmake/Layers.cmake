@@ -1,3 +1,7 @@
+# Headers nearly every Qt unit and every test includes, compiled once per target.
+set(HOLTER_QT_PCH <QtCore/QString> <QtCore/QObject> <QtGui/QPainter> <QtGui/QImage> <QtWidgets/QWidget>)
+set(HOLTER_TEST_PCH <gtest/gtest.h> <gmock/gmock.h> <string> <vector> <cstdint>)
+
 # One library target per layer. Sources are gathered from the layer's folders, so
 # adding a unit needs no edit here; a layer links only the layers below it.
 function(holter_layer target)
@@ -24,6 +28,7 @@ function(holter_layer target)
     if(L_QT)
       set_target_properties(${target} PROPERTIES AUTOMOC ON)
       target_link_libraries(${target} PUBLIC Qt6::Core Qt6::Gui Qt6::Widgets Qt6::PrintSupport)
+      target_precompile_headers(${target} PRIVATE ${HOLTER_QT_PCH})
     endif()
   else()
     add_library(${target} INTERFACE)
@@ -53,8 +58,10 @@ function(holter_layer_tests name)
   if(T_QT)
     set_target_properties(${name} PROPERTIES AUTOMOC ON)
     target_link_libraries(${name} PRIVATE ${T_DEPS} holter_test_support_qt)
+    target_precompile_headers(${name} PRIVATE ${HOLTER_TEST_PCH} ${HOLTER_QT_PCH})
   else()
     target_link_libraries(${name} PRIVATE ${T_DEPS} holter_test_support)
+    target_precompile_headers(${name} PRIVATE ${HOLTER_TEST_PCH})
   endif()
   set(scratch ${CMAKE_BINARY_DIR}/test-scratch/${name})
   file(MAKE_DIRECTORY ${scratch})
