@@ -11,6 +11,8 @@
 
 #include "foundation/colortable.h"
 #include "foundation/ui/colormath.h"
+#include "platform/core/datetime.h"
+#include "study/research/timebase.h"
 
 // Helpers of the painter tests: a colour table whose entries the tests can tell apart, pixel
 // counts, and pictures saved for people to look at (below the test's working folder, never in the
@@ -29,6 +31,16 @@ inline TColorTable DistinctColors()
     colors.SetColor(45, RgbColor(255, 0, 0));
     colors.SetColor(46, RgbColor(255, 200, 0));
     return colors;
+}
+
+// An ECG study starting on 5 March 2024 at hh:mm, `seconds` long.
+inline TTimeBase StudyAt(int hour, int minute, int seconds)
+{
+    TTimeBase study;
+    study.Kind = 1;
+    study.Start = core::EncodeDateTime(2024, 3, 5, hour, minute, 0, 0);
+    study.SampleCount = seconds * kSamplesPerSecond;
+    return study;
 }
 
 inline int CountColor(const QImage& image, const QColor& color, QRect area = QRect())
