@@ -74,7 +74,7 @@ struct TTrendOptions
 bool HasTrendValues(const TTrendDesc* series);
 
 // Samples per value: 2500 without values; the series' Period, or when that is 0 or less the
-// study length / Count rounded to a multiple of 250; 2500 when that is 0 or less.
+// study length / Count rounded to whole seconds (multiples of 250); 2500 when that is 0 or less.
 int TrendPeriod(const TTrendDesc* series, const TTimeBase* study);
 
 // The series' value scale over a plot area (see ComputeTrendScale): its fixed range, or the range

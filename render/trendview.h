@@ -29,8 +29,7 @@ public:
 
     void SetLeftCaption(const QString& text);
     void SetRightCaption(const QString& text);
-    // Samples per value: 2500 without values; the series' Period, or when that is 0 or less the
-    // study length / Count rounded to a multiple of 250; 2500 when that is 0 or less.
+    // Samples per value of the series over the study (render::TrendPeriod).
     int GetPeriod() const;
     // Column of Position; -1 without series or values, or outside the plot.
     int PositionToX() const;

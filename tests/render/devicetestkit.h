@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 
 #include <QColor>
@@ -7,6 +9,8 @@
 #include <QPainter>
 #include <QPicture>
 #include <QRect>
+
+#include <gtest/gtest.h>
 
 #include "foundation/colortable.h"
 #include "render/surface.h"
@@ -69,6 +73,31 @@ inline int PaintedOutside(const QImage& image, const QRect& target)
                 ++n;
     }
     return n;
+}
+
+// A rectangle of screen pixels on a device of `scale` device pixels per screen pixel.
+inline QRect Scaled(const QRect& r, double scale)
+{
+    return QRect(std::lround(r.x() * scale), std::lround(r.y() * scale), std::lround(r.width() * scale),
+        std::lround(r.height() * scale));
+}
+
+using CheckFn = std::function<void(const TDevice& device, const QImage& image, const QRect& target)>;
+
+// Paints the picture on every device into an image of `screenSize` screen pixels, at
+// `screenTarget` scaled to the device; checks that nothing lands outside the target, then hands
+// the picture to `check`.
+inline void PaintEverywhere(const QSize& screenSize, const QRect& screenTarget, const TColorTable& colors,
+    const PaintFn& paint, const CheckFn& check)
+{
+    for (const TDevice& device : kDevices) {
+        SCOPED_TRACE(device.Name);
+        const QRect target = Scaled(screenTarget, device.Scale());
+        const QImage image
+            = Paint(device, Scaled(QRect(QPoint(0, 0), screenSize), device.Scale()).size(), target, colors, paint);
+        EXPECT_EQ(PaintedOutside(image, target), 0);
+        check(device, image, target);
+    }
 }
 
 // Pixels of a colour in a row of the image, from x0 to x1 (inclusive).

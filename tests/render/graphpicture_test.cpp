@@ -1,6 +1,6 @@
 #include "render/graphpicture.h"
 
-#include <cmath>
+#include <optional>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -10,7 +10,7 @@
 
 namespace {
 
-TEST(GraphPicture, ItemsScaleWithTheDeviceAndStayInTheTarget)
+TEST(GraphPicture, ItemsScaleWithTheDevice)
 {
     const TColorTable colors = graphtest::DistinctColors();
     const TTimeBase study = graphtest::StudyAt(10, 0, 3600);
@@ -27,35 +27,31 @@ TEST(GraphPicture, ItemsScaleWithTheDeviceAndStayInTheTarget)
     options.OnValue = [&](int index, void*, TAtomItem& item) { item = items.at(static_cast<size_t>(index)); };
     const QColor blue(0, 0, 255);
 
-    render::TPlotLayout screen;
-    for (const devicetest::TDevice& device : devicetest::kDevices) {
-        SCOPED_TRACE(device.Name);
-        const double s = device.Scale();
-        const QRect target(std::lround(8 * s), std::lround(24 * s), 500 * s, 160 * s);
-        render::TPlotLayout laid;
-        const QImage image = devicetest::Paint(device, QSize(520 * s, 200 * s), target, colors,
-            [&](QPainter& painter, const QRect& t, const render::TSurface& surface) {
-                laid = render::PaintGraph(painter, t, surface, options);
-            });
-        if (device.Dpi == 96 && !device.Recorded)
-            screen = laid;
-        ASSERT_TRUE(laid.Plotted);
-        EXPECT_EQ(laid.Plot, screen.Plot);
-        EXPECT_EQ(devicetest::PaintedOutside(image, target), 0);
-
-        // The curve at 400 left of the step, at 1600 right of it, where the layout puts them (a
-        // hairline through the layout point's top left corner).
-        const auto at = [&](int column, int value) {
-            return QPoint(target.left() + static_cast<int>((laid.Plot.left + column + 0.5) * s),
-                target.top() + static_cast<int>(laid.Scale.ValueToY(value) * s));
-        };
-        const auto blueNear
-            = [&](QPoint p) { return graphtest::CountColor(image, blue, QRect(p - QPoint(1, 1), QSize(3, 3))) > 0; };
-        EXPECT_TRUE(blueNear(at(50, 400)));
-        EXPECT_FALSE(blueNear(at(50, 1600)));
-        EXPECT_TRUE(blueNear(at(200, 1600)));
-        EXPECT_FALSE(blueNear(at(200, 400)));
-    }
+    render::TPlotLayout laid;
+    std::optional<render::TPlotLayout> screen;
+    devicetest::PaintEverywhere(
+        QSize(520, 200), QRect(8, 24, 500, 160), colors,
+        [&](QPainter& painter, const QRect& target, const render::TSurface& surface) {
+            laid = render::PaintGraph(painter, target, surface, options);
+        },
+        [&](const devicetest::TDevice& device, const QImage& image, const QRect& target) {
+            ASSERT_TRUE(laid.Plotted);
+            if (!screen)
+                screen = laid;
+            EXPECT_EQ(laid.Plot, screen->Plot);
+            // The curve at 400 left of the step, at 1600 right of it, where the layout puts them
+            // (a hairline through the layout point's top left corner).
+            const double s = device.Scale();
+            const auto blueAt = [&](int column, int value) {
+                const QPoint p(target.left() + static_cast<int>((laid.Plot.left + column + 0.5) * s),
+                    target.top() + static_cast<int>(laid.Scale.ValueToY(value) * s));
+                return graphtest::CountColor(image, blue, QRect(p - QPoint(1, 1), QSize(3, 3))) > 0;
+            };
+            EXPECT_TRUE(blueAt(50, 400));
+            EXPECT_FALSE(blueAt(50, 1600));
+            EXPECT_TRUE(blueAt(200, 1600));
+            EXPECT_FALSE(blueAt(200, 400));
+        });
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "render/trendpicture.h"
 
 #include <cmath>
+#include <functional>
+#include <optional>
 #include <utility>
 
 #include <gtest/gtest.h>
@@ -32,14 +34,17 @@ protected:
         options.LeftCaption = QStringLiteral("ЖЭ за час");
     }
 
-    static QRect Target(double s) { return QRect(std::lround(16 * s), std::lround(16 * s), 400 * s, 160 * s); }
-    static QSize Size(double s) { return QSize(432 * s, 192 * s); }
-
-    QImage Paint(const devicetest::TDevice& device, render::TPlotLayout& laid)
+    // Paints the trend on every device into a 400 x 160 target 16 screen pixels in from the
+    // corner; `check` gets the picture and what the paint laid out.
+    void PaintEverywhere(const std::function<void(double scale, const QImage&, const QRect&)>& check)
     {
-        return devicetest::Paint(device, Size(device.Scale()), Target(device.Scale()), colors,
+        devicetest::PaintEverywhere(
+            QSize(432, 192), QRect(16, 16, 400, 160), colors,
             [&](QPainter& painter, const QRect& target, const render::TSurface& surface) {
                 laid = render::PaintTrend(painter, target, surface, options);
+            },
+            [&](const devicetest::TDevice& device, const QImage& image, const QRect& target) {
+                check(device.Scale(), image, target);
             });
     }
 
@@ -47,53 +52,44 @@ protected:
     TTimeBase study;
     TTrendDesc series;
     render::TTrendOptions options;
+    render::TPlotLayout laid;
     const QColor red { 255, 0, 0 };
 };
 
-TEST_F(TrendPictureTest, ColumnsScaleWithTheDeviceAndStayInTheTarget)
+TEST_F(TrendPictureTest, ColumnsScaleWithTheDevice)
 {
-    render::TPlotLayout screen;
-    Paint(devicetest::kDevices[0], screen);
-    ASSERT_TRUE(screen.Plotted);
-    for (const devicetest::TDevice& device : devicetest::kDevices) {
-        SCOPED_TRACE(device.Name);
-        const double s = device.Scale();
-        const QRect target = Target(s);
-        render::TPlotLayout laid;
-        const QImage image = Paint(device, laid);
-        EXPECT_EQ(devicetest::PaintedOutside(image, target), 0);
+    std::optional<render::TPlotLayout> screen;
+    PaintEverywhere([&](double s, const QImage& image, const QRect& target) {
+        ASSERT_TRUE(laid.Plotted);
         // The layout is counted in screen pixels: the same plot and scale on every device.
-        EXPECT_EQ(laid.Plot, screen.Plot);
-        EXPECT_EQ(laid.Scale.YScale, screen.Scale.YScale);
+        if (!screen)
+            screen = laid;
+        EXPECT_EQ(laid.Plot, screen->Plot);
+        EXPECT_EQ(laid.Scale.YScale, screen->Scale.YScale);
         EXPECT_EQ(laid.ColumnPeriod, 120 * kSamplesPerSecond);
 
         // A row through the top quarter of the bar of 100 (column 60), above the bar of 50: the
         // bar is one screen column, s device pixels wide, where the plot puts column 60.
-        const int row = laid.Scale.ValueToY(85);
-        const int y = target.top() + static_cast<int>((row + 0.5) * s);
-        const int x60 = target.left() + static_cast<int>((laid.Plot.left + 60 + 0.5) * s);
-        const int x20 = target.left() + static_cast<int>((laid.Plot.left + 20 + 0.5) * s);
-        EXPECT_EQ(image.pixelColor(x60, y), red);
-        EXPECT_NE(image.pixelColor(x20, y), red);
-        EXPECT_NEAR(devicetest::CountInRow(image, y, target.left(), target.right(), red), s, 1.0);
-        // The bar of 50 reaches half as high: red in a row just above its middle.
-        const int y50 = target.top() + static_cast<int>((laid.Scale.ValueToY(30) + 0.5) * s);
-        EXPECT_EQ(image.pixelColor(x20, y50), red);
-    }
+        const auto deviceX
+            = [&](int column) { return target.left() + static_cast<int>((laid.Plot.left + column + 0.5) * s); };
+        const auto deviceY
+            = [&](int value) { return target.top() + static_cast<int>((laid.Scale.ValueToY(value) + 0.5) * s); };
+        EXPECT_EQ(image.pixelColor(deviceX(60), deviceY(85)), red);
+        EXPECT_NE(image.pixelColor(deviceX(20), deviceY(85)), red);
+        EXPECT_NEAR(devicetest::CountInRow(image, deviceY(85), target.left(), target.right(), red), s, 1.0);
+        // The bar of 50 reaches half as high.
+        EXPECT_EQ(image.pixelColor(deviceX(20), deviceY(30)), red);
+    });
 }
 
 TEST_F(TrendPictureTest, EmptySeriesDrawsTheFrameOnly)
 {
     TTrendDesc none(false);
     options.Series = &none;
-    for (const devicetest::TDevice& device : devicetest::kDevices) {
-        SCOPED_TRACE(device.Name);
-        render::TPlotLayout laid;
-        const QImage image = Paint(device, laid);
+    PaintEverywhere([&](double, const QImage& image, const QRect&) {
         EXPECT_FALSE(laid.Plotted);
-        EXPECT_EQ(devicetest::PaintedOutside(image, Target(device.Scale())), 0);
         EXPECT_EQ(graphtest::CountColor(image, red), 0);
-    }
+    });
 }
 
 } // namespace
