@@ -208,9 +208,10 @@ private:
     int m_height = 0;
 };
 
-// One value a column: bars from the zero line, drawn so that where they cross the band, the grid
-// or each other the colours are XOR-ed (on a device that has raster operations), or a curve joining
-// each value to the previous one. The painter's composition is put back when the plot goes.
+// One value a column: bars from the zero line, combined with what is under them (the band, the
+// grid) by the raster operation "not (source xor destination)" on a device that has raster
+// operations, or a curve joining each value to the previous one. The painter's composition is put
+// back when the plot goes.
 class TColumnPlot
 {
 public:
@@ -231,8 +232,8 @@ private:
     QPoint m_previous;
 };
 
-// Sets the raster operation that XORs bars with what is under them, where the device has raster
-// operations (a printer or a PDF draws the bars plainly); `on` false puts plain painting back.
+// Sets the raster operation of the bars where the device has raster operations (a printer or a
+// PDF draws the bars plainly); `on` false puts plain painting back.
 void SetXorBars(QPainter& painter, bool on);
 
 // Frame and label margins of both painters, drawn into a buffer of w x h: the whole buffer

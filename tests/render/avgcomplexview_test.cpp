@@ -207,12 +207,12 @@ TEST_F(QuantViewTest, PictureOfAnAveragedComplex)
     TTimeBase study;
     study.Kind = 1;
     study.Start = core::EncodeDateTime(2024, 3, 5, 9, 0, 0, 0);
-    study.SampleCount = 250 * 3600 * 24;
+    study.SampleCount = kSamplesPerSecond * 3600 * 24;
     view.Study = &study;
     view.SetSize(560, 420);
     TQuantPicture beat = avgtest::Beat(1.0);
     view.Quantum = &beat;
-    view.QuantumPosition = 250 * 3600 * 5 + 250 * 754;
+    view.QuantumPosition = kSamplesPerSecond * 3600 * 5 + kSamplesPerSecond * 754;
     view.QuantumColor = RgbColor(0, 0, 160);
     view.AddMark(34, "Q", -1);
     view.AddMark(40, "R", 0);

@@ -22,14 +22,14 @@ namespace graphtest {
 inline TColorTable DistinctColors()
 {
     TColorTable colors;
-    colors.SetColor(0, RgbColor(255, 255, 255)); // background
-    colors.SetColor(1, RgbColor(160, 160, 160)); // lines
-    colors.SetColor(2, RgbColor(0, 0, 0)); // texts
-    colors.SetColor(5, RgbColor(0, 128, 255));
-    colors.SetColor(43, RgbColor(0, 200, 0));
-    colors.SetColor(44, RgbColor(255, 0, 255));
-    colors.SetColor(45, RgbColor(255, 0, 0));
-    colors.SetColor(46, RgbColor(255, 200, 0));
+    colors.SetColor(color::Background, RgbColor(255, 255, 255));
+    colors.SetColor(color::Divider, RgbColor(160, 160, 160));
+    colors.SetColor(color::Marks, RgbColor(0, 0, 0));
+    colors.SetColor(color::RhythmFirst, RgbColor(0, 128, 255));
+    colors.SetColor(color::QuantRunLonger, RgbColor(0, 200, 0));
+    colors.SetColor(color::StThreshold, RgbColor(255, 0, 255));
+    colors.SetColor(color::StSignificant, RgbColor(255, 0, 0));
+    colors.SetColor(color::StIschemic, RgbColor(255, 200, 0));
     return colors;
 }
 
