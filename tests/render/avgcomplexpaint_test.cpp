@@ -57,7 +57,7 @@ TEST_F(QuantPictureTest, PaperScaleFollowsTheDevice)
     });
 }
 
-TEST_F(QuantPictureTest, GridAndCaliperStayInsideTheTarget)
+TEST_F(QuantPictureTest, EveryPartStaysInsideTheTarget)
 {
     options.GridType = 2;
     options.LeadCount = 3;
@@ -66,9 +66,15 @@ TEST_F(QuantPictureTest, GridAndCaliperStayInsideTheTarget)
     options.CaliperSecond = { 2000, -3000 }; // far beyond the right and top edges
     options.CaliperAmplitude = 3;
     options.CaliperDuration = 7808;
-    // Nothing outside the target is checked for every device; the caliper's box is on the picture.
+    options.Marks = { { 0, "Q", -1 }, { 40, "R", 0 }, { 149, "T", 1 } };
+    options.ShowImages = true;
+    const TColor purple = RgbColor(128, 0, 128);
+    options.Images = { { avgtest::Beat(1.2), 2, purple }, { avgtest::Beat(0.8), -60, purple } }; // far left, down
+    // Nothing outside the target is checked for every device; the caliper's box and the nearer
+    // image, blended with the background, are on the picture.
     PaintEverywhere([&](const QImage& image, const QRect& target, const render::TQuantGeometry&) {
         EXPECT_GT(graphtest::CountColor(image, ToQColor(clInfoBk), target), 0);
+        EXPECT_GT(graphtest::CountColor(image, ToQColor(BlendColors(purple, RgbColor(255, 255, 255), 30)), target), 0);
     });
 }
 

@@ -21,6 +21,8 @@ protected:
         pair.BrowseDepth = 12;
         pair.SignificantElevation = { 3, 0, 1 };
         pair.Caption = QStringLiteral("Канал 1-3");
+        pair.Letter = 'J';
+        pair.LetterOffset = 8;
     }
 
     void PaintEverywhere(const CheckFn& check)
