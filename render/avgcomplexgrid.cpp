@@ -6,7 +6,9 @@
 
 #include "foundation/ui/colormath.h"
 #include "platform/core/format.h"
-#include "render/avgcomplexview.h"
+#include "render/avgcomplexpaint.h"
+
+namespace render {
 
 namespace {
 
@@ -41,9 +43,10 @@ Pattern PatternOfType(int type)
 }
 
 // Draws one grid line from `from` to `to` along one axis (inclusive), horizontal when
-// `horizontal`, at the cross position `at`. `mm` is the pixel length of a millimetre along it.
+// `horizontal`, at the cross position `at`. `mm` is the pixel length of a millimetre along it;
+// `dot` the device pixels of a screen pixel (the spacing of fine dots, the reach of ticks).
 void DrawGridLine(QPainter& painter, Pattern pattern, bool horizontal, int at, int from, int to, double mm,
-    const QColor& color, const QColor& background)
+    const QPen& pen, const QColor& background, int dot)
 {
     const auto point
         = [&](int along, int across) { return horizontal ? QPoint(along, at + across) : QPoint(at + across, along); };
@@ -54,17 +57,21 @@ void DrawGridLine(QPainter& painter, Pattern pattern, bool horizontal, int at, i
     case Pattern::None:
         return;
     case Pattern::Solid:
-        painter.setPen(QPen(color, 0));
+        painter.setPen(pen);
         painter.drawLine(point(from, 0), point(to, 0));
         return;
-    case Pattern::FineDots:
+    case Pattern::FineDots: {
         if (!horizontal) {
-            painter.setPen(QPen(background, 0));
+            QPen erase = pen;
+            erase.setColor(background);
+            painter.setPen(erase);
             painter.drawLine(point(from, 0), point(to, 0));
         }
-        for (int d = 0; d <= length; d += 2)
+        const int step = std::max(2 * dot, 1);
+        for (int d = 0; d <= length; d += step)
             dots.append(point(from + direction * d, 0));
         break;
+    }
     case Pattern::MmDots:
     case Pattern::Ticks:
         if (mm < 1)
@@ -76,42 +83,45 @@ void DrawGridLine(QPainter& painter, Pattern pattern, bool horizontal, int at, i
             const int along = from + direction * d;
             dots.append(point(along, 0));
             if (pattern == Pattern::Ticks && k % 5 == 0) {
-                dots.append(point(along, -1));
-                dots.append(point(along, 1));
+                dots.append(point(along, -dot));
+                dots.append(point(along, dot));
             }
         }
         break;
     }
-    painter.setPen(QPen(color, 0));
+    painter.setPen(pen);
     painter.drawPoints(dots);
 }
 
 } // namespace
 
-void TQuantView::PaintGrid()
+void TQuantPainter::Grid()
 {
-    const int w = GridPicture.width();
-    const int h = GridPicture.height();
+    const TQuantGeometry& g = m_geometry;
+    const int w = g.Width;
+    const int h = g.Height;
     if (h == 0 || w == 0)
         return;
-    QPainter painter(&GridPicture);
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.setFont(Font());
-    painter.fillRect(QRect(0, 0, w, h), ToQColor(clWindow));
-    painter.fillRect(QRect(3, 3, w - 6, h - 6), Entry(0));
-    painter.setPen(QPen(Entry(1), 0));
-    painter.drawRect(QRect(3, 3, w - 7, h - 7));
+    const int frame = g.Px(3);
+    m_painter.save();
+    m_painter.setRenderHint(QPainter::Antialiasing, false);
+    m_painter.fillRect(QRect(0, 0, w, h), ToQColor(clWindow));
+    m_painter.fillRect(QRect(frame, frame, w - 2 * frame, h - 2 * frame), Entry(color::Background));
+    const QPen line = Pen(Entry(color::Divider));
+    m_painter.setPen(line);
+    m_painter.drawRect(QRect(frame, frame, w - 2 * frame - 1, h - 2 * frame - 1));
 
-    const QColor line = Entry(1);
-    const QColor background = Entry(0);
-    const bool paper = GridType == 2;
-    const double stepY = paper ? GridStepY * 0.1 : GridStepY;
-    const double stepX = paper ? GridStepX * 0.5 : GridStepX;
-    const int mmDivisor = std::max(GridStep, 1);
-    const double mmAlongX = GridStepX / mmDivisor;
-    const double mmAlongY = GridStepY / mmDivisor;
-    const int b0 = Baselines[0];
-    const Pattern plain = PatternOfType(GridType);
+    const QColor background = Entry(color::Background);
+    const int dot = g.Px(1);
+    const int gridType = m_options.GridType;
+    const bool paper = gridType == 2;
+    const double stepY = paper ? g.GridStepY * 0.1 : g.GridStepY;
+    const double stepX = paper ? g.GridStepX * 0.5 : g.GridStepX;
+    const int mmDivisor = std::max(m_options.GridStep, 1);
+    const double mmAlongX = g.GridStepX / mmDivisor;
+    const double mmAlongY = g.GridStepY / mmDivisor;
+    const int b0 = g.Baselines[0];
+    const Pattern plain = PatternOfType(gridType);
 
     if (plain != Pattern::None && stepY >= 1) {
         const auto horizontalPattern = [&](int n) {
@@ -121,32 +131,39 @@ void TQuantView::PaintGrid()
         };
         for (int n = 0;; ++n) {
             const int y = RoundPos(b0 - n * stepY);
-            if (y <= 3)
+            if (y <= frame)
                 break;
-            if (y < h - 3)
-                DrawGridLine(painter, horizontalPattern(n), true, y, 3, w - 4, mmAlongX, line, background);
+            if (y < h - frame)
+                DrawGridLine(
+                    m_painter, horizontalPattern(n), true, y, frame, w - frame - 1, mmAlongX, line, background, dot);
         }
         for (int n = 1;; ++n) {
             const int y = RoundPos(b0 + n * stepY);
-            if (y >= h - 3)
+            if (y >= h - frame)
                 break;
-            if (y > 3)
-                DrawGridLine(painter, horizontalPattern(n), true, y, 3, w - 4, mmAlongX, line, background);
+            if (y > frame)
+                DrawGridLine(
+                    m_painter, horizontalPattern(n), true, y, frame, w - frame - 1, mmAlongX, line, background, dot);
         }
     }
     if (plain != Pattern::None && stepX >= 1) {
         for (int m = 0;; ++m) {
-            const int x = RoundPos(3 + m * stepX);
-            if (x >= w - 3)
+            const int x = RoundPos(frame + m * stepX);
+            if (x >= w - frame)
                 break;
             const Pattern pattern = paper ? (m % 2 == 0 ? Pattern::Solid : Pattern::FineDots) : plain;
             // Two halves from the baseline, so that the dots of every line start on it.
-            DrawGridLine(painter, pattern, false, x, b0, 3, mmAlongY, line, background);
-            DrawGridLine(painter, pattern, false, x, b0, h - 4, mmAlongY, line, background);
+            DrawGridLine(m_painter, pattern, false, x, b0, frame, mmAlongY, line, background, dot);
+            DrawGridLine(m_painter, pattern, false, x, b0, h - frame - 1, mmAlongY, line, background, dot);
         }
     }
+    m_painter.restore();
 
-    const std::string scale = Speed % 10 == 0 ? core::Format("%d мм/мВ, %d мм/сек", Amplitude, Speed / 10)
-                                              : core::Format("%d мм/мВ, %1.1f мм/сек", Amplitude, Speed * 0.1);
-    DrawTextBox(painter, -(PixelsPerCmX / 2), QString::fromStdString(scale), PixelsPerCmY / 2);
+    const int amplitude = m_options.Amplitude;
+    const int speed = m_options.Speed;
+    const std::string scale = speed % 10 == 0 ? core::Format("%d мм/мВ, %d мм/сек", amplitude, speed / 10)
+                                              : core::Format("%d мм/мВ, %1.1f мм/сек", amplitude, speed * 0.1);
+    TextBox(-(g.CmX() / 2), QString::fromStdString(scale), g.CmY() / 2);
 }
+
+} // namespace render

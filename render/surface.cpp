@@ -35,6 +35,7 @@ TSurface TSurface::OfDpi(double dpi, const TColorTable* colors)
     TSurface s;
     s.PixelsPerCmX = s.PixelsPerCmY = dpi / 2.54;
     s.Colors = colors;
+    s.PixelScale = dpi / 96.0;
     return s;
 }
 

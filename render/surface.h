@@ -29,11 +29,16 @@ struct TSurface
     double PixelsPerCmX = 0;
     double PixelsPerCmY = 0;
     const TColorTable* Colors = nullptr; // null: the program's table
+    // Device pixels that one pixel of a screen layout covers: fonts, frames, paddings and pen
+    // widths that a painter gives in screen pixels are drawn this many times larger, so that
+    // text keeps its size on paper. 1 on a screen; OfDpi gives dpi / 96.
+    double PixelScale = 1;
 
     const TColorTable& Table() const { return Colors != nullptr ? *Colors : ColorTable(); }
     QColor Color(color::Entry entry) const;
 
-    // The scale of a device of `dpi` dots per inch, in both directions.
+    // The scale of a device of `dpi` dots per inch, in both directions; a screen pixel is taken
+    // as 1/96 inch.
     static TSurface OfDpi(double dpi, const TColorTable* colors = nullptr);
 };
 

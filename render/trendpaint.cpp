@@ -7,11 +7,14 @@
 #include <limits>
 
 #include <QFontMetrics>
+#include <QPaintEngine>
 #include <QPainter>
 
 #include "foundation/ui/colormath.h"
+#include "formats/signalview.h"
 #include "foundation/ui/drawutils.h"
 #include "platform/core/format.h"
+#include "render/ecgviewmath.h"
 
 namespace render {
 
@@ -127,7 +130,7 @@ int HourLabelStep(int period, int timeWidth)
 {
     if (period <= 0)
         return 0;
-    const int pixelsPerHour = 3600 * 250 / period;
+    const int pixelsPerHour = 3600 * kSamplesPerSecond / period;
     if (pixelsPerHour <= 0)
         return 0;
     return std::max(timeWidth, 0) / pixelsPerHour + 1;
@@ -232,15 +235,29 @@ QString ValueLabelText(int value, bool decimalForm, int divisor, double valueSca
     return QString::fromStdString(core::Format("%1.*f", divisor > 1 ? 1 : 0, v));
 }
 
-TTrendCanvas::TTrendCanvas(QPainter& painter, const TColorTable& colors)
+TTrendCanvas::TTrendCanvas(QPainter& painter, const QRect& target, const TSurface& surface)
     : m_painter(painter)
-    , m_colors(colors)
+    , m_colors(surface.Table())
 {
+    const double scale = surface.PixelScale > 0 ? surface.PixelScale : 1.0;
+    m_width = detail::TruncInt(target.width() / scale);
+    m_height = detail::TruncInt(target.height() / scale);
+    m_painter.save();
+    m_painter.setClipRect(target, Qt::IntersectClip);
+    m_painter.translate(target.topLeft());
+    if (scale != 1.0)
+        m_painter.scale(scale, scale);
+    m_painter.setFont(TrendFont());
 }
 
-QColor TTrendCanvas::Entry(int index) const
+TTrendCanvas::~TTrendCanvas()
 {
-    return ToQColor(m_colors.Color(index));
+    m_painter.restore();
+}
+
+QColor TTrendCanvas::Entry(color::Entry entry) const
+{
+    return ToQColor(m_colors.Color(entry));
 }
 
 int TTrendCanvas::TextWidth(const QString& text) const
@@ -292,6 +309,12 @@ void TTrendCanvas::DottedVertical(int x, int y1, int y2, const QColor& color)
     DrawDottedLine(m_painter, x, y1, x, y2, 2, color, 1);
 }
 
+void TTrendCanvas::ReferenceLine(const TPlotRect& plot, const TTrendScale& scale, int value, color::Entry entry)
+{
+    if (value != 0)
+        DottedHorizontal(plot.left, plot.right, std::clamp(scale.ValueToY(value), -1, m_height), Entry(entry));
+}
+
 void TTrendCanvas::ValueLabel(const TPlotRect& plot, int y, const QString& text)
 {
     const int w = TextWidth(text);
@@ -300,7 +323,7 @@ void TTrendCanvas::ValueLabel(const TPlotRect& plot, int y, const QString& text)
             > static_cast<std::int64_t>(plot.bottom) + TextWidth(QStringLiteral("-")) + 1)
         return;
     m_painter.save();
-    m_painter.setPen(Entry(2));
+    m_painter.setPen(Entry(color::Marks));
     m_painter.translate(0, y + w / 2);
     m_painter.rotate(-90);
     m_painter.drawText(0, m_painter.fontMetrics().ascent(), text);
@@ -328,10 +351,11 @@ void TTrendCanvas::Caption(
     box.bottom = 4 + TextHeight() + 4;
     const TPlotRect inner { box.left + 1, box.top + 1, box.right - 1, box.bottom - 1 };
     if (framed)
-        Rectangle(box, Entry(1), ToQColor(clInfoBk));
+        Rectangle(box, Entry(color::Divider), ToQColor(clInfoBk));
     m_painter.save();
-    m_painter.setClipRect(QRect(inner.left, inner.top, inner.right - inner.left, inner.bottom - inner.top));
-    m_painter.setPen(Entry(2));
+    m_painter.setClipRect(
+        QRect(inner.left, inner.top, inner.right - inner.left, inner.bottom - inner.top), Qt::IntersectClip);
+    m_painter.setPen(Entry(color::Marks));
     m_painter.drawText(inner.left + 2, inner.top + 1 + m_painter.fontMetrics().ascent(), text);
     m_painter.restore();
 }
@@ -341,7 +365,7 @@ void TTrendCanvas::BottomLabel(int x, int bufferHeight, const QString& text)
     const int w = TextWidth(text);
     const int top = bufferHeight - 1 - TextHeight();
     m_painter.save();
-    m_painter.setPen(Entry(2));
+    m_painter.setPen(Entry(color::Marks));
     m_painter.drawText(x - w / 2, top + m_painter.fontMetrics().ascent(), text);
     m_painter.restore();
 }
@@ -352,13 +376,19 @@ void TTrendCanvas::IntervalBand(const TPlotRect& plot, std::int64_t x1, std::int
     x2 = std::min<std::int64_t>(x2, plot.right);
     if (x1 < x2)
         Fill({ static_cast<int>(x1), plot.top - 2, static_cast<int>(x2), plot.bottom + 2 },
-            ToQColor(AdjustLuminance(m_colors.Color(0), 10)));
+            ToQColor(AdjustLuminance(m_colors.Color(color::Background), 10)));
+}
+
+void TTrendCanvas::Overlay(const QImage& image)
+{
+    if (!image.isNull())
+        m_painter.drawImage(m_width - image.width() - 4, 4, image);
 }
 
 void TTrendCanvas::IntegerValueGrid(const TPlotRect& plot, const TTrendScale& scale, int rangeMin, int rangeMax,
     int bufferHeight, int divisor, double valueScale)
 {
-    const QColor pen = Entry(1);
+    const QColor pen = Entry(color::Divider);
     const QString widest = QString::number(rangeMax) + QStringLiteral("    ");
     const std::int64_t c = std::max(TextWidth(widest) * 100 / scale.YScale, 1);
     const std::int64_t first = rangeMin == 0 ? 0 : static_cast<std::int64_t>(rangeMin) - c / 2;
@@ -373,19 +403,72 @@ void TTrendCanvas::IntegerValueGrid(const TPlotRect& plot, const TTrendScale& sc
     }
 }
 
+void TTrendCanvas::ZeroLine(const TPlotRect& plot, const TTrendScale& scale, double valueScale)
+{
+    m_painter.fillRect(QRect(plot.left, scale.ZeroY, plot.right - plot.left, 1), Entry(color::Divider));
+    ValueLabel(plot, scale.ZeroY, ValueLabelText(scale.ValueBase, false, 1, valueScale));
+}
+
+void SetXorBars(QPainter& painter, bool on)
+{
+    if (!on)
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    else if (painter.paintEngine() != nullptr && painter.paintEngine()->hasFeature(QPaintEngine::RasterOpModes))
+        painter.setCompositionMode(QPainter::RasterOp_NotSourceXorDestination);
+}
+
+TColumnPlot::TColumnPlot(TTrendCanvas& canvas, bool bars, int zeroY, const QPen& pen)
+    : m_canvas(canvas)
+    , m_bars(bars)
+    , m_zeroY(zeroY)
+    , m_pen(pen)
+{
+    QPainter& painter = canvas.Painter();
+    SetXorBars(painter, bars);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+}
+
+TColumnPlot::~TColumnPlot()
+{
+    SetXorBars(m_canvas.Painter(), false);
+}
+
+void TColumnPlot::Add(int x, int y, const QColor& color)
+{
+    if (m_bars) {
+        m_canvas.VerticalLine(x, y, m_zeroY, color);
+        return;
+    }
+    // The curve bridges values left out: the previous value is joined to this one.
+    if (m_havePrevious) {
+        m_pen.setColor(color);
+        m_canvas.Painter().setPen(m_pen);
+        m_canvas.Painter().drawLine(m_previous, QPoint(x, y));
+    }
+    m_previous = QPoint(x, y);
+    m_havePrevious = true;
+}
+
 TPlotRect PaintTrendFrame(TTrendCanvas& canvas, int width, int height)
 {
     TPlotRect plot { 0, 0, width, height };
     // The window colour resolves to white, so one test covers "clWindow or white".
-    const QColor back = canvas.Entry(0);
+    const QColor back = canvas.Entry(color::Background);
     if (back.rgb() == QColor(Qt::white).rgb())
         canvas.Fill(plot, back);
     else
-        canvas.Rectangle(plot, canvas.Entry(1), back);
+        canvas.Rectangle(plot, canvas.Entry(color::Divider), back);
     plot.left += canvas.TextHeight() - 1;
     plot.bottom -= canvas.TextHeight();
-    canvas.Rectangle(plot, canvas.Entry(1), back);
+    canvas.Rectangle(plot, canvas.Entry(color::Divider), back);
     return plot;
+}
+
+TPlotLayout PaintEmptyPlot(TTrendCanvas& canvas)
+{
+    TPlotLayout laid;
+    laid.Plot = PaintTrendFrame(canvas, canvas.Width(), canvas.Height());
+    return laid;
 }
 
 } // namespace render

@@ -5,13 +5,18 @@
 
 #include <QColor>
 #include <QFont>
+#include <QImage>
+#include <QPen>
+#include <QPoint>
+#include <QRect>
 #include <QString>
 
 #include "foundation/colortable.h"
+#include "render/surface.h"
 
 class QPainter;
 
-// The layout shared by the trend painter (TTrendView) and the graph painter (TAtomView): plot
+// The layout shared by the trend painter (PaintTrend) and the graph painter (PaintGraph): plot
 // rectangle, value range and scale, rotated value labels, caption boxes, the "nearest value
 // within three columns" rule and the hit rule. Pure functions where the rule is arithmetic, so
 // tests drive them by tables; the drawing ones take the painter they draw with.
@@ -26,6 +31,7 @@ struct TPlotRect
     int bottom = 0;
 
     bool Contains(int x, int y) const { return x >= left && x < right && y >= top && y < bottom; }
+    TPlotRect Deflated(int d) const { return { left + d, top + d, right - d, bottom - d }; }
     bool operator==(const TPlotRect&) const = default;
 };
 
@@ -121,14 +127,34 @@ bool HitColumnValue(const TPlotRect& plot, const TTrendScale& scale, int kind, s
 // "%1.1f" of value / valueScale, else "%1.*f" with one decimal when the divisor is above 1.
 QString ValueLabelText(int value, bool decimalForm, int divisor, double valueScale);
 
-// Drawing helpers shared by both painters; the painter's font is the trend font.
+// What a trend or graph paint laid out, in the picture's layout pixels (the target's pixels on a
+// screen): the plot area and the value scale, which the views keep for their probes.
+struct TPlotLayout
+{
+    TPlotRect Plot; // the frame's inside when nothing was plotted
+    bool Plotted = false; // there were values: Plot is the plot area, Scale its scale
+    TTrendScale Scale; // invalid for a curve without any value
+    int ColumnPeriod = 0; // trend: samples per column
+};
+
+// Drawing helpers shared by both painters. The canvas sets the painter up for one picture in a
+// target rectangle of a device: clipped to the rectangle, its origin at the rectangle's top left,
+// scaled by the surface's PixelScale (the trend layout is counted in pixels of a 96-dpi screen),
+// with the trend font; the painter's state comes back when the canvas goes. Coordinates below are
+// layout pixels.
 class TTrendCanvas
 {
 public:
-    TTrendCanvas(QPainter& painter, const TColorTable& colors);
+    TTrendCanvas(QPainter& painter, const QRect& target, const TSurface& surface);
+    ~TTrendCanvas();
+    TTrendCanvas(const TTrendCanvas&) = delete;
+    TTrendCanvas& operator=(const TTrendCanvas&) = delete;
 
     QPainter& Painter() { return m_painter; }
-    QColor Entry(int index) const;
+    const TColorTable& Colors() const { return m_colors; }
+    QColor Entry(color::Entry entry) const;
+    int Width() const { return m_width; } // of the target, in layout pixels
+    int Height() const { return m_height; }
     int TextWidth(const QString& text) const;
     int TextHeight() const; // of "0"
 
@@ -139,6 +165,9 @@ public:
     void VerticalLine(int x, int y1, int y2, const QColor& color);
     void DottedHorizontal(int x1, int x2, int y, const QColor& color);
     void DottedVertical(int x, int y1, int y2, const QColor& color);
+    // A dotted reference line across the plot at a value, held between just above the picture
+    // and its bottom; nothing for the value 0.
+    void ReferenceLine(const TPlotRect& plot, const TTrendScale& scale, int value, color::Entry entry);
 
     // The value label, upward-running text centred on y at the left edge, drawn only where it
     // fits: y >= w / 2 and y + w / 2 <= plot bottom + width of "-" + 1.
@@ -157,22 +186,64 @@ public:
     // empty.
     void IntervalBand(const TPlotRect& plot, std::int64_t x1, std::int64_t x2);
 
+    // An image at the top right corner, 4 pixels in from the edges, its alpha kept; nothing for
+    // a null image.
+    void Overlay(const QImage& image);
+
     // The grid of whole-number value labels: from rangeMin (less half a step unless it is 0) up
     // to rangeMax by steps of the room of the widest label, a dotted line inside the plot and a
     // label each, the label of rangeMax 2 pixels lower when the range is not empty. Labels are
     // divided by `divisor` (ValueLabelText); nothing above the buffer is walked.
-    void IntegerValueGrid(const TPlotRect& plot, const TTrendScale& scale, int rangeMin, int rangeMax,
-        int bufferHeight, int divisor, double valueScale);
+    void IntegerValueGrid(const TPlotRect& plot, const TTrendScale& scale, int rangeMin, int rangeMax, int bufferHeight,
+        int divisor, double valueScale);
+
+    // The zero line of a middle-zero plot and its label (the value at the zero line in the
+    // decimal form).
+    void ZeroLine(const TPlotRect& plot, const TTrendScale& scale, double valueScale);
 
 private:
     QPainter& m_painter;
     const TColorTable& m_colors;
+    int m_width = 0;
+    int m_height = 0;
 };
+
+// One value a column: bars from the zero line, combined with what is under them (the band, the
+// grid) by the raster operation "not (source xor destination)" on a device that has raster
+// operations, or a curve joining each value to the previous one. The painter's composition is put
+// back when the plot goes.
+class TColumnPlot
+{
+public:
+    // `pen`: the curve's pen; its colour is set for every segment.
+    TColumnPlot(TTrendCanvas& canvas, bool bars, int zeroY, const QPen& pen);
+    ~TColumnPlot();
+    TColumnPlot(const TColumnPlot&) = delete;
+    TColumnPlot& operator=(const TColumnPlot&) = delete;
+
+    void Add(int x, int y, const QColor& color);
+
+private:
+    TTrendCanvas& m_canvas;
+    const bool m_bars;
+    const int m_zeroY;
+    QPen m_pen;
+    bool m_havePrevious = false;
+    QPoint m_previous;
+};
+
+// Sets the raster operation of the bars where the device has raster operations (a printer or a
+// PDF draws the bars plainly); `on` false puts plain painting back.
+void SetXorBars(QPainter& painter, bool on);
 
 // Frame and label margins of both painters, drawn into a buffer of w x h: the whole buffer
 // filled with entry 0 (framed in entry 1 unless entry 0 is the window colour or white), then the
 // plot rectangle with room for the value labels (left) and time labels (bottom) drawn. Returns
 // that rectangle.
 TPlotRect PaintTrendFrame(TTrendCanvas& canvas, int width, int height);
+
+// The frame of a picture without values over the canvas's target: nothing plotted, Plot the
+// frame's inside.
+TPlotLayout PaintEmptyPlot(TTrendCanvas& canvas);
 
 } // namespace render

@@ -1,8 +1,14 @@
 #pragma once
 
 #include <cmath>
+#include <functional>
 
+#include <gtest/gtest.h>
+
+#include "devicetestkit.h"
 #include "formats/quantpicture.h"
+#include "graphtestkit.h"
+#include "render/avgcomplexpaint.h"
 
 // A synthetic averaged beat for the complex painters: P, Q, R, S and T waves of three leads,
 // the reference point (R) at sample 40 as the ST and QT libraries put it, 150 samples (600 ms).
@@ -32,5 +38,31 @@ inline TQuantPicture Beat(double scale, int count = 150)
     }
     return p;
 }
+
+// Averaged-complex pictures painted on every device (devicetest::PaintEverywhere) with the
+// distinct colours; the check gets the picture and the geometry the painter used.
+class PictureTest : public ::testing::Test
+{
+protected:
+    using CheckFn = std::function<void(const QImage&, const QRect& target, const render::TQuantGeometry&)>;
+
+    // The picture in `target` of an image of `size` (screen pixels); the origin sample in the
+    // middle (`centred`) or where QuantOriginX puts it.
+    void PaintEverywhere(
+        const QSize& size, const QRect& target, bool centred, const devicetest::PaintFn& paint, const CheckFn& check)
+    {
+        devicetest::PaintEverywhere(size, target, colors, paint,
+            [&](const devicetest::TDevice& device, const QImage& image, const QRect& deviceTarget) {
+                render::TQuantGeometry g = render::TQuantGeometry::Of(
+                    deviceTarget.size(), render::TSurface::OfDpi(device.Dpi, &colors), options);
+                if (centred)
+                    g.OriginX = g.Width / 2;
+                check(image, deviceTarget, g);
+            });
+    }
+
+    TColorTable colors = graphtest::DistinctColors();
+    render::TQuantOptions options;
+};
 
 } // namespace avgtest

@@ -89,14 +89,14 @@ TEST_F(QuantViewTest, Conversions)
     view.Redraw();
     EXPECT_EQ(view.OriginX, 200); // speed 500: the middle
     // 50 mm/s at 50 pixels a cm: 1 pixel a sample.
-    EXPECT_EQ(view.SampleToX(50, 40), 210);
-    EXPECT_EQ(view.XToSample(210, 40), 50);
+    EXPECT_EQ(view.Geometry().SampleToX(50, 40), 210);
+    EXPECT_EQ(view.Geometry().XToSample(210, 40), 50);
     // 10 mm/mV at 50 pixels a cm, 1000 units per 10 mV: 100 units (1 mV) are 50 pixels, downward.
-    EXPECT_EQ(view.ValueToY(100, 200), 250);
-    EXPECT_EQ(view.YToValue(150, 200), -100);
+    EXPECT_EQ(view.Geometry().ValueToY(100, 200), 250);
+    EXPECT_EQ(view.Geometry().YToValue(150, 200), -100);
     int distance = 0;
     int lead = -1;
-    ASSERT_TRUE(view.LeadAtY(218, distance, lead));
+    ASSERT_TRUE(view.Geometry().LeadAtY(218, distance, lead));
     EXPECT_EQ(lead, 1);
     EXPECT_EQ(distance, 20); // 10 pixels above: 0.2 mV
     view.Speed = 1000;
@@ -207,12 +207,12 @@ TEST_F(QuantViewTest, PictureOfAnAveragedComplex)
     TTimeBase study;
     study.Kind = 1;
     study.Start = core::EncodeDateTime(2024, 3, 5, 9, 0, 0, 0);
-    study.SampleCount = 250 * 3600 * 24;
+    study.SampleCount = kSamplesPerSecond * 3600 * 24;
     view.Study = &study;
     view.SetSize(560, 420);
     TQuantPicture beat = avgtest::Beat(1.0);
     view.Quantum = &beat;
-    view.QuantumPosition = 250 * 3600 * 5 + 250 * 754;
+    view.QuantumPosition = kSamplesPerSecond * 3600 * 5 + kSamplesPerSecond * 754;
     view.QuantumColor = RgbColor(0, 0, 160);
     view.AddMark(34, "Q", -1);
     view.AddMark(40, "R", 0);
@@ -221,8 +221,8 @@ TEST_F(QuantViewTest, PictureOfAnAveragedComplex)
     view.AddMark(118, "T", -1);
     view.SetCaliperMode(3);
     view.Redraw();
-    view.MouseDown(view.SampleToX(48, 40), view.Baselines[0]);
-    view.MouseMove(view.SampleToX(118, 40), view.Baselines[0] - 20);
+    view.MouseDown(view.Geometry().SampleToX(48, 40), view.Baselines[0]);
+    view.MouseMove(view.Geometry().SampleToX(118, 40), view.Baselines[0] - 20);
     view.MouseUp();
     view.Redraw();
     graphtest::SavePicture(view.Picture, "avgcomplex_marks_caliper");

@@ -11,6 +11,8 @@
 
 #include "foundation/colortable.h"
 #include "foundation/ui/colormath.h"
+#include "platform/core/datetime.h"
+#include "study/research/timebase.h"
 
 // Helpers of the painter tests: a colour table whose entries the tests can tell apart, pixel
 // counts, and pictures saved for people to look at (below the test's working folder, never in the
@@ -20,15 +22,25 @@ namespace graphtest {
 inline TColorTable DistinctColors()
 {
     TColorTable colors;
-    colors.SetColor(0, RgbColor(255, 255, 255)); // background
-    colors.SetColor(1, RgbColor(160, 160, 160)); // lines
-    colors.SetColor(2, RgbColor(0, 0, 0)); // texts
-    colors.SetColor(5, RgbColor(0, 128, 255));
-    colors.SetColor(43, RgbColor(0, 200, 0));
-    colors.SetColor(44, RgbColor(255, 0, 255));
-    colors.SetColor(45, RgbColor(255, 0, 0));
-    colors.SetColor(46, RgbColor(255, 200, 0));
+    colors.SetColor(color::Background, RgbColor(255, 255, 255));
+    colors.SetColor(color::Divider, RgbColor(160, 160, 160));
+    colors.SetColor(color::Marks, RgbColor(0, 0, 0));
+    colors.SetColor(color::RhythmFirst, RgbColor(0, 128, 255));
+    colors.SetColor(color::QuantRunLonger, RgbColor(0, 200, 0));
+    colors.SetColor(color::StThreshold, RgbColor(255, 0, 255));
+    colors.SetColor(color::StSignificant, RgbColor(255, 0, 0));
+    colors.SetColor(color::StIschemic, RgbColor(255, 200, 0));
     return colors;
+}
+
+// An ECG study starting on 5 March 2024 at hh:mm, `seconds` long.
+inline TTimeBase StudyAt(int hour, int minute, int seconds)
+{
+    TTimeBase study;
+    study.Kind = 1;
+    study.Start = core::EncodeDateTime(2024, 3, 5, hour, minute, 0, 0);
+    study.SampleCount = seconds * kSamplesPerSecond;
+    return study;
 }
 
 inline int CountColor(const QImage& image, const QColor& color, QRect area = QRect())

@@ -21,7 +21,7 @@ protected:
     {
         study.Kind = 1;
         study.Start = core::EncodeDateTime(2024, 3, 5, 10, 0, 0, 0);
-        study.SampleCount = 250 * 3600;
+        study.SampleCount = kSamplesPerSecond * 3600;
         view.Study = &study;
         view.SetSize(500, 150);
     }
@@ -120,7 +120,7 @@ TEST_F(AtomViewTest, HitTestGivesTheItemsSample)
 {
     std::vector<TAtomItem> list(100);
     for (int i = 0; i < 100; ++i)
-        list[static_cast<size_t>(i)] = { i == 40 ? 0 : 800 + i, 0, 1000 + 250 * i };
+        list[static_cast<size_t>(i)] = { i == 40 ? 0 : 800 + i, 0, 1000 + kSamplesPerSecond * i };
     UseItems(list);
     view.Kind = 1;
     view.RangeMax = 2000;
@@ -129,10 +129,10 @@ TEST_F(AtomViewTest, HitTestGivesTheItemsSample)
     const TAtomView::THit hit = view.HitTest(x, view.PlotRect.bottom - 2);
     EXPECT_TRUE(hit.Hit);
     EXPECT_EQ(hit.Value, 841); // the tie goes to the later item
-    EXPECT_EQ(hit.Sample, 1000 + 250 * 41);
+    EXPECT_EQ(hit.Sample, 1000 + kSamplesPerSecond * 41);
     const TAtomView::THit above = view.HitTest(view.PlotRect.left + 10, view.PlotRect.top + 1);
     EXPECT_FALSE(above.Hit);
-    EXPECT_EQ(above.Sample, 1000 + 2500);
+    EXPECT_EQ(above.Sample, 1000 + 10 * kSamplesPerSecond);
     EXPECT_EQ(view.HitTest(view.PlotRect.left + 150, 50).Sample, -1); // past the items
 
     view.CurrentIndex = 90;
@@ -156,7 +156,7 @@ TEST_F(AtomViewTest, PictureOfARhythmogram)
         } else if (i % 150 == 76) {
             rr = 1250;
         }
-        sample += rr / 4;
+        sample += rr * kSamplesPerSecond / 1000;
         list.push_back({ rr, color, sample });
     }
     UseItems(list);

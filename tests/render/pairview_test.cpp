@@ -146,13 +146,13 @@ TEST_F(PairViewTest, PictureOfTheStPage)
     TTimeBase study;
     study.Kind = 1;
     study.Start = core::EncodeDateTime(2024, 3, 5, 9, 0, 0, 0);
-    study.SampleCount = 250 * 3600 * 24;
+    study.SampleCount = kSamplesPerSecond * 3600 * 24;
     view.Study = &study;
     view.Reference = &reference;
-    view.ReferencePosition = 250 * 600;
+    view.ReferencePosition = kSamplesPerSecond * 600;
     view.ReferenceColor = RgbColor(0, 110, 0);
     view.Quantum = &current;
-    view.QuantumPosition = 250 * 3600 * 7 + 250 * 95;
+    view.QuantumPosition = kSamplesPerSecond * 3600 * 7 + kSamplesPerSecond * 95;
     view.QuantumColor = RgbColor(0, 0, 160);
     view.CaptionAnchor = 40;
     view.Points = { -12, 8, 20, 30 };

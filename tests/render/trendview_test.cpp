@@ -191,7 +191,7 @@ protected:
     {
         study.Kind = 1; // an ECG study
         study.Start = core::EncodeDateTime(2024, 3, 5, 9, 17, 0, 0);
-        study.SampleCount = 24 * 3600 * 250;
+        study.SampleCount = 24 * 3600 * kSamplesPerSecond;
         view.Study = &study;
         view.SetSize(600, 160);
     }
@@ -373,7 +373,7 @@ TEST_F(TrendViewTest, PictureOfBloodPressureAndOfStDeviation)
     TTrendDesc bp(true);
     bp.Kind = 0;
     bp.Color = RgbColor(0, 0, 200);
-    bp.Period = 250 * 120;
+    bp.Period = kSamplesPerSecond * 120;
     bp.RefHigh = 140;
     bp.RefLow = 90;
     bp.Name = std::string(BpParameterName(1)) + ", мм рт.ст";
@@ -399,7 +399,7 @@ TEST_F(TrendViewTest, PictureOfBloodPressureAndOfStDeviation)
     TTrendDesc st(false);
     st.Kind = 2;
     st.Color = RgbColor(0, 120, 0);
-    st.Period = 250 * 60;
+    st.Period = kSamplesPerSecond * 60;
     st.RefHigh = 100;
     st.RefLow = -100;
     st.Name = "ST, мВ";
