@@ -61,11 +61,11 @@ TEST(EcgPicturesTest, ThreeLeadStripWithMarks)
     view.SetShowPacer(false);
     view.SetPosition(250 * 30);
     study.Selector->SelectInterval(250 * 30 + 100, 250 * 30 + 300);
-    view.CancelTracking(3);
-    view.MouseDown(500, view.Baselines[0]);
-    view.MouseMove(620, view.Baselines[0] - 60);
-    view.MouseUp();
-    view.CancelTracking(0);
+    view.Tools().CancelTracking(3);
+    view.Tools().MouseDown(500, view.Baselines[0]);
+    view.Tools().MouseMove(620, view.Baselines[0] - 60);
+    view.Tools().MouseUp();
+    view.Tools().CancelTracking(0);
 
     const auto start = std::chrono::steady_clock::now();
     const int rounds = 20;
