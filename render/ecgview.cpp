@@ -55,7 +55,10 @@ std::int64_t TEcgView::SignalLength() const
 void TEcgView::SetScreenSize(int diagonal)
 {
     ScreenDiagonal = diagonal;
-    ScreenPixelsPerCm(diagonal, m_screen, PixelsPerCmX, PixelsPerCmY);
+    int perCmX = 0, perCmY = 0;
+    ScreenPixelsPerCm(diagonal, m_screen, perCmX, perCmY);
+    PixelsPerCmX = perCmX;
+    PixelsPerCmY = perCmY;
     SetCell(5);
     Rebuild();
 }
@@ -192,7 +195,9 @@ void TEcgView::Rebuild()
     const TSignalFrames signal(m_study.Signal);
     AdcScale = AdcScaleOf(signal.AdcBits);
     AdcZero = AdcZeroOf(signal.AdcBits);
-    LayoutLeads();
+    if (signal.Empty())
+        ShowLead1 = ShowLead2 = ShowLead3 = ShowPacer = true;
+    LayOutLeads(Options().Shown, Disclosure);
     PaintGrid();
     Redraw();
 }
@@ -200,24 +205,6 @@ void TEcgView::Rebuild()
 void TEcgView::Refresh()
 {
     Redraw();
-}
-
-void TEcgView::SetCell(int millimetres)
-{
-    TStripScale s = Scale();
-    s.SetCell(millimetres);
-    CellWidth = s.CellWidth;
-    CellHeight = s.CellHeight;
-}
-
-void TEcgView::LayoutLeads()
-{
-    if (TSignalFrames(m_study.Signal).Empty())
-        ShowLead1 = ShowLead2 = ShowLead3 = ShowPacer = true;
-    TStripScale s = Scale();
-    s.LayOutLeads(Options().Shown, Disclosure);
-    Baselines = s.Baselines;
-    RowPitch = s.RowPitch;
 }
 
 void TEcgView::PaintGrid()
@@ -268,47 +255,18 @@ void TEcgView::PaintPicture()
     }
 }
 
-TStripScale TEcgView::Scale() const
-{
-    TStripScale s;
-    s.PixelsPerCmX = PixelsPerCmX;
-    s.PixelsPerCmY = PixelsPerCmY;
-    s.Width = Width;
-    s.Height = Height;
-    s.Speed = Speed;
-    s.Amplitude = Amplitude;
-    s.Zoom = Zoom;
-    s.ZoomOffsetX = ZoomOffsetX;
-    s.ZoomOffsetY = ZoomOffsetY;
-    s.Position = Position;
-    s.AdcScale = AdcScale;
-    s.AdcZero = AdcZero;
-    s.CellWidth = CellWidth;
-    s.CellHeight = CellHeight;
-    s.Baselines = Baselines;
-    s.RowPitch = RowPitch;
-    return s;
-}
-
 TStripOptions TEcgView::Options() const
 {
-    TStripOptions o;
-    o.Shown = { ShowLead1, ShowLead2, ShowLead3, ShowPacer };
-    o.Disclosure = Disclosure;
-    o.ActiveLead = ActiveLead;
-    o.ShowPQRST = ShowPQRST;
-    o.HollowQRS = HollowQRS;
-    o.RRAsHrate = RRAsHrate;
-    o.Zoomed = Zoomed;
-    o.GridType = GridType;
-    o.GridStep = GridStep;
-    o.Font = m_font;
-    return o;
-}
-
-TSurface TEcgView::Surface() const
-{
-    return TSurface { static_cast<double>(PixelsPerCmX), static_cast<double>(PixelsPerCmY), m_colors };
+    return TStripOptions { .Shown = { ShowLead1, ShowLead2, ShowLead3, ShowPacer },
+        .Disclosure = Disclosure,
+        .ActiveLead = ActiveLead,
+        .ShowPQRST = ShowPQRST,
+        .HollowQRS = HollowQRS,
+        .RRAsHrate = RRAsHrate,
+        .Zoomed = Zoomed,
+        .GridType = GridType,
+        .GridStep = GridStep,
+        .Font = m_font };
 }
 
 bool TEcgView::LeadShown(int lead) const

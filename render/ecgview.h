@@ -25,9 +25,9 @@ namespace render {
 // caliper, the selection and the zoom band.
 //
 // Contract:
-// - Geometry: pixels per centimetre come from the screen (ScreenPixelsPerCm), amplitudes are in
-//   mm/mV, the speed in tenths of mm/s, kSamplesPerSecond samples a second (TStripScale). y grows
-//   with the sample value. Position is the sample at the centre.
+// - Geometry (the TStripScale fields and conversions): pixels per centimetre come from the screen
+//   (ScreenPixelsPerCm), amplitudes are in mm/mV, the speed in tenths of mm/s, kSamplesPerSecond
+//   samples a second. y grows with the sample value. Position is the sample at the centre.
 // - The study is what SetStudy hands in; every paint reads it anew and the view keeps none of its
 //   data. Colours are read from the colour table by entry at every paint.
 // - Rebuild lays out the leads and paints the grid into GridBuffer, then redraws; Redraw copies
@@ -38,7 +38,7 @@ namespace render {
 //   lacks is not drawn, and a view of height 0 draws no grid.
 // - Tools() takes the owner's left-button events (see TStripTools).
 // - User-interface thread only; not copyable.
-class TEcgView
+class TEcgView : public TStripScale
 {
 public:
     explicit TEcgView(const TScreenInfo& screen = {}, const TColorTable* colors = nullptr);
@@ -51,16 +51,8 @@ public:
     QImage Buffer;
     QImage Header;
     std::function<void(TEcgView& sender)> OnRepaint;
-    int Width = 0;
-    int Height = 0;
     int ScreenDiagonal = 42;
     int GridStep = 5;
-    int PixelsPerCmX = 0;
-    int PixelsPerCmY = 0;
-    double CellWidth = 0;
-    double CellHeight = 0;
-    double AdcScale = 1000;
-    std::int32_t AdcZero = 511;
     bool RRAsHrate = false;
     bool ShowLead1 = true;
     bool ShowLead2 = true;
@@ -70,14 +62,6 @@ public:
     bool ShowPQRST = false;
     bool HollowQRS = false;
     int ActiveLead = 0;
-    int Amplitude = 10;
-    int Speed = 500;
-    std::int32_t Position = 0;
-    std::array<int, 4> Baselines {};
-    int RowPitch = 0;
-    double Zoom = 1.0;
-    int ZoomOffsetX = 0;
-    int ZoomOffsetY = 0;
     bool Zoomed = false;
     std::int32_t FirstVisible = 0;
     std::int32_t LastVisible = 0;
@@ -111,10 +95,11 @@ public:
     void Rebuild();
     void Refresh();
 
-    // What the painters get: the scale of the view, its options and its surface.
-    TStripScale Scale() const;
+    // What the painters get: the scale of the view (the geometry fields and conversions it
+    // inherits), its options and its surface.
+    const TStripScale& Scale() const { return *this; }
     TStripOptions Options() const;
-    TSurface Surface() const;
+    TSurface Surface() const { return TSurface { PixelsPerCmX, PixelsPerCmY, m_colors }; }
     const QFont& Font() const { return m_font; }
     // Lead 0-2, or 3 for the pacemaker channel, switched on.
     bool LeadShown(int lead) const;
@@ -122,23 +107,7 @@ public:
     TStripTools& Tools() { return m_tools; }
     const TStripTools& Tools() const { return m_tools; }
 
-    // Conversions of the view's scale (TStripScale).
-    int SampleToX(std::int64_t sample) const { return Scale().SampleToX(sample); }
-    std::int32_t XToSample(int x) const { return Scale().XToSample(x); }
-    int ValueToY(std::int32_t value, int base) const { return Scale().ValueToY(value, base); }
-    int PacerValueToY(std::int32_t value, int base) const { return Scale().PacerValueToY(value, base); }
-    std::int32_t YToValue(int y, int base) const { return Scale().YToValue(y, base); }
-    int LeadValueToY(std::int32_t value, int lead) const { return Scale().LeadValueToY(value, lead); }
-    std::int32_t LeadYToValue(int y, int lead) const { return Scale().LeadYToValue(y, lead); }
-    void SampleToPointFolded(std::int64_t sample, int& x, int& row) const
-    {
-        Scale().SampleToPointFolded(sample, x, row);
-    }
-    std::int32_t PointToSampleFolded(int x, int y) const { return Scale().PointToSampleFolded(x, y); }
-
 private:
-    void SetCell(int millimetres);
-    void LayoutLeads();
     void PaintGrid();
     void Redraw();
     void PaintPicture();

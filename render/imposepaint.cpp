@@ -24,7 +24,7 @@ std::int64_t complexEnd(const TComplex& c)
     return std::int64_t(c.Position) + (c.TEnd != 0 ? c.TEnd : (c.QrsEnd != 0 ? c.QrsEnd : 0));
 }
 
-void drawComplex(QPainter& p, const TImposeLayout& layout, const TSignalFrames& signal, const TComplex& c,
+void drawComplex(QPainter& p, const small::TLayout& layout, const TSignalFrames& signal, const TComplex& c,
     const QColor& color, int dy, int dx)
 {
     const small::TScale& scale = layout.Scale;
@@ -43,44 +43,30 @@ void drawComplex(QPainter& p, const TImposeLayout& layout, const TSignalFrames& 
     first = std::max<std::int64_t>(first, 0);
     if (first > last)
         return;
-    const auto y = [&](std::int64_t sample, std::size_t k) {
-        return scale.ValueToY(signal.Value(sample, static_cast<int>(k)), layout.Baselines[k], levels[k]);
+    const auto at = [&](std::int64_t sample) {
+        return [&, sample](std::size_t k) {
+            return scale.ValueToY(signal.Value(sample, static_cast<int>(k)), layout.Baselines[k], levels[k]);
+        };
     };
-    int py[3] = {};
-    for (std::size_t k = 0; k < 3; ++k)
-        if (layout.Drawn[k])
-            py[k] = y(first, k);
-    QVector<QLine> lines;
+    small::TLeadLines lines(layout, QPoint(dx, dy));
+    lines.Start(px, at(first));
     for (std::int64_t s = first; s <= last; ++s) {
         const int x = scale.SampleToX(s, position);
         if (x >= scale.Width)
             break;
-        for (std::size_t k = 0; k < 3; ++k) {
-            if (!layout.Drawn[k])
-                continue;
-            const int yk = y(s, k);
-            if (x != px || yk != py[k])
-                lines.append(QLine(dx + px, dy + py[k], dx + x, dy + yk));
-            py[k] = yk;
-        }
-        px = x;
+        lines.LineTo(x, at(s));
     }
-    p.drawLines(lines);
+    lines.Flush(p);
 }
 
 } // namespace
 
-TImposeLayout TImposeLayout::Of(
+small::TLayout ImposeLayout(
     const QSize& size, const TImposeOptions& options, const TStripStudy& study, const TSignalFrames& signal)
 {
-    TImposeLayout layout;
-    small::TScale& scale = layout.Scale;
-    scale.Width = size.width();
-    scale.GridStep = small::TScale::GridStepOf(size.height());
-    scale.Speed = options.Speed;
-    scale.Amplitude = options.Amplitude;
-    scale.AdcScale = AdcScaleOf(signal.AdcBits);
-    scale.ShiftX = scale.GridStep;
+    small::TLayout layout;
+    layout.Scale = small::TScale::Of(size, options, signal.AdcBits);
+    layout.Scale.ShiftX = layout.Scale.GridStep;
     for (std::size_t k = 0; k < 3; ++k) {
         bool drawn;
         if (options.Cascade)
@@ -91,7 +77,7 @@ TImposeLayout TImposeLayout::Of(
             drawn = study.LeadsUsed[k] && options.Shown[k];
         layout.Drawn[k] = drawn && signal.HasLead(static_cast<int>(k));
     }
-    layout.Baselines = small::LeadBaselines(layout.Drawn, size.height(), scale.GridStep / 2);
+    layout.Baselines = small::LeadBaselines(layout.Drawn, size.height(), layout.Scale.GridStep / 2);
     return layout;
 }
 
@@ -121,7 +107,7 @@ void PaintSuperimposition(QPainter& p, const QRect& target, const TSurface& surf
     const TTargetScope scope(p, target);
     const QSize size = target.size();
     const TSignalFrames signal(study.Signal);
-    const TImposeLayout layout = TImposeLayout::Of(size, options, study, signal);
+    const small::TLayout layout = ImposeLayout(size, options, study, signal);
     const int step = layout.Scale.GridStep;
     small::DrawPaper(p, size, size.width() / 2, step, surface);
     if (step <= 0)

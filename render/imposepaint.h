@@ -4,10 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include <QFont>
-#include <QImage>
 #include <QRect>
-#include <QString>
 
 #include "render/smallgrid.h"
 
@@ -21,32 +18,17 @@ struct TSignalFrames;
 struct TSurface;
 
 // What the superimposition shows and how.
-struct TImposeOptions
+struct TImposeOptions : small::TOptions
 {
-    int Speed = 500; // tenths of mm/s
-    int Amplitude = 0; // mm/mV
-    std::array<bool, 3> Shown { true, true, true }; // leads 1-3
-    bool AllLeads = false; // every lead shown, not only those used for analysis
     bool Cascade = false; // one lead, each complex shifted right and up
     int CascadeLead = 0;
-    bool LabelFront = false; // labels boxed over the traces, else plain under them
-    std::array<QString, 4> Labels; // 0 top-left, 1 bottom-left, 2 top-right, 3 bottom-right
-    QImage Overlay; // drawn at (4, 4) with its transparency (small::TransparentOverlay)
-    QFont Font;
 };
 
-// The layout of a superimposition of `size` for the signal: the scale (the position of each
-// complex a grid step left of the centre), the leads drawn (the cascade lead alone in cascade mode;
-// else shown and, unless AllLeads, used for analysis; always in the signal) and their baselines.
-struct TImposeLayout
-{
-    small::TScale Scale;
-    std::array<bool, 3> Drawn {};
-    std::array<int, 3> Baselines {};
-
-    static TImposeLayout Of(
-        const QSize& size, const TImposeOptions& options, const TStripStudy& study, const TSignalFrames& signal);
-};
+// The layout of a superimposition of `size` for the signal: the position of each complex a grid
+// step left of the centre; the leads drawn the cascade lead alone in cascade mode, else those shown
+// and, unless AllLeads, used for analysis; always in the signal.
+small::TLayout ImposeLayout(
+    const QSize& size, const TImposeOptions& options, const TStripStudy& study, const TSignalFrames& signal);
 
 // The isoelectric level of each lead (0 for leads the signal lacks) in the 30 samples before the
 // complex, held inside the signal near its ends.

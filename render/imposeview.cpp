@@ -88,14 +88,7 @@ void TImposeView::SetSize(int width, int height)
 
 small::TScale TImposeView::Scale() const
 {
-    small::TScale s;
-    s.Width = Buffer.width();
-    s.GridStep = GridStep;
-    s.Speed = Speed;
-    s.Amplitude = Amplitude;
-    s.AdcScale = AdcScale;
-    s.ShiftX = ShiftX;
-    return s;
+    return small::TScale { Buffer.width(), GridStep, Speed, Amplitude, AdcScale, ShiftX };
 }
 
 int TImposeView::SampleToX(std::int64_t sample, std::int64_t origin) const
@@ -165,16 +158,9 @@ void TImposeView::TrimList()
 TImposeOptions TImposeView::Options() const
 {
     TImposeOptions o;
-    o.Speed = Speed;
-    o.Amplitude = Amplitude;
-    o.Shown = { ShowLead1, ShowLead2, ShowLead3 };
-    o.AllLeads = AllLeads;
+    static_cast<small::TOptions&>(o) = small::OptionsOf(*this, m_font);
     o.Cascade = Cascade;
     o.CascadeLead = CascadeLead;
-    o.LabelFront = LabelFront;
-    o.Labels = Labels;
-    o.Overlay = Overlay;
-    o.Font = m_font;
     return o;
 }
 
@@ -200,7 +186,7 @@ void TImposeView::Paint()
     const TSignalFrames signal(m_study.Signal);
     if (GridStep <= 0 || signal.Empty())
         return;
-    const TImposeLayout layout = TImposeLayout::Of(Buffer.size(), options, m_study, signal);
+    const small::TLayout layout = ImposeLayout(Buffer.size(), options, m_study, signal);
     Drawn = layout.Drawn;
     Baselines = layout.Baselines;
     PrepareScale(signal);

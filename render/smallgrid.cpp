@@ -10,6 +10,7 @@
 #include "foundation/ui/colormath.h"
 #include "foundation/ui/drawutils.h"
 #include "render/ecgviewmath.h"
+#include "render/stripstudy.h"
 #include "render/striptext.h"
 #include "render/surface.h"
 
@@ -21,6 +22,11 @@ using detail::TruncInt;
 int TScale::GridStepOf(int height)
 {
     return RoundHalfUp(height * 0.2);
+}
+
+TScale TScale::Of(const QSize& size, const TOptions& options, int adcBits)
+{
+    return TScale { size.width(), GridStepOf(size.height()), options.Speed, options.Amplitude, AdcScaleOf(adcBits), 0 };
 }
 
 int TScale::SampleToX(std::int64_t sample, std::int64_t origin) const
@@ -52,6 +58,12 @@ void DrawHorzDots(QPainter& p, int x1, int x2, int y)
 void DrawVertDots(QPainter& p, int x, int y1, int y2)
 {
     DrawDottedLine(p, x, y1, x, y2, 2, p.pen().color(), 1);
+}
+
+void TLeadLines::Flush(QPainter& p)
+{
+    p.drawLines(m_lines);
+    m_lines.clear();
 }
 
 void DrawPaperFrame(QPainter& p, const QSize& size, const TSurface& surface)

@@ -12,23 +12,17 @@
 
 namespace render {
 
-TSmallStripLayout TSmallStripLayout::Of(
+small::TLayout SmallStripLayout(
     const QSize& size, const TSmallStripOptions& options, const TStripStudy& study, const TSignalFrames& signal)
 {
-    TSmallStripLayout layout;
-    small::TScale& scale = layout.Scale;
-    scale.Width = size.width();
-    scale.GridStep = small::TScale::GridStepOf(size.height());
-    scale.Speed = options.Speed;
-    scale.Amplitude = options.Amplitude;
-    scale.AdcScale = AdcScaleOf(signal.AdcBits);
+    small::TLayout layout;
+    layout.Scale = small::TScale::Of(size, options, signal.AdcBits);
     for (std::size_t k = 0; k < 3; ++k) {
         const bool wanted = options.AllLeads ? true : study.LeadsUsed[k];
         // A lead the signal lacks is never drawn: its values would be another channel's.
         layout.Drawn[k] = wanted && options.Shown[k] && signal.HasLead(static_cast<int>(k));
     }
-    layout.Baselines = small::LeadBaselines(layout.Drawn, size.height(), scale.GridStep / 4);
-    layout.AdcZero = AdcZeroOf(signal.AdcBits);
+    layout.Baselines = small::LeadBaselines(layout.Drawn, size.height(), layout.Scale.GridStep / 4);
     return layout;
 }
 
@@ -41,7 +35,8 @@ bool PaintSmallStrip(QPainter& p, const QRect& target, const TSurface& surface, 
     const QSize size = target.size();
     const int w = size.width(), h = size.height(), centerX = w / 2;
     const TSignalFrames signal(study.Signal);
-    const TSmallStripLayout layout = TSmallStripLayout::Of(size, options, study, signal);
+    const small::TLayout layout = SmallStripLayout(size, options, study, signal);
+    const std::int32_t zero = AdcZeroOf(signal.AdcBits);
     const small::TScale& scale = layout.Scale;
     const std::int32_t position = options.Position;
     if (scale.GridStep <= 0) {
@@ -71,44 +66,32 @@ bool PaintSmallStrip(QPainter& p, const QRect& target, const TSurface& surface, 
 
     const bool traces = position >= 0 && !signal.Empty();
     if (traces) {
-        const auto y = [&](std::int64_t sample, std::size_t k) {
-            return scale.ValueToY(signal.Value(sample, static_cast<int>(k)), layout.Baselines[k], layout.AdcZero);
+        const auto at = [&](std::int64_t sample) {
+            return [&, sample](std::size_t k) {
+                return scale.ValueToY(signal.Value(sample, static_cast<int>(k)), layout.Baselines[k], zero);
+            };
         };
         const std::int64_t first = std::max<std::int32_t>(scale.XToSample(0, position), 0);
         const std::int64_t last = std::min<std::int64_t>(scale.XToSample(w, position), signal.Count - 1);
-        if (first <= last) {
-            int x0 = scale.SampleToX(first, position);
-            int y0[3] = {};
-            for (std::size_t k = 0; k < 3; ++k)
-                if (layout.Drawn[k])
-                    y0[k] = y(first, k);
-            std::int64_t i = first + 1;
-            bool stop = false;
-            QVector<QLine> lines;
-            while (!stop && i <= last && x0 < w) {
-                const TSampleMark mark
-                    = GetSampleMark(study.Complexes, study.Violates, static_cast<std::int32_t>(i), options.HollowQRS);
-                p.setPen(surface.Color(mark.ColorEntry));
-                const std::int64_t spanEnd = std::min<std::int64_t>(mark.SpanEnd, last);
-                for (; i <= spanEnd; ++i) {
-                    const int x = scale.SampleToX(i, position);
-                    if (x >= w) {
-                        stop = true;
-                        break;
-                    }
-                    for (std::size_t k = 0; k < 3; ++k) {
-                        if (!layout.Drawn[k])
-                            continue;
-                        const int yk = y(i, k);
-                        if (x != x0 || yk != y0[k])
-                            lines.append(QLine(x0, y0[k], x, yk));
-                        y0[k] = yk;
-                    }
-                    x0 = x;
+        small::TLeadLines lines(layout);
+        if (first <= last)
+            lines.Start(scale.SampleToX(first, position), at(first));
+        std::int64_t i = first + 1;
+        bool stop = false;
+        while (!stop && i <= last && lines.X() < w) {
+            const TSampleMark mark
+                = GetSampleMark(study.Complexes, study.Violates, static_cast<std::int32_t>(i), options.HollowQRS);
+            p.setPen(surface.Color(mark.ColorEntry));
+            const std::int64_t spanEnd = std::min<std::int64_t>(mark.SpanEnd, last);
+            for (; i <= spanEnd; ++i) {
+                const int x = scale.SampleToX(i, position);
+                if (x >= w) {
+                    stop = true;
+                    break;
                 }
-                p.drawLines(lines);
-                lines.clear();
+                lines.LineTo(x, at(i));
             }
+            lines.Flush(p);
         }
     }
     small::DrawLabels(p, options.Labels, options.LabelFront, size, surface);

@@ -82,13 +82,7 @@ void TSmallView::SetPosition(std::int32_t sample)
 
 small::TScale TSmallView::Scale() const
 {
-    small::TScale s;
-    s.Width = Buffer.width();
-    s.GridStep = GridStep;
-    s.Speed = Speed;
-    s.Amplitude = Amplitude;
-    s.AdcScale = AdcScale;
-    return s;
+    return small::TScale { Buffer.width(), GridStep, Speed, Amplitude, AdcScale, 0 };
 }
 
 int TSmallView::SampleToX(std::int64_t sample) const
@@ -109,18 +103,11 @@ int TSmallView::ValueToY(std::int32_t value, int baseline) const
 TSmallStripOptions TSmallView::Options() const
 {
     TSmallStripOptions o;
+    static_cast<small::TOptions&>(o) = small::OptionsOf(*this, m_font);
     o.Position = Position;
-    o.Speed = Speed;
-    o.Amplitude = Amplitude;
-    o.Shown = { ShowLead1, ShowLead2, ShowLead3 };
-    o.AllLeads = AllLeads;
     o.HollowQRS = HollowQRS;
     o.MarkComplex = MarkComplex;
     o.CenterLine = CenterLine;
-    o.LabelFront = LabelFront;
-    o.Labels = Labels;
-    o.Overlay = Overlay;
-    o.Font = m_font;
     return o;
 }
 
@@ -137,11 +124,11 @@ void TSmallView::Paint()
     }
     if (!traces)
         return;
-    const TSmallStripLayout layout
-        = TSmallStripLayout::Of(Buffer.size(), options, m_study, TSignalFrames(m_study.Signal));
+    const TSignalFrames signal(m_study.Signal);
+    const small::TLayout layout = SmallStripLayout(Buffer.size(), options, m_study, signal);
     Baselines = layout.Baselines;
     AdcScale = layout.Scale.AdcScale;
-    AdcZero = layout.AdcZero;
+    AdcZero = AdcZeroOf(signal.AdcBits);
 }
 
 } // namespace render

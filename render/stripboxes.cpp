@@ -73,21 +73,14 @@ int TStripPainter::drawTextBox(QPainter& p, int x, const QString& text, int y) c
     const QFontMetrics metrics(p.font());
     const int w = metrics.horizontalAdvance(text);
     const int h = metrics.height();
+    // An edge at `at` from the near side, or at -`at` from the far side of `extent`.
+    const auto place = [](int at, int length, int extent, int& first, int& last) {
+        first = at < 0 ? extent + at - length : at;
+        last = first + length;
+    };
     int left, right, top, bottom;
-    if (x < 0) {
-        right = m_scale.Width + x;
-        left = right - w - 6;
-    } else {
-        left = x;
-        right = x + w + 6;
-    }
-    if (y < 0) {
-        bottom = m_scale.Height + y;
-        top = bottom - h - 4;
-    } else {
-        top = y;
-        bottom = y + h + 4;
-    }
+    place(x, w + 6, m_scale.Width, left, right);
+    place(y, h + 4, m_scale.Height, top, bottom);
     p.save();
     p.setPen(m_surface.Color(color::Divider));
     p.setBrush(Qt::NoBrush);

@@ -25,22 +25,22 @@ struct TSignalFrames;
 // - Conversions truncate toward zero one way and round halves up the other, held in the int range.
 struct TStripScale
 {
-    double PixelsPerCmX = 0;
+    double PixelsPerCmX = 0; // device pixels a centimetre
     double PixelsPerCmY = 0;
-    int Width = 0;
+    int Width = 0; // the target in device pixels
     int Height = 0;
-    int Speed = 500;
-    int Amplitude = 10;
+    int Speed = 500; // tenths of mm/s
+    int Amplitude = 10; // mm/mV
     double Zoom = 1.0;
-    int ZoomOffsetX = 0;
+    int ZoomOffsetX = 0; // unzoomed pixels
     int ZoomOffsetY = 0;
-    std::int32_t Position = 0;
-    double AdcScale = 1000;
-    std::int32_t AdcZero = 511;
+    std::int32_t Position = 0; // the sample at the centre column
+    double AdcScale = 1000; // ADC units per 10 mV
+    std::int32_t AdcZero = 511; // the ADC value of 0 mV
     double CellWidth = 0; // one grid cell in device pixels
     double CellHeight = 0;
-    std::array<int, 4> Baselines {};
-    int RowPitch = 0;
+    std::array<int, 4> Baselines {}; // y of the zero lines of leads 1-3 and the pacemaker channel
+    int RowPitch = 0; // pixels between rows of the disclosure view, or between channels
 
     int SampleToX(std::int64_t sample) const;
     std::int32_t XToSample(int x) const;

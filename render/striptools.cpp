@@ -331,7 +331,7 @@ void TStripTools::ResetZoom()
 void TStripTools::GetCaliperPoints(int& x1, int& y1, int& x2, int& y2) const
 {
     const TEcgView& view = m_view;
-    const TStripScale scale = view.Scale();
+    const TStripScale& scale = view.Scale();
     if (view.Disclosure) {
         int row1 = 0, row2 = 0;
         scale.SampleToPointFolded(CaliperStart.Sample, x1, row1);

@@ -5,19 +5,12 @@
 #include <QImage>
 #include <QRect>
 
+#include "render/caliperhit.h"
 #include "render/strippainter.h"
 
 namespace render {
 
 class TEcgView;
-
-// One end of the caliper: a sample index and a sample value, so that it follows the signal.
-struct TCaliperPoint
-{
-    std::int32_t Sample = 0;
-    std::int32_t Value = 0;
-    bool operator==(const TCaliperPoint&) const = default;
-};
 
 // The mouse tools of the ECG strip view: the selection drag, the pan, the caliper and the zoom
 // rectangle, as a state machine over the owner's left-button events.
@@ -58,17 +51,20 @@ public:
     QRect ZoomRect; // corners as given: left/top the first, right/bottom the second (not ordered)
     bool FixMetter = false; // the caliper keeps its place on the screen when the position moves
 
+    // Leaves the tool in use (a zoom band is taken off, a caliper drag ends) for `mode`.
     void CancelTracking(std::uint8_t mode);
     void MouseDown(int x, int y);
     void MouseMove(int x, int y);
     void MouseUp();
-    // 0 default, 1 a horizontal caliper edge, 2 a vertical edge, 3 the label box.
-    int CursorAt(int x, int y) const;
     // Back to zoom 1 without caliper, selection or tool.
     void ResetZoom();
+
     // 0 nothing, 1/2 the vertical/horizontal edge through the first point, 3/4 through the
     // second point, 5 the label box.
     int CaliperHitTest(int x, int y) const;
+    // 0 default, 1 a horizontal caliper edge, 2 a vertical edge, 3 the label box.
+    int CursorAt(int x, int y) const;
+    // The whole caliper moved with the pointer from where it was pressed.
     void MoveCaliper(int x, int y);
 
     // Caliper geometry as drawn: the two points on the screen, the label box, the whole shape.
