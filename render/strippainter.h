@@ -117,7 +117,7 @@ private:
     void drawWaveLetters(QPainter& p, const TLetterBox& letters, const TComplex& beat) const;
     bool shown(int channel) const;
 
-    const TStripStudy& m_study;
+    TStripStudy m_study;
     TSignalFrames m_signal;
     TSurface m_surface;
     TStripScale m_scale;
