@@ -76,7 +76,6 @@ public:
         const TStripStudy& study, const TSurface& surface, const TStripScale& scale, const TStripOptions& options);
 
     bool HasSignal() const { return !m_signal.Empty(); }
-    const TStripScale& Scale() const { return m_scale; }
 
     // The traces and the marks along them; returns what the walk covered.
     TStripWalk PaintTraces(QPainter& p, const QRect& target) const;

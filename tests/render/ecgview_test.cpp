@@ -394,8 +394,8 @@ TEST_F(EcgViewTest, PaintsEveryPictureWithoutReadingOutsideTheSignal)
 
 TEST_F(EcgViewTest, GridLinesAreAnchoredOnTheCentreAndTheSecondLead)
 {
-    const QColor line = ToQColor(ColorTable().Color(1));
-    const QColor paper = ToQColor(ColorTable().Color(0));
+    const QColor line = ToQColor(ColorTable().Color(color::Divider));
+    const QColor paper = ToQColor(ColorTable().Color(color::Background));
     auto at = [&](int x, int y) { return view.GridBuffer.pixelColor(x, y); };
     view.SetShowPacer(true); // zero lines 62, 162, 262, 362: the grid starts at 162
     view.SetGridType(4); // solid lines every cell of 25 pixels

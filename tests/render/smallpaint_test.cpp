@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "formats/signalview.h"
 #include "render/paintchecks.h"
 #include "render/stripstudy.h"
 #include "render/striptestkit.h"
@@ -62,7 +63,7 @@ TEST(SmallStripPaintTest, ScalesWithThePictureAndStaysInsideTheTarget)
         const double second = 500 * step / 100.0;
         for (const TComplex* beat : { &centre, &next }) {
             const int x = target.left() + size.width() / 2
-                + static_cast<int>((beat->Position - centre.Position) / 250.0 * second);
+                + static_cast<int>((beat->Position - centre.Position) / double(kSamplesPerSecond) * second);
             const QRect around(
                 x - static_cast<int>(second / 10), target.top(), static_cast<int>(second / 5), layout.Baselines[0]);
             const QPoint peak = paintcheck::Topmost(image, around, normal);

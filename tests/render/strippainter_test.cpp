@@ -9,8 +9,9 @@
 
 #include <QPdfWriter>
 
-#include "foundation/ui/colormath.h"
 #include "platform/core/tempfolder.h"
+#include "formats/signalview.h"
+#include "foundation/ui/colormath.h"
 #include "render/paintchecks.h"
 #include "render/striptestkit.h"
 
@@ -22,7 +23,7 @@ using render::TStripScale;
 using render::TStripWalk;
 using render::TSurface;
 
-constexpr std::int32_t kPosition = 250 * 30;
+constexpr std::int32_t kPosition = kSamplesPerSecond * 30;
 constexpr double kDpis[] = { 96, 600 };
 
 testsupport::SyntheticOptions withPvcs()
@@ -99,7 +100,7 @@ TEST_F(StripPainterTest, LettersLabelsAndLeadsLandWhereThePaperScaleSaysAt600Dpi
 
     // Where the paper puts a sample: 25 mm a second from the centre.
     const auto xOf = [&](std::int64_t sample) {
-        return strip.left() + size.width() / 2 + (sample - kPosition) / 250.0 * 25 * perMm;
+        return strip.left() + size.width() / 2 + (sample - kPosition) / double(kSamplesPerSecond) * 25 * perMm;
     };
     const QColor normal = surface.Color(color::ClassNormal);
     const QColor ventricular = surface.Color(color::ClassVentricular);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "formats/signalview.h"
 #include "render/paintchecks.h"
 #include "render/stripoptions.h"
 #include "render/striptestkit.h"
@@ -34,9 +35,9 @@ TEST(StripScaleTest, PaperScaleFollowsTheDevice)
             = TStripScale::Of(render::TSurface::OfDpi(c.dpi), size, 5000, c.speed, c.amplitude, options, signal);
         EXPECT_EQ(s.SampleToX(5000), size.width() / 2);
         const double second = c.speed / 10.0 * perMm; // pixels a second
-        EXPECT_NEAR(s.SampleToX(5000 + 250) - s.SampleToX(5000), second, 1.0);
-        EXPECT_NEAR(s.SampleToX(5000 - 2500) - size.width() / 2, -10 * second, 1.0);
-        EXPECT_NEAR(s.XToSample(size.width() / 2 + static_cast<int>(std::lround(second))), 5250, 1);
+        EXPECT_NEAR(s.SampleToX(5000 + kSamplesPerSecond) - s.SampleToX(5000), second, 1.0);
+        EXPECT_NEAR(s.SampleToX(5000 - 10 * kSamplesPerSecond) - size.width() / 2, -10 * second, 1.0);
+        EXPECT_NEAR(s.XToSample(size.width() / 2 + static_cast<int>(std::lround(second))), 5000 + kSamplesPerSecond, 1);
         // A larger stored value lies lower: one millivolt is Amplitude millimetres.
         EXPECT_NEAR(s.ValueToY(2047 + 400, 100) - 100, c.amplitude * perMm, 1.0);
         EXPECT_EQ(s.YToValue(100, 100), 2047);
