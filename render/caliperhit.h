@@ -1,8 +1,18 @@
 #pragma once
 
+#include <cstdint>
+
 // The caliper rules shared by the ECG strip and the averaged-complex painters, whose calipers are
 // the same rectangle between two screen points (x1, y1) and (x2, y2).
 namespace render {
+
+// One end of the strip's caliper: a sample index and a sample value, so that it follows the signal.
+struct TCaliperPoint
+{
+    std::int32_t Sample = 0;
+    std::int32_t Value = 0;
+    bool operator==(const TCaliperPoint&) const = default;
+};
 
 // The edge under (x, y): 1 the vertical edge through x1, 2 the horizontal edge through y1, 3 the
 // vertical edge through x2, 4 the horizontal edge through y2. An edge counts while the point lies

@@ -6,15 +6,10 @@
 #include <QPainter>
 
 #include "foundation/appsettings.h"
-#include "foundation/ui/colormath.h"
-#include "render/ecgviewmath.h"
 #include "render/isolevel.h"
 #include "render/smallgrid.h"
 
 namespace render {
-
-using detail::RoundHalfUp;
-using detail::TruncInt;
 
 TImposeView::TImposeView(const TColorTable* colors, const TAppSettings* settings)
     : m_colors(colors != nullptr ? colors : &ColorTable())
@@ -85,31 +80,30 @@ void TImposeView::SetSize(int width, int height)
     height = std::max(height, 0);
     Bounds.setCoords(0, 0, width, height);
     Buffer = QImage(width, height, QImage::Format_RGB32);
-    GridStep = RoundHalfUp(height * 0.2);
+    GridStep = small::TScale::GridStepOf(height);
     CenterX = width / 2;
     ShiftX = GridStep;
     Dirty = true;
 }
 
+small::TScale TImposeView::Scale() const
+{
+    return small::TScale { Buffer.width(), GridStep, Speed, Amplitude, AdcScale, ShiftX };
+}
+
 int TImposeView::SampleToX(std::int64_t sample, std::int64_t origin) const
 {
-    const double d = static_cast<double>(sample - origin);
-    return TruncInt(Speed * d * GridStep * 4e-5 + Buffer.width() / 2 - ShiftX);
+    return Scale().SampleToX(sample, origin);
 }
 
 std::int32_t TImposeView::XToSample(int x, std::int64_t origin) const
 {
-    const std::int64_t scale = std::int64_t(Speed) * GridStep;
-    if (scale == 0)
-        return detail::ClampToInt32(origin);
-    const double v = (x + ShiftX - Buffer.width() / 2) * (25000.0 / static_cast<double>(scale));
-    return detail::ClampToInt32(origin + RoundHalfUp(v));
+    return Scale().XToSample(x, origin);
 }
 
 int TImposeView::ValueToY(std::int32_t value, int baseline, std::int32_t level) const
 {
-    const std::int64_t product = (std::int64_t(value) - level) * Amplitude * GridStep;
-    return TruncInt(baseline + static_cast<double>(product) / AdcScale);
+    return Scale().ValueToY(value, baseline, level);
 }
 
 void TImposeView::PrepareScale(const TSignalFrames& signal)
@@ -121,41 +115,9 @@ void TImposeView::PrepareScale(const TSignalFrames& signal)
     ScaleReady = true;
 }
 
-void TImposeView::LayoutLeads(const TSignalFrames& signal)
-{
-    const bool show[3] = { ShowLead1, ShowLead2, ShowLead3 };
-    for (int k = 0; k < 3; ++k) {
-        bool drawn;
-        if (Cascade)
-            drawn = k == CascadeLead;
-        else if (AllLeads)
-            drawn = show[k];
-        else
-            drawn = m_study.LeadsUsed[static_cast<std::size_t>(k)] && show[k];
-        Drawn[static_cast<std::size_t>(k)] = drawn && signal.HasLead(k);
-    }
-    Baselines = render::small::LeadBaselines(Drawn, Buffer.height(), GridStep / 2);
-    PrepareScale(signal);
-}
-
 std::array<std::int32_t, 3> TImposeView::EstimateLevels(const TComplex& complex) const
 {
-    std::array<std::int32_t, 3> levels {};
-    const TSignalFrames signal(m_study.Signal);
-    if (signal.Empty())
-        return levels;
-    const std::int32_t step = ScaleReady ? LevelStep : LevelStepOf(signal.AdcBits);
-    for (int lead = 0; lead < std::min(signal.Leads, 3); ++lead) {
-        // The 30 samples before the position, held inside the signal near its ends.
-        std::array<std::int32_t, 30> window {};
-        for (int k = 0; k < 30; ++k) {
-            const std::int64_t s
-                = std::clamp<std::int64_t>(std::int64_t(complex.Position) - 30 + k, 0, signal.Count - 1);
-            window[static_cast<std::size_t>(k)] = signal.Value(s, lead);
-        }
-        levels[static_cast<std::size_t>(lead)] = EstimateIsoLevel(window, step);
-    }
-    return levels;
+    return ImposeLevels(TSignalFrames(m_study.Signal), complex);
 }
 
 void TImposeView::TrimList()
@@ -193,70 +155,21 @@ void TImposeView::TrimList()
         Complexes.push_back(k.Complex);
 }
 
-void TImposeView::DrawLabels(QPainter& p, bool front)
+TImposeOptions TImposeView::Options() const
 {
-    std::array<QString, 4> labels = Labels;
-    if (Cascade && labels[3].isEmpty())
-        labels[3] = QStringLiteral("Отв %1").arg(CascadeLead + 1);
-    small::DrawLabels(p, labels, front || LabelFront, Buffer.width(), Buffer.height(), *m_colors);
+    TImposeOptions o;
+    static_cast<small::TOptions&>(o) = small::OptionsOf(*this, m_font);
+    o.Cascade = Cascade;
+    o.CascadeLead = CascadeLead;
+    return o;
 }
 
 void TImposeView::DrawGrid()
 {
     if (Buffer.isNull())
         return;
-    if (GridStep <= 0) {
-        Buffer.fill(ToQColor(m_colors->Color(0)));
-        return;
-    }
     QPainter p(&Buffer);
-    small::DrawPaper(p, Bounds, CenterX, GridStep, *m_colors);
-}
-
-void TImposeView::DrawComplex(QPainter& p, const TSignalFrames& signal, const TComplex& c, bool current, int dy, int dx)
-{
-    const std::array<std::int32_t, 3> levels = EstimateLevels(c);
-    QColor color = ToQColor(m_colors->ClassColor(c.Class));
-    if (!current)
-        color = BlendColors(color, ToQColor(m_colors->Color(0)), 25);
-    p.setPen(QPen(color, 1));
-
-    const std::int64_t position = c.Position;
-    std::int64_t last = position + (c.TEnd != 0 ? c.TEnd : (c.QrsEnd != 0 ? c.QrsEnd : 0));
-    int px = SampleToX(position - 30, position);
-    std::int64_t first;
-    if (px < 0) {
-        px = 0;
-        first = std::int64_t(XToSample(0, position)) + 1;
-    } else
-        first = position - 29;
-    first = std::max<std::int64_t>(first, 0);
-    last = std::min<std::int64_t>(last, signal.Count - 1);
-    if (first > last)
-        return;
-    const int w = Buffer.width();
-    int py[3] = {};
-    for (int k = 0; k < 3; ++k)
-        if (Drawn[static_cast<std::size_t>(k)])
-            py[k] = ValueToY(
-                signal.Value(first, k), Baselines[static_cast<std::size_t>(k)], levels[static_cast<std::size_t>(k)]);
-    QVector<QLine> lines;
-    for (std::int64_t s = first; s <= last; ++s) {
-        const int x = SampleToX(s, position);
-        if (x >= w)
-            break;
-        for (int k = 0; k < 3; ++k) {
-            if (!Drawn[static_cast<std::size_t>(k)])
-                continue;
-            const int y = ValueToY(
-                signal.Value(s, k), Baselines[static_cast<std::size_t>(k)], levels[static_cast<std::size_t>(k)]);
-            if (x != px || y != py[k])
-                lines.append(QLine(dx + px, dy + py[k], dx + x, dy + y));
-            py[k] = y;
-        }
-        px = x;
-    }
-    p.drawLines(lines);
+    small::DrawPaper(p, Buffer.size(), CenterX, GridStep, Surface());
 }
 
 void TImposeView::Paint()
@@ -264,38 +177,19 @@ void TImposeView::Paint()
     Dirty = false;
     if (Buffer.isNull())
         return;
-    DrawGrid();
-    if (GridStep <= 0)
-        return;
-    QPainter p(&Buffer);
-    p.setFont(m_font);
-    if (!Overlay.isNull())
-        p.drawImage(4, 4, Overlay);
-    DrawLabels(p, true);
     TrimList();
-    const TSignalFrames signal(m_study.Signal);
-    if (!signal.Empty()) {
-        LayoutLeads(signal);
-        const int firstDx = Cascade ? -2 * GridStep : 0;
-        const int firstDy = Cascade ? GridStep : 0;
-        int dx = firstDx, dy = firstDy;
-        for (const TComplex* c : Complexes) {
-            if (c == nullptr)
-                continue;
-            DrawComplex(p, signal, *c, false, dy, dx);
-            if (Cascade) {
-                dx += 6;
-                dy -= 4;
-            }
-        }
-        const std::int32_t start = formats::ComplexStart(Current);
-        const std::int32_t end
-            = Current.Position + (Current.TEnd != 0 ? Current.TEnd : (Current.QrsEnd != 0 ? Current.QrsEnd : 0));
-        if (start != end)
-            DrawComplex(p, signal, Current, true, firstDy, firstDx);
+    const TImposeOptions options = Options();
+    {
+        QPainter p(&Buffer);
+        PaintSuperimposition(p, Buffer.rect(), Surface(), m_study, options, Complexes, Current);
     }
-    DrawLabels(p, false);
-    Dirty = false;
+    const TSignalFrames signal(m_study.Signal);
+    if (GridStep <= 0 || signal.Empty())
+        return;
+    const small::TLayout layout = ImposeLayout(Buffer.size(), options, m_study, signal);
+    Drawn = layout.Drawn;
+    Baselines = layout.Baselines;
+    PrepareScale(signal);
 }
 
 } // namespace render

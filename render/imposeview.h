@@ -11,16 +11,19 @@
 
 #include "formats/complex.h"
 #include "foundation/colortable.h"
+#include "render/imposepaint.h"
 #include "render/stripstudy.h"
+#include "render/surface.h"
 
 struct TAppSettings;
 
 namespace render {
 
-// The complexes of one beat group drawn over each other into Buffer: each from 30 samples before
-// its position to its end, aligned on its position and levelled on its own isoelectric line per
-// lead, the group faded and the current complex last in full colour; in cascade mode one lead with
-// each complex shifted right and up. Grid, overlay and labels as in TSmallView.
+// The complexes of one beat group drawn over each other into Buffer by PaintSuperimposition: each
+// from 30 samples before its position to its end, aligned on its position and levelled on its own
+// isoelectric line per lead, the group faded and the current complex last in full colour; in
+// cascade mode one lead with each complex shifted right and up. Grid, overlay and labels as in
+// TSmallView.
 //
 // Contract:
 // - Never paints by itself: every change sets Dirty and the owner calls Paint.
@@ -86,11 +89,13 @@ public:
     // Cuts Complexes to the setting's depth, keeping those least like Current.
     void TrimList();
 
+    // What the painter gets: the view's settings, its scale and its surface.
+    TImposeOptions Options() const;
+    small::TScale Scale() const;
+    TSurface Surface() const { return TSurface { 0, 0, m_colors }; }
+
 private:
-    void LayoutLeads(const TSignalFrames& signal);
     void PrepareScale(const TSignalFrames& signal);
-    void DrawLabels(QPainter& p, bool front);
-    void DrawComplex(QPainter& p, const TSignalFrames& signal, const TComplex& c, bool current, int dy, int dx);
 
     const TColorTable* m_colors = nullptr;
     const TAppSettings* m_settings = nullptr;

@@ -27,29 +27,29 @@ bool isSupraventricular(const TViolate* v)
         && v->Type <= formats::ViolateSupraventricularRun;
 }
 
-int classEntry(char letter, const TViolate* event)
+color::Entry classEntry(char letter, const TViolate* event)
 {
     switch (letter) {
     case 'N':
     case 'n':
-        return isSupraventricular(event) ? 21 : 19;
+        return isSupraventricular(event) ? color::ClassSupraventricular : color::ClassNormal;
     case 'V':
     case 'v':
-        return 20;
+        return color::ClassVentricular;
     case 'S':
     case 's':
-        return 21;
+        return color::ClassSupraventricular;
     case 'P':
     case 'p':
-        return 22;
+        return color::ClassPaced;
     case 'A':
     case 'a':
-        return 23;
+        return color::ClassArtifact;
     case 'U':
     case 'u':
-        return 24;
+        return color::ClassUndetermined;
     default:
-        return 26;
+        return color::Unmarked;
     }
 }
 
@@ -75,17 +75,17 @@ TSampleMark GetSampleMark(const TComplexList* beats, const TViolateLists* events
     const bool empty = beats == nullptr || beats->Empty();
     if (empty || gapFlag || sample < formats::ComplexStart(*beats->First())
         || sample > formats::ComplexEnd(*beats->Last()))
-        mark.ColorEntry = 26;
+        mark.ColorEntry = color::Unmarked;
     else
-        mark.ColorEntry = 19;
+        mark.ColorEntry = color::ClassNormal;
     if (mark.Violate != nullptr) {
         const std::int16_t type = mark.Violate->Type;
         if (type >= formats::ViolateVentricularExtrasystole && type <= formats::ViolateVentricularRun)
-            mark.ColorEntry = 20;
+            mark.ColorEntry = color::ClassVentricular;
         else if (isSupraventricular(mark.Violate))
-            mark.ColorEntry = 21;
+            mark.ColorEntry = color::ClassSupraventricular;
         else if (type == formats::ViolatePause) {
-            mark.ColorEntry = 25;
+            mark.ColorEntry = color::Pause;
             mark.SpanStart = std::min(mark.Violate->Start, sample);
             mark.SpanEnd = std::max(mark.Violate->End, sample);
         }

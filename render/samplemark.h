@@ -4,6 +4,7 @@
 
 #include "formats/complex.h"
 #include "formats/violate.h"
+#include "foundation/colortable.h"
 
 class TComplexList;
 class TViolateLists;
@@ -18,14 +19,15 @@ struct TSampleMark
     const TViolate* Violate = nullptr; // the rhythm event covering the sample (the beat's position)
     std::int32_t SpanStart = 0; // the stretch drawn in one colour, both ends inclusive
     std::int32_t SpanEnd = 0;
-    int ColorEntry = 26; // colour-table entry of the stretch
+    color::Entry ColorEntry = color::Unmarked; // colour-table entry of the stretch
 };
 
-// Inside a beat: the beat's extent in its class colour (N 19, or 21 inside a supraventricular
-// event; V 20, S 21, P 22, A 23, U 24, any other 26; the letter's case ignored). Outside beats the
-// sample alone: 26 (unmarked) for an empty list, with `gapFlag`, before the first beat and after
-// the last, else 19; then a covering ventricular event (256-258) gives 20, a supraventricular one
-// (261-263) 21, and a pause (266) 25 over the whole pause. The beat list must be sorted; either
+// Inside a beat: the beat's extent in its class colour (N ClassNormal, or ClassSupraventricular
+// inside a supraventricular event; V, S, P, A, U their class entries, any other letter Unmarked; the
+// letter's case ignored). Outside beats the sample alone: Unmarked for an empty list, with
+// `gapFlag`, before the first beat and after the last, else ClassNormal; then a covering ventricular
+// event (256-258) gives ClassVentricular, a supraventricular one (261-263) ClassSupraventricular,
+// and a pause (266) Pause over the whole pause. The beat list must be sorted; either
 // list may be null. The span always holds the sample.
 TSampleMark GetSampleMark(const TComplexList* beats, const TViolateLists* events, std::int32_t sample, bool gapFlag);
 

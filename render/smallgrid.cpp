@@ -5,11 +5,50 @@
 #include <QFontMetrics>
 #include <QPainter>
 
+#include "formats/signalview.h"
 #include "foundation/colortable.h"
 #include "foundation/ui/colormath.h"
 #include "foundation/ui/drawutils.h"
+#include "render/ecgviewmath.h"
+#include "render/stripstudy.h"
+#include "render/striptext.h"
+#include "render/surface.h"
 
 namespace render::small {
+
+using detail::RoundHalfUp;
+using detail::TruncInt;
+
+int TScale::GridStepOf(int height)
+{
+    return RoundHalfUp(height * 0.2);
+}
+
+TScale TScale::Of(const QSize& size, const TOptions& options, int adcBits)
+{
+    return TScale { size.width(), GridStepOf(size.height()), options.Speed, options.Amplitude, AdcScaleOf(adcBits), 0 };
+}
+
+int TScale::SampleToX(std::int64_t sample, std::int64_t origin) const
+{
+    const std::int64_t product = (sample - origin) * std::int64_t(Speed) * GridStep;
+    return TruncInt(static_cast<double>(product) * (1.0 / (100.0 * kSamplesPerSecond)) + Width / 2 - ShiftX);
+}
+
+std::int32_t TScale::XToSample(int x, std::int64_t origin) const
+{
+    const std::int64_t scale = std::int64_t(Speed) * GridStep;
+    if (scale == 0)
+        return detail::ClampToInt32(origin);
+    const double v = (x + ShiftX - Width / 2) * (100.0 * kSamplesPerSecond / static_cast<double>(scale));
+    return detail::ClampToInt32(origin + RoundHalfUp(v));
+}
+
+int TScale::ValueToY(std::int32_t value, int baseline, std::int32_t level) const
+{
+    const std::int64_t product = (std::int64_t(value) - level) * Amplitude * GridStep;
+    return TruncInt(baseline + static_cast<double>(product) / AdcScale);
+}
 
 void DrawHorzDots(QPainter& p, int x1, int x2, int y)
 {
@@ -21,27 +60,55 @@ void DrawVertDots(QPainter& p, int x, int y1, int y2)
     DrawDottedLine(p, x, y1, x, y2, 2, p.pen().color(), 1);
 }
 
-void DrawPaper(QPainter& p, const QRect& bounds, int centerX, int step, const TColorTable& colors)
+void TLeadLines::Flush(QPainter& p)
 {
-    const int left = bounds.left(), top = bounds.top(), right = bounds.right(), bottom = bounds.bottom();
-    p.setPen(ToQColor(colors.Color(1)));
-    p.setBrush(ToQColor(colors.Color(0)));
-    if (right - left >= 1 && bottom - top >= 1)
-        p.drawRect(left, top, right - left - 1, bottom - top - 1);
-    // A grid step of 0 (an image 1 or 2 pixels high) would never advance: no grid then.
+    p.drawLines(m_lines);
+    m_lines.clear();
+}
+
+void DrawPaperFrame(QPainter& p, const QSize& size, const TSurface& surface)
+{
+    p.setPen(surface.Color(color::Divider));
+    p.setBrush(surface.Color(color::Background));
+    strip::frameRect(p, 0, 0, size.width(), size.height());
+}
+
+void DrawPaperGrid(QPainter& p, const QSize& size, int centerX, int step, const TSurface& surface)
+{
+    // A grid step of 0 (a picture 1 or 2 pixels high) would never advance: no grid then.
     if (step <= 0)
         return;
+    const int right = size.width(), bottom = size.height();
+    p.setBrush(Qt::NoBrush);
+    p.setPen(surface.Color(color::Divider));
     for (int y = step; y < bottom; y += step)
-        DrawHorzDots(p, left + 1, right, y);
+        DrawHorzDots(p, 1, right, y);
     for (int x = centerX, m = centerX; x < right; x += step, m -= step) {
-        DrawVertDots(p, x, top, bottom);
+        DrawVertDots(p, x, 0, bottom);
         if (m != x)
-            DrawVertDots(p, m, top, bottom);
+            DrawVertDots(p, m, 0, bottom);
     }
 }
 
-void DrawLabel(QPainter& p, int index, const QString& text, bool boxed, int w, int h, const TColorTable& colors)
+void DrawPaper(QPainter& p, const QSize& size, int centerX, int step, const TSurface& surface)
 {
+    if (step <= 0) {
+        p.fillRect(QRect(QPoint(0, 0), size), surface.Color(color::Background));
+        return;
+    }
+    DrawPaperFrame(p, size, surface);
+    DrawPaperGrid(p, size, centerX, step, surface);
+}
+
+void DrawOverlay(QPainter& p, const QImage& overlay)
+{
+    if (!overlay.isNull())
+        p.drawImage(4, 4, overlay);
+}
+
+void DrawLabel(QPainter& p, int index, const QString& text, bool boxed, const QSize& size, const TSurface& surface)
+{
+    const int w = size.width(), h = size.height();
     const QFontMetrics metrics(p.font());
     const int tw = metrics.horizontalAdvance(text);
     const int th = metrics.height();
@@ -74,11 +141,9 @@ void DrawLabel(QPainter& p, int index, const QString& text, bool boxed, int w, i
     }
     p.save();
     if (boxed) {
-        if (right - left >= 1 && bottom - top >= 1) {
-            p.setPen(ToQColor(colors.Color(1)));
-            p.setBrush(Qt::NoBrush);
-            p.drawRect(left, top, right - left - 1, bottom - top - 1);
-        }
+        p.setPen(surface.Color(color::Divider));
+        p.setBrush(Qt::NoBrush);
+        strip::frameRect(p, left, top, right, bottom);
         ++left;
         ++top;
         --right;
@@ -92,18 +157,19 @@ void DrawLabel(QPainter& p, int index, const QString& text, bool boxed, int w, i
         --bottom;
     }
     if (right > left && bottom > top) {
-        p.setClipRect(QRect(left, top, right - left, bottom - top));
-        p.setPen(ToQColor(colors.Color(2)));
+        p.setClipRect(QRect(left, top, right - left, bottom - top), Qt::IntersectClip);
+        p.setPen(surface.Color(color::Marks));
         p.drawText(left + 2, top + 1 + metrics.ascent(), text);
     }
     p.restore();
 }
 
-void DrawLabels(QPainter& p, const std::array<QString, 4>& labels, bool boxed, int w, int h, const TColorTable& colors)
+void DrawLabels(
+    QPainter& p, const std::array<QString, 4>& labels, bool boxed, const QSize& size, const TSurface& surface)
 {
     for (int i = 0; i < 4; ++i)
         if (!labels[static_cast<std::size_t>(i)].isEmpty())
-            DrawLabel(p, i, labels[static_cast<std::size_t>(i)], boxed, w, h, colors);
+            DrawLabel(p, i, labels[static_cast<std::size_t>(i)], boxed, size, surface);
 }
 
 QImage TransparentOverlay(const QImage& picture)

@@ -9,18 +9,23 @@
 #include <QString>
 
 #include "foundation/colortable.h"
+#include "render/smallgrid.h"
+#include "render/smallpaint.h"
 #include "render/stripstudy.h"
+#include "render/surface.h"
 
 namespace render {
 
-// A short ECG strip around one sample, painted into Buffer for thumbnails and previews: a paper
-// grid whose step follows the image height (one step stands for 10 mm), up to three leads coloured
-// by what lies under each stretch, the shaded extent of the beat at the centre, an optional dotted
-// centre line, an optional overlay picture at (4, 4) and four corner labels.
+// A short ECG strip around one sample, painted into Buffer for thumbnails and previews by
+// PaintSmallStrip: a paper grid whose step follows the image height (one step stands for 10 mm),
+// up to three leads coloured by what lies under each stretch, the shaded extent of the beat at the
+// centre, an optional dotted centre line, an optional overlay picture at (4, 4) and four corner
+// labels.
 //
 // Contract:
-// - Scale: GridStep = height x 0.2 (halves up); a second of signal is Speed x GridStep / 100
-//   pixels and a millivolt Amplitude x GridStep / 10 pixels; y grows with the sample value.
+// - Scale (small::TScale): GridStep = height x 0.2 (halves up); a second of signal is Speed x
+//   GridStep / 100 pixels and a millivolt Amplitude x GridStep / 10 pixels; y grows with the
+//   sample value. Baselines, AdcScale and AdcZero are those of the last paint that drew traces.
 // - Every setter that changes something repaints at once unless UpdateLock is above 0
 //   (SetPosition and SetSize repaint even when the value is the same); SetStudy only stores.
 // - Position -1 draws grid, overlay and labels without traces. Only samples of the signal are
@@ -82,12 +87,16 @@ public:
     std::int32_t XToSample(int x) const;
     int ValueToY(std::int32_t value, int baseline) const;
 
+    // What the painter gets: the view's settings, its scale and its surface.
+    TSmallStripOptions Options() const;
+    small::TScale Scale() const;
+    TSurface Surface() const { return TSurface { 0, 0, m_colors }; }
+
     void Paint();
     // Repaints so far (each setter's repaint and each Paint).
     int PaintCount() const { return m_paints; }
 
 private:
-    void LayoutLeads(const TSignalFrames& signal, std::array<bool, 3>& drawn);
     void Changed();
 
     const TColorTable* m_colors = nullptr;

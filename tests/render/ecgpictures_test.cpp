@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QSet>
 
+#include "formats/signalview.h"
 #include "render/ecgview.h"
 #include "render/imposeview.h"
 #include "render/smallview.h"
@@ -44,7 +45,7 @@ bool hasManyColours(const QImage& image)
 testsupport::SyntheticOptions options()
 {
     testsupport::SyntheticOptions o;
-    o.Frames = 250 * 120;
+    o.Frames = kSamplesPerSecond * 120;
     o.PvcEvery = 5;
     return o;
 }
@@ -59,13 +60,13 @@ TEST(EcgPicturesTest, ThreeLeadStripWithMarks)
     view.SetGridType(2);
     view.SetShowPQRST(true);
     view.SetShowPacer(false);
-    view.SetPosition(250 * 30);
-    study.Selector->SelectInterval(250 * 30 + 100, 250 * 30 + 300);
-    view.CancelTracking(3);
-    view.MouseDown(500, view.Baselines[0]);
-    view.MouseMove(620, view.Baselines[0] - 60);
-    view.MouseUp();
-    view.CancelTracking(0);
+    view.SetPosition(kSamplesPerSecond * 30);
+    study.Selector->SelectInterval(kSamplesPerSecond * 30 + 100, kSamplesPerSecond * 30 + 300);
+    view.Tools().CancelTracking(3);
+    view.Tools().MouseDown(500, view.Baselines[0]);
+    view.Tools().MouseMove(620, view.Baselines[0] - 60);
+    view.Tools().MouseUp();
+    view.Tools().CancelTracking(0);
 
     const auto start = std::chrono::steady_clock::now();
     const int rounds = 20;
@@ -104,7 +105,7 @@ TEST(EcgPicturesTest, PacedStripWithThePacemakerChannel)
     view.SetStudy(study.View());
     view.SetGridType(1);
     view.SetGridStep(5);
-    view.SetPosition(250 * 20);
+    view.SetPosition(kSamplesPerSecond * 20);
     EXPECT_TRUE(withHeader(view).save(QString::fromStdString(picturePath("paced-pacer-channel.png"))));
     view.SetShowPacer(false);
     EXPECT_TRUE(withHeader(view).save(QString::fromStdString(picturePath("paced-arrows.png"))));

@@ -189,76 +189,76 @@ TEST_F(EcgViewTest, PositionRedrawsOnlyOnChangeAndStaysInTheSignal)
 TEST_F(EcgViewTest, CaliperIsDrawnGrabbedAndMoved)
 {
     view.SetShowLead3(true); // leads at 87, 212, 337
-    view.CancelTracking(3);
-    view.MouseDown(300, 212);
-    EXPECT_EQ(view.CaliperLead, 1); // the nearest zero line
-    EXPECT_EQ(view.CaliperStart, (render::TCaliperPoint { 4940, 2047 }));
-    EXPECT_FALSE(view.CaliperShown);
-    view.MouseMove(400, 262);
-    EXPECT_TRUE(view.CaliperShown && view.CaliperDragging);
-    view.MouseUp();
-    EXPECT_TRUE(view.CaliperFixed);
-    EXPECT_FALSE(view.CaliperDragging);
-    EXPECT_EQ(view.CaliperEnd, (render::TCaliperPoint { 5040, 2447 }));
-    EXPECT_DOUBLE_EQ(view.CaliperAmplitude, 1.0);
-    EXPECT_DOUBLE_EQ(view.CaliperDuration, 400.0);
+    view.Tools().CancelTracking(3);
+    view.Tools().MouseDown(300, 212);
+    EXPECT_EQ(view.Tools().CaliperLead, 1); // the nearest zero line
+    EXPECT_EQ(view.Tools().CaliperStart, (render::TCaliperPoint { 4940, 2047 }));
+    EXPECT_FALSE(view.Tools().CaliperShown);
+    view.Tools().MouseMove(400, 262);
+    EXPECT_TRUE(view.Tools().CaliperShown && view.Tools().CaliperDragging);
+    view.Tools().MouseUp();
+    EXPECT_TRUE(view.Tools().CaliperFixed);
+    EXPECT_FALSE(view.Tools().CaliperDragging);
+    EXPECT_EQ(view.Tools().CaliperEnd, (render::TCaliperPoint { 5040, 2447 }));
+    EXPECT_DOUBLE_EQ(view.Tools().CaliperAmplitude, 1.0);
+    EXPECT_DOUBLE_EQ(view.Tools().CaliperDuration, 400.0);
 
     // Where the vertical and horizontal edges through the first point are equally near, the
     // vertical edge wins; only a strictly nearer candidate replaces it.
-    EXPECT_EQ(view.CaliperHitTest(301, 213), 1);
-    EXPECT_EQ(view.CaliperHitTest(350, 263), 4);
-    EXPECT_EQ(view.CursorAt(350, 263), 1);
-    EXPECT_EQ(view.CaliperHitTest(398, 240), 3);
-    EXPECT_EQ(view.CursorAt(398, 240), 2);
-    EXPECT_EQ(view.CaliperHitTest(350, 100), 0);
+    EXPECT_EQ(view.Tools().CaliperHitTest(301, 213), 1);
+    EXPECT_EQ(view.Tools().CaliperHitTest(350, 263), 4);
+    EXPECT_EQ(view.Tools().CursorAt(350, 263), 1);
+    EXPECT_EQ(view.Tools().CaliperHitTest(398, 240), 3);
+    EXPECT_EQ(view.Tools().CursorAt(398, 240), 2);
+    EXPECT_EQ(view.Tools().CaliperHitTest(350, 100), 0);
 
     // Inside the label box (right of the second point): the whole caliper moves.
-    const QRect box = view.CaliperLabelRect();
+    const QRect box = view.Tools().CaliperLabelRect();
     EXPECT_EQ(box.left(), 404);
-    EXPECT_EQ(view.CaliperHitTest(410, 262), 5);
-    EXPECT_EQ(view.CursorAt(410, 262), 3);
-    view.MouseDown(410, 262);
-    view.MouseMove(460, 287);
-    view.MouseUp();
-    EXPECT_EQ(view.CaliperStart, (render::TCaliperPoint { 4990, 2247 }));
-    EXPECT_EQ(view.CaliperEnd, (render::TCaliperPoint { 5090, 2647 }));
-    EXPECT_DOUBLE_EQ(view.CaliperAmplitude, 1.0);
-    EXPECT_DOUBLE_EQ(view.CaliperDuration, 400.0);
+    EXPECT_EQ(view.Tools().CaliperHitTest(410, 262), 5);
+    EXPECT_EQ(view.Tools().CursorAt(410, 262), 3);
+    view.Tools().MouseDown(410, 262);
+    view.Tools().MouseMove(460, 287);
+    view.Tools().MouseUp();
+    EXPECT_EQ(view.Tools().CaliperStart, (render::TCaliperPoint { 4990, 2247 }));
+    EXPECT_EQ(view.Tools().CaliperEnd, (render::TCaliperPoint { 5090, 2647 }));
+    EXPECT_DOUBLE_EQ(view.Tools().CaliperAmplitude, 1.0);
+    EXPECT_DOUBLE_EQ(view.Tools().CaliperDuration, 400.0);
 
     // Dragging the second point's vertical edge changes the duration only.
-    view.MouseDown(450, 260);
-    EXPECT_EQ(view.CaliperHit, 3);
-    view.MouseMove(500, 260);
-    view.MouseUp();
-    EXPECT_EQ(view.CaliperEnd.Sample, 5140);
-    EXPECT_DOUBLE_EQ(view.CaliperDuration, 600.0);
+    view.Tools().MouseDown(450, 260);
+    EXPECT_EQ(view.Tools().CaliperHit, 3);
+    view.Tools().MouseMove(500, 260);
+    view.Tools().MouseUp();
+    EXPECT_EQ(view.Tools().CaliperEnd.Sample, 5140);
+    EXPECT_DOUBLE_EQ(view.Tools().CaliperDuration, 600.0);
 
     // Leaving the tool stops a drag; switching the disclosure view drops the caliper.
-    view.CancelTracking(0);
-    EXPECT_EQ(view.ToolMode, 0);
+    view.Tools().CancelTracking(0);
+    EXPECT_EQ(view.Tools().ToolMode, 0);
     view.SetDisclosure(true);
-    EXPECT_FALSE(view.CaliperShown || view.CaliperFixed);
+    EXPECT_FALSE(view.Tools().CaliperShown || view.Tools().CaliperFixed);
 }
 
 TEST_F(EcgViewTest, FixedMeterKeepsTheCaliperOnTheScreen)
 {
-    view.CancelTracking(3);
-    view.MouseDown(300, 212);
-    view.MouseMove(400, 262);
-    view.MouseUp();
+    view.Tools().CancelTracking(3);
+    view.Tools().MouseDown(300, 212);
+    view.Tools().MouseMove(400, 262);
+    view.Tools().MouseUp();
     int a[4], b[4];
-    view.GetCaliperPoints(a[0], a[1], a[2], a[3]);
+    view.Tools().GetCaliperPoints(a[0], a[1], a[2], a[3]);
 
-    view.FixMetter = true;
+    view.Tools().FixMetter = true;
     view.SetPosition(5100);
-    view.GetCaliperPoints(b[0], b[1], b[2], b[3]);
+    view.Tools().GetCaliperPoints(b[0], b[1], b[2], b[3]);
     EXPECT_EQ(std::vector<int>(a, a + 4), std::vector<int>(b, b + 4));
-    EXPECT_EQ(view.CaliperStart.Sample, 5040);
-    EXPECT_EQ(view.CaliperAnchor, view.CaliperStart);
+    EXPECT_EQ(view.Tools().CaliperStart.Sample, 5040);
+    EXPECT_EQ(view.Tools().CaliperAnchor, view.Tools().CaliperStart);
 
-    view.FixMetter = false;
+    view.Tools().FixMetter = false;
     view.SetPosition(5200);
-    view.GetCaliperPoints(b[0], b[1], b[2], b[3]);
+    view.Tools().GetCaliperPoints(b[0], b[1], b[2], b[3]);
     EXPECT_EQ(b[0], a[0] - 100);
     EXPECT_EQ(b[2], a[2] - 100);
     EXPECT_EQ(b[1], a[1]);
@@ -266,12 +266,12 @@ TEST_F(EcgViewTest, FixedMeterKeepsTheCaliperOnTheScreen)
 
 TEST_F(EcgViewTest, ZoomRectangleRules)
 {
-    view.CancelTracking(4);
+    view.Tools().CancelTracking(4);
     // A quarter of the width and half the height zooms by 2 about the rectangle's centre.
-    view.MouseDown(100, 100);
-    view.MouseMove(200, 250);
-    view.MouseMove(280, 300);
-    view.MouseUp();
+    view.Tools().MouseDown(100, 100);
+    view.Tools().MouseMove(200, 250);
+    view.Tools().MouseMove(280, 300);
+    view.Tools().MouseUp();
     EXPECT_TRUE(view.Zoomed);
     EXPECT_DOUBLE_EQ(view.Zoom, 2.0);
     EXPECT_EQ(view.ZoomOffsetX, -170);
@@ -281,80 +281,80 @@ TEST_F(EcgViewTest, ZoomRectangleRules)
     EXPECT_EQ(view.XToSample(700), 5000);
 
     // A second rectangle while zoomed returns to zoom 1.
-    view.MouseDown(10, 10);
-    view.MouseMove(300, 300);
-    view.MouseUp();
+    view.Tools().MouseDown(10, 10);
+    view.Tools().MouseMove(300, 300);
+    view.Tools().MouseUp();
     EXPECT_FALSE(view.Zoomed);
     EXPECT_DOUBLE_EQ(view.Zoom, 1.0);
     EXPECT_EQ(view.ZoomOffsetX, 0);
 
     // A rectangle 1 pixel high resets instead of zooming.
-    view.MouseDown(100, 100);
-    view.MouseMove(280, 101);
-    view.MouseUp();
+    view.Tools().MouseDown(100, 100);
+    view.Tools().MouseMove(280, 101);
+    view.Tools().MouseUp();
     EXPECT_FALSE(view.Zoomed);
     EXPECT_DOUBLE_EQ(view.Zoom, 1.0);
 
     // The rubber band is an exclusive-or: cancelling it leaves the picture as it was.
     view.Refresh();
     const QImage before = view.Buffer.copy();
-    view.MouseDown(50, 60);
-    view.MouseMove(250, 200);
+    view.Tools().MouseDown(50, 60);
+    view.Tools().MouseMove(250, 200);
     EXPECT_NE(view.Buffer, before);
-    view.CancelTracking(0);
+    view.Tools().CancelTracking(0);
     EXPECT_EQ(view.Buffer, before);
 
-    view.CancelTracking(4);
-    view.MouseDown(100, 100);
-    view.MouseMove(280, 300);
-    view.MouseUp();
+    view.Tools().CancelTracking(4);
+    view.Tools().MouseDown(100, 100);
+    view.Tools().MouseMove(280, 300);
+    view.Tools().MouseUp();
     ASSERT_TRUE(view.Zoomed);
-    view.ResetZoom();
+    view.Tools().ResetZoom();
     EXPECT_FALSE(view.Zoomed);
-    EXPECT_EQ(view.ToolMode, 0);
+    EXPECT_EQ(view.Tools().ToolMode, 0);
     EXPECT_DOUBLE_EQ(view.CellWidth, 25.0);
 }
 
 TEST_F(EcgViewTest, SelectionDragScrollsPastTheEdges)
 {
-    view.MouseDown(300, 200);
-    EXPECT_EQ(view.ToolMode, 1);
-    view.MouseMove(500, 200);
-    view.MouseUp();
-    EXPECT_EQ(view.ToolMode, 0);
+    view.Tools().MouseDown(300, 200);
+    EXPECT_EQ(view.Tools().ToolMode, 1);
+    view.Tools().MouseMove(500, 200);
+    view.Tools().MouseUp();
+    EXPECT_EQ(view.Tools().ToolMode, 0);
     ASSERT_EQ(study.Selector->Intervals.size(), 1u);
     EXPECT_EQ(study.Selector->Intervals[0].Lower(), 4940);
     EXPECT_EQ(study.Selector->Intervals[0].Upper(), 5140);
 
     // Past the left edge the strip scrolls left and the selection grows.
-    view.MouseDown(300, 200);
+    view.Tools().MouseDown(300, 200);
     EXPECT_TRUE(study.Selector->Intervals.empty());
-    view.MouseMove(1, 200);
+    view.Tools().MouseMove(1, 200);
     EXPECT_EQ(view.Position, 4998);
     EXPECT_EQ(study.Selector->Intervals[0].Lower(), 4641);
-    view.MouseMove(1, 200);
+    view.Tools().MouseMove(1, 200);
     EXPECT_EQ(view.Position, 4996);
     EXPECT_LT(study.Selector->Intervals[0].Lower(), 4641);
-    view.MouseUp();
+    view.Tools().MouseUp();
 
     // The disclosure view does not scroll.
     view.SetDisclosure(true);
-    view.MouseDown(300, 200);
-    view.MouseMove(1, 200);
-    view.MouseUp();
+    view.Tools().MouseDown(300, 200);
+    view.Tools().MouseMove(1, 200);
+    view.Tools().MouseUp();
     EXPECT_EQ(view.Position, 4996);
 }
 
 TEST_F(EcgViewTest, PanMovesTheGrabbedSampleWithThePointer)
 {
-    view.CancelTracking(2);
-    view.MouseDown(300, 200);
-    EXPECT_EQ(view.PanSample, 4940);
-    view.MouseMove(400, 200);
+    view.Tools().CancelTracking(2);
+    view.Tools().MouseDown(300, 200);
+    EXPECT_EQ(view.Tools().PanSample, 4940);
+    view.Tools().MouseMove(400, 200);
     EXPECT_EQ(view.Position, 4900);
     EXPECT_EQ(view.SampleToX(4940), 400);
-    view.MouseUp();
-    EXPECT_EQ(view.ToolMode, 2);
+    view.Tools().MouseUp();
+    EXPECT_EQ(view.Tools().ToolMode, 2);
 }
 
 TEST_F(EcgViewTest, PaintsEveryPictureWithoutReadingOutsideTheSignal)
@@ -394,8 +394,8 @@ TEST_F(EcgViewTest, PaintsEveryPictureWithoutReadingOutsideTheSignal)
 
 TEST_F(EcgViewTest, GridLinesAreAnchoredOnTheCentreAndTheSecondLead)
 {
-    const QColor line = ToQColor(ColorTable().Color(1));
-    const QColor paper = ToQColor(ColorTable().Color(0));
+    const QColor line = ToQColor(ColorTable().Color(color::Divider));
+    const QColor paper = ToQColor(ColorTable().Color(color::Background));
     auto at = [&](int x, int y) { return view.GridBuffer.pixelColor(x, y); };
     view.SetShowPacer(true); // zero lines 62, 162, 262, 362: the grid starts at 162
     view.SetGridType(4); // solid lines every cell of 25 pixels
@@ -442,12 +442,12 @@ TEST(EcgViewEmptyTest, WithoutASignalOnlyTheGridIsDrawn)
     view.SetHeaderHeight(16);
     EXPECT_TRUE(view.ShowLead1 && view.ShowLead2 && view.ShowLead3 && view.ShowPacer);
     EXPECT_EQ(view.Buffer, view.GridBuffer);
-    view.CancelTracking(3);
-    view.MouseDown(10, 10);
-    view.MouseMove(50, 50);
-    view.MouseUp();
-    view.CancelTracking(1);
-    view.MouseMove(0, 50);
+    view.Tools().CancelTracking(3);
+    view.Tools().MouseDown(10, 10);
+    view.Tools().MouseMove(50, 50);
+    view.Tools().MouseUp();
+    view.Tools().CancelTracking(1);
+    view.Tools().MouseMove(0, 50);
     EXPECT_EQ(view.Position, 0);
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "formats/signalview.h"
 #include "foundation/appsettings.h"
 #include "foundation/ui/colormath.h"
 #include "render/isolevel.h"
@@ -63,7 +64,7 @@ protected:
     static testsupport::SyntheticOptions options()
     {
         testsupport::SyntheticOptions o;
-        o.Frames = 250 * 40;
+        o.Frames = kSamplesPerSecond * 40;
         return o;
     }
 

@@ -102,7 +102,7 @@ TEST_F(SmallViewTest, TinyViewsDrawNothingAndEnd)
     view.SetPosition(3000);
     view.SetSize(100, 2);
     view.Paint();
-    const QColor background = ToQColor(ColorTable().Color(0));
+    const QColor background = ToQColor(ColorTable().Color(color::Background));
     for (int x = 0; x < 100; ++x)
         EXPECT_EQ(view.Buffer.pixelColor(x, 1), background) << x;
 }
@@ -110,8 +110,8 @@ TEST_F(SmallViewTest, TinyViewsDrawNothingAndEnd)
 TEST_F(SmallViewTest, TracesStayInsideTheSignal)
 {
     view.SetMarkComplex(false);
-    const QColor background = ToQColor(ColorTable().Color(0));
-    const QColor grid = ToQColor(ColorTable().Color(1));
+    const QColor background = ToQColor(ColorTable().Color(color::Background));
+    const QColor grid = ToQColor(ColorTable().Color(color::Divider));
     auto traceColumns = [&](int from, int to) {
         int count = 0;
         for (int x = from; x < to; ++x)
@@ -144,7 +144,7 @@ TEST_F(SmallViewTest, TracesStayInsideTheSignal)
 TEST_F(SmallViewTest, BottomRightLabelHugsTheCorner)
 {
     view.SetLabelFront(true);
-    const QColor frame = ToQColor(ColorTable().Color(1));
+    const QColor frame = ToQColor(ColorTable().Color(color::Divider));
     for (const QString& text : { QStringLiteral("1"), QStringLiteral("a rather long label text") }) {
         view.SetLabel(3, text);
         EXPECT_EQ(view.Buffer.pixelColor(view.Buffer.width() - 5, view.Buffer.height() - 5), frame);

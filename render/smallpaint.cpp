@@ -1,0 +1,101 @@
+#include "render/smallpaint.h"
+
+#include <algorithm>
+
+#include <QPainter>
+
+#include "foundation/ui/colormath.h"
+#include "render/samplemark.h"
+#include "render/stripstudy.h"
+#include "render/surface.h"
+#include "render/targetscope.h"
+
+namespace render {
+
+small::TLayout SmallStripLayout(
+    const QSize& size, const TSmallStripOptions& options, const TStripStudy& study, const TSignalFrames& signal)
+{
+    small::TLayout layout;
+    layout.Scale = small::TScale::Of(size, options, signal.AdcBits);
+    for (std::size_t k = 0; k < 3; ++k) {
+        const bool wanted = options.AllLeads ? true : study.LeadsUsed[k];
+        // A lead the signal lacks is never drawn: its values would be another channel's.
+        layout.Drawn[k] = wanted && options.Shown[k] && signal.HasLead(static_cast<int>(k));
+    }
+    layout.Baselines = small::LeadBaselines(layout.Drawn, size.height(), layout.Scale.GridStep / 4);
+    return layout;
+}
+
+bool PaintSmallStrip(QPainter& p, const QRect& target, const TSurface& surface, const TStripStudy& study,
+    const TSmallStripOptions& options)
+{
+    if (target.isEmpty())
+        return false;
+    const TTargetScope scope(p, target);
+    const QSize size = target.size();
+    const int w = size.width(), h = size.height(), centerX = w / 2;
+    const TSignalFrames signal(study.Signal);
+    const small::TLayout layout = SmallStripLayout(size, options, study, signal);
+    const std::int32_t zero = AdcZeroOf(signal.AdcBits);
+    const small::TScale& scale = layout.Scale;
+    const std::int32_t position = options.Position;
+    if (scale.GridStep <= 0) {
+        p.fillRect(QRect(QPoint(0, 0), size), surface.Color(color::Background));
+        return false;
+    }
+    p.setFont(options.Font);
+
+    // Background and frame first, the shade of the centre beat under the grid.
+    small::DrawPaperFrame(p, size, surface);
+    if (options.MarkComplex && position > 0) {
+        const TSampleMark mark = GetSampleMark(study.Complexes, study.Violates, position, false);
+        if (mark.Complex != nullptr) {
+            const int x1 = scale.SampleToX(mark.SpanStart, position), x2 = scale.SampleToX(mark.SpanEnd, position);
+            if (x2 > x1)
+                p.fillRect(QRect(x1, 1, x2 - x1, h - 2), AdjustLuminance(surface.Color(color::Background), 10));
+        }
+    }
+    small::DrawPaperGrid(p, size, centerX, scale.GridStep, surface);
+    if (options.CenterLine) {
+        p.setPen(surface.Color(color::Marks));
+        small::DrawVertDots(p, centerX, 0, h);
+        p.setPen(surface.Color(color::Divider));
+    }
+    small::DrawOverlay(p, options.Overlay);
+    small::DrawLabels(p, options.Labels, true, size, surface);
+
+    const bool traces = position >= 0 && !signal.Empty();
+    if (traces) {
+        const auto at = [&](std::int64_t sample) {
+            return [&, sample](std::size_t k) {
+                return scale.ValueToY(signal.Value(sample, static_cast<int>(k)), layout.Baselines[k], zero);
+            };
+        };
+        const std::int64_t first = std::max<std::int32_t>(scale.XToSample(0, position), 0);
+        const std::int64_t last = std::min<std::int64_t>(scale.XToSample(w, position), signal.Count - 1);
+        small::TLeadLines lines(layout);
+        if (first <= last)
+            lines.Start(scale.SampleToX(first, position), at(first));
+        std::int64_t i = first + 1;
+        bool stop = false;
+        while (!stop && i <= last && lines.X() < w) {
+            const TSampleMark mark
+                = GetSampleMark(study.Complexes, study.Violates, static_cast<std::int32_t>(i), options.HollowQRS);
+            p.setPen(surface.Color(mark.ColorEntry));
+            const std::int64_t spanEnd = std::min<std::int64_t>(mark.SpanEnd, last);
+            for (; i <= spanEnd; ++i) {
+                const int x = scale.SampleToX(i, position);
+                if (x >= w) {
+                    stop = true;
+                    break;
+                }
+                lines.LineTo(x, at(i));
+            }
+            lines.Flush(p);
+        }
+    }
+    small::DrawLabels(p, options.Labels, options.LabelFront, size, surface);
+    return traces;
+}
+
+} // namespace render
