@@ -7,10 +7,7 @@ namespace {
 
 constexpr std::int32_t kBufferingShare = 20;
 constexpr std::int32_t kBurnLeftOverShare = 20;
-constexpr std::int32_t kBurnWritingShare = 78;
-constexpr std::int32_t kStageOpensBelow = 40;
 constexpr std::int8_t kCopyAnimation = 2;
-constexpr std::int8_t kAnalysisAnimation = 1;
 
 // done x 100 / total in 0..100. Sizes of a day-long multi-lead signal pass 2^32: the percentage is
 // taken in 64 bits, after the done count is clamped so that the product cannot overflow.
@@ -52,6 +49,9 @@ bool TProgressRules::fileProgress(IProgress& window, std::int32_t operation, std
 
 bool TProgressRules::stageProgress(IProgress& window, std::int32_t stage, std::int32_t percent)
 {
+    // A stage that starts late is nearly done: it opens no window of its own.
+    constexpr std::int32_t kStageOpensBelow = 40;
+    constexpr std::int8_t kAnalysisAnimation = 1;
     if (!window.Visible() && !m_stageWindow && percent < kStageOpensBelow) {
         window.Open(ProgressCaption(stage), 0, kAnalysisAnimation);
         window.BeginStep(ProgressStepText(stage), 100, 1);
@@ -82,7 +82,7 @@ bool TProgressRules::BurnProgress(IProgress& window, std::int32_t percent, std::
         if (stage == BurnStageWaiting || stage == BurnStageFinalising)
             share = 1;
         if (stage == BurnStageWriting) {
-            share = kBurnWritingShare + m_leftOverShare;
+            share = 78 + m_leftOverShare;
             m_leftOverShare = 0;
         }
         window.BeginStep(IsBurnStage(stage) ? ProgressStepText(stage) : std::string(), share, 1);

@@ -7,23 +7,13 @@
 
 #include "foundation/progress.h"
 #include "support/reportrecorder.h"
+#include "support/scriptedclock.h"
 
 namespace {
 
 using Entry = testsupport::ReportRecorder::Entry;
 using Start = core::ProgressPacer::Start;
-
-// A clock that answers the given ticks in turn and counts its readings.
-struct ScriptedClock
-{
-    std::vector<std::uint32_t> Ticks;
-    std::size_t Reads = 0;
-
-    core::TickClock Bind()
-    {
-        return [this] { return Ticks.at(Reads++); };
-    }
-};
+using testsupport::ScriptedClock;
 
 TEST(PacedProgress, WithoutAWindowNothingIsDueAndTheClockIsLeftAlone)
 {

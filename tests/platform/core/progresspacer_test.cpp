@@ -5,22 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include "support/scriptedclock.h"
+
 namespace {
 
 using core::ProgressPacer;
 using Start = ProgressPacer::Start;
-
-// A clock that answers the given ticks in turn and counts its readings.
-struct ScriptedClock
-{
-    std::vector<std::uint32_t> Ticks;
-    std::size_t Reads = 0;
-
-    core::TickClock Bind()
-    {
-        return [this] { return Ticks.at(Reads++); };
-    }
-};
+using testsupport::ScriptedClock;
 
 TEST(ProgressPacer, EachStartPlacesTheFirstReportAndTheIntervalIsStrict)
 {
