@@ -73,6 +73,8 @@ public:
     // True once the user confirmed the cancel question; reading it allows the next BeginStep to
     // clear it.
     bool Cancelled() override;
+    // The same without marking it read (for display and tests).
+    bool CancelPending() const { return m_cancelled; }
 
     // IProgress: texts cross as UTF-8. After a stage that opened the window itself closed it,
     // pending events are processed.
@@ -80,8 +82,6 @@ public:
     bool Visible() override { return isVisible(); }
     void Open(const std::string& caption, std::uint8_t mode, std::int8_t animation) override;
     void BeginStep(const std::string& text, std::int32_t share, std::int32_t divisor) override;
-    // The same without marking it read (for display and tests).
-    bool CancelPending() const { return m_cancelled; }
 
     // Set by a caller whose caption does not name the operation: the question then reads
     // "Прервать текущую операцию?". The caller clears it afterwards.

@@ -20,9 +20,9 @@
 //   per step BeginStep and SetStepProgress, reading Cancelled() after its reports and before the
 //   next step, and Finish.
 //
-// Cancellation: once the user confirmed a cancel, Cancelled() (and the Report that reads it)
-// answers true until the operation has read it; the window then keeps every further BeginStep
-// from reviving the operation until the mark was read.
+// Cancellation: once the user confirmed a cancel the mark stays set, and a BeginStep neither shows
+// the window again nor clears it, until the operation has read it through Cancelled() (a Report
+// reads it where its rule answers the mark); the first BeginStep after that read starts afresh.
 //
 // User-interface thread only, called from inside the long operation.
 class IProgress

@@ -1,25 +1,20 @@
 #include "study/recognize/measures/quantprogress.h"
 
-#include "foundation/progress.h"
 #include "study/signal/ecgsource.h"
 
 TQuantProgress::TQuantProgress(IProgress* progress, std::int32_t step)
-    : m_progress(progress)
-    , m_step(step)
+    : m_paced(progress, step)
 {
 }
 
 bool TQuantProgress::Step(std::int32_t i, std::int32_t n)
 {
-    if (m_progress == nullptr || n <= 0 || !m_pace.Due())
-        return false;
-    return m_progress->Report(m_step, (100LL * i + 100) / n, 100);
+    return n > 0 && m_paced.Step((100LL * i + 100) / n, 100);
 }
 
 void TQuantProgress::Done()
 {
-    if (m_progress != nullptr)
-        m_progress->Report(m_step, 100, 100);
+    m_paced.Report(100, 100);
 }
 
 std::int32_t ScaleToAdc(std::int32_t value, std::int32_t adcBits)

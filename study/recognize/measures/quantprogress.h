@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "formats/signalview.h"
-#include "platform/core/progresspacer.h"
+#include "foundation/pacedprogress.h"
 
 class IProgress;
 class TEcgSource;
@@ -20,9 +20,7 @@ public:
     void Done();
 
 private:
-    IProgress* m_progress;
-    std::int32_t m_step;
-    core::ProgressPacer m_pace;
+    TPacedProgress m_paced;
 };
 
 // ADC units per 0.01 mV step scaled to the signal: value shifted left by (adcBits - 10), or right
