@@ -68,6 +68,7 @@ void TProgressShares::Progress(int32_t value)
 
 TProgressWnd::TProgressWnd(QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    , m_rules([] { QCoreApplication::processEvents(); })
 {
     setObjectName(QStringLiteral("ProgressWnd"));
     setWindowTitle(QStringLiteral("Анализ ЭКГ"));
@@ -112,6 +113,22 @@ void TProgressWnd::Setup(uint8_t mode, int8_t kind)
 {
     SetMultiStep(mode);
     SetAnimation(kind);
+}
+
+bool TProgressWnd::Report(std::int32_t step, std::int64_t done, std::int64_t total)
+{
+    return m_rules.Report(*this, step, done, total);
+}
+
+void TProgressWnd::Open(const std::string& caption, std::uint8_t mode, std::int8_t animation)
+{
+    setWindowTitle(QString::fromStdString(caption));
+    Setup(mode, animation);
+}
+
+void TProgressWnd::BeginStep(const std::string& text, std::int32_t share, std::int32_t divisor)
+{
+    BeginStep(QString::fromStdString(text), share, divisor);
 }
 
 void TProgressWnd::SetMultiStep(uint8_t mode)

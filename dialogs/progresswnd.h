@@ -1,9 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include <QDialog>
 #include <QString>
+
+#include "foundation/progress.h"
+#include "foundation/progressrules.h"
 
 class QLabel;
 class QMovie;
@@ -30,10 +34,12 @@ struct TProgressShares
     void Progress(int32_t value);
 };
 
-// The one progress window of every long operation. A caller sets the window's caption to the
-// operation's name, calls Setup, then for each stage BeginStep, reports through SetStepProgress
-// (at most every 100 ms) and reads Cancelled() after each report and before the next BeginStep,
-// and ends with Finish.
+// The one progress window of every long operation, and the program's IProgress: the Qt-free code
+// reaches it only through that interface; the reports of long loops show by TProgressRules. A
+// caller that drives the window sets its caption to the operation's name, calls Setup (Open does
+// both), then for each stage BeginStep, reports through SetStepProgress (paced by
+// core::ProgressPacer) and reads Cancelled() after each report and before the next BeginStep, and
+// ends with Finish.
 //
 // While an operation runs the window is application-modal: the rest of the program takes no input
 // until it finishes or is cancelled. BeginStep and SetStepProgress each process pending events
@@ -48,7 +54,7 @@ struct TProgressShares
 // ".a04" (any format QMovie reads, 48 x 48) when it exists; kind 5 shows the still picture, which
 // is empty; any other kind, and a clip that cannot be played, leaves the window without a picture.
 // User-interface thread only.
-class TProgressWnd : public QDialog
+class TProgressWnd : public QDialog, public IProgress
 {
     Q_OBJECT
 
@@ -60,15 +66,22 @@ public:
     void SetMultiStep(uint8_t mode); // 1: step and all-steps bars; anything else: the step bar alone
     void SetAnimation(int8_t kind);
     void BeginStep(const QString& caption, int32_t share, int32_t divisor);
-    void SetStepProgress(int32_t value);
-    void Finish();
+    void SetStepProgress(int32_t value) override;
+    void Finish() override;
     void SetCancelDisabled(bool disabled);
 
     // True once the user confirmed the cancel question; reading it allows the next BeginStep to
     // clear it.
-    bool Cancelled();
+    bool Cancelled() override;
     // The same without marking it read (for display and tests).
     bool CancelPending() const { return m_cancelled; }
+
+    // IProgress: texts cross as UTF-8. After a stage that opened the window itself closed it,
+    // pending events are processed.
+    bool Report(std::int32_t step, std::int64_t done, std::int64_t total) override;
+    bool Visible() override { return isVisible(); }
+    void Open(const std::string& caption, std::uint8_t mode, std::int8_t animation) override;
+    void BeginStep(const std::string& text, std::int32_t share, std::int32_t divisor) override;
 
     // Set by a caller whose caption does not name the operation: the question then reads
     // "Прервать текущую операцию?". The caller clears it afterwards.
@@ -103,6 +116,7 @@ private:
     static bool SameStepText(const QString& a, const QString& b);
 
     TProgressShares m_shares;
+    TProgressRules m_rules;
     bool m_confirmClose = true;
     bool m_cancelled = false;
     bool m_cancelRead = false;

@@ -16,14 +16,16 @@
 
 #include "platform/core/codepage.h"
 #include "platform/core/tempfolder.h"
+#include "platform/core/tickcount.h"
 #include "foundation/dllwrapper.h"
+#include "foundation/pacedprogress.h"
+#include "foundation/progress.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 constexpr std::size_t kCopyBlock = 65536;
-constexpr uint64_t kProgressIntervalMs = 100;
 
 bool isUsablePath(std::string_view path)
 {
@@ -200,12 +202,7 @@ public:
         return nullptr;
     }
 
-    uint64_t tickMs() override
-    {
-        timespec now {};
-        ::clock_gettime(CLOCK_MONOTONIC, &now);
-        return static_cast<uint64_t>(now.tv_sec) * 1000u + static_cast<uint64_t>(now.tv_nsec) / 1000000u;
-    }
+    uint64_t tickMs() override { return core::TickCount(); }
 
 private:
     // An existing target is replaced only when it is a regular file that we may write, as a copy
@@ -414,7 +411,7 @@ void MakeBackupCopy(const std::string& fileName)
     if (!isDirectory(backup))
         ::unlink(backup.c_str());
     if (isRegularFile(fileName))
-        CopyFileWithProgress(fileName, backup, nullptr, nullptr, nullptr);
+        CopyFileWithProgress(fileName, backup, nullptr, FileOperationSave, nullptr);
 }
 
 void RestoreBackupCopy(const std::string& fileName)
@@ -435,13 +432,13 @@ CopyFileAccess& SystemCopyFileAccess()
 }
 
 bool CopyFileWithProgress(
-    const std::string& source, const std::string& target, TCopyProgressRoutine progress, bool* cancelled, void* context)
+    const std::string& source, const std::string& target, IProgress* progress, int32_t operation, bool* cancelled)
 {
-    return CopyFileWithProgress(source, target, progress, cancelled, context, SystemCopyFileAccess());
+    return CopyFileWithProgress(source, target, progress, operation, cancelled, SystemCopyFileAccess());
 }
 
-bool CopyFileWithProgress(const std::string& source, const std::string& target, TCopyProgressRoutine progress,
-    bool* cancelled, void* context, CopyFileAccess& files)
+bool CopyFileWithProgress(const std::string& source, const std::string& target, IProgress* progress, int32_t operation,
+    bool* cancelled, CopyFileAccess& files)
 {
     if (cancelled != nullptr)
         *cancelled = false;
@@ -457,7 +454,8 @@ bool CopyFileWithProgress(const std::string& source, const std::string& target, 
 
     std::vector<uint8_t> block(kCopyBlock);
     uint64_t copied = 0;
-    uint64_t lastCall = files.tickMs();
+    TPacedProgress paced(progress, operation, core::ProgressPacer::Start::Waits,
+        [&files] { return static_cast<uint32_t>(files.tickMs()); });
     while (copied < size) {
         const std::size_t want = static_cast<std::size_t>(std::min<uint64_t>(kCopyBlock, size - copied));
         const int64_t got = from->read(block.data(), want);
@@ -467,15 +465,10 @@ bool CopyFileWithProgress(const std::string& source, const std::string& target, 
         if (to->write(block.data(), static_cast<std::size_t>(got)) != got)
             return false;
         copied += static_cast<uint64_t>(got);
-        if (progress != nullptr && files.tickMs() - lastCall > kProgressIntervalMs) {
-            const auto total = static_cast<int64_t>(size);
-            const auto done = static_cast<int64_t>(copied);
-            if (progress(total, done, total, done, 0, 0, from.get(), to.get(), context) == kCopyProgressCancel) {
-                if (cancelled != nullptr)
-                    *cancelled = true;
-                return false;
-            }
-            lastCall = files.tickMs();
+        if (paced.StepThenRestart(static_cast<int64_t>(copied), static_cast<int64_t>(size))) {
+            if (cancelled != nullptr)
+                *cancelled = true;
+            return false;
         }
     }
     return to->commit();

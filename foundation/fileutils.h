@@ -8,6 +8,8 @@
 #include "platform/core/bytes.h"
 #include "platform/core/datetime.h"
 
+class IProgress;
+
 // File and folder utilities shared by the study model, the importers, the shell and the dialogs.
 //
 // Paths are UTF-8 texts of the local file system. A folder path "with a trailing delimiter" ends
@@ -102,16 +104,6 @@ void RestoreBackupCopy(const std::string& fileName);
 
 // ---- Copy with progress -------------------------------------------------------------------------
 
-// The shape of the system's copy-progress routine. Called with the total size, the bytes copied
-// so far, the same two again as the stream's counts, stream number 0, reason 0 (a chunk is done),
-// identities of the open source and target (opaque, not to be used as files) and the caller's
-// context. Returning kCopyProgressCancel cancels the copy; every other value continues it.
-using TCopyProgressRoutine
-    = uint32_t (*)(int64_t totalSize, int64_t totalTransferred, int64_t streamSize, int64_t streamTransferred,
-        uint32_t streamNumber, uint32_t reason, const void* sourceFile, const void* targetFile, void* context);
-inline constexpr uint32_t kCopyProgressContinue = 0;
-inline constexpr uint32_t kCopyProgressCancel = 1;
-
 // The file-access seam of the copy: what CopyFileWithProgress does to files and the clock. The
 // system implementation works on real files; tests give a fake one.
 class CopySource
@@ -153,16 +145,17 @@ public:
 CopyFileAccess& SystemCopyFileAccess();
 
 // Copies `source` to `target` in blocks of 64 KiB, sizes counted in 64 bits. `cancelled` (may be
-// null) is cleared first. The progress routine (may be null) is called after a block when more
-// than 100 ms have passed since its last call or the start; returning kCopyProgressCancel sets
-// `cancelled` and ends the copy as a failure. A source that ends before its stated size, a read
-// or write error, and a target that cannot be created or replaced are failures too. True only
-// when the whole source was copied; a failed or cancelled copy leaves nothing under the target's
-// name that was not there before (an existing target keeps its content).
-bool CopyFileWithProgress(const std::string& source, const std::string& target, TCopyProgressRoutine progress,
-    bool* cancelled, void* context);
-bool CopyFileWithProgress(const std::string& source, const std::string& target, TCopyProgressRoutine progress,
-    bool* cancelled, void* context, CopyFileAccess& files);
+// null) is cleared first. After a block `progress` (may be null) gets the bytes copied of the
+// total under `operation` when a report is due by the waiting pace of core::ProgressPacer on the
+// access's clock, the interval counted from the end of the last report; a report that answers
+// true sets `cancelled` and ends the copy as a failure. A source that ends before its stated
+// size, a read or write error, and a target that cannot be created or replaced are failures too.
+// True only when the whole source was copied; a failed or cancelled copy leaves nothing under the
+// target's name that was not there before (an existing target keeps its content).
+bool CopyFileWithProgress(
+    const std::string& source, const std::string& target, IProgress* progress, int32_t operation, bool* cancelled);
+bool CopyFileWithProgress(const std::string& source, const std::string& target, IProgress* progress, int32_t operation,
+    bool* cancelled, CopyFileAccess& files);
 
 // ---- Reserved words of the study file's sections ------------------------------------------------
 

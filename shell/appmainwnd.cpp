@@ -19,7 +19,7 @@
 #include <QVBoxLayout>
 
 #include "foundation/appsettings.h"
-#include "foundation/fileprogress.h"
+#include "foundation/progress.h"
 #include "foundation/fileutils.h"
 #include "foundation/updatecheck.h"
 #include "study/analysis/analysisrun.h"
@@ -35,7 +35,6 @@
 #include "shell/holterapplication.h"
 #include "shell/logownd.h"
 #include "shell/pagecontrol.h"
-#include "shell/progressbinding.h"
 #include "shell/studycommands.h"
 
 namespace {
@@ -126,7 +125,6 @@ void TAppMainWnd::FormCreate()
 
     m_progress = new TProgressWnd(this);
     SetProgressWnd(m_progress);
-    SetProgressView(ProgressViewOf(m_progress));
     CreateAnalysisRun();
 
     // The lead-conversion library may come without its 12-lead view: no command that does nothing.

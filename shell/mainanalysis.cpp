@@ -1,7 +1,7 @@
 // The main window's side of the automatic analysis, of opening a study from a file and of the
 // analysis-profile menu: it owns the one analysis run over the program's study object, fills the
-// closures of the Qt-free flows with its own windows and pages, and hooks the study's progress
-// routines into the progress window.
+// closures of the Qt-free flows with its own windows and pages, and binds the progress window to
+// the study.
 #include "shell/appmainwnd.h"
 
 
@@ -17,9 +17,9 @@
 #include "platform/core/datetime.h"
 #include "foundation/appsettings.h"
 #include "foundation/datapaths.h"
-#include "foundation/fileprogress.h"
 #include "foundation/fileutils.h"
 #include "foundation/profile.h"
+#include "foundation/progress.h"
 #include "study/analysis/analysisrun.h"
 #include "study/analysis/profilemenu.h"
 #include "study/analysis/studyopenflow.h"
@@ -31,7 +31,6 @@
 #include "dialogs/messagewnd.h"
 #include "dialogs/progresswnd.h"
 #include "pages/rootframe.h"
-#include "shell/progressbinding.h"
 
 namespace {
 
@@ -70,7 +69,7 @@ void TAppMainWnd::CreateAnalysisRun()
     if (m_research == nullptr)
         return;
     TResearch& study = *m_research;
-    study.SetProgressCallback(FileProgressCallback);
+    study.SetProgress(m_progress);
     study.SetPickFragmentsCallback(PickImportFragments);
 
     TAnalysisHost host;
@@ -100,8 +99,7 @@ void TAppMainWnd::CreateAnalysisRun()
             QApplication::restoreOverrideCursor();
     };
     m_run = std::make_unique<TAnalysisRun>(
-        study, AppSettings(), Defaults(), OurAnalysisLibraries(), AnalysisProgressOf(m_progress), std::move(host));
-    m_run->InstallStageCallbacks();
+        study, AppSettings(), Defaults(), OurAnalysisLibraries(), *m_progress, std::move(host));
     if (IsDllLoadable("Splicor.dll")) {
         // The window's operation table that stands for its handle comes with the library's
         // windows; until then the library gets none.
@@ -120,17 +118,11 @@ void TAppMainWnd::ReleaseStudyHooks()
     // The study object outlives the window: nothing of the window may stay reachable from it.
     if (m_research != nullptr) {
         TResearch& study = *m_research;
-        study.SetProgressCallback(nullptr);
+        study.SetProgress(nullptr);
         study.SetPickFragmentsCallback(nullptr);
-        study.Signal->OnProgress = {};
         study.Signal->OnConvert = {};
-        study.Results->OnPWaveProgress = {};
-        study.Results->Clusters.OnProgress = {};
-        study.Results->OnStProgress = {};
-        study.Results->OnQtProgress = {};
     }
     AnalysisHooks = {};
-    SetProgressView({});
 }
 
 bool TAppMainWnd::OpenStudy(const QString& path, bool askPatientData)
@@ -147,8 +139,6 @@ bool TAppMainWnd::OpenStudy(const QString& path, bool askPatientData)
             study.DerivedStale = true; // the file's own beats: their classes and episodes are made here
         return study.LastError;
     };
-    host.ProgressVisible = [this] { return m_progress->isVisible(); };
-    host.FinishProgress = [this] { m_progress->Finish(); };
     host.ProcessMessages = [] { QCoreApplication::processEvents(); };
     host.SetModified = [this](bool modified) { Modified = modified; };
     host.SetPosition = [this](int32_t position) { SetPosition(position); };

@@ -11,8 +11,8 @@
 #include "dvxlink/api/converters.h"
 #include "dvxlink/api/fileutils.h"
 #include "dvxlink/api/geometry.h"
-#include "dvxlink/api/perfcounter.h"
 #include "platform/core/fileio.h"
+#include "platform/core/progresspacer.h"
 
 namespace DVX {
 
@@ -20,7 +20,6 @@ namespace {
 
 constexpr std::size_t kHeaderFirstSample = 512;
 constexpr int kProgressKind = 1;
-constexpr std::int64_t kProgressPeriodMs = 100;
 
 void putU16(std::uint8_t* p, std::uint16_t v)
 {
@@ -190,17 +189,15 @@ bool TBpAcceptor::SaveToFile(const std::string& path, bool legacy)
 
     const int rate = RecorderBpSignalRate(m_setUp);
     bool complete = true, cancelled = false;
-    std::int64_t lastReport = PerfCounterNow();
+    core::ProgressPacer pace;
     for (std::size_t i = 0; i < m_measurements.size() && complete && !cancelled; ++i) {
         const auto& m = *m_measurements[i];
         if (!m.Samples.empty()) {
             const auto samples = BuildSamples(m, rate, micDivider, plwDivider);
             complete = core::WriteAll(fd, { samples.data(), samples.size() });
         }
-        if (complete && m_callback && (PerfCounterNow() - lastReport) / PerfTicksPerMs() > kProgressPeriodMs) {
-            lastReport = PerfCounterNow();
+        if (complete && m_callback && pace.Due())
             cancelled = !report(static_cast<int>(i * 100 / count + 1));
-        }
     }
 
     const std::vector<std::uint8_t> trailer(BpTrailerSize, 0);

@@ -9,12 +9,14 @@
 #include <system_error>
 
 #include "platform/core/process.h"
+#include "platform/core/progresspacer.h"
 
 namespace core {
 
 namespace {
 
-constexpr int kWaitSliceMs = 100;
+// xorriso is asked for news once per progress interval, so that the window keeps its pace.
+constexpr int kWaitSliceMs = static_cast<int>(ProgressPacer::IntervalMs);
 constexpr std::size_t kMaxVolumeIdLength = 32;
 
 std::vector<std::string> splitWhitespace(std::string_view text)

@@ -79,8 +79,9 @@ public:
     // stage or a written share. True when the line said something about progress.
     static bool ParseProgressLine(std::string_view line, int& percent, int& stage);
 
-    // Writes the files; progress (may be empty) is called for each report, at most every 100 ms
-    // of waiting otherwise. A cancel ends xorriso. The output read is kept in Messages().
+    // Writes the files; progress (may be empty) is called after each wait for xorriso's output,
+    // which lasts at most one progress interval (ProgressPacer::IntervalMs). A cancel ends
+    // xorriso. The output read is kept in Messages().
     BurnResult Burn(const std::string& device, const std::vector<DiscFile>& files, const std::string& volumeId,
         const BurnProgress& progress);
 

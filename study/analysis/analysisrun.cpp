@@ -1,7 +1,6 @@
 #include "study/analysis/analysisrun.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <exception>
 #include <limits>
@@ -9,23 +8,13 @@
 #include "foundation/appsettings.h"
 #include "foundation/dllwrapper.h"
 #include "foundation/profile.h"
+#include "foundation/progress.h"
 #include "platform/core/datetime.h"
 #include "study/research/research.h"
 #include "study/research/studytexts.h"
 #include "formats/signalview.h"
 
 namespace {
-
-constexpr std::uint64_t ProgressInterval = 100; // ms between two progress reports of a library
-
-const char* const CaptionAnalysis = "Анализ ЭКГ";
-const char* const StepPreliminary = "Предварительный анализ ЭКГ";
-const char* const StepMarking = "Разметка ЭКГ";
-const char* const StepPWave = "Выделение зубцов P";
-const char* const StepRhythm = "Анализ ритма";
-const char* const StepClusters = "Кластеризация";
-const char* const StepSt = "Анализ сегмента ST";
-const char* const StepQt = "Анализ интервала QT";
 
 // The end of a beat: T end, else QRS end, else its position.
 std::int32_t BeatEnd(const TComplex& beat)
@@ -223,47 +212,39 @@ std::optional<std::string> QuickAnalysisQuestion(const TResearch& study, bool re
 // ---- TAnalysisRun ------------------------------------------------------------------------------
 
 TAnalysisRun::TAnalysisRun(TResearch& study, const TAppSettings& settings, const TDefaults& defaults,
-    TAnalysisLibraries libraries, TAnalysisProgress progress, TAnalysisHost host, TStudyAnalyses analyses)
+    TAnalysisLibraries libraries, IProgress& progress, TAnalysisHost host, TStudyAnalyses analyses)
     : m_study(study)
     , m_settings(settings)
     , m_defaults(defaults)
     , m_lib(std::move(libraries))
-    , m_progress(std::move(progress))
+    , m_progress(progress)
     , m_host(std::move(host))
     , m_analyses(std::move(analyses))
 {
 }
 
-std::uint64_t TAnalysisRun::ticks() const
+core::ProgressPacer TAnalysisRun::newPace() const
 {
-    if (m_host.Ticks)
-        return m_host.Ticks();
-    return static_cast<std::uint64_t>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-            .count());
+    return core::ProgressPacer(core::ProgressPacer::Start::AtOnce, m_host.Ticks);
 }
 
 bool TAnalysisRun::cancelled() const
 {
-    return m_progress.Cancelled && m_progress.Cancelled();
+    return m_progress.Cancelled();
 }
 
-void TAnalysisRun::beginStep(const std::string& caption, std::int32_t share)
+void TAnalysisRun::beginStep(std::int32_t step, std::int32_t share)
 {
-    Call(m_progress.BeginStep, caption, share, 1);
+    m_progress.BeginStep(ProgressStepText(step), share, 1);
 }
 
-void TAnalysisRun::reportProgress(std::uint64_t& lastTicks, std::int32_t reached)
+void TAnalysisRun::reportProgress(core::ProgressPacer& pace, std::int32_t reached)
 {
-    if (!(m_progress.Visible && m_progress.Visible()))
+    if (!m_progress.Visible() || !pace.Due())
         return;
-    const std::uint64_t now = ticks();
-    if (now - lastTicks <= ProgressInterval && lastTicks != 0)
-        return;
-    lastTicks = now;
     const std::int64_t length = std::max<std::int64_t>(m_study.Signal->SampleCount, 1);
     const std::int64_t percent = 100 * (static_cast<std::int64_t>(reached) + 1) / length;
-    Call(m_progress.SetStepProgress, static_cast<std::int32_t>(std::clamp<std::int64_t>(percent, 0, 100)));
+    m_progress.SetStepProgress(static_cast<std::int32_t>(std::clamp<std::int64_t>(percent, 0, 100)));
 }
 
 bool TAnalysisRun::RecogEventCallback(TRecogEvent* event, TRecogComplexList* list)
@@ -278,7 +259,7 @@ bool TAnalysisRun::RecogEventCallback(TRecogEvent* event, TRecogComplexList* lis
                 results.AppendComplex(event->Complex);
                 ++m_found;
                 if (results.Complexes.Count() == 1)
-                    beginStep(StepMarking, m_settings.EnablePQCalc ? 55 : 75);
+                    beginStep(AnalysisStepMarking, m_settings.EnablePQCalc ? 55 : 75);
             }
             break;
         case RecogEventComplexRevised:
@@ -302,7 +283,7 @@ bool TAnalysisRun::RecogEventCallback(TRecogEvent* event, TRecogComplexList* lis
         default:
             break;
         }
-        reportProgress(m_recogTicks, event->Reached);
+        reportProgress(m_recogPace, event->Reached);
         if (cancelled()) {
             m_aborted = true;
             Call(m_lib.RecogAbortAnalysis);
@@ -335,8 +316,8 @@ void TAnalysisRun::RhythmEventCallback(TRhythmEvent* event)
     default:
         break;
     }
-    reportProgress(m_rhythmTicks, event->Reached);
-    if (m_progress.Visible && m_progress.Visible() && cancelled())
+    reportProgress(m_rhythmPace, event->Reached);
+    if (m_progress.Visible() && cancelled())
         Call(m_lib.RhythmAbortAnalysis);
 }
 
@@ -345,15 +326,15 @@ void TAnalysisRun::runLibraries(const TAnalysisRegion& region, bool skipPacemake
     m_fragment = fragment;
     m_aborted = false;
     m_found = 0;
-    m_recogTicks = 0;
+    m_recogPace = newPace();
     const TRecogSignalSection signal = MakeSignalSection(m_study);
     const TRecogParamSection params = MakeParamSection(m_study, m_settings, region, skipPacemaker);
     Call(m_lib.RecogAddDataSection, &signal, static_cast<std::uint16_t>(sizeof signal), RecogSectionSignal);
     Call(m_lib.RecogAddDataSection, &params, static_cast<std::uint16_t>(sizeof params), RecogSectionParams);
     if (HasPacemakerChannel(m_study) && PacemakerAnalysed(m_study, skipPacemaker))
-        beginStep(StepPreliminary, 5);
+        beginStep(AnalysisStepPreliminary, 5);
     else
-        beginStep(StepMarking, m_settings.EnablePQCalc ? 60 : 80);
+        beginStep(AnalysisStepMarking, m_settings.EnablePQCalc ? 60 : 80);
     if (m_lib.RecogRunAnalysis)
         m_lib.RecogRunAnalysis([this](TRecogEvent* e, TRecogComplexList* l) { return RecogEventCallback(e, l); });
     m_study.Results->EnsureSorted();
@@ -362,7 +343,7 @@ void TAnalysisRun::runLibraries(const TAnalysisRegion& region, bool skipPacemake
 void TAnalysisRun::runRhythm()
 {
     TRecognize& results = *m_study.Results;
-    m_rhythmTicks = 0;
+    m_rhythmPace = newPace();
     std::vector<const TRhythmSegment*> corrections;
     const TRhythmParams params = MakeRhythmParams(m_study, m_defaults, corrections);
     results.ClearViolates(m_lib.RhythmModuleVersion ? m_lib.RhythmModuleVersion() : RhythmVersion);
@@ -382,14 +363,14 @@ void TAnalysisRun::finishRun(Kind kind, bool partial, const TAnalysisRegion& reg
     results.ResolveOverlaps();
 
     if (!cancelled())
-        beginStep(StepPWave, 20);
+        beginStep(AnalysisStepPWave, 20);
     if (kind == Kind::Quick)
         Call(m_analyses.PWaveAll, m_study);
     else
         Call(m_analyses.PWaveRange, m_study, region.First, region.Last);
 
     if (!cancelled())
-        beginStep(StepRhythm, 0);
+        beginStep(AnalysisStepRhythm, 0);
     runRhythm();
     results.FinishRhythmAnalysis(false);
     if (kind == Kind::Quick || results.Episodes.Items.empty())
@@ -397,15 +378,15 @@ void TAnalysisRun::finishRun(Kind kind, bool partial, const TAnalysisRegion& reg
             results.Violates, results.Complexes, results.HeartRateSettings(), results.SignalLength());
 
     if (!cancelled())
-        beginStep(StepClusters, 10);
+        beginStep(AnalysisStepClusters, 10);
     Call(m_analyses.Clusters, m_study);
 
     if (!cancelled())
-        beginStep(StepSt, 5);
+        beginStep(AnalysisStepSt, 5);
     Call(m_analyses.St, m_study);
 
     if (!cancelled())
-        beginStep(StepQt, 5);
+        beginStep(AnalysisStepQt, 5);
     if (!partial) {
         bool changed = false;
         for (int i = 0; i < 3; ++i) {
@@ -468,8 +449,7 @@ void TAnalysisRun::RunFull(const TAnalysisChoice& choice)
     }
     m_region = region;
 
-    Call(m_progress.SetCaption, std::string(CaptionAnalysis));
-    Call(m_progress.Setup, std::uint8_t { 1 }, std::int8_t { 1 });
+    m_progress.Open(ProgressCaption(AnalysisStepMarking), 1, 1);
     runLibraries(region, choice.SkipPacemaker, fragment);
 
     // A partial run keeps the beats around the region: what counts is what this run found.
@@ -484,7 +464,7 @@ void TAnalysisRun::RunFull(const TAnalysisChoice& choice)
 
     handback.clear();
     study.AnalysisTime = m_host.Now ? m_host.Now() : core::Now();
-    Call(m_progress.Finish);
+    m_progress.Finish();
     Call(m_host.ProcessMessages);
     m_running = false;
     Call(m_host.SetAnalysisRunning, false);
@@ -524,8 +504,7 @@ void TAnalysisRun::RunQuick(bool lead1, bool lead2, bool lead3)
     const TAnalysisRegion region
         = WholeRecordingRegion(results.SignalLength(), m_settings.SkipAreaBegin, m_settings.SkipAreaEnd);
     m_region = region;
-    Call(m_progress.SetCaption, std::string(CaptionAnalysis));
-    Call(m_progress.Setup, std::uint8_t { 1 }, std::int8_t { 1 });
+    m_progress.Open(ProgressCaption(AnalysisStepMarking), 1, 1);
     runLibraries(region, false, false);
 
     std::vector<std::unique_ptr<TComplex>> none;
@@ -538,7 +517,7 @@ void TAnalysisRun::RunQuick(bool lead1, bool lead2, bool lead3)
     }
 
     study.AnalysisTime = m_host.Now ? m_host.Now() : core::Now();
-    Call(m_progress.Finish);
+    m_progress.Finish();
     Call(m_host.ProcessMessages);
     m_running = false;
     Call(m_host.SetAnalysisRunning, false);
@@ -564,70 +543,6 @@ void TAnalysisRun::RerunRhythmAnalysis(bool quiet)
             Call(m_host.RefreshCommands);
     }
     Call(m_host.SetBusyCursor, false);
-}
-
-// ---- Stage progress ----------------------------------------------------------------------------
-
-void TAnalysisRun::ShowStageProgress(const std::string& caption, std::int32_t percent, bool& cancel)
-{
-    const bool visible = m_progress.Visible && m_progress.Visible();
-    if (!visible && m_stageMayOpen && percent < 40) {
-        Call(m_progress.SetCaption, std::string(CaptionAnalysis));
-        Call(m_progress.Setup, std::uint8_t { 0 }, std::int8_t { 1 });
-        Call(m_progress.BeginStep, caption, 100, 1);
-        m_stageMayOpen = false;
-        m_stageOpenedHere = true;
-    }
-    if (m_progress.Visible && m_progress.Visible()) {
-        Call(m_progress.SetStepProgress, percent);
-        cancel = cancelled();
-    }
-    if (percent == 100) {
-        if (m_stageOpenedHere) {
-            Call(m_progress.Finish);
-            m_stageOpenedHere = false;
-            Call(m_host.ProcessMessages);
-        }
-        m_stageMayOpen = true;
-    }
-}
-
-void TAnalysisRun::SignalStageCallback(bool conversion, std::int32_t percent, bool& cancel)
-{
-    ShowStageProgress(conversion ? "Обработка ЭКГ" : "Выравнивание базовой линии", percent, cancel);
-}
-
-void TAnalysisRun::PWaveStageCallback(std::int32_t percent, bool& cancel)
-{
-    ShowStageProgress(StepPWave, percent, cancel);
-}
-
-void TAnalysisRun::ClusteringStageCallback(std::int32_t percent, bool& cancel)
-{
-    ShowStageProgress(StepClusters, percent, cancel);
-}
-
-void TAnalysisRun::StStageCallback(std::int32_t percent, bool& cancel)
-{
-    ShowStageProgress(StepSt, percent, cancel);
-}
-
-void TAnalysisRun::QtStageCallback(std::int32_t percent, bool& cancel)
-{
-    ShowStageProgress(StepQt, percent, cancel);
-}
-
-void TAnalysisRun::InstallStageCallbacks()
-{
-    TRecognize& results = *m_study.Results;
-    m_study.Signal->OnProgress = [this](std::int32_t kind, std::int32_t percent, bool& cancel) {
-        SignalStageCallback(kind != 0, percent, cancel);
-    };
-    results.OnPWaveProgress = [this](std::int32_t percent, bool& cancel) { PWaveStageCallback(percent, cancel); };
-    results.Clusters.OnProgress
-        = [this](std::int32_t percent, bool& cancel) { ClusteringStageCallback(percent, cancel); };
-    results.OnStProgress = [this](std::int32_t percent, bool& cancel) { StStageCallback(percent, cancel); };
-    results.OnQtProgress = [this](std::int32_t percent, bool& cancel) { QtStageCallback(percent, cancel); };
 }
 
 // ---- Conversion hook ---------------------------------------------------------------------------

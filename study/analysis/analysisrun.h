@@ -10,17 +10,20 @@
 #include "formats/complex.h"
 #include "outside/recog/recog.h"
 #include "outside/rhythm/rhythm.h"
+#include "platform/core/progresspacer.h"
 
+class IProgress;
 class TResearch;
 struct TAppSettings;
 struct TDefaults;
 
 // The automatic ECG analysis of the open study: the full run (with the choices of the start
-// dialog), the quick run (the navigator's button), the re-run of the rhythm analysis alone, the
-// small stage-progress callbacks hooked into the study's members and the signal-conversion hook.
-// Qt-free: the progress window, the message box and the pages are reached through closures that
-// the main window fills (TAnalysisProgress, TAnalysisHost), the two analysis libraries through an
-// entry table (TAnalysisLibraries), so that tests run everything with fakes.
+// dialog), the quick run (the navigator's button), the re-run of the rhythm analysis alone and the
+// signal-conversion hook. Qt-free: the run drives the progress window through IProgress, reaches
+// the message box and the pages through closures that the main window fills (TAnalysisHost) and
+// the two analysis libraries through an entry table (TAnalysisLibraries), so that tests run
+// everything with fakes. The study's members report their own stages (P waves, clusters, ST, QT)
+// to the same window through the study's progress binding.
 //
 // Contract:
 // - Library calls. A run hands the beat recognition exactly two sections, the signal (kind 2) and
@@ -34,12 +37,14 @@ struct TDefaults;
 //   the quality is the lead's own code minus 1 when that is above 0, else the study's EcgQuality.
 //   The auxiliary (pacemaker) channel gets 64 under the same pacing condition; all others 0.
 // - Cancel. Every library callback reads the progress window's cancel flag (the window pumps
-//   messages at most every 100 ms) and, once set, calls the library's abort entry and tells it to
+//   messages at each paced report) and, once set, calls the library's abort entry and tells it to
 //   stop. The run then goes on with every remaining analysis (P waves, rhythm, clusters, ST, QT)
 //   on the beats found, but opens no further progress step.
 // - Partial run. Old beats that ClearRange handed back and that lie after the last beat the new
 //   analysis found before the region's end are put back, their P and QRS onsets moved past it.
-// - Progress reports from the library callbacks are throttled to one per 100 ms (host Ticks).
+// - Progress reports from the library callbacks, while the window is up, are paced by
+//   core::ProgressPacer starting at once (the first callback of each library reports) on the
+//   host's Ticks.
 // - User-interface thread only; a run is never re-entered.
 
 // The entries of the beat-recognition and rhythm libraries a run calls. OurAnalysisLibraries()
@@ -70,18 +75,6 @@ struct TStudyAnalyses
 };
 TStudyAnalyses StudyOwnAnalyses();
 
-// The one progress window, as the run drives it.
-struct TAnalysisProgress
-{
-    std::function<void(const std::string& caption)> SetCaption;
-    std::function<void(std::uint8_t mode, std::int8_t kind)> Setup;
-    std::function<void(const std::string& caption, std::int32_t share, std::int32_t divisor)> BeginStep;
-    std::function<void(std::int32_t value)> SetStepProgress;
-    std::function<bool()> Cancelled;
-    std::function<bool()> Visible;
-    std::function<void()> Finish;
-};
-
 // What the run asks of the main window and its pages; an empty closure does nothing.
 struct TAnalysisHost
 {
@@ -98,7 +91,7 @@ struct TAnalysisHost
     std::function<void(bool lead1, bool lead2, bool lead3)> SetLeadChecks; // TNavFrame::SetLeadChecks
     std::function<void()> SetModified;
     std::function<void(bool busy)> SetBusyCursor;
-    std::function<std::uint64_t()> Ticks; // milliseconds; default: a steady clock
+    core::TickClock Ticks; // milliseconds, wrapping; default: core::TickCount
     std::function<double()> Now; // local date and time; default: the system's
 };
 
@@ -154,8 +147,9 @@ std::optional<std::string> QuickAnalysisQuestion(const TResearch& study, bool re
 class TAnalysisRun
 {
 public:
+    // `progress` is the program's progress window; it must outlive the run.
     TAnalysisRun(TResearch& study, const TAppSettings& settings, const TDefaults& defaults,
-        TAnalysisLibraries libraries, TAnalysisProgress progress, TAnalysisHost host,
+        TAnalysisLibraries libraries, IProgress& progress, TAnalysisHost host,
         TStudyAnalyses analyses = StudyOwnAnalyses());
     TAnalysisRun(const TAnalysisRun&) = delete;
     TAnalysisRun& operator=(const TAnalysisRun&) = delete;
@@ -172,17 +166,8 @@ public:
     bool RecogEventCallback(TRecogEvent* event, TRecogComplexList* list);
     void RhythmEventCallback(TRhythmEvent* event);
 
-    // The body of every stage callback; the stage callbacks themselves.
-    void ShowStageProgress(const std::string& caption, std::int32_t percent, bool& cancel);
-    void SignalStageCallback(bool conversion, std::int32_t percent, bool& cancel);
-    void PWaveStageCallback(std::int32_t percent, bool& cancel);
-    void ClusteringStageCallback(std::int32_t percent, bool& cancel);
-    void StStageCallback(std::int32_t percent, bool& cancel);
-    void QtStageCallback(std::int32_t percent, bool& cancel);
-    // Hooks the stage callbacks into the study's members (signal store, P waves, clusters, ST, QT).
-    void InstallStageCallbacks();
-
     bool Running() const { return m_running; }
+    IProgress& Progress() const { return m_progress; }
     // The region of the last run.
     TAnalysisRegion Region() const { return m_region; }
 
@@ -197,15 +182,15 @@ private:
     void finishRun(Kind kind, bool partial, const TAnalysisRegion& region, bool leads[3],
         std::vector<std::unique_ptr<TComplex>>& handback);
     bool cancelled() const;
-    void beginStep(const std::string& caption, std::int32_t share);
-    void reportProgress(std::uint64_t& lastTicks, std::int32_t reached);
-    std::uint64_t ticks() const;
+    void beginStep(std::int32_t step, std::int32_t share);
+    void reportProgress(core::ProgressPacer& pace, std::int32_t reached);
+    core::ProgressPacer newPace() const;
 
     TResearch& m_study;
     const TAppSettings& m_settings;
     const TDefaults& m_defaults;
     TAnalysisLibraries m_lib;
-    TAnalysisProgress m_progress;
+    IProgress& m_progress;
     TAnalysisHost m_host;
     TStudyAnalyses m_analyses;
 
@@ -214,10 +199,8 @@ private:
     bool m_fragment = false;
     bool m_aborted = false; // the library was told to stop
     std::int32_t m_found = 0; // beats this run's recognition added
-    std::uint64_t m_recogTicks = 0;
-    std::uint64_t m_rhythmTicks = 0;
-    bool m_stageMayOpen = true;
-    bool m_stageOpenedHere = false;
+    core::ProgressPacer m_recogPace { core::ProgressPacer::Start::AtOnce };
+    core::ProgressPacer m_rhythmPace { core::ProgressPacer::Start::AtOnce };
 };
 
 // The signal store's conversion hook through the lead-conversion library ("Splicor.dll", entry

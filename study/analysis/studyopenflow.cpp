@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "foundation/progress.h"
 #include "study/analysis/analysisrun.h"
 #include "study/import/importhub.h"
 #include "study/research/research.h"
@@ -59,8 +60,8 @@ std::int32_t OpenStudyFile(
         result = study.LastError;
     }
     study.LastError = result;
-    if (host.ProgressVisible && host.ProgressVisible()) {
-        Call(host.FinishProgress);
+    if (IProgress& progress = run.Progress(); progress.Visible()) {
+        progress.Finish();
         Call(host.ProcessMessages);
     }
     if (!study.Loaded) {

@@ -10,7 +10,7 @@ class TResearch;
 // Opening any file the study accepts, as the main window does it for the command line and the
 // import command (TAppMainWnd::OpenStudy), without widgets: the open itself, the completion of
 // the analysis results the file brings, the refresh, the error message and the patient-data
-// dialog go through TOpenStudyHost.
+// dialog go through TOpenStudyHost; the progress window the open left up is the run's.
 //
 // The main window's OpenStudy(path, askPatientData) is OpenStudyFile(study, run, path, ask, host)
 // with host filled from the window; until the open dispatch by extension exists, Open loads saved
@@ -23,8 +23,6 @@ struct TOpenStudyHost
     // whose episodes, clusters, ST and QT are still to be made. Empty: LoadFromFile for a saved
     // study.
     std::function<std::int32_t(TResearch& study, const std::string& path)> Open;
-    std::function<bool()> ProgressVisible;
-    std::function<void()> FinishProgress;
     std::function<void()> ProcessMessages;
     std::function<void(bool modified)> SetModified;
     std::function<void(std::int32_t position)> SetPosition;

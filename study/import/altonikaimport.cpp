@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -12,12 +11,13 @@
 #include <unistd.h>
 
 #include "foundation/appsettings.h"
-#include "foundation/fileprogress.h"
+#include "foundation/progress.h"
 #include "foundation/fileutils.h"
 #include "foundation/settings.h"
 #include "platform/core/dynlib.h"
 #include "platform/core/fileio.h"
 #include "platform/core/process.h"
+#include "platform/core/progresspacer.h"
 #include "study/import/importhub.h"
 #include "study/research/research.h"
 #include "study/signal/ecgcreator.h"
@@ -40,7 +40,6 @@ constexpr std::size_t kMaxMarks = 64;
 constexpr std::int32_t kPacemakerIdle = 4095;
 constexpr std::int32_t kPacemakerPulse = 2048;
 constexpr std::int32_t kEcgShift = 6144;
-constexpr auto kConversionProgressDelay = std::chrono::milliseconds(101);
 constexpr std::int32_t kStatusNoSamples = -11;
 
 enum class Outcome
@@ -80,29 +79,29 @@ void removeWorkFolder(const std::string& folder)
     std::filesystem::remove_all(folder, error);
 }
 
-// The study's progress callback with the import's progress code; a count of its calls.
+// The study's progress under the import's progress code; a count of its reports.
 class Progress
 {
 public:
     Progress(TResearch& study, std::int32_t progressCode)
-        : m_routine(study.Callbacks->ProgressRoutine)
-        , m_context(FileOperationContext(progressCode))
+        : m_progress(study.Progress())
+        , m_step(progressCode)
     {
     }
 
-    bool Present() const { return m_routine != nullptr; }
+    bool Present() const { return m_progress != nullptr; }
     int Calls() const { return m_calls; }
 
-    // False when the user cancelled.
+    // `done` of 100; false when the user cancelled.
     bool Report(std::int64_t done)
     {
         ++m_calls;
-        return m_routine(100, done, 100, done, 0, 0, nullptr, nullptr, m_context) != kCopyProgressCancel;
+        return !m_progress->Report(m_step, done, 100);
     }
 
 private:
-    TCopyProgressRoutine m_routine;
-    void* m_context;
+    IProgress* m_progress;
+    std::int32_t m_step;
     int m_calls = 0;
 };
 
@@ -219,7 +218,8 @@ Outcome writeSignal(const TEcgSource& source, const Pulses& pulses, const std::s
     const std::int64_t frames = source.SampleCount;
     const int waitCalls = std::min(progress.Calls(), 100);
     std::vector<std::uint8_t> block(static_cast<std::size_t>(std::min(frames, kBlockFrames) * total * 4));
-    const auto begin = std::chrono::steady_clock::now();
+    // Nothing is reported in the conversion's first interval, then every block.
+    core::ProgressPacer holdOff(core::ProgressPacer::Start::HoldsOff);
     for (std::int64_t done = 0; done < frames;) {
         const std::int64_t n = std::min(kBlockFrames, frames - done);
         std::uint8_t* out = block.data();
@@ -235,7 +235,7 @@ Outcome writeSignal(const TEcgSource& source, const Pulses& pulses, const std::s
         if (!creator.IsOpen())
             return Outcome::Failed;
         done += n;
-        if (progress.Present() && std::chrono::steady_clock::now() - begin >= kConversionProgressDelay) {
+        if (progress.Present() && holdOff.Due()) {
             const std::int64_t percent = waitCalls + (100 - waitCalls) * done / frames;
             if (!progress.Report(percent))
                 return Outcome::Cancelled;

@@ -27,9 +27,9 @@ struct TAppSettings;
 // temporary folder, which is its working folder and where it writes its files; the folder is
 // removed when the import ends.
 //
-// The import waits for the converter in steps (300 ms), calling the study's progress callback
-// between steps (total 100, a count of the calls as the done part, `progressCode` as user data;
-// an answer of 1 cancels). A converter still running after the time-out (the setting
+// The import waits for the converter in steps (300 ms), reporting to the study's progress between
+// steps (a count of the reports as the done part of 100, as `progressCode`; a report that answers
+// true cancels). A converter still running after the time-out (the setting
 // "AltonikaTimeout", 30 s) is killed, and so is one running at a cancel.
 //
 // The new signal file (written through TEcgCreator into the process's temporary folder, 250 per

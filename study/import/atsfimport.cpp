@@ -1,7 +1,6 @@
 #include "study/import/atsfimport.h"
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <span>
@@ -9,8 +8,8 @@
 #include <vector>
 
 #include "formats/atsf.h"
-#include "foundation/fileprogress.h"
 #include "foundation/fileutils.h"
+#include "foundation/pacedprogress.h"
 #include "platform/core/mappedfile.h"
 #include "study/import/importhub.h"
 #include "study/research/research.h"
@@ -23,7 +22,6 @@ constexpr std::int32_t kSampleOffset = -19;
 constexpr double kAccelSourceRate = 75;
 constexpr double kAccelOutputRate = 31.25;
 constexpr std::int64_t kChunkSeconds = 60;
-constexpr auto kProgressInterval = std::chrono::milliseconds(100);
 
 enum class Outcome
 {
@@ -129,38 +127,8 @@ std::int32_t ecgBlockBytes(const formats::TAtsfHeader& header)
     return bytes;
 }
 
-class ProgressReporter
-{
-public:
-    ProgressReporter(TResearch& study, std::int32_t progressCode)
-        : m_routine(study.Callbacks->ProgressRoutine)
-        , m_context(FileOperationContext(progressCode))
-    {
-    }
-
-    // False when the user cancelled. The first call reports, later ones at most every 100 ms.
-    bool Report(std::int64_t done, std::int64_t all)
-    {
-        if (m_routine == nullptr)
-            return true;
-        const auto now = std::chrono::steady_clock::now();
-        if (m_reported && now - m_last <= kProgressInterval)
-            return true;
-        m_reported = true;
-        m_last = now;
-        const std::int64_t percent = all > 0 ? done * 100 / all : 0;
-        return m_routine(100, percent, 100, percent, 0, 0, nullptr, nullptr, m_context) != kCopyProgressCancel;
-    }
-
-private:
-    TCopyProgressRoutine m_routine;
-    void* m_context;
-    std::chrono::steady_clock::time_point m_last {};
-    bool m_reported = false;
-};
-
 Outcome convertFrames(std::span<const std::uint8_t> file, const formats::TAtsfHeader& header, TEcgCreator& ecg,
-    TEcgCreator* accel, ProgressReporter& progress)
+    TEcgCreator* accel, TPacedProgress& progress)
 {
     const auto channels = static_cast<std::size_t>(header.EcgChannels);
     const auto perChannel = static_cast<std::size_t>(ecgBlockBytes(header));
@@ -190,7 +158,7 @@ Outcome convertFrames(std::span<const std::uint8_t> file, const formats::TAtsfHe
         }
         if (!ecgStream.FlushChunks() || (accelStream && !accelStream->FlushChunks()))
             return Outcome::Failed;
-        if (!progress.Report(frame, header.Frames))
+        if (progress.Step(header.Frames > 0 ? frame * 100 / header.Frames : 0, 100))
             return Outcome::Cancelled;
     }
     if (!ecgStream.Finish() || (accelStream && !accelStream->Finish()))
@@ -236,7 +204,8 @@ void ImportAtsf(TResearch& study, const std::string& fileName, std::int32_t prog
         std::optional<TEcgCreator> accel;
         if (header.AccelAxes > 0)
             accel.emplace(accelPath, accelParams(header));
-        ProgressReporter progress(study, progressCode);
+        // The first frame reports at once, the others at the pace.
+        TPacedProgress progress(study.Progress(), progressCode, core::ProgressPacer::Start::AtOnce);
         if (ecg.IsOpen() && (!accel || accel->IsOpen()))
             outcome = convertFrames(file, header, ecg, accel ? &*accel : nullptr, progress);
     }

@@ -29,9 +29,9 @@ class TImportRoutes;
 // conversion has succeeded (ImportEcgSet then replaces it).
 //
 // Samples are converted in chunks of one minute of the source, so that resampling never drifts
-// at frame borders, whatever the frame's length. Progress (the study's progress callback, total
-// 100, the percentage of frames done, `progressCode` as the user data) at the start and then at
-// most every 100 ms.
+// at frame borders, whatever the frame's length. Progress (the study's progress, the percentage of
+// frames done of 100 as `progressCode`) at the first frame and then by the pace of
+// core::ProgressPacer.
 // User-interface thread only.
 void ImportAtsf(TResearch& study, const std::string& fileName, std::int32_t progressCode);
 

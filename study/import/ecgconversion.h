@@ -4,6 +4,7 @@
 #include <functional>
 #include <span>
 
+#include "platform/core/progresspacer.h"
 #include "study/signal/ecgcreator.h"
 
 class TResearch;
@@ -16,8 +17,8 @@ class TResearch;
 //
 // User-interface thread only.
 
-// Milliseconds of a monotonic clock. The progress tests give their own.
-using TImportClock = std::function<std::int64_t()>;
+// Milliseconds of a monotonic clock, wrapping at 2^32. The progress tests give their own.
+using TImportClock = core::TickClock;
 
 // A rewrite of each block of source bytes before the creator gets it, for sources whose bytes
 // cannot be handed over unchanged. The blocks are cut at `SourceAlign` x blockFrames bytes, so
@@ -35,10 +36,10 @@ struct TBlockTransform
 // its resampling at every block, so a block should hold whole minutes of the source. With a
 // `transform` the blocks are cut by its alignment and pass through it.
 //
-// Progress: when the study has a progress callback and more than 100 ms have passed since the
-// conversion began, after each block the callback gets total = stream size = 100, transferred =
-// stream transferred = 100 x (block offset + 1) / source size, and `progressCode` as its
-// context; kCopyProgressCancel stops the conversion.
+// Progress: once the first interval of core::ProgressPacer has passed since the conversion began
+// (on `clock`, TickCount when empty), after each block the study's progress gets 100 x (block
+// offset + 1) / source size of 100 as `progressCode`; a report that answers true stops the
+// conversion.
 //
 // Result in study.LastError: 0 with the new file open as the study's signal and marked as the
 // study's temporary file; -5 when the file cannot be created or a block cannot be written (a

@@ -2,14 +2,13 @@
 
 #include <algorithm>
 #include <bit>
-#include <chrono>
 #include <climits>
 #include <filesystem>
 #include <memory>
 #include <system_error>
 
-#include "foundation/fileprogress.h"
 #include "foundation/fileutils.h"
+#include "foundation/pacedprogress.h"
 #include "foundation/textutils.h"
 #include "outside/edf/edfread.h"
 #include "platform/core/codepage.h"
@@ -142,16 +141,6 @@ TRoleShape shapeOf(const EDF::TEdfHeader& header)
     return { roles.Ecg.size(), roles.Pace.size(), roles.Resp.size(), roles.Accel.size() };
 }
 
-// Reports progress through the study's routine; true when the user cancelled.
-bool progressCancelled(TResearch& study, std::int64_t done, std::int64_t total, std::int32_t progressCode)
-{
-    const TCopyProgressRoutine routine = study.Callbacks->ProgressRoutine;
-    if (routine == nullptr)
-        return false;
-    return routine(total, done, total, done, 0, 0, nullptr, nullptr, FileOperationContext(progressCode))
-        == kCopyProgressCancel;
-}
-
 // One output file of the join with the buffer of one minute of its frames.
 struct TJoinOutput
 {
@@ -197,8 +186,8 @@ struct TJoinPlan
 std::int32_t joinFragments(TResearch& study, EDF::TEDFLib& lib, const TJoinPlan& plan, TJoinOutput& ecg,
     TJoinOutput& resp, TJoinOutput& accel, std::int32_t progressCode)
 {
-    using Clock = std::chrono::steady_clock;
-    const auto began = Clock::now();
+    // Once the first interval has passed, every block reports.
+    TPacedProgress progress(study.Progress(), progressCode, core::ProgressPacer::Start::HoldsOff);
     const auto count = static_cast<std::int64_t>(plan.Items.size());
     const std::int64_t share = std::min<std::int64_t>(100, 100 / count + 1);
     const auto ecgColumns = static_cast<int>(plan.Roles.Ecg.size() + plan.Roles.Pace.size());
@@ -259,12 +248,12 @@ std::int32_t joinFragments(TResearch& study, EDF::TEDFLib& lib, const TJoinPlan&
                 if (r > 0)
                     accel.Append(r, static_cast<int>(roles.Accel.size()), 0);
             }
-            if (study.Callbacks->ProgressRoutine != nullptr && Clock::now() - began > std::chrono::milliseconds(100)) {
+            if (progress.Due()) {
                 const std::int64_t position = lib.edftell(header.Handle, reference);
                 const std::int64_t part
                     = referenceSamples > 0 ? share * std::max<std::int64_t>(position, 0) / referenceSamples : share;
                 const std::int64_t percent = part < 100 ? part + share * static_cast<std::int64_t>(index) : part;
-                if (progressCancelled(study, std::min<std::int64_t>(percent, 100), 100, progressCode)) {
+                if (progress.Report(std::min<std::int64_t>(percent, 100), 100)) {
                     status = StudyCancelled;
                     break;
                 }

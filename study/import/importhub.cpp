@@ -12,6 +12,7 @@
 #include "foundation/appsettings.h"
 #include "foundation/fileutils.h"
 #include "foundation/initglobals.h"
+#include "foundation/progress.h"
 #include "platform/core/datetime.h"
 #include "platform/core/fileio.h"
 #include "platform/core/format.h"
@@ -142,8 +143,9 @@ void importFromZip(TResearch& study, const std::string& archive, std::int32_t pr
         study.LastError = StudyErrorSection;
         return;
     }
+    const TZipProgress bound(study.Progress());
     const TPackoraParameters parameters
-        = ZipParameters(study.Callbacks->ProgressRoutine, 7, static_cast<std::uint32_t>(AppSettings().ZipCompression));
+        = ZipParameters(bound.Routine(), FileOperationUnpack, static_cast<std::uint32_t>(AppSettings().ZipCompression));
     const std::int32_t result = zip.ExtractZip(archive.c_str(), folder.c_str(), &parameters);
     if (result != PackoraOk) {
         std::error_code error;

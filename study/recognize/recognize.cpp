@@ -19,8 +19,8 @@ TRecognize::TRecognize(TEcgSource* signal)
 
 TRecognize::TRecognize(
     TEcgSource* signal, const TDefaults& defaults, const TAppSettings& settings, TRecogCorrection* correction)
-    : TStResults(Complexes, Signal, defaults, settings)
-    , TQtResults(Complexes, Signal, defaults, StQuants)
+    : TStResults(Complexes, Signal, m_progress, defaults, settings)
+    , TQtResults(Complexes, Signal, m_progress, defaults, StQuants)
     , Signal(signal)
     , Clusters(Complexes, defaults, settings)
     , m_defaults(defaults)
@@ -55,6 +55,12 @@ void TRecognize::beatsChanged()
     // ST, QT and P-wave results: every beat edit makes the quanta and episodes stale.
     InvalidateSt();
     InvalidateQt();
+}
+
+void TRecognize::SetProgress(IProgress* progress)
+{
+    m_progress = progress;
+    Clusters.Progress = progress;
 }
 
 void TRecognize::Clear()
@@ -382,7 +388,7 @@ std::int32_t TRecognize::FindWeakLead() const
 
 void TRecognize::AnalyzePWave(std::int32_t first, std::int32_t last, std::uint16_t mask)
 {
-    PWaveAnalyzer.OnProgress = OnPWaveProgress;
+    PWaveAnalyzer.Progress = m_progress;
     PWaveAnalyzer.Analyze(Complexes, SignalViewOf(Signal), first, last, mask);
 }
 

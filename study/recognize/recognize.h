@@ -21,6 +21,7 @@
 #include "study/recognize/events/editjournal.h"
 #include "study/recognize/events/violatelists.h"
 
+class IProgress;
 class TEcgSource;
 class TRecogCorrection;
 struct TDefaults;
@@ -62,6 +63,10 @@ public:
     TRecognize& operator=(const TRecognize&) = delete;
 
     TEcgSource* Signal = nullptr; // not owned
+    // The progress window of the P-wave, clustering, ST and QT stages (null: none, the start).
+    // Handed to the P-wave library before every run, so that it survives a reload of the library.
+    void SetProgress(IProgress* progress);
+    IProgress* Progress() const { return m_progress; }
     std::int32_t AmplitudeShift = 0; // ADC bits - 10, set by BuildClusters
     std::array<std::int32_t, 2> DescriptorLeads { 0, 0 }; // channels of the shape descriptor
     std::int32_t EditCounter = 0; // journalled user edits, less those taken back
@@ -225,12 +230,5 @@ private:
     const TAppSettings& m_settings;
     TRecogCorrection* m_correction = nullptr;
     IComplexJournal* m_journal = nullptr;
-
-public:
-    // --- P-wave progress ---
-    // The P-wave progress closure (percent, cancel flag out), installed by the main window and
-    // empty until then. Handed to the P-wave library before every run, so that it survives a
-    // reload of the library.
-    TProgressClosure OnPWaveProgress;
-    // --- end of P-wave progress ---
+    IProgress* m_progress = nullptr;
 };

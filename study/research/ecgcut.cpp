@@ -5,12 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 
 #include "formats/studyfileprefix.h"
+#include "foundation/pacedprogress.h"
 #include "platform/core/format.h"
 
 namespace {
@@ -71,7 +71,7 @@ int ParseEcgHeaderChannels(std::span<const std::uint8_t> prefix)
 }
 
 bool CutEcgFragment(const std::string& source, const std::string& target, std::int32_t from, std::int32_t to,
-    const TTimeBase& study, const std::function<void()>& pump)
+    const TTimeBase& study, IProgress* progress, std::int32_t operation)
 {
     TFd in;
     in.Fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
@@ -132,7 +132,7 @@ bool CutEcgFragment(const std::string& source, const std::string& target, std::i
     std::memcpy(bytes, prefix.Bytes().data(), formats::StudyFilePrefixSize);
 
     bool copied = true;
-    auto lastPump = std::chrono::steady_clock::now();
+    TPacedProgress paced(progress, operation);
     for (std::int64_t done = 0; done < count;) {
         const auto block = static_cast<std::size_t>(std::min<std::int64_t>(count - done, kBlock));
         if (!ReadAt(in.Fd, bytes + prefixSize + done, block, static_cast<off_t>(startOffset + done))) {
@@ -140,9 +140,9 @@ bool CutEcgFragment(const std::string& source, const std::string& target, std::i
             break;
         }
         done += static_cast<std::int64_t>(block);
-        if (pump && std::chrono::steady_clock::now() - lastPump > std::chrono::milliseconds(100)) {
-            pump();
-            lastPump = std::chrono::steady_clock::now();
+        if (paced.StepThenRestart(done, count)) {
+            copied = false;
+            break;
         }
     }
     if (copied && ::msync(view, static_cast<std::size_t>(length), MS_SYNC) != 0)

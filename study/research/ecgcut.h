@@ -1,10 +1,10 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <span>
 #include <string>
 
+#include "foundation/progress.h"
 #include "study/research/timebase.h"
 
 // Cutting a stretch of a signal file (".ecg") into a new signal file of the same format: the
@@ -29,7 +29,9 @@ int ParseEcgHeaderChannels(std::span<const std::uint8_t> prefix);
 // prefix, lacks the "QOR Prefix" magic (any letter case) or shows no channel count, for a stretch
 // with no frame in it (`from` past the end, `to` before `from`), and for any failure of reading or
 // writing. The target is written under a temporary name in its folder, its room reserved before
-// the copy, and renamed into place when complete. `pump`, when given, is called about every 100 ms
-// while the samples are copied (to let the user interface run).
+// the copy, and renamed into place when complete. `progress`, when given, gets the sample bytes
+// copied of their total as `operation` while the samples are copied, by the waiting pace of
+// core::ProgressPacer counted from the end of the last report (so that the user interface runs);
+// a report that answers true ends the cut as a failure.
 bool CutEcgFragment(const std::string& source, const std::string& target, std::int32_t from, std::int32_t to,
-    const TTimeBase& study, const std::function<void()>& pump = {});
+    const TTimeBase& study, IProgress* progress = nullptr, std::int32_t operation = FileOperationSave);

@@ -1,14 +1,14 @@
 #include "study/research/edfexport.h"
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <system_error>
 #include <vector>
 
 #include "foundation/appsettings.h"
-#include "foundation/fileprogress.h"
 #include "foundation/fileutils.h"
+#include "foundation/pacedprogress.h"
+#include "foundation/progress.h"
 #include "foundation/textutils.h"
 #include "outside/edf/edflib.h"
 #include "outside/edf/edfread.h"
@@ -22,14 +22,6 @@ namespace {
 constexpr double ExportPhysicalLimit = 5120.0;
 constexpr int AnnotationSignals = 8;
 constexpr std::int64_t AnnotationUnitsPerSample = 40; // 100 us units at 250 per second
-
-bool progressCancelled(TResearch& study, std::int64_t done, std::int64_t total, std::int32_t progressCode)
-{
-    const TCopyProgressRoutine routine = study.Callbacks->ProgressRoutine;
-    return routine != nullptr
-        && routine(total, done, total, done, 0, 0, nullptr, nullptr, FileOperationContext(progressCode))
-        == kCopyProgressCancel;
-}
 
 void setHeader(EDF::TEDFLib& lib, int handle, const TResearch& study, int digitalLimit)
 {
@@ -60,17 +52,16 @@ void setHeader(EDF::TEDFLib& lib, int handle, const TResearch& study, int digita
         lib.edf_set_number_of_annotation_signals(handle, AnnotationSignals);
 }
 
-// The data records; 0, -4 or -99.
-std::int32_t writeRecords(EDF::TEDFLib& lib, int handle, TResearch& study, int digitalLimit, std::int32_t progressCode)
+// The data records; 0, -4 or -99. Once the first interval has passed, every record reports.
+std::int32_t writeRecords(
+    EDF::TEDFLib& lib, int handle, const TResearch& study, int digitalLimit, TPacedProgress& progress)
 {
-    using Clock = std::chrono::steady_clock;
     const TEcgSource& signal = *study.Signal;
     const auto channels = static_cast<std::size_t>(signal.Channels);
     const std::int64_t whole = signal.SampleCount / kSamplesPerSecond * kSamplesPerSecond;
     // A 16-bit offset-binary signal holds unsigned codes.
     const bool unsignedCodes = signal.AdcBits >= 16;
     std::vector<std::int16_t> block(channels * kSamplesPerSecond);
-    const auto began = Clock::now();
     for (std::int64_t first = 0; first < whole; first += kSamplesPerSecond) {
         for (std::size_t c = 0; c < channels; ++c)
             for (std::size_t l = 0; l < static_cast<std::size_t>(kSamplesPerSecond); ++l) {
@@ -81,8 +72,7 @@ std::int32_t writeRecords(EDF::TEDFLib& lib, int handle, TResearch& study, int d
             }
         if (lib.edf_blockwrite_digital_short_samples(handle, block.data()) < 0)
             return -4;
-        if (study.Callbacks->ProgressRoutine != nullptr && Clock::now() - began > std::chrono::milliseconds(100)
-            && progressCancelled(study, first, whole, progressCode))
+        if (progress.Step(first, whole))
             return StudyCancelled;
     }
     return 0;
@@ -122,9 +112,10 @@ void ExportEdf(TResearch& study, const std::string& fileName, std::int32_t progr
     const int digitalLimit = (1 << (bits - 1)) - 1;
     setHeader(lib, handle, study, digitalLimit);
 
-    std::int32_t status = writeRecords(lib, handle, study, digitalLimit, progressCode);
+    TPacedProgress progress(study.Progress(), progressCode, core::ProgressPacer::Start::HoldsOff);
+    std::int32_t status = writeRecords(lib, handle, study, digitalLimit, progress);
     if (status == 0) {
-        progressCancelled(study, 100, 100, progressCode);
+        progress.Report(100, 100);
         const TComplexList& beats = study.Results->Complexes;
         for (std::int32_t i = 0; i < beats.Count(); ++i)
             lib.edfwrite_annotation_latin1(handle, std::int64_t { beats[i]->Position } * AnnotationUnitsPerSample, -1,

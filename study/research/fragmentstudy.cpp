@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "foundation/fileutils.h"
+#include "foundation/progress.h"
 #include "platform/core/format.h"
 #include "study/research/ecgcut.h"
 #include "study/research/research.h"
@@ -63,7 +64,7 @@ bool StageCut(const TResearch& study, TStudyFileSet& set, const std::string& sou
         return false;
     }
     bool cancelled = false;
-    const bool staged = set.StageCopy(cut, target, nullptr, nullptr, &cancelled);
+    const bool staged = set.StageCopy(cut, target, nullptr, FileOperationSave, &cancelled);
     files.Remove(cut);
     if (!staged)
         return false;
@@ -119,14 +120,14 @@ void SaveFragmentAsStudy(
         }
         const std::string oxi = existingCompanion(source, ".oxi");
         bool cancelled = false;
-        if (!oxi.empty() && !set.StageCopy(oxi, base + ".oxi", nullptr, nullptr, &cancelled))
+        if (!oxi.empty() && !set.StageCopy(oxi, base + ".oxi", nullptr, FileOperationSave, &cancelled))
             copyError = StudyErrorSection;
     }
     if ((study.Kind & StudyKindBp) != 0 && !study.Pressure->SignalFileName().empty()) {
         const std::string source = study.Pressure->SignalFileName();
         const std::string target = base + ".ad";
         bool cancelled = false;
-        if (set.StageCopy(source, target, nullptr, nullptr, &cancelled)) {
+        if (set.StageCopy(source, target, nullptr, FileOperationSave, &cancelled)) {
             const std::string staged = set.Staged(target);
             files.ClearReadOnly(staged);
             PrefixSignalValues values;
@@ -159,10 +160,9 @@ void SplitIntoStudies(TResearch& study, const TStudySaveEnv& env)
         return;
     const TTimeBase timeBase = study.TimeBase();
     const std::int64_t length = GetRecordedLength(&timeBase);
-    const TCopyProgressRoutine progress = study.Callbacks->ProgressRoutine;
-    const auto report = [&](std::int64_t done) {
-        return progress != nullptr && progress(length, done, length, done, 0, 0, nullptr, nullptr, nullptr) == 1;
-    };
+    IProgress* const progress = study.Progress();
+    const auto report
+        = [&](std::int64_t done) { return progress != nullptr && progress->Report(FileOperationSave, done, length); };
     report(0);
     int part = 1;
     for (const auto& [first, last] : SplitParts(length)) {

@@ -35,9 +35,10 @@ void SaveFragment(TResearch& study, std::int32_t from, std::int32_t to, const TS
 
 // A loaded study saved as one new study per 24 hours ("<default name of the part's start>-n",
 // n = 1, 2, ...); a remainder of at most one hour joins the part before it. Progress goes to the
-// study's progress routine (when set) before the first part and after each, as first sample of
-// the next part out of the recorded length; its answer 1 ends the split (saved parts stay). The
-// split ends at the first part that fails, with its LastError. Without a loaded study: 0.
+// study's progress (when bound) as FileOperationSave before the first part and after each, as
+// first sample of the next part out of the recorded length; a report that answers true ends the
+// split (saved parts stay). The split ends at the first part that fails, with its LastError.
+// Without a loaded study: 0.
 void SplitIntoStudies(TResearch& study, const TStudySaveEnv& env);
 
 // The stretches (first, last) the split cuts a recording of `length` samples into.

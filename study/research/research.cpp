@@ -78,6 +78,13 @@ TResearch::~TResearch()
         Clear();
 }
 
+void TResearch::SetProgress(IProgress* progress)
+{
+    Callbacks->Progress = progress;
+    Signal->Progress = progress;
+    Results->SetProgress(progress);
+}
+
 void TResearch::resetFields()
 {
     Loaded = false;

@@ -22,6 +22,7 @@
 #include "study/research/timebase.h"
 #include "study/signal/ecgsource.h"
 
+class IProgress;
 struct TAppSettings;
 struct TImportPickItem;
 class TRecogCorrection;
@@ -35,15 +36,14 @@ inline constexpr std::array<std::string_view, 12> StudyFileExtensions
 // The two hooks of the study object, both null until the main window sets them.
 struct TCallbacks
 {
+    // The progress window: the signal-file copies, the long import and export steps (reported
+    // under their operation codes, foundation/progress.h) and, through the study's members, the
+    // stages of the analysis. Set through TResearch::SetProgress.
+    IProgress* Progress = nullptr;
     // Lets the user choose which ECG fragment files of an import are joined; `picked` is the index
     // of the file the user opened or -1. The routine removes the items not chosen; false cancels
     // the import.
     using TPickFragmentsRoutine = bool (*)(std::vector<TImportPickItem>& items, std::int32_t picked);
-
-    // Progress of the signal-file copies and long import steps; the context is the operation code
-    // (0 save, 1 export, 2 prepare CD, 3 buffering, 4 import, 5 load, 6 compress, 7 unpack) and
-    // kCopyProgressCancel (1) cancels.
-    TCopyProgressRoutine ProgressRoutine = nullptr;
     TPickFragmentsRoutine PickFragments = nullptr;
 };
 
@@ -165,7 +165,10 @@ public:
     // LastError is kept.
     void Clear();
 
-    void SetProgressCallback(TCopyProgressRoutine routine) { Callbacks->ProgressRoutine = routine; }
+    // Binds the progress window (null: none) to the study and to its members that report: the
+    // signal store, the beat results (P waves, clusters, ST and QT quanta).
+    void SetProgress(IProgress* progress);
+    IProgress* Progress() const { return Callbacks->Progress; }
     void SetPickFragmentsCallback(TCallbacks::TPickFragmentsRoutine routine) { Callbacks->PickFragments = routine; }
 
     // Replaces the lead-system bits (0xF00F) of Kind by those of `value`; with a mapped signal also

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "foundation/fileutils.h"
+#include "foundation/progress.h"
 #include "platform/core/codepage.h"
 #include "platform/core/tempfolder.h"
 #include "study/research/edfexport.h"
@@ -70,7 +71,7 @@ void SaveCopy(TResearch& study, const std::string& path, std::int32_t mode, cons
         const std::string ad = ChangeFileExt(path, ".ad");
         if (!files.SameFile(source, ad) || !files.Exists(ad)) {
             bool cancelled = false;
-            if (!set.StageCopy(source, ad, nullptr, nullptr, &cancelled)) {
+            if (!set.StageCopy(source, ad, nullptr, FileOperationSave, &cancelled)) {
                 study.LastError = failure;
                 return;
             }
@@ -143,7 +144,8 @@ void SaveAs(TResearch& study, const std::string& path, std::int32_t mode, bool k
     }
     if (mode == ExportToFile && env.BackupCopy && files.Exists(path))
         MakeBackupCopy(path);
-    const TPackoraParameters parameters = ZipParameters(study.Callbacks->ProgressRoutine, 6, compression);
+    const TZipProgress bound(study.Progress());
+    const TPackoraParameters parameters = ZipParameters(bound.Routine(), FileOperationCompress, compression);
     const std::int32_t result = library.CreateZip(path.c_str(), ZipFileListText(written).c_str(), &parameters);
     if (result == PackoraCancelled)
         study.LastError = StudyCancelled;

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "foundation/progress.h"
 #include "platform/core/fileio.h"
 
 namespace {
@@ -160,15 +161,15 @@ CopyFileAccess& TStudyFileOps::CopyAccess()
     return SystemCopyFileAccess();
 }
 
-bool TStudyFileOps::Copy(const std::string& source, const std::string& target, TCopyProgressRoutine progress,
-    void* context, bool* cancelled, std::span<const std::uint8_t> head, std::int64_t limit)
+bool TStudyFileOps::Copy(const std::string& source, const std::string& target, IProgress* progress,
+    std::int32_t operation, bool* cancelled, std::span<const std::uint8_t> head, std::int64_t limit)
 {
     bool ok = false;
     if (head.empty() && limit < 0) {
-        ok = CopyFileWithProgress(source, target, progress, cancelled, context, CopyAccess());
+        ok = CopyFileWithProgress(source, target, progress, operation, cancelled, CopyAccess());
     } else {
         HeadedAccess access(CopyAccess(), head, limit);
-        ok = CopyFileWithProgress(source, target, progress, cancelled, context, access);
+        ok = CopyFileWithProgress(source, target, progress, operation, cancelled, access);
     }
     if (!ok)
         return false;
@@ -212,7 +213,7 @@ bool TStudyFileOps::Link(const std::string& existing, const std::string& alias)
         ::unlink(temp.c_str());
         return false;
     }
-    return CopyFileWithProgress(existing, alias, nullptr, nullptr, nullptr, CopyAccess());
+    return CopyFileWithProgress(existing, alias, nullptr, FileOperationSave, nullptr, CopyAccess());
 }
 
 bool TStudyFileOps::Rename(const std::string& from, const std::string& to)
@@ -270,12 +271,12 @@ std::string TStudyFileSet::aliasName(const std::string& target) const
     return m_keepBackups ? BackupFileName(target) : hiddenSibling(target, ".undo");
 }
 
-bool TStudyFileSet::StageCopy(const std::string& source, const std::string& target, TCopyProgressRoutine progress,
-    void* context, bool* cancelled, std::span<const std::uint8_t> head, std::int64_t limit)
+bool TStudyFileSet::StageCopy(const std::string& source, const std::string& target, IProgress* progress,
+    std::int32_t operation, bool* cancelled, std::span<const std::uint8_t> head, std::int64_t limit)
 {
     Unstage(target);
     const std::string staged = StagingName(target);
-    if (!m_files.Copy(source, staged, progress, context, cancelled, head, limit))
+    if (!m_files.Copy(source, staged, progress, operation, cancelled, head, limit))
         return false;
     m_entries.push_back(Entry { target, staged, {}, false, false });
     return true;

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "foundation/appsettings.h"
-#include "foundation/fileprogress.h"
+#include "foundation/progress.h"
 #include "foundation/fileutils.h"
 #include "foundation/profile.h"
 #include "platform/core/bytes.h"
@@ -61,13 +61,11 @@ std::int32_t StageSignalCopy(TResearch& study, TStudyFileSet& set, const std::st
     TEcgSource& signal = *study.Signal;
     bool cancelled = false;
     bool copied = false;
-    void* context = FileOperationContext(operation);
     if (signal.DataOffset != 0) {
-        copied = set.StageCopy(source, ecg, study.Callbacks->ProgressRoutine, context, &cancelled);
+        copied = set.StageCopy(source, ecg, study.Progress(), operation, &cancelled);
     } else {
         const std::vector<std::uint8_t> head(formats::StudyFilePrefixSize, 0);
-        copied
-            = set.StageCopy(source, ecg, study.Callbacks->ProgressRoutine, context, &cancelled, head, signal.DataSize);
+        copied = set.StageCopy(source, ecg, study.Progress(), operation, &cancelled, head, signal.DataSize);
     }
     if (!copied)
         return cancelled ? StudyCancelled : failure;
@@ -121,7 +119,7 @@ bool CopyCompanionFile(const TResearch& study, TStudyFileSet& set, const std::st
             });
         return true;
     }
-    if (!set.StageCopy(src, dst, nullptr, nullptr, nullptr))
+    if (!set.StageCopy(src, dst, nullptr, FileOperationSave, nullptr))
         return false;
     const std::string staged = set.Staged(dst);
     files.ClearReadOnly(staged);
@@ -218,7 +216,7 @@ void Save(TResearch& study, bool recompute, bool keepModifiedTime, const TStudyS
             });
         } else {
             // A study file whose BP signal is missing is half a study: the save stops here.
-            if (!set.StageCopy(source, target, nullptr, nullptr, nullptr)) {
+            if (!set.StageCopy(source, target, nullptr, FileOperationSave, nullptr)) {
                 fail(StudyErrorSection);
                 return;
             }

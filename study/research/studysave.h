@@ -37,8 +37,8 @@ struct TStudySaveEnv
 };
 
 // Stages a copy of the study's signal file `source` as `ecg` in the set, with progress reported
-// as `operation` (the file-progress operation code), and rewrites the staged copy's prefix from
-// `values`. 0, `failure`, or StudyCancelled when the progress routine cancelled.
+// as `operation` (a file operation code, foundation/progress.h), and rewrites the staged copy's
+// prefix from `values`. 0, `failure`, or StudyCancelled when a progress report cancelled.
 std::int32_t StageSignalCopy(TResearch& study, TStudyFileSet& set, const std::string& source, const std::string& ecg,
     const PrefixSignalValues& values, const PrefixSettings& prefix, std::int32_t operation, std::int32_t failure);
 
@@ -57,7 +57,7 @@ TStudySaveEnv ProgramStudySaveEnv();
 // An empty FileName becomes the data folder followed by the study's default name. With ECG and
 // `recompute`, stale ST and QT results are rebuilt first; unless `keepModifiedTime`, ModifiedTime
 // becomes now. The first save copies the signal (prefixed files through the copy with progress,
-// reporting to study.Callbacks->ProgressRoutine with operation 0; a headerless signal gets 1024
+// reporting to the study's progress as FileOperationSave; a headerless signal gets 1024
 // zero bytes in front), rewrites the copies' prefixes, then works on the copies (the signal and
 // the BP part re-opened from them, the baseline-aligned view switched on again when it was on),
 // and deletes the files of a marked temporary "Remove_Me" source. Later saves rewrite the ".rsh"

@@ -1,5 +1,20 @@
 #include "study/research/ziplibrary.h"
 
+#include "foundation/progress.h"
+
+namespace {
+
+thread_local IProgress* t_zipProgress = nullptr;
+
+std::uint32_t zipProgressRoutine(std::int64_t totalSize, std::int64_t totalTransferred, std::int64_t, std::int64_t,
+    std::uint32_t, std::uint32_t, const void*, const void*, void* context)
+{
+    const auto operation = static_cast<std::int32_t>(reinterpret_cast<std::intptr_t>(context));
+    return t_zipProgress != nullptr && t_zipProgress->Report(operation, totalTransferred, totalSize) ? 1u : 0u;
+}
+
+} // namespace
+
 TZipLibrary::TZipLibrary()
     : TDllWrapper("Packora.dll")
 {
@@ -50,4 +65,21 @@ TPackoraParameters ZipParameters(TPackoraProgress progress, std::uint32_t operat
     parameters.Operation = operation;
     parameters.Compression = compression;
     return parameters;
+}
+
+TZipProgress::TZipProgress(IProgress* progress)
+    : m_bound(progress)
+    , m_outer(t_zipProgress)
+{
+    t_zipProgress = progress;
+}
+
+TZipProgress::~TZipProgress()
+{
+    t_zipProgress = m_outer;
+}
+
+TPackoraProgress TZipProgress::Routine() const
+{
+    return m_bound != nullptr ? &zipProgressRoutine : nullptr;
 }

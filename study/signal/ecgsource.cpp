@@ -348,10 +348,7 @@ bool TEcgSource::SetFiltered(bool on)
             source.AuxChannels = AuxChannels;
             source.AdcBits = AdcBits;
             source.Tail = m_map.Data().subspan(static_cast<std::size_t>(DataOffset + SampleCount * FrameSize));
-            FilteredCopyProgress progress;
-            if (OnProgress)
-                progress = [this](std::int32_t percent, bool& cancel) { OnProgress(0, percent, cancel); };
-            if (!WriteFilteredCopy(source, target, progress))
+            if (!WriteFilteredCopy(source, target, Progress))
                 return false;
         }
     }

@@ -9,6 +9,8 @@
 #include "formats/signalview.h"
 #include "formats/studyfileprefix.h"
 
+class IProgress;
+
 // Read access to a study's ECG signal: the signal file ".ecg" mapped read-only, a few fields of
 // its 1024-byte text prefix, and the interleaved 16-bit samples as one array indexed in place
 // (sample s of channel c is Data[s * Channels + c]; the leads come first in a frame, then the
@@ -36,8 +38,8 @@
 //   failed, cancelled or interrupted alignment leaves no ".flt". A signal shorter than the
 //   filter's delay (1024 frames) is not aligned. While the view is on, FileName still names the
 //   unaligned file.
-// - OnProgress is called during the alignment with kind 0 and a percentage, at most every 100 ms
-//   besides the first (0) and last (100) calls; setting the cancel flag stops it.
+// - Progress (may be null) gets the alignment's percentage as AnalysisStepAlignment, paced as
+//   WriteFilteredCopy says (0 first, 100 last); a report that answers true stops it.
 // - Data and MapBase stay valid until the next open, Close, SetFiltered or destruction.
 // - User-interface thread only; not copyable.
 class TEcgSource
@@ -102,7 +104,7 @@ public:
     std::string FileName; // the mapped signal file; with the aligned view on, still the unaligned one
     std::string SourceFileName; // the file a converted signal came from, else empty
     const std::uint8_t* MapBase = nullptr; // start of the mapped file (the prefix); null when empty
-    std::function<void(std::int32_t kind, std::int32_t percent, bool& cancel)> OnProgress;
+    IProgress* Progress = nullptr; // not owned
     std::function<std::int32_t(const std::string& source, std::string& target)> OnConvert;
     std::uint32_t LeadSystem = 0; // LeadSystemBit flags
     std::int32_t Channels = 0; // per frame

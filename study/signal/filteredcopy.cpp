@@ -2,19 +2,19 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "outside/purix/purix.h"
+#include "foundation/pacedprogress.h"
+#include "foundation/progress.h"
 #include "platform/core/fileio.h"
 
 namespace {
 
 constexpr std::int64_t kSliceFrames = 65536;
-constexpr auto kProgressPeriod = std::chrono::milliseconds(100);
 
 bool writeAll(int fd, const std::uint8_t* bytes, std::size_t size)
 {
@@ -99,38 +99,6 @@ private:
     std::vector<std::uint8_t> m_buffer;
 };
 
-class Progress
-{
-public:
-    explicit Progress(const FilteredCopyProgress& progress)
-        : m_progress(progress)
-        , m_last(std::chrono::steady_clock::now())
-    {
-    }
-
-    void report(std::int32_t percent)
-    {
-        if (m_progress)
-            m_progress(percent, m_cancel);
-        m_last = std::chrono::steady_clock::now();
-    }
-
-    // Reports done / total when the period has passed since the last report.
-    void tick(std::int64_t done, std::int64_t total)
-    {
-        if (!m_progress || std::chrono::steady_clock::now() - m_last <= kProgressPeriod)
-            return;
-        report(total > 0 ? static_cast<std::int32_t>(100 * done / total) : 100);
-    }
-
-    bool cancelled() const { return m_cancel; }
-
-private:
-    const FilteredCopyProgress& m_progress;
-    std::chrono::steady_clock::time_point m_last;
-    bool m_cancel = false;
-};
-
 void loadLeads(SamplesPull& pull, const std::int16_t* frame, int leads, const RestLevel& rest)
 {
     for (int j = 0; j < leads; ++j)
@@ -139,8 +107,7 @@ void loadLeads(SamplesPull& pull, const std::int16_t* frame, int leads, const Re
 
 } // namespace
 
-bool WriteFilteredCopy(
-    const FilteredCopySource& source, const std::string& target, const FilteredCopyProgress& progress)
+bool WriteFilteredCopy(const FilteredCopySource& source, const std::string& target, IProgress* progress)
 {
     const int leads = source.Channels - source.AuxChannels;
     if (source.Frames == nullptr || source.SampleCount < PurixDelay || leads < 1 || leads > PurixMaxLeads
@@ -159,8 +126,11 @@ bool WriteFilteredCopy(
     if (fd < 0)
         return false;
 
-    Progress report(progress);
-    report.report(0);
+    // The first and the last report are made outside the pace; the interval counts from the end
+    // of a report.
+    TPacedProgress report(progress, AnalysisStepAlignment);
+    const bool cancelledAtOnce = report.Report(0, 100);
+    report.Restart();
     if (!writeAll(fd, source.Head.data(), source.Head.size()))
         return false;
 
@@ -182,11 +152,8 @@ bool WriteFilteredCopy(
             return false;
         if (!writer.frame(pull, leads, rest, frameAt(j)))
             return false;
-        if ((j & 4095) == 0) {
-            report.tick(j, n);
-            if (report.cancelled())
-                return false;
-        }
+        if ((j & 4095) == 0 && (cancelledAtOnce || report.StepThenRestart(100 * j / n, 100)))
+            return false;
     }
     for (std::int64_t j = n; j < source.SampleCount; ++j) {
         if (!FilterPopSample(filter, pull) || !writer.frame(pull, leads, rest, frameAt(j)))
@@ -194,8 +161,7 @@ bool WriteFilteredCopy(
     }
     if (!writer.flush() || !writeAll(fd, source.Tail.data(), source.Tail.size()))
         return false;
-    report.report(100);
-    if (report.cancelled())
+    if (report.Report(100, 100))
         return false;
     return file.Commit(true);
 }

@@ -1,9 +1,10 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <span>
 #include <string>
+
+class IProgress;
 
 // The baseline-aligned copy of a signal file (".flt" beside it), made through the baseline
 // filter of the analysis libraries.
@@ -20,8 +21,10 @@
 //   target's name; on failure or cancel the temporary file is removed and false is returned.
 // - Refused (false, nothing written) when the signal has fewer frames than the filter's delay
 //   (1024), no leads, more leads than the filter takes, or ADC bits outside 8..16.
-// - progress(percent, cancel) is called with 0 first, at most every 100 ms during the pass and
-//   with 100 at the end; setting cancel stops the pass.
+// - `progress` (may be null) gets the percentage done as the alignment step
+//   (AnalysisStepAlignment, done of 100): 0 first, during the pass by the waiting pace of
+//   core::ProgressPacer counted from the end of the last report, and 100 at the end; a report
+//   that answers true stops the pass.
 struct FilteredCopySource
 {
     std::span<const std::uint8_t> Head; // the bytes before the first frame, copied as they are
@@ -33,10 +36,7 @@ struct FilteredCopySource
     std::span<const std::uint8_t> Tail; // a trailing part frame, copied as it is
 };
 
-using FilteredCopyProgress = std::function<void(std::int32_t percent, bool& cancel)>;
-
-bool WriteFilteredCopy(
-    const FilteredCopySource& source, const std::string& target, const FilteredCopyProgress& progress);
+bool WriteFilteredCopy(const FilteredCopySource& source, const std::string& target, IProgress* progress);
 
 // True when `copy` can stand for the aligned copy of `signal`: a regular file of exactly
 // expectedSize bytes, modified no earlier than the signal file.

@@ -156,6 +156,36 @@ TEST_F(ProgressWndTest, AnsweringNoGoesOnAndYesCancelsUntilRead)
     wnd.Finish();
 }
 
+TEST_F(ProgressWndTest, ReportsOfLongLoopsShowOnTheWindowAndAnswerItsCancelMark)
+{
+    IProgress& channel = wnd;
+    EXPECT_FALSE(channel.Report(FileOperationSave, 25, 100));
+    EXPECT_TRUE(wnd.isVisible());
+    EXPECT_EQ(wnd.windowTitle(), QStringLiteral("Сохранение данных"));
+    EXPECT_EQ(wnd.PartLabel->text(), QStringLiteral("Сохранение файлов исследования..."));
+    EXPECT_EQ(wnd.PartPercent->text(), QStringLiteral("25%"));
+
+    // The user cancels: the loop learns it at its next report, which does not show the window
+    // again; the mark it read lets the next operation start afresh.
+    ScopedMessageScript script([](const TMessageWnd&) { return kMrYes; });
+    wnd.CancelButton->click();
+    EXPECT_FALSE(wnd.isVisible());
+    EXPECT_TRUE(channel.Report(FileOperationSave, 50, 100));
+    EXPECT_FALSE(wnd.isVisible());
+    EXPECT_FALSE(channel.Report(FileOperationExport, 10, 100));
+    EXPECT_TRUE(wnd.isVisible());
+    EXPECT_EQ(wnd.PartLabel->text(), QStringLiteral("Экспорт файлов исследования..."));
+    wnd.Finish();
+
+    // A stage of the analysis alone opens its own window and closes it at its end.
+    EXPECT_FALSE(channel.Report(AnalysisStepClusters, 0, 100));
+    EXPECT_TRUE(wnd.isVisible());
+    EXPECT_EQ(wnd.windowTitle(), QStringLiteral("Анализ ЭКГ"));
+    EXPECT_EQ(wnd.PartLabel->text(), QStringLiteral("Кластеризация..."));
+    EXPECT_FALSE(channel.Report(AnalysisStepClusters, 100, 100));
+    EXPECT_FALSE(wnd.isVisible());
+}
+
 TEST_F(ProgressWndTest, TheRealQuestionBoxCancelsTheRun)
 {
     wnd.setWindowTitle(QStringLiteral("Анализ ЭКГ"));

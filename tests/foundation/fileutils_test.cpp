@@ -14,11 +14,16 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/progress.h"
 #include "platform/core/tempfolder.h"
+#include "support/reportrecorder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+
+// The operation the copies of these tests report as.
+constexpr int32_t kCopyOperation = FileOperationExport;
 
 class ScopedEnv
 {
@@ -333,7 +338,7 @@ TEST_F(FileUtilsTest, BackupSurvivesTheReplacementOfTheFile)
     writeFile(ecg, "old signal");
     writeFile(source, "new signal");
     MakeBackupCopy(ecg);
-    ASSERT_TRUE(CopyFileWithProgress(source, ecg, nullptr, nullptr, nullptr));
+    ASSERT_TRUE(CopyFileWithProgress(source, ecg, nullptr, kCopyOperation, nullptr));
     EXPECT_EQ(readFile(ecg), "new signal");
     EXPECT_EQ(readFile(path("s.~ecg")), "old signal");
 }
@@ -359,28 +364,25 @@ private:
     uint64_t m_now = 0;
 };
 
-struct ProgressLog
+struct ProgressLog : testsupport::ReportRecorder
 {
     std::vector<int64_t> transferred;
     int64_t total = -1;
-    bool countsConsistent = true;
-    uint32_t answer = kCopyProgressContinue;
+    bool countsConsistent = true; // every report came as the copy's operation
+    bool answer = false;
     int cancelAtCall = 0; // 1-based; 0 never
-};
 
-uint32_t recordProgress(int64_t total, int64_t done, int64_t streamSize, int64_t streamDone, uint32_t stream,
-    uint32_t reason, const void* source, const void* target, void* context)
-{
-    auto* log = static_cast<ProgressLog*>(context);
-    log->total = total;
-    log->transferred.push_back(done);
-    if (streamSize != total || streamDone != done || stream != 0 || reason != 0 || source == nullptr
-        || target == nullptr)
-        log->countsConsistent = false;
-    if (log->cancelAtCall != 0 && static_cast<int>(log->transferred.size()) == log->cancelAtCall)
-        return kCopyProgressCancel;
-    return log->answer;
-}
+    bool Report(int32_t step, int64_t done, int64_t all) override
+    {
+        total = all;
+        transferred.push_back(done);
+        if (step != kCopyOperation)
+            countsConsistent = false;
+        if (cancelAtCall != 0 && static_cast<int>(transferred.size()) == cancelAtCall)
+            return true;
+        return answer;
+    }
+};
 
 TEST_F(FileUtilsTest, CopyCopiesEveryByte)
 {
@@ -389,7 +391,7 @@ TEST_F(FileUtilsTest, CopyCopiesEveryByte)
     bool cancelled = true;
     ProgressLog log;
     SteppingClockAccess clock;
-    ASSERT_TRUE(CopyFileWithProgress(path("src.ecg"), path("dst.ecg"), recordProgress, &cancelled, &log, clock));
+    ASSERT_TRUE(CopyFileWithProgress(path("src.ecg"), path("dst.ecg"), &log, kCopyOperation, &cancelled, clock));
     EXPECT_FALSE(cancelled);
     EXPECT_EQ(readFile(path("dst.ecg")), data);
     EXPECT_EQ(log.total, static_cast<int64_t>(data.size()));
@@ -399,7 +401,7 @@ TEST_F(FileUtilsTest, CopyCopiesEveryByte)
 
     // Onto an existing target, without a routine or flag, on the system clock.
     writeFile(path("old.ecg"), std::string(500000, 'z'));
-    ASSERT_TRUE(CopyFileWithProgress(path("src.ecg"), path("old.ecg"), nullptr, nullptr, nullptr));
+    ASSERT_TRUE(CopyFileWithProgress(path("src.ecg"), path("old.ecg"), nullptr, kCopyOperation, nullptr));
     EXPECT_EQ(readFile(path("old.ecg")), data);
 }
 
@@ -408,7 +410,7 @@ TEST_F(FileUtilsTest, CopyOfAnEmptyFileCallsNoRoutine)
     writeFile(path("empty"), "");
     ProgressLog log;
     SteppingClockAccess clock;
-    EXPECT_TRUE(CopyFileWithProgress(path("empty"), path("copy"), recordProgress, nullptr, &log, clock));
+    EXPECT_TRUE(CopyFileWithProgress(path("empty"), path("copy"), &log, kCopyOperation, nullptr, clock));
     EXPECT_TRUE(fs::is_regular_file(path("copy")));
     EXPECT_EQ(fs::file_size(path("copy")), 0u);
     EXPECT_TRUE(log.transferred.empty());
@@ -425,7 +427,7 @@ TEST_F(FileUtilsTest, CancelLeavesNothingUnderTheTargetName)
         log.cancelAtCall = 1;
         bool cancelled = false;
         SteppingClockAccess clock;
-        EXPECT_FALSE(CopyFileWithProgress(path("src"), path("dst"), recordProgress, &cancelled, &log, clock));
+        EXPECT_FALSE(CopyFileWithProgress(path("src"), path("dst"), &log, kCopyOperation, &cancelled, clock));
         EXPECT_TRUE(cancelled);
         EXPECT_EQ(log.transferred.size(), 1u);
         if (targetExisted) {
@@ -437,40 +439,37 @@ TEST_F(FileUtilsTest, CancelLeavesNothingUnderTheTargetName)
     }
 }
 
-TEST_F(FileUtilsTest, OnlyOneCancelsTheCopy)
+TEST_F(FileUtilsTest, ReportsThatGoOnNeverCancelTheCopy)
 {
     writeFile(path("src"), pattern(3 * 65536));
-    for (const uint32_t answer : { 0u, 2u, 3u, 0xFFFFFFFFu }) {
-        SCOPED_TRACE(answer);
-        ProgressLog log;
-        log.answer = answer;
-        bool cancelled = true;
-        SteppingClockAccess clock;
-        EXPECT_TRUE(CopyFileWithProgress(path("src"), path("dst"), recordProgress, &cancelled, &log, clock));
-        EXPECT_FALSE(cancelled);
-        EXPECT_EQ(log.transferred.size(), 3u);
-        EXPECT_EQ(fs::file_size(path("dst")), 3u * 65536);
-    }
+    ProgressLog log;
+    log.answer = false;
+    bool cancelled = true;
+    SteppingClockAccess clock;
+    EXPECT_TRUE(CopyFileWithProgress(path("src"), path("dst"), &log, kCopyOperation, &cancelled, clock));
+    EXPECT_FALSE(cancelled);
+    EXPECT_EQ(log.transferred.size(), 3u);
+    EXPECT_EQ(fs::file_size(path("dst")), 3u * 65536);
 }
 
 TEST_F(FileUtilsTest, CopyFailuresLeaveTargetsAlone)
 {
     writeFile(path("src"), "data");
     bool cancelled = true;
-    EXPECT_FALSE(CopyFileWithProgress(path("missing"), path("dst"), nullptr, &cancelled, nullptr));
+    EXPECT_FALSE(CopyFileWithProgress(path("missing"), path("dst"), nullptr, kCopyOperation, &cancelled));
     EXPECT_FALSE(cancelled);
     EXPECT_FALSE(fs::exists(path("dst")));
-    EXPECT_FALSE(CopyFileWithProgress(path("src"), path("no/such/folder/dst"), nullptr, nullptr, nullptr));
-    EXPECT_FALSE(CopyFileWithProgress(m_dir.string(), path("dst"), nullptr, nullptr, nullptr));
+    EXPECT_FALSE(CopyFileWithProgress(path("src"), path("no/such/folder/dst"), nullptr, kCopyOperation, nullptr));
+    EXPECT_FALSE(CopyFileWithProgress(m_dir.string(), path("dst"), nullptr, kCopyOperation, nullptr));
     fs::create_directory(path("dir"));
-    EXPECT_FALSE(CopyFileWithProgress(path("src"), path("dir"), nullptr, nullptr, nullptr));
+    EXPECT_FALSE(CopyFileWithProgress(path("src"), path("dir"), nullptr, kCopyOperation, nullptr));
     EXPECT_TRUE(fs::is_directory(path("dir")));
 
     // A read-only target is not replaced, as writing into it would fail.
     writeFile(path("ro"), "keep");
     fs::permissions(path("ro"), fs::perms::owner_read);
     if (::access(path("ro").c_str(), W_OK) != 0) { // root may write anything
-        EXPECT_FALSE(CopyFileWithProgress(path("src"), path("ro"), nullptr, nullptr, nullptr));
+        EXPECT_FALSE(CopyFileWithProgress(path("src"), path("ro"), nullptr, kCopyOperation, nullptr));
         EXPECT_EQ(readFile(path("ro")), "keep");
     }
     EXPECT_EQ(namesIn(m_dir), (std::set<std::string> { "src", "dir", "ro" }));
@@ -571,7 +570,7 @@ TEST(FileUtilsCopy, FilesOverFourGigabytesAreCopiedWhole)
     files.msPerRead = 1;
     ProgressLog log;
     bool cancelled = true;
-    ASSERT_TRUE(CopyFileWithProgress("big.ecg", "copy.ecg", recordProgress, &cancelled, &log, files));
+    ASSERT_TRUE(CopyFileWithProgress("big.ecg", "copy.ecg", &log, kCopyOperation, &cancelled, files));
     EXPECT_FALSE(cancelled);
     EXPECT_TRUE(files.committed);
     EXPECT_EQ(files.written, files.sourceSize);
@@ -588,7 +587,7 @@ TEST(FileUtilsCopy, ProgressIsReportedAtMostEveryHundredMilliseconds)
     files.sourceSize = 30 * 65536;
     files.msPerRead = 40; // due after every third block (120 ms > 100 ms)
     ProgressLog log;
-    ASSERT_TRUE(CopyFileWithProgress("a", "b", recordProgress, nullptr, &log, files));
+    ASSERT_TRUE(CopyFileWithProgress("a", "b", &log, kCopyOperation, nullptr, files));
     ASSERT_EQ(log.transferred.size(), 10u);
     for (std::size_t i = 0; i < log.transferred.size(); ++i)
         EXPECT_EQ(log.transferred[i], static_cast<int64_t>((i + 1) * 3 * 65536));
@@ -601,7 +600,7 @@ TEST(FileUtilsCopy, ShortSourcesAndShortWritesFail)
         FakeAccess files;
         files.sourceSize = 10 * 65536;
         files.sourceEndsAt = 4 * 65536 + 7;
-        EXPECT_FALSE(CopyFileWithProgress("a", "b", nullptr, nullptr, nullptr, files));
+        EXPECT_FALSE(CopyFileWithProgress("a", "b", nullptr, kCopyOperation, nullptr, files));
         EXPECT_FALSE(files.committed);
         EXPECT_TRUE(files.discarded);
         EXPECT_EQ(files.written, 4u * 65536 + 7);
@@ -611,7 +610,7 @@ TEST(FileUtilsCopy, ShortSourcesAndShortWritesFail)
         files.sourceSize = 10 * 65536;
         files.failWriteAt = 2 * 65536 + 100;
         bool cancelled = true;
-        EXPECT_FALSE(CopyFileWithProgress("a", "b", nullptr, &cancelled, nullptr, files));
+        EXPECT_FALSE(CopyFileWithProgress("a", "b", nullptr, kCopyOperation, &cancelled, files));
         EXPECT_FALSE(cancelled);
         EXPECT_FALSE(files.committed);
         EXPECT_TRUE(files.discarded);
@@ -622,18 +621,14 @@ TEST_F(FileUtilsTest, SourceTruncatedDuringTheCopyFails)
 {
     const std::string src = path("src");
     writeFile(src, pattern(8 * 65536));
-    struct Context
-    {
-        std::string src;
-    } context { src };
-    auto shrink
-        = [](int64_t, int64_t, int64_t, int64_t, uint32_t, uint32_t, const void*, const void*, void* c) -> uint32_t {
-        ::truncate(static_cast<Context*>(c)->src.c_str(), 65536);
-        return kCopyProgressContinue;
+    testsupport::ReportRecorder shrink;
+    shrink.Answer = [&src](const testsupport::ReportRecorder::Entry&) {
+        ::truncate(src.c_str(), 65536);
+        return false;
     };
     SteppingClockAccess clock;
     bool cancelled = true;
-    EXPECT_FALSE(CopyFileWithProgress(src, path("dst"), shrink, &cancelled, &context, clock));
+    EXPECT_FALSE(CopyFileWithProgress(src, path("dst"), &shrink, kCopyOperation, &cancelled, clock));
     EXPECT_FALSE(cancelled);
     EXPECT_EQ(namesIn(m_dir), (std::set<std::string> { "src" }));
 }

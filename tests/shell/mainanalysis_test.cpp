@@ -19,7 +19,7 @@
 #include "platform/core/registry.h"
 #include "foundation/appsettings.h"
 #include "foundation/datapaths.h"
-#include "foundation/fileprogress.h"
+#include "foundation/progress.h"
 #include "foundation/profile.h"
 #include "study/analysis/analysisrun.h"
 #include "study/import/altonikaimport.h"
@@ -417,19 +417,18 @@ TEST_F(MainAnalysisTest, WindowHooksItsProgressIntoTheStudyOnlyWhileItLives)
 {
     {
         auto wnd = Make();
-        EXPECT_EQ(m_study.Callbacks->ProgressRoutine, &FileProgressCallback);
-        EXPECT_TRUE(static_cast<bool>(m_study.Results->OnStProgress));
-        EXPECT_TRUE(static_cast<bool>(ProgramFileProgress().View().IsVisible));
-        EXPECT_NE(wnd->AnalysisRun(), nullptr);
+        ASSERT_NE(wnd->AnalysisRun(), nullptr);
+        IProgress* window = wnd->Progress();
+        EXPECT_EQ(m_study.Progress(), window);
+        EXPECT_EQ(m_study.Signal->Progress, window);
+        EXPECT_EQ(m_study.Results->Progress(), window);
+        EXPECT_EQ(&wnd->AnalysisRun()->Progress(), window);
     }
     // The study outlives the window: nothing may call into the freed window afterwards.
-    EXPECT_EQ(m_study.Callbacks->ProgressRoutine, nullptr);
-    EXPECT_FALSE(static_cast<bool>(m_study.Signal->OnProgress));
-    EXPECT_FALSE(static_cast<bool>(m_study.Results->OnPWaveProgress));
-    EXPECT_FALSE(static_cast<bool>(m_study.Results->Clusters.OnProgress));
-    EXPECT_FALSE(static_cast<bool>(m_study.Results->OnStProgress));
-    EXPECT_FALSE(static_cast<bool>(m_study.Results->OnQtProgress));
-    EXPECT_FALSE(static_cast<bool>(ProgramFileProgress().View().IsVisible));
+    EXPECT_EQ(m_study.Progress(), nullptr);
+    EXPECT_EQ(m_study.Signal->Progress, nullptr);
+    EXPECT_EQ(m_study.Results->Progress(), nullptr);
+    EXPECT_EQ(m_study.Results->Clusters.Progress, nullptr);
 }
 
 } // namespace

@@ -86,7 +86,7 @@ void TUsbDriver::LoadAccReo(const std::string& path, const formats::TStudyFilePr
     };
     bool cancelled = false;
     bool writeFailed = false;
-    std::int64_t lastCall = nowMs();
+    core::ProgressPacer pace = progressPace();
     for (std::uint32_t r = 0; r < count; ++r) {
         const int size = static_cast<int>(std::min<std::uint32_t>(ChunkBytes, bytes - r * ChunkBytes));
         const int asked = bpOnly ? size + 4 : size;
@@ -140,12 +140,9 @@ void TUsbDriver::LoadAccReo(const std::string& path, const formats::TStudyFilePr
             writeFailed = true;
             break;
         }
-        if (m_progress && nowMs() - lastCall > 100) {
-            lastCall = nowMs();
-            if (!m_progress(7, static_cast<int>(static_cast<std::uint64_t>(r) * 100 / count))) {
-                cancelled = true;
-                break;
-            }
+        if (!pacedProgress(pace, 7, r, count)) {
+            cancelled = true;
+            break;
         }
     }
     m_link.SendControl(ControlEndOfRead);

@@ -51,6 +51,17 @@ bool TUsbDriver::progress(int kind, int percent)
     return !m_progress || m_progress(kind, percent);
 }
 
+core::ProgressPacer TUsbDriver::progressPace() const
+{
+    return core::ProgressPacer(
+        core::ProgressPacer::Start::Waits, [this] { return static_cast<std::uint32_t>(nowMs()); });
+}
+
+bool TUsbDriver::pacedProgress(core::ProgressPacer& pace, int kind, std::uint64_t done, std::uint64_t count)
+{
+    return !m_progress || !pace.Due() || m_progress(kind, static_cast<int>(done * 100 / count));
+}
+
 void TUsbDriver::LoadData(const char* path, TdvxProgressCallback callback)
 {
     if (!path) {
@@ -152,7 +163,7 @@ void TUsbDriver::LoadEcg(const std::string& path, const formats::TStudyFilePrefi
     bool cancelled = false;
     int linkError = DvxOk;
     bool blockAnswered = false;
-    std::int64_t lastCall = nowMs();
+    core::ProgressPacer pace = progressPace();
     for (std::uint32_t i = 0; i < m_requestCount && !m_downloadDone; ++i) {
         readRequest(static_cast<int>(i), pak.fd);
         if (LastError == DvxFileError)
@@ -163,12 +174,9 @@ void TUsbDriver::LoadEcg(const std::string& path, const formats::TStudyFilePrefi
             break;
         }
         blockAnswered = blockAnswered || i > 0;
-        if (m_progress && nowMs() - lastCall > 100) {
-            lastCall = nowMs();
-            if (!m_progress(2, static_cast<int>(static_cast<std::uint64_t>(i) * 100 / m_requestCount))) {
-                cancelled = true;
-                break;
-            }
+        if (!pacedProgress(pace, 2, i, m_requestCount)) {
+            cancelled = true;
+            break;
         }
     }
     m_link.SendControl(ControlEndOfRead);
@@ -426,7 +434,7 @@ void TUsbDriver::LoadBpMemory(const std::string& path, const formats::TStudyFile
 
     bool cancelled = false;
     bool writeFailed = false;
-    std::int64_t lastCall = nowMs();
+    core::ProgressPacer pace = progressPace();
     std::vector<std::uint8_t> chunk;
     for (std::uint32_t r = 0; r < count; ++r) {
         const int size = static_cast<int>(std::min<std::uint32_t>(ChunkBytes, bytes - r * ChunkBytes));
@@ -474,12 +482,9 @@ void TUsbDriver::LoadBpMemory(const std::string& path, const formats::TStudyFile
             writeFailed = true;
             break;
         }
-        if (m_progress && nowMs() - lastCall > 100) {
-            lastCall = nowMs();
-            if (!m_progress(1, static_cast<int>(static_cast<std::uint64_t>(r) * 100 / count))) {
-                cancelled = true;
-                break;
-            }
+        if (!pacedProgress(pace, 1, r, count)) {
+            cancelled = true;
+            break;
         }
     }
     m_link.SendControl(ControlEndOfRead);

@@ -10,6 +10,7 @@
 #include "dvxlink/probe/probestore.h"
 #include "dvxlink/unpack/pakfile.h"
 #include "formats/studyfileprefix.h"
+#include "platform/core/progresspacer.h"
 
 // The driver of the maker's first-generation recorders attached over a USB adapter. It identifies
 // the recorder when it opens an adapter and serves the device exports over the USB link: the
@@ -120,6 +121,11 @@ protected:
 
     // Download state.
     bool progress(int kind, int percent); // true without a callback
+    // The pace of a download loop's reports, on the link's clock: none in the first interval.
+    core::ProgressPacer progressPace() const;
+    // Reports `done` of `count` as a percentage when a callback is set and a report is due; false
+    // when the callback stopped the download.
+    bool pacedProgress(core::ProgressPacer& pace, int kind, std::uint64_t done, std::uint64_t count);
     void readRequest(int index, int fd);
     bool reReadBadBlocks(int fd);
     TdvxProgressCallback m_progress = nullptr;

@@ -7,6 +7,7 @@
 
 #include "foundation/appsettings.h"
 #include "foundation/profile.h"
+#include "foundation/progress.h"
 
 namespace {
 
@@ -100,10 +101,7 @@ std::unique_ptr<TUnionParams> TClusters::makeGroup(const float* mean)
 
 bool TClusters::report(std::int32_t percent)
 {
-    bool cancel = false;
-    if (OnProgress)
-        OnProgress(percent, cancel);
-    return cancel;
+    return Progress != nullptr && Progress->Report(AnalysisStepClusters, percent, 100);
 }
 
 void TClusters::ClearAll()

@@ -2,13 +2,13 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <vector>
 
 #include "formats/complex.h"
 #include "study/recognize/beats/complexlist.h"
 
+class IProgress;
 struct TDefaults;
 struct TAppSettings;
 
@@ -65,9 +65,6 @@ class TClusters
 {
 public:
     using TClassList = std::vector<std::unique_ptr<TUnionParams>>;
-    // Progress of the automatic build: percent 0..100; setting cancel ends the build early with
-    // a consistent grouping.
-    using TProgress = std::function<void(std::int32_t percent, bool& cancel)>;
 
     // Groups the beats of `beats`; reads the settings from `defaults` and `settings` at each use.
     TClusters(const TComplexList& beats, const TDefaults& defaults, const TAppSettings& settings);
@@ -75,7 +72,9 @@ public:
     TClusters(const TClusters&) = delete;
     TClusters& operator=(const TClusters&) = delete;
 
-    TProgress OnProgress;
+    // The automatic build reports its percentage as AnalysisStepClusters (null: no reports); a
+    // report that answers true ends the build early with a consistent grouping.
+    IProgress* Progress = nullptr; // not owned
     std::array<TClassList, ComplexClassCount> Classes;
     std::uint8_t BrowseLevel = 0; // 0 the class's clusters, 1 the current cluster's families, 2 its beats
     std::int32_t AmplitudeShift = 0;

@@ -2,11 +2,12 @@
 
 #include "study/recognize/beats/clusters.h"
 #include "study/recognize/recognize.h"
-#include "foundation/tickcount.h"
+#include "platform/core/progresspacer.h"
+#include "platform/core/tickcount.h"
 
 TSimilarSearch::TSimilarSearch(TRecognize& results)
     : Results(&results)
-    , Tick(TickCount)
+    , Tick(core::TickCount)
 {
 }
 
@@ -17,7 +18,7 @@ void TSimilarSearch::Run()
     const TComplexList& list = Results->Complexes;
     bool cancel = false;
     std::int32_t percent = 0;
-    std::uint32_t lastReport = Tick();
+    core::ProgressPacer pace(core::ProgressPacer::Start::Waits, Tick);
     for (std::int32_t i = 0; i < list.Count(); ++i) {
         const TComplex* beat = list[i];
         if (beat == Template)
@@ -28,9 +29,7 @@ void TSimilarSearch::Run()
             if (cancel)
                 return;
         }
-        const std::uint32_t now = Tick();
-        if (static_cast<std::uint32_t>(now - lastReport) > 100) {
-            lastReport = now;
+        if (pace.Due()) {
             percent = static_cast<std::int32_t>(100 * (std::int64_t { i } + 1) / list.Count());
             OnFound(false, -1, percent, cancel);
             if (cancel)

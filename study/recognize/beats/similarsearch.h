@@ -14,8 +14,9 @@ class TRecognize;
 // Run() walks the beat list once, skipping the template record itself (by identity: another beat
 // with an identical descriptor matches). OnFound receives each match as (true, index, percent,
 // cancel) with the percent of the last progress report (0 before the first), and progress as
-// (false, -1, percent, cancel) at most about every 100 ms. Setting cancel stops the search before
-// the next beat is compared. Nothing happens without a template or a handler.
+// (false, -1, percent, cancel) by the waiting pace of core::ProgressPacer on Tick. Setting cancel
+// stops the search before the next beat is compared. Nothing happens without a template or a
+// handler.
 //
 // One search per object; user-interface thread only.
 class TSimilarSearch
@@ -29,7 +30,7 @@ public:
     float Threshold = 2500.0f;
     TFound OnFound;
     const TComplex* Template = nullptr;
-    // Milliseconds for the progress pacing; TickCount() unless a test sets another clock.
+    // Milliseconds for the progress pacing; core::TickCount unless a test sets another clock.
     std::function<std::uint32_t()> Tick;
 
     void Run();

@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "study/recognize/recognize.h"
-#include "foundation/tickcount.h"
+#include "platform/core/tickcount.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ TEditJournal::TEditJournal(std::int32_t& editCounter, TClock clock)
 
 std::uint32_t TEditJournal::now() const
 {
-    return m_clock ? m_clock() : TickCount();
+    return m_clock ? m_clock() : core::TickCount();
 }
 
 void TEditJournal::JournalComplex(std::uint8_t kind, const TComplex& beat)

@@ -36,7 +36,7 @@ class TEditJournal : public IComplexJournal, public IViolateJournal
 {
 public:
     using TClock = std::function<std::uint32_t()>;
-    // `clock` defaults to TickCount.
+    // `clock` defaults to core::TickCount.
     explicit TEditJournal(std::int32_t& editCounter, TClock clock = {});
 
     void SetClock(TClock clock) { m_clock = std::move(clock); }

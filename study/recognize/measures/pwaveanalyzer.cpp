@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "foundation/progress.h"
+
 TPWaveAnalyzer::TPWaveAnalyzer(const std::string& libraryName)
     : TDllWrapper(libraryName)
 {
@@ -20,7 +22,7 @@ void TPWaveAnalyzer::ResetEntries()
 {
     recognizeP = nullptr;
     m_results.clear();
-    OnProgress = nullptr;
+    Progress = nullptr;
     m_sampleCount = 0;
 }
 
@@ -43,11 +45,9 @@ std::int32_t TPWaveAnalyzer::onEvent(void* context, const PWaveEvent* event)
         }
         return 1;
     }
-    if (event->Kind == PWaveEventProgress && self->OnProgress && self->m_sampleCount > 0) {
-        bool cancel = false;
+    if (event->Kind == PWaveEventProgress && self->Progress != nullptr && self->m_sampleCount > 0) {
         const std::int64_t percent = 100 * (static_cast<std::int64_t>(info.Position) + 1) / self->m_sampleCount;
-        self->OnProgress(static_cast<std::int32_t>(std::clamp<std::int64_t>(percent, 0, 100)), cancel);
-        return cancel ? 0 : 1;
+        return self->Progress->Report(AnalysisStepPWave, std::clamp<std::int64_t>(percent, 0, 100), 100) ? 0 : 1;
     }
     return 1;
 }
@@ -116,10 +116,8 @@ void TPWaveAnalyzer::Analyze(
                 }
             }
         }
-        if (OnProgress) {
-            bool cancel = false;
-            OnProgress(100, cancel);
-        }
+        if (Progress != nullptr)
+            Progress->Report(AnalysisStepPWave, 100, 100);
     } else {
         // One backwards cursor over the results: at most one description per beat.
         std::ptrdiff_t cursor = static_cast<std::ptrdiff_t>(m_results.size()) - 1;

@@ -9,7 +9,8 @@
 #include "outside/pwavix/pwavix.h"
 #include "study/recognize/beats/complexlist.h"
 #include "study/recognize/measures/pwave.h"
-#include "study/recognize/measures/quantprogress.h"
+
+class IProgress;
 
 // The P-wave library "Pwavix.dll" (libpwavix.so in the program's library folder), loaded at run
 // time, with the distribution statistics it keeps across calls.
@@ -21,8 +22,9 @@
 // - A single beat (first = last) before the distribution is built is analysed with every beat,
 //   so that the library can build it; only that beat gets a result, and only when its class is
 //   'N', 'P' or 'U'.
-// - OnProgress gets 100 x (position + 1) / sample count on the library's progress events; its
-//   cancel flag stops the library, and the descriptions delivered so far are applied.
+// - Progress (may be null) gets 100 x (position + 1) / sample count of 100 as AnalysisStepPWave on
+//   the library's progress events; a report that answers true stops the library, and the
+//   descriptions delivered so far are applied.
 // - User-interface thread only.
 class TPWaveAnalyzer : public TDllWrapper
 {
@@ -33,7 +35,7 @@ public:
     ~TPWaveAnalyzer() override;
 
     TPWaveDistribution Distribution;
-    TProgressClosure OnProgress;
+    IProgress* Progress = nullptr; // not owned
     RecognizePFunc recognizeP = nullptr;
 
     // Analyses beats first..last with the leads whose bit is set in `mask`.

@@ -6,6 +6,7 @@
 
 #include "foundation/profile.h"
 #include "foundation/profilerecord.h"
+#include "foundation/progress.h"
 #include "study/recognize/measures/stresults.h"
 #include "study/signal/ecgsource.h"
 
@@ -59,10 +60,11 @@ void CorrectQtQuant(QTQuant& q, std::int32_t formula)
     }
 }
 
-TQtResults::TQtResults(const TComplexList& complexes, TEcgSource* const& signal, const TDefaults& defaults,
-    const TQuantList<TStQuant>& stQuants)
+TQtResults::TQtResults(const TComplexList& complexes, TEcgSource* const& signal, IProgress* const& progress,
+    const TDefaults& defaults, const TQuantList<TStQuant>& stQuants)
     : m_qtComplexes(complexes)
     , m_qtSignal(signal)
+    , m_qtProgress(progress)
     , m_qtDefaults(defaults)
     , m_stQuants(stQuants)
 {
@@ -104,7 +106,7 @@ void TQtResults::AnalyzeQt()
     QtQuants.Clear();
     const std::int32_t n = m_qtComplexes.Count() > 0 ? (m_qtComplexes.Count() - 1) / QuantComplexes : 0;
     QtQuants.Reserve(n);
-    TQuantProgress progress(OnQtProgress);
+    TQuantProgress progress(m_qtProgress, AnalysisStepQt);
     for (std::int32_t i = 0; i < n; ++i) {
         auto quant = std::make_unique<QTQuant>();
         TComplex* const* beats = m_qtComplexes.Items() + static_cast<std::ptrdiff_t>(i) * QuantComplexes;

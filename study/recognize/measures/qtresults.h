@@ -58,8 +58,9 @@ void CorrectQtQuant(QTQuant& quant, std::int32_t formula);
 class TQtResults
 {
 public:
-    TQtResults(const TComplexList& complexes, TEcgSource* const& signal, const TDefaults& defaults,
-        const TQuantList<TStQuant>& stQuants);
+    // `progress` is the owner's progress window, read at each analysis (null: none).
+    TQtResults(const TComplexList& complexes, TEcgSource* const& signal, IProgress* const& progress,
+        const TDefaults& defaults, const TQuantList<TStQuant>& stQuants);
     ~TQtResults();
     TQtResults(const TQtResults&) = delete;
     TQtResults& operator=(const TQtResults&) = delete;
@@ -71,7 +72,6 @@ public:
     std::int32_t QtShortThreshold = 0; // ms; 0 or below: no shortening episodes
     std::int32_t QtLongThreshold = 0; // ms; 0 or below: no prolongation episodes
     std::uint32_t QtEpisodeMask = 0; // bit k: episode k (k < 32) is not in the report
-    TProgressClosure OnQtProgress;
     const TIntervoApi* QtLibrary = nullptr; // not owned; null: no QT analysis
 
     void AnalyzeQt();
@@ -96,6 +96,7 @@ protected:
 private:
     const TComplexList& m_qtComplexes;
     TEcgSource* const& m_qtSignal;
+    IProgress* const& m_qtProgress;
     const TDefaults& m_qtDefaults;
     const TQuantList<TStQuant>& m_stQuants;
 };

@@ -5,6 +5,7 @@
 
 #include "foundation/appsettings.h"
 #include "foundation/profile.h"
+#include "foundation/progress.h"
 #include "outside/recog/recog.h"
 #include "study/signal/ecgsource.h"
 
@@ -28,10 +29,11 @@ bool closeTo(std::int64_t a, std::int64_t b)
 
 } // namespace
 
-TStResults::TStResults(
-    TComplexList& complexes, TEcgSource* const& signal, const TDefaults& defaults, const TAppSettings& settings)
+TStResults::TStResults(TComplexList& complexes, TEcgSource* const& signal, IProgress* const& progress,
+    const TDefaults& defaults, const TAppSettings& settings)
     : m_complexes(complexes)
     , m_signal(signal)
+    , m_stProgress(progress)
     , m_stDefaults(defaults)
     , m_stSettings(settings)
 {
@@ -88,7 +90,7 @@ void TStResults::AnalyzeSt()
         StQuants.Clear();
         const std::int32_t n = m_complexes.Count() / QuantComplexes;
         StQuants.Reserve(n);
-        TQuantProgress progress(OnStProgress);
+        TQuantProgress progress(m_stProgress, AnalysisStepSt);
         for (std::int32_t i = 0; i < n; ++i) {
             auto quant = std::make_unique<TStQuant>();
             StLibrary->StDefineQuant(m_complexes.Items() + static_cast<std::ptrdiff_t>(i) * QuantComplexes, quant.get());
@@ -122,7 +124,7 @@ void TStResults::UpdateStQuants()
         return;
     InitStLibrary();
     const std::int32_t n = StQuants.Count();
-    TQuantProgress progress(OnStProgress);
+    TQuantProgress progress(m_stProgress, AnalysisStepSt);
     for (std::int32_t i = 0; i < n; ++i) {
         // A quantum whose beats are no longer all there waits for the rebuild that the edit asked for.
         if ((i + 1) * QuantComplexes > m_complexes.Count())

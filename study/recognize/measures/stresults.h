@@ -58,8 +58,9 @@ std::int32_t QuantIndexAt(
 class TStResults
 {
 public:
-    TStResults(TComplexList& complexes, TEcgSource* const& signal, const TDefaults& defaults,
-        const TAppSettings& settings);
+    // `progress` is the owner's progress window, read at each analysis (null: none).
+    TStResults(TComplexList& complexes, TEcgSource* const& signal, IProgress* const& progress,
+        const TDefaults& defaults, const TAppSettings& settings);
     ~TStResults();
     TStResults(const TStResults&) = delete;
     TStResults& operator=(const TStResults&) = delete;
@@ -79,7 +80,6 @@ public:
     TStBorders StBorders; // all 0 (not valid) until computed
     std::uint8_t StQuantsDirty = 1; // the ST quanta must be rebuilt from the beats
     std::uint8_t StEpisodesDirty = 1; // the ST episodes must be rescanned
-    TProgressClosure OnStProgress;
     const TSegmonApi* StLibrary = nullptr; // not owned; null: no ST analysis
 
     void InitStLibrary();
@@ -118,6 +118,7 @@ private:
 
     TComplexList& m_complexes;
     TEcgSource* const& m_signal;
+    IProgress* const& m_stProgress;
     const TDefaults& m_stDefaults;
     const TAppSettings& m_stSettings;
     std::vector<std::unique_ptr<TIshemia>>* m_previousSt = nullptr; // only during a rescan

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "../recognize/recognize_fixture.h"
+#include "foundation/progressrules.h"
 #include "platform/core/tempfolder.h"
 #include "study/analysis/analysisrun.h"
 #include "study/research/research.h"
@@ -135,7 +136,7 @@ private:
     TRhythmCallback m_callback;
 };
 
-class FakeProgress
+class FakeProgress : public IProgress
 {
 public:
     std::vector<std::string> Steps; // BeginStep captions, "|share" appended
@@ -149,30 +150,34 @@ public:
     std::uint64_t CancelSeenAt = 0;
     FakeClock* Clock = nullptr;
 
-    TAnalysisProgress Bind()
+    bool Report(std::int32_t step, std::int64_t done, std::int64_t total) override
     {
-        TAnalysisProgress p;
-        p.SetCaption = [](const std::string&) {};
-        p.Setup = [this](std::uint8_t, std::int8_t) { ++Setups; };
-        p.BeginStep = [this](const std::string& caption, std::int32_t share, std::int32_t) {
-            Shown = true;
-            Steps.push_back(caption + "|" + std::to_string(share));
-        };
-        p.SetStepProgress = [this](std::int32_t v) {
-            Values.push_back(v);
-            if (Clock && !CancelSeen && Clock->Now >= CancelAt) {
-                CancelSeen = true;
-                CancelSeenAt = Clock->Now;
-            }
-        };
-        p.Cancelled = [this] { return CancelSeen; };
-        p.Visible = [this] { return Shown; };
-        p.Finish = [this] {
-            ++Finishes;
-            Shown = false;
-        };
-        return p;
+        return m_rules.Report(*this, step, done, total);
     }
+    void Open(const std::string&, std::uint8_t, std::int8_t) override { ++Setups; }
+    void BeginStep(const std::string& caption, std::int32_t share, std::int32_t) override
+    {
+        Shown = true;
+        Steps.push_back(caption + "|" + std::to_string(share));
+    }
+    void SetStepProgress(std::int32_t v) override
+    {
+        Values.push_back(v);
+        if (Clock && !CancelSeen && Clock->Now >= CancelAt) {
+            CancelSeen = true;
+            CancelSeenAt = Clock->Now;
+        }
+    }
+    bool Cancelled() override { return CancelSeen; }
+    bool Visible() override { return Shown; }
+    void Finish() override
+    {
+        ++Finishes;
+        Shown = false;
+    }
+
+private:
+    TProgressRules m_rules;
 };
 
 // The calls of the study's own analyses, in order.

@@ -125,8 +125,8 @@ protected:
             host.SetFragmentRun = [this](bool on) { hostCalls.push_back(on ? "fragment on" : "fragment off"); };
             host.Ticks = [this] { return clock.Read(); };
             host.Now = [] { return 45000.5; };
-            m_run = std::make_unique<TAnalysisRun>(
-                *s.Study, s.Settings(), s.Defaults(), lib, progress.Bind(), host, log.Bind());
+            m_run
+                = std::make_unique<TAnalysisRun>(*s.Study, s.Settings(), s.Defaults(), lib, progress, host, log.Bind());
         }
         return *m_run;
     }
@@ -428,30 +428,6 @@ TEST_F(AnalysisRunTest, RerunRhythmSkipsTheLibraryForScreeningResults)
     EXPECT_EQ(rhythm.Runs, 1);
     EXPECT_EQ(hostCalls, (std::vector<std::string> { "rebuild" }));
     EXPECT_TRUE(progress.Steps.empty()); // no progress window
-}
-
-TEST_F(AnalysisRunTest, StageProgressOpensItsOwnWindowOnlyWhenAlone)
-{
-    bool cancel = false;
-    // Alone: opens at the first report, closes at 100.
-    Run().ClusteringStageCallback(0, cancel);
-    Run().ClusteringStageCallback(50, cancel);
-    Run().ClusteringStageCallback(100, cancel);
-    EXPECT_EQ(progress.Steps, (std::vector<std::string> { "Кластеризация|100" }));
-    EXPECT_EQ(progress.Finishes, 1);
-    EXPECT_FALSE(progress.Shown);
-    // A first report at 40 % or more opens nothing.
-    Run().StStageCallback(60, cancel);
-    EXPECT_EQ(progress.Steps.size(), 1u);
-    // Inside a run (window open): moves the step only and passes the cancel flag on.
-    progress.Shown = true;
-    progress.CancelSeen = true;
-    Run().QtStageCallback(10, cancel);
-    Run().QtStageCallback(100, cancel);
-    EXPECT_TRUE(cancel);
-    EXPECT_EQ(progress.Steps.size(), 1u);
-    EXPECT_EQ(progress.Finishes, 1);
-    EXPECT_TRUE(progress.Shown);
 }
 
 TEST(QuickQuestion, ComposedFromWhatARunWouldLose)

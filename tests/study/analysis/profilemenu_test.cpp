@@ -11,6 +11,7 @@
 #include "foundation/settings.h"
 #include "platform/core/codepage.h"
 #include "platform/core/registry.h"
+#include "support/reportrecorder.h"
 #include "support/scratchfolder.h"
 
 using namespace analysistest;
@@ -76,7 +77,7 @@ protected:
         TAnalysisHost host;
         host.RebuildAllPages = [this] { calls.push_back("rebuild"); };
         run = std::make_unique<TAnalysisRun>(
-            *s->Study, s->Settings(), s->Defaults(), lib, TAnalysisProgress {}, host, TStudyAnalyses {});
+            *s->Study, s->Settings(), s->Defaults(), lib, window, host, TStudyAnalyses {});
         menu.FillProfileMenu = [this] { calls.push_back("fill"); };
         menu.RunClusteringStep = [this](const std::function<void()>& work) {
             calls.push_back("cluster step");
@@ -111,6 +112,7 @@ protected:
 
     std::unique_ptr<StudyOnSignal> s;
     FakeRhythm rhythm;
+    testsupport::ReportRecorder window; // never up
     std::unique_ptr<TAnalysisRun> run;
     TProfileMenuHost menu;
     std::unique_ptr<core::RegistryHive> hive;

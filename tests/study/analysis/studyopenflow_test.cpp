@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "analysisfakes.h"
+#include "support/reportrecorder.h"
 
 using namespace analysistest;
 using recognizetest::Beat;
@@ -22,14 +23,13 @@ protected:
         TAnalysisHost runHost;
         runHost.RebuildAllPages = [this] { calls.push_back("rebuild"); };
         run = std::make_unique<TAnalysisRun>(
-            *s.Study, s.Settings(), s.Defaults(), rhythm.Bind({}), TAnalysisProgress {}, runHost, TStudyAnalyses {});
+            *s.Study, s.Settings(), s.Defaults(), rhythm.Bind({}), window, runHost, TStudyAnalyses {});
         host.SetModified = [this](bool on) { calls.push_back(on ? "modified" : "unmodified"); };
         host.SetPosition = [this](std::int32_t p) { calls.push_back("position " + std::to_string(p)); };
         host.StudyChanged = [this](bool) { calls.push_back("changed"); };
         host.ShowError = [this](const std::string& text) { calls.push_back("error " + text); };
         host.ShowPatientData = [this](const std::string& name) { calls.push_back("patient " + name); };
-        host.ProgressVisible = [] { return true; };
-        host.FinishProgress = [this] { calls.push_back("finish"); };
+        window.Calls = &calls;
     }
 
     // An open that loads `beats` beats and answers `code`.
@@ -45,7 +45,16 @@ protected:
     }
 
     StudyOnSignal s;
+    // The progress window the open left up; finishing it is recorded.
+    struct OpenWindow : testsupport::ReportRecorder
+    {
+        std::vector<std::string>* Calls = nullptr;
+        bool Visible() override { return true; }
+        void Finish() override { Calls->push_back("finish"); }
+    };
+
     FakeRhythm rhythm;
+    OpenWindow window;
     std::unique_ptr<TAnalysisRun> run;
     TOpenStudyHost host;
     std::vector<std::string> calls;

@@ -18,6 +18,7 @@
 #include "platform/core/registry.h"
 #include "study/import/importhub.h"
 #include "study/research/research.h"
+#include "support/reportrecorder.h"
 
 namespace {
 
@@ -77,13 +78,15 @@ std::set<std::string> leftovers()
 std::vector<std::pair<std::int64_t, std::intptr_t>> g_progress;
 int g_cancelAtCall = -1;
 
-std::uint32_t recordProgress(std::int64_t total, std::int64_t done, std::int64_t, std::int64_t, std::uint32_t,
-    std::uint32_t, const void*, const void*, void* context)
+struct RecordProgress : testsupport::ReportRecorder
 {
-    EXPECT_EQ(total, 100);
-    g_progress.emplace_back(done, reinterpret_cast<std::intptr_t>(context));
-    return static_cast<int>(g_progress.size()) - 1 == g_cancelAtCall ? kCopyProgressCancel : kCopyProgressContinue;
-}
+    bool Report(std::int32_t step, std::int64_t done, std::int64_t total) override
+    {
+        EXPECT_EQ(total, 100);
+        g_progress.emplace_back(done, step);
+        return static_cast<int>(g_progress.size()) - 1 == g_cancelAtCall;
+    }
+} recordProgress;
 
 class AltonikaImportTest : public ImportTest
 {
@@ -159,7 +162,7 @@ TEST_F(AltonikaImportTest, ConvertedRecordingBecomesAStudyWithPacemakerChannelAn
     const std::string bin = writeFile("rec.bin", Bytes { 1, 2, 3 });
 
     TResearch& s = fresh();
-    s.SetProgressCallback(recordProgress);
+    s.SetProgress(&recordProgress);
     ImportAltonika(s, bin, kProgressImport, copying());
     ASSERT_EQ(s.LastError, 0);
     EXPECT_TRUE(s.Loaded);
@@ -304,7 +307,7 @@ TEST_F(AltonikaImportTest, HangingConverterIsKilled)
         g_progress.clear();
         g_cancelAtCall = cancel ? 3 : -1;
         TResearch& s = fresh();
-        s.SetProgressCallback(recordProgress);
+        s.SetProgress(&recordProgress);
         ImportAltonika(s, writeFile("rec.bin", Bytes { 1 }), kProgressImport, options);
         EXPECT_EQ(s.LastError, cancel ? -99 : -4);
         EXPECT_FALSE(s.Loaded);

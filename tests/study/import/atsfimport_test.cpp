@@ -11,6 +11,7 @@
 #include "import_fixture.h"
 #include "platform/core/datetime.h"
 #include "study/import/importhub.h"
+#include "support/reportrecorder.h"
 #include "study/research/research.h"
 #include "study/signal/ecgsource.h"
 
@@ -326,13 +327,15 @@ TEST_F(AtsfImportTest, AnyDamagedHeaderByteGivesAStatus)
 std::vector<std::pair<std::int64_t, std::intptr_t>> g_progress;
 std::uint32_t g_progressAnswer = 0;
 
-std::uint32_t recordProgress(std::int64_t total, std::int64_t done, std::int64_t, std::int64_t, std::uint32_t,
-    std::uint32_t, const void*, const void*, void* context)
+struct RecordProgress : testsupport::ReportRecorder
 {
-    EXPECT_EQ(total, 100);
-    g_progress.emplace_back(done, reinterpret_cast<std::intptr_t>(context));
-    return g_progressAnswer;
-}
+    bool Report(std::int32_t step, std::int64_t done, std::int64_t total) override
+    {
+        EXPECT_EQ(total, 100);
+        g_progress.emplace_back(done, step);
+        return g_progressAnswer != 0;
+    }
+} recordProgress;
 
 TEST_F(AtsfImportTest, ProgressReportsAndCancels)
 {
@@ -344,7 +347,7 @@ TEST_F(AtsfImportTest, ProgressReportsAndCancels)
         g_progressAnswer = answer;
         const std::set<std::string> before = temporaryFiles();
         TResearch& s = fresh();
-        s.SetProgressCallback(recordProgress);
+        s.SetProgress(&recordProgress);
         ImportAtsf(s, atsf(spec), kProgressImport);
         ASSERT_FALSE(g_progress.empty());
         EXPECT_EQ(g_progress.front(), std::make_pair(std::int64_t { 0 }, std::intptr_t { kProgressImport }));

@@ -5,34 +5,31 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/fileprogress.h"
 #include "import_fixture.h"
 #include "platform/core/tempfolder.h"
 #include "study/research/research.h"
+#include "support/reportrecorder.h"
 
 namespace {
 
 using namespace importtest;
 
-// What the progress routine saw; the routine is a plain function, so it reports here.
-struct ProgressLog
+// What the progress window saw.
+struct ProgressLog : testsupport::ReportRecorder
 {
     std::vector<std::int64_t> Percents;
     std::vector<std::int32_t> Contexts;
     std::size_t CancelAt = 0; // 1-based call that cancels; 0 never
+
+    bool Report(std::int32_t step, std::int64_t done, std::int64_t total) override
+    {
+        EXPECT_EQ(total, 100);
+        Percents.push_back(done);
+        Contexts.push_back(step);
+        return Percents.size() == CancelAt;
+    }
 };
 ProgressLog g_log;
-
-std::uint32_t recordProgress(std::int64_t total, std::int64_t done, std::int64_t streamTotal, std::int64_t streamDone,
-    std::uint32_t, std::uint32_t, const void*, const void*, void* context)
-{
-    EXPECT_EQ(total, 100);
-    EXPECT_EQ(streamTotal, 100);
-    EXPECT_EQ(streamDone, done);
-    g_log.Percents.push_back(done);
-    g_log.Contexts.push_back(FileOperationFromContext(context));
-    return g_log.Percents.size() == g_log.CancelAt ? kCopyProgressCancel : kCopyProgressContinue;
-}
 
 std::set<std::string> temporarySignalFiles()
 {
@@ -94,7 +91,7 @@ TEST_F(EcgConversionTest, ProgressAndCancel)
         const std::set<std::string> before = temporarySignalFiles();
         std::int64_t now = 0;
         TResearch& s = fresh();
-        s.SetProgressCallback(recordProgress);
+        s.SetProgress(&g_log);
         ImportConvertedSignal(s, source, twoChannels(), 15000, 4, [&] {
             const std::int64_t t = now;
             now += c.Step;

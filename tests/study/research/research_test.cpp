@@ -57,7 +57,7 @@ TEST_F(ResearchTest, ConstructedEmpty)
     EXPECT_EQ(s.Pressure->NightStart(), 22.5 / 24);
     EXPECT_EQ(s.Pressure->DayStart(), 6.5 / 24);
     EXPECT_EQ(s.Kind, 0u);
-    EXPECT_EQ(s.Callbacks->ProgressRoutine, nullptr);
+    EXPECT_EQ(s.Callbacks->Progress, nullptr);
     EXPECT_EQ(s.Callbacks->PickFragments, nullptr);
     EXPECT_EQ(s.Results->Signal, s.Signal.get());
 }

@@ -13,6 +13,7 @@
 #include "study/research/studyopen.h"
 #include "study/research/ziplibrary.h"
 #include "studyfiles_fixture.h"
+#include "support/reportrecorder.h"
 
 namespace {
 
@@ -24,11 +25,13 @@ constexpr std::int64_t kFrames = 250 * 60;
 
 int g_cancelAfter = -1;
 int g_calls = 0;
-std::uint32_t Progress(std::int64_t, std::int64_t, std::int64_t, std::int64_t, std::uint32_t, std::uint32_t,
-    const void*, const void*, void*)
+struct CancelAfter : testsupport::ReportRecorder
 {
-    return g_cancelAfter >= 0 && g_calls++ >= g_cancelAfter ? 1 : 0;
-}
+    bool Report(std::int32_t, std::int64_t, std::int64_t) override
+    {
+        return g_cancelAfter >= 0 && g_calls++ >= g_cancelAfter;
+    }
+} Progress;
 
 class StudyExportTest : public ScratchFolderTest
 {
@@ -53,7 +56,7 @@ protected:
         study = std::make_unique<TResearch>(env.Defaults, env.Settings, nullptr);
         LoadFromFile(*study, base, nullptr, "");
         ASSERT_EQ(study->LastError, 0);
-        study->SetProgressCallback(Progress);
+        study->SetProgress(&Progress);
         own = studyfilestest::Snapshot(path("own"));
     }
 
@@ -93,7 +96,7 @@ TEST_F(StudyExportTest, FailuresAndCancelsLeaveTheTargetFolderAsItWas)
     SaveAs(*study, path("out/copy.rsh"), ExportToFile, false, saveEnv);
     ASSERT_EQ(study->LastError, 0);
     const auto before = studyfilestest::Snapshot(path("out"));
-    // The seam's copy clock runs a second a reading, so the progress routine is asked.
+    // The seam's copy clock runs a second a reading, so the progress window is asked.
     studyfilestest::FaultyFileOps files;
     saveEnv.Files = &files;
     g_cancelAfter = 0;

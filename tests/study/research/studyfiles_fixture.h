@@ -86,7 +86,7 @@ inline std::vector<std::string> Names(const std::map<std::string, Bytes>& files)
 
 // A file-operation seam that fails one chosen step of the operations that change files, or
 // "kills" the process there: that step and every later one do nothing. Steps count from 1; 0 never
-// fails. The copy clock runs 1 s per reading so that the progress routine is called.
+// fails. The copy clock runs 1 s per reading so that the progress window gets reports.
 class FaultyFileOps : public TStudyFileOps
 {
 public:
@@ -94,10 +94,10 @@ public:
     bool Kill = false;
     int Steps = 0;
 
-    bool Copy(const std::string& source, const std::string& target, TCopyProgressRoutine progress, void* context,
+    bool Copy(const std::string& source, const std::string& target, IProgress* progress, std::int32_t operation,
         bool* cancelled, std::span<const std::uint8_t> head, std::int64_t limit) override
     {
-        return step() && TStudyFileOps::Copy(source, target, progress, context, cancelled, head, limit);
+        return step() && TStudyFileOps::Copy(source, target, progress, operation, cancelled, head, limit);
     }
     bool WriteFile(const std::string& path, std::span<const std::uint8_t> bytes) override
     {

@@ -15,6 +15,7 @@
 #include "study/research/studynames.h"
 #include "study/research/studyopen.h"
 #include "studyfiles_fixture.h"
+#include "support/reportrecorder.h"
 
 namespace {
 
@@ -27,12 +28,14 @@ using studyfilestest::Snapshot;
 constexpr std::int64_t kFrames = 250 * 40;
 
 std::uint32_t g_progressCalls = 0;
-std::uint32_t cancelAtOnce(std::int64_t, std::int64_t, std::int64_t, std::int64_t, std::uint32_t, std::uint32_t,
-    const void*, const void*, void*)
+struct CancelAtOnce : testsupport::ReportRecorder
 {
-    ++g_progressCalls;
-    return kCopyProgressCancel;
-}
+    bool Report(std::int32_t, std::int64_t, std::int64_t) override
+    {
+        ++g_progressCalls;
+        return true;
+    }
+} cancelAtOnce;
 
 formats::TStudyFilePrefix prefixOf(const std::string& path)
 {
@@ -255,7 +258,7 @@ TEST_F(StudySaveTest, CancelledSignalCopyReportsMinus99AndLeavesTheOldStudy)
     const auto before = Snapshot(path("data"));
 
     TResearch& second = importedStudy("two");
-    second.SetProgressCallback(cancelAtOnce);
+    second.SetProgress(&cancelAtOnce);
     FaultyFileOps files;
     saveEnv.Files = &files;
     g_progressCalls = 0;

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/progress.h"
+#include "support/reportrecorder.h"
 #include "support/scratchfolder.h"
 
 namespace {
@@ -49,6 +51,39 @@ TEST_F(ZipLibraryTest, PacksAndUnpacksThroughTheProgramsLoader)
     ASSERT_EQ(zip.ExtractZip(archive.c_str(), path("out").c_str(), &unpack), PackoraOk);
     EXPECT_EQ(readFile(path("out/Иванов И.rsh")), one);
     EXPECT_EQ(readFile(path("out/x;y.ecg")), two);
+}
+
+// The library's routine carries only an operation code: the binding leads its reports to the
+// window, and only the window's stop becomes the library's cancel answer 1.
+TEST(ZipProgress, TheRoutineReachesTheBoundWindowUnderTheOperationCode)
+{
+    using Entry = testsupport::ReportRecorder::Entry;
+    void* const unpack = reinterpret_cast<void*>(static_cast<std::intptr_t>(FileOperationUnpack));
+    EXPECT_EQ(TZipProgress(nullptr).Routine(), nullptr);
+
+    testsupport::ReportRecorder window;
+    bool stop = false;
+    window.Answer = [&stop](const Entry&) { return stop; };
+    TPackoraProgress routine = nullptr;
+    {
+        const TZipProgress bound(&window);
+        routine = bound.Routine();
+        ASSERT_NE(routine, nullptr);
+        EXPECT_EQ(routine(6'000'000'000, 1'500'000'000, 0, 0, 0, 0, nullptr, nullptr, unpack), 0u);
+        stop = true;
+        EXPECT_EQ(routine(6'000'000'000, 3'000'000'000, 0, 0, 0, 0, nullptr, nullptr, unpack), 1u);
+        {
+            // An inner binding without a window hides the outer one until it ends.
+            const TZipProgress none(nullptr);
+            EXPECT_EQ(routine(100, 50, 0, 0, 0, 0, nullptr, nullptr, unpack), 0u);
+        }
+        EXPECT_EQ(routine(100, 60, 0, 0, 0, 0, nullptr, nullptr, unpack), 1u);
+    }
+    // Once the binding has ended, the routine goes on without reaching the window.
+    EXPECT_EQ(routine(100, 70, 0, 0, 0, 0, nullptr, nullptr, unpack), 0u);
+    EXPECT_EQ(window.Reports,
+        (std::vector<Entry> { { FileOperationUnpack, 1'500'000'000, 6'000'000'000 },
+            { FileOperationUnpack, 3'000'000'000, 6'000'000'000 }, { FileOperationUnpack, 60, 100 } }));
 }
 
 } // namespace

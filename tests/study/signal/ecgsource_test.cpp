@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/tempfolder.h"
+#include "support/reportrecorder.h"
 
 using formats::TStudyFilePrefix;
 namespace f = formats::prefixfield;
@@ -464,10 +465,13 @@ TEST_F(EcgSourceFilterTest, TheAlignedViewIsMadeOnceAndReused)
     const auto raw = m_store.Data;
     const std::int16_t first = raw[0];
     std::vector<std::int32_t> progress;
-    m_store.OnProgress = [&progress](std::int32_t kind, std::int32_t percent, bool&) {
-        EXPECT_EQ(kind, 0);
-        progress.push_back(percent);
+    testsupport::ReportRecorder window;
+    window.Answer = [&progress](const testsupport::ReportRecorder::Entry& report) {
+        EXPECT_EQ(report.Step, AnalysisStepAlignment);
+        progress.push_back(static_cast<std::int32_t>(report.Done));
+        return false;
     };
+    m_store.Progress = &window;
     ASSERT_TRUE(m_store.SetFiltered(true));
     EXPECT_TRUE(m_store.Filtered);
     EXPECT_EQ(m_store.FileName, m_file);
@@ -532,7 +536,9 @@ TEST_F(EcgSourceFilterTest, AStaleOrPartialCopyIsMadeAgain)
 TEST_F(EcgSourceFilterTest, ACancelledOrImpossibleAlignmentChangesNothing)
 {
     const auto raw = m_store.Data;
-    m_store.OnProgress = [](std::int32_t, std::int32_t, bool& cancel) { cancel = true; };
+    testsupport::ReportRecorder window;
+    window.Answer = [](const testsupport::ReportRecorder::Entry&) { return true; };
+    m_store.Progress = &window;
     EXPECT_FALSE(m_store.SetFiltered(true));
     EXPECT_FALSE(m_store.Filtered);
     EXPECT_EQ(m_store.Data, raw);

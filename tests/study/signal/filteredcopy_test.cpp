@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/tempfolder.h"
+#include "support/reportrecorder.h"
 
 namespace {
 
@@ -172,15 +173,16 @@ TEST_F(FilteredCopyTest, RefusesWhatTheFilterCannotTake)
 TEST_F(FilteredCopyTest, ProgressRunsFromZeroToHundredAndCancelLeavesNothing)
 {
     const auto signal = makeSignal(2000, 1, 0, [](std::int64_t, int) { return 0; });
-    std::vector<int> reports;
-    ASSERT_TRUE(WriteFilteredCopy(
-        sourceOf(signal, 10), path("p.flt"), [&reports](std::int32_t percent, bool&) { reports.push_back(percent); }));
+    testsupport::ReportRecorder progress;
+    ASSERT_TRUE(WriteFilteredCopy(sourceOf(signal, 10), path("p.flt"), &progress));
+    const std::vector<std::int64_t> reports = progress.Done();
     ASSERT_GE(reports.size(), 2u);
     EXPECT_EQ(reports.front(), 0);
     EXPECT_EQ(reports.back(), 100);
 
-    ASSERT_FALSE(
-        WriteFilteredCopy(sourceOf(signal, 10), path("q.flt"), [](std::int32_t, bool& cancel) { cancel = true; }));
+    testsupport::ReportRecorder cancelling;
+    cancelling.Answer = [](const testsupport::ReportRecorder::Entry&) { return true; };
+    ASSERT_FALSE(WriteFilteredCopy(sourceOf(signal, 10), path("q.flt"), &cancelling));
     EXPECT_EQ(folderEntries(m_folder.Path()), std::vector<std::string> { "p.flt" });
 }
 

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/study/recognize/recognize_fixture.h"
+#include "support/reportrecorder.h"
 #include "support/synthetic_ecg.h"
 
 namespace {
@@ -137,16 +138,20 @@ TEST_F(ClustersTest, CancelledBuildLeavesEveryBeatGrouped)
     for (int stopAt : { 0, 5, 10, 30, 50, 55, 60, 80 }) {
         SCOPED_TRACE(stopAt);
         std::vector<std::int32_t> reports;
-        clusters.OnProgress = [&](std::int32_t percent, bool& cancel) {
+        testsupport::ReportRecorder window;
+        window.Answer = [&](const testsupport::ReportRecorder::Entry& report) {
+            const auto percent = static_cast<std::int32_t>(report.Done);
             reports.push_back(percent);
-            cancel = percent >= stopAt;
+            return percent >= stopAt;
         };
+        clusters.Progress = &window;
         clusters.Build();
         expectConsistent();
         ASSERT_FALSE(reports.empty());
         EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
     }
-    clusters.OnProgress = [](std::int32_t, bool&) {};
+    testsupport::ReportRecorder goOn;
+    clusters.Progress = &goOn;
     clusters.Build();
     expectConsistent();
 }

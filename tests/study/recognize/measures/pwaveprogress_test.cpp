@@ -5,6 +5,7 @@
 
 #include "tests/study/recognize/recognize_fixture.h"
 #include "study/recognize/recognize.h"
+#include "support/reportrecorder.h"
 
 namespace {
 
@@ -57,11 +58,14 @@ protected:
 TEST_F(PWaveProgress, TheStudysClosureSeesTheLibrarysProgressAndCanStopIt)
 {
     std::vector<std::int32_t> percents;
-    results.OnPWaveProgress = [&percents](std::int32_t percent, bool& cancel) {
+    testsupport::ReportRecorder window;
+    window.Answer = [&percents](const testsupport::ReportRecorder::Entry& report) {
+        const auto percent = static_cast<std::int32_t>(report.Done);
         percents.push_back(percent);
-        cancel = percent >= 50;
+        return percent >= 50;
     };
-    results.PWaveAnalyzer.OnProgress = nullptr; // as a reload of the library leaves it
+    results.SetProgress(&window);
+    results.PWaveAnalyzer.Progress = nullptr; // as a reload of the library leaves it
     results.AnalyzePWaveAll();
     EXPECT_EQ(percents, (std::vector<std::int32_t> { 20, 50 })); // 100 (position + 1) / 5000
     // The descriptions delivered before the stop are applied; the last beat has none.
@@ -76,11 +80,11 @@ TEST_F(PWaveProgress, WithoutAClosureTheRunGoesToItsEnd)
     EXPECT_EQ(results.Complexes[2]->POffset, -20);
 
     // A closure taken away again is not called.
-    int calls = 0;
-    results.OnPWaveProgress = [&calls](std::int32_t, bool&) { ++calls; };
-    results.OnPWaveProgress = nullptr;
+    testsupport::ReportRecorder window;
+    results.SetProgress(&window);
+    results.SetProgress(nullptr);
     results.AnalyzePWaveAll();
-    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(window.Reports.size(), 0u);
 }
 
 } // namespace
