@@ -31,47 +31,54 @@ struct Scores
     }
 };
 
-// Two hours of three leads with couplets and runs forty times as often as on a usual day.
+// Runs of the analysis and of the plan of two hours of three leads with couplets and runs forty
+// times as often as on a usual day.
+ecgeval::RunCounts scoreRecording(std::uint64_t seed)
+{
+    ecgsynth::SynthOptions options;
+    options.Seconds = 2 * 3600;
+    options.Leads = 3;
+    options.AdcBits = 12;
+    options.Seed = seed;
+    options.RunScale = 40;
+    ecgsynth::Synthesizer synth(options);
+
+    // The study's stored form: offset binary around 2^(bits - 1), negated.
+    ecgeval::StoredSignal signal;
+    signal.Channels = synth.Channels();
+    signal.AdcBits = options.AdcBits;
+    signal.Frames = synth.Frames();
+    signal.SourceRate = Rate;
+    signal.Samples.resize(static_cast<std::size_t>(signal.Frames * signal.Channels));
+    EXPECT_EQ(synth.Render(signal.Samples), signal.Frames);
+    const auto zero = static_cast<std::int16_t>(1 << (options.AdcBits - 1));
+    for (std::int16_t& v : signal.Samples)
+        v = static_cast<std::int16_t>(zero - v);
+
+    const ecgeval::Analysis analysis = ecgeval::Analyse(signal);
+    const std::vector<char> labels = ecgeval::BeatLabels(analysis);
+    std::vector<ecgeval::ScoredBeat> test;
+    for (std::size_t k = 0; k < labels.size(); ++k)
+        if (labels[k] != 0)
+            test.push_back({ analysis.Beats[k].Position, labels[k] });
+
+    std::vector<ecgeval::Run> planned;
+    for (const ecgsynth::TruthRun& r : synth.Plan().MakeTruth().Runs)
+        if (r.Kind == 'V')
+            planned.push_back({ r.First, r.Last, r.Beats });
+    // Scored after the region the recognition skips, with the match window of the standard
+    // comparison.
+    return ecgeval::CompareRuns(
+        planned, ecgeval::FindRuns(test, 'V'), 12 * Rate, signal.Frames, std::lround(0.15 * Rate));
+}
+
+// Patients differ in the shape of their ectopic beats (the seed draws it): four of them.
 const Scores& scores()
 {
     static const Scores result = [] {
-        ecgsynth::SynthOptions options;
-        options.Seconds = 2 * 3600;
-        options.Leads = 3;
-        options.AdcBits = 12;
-        options.Seed = 7;
-        options.RunScale = 40;
-        ecgsynth::Synthesizer synth(options);
-
-        // The study's stored form: offset binary around 2^(bits - 1), negated.
-        ecgeval::StoredSignal signal;
-        signal.Channels = synth.Channels();
-        signal.AdcBits = options.AdcBits;
-        signal.Frames = synth.Frames();
-        signal.SourceRate = Rate;
-        signal.Samples.resize(static_cast<std::size_t>(signal.Frames * signal.Channels));
-        const std::int64_t frames = synth.Render(signal.Samples);
-        EXPECT_EQ(frames, signal.Frames);
-        const auto zero = static_cast<std::int16_t>(1 << (options.AdcBits - 1));
-        for (std::int16_t& v : signal.Samples)
-            v = static_cast<std::int16_t>(zero - v);
-
-        const ecgeval::Analysis analysis = ecgeval::Analyse(signal);
-        const std::vector<char> labels = ecgeval::BeatLabels(analysis);
-        std::vector<ecgeval::ScoredBeat> test;
-        for (std::size_t k = 0; k < labels.size(); ++k)
-            if (labels[k] != 0)
-                test.push_back({ analysis.Beats[k].Position, labels[k] });
-
-        std::vector<ecgeval::Run> planned;
-        for (const ecgsynth::TruthRun& r : synth.Plan().MakeTruth().Runs)
-            if (r.Kind == 'V')
-                planned.push_back({ r.First, r.Last, r.Beats });
-        // Scored after the region the recognition skips; the match window of the standard
-        // comparison.
         Scores s;
-        s.Ventricular = ecgeval::CompareRuns(
-            planned, ecgeval::FindRuns(test, 'V'), 12 * Rate, signal.Frames, std::lround(0.15 * Rate));
+        for (std::uint64_t seed : { 1, 3, 7, 11 })
+            s.Ventricular.Add(scoreRecording(seed));
         std::printf("ventricular runs of 3+: %lld of %lld reported as runs, couplets: %lld of %lld as couplets, "
                     "false runs: %lld\n",
             static_cast<long long>(s.runsAsRuns()), static_cast<long long>(s.runs()),
@@ -84,8 +91,8 @@ const Scores& scores()
 
 TEST(EcgEvalSyntheticRuns, TheRecordingHoldsEnoughRunsToJudge)
 {
-    EXPECT_GE(scores().runs(), 15);
-    EXPECT_GE(scores().couplets(), 30);
+    EXPECT_GE(scores().runs(), 50);
+    EXPECT_GE(scores().couplets(), 150);
 }
 
 // Waits for the run rules of the analysis to reach the target.
@@ -97,14 +104,14 @@ TEST(EcgEvalSyntheticRuns, DISABLED_RunsAreReportedAsRunsAndCoupletsAsCouplets)
     EXPECT_LE(s.falseRuns(), s.runsAsRuns());
 }
 
-// What the analysis reaches today (2 of 17 runs as runs, 46 of 64 couplets as couplets, no false
-// run: most runs lose their middle beats to the detection), so that a change that loses runs fails
-// here.
+// What the analysis reaches today (33 of 82 runs as runs, 183 of 225 couplets as couplets, no
+// false run; the runs that fall apart mostly lose their middle beats to the detection), so that a
+// change that loses runs fails here.
 TEST(EcgEvalSyntheticRuns, RunsAndCoupletsHoldWhatTheAnalysisReachesToday)
 {
     const Scores& s = scores();
-    EXPECT_GE(s.runsAsRuns() * 100, s.runs() * 10);
-    EXPECT_GE(s.coupletsAsCouplets() * 100, s.couplets() * 70);
+    EXPECT_GE(s.runsAsRuns() * 100, s.runs() * 35);
+    EXPECT_GE(s.coupletsAsCouplets() * 100, s.couplets() * 78);
     EXPECT_LE(s.falseRuns(), s.runsAsRuns());
 }
 
