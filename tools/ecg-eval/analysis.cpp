@@ -12,6 +12,12 @@ namespace {
 
 constexpr int AtrialFibrillation = 7; // base-rhythm kind
 
+// A sample at 250 per second as a sample at `rate`.
+std::int64_t atRate(std::int64_t sample, double rate)
+{
+    return static_cast<std::int64_t>(std::llround(static_cast<double>(sample) * rate / 250.0));
+}
+
 // Runs the recognition through its entries, collecting the beats as the program's callback does.
 std::vector<TComplex> recognise(const StoredSignal& signal)
 {
@@ -123,16 +129,23 @@ std::vector<char> BeatLabels(const Analysis& analysis)
     return labels;
 }
 
+std::vector<ScoredBeat> ScoredBeats(const Analysis& analysis, const std::vector<char>& labels, double rate)
+{
+    std::vector<ScoredBeat> scored;
+    scored.reserve(analysis.Beats.size());
+    for (std::size_t k = 0; k < analysis.Beats.size(); ++k)
+        if (labels[k] != 0)
+            scored.push_back({ atRate(analysis.Beats[k].Position, rate), labels[k] });
+    return scored;
+}
+
 Spans FibrillationSpans(const Analysis& analysis, double rate)
 {
     Spans spans;
-    auto at = [rate](std::int64_t sample) {
-        return static_cast<std::int64_t>(std::llround(static_cast<double>(sample) * rate / 250.0));
-    };
     for (const TViolate& s : analysis.Segments) {
         if (s.Type != AtrialFibrillation)
             continue;
-        const std::int64_t on = at(s.Start), off = at(static_cast<std::int64_t>(s.End) + 1);
+        const std::int64_t on = atRate(s.Start, rate), off = atRate(static_cast<std::int64_t>(s.End) + 1, rate);
         if (!spans.empty() && spans.back().second >= on)
             spans.back().second = std::max(spans.back().second, off);
         else

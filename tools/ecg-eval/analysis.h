@@ -26,6 +26,9 @@ Analysis Analyse(const StoredSignal& signal);
 // supraventricular beats, 'Q' paced and undetermined beats, 0 for artefacts (not beats).
 std::vector<char> BeatLabels(const Analysis& analysis);
 
+// The labelled beats (artefacts left out) at `rate` samples per second, to be scored.
+std::vector<ScoredBeat> ScoredBeats(const Analysis& analysis, const std::vector<char>& labels, double rate);
+
 // The atrial fibrillation segments as spans [on, off) at `rate` samples per second.
 Spans FibrillationSpans(const Analysis& analysis, double rate);
 

@@ -222,12 +222,7 @@ int main(int argc, char** argv)
             ? header.SamplesPerSignal
             : static_cast<std::int64_t>(std::llround(static_cast<double>(signal.Frames) * rate / 250.0));
         const ecgeval::Spans fibrillation = ecgeval::FibrillationSpans(analysis, rate);
-        std::vector<ecgeval::ScoredBeat> test;
-        for (std::size_t k = 0; k < analysis.Beats.size(); ++k)
-            if (labels[k] != 0)
-                test.push_back({ static_cast<std::int64_t>(
-                                     std::llround(static_cast<double>(analysis.Beats[k].Position) * rate / 250.0)),
-                    labels[k] });
+        const std::vector<ecgeval::ScoredBeat> test = ecgeval::ScoredBeats(analysis, labels, rate);
         if (options.writeAnnotations) {
             const std::string out = options.outFolder + "/" + name + ".test";
             const std::vector<wfdb::Annotation> written = testAnnotations(analysis, labels, test, fibrillation);

@@ -57,10 +57,7 @@ ecgeval::RunCounts scoreRecording(std::uint64_t seed)
 
     const ecgeval::Analysis analysis = ecgeval::Analyse(signal);
     const std::vector<char> labels = ecgeval::BeatLabels(analysis);
-    std::vector<ecgeval::ScoredBeat> test;
-    for (std::size_t k = 0; k < labels.size(); ++k)
-        if (labels[k] != 0)
-            test.push_back({ analysis.Beats[k].Position, labels[k] });
+    const std::vector<ecgeval::ScoredBeat> test = ecgeval::ScoredBeats(analysis, labels, Rate);
 
     std::vector<ecgeval::Run> planned;
     for (const ecgsynth::TruthRun& r : synth.Plan().MakeTruth().Runs)
