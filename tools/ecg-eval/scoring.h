@@ -81,9 +81,9 @@ std::vector<Run> FindRuns(std::span<const ScoredBeat> beats, char label);
 // detected when a test run overlaps it (first to last beat, give or take the match window), and a
 // test run is true when it overlaps a reference run. The overlap decides, not the lengths: a
 // reference run of four beats that the test calls a couplet and a single beat is a detected short
-// run, and that couplet a true couplet. How often the lengths agree is counted beside it:
-// `AsSuch` holds the reference runs met by a test run of their own length class (a run reported
-// as a run, a couplet as a couplet), the test that a cardiologist's report makes of run counts.
+// run, and that couplet a true couplet. Whether the lengths agree is counted beside it, since a
+// report's run counts depend on it: `AsSuch` holds the reference runs met by a test run of their
+// own length class (a run reported as a run, a couplet as a couplet).
 struct RunCounts
 {
     std::array<std::int64_t, 3> Reference {}; // reference runs per length class

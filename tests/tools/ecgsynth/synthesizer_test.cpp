@@ -288,7 +288,8 @@ TEST(EcgSynth, AnyLengthFromOneSecondToTwoDaysIsPlannedWithinTheRecording)
     EXPECT_FALSE(ecgsynth::CheckOptions(SynthOptions {}).size());
     for (auto broken : { +[](SynthOptions& o) { o.Seconds = 0; }, +[](SynthOptions& o) { o.Seconds = 48 * 3600 + 1; },
              +[](SynthOptions& o) { o.Leads = 4; }, +[](SynthOptions& o) { o.AdcBits = 7; },
-             +[](SynthOptions& o) { o.StartSecondOfDay = 86400; } }) {
+             +[](SynthOptions& o) { o.StartSecondOfDay = 86400; }, +[](SynthOptions& o) { o.RunScale = 0.5; },
+             +[](SynthOptions& o) { o.RunScale = 201; } }) {
         SynthOptions o;
         broken(o);
         EXPECT_FALSE(ecgsynth::CheckOptions(o).empty());
