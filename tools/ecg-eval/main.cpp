@@ -2,8 +2,15 @@
 // the program does (import to 250 per second in the stored form, sections, callbacks) and scores
 // the beats against the reference annotations beat by beat (150 ms match window, first 5 minutes
 // not scored, AAMI classes; our S are the beats of supraventricular premature events; records with
-// paced beats are scored for QRS only). Optionally writes the beats as a WFDB annotation file
-// "<record>.test" (supraventricular premature beats as APC).
+// paced beats are scored for QRS only). Per record and gross it prints what a Holter report's
+// validation shows: Se and +P of QRS, VEB and SVEB, the N/S/V/F/Q confusion matrix (reference
+// rows, test columns, O no beat), the detection of ventricular and supraventricular couplets,
+// short runs (3-5) and long runs (6+), runs taken from the reference and the test beat labels
+// alike (see CompareRuns for how they are matched), and the atrial fibrillation duration Se and
+// +P of the analysis's fibrillation segments against the reference's "(AFIB" rhythm. Run counts
+// read "as such/detected/reference true/test". The last line is the gross beat summary.
+// Optionally writes the beats as a WFDB annotation file "<record>.test" (supraventricular
+// premature beats as APC, atrial fibrillation as rhythm changes) for bxb and rxr.
 //
 // usage: ecg-eval [--write-annotations] [--out DIR] [-v] RECORD.hea...
 // -v lists every beat whose labels differ (reference/test, O = no beat).
@@ -15,8 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "outside/recog/recog.h"
-#include "outside/rhythm/rhythm.h"
+#include "analysis.h"
 #include "outside/wfdb/wfdb.h"
 #include "record_import.h"
 #include "scoring.h"
@@ -48,95 +54,6 @@ std::string withoutExtension(const std::string& headerPath)
     return headerPath;
 }
 
-// Runs the recognition through its entries, collecting the beats as the program's callback does.
-std::vector<TComplex> recognise(const ecgeval::StoredSignal& signal)
-{
-    TRecogSignalSection s;
-    s.Samples = signal.Samples.data();
-    s.SamplesPerChannel = static_cast<std::int32_t>(signal.Frames);
-    s.Channels = static_cast<std::uint8_t>(signal.Channels);
-    s.AdcBits = static_cast<std::uint8_t>(signal.AdcBits);
-
-    TRecogParamSection p;
-    // The program's default region: 10 s skipped at the start, none at the end.
-    p.First = std::min<std::int32_t>(10 * 250, static_cast<std::int32_t>(signal.Frames - 1));
-    p.Last = static_cast<std::int32_t>(signal.Frames - 1);
-    p.MainLead = 255;
-    p.RecogMode = 3;
-    p.PacingGroup = 0;
-    for (int ch = 0; ch < signal.Channels && ch < 9; ++ch)
-        p.ChannelFlags[ch] = RecogLeadGood;
-
-    std::vector<TComplex> beats;
-    RecogAddDataSection(&s, sizeof s, RecogSectionSignal);
-    RecogAddDataSection(&p, sizeof p, RecogSectionParams);
-    RecogRunAnalysis([&](TRecogEvent* e, TRecogComplexList*) {
-        if (e->Kind == RecogEventNewComplex) {
-            beats.push_back(e->Complex);
-        } else if (e->Kind == RecogEventComplexRevised || e->Kind == RecogEventComplexRemoved) {
-            auto it = std::lower_bound(beats.begin(), beats.end(), e->Complex.Position,
-                [](const TComplex& b, std::int32_t pos) { return b.Position < pos; });
-            if (it != beats.end() && it->Position == e->Complex.Position) {
-                if (e->Kind == RecogEventComplexRevised)
-                    *it = e->Complex;
-                else
-                    beats.erase(it);
-            }
-        } else if (e->Kind == RecogEventError) {
-            std::fprintf(stderr, "recognition reported an error\n");
-        }
-        return true;
-    });
-    return beats;
-}
-
-// Runs the rhythm analysis over the beats as the program does (profile values of the built-in
-// profile) and labels 'S' every supraventricular beat of a supraventricular premature event:
-// extrasystoles, couplets and runs, and the supraventricular beats of mixed couplets, mixed runs
-// and ectopic rhythms.
-std::vector<char> prematurityLabels(const std::vector<TComplex>& beats)
-{
-    std::vector<const TComplex*> list;
-    list.reserve(beats.size());
-    for (const TComplex& b : beats)
-        list.push_back(&b);
-    std::vector<TViolate> events;
-    TRhythmParams params;
-    params.MinPause = 350;
-    params.MaxPause = 2500;
-    params.MaxPreEctopic = 201;
-    RhythmInitAnalysis(
-        [&](TRhythmEvent* e) {
-            if (e->Kind == RhythmEventViolate)
-                events.push_back(e->Record);
-            else if (e->Kind == RhythmEventError)
-                std::fprintf(stderr, "rhythm analysis reported an error\n");
-        },
-        &params);
-    RhythmRunAnalysis(list.data(), static_cast<std::int32_t>(list.size()), &params);
-
-    std::vector<char> labels(beats.size(), 0);
-    for (const TViolate& v : events) {
-        switch (v.Type) {
-        case formats::ViolateSupraventricularExtrasystole:
-        case formats::ViolateSupraventricularCouplet:
-        case formats::ViolateSupraventricularRun:
-        case formats::ViolateMixedCouplet:
-        case formats::ViolateMixedRun:
-        case formats::ViolateEctopicRhythm:
-            break;
-        default:
-            continue;
-        }
-        auto it = std::lower_bound(
-            beats.begin(), beats.end(), v.Start, [](const TComplex& b, std::int32_t pos) { return b.Position < pos; });
-        for (; it != beats.end() && it->Position <= v.End; ++it)
-            if (it->Class == 'N')
-                labels[static_cast<std::size_t>(it - beats.begin())] = 'S';
-    }
-    return labels;
-}
-
 double percent(std::int64_t a, std::int64_t b)
 {
     return b > 0 ? 100.0 * static_cast<double>(a) / static_cast<double>(b) : 0.0;
@@ -149,6 +66,97 @@ std::string stat(std::int64_t a, std::int64_t b)
     char text[32];
     std::snprintf(text, sizeof text, "%6.2f", percent(a, b));
     return text;
+}
+
+// One line per run kind: for couplets (CP), short runs of 3-5 (SR) and long runs of 6+ (LR) the
+// Se and +P, then "as such/detected/reference" and "true/test" run counts.
+void printRuns(const char* kind, const ecgeval::RunCounts& r)
+{
+    static const char* const classes[] = { "CP", "SR", "LR" };
+    std::printf("  %s runs", kind);
+    for (std::size_t c = 0; c < 3; ++c)
+        std::printf("  %s %s %s %lld/%lld/%lld %lld/%lld", classes[c], stat(r.Detected[c], r.Reference[c]).c_str(),
+            stat(r.True[c], r.Test[c]).c_str(), static_cast<long long>(r.AsSuch[c]),
+            static_cast<long long>(r.Detected[c]), static_cast<long long>(r.Reference[c]),
+            static_cast<long long>(r.True[c]), static_cast<long long>(r.Test[c]));
+    std::printf("\n");
+}
+
+void printFibrillation(const ecgeval::DurationCounts& d, double rate)
+{
+    std::printf("  AF duration Se=%s +P=%s (reference %.0f s, test %.0f s, both %.0f s)\n",
+        stat(d.Overlap, d.Reference).c_str(), stat(d.Overlap, d.Test).c_str(), static_cast<double>(d.Reference) / rate,
+        static_cast<double>(d.Test) / rate, static_cast<double>(d.Overlap) / rate);
+}
+
+// Reference rows, test columns; O is no beat. A table, or one line of rows "N[n s v f q o]".
+void printMatrix(const ecgeval::Confusion& c, bool table)
+{
+    static const char labels[] = "NSVFQO";
+    if (table)
+        std::printf("  ref\\test %8c %8c %8c %8c %8c %8c\n", 'N', 'S', 'V', 'F', 'Q', 'O');
+    else
+        std::printf("  matrix");
+    for (std::size_t r = 0; r < 6; ++r) {
+        std::printf(table ? "  %-9c" : " %c[", labels[r]);
+        for (std::size_t t = 0; t < 6; ++t) {
+            if (r == 5 && t == 5)
+                std::printf(table ? " %8s" : "%s", "-");
+            else
+                std::printf(table ? " %8lld" : t < 5 ? "%lld " : "%lld", static_cast<long long>(c.Count[r][t]));
+        }
+        std::printf(table ? "\n" : "]");
+    }
+    if (!table)
+        std::printf("\n");
+}
+
+// The test beats as a WFDB annotation list (supraventricular premature beats as APC), with the
+// analysis's atrial fibrillation as rhythm-change annotations ("(AFIB" at its start, "(N" where it
+// ends) that rxr reads; a rhythm change comes before a beat at the same sample.
+std::vector<wfdb::Annotation> testAnnotations(const ecgeval::Analysis& analysis, const std::vector<char>& labels,
+    const std::vector<ecgeval::ScoredBeat>& test, const ecgeval::Spans& fibrillation)
+{
+    std::vector<wfdb::Annotation> rhythm;
+    for (const auto& [on, off] : fibrillation) {
+        wfdb::Annotation a;
+        a.Type = wfdb::Rhythm;
+        a.Time = on;
+        a.Aux = "(AFIB";
+        rhythm.push_back(a);
+        a.Time = off;
+        a.Aux = "(N";
+        rhythm.push_back(a);
+    }
+    std::vector<wfdb::Annotation> written;
+    written.reserve(test.size() + rhythm.size());
+    std::size_t next = 0, j = 0;
+    for (std::size_t k = 0; k < analysis.Beats.size(); ++k) {
+        if (labels[k] == 0)
+            continue;
+        const ecgeval::ScoredBeat& b = test[j++];
+        for (; next < rhythm.size() && rhythm[next].Time <= b.Time; ++next)
+            written.push_back(rhythm[next]);
+        wfdb::Annotation a;
+        a.Time = b.Time;
+        switch (analysis.Beats[k].Class) {
+        case 'N':
+            a.Type = b.Label == 'S' ? wfdb::Apc : wfdb::Normal;
+            break;
+        case 'V':
+            a.Type = wfdb::Pvc;
+            break;
+        case 'P':
+            a.Type = wfdb::Pace;
+            break;
+        default:
+            a.Type = wfdb::Unknown;
+            break;
+        }
+        written.push_back(a);
+    }
+    written.insert(written.end(), rhythm.begin() + static_cast<std::ptrdiff_t>(next), rhythm.end());
+    return written;
 }
 
 } // namespace
@@ -176,8 +184,13 @@ int main(int argc, char** argv)
         return 2;
     }
 
+    std::printf("Per record: beats; V and S runs per class (CP couplets, SR 3-5, LR 6+): Se +P "
+                "as-such/detected/reference true/test; AF duration; confusion matrix (reference rows N S V F Q O, "
+                "test columns N S V F Q O)\n");
     ecgeval::Confusion gross;
     ecgeval::Confusion grossClasses; // records without paced rhythm only
+    ecgeval::RunCounts grossVentricularRuns, grossSupraventricularRuns; // records without paced rhythm only
+    ecgeval::DurationCounts grossFibrillation; // milliseconds: records may differ in rate
     int failures = 0;
     for (const std::string& path : options.records) {
         const std::string name = baseName(path);
@@ -202,46 +215,17 @@ int main(int argc, char** argv)
             continue;
         }
 
-        const std::vector<TComplex> beats = recognise(signal);
-        const std::vector<char> premature = prematurityLabels(beats);
+        const ecgeval::Analysis analysis = ecgeval::Analyse(signal);
+        const std::vector<char> labels = ecgeval::BeatLabels(analysis);
         const double rate = header.SamplingFrequency;
-        std::vector<ecgeval::ScoredBeat> test;
-        std::vector<wfdb::Annotation> written;
-        for (std::size_t k = 0; k < beats.size(); ++k) {
-            const TComplex& b = beats[k];
-            const auto time = static_cast<std::int64_t>(std::llround(static_cast<double>(b.Position) * rate / 250.0));
-            int code = 0;
-            char label = 0;
-            switch (b.Class) {
-            case 'N':
-                code = premature[k] == 'S' ? wfdb::Apc : wfdb::Normal;
-                label = premature[k] == 'S' ? 'S' : 'N';
-                break;
-            case 'V':
-                code = wfdb::Pvc;
-                label = 'V';
-                break;
-            case 'P':
-                code = wfdb::Pace;
-                label = 'Q';
-                break;
-            case 'U':
-                code = wfdb::Unknown;
-                label = 'Q';
-                break;
-            default:
-                break; // artefacts are not beats
-            }
-            if (code == 0)
-                continue;
-            test.push_back({ time, label });
-            wfdb::Annotation a;
-            a.Time = time;
-            a.Type = code;
-            written.push_back(a);
-        }
+        const std::int64_t end = header.SamplesPerSignal > 0
+            ? header.SamplesPerSignal
+            : static_cast<std::int64_t>(std::llround(static_cast<double>(signal.Frames) * rate / 250.0));
+        const ecgeval::Spans fibrillation = ecgeval::FibrillationSpans(analysis, rate);
+        const std::vector<ecgeval::ScoredBeat> test = ecgeval::ScoredBeats(analysis, labels, rate);
         if (options.writeAnnotations) {
             const std::string out = options.outFolder + "/" + name + ".test";
+            const std::vector<wfdb::Annotation> written = testAnnotations(analysis, labels, test, fibrillation);
             if (wfdb::Status st = wfdb::WriteAnnotationFile(out, written); !st.Ok()) {
                 std::fprintf(stderr, "%s: %s\n", out.c_str(), st.Text.c_str());
                 ++failures;
@@ -250,9 +234,6 @@ int main(int argc, char** argv)
 
         const ecgeval::Reference reference = ecgeval::MakeReference(annotations);
         const auto start = static_cast<std::int64_t>(std::llround(300.0 * rate));
-        const std::int64_t end = header.SamplesPerSignal > 0
-            ? header.SamplesPerSignal
-            : static_cast<std::int64_t>(std::llround(static_cast<double>(signal.Frames) * rate / 250.0));
         const auto window = static_cast<std::int64_t>(std::llround(0.15 * rate));
         std::vector<ecgeval::Mismatch> mismatches;
         const ecgeval::Confusion c
@@ -277,11 +258,35 @@ int main(int argc, char** argv)
                             : stat(c.SvebTruePositives(), c.SvebTruePositives() + c.SvebFalsePositives()).c_str(),
             static_cast<long long>(qtp + qfn), static_cast<long long>(qfn), static_cast<long long>(qfp),
             reference.Paced ? " (paced: QRS only)" : "");
+
+        const ecgeval::RunCounts ventricular = ecgeval::CompareRuns(
+            ecgeval::FindRuns(reference.Beats, 'V'), ecgeval::FindRuns(test, 'V'), start, end, window);
+        const ecgeval::RunCounts supraventricular = ecgeval::CompareRuns(
+            ecgeval::FindRuns(reference.Beats, 'S'), ecgeval::FindRuns(test, 'S'), start, end, window);
+        const ecgeval::DurationCounts af
+            = ecgeval::CompareDurations(ecgeval::RhythmSpans(annotations, "(AFIB", end), fibrillation, start, end);
+        printRuns("V", ventricular);
+        printRuns("S", supraventricular);
+        printFibrillation(af, rate);
+        printMatrix(c, false);
+        if (!reference.Paced) {
+            grossVentricularRuns.Add(ventricular);
+            grossSupraventricularRuns.Add(supraventricular);
+        }
+        auto ms = [rate](std::int64_t samples) {
+            return static_cast<std::int64_t>(std::llround(static_cast<double>(samples) * 1000.0 / rate));
+        };
+        grossFibrillation.Add({ ms(af.Reference), ms(af.Test), ms(af.Overlap) });
         std::fflush(stdout);
     }
 
     const std::int64_t qtp = gross.QrsTruePositives(), qfn = gross.QrsFalseNegatives(), qfp = gross.QrsFalsePositives();
     const ecgeval::Confusion& k = grossClasses;
+    std::printf("gross (beat classes and runs: records without paced rhythm)\n");
+    printRuns("V", grossVentricularRuns);
+    printRuns("S", grossSupraventricularRuns);
+    printFibrillation(grossFibrillation, 1000.0);
+    printMatrix(k, true);
     std::printf("gross QRS Se=%.2f +P=%.2f VEB Se=%.2f +P=%.2f SVEB Se=%.2f +P=%.2f beats=%lld\n",
         percent(qtp, qtp + qfn), percent(qtp, qtp + qfp),
         percent(k.VebTruePositives(), k.VebTruePositives() + k.VebFalseNegatives()),

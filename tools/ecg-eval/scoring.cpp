@@ -1,5 +1,6 @@
 #include "scoring.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <limits>
 
@@ -25,6 +26,37 @@ int index(char label)
 }
 
 constexpr std::int64_t Far = std::numeric_limits<std::int64_t>::max() / 4;
+
+// For each run of `runs` whose first beat lies in [start, end], in its length class: one more,
+// one more overlapped by a run of `other` when one is, and one more met by a run of its own
+// class. Both lists are in time order without overlaps, so one pass over each serves.
+void countOverlaps(std::span<const Run> runs, std::span<const Run> other, std::int64_t start, std::int64_t end,
+    std::int64_t window, std::array<std::int64_t, 3>& all, std::array<std::int64_t, 3>& overlapped,
+    std::array<std::int64_t, 3>* sameClass)
+{
+    std::size_t j = 0;
+    for (const Run& r : runs) {
+        if (r.First < start || r.First > end)
+            continue;
+        while (j < other.size() && other[j].Last + window < r.First)
+            ++j;
+        bool met = false, same = false;
+        for (std::size_t k = j; k < other.size() && other[k].First - window <= r.Last; ++k) {
+            met = true;
+            same = same || other[k].Length() == r.Length();
+        }
+        const auto c = static_cast<std::size_t>(r.Length());
+        all[c] += 1;
+        overlapped[c] += met ? 1 : 0;
+        if (sameClass != nullptr)
+            (*sameClass)[c] += same ? 1 : 0;
+    }
+}
+
+std::int64_t clippedLength(std::pair<std::int64_t, std::int64_t> span, std::int64_t start, std::int64_t end)
+{
+    return std::max<std::int64_t>(0, std::min(span.second, end) - std::max(span.first, start));
+}
 
 } // namespace
 
@@ -214,6 +246,96 @@ Confusion Compare(const Reference& reference, std::span<const ScoredBeat> test, 
                 ++i;
             }
         }
+    }
+    return result;
+}
+
+RunLength Run::Length() const
+{
+    return Beats <= 2 ? Couplet : Beats <= 5 ? ShortRun : LongRun;
+}
+
+std::vector<Run> FindRuns(std::span<const ScoredBeat> beats, char label)
+{
+    std::vector<Run> runs;
+    std::size_t k = 0;
+    while (k < beats.size()) {
+        if (beats[k].Label != label) {
+            ++k;
+            continue;
+        }
+        std::size_t last = k;
+        while (last + 1 < beats.size() && beats[last + 1].Label == label)
+            ++last;
+        if (last > k)
+            runs.push_back({ beats[k].Time, beats[last].Time, static_cast<int>(last - k + 1) });
+        k = last + 1;
+    }
+    return runs;
+}
+
+void RunCounts::Add(const RunCounts& other)
+{
+    for (std::size_t c = 0; c < 3; ++c) {
+        Reference[c] += other.Reference[c];
+        Detected[c] += other.Detected[c];
+        AsSuch[c] += other.AsSuch[c];
+        Test[c] += other.Test[c];
+        True[c] += other.True[c];
+    }
+}
+
+RunCounts CompareRuns(std::span<const Run> reference, std::span<const Run> test, std::int64_t start, std::int64_t end,
+    std::int64_t window)
+{
+    RunCounts result;
+    countOverlaps(reference, test, start, end, window, result.Reference, result.Detected, &result.AsSuch);
+    countOverlaps(test, reference, start, end, window, result.Test, result.True, nullptr);
+    return result;
+}
+
+Spans RhythmSpans(std::span<const wfdb::Annotation> annotations, const std::string& rhythm, std::int64_t end)
+{
+    Spans spans;
+    std::int64_t on = -1;
+    for (const wfdb::Annotation& a : annotations) {
+        if (a.Type != wfdb::Rhythm)
+            continue;
+        // The aux text may carry its C string's terminating zero.
+        const std::string text = a.Aux.substr(0, a.Aux.find('\0'));
+        if (on >= 0 && text != rhythm) {
+            spans.emplace_back(on, a.Time);
+            on = -1;
+        } else if (on < 0 && text == rhythm) {
+            on = a.Time;
+        }
+    }
+    if (on >= 0 && on < end)
+        spans.emplace_back(on, end);
+    return spans;
+}
+
+void DurationCounts::Add(const DurationCounts& other)
+{
+    Reference += other.Reference;
+    Test += other.Test;
+    Overlap += other.Overlap;
+}
+
+DurationCounts CompareDurations(const Spans& reference, const Spans& test, std::int64_t start, std::int64_t end)
+{
+    DurationCounts result;
+    for (const auto& span : reference)
+        result.Reference += clippedLength(span, start, end);
+    for (const auto& span : test)
+        result.Test += clippedLength(span, start, end);
+    std::size_t j = 0;
+    for (const auto& r : reference) {
+        while (j < test.size() && test[j].second <= r.first)
+            ++j;
+        for (std::size_t k = j; k < test.size() && test[k].first < r.second; ++k)
+            result.Overlap
+                += clippedLength({ std::max(r.first, test[k].first), std::min(r.second, test[k].second) }, start, end);
     }
     return result;
 }

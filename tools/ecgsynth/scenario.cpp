@@ -51,6 +51,8 @@ std::string CheckOptions(const SynthOptions& o)
         return "the ADC resolution must be 8 to 16 bits";
     if (o.StartSecondOfDay < 0 || o.StartSecondOfDay >= 86400)
         return "the start time must lie within a day";
+    if (!(o.RunScale >= 1 && o.RunScale <= 200))
+        return "couplets and runs may come 1 to 200 times as often as usual";
     return {};
 }
 
@@ -184,8 +186,9 @@ void Scenario::planEvents()
         char kind;
         double perHour;
     };
-    for (const Rate rate : { Rate { 'V', 18 }, Rate { 'S', 14 }, Rate { 'C', 0.8 }, Rate { 'R', 0.25 },
-             Rate { 'T', 0.4 }, Rate { 'A', 0.3 } })
+    const double runs = m_options.RunScale;
+    for (const Rate rate : { Rate { 'V', 18 }, Rate { 'S', 14 }, Rate { 'C', 0.8 * runs }, Rate { 'R', 0.25 * runs },
+             Rate { 'T', 0.4 * runs }, Rate { 'A', 0.3 } })
         for (double t = r.Exponential(3600 / rate.perHour); t < d; t += r.Exponential(3600 / rate.perHour))
             m_events.push_back({ t, rate.kind });
     if (m_options.Seconds >= PlannedMinimum) {
@@ -413,6 +416,7 @@ Truth Scenario::MakeTruth() const
     t.Beats.reserve(m_beats.size());
     for (const PlannedBeat& b : m_beats)
         t.Beats.push_back({ b.Position, b.Class, b.Spike });
+    t.Runs = RunsOf(t.Beats);
     return t;
 }
 

@@ -21,6 +21,9 @@ struct SynthOptions
     int AdcBits = 12; // 8 .. 16; 100 x 2^(bits - 10) units per mV
     std::uint64_t Seed = 1;
     int StartSecondOfDay = 9 * 3600; // clock time of the first frame, 0 .. 86399
+    // Couplets and runs come this many times as often as on a usual day (1 .. 200): tests raise
+    // it to meet many of them in a recording short enough for a test.
+    double RunScale = 1;
 };
 
 // Empty when the options can be used, else what is wrong with them.

@@ -85,8 +85,17 @@ bool parseLine(const std::vector<std::string_view>& f, Truth& truth)
         truth.Beats.push_back(b);
         return true;
     }
+    if (name == "run" && f.size() == 5) {
+        TruthRun r;
+        if (f[1].size() != 1 || (f[1][0] != 'V' && f[1][0] != 'S') || !parseNumber(f[2], r.First)
+            || !parseNumber(f[3], r.Last) || !parseNumber(f[4], r.Beats) || r.Last < r.First || r.Beats < 2)
+            return false;
+        r.Kind = f[1][0];
+        truth.Runs.push_back(r);
+        return true;
+    }
     return name != "rate" && name != "frames" && name != "leads" && name != "pacemaker" && name != "adcbits"
-        && name != "seed" && name != "start" && name != "episode" && name != "beat";
+        && name != "seed" && name != "start" && name != "episode" && name != "beat" && name != "run";
 }
 
 } // namespace
@@ -116,7 +125,24 @@ std::string FormatTruth(const Truth& truth)
         else
             add(std::snprintf(line, sizeof line, "beat %lld %c\n", static_cast<long long>(b.Position), b.Class));
     }
+    for (const TruthRun& r : truth.Runs)
+        add(std::snprintf(line, sizeof line, "run %c %lld %lld %d\n", r.Kind, static_cast<long long>(r.First),
+            static_cast<long long>(r.Last), r.Beats));
     return text;
+}
+
+std::vector<TruthRun> RunsOf(const std::vector<TruthBeat>& beats)
+{
+    std::vector<TruthRun> runs;
+    for (std::size_t k = 0; k < beats.size();) {
+        std::size_t end = k + 1;
+        while (end < beats.size() && beats[end].Class == beats[k].Class)
+            ++end;
+        if ((beats[k].Class == 'V' || beats[k].Class == 'S') && end - k >= 2)
+            runs.push_back({ beats[k].Class, beats[k].Position, beats[end - 1].Position, static_cast<int>(end - k) });
+        k = end;
+    }
+    return runs;
 }
 
 bool WriteTruthFile(const std::string& path, const Truth& truth)

@@ -21,6 +21,7 @@ namespace ecgsynth {
 //   start <hh:mm:ss>                 clock time of frame 0
 //   episode <kind> <start> <end> <value>
 //   beat <position> <class> [<spike>]
+//   run <kind> <first> <last> <beats>
 // Episodes come in order of start, beats in order of position (the R peak, or the middle of a
 // wide complex). Classes: N sinus or conducted (also in atrial fibrillation), S supraventricular
 // ectopic, V ventricular ectopic, P paced; a paced beat gives the sample of its pacing spike.
@@ -36,11 +37,23 @@ namespace ecgsynth {
 //   PAUSE        from the beat before to the beat after; value: seconds
 //   MUSCLE       muscle noise;  value: its RMS in mV on the lead it is strongest
 //   MOTION       electrode-motion artefact; value: its peak scale in mV
+// Runs are every stretch of two or more ectopic beats of one kind in a row, as the beats hold
+// them (an ectopic beat next to a planned run joins it): kind V ventricular or S supraventricular,
+// the positions of the first and last beat, and the number of beats (2 a couplet). They come in
+// order of their first beat.
 struct TruthBeat
 {
     std::int64_t Position = 0;
     char Class = 'N';
     std::int64_t Spike = -1; // paced beats: the pacing spike; -1 otherwise
+};
+
+struct TruthRun
+{
+    char Kind = 'V'; // V or S
+    std::int64_t First = 0; // position of the first beat
+    std::int64_t Last = 0; // position of the last beat
+    int Beats = 0; // 2 or more
 };
 
 struct TruthEpisode
@@ -62,7 +75,11 @@ struct Truth
     int StartSecondOfDay = 0;
     std::vector<TruthEpisode> Episodes;
     std::vector<TruthBeat> Beats;
+    std::vector<TruthRun> Runs;
 };
+
+// The runs the beats hold: every stretch of two or more V, or of two or more S, in a row.
+std::vector<TruthRun> RunsOf(const std::vector<TruthBeat>& beats);
 
 // The text of a truth file.
 std::string FormatTruth(const Truth& truth);

@@ -225,6 +225,45 @@ TEST(EcgSynth, EveryKindOfEventIsThereAndTheTruthDescribesItsBeats)
     EXPECT_EQ(classes['P'], 0);
 }
 
+TEST(EcgSynth, TheTruthListsEveryRunTheBeatsHold)
+{
+    for (const SynthOptions& o : { minutes(25, 21), [] {
+                                      SynthOptions many = minutes(60, 5);
+                                      many.RunScale = 40;
+                                      return many;
+                                  }() }) {
+        const Scenario plan(o);
+        const ecgsynth::Truth truth = plan.MakeTruth();
+        const std::vector<PlannedBeat>& beats = plan.Beats();
+        std::size_t k = 0;
+        std::map<char, int> longRuns;
+        for (const ecgsynth::TruthRun& r : truth.Runs) {
+            while (k < beats.size() && beats[k].Position < r.First)
+                ++k;
+            ASSERT_LT(k, beats.size());
+            EXPECT_TRUE(k == 0 || beats[k - 1].Class != r.Kind) << r.First;
+            for (int n = 0; n < r.Beats; ++n)
+                EXPECT_EQ(beats[k + static_cast<std::size_t>(n)].Class, r.Kind) << r.First;
+            const std::size_t last = k + static_cast<std::size_t>(r.Beats) - 1;
+            EXPECT_EQ(beats[last].Position, r.Last);
+            EXPECT_TRUE(last + 1 == beats.size() || beats[last + 1].Class != r.Kind) << r.First;
+            longRuns[r.Kind] += r.Beats >= 3 ? 1 : 0;
+        }
+        // Each planned couplet and run is one of them.
+        for (const TruthEpisode& e : plan.Episodes()) {
+            if (e.Kind != "VCOUPLET" && e.Kind != "VRUN")
+                continue;
+            EXPECT_TRUE(std::any_of(truth.Runs.begin(), truth.Runs.end(),
+                [&](const ecgsynth::TruthRun& r) { return r.First == e.Start && r.Last == e.End; }))
+                << e.Kind << " " << e.Start;
+        }
+        if (o.RunScale > 1) {
+            EXPECT_GE(longRuns['V'], 5);
+            EXPECT_GE(longRuns['S'], 8);
+        }
+    }
+}
+
 TEST(EcgSynth, AnyLengthFromOneSecondToTwoDaysIsPlannedWithinTheRecording)
 {
     for (std::int64_t seconds : { 1, 3, 10, 599, 600, 48 * 3600 }) {
@@ -249,7 +288,8 @@ TEST(EcgSynth, AnyLengthFromOneSecondToTwoDaysIsPlannedWithinTheRecording)
     EXPECT_FALSE(ecgsynth::CheckOptions(SynthOptions {}).size());
     for (auto broken : { +[](SynthOptions& o) { o.Seconds = 0; }, +[](SynthOptions& o) { o.Seconds = 48 * 3600 + 1; },
              +[](SynthOptions& o) { o.Leads = 4; }, +[](SynthOptions& o) { o.AdcBits = 7; },
-             +[](SynthOptions& o) { o.StartSecondOfDay = 86400; } }) {
+             +[](SynthOptions& o) { o.StartSecondOfDay = 86400; }, +[](SynthOptions& o) { o.RunScale = 0.5; },
+             +[](SynthOptions& o) { o.RunScale = 201; } }) {
         SynthOptions o;
         broken(o);
         EXPECT_FALSE(ecgsynth::CheckOptions(o).empty());

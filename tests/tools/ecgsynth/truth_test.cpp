@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,7 @@ Truth sample()
     t.StartSecondOfDay = 23 * 3600 + 59 * 60 + 58;
     t.Episodes = { { "CALIBRATION", 125, 174, 1.0 }, { "ST", 1000, 5000, -0.175 }, { "PAUSE", 6000, 6700, 2.8 } };
     t.Beats = { { 650, 'N', -1 }, { 850, 'P', 832 }, { 1000, 'V', -1 }, { 1200, 'S', -1 } };
+    t.Runs = { { 'V', 2000, 2100, 2 }, { 'S', 3000, 3400, 5 } };
     return t;
 }
 
@@ -52,6 +54,33 @@ TEST(EcgSynthTruth, WhatIsWrittenReadsBackTheSame)
         EXPECT_EQ(back.Beats[k].Class, t.Beats[k].Class);
         EXPECT_EQ(back.Beats[k].Spike, t.Beats[k].Spike);
     }
+    ASSERT_EQ(back.Runs.size(), t.Runs.size());
+    for (std::size_t k = 0; k < t.Runs.size(); ++k) {
+        EXPECT_EQ(back.Runs[k].Kind, t.Runs[k].Kind);
+        EXPECT_EQ(back.Runs[k].First, t.Runs[k].First);
+        EXPECT_EQ(back.Runs[k].Last, t.Runs[k].Last);
+        EXPECT_EQ(back.Runs[k].Beats, t.Runs[k].Beats);
+    }
+}
+
+TEST(EcgSynthTruth, RunsAreTheStretchesOfTwoOrMoreEctopicBeatsOfOneKind)
+{
+    std::vector<ecgsynth::TruthBeat> beats;
+    const std::string classes = "VVNSSSVNVPVVVV";
+    for (std::size_t k = 0; k < classes.size(); ++k)
+        beats.push_back({ 100 * static_cast<std::int64_t>(k), classes[k], -1 });
+    const std::vector<ecgsynth::TruthRun> runs = ecgsynth::RunsOf(beats);
+    ASSERT_EQ(runs.size(), 3u);
+    EXPECT_EQ(runs[0].Kind, 'V');
+    EXPECT_EQ(runs[0].First, 0);
+    EXPECT_EQ(runs[0].Last, 100);
+    EXPECT_EQ(runs[0].Beats, 2);
+    EXPECT_EQ(runs[1].Kind, 'S');
+    EXPECT_EQ(runs[1].First, 300);
+    EXPECT_EQ(runs[1].Beats, 3); // the V right after it is no part of it
+    EXPECT_EQ(runs[2].First, 1000);
+    EXPECT_EQ(runs[2].Last, 1300);
+    EXPECT_EQ(runs[2].Beats, 4);
 }
 
 TEST(EcgSynthTruth, DamagedLinesAreRefusedWithTheirNumberAndUnknownRecordsSkipped)
@@ -72,6 +101,10 @@ TEST(EcgSynthTruth, DamagedLinesAreRefusedWithTheirNumberAndUnknownRecordsSkippe
         "start 24:00:00\n",
         "start 9:00:00\n",
         "beat 10 P 9 9\n",
+        "run X 10 20 2\n",
+        "run V 20 10 2\n",
+        "run V 10 20 1\n",
+        "run V 10 20\n",
     };
     for (const char* text : damaged) {
         error.clear();

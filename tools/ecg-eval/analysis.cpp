@@ -1,0 +1,157 @@
+#include "analysis.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "outside/recog/recog.h"
+#include "outside/rhythm/rhythm.h"
+
+namespace ecgeval {
+namespace {
+
+constexpr int AtrialFibrillation = 7; // base-rhythm kind
+
+// A sample at 250 per second as a sample at `rate`.
+std::int64_t atRate(std::int64_t sample, double rate)
+{
+    return static_cast<std::int64_t>(std::llround(static_cast<double>(sample) * rate / 250.0));
+}
+
+// Runs the recognition through its entries, collecting the beats as the program's callback does.
+std::vector<TComplex> recognise(const StoredSignal& signal)
+{
+    TRecogSignalSection s;
+    s.Samples = signal.Samples.data();
+    s.SamplesPerChannel = static_cast<std::int32_t>(signal.Frames);
+    s.Channels = static_cast<std::uint8_t>(signal.Channels);
+    s.AdcBits = static_cast<std::uint8_t>(signal.AdcBits);
+
+    TRecogParamSection p;
+    // The program's default region: 10 s skipped at the start, none at the end.
+    p.First = std::min<std::int32_t>(10 * 250, static_cast<std::int32_t>(signal.Frames - 1));
+    p.Last = static_cast<std::int32_t>(signal.Frames - 1);
+    p.MainLead = 255;
+    p.RecogMode = 3;
+    p.PacingGroup = 0;
+    for (int ch = 0; ch < signal.Channels && ch < 9; ++ch)
+        p.ChannelFlags[ch] = RecogLeadGood;
+
+    std::vector<TComplex> beats;
+    RecogAddDataSection(&s, sizeof s, RecogSectionSignal);
+    RecogAddDataSection(&p, sizeof p, RecogSectionParams);
+    RecogRunAnalysis([&](TRecogEvent* e, TRecogComplexList*) {
+        if (e->Kind == RecogEventNewComplex) {
+            beats.push_back(e->Complex);
+        } else if (e->Kind == RecogEventComplexRevised || e->Kind == RecogEventComplexRemoved) {
+            auto it = std::lower_bound(beats.begin(), beats.end(), e->Complex.Position,
+                [](const TComplex& b, std::int32_t pos) { return b.Position < pos; });
+            if (it != beats.end() && it->Position == e->Complex.Position) {
+                if (e->Kind == RecogEventComplexRevised)
+                    *it = e->Complex;
+                else
+                    beats.erase(it);
+            }
+        } else if (e->Kind == RecogEventError) {
+            std::fprintf(stderr, "recognition reported an error\n");
+        }
+        return true;
+    });
+    return beats;
+}
+
+} // namespace
+
+Analysis Analyse(const StoredSignal& signal)
+{
+    Analysis result;
+    result.Beats = recognise(signal);
+    std::vector<const TComplex*> list;
+    list.reserve(result.Beats.size());
+    for (const TComplex& b : result.Beats)
+        list.push_back(&b);
+    TRhythmParams params;
+    params.MinPause = 350;
+    params.MaxPause = 2500;
+    params.MaxPreEctopic = 201;
+    RhythmInitAnalysis(
+        [&](TRhythmEvent* e) {
+            if (e->Kind == RhythmEventViolate)
+                result.Events.push_back(e->Record);
+            else if (e->Kind == RhythmEventBaseRhythm)
+                result.Segments.push_back(e->Record);
+            else if (e->Kind == RhythmEventError)
+                std::fprintf(stderr, "rhythm analysis reported an error\n");
+        },
+        &params);
+    RhythmRunAnalysis(list.data(), static_cast<std::int32_t>(list.size()), &params);
+    return result;
+}
+
+std::vector<char> BeatLabels(const Analysis& analysis)
+{
+    const std::vector<TComplex>& beats = analysis.Beats;
+    std::vector<char> labels(beats.size(), 0);
+    for (std::size_t k = 0; k < beats.size(); ++k) {
+        switch (beats[k].Class) {
+        case 'N':
+            labels[k] = 'N';
+            break;
+        case 'V':
+            labels[k] = 'V';
+            break;
+        case 'P':
+        case 'U':
+            labels[k] = 'Q';
+            break;
+        default:
+            break; // artefacts are not beats
+        }
+    }
+    for (const TViolate& v : analysis.Events) {
+        switch (v.Type) {
+        case formats::ViolateSupraventricularExtrasystole:
+        case formats::ViolateSupraventricularCouplet:
+        case formats::ViolateSupraventricularRun:
+        case formats::ViolateMixedCouplet:
+        case formats::ViolateMixedRun:
+        case formats::ViolateEctopicRhythm:
+            break;
+        default:
+            continue;
+        }
+        auto it = std::lower_bound(
+            beats.begin(), beats.end(), v.Start, [](const TComplex& b, std::int32_t pos) { return b.Position < pos; });
+        for (; it != beats.end() && it->Position <= v.End; ++it)
+            if (it->Class == 'N')
+                labels[static_cast<std::size_t>(it - beats.begin())] = 'S';
+    }
+    return labels;
+}
+
+std::vector<ScoredBeat> ScoredBeats(const Analysis& analysis, const std::vector<char>& labels, double rate)
+{
+    std::vector<ScoredBeat> scored;
+    scored.reserve(analysis.Beats.size());
+    for (std::size_t k = 0; k < analysis.Beats.size(); ++k)
+        if (labels[k] != 0)
+            scored.push_back({ atRate(analysis.Beats[k].Position, rate), labels[k] });
+    return scored;
+}
+
+Spans FibrillationSpans(const Analysis& analysis, double rate)
+{
+    Spans spans;
+    for (const TViolate& s : analysis.Segments) {
+        if (s.Type != AtrialFibrillation)
+            continue;
+        const std::int64_t on = atRate(s.Start, rate), off = atRate(static_cast<std::int64_t>(s.End) + 1, rate);
+        if (!spans.empty() && spans.back().second >= on)
+            spans.back().second = std::max(spans.back().second, off);
+        else
+            spans.emplace_back(on, off);
+    }
+    return spans;
+}
+
+} // namespace ecgeval
