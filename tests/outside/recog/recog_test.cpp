@@ -160,6 +160,20 @@ TEST(Recog, FindsTheBeatsOfASyntheticSignalWithTheirOutline)
         EXPECT_EQ(r.beats[i].Rr, r.beats[i].Position - r.beats[i - 1].Position);
 }
 
+// The mV values of 12-bit leads in the stored form (offset binary, negated), with a little
+// uniform noise drawn from `seed`.
+void storeMillivolts(const std::vector<double>& mv, std::uint32_t seed, SyntheticEcg& e)
+{
+    std::uint32_t state = seed;
+    e.Samples.resize(mv.size());
+    for (std::size_t i = 0; i < mv.size(); ++i) {
+        state = state * 1664525u + 1013904223u;
+        const double noise = 0.01 * (static_cast<double>(state >> 8) / 8388608.0 - 1.0);
+        const auto units = static_cast<std::int32_t>(std::lround((mv[i] + noise) * 400.0));
+        e.Samples[i] = static_cast<std::int16_t>(2048 - units); // offset binary, negated
+    }
+}
+
 // Three leads of sinus beats at 75 per minute, each with its P wave 160 ms before the R peak,
 // except the beats of `ectopic`: an inverted P wave 120 ms before it (a low atrial focus), or
 // none (`absent`). Intervals come from `rr` (samples before each beat).
@@ -192,14 +206,7 @@ SyntheticEcg atrialFixture(const std::vector<std::int32_t>& rr, std::size_t ecto
                 mv[static_cast<std::size_t>(n * 3 + l)] += gain[l] * (p + qrst);
         }
     }
-    std::uint32_t state = 7;
-    e.Samples.resize(mv.size());
-    for (std::size_t i = 0; i < mv.size(); ++i) {
-        state = state * 1664525u + 1013904223u;
-        const double noise = 0.01 * (static_cast<double>(state >> 8) / 8388608.0 - 1.0);
-        const auto units = static_cast<std::int32_t>(std::lround((mv[i] + noise) * 400.0));
-        e.Samples[i] = static_cast<std::int16_t>(2048 - units); // offset binary, negated
-    }
+    storeMillivolts(mv, 7, e);
     return e;
 }
 
@@ -587,14 +594,7 @@ SyntheticEcg formsFixture(const std::vector<Drawn>& beats)
             }
         }
     }
-    std::uint32_t state = 11;
-    e.Samples.resize(mv.size());
-    for (std::size_t i = 0; i < mv.size(); ++i) {
-        state = state * 1664525u + 1013904223u;
-        const double noise = 0.01 * (static_cast<double>(state >> 8) / 8388608.0 - 1.0);
-        const auto units = static_cast<std::int32_t>(std::lround((mv[i] + noise) * 400.0));
-        e.Samples[i] = static_cast<std::int16_t>(2048 - units); // offset binary, negated
-    }
+    storeMillivolts(mv, 11, e);
     return e;
 }
 
