@@ -17,6 +17,10 @@ constexpr int TemplateMemory = 32; // members averaged into a template
 constexpr double PrematureRatio = 0.88; // RR below this share of the normal RR is premature
 constexpr std::int32_t NoisyBeat = 300; // detection energy around a beat at 30 % of its own
 constexpr std::int32_t RareFamily = 3; // families smaller than this prove little by their shape
+// A family at least this share of the normal one (1 / n) whose beats come no earlier than the
+// normal beats (beyond this share of its members) is the patient's own rhythm too.
+constexpr std::int32_t SecondNormalShare = 4;
+constexpr double OnTimeExcess = 0.1;
 
 // Sums of one lead for every shift of the template against the beat, in one pass over the
 // samples: the shifts' sums are independent chains, each still added in sample order (so the
@@ -292,6 +296,65 @@ void Classifier::updateNormal()
     m_normal = best;
 }
 
+// A frequent family whose beats come no earlier than the normal ones is the patient's own
+// rhythm in another form (an intermittent bundle branch block, a shifted electrode): its width
+// and shape prove nothing.
+bool Classifier::secondNormal(const Family& f, double normalPremature) const
+{
+    const Family& n = m_families[static_cast<std::size_t>(m_normal)];
+    return f.Count * SecondNormalShare >= n.Count && prematureShare(f) - normalPremature < OnTimeExcess;
+}
+
+double Classifier::prematureShare(const Family& f)
+{
+    return f.Timed > 0 ? static_cast<double>(f.Premature) / f.Timed : 0.0;
+}
+
+Classifier::Verdict Classifier::judge(const Family& f, const Family& n, double premature) const
+{
+    Match m = compareTemplates(f, n);
+    // The least alike lead decides, among the leads that were clean at most beats of both
+    // families and in which both are steady (a lead full of noise or artefact makes every
+    // beat look different); widths and energies are read from these leads too.
+    float least = 2;
+    double energy = 0, otherEnergy = 0;
+    unsigned usable = 0;
+    for (int l = 0; l < m_leads; ++l) {
+        const auto li = static_cast<std::size_t>(l);
+        if (!m.carries[li] || n.Consistency[li] < 0.8 * n.Count || 2 * n.Trusted[li] < n.Count
+            || 2 * f.Trusted[li] < f.Count || (f.Count >= 3 && f.Consistency[li] < 0.7 * f.Count))
+            continue;
+        usable |= 1u << l;
+        least = std::min(least, m.lead[li]);
+        energy += m.energy[li];
+        otherEnergy += m.otherEnergy[li];
+    }
+    Verdict v;
+    if (usable == 0 || otherEnergy <= 0) {
+        v.label = 'U'; // no clean lead to judge this family by
+        return v;
+    }
+    m.correlation = least;
+    m.ratio = static_cast<float>(std::sqrt(energy / otherEnergy));
+    const double wider = ShapeWidth(f.Template, m_leads, usable) - ShapeWidth(n.Template, m_leads, usable);
+    // Different shape alone is not enough: a normal beat seen from a shifted axis or
+    // through noise differs too, but keeps the normal width and timing.
+    bool ventricular = false;
+    v.wide = wider >= Ms(40) && m.correlation < 0.9f;
+    if (v.wide)
+        ventricular = true;
+    else if (m.correlation < 0.7f && m.ratio >= 0.75f && (wider >= Ms(16) || premature > 0.5))
+        ventricular = true;
+    else if (m.correlation < 0.5f && (wider >= Ms(16) || premature > 0.4))
+        ventricular = true;
+    else if (m.correlation < 0.5f && m.ratio > 1.5f && f.Count >= 3)
+        ventricular = true; // an established family, far larger and unlike the normal one
+    else if (m.correlation < 0.9f && m.ratio > 1.5f && premature > 0.5)
+        ventricular = true; // early, far larger and not quite the normal shape
+    v.label = ventricular ? 'V' : 'N';
+    return v;
+}
+
 void Classifier::relabel()
 {
     if (m_normal < 0)
@@ -299,53 +362,28 @@ void Classifier::relabel()
     const Family& n = m_families[static_cast<std::size_t>(m_normal)];
     // In an irregular rhythm (atrial fibrillation) early beats prove little: only prematurity
     // beyond that of the normal beats counts.
-    const double normalPremature = n.Timed > 0 ? static_cast<double>(n.Premature) / n.Timed : 0.0;
+    const double normalPremature = prematureShare(n);
+    m_secondNormals.clear();
+    for (int i = 0; i < static_cast<int>(m_families.size()); ++i)
+        if (i != m_normal && secondNormal(m_families[static_cast<std::size_t>(i)], normalPremature))
+            m_secondNormals.push_back(i);
     for (int i = 0; i < static_cast<int>(m_families.size()); ++i) {
         Family& f = m_families[static_cast<std::size_t>(i)];
-        if (i == m_normal || f.Count == 0) {
+        f.Wide = false;
+        if (i == m_normal || f.Count == 0
+            || std::find(m_secondNormals.begin(), m_secondNormals.end(), i) != m_secondNormals.end()) {
             f.Label = 'N';
             continue;
         }
-        Match m = compareTemplates(f, n);
-        // The least alike lead decides, among the leads that were clean at most beats of both
-        // families and in which both are steady (a lead full of noise or artefact makes every
-        // beat look different); widths and energies are read from these leads too.
-        float least = 2;
-        double energy = 0, otherEnergy = 0;
-        unsigned usable = 0;
-        for (int l = 0; l < m_leads; ++l) {
-            const auto li = static_cast<std::size_t>(l);
-            if (!m.carries[li] || n.Consistency[li] < 0.8 * n.Count || 2 * n.Trusted[li] < n.Count
-                || 2 * f.Trusted[li] < f.Count || (f.Count >= 3 && f.Consistency[li] < 0.7 * f.Count))
-                continue;
-            usable |= 1u << l;
-            least = std::min(least, m.lead[li]);
-            energy += m.energy[li];
-            otherEnergy += m.otherEnergy[li];
-        }
-        if (usable == 0 || otherEnergy <= 0) {
-            f.Label = 'U'; // no clean lead to judge this family by
-            continue;
-        }
-        m.correlation = least;
-        m.ratio = static_cast<float>(std::sqrt(energy / otherEnergy));
-        const double wider = ShapeWidth(f.Template, m_leads, usable) - ShapeWidth(n.Template, m_leads, usable);
-        const double premature = (f.Timed > 0 ? static_cast<double>(f.Premature) / f.Timed : 0.0) - normalPremature;
-        // Different shape alone is not enough: a normal beat seen from a shifted axis or
-        // through noise differs too, but keeps the normal width and timing.
-        bool ventricular = false;
-        f.Wide = wider >= Ms(40) && m.correlation < 0.9f;
-        if (f.Wide)
-            ventricular = true;
-        else if (m.correlation < 0.7f && m.ratio >= 0.75f && (wider >= Ms(16) || premature > 0.5))
-            ventricular = true;
-        else if (m.correlation < 0.5f && (wider >= Ms(16) || premature > 0.4))
-            ventricular = true;
-        else if (m.correlation < 0.5f && m.ratio > 1.5f && f.Count >= 3)
-            ventricular = true; // an established family, far larger and unlike the normal one
-        else if (m.correlation < 0.9f && m.ratio > 1.5f && premature > 0.5)
-            ventricular = true; // early, far larger and not quite the normal shape
-        f.Label = ventricular ? 'V' : 'N';
+        const double premature = prematureShare(f) - normalPremature;
+        Verdict v = judge(f, n, premature);
+        // A beat that comes on time is ventricular only when unlike every form of the
+        // patient's own rhythm.
+        for (std::size_t k = 0; k < m_secondNormals.size() && v.label == 'V' && premature < OnTimeExcess; ++k)
+            if (judge(f, m_families[static_cast<std::size_t>(m_secondNormals[k])], premature).label == 'N')
+                v.label = 'N';
+        f.Label = v.label;
+        f.Wide = v.label == 'V' && v.wide;
     }
 }
 
@@ -366,6 +404,8 @@ char Classifier::ClassOf(const std::vector<Beat>& beats, std::size_t index)
     const bool rare = f.Count < RareFamily;
     if (m_normal < 0 || b.Family == m_normal)
         return label;
+    if (label == 'V' && inRun(beats, index))
+        return 'V';
     if (b.Noise <= NoisyBeat && !rare) {
         // Even an established shape is an artefact when, in a regular rhythm, it comes within
         // half a normal interval and the next beat keeps the normal time (no ectopic beat
@@ -399,6 +439,27 @@ char Classifier::ClassOf(const std::vector<Beat>& beats, std::size_t index)
     if (label == 'V' && !(b.Rr < PrematureRatio * rr && (!known || split >= 1.6)))
         return 'U';
     return label;
+}
+
+// Ventricular beats in a row at a rate above the normal one are a run (or couplet): each beat
+// of it is early only against its neighbour, so none must show the single premature beat's
+// timing, and none splits a normal interval as noise would.
+bool Classifier::inRun(const std::vector<Beat>& beats, std::size_t index) const
+{
+    const double fast = PrematureRatio * normalRr();
+    auto ventricular = [&](std::size_t k) {
+        const Beat& x = beats[k];
+        if (x.Family < 0 || x.Clipped != 0 || x.Noise > NoisyBeat)
+            return false;
+        const Family& f = m_families[static_cast<std::size_t>(x.Family)];
+        return f.Label == 'V' && f.Count >= RareFamily;
+    };
+    const Beat& b = beats[index];
+    if (!ventricular(index))
+        return false; // amid noise a row of odd shapes is as likely the noise itself
+    if (index > 0 && b.Rr > 0 && b.Rr < fast && ventricular(index - 1))
+        return true;
+    return index + 1 < beats.size() && beats[index + 1].Rr > 0 && beats[index + 1].Rr < fast && ventricular(index + 1);
 }
 
 bool Classifier::NormalShape(Shape& out) const

@@ -20,13 +20,20 @@ namespace recog {
 // ventricular when its complexes are clearly wider, or different in shape and wider or early
 // (early beyond the normal beats' own share, which is large in atrial fibrillation), or very
 // different and far larger, or early, far larger and not quite normal; otherwise its beats are
-// normal. A family with no clean lead is undetermined.
+// normal. A family with no clean lead is undetermined. The patient's own rhythm may come in
+// more than one form (an intermittent bundle branch block, a shifted electrode): a family at
+// least a quarter the size of the normal one whose beats come no earlier than the normal ones
+// is normal too, whatever its width and shape, and a beat that comes on time is ventricular only
+// when its family is also unlike each of these forms.
 //
 // A beat of a rare shape, or one amid noise, must show its own evidence: in a regular rhythm
 // a beat that splits one normal interval in two (a peak of noise or artefact) is an artefact,
 // and a ventricular beat must come early with a pause after it (else it is undetermined). In
 // an irregular rhythm a rare narrow shape is undetermined, and a rare shape very unlike the
-// normal one amid heavy noise is an artefact. Beats on clipping leads are artefacts.
+// normal one amid heavy noise is an artefact. Beats on clipping leads are artefacts. A clean
+// beat of an established ventricular family next to another such beat at a rate above the
+// normal one belongs to a run (or couplet) and stays ventricular: within a run each beat is
+// early only against its neighbour.
 class Classifier
 {
 public:
@@ -85,6 +92,18 @@ private:
 
     Match compare(const Shape& shape, const Family& f, int maxShift) const;
     Match compareTemplates(const Family& a, const Family& b) const;
+
+    struct Verdict
+    {
+        char label = 'N';
+        bool wide = false; // clearly wider than the reference
+    };
+    // Family `f` judged against the reference family `n`; `premature` is the share of its beats
+    // that came early beyond that of the normal beats.
+    Verdict judge(const Family& f, const Family& n, double premature) const;
+    bool secondNormal(const Family& f, double normalPremature) const;
+    static double prematureShare(const Family& f);
+    bool inRun(const std::vector<Beat>& beats, std::size_t index) const;
     void updateNormal();
     void relabel();
     double normalRr() const;
@@ -95,6 +114,7 @@ private:
     std::int64_t m_placed = 0;
     std::int64_t m_relabelled = -1000;
     std::vector<std::int32_t> m_normalRr; // recent RR between normal beats
+    std::vector<int> m_secondNormals; // frequent families that come on time (relabel)
 };
 
 } // namespace recog

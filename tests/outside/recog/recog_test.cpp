@@ -160,6 +160,20 @@ TEST(Recog, FindsTheBeatsOfASyntheticSignalWithTheirOutline)
         EXPECT_EQ(r.beats[i].Rr, r.beats[i].Position - r.beats[i - 1].Position);
 }
 
+// The mV values of 12-bit leads in the stored form (offset binary, negated), with a little
+// uniform noise drawn from `seed`.
+void storeMillivolts(const std::vector<double>& mv, std::uint32_t seed, SyntheticEcg& e)
+{
+    std::uint32_t state = seed;
+    e.Samples.resize(mv.size());
+    for (std::size_t i = 0; i < mv.size(); ++i) {
+        state = state * 1664525u + 1013904223u;
+        const double noise = 0.01 * (static_cast<double>(state >> 8) / 8388608.0 - 1.0);
+        const auto units = static_cast<std::int32_t>(std::lround((mv[i] + noise) * 400.0));
+        e.Samples[i] = static_cast<std::int16_t>(2048 - units); // offset binary, negated
+    }
+}
+
 // Three leads of sinus beats at 75 per minute, each with its P wave 160 ms before the R peak,
 // except the beats of `ectopic`: an inverted P wave 120 ms before it (a low atrial focus), or
 // none (`absent`). Intervals come from `rr` (samples before each beat).
@@ -192,14 +206,7 @@ SyntheticEcg atrialFixture(const std::vector<std::int32_t>& rr, std::size_t ecto
                 mv[static_cast<std::size_t>(n * 3 + l)] += gain[l] * (p + qrst);
         }
     }
-    std::uint32_t state = 7;
-    e.Samples.resize(mv.size());
-    for (std::size_t i = 0; i < mv.size(); ++i) {
-        state = state * 1664525u + 1013904223u;
-        const double noise = 0.01 * (static_cast<double>(state >> 8) / 8388608.0 - 1.0);
-        const auto units = static_cast<std::int32_t>(std::lround((mv[i] + noise) * 400.0));
-        e.Samples[i] = static_cast<std::int16_t>(2048 - units); // offset binary, negated
-    }
+    storeMillivolts(mv, 7, e);
     return e;
 }
 
@@ -526,3 +533,127 @@ TEST(Recog, SectionsThatDoNotAllowARunAreAnError)
 }
 
 } // namespace
+
+// Beats drawn one by one on three leads: each is a form and the samples before it.
+enum class Form
+{
+    Narrow, // sinus, narrow QRS
+    Wide, // sinus through a bundle branch block: rsR', wide, T opposite
+    Ectopic, // ventricular: wide, of another axis, no P wave
+    EctopicLate, // the same focus with a slightly different outline, as run beats differ
+};
+
+struct Drawn
+{
+    std::int32_t rr;
+    Form form;
+};
+
+SyntheticEcg formsFixture(const std::vector<Drawn>& beats)
+{
+    SyntheticEcg e;
+    e.Channels = 3;
+    e.AdcBits = 12;
+    std::int64_t total = 500;
+    for (const Drawn& d : beats)
+        total += d.rr;
+    e.Frames = total + 250;
+    std::vector<double> mv(static_cast<std::size_t>(e.Frames * e.Channels), 0.0);
+    auto gauss = [](double t, double c, double s) { return std::exp(-0.5 * (t - c) * (t - c) / (s * s)); };
+    const double gain[3] = { 1.0, 0.7, -0.5 };
+    const double ectopicGain[3] = { -1.0, 0.8, 0.9 };
+    std::int64_t at = 250;
+    for (const Drawn& d : beats) {
+        at += d.rr;
+        const bool ectopic = d.form == Form::Ectopic || d.form == Form::EctopicLate;
+        e.Beats.push_back({ at, ectopic ? 'V' : 'N', -1, -1 });
+        for (std::int64_t n = at - 100; n < at + 150; ++n) {
+            const double t = static_cast<double>(n - at) / 250.0;
+            for (int l = 0; l < 3; ++l) {
+                double v = 0;
+                switch (d.form) {
+                case Form::Narrow:
+                    v = gain[l]
+                        * (0.15 * gauss(t, -0.16, 0.022) - 0.1 * gauss(t, -0.025, 0.008) + 1.1 * gauss(t, 0.0, 0.010)
+                            - 0.25 * gauss(t, 0.028, 0.009) + 0.3 * gauss(t, 0.26, 0.045));
+                    break;
+                case Form::Wide:
+                    v = gain[l]
+                        * (0.15 * gauss(t, -0.16, 0.022) + 0.8 * gauss(t, -0.01, 0.012) - 0.35 * gauss(t, 0.03, 0.010)
+                            + 0.7 * gauss(t, 0.07, 0.016) - 0.25 * gauss(t, 0.30, 0.05));
+                    break;
+                case Form::Ectopic:
+                case Form::EctopicLate: {
+                    const double lag = d.form == Form::EctopicLate ? 0.012 : 0.0;
+                    v = ectopicGain[l] * (1.4 * gauss(t, 0.0, 0.032) - 0.5 * gauss(t, 0.08 + lag, 0.03))
+                        - ectopicGain[l] * 0.4 * gauss(t, 0.30, 0.06);
+                    break;
+                }
+                }
+                mv[static_cast<std::size_t>(n * 3 + l)] += v;
+            }
+        }
+    }
+    storeMillivolts(mv, 11, e);
+    return e;
+}
+
+// Every true beat found, with the true class: N for the patient's own rhythm, V for the ectopic
+// beats (once the families are known: after the first `settle` beats).
+void expectClasses(const SyntheticEcg& e, const Outcome& r, std::size_t settle)
+{
+    ASSERT_EQ(r.result, 0);
+    expectBeats(e, r.beats);
+    ASSERT_EQ(r.beats.size(), e.Beats.size());
+    for (std::size_t k = settle; k < r.beats.size(); ++k)
+        EXPECT_EQ(r.beats[k].Class, e.Beats[k].Class) << "beat " << k;
+}
+
+// The patient's own rhythm is normal whatever its width: a wide dominant rhythm, or one that
+// changes between a narrow and a wide form (an intermittent bundle branch block), keeps its
+// beats N, and only the early beats of another shape are V.
+TEST(Recog, TheDominantRhythmIsNormalWhateverItsWidth)
+{
+    struct Case
+    {
+        const char* name;
+        int wideFrom; // beats before this index are narrow, the others wide
+    };
+    for (const Case& c : { Case { "wide throughout", 0 }, Case { "narrow, then a bundle branch block", 120 } }) {
+        SCOPED_TRACE(c.name);
+        std::vector<Drawn> beats;
+        for (int k = 0; k < 240; ++k) {
+            const Form own = k >= c.wideFrom ? Form::Wide : Form::Narrow;
+            if (k % 17 == 16 && k > 40) {
+                beats.push_back({ 130, Form::Ectopic }); // early ..
+                beats.push_back({ 270, own }); // .. and the compensating pause
+                ++k;
+            } else {
+                beats.push_back({ 200, own });
+            }
+        }
+        const SyntheticEcg e = formsFixture(beats);
+        expectClasses(e, run(e, 3), 30);
+    }
+}
+
+// Consecutive ventricular beats at a tachycardic rate are one run: all its beats stay V even
+// when their outlines differ from beat to beat.
+TEST(Recog, AVentricularRunKeepsAllItsBeats)
+{
+    std::vector<Drawn> beats;
+    for (int k = 0; k < 200; ++k) {
+        if (k == 60 || k == 140) {
+            for (int v = 0; v < 5; ++v) // five beats at 170 per minute
+                beats.push_back({ v == 0 ? 120 : 88, v % 2 == 0 ? Form::Ectopic : Form::EctopicLate });
+            beats.push_back({ 300, Form::Narrow });
+        } else if (k == 100) {
+            beats.push_back({ 130, Form::Ectopic });
+            beats.push_back({ 270, Form::Narrow });
+        } else {
+            beats.push_back({ 200, Form::Narrow });
+        }
+    }
+    const SyntheticEcg e = formsFixture(beats);
+    expectClasses(e, run(e, 3), 30);
+}
