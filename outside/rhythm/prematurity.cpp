@@ -197,9 +197,10 @@ bool FindPrematurity(const std::vector<Beat>& beats, const std::vector<std::int1
         // A run of early beats, all judged against the cycle before it.
         const std::int32_t normalWidth = width.Median(4);
         std::size_t last = i;
-        bool wide = false;
+        std::size_t wide = 0; // beats of the run wider than the sinus beats
         while (true) {
-            wide = wide || (normalWidth > 0 && beats[last].QrsWidth > normalWidth + WiderQrs);
+            if (normalWidth > 0 && beats[last].QrsWidth > normalWidth + WiderQrs)
+                ++wide;
             if (last + 1 >= n || beats[last + 1].Class != 'N' || !beats[last + 1].Measured
                 || !TellsPrematureBeats(kinds[last + 1])
                 || std::int64_t { beats[last + 1].Rr } * 10 >= std::int64_t { cycle } * 9)
@@ -221,10 +222,14 @@ bool FindPrematurity(const std::vector<Beat>& beats, const std::vector<std::int1
                     = std::int64_t { beats[i].Rr } * (ectopic ? 10 : 5) < std::int64_t { cycle } * (ectopic ? 9 : 4);
         }
         premature = premature || ownRun(beats, i, last, cycle);
+        // A run is aberrant or ventricular when half its beats or more are wide; a wide beat or
+        // two in a longer run is aberrant conduction within it (or a QRS end measured late).
+        // Only runs without any wide beat tell a change of the sinus rate.
+        const bool aberrant = wide * 2 >= last - i + 1;
         for (std::size_t k = i; k <= last; ++k) {
-            if (premature && !wide)
+            if (premature && !aberrant)
                 out.Early[k] = 1;
-            else if (!premature && !wide)
+            else if (!premature && wide == 0)
                 addSinus(k); // a change of the sinus rate, which the cycle follows
         }
         i = last + 1;

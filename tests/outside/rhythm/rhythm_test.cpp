@@ -429,6 +429,27 @@ TEST(RhythmEvents, AnAbruptFastRunNeedsNoReturnCycle)
     }
 }
 
+// A wide beat in a supraventricular run is aberrant conduction within it; a run whose beats are
+// wide for half or more is not a supraventricular one.
+TEST(RhythmEvents, AWideBeatInALongerRunIsAberrantConduction)
+{
+    for (const std::size_t wideBeats : { 0u, 1u, 2u }) {
+        Beats b;
+        b.repeat(20, 200).then(140).repeat(3, 120).then(280).repeat(20, 200);
+        for (std::size_t k = 0; k < wideBeats; ++k)
+            b.list()[22 + k].QrsEnd = 30;
+        const Reports run = analyse(b);
+        const std::vector<TViolate> found = run.OfType(ViolateSupraventricularRun);
+        if (wideBeats == 2) {
+            EXPECT_TRUE(found.empty());
+            continue;
+        }
+        ASSERT_EQ(found.size(), 1u) << wideBeats;
+        EXPECT_EQ(found[0].Start, b.list()[21].Position + Onset);
+        EXPECT_EQ(found[0].End, b.list()[24].Position + TEnd);
+    }
+}
+
 TEST(RhythmEvents, SinusArrhythmiaIsNeitherPrematureBeatsNorFibrillation)
 {
     // A breathing sinus arrhythmia: intervals 200 +- 13 % over breaths of 6 beats, 3 minutes.
