@@ -34,6 +34,12 @@ constexpr std::int32_t ReliableLikeness = 70;
 // its own tells that the sinus node was reset, and one before a ventricular beat needs to be 10 %
 // early, not 20 %.
 constexpr std::int32_t AtrialEarly = 96; // per cent of the cycle
+// A run of ectopic beats suppresses the sinus node, which then comes back at no telling rate, so
+// the cycle after a run proves nothing. A run of at least three that starts abruptly (its first
+// interval a tenth shorter than the sinus interval before it) and goes on at three quarters of the
+// sinus cycle or faster is a tachycardia of its own; a sinus rhythm speeds up gradually.
+constexpr std::size_t OwnRun = 3; // beats
+constexpr std::int32_t OwnRunRate = 75; // mean interval, per cent of the cycle
 
 enum class Atrial
 {
@@ -73,6 +79,14 @@ bool supraventricular(char c)
 // is a sinus one, against that interval too: a premature beat breaks the rhythm at once, a sinus
 // rhythm speeds up from beat to beat. An atrial wave unlike the sinus one shows the ectopic focus
 // itself: then a beat a little early is enough.
+// The beat's interval is a tenth shorter than a sinus interval just before it.
+bool abrupt(const std::vector<Beat>& beats, std::size_t i)
+{
+    const Beat& before = beats[i - 1];
+    return before.Measured && supraventricular(beats[i - 2].Class)
+        && std::int64_t { beats[i].Rr } * 10 < std::int64_t { before.Rr } * 9;
+}
+
 bool early(const std::vector<Beat>& beats, std::size_t i, std::int32_t cycle, Atrial atrial, const Limits& limits)
 {
     const Beat& b = beats[i];
@@ -87,7 +101,17 @@ bool early(const std::vector<Beat>& beats, std::size_t i, std::int32_t cycle, At
     if (atrial == Atrial::Differs)
         return rr * 100 < std::int64_t { cycle } * AtrialEarly;
     const bool sinusBefore = before.Measured && supraventricular(beats[i - 2].Class);
-    return rr * 10 < std::int64_t { cycle } * 9 && (!sinusBefore || rr * 10 < std::int64_t { before.Rr } * 9);
+    return rr * 10 < std::int64_t { cycle } * 9 && (!sinusBefore || abrupt(beats, i));
+}
+
+// A run from `first` to `last` that is a tachycardia of its own (OwnRun).
+bool ownRun(const std::vector<Beat>& beats, std::size_t first, std::size_t last, std::int32_t cycle)
+{
+    const std::size_t length = last - first + 1;
+    if (length < OwnRun || !abrupt(beats, first))
+        return false;
+    const std::int64_t span = std::int64_t { beats[last].Position } - beats[first - 1].Position;
+    return span * 100 <= std::int64_t { cycle } * OwnRunRate * static_cast<std::int64_t>(length);
 }
 
 } // namespace
@@ -173,9 +197,10 @@ bool FindPrematurity(const std::vector<Beat>& beats, const std::vector<std::int1
         // A run of early beats, all judged against the cycle before it.
         const std::int32_t normalWidth = width.Median(4);
         std::size_t last = i;
-        bool wide = false;
+        std::size_t wide = 0; // beats of the run wider than the sinus beats
         while (true) {
-            wide = wide || (normalWidth > 0 && beats[last].QrsWidth > normalWidth + WiderQrs);
+            if (normalWidth > 0 && beats[last].QrsWidth > normalWidth + WiderQrs)
+                ++wide;
             if (last + 1 >= n || beats[last + 1].Class != 'N' || !beats[last + 1].Measured
                 || !TellsPrematureBeats(kinds[last + 1])
                 || std::int64_t { beats[last + 1].Rr } * 10 >= std::int64_t { cycle } * 9)
@@ -196,10 +221,15 @@ bool FindPrematurity(const std::vector<Beat>& beats, const std::vector<std::int1
                 premature
                     = std::int64_t { beats[i].Rr } * (ectopic ? 10 : 5) < std::int64_t { cycle } * (ectopic ? 9 : 4);
         }
+        premature = premature || ownRun(beats, i, last, cycle);
+        // A run is aberrant or ventricular when half its beats or more are wide; a wide beat or
+        // two in a longer run is aberrant conduction within it (or a QRS end measured late).
+        // Only runs without any wide beat tell a change of the sinus rate.
+        const bool aberrant = wide * 2 >= last - i + 1;
         for (std::size_t k = i; k <= last; ++k) {
-            if (premature && !wide)
+            if (premature && !aberrant)
                 out.Early[k] = 1;
-            else if (!premature && !wide)
+            else if (!premature && wide == 0)
                 addSinus(k); // a change of the sinus rate, which the cycle follows
         }
         i = last + 1;

@@ -73,8 +73,12 @@
 // when that one is a sinus interval, and at most MaxPreEctopic. Early beats in a row are judged
 // together: they are premature when the cycle after them is longer than their last interval by at
 // least a fifth of the sinus cycle (the sinus node was reset), or, for one or two of them followed
-// by a ventricular, paced or fusion beat, when the first came 20 % early; and only when none has a
-// QRS more than 20 ms wider than the sinus beats' (a wider early beat is aberrant or ventricular).
+// by a ventricular, paced or fusion beat, when the first came 20 % early, or, for three or more
+// whose first interval is also below 90 % of a sinus interval just before it, when they come at
+// 75 % of the sinus cycle or faster on average (a tachycardia of its own: after a run the sinus
+// node comes back at no telling rate, so its end needs no return cycle); and only when fewer than
+// half of them have a QRS more than 20 ms wider than the sinus beats' (a wider early beat is
+// aberrant or ventricular; one or two in a longer run are aberrant conduction within it).
 // The atrial likeness adds what the timing alone misses. Where the sinus beats' atrial waves are
 // told reliably (of the last 16 sinus beats that carry the likeness, at least 8, three quarters of
 // them correlating at 0.7 or more with the sinus template), a beat whose wave differs (correlation

@@ -232,8 +232,8 @@ TEST(RhythmEvents, VentricularSequencesByLengthAndRate)
         std::int16_t type;
     };
     for (const Case c : { Case { 2, 110, ViolateVentricularCouplet }, Case { 4, 110, ViolateVentricularRun },
-             Case { 3, 150, ViolateVentricularRun }, Case { 3, 151, ViolateEctopicRhythm },
-             Case { 6, 220, ViolateEctopicRhythm } }) {
+             Case { 5, 88, ViolateVentricularRun }, Case { 3, 150, ViolateVentricularRun },
+             Case { 3, 151, ViolateEctopicRhythm }, Case { 6, 220, ViolateEctopicRhythm } }) {
         Beats b;
         b.repeat(20, 240).then(120, 'V').repeat(c.length - 1, c.rr, 'V').then(320).repeat(20, 240);
         const std::vector<TComplex>& list = b.list();
@@ -357,6 +357,96 @@ TEST(RhythmEvents, AnAtrialWaveUnlikeTheSinusOneTellsABarelyPrematureBeat)
         EXPECT_EQ(run.OfType(ViolateMixedCouplet).size(), beat == Sinus ? 0u : 1u) << beat;
         EXPECT_EQ(run.OfType(ViolateVentricularExtrasystole).size(), beat == Sinus ? 1u : 0u) << beat;
         EXPECT_TRUE(run.OfType(ViolateSupraventricularExtrasystole).empty());
+    }
+}
+
+// A slow breathing sinus arrhythmia (about 50 per minute, intervals 250 to 340) with a narrow
+// beat whose atrial wave is not the sinus one, coupled at 93 % of the sinus cycle (too little for
+// the timing alone) and followed by about the sinus interval of that phase (the sinus node reset,
+// no compensatory pause): one supraventricular extrasystole. The same rhythm with the sinus wave
+// at that beat gives none.
+TEST(RhythmEvents, PrematureBeatWithAnotherAtrialWaveInASlowIrregularSinusRhythm)
+{
+    constexpr int Sinus = 95;
+    const std::int32_t breath[] = { 300, 340, 340, 300, 250, 250 };
+    for (const int likeness : { 10, Sinus }) {
+        Beats b;
+        for (int k = 0; k < 62; ++k)
+            b.then(breath[k % 6]);
+        const std::size_t beat = b.list().size(); // after a 340, against a cycle of about 300
+        b.then(280).then(340);
+        for (int k = 3; k < 33; ++k)
+            b.then(breath[k % 6]);
+        for (std::size_t k = 0; k < b.list().size(); ++k)
+            b.list()[k].Reserved80[RecogAtrialLikenessByte]
+                = static_cast<std::uint8_t>(101 + (k == beat ? likeness : Sinus));
+        TRhythmParams p = builtIn();
+        p.MaxPreEctopic = 0; // a bradycardic profile: no limit on the coupling interval
+        const Reports run = analyse(b, p);
+        const std::vector<TViolate> s = run.OfType(ViolateSupraventricularExtrasystole);
+        if (likeness == Sinus) {
+            EXPECT_TRUE(s.empty());
+        } else {
+            ASSERT_EQ(s.size(), 1u);
+            EXPECT_EQ(s[0], overBeat(b.list()[beat], ViolateSupraventricularExtrasystole));
+        }
+        EXPECT_TRUE(run.OfType(ViolateSupraventricularCouplet).empty()) << likeness;
+        EXPECT_TRUE(run.OfType(ViolateSupraventricularRun).empty()) << likeness;
+    }
+}
+
+// A run that starts abruptly and goes on well above the sinus rate is a tachycardia even when the
+// sinus rhythm comes back gradually after it; a rhythm that speeds up gradually, or only a little,
+// is not.
+TEST(RhythmEvents, AnAbruptFastRunNeedsNoReturnCycle)
+{
+    struct Case
+    {
+        std::vector<std::int32_t> intervals; // after 20 sinus beats at 200, before 20 more
+        std::size_t runLength; // beats of the supraventricular run; 0 none
+    };
+    const Case cases[] = {
+        { { 130, 130, 130, 130, 130, 130, 160, 175, 185 }, 8 }, // a tachycardia that warms down
+        { { 190, 181, 172, 164, 156, 150, 150, 150, 160, 175, 185 }, 0 }, // a sinus speed-up
+        { { 170, 170, 170, 170, 170, 170, 185 }, 0 }, // abrupt but only 15 % faster
+    };
+    for (const Case& c : cases) {
+        Beats b;
+        b.repeat(20, 200);
+        for (const std::int32_t rr : c.intervals)
+            b.then(rr);
+        b.repeat(20, 200);
+        const Reports run = analyse(b);
+        const std::vector<TViolate> found = run.OfType(ViolateSupraventricularRun);
+        if (c.runLength == 0) {
+            EXPECT_TRUE(found.empty()) << c.intervals[0];
+            EXPECT_TRUE(run.OfType(ViolateSupraventricularExtrasystole).empty()) << c.intervals[0];
+            continue;
+        }
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_EQ(found[0].Start, b.list()[21].Position + Onset);
+        EXPECT_EQ(found[0].End, b.list()[20 + c.runLength].Position + TEnd);
+    }
+}
+
+// A wide beat in a supraventricular run is aberrant conduction within it; a run whose beats are
+// wide for half or more is not a supraventricular one.
+TEST(RhythmEvents, AWideBeatInALongerRunIsAberrantConduction)
+{
+    for (const std::size_t wideBeats : { 0u, 1u, 2u }) {
+        Beats b;
+        b.repeat(20, 200).then(140).repeat(3, 120).then(280).repeat(20, 200);
+        for (std::size_t k = 0; k < wideBeats; ++k)
+            b.list()[22 + k].QrsEnd = 30;
+        const Reports run = analyse(b);
+        const std::vector<TViolate> found = run.OfType(ViolateSupraventricularRun);
+        if (wideBeats == 2) {
+            EXPECT_TRUE(found.empty());
+            continue;
+        }
+        ASSERT_EQ(found.size(), 1u) << wideBeats;
+        EXPECT_EQ(found[0].Start, b.list()[21].Position + Onset);
+        EXPECT_EQ(found[0].End, b.list()[24].Position + TEnd);
     }
 }
 
