@@ -92,23 +92,13 @@ TEST(EcgEvalSyntheticRuns, TheRecordingHoldsEnoughRunsToJudge)
     EXPECT_GE(scores().couplets(), 150);
 }
 
-// Waits for the run rules of the analysis to reach the target.
-TEST(EcgEvalSyntheticRuns, DISABLED_RunsAreReportedAsRunsAndCoupletsAsCouplets)
+// The ventricular runs of four patients' recordings: nearly every run of three or more beats is
+// reported as a run, couplets as couplets, and no more false runs than true ones.
+TEST(EcgEvalSyntheticRuns, RunsAreReportedAsRunsAndCoupletsAsCouplets)
 {
     const Scores& s = scores();
     EXPECT_GE(s.runsAsRuns() * 100, s.runs() * 95);
     EXPECT_GE(s.coupletsAsCouplets() * 100, s.couplets() * 95);
-    EXPECT_LE(s.falseRuns(), s.runsAsRuns());
-}
-
-// What the analysis reaches today (33 of 82 runs as runs, 183 of 225 couplets as couplets, no
-// false run; the runs that fall apart mostly lose their middle beats to the detection), so that a
-// change that loses runs fails here.
-TEST(EcgEvalSyntheticRuns, RunsAndCoupletsHoldWhatTheAnalysisReachesToday)
-{
-    const Scores& s = scores();
-    EXPECT_GE(s.runsAsRuns() * 100, s.runs() * 35);
-    EXPECT_GE(s.coupletsAsCouplets() * 100, s.couplets() * 78);
     EXPECT_LE(s.falseRuns(), s.runsAsRuns());
 }
 
