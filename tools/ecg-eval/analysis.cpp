@@ -12,11 +12,6 @@ namespace {
 
 constexpr int AtrialFibrillation = 7; // base-rhythm kind
 
-// A sample at 250 per second as a sample at `rate`.
-std::int64_t atRate(std::int64_t sample, double rate)
-{
-    return static_cast<std::int64_t>(std::llround(static_cast<double>(sample) * rate / 250.0));
-}
 
 // Runs the recognition through its entries, collecting the beats as the program's callback does.
 std::vector<TComplex> recognise(const StoredSignal& signal)
@@ -29,7 +24,7 @@ std::vector<TComplex> recognise(const StoredSignal& signal)
 
     TRecogParamSection p;
     // The program's default region: 10 s skipped at the start, none at the end.
-    p.First = std::min<std::int32_t>(10 * 250, static_cast<std::int32_t>(signal.Frames - 1));
+    p.First = std::min<std::int32_t>(10 * kSamplesPerSecond, static_cast<std::int32_t>(signal.Frames - 1));
     p.Last = static_cast<std::int32_t>(signal.Frames - 1);
     p.MainLead = 255;
     p.RecogMode = 3;
@@ -61,6 +56,11 @@ std::vector<TComplex> recognise(const StoredSignal& signal)
 }
 
 } // namespace
+
+std::int64_t AtRate(std::int64_t sample, double rate)
+{
+    return static_cast<std::int64_t>(std::llround(static_cast<double>(sample) * rate / kSamplesPerSecond));
+}
 
 Analysis Analyse(const StoredSignal& signal)
 {
@@ -135,7 +135,7 @@ std::vector<ScoredBeat> ScoredBeats(const Analysis& analysis, const std::vector<
     scored.reserve(analysis.Beats.size());
     for (std::size_t k = 0; k < analysis.Beats.size(); ++k)
         if (labels[k] != 0)
-            scored.push_back({ atRate(analysis.Beats[k].Position, rate), labels[k] });
+            scored.push_back({ AtRate(analysis.Beats[k].Position, rate), labels[k] });
     return scored;
 }
 
@@ -145,7 +145,7 @@ Spans FibrillationSpans(const Analysis& analysis, double rate)
     for (const TViolate& s : analysis.Segments) {
         if (s.Type != AtrialFibrillation)
             continue;
-        const std::int64_t on = atRate(s.Start, rate), off = atRate(static_cast<std::int64_t>(s.End) + 1, rate);
+        const std::int64_t on = AtRate(s.Start, rate), off = AtRate(static_cast<std::int64_t>(s.End) + 1, rate);
         if (!spans.empty() && spans.back().second >= on)
             spans.back().second = std::max(spans.back().second, off);
         else

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "formats/complex.h"
+#include "formats/signalview.h"
 #include "formats/violate.h"
 #include "record_import.h"
 #include "scoring.h"
@@ -19,6 +20,9 @@ struct Analysis
     std::vector<TViolate> Segments; // base-rhythm segments
 };
 Analysis Analyse(const StoredSignal& signal);
+
+// A position at the analysis's rate (kSamplesPerSecond) as a position at `rate` samples a second.
+std::int64_t AtRate(std::int64_t sample, double rate);
 
 // The AAMI label of each beat as the program's report tells it: 'V' ventricular, 'S' a
 // supraventricular beat of a supraventricular premature event (extrasystoles, couplets and runs,

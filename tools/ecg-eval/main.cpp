@@ -220,7 +220,7 @@ int main(int argc, char** argv)
         const double rate = header.SamplingFrequency;
         const std::int64_t end = header.SamplesPerSignal > 0
             ? header.SamplesPerSignal
-            : static_cast<std::int64_t>(std::llround(static_cast<double>(signal.Frames) * rate / 250.0));
+            : ecgeval::AtRate(signal.Frames, rate);
         const ecgeval::Spans fibrillation = ecgeval::FibrillationSpans(analysis, rate);
         const std::vector<ecgeval::ScoredBeat> test = ecgeval::ScoredBeats(analysis, labels, rate);
         if (options.writeAnnotations) {
