@@ -28,6 +28,7 @@ struct Beat
     std::int32_t VentricularSpike = 0;
     std::int32_t AtrialSpike = 0;
     std::int32_t Noise = 0; // 1000 x the detection energy around the beat / at the beat
+    std::int32_t LocalRr = 0; // the normal RR where the beat was placed, 0 not yet known
     std::int32_t Family = -1;
     float NormalCorrelation = 1; // shape against the normal template when placed
     char Class = 'N';

@@ -17,6 +17,7 @@ constexpr int TemplateMemory = 32; // members averaged into a template
 constexpr double PrematureRatio = 0.88; // RR below this share of the normal RR is premature
 constexpr std::int32_t NoisyBeat = 300; // detection energy around a beat at 30 % of its own
 constexpr std::int32_t RareFamily = 3; // families smaller than this prove little by their shape
+constexpr std::int32_t EstablishedFamily = 16; // members enough to prove a shape without timing
 // A family at least this share of the normal one (1 / n) whose beats come no earlier than the
 // normal beats (beyond this share of its members) is the patient's own rhythm too.
 constexpr std::int32_t SecondNormalShare = 4;
@@ -172,6 +173,13 @@ double Classifier::normalRr() const
     return v[v.size() / 2];
 }
 
+// A beat's timing is judged against the rhythm around it, not the record's last one: the
+// rate of a whole day moves far more than any premature beat's prematurity.
+double Classifier::rrAt(const Beat& b) const
+{
+    return b.LocalRr > 0 ? b.LocalRr : normalRr();
+}
+
 void Classifier::Place(std::vector<Beat>& beats, const Shape& shape)
 {
     Beat& beat = beats.back();
@@ -249,6 +257,7 @@ void Classifier::Place(std::vector<Beat>& beats, const Shape& shape)
     beat.Family = index;
 
     const double rr = normalRr();
+    beat.LocalRr = static_cast<std::int32_t>(rr);
     if (rr > 0 && beat.Rr > 0) {
         ++f.Timed;
         if (beat.Rr < PrematureRatio * rr)
@@ -410,9 +419,8 @@ char Classifier::ClassOf(const std::vector<Beat>& beats, std::size_t index)
         // Even an established shape is an artefact when, in a regular rhythm, it comes within
         // half a normal interval and the next beat keeps the normal time (no ectopic beat
         // falls that early without a pause after it).
-        const double rr = normalRr();
-        if (Regular() && index + 1 < beats.size() && b.Rr > 0 && b.Rr < 0.5 * rr && b.NormalCorrelation < 0.8f
-            && b.Rr + beats[index + 1].Rr < 1.25 * rr)
+        const double rr = rrAt(b);
+        if (Regular() && b.Rr > 0 && b.Rr < 0.5 * rr && b.NormalCorrelation < 0.8f && splitsInterval(beats, index, rr))
             return 'A';
         return label;
     }
@@ -422,7 +430,7 @@ char Classifier::ClassOf(const std::vector<Beat>& beats, std::size_t index)
     // wide complex stays ventricular. In a regular one, a beat unlike the normal ones that
     // splits one normal interval in two is a peak of noise or artefact, not a beat; and a
     // ventricular label needs an early beat followed by a compensating pause.
-    const double rr = normalRr();
+    const double rr = rrAt(b);
     const bool regular = Regular();
     if (!regular) {
         // A rare shape far from the normal one amid noise is noise itself.
@@ -434,11 +442,28 @@ char Classifier::ClassOf(const std::vector<Beat>& beats, std::size_t index)
         return label == 'V' ? 'U' : label;
     const bool known = index + 1 < beats.size() && beats[index + 1].Rr > 0;
     const double split = known ? (b.Rr + beats[index + 1].Rr) / rr : 0.0;
-    if (known && b.NormalCorrelation < 0.8f && split < 1.25)
+    if (b.NormalCorrelation < 0.8f && splitsInterval(beats, index, rr))
         return 'A';
-    if (label == 'V' && !(b.Rr < PrematureRatio * rr && (!known || split >= 1.6)))
+    // An established wide family needs no timing: a slow ventricular rhythm comes on time.
+    if (label == 'V' && !(f.Wide && f.Count >= EstablishedFamily) && !(b.Rr < PrematureRatio * rr && (!known || split >= 1.6)))
         return 'U';
     return label;
+}
+
+// The beat and the next one share one normal interval: a peak between two beats. The first
+// beats of a fast run share an interval too, but the run goes on fast after them, in clean
+// signal (a burst of noise goes on fast too).
+bool Classifier::splitsInterval(const std::vector<Beat>& beats, std::size_t index, double rr)
+{
+    if (index + 1 >= beats.size() || beats[index + 1].Rr <= 0 || beats[index].Rr + beats[index + 1].Rr >= 1.25 * rr)
+        return false;
+    if (index + 2 >= beats.size())
+        return true;
+    const Beat& next = beats[index + 1];
+    const Beat& after = beats[index + 2];
+    const bool fastRun = after.Rr > 0 && after.Rr < PrematureRatio * rr && next.Noise <= NoisyBeat
+        && after.Noise <= NoisyBeat && beats[index].Noise <= NoisyBeat;
+    return !fastRun;
 }
 
 // Ventricular beats in a row at a rate above the normal one are a run (or couplet): each beat
@@ -446,7 +471,7 @@ char Classifier::ClassOf(const std::vector<Beat>& beats, std::size_t index)
 // timing, and none splits a normal interval as noise would.
 bool Classifier::inRun(const std::vector<Beat>& beats, std::size_t index) const
 {
-    const double fast = PrematureRatio * normalRr();
+    const double fast = PrematureRatio * rrAt(beats[index]);
     auto ventricular = [&](std::size_t k) {
         const Beat& x = beats[k];
         if (x.Family < 0 || x.Clipped != 0 || x.Noise > NoisyBeat)

@@ -103,6 +103,8 @@ private:
     Verdict judge(const Family& f, const Family& n, double premature) const;
     bool secondNormal(const Family& f, double normalPremature) const;
     static double prematureShare(const Family& f);
+    double rrAt(const Beat& b) const;
+    static bool splitsInterval(const std::vector<Beat>& beats, std::size_t index, double rr);
     bool inRun(const std::vector<Beat>& beats, std::size_t index) const;
     void updateNormal();
     void relabel();

@@ -657,3 +657,23 @@ TEST(Recog, AVentricularRunKeepsAllItsBeats)
     const SyntheticEcg e = formsFixture(beats);
     expectClasses(e, run(e, 3), 30);
 }
+
+// A premature beat is early against the rhythm around it: a day's rate moves far more than any
+// prematurity, so ventricular beats at night keep their class when the day ends fast.
+TEST(Recog, PrematurityIsJudgedAgainstTheRateAroundTheBeat)
+{
+    std::vector<Drawn> beats;
+    for (int k = 0; k < 120; ++k) {
+        if (k == 50 || k == 90) {
+            beats.push_back({ 220, Form::Ectopic }); // early at 50 per minute, late at 100
+            beats.push_back({ 380, Form::Narrow });
+            ++k;
+        } else {
+            beats.push_back({ 300, Form::Narrow });
+        }
+    }
+    for (int k = 0; k < 200; ++k)
+        beats.push_back({ 150, Form::Narrow });
+    const SyntheticEcg e = formsFixture(beats);
+    expectClasses(e, run(e, 3), 30);
+}
