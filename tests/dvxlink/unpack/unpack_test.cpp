@@ -184,18 +184,91 @@ TEST_F(UnpackFixture, InvalidWidthsEndTheirBlockAndBadGeometryIsRefused)
     EXPECT_FALSE(std::filesystem::exists(ecg));
 }
 
-TEST_F(UnpackFixture, AGapLargerThanTheSkippedBlocksCouldHoldIsRefused)
+TEST_F(UnpackFixture, CounterGapsWithinAWeekBecomeFillerAndALongerOneEndsTheSignal)
+{
+    const Frames frames = SyntheticFrames(33 * 60, 3, 1, 12);
+    struct Case
+    {
+        int rate;
+        std::int64_t gap; // frames the counter skips at block 8
+        bool pauseAtStop; // a recording pause entry at the very frame where recording stopped
+        bool ends;
+    };
+    // The week's bound is tried at one frame a second, to keep its filler small.
+    const std::int64_t tenMinutes = 250 * 600;
+    const std::int64_t week = 7 * 86400;
+    for (const Case c : { Case { 250, tenMinutes, false, false }, Case { 250, tenMinutes, true, false },
+             Case { 1, week, false, false }, Case { 1, week + 1, false, true } }) {
+        SCOPED_TRACE(::testing::Message() << c.rate << " " << c.gap << " " << c.pauseAtStop);
+        TMemoryImage memory = BuildMemory(frames, 12);
+        const std::int64_t stop
+            = TMemoryBlockView { memory.Blocks[8].data() }.Stamp() - 2; // frames begun before block 8
+        for (std::size_t b = 8; b < memory.Blocks.size(); ++b) {
+            SetStamp(memory.Blocks[b],
+                static_cast<std::uint32_t>(TMemoryBlockView { memory.Blocks[b].data() }.Stamp() + c.gap));
+            Reseal(memory.Blocks[b]);
+        }
+        TUnpackOptions options = driverOptions();
+        if (c.pauseAtStop) {
+            options.PauseCount = 1;
+            options.PauseAt[0] = static_cast<int>(stop);
+            options.PauseLength[0] = 250 * 60;
+        }
+        ASSERT_TRUE(unpack(BuildPak(PakPrefix(c.rate, 3, 1, 12), memory), options));
+        const auto size = std::filesystem::file_size(ecg);
+        if (c.ends) {
+            // The signal before the gap is kept whole; nothing is invented after it.
+            const Ecg out = readEcg(ecg);
+            ASSERT_EQ(out.Frames.size(), static_cast<std::size_t>(stop));
+            EXPECT_EQ(out.Frames.back()[0], expected12(frames[static_cast<std::size_t>(stop) - 1][0]));
+            continue;
+        }
+        ASSERT_EQ(size, 1024 + 6 * (frames.size() + static_cast<std::uint64_t>(c.gap)));
+        if (c.gap == week)
+            continue; // its size tells enough
+        const Ecg out = readEcg(ecg);
+        for (std::size_t t = 0; t < out.Frames.size(); ++t) {
+            const auto at = static_cast<std::int64_t>(t);
+            if (at < stop)
+                ASSERT_EQ(out.Frames[t][0], expected12(frames[t][0])) << t;
+            else if (at < stop + c.gap)
+                ASSERT_EQ(out.Frames[t], (std::vector<int> { 2048, 2048, 0 })) << t;
+            else
+                ASSERT_EQ(out.Frames[t][1], expected12(frames[t - static_cast<std::size_t>(c.gap)][1])) << t;
+        }
+    }
+}
+
+TEST_F(UnpackFixture, ABlockStampedBeforeTheStartIsDroppedLikeABadOne)
 {
     const Frames frames = SyntheticFrames(33 * 60, 3, 1, 12);
     TMemoryImage memory = BuildMemory(frames, 12);
-    // A block claims that a day passed since its predecessor: filler for it would be invented.
-    for (std::size_t b = 8; b < memory.Blocks.size(); ++b) {
-        SetStamp(memory.Blocks[b], TMemoryBlockView { memory.Blocks[b].data() }.Stamp() + 250 * 86400);
-        Reseal(memory.Blocks[b]);
-    }
-    WriteBytes(ecg, { 1, 2, 3 }); // an earlier file of that name stays as it was
-    EXPECT_FALSE(unpack(BuildPak(PakPrefix(250, 3, 1, 12), memory)));
-    EXPECT_EQ(ReadBytes(ecg), (std::vector<std::uint8_t> { 1, 2, 3 }));
+    SetStamp(memory.Blocks[1], 0);
+    Reseal(memory.Blocks[1]);
+    ASSERT_TRUE(unpack(BuildPak(PakPrefix(250, 3, 1, 12), memory)));
+    const Ecg out = readEcg(ecg);
+    // Block 2 tells the time again: block 1's records are filler, the rest in place.
+    ASSERT_EQ(out.Frames.size(), frames.size());
+    EXPECT_EQ(out.Frames.back()[0], expected12(frames.back()[0]));
+    const auto stamp2 = TMemoryBlockView { memory.Blocks[2].data() }.Stamp();
+    EXPECT_EQ(out.Frames[stamp2 - 3][0], 2048);
+    EXPECT_EQ(out.Frames[stamp2 - 2][0], expected12(frames[stamp2 - 2][0]));
+}
+
+TEST_F(UnpackFixture, AFailedUnpackNeverReportsItsEnd)
+{
+    static std::vector<int> calls;
+    calls.clear();
+    TUnpackOptions options = driverOptions();
+    options.Progress = [](int kind, int percent) {
+        calls.push_back(kind * 1000 + percent);
+        return true;
+    };
+    // The signal cannot take its name: a folder stands there.
+    std::filesystem::create_directories(ecg / "held");
+    EXPECT_FALSE(
+        unpack(BuildPak(PakPrefix(250, 3, 1, 12), BuildMemory(SyntheticFrames(33 * 60, 3, 1, 12), 12)), options));
+    EXPECT_EQ(calls, (std::vector<int> { 5000 }));
 }
 
 TEST_F(UnpackFixture, MergedPacemakerChannelsAndTwelveLeads)
