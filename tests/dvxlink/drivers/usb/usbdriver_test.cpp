@@ -251,6 +251,24 @@ TEST_F(UsbDriverFixture, ConverterFactorsFallBackOnOutOfRangeWords)
     driver.GetDacParams(nullptr, nullptr, nullptr); // null pointers are skipped
 }
 
+TEST_F(UsbDriverFixture, TheConverterFactorsExportFillsWhatItIsGivenPointersFor)
+{
+    attach(1);
+    recorder.Answer(0x273A, std::vector<std::uint8_t>(8, 0));
+    TDriverDispatch dispatch;
+    dispatch.SetSearchPasses(DefaultSearchPasses());
+    ASSERT_TRUE(dispatch.OpenDevice());
+    double ecg = -1;
+    dispatch.DacParams(nullptr, &ecg, nullptr);
+    EXPECT_EQ(dispatch.StoredLastError(), DvxOk);
+    EXPECT_DOUBLE_EQ(ecg, 10240.0 / (1 << AdcBitsOfOptions(1, 0x0807060504030201u)));
+    double third = -1;
+    dispatch.DacParams(nullptr, nullptr, &third);
+    EXPECT_EQ(dispatch.StoredLastError(), DvxOk);
+    EXPECT_DOUBLE_EQ(third, 133 * 1.9535828709853872e-5);
+    dispatch.CloseDevice();
+}
+
 TEST_F(UsbDriverFixture, MemoryChipGivesTheMemorySize)
 {
     attach(1);
