@@ -215,6 +215,29 @@ TEST_F(UsbDriverFixture, DeviceInfoFromTheIdentificationAndTheParameterBlock)
 
 namespace {
 
+TEST_F(UsbDriverFixture, AFirmwareByteOfZeroGivesNoVersionText)
+{
+    struct Case
+    {
+        std::uint8_t hw, firmware;
+        const char* text;
+    };
+    // Hardware 24 keeps only the low seven bits of its byte.
+    for (const Case c : { Case { 48, 0x00, "" }, Case { 24, 0x80, "" }, Case { 24, 0x95, "1.5" } }) {
+        attach(1);
+        identifyAs(c.hw, c.firmware);
+        std::vector<std::uint8_t> params(16, 0);
+        params[1] = c.firmware;
+        recorder.Answer(0x153A, params);
+        TUsbDriver driver;
+        ASSERT_TRUE(driver.OpenAdapter(FtdiAdapter(7)));
+        TdvxDeviceInfo info;
+        driver.GetDeviceInfo(&info);
+        EXPECT_EQ(driver.LastError, DvxOk);
+        EXPECT_STREQ(info.Firmware, c.text) << int(c.hw) << " " << int(c.firmware);
+    }
+}
+
 TEST_F(UsbDriverFixture, PowerTakesTheMeanOfTheNonZeroReadings)
 {
     attach(1);
