@@ -145,10 +145,7 @@ TEST_F(UnpackFixture, StampsDecideWhichBlocksCount)
         const TMemoryBlockView v6 { memory.Blocks[6].data() };
         // Make block 6 repeat block 5's time: its stamp is lowered by the frames between them.
         const std::uint32_t back = v6.Stamp() - v5.Stamp();
-        for (std::size_t b = 6; b < memory.Blocks.size(); ++b) {
-            SetStamp(memory.Blocks[b], TMemoryBlockView { memory.Blocks[b].data() }.Stamp() - back);
-            Reseal(memory.Blocks[b]);
-        }
+        ShiftStamps(memory.Blocks, 6, -static_cast<std::int64_t>(back));
         ASSERT_TRUE(unpack(BuildPak(PakPrefix(250, 3, 1, 12), memory)));
         EXPECT_EQ(readEcg(ecg).Frames.size(), frames.size() - back);
     }
@@ -201,13 +198,9 @@ TEST_F(UnpackFixture, CounterGapsWithinAWeekBecomeFillerAndALongerOneEndsTheSign
              Case { 1, week, false, false }, Case { 1, week + 1, false, true } }) {
         SCOPED_TRACE(::testing::Message() << c.rate << " " << c.gap << " " << c.pauseAtStop);
         TMemoryImage memory = BuildMemory(frames, 12);
-        const std::int64_t stop
-            = TMemoryBlockView { memory.Blocks[8].data() }.Stamp() - 2; // frames begun before block 8
-        for (std::size_t b = 8; b < memory.Blocks.size(); ++b) {
-            SetStamp(memory.Blocks[b],
-                static_cast<std::uint32_t>(TMemoryBlockView { memory.Blocks[b].data() }.Stamp() + c.gap));
-            Reseal(memory.Blocks[b]);
-        }
+        // The frames begun before block 8.
+        const std::int64_t stop = TMemoryBlockView { memory.Blocks[8].data() }.Stamp() - 2;
+        ShiftStamps(memory.Blocks, 8, c.gap);
         TUnpackOptions options = driverOptions();
         if (c.pauseAtStop) {
             options.PauseCount = 1;

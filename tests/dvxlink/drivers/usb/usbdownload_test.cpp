@@ -121,6 +121,23 @@ struct UsbDownloadFixture : UsbDriverFixture
         attachAndOpen(driver, kind);
     }
 
+    // The recording as a piece recording, paused at frame `at` until 08:45 on 9 March 2026, on
+    // the faster hardware that records pieces; the driver opened.
+    void pausedAt(std::uint32_t at)
+    {
+        setup[2] |= 0x08;
+        auto header = MemoryHeaderAnswer(
+            0x63AC, at, 0, static_cast<std::uint32_t>(frames.size()), static_cast<std::uint32_t>(memory.Blocks.size()));
+        header[6] = 0x45;
+        header[7] = 0x08;
+        header[8] = 0x09;
+        header[9] = 0x03;
+        header[10] = 0x26;
+        recorder.Answer(0x6353, header);
+        identifyAs(83, 0x61);
+        open(1);
+    }
+
     // The frames the study file should hold: inverted into the unsigned range (the pacemaker
     // channel too, being the only one), without the last five seconds.
     void expectStudy(std::size_t frameCount)
@@ -289,19 +306,9 @@ TEST_F(UsbDownloadFixture, EventTableNeedsAFinishedDownloadAndAddsThePause)
 
     // A piece recording with a pause: 64 marks leave no room for it.
     record(3);
-    setup[2] |= 0x08; // piece recording
     for (int i = 0; i < 64; ++i)
         PutU32(memory.Header, 256 + 4 * static_cast<std::size_t>(i), 1000u * static_cast<std::uint32_t>(i + 1));
-    auto header = MemoryHeaderAnswer(0x63AC, 7500, 0, static_cast<std::uint32_t>(frames.size()),
-        static_cast<std::uint32_t>(memory.Blocks.size()));
-    header[6] = 0x45; // the pause ended at 08:45 on 9 March 2026
-    header[7] = 0x08;
-    header[8] = 0x09;
-    header[9] = 0x03;
-    header[10] = 0x26;
-    recorder.Answer(0x6353, header);
-    identifyAs(83, 0x61); // piece recording needs the faster hardware
-    open(1);
+    pausedAt(7500);
     driver.LoadData(study.c_str(), progressAnswer);
     EXPECT_EQ(driver.PauseAt(), 7500);
     EXPECT_EQ(driver.PauseLength(), 15 * 60 * 250 - 7500);
@@ -464,23 +471,10 @@ TEST_F(UsbDownloadFixture, ACounterGapAtTheRecordingPauseBecomesFiller)
     // A piece recording paused after the frames begun before block 40, for ten minutes: the
     // counter skips them, and the pause entry stands at the very frame where recording stopped.
     record(3);
-    setup[2] |= 0x08;
     const std::uint32_t stop = TMemoryBlockView { memory.Blocks[40].data() }.Stamp() - 2;
     const std::uint32_t gap = 250 * 600;
-    for (std::size_t b = 40; b < memory.Blocks.size(); ++b) {
-        SetStamp(memory.Blocks[b], TMemoryBlockView { memory.Blocks[b].data() }.Stamp() + gap);
-        Reseal(memory.Blocks[b]);
-    }
-    auto header = MemoryHeaderAnswer(
-        0x63AC, stop, 0, static_cast<std::uint32_t>(frames.size()), static_cast<std::uint32_t>(memory.Blocks.size()));
-    header[6] = 0x45; // the pause ended at 08:45 on 9 March 2026
-    header[7] = 0x08;
-    header[8] = 0x09;
-    header[9] = 0x03;
-    header[10] = 0x26;
-    recorder.Answer(0x6353, header);
-    identifyAs(83, 0x61); // piece recording needs the faster hardware
-    open(1);
+    ShiftStamps(memory.Blocks, 40, gap);
+    pausedAt(stop);
     driver.LoadData(study.c_str(), progressAnswer);
     EXPECT_EQ(driver.LastError, DvxOk);
     EXPECT_EQ(driver.PauseAt(), static_cast<int>(stop));
