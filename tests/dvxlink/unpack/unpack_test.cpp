@@ -127,15 +127,27 @@ TEST_F(UnpackFixture, DroppedBlocksBecomeFillerThatKeepsRealTime)
 TEST_F(UnpackFixture, StampsDecideWhichBlocksCount)
 {
     const Frames frames = SyntheticFrames(33 * 60, 3, 1, 12);
+    // Block 0 must carry the first stamp: without it the signal starts with filler. A later block
+    // stamped before the start fits nowhere and is dropped like a bad one. Either way the next
+    // block tells the time again: the dropped block's frames are filler, the rest in place.
+    struct Case
     {
-        // Block 0 must carry the first stamp: without it the signal starts with filler.
+        std::size_t block;
+        std::uint32_t stamp;
+    };
+    for (const Case c : { Case { 0, 5 }, Case { 1, 0 } }) {
+        SCOPED_TRACE(c.block);
         TMemoryImage memory = BuildMemory(frames, 12);
-        SetStamp(memory.Blocks[0], 5);
-        Reseal(memory.Blocks[0]);
+        const std::size_t from = TMemoryBlockView { memory.Blocks[c.block].data() }.Stamp() - 2;
+        const std::size_t to = TMemoryBlockView { memory.Blocks[c.block + 1].data() }.Stamp() - 2;
+        SetStamp(memory.Blocks[c.block], c.stamp);
+        Reseal(memory.Blocks[c.block]);
         ASSERT_TRUE(unpack(BuildPak(PakPrefix(250, 3, 1, 12), memory)));
         const Ecg out = readEcg(ecg);
         ASSERT_EQ(out.Frames.size(), frames.size());
-        EXPECT_EQ(out.Frames[0][0], 2048);
+        EXPECT_EQ(out.Frames[from][0], 2048);
+        EXPECT_EQ(out.Frames[to - 1][0], 2048);
+        EXPECT_EQ(out.Frames[to][0], expected12(frames[to][0]));
         EXPECT_EQ(out.Frames.back()[0], expected12(frames.back()[0]));
     }
     {
@@ -230,22 +242,6 @@ TEST_F(UnpackFixture, CounterGapsWithinAWeekBecomeFillerAndALongerOneEndsTheSign
                 ASSERT_EQ(out.Frames[t][1], expected12(frames[t - static_cast<std::size_t>(c.gap)][1])) << t;
         }
     }
-}
-
-TEST_F(UnpackFixture, ABlockStampedBeforeTheStartIsDroppedLikeABadOne)
-{
-    const Frames frames = SyntheticFrames(33 * 60, 3, 1, 12);
-    TMemoryImage memory = BuildMemory(frames, 12);
-    SetStamp(memory.Blocks[1], 0);
-    Reseal(memory.Blocks[1]);
-    ASSERT_TRUE(unpack(BuildPak(PakPrefix(250, 3, 1, 12), memory)));
-    const Ecg out = readEcg(ecg);
-    // Block 2 tells the time again: block 1's records are filler, the rest in place.
-    ASSERT_EQ(out.Frames.size(), frames.size());
-    EXPECT_EQ(out.Frames.back()[0], expected12(frames.back()[0]));
-    const auto stamp2 = TMemoryBlockView { memory.Blocks[2].data() }.Stamp();
-    EXPECT_EQ(out.Frames[stamp2 - 3][0], 2048);
-    EXPECT_EQ(out.Frames[stamp2 - 2][0], expected12(frames[stamp2 - 2][0]));
 }
 
 TEST_F(UnpackFixture, AFailedUnpackNeverReportsItsEnd)
