@@ -70,7 +70,7 @@ public:
     virtual void ClearMemory();
     virtual int GetPower(); // supply voltage in hundredths of a volt
     virtual bool PowerLow();
-    virtual void GetDacParams(double* a, double* b, double* c);
+    virtual void GetDacParams(double* a, double* b, double* c); // null pointers are skipped
     virtual void LockAusMethod(bool lock);
     virtual bool AusMethodLocked();
     virtual bool ConnectedAusSensor();

@@ -116,9 +116,11 @@ std::vector<std::uint8_t> TBpAcceptor::BuildSamples(
     const TMeasureKeeper& m, int rate, int micDivider, int plwDivider) const
 {
     const auto& data = m.Samples;
-    // Means over the samples from 1.5 s to 2.5 s of the measurement: the signal's rest level.
+    // Means over the samples from 1.5 s up to (not including) 2.5 s of the measurement: the
+    // signal's rest level. At an odd rate the start is truncated and the end is not, so the
+    // record at the whole part of 2.5 x rate still counts.
     const std::size_t from = static_cast<std::size_t>(std::max(0, rate) * 3 / 2);
-    const std::size_t to = std::min(data.size(), static_cast<std::size_t>(std::max(0, rate) * 5 / 2));
+    const std::size_t to = std::min(data.size(), static_cast<std::size_t>((std::max(0, rate) * 5 + 1) / 2));
     std::int64_t sumP = 0, sumS = 0, sumU = 0;
     for (std::size_t i = from; i < to; ++i) {
         sumP += data[i].Pressure;

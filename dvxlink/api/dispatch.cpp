@@ -378,7 +378,7 @@ int TDriverDispatch::SetTime(SYSTEMTIME* time)
 
 void TDriverDispatch::DacParams(double* a, double* b, double* c)
 {
-    if (TBaseDriver* d = driverFor(a && b && c)) {
+    if (TBaseDriver* d = driverOrNone()) {
         d->GetDacParams(a, b, c);
         copyError(d);
     }

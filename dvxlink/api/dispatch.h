@@ -54,6 +54,7 @@ public:
     bool PowerLow();
     int GetPower();
     int SetTime(SYSTEMTIME* time);
+    // Fills the factors it is given pointers for; a null pointer is skipped, not a failure.
     void DacParams(double* a, double* b, double* c);
     int LockAusMethod(bool lock);
     bool AusMethodLocked();

@@ -12,6 +12,7 @@
 #include "dvxlink/api/config.h"
 #include "platform/core/codepage.h"
 #include "platform/core/dynlib.h"
+#include "platform/core/fileio.h"
 #include "platform/core/tempfolder.h"
 
 namespace DVX {
@@ -72,9 +73,31 @@ bool BackupExistingFile(const std::string& path)
     };
     if (::stat(path.c_str(), &st) != 0)
         return true;
+    if (!S_ISREG(st.st_mode))
+        return false;
+    // The file keeps its name until its writer renames the new one over it: a second name is made
+    // beside the backup and renamed over an older backup at once.
     const auto backup = BackupFileName(path);
-    ::unlink(backup.c_str());
-    return ::rename(path.c_str(), backup.c_str()) == 0;
+    const auto second = backup + ".link";
+    ::unlink(second.c_str());
+    if (::link(path.c_str(), second.c_str()) == 0) {
+        if (::rename(second.c_str(), backup.c_str()) == 0)
+            return true;
+        ::unlink(second.c_str());
+        return false;
+    }
+    // A file system without hard links: a complete copy, written under a temporary name.
+    core::RegularFile source(path);
+    core::PartFile copy(backup);
+    const int fd = copy.Create();
+    if (!source.IsOpen() || fd < 0)
+        return false;
+    std::vector<std::uint8_t> buffer(1 << 16);
+    std::uint64_t copied = 0;
+    for (std::size_t n; (n = source.Read(buffer)) > 0; copied += n)
+        if (!core::WriteAll(fd, std::span(buffer.data(), n)))
+            return false;
+    return copied == source.Size() && copy.Commit(true);
 }
 
 std::string StripFileExt(std::string_view path)

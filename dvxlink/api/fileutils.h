@@ -11,9 +11,12 @@ namespace DVX {
 // ("x.ecg" -> "x.~ecg"), or ".~" appended when the name has no extension ("x" -> "x.~").
 std::string BackupFileName(std::string_view path);
 
-// Only while the setting BackupCopy is on and the file exists: an older backup of that name is
-// deleted and the file is renamed to BackupFileName(path), so the writer that follows creates the
-// file anew. True when nothing was to be done or the rename succeeded.
+// Only while the setting BackupCopy is on and the file exists: BackupFileName(path) becomes a
+// second name of the file (a hard link, or a complete copy where the file system has none),
+// replacing an older backup at once. The file itself stays under its name, so the writer that
+// follows must replace it by a rename (core::PartFile), never rewrite it in place. True when
+// nothing was to be done or the backup is complete; false (the file untouched) otherwise, also
+// for a path that is not a regular file.
 bool BackupExistingFile(const std::string& path);
 
 // The path without the extension of its file name ("/a.b/c.ecg" -> "/a.b/c").

@@ -16,6 +16,9 @@ namespace {
 
 namespace f = formats::prefixfield;
 
+constexpr std::uint8_t kMale = 0xCC; // CP1251 'М'
+constexpr std::uint8_t kFemale = 0xC6; // CP1251 'Ж'
+
 // A text field of a border record: its bytes up to the first zero.
 std::string_view fieldText(const char* field, std::size_t size)
 {
@@ -172,7 +175,10 @@ formats::TStudyFilePrefix StudyPrefixBuild(
     prefix.SetBytes(f::Surname, fieldText(setup.Surname, sizeof setup.Surname));
     prefix.SetBytes(f::FirstName, fieldText(setup.FirstName, sizeof setup.FirstName));
     prefix.SetBytes(f::Patronymic, fieldText(setup.Patronymic, sizeof setup.Patronymic));
-    prefix.SetBytes(f::Sex, std::string_view(reinterpret_cast<const char*>(&setup.Sex), 1));
+    // Only the two letters the record knows: an erased byte (0xFF) would read as a letter too.
+    const bool sexKnown = setup.Sex == kMale || setup.Sex == kFemale;
+    prefix.SetBytes(
+        f::Sex, sexKnown ? std::string_view(reinterpret_cast<const char*>(&setup.Sex), 1) : std::string_view());
     prefix.SetBytes(f::SerialNumber, trimBlanks(fieldText(device.SerialNumber, sizeof device.SerialNumber)));
     for (std::size_t i = 0; i < 4; ++i)
         prefix.SetBytes({ f::Drugs.Offset + 20 * i, 20 }, fieldText(setup.Drugs[i].Name, sizeof setup.Drugs[i].Name));
@@ -203,7 +209,11 @@ int UpdatePrefix(const std::string& path, const TdvxDesktopInfo& setup)
         std::memcpy(device.SerialNumber, serial.data(), serial.size());
         device.DeviceType = static_cast<std::uint8_t>(old.LeadingNumber(f::RecorderType));
         const int adcBits = old.LeadingNumber(f::AdcBits);
-        const auto prefix = StudyPrefixBuild(device, setup, adcBits);
+        auto prefix = StudyPrefixBuild(device, setup, adcBits);
+        // The frames of the file have the layout its prefix gave them (the unpacker may have
+        // merged pacemaker channels, a motion file has its own rate): the set-up cannot relabel it.
+        for (const auto field : { f::Rate, f::Channels, f::AuxChannels, f::LeadsText })
+            prefix.SetBytes(field, std::string_view(reinterpret_cast<const char*>(bytes) + field.Offset, field.Size));
         if (writeAll(fd, prefix.Bytes().data(), prefix.Bytes().size()))
             result = 0;
     }

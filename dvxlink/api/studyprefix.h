@@ -13,15 +13,17 @@
 namespace DVX {
 
 // The prefix of a study file: the set-up's patient, recording and blood-pressure programme, the
-// device's serial number and type, and the ADC resolution that applies to this file. Ages count
+// device's serial number and type, and the ADC resolution that applies to this file. A sex byte
+// other than 'М' or 'Ж' (CP1251) is written as 0. Ages count
 // from `now` (local time).
 formats::TStudyFilePrefix StudyPrefixBuild(
     const TdvxDeviceInfo& device, const TdvxDesktopInfo& setup, int adcBits, TDateTime now);
 formats::TStudyFilePrefix StudyPrefixBuild(const TdvxDeviceInfo& device, const TdvxDesktopInfo& setup, int adcBits);
 
 // Rebuilds the prefix of an existing study file after its set-up was edited: the serial number,
-// the type code and the ADC resolution are taken from the file's own prefix, everything else from
-// `setup`; the rest of the file is untouched. 0 on success; -3 when the file cannot be opened, is
+// the type code and the file's geometry (rate, channel and pacemaker-channel counts, the lead text
+// with the ADC resolution) are taken from the file's own prefix, everything else from `setup`;
+// the rest of the file is untouched. 0 on success; -3 when the file cannot be opened, is
 // shorter than 1024 bytes, does not begin with "QOR Prefix" or cannot be written (then it is left
 // as it was).
 int UpdatePrefix(const std::string& path, const TdvxDesktopInfo& setup);

@@ -22,6 +22,11 @@ inline constexpr std::size_t PakPayloadSize = 512;
 inline constexpr std::size_t BadBlockTableSize = 4098;
 inline constexpr std::size_t PakMinimumSize = PakBlocksOffset + BadBlockTableSize;
 
+// The longest stretch a recording can skip, by a pause or a gap in the recorder's sample counter:
+// a longer one is a fault of the recorder's clock or counter, and filler for it would be invented
+// signal.
+inline constexpr std::int64_t MaxTimelineGapSeconds = 7LL * 24 * 3600;
+
 // Blocks of a container of `fileSize` bytes; -1 when it is shorter than a container can be.
 std::int64_t PakBlockCount(std::uint64_t fileSize);
 

@@ -142,7 +142,7 @@ struct TUnpack::Walk
     int carry = 0;
     bool firstRecordDone = false;
     std::int64_t fileFrames = 0;
-    std::int64_t maxFramesPerBlock = 0;
+    std::int64_t maxGapFrames = 0;
     int pauseCount = 0;
     int pauseAt[16] = {};
     int pauseLength[16] = {};
@@ -348,6 +348,48 @@ bool TUnpack::flush(Walk& w)
     return true;
 }
 
+TUnpack::Placed TUnpack::placeOnTimeline(Walk& w, std::int64_t i, std::int64_t d)
+{
+    for (int k = 0; k < w.pauseCount; ++k) {
+        const std::int64_t at = w.pauseAt[k];
+        const std::int64_t lo = std::min(m_framesWritten - d, m_framesWritten);
+        const std::int64_t hi = std::max(m_framesWritten - d, m_framesWritten);
+        if (at == 0 || at <= lo || at >= hi)
+            continue;
+        if (!writeFiller(w, std::max(w.pauseLength[k], 0)))
+            return Placed::Failed;
+        m_framesWritten -= d;
+        w.pauseAt[k] = 0;
+        return Placed::Taken;
+    }
+    if (d < 0) {
+        if (-d > w.maxGapFrames) {
+            // No recording pauses that long: the counter is at fault, and the signal after it has
+            // no time to stand at. What came before is the recording.
+            Log("%t Unpack: block %lld claims %lld missing frames; the signal ends before it",
+                static_cast<long long>(i), static_cast<long long>(-d));
+            return Placed::Ended;
+        }
+        if (!writeFiller(w, -d))
+            return Placed::Failed;
+        m_framesWritten += -d;
+        return Placed::Taken;
+    }
+    if (d > m_framesWritten) {
+        // A block from before the recording's start fits nowhere in it.
+        Log("%t Unpack: block %lld steps back %lld frames behind the start", static_cast<long long>(i),
+            static_cast<long long>(d));
+        return Placed::Skipped;
+    }
+    w.fileFrames -= std::min(d, w.fileFrames);
+    m_framesWritten -= d;
+    const auto size = static_cast<off_t>(
+        PakPrefixSize + static_cast<std::size_t>(w.fileFrames) * static_cast<std::size_t>(w.outChannels) * 2);
+    if (::ftruncate(w.fd, size) != 0 || ::lseek(w.fd, size, SEEK_SET) != size)
+        return Placed::Failed;
+    return Placed::Taken;
+}
+
 bool TUnpack::walk(Walk& w)
 {
     const int H = SampleBytes();
@@ -368,42 +410,16 @@ bool TUnpack::walk(Walk& w)
         const auto expected = static_cast<std::uint32_t>(static_cast<std::int64_t>(m_stampOffset) + m_framesWritten);
         const std::int64_t d = static_cast<std::int32_t>(expected - view.Stamp());
         if (d != 0) {
-            bool paused = false;
-            for (int k = 0; k < w.pauseCount; ++k) {
-                const std::int64_t at = w.pauseAt[k];
-                const std::int64_t lo = std::min(m_framesWritten - d, m_framesWritten);
-                const std::int64_t hi = std::max(m_framesWritten - d, m_framesWritten);
-                if (at == 0 || at <= lo || at >= hi)
-                    continue;
-                if (!writeFiller(w, std::max(w.pauseLength[k], 0)))
-                    return false;
-                m_framesWritten -= d;
-                w.pauseAt[k] = 0;
-                paused = true;
+            switch (placeOnTimeline(w, i, d)) {
+            case Placed::Taken:
                 break;
-            }
-            if (!paused && d < 0) {
-                // No more frames can be missing than the skipped blocks could have held.
-                const std::int64_t skipped = i - lastValidBefore;
-                if (-d > skipped * w.maxFramesPerBlock) {
-                    Log("%t Unpack: block %lld claims %lld missing frames after %lld skipped blocks", static_cast<long long>(i),
-                        static_cast<long long>(-d), static_cast<long long>(skipped));
-                    return false;
-                }
-                if (!writeFiller(w, -d))
-                    return false;
-                m_framesWritten += -d;
-            } else if (!paused) {
-                if (d > m_framesWritten) {
-                    Log("%t Unpack: block %lld steps back %lld frames behind the start", static_cast<long long>(i),
-                        static_cast<long long>(d));
-                    return false;
-                }
-                w.fileFrames -= std::min(d, w.fileFrames);
-                m_framesWritten -= d;
-                const auto size = static_cast<off_t>(PakPrefixSize + static_cast<std::size_t>(w.fileFrames) * static_cast<std::size_t>(w.outChannels) * 2);
-                if (::ftruncate(w.fd, size) != 0 || ::lseek(w.fd, size, SEEK_SET) != size)
-                    return false;
+            case Placed::Skipped:
+                w.lastValid = lastValidBefore;
+                continue;
+            case Placed::Ended:
+                return true;
+            case Placed::Failed:
+                return false;
             }
             w.carry = view.FirstRecord();
         }
@@ -513,6 +529,7 @@ bool TUnpack::Unpack(const std::string& source, const std::string& target)
     w.rate = prefix.DigitsNumber(Rate);
     if (w.rate == 0)
         w.rate = 250;
+    w.maxGapFrames = MaxTimelineGapSeconds * w.rate;
     if (m_bits < 2 || m_bits > 16 || m_channels < 1 || m_aux >= m_channels)
         return false;
     // The geometry must fit the record coding: a header within one block's payload, and the
@@ -524,7 +541,6 @@ bool TUnpack::Unpack(const std::string& source, const std::string& target)
         Log("%t Unpack: %d channels of %d bits do not fit the record coding", m_channels, m_bits);
         return false;
     }
-    w.maxFramesPerBlock = recordsPerBlock * FramesPerRecord;
     m_blockCount = blocks;
     m_base = w.map.Data() + PakBlocksOffset;
     w.table = TBadBlockTable::FromBytes(
@@ -584,8 +600,6 @@ bool TUnpack::Unpack(const std::string& source, const std::string& target)
             ok = ::ftruncate(w.fd, static_cast<off_t>(PakPrefixSize + w.fileFrames * frameBytes)) == 0;
         }
     }
-    if (ok && Options.Progress)
-        Options.Progress(5, 100);
     if (ok && Config().DebugMode())
         writeLog(w, out);
     if (ok) {
@@ -594,6 +608,9 @@ bool TUnpack::Unpack(const std::string& source, const std::string& target)
     } else {
         w.out->Discard();
     }
+    // The end is reported only for a signal that is in place: the caller reports a failure itself.
+    if (ok && Options.Progress)
+        Options.Progress(5, 100);
     m_base = nullptr;
     return ok;
 }

@@ -72,10 +72,12 @@ public:
     // Source: the ".pak"; an empty target is the source with the extension ".ecg". True when the
     // ".ecg" was written to its end, also when the progress callback stopped the walk. False when
     // the container cannot be opened, mapped or understood (a geometry the record coding cannot
-    // carry, a gap or an overlap of stamps larger than the blocks around it can explain), when
-    // the target cannot be created or a write fails; nothing is then left under the target's name
-    // (the ".ecg" is written under a temporary name and renamed when complete). Blocks that are
-    // bad or do not fit the timeline are skipped, never a failure. Re-read blocks stay repaired in
+    // carry), when the target cannot be created or a write fails; nothing is then left under the
+    // target's name (the ".ecg" is written under a temporary name and renamed when complete), and
+    // the progress callback never hears the end of the walk. Blocks that are bad or do not fit the
+    // timeline are skipped, never a failure: a gap in the sample counter of up to
+    // MaxTimelineGapSeconds becomes filler, a longer one ends the signal before it (the debug log
+    // says so), and a block stamped before the start is dropped. Re-read blocks stay repaired in
     // the ".pak".
     bool Unpack(const std::string& source, const std::string& target) override;
 
@@ -99,6 +101,16 @@ protected:
 
 private:
     struct Walk;
+    // Where block i, whose stamp lies d frames before the frames so far (after them when d < 0),
+    // goes: taken (after filler or a cut), skipped, the end of the signal, or a failed write.
+    enum class Placed
+    {
+        Taken,
+        Skipped,
+        Ended,
+        Failed
+    };
+    Placed placeOnTimeline(Walk& w, std::int64_t i, std::int64_t d);
     bool walk(Walk& w);
     bool validate(Walk& w, std::int64_t i);
     bool blockGood(Walk& w, std::int64_t i);

@@ -32,9 +32,6 @@ constexpr int BlockRequestBytes = BlocksPerRequest * static_cast<int>(PakBlockSi
 constexpr int HeaderRequestBytes = 1028;
 constexpr int Attempts = 15;
 constexpr int ChunkBytes = 8192;
-// The longest recording pause taken from the recorder's clock: a pause end that lies further
-// from the start is a clock fault, and the filler it asked for would be invented signal.
-constexpr std::int64_t MaxPauseSeconds = 7LL * 24 * 3600;
 
 } // namespace
 
@@ -83,14 +80,24 @@ void TUsbDriver::LoadData(const char* path, TdvxProgressCallback callback)
             pause(500);
         ranBefore = true;
     };
+    // Every step runs whatever an earlier one left, and each begins by clearing the last error:
+    // the download answers with the first failure, so that a study whose signal failed is never
+    // reported as downloaded because the motion step after it went well.
+    int firstFailure = DvxOk;
+    const auto keepFailure = [&] {
+        if (firstFailure == DvxOk)
+            firstFailure = LastError;
+    };
 
     if (d.EcgRecorded) {
         step();
         LoadEcg(target, StudyPrefixBuild(device, d, device.Flag85 ? 14 : 12), d);
+        keepFailure();
     }
     if (HwHasEcg(hw) && (d.MotionChannel || d.RheogramChannel)) {
         step();
         LoadAccReo(target, StudyPrefixBuild(device, d, 12), device.PieceRecording != 0);
+        keepFailure();
     }
     if (d.OscillometricBp || d.AuscultatoryBp) {
         step();
@@ -101,15 +108,20 @@ void TUsbDriver::LoadData(const char* path, TdvxProgressCallback callback)
         prefix.SetNumber(AuxChannels, 0, formats::PrefixNumberForm::Right4);
         prefix.SetLeadsText(0, 12);
         LoadBpMemory(target, prefix);
+        keepFailure();
     }
     if (d.VoiceNote) {
         m_audioSections = HwBpOnly(hw) && (m_deviceFlags & 0x40) && OptionBit(m_capabilities, 4);
         LoadAudioNote(target.c_str(), callback);
         m_audioSections = false;
+        keepFailure();
     }
-    if (HwBpOnly(hw) && d.MotionChannel)
+    if (HwBpOnly(hw) && d.MotionChannel) {
         LoadAccReo(target, StudyPrefixBuild(device, d, 10), device.PieceRecording != 0);
+        keepFailure();
+    }
     m_progress = nullptr;
+    LastError = firstFailure;
 }
 
 void TUsbDriver::LoadEcg(const std::string& path, const formats::TStudyFilePrefix& prefix, const TdvxDesktopInfo& desktop)
@@ -151,9 +163,9 @@ void TUsbDriver::LoadEcg(const std::string& path, const formats::TStudyFilePrefi
         SYSTEMTIME pauseEnd {};
         DeviceTimeToSystemTime(std::span<const std::uint8_t, 6>(end, 6), pauseEnd);
         const SYSTEMTIME start = desktop.StudyStart;
-        const std::int64_t at = std::min<std::int64_t>(get32(&header[2]), MaxPauseSeconds * rate);
+        const std::int64_t at = std::min<std::int64_t>(get32(&header[2]), MaxTimelineGapSeconds * rate);
         std::int64_t length = SystemTimeSpan(start, pauseEnd, 1) * rate - at;
-        length = std::clamp<std::int64_t>(length, 30LL * rate, MaxPauseSeconds * rate);
+        length = std::clamp<std::int64_t>(length, 30LL * rate, MaxTimelineGapSeconds * rate);
         m_pauseAt = static_cast<int>(at);
         m_pauseLength = static_cast<int>(length);
     }

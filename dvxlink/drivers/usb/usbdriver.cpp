@@ -209,8 +209,12 @@ void TUsbDriver::GetDeviceInfo(TdvxDeviceInfo* info)
     info->DateYear = static_cast<std::uint16_t>(BcdToInt(params[8]));
     info->DateMonth = static_cast<std::uint16_t>(BcdToInt(params[7]));
     info->DateDay = static_cast<std::uint16_t>(BcdToInt(params[6]));
-    if (HwDualModule(hw))
-        std::snprintf(info->Firmware, sizeof info->Firmware, "%X.%X / %X.%X", m_firmware1 >> 4, m_firmware1 & 15, m_firmware2 >> 4, m_firmware2 & 15);
+    // A version byte 0 is a recorder that did not tell its version: no text, rather than "0.0".
+    if (m_firmware1 == 0)
+        info->Firmware[0] = 0;
+    else if (HwDualModule(hw))
+        std::snprintf(info->Firmware, sizeof info->Firmware, "%X.%X / %X.%X", m_firmware1 >> 4, m_firmware1 & 15,
+            m_firmware2 >> 4, m_firmware2 & 15);
     else
         std::snprintf(info->Firmware, sizeof info->Firmware, "%X.%X", m_firmware1 >> 4, m_firmware1 & 15);
     pause(50);

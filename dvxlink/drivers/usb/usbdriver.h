@@ -52,9 +52,10 @@ public:
     bool MemoryFull() override;
     void ClearMemory() override;
 
-    // The download: ".pak" and ".ecg", ".acc"/".reo", ".ad", the voice notes; the last error of the
-    // last step. Every file is written under a temporary name and renamed when complete, so a
-    // failed or cancelled step leaves nothing half-written under a study file's name.
+    // The download: ".pak" and ".ecg", ".acc"/".reo", ".ad", the voice notes. Every step runs; the
+    // last error is the first failure of any step (0 when all went well). Every file is written
+    // under a temporary name and renamed when complete, so a failed or cancelled step leaves
+    // nothing half-written under a study file's name.
     void LoadData(const char* path, TdvxProgressCallback progress) override;
     // One 522-byte memory block read again (nothing on hardware that cannot address blocks).
     void ReadBlock(std::uint32_t block, void* buffer) override;

@@ -159,9 +159,9 @@ TEST_F(BpAcceptorTest, MeasurementsAreWrittenAndReadBack)
     Config().SetMicDivider(100);
     TBpAcceptor a;
     a.Begin(prefix(), setUp(), nullptr);
-    // Measurement 1: 200 records at 63 Hz; the rest level is taken from records 94 to 156.
+    // Measurement 1: 200 records at 63 Hz; the rest level is taken from records 94 to 157.
     for (int i = 0; i < 200; ++i) {
-        std::int32_t pressure = i >= 157 ? 50000 + 2134 * 10 : 50000;
+        std::int32_t pressure = i >= 158 ? 50000 + 2134 * 10 : 50000;
         std::int32_t second = 300, sound = 1000;
         std::uint8_t tag = 0;
         if (i == 10) {
@@ -220,10 +220,26 @@ TEST_F(BpAcceptorTest, MeasurementsAreWrittenAndReadBack)
     EXPECT_EQ(s(13)[3], 4095);
     EXPECT_EQ(s(14)[3], 0);
     EXPECT_EQ(s(15)[3], 2050); // 250 / 100
-    EXPECT_EQ(s(157)[1], 10);
+    EXPECT_EQ(s(158)[1], 10);
 
     const auto s4 = [&](std::size_t k) { return f.sample(end1, k); };
     EXPECT_EQ(s4(0), (std::array<std::uint16_t, 4> { 0xE000, 3, 0, 2049 })); // 700 / 680
+}
+
+TEST_F(BpAcceptorTest, TheRestLevelWindowEndsBeforeTwoAndAHalfRatesNotBeforeItsWholePart)
+{
+    // At 63 Hz the window holds records 94 (1.5 x 63 = 94.5, truncated) to 157 (below 157.5): 64
+    // records. Only record 157 moves off zero, by 64: the rest level is 1. Records 93 and 158 lie
+    // outside and must not count.
+    TBpAcceptor a;
+    a.Begin(prefix(), setUp(), nullptr);
+    for (int i = 0; i < 200; ++i)
+        a.AddMeasureData(3, 0, i == 157 ? 64 : (i == 93 || i == 158) ? 6400 : 0, 0, 0);
+    a.EndMeasurement(result(0));
+    ASSERT_TRUE(a.SaveToFile((dir / "s.ad").string(), true));
+    const ReadBack f(dir / "s.ad");
+    EXPECT_EQ(f.sample(f.firstSample, 0)[2], 0x1FFF); // 0 - 1 in 13 bits
+    EXPECT_EQ(f.sample(f.firstSample, 157)[2], 63);
 }
 
 TEST_F(BpAcceptorTest, ProgressBackupAndFailures)

@@ -6,6 +6,7 @@
 
 #include "dvxlink/api/config.h"
 #include "dvxlink/scratch.h"
+#include "platform/core/fileio.h"
 
 using namespace DVX;
 
@@ -32,13 +33,44 @@ TEST(FileUtils, BackupOnlyWhenTheSettingIsOn)
 
     Config().SetBackupCopy(true);
     EXPECT_TRUE(BackupExistingFile(file.string()));
-    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_EQ(ReadBytes(file), (std::vector<std::uint8_t> { 1, 2, 3 })); // never moved away
     EXPECT_EQ(ReadBytes(dir / "x.~ecg"), (std::vector<std::uint8_t> { 1, 2, 3 }));
+    std::filesystem::remove(file);
     EXPECT_TRUE(BackupExistingFile(file.string())); // nothing there any more: nothing to do
 
     WriteBytes(dir / "x", { 4 });
     EXPECT_TRUE(BackupExistingFile((dir / "x").string()));
     EXPECT_EQ(ReadBytes(dir / "x.~"), (std::vector<std::uint8_t> { 4 }));
+    Config().SetBackupCopy(false);
+}
+
+TEST(FileUtils, TheBackedUpFileKeepsItsNameUntilItsReplacementIsComplete)
+{
+    const auto dir = ScratchFolder();
+    const auto file = dir / "x.ad";
+    WriteBytes(file, { 1, 2, 3 });
+    WriteBytes(dir / "x.~ad", { 9 }); // an older backup
+    Config().SetBackupCopy(true);
+    ASSERT_TRUE(BackupExistingFile(file.string()));
+    // A writer that fails before its rename leaves the study file as it was.
+    {
+        core::PartFile failed(file.string());
+        ASSERT_GE(failed.Create(), 0);
+        failed.Discard();
+    }
+    EXPECT_EQ(ReadBytes(file), (std::vector<std::uint8_t> { 1, 2, 3 }));
+    // One that completes replaces it; the backup keeps the old bytes.
+    ASSERT_TRUE(core::WriteFileAtomically(file.string(), std::vector<std::uint8_t> { 4, 5 }));
+    EXPECT_EQ(ReadBytes(file), (std::vector<std::uint8_t> { 4, 5 }));
+    EXPECT_EQ(ReadBytes(dir / "x.~ad"), (std::vector<std::uint8_t> { 1, 2, 3 }));
+    int entries = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir))
+        ++entries;
+    EXPECT_EQ(entries, 2);
+    // Something that is not a file is not backed up.
+    std::filesystem::create_directory(dir / "y.ecg");
+    EXPECT_FALSE(BackupExistingFile((dir / "y.ecg").string()));
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "y.ecg"));
     Config().SetBackupCopy(false);
 }
 

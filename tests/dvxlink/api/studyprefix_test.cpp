@@ -238,6 +238,51 @@ TEST(StudyPrefix, UpdateRewritesOnlyThePrefix)
     EXPECT_EQ(UpdatePrefix((dir / "absent.ecg").string(), edited.setup), -3);
 }
 
+TEST(StudyPrefix, UpdateKeepsTheGeometryOfTheFilesFrames)
+{
+    // A signal whose two pacemaker channels the unpacker merged, and a motion file: their frames
+    // keep the layout their own prefixes give, whatever the set-up says now.
+    struct Case
+    {
+        const char* name;
+        int rate, channels, aux, bits;
+    };
+    const auto dir = ScratchFolder();
+    for (const Case c : { Case { "s.ecg", 250, 3, 1, 12 }, Case { "s.acc", 31, 3, 0, 10 } }) {
+        SCOPED_TRACE(c.name);
+        Study original;
+        auto file = original.build(c.bits);
+        using namespace formats::prefixfield;
+        file.SetNumber(Rate, c.rate, formats::PrefixNumberForm::Right4);
+        file.SetNumber(Channels, c.channels, formats::PrefixNumberForm::Right4);
+        file.SetNumber(AuxChannels, c.aux, formats::PrefixNumberForm::Right4);
+        file.SetLeadsText(c.channels - c.aux, c.bits);
+        const auto path = (dir / c.name).string();
+        WriteBytes(path, std::vector<std::uint8_t>(file.Bytes().begin(), file.Bytes().end()));
+
+        Study edited = original;
+        edited.setup.EcgRate = 500;
+        edited.setup.ChannelCount = 4;
+        edited.setup.PacemakerChannel = 1;
+        edited.setup.PacemakerChannels = 2;
+        setText(edited.setup.Surname, 21, "Петров");
+        ASSERT_EQ(UpdatePrefix(path, edited.setup), 0);
+        const auto after = formats::TStudyFilePrefix::FromBytes(ReadBytes(path));
+        EXPECT_EQ(at(after, 17, 12), at(file, 17, 12)); // rate, channels, pacemaker channels
+        EXPECT_EQ(at(after, 32, 24), at(file, 32, 24)); // the lead text with the resolution
+        EXPECT_EQ(at(after, 56, 6), cp("Петров"));
+    }
+}
+
+TEST(StudyPrefix, OnlyTheTwoSexLettersAreWritten)
+{
+    for (const int sex : { 0xCC, 0xC6, 0xFF, int('M'), 0 }) {
+        Study s;
+        s.setup.Sex = static_cast<std::uint8_t>(sex);
+        EXPECT_EQ(s.build().Bytes()[116], sex == 0xCC || sex == 0xC6 ? sex : 0) << sex;
+    }
+}
+
 TEST(StudyPrefix, StudyBaseNames)
 {
     TdvxDeviceInfo device {};

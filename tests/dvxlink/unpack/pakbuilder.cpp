@@ -96,6 +96,15 @@ void SetStamp(std::array<std::uint8_t, DVX::PakBlockSize>& block, std::uint32_t 
         block[512 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(stamp >> (8 * i));
 }
 
+void ShiftStamps(
+    std::vector<std::array<std::uint8_t, DVX::PakBlockSize>>& blocks, std::size_t from, std::int64_t frames)
+{
+    for (std::size_t b = from; b < blocks.size(); ++b) {
+        SetStamp(blocks[b], static_cast<std::uint32_t>(DVX::TMemoryBlockView { blocks[b].data() }.Stamp() + frames));
+        Reseal(blocks[b]);
+    }
+}
+
 TMemoryImage BuildMemory(const Frames& frames, int bits, std::int32_t stampOffset, bool later)
 {
     std::vector<std::uint8_t> stream;

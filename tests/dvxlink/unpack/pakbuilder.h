@@ -27,6 +27,10 @@ TMemoryImage BuildMemory(const Frames& frames, int bits, std::int32_t stampOffse
 // Recomputes a block's checksum after a test changed it.
 void Reseal(std::array<std::uint8_t, DVX::PakBlockSize>& block);
 void SetStamp(std::array<std::uint8_t, DVX::PakBlockSize>& block, std::uint32_t stamp);
+// Moves the stamps of the blocks from `from` on by `frames` (a counter that skipped frames, or
+// went back when negative), their checksums resealed.
+void ShiftStamps(
+    std::vector<std::array<std::uint8_t, DVX::PakBlockSize>>& blocks, std::size_t from, std::int64_t frames);
 
 // A prefix with the geometry fields the unpackers read.
 std::vector<std::uint8_t> PakPrefix(int rate, int channels, int aux, int bits);

@@ -127,15 +127,27 @@ TEST_F(UnpackFixture, DroppedBlocksBecomeFillerThatKeepsRealTime)
 TEST_F(UnpackFixture, StampsDecideWhichBlocksCount)
 {
     const Frames frames = SyntheticFrames(33 * 60, 3, 1, 12);
+    // Block 0 must carry the first stamp: without it the signal starts with filler. A later block
+    // stamped before the start fits nowhere and is dropped like a bad one. Either way the next
+    // block tells the time again: the dropped block's frames are filler, the rest in place.
+    struct Case
     {
-        // Block 0 must carry the first stamp: without it the signal starts with filler.
+        std::size_t block;
+        std::uint32_t stamp;
+    };
+    for (const Case c : { Case { 0, 5 }, Case { 1, 0 } }) {
+        SCOPED_TRACE(c.block);
         TMemoryImage memory = BuildMemory(frames, 12);
-        SetStamp(memory.Blocks[0], 5);
-        Reseal(memory.Blocks[0]);
+        const std::size_t from = TMemoryBlockView { memory.Blocks[c.block].data() }.Stamp() - 2;
+        const std::size_t to = TMemoryBlockView { memory.Blocks[c.block + 1].data() }.Stamp() - 2;
+        SetStamp(memory.Blocks[c.block], c.stamp);
+        Reseal(memory.Blocks[c.block]);
         ASSERT_TRUE(unpack(BuildPak(PakPrefix(250, 3, 1, 12), memory)));
         const Ecg out = readEcg(ecg);
         ASSERT_EQ(out.Frames.size(), frames.size());
-        EXPECT_EQ(out.Frames[0][0], 2048);
+        EXPECT_EQ(out.Frames[from][0], 2048);
+        EXPECT_EQ(out.Frames[to - 1][0], 2048);
+        EXPECT_EQ(out.Frames[to][0], expected12(frames[to][0]));
         EXPECT_EQ(out.Frames.back()[0], expected12(frames.back()[0]));
     }
     {
@@ -145,10 +157,7 @@ TEST_F(UnpackFixture, StampsDecideWhichBlocksCount)
         const TMemoryBlockView v6 { memory.Blocks[6].data() };
         // Make block 6 repeat block 5's time: its stamp is lowered by the frames between them.
         const std::uint32_t back = v6.Stamp() - v5.Stamp();
-        for (std::size_t b = 6; b < memory.Blocks.size(); ++b) {
-            SetStamp(memory.Blocks[b], TMemoryBlockView { memory.Blocks[b].data() }.Stamp() - back);
-            Reseal(memory.Blocks[b]);
-        }
+        ShiftStamps(memory.Blocks, 6, -static_cast<std::int64_t>(back));
         ASSERT_TRUE(unpack(BuildPak(PakPrefix(250, 3, 1, 12), memory)));
         EXPECT_EQ(readEcg(ecg).Frames.size(), frames.size() - back);
     }
@@ -184,18 +193,71 @@ TEST_F(UnpackFixture, InvalidWidthsEndTheirBlockAndBadGeometryIsRefused)
     EXPECT_FALSE(std::filesystem::exists(ecg));
 }
 
-TEST_F(UnpackFixture, AGapLargerThanTheSkippedBlocksCouldHoldIsRefused)
+TEST_F(UnpackFixture, CounterGapsWithinAWeekBecomeFillerAndALongerOneEndsTheSignal)
 {
     const Frames frames = SyntheticFrames(33 * 60, 3, 1, 12);
-    TMemoryImage memory = BuildMemory(frames, 12);
-    // A block claims that a day passed since its predecessor: filler for it would be invented.
-    for (std::size_t b = 8; b < memory.Blocks.size(); ++b) {
-        SetStamp(memory.Blocks[b], TMemoryBlockView { memory.Blocks[b].data() }.Stamp() + 250 * 86400);
-        Reseal(memory.Blocks[b]);
+    struct Case
+    {
+        int rate;
+        std::int64_t gap; // frames the counter skips at block 8
+        bool pauseAtStop; // a recording pause entry at the very frame where recording stopped
+        bool ends;
+    };
+    // The week's bound is tried at one frame a second, to keep its filler small.
+    const std::int64_t tenMinutes = 250 * 600;
+    const std::int64_t week = 7 * 86400;
+    for (const Case c : { Case { 250, tenMinutes, false, false }, Case { 250, tenMinutes, true, false },
+             Case { 1, week, false, false }, Case { 1, week + 1, false, true } }) {
+        SCOPED_TRACE(::testing::Message() << c.rate << " " << c.gap << " " << c.pauseAtStop);
+        TMemoryImage memory = BuildMemory(frames, 12);
+        // The frames begun before block 8.
+        const std::int64_t stop = TMemoryBlockView { memory.Blocks[8].data() }.Stamp() - 2;
+        ShiftStamps(memory.Blocks, 8, c.gap);
+        TUnpackOptions options = driverOptions();
+        if (c.pauseAtStop) {
+            options.PauseCount = 1;
+            options.PauseAt[0] = static_cast<int>(stop);
+            options.PauseLength[0] = 250 * 60;
+        }
+        ASSERT_TRUE(unpack(BuildPak(PakPrefix(c.rate, 3, 1, 12), memory), options));
+        const auto size = std::filesystem::file_size(ecg);
+        if (c.ends) {
+            // The signal before the gap is kept whole; nothing is invented after it.
+            const Ecg out = readEcg(ecg);
+            ASSERT_EQ(out.Frames.size(), static_cast<std::size_t>(stop));
+            EXPECT_EQ(out.Frames.back()[0], expected12(frames[static_cast<std::size_t>(stop) - 1][0]));
+            continue;
+        }
+        ASSERT_EQ(size, 1024 + 6 * (frames.size() + static_cast<std::uint64_t>(c.gap)));
+        if (c.gap == week)
+            continue; // its size tells enough
+        const Ecg out = readEcg(ecg);
+        for (std::size_t t = 0; t < out.Frames.size(); ++t) {
+            const auto at = static_cast<std::int64_t>(t);
+            if (at < stop)
+                ASSERT_EQ(out.Frames[t][0], expected12(frames[t][0])) << t;
+            else if (at < stop + c.gap)
+                ASSERT_EQ(out.Frames[t], (std::vector<int> { 2048, 2048, 0 })) << t;
+            else
+                ASSERT_EQ(out.Frames[t][1], expected12(frames[t - static_cast<std::size_t>(c.gap)][1])) << t;
+        }
     }
-    WriteBytes(ecg, { 1, 2, 3 }); // an earlier file of that name stays as it was
-    EXPECT_FALSE(unpack(BuildPak(PakPrefix(250, 3, 1, 12), memory)));
-    EXPECT_EQ(ReadBytes(ecg), (std::vector<std::uint8_t> { 1, 2, 3 }));
+}
+
+TEST_F(UnpackFixture, AFailedUnpackNeverReportsItsEnd)
+{
+    static std::vector<int> calls;
+    calls.clear();
+    TUnpackOptions options = driverOptions();
+    options.Progress = [](int kind, int percent) {
+        calls.push_back(kind * 1000 + percent);
+        return true;
+    };
+    // The signal cannot take its name: a folder stands there.
+    std::filesystem::create_directories(ecg / "held");
+    EXPECT_FALSE(
+        unpack(BuildPak(PakPrefix(250, 3, 1, 12), BuildMemory(SyntheticFrames(33 * 60, 3, 1, 12), 12)), options));
+    EXPECT_EQ(calls, (std::vector<int> { 5000 }));
 }
 
 TEST_F(UnpackFixture, MergedPacemakerChannelsAndTwelveLeads)

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -118,6 +119,23 @@ struct UsbDownloadFixture : UsbDriverFixture
     void open(int kind)
     {
         attachAndOpen(driver, kind);
+    }
+
+    // The recording as a piece recording, paused at frame `at` until 08:45 on 9 March 2026, on
+    // the faster hardware that records pieces; the driver opened.
+    void pausedAt(std::uint32_t at)
+    {
+        setup[2] |= 0x08;
+        auto header = MemoryHeaderAnswer(
+            0x63AC, at, 0, static_cast<std::uint32_t>(frames.size()), static_cast<std::uint32_t>(memory.Blocks.size()));
+        header[6] = 0x45;
+        header[7] = 0x08;
+        header[8] = 0x09;
+        header[9] = 0x03;
+        header[10] = 0x26;
+        recorder.Answer(0x6353, header);
+        identifyAs(83, 0x61);
+        open(1);
     }
 
     // The frames the study file should hold: inverted into the unsigned range (the pacemaker
@@ -288,19 +306,9 @@ TEST_F(UsbDownloadFixture, EventTableNeedsAFinishedDownloadAndAddsThePause)
 
     // A piece recording with a pause: 64 marks leave no room for it.
     record(3);
-    setup[2] |= 0x08; // piece recording
     for (int i = 0; i < 64; ++i)
         PutU32(memory.Header, 256 + 4 * static_cast<std::size_t>(i), 1000u * static_cast<std::uint32_t>(i + 1));
-    auto header = MemoryHeaderAnswer(0x63AC, 7500, 0, static_cast<std::uint32_t>(frames.size()),
-        static_cast<std::uint32_t>(memory.Blocks.size()));
-    header[6] = 0x45; // the pause ended at 08:45 on 9 March 2026
-    header[7] = 0x08;
-    header[8] = 0x09;
-    header[9] = 0x03;
-    header[10] = 0x26;
-    recorder.Answer(0x6353, header);
-    identifyAs(83, 0x61); // piece recording needs the faster hardware
-    open(1);
+    pausedAt(7500);
     driver.LoadData(study.c_str(), progressAnswer);
     EXPECT_EQ(driver.PauseAt(), 7500);
     EXPECT_EQ(driver.PauseLength(), 15 * 60 * 250 - 7500);
@@ -425,4 +433,59 @@ TEST_F(UsbDownloadFixture, TheMotionChannelFollowsTheEcgIntoTheAccFile)
         ASSERT_EQ(acc[1024 + 2 * static_cast<std::size_t>(i)] | acc[1025 + 2 * static_cast<std::size_t>(i)] << 8, i % 4096) << i;
     EXPECT_NE(std::find(progressSeen.begin(), progressSeen.end(), 7100), progressSeen.end());
     EXPECT_FALSE(std::filesystem::exists(folder / "study.reo"));
+}
+
+TEST_F(UsbDownloadFixture, TheDownloadAnswersWithTheFirstFailingStepAndRunsTheLaterOnes)
+{
+    struct Case
+    {
+        bool ecgFails; // the signal cannot take its name (a folder stands there): the unpack fails
+        bool motionFails; // the motion memory answers with a wrong marker
+        int expected;
+    };
+    for (const Case c : { Case { true, false, DvxUnpackError }, Case { true, true, DvxUnpackError },
+             Case { false, true, DvxNoAnswer } }) {
+        SCOPED_TRACE(::testing::Message() << c.ecgFails << " " << c.motionFails);
+        folder = ScratchFolder();
+        progressSeen.clear();
+        record(2);
+        setup[1] |= 0x10; // motion recorded with the ECG
+        serveMotionMemory(Bytes(2048, 0));
+        if (c.motionFails)
+            recorder.Answer(0x6553, MemoryHeaderAnswer(0x1234, 0, 0, 0, 2048));
+        if (c.ecgFails)
+            std::filesystem::create_directories(folder / "study.ecg" / "held");
+        open(1);
+        driver.LoadData(study.c_str(), progressAnswer);
+        EXPECT_EQ(driver.LastError, c.expected);
+        // The motion step ran after the failed one.
+        EXPECT_EQ(std::filesystem::exists(folder / "study.acc"), !c.motionFails);
+        EXPECT_NE(std::find(progressSeen.begin(), progressSeen.end(), 7000), progressSeen.end());
+        // A failed unpack is reported once, as a failure, never first as a finished one.
+        EXPECT_EQ(std::count(progressSeen.begin(), progressSeen.end(), 5100), 1);
+    }
+}
+
+TEST_F(UsbDownloadFixture, ACounterGapAtTheRecordingPauseBecomesFiller)
+{
+    // A piece recording paused after the frames begun before block 40, for ten minutes: the
+    // counter skips them, and the pause entry stands at the very frame where recording stopped.
+    record(3);
+    const std::uint32_t stop = TMemoryBlockView { memory.Blocks[40].data() }.Stamp() - 2;
+    const std::uint32_t gap = 250 * 600;
+    ShiftStamps(memory.Blocks, 40, gap);
+    pausedAt(stop);
+    driver.LoadData(study.c_str(), progressAnswer);
+    EXPECT_EQ(driver.LastError, DvxOk);
+    EXPECT_EQ(driver.PauseAt(), static_cast<int>(stop));
+    const EcgFile ecg = readEcg(study);
+    ASSERT_EQ(ecg.Frames.size(), frames.size() + gap - 5 * 250);
+    for (std::size_t t = 0; t < ecg.Frames.size(); t += 7) {
+        if (t < stop)
+            ASSERT_EQ(ecg.Frames[t][0], 4095 - frames[t][0]) << t;
+        else if (t < stop + gap)
+            ASSERT_EQ(ecg.Frames[t], (std::vector<int> { 2048, 2048, 2048, 0 })) << t;
+        else
+            ASSERT_EQ(ecg.Frames[t][2], 4095 - frames[t - gap][2]) << t;
+    }
 }

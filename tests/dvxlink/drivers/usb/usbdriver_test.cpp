@@ -215,6 +215,29 @@ TEST_F(UsbDriverFixture, DeviceInfoFromTheIdentificationAndTheParameterBlock)
 
 namespace {
 
+TEST_F(UsbDriverFixture, AFirmwareByteOfZeroGivesNoVersionText)
+{
+    struct Case
+    {
+        std::uint8_t hw, firmware;
+        const char* text;
+    };
+    // Hardware 24 keeps only the low seven bits of its byte.
+    for (const Case c : { Case { 48, 0x00, "" }, Case { 24, 0x80, "" }, Case { 24, 0x95, "1.5" } }) {
+        attach(1);
+        identifyAs(c.hw, c.firmware);
+        std::vector<std::uint8_t> params(16, 0);
+        params[1] = c.firmware;
+        recorder.Answer(0x153A, params);
+        TUsbDriver driver;
+        ASSERT_TRUE(driver.OpenAdapter(FtdiAdapter(7)));
+        TdvxDeviceInfo info;
+        driver.GetDeviceInfo(&info);
+        EXPECT_EQ(driver.LastError, DvxOk);
+        EXPECT_STREQ(info.Firmware, c.text) << int(c.hw) << " " << int(c.firmware);
+    }
+}
+
 TEST_F(UsbDriverFixture, PowerTakesTheMeanOfTheNonZeroReadings)
 {
     attach(1);
@@ -249,6 +272,24 @@ TEST_F(UsbDriverFixture, ConverterFactorsFallBackOnOutOfRangeWords)
     EXPECT_DOUBLE_EQ(third, 133 * 1.9535828709853872e-5);
     EXPECT_DOUBLE_EQ(ecg, 10240.0 / (1 << AdcBitsOfOptions(1, 0x0807060504030201u)));
     driver.GetDacParams(nullptr, nullptr, nullptr); // null pointers are skipped
+}
+
+TEST_F(UsbDriverFixture, TheConverterFactorsExportFillsWhatItIsGivenPointersFor)
+{
+    attach(1);
+    recorder.Answer(0x273A, std::vector<std::uint8_t>(8, 0));
+    TDriverDispatch dispatch;
+    dispatch.SetSearchPasses(DefaultSearchPasses());
+    ASSERT_TRUE(dispatch.OpenDevice());
+    double ecg = -1;
+    dispatch.DacParams(nullptr, &ecg, nullptr);
+    EXPECT_EQ(dispatch.StoredLastError(), DvxOk);
+    EXPECT_DOUBLE_EQ(ecg, 10240.0 / (1 << AdcBitsOfOptions(1, 0x0807060504030201u)));
+    double third = -1;
+    dispatch.DacParams(nullptr, nullptr, &third);
+    EXPECT_EQ(dispatch.StoredLastError(), DvxOk);
+    EXPECT_DOUBLE_EQ(third, 133 * 1.9535828709853872e-5);
+    dispatch.CloseDevice();
 }
 
 TEST_F(UsbDriverFixture, MemoryChipGivesTheMemorySize)
