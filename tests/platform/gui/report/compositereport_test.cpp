@@ -77,8 +77,11 @@ std::unique_ptr<ReportForm> smallForm(const QString& name, int pages)
     number.OnPrint = [self, name](ReportLabel&, QString& text) {
         text = QStringLiteral("%1 стр. %2").arg(name).arg(self->PageNumber());
     };
+    ReportBand& titleBand = form->AddBand(BandKind::Title);
+    titleBand.Height = 100;
+    titleBand.Add<ReportLabel>().Text = QStringLiteral("Титул: ") + name;
     ReportBand& rows = form->AddBand(BandKind::Strings);
-    rows.Height = 2000;
+    rows.Height = 1900;
     for (int i = 0; i < pages; ++i)
         rows.Lines.push_back({ {}, {} });
     return form;
@@ -135,6 +138,26 @@ TEST(CompositeReport, ThreeFormsPrintThroughQPrintersPdfOutputAsA4Pages)
     for (int p = 0; p < 6; ++p)
         for (const char* s : expected[p])
             EXPECT_TRUE(pages[p].contains(QString::fromUtf8(s))) << p << ": " << pages[p].toStdString();
+}
+
+// Every form starts a new page with its own title; the page store keeps the pages in order.
+TEST(CompositeReport, EveryFormStartsANewPageWithItsTitle)
+{
+    std::vector<std::unique_ptr<ReportForm>> forms;
+    forms.push_back(smallForm(QStringLiteral("А"), 2));
+    forms.push_back(smallForm(QStringLiteral("Б"), 1));
+    CompositeReport composite;
+    composite.AddReports = [&](CompositeReport& c) {
+        for (auto& f : forms)
+            c.Add(*f);
+    };
+    for (double dpi : { 96.0, 300.0 }) {
+        ASSERT_EQ(composite.Prepare(dpi), 3);
+        const QStringList expected[3]
+            = { { "А", "Титул: А", "А стр. 1" }, { "А", "А стр. 2" }, { "Б", "Титул: Б", "Б стр. 1" } };
+        for (int p = 0; p < 3; ++p)
+            EXPECT_EQ(testing::TextRecorder::Strings(composite.Pages().Page(p).Picture), expected[p]) << p;
+    }
 }
 
 TEST(CompositeReport, ACancelledSetUpPrintsNothingAndSaysSo)
