@@ -19,10 +19,9 @@ int CompositeReport::Prepare(double dpi)
     return m_pages.PageCount();
 }
 
-bool CompositeReport::Print(PrinterSeam& printers, QWidget* parent)
+bool CompositeReport::SetupPrinter(PrinterSeam& printers, QPrinter& printer, QWidget* parent)
 {
     m_cancelled = false;
-    QPrinter printer(QPrinter::HighResolution);
     printer.setPageSize(Paper);
     printer.setFullPage(true);
     printer.setDocName(JobTitle);
@@ -31,6 +30,14 @@ bool CompositeReport::Print(PrinterSeam& printers, QWidget* parent)
         return false;
     }
     printer.setFullPage(true);
+    return true;
+}
+
+bool CompositeReport::Print(PrinterSeam& printers, QWidget* parent)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    if (!SetupPrinter(printers, printer, parent))
+        return false;
     Prepare(printer.resolution());
     return PrintPages(printer);
 }

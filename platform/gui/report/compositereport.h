@@ -34,9 +34,11 @@ public:
     int Prepare(double dpi);
     const PageStore& Pages() const { return m_pages; }
 
-    // The printer set-up dialog, then the pages prepared at the printer's resolution and
-    // printed. False when the set-up was cancelled (Cancelled() tells it; nothing is printed)
-    // or the printer could not be started.
+    // The printer set-up dialog for `printer` (A4, full page, the job title): false when the
+    // user cancels it, which Cancelled() then tells until the next set-up.
+    bool SetupPrinter(PrinterSeam& printers, QPrinter& printer, QWidget* parent);
+    // The set-up dialog, then the pages prepared at the printer's resolution and printed. False
+    // when the set-up was cancelled (nothing is printed) or the printer could not be started.
     bool Print(PrinterSeam& printers, QWidget* parent);
     // Draws the prepared pages onto a printer that is already set up.
     bool PrintPages(QPrinter& printer) const;

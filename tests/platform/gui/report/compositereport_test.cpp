@@ -13,7 +13,7 @@
 
 #include "platform/gui/report/printerseam.h"
 #include "platform/gui/report/reportform.h"
-#include "textrecorder.h"
+#include "support/textrecorder.h"
 
 namespace gui {
 namespace {

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/gui/report/pagestore.h"
-#include "textrecorder.h"
+#include "support/textrecorder.h"
 
 namespace gui {
 namespace {
