@@ -1,5 +1,6 @@
 #include "platform/gui/chartpainter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -386,35 +387,50 @@ private:
         const TPointerStyle& pointer = series.Pointer;
         if (!pointer.Visible)
             return;
-        m_painter.setPen(pointer.Outline ? QPen(ToQColor(pointer.OutlineColor), 1) : QPen(Qt::NoPen));
         const bool circle = pointer.Form == TPointerStyle::Shape::Circle;
-        // Pointers of one colour go to the painter together: a cloud has 100,000 of them.
-        std::vector<QRectF> shapes;
+        // A cloud has 100,000 pointers in a few colours: they go to the painter colour by colour,
+        // in the order the colours first appear, and single pixels as points.
+        const bool dots = !circle && !pointer.Outline && pointer.Width == 1 && pointer.Height == 1;
+        std::vector<std::pair<TColor, std::vector<QRectF>>> byColor;
+        std::vector<QRectF>* shapes = nullptr;
         TColor current = 0;
-        const auto flush = [&] {
-            if (shapes.empty())
-                return;
-            m_painter.setBrush(ToQColor(current));
-            if (circle)
-                for (const QRectF& r : shapes)
-                    m_painter.drawEllipse(r);
-            else
-                m_painter.drawRects(shapes.data(), static_cast<int>(shapes.size()));
-            shapes.clear();
-        };
         const double inset = pointer.Outline ? 0.5 : 0;
         for (const TPixel& p : pixels) {
             const TColor color = pointer.Fill == kSeriesColor ? series.ValueColor(p.Index) : pointer.Fill;
-            if (color != current)
-                flush();
-            current = color;
+            if (shapes == nullptr || color != current) {
+                const auto known = std::find_if(
+                    byColor.begin(), byColor.end(), [color](const auto& entry) { return entry.first == color; });
+                shapes = known != byColor.end() ? &known->second
+                                                : &byColor.emplace_back(color, std::vector<QRectF>()).second;
+                current = color;
+            }
             const double x = p.Point.x(), y = p.Point.y();
-            const QRectF shape = circle
-                ? QRectF(x + 0.5 - pointer.Radius, y + 0.5 - pointer.Radius, 2.0 * pointer.Radius, 2.0 * pointer.Radius)
-                : QRectF(x - pointer.Width / 2, y - pointer.Height / 2, pointer.Width, pointer.Height);
-            shapes.push_back(circle ? shape : shape.adjusted(inset, inset, -inset, -inset));
+            if (circle)
+                shapes->emplace_back(
+                    x + 0.5 - pointer.Radius, y + 0.5 - pointer.Radius, 2.0 * pointer.Radius, 2.0 * pointer.Radius);
+            else
+                shapes->push_back(QRectF(x - pointer.Width / 2, y - pointer.Height / 2, pointer.Width, pointer.Height)
+                                      .adjusted(inset, inset, -inset, -inset));
         }
-        flush();
+        for (const auto& [color, list] : byColor) {
+            if (dots) {
+                // A square pen of one chart pixel through each pixel's centre.
+                m_painter.setPen(QPen(ToQColor(color), 1, Qt::SolidLine, Qt::SquareCap));
+                std::vector<QPointF> centres;
+                centres.reserve(list.size());
+                for (const QRectF& r : list)
+                    centres.push_back(r.topLeft() + kCentre);
+                m_painter.drawPoints(centres.data(), static_cast<int>(centres.size()));
+                continue;
+            }
+            m_painter.setPen(pointer.Outline ? QPen(ToQColor(pointer.OutlineColor), 1) : QPen(Qt::NoPen));
+            m_painter.setBrush(ToQColor(color));
+            if (circle)
+                for (const QRectF& r : list)
+                    m_painter.drawEllipse(r);
+            else
+                m_painter.drawRects(list.data(), static_cast<int>(list.size()));
+        }
     }
 
     // A polyline through the pixels with the painter's pen, broken at the gaps.

@@ -208,8 +208,9 @@ TEST_P(ChartPictures, SameGeometryOnAWidgetAPictureAndAPdf)
     // Nothing outside the target.
     for (int y = 0; y < paper.height(); y += 3)
         for (int x = 0; x < paper.width(); x += 3) {
-            if (!target.contains(x, y))
+            if (!target.contains(x, y)) {
                 ASSERT_EQ(paper.pixelColor(x, y), QColor(1, 2, 3)) << x << ", " << y;
+            }
         }
     EXPECT_TRUE(paper.copy(target).save(QString::fromStdString(PicturePath(std::string(c.Name) + "-600dpi.png"))));
 
