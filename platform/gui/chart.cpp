@@ -9,9 +9,6 @@ namespace gui {
 
 namespace {
 
-constexpr int kTickLength = 4;
-constexpr int kLabelGap = 2; // between the ticks (or the axis line) and the labels
-constexpr int kTitleGap = 3;
 constexpr double kLabelSpacing = 4; // the least free space between two labels
 constexpr double kFewestPixelsPerLabel = 8;
 
@@ -55,9 +52,9 @@ TAxisSpace SpaceOf(const TChartAxis& axis)
     TAxisSpace space;
     if (!axis.Visible)
         return space;
-    double across = axis.TicksVisible ? kTickLength : 0;
+    double across = axis.TicksVisible ? TChart::kTickLength : 0;
     if (axis.LabelsVisible && !axis.Labels().empty()) {
-        across += kLabelGap + axis.LabelsAcross();
+        across += TChart::kLabelGap + axis.LabelsAcross();
         const QFontMetricsF metrics = ChartMetrics(axis.LabelsFont.ToQFont());
         const double direction = axis.EndPixel() >= axis.StartPixel() ? 1 : -1;
         for (const TAxisLabel& label : axis.Labels()) {
@@ -68,10 +65,8 @@ TAxisSpace SpaceOf(const TChartAxis& axis)
             space.BeyondEnd = std::max(space.BeyondEnd, static_cast<int>(std::ceil(half - toEnd)));
         }
     }
-    if (!axis.Title.isEmpty()) {
-        const QFontMetricsF metrics = ChartMetrics(axis.TitleFont.ToQFont());
-        across += kTitleGap + TextAcross(axis.IsHorizontal(), axis.TitleAngle, metrics, axis.Title);
-    }
+    if (!axis.Title.isEmpty())
+        across += TChart::kTitleGap + TitleAcross(axis);
     space.Across = static_cast<int>(std::ceil(across));
     return space;
 }
@@ -86,6 +81,11 @@ double LabelAcross(const TChartAxis& axis, const QString& text)
 double LabelAlong(const TChartAxis& axis, const QString& text)
 {
     return TextAlong(axis.IsHorizontal(), axis.LabelsAngle, ChartMetrics(axis.LabelsFont.ToQFont()), text);
+}
+
+double TitleAcross(const TChartAxis& axis)
+{
+    return TextAcross(axis.IsHorizontal(), axis.TitleAngle, ChartMetrics(axis.TitleFont.ToQFont()), axis.Title);
 }
 
 TChart::TChart()

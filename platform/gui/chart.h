@@ -55,6 +55,10 @@ public:
     static constexpr int kMargin = 8;
     // The chart's whole depth in 3-D, as a share of the front plot's width.
     static constexpr double kDepthShare = 0.15;
+    // Across an axis, outwards from its line: ticks, a gap, the labels, a gap, the title.
+    static constexpr int kTickLength = 4;
+    static constexpr int kLabelGap = 2;
+    static constexpr int kTitleGap = 3;
 
     TChart();
     TChart(const TChart&) = delete;
@@ -141,5 +145,7 @@ private:
 // degrees, text height otherwise) and along it.
 double LabelAcross(const TChartAxis& axis, const QString& text);
 double LabelAlong(const TChartAxis& axis, const QString& text);
+// The extent of the axis's title across the axis.
+double TitleAcross(const TChartAxis& axis);
 
 } // namespace gui

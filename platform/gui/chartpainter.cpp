@@ -17,11 +17,8 @@ namespace gui {
 
 namespace {
 
-constexpr int kTickLength = 4;
 constexpr int kMinorTickLength = 2;
 constexpr int kMinorTicks = 3; // between two labels
-constexpr int kLabelGap = 2;
-constexpr int kTitleGap = 3;
 constexpr int kMarkGap = 3; // between a bar's top and its mark
 // Lines run through the centres of chart pixels, so that a 1-pixel line covers the same chart
 // pixels on a screen (where the rasteriser rounds) and scaled up on paper (where it does not).
@@ -226,12 +223,12 @@ private:
             m_painter.setPen(QPen(ToQColor(axis.TicksColor), 1));
             std::vector<QLine> ticks;
             for (const TAxisLabel& label : labels)
-                ticks.emplace_back(point(label.Pixel, 1), point(label.Pixel, kTickLength));
+                ticks.emplace_back(point(label.Pixel, 1), point(label.Pixel, TChart::kTickLength));
             DrawCentredLines(m_painter, ticks);
-            across = kTickLength;
+            across = TChart::kTickLength;
         }
         if (axis.LabelsVisible && !labels.empty()) {
-            across += kLabelGap;
+            across += TChart::kLabelGap;
             m_painter.setFont(axis.LabelsFont.ToQFont());
             m_painter.setPen(ToQColor(axis.LabelsFont.Color));
             for (const TAxisLabel& label : labels) {
@@ -243,14 +240,11 @@ private:
             across += axis.LabelsAcross();
         }
         if (!axis.Title.isEmpty()) {
-            across += kTitleGap;
-            const QFont font = axis.TitleFont.ToQFont();
-            const QFontMetricsF metrics = ChartMetrics(font);
-            const bool upright = (axis.TitleAngle == 90) == horizontal;
-            const double width = upright ? metrics.horizontalAdvance(axis.Title) : metrics.height();
+            across += TChart::kTitleGap;
+            const double width = TitleAcross(axis);
             const double start = horizontal ? m_plot.left() : m_plot.top();
             const double length = horizontal ? m_plot.width() : m_plot.height();
-            m_painter.setFont(font);
+            m_painter.setFont(axis.TitleFont.ToQFont());
             m_painter.setPen(ToQColor(axis.TitleFont.Color));
             DrawBoxText(m_painter, Box(axis, at, outward, start, length, across, width), axis.TitleAngle, axis.Title);
         }

@@ -1,5 +1,6 @@
 #include "platform/gui/chartpainter.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -77,22 +78,28 @@ protected:
 
 TEST_F(ChartHooks, RunInDrawingOrderOnARestoredCanvas)
 {
-    QImage image(300, 200, QImage::Format_RGB32);
-    Paint(image, image.rect());
-    EXPECT_EQ(calls,
-        (std::vector<std::string> {
-            "before series", "series 0 before", "series 0 after", "series 1 before", "series 1 after", "after draw" }));
-}
-
-TEST_F(ChartHooks, ThreeDDrawsTheBackSeriesFirst)
-{
-    chart.View3D = true;
-    chart.DepthPercent = 50;
-    QImage image(300, 200, QImage::Format_RGB32);
-    Paint(image, image.rect());
-    EXPECT_EQ(calls,
-        (std::vector<std::string> {
-            "before series", "series 1 before", "series 1 after", "series 0 before", "series 0 after", "after draw" }));
+    struct Case
+    {
+        bool view3D;
+        std::vector<std::string> order;
+    };
+    const Case cases[] = {
+        { false,
+            { "before series", "series 0 before", "series 0 after", "series 1 before", "series 1 after",
+                "after draw" } },
+        // In 3-D the series further back (later) is drawn first.
+        { true,
+            { "before series", "series 1 before", "series 1 after", "series 0 before", "series 0 after",
+                "after draw" } },
+    };
+    for (const Case& c : cases) {
+        calls.clear();
+        chart.View3D = c.view3D;
+        chart.DepthPercent = 50;
+        QImage image(300, 200, QImage::Format_RGB32);
+        Paint(image, image.rect());
+        EXPECT_EQ(calls, c.order) << "3-D " << c.view3D;
+    }
 }
 
 TEST_F(ChartHooks, HooksDrawInChartPixelsOnEverySurface)
@@ -153,6 +160,84 @@ TEST(ChartPaint, NothingOutsideTheTarget)
     EXPECT_LT(top.y(), chart.PlotRect().top());
     EXPECT_NE(image.pixelColor(target.topLeft() + QPoint(chart.BarLeft(bars, 2) + 1, chart.PlotRect().top() - 2)),
         ToQColor(bars.Color));
+}
+
+// One bar of each fill on a white back wall: what shows inside it.
+TEST(ChartPaint, BarFills)
+{
+    const QColor red(255, 0, 0), white(255, 255, 255), yellow(255, 255, 0);
+    struct Case
+    {
+        const char* name;
+        std::function<void(TBarStyle&)> style;
+        std::function<void(const QImage& image, const QRect& bar)> check;
+    };
+    const auto count = [](const QImage& image, const QRect& r, const QColor& color) {
+        int n = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                n += image.pixelColor(x, y) == color;
+        return n;
+    };
+    const Case cases[] = {
+        { "solid: the value's colour", [](TBarStyle&) {},
+            [&](const QImage& image, const QRect& bar) {
+                EXPECT_EQ(count(image, bar, red), bar.width() * bar.height());
+            } },
+        { "a pattern: the brush colour under the value's colour",
+            [](TBarStyle& s) {
+                s.BrushStyle = Qt::Dense4Pattern;
+                s.BrushColor = RgbColor(255, 255, 0);
+            },
+            [&](const QImage& image, const QRect& bar) {
+                const int area = bar.width() * bar.height();
+                EXPECT_NEAR(count(image, bar, red), area / 2, area / 8);
+                EXPECT_NEAR(count(image, bar, yellow), area / 2, area / 8);
+            } },
+        { "no brush: the wall shows", [](TBarStyle& s) { s.BrushStyle = Qt::NoBrush; },
+            [&](const QImage& image, const QRect& bar) {
+                EXPECT_EQ(count(image, bar, white), bar.width() * bar.height());
+            } },
+        { "gradient: from its colour at the top to the value's colour at the bottom",
+            [](TBarStyle& s) {
+                s.Gradient = true;
+                s.GradientColor = RgbColor(0, 0, 255);
+            },
+            [&](const QImage& image, const QRect& bar) {
+                const QColor top = image.pixelColor(bar.center().x(), bar.top());
+                const QColor bottom = image.pixelColor(bar.center().x(), bar.bottom());
+                const QColor middle = image.pixelColor(bar.center());
+                EXPECT_GT(top.blue(), 240);
+                EXPECT_LT(top.red(), 15);
+                EXPECT_GT(bottom.red(), 240);
+                EXPECT_LT(bottom.blue(), 15);
+                EXPECT_NEAR(middle.red(), 128, 20);
+            } },
+    };
+    for (const Case& c : cases) {
+        TChart chart;
+        chart.Background = RgbColor(255, 255, 255);
+        chart.LeftAxis().SetMinMax(0, 10);
+        chart.LeftAxis().GridVisible = chart.BottomAxis().GridVisible = false;
+        TChartSeries& bars = chart.AddSeries(TSeriesKind::Bar);
+        bars.Bar.Pen.Visible = false;
+        c.style(bars.Bar);
+        bars.Add(8);
+        bars.Marks.Visible = true;
+        QImage image(200, 200, QImage::Format_RGB32);
+        {
+            QPainter painter(&image);
+            PaintChart(painter, image.rect(), 96, chart);
+        }
+        const int top = chart.PointPixel(bars, 0).y();
+        const QRect bar(QPoint(chart.BarLeft(bars, 0), top),
+            QPoint(chart.BarLeft(bars, 0) + chart.BarWidth(bars) - 1, chart.LeftAxis().ValueToPixel(0)));
+        SCOPED_TRACE(c.name);
+        c.check(image, bar.adjusted(0, 0, 0, -1)); // the axis line runs along the bottom
+        // The value's mark stands above the bar on the info colour.
+        EXPECT_GT(count(image, QRect(bar.left() - 20, top - 20, bar.width() + 40, 18), ToQColor(clInfoBk)), 30);
+        EXPECT_EQ(count(image, QRect(bar.left() - 20, top + 2, bar.width() + 40, 18), ToQColor(clInfoBk)), 0);
+    }
 }
 
 } // namespace
