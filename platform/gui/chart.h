@@ -48,7 +48,8 @@ class TChart
 {
 public:
     using DrawHook = std::function<void(TChartCanvas& canvas, const QRect& plot)>;
-    // May replace the text of the label at `value`.
+    // May replace the text of the label at `value`. Called while laying out, for every label of
+    // every step tried and on every layout: it must give the same text for the same arguments.
     using LabelHook = std::function<void(const TChartAxis& axis, double value, QString& text)>;
 
     // The space around everything when margins are on.
@@ -74,7 +75,13 @@ public:
     TBarLayout BarLayout = TBarLayout::SideBySide;
 
     // 3-D: series 0 stands in front and each later series one depth slot further back, drawn
-    // from back to front; a slot is DepthPercent of the chart's whole depth.
+    // from back to front; a slot is DepthPercent of the chart's whole depth. The left and bottom
+    // axes stay at the front plane, the right and top axes and the grid go to the back wall, and
+    // the left and bottom walls join the two planes.
+    //
+    // Series values are clipped to the plot of their plane (pointers kept whole); marks and the
+    // hooks may draw anywhere on the chart. The right and top axes start visible without
+    // labels, grid or ticks (their line and title show), the left and bottom ones with all.
     bool View3D = false;
     int DepthPercent = 100;
 
