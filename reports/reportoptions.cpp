@@ -1,6 +1,8 @@
 #include "reports/reportoptions.h"
 
 #include "foundation/settings.h"
+#include "foundation/ui/drawutils.h"
+#include "platform/gui/chartcanvas.h"
 
 TReportOptions ReportOptions;
 
@@ -45,4 +47,24 @@ TInitRepGlob::TInitRepGlob()
     ReportOptions.Hospital.clear();
     ReportOptions.JsonGraphFont = "Arial Narrow";
     LoadReportOptions(ReportOptions);
+}
+
+void DrawDashedLine(gui::TChartCanvas& canvas, int x1, int y1, int x2, int y2, int dash, int gap)
+{
+    QPoint start(x1, y1);
+    int counter = 0;
+    bool inDash = true;
+    for (const QPoint& point : LineStepPoints(x1, y1, x2, y2)) {
+        ++counter;
+        if (inDash && counter == dash + 1) {
+            canvas.MoveTo(start.x(), start.y());
+            canvas.LineTo(point.x(), point.y());
+            counter = 0;
+            inDash = false;
+        } else if (!inDash && counter == gap + 1) {
+            counter = 0;
+            start = point;
+            inDash = true;
+        }
+    }
 }

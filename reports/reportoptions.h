@@ -51,3 +51,12 @@ class TInitRepGlob
 public:
     TInitRepGlob();
 };
+
+namespace gui {
+class TChartCanvas;
+}
+
+// A dashed line on a chart's canvas from (x1, y1) to (x2, y2), stepped point by point from
+// (x1, y1) up to but excluding (x2, y2): dashes of `dash` steps drawn from their start point,
+// gaps of `gap` steps; a dash the line ends inside is not drawn.
+void DrawDashedLine(gui::TChartCanvas& canvas, int x1, int y1, int x2, int y2, int dash, int gap);

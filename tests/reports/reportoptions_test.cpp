@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPainter>
+
 #include "foundation/settings.h"
+#include "platform/gui/chartcanvas.h"
 
 namespace {
 
@@ -64,6 +68,24 @@ TEST(ReportOptions, StoredValuesWinExceptAnOutOfRangeTrendKindAndNoSignatureAtAl
     EXPECT_TRUE(d.DoctorSign);
     EXPECT_FALSE(d.DiagnostSign);
     DeleteSettingsSection("Report");
+}
+
+// Dash 4 and gap 3 along x = 0..40: the first dash is a step shorter, each later one starts at
+// the last point of the gap before it, and the dash the line ends in is not drawn.
+TEST(ReportOptions, DashedLineStepsItsDashesAndGaps)
+{
+    QImage image(48, 3, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        gui::TChartCanvas canvas(painter);
+        canvas.SetPen(QPen(Qt::black, 1));
+        DrawDashedLine(canvas, 0, 1, 40, 1, 4, 3);
+    }
+    std::string drawn;
+    for (int x = 0; x < 48; ++x)
+        drawn += qGray(image.pixel(x, 1)) < 128 ? '#' : '.';
+    EXPECT_EQ(drawn, "#####...######...######...######................");
 }
 
 } // namespace

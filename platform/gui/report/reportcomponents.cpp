@@ -6,6 +6,7 @@
 #include <QPainter>
 
 #include "foundation/ui/colormath.h"
+#include "platform/gui/chartpainter.h"
 #include "platform/gui/report/reportunits.h"
 
 namespace gui {
@@ -177,6 +178,13 @@ void ReportImage::Paint(PaintContext& context)
         p.setBrush(Qt::NoBrush);
         p.drawRect(box);
     }
+}
+
+void ReportChart::SetChart(TChart& chart)
+{
+    PaintChart = [&chart](QPainter& painter, const QRectF& target, double dpi) {
+        gui::PaintChart(painter, target.toRect(), dpi, chart);
+    };
 }
 
 void ReportChart::Paint(PaintContext& context)

@@ -16,6 +16,7 @@ class QPainter;
 namespace gui {
 
 class ReportBand;
+class TChart;
 
 // What a component draws with: the pass's painter in device pixels, the band's top-left corner
 // and width on the page (device pixels), and the pass's text measure (resolution R).
@@ -133,6 +134,9 @@ class ReportChart : public ReportComponent
 public:
     std::function<void(QPainter&, const QRectF& target, double dpi)> PaintChart;
 
+    // Draws `chart` (which must outlive the form's passes) through the chart layer's one paint
+    // function.
+    void SetChart(TChart& chart);
     void Paint(PaintContext& context) override;
 };
 

@@ -281,3 +281,46 @@ TEST(ReportForm, ComponentsDrawInTheirRectanglesAtThePassResolution)
 
 } // namespace
 } // namespace gui
+
+#include "platform/gui/chart.h"
+
+namespace gui {
+namespace {
+
+// A chart of the chart layer printed in a band: drawn inside its rectangle at the pass's
+// resolution, the same millimetres at 96 and 300 dpi.
+TEST(ReportForm, AChartPrintsInsideItsRectangle)
+{
+    TChart chart;
+    TChartSeries& bars = chart.AddSeries(TSeriesKind::Bar);
+    for (double v : { 3.0, 5.0, 2.0, 7.0 })
+        bars.Add(v, {}, 0x0000FF);
+    ReportForm form;
+    ReportBand& band = form.AddBand(BandKind::Detail);
+    band.Height = 900;
+    auto& component = band.Add<ReportChart>();
+    component.SetBounds(100, 100, 1200, 700); // 20 to 140 mm across, 20 to 90 mm down on the page
+    component.SetChart(chart);
+    for (double dpi : { 96.0, 300.0 }) {
+        SCOPED_TRACE(dpi);
+        PageStore store;
+        form.Prepare(dpi, store);
+        const QImage page = renderPage(store.Page(0));
+        const double mm = dpi / 25.4;
+        int red = 0, outside = 0;
+        for (int y = 0; y < page.height(); y += 2)
+            for (int x = 0; x < page.width(); x += 2) {
+                const QColor c(page.pixel(x, y));
+                if (c == QColor(Qt::white))
+                    continue;
+                const bool inside = x >= 20 * mm - 1 && x <= 140 * mm + 1 && y >= 20 * mm - 1 && y <= 90 * mm + 1;
+                outside += inside ? 0 : 1;
+                red += c.red() > 200 && c.green() < 80 ? 1 : 0;
+            }
+        EXPECT_EQ(outside, 0);
+        EXPECT_GT(red, 0); // the bars (TColor 0x0000FF is red)
+    }
+}
+
+} // namespace
+} // namespace gui
