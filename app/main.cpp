@@ -10,6 +10,7 @@
 #include "study/recognize/heartrate/episodeparams.h"
 #include "foundation/ui/cursors.h"
 #include "components/fontdefence.h"
+#include "reports/reportoptions.h"
 #include "shell/appmainwnd.h"
 #include "shell/fatalerror.h"
 #include "shell/holterapplication.h"
@@ -59,6 +60,7 @@ int main(int argc, char* argv[])
             // The episode table the physician set up replaces the built-in one.
             ApplyStoredEpisodeParams();
         });
+        hooks.AfterSettingsLoaded.push_back([] { static TInitRepGlob reportOptions; });
         ProgramGlobals globals(std::move(hooks));
 
         // The one study object lives as long as the main window; opening, importing and closing

@@ -47,6 +47,15 @@ QIcon ExpandGlyph(int index)
 
 } // namespace
 
+void TAppMainWnd::createReport()
+{
+    TReportEnvironment environment;
+    environment.Study = m_research;
+    environment.Progress = ProgressWnd();
+    gui::PrinterSeam& printers = m_options.Printers != nullptr ? *m_options.Printers : m_systemPrinters;
+    m_report = std::make_unique<TReport>(std::move(environment), printers, ProgramReportMessages());
+}
+
 TAppMainWnd::TAppMainWnd(IStudyCommands& study, QWidget* parent)
     : TAppMainWnd(study, TOptions(), parent)
 {
@@ -77,6 +86,7 @@ TAppMainWnd::TAppMainWnd(IStudyCommands& study, TOptions options, QWidget* paren
     connect(&TimerSave, &QTimer::timeout, this, [this] { TimerSaveTimer(); });
 
     FormCreate();
+    createReport();
 
     // The idle handler runs whenever the event loop is about to wait for the next event.
     if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())

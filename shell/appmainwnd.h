@@ -10,6 +10,8 @@
 #include <QTimer>
 
 #include "foundation/settings.h"
+#include "platform/gui/report/printerseam.h"
+#include "reports/report.h"
 #include "shell/desktopstate.h"
 #include "shell/mainmenus.h"
 
@@ -78,6 +80,8 @@ public:
         // progress routine and stage callbacks into it for the window's lifetime. Null: those
         // commands do nothing (the window over a stand-in study).
         TResearch* Research = nullptr;
+        // The printers the report set prints on; the system's when null.
+        gui::PrinterSeam* Printers = nullptr;
         // Shows a dialog of a command modally and returns its result; dialog.exec() when empty.
         // Headless runs answer the dialogs here.
         std::function<int(QDialog& dialog)> ExecModal;
@@ -113,6 +117,8 @@ public:
 
     // ---- Pages and position -----------------------------------------------------------------------
     TRootFrame* Frame(TPage page) const { return m_frames[page]; }
+    // The study's report set (made at start-up).
+    TReport* Report() const { return m_report.get(); }
     TTabSheet* Sheet(TPage page) const { return m_sheets[page]; }
     TRootFrame* FrameOfSheet(const QWidget* sheet) const;
     TPageControl* UpperPage = nullptr;
@@ -228,6 +234,7 @@ private:
     int ExecModal(QDialog& dialog);
     void CreateAnalysisRun();
     void ReleaseStudyHooks();
+    void createReport();
 
     IStudyCommands& m_study;
     TOptions m_options;
@@ -235,6 +242,9 @@ private:
     std::array<TTabSheet*, PageCount> m_sheets {};
     TProgressWnd* m_progress = nullptr;
     TResearch* m_research = nullptr;
+    gui::SystemPrinters m_systemPrinters;
+    // The study's report set, made once at start-up for the whole run.
+    std::unique_ptr<TReport> m_report;
     std::unique_ptr<TAnalysisRun> m_run;
     QActionGroup* m_profileGroup = nullptr; // the profile entries of "Профиль анализа"
     TLogoWnd* m_logo = nullptr;

@@ -670,6 +670,116 @@ std::string FloatToStrFixed(double value, int decimals)
     return Format("%1.*f", std::clamp(decimals, 0, 18), value);
 }
 
+std::string FormatFloat(std::string_view pattern, double value)
+{
+    if (pattern.empty() || !std::isfinite(value))
+        return FloatToStr(value);
+
+    // The digit places: how many before and after the separator, and how many must print.
+    int intPlaces = 0, minInt = 0, fracPlaces = 0, minFrac = 0;
+    bool afterPoint = false;
+    for (size_t i = 0; i < pattern.size(); ++i) {
+        const char c = pattern[i];
+        if (c == '\'' || c == '"') {
+            const size_t close = pattern.find(c, i + 1);
+            i = close == std::string_view::npos ? pattern.size() : close;
+        } else if (c == '.') {
+            afterPoint = true;
+        } else if (c == '0' || c == '#') {
+            if (afterPoint) {
+                ++fracPlaces;
+                if (c == '0')
+                    minFrac = fracPlaces;
+            } else {
+                ++intPlaces;
+                if (c == '0' && minInt == 0)
+                    minInt = 1;
+                else if (minInt > 0)
+                    ++minInt;
+            }
+        }
+    }
+
+    // The shortest decimal text of the value, rounded half away from zero as written (2.5 gives 3
+    // and 1.0005 gives 1.001 with three places, where the binary value lies just below).
+    char buf[512];
+    const auto written = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::fixed);
+    const std::string_view exact(buf, static_cast<size_t>(written.ptr - buf));
+    const size_t point = exact.find('.');
+    std::string intDigits(exact.substr(0, point));
+    std::string fracDigits(point == std::string_view::npos ? std::string_view() : exact.substr(point + 1));
+    if (static_cast<int>(fracDigits.size()) > fracPlaces) {
+        const bool up = fracDigits[static_cast<size_t>(fracPlaces)] >= '5';
+        fracDigits.resize(static_cast<size_t>(fracPlaces));
+        std::string digits = intDigits + fracDigits;
+        for (size_t i = digits.size(); up; --i) {
+            if (i == 0) {
+                digits.insert(0, 1, '1');
+                break;
+            }
+            if (digits[i - 1] == '9') {
+                digits[i - 1] = '0';
+            } else {
+                ++digits[i - 1];
+                break;
+            }
+        }
+        intDigits = digits.substr(0, digits.size() - fracDigits.size());
+        fracDigits = digits.substr(intDigits.size());
+    }
+    while (static_cast<int>(fracDigits.size()) < fracPlaces)
+        fracDigits += '0';
+    const bool negative = value < 0 && (intDigits + fracDigits).find_first_not_of('0') != std::string::npos;
+    intDigits.erase(0, std::min(intDigits.find_first_not_of('0'), intDigits.size()));
+    if (static_cast<int>(intDigits.size()) < minInt)
+        intDigits.insert(0, static_cast<size_t>(minInt) - intDigits.size(), '0');
+    while (static_cast<int>(fracDigits.size()) > minFrac && fracDigits.back() == '0')
+        fracDigits.pop_back();
+
+    // Integer place j (from the left) takes digit j + shift; the first place also takes the
+    // digits before that.
+    const int shift = static_cast<int>(intDigits.size()) - intPlaces;
+    std::string out;
+    int place = 0, fracPlace = 0;
+    bool signPending = negative;
+    const auto sign = [&] {
+        if (signPending)
+            out += '-';
+        signPending = false;
+    };
+    afterPoint = false;
+    for (size_t i = 0; i < pattern.size(); ++i) {
+        const char c = pattern[i];
+        if (c == '\'' || c == '"') {
+            const size_t close = std::min(pattern.find(c, i + 1), pattern.size());
+            out.append(pattern.substr(i + 1, close - i - 1));
+            i = close;
+        } else if (c == '.' && !afterPoint) {
+            afterPoint = true;
+            if (!fracDigits.empty()) {
+                sign();
+                out += kDecimalSeparator;
+            }
+        } else if ((c == '0' || c == '#') && afterPoint) {
+            if (fracPlace < static_cast<int>(fracDigits.size()))
+                out += fracDigits[static_cast<size_t>(fracPlace)];
+            ++fracPlace;
+        } else if (c == '0' || c == '#') {
+            const int from = place == 0 ? 0 : place + shift;
+            const int to = place + shift + 1;
+            if (to > std::max(from, 0)) {
+                sign();
+                out.append(
+                    intDigits, static_cast<size_t>(std::max(from, 0)), static_cast<size_t>(to - std::max(from, 0)));
+            }
+            ++place;
+        } else if (c != '.') {
+            out += c;
+        }
+    }
+    return out;
+}
+
 bool TryStrToFloat(std::string_view text, double& out)
 {
     const auto isBlank = [](char c) { return c == ' ' || c == '\t'; };

@@ -64,6 +64,17 @@ std::string IntToText(long long value); // decimal, no grouping
 std::string FloatToStr(double value);
 std::string FloatToStrFixed(double value, int decimals); // "%1.*f" with the decimal comma; decimals 0..18
 
+// Delphi's FormatFloat with digit-place patterns ("###0.#%", " ##0.##%  "): '0' is a digit place
+// that always prints, '#' one that prints only a significant digit; '.' marks the decimal
+// separator, written as kDecimalSeparator and left out when no fraction digit prints. Text in
+// single or double quotes is copied without the quotes, every other character as it is (a '%' is
+// text: the value is not scaled). The value is rounded half away from zero to the places after
+// the '.'; integer digits beyond the places before it are all written, the extra ones at the first
+// place; a minus sign stands before the first digit unless the value rounds to zero. The places
+// from the first '0' before the separator set the least number of integer digits. An empty
+// pattern gives FloatToStr; NaN and infinities give FloatToStr's texts.
+std::string FormatFloat(std::string_view pattern, double value);
+
 // A decimal number with a comma or a point as the separator, optional sign and exponent, blanks
 // around it. Fails (output untouched) on anything else, on infinities, NaN and values beyond double.
 bool TryStrToFloat(std::string_view text, double& out);

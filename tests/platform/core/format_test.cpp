@@ -330,6 +330,53 @@ TEST(Format, NumbersToText)
     EXPECT_EQ(IntToText(std::numeric_limits<long long>::max()), "9223372036854775807");
 }
 
+// Delphi's digit-place patterns as the charts use them: '0' always prints, '#' only when needed,
+// '.' becomes the decimal comma and disappears with an empty fraction; all else is literal.
+TEST(Format, FormatFloatPatterns)
+{
+    struct Case
+    {
+        const char* pattern;
+        double value;
+        const char* text;
+    };
+    const Case cases[] = {
+        // the percent sign is text: no scaling
+        { "###0.#%", 12.5, "12,5%" },
+        { "###0.#%", 12.04, "12%" },
+        { "###0.#%", 0, "0%" },
+        { "###0.###", 0.1234, "0,123" },
+        { "###0.###", 2.5, "2,5" },
+        // half away from zero
+        { "###0.###", -1.0005, "-1,001" },
+        // integer digits beyond the places are kept
+        { "###0.###", 123456.7, "123456,7" },
+        { " ##0.##%  ", 7.456, " 7,46%  " },
+        { " ##0.##%  ", 100, " 100%  " },
+        { "###0", 2.5, "3" },
+        // the carry reaches the integer digits
+        { "###0.#", 9.96, "10" },
+        // no sign on a value that rounds to zero
+        { "###0", -0.4, "0" },
+        { "###0%", 99.6, "100%" },
+        { " ###0.00 ", 0.1, " 0,10 " },
+        { " ###0.00 ", 0.4, " 0,40 " },
+        { "00.0", 3.14159, "03,1" },
+        // no '0' place before the point: no leading zero
+        { "#.##", 0.5, ",5" },
+        { "#", 0, "" },
+        { "#.##", -0.5, "-,5" },
+        // quoted text is copied without its quotes
+        { "'x='0", 4, "x=4" },
+        // an empty pattern is FloatToStr
+        { "", 1.5, "1,5" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FormatFloat(c.pattern, c.value), c.text) << c.pattern << " " << c.value;
+    EXPECT_EQ(FormatFloat("###0.#", std::numeric_limits<double>::quiet_NaN()), "NAN");
+    EXPECT_EQ(FormatFloat("###0.#", -std::numeric_limits<double>::infinity()), "-INF");
+}
+
 TEST(Format, ParsingNumbers)
 {
     struct Case

@@ -1,0 +1,3 @@
+#include "reports/reportrunstate.h"
+
+TReportRunState ReportRun;
