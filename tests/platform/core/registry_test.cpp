@@ -626,6 +626,55 @@ TEST(ProcessRegistry, IsSavedAtExitEvenInsideABatch)
     onDisk.deleteKey(key);
 }
 
+// Started from a shell, with or without HOLTER_REGISTRY pointing at the user's own file, the test
+// program still works on a scratch file of its own.
+TEST(ProcessRegistry, TestProgramsNeverTouchTheUsersSettings)
+{
+    const fs::path home = fs::absolute("registry-tests") / "home";
+    fs::remove_all(home);
+    fs::create_directories(home / ".config");
+    const fs::path usersFile = home / "users.reg";
+    writeFile(usersFile, "Windows Registry Editor Version 5.00\n\n");
+    const std::string self = fs::read_symlink("/proc/self/exe").string();
+
+    for (const bool pointedAtTheUsersFile : { false, true }) {
+        std::vector<std::string> environment;
+        for (char** e = environ; *e; ++e) {
+            const std::string_view entry(*e);
+            if (!entry.starts_with("HOLTER_REGISTRY=") && !entry.starts_with("HOME=")
+                && !entry.starts_with("XDG_CONFIG_HOME=")) {
+                environment.emplace_back(entry);
+            }
+        }
+        environment.push_back("HOME=" + home.string());
+        if (pointedAtTheUsersFile) {
+            environment.push_back("HOLTER_REGISTRY=" + usersFile.string());
+        }
+        std::vector<char*> envp;
+        for (std::string& entry : environment) {
+            envp.push_back(entry.data());
+        }
+        envp.push_back(nullptr);
+        std::string filter = "--gtest_filter=ProcessRegistry.OneHiveOverTheConfiguredFile:ProcessRegistry."
+                             "IsSavedAtExitEvenInsideABatch";
+        char* argv[] = { const_cast<char*>(self.c_str()), filter.data(), nullptr };
+        std::fflush(nullptr);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::execve(self.c_str(), argv, envp.data());
+            ::_exit(127);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << "pointed at the user's file: " << pointedAtTheUsersFile;
+        EXPECT_TRUE(fs::is_empty(home / ".config")) << pointedAtTheUsersFile;
+        EXPECT_EQ(readFile(usersFile), "Windows Registry Editor Version 5.00\n\n") << pointedAtTheUsersFile;
+    }
+    fs::remove_all(home);
+}
+
 TEST(ProcessRegistry, DefaultPathFollowsTheEnvironment)
 {
     auto saved = [](const char* name) {
