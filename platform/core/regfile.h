@@ -55,15 +55,18 @@ RegKey* FindRegKey(RegKey& root, std::string_view path);
 
 struct RegParseResult
 {
-    bool isRegFile = false; // false: no header; nothing was added
+    bool isRegFile = false; // false: neither a header nor any entry; nothing was added
     int badLines = 0;
     int firstBadLine = 0; // 1-based, 0 when none
     std::string reason; // why the first bad line (or the whole text) was refused
 };
 
 // Adds every key and value of the text that parses to the tree; a line that does not parse is
-// counted and skipped (a value line after a bad key line is skipped too). Never reads past the
-// text, whatever it holds.
+// counted and skipped. Only the forms the writer produces are taken: a dword of exactly 8 hex
+// digits, bytes of exactly 2, and a last line that ends in its newline (a file cut short is
+// damaged, not shorter). A damaged header line loses only itself. After a line that is neither
+// a key nor a value (a damaged key line) no value is taken until the next valid key line, so
+// nothing lands in the key before it. Never reads past the text, whatever it holds.
 RegParseResult ParseRegText(std::string_view text, RegKey& root);
 
 // The text form of the tree: every key but a root without values gets its section, subkeys in

@@ -206,12 +206,12 @@ TEST_F(RegistryTest, ReadsTheRegistryEditorsOwnText)
         "; exported\r\n"
         "[hkey_current_user\\Software\\Test]\r\n"
         "\"Number\"=dword:0000FFFF\r\n"
-        "\"Short\"=dword:7\r\n"
+        "\"Short\"=dword:00000007\r\n"
         "\"Expand\"=hex(2):25,00,48,00,4f,00,4D,00,\\\r\n"
         "  45,00,25,00,2f,00,1f,04,\\\r\n"
         "    00,00\r\n"
         "  \"Spaced\" = \"x\"  \r\n"
-        "\"Bytes\"=hex:01, 2,ff\r\n"
+        "\"Bytes\"=hex:01, 02,ff\r\n"
         "\r\n"
         "[HKEY_CURRENT_USER\\Software\\Test\\Sub]\r\n"
         "@=\"default\"\r\n"
@@ -291,8 +291,8 @@ TEST_F(RegistryTest, ADamagedLineLosesOnlyItselfAndTheFileIsKeptAside)
                                 "\"OddUtf16\"=hex(1):41,00,42\n"
                                 "\"NotUtf8\"=\"\xC0\xC1\"\n"
                                 "\"Deletion\"=-\n"
-                                "garbage\n"
                                 "\"Three\"=hex:03\n"
+                                "garbage\n"
                                 "\n"
                                 "[HKEY_LOCAL_MACHINE\\Elsewhere]\n"
                                 "\"Foreign\"=dword:00000001\n"
@@ -594,6 +594,127 @@ TEST_F(RegistryTest, DamagedCopiesOfAGoodFileNeverCrashAndRewriteCleanly)
         RegistryHive reloaded(m_file.string());
         ASSERT_EQ(reloaded.loadReport().badLines, 0) << "round " << round;
         ASSERT_EQ(dump(reloaded), loaded) << "round " << round;
+    }
+}
+
+TEST_F(RegistryTest, ADamagedHeaderLineKeepsEveryEntryThatParses)
+{
+    const std::string body = "\n"
+                             "[HKEY_CURRENT_USER\\Software\\Test]\n"
+                             "\"Number\"=dword:0000002a\n"
+                             "\"Text\"=\"текст\"\n"
+                             "\n";
+    const std::string headers[] = {
+        "Windows Registry Editor Version 5.0\xFF\n", // one damaged byte
+        "Windows Registry Editor Versi0n 5.00\n",
+        std::string(3000, '\0') + "Windows Registry Editor Version 5.00\n", // zeros of a crash
+        std::string(12, '\0') + "\n", // the header itself lost
+        "", // no header line at all
+    };
+    for (const std::string& header : headers) {
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir);
+        writeFile(m_file, header + body);
+        {
+            RegistryHive hive(m_file.string());
+            const auto report = hive.loadReport();
+            EXPECT_FALSE(report.unreadable) << header.size();
+            EXPECT_EQ(report.badLines, 1) << header.size();
+            EXPECT_EQ(report.firstBadLine, header.empty() ? 2 : 1) << header.size(); // 2: the first key line
+            EXPECT_EQ(hive.readValue("Software\\Test", "Number"), RegValue::Dword(42)) << header.size();
+            EXPECT_EQ(hive.readValue("Software\\Test", "Text"), RegValue::String("текст")) << header.size();
+            ASSERT_TRUE(hive.writeValue("Software\\Test", "Added", RegValue::Dword(1)));
+        }
+        // The damaged file is kept aside; the rewritten one is whole.
+        EXPECT_EQ(readFile(m_dir / "registry.reg.bad"), header + body);
+        RegistryHive reloaded(m_file.string());
+        EXPECT_EQ(reloaded.loadReport().badLines, 0);
+        EXPECT_EQ(reloaded.valueNames("Software\\Test"), (std::vector<std::string> { "Number", "Text", "Added" }));
+    }
+}
+
+TEST_F(RegistryTest, OnlyTheFormsTheWriterProducesAreAccepted)
+{
+    // Each of these is what a file cut short or damaged in one byte looks like: a value that
+    // parsed would come back wrong and be written back as if it were right.
+    struct Case
+    {
+        std::string line;
+        const char* what;
+    };
+    const Case cases[] = {
+        { "\"Last\"=dword:0000001\n", "a dword short of a digit" },
+        { "\"Last\"=dword:1\n", "a one-digit dword" },
+        { "\"Last\"=hex:01,02,0\n", "a one-digit byte at the end" },
+        { "\"Last\"=hex:1,02\n", "a one-digit byte at the start" },
+        { "\"Last\"=hex(2):41,00,\\\n  42,00,0\n", "a one-digit byte on a continuation line" },
+        { "\"Last\"=dword:00000001", "the last line without its newline" },
+        { "\"Last\"=hex:01,02,\\\n  03,04", "a continuation line without its newline" },
+        { "\"Last\"=\"complete text\"", "a whole-looking string without its newline" },
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir);
+        const std::string text = "Windows Registry Editor Version 5.00\n\n"
+                                 "[HKEY_CURRENT_USER\\Key]\n"
+                                 "\"First\"=dword:00000001\n"
+            + c.line;
+        writeFile(m_file, text);
+        {
+            RegistryHive hive(m_file.string());
+            EXPECT_EQ(hive.loadReport().badLines, 1) << c.what;
+            EXPECT_EQ(hive.loadReport().firstBadLine, 5) << c.what;
+            EXPECT_EQ(hive.readValue("Key", "First"), RegValue::Dword(1)) << c.what;
+            EXPECT_FALSE(hive.valueExists("Key", "Last")) << c.what;
+            ASSERT_TRUE(hive.createKey("Other"));
+        }
+        EXPECT_EQ(readFile(m_dir / "registry.reg.bad"), text) << c.what;
+        EXPECT_FALSE(RegistryHive(m_file.string()).valueExists("Key", "Last")) << c.what;
+    }
+
+    // Letter case and the spaces the registry editor tolerates are no damage.
+    writeFile(m_file,
+        "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Key]\n"
+        "\"Number\"=dword:0000FFFF\n\"Bytes\"=hex:0A, 0b ,FF\n");
+    RegistryHive hive(m_file.string());
+    EXPECT_EQ(hive.loadReport().badLines, 0) << hive.loadReport().reason;
+    EXPECT_EQ(hive.readValue("Key", "Number"), RegValue::Dword(0xFFFF));
+    EXPECT_EQ(hive.readValue("Key", "Bytes"), RegValue::Binary(bytesOf("\x0a\x0b\xff")));
+}
+
+TEST_F(RegistryTest, NothingAfterADamagedSectionHeaderLandsInTheSectionBefore)
+{
+    const std::string damagedHeaders[] = {
+        "HKEY_CURRENT_USER\\Other]", // the bracket lost
+        "x[HKEY_CURRENT_USER\\Other]", // the blank line before it damaged
+        "[HKEY_CURRENT_USER\\Oth\xFFr]", // a byte that is not UTF-8
+        "\"HKEY_CURRENT_USER\\Other]", // the bracket turned into a quote
+        "@HKEY_CURRENT_USER\\Other]",
+        std::string(20, '\0'),
+    };
+    for (const std::string& header : damagedHeaders) {
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir);
+        const std::string before = "Windows Registry Editor Version 5.00\n\n"
+                                   "[HKEY_CURRENT_USER\\Good]\n"
+                                   "\"Mine\"=dword:00000001\n"
+                                   "\n";
+        const std::string after = "\n"
+                                  "\"Stray\"=dword:00000002\n"
+                                  "@=\"stray default\"\n"
+                                  "\n"
+                                  "[HKEY_CURRENT_USER\\Next]\n"
+                                  "\"After\"=dword:00000003\n";
+        writeFile(m_file, before + header + after);
+        {
+            RegistryHive hive(m_file.string());
+            EXPECT_EQ(hive.valueNames("Good"), std::vector<std::string> { "Mine" }) << header;
+            EXPECT_EQ(hive.readValue("Next", "After"), RegValue::Dword(3)) << header;
+            EXPECT_EQ(hive.loadReport().firstBadLine, 6) << header;
+            EXPECT_EQ(hive.loadReport().badLines, 3) << header;
+            ASSERT_TRUE(hive.createKey("Rewrite"));
+        }
+        EXPECT_EQ(RegistryHive(m_file.string()).valueNames("Good"), std::vector<std::string> { "Mine" }) << header;
     }
 }
 
