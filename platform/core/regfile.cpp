@@ -1,5 +1,6 @@
 #include "platform/core/regfile.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/core/codepage.h"
@@ -415,6 +416,56 @@ RegKey& RegKey::child(std::string_view childName)
         slot->name = std::string(childName);
     }
     return *slot;
+}
+
+RegApplied ApplyRegChange(RegKey& root, const RegChange& change)
+{
+    const auto parts = SplitRegPath(change.path);
+    if (!parts) {
+        return RegApplied::Refused;
+    }
+    if (change.kind == RegChange::Kind::CreateKey) {
+        RegKey* key = &root;
+        bool created = false;
+        for (const std::string_view part : *parts) {
+            created = created || !key->subkeys.contains(ToLowerUtf8(part));
+            key = &key->child(part);
+        }
+        return created ? RegApplied::Changed : RegApplied::Unchanged;
+    }
+    if (change.kind == RegChange::Kind::DeleteKey) {
+        if (parts->empty()) {
+            return RegApplied::Refused;
+        }
+        RegKey* parent = &root;
+        for (std::size_t i = 0; i + 1 < parts->size(); ++i) {
+            const auto it = parent->subkeys.find(ToLowerUtf8((*parts)[i]));
+            if (it == parent->subkeys.end()) {
+                return RegApplied::Unchanged;
+            }
+            parent = it->second.get();
+        }
+        return parent->subkeys.erase(ToLowerUtf8(parts->back())) != 0 ? RegApplied::Changed : RegApplied::Unchanged;
+    }
+    RegKey* key = FindRegKey(root, change.path);
+    if (!key || !IsValidRegName(change.name)) {
+        return RegApplied::Refused;
+    }
+    std::string folded = ToLowerUtf8(change.name);
+    if (change.kind == RegChange::Kind::WriteValue) {
+        if (const RegKey::Value* existing = key->findValue(folded); existing && existing->value == change.value) {
+            return RegApplied::Unchanged;
+        }
+        key->setValue(change.name, std::move(folded), change.value);
+        return RegApplied::Changed;
+    }
+    const auto it = std::find_if(
+        key->values.begin(), key->values.end(), [&](const RegKey::Value& v) { return v.folded == folded; });
+    if (it == key->values.end()) {
+        return RegApplied::Unchanged;
+    }
+    key->values.erase(it);
+    return RegApplied::Changed;
 }
 
 bool IsValidRegName(std::string_view name)

@@ -46,6 +46,32 @@ struct RegKey
     RegKey& child(std::string_view childName);
 };
 
+// One change made through the hive. The hive keeps its unsaved changes so that it can apply
+// them again on top of a file that another process rewrote in the meantime.
+struct RegChange
+{
+    enum class Kind
+    {
+        CreateKey, // with its missing parents
+        DeleteKey, // with its values and subkeys; never the root
+        WriteValue,
+        DeleteValue,
+    };
+    Kind kind = Kind::CreateKey;
+    std::string path;
+    std::string name; // of the value
+    RegValue value; // written by WriteValue
+};
+
+enum class RegApplied
+{
+    Refused, // an invalid path or name, the root to delete, a value for a missing key
+    Unchanged, // valid, but the tree already was as asked (nothing to create, write or delete)
+    Changed,
+};
+
+RegApplied ApplyRegChange(RegKey& root, const RegChange& change);
+
 // A key or value name the text form carries unchanged: well-formed UTF-8, no control character.
 bool IsValidRegName(std::string_view name);
 

@@ -718,6 +718,132 @@ TEST_F(RegistryTest, NothingAfterADamagedSectionHeaderLandsInTheSectionBefore)
     }
 }
 
+TEST_F(RegistryTest, AHiveThatIsASymbolicLinkIsWrittenThroughToItsTarget)
+{
+    const fs::path elsewhere = m_dir / "elsewhere";
+    const fs::path target = elsewhere / "real.reg";
+    fs::create_directories(elsewhere);
+    writeFile(target, "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Key]\n\"Old\"=dword:00000001\n\n");
+    fs::create_symlink(fs::path("elsewhere") / "real.reg", m_file); // relative, as users make them
+    {
+        RegistryHive hive(m_file.string());
+        EXPECT_EQ(hive.readValue("Key", "Old"), RegValue::Dword(1));
+        ASSERT_TRUE(hive.writeValue("Key", "New", RegValue::Dword(2)));
+        EXPECT_EQ(hive.lastSaveError(), 0);
+    }
+    EXPECT_TRUE(fs::is_symlink(m_file));
+    EXPECT_EQ(RegistryHive(target.string()).readValue("Key", "New"), RegValue::Dword(2));
+
+    // A link whose target does not exist yet gets it; a damaged target is set aside beside it.
+    const fs::path dangling = m_dir / "dangling.reg";
+    fs::create_symlink(elsewhere / "new.reg", dangling);
+    EXPECT_TRUE(RegistryHive(dangling.string()).createKey("Created"));
+    EXPECT_TRUE(fs::is_symlink(dangling));
+    EXPECT_TRUE(RegistryHive((elsewhere / "new.reg").string()).keyExists("Created"));
+
+    writeFile(target, "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Key]\n\"Cut\"=dword:0000");
+    EXPECT_TRUE(RegistryHive(m_file.string()).createKey("Again"));
+    EXPECT_TRUE(fs::is_symlink(m_file));
+    EXPECT_TRUE(fs::exists(elsewhere / "real.reg.bad"));
+    EXPECT_TRUE(RegistryHive(target.string()).keyExists("Again"));
+}
+
+TEST_F(RegistryTest, AWriteKeepsWhatAnotherWriterSavedSinceTheFileWasRead)
+{
+    writeFile(m_file,
+        "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Key]\n"
+        "\"Shared\"=dword:00000001\n\"Gone\"=dword:00000001\n\n[HKEY_CURRENT_USER\\Doomed]\n\n");
+    RegistryHive first(m_file.string());
+    RegistryHive second(m_file.string());
+
+    ASSERT_TRUE(first.writeValue("Key", "First", RegValue::Dword(1)));
+    ASSERT_TRUE(second.writeValue("Key", "Second", RegValue::Dword(2)));
+    ASSERT_TRUE(second.deleteValue("Key", "Gone"));
+    ASSERT_TRUE(first.writeValue("Key", "Shared", RegValue::Dword(5)));
+    ASSERT_TRUE(second.createKey("Software\\Second"));
+    {
+        RegistryHive::Batch batch(first);
+        ASSERT_TRUE(first.deleteKey("Doomed"));
+        ASSERT_TRUE(first.createKey("Software\\First"));
+        ASSERT_TRUE(first.writeValue("Software\\First", "v", RegValue::String("один")));
+    }
+    ASSERT_TRUE(second.writeValue("Software\\Second", "v", RegValue::String("два")));
+
+    const std::string expected = "[]\n"
+                                 "[Key]\n"
+                                 "  'Shared' type 4: 5 0 0 0\n"
+                                 "  'First' type 4: 1 0 0 0\n"
+                                 "  'Second' type 4: 2 0 0 0\n"
+                                 "[Software]\n"
+                                 "[Software\\First]\n"
+                                 "  'v' type 1: 208 190 208 180 208 184 208 189\n"
+                                 "[Software\\Second]\n"
+                                 "  'v' type 1: 208 180 208 178 208 176\n";
+    EXPECT_EQ(dump(RegistryHive(m_file.string())), expected);
+    EXPECT_EQ(dump(second), expected); // the last writer sees what it merged with
+    EXPECT_FALSE(first.dirty());
+    EXPECT_FALSE(second.dirty());
+}
+
+TEST_F(RegistryTest, TwoProcessesWritingAtOnceLoseNoValue)
+{
+    constexpr int kProcesses = 2;
+    constexpr int kRounds = 60;
+    {
+        RegistryHive hive(m_file.string());
+        ASSERT_TRUE(hive.createKey("Shared"));
+    }
+    int readyPipe[2];
+    int startPipe[2];
+    ASSERT_EQ(::pipe(readyPipe), 0);
+    ASSERT_EQ(::pipe(startPipe), 0);
+    std::fflush(nullptr);
+    std::vector<pid_t> children;
+    for (int p = 0; p < kProcesses; ++p) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(startPipe[1]);
+            RegistryHive hive(m_file.string());
+            char go = 1;
+            // Both have read the file before either writes.
+            if (::write(readyPipe[1], &go, 1) != 1 || ::read(startPipe[0], &go, 1) != 0) {
+                ::_exit(2);
+            }
+            const std::string own = "Process" + std::to_string(p);
+            for (int i = 0; i < kRounds; ++i) {
+                // Values in a key both write, and keys of each process's own.
+                hive.writeValue("Shared", own + "-" + std::to_string(i), RegValue::Dword(i));
+                hive.createKey(own + "\\Round" + std::to_string(i));
+            }
+            ::_exit(hive.dirty() ? 1 : 0);
+        }
+        children.push_back(child);
+    }
+    for (int p = 0; p < kProcesses; ++p) {
+        char ready = 0;
+        ASSERT_EQ(::read(readyPipe[0], &ready, 1), 1);
+    }
+    ::close(readyPipe[0]);
+    ::close(readyPipe[1]);
+    ::close(startPipe[0]);
+    ::close(startPipe[1]); // both start now
+    for (const pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    RegistryHive hive(m_file.string());
+    EXPECT_EQ(hive.valueNames("Shared").size(), std::size_t { kProcesses * kRounds });
+    for (int p = 0; p < kProcesses; ++p) {
+        const std::string own = "Process" + std::to_string(p);
+        EXPECT_EQ(hive.subkeyNames(own).size(), std::size_t { kRounds }) << own;
+        for (int i = 0; i < kRounds; ++i) {
+            EXPECT_EQ(hive.readValue("Shared", own + "-" + std::to_string(i)), RegValue::Dword(i)) << own << " " << i;
+        }
+    }
+}
+
 TEST(ProcessRegistry, OneHiveOverTheConfiguredFile)
 {
     const char* configured = std::getenv("HOLTER_REGISTRY");
