@@ -31,7 +31,8 @@ enum class RegApplied;
 // processes may share one file: each rewrite holds an exclusive lock on the file, reads it again
 // when another writer replaced it since this hive last read or wrote it, and applies this hive's
 // own unsaved changes on top, so changes to different values all survive (of two writes of one
-// value the later rewrite wins). Reads answer from the file as this hive last read or wrote it.
+// value the later rewrite wins; a value written into a key that the other writer deleted goes
+// with the key). Reads answer from the file as this hive last read or wrote it.
 // A file that is a symbolic link is read and rewritten through the link; the link stays.
 
 using RegType = uint32_t;
