@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <mutex>
+#include <unordered_map>
 
 #include <iconv.h>
 
@@ -79,16 +80,12 @@ private:
     iconv_t m_cd;
 };
 
-Converter& converter(CodePage page, bool toUtf8)
+Converter& decoder(CodePage page)
 {
     // Deliberately leaked (see Converter); constructed once, thread-safely.
     static Converter* const cp1251ToUtf8 = new Converter("UTF-8", "CP1251");
-    static Converter* const utf8ToCp1251 = new Converter("CP1251", "UTF-8");
     static Converter* const cp866ToUtf8 = new Converter("UTF-8", "CP866");
-    static Converter* const utf8ToCp866 = new Converter("CP866", "UTF-8");
-    if (page == CodePage::Cp1251)
-        return toUtf8 ? *cp1251ToUtf8 : *utf8ToCp1251;
-    return toUtf8 ? *cp866ToUtf8 : *utf8ToCp866;
+    return page == CodePage::Cp1251 ? *cp1251ToUtf8 : *cp866ToUtf8;
 }
 
 // Runs iconv over the whole input. `onBadInput` is called with the remaining input when iconv
@@ -131,25 +128,39 @@ std::string runIconv(Converter& conv, std::string_view input, std::size_t output
     return out;
 }
 
-// Replaces every malformed byte by '?', so that the 8-bit side sees exactly one character for
-// each byte DecodeUtf8Char would report.
-std::string sanitizedUtf8(std::string_view text)
+// The byte of every character a code page holds, taken from the decoding direction so that the
+// two directions agree. The system's encoder is not used: it drops some characters (the tag
+// characters U+E0000-U+E007F) without a word, which would break one byte per character.
+class Encoder
 {
-    std::string out;
-    out.reserve(text.size());
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        char32_t cp = 0;
-        const std::size_t length = decodeAt(text, pos, cp);
-        if (length == 0) {
-            out.push_back('?');
-            ++pos;
-        } else {
-            out.append(text.substr(pos, length));
-            pos += length;
+public:
+    explicit Encoder(CodePage page)
+    {
+        for (int b = 0; b < 256; ++b) {
+            const std::string utf8 = ToUtf8(std::string(1, static_cast<char>(b)), page);
+            std::size_t pos = 0;
+            const char32_t cp = DecodeUtf8Char(utf8, pos);
+            if (cp != kReplacementChar && pos == utf8.size())
+                m_bytes.emplace(cp, static_cast<char>(b));
         }
     }
-    return out;
+
+    char byteOf(char32_t cp) const
+    {
+        const auto it = m_bytes.find(cp);
+        return it == m_bytes.end() ? '?' : it->second;
+    }
+
+private:
+    std::unordered_map<char32_t, char> m_bytes;
+};
+
+const Encoder& encoder(CodePage page)
+{
+    // Leaked like the converters, for the same reason.
+    static const Encoder* const cp1251 = new Encoder(CodePage::Cp1251);
+    static const Encoder* const cp866 = new Encoder(CodePage::Cp866);
+    return page == CodePage::Cp1251 ? *cp1251 : *cp866;
 }
 
 // Comparison key of the character at `pos`: the lower-case code point, or a value above the
@@ -273,7 +284,7 @@ std::string ToUtf8(std::string_view bytes, CodePage page)
 {
     if (bytes.empty())
         return {};
-    Converter& conv = converter(page, true);
+    Converter& conv = decoder(page);
     if (!conv.available()) {
         // Without the system's conversion tables only ASCII is known for certain.
         std::string out;
@@ -289,25 +300,13 @@ std::string ToUtf8(std::string_view bytes, CodePage page)
 
 std::string FromUtf8(std::string_view utf8, CodePage page)
 {
-    if (utf8.empty())
-        return {};
-    const std::string clean = sanitizedUtf8(utf8);
-    Converter& conv = converter(page, false);
-    if (!conv.available()) {
-        std::string out;
-        std::size_t pos = 0;
-        while (pos < clean.size()) {
-            const char32_t cp = DecodeUtf8Char(clean, pos);
-            out.push_back(cp < 0x80 ? static_cast<char>(cp) : '?');
-        }
-        return out;
-    }
-    return runIconv(conv, clean, clean.size(), [](std::string_view rest, std::string& out) {
-        // The input is well-formed here, so the refused character has a known length.
-        out.push_back('?');
-        char32_t cp = 0;
-        return std::max<std::size_t>(1, decodeAt(rest, 0, cp));
-    });
+    const Encoder& codes = encoder(page);
+    std::string out;
+    out.reserve(utf8.size());
+    std::size_t pos = 0;
+    while (pos < utf8.size())
+        out.push_back(codes.byteOf(DecodeUtf8Char(utf8, pos))); // a malformed byte is U+FFFD: '?'
+    return out;
 }
 
 std::string CutToCp1251Bytes(std::string_view utf8, std::size_t maxBytes)

@@ -1,5 +1,6 @@
 #include "platform/core/regfile.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/core/codepage.h"
@@ -216,10 +217,10 @@ int hexDigit(char c)
     return -1;
 }
 
-// 1 to maxDigits hex digits, the whole of s.
-std::optional<uint32_t> parseHexNumber(std::string_view s, std::size_t maxDigits)
+// minDigits to maxDigits hex digits, the whole of s.
+std::optional<uint32_t> parseHexNumber(std::string_view s, std::size_t minDigits, std::size_t maxDigits)
 {
-    if (s.empty() || s.size() > maxDigits) {
+    if (s.size() < minDigits || s.size() > maxDigits) {
         return std::nullopt;
     }
     uint32_t n = 0;
@@ -244,7 +245,7 @@ std::optional<std::vector<uint8_t>> parseHexList(std::string_view s)
     bytes.reserve(s.size() / 3 + 1);
     while (true) {
         const std::size_t comma = s.find(',');
-        const auto n = parseHexNumber(trimRight(trimLeft(s.substr(0, comma))), 2);
+        const auto n = parseHexNumber(trimRight(trimLeft(s.substr(0, comma))), 2, 2);
         if (!n) {
             return std::nullopt;
         }
@@ -313,7 +314,7 @@ std::optional<ParsedValue> parseValueLine(std::string_view line, std::string& re
         return result;
     }
     if (rest.starts_with("dword:")) {
-        const auto n = parseHexNumber(rest.substr(6), 8);
+        const auto n = parseHexNumber(rest.substr(6), 8, 8);
         if (!n) {
             reason = "bad dword";
             return std::nullopt;
@@ -326,7 +327,7 @@ std::optional<ParsedValue> parseValueLine(std::string_view line, std::string& re
         rest.remove_prefix(4);
     } else if (rest.starts_with("hex(")) {
         const std::size_t close = rest.find("):");
-        const auto n = close == std::string_view::npos ? std::nullopt : parseHexNumber(rest.substr(4, close - 4), 8);
+        const auto n = close == std::string_view::npos ? std::nullopt : parseHexNumber(rest.substr(4, close - 4), 1, 8);
         if (!n) {
             reason = "bad hex type";
             return std::nullopt;
@@ -353,6 +354,12 @@ std::optional<ParsedValue> parseValueLine(std::string_view line, std::string& re
         result.value = RegValue::Binary(*bytes, type);
     }
     return result;
+}
+
+// A quoted name or '@' followed somewhere by '=': what is wrong in such a line is its value.
+bool isValueLine(std::string_view line)
+{
+    return (line[0] == '"' || line[0] == '@') && line.find('=') != std::string_view::npos;
 }
 
 // "[HKEY_CURRENT_USER\a\b]": the key, created; nullptr when the line names no key of ours.
@@ -409,6 +416,56 @@ RegKey& RegKey::child(std::string_view childName)
         slot->name = std::string(childName);
     }
     return *slot;
+}
+
+RegApplied ApplyRegChange(RegKey& root, const RegChange& change)
+{
+    const auto parts = SplitRegPath(change.path);
+    if (!parts) {
+        return RegApplied::Refused;
+    }
+    if (change.kind == RegChange::Kind::CreateKey) {
+        RegKey* key = &root;
+        bool created = false;
+        for (const std::string_view part : *parts) {
+            created = created || !key->subkeys.contains(ToLowerUtf8(part));
+            key = &key->child(part);
+        }
+        return created ? RegApplied::Changed : RegApplied::Unchanged;
+    }
+    if (change.kind == RegChange::Kind::DeleteKey) {
+        if (parts->empty()) {
+            return RegApplied::Refused;
+        }
+        RegKey* parent = &root;
+        for (std::size_t i = 0; i + 1 < parts->size(); ++i) {
+            const auto it = parent->subkeys.find(ToLowerUtf8((*parts)[i]));
+            if (it == parent->subkeys.end()) {
+                return RegApplied::Unchanged;
+            }
+            parent = it->second.get();
+        }
+        return parent->subkeys.erase(ToLowerUtf8(parts->back())) != 0 ? RegApplied::Changed : RegApplied::Unchanged;
+    }
+    RegKey* key = FindRegKey(root, change.path);
+    if (!key || !IsValidRegName(change.name)) {
+        return RegApplied::Refused;
+    }
+    std::string folded = ToLowerUtf8(change.name);
+    if (change.kind == RegChange::Kind::WriteValue) {
+        if (const RegKey::Value* existing = key->findValue(folded); existing && existing->value == change.value) {
+            return RegApplied::Unchanged;
+        }
+        key->setValue(change.name, std::move(folded), change.value);
+        return RegApplied::Changed;
+    }
+    const auto it = std::find_if(
+        key->values.begin(), key->values.end(), [&](const RegKey::Value& v) { return v.folded == folded; });
+    if (it == key->values.end()) {
+        return RegApplied::Unchanged;
+    }
+    key->values.erase(it);
+    return RegApplied::Changed;
 }
 
 bool IsValidRegName(std::string_view name)
@@ -476,10 +533,12 @@ RegParseResult ParseRegText(std::string_view text, RegKey& root)
     }
     std::size_t pos = 0;
     int lineNo = 0;
+    bool ended = true; // the last physical line read ended in its newline
     auto nextPhysical = [&]() {
         const std::size_t end = text.find('\n', pos);
         const std::string_view line = text.substr(pos, end == std::string_view::npos ? text.npos : end - pos);
-        pos = end == std::string_view::npos ? text.size() : end + 1;
+        ended = end != std::string_view::npos;
+        pos = ended ? end + 1 : text.size();
         ++lineNo;
         return trimRight(line);
     };
@@ -490,7 +549,9 @@ RegParseResult ParseRegText(std::string_view text, RegKey& root)
         }
     };
 
-    bool headerSeen = false;
+    bool headerPassed = false; // the header line, or the line in its place, is behind us
+    bool headerFound = false;
+    bool taken = false; // some key or value of the text is in the tree
     RegKey* current = nullptr;
     while (pos < text.size()) {
         const int startLine = lineNo + 1;
@@ -508,32 +569,42 @@ RegParseResult ParseRegText(std::string_view text, RegKey& root)
         if (line.empty() || line[0] == ';') {
             continue;
         }
-        if (!headerSeen) {
-            if (line != kHeader) {
-                result.reason = "not a registry file";
-                return result;
-            }
-            headerSeen = true;
-            result.isRegFile = true;
+        if (!ended) {
+            bad(startLine, "the last line has no newline: the file was cut short");
             continue;
         }
-        if (!IsValidUtf8(line)) {
-            bad(startLine, "not UTF-8");
-            continue;
+        if (!headerPassed) {
+            headerPassed = true;
+            if (line == kHeader) {
+                headerFound = true;
+                continue;
+            }
+            // A crash leaves zeros or a damaged byte here; the entries below are still good.
+            bad(startLine, "damaged header line");
+            if (line[0] != '[') {
+                continue;
+            }
         }
         if (line[0] == '[') {
             current = parseKeyLine(root, line);
             if (!current) {
                 bad(startLine, "bad key line");
             }
+            taken = taken || current != nullptr;
             continue;
         }
-        if (line[0] != '"' && line[0] != '@') {
+        if (!isValueLine(line)) {
+            // Perhaps a key line damaged beyond recognition: its values belong to no key we know.
             bad(startLine, "unknown line");
+            current = nullptr;
             continue;
         }
         if (!current) {
             bad(startLine, "value outside a key");
+            continue;
+        }
+        if (!IsValidUtf8(line)) {
+            bad(startLine, "not UTF-8");
             continue;
         }
         std::string why;
@@ -544,7 +615,11 @@ RegParseResult ParseRegText(std::string_view text, RegKey& root)
         }
         current->setValue(parsed->name, ToLowerUtf8(parsed->name), std::move(parsed->value));
     }
-    result.isRegFile = true; // with no header the text held only blank lines: an empty hive
+    // Blank lines only are an empty hive; text with neither a header nor an entry is not ours.
+    result.isRegFile = headerFound || taken || result.badLines == 0;
+    if (!result.isRegFile) {
+        result.reason = "not a registry file";
+    }
     return result;
 }
 

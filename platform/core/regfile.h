@@ -46,6 +46,32 @@ struct RegKey
     RegKey& child(std::string_view childName);
 };
 
+// One change made through the hive. The hive keeps its unsaved changes so that it can apply
+// them again on top of a file that another process rewrote in the meantime.
+struct RegChange
+{
+    enum class Kind
+    {
+        CreateKey, // with its missing parents
+        DeleteKey, // with its values and subkeys; never the root
+        WriteValue,
+        DeleteValue,
+    };
+    Kind kind = Kind::CreateKey;
+    std::string path;
+    std::string name; // of the value
+    RegValue value; // written by WriteValue
+};
+
+enum class RegApplied
+{
+    Refused, // an invalid path or name, the root to delete, a value for a missing key
+    Unchanged, // valid, but the tree already was as asked (nothing to create, write or delete)
+    Changed,
+};
+
+RegApplied ApplyRegChange(RegKey& root, const RegChange& change);
+
 // A key or value name the text form carries unchanged: well-formed UTF-8, no control character.
 bool IsValidRegName(std::string_view name);
 
@@ -55,15 +81,18 @@ RegKey* FindRegKey(RegKey& root, std::string_view path);
 
 struct RegParseResult
 {
-    bool isRegFile = false; // false: no header; nothing was added
+    bool isRegFile = false; // false: neither a header nor any entry; nothing was added
     int badLines = 0;
     int firstBadLine = 0; // 1-based, 0 when none
     std::string reason; // why the first bad line (or the whole text) was refused
 };
 
 // Adds every key and value of the text that parses to the tree; a line that does not parse is
-// counted and skipped (a value line after a bad key line is skipped too). Never reads past the
-// text, whatever it holds.
+// counted and skipped. Only the forms the writer produces are taken: a dword of exactly 8 hex
+// digits, bytes of exactly 2, and a last line that ends in its newline (a file cut short is
+// damaged, not shorter). A damaged header line loses only itself. After a line that is neither
+// a key nor a value (a damaged key line) no value is taken until the next valid key line, so
+// nothing lands in the key before it. Never reads past the text, whatever it holds.
 RegParseResult ParseRegText(std::string_view text, RegKey& root);
 
 // The text form of the tree: every key but a root without values gets its section, subkeys in

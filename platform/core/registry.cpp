@@ -1,12 +1,12 @@
 #include "platform/core/registry.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +20,8 @@ namespace {
 // A settings file is a few kilobytes; anything this large is not ours.
 constexpr off_t kMaxFileSize = 64 * 1024 * 1024;
 constexpr int kMaxSetAsideNames = 100;
+constexpr int kMaxLinkHops = 40; // as the kernel allows
+constexpr int kMaxLockAttempts = 1000;
 
 // ---- File system --------------------------------------------------------------------------------
 
@@ -121,6 +123,118 @@ bool replaceFile(const std::string& path, std::string_view bytes)
     return true;
 }
 
+// The file a path names once its symbolic links are followed (a link whose target does not exist
+// yet names that target), so that a rewrite replaces the target and keeps the link.
+std::string followLinks(std::string path)
+{
+    for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+        struct stat st = {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            break;
+        }
+        std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
+        const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+        if (n <= 0 || static_cast<std::size_t>(n) >= target.size()) {
+            break;
+        }
+        target.resize(static_cast<std::size_t>(n));
+        path = target.front() == '/' ? target : folderOf(path) + '/' + target;
+    }
+    return path;
+}
+
+struct FileText
+{
+    bool readable = false;
+    std::string text;
+    std::string reason; // why it is not
+};
+
+// The whole of an open file that can be a settings file.
+FileText readFileText(int fd)
+{
+    FileText result;
+    struct stat st = {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxFileSize) {
+        result.reason = S_ISREG(st.st_mode) ? "file too large" : "not a regular file";
+        return result;
+    }
+    char buffer[65536];
+    while (true) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0 || result.text.size() + static_cast<std::size_t>(n) > static_cast<std::size_t>(kMaxFileSize)) {
+            result.reason = n < 0 ? std::strerror(errno) : "file too large";
+            std::string().swap(result.text);
+            return result;
+        }
+        if (n == 0) {
+            result.readable = true;
+            return result;
+        }
+        result.text.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+// An exclusive lock on the settings file for one rewrite; a missing file is created empty to
+// carry it. Writers replace the file by renaming a new one over it, so a writer that waited
+// may find its file replaced: it then locks the one that stands at the path now.
+class FileLock
+{
+public:
+    explicit FileLock(const std::string& path)
+    {
+        for (int attempt = 0; attempt < kMaxLockAttempts; ++attempt) {
+            // Non-blocking, so a FIFO at the path cannot hang the rewrite; it is refused below.
+            const int fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0600);
+            if (fd < 0) {
+                return;
+            }
+            struct stat locked = {};
+            struct stat current = {};
+            int rc = ::fstat(fd, &locked);
+            if (rc == 0 && !S_ISREG(locked.st_mode)) {
+                errno = EINVAL; // never replace what is not a plain file
+                rc = -1;
+            }
+            if (rc == 0) {
+                do {
+                    rc = ::flock(fd, LOCK_EX);
+                } while (rc != 0 && errno == EINTR);
+            }
+            if (rc != 0) {
+                const int err = errno;
+                ::close(fd);
+                errno = err;
+                return;
+            }
+            if (::stat(path.c_str(), &current) == 0 && current.st_dev == locked.st_dev
+                && current.st_ino == locked.st_ino) {
+                m_fd = fd;
+                return;
+            }
+            ::close(fd);
+        }
+        errno = EAGAIN;
+    }
+    ~FileLock()
+    {
+        if (m_fd >= 0) {
+            ::close(m_fd); // releases the lock
+        }
+    }
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+    bool held() const { return m_fd >= 0; }
+    int fd() const { return m_fd; }
+
+private:
+    int m_fd = -1;
+};
+
 } // namespace
 
 // ---- RegValue -----------------------------------------------------------------------------------
@@ -179,45 +293,37 @@ void RegistryHive::load()
         return;
     }
     m_report.fileFound = true;
-    struct stat st = {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxFileSize) {
-        ::close(fd);
-        refuse(S_ISREG(st.st_mode) ? "file too large" : "not a regular file");
+    FileText file = readFileText(fd);
+    ::close(fd);
+    if (!file.readable) {
+        refuse(std::move(file.reason));
         return;
     }
-    std::string text;
-    char buffer[65536];
-    while (true) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0 || text.size() + static_cast<std::size_t>(n) > static_cast<std::size_t>(kMaxFileSize)) {
-            const std::string why = n < 0 ? std::strerror(errno) : "file too large";
-            ::close(fd);
-            refuse(why);
-            return;
-        }
-        if (n == 0) {
-            break;
-        }
-        text.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-
-    const RegParseResult parsed = ParseRegText(text, *m_root);
-    if (!parsed.isRegFile) {
-        m_root = std::make_unique<RegKey>(); // nothing of a foreign file is taken
-        m_report.unreadable = true;
-    }
+    const RegParseResult parsed = takeTextLocked(std::move(file.text));
+    m_report.unreadable = !parsed.isRegFile;
     m_report.badLines = parsed.badLines;
     m_report.firstBadLine = parsed.firstBadLine;
     m_report.reason = parsed.reason;
-    if (!parsed.isRegFile || parsed.badLines > 0) {
-        m_setAsidePending = true;
-        m_badBytes = std::move(text);
-        m_badBytesKept = true;
+}
+
+// The file's text becomes the hive's base: the tree is what of it parses, with this hive's unsaved
+// changes on top; a damaged text is kept to be set aside before the file is replaced.
+RegParseResult RegistryHive::takeTextLocked(std::string text)
+{
+    auto root = std::make_unique<RegKey>();
+    const RegParseResult parsed = ParseRegText(text, *root);
+    if (!parsed.isRegFile) {
+        root = std::make_unique<RegKey>(); // nothing of a foreign file is taken
     }
+    for (const RegChange& change : m_unsaved) {
+        ApplyRegChange(*root, change);
+    }
+    m_root = std::move(root);
+    m_setAsidePending = !parsed.isRegFile || parsed.badLines > 0;
+    m_badBytesKept = m_setAsidePending;
+    m_badBytes = m_setAsidePending ? text : std::string();
+    m_diskText = std::move(text);
+    return parsed;
 }
 
 RegistryLoadReport RegistryHive::loadReport() const
@@ -232,45 +338,25 @@ bool RegistryHive::keyExists(std::string_view path) const
     return FindRegKey(*m_root, path) != nullptr;
 }
 
-bool RegistryHive::createKey(std::string_view path)
+RegApplied RegistryHive::apply(RegChange change)
 {
     std::lock_guard lock(m_mutex);
-    const auto parts = SplitRegPath(path);
-    if (!parts) {
-        return false;
-    }
-    RegKey* key = m_root.get();
-    bool created = false;
-    for (const std::string_view part : *parts) {
-        created = created || !key->subkeys.contains(ToLowerUtf8(part));
-        key = &key->child(part);
-    }
-    if (created) {
+    const RegApplied applied = ApplyRegChange(*m_root, change);
+    if (applied == RegApplied::Changed) {
+        m_unsaved.push_back(std::move(change));
         changedLocked();
     }
-    return true;
+    return applied;
+}
+
+bool RegistryHive::createKey(std::string_view path)
+{
+    return apply(RegChange { RegChange::Kind::CreateKey, std::string(path), {}, {} }) != RegApplied::Refused;
 }
 
 bool RegistryHive::deleteKey(std::string_view path)
 {
-    std::lock_guard lock(m_mutex);
-    const auto parts = SplitRegPath(path);
-    if (!parts || parts->empty()) {
-        return false;
-    }
-    RegKey* parent = m_root.get();
-    for (std::size_t i = 0; i + 1 < parts->size(); ++i) {
-        const auto it = parent->subkeys.find(ToLowerUtf8((*parts)[i]));
-        if (it == parent->subkeys.end()) {
-            return false;
-        }
-        parent = it->second.get();
-    }
-    if (parent->subkeys.erase(ToLowerUtf8(parts->back())) == 0) {
-        return false;
-    }
-    changedLocked();
-    return true;
+    return apply(RegChange { RegChange::Kind::DeleteKey, std::string(path), {}, {} }) == RegApplied::Changed;
 }
 
 std::vector<std::string> RegistryHive::subkeyNames(std::string_view path) const
@@ -317,36 +403,14 @@ std::optional<RegValue> RegistryHive::readValue(std::string_view path, std::stri
 
 bool RegistryHive::writeValue(std::string_view path, std::string_view name, const RegValue& value)
 {
-    std::lock_guard lock(m_mutex);
-    RegKey* key = FindRegKey(*m_root, path);
-    if (!key || !IsValidRegName(name)) {
-        return false;
-    }
-    std::string folded = ToLowerUtf8(name);
-    if (const RegKey::Value* existing = key->findValue(folded); existing && existing->value == value) {
-        return true; // unchanged: no rewrite
-    }
-    key->setValue(name, std::move(folded), value);
-    changedLocked();
-    return true;
+    return apply(RegChange { RegChange::Kind::WriteValue, std::string(path), std::string(name), value })
+        != RegApplied::Refused;
 }
 
 bool RegistryHive::deleteValue(std::string_view path, std::string_view name)
 {
-    std::lock_guard lock(m_mutex);
-    RegKey* key = FindRegKey(*m_root, path);
-    if (!key || !IsValidRegName(name)) {
-        return false;
-    }
-    const std::string folded = ToLowerUtf8(name);
-    const auto it = std::find_if(
-        key->values.begin(), key->values.end(), [&](const RegKey::Value& v) { return v.folded == folded; });
-    if (it == key->values.end()) {
-        return false;
-    }
-    key->values.erase(it);
-    changedLocked();
-    return true;
+    return apply(RegChange { RegChange::Kind::DeleteValue, std::string(path), std::string(name), {} })
+        == RegApplied::Changed;
 }
 
 bool RegistryHive::flush()
@@ -377,11 +441,8 @@ void RegistryHive::changedLocked()
 
 bool RegistryHive::saveLocked()
 {
-    if (m_setAsidePending && !setAsideLocked()) {
-        m_lastSaveError = errno != 0 ? errno : EIO;
-        return false;
-    }
-    if (!replaceFile(m_path, FormatRegText(*m_root))) {
+    errno = 0;
+    if (!writeLocked(followLinks(m_path))) {
         m_lastSaveError = errno != 0 ? errno : EIO;
         return false;
     }
@@ -390,12 +451,42 @@ bool RegistryHive::saveLocked()
     return true;
 }
 
+bool RegistryHive::writeLocked(const std::string& target)
+{
+    if (!makeFolders(folderOf(target))) {
+        return false;
+    }
+    const FileLock lock(target);
+    if (!lock.held()) {
+        return false;
+    }
+    FileText file = readFileText(lock.fd());
+    if (!file.readable) {
+        // What stands there now cannot be read: it is moved aside whole, as at loading.
+        m_setAsidePending = true;
+        m_badBytesKept = false;
+        std::string().swap(m_badBytes);
+    } else if (file.text != m_diskText) {
+        takeTextLocked(std::move(file.text)); // another writer's file, with our changes on top
+    }
+    if (m_setAsidePending && !setAsideLocked(target)) {
+        return false;
+    }
+    std::string text = FormatRegText(*m_root);
+    if (!replaceFile(target, text)) {
+        return false;
+    }
+    m_diskText = std::move(text);
+    m_unsaved.clear();
+    return true;
+}
+
 // Keeps what could not be loaded before the file is replaced: the bytes that were read, or the
 // file itself when it could not be read. Never overwrites an earlier set-aside file.
-bool RegistryHive::setAsideLocked()
+bool RegistryHive::setAsideLocked(const std::string& target)
 {
     for (int n = 0; n < kMaxSetAsideNames; ++n) {
-        const std::string badPath = m_path + ".bad" + (n == 0 ? std::string() : "." + std::to_string(n));
+        const std::string badPath = target + ".bad" + (n == 0 ? std::string() : "." + std::to_string(n));
         if (m_badBytesKept) {
             if (!writeNewFile(badPath, m_badBytes)) {
                 if (errno == EEXIST) {
@@ -405,7 +496,7 @@ bool RegistryHive::setAsideLocked()
             }
         } else {
             struct stat st = {};
-            if (::lstat(m_path.c_str(), &st) != 0) {
+            if (::lstat(target.c_str(), &st) != 0) {
                 if (errno != ENOENT) {
                     return false;
                 }
@@ -419,11 +510,11 @@ bool RegistryHive::setAsideLocked()
             if (::access(badPath.c_str(), F_OK) == 0) {
                 continue;
             }
-            if (::rename(m_path.c_str(), badPath.c_str()) != 0) {
+            if (::rename(target.c_str(), badPath.c_str()) != 0) {
                 return false;
             }
         }
-        syncFolder(folderOf(m_path));
+        syncFolder(folderOf(target));
         m_report.setAsidePath = badPath;
         m_setAsidePending = false;
         m_badBytesKept = false;

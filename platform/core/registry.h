@@ -11,7 +11,11 @@
 
 namespace core {
 
-struct RegKey; // a key of the tree (platform/core/regfile.h)
+// The tree and its text form (platform/core/regfile.h).
+struct RegKey;
+struct RegChange;
+struct RegParseResult;
+enum class RegApplied;
 
 // The settings hive of the current user: a tree of keys below HKEY_CURRENT_USER holding typed
 // values, kept in one text file in the ".reg" export syntax of the Windows registry editor.
@@ -23,8 +27,13 @@ struct RegKey; // a key of the tree (platform/core/regfile.h)
 // it: ASCII and Cyrillic) and keep the spelling of their creation. The empty value name is the
 // key's default value.
 //
-// Every operation takes the hive's lock, so one hive may be used from several threads. Two
-// processes on one file do not merge their changes: the last rewrite wins.
+// Every operation takes the hive's lock, so one hive may be used from several threads. Several
+// processes may share one file: each rewrite holds an exclusive lock on the file, reads it again
+// when another writer replaced it since this hive last read or wrote it, and applies this hive's
+// own unsaved changes on top, so changes to different values all survive (of two writes of one
+// value the later rewrite wins; a value written into a key that the other writer deleted goes
+// with the key). Reads answer from the file as this hive last read or wrote it.
+// A file that is a symbolic link is read and rewritten through the link; the link stays.
 
 using RegType = uint32_t;
 inline constexpr RegType REG_NONE = 0;
@@ -49,7 +58,8 @@ struct RegValue
 };
 
 // What loading the file found. A damaged or unreadable file is set aside as "<file>.bad"
-// (".bad.1", ".bad.2", ... when that name is taken) before the hive first rewrites it.
+// (".bad.1", ".bad.2", ... when that name is taken; beside the target of a link) before the hive
+// first rewrites it.
 struct RegistryLoadReport
 {
     bool fileFound = false; // the file existed
@@ -117,14 +127,19 @@ public:
     };
 
 private:
+    RegApplied apply(RegChange change);
     void changedLocked();
     bool saveLocked();
-    bool setAsideLocked();
+    bool writeLocked(const std::string& target);
+    RegParseResult takeTextLocked(std::string text);
+    bool setAsideLocked(const std::string& target);
     void load();
 
     std::string m_path;
     mutable std::mutex m_mutex;
     std::unique_ptr<RegKey> m_root;
+    std::vector<RegChange> m_unsaved; // this hive's changes since its last rewrite, in order
+    std::string m_diskText; // the file as this hive last read or wrote it
     RegistryLoadReport m_report;
     std::string m_badBytes; // the damaged file's bytes, kept until they are set aside
     bool m_badBytesKept = false;

@@ -2,8 +2,12 @@
 
 #include <QApplication>
 
+#include "support/scratchregistry.h"
+
 int main(int argc, char** argv)
 {
+    // Static, so that it outlives the hive's save at exit.
+    static const ScratchRegistry settings;
     // Widgets and painters need an application object; tests run offscreen.
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);

@@ -72,6 +72,32 @@ TEST(CodePage, UnmappableCharactersBecomeOneQuestionMarkEach)
     EXPECT_EQ(core::Utf8ToCp1251("Ωμ"), "??");
 }
 
+// Sizes of fixed text fields are computed from the character count before the text is written,
+// so every character, whatever it is, must give exactly one byte: its code or '?'.
+TEST(CodePage, EveryCharacterGivesExactlyOneByte)
+{
+    for (const CodePage page : { CodePage::Cp1251, CodePage::Cp866 }) {
+        std::u32string characters;
+        for (char32_t cp = 1; cp <= 0x10FFFF; ++cp) {
+            if (cp < 0xD800 || cp > 0xDFFF) {
+                characters.push_back(cp);
+            }
+        }
+        const std::string bytes = core::FromUtf8(core::CodePointsToUtf8(characters), page);
+        ASSERT_EQ(bytes.size(), characters.size());
+        for (std::size_t i = 0; i < characters.size(); ++i) {
+            if (bytes[i] != '?') {
+                ASSERT_EQ(
+                    core::Utf8ToCodePoints(core::ToUtf8(bytes.substr(i, 1), page)), std::u32string(1, characters[i]))
+                    << std::hex << static_cast<uint32_t>(characters[i]);
+            }
+        }
+    }
+    // The tag characters, which the system converter drops without a word.
+    EXPECT_EQ(core::Utf8ToCp1251("a\U000E0001\U000E0041b\U000E007F"), "a??b?");
+    EXPECT_EQ(core::Utf8ToCp866("\U000E0020Ж"), "?\x86");
+}
+
 TEST(CodePage, MalformedUtf8BecomesOneQuestionMarkPerByte)
 {
     struct Case

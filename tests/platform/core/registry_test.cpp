@@ -206,12 +206,12 @@ TEST_F(RegistryTest, ReadsTheRegistryEditorsOwnText)
         "; exported\r\n"
         "[hkey_current_user\\Software\\Test]\r\n"
         "\"Number\"=dword:0000FFFF\r\n"
-        "\"Short\"=dword:7\r\n"
+        "\"Short\"=dword:00000007\r\n"
         "\"Expand\"=hex(2):25,00,48,00,4f,00,4D,00,\\\r\n"
         "  45,00,25,00,2f,00,1f,04,\\\r\n"
         "    00,00\r\n"
         "  \"Spaced\" = \"x\"  \r\n"
-        "\"Bytes\"=hex:01, 2,ff\r\n"
+        "\"Bytes\"=hex:01, 02,ff\r\n"
         "\r\n"
         "[HKEY_CURRENT_USER\\Software\\Test\\Sub]\r\n"
         "@=\"default\"\r\n"
@@ -291,8 +291,8 @@ TEST_F(RegistryTest, ADamagedLineLosesOnlyItselfAndTheFileIsKeptAside)
                                 "\"OddUtf16\"=hex(1):41,00,42\n"
                                 "\"NotUtf8\"=\"\xC0\xC1\"\n"
                                 "\"Deletion\"=-\n"
-                                "garbage\n"
                                 "\"Three\"=hex:03\n"
+                                "garbage\n"
                                 "\n"
                                 "[HKEY_LOCAL_MACHINE\\Elsewhere]\n"
                                 "\"Foreign\"=dword:00000001\n"
@@ -597,6 +597,253 @@ TEST_F(RegistryTest, DamagedCopiesOfAGoodFileNeverCrashAndRewriteCleanly)
     }
 }
 
+TEST_F(RegistryTest, ADamagedHeaderLineKeepsEveryEntryThatParses)
+{
+    const std::string body = "\n"
+                             "[HKEY_CURRENT_USER\\Software\\Test]\n"
+                             "\"Number\"=dword:0000002a\n"
+                             "\"Text\"=\"текст\"\n"
+                             "\n";
+    const std::string headers[] = {
+        "Windows Registry Editor Version 5.0\xFF\n", // one damaged byte
+        "Windows Registry Editor Versi0n 5.00\n",
+        std::string(3000, '\0') + "Windows Registry Editor Version 5.00\n", // zeros of a crash
+        std::string(12, '\0') + "\n", // the header itself lost
+        "", // no header line at all
+    };
+    for (const std::string& header : headers) {
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir);
+        writeFile(m_file, header + body);
+        {
+            RegistryHive hive(m_file.string());
+            const auto report = hive.loadReport();
+            EXPECT_FALSE(report.unreadable) << header.size();
+            EXPECT_EQ(report.badLines, 1) << header.size();
+            EXPECT_EQ(report.firstBadLine, header.empty() ? 2 : 1) << header.size(); // 2: the first key line
+            EXPECT_EQ(hive.readValue("Software\\Test", "Number"), RegValue::Dword(42)) << header.size();
+            EXPECT_EQ(hive.readValue("Software\\Test", "Text"), RegValue::String("текст")) << header.size();
+            ASSERT_TRUE(hive.writeValue("Software\\Test", "Added", RegValue::Dword(1)));
+        }
+        // The damaged file is kept aside; the rewritten one is whole.
+        EXPECT_EQ(readFile(m_dir / "registry.reg.bad"), header + body);
+        RegistryHive reloaded(m_file.string());
+        EXPECT_EQ(reloaded.loadReport().badLines, 0);
+        EXPECT_EQ(reloaded.valueNames("Software\\Test"), (std::vector<std::string> { "Number", "Text", "Added" }));
+    }
+}
+
+TEST_F(RegistryTest, OnlyTheFormsTheWriterProducesAreAccepted)
+{
+    // Each of these is what a file cut short or damaged in one byte looks like: a value that
+    // parsed would come back wrong and be written back as if it were right.
+    struct Case
+    {
+        std::string line;
+        const char* what;
+    };
+    const Case cases[] = {
+        { "\"Last\"=dword:0000001\n", "a dword short of a digit" },
+        { "\"Last\"=dword:1\n", "a one-digit dword" },
+        { "\"Last\"=hex:01,02,0\n", "a one-digit byte at the end" },
+        { "\"Last\"=hex:1,02\n", "a one-digit byte at the start" },
+        { "\"Last\"=hex(2):41,00,\\\n  42,00,0\n", "a one-digit byte on a continuation line" },
+        { "\"Last\"=dword:00000001", "the last line without its newline" },
+        { "\"Last\"=hex:01,02,\\\n  03,04", "a continuation line without its newline" },
+        { "\"Last\"=\"complete text\"", "a whole-looking string without its newline" },
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir);
+        const std::string text = "Windows Registry Editor Version 5.00\n\n"
+                                 "[HKEY_CURRENT_USER\\Key]\n"
+                                 "\"First\"=dword:00000001\n"
+            + c.line;
+        writeFile(m_file, text);
+        {
+            RegistryHive hive(m_file.string());
+            EXPECT_EQ(hive.loadReport().badLines, 1) << c.what;
+            EXPECT_EQ(hive.loadReport().firstBadLine, 5) << c.what;
+            EXPECT_EQ(hive.readValue("Key", "First"), RegValue::Dword(1)) << c.what;
+            EXPECT_FALSE(hive.valueExists("Key", "Last")) << c.what;
+            ASSERT_TRUE(hive.createKey("Other"));
+        }
+        EXPECT_EQ(readFile(m_dir / "registry.reg.bad"), text) << c.what;
+        EXPECT_FALSE(RegistryHive(m_file.string()).valueExists("Key", "Last")) << c.what;
+    }
+
+    // Letter case and the spaces the registry editor tolerates are no damage.
+    writeFile(m_file,
+        "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Key]\n"
+        "\"Number\"=dword:0000FFFF\n\"Bytes\"=hex:0A, 0b ,FF\n");
+    RegistryHive hive(m_file.string());
+    EXPECT_EQ(hive.loadReport().badLines, 0) << hive.loadReport().reason;
+    EXPECT_EQ(hive.readValue("Key", "Number"), RegValue::Dword(0xFFFF));
+    EXPECT_EQ(hive.readValue("Key", "Bytes"), RegValue::Binary(bytesOf("\x0a\x0b\xff")));
+}
+
+TEST_F(RegistryTest, NothingAfterADamagedSectionHeaderLandsInTheSectionBefore)
+{
+    const std::string damagedHeaders[] = {
+        "HKEY_CURRENT_USER\\Other]", // the bracket lost
+        "x[HKEY_CURRENT_USER\\Other]", // the blank line before it damaged
+        "[HKEY_CURRENT_USER\\Oth\xFFr]", // a byte that is not UTF-8
+        "\"HKEY_CURRENT_USER\\Other]", // the bracket turned into a quote
+        "@HKEY_CURRENT_USER\\Other]",
+        std::string(20, '\0'),
+    };
+    for (const std::string& header : damagedHeaders) {
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir);
+        const std::string before = "Windows Registry Editor Version 5.00\n\n"
+                                   "[HKEY_CURRENT_USER\\Good]\n"
+                                   "\"Mine\"=dword:00000001\n"
+                                   "\n";
+        const std::string after = "\n"
+                                  "\"Stray\"=dword:00000002\n"
+                                  "@=\"stray default\"\n"
+                                  "\n"
+                                  "[HKEY_CURRENT_USER\\Next]\n"
+                                  "\"After\"=dword:00000003\n";
+        writeFile(m_file, before + header + after);
+        {
+            RegistryHive hive(m_file.string());
+            EXPECT_EQ(hive.valueNames("Good"), std::vector<std::string> { "Mine" }) << header;
+            EXPECT_EQ(hive.readValue("Next", "After"), RegValue::Dword(3)) << header;
+            EXPECT_EQ(hive.loadReport().firstBadLine, 6) << header;
+            EXPECT_EQ(hive.loadReport().badLines, 3) << header;
+            ASSERT_TRUE(hive.createKey("Rewrite"));
+        }
+        EXPECT_EQ(RegistryHive(m_file.string()).valueNames("Good"), std::vector<std::string> { "Mine" }) << header;
+    }
+}
+
+TEST_F(RegistryTest, AHiveThatIsASymbolicLinkIsWrittenThroughToItsTarget)
+{
+    const fs::path elsewhere = m_dir / "elsewhere";
+    const fs::path target = elsewhere / "real.reg";
+    fs::create_directories(elsewhere);
+    writeFile(target, "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Key]\n\"Old\"=dword:00000001\n\n");
+    fs::create_symlink(fs::path("elsewhere") / "real.reg", m_file); // relative, as users make them
+    {
+        RegistryHive hive(m_file.string());
+        EXPECT_EQ(hive.readValue("Key", "Old"), RegValue::Dword(1));
+        ASSERT_TRUE(hive.writeValue("Key", "New", RegValue::Dword(2)));
+        EXPECT_EQ(hive.lastSaveError(), 0);
+    }
+    EXPECT_TRUE(fs::is_symlink(m_file));
+    EXPECT_EQ(RegistryHive(target.string()).readValue("Key", "New"), RegValue::Dword(2));
+
+    // A link whose target does not exist yet gets it; a damaged target is set aside beside it.
+    const fs::path dangling = m_dir / "dangling.reg";
+    fs::create_symlink(elsewhere / "new.reg", dangling);
+    EXPECT_TRUE(RegistryHive(dangling.string()).createKey("Created"));
+    EXPECT_TRUE(fs::is_symlink(dangling));
+    EXPECT_TRUE(RegistryHive((elsewhere / "new.reg").string()).keyExists("Created"));
+
+    writeFile(target, "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Key]\n\"Cut\"=dword:0000");
+    EXPECT_TRUE(RegistryHive(m_file.string()).createKey("Again"));
+    EXPECT_TRUE(fs::is_symlink(m_file));
+    EXPECT_TRUE(fs::exists(elsewhere / "real.reg.bad"));
+    EXPECT_TRUE(RegistryHive(target.string()).keyExists("Again"));
+}
+
+TEST_F(RegistryTest, AWriteKeepsWhatAnotherWriterSavedSinceTheFileWasRead)
+{
+    writeFile(m_file,
+        "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Key]\n"
+        "\"Shared\"=dword:00000001\n\"Gone\"=dword:00000001\n\n[HKEY_CURRENT_USER\\Doomed]\n\n");
+    RegistryHive first(m_file.string());
+    RegistryHive second(m_file.string());
+
+    ASSERT_TRUE(first.writeValue("Key", "First", RegValue::Dword(1)));
+    ASSERT_TRUE(second.writeValue("Key", "Second", RegValue::Dword(2)));
+    ASSERT_TRUE(second.deleteValue("Key", "Gone"));
+    ASSERT_TRUE(first.writeValue("Key", "Shared", RegValue::Dword(5)));
+    ASSERT_TRUE(second.createKey("Software\\Second"));
+    {
+        RegistryHive::Batch batch(first);
+        ASSERT_TRUE(first.deleteKey("Doomed"));
+        ASSERT_TRUE(first.createKey("Software\\First"));
+        ASSERT_TRUE(first.writeValue("Software\\First", "v", RegValue::String("один")));
+    }
+    ASSERT_TRUE(second.writeValue("Software\\Second", "v", RegValue::String("два")));
+
+    const std::string expected = "[]\n"
+                                 "[Key]\n"
+                                 "  'Shared' type 4: 5 0 0 0\n"
+                                 "  'First' type 4: 1 0 0 0\n"
+                                 "  'Second' type 4: 2 0 0 0\n"
+                                 "[Software]\n"
+                                 "[Software\\First]\n"
+                                 "  'v' type 1: 208 190 208 180 208 184 208 189\n"
+                                 "[Software\\Second]\n"
+                                 "  'v' type 1: 208 180 208 178 208 176\n";
+    EXPECT_EQ(dump(RegistryHive(m_file.string())), expected);
+    EXPECT_EQ(dump(second), expected); // the last writer sees what it merged with
+    EXPECT_FALSE(first.dirty());
+    EXPECT_FALSE(second.dirty());
+}
+
+TEST_F(RegistryTest, TwoProcessesWritingAtOnceLoseNoValue)
+{
+    constexpr int kProcesses = 2;
+    constexpr int kRounds = 60;
+    {
+        RegistryHive hive(m_file.string());
+        ASSERT_TRUE(hive.createKey("Shared"));
+    }
+    int readyPipe[2];
+    int startPipe[2];
+    ASSERT_EQ(::pipe(readyPipe), 0);
+    ASSERT_EQ(::pipe(startPipe), 0);
+    std::fflush(nullptr);
+    std::vector<pid_t> children;
+    for (int p = 0; p < kProcesses; ++p) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(startPipe[1]);
+            RegistryHive hive(m_file.string());
+            char go = 1;
+            // Both have read the file before either writes.
+            if (::write(readyPipe[1], &go, 1) != 1 || ::read(startPipe[0], &go, 1) != 0) {
+                ::_exit(2);
+            }
+            const std::string own = "Process" + std::to_string(p);
+            for (int i = 0; i < kRounds; ++i) {
+                // Values in a key both write, and keys of each process's own.
+                hive.writeValue("Shared", own + "-" + std::to_string(i), RegValue::Dword(i));
+                hive.createKey(own + "\\Round" + std::to_string(i));
+            }
+            ::_exit(hive.dirty() ? 1 : 0);
+        }
+        children.push_back(child);
+    }
+    for (int p = 0; p < kProcesses; ++p) {
+        char ready = 0;
+        ASSERT_EQ(::read(readyPipe[0], &ready, 1), 1);
+    }
+    ::close(readyPipe[0]);
+    ::close(readyPipe[1]);
+    ::close(startPipe[0]);
+    ::close(startPipe[1]); // both start now
+    for (const pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    RegistryHive hive(m_file.string());
+    EXPECT_EQ(hive.valueNames("Shared").size(), std::size_t { kProcesses * kRounds });
+    for (int p = 0; p < kProcesses; ++p) {
+        const std::string own = "Process" + std::to_string(p);
+        EXPECT_EQ(hive.subkeyNames(own).size(), std::size_t { kRounds }) << own;
+        for (int i = 0; i < kRounds; ++i) {
+            EXPECT_EQ(hive.readValue("Shared", own + "-" + std::to_string(i)), RegValue::Dword(i)) << own << " " << i;
+        }
+    }
+}
+
 TEST(ProcessRegistry, OneHiveOverTheConfiguredFile)
 {
     const char* configured = std::getenv("HOLTER_REGISTRY");
@@ -624,6 +871,55 @@ TEST(ProcessRegistry, IsSavedAtExitEvenInsideABatch)
     RegistryHive onDisk(core::ProcessRegistry().filePath());
     EXPECT_EQ(onDisk.readValue(key, "v"), RegValue::Dword(7));
     onDisk.deleteKey(key);
+}
+
+// Started from a shell, with or without HOLTER_REGISTRY pointing at the user's own file, the test
+// program still works on a scratch file of its own.
+TEST(ProcessRegistry, TestProgramsNeverTouchTheUsersSettings)
+{
+    const fs::path home = fs::absolute("registry-tests") / "home";
+    fs::remove_all(home);
+    fs::create_directories(home / ".config");
+    const fs::path usersFile = home / "users.reg";
+    writeFile(usersFile, "Windows Registry Editor Version 5.00\n\n");
+    const std::string self = fs::read_symlink("/proc/self/exe").string();
+
+    for (const bool pointedAtTheUsersFile : { false, true }) {
+        std::vector<std::string> environment;
+        for (char** e = environ; *e; ++e) {
+            const std::string_view entry(*e);
+            if (!entry.starts_with("HOLTER_REGISTRY=") && !entry.starts_with("HOME=")
+                && !entry.starts_with("XDG_CONFIG_HOME=")) {
+                environment.emplace_back(entry);
+            }
+        }
+        environment.push_back("HOME=" + home.string());
+        if (pointedAtTheUsersFile) {
+            environment.push_back("HOLTER_REGISTRY=" + usersFile.string());
+        }
+        std::vector<char*> envp;
+        for (std::string& entry : environment) {
+            envp.push_back(entry.data());
+        }
+        envp.push_back(nullptr);
+        std::string filter = "--gtest_filter=ProcessRegistry.OneHiveOverTheConfiguredFile:ProcessRegistry."
+                             "IsSavedAtExitEvenInsideABatch";
+        char* argv[] = { const_cast<char*>(self.c_str()), filter.data(), nullptr };
+        std::fflush(nullptr);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::execve(self.c_str(), argv, envp.data());
+            ::_exit(127);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << "pointed at the user's file: " << pointedAtTheUsersFile;
+        EXPECT_TRUE(fs::is_empty(home / ".config")) << pointedAtTheUsersFile;
+        EXPECT_EQ(readFile(usersFile), "Windows Registry Editor Version 5.00\n\n") << pointedAtTheUsersFile;
+    }
+    fs::remove_all(home);
 }
 
 TEST(ProcessRegistry, DefaultPathFollowsTheEnvironment)
