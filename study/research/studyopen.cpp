@@ -70,8 +70,15 @@ void LoadFromFile(TResearch& study, const std::string& path, bool* needsSave, co
             study.Clear();
             return;
         }
-        study.SetSignalFilter(study.SignalFlags);
+        // The stored ST and QT were measured on the view the study was saved with; only a view
+        // that could not be brought back makes them stale.
+        const std::int32_t savedFlags = study.SignalFlags;
+        study.SetSignalFilter(savedFlags);
         TRecognize& results = *study.Results;
+        if (((savedFlags ^ study.SignalFlags) & 1) != 0) {
+            results.InvalidateSt();
+            results.InvalidateQt();
+        }
         // Beats dropped because they reach outside the signal change the study as much as stale
         // results do: either way the file no longer holds what is shown.
         results.TrimToSignal();
