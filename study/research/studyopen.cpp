@@ -7,6 +7,7 @@
 #include "foundation/fileutils.h"
 #include "platform/core/fileio.h"
 #include "study/research/research.h"
+#include "study/research/studyfileops.h"
 #include "study/research/studynames.h"
 
 namespace {
@@ -46,6 +47,7 @@ void LoadFromFile(TResearch& study, const std::string& path, bool* needsSave, co
         study.Clear();
 
     const std::string rsh = companion(path, ".rsh");
+    RecoverStudyFiles(rsh, SystemStudyFileOps()); // a save that was cut off is finished or undone
     std::vector<std::uint8_t> bytes;
     if (!core::ReadWholeFile(rsh, kMaxStudyFileSize, bytes)) {
         study.LastError = StudyErrorOpen;
