@@ -80,8 +80,6 @@ void SaveFragmentAsStudy(
     const TTimeBase timeBase = study.TimeBase();
     const TDateTime start = SampleToDateTime(timeBase, from);
     study.LastError = StudyErrorCreate;
-    if (!EnsureDataFolder(env.DataPath))
-        return;
     const std::string rsh = env.DataPath + ChangeFileExt(name, ".rsh");
     const std::string base = ChangeFileExt(rsh, "");
 

@@ -580,7 +580,7 @@ TEST_F(StudySaveTest, WithoutADataFolderTheStudyGoesToAPrivateFolderOfTheUser)
     ASSERT_EQ(s.LastError, 0);
     EXPECT_EQ(s.FileName, folder + MakeStudyName(*s.Patient, kStart));
     EXPECT_TRUE(std::filesystem::exists(dataFile(s, ".rsh")));
-    for (const std::string made : { folder, path("xdg") + "/qorvantis" }) {
+    for (const std::string& made : { folder, path("xdg") + "/qorvantis" }) {
         struct stat st
         {
         };
