@@ -82,12 +82,18 @@ protected:
         studyfilestest::WriteAll(source + ".wav", Bytes(3000, 0x5A));
         TResearch& s = fresh();
         EXPECT_TRUE(s.Signal->Open(source + ".ecg"));
+        openedAsImported(s, surname);
+        s.Patient->SetSex(1);
+        return s;
+    }
+
+    // A chest-lead study of the patient at kStart, open as an importer leaves it.
+    static void openedAsImported(TResearch& s, const std::string& surname)
+    {
         s.Kind = StudyKindChest;
         s.SetStartTime(kStart);
         s.Patient->SetName(surname);
-        s.Patient->SetSex(1);
         s.Loaded = true;
-        return s;
     }
 
     std::string dataFile(const TResearch& s, const char* extension) const
@@ -521,10 +527,7 @@ TEST_F(StudySaveTest, MarkedTemporaryFilesGoAlsoWhenTheSignalIsConverted)
     ASSERT_TRUE(s.Signal->Open(source + ".ecg"));
     ASSERT_NE(s.Signal->TempFlags, 0);
     s.MarkTemporaryFile(source + ".ecg");
-    s.Kind = StudyKindChest;
-    s.SetStartTime(kStart);
-    s.Patient->SetName("Конвертов");
-    s.Loaded = true;
+    openedAsImported(s, "Конвертов");
     Save(s, true, false, saveEnv);
     ASSERT_EQ(s.LastError, 0);
     EXPECT_EQ(conversions, 2); // the import's file, then the copy
