@@ -211,15 +211,17 @@ void LoadPreferences()
     LoadPreferences(ProcessSettingsStore(), AppSettings(), Defaults());
 }
 
-void StoreUserScales(TSettingsStore& store, std::string_view name, const std::vector<int>& list)
+bool StoreUserScales(TSettingsStore& store, std::string_view name, const std::vector<int>& list)
 {
-    store.openSection("Preference", true);
-    for (std::size_t n = 0; n <= list.size(); ++n)
-        store.deleteValue(std::string(name) + std::to_string(n));
-    int n = 0;
-    for (int value : list) {
-        if (value < 0 && value != std::numeric_limits<int>::min())
-            store.writeInt(std::string(name) + std::to_string(n++), -value);
-    }
-    store.closeSection();
+    return store.storeInSection("Preference", [&] {
+        for (std::size_t n = 0; n <= list.size(); ++n)
+            store.deleteValue(std::string(name) + std::to_string(n));
+        bool written = true;
+        int n = 0;
+        for (int value : list) {
+            if (value < 0 && value != std::numeric_limits<int>::min())
+                written = store.writeInt(std::string(name) + std::to_string(n++), -value) && written;
+        }
+        return written;
+    });
 }

@@ -164,5 +164,5 @@ inline constexpr int kMaxUserScales = 1000;
 // Stores a scale list as the scale dialog does: deletes "<name>0" up to "<name><list size>" and
 // writes each user entry (a negative one), negated back, under "<name>0", "<name>1", ... in list
 // order; built-in entries are not stored. `name` is "Amplitude" or "Speed". Section "Preference"
-// is opened with create and closed.
-void StoreUserScales(TSettingsStore& store, std::string_view name, const std::vector<int>& list);
+// is opened with create and closed. True when the list is saved in the settings file.
+bool StoreUserScales(TSettingsStore& store, std::string_view name, const std::vector<int>& list);

@@ -17,8 +17,8 @@ uint8_t byteOf(int64_t value)
 
 // Reads record `index` of an open ".pfa" whose record size is `recordSize`, upgrading older
 // records.
-bool readRecord(
-    const core::RegularFile& file, std::size_t recordSize, uint64_t index, TProfileV27& profile, std::vector<uint8_t>& buffer)
+bool readRecord(const core::RegularFile& file, std::size_t recordSize, uint64_t index, TProfileV27& profile,
+    std::vector<uint8_t>& buffer)
 {
     buffer.resize(recordSize);
     if (!file.ReadRecord(index, buffer))
@@ -119,7 +119,7 @@ void LoadCurrentProfile(TDefaults& defaults, const std::string& pfaPath, const s
     }
 }
 
-void SelectProfile(TDefaults& defaults, int index, const ProfileDataFiles& files, TSettingsStore& store)
+bool SelectProfile(TDefaults& defaults, int index, const ProfileDataFiles& files, TSettingsStore& store)
 {
     if (index < 0) {
         makeBuiltInCurrent(defaults);
@@ -127,9 +127,7 @@ void SelectProfile(TDefaults& defaults, int index, const ProfileDataFiles& files
         defaults.Profile = index;
         LoadCurrentProfile(defaults, files.Profiles, files.NormItems);
     }
-    store.openSection("Preference", true);
-    store.writeInt("Profile", defaults.Profile);
-    store.closeSection();
+    return store.storeInSection("Preference", [&] { return store.writeInt("Profile", defaults.Profile); });
 }
 
 std::vector<TProfileV27> ReadProfileFile(const std::string& pfaPath, bool* oldFormat)

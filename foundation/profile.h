@@ -70,8 +70,9 @@ void LoadProfileHeader(TDefaults& defaults, const std::string& pfmPath);
 void LoadCurrentProfile(TDefaults& defaults, const std::string& pfaPath, const std::string& pfxPath);
 
 // Makes profile `index` current (a negative index: the built-in one) and stores the resulting
-// "Profile" in section "Preference" (the section is opened with create, then closed).
-void SelectProfile(TDefaults& defaults, int index, const ProfileDataFiles& files, TSettingsStore& store);
+// "Profile" in section "Preference" (the section is opened with create, then closed); true when
+// the choice is saved in the settings file (the profile is current either way).
+bool SelectProfile(TDefaults& defaults, int index, const ProfileDataFiles& files, TSettingsStore& store);
 
 // The record size of a ".pfa" file of this size: 118,496, 74,000 or 81,000, or 0 when the size is
 // a multiple of none of them.

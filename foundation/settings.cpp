@@ -64,10 +64,19 @@ bool TSettingsStore::openSection(std::string_view section, bool create)
     return false;
 }
 
-void TSettingsStore::closeSection()
+bool TSettingsStore::closeSection()
 {
     m_section.reset();
     m_batch.reset(); // the one rewrite of everything written while the section was open
+    return m_hive.flush();
+}
+
+bool TSettingsStore::storeInSection(std::string_view section, const std::function<bool()>& writes)
+{
+    if (!openSection(section, true))
+        return false;
+    const bool written = writes();
+    return closeSection() && written;
 }
 
 void TSettingsStore::deleteSection(std::string_view section)
@@ -88,11 +97,9 @@ std::optional<RegValue> TSettingsStore::read(std::string_view name) const
     return m_hive.readValue(*m_section, name);
 }
 
-void TSettingsStore::write(std::string_view name, const RegValue& value)
+bool TSettingsStore::write(std::string_view name, const RegValue& value)
 {
-    if (m_section) {
-        m_hive.writeValue(*m_section, name, value);
-    }
+    return m_section && m_hive.writeValue(*m_section, name, value);
 }
 
 void TSettingsStore::deleteValue(std::string_view name)
@@ -183,47 +190,47 @@ bool TSettingsStore::readGridColWidths(std::string_view name, SettingsGrid& grid
     return true;
 }
 
-void TSettingsStore::writeInt(std::string_view name, int value)
+bool TSettingsStore::writeInt(std::string_view name, int value)
 {
-    write(name, RegValue::Dword(static_cast<uint32_t>(value)));
+    return write(name, RegValue::Dword(static_cast<uint32_t>(value)));
 }
 
-void TSettingsStore::writeBool(std::string_view name, bool value)
+bool TSettingsStore::writeBool(std::string_view name, bool value)
 {
-    write(name, RegValue::Dword(value ? 1 : 0));
+    return write(name, RegValue::Dword(value ? 1 : 0));
 }
 
-void TSettingsStore::writeString(std::string_view name, std::string_view value)
+bool TSettingsStore::writeString(std::string_view name, std::string_view value)
 {
-    write(name, RegValue::String(value.substr(0, value.find('\0'))));
+    return write(name, RegValue::String(value.substr(0, value.find('\0'))));
 }
 
-void TSettingsStore::writeTime(std::string_view name, TDateTime value)
+bool TSettingsStore::writeTime(std::string_view name, TDateTime value)
 {
     uint8_t bytes[sizeof value];
     std::memcpy(bytes, &value, sizeof value);
-    write(name, RegValue::Binary(bytes));
+    return write(name, RegValue::Binary(bytes));
 }
 
-void TSettingsStore::writeBinary(std::string_view name, const void* buffer, std::size_t size)
+bool TSettingsStore::writeBinary(std::string_view name, const void* buffer, std::size_t size)
 {
     if (size > 0 && buffer == nullptr) {
-        return;
+        return false;
     }
-    write(name, RegValue::Binary({ static_cast<const uint8_t*>(buffer), size }));
+    return write(name, RegValue::Binary({ static_cast<const uint8_t*>(buffer), size }));
 }
 
-void TSettingsStore::writeGridColWidths(std::string_view name, const SettingsGrid& grid)
+bool TSettingsStore::writeGridColWidths(std::string_view name, const SettingsGrid& grid)
 {
     const int count = grid.columnCount();
     if (count < 0) {
-        return;
+        return false;
     }
     std::vector<uint8_t> block(static_cast<std::size_t>(count) * 4);
     for (int i = 0; i < count; ++i) {
         putInt32(block.data() + 4 * static_cast<std::size_t>(i), grid.columnWidth(i));
     }
-    writeBinary(name, block.data(), block.size());
+    return writeBinary(name, block.data(), block.size());
 }
 
 // ---- The process-wide store ---------------------------------------------------------------------

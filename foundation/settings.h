@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,7 +11,7 @@
 
 // The program's settings store: one section (a key below the program's root key) open at a time,
 // typed readers that touch their variable only when a valid value is stored, and writers that
-// never report failure. Callers give each variable its default first and then let the reader
+// tell whether the value reached the hive. Callers give each variable its default first and then let the reader
 // overwrite it.
 //
 // Stored forms and what a reader accepts:
@@ -55,7 +56,12 @@ public:
     // Closes the open section, then opens this one; with `create` a missing key is created with
     // its parents, without it a missing key leaves the store closed. True when open afterwards.
     bool openSection(std::string_view section, bool create);
-    void closeSection();
+    // True when every change made to the hive is saved in its file afterwards (the section's
+    // writes reach the file here); a change that could not be saved stays in the hive's memory.
+    bool closeSection();
+    // Opens `section` with create, runs `writes` (which answers whether its writes took) and
+    // closes it: true when the section could be made, every write took and the file is saved.
+    bool storeInSection(std::string_view section, const std::function<bool()>& writes);
     // Closes the open section and deletes the section's key with its values and subkeys (a
     // missing key is no error); the store stays closed.
     void deleteSection(std::string_view section);
@@ -76,17 +82,18 @@ public:
     bool readGridColWidths(std::string_view name, SettingsGrid& grid) const;
 
     // Writers: replace a value of the same name whatever its type; nothing happens when no
-    // section is open or the value cannot be stored.
-    void writeInt(std::string_view name, int value);
-    void writeBool(std::string_view name, bool value);
-    void writeString(std::string_view name, std::string_view value); // up to its first zero byte
-    void writeTime(std::string_view name, TDateTime value);
-    void writeBinary(std::string_view name, const void* buffer, std::size_t size);
-    void writeGridColWidths(std::string_view name, const SettingsGrid& grid);
+    // section is open or the value cannot be stored, and the result is then false. True means
+    // the hive holds the value; it reaches the file when the section is closed (closeSection).
+    bool writeInt(std::string_view name, int value);
+    bool writeBool(std::string_view name, bool value);
+    bool writeString(std::string_view name, std::string_view value); // up to its first zero byte
+    bool writeTime(std::string_view name, TDateTime value);
+    bool writeBinary(std::string_view name, const void* buffer, std::size_t size);
+    bool writeGridColWidths(std::string_view name, const SettingsGrid& grid);
 
 private:
     std::optional<core::RegValue> read(std::string_view name) const;
-    void write(std::string_view name, const core::RegValue& value);
+    bool write(std::string_view name, const core::RegValue& value);
 
     core::RegistryHive& m_hive;
     std::optional<std::string> m_section; // path of the open section's key

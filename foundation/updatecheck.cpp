@@ -88,12 +88,9 @@ void TUpdater::ConfirmPending()
         UserConfirmForUpdates();
 }
 
-void StoreUpdateCheckTime(TSettingsStore& store, TDateTime now)
+bool StoreUpdateCheckTime(TSettingsStore& store, TDateTime now)
 {
-    if (store.openSection(kUpdaterSection, true)) {
-        store.writeTime(kLastCheckValue, now);
-        store.closeSection();
-    }
+    return store.storeInSection(kUpdaterSection, [&] { return store.writeTime(kLastCheckValue, now); });
 }
 
 void LoadUpdater()

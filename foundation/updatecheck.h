@@ -78,8 +78,9 @@ private:
     core::DynLib m_module;
 };
 
-// Writes now as "LastCheck" of section "Updater" (created when missing).
-void StoreUpdateCheckTime(TSettingsStore& store, TDateTime now);
+// Writes now as "LastCheck" of section "Updater" (created when missing); true when it is saved in
+// the settings file.
+bool StoreUpdateCheckTime(TSettingsStore& store, TDateTime now);
 
 // The same on the program's start-up object and settings (no-operations without the globals).
 void LoadUpdater();

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 
+#include "foundation/fileutils.h"
 #include "dialogs/messagewnd.h"
 #include "dialogs/progresswnd.h"
 #include "shell/studycommands.h"
@@ -42,8 +43,9 @@ bool TAppMainWnd::SaveStudy()
     WaitCursor wait;
     QCoreApplication::processEvents();
     if (m_study.FileName().empty() && m_study.DefaultFileExists()) {
-        const int answer = ShowMessageWnd(QStringLiteral("Данное исследование уже существует в базе данных. Перезаписать?"),
-            QStringLiteral("Предупреждение"), 3, -1);
+        const int answer
+            = ShowMessageWnd(QStringLiteral("Данное исследование уже существует в базе данных. Перезаписать?"),
+                QStringLiteral("Предупреждение"), 3, -1);
         if (answer != kMrYes)
             return false;
     }
@@ -58,6 +60,10 @@ bool TAppMainWnd::SaveStudy()
         QtChanged();
     if (code == 0) {
         Modified = false;
+        // The folder may be one the user never chose (the default below the XDG data folder).
+        SetStatusPanel(0,
+            QStringLiteral("Исследование сохранено в папке %1")
+                .arg(QString::fromStdString(ExtractFilePath(m_study.FileName()))));
         return true;
     }
     ShowMessageWnd(code == -4 ? QStringLiteral("Недостаточно места на диске для сохранения исследования")

@@ -1,15 +1,32 @@
 #include "study/reportitems/sumitems.h"
 
+#include <array>
+
+namespace {
+
+// The mask bit of each trend kind. The stored masks were laid out before the kinds took their
+// present order, so only kinds 0-6 keep their index as bit.
+constexpr std::array<std::uint8_t, TSumReportItems::KindCount> kTrendBits
+    = { 0, 1, 2, 3, 4, 5, 6, 53, 7, 8, 9, 10, 11, 54, 12, 13, 14, 52, 15, 16, 39, 51, 40, 41, 42, 43, 44, 17, 18, 19,
+          20, 21, 22, 45, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 46, 47, 48, 49, 50, 33, 34, 35, 36, 37, 38 };
+
+std::uint64_t trendBit(int kind)
+{
+    return std::uint64_t { 1 } << kTrendBits[static_cast<std::size_t>(kind)];
+}
+
+} // namespace
+
 bool TSumReportItems::IsTrendSelected(int kind) const
 {
-    return kind >= 0 && kind < KindCount && (m_mask >> kind & 1) != 0;
+    return kind >= 0 && kind < KindCount && (m_mask & trendBit(kind)) != 0;
 }
 
 void TSumReportItems::SelectTrend(int kind, bool selected)
 {
     if (kind < 0 || kind >= KindCount)
         return;
-    const std::uint64_t bit = std::uint64_t { 1 } << kind;
+    const std::uint64_t bit = trendBit(kind);
     m_mask = selected ? m_mask | bit : m_mask & ~bit;
 }
 

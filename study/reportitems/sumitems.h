@@ -6,7 +6,9 @@
 
 // The trends the physician ticked for the comparative trends report (kinds 0..54), kept with the
 // study. Stored block: u32 version (written as 2), then the 64-bit mask, low 32 bits first; a
-// version 0 is followed by nothing.
+// version 0 is followed by nothing. Each kind has its own bit of the mask by the report's fixed
+// table, which is not the kind's index (kind 7 is bit 53, kind 20 bit 39); callers reach the mask
+// only through IsTrendSelected and SelectTrend.
 class TSumReportItems
 {
 public:

@@ -252,16 +252,16 @@ void TResearch::SetLead3Used(bool value)
     descriptorLeadsChanged();
 }
 
-void TResearch::SetSignalFilter(std::int32_t flags)
+bool TResearch::SetSignalFilter(std::int32_t flags)
 {
     SignalFlags = flags;
     const bool wanted = (flags & 1) != 0;
     if (Signal->Data == nullptr || wanted == Signal->Filtered)
-        return;
+        return false;
     const bool before = Signal->Filtered;
     Signal->SetFiltered(wanted);
-    DerivedStale = Signal->Filtered != before;
     SignalFlags = Signal->Filtered ? (SignalFlags | 1) : (SignalFlags & ~1);
+    return Signal->Filtered != before;
 }
 
 TTimeBase TResearch::TimeBase() const

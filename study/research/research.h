@@ -125,7 +125,10 @@ public:
     std::uint32_t Kind = 0; // StudyKind flags
     std::int32_t EcgQuality = 0; // 0 satisfactory, 1 noise or baseline jumps, 2 low amplitude
     std::int32_t PacingType = 0; // pacemaker type 0..22, -1 = paced, type not given
-    bool DerivedStale = false; // episodes, ST and QT must be rebuilt by the caller; never stored
+    // The file just opened brought beats from outside (a recorder's screening, another format's
+    // reference beats): their episodes, clusters, ST and QT are still to be made by the caller.
+    // Never stored; a saved study's own results never set it.
+    bool DerivedStale = false;
     TDateTime StartTime = 0; // recording start; origin of the time base
     TDateTime SleepStart = 0; // start of the night period
     TDateTime SleepEnd = 0; // end of the night period
@@ -191,8 +194,10 @@ public:
     void SetLead2Used(bool value);
     void SetLead3Used(bool value);
     // SignalFlags = flags; with a mapped signal whose aligned view differs from bit 0 the view is
-    // switched, DerivedStale tells whether it changed, and bit 0 follows the view's real state.
-    void SetSignalFilter(std::int32_t flags);
+    // switched and bit 0 follows the view's real state. True when the view changed; what a
+    // change makes stale (ST and QT) is for the caller to invalidate, since restoring the view a
+    // study was saved with changes nothing the study holds. DerivedStale is never touched.
+    bool SetSignalFilter(std::int32_t flags);
 
     // The study as the time base sees it.
     TTimeBase TimeBase() const;

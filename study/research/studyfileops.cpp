@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -231,6 +232,18 @@ void TStudyFileOps::ClearReadOnly(const std::string& path)
     ::ClearReadOnly(path);
 }
 
+bool TStudyFileOps::MayReplace(const std::string& path)
+{
+    struct stat st
+    {
+    };
+    if (::stat(path.c_str(), &st) != 0)
+        return errno == ENOENT;
+    // The owner's write bit is the read-only attribute; it counts also for a user (root) whom
+    // the permissions would not stop.
+    return S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) != 0 && ::access(path.c_str(), W_OK) == 0;
+}
+
 bool TStudyFileOps::GetTimes(const std::string& path, std::int64_t& accessed, std::int64_t& modified)
 {
     return statTimes(path, accessed, modified);
@@ -249,6 +262,53 @@ TStudyFileOps& SystemStudyFileOps()
 
 // ---- TStudyFileSet --------------------------------------------------------------------------------
 
+namespace {
+
+constexpr const char* kNewSuffix = ".new";
+constexpr const char* kUndoSuffix = ".undo";
+
+std::string undoName(const std::string& target)
+{
+    return hiddenSibling(target, kUndoSuffix);
+}
+
+// A line of the list of changes: "P <name>" takes the staged file into place, "D <name>" drops
+// the file. Names in the list's own folder are written without it.
+constexpr char kPlace = 'P';
+constexpr char kDrop = 'D';
+
+struct ListedChange
+{
+    char Kind = 0;
+    std::string Target;
+};
+
+std::vector<ListedChange> readCommitList(const std::string& list)
+{
+    std::vector<ListedChange> changes;
+    std::string text;
+    if (!core::ReadWholeFile(list, std::size_t { 1 } << 20, text))
+        return changes;
+    const std::string folder = list.substr(0, nameStart(list));
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string line = text.substr(at, end - at);
+        at = end + 1;
+        if (line.size() < 3 || (line[0] != kPlace && line[0] != kDrop) || line[1] != ' ')
+            continue;
+        std::string name = line.substr(2);
+        if (name.find('/') == std::string::npos)
+            name = folder + name;
+        changes.push_back({ line[0], name });
+    }
+    return changes;
+}
+
+} // namespace
+
 TStudyFileSet::TStudyFileSet(TStudyFileOps& files, bool keepBackups)
     : m_files(files)
     , m_keepBackups(keepBackups)
@@ -263,12 +323,17 @@ TStudyFileSet::~TStudyFileSet()
 
 std::string TStudyFileSet::StagingName(const std::string& target)
 {
-    return hiddenSibling(target, ".new");
+    return hiddenSibling(target, kNewSuffix);
+}
+
+std::string TStudyFileSet::CommitListName(const std::string& studyFile)
+{
+    return hiddenSibling(studyFile, ".commit");
 }
 
 std::string TStudyFileSet::aliasName(const std::string& target) const
 {
-    return m_keepBackups ? BackupFileName(target) : hiddenSibling(target, ".undo");
+    return m_keepBackups ? BackupFileName(target) : undoName(target);
 }
 
 bool TStudyFileSet::StageCopy(const std::string& source, const std::string& target, IProgress* progress,
@@ -292,6 +357,12 @@ bool TStudyFileSet::StageBytes(const std::string& target, std::span<const std::u
     return true;
 }
 
+void TStudyFileSet::Drop(const std::string& target)
+{
+    Unstage(target);
+    m_entries.push_back(Entry { target, {}, {}, false, false });
+}
+
 std::string TStudyFileSet::Staged(const std::string& target) const
 {
     for (const Entry& e : m_entries)
@@ -306,25 +377,69 @@ void TStudyFileSet::Unstage(const std::string& target)
         = std::find_if(m_entries.begin(), m_entries.end(), [&](const Entry& e) { return e.Target == target; });
     if (it == m_entries.end())
         return;
-    m_files.Remove(it->Staged);
+    if (!it->Staged.empty())
+        m_files.Remove(it->Staged);
     m_entries.erase(it);
 }
 
 void TStudyFileSet::Discard()
 {
     for (const Entry& e : m_entries)
-        if (!e.Placed)
+        if (!e.Placed && !e.Staged.empty())
             m_files.Remove(e.Staged);
     m_entries.clear();
     m_afterCommit.clear();
+}
+
+std::string TStudyFileSet::commitList(const std::string& folder) const
+{
+    std::string text;
+    for (const Entry& e : m_entries) {
+        if (e.Staged.empty() && !e.Existed)
+            continue;
+        const bool local
+            = e.Target.compare(0, folder.size(), folder) == 0 && e.Target.find('/', folder.size()) == std::string::npos;
+        text += e.Staged.empty() ? kDrop : kPlace;
+        text += ' ';
+        text += local ? e.Target.substr(folder.size()) : e.Target;
+        text += '\n';
+    }
+    return text;
+}
+
+bool TStudyFileSet::placeAll(const std::string& studyFile)
+{
+    // An old study file never names new files: it leaves before the first rename (it keeps its
+    // second name, and the list says how to finish).
+    if (!studyFile.empty() && m_entries.size() > 1) {
+        Entry& last = m_entries.back();
+        if (last.Target == studyFile && last.Existed && !last.Staged.empty()) {
+            if (!m_files.Remove(studyFile))
+                return false;
+            last.Cleared = true;
+        }
+    }
+    for (Entry& e : m_entries) {
+        if (e.Staged.empty()) {
+            if (e.Existed && !m_files.Remove(e.Target))
+                return false;
+        } else if (!m_files.Rename(e.Staged, e.Target)) {
+            return false;
+        }
+        e.Placed = true;
+    }
+    return true;
 }
 
 bool TStudyFileSet::Commit(const std::string& studyFile)
 {
     // The study file takes its name last: once it is there, every file it names is complete.
     std::stable_partition(m_entries.begin(), m_entries.end(), [&](const Entry& e) { return e.Target != studyFile; });
+    std::size_t changes = 0;
     for (Entry& e : m_entries) {
         e.Existed = m_files.Exists(e.Target);
+        if (e.Existed || !e.Staged.empty())
+            ++changes;
         if (!e.Existed)
             continue;
         e.Alias = aliasName(e.Target);
@@ -334,24 +449,35 @@ bool TStudyFileSet::Commit(const std::string& studyFile)
             return false;
         }
     }
-    const bool replacesStudyFile
-        = !m_entries.empty() && m_entries.back().Target == studyFile && m_entries.back().Existed;
-    if (replacesStudyFile && m_entries.size() > 1 && !m_files.Remove(studyFile)) {
-        rollBack();
-        return false;
-    }
-    for (Entry& e : m_entries) {
-        if (!m_files.Rename(e.Staged, e.Target)) {
+    // One rename is atomic by itself; more changes need the list that says how to finish them.
+    const std::string list = changes > 1 ? CommitListName(studyFile) : std::string();
+    if (!list.empty()) {
+        const std::string text = commitList(studyFile.substr(0, nameStart(studyFile)));
+        if (!m_files.WriteFile(list, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()))) {
             rollBack();
             return false;
         }
-        e.Placed = true;
+    }
+    if (!placeAll(list.empty() ? std::string() : studyFile)) {
+        restorePlaced();
+        if (list.empty() || m_files.Remove(list)) {
+            rollBack();
+        } else {
+            // The list stays: the next opening finishes the commit from the staged files.
+            m_entries.clear();
+            m_afterCommit.clear();
+        }
+        return false;
     }
     m_committed = true;
+    // Undo names go before the list: without the list an undo name would count as the old set.
+    bool undoRemoved = true;
     if (!m_keepBackups)
         for (const Entry& e : m_entries)
             if (!e.Alias.empty())
-                m_files.Remove(e.Alias);
+                undoRemoved = m_files.Remove(e.Alias) && undoRemoved;
+    if (!list.empty() && undoRemoved)
+        m_files.Remove(list);
     m_entries.clear();
     auto actions = std::move(m_afterCommit);
     m_afterCommit.clear();
@@ -360,22 +486,103 @@ bool TStudyFileSet::Commit(const std::string& studyFile)
     return true;
 }
 
-void TStudyFileSet::rollBack()
+void TStudyFileSet::restorePlaced()
 {
-    // Newest first, the study file's old name coming back last of all.
+    // Newest first. A placed file goes back to its staged name before the old one returns, so a
+    // kill in between is finished forward from the list.
     for (auto it = m_entries.rbegin(); it != m_entries.rend(); ++it) {
         Entry& e = *it;
-        if (e.Existed && !e.Alias.empty() && !m_files.SameFile(e.Alias, e.Target))
+        if (!e.Placed && !e.Cleared)
+            continue;
+        if (e.Placed && !e.Staged.empty())
+            m_files.Rename(e.Target, e.Staged);
+        if (e.Existed && !e.Alias.empty())
             m_files.Link(e.Alias, e.Target);
-        else if (!e.Existed && e.Placed)
-            m_files.Remove(e.Target);
-        if (!e.Placed)
-            m_files.Remove(e.Staged);
-        e.Placed = false;
+        e.Placed = e.Cleared = false;
     }
-    for (const Entry& e : m_entries)
+}
+
+void TStudyFileSet::rollBack()
+{
+    for (const Entry& e : m_entries) {
+        if (!e.Staged.empty())
+            m_files.Remove(e.Staged);
         if (!m_keepBackups && !e.Alias.empty() && m_files.SameFile(e.Alias, e.Target))
             m_files.Remove(e.Alias);
+    }
     m_entries.clear();
     m_afterCommit.clear();
+}
+
+// ---- Recovery ------------------------------------------------------------------------------------
+
+namespace {
+
+// The hidden staged and undo names of the study's files: ".<stem>.<ext>.new" and ".undo".
+std::vector<std::string> leftOverNames(const std::string& folder, const std::string& stem, const char* suffix)
+{
+    std::vector<std::string> names;
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (dir == nullptr)
+        return names;
+    const std::string head = "." + stem + ".";
+    const std::string tail = suffix;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.size() <= head.size() + tail.size() || name.compare(0, head.size(), head) != 0
+            || name.compare(name.size() - tail.size(), tail.size(), tail) != 0)
+            continue;
+        const std::string extension = name.substr(head.size(), name.size() - head.size() - tail.size());
+        if (extension.find('.') == std::string::npos && extension.find('/') == std::string::npos)
+            names.push_back(folder + name);
+    }
+    ::closedir(dir);
+    return names;
+}
+
+// The target a hidden staged or undo name stands for.
+std::string targetOf(const std::string& hidden, std::size_t suffixSize)
+{
+    const std::size_t start = nameStart(hidden);
+    return hidden.substr(0, start) + hidden.substr(start + 1, hidden.size() - start - 1 - suffixSize);
+}
+
+} // namespace
+
+void RecoverStudyFiles(const std::string& studyFile, TStudyFileOps& files)
+{
+    if (studyFile.empty())
+        return;
+    const std::size_t start = nameStart(studyFile);
+    const std::string folder = studyFile.substr(0, start);
+    const std::string name = studyFile.substr(start);
+    const std::size_t dot = name.find_last_of('.');
+    const std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
+    const std::string list = TStudyFileSet::CommitListName(studyFile);
+
+    if (files.Exists(list)) {
+        const std::vector<ListedChange> changes = readCommitList(list);
+        bool finished = true;
+        for (const ListedChange& change : changes) {
+            const std::string staged = TStudyFileSet::StagingName(change.Target);
+            if (change.Kind == kPlace && files.Exists(staged))
+                finished = files.Rename(staged, change.Target) && finished;
+            else if (change.Kind == kDrop)
+                finished = files.Remove(change.Target) && finished;
+        }
+        for (const ListedChange& change : changes)
+            finished = files.Remove(undoName(change.Target)) && finished;
+        // Only a finished commit loses its list; otherwise the next opening goes on with it.
+        if (!finished || !files.Remove(list))
+            return;
+    }
+    for (const std::string& staged : leftOverNames(folder, stem, kNewSuffix))
+        files.Remove(staged);
+    for (const std::string& undo : leftOverNames(folder, stem, kUndoSuffix)) {
+        const std::string target = targetOf(undo, std::strlen(kUndoSuffix));
+        if (!files.Exists(target))
+            files.Rename(undo, target);
+        else
+            files.Remove(undo);
+    }
 }

@@ -43,6 +43,9 @@ public:
     virtual bool Rename(const std::string& from, const std::string& to);
     virtual bool Remove(const std::string& path);
     virtual void ClearReadOnly(const std::string& path);
+    // True when no file of that name exists, or it is a regular file that its owner may write
+    // (a read-only study file, one copied from a CD for instance, is never replaced).
+    virtual bool MayReplace(const std::string& path);
 
     // Access and modification times in nanoseconds since the epoch.
     virtual bool GetTimes(const std::string& path, std::int64_t& accessed, std::int64_t& modified);
@@ -56,17 +59,23 @@ protected:
 TStudyFileOps& SystemStudyFileOps();
 
 // A set of files replaced together, so that a study's folder never shows a half-written study:
-// each new file is first staged complete under a temporary name beside its target, then Commit
-// renames the staged files into place in the order they were staged (the study file last). Any
-// file a staged one replaces is first given a second name (a hard link): the backup name when
-// backups are kept, else a private undo name. If a rename fails, every target already replaced
-// gets its old file back, targets that were new are removed, and the staged files go; the
-// originals were never moved away before that. A kill at any point leaves every original under
-// its own name or its second name, and nothing half-written under a target's name.
+// each new file is first staged complete under a temporary name beside its target, a file of the
+// old set that the new one lacks is marked to go (Drop), then Commit puts the staged files into
+// place in the order they were staged (the study file last) and takes the dropped ones away. Any
+// file a staged one replaces, and any dropped file, is first given a second name (a hard link):
+// the backup name when backups are kept (a dropped file then stays as its backup), else a private
+// undo name. The originals are never moved away before that.
 //
-// When `studyFile` is staged and the study file already exists, Commit first removes it (it keeps
-// its second name), so that an old study file never names new signal files: between the first
-// and the last rename the folder holds no study file of that name at all.
+// When more than one name changes, Commit writes a list of the changes beside the study file
+// (".<study file>.commit") once every file is staged and every second name made: that write is
+// the moment the new set wins. Before it nothing under a target's name has changed; after it the
+// list tells how to finish. An existing study file then leaves its name first and the new one
+// takes it last, so a study file in the folder always names files of its own study. A commit
+// stopped anywhere (a failed step, a killed process) therefore leaves either the old set whole,
+// or a state that RecoverStudyFiles brings forward to the new set whole; the opening of a study
+// and the next save run it first. A failed step after the list was written puts the old files
+// back (the new ones back to their staged names first, so that a kill during that too is
+// finished by RecoverStudyFiles), then removes the list.
 class TStudyFileSet
 {
 public:
@@ -78,6 +87,8 @@ public:
 
     // The temporary name a file for `target` is staged under.
     static std::string StagingName(const std::string& target);
+    // The list of changes of a commit whose study file is `studyFile`.
+    static std::string CommitListName(const std::string& studyFile);
 
     // Copies `source` to the staging name of `target` (see TStudyFileOps::Copy); true when the
     // complete copy is staged. `cancelled` tells whether a progress report cancelled.
@@ -89,14 +100,16 @@ public:
     bool IsStaged(const std::string& target) const { return !Staged(target).empty(); }
     // Drops a staged file (it never takes its name).
     void Unstage(const std::string& target);
+    // `target`, an existing file of the old set, leaves its name in the commit.
+    void Drop(const std::string& target);
 
     // An action to run once the set is committed (an in-place rewrite of a file the set does not
     // replace, re-opening a copy); dropped when the commit fails.
     void AfterCommit(std::function<void()> action) { m_afterCommit.push_back(std::move(action)); }
 
-    // Renames every staged file into place; `studyFile` (when staged) goes last, then the actions
-    // run in the order given. False after a failure, with the folder rolled back as described
-    // above.
+    // Renames every staged file into place and removes the dropped ones; `studyFile` (when
+    // staged) goes last, then the actions run in the order given. False after a failure, with the
+    // folder rolled back as described above.
     bool Commit(const std::string& studyFile);
     // Removes every staged file.
     void Discard();
@@ -107,14 +120,18 @@ private:
     struct Entry
     {
         std::string Target;
-        std::string Staged;
+        std::string Staged; // empty for a dropped file
         std::string Alias; // the second name of the replaced file; empty when none
         bool Existed = false;
         bool Placed = false;
+        bool Cleared = false; // the old study file, removed ahead of the renames
     };
 
+    bool placeAll(const std::string& studyFile);
     void rollBack();
+    void restorePlaced();
     std::string aliasName(const std::string& target) const;
+    std::string commitList(const std::string& folder) const;
 
     TStudyFileOps& m_files;
     bool m_keepBackups;
@@ -122,3 +139,11 @@ private:
     std::vector<Entry> m_entries;
     std::vector<std::function<void()>> m_afterCommit;
 };
+
+// Finishes or undoes a commit of the study `studyFile` (its ".rsh" path) that was stopped: with
+// its list of changes the staged files still waiting take their names, the dropped files go and
+// the list and the undo names are removed (the new set whole); without a list every staged file
+// of the study's name is removed and an undo name goes back to its file only where that file is
+// missing, else it is removed (the old set whole). Nothing happens in a folder without such
+// files.
+void RecoverStudyFiles(const std::string& studyFile, TStudyFileOps& files);

@@ -7,6 +7,7 @@
 #include "foundation/fileutils.h"
 #include "platform/core/fileio.h"
 #include "study/research/research.h"
+#include "study/research/studyfileops.h"
 #include "study/research/studynames.h"
 
 namespace {
@@ -46,6 +47,7 @@ void LoadFromFile(TResearch& study, const std::string& path, bool* needsSave, co
         study.Clear();
 
     const std::string rsh = companion(path, ".rsh");
+    RecoverStudyFiles(rsh, SystemStudyFileOps()); // a save that was cut off is finished or undone
     std::vector<std::uint8_t> bytes;
     if (!core::ReadWholeFile(rsh, kMaxStudyFileSize, bytes)) {
         study.LastError = StudyErrorOpen;
@@ -70,8 +72,15 @@ void LoadFromFile(TResearch& study, const std::string& path, bool* needsSave, co
             study.Clear();
             return;
         }
-        study.SetSignalFilter(study.SignalFlags);
+        // The stored ST and QT were measured on the view the study was saved with; only a view
+        // that could not be brought back makes them stale.
+        const std::int32_t savedFlags = study.SignalFlags;
+        study.SetSignalFilter(savedFlags);
         TRecognize& results = *study.Results;
+        if (((savedFlags ^ study.SignalFlags) & 1) != 0) {
+            results.InvalidateSt();
+            results.InvalidateQt();
+        }
         // Beats dropped because they reach outside the signal change the study as much as stale
         // results do: either way the file no longer holds what is shown.
         results.TrimToSignal();

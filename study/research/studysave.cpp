@@ -1,10 +1,15 @@
 #include "study/research/studysave.h"
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "foundation/appsettings.h"
+#include "foundation/datapaths.h"
 #include "foundation/progress.h"
 #include "foundation/fileutils.h"
 #include "foundation/profile.h"
@@ -30,6 +35,36 @@ struct SignalLayout
     std::int32_t AuxChannels = 0;
     std::int32_t AdcBits = 10;
 };
+
+// The file the signal store was opened from: the source of a converted signal, else its own file.
+const std::string& storeSource(const TEcgSource& signal)
+{
+    return signal.TempFlags != 0 ? signal.SourceFileName : signal.FileName;
+}
+
+// Every file of the study's name as it lies on disk.
+std::vector<std::string> studyFiles(const std::string& base)
+{
+    const std::vector<std::string> extensions(StudyFileExtensions.begin(), StudyFileExtensions.end());
+    std::vector<std::string> list;
+    GetStudyFileList(base, extensions, list);
+    return list;
+}
+
+// The files of the old set under the study's name that the new set neither replaces nor keeps as
+// its own (the same file as a companion of one of its sources) leave with the old study.
+void dropOldFiles(TStudyFileSet& set, const std::vector<std::string>& oldSet, const std::vector<std::string>& sources)
+{
+    for (const std::string& file : oldSet) {
+        if (set.IsStaged(file))
+            continue;
+        const std::string extension = ExtractFileExt(file);
+        const bool own = std::any_of(sources.begin(), sources.end(),
+            [&](const std::string& source) { return set.Files().SameFile(file, companion(source, extension)); });
+        if (!own)
+            set.Drop(file);
+    }
+}
 
 void reopenSignal(TResearch& study, const std::string& ecg, const SignalLayout& before, bool wasFiltered)
 {
@@ -87,10 +122,32 @@ PrefixSignalValues SignalPrefixValues(const TEcgSource& signal, const std::strin
     return values;
 }
 
+std::string DefaultDataFolder()
+{
+    const std::string program = ProgramDataFolder(false);
+    return program.empty() ? std::string() : program + "Studies/";
+}
+
+bool EnsureDataFolder(const std::string& folder)
+{
+    if (folder.empty())
+        return true;
+    // Each missing folder of the path is made private: studies hold patients' data.
+    for (std::size_t slash = folder.find('/', 1); slash != std::string::npos; slash = folder.find('/', slash + 1)) {
+        const std::string part = folder.substr(0, slash);
+        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
+            return false;
+    }
+    struct stat st
+    {
+    };
+    return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 TStudySaveEnv MakeStudySaveEnv(const TAppSettings& settings, const TDefaults& defaults)
 {
     TStudySaveEnv env;
-    env.DataPath = settings.DataPath;
+    env.DataPath = settings.DataPath.empty() ? DefaultDataFolder() : settings.DataPath;
     env.BackupCopy = settings.BackupCopy;
     env.Prefix.BpSignal = defaults.BpSignal;
     env.Prefix.BpIndicate = defaults.BpIndicate;
@@ -107,7 +164,7 @@ bool CopyCompanionFile(const TResearch& study, TStudyFileSet& set, const std::st
 {
     TStudyFileOps& files = set.Files();
     const std::string src = companion(source, extension);
-    const std::string dst = ChangeFileExt(target, extension);
+    const std::string dst = companion(target, extension);
     if (!files.Exists(src))
         return false;
     if (files.SameFile(src, dst)) {
@@ -140,10 +197,20 @@ void Save(TResearch& study, bool recompute, bool keepModifiedTime, const TStudyS
     }
     study.LastError = StudyErrorCreate;
     TStudyFileOps& files = env.Files != nullptr ? *env.Files : SystemStudyFileOps();
-    if (study.FileName.empty())
+    if (study.FileName.empty()) {
+        if (!EnsureDataFolder(env.DataPath))
+            return;
         study.FileName = env.DataPath + MakeStudyName(*study.Patient, study.StartTime);
+    }
     const std::string base = study.FileName;
-    const std::string rsh = ChangeFileExt(base, ".rsh");
+    // A save cut off before is finished or undone first: this one starts from one whole study.
+    RecoverStudyFiles(companion(base, ".rsh"), files);
+    // Every target keeps the spelling it has on disk (capital extensions of a study copied from
+    // another system), so that the files are replaced, never doubled.
+    const std::string rsh = companion(base, ".rsh");
+    const std::vector<std::string> oldSet = studyFiles(base);
+    if (!std::all_of(oldSet.begin(), oldSet.end(), [&](const std::string& file) { return files.MayReplace(file); }))
+        return; // a read-only study stays as it is: nothing is written
     const bool hasEcg = (study.Kind & StudyKindEcg) != 0;
     const bool hasBp = (study.Kind & StudyKindBp) != 0;
 
@@ -176,13 +243,14 @@ void Save(TResearch& study, bool recompute, bool keepModifiedTime, const TStudyS
 
     // The signal.
     std::string companionSource;
+    std::vector<std::string> sources;
     std::string ecg;
     SignalLayout layout;
     const bool wasFiltered = study.Signal->Filtered;
     if (hasEcg) {
         TEcgSource& signal = *study.Signal;
-        const std::string source = signal.TempFlags != 0 ? signal.SourceFileName : signal.FileName;
-        ecg = ChangeFileExt(base, ".ecg");
+        const std::string source = storeSource(signal);
+        ecg = companion(base, ".ecg");
         const PrefixSignalValues values = SignalPrefixValues(signal, source, files);
         if (files.SameFile(source, ecg)) {
             set.AfterCommit([&study, &files, ecg, values, prefix = env.Prefix] {
@@ -190,7 +258,8 @@ void Save(TResearch& study, bool recompute, bool keepModifiedTime, const TStudyS
             });
             ecg.clear(); // nothing to re-open
         } else {
-            const std::int32_t error = StageSignalCopy(study, set, source, ecg, values, env.Prefix, FileOperationSave, StudyErrorSection);
+            const std::int32_t error
+                = StageSignalCopy(study, set, source, ecg, values, env.Prefix, FileOperationSave, StudyErrorSection);
             if (error != StudyOk) {
                 fail(error);
                 return;
@@ -201,13 +270,14 @@ void Save(TResearch& study, bool recompute, bool keepModifiedTime, const TStudyS
         CopyCompanionFile(study, set, source, base, ".rsp", true, env.Prefix);
         CopyCompanionFile(study, set, source, base, ".scr", false, env.Prefix);
         companionSource = source;
+        sources.push_back(source);
     }
 
     // The blood-pressure signal.
     std::string ad;
     if (hasBp && !study.Pressure->SignalFileName().empty()) {
         const std::string source = study.Pressure->SignalFileName();
-        const std::string target = ChangeFileExt(base, ".ad");
+        const std::string target = companion(base, ".ad");
         PrefixSignalValues values;
         ReadPrefixValues(source, values, files);
         if (files.SameFile(source, target)) {
@@ -226,6 +296,7 @@ void Save(TResearch& study, bool recompute, bool keepModifiedTime, const TStudyS
             ad = target;
         }
         companionSource = source;
+        sources.push_back(source);
     }
 
     if (!companionSource.empty()) {
@@ -234,16 +305,18 @@ void Save(TResearch& study, bool recompute, bool keepModifiedTime, const TStudyS
             CopyCompanionFile(study, set, companionSource, base, extension, false, env.Prefix);
     }
 
+    dropOldFiles(set, oldSet, sources);
+
     if (!set.Commit(rsh)) {
         fail(StudyErrorSection);
         return;
     }
 
-    // From here on the study works on its own copies.
+    // From here on the study works on its own copies (a converted signal through its conversion).
     bool onCopies = true;
     if (!ecg.empty()) {
         reopenSignal(study, ecg, layout, wasFiltered);
-        onCopies = study.Signal->FileName == ecg;
+        onCopies = storeSource(*study.Signal) == ecg;
     }
     if (!ad.empty())
         study.Pressure->SetSignalFile(ad);
@@ -268,9 +341,9 @@ void RewriteStudyFile(TResearch& study, const TStudySaveEnv& env)
     if (!study.Loaded || study.FileName.empty())
         return;
     TStudyFileOps& files = env.Files != nullptr ? *env.Files : SystemStudyFileOps();
-    const std::string rsh = ChangeFileExt(study.FileName, ".rsh");
+    const std::string rsh = companion(study.FileName, ".rsh");
     std::int64_t accessed = 0, modified = 0;
-    if (!files.Exists(rsh) || !files.GetTimes(rsh, accessed, modified))
+    if (!files.Exists(rsh) || !files.MayReplace(rsh) || !files.GetTimes(rsh, accessed, modified))
         return;
     std::vector<std::uint8_t> bytes;
     core::ByteWriter out(bytes);

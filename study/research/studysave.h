@@ -23,7 +23,15 @@ struct TDefaults;
 //   complete signal;
 // - a replaced file is kept by a second name (a hard link, or a copy), never moved away first;
 //   with "BackupCopy" on that name is its backup ("x.~ecg") and stays;
-// - a failed or cancelled copy, or a failed rename, leaves the folder as it was before the save.
+// - a failed or cancelled copy, or a failed rename, leaves the folder as it was before the save;
+//   a save cut off by a crash is finished or undone by the next opening or save
+//   (RecoverStudyFiles), so the folder holds the old study whole or the new one whole;
+// - under the study's name stands exactly the new study's set: the files of an older study of
+//   that name that the new one lacks go with the old study in the same commit (kept as their
+//   backups with "BackupCopy" on, else removed);
+// - names are compared without regard to letter case: a study whose files have capital
+//   extensions is saved over them, never beside them;
+// - a study whose files under its name are read-only is not saved: nothing is written.
 // The in-place rewrite of the 1024-byte prefix of files already in place (a second save) writes
 // the 1024 bytes over the file as they are, after the ".rsh" took its name.
 
@@ -45,22 +53,33 @@ std::int32_t StageSignalCopy(TResearch& study, TStudyFileSet& set, const std::st
 // The prefix values of the signal's source file: only what the conversion changed is given.
 PrefixSignalValues SignalPrefixValues(const TEcgSource& signal, const std::string& source, TStudyFileOps& files);
 
+// The data folder of a user who set none: "Studies/" in the program's data folder below the
+// user's XDG data folder; empty when the system gives no such folder.
+std::string DefaultDataFolder();
+// Creates the folder (with a trailing '/') and its missing parents, each with mode 0700, when it
+// is not there; true when it exists afterwards (an empty path: the current folder, true).
+bool EnsureDataFolder(const std::string& folder);
+
+// The settings' data folder, or DefaultDataFolder when none is set.
 TStudySaveEnv MakeStudySaveEnv(const TAppSettings& settings, const TDefaults& defaults);
 // From AppSettings() and Defaults().
 TStudySaveEnv ProgramStudySaveEnv();
 
 // Saves the study; the result is in study.LastError:
 //    0  saved (also when the study is not loaded: nothing is written)
-//   -5  the ".rsh" cannot be created in the data folder
+//   -5  the ".rsh" cannot be created in the data folder, or a file of the study's name is
+//       read-only (nothing is written)
 //   -4  a section cannot be written, or the signal or BP signal file cannot be copied or renamed
 //  -99  the user cancelled the signal copy
-// An empty FileName becomes the data folder followed by the study's default name. With ECG and
+// An empty FileName becomes the data folder (created when missing, EnsureDataFolder; -5 when it
+// cannot be) followed by the study's default name. With ECG and
 // `recompute`, stale ST and QT results are rebuilt first; unless `keepModifiedTime`, ModifiedTime
 // becomes now. The first save copies the signal (prefixed files through the copy with progress,
 // reporting to the study's progress as FileOperationSave; a headerless signal gets 1024
 // zero bytes in front), rewrites the copies' prefixes, then works on the copies (the signal and
 // the BP part re-opened from them, the baseline-aligned view switched on again when it was on),
-// and deletes the files of a marked temporary "Remove_Me" source. Later saves rewrite the ".rsh"
+// and deletes the files of a marked temporary "Remove_Me" source once the signal store works on
+// the copy (directly, or through a conversion of it). Later saves rewrite the ".rsh"
 // and the prefixes in place. After a successful save the undo journal belongs to the stored one.
 // After any failure the study in memory is as it was (FileName set by this save stays) and
 // should still be taken for modified.
@@ -68,8 +87,8 @@ void Save(TResearch& study, bool recompute, bool keepModifiedTime, const TStudyS
 
 // Rewrites the ".rsh" of a loaded study that has a FileName, keeping its access and modification
 // times (Linux has no settable creation time); no signal or companion file is touched and nothing
-// is recomputed. Nothing happens when the ".rsh" is not there, and a failure leaves the old file
-// as it was.
+// is recomputed. Nothing happens when the ".rsh" is not there or is read-only, and a failure
+// leaves the old file as it was.
 void RewriteStudyFile(TResearch& study, const TStudySaveEnv& env);
 
 // True only when FileName is empty and the data folder already holds the ".rsh" of the study's

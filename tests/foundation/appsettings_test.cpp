@@ -439,6 +439,15 @@ TEST_F(AppSettingsTest, UserScales)
     EXPECT_EQ(load().Speeds, (std::vector<int> { -50, 125, 250, 500, -750, -1000 }));
 }
 
+TEST_F(AppSettingsTest, StoringScalesTellsWhetherTheyWereSaved)
+{
+    EXPECT_TRUE(StoreUserScales(*m_store, "Speed", { -75, 125 }));
+    writeFile("blocked", std::vector<uint8_t> { 1 });
+    core::RegistryHive blocked(path("blocked") + "/settings.reg");
+    TSettingsStore unwritable(blocked);
+    EXPECT_FALSE(StoreUserScales(unwritable, "Speed", { -75, 125 }));
+}
+
 TEST_F(AppSettingsTest, StoredScalesReadBackTheSame)
 {
     for (int n = 0; n < 5; ++n)

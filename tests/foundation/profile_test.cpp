@@ -289,6 +289,18 @@ TEST_F(ProfileFiles, WholeFileForTheProfileList)
     EXPECT_EQ(profiles[1].NameText(), "Б");
 }
 
+TEST_F(ProfileFiles, SelectProfileTellsWhetherTheChoiceWasSaved)
+{
+    core::RegistryHive hive(path("settings.reg"));
+    TSettingsStore store(hive);
+    EXPECT_TRUE(SelectProfile(*m_defaults, -1, m_files, store));
+    writeFile("blocked", std::vector<uint8_t> { 1 });
+    core::RegistryHive blocked(path("blocked") + "/settings.reg");
+    TSettingsStore unwritable(blocked);
+    EXPECT_FALSE(SelectProfile(*m_defaults, -1, m_files, unwritable));
+    expectBuiltInCurrent();
+}
+
 TEST_F(ProfileFiles, SelectProfileStoresTheResult)
 {
     core::RegistryHive hive(path("settings.reg"));

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <vector>
 
@@ -391,6 +392,29 @@ TEST_F(SettingsTest, AnOpenSectionIsWrittenToDiskOnceWhenItEnds)
     m_store.reset(); // and the end of the store
     EXPECT_FALSE(m_hive->dirty());
     EXPECT_TRUE(RegistryHive(m_file.string()).valueExists("Software\\Qorvantis\\HolterQor\\2.0\\Desktop", "AtExit"));
+}
+
+// A hive whose file cannot be written (its folder is a plain file): the writers still fill the
+// hive's memory, but closing the section and storing a section tell that nothing reached the file;
+// with no section open a writer reports that it wrote nothing.
+TEST_F(SettingsTest, WritesThatDoNotReachTheFileAreReported)
+{
+    EXPECT_FALSE(m_store->writeInt("A", 1));
+    ASSERT_TRUE(m_store->openSection(kPreference, true));
+    EXPECT_TRUE(m_store->writeInt("A", 1));
+    EXPECT_TRUE(m_store->closeSection());
+    EXPECT_TRUE(m_store->storeInSection(kPreference, [&] { return m_store->writeString("B", "b"); }));
+    EXPECT_FALSE(m_store->storeInSection(kPreference, [] { return false; }));
+
+    {
+        std::ofstream(m_dir / "blocked") << 'x';
+    }
+    RegistryHive blocked((m_dir / "blocked" / "registry.reg").string());
+    TSettingsStore store(blocked);
+    ASSERT_TRUE(store.openSection(kPreference, true));
+    EXPECT_TRUE(store.writeInt("A", 1));
+    EXPECT_FALSE(store.closeSection());
+    EXPECT_FALSE(store.storeInSection(kPreference, [&] { return store.writeInt("A", 2); }));
 }
 
 TEST_F(SettingsTest, GridWidthsAreOneInt32PerColumn)

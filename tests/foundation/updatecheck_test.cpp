@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -87,6 +88,21 @@ TEST_F(UpdateCheckTest, WithoutAnUpdateLibrary)
     // The user's check says that there is no service.
     EXPECT_EQ(updater.Check(true, 0, *m_store, now, {}), UpdateCheckResult::NoService);
     updater.ConfirmPending(); // nothing to confirm
+}
+
+TEST_F(UpdateCheckTest, StoringTheCheckTimeTellsWhetherItWasSaved)
+{
+    EXPECT_TRUE(StoreUpdateCheckTime(*m_store, at(2025, 3, 10, 12, 0)));
+    const std::string blockedFolder = m_file + ".blocked";
+    {
+        std::ofstream(blockedFolder) << 'x';
+    }
+    {
+        core::RegistryHive blocked(blockedFolder + "/settings.reg");
+        TSettingsStore unwritable(blocked);
+        EXPECT_FALSE(StoreUpdateCheckTime(unwritable, at(2025, 3, 10, 12, 0)));
+    }
+    std::filesystem::remove(blockedFolder);
 }
 
 TEST_F(UpdateCheckTest, ScheduleReadsTheStoredLastCheck)

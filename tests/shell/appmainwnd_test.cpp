@@ -345,6 +345,21 @@ TEST_F(MainWndTest, SaveAsksBeforeReplacingAndReportsErrors)
     EXPECT_EQ(wnd->Sheet(TAppMainWnd::TrendPage)->Tag, 1); // hidden: marked
 }
 
+TEST_F(MainWndTest, ASavedStudyTellsInTheStatusBarWhereItWent)
+{
+    FakeStudy study;
+    study.LoadEcg(1000);
+    auto wnd = Make(study);
+    wnd->Modified = true;
+    study.saveResult = -5;
+    ScopedMessageScript script([](const TMessageWnd&) { return kMrOk; });
+    wnd->MenuSaveDataClick();
+    EXPECT_FALSE(wnd->StatusText(0).contains(QStringLiteral("сохранено")));
+    study.saveResult = 0;
+    wnd->MenuSaveDataClick();
+    EXPECT_EQ(wnd->StatusText(0), QStringLiteral("Исследование сохранено в папке /data/"));
+}
+
 TEST_F(MainWndTest, CloseCommandClearsTheStudyAndReturnsToPositionZero)
 {
     FakeStudy study;

@@ -6,6 +6,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <regex>
 
 #include <QAction>
@@ -84,6 +86,23 @@ std::string BeatDifference(const std::vector<TComplex>& a, const std::vector<TCo
         return "beat " + std::to_string(i) + " at " + std::to_string(a[i].Position) + ":" + fields;
     }
     return {};
+}
+
+// Every member a study file stores, section by section, as the study file writes it.
+std::map<std::string, std::vector<std::uint8_t>> SavedSections(TResearch& study)
+{
+    std::map<std::string, std::vector<std::uint8_t>> sections;
+    auto section = [&](const char* name, const std::function<bool(core::ByteWriter&)>& write) {
+        core::ByteWriter out(sections[name]);
+        EXPECT_TRUE(write(out)) << name;
+    };
+    section("patient", [&](core::ByteWriter& out) { return study.Patient->WriteToFile(out); });
+    section("journal", [&](core::ByteWriter& out) { return study.Journal->WriteToFile(out); });
+    section("study fields", [&](core::ByteWriter& out) { return study.WriteStudyFields(out); });
+    section("report items", [&](core::ByteWriter& out) { return study.Report->SaveItems(out); });
+    section("analysis results", [&](core::ByteWriter& out) { return study.Results->WriteToFile(out, true); });
+    section("P waves", [&](core::ByteWriter& out) { return study.Results->WritePWaveSection(out); });
+    return sections;
 }
 
 // Counts how often a window was shown.
@@ -317,7 +336,8 @@ TEST_F(MainAnalysisTest, FailedOpensAreReportedByTheirCodeAndLeaveNoStudy)
         { "broken.ecg", QStringLiteral("Файл broken.ecg имеет неизвестный или несовместимый формат") },
         // The importer's own account comes before the common "Ошибка при чтении файла".
         { "rec.bin",
-            QString::fromStdString(AltonikaImportMessage(-4, (m_folder / "rec.bin").string(), ProgramAltonikaOptions())) },
+            QString::fromStdString(
+                AltonikaImportMessage(-4, (m_folder / "rec.bin").string(), ProgramAltonikaOptions())) },
     };
     auto wnd = Make();
     wnd->show();
@@ -429,6 +449,66 @@ TEST_F(MainAnalysisTest, WindowHooksItsProgressIntoTheStudyOnlyWhileItLives)
     EXPECT_EQ(m_study.Signal->Progress, nullptr);
     EXPECT_EQ(m_study.Results->Progress(), nullptr);
     EXPECT_EQ(m_study.Results->Clusters.Progress, nullptr);
+}
+
+// The physician's work on episodes, clusters and report items survives saving and reopening
+// through the window's open command, with the baseline-aligned view off and on: the reopened
+// study stores exactly what was saved.
+TEST_F(MainAnalysisTest, AReopenedStudyHoldsExactlyWhatWasSaved)
+{
+    const fs::path ecg = m_folder / "edited.ecg";
+    ASSERT_GT(Synthesize(ecg, QStringLiteral("10m")), 500);
+    auto wnd = Make();
+    std::vector<QString> boxes;
+    ScopedMessageScript script([&](const TMessageWnd& box) {
+        boxes.push_back(box.MessageText());
+        return kMrYes; // the second save replaces the first under the same name
+    });
+    ASSERT_TRUE(wnd->OpenStudy(QString::fromStdString(ecg.string()), false));
+    answer = ConfirmAnalysis;
+    wnd->Menus.MenuRunAnalysis->trigger();
+    answer = {};
+    ASSERT_GT(m_study.Results->Complexes.Count(), 500);
+
+    for (const bool aligned : { false, true }) {
+        SCOPED_TRACE(aligned ? "aligned view" : "plain view");
+        TRecognize& results = *m_study.Results;
+        ASSERT_GE(results.Episodes.Items.size(), 3u);
+        results.Episodes.Items[0].Comment = aligned ? "Осмотрено дважды" : "Осмотрено";
+        results.Episodes.Items[0].Include = 1;
+        results.Episodes.DeleteEpisode(1);
+        TComplex* beat = results.Complexes[100];
+        results.Clusters.RemoveComplex(beat);
+        results.Clusters.AddNewCluster(beat);
+        results.Clusters.Sort();
+        TEcgFragment fragment;
+        fragment.Position = 250 * 60;
+        fragment.Note = "Фрагмент";
+        m_study.Report->Ecg.AddItem(fragment);
+        // The window's baseline command: the view switched, ST and QT measured on it again.
+        if (m_study.SetSignalFilter(aligned ? 1 : 0)) {
+            results.InvalidateSt();
+            results.InvalidateQt();
+        }
+        ASSERT_EQ(m_study.Signal->Filtered, aligned);
+
+        wnd->MenuSaveDataClick();
+        ASSERT_FALSE(wnd->Modified);
+        const std::string saved = m_study.FileName;
+        const auto before = SavedSections(m_study);
+        const std::int32_t clusters = results.Clusters.GetItemCount();
+        wnd->MenuCloseDataClick();
+        ASSERT_FALSE(m_study.Loaded);
+
+        ASSERT_TRUE(wnd->OpenStudy(QString::fromStdString(saved + ".rsh"), false));
+        EXPECT_EQ(m_study.Signal->Filtered, aligned);
+        EXPECT_EQ(m_study.Results->Clusters.GetItemCount(), clusters);
+        const auto after = SavedSections(m_study);
+        for (const auto& [name, bytes] : before)
+            EXPECT_TRUE(after.at(name) == bytes) << name << " differs after reopening";
+    }
+    EXPECT_TRUE(boxes.size() <= 1u) << boxes.back().toStdString();
+    wnd->Modified = false;
 }
 
 } // namespace

@@ -40,12 +40,10 @@ bool StoreEpisodeParams(
     const auto bytes = EncodeEpisodeParams(edited);
     if (bytes == EncodeEpisodeParams(current))
         return false;
+    if (!store.storeInSection(kSection, [&] { return store.writeBinary(kValueName, bytes.data(), bytes.size()); }))
+        return false;
     current = edited;
     settings.EpisodeParams = bytes;
-    if (store.openSection(kSection, true)) {
-        store.writeBinary(kValueName, bytes.data(), bytes.size());
-        store.closeSection();
-    }
     return true;
 }
 

@@ -18,9 +18,11 @@ bool IsValidEpisodeParams(const TViolateTypeTable& table);
 bool ApplyStoredEpisodeParams(const TAppSettings& settings, TViolateTypeTable& table);
 
 // The confirmation of the episode set-up dialog. When `edited` differs from `current` in any of
-// its stored bytes: `current` becomes `edited`, the 240 bytes are written as "EpisodeParams" of
-// section "Preference" (created when missing, so that the change is never lost) and kept in
-// `settings`; true. When they are equal nothing is written; false.
+// its stored bytes: the 240 bytes are written as "EpisodeParams" of section "Preference"
+// (created when missing, so that the change is never lost); once they are saved in the settings
+// file, `current` becomes `edited` and `settings` keeps the bytes; true. When they are equal
+// nothing is written; false. When the section cannot be made or the file cannot be saved, false
+// with `current` and `settings` as they were: the caller never takes an unsaved table for stored.
 bool StoreEpisodeParams(
     TSettingsStore& store, TAppSettings& settings, TViolateTypeTable& current, const TViolateTypeTable& edited);
 

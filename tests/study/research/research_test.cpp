@@ -235,6 +235,31 @@ TEST_F(ResearchTest, SignalFilterThatCannotSwitchIsRecordedOff)
     EXPECT_FALSE(s.Signal->Filtered);
 }
 
+// Switching the aligned view reports whether it changed and never touches the pending completion
+// of beats that came from outside: neither a switch that took nor one that was refused.
+TEST_F(ResearchTest, SignalFilterTellsWhetherTheViewChangedAndLeavesAPendingCompletion)
+{
+    for (const bool pending : { false, true }) {
+        SCOPED_TRACE(pending);
+        TResearch& s = fresh();
+        const std::string tag = pending ? "1" : "0";
+        ASSERT_TRUE(s.Signal->OpenRaw(rawSignal("long" + tag + ".ecg", 2, 250 * 20), 2, false, 0, 10));
+        s.DerivedStale = pending;
+        EXPECT_TRUE(s.SetSignalFilter(1));
+        EXPECT_TRUE(s.Signal->Filtered);
+        EXPECT_FALSE(s.SetSignalFilter(1)); // already on
+        EXPECT_EQ(s.DerivedStale, pending);
+        EXPECT_TRUE(s.SetSignalFilter(0));
+        EXPECT_EQ(s.DerivedStale, pending);
+
+        TResearch& refusing = fresh();
+        ASSERT_TRUE(refusing.Signal->OpenRaw(rawSignal("short" + tag + ".ecg", 1, 100), 1, false, 0, 10));
+        refusing.DerivedStale = pending;
+        EXPECT_FALSE(refusing.SetSignalFilter(1));
+        EXPECT_EQ(refusing.DerivedStale, pending);
+    }
+}
+
 TEST(StudyObject, FileExtensionsAndTheCurrentStudy)
 {
     ASSERT_EQ(StudyFileExtensions.size(), 12u);

@@ -1,7 +1,11 @@
 #include "study/research/studysave.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -78,12 +82,18 @@ protected:
         studyfilestest::WriteAll(source + ".wav", Bytes(3000, 0x5A));
         TResearch& s = fresh();
         EXPECT_TRUE(s.Signal->Open(source + ".ecg"));
+        openedAsImported(s, surname);
+        s.Patient->SetSex(1);
+        return s;
+    }
+
+    // A chest-lead study of the patient at kStart, open as an importer leaves it.
+    static void openedAsImported(TResearch& s, const std::string& surname)
+    {
         s.Kind = StudyKindChest;
         s.SetStartTime(kStart);
         s.Patient->SetName(surname);
-        s.Patient->SetSex(1);
         s.Loaded = true;
-        return s;
     }
 
     std::string dataFile(const TResearch& s, const char* extension) const
@@ -361,6 +371,229 @@ TEST_F(StudySaveTest, AKillAtAnyStepLeavesNoHalfWrittenStudy)
                 break;
         }
     }
+}
+
+// The files under a study's name, without backups and hidden names.
+std::map<std::string, Bytes> visibleFiles(const std::map<std::string, Bytes>& folder)
+{
+    std::map<std::string, Bytes> files;
+    for (const auto& [name, bytes] : folder)
+        if (name.front() != '.' && name.find(".~") == std::string::npos)
+            files.emplace(name, bytes);
+    return files;
+}
+
+// Study A of a patient saved with a rheogram and voice notes; then study B of another recording
+// (another signal, pulse oximetry instead) under the same default name.
+class StudyOverStudyTest : public StudySaveTest
+{
+protected:
+    void SetUp() override
+    {
+        StudySaveTest::SetUp();
+        TResearch& a = importedStudy("one");
+        Save(a, true, true, saveEnv);
+        ASSERT_EQ(a.LastError, 0);
+        rsh = dataFile(a, ".rsh");
+        old = Snapshot(path("data"));
+        ASSERT_EQ(old.size(), 4u); // ".ecg", ".reo", ".rsh", ".wav"
+    }
+
+    TResearch& studyB()
+    {
+        TResearch& b = importedStudy("two");
+        studyfilestest::WriteRecording(source + ".ecg", 3, kFrames, 9);
+        std::filesystem::remove(source + ".reo");
+        std::filesystem::remove(source + ".wav");
+        studyfilestest::WriteAll(source + ".oxi", Bytes(700, 0x3C));
+        b.Signal->Close();
+        EXPECT_TRUE(b.Signal->Open(source + ".ecg"));
+        return b;
+    }
+
+    std::string rsh;
+    std::map<std::string, Bytes> old;
+};
+
+TEST_F(StudyOverStudyTest, ASaveLeavesExactlyTheNewSetUnderTheName)
+{
+    for (const bool backups : { false, true }) {
+        SCOPED_TRACE(backups ? "with backups" : "without backups");
+        std::filesystem::remove_all(path("data"));
+        std::filesystem::create_directories(path("data"));
+        for (const auto& [name, bytes] : old)
+            studyfilestest::WriteAll(path("data/" + name), bytes);
+        TResearch& b = studyB();
+        saveEnv.BackupCopy = backups;
+        Save(b, true, true, saveEnv);
+        ASSERT_EQ(b.LastError, 0);
+        EXPECT_EQ(b.FileName, ChangeFileExt(rsh, ""));
+
+        std::vector<std::string> listed;
+        GetStudyFileList(b.FileName, { ".rsh", ".ecg", ".reo", ".wav", ".oxi" }, listed);
+        EXPECT_EQ(listed, (std::vector<std::string> { rsh, dataFile(b, ".ecg"), dataFile(b, ".oxi") }));
+        const auto now = Snapshot(path("data"));
+        const std::string name = ExtractFileName(b.FileName);
+        // Another patient's rheogram and voice notes went with the old study: as its backups or
+        // not at all.
+        EXPECT_EQ(now.count(name + ".~reo") != 0, backups);
+        EXPECT_EQ(now.count(name + ".~wav") != 0, backups);
+        if (backups) {
+            EXPECT_EQ(now.at(name + ".~reo"), old.at(name + ".reo"));
+            EXPECT_EQ(now.at(name + ".~wav"), old.at(name + ".wav"));
+        }
+        EXPECT_EQ(visibleFiles(now).size(), 3u);
+        expectOpens(rsh, "Петров");
+    }
+}
+
+// A save of B over A killed at every step of its file operations, with backups off and on: once
+// the next opening has recovered the folder, it holds A's set exactly or B's set exactly, and no
+// hidden file of the save is left.
+TEST_F(StudyOverStudyTest, AKillAtAnyStepLeavesOneWholeStudyAfterRecovery)
+{
+    for (const bool backups : { false, true }) {
+        SCOPED_TRACE(backups ? "with backups" : "without backups");
+        int oldStudies = 0, newStudies = 0;
+        studyfilestest::KillAtEveryStep(
+            path("data"), old, saveEnv.Files,
+            [&] {
+                TResearch& b = studyB();
+                TStudySaveEnv killing = saveEnv;
+                killing.BackupCopy = backups;
+                Save(b, true, true, killing);
+                TResearch& reader = fresh();
+                LoadFromFile(reader, rsh, nullptr, "");
+                EXPECT_EQ(reader.LastError, 0);
+                return b.LastError;
+            },
+            [&](const std::map<std::string, Bytes>& after, const std::map<std::string, Bytes>& complete) {
+                for (const auto& [name, bytes] : after)
+                    EXPECT_NE(name.front(), '.') << name << " left behind";
+                const auto files = visibleFiles(after);
+                const bool isOld = files == visibleFiles(old);
+                const bool isNew = files == visibleFiles(complete);
+                EXPECT_TRUE(isOld || isNew) << studyfilestest::Names(files).size() << " files, neither study";
+                oldStudies += isOld ? 1 : 0;
+                newStudies += isNew ? 1 : 0;
+            });
+        EXPECT_GT(oldStudies, 0);
+        EXPECT_GT(newStudies, 0);
+    }
+}
+
+// A study whose files came with capital extensions is saved over them, in place.
+TEST_F(StudySaveTest, CapitalExtensionsAreSavedOverNotBeside)
+{
+    TResearch& s = importedStudy();
+    Save(s, true, false, saveEnv);
+    ASSERT_EQ(s.LastError, 0);
+    const std::string base = s.FileName;
+    for (const char* extension : { ".rsh", ".ecg", ".reo", ".wav" }) {
+        std::string upper = extension;
+        std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return std::toupper(c); });
+        std::filesystem::rename(base + extension, base + upper);
+    }
+    const ino_t ecgInode = inodeOf(base + ".ECG");
+
+    TResearch& copied = fresh();
+    LoadFromFile(copied, base + ".RSH", nullptr, "");
+    ASSERT_EQ(copied.LastError, 0);
+    copied.Patient->SetName("Сидоров Пётр Ильич");
+    Save(copied, true, false, saveEnv);
+    ASSERT_EQ(copied.LastError, 0);
+    const std::string name = ExtractFileName(base);
+    EXPECT_EQ(studyfilestest::Names(Snapshot(path("data"))),
+        (std::vector<std::string> { name + ".ECG", name + ".REO", name + ".RSH", name + ".WAV" }));
+    EXPECT_EQ(inodeOf(base + ".ECG"), ecgInode) << "the signal was copied";
+    EXPECT_EQ(prefixOf(base + ".ECG").Text(formats::prefixfield::Surname), "Сидоров");
+    expectOpens(base + ".RSH", "Сидоров");
+}
+
+// The temporary files of an import go after the save also when the signal store works on a
+// conversion of the copy (more leads than the analysis takes).
+TEST_F(StudySaveTest, MarkedTemporaryFilesGoAlsoWhenTheSignalIsConverted)
+{
+    source = path("import/Remove_Me3");
+    studyfilestest::WriteRecording(source + ".ecg", 8, kFrames);
+    studyfilestest::WriteAll(source + ".wav", Bytes(300, 0x5A));
+    TResearch& s = fresh();
+    int conversions = 0;
+    s.Signal->OnConvert = [&](const std::string&, std::string& target) {
+        target = path("converted" + std::to_string(++conversions) + ".ecg");
+        studyfilestest::WriteRecording(target, 3, kFrames);
+        return 0;
+    };
+    ASSERT_TRUE(s.Signal->Open(source + ".ecg"));
+    ASSERT_NE(s.Signal->TempFlags, 0);
+    s.MarkTemporaryFile(source + ".ecg");
+    openedAsImported(s, "Конвертов");
+    Save(s, true, false, saveEnv);
+    ASSERT_EQ(s.LastError, 0);
+    EXPECT_EQ(conversions, 2); // the import's file, then the copy
+    EXPECT_EQ(s.Signal->SourceFileName, dataFile(s, ".ecg"));
+    EXPECT_FALSE(std::filesystem::exists(source + ".ecg"));
+    EXPECT_FALSE(std::filesystem::exists(source + ".wav"));
+    EXPECT_TRUE(std::filesystem::exists(dataFile(s, ".wav")));
+}
+
+// A study whose file is read-only is not saved over, by a save of itself or of another study of
+// its name: the save error, nothing written, the file still read-only.
+TEST_F(StudySaveTest, ReadOnlyStudyFilesAreNeverReplaced)
+{
+    TResearch& s = importedStudy("one");
+    Save(s, true, false, saveEnv);
+    ASSERT_EQ(s.LastError, 0);
+    const std::string rsh = dataFile(s, ".rsh");
+    std::filesystem::permissions(rsh,
+        std::filesystem::perms::owner_write | std::filesystem::perms::group_write
+            | std::filesystem::perms::others_write,
+        std::filesystem::perm_options::remove);
+    const auto before = Snapshot(path("data"));
+
+    s.Patient->SetName("Сидоров Пётр Ильич");
+    Save(s, true, false, saveEnv);
+    EXPECT_EQ(s.LastError, StudyErrorCreate);
+    RewriteStudyFile(s, saveEnv);
+    TResearch& other = importedStudy("two");
+    Save(other, true, false, saveEnv);
+    EXPECT_EQ(other.LastError, StudyErrorCreate);
+
+    EXPECT_EQ(Snapshot(path("data")), before);
+    EXPECT_EQ(
+        std::filesystem::status(rsh).permissions() & std::filesystem::perms::owner_write, std::filesystem::perms::none);
+}
+
+// With no data folder set, a study goes to a private folder below the user's XDG data folder,
+// made on the first save; never into the process's current folder.
+TEST_F(StudySaveTest, WithoutADataFolderTheStudyGoesToAPrivateFolderOfTheUser)
+{
+    const char* saved = std::getenv("XDG_DATA_HOME");
+    const std::string previous = saved != nullptr ? saved : "";
+    ::setenv("XDG_DATA_HOME", path("xdg").c_str(), 1);
+    env.Settings.DataPath.clear();
+    const TStudySaveEnv defaultEnv = MakeStudySaveEnv(env.Settings, env.Defaults);
+    const std::string folder = path("xdg") + "/qorvantis/HolterQor/Studies/";
+    EXPECT_EQ(defaultEnv.DataPath, folder);
+    EXPECT_EQ(DefaultDataFolder(), folder);
+    EXPECT_FALSE(std::filesystem::exists(folder)) << "made on first use only";
+
+    TResearch& s = importedStudy();
+    Save(s, true, false, defaultEnv);
+    ASSERT_EQ(s.LastError, 0);
+    EXPECT_EQ(s.FileName, folder + MakeStudyName(*s.Patient, kStart));
+    EXPECT_TRUE(std::filesystem::exists(dataFile(s, ".rsh")));
+    for (const std::string& made : { folder, path("xdg") + "/qorvantis" }) {
+        struct stat st
+        {
+        };
+        ASSERT_EQ(::stat(made.c_str(), &st), 0) << made;
+        EXPECT_EQ(st.st_mode & 0777, 0700u) << made;
+    }
+    if (saved != nullptr)
+        ::setenv("XDG_DATA_HOME", previous.c_str(), 1);
+    else
+        ::unsetenv("XDG_DATA_HOME");
 }
 
 TEST_F(StudySaveTest, RewriteStudyFileKeepsTheFileTimes)

@@ -56,6 +56,22 @@ TEST_F(EpisodeParams, AnUnchangedTableIsNotStored)
     EXPECT_FALSE(hive.valueExists(TSettingsStore::SectionPath("Preference"), "EpisodeParams"));
 }
 
+// A settings file that cannot be written (its folder is a plain file): the edit is not reported as
+// stored, and the table in use stays the one the settings file holds.
+TEST_F(EpisodeParams, ATableThatCannotBeSavedIsNotReportedAsStored)
+{
+    writeFile("blocked", std::vector<std::uint8_t> { 1 });
+    core::RegistryHive hive(path("blocked") + "/settings.reg");
+    TSettingsStore store(hive);
+    TAppSettings settings;
+    TViolateTypeTable current = DefaultViolateTypeTable();
+    TViolateTypeTable edited = DefaultViolateTypeTable();
+    edited[1].Threshold = 5;
+    EXPECT_FALSE(StoreEpisodeParams(store, settings, current, edited));
+    EXPECT_EQ(EncodeEpisodeParams(current), EncodeEpisodeParams(DefaultViolateTypeTable()));
+    EXPECT_FALSE(settings.EpisodeParams.has_value());
+}
+
 TEST_F(EpisodeParams, AStoredTableThatIsNotAValidOneLeavesTheBuiltInTable)
 {
     const auto builtIn = EncodeEpisodeParams(DefaultViolateTypeTable());
