@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <memory>
 #include <mutex>
+#include <span>
+#include <string>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -83,42 +85,99 @@ void convert(const edf_hdr_struct& in, TEdfHeader& out)
     }
 }
 
-// EDFlib refuses a file whose header holds any byte outside printable ASCII, though other writers
-// put such bytes into free-text fields (a "°" in a unit). Such a file is opened from a private copy
-// whose header has those bytes replaced by '?'. A number holding such a byte stays a number that
-// EDFlib refuses, so the copy accepts no file that is damaged otherwise. Answers the copy's path,
-// or "" when the header holds no such byte or no copy could be made.
-std::string lenientCopy(const std::string& path)
+// A whole decimal number of an ASCII header field padded with blanks; -1 when it is none.
+std::int64_t fieldNumber(std::span<const std::uint8_t> field)
 {
+    std::int64_t value = 0;
+    bool digits = false;
+    bool ended = false;
+    for (const std::uint8_t c : field) {
+        if (c >= '0' && c <= '9' && !ended && value < (std::int64_t { 1 } << 40)) {
+            value = value * 10 + (c - '0');
+            digits = true;
+        } else if (c == ' ' && digits) {
+            ended = true;
+        } else if (c != ' ') {
+            return -1;
+        }
+    }
+    return digits ? value : -1;
+}
+
+// What a private copy must mend for EDFlib to read a file it refuses.
+struct TRepair
+{
+    std::vector<std::uint8_t> Header; // the header as the copy holds it
+    std::size_t DataBytes = 0; // bytes of data records the copy holds
+    std::int64_t MissingRecords = 0;
+    bool Needed = false;
+};
+
+// EDFlib refuses two kinds of file that hold a readable recording:
+// - a header with bytes outside printable ASCII, though other writers put such bytes into
+//   free-text fields (a "°" in a unit): the copy has them replaced by '?' (a number holding such
+//   a byte stays a number that EDFlib refuses, so nothing damaged otherwise is accepted);
+// - a file shorter than its record count says (a recording cut short, a copy broken off): the copy
+//   holds the whole records that are there and counts only them, so the recording opens with what
+//   it has. At least one whole record must be there.
+TRepair repairOf(std::span<const std::uint8_t> data)
+{
+    TRepair repair;
+    constexpr std::size_t Block = 256;
+    if (data.size() < Block)
+        return repair;
+    const std::int64_t signals = fieldNumber(data.subspan(252, 4));
+    if (signals < 1 || signals > EDFLIB_MAXSIGNALS)
+        return repair;
+    const std::size_t headerSize = Block * static_cast<std::size_t>(signals + 1);
+    if (headerSize > data.size())
+        return repair;
+    repair.Header.assign(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(headerSize));
+    std::vector<std::uint8_t>& header = repair.Header;
+    // Byte 0 is 0xFF in a BDF file.
+    const bool bdf = header[0] == 0xFF;
+    for (std::size_t i = bdf ? 1 : 0; i < headerSize; ++i)
+        if (header[i] < 32 || header[i] > 126) {
+            header[i] = '?';
+            repair.Needed = true;
+        }
+    repair.DataBytes = data.size() - headerSize;
+
+    std::int64_t samplesPerRecord = 0;
+    const std::size_t samplesField = Block + static_cast<std::size_t>(signals) * 216;
+    for (std::int64_t i = 0; i < signals; ++i) {
+        const std::int64_t n
+            = fieldNumber(std::span(header).subspan(samplesField + static_cast<std::size_t>(i) * 8, 8));
+        if (n < 1)
+            return repair;
+        samplesPerRecord += n;
+    }
+    const std::int64_t recordBytes = samplesPerRecord * (bdf ? 3 : 2);
+    const std::int64_t declared = fieldNumber(std::span(header).subspan(236, 8));
+    const auto present = static_cast<std::int64_t>(repair.DataBytes) / recordBytes;
+    if (declared > present && present >= 1) {
+        std::string count = std::to_string(present);
+        count.resize(8, ' ');
+        std::copy(count.begin(), count.end(), header.begin() + 236);
+        repair.DataBytes = static_cast<std::size_t>(present * recordBytes);
+        repair.MissingRecords = declared - present;
+        repair.Needed = true;
+    }
+    return repair;
+}
+
+// A private copy of the file as `repairOf` mends it; its path, or "" when the file needs no
+// mending or no copy could be made. `missingRecords` gets the records the header counts that the
+// file does not hold.
+std::string repairedCopy(const std::string& path, std::int64_t& missingRecords)
+{
+    missingRecords = 0;
     core::MappedFile file;
     if (file.Open(path) != 0)
         return {};
     const std::span<const std::uint8_t> data = file.Data();
-    constexpr std::size_t Block = 256;
-    if (data.size() < Block)
-        return {};
-    int signals = 0;
-    for (std::size_t i = 252; i < Block; ++i) {
-        const std::uint8_t c = data[i];
-        if (c >= '0' && c <= '9')
-            signals = signals * 10 + (c - '0');
-        else if (c != ' ')
-            return {};
-    }
-    if (signals < 1 || signals > EDFLIB_MAXSIGNALS)
-        return {};
-    const std::size_t headerSize = Block * static_cast<std::size_t>(signals + 1);
-    if (headerSize > data.size())
-        return {};
-    std::vector<std::uint8_t> header(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(headerSize));
-    bool replaced = false;
-    // Byte 0 is 0xFF in a BDF file.
-    for (std::size_t i = header[0] == 0xFF ? 1 : 0; i < headerSize; ++i)
-        if (header[i] < 32 || header[i] > 126) {
-            header[i] = '?';
-            replaced = true;
-        }
-    if (!replaced)
+    const TRepair repair = repairOf(data);
+    if (!repair.Needed)
         return {};
 
     const std::size_t dot = path.find_last_of("./");
@@ -127,11 +186,13 @@ std::string lenientCopy(const std::string& path)
     if (copy.empty())
         return {};
     const int fd = ::open(copy.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    const bool ok = fd >= 0 && core::WriteAll(fd, header) && core::WriteAll(fd, data.subspan(headerSize));
+    const bool ok = fd >= 0 && core::WriteAll(fd, repair.Header)
+        && core::WriteAll(fd, data.subspan(repair.Header.size(), repair.DataBytes));
     if (fd < 0 || ::close(fd) != 0 || !ok) {
         ::unlink(copy.c_str());
         return {};
     }
+    missingRecords = repair.MissingRecords;
     return copy;
 }
 
@@ -178,8 +239,9 @@ int TEDFLib::edfopen_file_readonly(const std::string& path, TEdfHeader& hdr, int
         }
         int result = ::edfopen_file_readonly(path.c_str(), raw.get(), readAnnotations);
         std::string copy;
+        std::int64_t missingRecords = 0;
         if (result != 0 && raw->filetype == EDFLIB_FILE_CONTAINS_FORMAT_ERRORS) {
-            copy = lenientCopy(path);
+            copy = repairedCopy(path, missingRecords);
             if (!copy.empty()) {
                 result = ::edfopen_file_readonly(copy.c_str(), raw.get(), readAnnotations);
                 if (result != 0) {
@@ -194,6 +256,7 @@ int TEDFLib::edfopen_file_readonly(const std::string& path, TEdfHeader& hdr, int
             return -1;
         }
         convert(*raw, hdr);
+        hdr.MissingDataRecords = missingRecords;
         m_handles.push_back(raw->handle);
         if (!copy.empty())
             m_copies.emplace_back(raw->handle, copy);

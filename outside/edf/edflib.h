@@ -84,6 +84,9 @@ struct TEdfHeader
     std::string RecordingAdditional;
     std::int64_t DataRecordDuration = 0; // 100 ns
     std::int64_t DataRecords = 0;
+    // Data records the file's header counts beyond those it holds: a file cut short is read, to
+    // its last whole record, from a private copy that counts only those (DataRecords).
+    std::int64_t MissingDataRecords = 0;
     std::int64_t Annotations = 0; // annotations read at open (mode 1)
     std::vector<TEdfSignal> Signal;
 };
@@ -108,9 +111,11 @@ public:
     bool Loaded() const noexcept { return true; }
 
     // Reading. Open: 0 and the header, or -1 with EDFlib's error code in hdr.FileType. A file that
-    // EDFlib refuses only for bytes outside printable ASCII in its header (a "°" in a unit) is
-    // read from a private copy in the process's temporary folder whose header has them replaced
-    // by '?'; the copy is deleted when the file is closed.
+    // EDFlib refuses only for bytes outside printable ASCII in its header (a "°" in a unit), or
+    // because it holds fewer data records than its header counts (at least one whole), is read
+    // from a private copy in the process's temporary folder whose header has those bytes
+    // replaced by '?' and counts the whole records that are there (hdr.MissingDataRecords the
+    // rest); the copy is deleted when the file is closed.
     int edfopen_file_readonly(const std::string& path, TEdfHeader& hdr, int readAnnotations);
     int edfclose_file(int handle);
     // Up to n samples of one signal from its read position; the count read (0 at the end) or -1.

@@ -33,9 +33,16 @@ void putWord(std::vector<std::uint8_t>& out, unsigned word)
     out.push_back(static_cast<std::uint8_t>((word >> 8) & 0xFF));
 }
 
-} // namespace
+// Writers of the WFDB package open an annotation file with a NOTE at time 0 whose text records the
+// time resolution of the annotations; it annotates nothing, and WFDB's own reader hides it.
+bool isTimeResolutionNote(const Annotation& a)
+{
+    constexpr std::string_view marker = "## time resolution: ";
+    return a.Type == Note && a.Time == 0 && a.Aux.starts_with(marker);
+}
 
-Status ParseAnnotations(std::span<const std::uint8_t> bytes, std::vector<Annotation>& out)
+// The stream as it is written, every annotation kept.
+Status parseStream(std::span<const std::uint8_t> bytes, std::vector<Annotation>& out)
 {
     out.clear();
     const std::size_t n = bytes.size();
@@ -106,6 +113,15 @@ Status ParseAnnotations(std::span<const std::uint8_t> bytes, std::vector<Annotat
     if (pos != n)
         return fail(StatusCode::Truncated, static_cast<std::int64_t>(pos), "odd byte at the end");
     return Status {}; // no end marker: the stream simply ends
+}
+
+} // namespace
+
+Status ParseAnnotations(std::span<const std::uint8_t> bytes, std::vector<Annotation>& out)
+{
+    Status status = parseStream(bytes, out);
+    std::erase_if(out, isTimeResolutionNote);
+    return status;
 }
 
 Status ReadAnnotationFile(const std::string& path, std::vector<Annotation>& out)

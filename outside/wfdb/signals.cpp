@@ -140,16 +140,20 @@ bool supported(int format)
     }
 }
 
-// Mean of n values rounded toward minus infinity.
-std::int32_t floorMean(std::int64_t sum, int n)
+// Mean of n values rounded to the nearest whole value, halves away from zero.
+std::int32_t roundedMean(std::int64_t sum, int n)
 {
-    std::int64_t q = sum / n;
-    if ((sum % n != 0) && (sum < 0))
-        --q;
-    return static_cast<std::int32_t>(q);
+    const std::int64_t half = n / 2;
+    return static_cast<std::int32_t>(sum >= 0 ? (sum + half) / n : -((-sum + half) / n));
 }
 
 } // namespace
+
+std::int32_t InvalidCode(int format)
+{
+    const int bits = format == 8 ? 0 : FormatBits(format);
+    return bits > 0 ? static_cast<std::int32_t>(-(std::int64_t { 1 } << (bits - 1))) : 0;
+}
 
 int FormatBits(int format)
 {
@@ -207,13 +211,14 @@ Status DecodeSignalFile(std::span<const std::uint8_t> bytes, std::span<const Sig
 
     FlatDecoder dec(bytes, format);
     const std::int64_t rawFrames = dec.Available() / perFrame;
-    std::int64_t frames = rawFrames;
+    // The record ends where the most skewed signal runs out of stored frames, as WFDB's reading
+    // stops there; never past what the bytes could justify.
+    std::int64_t frames = rawFrames - maxSkew;
     if (frameLimit >= 0)
-        frames = frameLimit;
-    // Never allocate past what the bytes could justify (plus the skew that reaches past them).
-    frames = std::min<std::int64_t>(frames, rawFrames + maxSkew);
+        frames = std::min(frames, frameLimit);
     if (frames < 0)
         frames = 0;
+    const std::int32_t invalid = InvalidCode(format);
 
     out.Frames = frames;
     out.Signals.assign(signals.size(), std::vector<std::int32_t>(static_cast<std::size_t>(frames), InvalidSample));
@@ -235,22 +240,23 @@ Status DecodeSignalFile(std::span<const std::uint8_t> bytes, std::span<const Sig
                 }
                 const std::int64_t f = raw - s.Skew;
                 if (f >= 0 && f < frames)
-                    dst[static_cast<std::size_t>(f)] = floorMean(sum, spf);
+                    dst[static_cast<std::size_t>(f)] = roundedMean(sum, spf);
             }
             continue;
         }
         for (std::int64_t f = 0; f < frames; ++f) {
-            const std::int64_t raw = f + s.Skew;
-            if (raw >= rawFrames)
-                break;
-            const std::int64_t base = raw * perFrame + first[i];
+            const std::int64_t base = (f + s.Skew) * perFrame + first[i];
             if (spf == 1) {
                 dst[static_cast<std::size_t>(f)] = dec.At(base);
             } else {
                 std::int64_t sum = 0;
-                for (int j = 0; j < spf; ++j)
-                    sum += dec.At(base + j);
-                dst[static_cast<std::size_t>(f)] = floorMean(sum, spf);
+                bool valid = true;
+                for (int j = 0; j < spf && valid; ++j) {
+                    const std::int32_t v = dec.At(base + j);
+                    valid = v != invalid;
+                    sum += v;
+                }
+                dst[static_cast<std::size_t>(f)] = valid ? roundedMean(sum, spf) : InvalidSample;
             }
         }
     }

@@ -111,11 +111,18 @@ int FormatBits(int format);
 // ---------------------------------------------------------------------------------------------
 // Signals
 
-// Samples of one record at the frame rate, one vector per signal. A signal with several samples
-// per frame gives the mean of its samples in each frame (rounded toward minus infinity), as the
-// WFDB library's ordinary (not high-resolution) reading does. Samples past the end of a file
-// (skew, short files) are InvalidSample.
+// Samples of one record at the frame rate, one vector per signal, as the WFDB library's ordinary
+// (not high-resolution) reading gives them. A signal with several samples per frame gives the
+// mean of its samples in each frame, rounded to the nearest whole value (halves away from zero),
+// or InvalidSample when one of them is the format's invalid code. A skewed signal's frame n is
+// the stored frame n + skew, and the record ends where its most skewed signal runs out of stored
+// frames, never padded. A signal without a file ("~") is InvalidSample throughout.
 inline constexpr std::int32_t InvalidSample = -32768;
+
+// The decoded value that marks a sample as invalid (a gap) in a format: its lowest expressible value
+// (-32768 in formats 16, 61 and 160, -2048 in 212, -128 in 80, -512 in 310 and 311, -2^23 in 24,
+// -2^31 in 32); 0 for format 8, whose differences have no such value, and unknown formats.
+std::int32_t InvalidCode(int format);
 
 struct RecordSamples
 {
@@ -192,7 +199,9 @@ struct Annotation
 };
 
 // Decodes an MIT-format annotation stream. Stops at the end marker or at the end of the bytes;
-// a stream cut inside a pseudo-annotation gives Truncated with the annotations read so far.
+// a stream cut inside a pseudo-annotation gives Truncated with the annotations read so far. As
+// WFDB's getann does, a NOTE at time 0 whose text begins "## time resolution: " (written by the
+// WFDB package's writers to record the annotations' time base) is not listed.
 Status ParseAnnotations(std::span<const std::uint8_t> bytes, std::vector<Annotation>& out);
 Status ReadAnnotationFile(const std::string& path, std::vector<Annotation>& out);
 

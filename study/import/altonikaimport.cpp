@@ -40,6 +40,7 @@ constexpr std::size_t kMaxMarks = 64;
 constexpr std::int32_t kPacemakerIdle = 4095;
 constexpr std::int32_t kPacemakerPulse = 2048;
 constexpr std::int32_t kEcgShift = 6144;
+constexpr std::int32_t kRestLevel = 1 << (kSourceBits - 1);
 constexpr std::int32_t kStatusNoSamples = -11;
 
 enum class Outcome
@@ -193,8 +194,11 @@ void put32(std::uint8_t*& out, std::int32_t value)
 }
 
 // The new signal file. The values are worked out here and handed to the creator as 32-bit
-// numbers; its offset cancels the rest value 2048 that it adds for this layout, so they are
-// stored exactly as computed (saturated to the 16-bit sample).
+// numbers. The ECG values (2 x source - 6144) are signed around the baseline, so the creator
+// stores them as it stores every importer's: offset binary around the rest level 2048 of the
+// 12-bit file, upright values inverted; the codes reach past 4095 where the source does, never
+// clamped. The pacemaker channel keeps its codes 4095 and 2048: it is handed over less the rest
+// level that the creator adds and is not negated.
 Outcome writeSignal(const TEcgSource& source, const Pulses& pulses, const std::string& target, Progress& progress)
 {
     const std::int32_t ecg = source.Channels;
@@ -207,8 +211,7 @@ Outcome writeSignal(const TEcgSource& source, const Pulses& pulses, const std::s
     p.SourceBits = kSourceBits;
     p.OutputBits = kSourceBits;
     p.SampleFormat = EcgFormatInt32;
-    p.InversionMask = -1; // nothing negated
-    p.Offset = -(1 << (kSourceBits - 1));
+    p.InversionMask = 1 << ecg; // the pacemaker channel is not negated
     p.RecorderType = kRecorderTypeAltonika;
     p.SerialNumber = "—";
     TEcgCreator creator(target, p);
@@ -229,7 +232,8 @@ Outcome writeSignal(const TEcgSource& source, const Pulses& pulses, const std::s
                 put32(out, 2 * in[c] - kEcgShift);
             if (pulses.Any)
                 put32(out,
-                    !pulses.At.empty() && pulses.At[static_cast<std::size_t>(f)] ? kPacemakerPulse : kPacemakerIdle);
+                    (!pulses.At.empty() && pulses.At[static_cast<std::size_t>(f)] ? kPacemakerPulse : kPacemakerIdle)
+                        - kRestLevel);
         }
         creator.AppendSamples(std::span(block.data(), static_cast<std::size_t>(n * total * 4)));
         if (!creator.IsOpen())

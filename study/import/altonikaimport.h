@@ -33,9 +33,11 @@ struct TAppSettings;
 // "AltonikaTimeout", 30 s) is killed, and so is one running at a cancel.
 //
 // The new signal file (written through TEcgCreator into the process's temporary folder, 250 per
-// second, 12-bit): the ECG channels, value 2 x source - 6144, and when "iwr.dta" names at least
-// one pulse a pacemaker channel, 4095 but 2048 in the frames of the pulses (pulses beyond the
-// signal are skipped). It is opened by ImportEcgSet; then the marks (at most the first 64; a
+// second, 12-bit): the ECG channels, value v = 2 x source - 6144 (signed around the baseline)
+// stored as every importer stores its values, offset binary around the rest level 2048 with
+// upright values inverted (code 2048 - v, never clamped to the 12-bit range), and when "iwr.dta"
+// names at least one pulse a pacemaker channel, codes 4095 but 2048 in the frames of the pulses
+// (pulses beyond the signal are skipped). It is opened by ImportEcgSet; then the marks (at most the first 64; a
 // position outside the signal is skipped) become diary labels with empty text, and the journal
 // gets recorder type 241 and serial "—". The new file is marked in the study, so that clearing it
 // deletes it.

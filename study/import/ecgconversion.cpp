@@ -1,9 +1,11 @@
 #include "study/import/ecgconversion.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "foundation/fileutils.h"
 #include "foundation/pacedprogress.h"
+#include "platform/core/format.h"
 #include "study/import/importhub.h"
 #include "study/research/research.h"
 
@@ -69,4 +71,15 @@ void FinishImportedBeats(TResearch& study)
     results.EnsureSorted();
     results.RecalcRR();
     results.FixAllComplexes();
+}
+
+std::string ShortRecordingNote(double presentSeconds, double declaredSeconds)
+{
+    return core::Format("Запись короче, чем указано в заголовке: в файле %lld с из %lld с. ",
+        static_cast<long long>(std::trunc(presentSeconds)), static_cast<long long>(std::ceil(declaredSeconds)));
+}
+
+void PrependImportNote(TResearch& study, const std::string& text)
+{
+    study.Patient->SetNote(text + study.Patient->Note);
 }

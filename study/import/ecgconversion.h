@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <string>
 
 #include "platform/core/progresspacer.h"
 #include "study/signal/ecgcreator.h"
@@ -53,3 +54,12 @@ void ImportConvertedSignal(TResearch& study, std::span<const std::uint8_t> sourc
 // the RR intervals, fixes every beat's bounds, runs the P-wave analysis and marks the beat results
 // changed (ST and QT stale).
 void FinishImportedBeats(TResearch& study);
+
+// The sentence of the import's note for a recording whose files hold less than its header says,
+// from the seconds that are there and the seconds the header gives.
+std::string ShortRecordingNote(double presentSeconds, double declaredSeconds);
+
+// Puts what the user must know about an import (sentences that end with a blank) at the start of
+// the study's patient note, which the import filled from the signal file; it is shown with the
+// patient's data and saved with the study.
+void PrependImportNote(TResearch& study, const std::string& text);

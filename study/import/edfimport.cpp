@@ -182,9 +182,16 @@ struct TJoinPlan
     std::int64_t FirstStartMs = 0;
 };
 
+// The seconds of recording that the joined files hold, and those their headers count.
+struct TRecordedLength
+{
+    double Present = 0;
+    double Declared = 0;
+};
+
 // Converts the items into the open outputs; the status (0, -4 read or -5 write error, -99).
 std::int32_t joinFragments(TResearch& study, EDF::TEDFLib& lib, const TJoinPlan& plan, TJoinOutput& ecg,
-    TJoinOutput& resp, TJoinOutput& accel, std::int32_t progressCode)
+    TJoinOutput& resp, TJoinOutput& accel, std::int32_t progressCode, TRecordedLength& length)
 {
     // Once the first interval has passed, every block reports.
     TPacedProgress progress(study.Progress(), progressCode, core::ProgressPacer::Start::HoldsOff);
@@ -214,6 +221,10 @@ std::int32_t joinFragments(TResearch& study, EDF::TEDFLib& lib, const TJoinPlan&
         }
         previousEnd = startMs + header.FileDuration / 10000;
         joinedOne = true;
+        const double seconds = static_cast<double>(header.FileDuration) / EDF::TimeUnitsPerSecond;
+        length.Present += seconds;
+        length.Declared += seconds
+            + static_cast<double>(header.MissingDataRecords * header.DataRecordDuration) / EDF::TimeUnitsPerSecond;
 
         // Each fragment is read by its own first ECG signal: the same roles may sit at other
         // places in another file, and signal numbers of the first one could point past its list.
@@ -513,6 +524,7 @@ void ImportEdf(TResearch& study, const std::string& fileName, std::int32_t progr
     }
     const std::string base = ChangeFileExt(target, "");
     std::int32_t status = 0;
+    TRecordedLength length;
     {
         TJoinOutput ecg;
         TJoinOutput resp;
@@ -550,7 +562,7 @@ void ImportEdf(TResearch& study, const std::string& fileName, std::int32_t progr
                 accel.Creator = std::make_unique<TEcgCreator>(ChangeFileExt(target, ".acc"), p);
                 accel.Buffer.resize(minuteOfValues(static_cast<std::int64_t>(p.SourceRate), plan.Roles.Accel.size()));
             }
-            status = joinFragments(study, lib, plan, ecg, resp, accel, progressCode);
+            status = joinFragments(study, lib, plan, ecg, resp, accel, progressCode, length);
         }
         // The creators close and name their files here.
     }
@@ -562,10 +574,19 @@ void ImportEdf(TResearch& study, const std::string& fileName, std::int32_t progr
     if (status == 0) {
         study.MarkTemporaryFile(target);
         addBeatsAndLabels(study, lib, plan);
+        if (length.Declared > length.Present)
+            PrependImportNote(study, ShortRecordingNote(length.Present, length.Declared));
     }
     study.LastError = status;
     if (status != 0)
         DeleteFilesByMask(base, "");
+}
+
+std::string EdfImportMessage(std::int32_t status, const std::string& fileName)
+{
+    if (status != StatusNoResults)
+        return {};
+    return "Файл " + ExtractFileName(fileName) + " не содержит сигнала ЭКГ";
 }
 
 void RegisterEdfImport(TImportRoutes& routes)
@@ -574,4 +595,5 @@ void RegisterEdfImport(TImportRoutes& routes)
         [](TResearch& study, const std::string& fileName, std::int32_t progressCode, std::string_view extension) {
             ImportEdf(study, fileName, progressCode, extension);
         });
+    routes.SetMessage(TForeignFormat::Edf, EdfImportMessage);
 }

@@ -21,6 +21,8 @@ class TResearch;
 //   chosen one (SelectJoinableFragments) and lets the user choose through the study's
 //   pick-fragments routine (false: -99, nothing written); without such a routine the proposed
 //   fragments are joined;
+// - reads a file that holds fewer data records than its header counts to its last whole record
+//   (EDF::TEDFLib) and says so at the start of the patient note;
 // - converts the chosen fragments, in start order, into one new signal file ".ecg" in the
 //   private temporary folder through TEcgCreator, the pauses between them filled with rest
 //   values, with ".reo" for respiration and ".acc" for accelerometer signals; ECG and pacemaker
@@ -64,5 +66,9 @@ std::vector<TImportPickItem> FindEdfFragments(EDF::TEDFLib& lib, const std::stri
 // study.LastError. `progressCode` is the user data of the study's progress routine.
 void ImportEdf(TResearch& study, const std::string& fileName, std::int32_t progressCode, std::string_view extension);
 
-// Sets the EDF and BDF route of the import table.
+// The import's own text for a status: for -11 (no ECG signal, as in a file that holds only
+// annotations, or no recorded duration) that the file holds no ECG signal; empty otherwise.
+std::string EdfImportMessage(std::int32_t status, const std::string& fileName);
+
+// Sets the EDF and BDF route and its own text (EdfImportMessage) of the import table.
 void RegisterEdfImport(TImportRoutes& routes);

@@ -1,10 +1,13 @@
 #include "study/import/importhub.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include "abpm/bpdevicerecord.h"
 #include "abpm/bpmeasure.h"
@@ -54,6 +57,12 @@ bool isRegularFile(const std::string& path)
 {
     std::error_code error;
     return !path.empty() && std::filesystem::is_regular_file(path, error);
+}
+
+// A regular file that this process may read.
+bool isReadableFile(const std::string& path)
+{
+    return isRegularFile(path) && core::RegularFile(path).IsOpen();
 }
 
 double timeOfDay(TDateTime value)
@@ -240,8 +249,8 @@ bool ForeignFormatOf(std::string_view extension, TForeignFormat& format)
 bool OpenFile(TResearch& study, const std::string& fileName, std::int32_t progressCode, const TImportRoutes& routes)
 {
     bool importedBeats = false;
-    if (!isRegularFile(fileName)) {
-        study.LastError = StudyErrorOpen;
+    if (!isReadableFile(fileName)) {
+        study.LastError = UnreadableFileStatus(fileName);
     } else {
         const std::string ext = lowerExtension(fileName);
         TForeignFormat format {};
@@ -350,7 +359,7 @@ void ImportEcgSet(TResearch& study, const std::string& fileName, const TPcpProto
     std::vector<std::uint8_t> head(1024);
     core::RegularFile file(fileName);
     if (!file.IsOpen()) {
-        study.LastError = StudyErrorOpen;
+        study.LastError = UnreadableFileStatus(fileName);
         return;
     }
     head.resize(file.Read(head));
@@ -415,7 +424,7 @@ void ImportBpDataFile(TResearch& study, const std::string& fileName, const TPcpP
     {
         core::RegularFile file(fileName);
         if (!file.IsOpen()) {
-            study.LastError = StudyErrorOpen;
+            study.LastError = UnreadableFileStatus(fileName);
             return;
         }
         head.resize(file.Read(head));
@@ -455,6 +464,16 @@ void ImportBpReportText(TResearch& study, const std::string& fileName)
 void ImportBpTableText(TResearch& study, const std::string& fileName)
 {
     importThroughProtocol(study, fileName, &TPcpProtocol::ImportTableText);
+}
+
+std::int32_t UnreadableFileStatus(const std::string& fileName)
+{
+    struct stat info
+    {
+    };
+    if (fileName.empty() || (::stat(fileName.c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR)))
+        return StudyErrorOpen;
+    return StudyErrorSection;
 }
 
 std::string MakeTempStudyName()

@@ -14,7 +14,8 @@ class TPcpProtocol;
 //    0 imported                      -1 not enough memory (the signal cannot be mapped)
 //   -2 format not recognised or not supported (also: an importer not available in this build)
 //   -3 file not found (also: the zip library is missing)
-//   -4 read error                   -5 writing the converted data failed
+//   -4 read error (also: the file is there but may not be read, or is a folder or a device)
+//   -5 writing the converted data failed
 //   -7, -11 the file holds no study results                     -99 cancelled
 // A route that replaces the study clears a loaded study first; after a failure a study that is
 // not loaded is cleared, so that a failed import never leaves half a study behind, while a loaded
@@ -92,13 +93,13 @@ void ImportPcpProtocol(TResearch& study, const std::string& fileName);
 // The hub every signal import ends in: a ".ecg" (or a headerless raw signal file whose first word
 // is 2) with the data of its prefix (or its name) and of the protocol when given; the screening
 // results, the BP data file ".sig" or ".ad" and the companion files ".acc", ".reo", ".rsp", ".oxi"
-// of the same name. Status -3 when the file cannot be read, -2 when it is no signal file, else
-// the signal store's result (SignalOpenError).
+// of the same name. Status -3 when the file is missing, -4 when it is there but cannot be read,
+// -2 when it is no signal file, else the signal store's result (SignalOpenError).
 void ImportEcgSet(TResearch& study, const std::string& fileName, const TPcpProtocol* protocol);
 
 // A BP data file ".ad"/".sig": the ".ecg" of the same name when there is one (without the
-// protocol); else the BP-only study of the file: -3 unreadable, -2 without a prefix, -7 without a
-// measurement of either method.
+// protocol); else the BP-only study of the file: -3 missing, -4 unreadable, -2 without a prefix,
+// -7 without a measurement of either method.
 void ImportBpDataFile(TResearch& study, const std::string& fileName, const TPcpProtocol* protocol);
 
 // BP monitor files turned into a protocol, then into a BP-only study: a memory dump (".bpm",
@@ -111,6 +112,12 @@ void ImportBpTableText(TResearch& study, const std::string& fileName);
 // to the block's capacity, completion, method kind bits, night window). False when the file
 // cannot be opened.
 bool ReadBpDataFile(TResearch& study, const std::string& fileName);
+
+// The status of a file that cannot be opened for reading: -3 when nothing stands under its name
+// (or a folder on its path is missing), -4 when something does but cannot be read as a file (no
+// read permission, a folder, a device), so that the user is never told that a file they can see
+// is missing.
+std::int32_t UnreadableFileStatus(const std::string& fileName);
 
 // "_Remove_Me_yyyymmddhhnnss" of the current local time: the marker of temporary signal files.
 std::string MakeTempStudyName();

@@ -2,12 +2,16 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <limits>
+#include <string_view>
 #include <vector>
 
 #include "foundation/fileutils.h"
 #include "foundation/textutils.h"
+#include "platform/core/datetime.h"
+#include "platform/core/format.h"
 #include "platform/core/mappedfile.h"
 #include "study/import/ecgconversion.h"
 #include "study/import/importhub.h"
@@ -74,34 +78,45 @@ std::string infoNote(TWFDB& library, const std::string& record)
     return note;
 }
 
-// Channels in millivolts whose gain or baseline differ from the first signal's. The writer takes
-// one gain and one offset for every channel, so their samples are brought to the first signal's
-// scale before it gets them; otherwise such a lead would be stored with a wrong amplitude.
-class TScaleEqualizer
+// Every block of the record's samples on its way to the writer, as signed 32-bit little-endian
+// values:
+// - channels in millivolts whose gain or baseline differ from the first signal's are brought to
+//   its scale (the writer takes one gain and one offset for every channel, so such a lead would
+//   otherwise be stored with a wrong amplitude);
+// - a sample holding the format's invalid code (a gap in the recording) is written as the last
+//   valid value of its channel, before the first one as the channel's rest level (its baseline),
+//   never as the code itself, which would draw a deep dip; the frames of every gap are kept.
+class TSampleRewriter
 {
 public:
-    // False when every channel already shares the first signal's scale (or has none to share).
+    // A gap: source frames [First, End).
+    struct TGap
+    {
+        std::int64_t First = 0;
+        std::int64_t End = 0;
+    };
+
+    // False when the blocks cannot be cut at whole frames.
     bool Prepare(const std::vector<WfdbSignalInfo>& signals)
     {
         const WfdbSignalInfo& first = signals[0];
-        if (!isMillivolts(first.Units) || !(first.Gain > 0))
-            return false;
-        bool needed = false;
+        const bool scaled = isMillivolts(first.Units) && first.Gain > 0;
         for (const WfdbSignalInfo& s : signals) {
             wfdb::SignalInfo info;
             info.Format = s.Format;
             m_signals.push_back(info);
-            const bool scaled = isMillivolts(s.Units) && s.Gain > 0;
-            m_factors.push_back(scaled ? first.Gain / s.Gain : 1.0);
-            m_from.push_back(scaled ? s.Baseline : 0);
-            m_to.push_back(scaled ? first.Baseline : 0);
-            needed = needed || (scaled && (s.Gain != first.Gain || s.Baseline != first.Baseline));
+            const bool own = scaled && isMillivolts(s.Units) && s.Gain > 0;
+            m_factors.push_back(own ? first.Gain / s.Gain : 1.0);
+            m_from.push_back(own ? s.Baseline : 0);
+            m_to.push_back(own ? first.Baseline : 0);
+            m_last.push_back(scale(m_signals.size() - 1, s.Baseline));
         }
+        m_invalid = wfdb::InvalidCode(first.Format);
         std::int64_t bits = static_cast<std::int64_t>(wfdb::FormatBits(first.Format)) * std::ssize(signals);
         while (bits % 8 != 0)
             bits *= 2;
         m_sourceAlign = static_cast<std::int32_t>(std::min<std::int64_t>(bits / 8, 1 << 20));
-        return needed && m_sourceAlign > 0;
+        return m_sourceAlign > 0;
     }
 
     TBlockTransform Transform()
@@ -109,40 +124,127 @@ public:
         return { m_sourceAlign, [this](std::span<const std::uint8_t> block) { return apply(block); } };
     }
 
+    const std::vector<TGap>& Gaps() const { return m_gaps; }
+    // The whole frames rewritten so far (a part frame at the end of the file is not read).
+    std::int64_t Frames() const { return m_frames; }
+
 private:
-    // The block's frames as signed 32-bit little-endian values at the first signal's scale.
+    std::int32_t scale(std::size_t channel, double value) const
+    {
+        const double scaled = std::round((value - m_from[channel]) * m_factors[channel]) + m_to[channel];
+        return static_cast<std::int32_t>(std::clamp(scaled, double { std::numeric_limits<std::int32_t>::min() },
+            double { std::numeric_limits<std::int32_t>::max() }));
+    }
+
+    void noteGap(std::int64_t frame)
+    {
+        if (!m_gaps.empty() && m_gaps.back().End == frame)
+            m_gaps.back().End = frame + 1;
+        else
+            m_gaps.push_back({ frame, frame + 1 });
+    }
+
     std::span<const std::uint8_t> apply(std::span<const std::uint8_t> block)
     {
-        wfdb::RecordSamples samples;
         m_out.clear();
-        if (!wfdb::DecodeSignalFile(block, m_signals, -1, samples).Ok())
+        if (!wfdb::DecodeSignalFile(block, m_signals, -1, m_samples).Ok())
             return m_out;
-        m_out.reserve(static_cast<std::size_t>(samples.Frames) * m_signals.size() * 4);
-        for (std::int64_t f = 0; f < samples.Frames; ++f) {
+        m_out.reserve(static_cast<std::size_t>(m_samples.Frames) * m_signals.size() * 4);
+        for (std::int64_t f = 0; f < m_samples.Frames; ++f) {
+            bool gap = false;
             for (std::size_t c = 0; c < m_signals.size(); ++c) {
-                const double v = samples.Signals[c][static_cast<std::size_t>(f)];
-                const double scaled = std::round((v - m_from[c]) * m_factors[c]) + m_to[c];
-                const auto value = static_cast<std::uint32_t>(
-                    static_cast<std::int32_t>(std::clamp(scaled, double { std::numeric_limits<std::int32_t>::min() },
-                        double { std::numeric_limits<std::int32_t>::max() })));
+                const std::int32_t v = m_samples.Signals[c][static_cast<std::size_t>(f)];
+                if (v == m_invalid)
+                    gap = true;
+                else
+                    m_last[c] = scale(c, v);
+                const auto value = static_cast<std::uint32_t>(m_last[c]);
                 for (int k = 0; k < 4; ++k)
                     m_out.push_back(static_cast<std::uint8_t>(value >> (8 * k)));
             }
+            if (gap)
+                noteGap(m_frames + f);
         }
+        m_frames += m_samples.Frames;
         return m_out;
     }
 
     std::vector<wfdb::SignalInfo> m_signals;
     std::vector<double> m_factors;
     std::vector<std::int32_t> m_from, m_to;
+    std::vector<std::int32_t> m_last; // per channel, at the first signal's scale
+    std::int32_t m_invalid = 0;
     std::int32_t m_sourceAlign = 1;
+    std::int64_t m_frames = 0; // source frames rewritten before this block
+    std::vector<TGap> m_gaps;
+    wfdb::RecordSamples m_samples;
     std::vector<std::uint8_t> m_out;
 };
 
+// The pieces of `text` between the separators, empty ones included.
+std::vector<std::string_view> pieces(std::string_view text, char separator)
+{
+    std::vector<std::string_view> parts;
+    for (std::size_t from = 0;;) {
+        const std::size_t to = text.find(separator, from);
+        parts.push_back(text.substr(from, to == std::string_view::npos ? text.size() - from : to - from));
+        if (to == std::string_view::npos)
+            return parts;
+        from = to + 1;
+    }
+}
+
+bool wholeNumber(std::string_view text, int& out)
+{
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return !text.empty() && error == std::errc() && end == text.data() + text.size();
+}
+
+// "hh:mm:ss" (also "mm:ss" or "ss", seconds with a fraction) into the time of day.
+bool parseBaseTime(std::string_view text, int& hour, int& minute, int& second, int& msec)
+{
+    std::vector<std::string_view> parts = pieces(text, ':');
+    if (parts.size() > 3)
+        return false;
+    parts.insert(parts.begin(), 3 - parts.size(), "0");
+    double seconds = 0;
+    if (!wholeNumber(parts[0], hour) || !wholeNumber(parts[1], minute) || !core::TryStrToFloat(parts[2], seconds)
+        || !(seconds >= 0 && seconds < 60))
+        return false;
+    second = static_cast<int>(seconds);
+    msec = std::min(999, static_cast<int>(std::lround((seconds - second) * 1000)));
+    TDateTime check = 0;
+    return core::TryEncodeTime(hour, minute, second, msec, check);
+}
+
+// The recording's start from the header's base date ("dd/mm/yyyy") and time. A header without a
+// date leaves the start unset (the writer dates the file today), with its time of day when it
+// gives one; an unreadable date or time counts as not given.
+SYSTEMTIME recordStart(const wfdb::Header& header)
+{
+    SYSTEMTIME start {};
+    int hour = 0, minute = 0, second = 0, msec = 0;
+    const bool timeGiven = !header.BaseTime.empty() && parseBaseTime(header.BaseTime, hour, minute, second, msec);
+    if (!timeGiven)
+        hour = minute = second = msec = 0;
+    int day = 0, month = 0, year = 0;
+    TDateTime date = 0;
+    const std::vector<std::string_view> d = pieces(header.BaseDate, '/');
+    const bool dateGiven = d.size() == 3 && wholeNumber(d[0], day) && wholeNumber(d[1], month)
+        && wholeNumber(d[2], year) && core::TryEncodeDate(year, month, day, date);
+    if (!dateGiven && !timeGiven)
+        return start;
+    TDateTime day0 = dateGiven ? date : core::Date();
+    TDateTime at = 0;
+    if (core::TryEncodeTime(hour, minute, second, msec, at) && !core::DateTimeToSystemTime(day0 + at, start))
+        start = {};
+    return start;
+}
+
 // Reads the header and describes the samples for the creator (the library's record is closed
-// again); the status of the header.
+// again); the status of the header. `declaredFrames` is the header's length (0 when none).
 std::int32_t readHeader(TWFDB& library, const std::string& record, TEcgCreatorParams& params, double& rate,
-    TScaleEqualizer& equalizer, bool& equalize)
+    TSampleRewriter& rewriter, std::int64_t& declaredFrames)
 {
     const int count = library.isigopen(record.c_str(), nullptr, 0);
     if (count < 1)
@@ -167,10 +269,28 @@ std::int32_t readHeader(TWFDB& library, const std::string& record, TEcgCreatorPa
 
     WfdbCreatorParams(signals[0], count, rate, params);
     params.Note = infoNote(library, record);
-    equalize = equalizer.Prepare(signals);
-    if (equalize)
-        params.SampleFormat = EcgFormatInt32;
+    declaredFrames = signals[0].SampleCount;
+    if (!rewriter.Prepare(signals))
+        return StudyErrorFormat;
+    params.SampleFormat = EcgFormatInt32;
+    wfdb::Header header;
+    if (wfdb::ReadHeaderFile(record + ".hea", header).Ok())
+        params.StartTime = recordStart(header);
     return StudyOk;
+}
+
+// The sentence of the note for the gaps of the recording (its invalid samples), at `rate`.
+std::string gapsText(const std::vector<TSampleRewriter::TGap>& gaps, double rate)
+{
+    std::int64_t frames = 0;
+    for (const TSampleRewriter::TGap& gap : gaps)
+        frames += gap.End - gap.First;
+    const auto seconds = static_cast<long long>(std::trunc(static_cast<double>(gaps.front().First) / rate));
+    return core::Format("Участков без сигнала в записи (недопустимые отсчёты): %lld, всего %.1f с, первый с "
+                        "%02lld:%02lld:%02lld; на них сохранено последнее допустимое значение, комплексы в них "
+                        "отмечены как артефакты. ",
+        static_cast<long long>(gaps.size()), static_cast<double>(frames) / rate, seconds / 3600, seconds / 60 % 60,
+        seconds % 60);
 }
 
 // The beat class of an annotation code; 0 for codes that give no beat.
@@ -196,7 +316,18 @@ char beatClass(int code)
     }
 }
 
-void appendBeats(TResearch& study, TWFDB& library, const std::string& record, double rate)
+// Whether source frame `frame` lies in one of the gaps (in frame order).
+bool inGap(const std::vector<TSampleRewriter::TGap>& gaps, std::int64_t frame)
+{
+    const auto after = std::upper_bound(gaps.begin(), gaps.end(), frame,
+        [](std::int64_t f, const TSampleRewriter::TGap& gap) { return f < gap.First; });
+    return after != gaps.begin() && frame < std::prev(after)->End;
+}
+
+// The reference beats inside the signal; one that falls in a gap of the recording is an artefact,
+// the only mark of a signal without ECG that the study's beats can hold.
+void appendBeats(TResearch& study, TWFDB& library, const std::string& record, double rate,
+    const std::vector<TSampleRewriter::TGap>& gaps)
 {
     const WfdbAnnotatorInfo reference { "atr", WfdbRead };
     if (library.annopen(record.c_str(), &reference, 1) != 0)
@@ -214,7 +345,7 @@ void appendBeats(TResearch& study, TWFDB& library, const std::string& record, do
         if (!(position >= 0 && position <= last))
             continue;
         beat.Position = static_cast<std::int32_t>(position);
-        beat.Class = cls;
+        beat.Class = inGap(gaps, annotation.Time) ? formats::ComplexClassArtefact : cls;
         study.Results->AppendComplex(beat);
         if (annotation.Type == wfdb::Pace)
             study.PacingType = -1;
@@ -293,9 +424,9 @@ void ImportWfdb(TResearch& study, const std::string& fileName, std::int32_t prog
     TEcgCreatorParams params;
     params.Surname = ExtractFileName(record);
     double rate = 0;
-    TScaleEqualizer equalizer;
-    bool equalize = false;
-    study.LastError = readHeader(library, record, params, rate, equalizer, equalize);
+    TSampleRewriter rewriter;
+    std::int64_t declaredFrames = 0;
+    study.LastError = readHeader(library, record, params, rate, rewriter, declaredFrames);
     library.wfdbquit();
     if (study.LastError != StudyOk)
         return;
@@ -306,14 +437,22 @@ void ImportWfdb(TResearch& study, const std::string& fileName, std::int32_t prog
         return;
     }
     // Blocks of whole alignment units (which keep packed 12-bit groups whole), a minute of them.
-    const TBlockTransform transform = equalizer.Transform();
-    ImportConvertedSignal(study, samples.Data(), params, static_cast<std::int64_t>(std::trunc(rate * 60)), progressCode,
-        {}, equalize ? &transform : nullptr);
+    const TBlockTransform transform = rewriter.Transform();
+    ImportConvertedSignal(
+        study, samples.Data(), params, static_cast<std::int64_t>(std::trunc(rate * 60)), progressCode, {}, &transform);
     samples.Close();
     if (study.LastError != StudyOk)
         return;
-    appendBeats(study, library, record, rate);
+    appendBeats(study, library, record, rate, rewriter.Gaps());
     library.wfdbquit();
+    std::string warnings;
+    if (declaredFrames > rewriter.Frames())
+        warnings += ShortRecordingNote(
+            static_cast<double>(rewriter.Frames()) / rate, static_cast<double>(declaredFrames) / rate);
+    if (!rewriter.Gaps().empty())
+        warnings += gapsText(rewriter.Gaps(), rate);
+    if (!warnings.empty())
+        PrependImportNote(study, warnings);
 }
 
 std::string WfdbRefusalText(const std::string& fileName)

@@ -11,12 +11,22 @@ class TResearch;
 class TImportRoutes;
 
 // Import of a record in the WFDB (PhysioNet) format: the header ".hea" and the annotations
-// ".atr" are read through the WFDB library, the samples of "<record>.dat" are mapped and handed
-// unchanged to TEcgCreator, which writes the study's new signal file at 250 per second in one
-// pass; then one beat for every QRS annotation of ".atr". The first signal's format, resolution,
-// baseline, units and gain describe the samples for the writer; a record whose other signals in
-// millivolts have another gain or baseline has their samples brought to the first signal's scale
-// on the way (the writer takes one gain and offset for all channels).
+// ".atr" are read through the WFDB library, the samples of "<record>.dat" are mapped, decoded in
+// blocks and handed to TEcgCreator as 32-bit values, which writes the study's new signal file at
+// 250 per second in one pass; then one beat for every QRS annotation of ".atr" inside the signal.
+// The first signal's format, resolution, baseline, units and gain describe the samples for the
+// writer; a record whose other signals in millivolts have another gain or baseline has their
+// samples brought to the first signal's scale on the way (the writer takes one gain and offset
+// for all channels).
+// - A sample holding the format's invalid code (wfdb::InvalidCode: a gap in the recording) is
+//   written as the last valid value of its channel (its baseline before the first one); a
+//   reference beat inside such a gap becomes an artefact ('A'), and the study's note says so.
+// - A "<record>.dat" shorter than the header's length gives the study what is there, to its last
+//   whole frame, with the reference beats inside it; the note says that the recording is shorter
+//   than its header says. These sentences open the patient note, before the header's info lines.
+// - The start is the header's base date and time; a header without a date leaves the writer's
+//   date of today (with the header's time of day when it gives one): the study file has no
+//   unknown date.
 
 // The WFDB library ("wfdb.dll", libwfdb.so in the program's library folder) with the entries the
 // import binds, in this order: "annopen", "getann", "isigopen", "sampfreq", "getinfo",
@@ -61,9 +71,9 @@ void WfdbCreatorParams(const WfdbSignalInfo& first, std::int32_t signals, double
 //     not take (WfdbRefusalText tells the user why) - checked before anything is written;
 //  -11 the header names no signal; -4 any other signal count below 1, or "<record>.dat" cannot
 //     be mapped; -5 the new signal file cannot be written; else the hub's (ImportEcgSet) codes.
-// The samples are taken as they are, so only records whose every signal lies in the one file
-// "<record name>.dat" in one of TEcgCreator's formats with one sample per frame, no skew and no
-// byte offset, and that have one segment, are imported.
+// The samples are decoded by the file's layout alone, so only records whose every signal lies in
+// the one file "<record name>.dat" in one of TEcgCreator's formats with one sample per frame, no
+// skew and no byte offset, and that have one segment, are imported.
 void ImportWfdb(TResearch& study, const std::string& fileName, std::int32_t progressCode);
 
 // Why the import refuses the record of `fileName`, as a Russian sentence for the user; empty when

@@ -34,19 +34,25 @@ void setHeader(EDF::TEDFLib& lib, int handle, const TResearch& study, int digita
         lib.edf_set_digital_maximum(handle, i, digitalLimit);
         lib.edf_set_digital_minimum(handle, i, -digitalLimit);
         lib.edf_set_label(handle, i, i < leads ? "ECG" + std::to_string(i + 1) : std::string("Pace"));
-        lib.edf_set_physical_dimension(handle, i, "mkV");
+        lib.edf_set_physical_dimension(handle, i, "uV");
     }
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, msec = 0;
     if (core::DecodeDateTime(study.StartTime, year, month, day, hour, minute, second, msec))
         lib.edf_set_startdatetime(handle, year, month, day, hour, minute, second);
+    // EDF+ header fields hold printable ASCII only: every text goes out transliterated.
     lib.edf_set_patientname(handle, CyrillicToLatin(study.Patient->Name));
-    lib.edf_set_patientcode(handle, study.Journal->Identifier);
+    lib.edf_set_patientcode(handle, CyrillicToLatin(study.Journal->Identifier));
     if (study.Patient->Sex != 0)
         lib.edf_set_gender(handle, study.Patient->Sex == 1 ? 1 : 0);
     if (study.Patient->BirthDate != 0 && core::DecodeDate(study.Patient->BirthDate, year, month, day))
         lib.edf_set_birthdate(handle, year, month, day);
-    if (!study.Patient->Note.empty())
-        lib.edf_set_patient_additional(handle, study.Patient->Note);
+    if (!study.Patient->Note.empty()) {
+        // One subfield: EDFlib writes the additional text as given, so its blanks are ours to mend.
+        std::string note = CyrillicToLatin(study.Patient->Note);
+        std::replace_if(
+            note.begin(), note.end(), [](char c) { return c == ' ' || (c >= 0 && c < 32); }, '_');
+        lib.edf_set_patient_additional(handle, note);
+    }
     lib.edf_set_equipment(handle, CyrillicToLatin(study.Journal->GetDeviceName()));
     if (!study.Results->Complexes.Empty())
         lib.edf_set_number_of_annotation_signals(handle, AnnotationSignals);

@@ -7,11 +7,12 @@ class TResearch;
 
 // Writes the open ECG study as an EDF+ file: every channel of the signal (leads "ECG1", "ECG2",
 // ..., auxiliary channels "Pace") at 250 samples per second in one-second data records, physical
-// range -5120 .. 5120 "mkV" over the digital range -g .. g with g = 2^(ADC bits - 1) - 1, each
-// sample stored as g - the signal's sample; the patient (name transliterated to Latin, the study
-// identifier as patient code, sex and birth date when given, the note) and the recorder's model
-// name in the header; one annotation per beat, its class letter at the beat's position. Only
-// whole seconds of signal are written.
+// range -5120 .. 5120 "uV" (the EDF+ text for microvolts, by which other readers scale the signal)
+// over the digital range -g .. g with g = 2^(ADC bits - 1) - 1, each sample stored as g - the
+// signal's sample; the patient (the study identifier as patient code, sex and birth date when
+// given, the name, the note) and the recorder's model name in the header as EDF+ subfields: texts
+// transliterated to Latin, blanks inside a subfield written as "_", "X" for an unknown one; one annotation per beat,
+// its class letter at the beat's position. Only whole seconds of signal are written.
 //
 // Result in study.LastError: 0; -13 the study has no ECG; -3 no file can be created beside the
 // target; the library's open error through EDF::EdfErrorToStatus; -4 a data record, the closing

@@ -5,6 +5,7 @@
 
 #include "foundation/datapaths.h"
 #include "foundation/fileutils.h"
+#include "outside/splicor/splicor.h"
 #include "platform/core/fileio.h"
 #include "study/research/research.h"
 #include "study/research/studyfileops.h"
@@ -34,9 +35,14 @@ std::int32_t SignalOpenError(std::uint32_t status)
         return StudyErrorSection;
     case 5:
         return StudyErrorMapping;
+    case SplicorCannotWrite:
+    case SplicorPathTooLong:
+        // The conversion could not write its new file: the recording itself is fine, so the user
+        // is told of a write failure, not of an unknown format.
+        return StudyErrorCreate;
     default:
-        // 3 no usable samples, 4 unsupported layout, and any failure code of the conversion hook:
-        // a study without its signal must not count as open.
+        // 3 no usable samples, 4 unsupported layout, and any other failure code of the conversion
+        // hook: a study without its signal must not count as open.
         return StudyErrorFormat;
     }
 }

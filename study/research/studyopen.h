@@ -29,6 +29,7 @@ void LoadFromFile(TResearch& study, const std::string& path, bool* needsSave, co
 void LoadFromFile(TResearch& study, const std::string& path, bool* needsSave = nullptr);
 
 // The study's result for the signal store's status after an open: 0 -> 0; 1 nothing loaded and
-// 2 cannot be opened -> -4; 5 cannot be mapped -> -1; 3 no usable samples, 4 unsupported layout
-// and any failure code of the conversion hook -> -2.
+// 2 cannot be opened -> -4; 5 cannot be mapped -> -1; the conversion hook's 7 (its new file cannot
+// be written) and 8 (its path is too long) -> -5, the write error; 3 no usable samples,
+// 4 unsupported layout and any other failure code of the conversion hook -> -2.
 std::int32_t SignalOpenError(std::uint32_t status);

@@ -225,9 +225,13 @@ void TEcgCreator::AppendSamples(std::span<const std::uint8_t> bytes, double sour
     const std::int64_t rest = restValue();
     const std::uint32_t negation = m_offsetBinary ? ~static_cast<std::uint32_t>(m_params.InversionMask)
                                                   : static_cast<std::uint32_t>(m_params.InversionMask);
-    const bool useGain = std::fabs(m_params.Gain) >= 0.001;
+    // Every positive gain counts, however small: a 24-bit source in nanovolts needs one far below
+    // 0.001. Zero (and a negligible negative one) means no gain.
+    const bool useGain = m_params.Gain > 0 || m_params.Gain <= -0.001;
+    const int firstAux = c - m_params.AuxChannels;
 
     std::vector<std::int32_t> a(static_cast<std::size_t>(c)), b(static_cast<std::size_t>(c));
+    std::vector<std::int32_t> pulse(static_cast<std::size_t>(c));
     std::vector<std::uint8_t> out;
     out.reserve(static_cast<std::size_t>(std::min(N, kSliceFrames) * c * 2));
     std::int64_t loaded = -1; // source frame held in `a`
@@ -238,6 +242,8 @@ void TEcgCreator::AppendSamples(std::span<const std::uint8_t> bytes, double sour
             const double t = static_cast<double>(i) * r / R;
             frameA = std::min(static_cast<std::int64_t>(t), F - 1);
             phi = t - std::trunc(t);
+            if (firstAux < c)
+                pickPacemakerValues(bytes, F, t, r / R, pulse);
         }
         if (frameA != loaded) {
             ReadFrame(bytes, frameA, a);
@@ -247,7 +253,9 @@ void TEcgCreator::AppendSamples(std::span<const std::uint8_t> bytes, double sour
         }
         for (int j = 0; j < c; ++j) {
             std::int64_t v = a[j];
-            if (resample)
+            if (resample && j >= firstAux)
+                v = pulse[static_cast<std::size_t>(j)];
+            else if (resample)
                 v = static_cast<std::int64_t>(std::trunc(a[j] + (static_cast<double>(b[j]) - a[j]) * phi));
             std::int64_t x = v + m_params.Offset;
             if (useGain)
@@ -266,6 +274,38 @@ void TEcgCreator::AppendSamples(std::span<const std::uint8_t> bytes, double sour
             out.clear();
         }
     }
+}
+
+void TEcgCreator::pickPacemakerValues(
+    std::span<const std::uint8_t> bytes, std::int64_t frames, double at, double step, std::vector<std::int32_t>& out)
+{
+    // The source frames nearest to `at`, [at - h/2, at + h/2) with h the source frames per output
+    // sample (at least one): when the rate goes down each source frame belongs to exactly one
+    // output sample, so a spike one source frame wide is neither lost nor doubled.
+    const double half = std::max(1.0, step) / 2;
+    const auto from = std::clamp<std::int64_t>(static_cast<std::int64_t>(std::ceil(at - half)), 0, frames - 1);
+    const auto to = std::clamp<std::int64_t>(static_cast<std::int64_t>(std::ceil(at + half)) - 1, from, frames - 1);
+    const int c = m_params.Channels;
+    const int firstAux = c - m_params.AuxChannels;
+    m_scratch.resize(static_cast<std::size_t>(c));
+    if (m_pacemakerLast.size() != static_cast<std::size_t>(c)) {
+        // Before the first output sample the channel is taken to rest where the recording begins.
+        ReadFrame(bytes, from, m_scratch);
+        m_pacemakerLast = m_scratch;
+    }
+    for (int j = firstAux; j < c; ++j)
+        out[static_cast<std::size_t>(j)] = m_pacemakerLast[static_cast<std::size_t>(j)];
+    for (std::int64_t f = from; f <= to; ++f) {
+        ReadFrame(bytes, f, m_scratch);
+        for (int j = firstAux; j < c; ++j) {
+            const auto k = static_cast<std::size_t>(j);
+            const std::int64_t last = m_pacemakerLast[k];
+            if (std::abs(m_scratch[k] - last) > std::abs(out[k] - last))
+                out[k] = m_scratch[k];
+        }
+    }
+    for (int j = firstAux; j < c; ++j)
+        m_pacemakerLast[static_cast<std::size_t>(j)] = out[static_cast<std::size_t>(j)];
 }
 
 void TEcgCreator::AppendSilence(std::uint32_t ms)

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "platform/core/datetime.h"
 #include "platform/core/fileio.h"
@@ -25,7 +26,8 @@
 //   (channels < 1, auxiliary channels < 0 or more than the channels), the file cannot be created
 //   or the prefix not written; every later call then does nothing. After a failed sample write
 //   IsOpen() turns false and the file keeps the frames written before.
-// - Values: each source value v becomes x = v + Offset; x = trunc(x * Gain) when |Gain| >= 0.001;
+// - Values: each source value v becomes x = v + Offset; x = trunc(x * Gain) when Gain is positive
+//   (however small) or at most -0.001;
 //   x is shifted left by (output - source resolution), or arithmetically right when that is
 //   negative; x is negated where the negation mask has its bit; the stored value is x + M. For a
 //   file of at most 3 leads and at most 1 auxiliary channel (the "offset-binary" layout, as the
@@ -36,8 +38,13 @@
 //   value above +M stops at code 0 as at a converter's rail; else to -32768 .. 32767), never
 //   wrapped.
 // - Resampling (when the source and output rates differ by 1 per second or more) is linear
-//   between neighbouring source frames and restarts at the first frame of every block, so callers
-//   pass blocks of whole minutes or whole records. A trailing part frame of a block is ignored.
+//   between neighbouring source frames for the leads and restarts at the first frame of every
+//   block, so callers pass blocks of whole minutes or whole records. A trailing part frame of a
+//   block is ignored. Output sample i stands at source position p = i x source rate / output rate.
+//   An auxiliary (pacemaker) channel is not interpolated: it takes, among the source frames in
+//   [p - h/2, p + h/2) (h = source frames per output sample, at least 1), the value furthest from
+//   the channel's previous output value (at the start, from the first frame's), so that a spike
+//   one source frame wide survives a lower output rate, neither lost nor doubled.
 // - Not thread-safe; one writer per file. Nothing throws.
 //
 // Texts in the parameters are UTF-8; they are written in CP1251, cut to their fields.
@@ -70,7 +77,7 @@ struct TEcgCreatorParams
     std::int32_t SampleFormat = 0; // one of the EcgFormat codes
     std::int32_t InversionMask = 0; // bit j set: channel j is negated (see the contract)
     std::int32_t Offset = 0; // added to every source value before the gain
-    double Gain = 0; // multiplies every value when |Gain| >= 0.001
+    double Gain = 0; // multiplies every value when positive or at most -0.001
     SYSTEMTIME StartTime {}; // recording start; an invalid one writes today at 00:00:00
     std::int32_t RecorderType = 0; // recorder type code
     std::string SerialNumber; // recorder serial number, up to 8 bytes
@@ -111,6 +118,10 @@ public:
 
 private:
     bool writeAll(const void* data, std::size_t size);
+    // The auxiliary channels' values of the output sample at source position `at` (see the
+    // contract) into their places of `out`; `step` is source frames per output sample.
+    void pickPacemakerValues(std::span<const std::uint8_t> bytes, std::int64_t frames, double at, double step,
+        std::vector<std::int32_t>& out);
     std::int64_t restValue() const;
     std::uint16_t saturate(std::int64_t value) const;
 
@@ -119,4 +130,6 @@ private:
     TEcgCreatorParams m_params;
     int m_sourceValueBits = 0;
     bool m_offsetBinary = false;
+    std::vector<std::int32_t> m_pacemakerLast; // the last output value of every channel
+    std::vector<std::int32_t> m_scratch;
 };

@@ -291,6 +291,68 @@ TEST_F(EdfLib, BytesOutsideAsciiInHeaderTextsAreTolerated)
     EXPECT_EQ(privateCopies(), before);
 }
 
+// A file that holds fewer data records than its header counts (a recording cut short) opens
+// from a private copy with its whole records; the header says how many are missing, and the copy
+// goes when the file is closed. Less than one whole record stays refused.
+TEST_F(EdfLib, TruncatedFileOpensWithItsWholeRecords)
+{
+    const std::string file = path("whole.edf");
+    {
+        EDF::TEDFLib lib;
+        const int handle = lib.edfopen_file_writeonly(file, EDF::FileTypeEdfPlus, 1);
+        ASSERT_GE(handle, 0);
+        lib.edf_set_samplefrequency(handle, 0, 10);
+        lib.edf_set_physical_maximum(handle, 0, 100.0);
+        lib.edf_set_physical_minimum(handle, 0, -100.0);
+        lib.edf_set_digital_maximum(handle, 0, 32767);
+        lib.edf_set_digital_minimum(handle, 0, -32768);
+        lib.edf_set_label(handle, 0, "ECG");
+        for (std::int16_t second = 0; second < 6; ++second) {
+            std::vector<std::int16_t> samples(10, second);
+            ASSERT_EQ(lib.edf_blockwrite_digital_short_samples(handle, samples.data()), 0);
+        }
+        ASSERT_EQ(lib.edfclose_file(handle), 0);
+    }
+    const std::vector<uint8_t> bytes = readFile(file);
+    const std::size_t header = 256 * 3;
+    const std::size_t record = (bytes.size() - header) / 6;
+    struct Case
+    {
+        std::size_t Size;
+        std::int64_t Records;
+    };
+    for (const Case& c : { Case { bytes.size() - 1, 5 }, Case { header + 2 * record + record / 2, 2 },
+             Case { header + record, 1 }, Case { header + record - 1, 0 } }) {
+        SCOPED_TRACE(c.Size);
+        writeFile("cut.edf", std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<long>(c.Size)));
+        const int before = privateCopies();
+        EDF::TEDFLib lib;
+        EDF::TEdfHeader h;
+        if (c.Records == 0) {
+            EXPECT_EQ(lib.edfopen_file_readonly(path("cut.edf"), h, EDF::ReadAnnotations), -1);
+            EXPECT_EQ(h.FileType, -3);
+            EXPECT_EQ(privateCopies(), before);
+            continue;
+        }
+        ASSERT_EQ(lib.edfopen_file_readonly(path("cut.edf"), h, EDF::ReadAnnotations), 0) << h.FileType;
+        EXPECT_EQ(h.DataRecords, c.Records);
+        EXPECT_EQ(h.MissingDataRecords, 6 - c.Records);
+        EXPECT_EQ(h.FileDuration, c.Records * EDF::TimeUnitsPerSecond);
+        std::vector<std::int32_t> v(100);
+        ASSERT_EQ(lib.edfread_digital_samples(h.Handle, 0, 100, v.data()), c.Records * 10);
+        EXPECT_EQ(v[static_cast<std::size_t>(c.Records * 10 - 1)], c.Records - 1);
+        EXPECT_EQ(privateCopies(), before + 1);
+        EXPECT_EQ(lib.edfclose_file(h.Handle), 0);
+        EXPECT_EQ(privateCopies(), before);
+    }
+    // The whole file needs no copy and misses nothing.
+    EDF::TEDFLib lib;
+    EDF::TEdfHeader h;
+    ASSERT_EQ(lib.edfopen_file_readonly(file, h, EDF::ReadAnnotations), 0);
+    EXPECT_EQ(h.MissingDataRecords, 0);
+    EXPECT_EQ(h.DataRecords, 6);
+}
+
 TEST_F(EdfLib, DamagedFilesFailWithTheLibraryCode)
 {
     EDF::TEDFLib lib;
@@ -318,19 +380,19 @@ TEST_F(EdfLib, DamagedFilesFailWithTheLibraryCode)
         std::vector<uint8_t> Bytes;
     };
     std::vector<Case> cases;
-    // Cut inside the header, inside the signal headers and inside the data records.
-    for (std::size_t cut :
-        { std::size_t { 100 }, std::size_t { 256 }, std::size_t { 1000 }, std::size_t { 3072 }, good.size() - 1000 })
+    // Cut inside the header and inside the signal headers (a file cut inside its data records
+    // opens with its whole records: TruncatedFileOpensWithItsWholeRecords).
+    for (std::size_t cut : { std::size_t { 100 }, std::size_t { 256 }, std::size_t { 1000 }, std::size_t { 3072 } })
         cases.push_back(
             { "cut" + std::to_string(cut), std::vector<uint8_t>(good.begin(), good.begin() + static_cast<long>(cut)) });
-    // Header fields that lie: record count, header size, signal count, samples per record.
+    // Header fields that lie: header size, signal count (a record count beyond the data reads
+    // as a file cut short).
     auto patched = [&](std::size_t at, const std::string& field) {
         std::vector<uint8_t> b = good;
         for (std::size_t i = 0; i < field.size(); ++i)
             b[at + i] = static_cast<uint8_t>(field[i]);
         return b;
     };
-    cases.push_back({ "records", patched(236, "9999    ") });
     cases.push_back({ "headersize", patched(184, "99999999") });
     cases.push_back({ "signals", patched(252, "99  ") });
     cases.push_back({ "nosignals", patched(252, "0   ") });

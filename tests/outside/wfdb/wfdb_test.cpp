@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -206,21 +207,24 @@ TEST(WfdbSignals, HonoursSkewSamplesPerFrameAndByteOffset)
     read("test01_00s_skew", skewHeader, skewed);
     read("test01_00s_frame", frameHeader, framed);
 
-    // Skew 3 on signal 1: frame n holds the stored frame n + 3; the last 3 frames are invalid.
+    // Skew 3 on signal 1: frame n holds the stored frame n + 3; as in WFDB the record ends where
+    // signal 1 runs out of stored frames, 3 frames before the header's length, never padded.
     ASSERT_EQ(skewHeader.Signals[1].Skew, 3);
+    ASSERT_EQ(skewed.Frames, plain.Frames - 3);
     for (std::int64_t n = 0; n + 3 < plain.Frames; n += 97)
         EXPECT_EQ(skewed.Signals[1][static_cast<std::size_t>(n)], plain.Signals[1][static_cast<std::size_t>(n + 3)]);
-    EXPECT_EQ(skewed.Signals[1].back(), wfdb::InvalidSample);
-    EXPECT_EQ(skewed.Signals[0], plain.Signals[0]);
+    EXPECT_EQ(skewed.Signals[1].back(), plain.Signals[1].back());
+    EXPECT_EQ(skewed.Signals[0], std::vector<std::int32_t>(plain.Signals[0].begin(), plain.Signals[0].end() - 3));
 
-    // Two samples per frame on signal 1 of the same bytes: the frame value is their mean.
+    // Two samples per frame on signal 1 of the same bytes: the frame value is their mean, rounded
+    // as WFDB rounds it (halves away from zero).
     ASSERT_EQ(frameHeader.Signals[1].SamplesPerFrame, 2);
     EXPECT_EQ(framed.Frames, frameHeader.SamplesPerSignal);
     for (std::int64_t n = 0; n < framed.Frames; n += 101) {
         const std::int64_t a = plain.Signals[1][static_cast<std::size_t>(n)];
         const std::int64_t b = plain.Signals[2][static_cast<std::size_t>(n)];
         const std::int64_t sum = a + b;
-        const std::int64_t mean = sum >= 0 ? sum / 2 : -((-sum + 1) / 2);
+        const std::int64_t mean = sum >= 0 ? (sum + 1) / 2 : -((-sum + 1) / 2);
         EXPECT_EQ(framed.Signals[1][static_cast<std::size_t>(n)], mean);
         EXPECT_EQ(framed.Signals[2][static_cast<std::size_t>(n)], plain.Signals[3][static_cast<std::size_t>(n)]);
     }
@@ -262,6 +266,80 @@ TEST(WfdbSignals, CutOrOddFilesNeverReadOutside)
     u.Format = 212;
     EXPECT_EQ(wfdb::DecodeSignalFile(bytes, std::vector<wfdb::SignalInfo> { t, u }, -1, out).Code,
         wfdb::StatusCode::UnsupportedFormat);
+}
+
+// Several samples of a signal in one frame give their mean rounded to the nearest value, halves
+// away from zero; a frame holding the format's invalid code gives an invalid sample.
+TEST(WfdbSignals, FrameMeansRoundAsWfdbDoes)
+{
+    wfdb::SignalInfo s;
+    s.Format = 16;
+    s.SamplesPerFrame = 3;
+    struct Case
+    {
+        std::int16_t A, B, C;
+        std::int32_t Mean;
+    };
+    const Case cases[] = {
+        { 1, 1, 2, 1 }, // 4/3
+        { 1, 2, 2, 2 }, // 5/3
+        { -1, -1, -2, -1 }, // -4/3
+        { -1, -2, -2, -2 }, // -5/3
+        { 0, 0, -1, 0 }, // -1/3
+        { 100, 101, 102, 101 }, { -32768, 5, 5, wfdb::InvalidSample }, // a gap inside the frame
+    };
+    for (const Case& c : cases) {
+        std::vector<std::uint8_t> bytes;
+        for (const std::int16_t v : { c.A, c.B, c.C }) {
+            bytes.push_back(static_cast<std::uint8_t>(v & 0xFF));
+            bytes.push_back(static_cast<std::uint8_t>((v >> 8) & 0xFF));
+        }
+        wfdb::RecordSamples out;
+        ASSERT_TRUE(wfdb::DecodeSignalFile(bytes, std::vector<wfdb::SignalInfo> { s }, -1, out).Ok());
+        ASSERT_EQ(out.Frames, 1);
+        EXPECT_EQ(out.Signals[0][0], c.Mean) << c.A << " " << c.B << " " << c.C;
+    }
+    // Two samples: a half goes away from zero on either side.
+    s.SamplesPerFrame = 2;
+    const std::vector<std::uint8_t> halves { 1, 0, 2, 0, 0xFF, 0xFF, 0xFE, 0xFF }; // (1, 2), (-1, -2)
+    wfdb::RecordSamples out;
+    ASSERT_TRUE(wfdb::DecodeSignalFile(halves, std::vector<wfdb::SignalInfo> { s }, -1, out).Ok());
+    ASSERT_EQ(out.Frames, 2);
+    EXPECT_EQ(out.Signals[0][0], 2);
+    EXPECT_EQ(out.Signals[0][1], -2);
+}
+
+TEST(WfdbSignals, InvalidCodeIsTheFormatsLowestValue)
+{
+    const std::pair<int, std::int32_t> cases[]
+        = { { 16, -32768 }, { 61, -32768 }, { 160, -32768 }, { 212, -2048 }, { 80, -128 }, { 310, -512 }, { 311, -512 },
+              { 24, -8388608 }, { 32, std::numeric_limits<std::int32_t>::min() }, { 8, 0 }, { 508, 0 } };
+    for (const auto& [format, code] : cases)
+        EXPECT_EQ(wfdb::InvalidCode(format), code) << format;
+}
+
+// A skewed signal ends the record where its stored frames run out: a file of 10 frames whose
+// second signal has skew 4 gives 6 whole frames and no invalid one, whatever length is asked for.
+TEST(WfdbSignals, SkewedRecordEndsWithItsStoredFrames)
+{
+    wfdb::SignalInfo plain;
+    plain.Format = 80;
+    wfdb::SignalInfo skewed = plain;
+    skewed.Skew = 4;
+    std::vector<std::uint8_t> bytes;
+    for (int f = 0; f < 10; ++f) {
+        bytes.push_back(static_cast<std::uint8_t>(128 + f));
+        bytes.push_back(static_cast<std::uint8_t>(138 + f));
+    }
+    for (const std::int64_t limit : { std::int64_t { -1 }, std::int64_t { 10 }, std::int64_t { 8 } }) {
+        wfdb::RecordSamples out;
+        ASSERT_TRUE(wfdb::DecodeSignalFile(bytes, std::vector<wfdb::SignalInfo> { plain, skewed }, limit, out).Ok());
+        ASSERT_EQ(out.Frames, 6) << limit;
+        for (int f = 0; f < 6; ++f) {
+            EXPECT_EQ(out.Signals[0][static_cast<std::size_t>(f)], f);
+            EXPECT_EQ(out.Signals[1][static_cast<std::size_t>(f)], 10 + f + 4);
+        }
+    }
 }
 
 TEST(WfdbAnnotations, ReadsTheReferenceBeats)
@@ -337,6 +415,31 @@ TEST(WfdbAnnotations, WriteAndReadAgainKeepEveryField)
     EXPECT_EQ(b.size(), a.size());
     EXPECT_EQ(fileBytes("written.test"), bytes);
     EXPECT_FALSE(wfdb::WriteAnnotationFile("no/such/folder/x.test", a).Ok());
+}
+
+// The WFDB writers' leading NOTE that records the time resolution is hidden, as getann hides it;
+// any other NOTE, also one at time 0, is an annotation like the others.
+TEST(WfdbAnnotations, TimeResolutionNoteIsHidden)
+{
+    auto note = [](std::int64_t time, std::string aux) {
+        wfdb::Annotation a;
+        a.Time = time;
+        a.Type = wfdb::Note;
+        a.Aux = std::move(aux);
+        return a;
+    };
+    wfdb::Annotation beat;
+    beat.Time = 77;
+    beat.Type = wfdb::Normal;
+    const std::vector<wfdb::Annotation> written { note(0, "## time resolution: 360"), note(0, "operator note"), beat,
+        note(90, "## time resolution: 360") };
+    std::vector<wfdb::Annotation> read;
+    ASSERT_TRUE(wfdb::ParseAnnotations(wfdb::EncodeAnnotations(written), read).Ok());
+    ASSERT_EQ(read.size(), 3u);
+    EXPECT_EQ(read[0].Aux, "operator note");
+    EXPECT_EQ(read[1].Type, wfdb::Normal);
+    EXPECT_EQ(read[1].Time, 77);
+    EXPECT_EQ(read[2].Time, 90);
 }
 
 TEST(WfdbAnnotations, DamagedStreamsStopCleanly)

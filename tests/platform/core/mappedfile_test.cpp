@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/unprivileged.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -97,15 +99,18 @@ TEST_F(MappedFileTest, FailuresReportErrnoAndLeaveItClosed)
     }
 }
 
+// Run by a user without the superuser's rights, whoever runs the test, so that the permission
+// binds and the refusal is seen everywhere.
 TEST_F(MappedFileTest, UnreadableFileIsRefused)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "permissions do not bind the superuser";
     const std::string path = write("locked.dat", { 1 });
     fs::permissions(path, fs::perms::none);
-    core::MappedFile file;
-    EXPECT_EQ(file.Open(path), EACCES);
-    EXPECT_FALSE(file.IsOpen());
+    const int result = testsupport::RunWithoutPrivileges([&] {
+        core::MappedFile file;
+        const int error = file.Open(path);
+        return file.IsOpen() ? 0 : error;
+    });
+    EXPECT_EQ(result, EACCES);
 }
 
 TEST_F(MappedFileTest, MoveHandsTheMappingOver)

@@ -27,21 +27,38 @@ using namespace importtest;
 constexpr std::int32_t kProgressImport = 4;
 constexpr std::int64_t kFrames = 250 * 8;
 
-// An "ecg.dta": the signature, the channel digit at 30, then `frames` frames of sample(f, c).
-Bytes EcgDta(int channels, std::int64_t frames, char digit = 0, const std::string& signature = "ALTONIKA DATA FILE")
+// An "ecg.dta": the signature, the channel digit at 30, then the samples as they are given.
+Bytes EcgDtaOf(int channels, const std::vector<std::uint16_t>& samples, char digit = 0,
+    const std::string& signature = "ALTONIKA DATA FILE")
 {
     Bytes b(256, ' ');
     std::copy(signature.begin(), signature.end(), b.begin());
     b[30] = static_cast<std::uint8_t>(digit != 0 ? digit : '0' + channels);
+    for (const std::uint16_t v : samples)
+        PutU16(b, b.size(), v);
+    return b;
+}
+
+// `frames` frames of sample(f, c).
+Bytes EcgDta(int channels, std::int64_t frames, char digit = 0, const std::string& signature = "ALTONIKA DATA FILE")
+{
+    std::vector<std::uint16_t> samples;
     for (std::int64_t f = 0; f < frames; ++f)
         for (int c = 0; c < channels; ++c)
-            PutU16(b, b.size(), static_cast<std::uint16_t>(3500 + f % 7 + 100 * c));
-    return b;
+            samples.push_back(static_cast<std::uint16_t>(3500 + f % 7 + 100 * c));
+    return EcgDtaOf(channels, samples, digit, signature);
+}
+
+// The code of a source sample: its value 2 x sample - 6144, signed around the baseline, stored
+// upright-inverted around the 12-bit rest level 2048 as every importer stores it.
+std::int16_t storedCode(int sample)
+{
+    return static_cast<std::int16_t>(2048 - (2 * sample - 6144));
 }
 
 std::int16_t storedEcg(std::int64_t frame, int channel)
 {
-    return static_cast<std::int16_t>(2 * (3500 + frame % 7 + 100 * channel) - 6144);
+    return storedCode(static_cast<int>(3500 + frame % 7 + 100 * channel));
 }
 
 Bytes IwrDta(const std::vector<std::uint32_t>& frames)
@@ -210,6 +227,28 @@ TEST_F(AltonikaImportTest, ConvertedRecordingBecomesAStudyWithPacemakerChannelAn
     EXPECT_TRUE(std::filesystem::exists(signal));
     s.Clear();
     EXPECT_FALSE(std::filesystem::exists(signal));
+}
+
+// Source values across the whole 12-bit range, below 3,072 as well, keep their place: the
+// value 2 x source - 6144 is stored around the rest level, never clamped to code 0.
+TEST_F(AltonikaImportTest, EverySourceValueKeepsItsPlace)
+{
+    const std::vector<std::uint16_t> samples { 0, 1, 1000, 2047, 2048, 3071, 3072, 3073, 4000, 4095 };
+    std::vector<std::uint16_t> recording;
+    while (recording.size() < static_cast<std::size_t>(kFrames))
+        recording.insert(recording.end(), samples.begin(), samples.end());
+    output("ecg.dta", EcgDtaOf(1, recording));
+    TResearch& s = fresh();
+    ImportAltonika(s, writeFile("rec.bin", Bytes { 1 }), kProgressImport, copying());
+    ASSERT_EQ(s.LastError, 0);
+    ASSERT_EQ(s.Signal->SampleCount, static_cast<std::int64_t>(recording.size()));
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        EXPECT_EQ(s.Signal->Data[i], storedCode(samples[i])) << samples[i];
+        // In millivolts by the signal file's rule (400 units per mV at 12 bits, upright inverted).
+        EXPECT_DOUBLE_EQ(
+            (2048 - static_cast<std::uint16_t>(s.Signal->Data[i])) / 400.0, (2.0 * samples[i] - 6144) / 400.0);
+    }
+    s.Clear();
 }
 
 // Without a pulse there is no pacemaker channel; "-f" is passed when the ECG filter is on.

@@ -407,7 +407,8 @@ TEST_F(EdfImportTest, PlainEdfAndLyingHeaders)
     };
     const Case cases[] = {
         { "valid", [](PlainSpec&) {}, 0 },
-        { "more records than there are", [](PlainSpec& s) { s.RecordsField = "10"; }, -2 },
+        // A file cut short: it opens with the records that are there.
+        { "more records than there are", [](PlainSpec& s) { s.RecordsField = "10"; }, 0 },
         { "fewer records than there are", [](PlainSpec& s) { s.RecordsField = "2"; }, -2 },
         { "record count not a number", [](PlainSpec& s) { s.RecordsField = "many"; }, -2 },
         { "no signals", [](PlainSpec& s) { s.SignalsField = "0"; }, -2 },
@@ -439,10 +440,11 @@ TEST_F(EdfImportTest, PlainEdfAndLyingHeaders)
         }
     }
 
-    // Cut anywhere, the file never crashes the import and never imports.
+    // Cut anywhere before its first whole data record, the file never crashes the import and
+    // never imports (a file cut later opens with its whole records: TruncatedFileOpensWhatIsThere).
     const std::vector<std::uint8_t> whole = edftest::PlainEdfBytes(PlainSpec());
     for (const std::size_t size : { std::size_t { 0 }, std::size_t { 100 }, std::size_t { 255 }, std::size_t { 256 },
-             std::size_t { 400 }, std::size_t { 511 }, std::size_t { 512 }, whole.size() - 1 }) {
+             std::size_t { 400 }, std::size_t { 511 }, std::size_t { 512 }, std::size_t { 512 + 499 } }) {
         const std::string file = writeFile("cut.edf", { whole.data(), size });
         TResearch& study = fresh();
         ImportEdf(study, file, kProgressImport, ".edf");
@@ -475,3 +477,83 @@ TEST_F(EdfImportTest, DispatcherRoutesBothExtensions)
 }
 
 } // namespace
+
+// A file holding fewer data records than its header counts opens with its whole records and says
+// in the note that the recording is shorter than its header says; EDF and EDF+ alike.
+TEST_F(EdfImportTest, TruncatedFileOpensWhatIsThere)
+{
+    const std::vector<std::uint8_t> plain = edftest::PlainEdfBytes(edftest::PlainSpec()); // 4 records of 1 s
+    FileSpec spec;
+    spec.Seconds = 10;
+    spec.Signals = { constant("ECG1", 250, 1000) };
+    edftest::WriteEdfPlus(path("plus.edf"), spec);
+    const std::vector<std::uint8_t> plus = readFile(path("plus.edf"));
+    struct Case
+    {
+        std::string Name;
+        std::vector<std::uint8_t> Bytes;
+        std::size_t Cut; // bytes taken off the end
+        std::int64_t Samples;
+        std::string Note;
+    };
+    const std::vector<Case> cases {
+        { "plain", plain, 1, 750, "Запись короче, чем указано в заголовке: в файле 3 с из 4 с. " },
+        { "plain", plain, 500 + 7, 500, "Запись короче, чем указано в заголовке: в файле 2 с из 4 с. " },
+        { "plus", plus, plus.size() / 3, 0, "Запись короче, чем указано в заголовке: в файле " },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name + " " + std::to_string(c.Cut));
+        std::filesystem::create_directories(path(c.Name));
+        const std::string file = writeFile(c.Name + "/cut.edf", { c.Bytes.data(), c.Bytes.size() - c.Cut });
+        TResearch& study = fresh();
+        ImportEdf(study, file, kProgressImport, ".edf");
+        ASSERT_EQ(study.LastError, 0);
+        if (c.Samples > 0)
+            EXPECT_EQ(study.Signal->SampleCount, c.Samples);
+        else
+            EXPECT_GT(study.Signal->SampleCount, 0);
+        EXPECT_NEAR(upright(study, 10, 0), 40, 1); // 100 uV
+        EXPECT_EQ(study.Patient->Note.rfind(c.Note, 0), 0u) << study.Patient->Note;
+        study.Clear();
+    }
+    expectNoNewTemporaryFiles();
+}
+
+// A 24-bit file of +-8.4 mV over +-8,388,607 has an ECG gain far below 0.001: the samples keep
+// their millivolts (400 units per millivolt) instead of landing on the rail.
+TEST_F(EdfImportTest, SmallGainsOfTwentyFourBitFilesAreApplied)
+{
+    FileSpec spec;
+    spec.FileType = EDF::FileTypeBdfPlus;
+    spec.Seconds = 4;
+    SignalSpec ecg;
+    ecg.Label = "ECG";
+    ecg.PhysicalMax = 8.4;
+    ecg.PhysicalMin = -8.4;
+    ecg.DigitalMax = 8388607;
+    ecg.DigitalMin = -8388607;
+    ecg.Dimension = "mV";
+    ecg.Value = [](std::int64_t i) { return i % 2 == 0 ? 998643 : -2496607; }; // 1 mV, -2.5 mV
+    spec.Signals = { ecg };
+    const std::string file = path("small.bdf");
+    edftest::WriteEdfPlus(file, spec);
+    TResearch& study = fresh();
+    ImportEdf(study, file, kProgressImport, ".bdf");
+    ASSERT_EQ(study.LastError, 0);
+    EXPECT_EQ(study.Signal->AdcBits, 12);
+    EXPECT_NEAR(upright(study, 10, 0), 400, 1);
+    EXPECT_NEAR(upright(study, 11, 0), -1000, 1);
+}
+
+// A file that holds only annotations is refused with a text that says it holds no ECG signal.
+TEST_F(EdfImportTest, AnnotationsOnlyFileHasNoEcgSignal)
+{
+    const std::string file = testData("test_edfann.edf");
+    if (!std::filesystem::exists(file))
+        GTEST_SKIP() << "no EDF test data";
+    TResearch& study = fresh();
+    OpenFile(study, file, kProgressImport);
+    EXPECT_EQ(study.LastError, -11);
+    EXPECT_EQ(ImportStatusMessage(study.LastError, file), "Файл test_edfann.edf не содержит сигнала ЭКГ");
+    expectNoNewTemporaryFiles();
+}

@@ -12,6 +12,7 @@
 #include "platform/core/datetime.h"
 #include "study/research/research.h"
 #include "study/research/ziplibrary.h"
+#include "support/unprivileged.h"
 
 namespace {
 
@@ -112,6 +113,40 @@ TEST_F(ImportHubTest, OwnExtensionsReachTheirRoutesAndFailuresClear)
     OpenFile(loaded, writeFile("b.ecg", junk), kProgressImport);
     EXPECT_EQ(loaded.LastError, -2);
     EXPECT_FALSE(loaded.Loaded);
+}
+
+// A file that is there but cannot be read is reported as a read error, not as missing: one
+// without read permission (opened by a user the permission binds, whoever runs the test) and a
+// folder in place of the file, for the program's own extensions and a foreign one alike.
+TEST_F(ImportHubTest, UnreadableFilesAreNotReportedAsMissing)
+{
+    const Bytes junk(2000, 0x41);
+    for (const char* ext : { ".ecg", ".sig", ".rsh", ".edf", ".hea" }) {
+        SCOPED_TRACE(ext);
+        const std::string locked = writeFile(std::string("locked") + ext, junk);
+        std::filesystem::permissions(locked, std::filesystem::perms::none);
+        const int status = testsupport::RunWithoutPrivileges([&] {
+            TResearch& s = fresh();
+            OpenFile(s, locked, kProgressImport);
+            return -s.LastError;
+        });
+        EXPECT_EQ(status, 4);
+        EXPECT_EQ(ImportStatusMessage(-4, locked), std::string("Ошибка при чтении файла locked") + ext);
+
+        const std::string folder = path(std::string("folder") + ext);
+        std::filesystem::create_directories(folder);
+        TResearch& s = fresh();
+        OpenFile(s, folder, kProgressImport);
+        EXPECT_EQ(s.LastError, -4);
+        EXPECT_FALSE(s.Loaded);
+
+        TResearch& missing = fresh();
+        OpenFile(missing, path(std::string("none") + ext), kProgressImport);
+        EXPECT_EQ(missing.LastError, -3);
+    }
+    EXPECT_EQ(UnreadableFileStatus(path("none/x.ecg")), -3);
+    EXPECT_EQ(UnreadableFileStatus(writeFile("plain", junk) + "/x.ecg"), -3); // a file on the path
+    EXPECT_EQ(UnreadableFileStatus(""), -3);
 }
 
 // A recorder's file set: the signal with a pacemaker channel, its screening, BP data file and

@@ -9,12 +9,14 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
 #include "formats/studyfileprefix.h"
 #include "import_fixture.h"
 #include "outside/wfdb/wfdb.h"
+#include "platform/core/datetime.h"
 #include "platform/core/tempfolder.h"
 #include "study/import/importhub.h"
 #include "study/research/research.h"
@@ -560,3 +562,167 @@ TEST_F(WfdbImportTest, MitBihRecordsImportWithTheirReferenceBeats)
 }
 
 } // namespace
+
+namespace {
+
+// Samples of a record in one of the import's formats, frame after frame.
+Bytes encodeSamples(int format, const std::vector<std::int32_t>& values)
+{
+    Bytes bytes;
+    if (format == 212) {
+        for (std::size_t i = 0; i < values.size(); i += 2) {
+            const int a = values[i] & 0xFFF;
+            const int b = i + 1 < values.size() ? values[i + 1] & 0xFFF : 0;
+            bytes.push_back(static_cast<std::uint8_t>(a & 0xFF));
+            bytes.push_back(static_cast<std::uint8_t>(((a >> 8) & 0x0F) | ((b >> 4) & 0xF0)));
+            if (i + 1 < values.size())
+                bytes.push_back(static_cast<std::uint8_t>(b & 0xFF));
+        }
+    } else if (format == 80) {
+        for (const std::int32_t v : values)
+            bytes.push_back(static_cast<std::uint8_t>(v + 128));
+    } else {
+        for (const std::int32_t v : values)
+            PutU16(bytes, bytes.size(), static_cast<std::uint16_t>(v));
+    }
+    return bytes;
+}
+
+} // namespace
+
+// A signal file cut short opens with what it holds, to its last whole frame (a cut frame is not
+// read), keeps the reference beats inside it and says in the note that the recording is shorter
+// than its header says.
+TEST_F(WfdbImportTest, TruncatedRecordOpensWhatIsThere)
+{
+    const std::int64_t frames = 360 * 60;
+    const std::string record = syntheticRecord("cut", frames);
+    std::vector<std::pair<std::int64_t, int>> beats;
+    for (std::int64_t t = 180; t < frames; t += 360)
+        beats.emplace_back(t, wfdb::Normal);
+    writeAnnotations(record, beats);
+    Bytes dat = readFile(record + ".dat");
+    dat.resize(360 * 20 * 4 + 3); // 20 seconds and a part of the next frame
+    writeFile("cut.dat", dat);
+
+    TResearch& s = fresh();
+    EXPECT_TRUE(open(s, record + ".hea"));
+    ASSERT_EQ(s.LastError, 0);
+    EXPECT_EQ(s.Signal->SampleCount, 5000);
+    EXPECT_EQ(s.Results->Complexes.Count(), 20);
+    EXPECT_NEAR(sampleMillivolts(viewOf(*s.Signal), 4999, 0), 1.0, 1e-9);
+    EXPECT_EQ(s.Patient->Note.rfind("Запись короче, чем указано в заголовке: в файле 20 с из 60 с. ", 0), 0u)
+        << s.Patient->Note;
+    EXPECT_NE(s.Patient->Note.find("Aldomet, Inderal"), std::string::npos); // the header's lines follow
+
+    // The whole record says nothing of the kind.
+    TResearch& whole = fresh();
+    EXPECT_TRUE(open(whole, syntheticRecord("whole", frames) + ".hea"));
+    EXPECT_EQ(whole.Patient->Note.find("Запись короче"), std::string::npos);
+}
+
+// MIT-BIH record 100 with its signal file cut to 100 KB (not a whole number of 3-byte frames)
+// opens with the reference beats of its first 94 seconds.
+TEST_F(WfdbImportTest, CutMitBihRecordKeepsItsBeats)
+{
+    const std::string source = testData("mitdb/100");
+    if (testData("").empty() || !std::filesystem::exists(source + ".dat"))
+        GTEST_SKIP() << "no MIT-BIH records";
+    for (const char* ext : { ".hea", ".atr" })
+        writeFile(std::string("100") + ext, readFile(source + ext));
+    Bytes dat = readFile(source + ".dat");
+    dat.resize(100 * 1024);
+    writeFile("100.dat", dat);
+
+    std::vector<wfdb::Annotation> annotations;
+    ASSERT_TRUE(wfdb::ReadAnnotationFile(source + ".atr", annotations).Ok());
+    const std::int64_t length = 102400 / 3 * 250 / 360;
+    std::int32_t inside = 0;
+    for (const wfdb::Annotation& a : annotations)
+        inside += expectedClass(a.Type) != 0 && a.Time * 250 / 360 < length ? 1 : 0;
+    ASSERT_GT(inside, 100);
+
+    TResearch& s = fresh();
+    EXPECT_TRUE(open(s, path("100.hea")));
+    ASSERT_EQ(s.LastError, 0);
+    EXPECT_EQ(s.Signal->SampleCount, length);
+    EXPECT_EQ(s.Results->Complexes.Count(), inside);
+    EXPECT_EQ(s.Patient->Note.rfind("Запись короче, чем указано в заголовке: в файле 94 с из 1806 с. ", 0), 0u)
+        << s.Patient->Note;
+}
+
+// The invalid code of each format (a gap) is written as the last valid value of its channel, as
+// the rest level before the first one, never as a deep dip; a reference beat inside a gap is an
+// artefact, and the note says what was done.
+TEST_F(WfdbImportTest, InvalidSamplesBecomeHeldGaps)
+{
+    struct Case
+    {
+        int Format;
+        int Bits;
+        std::int32_t Invalid;
+    };
+    for (const Case& c : { Case { 16, 16, -32768 }, Case { 212, 12, -2048 }, Case { 80, 8, -128 } }) {
+        SCOPED_TRACE(c.Format);
+        const std::string name = "gap" + std::to_string(c.Format);
+        const std::int64_t frames = 2500;
+        std::vector<std::int32_t> values;
+        for (std::int64_t f = 0; f < frames; ++f) {
+            values.push_back(f >= 500 && f < 600 ? c.Invalid : (f < 500 ? 100 : -50)); // 0.5 mV, then -0.25 mV
+            values.push_back(f < 100 ? c.Invalid : 40); // 0.2 mV after a gap at the start
+        }
+        writeText(name + ".hea",
+            name + " 2 250 " + std::to_string(frames) + "\n" + name + ".dat " + std::to_string(c.Format) + " 200/mV "
+                + std::to_string(c.Bits) + " 0 0 0 0 I\n" + name + ".dat " + std::to_string(c.Format) + " 200/mV "
+                + std::to_string(c.Bits) + " 0 0 0 0 II\n");
+        writeFile(name + ".dat", encodeSamples(c.Format, values));
+        writeAnnotations(path(name), { { 300, wfdb::Normal }, { 550, wfdb::Normal }, { 900, wfdb::Pvc } });
+
+        TResearch& s = fresh();
+        EXPECT_TRUE(open(s, path(name + ".hea")));
+        ASSERT_EQ(s.LastError, 0);
+        ASSERT_EQ(s.Signal->SampleCount, frames);
+        const SignalView view = viewOf(*s.Signal);
+        const double unit = 1.0 / (100.0 * std::ldexp(1.0, view.AdcBits - 10)); // one stored step
+        for (const auto& [frame, first, second] :
+            { std::tuple { 0, 0.0, 0.0 }, std::tuple { 99, 0.0, 0.0 }, std::tuple { 100, 0.5, 0.2 },
+                std::tuple { 550, 0.5, 0.2 }, std::tuple { 599, 0.5, 0.2 }, std::tuple { 600, -0.25, 0.2 } }) {
+            EXPECT_NEAR(sampleMillivolts(view, frame, 0), frame < 100 ? 0.5 : first, 0.1 + unit) << frame;
+            EXPECT_NEAR(sampleMillivolts(view, frame, 1), second, 0.1 + unit) << frame;
+        }
+        EXPECT_EQ(beatsOf(s), (std::vector<Beat> { { 300, 'N' }, { 550, 'A' }, { 900, 'V' } }));
+        EXPECT_EQ(s.Patient->Note.rfind(
+                      "Участков без сигнала в записи (недопустимые отсчёты): 2, всего 0,8 с, первый с 00:00:00; ", 0),
+            0u)
+            << s.Patient->Note;
+    }
+}
+
+// The start is the header's base date and time; without a date the writer's today stays, at the
+// header's time of day when it gives one.
+TEST_F(WfdbImportTest, StartComesFromTheHeader)
+{
+    struct Case
+    {
+        std::string Name, Clock;
+        TDateTime Start;
+    };
+    const std::vector<Case> cases {
+        { "dated", " 10:20:30 15/06/2021", core::EncodeDateTime(2021, 6, 15, 10, 20, 30, 0) },
+        { "fraction", " 7:05:09.250 01/02/1999", core::EncodeDateTime(1999, 2, 1, 7, 5, 9, 0) },
+        { "timed", " 08:00:00", core::Date() + core::EncodeTime(8, 0, 0, 0) },
+        { "bare", "", core::Date() },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        syntheticRecord(c.Name, 3600);
+        const Bytes header = readFile(path(c.Name + ".hea"));
+        std::string text(header.begin(), header.end());
+        text.insert(text.find('\n'), c.Clock);
+        writeText(c.Name + ".hea", text);
+        TResearch& s = fresh();
+        EXPECT_TRUE(open(s, path(c.Name + ".hea")));
+        ASSERT_EQ(s.LastError, 0);
+        EXPECT_NEAR(s.StartTime, c.Start, 0.9 / 86400) << s.StartTime; // the signal file keeps whole seconds
+    }
+}

@@ -1,5 +1,6 @@
 #include "study/research/edfexport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
@@ -7,6 +8,7 @@
 
 #include "../import/import_fixture.h"
 #include "foundation/fileutils.h"
+#include "foundation/textutils.h"
 #include "outside/edf/edflib.h"
 #include "platform/core/datetime.h"
 #include "study/import/edfimport.h"
@@ -97,7 +99,7 @@ TEST_F(EdfExportTest, HeaderRecordsAndAnnotations)
         EXPECT_EQ(sig.DigitalMin, -2047);
         EXPECT_EQ(sig.PhysicalMax, 5120.0);
         EXPECT_EQ(sig.PhysicalMin, -5120.0);
-        EXPECT_EQ(sig.PhysicalDimension, "mkV");
+        EXPECT_EQ(sig.PhysicalDimension, "uV");
     }
     EXPECT_EQ(h.Gender, "Female");
     EXPECT_EQ(h.PatientCode, "ID-77");
@@ -114,6 +116,66 @@ TEST_F(EdfExportTest, HeaderRecordsAndAnnotations)
     ASSERT_EQ(lib.edfread_digital_samples(h.Handle, 1, 1000, samples.data()), 1000);
     EXPECT_EQ(samples[777], testValue(777, 1) - 1);
     EXPECT_EQ(lib.edfclose_file(h.Handle), 0);
+}
+
+// The header as other readers take it: every signal in "uV" (the EDF+ text for microvolts) and
+// the patient and recording fields as EDF+ subfields, separated by single blanks, blanks inside a
+// subfield written as "_", "X" for an unknown one, printable ASCII only (Cyrillic transliterated).
+TEST_F(EdfExportTest, HeaderBytesFollowTheEdfPlusRules)
+{
+    TResearch& s = study(12, 1000);
+    s.Patient->SetSex(2);
+    s.Patient->BirthDate = core::EncodeDate(1971, 4, 12);
+    s.Patient->SetNote("жалобы на перебои\r\nночью");
+    s.Journal->Identifier = "ИД 77";
+    const std::string file = path("rules.edf");
+    ExportEdf(s, file, kExportToFile, false);
+    ASSERT_EQ(s.LastError, 0);
+    const Bytes bytes = readFile(file);
+    ASSERT_GE(bytes.size(), 256u * 4);
+    const std::string header(bytes.begin(), bytes.begin() + 256 * 4);
+    for (const char c : header)
+        EXPECT_TRUE(c >= 32 && c <= 126) << static_cast<int>(static_cast<unsigned char>(c));
+
+    auto subfields = [](std::string field) {
+        while (!field.empty() && field.back() == ' ')
+            field.pop_back();
+        std::vector<std::string> parts;
+        for (std::size_t from = 0;;) {
+            const std::size_t to = field.find(' ', from);
+            parts.push_back(field.substr(from, to == std::string::npos ? std::string::npos : to - from));
+            if (to == std::string::npos)
+                return parts;
+            from = to + 1;
+        }
+    };
+    auto underscored = [](std::string text) {
+        std::replace(text.begin(), text.end(), ' ', '_');
+        return text;
+    };
+    const std::vector<std::string> patient = subfields(header.substr(8, 80));
+    ASSERT_GE(patient.size(), 5u) << header.substr(8, 80);
+    EXPECT_EQ(patient[0], underscored(CyrillicToLatin("ИД 77")));
+    EXPECT_EQ(patient[1], "F");
+    EXPECT_EQ(patient[2], "12-APR-1971");
+    EXPECT_EQ(patient[3], underscored(CyrillicToLatin(s.Patient->Name)));
+    EXPECT_EQ(patient[4], underscored(CyrillicToLatin("жалобы на перебои__ночью")));
+    for (const std::string& part : patient)
+        EXPECT_FALSE(part.empty()) << header.substr(8, 80);
+
+    const std::vector<std::string> recording = subfields(header.substr(88, 80));
+    ASSERT_GE(recording.size(), 5u) << header.substr(88, 80);
+    EXPECT_EQ(recording[0], "Startdate");
+    EXPECT_EQ(recording[1], "05-MAR-2024");
+    EXPECT_EQ(recording[2], "X"); // no administration code
+    EXPECT_EQ(recording[3], "X"); // no technician
+    EXPECT_EQ(recording[4], underscored(CyrillicToLatin(s.Journal->GetDeviceName())).substr(0, recording[4].size()));
+    for (const std::string& part : recording)
+        EXPECT_FALSE(part.empty()) << header.substr(88, 80);
+
+    const int signals = 4; // 3 channels and the annotations
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(header.substr(256 + signals * 96 + i * 8, 8), "uV      ") << i;
 }
 
 TEST_F(EdfExportTest, RoundTripKeepsLeadsAndBeats)

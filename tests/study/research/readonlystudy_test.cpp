@@ -194,7 +194,7 @@ TEST_F(RshDummyTest, AFailedConversionOfTheSignalFailsTheLoad)
     studyfilestest::WriteAll(base + ".ecg", ecg);
     auto d = dummy();
     TEcgSource signal;
-    signal.OnConvert = [](const std::string&, std::string&) { return 7; };
+    signal.OnConvert = [](const std::string&, std::string&) { return 9; };
     TRecognize results(&signal, env.Defaults, env.Settings, nullptr);
     d->LoadEcg(base, results, signal);
     EXPECT_EQ(d->LastError, StudyErrorFormat);

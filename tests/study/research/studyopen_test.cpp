@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/checksum.h"
+#include "study/analysis/studyopenflow.h"
 #include "study/research/research.h"
 #include "study/research/rsheader.h"
 #include "studyfiles_fixture.h"
@@ -176,10 +177,28 @@ TEST_F(StudyOpenTest, ConversionHookFailureFailsWithMinus2)
     const std::string base = savedStudy();
     studyfilestest::WriteRecording(base + ".ecg", 8, kFrames);
     TResearch& s = fresh();
-    s.Signal->OnConvert = [](const std::string&, std::string&) { return 7; };
+    s.Signal->OnConvert = [](const std::string&, std::string&) { return 9; };
     LoadFromFile(s, base, nullptr, "");
     EXPECT_EQ(s.LastError, StudyErrorFormat);
     EXPECT_FALSE(s.Loaded);
+}
+
+// A conversion that cannot write its new file (7) or whose path is too long (8) fails the open
+// with the write error, whose text says so, not with "unknown format".
+TEST_F(StudyOpenTest, ConversionWriteFailuresGiveTheWriteError)
+{
+    const std::string base = savedStudy();
+    studyfilestest::WriteRecording(base + ".ecg", 8, kFrames);
+    for (const int code : { 7, 8 }) {
+        SCOPED_TRACE(code);
+        EXPECT_EQ(SignalOpenError(static_cast<std::uint32_t>(code)), StudyErrorCreate);
+        TResearch& s = fresh();
+        s.Signal->OnConvert = [code](const std::string&, std::string&) { return code; };
+        LoadFromFile(s, base, nullptr, "");
+        EXPECT_EQ(s.LastError, StudyErrorCreate);
+        EXPECT_FALSE(s.Loaded);
+        EXPECT_EQ(OpenErrorText(s.LastError, "a.rsh"), "Ошибка записи данных, полученных из файла a.rsh");
+    }
 }
 
 TEST_F(StudyOpenTest, OlderVersionAsksForASave)

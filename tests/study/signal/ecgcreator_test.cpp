@@ -295,6 +295,60 @@ TEST_F(EcgCreatorTest, ResamplingAndRateRules)
     EXPECT_EQ(samplesOf(readFile(path("c.ecg"))).size(), 10u);
 }
 
+// A gain far below 0.001 (a 24-bit source of +-8.4 mV over +-8,388,607 at 400 units per mV) is
+// applied like any other: the values land where the source's millivolts put them, not at the rail.
+TEST_F(EcgCreatorTest, EveryPositiveGainIsApplied)
+{
+    auto p = baseParams(1, 0, EcgFormatInt32, 12);
+    p.Gain = 0.0004;
+    std::vector<std::uint8_t> bytes;
+    for (const std::int32_t v : { 1000001, -2500001, 8388607, 0 })
+        for (int i = 0; i < 4; ++i)
+            bytes.push_back(static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (8 * i)));
+    {
+        TEcgCreator creator(path("g.ecg"), p);
+        creator.AppendSamples(bytes);
+    }
+    // 1 mV, -2.5 mV, 8.4 mV (beyond the 12-bit range: the rail) and 0, upright values inverted.
+    EXPECT_EQ(samplesOf(readFile(path("g.ecg"))), (std::vector<int> { 2048 - 400, 2048 + 1000, 0, 2048 }));
+}
+
+// Going down from 500 to 250 per second the leads are interpolated, but the pacemaker channel
+// keeps a spike one source frame wide wherever it falls, once, and returns to rest after it.
+TEST_F(EcgCreatorTest, ResamplingKeepsPacemakerSpikes)
+{
+    auto p = baseParams(2, 1, EcgFormatInt16, 12);
+    p.InversionMask = -1; // stored as given, around 2048
+    const int rest = -500;
+    const int spike = 700;
+    std::vector<int> values;
+    for (int f = 0; f < 40; ++f) {
+        values.push_back(f); // the lead: a ramp
+        values.push_back(f == 7 || f == 20 || f == 31 || f == 32 ? spike : rest);
+    }
+    std::vector<std::uint8_t> bytes;
+    for (const int v : values) {
+        bytes.push_back(static_cast<std::uint8_t>(v & 0xFF));
+        bytes.push_back(static_cast<std::uint8_t>((v >> 8) & 0xFF));
+    }
+    {
+        TEcgCreator creator(path("p.ecg"), p);
+        creator.AppendSamples(bytes, 500);
+    }
+    const std::vector<int> stored = samplesOf(readFile(path("p.ecg")));
+    ASSERT_EQ(stored.size(), 40u);
+    std::vector<int> spikesAt;
+    for (int i = 0; i < 20; ++i) {
+        EXPECT_EQ(stored[static_cast<std::size_t>(2 * i)], 2048 + 2 * i) << i;
+        const int aux = stored[static_cast<std::size_t>(2 * i + 1)] - 2048;
+        EXPECT_TRUE(aux == rest || aux == spike) << i;
+        if (aux == spike)
+            spikesAt.push_back(i);
+    }
+    // Output i gathers source frames 2i - 1 and 2i: 7 -> 4, 20 -> 10, 31 and 32 -> 16.
+    EXPECT_EQ(spikesAt, (std::vector<int> { 4, 10, 16 }));
+}
+
 TEST_F(EcgCreatorTest, SilenceHoldsTheRestValue)
 {
     {
