@@ -131,6 +131,17 @@ protected:
         return *m_run;
     }
 
+    // A partial run over the selection [start, end]: the fragment supplements the analysis.
+    void RunPartial(std::int32_t start, std::int32_t end)
+    {
+        TAnalysisChoice choice;
+        choice.AnalyseFragment = true;
+        choice.Supplement = true;
+        choice.SelectionStart = start;
+        choice.SelectionEnd = end;
+        Run().RunFull(choice);
+    }
+
     // Beats every `step` samples from `from` to `to`.
     void ScriptBeats(std::int32_t from, std::int32_t to, std::int32_t step)
     {
@@ -287,12 +298,7 @@ TEST_F(AnalysisRunTest, PartialRunPutsBackOldBeatsAfterTheLastNewOne)
     }
     // The new analysis finds beats only up to 19300 (end 19300 + 60 = 19360).
     ScriptBeats(10100, 19500, 400);
-    TAnalysisChoice choice;
-    choice.AnalyseFragment = true;
-    choice.Supplement = true;
-    choice.SelectionStart = 10000;
-    choice.SelectionEnd = 20000;
-    Run().RunFull(choice);
+    RunPartial(10000, 20000);
 
     const std::vector<std::int32_t> positions = Positions();
     // Put back: the old beats at 19500, 19750 and 20000, after the last new beat's end 19360;
@@ -326,12 +332,7 @@ TEST_F(AnalysisRunTest, PartialRunAddsNoDuplicateWhereverTheSelectionEnds)
             study.Results->AppendComplex(Beat(p));
         study.Results->RecalcRR();
         const std::vector<std::int32_t> before = Positions();
-        TAnalysisChoice choice;
-        choice.AnalyseFragment = true;
-        choice.Supplement = true;
-        choice.SelectionStart = 8000;
-        choice.SelectionEnd = end;
-        Run().RunFull(choice);
+        RunPartial(8000, end);
         ASSERT_EQ(Positions(), before);
         const TComplexList& beats = study.Results->Complexes;
         for (std::int32_t i = 1; i < beats.Count(); ++i) {
@@ -360,12 +361,7 @@ TEST_F(AnalysisRunTest, CancelledPartialRunGivesTheStretchBack)
     ScriptBeats(5050, 120000, 250); // the new analysis would move every beat by 50 samples
     clock.StepPerRead = 10;
     progress.CancelAt = clock.Now + 2000;
-    TAnalysisChoice choice;
-    choice.AnalyseFragment = true;
-    choice.Supplement = true;
-    choice.SelectionStart = 5000;
-    choice.SelectionEnd = 120000;
-    Run().RunFull(choice);
+    RunPartial(5000, 120000);
 
     ASSERT_TRUE(progress.CancelSeen);
     ASSERT_GT(recog.EventsDelivered, 16);
