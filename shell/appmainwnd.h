@@ -142,7 +142,8 @@ public:
     void UpdateStatus();
     void TimerFocusTimer();
     // The auto-save tick: saves a modified study that has a file name, never one that was never
-    // saved; a tick during a save, an operation under the progress window or a modal dialog waits.
+    // saved; a tick during an analysis run, a save, an open or import, an operation under the
+    // progress window or a modal dialog waits.
     void TimerSaveTimer();
     QString StatusText(int panel) const;
     QTimer TimerLogo;
@@ -258,6 +259,19 @@ private:
     bool m_shownOnce = false;
     bool m_inIdle = false;
     bool m_switchingPages = false;
-    int m_saveBusy = 0; // the auto-save timer's busy mark
+    // Saves, opens and imports under way (each pumps events); the auto-save waits for them.
+    int m_saveBusy = 0;
+    struct TBusyMark
+    {
+        explicit TBusyMark(int& count)
+            : m_count(count)
+        {
+            ++m_count;
+        }
+        ~TBusyMark() { --m_count; }
+        TBusyMark(const TBusyMark&) = delete;
+        TBusyMark& operator=(const TBusyMark&) = delete;
+        int& m_count;
+    };
     QMetaObject::Connection m_idleConnection;
 };

@@ -129,6 +129,7 @@ bool TAppMainWnd::OpenStudy(const QString& path, bool askPatientData)
 {
     if (m_research == nullptr || m_run == nullptr)
         return false;
+    const TBusyMark busy(m_saveBusy);
     const std::string file = path.toStdString();
     TOpenStudyHost host;
     host.Open = [](TResearch& study, const std::string& name) {

@@ -99,7 +99,9 @@ void TAppMainWnd::TimerFocusTimer()
 
 void TAppMainWnd::TimerSaveTimer()
 {
-    if (m_saveBusy != 0)
+    // An analysis run clears the results and pumps events before its progress window is up, and a
+    // save or an open pumps events with the study half written or half read.
+    if (m_saveBusy != 0 || AnalysisRunning)
         return;
     if (!m_study.IsLoaded() || m_study.FileName().empty() || !IsStudyModified())
         return;
@@ -108,9 +110,7 @@ void TAppMainWnd::TimerSaveTimer()
     if (m_progress->isVisible() || QApplication::activeModalWidget() != nullptr)
         return;
     SetStatusPanel(2, QStringLiteral("Сохранение исследования..."));
-    m_saveBusy = 1;
     MenuSaveDataClick();
-    m_saveBusy = 0;
 }
 
 bool TAppMainWnd::event(QEvent* event)

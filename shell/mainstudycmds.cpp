@@ -40,6 +40,7 @@ bool TAppMainWnd::SaveStudy()
 {
     if (!m_study.IsLoaded())
         return false;
+    const TBusyMark busy(m_saveBusy);
     WaitCursor wait;
     QCoreApplication::processEvents();
     if (m_study.FileName().empty() && m_study.DefaultFileExists()) {

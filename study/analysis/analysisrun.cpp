@@ -162,10 +162,13 @@ std::int32_t MergeHandedBack(
     TResearch& study, std::int32_t regionLast, std::vector<std::unique_ptr<TComplex>>& handback)
 {
     TRecognize& results = *study.Results;
-    const std::int32_t slot = results.FindComplexSlot(regionLast);
-    if (slot <= 0)
+    // The last beat standing at or before the region's end: the slot holding that sample may be
+    // the new copy of an old beat (a region ending between its R and its T end), and the old copy
+    // must then not come back beside it.
+    const std::int32_t last = results.Complexes.UpperBound(regionLast) - 1;
+    if (last < 0)
         return 0;
-    const std::int32_t e = BeatEnd(*results.Complexes.Items()[slot - 1]);
+    const std::int32_t e = BeatEnd(*results.Complexes.Items()[last]);
     std::int32_t appended = 0;
     for (const std::unique_ptr<TComplex>& old : handback) {
         if (!old || old->Position <= e)
@@ -317,8 +320,11 @@ void TAnalysisRun::RhythmEventCallback(TRhythmEvent* event)
         break;
     }
     reportProgress(m_rhythmPace, event->Reached);
-    if (m_progress.Visible() && cancelled())
+    // The confirmed cancel hides the window: the flag alone says so.
+    if (cancelled() && !m_rhythmAborted) {
+        m_rhythmAborted = true;
         Call(m_lib.RhythmAbortAnalysis);
+    }
 }
 
 void TAnalysisRun::runLibraries(const TAnalysisRegion& region, bool skipPacemaker, bool fragment)
@@ -344,6 +350,7 @@ void TAnalysisRun::runRhythm()
 {
     TRecognize& results = *m_study.Results;
     m_rhythmPace = newPace();
+    m_rhythmAborted = false;
     std::vector<const TRhythmSegment*> corrections;
     const TRhythmParams params = MakeRhythmParams(m_study, m_defaults, corrections);
     results.ClearViolates(m_lib.RhythmModuleVersion ? m_lib.RhythmModuleVersion() : RhythmVersion);
@@ -426,6 +433,9 @@ void TAnalysisRun::RunFull(const TAnalysisChoice& choice)
     study.SkipPacing = choice.SkipPacemaker ? 1 : 0;
     study.Screening = 0;
 
+    // A partial run's old beats of the stretch, in list order: until the new analysis has found
+    // beats without being cancelled, the stretch can be given back as it was.
+    std::vector<std::unique_ptr<TComplex>> stretch;
     std::vector<std::unique_ptr<TComplex>> handback;
     Call(m_host.SetFragmentRun, fragment);
     if (fragment)
@@ -436,7 +446,7 @@ void TAnalysisRun::RunFull(const TAnalysisChoice& choice)
     TAnalysisRegion region;
     if (partial) {
         region = { choice.SelectionStart, choice.SelectionEnd };
-        results.ClearRange(region.First, region.Last, &handback);
+        stretch = results.TakeComplexes(region.First, region.Last);
         Call(m_host.RebuildEcgPage);
     } else {
         if (fragment)
@@ -453,16 +463,27 @@ void TAnalysisRun::RunFull(const TAnalysisChoice& choice)
     runLibraries(region, choice.SkipPacemaker, fragment);
 
     // A partial run keeps the beats around the region: what counts is what this run found.
-    if (m_found == 0 || results.Complexes.Count() == 0) {
+    if (m_found == 0 || results.Complexes.Count() == 0)
         Call(m_host.ShowError, std::string("Ошибка анализа ЭКГ. Не найдено ни одного комплекса"));
+    if (partial && (m_found == 0 || m_aborted || cancelled())) {
+        // Nothing found, or the physician stopped the recognition: the stretch is given back whole
+        // and every other result of the study stays as it was.
+        results.PutBackComplexes(region.First, region.Last, std::move(stretch));
+    } else if (m_found == 0 || results.Complexes.Count() == 0) {
         if (!fragment)
             results.Clear();
     } else {
+        if (partial) {
+            results.ClearRangeResults(region.First, region.Last);
+            for (auto it = stretch.rbegin(); it != stretch.rend() && handback.size() < 16; ++it)
+                handback.push_back(std::move(*it));
+        }
         bool leads[3] = { study.Lead1Used, study.Lead2Used, study.Lead3Used };
         finishRun(Kind::Full, partial, region, leads, handback);
     }
 
     handback.clear();
+    stretch.clear();
     study.AnalysisTime = m_host.Now ? m_host.Now() : core::Now();
     m_progress.Finish();
     Call(m_host.ProcessMessages);
@@ -487,6 +508,9 @@ void TAnalysisRun::RunQuick(bool lead1, bool lead2, bool lead3)
         return;
     TResearch& study = m_study;
     TRecognize& results = *study.Results;
+    // Running before anything is cleared, so that no auto-save writes the half-cleared study.
+    m_running = true;
+    Call(m_host.SetAnalysisRunning, true);
     study.Report->ClearItems();
     study.PartialAnalysis = false;
     study.SetLead1Used(lead1);
@@ -497,8 +521,6 @@ void TAnalysisRun::RunQuick(bool lead1, bool lead2, bool lead3)
     study.SkipPacing = 0;
     study.Screening = 0;
     results.Clear();
-    m_running = true;
-    Call(m_host.SetAnalysisRunning, true);
     Call(m_host.StudyChanged, true);
 
     const TAnalysisRegion region

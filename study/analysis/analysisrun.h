@@ -37,11 +37,15 @@ struct TDefaults;
 //   the quality is the lead's own code minus 1 when that is above 0, else the study's EcgQuality.
 //   The auxiliary (pacemaker) channel gets 64 under the same pacing condition; all others 0.
 // - Cancel. Every library callback reads the progress window's cancel flag (the window pumps
-//   messages at each paced report) and, once set, calls the library's abort entry and tells it to
-//   stop. The run then goes on with every remaining analysis (P waves, rhythm, clusters, ST, QT)
-//   on the beats found, but opens no further progress step.
-// - Partial run. Old beats that ClearRange handed back and that lie after the last beat the new
-//   analysis found before the region's end are put back, their P and QRS onsets moved past it.
+//   messages at each paced report; the confirmed cancel hides it) and, once set, calls the
+//   library's abort entry and tells it to stop. The run then goes on with every remaining analysis
+//   (P waves, rhythm, clusters, ST, QT) on the beats found, but opens no further progress step.
+// - Partial run. The old beats of the region are taken out (TRecognize::TakeComplexes) before the
+//   recognition. When it finds no beat or is cancelled, they are put back and nothing else of the
+//   study changes. Otherwise the rest of the region's results go (ClearRangeResults), and of the
+//   latest 16 old beats those lying after the last beat standing at or before the region's end
+//   are put back, their P and QRS onsets moved past it: an old beat comes back only where the new
+//   analysis found none.
 // - Progress reports from the library callbacks, while the window is up, are paced by
 //   core::ProgressPacer starting at once (the first callback of each library reports) on the
 //   host's Ticks.
@@ -135,8 +139,8 @@ TRecogParamSection MakeParamSection(
 // The rhythm parameters; `corrections` must outlive the run.
 TRhythmParams MakeRhythmParams(
     const TResearch& study, const TDefaults& defaults, std::vector<const TRhythmSegment*>& corrections);
-// Puts back the handed-back beats (latest first) that lie after the last beat found before
-// `regionLast`; returns how many were put back.
+// Puts back the handed-back beats (latest first) that lie after the end of the last beat standing
+// at or before `regionLast`; returns how many were put back.
 std::int32_t MergeHandedBack(
     TResearch& study, std::int32_t regionLast, std::vector<std::unique_ptr<TComplex>>& handback);
 // The question before a quick run, or none when no question is asked (no beats, no screening).
@@ -198,6 +202,7 @@ private:
     bool m_running = false;
     bool m_fragment = false;
     bool m_aborted = false; // the library was told to stop
+    bool m_rhythmAborted = false; // the rhythm library was told to stop
     std::int32_t m_found = 0; // beats this run's recognition added
     core::ProgressPacer m_recogPace { core::ProgressPacer::Start::AtOnce };
     core::ProgressPacer m_rhythmPace { core::ProgressPacer::Start::AtOnce };

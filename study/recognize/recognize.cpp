@@ -82,20 +82,55 @@ void TRecognize::Clear()
 
 void TRecognize::ClearRange(std::int32_t from, std::int32_t to, std::vector<std::unique_ptr<TComplex>>* handback)
 {
+    std::vector<std::unique_ptr<TComplex>> removed = TakeComplexes(from, to);
+    for (auto it = removed.rbegin(); it != removed.rend(); ++it)
+        if (handback != nullptr && handback->size() < 16)
+            handback->push_back(std::move(*it));
+    ClearRangeResults(from, to);
+}
+
+std::vector<std::unique_ptr<TComplex>> TRecognize::TakeComplexes(std::int32_t from, std::int32_t to)
+{
     Complexes.EnsureSorted();
-    if (from <= to) {
-        std::vector<std::unique_ptr<TComplex>> removed
-            = Complexes.TakeRange(Complexes.LowerBound(from), Complexes.UpperBound(to));
-        for (auto it = removed.rbegin(); it != removed.rend(); ++it)
-            if (handback != nullptr && handback->size() < 16)
-                handback->push_back(std::move(*it));
-    }
     Clusters.ClearAll();
     StQuantsDirty = 1;
     StEpisodesDirty = 1;
     QtDirty = 1;
-    // Rhythm events and edit journals: the edits and episodes of the stretch go with it.
-    Journal.ClearRange(from, to);
+    if (from > to)
+        return {};
+    return Complexes.TakeRange(Complexes.LowerBound(from), Complexes.UpperBound(to));
+}
+
+void TRecognize::PutBackComplexes(std::int32_t from, std::int32_t to, std::vector<std::unique_ptr<TComplex>> beats)
+{
+    Complexes.EnsureSorted();
+    if (from <= to)
+        Complexes.TakeRange(Complexes.LowerBound(from), Complexes.UpperBound(to));
+    for (std::unique_ptr<TComplex>& beat : beats)
+        Complexes.Append(std::move(beat));
+    Complexes.EnsureSorted();
+    RestoreClusters();
+}
+
+void TRecognize::ClearRangeResults(std::int32_t from, std::int32_t to)
+{
+    Clusters.ClearAll();
+    StQuants.Clear();
+    ClearStEpisodes();
+    StQuantsDirty = 1;
+    StEpisodesDirty = 1;
+    if (StEtalonMode == 2 && StEtalonPosition >= from && StEtalonPosition <= to) {
+        StEtalonMode = 1;
+        StEtalonPosition = -1;
+    }
+    QtQuants.Clear();
+    ClearQtEpisodes();
+    QtDirty = 1;
+    // Rhythm events and edit journals: the analysis of the stretch rebuilds every event; the
+    // corrections that touch the stretch and the edits of what goes leave with it.
+    Violates.ClearViolates();
+    std::erase_if(Violates.Corrections, [from, to](const TViolate& c) { return ViolateTouches(c, from, to); });
+    Journal.ClearRange(from, to, Violates.Corrections);
     Episodes.ClearRange(from, to);
     if (Complexes.Empty())
         Complexes.SetSorted(true);
@@ -243,11 +278,30 @@ std::int32_t TRecognize::InsertComplex(const TComplex& record)
         index = Complexes.IndexOf(beat);
     }
     FixComplexAt(index);
+    keepApartFromPrevious(index);
     AnalyzePWaveAt(index);
     JournalComplex(EditComplexInserted, *beat);
     Clusters.AddComplex(beat);
     beatsChanged();
     return index;
+}
+
+void TRecognize::keepApartFromPrevious(std::int32_t index)
+{
+    // A beat starts at its position at the latest, so one put inside the previous beat's extent
+    // still overlaps it after its own fixing: the previous beat gives way. Its change is journalled
+    // before the edit that caused it, so that an undo takes the edit back first and then finds the
+    // previous beat's bounds consistent with its old neighbour.
+    TComplex* previous = Complexes.At(index - 1);
+    const TComplex* beat = Complexes.At(index);
+    if (previous == nullptr || beat == nullptr || ComplexEnd(*previous) < ComplexStart(*beat))
+        return;
+    const TComplex before = *previous;
+    FixComplexAt(index - 1);
+    TGroupPlace kept;
+    kept.State = TGroupPlace::TState::Kept;
+    if (!(before == *previous))
+        journalAt(EditComplexReplaced, before, before.Position, kept);
 }
 
 void TRecognize::InsertComplexes(std::span<const TComplex> records)
@@ -263,6 +317,7 @@ void TRecognize::InsertComplexes(std::span<const TComplex> records)
     for (TComplex* beat : added) {
         const std::int32_t index = Complexes.IndexOf(beat);
         ::FixComplexAt(Complexes, index, limits);
+        keepApartFromPrevious(index);
         AnalyzePWaveAt(index);
         JournalComplex(EditComplexInserted, *beat);
         Clusters.AddComplex(beat);
@@ -288,8 +343,8 @@ void TRecognize::ReplaceComplex(std::int32_t index, const TComplex& record)
         InsertComplex(replacement);
         return;
     }
-    Clusters.RemoveComplex(beat);
-    JournalComplex(EditComplexReplaced, *beat);
+    const TGroupPlace place = Clusters.RemoveComplex(beat);
+    journalAt(EditComplexReplaced, *beat, replacement.Position, place);
     const std::int32_t oldPosition = beat->Position;
     *beat = replacement;
     if (beat->Position != oldPosition)
@@ -309,8 +364,8 @@ void TRecognize::DeleteComplex(std::int32_t index)
         next->Rr = static_cast<std::int16_t>(
             std::clamp<std::int32_t>(std::int32_t { next->Rr } + beat->Rr, INT16_MIN, INT16_MAX));
     std::unique_ptr<TComplex> removed = Complexes.Take(index);
-    JournalComplex(EditComplexDeleted, *removed);
-    Clusters.RemoveComplex(removed.get());
+    const TGroupPlace place = Clusters.RemoveComplex(removed.get());
+    journalAt(EditComplexDeleted, *removed, removed->Position, place);
     beatsChanged();
 }
 
@@ -429,7 +484,12 @@ void TRecognize::AnalyzePWaveAll()
 
 void TRecognize::JournalComplex(std::uint8_t kind, const TComplex& beat)
 {
+    journalAt(kind, beat, beat.Position, {});
+}
+
+void TRecognize::journalAt(std::uint8_t kind, const TComplex& beat, std::int32_t at, const TGroupPlace& place)
+{
     ++EditCounter;
     if (m_journal != nullptr)
-        m_journal->JournalComplex(kind, beat);
+        m_journal->JournalComplexAt(kind, beat, at, place);
 }

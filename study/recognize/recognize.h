@@ -41,7 +41,8 @@ struct TAppSettings;
 // - Every edit is journalled through JournalComplex (the edit counter rises by one and the
 //   installed journal receives a copy), keeps the beat classes up to date and sets ST and QT
 //   stale. Bounds: FixComplexAt keeps a beat's extent between its neighbours' extents and inside
-//   the signal.
+//   the signal; a beat inserted or moved into the previous beat's extent makes that beat give way
+//   (journalled as a replacement of it), so the extents of neighbours stay apart after every edit.
 // - The 84 bytes of a beat are copied whole wherever a record is taken over, so bytes the program
 //   does not interpret (10 and 80-83) survive every operation.
 // - Clusters groups the beats without owning them: whatever takes a beat out of Complexes takes it
@@ -112,10 +113,22 @@ public:
     // Frees every result; ST and QT stale, list sorted, edit counter 0; tells the shape-matching
     // library to forget the study.
     void Clear();
-    // Removes the beats whose position lies in [from, to] and every cluster, before the stretch is
-    // analysed again. Removed beats go to `handback` (when given) while it holds fewer than 16,
-    // the latest first; the others are freed.
+    // Removes the results of the stretch [from, to] before it is analysed again: TakeComplexes,
+    // then ClearRangeResults. Removed beats go to `handback` (when given) while it holds fewer
+    // than 16, the latest first; the others are freed.
     void ClearRange(std::int32_t from, std::int32_t to, std::vector<std::unique_ptr<TComplex>>* handback);
+    // The beats whose position lies in [from, to], taken out in list order; every class is
+    // cleared and ST and QT are stale. Nothing else changes, so that PutBackComplexes can give
+    // the stretch back as it was.
+    std::vector<std::unique_ptr<TComplex>> TakeComplexes(std::int32_t from, std::int32_t to);
+    // Gives a stretch back: frees the beats now in [from, to], puts `beats` (taken from that
+    // stretch) in their place and rebuilds the classes from the indexes the beats carry.
+    void PutBackComplexes(std::int32_t from, std::int32_t to, std::vector<std::unique_ptr<TComplex>> beats);
+    // The rest of ClearRange: every class, rhythm event and base-rhythm segment, every ST quantum
+    // and episode and QT quantum and episode; the corrections that touch the stretch
+    // (ViolateTouches); the journal entries of what goes (TEditJournal::ClearRange); the episodes
+    // inside it; a fixed etalon inside it becomes automatic at no position. ST and QT are stale.
+    void ClearRangeResults(std::int32_t from, std::int32_t to);
     // Drops beats that reach before sample 0 or past the signal's end, from both ends of the list.
     void TrimToSignal();
 
@@ -223,6 +236,8 @@ public:
 private:
     std::unique_ptr<TComplex> newBeat(const TComplex& record) const;
     void computeDescriptor(TComplex& beat) const;
+    void keepApartFromPrevious(std::int32_t index);
+    void journalAt(std::uint8_t kind, const TComplex& beat, std::int32_t at, const TGroupPlace& place);
     void beforeFirstBeat();
     void beatsChanged();
 

@@ -445,6 +445,31 @@ TEST_F(MainWndTest, AutoSaveOnlyANamedModifiedStudy)
     EXPECT_EQ(wnd->StatusText(2), QString());
 }
 
+TEST_F(MainWndTest, AutoSaveWaitsForAnAnalysisOrASaveInProgress)
+{
+    FakeStudy study;
+    study.LoadEcg(1000);
+    study.fileName = "/data/a.rsh";
+    auto wnd = Make(study, 11);
+
+    // A run clears the results and pumps events before its progress window is up.
+    wnd->Modified = true;
+    wnd->AnalysisRunning = true;
+    wnd->TimerSaveTimer();
+    EXPECT_EQ(study.saves, 0) << "an analysis is running";
+    wnd->AnalysisRunning = false;
+
+    // A tick that arrives while the physician's own save pumps events.
+    int nested = 0;
+    study.onSave = [&] {
+        if (nested++ == 0)
+            wnd->TimerSaveTimer();
+    };
+    wnd->MenuSaveDataClick();
+    EXPECT_EQ(study.saves, 1) << "a save is under way";
+    EXPECT_FALSE(wnd->Modified);
+}
+
 TEST_F(MainWndTest, StatusAndCaptionFollowTheStudy)
 {
     FakeStudy study;

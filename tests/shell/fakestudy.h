@@ -25,6 +25,7 @@ public:
     int clears = 0;
     std::vector<std::string> copies;
     std::function<int(const std::string&)> onCopy;
+    std::function<void()> onSave; // runs inside Save, as the events a save pumps would
 
     // An ECG study of `samples` samples starting at 12.12.2026 10:00.
     void LoadEcg(int32_t samples)
@@ -49,6 +50,8 @@ public:
     int Save() override
     {
         ++saves;
+        if (onSave)
+            onSave();
         if (saveResult == 0) {
             stPending = qtPending = false;
             if (fileName.empty())

@@ -291,7 +291,23 @@ void TClusters::AddNewCluster(TComplex* beat)
     beat->Family = 0;
 }
 
-bool TClusters::removeFrom(TClassList& clusters, std::int32_t c, std::int32_t f, const TComplex* beat)
+void TClusters::renumberFamilies(TUnionParams& cluster, std::size_t first)
+{
+    for (std::size_t k = first; k < cluster.Families.size(); ++k)
+        for (TComplex* member : cluster.Families[k]->Complexes)
+            member->Family = static_cast<std::int16_t>(std::min<std::size_t>(k, MaxGroupIndex));
+}
+
+void TClusters::renumberClusters(TClassList& clusters, std::size_t first)
+{
+    for (std::size_t k = first; k < clusters.size(); ++k)
+        for (const auto& family : clusters[k]->Families)
+            for (TComplex* member : family->Complexes)
+                member->Cluster = static_cast<std::int16_t>(std::min<std::size_t>(k, MaxGroupIndex));
+}
+
+bool TClusters::removeFrom(
+    TClassList& clusters, std::int32_t c, std::int32_t f, const TComplex* beat, TGroupPlace& place)
 {
     TUnionParams* cluster = itemAt(clusters, c);
     TUnionParams* family = cluster != nullptr ? itemAt(cluster->Families, f) : nullptr;
@@ -303,42 +319,103 @@ bool TClusters::removeFrom(TClassList& clusters, std::int32_t c, std::int32_t f,
     family->Complexes.erase(std::next(it).base());
     --family->Count;
     --cluster->Count;
+    place.State = TGroupPlace::TState::Taken;
+    place.Cluster = c;
+    place.Family = f;
+    // The groups after an emptied one move down a place: their beats take the new index, which
+    // is what the study file keeps and a reopened study rebuilds the classes from.
     if (family->Complexes.empty()) {
         cluster->Families.erase(cluster->Families.begin() + f);
         FamilyRemoved = true;
+        place.FamilyRemoved = true;
+        renumberFamilies(*cluster, static_cast<std::size_t>(f));
     }
     if (cluster->Families.empty()) {
         clusters.erase(clusters.begin() + c);
         ClusterRemoved = true;
+        place.ClusterRemoved = true;
+        renumberClusters(clusters, static_cast<std::size_t>(c));
     }
     return true;
 }
 
-void TClusters::RemoveComplex(const TComplex* beat)
+TGroupPlace TClusters::RemoveComplex(const TComplex* beat)
 {
+    TGroupPlace place;
     if (beat == nullptr)
-        return;
-    TClassList& clusters = Classes[static_cast<std::size_t>(ClassIndex(beat->Class))];
-    bool removed = removeFrom(clusters, beat->Cluster, beat->Family, beat);
+        return place;
+    place.State = TGroupPlace::TState::Ungrouped;
+    const std::int32_t own = ClassIndex(beat->Class);
+    TClassList& clusters = Classes[static_cast<std::size_t>(own)];
+    place.Class = own;
+    bool removed = removeFrom(clusters, beat->Cluster, beat->Family, beat, place);
     if (!removed) {
         if (TUnionParams* current = CurrentCluster()) {
-            TClassList& own = Classes[static_cast<std::size_t>(CurClass)];
+            TClassList& currentClass = Classes[static_cast<std::size_t>(CurClass)];
             for (std::int32_t f = current->MemberCount() - 1; f >= 0 && !removed; --f)
-                removed = removeFrom(own, CurCluster, f, beat);
+                removed = removeFrom(currentClass, CurCluster, f, beat, place);
+            if (removed)
+                place.Class = CurClass;
         }
     }
     auto searchClass = [&](TClassList& list) {
         for (std::int32_t c = static_cast<std::int32_t>(list.size()) - 1; c >= 0 && !removed; --c)
             for (std::int32_t f = static_cast<std::int32_t>(list[static_cast<std::size_t>(c)]->Families.size()) - 1;
                  f >= 0 && !removed; --f)
-                removed = removeFrom(list, c, f, beat);
+                removed = removeFrom(list, c, f, beat, place);
     };
     searchClass(clusters);
     // A beat whose letter changed since it was grouped is looked for in the other classes too,
     // so that no class keeps a beat that is about to be freed.
-    for (TClassList& other : Classes)
-        if (!removed && &other != &clusters)
-            searchClass(other);
+    for (std::int32_t k = 0; k < ComplexClassCount && !removed; ++k)
+        if (k != own) {
+            searchClass(Classes[static_cast<std::size_t>(k)]);
+            if (removed)
+                place.Class = k;
+        }
+    Reselect();
+    return place;
+}
+
+void TClusters::PutBack(TComplex* beat, const TGroupPlace& place)
+{
+    if (beat == nullptr || place.State == TGroupPlace::TState::Ungrouped)
+        return;
+    TClassList* clusters = place.Class >= 0 && place.Class < ComplexClassCount && place.Class == ClassIndex(beat->Class)
+        ? &Classes[static_cast<std::size_t>(place.Class)]
+        : nullptr;
+    const auto c = static_cast<std::size_t>(std::max(place.Cluster, 0));
+    const auto f = static_cast<std::size_t>(std::max(place.Family, 0));
+    TUnionParams* cluster = clusters != nullptr ? itemAt(*clusters, place.Cluster) : nullptr;
+    const bool fits = place.State == TGroupPlace::TState::Taken && clusters != nullptr && place.Cluster >= 0
+        && place.Family >= 0
+        && (place.ClusterRemoved ? c <= clusters->size() && f == 0
+                                 : cluster != nullptr
+                    && (place.FamilyRemoved ? f <= cluster->Families.size() : f < cluster->Families.size()));
+    if (!fits || c > MaxGroupIndex || f > MaxGroupIndex) {
+        AddComplex(beat);
+        return;
+    }
+    const TLimits lim = limits();
+    if (place.ClusterRemoved) {
+        auto made = makeGroup(beat->Descriptor);
+        made->Radius = averageClusterRadius(place.Class, lim);
+        cluster = made.get();
+        clusters->insert(clusters->begin() + static_cast<std::ptrdiff_t>(c), std::move(made));
+        renumberClusters(*clusters, c + 1);
+    }
+    if (place.ClusterRemoved || place.FamilyRemoved) {
+        auto made = makeGroup(beat->Descriptor);
+        made->Radius = averageFamilyRadius(*cluster, lim);
+        cluster->Families.insert(cluster->Families.begin() + static_cast<std::ptrdiff_t>(f), std::move(made));
+        renumberFamilies(*cluster, f + 1);
+    }
+    TUnionParams& family = *cluster->Families[f];
+    ++cluster->Count;
+    ++family.Count;
+    family.Complexes.push_back(beat);
+    beat->Cluster = static_cast<std::int16_t>(c);
+    beat->Family = static_cast<std::int16_t>(f);
     Reselect();
 }
 

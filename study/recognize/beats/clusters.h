@@ -20,8 +20,9 @@ struct TAppSettings;
 // Contract:
 // - Each beat carries its cluster index (TComplex::Cluster, within its class) and its family
 //   index within that cluster (TComplex::Family), -1 when not placed; they are stored with the
-//   beats and Restore() rebuilds the groups from them. Removing a beat does not renumber the
-//   others: their indexes stay as they were until the next Sort(), and Restore() packs the gaps.
+//   beats and Restore() rebuilds the groups from them. Whenever groups move (a group emptied by
+//   RemoveComplex is deleted, Sort() reorders) the beats of the moved groups take their new
+//   indexes, so the stored indexes always name the groups in memory; Restore() packs gaps.
 // - Sort orders ("CompSort"): 0 beats by position, groups by count descending; 1 beats by distance
 //   to their family's mean, groups by radius ascending (radius 0 last); 2 by identity; any other
 //   value keeps the order. Identity, which also breaks every tie, is a beat's index in the beat
@@ -41,6 +42,24 @@ struct TAppSettings;
 
 inline constexpr char ComplexClassLetters[] = "NVPAU";
 inline constexpr int ComplexClassCount = 5;
+
+// Where RemoveComplex took a beat from, so that an undo can put it back in the same place.
+struct TGroupPlace
+{
+    enum class TState : std::uint8_t
+    {
+        Unknown, // not recorded: the beat is placed anew (AddComplex)
+        Ungrouped, // the beat was in no group
+        Kept, // the beat stayed in its group (only its bounds changed)
+        Taken // taken from Class / Cluster / Family; the removal deleted the groups flagged
+    };
+    TState State = TState::Unknown;
+    std::int32_t Class = 0;
+    std::int32_t Cluster = -1;
+    std::int32_t Family = -1;
+    bool FamilyRemoved = false;
+    bool ClusterRemoved = false;
+};
 
 // One cluster (its members are families) or one family (its members are beats).
 struct TUnionParams
@@ -101,8 +120,14 @@ public:
     std::int32_t AddComplex(TComplex* beat);
     // A new cluster holding one new family holding the beat.
     void AddNewCluster(TComplex* beat);
-    // Takes the beat out; an emptied family or cluster is deleted.
-    void RemoveComplex(const TComplex* beat);
+    // Takes the beat out; an emptied family or cluster is deleted. Returns where it was.
+    TGroupPlace RemoveComplex(const TComplex* beat);
+    // Puts a beat back where RemoveComplex took it from, as the place says: into its family, or
+    // into a family and cluster made again at the places of those the removal deleted (the groups
+    // after them move up a place again). A place that is unknown or names no such group (the
+    // groups were rebuilt or sorted since) places the beat anew with AddComplex; a beat that was
+    // in no group stays out.
+    void PutBack(TComplex* beat, const TGroupPlace& place);
     // Radii, order and representatives of every group; the selection follows the same objects.
     void Sort();
     // Cluster index, place in its family and family index of a beat; false when not grouped.
@@ -148,7 +173,9 @@ private:
     std::unique_ptr<TUnionParams> makeGroup(const float* mean);
     float averageClusterRadius(std::int32_t classIndex, const TLimits& lim) const;
     float averageFamilyRadius(const TUnionParams& cluster, const TLimits& lim) const;
-    bool removeFrom(TClassList& clusters, std::int32_t c, std::int32_t f, const TComplex* beat);
+    bool removeFrom(TClassList& clusters, std::int32_t c, std::int32_t f, const TComplex* beat, TGroupPlace& place);
+    static void renumberFamilies(TUnionParams& cluster, std::size_t first);
+    static void renumberClusters(TClassList& clusters, std::size_t first);
     void abortBuild(std::vector<std::int32_t>& clusterOf, std::vector<std::int32_t>& familyOf, const TLimits& lim);
     bool report(std::int32_t percent);
 

@@ -4,6 +4,8 @@
 
 #include "formats/complex.h"
 
+struct TGroupPlace;
+
 // Where TRecognize writes the user's edits of the beat list. The edit journals (undo and stored)
 // implement it; TRecognize calls it once per edit, after the edit counter has risen, with a copy
 // source that is valid during the call only.
@@ -21,4 +23,13 @@ class IComplexJournal
 public:
     virtual ~IComplexJournal() = default;
     virtual void JournalComplex(std::uint8_t kind, const TComplex& beat) = 0;
+    // The same with the position the edited beat stands at after the edit (a moved beat's new
+    // place), which is where an undo finds it, and where the edit took the beat from in the beat
+    // classes, which is where an undo puts it back; a journal without undo needs neither.
+    virtual void JournalComplexAt(std::uint8_t kind, const TComplex& beat, std::int32_t at, const TGroupPlace& place)
+    {
+        (void)at;
+        (void)place;
+        JournalComplex(kind, beat);
+    }
 };

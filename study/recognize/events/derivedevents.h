@@ -13,12 +13,15 @@ struct TProfileV27;
 // pattern of extrasystoles and normal beats. Rates are 15000 / RR (samples at 250 per second).
 // The beat list must be sorted, the single-event list sorted by start.
 
+// The defaults are the built-in profile's.
 struct TTachyBradySettings
 {
     std::int32_t TachyHr = 120; // opens at this rate, closes at 2 below
     std::int32_t BradyHr = 50; // opens at this rate, closes at 2 above
     std::int32_t MaxRr = 2500; // samples; longer intervals are gaps
-    bool IgnoreRegularity = false; // when off, a window spreading over 10 ms SD neither opens nor holds
+    // When off, a window spreading over 10 ms SD neither opens nor holds. The built-in profile
+    // ignores the regularity, so that a fast irregular rhythm (atrial fibrillation) is reported.
+    bool IgnoreRegularity = true;
     std::int32_t TachyMinDuration = 2500; // samples; 0 = no minimum
     std::int32_t BradyMinDuration = 2500;
 

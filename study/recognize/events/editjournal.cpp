@@ -8,15 +8,18 @@
 
 namespace {
 
-bool overlaps(const TViolate& v, std::int32_t from, std::int32_t to)
-{
-    const auto inside = [from, to](std::int32_t s) { return s >= from && s <= to; };
-    return inside(v.Start) || inside(v.End) || (v.Start <= from && to <= v.End);
-}
-
 bool isEventKind(std::uint8_t kind)
 {
     return kind == EditViolateAdded || kind == EditViolateReplaced || kind == EditViolateDeleted;
+}
+
+// The beat standing at exactly `position` (the first of several), -1 when none: a search by
+// extent would land on a neighbour that reaches over the position.
+std::int32_t beatAt(const TComplexList& beats, std::int32_t position)
+{
+    const std::int32_t index = beats.LowerBound(position);
+    const TComplex* beat = beats.At(index);
+    return beat != nullptr && beat->Position == position ? index : -1;
 }
 
 } // namespace
@@ -34,9 +37,16 @@ std::uint32_t TEditJournal::now() const
 
 void TEditJournal::JournalComplex(std::uint8_t kind, const TComplex& beat)
 {
+    JournalComplexAt(kind, beat, beat.Position, {});
+}
+
+void TEditJournal::JournalComplexAt(std::uint8_t kind, const TComplex& beat, std::int32_t at, const TGroupPlace& place)
+{
     TEditEntry entry;
     entry.Kind = kind;
     entry.Beat = std::make_unique<TComplex>(beat);
+    entry.At = at;
+    entry.Place = place;
     entry.Tick = now();
     m_undo.push_back(std::move(entry));
 }
@@ -80,16 +90,28 @@ void TEditJournal::TruncateStoredJournal(std::int32_t count)
         Stored.resize(static_cast<std::size_t>(count));
 }
 
-void TEditJournal::ClearRange(std::int32_t from, std::int32_t to)
+void TEditJournal::ClearRange(std::int32_t from, std::int32_t to, const std::vector<TViolate>& keptCorrections)
 {
+    // The correction an added or changed-correction entry acts on is the one covering the copy's
+    // start (or end), as the undo finds it; while that one stays, so does its entry.
+    const auto actsOnKept = [&keptCorrections](const TEditEntry& e) {
+        if (e.Kind != EditCorrectionAdded && e.Kind != EditCorrectionChanged)
+            return false;
+        for (const std::int32_t sample : { e.Violate.Start, e.Violate.End }) {
+            const std::int32_t at = TViolateLists::FindCoveringIndexInList(keptCorrections, sample);
+            if (at >= 0 && keptCorrections[static_cast<std::size_t>(at)].Type == e.Violate.Type)
+                return true;
+        }
+        return false;
+    };
     const auto before = m_undo.size();
-    std::erase_if(m_undo, [from, to](const TEditEntry& e) {
+    std::erase_if(m_undo, [from, to, &actsOnKept](const TEditEntry& e) {
         if (e.Beat)
             return e.Beat->Position >= from && e.Beat->Position <= to;
-        return overlaps(e.Violate, from, to);
+        return ViolateTouches(e.Violate, from, to) && !actsOnKept(e);
     });
     m_counter = std::max<std::int32_t>(0, m_counter - static_cast<std::int32_t>(before - m_undo.size()));
-    std::erase_if(Stored, [from, to](const TViolateEdit& e) { return overlaps(e.Record, from, to); });
+    std::erase_if(Stored, [from, to](const TViolateEdit& e) { return ViolateTouches(e.Record, from, to); });
 }
 
 void TEditJournal::Clear()
@@ -125,7 +147,7 @@ std::int32_t TEditJournal::UndoLastEdit(TRecognize& recognize, TViolateLists& li
                 beatsReadded = false;
             }
             if (e.Kind == EditComplexInserted) {
-                const std::int32_t at = beats.FindComplexIndex(e.Beat->Position);
+                const std::int32_t at = beatAt(beats, e.At);
                 if (at >= 0) {
                     if (TComplex* next = beats.At(at + 1))
                         next->Rr = static_cast<std::int16_t>(
@@ -134,23 +156,28 @@ std::int32_t TEditJournal::UndoLastEdit(TRecognize& recognize, TViolateLists& li
                     beats.Take(at);
                 }
             } else if (e.Kind == EditComplexReplaced) {
-                std::int32_t at = beats.FindComplexIndex(e.Beat->Position);
-                if (at < 0)
-                    at = beats.FindComplexIndex(formats::ComplexEnd(*e.Beat));
-                if (at < 0)
-                    at = beats.FindComplexIndex(formats::ComplexStart(*e.Beat));
+                const std::int32_t at = beatAt(beats, e.At);
                 if (at >= 0) {
                     TComplex* beat = beats[at];
-                    recognize.Clusters.RemoveComplex(beat);
-                    *beat = *e.Beat;
-                    recognize.Clusters.AddComplex(beat);
+                    if (e.Place.State == TGroupPlace::TState::Kept) {
+                        // Only its bounds changed: it keeps its group.
+                        const std::int16_t cluster = beat->Cluster;
+                        const std::int16_t family = beat->Family;
+                        *beat = *e.Beat;
+                        beat->Cluster = cluster;
+                        beat->Family = family;
+                    } else {
+                        recognize.Clusters.RemoveComplex(beat);
+                        *beat = *e.Beat;
+                        recognize.Clusters.PutBack(beat, e.Place);
+                    }
                     recognize.FixComplexAt(at);
                 }
             } else {
                 // The saved beat itself goes back: the entry gives it up before it is freed.
                 TComplex* beat = e.Beat.get();
                 beats.Append(std::move(e.Beat));
-                recognize.Clusters.AddComplex(beat);
+                recognize.Clusters.PutBack(beat, e.Place);
                 beatsReadded = true;
             }
         } else if (e.Kind >= EditViolateAdded && e.Kind <= EditCorrectionRemoved) {

@@ -7,6 +7,7 @@
 
 #include "formats/complex.h"
 #include "formats/violate.h"
+#include "study/recognize/beats/clusters.h"
 #include "study/recognize/events/complexjournal.h"
 #include "study/recognize/events/violatelists.h"
 
@@ -28,6 +29,8 @@ struct TEditEntry
 {
     std::uint8_t Kind = 0;
     std::unique_ptr<TComplex> Beat; // kinds 0-2
+    std::int32_t At = 0; // kinds 0 and 1: the position of the edited beat after the edit
+    TGroupPlace Place; // kinds 1 and 2: where the edit took the beat from in the beat classes
     TViolate Violate; // kinds 3-8
     std::uint32_t Tick = 0;
 };
@@ -42,6 +45,7 @@ public:
     void SetClock(TClock clock) { m_clock = std::move(clock); }
 
     void JournalComplex(std::uint8_t kind, const TComplex& beat) override;
+    void JournalComplexAt(std::uint8_t kind, const TComplex& beat, std::int32_t at, const TGroupPlace& place) override;
     void JournalViolate(std::uint8_t kind, const TViolate& record) override;
 
     const std::vector<TEditEntry>& Undo() const { return m_undo; }
@@ -55,12 +59,19 @@ public:
     std::int32_t MergeUndoIntoStored();
     void TruncateStoredJournal(std::int32_t count);
     // Removes the entries about a stretch analysed again: beat entries whose position lies in
-    // [from, to], event entries whose record overlaps it.
-    void ClearRange(std::int32_t from, std::int32_t to);
+    // [from, to], event and correction entries whose record touches it (ViolateTouches), except
+    // the entries of an added or changed correction that `keptCorrections` still holds (the one
+    // covering the copy's start or end, of its type), so that no kept correction loses its undo.
+    void ClearRange(std::int32_t from, std::int32_t to, const std::vector<TViolate>& keptCorrections = {});
     // Both journals emptied.
     void Clear();
 
-    // Takes back the last group of edits; returns the sample to show, or -1.
+    // Takes back the last group of edits; returns the sample to show, or -1. An inserted or
+    // replaced beat is looked for at exactly the position it took in the edit, never in a
+    // neighbour that merely reaches over that position; a replaced or deleted beat goes back to
+    // the place in the beat classes the edit took it from (TClusters::PutBack), so that undoing
+    // edits to the start gives back the beat list byte for byte while the classes were neither
+    // rebuilt nor sorted in between.
     std::int32_t UndoLastEdit(TRecognize& recognize, TViolateLists& lists);
 
 private:

@@ -2,6 +2,12 @@
 
 #include <algorithm>
 
+bool ViolateTouches(const TViolate& record, std::int32_t from, std::int32_t to)
+{
+    const auto inside = [from, to](std::int32_t s) { return s >= from && s <= to; };
+    return inside(record.Start) || inside(record.End) || (record.Start <= from && to <= record.End);
+}
+
 namespace {
 
 using namespace formats;

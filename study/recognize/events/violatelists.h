@@ -63,6 +63,10 @@ enum class TViolateList : int
     Corrections = 4,
 };
 
+// A record touches the stretch [from, to] when either end of it lies inside the stretch or the
+// stretch lies inside it.
+bool ViolateTouches(const TViolate& record, std::int32_t from, std::int32_t to);
+
 // The name of an event type; "Другие эпизоды" for a type without one.
 std::string ViolateName(int type);
 // The name of a base-rhythm kind; "Неопределенный ритм" outside 0-13.

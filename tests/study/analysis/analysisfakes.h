@@ -149,6 +149,7 @@ public:
     bool CancelSeen = false;
     std::uint64_t CancelSeenAt = 0;
     FakeClock* Clock = nullptr;
+    bool HideOnCancel = false; // the window hides once the cancel is confirmed, as the real one
 
     bool Report(std::int32_t step, std::int64_t done, std::int64_t total) override
     {
@@ -166,6 +167,8 @@ public:
         if (Clock && !CancelSeen && Clock->Now >= CancelAt) {
             CancelSeen = true;
             CancelSeenAt = Clock->Now;
+            if (HideOnCancel)
+                Shown = false;
         }
     }
     bool Cancelled() override { return CancelSeen; }

@@ -131,6 +131,17 @@ protected:
         return *m_run;
     }
 
+    // A partial run over the selection [start, end]: the fragment supplements the analysis.
+    void RunPartial(std::int32_t start, std::int32_t end)
+    {
+        TAnalysisChoice choice;
+        choice.AnalyseFragment = true;
+        choice.Supplement = true;
+        choice.SelectionStart = start;
+        choice.SelectionEnd = end;
+        Run().RunFull(choice);
+    }
+
     // Beats every `step` samples from `from` to `to`.
     void ScriptBeats(std::int32_t from, std::int32_t to, std::int32_t step)
     {
@@ -255,7 +266,7 @@ TEST_F(AnalysisRunTest, NoBeatFoundReportsAndClearsUnlessPartial)
         std::int32_t beatsLeft;
     };
     // Old beats at 3000..60000 every 1000; the fragment [10000, 20000] holds 11 of them.
-    const Case cases[] = { { false, false, 0 }, { true, false, 0 }, { true, true, 58 - 11 } };
+    const Case cases[] = { { false, false, 0 }, { true, false, 0 }, { true, true, 58 } };
     for (const Case& c : cases) {
         TResearch& study = *s.Study;
         study.Results->Clear();
@@ -287,12 +298,7 @@ TEST_F(AnalysisRunTest, PartialRunPutsBackOldBeatsAfterTheLastNewOne)
     }
     // The new analysis finds beats only up to 19300 (end 19300 + 60 = 19360).
     ScriptBeats(10100, 19500, 400);
-    TAnalysisChoice choice;
-    choice.AnalyseFragment = true;
-    choice.Supplement = true;
-    choice.SelectionStart = 10000;
-    choice.SelectionEnd = 20000;
-    Run().RunFull(choice);
+    RunPartial(10000, 20000);
 
     const std::vector<std::int32_t> positions = Positions();
     // Put back: the old beats at 19500, 19750 and 20000, after the last new beat's end 19360;
@@ -308,6 +314,81 @@ TEST_F(AnalysisRunTest, PartialRunPutsBackOldBeatsAfterTheLastNewOne)
     EXPECT_NE(std::find(hostCalls.begin(), hostCalls.end(), "rebuild"), hostCalls.end());
     // The QT lead record is left alone by a partial run.
     EXPECT_EQ(log.Calls.front(), "pwave 10000..20000");
+}
+
+// A partial run over a selection ending anywhere in a cardiac cycle (before the R, between R and
+// T end, after it) leaves one beat per beat: an old beat comes back only where the new analysis
+// found none, so no duplicate with RR 0 and no backward extent.
+TEST_F(AnalysisRunTest, PartialRunAddsNoDuplicateWhereverTheSelectionEnds)
+{
+    TResearch& study = *s.Study;
+    constexpr std::int32_t cycle = 200; // beats at 3000 + 200 k, each from 10 before to 60 after
+    for (std::int32_t p = 3000; p <= 30000; p += cycle)
+        recog.Script.push_back(FakeRecog::NewBeat(Beat(p)));
+    for (std::int32_t end = 12000 - 20; end < 12000 - 20 + cycle; ++end) {
+        SCOPED_TRACE(end);
+        study.Results->Clear();
+        for (std::int32_t p = 3000; p <= 30000; p += cycle)
+            study.Results->AppendComplex(Beat(p));
+        study.Results->RecalcRR();
+        const std::vector<std::int32_t> before = Positions();
+        RunPartial(8000, end);
+        ASSERT_EQ(Positions(), before);
+        const TComplexList& beats = study.Results->Complexes;
+        for (std::int32_t i = 1; i < beats.Count(); ++i) {
+            ASSERT_GT(beats[i]->Rr, 0) << beats[i]->Position;
+            ASSERT_LT(formats::ComplexEnd(*beats[i - 1]), formats::ComplexStart(*beats[i])) << beats[i]->Position;
+        }
+    }
+}
+
+// A partial run that the physician cancels during the recognition, or that finds nothing, gives
+// the whole stretch back (not only the last beats), with nothing else of the study changed.
+TEST_F(AnalysisRunTest, CancelledPartialRunGivesTheStretchBack)
+{
+    TResearch& study = *s.Study;
+    for (std::int32_t p = 3000; p <= 140000; p += 250)
+        study.Results->AppendComplex(Beat(p, p % 1000 == 0 ? 'V' : 'N'));
+    study.Results->RecalcRR();
+    study.Results->FixAllComplexes();
+    study.Results->BuildClusters();
+    study.Results->Violates.Single = { { 60000, 60100, 256 } };
+    std::vector<TComplex> before;
+    for (const TComplex* beat : study.Results->Complexes.View())
+        before.push_back(*beat);
+    const std::int32_t clusters = static_cast<std::int32_t>(study.Results->Clusters.Classes[0].size());
+
+    ScriptBeats(5050, 120000, 250); // the new analysis would move every beat by 50 samples
+    clock.StepPerRead = 10;
+    progress.CancelAt = clock.Now + 2000;
+    RunPartial(5000, 120000);
+
+    ASSERT_TRUE(progress.CancelSeen);
+    ASSERT_GT(recog.EventsDelivered, 16);
+    ASSERT_EQ(study.Results->Complexes.Count(), static_cast<std::int32_t>(before.size()));
+    for (std::size_t i = 0; i < before.size(); ++i)
+        ASSERT_EQ(*study.Results->Complexes[static_cast<std::int32_t>(i)], before[i]) << before[i].Position;
+    EXPECT_EQ(static_cast<std::int32_t>(study.Results->Clusters.Classes[0].size()), clusters);
+    EXPECT_EQ(study.Results->Violates.Single, (std::vector<TViolate> { { 60000, 60100, 256 } }));
+    EXPECT_EQ(rhythm.Runs, 0);
+}
+
+// The confirmed cancel hides the progress window; the rhythm library is still told to stop.
+TEST_F(AnalysisRunTest, CancelStopsTheRhythmLibraryWithTheWindowHidden)
+{
+    ScriptBeats(3000, 140000, 200);
+    TRhythmEvent report;
+    report.Kind = RhythmEventViolate;
+    report.Record = { 5000, 5100, 256 };
+    rhythm.Script = { report, report };
+    clock.StepPerRead = 10;
+    progress.CancelAt = clock.Now + 2000;
+    progress.HideOnCancel = true;
+    Run().RunFull({});
+    ASSERT_TRUE(progress.CancelSeen);
+    ASSERT_FALSE(progress.Visible());
+    EXPECT_EQ(rhythm.Runs, 1);
+    EXPECT_EQ(rhythm.Aborts, 1);
 }
 
 TEST(AnalysisMerge, HandedBackBeatsAndTheirOnsets)

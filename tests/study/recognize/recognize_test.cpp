@@ -321,6 +321,56 @@ TEST_F(RecognizeTest, ClearRangeHandsBackTheLatestSixteen)
     EXPECT_TRUE(results.Complexes.Sorted());
 }
 
+// Before a stretch is analysed again, its results go and the journal keeps what stays undoable:
+// every rhythm event and base-rhythm segment (the analysis rebuilds them all), the corrections
+// touching the stretch with their entries, a fixed etalon inside it, every ST and QT result.
+TEST_F(RecognizeTest, ClearRangeTakesTheStretchsResultsAndKeepsTheJournalAlike)
+{
+    for (int i = 0; i < 40; ++i)
+        results.AppendComplex(Beat(1000 + 300 * i));
+    results.BuildClusters();
+    results.Violates.Single = { { 2000, 2100, 256 }, { 6000, 6100, 256 } };
+    results.Violates.BaseRhythms = { { 1000, 4000, 1 }, { 4001, 12700, 2 } };
+    // A correction reaching into the stretch, and one shortened out of it earlier.
+    const TViolate touching { 7000, 9000, 3 };
+    const TViolate shortened { 1000, 3000, 4 };
+    results.Violates.Corrections = { shortened, touching };
+    results.Journal.JournalViolate(EditCorrectionChanged, { 1000, 6000, 4 }); // as it was before
+    results.Journal.JournalViolate(EditCorrectionAdded, touching);
+    results.StEtalonMode = 2;
+    results.StEtalonPosition = 6500;
+    results.StQuants.Append(std::make_unique<TStQuant>());
+    results.StEpisodes.push_back(std::make_unique<TIshemia>());
+    results.QtQuants.Append(std::make_unique<QTQuant>());
+    results.QtEpisodes.push_back(std::make_unique<TQtEpisode>());
+    const std::int32_t edits = results.EditCounter;
+
+    results.ClearRange(5000, 8000, nullptr);
+    EXPECT_TRUE(results.Violates.Single.empty());
+    EXPECT_TRUE(results.Violates.BaseRhythms.empty());
+    EXPECT_EQ(results.Violates.Corrections, (std::vector<TViolate> { shortened }));
+    ASSERT_EQ(results.Journal.Undo().size(), 1u);
+    EXPECT_EQ(results.Journal.Undo()[0].Kind, EditCorrectionChanged);
+    EXPECT_EQ(results.EditCounter, edits - 1);
+    EXPECT_EQ(results.StEtalonMode, 1);
+    EXPECT_EQ(results.StEtalonPosition, -1);
+    EXPECT_EQ(results.StQuants.Count(), 0);
+    EXPECT_TRUE(results.StEpisodes.empty());
+    EXPECT_EQ(results.QtQuants.Count(), 0);
+    EXPECT_TRUE(results.QtEpisodes.empty());
+
+    // The undo of the kept correction's edit still finds it.
+    results.UndoLastEdit();
+    EXPECT_EQ(results.Violates.Corrections, (std::vector<TViolate> { { 1000, 6000, 4 } }));
+
+    // A fixed etalon outside the stretch stays fixed.
+    results.StEtalonMode = 2;
+    results.StEtalonPosition = 11000;
+    results.ClearRange(5000, 8000, nullptr);
+    EXPECT_EQ(results.StEtalonMode, 2);
+    EXPECT_EQ(results.StEtalonPosition, 11000);
+}
+
 TEST_F(RecognizeTest, TrimToSignalDropsBeatsOutsideTheSignal)
 {
     results.AppendComplex(Beat(3, 'N', -10, 12, 60)); // starts before 0

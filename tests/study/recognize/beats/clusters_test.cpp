@@ -289,6 +289,59 @@ TEST_F(ClustersTest, RemovingTheLastBeatsRemovesTheirGroupsAndKeepsTheSelectionV
     EXPECT_EQ(clusterSizes(0), (std::vector<std::int32_t> { 1 }));
 }
 
+// The beats of each family, as sets of positions, per cluster, per class: the grouping whatever
+// order the groups stand in.
+std::vector<std::set<std::set<std::set<std::int32_t>>>> groupingOf(const TClusters& clusters)
+{
+    std::vector<std::set<std::set<std::set<std::int32_t>>>> grouping(ComplexClassCount);
+    for (std::size_t c = 0; c < grouping.size(); ++c)
+        for (const auto& cluster : clusters.Classes[c]) {
+            std::set<std::set<std::int32_t>> families;
+            for (const auto& family : cluster->Families) {
+                std::set<std::int32_t> beats;
+                for (const TComplex* beat : family->Complexes)
+                    beats.insert(beat->Position);
+                families.insert(beats);
+            }
+            grouping[c].insert(families);
+        }
+    return grouping;
+}
+
+// Removing an emptied group moves the groups after it: their beats take the new indexes, so that
+// the indexes stored with the beats rebuild the same classes when the study is opened again.
+TEST_F(ClustersTest, RemovingAGroupRenumbersTheBeatsOfTheGroupsAfterIt)
+{
+    for (int i = 0; i < 3; ++i)
+        add('N', 0);
+    add('N', 30);
+    add('N', 1000);
+    add('N', 1000);
+    add('V', 5);
+    clusters.Build();
+    ASSERT_EQ(clusterSizes(0), (std::vector<std::int32_t> { 4, 2 }));
+    ASSERT_EQ(familySizes(0, 0), (std::vector<std::int32_t> { 3, 1 }));
+
+    const auto expectReopenedAlike = [this](const char* what) {
+        SCOPED_TRACE(what);
+        expectConsistent();
+        const auto inMemory = groupingOf(clusters);
+        TClusters reopened { list, env.Defaults, env.Settings };
+        reopened.Restore();
+        EXPECT_EQ(groupingOf(reopened), inMemory);
+    };
+    const auto removeFirst = [this] {
+        clusters.RemoveComplex(list[0]);
+        list.Take(0);
+    };
+    for (int i = 0; i < 3; ++i)
+        removeFirst(); // family 0 of cluster 0 goes: family 1 moves to 0
+    expectReopenedAlike("a family removed");
+    removeFirst(); // cluster 0 goes: cluster 1 moves to 0
+    EXPECT_EQ(clusterSizes(0), (std::vector<std::int32_t> { 2 }));
+    expectReopenedAlike("a cluster removed");
+}
+
 TEST_F(ClustersTest, SortOrders)
 {
     // Four clusters, made in the order of sizes 4, 1, 2, 3 with radii 1.25, 0, 2.25, 6.

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/profilerecord.h"
+#include "outside/rhythm/rhythm.h"
 #include "tests/study/recognize/recognize_fixture.h"
 
 namespace {
@@ -27,11 +29,13 @@ void fill(TComplexList& beats, const std::vector<std::int32_t>& rr, const std::s
     }
 }
 
+// No minimum duration, and the regularity of the rhythm considered.
 TTachyBradySettings noMinimum()
 {
     TTachyBradySettings s;
     s.TachyMinDuration = 0;
     s.BradyMinDuration = 0;
+    s.IgnoreRegularity = false;
     return s;
 }
 
@@ -94,6 +98,40 @@ TEST(DerivedEvents, TachycardiaAndBradycardiaFromTheEightBeatWindow)
     TViolateLists none(artefacts);
     FindTachyBrady(none, artefacts, noMinimum());
     EXPECT_TRUE(none.TachyBrady.empty());
+}
+
+// The program's own profile ignores the regularity of the rhythm, so that no fast rhythm goes
+// unreported: atrial fibrillation at about 150 per minute is a tachycardia. The settings a caller
+// makes without a profile are those of the built-in profile.
+TEST(DerivedEvents, BuiltInProfileReportsAFastIrregularRhythm)
+{
+    const TTachyBradySettings builtIn = TTachyBradySettings::FromProfile(BuiltInProfile());
+    const TTachyBradySettings plain;
+    EXPECT_TRUE(builtIn.IgnoreRegularity);
+    EXPECT_EQ(plain.IgnoreRegularity, builtIn.IgnoreRegularity);
+    EXPECT_EQ(plain.TachyHr, builtIn.TachyHr);
+    EXPECT_EQ(plain.BradyHr, builtIn.BradyHr);
+    EXPECT_EQ(plain.MaxRr, builtIn.MaxRr);
+    EXPECT_EQ(plain.TachyMinDuration, builtIn.TachyMinDuration);
+    EXPECT_EQ(plain.BradyMinDuration, builtIn.BradyMinDuration);
+
+    // Through the study's own finish of a rhythm analysis, with the built-in profile current.
+    recognizetest::Environment env;
+    recognizetest::TestSignal signal(20000, 1, [](std::int64_t, int) { return 512; });
+    TRecognize results(&signal.Source(), env.Defaults, env.Settings, nullptr);
+    std::int32_t position = 1000;
+    for (int i = 0; i < 80; ++i) {
+        results.AppendComplex(Beat(position, 'N', -5, 5, 20));
+        position += i % 3 == 0 ? 80 : i % 3 == 1 ? 125 : 100; // 150 per minute, SD about 75 ms
+    }
+    results.RecalcRR();
+    results.ClearViolates(RhythmVersion);
+    results.FinishRhythmAnalysis(false);
+    ASSERT_EQ(results.Violates.TachyBrady.size(), 1u);
+    const TViolate& fast = results.Violates.TachyBrady[0];
+    EXPECT_EQ(fast.Type, ViolateTachycardia);
+    EXPECT_EQ(fast.Start, results.Complexes[1]->Position);
+    EXPECT_EQ(fast.End, results.Complexes.Last()->Position);
 }
 
 TEST(DerivedEvents, MergeJoinsCutsAndDrops)

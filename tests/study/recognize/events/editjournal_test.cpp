@@ -1,6 +1,7 @@
 #include "study/recognize/events/editjournal.h"
 
 #include <cstdint>
+#include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@ namespace {
 using namespace formats;
 using recognizetest::Beat;
 using recognizetest::Environment;
+using recognizetest::ExpectListInvariants;
 using recognizetest::Positions;
 using recognizetest::TestSignal;
 
@@ -96,6 +98,106 @@ TEST_F(EditJournalTest, UndoesBeatEditsAndReturnsTheirMiddle)
     r.DeleteComplex(4); // 3500
     EXPECT_EQ(r.UndoLastEdit(), -1);
     EXPECT_EQ(Positions(r.Complexes), before);
+}
+
+// Moving a beat into the previous beat's extent and taking the move back must not touch the
+// previous beat: the undo looks for the moved beat where it stands, not for whatever reaches over.
+TEST_F(EditJournalTest, UndoingAMoveIntoANeighbourKeepsTheNeighbour)
+{
+    r.Clear();
+    TComplex normal = Beat(2000, 'N', -10, 12, 120); // ends at 2120
+    TComplex ventricular = Beat(2150, 'V', -20, 30, 100); // starts at 2130
+    r.AppendComplex(normal);
+    r.AppendComplex(ventricular);
+    r.RecalcRR();
+    const std::vector<TComplex> before = { *r.Complexes[0], *r.Complexes[1] };
+    TComplex moved = *r.Complexes[1];
+    moved.Position = 2110; // outside its own extent, inside the normal beat's
+    r.ReplaceComplex(1, moved);
+    ExpectListInvariants(r.Complexes);
+    ASSERT_EQ(Positions(r.Complexes), (std::vector<std::int32_t> { 2000, 2110 }));
+    r.UndoLastEdit();
+    ASSERT_EQ(r.Complexes.Count(), 2);
+    EXPECT_EQ(*r.Complexes[0], before[0]);
+    EXPECT_EQ(r.Complexes[1]->Position, 2150);
+    EXPECT_EQ(r.Complexes[1]->Class, 'V');
+}
+
+// Random sequences of inserts, deletes, relabels and moves keep neighbouring extents apart after
+// every edit, and undone to the start give back the list they began from, byte for byte (class
+// indexes too), with the classes the beats name.
+TEST(EditJournalRandom, EditsUndoneToTheStartGiveBackTheList)
+{
+    Environment env;
+    TestSignal signal(20000, 3, [](std::int64_t f, int c) { return static_cast<int>((f * (c + 3)) % 200); });
+    for (std::uint32_t seed = 1; seed <= 60; ++seed) {
+        SCOPED_TRACE(seed);
+        TRecognize r(&signal.Source(), env.Defaults, env.Settings, nullptr);
+        std::uint32_t tick = 0;
+        r.Journal.SetClock([&tick] { return tick; });
+        std::mt19937 random(seed);
+        const auto uniform = [&random](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+        // Beats at 180 to 320 samples, their points left for the bounds fixing to set.
+        for (std::int32_t p = 600; p < 19000; p += uniform(180, 320))
+            r.AppendComplex(Beat(p, uniform(0, 4) == 0 ? 'V' : 'N', 0, 0, 0));
+        r.EnsureSorted();
+        r.RecalcRR();
+        r.ResolveOverlaps();
+        r.FixAllComplexes();
+        r.BuildClusters();
+        std::vector<TComplex> original;
+        for (const TComplex* beat : r.Complexes.View())
+            original.push_back(*beat);
+        const auto taken = [&r](std::int32_t p) {
+            const TComplex* beat = r.Complexes.At(r.Complexes.LowerBound(p));
+            return beat != nullptr && beat->Position == p;
+        };
+
+        for (int edit = 0; edit < 40; ++edit) {
+            tick += 2000; // each edit an undo group of its own
+            const std::int32_t count = r.Complexes.Count();
+            const int what = count < 3 ? 0 : uniform(0, 3);
+            if (what == 0) {
+                const std::int32_t p = uniform(300, 19500);
+                if (taken(p))
+                    continue;
+                const bool pointsSet = uniform(0, 1) == 1;
+                r.InsertComplex(pointsSet
+                        ? Beat(p, 'N', static_cast<std::int16_t>(uniform(-30, -4)),
+                            static_cast<std::int16_t>(uniform(5, 30)), static_cast<std::int16_t>(uniform(40, 140)))
+                        : Beat(p, 'V', 0, 0, 0));
+            } else if (what == 1) {
+                r.DeleteComplex(uniform(0, count - 1));
+            } else {
+                const std::int32_t index = uniform(0, count - 1);
+                TComplex changed = *r.Complexes[index];
+                if (what == 2) {
+                    changed.Class = changed.Class == 'N' ? 'V' : 'N';
+                } else {
+                    changed.Position += uniform(-160, 160);
+                    if (taken(changed.Position) || changed.Position < 300 || changed.Position > 19500)
+                        continue;
+                }
+                r.ReplaceComplex(index, changed);
+            }
+            SCOPED_TRACE(edit);
+            ExpectListInvariants(r.Complexes);
+        }
+
+        while (!r.Journal.Undo().empty())
+            r.UndoLastEdit();
+        ASSERT_EQ(r.Complexes.Count(), static_cast<std::int32_t>(original.size()));
+        for (std::int32_t i = 0; i < r.Complexes.Count(); ++i)
+            ASSERT_EQ(*r.Complexes[i], original[static_cast<std::size_t>(i)])
+                << "beat " << i << " at " << original[static_cast<std::size_t>(i)].Position;
+        EXPECT_EQ(r.EditCounter, 0);
+        for (const TComplex* beat : r.Complexes.View()) {
+            std::int32_t cluster = -1, place = -1, family = -1;
+            ASSERT_TRUE(r.Clusters.Locate(beat, cluster, place, family)) << beat->Position;
+            ASSERT_EQ(cluster, beat->Cluster);
+            ASSERT_EQ(family, beat->Family);
+        }
+    }
 }
 
 TEST_F(EditJournalTest, SavingMovesEventEditsToTheStoredJournal)
