@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "support/testdata.h"
+
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
+    testsupport::PrepareTestData();
     return RUN_ALL_TESTS();
 }
