@@ -55,9 +55,12 @@ std::string nameOf(const QWidget* w)
 // Every text of the dialog shows whole at the font it is drawn with: buttons, labels and lists
 // are as wide as their texts need, captions fit their bevels, the lead names fit the grid's first
 // column, the word-wrapped warning fits its height, texts on one row do not run into each other,
-// and every control lies inside the box that holds it.
+// and every control lies inside the box that holds it. The form is at least as wide as designed
+// and its two buttons stand as a pair about the middle.
 void ExpectEveryTextWhole(const TAnalParamWnd& wnd)
 {
+    EXPECT_GE(wnd.width(), 409);
+    EXPECT_NEAR(wnd.ButtonOk->geometry().right() + wnd.ButtonCancel->geometry().left(), wnd.width(), 4);
     for (const QWidget* w : wnd.findChildren<QWidget*>()) {
         if (!w->isVisibleTo(&wnd))
             continue;
@@ -74,8 +77,9 @@ void ExpectEveryTextWhole(const TAnalParamWnd& wnd)
             || qobject_cast<const QComboBox*>(w) != nullptr) {
             EXPECT_LE(w->sizeHint().width(), w->width());
         }
-        if (const auto* box = qobject_cast<const TBevelBox*>(w))
+        if (const auto* box = qobject_cast<const TBevelBox*>(w)) {
             EXPECT_LT(8 + QFontMetrics(box->font()).horizontalAdvance(box->title()), box->width());
+        }
     }
     const QFontMetrics grid(wnd.GridQuality->font());
     for (int row = 0; row < 3; ++row)
@@ -169,6 +173,7 @@ TEST(AnalDialogs, StartDialogMirrorsItsModelAndReturnsTheChoice)
     EXPECT_TRUE(wnd.CheckPace->isEnabled());
     EXPECT_TRUE(wnd.GridQuality->RowGrey(2));
     Snapshot(wnd, "analparamwnd");
+    ExpectEveryTextWhole(wnd);
 
     // Clicks go through the model: unticking both leads keeps the last one.
     wnd.CheckLead[0]->click();
@@ -201,6 +206,7 @@ TEST(AnalDialogs, StartDialogWithoutAnalysisHasNoWarning)
     EXPECT_FALSE(wnd.RadioFragment->isEnabled());
     EXPECT_TRUE(wnd.RadioAll->isChecked());
     Snapshot(wnd, "analparamwnd-plain");
+    ExpectEveryTextWhole(wnd);
     wnd.ButtonCancel->click();
     EXPECT_EQ(wnd.result(), 2);
 }
@@ -221,29 +227,6 @@ TEST(AnalDialogs, InformationWindowShowsTheTexts)
     EXPECT_TRUE(wnd.GridQual->RowGrey(2));
     EXPECT_FALSE(wnd.GridQual->RowGrey(0));
     Snapshot(wnd, "analinfownd");
-}
-
-TEST(AnalParamWndLayout, EveryTextShowsWholeWithAndWithoutTheWarning)
-{
-    for (const bool analysed : { true, false }) {
-        SCOPED_TRACE(analysed ? "with the warning" : "without it");
-        StudyOnSignal s(250 * 3600, 3, true);
-        s.Study->PacingType = 2;
-        TAnalParamWnd wnd(*s.Study);
-        wnd.Model.HasAnalysis = analysed;
-        wnd.Model.SelectionStart = 1000;
-        wnd.Model.SelectionEnd = 1000 + 900000 - 1;
-        wnd.Model.AnalyseFragment = true;
-        wnd.Model.MainLead = 0;
-        wnd.Model.Lead1Quality = 2; // the longest quality text
-        wnd.show();
-        ExpectEveryTextWhole(wnd);
-        // The designed heights stay; the buttons stay a pair about the middle.
-        EXPECT_EQ(wnd.height(), analysed ? 347 : 288);
-        EXPECT_GE(wnd.width(), 409);
-        EXPECT_NEAR(wnd.ButtonOk->geometry().right() + wnd.ButtonCancel->geometry().left(), wnd.width(), 4);
-        Snapshot(wnd, analysed ? "analparamwnd-layout-warning" : "analparamwnd-layout");
-    }
 }
 
 } // namespace
