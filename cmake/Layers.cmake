@@ -68,5 +68,5 @@ function(holter_layer_tests name)
   add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${scratch})
   # Tests never touch the user's settings or data folders.
   set_tests_properties(${name} PROPERTIES ENVIRONMENT
-    "QT_QPA_PLATFORM=offscreen;HOLTER_REGISTRY=${scratch}/settings.reg;XDG_CONFIG_HOME=${scratch}/config;XDG_DATA_HOME=${scratch}/data;HOLTER_TESTDATA=${HOLTER_TESTDATA};HOLTER_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+    "QT_QPA_PLATFORM=offscreen;HOLTER_REGISTRY=${scratch}/settings.reg;XDG_CONFIG_HOME=${scratch}/config;XDG_DATA_HOME=${scratch}/data;HOLTER_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()

@@ -66,10 +66,13 @@ protected:
 
 private:
     void sync();
+    // Places every control: the designed geometry, widened where the form's font needs it.
+    void layOut();
     void ButtonOkClick();
 
     const TResearch& m_study;
     TFontDefence* m_fontDefence = nullptr;
     bool m_syncing = false;
     bool m_shown = false;
+    int m_clientWidth = 409;
 };

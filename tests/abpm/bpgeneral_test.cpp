@@ -115,11 +115,19 @@ TEST(BpGeneral, ParameterItemsComeFromTheirRows)
     EXPECT_EQ(last.ShortName, "Satp");
     EXPECT_EQ(last.GroupTitle, "Показатели АД в задней большеберцовой артерии");
 
-    // Decimals of every row; 3 for the viscosity, 0 for four rows.
+    // Decimals of every row as the parameter table gives them: 3 for the viscosity, 0 for four
+    // rows, 2 for ABI, PPA, PSSao, РЭ, the arteries' sizes and the times of the cardiac cycle.
+    const int decimals[53] = {
+        1, 1, 1, 1, 1, 1, 2, 1, 1, 0, // PWV .. E
+        1, 0, 1, 1, 3, 0, 1, 1, 2, 2, // ПСС .. Sar
+        1, 1, 1, 1, 2, 1, 1, 1, 0, 2, // САДao .. PSSao
+        2, 2, 2, 2, 2, 2, 1, 2, 1, 1, // Dao .. ОСВ
+        1, 1, 1, 1, 1, 1, 1, 1, 1, 1, // Psyst .. ПАДatp
+        1, 2, 2, // ASIatp, Datp, Satp
+    };
     for (int i = 0; i < 53; ++i) {
         const TBpValueEx item = MakeBpParameterItem(i);
-        const int expected = i == 14 ? 3 : (i == 9 || i == 11 || i == 15 || i == 28) ? 0 : item.Decimals;
-        EXPECT_EQ(item.Decimals, expected) << i;
+        EXPECT_EQ(item.Decimals, decimals[i]) << i;
         EXPECT_GE(item.Decimals, 0);
         EXPECT_LE(item.Decimals, 3);
         EXPECT_FALSE(item.GroupTitle.empty()) << i;

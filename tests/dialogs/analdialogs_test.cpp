@@ -3,9 +3,13 @@
 #include "dialogs/analparamwnd.h"
 
 #include <cstdlib>
+#include <string>
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
+#include <QGroupBox>
 #include <QImage>
 #include <QLabel>
 #include <QPixmap>
@@ -35,6 +39,65 @@ void Snapshot(QWidget& widget, const char* name)
     EXPECT_FALSE(picture.isNull());
     if (const char* dir = std::getenv("HOLTER_PNG_DIR"))
         picture.save(QString::fromUtf8(dir) + "/" + name + ".png");
+}
+
+std::string nameOf(const QWidget* w)
+{
+    if (const auto* button = qobject_cast<const QAbstractButton*>(w))
+        return button->text().toStdString();
+    if (const auto* label = qobject_cast<const QLabel*>(w))
+        return label->text().toStdString();
+    if (const auto* box = qobject_cast<const QGroupBox*>(w))
+        return box->title().toStdString();
+    return w->metaObject()->className();
+}
+
+// Every text of the dialog shows whole at the font it is drawn with: buttons, labels and lists
+// are as wide as their texts need, captions fit their bevels, the lead names fit the grid's first
+// column, the word-wrapped warning fits its height, texts on one row do not run into each other,
+// and every control lies inside the box that holds it. The form is at least as wide as designed
+// and its two buttons stand as a pair about the middle.
+void ExpectEveryTextWhole(const TAnalParamWnd& wnd)
+{
+    EXPECT_GE(wnd.width(), 409);
+    EXPECT_NEAR(wnd.ButtonOk->geometry().right() + wnd.ButtonCancel->geometry().left(), wnd.width(), 4);
+    for (const QWidget* w : wnd.findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(&wnd))
+            continue;
+        SCOPED_TRACE(nameOf(w));
+        const QRect inParent(QPoint(0, 0), w->parentWidget()->size());
+        EXPECT_TRUE(inParent.contains(w->geometry())) << "outside its box";
+        const auto* label = qobject_cast<const QLabel*>(w);
+        if (label != nullptr && label->wordWrap()) {
+            EXPECT_LE(label->heightForWidth(label->width()), label->height());
+        } else if (const auto* push = qobject_cast<const QPushButton*>(w)) {
+            // Its size hint holds the style's least button width; the text needs less.
+            EXPECT_LE(QFontMetrics(push->font()).horizontalAdvance(push->text()) + 12, push->width());
+        } else if (label != nullptr || qobject_cast<const QAbstractButton*>(w) != nullptr
+            || qobject_cast<const QComboBox*>(w) != nullptr) {
+            EXPECT_LE(w->sizeHint().width(), w->width());
+        }
+        if (const auto* box = qobject_cast<const TBevelBox*>(w)) {
+            EXPECT_LT(8 + QFontMetrics(box->font()).horizontalAdvance(box->title()), box->width());
+        }
+    }
+    const QFontMetrics grid(wnd.GridQuality->font());
+    for (int row = 0; row < 3; ++row)
+        EXPECT_LE(1 + grid.horizontalAdvance(wnd.GridQuality->Text(0, row)), wnd.GridQuality->Column0Width()) << row;
+
+    for (const QWidget* a : wnd.findChildren<QWidget*>()) {
+        const bool text
+            = qobject_cast<const QLabel*>(a) != nullptr || qobject_cast<const QAbstractButton*>(a) != nullptr;
+        if (!text || !a->isVisibleTo(&wnd))
+            continue;
+        for (const QWidget* b : a->parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            const bool sameRow = std::abs(a->geometry().center().y() - b->geometry().center().y()) < 4;
+            if (b == a || !sameRow
+                || (qobject_cast<const QLabel*>(b) == nullptr && qobject_cast<const QAbstractButton*>(b) == nullptr))
+                continue;
+            EXPECT_FALSE(a->geometry().intersects(b->geometry())) << nameOf(a) << " runs into " << nameOf(b);
+        }
+    }
 }
 
 TEST(AnalInfoTexts, RowsFromTheStudy)
@@ -110,6 +173,7 @@ TEST(AnalDialogs, StartDialogMirrorsItsModelAndReturnsTheChoice)
     EXPECT_TRUE(wnd.CheckPace->isEnabled());
     EXPECT_TRUE(wnd.GridQuality->RowGrey(2));
     Snapshot(wnd, "analparamwnd");
+    ExpectEveryTextWhole(wnd);
 
     // Clicks go through the model: unticking both leads keeps the last one.
     wnd.CheckLead[0]->click();
@@ -142,6 +206,7 @@ TEST(AnalDialogs, StartDialogWithoutAnalysisHasNoWarning)
     EXPECT_FALSE(wnd.RadioFragment->isEnabled());
     EXPECT_TRUE(wnd.RadioAll->isChecked());
     Snapshot(wnd, "analparamwnd-plain");
+    ExpectEveryTextWhole(wnd);
     wnd.ButtonCancel->click();
     EXPECT_EQ(wnd.result(), 2);
 }

@@ -226,6 +226,31 @@ TEST_F(QuantViewTest, PictureOfAnAveragedComplex)
     view.MouseUp();
     view.Redraw();
     graphtest::SavePicture(view.Picture, "avgcomplex_marks_caliper");
+    // The R peaks of the first two leads at the origin in the quantum's colour, and the caliper's
+    // upper edge from J to T at the height it was dragged to.
+    const render::TQuantGeometry g = view.Geometry();
+    const QColor quantum(0, 0, 160);
+    const int rx = g.SampleToX(beat.Origin, beat.Origin);
+    for (int lead = 0; lead < 2; ++lead) {
+        const int ry = g.ValueToY(beat.Samples[lead][beat.Origin], view.Baselines[static_cast<size_t>(lead)]);
+        EXPECT_GT(graphtest::CountColor(view.Picture, quantum, QRect(rx - 1, ry - 1, 3, 3)), 0) << lead;
+    }
+    const int j = g.SampleToX(48, beat.Origin);
+    const int t = g.SampleToX(118, beat.Origin);
+    ASSERT_GT(t - j, 50);
+    EXPECT_GT(graphtest::CountColor(view.Picture, QColor(0, 0, 0), QRect(j + 1, view.Baselines[0] - 20, t - j - 1, 1)),
+        (t - j) * 3 / 4);
+    // Pixels of the neighbours' purple, blended towards the background.
+    const auto purple = [](const QImage& image) {
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                n += c.red() == c.blue() && c.green() < c.red() - 20 ? 1 : 0;
+            }
+        return n;
+    };
+    EXPECT_EQ(purple(view.Picture), 0);
 
     std::vector<TQuantPicture> neighbours;
     for (int shift = -3; shift <= 3; ++shift)
@@ -236,6 +261,10 @@ TEST_F(QuantViewTest, PictureOfAnAveragedComplex)
     view.ResetCaliper();
     view.Redraw();
     graphtest::SavePicture(view.Picture, "avgcomplex_3d_paper");
+    // The six neighbours behind the quantum, which still shows its R peak.
+    EXPECT_GT(purple(view.Picture), 300);
+    const int ry = g.ValueToY(beat.Samples[0][beat.Origin], view.Baselines[0]);
+    EXPECT_GT(graphtest::CountColor(view.Picture, quantum, QRect(rx - 1, ry - 1, 3, 3)), 0);
 }
 
 } // namespace

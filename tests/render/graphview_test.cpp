@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <tuple>
 #include <vector>
 
@@ -177,6 +178,20 @@ TEST_F(AtomViewTest, PictureOfARhythmogram)
     view.CenterOnPosition();
     view.Paint();
     graphtest::SavePicture(view.Buffer, "graph_rhythmogram");
+    // A bar per beat from the bottom, as high as its RR interval and in its class's colour: the
+    // premature ventricular beat's short bar, then the compensatory pause's long normal one.
+    const int premature = 675; // outside the interval shaded around the current beat
+    const int x = view.PlotRect.left + premature - view.Scroll;
+    ASSERT_GT(x, view.PlotRect.left);
+    ASSERT_LT(x + 1, view.PlotRect.right);
+    const QRect column(x, view.PlotRect.top, 1, view.PlotRect.bottom - view.PlotRect.top + 1);
+    const QColor ventricular = ToQColor(colors.ClassColor('V'));
+    const QColor normal = ToQColor(colors.ClassColor('N'));
+    const int shortBar = graphtest::CountColor(view.Buffer, ventricular, column);
+    const int longBar = graphtest::CountColor(view.Buffer, normal, column.translated(1, 0));
+    EXPECT_EQ(graphtest::CountColor(view.Buffer, normal, column), 0);
+    EXPECT_GT(shortBar, 10);
+    EXPECT_NEAR(static_cast<double>(longBar) / shortBar, 1250.0 / 480.0, 0.2);
 
     view.Kind = 2;
     view.DecimalLabels = true;
@@ -190,6 +205,24 @@ TEST_F(AtomViewTest, PictureOfARhythmogram)
     view.SetTitle(QStringLiteral("ST, мВ"));
     view.Paint();
     graphtest::SavePicture(view.Buffer, "graph_st_decimal");
+    // Kind 2: bars from the middle zero line, up for positive values and down for negative ones.
+    int up = 0, down = 0;
+    for (int at = view.PlotRect.left; at < view.PlotRect.right; ++at) {
+        const int index = at - view.PlotRect.left + view.Scroll;
+        const int value = items[static_cast<size_t>(index)].Value;
+        if (std::abs(value) < 40)
+            continue;
+        const QColor color = ToQColor(items[static_cast<size_t>(index)].Color);
+        const int above = graphtest::CountColor(
+            view.Buffer, color, QRect(at, view.PlotRect.top, 1, view.ZeroY - 1 - view.PlotRect.top));
+        const int below = graphtest::CountColor(
+            view.Buffer, color, QRect(at, view.ZeroY + 2, 1, view.PlotRect.bottom - view.ZeroY - 2));
+        ASSERT_EQ(value > 0 ? below : above, 0) << "item " << index << " of value " << value;
+        ASSERT_GT(value > 0 ? above : below, 5) << "item " << index << " of value " << value;
+        ++(value > 0 ? up : down);
+    }
+    EXPECT_GT(up, 50);
+    EXPECT_GT(down, 50);
 }
 
 } // namespace

@@ -22,6 +22,38 @@ protected:
         view.SetSize(800, 400); // 50 pixels a cm, 1 pixel a sample at 50 mm/s
     }
 
+    // The pair as the ST page shows it: the R peaks of the first two leads at the reference's
+    // origin (the slot's left) in the reference's colour and at the view's origin in the current
+    // quantum's, and the marking borders as lines from top to bottom of the marking where
+    // GetPointPos puts them.
+    void ExpectPairDrawn()
+    {
+        int left = 0;
+        int width = 0;
+        view.GetSlots(left, width);
+        const render::TQuantGeometry g = view.Geometry();
+        for (int lead = 0; lead < 2; ++lead) {
+            SCOPED_TRACE(lead);
+            const int base = view.Baselines[static_cast<size_t>(lead)];
+            const int referenceY = g.ValueToY(reference.Samples[lead][reference.Origin], base);
+            const int currentY = g.ValueToY(current.Samples[lead][current.Origin], base);
+            ASSERT_LT(currentY, referenceY); // the current beat is the larger one
+            EXPECT_GT(graphtest::CountColor(
+                          view.Picture, ToQColor(view.ReferenceColor), QRect(left - 1, referenceY - 1, 3, 3)),
+                0);
+            EXPECT_GT(graphtest::CountColor(
+                          view.Picture, ToQColor(view.QuantumColor), QRect(view.OriginX - 1, currentY - 1, 3, 3)),
+                0);
+        }
+        const int top = render::PairMarkingTop(g);
+        const int bottom = render::PairMarkingBottom(g);
+        for (int i = 0; i < 4; ++i) {
+            const QRect line(view.GetPointPos(i), top, 1, bottom - top);
+            EXPECT_GT(graphtest::CountColor(view.Picture, QColor(0, 0, 0), line), line.height() * 9 / 10)
+                << "point " << i;
+        }
+    }
+
     TColorTable colors;
     TPairView view;
     TQuantPicture reference;
@@ -165,12 +197,20 @@ TEST_F(PairViewTest, PictureOfTheStPage)
     view.SetCaption(QStringLiteral("Канал 1-3"));
     view.Redraw();
     graphtest::SavePicture(view.Picture, "pair_st_page");
+    ExpectPairDrawn();
+    // The bars count the ST dynamics of the neighbouring quanta in entries 45 and 46: 6 and 13
+    // of the 12-quantum depth over all leads and both directions.
+    const int significant = graphtest::CountColor(view.Picture, QColor(255, 0, 0));
+    const int ischaemic = graphtest::CountColor(view.Picture, QColor(255, 200, 0));
+    EXPECT_GT(significant, 50);
+    EXPECT_NEAR(static_cast<double>(ischaemic) / significant, 13.0 / 6.0, 0.3);
 
     view.Speed = 1000;
     view.PlaceOrigin();
     view.NeedsGrid = true;
     view.Redraw();
     graphtest::SavePicture(view.Picture, "pair_st_page_fast");
+    ExpectPairDrawn(); // the reference moved to the faster speed's slot
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "render/trendview.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <vector>
@@ -15,6 +16,17 @@ using render::TPlotRect;
 using render::TTrendRangeInput;
 
 namespace {
+
+// The value scale of a view's last paint.
+render::TTrendScale scaleOf(const TTrendView& view)
+{
+    render::TTrendScale scale;
+    scale.Valid = true;
+    scale.ZeroY = view.ZeroY;
+    scale.ValueBase = view.ValueBase;
+    scale.YScale = view.YScale;
+    return scale;
+}
 
 TTrendRangeInput Auto(int kind, int mn, int mx)
 {
@@ -395,6 +407,22 @@ TEST_F(TrendViewTest, PictureOfBloodPressureAndOfStDeviation)
     view.Series = &bp;
     view.Paint();
     graphtest::SavePicture(view.Buffer, "trend_blood_pressure");
+    // The bar of a daytime measurement fills its column from the diastolic to the systolic
+    // pressure in the series' colour blended with the background, and nothing above it.
+    const QColor bar = ToQColor(BlendColors(bp.Color, RgbColor(255, 255, 255), 25));
+    const int measured = 80;
+    const int x = render::ColumnToX(view.PlotRect, measured, view.Scroll);
+    const int sysY = scaleOf(view).ValueToY(bp.Maxs[measured]);
+    const int diaY = scaleOf(view).ValueToY(bp.Mins[measured]);
+    ASSERT_GT(diaY - sysY, 10);
+    EXPECT_EQ(view.Buffer.pixelColor(x, sysY + 1), bar);
+    EXPECT_EQ(view.Buffer.pixelColor(x, diaY - 1), bar);
+    EXPECT_GT(graphtest::CountColor(view.Buffer, bar, QRect(x, sysY, 1, diaY - sysY + 1)), (diaY - sysY) * 3 / 4);
+    EXPECT_EQ(graphtest::CountColor(view.Buffer, bar, QRect(x, view.PlotRect.top, 1, sysY - 2 - view.PlotRect.top)), 0);
+    EXPECT_EQ(graphtest::CountColor(
+                  view.Buffer, bar, QRect(x + 1, view.PlotRect.top, 1, view.PlotRect.bottom - view.PlotRect.top)),
+        0)
+        << "no measurement in the next column";
 
     TTrendDesc st(false);
     st.Kind = 2;
@@ -411,6 +439,22 @@ TEST_F(TrendViewTest, PictureOfBloodPressureAndOfStDeviation)
     view.SetLeftCaption(QStringLiteral("Отведение 2"));
     view.Paint();
     graphtest::SavePicture(view.Buffer, "trend_st_kind2");
+    // Kind 2: bars from the zero line, up for an elevation and down to the value for the
+    // depression between the 300th and 360th minute.
+    const QColor green(0, 120, 0);
+    for (const int minute : { 60, 330 }) {
+        SCOPED_TRACE(minute);
+        const int value = st.Values[static_cast<size_t>(minute)];
+        const int column = render::ColumnToX(view.PlotRect, minute, view.Scroll);
+        const int end = scaleOf(view).ValueToY(value);
+        const int top = std::min(end, view.ZeroY), bottom = std::max(end, view.ZeroY);
+        ASSERT_GT(bottom - top, 10);
+        EXPECT_GT(
+            graphtest::CountColor(view.Buffer, green, QRect(column, top, 1, bottom - top + 1)), (bottom - top) / 2);
+        const QRect beyond = value > 0 ? QRect(column, view.ZeroY + 2, 1, view.PlotRect.bottom - view.ZeroY - 2)
+                                       : QRect(column, view.PlotRect.top, 1, view.ZeroY - 2 - view.PlotRect.top);
+        EXPECT_EQ(graphtest::CountColor(view.Buffer, green, beyond), 0);
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "support/scratchregistry.h"
+#include "support/testdata.h"
 
 int main(int argc, char** argv)
 {
@@ -12,5 +13,6 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    testsupport::PrepareTestData();
     return RUN_ALL_TESTS();
 }

@@ -1,7 +1,8 @@
 #pragma once
 
 // A synthetic ECG in the study's stored form (250 samples per second, 100 x 2^(bits - 10) ADC
-// units per mV, offset binary and negated for up to four channels), with the true beats.
+// units per mV, offset binary and negated for up to four channels; a pacemaker channel as the
+// import stores it), with the true beats.
 // Deterministic: the same options give the same samples. Header-only, for tests and benchmarks.
 
 #include <algorithm>
@@ -144,7 +145,11 @@ inline SyntheticEcg MakeSyntheticEcg(const SyntheticOptions& o)
         ++index;
     }
 
-    // The stored form: clipped to the converter's range, offset binary and negated.
+    // The stored form: clipped to the converter's range, offset binary and negated. The pacemaker
+    // channel is stored as the program's import writes it: at rest the top code 2^bits - 1, where
+    // the strip draws the channel's zero line (twice the leads' zero), and the middle code
+    // 2^(bits - 1) in a spike, which the strip draws upwards.
+    const std::int32_t pacerRest = offsetBinary ? (1 << o.AdcBits) - 1 : 0;
     for (std::int64_t n = 0; n < o.Frames; ++n) {
         for (int l = 0; l < o.Leads; ++l) {
             auto& v = e.Samples[static_cast<std::size_t>(n * e.Channels + l)];
@@ -153,10 +158,10 @@ inline SyntheticEcg MakeSyntheticEcg(const SyntheticOptions& o)
         }
         if (o.PacemakerChannel)
             e.Samples[static_cast<std::size_t>(n * e.Channels + o.Leads)]
-                = static_cast<std::int16_t>(offsetBinary ? rest : 0);
+                = static_cast<std::int16_t>(static_cast<std::uint16_t>(pacerRest));
     }
     if (o.PacemakerChannel) {
-        const std::int32_t spike = offsetBinary ? rest - (1 << (o.AdcBits - 2)) : (1 << (o.AdcBits - 2));
+        const std::int32_t spike = offsetBinary ? rest : (1 << (o.AdcBits - 2));
         for (const SyntheticBeat& b : e.Beats)
             for (std::int64_t s : { b.VentricularSpike, b.AtrialSpike })
                 if (s >= 0)

@@ -14,15 +14,21 @@
 
 namespace {
 
-const char Usage[] = "usage: ecgsynth [options] <file.ecg>\n"
-                     "  --duration <n>[h|m|s]  length, up to 48h (default 24h; a bare number is seconds)\n"
-                     "  --leads <1..3>         leads (default 3)\n"
-                     "  --pacemaker            add a pacemaker channel after the leads\n"
-                     "  --paced                a ventricular demand pacemaker at 60 per minute (adds the channel)\n"
-                     "  --bits <8..16>         ADC resolution (default 12)\n"
-                     "  --seed <n>             seed of the random choices (default 1)\n"
-                     "  --start \"dd.mm.yyyy hh:mm:ss\"  start of the recording (default 04.03.2024 09:00:00)\n"
-                     "  --truth <file>         where the truth goes (default <file>.truth.txt beside the recording)\n";
+// The default truth file is shown as the tool names it, so that the help cannot drift from it.
+std::string usage()
+{
+    return "usage: ecgsynth [options] <file.ecg>\n"
+           "  --duration <n>[h|m|s]  length, up to 48h (default 24h; a bare number is seconds)\n"
+           "  --leads <1..3>         leads (default 3)\n"
+           "  --pacemaker            add a pacemaker channel after the leads\n"
+           "  --paced                a ventricular demand pacemaker at 60 per minute (adds the channel)\n"
+           "  --bits <8..16>         ADC resolution (default 12)\n"
+           "  --seed <n>             seed of the random choices (default 1)\n"
+           "  --start \"dd.mm.yyyy hh:mm:ss\"  start of the recording (default 04.03.2024 09:00:00)\n"
+           "  --truth <file>         where the truth goes (default beside the recording, its name with\n"
+           "                         \".truth.txt\" in place of the extension: "
+        + ecgsynth::TruthPathFor("day.ecg") + " for day.ecg)\n";
+}
 
 template <typename T> bool parseWhole(std::string_view text, T& value)
 {
@@ -66,7 +72,7 @@ int main(int argc, char** argv)
             continue;
         }
         if (arg == "--help" || arg == "-h") {
-            std::fputs(Usage, stdout);
+            std::fputs(usage().c_str(), stdout);
             return 0;
         }
         if (arg.starts_with("--")) {
@@ -87,20 +93,21 @@ int main(int argc, char** argv)
             else
                 ok = false;
             if (!ok) {
-                std::fprintf(stderr, "ecgsynth: bad option %s %s\n%s", argv[i], hasValue ? argv[i + 1] : "", Usage);
+                std::fprintf(
+                    stderr, "ecgsynth: bad option %s %s\n%s", argv[i], hasValue ? argv[i + 1] : "", usage().c_str());
                 return 2;
             }
             ++i;
             continue;
         }
         if (!target.EcgPath.empty()) {
-            std::fprintf(stderr, "ecgsynth: one output file only\n%s", Usage);
+            std::fprintf(stderr, "ecgsynth: one output file only\n%s", usage().c_str());
             return 2;
         }
         target.EcgPath = std::string(arg);
     }
     if (target.EcgPath.empty()) {
-        std::fputs(Usage, stderr);
+        std::fputs(usage().c_str(), stderr);
         return 2;
     }
     if (!core::DateTimeToSystemTime(start, target.Start)) {
