@@ -263,7 +263,8 @@ void TBpAnalysis::NormalisePoints(TBpMeasure& m)
 
 // ---- Import -----------------------------------------------------------------------------------
 
-bool TBpAnalysis::AddDeviceMeasurement(const TBpDeviceRecord& record, std::span<const uint8_t> infoBlock)
+bool TBpAnalysis::AddDeviceMeasurement(
+    const TBpDeviceRecord& record, std::span<const uint8_t> infoBlock, TDateTime firstDay)
 {
     if (!m_options.DebugMode
         && (record.Osc.Code >= TBpMeasure::CodeServiceRecord || record.Ausc.Code >= TBpMeasure::CodeServiceRecord))
@@ -299,7 +300,9 @@ bool TBpAnalysis::AddDeviceMeasurement(const TBpDeviceRecord& record, std::span<
     } else {
         if (m->Minutes < 0)
             return false;
-        TDateTime base = dateOf(m_start);
+        TDateTime base = dateOf(firstDay);
+        if (base == 0)
+            base = dateOf(m_start);
         if (base == 0)
             base = dateOf(StudyTimeBase().Start);
         m->Time = MinutesTime(base, m->Minutes);
@@ -343,8 +346,7 @@ bool TBpAnalysis::AddDeviceMeasurement(const TBpDeviceRecord& record, std::span<
     NormalisePoints(*m);
 
     const bool ecgTimed = m->EcgPosition > 0 && StudyHasEcg();
-    const bool service
-        = m->Osc.Code >= TBpMeasure::CodeServiceRecord || m->Ausc.Code >= TBpMeasure::CodeServiceRecord;
+    const bool service = m->Osc.Code >= TBpMeasure::CodeServiceRecord || m->Ausc.Code >= TBpMeasure::CodeServiceRecord;
     TBpMeasure& added = *m;
     m_list.push_back(std::move(m));
     if (!ecgTimed)

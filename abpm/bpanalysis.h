@@ -158,10 +158,13 @@ public:
 
     // ---- Import -----------------------------------------------------------------------------
     // Appends one measurement converted from a recorder's raw record; `infoBlock` is the BP signal
-    // file's information block (empty: none, the default region size). Service records (a code of
-    // 150 or more) are skipped unless DebugMode is on; a record with unknown minutes and no usable
-    // ECG position is dropped. False when nothing was appended (also at MaxMeasurements).
-    bool AddDeviceMeasurement(const TBpDeviceRecord& record, std::span<const uint8_t> infoBlock = {});
+    // file's information block (empty: none, the default region size). The record's minutes count
+    // from midnight of `firstDay`; 0: of the date of this part's study start (of the study's own
+    // start when this part's start has no date). Service records (a code of 150 or more) are
+    // skipped unless DebugMode is on; a record with unknown minutes and no usable ECG position is
+    // dropped. False when nothing was appended (also at MaxMeasurements).
+    bool AddDeviceMeasurement(
+        const TBpDeviceRecord& record, std::span<const uint8_t> infoBlock = {}, TDateTime firstDay = 0);
     // Maps the signal file, checks ECG positions and signal offsets, post-processes, chooses the
     // method, sets the analysis window from the measurements and recalculates.
     void CompleteImport(const std::string& signalFileName);

@@ -202,6 +202,13 @@ TDateTime pcpRecordingStart(TDateTime prepared, std::uint16_t startMinutes)
     return start;
 }
 
+// The day the protocol's measurement minutes count from: the recording start moved on by a whole
+// day for each 1,440 minutes of the first measurement, so the minutes must not add them again.
+TDateTime pcpFirstDay(const TResearch& study, const TPcpProtocol& protocol)
+{
+    return std::trunc(study.StartTime) - protocol.U16(TPcpProtocol::FirstMeasurementOffset) / kMinutesPerDay;
+}
+
 bool hasBpData(const TResearch& study)
 {
     return (study.Kind & StudyKindBp) != 0;
@@ -383,9 +390,10 @@ void BuildFromPcpProtocol(TResearch& study, const TPcpProtocol& protocol)
     ApplyPcpProtocol(study, protocol);
     TBpAnalysis& pressure = *study.Pressure;
     pressure.Reset(study.StartTime);
+    const TDateTime firstDay = pcpFirstDay(study, protocol);
     const int count = protocol.RecordCount();
     for (int i = 0; i < count; ++i)
-        pressure.AddDeviceMeasurement(protocol.Record(i));
+        pressure.AddDeviceMeasurement(protocol.Record(i), {}, firstDay);
     pressure.CompleteImport({});
     setMethodBits(study);
     if (!hasBpData(study)) {

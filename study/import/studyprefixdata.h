@@ -50,8 +50,10 @@ void ApplyBpInfoBlock(TResearch& study, std::span<const std::uint8_t> block);
 void ApplyPcpProtocol(TResearch& study, const TPcpProtocol& protocol);
 
 // A blood-pressure-only study from a protocol without a signal: the loaded study is cleared, the
-// protocol's data applied, its measurements added and completed. LastError = 0 and Loaded set
-// when any measurement has oscillometric or auscultatory data; else LastError = -2.
+// protocol's data applied, its measurements added and completed. The records' minutes count from
+// midnight of the recording start's day less the whole days of the first measurement's minutes
+// (the start already lies on the first measurement's day). LastError = 0 and Loaded set when any
+// measurement has oscillometric or auscultatory data; else LastError = -2.
 void BuildFromPcpProtocol(TResearch& study, const TPcpProtocol& protocol);
 
 // The doctor's choices stored in the protocol, for a study with blood-pressure data: the

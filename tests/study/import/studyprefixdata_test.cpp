@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "abpm/pcpbuilders.h"
 #include "abpm/pcpprotocol.h"
 #include "foundation/profileheader.h"
 #include "import_fixture.h"
@@ -351,6 +352,54 @@ TEST_F(StudyPrefixDataTest, DoctorsChoicesAreApplied)
     EXPECT_EQ(s.Pressure->Measure(2)->RefSbp, 140);
     EXPECT_EQ(s.Pressure->Measure(2)->RefInForce, 1);
     EXPECT_TRUE(s.Pressure->Correction());
+}
+
+// A protocol's minutes count from midnight of its start's day; the study start is taken from the
+// first measurement, so the measurements fall on the days the minutes name, whether the first one
+// came before or after midnight.
+TEST_F(StudyPrefixDataTest, ProtocolMeasurementsFallOnTheirOwnDay)
+{
+    struct Case
+    {
+        const char* what;
+        TDateTime prepared;
+        std::vector<std::int32_t> minutes; // of the records; the first is also the protocol's
+        std::vector<TDateTime> times;
+    };
+    const TDateTime day = core::EncodeDate(2024, 3, 4);
+    const auto at = [&](int days, int hour, int minute) { return day + days + core::EncodeTime(hour, minute, 0, 0); };
+    const std::vector<Case> cases {
+        { "dump past midnight", at(0, 22, 30), { 1450, 1480 }, { at(1, 0, 10), at(1, 0, 40) } },
+        { "dump two days on", at(0, 22, 30), { 2900, 2930 }, { at(2, 0, 20), at(2, 0, 50) } },
+        { "report past midnight", at(0, 22, 30), { 30, 60 }, { at(1, 0, 30), at(1, 1, 0) } },
+        { "same day", at(0, 8, 0), { 600, 1450 }, { at(0, 10, 0), at(1, 0, 10) } },
+    };
+    for (const Case& c : cases) {
+        std::vector<TBpDeviceRecord> records;
+        for (const std::int32_t m : c.minutes)
+            records.push_back(OscRecord(m));
+        TPcpProtocol p = protocolWith(records);
+        setPrepared(p, c.prepared, static_cast<std::uint16_t>(c.minutes.front()));
+        TResearch& s = fresh();
+        BuildFromPcpProtocol(s, p);
+        ASSERT_EQ(s.Pressure->Count(), static_cast<int>(c.times.size())) << c.what;
+        EXPECT_NEAR(s.StartTime, c.times.front(), 1e-7) << c.what;
+        for (std::size_t i = 0; i < c.times.size(); ++i)
+            EXPECT_NEAR(s.Pressure->Measure(static_cast<int>(i))->Time, c.times[i], 1e-7) << c.what << " " << i;
+    }
+
+    // The same through a monitor's memory dump that starts at 22:30 and measures at 00:10 and 00:40.
+    pcptest::DumpBuilder dump;
+    dump.Start(2024, 3, 4, 22, 30).Count(2);
+    dump.Measurement(0, 100, 128, 96, 82, 71, 0).Measurement(1, 130, 131, 97, 83, 70, 0);
+    pcptest::Files files;
+    TPcpProtocol p;
+    ASSERT_TRUE(p.ImportMonitorDump(files.Write("start.bpm", dump.Bytes())));
+    TResearch& s = fresh();
+    BuildFromPcpProtocol(s, p);
+    ASSERT_EQ(s.Pressure->Count(), 2);
+    EXPECT_NEAR(s.Pressure->Measure(0)->Time, at(1, 0, 10), 1e-7);
+    EXPECT_NEAR(s.Pressure->Measure(1)->Time, at(1, 0, 40), 1e-7);
 }
 
 } // namespace
