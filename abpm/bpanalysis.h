@@ -165,6 +165,10 @@ public:
     // dropped. False when nothing was appended (also at MaxMeasurements).
     bool AddDeviceMeasurement(
         const TBpDeviceRecord& record, std::span<const uint8_t> infoBlock = {}, TDateTime firstDay = 0);
+    // The index of the measurement that the record-th record (from 0) handed to
+    // AddDeviceMeasurement since the last Clear or Reset became; -1 when that record was not
+    // appended or there is no such record. Importers take per-record data to its measurement by it.
+    int MeasureOfRecord(int record) const;
     // Maps the signal file, checks ECG positions and signal offsets, post-processes, chooses the
     // method, sets the analysis window from the measurements and recalculates.
     void CompleteImport(const std::string& signalFileName);
@@ -323,6 +327,8 @@ private:
     TBpOptions m_options;
 
     std::vector<std::unique_ptr<TBpMeasure>> m_list;
+    // Per record handed to AddDeviceMeasurement since the last Clear: its measurement's index, or -1.
+    std::vector<int32_t> m_recordMeasures;
 
     TDateTime m_start = 0;
     TDateTime m_windowBegin = 0;

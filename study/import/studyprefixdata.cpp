@@ -419,10 +419,15 @@ void ApplyPcpChoices(TResearch& study, const TPcpProtocol& p)
     pressure.SetMethodWeight(std::isfinite(weight) ? truncatedQuantity(weight * 50) : 0);
     pressure.SetCorrection(p.U8(block + TPcpMeasureBlock::ReferenceCorrectionOffset) != 0);
 
-    const int count = std::min(pressure.Count(), p.RecordCount());
-    for (int i = 0; i < count; ++i) {
-        const TPcpMeasureRow row = p.Row(i);
-        if (row.Method >= 1 && row.Method <= 3)
+    // Built rows repeat the study method in every row: only a row that differs from it is a choice.
+    const std::uint8_t studyMethod = pressure.StudyMethod();
+    const int count = p.RecordCount();
+    for (int r = 0; r < count; ++r) {
+        const int i = pressure.MeasureOfRecord(r);
+        if (i < 0)
+            continue; // the record was dropped, and its row with it
+        const TPcpMeasureRow row = p.Row(r);
+        if (row.Method >= 1 && row.Method <= 3 && row.Method != studyMethod)
             pressure.SetMeasureMethod(i, row.Method);
         if (row.Excluded != 0)
             pressure.SetExcluded(i, true);

@@ -402,4 +402,83 @@ TEST_F(StudyPrefixDataTest, ProtocolMeasurementsFallOnTheirOwnDay)
     EXPECT_NEAR(s.Pressure->Measure(1)->Time, at(1, 0, 40), 1e-7);
 }
 
+// Rows of the protocol belong to its records; records the study drops (a service record, one with
+// unknown minutes) take their rows with them, and every later row still reaches its own measurement.
+TEST_F(StudyPrefixDataTest, DoctorsChoicesFollowTheirRecords)
+{
+    TBpDeviceRecord service = OscRecord(615);
+    service.Osc.Code = 150;
+    const std::vector<TBpDeviceRecord> records { OscRecord(600), service, OscRecord(-1), OscRecord(630),
+        OscRecord(660) };
+    TPcpProtocol p = protocolWith(records);
+    const std::size_t rows = TPcpProtocol::MeasureBlockOffset + TPcpMeasureBlock::RowsOffset;
+    const auto row = [&](int i) { return rows + TPcpMeasureBlock::RowSize * static_cast<std::size_t>(i); };
+    p.SetU8(row(1) + 42, 1); // the service record: excluded, commented
+    p.SetText({ row(1) + 43, 30 }, "Служебная");
+    p.SetU16(row(2) + 73, 150); // the record without minutes: a reference
+    p.SetU16(row(2) + 75, 95);
+    p.SetU8(row(2) + 77, 1);
+    p.SetU8(row(3) + 42, 1); // the second measurement
+    p.SetText({ row(3) + 43, 30 }, "Артефакт");
+    p.SetU16(row(4) + 73, 140); // the third
+    p.SetU16(row(4) + 75, 90);
+    p.SetU8(row(4) + 77, 1);
+
+    TResearch& s = fresh();
+    BuildFromPcpProtocol(s, p);
+    ASSERT_EQ(s.LastError, 0);
+    ApplyPcpChoices(s, p);
+    const TBpAnalysis& bp = *s.Pressure;
+    ASSERT_EQ(bp.Count(), 3);
+    EXPECT_EQ(bp.Measure(0)->Excluded, 0);
+    EXPECT_EQ(bp.Measure(0)->Comment(), "");
+    EXPECT_EQ(bp.Measure(0)->RefInForce, 0);
+    EXPECT_EQ(bp.Measure(1)->Excluded, 1);
+    EXPECT_EQ(bp.Measure(1)->Comment(), "Артефакт");
+    EXPECT_EQ(bp.Measure(1)->RefInForce, 0);
+    EXPECT_EQ(bp.Measure(2)->Excluded, 0);
+    EXPECT_EQ(bp.Measure(2)->RefSbp, 140);
+    EXPECT_EQ(bp.Measure(2)->RefDbp, 90);
+    EXPECT_EQ(bp.Measure(2)->RefInForce, 1);
+}
+
+// Every row holds a method: built rows hold 1 beside study method 1, and a study-wide method
+// applied to all measurements is written into every row. A row that repeats the study method is
+// no choice of the doctor's; only a row that differs from it is.
+TEST_F(StudyPrefixDataTest, RowsThatRepeatTheStudyMethodAreNoChoice)
+{
+    TBpDeviceRecord both = OscRecord(600);
+    both.Flags |= 0x0002;
+    both.Ausc = { 132, 98, 84, 71, 0 };
+    std::vector<TBpDeviceRecord> records(4, both);
+    for (std::size_t i = 0; i < records.size(); ++i)
+        records[i].Minutes = 600 + 30 * static_cast<std::int32_t>(i);
+    for (const std::uint8_t method : { 1, 2, 3 }) {
+        TPcpProtocol p = protocolWith(records);
+        p.MeasureBlock().BuildRows();
+        const std::size_t at = TPcpProtocol::MeasureBlockOffset;
+        const auto rowMethod = [&](int i) {
+            return at + TPcpMeasureBlock::RowsOffset + TPcpMeasureBlock::RowSize * static_cast<std::size_t>(i) + 16;
+        };
+        if (method != 1) {
+            p.SetU8(at + TPcpMeasureBlock::StudyMethodOffset, method);
+            for (int i = 0; i < static_cast<int>(records.size()); ++i)
+                p.SetU8(rowMethod(i), method);
+        }
+        const std::uint8_t other = method == 3 ? 2 : 3;
+        p.SetU8(rowMethod(2), other);
+
+        TResearch& s = fresh();
+        BuildFromPcpProtocol(s, p);
+        ASSERT_EQ(s.LastError, 0);
+        ApplyPcpChoices(s, p);
+        const TBpAnalysis& bp = *s.Pressure;
+        EXPECT_EQ(bp.StudyMethod(), method);
+        for (int i = 0; i < bp.Count(); ++i) {
+            EXPECT_EQ(bp.Measure(i)->Method, i == 2 ? other : method) << int(method) << " " << i;
+            EXPECT_EQ(bp.Measure(i)->DoctorChoice, i == 2 ? 1 : 0) << int(method) << " " << i;
+        }
+    }
+}
+
 } // namespace
