@@ -104,6 +104,7 @@ TBpAnalysis::~TBpAnalysis() = default;
 void TBpAnalysis::Clear()
 {
     m_list.clear();
+    m_recordMeasures.clear();
     UnmapSignal();
     m_signalName.clear();
     m_method = 0;
@@ -263,8 +264,17 @@ void TBpAnalysis::NormalisePoints(TBpMeasure& m)
 
 // ---- Import -----------------------------------------------------------------------------------
 
-bool TBpAnalysis::AddDeviceMeasurement(const TBpDeviceRecord& record, std::span<const uint8_t> infoBlock)
+int TBpAnalysis::MeasureOfRecord(int record) const
 {
+    if (record < 0 || static_cast<size_t>(record) >= m_recordMeasures.size())
+        return -1;
+    return m_recordMeasures[static_cast<size_t>(record)];
+}
+
+bool TBpAnalysis::AddDeviceMeasurement(
+    const TBpDeviceRecord& record, std::span<const uint8_t> infoBlock, TDateTime firstDay)
+{
+    m_recordMeasures.push_back(-1);
     if (!m_options.DebugMode
         && (record.Osc.Code >= TBpMeasure::CodeServiceRecord || record.Ausc.Code >= TBpMeasure::CodeServiceRecord))
         return false;
@@ -299,7 +309,9 @@ bool TBpAnalysis::AddDeviceMeasurement(const TBpDeviceRecord& record, std::span<
     } else {
         if (m->Minutes < 0)
             return false;
-        TDateTime base = dateOf(m_start);
+        TDateTime base = dateOf(firstDay);
+        if (base == 0)
+            base = dateOf(m_start);
         if (base == 0)
             base = dateOf(StudyTimeBase().Start);
         m->Time = MinutesTime(base, m->Minutes);
@@ -343,9 +355,9 @@ bool TBpAnalysis::AddDeviceMeasurement(const TBpDeviceRecord& record, std::span<
     NormalisePoints(*m);
 
     const bool ecgTimed = m->EcgPosition > 0 && StudyHasEcg();
-    const bool service
-        = m->Osc.Code >= TBpMeasure::CodeServiceRecord || m->Ausc.Code >= TBpMeasure::CodeServiceRecord;
+    const bool service = m->Osc.Code >= TBpMeasure::CodeServiceRecord || m->Ausc.Code >= TBpMeasure::CodeServiceRecord;
     TBpMeasure& added = *m;
+    m_recordMeasures.back() = Count();
     m_list.push_back(std::move(m));
     if (!ecgTimed)
         EnsureAfterPrevious(m_list.size() - 1);

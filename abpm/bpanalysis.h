@@ -158,10 +158,17 @@ public:
 
     // ---- Import -----------------------------------------------------------------------------
     // Appends one measurement converted from a recorder's raw record; `infoBlock` is the BP signal
-    // file's information block (empty: none, the default region size). Service records (a code of
-    // 150 or more) are skipped unless DebugMode is on; a record with unknown minutes and no usable
-    // ECG position is dropped. False when nothing was appended (also at MaxMeasurements).
-    bool AddDeviceMeasurement(const TBpDeviceRecord& record, std::span<const uint8_t> infoBlock = {});
+    // file's information block (empty: none, the default region size). The record's minutes count
+    // from midnight of `firstDay`; 0: of the date of this part's study start (of the study's own
+    // start when this part's start has no date). Service records (a code of 150 or more) are
+    // skipped unless DebugMode is on; a record with unknown minutes and no usable ECG position is
+    // dropped. False when nothing was appended (also at MaxMeasurements).
+    bool AddDeviceMeasurement(
+        const TBpDeviceRecord& record, std::span<const uint8_t> infoBlock = {}, TDateTime firstDay = 0);
+    // The index of the measurement that the record-th record (from 0) handed to
+    // AddDeviceMeasurement since the last Clear or Reset became; -1 when that record was not
+    // appended or there is no such record. Importers take per-record data to its measurement by it.
+    int MeasureOfRecord(int record) const;
     // Maps the signal file, checks ECG positions and signal offsets, post-processes, chooses the
     // method, sets the analysis window from the measurements and recalculates.
     void CompleteImport(const std::string& signalFileName);
@@ -320,6 +327,8 @@ private:
     TBpOptions m_options;
 
     std::vector<std::unique_ptr<TBpMeasure>> m_list;
+    // Per record handed to AddDeviceMeasurement since the last Clear: its measurement's index, or -1.
+    std::vector<int32_t> m_recordMeasures;
 
     TDateTime m_start = 0;
     TDateTime m_windowBegin = 0;

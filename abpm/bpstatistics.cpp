@@ -12,14 +12,34 @@
 
 namespace {
 
-constexpr double kMinute = 1.0 / 1440;
-constexpr double kHour = 1.0 / 24;
-constexpr double kGridSlack = 0.5 / 86400000.0; // half a millisecond: grid times land on the end
 constexpr int64_t kMaxGridMinutes = 100LL * 1440; // a window read from a damaged file stays bounded
 constexpr size_t kMaxCosinorRows = 200;
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
+constexpr int64_t kMsPerMinute = 60000;
+constexpr int64_t kMsPerHour = 3600000;
 constexpr int64_t kMsPerDay = 86400000;
+
+// A date-time in whole milliseconds. Statistics compare times only this way: a grid time is a sum
+// of minutes and a measurement time a date plus a time of day, and the two sums of day fractions
+// for the same minute may differ by a rounding error, so that the grid would miss the measurement.
+int64_t wholeMs(TDateTime t)
+{
+    constexpr double kLimit = 1e9; // days: beyond any calendar, well within 64-bit milliseconds
+    if (std::isnan(t))
+        return 0;
+    return std::llround(std::clamp(t, -kLimit, kLimit) * static_cast<double>(kMsPerDay));
+}
+
+TDateTime fromMs(int64_t ms)
+{
+    return static_cast<double>(ms) / static_cast<double>(kMsPerDay);
+}
+
+int64_t msOfDay(int64_t ms)
+{
+    return ((ms % kMsPerDay) + kMsPerDay) % kMsPerDay;
+}
 
 // The time of day in milliseconds. Grid times are sums of many minutes and would otherwise fall a
 // rounding error either side of a boundary such as 23:00.
@@ -28,7 +48,7 @@ int64_t timeOfDay(TDateTime t)
     const double f = t - std::trunc(t);
     if (!std::isfinite(f))
         return 0;
-    return ((std::llround(f * kMsPerDay) % kMsPerDay) + kMsPerDay) % kMsPerDay;
+    return msOfDay(std::llround(f * kMsPerDay));
 }
 
 int wholeMinuteOfDay(TDateTime t)
@@ -38,21 +58,24 @@ int wholeMinuteOfDay(TDateTime t)
     return h * 60 + m;
 }
 
-// Times from `from`, one minute apart, while not later than `to`.
+// Times in whole milliseconds from `from`, one minute apart, while not later than `to`.
 template <typename F> void forMinuteGrid(TDateTime from, TDateTime to, F&& visit)
 {
     if (!std::isfinite(from) || !std::isfinite(to))
         return;
+    const int64_t first = wholeMs(from);
+    const int64_t last = wholeMs(to);
     for (int64_t k = 0; k <= kMaxGridMinutes; ++k) {
-        const TDateTime t = from + static_cast<double>(k) * kMinute;
-        if (t > to + kGridSlack)
+        const int64_t t = first + k * kMsPerMinute;
+        if (t > last)
             break;
         visit(t);
     }
 }
 
-// Interpolation between the valid measurements for times that never go back. Of measurements
-// with equal times only the first in the list counts, as the neighbour search takes it.
+// Interpolation between the valid measurements for times (whole milliseconds) that never go back.
+// Of measurements with equal times only the first in the list counts, as the neighbour search
+// takes it.
 class Interpolator
 {
 public:
@@ -61,7 +84,7 @@ public:
         for (int i = 0; i < bp.Count(); ++i) {
             const TBpMeasure& m = *bp.Measure(i);
             if (m.Status == TBpMeasure::StatusValid)
-                m_points.push_back({ m.Time, TBpAnalysis::ParameterValue(parameter, m) });
+                m_points.push_back({ wholeMs(m.Time), TBpAnalysis::ParameterValue(parameter, m) });
         }
         std::stable_sort(
             m_points.begin(), m_points.end(), [](const Point& a, const Point& b) { return a.time < b.time; });
@@ -70,7 +93,7 @@ public:
             m_points.end());
     }
 
-    float At(TDateTime t)
+    float At(int64_t t)
     {
         while (m_next < m_points.size() && m_points[m_next].time < t)
             ++m_next;
@@ -80,14 +103,16 @@ public:
             return std::numeric_limits<float>::quiet_NaN();
         const Point& after = m_points[m_next];
         const Point& before = m_points[m_next - 1];
-        const double v = after.value + (before.value - after.value) * (t - after.time) / (before.time - after.time);
+        const double v = after.value
+            + (before.value - after.value) * static_cast<double>(t - after.time)
+                / static_cast<double>(before.time - after.time);
         return static_cast<float>(std::isfinite(v) ? v : after.value);
     }
 
 private:
     struct Point
     {
-        TDateTime time;
+        int64_t time;
         double value;
     };
     std::vector<Point> m_points;
@@ -273,12 +298,13 @@ int TBpAnalysis::CountPerformedBetween(TDateTime from, TDateTime to) const
 int TBpAnalysis::FindNearest(TDateTime t, bool validOnly) const
 {
     int best = -1;
-    double bestDistance = 0;
+    int64_t bestDistance = 0;
+    const int64_t at = wholeMs(t);
     for (int i = 0; i < Count(); ++i) {
         const TBpMeasure& m = *m_list[static_cast<size_t>(i)];
         if (validOnly && m.Status != TBpMeasure::StatusValid)
             continue;
-        const double d = std::fabs(m.Time - t);
+        const int64_t d = std::abs(wholeMs(m.Time) - at);
         if (best < 0 || d < bestDistance) {
             best = i;
             bestDistance = d;
@@ -314,7 +340,7 @@ double TBpAnalysis::ParameterValue(int parameter, const TBpMeasure& m)
 float TBpAnalysis::InterpolateAt(int parameter, TDateTime t) const
 {
     Interpolator values(*this, parameter);
-    return values.At(t);
+    return values.At(wholeMs(t));
 }
 
 bool TBpAnalysis::AverageBetween(int parameter, TDateTime from, TDateTime to, TBpValue& cell) const
@@ -323,7 +349,7 @@ bool TBpAnalysis::AverageBetween(int parameter, TDateTime from, TDateTime to, TB
     Interpolator values(*this, parameter);
     double sum = 0;
     int64_t n = 0;
-    forMinuteGrid(from, to, [&](TDateTime t) {
+    forMinuteGrid(from, to, [&](int64_t t) {
         const float v = values.At(t);
         if (!std::isnan(v)) {
             sum += v;
@@ -345,15 +371,17 @@ bool TBpAnalysis::Cosinor(int parameter, TCosinorFit& fit) const
     double maximum = -std::numeric_limits<double>::infinity();
     if (!std::isfinite(m_windowBegin) || !std::isfinite(m_windowEnd))
         return false;
+    const int64_t begin = wholeMs(m_windowBegin);
+    const int64_t end = wholeMs(m_windowEnd);
     for (int64_t k = 0; rows.size() < kMaxCosinorRows; ++k) {
-        const TDateTime s = m_windowBegin + static_cast<double>(k) * kHour;
-        if (s > m_windowEnd + kGridSlack)
+        const int64_t s = begin + k * kMsPerHour;
+        if (s > end)
             break;
         double sum = 0;
         int n = 0;
-        for (int j = 0; j < 60; ++j) {
-            const TDateTime t = s + j * kMinute;
-            if (t > m_windowEnd + kGridSlack)
+        for (int64_t j = 0; j < 60; ++j) {
+            const int64_t t = s + j * kMsPerMinute;
+            if (t > end)
                 break;
             const float v = values.At(t);
             if (std::isnan(v))
@@ -363,11 +391,8 @@ bool TBpAnalysis::Cosinor(int parameter, TCosinorFit& fit) const
             minimum = std::min<double>(minimum, v);
             maximum = std::max<double>(maximum, v);
         }
-        if (n > 0) {
-            int h = 0, mi = 0, se = 0, ms = 0;
-            core::DecodeTime(s, h, mi, se, ms);
-            rows.push_back({ h, sum / n });
-        }
+        if (n > 0)
+            rows.push_back({ static_cast<int>(msOfDay(s) / kMsPerHour), sum / n });
     }
     return FitCosinor(rows, minimum, maximum, fit);
 }
@@ -430,10 +455,11 @@ void TBpAnalysis::GetPeriodStats(int parameter, int period, TDateTime from, TDat
     Interpolator values(*this, parameter);
     double daySum = 0, nightSum = 0, periodSum = 0;
     int64_t dayCount = 0, nightCount = 0, periodCount = 0;
-    forMinuteGrid(m_windowBegin, m_windowEnd, [&](TDateTime t) {
-        const float v = values.At(t);
+    forMinuteGrid(m_windowBegin, m_windowEnd, [&](int64_t ms) {
+        const float v = values.At(ms);
         if (std::isnan(v))
             return;
+        const TDateTime t = fromMs(ms);
         if (IsDayTime(t)) {
             daySum += v;
             ++dayCount;
@@ -556,10 +582,11 @@ void TBpAnalysis::GetLoadStats(int parameter, int period, TDateTime from, TDateT
     Interpolator values(*this, parameter);
     int64_t m = 0, timeAbove = 0, timeBelow = 0;
     double areaAbove = 0, areaBelow = 0;
-    forMinuteGrid(m_windowBegin, m_windowEnd, [&](TDateTime t) {
+    forMinuteGrid(m_windowBegin, m_windowEnd, [&](int64_t ms) {
+        const TDateTime t = fromMs(ms);
         if (!InPeriod(t, period, from, to))
             return;
-        const float v = values.At(t);
+        const float v = values.At(ms);
         if (std::isnan(v))
             return;
         ++m;

@@ -202,6 +202,13 @@ TDateTime pcpRecordingStart(TDateTime prepared, std::uint16_t startMinutes)
     return start;
 }
 
+// The day the protocol's measurement minutes count from: the recording start moved on by a whole
+// day for each 1,440 minutes of the first measurement, so the minutes must not add them again.
+TDateTime pcpFirstDay(const TResearch& study, const TPcpProtocol& protocol)
+{
+    return std::trunc(study.StartTime) - protocol.U16(TPcpProtocol::FirstMeasurementOffset) / kMinutesPerDay;
+}
+
 bool hasBpData(const TResearch& study)
 {
     return (study.Kind & StudyKindBp) != 0;
@@ -383,9 +390,10 @@ void BuildFromPcpProtocol(TResearch& study, const TPcpProtocol& protocol)
     ApplyPcpProtocol(study, protocol);
     TBpAnalysis& pressure = *study.Pressure;
     pressure.Reset(study.StartTime);
+    const TDateTime firstDay = pcpFirstDay(study, protocol);
     const int count = protocol.RecordCount();
     for (int i = 0; i < count; ++i)
-        pressure.AddDeviceMeasurement(protocol.Record(i));
+        pressure.AddDeviceMeasurement(protocol.Record(i), {}, firstDay);
     pressure.CompleteImport({});
     setMethodBits(study);
     if (!hasBpData(study)) {
@@ -411,10 +419,15 @@ void ApplyPcpChoices(TResearch& study, const TPcpProtocol& p)
     pressure.SetMethodWeight(std::isfinite(weight) ? truncatedQuantity(weight * 50) : 0);
     pressure.SetCorrection(p.U8(block + TPcpMeasureBlock::ReferenceCorrectionOffset) != 0);
 
-    const int count = std::min(pressure.Count(), p.RecordCount());
-    for (int i = 0; i < count; ++i) {
-        const TPcpMeasureRow row = p.Row(i);
-        if (row.Method >= 1 && row.Method <= 3)
+    // Built rows repeat the study method in every row: only a row that differs from it is a choice.
+    const std::uint8_t studyMethod = pressure.StudyMethod();
+    const int count = p.RecordCount();
+    for (int r = 0; r < count; ++r) {
+        const int i = pressure.MeasureOfRecord(r);
+        if (i < 0)
+            continue; // the record was dropped, and its row with it
+        const TPcpMeasureRow row = p.Row(r);
+        if (row.Method >= 1 && row.Method <= 3 && row.Method != studyMethod)
             pressure.SetMeasureMethod(i, row.Method);
         if (row.Excluded != 0)
             pressure.SetExcluded(i, true);

@@ -50,12 +50,16 @@ void ApplyBpInfoBlock(TResearch& study, std::span<const std::uint8_t> block);
 void ApplyPcpProtocol(TResearch& study, const TPcpProtocol& protocol);
 
 // A blood-pressure-only study from a protocol without a signal: the loaded study is cleared, the
-// protocol's data applied, its measurements added and completed. LastError = 0 and Loaded set
-// when any measurement has oscillometric or auscultatory data; else LastError = -2.
+// protocol's data applied, its measurements added and completed. The records' minutes count from
+// midnight of the recording start's day less the whole days of the first measurement's minutes
+// (the start already lies on the first measurement's day). LastError = 0 and Loaded set when any
+// measurement has oscillometric or auscultatory data; else LastError = -2.
 void BuildFromPcpProtocol(TResearch& study, const TPcpProtocol& protocol);
 
 // The doctor's choices stored in the protocol, for a study with blood-pressure data: the
-// study-wide method, automatic switch, method weight and reference correction first, then per
-// measurement (below both counts) the method choice, exclusion, comment and reference pressures,
-// so that a study-wide method never wipes the doctor's choice for one measurement.
+// study-wide method, automatic switch, method weight and reference correction first, then, from
+// each record's row to the measurement that record became (TBpAnalysis::MeasureOfRecord; rows of
+// dropped records are skipped), the exclusion, comment and reference pressures, and the method
+// when it differs from the study method. A study-wide method thus never wipes the doctor's choice
+// for one measurement, and rows that merely repeat the study method do not override it.
 void ApplyPcpChoices(TResearch& study, const TPcpProtocol& protocol);

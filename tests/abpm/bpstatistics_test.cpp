@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <numbers>
@@ -6,6 +7,7 @@
 
 #include "abpm/bpanalysis.h"
 #include "foundation/normitems.h"
+#include "platform/core/format.h"
 #include "platform/core/datetime.h"
 
 namespace {
@@ -27,9 +29,9 @@ struct Reading
 };
 
 // A study part with oscillometric readings, recalculated, its window over the readings.
-void build(TBpAnalysis& bp, const std::vector<Reading>& readings)
+void build(TBpAnalysis& bp, const std::vector<Reading>& readings, TDateTime day = kDay)
 {
-    bp.Reset(kDay);
+    bp.Reset(day);
     for (const Reading& r : readings) {
         TBpDeviceRecord raw;
         raw.Minutes = r.minutes;
@@ -135,6 +137,73 @@ TEST(BpStatistics, InterpolationBetweenValidNeighbours)
     EXPECT_EQ(cell.Valid, 1);
     EXPECT_FALSE(bp.AverageBetween(0, at(11, 0), at(12, 0), cell));
     EXPECT_EQ(cell.Valid, 0);
+}
+
+// Two readings 40 minutes apart, 120 then 140 (00:10 and 00:50 among them), placed every five
+// minutes of a day on days of several years: a grid minute that lands on a reading must take it.
+// Within the readings the grid gives 41 values whose mean is 130, before and after them none.
+TEST(BpStatistics, GridMinutesOnAReadingTakeIt)
+{
+    struct Miss
+    {
+        TDateTime first;
+        std::string what;
+        double value;
+    };
+    std::vector<Miss> misses;
+    TBpValue cell;
+    TBpCommons s;
+    TBpLoadStats load;
+    for (const TDateTime day :
+        { core::EncodeDate(2024, 3, 5), core::EncodeDate(2009, 11, 28), core::EncodeDate(2031, 7, 1) }) {
+        for (int m = 0; m + 40 < 1440; m += 5) {
+            TBpAnalysis bp;
+            build(bp, { { m, 120, 80, 70 }, { m + 40, 140, 80, 70 } }, day);
+            const TDateTime first = bp.Measure(0)->Time;
+            const TDateTime last = bp.Measure(1)->Time;
+            auto check = [&](const std::string& what, double value, double expected) {
+                if (!(std::fabs(value - expected) < 1e-3))
+                    misses.push_back({ first, what, value });
+            };
+            bp.AverageBetween(0, first, last, cell);
+            check("average over the readings", cell.Value, 130);
+            // Five minutes wider on each side: the grid minutes fall on the readings again.
+            bp.AverageBetween(0, first - 5 * kMinute, last + 5 * kMinute, cell);
+            check("average over a wider range", cell.Value, 130);
+            for (const TDateTime margin : { 0.0, 5 * kMinute }) {
+                bp.SetWindow(first - margin, last + margin);
+                bp.GetPeriodStats(0, 2, 0, 0, s);
+                check("window mean", s.Mean.Value, 130);
+                // HR 70 has no threshold: each of the 41 minutes adds 70 to the area.
+                bp.GetLoadStats(4, 2, 0, 0, load);
+                check("window HR area index", load[2].Value, 41 * 70.0 / 60);
+            }
+        }
+    }
+    EXPECT_TRUE(misses.empty()) << misses.size() << " values missed a grid minute";
+    for (size_t i = 0; i < std::min<size_t>(misses.size(), 5); ++i)
+        ADD_FAILURE() << "first reading " << core::DateTimeToStr(misses[i].first) << ": " << misses[i].what << " "
+                      << misses[i].value;
+}
+
+// Two readings 30 minutes apart are equally near the minute halfway between: the earlier in the
+// list is the nearer, wherever on the calendar the pair lies.
+TEST(BpStatistics, NearestOnATieIsTheEarlier)
+{
+    std::vector<std::string> misses;
+    for (const TDateTime day :
+        { core::EncodeDate(2024, 3, 5), core::EncodeDate(2009, 11, 28), core::EncodeDate(2031, 7, 1) }) {
+        for (int m = 0; m + 30 < 1440; m += 5) {
+            TBpAnalysis bp;
+            build(bp, { { m, 120, 80, 70 }, { m + 30, 120, 80, 70 } }, day);
+            const TDateTime middle = day + core::EncodeTime((m + 15) / 60, (m + 15) % 60, 0, 0);
+            for (const bool validOnly : { false, true })
+                if (bp.FindNearest(middle, validOnly) != 0)
+                    misses.push_back(core::DateTimeToStr(middle));
+        }
+    }
+    EXPECT_TRUE(misses.empty()) << misses.size() << " ties went to the later reading, the first at "
+                                << (misses.empty() ? std::string() : misses.front());
 }
 
 TEST(BpStatistics, CountsWithinTheWindow)

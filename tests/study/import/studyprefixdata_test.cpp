@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "abpm/pcpbuilders.h"
 #include "abpm/pcpprotocol.h"
 #include "foundation/profileheader.h"
 #include "import_fixture.h"
@@ -351,6 +352,133 @@ TEST_F(StudyPrefixDataTest, DoctorsChoicesAreApplied)
     EXPECT_EQ(s.Pressure->Measure(2)->RefSbp, 140);
     EXPECT_EQ(s.Pressure->Measure(2)->RefInForce, 1);
     EXPECT_TRUE(s.Pressure->Correction());
+}
+
+// A protocol's minutes count from midnight of its start's day; the study start is taken from the
+// first measurement, so the measurements fall on the days the minutes name, whether the first one
+// came before or after midnight.
+TEST_F(StudyPrefixDataTest, ProtocolMeasurementsFallOnTheirOwnDay)
+{
+    struct Case
+    {
+        const char* what;
+        TDateTime prepared;
+        std::vector<std::int32_t> minutes; // of the records; the first is also the protocol's
+        std::vector<TDateTime> times;
+    };
+    const TDateTime day = core::EncodeDate(2024, 3, 4);
+    const auto at = [&](int days, int hour, int minute) { return day + days + core::EncodeTime(hour, minute, 0, 0); };
+    const std::vector<Case> cases {
+        { "dump past midnight", at(0, 22, 30), { 1450, 1480 }, { at(1, 0, 10), at(1, 0, 40) } },
+        { "dump two days on", at(0, 22, 30), { 2900, 2930 }, { at(2, 0, 20), at(2, 0, 50) } },
+        { "report past midnight", at(0, 22, 30), { 30, 60 }, { at(1, 0, 30), at(1, 1, 0) } },
+        { "same day", at(0, 8, 0), { 600, 1450 }, { at(0, 10, 0), at(1, 0, 10) } },
+    };
+    for (const Case& c : cases) {
+        std::vector<TBpDeviceRecord> records;
+        for (const std::int32_t m : c.minutes)
+            records.push_back(OscRecord(m));
+        TPcpProtocol p = protocolWith(records);
+        setPrepared(p, c.prepared, static_cast<std::uint16_t>(c.minutes.front()));
+        TResearch& s = fresh();
+        BuildFromPcpProtocol(s, p);
+        ASSERT_EQ(s.Pressure->Count(), static_cast<int>(c.times.size())) << c.what;
+        EXPECT_NEAR(s.StartTime, c.times.front(), 1e-7) << c.what;
+        for (std::size_t i = 0; i < c.times.size(); ++i)
+            EXPECT_NEAR(s.Pressure->Measure(static_cast<int>(i))->Time, c.times[i], 1e-7) << c.what << " " << i;
+    }
+
+    // The same through a monitor's memory dump that starts at 22:30 and measures at 00:10 and 00:40.
+    pcptest::DumpBuilder dump;
+    dump.Start(2024, 3, 4, 22, 30).Count(2);
+    dump.Measurement(0, 100, 128, 96, 82, 71, 0).Measurement(1, 130, 131, 97, 83, 70, 0);
+    pcptest::Files files;
+    TPcpProtocol p;
+    ASSERT_TRUE(p.ImportMonitorDump(files.Write("start.bpm", dump.Bytes())));
+    TResearch& s = fresh();
+    BuildFromPcpProtocol(s, p);
+    ASSERT_EQ(s.Pressure->Count(), 2);
+    EXPECT_NEAR(s.Pressure->Measure(0)->Time, at(1, 0, 10), 1e-7);
+    EXPECT_NEAR(s.Pressure->Measure(1)->Time, at(1, 0, 40), 1e-7);
+}
+
+// Rows of the protocol belong to its records; records the study drops (a service record, one with
+// unknown minutes) take their rows with them, and every later row still reaches its own measurement.
+TEST_F(StudyPrefixDataTest, DoctorsChoicesFollowTheirRecords)
+{
+    TBpDeviceRecord service = OscRecord(615);
+    service.Osc.Code = 150;
+    const std::vector<TBpDeviceRecord> records { OscRecord(600), service, OscRecord(-1), OscRecord(630),
+        OscRecord(660) };
+    TPcpProtocol p = protocolWith(records);
+    const std::size_t rows = TPcpProtocol::MeasureBlockOffset + TPcpMeasureBlock::RowsOffset;
+    const auto row = [&](int i) { return rows + TPcpMeasureBlock::RowSize * static_cast<std::size_t>(i); };
+    p.SetU8(row(1) + 42, 1); // the service record: excluded, commented
+    p.SetText({ row(1) + 43, 30 }, "Служебная");
+    p.SetU16(row(2) + 73, 150); // the record without minutes: a reference
+    p.SetU16(row(2) + 75, 95);
+    p.SetU8(row(2) + 77, 1);
+    p.SetU8(row(3) + 42, 1); // the second measurement
+    p.SetText({ row(3) + 43, 30 }, "Артефакт");
+    p.SetU16(row(4) + 73, 140); // the third
+    p.SetU16(row(4) + 75, 90);
+    p.SetU8(row(4) + 77, 1);
+
+    TResearch& s = fresh();
+    BuildFromPcpProtocol(s, p);
+    ASSERT_EQ(s.LastError, 0);
+    ApplyPcpChoices(s, p);
+    const TBpAnalysis& bp = *s.Pressure;
+    ASSERT_EQ(bp.Count(), 3);
+    EXPECT_EQ(bp.Measure(0)->Excluded, 0);
+    EXPECT_EQ(bp.Measure(0)->Comment(), "");
+    EXPECT_EQ(bp.Measure(0)->RefInForce, 0);
+    EXPECT_EQ(bp.Measure(1)->Excluded, 1);
+    EXPECT_EQ(bp.Measure(1)->Comment(), "Артефакт");
+    EXPECT_EQ(bp.Measure(1)->RefInForce, 0);
+    EXPECT_EQ(bp.Measure(2)->Excluded, 0);
+    EXPECT_EQ(bp.Measure(2)->RefSbp, 140);
+    EXPECT_EQ(bp.Measure(2)->RefDbp, 90);
+    EXPECT_EQ(bp.Measure(2)->RefInForce, 1);
+}
+
+// Every row holds a method: built rows hold 1 beside study method 1, and a study-wide method
+// applied to all measurements is written into every row. A row that repeats the study method is
+// no choice of the doctor's; only a row that differs from it is.
+TEST_F(StudyPrefixDataTest, RowsThatRepeatTheStudyMethodAreNoChoice)
+{
+    TBpDeviceRecord both = OscRecord(600);
+    both.Flags |= 0x0002;
+    both.Ausc = { 132, 98, 84, 71, 0 };
+    std::vector<TBpDeviceRecord> records(4, both);
+    for (std::size_t i = 0; i < records.size(); ++i)
+        records[i].Minutes = 600 + 30 * static_cast<std::int32_t>(i);
+    for (const std::uint8_t method : { 1, 2, 3 }) {
+        TPcpProtocol p = protocolWith(records);
+        p.MeasureBlock().BuildRows();
+        const std::size_t at = TPcpProtocol::MeasureBlockOffset;
+        const auto rowMethod = [&](int i) {
+            return at + TPcpMeasureBlock::RowsOffset + TPcpMeasureBlock::RowSize * static_cast<std::size_t>(i) + 16;
+        };
+        if (method != 1) {
+            p.SetU8(at + TPcpMeasureBlock::StudyMethodOffset, method);
+            for (int i = 0; i < static_cast<int>(records.size()); ++i)
+                p.SetU8(rowMethod(i), method);
+        }
+        const std::uint8_t other = method == 3 ? 2 : 3;
+        p.SetU8(rowMethod(2), other);
+
+        TResearch& s = fresh();
+        BuildFromPcpProtocol(s, p);
+        ASSERT_EQ(s.LastError, 0);
+        ApplyPcpChoices(s, p);
+        const TBpAnalysis& bp = *s.Pressure;
+        EXPECT_EQ(bp.StudyMethod(), method);
+        for (int i = 0; i < bp.Count(); ++i) {
+            EXPECT_EQ(bp.Measure(i)->Method, i == 2 ? other : method) << int(method) << " " << i;
+            EXPECT_EQ(bp.Measure(i)->DoctorChoice, i == 2 ? 1 : 0) << int(method) << " " << i;
+        }
+    }
 }
 
 } // namespace
