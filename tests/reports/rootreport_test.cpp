@@ -140,6 +140,10 @@ TEST(RootReport, TheDateEndsJustInsideTheHeaderAndTheMarginIsTenMillimetres)
         if (qGray(page.pixel(x, 300)) < 100)
             left = x;
     EXPECT_NEAR(left, 118, 1); // 10 mm at 300 dpi
+    // For people to look at: the top of the page.
+    page.copy(0, 0, 2480, 500)
+        .scaled(1240, 250, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+        .save("rootreport_header.png");
 }
 
 TEST(RootReport, CancellingInTheProgressSkipsTheRestAndSpaceBelowIsNeverNegative)
