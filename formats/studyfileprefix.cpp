@@ -69,7 +69,9 @@ void TStudyFilePrefix::SetBytes(PrefixField field, std::string_view cp1251)
         return;
     const auto size = std::min(field.Size, StudyFilePrefixSize - field.Offset);
     const auto count = std::min(size, cp1251.size());
-    std::memcpy(m_bytes.data() + field.Offset, cp1251.data(), count);
+    // An empty text may carry no buffer at all: copy_n copies nothing then, where memcpy may not
+    // be handed a null pointer.
+    std::copy_n(cp1251.data(), count, m_bytes.begin() + static_cast<std::ptrdiff_t>(field.Offset));
     std::fill_n(m_bytes.begin() + static_cast<std::ptrdiff_t>(field.Offset + count), size - count, 0);
 }
 
