@@ -113,12 +113,11 @@ void ReportMemo::Paint(PaintContext& context)
     const int fit = Stretch ? static_cast<int>(lines.size())
                             : std::min<int>(static_cast<int>(lines.size()),
                                 static_cast<int>(std::floor(Height / LineHeight(context.Measure) + 1e-9)));
-    PaintLines(context, 0, fit, Top);
+    PaintLines(context, lines, 0, fit, Top);
 }
 
-void ReportMemo::PaintLines(PaintContext& context, int first, int count, double top)
+void ReportMemo::PaintLines(PaintContext& context, const QStringList& lines, int first, int count, double top)
 {
-    const QStringList lines = PrintedLines(context.Measure);
     const QFont font = MakeReportFont(Font, context.Dpi());
     const QFontMetricsF metrics = context.Measure.Metrics(font);
     QPainter& p = context.Painter;

@@ -91,8 +91,8 @@ public:
     double LineHeight(const TextMeasure& measure) const;
     double NeededHeight(const TextMeasure& measure) const override;
     void Paint(PaintContext& context) override;
-    // Draws only printed lines [first, first + count) from the component's top.
-    void PaintLines(PaintContext& context, int first, int count, double top);
+    // Draws printed lines [first, first + count) of `lines` (PrintedLines) from `top`.
+    void PaintLines(PaintContext& context, const QStringList& lines, int first, int count, double top);
 };
 
 enum class ShapeKind

@@ -189,7 +189,8 @@ private:
         // The memo goes on over the next pages line by line; the band's other components print
         // with its first part only.
         const TextMeasure& measure = *m_form.m_measure;
-        const int total = static_cast<int>(memo->PrintedLines(measure).size());
+        const QStringList lines = memo->PrintedLines(measure);
+        const int total = static_cast<int>(lines.size());
         const double lineHeight = memo->LineHeight(measure);
         int first = 0;
         double top = memo->Top;
@@ -203,7 +204,7 @@ private:
             count = std::max(count, 1); // a line taller than a page still moves on
             const double partHeight
                 = first + count < total ? bodyBottom() - m_form.m_currentY : top + count * lineHeight;
-            paintBandPart(band, m_form.m_currentY, partHeight, first == 0, *memo, first, count, top);
+            paintBandPart(band, m_form.m_currentY, partHeight, first == 0, *memo, lines, first, count, top);
             m_form.m_currentY += partHeight;
             first += count;
             top = 0;
@@ -259,8 +260,8 @@ private:
         paintFrame(band, c, height);
     }
 
-    void paintBandPart(const ReportBand& band, double y, double height, bool withOthers, ReportMemo& memo, int first,
-        int count, double top)
+    void paintBandPart(const ReportBand& band, double y, double height, bool withOthers, ReportMemo& memo,
+        const QStringList& lines, int first, int count, double top)
     {
         PaintContext c = context(band, y);
         paintBackground(band, c, height);
@@ -269,7 +270,7 @@ private:
                 continue;
             m_painter.save();
             if (component.get() == &memo)
-                memo.PaintLines(c, first, count, top);
+                memo.PaintLines(c, lines, first, count, top);
             else if (withOthers)
                 component->Paint(c);
             m_painter.restore();

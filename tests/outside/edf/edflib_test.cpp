@@ -28,6 +28,16 @@ class EdfLib : public ScratchFolderTest
 {
 };
 
+// One signal at 10 samples per second over the whole 16-bit range as +-100 units.
+void setTenPerSecond(EDF::TEDFLib& lib, int handle)
+{
+    lib.edf_set_samplefrequency(handle, 0, 10);
+    lib.edf_set_physical_maximum(handle, 0, 100.0);
+    lib.edf_set_physical_minimum(handle, 0, -100.0);
+    lib.edf_set_digital_maximum(handle, 0, 32767);
+    lib.edf_set_digital_minimum(handle, 0, -32768);
+}
+
 TEST_F(EdfLib, OpensTheGeneratorRecordingWithItsSignals)
 {
     if (!haveTestdata())
@@ -243,11 +253,7 @@ TEST_F(EdfLib, BytesOutsideAsciiInHeaderTextsAreTolerated)
         EDF::TEDFLib lib;
         const int handle = lib.edfopen_file_writeonly(file, EDF::FileTypeEdfPlus, 1);
         ASSERT_GE(handle, 0);
-        lib.edf_set_samplefrequency(handle, 0, 10);
-        lib.edf_set_physical_maximum(handle, 0, 100.0);
-        lib.edf_set_physical_minimum(handle, 0, -100.0);
-        lib.edf_set_digital_maximum(handle, 0, 32767);
-        lib.edf_set_digital_minimum(handle, 0, -32768);
+        setTenPerSecond(lib, handle);
         lib.edf_set_label(handle, 0, "Temp");
         lib.edf_set_physical_dimension(handle, 0, "xC");
         std::vector<std::int16_t> second(10, 7);
@@ -301,11 +307,7 @@ TEST_F(EdfLib, TruncatedFileOpensWithItsWholeRecords)
         EDF::TEDFLib lib;
         const int handle = lib.edfopen_file_writeonly(file, EDF::FileTypeEdfPlus, 1);
         ASSERT_GE(handle, 0);
-        lib.edf_set_samplefrequency(handle, 0, 10);
-        lib.edf_set_physical_maximum(handle, 0, 100.0);
-        lib.edf_set_physical_minimum(handle, 0, -100.0);
-        lib.edf_set_digital_maximum(handle, 0, 32767);
-        lib.edf_set_digital_minimum(handle, 0, -32768);
+        setTenPerSecond(lib, handle);
         lib.edf_set_label(handle, 0, "ECG");
         for (std::int16_t second = 0; second < 6; ++second) {
             std::vector<std::int16_t> samples(10, second);
