@@ -248,27 +248,23 @@ Rules FindRules(const QImage& image)
         const QRgb c = image.pixel(x, y);
         return qRed(c) < 110 && qGreen(c) < 110 && qBlue(c) < 110;
     };
-    constexpr int kLong = 150;
-    Rules rules;
-    for (int y = 0; y < image.height(); ++y) {
-        int run = 0, longest = 0;
-        for (int x = 0; x < image.width(); ++x) {
-            run = dark(x, y) ? run + 1 : 0;
-            longest = std::max(longest, run);
+    // The lines (rows, or columns when `across`) holding a dark run of at least 150 pixels.
+    const auto longRuns = [&](bool across) {
+        const int lines = across ? image.width() : image.height();
+        const int length = across ? image.height() : image.width();
+        std::vector<int> found;
+        for (int line = 0; line < lines; ++line) {
+            int run = 0, longest = 0;
+            for (int i = 0; i < length; ++i) {
+                run = (across ? dark(line, i) : dark(i, line)) ? run + 1 : 0;
+                longest = std::max(longest, run);
+            }
+            if (longest >= 150)
+                found.push_back(line);
         }
-        if (longest >= kLong)
-            rules.rows.push_back(y);
-    }
-    for (int x = 0; x < image.width(); ++x) {
-        int run = 0, longest = 0;
-        for (int y = 0; y < image.height(); ++y) {
-            run = dark(x, y) ? run + 1 : 0;
-            longest = std::max(longest, run);
-        }
-        if (longest >= kLong)
-            rules.columns.push_back(x);
-    }
-    return rules;
+        return found;
+    };
+    return Rules { longRuns(false), longRuns(true) };
 }
 
 // Every line of `a` has one in `b` within a pixel.
