@@ -3,6 +3,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include <QString>
 
@@ -74,8 +75,30 @@ public:
 
     TReportEnvironment& Environment() { return m_environment; }
 
+    // File exports of the composite (reportexport.cpp). Each prepares the composite twice at the
+    // run's resolution with the progress window (the first pass counts the pages for the
+    // footers), writes its files under temporary names renamed into place when complete, and
+    // shows a failure through ShowReportError; a cancelled preparation ends without a file and
+    // without a message. False when the export did not complete.
+    bool ExportPdf(const std::string& fileName);
+    bool ExportRtf(const std::string& fileName, int code); // code 1 RTF, 2 ODT
+    // One metafile per page: "<name without extension>-NN<extension>", NN from 01.
+    bool ExportEmf(const std::string& fileName);
+    // The page file and "<name without extension>.files" beside it with one PNG per page.
+    bool ExportHtml(const std::string& fileName);
+    // An encapsulated PDF converted by DicomConverter from a temporary PDF, within a second.
+    bool ExportDicom(const std::string& fileName);
+    bool ExportJson(const std::string& fileName, bool flag);
+
+    // The DICOM converter, dcmtk's pdf2dcm (tests put another program here).
+    std::string DicomConverter = "/usr/bin/pdf2dcm";
+    // The EMIAS writer behind ExportJson; answers false until the EMIAS export exists.
+    std::function<bool(const std::string& fileName, bool flag)> JsonExport
+        = [](const std::string&, bool) { return false; };
+
 private:
     void CreateReports();
+    bool PrepareExport(bool wordExport);
 
     TReportEnvironment m_environment;
     gui::PrinterSeam& m_printers;

@@ -1,0 +1,110 @@
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include <unistd.h>
+
+#include <QApplication>
+#include <QPainter>
+
+#include <benchmark/benchmark.h>
+
+#include "platform/gui/report/printerseam.h"
+#include "reports/report.h"
+
+namespace {
+
+class NoPrinters : public gui::PrinterSeam
+{
+public:
+    QStringList InstalledPrinters() const override { return {}; }
+    std::optional<gui::PrinterInfo> CurrentPrinter() const override { return std::nullopt; }
+    bool Setup(QPrinter&, QWidget*) override { return false; }
+};
+
+// 10,000 segments of ECG-like strips: the size of a full-page disclosure.
+QPicture Disclosure(QSize size)
+{
+    QPicture picture;
+    QPainter painter(&picture);
+    painter.setPen(QPen(Qt::black, 1));
+    const int strips = 20;
+    const int segments = 500;
+    for (int strip = 0; strip < strips; ++strip) {
+        const double baseline = (strip + 0.5) * size.height() / strips;
+        QPointF previous(0, baseline);
+        for (int i = 1; i <= segments; ++i) {
+            const double phase = std::fmod(i * 0.05 + strip * 0.3, 1.0);
+            const double spike = phase < 0.04 ? -20 * std::sin(phase / 0.04 * M_PI) : 3 * std::sin(phase * 2 * M_PI);
+            const QPointF next(i * size.width() / double(segments), baseline + spike);
+            painter.drawLine(previous, next);
+            previous = next;
+        }
+    }
+    painter.end();
+    return picture;
+}
+
+// `pages` pages, each a disclosure picture over 40 rows of text.
+class DisclosureReport : public TRootReport
+{
+public:
+    DisclosureReport(const TReportEnvironment& environment, int pages)
+        : TRootReport(environment)
+    {
+        gui::ReportBand& band = AddBand(gui::BandKind::Strings, QStringLiteral("pages"));
+        band.Height = 2000;
+        for (int i = 0; i < pages; ++i)
+            band.Lines.push_back({ QString::number(i), {} });
+        auto& image = band.Add<gui::ReportImage>();
+        image.SetBounds(0, 0, 1900, 1100);
+        image.PictureSize = QSize(1900, 1100);
+        image.Picture = Disclosure(image.PictureSize);
+        auto& rows = band.Add<gui::ReportMemo>();
+        rows.SetBounds(0, 1150, 1900, 840);
+        rows.Font.Points = 8;
+        for (int row = 0; row < 40; ++row)
+            rows.Lines.append(QStringLiteral("Строка %1: ЧСС 72 уд/мин, интервал RR 833 мс, ST −0,05 мВ").arg(row + 1));
+    }
+};
+
+void BM_ExportHundredPagesAsPdf(benchmark::State& state)
+{
+    TReportRunState run;
+    TReportOptions options;
+    for (bool TReportOptions::*page : { &TReportOptions::MainRepPage, &TReportOptions::VioTablePage,
+             &TReportOptions::VioTrendPage, &TReportOptions::EpisodesPage, &TReportOptions::BaseStatPage,
+             &TReportOptions::VrsLegacyPage, &TReportOptions::VrsVkrPage, &TReportOptions::StTrendPage,
+             &TReportOptions::StTablePage, &TReportOptions::QtTrendPage, &TReportOptions::QtTablePage })
+        options.*page = false;
+    options.SummaryPage = true;
+    TReportEnvironment environment;
+    environment.Run = &run;
+    environment.Options = &options;
+    NoPrinters printers;
+    TReportMessages messages;
+    std::string error;
+    messages.Error = [&](const QString& text) { error = text.toStdString(); };
+    TReport report(environment, printers, messages);
+    report.SetForm(TReport::FormCount - 1, std::make_unique<DisclosureReport>(report.Environment(), 100));
+    const std::string file = "/tmp/export_bench_" + std::to_string(::getpid()) + ".pdf";
+    for (auto _ : state) {
+        if (!report.ExportPdf(file))
+            state.SkipWithError(error.empty() ? "the report could not be exported" : error.c_str());
+    }
+    state.counters["pages"] = run.TotalPages;
+    std::remove(file.c_str());
+}
+BENCHMARK(BM_ExportHundredPagesAsPdf)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
