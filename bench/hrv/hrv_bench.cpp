@@ -5,6 +5,11 @@
 //   hrv_bench                                    every benchmark
 //   hrv_bench --benchmark_filter=WholeStudy      one whole-study run
 //   hrv_bench --benchmark_filter=TrendsPattern   one whole-study run and 600 interval runs
+//   hrv_bench --benchmark_filter=Spectra5Min     both spectra of a 5-minute fragment, with 400
+//                                                densities read from each
+//   hrv_bench --benchmark_filter=Spectra24h      both spectra of the whole day
+//   hrv_bench --benchmark_filter=FrequencyTable  the frequency-domain table's pattern: 240 pieces
+//                                                of 6 minutes, each with a copy of the whole lists
 
 #include <algorithm>
 #include <cstdint>
@@ -81,6 +86,101 @@ void TrendsPattern(benchmark::State& state)
     state.counters["columns"] = columns;
 }
 BENCHMARK(TrendsPattern)->Unit(benchmark::kMillisecond);
+
+_vrs_spectr_init_struct setupOf(const hrveval::Series& series)
+{
+    _vrs_spectr_init_struct s;
+    s.Step = VrsDefaultStep;
+    s.Complexes = series.BeatPointers.data();
+    s.ComplexCount = static_cast<std::int32_t>(series.BeatPointers.size());
+    s.Events = series.EventPointers.data();
+    s.EventCount = static_cast<std::int32_t>(series.EventPointers.size());
+    return s;
+}
+
+// The beat index of the first beat at or after `position`.
+int slotOf(const hrveval::Series& series, std::int64_t position)
+{
+    return static_cast<int>(std::lower_bound(series.Beats.begin(), series.Beats.end(), position,
+                                [](const TComplex& c, std::int64_t p) { return c.Position < p; })
+        - series.Beats.begin());
+}
+
+// Both spectra of one fragment as the spectral sub-page asks them, with `points` densities each.
+double bothSpectra(int first, int last, int points)
+{
+    double sum = 0;
+    for (const int kind : { VrsBurgKind, VrsFourierKind }) {
+        const int answer = kind == VrsBurgKind ? GetBergSpectrum(first, last, 0) : GetFFTSpectrum(first, last, 0);
+        if (answer != 0)
+            continue;
+        _vrs_spectra_report r;
+        GetSpectralParams(kind, &r);
+        sum += r.Total;
+        for (int i = 0; i < points; ++i)
+            sum += GetAmpByFreq(kind, 0.001 * i);
+        DestroySpectrum(kind);
+    }
+    return sum;
+}
+
+void Spectra5Min(benchmark::State& state)
+{
+    const hrveval::Series& series = day();
+    const _vrs_spectr_init_struct setup = setupOf(series);
+    InitSpectrAnalyzer(&setup, {}, 0);
+    const int first = slotOf(series, 12 * 3600 * 250);
+    const int last = slotOf(series, (12 * 3600 + 300) * 250) - 1;
+    for (auto _ : state) {
+        GetStationarity(first, last, 0);
+        benchmark::DoNotOptimize(bothSpectra(first, last, 400));
+        // A new fragment each time, as after a new selection.
+        GetStationarity(first + 1, last, 0);
+    }
+    DestroyRRs();
+    state.counters["beats"] = last - first + 1;
+}
+BENCHMARK(Spectra5Min)->Unit(benchmark::kMillisecond);
+
+void Spectra24h(benchmark::State& state)
+{
+    const hrveval::Series& series = day();
+    const _vrs_spectr_init_struct setup = setupOf(series);
+    const int last = static_cast<int>(series.Beats.size()) - 1;
+    for (auto _ : state) {
+        InitSpectrAnalyzer(&setup, {}, 0);
+        GetStationarity(0, last, 0);
+        benchmark::DoNotOptimize(bothSpectra(0, last, 400));
+        DestroyRRs();
+    }
+    state.counters["beats"] = last + 1;
+}
+BENCHMARK(Spectra24h)->Unit(benchmark::kMillisecond);
+
+void FrequencyTable(benchmark::State& state)
+{
+    const hrveval::Series& series = day();
+    const _vrs_spectr_init_struct setup = setupOf(series);
+    const std::int64_t piece = 90000; // 6 minutes
+    int analysed = 0;
+    for (auto _ : state) {
+        analysed = 0;
+        for (int i = 0; i < 240; ++i) {
+            InitSpectrAnalyzer(&setup, {}, 0);
+            const int first = slotOf(series, i * piece);
+            const int last = slotOf(series, (i + 1) * piece) - 1;
+            if (first < last && GetStationarity(first, last, 0) >= 0 && GetFFTSpectrum(first, last, 0) == 0) {
+                _vrs_spectra_report r;
+                GetSpectralParams(VrsFourierKind, &r);
+                ++analysed;
+            }
+            DestroySpectrum(VrsFourierKind);
+        }
+        DestroyRRs();
+    }
+    state.counters["analysed"] = analysed;
+}
+BENCHMARK(FrequencyTable)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "outside/hevra/hevra.h"
 
+#include "outside/hevra/spectrum.h"
 #include "outside/hevra/variability.h"
 
 namespace {
@@ -53,4 +54,60 @@ int VRSPopCriterium(_vrs_criteria_storage* storage, long code)
     if (storage == nullptr)
         return 0;
     return analysis().popCriterion(*storage, code);
+}
+
+namespace {
+
+hevra::SpectrumAnalyzer& spectra()
+{
+    static hevra::SpectrumAnalyzer state;
+    return state;
+}
+
+} // namespace
+
+int InitSpectrAnalyzer(const _vrs_spectr_init_struct* setup, const TVrsProgress& progress, long)
+{
+    if (setup == nullptr) {
+        spectra().destroyCopy();
+        return -1;
+    }
+    return spectra().init(*setup, progress) ? 0 : -1;
+}
+
+int GetStationarity(int first, int last, long)
+{
+    return spectra().stationarity(first, last);
+}
+
+int GetBergSpectrum(int first, int last, long)
+{
+    return spectra().spectrum(VrsBurgKind, first, last);
+}
+
+int GetFFTSpectrum(int first, int last, long)
+{
+    return spectra().spectrum(VrsFourierKind, first, last);
+}
+
+int GetSpectralParams(int kind, _vrs_spectra_report* report)
+{
+    if (report == nullptr)
+        return -1;
+    return spectra().params(kind, *report);
+}
+
+double GetAmpByFreq(int kind, double frequency)
+{
+    return spectra().density(kind, frequency);
+}
+
+void DestroySpectrum(int kind)
+{
+    spectra().destroy(kind);
+}
+
+void DestroyRRs()
+{
+    spectra().destroyCopy();
 }

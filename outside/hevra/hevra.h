@@ -1,8 +1,9 @@
 #pragma once
 
 // Heart-rate variability: the time-domain measures, the variation of short rhythmogram stretches
-// (ВКРМ) per RR range with its weighted mean (СВВР), and the program's criteria of reduced
-// variability. A static library linked into the program; this header is its whole interface.
+// (ВКРМ) per RR range with its weighted mean (СВВР), the program's criteria of reduced
+// variability, and the autoregressive and Fourier spectra of the NN tachogram with its band powers
+// and stationarity. A static library linked into the program; this header is its whole interface.
 //
 // Call order (one analysis period of one or more spans of beats):
 //   VRSInit(&params); VRSRun();          start a new analysis with its first span
@@ -10,8 +11,8 @@
 //   VRSGetResponce(&response);           the results of all spans since VRSInit
 //   VRSGetCriterium(code); VRSPopCriterium(&storage, code);   asked right after a run
 //
-// Threading and ownership. User-interface thread, synchronous; there is one analysis state for
-// the process and the entries are not re-entrant. The beat and event lists named by a parameter
+// Threading and ownership. User-interface thread, synchronous; there is one analysis state and one
+// spectrum state for the process and the entries are not re-entrant. The beat and event lists named by a parameter
 // record are read in place during VRSRun and ContinueVRSAnal only, never changed, never kept.
 // Callers allocate every record by type (never by a byte count). Nothing throws out of these
 // entries; calls out of order answer zeros or -1 and never crash.
@@ -68,8 +69,44 @@
 //   (1) Svvr below 187 samples;
 //   (2) Vkrm below its lower limit in at least half of the ranges that hold stretches.
 // A criterion code is (range count << 16) | period, period 1 night, 2 morning, 3 whole recording.
+//
+// Spectra (per fragment of beats first .. last, indices into the lists given to
+// InitSpectrAnalyzer):
+//   InitSpectrAnalyzer(&setup, progress, 0);     copies what the spectra need of the lists
+//   GetStationarity(first, last, 0);             asked first by every caller
+//   GetBergSpectrum / GetFFTSpectrum(first, last, 0);
+//   GetSpectralParams(kind, &report); GetAmpByFreq(kind, f) ...;
+//   DestroySpectrum(kind); ... DestroyRRs();
+// InitSpectrAnalyzer copies the positions, intervals and classes of the beats and the spans of the
+// events, and nothing more: no later call reads the caller's arrays.
+//
+// Tachogram. The NN intervals of the fragment (the NN rule above, beat n of first + 1 .. last
+// after beat n - 1) in seconds at their beats' times; a natural cubic spline through them, which
+// bridges the non-NN intervals, resampled at 4 Hz from the first NN beat to the last. A fragment
+// is analysable when it spans at least 60 s, holds at least 50 NN intervals, and NN intervals make
+// up at least 80 % of its intervals.
+//
+// Stationarity s = round(100 x max(SD of the four quarters' means, SD of the four quarters' SDs)
+// / SD of the whole tachogram), clamped to 0 .. 100, 0 for a tachogram that does not vary; all SDs
+// are sample SDs, taken before detrending. The callers show 100 - s. A fragment whose quarters
+// differ by s >= 80 is not stationary.
+//
+// Spectra. After the mean and the linear trend are removed:
+//   kind 0 (GetBergSpectrum)  Burg autoregressive model of order 16
+//   kind 1 (GetFFTSpectrum)   Welch averaged periodogram: Hann windows of 4 Hz / step points
+//                             (4,096 for the step 1/1024), overlapping by half; a shorter tachogram
+//                             is zero-padded in one window
+// Densities are one-sided, in s²/Hz, on the grid 0, step, 2 x step ... 2 Hz of the set-up step.
+// Band powers over VLF 0.003-0.04 Hz, LF 0.04-0.15 Hz, HF 0.15-0.4 Hz (each band from its lower
+// bound up to below its upper one): for the Welch spectrum sums of density x step; for the
+// autoregressive one the integral of the model's density over the band, since its peaks can be
+// far narrower than the grid step and a sum would miss or multiply them. Peak frequencies are the
+// grid points of the highest density in each band. Powers are REPORTED IN HUNDREDS OF ms²
+// (s² x 10^4): the callers multiply them by 100 to show ms². A sinusoidal modulation of amplitude
+// A seconds contributes A²/2 s². The library measures no ULF; the first power is VLF.
 
 #include <cstdint>
+#include <functional>
 
 #include "formats/complex.h"
 #include "formats/violate.h"
@@ -183,3 +220,79 @@ int VRSGetCriterium(long code);
 // bounds, the limits of that split (0 past the range count); answers 1 then, else 0 with the
 // limits untouched. A null storage: 0.
 int VRSPopCriterium(_vrs_criteria_storage* storage, long code);
+
+// ---- Spectra ----
+
+inline constexpr int VrsBurgKind = 0; // autoregressive spectrum
+inline constexpr int VrsFourierKind = 1; // Welch periodogram
+inline constexpr int VrsBurgOrder = 16;
+inline constexpr double VrsResampleRate = 4.0; // Hz
+inline constexpr double VrsDefaultStep = 1.0 / 1024; // Hz
+inline constexpr double VrsMaxFrequency = 2.0; // Hz: the grid ends here (the Nyquist frequency)
+inline constexpr double VrsVlfLower = 0.003, VrsLfLower = 0.04, VrsHfLower = 0.15, VrsHfUpper = 0.4; // Hz
+inline constexpr int VrsNotStationary = 80; // s from which a fragment is not stationary
+inline constexpr double VrsMinFragmentSeconds = 60;
+inline constexpr int VrsMinFragmentNn = 50;
+inline constexpr int VrsMinNnPercent = 80;
+
+// The spectrum set-up. Zero unless given.
+struct _vrs_spectr_init_struct
+{
+    double Step = 0; // byte 44: grid step, Hz (every caller gives 1/1024; 0 or less means 1/1024,
+                     // a step giving a Welch window of other than a power of two points is taken
+                     // as the nearest one that does, and at least 1/8192 and at most 1/64)
+    const TComplex* const* Complexes = nullptr; // byte 52: the study's beat pointer array
+    const TViolate* const* Events = nullptr; // byte 56: the study's single-event pointer array
+    std::int32_t ComplexCount = 0; // byte 60
+    std::int32_t EventCount = 0; // byte 64
+};
+
+// The band results of one spectrum. Powers in HUNDREDS OF ms² (s² x 10^4); frequencies in Hz.
+struct _vrs_spectra_report
+{
+    double Vlf = 0; // byte 0: VLF power (the reports' "ULF" row shows it)
+    double Lf = 0; // byte 8
+    double Hf = 0; // byte 16
+    double Reserved24[3] = {};
+    double LfNorm = 0; // byte 48: 100 x LF / (LF + HF)
+    double HfNorm = 0; // byte 56: 100 x HF / (LF + HF)
+    double LfHf = 0; // byte 64: LF / HF (0 when HF is 0)
+    double Total = 0; // byte 72: VLF + LF + HF
+    double VlfPeak = 0; // byte 80: frequency of the highest density in the band
+    double LfPeak = 0; // byte 88
+    double HfPeak = 0; // byte 96
+    double Reserved104 = 0;
+    double LfLower = 0; // byte 112: 0.04 (the VLF/LF boundary)
+    double HfLower = 0; // byte 120: 0.15 (the LF/HF boundary)
+    std::uint8_t Reserved128[12] = {};
+};
+
+// Progress of InitSpectrAnalyzer (done, total, cancel); setting cancel gives up the copy.
+using TVrsProgress = std::function<void(int done, int total, bool& cancel)>;
+
+// Copies the beats and events of `setup` (any earlier copy and spectra are dropped). The progress
+// closure, when given, is called at most every 100 ms (a copy takes far less: it is called once,
+// when the copy is done). Returns 0; -1 for a null set-up or a cancelled copy (then nothing is
+// kept).
+int InitSpectrAnalyzer(const _vrs_spectr_init_struct* setup, const TVrsProgress& progress, long reserved);
+
+// Stationarity s of beats first .. last (0 .. 79); -1 when the fragment is not analysable, not
+// stationary, or there is no copy.
+int GetStationarity(int first, int last, long reserved);
+
+// The spectrum of beats first .. last, kept until DestroySpectrum of its kind or the next spectrum
+// of that kind. 0; -1 exactly when the fragment is not analysable (or there is no copy).
+int GetBergSpectrum(int first, int last, long reserved);
+int GetFFTSpectrum(int first, int last, long reserved);
+
+// Fills `report` from the kept spectrum of `kind` (every field not named above 0). 0; -1 (and
+// a zero report) without a spectrum of that kind or with a null report.
+int GetSpectralParams(int kind, _vrs_spectra_report* report);
+
+// The density (s²/Hz) of the kept spectrum of `kind` at `frequency`, interpolated linearly on the
+// grid; 0 outside 0 .. 2 Hz or without a spectrum of that kind.
+double GetAmpByFreq(int kind, double frequency);
+
+// Frees the spectrum of `kind`; DestroyRRs frees the copy and both spectra.
+void DestroySpectrum(int kind);
+void DestroyRRs();

@@ -1,5 +1,6 @@
 #include "outside/hevra/variability.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 

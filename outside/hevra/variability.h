@@ -1,12 +1,11 @@
 #pragma once
 
-#include <algorithm>
 #include <array>
-#include <climits>
 #include <cstdint>
 #include <vector>
 
 #include "outside/hevra/hevra.h"
+#include "outside/hevra/nnintervals.h"
 
 namespace hevra {
 
@@ -45,21 +44,6 @@ struct RealMoments
     double mean() const { return Count > 0 ? Sum / static_cast<double>(Count) : 0.0; }
     double deviation() const;
 };
-
-// The beats of one span and their rhythm events, as a parameter record names them.
-struct Span
-{
-    const TComplex* const* Complexes = nullptr;
-    std::int32_t ComplexCount = 0;
-    const TViolate* const* Events = nullptr;
-    std::int32_t EventCount = 0;
-};
-Span SpanOf(const _vrs_init_struct& params);
-
-// Calls `visit(rr, position, adjacent)` for every NN interval of the span in order (the rules of
-// the library's header); `adjacent` tells that the previous call was the NN interval of the beat
-// before. `broken()` is called where a run of adjacent NN intervals ends.
-template <typename Visit, typename Broken> void ForEachNn(const Span& span, Visit&& visit, Broken&& broken);
 
 // One analysis period: the time-domain sums, the stretches per range and the criteria state.
 class VariabilityAnalysis
@@ -117,50 +101,5 @@ private:
     // standard bounds of that count.
     std::array<bool, 2> m_standardLatest {};
 };
-
-template <typename Visit, typename Broken> void ForEachNn(const Span& span, Visit&& visit, Broken&& broken)
-{
-    std::int32_t event = 0;
-    std::int64_t coveredTo = INT64_MIN; // the latest end of the events that started so far
-    auto insideEvent = [&](std::int32_t position) {
-        while (event < span.EventCount) {
-            const TViolate* e = span.Events[event];
-            if (e != nullptr) {
-                if (e->Start > position)
-                    break;
-                coveredTo = std::max<std::int64_t>(coveredTo, e->End);
-            }
-            ++event;
-        }
-        return coveredTo >= position;
-    };
-
-    const TComplex* previous = nullptr;
-    bool previousInside = false;
-    bool adjacent = false;
-    for (std::int32_t i = 0; i < span.ComplexCount; ++i) {
-        const TComplex* c = span.Complexes[i];
-        if (c == nullptr) {
-            if (adjacent)
-                broken();
-            adjacent = false;
-            previous = nullptr;
-            continue;
-        }
-        const bool inside = insideEvent(c->Position);
-        const bool nn = previous != nullptr && previous->Class == formats::ComplexClassNormal
-            && c->Class == formats::ComplexClassNormal && c->Rr > 0 && c->Rr <= VrsMaxNn && !inside && !previousInside;
-        if (nn) {
-            visit(static_cast<std::int32_t>(c->Rr), c->Position, adjacent);
-        } else if (adjacent) {
-            broken();
-        }
-        adjacent = nn;
-        previous = c;
-        previousInside = inside;
-    }
-    if (adjacent)
-        broken();
-}
 
 } // namespace hevra

@@ -9,9 +9,15 @@
 // values computed from their definitions by code of this tool ("def"), in samples of 4 ms.
 // MIT-BIH records given by their headers have their reference beats placed at 250 samples per
 // second (supraventricular beats as 'N' beats inside a rhythm event, as the program keeps them)
-// and print the library's time-domain values, ВКРМ per range of the 8-range split, СВВР and the
-// criteria of both standard splits, for people to look at.
-// The last line: "gross td=N", N the largest time-domain difference over the series.
+// and print the library's time-domain values, ВКРМ per range of the 8-range split, СВВР, the
+// criteria of both standard splits and the whole record's spectra, for people to look at.
+// Per series it also prints the stationarity (100 - s, 0 for an answer of -1) and, for both
+// spectra (AR: Burg, FFT: Welch), the band powers in ms², the peak frequencies and LF/HF, against
+// the modulation's known values (a sinusoid of amplitude A contributes A²/2).
+// The last line: "gross td=N peak=F power=P lfhf=R stat=S/T": the largest time-domain difference
+// in samples; the largest peak frequency error; the largest band-power error of the 5-minute
+// series; the largest LF/HF error of the two-tone series; the lowest stationarity of the
+// stationary series and that of the step series, in percent.
 
 #include <algorithm>
 #include <cmath>
@@ -24,6 +30,7 @@
 #include "tools/ecg-eval/scoring.h"
 #include "tools/hrv-eval/definitions.h"
 #include "tools/hrv-eval/series.h"
+#include "tools/hrv-eval/spectra.h"
 
 namespace {
 
@@ -75,6 +82,34 @@ bool recordSeries(const std::string& path, hrveval::Series& out)
     return true;
 }
 
+int shownStationarity(int s)
+{
+    return s < 0 ? 0 : std::clamp(100 - s, 1, 100);
+}
+
+// The spectral figures, with the plan's expected tones when there is a plan.
+void printSpectra(const hrveval::SeriesPlan* plan, const hrveval::SpectralFigures& f)
+{
+    std::printf("  stationarity %d%%", shownStationarity(f.Stationarity));
+    if (plan != nullptr) {
+        const double slow = plan->SlowAmplitude / hrveval::Rate * 1000;
+        const double fast = plan->FastAmplitude / hrveval::Rate * 1000;
+        std::printf(" (expected LF %.0f ms2 at %.2f Hz, HF %.0f ms2 at %.2f Hz)", slow * slow / 2, plan->SlowFrequency,
+            fast * fast / 2, plan->FastFrequency);
+    }
+    std::printf("\n");
+    for (const int kind : { VrsBurgKind, VrsFourierKind }) {
+        const _vrs_spectra_report& r = f.Report[kind];
+        if (!f.Valid[kind]) {
+            std::printf("  %s no spectrum\n", kind == VrsBurgKind ? "AR " : "FFT");
+            continue;
+        }
+        std::printf("  %s VLF=%.0f LF=%.0f HF=%.0f ms2 peaks %.4f/%.4f/%.4f Hz LF/HF=%.3f\n",
+            kind == VrsBurgKind ? "AR " : "FFT", r.Vlf * 100, r.Lf * 100, r.Hf * 100, r.VlfPeak, r.LfPeak, r.HfPeak,
+            r.LfHf);
+    }
+}
+
 void printVariation(const hrveval::Series& series)
 {
     const _vrs_init_struct p8 = hrveval::SeriesParams(series, StandardRanges8);
@@ -107,6 +142,8 @@ int main(int argc, char** argv)
     }
 
     std::int64_t worst = 0;
+    hrveval::SpectralErrors worstSpectra;
+    int stationary = 100, step = 0;
     for (const hrveval::SeriesPlan& plan : hrveval::StandardPlans()) {
         const hrveval::Series series = hrveval::BuildSeries(plan);
         const hrveval::TimeDomain lib = hrveval::LibraryTimeDomain(series, VrsDefaultSegment);
@@ -117,6 +154,17 @@ int main(int argc, char** argv)
             static_cast<long long>(difference));
         printTimeDomain("lib", lib);
         printTimeDomain("def", def);
+
+        const hrveval::SpectralFigures spectra = hrveval::MeasureSpectra(series);
+        printSpectra(&plan, spectra);
+        const hrveval::SpectralErrors e = hrveval::CompareSpectra(plan, spectra);
+        worstSpectra.Peak = std::max(worstSpectra.Peak, e.Peak);
+        worstSpectra.Power = std::max(worstSpectra.Power, e.Power);
+        worstSpectra.LfHf = std::max(worstSpectra.LfHf, e.LfHf);
+        if (hrveval::IsStationaryPlan(plan))
+            stationary = std::min(stationary, shownStationarity(spectra.Stationarity));
+        if (plan.Step != 0)
+            step = shownStationarity(spectra.Stationarity);
     }
 
     int failures = 0;
@@ -129,7 +177,9 @@ int main(int argc, char** argv)
         std::printf("%s: %zu reference beats\n", series.Name.c_str(), series.Beats.size());
         printTimeDomain("lib", hrveval::LibraryTimeDomain(series, VrsDefaultSegment));
         printVariation(series);
+        printSpectra(nullptr, hrveval::MeasureSpectra(series));
     }
-    std::printf("gross td=%lld\n", static_cast<long long>(worst));
+    std::printf("gross td=%lld peak=%.3fHz power=%.1f%% lfhf=%.1f%% stat=%d/%d\n", static_cast<long long>(worst),
+        worstSpectra.Peak, worstSpectra.Power, worstSpectra.LfHf, stationary, step);
     return failures == 0 ? 0 : 1;
 }
