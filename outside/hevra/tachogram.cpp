@@ -80,7 +80,7 @@ Tachogram BuildTachogram(std::span<const BeatCopy> beats, std::span<const TViola
     if (first >= last)
         return out;
 
-    // Interval values at the beat times; NaN marks a non-NN interval to be filled.
+    // The NN intervals at their beats' times; the spline through them bridges the others.
     EventCover cover;
     auto eventAt = [&](std::int32_t i) { return &events[static_cast<std::size_t>(i)]; };
     const auto eventCount = static_cast<std::int32_t>(events.size());
@@ -95,32 +95,20 @@ Tachogram BuildTachogram(std::span<const BeatCopy> beats, std::span<const TViola
         const bool inside = cover.covers(b.Position, eventCount, eventAt);
         const bool isNn = a.Class != 0 && b.Class != 0 && IsNnInterval(a.Class, previousInside, b.Class, b.Rr, inside);
         previousInside = inside;
+        if (!isNn)
+            continue;
+        ++nn;
         const double t = b.Position / SamplesPerSecond;
-        if (!times.empty() && t <= times.back())
-            continue; // a beat at the same time as the one before adds no point
-        times.push_back(t);
-        values.push_back(isNn ? b.Rr / SamplesPerSecond : std::nan(""));
-        nn += isNn ? 1 : 0;
+        if (times.empty() || t > times.back()) {
+            times.push_back(t);
+            values.push_back(b.Rr / SamplesPerSecond);
+        }
     }
     const double seconds
         = (beats[static_cast<std::size_t>(last)].Position - beats[static_cast<std::size_t>(first)].Position)
         / SamplesPerSecond;
     out.Analysable
         = seconds >= VrsMinFragmentSeconds && nn >= VrsMinFragmentNn && nn * 100 >= VrsMinNnPercent * (last - first);
-    if (nn == 0)
-        return out;
-
-    // The spline runs through the NN intervals only and so bridges the others.
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        if (std::isnan(values[i]))
-            continue;
-        times[kept] = times[i];
-        values[kept] = values[i];
-        ++kept;
-    }
-    times.resize(kept);
-    values.resize(kept);
     out.Values = resample(times, values, VrsResampleRate);
     return out;
 }
