@@ -1,0 +1,298 @@
+#pragma once
+
+// Heart-rate variability: the time-domain measures, the variation of short rhythmogram stretches
+// (ВКРМ) per RR range with its weighted mean (СВВР), the program's criteria of reduced
+// variability, and the autoregressive and Fourier spectra of the NN tachogram with its band powers
+// and stationarity. A static library linked into the program; this header is its whole interface.
+//
+// Call order (one analysis period of one or more spans of beats):
+//   VRSInit(&params); VRSRun();          start a new analysis with its first span
+//   ContinueVRSAnal(&params);            add each further span (as often as needed)
+//   VRSGetResponce(&response);           the results of all spans since VRSInit
+//   VRSGetCriterium(code); VRSPopCriterium(&storage, code);   asked right after a run
+//
+// Threading and ownership. User-interface thread, synchronous; there is one analysis state and one
+// spectrum state for the process and the entries are not re-entrant. The beat and event lists named by a parameter
+// record are read in place during VRSRun and ContinueVRSAnal only, never changed, never kept.
+// Callers allocate every record by type (never by a byte count). Nothing throws out of these
+// entries; calls out of order answer zeros or -1 and never crash.
+//
+// Units. Samples are at 250 per second: every interval, deviation and variation below is in
+// samples of 4 ms (the callers show it x 4 as milliseconds). Positions are sample indices.
+//
+// NN intervals. The NN interval of beat n is its Rr field when beats n - 1 and n of the same span
+// are both class 'N', 0 < Rr <= 2,500 samples, and neither beat's position lies within
+// [Start, End] of one of the span's rhythm events (so supraventricular premature beats, which keep
+// class 'N', and pauses are left out). The first beat of a span has no NN interval (its
+// predecessor is not in the span); a null beat entry breaks the intervals around it. Two NN
+// intervals are adjacent when they belong to beats n - 1 and n; successive differences are taken
+// between adjacent NN intervals only, and nothing joins across the border of two spans.
+//
+// Time domain (the 1996 Task Force definitions; every value rounded to the nearest sample):
+//   SDNN        sample standard deviation of all NN intervals
+//   SDANN       sample standard deviation of the means of the segments, 0 with fewer than two
+//   SDNN index  mean of the segments' standard deviations (0 for a segment of one interval)
+//               Segments are VrsExtra samples long (0 or less: 75,000 = 5 minutes), cut from each
+//               span's first beat position; an NN interval belongs to the segment of the position
+//               of the beat that ends it; a segment counts when its NN intervals add up to at
+//               least half of its length.
+//   RMSSD       root mean square of the successive differences
+//   SDSD        sample standard deviation of the successive differences
+//   NN50, NN100, NN200   successive differences whose magnitude x 4 ms exceeds 50, 100, 200 ms
+//               (13, 26, 51 samples or more)
+//   NnCountWord the number of NN intervals minus one (-1 when there are none): the callers add 1
+//   pNN50       NN50 x 100 / NnCountWord truncated to a whole percent, 0 when the word is below 1
+//   MinNn, MaxNn, MeanNn with the positions of the beats that end the first shortest and the
+//               first longest interval
+//   TriangularIndex  NN intervals / the highest bin of their histogram, bins of 1/128 s
+//
+// Short-segment variation. Each run of adjacent NN intervals is cut into stretches of VrsLength
+// intervals from its start; a remainder of at least VrsMinLength intervals is a shorter stretch,
+// a smaller one is dropped. The variation of a stretch of L intervals is the sum of the absolute
+// differences of its successive intervals, times (VrsLength - 1) / (L - 1). A stretch belongs to
+// the RR range of its mean interval: range 0 below the first bound, range k from bound k - 1 up to
+// below bound k, the last range from the last bound up. Per range k:
+//   Vkrm[k]   mean variation of its stretches        SdVkr[k]  their sample standard deviation
+//   RangeNn[k] NN intervals in its stretches         Prs[k]    RangeNn[k] x 100 / sum, truncated
+// Entry 16 of each array is over all stretches of all ranges.
+//   Svvr = sum over k of RangeNn[k] x Value[k] / 100 x Vkrm[k], over the sum of RangeNn: the
+//          variation weighted by the per-range values (hundredths). The profile's built-in values
+//          rise as the intervals shorten, so that a weighted variation is on the scale of the
+//          last (slowest) range; adapting the values (the program's AdaptVkrWeights) makes every
+//          range's weighted variation equal to the last range's.
+//
+// Criteria of reduced variability. The program's own convention, derived from its built-in
+// variation norms for patients of 40 and older (187 and 225 samples), not a published clinical
+// norm. They exist only for the two standard range splits below; a run with other bounds has none.
+// For range k of a standard split: lower limit = round(18,700 / value k), upper limit =
+// round(22,500 / value k) samples, the same for the three periods. Two criteria:
+//   (1) Svvr below 187 samples;
+//   (2) Vkrm below its lower limit in at least half of the ranges that hold stretches.
+// A criterion code is (range count << 16) | period, period 1 night, 2 morning, 3 whole recording.
+//
+// Spectra (per fragment of beats first .. last, indices into the lists given to
+// InitSpectrAnalyzer):
+//   InitSpectrAnalyzer(&setup, progress, 0);     copies what the spectra need of the lists
+//   GetStationarity(first, last, 0);             asked first by every caller
+//   GetBergSpectrum / GetFFTSpectrum(first, last, 0);
+//   GetSpectralParams(kind, &report); GetAmpByFreq(kind, f) ...;
+//   DestroySpectrum(kind); ... DestroyRRs();
+// InitSpectrAnalyzer copies the positions, intervals and classes of the beats and the spans of the
+// events, and nothing more: no later call reads the caller's arrays.
+//
+// Tachogram. The NN intervals of the fragment (the NN rule above, beat n of first + 1 .. last
+// after beat n - 1) in seconds at their beats' times; a natural cubic spline through them, which
+// bridges the non-NN intervals, resampled at 4 Hz from the first NN beat to the last. A fragment
+// is analysable when it spans at least 60 s, holds at least 50 NN intervals, and NN intervals make
+// up at least 80 % of its intervals.
+//
+// Stationarity s = round(100 x max(SD of the four quarters' means, SD of the four quarters' SDs)
+// / SD of the whole tachogram), clamped to 0 .. 100, 0 for a tachogram that does not vary; all SDs
+// are sample SDs, taken before detrending. The callers show 100 - s. A fragment whose quarters
+// differ by s >= 80 is not stationary.
+//
+// Spectra. After the mean and the linear trend are removed:
+//   kind 0 (GetBergSpectrum)  Burg autoregressive model of order 16
+//   kind 1 (GetFFTSpectrum)   Welch averaged periodogram: Hann windows of 4 Hz / step points
+//                             (4,096 for the step 1/1024), overlapping by half; a shorter tachogram
+//                             is zero-padded in one window
+// Densities are one-sided, in s²/Hz, on the grid 0, step, 2 x step ... 2 Hz of the set-up step.
+// Band powers over VLF 0.003-0.04 Hz, LF 0.04-0.15 Hz, HF 0.15-0.4 Hz (each band from its lower
+// bound up to below its upper one): for the Welch spectrum sums of density x step; for the
+// autoregressive one the integral of the model's density over the band, since its peaks can be
+// far narrower than the grid step and a sum would miss or multiply them. Peak frequencies are the
+// grid points of the highest density in each band. Powers are REPORTED IN HUNDREDS OF ms²
+// (s² x 10^4): the callers multiply them by 100 to show ms². A sinusoidal modulation of amplitude
+// A seconds contributes A²/2 s². The library measures no ULF; the first power is VLF.
+
+#include <cstdint>
+#include <functional>
+
+#include "formats/complex.h"
+#include "formats/violate.h"
+
+inline constexpr int VrsMaxRanges = 16;
+inline constexpr int VrsAllRanges = 16; // the entry of the per-range arrays over all ranges
+
+// A range split with its per-range values (weights in hundredths).
+struct TVrsRangeTable
+{
+    std::int32_t Count = 0;
+    std::int32_t Bounds[VrsMaxRanges - 1] = {}; // upper bounds of ranges 0 .. Count - 2, samples
+    std::int32_t Values[VrsMaxRanges] = {}; // one per range, hundredths
+};
+
+// The two standard splits for which criteria exist; the program's pages, reports and export use
+// these, never copies of their own.
+inline constexpr TVrsRangeTable StandardRanges3 { 3, { 162, 250 }, { 300, 150, 100 } };
+inline constexpr TVrsRangeTable StandardRanges8 { 8, { 143, 162, 181, 200, 218, 237, 256 },
+    { 304, 275, 233, 188, 156, 134, 115, 100 } };
+
+// Criteria values (samples).
+inline constexpr std::int32_t VrsSvvrCriterion = 187; // criterion (1): Svvr below it
+inline constexpr std::int32_t VrsLowerNorm = 18700; // lower limit of range k = round(this / value k)
+inline constexpr std::int32_t VrsUpperNorm = 22500; // upper limit of range k = round(this / value k)
+
+inline constexpr std::int32_t VrsMaxNn = 2500; // longest NN interval, samples
+inline constexpr std::int32_t VrsDefaultSegment = 75000; // SDANN segment when VrsExtra <= 0
+
+// The parameter record (the word numbers are those the callers fill). Zero unless given.
+struct _vrs_init_struct
+{
+    std::int32_t RangeBounds[VrsMaxRanges - 1] = {}; // words 0-14: upper bounds of ranges 0 ..
+                                                     // RangeCount - 2, samples, ascending
+    std::int32_t RangeCount = 0; // word 17: 1-16 (below 1 counts as 1, above 16 as 16)
+    std::int32_t VrsMinLength = 0; // word 18: shortest shorter stretch, NN intervals (2 or more;
+                                   // less counts as 2; above VrsLength counts as VrsLength)
+    std::int32_t VrsLength = 0; // word 19: stretch length, NN intervals (below 2: 33)
+    std::int32_t VrsExtra = 0; // word 20: SDANN segment length, samples (0 or less: 75,000)
+    std::int32_t RangeValues[VrsMaxRanges] = {}; // words 21-36: per-range values, hundredths
+    std::int32_t ComplexCount = 0; // word 38: beats of the span (negative counts as 0)
+    std::int32_t EventCount = 0; // word 39: rhythm events from the span's first one to the list's
+                                 // end, in start order (negative counts as 0)
+    const TComplex* const* Complexes = nullptr; // word 40: the span's first entry of the
+                                                // position-sorted beat pointer array
+    const TViolate* const* Events = nullptr; // word 41: the first entry of the event pointer array
+    const void* Study = nullptr; // word 47: the caller's analysis results; ignored
+};
+
+// The results of all spans since VRSInit. Intervals in samples.
+struct _vrs_responce_struct
+{
+    std::int32_t Vkrm[VrsMaxRanges + 1] = {}; // words 0-16: mean stretch variation per range
+    std::int32_t SdVkr[VrsMaxRanges + 1] = {}; // words 17-33: its sample standard deviation
+    std::int32_t RangeNn[VrsMaxRanges + 1] = {}; // words 34-50: NN intervals in the range's stretches
+    std::uint8_t Prs[VrsMaxRanges + 1] = {}; // bytes 204-220: whole percent of all stretch intervals
+    std::int32_t CallerWord = 0; // word 56: the caller's own (the library never writes it)
+    std::int32_t Svvr = 0; // word 57: weighted stretch variation
+    std::int32_t Sdnn = 0; // word 58
+    std::int32_t Sdann = 0; // word 59
+    std::int32_t Rmssd = 0; // word 60
+    std::int32_t SdnnIndex = 0; // word 61
+    std::int32_t Pnn50 = 0; // word 62: whole percent of NnCountWord
+    std::int32_t Nn50 = 0; // word 70: count
+    std::int32_t Nn100 = 0; // word 71: count
+    std::int32_t Nn200 = 0; // word 72: count
+    std::int32_t Sdsd = 0; // word 78
+    std::int32_t NnCountWord = 0; // word 79: NN intervals MINUS ONE (-1 none); callers add 1
+    std::int32_t MinNn = 0; // word 80
+    std::int32_t MaxNn = 0; // word 81
+    std::int32_t MeanNn = 0; // word 82
+    std::int32_t MaxNnPosition = 0; // word 83: position of the beat ending the longest NN
+    std::int32_t MinNnPosition = 0; // word 84: position of the beat ending the shortest NN
+    double TriangularIndex = 0; // bytes 348-355
+};
+
+// Criteria limits of the latest standard run (samples) and its percentages.
+struct _vrs_criteria_storage
+{
+    std::int32_t Lower[VrsMaxRanges] = {}; // bytes 0-63: lower limit per range
+    std::int32_t Upper[VrsMaxRanges] = {}; // bytes 64-127: upper limit per range
+    std::uint8_t Percent[VrsMaxRanges] = {}; // bytes 336-351: Prs of the latest run per range
+};
+
+// Starts a new analysis over the record's span (the lists are read by VRSRun). The ranges,
+// values and lengths of this record serve every span of the analysis. Returns 0; -1 for a null
+// record (then everything is forgotten, the criteria's memory of standard splits too).
+int VRSInit(const _vrs_init_struct* params);
+
+// Analyses the span given to VRSInit. Returns 0; -1 when there is no span waiting (no VRSInit,
+// or it has been run already), and nothing changes.
+int VRSRun();
+
+// Adds the record's span to the current analysis (its lists and counts; the ranges and lengths
+// stay those of VRSInit). With no analysis started it acts as VRSInit + VRSRun. Returns 0; -1 for
+// a null record.
+int ContinueVRSAnal(const _vrs_init_struct* params);
+
+// Fills `response` (CallerWord untouched) with the results of all spans since VRSInit and returns
+// the number of NN intervals. Spans without beats give an all-zero response (NnCountWord 0 too);
+// with beats but no NN interval NnCountWord is -1. Before any run: zeros, 0. A null pointer: -1.
+int VRSGetResponce(_vrs_responce_struct* response);
+
+// How many of the two criteria the current analysis meets (0-2) for `code`; -1 when its range
+// count differs from the code's, its bounds are not that count's standard split, it holds no
+// stretch, the period is not 1-3, or nothing has run.
+int VRSGetCriterium(long code);
+
+// Fills storage->Percent with the current analysis's Prs (zeros before any run), and, when the
+// latest analysis started with the code's range count (3 or 8) used that count's standard
+// bounds, the limits of that split (0 past the range count); answers 1 then, else 0 with the
+// limits untouched. A null storage: 0.
+int VRSPopCriterium(_vrs_criteria_storage* storage, long code);
+
+// ---- Spectra ----
+
+inline constexpr int VrsBurgKind = 0; // autoregressive spectrum
+inline constexpr int VrsFourierKind = 1; // Welch periodogram
+inline constexpr int VrsBurgOrder = 16;
+inline constexpr double VrsResampleRate = 4.0; // Hz
+inline constexpr double VrsDefaultStep = 1.0 / 1024; // Hz
+inline constexpr double VrsMaxFrequency = 2.0; // Hz: the grid ends here (the Nyquist frequency)
+inline constexpr double VrsVlfLower = 0.003, VrsLfLower = 0.04, VrsHfLower = 0.15, VrsHfUpper = 0.4; // Hz
+inline constexpr int VrsNotStationary = 80; // s from which a fragment is not stationary
+inline constexpr double VrsMinFragmentSeconds = 60;
+inline constexpr int VrsMinFragmentNn = 50;
+inline constexpr int VrsMinNnPercent = 80;
+
+// The spectrum set-up. Zero unless given.
+struct _vrs_spectr_init_struct
+{
+    double Step = 0; // byte 44: grid step, Hz (every caller gives 1/1024; 0 or less means 1/1024,
+                     // a step giving a Welch window of other than a power of two points is taken
+                     // as the nearest one that does, and at least 1/8192 and at most 1/64)
+    const TComplex* const* Complexes = nullptr; // byte 52: the study's beat pointer array
+    const TViolate* const* Events = nullptr; // byte 56: the study's single-event pointer array
+    std::int32_t ComplexCount = 0; // byte 60
+    std::int32_t EventCount = 0; // byte 64
+};
+
+// The band results of one spectrum. Powers in HUNDREDS OF ms² (s² x 10^4); frequencies in Hz.
+struct _vrs_spectra_report
+{
+    double Vlf = 0; // byte 0: VLF power (the reports' "ULF" row shows it)
+    double Lf = 0; // byte 8
+    double Hf = 0; // byte 16
+    double Reserved24[3] = {};
+    double LfNorm = 0; // byte 48: 100 x LF / (LF + HF)
+    double HfNorm = 0; // byte 56: 100 x HF / (LF + HF)
+    double LfHf = 0; // byte 64: LF / HF (0 when HF is 0)
+    double Total = 0; // byte 72: VLF + LF + HF
+    double VlfPeak = 0; // byte 80: frequency of the highest density in the band
+    double LfPeak = 0; // byte 88
+    double HfPeak = 0; // byte 96
+    double Reserved104 = 0;
+    double LfLower = 0; // byte 112: 0.04 (the VLF/LF boundary)
+    double HfLower = 0; // byte 120: 0.15 (the LF/HF boundary)
+    std::uint8_t Reserved128[12] = {};
+};
+
+// Progress of InitSpectrAnalyzer (done, total, cancel); setting cancel gives up the copy.
+using TVrsProgress = std::function<void(int done, int total, bool& cancel)>;
+
+// Copies the beats and events of `setup` (any earlier copy and spectra are dropped). The progress
+// closure, when given, is called at most every 100 ms (a copy takes far less: it is called once,
+// when the copy is done). Returns 0; -1 for a null set-up or a cancelled copy (then nothing is
+// kept).
+int InitSpectrAnalyzer(const _vrs_spectr_init_struct* setup, const TVrsProgress& progress, long reserved);
+
+// Stationarity s of beats first .. last (0 .. 79); -1 when the fragment is not analysable, not
+// stationary, or there is no copy.
+int GetStationarity(int first, int last, long reserved);
+
+// The spectrum of beats first .. last, kept until DestroySpectrum of its kind or the next spectrum
+// of that kind. 0; -1 exactly when the fragment is not analysable (or there is no copy).
+int GetBergSpectrum(int first, int last, long reserved);
+int GetFFTSpectrum(int first, int last, long reserved);
+
+// Fills `report` from the kept spectrum of `kind` (every field not named above 0). 0; -1 (and
+// a zero report) without a spectrum of that kind or with a null report.
+int GetSpectralParams(int kind, _vrs_spectra_report* report);
+
+// The density (s²/Hz) of the kept spectrum of `kind` at `frequency`, interpolated linearly on the
+// grid; 0 outside 0 .. 2 Hz or without a spectrum of that kind.
+double GetAmpByFreq(int kind, double frequency);
+
+// Frees the spectrum of `kind`; DestroyRRs frees the copy and both spectra.
+void DestroySpectrum(int kind);
+void DestroyRRs();

@@ -1,0 +1,473 @@
+#include "outside/hevra/hevra.h"
+
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A beat list built interval by interval, with its pointer arrays as the study hands them over.
+class Beats
+{
+public:
+    explicit Beats(std::int32_t first = 1000) { add(first, 0, 'N'); }
+
+    Beats& then(std::int32_t rr, char cls = 'N')
+    {
+        add(m_list.back().Position + rr, rr, cls);
+        return *this;
+    }
+    Beats& repeat(int count, std::int32_t rr, char cls = 'N')
+    {
+        for (int k = 0; k < count; ++k)
+            then(rr, cls);
+        return *this;
+    }
+    // Intervals alternating rr and rr + d, `count` of them.
+    Beats& alternate(int count, std::int32_t rr, std::int32_t d)
+    {
+        for (int k = 0; k < count; ++k)
+            then(k % 2 == 0 ? rr : rr + d);
+        return *this;
+    }
+    Beats& event(std::int32_t start, std::int32_t end)
+    {
+        m_events.push_back({ start, end, 261 });
+        return *this;
+    }
+
+    std::int32_t size() const { return static_cast<std::int32_t>(m_list.size()); }
+    std::int32_t position(int i) const { return m_list[static_cast<std::size_t>(i)].Position; }
+
+    // The record for beats [first, first + count) and the events from the first one starting at
+    // or after the first beat's position.
+    _vrs_init_struct params(std::int32_t first, std::int32_t count, const TVrsRangeTable& table = StandardRanges3)
+    {
+        m_pointers.clear();
+        for (const TComplex& c : m_list)
+            m_pointers.push_back(&c);
+        m_eventPointers.clear();
+        for (const TViolate& v : m_events)
+            m_eventPointers.push_back(&v);
+        _vrs_init_struct p;
+        p.RangeCount = table.Count;
+        std::memcpy(p.RangeBounds, table.Bounds, sizeof table.Bounds);
+        std::memcpy(p.RangeValues, table.Values, sizeof table.Values);
+        p.VrsMinLength = 9;
+        p.VrsLength = 33;
+        p.VrsExtra = 75000;
+        p.Complexes = m_pointers.data() + first;
+        p.ComplexCount = count;
+        std::int32_t e = 0;
+        while (e < static_cast<std::int32_t>(m_events.size())
+            && m_events[static_cast<std::size_t>(e)].Start < position(first))
+            ++e;
+        p.Events = m_eventPointers.data() + e;
+        p.EventCount = static_cast<std::int32_t>(m_events.size()) - e;
+        return p;
+    }
+    _vrs_init_struct all(const TVrsRangeTable& table = StandardRanges3) { return params(0, size(), table); }
+
+private:
+    void add(std::int32_t position, std::int32_t rr, char cls)
+    {
+        TComplex c;
+        c.Position = position;
+        c.Rr = static_cast<std::int16_t>(rr);
+        c.Class = cls;
+        m_list.push_back(c);
+    }
+
+    std::vector<TComplex> m_list;
+    std::vector<TViolate> m_events;
+    std::vector<const TComplex*> m_pointers;
+    std::vector<const TViolate*> m_eventPointers;
+};
+
+// One fresh analysis of `p`; the response.
+_vrs_responce_struct runOnce(const _vrs_init_struct& p, int* nn = nullptr)
+{
+    VRSInit(&p);
+    VRSRun();
+    _vrs_responce_struct r;
+    const int count = VRSGetResponce(&r);
+    if (nn != nullptr)
+        *nn = count;
+    return r;
+}
+
+class HevraTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { VRSInit(nullptr); }
+};
+
+TEST_F(HevraTest, NnIntervalsLeaveOutOtherClassesLongIntervalsAndEvents)
+{
+    struct Case
+    {
+        const char* what;
+        std::int32_t rr3; // interval of beat 3
+        char class3;
+        bool event; // an event over beat 3's position only
+        std::int32_t eventShift; // moves the event's end relative to beat 3's position
+        int nn;
+    };
+    const Case cases[] = {
+        { "all normal", 200, 'N', false, 0, 5 },
+        { "ventricular beat loses its own and the next interval", 200, 'V', false, 0, 3 },
+        { "artefact mark likewise", 200, 'A', false, 0, 3 },
+        { "undetermined beat likewise", 200, 'U', false, 0, 3 },
+        { "interval at the limit", 2500, 'N', false, 0, 5 },
+        { "interval above the limit", 2501, 'N', false, 0, 4 },
+        { "a zero interval", 0, 'N', false, 0, 4 },
+        { "event over the beat", 200, 'N', true, 0, 3 },
+        { "event ending one sample before it", 200, 'N', true, -1, 5 },
+    };
+    for (const Case& c : cases) {
+        Beats b;
+        b.repeat(2, 200).then(c.rr3, c.class3).repeat(2, 200);
+        if (c.event)
+            b.event(b.position(3) - 50, b.position(3) + c.eventShift);
+        int nn = -99;
+        const _vrs_responce_struct r = runOnce(b.all(), &nn);
+        EXPECT_EQ(nn, c.nn) << c.what;
+        EXPECT_EQ(r.NnCountWord, c.nn - 1) << c.what;
+    }
+}
+
+TEST_F(HevraTest, ContinuedSpansAddUpButAreNeverJoined)
+{
+    // Two spans of one list, the second at a slower rate: joined, the border would give a
+    // difference of 60 samples and one more interval.
+    Beats b;
+    b.repeat(4, 200).repeat(5, 260);
+    const _vrs_init_struct first = b.params(0, 5);
+    const _vrs_init_struct second = b.params(5, 5);
+    VRSInit(&first);
+    VRSRun();
+    ContinueVRSAnal(&second);
+    _vrs_responce_struct r;
+    EXPECT_EQ(VRSGetResponce(&r), 8);
+    EXPECT_EQ(r.Nn50, 0);
+    EXPECT_EQ(r.Rmssd, 0);
+    EXPECT_EQ(r.MinNn, 200);
+    EXPECT_EQ(r.MaxNn, 260);
+    EXPECT_EQ(r.MeanNn, 230);
+
+    // A fresh VRSInit forgets the first span.
+    VRSInit(&second);
+    VRSRun();
+    EXPECT_EQ(VRSGetResponce(&r), 4);
+}
+
+TEST_F(HevraTest, SdannAndSdnnIndexOverSegmentsThatAreHalfCovered)
+{
+    // Segments of 1,000 samples from the first beat at 0: 9 intervals of 100 (mean 100, SD 0);
+    // 150, 250, 150, 250 (mean 200, SD 57.7); then one interval of 400 covering less than half of
+    // its segment, which does not count.
+    Beats b(0);
+    b.repeat(9, 100).then(150).then(250).then(150).then(250).then(400);
+    _vrs_init_struct p = b.all();
+    p.VrsExtra = 1000;
+    const _vrs_responce_struct r = runOnce(p);
+    EXPECT_EQ(r.Sdann, 71); // SD of 100 and 200
+    EXPECT_EQ(r.SdnnIndex, 29); // mean of 0 and 57.7
+
+    // Segments are cut from each span's first beat: the same intervals from 500 on give the
+    // same figures.
+    Beats shifted(500);
+    shifted.repeat(9, 100).then(150).then(250).then(150).then(250).then(400);
+    _vrs_init_struct q = shifted.all();
+    q.VrsExtra = 1000;
+    EXPECT_EQ(runOnce(q).Sdann, 71);
+
+    // A length of 0 means five minutes: one segment, no SDANN.
+    p.VrsExtra = 0;
+    EXPECT_EQ(runOnce(p).Sdann, 0);
+}
+
+TEST_F(HevraTest, SuccessiveDifferenceCountsAtTheirThresholds)
+{
+    struct Case
+    {
+        std::int32_t d;
+        int nn50, nn100, nn200;
+    };
+    const Case cases[] = {
+        { 12, 0, 0, 0 },
+        { 13, 1, 0, 0 },
+        { -13, 1, 0, 0 },
+        { 25, 1, 0, 0 },
+        { 26, 1, 1, 0 },
+        { 50, 1, 1, 0 },
+        { 51, 1, 1, 1 },
+    };
+    for (const Case& c : cases) {
+        Beats b;
+        b.repeat(2, 200).then(200 + c.d);
+        const _vrs_responce_struct r = runOnce(b.all());
+        EXPECT_EQ(r.Nn50, c.nn50) << c.d;
+        EXPECT_EQ(r.Nn100, c.nn100) << c.d;
+        EXPECT_EQ(r.Nn200, c.nn200) << c.d;
+    }
+}
+
+TEST_F(HevraTest, NnCountWordIsTheBaseOfPnn50)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<std::int32_t> intervals;
+        char lastClass;
+        int word, pnn50;
+    };
+    const Case cases[] = {
+        { "four intervals, one difference above 50 ms", { 200, 200, 200, 215 }, 'N', 3, 33 },
+        { "two intervals, one difference", { 200, 215 }, 'N', 1, 100 },
+        { "one interval", { 200 }, 'N', 0, 0 },
+        { "no interval", { 200 }, 'V', -1, 0 },
+    };
+    for (const Case& c : cases) {
+        Beats b;
+        for (std::size_t i = 0; i < c.intervals.size(); ++i)
+            b.then(c.intervals[i], i + 1 == c.intervals.size() ? c.lastClass : 'N');
+        const _vrs_responce_struct r = runOnce(b.all());
+        EXPECT_EQ(r.NnCountWord, c.word) << c.what;
+        EXPECT_EQ(r.Pnn50, c.pnn50) << c.what;
+    }
+}
+
+TEST_F(HevraTest, TimeDomainValues)
+{
+    // Intervals 200, 210, 190, 200, 230: mean 206, SDNN 15.2, differences 10, -20, 10, 30.
+    Beats b;
+    b.then(200).then(210).then(190).then(200).then(230);
+    int nn = 0;
+    const _vrs_responce_struct r = runOnce(b.all(), &nn);
+    EXPECT_EQ(nn, 5);
+    EXPECT_EQ(r.MeanNn, 206);
+    EXPECT_EQ(r.Sdnn, 15);
+    EXPECT_EQ(r.Rmssd, 19); // sqrt(1500 / 4) = 19.4
+    EXPECT_EQ(r.Sdsd, 21); // mean 7.5, sample SD 20.6
+    EXPECT_EQ(r.MinNn, 190);
+    EXPECT_EQ(r.MinNnPosition, b.position(3));
+    EXPECT_EQ(r.MaxNn, 230);
+    EXPECT_EQ(r.MaxNnPosition, b.position(5));
+    // Bins of 1/128 s: 200 and 200 share a bin, the others do not.
+    EXPECT_DOUBLE_EQ(r.TriangularIndex, 2.5);
+}
+
+// Short stretches: VrsLength 5, VrsMinLength 3, two ranges split at 200 with values 200 and 100.
+TEST_F(HevraTest, StretchesRangesPercentagesAndWeightedVariation)
+{
+    const TVrsRangeTable two { 2, { 200 }, { 200, 100 } };
+    Beats b;
+    b.then(150).then(160).then(150).then(160).then(150); // a stretch of 5, variation 40, range 0
+    b.then(150).then(170).then(150); // a shorter stretch of 3: 40 x 4 / 2 = 80, range 0
+    b.then(200, 'V').then(200); // the run breaks
+    b.then(300).then(310).then(300).then(300).then(300); // variation 20, range 1
+    b.then(300).then(300); // a remainder of 2: dropped
+    _vrs_init_struct p = b.all(two);
+    p.VrsLength = 5;
+    p.VrsMinLength = 3;
+    const _vrs_responce_struct r = runOnce(p);
+    EXPECT_EQ(r.Vkrm[0], 60);
+    EXPECT_EQ(r.SdVkr[0], 28);
+    EXPECT_EQ(r.RangeNn[0], 8);
+    EXPECT_EQ(r.Prs[0], 61); // 61.5 truncated
+    EXPECT_EQ(r.Vkrm[1], 20);
+    EXPECT_EQ(r.SdVkr[1], 0);
+    EXPECT_EQ(r.RangeNn[1], 5);
+    EXPECT_EQ(r.Prs[1], 38); // 38.5 truncated
+    EXPECT_EQ(r.Vkrm[2], 0);
+    EXPECT_EQ(r.Vkrm[VrsAllRanges], 47);
+    EXPECT_EQ(r.RangeNn[VrsAllRanges], 13);
+    EXPECT_EQ(r.Prs[VrsAllRanges], 100);
+    EXPECT_EQ(r.Svvr, 82); // (8 x 2 x 60 + 5 x 1 x 20) / 13 = 81.5
+}
+
+TEST_F(HevraTest, StretchRangeIsThatOfItsMeanWithTheBoundInTheUpperRange)
+{
+    struct Case
+    {
+        std::int32_t rr;
+        int range;
+    };
+    // Three ranges split at 162 and 250; stretches of 33 constant intervals.
+    const Case cases[] = { { 161, 0 }, { 162, 1 }, { 249, 1 }, { 250, 2 }, { 2500, 2 } };
+    for (const Case& c : cases) {
+        Beats b;
+        b.repeat(33, c.rr);
+        const _vrs_responce_struct r = runOnce(b.all());
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(r.RangeNn[k], k == c.range ? 33 : 0) << c.rr << " range " << k;
+    }
+}
+
+// Stretches of 33 intervals alternating rr and rr + d: a variation of 32 x d.
+struct Stretch
+{
+    std::int32_t rr;
+    std::int32_t d;
+};
+Beats stretches(std::initializer_list<Stretch> list)
+{
+    Beats b;
+    for (const Stretch& s : list)
+        b.alternate(33, s.rr, s.d).then(200, 'V').then(200);
+    return b;
+}
+
+TEST_F(HevraTest, CriteriaOfTheThreeRangeTable)
+{
+    // Lower limits 62, 125, 187 samples; criterion 1: СВВР below 187.
+    struct Case
+    {
+        const char* what;
+        std::initializer_list<Stretch> list;
+        int answer;
+    };
+    const Case cases[] = {
+        { "low variation in range 1", { { 200, 3 } }, 2 }, // 96 < 125, СВВР 144
+        { "high variation in range 1", { { 200, 5 } }, 0 }, // 160, СВВР 240
+        { "half the ranges low, СВВР high", { { 150, 3 }, { 200, 3 } }, 1 }, // 96 >= 62; СВВР 216
+        { "СВВР low, a third of the ranges", { { 150, 2 }, { 200, 4 }, { 300, 0 } }, 1 }, // СВВР 128
+    };
+    for (const Case& c : cases) {
+        Beats b = stretches(c.list);
+        runOnce(b.all(StandardRanges3));
+        EXPECT_EQ(VRSGetCriterium((3 << 16) | 3), c.answer) << c.what;
+        EXPECT_EQ(VRSGetCriterium((3 << 16) | 1), c.answer) << c.what << ": the same for the night";
+        EXPECT_EQ(VRSGetCriterium((8 << 16) | 3), -1) << c.what << ": another range count";
+    }
+}
+
+TEST_F(HevraTest, CriteriaStorageOfBothStandardTables)
+{
+    Beats b = stretches({ { 150, 3 }, { 200, 3 } });
+    const _vrs_responce_struct three = runOnce(b.all(StandardRanges3));
+    _vrs_criteria_storage s;
+    ASSERT_EQ(VRSPopCriterium(&s, (3 << 16) | 3), 1);
+    EXPECT_EQ(s.Lower[0], 62);
+    EXPECT_EQ(s.Lower[1], 125);
+    EXPECT_EQ(s.Lower[2], 187);
+    EXPECT_EQ(s.Upper[0], 75);
+    EXPECT_EQ(s.Upper[1], 150);
+    EXPECT_EQ(s.Upper[2], 225);
+    EXPECT_EQ(s.Lower[3], 0);
+    EXPECT_EQ(s.Percent[0], three.Prs[0]);
+    EXPECT_EQ(s.Percent[1], 50);
+
+    // The eight-range run in between, as the criteria grid makes it, keeps the page's limits.
+    const _vrs_responce_struct eight = runOnce(b.all(StandardRanges8));
+    EXPECT_GE(VRSGetCriterium((8 << 16) | 3), 0);
+    EXPECT_EQ(VRSGetCriterium((3 << 16) | 3), -1);
+    _vrs_criteria_storage t;
+    ASSERT_EQ(VRSPopCriterium(&t, (8 << 16) | 3), 1);
+    EXPECT_EQ(t.Lower[0], 62); // 18,700 / 304
+    EXPECT_EQ(t.Upper[0], 74); // 22,500 / 304
+    EXPECT_EQ(t.Lower[7], 187);
+    EXPECT_EQ(t.Upper[7], 225);
+    EXPECT_EQ(t.Lower[8], 0);
+    for (int k = 0; k < 8; ++k)
+        EXPECT_EQ(t.Percent[k], eight.Prs[k]);
+    ASSERT_EQ(VRSPopCriterium(&s, (3 << 16) | 3), 1);
+    EXPECT_EQ(s.Lower[1], 125);
+    EXPECT_EQ(s.Percent[0], eight.Prs[0]) << "the percentages are always the latest run's";
+}
+
+TEST_F(HevraTest, OtherSplitsAndEmptyRunsHaveNoCriteria)
+{
+    Beats b = stretches({ { 200, 3 } });
+    TVrsRangeTable other = StandardRanges3;
+    other.Bounds[0] = 160;
+    const _vrs_responce_struct r = runOnce(b.all(other));
+    EXPECT_EQ(VRSGetCriterium((3 << 16) | 3), -1);
+    _vrs_criteria_storage s;
+    s.Lower[0] = 77;
+    EXPECT_EQ(VRSPopCriterium(&s, (3 << 16) | 3), 0);
+    EXPECT_EQ(s.Lower[0], 77) << "limits untouched";
+    EXPECT_EQ(s.Percent[1], r.Prs[1]);
+    EXPECT_EQ(s.Percent[1], 100);
+
+    // A standard run that holds no stretch: no answer, though its limits exist.
+    Beats few;
+    few.repeat(5, 200);
+    runOnce(few.all(StandardRanges3));
+    EXPECT_EQ(VRSGetCriterium((3 << 16) | 3), -1);
+    EXPECT_EQ(VRSPopCriterium(&s, (3 << 16) | 3), 1);
+    EXPECT_EQ(s.Percent[1], 0);
+
+    // A period code outside 1-3.
+    runOnce(b.all(StandardRanges3));
+    EXPECT_EQ(VRSGetCriterium((3 << 16) | 4), -1);
+    EXPECT_EQ(VRSGetCriterium((3 << 16) | 0), -1);
+}
+
+TEST_F(HevraTest, CallsOutOfOrderAndEmptyCalls)
+{
+    _vrs_responce_struct r;
+    r.Sdnn = 99;
+    r.NnCountWord = 99;
+    r.Prs[3] = 99;
+    r.TriangularIndex = 9;
+    r.CallerWord = 1234;
+    EXPECT_EQ(VRSGetResponce(&r), 0);
+    EXPECT_EQ(r.Sdnn, 0);
+    EXPECT_EQ(r.NnCountWord, 0);
+    EXPECT_EQ(r.Prs[3], 0);
+    EXPECT_EQ(r.TriangularIndex, 0);
+    EXPECT_EQ(r.CallerWord, 1234) << "the caller's word is the caller's";
+    EXPECT_EQ(VRSRun(), -1);
+    EXPECT_EQ(VRSGetCriterium((3 << 16) | 3), -1);
+    _vrs_criteria_storage s;
+    s.Percent[0] = 9;
+    EXPECT_EQ(VRSPopCriterium(&s, (3 << 16) | 3), 0);
+    EXPECT_EQ(s.Percent[0], 0);
+    EXPECT_EQ(VRSGetResponce(nullptr), -1);
+    EXPECT_EQ(VRSPopCriterium(nullptr, (3 << 16) | 3), 0);
+    EXPECT_EQ(ContinueVRSAnal(nullptr), -1);
+
+    // A continue with no analysis started is a new one.
+    Beats b;
+    b.repeat(6, 200);
+    const _vrs_init_struct p = b.all();
+    EXPECT_EQ(ContinueVRSAnal(&p), 0);
+    EXPECT_EQ(VRSGetResponce(&r), 6);
+
+    // A run waits for its span once; a second VRSRun adds nothing.
+    VRSInit(&p);
+    EXPECT_EQ(VRSGetResponce(&r), 0) << "nothing analysed before VRSRun";
+    EXPECT_EQ(VRSRun(), 0);
+    EXPECT_EQ(VRSRun(), -1);
+    EXPECT_EQ(VRSGetResponce(&r), 6);
+
+    // Zero complexes, or a null list with a count, give an all-zero response.
+    _vrs_init_struct empty = p;
+    empty.ComplexCount = 0;
+    r = runOnce(empty);
+    EXPECT_EQ(r.NnCountWord, 0);
+    EXPECT_EQ(r.MinNn, 0);
+    _vrs_init_struct null = p;
+    null.Complexes = nullptr;
+    null.Events = nullptr;
+    null.EventCount = 5;
+    r = runOnce(null);
+    EXPECT_EQ(r.NnCountWord, 0);
+
+    // Null entries in the lists break the intervals around them and are skipped.
+    std::vector<const TComplex*> holes(p.Complexes, p.Complexes + p.ComplexCount);
+    holes[3] = nullptr;
+    _vrs_init_struct withHoles = p;
+    withHoles.Complexes = holes.data();
+    int nn = 0;
+    runOnce(withHoles, &nn);
+    EXPECT_EQ(nn, 4);
+}
+
+} // namespace

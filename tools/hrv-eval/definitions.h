@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+
+#include "outside/hevra/hevra.h"
+#include "tools/hrv-eval/series.h"
+
+namespace hrveval {
+
+// Time-domain values in samples (4 ms), as the variability library reports them.
+struct TimeDomain
+{
+    std::int64_t Nn = 0; // NN intervals
+    std::int64_t Sdnn = 0, Sdann = 0, SdnnIndex = 0, Rmssd = 0, Sdsd = 0;
+    std::int64_t Nn50 = 0, Nn100 = 0, Nn200 = 0, Pnn50 = 0;
+    std::int64_t MinNn = 0, MaxNn = 0, MeanNn = 0;
+    double TriangularIndex = 0;
+};
+
+// The values straight from their definitions, written apart from the library: NN intervals
+// picked beat by beat, then means and deviations in two passes. `segment` is the SDANN segment
+// length in samples.
+TimeDomain DirectTimeDomain(const Series& series, std::int64_t segment);
+
+// The parameter record of one library run over the whole series with `table`'s ranges and the
+// built-in profile's stretch lengths.
+_vrs_init_struct SeriesParams(
+    const Series& series, const TVrsRangeTable& table, std::int64_t segment = VrsDefaultSegment);
+
+// The same values from the variability library, over the whole series as one span.
+TimeDomain LibraryTimeDomain(const Series& series, std::int64_t segment);
+
+// The largest difference between two sets of values (the triangular index aside).
+std::int64_t LargestDifference(const TimeDomain& a, const TimeDomain& b);
+
+} // namespace hrveval
