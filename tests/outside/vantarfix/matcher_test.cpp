@@ -16,6 +16,7 @@ using vantarfixtest::Beat;
 using vantarfixtest::FencedSamples;
 using vantarfixtest::Pointers;
 using vantarfixtest::Recording;
+using vantarfixtest::Search;
 using vantarfixtest::SignalOf;
 
 // A recording of 6144 frames of three leads (whole pages, so the fence is tight): narrow beats A,
@@ -52,28 +53,20 @@ protected:
         return r.Codes();
     }
 
-    void load()
-    {
-        m_matcher.Init(&m_signal);
-        const auto list = Pointers(m_beats);
-        m_matcher.Synchronize(list.data(), static_cast<std::int32_t>(list.size()));
-    }
+    void load(std::vector<TComplex> beats) { m_search.Load(m_signal, std::move(beats)); }
+    void load() { load(m_beats); }
 
     std::vector<TCorrectionResult> query(std::int32_t position, double threshold = 0.8, std::int32_t mode = 2)
     {
-        TCorrectionQuery q;
-        q.Threshold = threshold;
-        q.Mode = mode;
-        m_matcher.Query(position, &q);
-        const auto r = m_matcher.Results();
-        return { r.begin(), r.end() };
+        return m_search.Query(position, threshold, mode);
     }
 
     std::vector<std::int16_t> m_codes;
     FencedSamples m_fenced;
     std::vector<TComplex> m_beats;
     TCorrectionSignal m_signal;
-    Matcher m_matcher;
+    Search m_search;
+    Matcher& m_matcher = m_search.Matcher;
 };
 
 std::vector<std::int32_t> positions(const std::vector<TCorrectionResult>& results, bool complexes)
@@ -138,19 +131,12 @@ TEST_F(VantarfixMatcher, EqualCopiesAreOrderedByPosition)
     Recording r(2048, 1);
     for (const std::int64_t p : { 1500, 300, 900 })
         r.Draw('A', p);
-    const auto codes = r.Codes();
-    const TCorrectionSignal signal = SignalOf(codes.data(), r.Frames, 1, { 0 });
-    std::vector<TComplex> beats { Beat(1500), Beat(300), Beat(900) }; // not in order
-    Matcher m;
-    m.Init(&signal);
-    const auto list = Pointers(beats);
-    m.Synchronize(list.data(), 3);
-    TCorrectionQuery q;
-    m.Query(300, &q);
-    ASSERT_EQ(m.Results().size(), 2u);
-    EXPECT_EQ(m.Results()[0].Similarity, m.Results()[1].Similarity);
-    EXPECT_EQ(m.Results()[0].Position, 900);
-    EXPECT_EQ(m.Results()[1].Position, 1500);
+    Search search(r.Codes(), r.Frames, 1, { Beat(1500), Beat(300), Beat(900) }); // not in order
+    const auto results = search.Query(300);
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_EQ(results[0].Similarity, results[1].Similarity);
+    EXPECT_EQ(results[0].Position, 900);
+    EXPECT_EQ(results[1].Position, 1500);
 }
 
 TEST_F(VantarfixMatcher, ASampleInsideABeatTakesThatBeatAsTheTemplate)
@@ -217,17 +203,9 @@ TEST_F(VantarfixMatcher, FragmentsAreFoundOnTheTWaveOfAListedBeat)
     r.Draw('B', 2500);
     r.Draw('A', 2560);
     r.Noise(0.01);
-    const auto codes = r.Codes();
-    const TCorrectionSignal signal = SignalOf(codes.data(), r.Frames, 3, { 0, 1, 2 });
-    std::vector<TComplex> beats { Beat(500), Beat(1500), Beat(2500, 'V', -20, 25, 110) };
-    Matcher m;
-    m.Init(&signal);
-    const auto list = Pointers(beats);
-    m.Synchronize(list.data(), 3);
-    TCorrectionQuery q;
-    m.Query(500, &q);
+    Search search(r.Codes(), r.Frames, 3, { Beat(500), Beat(1500), Beat(2500, 'V', -20, 25, 110) });
     std::vector<std::int32_t> fragments;
-    for (const TCorrectionResult& x : m.Results())
+    for (const TCorrectionResult& x : search.Query(500))
         if (x.IsComplex == 0)
             fragments.push_back(x.Position);
     ASSERT_EQ(fragments.size(), 1u);
@@ -242,31 +220,20 @@ TEST_F(VantarfixMatcher, ThresholdDecidesWhatIsSimilar)
     r.Draw('A', 300);
     r.Draw('a', 1000, 0.5);
     r.Noise(0.06, 7);
-    const auto codes = r.Codes();
-    const TCorrectionSignal signal = SignalOf(codes.data(), r.Frames, 3, { 0, 1, 2 });
-    std::vector<TComplex> beats { Beat(300), Beat(1000) };
-    Matcher m;
-    m.Init(&signal);
-    const auto list = Pointers(beats);
-    m.Synchronize(list.data(), 2);
+    Search search(r.Codes(), r.Frames, 3, { Beat(300), Beat(1000) });
     struct Case
     {
         double Threshold;
         std::size_t Found;
     };
-    TCorrectionQuery q;
-    q.Mode = 1;
-    q.Threshold = 0.8;
-    m.Query(300, &q);
-    ASSERT_EQ(m.Results().size(), 1u);
-    const double similarity = m.Results()[0].Similarity;
+    const auto usual = search.Query(300, 0.8, 1);
+    ASSERT_EQ(usual.size(), 1u);
+    const double similarity = usual[0].Similarity;
     EXPECT_GT(similarity, 0.8);
     EXPECT_LT(similarity, 0.98);
     for (const Case c :
         { Case { 0.8, 1 }, Case { 0.98, 0 }, Case { similarity, 1 }, Case { std::nextafter(similarity, 2.0), 0 } }) {
-        q.Threshold = c.Threshold;
-        m.Query(300, &q);
-        EXPECT_EQ(m.Results().size(), c.Found) << c.Threshold;
+        EXPECT_EQ(search.Query(300, c.Threshold, 1).size(), c.Found) << c.Threshold;
     }
 }
 
@@ -292,7 +259,10 @@ TEST_F(VantarfixMatcher, ResultsOutliveClearUntilTheNextQuery)
 
 TEST_F(VantarfixMatcher, TheBeatListIsCopied)
 {
-    load();
+    // The caller's own list, changed after it was handed over.
+    m_matcher.Init(&m_signal);
+    const auto list = Pointers(m_beats);
+    m_matcher.Synchronize(list.data(), static_cast<std::int32_t>(list.size()));
     const auto before = query(1000);
     for (TComplex& b : m_beats)
         b = Beat(17);
@@ -371,10 +341,7 @@ TEST_F(VantarfixMatcher, QueriesAtTheEdgesReadNothingOutsideTheSignal)
     std::vector<TComplex> edges { Beat(0), Beat(3), Beat(40), Beat(kFrames - 40), Beat(kFrames - 2),
         Beat(kFrames - 1) };
     edges.insert(edges.end(), m_beats.begin(), m_beats.end());
-    std::sort(edges.begin(), edges.end(), [](auto& a, auto& b) { return a.Position < b.Position; });
-    m_matcher.Init(&m_signal);
-    const auto list = Pointers(edges);
-    m_matcher.Synchronize(list.data(), static_cast<std::int32_t>(list.size()));
+    load(edges);
     for (const std::int32_t at : { 0, 1, 3, 20, 40, 1000, 5700, static_cast<int>(kFrames) - 40,
              static_cast<int>(kFrames) - 2, static_cast<int>(kFrames) - 1 }) {
         const auto r = query(at, -1.0);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "formats/complex.h"
+#include "outside/vantarfix/matcher.h"
 #include "outside/vantarfix/vantarfix.h"
 
 namespace vantarfixtest {
@@ -137,5 +138,47 @@ inline TCorrectionSignal SignalOf(
         s.Leads.Leads[s.Leads.Count++] = lead;
     return s;
 }
+
+// A matcher given a signal and a beat list as the program gives them, and its searches.
+class Search
+{
+public:
+    Search() = default;
+    // Every channel of the codes compared.
+    Search(std::vector<std::int16_t> codes, std::int64_t frames, int channels, std::vector<TComplex> beats)
+        : m_codes(std::move(codes))
+    {
+        TCorrectionSignal signal = SignalOf(m_codes.data(), frames, channels, {});
+        for (int c = 0; c < channels; ++c)
+            signal.Leads.Leads[signal.Leads.Count++] = static_cast<std::uint8_t>(c);
+        Load(signal, std::move(beats));
+    }
+
+    void Load(const TCorrectionSignal& signal, std::vector<TComplex> beats)
+    {
+        m_signal = signal;
+        m_beats = std::move(beats);
+        Matcher.Init(&m_signal);
+        const auto list = Pointers(m_beats);
+        Matcher.Synchronize(list.data(), static_cast<std::int32_t>(list.size()));
+    }
+
+    std::vector<TCorrectionResult> Query(std::int32_t position, double threshold = 0.8, std::int32_t mode = 2)
+    {
+        TCorrectionQuery q;
+        q.Threshold = threshold;
+        q.Mode = mode;
+        Matcher.Query(position, &q);
+        const auto r = Matcher.Results();
+        return { r.begin(), r.end() };
+    }
+
+    vantarfix::Matcher Matcher;
+
+private:
+    std::vector<std::int16_t> m_codes;
+    std::vector<TComplex> m_beats;
+    TCorrectionSignal m_signal;
+};
 
 } // namespace vantarfixtest
