@@ -73,6 +73,20 @@ std::int32_t findBase(const TAveragedBeat& average, std::int32_t onset)
 
 } // namespace
 
+} // namespace segmon
+
+std::int32_t StPointAfterJFor(double meanRr)
+{
+    if (meanRr <= 0 || meanRr >= StSlowRr)
+        return StPointAfterJ;
+    if (meanRr <= StFastRr)
+        return StPointAfterJFast;
+    const double share = (meanRr - StFastRr) / (StSlowRr - StFastRr);
+    return StPointAfterJFast + static_cast<std::int32_t>(std::lround(share * (StPointAfterJ - StPointAfterJFast)));
+}
+
+namespace segmon {
+
 Beats QuantBeats(TComplex* const* complexes)
 {
     return complexes != nullptr ? Beats(complexes, formats::QuantComplexes) : Beats();
@@ -105,7 +119,7 @@ TStBorders FindBorders(const TAveragedBeat& average, Beats beats, std::uint8_t m
 
     const std::int32_t j = findJ(average, onset, qrsEnd);
     const double rr = beatavg::MeanRr(beats, mask);
-    std::int32_t point = j + (rr > 0 && rr < StFastRr ? StPointAfterJFast : StPointAfterJ);
+    std::int32_t point = j + StPointAfterJFor(rr);
     point = std::min(point, lastOffset - StHalfWindow);
     const std::int32_t base = findBase(average, onset);
 

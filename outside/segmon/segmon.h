@@ -52,8 +52,8 @@
 // QRS on the averaged complex, searched onward from the averaged beats' mean QRS-end offset; the
 // isoelectric window is the flattest StBaseWidth-sample stretch of the averaged complex between
 // sample StBaseFrom and StBaseGap samples before the mean QRS onset; the ST point S = J +
-// StPointAfterJ, or J + StPointAfterJFast when the averaged beats' mean RR is below StFastRr
-// samples; [StLeft, StRight] = [S - StHalfWindow, S + StHalfWindow]. Borders always pass
+// StPointAfterJFor(the averaged beats' mean RR), from StPointAfterJ at slow rates down to
+// StPointAfterJFast at fast ones; [StLeft, StRight] = [S - StHalfWindow, S + StHalfWindow]. Borders always pass
 // TStBorders::Valid(), with BaseLeft >= -40 and StRight inside the averaged complex; StDefaultBorders
 // when nothing can be found.
 //
@@ -148,10 +148,17 @@ using TStEventFunc = void (*)(void* object, const TStEvent* event);
 inline constexpr double StMinCorrelation = 0.90;
 // The picture's reference point: the beat position lies this many samples into the picture.
 inline constexpr std::int32_t StReferenceSample = TQuantPicture::ReferenceSample;
-// ST point after J: 80 ms, or 60 ms when the mean RR is below 150 samples (rate above 100/min).
+// ST point after J: 80 ms at a mean RR of StSlowRr samples or more (75/min and slower), 60 ms at
+// StFastRr or less (125/min and faster), in between in proportion (rounded). A single step at
+// 100/min moved the point by 20 ms whenever the rate crossed it, which the T wave's upstroke at
+// such rates turned into false episodes of 0.1 mV against an etalon measured on the other side.
 inline constexpr std::int32_t StPointAfterJ = 20;
 inline constexpr std::int32_t StPointAfterJFast = 15;
-inline constexpr std::int32_t StFastRr = 150;
+inline constexpr std::int32_t StSlowRr = 200;
+inline constexpr std::int32_t StFastRr = 120;
+
+// Samples from J to the ST point for a mean RR (samples; 0 when unknown: the slow rate's).
+std::int32_t StPointAfterJFor(double meanRr);
 // Half width of the ST window around the ST point (20 ms).
 inline constexpr std::int32_t StHalfWindow = 5;
 // The isoelectric window: StBaseWidth samples (16 ms), searched from StBaseFrom to StBaseGap

@@ -94,8 +94,20 @@ bool parseLine(const std::vector<std::string_view>& f, Truth& truth)
         truth.Runs.push_back(r);
         return true;
     }
+    if (name == "stepisode" && f.size() == 6) {
+        TruthStEpisode e;
+        if (!parseNumber(f[1], e.Lead) || e.Lead < 1 || e.Lead > 3 || !parseNumber(f[2], e.Start)
+            || !parseNumber(f[3], e.End) || !parseNumber(f[4], e.DepthMv) || e.End < e.Start || f[5].size() != 1
+            || std::string_view("HDATC").find(f[5][0]) == std::string_view::npos)
+            return false;
+        e.Lead -= 1;
+        e.Shape = f[5][0];
+        truth.StEpisodes.push_back(e);
+        return true;
+    }
     return name != "rate" && name != "frames" && name != "leads" && name != "pacemaker" && name != "adcbits"
-        && name != "seed" && name != "start" && name != "episode" && name != "beat" && name != "run";
+        && name != "seed" && name != "start" && name != "episode" && name != "beat" && name != "run"
+        && name != "stepisode";
 }
 
 } // namespace
@@ -128,6 +140,9 @@ std::string FormatTruth(const Truth& truth)
     for (const TruthRun& r : truth.Runs)
         add(std::snprintf(line, sizeof line, "run %c %lld %lld %d\n", r.Kind, static_cast<long long>(r.First),
             static_cast<long long>(r.Last), r.Beats));
+    for (const TruthStEpisode& e : truth.StEpisodes)
+        add(std::snprintf(line, sizeof line, "stepisode %d %lld %lld %.3f %c\n", e.Lead + 1,
+            static_cast<long long>(e.Start), static_cast<long long>(e.End), e.DepthMv, e.Shape));
     return text;
 }
 

@@ -22,6 +22,7 @@ namespace ecgsynth {
 //   episode <kind> <start> <end> <value>
 //   beat <position> <class> [<spike>]
 //   run <kind> <first> <last> <beats>
+//   stepisode <lead> <start> <end> <depth> <shape>
 // Episodes come in order of start, beats in order of position (the R peak, or the middle of a
 // wide complex). Classes: N sinus or conducted (also in atrial fibrillation), S supraventricular
 // ectopic, V ventricular ectopic, P paced; a paced beat gives the sample of its pacing spike.
@@ -37,6 +38,10 @@ namespace ecgsynth {
 //   PAUSE        from the beat before to the beat after; value: seconds
 //   MUSCLE       muscle noise;  value: its RMS in mV on the lead it is strongest
 //   MOTION       electrode-motion artefact; value: its peak scale in mV
+// Scripted ST episodes (stepisode): the lead (1-3), the frames where the onset ramp starts and the
+// offset ramp ends, the depth in mV at the ST point (80 ms after J) against the isoelectric level
+// (negative: depression), and the shape: H horizontal, D descending, A ascending, T trough,
+// C convex. They come in order of start.
 // Runs are every stretch of two or more ectopic beats of one kind in a row, as the beats hold
 // them (an ectopic beat next to a planned run joins it): kind V ventricular or S supraventricular,
 // the positions of the first and last beat, and the number of beats (2 a couplet). They come in
@@ -64,6 +69,15 @@ struct TruthEpisode
     double Value = 0;
 };
 
+struct TruthStEpisode
+{
+    int Lead = 0; // 0-based in memory, 1-based in the file
+    std::int64_t Start = 0;
+    std::int64_t End = 0;
+    double DepthMv = 0;
+    char Shape = 'H';
+};
+
 struct Truth
 {
     int Rate = 250;
@@ -76,6 +90,7 @@ struct Truth
     std::vector<TruthEpisode> Episodes;
     std::vector<TruthBeat> Beats;
     std::vector<TruthRun> Runs;
+    std::vector<TruthStEpisode> StEpisodes;
 };
 
 // The runs the beats hold: every stretch of two or more V, or of two or more S, in a row.

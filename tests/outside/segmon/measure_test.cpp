@@ -111,7 +111,12 @@ TEST(StMeasure, BordersOnTheAveragedComplex)
         std::int32_t rr;
         std::int32_t afterJ;
     };
-    for (const Case& c : { Case { "75/min", 200, StPointAfterJ }, Case { "107/min", 140, StPointAfterJFast } }) {
+    const Case cases[] = {
+        { "75/min", 200, StPointAfterJ },
+        { "125/min", 120, StPointAfterJFast },
+        { "94/min: in between", 160, 18 },
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         StRecording recording(3000, 2, 12);
         recording.AddBeats(500, c.rr, [](int, StShape(&shapes)[3]) { shapes[0].LevelMv = 0.1; });
@@ -125,7 +130,7 @@ TEST(StMeasure, BordersOnTheAveragedComplex)
         EXPECT_GE(borders.BaseLeft, -40);
         EXPECT_LE(borders.BaseRight, sttest::QrsOnset - StBaseGap);
         EXPECT_TRUE(borders.BaseRight < -35 || borders.BaseLeft > -20);
-        // The ST window around J + 20 (J + 15 above 100/min), J where the QRS ends.
+        // The ST window around J + 20 (J + 15 from 125/min), J where the QRS ends.
         const std::int32_t point = (borders.StLeft + borders.StRight) / 2;
         EXPECT_EQ(borders.StRight - borders.StLeft, 2 * StHalfWindow);
         EXPECT_GE(point - c.afterJ, sttest::QrsEnd);
