@@ -178,9 +178,15 @@ inline constexpr double StJFlatShare = 0.15;
 inline constexpr double StSlopeRate = 1.0;
 inline constexpr double StCurvature = 0.05;
 // Episodes: runs of deviated quanta less than 60 s apart join; an episode is kept when its first
-// and last deviated quanta lie at least 60 s apart.
+// and last deviated quanta lie at least 50 s apart (the last quantum's beats reach another 6 to
+// 10 s, so that is about a minute of deviation).
 inline constexpr std::int32_t StEpisodeJoin = 15000;
-inline constexpr std::int32_t StEpisodeMinSpan = 15000;
+inline constexpr std::int32_t StEpisodeMinSpan = 12500;
+// A quantum deviates (scan and browse depth) when its displacement difference comes within this
+// margin of E or Dp: the averaged displacement of a quantum scatters by about 0.01 mV, so that a
+// change of exactly the threshold would otherwise deviate in only half of its quanta and break
+// into pieces. The character and dynamics codes use E and Dp as they are.
+inline constexpr double StDeviationMarginMv = 0.02;
 // The automatic etalon is looked for in the first 30 minutes after the first quantum.
 inline constexpr std::int32_t StEtalonSearch = 30 * 60 * 250;
 // The borders when nothing can be found.
@@ -213,13 +219,12 @@ struct TSegmonApi
     std::int32_t (*StFindAutoEtalon)(TStQuant* const* quanta, std::int32_t count) = nullptr;
     // Reports every ST episode of the quanta against the etalon through the event function, in
     // order of start. A quantum is deviated in a lead when its displacement minus the etalon's is
-    // at least E (elevated) or at most Dp (depressed); elevation is ischaemic unless the quantum's
-    // segment ascends, depression is ischaemic when it is horizontal or descends, otherwise the
-    // deviation is significant. Per lead and direction, runs of deviated quanta (quanta holding no
-    // measurement are skipped: they neither start, extend nor end a run) less than StEpisodeJoin
-    // apart (last to first position) join into one episode, kept when its first and last deviated
-    // quanta lie at least StEpisodeMinSpan apart; ischaemic when at least half its deviated quanta
-    // are. Start, Duration, MaxPosition and MaxDeviation as TStEvent says.
+    // at least E (elevated) or at most Dp (depressed), less StDeviationMarginMv; elevation is ischaemic unless the
+    // quantum's segment ascends, depression is ischaemic when it is horizontal or descends, otherwise the deviation is
+    // significant. Per lead and direction, runs of deviated quanta (quanta holding no measurement are skipped: they
+    // neither start, extend nor end a run) less than StEpisodeJoin apart (last to first position) join into one
+    // episode, kept when its first and last deviated quanta lie at least StEpisodeMinSpan apart; ischaemic when at
+    // least half its deviated quanta are. Start, Duration, MaxPosition and MaxDeviation as TStEvent says.
     void (*StScanIshemia)(const TStQuant* etalon, TStQuant* const* quanta, std::int32_t count) = nullptr;
     // Fills the four borders from a quantum (its averaged beats, bits 0-7 of the mask) and its
     // eight beats over the given signal, whatever TStParams::AllowMarking says.

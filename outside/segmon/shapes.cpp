@@ -86,9 +86,10 @@ std::int32_t DeviationOf(const TStQuant& etalon, const TStQuant& quant, int lead
     const TStShape current = ShapeOf(quant, lead, params);
     const double difference = current.Displacement - ShapeOf(etalon, lead, params).Displacement;
     const Slope slope = slopeOf(current);
-    if (difference >= params.ElevationThreshold)
+    const double margin = StDeviationMarginMv * unitsPerMv(params);
+    if (difference >= params.ElevationThreshold - margin)
         return slope == Slope::Ascending ? StEpisodeSignificantElevation : StEpisodeIschaemicElevation;
-    if (difference <= params.DepressionThreshold)
+    if (difference <= params.DepressionThreshold + margin)
         return slope == Slope::Ascending ? StEpisodeSignificantDepression : StEpisodeIschaemicDepression;
     return 0;
 }

@@ -160,6 +160,8 @@ void Scenario::planDay()
         m_afEnd = m_afStart + std::clamp(0.08 * d, 60.0, 2700.0);
         if (!m_options.StEpisodes.empty())
             m_stStart = m_stEnd = -1; // the script's episodes instead
+        if (!m_options.Fibrillation)
+            m_afStart = m_afEnd = -1;
     }
 
     // Bouts of activity while awake, apart from the fibrillation; the ST episode comes with an

@@ -61,6 +61,8 @@ struct SynthOptions
     // The heart rate at rest, day and night alike (beats per minute, 40 .. 150); 0: the patient's
     // own rates.
     double HeartRate = 0;
+    // The atrial fibrillation that recordings long enough get (false: none; its time stays sinus).
+    bool Fibrillation = true;
 };
 
 // Empty when the options can be used, else what is wrong with them.

@@ -222,6 +222,7 @@ std::vector<SyntheticCase> SyntheticSet(std::uint64_t seed)
         o.HeartRate = k == 0 ? 75 : rates[k % 6];
         o.NoiseScale = k >= 20 ? 2 : k >= 16 ? 0.5 : 1;
         o.Seed = seed + static_cast<std::uint64_t>(k);
+        o.Fibrillation = false; // the f waves leave no isoelectric level to measure from
         double start = 3 * 60;
         for (int j = 0;; ++j) {
             StEpisodeScript e;

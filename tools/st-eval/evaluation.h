@@ -21,7 +21,8 @@ struct SyntheticCase
 };
 
 // The fixed set: 1 to 3 leads, 10 and 12 bits, heart rates 50 to 140, three noise levels (0.5,
-// 1 the standard, 2) with baseline wander, and episodes of every shape, direction and depth
+// 1 the standard, 2) with baseline wander, ectopic beats, runs and pauses but no atrial
+// fibrillation, and episodes of every shape, direction and depth
 // (0.05 to 0.4 mV) of 1 to 5 minutes. The first is a 0.2 mV horizontal depression of lead 2
 // lasting 5 minutes. `seed` varies the patients.
 std::vector<SyntheticCase> SyntheticSet(std::uint64_t seed);

@@ -41,7 +41,8 @@ void initFor(const TSignalView& view, std::int32_t depth = 16)
 // Quanta measured by the library from upright segments, one kind per letter:
 //   '-' flat, 'E' elevated 0.2 mV, 'M' elevated 0.3 mV, 'R' elevated 0.2 mV and rising 3 mV/s,
 //   'D' depressed 0.2 mV, 'U' depressed 0.2 mV and rising 3 mV/s, 'e' elevated 0.2 mV in lead 2,
-//   'B' elevated 0.2 mV in leads 1 and 2, '0' a quantum without averaged beats.
+//   'B' elevated 0.2 mV in leads 1 and 2, 'n' elevated 0.09 mV (within the margin of the 0.1 mV
+//   threshold), 'w' elevated 0.07 mV (outside it), '0' a quantum without averaged beats.
 class StScan : public ::testing::Test
 {
 protected:
@@ -56,6 +57,8 @@ protected:
             { 'U', { StShape { -0.2, 3, 0 } } },
             { 'e', { StShape {}, StShape { 0.2, 0, 0 } } },
             { 'B', { StShape { 0.2, 0, 0 }, StShape { 0.2, 0, 0 } } },
+            { 'n', { StShape { 0.09, 0, 0 } } },
+            { 'w', { StShape { 0.07, 0, 0 } } },
         };
         for (const auto& [letter, shapes] : kinds) {
             StRecording recording(3000, 3, 12);
@@ -106,10 +109,12 @@ struct EpisodeCase
 
 TEST_F(StScan, EpisodesOfDeviatedQuanta)
 {
+    static_assert(StEpisodeMinSpan > 7 * Step && StEpisodeMinSpan <= 8 * Step);
+    static_assert(StEpisodeJoin > 9 * Step && StEpisodeJoin <= 10 * Step);
     const EpisodeCase cases[] = {
         { "one elevation", "-----EEEEEEEEEEEEEEEE---", { { 0, 5, 20, 1 } } },
-        { "shorter than 60 s", "-----EEEEEEEEE----", {} },
-        { "60 s from first to last", "-EEEEEEEEEEE-", { { 0, 1, 11, 1 } } }, // 10 x 1600 = 16000
+        { "shorter than the least span", "-----EEEEEEEE----", {} }, // 7 x 1600 = 11200
+        { "the least span from first to last", "-EEEEEEEEE-", { { 0, 1, 9, 1 } } }, // 8 x 1600 = 12800
         { "gap under 60 s joins", "-EEEEEE--------EEEEEE--", { { 0, 1, 20, 1 } } },
         { "gap of 60 s splits", "-EEEEEEEEEEE---------EEEEEEEEEEEE", { { 0, 1, 11, 1 }, { 0, 21, 32, 1 } } },
         // Quanta without averaged beats neither end a run nor count in the 60 s between runs.
@@ -122,6 +127,8 @@ TEST_F(StScan, EpisodesOfDeviatedQuanta)
         { "horizontal depression", "--DDDDDDDDDDDD-", { { 0, 2, 13, 3 } } },
         { "rising depression is significant", "--UUUUUUUUUUUU-", { { 0, 2, 13, 4 } } },
         { "both directions", "-EEEEEEEEEEEEDDDDDDDDDDDD", { { 0, 1, 12, 1 }, { 0, 13, 24, 3 } } },
+        { "within the margin of the threshold", "-nnnnnnnnnn-", { { 0, 1, 10, 1 } } },
+        { "outside the margin", "-wwwwwwwwww-", {} },
         { "ordered by start across leads", "eeeeBBBBBBBBBBB-", { { 1, 0, 14, 1 }, { 0, 4, 14, 1 } } },
     };
     for (const EpisodeCase& c : cases) {
