@@ -109,8 +109,8 @@ int main(int argc, char** argv)
                 text += (text.empty() ? "" : "; ") + e;
             return text.empty() ? std::string("none") : text;
         };
-        std::printf("%s: %s; characters %.1f%% of %d; found %d, missed: %s; not scripted: %s\n", r.Name.c_str(),
-            figures(one).c_str(), percent(r.CharactersAgreed, r.Characters), r.Characters, r.Found,
+        std::printf("%s: %s; characters %.1f%% of %d; found: %s; missed: %s; not scripted: %s\n", r.Name.c_str(),
+            figures(one).c_str(), percent(r.CharactersAgreed, r.Characters), r.Characters, joined(r.Episodes).c_str(),
             joined(r.Missed).c_str(), joined(r.Extra).c_str());
         byNoise[r.NoiseScale].Add(r);
         std::fflush(stdout);
