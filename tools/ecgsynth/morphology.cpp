@@ -122,7 +122,23 @@ Morphology::BeatWaves Morphology::WavesOf(const PlannedBeat& beat)
     w.QrsOnset = wide ? -static_cast<int>(std::lround((0.03 + 3 * 0.022) * SampleRate))
                       : -static_cast<int>(std::lround((0.026 + 3 * 0.008) * SampleRate));
     w.J = wide ? static_cast<int>(std::lround((0.055 + 3 * 0.028) * SampleRate)) : JPoint;
+    // The P wave, where there is one, from three widths before its apex.
+    const bool sinusP = beat.Class == 'N' && beat.PWave;
+    if (sinusP || beat.Class == 'S') {
+        const double apex = sinusP ? -0.165 : -0.14, width = sinusP ? 0.022 : 0.018;
+        w.PApex = static_cast<int>(std::lround(apex * SampleRate));
+        w.POnset = static_cast<int>(std::lround((apex - 3 * width) * SampleRate));
+    }
     return w;
+}
+
+double Morphology::LevelAt(const PlannedBeat& beat, int offset, int lead) const
+{
+    if (lead < 0 || lead >= m_leads)
+        return 0;
+    float block[3 * 3] = {};
+    AddBeat(beat, beat.Position + offset - 1, 3, block);
+    return (static_cast<double>(block[lead]) + block[m_leads + lead] + block[2 * m_leads + lead]) / 3;
 }
 
 double Morphology::ScriptedSegment(double depthMv, StSegmentShape shape, int k)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "tools/ecgsynth/morphology.h"
 #include "tools/ecgsynth/random.h"
 
 namespace ecgsynth {
@@ -446,6 +447,15 @@ Truth Scenario::MakeTruth() const
     for (const PlannedBeat& b : m_beats)
         t.Beats.push_back({ b.Position, b.Class, b.Spike });
     t.Runs = RunsOf(t.Beats);
+    const Morphology model(m_options.Leads, m_options.Seed);
+    t.Waves.reserve(m_beats.size());
+    for (const PlannedBeat& b : m_beats) {
+        const Morphology::BeatWaves w = Morphology::WavesOf(b);
+        TruthWave tw { b.Position, w.POnset, w.PApex, w.QrsOnset, w.J, w.TPeak, w.TEnd, {} };
+        for (int lead = 0; lead < m_options.Leads; ++lead)
+            tw.StMv[lead] = model.LevelAt(b, w.J + Morphology::ScriptPointAfterJ, lead);
+        t.Waves.push_back(tw);
+    }
     for (const StEpisodeScript& e : m_options.StEpisodes) {
         const std::int64_t start = frameOf(e.StartSeconds);
         const std::int64_t end = std::min(frameOf(e.StartSeconds + e.LengthSeconds), m_frames - 1);
