@@ -35,7 +35,12 @@ function layer(p) {
   if (a[1] == "dvxlink") {
     ok = (b[1] == "core" || b[1] == "formats" || b[1] == "dvxlink")
   } else if (a[1] == "outside") {
-    if (b[1] == "outside") { split(file, f, "/"); split(inc, g, "/"); ok = (f[2] == g[2]) }
+    # An outside library includes only its own folder, except the one shared folder of beat
+    # choice and averaging, which the ST, QT and P-wave libraries may include.
+    if (b[1] == "outside") {
+      split(file, f, "/"); split(inc, g, "/")
+      ok = (f[2] == g[2]) || (g[2] == "beatavg" && (f[2] == "segmon" || f[2] == "intervo" || f[2] == "pwavix"))
+    }
     else ok = (b[1] == "core" || b[1] == "formats")
   } else if (b[1] == "dvxlink") {
     # the program talks to the recorder library through its exported interface only

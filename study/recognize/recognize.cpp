@@ -15,6 +15,7 @@ using formats::ComplexStart;
 TRecognize::TRecognize(TEcgSource* signal)
     : TRecognize(signal, Defaults(), AppSettings(), &RecogCorrection())
 {
+    StLibrary = &SegmonApi();
 }
 
 TRecognize::TRecognize(

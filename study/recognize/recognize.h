@@ -55,7 +55,8 @@ struct TAppSettings;
 class TRecognize : public TStResults, public TQtResults
 {
 public:
-    // With the program's current profile, settings and shape-matching library.
+    // With the program's current profile, settings and shape-matching library, and the linked ST
+    // library (the other constructor leaves StLibrary null, for tests to fill).
     explicit TRecognize(TEcgSource* signal);
     TRecognize(
         TEcgSource* signal, const TDefaults& defaults, const TAppSettings& settings, TRecogCorrection* correction);

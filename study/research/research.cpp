@@ -33,6 +33,8 @@ void SetCurrentResearch(TResearch* study)
 TResearch::TResearch()
     : TResearch(Defaults(), AppSettings(), &RecogCorrection())
 {
+    // The program's study (and the read-only ones) measure ST with the linked library.
+    Results->StLibrary = &SegmonApi();
 }
 
 TResearch::TResearch(const TDefaults& defaults, const TAppSettings& settings, TRecogCorrection* correction)

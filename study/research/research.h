@@ -110,7 +110,8 @@ public:
     static constexpr int ReservedSectionWords = 10;
     static constexpr std::string_view TemporaryMarker = "Remove_Me";
 
-    // With the program's current profile, settings and recognition-correction library.
+    // With the program's current profile, settings, recognition-correction library and the
+    // linked ST library (the other constructor leaves the ST library out, for tests).
     TResearch();
     TResearch(const TDefaults& defaults, const TAppSettings& settings, TRecogCorrection* correction);
     ~TResearch();

@@ -46,6 +46,23 @@ struct SyntheticEcg
     std::vector<SyntheticBeat> Beats;
 };
 
+// A voltage in ADC units (100 x 2^(bits - 10) per mV, upright) as the study stores it: clipped to
+// the converter's range, then offset binary and negated for files of up to four channels (so that
+// a larger stored value is a lower voltage), signed and upright for more.
+inline std::int16_t StoredSample(std::int32_t units, int adcBits, int channels = 3)
+{
+    const std::int32_t rest = 1 << (adcBits - 1);
+    const std::int32_t clipped = std::clamp<std::int32_t>(units, -rest, rest - 1);
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(channels <= 4 ? rest - clipped : clipped));
+}
+
+// The same from millivolts.
+inline std::int16_t StoredSampleMv(double mv, int adcBits, int channels = 3)
+{
+    return StoredSample(
+        static_cast<std::int32_t>(std::lround(mv * 100.0 * std::ldexp(1.0, adcBits - 10))), adcBits, channels);
+}
+
 namespace detail {
 
 inline double gauss(double t, double centre, double sigma)
@@ -153,8 +170,7 @@ inline SyntheticEcg MakeSyntheticEcg(const SyntheticOptions& o)
     for (std::int64_t n = 0; n < o.Frames; ++n) {
         for (int l = 0; l < o.Leads; ++l) {
             auto& v = e.Samples[static_cast<std::size_t>(n * e.Channels + l)];
-            const std::int32_t units = std::clamp<std::int32_t>(v, -rest, rest - 1);
-            v = static_cast<std::int16_t>(static_cast<std::uint16_t>(offsetBinary ? rest - units : units));
+            v = StoredSample(v, o.AdcBits, e.Channels);
         }
         if (o.PacemakerChannel)
             e.Samples[static_cast<std::size_t>(n * e.Channels + o.Leads)]

@@ -10,7 +10,6 @@ namespace {
 
 constexpr int ComplexLength = 75 + 1 + 50;
 constexpr int TLength = 60 + 1 + 38;
-constexpr int JPoint = 11; // frames after the R peak of a narrow complex
 constexpr int StRise = 5; // frames over which the ST offset sets in, within the S wave
 
 struct Wave
@@ -107,6 +106,60 @@ Morphology::Morphology(int leads, std::uint64_t seed)
     }
 }
 
+Morphology::BeatWaves Morphology::WavesOf(const PlannedBeat& beat)
+{
+    const bool wide = beat.Class == 'V' || beat.Class == 'P';
+    BeatWaves w;
+    // The T wave follows the cycle length (close to Fridericia's cube root).
+    const double cycle = std::cbrt(std::clamp(static_cast<double>(beat.RrSeconds), 0.25, 2.5) / 0.85);
+    w.TPeak = static_cast<int>(
+        std::lround(std::clamp((wide ? 0.33 : 0.27) * cycle, wide ? 0.25 : 0.17, wide ? 0.40 : 0.36) * SampleRate));
+    // The T wave falls as a Gaussian of 36 ms: its steepest tangent meets the baseline two widths
+    // after the peak.
+    w.TEnd = w.TPeak + static_cast<int>(std::lround(2 * 0.036 * SampleRate));
+    // The QRS leaves the baseline three widths before its first wave (narrow: the q wave at -26 ms
+    // of 8 ms; wide: the first wave at -30 ms of 22 ms) and ends at J.
+    w.QrsOnset = wide ? -static_cast<int>(std::lround((0.03 + 3 * 0.022) * SampleRate))
+                      : -static_cast<int>(std::lround((0.026 + 3 * 0.008) * SampleRate));
+    w.J = wide ? static_cast<int>(std::lround((0.055 + 3 * 0.028) * SampleRate)) : JPoint;
+    // The P wave, where there is one, from three widths before its apex.
+    const bool sinusP = beat.Class == 'N' && beat.PWave;
+    if (sinusP || beat.Class == 'S') {
+        const double apex = sinusP ? -0.165 : -0.14, width = sinusP ? 0.022 : 0.018;
+        w.PApex = static_cast<int>(std::lround(apex * SampleRate));
+        w.POnset = static_cast<int>(std::lround((apex - 3 * width) * SampleRate));
+    }
+    return w;
+}
+
+double Morphology::LevelAt(const PlannedBeat& beat, int offset, int lead) const
+{
+    if (lead < 0 || lead >= m_leads)
+        return 0;
+    float block[3 * 3] = {};
+    AddBeat(beat, beat.Position + offset - 1, 3, block);
+    return (static_cast<double>(block[lead]) + block[m_leads + lead] + block[2 * m_leads + lead]) / 3;
+}
+
+double Morphology::ScriptedSegment(double depthMv, StSegmentShape shape, int k)
+{
+    const double fromPoint = k - ScriptPointAfterJ;
+    const double u = fromPoint / 8.0;
+    const double bow = std::max(0.0, 1 - u * u) - 1; // 0 at the ST point, -1 from 8 samples away
+    switch (shape) {
+    case StSegmentShape::Descending:
+        return depthMv - StScriptSlope * fromPoint / SampleRate;
+    case StSegmentShape::Ascending:
+        return depthMv + StScriptSlope * fromPoint / SampleRate;
+    case StSegmentShape::Convex:
+        return depthMv + StScriptBow * bow;
+    case StSegmentShape::Trough:
+        return depthMv - StScriptBow * bow;
+    default:
+        return depthMv;
+    }
+}
+
 const float* Morphology::complex(Complex c, int lead) const
 {
     return &m_complexes[static_cast<std::size_t>((c * 3 + lead) * ComplexLength)];
@@ -137,11 +190,8 @@ void Morphology::AddBeat(const PlannedBeat& beat, std::int64_t first, std::int64
         c = beat.PWave ? SinusComplex : BareComplex;
         break;
     }
-    // The T wave follows the cycle length (close to Fridericia's cube root).
-    const double cycle = std::cbrt(std::clamp(static_cast<double>(beat.RrSeconds), 0.25, 2.5) / 0.85);
     const bool wide = t != NarrowT;
-    const int tPeak = static_cast<int>(
-        std::lround(std::clamp((wide ? 0.33 : 0.27) * cycle, wide ? 0.25 : 0.17, wide ? 0.40 : 0.36) * SampleRate));
+    const int tPeak = WavesOf(beat).TPeak;
     const float a = beat.Amplitude;
     const std::int64_t end = first + count;
 
@@ -156,8 +206,10 @@ void Morphology::AddBeat(const PlannedBeat& beat, std::int64_t first, std::int64
     }
 
     // ST offset: reached at the J point (the upstroke of the S wave ends on it), level over most
-    // of the segment, fading into the T peak.
-    if (beat.StOffsetMv != 0 && !wide) {
+    // of the segment, fading into the T peak. A scripted offset has its own level per lead and
+    // its shape around the ST point.
+    const bool scripted = beat.StScriptMv[0] != 0 || beat.StScriptMv[1] != 0 || beat.StScriptMv[2] != 0;
+    if ((beat.StOffsetMv != 0 || scripted) && !wide) {
         const int length = tPeak - JPoint;
         const int level = length * 3 / 5;
         const std::int64_t from = std::max(beat.Position + JPoint - StRise, first),
@@ -167,8 +219,12 @@ void Morphology::AddBeat(const PlannedBeat& beat, std::int64_t first, std::int64
             double shape = k < 0 ? 0.5 * (1 - std::cos(3.141592653589793 * (k + StRise) / StRise)) : 1.0;
             if (k > level)
                 shape = 0.5 * (1 + std::cos(3.141592653589793 * (k - level) / (length - level)));
-            for (int lead = 0; lead < m_leads; ++lead)
-                block[(n - first) * m_leads + lead] += static_cast<float>(beat.StOffsetMv * m_stWeight[lead] * shape);
+            for (int lead = 0; lead < m_leads; ++lead) {
+                double mv = beat.StOffsetMv * m_stWeight[lead];
+                if (beat.StScriptMv[lead] != 0)
+                    mv += ScriptedSegment(beat.StScriptMv[lead], beat.StShape[lead], k);
+                block[(n - first) * m_leads + lead] += static_cast<float>(mv * shape);
+            }
         }
     }
 

@@ -28,6 +28,28 @@ public:
     // Adds the beat to `block`: mV values of frames [first, first + count), leads interleaved.
     void AddBeat(const PlannedBeat& beat, std::int64_t first, std::int64_t count, float* block) const;
 
+    // The J point of a narrow complex (frames after the R peak) and the ST point of a scripted
+    // episode (frames after J).
+    static constexpr int JPoint = 11;
+    static constexpr int ScriptPointAfterJ = 20;
+    // Where the waves of a beat lie, in frames from its position, as the model draws them.
+    struct BeatWaves
+    {
+        int POnset = 0; // 0 without a P wave
+        int PApex = 0;
+        int QrsOnset = 0;
+        int J = 0; // end of the QRS
+        int TPeak = 0;
+        int TEnd = 0; // by the tangent method
+    };
+    static BeatWaves WavesOf(const PlannedBeat& beat);
+    // The mean of the beat alone (no neighbour, no noise) over the 3 frames around `offset` from
+    // its position, in mV.
+    double LevelAt(const PlannedBeat& beat, int offset, int lead) const;
+
+    // A scripted segment in mV at k frames after J: the depth at the ST point, with its shape.
+    static double ScriptedSegment(double depthMv, StSegmentShape shape, int k);
+
 private:
     enum Complex
     {

@@ -29,6 +29,8 @@ NoiseSource::NoiseSource(const Scenario& plan)
     , m_floor(plan.Options().Seed, 200)
     , m_episodeRandom(plan.Options().Seed, 201)
     , m_fibrillationRandom(plan.Options().Seed, 202)
+    , m_noiseScale(static_cast<float>(plan.Options().NoiseScale))
+    , m_wanderScale(static_cast<float>(plan.Options().WanderScale))
 {
     m_sine.resize(4096);
     for (int k = 0; k < 4096; ++k)
@@ -71,7 +73,7 @@ float NoiseSource::gaussian(Random& r)
 
 void NoiseSource::addEpisode(const NoiseEpisode& e, std::int64_t n, float* frame)
 {
-    const float envelope = episodeEnvelope(n, e.Start, e.End);
+    const float envelope = episodeEnvelope(n, e.Start, e.End) * m_noiseScale;
     if (e.Type == NoiseEpisode::Kind::Muscle) {
         for (int lead = 0; lead < m_leads; ++lead) {
             // Muscle noise is broad and high: white noise with its low part taken off (unit spread).
@@ -113,10 +115,10 @@ void NoiseSource::Add(std::int64_t first, std::int64_t count, float* block)
             static_cast<std::int64_t>(std::fmod(m_plan.RespirationPhase(seconds), TwoPi) / TwoPi * PhaseUnits));
         const float effort = 1.0f + 2.0f * static_cast<float>(m_plan.Activity(seconds));
         for (int lead = 0; lead < m_leads; ++lead) {
-            float v = m_breathingMv[lead] * effort * sine(breathing + m_breathingOffset[lead]);
+            float v = m_breathingMv[lead] * effort * sine(breathing + m_breathingOffset[lead]) * m_wanderScale;
             for (Oscillator& o : m_drift[lead])
-                v += o.Amplitude * sine(o.Phase);
-            v += m_floorMv * gaussian(m_floor);
+                v += o.Amplitude * sine(o.Phase) * m_wanderScale;
+            v += m_floorMv * gaussian(m_floor) * m_noiseScale;
             frame[lead] += fadeIn * v;
         }
         for (auto& oscillators : m_drift)

@@ -59,6 +59,8 @@ private:
     double m_motionPole = 0;
     double m_motionNorm = 1;
     std::size_t m_nextEpisode = 0;
+    float m_noiseScale = 1; // the options' scales
+    float m_wanderScale = 1;
 };
 
 } // namespace ecgsynth

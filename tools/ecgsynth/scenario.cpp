@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "tools/ecgsynth/morphology.h"
 #include "tools/ecgsynth/random.h"
 
 namespace ecgsynth {
@@ -53,6 +54,14 @@ std::string CheckOptions(const SynthOptions& o)
         return "the start time must lie within a day";
     if (!(o.RunScale >= 1 && o.RunScale <= 200))
         return "couplets and runs may come 1 to 200 times as often as usual";
+    if (!(o.NoiseScale >= 0 && o.NoiseScale <= 10) || !(o.WanderScale >= 0 && o.WanderScale <= 10))
+        return "noise and wander may be scaled 0 to 10 times";
+    if (o.HeartRate != 0 && !(o.HeartRate >= 40 && o.HeartRate <= 150))
+        return "the heart rate must be 40 to 150 per minute";
+    for (const StEpisodeScript& e : o.StEpisodes)
+        if (e.Lead < 0 || e.Lead >= o.Leads || !(std::abs(e.DepthMv) <= 1) || !(e.LengthSeconds > 0)
+            || !(e.RampSeconds >= 0) || !(e.StartSeconds >= 0))
+            return "an ST episode needs a lead of the recording, a depth up to 1 mV and a length";
     return {};
 }
 
@@ -107,6 +116,19 @@ double Scenario::RespirationPhase(double seconds) const
     return m_respPhase[s] + f * (m_respPhase[s + 1] - m_respPhase[s]);
 }
 
+void Scenario::scriptSt(double seconds, PlannedBeat& beat) const
+{
+    for (const StEpisodeScript& e : m_options.StEpisodes) {
+        const double end = e.StartSeconds + e.LengthSeconds;
+        const double ramp = std::min(e.RampSeconds, e.LengthSeconds / 3);
+        const double share = trapezoid(seconds, e.StartSeconds, end, ramp, ramp);
+        if (share > 0 && e.Lead >= 0 && e.Lead < 3) {
+            beat.StScriptMv[e.Lead] += static_cast<float>(share * e.DepthMv);
+            beat.StShape[e.Lead] = e.Shape;
+        }
+    }
+}
+
 double Scenario::stOffset(double seconds) const
 {
     if (m_stStart < 0)
@@ -127,6 +149,8 @@ void Scenario::planDay()
     m_respNight = r.Uniform(0.18, 0.23);
     m_lfPhase = r.Uniform(0, TwoPi);
 
+    if (m_options.HeartRate > 0)
+        m_dayHr = m_nightHr = m_options.HeartRate;
     const double d = m_seconds;
     if (m_options.Seconds >= PlannedMinimum) {
         m_stStart = d * r.Uniform(0.25, 0.32);
@@ -135,6 +159,10 @@ void Scenario::planDay()
         m_stDepth = -r.Uniform(0.12, 0.25);
         m_afStart = d * r.Uniform(0.55, 0.65);
         m_afEnd = m_afStart + std::clamp(0.08 * d, 60.0, 2700.0);
+        if (!m_options.StEpisodes.empty())
+            m_stStart = m_stEnd = -1; // the script's episodes instead
+        if (!m_options.Fibrillation)
+            m_afStart = m_afEnd = -1;
     }
 
     // Bouts of activity while awake, apart from the fibrillation; the ST episode comes with an
@@ -293,6 +321,8 @@ void Scenario::planBeats()
         b.RrSeconds = static_cast<float>(last >= 0 ? t - last : 0.85);
         b.Amplitude = static_cast<float>(1 + 0.06 * std::sin(RespirationPhase(t) + 1.0) + 0.01 * r.Normal());
         b.StOffsetMv = cls == 'N' || cls == 'S' ? static_cast<float>(stOffset(t)) : 0.0f;
+        if (cls == 'N' || cls == 'S')
+            scriptSt(t, b);
         if (cls == 'P')
             b.Spike = b.Position - 18; // the wide paced complex starts right after its spike
         m_beats.push_back(b);
@@ -417,6 +447,23 @@ Truth Scenario::MakeTruth() const
     for (const PlannedBeat& b : m_beats)
         t.Beats.push_back({ b.Position, b.Class, b.Spike });
     t.Runs = RunsOf(t.Beats);
+    const Morphology model(m_options.Leads, m_options.Seed);
+    t.Waves.reserve(m_beats.size());
+    for (const PlannedBeat& b : m_beats) {
+        const Morphology::BeatWaves w = Morphology::WavesOf(b);
+        TruthWave tw { b.Position, w.POnset, w.PApex, w.QrsOnset, w.J, w.TPeak, w.TEnd, {} };
+        for (int lead = 0; lead < m_options.Leads; ++lead)
+            tw.StMv[lead] = model.LevelAt(b, w.J + Morphology::ScriptPointAfterJ, lead);
+        t.Waves.push_back(tw);
+    }
+    for (const StEpisodeScript& e : m_options.StEpisodes) {
+        const std::int64_t start = frameOf(e.StartSeconds);
+        const std::int64_t end = std::min(frameOf(e.StartSeconds + e.LengthSeconds), m_frames - 1);
+        if (start < end)
+            t.StEpisodes.push_back({ e.Lead, start, end, e.DepthMv, "HDATC"[static_cast<int>(e.Shape)] });
+    }
+    std::stable_sort(t.StEpisodes.begin(), t.StEpisodes.end(),
+        [](const TruthStEpisode& a, const TruthStEpisode& b) { return a.Start < b.Start; });
     return t;
 }
 

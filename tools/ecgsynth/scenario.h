@@ -11,6 +11,34 @@ namespace ecgsynth {
 inline constexpr int SampleRate = 250;
 inline constexpr std::int64_t MaxSeconds = 48 * 3600;
 
+// Shapes of a scripted ST segment, as the ST analysis names them: flat, sloping down or up
+// across the ST point, or bowing down (trough) or up (convex) around it.
+enum class StSegmentShape : std::uint8_t
+{
+    Horizontal,
+    Descending,
+    Ascending,
+    Trough,
+    Convex
+};
+
+// A scripted ST episode: one lead's ST segment raised (elevation) or lowered (depression) by
+// DepthMv at the ST point (80 ms after J) against the isoelectric level, ramping in and out.
+struct StEpisodeScript
+{
+    int Lead = 0; // 0-based, below the recording's leads
+    double DepthMv = -0.2; // 0.05 .. 0.4 either way; negative: depression
+    StSegmentShape Shape = StSegmentShape::Horizontal;
+    double StartSeconds = 60; // where the onset ramp begins
+    double LengthSeconds = 300; // from the start of the onset ramp to the end of the offset ramp
+    double RampSeconds = 30; // each ramp; at most a third of the length
+};
+
+// Slope of the sloping shapes (mV/s) and bow of the bowing ones (mV at the ST point against the
+// segment 8 samples on either side).
+inline constexpr double StScriptSlope = 2.5;
+inline constexpr double StScriptBow = 0.2;
+
 // What to make.
 struct SynthOptions
 {
@@ -24,6 +52,17 @@ struct SynthOptions
     // Couplets and runs come this many times as often as on a usual day (1 .. 200): tests raise
     // it to meet many of them in a recording short enough for a test.
     double RunScale = 1;
+    // Scripted ST episodes; when there are any they take the place of the patient's own one.
+    std::vector<StEpisodeScript> StEpisodes;
+    // Noise floor, muscle noise and motion artefacts (0 none, 1 as on a usual day), and baseline
+    // wander (breathing and electrode drift; 0 none).
+    double NoiseScale = 1;
+    double WanderScale = 1;
+    // The heart rate at rest, day and night alike (beats per minute, 40 .. 150); 0: the patient's
+    // own rates.
+    double HeartRate = 0;
+    // The atrial fibrillation that recordings long enough get (false: none; its time stays sinus).
+    bool Fibrillation = true;
 };
 
 // Empty when the options can be used, else what is wrong with them.
@@ -39,6 +78,8 @@ struct PlannedBeat
     float RrSeconds = 0.8f; // from the beat before
     float Amplitude = 1.0f; // breathing moves the heart: the complex grows and shrinks a little
     float StOffsetMv = 0; // ST offset on the first lead at this beat
+    float StScriptMv[3] = {}; // scripted ST offset per lead at this beat (mV at the ST point)
+    StSegmentShape StShape[3] = {}; // and its shape
     std::int64_t Spike = -1; // paced beats: the pacing spike
 };
 
@@ -109,6 +150,7 @@ private:
     double heartRate(double seconds, double slowDrift) const;
     double hrExtra(double seconds) const;
     double stOffset(double seconds) const;
+    void scriptSt(double seconds, PlannedBeat& beat) const;
     bool inFibrillation(double seconds) const { return seconds >= m_afStart && seconds < m_afEnd; }
 
     SynthOptions m_options;

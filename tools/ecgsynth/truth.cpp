@@ -94,8 +94,32 @@ bool parseLine(const std::vector<std::string_view>& f, Truth& truth)
         truth.Runs.push_back(r);
         return true;
     }
+    if (name == "stepisode" && f.size() == 6) {
+        TruthStEpisode e;
+        if (!parseNumber(f[1], e.Lead) || e.Lead < 1 || e.Lead > 3 || !parseNumber(f[2], e.Start)
+            || !parseNumber(f[3], e.End) || !parseNumber(f[4], e.DepthMv) || e.End < e.Start || f[5].size() != 1
+            || std::string_view("HDATC").find(f[5][0]) == std::string_view::npos)
+            return false;
+        e.Lead -= 1;
+        e.Shape = f[5][0];
+        truth.StEpisodes.push_back(e);
+        return true;
+    }
+    if (name == "wave" && f.size() >= 9 && f.size() <= 11) {
+        TruthWave w;
+        if (!parseNumber(f[1], w.Position) || !parseNumber(f[2], w.POnset) || !parseNumber(f[3], w.PApex)
+            || !parseNumber(f[4], w.QrsOnset) || !parseNumber(f[5], w.J) || !parseNumber(f[6], w.TApex)
+            || !parseNumber(f[7], w.TEnd))
+            return false;
+        for (std::size_t k = 8; k < f.size(); ++k)
+            if (!parseNumber(f[k], w.StMv[k - 8]))
+                return false;
+        truth.Waves.push_back(w);
+        return true;
+    }
     return name != "rate" && name != "frames" && name != "leads" && name != "pacemaker" && name != "adcbits"
-        && name != "seed" && name != "start" && name != "episode" && name != "beat" && name != "run";
+        && name != "seed" && name != "start" && name != "episode" && name != "beat" && name != "run"
+        && name != "stepisode" && name != "wave";
 }
 
 } // namespace
@@ -128,6 +152,21 @@ std::string FormatTruth(const Truth& truth)
     for (const TruthRun& r : truth.Runs)
         add(std::snprintf(line, sizeof line, "run %c %lld %lld %d\n", r.Kind, static_cast<long long>(r.First),
             static_cast<long long>(r.Last), r.Beats));
+    for (const TruthWave& w : truth.Waves) {
+        int length = std::snprintf(line, sizeof line, "wave %lld %d %d %d %d %d %d", static_cast<long long>(w.Position),
+            w.POnset, w.PApex, w.QrsOnset, w.J, w.TApex, w.TEnd);
+        for (int lead = 0; lead < std::clamp(truth.Leads, 1, 3) && length > 0; ++lead)
+            length
+                += std::snprintf(line + length, sizeof line - static_cast<std::size_t>(length), " %.4f", w.StMv[lead]);
+        if (length > 0 && static_cast<std::size_t>(length) + 1 < sizeof line) {
+            line[length++] = '\n';
+            line[length] = 0;
+        }
+        add(length);
+    }
+    for (const TruthStEpisode& e : truth.StEpisodes)
+        add(std::snprintf(line, sizeof line, "stepisode %d %lld %lld %.3f %c\n", e.Lead + 1,
+            static_cast<long long>(e.Start), static_cast<long long>(e.End), e.DepthMv, e.Shape));
     return text;
 }
 

@@ -22,6 +22,8 @@ namespace ecgsynth {
 //   episode <kind> <start> <end> <value>
 //   beat <position> <class> [<spike>]
 //   run <kind> <first> <last> <beats>
+//   stepisode <lead> <start> <end> <depth> <shape>
+//   wave <position> <ponset> <papex> <qrsonset> <j> <tapex> <tend> <st> [<st> <st>]
 // Episodes come in order of start, beats in order of position (the R peak, or the middle of a
 // wide complex). Classes: N sinus or conducted (also in atrial fibrillation), S supraventricular
 // ectopic, V ventricular ectopic, P paced; a paced beat gives the sample of its pacing spike.
@@ -37,6 +39,15 @@ namespace ecgsynth {
 //   PAUSE        from the beat before to the beat after; value: seconds
 //   MUSCLE       muscle noise;  value: its RMS in mV on the lead it is strongest
 //   MOTION       electrode-motion artefact; value: its peak scale in mV
+// Scripted ST episodes (stepisode): the lead (1-3), the frames where the onset ramp starts and the
+// offset ramp ends, the depth in mV at the ST point (80 ms after J) against the isoelectric level
+// (negative: depression), and the shape: H horizontal, D descending, A ascending, T trough,
+// C convex. They come in order of start.
+// Waves (wave), one per beat in order of position, from the model without noise: the P onset
+// and apex, QRS onset, J point (the end of the QRS), T apex and T end (by the tangent method:
+// where the T wave's steepest falling tangent meets the baseline), as frames relative to the
+// beat's position (P fields 0 when the beat has no P wave); then per lead the level at the ST
+// point (J + 80 ms) against the isoelectric level, in mV.
 // Runs are every stretch of two or more ectopic beats of one kind in a row, as the beats hold
 // them (an ectopic beat next to a planned run joins it): kind V ventricular or S supraventricular,
 // the positions of the first and last beat, and the number of beats (2 a couplet). They come in
@@ -64,6 +75,23 @@ struct TruthEpisode
     double Value = 0;
 };
 
+struct TruthStEpisode
+{
+    int Lead = 0; // 0-based in memory, 1-based in the file
+    std::int64_t Start = 0;
+    std::int64_t End = 0;
+    double DepthMv = 0;
+    char Shape = 'H';
+};
+
+struct TruthWave
+{
+    std::int64_t Position = 0;
+    int POnset = 0, PApex = 0; // 0: no P wave
+    int QrsOnset = 0, J = 0, TApex = 0, TEnd = 0;
+    double StMv[3] = {}; // per lead; leads the recording lacks 0
+};
+
 struct Truth
 {
     int Rate = 250;
@@ -76,6 +104,8 @@ struct Truth
     std::vector<TruthEpisode> Episodes;
     std::vector<TruthBeat> Beats;
     std::vector<TruthRun> Runs;
+    std::vector<TruthStEpisode> StEpisodes;
+    std::vector<TruthWave> Waves;
 };
 
 // The runs the beats hold: every stretch of two or more V, or of two or more S, in a row.

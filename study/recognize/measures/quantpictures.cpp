@@ -30,14 +30,14 @@ bool QuantBeatsPresent(const TComplexList& beats, std::int32_t index)
     return index >= 0 && (std::int64_t { index } + 1) * kBeatsPerQuant <= beats.Count();
 }
 
-bool MakeStQuantPicture(TStMakePictureFunc entry, const TComplexList& beats, std::int32_t beatsOf,
-    const TStQuant& quant, TQuantPicture& picture)
+bool MakeStQuantPicture(TStMakePictureFunc entry, const TComplexList& beats, const TSignalView& signal,
+    std::int32_t beatsOf, const TStQuant& quant, TQuantPicture& picture)
 {
     std::memset(&picture, 0, sizeof picture);
     TComplex* const* complexes = quantBeats(beats, beatsOf);
     if (!entry || !complexes)
         return false;
-    entry(complexes, &quant, &picture);
+    entry(complexes, &quant, &picture, &signal);
     holdCount(picture);
     return true;
 }

@@ -6,7 +6,9 @@
 #include "formats/complex.h"
 #include "formats/qtquant.h"
 #include "formats/quantpicture.h"
+#include "formats/signalview.h"
 #include "formats/stquant.h"
+#include "outside/segmon/segmon.h"
 #include "study/recognize/beats/complexlist.h"
 
 // The pictures of ST and QT quanta that the ST and QT pages, the quantum reports and the
@@ -30,8 +32,9 @@ struct TQtQuantPicture
 static_assert(offsetof(TQtQuantPicture, Marks) == 3080 && sizeof(TQtQuantPicture) >= 3090);
 
 // The picture entries: the eight beat pointers of the quantum, the quantum, the picture to fill
-// (the caller has zeroed it). The QT entry also takes the beat count, always 8.
-using TStMakePictureFunc = void (*)(TComplex* const* complexes, const TStQuant* quant, TQuantPicture* picture);
+// (the caller has zeroed it); the ST entry (TSegmonApi::StMakePicture) also the study's signal,
+// the QT entry the beat count, always 8.
+using TStMakePictureFunc = decltype(TSegmonApi::StMakePicture);
 using TFillImageFunc
     = void (*)(const QTQuant* quant, TComplex* const* complexes, std::int32_t count, TQtQuantPicture* picture);
 
@@ -39,11 +42,12 @@ using TFillImageFunc
 bool QuantBeatsPresent(const TComplexList& beats, std::int32_t index);
 
 // Zeroes the picture, then lets the ST library paint `quant` from the beats of quantum
-// `beatsOf` (for the etalon: the quantum at the etalon's position with the etalon's own values).
-// False, with the picture empty, when there is no entry or the beats are missing. The sample
-// count the library leaves is held to 0..512.
-bool MakeStQuantPicture(TStMakePictureFunc entry, const TComplexList& beats, std::int32_t beatsOf,
-    const TStQuant& quant, TQuantPicture& picture);
+// `beatsOf` (for the etalon: the quantum at the etalon's position with the etalon's own values)
+// over `signal`, the signal of the study the beats belong to. False, with the picture empty, when
+// there is no entry or the beats are missing. The sample count the library leaves is held to
+// 0..512.
+bool MakeStQuantPicture(TStMakePictureFunc entry, const TComplexList& beats, const TSignalView& signal,
+    std::int32_t beatsOf, const TStQuant& quant, TQuantPicture& picture);
 
 // The same with the QT library; a quantum whose second word (Status) is 0 holds no measured beat,
 // so its picture's sample count is set to 0 after the call (the marks are then not shown).

@@ -99,10 +99,7 @@ void TStResults::AnalyzeSt()
                 break;
         }
         progress.Done();
-        if (StEtalonMode == 1)
-            FindAutoStEtalon();
-        else if (StEtalonMode == 2)
-            SetStEtalonAt(StEtalonPosition);
+        refreshStEtalon();
         StQuantsDirty = 0;
         StEpisodesDirty = 1;
     }
@@ -134,7 +131,18 @@ void TStResults::UpdateStQuants()
             break;
     }
     progress.Done();
+    // The etalon copy is taken again from the re-measured quanta, so that the scan compares quanta
+    // and etalon measured at the same borders.
+    refreshStEtalon();
     StEpisodesDirty = 1;
+}
+
+void TStResults::refreshStEtalon()
+{
+    if (StEtalonMode == 1)
+        FindAutoStEtalon();
+    else if (StEtalonMode == 2)
+        SetStEtalonAt(StEtalonPosition);
 }
 
 void TStResults::InvalidateSt()

@@ -47,7 +47,8 @@ std::int32_t QuantIndexAt(
 //   pointer arrays in place. Without the library (StLibrary null) nothing is measured and the
 //   results and flags stay as they are.
 // - Staleness: StQuantsDirty implies a rescan. Beat edits set both flags (InvalidateSt); etalon
-//   changes and UpdateStQuants set only StEpisodesDirty; AnalyzeSt clears both, also after a
+//   changes and UpdateStQuants set only StEpisodesDirty (UpdateStQuants also takes the etalon
+//   again from the re-measured quanta by its mode, as a build does); AnalyzeSt clears both, also after a
 //   cancelled build (the quanta made so far are kept). While either flag is set the quanta are
 //   not stored (StQuantsStorable).
 // - Thresholds are hundredths of a millivolt (depression negative); the library gets them scaled
@@ -65,7 +66,7 @@ public:
     TStResults(const TStResults&) = delete;
     TStResults& operator=(const TStResults&) = delete;
 
-    static constexpr TStBorders DefaultStBorders { -30, -26, 30, 40 };
+    static constexpr TStBorders DefaultStBorders = StDefaultBorders; // -30, -26, 30, 40
     static constexpr std::uint32_t StMarkingManual = 1;
     static constexpr std::uint32_t StMarkingJunction = 2;
 
@@ -115,6 +116,8 @@ protected:
 
 private:
     static void onStEventThunk(void* object, const TStEvent* event);
+    // Takes the etalon again from the quanta by its mode (1 automatic, 2 fixed; 0 stays zero).
+    void refreshStEtalon();
 
     TComplexList& m_complexes;
     TEcgSource* const& m_signal;

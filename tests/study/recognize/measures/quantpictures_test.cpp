@@ -20,6 +20,7 @@ struct Seen
     std::int32_t quantPosition = 0;
     bool zeroed = false;
     std::int32_t paintCount = 100;
+    const TSignalView* signal = nullptr;
 };
 Seen g_seen;
 
@@ -29,9 +30,11 @@ bool isZero(const void* data, std::size_t size)
     return std::all_of(bytes, bytes + size, [](unsigned char b) { return b == 0; });
 }
 
-void fakeStMakePicture(TComplex* const* complexes, const TStQuant* quant, TQuantPicture* picture)
+void fakeStMakePicture(
+    TComplex* const* complexes, const TStQuant* quant, TQuantPicture* picture, const TSignalView* signal)
 {
     ++g_seen.calls;
+    g_seen.signal = signal;
     g_seen.complexes = complexes;
     g_seen.quantPosition = quant->Position;
     g_seen.zeroed = isZero(picture, sizeof *picture);
@@ -71,6 +74,7 @@ protected:
     }
 
     TComplexList beats;
+    TSignalView signal;
 };
 
 TEST_F(QuantPictures, TheStLibraryPaintsAQuantumFromItsOwnEightBeats)
@@ -78,19 +82,20 @@ TEST_F(QuantPictures, TheStLibraryPaintsAQuantumFromItsOwnEightBeats)
     TStQuant etalon;
     etalon.Position = 4321;
     TQuantPicture picture = dirty<TQuantPicture>();
-    EXPECT_TRUE(MakeStQuantPicture(&fakeStMakePicture, beats, 1, etalon, picture));
+    EXPECT_TRUE(MakeStQuantPicture(&fakeStMakePicture, beats, signal, 1, etalon, picture));
     EXPECT_EQ(g_seen.calls, 1);
     EXPECT_EQ(g_seen.complexes, beats.Items() + 8); // the list's own array, from beat 8
     EXPECT_EQ(g_seen.quantPosition, 4321); // the quantum given, not the one of the beats
+    EXPECT_EQ(g_seen.signal, &signal); // the caller's signal
     EXPECT_TRUE(g_seen.zeroed);
     EXPECT_EQ(picture.Count, 100);
     EXPECT_EQ(picture.Samples[2][0], 7);
 
     g_seen.paintCount = 9999; // a count past the picture's slots is held to them
-    EXPECT_TRUE(MakeStQuantPicture(&fakeStMakePicture, beats, 0, etalon, picture));
+    EXPECT_TRUE(MakeStQuantPicture(&fakeStMakePicture, beats, signal, 0, etalon, picture));
     EXPECT_EQ(picture.Count, TQuantPicture::Slots);
     g_seen.paintCount = -3;
-    EXPECT_TRUE(MakeStQuantPicture(&fakeStMakePicture, beats, 0, etalon, picture));
+    EXPECT_TRUE(MakeStQuantPicture(&fakeStMakePicture, beats, signal, 0, etalon, picture));
     EXPECT_EQ(picture.Count, 0);
 }
 
@@ -101,7 +106,7 @@ TEST_F(QuantPictures, NoPictureWithoutTheEntryOrTheQuantumsBeats)
     for (std::int32_t index : { -1, 2, 0x7FFFFFFF }) {
         SCOPED_TRACE(index);
         TQuantPicture st = dirty<TQuantPicture>();
-        EXPECT_FALSE(MakeStQuantPicture(&fakeStMakePicture, beats, index, quant, st));
+        EXPECT_FALSE(MakeStQuantPicture(&fakeStMakePicture, beats, signal, index, quant, st));
         EXPECT_TRUE(isZero(&st, sizeof st));
         TQtQuantPicture picture = dirty<TQtQuantPicture>();
         EXPECT_FALSE(MakeQtQuantPicture(&fakeFillImage, beats, index, qt, picture));
@@ -110,7 +115,7 @@ TEST_F(QuantPictures, NoPictureWithoutTheEntryOrTheQuantumsBeats)
     EXPECT_EQ(g_seen.calls, 0);
 
     TQuantPicture st = dirty<TQuantPicture>();
-    EXPECT_FALSE(MakeStQuantPicture(nullptr, beats, 0, quant, st));
+    EXPECT_FALSE(MakeStQuantPicture(nullptr, beats, signal, 0, quant, st));
     EXPECT_TRUE(isZero(&st, sizeof st));
     TQtQuantPicture picture = dirty<TQtQuantPicture>();
     EXPECT_FALSE(MakeQtQuantPicture(nullptr, beats, 0, qt, picture));

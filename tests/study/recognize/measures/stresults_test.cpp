@@ -22,6 +22,7 @@ struct StScript
     void* Object = nullptr;
     int Defines = 0;
     int Updates = 0;
+    std::int32_t UpdatedLevel = 7; // what a re-measurement writes into Level1 of lead 2
     int Scans = 0;
     const TStQuant* BordersQuant = nullptr;
     std::int32_t ScannedEtalonPosition = 0;
@@ -47,7 +48,7 @@ void fakeDefine(TComplex* const* complexes, TStQuant* quant)
 void fakeUpdate(TComplex* const*, TStQuant* quant)
 {
     ++g_st->Updates;
-    quant->Level1[1] = 7;
+    quant->Level1[1] = g_st->UpdatedLevel;
 }
 std::int32_t fakeAuto(TStQuant* const*, std::int32_t)
 {
@@ -179,6 +180,38 @@ TEST_F(StResultsTest, EtalonModesAndStaleness)
     EXPECT_EQ(script.Updates, 2);
     EXPECT_EQ(results.StQuants[0]->Level1[1], 7);
     EXPECT_FALSE(results.StQuantsDirty);
+    EXPECT_TRUE(results.StEpisodesDirty);
+}
+
+// Moved borders re-measure every quantum; the etalon copy must follow, or the scan would compare
+// quanta with an etalon measured at other borders.
+TEST_F(StResultsTest, ReMeasuredQuantaRefreshTheEtalonByItsMode)
+{
+    beats(24);
+    script.AutoEtalon = 1;
+    results.AnalyzeSt();
+    ASSERT_EQ(results.StEtalonMode, 1);
+
+    script.UpdatedLevel = 9;
+    results.UpdateStQuants();
+    EXPECT_EQ(results.StEtalonMode, 1);
+    EXPECT_EQ(results.StEtalon, *results.StQuants[1]);
+    EXPECT_EQ(results.StEtalon.Level1[1], 9);
+
+    results.SetStEtalonAt(100 + 200 * 17);
+    script.UpdatedLevel = 11;
+    results.UpdateStQuants();
+    EXPECT_EQ(results.StEtalonMode, 2);
+    EXPECT_EQ(results.StEtalonPosition, results.StQuants[2]->Position);
+    EXPECT_EQ(results.StEtalon, *results.StQuants[2]);
+    EXPECT_EQ(results.StEtalon.Level1[1], 11);
+
+    results.ClearStEtalon();
+    results.UpdateStQuants();
+    EXPECT_EQ(results.StEtalonMode, 0);
+    TStQuant zero;
+    zero.Position = -1;
+    EXPECT_EQ(results.StEtalon, zero);
     EXPECT_TRUE(results.StEpisodesDirty);
 }
 

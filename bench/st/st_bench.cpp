@@ -1,0 +1,130 @@
+// The ST analysis of a 24-hour three-lead recording at 250 samples per second, through the
+// library's entries in the order the program's AnalyzeSt calls them: StInitAnalysis, StDefineQuant
+// for every quantum of eight beats, StFindAutoEtalon, StScanIshemia. The recording comes from
+// the synthetic recording generator (a day with its ST episode); the beats are the generator's
+// planned beats with the offsets the beat recognition gives such beats.
+//
+//   st_bench                                   both benchmarks
+//   st_bench --benchmark_filter=MakePicture    one averaged-complex picture
+//
+// Counters: beats, quanta, quanta with averaged beats, episodes.
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "outside/segmon/segmon.h"
+#include "tools/ecgsynth/scenario.h"
+#include "tools/ecgsynth/storedform.h"
+
+namespace {
+
+struct Day
+{
+    ecgsynth::StoredRecording Recording;
+    std::vector<TComplex> Beats;
+    std::vector<TComplex*> Pointers;
+    TStParams Params;
+};
+
+const Day& day()
+{
+    static const Day d = [] {
+        ecgsynth::SynthOptions o;
+        o.Seconds = 24 * 3600;
+        o.Leads = 3;
+        o.AdcBits = 12;
+        o.Seed = 1;
+        Day day;
+        day.Recording = ecgsynth::RenderStored(o);
+        const ecgsynth::Scenario plan(o);
+        for (const ecgsynth::PlannedBeat& p : plan.Beats()) {
+            TComplex c;
+            c.Position = static_cast<std::int32_t>(p.Position);
+            c.Class = p.Class == 'V' ? 'V' : p.Class == 'P' ? 'P' : 'N';
+            c.QrsOnset = -12;
+            c.QrsEnd = 11;
+            c.TEnd = 90;
+            c.Rr = static_cast<std::int16_t>(std::lround(p.RrSeconds * 250));
+            day.Beats.push_back(c);
+        }
+        for (TComplex& c : day.Beats)
+            day.Pointers.push_back(&c);
+        TSignalView& v = day.Params.Signal;
+        v.Data = day.Recording.Samples.data();
+        v.Channels = day.Recording.Channels;
+        v.Leads = day.Recording.Leads;
+        v.Samples = day.Recording.Frames;
+        v.AdcBits = day.Recording.AdcBits;
+        day.Params.ElevationThreshold = 40; // 0.1 mV
+        day.Params.DepressionThreshold = -40;
+        for (bool& c : day.Params.Correlation)
+            c = false;
+        day.Params.Correlation[StCorrLead1] = day.Params.Correlation[StCorrLead2] = true;
+        day.Params.Correlation[StCorrLead3] = true;
+        return day;
+    }();
+    return d;
+}
+
+void countEvent(void* object, const TStEvent*)
+{
+    ++*static_cast<std::int64_t*>(object);
+}
+
+void BM_AnalyzeSt(benchmark::State& state)
+{
+    const Day& d = day();
+    const TSegmonApi& st = SegmonApi();
+    const std::size_t count = d.Pointers.size() / 8;
+    std::vector<TStQuant> quanta(count);
+    std::vector<TStQuant*> pointers;
+    for (TStQuant& q : quanta)
+        pointers.push_back(&q);
+    std::int64_t episodes = 0;
+    for (auto _ : state) {
+        episodes = 0;
+        st.StInitAnalysis(&d.Params, &countEvent, &episodes);
+        for (std::size_t i = 0; i < count; ++i) {
+            quanta[i] = TStQuant {};
+            st.StDefineQuant(d.Pointers.data() + 8 * i, &quanta[i]);
+        }
+        const std::int32_t etalon = st.StFindAutoEtalon(pointers.data(), static_cast<std::int32_t>(count));
+        TStQuant zero;
+        zero.Position = -1;
+        st.StScanIshemia(etalon >= 0 ? &quanta[static_cast<std::size_t>(etalon)] : &zero, pointers.data(),
+            static_cast<std::int32_t>(count));
+        benchmark::DoNotOptimize(quanta.data());
+    }
+    std::int64_t measured = 0;
+    for (const TStQuant& q : quanta)
+        measured += q.ComplexCount > 0 ? 1 : 0;
+    state.counters["beats"] = static_cast<double>(d.Beats.size());
+    state.counters["quanta"] = static_cast<double>(count);
+    state.counters["measured"] = static_cast<double>(measured);
+    state.counters["episodes"] = static_cast<double>(episodes);
+}
+BENCHMARK(BM_AnalyzeSt)->Unit(benchmark::kMillisecond);
+
+void BM_StMakePicture(benchmark::State& state)
+{
+    const Day& d = day();
+    const TSegmonApi& st = SegmonApi();
+    st.StInitAnalysis(&d.Params, nullptr, nullptr);
+    const std::size_t q = d.Pointers.size() / 16 * 8; // a quantum in the middle of the day
+    TStQuant quant;
+    st.StDefineQuant(d.Pointers.data() + q, &quant);
+    TQuantPicture picture;
+    for (auto _ : state) {
+        st.StMakePicture(d.Pointers.data() + q, &quant, &picture, &d.Params.Signal);
+        benchmark::DoNotOptimize(picture);
+    }
+    state.counters["count"] = picture.Count;
+}
+BENCHMARK(BM_StMakePicture)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
