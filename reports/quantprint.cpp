@@ -94,7 +94,7 @@ void TQuantPaper::PaintPaper(int base)
         if (j % 10 == 0)
             DrawSolidLine(0, y, WidthPx - 1, y, kPaperGrey, Pen);
         else if (!ScreenMode)
-            DrawDottedLine(*Canvas, 0, y, WidthPx - 1, y, j % 5 == 0 ? 3 * Pen : mmX, Qt::black, Pen);
+            DrawPaperDots(0, y, WidthPx - 1, y, j % 5 == 0 ? 3 * Pen : mmX);
     };
     for (int j = 0, y = base; y > 0; ++j, y = base - j * mmY)
         horizontal(j, y);
@@ -106,10 +106,25 @@ void TQuantPaper::PaintPaper(int base)
                 DrawSolidLine(x, base, x, end, kPaperGrey, Pen);
             } else if (j % 5 == 0 && !ScreenMode) {
                 DrawSolidLine(x, base, x, end, Qt::white, Pen);
-                DrawGridLine(x, base, x, end);
+                DrawPaperDots(x, base, x, end, 3 * Pen);
             }
         }
     }
+}
+
+void TQuantPaper::DrawPaperDots(int x1, int y1, int x2, int y2, int step)
+{
+    if (Pen < 2) {
+        DrawDottedLine(*Canvas, x1, y1, x2, y2, step, Qt::black, Pen);
+        return;
+    }
+    // The paper holds tens of thousands of dots at a printer's resolution: each line goes out as
+    // one dashed line, dashes one pen long every `step` pixels from its start, which every device
+    // (and a metafile) keeps as one record.
+    QPen pen(Qt::black, Pen, Qt::CustomDashLine, Qt::FlatCap);
+    pen.setDashPattern({ 1.0, std::max(1.0, static_cast<double>(step) / Pen - 1.0) });
+    Canvas->setPen(pen);
+    Canvas->drawLine(x1, y1, x2, y2);
 }
 
 void TQuantPaper::PaintPulse(int baseline, const QString& label)

@@ -52,6 +52,8 @@ protected:
     // The paper: white, centimetre lines, and (but in ScreenMode) 5 mm and millimetre dots,
     // through the baseline `base`.
     void PaintPaper(int base);
+    // A dotted line of the paper: black dots one pen wide every `step` pixels from its start.
+    void DrawPaperDots(int x1, int y1, int x2, int y2, int step);
     // A calibration pulse of 1 mV at a baseline, labelled, when 1 mV is less than LeadSpacing.
     void PaintPulse(int baseline, const QString& label);
     // A caption box at (x, y), text width plus 5 mm wide and 5 mm high; a negative coordinate
