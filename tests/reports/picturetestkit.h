@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include <QColor>
@@ -13,6 +14,9 @@
 #include <QStringList>
 
 #include "platform/core/datetime.h"
+#include "platform/gui/report/pagestore.h"
+#include "reports/printpicture.h"
+#include "reports/rootreport.h"
 #include "study/research/timebase.h"
 #include "support/textrecorder.h"
 
@@ -60,6 +64,53 @@ inline bool HasColour(const QImage& image)
                 return true;
         }
     return false;
+}
+
+// A form of the report base with one detail band of `height` (native units) for pictures.
+struct PictureForm
+{
+    TReportRunState run;
+    TReportOptions options;
+    TReportEnvironment environment;
+    std::unique_ptr<TRootReport> form;
+    gui::ReportBand* detail = nullptr;
+
+    explicit PictureForm(double height)
+    {
+        environment.Run = &run;
+        environment.Options = &options;
+        environment.Now = [] { return TDateTime(46000.5); };
+        form = std::make_unique<TRootReport>(environment);
+        detail = &form->AddBand(gui::BandKind::Detail, QStringLiteral("Detail"));
+        detail->Height = height;
+    }
+
+    gui::ReportImage& AddImage(double left, double top, double width, double height)
+    {
+        gui::ReportImage& image = detail->Add<gui::ReportImage>();
+        image.SetBounds(left, top, width, height);
+        return image;
+    }
+};
+
+// What a band handler does with a rendered picture: the image keeps its copy.
+inline void Place(gui::ReportImage& image, const TPrintPicture& picture, const QPicture& drawn)
+{
+    image.Picture = drawn;
+    image.PictureSize = QSize(picture.WidthPx, picture.HeightPx);
+}
+
+// The page drawn on A4 at 150 dpi, written as PNG under `name`.
+inline bool SavePage(const gui::StoredPage& stored, const std::string& name)
+{
+    QImage page(1240, 1754, QImage::Format_RGB32);
+    page.setDotsPerMeterX(5906);
+    page.setDotsPerMeterY(5906);
+    page.fill(Qt::white);
+    QPainter painter(&page);
+    gui::DrawStoredPage(painter, stored, 150);
+    painter.end();
+    return page.save(QString::fromStdString(PicturePath(name)));
 }
 
 // A 22-hour study starting at 10:20:00 on 1 March 2026.

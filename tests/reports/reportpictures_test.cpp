@@ -191,67 +191,39 @@ TEST(ReportPictures, EachPictureInColourAndInBlackAndWhiteAt300And600Dpi)
 
 TEST(ReportPictures, OnAPageOfTheReportEngine)
 {
-    TReportRunState run;
-    TReportOptions options;
-    TReportEnvironment environment;
-    environment.Run = &run;
-    environment.Options = &options;
-    environment.Now = [] { return TDateTime(46000.5); };
-    TRootReport form(environment);
-    gui::ReportBand& detail = form.AddBand(gui::BandKind::Detail, QStringLiteral("Detail"));
-    detail.Height = 1900;
-    struct Slot
-    {
-        gui::ReportImage* image;
-        double top;
-        double height;
-    };
-    std::vector<Slot> places;
+    picturetest::PictureForm page(1900);
+    TRootReport& form = *page.form;
     // Rhythmogram, heart-rate trend with its hour scale, ST trend, then the two quanta side by side.
-    const double layout[][4] = { { 0, 0, 1900, 350 }, { 0, 370, 1900, 400 }, { 0, 770, 1900, 60 },
-        { 0, 850, 1900, 400 }, { 0, 1270, 900, 600 }, { 950, 1270, 950, 600 } };
-    for (const auto& box : layout) {
-        gui::ReportImage& image = detail.Add<gui::ReportImage>();
-        image.SetBounds(box[0], box[1], box[2], box[3]);
-        places.push_back({ &image, box[1], box[3] });
-    }
+    gui::ReportImage& atom = page.AddImage(0, 0, 1900, 350);
+    gui::ReportImage& trend = page.AddImage(0, 370, 1900, 400);
+    gui::ReportImage& scale = page.AddImage(0, 770, 1900, 60);
+    gui::ReportImage& st = page.AddImage(0, 850, 1900, 400);
+    gui::ReportImage& quant = page.AddImage(0, 1270, 900, 600);
+    gui::ReportImage& pair = page.AddImage(950, 1270, 950, 600);
     std::unique_ptr<Pictures> pictures;
-    detail.BeforePrint = [&](gui::ReportBand&, bool&) {
+    page.detail->BeforePrint = [&](gui::ReportBand&, bool&) {
         pictures = std::make_unique<Pictures>(form.Dpi(), form.ColorPrint);
         Pictures& p = *pictures;
-        const auto place = [](gui::ReportImage& image, TPrintPicture& picture, const QPicture& drawn) {
-            image.Picture = drawn;
-            image.PictureSize = QSize(picture.WidthPx, picture.HeightPx);
-        };
-        p.atom.HeightMm = places[0].height / 10;
-        place(*places[0].image, p.atom, p.atom.Render());
-        place(*places[1].image, p.trend, p.trend.Render());
-        place(*places[2].image, p.scale, p.scale.Render());
-        place(*places[3].image, p.stTrend, p.stTrend.Render());
-        place(*places[4].image, p.quant, p.quant.Render());
+        picturetest::Place(atom, p.atom, p.atom.Render());
+        picturetest::Place(trend, p.trend, p.trend.Render());
+        picturetest::Place(scale, p.scale, p.scale.Render());
+        picturetest::Place(st, p.stTrend, p.stTrend.Render());
+        picturetest::Place(quant, p.quant, p.quant.Render());
         p.pair.WidthMm = 95;
-        place(*places[5].image, p.pair, p.pair.Render());
+        picturetest::Place(pair, p.pair, p.pair.Render());
     };
     for (const double dpi : { 300.0, 600.0 }) {
-        run.Resolution = dpi;
+        page.run.Resolution = dpi;
         gui::PageStore store;
         ASSERT_TRUE(form.Prepare(dpi, store));
         ASSERT_EQ(store.PageCount(), 1);
-        const QStringList texts = Texts(store.Page(0).Picture);
         // Texts of two scripts come as several runs.
-        const QString all = texts.join(QString());
+        const QString all = Texts(store.Page(0).Picture).join(QString());
         EXPECT_TRUE(all.contains(QStringLiteral("Ритмограмма")));
         EXPECT_TRUE(all.contains(QStringLiteral("Средняя ЧСС: 74 уд/мин")));
         EXPECT_TRUE(all.contains(QStringLiteral("Депрессия ST 0,2 мВ")));
-        QImage page(1240, 1754, QImage::Format_RGB32); // A4 at 150 dpi
-        page.setDotsPerMeterX(5906);
-        page.setDotsPerMeterY(5906);
-        page.fill(Qt::white);
-        QPainter painter(&page);
-        gui::DrawStoredPage(painter, store.Page(0), 150);
-        painter.end();
-        EXPECT_TRUE(page.save(
-            QString::fromStdString(PicturePath("report-page-" + std::to_string(static_cast<int>(dpi)) + ".png"))));
+        EXPECT_TRUE(
+            picturetest::SavePage(store.Page(0), "report-page-" + std::to_string(static_cast<int>(dpi)) + ".png"));
     }
 }
 
