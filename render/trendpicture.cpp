@@ -238,7 +238,7 @@ int TrendPeriod(const TTrendDesc* series, const TTimeBase* study)
     return period > 0 ? period : kDefaultPeriod;
 }
 
-TTrendScale TrendSeriesScale(const TPlotRect& plot, const TTrendDesc& series)
+TTrendScale TrendSeriesScale(const TPlotRect& plot, const TTrendDesc& series, bool barRoom)
 {
     TTrendRangeInput in;
     in.Kind = series.Kind;
@@ -248,7 +248,7 @@ TTrendScale TrendSeriesScale(const TPlotRect& plot, const TTrendDesc& series)
     in.RefHigh = series.RefHigh;
     in.RefLow = series.RefLow;
     in.RefsWiden = true;
-    in.WidenForBars = series.HasRange;
+    in.WidenForBars = barRoom && series.HasRange;
     if (in.Automatic) {
         int mn = std::numeric_limits<int>::max();
         int mx = std::numeric_limits<int>::min();

@@ -78,8 +78,9 @@ bool HasTrendValues(const TTrendDesc* series);
 int TrendPeriod(const TTrendDesc* series, const TTimeBase* study);
 
 // The series' value scale over a plot area (see ComputeTrendScale): its fixed range, or the range
-// of its values (of the non-zero ones for a curve).
-TTrendScale TrendSeriesScale(const TPlotRect& plot, const TTrendDesc& series);
+// of its values (of the non-zero ones for a curve). `barRoom` false leaves out the 20 % for the
+// minimum-maximum bars (the report pictures have none).
+TTrendScale TrendSeriesScale(const TPlotRect& plot, const TTrendDesc& series, bool barRoom = true);
 
 // Paints a trend into `target` of any device: the frame with the value axis and its rotated
 // labels at the left, whole-hour marks and labels at the bottom, caption boxes, the shaded

@@ -355,14 +355,22 @@ void DrawDottedLine(QPainter& painter, int x1, int y1, int x2, int y2, int step,
             }
             spans.emplace_back(first, length);
         }
+        // One list of rectangles for the whole line, so that a vector device gets one record
+        // instead of one per pixel row of every dot.
         const int offset = (penWidth - 1) / 2;
+        QVector<QRect> rows;
+        rows.reserve(dots.size() * penWidth);
         for (const QPoint& p : dots) {
             for (int row = 0; row < penWidth; ++row) {
                 const auto [first, length] = spans[static_cast<std::size_t>(row)];
                 if (length > 0)
-                    painter.fillRect(QRect(p.x() - offset + first, p.y() - offset + row, length, 1), color);
+                    rows.append(QRect(p.x() - offset + first, p.y() - offset + row, length, 1));
             }
         }
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color);
+        painter.drawRects(rows.constData(), static_cast<int>(rows.size()));
     }
     painter.restore();
 }

@@ -5,7 +5,9 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
+#include <QPicture>
 
 #include <gtest/gtest.h>
 
@@ -228,3 +230,111 @@ TEST(DrawUtils, DottedLine)
     EXPECT_EQ(across, 3);
     EXPECT_EQ(high, 3);
 }
+
+namespace {
+
+// A device that counts the drawing commands it is given, as a vector device (a PDF, a metafile)
+// would turn each into a record.
+class CommandCounter : public QPaintDevice
+{
+public:
+    CommandCounter()
+        : m_engine(this)
+    {
+    }
+    QPaintEngine* paintEngine() const override { return const_cast<Engine*>(&m_engine); }
+    int commands = 0;
+
+protected:
+    int metric(PaintDeviceMetric m) const override
+    {
+        switch (m) {
+        case PdmWidth:
+        case PdmHeight:
+            return 1000;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return 300;
+        case PdmDepth:
+            return 32;
+        case PdmNumColors:
+            return 0x7fffffff;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return static_cast<int>(devicePixelRatioFScale());
+        default:
+            return 0;
+        }
+    }
+
+private:
+    class Engine : public QPaintEngine
+    {
+    public:
+        explicit Engine(CommandCounter* owner)
+            : QPaintEngine(AllFeatures)
+            , m_owner(owner)
+        {
+        }
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState&) override { }
+        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override { ++m_owner->commands; }
+        void drawPolygon(const QPointF*, int, PolygonDrawMode) override { ++m_owner->commands; }
+        void drawPath(const QPainterPath&) override { ++m_owner->commands; }
+        void drawLines(const QLineF*, int) override { ++m_owner->commands; }
+        void drawRects(const QRectF*, int) override { ++m_owner->commands; }
+        void drawEllipse(const QRectF&) override { ++m_owner->commands; }
+        void drawPoints(const QPointF*, int) override { ++m_owner->commands; }
+        void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override
+        {
+            ++m_owner->commands;
+        }
+        Type type() const override { return User; }
+
+    private:
+        CommandCounter* m_owner;
+    };
+    Engine m_engine;
+};
+
+TEST(DrawUtils, DottedLineIsOneCommandOnAVectorDeviceAndKeepsItsDots)
+{
+    for (const int penWidth : { 1, 3, 4 }) {
+        SCOPED_TRACE(penWidth);
+        CommandCounter counter;
+        {
+            QPainter painter(&counter);
+            DrawDottedLine(painter, 5, 5, 200, 5, 10, Qt::black, penWidth);
+        }
+        EXPECT_EQ(counter.commands, 1);
+
+        // Recorded and played back, the dots are those drawn straight into an image.
+        QImage direct = canvas(220, 12);
+        {
+            QPainter painter(&direct);
+            DrawDottedLine(painter, 5, 5, 200, 5, 10, Qt::black, penWidth);
+        }
+        QPicture picture;
+        {
+            QPainter painter(&picture);
+            DrawDottedLine(painter, 5, 5, 200, 5, 10, Qt::black, penWidth);
+        }
+        QImage played = canvas(220, 12);
+        {
+            QPainter painter(&played);
+            picture.play(&painter);
+        }
+        EXPECT_EQ(played, direct);
+        // Twenty dots from x = 5, ten pixels apart, each as wide as the pen.
+        const std::vector<int> columns = paintedColumns(direct);
+        ASSERT_EQ(static_cast<int>(columns.size()), 20 * penWidth);
+        EXPECT_EQ(columns.front(), 5 - (penWidth - 1) / 2);
+        EXPECT_EQ(columns.back(), 195 - (penWidth - 1) / 2 + penWidth - 1);
+    }
+}
+
+} // namespace

@@ -1,0 +1,85 @@
+#include "reports/atomprint.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QPainter>
+
+#include "foundation/textutils.h"
+#include "foundation/ui/colormath.h"
+#include "platform/core/format.h"
+#include "study/research/timebase.h"
+
+const QPicture& TAtomPrint::Render()
+{
+    if (!StartCanvas(PixelsPerCm(), PixelsPerCm()))
+        return Metafile;
+    BarWidth = 2 * Pen;
+    TextHeightPx = TextHeight();
+    TimeStep = TextWidth(QStringLiteral(" 00:00:00 "));
+    Paint();
+    FinishCanvas();
+    return Metafile;
+}
+
+int TAtomPrint::Capacity(double widthMm)
+{
+    SetUpDevice();
+    const int bar = 2 * Pen;
+    const double plot = PixelsPerCm() * widthMm * 0.1 - (TextHeight() - 1) - 6 * Pen;
+    return std::max(0, static_cast<int>(std::trunc(plot))) / bar;
+}
+
+void TAtomPrint::Paint()
+{
+    QPainter& p = *Canvas;
+    p.fillRect(QRect(0, 0, WidthPx, HeightPx), Qt::white);
+    PlotRect = { TextHeightPx - 1, 0, WidthPx, HeightPx - TextHeightPx };
+    DrawFrame(PlotRect.left, PlotRect.top, PlotRect.right, PlotRect.bottom, Qt::black, 2 * Pen);
+    if (!OnBar)
+        return;
+    PlotRect = PlotRect.Deflated(3 * Pen);
+    const int left = PlotRect.left, top = PlotRect.top, right = PlotRect.right, bottom = PlotRect.bottom;
+
+    const int perHundred = MaxValue == 0 ? 1 : std::max(1, (bottom - top) * 100 / MaxValue);
+    const int room = TextWidth(QString::number(MaxValue) + QLatin1Char(' ')) * 100 / perHundred;
+    // A label narrower than half a step would round to 0 (and then label every unit): the step is
+    // a multiple of 500 in every case.
+    const int step = LabelStepOf(room, 500);
+    for (std::int64_t v = 0; v <= MaxValue; v += step) {
+        const int y = static_cast<int>(bottom - v * perHundred / 100);
+        if (y > top && y < bottom)
+            DrawGridLine(left, y, right, y);
+        DrawValueLabel(v == MaxValue ? y + 2 : y, QString::number(v), bottom + TextHeightPx);
+    }
+
+    const TTimeBase none;
+    const TTimeBase& timeBase = Study.TimeBase != nullptr ? *Study.TimeBase : none;
+    const int timeStep = std::max(1, TimeStep);
+    for (int x = left + 2 * timeStep / 3; x < right; x += timeStep) {
+        const std::int64_t i = static_cast<std::int64_t>((x - left) / BarWidth) + FirstIndex;
+        if (i > LastIndex)
+            break;
+        DrawGridLine(x, 0, x, bottom);
+        if (x <= right - timeStep / 2) {
+            TAtomBar bar;
+            OnBar(static_cast<int>(i), bar);
+            const QString text = QString::fromStdString(
+                core::FormatDateTime(core::kLongTimeFormat, SampleToDateTime(timeBase, bar.Position)));
+            DrawTextAt(x - TextWidth(text) / 2, bottom + 6 * Pen, text, TextColor());
+        }
+    }
+
+    std::int64_t i = FirstIndex;
+    for (int x = left; x < right && i <= LastIndex; x += BarWidth, ++i) {
+        TAtomBar bar;
+        OnBar(static_cast<int>(i), bar);
+        if (bar.Value == 0)
+            continue;
+        const std::int64_t raw = bottom - static_cast<std::int64_t>(bar.Value) * perHundred / 100;
+        const int y = static_cast<int>(std::clamp<std::int64_t>(raw, top, bottom));
+        DrawSolidLine(x, y, x, bottom, Colored ? ToQColor(bar.Color) : QColor(Qt::black), BarWidth);
+    }
+
+    DrawCaptions(left, top, right);
+}

@@ -1,0 +1,234 @@
+#include "reports/printpicture.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include <QPainter>
+
+#include "foundation/textutils.h"
+#include "foundation/ui/drawutils.h"
+#include "platform/gui/report/reporttext.h"
+
+namespace {
+
+// The font's reference device: a 96-dpi canvas, as the pictures' point sizes assume.
+constexpr double kReferenceDpi = 96.0;
+
+const gui::TextMeasure& pictureMeasure()
+{
+    static const gui::TextMeasure measure(kReferenceDpi);
+    return measure;
+}
+
+int truncated(double value)
+{
+    return static_cast<int>(std::trunc(std::clamp(value, -2147483647.0, 2147483647.0)));
+}
+
+} // namespace
+
+TPrintPicture::TPrintPicture() = default;
+
+TPrintPicture::~TPrintPicture() = default;
+
+int TPrintPicture::PenOf(double pixelsPerCm)
+{
+    return std::max(1, truncated(pixelsPerCm * 0.02));
+}
+
+int TPrintPicture::FontPointsOf(double dpi)
+{
+    return truncated(dpi * 0.125);
+}
+
+QFont TPrintPicture::PictureFont(int points)
+{
+    gui::ReportFont spec;
+    spec.Family = QStringLiteral("Times New Roman");
+    spec.Points = std::max(1, points);
+    return gui::MakeReportFont(spec, kReferenceDpi);
+}
+
+int TPrintPicture::TextWidth(const QString& text) const
+{
+    return TextWidth(m_font, text);
+}
+
+int TPrintPicture::TextHeight(const QString& text) const
+{
+    Q_UNUSED(text); // a line's height, whatever its characters, as the cell of a text
+    return TextHeight(m_font);
+}
+
+int TPrintPicture::TextWidth(const QFont& font, const QString& text)
+{
+    return static_cast<int>(std::ceil(pictureMeasure().Width(font, text)));
+}
+
+int TPrintPicture::TextHeight(const QFont& font)
+{
+    return static_cast<int>(std::ceil(pictureMeasure().Metrics(font).height()));
+}
+
+void TPrintPicture::SetUpDevice()
+{
+    Pen = PenOf(PixelsPerCm());
+    m_font = PictureFont(FontPointsOf(Resolution));
+}
+
+bool TPrintPicture::StartCanvas(double pixelsPerCmX, double pixelsPerCmY)
+{
+    SetUpDevice();
+    WidthPx = std::max(0, truncated(pixelsPerCmX * WidthMm * 0.1));
+    HeightPx = std::max(0, truncated(pixelsPerCmY * HeightMm * 0.1));
+    Metafile = QPicture();
+    if (WidthPx == 0 || HeightPx == 0)
+        return false;
+    Canvas = new QPainter(&Metafile);
+    Canvas->setFont(m_font);
+    Canvas->setRenderHint(QPainter::Antialiasing, false);
+    return true;
+}
+
+void TPrintPicture::FinishCanvas()
+{
+    if (Canvas == nullptr)
+        return;
+    Canvas->end();
+    delete Canvas;
+    Canvas = nullptr;
+    Metafile.setBoundingRect(QRect(0, 0, WidthPx, HeightPx));
+}
+
+QColor TPrintPicture::TextColor() const
+{
+    return Colored ? QColor(0, 0, 255) : QColor(0, 0, 0);
+}
+
+QColor TPrintPicture::FrameColor() const
+{
+    return Colored ? QColor(128, 128, 128) : QColor(0, 0, 0);
+}
+
+QColor TPrintPicture::EntryColor(int entry) const
+{
+    static const TColorTable builtIn;
+    return ToQColor((Colors != nullptr ? *Colors : builtIn).Color(entry));
+}
+
+void TPrintPicture::DrawTextBox(int left, int top, int right, int bottom, const QString& text)
+{
+    QPainter& p = *Canvas;
+    p.fillRect(QRect(left, top, right - left, bottom - top), ToQColor(clInfoBk));
+    DrawFrame(left, top, right, bottom, FrameColor(), Pen);
+    const int w = TextWidth(text);
+    const int h = TextHeight(text);
+    DrawTextAt((left + right - w) / 2, (top + bottom - h) / 2, text, TextColor());
+}
+
+void TPrintPicture::DrawFrame(int left, int top, int right, int bottom, const QColor& color, int width)
+{
+    DrawSolidLine(left, top, right, top, color, width);
+    DrawSolidLine(right - 1, top, right - 1, bottom, color, width);
+    DrawSolidLine(left, bottom - 1, right, bottom - 1, color, width);
+    DrawSolidLine(left, top, left, bottom, color, width);
+}
+
+void TPrintPicture::SetText(int index, const QString& text)
+{
+    if (index == 0 || index == 1)
+        m_texts[index] = text;
+}
+
+void TPrintPicture::DrawCaptions(int plotLeft, int plotTop, int plotRight)
+{
+    for (int index = 0; index < 2; ++index) {
+        const QString& text = m_texts[index];
+        if (text.isEmpty())
+            continue;
+        const int w = TextWidth(text);
+        const int h = TextHeight(text);
+        int left = plotLeft + 5 * Pen;
+        int right = left + w + 10 * Pen;
+        if (index == 1) {
+            right = plotRight - 5 * Pen;
+            left = right - w - 10 * Pen;
+        }
+        const int top = plotTop + 5 * Pen;
+        DrawTextBox(left, top, right, top + h + Pen, text);
+    }
+}
+
+void TPrintPicture::DrawTextAt(int x, int y, const QString& text, const QColor& color)
+{
+    QPainter& p = *Canvas;
+    p.setPen(color);
+    p.drawText(QPointF(x, y + pictureMeasure().Metrics(p.font()).ascent()), text);
+}
+
+void TPrintPicture::DrawValueLabel(int y, const QString& text, int lowerLimit)
+{
+    const int w = TextWidth(text);
+    if (y - w / 2 < -6 * Pen || y + w / 2 > lowerLimit + 6 * Pen)
+        return;
+    QPainter& p = *Canvas;
+    p.save();
+    p.translate(0, y + w / 2);
+    p.rotate(-90);
+    DrawTextAt(0, 0, text, TextColor());
+    p.restore();
+}
+
+void TPrintPicture::DrawGridLine(int x1, int y1, int x2, int y2)
+{
+    DrawDottedLine(*Canvas, x1, y1, x2, y2, 3 * Pen, Qt::black, Pen);
+}
+
+void TPrintPicture::DrawSolidLine(int x1, int y1, int x2, int y2, const QColor& color, int width)
+{
+    QPainter& p = *Canvas;
+    width = std::max(1, width);
+    if (y1 == y2 || x1 == x2) {
+        // The pen is centred on the line; the end point is not part of it.
+        if (y1 == y2 && x1 != x2) {
+            const int from = std::min(x1, x2 + (x2 < x1 ? 1 : 0));
+            const int length = std::abs(x2 - x1);
+            p.fillRect(QRect(from, y1 - width / 2, length, width), color);
+        } else if (x1 == x2 && y1 != y2) {
+            const int from = std::min(y1, y2 + (y2 < y1 ? 1 : 0));
+            const int length = std::abs(y2 - y1);
+            p.fillRect(QRect(x1 - width / 2, from, width, length), color);
+        }
+        return;
+    }
+    p.setPen(QPen(color, width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+    p.drawLine(x1, y1, x2, y2);
+}
+
+QColor NotXorColor(const QColor& pen, const QColor& pixel)
+{
+    return QColor(
+        255 - (pen.red() ^ pixel.red()), 255 - (pen.green() ^ pixel.green()), 255 - (pen.blue() ^ pixel.blue()));
+}
+
+int LabelStepOf(int room, int multiple)
+{
+    int step = room;
+    if (multiple != 0) {
+        step = RoundToMultiple(room, multiple);
+        if (step == 0)
+            step = std::abs(multiple);
+    }
+    return std::max(1, step);
+}
+
+QString FitTimeText(const TPrintPicture& picture, const QString& prefix, const QString& time, int limit)
+{
+    const QString whole = prefix + time;
+    if (picture.TextWidth(whole) < limit)
+        return whole;
+    if (picture.TextWidth(time) < limit)
+        return time;
+    return {};
+}

@@ -1,0 +1,144 @@
+#include "reports/atomprint.h"
+
+#include <gtest/gtest.h>
+
+#include "picturetestkit.h"
+
+namespace {
+
+using picturetest::Play;
+using picturetest::Texts;
+
+// A strip of `count` bars of `value`, in red, a second apart from the study's start.
+void fillStrip(TAtomPrint& picture, int count, int value)
+{
+    picture.FirstIndex = 0;
+    picture.LastIndex = count - 1;
+    picture.OnBar = [value](int index, TAtomBar& bar) {
+        bar.Value = value;
+        bar.Color = RgbColor(255, 0, 0);
+        bar.Position = index * 250;
+    };
+}
+
+TEST(AtomPrint, CapacityIsTheSameInEveryPassAndTheStripFillsThePlot)
+{
+    for (const double dpi : { 300.0, 600.0 }) {
+        for (const double width : { 100.0, 180.0, 190.5 }) {
+            SCOPED_TRACE(testing::Message() << dpi << " dpi, " << width << " mm");
+            TAtomPrint counting;
+            counting.Resolution = dpi;
+            counting.ScreenMode = true;
+            TAtomPrint printing;
+            printing.Resolution = dpi;
+            const int capacity = printing.Capacity(width);
+            EXPECT_EQ(counting.Capacity(width), capacity);
+
+            printing.WidthMm = width;
+            printing.HeightMm = 30;
+            fillStrip(printing, capacity, 700);
+            printing.Render();
+            const int plot = printing.PlotRect.right - printing.PlotRect.left;
+            EXPECT_EQ(printing.BarWidth, 2 * printing.Pen);
+            EXPECT_LE(capacity * printing.BarWidth, plot);
+            EXPECT_GT((capacity + 1) * printing.BarWidth, plot);
+
+            // The last bar of the strip stands at the plot's right edge.
+            const QImage image = Play(printing.Metafile, printing.WidthPx, printing.HeightPx);
+            const int lastX = printing.PlotRect.left + (capacity - 1) * printing.BarWidth;
+            EXPECT_EQ(image.pixelColor(lastX, printing.PlotRect.bottom - 2), QColor(255, 0, 0));
+        }
+    }
+}
+
+TEST(AtomPrint, ZeroMaximumLabelsOnlyZeroAndBarsAreCutAtTheTop)
+{
+    TAtomPrint zero;
+    zero.WidthMm = 80;
+    zero.HeightMm = 30;
+    zero.MaxValue = 0;
+    fillStrip(zero, 5, 0);
+    zero.Render();
+    QStringList numbers;
+    for (const QString& text : Texts(zero.Metafile))
+        if (!text.contains(QLatin1Char(':')))
+            numbers.append(text);
+    EXPECT_EQ(numbers, QStringList { QStringLiteral("0") });
+
+    TAtomPrint tall;
+    tall.WidthMm = 80;
+    tall.HeightMm = 30;
+    tall.MaxValue = 1000;
+    tall.Colored = true;
+    fillStrip(tall, 50, 5000);
+    tall.Render();
+    const QImage image = Play(tall.Metafile, tall.WidthPx, tall.HeightPx, Qt::white);
+    const int x = tall.PlotRect.left + 10 * tall.BarWidth;
+    EXPECT_EQ(image.pixelColor(x, tall.PlotRect.top), QColor(255, 0, 0));
+    EXPECT_NE(image.pixelColor(x, tall.PlotRect.top - 1), QColor(255, 0, 0));
+
+    // Value 0 leaves a gap; in black and white the bars are black.
+    TAtomPrint grey;
+    grey.WidthMm = 80;
+    grey.HeightMm = 30;
+    grey.Colored = false;
+    grey.LastIndex = 40;
+    grey.OnBar = [](int index, TAtomBar& bar) {
+        bar.Value = index == 3 ? 0 : 500;
+        bar.Color = RgbColor(255, 0, 0);
+    };
+    grey.Render();
+    const QImage bw = Play(grey.Metafile, grey.WidthPx, grey.HeightPx, Qt::white);
+    const int y = grey.PlotRect.bottom - 3;
+    EXPECT_EQ(bw.pixelColor(grey.PlotRect.left + 2 * grey.BarWidth, y), QColor(Qt::black));
+    EXPECT_EQ(bw.pixelColor(grey.PlotRect.left + 3 * grey.BarWidth, y), QColor(Qt::white));
+    EXPECT_FALSE(picturetest::HasColour(bw));
+}
+
+TEST(AtomPrint, TimeLabelsStopHalfAStepBeforeTheEdgeAndAtTheLastBar)
+{
+    const TTimeBase study = picturetest::Study22h();
+    TAtomPrint picture;
+    picture.Study.TimeBase = &study;
+    picture.WidthMm = 180;
+    picture.HeightMm = 30;
+    fillStrip(picture, 100000, 800);
+    picture.Render();
+    QStringList times;
+    for (const QString& text : Texts(picture.Metafile))
+        if (text.contains(QLatin1Char(':')))
+            times.append(text);
+    ASSERT_FALSE(times.isEmpty());
+    // The first label stands at bar (2/3 of a time step) / bar width, a second per bar.
+    const int firstBar = (2 * picture.TimeStep / 3) / picture.BarWidth;
+    const int seconds = 10 * 3600 + 20 * 60 + firstBar;
+    EXPECT_EQ(times.front(), QString::asprintf("%02d:%02d:%02d", seconds / 3600, seconds / 60 % 60, seconds % 60));
+    const int plot = picture.PlotRect.right - picture.PlotRect.left;
+    int expected = 0;
+    for (int x = 2 * picture.TimeStep / 3; x < plot; x += picture.TimeStep)
+        expected += x <= plot - picture.TimeStep / 2 ? 1 : 0;
+    EXPECT_EQ(times.size(), expected);
+
+    // A strip of 3 bars: the time grid stops at the first x past the last bar.
+    TAtomPrint shortStrip;
+    shortStrip.WidthMm = 180;
+    shortStrip.HeightMm = 30;
+    fillStrip(shortStrip, 3, 800);
+    shortStrip.Render();
+    for (const QString& text : Texts(shortStrip.Metafile))
+        EXPECT_FALSE(text.contains(QLatin1Char(':'))) << text.toStdString();
+
+    // Without bars the frame alone; a zero size an empty picture.
+    TAtomPrint empty;
+    empty.WidthMm = 50;
+    empty.HeightMm = 20;
+    empty.SetText(0, QStringLiteral("caption"));
+    empty.Render();
+    EXPECT_TRUE(Texts(empty.Metafile).isEmpty());
+    TAtomPrint none;
+    none.WidthMm = 0;
+    none.HeightMm = 20;
+    EXPECT_TRUE(none.Render().isNull());
+}
+
+} // namespace
