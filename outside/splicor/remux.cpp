@@ -84,19 +84,36 @@ public:
         for (std::int64_t i = first; i < first + n; ++i) {
             const double* w = m_filter.Weights(i);
             const std::size_t at = static_cast<std::size_t>(m_filter.From(i) - from);
-            for (std::size_t k = 0; k < leads; ++k) {
-                const double* x = m_lead[k].data() + at;
-                double sum = 0;
-                for (std::int32_t t = 0; t < taps; ++t)
-                    sum += w[t] * x[t];
-                out = put(out, std::llround(sum));
-            }
+            for (std::size_t k = 0; k < leads; ++k)
+                out = put(out, nearest(dot(w, m_lead[k].data() + at, taps)));
             if (m_layout.AuxChannels > 0)
                 out = put(out, auxiliary(i));
         }
     }
 
 private:
+    // Four sums side by side, so that the additions do not wait for each other.
+    static double dot(const double* w, const double* x, std::int32_t n)
+    {
+        double a = 0, b = 0, c = 0, d = 0;
+        std::int32_t t = 0;
+        for (; t + 4 <= n; t += 4) {
+            a += w[t] * x[t];
+            b += w[t + 1] * x[t + 1];
+            c += w[t + 2] * x[t + 2];
+            d += w[t + 3] * x[t + 3];
+        }
+        for (; t < n; ++t)
+            a += w[t] * x[t];
+        return (a + b) + (c + d);
+    }
+
+    // Rounded half away from zero, as std::llround, without the library call.
+    static long long nearest(double v)
+    {
+        return v >= 0 ? static_cast<long long>(v + 0.5) : -static_cast<long long>(0.5 - v);
+    }
+
     // The chosen leads of source frames [from, to) into m_lead; a frame beyond either end of the
     // recording stands for the end frame.
     void fillLeads(std::int64_t from, std::int64_t to)
