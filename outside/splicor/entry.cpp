@@ -6,7 +6,7 @@
 #include <string>
 
 extern "C" std::int32_t _EcgRemux(
-    const void* /*mainWindow*/, const char* source, char* target, std::int32_t* leadChoice, std::int32_t flags)
+    const void* /*host*/, const char* source, char* target, std::int32_t* leadChoice, std::int32_t flags)
 {
     if (source == nullptr || target == nullptr || leadChoice == nullptr)
         return SplicorBadArguments;

@@ -1,24 +1,25 @@
-// The leads a choice word can name, and the choice word itself.
+// The leads a mask chooses, and how a source frame gives their values.
 #include "outside/splicor/splicor.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
+
+#include "formats/limbleads.h"
 
 namespace splicor {
 
 namespace {
 
-constexpr std::int32_t kFieldBits = 5;
-constexpr std::int32_t kFieldMask = (1 << kFieldBits) - 1;
-constexpr std::int32_t kReservedMask = ~((1 << (3 * kFieldBits)) - 1);
+constexpr std::int32_t kStandardLeads = 12; // I, II, III, aVR, aVL, aVF, V1..V6
+constexpr std::int32_t kMaskBits = (1 << kStandardLeads) - 1;
+constexpr std::int32_t kMaxChosen = 3;
 
-// Numbers of the standard leads: I, II, III, aVR, aVL, aVF, V1..V6.
-constexpr std::int32_t kLeadAvf = 6;
-constexpr std::int32_t kLeadV1 = 7;
-constexpr std::int32_t kLeadV5 = 11;
+// aVF, V1, V5: the inferior lead and the classic Holter leads CM1 and CM5, in bit order.
+constexpr std::int32_t kStandardDefault = 1 << 5 | 1 << 6 | 1 << 10;
 
-// Dower's EASI coefficients (Dower, Yakush, Nazzal, Jutzy, Ruiz 1988, "Deriving the 12-lead
-// electrocardiogram from four (EASI) electrodes"): each standard lead as a x ES + b x AS + c x AI.
-constexpr std::array<std::array<double, 3>, 12> kEasi { {
+// Dower's coefficients, lead = ES x [0] + AS x [1] + AI x [2] (the header cites the source).
+constexpr std::array<std::array<double, 3>, kStandardLeads> kEasi { {
     { 0.026, -0.174, 0.701 }, // I
     { -0.002, 1.098, -0.763 }, // II
     { -0.028, 1.272, -1.464 }, // III
@@ -33,70 +34,78 @@ constexpr std::array<std::array<double, 3>, 12> kEasi { {
     { -0.043, 0.431, 0.546 }, // V6
 } };
 
-TLeadFormula lead(std::int32_t index)
-{
-    return { { { index, 1.0 } } };
-}
+// The channels of an EASI file, in the order A-I, A-S, E-S.
+constexpr int kEasiAi = 0, kEasiAs = 1, kEasiEs = 2;
 
 } // namespace
 
-std::vector<TLeadFormula> NamedLeads(const TSourceLayout& layout)
+bool TLeadSelection::AsRecorded() const
 {
-    std::vector<TLeadFormula> leads;
-    if (layout.Easi && layout.Leads == 3) {
-        for (const auto& row : kEasi)
-            leads.push_back({ { { 0, row[0] }, { 1, row[1] }, { 2, row[2] } } });
-    } else if (layout.TwelveLead && layout.Leads == 8) {
-        // I and II are measured; Einthoven's and Goldberger's relations give the other four.
-        leads.push_back(lead(0));
-        leads.push_back(lead(1));
-        leads.push_back({ { { 1, 1.0 }, { 0, -1.0 } } }); // III
-        leads.push_back({ { { 0, -0.5 }, { 1, -0.5 } } }); // aVR
-        leads.push_back({ { { 0, 1.0 }, { 1, -0.5 } } }); // aVL
-        leads.push_back({ { { 1, 1.0 }, { 0, -0.5 } } }); // aVF
-        for (std::int32_t v = 0; v < 6; ++v)
-            leads.push_back(lead(2 + v));
-    } else {
-        for (std::int32_t i = 0; i < layout.Leads; ++i)
-            leads.push_back(lead(i));
-    }
-    return leads;
+    if (m_from != TFrom::Channels)
+        return false;
+    for (std::size_t k = 0; k < m_picks.size(); ++k)
+        if (m_picks[k] != static_cast<std::int32_t>(k))
+            return false;
+    return true;
 }
 
-std::int32_t ResolveChoice(
-    const TSourceLayout& layout, std::int32_t choice, std::vector<TLeadFormula>& leads, std::int32_t& used)
+void TLeadSelection::Values(const std::int32_t* channels, double* out) const
 {
-    leads.clear();
-    if ((choice & kReservedMask) != 0)
-        return SplicorBadChoice;
-    const std::vector<TLeadFormula> named = NamedLeads(layout);
-    const auto count = static_cast<std::int32_t>(named.size());
-
-    std::array<std::int32_t, 3> numbers {};
-    if (choice == 0) {
-        if (layout.Easi || layout.TwelveLead)
-            numbers = { kLeadV5, kLeadV1, kLeadAvf };
-        else
-            for (std::int32_t i = 0; i < 3 && i < count; ++i)
-                numbers[static_cast<std::size_t>(i)] = i + 1;
-    } else {
-        for (std::int32_t i = 0; i < 3; ++i)
-            numbers[static_cast<std::size_t>(i)] = (choice >> (kFieldBits * i)) & kFieldMask;
+    switch (m_from) {
+    case TFrom::Channels:
+        for (std::size_t k = 0; k < m_picks.size(); ++k)
+            out[k] = channels[m_picks[k]];
+        break;
+    case TFrom::Limbs: {
+        // In half units the helper's halves are exact; the output rounds once, to the nearest unit.
+        std::array<std::int32_t, 8> in;
+        for (std::size_t c = 0; c < in.size(); ++c)
+            in[c] = 2 * channels[c];
+        const auto leads = formats::LeadsFromTwoLimbs32(in, m_fromFoot, false);
+        for (std::size_t k = 0; k < m_picks.size(); ++k)
+            out[k] = leads[static_cast<std::size_t>(m_picks[k])] / 2.0;
+        break;
     }
-
-    used = 0;
-    std::int32_t slot = 0;
-    for (const std::int32_t number : numbers) {
-        if (number == 0)
-            continue;
-        if (number > count) {
-            leads.clear();
-            return SplicorBadChoice;
+    case TFrom::Easi:
+        for (std::size_t k = 0; k < m_picks.size(); ++k) {
+            const auto& c = kEasi[static_cast<std::size_t>(m_picks[k])];
+            out[k] = c[0] * channels[kEasiEs] + c[1] * channels[kEasiAs] + c[2] * channels[kEasiAi];
         }
-        leads.push_back(named[static_cast<std::size_t>(number - 1)]);
-        used |= number << (kFieldBits * slot++);
+        break;
     }
-    return leads.empty() ? SplicorBadChoice : SplicorOk;
+}
+
+std::int32_t ResolveMask(const TSourceLayout& layout, std::int32_t mask, TLeadSelection& leads, std::int32_t& used)
+{
+    leads = {};
+    const bool choice = layout.Standard || layout.Easi || (layout.Leads > 3 && !layout.Restored);
+    if (!choice || (layout.Easi && mask == 0)) {
+        // The leads as recorded, the first three of them.
+        for (std::int32_t c = 0; c < layout.Leads && c < kMaxChosen; ++c)
+            leads.m_picks.push_back(c);
+        used = 0;
+        return SplicorOk;
+    }
+
+    if (mask == 0)
+        mask = layout.Standard ? kStandardDefault : 0b111;
+    const std::int32_t offered
+        = layout.Standard || layout.Easi ? kStandardLeads : std::min(layout.Leads, kStandardLeads);
+    if ((mask & ~kMaskBits) != 0 || (mask >> offered) != 0
+        || std::popcount(static_cast<std::uint32_t>(mask)) > kMaxChosen)
+        return SplicorBadChoice;
+
+    for (std::int32_t j = 0; j < kStandardLeads; ++j)
+        if ((mask & (1 << j)) != 0)
+            leads.m_picks.push_back(j);
+    if (layout.Easi) {
+        leads.m_from = TLeadSelection::TFrom::Easi;
+    } else if (layout.Standard && layout.Leads == 8) {
+        leads.m_from = TLeadSelection::TFrom::Limbs;
+        leads.m_fromFoot = layout.FromFoot;
+    }
+    used = mask;
+    return SplicorOk;
 }
 
 } // namespace splicor

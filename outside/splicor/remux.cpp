@@ -23,8 +23,6 @@ namespace field = formats::prefixfield;
 
 constexpr std::int32_t kOutputRate = 250;
 constexpr std::int64_t kBlockFrames = 65536; // output frames written at a time
-// Source frames within reach of one output sample: at most 2 x (8000 / 250) + 1.
-constexpr std::int64_t kMaxSpan = 2 * 8000 / kOutputRate + 1;
 
 // Reads the source's samples as upright values relative to the converter's zero.
 class TSourceSamples
@@ -52,76 +50,114 @@ private:
     bool m_offsetBinary;
 };
 
+// Writes the output frames block by block: the chosen leads of the source frames a block reaches
+// are worked out once into a buffer per lead, then filtered down (or up) to 250 per second.
 class TConverter
 {
 public:
-    TConverter(const TSourceSamples& samples, const TSourceLayout& layout, const std::vector<TLeadFormula>& leads)
+    TConverter(const TSourceSamples& samples, const TSourceLayout& layout, const TLeadSelection& leads)
         : m_samples(samples)
         , m_layout(layout)
         , m_leads(leads)
-        , m_reach(std::max(1.0, static_cast<double>(layout.Rate) / kOutputRate))
+        , m_filter(layout.Rate)
+        , m_auxReach(std::max(1.0, static_cast<double>(layout.Rate) / kOutputRate))
         , m_zero(1 << (layout.AdcBits - 1))
+        , m_channels(static_cast<std::size_t>(layout.Channels))
+        , m_values(leads.Count())
     {
     }
 
     std::int64_t OutputFrames() const { return m_layout.Frames * kOutputRate / m_layout.Rate; }
     std::int32_t OutputChannels() const
     {
-        return static_cast<std::int32_t>(m_leads.size()) + (m_layout.AuxChannels > 0 ? 1 : 0);
+        return static_cast<std::int32_t>(m_leads.Count()) + (m_layout.AuxChannels > 0 ? 1 : 0);
     }
 
-    // Output frame i into `out` (OutputChannels() little-endian codes).
-    void Frame(std::int64_t i, std::uint8_t* out) const
+    // Output frames [first, first + n) into `out`, OutputChannels() little-endian codes each.
+    void Block(std::int64_t first, std::int64_t n, std::uint8_t* out)
     {
-        // p = i x rate / 250, split so that the whole part stays exact.
-        const std::int64_t scaled = i * m_layout.Rate;
-        const double p = static_cast<double>(scaled / kOutputRate)
-            + static_cast<double>(scaled % kOutputRate) / kOutputRate;
-        const auto first = std::max<std::int64_t>(0, static_cast<std::int64_t>(std::floor(p - m_reach)) + 1);
-        const auto last
-            = std::min<std::int64_t>(m_layout.Frames - 1, static_cast<std::int64_t>(std::ceil(p + m_reach)) - 1);
-
-        // The triangle's weights are the same for every lead: worked out once per output frame.
-        std::array<double, static_cast<std::size_t>(kMaxSpan)> weight; // [0, span) written below
-        double weights = 0;
-        const std::int64_t span = std::clamp<std::int64_t>(last - first + 1, 0, kMaxSpan);
-        for (std::int64_t k = 0; k < span; ++k) {
-            const double w = 1.0 - std::fabs(static_cast<double>(first + k) - p) / m_reach;
-            weight[static_cast<std::size_t>(k)] = w;
-            if (w > 0)
-                weights += w;
-        }
-        for (const TLeadFormula& lead : m_leads) {
-            double sum = 0;
-            for (std::int64_t k = 0; k < span; ++k) {
-                const double w = weight[static_cast<std::size_t>(k)];
-                if (w <= 0)
-                    continue;
-                double v = 0;
-                for (const auto& term : lead.Terms)
-                    v += term.Weight * m_samples.Value(first + k, term.Lead);
-                sum += w * v;
-            }
-            out = put(out, std::llround(weights > 0 ? sum / weights : 0.0));
-        }
-        if (m_layout.AuxChannels > 0) {
-            // The source frames nearest to p, [p - h/2, p + h/2): when downsampling every frame
-            // belongs to exactly one output sample, so that a spike is neither lost nor doubled.
-            const auto from = std::max<std::int64_t>(0, static_cast<std::int64_t>(std::ceil(p - m_reach / 2)));
-            const auto to = std::min<std::int64_t>(
-                m_layout.Frames - 1, static_cast<std::int64_t>(std::ceil(p + m_reach / 2)) - 1);
-            std::int32_t furthest = 0;
-            for (std::int64_t j = from; j <= to; ++j)
-                for (std::int32_t c = m_layout.Leads; c < m_layout.Channels; ++c) {
-                    const std::int32_t v = m_samples.Value(j, c);
-                    if (std::abs(v) > std::abs(furthest))
-                        furthest = v;
-                }
-            put(out, furthest);
+        const std::int64_t from = m_filter.From(first);
+        const std::int64_t to = m_filter.From(first + n - 1) + m_filter.Taps();
+        fillLeads(from, to);
+        const std::size_t leads = m_leads.Count();
+        const std::int32_t taps = m_filter.Taps();
+        for (std::int64_t i = first; i < first + n; ++i) {
+            const double* w = m_filter.Weights(i);
+            const std::size_t at = static_cast<std::size_t>(m_filter.From(i) - from);
+            for (std::size_t k = 0; k < leads; ++k)
+                out = put(out, nearest(dot(w, m_lead[k].data() + at, taps)));
+            if (m_layout.AuxChannels > 0)
+                out = put(out, auxiliary(i));
         }
     }
 
 private:
+    // Four sums side by side, so that the additions do not wait for each other.
+    static double dot(const double* w, const double* x, std::int32_t n)
+    {
+        double a = 0, b = 0, c = 0, d = 0;
+        std::int32_t t = 0;
+        for (; t + 4 <= n; t += 4) {
+            a += w[t] * x[t];
+            b += w[t + 1] * x[t + 1];
+            c += w[t + 2] * x[t + 2];
+            d += w[t + 3] * x[t + 3];
+        }
+        for (; t < n; ++t)
+            a += w[t] * x[t];
+        return (a + b) + (c + d);
+    }
+
+    // Rounded half away from zero, as std::llround, without the library call.
+    static long long nearest(double v)
+    {
+        return v >= 0 ? static_cast<long long>(v + 0.5) : -static_cast<long long>(0.5 - v);
+    }
+
+    // The chosen leads of source frames [from, to) into m_lead; a frame beyond either end of the
+    // recording stands for the end frame.
+    void fillLeads(std::int64_t from, std::int64_t to)
+    {
+        const std::size_t count = static_cast<std::size_t>(to - from);
+        m_lead.resize(m_leads.Count());
+        for (auto& lead : m_lead)
+            lead.resize(count);
+        std::int64_t last = -1;
+        for (std::size_t j = 0; j < count; ++j) {
+            const std::int64_t f
+                = std::clamp<std::int64_t>(from + static_cast<std::int64_t>(j), 0, m_layout.Frames - 1);
+            if (f != last) {
+                for (std::size_t c = 0; c < m_channels; ++c)
+                    m_frame[c] = m_samples.Value(f, static_cast<std::int32_t>(c));
+                m_leads.Values(m_frame.data(), m_values.data());
+                last = f;
+            }
+            for (std::size_t k = 0; k < m_values.size(); ++k)
+                m_lead[k][j] = m_values[k];
+        }
+    }
+
+    // The auxiliary value furthest from zero among the source frames nearest to output frame i,
+    // [p - h/2, p + h/2): when downsampling every frame belongs to exactly one output sample, so
+    // that a spike is neither lost nor doubled.
+    std::int32_t auxiliary(std::int64_t i) const
+    {
+        const std::int64_t scaled = i * m_layout.Rate;
+        const double p
+            = static_cast<double>(scaled / kOutputRate) + static_cast<double>(scaled % kOutputRate) / kOutputRate;
+        const auto from = std::max<std::int64_t>(0, static_cast<std::int64_t>(std::ceil(p - m_auxReach / 2)));
+        const auto to
+            = std::min<std::int64_t>(m_layout.Frames - 1, static_cast<std::int64_t>(std::ceil(p + m_auxReach / 2)) - 1);
+        std::int32_t furthest = 0;
+        for (std::int64_t j = from; j <= to; ++j)
+            for (std::int32_t c = m_layout.Leads; c < m_layout.Channels; ++c) {
+                const std::int32_t v = m_samples.Value(j, c);
+                if (std::abs(v) > std::abs(furthest))
+                    furthest = v;
+            }
+        return furthest;
+    }
+
     // The value in the output's offset-binary coding. The program reads these codes as unsigned,
     // so they saturate at 0 (+M, the top of the converter) and 65535, never wrapping.
     std::uint8_t* put(std::uint8_t* out, long long value) const
@@ -134,9 +170,14 @@ private:
 
     const TSourceSamples& m_samples;
     const TSourceLayout& m_layout;
-    const std::vector<TLeadFormula>& m_leads;
-    double m_reach;
+    const TLeadSelection& m_leads;
+    TRateFilter m_filter;
+    double m_auxReach;
     std::int32_t m_zero;
+    std::size_t m_channels;
+    std::vector<std::int32_t> m_frame = std::vector<std::int32_t>(m_channels);
+    std::vector<double> m_values;
+    std::vector<std::vector<double>> m_lead;
 };
 
 formats::TStudyFilePrefix outputPrefix(
@@ -148,17 +189,17 @@ formats::TStudyFilePrefix outputPrefix(
     prefix.SetNumber(field::Channels, channels, form);
     prefix.SetNumber(field::AuxChannels, aux, form);
     prefix.SetLeadsText(channels - aux, layout.AdcBits);
-    if (layout.Easi || layout.Restored)
-        prefix.SetBytes(field::LeadSystem, "");
+    // The program's captions and lead names follow the letter of the open signal.
+    prefix.SetBytes(field::LeadSystem, layout.Easi ? "E" : layout.Restored ? "C" : "");
     return prefix;
 }
 
 // Writes the whole output into `path` (an empty file of ours); false on any failure.
 bool writeOutput(const std::string& path, std::span<const std::uint8_t> file, const TSourceLayout& layout,
-    const std::vector<TLeadFormula>& leads)
+    const TLeadSelection& leads)
 {
     const TSourceSamples samples(file.subspan(formats::StudyFilePrefixSize), layout);
-    const TConverter converter(samples, layout, leads);
+    TConverter converter(samples, layout, leads);
     const std::int32_t channels = converter.OutputChannels();
     const auto prefix = outputPrefix(file, layout, channels, layout.AuxChannels > 0 ? 1 : 0);
 
@@ -171,8 +212,7 @@ bool writeOutput(const std::string& path, std::span<const std::uint8_t> file, co
     std::vector<std::uint8_t> block(static_cast<std::size_t>(std::min(total, kBlockFrames)) * frameBytes);
     for (std::int64_t done = 0; done < total;) {
         const std::int64_t n = std::min(kBlockFrames, total - done);
-        for (std::int64_t k = 0; k < n; ++k)
-            converter.Frame(done + k, block.data() + static_cast<std::size_t>(k) * frameBytes);
+        converter.Block(done, n, block.data());
         if (!core::WriteAll(fd, std::span(block.data(), static_cast<std::size_t>(n) * frameBytes)))
             return false;
         done += n;
@@ -198,10 +238,13 @@ std::int32_t Remux(const std::string& source, std::int32_t& choice, std::int32_t
     TSourceLayout layout;
     if (const std::int32_t result = ReadSourceLayout(map.Data(), flags, layout); result != SplicorOk)
         return result;
-    std::vector<TLeadFormula> leads;
+    TLeadSelection leads;
     std::int32_t used = 0;
-    if (const std::int32_t result = ResolveChoice(layout, choice, leads, used); result != SplicorOk)
+    if (const std::int32_t result = ResolveMask(layout, choice, leads, used); result != SplicorOk)
         return result;
+    // A signal the program can take as it is stays as recorded: no file.
+    if (layout.Leads <= 3 && layout.AuxChannels <= 1 && layout.Rate == kOutputRate && leads.AsRecorded())
+        return SplicorAsRecorded;
 
     const std::string path = (folder != nullptr ? *folder : core::ProcessTempFolder()).CreateFile("converted-", ".ecg");
     if (path.empty())

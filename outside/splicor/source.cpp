@@ -14,7 +14,7 @@ namespace {
 namespace field = formats::prefixfield;
 
 constexpr std::int32_t kMaxChannels = 64;
-constexpr std::int32_t kMaxLeads = 31; // a lead number has five bits in the choice word
+constexpr std::int32_t kMaxLeads = 31;
 constexpr int kProbePlaces = 64;
 constexpr std::int64_t kProbeFrames = 32;
 
@@ -74,12 +74,17 @@ std::int32_t ReadSourceLayout(std::span<const std::uint8_t> file, std::int32_t f
     if (layout.Frames < 1 || layout.Frames * 250 / layout.Rate < 1)
         return SplicorBadSource;
 
+    // The lead count decides first: a recorder writes 'E' into an 8-channel recording whose set-up
+    // asks for EASI, and its leads are still I, II, V1..V6.
     const std::uint8_t letter = prefix.Bytes()[field::LeadSystem.Offset];
-    layout.Easi = (flags & SplicorFlagEasi) != 0 || isLetter(letter, 'E');
-    layout.Restored = !layout.Easi && ((flags & SplicorFlagRestored) != 0 || isLetter(letter, 'C'));
+    const bool easi = (flags & SplicorFlagEasi) != 0 || isLetter(letter, 'E');
+    const bool restored = (flags & SplicorFlagRestored) != 0 || isLetter(letter, 'C');
+    layout.Standard = layout.Leads == 12 || layout.Leads == 8;
+    layout.FromFoot = layout.Leads == 8 && isLetter(letter, 'A');
+    layout.Easi = !layout.Standard && easi;
+    layout.Restored = !layout.Standard && !easi && restored;
     if (layout.Easi && layout.Leads != 3)
         return SplicorBadSource;
-    layout.TwelveLead = !layout.Easi && (layout.Leads == 12 || layout.Leads == 8);
 
     // The program's writers store narrow files in offset binary; only wide ones need a look.
     layout.OffsetBinary = (layout.Leads <= 3 && layout.AuxChannels <= 1)

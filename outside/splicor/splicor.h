@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -12,10 +13,11 @@ class TempFolder;
 }
 
 // Splicor, the lead-conversion library: turns a recording that the analysis cannot take as it is
-// (more than three leads, more than one auxiliary channel, a rate other than 250 per second, the
-// EASI lead system, restored leads) into a new signal file of at most three leads, at most one
-// auxiliary channel and 250 samples per second. The program loads it at run time by the name
-// "Splicor.dll" (libsplicor.so in its library folder); only the C entry below is exported.
+// (more than three leads, more than one auxiliary channel, a rate other than 250 per second) or
+// whose leads the physician chose among derived ones into a new signal file of at most three
+// leads, at most one auxiliary channel and 250 samples per second. The program loads it at run
+// time by the name "Splicor.dll" (libsplicor.so in its library folder); only the C entry below is
+// exported.
 //
 // Source: a signal file of ours, the 1024-byte text prefix "QOR Prefix V 3.0" then frames of one
 // little-endian 16-bit sample per channel, the leads first and the auxiliary channels after them.
@@ -33,45 +35,76 @@ class TempFolder;
 // lie nearer M than 0 (16-bit codes compared around the circle of 65536). An ECG's baseline sits
 // within a few millivolts of zero, far below M (5 mV at 10 bits, more at higher resolutions).
 //
-// Leads. The source's leads are numbered from 1 in their order in the frame, except for:
-// - a standard 12-lead recording (not EASI) of 12 leads, I, II, III, aVR, aVL, aVF, V1..V6, or of
-//   8 leads, I, II, V1..V6 (the other four derived: III = II - I, aVR = -(I + II) / 2,
-//   aVL = I - II / 2, aVF = II - I / 2): numbers 1..12 name the twelve standard leads in that
-//   order;
-// - an EASI recording (flag bit 0 or the letter 'E'; exactly three leads, in the order E-S, A-S,
-//   A-I): numbers 1..12 name the twelve standard leads derived with Dower's published EASI
-//   coefficients (lead = a x ES + b x AS + c x AI);
-// - restored leads (flag bit 1 or the letter 'C') are taken as ordinary leads. EASI wins when
-//   both are given.
+// Which recording it is, from the lead count, the caller's flags and the letter at 29:
+// - a standard 12-lead recording: a file of 12 leads, I, II, III, aVR, aVL, aVF, V1..V6, or of
+//   8 leads, I, II, V1..V6, whatever its letter or flags. In an 8-lead file with the letter 'A'
+//   the first two channels are measured against the left-leg electrode (A = -II, B = -III). The
+//   limb leads an 8-lead file does not store come from formats::LeadsFromTwoLimbs32;
+// - EASI: a file of 3 leads with flag bit 0 or the letter 'E', its leads A-I, A-S, E-S in that
+//   order. A file of another lead count (but 8 or 12) with the flag or the letter is refused;
+// - restored leads: flag bit 1 or the letter 'C' (EASI wins when both are given). The restoring
+//   transform of that electrode placement is not known here, so the leads are used as recorded;
+// - any other file: its leads as recorded.
 //
-// The lead choice word (the study's 32-bit `ConversionChoice`):
-//   bits 0-4    number of the lead written as output lead 1 (0: none)
-//   bits 5-9    output lead 2
-//   bits 10-14  output lead 3
-//   bits 15-31  reserved, must be 0
-// The nonzero fields, in this order, are the output leads (one to three; a lead may repeat). A
-// word of 0 asks for the default: V5, V1, aVF (the classic Holter leads CM5, CM1 and the
-// inferior lead) for a 12-lead or EASI recording, otherwise the source's first three leads (fewer
-// when it has fewer). On success the word is replaced by the choice used, the default spelled
-// out, so that the caller can store it; on failure it is left alone.
+// The lead choice (the study's 32-bit `ConversionChoice`) is a 12-bit mask:
+// - standard 12-lead and EASI recordings: bit j = the j-th of I, II, III, aVR, aVL, aVF, V1..V6
+//   (EASI leads derived with Dower's coefficients, below);
+// - other recordings of more than 3 leads but restored-lead ones: bit j = the file's lead j (its
+//   first 12 can be chosen);
+// - restored-lead recordings and recordings of 1 to 3 leads offer no choice: the mask is ignored
+//   and 0 is written back.
+// The output leads are the chosen ones in bit order, 1 to 3. More than 3 bits, a bit above 11 (a
+// negative mask included) or a bit for a lead the recording lacks answers SplicorBadChoice and
+// leaves the mask alone. A mask of 0 takes the default: aVF, V1, V5 for standard 12-lead
+// recordings, the file's leads 1..3 for the other recordings of more than 3 leads but restored-
+// lead ones, the leads as recorded (the first three) otherwise. On success the mask used is
+// written back: the default spelled out, 0 where there is no choice and for an EASI recording's
+// leads as recorded.
+//
+// EASI leads (Dower GE, Yakush A, Nazzal SB, Jutzy RV, Ruiz CE. Deriving the 12-lead
+// electrocardiogram from four (EASI) electrodes. J Electrocardiol 1988;21 Suppl:S182-S187; the
+// coefficients of its table, lead = a x ES + b x AS + c x AI):
+//            ES      AS      AI
+//   I      0.026  -0.174   0.701
+//   II    -0.002   1.098  -0.763
+//   III   -0.028   1.272  -1.464
+//   aVR   -0.012  -0.462   0.031
+//   aVL    0.027  -0.723   1.082
+//   aVF   -0.015   1.185  -1.114
+//   V1     0.641  -0.391   0.080
+//   V2     1.229  -1.050   1.561
+//   V3     0.947  -0.539   1.922
+//   V4     0.525   0.004   1.896
+//   V5     0.179   0.278   1.097
+//   V6    -0.043   0.431   0.546
+//
+// Nothing to convert: a recording of at most 3 leads and one auxiliary channel at 250 per second
+// whose output leads would be its leads as recorded (EASI with a mask of 0, restored leads, any
+// other such file) answers SplicorAsRecorded and writes no file: the program keeps the signal
+// open as recorded.
 //
 // Output: the source's prefix (patient, start time, every other field) with the rate "250", the
-// channel counts, the leads text and a cleared lead-system letter when the source was EASI or had
-// restored leads; then frames of the chosen leads and, when the source has auxiliary channels, one
-// auxiliary channel in the last place of the frame holding, at each frame, the auxiliary value
-// furthest from zero (the pacemaker channels merged). Resolution stays the source's ADC bits; the
-// samples are coded offset binary as above, read by the program as unsigned 16-bit codes, so a
-// value saturates at code 0 (+M units, 5.12 mV at any resolution: the top of the converter's
-// range) and at code 65535.
-// Rate: output sample i stands at source position p = i x rate / 250. A lead takes the
-// triangle-weighted mean of the source frames within h = max(1, rate / 250) of p (linear
-// interpolation when the rate is 250 or less, an anti-alias low-pass when higher; the exact
-// sample at 250); the auxiliary channel takes the value furthest from zero among the source
-// frames in [p - h/2, p + h/2): from 250 per second up each source frame lands in exactly one
-// output sample, so pacemaker spikes narrower than an output sample survive, neither lost nor
-// doubled (below 250 a source frame spans two output samples and is shown in both). Output frames:
-// floor(source frames x 250 / rate), at least one. The source is memory-mapped and read in place;
-// the output is written in blocks, so a day-long 12-lead recording is never held whole.
+// channel counts, the leads text and the lead-system letter 'E' for an EASI recording, 'C' for a
+// restored-lead one and none otherwise (an 'A' is cleared: the output leads are standard leads);
+// then frames of the output leads and, when the source has auxiliary channels, one auxiliary
+// channel in the last place of the frame holding, at each frame, the auxiliary value furthest from
+// zero (the pacemaker channels merged). Resolution stays the source's ADC bits; the samples are
+// coded offset binary as above, read by the program as unsigned 16-bit codes, so a value
+// saturates at code 0 (+M units, the top of the converter's range) and at code 65535.
+//
+// Rate: output sample i stands at source position p = i x rate / 250; output frames:
+// floor(source frames x 250 / rate), at least one. At 250 per second the samples pass unchanged.
+// Otherwise a lead takes the source through a linear-phase low-pass centred on p (a Kaiser-
+// windowed sinc, 60 dB design, no delay): flat within 0.1 dB up to 40 Hz and at least 40 dB down
+// from 125 Hz when downsampling; when upsampling (16 to 125 per second) flat up to 40 Hz or 0.32 x
+// the source rate, whichever is lower, and at least 40 dB down from half the source rate, so that
+// the images of the source's band are removed. Near the ends of the recording the first and last
+// frames stand for the frames beyond them. The auxiliary channel takes the value furthest from
+// zero among the source frames in [p - h/2, p + h/2), h = max(1, rate / 250): from 250 per second
+// up each source frame lands in exactly one output sample, so pacemaker spikes narrower than an
+// output sample keep their full height, neither lost nor doubled (below 250 a source frame spans
+// two output samples and is shown in both). The source is memory-mapped and read in place; the
+// output is written in blocks, so a day-long 12-lead recording is never held whole.
 //
 // The output file is new in the process's private temporary folder (core::ProcessTempFolder),
 // written under a part name and renamed when complete; it belongs to the caller, who deletes it.
@@ -80,16 +113,17 @@ class TempFolder;
 
 extern "C" {
 
-// Results of _EcgRemux. 4 is not used: the program's hook answers 4 when the library or its
-// entry cannot be loaded.
+// Results of _EcgRemux.
 enum : std::int32_t
 {
     SplicorOk = 0,
     SplicorBadArguments = 1, // a null source, target or choice pointer
     SplicorCannotOpen = 2, // the source is missing or not a regular file
-    SplicorBadSource = 3, // the prefix or a count of the source does not check, or no whole frame
+    SplicorBadSource = 3, // the prefix or a count of the source does not check, no lead, no whole frame
+    SplicorAsRecorded = 4, // nothing to convert (above): no file; also the program's answer without
+                           // the library
     SplicorRetry = 5, // the source cannot be mapped now: release your mapping of it and call again
-    SplicorBadChoice = 6, // reserved bits set, or a lead number the recording does not have
+    SplicorBadChoice = 6, // more than 3 leads chosen, a bit above 11, or a lead the recording lacks
     SplicorCannotWrite = 7, // the output file cannot be created or written
     SplicorPathTooLong = 8, // the output path does not fit the 260-byte buffer with its zero
     SplicorInternal = 9, // anything unforeseen (no exception leaves the library)
@@ -101,10 +135,11 @@ inline constexpr std::size_t SplicorTargetSize = 260; // bytes of the output buf
 
 // Converts the recording `source` (UTF-8 path) into a new signal file and writes its path, with a
 // terminating zero, into `target` (SplicorTargetSize bytes; a path that does not fit is refused,
-// never cut, and `target` is then left empty). `leadChoice` is read and, on success, rewritten as
-// above. `mainWindow` stands for the program's window and may be null; it is not used.
+// never cut, and `target` is then left empty, as on every result but SplicorOk). `leadChoice` is
+// read and, on success, rewritten as above. `host` is the program's table of host functions that
+// stands for its main window; it may be null and is not used.
 __attribute__((visibility("default"))) std::int32_t _EcgRemux(
-    const void* mainWindow, const char* source, char* target, std::int32_t* leadChoice, std::int32_t flags);
+    const void* host, const char* source, char* target, std::int32_t* leadChoice, std::int32_t flags);
 
 } // extern "C"
 
@@ -120,9 +155,10 @@ struct TSourceLayout
     std::int32_t Leads = 0; // Channels - AuxChannels
     std::int32_t AdcBits = 10;
     std::int64_t Frames = 0;
-    bool Easi = false;
-    bool Restored = false;
-    bool TwelveLead = false; // 8 or 12 leads of a standard 12-lead recording (not EASI)
+    bool Standard = false; // a standard 12-lead recording: 8 or 12 leads
+    bool FromFoot = false; // 8 leads with the letter 'A': the limbs against the left leg
+    bool Easi = false; // 3 leads A-I, A-S, E-S
+    bool Restored = false; // restored leads (not 8 or 12 leads, not EASI)
     bool OffsetBinary = false; // the samples' coding (see above)
 };
 
@@ -130,32 +166,58 @@ struct TSourceLayout
 // SplicorBadSource. The coding is decided from the samples as described above.
 std::int32_t ReadSourceLayout(std::span<const std::uint8_t> file, std::int32_t flags, TSourceLayout& layout);
 
-// One output lead as a sum of source leads (0-based lead indexes of the frame).
-struct TLeadFormula
+// The output leads of one recording for one mask: how a source frame's upright channel values
+// become the values of the chosen leads.
+class TLeadSelection
 {
-    struct Term
+public:
+    std::size_t Count() const { return m_picks.size(); }
+    // True when the output leads are the source's first leads as recorded, in order.
+    bool AsRecorded() const;
+    // The chosen leads' values of one frame (`channels`: every channel's upright value).
+    void Values(const std::int32_t* channels, double* out) const;
+
+private:
+    friend std::int32_t ResolveMask(const TSourceLayout&, std::int32_t, TLeadSelection&, std::int32_t&);
+    enum class TFrom
     {
-        std::int32_t Lead;
-        double Weight;
+        Channels, // the pick is a channel
+        Limbs, // the pick is a standard lead of an 8-lead file
+        Easi, // the pick is a standard lead derived from A-I, A-S, E-S
     };
-    std::vector<Term> Terms;
+    TFrom m_from = TFrom::Channels;
+    bool m_fromFoot = false;
+    std::vector<std::int32_t> m_picks;
 };
 
-// The leads that numbers 1.. name for this layout (12 for 12-lead and EASI recordings, else one
-// per source lead).
-std::vector<TLeadFormula> NamedLeads(const TSourceLayout& layout);
+// The output leads of a mask; SplicorOk with `used` the mask to write back, or SplicorBadChoice.
+std::int32_t ResolveMask(const TSourceLayout& layout, std::int32_t mask, TLeadSelection& leads, std::int32_t& used);
 
-// The output leads of a choice word; SplicorOk with `used` the word spelled out, or
-// SplicorBadChoice.
-std::int32_t ResolveChoice(
-    const TSourceLayout& layout, std::int32_t choice, std::vector<TLeadFormula>& leads, std::int32_t& used);
+// The low-pass that brings one lead to 250 per second (above): output sample i of a source of
+// `rate` per second is the weighted sum of the source frames From(i) .. From(i) + Taps() - 1
+// with the weights Weights(i), which sum to 1.
+class TRateFilter
+{
+public:
+    explicit TRateFilter(std::int32_t rate);
+    std::int32_t Taps() const { return m_taps; }
+    std::int64_t From(std::int64_t i) const;
+    const double* Weights(std::int64_t i) const;
+
+private:
+    std::int32_t m_rate;
+    std::int32_t m_phases; // distinct fractional positions of the output samples
+    std::int32_t m_reach; // source frames each side of the position
+    std::int32_t m_taps;
+    std::vector<double> m_weights; // [phase][tap]
+};
 
 // How the source file is mapped; tests replace it to make the mapping fail. Returns 0 or an
 // errno value, as core::MappedFile::Open does.
 using TSourceMapper = std::function<int(core::MappedFile& file, const std::string& path)>;
 
 // The whole conversion behind _EcgRemux: on SplicorOk `target` names the new file and `choice`
-// holds the choice used. `mapper` empty: core::MappedFile::Open. A mapping that fails for want of
+// holds the mask used. `mapper` empty: core::MappedFile::Open. A mapping that fails for want of
 // memory or descriptors gives SplicorRetry. `folder` null: core::ProcessTempFolder().
 std::int32_t Remux(const std::string& source, std::int32_t& choice, std::int32_t flags, std::string& target,
     const TSourceMapper& mapper = {}, core::TempFolder* folder = nullptr);

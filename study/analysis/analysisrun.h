@@ -209,9 +209,12 @@ private:
 };
 
 // The signal store's conversion hook through the lead-conversion library ("Splicor.dll", entry
-// "_EcgRemux"): 4 when the library or its entry is missing, else the entry's result; a result of
-// 0 stores the lead choice back into the study and `target` names the converted file.
-// `mainWindow` is the main window's operation table that stands for the window handle.
+// "_EcgRemux"): 4 when the library or its entry is missing, else the entry's result (4 too when
+// the signal needs no conversion: the store keeps it as recorded); a result of 0 stores the lead
+// mask back into the study (`ConversionChoice`) and `target` names the converted file. The flags
+// carry the signal's or the study's EASI (1) and restored-lead (2) systems. `mainWindow` is the
+// main window's table of host functions that stands for the window handle (null until there is
+// one); the library does not use it.
 using TEcgRemuxEntry = std::int32_t (*)(
     const void* mainWindow, const char* source, char* target, std::int32_t* leadChoice, std::int32_t flags);
 inline constexpr std::size_t EcgRemuxTargetSize = 260;

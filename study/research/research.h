@@ -145,7 +145,11 @@ public:
     std::int32_t Lead3Quality = 0;
     std::int32_t SkipPacing = 0; // boolean: pacemaker not analysed on the selected stretch
     std::int32_t SignalFlags = 0; // bit 0: the baseline-aligned view is on
-    std::int32_t ConversionChoice = 0; // lead choice of the lead-conversion library; 0 none yet
+    // The leads chosen for analysis, a 12-bit mask read and written by the lead-conversion
+    // library (outside/splicor/splicor.h) and the 12-lead view: bit j the j-th of I, II, III, aVR,
+    // aVL, aVF, V1..V6 (or the file's lead j for another recording of more than 3 leads); 0 none
+    // chosen yet.
+    std::int32_t ConversionChoice = 0;
     EventThresholds Thresholds {}; // the recorder's event thresholds
     std::int32_t Screening = 0; // boolean: the study holds screening results
     TDateTime ModifiedTime = 0; // when the study file was last saved

@@ -19,7 +19,9 @@ std::string usage()
 {
     return "usage: ecgsynth [options] <file.ecg>\n"
            "  --duration <n>[h|m|s]  length, up to 48h (default 24h; a bare number is seconds)\n"
-           "  --leads <1..3>         leads (default 3)\n"
+           "  --leads <1..3|8>       leads (default 3); 8: I, II, V1-V6 at 500 per second (the truth\n"
+           "                         still counts frames at 250 per second)\n"
+           "  --from-foot            with --leads 8: the limbs measured against the left leg (letter A)\n"
            "  --pacemaker            add a pacemaker channel after the leads\n"
            "  --paced                a ventricular demand pacemaker at 60 per minute (adds the channel)\n"
            "  --bits <8..16>         ADC resolution (default 12)\n"
@@ -66,6 +68,10 @@ int main(int argc, char** argv)
             options.PacemakerChannel = true;
             continue;
         }
+        if (arg == "--from-foot") {
+            target.LimbsFromFoot = true;
+            continue;
+        }
         if (arg == "--paced") {
             options.Paced = true;
             options.PacemakerChannel = true;
@@ -80,9 +86,12 @@ int main(int argc, char** argv)
                 ok = false;
             else if (arg == "--duration")
                 ok = parseDuration(value, options.Seconds);
-            else if (arg == "--leads")
+            else if (arg == "--leads") {
                 ok = parseWhole(value, options.Leads);
-            else if (arg == "--bits")
+                target.EightLeads = ok && options.Leads == 8;
+                if (target.EightLeads)
+                    options.Leads = 3; // the model's three leads make the eight
+            } else if (arg == "--bits")
                 ok = parseWhole(value, options.AdcBits);
             else if (arg == "--seed")
                 ok = parseWhole(value, options.Seed);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "study/signal/ecgcreator.h"
+#include "tools/ecgsynth/eightlead.h"
 #include "tools/ecgsynth/synthesizer.h"
 #include "tools/ecgsynth/truth.h"
 
@@ -30,6 +31,10 @@ bool WriteSyntheticStudy(const SynthOptions& requested, const StudyTarget& targe
     }
     options.StartSecondOfDay = target.Start.wHour * 3600 + target.Start.wMinute * 60 + target.Start.wSecond;
     error = CheckOptions(options);
+    if (error.empty() && target.EightLeads && options.Leads != 3)
+        error = "eight leads are made from the model's three leads";
+    if (error.empty() && target.LimbsFromFoot && !target.EightLeads)
+        error = "limbs against the left leg need eight leads";
     if (!error.empty())
         return false;
 
@@ -43,10 +48,14 @@ bool WriteSyntheticStudy(const SynthOptions& requested, const StudyTarget& targe
         p.BirthDate.wYear = 1962;
         p.BirthDate.wMonth = 4;
         p.BirthDate.wDay = 17;
-        p.Channels = synth.Channels();
-        p.AuxChannels = options.PacemakerChannel ? 1 : 0;
-        p.SourceRate = SampleRate;
-        p.OutputRate = SampleRate;
+        const int aux = options.PacemakerChannel ? 1 : 0;
+        EightLeadMapper eight(target.LimbsFromFoot, aux, (1 << (options.AdcBits - 1)) - 1);
+        const int rate = target.EightLeads ? EightLeadRate : SampleRate;
+        p.Channels = target.EightLeads ? eight.Channels() : synth.Channels();
+        p.AuxChannels = aux;
+        p.LeadSystem = target.LimbsFromFoot ? 'A' : 0;
+        p.SourceRate = rate;
+        p.OutputRate = rate;
         p.SourceBits = options.AdcBits;
         p.OutputBits = options.AdcBits;
         p.SampleFormat = EcgFormatInt16;
@@ -65,12 +74,25 @@ bool WriteSyntheticStudy(const SynthOptions& requested, const StudyTarget& targe
             return false;
         }
         std::vector<std::int16_t> block(static_cast<std::size_t>(60 * SampleRate * synth.Channels()));
+        std::vector<std::int16_t> mapped;
+        const auto append = [&](std::span<const std::int16_t> values) {
+            const auto* bytes = reinterpret_cast<const std::uint8_t*>(values.data());
+            creator.AppendSamples({ bytes, values.size() * sizeof(std::int16_t) });
+        };
         int reported = -1;
         while (synth.Position() < synth.Frames()) {
             const std::int64_t frames = synth.Render(block);
-            const auto* bytes = reinterpret_cast<const std::uint8_t*>(block.data());
-            creator.AppendSamples(
-                { bytes, static_cast<std::size_t>(frames * synth.Channels()) * sizeof(std::int16_t) });
+            const std::span<const std::int16_t> rendered(
+                block.data(), static_cast<std::size_t>(frames * synth.Channels()));
+            if (target.EightLeads) {
+                mapped.clear();
+                eight.Map(rendered, mapped);
+                if (synth.Position() == synth.Frames())
+                    eight.Finish(mapped);
+                append(mapped);
+            } else {
+                append(rendered);
+            }
             if (!creator.IsOpen()) {
                 error = "cannot write " + target.EcgPath;
                 break;

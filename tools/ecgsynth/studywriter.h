@@ -15,6 +15,12 @@ struct StudyTarget
     std::string TruthPath; // empty: TruthPathFor(EcgPath)
     SYSTEMTIME Start {}; // date and time of the first frame; its time of day replaces the
                          // options' StartSecondOfDay so that the day and night follow the clock
+    // Eight leads I, II, V1..V6 at 500 per second made from the model's three (EightLeadMapper),
+    // stored as plain signed values like every file of more than 3 leads; the options must ask for
+    // 3 leads. The truth still counts frames at 250 per second: the program's sample index once
+    // the recording is converted.
+    bool EightLeads = false;
+    bool LimbsFromFoot = false; // with EightLeads: the letter 'A', the limbs against the left leg
 };
 
 // "<name>.truth.txt" beside "<name>.ecg" (or beside any other name).

@@ -4,17 +4,22 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <set>
 
 #include <gtest/gtest.h>
 
 #include "formats/studyfileprefix.h"
 #include "import_fixture.h"
+#include "outside/splicor/splicor.h"
 #include "outside/wfdb/wfdb.h"
 #include "platform/core/dynlib.h"
+#include "platform/core/tempfolder.h"
 #include "study/analysis/analysisrun.h"
 #include "study/import/importhub.h"
 #include "study/import/wfdbimport.h"
 #include "study/research/research.h"
+#include "study/research/studyopen.h"
 #include "support/testdata.h"
 
 namespace {
@@ -52,6 +57,36 @@ protected:
 
     bool open(TResearch& study, const std::string& file) { return OpenFile(study, file, kProgressImport, m_routes); }
 
+    // A signal file of `leads` leads and `aux` auxiliary channels built in code, its upright
+    // samples coded as the program's writers code them (offset binary and inverted for up to 3
+    // leads and one auxiliary channel, plain signed values otherwise).
+    std::string signalFile(const std::string& name, int rate, int leads, int aux, char letter, std::int64_t frames,
+        const std::function<int(std::int64_t frame, int channel)>& value)
+    {
+        formats::StudyPrefixContent c = SignalPrefix(leads + aux, aux);
+        c.Rate = rate;
+        c.LeadSystem = letter;
+        c.AdcBits = 12;
+        Bytes bytes = PrefixBytes(c);
+        const bool offsetBinary = leads <= 3 && aux <= 1;
+        for (std::int64_t f = 0; f < frames; ++f)
+            for (int ch = 0; ch < leads + aux; ++ch) {
+                const int v = value(f, ch);
+                const auto code = static_cast<std::uint16_t>(offsetBinary ? 2048 - v : v);
+                bytes.push_back(static_cast<std::uint8_t>(code & 0xFF));
+                bytes.push_back(static_cast<std::uint8_t>(code >> 8));
+            }
+        return writeFile(name, bytes);
+    }
+
+    static std::set<std::string> tempFiles()
+    {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(core::ProcessTempFolder().Path()))
+            names.insert(entry.path().filename().string());
+        return names;
+    }
+
     TImportRoutes m_routes;
     int m_calls = 0;
 };
@@ -78,7 +113,7 @@ TEST_F(LeadConversionTest, FourLeadRecordImportsThroughTheLibrary)
         ASSERT_EQ(signal.SampleCount, 2000);
         EXPECT_NE(signal.TempFlags, 0);
         EXPECT_EQ(signal.GetSourceLeadCount(), 4);
-        EXPECT_EQ(s.ConversionChoice, 1 | 2 << 5 | 3 << 10);
+        EXPECT_EQ(s.ConversionChoice, 0b111); // the file's leads 1 to 3
         const std::string converted = signal.FileName;
         EXPECT_TRUE(std::filesystem::exists(converted));
 
@@ -105,6 +140,143 @@ TEST_F(LeadConversionTest, FourLeadRecordImportsThroughTheLibrary)
 
         s.Clear(); // the converted file goes with the signal
         EXPECT_FALSE(std::filesystem::exists(converted));
+    }
+}
+
+// Upright value of a 3-lead signal as the store maps it (offset binary, inverted).
+int upright(const TEcgSource& signal, std::int64_t frame, int channel)
+{
+    const int code = static_cast<std::uint16_t>(signal.Data[frame * signal.Channels + channel]);
+    return (1 << (signal.AdcBits - 1)) - code;
+}
+
+// An 8-lead recording at 500 per second (I, II, V1..V6, as the recorders and the synthetic
+// generator write it) opens through the library as aVF, V1, V5 at 250 per second and the study
+// keeps that mask; the next open takes the stored mask. Without the library it is refused.
+TEST_F(LeadConversionTest, EightLeadRecordingOpensAsAvfV1V5)
+{
+    // Slow waves, so that the low-pass passes them unchanged but for the rounding.
+    const auto lead = [](std::int64_t f, int c) {
+        return static_cast<int>(std::lround(300 * std::sin(0.004 * static_cast<double>(f) * (c + 1)) + 20 * c));
+    };
+    const std::string file = signalFile("eight.ecg", 500, 8, 0, 0, 5000, lead);
+    const auto standard = [&](std::int64_t f, int which) { // aVF, V1, V5 of source frame f
+        return which == 0 ? lead(f, 1) - lead(f, 0) / 2.0 : lead(f, which == 1 ? 2 : 6);
+    };
+
+    TResearch& s = fresh();
+    installHook(s);
+    open(s, file);
+    ASSERT_EQ(s.LastError, 0);
+    EXPECT_TRUE(s.Loaded);
+    EXPECT_EQ(s.ConversionChoice, 1 << 5 | 1 << 6 | 1 << 10);
+    const TEcgSource& signal = *s.Signal;
+    ASSERT_EQ(signal.Channels, 3);
+    ASSERT_EQ(signal.SampleCount, 2500);
+    EXPECT_EQ(signal.SourceFileName, file);
+    EXPECT_TRUE(signal.IsTwelveLeadSource());
+    for (std::int64_t i = 50; i < signal.SampleCount - 50; ++i)
+        for (int k = 0; k < 3; ++k)
+            ASSERT_NEAR(upright(signal, i, k), standard(2 * i, k), 1.5) << i << " " << k;
+
+    // A stored choice of one lead is what the next open converts to.
+    TResearch& again = fresh();
+    again.ConversionChoice = 1 << 1; // II
+    installHook(again);
+    open(again, file);
+    ASSERT_EQ(again.LastError, 0);
+    ASSERT_EQ(again.Signal->Channels, 1);
+    EXPECT_EQ(again.ConversionChoice, 1 << 1);
+    EXPECT_NEAR(upright(*again.Signal, 100, 0), lead(200, 1), 1.5);
+
+    // Without the library the hook answers 4 and the store refuses the layout.
+    TResearch& without = fresh();
+    without.Signal->OnConvert = [](const std::string&, std::string&) { return 4; };
+    open(without, file);
+    EXPECT_EQ(without.LastError, StudyErrorFormat);
+    EXPECT_FALSE(without.Loaded);
+    EXPECT_EQ(without.Signal->Data, nullptr);
+}
+
+// Every result of the library, through the real signal store and opener.
+TEST_F(LeadConversionTest, ResultsOfTheLibraryAsTheStoreAndOpenerTreatThem)
+{
+    const auto wave = [](std::int64_t f, int c) { return c >= 3 ? 0 : static_cast<int>((f * (c + 3)) % 200) - 100; };
+
+    // An EASI recording at 250 per second without a choice: nothing converted, the signal stays
+    // open as recorded (A-I, A-S, E-S).
+    {
+        const std::set<std::string> before = tempFiles();
+        const std::string file = signalFile("easi.ecg", 250, 3, 0, 'E', 1000, wave);
+        TResearch& s = fresh();
+        installHook(s);
+        open(s, file);
+        ASSERT_EQ(s.LastError, 0);
+        EXPECT_TRUE(s.Loaded);
+        EXPECT_EQ(m_calls, 1);
+        const TEcgSource& signal = *s.Signal;
+        EXPECT_EQ(signal.TempFlags, 0);
+        EXPECT_TRUE(signal.SourceFileName.empty());
+        EXPECT_EQ(signal.FileName, file);
+        EXPECT_TRUE(signal.IsEasi());
+        EXPECT_EQ(s.ConversionChoice, 0);
+        EXPECT_EQ(upright(signal, 10, 1), wave(10, 1));
+        EXPECT_EQ(tempFiles(), before);
+    }
+
+    // Restored leads at 500 per second: resampled with their leads as recorded and their letter.
+    {
+        const std::string file = signalFile("restored.ecg", 500, 3, 1, 'C', 2000, wave);
+        TResearch& s = fresh();
+        s.ConversionChoice = 1 << 2; // ignored: restored leads offer no choice
+        installHook(s);
+        open(s, file);
+        ASSERT_EQ(s.LastError, 0);
+        EXPECT_TRUE(s.Loaded);
+        const TEcgSource& signal = *s.Signal;
+        EXPECT_NE(signal.TempFlags, 0);
+        EXPECT_EQ(signal.SourceFileName, file);
+        EXPECT_EQ(signal.Channels, 4);
+        EXPECT_EQ(signal.AuxChannels, 1);
+        EXPECT_EQ(signal.SampleCount, 1000);
+        EXPECT_TRUE(signal.HasRestoredLeads());
+        EXPECT_EQ(signal.GetSourceSampleRate(), 500);
+        EXPECT_EQ(s.ConversionChoice, 0);
+    }
+
+    // A layout that needs converting but holds no lead (both channels auxiliary): the library's 3,
+    // "unknown format".
+    {
+        const std::string file = signalFile("noleads.ecg", 250, 0, 2, 0, 1000, wave);
+        TResearch& s = fresh();
+        installHook(s);
+        open(s, file);
+        EXPECT_EQ(s.LastError, StudyErrorFormat);
+        EXPECT_FALSE(s.Loaded);
+        EXPECT_EQ(s.Signal->Data, nullptr);
+    }
+
+    // A temporary folder that cannot take the new file: the library's 7. The opener reports the
+    // write error for it (its text names the failure) and nothing is left behind.
+    {
+        const std::string file = signalFile("wide.ecg", 500, 5, 0, 0, 1000, wave);
+        const std::string folder = core::ProcessTempFolder().Path();
+        const std::set<std::string> before = tempFiles();
+        const std::string aside = folder + ".aside";
+        std::filesystem::rename(folder, aside);
+        writeFile("placeholder", Bytes {});
+        std::filesystem::copy_file(path("placeholder"), folder); // a file where the folder was
+        TResearch& s = fresh();
+        installHook(s);
+        open(s, file);
+        const std::int32_t error = s.LastError;
+        EXPECT_FALSE(s.Loaded);
+        std::filesystem::remove(folder);
+        std::filesystem::rename(aside, folder);
+        EXPECT_EQ(error, SignalOpenError(SplicorCannotWrite));
+        EXPECT_EQ(error, StudyErrorCreate);
+        EXPECT_EQ(s.Signal->Data, nullptr);
+        EXPECT_EQ(tempFiles(), before);
     }
 }
 

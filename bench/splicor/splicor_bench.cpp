@@ -1,0 +1,71 @@
+// The lead-conversion library on a 24-hour recording of eight leads (I, II, V1..V6) at 500 samples
+// per second and 12 bits (43.2 million frames, 691 MB), made once by the synthetic generator into
+// the private temp folder and read once before the measure, so that the page cache is warm:
+// the default leads aVF, V1, V5 at 250 per second through the anti-alias low-pass, written as a
+// new signal file.
+//
+//   taskset -c 2 splicor_bench
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "outside/splicor/splicor.h"
+#include "platform/core/tempfolder.h"
+#include "tools/ecgsynth/studywriter.h"
+
+namespace {
+
+const std::string& dayFile()
+{
+    static const std::string file = [] {
+        const std::string path = core::ProcessTempFolder().Path() + "/eight-leads.ecg";
+        ecgsynth::SynthOptions options;
+        options.Seconds = 24 * 3600;
+        options.AdcBits = 12;
+        ecgsynth::StudyTarget target;
+        target.EcgPath = path;
+        target.TruthPath = path + ".truth.txt";
+        target.Start = { 2024, 3, 1, 4, 9, 0, 0, 0 };
+        target.EightLeads = true;
+        std::string error;
+        if (!ecgsynth::WriteSyntheticStudy(options, target, error)) {
+            std::fprintf(stderr, "splicor_bench: %s\n", error.c_str());
+            return std::string();
+        }
+        // Warm the page cache.
+        std::ifstream in(path, std::ios::binary);
+        std::vector<char> buffer(1 << 20);
+        while (in.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) || in.gcount() > 0) { }
+        return path;
+    }();
+    return file;
+}
+
+void BM_EightLeadsToThreeAt250(benchmark::State& state)
+{
+    const std::string& source = dayFile();
+    if (source.empty()) {
+        state.SkipWithError("no recording");
+        return;
+    }
+    for (auto _ : state) {
+        std::int32_t choice = 0;
+        std::string target;
+        const std::int32_t result = splicor::Remux(source, choice, 0, target);
+        state.PauseTiming();
+        if (result != SplicorOk)
+            state.SkipWithError("conversion failed");
+        std::remove(target.c_str());
+        state.ResumeTiming();
+    }
+    state.counters["frames"] = 24.0 * 3600 * 500;
+}
+BENCHMARK(BM_EightLeadsToThreeAt250)->Unit(benchmark::kSecond)->Iterations(3);
+
+} // namespace
+
+BENCHMARK_MAIN();
