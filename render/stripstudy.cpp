@@ -2,9 +2,33 @@
 
 #include <algorithm>
 
+#include "abpm/bpanalysis.h"
+#include "abpm/bpmeasure.h"
+#include "study/research/research.h"
+#include "study/research/timebase.h"
 #include "study/signal/ecgsource.h"
 
 namespace render {
+
+TStripStudy StripStudyOf(TResearch& study)
+{
+    TStripStudy view;
+    view.Signal = study.Signal.get();
+    view.Complexes = &study.Results->Complexes;
+    view.Violates = &study.Results->Violates;
+    view.Selector = study.Selection.get();
+    view.HeartRate = study.Results->HeartRateSettings();
+    view.LeadsUsed = { study.Lead1Used, study.Lead2Used, study.Lead3Used };
+    if ((study.Kind & StudyKindBp) != 0) {
+        view.BpMarkText = [&study](std::int32_t sample, std::int32_t rate) -> std::string {
+            const TBpAnalysis& pressure = *study.Pressure;
+            const int nearest = pressure.FindNearest(SampleToDateTime(study.TimeBase(), sample), true);
+            const TBpMeasure* measure = nearest >= 0 ? pressure.Measure(nearest) : nullptr;
+            return measure != nullptr ? FormatBpMark(*measure, rate) : std::string();
+        };
+    }
+    return view;
+}
 
 TSignalFrames::TSignalFrames(const TEcgSource* source)
 {

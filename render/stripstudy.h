@@ -11,6 +11,7 @@ class TEcgSource;
 class TComplexList;
 class TViolateLists;
 class TSelector;
+class TResearch;
 
 namespace render {
 
@@ -30,6 +31,13 @@ struct TStripStudy
     // set for a study without blood pressure, which never looks for measurements.
     std::function<std::string(std::int32_t sample, std::int32_t rate)> BpMarkText;
 };
+
+// The painters' view of a study: its signal, beats, events, selection, heart-rate settings and
+// analysed-lead flags, and for a study with blood pressure the text of the valid measurement
+// nearest in time (FindNearest, FormatBpMark). The view points into the study, which must outlive
+// it; its members are never replaced, so the view stays good while the study is cleared and
+// filled again.
+TStripStudy StripStudyOf(TResearch& study);
 
 // The signal as the painters read it: the number of ECG leads, the pacemaker channel (the last
 // channel when the signal has an auxiliary channel) and the ADC resolution. Reading is bounded by

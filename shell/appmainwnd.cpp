@@ -330,14 +330,8 @@ void TAppMainWnd::SaveDesktop()
 {
     TSettingsStore& store = Store();
     store.openSection(kDesktopSection, true);
-    TWindowStateRecord record;
-    record.State = isMaximized() ? 2 : isMinimized() ? 1 : 0;
-    record.UpperHeight = m_split.UpperHeight();
-    const QRect normal = normalGeometry().isValid() ? normalGeometry() : geometry();
-    record.Left = normal.left();
-    record.Top = normal.top();
-    record.Width = normal.width();
-    record.Height = normal.height();
+    TWindowStateRecord record = WindowStateOf(*this);
+    record.Extra1 = m_split.UpperHeight();
     const auto bytes = EncodeWindowState(record);
     store.writeBinary("WindowState", bytes.data(), bytes.size());
 
@@ -367,12 +361,8 @@ void TAppMainWnd::FormShow()
 {
     int upper = 0;
     if (m_placementValid) {
-        setGeometry(m_placement.Left, m_placement.Top, m_placement.Width, m_placement.Height);
-        if (m_placement.State == 2)
-            setWindowState(Qt::WindowMaximized);
-        else if (m_placement.State == 1)
-            setWindowState(Qt::WindowMinimized);
-        upper = m_placement.UpperHeight;
+        ApplyWindowState(*this, m_placement);
+        upper = m_placement.Extra1;
     } else {
         const QScreen* screen = this->screen() != nullptr ? this->screen() : QGuiApplication::primaryScreen();
         const QRect work = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1024, 768);

@@ -3,45 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/core/bytes.h"
-
-std::array<uint8_t, kWindowStateSize> EncodeWindowState(const TWindowStateRecord& record)
-{
-    std::vector<uint8_t> out;
-    core::ByteWriter w(out);
-    w.i32(record.Left);
-    w.i32(record.Top);
-    w.i32(record.Width);
-    w.i32(record.Height);
-    w.i32(record.State);
-    w.i32(record.UpperHeight);
-    w.zeros(8);
-    std::array<uint8_t, kWindowStateSize> bytes {};
-    std::copy(out.begin(), out.end(), bytes.begin());
-    return bytes;
-}
-
-std::optional<TWindowStateRecord> DecodeWindowState(std::span<const uint8_t> bytes)
-{
-    if (bytes.size() != kWindowStateSize)
-        return std::nullopt;
-    core::ByteReader r(bytes);
-    TWindowStateRecord record;
-    record.Left = r.i32("left");
-    record.Top = r.i32("top");
-    record.Width = r.i32("width");
-    record.Height = r.i32("height");
-    record.State = r.i32("window state");
-    record.UpperHeight = r.i32("upper height");
-    if (!r.ok())
-        return std::nullopt;
-    return record;
-}
-
 bool IsWindowStateValid(const TWindowStateRecord& r)
 {
-    return r.Height >= kMainMinHeight && r.Width >= kMainMinWidth && r.UpperHeight >= kUpperMinHeight
-        && r.UpperHeight < r.Height && r.State >= 0 && r.State <= 2;
+    return IsWindowStateValid(r, QSize(kMainMinWidth, kMainMinHeight)) && r.Extra1 >= kUpperMinHeight
+        && r.Extra1 < r.Height;
 }
 
 int FirstCollapsedFlag(int page)

@@ -10,35 +10,21 @@
 #include <QRect>
 #include <QStringList>
 
+#include "foundation/ui/placement.h"
+
 // The main window's placement and panel states as kept in settings section "Desktop", the
 // default layout of a first start, the proportional split between the two page controls, and
 // the program's command line. Plain values; the main window applies them.
 
-// "WindowState", 32 bytes, little-endian int32: left, top, width, height of the restored window,
-// window state (0 normal, 1 minimised, 2 maximised), upper panel height; 8 reserved zero bytes.
-inline constexpr std::size_t kWindowStateSize = 32;
-
-struct TWindowStateRecord
-{
-    int32_t Left = 0;
-    int32_t Top = 0;
-    int32_t Width = 0;
-    int32_t Height = 0;
-    int32_t State = 0;
-    int32_t UpperHeight = 0;
-};
-
-std::array<uint8_t, kWindowStateSize> EncodeWindowState(const TWindowStateRecord& record);
-// Nothing for a value of any other size.
-std::optional<TWindowStateRecord> DecodeWindowState(std::span<const uint8_t> bytes);
-
+// "WindowState": the window-state record of foundation/ui/placement.h, whose first extra value
+// (Extra1) is the upper panel's height.
 // The form's limits that a stored placement must respect.
 inline constexpr int kMainMinWidth = 780;
 inline constexpr int kMainMinHeight = 520;
 inline constexpr int kUpperMinHeight = 172;
 
-// Height and width at least the minimums, upper height at least its minimum and below the height,
-// window state 0..2.
+// The record valid for the main window's minimum size, with an upper height at least its minimum
+// and below the height.
 bool IsWindowStateValid(const TWindowStateRecord& record);
 
 // "Collapsed", 64 bytes: one flag (1 collapsed) for each of the 31 collapsible panels of the pages

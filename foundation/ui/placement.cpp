@@ -101,3 +101,82 @@ void RestoreFormPlacement(QWidget* form, TSettingsStore& store, const QRect& scr
     const QRect frame = form->frameGeometry();
     form->move(screen.x() + (screen.width() - frame.width()) / 2, screen.y() + (screen.height() - frame.height()) / 2);
 }
+
+std::array<uint8_t, kWindowStateSize> EncodeWindowState(const TWindowStateRecord& r)
+{
+    std::vector<uint8_t> bytes;
+    core::ByteWriter out(bytes);
+    for (const int32_t v : { r.Left, r.Top, r.Width, r.Height, r.State, r.Extra1, r.Extra2, r.Extra3 })
+        out.i32(v);
+    std::array<uint8_t, kWindowStateSize> block {};
+    std::memcpy(block.data(), bytes.data(), block.size());
+    return block;
+}
+
+std::optional<TWindowStateRecord> DecodeWindowState(std::span<const uint8_t> bytes)
+{
+    if (bytes.size() != kWindowStateSize)
+        return std::nullopt;
+    core::ByteReader in(bytes);
+    TWindowStateRecord r;
+    r.Left = in.i32("left");
+    r.Top = in.i32("top");
+    r.Width = in.i32("width");
+    r.Height = in.i32("height");
+    r.State = in.i32("window state");
+    r.Extra1 = in.i32("first extra");
+    r.Extra2 = in.i32("second extra");
+    r.Extra3 = in.i32("third extra");
+    if (!in.ok())
+        return std::nullopt;
+    return r;
+}
+
+bool IsWindowStateValid(const TWindowStateRecord& r, const QSize& minimum)
+{
+    return r.Width >= minimum.width() && r.Height >= minimum.height() && r.State >= 0 && r.State <= 2;
+}
+
+std::optional<TWindowStateRecord> ReadWindowState(TSettingsStore& store, std::string_view name, const QSize& minimum)
+{
+    if (!store.openSection(kDesktopSection, false))
+        return std::nullopt;
+    std::array<uint8_t, kWindowStateSize> block {};
+    std::optional<TWindowStateRecord> record;
+    if (store.readBinary(name, block.data(), block.size()))
+        record = DecodeWindowState(block);
+    store.closeSection();
+    if (record && !IsWindowStateValid(*record, minimum))
+        record.reset();
+    return record;
+}
+
+void WriteWindowState(TSettingsStore& store, std::string_view name, const TWindowStateRecord& record)
+{
+    const auto block = EncodeWindowState(record);
+    if (!store.openSection(kDesktopSection, true))
+        return;
+    store.writeBinary(name, block.data(), block.size());
+    store.closeSection();
+}
+
+TWindowStateRecord WindowStateOf(const QWidget& form)
+{
+    TWindowStateRecord r;
+    r.State = form.isMaximized() ? 2 : form.isMinimized() ? 1 : 0;
+    const QRect normal = form.normalGeometry().isValid() ? form.normalGeometry() : form.geometry();
+    r.Left = normal.left();
+    r.Top = normal.top();
+    r.Width = normal.width();
+    r.Height = normal.height();
+    return r;
+}
+
+void ApplyWindowState(QWidget& form, const TWindowStateRecord& r)
+{
+    form.setGeometry(r.Left, r.Top, r.Width, r.Height);
+    if (r.State == 2)
+        form.setWindowState(Qt::WindowMaximized);
+    else if (r.State == 1)
+        form.setWindowState(Qt::WindowMinimized);
+}

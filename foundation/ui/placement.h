@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string_view>
 
 #include <QRect>
 #include <QSize>
@@ -49,3 +50,37 @@ void SaveFormPlacement(QWidget* form, TSettingsStore& store);
 // without one the window is centred on the primary screen.
 void RestoreFormPlacement(QWidget* form);
 void RestoreFormPlacement(QWidget* form, TSettingsStore& store, const QRect& screen);
+
+// The state record of the resizable windows that keep their size too (the main window's
+// "WindowState", the review windows' "ViewExState" and "SimsWndState"), 32 bytes, little-endian
+// int32: left, top, width and height of the normal window rectangle, window state (0 normal,
+// 1 minimised, 2 maximised), then three values of the window's own, zero unless it uses them.
+inline constexpr std::size_t kWindowStateSize = 32;
+
+struct TWindowStateRecord
+{
+    int32_t Left = 0;
+    int32_t Top = 0;
+    int32_t Width = 0;
+    int32_t Height = 0;
+    int32_t State = 0;
+    int32_t Extra1 = 0;
+    int32_t Extra2 = 0;
+    int32_t Extra3 = 0;
+};
+
+std::array<uint8_t, kWindowStateSize> EncodeWindowState(const TWindowStateRecord& record);
+// Nothing for a value of any other size.
+std::optional<TWindowStateRecord> DecodeWindowState(std::span<const uint8_t> bytes);
+
+// Width and height at least the form's minimum, window state 0..2.
+bool IsWindowStateValid(const TWindowStateRecord& record, const QSize& minimum);
+
+// The value `name` of section "Desktop" when it is exactly 32 bytes and valid for the minimum;
+// nothing otherwise.
+std::optional<TWindowStateRecord> ReadWindowState(TSettingsStore& store, std::string_view name, const QSize& minimum);
+void WriteWindowState(TSettingsStore& store, std::string_view name, const TWindowStateRecord& record);
+
+// A top-level window's normal rectangle and state (extras zero), and the reverse.
+TWindowStateRecord WindowStateOf(const QWidget& form);
+void ApplyWindowState(QWidget& form, const TWindowStateRecord& record);

@@ -17,6 +17,7 @@
 #include "study/recognize/recognize.h"
 #include "study/recognize/beats/selector.h"
 #include "study/signal/ecgsource.h"
+#include "support/studybuilder.h"
 #include "support/synthetic_ecg.h"
 
 namespace striptest {
@@ -29,11 +30,7 @@ public:
         InitBuiltInProfile(m_defaults);
         Ecg = testsupport::MakeSyntheticEcg(options);
         const std::string path = m_folder.Path() + "/signal.raw";
-        {
-            std::ofstream out(path, std::ios::binary | std::ios::trunc);
-            out.write(reinterpret_cast<const char*>(Ecg.Samples.data()),
-                static_cast<std::streamsize>(Ecg.Samples.size() * 2));
-        }
+        testsupport::WriteRawSignal(path, Ecg);
         EXPECT_TRUE(Source.OpenRaw(path, Ecg.Channels, options.PacemakerChannel, 0, options.AdcBits));
         SYSTEMTIME start;
         start.wYear = 2024;
@@ -44,24 +41,7 @@ public:
         Source.SetStartTime(&start);
         Results = std::make_unique<TRecognize>(&Source, m_defaults, m_settings, nullptr);
         Selector = std::make_unique<TSelector>(*Results);
-        std::int32_t previous = -1;
-        for (const testsupport::SyntheticBeat& b : Ecg.Beats) {
-            auto beat = std::make_unique<TComplex>();
-            beat->Position = static_cast<std::int32_t>(b.Position);
-            beat->Class = b.Class;
-            const bool wide = b.Class != 'N';
-            beat->POffset = wide ? 0 : -40;
-            beat->QrsOnset = wide ? -20 : -10;
-            beat->QrsEnd = wide ? 22 : 12;
-            beat->TEnd = 90;
-            beat->Rr = static_cast<std::int16_t>(previous < 0 ? 0 : beat->Position - previous);
-            if (b.VentricularSpike >= 0)
-                beat->VentricularSpike = static_cast<std::int16_t>(b.VentricularSpike - b.Position);
-            if (b.AtrialSpike >= 0)
-                beat->AtrialSpike = static_cast<std::int16_t>(b.AtrialSpike - b.Position);
-            previous = beat->Position;
-            Results->Complexes.Append(std::move(beat));
-        }
+        testsupport::AppendSyntheticBeats(Results->Complexes, Ecg);
     }
 
     render::TStripStudy View() const

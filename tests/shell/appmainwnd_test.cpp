@@ -225,7 +225,7 @@ TEST_F(MainWndTest, PlacementAndPanelStatesRoundTrip)
     EXPECT_EQ(wnd->Placement().Width, 1000);
     EXPECT_EQ(wnd->Placement().Height, 700);
     EXPECT_EQ(wnd->Placement().State, 0);
-    EXPECT_EQ(wnd->Placement().UpperHeight, 333);
+    EXPECT_EQ(wnd->Placement().Extra1, 333);
     std::array<uint8_t, kCollapsedSize> back {};
     m_store->openSection("Desktop", false);
     ASSERT_TRUE(m_store->readBinary("Collapsed", back.data(), back.size()));

@@ -19,7 +19,7 @@ TEST(DesktopState, WindowStateRoundTripsAndRejectsOtherSizes)
     EXPECT_EQ(back->Width, 1280);
     EXPECT_EQ(back->Height, 990);
     EXPECT_EQ(back->State, 2);
-    EXPECT_EQ(back->UpperHeight, 400);
+    EXPECT_EQ(back->Extra1, 400);
     EXPECT_FALSE(DecodeWindowState(std::span(bytes.data(), 31)).has_value());
     const std::array<uint8_t, 33> longer {};
     EXPECT_FALSE(DecodeWindowState(longer).has_value());

@@ -122,3 +122,75 @@ TEST_F(PlacementTest, SaveStoresTheFrameUnderTheObjectName)
     EXPECT_FALSE(m_store->valueExists(""));
     m_store->closeSection();
 }
+
+namespace {
+
+TEST(WindowStateRecord, ExtrasRoundTripInTheirPlaces)
+{
+    const TWindowStateRecord record { -8, 12, 640, 480, 1, 7, -2, 0x01020304 };
+    const auto bytes = EncodeWindowState(record);
+    EXPECT_EQ(bytes[20], 7);
+    EXPECT_EQ(bytes[24], 0xFE);
+    EXPECT_EQ(bytes[28], 0x04);
+    EXPECT_EQ(bytes[31], 0x01);
+    const auto back = DecodeWindowState(bytes);
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(EncodeWindowState(*back), bytes);
+}
+
+TEST_F(PlacementTest, StoredWindowStateIsTakenOnlyWhole32BytesAndValid)
+{
+    const QSize minimum(320, 240);
+    const auto good = EncodeWindowState({ 10, 20, 320, 240, 2, 0, 0, 0 });
+    struct Case
+    {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        bool taken;
+    };
+    auto with = [&](int width, int height, int state) {
+        const auto b = EncodeWindowState({ 10, 20, width, height, state, 0, 0, 0 });
+        return std::vector<uint8_t>(b.begin(), b.end());
+    };
+    const std::vector<Case> cases = {
+        { "minimum size, maximised", std::vector<uint8_t>(good.begin(), good.end()), true },
+        { "31 bytes", std::vector<uint8_t>(good.begin(), good.end() - 1), false },
+        { "33 bytes",
+            [&] {
+                std::vector<uint8_t> b(good.begin(), good.end());
+                b.push_back(0);
+                return b;
+            }(),
+            false },
+        { "narrower than the minimum", with(319, 400, 0), false },
+        { "lower than the minimum", with(800, 239, 0), false },
+        { "window state 3", with(800, 600, 3), false },
+        { "negative window state", with(800, 600, -1), false },
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(m_store->openSection(kDesktopSection, true));
+        m_store->writeBinary("ViewExState", c.bytes.data(), c.bytes.size());
+        m_store->closeSection();
+        const auto read = ReadWindowState(*m_store, "ViewExState", minimum);
+        EXPECT_EQ(read.has_value(), c.taken) << c.what;
+    }
+}
+
+TEST_F(PlacementTest, WindowStateWrittenFromTheNormalGeometryComesBack)
+{
+    QWidget form;
+    form.setGeometry(40, 50, 400, 300);
+    const TWindowStateRecord taken = WindowStateOf(form);
+    EXPECT_EQ(taken.Width, 400);
+    EXPECT_EQ(taken.Height, 300);
+    EXPECT_EQ(taken.State, 0);
+    WriteWindowState(*m_store, "ViewExState", taken);
+    const auto read = ReadWindowState(*m_store, "ViewExState", QSize(320, 240));
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(EncodeWindowState(*read), EncodeWindowState(taken));
+    QWidget other;
+    ApplyWindowState(other, *read);
+    EXPECT_EQ(other.geometry(), QRect(40, 50, 400, 300));
+}
+
+} // namespace

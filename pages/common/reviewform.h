@@ -1,0 +1,127 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include <QDialog>
+#include <QSize>
+
+#include "foundation/ui/placement.h"
+#include "pages/common/reviewmodel.h"
+#include "render/smallview.h"
+
+class QLabel;
+class QMenu;
+class QAction;
+class QPushButton;
+struct TAppSettings;
+class TBevelBox;
+class TColorTable;
+class TFontDefence;
+class TNavStripView;
+class TSettingsStore;
+class TSimplePanel;
+class TThumbGridView;
+
+// Where a review window takes its settings, stored state and colours from; null or empty means
+// the program's own (AppSettings, ProcessSettingsStore, ColorTable, the owner's window width and
+// the primary screen).
+struct TReviewContext
+{
+    const TAppSettings* Settings = nullptr;
+    TSettingsStore* Store = nullptr;
+    const TColorTable* Colors = nullptr;
+    int OwnerWidth = -1;
+    QSize Screen;
+};
+
+// The hourglass while a command runs: an override cursor, and the events but user input processed
+// once so that the cursor shows.
+class TBusyCursor
+{
+public:
+    TBusyCursor();
+    ~TBusyCursor();
+    TBusyCursor(const TBusyCursor&) = delete;
+    TBusyCursor& operator=(const TBusyCursor&) = delete;
+};
+
+// The form the complex and event review windows share: a sizeable modal window with the item
+// count and marked count, the thumbnail grid over the model, the position strip, "Перейти" and
+// "Закрыть", the context menu's "Выделить все", the keys Alt and Ctrl+A, and the stored state
+// "ViewExState" of section "Desktop" (read when created, taken when shown, written when
+// destroyed). One TSmallView paints every thumbnail. Subclasses add their buttons and menu entries.
+class TReviewForm : public QDialog
+{
+public:
+    static constexpr std::string_view StateName = "ViewExState";
+    static constexpr QSize MinimumSize { 320, 240 };
+
+    ~TReviewForm() override;
+
+    bool ShowLead1 = true;
+    bool ShowLead2 = true;
+    bool ShowLead3 = true;
+
+    TBevelBox* BevelBox = nullptr;
+    TSimplePanel* SimplePanel = nullptr;
+    TThumbGridView* Grid = nullptr;
+    TNavStripView* NavPaint = nullptr;
+    QLabel* TitleCount = nullptr;
+    QLabel* LabelCount = nullptr;
+    QLabel* TitleSelect = nullptr;
+    QLabel* LabelSelect = nullptr;
+    QPushButton* ButtonOk = nullptr;
+    QPushButton* ButtonCancel = nullptr;
+    QMenu* PopupMenu = nullptr;
+    QAction* MenuSelectAll = nullptr;
+
+    TReviewModel& BaseModel() { return *m_model; }
+    render::TSmallView& Painter() { return m_painter; }
+    // The stored state read at creation, when it was valid.
+    const std::optional<TWindowStateRecord>& StoredState() const { return m_stored; }
+
+    // Showing: the stored state, the item to open at, the leads, the grid, labels and buttons.
+    // Runs once, when the window is first shown.
+    void FormShow();
+    // "Перейти": the model's Go, then modal result 1.
+    void ButtonOkClick();
+    // The context menu's entries take their state (subclasses add theirs).
+    virtual void PrepareMenu();
+
+public slots:
+    void reject() override; // Escape and the title bar: "Закрыть", modal result 2
+
+protected:
+    TReviewForm(
+        std::unique_ptr<TReviewModel> model, const QString& countTitle, QWidget* owner, const TReviewContext& context);
+
+    const TAppSettings& Settings() const { return *m_settings; }
+    // Where the subclass's buttons go: the right end of the row above the grid.
+    int ButtonRowRight() const;
+    int ButtonRowTop() const { return 6; }
+    // After a change of the items or marks: labels, buttons, grid and strip.
+    void Refresh();
+    virtual void RefreshButtons();
+    virtual void ArrangeButtons() { }
+    // Keys after Alt and Ctrl+A; true when taken.
+    virtual bool HotKey(QKeyEvent* event);
+
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void arrangeLabels();
+    void selectionChanged();
+    const QImage* thumb(int index);
+
+    std::unique_ptr<TReviewModel> m_model;
+    const TAppSettings* m_settings = nullptr;
+    TSettingsStore* m_store = nullptr;
+    render::TSmallView m_painter;
+    std::optional<TWindowStateRecord> m_stored;
+    TFontDefence* m_fontDefence = nullptr;
+    bool m_shown = false;
+};
