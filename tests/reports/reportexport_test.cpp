@@ -278,6 +278,28 @@ TEST_F(ReportExportTest, WithoutThePdfLibraryOrAWritableFolderThePdfExportSaysSo
     EXPECT_EQ(filesInFolder(), 0u);
 }
 
+TEST_F(ReportExportTest, AnHtmlFolderOrAWordFileThatCannotBeMadeIsReported)
+{
+    // A file stands where the pictures' folder would go.
+    const std::string blocker = "not a folder";
+    ASSERT_TRUE(core::WriteFileAtomically(
+        path("rep.files"), std::span(reinterpret_cast<const uint8_t*>(blocker.data()), blocker.size())));
+    EXPECT_FALSE(report->ExportHtml(path("rep.html")));
+    EXPECT_EQ(errors, QStringList { kCannotWrite });
+    EXPECT_FALSE(std::filesystem::exists(path("rep.html")));
+
+    std::filesystem::remove(path("rep.files"));
+    ::chmod(m_dir.c_str(), 0555);
+    const int result = testsupport::RunWithoutPrivileges([&] {
+        errors.clear();
+        const bool exported = report->ExportRtf(path("rep.odt"), 2);
+        return !exported && errors == QStringList { kCannotWrite } ? 0 : 1;
+    });
+    ::chmod(m_dir.c_str(), 0755);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(filesInFolder(), 0u);
+}
+
 TEST_F(ReportExportTest, CancellingInTheFirstPassWritesAndShowsNothing)
 {
     CancelProgress progress(1);
