@@ -20,6 +20,7 @@
 #include "outside/hevra/hevra.h"
 #include "tools/hrv-eval/definitions.h"
 #include "tools/hrv-eval/series.h"
+#include "tools/hrv-eval/spectra.h"
 
 namespace {
 
@@ -87,17 +88,6 @@ void TrendsPattern(benchmark::State& state)
 }
 BENCHMARK(TrendsPattern)->Unit(benchmark::kMillisecond);
 
-_vrs_spectr_init_struct setupOf(const hrveval::Series& series)
-{
-    _vrs_spectr_init_struct s;
-    s.Step = VrsDefaultStep;
-    s.Complexes = series.BeatPointers.data();
-    s.ComplexCount = static_cast<std::int32_t>(series.BeatPointers.size());
-    s.Events = series.EventPointers.data();
-    s.EventCount = static_cast<std::int32_t>(series.EventPointers.size());
-    return s;
-}
-
 // The beat index of the first beat at or after `position`.
 int slotOf(const hrveval::Series& series, std::int64_t position)
 {
@@ -127,7 +117,7 @@ double bothSpectra(int first, int last, int points)
 void Spectra5Min(benchmark::State& state)
 {
     const hrveval::Series& series = day();
-    const _vrs_spectr_init_struct setup = setupOf(series);
+    const _vrs_spectr_init_struct setup = hrveval::SpectrumSetup(series);
     InitSpectrAnalyzer(&setup, {}, 0);
     const int first = slotOf(series, 12 * 3600 * 250);
     const int last = slotOf(series, (12 * 3600 + 300) * 250) - 1;
@@ -145,7 +135,7 @@ BENCHMARK(Spectra5Min)->Unit(benchmark::kMillisecond);
 void Spectra24h(benchmark::State& state)
 {
     const hrveval::Series& series = day();
-    const _vrs_spectr_init_struct setup = setupOf(series);
+    const _vrs_spectr_init_struct setup = hrveval::SpectrumSetup(series);
     const int last = static_cast<int>(series.Beats.size()) - 1;
     for (auto _ : state) {
         InitSpectrAnalyzer(&setup, {}, 0);
@@ -160,7 +150,7 @@ BENCHMARK(Spectra24h)->Unit(benchmark::kMillisecond);
 void FrequencyTable(benchmark::State& state)
 {
     const hrveval::Series& series = day();
-    const _vrs_spectr_init_struct setup = setupOf(series);
+    const _vrs_spectr_init_struct setup = hrveval::SpectrumSetup(series);
     const std::int64_t piece = 90000; // 6 minutes
     int analysed = 0;
     for (auto _ : state) {

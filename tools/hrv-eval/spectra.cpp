@@ -15,15 +15,21 @@ double tonePower(double samples)
 
 } // namespace
 
+_vrs_spectr_init_struct SpectrumSetup(const Series& series)
+{
+    _vrs_spectr_init_struct s;
+    s.Step = VrsDefaultStep;
+    s.Complexes = series.BeatPointers.data();
+    s.ComplexCount = static_cast<std::int32_t>(series.BeatPointers.size());
+    s.Events = series.EventPointers.data();
+    s.EventCount = static_cast<std::int32_t>(series.EventPointers.size());
+    return s;
+}
+
 SpectralFigures MeasureSpectra(const Series& series)
 {
     SpectralFigures out;
-    _vrs_spectr_init_struct setup;
-    setup.Step = VrsDefaultStep;
-    setup.Complexes = series.BeatPointers.data();
-    setup.ComplexCount = static_cast<std::int32_t>(series.BeatPointers.size());
-    setup.Events = series.EventPointers.data();
-    setup.EventCount = static_cast<std::int32_t>(series.EventPointers.size());
+    const _vrs_spectr_init_struct setup = SpectrumSetup(series);
     InitSpectrAnalyzer(&setup, {}, 0);
     const int last = static_cast<int>(series.Beats.size()) - 1;
     out.Stationarity = GetStationarity(0, last, 0);

@@ -5,6 +5,9 @@
 
 namespace hrveval {
 
+// The spectrum set-up over the whole series, with the callers' step of 1/1024 Hz.
+_vrs_spectr_init_struct SpectrumSetup(const Series& series);
+
 // The library's spectral answers for a whole series as one fragment.
 struct SpectralFigures
 {
