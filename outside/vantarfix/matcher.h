@@ -9,7 +9,8 @@
 namespace vantarfix {
 
 // The state and the search behind the entries of vantarfix.h (the exported functions drive one
-// instance); the semantics are those stated there. Tests use it directly.
+// instance); the semantics are those stated there. The tests, the evaluation tool and the
+// benchmark use it directly.
 class Matcher
 {
 public:
