@@ -67,6 +67,15 @@ void stScanIshemia(const TStQuant* etalon, TStQuant* const* quanta, std::int32_t
     }
 }
 
+// The average of the beats in a quantum's mask over the signal; the beats that took part.
+std::uint8_t averageOfQuant(Beats beats, const TStQuant& quant, const TSignalView& signal, beatavg::TAveragedBeat& out)
+{
+    const beatavg::TBeatChoice choice
+        = beatavg::CompleteChoice(signal, beats, static_cast<std::uint8_t>(quant.ComplexMask & 0xFFu));
+    beatavg::AverageBeats(signal, beats, choice, out);
+    return choice.Mask;
+}
+
 void stCalcBorders(TComplex* const* complexes, const TStQuant* quant, TStBorders* borders, const TSignalView* signal)
 {
     if (borders == nullptr)
@@ -75,11 +84,9 @@ void stCalcBorders(TComplex* const* complexes, const TStQuant* quant, TStBorders
     if (quant == nullptr || signal == nullptr)
         return;
     const Beats beats = QuantBeats(complexes);
-    const beatavg::TBeatChoice choice
-        = beatavg::CompleteChoice(*signal, beats, static_cast<std::uint8_t>(quant->ComplexMask & 0xFFu));
     beatavg::TAveragedBeat average;
-    beatavg::AverageBeats(*signal, beats, choice, average);
-    *borders = FindBorders(average, beats, choice.Mask);
+    const std::uint8_t mask = averageOfQuant(beats, *quant, *signal, average);
+    *borders = FindBorders(average, beats, mask);
 }
 
 void stMakePicture(TComplex* const* complexes, const TStQuant* quant, TQuantPicture* picture, const TSignalView* signal)
@@ -90,11 +97,8 @@ void stMakePicture(TComplex* const* complexes, const TStQuant* quant, TQuantPict
     picture->Origin = StReferenceSample;
     if (quant == nullptr || signal == nullptr)
         return;
-    const Beats beats = QuantBeats(complexes);
-    const beatavg::TBeatChoice choice
-        = beatavg::CompleteChoice(*signal, beats, static_cast<std::uint8_t>(quant->ComplexMask & 0xFFu));
     beatavg::TAveragedBeat average;
-    beatavg::AverageBeats(*signal, beats, choice, average);
+    averageOfQuant(QuantBeats(complexes), *quant, *signal, average);
     picture->Count = std::min(average.Count, TQuantPicture::Slots);
     for (int l = 0; l < average.Leads; ++l)
         for (std::int32_t i = 0; i < picture->Count; ++i)

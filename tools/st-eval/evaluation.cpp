@@ -16,6 +16,7 @@
 #include "tools/ecgsynth/morphology.h"
 #include "tools/ecgsynth/storedform.h"
 #include "tools/ecgsynth/studywriter.h"
+#include "tools/st-eval/pictures.h"
 
 namespace steval {
 
@@ -253,8 +254,8 @@ std::vector<SyntheticCase> SyntheticSet(std::uint64_t seed)
     return set;
 }
 
-bool RunSynthetic(
-    const SyntheticCase& c, const std::string& folder, bool truthBeats, CaseResult& result, std::string& error)
+bool RunSynthetic(const SyntheticCase& c, const std::string& folder, bool truthBeats, const std::string& pictures,
+    CaseResult& result, std::string& error)
 {
     result = CaseResult {};
     result.Name = c.Name;
@@ -283,6 +284,8 @@ bool RunSynthetic(
     quiet.WanderScale = 0;
     scoreDisplacements(study, ecgsynth::RenderStored(quiet), result);
     scoreEpisodes(study, c.Options, result);
+    if (!pictures.empty() && !WriteStPictures(study, pictures, c.Name, error))
+        return false;
     std::remove(target.EcgPath.c_str());
     std::remove(ecgsynth::TruthPathFor(target.EcgPath).c_str());
     return true;

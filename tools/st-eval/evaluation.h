@@ -50,10 +50,11 @@ struct CaseResult
 };
 
 // Runs one recording, written into `folder`. With `truthBeats` the ST analysis gets the model's
-// beats (position, class, QRS onset, J and T end) instead of the recognition's. False with a
-// message when a file cannot be written or opened.
-bool RunSynthetic(
-    const SyntheticCase& c, const std::string& folder, bool truthBeats, CaseResult& result, std::string& error);
+// beats (position, class, QRS onset, J and T end) instead of the recognition's. With `pictures`
+// not empty the ST page's pictures of the recording go there as PNG files (WriteStPictures). False
+// with a message when a file cannot be written or opened.
+bool RunSynthetic(const SyntheticCase& c, const std::string& folder, bool truthBeats, const std::string& pictures,
+    CaseResult& result, std::string& error);
 
 // Runs the analysis on an annotated record (WFDB header path) imported at 250 per second; the
 // episodes found and the hours analysed.

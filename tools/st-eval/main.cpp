@@ -4,7 +4,10 @@
 // the noise-free model; then imports the WFDB records given and counts their ST episodes (they
 // carry no ST truth).
 //
-//   st-eval [--truth-beats] [--seed N] [RECORD.hea ...]
+//   st-eval [--truth-beats] [--seed N] [--pictures DIR] [RECORD.hea ...]
+//
+// With --pictures the ST page's pictures of the first recording (its largest deviation against
+// the etalon, with the borders where the levels were measured) are written into DIR as PNG files.
 //
 // One line per recording, then per noise level, then the last line:
 //   gross ST med=<mV> p95=<mV> mV episodes Se=<%> +P=<%> n=<true episodes>
@@ -18,8 +21,11 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include <QGuiApplication>
 
 #include "platform/core/tempfolder.h"
 #include "tools/st-eval/evaluation.h"
@@ -68,12 +74,15 @@ std::string figures(const Totals& t)
 int main(int argc, char** argv)
 {
     bool truthBeats = false;
+    std::string pictures;
     std::uint64_t seed = 1;
     std::vector<std::string> records;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--truth-beats") {
             truthBeats = true;
+        } else if (arg == "--pictures" && i + 1 < argc) {
+            pictures = argv[++i];
         } else if (arg == "--seed" && i + 1 < argc) {
             const char* text = argv[++i];
             const auto r = std::from_chars(text, text + std::strlen(text), seed);
@@ -83,20 +92,30 @@ int main(int argc, char** argv)
             }
         } else if (arg == "--help" || arg == "-h" || (!arg.empty() && arg[0] == '-')) {
             std::fprintf(arg[0] == '-' && arg != "--help" && arg != "-h" ? stderr : stdout,
-                "usage: st-eval [--truth-beats] [--seed N] [RECORD.hea ...]\n");
+                "usage: st-eval [--truth-beats] [--seed N] [--pictures DIR] [RECORD.hea ...]\n");
             return arg == "--help" || arg == "-h" ? 0 : 2;
         } else {
             records.push_back(arg);
         }
     }
 
+    // Painting text needs the application object; without a display, the offscreen platform.
+    std::unique_ptr<QGuiApplication> application;
+    if (!pictures.empty()) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        application = std::make_unique<QGuiApplication>(argc, argv);
+    }
     core::TempFolder folder(core::DefaultTempBase());
     std::map<double, Totals> byNoise;
     int failures = 0;
+    bool first = true;
     for (const steval::SyntheticCase& c : steval::SyntheticSet(seed)) {
         steval::CaseResult r;
         std::string error;
-        if (!steval::RunSynthetic(c, folder.Path(), truthBeats, r, error)) {
+        const std::string picturesHere = first ? pictures : std::string();
+        first = false;
+        if (!steval::RunSynthetic(c, folder.Path(), truthBeats, picturesHere, r, error)) {
             std::fprintf(stderr, "%s: %s\n", c.Name.c_str(), error.c_str());
             ++failures;
             continue;

@@ -18,12 +18,7 @@ const TSegmonApi& st = SegmonApi();
 
 TStParams paramsFor(const TSignalView& view)
 {
-    TStParams params;
-    params.Signal = view;
-    const double units = 100.0 * std::ldexp(1.0, view.AdcBits - 10);
-    params.ElevationThreshold = static_cast<std::int32_t>(std::lround(0.1 * units));
-    params.DepressionThreshold = -params.ElevationThreshold;
-    return params;
+    return sttest::ParamsFor(view);
 }
 
 // Mean of the model over 3 samples around an offset, in mV.

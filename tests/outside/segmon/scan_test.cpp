@@ -30,10 +30,7 @@ void collect(void* object, const TStEvent* e)
 
 void initFor(const TSignalView& view, std::int32_t depth = 16)
 {
-    TStParams params;
-    params.Signal = view;
-    params.ElevationThreshold = 40; // 0.1 mV at 12 bits
-    params.DepressionThreshold = -40;
+    TStParams params = sttest::ParamsFor(view);
     params.BrowseDepth = depth;
     st.StInitAnalysis(&params, &collect, &g_events);
 }

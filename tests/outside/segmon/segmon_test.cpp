@@ -25,11 +25,7 @@ void collect(void* object, const TStEvent* e)
 
 TStParams paramsFor(const TSignalView& view, double thresholdMv)
 {
-    TStParams params;
-    params.Signal = view;
-    const double units = 100.0 * std::ldexp(1.0, view.AdcBits - 10);
-    params.ElevationThreshold = static_cast<std::int32_t>(std::lround(thresholdMv * units));
-    params.DepressionThreshold = -params.ElevationThreshold;
+    TStParams params = sttest::ParamsFor(view, thresholdMv);
     params.BrowseDepth = 4;
     params.Correlation[StCorrLead1] = true;
     params.Correlation[StCorrLeads123] = true;

@@ -15,13 +15,10 @@ using sttest::StShape;
 
 const TSegmonApi& st = SegmonApi();
 
-// Thresholds of 0.1 and -0.1 mV over a signal of `leads` leads at 12 bits (40 units a 0.1 mV).
+// Thresholds of 0.1 and -0.1 mV.
 void initFor(const TSignalView& view)
 {
-    TStParams params;
-    params.Signal = view;
-    params.ElevationThreshold = 40;
-    params.DepressionThreshold = -40;
+    const TStParams params = sttest::ParamsFor(view);
     st.StInitAnalysis(&params, nullptr, nullptr);
 }
 

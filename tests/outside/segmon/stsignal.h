@@ -15,6 +15,7 @@
 
 #include "formats/complex.h"
 #include "formats/signalview.h"
+#include "outside/segmon/segmon.h"
 #include "support/synthetic_ecg.h"
 
 namespace sttest {
@@ -35,6 +36,17 @@ inline constexpr std::int16_t TEnd = 100;
 // Where the library puts the ST point on these beats at ordinary rates: J (the last QRS sample,
 // where the segment starts) + 20.
 inline constexpr std::int32_t StPoint = QrsEnd + 20;
+
+// Parameters over a view with thresholds of +-`thresholdMv` scaled to its ADC bits.
+inline TStParams ParamsFor(const TSignalView& view, double thresholdMv = 0.1)
+{
+    TStParams params;
+    params.Signal = view;
+    const double units = 100.0 * std::ldexp(1.0, view.AdcBits - 10);
+    params.ElevationThreshold = static_cast<std::int32_t>(std::lround(thresholdMv * units));
+    params.DepressionThreshold = -params.ElevationThreshold;
+    return params;
+}
 
 // One lead of a beat in mV at offset t (samples) from the R peak.
 inline double BeatMv(double t, const StShape& st, double qrsGain = 1.0, std::int32_t stPoint = StPoint)
