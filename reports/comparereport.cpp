@@ -1,0 +1,169 @@
+#include "reports/comparereport.h"
+
+#include "platform/core/format.h"
+#include "platform/gui/report/reportcomponents.h"
+
+using gui::BandKind;
+using gui::FromDesign;
+using gui::ReportLabel;
+using gui::ReportShape;
+
+namespace {
+
+constexpr TColor kRowGrey = 0xE6E6E6; // red, green and blue 230
+constexpr double kTitleFrameLine = 3; // design pixels
+
+ReportLabel& label(gui::ReportBand& band, double left, double top, double width, Qt::Alignment alignment)
+{
+    ReportLabel& l = band.Add<ReportLabel>();
+    l.SetBounds(FromDesign(left), FromDesign(top), FromDesign(width), 0);
+    l.AutoSize = false;
+    l.Alignment = alignment;
+    l.Transparent = true;
+    return l;
+}
+
+ReportShape& shape(gui::ReportBand& band, gui::ShapeKind kind, double left, double top, double width, double height)
+{
+    ReportShape& s = band.Add<ReportShape>();
+    s.Kind = kind;
+    s.SetBounds(FromDesign(left), FromDesign(top), FromDesign(width), FromDesign(height));
+    s.PenWidth = 3;
+    return s;
+}
+
+} // namespace
+
+TCompareReport::TCompareReport(const TReportEnvironment& environment)
+    : TRootReport(environment)
+{
+    TitleBand = &AddBand(BandKind::Title, QStringLiteral("TitleBand"));
+    TitleBand->Height = FromDesign(79);
+    WhatLabel = &label(*TitleBand, 0, 6, 695, Qt::AlignLeft);
+    WhatLabel->AutoSize = true;
+    WhatLabel->Font.Bold = true;
+    WhatLabel->Font.Underline = true;
+    TitleShape = &shape(*TitleBand, gui::ShapeKind::Rectangle, 0, 32, 695, 44);
+    TitleShape->BrushStyle = Qt::NoBrush;
+    TitleCol0 = &label(*TitleBand, 2, 47, 279, Qt::AlignHCenter);
+    TitleCol0->Text = QStringLiteral("Показатель");
+    for (std::size_t k = 0; k < 4; ++k) {
+        Separators[k] = &shape(*TitleBand, gui::ShapeKind::VerticalLine, 281 + 105 * k, 32, 5, 44);
+        TitleCols[k] = &label(*TitleBand, 286 + 105 * k, 47, 100, Qt::AlignHCenter);
+        TitleCols[k]->WordWrap = true;
+    }
+    TitleBand->BeforePrint = [this](gui::ReportBand&, bool&) { TitleBandBeforePrint(); };
+
+    DataBand = &AddBand(BandKind::Strings, QStringLiteral("DataBand"));
+    DataBand->Height = FromDesign(20);
+    // The row's background, then the table's side borders.
+    m_dataRow = &shape(*DataBand, gui::ShapeKind::Rectangle, 1, 0, 693, 20);
+    m_dataRow->PenWidth = 1;
+    shape(*DataBand, gui::ShapeKind::VerticalLine, -1, 0, 3, 20);
+    shape(*DataBand, gui::ShapeKind::VerticalLine, 693, 0, 3, 20);
+    LabelCol0 = &label(*DataBand, 6, 2, 275, Qt::AlignLeft);
+    for (std::size_t k = 0; k < 4; ++k)
+        LabelCols[k] = &label(*DataBand, 286 + 105 * k, 2, 100, Qt::AlignHCenter);
+    LabelHead = &label(*DataBand, 0, 2, 695, Qt::AlignHCenter);
+    LabelHead->Font.Bold = true;
+    LabelHead->Font.Underline = true;
+    DataBand->BeforePrint = [this](gui::ReportBand&, bool&) { DataBandBeforePrint(); };
+    DataBand->AfterPrint = [this](gui::ReportBand&) { DataBandAfterPrint(); };
+
+    DownBand = &AddBand(BandKind::Child, QStringLiteral("DownBand"));
+    shape(*DownBand, gui::ShapeKind::HorizontalLine, 0, 0, 695, 3);
+    DataBand->SetChild(DownBand);
+    DownBand->BeforePrint = [this](gui::ReportBand&, bool&) { DownBandBeforePrint(); };
+
+    PageFooter->BeforePrint = [this](gui::ReportBand&, bool&) {
+        PageFooterBeforePrint();
+        const TReportRunState& run = *Environment().Run;
+        FooterLabel->Text
+            = QStringLiteral("Дата печати: %1").arg(QString::fromStdString(core::DateTimeToStr(Environment().Now())));
+        PagesLabel->Text = QStringLiteral("%1     Приложение к отчету     Стр %2 из %3")
+                               .arg(ComparesStudies ? QStringLiteral("Сравнительная динамика показателей")
+                                                    : QStringLiteral("Сравнение показателей исследования"))
+                               .arg(run.CurrentPage)
+                               .arg(run.TotalPages);
+    };
+    BeforePrint = [this](gui::ReportForm&, bool& print) { QuickRepBeforePrint(print); };
+}
+
+void TCompareReport::QuickRepBeforePrint(bool& printReport)
+{
+    TRootReport::QuickRepBeforePrint(printReport);
+    if (!printReport || SourceGrid == nullptr)
+        return;
+    WhatLabel->Text = ComparesStudies
+        ? QStringLiteral("Динамика показателей по результатам выполненных исследований")
+        : QStringLiteral("Сравнение показателей, полученных в разные периоды исследования");
+    for (std::size_t k = 0; k < 4; ++k)
+        TitleCols[k]->Text = ColumnTitle(*SourceGrid, static_cast<int>(k) + 1);
+    LayoutColumns(SourceGrid->Columns);
+    DataBand->Lines.clear();
+    for (const QString& item : CompareItems(*SourceGrid))
+        DataBand->Lines.push_back(gui::StringsLine { item, {} });
+    DataBand->Enabled = !DataBand->Lines.empty();
+    DownBand->Enabled = false;
+}
+
+void TCompareReport::LayoutColumns(int columns)
+{
+    const double separator = Separators[0]->Width;
+    const TCompareColumns layout = LayoutCompareColumns(
+        columns, TitleShape->Width, FromDesign(kTitleFrameLine), TitleCol0->Left, TitleCol0->Width, separator);
+    for (std::size_t k = 0; k < 4; ++k) {
+        const bool shown = static_cast<int>(k) < layout.Count;
+        for (ReportLabel* l : { TitleCols[k], LabelCols[k] }) {
+            l->Left = layout.Lefts[k];
+            l->Width = layout.Width;
+            l->Enabled = shown;
+        }
+        Separators[k]->Left = layout.SeparatorLefts[k];
+        Separators[k]->Enabled = k == 0 || shown;
+    }
+}
+
+void TCompareReport::TitleBandBeforePrint()
+{
+    gui::ReportFont font;
+    const QFont measured = gui::MakeReportFont(font, Dpi());
+    for (ReportLabel* title : TitleCols) {
+        const bool twoLines = Measure().Width(measured, title->Text) > gui::ToDevice(title->Width, Dpi());
+        title->Top = FromDesign(twoLines ? 37 : 47);
+    }
+}
+
+void TCompareReport::DataBandBeforePrint()
+{
+    const int item = DataBand->CurrentLine();
+    const int row = item + 1;
+    const bool heading = DataBand->CurrentItem() != nullptr && DataBand->CurrentItem()->Text == QStringLiteral("H");
+    LabelHead->Text = heading ? SourceGrid->Cell(0, row) : QString();
+    LabelCol0->Text = heading ? QString() : SourceGrid->Cell(0, row);
+    for (std::size_t k = 0; k < 4; ++k)
+        LabelCols[k]->Text = heading ? QString() : CellText(*SourceGrid, static_cast<int>(k) + 1, row);
+    m_dataRow->BrushColor = m_dataRow->PenColor = item % 2 == 0 ? TColor { 0xFFFFFF } : kRowGrey;
+}
+
+void TCompareReport::DataBandAfterPrint()
+{
+    DownBand->Enabled = DataBand->CurrentLine() == static_cast<int>(DataBand->Lines.size()) - 1;
+}
+
+void TCompareReport::DownBandBeforePrint()
+{
+    DownBand->Height = RestOfPage();
+}
+
+TCompareReportPrinter::TCompareReportPrinter(const TReportEnvironment& environment)
+    : Form(environment)
+{
+    Composite.AddReports = [this](gui::CompositeReport& composite) { AddReports(composite); };
+}
+
+void TCompareReportPrinter::AddReports(gui::CompositeReport& composite)
+{
+    Form.Environment().Run->Cancelled = false;
+    composite.Add(Form);
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <array>
+
+#include "platform/gui/report/compositereport.h"
+#include "reports/comparetable.h"
+#include "reports/rootreport.h"
+
+namespace gui {
+class ReportShape;
+}
+
+// The printout of the study comparison window's table: a column of index names and up to four
+// value columns, heading rows between groups, rows alternating white and grey, a bottom border
+// down to the footer. A thin form over TCompareTable and comparetable.h's rules.
+class TCompareReport : public TRootReport
+{
+public:
+    explicit TCompareReport(const TReportEnvironment& environment);
+
+    const TCompareTable* SourceGrid = nullptr; // the window's table; not owned
+    bool ComparesStudies = false; // saved studies compared, else periods of the open study
+
+    gui::ReportBand* TitleBand = nullptr;
+    gui::ReportBand* DataBand = nullptr;
+    gui::ReportBand* DownBand = nullptr;
+    gui::ReportLabel* WhatLabel = nullptr;
+    gui::ReportShape* TitleShape = nullptr;
+    gui::ReportLabel* TitleCol0 = nullptr;
+    std::array<gui::ReportLabel*, 4> TitleCols {};
+    std::array<gui::ReportShape*, 4> Separators {}; // QRShape1 .. QRShape4
+    gui::ReportLabel* LabelCol0 = nullptr;
+    std::array<gui::ReportLabel*, 4> LabelCols {};
+    gui::ReportLabel* LabelHead = nullptr;
+
+    void QuickRepBeforePrint(bool& printReport);
+    void TitleBandBeforePrint();
+    void DataBandBeforePrint();
+    void DataBandAfterPrint();
+    void DownBandBeforePrint();
+    void LayoutColumns(int columns);
+
+private:
+    gui::ReportShape* m_dataRow = nullptr;
+};
+
+// Owns a comparison printout and a composite report of its own, outside the study's report set.
+class TCompareReportPrinter
+{
+public:
+    explicit TCompareReportPrinter(const TReportEnvironment& environment);
+
+    TCompareReport Form;
+    gui::CompositeReport Composite;
+
+    // The composite's OnAddReports: not cancelled, and the one form.
+    void AddReports(gui::CompositeReport& composite);
+};

@@ -1,0 +1,136 @@
+#include "reports/mainreportmodel.h"
+
+#include <algorithm>
+
+#include "platform/core/format.h"
+#include "reports/mainresults.h"
+#include "study/journal/journal.h"
+#include "study/patient/patient.h"
+#include "study/recognize/heartrate/heartrate.h"
+#include "study/recognize/recognize.h"
+#include "study/research/research.h"
+#include "study/research/studytexts.h"
+#include "study/research/timebase.h"
+#include "study/signal/ecgsource.h"
+
+namespace {
+
+const std::string kDash = "—";
+
+std::string number(std::int64_t value)
+{
+    return value != 0 ? std::to_string(value) : kDash;
+}
+
+std::string orDash(const std::string& text)
+{
+    return text.empty() ? kDash : text;
+}
+
+std::string timeText(const TTimeBase& study, std::int32_t sample, std::string_view format)
+{
+    return core::FormatDateTime(format, SampleToDateTime(study, sample));
+}
+
+TMainReportTexts::Column columnTexts(const TArrhythmiaCounts& counts, std::int64_t complexes, const TTimeBase& study)
+{
+    TMainReportTexts::Column column;
+    column.Total
+        = counts.Events != 0 ? std::to_string(counts.Events) + PercentText(counts.Complexes, complexes) : kDash;
+    column.Singles = number(counts.Singles);
+    column.Couplets = number(counts.Couplets);
+    column.Runs = number(counts.Runs);
+    column.RunComplexes = number(counts.RunComplexes);
+    if (counts.LongestRun > 0) {
+        column.LongestRun = std::to_string(counts.LongestRun) + " компл ("
+            + timeText(study, counts.LongestRunMiddle, core::kLongTimeFormat) + ")";
+        column.LongestRunDetail = "с ЧСС " + std::to_string(counts.LongestRunRate) + " уд/мин";
+    } else {
+        column.LongestRun = kDash;
+    }
+    column.Bigeminy = number(counts.Bigeminy);
+    column.Trigeminy = number(counts.Trigeminy);
+    return column;
+}
+
+} // namespace
+
+TMainReportTexts MainReportTexts(const TResearch& study, bool disableFirstPage)
+{
+    TMainReportTexts t;
+    t.EcgBand = !disableFirstPage;
+    t.PaceBand = t.EcgBand && study.PacingType > 0;
+    t.NoteTopLine = t.EcgBand;
+    t.BorderShape = t.PaceBand;
+
+    const TEcgSource& signal = *study.Signal;
+    const int leads = std::max(0, signal.Channels - signal.AuxChannels);
+    t.Type = StudyTypeText(study.Kind, leads);
+    const TPatient& patient = *study.Patient;
+    t.Age = number(patient.GetAge());
+    t.Sex = patient.Sex == 1 ? "Муж" : (patient.Sex == 2 ? "Жен" : kDash);
+    t.Height = number(patient.Height);
+    t.Weight = number(patient.Weight);
+    TDurationFields duration;
+    duration.Kind = study.Kind;
+    duration.SampleCount = signal.SampleCount;
+    t.Duration = StudyDurationText(duration);
+    t.Department = study.Journal->Department;
+    t.Palate = orDash(study.Journal->Palate);
+    t.MedCard = orDash(study.Journal->MedCard);
+
+    const TRecognize& results = *study.Results;
+    const TComplexList& beats = results.Complexes;
+    const TTimeBase timeBase = study.TimeBase();
+    const THeartRateSettings rate = results.HeartRateSettings();
+    const std::int64_t complexes = beats.Count();
+    t.Complexes = std::to_string(complexes);
+    std::int64_t artefacts = 0;
+    for (const TComplex* beat : beats.View())
+        artefacts += beat->Class == formats::ComplexClassArtefact ? 1 : 0;
+    t.Artefacts = artefacts != 0 ? std::to_string(artefacts) + PercentText(artefacts, complexes) : "Нет";
+
+    const TEventCounts events = CountEvents(results.Violates, beats, rate);
+    t.Ventricular = columnTexts(events.Ventricular, complexes, timeBase);
+    t.Supraventricular = columnTexts(events.Supraventricular, complexes, timeBase);
+    t.Pauses = number(events.Pauses);
+    t.MaxPause = events.LongestPause > 0 ? std::to_string(events.LongestPause * 4) + " мс ("
+            + timeText(timeBase, events.LongestPauseMiddle, core::kLongTimeFormat) + ")"
+                                         : kDash;
+    t.ShiftRows = events.Ventricular.LongestRun >= 1 || events.Supraventricular.LongestRun >= 1;
+
+    const std::int32_t last = static_cast<std::int32_t>(std::max<std::int64_t>(0, signal.SampleCount - 1));
+    const std::int32_t whole = MeanHeartRate(beats, 0, last, rate);
+    t.SleepSplit = study.SleepStart != study.SleepEnd;
+    if (t.SleepSplit) {
+        const TDayNightRates dayNight = DayNightRates(beats, timeBase, rate, study.SleepStart, study.SleepEnd);
+        t.HrateTitle = "ЧСС (за сутки/днем/ночью):";
+        t.Hrate = number(whole) + "/" + number(dayNight.Day) + "/" + number(dayNight.Night);
+        if (whole != 0 || dayNight.Day != 0 || dayNight.Night != 0)
+            t.Hrate += " уд/мин";
+        t.Circadian = orDash(CircadianIndexText(dayNight.Day, dayNight.Night));
+    } else {
+        t.HrateTitle = "Средняя ЧСС:";
+        t.Hrate = whole != 0 ? std::to_string(whole) + " уд/мин" : kDash;
+    }
+    const THrExtremes extremes = FindHrExtremes(beats, 0, last, rate);
+    const auto extremeText = [&](std::int32_t value, std::int32_t position) {
+        return std::to_string(value) + " уд/мин (" + timeText(timeBase, position, core::kShortTimeFormat) + ")";
+    };
+    t.MaxHr = extremeText(extremes.MaxRate, extremes.MaxPosition);
+    t.MinHr = extremeText(extremes.MinRate, extremes.MinPosition);
+
+    t.PaceType = PacingTypeName(study.PacingType);
+    const TPacedCounts paced = CountPaced(beats);
+    t.PaceDetails = PacingGroup(study.PacingType) == 3 && paced.Total > 0;
+    t.PaceCount = paced.Total != 0 ? std::to_string(paced.Total) + WholePercentText(paced.Total, complexes) : kDash;
+    if (t.PaceDetails) {
+        t.PaceCount += ", из них:";
+        const auto share
+            = [&](std::int64_t n) { return n != 0 ? std::to_string(n) + WholePercentText(n, paced.Total) : kDash; };
+        t.PaceAtrial = share(paced.Atrial);
+        t.PaceVentricular = share(paced.Ventricular);
+        t.PaceDual = share(paced.Dual);
+    }
+    return t;
+}
