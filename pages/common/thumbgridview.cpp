@@ -257,7 +257,8 @@ void TThumbGridView::mousePressEvent(QMouseEvent* event)
     m_grid.SetShift(thumbs::ShiftOf(shift, ctrl));
     m_pressPoint = event->position().toPoint();
     m_pressIndex = IndexAtPoint(m_pressPoint);
-    if (m_pressIndex >= 0)
+    // The right button keeps the marks for the context menu, which moves a single mark itself.
+    if (m_pressIndex >= 0 && event->button() == Qt::LeftButton)
         SelectIndex(m_pressIndex);
     if (OnPress)
         OnPress(m_pressIndex);

@@ -18,6 +18,9 @@
 // TSmallView's Buffer after setting the labels under UpdateLock and then the position, so that
 // every cell costs one painter repaint. The grid keeps no picture of its own.
 //
+// Mouse: a left press selects the item under it through the marking rules, with the shift state
+// of the press; a right press leaves the marks to the context menu (which, with one item marked,
+// clicks at its own point first).
 // Keys: the arrows, Page Up/Down, Home, End and Ctrl+Home/End move through the grid's rules;
 // Ctrl+A marks every item; Enter reaches the owner through OnEnter when set. Every other key is
 // left to the parent window. User-interface thread only.

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "reviewopening.h"
 #include "support/studybuilder.h"
 
 namespace {
@@ -123,31 +124,17 @@ TEST_F(CompViewModelTest, OpensAtTheTargetComplexOrTheCallersIndex)
     while (m_built.Study->Results->FindComplex(gap) != nullptr)
         ++gap;
     ASSERT_LT(gap, all[5]);
-    struct Case
-    {
-        const char* what;
-        std::int32_t target;
-        std::int32_t current;
-        int opensAt;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<reviewtest::OpenCase> cases = {
         { "a listed complex, inside its extent", all[7] + 3, 1, 2 },
         { "a complex not in the list: the first", all[4], 3, 0 },
         { "no complex there: the caller's index", gap, 3, 3 },
         { "-1: the caller's index", -1, 1, 1 },
         { "an index beyond the list is held to it", -1, 9, 3 },
     };
-    for (const Case& c : cases) {
-        auto model = std::make_unique<TCompViewModel>(*m_built.Study);
-        model->Complexes = listed;
-        model->TargetPosition = c.target;
-        model->CurrentIndex = c.current;
-        model->Open();
-        EXPECT_EQ(model->Grid.Current(), c.opensAt) << c.what;
-        EXPECT_EQ(model->Grid.MarkedIndexes(), std::vector<int> { c.opensAt }) << c.what;
-        model->Go();
-        EXPECT_EQ(model->CurrentIndex, c.opensAt) << c.what;
-        EXPECT_EQ(model->TargetPosition, listed[c.opensAt]) << c.what;
+    for (const reviewtest::OpenCase& c : cases) {
+        TCompViewModel model(*m_built.Study);
+        model.Complexes = listed;
+        reviewtest::ExpectOpensAt(model, c);
     }
 }
 

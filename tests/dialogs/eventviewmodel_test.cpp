@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "reviewopening.h"
 #include "support/studybuilder.h"
 
 namespace {
@@ -40,14 +41,7 @@ TEST(EventViewModel, EmptyListOpensWithNothingToGoTo)
 TEST(EventViewModel, OpensAtTheRecordHoldingTheTarget)
 {
     testsupport::BuiltStudy built;
-    struct Case
-    {
-        const char* what;
-        std::int32_t target;
-        std::int32_t current;
-        int opensAt;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<reviewtest::OpenCase> cases = {
         { "inside a span", 3049, 0, 2 },
         { "one past a span's end: in no record, the first", 3050, 2, 0 },
         { "a span's onset", 6900, 0, 3 },
@@ -55,14 +49,10 @@ TEST(EventViewModel, OpensAtTheRecordHoldingTheTarget)
         { "nor its onset", 4990, 3, 0 },
         { "-1: the caller's index", -1, 3, 3 },
     };
-    for (const Case& c : cases) {
+    for (const reviewtest::OpenCase& c : cases) {
         TEventViewModel model(*built.Study);
         model.Events = records();
-        model.TargetPosition = c.target;
-        model.CurrentIndex = c.current;
-        model.Open();
-        EXPECT_EQ(model.Grid.Current(), c.opensAt) << c.what;
-        EXPECT_EQ(model.Grid.MarkedCount(), 1) << c.what;
+        reviewtest::ExpectOpensAt(model, c);
     }
 }
 

@@ -2,7 +2,9 @@
 
 #include <vector>
 
+#include <QApplication>
 #include <QImage>
+#include <QMouseEvent>
 #include <QPainter>
 
 #include <gtest/gtest.h>
@@ -55,6 +57,40 @@ TEST(ThumbGridView, PaintsOnlyTheVisibleCellsAndFramesTheMarkedOnes)
     const QRect plain = view.CellRect(6);
     EXPECT_EQ(target.pixelColor(plain.left() + 2, plain.center().y()), window);
     EXPECT_EQ(target.pixelColor(plain.left() + 3, plain.center().y()), QColor(Qt::black));
+}
+
+void click(QWidget* target, const QPoint& at, Qt::MouseButton button, Qt::KeyboardModifiers modifiers)
+{
+    QMouseEvent press(QEvent::MouseButtonPress, at, target->mapToGlobal(at), button, button, modifiers);
+    QApplication::sendEvent(target, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, target->mapToGlobal(at), button, Qt::NoButton, modifiers);
+    QApplication::sendEvent(target, &release);
+}
+
+TEST(ThumbGridView, LeftClicksMarkAndTheRightButtonKeepsTheMarks)
+{
+    thumbs::TThumbGrid grid(thumbs::ReviewWindowShape());
+    TThumbGridView view(grid);
+    view.SetColumns(4);
+    view.SetCount(10);
+    view.resize(420, 400);
+    view.show();
+    view.Relayout();
+    view.ResetTo(1);
+    int selections = 0;
+    view.OnSelected = [&] { ++selections; };
+    click(view.viewport(), view.CellRect(3).center(), Qt::LeftButton, Qt::ShiftModifier);
+    EXPECT_EQ(grid.MarkedIndexes(), (std::vector<int> { 1, 2, 3 }));
+    EXPECT_EQ(grid.Shift(), thumbs::TShift::None) << "released";
+    click(view.viewport(), view.CellRect(6).center(), Qt::RightButton, Qt::NoModifier);
+    EXPECT_EQ(grid.MarkedCount(), 3);
+    EXPECT_EQ(grid.Current(), 3);
+    click(view.viewport(), view.CellRect(6).center(), Qt::LeftButton, Qt::ControlModifier);
+    EXPECT_EQ(grid.MarkedIndexes(), (std::vector<int> { 1, 2, 3, 6 }));
+    // The empty cells after the last item take no click.
+    click(view.viewport(), view.CellRect(11).center(), Qt::LeftButton, Qt::NoModifier);
+    EXPECT_EQ(grid.MarkedCount(), 4);
+    EXPECT_EQ(selections, 2);
 }
 
 TEST(NavStripPicture, BarTicksAndMarks)
