@@ -5,9 +5,11 @@
 #include <QPrinter>
 
 #include "dialogs/messagewnd.h"
+#include "foundation/appsettings.h"
 #include "foundation/fileutils.h"
 #include "foundation/progress.h"
 #include "platform/gui/report/printerseam.h"
+#include "reports/mainreport.h"
 #include "study/patient/patient.h"
 #include "study/reportitems/reportitems.h"
 #include "study/research/research.h"
@@ -228,7 +230,10 @@ TReport::~TReport()
 
 void TReport::CreateReports()
 {
-    for (int i = 0; i < FormCount; ++i)
+    auto main = std::make_unique<TMainReport>(m_environment);
+    m_mainReport = main.get();
+    m_forms[0] = std::move(main);
+    for (int i = 1; i < FormCount; ++i)
         m_forms[static_cast<std::size_t>(i)] = std::make_unique<TStandInReport>(m_environment, i);
 }
 
@@ -242,6 +247,9 @@ void TReport::AddReports(gui::CompositeReport& composite)
     const TReportOptions& options = *m_environment.Options;
     const TResearch* study = m_environment.Study;
     const bool ecg = study != nullptr && (study->Kind & ~StudyKindBp & StudyKindEcg) != 0;
+    // Read at every composition: the preference may change while the forms live.
+    if (m_mainReport != nullptr && m_forms[0].get() == m_mainReport)
+        m_mainReport->DisableFirstPageInReport = AppSettings().DisableFirstPageInReport;
     int added = 0;
     for (int i = 0; i < FormCount; ++i) {
         const Row& row = Rows[i];

@@ -12,6 +12,7 @@
 
 class QWidget;
 class IProgress;
+class TMainReport;
 
 struct TReportMessages;
 // The program's message boxes and exit for the report set.
@@ -104,6 +105,7 @@ private:
     gui::PrinterSeam& m_printers;
     TReportMessages m_messages;
     std::array<std::unique_ptr<TRootReport>, FormCount> m_forms;
+    TMainReport* m_mainReport = nullptr; // row 0 while SetForm has not replaced it
 };
 
 // The page titles of the twenty forms, as the report structure lists them.

@@ -11,7 +11,9 @@
 
 #include "cancelprogress.h"
 
+#include "foundation/appsettings.h"
 #include "platform/gui/report/printerseam.h"
+#include "reports/mainreport.h"
 #include "study/reportitems/reportitems.h"
 #include "study/research/research.h"
 
@@ -240,6 +242,32 @@ TEST(ReportSet, ABloodPressureStudyGetsTheMainResultsTheTrendsComparisonAndItemP
     study.Kind = 0x0001;
     report.Composite.Prepare(300);
     EXPECT_EQ(report.Composite.Forms().size(), 13u); // ten ECG pages, main results, comparison, the sites
+}
+
+TEST(ReportSet, TheMainResultsPageFollowsThePreferenceAsItIsWhenTheReportIsComposed)
+{
+    TResearch study;
+    study.Kind = 0x0001;
+    TReportRunState run;
+    TReportOptions options;
+    TReportEnvironment e;
+    e.Run = &run;
+    e.Options = &options;
+    e.Study = &study;
+    Printers printers;
+    Messages messages;
+    TReport report(e, printers, messages.make());
+    auto* main = dynamic_cast<TMainReport*>(&report.Form(0));
+    ASSERT_NE(main, nullptr);
+
+    const bool saved = AppSettings().DisableFirstPageInReport;
+    for (bool off : { true, false }) {
+        AppSettings().DisableFirstPageInReport = off; // changed after the forms were made
+        report.Composite.Prepare(300);
+        EXPECT_EQ(main->DisableFirstPageInReport, off);
+        EXPECT_EQ(main->EcgBand->Enabled, !off);
+    }
+    AppSettings().DisableFirstPageInReport = saved;
 }
 
 TEST(ReportSet, EverySwitchOffPrintsNothingAndSaysTheReportIsEmpty)
