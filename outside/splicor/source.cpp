@@ -14,7 +14,7 @@ namespace {
 namespace field = formats::prefixfield;
 
 constexpr std::int32_t kMaxChannels = 64;
-constexpr std::int32_t kMaxLeads = 31;
+constexpr std::int32_t kMaxLeads = 31; // far above any recorder: a bound for a count read from a file
 constexpr int kProbePlaces = 64;
 constexpr std::int64_t kProbeFrames = 32;
 
