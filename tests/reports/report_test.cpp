@@ -13,6 +13,8 @@
 
 #include "foundation/appsettings.h"
 #include "platform/gui/report/printerseam.h"
+#include "mainstudykit.h"
+#include "reports/comparereport.h"
 #include "reports/mainreport.h"
 #include "study/reportitems/reportitems.h"
 #include "study/research/research.h"
@@ -143,6 +145,45 @@ TEST(ReportPrint, FiveFormsNumberTheirPagesAcrossTheWholeReport)
     ASSERT_GE(pages.size(), 12);
     for (int p = 0; p < 12; ++p)
         EXPECT_TRUE(pages[p].contains(QStringLiteral("Стр %1 из 12").arg(p + 1))) << p << pages[p].toStdString();
+}
+
+TEST(ReportPrint, TheMainResultsOfADayAndAComparisonOfFourStudiesPrintToPdfWithTheirTotals)
+{
+    if (!havePdfTools())
+        GTEST_SKIP() << "install poppler-utils to read the printed PDF";
+    PrintFixture f;
+    mainstudy::Study day { 100000 };
+    std::string conclusion;
+    for (int i = 1; i <= 80; ++i)
+        conclusion += "Строка заключения номер " + std::to_string(i) + "\n";
+    day.research.Conclusion = conclusion;
+    f.environment.Study = &day.research;
+    f.forms.push_back(std::make_unique<TMainReport>(f.environment));
+
+    TCompareTable table;
+    table.Columns = 5;
+    table.Rows.push_back({ QStringLiteral("Показатель"), QStringLiteral("Иванов|01.03.2026"),
+        QStringLiteral("Иванов|02.03.2026"), QStringLiteral("Иванов|03.03.2026"), QStringLiteral("Иванов|04.03.2026") });
+    table.Heading.push_back(false);
+    for (int r = 0; r < 90; ++r) {
+        table.Rows.push_back({ QStringLiteral("Показатель %1").arg(r), QStringLiteral("%1|мс").arg(700 + r),
+            QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3") });
+        table.Heading.push_back(r % 10 == 0);
+    }
+    auto compare = std::make_unique<TCompareReport>(f.environment);
+    compare->SourceGrid = &table;
+    compare->ComparesStudies = true;
+    f.forms.push_back(std::move(compare));
+
+    ASSERT_TRUE(f.print());
+    EXPECT_TRUE(f.messages.errors.isEmpty());
+    const int total = f.run.TotalPages;
+    ASSERT_GE(total, 4); // both forms run over more than one page
+    const QStringList pages = pdfText(f.printers.pdf).split(QLatin1Char('\f'));
+    ASSERT_GE(pages.size(), total);
+    for (int p = 0; p < total; ++p)
+        EXPECT_TRUE(pages[p].contains(QStringLiteral("Стр %1 из %2").arg(p + 1).arg(total))) << p;
+    EXPECT_TRUE(pdfText(f.printers.pdf).contains(QStringLiteral("Показатель 89")));
 }
 
 TEST(ReportPrint, APageCountThatDependsOnTheResolutionIsRightAfterAnotherPrinterIsChosen)
