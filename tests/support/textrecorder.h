@@ -8,6 +8,32 @@
 
 namespace gui::testing {
 
+// The metrics of a recording device of `size` x `size` pixels at 300 dpi: the test devices that
+// only watch what a painter sends share them.
+inline int RecordingMetric(const QPaintDevice& device, QPaintDevice::PaintDeviceMetric m, int size)
+{
+    switch (m) {
+    case QPaintDevice::PdmWidth:
+    case QPaintDevice::PdmHeight:
+        return size;
+    case QPaintDevice::PdmDpiX:
+    case QPaintDevice::PdmDpiY:
+    case QPaintDevice::PdmPhysicalDpiX:
+    case QPaintDevice::PdmPhysicalDpiY:
+        return 300;
+    case QPaintDevice::PdmDepth:
+        return 32;
+    case QPaintDevice::PdmNumColors:
+        return 0x7fffffff;
+    case QPaintDevice::PdmDevicePixelRatio:
+        return 1;
+    case QPaintDevice::PdmDevicePixelRatioScaled:
+        return static_cast<int>(device.devicePixelRatioFScale());
+    default:
+        return 0;
+    }
+}
+
 // A paint device that keeps the texts drawn on it, with their positions: what a page says,
 // read back without a PDF tool.
 class TextRecorder : public QPaintDevice
@@ -44,29 +70,7 @@ public:
     }
 
 protected:
-    int metric(PaintDeviceMetric m) const override
-    {
-        switch (m) {
-        case PdmWidth:
-        case PdmHeight:
-            return 10000;
-        case PdmDpiX:
-        case PdmDpiY:
-        case PdmPhysicalDpiX:
-        case PdmPhysicalDpiY:
-            return 300;
-        case PdmDepth:
-            return 32;
-        case PdmNumColors:
-            return 0x7fffffff;
-        case PdmDevicePixelRatio:
-            return 1;
-        case PdmDevicePixelRatioScaled:
-            return static_cast<int>(devicePixelRatioFScale());
-        default:
-            return 0;
-        }
-    }
+    int metric(PaintDeviceMetric m) const override { return RecordingMetric(*this, m, 10000); }
 
 private:
     class Engine : public QPaintEngine

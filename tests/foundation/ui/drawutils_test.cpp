@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/textrecorder.h"
+
 namespace {
 
 QImage canvas(int w, int h, QColor fill = Qt::white)
@@ -246,29 +248,7 @@ public:
     int commands = 0;
 
 protected:
-    int metric(PaintDeviceMetric m) const override
-    {
-        switch (m) {
-        case PdmWidth:
-        case PdmHeight:
-            return 1000;
-        case PdmDpiX:
-        case PdmDpiY:
-        case PdmPhysicalDpiX:
-        case PdmPhysicalDpiY:
-            return 300;
-        case PdmDepth:
-            return 32;
-        case PdmNumColors:
-            return 0x7fffffff;
-        case PdmDevicePixelRatio:
-            return 1;
-        case PdmDevicePixelRatioScaled:
-            return static_cast<int>(devicePixelRatioFScale());
-        default:
-            return 0;
-        }
-    }
+    int metric(PaintDeviceMetric m) const override { return gui::testing::RecordingMetric(*this, m, 1000); }
 
 private:
     class Engine : public QPaintEngine
