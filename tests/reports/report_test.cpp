@@ -162,8 +162,9 @@ TEST(ReportPrint, TheMainResultsOfADayAndAComparisonOfFourStudiesPrintToPdfWithT
 
     TCompareTable table;
     table.Columns = 5;
-    table.Rows.push_back({ QStringLiteral("Показатель"), QStringLiteral("Иванов|01.03.2026"),
-        QStringLiteral("Иванов|02.03.2026"), QStringLiteral("Иванов|03.03.2026"), QStringLiteral("Иванов|04.03.2026") });
+    table.Rows.push_back(
+        { QStringLiteral("Показатель"), QStringLiteral("Иванов|01.03.2026"), QStringLiteral("Иванов|02.03.2026"),
+            QStringLiteral("Иванов|03.03.2026"), QStringLiteral("Иванов|04.03.2026") });
     table.Heading.push_back(false);
     for (int r = 0; r < 90; ++r) {
         table.Rows.push_back({ QStringLiteral("Показатель %1").arg(r), QStringLiteral("%1|мс").arg(700 + r),
@@ -258,20 +259,33 @@ TEST(ReportPrint, ErrorTextsByCode)
     EXPECT_EQ(ReportErrorText(3, false, true), QStringLiteral("Ошибка запуска Microsoft Word"));
 }
 
-TEST(ReportSet, ABloodPressureStudyGetsTheMainResultsTheTrendsComparisonAndItemPagesWithItems)
+// A report set over a study of the given kind, with every page switched on.
+struct ReportSet
 {
     TResearch study;
-    study.Kind = 0x0010;
-    study.Report->Rhythm.AddItem(TRhythmSite { 1, 5, "note" });
     TReportRunState run;
     TReportOptions options;
-    TReportEnvironment e;
-    e.Run = &run;
-    e.Options = &options;
-    e.Study = &study;
+    TReportEnvironment environment = [this] {
+        TReportEnvironment e;
+        e.Run = &run;
+        e.Options = &options;
+        e.Study = &study;
+        return e;
+    }();
     Printers printers;
     Messages messages;
-    TReport report(e, printers, messages.make());
+    TReport report { environment, printers, messages.make() };
+
+    explicit ReportSet(std::uint32_t kind) { study.Kind = kind; }
+};
+
+TEST(ReportSet, ABloodPressureStudyGetsTheMainResultsTheTrendsComparisonAndItemPagesWithItems)
+{
+    ReportSet set(0x0010);
+    TResearch& study = set.study;
+    TReportRunState& run = set.run;
+    TReport& report = set.report;
+    study.Report->Rhythm.AddItem(TRhythmSite { 1, 5, "note" });
     report.Composite.Prepare(300);
     const auto& forms = report.Composite.Forms();
     ASSERT_EQ(forms.size(), 3u);
@@ -287,17 +301,8 @@ TEST(ReportSet, ABloodPressureStudyGetsTheMainResultsTheTrendsComparisonAndItemP
 
 TEST(ReportSet, TheMainResultsPageFollowsThePreferenceAsItIsWhenTheReportIsComposed)
 {
-    TResearch study;
-    study.Kind = 0x0001;
-    TReportRunState run;
-    TReportOptions options;
-    TReportEnvironment e;
-    e.Run = &run;
-    e.Options = &options;
-    e.Study = &study;
-    Printers printers;
-    Messages messages;
-    TReport report(e, printers, messages.make());
+    ReportSet set(0x0001);
+    TReport& report = set.report;
     auto* main = dynamic_cast<TMainReport*>(&report.Form(0));
     ASSERT_NE(main, nullptr);
 
