@@ -13,6 +13,7 @@
 #include <sys/utsname.h>
 
 #include "foundation/dllwrapper.h"
+#include "foundation/fileutils.h"
 #include "outside/recog/recog.h"
 #include "outside/rhythm/rhythm.h"
 #include "platform/core/codepage.h"
@@ -429,6 +430,8 @@ std::string MimeTypeOfExtension(std::string_view extension)
         { ".chm", "application/vnd.ms-htmlhelp" },
         { ".html", "text/html" },
         { ".txt", "text/plain" },
+        { ".dcm", "application/dicom" },
+        { ".emf", "image/emf" },
     };
     const std::string ext = core::ToLowerUtf8(extension);
     for (const auto& [e, mime] : table) {
@@ -589,6 +592,19 @@ std::optional<DesktopApplication> editorApplication(int kind)
     return std::nullopt;
 }
 
+// Starts the application on the file, the file name as one argument; true when it was started.
+bool openWith(const std::optional<DesktopApplication>& app, const std::string& fileName, ProgramLauncher& launcher)
+{
+    if (!app || fileName.empty())
+        return false;
+    std::vector<std::string> command = ExpandDesktopExec(app->Exec, fileName);
+    if (command.empty())
+        return false;
+    const std::string program = command.front();
+    command.erase(command.begin());
+    return launcher.Run(program, command, 0) != kProgramNotStarted;
+}
+
 } // namespace
 
 std::string GetOpenCommand(std::string_view extension)
@@ -615,13 +631,16 @@ bool OpenInEditor(int kind, const std::string& fileName)
 
 bool OpenInEditor(int kind, const std::string& fileName, ProgramLauncher& launcher)
 {
-    const auto app = editorApplication(kind);
-    if (!app || fileName.empty())
-        return false;
-    std::vector<std::string> command = ExpandDesktopExec(app->Exec, fileName);
-    if (command.empty())
-        return false;
-    const std::string program = command.front();
-    command.erase(command.begin());
-    return launcher.Run(program, command, 0) != kProgramNotStarted;
+    return openWith(editorApplication(kind), fileName, launcher);
+}
+
+bool OpenWithDefaultApplication(const std::string& fileName)
+{
+    return OpenWithDefaultApplication(fileName, SystemProgramLauncher());
+}
+
+bool OpenWithDefaultApplication(const std::string& fileName, ProgramLauncher& launcher)
+{
+    const std::string mime = MimeTypeOfExtension(ExtractFileExt(fileName));
+    return !mime.empty() && openWith(DefaultApplicationFor(mime), fileName, launcher);
 }

@@ -154,3 +154,10 @@ bool IsEditorInstalled(int kind);
 // program was started.
 bool OpenInEditor(int kind, const std::string& fileName);
 bool OpenInEditor(int kind, const std::string& fileName, ProgramLauncher& launcher);
+
+// Opens the file in the desktop's default application for its type (by its extension, in any
+// letter case), the file name as one argument. True when the program was started, a viewer still
+// running after the wait included; false when the type has no default application or the program
+// cannot be started.
+bool OpenWithDefaultApplication(const std::string& fileName);
+bool OpenWithDefaultApplication(const std::string& fileName, ProgramLauncher& launcher);

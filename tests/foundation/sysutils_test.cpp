@@ -183,6 +183,45 @@ TEST_F(DesktopTest, EditorsAreTheDesktopDefaults)
     EXPECT_EQ(GetFileDescription(path("nothing-here")), "");
 }
 
+// Every format the report-open dialog offers has a type the desktop can have an application for.
+TEST(SysUtils, ReportFormatsHaveMimeTypes)
+{
+    for (const char* ext : { ".pdf", ".rtf", ".odt", ".dcm", ".emf", ".html", ".PDF", ".Dcm" })
+        EXPECT_NE(MimeTypeOfExtension(ext), "") << ext;
+    EXPECT_EQ(MimeTypeOfExtension(".dcm"), "application/dicom");
+    EXPECT_EQ(MimeTypeOfExtension(".emf"), "image/emf");
+    EXPECT_EQ(MimeTypeOfExtension(".xyz"), "");
+}
+
+TEST_F(DesktopTest, FilesOpenInTheirTypesDefaultApplication)
+{
+    text("system/applications/viewer.desktop", "[Desktop Entry]\nName=Viewer\nExec=/opt/viewer --open %u\n");
+    text("system/applications/browser.desktop", "[Desktop Entry]\nName=Browser\nExec=browser %U\n");
+    text("config/mimeapps.list",
+        "[Default Applications]\napplication/pdf=viewer.desktop;\ntext/html=browser.desktop;\n");
+    RecordingLauncher launcher;
+    ASSERT_TRUE(OpenWithDefaultApplication("/data/отчёт 1.PDF", launcher));
+    EXPECT_EQ(launcher.program, "/opt/viewer");
+    EXPECT_EQ(launcher.arguments, (std::vector<std::string> { "--open", "/data/отчёт 1.PDF" }));
+    ASSERT_TRUE(OpenWithDefaultApplication("/data/report.html", launcher));
+    EXPECT_EQ(launcher.program, "browser");
+    EXPECT_EQ(launcher.arguments, (std::vector<std::string> { "/data/report.html" }));
+
+    // A viewer still running after the wait was started.
+    launcher.result = kProgramStillRunning;
+    EXPECT_TRUE(OpenWithDefaultApplication("/data/report.pdf", launcher));
+
+    // No application for the type, an unknown type, or a program that cannot start: false.
+    launcher.result = 0;
+    const int runs = launcher.runs;
+    EXPECT_FALSE(OpenWithDefaultApplication("/data/report.dcm", launcher));
+    EXPECT_FALSE(OpenWithDefaultApplication("/data/report.xyz", launcher));
+    EXPECT_FALSE(OpenWithDefaultApplication("/data/report", launcher));
+    EXPECT_EQ(launcher.runs, runs);
+    launcher.result = kProgramNotStarted;
+    EXPECT_FALSE(OpenWithDefaultApplication("/data/report.pdf", launcher));
+}
+
 TEST_F(DesktopTest, MailArguments)
 {
     const std::string attached = writeFile("study.rsh", std::vector<uint8_t> { 1, 2, 3 });
