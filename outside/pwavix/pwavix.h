@@ -6,22 +6,46 @@
 // ("Pwavix.dll"); this header is its whole interface. Its one entry is the C symbol "recognizeP".
 //
 // Calling contract of recognizeP(windows, count, signal, distribution, first, second, sink, options):
+// - Threading: call on the user-interface thread only; synchronous (everything happens inside the
+//   call) and not re-entrant (no second call until the first has returned).
 // - windows: `count` search windows in increasing position order; From..To (samples, inclusive)
-//   lies before the beat's QRS onset; Complex is the beat (read only).
-// - signal: the study's signal, read in place (a sample rate of 250; ZeroLevel the ADC's middle
-//   code; LeadUsed[i] nonzero: lead i is searched).
-// - distribution: the per-lead statistics, read and updated in place; the program owns the
-//   memory and sizes both arrays to the signal's lead count (Count).
+//   lies before the beat's QRS onset; Complex is the beat (read only). A window is held to
+//   [0, Samples) of the signal; a window left empty is skipped. Windows are read during the call only.
+// - signal: the study's signal, read in place and never outside [0, Samples) (a sample rate of
+//   250; ZeroLevel the ADC's middle code; 100 x 2^(bits - 10) ADC units per mV; values stored as
+//   the study stores them: a larger value is a lower voltage; LeadUsed[i] nonzero: lead i is
+//   searched). Reserved22 (-1) and Reserved26 (0) are accepted and ignored.
+// - Found: at most one P wave per window, the candidate of highest probability among waves of a
+//   used lead that lie inside the window, are first.Value..second.Value samples wide (onset to
+//   end) and reach first.PerLead[lead] in at least one used lead; none when there is no such wave.
+// - Semantics of a description: Position = the P-wave ONSET sample (not its apex), from which the
+//   program measures the beat's P offset and PQ; Tag = the P apex sample; Amplitudes, one per lead
+//   of the signal (AmplitudeCount = min(Leads, Channels, 3)), the apex value less the level just before the onset in
+//   stored units (negative for an upright P wave); Rejected always 0. Probability 0..1 that the
+//   wave is a P wave conducted to this QRS: full amplitude from second.PerLead[lead], and the
+//   agreement of its PR (onset to QRS onset), width and shape with the distribution learnt so far
+//   and with the P wave of the beat before; irregular PR (atrial fibrillation, flutter) keeps it low.
+// - distribution: the per-lead statistics, read and updated in place during the call with every
+//   P wave of probability above 0.5; the program owns the memory and sizes both arrays to Count
+//   records (the signal's lead count; the library touches min(Count, Leads, 3) of them). Word 0
+//   of every record is a format tag; word 4 of the head counts the P waves learnt (nonzero once
+//   learnt). First[l]: mean and spread of the P amplitude (ADC units x 16) and width (samples
+//   x 16); Second[l]: mean and spread of the PR (samples x 16) and shape (apex share of the
+//   width, per mille x 16). A block with an unknown tag or values out of range is rebuilt.
 // - first, second: the amplitude limits per lead, in ADC units (the program passes values 10 and
-//   37 with per-lead 0.3 mV x 0.01 and 1.2 mV x 0.01 scaled to the signal); options: -1 and 0.
+//   37 with per-lead 0.3 mV x 0.01 and 1.2 mV x 0.01 scaled to the signal): first.Value and
+//   second.Value bound the width in samples, first.PerLead the least amplitude, second.PerLead the
+//   amplitude of full probability; options: -1 and 0, accepted and ignored.
 // - sink: called during the call, on the caller's thread, with a progress event (Kind 0; Info's
-//   Position tells how far the search got) and one description event (Kind 1) per P wave found, in
-//   increasing position order; every event arrives before recognizeP returns. A zero return of the
+//   Position tells how far the search got; at least every ~100 ms of work and at the end) and one
+//   description event (Kind 1) per P wave found, in increasing position order; every event
+//   arrives before recognizeP returns. A null sink or function: nothing is reported. A zero return of the
 //   sink's function asks the library to stop; the descriptions delivered so far stand.
 // - A description (PWaveInfo) and its amplitudes live only during the event; the program copies
 //   what it keeps. Position is the P-wave onset (sample), Probability 0..1, Amplitudes one signed
 //   value per searched lead in ADC units; Rejected nonzero: the description is not to be kept.
-// Returns 0 on success, negative on failure. Never throws.
+// Returns 0 on success (also when stopped by the sink), negative on bad arguments or failure.
+// Never throws.
 
 #include <cstdint>
 
@@ -40,6 +64,7 @@ struct ECGBaseInform
     std::int32_t Reserved22; // -1
     std::uint8_t Reserved26; // 0
     const std::uint8_t* LeadUsed; // Leads flags
+    std::int64_t Samples; // frames of the signal; nothing at or past it is read
 };
 
 struct PWaveParameters

@@ -85,7 +85,7 @@ void TPWaveAnalyzer::Analyze(
         used[i] = (mask >> i & 1) != 0 ? 1 : 0;
     ECGBaseInform base { double { kSamplesPerSecond }, signal.Data,
         static_cast<std::int16_t>((1 << (std::clamp(signal.AdcBits, 1, 16) - 1)) - 1), signal.Channels, leads, -1, 0,
-        used };
+        used, signal.Samples };
     const std::int32_t shift = signal.AdcBits - 10;
     const std::int32_t s = shift >= 0 ? 1000 << shift : 1000 >> -shift;
     std::vector<std::int16_t> low(static_cast<std::size_t>(leads), static_cast<std::int16_t>(s * 30 / 10000));

@@ -1,0 +1,137 @@
+// The P-wave search of a 24-hour three-lead recording at 250 samples per second: one recognizeP
+// call over every beat's search window, as the program's full P-wave analysis makes it (windows
+// from the end of the beat before to the QRS onset, the first from 125 samples before it). The
+// recording comes from the synthetic recording generator; the beats are its planned beats with
+// the offsets the beat recognition gives such beats.
+//
+//   pwave_bench
+//
+// Counters: beats, P waves found, sinus beats (planned with a P wave) and beats of atrial
+// fibrillation (planned N beats without one) with a P wave of probability above 0.5, in percent.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "outside/pwavix/recognize.h"
+#include "tools/ecgsynth/scenario.h"
+#include "tools/ecgsynth/storedform.h"
+
+namespace {
+
+struct Day
+{
+    ecgsynth::StoredRecording Recording;
+    std::vector<TComplex> Beats;
+    std::vector<bool> Sinus; // planned N beat with a P wave
+    std::vector<bool> Fibrillation; // planned N beat without one
+    std::vector<PWaveSearchWindow> Windows;
+    std::vector<std::size_t> WindowBeat;
+};
+
+const Day& day()
+{
+    static const Day d = [] {
+        ecgsynth::SynthOptions o;
+        o.Seconds = 24 * 3600;
+        o.Leads = 3;
+        o.AdcBits = 12;
+        o.Seed = 1;
+        Day day;
+        day.Recording = ecgsynth::RenderStored(o);
+        const ecgsynth::Scenario plan(o);
+        for (const ecgsynth::PlannedBeat& p : plan.Beats()) {
+            TComplex c;
+            c.Position = static_cast<std::int32_t>(p.Position);
+            c.Class = p.Class == 'V' ? 'V' : p.Class == 'P' ? 'P' : 'N';
+            c.QrsOnset = -12;
+            c.QrsEnd = 11;
+            c.TEnd = 90;
+            c.Rr = static_cast<std::int16_t>(std::lround(p.RrSeconds * 250));
+            day.Beats.push_back(c);
+            day.Sinus.push_back(p.Class == 'N' && p.PWave);
+            day.Fibrillation.push_back(p.Class == 'N' && !p.PWave);
+        }
+        for (std::size_t i = 0; i < day.Beats.size(); ++i) {
+            const TComplex& c = day.Beats[i];
+            if (c.Class != 'N' && c.Class != 'P' && c.Class != 'U')
+                continue;
+            const std::int32_t to = c.Position + c.QrsOnset;
+            std::int32_t from = i == 0 ? to - 125 : day.Beats[i - 1].Position + day.Beats[i - 1].TEnd + 1;
+            from = std::max(from, to - 624);
+            if (from > to)
+                continue;
+            day.Windows.push_back({ from, to, &c });
+            day.WindowBeat.push_back(i);
+        }
+        return day;
+    }();
+    return d;
+}
+
+struct Tally
+{
+    const Day* D = nullptr;
+    std::size_t Next = 0; // window cursor
+    std::int64_t Found = 0;
+    std::int64_t SinusFound = 0;
+    std::int64_t FibrillationFound = 0;
+};
+
+std::int32_t onEvent(void* context, const PWaveEvent* event)
+{
+    auto* t = static_cast<Tally*>(context);
+    if (event->Kind != PWaveEventFound)
+        return 1;
+    ++t->Found;
+    const auto& w = t->D->Windows;
+    while (t->Next < w.size() && w[t->Next].To < event->Info->Position)
+        ++t->Next;
+    if (t->Next < w.size() && event->Info->Probability > 0.5) {
+        const std::size_t beat = t->D->WindowBeat[t->Next];
+        t->SinusFound += t->D->Sinus[beat] ? 1 : 0;
+        t->FibrillationFound += t->D->Fibrillation[beat] ? 1 : 0;
+    }
+    return 1;
+}
+
+void BM_AnalyzePWaveAll(benchmark::State& state)
+{
+    const Day& d = day();
+    const std::int32_t leads = d.Recording.Leads;
+    const std::uint8_t used[3] = { 1, 1, 1 };
+    const ECGBaseInform base { 250.0, d.Recording.Samples.data(),
+        static_cast<std::int16_t>((1 << (d.Recording.AdcBits - 1)) - 1), d.Recording.Channels, leads, -1, 0, used,
+        d.Recording.Frames };
+    const std::int32_t unitsPerMv = 100 << (d.Recording.AdcBits - 10);
+    const std::vector<std::int16_t> low(3, static_cast<std::int16_t>(unitsPerMv * 3 / 100));
+    const std::vector<std::int16_t> high(3, static_cast<std::int16_t>(unitsPerMv * 12 / 100));
+    const PWaveParameters first { 10, low.data(), leads };
+    const PWaveParameters second { 37, high.data(), leads };
+    const PWaveOptions options { -1, 0 };
+    Tally tally;
+    for (auto _ : state) {
+        std::vector<TPWaveDistRecord> a(3), b(3);
+        AllDistributionParameters dist { {}, a.data(), b.data(), leads };
+        tally = Tally { &d };
+        const PWaveEventSink sink { &tally, &onEvent };
+        benchmark::DoNotOptimize(pwavix::Recognize(d.Windows.data(), static_cast<std::int32_t>(d.Windows.size()), &base,
+            &dist, &first, &second, &sink, &options));
+    }
+    const auto share = [&](std::int64_t n, const std::vector<bool>& of) {
+        const auto total = std::count(of.begin(), of.end(), true);
+        return total > 0 ? 100.0 * static_cast<double>(n) / static_cast<double>(total) : 0.0;
+    };
+    state.counters["beats"] = static_cast<double>(d.Beats.size());
+    state.counters["found"] = static_cast<double>(tally.Found);
+    state.counters["sinus%"] = share(tally.SinusFound, d.Sinus);
+    state.counters["AF%"] = share(tally.FibrillationFound, d.Fibrillation);
+}
+BENCHMARK(BM_AnalyzePWaveAll)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
