@@ -9,55 +9,27 @@
 //
 // Counters: beats, quanta, quanta with averaged beats, episodes.
 
-#include <cmath>
 #include <cstdint>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
 #include "outside/segmon/segmon.h"
-#include "tools/ecgsynth/scenario.h"
-#include "tools/ecgsynth/storedform.h"
+#include "bench/synthday.h"
 
 namespace {
 
-struct Day
+struct Day : benchday::SynthDay
 {
-    ecgsynth::StoredRecording Recording;
-    std::vector<TComplex> Beats;
-    std::vector<TComplex*> Pointers;
     TStParams Params;
 };
 
 const Day& day()
 {
     static const Day d = [] {
-        ecgsynth::SynthOptions o;
-        o.Seconds = 24 * 3600;
-        o.Leads = 3;
-        o.AdcBits = 12;
-        o.Seed = 1;
         Day day;
-        day.Recording = ecgsynth::RenderStored(o);
-        const ecgsynth::Scenario plan(o);
-        for (const ecgsynth::PlannedBeat& p : plan.Beats()) {
-            TComplex c;
-            c.Position = static_cast<std::int32_t>(p.Position);
-            c.Class = p.Class == 'V' ? 'V' : p.Class == 'P' ? 'P' : 'N';
-            c.QrsOnset = -12;
-            c.QrsEnd = 11;
-            c.TEnd = 90;
-            c.Rr = static_cast<std::int16_t>(std::lround(p.RrSeconds * 250));
-            day.Beats.push_back(c);
-        }
-        for (TComplex& c : day.Beats)
-            day.Pointers.push_back(&c);
-        TSignalView& v = day.Params.Signal;
-        v.Data = day.Recording.Samples.data();
-        v.Channels = day.Recording.Channels;
-        v.Leads = day.Recording.Leads;
-        v.Samples = day.Recording.Frames;
-        v.AdcBits = day.Recording.AdcBits;
+        benchday::MakeSynthDay(day);
+        day.Params.Signal = day.Signal;
         day.Params.ElevationThreshold = 40; // 0.1 mV
         day.Params.DepressionThreshold = -40;
         for (bool& c : day.Params.Correlation)

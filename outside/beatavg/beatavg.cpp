@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <limits>
 
 namespace beatavg {
 
@@ -223,6 +224,28 @@ bool MeanOffset(std::span<TComplex* const> beats, std::uint8_t mask, std::int16_
         return false;
     mean = sum / count;
     return true;
+}
+
+std::int32_t FlattestStretch(const TAveragedBeat& average, std::int32_t from, std::int32_t last, std::int32_t width)
+{
+    std::int32_t best = from;
+    double flattest = std::numeric_limits<double>::infinity();
+    for (std::int32_t b = from; b <= last; ++b) {
+        double spread = 0;
+        for (int l = 0; l < average.Leads; ++l) {
+            double low = average.At(l, b), high = low;
+            for (std::int32_t i = b + 1; i < b + width; ++i) {
+                low = std::min(low, average.At(l, i));
+                high = std::max(high, average.At(l, i));
+            }
+            spread += high - low;
+        }
+        if (spread <= flattest) {
+            flattest = spread;
+            best = b;
+        }
+    }
+    return best;
 }
 
 double MeanRr(std::span<TComplex* const> beats, std::uint8_t mask)

@@ -107,6 +107,11 @@ struct TAveragedBeat
 void AverageBeats(
     const TSignalView& signal, std::span<TComplex* const> beats, const TBeatChoice& choice, TAveragedBeat& out);
 
+// First offset of the flattest stretch of `width` samples starting in [from, last] (summed
+// max - min over the leads); the latest of equally flat stretches, which lies nearest what
+// follows: the isoelectric window before a QRS. `from` when the range is empty.
+std::int32_t FlattestStretch(const TAveragedBeat& average, std::int32_t from, std::int32_t last, std::int32_t width);
+
 // Mean of a beat offset field over the beats of the mask, counting only beats where it is set
 // (not 0); false when no beat of the mask has it.
 bool MeanOffset(std::span<TComplex* const> beats, std::uint8_t mask, std::int16_t TComplex::*field, double& mean);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace segmon {
 
@@ -44,31 +43,6 @@ std::int32_t findJ(const TAveragedBeat& average, std::int32_t onset, std::int32_
         if (slopeAt(average, i) <= StJFlatShare * steepest)
             return i;
     return qrsEnd;
-}
-
-// First sample of the flattest stretch of StBaseWidth samples in [StBaseFrom, onset - StBaseGap];
-// the latest of equally flat stretches, which lies nearest the QRS.
-std::int32_t findBase(const TAveragedBeat& average, std::int32_t onset)
-{
-    const std::int32_t last = onset - StBaseGap - (StBaseWidth - 1);
-    std::int32_t best = StBaseFrom;
-    double flattest = std::numeric_limits<double>::infinity();
-    for (std::int32_t b = StBaseFrom; b <= last; ++b) {
-        double spread = 0;
-        for (int l = 0; l < average.Leads; ++l) {
-            double low = average.At(l, b), high = low;
-            for (std::int32_t i = b + 1; i < b + StBaseWidth; ++i) {
-                low = std::min(low, average.At(l, i));
-                high = std::max(high, average.At(l, i));
-            }
-            spread += high - low;
-        }
-        if (spread <= flattest) {
-            flattest = spread;
-            best = b;
-        }
-    }
-    return best;
 }
 
 } // namespace
@@ -121,7 +95,8 @@ TStBorders FindBorders(const TAveragedBeat& average, Beats beats, std::uint8_t m
     const double rr = beatavg::MeanRr(beats, mask);
     std::int32_t point = j + StPointAfterJFor(rr);
     point = std::min(point, lastOffset - StHalfWindow);
-    const std::int32_t base = findBase(average, onset);
+    const std::int32_t base
+        = beatavg::FlattestStretch(average, StBaseFrom, onset - StBaseGap - (StBaseWidth - 1), StBaseWidth);
 
     TStBorders borders { base, base + StBaseWidth - 1, point - StHalfWindow, point + StHalfWindow };
     TStBorders fallback = StDefaultBorders;

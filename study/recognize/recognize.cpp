@@ -16,6 +16,7 @@ TRecognize::TRecognize(TEcgSource* signal)
     : TRecognize(signal, Defaults(), AppSettings(), &RecogCorrection())
 {
     StLibrary = &SegmonApi();
+    QtLibrary = &IntervoApi();
 }
 
 TRecognize::TRecognize(

@@ -33,8 +33,9 @@ void SetCurrentResearch(TResearch* study)
 TResearch::TResearch()
     : TResearch(Defaults(), AppSettings(), &RecogCorrection())
 {
-    // The program's study (and the read-only ones) measure ST with the linked library.
+    // The program's study (and the read-only ones) measure ST and QT with the linked libraries.
     Results->StLibrary = &SegmonApi();
+    Results->QtLibrary = &IntervoApi();
 }
 
 TResearch::TResearch(const TDefaults& defaults, const TAppSettings& settings, TRecogCorrection* correction)

@@ -110,10 +110,17 @@ Morphology::BeatWaves Morphology::WavesOf(const PlannedBeat& beat)
 {
     const bool wide = beat.Class == 'V' || beat.Class == 'P';
     BeatWaves w;
-    // The T wave follows the cycle length (close to Fridericia's cube root).
-    const double cycle = std::cbrt(std::clamp(static_cast<double>(beat.RrSeconds), 0.25, 2.5) / 0.85);
-    w.TPeak = static_cast<int>(
-        std::lround(std::clamp((wide ? 0.33 : 0.27) * cycle, wide ? 0.25 : 0.17, wide ? 0.40 : 0.36) * SampleRate));
+    // The T wave follows the cycle length by the beat's relation (at 0.85 s: no change), then any
+    // scripted prolongation; it stays within what a beat may reach.
+    const double rr = std::clamp(static_cast<double>(beat.RrSeconds), 0.25, 2.5);
+    const double base = wide ? 0.33 : 0.27;
+    double peak = base * std::cbrt(rr / 0.85);
+    if (beat.Qt == QtRelation::Bazett)
+        peak = base * std::sqrt(rr / 0.85);
+    else if (beat.Qt == QtRelation::Framingham)
+        peak = base + 0.154 * (rr - 0.85);
+    peak = std::clamp(peak, wide ? 0.25 : 0.17, wide ? 0.40 : 0.36) + beat.TDelaySeconds;
+    w.TPeak = std::min(static_cast<int>(std::lround(peak * SampleRate)), ReachAfter - TAfter);
     // The T wave falls as a Gaussian of 36 ms: its steepest tangent meets the baseline two widths
     // after the peak.
     w.TEnd = w.TPeak + static_cast<int>(std::lround(2 * 0.036 * SampleRate));

@@ -58,6 +58,10 @@ std::string CheckOptions(const SynthOptions& o)
         return "noise and wander may be scaled 0 to 10 times";
     if (o.HeartRate != 0 && !(o.HeartRate >= 40 && o.HeartRate <= 150))
         return "the heart rate must be 40 to 150 per minute";
+    for (const QtStretchScript& e : o.QtStretches)
+        if (!(e.ExtraSeconds >= 0 && e.ExtraSeconds <= 0.12) || !(e.LengthSeconds > 0) || !(e.RampSeconds >= 0)
+            || !(e.StartSeconds >= 0))
+            return "a QT prolongation needs a length and up to 120 ms";
     for (const StEpisodeScript& e : o.StEpisodes)
         if (e.Lead < 0 || e.Lead >= o.Leads || !(std::abs(e.DepthMv) <= 1) || !(e.LengthSeconds > 0)
             || !(e.RampSeconds >= 0) || !(e.StartSeconds >= 0))
@@ -127,6 +131,16 @@ void Scenario::scriptSt(double seconds, PlannedBeat& beat) const
             beat.StShape[e.Lead] = e.Shape;
         }
     }
+}
+
+double Scenario::qtDelay(double seconds) const
+{
+    double delay = 0;
+    for (const QtStretchScript& e : m_options.QtStretches) {
+        const double ramp = std::min(e.RampSeconds, e.LengthSeconds / 3);
+        delay += e.ExtraSeconds * trapezoid(seconds, e.StartSeconds, e.StartSeconds + e.LengthSeconds, ramp, ramp);
+    }
+    return delay;
 }
 
 double Scenario::stOffset(double seconds) const
@@ -323,6 +337,8 @@ void Scenario::planBeats()
         b.StOffsetMv = cls == 'N' || cls == 'S' ? static_cast<float>(stOffset(t)) : 0.0f;
         if (cls == 'N' || cls == 'S')
             scriptSt(t, b);
+        b.Qt = m_options.Qt;
+        b.TDelaySeconds = static_cast<float>(qtDelay(t));
         if (cls == 'P')
             b.Spike = b.Position - 18; // the wide paced complex starts right after its spike
         m_beats.push_back(b);

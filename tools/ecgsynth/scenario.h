@@ -39,6 +39,26 @@ struct StEpisodeScript
 inline constexpr double StScriptSlope = 2.5;
 inline constexpr double StScriptBow = 0.2;
 
+// How the QT interval follows the RR interval: the T wave's distance from the R peak scales with
+// the cycle length as the named correction formula undoes it (at an RR of 0.85 s every relation
+// gives the same distance).
+enum class QtRelation : std::uint8_t
+{
+    Fridericia, // cube root of RR
+    Bazett, // square root of RR
+    Framingham, // linear in RR, 0.154 s per second of RR
+};
+
+// A scripted QT prolongation: the T wave of every beat moved later by ExtraSeconds, ramping in
+// and out.
+struct QtStretchScript
+{
+    double StartSeconds = 60; // where the onset ramp begins
+    double LengthSeconds = 300; // from the start of the onset ramp to the end of the offset ramp
+    double ExtraSeconds = 0.08; // 0 .. 0.12
+    double RampSeconds = 30; // each ramp; at most a third of the length
+};
+
 // What to make.
 struct SynthOptions
 {
@@ -63,6 +83,9 @@ struct SynthOptions
     double HeartRate = 0;
     // The atrial fibrillation that recordings long enough get (false: none; its time stays sinus).
     bool Fibrillation = true;
+    // How the QT interval follows the RR interval, and scripted QT prolongations.
+    QtRelation Qt = QtRelation::Fridericia;
+    std::vector<QtStretchScript> QtStretches;
 };
 
 // Empty when the options can be used, else what is wrong with them.
@@ -81,6 +104,8 @@ struct PlannedBeat
     float StScriptMv[3] = {}; // scripted ST offset per lead at this beat (mV at the ST point)
     StSegmentShape StShape[3] = {}; // and its shape
     std::int64_t Spike = -1; // paced beats: the pacing spike
+    QtRelation Qt = QtRelation::Fridericia; // how its T wave's distance follows RrSeconds
+    float TDelaySeconds = 0; // scripted QT prolongation at this beat
 };
 
 // A stretch of muscle noise or of electrode-motion artefact.
@@ -151,6 +176,7 @@ private:
     double hrExtra(double seconds) const;
     double stOffset(double seconds) const;
     void scriptSt(double seconds, PlannedBeat& beat) const;
+    double qtDelay(double seconds) const;
     bool inFibrillation(double seconds) const { return seconds >= m_afStart && seconds < m_afEnd; }
 
     SynthOptions m_options;

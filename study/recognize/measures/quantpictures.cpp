@@ -42,14 +42,14 @@ bool MakeStQuantPicture(TStMakePictureFunc entry, const TComplexList& beats, con
     return true;
 }
 
-bool MakeQtQuantPicture(TFillImageFunc entry, const TComplexList& beats, std::int32_t beatsOf, const QTQuant& quant,
-    TQtQuantPicture& picture)
+bool MakeQtQuantPicture(TFillImageFunc entry, const TComplexList& beats, const TSignalView& signal,
+    std::int32_t beatsOf, const QTQuant& quant, TQtQuantPicture& picture)
 {
     std::memset(&picture, 0, sizeof picture); // padding too: the library may read the whole record
     TComplex* const* complexes = quantBeats(beats, beatsOf);
     if (!entry || !complexes)
         return false;
-    entry(&quant, complexes, kBeatsPerQuant, &picture);
+    entry(&quant, complexes, kBeatsPerQuant, &picture, &signal);
     holdCount(picture.Picture);
     if (quant.Status() == 0)
         picture.Picture.Count = 0;

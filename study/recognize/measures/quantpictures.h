@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 
 #include "formats/complex.h"
@@ -8,6 +7,7 @@
 #include "formats/quantpicture.h"
 #include "formats/signalview.h"
 #include "formats/stquant.h"
+#include "outside/intervo/intervo.h"
 #include "outside/segmon/segmon.h"
 #include "study/recognize/beats/complexlist.h"
 
@@ -20,23 +20,11 @@
 // in the list any more (the list shrank after the quanta were built) gets no picture instead of
 // letting the library read past the array.
 
-// The QT library's picture: the averaged beat, then the sample positions of its five marks
-// Q, R, J, Tm and T at byte 3,080 (at least 3,090 bytes; an in-memory record, never stored).
-struct TQtQuantPicture
-{
-    static constexpr int MarkCount = 5;
-    TQuantPicture Picture;
-    std::int16_t Marks[MarkCount] = {}; // Q, R, J, Tm, T; sample indexes into the picture
-};
-
-static_assert(offsetof(TQtQuantPicture, Marks) == 3080 && sizeof(TQtQuantPicture) >= 3090);
-
 // The picture entries: the eight beat pointers of the quantum, the quantum, the picture to fill
-// (the caller has zeroed it); the ST entry (TSegmonApi::StMakePicture) also the study's signal,
-// the QT entry the beat count, always 8.
+// (the caller has zeroed it) and the study's signal; the QT entry (TIntervoApi::FillImage) also
+// the beat count, always 8. The picture with its marks (TQtQuantPicture) is the QT library's.
 using TStMakePictureFunc = decltype(TSegmonApi::StMakePicture);
-using TFillImageFunc
-    = void (*)(const QTQuant* quant, TComplex* const* complexes, std::int32_t count, TQtQuantPicture* picture);
+using TFillImageFunc = decltype(TIntervoApi::FillImage);
 
 // Whether the eight beats of quantum `index` are in the list.
 bool QuantBeatsPresent(const TComplexList& beats, std::int32_t index);
@@ -49,7 +37,7 @@ bool QuantBeatsPresent(const TComplexList& beats, std::int32_t index);
 bool MakeStQuantPicture(TStMakePictureFunc entry, const TComplexList& beats, const TSignalView& signal,
     std::int32_t beatsOf, const TStQuant& quant, TQuantPicture& picture);
 
-// The same with the QT library; a quantum whose second word (Status) is 0 holds no measured beat,
+// The same with the QT library over `signal`; a quantum whose second word (Status) is 0 holds no measured beat,
 // so its picture's sample count is set to 0 after the call (the marks are then not shown).
-bool MakeQtQuantPicture(TFillImageFunc entry, const TComplexList& beats, std::int32_t beatsOf, const QTQuant& quant,
-    TQtQuantPicture& picture);
+bool MakeQtQuantPicture(TFillImageFunc entry, const TComplexList& beats, const TSignalView& signal,
+    std::int32_t beatsOf, const QTQuant& quant, TQtQuantPicture& picture);

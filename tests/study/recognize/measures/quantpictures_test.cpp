@@ -43,9 +43,11 @@ void fakeStMakePicture(
     picture->Samples[2][0] = 7;
 }
 
-void fakeFillImage(const QTQuant* quant, TComplex* const* complexes, std::int32_t count, TQtQuantPicture* picture)
+void fakeFillImage(const QTQuant* quant, TComplex* const* complexes, std::int32_t count, TQtQuantPicture* picture,
+    const TSignalView* signal)
 {
     ++g_seen.calls;
+    g_seen.signal = signal;
     g_seen.complexes = complexes;
     g_seen.count = count;
     g_seen.quantPosition = quant->Position;
@@ -109,7 +111,7 @@ TEST_F(QuantPictures, NoPictureWithoutTheEntryOrTheQuantumsBeats)
         EXPECT_FALSE(MakeStQuantPicture(&fakeStMakePicture, beats, signal, index, quant, st));
         EXPECT_TRUE(isZero(&st, sizeof st));
         TQtQuantPicture picture = dirty<TQtQuantPicture>();
-        EXPECT_FALSE(MakeQtQuantPicture(&fakeFillImage, beats, index, qt, picture));
+        EXPECT_FALSE(MakeQtQuantPicture(&fakeFillImage, beats, signal, index, qt, picture));
         EXPECT_TRUE(isZero(&picture, sizeof picture));
     }
     EXPECT_EQ(g_seen.calls, 0);
@@ -118,7 +120,7 @@ TEST_F(QuantPictures, NoPictureWithoutTheEntryOrTheQuantumsBeats)
     EXPECT_FALSE(MakeStQuantPicture(nullptr, beats, signal, 0, quant, st));
     EXPECT_TRUE(isZero(&st, sizeof st));
     TQtQuantPicture picture = dirty<TQtQuantPicture>();
-    EXPECT_FALSE(MakeQtQuantPicture(nullptr, beats, 0, qt, picture));
+    EXPECT_FALSE(MakeQtQuantPicture(nullptr, beats, signal, 0, qt, picture));
     EXPECT_TRUE(isZero(&picture, sizeof picture));
 }
 
@@ -128,9 +130,10 @@ TEST_F(QuantPictures, TheQtLibraryPaintsTheBeatAndItsMarksUnlessTheQuantumIsEmpt
     quant.Position = 2600;
     quant.ComplexCount = 8;
     TQtQuantPicture picture = dirty<TQtQuantPicture>();
-    EXPECT_TRUE(MakeQtQuantPicture(&fakeFillImage, beats, 1, quant, picture));
+    EXPECT_TRUE(MakeQtQuantPicture(&fakeFillImage, beats, signal, 1, quant, picture));
     EXPECT_EQ(g_seen.complexes, beats.Items() + 8);
     EXPECT_EQ(g_seen.count, 8);
+    EXPECT_EQ(g_seen.signal, &signal); // the caller's view, not the library's last one
     EXPECT_EQ(g_seen.quantPosition, 2600);
     EXPECT_TRUE(g_seen.zeroed); // marks included
     EXPECT_EQ(picture.Picture.Count, 100);
@@ -139,10 +142,10 @@ TEST_F(QuantPictures, TheQtLibraryPaintsTheBeatAndItsMarksUnlessTheQuantumIsEmpt
 
     quant.ComplexCount = 0; // status 0: nothing measured, nothing to draw
     quant.LongestRun = 0;
-    EXPECT_TRUE(MakeQtQuantPicture(&fakeFillImage, beats, 1, quant, picture));
+    EXPECT_TRUE(MakeQtQuantPicture(&fakeFillImage, beats, signal, 1, quant, picture));
     EXPECT_EQ(picture.Picture.Count, 0);
     quant.LongestRun = 1; // the status is the whole second word
-    EXPECT_TRUE(MakeQtQuantPicture(&fakeFillImage, beats, 1, quant, picture));
+    EXPECT_TRUE(MakeQtQuantPicture(&fakeFillImage, beats, signal, 1, quant, picture));
     EXPECT_EQ(picture.Picture.Count, 100);
 }
 

@@ -3,16 +3,11 @@
 
 #include <cmath>
 #include <cstdint>
-#include <fstream>
-#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "../../analysis/analysisfakes.h"
-#include "study/analysis/analysisrun.h"
-#include "study/research/research.h"
-#include "support/synthetic_ecg.h"
+#include "tests/study/recognize/measures/analyzedstudy.h"
 
 namespace {
 
@@ -47,23 +42,8 @@ TEST(StLibraryWiring, AFullAnalysisFindsTheStEpisode)
         }
     }
     core::TempFolder folder(core::DefaultTempBase());
-    const std::string path = folder.Path() + "/signal.raw";
-    {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(
-            reinterpret_cast<const char*>(ecg.Samples.data()), static_cast<std::streamsize>(ecg.Samples.size() * 2));
-    }
     TResearch study;
-    ASSERT_TRUE(study.Signal->OpenRaw(path, ecg.Channels, false, 0, ecg.AdcBits));
-    study.Kind = StudyKindChest;
-    study.Loaded = true;
-    study.SetLead1Used(true);
-    study.SetLead2Used(true);
-    study.SetLead3Used(true);
-
-    analysistest::FakeProgress progress;
-    TAnalysisRun run(study, AppSettings(), Defaults(), OurAnalysisLibraries(), progress, TAnalysisHost {});
-    run.RunFull(TAnalysisChoice {});
+    ASSERT_NO_FATAL_FAILURE(recognizetest::AnalyzeSynthetic(study, ecg, folder));
 
     const TRecognize& r = *study.Results;
     ASSERT_GT(r.Complexes.Count(), 400);

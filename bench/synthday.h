@@ -1,0 +1,54 @@
+#pragma once
+
+// A 24-hour three-lead recording at 12 bits from the synthetic recording generator (seed 1), with
+// its planned beats as the beat recognition gives such beats (class, position, QRS onset and end,
+// T end and own RR), for the benchmarks of the measuring libraries.
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "formats/complex.h"
+#include "formats/signalview.h"
+#include "tools/ecgsynth/scenario.h"
+#include "tools/ecgsynth/storedform.h"
+
+namespace benchday {
+
+struct SynthDay
+{
+    ecgsynth::StoredRecording Recording;
+    std::vector<TComplex> Beats;
+    std::vector<TComplex*> Pointers; // into Beats
+    TSignalView Signal; // over Recording
+};
+
+inline void MakeSynthDay(SynthDay& day)
+{
+    ecgsynth::SynthOptions o;
+    o.Seconds = 24 * 3600;
+    o.Leads = 3;
+    o.AdcBits = 12;
+    o.Seed = 1;
+    day.Recording = ecgsynth::RenderStored(o);
+    const ecgsynth::Scenario plan(o);
+    for (const ecgsynth::PlannedBeat& p : plan.Beats()) {
+        TComplex c;
+        c.Position = static_cast<std::int32_t>(p.Position);
+        c.Class = p.Class == 'V' ? 'V' : p.Class == 'P' ? 'P' : 'N';
+        c.QrsOnset = -12;
+        c.QrsEnd = 11;
+        c.TEnd = 90;
+        c.Rr = static_cast<std::int16_t>(std::lround(p.RrSeconds * 250));
+        day.Beats.push_back(c);
+    }
+    for (TComplex& c : day.Beats)
+        day.Pointers.push_back(&c);
+    day.Signal.Data = day.Recording.Samples.data();
+    day.Signal.Channels = day.Recording.Channels;
+    day.Signal.Leads = day.Recording.Leads;
+    day.Signal.Samples = day.Recording.Frames;
+    day.Signal.AdcBits = day.Recording.AdcBits;
+}
+
+} // namespace benchday
