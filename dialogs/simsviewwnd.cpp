@@ -116,7 +116,9 @@ TSimsViewWnd::TSimsViewWnd(TResearch& study, QWidget* owner, const TReviewContex
 
 int TSimsViewWnd::GridTop() const
 {
-    return TabControl != nullptr ? TabControl->y() + TabControl->sizeHint().height() : TReviewForm::GridTop();
+    // The tabs sit between the button row and the grid.
+    const int tabs = TabControl != nullptr ? TabControl->sizeHint().height() : 0;
+    return TReviewForm::GridTop() + tabs;
 }
 
 void TSimsViewWnd::OpenItems()
@@ -183,7 +185,7 @@ void TSimsViewWnd::ArrangeButtons()
     const bool fits = ComboSort->x() + ComboSort->width() + 16 < LetterButtons[0]->x();
     TitleSort->setVisible(fits);
     ComboSort->setVisible(fits);
-    TabControl->setGeometry(8, top + 28, BevelBox->width() - 16, TabControl->sizeHint().height());
+    TabControl->setGeometry(8, TReviewForm::GridTop(), BevelBox->width() - 16, TabControl->sizeHint().height());
 }
 
 void TSimsViewWnd::PrepareMenu()
