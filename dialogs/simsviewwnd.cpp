@@ -1,7 +1,5 @@
 #include "dialogs/simsviewwnd.h"
 
-#include <cmath>
-
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -56,8 +54,7 @@ TReviewSize SimsWindowSize(int ownerWidth, int columns, int screenWidth, int scr
     const int c = columns > 0 ? columns : 1;
     TReviewSize size;
     size.Width = c * ((ownerWidth - 236) / c) + 32;
-    const double ratio = screenWidth == 0 ? 0.6663 : screenHeight * 0.8884 / screenWidth;
-    size.Height = static_cast<int>(std::floor(size.Width * ratio + 0.5));
+    size.Height = ReviewWindowHeight(size.Width, screenWidth, screenHeight);
     return size;
 }
 
