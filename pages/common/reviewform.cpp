@@ -51,19 +51,20 @@ QLabel* makeLabel(QWidget* parent, const QString& text, bool highlighted)
 
 } // namespace
 
-TReviewForm::TReviewForm(
-    std::unique_ptr<TReviewModel> model, const QString& countTitle, QWidget* owner, const TReviewContext& context)
+TReviewForm::TReviewForm(std::unique_ptr<TReviewModel> model, const QString& countTitle, QWidget* owner,
+    const TReviewContext& context, const TReviewFrame& frame)
     : QDialog(owner)
     , m_model(std::move(model))
     , m_settings(context.Settings != nullptr ? context.Settings : &AppSettings())
     , m_store(context.Store != nullptr ? context.Store : &ProcessSettingsStore())
     , m_painter(context.Colors != nullptr ? context.Colors : &ColorTable())
+    , m_frame(frame)
 {
     m_fontDefence = SetUpFixedDialog(*this, QString());
     setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     setSizeGripEnabled(true);
-    setMinimumSize(MinimumSize);
-    m_stored = ReadWindowState(*m_store, StateName, MinimumSize);
+    setMinimumSize(m_frame.MinimumSize);
+    m_stored = ReadWindowState(*m_store, m_frame.StateName, m_frame.MinimumSize);
 
     const int columns = std::clamp(m_settings->CompCols, 3, 10);
     m_model->Grid.SetColumns(columns);
@@ -76,7 +77,8 @@ TReviewForm::TReviewForm(
     SimplePanel = new TSimplePanel(BevelBox);
     SimplePanel->SetBevels(TBevelCut::bvLowered, TBevelCut::bvNone, 1, 0);
     Grid = new TThumbGridView(m_model->Grid, SimplePanel);
-    NavPaint = new TNavStripView(4, context.Colors != nullptr ? context.Colors : &ColorTable(), SimplePanel);
+    NavPaint = new TNavStripView(
+        m_frame.StripMargin, context.Colors != nullptr ? context.Colors : &ColorTable(), SimplePanel);
     ButtonOk = new QPushButton(QStringLiteral("Перейти"), this);
     ButtonOk->setDefault(true);
     ButtonCancel = new QPushButton(QStringLiteral("Закрыть"), this);
@@ -116,15 +118,17 @@ TReviewForm::TReviewForm(
     const int ownerWidth = context.OwnerWidth >= 0 ? context.OwnerWidth
         : owner != nullptr                         ? owner->window()->width()
                                                    : 1024;
-    const TReviewSize size = ReviewWindowSize(ownerWidth, columns, screenSize.width(), screenSize.height());
-    resize(std::max(size.Width, MinimumSize.width()), std::max(size.Height, MinimumSize.height()));
+    const TReviewSize size = m_frame.InitialSize(ownerWidth, columns, screenSize.width(), screenSize.height());
+    resize(std::max(size.Width, m_frame.MinimumSize.width()), std::max(size.Height, m_frame.MinimumSize.height()));
     if (screenSize.isValid())
         move((screenSize.width() - width()) / 2, (screenSize.height() - height()) / 2);
 }
 
 TReviewForm::~TReviewForm()
 {
-    WriteWindowState(*m_store, StateName, WindowStateOf(*this));
+    TWindowStateRecord record = WindowStateOf(*this);
+    record.Extra2 = StateExtra2;
+    WriteWindowState(*m_store, m_frame.StateName, record);
 }
 
 const QImage* TReviewForm::thumb(int index)
@@ -154,7 +158,7 @@ void TReviewForm::FormShow()
     m_painter.SetShowLead1(ShowLead1);
     m_painter.SetShowLead2(ShowLead2);
     m_painter.SetShowLead3(ShowLead3);
-    m_model->Open();
+    OpenItems();
     Grid->Reload();
     Refresh();
     Grid->setFocus();
@@ -223,7 +227,7 @@ void TReviewForm::resizeEvent(QResizeEvent* event)
     const int w = width();
     const int h = height();
     BevelBox->setGeometry(8, 9, std::max(w - 16, 0), std::max(h - 50, 0));
-    const int top = ButtonRowTop() + 28;
+    const int top = GridTop();
     SimplePanel->setGeometry(8, top, std::max(BevelBox->width() - 16, 0), std::max(BevelBox->height() - top - 8, 0));
     const int inner = 2;
     NavPaint->setGeometry(inner, SimplePanel->height() - inner - 20, std::max(SimplePanel->width() - 2 * inner, 0), 20);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -34,6 +35,16 @@ struct TReviewContext
     const TColorTable* Colors = nullptr;
     int OwnerWidth = -1;
     QSize Screen;
+};
+
+// What differs between the frames of the review windows: the stored state's name, the minimum
+// size (a stored state below it is ignored), the position strip's margin and the initial size.
+struct TReviewFrame
+{
+    std::string_view StateName = "ViewExState";
+    QSize MinimumSize { 320, 240 };
+    int StripMargin = 4;
+    TReviewSize (*InitialSize)(int ownerWidth, int columns, int screenWidth, int screenHeight) = ReviewWindowSize;
 };
 
 // The hourglass while a command runs: an override cursor, and the events but user input processed
@@ -94,8 +105,8 @@ public slots:
     void reject() override; // Escape and the title bar: "Закрыть", modal result 2
 
 protected:
-    TReviewForm(
-        std::unique_ptr<TReviewModel> model, const QString& countTitle, QWidget* owner, const TReviewContext& context);
+    TReviewForm(std::unique_ptr<TReviewModel> model, const QString& countTitle, QWidget* owner,
+        const TReviewContext& context, const TReviewFrame& frame = {});
 
     const TAppSettings& Settings() const { return *m_settings; }
     // Where the subclass's buttons go: the right end of the row above the grid.
@@ -107,6 +118,12 @@ protected:
     virtual void ArrangeButtons() { }
     // Keys after Alt and Ctrl+A; true when taken.
     virtual bool HotKey(QKeyEvent* event);
+    // Showing: the model chooses the item to open at.
+    virtual void OpenItems() { m_model->Open(); }
+    // Where the grid's panel starts in BevelBox.
+    virtual int GridTop() const { return ButtonRowTop() + 28; }
+    // Written into the stored state's second extra value when the window is destroyed.
+    std::int32_t StateExtra2 = 0;
 
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -122,6 +139,7 @@ private:
     TSettingsStore* m_store = nullptr;
     render::TSmallView m_painter;
     std::optional<TWindowStateRecord> m_stored;
+    TReviewFrame m_frame;
     TFontDefence* m_fontDefence = nullptr;
     bool m_shown = false;
 };

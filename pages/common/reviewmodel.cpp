@@ -34,7 +34,12 @@ TReviewSize ReviewWindowSize(int ownerWidth, int columns, int screenWidth, int s
     const int c = columns > 0 ? columns : 1;
     TReviewSize size;
     size.Width = (ownerWidth - 226) / c * (c - 1) + 25;
-    const double ratio = screenWidth == 0 ? 0.6663 : screenHeight * 0.8884 / screenWidth;
-    size.Height = static_cast<int>(std::floor(size.Width * ratio + 0.5));
+    size.Height = ReviewWindowHeight(size.Width, screenWidth, screenHeight);
     return size;
+}
+
+int ReviewWindowHeight(int width, int screenWidth, int screenHeight)
+{
+    const double ratio = screenWidth == 0 ? 0.6663 : screenHeight * 0.8884 / screenWidth;
+    return static_cast<int>(std::floor(width * ratio + 0.5));
 }

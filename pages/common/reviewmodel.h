@@ -63,3 +63,6 @@ struct TReviewSize
     int Height = 0;
 };
 TReviewSize ReviewWindowSize(int ownerWidth, int columns, int screenWidth, int screenHeight);
+// The review windows' height for a width: width x screen height x 0.8884 / screen width (0.6663
+// without a screen width), halves up.
+int ReviewWindowHeight(int width, int screenWidth, int screenHeight);

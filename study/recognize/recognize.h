@@ -97,7 +97,7 @@ public:
     TEditJournal Journal { EditCounter };
     // Takes back the last group of edits (each within one second of the next); the sample to
     // show, or -1.
-    std::int32_t UndoLastEdit() { return Journal.UndoLastEdit(*this, Violates); }
+    std::int32_t UndoLastEdit(std::size_t floor = 0) { return Journal.UndoLastEdit(*this, Violates, floor); }
     // The episodes of the report and the episodes page; Clear empties the list (keeping its
     // order), ClearRange removes those of the stretch.
     TEpisodeList Episodes;

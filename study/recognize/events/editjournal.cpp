@@ -120,13 +120,13 @@ void TEditJournal::Clear()
     Stored.clear();
 }
 
-std::int32_t TEditJournal::UndoLastEdit(TRecognize& recognize, TViolateLists& lists)
+std::int32_t TEditJournal::UndoLastEdit(TRecognize& recognize, TViolateLists& lists, std::size_t floor)
 {
-    if (m_undo.empty())
+    if (m_undo.size() <= floor)
         return -1;
     // The group: going back, each edit made within one second of the one after it.
     std::size_t first = m_undo.size() - 1;
-    while (first > 0 && m_undo[first].Tick - m_undo[first - 1].Tick <= 1000u)
+    while (first > floor && m_undo[first].Tick - m_undo[first - 1].Tick <= 1000u)
         --first;
 
     TComplexList& beats = recognize.Complexes;

@@ -71,8 +71,10 @@ public:
     // neighbour that merely reaches over that position; a replaced or deleted beat goes back to
     // the place in the beat classes the edit took it from (TClusters::PutBack), so that undoing
     // edits to the start gives back the beat list byte for byte while the classes were neither
-    // rebuilt nor sorted in between.
-    std::int32_t UndoLastEdit(TRecognize& recognize, TViolateLists& lists);
+    // rebuilt nor sorted in between. Entries below `floor` (a journal length taken earlier) are
+    // never taken back, so a caller can keep its undo to its own edits even when they follow
+    // earlier ones within the grouping second.
+    std::int32_t UndoLastEdit(TRecognize& recognize, TViolateLists& lists, std::size_t floor = 0);
 
 private:
     std::uint32_t now() const;

@@ -1,0 +1,259 @@
+#include "dialogs/simsviewwnd.h"
+
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QStyle>
+#include <QTabBar>
+#include <QToolButton>
+
+#include "components/bevelbox.h"
+#include "dialogs/messagewnd.h"
+#include "foundation/appsettings.h"
+#include "foundation/colortable.h"
+#include "foundation/ui/colormath.h"
+#include "pages/common/thumbgridview.h"
+
+namespace {
+
+constexpr std::array<const char*, 3> kTabs { "Найдено в существующих комплексах",
+    "Найдено на неразмеченных участках ЭКГ", "Возможные ситуации наложения R на T" };
+constexpr std::array<const char*, 5> kLetterNames { "Нормальные", "Желудочковые", "Стимулированные", "Артефакты",
+    "Неопределенные" };
+constexpr std::array<int, 5> kLetterKeys { Qt::Key_N, Qt::Key_V, Qt::Key_P, Qt::Key_A, Qt::Key_U };
+
+TReviewFrame simsFrame()
+{
+    TReviewFrame frame;
+    frame.StateName = TSimsViewWnd::StateName;
+    frame.MinimumSize = TSimsViewWnd::MinimumSize;
+    frame.StripMargin = 3;
+    frame.InitialSize = SimsWindowSize;
+    return frame;
+}
+
+QToolButton* smallButton(QWidget* parent, const QString& hint)
+{
+    auto* button = new QToolButton(parent);
+    button->setToolTip(hint);
+    button->setFixedSize(23, 22);
+    return button;
+}
+
+void clickWhenEnabled(QToolButton* button)
+{
+    if (button->isEnabled())
+        button->click();
+}
+
+} // namespace
+
+TReviewSize SimsWindowSize(int ownerWidth, int columns, int screenWidth, int screenHeight)
+{
+    const int c = columns > 0 ? columns : 1;
+    TReviewSize size;
+    size.Width = c * ((ownerWidth - 236) / c) + 32;
+    size.Height = ReviewWindowHeight(size.Width, screenWidth, screenHeight);
+    return size;
+}
+
+TSimsViewWnd::TSimsViewWnd(TResearch& study, QWidget* owner, const TReviewContext& context)
+    : TReviewForm(std::make_unique<TSimsViewModel>(study), QStringLiteral("Всего комплексов (фрагментов) в окне: "),
+        owner, context, simsFrame())
+    , Model(static_cast<TSimsViewModel&>(BaseModel()))
+    , TargetPosition(Model.TargetPosition)
+    , OnChange(Model.OnChange)
+{
+    setWindowTitle(QStringLiteral("Похожие по форме комплексы QRS и фрагменты ЭКГ"));
+    Painter().SetCenterLine(true);
+    TabControl = new QTabBar(BevelBox);
+    TabControl->setDrawBase(true);
+    for (const char* tab : kTabs)
+        TabControl->addTab(QString::fromUtf8(tab));
+    connect(TabControl, &QTabBar::currentChanged, this, [this](int i) { TabControlChange(i); });
+
+    TitleSort = new QLabel(QStringLiteral("Сортировка "), BevelBox);
+    ComboSort = new QComboBox(BevelBox);
+    ComboSort->addItems({ QStringLiteral("По степени подобия"), QStringLiteral("По времени") });
+    if (StoredState() && StoredState()->Extra2 >= 0 && StoredState()->Extra2 < ComboSort->count())
+        ComboSort->setCurrentIndex(StoredState()->Extra2);
+    StateExtra2 = ComboSort->currentIndex();
+    connect(ComboSort, &QComboBox::currentIndexChanged, this, [this](int i) { ComboSortChange(i); });
+
+    const TColorTable& colors = context.Colors != nullptr ? *context.Colors : ColorTable();
+    for (int i = 0; i < 5; ++i) {
+        const QString name = QString::fromUtf8(kLetterNames[i]);
+        QToolButton* button = smallButton(BevelBox, name);
+        button->setText(QString(QChar(TSimsViewModel::Letters[i])));
+        QFont bold = button->font();
+        bold.setBold(true);
+        button->setFont(bold);
+        QPalette p = button->palette();
+        const QColor letter = ToQColor(colors.ClassColor(TSimsViewModel::Letters[i]));
+        p.setColor(QPalette::Active, QPalette::ButtonText, letter); // a disabled button stays grey
+        p.setColor(QPalette::Inactive, QPalette::ButtonText, letter);
+        button->setPalette(p);
+        connect(button, &QToolButton::clicked, this, [this, i] { ButtonTypeClick(i); });
+        LetterButtons[i] = button;
+        MenuLetters[i] = PopupMenu->addAction(name, this, [this, i] { ButtonTypeClick(i); });
+    }
+    ButtonDel = smallButton(BevelBox, QStringLiteral("Удалить комплексы"));
+    ButtonDel->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
+    connect(ButtonDel, &QToolButton::clicked, this, [this] { ButtonDelClick(); });
+    ButtonUndo = smallButton(BevelBox, QStringLiteral("Отменить коррекцию"));
+    ButtonUndo->setIcon(style()->standardIcon(QStyle::SP_ArrowBack));
+    connect(ButtonUndo, &QToolButton::clicked, this, [this] { ButtonUndoClick(); });
+    PopupMenu->addSeparator();
+    MenuDelete = PopupMenu->addAction(QStringLiteral("Удалить"), this, [this] { ButtonDelClick(); });
+    MenuUndo = PopupMenu->addAction(QStringLiteral("Отменить коррекцию"), this, [this] { ButtonUndoClick(); });
+    PopupMenu->addSeparator();
+    PopupMenu->addAction(MenuSelectAll);
+}
+
+int TSimsViewWnd::GridTop() const
+{
+    // The tabs sit between the button row and the grid.
+    const int tabs = TabControl != nullptr ? TabControl->sizeHint().height() : 0;
+    return TReviewForm::GridTop() + tabs;
+}
+
+void TSimsViewWnd::OpenItems()
+{
+    m_opening = true;
+    Model.Show(ComboSort->currentIndex());
+    for (int g = 0; g < TSimsViewModel::GroupCount; ++g)
+        TabControl->setTabText(g,
+            QStringLiteral("%1 (%2)")
+                .arg(QString::fromUtf8(kTabs[static_cast<std::size_t>(g)]))
+                .arg(Model.Group(g).ItemPositions.size()));
+    TabControl->setCurrentIndex(Model.ShownGroup());
+    m_opening = false;
+}
+
+void TSimsViewWnd::showCurrentTab()
+{
+    m_opening = true;
+    TabControl->setCurrentIndex(Model.ShownGroup());
+    m_opening = false;
+}
+
+void TSimsViewWnd::TabControlChange(int group)
+{
+    if (m_opening || group == Model.ShownGroup())
+        return;
+    Model.ShowGroup(group);
+    afterCommand();
+}
+
+void TSimsViewWnd::ComboSortChange(int index)
+{
+    StateExtra2 = index;
+    Model.Sort(index);
+    afterCommand();
+    Grid->setFocus();
+}
+
+void TSimsViewWnd::RefreshButtons()
+{
+    TReviewForm::RefreshButtons();
+    const TSimsViewModel::TButtons b = Model.Buttons();
+    for (int i = 0; i < 5; ++i)
+        LetterButtons[i]->setEnabled(b.Letter[i]);
+    ButtonDel->setEnabled(b.Delete);
+    ButtonUndo->setEnabled(b.Undo);
+    ArrangeButtons();
+}
+
+void TSimsViewWnd::ArrangeButtons()
+{
+    if (ButtonUndo == nullptr)
+        return;
+    const int top = ButtonRowTop();
+    const int b = ButtonUndo->width() + 1;
+    ButtonUndo->move(ButtonRowRight() - ButtonUndo->width(), top);
+    ButtonDel->move(ButtonUndo->x() - 2 * b + 4, top);
+    LetterButtons[4]->move(ButtonDel->x() - 2 * b + 4, top);
+    for (int i = 3; i >= 0; --i)
+        LetterButtons[i]->move(LetterButtons[i + 1]->x() - b, top);
+    TitleSort->adjustSize();
+    TitleSort->move(LabelSelect->x() + LabelSelect->width() + 16, LabelSelect->y());
+    ComboSort->move(TitleSort->x() + TitleSort->width() + 2, top);
+    const bool fits = ComboSort->x() + ComboSort->width() + 16 < LetterButtons[0]->x();
+    TitleSort->setVisible(fits);
+    ComboSort->setVisible(fits);
+    TabControl->setGeometry(8, TReviewForm::GridTop(), BevelBox->width() - 16, TabControl->sizeHint().height());
+}
+
+void TSimsViewWnd::PrepareMenu()
+{
+    TReviewForm::PrepareMenu();
+    const TSimsViewModel::TButtons b = Model.Buttons();
+    for (int i = 0; i < 5; ++i)
+        MenuLetters[i]->setEnabled(b.Letter[i]);
+    MenuDelete->setEnabled(b.Delete);
+    MenuUndo->setEnabled(b.Undo);
+}
+
+void TSimsViewWnd::ButtonTypeClick(int tag)
+{
+    if (tag < 0 || tag >= 5)
+        return;
+    bool changed = false;
+    {
+        TBusyCursor busy;
+        changed = Model.Retype(TSimsViewModel::Letters[tag]);
+    }
+    if (changed)
+        afterCommand();
+}
+
+void TSimsViewWnd::ButtonDelClick()
+{
+    if (Model.Grid.MarkedCount() > 1
+        && ShowMessageWnd(QStringLiteral("Удалить все выделенные комплексы?"), QStringLiteral("Удаление"), 3) != kMrYes)
+        return;
+    bool deleted = false;
+    {
+        TBusyCursor busy;
+        deleted = Model.DeleteMarked();
+    }
+    if (deleted)
+        afterCommand();
+}
+
+void TSimsViewWnd::ButtonUndoClick()
+{
+    bool undone = false;
+    {
+        TBusyCursor busy;
+        undone = Model.Undo();
+    }
+    if (!undone)
+        return;
+    showCurrentTab();
+    afterCommand();
+}
+
+void TSimsViewWnd::afterCommand()
+{
+    Grid->Reload();
+    Refresh();
+}
+
+bool TSimsViewWnd::HotKey(QKeyEvent* event)
+{
+    if (!Settings().EcgHotKeys || (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) != 0)
+        return false;
+    if (event->key() == Qt::Key_Delete) {
+        clickWhenEnabled(ButtonDel);
+        return true;
+    }
+    for (int i = 0; i < 5; ++i) {
+        if (event->key() == kLetterKeys[i]) {
+            clickWhenEnabled(LetterButtons[i]);
+            return true;
+        }
+    }
+    return false;
+}

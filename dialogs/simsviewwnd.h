@@ -1,0 +1,70 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <span>
+
+#include "dialogs/simsviewmodel.h"
+#include "pages/common/reviewform.h"
+
+class QComboBox;
+class QTabBar;
+class QToolButton;
+
+// The initial size of the similar complexes window: width = C x ((owner window width - 236) div
+// C) + 32, height = width x screen height x 0.8884 / screen width (0.6663 without a screen
+// width), halves up.
+TReviewSize SimsWindowSize(int ownerWidth, int columns, int screenWidth, int screenHeight);
+
+// The modal window "Похожие по форме комплексы QRS и фрагменты ЭКГ" over the results of a shape
+// search. The caller sets OnChange, gives the results (SetResultArray copies what it needs, so the
+// array may go away afterwards) and the items (AddItem), the lead flags and TargetPosition, runs
+// the window, and on modal result 1 moves to TargetPosition. Edits reach the study at once;
+// closing does not undo them. The stored state "SimsWndState" keeps the sort order.
+class TSimsViewWnd : public TReviewForm
+{
+public:
+    static constexpr std::string_view StateName = "SimsWndState";
+    static constexpr QSize MinimumSize { 600, 240 };
+
+    explicit TSimsViewWnd(TResearch& study, QWidget* owner = nullptr, const TReviewContext& context = {});
+
+    TSimsViewModel& Model;
+    std::int32_t& TargetPosition;
+    std::function<void()>& OnChange;
+    void SetResultArray(std::span<const TCorrectionResult> results) { Model.SetResultArray(results); }
+    void AddItem(std::int32_t position, int group) { Model.AddItem(position, group); }
+
+    QTabBar* TabControl = nullptr;
+    QLabel* TitleSort = nullptr;
+    QComboBox* ComboSort = nullptr;
+    std::array<QToolButton*, 5> LetterButtons {}; // ButtonN, ButtonV, ButtonP, ButtonA, ButtonU
+    QToolButton* ButtonDel = nullptr;
+    QToolButton* ButtonUndo = nullptr;
+    std::array<QAction*, 5> MenuLetters {};
+    QAction* MenuDelete = nullptr;
+    QAction* MenuUndo = nullptr;
+
+    // Retypes the marked items to the letter of tag 0-4 ("N", "V", "P", "A", "U").
+    void ButtonTypeClick(int tag);
+    // Deletes the complexes of the marked items; more than one asks first.
+    void ButtonDelClick();
+    // "Отменить коррекцию": the last group of the window's own edits.
+    void ButtonUndoClick();
+    void TabControlChange(int group);
+    void ComboSortChange(int index);
+    void PrepareMenu() override;
+
+protected:
+    void RefreshButtons() override;
+    void ArrangeButtons() override;
+    bool HotKey(QKeyEvent* event) override;
+    void OpenItems() override;
+    int GridTop() const override;
+
+private:
+    void afterCommand();
+    void showCurrentTab();
+    bool m_opening = false;
+};
