@@ -20,6 +20,8 @@ struct SynthDay
     ecgsynth::StoredRecording Recording;
     std::vector<TComplex> Beats;
     std::vector<TComplex*> Pointers; // into Beats
+    std::vector<char> PlannedClass; // per beat: the generator's own class letter
+    std::vector<bool> PWave; // per beat: planned with a P wave
     TSignalView Signal; // over Recording
 };
 
@@ -41,6 +43,8 @@ inline void MakeSynthDay(SynthDay& day)
         c.TEnd = 90;
         c.Rr = static_cast<std::int16_t>(std::lround(p.RrSeconds * 250));
         day.Beats.push_back(c);
+        day.PlannedClass.push_back(p.Class);
+        day.PWave.push_back(p.PWave);
     }
     for (TComplex& c : day.Beats)
         day.Pointers.push_back(&c);

@@ -16,16 +16,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/synthday.h"
 #include "outside/pwavix/recognize.h"
-#include "tools/ecgsynth/scenario.h"
-#include "tools/ecgsynth/storedform.h"
 
 namespace {
 
 struct Day
 {
-    ecgsynth::StoredRecording Recording;
-    std::vector<TComplex> Beats;
+    benchday::SynthDay Synth;
     std::vector<bool> Sinus; // planned N beat with a P wave
     std::vector<bool> Fibrillation; // planned N beat without one
     std::vector<PWaveSearchWindow> Windows;
@@ -35,32 +33,19 @@ struct Day
 const Day& day()
 {
     static const Day d = [] {
-        ecgsynth::SynthOptions o;
-        o.Seconds = 24 * 3600;
-        o.Leads = 3;
-        o.AdcBits = 12;
-        o.Seed = 1;
         Day day;
-        day.Recording = ecgsynth::RenderStored(o);
-        const ecgsynth::Scenario plan(o);
-        for (const ecgsynth::PlannedBeat& p : plan.Beats()) {
-            TComplex c;
-            c.Position = static_cast<std::int32_t>(p.Position);
-            c.Class = p.Class == 'V' ? 'V' : p.Class == 'P' ? 'P' : 'N';
-            c.QrsOnset = -12;
-            c.QrsEnd = 11;
-            c.TEnd = 90;
-            c.Rr = static_cast<std::int16_t>(std::lround(p.RrSeconds * 250));
-            day.Beats.push_back(c);
-            day.Sinus.push_back(p.Class == 'N' && p.PWave);
-            day.Fibrillation.push_back(p.Class == 'N' && !p.PWave);
+        benchday::MakeSynthDay(day.Synth);
+        const std::vector<TComplex>& beats = day.Synth.Beats;
+        for (std::size_t i = 0; i < beats.size(); ++i) {
+            day.Sinus.push_back(day.Synth.PlannedClass[i] == 'N' && day.Synth.PWave[i]);
+            day.Fibrillation.push_back(day.Synth.PlannedClass[i] == 'N' && !day.Synth.PWave[i]);
         }
-        for (std::size_t i = 0; i < day.Beats.size(); ++i) {
-            const TComplex& c = day.Beats[i];
+        for (std::size_t i = 0; i < beats.size(); ++i) {
+            const TComplex& c = beats[i];
             if (c.Class != 'N' && c.Class != 'P' && c.Class != 'U')
                 continue;
             const std::int32_t to = c.Position + c.QrsOnset;
-            std::int32_t from = i == 0 ? to - 125 : day.Beats[i - 1].Position + day.Beats[i - 1].TEnd + 1;
+            std::int32_t from = i == 0 ? to - 125 : beats[i - 1].Position + beats[i - 1].TEnd + 1;
             from = std::max(from, to - 624);
             if (from > to)
                 continue;
@@ -101,12 +86,12 @@ std::int32_t onEvent(void* context, const PWaveEvent* event)
 void BM_AnalyzePWaveAll(benchmark::State& state)
 {
     const Day& d = day();
-    const std::int32_t leads = d.Recording.Leads;
+    const std::int32_t leads = d.Synth.Recording.Leads;
     const std::uint8_t used[3] = { 1, 1, 1 };
-    const ECGBaseInform base { 250.0, d.Recording.Samples.data(),
-        static_cast<std::int16_t>((1 << (d.Recording.AdcBits - 1)) - 1), d.Recording.Channels, leads, -1, 0, used,
-        d.Recording.Frames };
-    const std::int32_t unitsPerMv = 100 << (d.Recording.AdcBits - 10);
+    const ECGBaseInform base { 250.0, d.Synth.Recording.Samples.data(),
+        static_cast<std::int16_t>((1 << (d.Synth.Recording.AdcBits - 1)) - 1), d.Synth.Recording.Channels, leads, -1, 0,
+        used, d.Synth.Recording.Frames };
+    const std::int32_t unitsPerMv = 100 << (d.Synth.Recording.AdcBits - 10);
     const std::vector<std::int16_t> low(3, static_cast<std::int16_t>(unitsPerMv * 3 / 100));
     const std::vector<std::int16_t> high(3, static_cast<std::int16_t>(unitsPerMv * 12 / 100));
     const PWaveParameters first { 10, low.data(), leads };
@@ -125,7 +110,7 @@ void BM_AnalyzePWaveAll(benchmark::State& state)
         const auto total = std::count(of.begin(), of.end(), true);
         return total > 0 ? 100.0 * static_cast<double>(n) / static_cast<double>(total) : 0.0;
     };
-    state.counters["beats"] = static_cast<double>(d.Beats.size());
+    state.counters["beats"] = static_cast<double>(d.Synth.Beats.size());
     state.counters["found"] = static_cast<double>(tally.Found);
     state.counters["sinus%"] = share(tally.SinusFound, d.Sinus);
     state.counters["AF%"] = share(tally.FibrillationFound, d.Fibrillation);
