@@ -106,26 +106,13 @@ void TCompViewWnd::ButtonTypeClick(int tag)
 {
     if (tag < 0 || tag >= 5)
         return;
-    bool changed = false;
-    {
-        TBusyCursor busy;
-        changed = Model.Retype(TCompViewModel::Letters[tag]);
-    }
-    if (changed)
+    if (RunBusy([&] { return Model.Retype(TCompViewModel::Letters[tag]); }))
         afterCommand();
 }
 
 void TCompViewWnd::ButtonDelClick()
 {
-    if (Model.Grid.MarkedCount() > 1
-        && ShowMessageWnd(QStringLiteral("Удалить все выделенные комплексы?"), QStringLiteral("Удаление"), 3) != kMrYes)
-        return;
-    bool deleted = false;
-    {
-        TBusyCursor busy;
-        deleted = Model.DeleteMarked();
-    }
-    if (deleted)
+    if (ConfirmDeleteMarked(Model.Grid.MarkedCount()) && RunBusy([&] { return Model.DeleteMarked(); }))
         afterCommand();
 }
 

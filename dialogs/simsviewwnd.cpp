@@ -199,37 +199,19 @@ void TSimsViewWnd::ButtonTypeClick(int tag)
 {
     if (tag < 0 || tag >= 5)
         return;
-    bool changed = false;
-    {
-        TBusyCursor busy;
-        changed = Model.Retype(TSimsViewModel::Letters[tag]);
-    }
-    if (changed)
+    if (RunBusy([&] { return Model.Retype(TSimsViewModel::Letters[tag]); }))
         afterCommand();
 }
 
 void TSimsViewWnd::ButtonDelClick()
 {
-    if (Model.Grid.MarkedCount() > 1
-        && ShowMessageWnd(QStringLiteral("Удалить все выделенные комплексы?"), QStringLiteral("Удаление"), 3) != kMrYes)
-        return;
-    bool deleted = false;
-    {
-        TBusyCursor busy;
-        deleted = Model.DeleteMarked();
-    }
-    if (deleted)
+    if (ConfirmDeleteMarked(Model.Grid.MarkedCount()) && RunBusy([&] { return Model.DeleteMarked(); }))
         afterCommand();
 }
 
 void TSimsViewWnd::ButtonUndoClick()
 {
-    bool undone = false;
-    {
-        TBusyCursor busy;
-        undone = Model.Undo();
-    }
-    if (!undone)
+    if (!RunBusy([&] { return Model.Undo(); }))
         return;
     showCurrentTab();
     afterCommand();

@@ -14,6 +14,7 @@
 #include "components/fontdefence.h"
 #include "components/simplepanel.h"
 #include "dialogs/formsetup.h"
+#include "dialogs/messagewnd.h"
 #include "foundation/appsettings.h"
 #include "foundation/colortable.h"
 #include "foundation/datapaths.h"
@@ -34,6 +35,12 @@ TBusyCursor::TBusyCursor()
 TBusyCursor::~TBusyCursor()
 {
     QApplication::restoreOverrideCursor();
+}
+
+bool ConfirmDeleteMarked(int marked)
+{
+    return marked <= 1
+        || ShowMessageWnd(QStringLiteral("Удалить все выделенные комплексы?"), QStringLiteral("Удаление"), 3) == kMrYes;
 }
 
 namespace {

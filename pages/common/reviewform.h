@@ -58,6 +58,17 @@ public:
     TBusyCursor& operator=(const TBusyCursor&) = delete;
 };
 
+// Runs a command of the review windows under the hourglass; its answer is whether it changed the
+// study.
+template <class Command> bool RunBusy(Command&& command)
+{
+    TBusyCursor busy;
+    return command();
+}
+
+// The review windows ask before deleting only when more than one item is marked.
+bool ConfirmDeleteMarked(int marked);
+
 // The form the complex and event review windows share: a sizeable modal window with the item
 // count and marked count, the thumbnail grid over the model, the position strip, "Перейти" and
 // "Закрыть", the context menu's "Выделить все", the keys Alt and Ctrl+A, and the stored state
