@@ -43,8 +43,12 @@ private:
 
 std::string TestDataPath(const std::string& relative)
 {
+    // A folder that lacks the recordings (a clone without the shared folder beside it) counts as
+    // none, so that the tests that read them skip instead of failing on a missing file.
     const std::string root = environment("HOLTER_TESTDATA");
-    return root.empty() ? std::string() : root + "/" + relative;
+    if (root.empty() || !testsupport::CheckTestData(root, false).Present)
+        return {};
+    return root + "/" + relative;
 }
 
 namespace testsupport {

@@ -6,8 +6,8 @@
 // place. They live in the folder HOLTER_TESTDATA names, else in ../shared/testdata beside the
 // checkout.
 
-// A file of the recordings: the folder above plus `relative`; empty when no folder is known, so
-// that a test can skip.
+// A file of the recordings: the folder above plus `relative`; empty when no folder is known or
+// the folder does not hold the recordings (CheckTestData), so that a test can skip.
 std::string TestDataPath(const std::string& relative);
 
 namespace testsupport {

@@ -1,5 +1,6 @@
 #include "support/testdata.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -68,7 +69,22 @@ TEST(TestData, PathsLieInTheFolderTheTestsAreGiven)
     // The test program's main names the folder beside the checkout when nothing else does.
     const char* root = std::getenv("HOLTER_TESTDATA");
     ASSERT_NE(root, nullptr);
-    EXPECT_EQ(TestDataPath("mitdb/100.hea"), std::string(root) + "/mitdb/100.hea");
+    if (CheckTestData(root, false).Present)
+        EXPECT_EQ(TestDataPath("mitdb/100.hea"), std::string(root) + "/mitdb/100.hea");
+    else
+        EXPECT_EQ(TestDataPath("mitdb/100.hea"), "");
+}
+
+TEST_F(TestDataFolder, AFolderWithoutTheRecordingsGivesNoPaths)
+{
+    // A clone without the shared folder beside it: the tests that read recordings must skip,
+    // not fail on a path that leads nowhere.
+    const char* before = std::getenv("HOLTER_TESTDATA");
+    const std::string saved = before == nullptr ? std::string() : before;
+    setenv("HOLTER_TESTDATA", path("").c_str(), 1);
+    const std::string path = TestDataPath("mitdb/100.hea");
+    setenv("HOLTER_TESTDATA", saved.c_str(), 1);
+    EXPECT_EQ(path, "");
 }
 
 } // namespace
