@@ -33,7 +33,7 @@ bool QuantBeatsPresent(const TComplexList& beats, std::int32_t index)
 bool MakeStQuantPicture(TStMakePictureFunc entry, const TComplexList& beats, const TSignalView& signal,
     std::int32_t beatsOf, const TStQuant& quant, TQuantPicture& picture)
 {
-    std::memset(&picture, 0, sizeof picture);
+    std::memset(static_cast<void*>(&picture), 0, sizeof picture);
     TComplex* const* complexes = quantBeats(beats, beatsOf);
     if (!entry || !complexes)
         return false;
@@ -45,7 +45,7 @@ bool MakeStQuantPicture(TStMakePictureFunc entry, const TComplexList& beats, con
 bool MakeQtQuantPicture(TFillImageFunc entry, const TComplexList& beats, const TSignalView& signal,
     std::int32_t beatsOf, const QTQuant& quant, TQtQuantPicture& picture)
 {
-    std::memset(&picture, 0, sizeof picture); // padding too: the library may read the whole record
+    std::memset(static_cast<void*>(&picture), 0, sizeof picture); // padding too: the library may read the whole record
     TComplex* const* complexes = quantBeats(beats, beatsOf);
     if (!entry || !complexes)
         return false;

@@ -660,9 +660,11 @@ TEST_F(SplicorTest, PulsesKeepTheirPlaceAndSpikesTheirHeight)
     ASSERT_EQ(out.Channels, 4);
     for (std::int64_t peak = 200; peak + 200 < out.Frames; peak += 200) {
         SCOPED_TRACE(peak);
-        for (std::int64_t i = peak - 20; i <= peak + 20; ++i)
-            if (i != peak)
+        for (std::int64_t i = peak - 20; i <= peak + 20; ++i) {
+            if (i != peak) {
                 ASSERT_LT(out.Value(i, 0), out.Value(peak, 0));
+            }
+        }
         for (int d = 1; d <= 10; ++d)
             EXPECT_EQ(out.Value(peak - d, 0), out.Value(peak + d, 0));
         EXPECT_NEAR(out.Value(peak, 0), 1500, 1500 * 0.2); // the tip is rounded, not moved
