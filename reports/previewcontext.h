@@ -17,7 +17,7 @@ struct TPreviewContext
     TSettingsStore* Store = nullptr; // the settings of "PreviewZoom" and "PreviewState"
     FileDialogShow SaveDialog; // the save dialog's window (Qt's file dialog)
     ProgramLauncher* Launcher = nullptr; // starts the word processor and the viewers of report files
-    std::string DicomConverter = kDicomConverter;
+    std::string DicomConverter = kDicomConverter; // the report set's previews take the set's
     // Shows the window modally until it is closed (QDialog::exec); tests drive it here.
     std::function<void(TPreviewWnd&)> ShowModal;
 };

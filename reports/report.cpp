@@ -290,7 +290,9 @@ void ShowReportMessage(const TReportMessages& messages, const QString& text)
 void TReport::Preview(QWidget* owner)
 {
     try {
-        TPreviewWnd window(m_environment, m_printers, m_messages, owner, PreviewContext);
+        TPreviewContext context = PreviewContext;
+        context.DicomConverter = DicomConverter;
+        TPreviewWnd window(m_environment, m_printers, m_messages, owner, context);
         window.CastButton->setEnabled(true);
         window.ShowReportStructure = ShowReportStructure;
         window.Report = &Composite;

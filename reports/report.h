@@ -111,7 +111,8 @@ public:
     bool ExportDicom(const std::string& fileName);
     bool ExportJson(const std::string& fileName, bool flag);
 
-    // The DICOM converter, dcmtk's pdf2dcm (tests put another program here).
+    // The DICOM converter of the exports and of the preview's writer, dcmtk's pdf2dcm (tests put
+    // another program here).
     std::string DicomConverter = kDicomConverter;
     // The EMIAS writer behind ExportJson; answers false until the EMIAS export exists.
     std::function<bool(const std::string& fileName, bool flag)> JsonExport

@@ -1,6 +1,9 @@
 #include "reports/report.h"
 
 #include <cstdlib>
+#include <fstream>
+
+#include <sys/stat.h>
 
 #include <QAction>
 #include <QPrinter>
@@ -364,7 +367,13 @@ TEST_F(ReportPreviewTest, ThePreviewsWritersGiveTheExportersFilesWithTheBuildsPa
     // At 600 dpi the last page's rows of 600 device pixels fill two pages.
     printers.installed.front().Dpi = 600;
     report->SetForm(TReport::FormCount - 1, std::make_unique<PagesForm>(report->Environment(), 12, 0, 600));
+    // The set's converter serves its preview too; this one copies the PDF (the last two arguments).
+    const std::string converter = path("converter.sh");
+    std::ofstream(converter) << "#!/bin/sh\nfor a; do pdf=$part; part=$a; done\ncp \"$pdf\" \"$part\"\n";
+    ::chmod(converter.c_str(), 0755);
+    report->DicomConverter = converter;
     script = [&](TPreviewWnd& w) {
+        w.SaveDicom(path("preview.dcm"));
         EXPECT_EQ(w.PanelText(1), QStringLiteral("Всего страниц в отчете: 4"));
         w.SaveEmf(path("preview.emf"));
         w.SaveRtf(path("preview.rtf"), 1);
@@ -386,6 +395,7 @@ TEST_F(ReportPreviewTest, ThePreviewsWritersGiveTheExportersFilesWithTheBuildsPa
     }
     EXPECT_FALSE(std::filesystem::exists(path("preview-05.emf")));
     EXPECT_EQ(readText(path("preview.rtf")), readText(path("export.rtf")));
+    EXPECT_EQ(readText(path("preview.dcm")).substr(0, 5), "%PDF-");
     if (!havePdfTools())
         GTEST_SKIP() << "install poppler-utils to read the PDF";
     const QString text = pdfText(QString::fromStdString(path("preview.pdf")));
