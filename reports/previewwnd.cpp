@@ -459,6 +459,7 @@ void TPreviewWnd::PrintReport()
         UpdateNavigation();
     }
     bool printed = false;
+    bool empty = false;
     {
         TBusyCursor busy;
         run.CountingPass = false;
@@ -467,11 +468,13 @@ void TPreviewWnd::PrintReport()
         run.Resolution = m_dpi;
         Report->Paper = QPageSize(QPageSize::A4);
         Report->Prepare(m_dpi);
-        printed = !run.Cancelled && Report->PrintPages(printer);
+        // The forms are composed again: the report may have lost them since it was built.
+        empty = Report->Forms().empty();
+        printed = !empty && !run.Cancelled && Report->PrintPages(printer);
         run.CountingPass = true;
     }
     if (!printed)
-        ShowReportError(0, true);
+        ShowReportError(empty ? 1 : 0, true);
 }
 
 void TPreviewWnd::PrintLoadedPages()

@@ -342,6 +342,15 @@ TEST_F(PreviewTest, APrintThatFailsOrHasNoPrinterSaysSoAndACancelledOneDoesNothi
     w->PrintButton->trigger();
     EXPECT_EQ(messages.errors, QStringList { QStringLiteral("Ошибка формирования отчета") });
 
+    // A report that lost its forms since it was built prints nothing and says why.
+    messages.errors.clear();
+    printers.pdf = QString::fromStdString(path("printed.pdf"));
+    forms.clear();
+    w->PrintButton->trigger();
+    EXPECT_EQ(
+        messages.errors, QStringList { QStringLiteral("В отчете нет ни одного раздела. Уточните структуру отчета") });
+    EXPECT_FALSE(std::filesystem::exists(path("printed.pdf")));
+
     messages.errors.clear();
     printers.installed.clear();
     w->PrintButton->trigger();
