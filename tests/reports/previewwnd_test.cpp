@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QScrollBar>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -292,6 +293,31 @@ TEST_F(PreviewTest, RefusingTheCountAfterTheFirstPassClosesTheWindowSilentlyQuie
     w->show();
     EXPECT_FALSE(asked);
     EXPECT_EQ(run.TotalPages, 150);
+}
+
+TEST_F(PreviewTest, ShownModallyThePageAppearsAfterTheTimerAndAFailedBuildEndsTheWindowByItself)
+{
+    addForm(2);
+    auto w = window();
+    bool pageShown = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!w->Preview->isVisible())
+            return;
+        pageShown = w->Preview->PageNumber() == 1 && w->SaveButton->isEnabled();
+        w->CloseButton->trigger();
+    });
+    watch.start(20);
+    w->ShowModal();
+    watch.stop();
+    EXPECT_TRUE(pageShown);
+
+    // No forms: the message, then the window closes by itself and the modal loop ends.
+    forms.clear();
+    auto failing = window();
+    failing->ShowModal();
+    EXPECT_FALSE(failing->isVisible());
+    EXPECT_EQ(messages.errors.size(), 1);
 }
 
 TEST_F(PreviewTest, AReportWithoutFormsSaysSoOnceAndCloses)
