@@ -1,5 +1,10 @@
 #include "reports/comparereport.h"
 
+#include <QAction>
+#include <QApplication>
+
+#include "reports/previewwnd.h"
+
 #include "platform/core/format.h"
 #include "platform/gui/report/reportcomponents.h"
 
@@ -166,4 +171,16 @@ void TCompareReportPrinter::AddReports(gui::CompositeReport& composite)
 {
     Form.Environment().Run->Cancelled = false;
     composite.Add(Form);
+}
+
+void TCompareReportPrinter::Preview(
+    gui::PrinterSeam& printers, const TReportMessages& messages, QWidget* owner, const TPreviewContext& context)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    TPreviewWnd window(Form.Environment(), printers, messages, owner, context);
+    window.CastButton->setEnabled(false);
+    window.Report = &Composite;
+    window.NoProgress = true;
+    QApplication::restoreOverrideCursor();
+    window.ShowModal();
 }

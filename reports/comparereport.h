@@ -4,11 +4,16 @@
 
 #include "platform/gui/report/compositereport.h"
 #include "reports/comparetable.h"
+#include "reports/previewcontext.h"
 #include "reports/rootreport.h"
 
+class QWidget;
+struct TReportMessages;
+
 namespace gui {
+class PrinterSeam;
 class ReportShape;
-}
+} // namespace gui
 
 // The printout of the study comparison window's table: a column of index names and up to four
 // value columns, heading rows between groups, rows alternating white and grey, a bottom border
@@ -55,4 +60,8 @@ public:
 
     // The composite's OnAddReports: not cancelled, and the one form.
     void AddReports(gui::CompositeReport& composite);
+    // The preview of the printout in a modal window owned by `owner`: built under the hourglass,
+    // the report-structure button off (the printout is no part of the report set).
+    void Preview(gui::PrinterSeam& printers, const TReportMessages& messages, QWidget* owner = nullptr,
+        const TPreviewContext& context = {});
 };

@@ -8,8 +8,12 @@
 #include "foundation/appsettings.h"
 #include "foundation/fileutils.h"
 #include "foundation/progress.h"
+#include "foundation/sysutils.h"
+#include "platform/core/codepage.h"
+#include "platform/gui/report/preparedreport.h"
 #include "platform/gui/report/printerseam.h"
 #include "reports/mainreport.h"
+#include "reports/previewwnd.h"
 #include "study/patient/patient.h"
 #include "study/reportitems/reportitems.h"
 #include "study/research/research.h"
@@ -165,9 +169,7 @@ bool PrintComposite(gui::CompositeReport& composite, TReportEnvironment& environ
 {
     TReportRunState& run = *environment.Run;
     auto error = [&](int code) {
-        restoreCursor();
-        if (messages.Error)
-            messages.Error(ReportErrorText(code, true, !printers.InstalledPrinters().isEmpty()));
+        ShowReportMessage(messages, ReportErrorText(code, true, !printers.InstalledPrinters().isEmpty()));
     };
     if (printers.InstalledPrinters().isEmpty()) {
         error(0);
@@ -275,9 +277,57 @@ bool TReport::Print(QWidget* parent)
 
 void TReport::ShowReportError(int code, bool printing) const
 {
+    ShowReportMessage(m_messages, ReportErrorText(code, printing, !m_printers.InstalledPrinters().isEmpty()));
+}
+
+void ShowReportMessage(const TReportMessages& messages, const QString& text)
+{
     restoreCursor();
-    if (m_messages.Error)
-        m_messages.Error(ReportErrorText(code, printing, !m_printers.InstalledPrinters().isEmpty()));
+    if (messages.Error)
+        messages.Error(text);
+}
+
+void TReport::Preview(QWidget* owner)
+{
+    try {
+        TPreviewContext context = PreviewContext;
+        context.DicomConverter = DicomConverter;
+        TPreviewWnd window(m_environment, m_printers, m_messages, owner, context);
+        window.CastButton->setEnabled(true);
+        window.ShowReportStructure = ShowReportStructure;
+        window.Report = &Composite;
+        window.ShowModal();
+    } catch (const std::exception&) {
+        ShowReportError(0);
+    }
+}
+
+bool TReport::OpenReportFile(const std::string& fileName, QWidget* owner)
+{
+    if (core::ToLowerUtf8(ExtractFileExt(fileName)) == ".prp")
+        return PreviewReportFile(fileName, owner);
+    ProgramLauncher& launcher = PreviewContext.Launcher != nullptr ? *PreviewContext.Launcher : SystemProgramLauncher();
+    if (OpenWithDefaultApplication(fileName, launcher))
+        return true;
+    ShowReportMessage(m_messages, QStringLiteral("Просмотр отчета в выбранном формате невозможен"));
+    return false;
+}
+
+bool TReport::PreviewReportFile(const std::string& fileName, QWidget* owner)
+{
+    const QString name = QString::fromStdString(ExtractFileName(fileName));
+    gui::PageStore pages;
+    if (!gui::ReadPreparedReport(fileName, pages)) {
+        ShowReportMessage(m_messages, QStringLiteral("Ошибка загрузки файла отчета ") + name);
+        return false;
+    }
+    TPreviewWnd window(m_environment, m_printers, m_messages, owner, PreviewContext);
+    window.CastButton->setEnabled(false);
+    window.SetLoadedPages(std::move(pages));
+    window.setWindowTitle(name);
+    window.NoProgress = true;
+    window.ShowModal();
+    return true;
 }
 
 void TReport::ClearItems()

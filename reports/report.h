@@ -8,6 +8,8 @@
 #include <QString>
 
 #include "platform/gui/report/compositereport.h"
+#include "reports/previewcontext.h"
+#include "reports/reportexporter.h"
 #include "reports/rootreport.h"
 
 class QWidget;
@@ -34,6 +36,9 @@ struct TReportMessages
     // Ends the program with a failure exit code.
     std::function<void(int code)> Exit;
 };
+
+// Shows `text` in the framework's error box of `messages`, the hourglass taken away first.
+void ShowReportMessage(const TReportMessages& messages, const QString& text);
 
 // The start-up check of the report engine: with a printer installed the current one must open.
 // False after the fatal message and the exit the messages give (a failure exit code, never 0).
@@ -71,8 +76,23 @@ public:
     bool Print(QWidget* parent = nullptr);
     void ShowReportError(int code, bool printing = false) const;
     void ClearItems();
-    // Opens the report-structure dialog once it exists.
-    std::function<void()> ShowReportStructure = [] {};
+    // Opens the report-structure dialog once it exists: true when it was closed with Ok (the
+    // options changed). The preview's structure button calls it too.
+    std::function<bool()> ShowReportStructure = [] { return false; };
+
+    // The preview of the composite in a modal window owned by `owner`, its structure button on.
+    void Preview(QWidget* owner = nullptr);
+    // Opens a saved report: a prepared report (".prp" in any letter case) in the preview, any other
+    // file in the desktop's default application for its type, started with the file as one
+    // argument. False, after "Просмотр отчета в выбранном формате невозможен", when the type has
+    // no application or the program cannot be started.
+    bool OpenReportFile(const std::string& fileName, QWidget* owner = nullptr);
+    // Shows a prepared-report file in the preview, where it can be printed and navigated, not
+    // saved or edited. False, after "Ошибка загрузки файла отчета <name>", when the file cannot be
+    // read or is not a sound prepared report.
+    bool PreviewReportFile(const std::string& fileName, QWidget* owner = nullptr);
+    // What the preview windows of the set use besides the set's printers and messages.
+    TPreviewContext PreviewContext;
 
     TReportEnvironment& Environment() { return m_environment; }
 
@@ -91,15 +111,17 @@ public:
     bool ExportDicom(const std::string& fileName);
     bool ExportJson(const std::string& fileName, bool flag);
 
-    // The DICOM converter, dcmtk's pdf2dcm (tests put another program here).
-    std::string DicomConverter = "/usr/bin/pdf2dcm";
+    // The DICOM converter of the exports and of the preview's writer, dcmtk's pdf2dcm (tests put
+    // another program here).
+    std::string DicomConverter = kDicomConverter;
     // The EMIAS writer behind ExportJson; answers false until the EMIAS export exists.
     std::function<bool(const std::string& fileName, bool flag)> JsonExport
         = [](const std::string&, bool) { return false; };
 
 private:
     void CreateReports();
-    bool PrepareExport(bool wordExport);
+    // The writers of the set's exports: two passes at the current printer's resolution.
+    TReportExporter Exporter();
 
     TReportEnvironment m_environment;
     gui::PrinterSeam& m_printers;

@@ -1,5 +1,6 @@
-// The report set's file exports: PDF, RTF and ODT through the outside libraries, one metafile per
-// page, an HTML page with page pictures, DICOM through dcmtk's converter, and the EMIAS JSON.
+// The file writers of composite reports, and the report set's exports through them.
+#include "reports/reportexporter.h"
+
 #include "reports/report.h"
 
 #include <cmath>
@@ -96,13 +97,14 @@ protected:
     }
 };
 
-// The hourglass while an export runs, and the run state's export flags cleared at its end
-// whatever happens.
+// The hourglass while an export runs, and the run state's pass flags set for what follows the
+// export whatever happens: clear after the report set's, the preview's after the preview's.
 class ExportRun
 {
 public:
-    explicit ExportRun(TReportRunState& run)
+    ExportRun(TReportRunState& run, TExportPasses passes)
         : m_run(run)
+        , m_passes(passes)
         , m_cursor(qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr)
     {
         if (m_cursor)
@@ -110,7 +112,7 @@ public:
     }
     ~ExportRun()
     {
-        m_run.CountingPass = false;
+        m_run.CountingPass = m_passes == TExportPasses::PrepareOnce;
         m_run.ExportPass = false;
         if (m_cursor && QGuiApplication::overrideCursor() != nullptr)
             QGuiApplication::restoreOverrideCursor();
@@ -120,6 +122,7 @@ public:
 
 private:
     TReportRunState& m_run;
+    TExportPasses m_passes;
     bool m_cursor;
 };
 
@@ -153,25 +156,47 @@ void ProcessEventsOnce()
 
 } // namespace
 
-bool TReport::PrepareExport(bool wordExport)
+TReportExporter::TReportExporter(gui::CompositeReport& composite, const TReportEnvironment& environment, double dpi,
+    TExportPasses passes, std::function<void(int code)> error)
+    : m_composite(composite)
+    , m_environment(environment)
+    , m_dpi(dpi)
+    , m_passes(passes)
+    , m_error(std::move(error))
+{
+}
+
+void TReportExporter::Error(int code) const
+{
+    if (m_error)
+        m_error(code);
+}
+
+bool TReportExporter::Prepare(bool wordExport)
 {
     TReportRunState& run = *m_environment.Run;
+    run.CurrentPage = 0;
+    run.PreparedCount = 0;
+    run.CountingPass = false;
+    run.ExportPass = true;
+    run.Resolution = m_dpi;
+    if (m_passes == TExportPasses::PrepareOnce) {
+        // The total of the preview's build holds: it was counted at this resolution.
+        m_composite.Prepare(m_dpi);
+        run.CurrentPage = 0;
+        return !run.Cancelled;
+    }
     IProgress* progress = m_environment.Progress;
     if (progress != nullptr) {
         progress->Open("Формирование отчета", 1, 3);
         // Two passes fill one bar.
         progress->BeginStep("Формирование отчета", 100, 2);
     }
-    run.CurrentPage = 0;
-    run.PreparedCount = 0;
-    run.CountingPass = false;
-    run.ExportPass = true;
-    run.Resolution = gui::PassResolution(m_printers);
-    Composite.Prepare(run.Resolution);
+    m_composite.Prepare(m_dpi);
     run.TotalPages = run.CurrentPage;
     run.CurrentPage = 0;
     if (!run.Cancelled)
-        Composite.Prepare(run.Resolution);
+        m_composite.Prepare(m_dpi);
     // The word-processor library renders the report once more itself.
     if (wordExport)
         run.CurrentPage = 0;
@@ -180,23 +205,23 @@ bool TReport::PrepareExport(bool wordExport)
     return !run.Cancelled;
 }
 
-bool TReport::ExportPdf(const std::string& fileName)
+bool TReportExporter::ExportPdf(const std::string& fileName)
 {
     TLeaforaLibrary pdf;
     if (pdf.Module() == nullptr) {
-        ShowReportError(2);
+        Error(2);
         return false;
     }
-    ExportRun exportRun(*m_environment.Run);
-    if (!PrepareExport(false))
+    ExportRun exportRun(*m_environment.Run, m_passes);
+    if (!Prepare(false))
         return false;
-    if (Composite.Forms().empty()) {
-        ShowReportError(0);
+    if (m_composite.Forms().empty()) {
+        Error(m_passes == TExportPasses::PrepareOnce ? 2 : 0);
         return false;
     }
     TPdfDocument* document = pdf.CreatePdf(fileName.c_str());
     if (document == nullptr) {
-        ShowReportError(2);
+        Error(2);
         return false;
     }
     ProcessEventsOnce();
@@ -204,73 +229,74 @@ bool TReport::ExportPdf(const std::string& fileName)
     TPdfOptions options;
     options.Creator = creator.c_str();
     pdf.SetPdfOptions(document, &options);
-    const gui::PageStore& pages = Composite.Pages();
+    const gui::PageStore& pages = m_composite.Pages();
     for (int i = 0; i < pages.PageCount(); ++i) {
         const gui::StoredPage& page = pages.Page(i);
         const TPdfPage out { &page.Picture, page.Size.width() / 10.0, page.Size.height() / 10.0, page.Dpi };
         pdf.AddPdfPage(document, &out);
     }
     if (pdf.ClosePdf(document) == 0) {
-        ShowReportError(2);
+        Error(2);
         return false;
     }
     return true;
 }
 
-bool TReport::ExportRtf(const std::string& fileName, int code)
+bool TReportExporter::ExportRtf(const std::string& fileName, int code)
 {
     TMetafoldLibrary word;
     if (word.Module() == nullptr) {
-        ShowReportError(2);
+        Error(2);
         return false;
     }
-    ExportRun exportRun(*m_environment.Run);
-    if (!PrepareExport(true))
+    ExportRun exportRun(*m_environment.Run, m_passes);
+    if (!Prepare(true))
         return false;
-    if (Composite.Forms().empty()) {
-        ShowReportError(2);
+    if (m_composite.Forms().empty()) {
+        Error(2);
         return false;
     }
     ProcessEventsOnce();
     TReportRunState& run = *m_environment.Run;
-    gui::WordExportPages pages(Composite, [this, &run] {
+    gui::WordExportPages pages(m_composite, [this, &run] {
         run.CurrentPage = 0;
-        Composite.Prepare(run.Resolution);
-        return !run.Cancelled && !Composite.Forms().empty();
+        m_composite.Prepare(m_dpi);
+        return !run.Cancelled && !m_composite.Forms().empty();
     });
     TMetafoldInstance* instance = word.CreateInstance(0);
     word.SetOOCompatibleFlag(instance, code == 2 ? 1 : 0);
     const bool written = word.DoWordExport(instance, &pages, fileName.c_str()) != 0;
     word.DeleteInstance(instance);
+    run.CurrentPage = 0;
     if (!written)
-        ShowReportError(2);
+        Error(2);
     return written;
 }
 
-bool TReport::ExportEmf(const std::string& fileName)
+bool TReportExporter::ExportEmf(const std::string& fileName)
 {
     const std::filesystem::path path(fileName);
     const std::string base = (path.parent_path() / path.stem()).string();
     const std::string extension = path.extension().string();
-    ExportRun exportRun(*m_environment.Run);
-    if (!PrepareExport(false))
+    ExportRun exportRun(*m_environment.Run, m_passes);
+    if (!Prepare(false))
         return false;
-    if (Composite.Forms().empty()) {
-        ShowReportError(2);
+    if (m_composite.Forms().empty()) {
+        Error(2);
         return false;
     }
     ProcessEventsOnce();
-    const gui::PageStore& pages = Composite.Pages();
+    const gui::PageStore& pages = m_composite.Pages();
     for (int i = 0; i < pages.PageCount(); ++i) {
         if (!gui::WriteEmfPage(pages.Page(i), PageFileName(base, i + 1, extension))) {
-            ShowReportError(2);
+            Error(2);
             return false;
         }
     }
     return true;
 }
 
-bool TReport::ExportHtml(const std::string& fileName)
+bool TReportExporter::ExportHtml(const std::string& fileName)
 {
     const std::filesystem::path path(fileName);
     const std::string base = path.stem().string();
@@ -279,42 +305,42 @@ bool TReport::ExportHtml(const std::string& fileName)
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (!std::filesystem::is_directory(folder, error)) {
-        ShowReportError(2);
+        Error(2);
         return false;
     }
-    ExportRun exportRun(*m_environment.Run);
-    if (!PrepareExport(false))
+    ExportRun exportRun(*m_environment.Run, m_passes);
+    if (!Prepare(false))
         return false;
-    if (Composite.Forms().empty()) {
-        ShowReportError(2);
+    if (m_composite.Forms().empty()) {
+        Error(2);
         return false;
     }
     ProcessEventsOnce();
     // Browsers here show no metafiles: the pages go in as PNG pictures.
     std::string html = "<html>\r\n<head><style>img {border: 1px solid black; padding: 0.5cm;}</style></head>\r\n"
                        "<body>\r\n";
-    const gui::PageStore& pages = Composite.Pages();
+    const gui::PageStore& pages = m_composite.Pages();
     for (int i = 0; i < pages.PageCount(); ++i) {
         const std::string picture = PageFileName(base, i + 1, ".png");
         if (!gui::WritePagePng(pages.Page(i), kHtmlPictureDpi, (folder / picture).string())) {
-            ShowReportError(2);
+            Error(2);
             return false;
         }
         html += "<p><img src=\"" + PercentEncoded(folderName) + "/" + PercentEncoded(picture) + "\"/></p>\r\n";
     }
     html += "</body>\r\n</html>\r\n";
     if (!core::WriteFileAtomically(fileName, std::span(reinterpret_cast<const uint8_t*>(html.data()), html.size()))) {
-        ShowReportError(2);
+        Error(2);
         return false;
     }
     return true;
 }
 
-bool TReport::ExportDicom(const std::string& fileName)
+bool TReportExporter::ExportDicom(const std::string& fileName, const std::string& converterProgram)
 {
     const std::string pdf = MakeTempFileName("REP", ".pdf");
     if (pdf.empty()) {
-        ShowReportError(2);
+        Error(2);
         return false;
     }
     struct TemporaryPdf
@@ -341,20 +367,51 @@ bool TReport::ExportDicom(const std::string& fileName)
     // The converter writes beside the target; an older file of that name survives a failure.
     core::PartFile part(fileName);
     if (part.Create() < 0) {
-        ShowReportError(2);
+        Error(2);
         return false;
     }
     arguments.insert(arguments.end(), { "-k", "0008,0005=ISO_IR 192", pdf, part.PartName() });
     core::Process converter;
-    bool converted = converter.Start(DicomConverter, arguments) && converter.Wait(kConverterMilliseconds);
+    bool converted = converter.Start(converterProgram, arguments) && converter.Wait(kConverterMilliseconds);
     if (!converted)
         converter.Kill();
     converted = converted && converter.ExitCode() == 0 && part.Commit(true);
     if (!converted) {
         part.Discard();
-        ShowReportError(2);
+        Error(2);
     }
     return converted;
+}
+
+TReportExporter TReport::Exporter()
+{
+    return TReportExporter(Composite, m_environment, gui::PassResolution(m_printers), TExportPasses::CountThenPrepare,
+        [this](int code) { ShowReportError(code); });
+}
+
+bool TReport::ExportPdf(const std::string& fileName)
+{
+    return Exporter().ExportPdf(fileName);
+}
+
+bool TReport::ExportRtf(const std::string& fileName, int code)
+{
+    return Exporter().ExportRtf(fileName, code);
+}
+
+bool TReport::ExportEmf(const std::string& fileName)
+{
+    return Exporter().ExportEmf(fileName);
+}
+
+bool TReport::ExportHtml(const std::string& fileName)
+{
+    return Exporter().ExportHtml(fileName);
+}
+
+bool TReport::ExportDicom(const std::string& fileName)
+{
+    return Exporter().ExportDicom(fileName, DicomConverter);
 }
 
 bool TReport::ExportJson(const std::string& fileName, bool flag)

@@ -9,26 +9,14 @@
 
 #include "outside/recog/recog.h"
 #include "platform/core/version.h"
+#include "support/recordinglauncher.h"
 #include "support/scratchfolder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct RecordingLauncher : ProgramLauncher
-{
-    int Run(const std::string& program, const std::vector<std::string>& arguments, int) override
-    {
-        this->program = program;
-        this->arguments = arguments;
-        ++runs;
-        return result;
-    }
-    std::string program;
-    std::vector<std::string> arguments;
-    int runs = 0;
-    int result = 0;
-};
+using testsupport::RecordingLauncher;
 
 // Points the XDG folders of this process at a scratch folder for one test.
 class DesktopTest : public ScratchFolderTest

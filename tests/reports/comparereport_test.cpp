@@ -1,8 +1,12 @@
 #include "reports/comparereport.h"
 
+#include <QAction>
+
 #include <gtest/gtest.h>
 
 #include "picturetestkit.h"
+#include "printtestkit.h"
+#include "reports/previewwnd.h"
 #include "platform/gui/report/pagestore.h"
 #include "platform/gui/report/reportcomponents.h"
 
@@ -127,6 +131,41 @@ TEST(CompareReport, HeadingRowsOnlyAndNoRowsAtAll)
     ASSERT_GT(many.pages.size(), 1u);
     for (std::size_t i = 0; i < many.pages.size(); ++i)
         EXPECT_TRUE(many.pages[i].contains(QStringLiteral("Стр %1 из %2").arg(i + 1).arg(many.pages.size()))) << i;
+}
+
+TEST(CompareReport, ThePreviewBuildsTheHoldersOwnCompositeQuietlyWithoutTheStructureButton)
+{
+    const TCompareTable tall = comparison(5, 200);
+    Printout p(tall);
+    printtest::ProgressLog progress;
+    p.environment.Progress = &progress;
+    p.printer = std::make_unique<TCompareReportPrinter>(p.environment);
+    p.printer->Form.SourceGrid = &tall;
+    printtest::Printers printers;
+    printtest::Messages messages;
+    TPreviewContext context;
+    int shown = 0;
+    context.ShowModal = [&](TPreviewWnd& w) {
+        ++shown;
+        EXPECT_EQ(w.Report, &p.printer->Composite);
+        EXPECT_TRUE(w.NoProgress);
+        EXPECT_FALSE(w.CastButton->isEnabled());
+        w.show();
+        w.TimerTimer();
+        EXPECT_TRUE(w.SaveButton->isEnabled());
+        w.LastButton->trigger();
+        EXPECT_EQ(w.PanelText(1), QStringLiteral("Всего страниц в отчете: %1").arg(p.run.TotalPages));
+        EXPECT_EQ(w.PanelText(0), QStringLiteral("Текущая страница: %1").arg(p.run.TotalPages));
+        w.close();
+    };
+    p.printer->Preview(printers, messages.make(), nullptr, context);
+    EXPECT_EQ(shown, 1);
+    EXPECT_GT(p.run.TotalPages, 1);
+    EXPECT_EQ(progress.opened, 0);
+    EXPECT_TRUE(messages.errors.isEmpty());
+    const gui::PageStore& pages = p.printer->Composite.Pages();
+    const QString last = Texts(pages.Page(pages.PageCount() - 1).Picture).join(QStringLiteral(" | "));
+    EXPECT_TRUE(last.contains(QStringLiteral("Стр %1 из %1").arg(p.run.TotalPages)));
 }
 
 } // namespace

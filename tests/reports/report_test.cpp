@@ -1,7 +1,11 @@
 #include "reports/report.h"
 
 #include <cstdlib>
+#include <fstream>
 
+#include <sys/stat.h>
+
+#include <QAction>
 #include <QPrinter>
 #include <QProcess>
 #include <QStandardPaths>
@@ -10,98 +14,31 @@
 #include <gtest/gtest.h>
 
 #include "cancelprogress.h"
+#include "printtestkit.h"
 
 #include "foundation/appsettings.h"
+#include "platform/core/fileio.h"
+#include "platform/gui/report/pagepreview.h"
+#include "platform/gui/report/preparedreport.h"
 #include "platform/gui/report/printerseam.h"
 #include "mainstudykit.h"
 #include "reports/comparereport.h"
 #include "reports/mainreport.h"
+#include "reports/previewwnd.h"
+#include "study/patient/patient.h"
 #include "study/reportitems/reportitems.h"
 #include "study/research/research.h"
+#include "support/scratchfolder.h"
 
 namespace {
 
-// Stand-in printers: the current one, and a set-up dialog that answers as told, may choose
-// another resolution, and writes PDF.
-class Printers : public gui::PrinterSeam
-{
-public:
-    std::vector<gui::PrinterInfo> installed;
-    bool accept = true;
-    int chosenDpi = 0; // 0: the current printer's
-    QString pdf;
+using namespace printtest;
 
-    QStringList InstalledPrinters() const override
-    {
-        QStringList names;
-        for (const auto& p : installed)
-            names.append(p.Name);
-        return names;
-    }
-    std::optional<gui::PrinterInfo> CurrentPrinter() const override
-    {
-        return installed.empty() ? std::nullopt : std::optional(installed.front());
-    }
-    bool Setup(QPrinter& printer, QWidget*) override
-    {
-        if (!accept)
-            return false;
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(pdf);
-        printer.setResolution(chosenDpi > 0 ? chosenDpi : static_cast<int>(gui::PassResolution(*this)));
-        return true;
-    }
-};
-
-struct Messages
+std::string readText(const std::string& path)
 {
-    QStringList errors;
-    QStringList fatal;
-    int exitCode = -1;
-    TReportMessages make()
-    {
-        TReportMessages m;
-        m.Error = [this](const QString& t) { errors.append(t); };
-        m.Fatal = [this](const QString& t, const QString& c) { fatal.append(c + ": " + t); };
-        m.Exit = [this](int code) { exitCode = code; };
-        return m;
-    }
-};
-
-// A form of `pages` pages; with `pictureDots` > 0 each page holds as many rows of a picture
-// `pictureDots` device pixels high as fit, so its page count depends on the resolution.
-class PagesForm : public TRootReport
-{
-public:
-    PagesForm(const TReportEnvironment& e, int rows, double rowHeight, int pictureDots = 0)
-        : TRootReport(e)
-    {
-        gui::ReportBand& band = AddBand(gui::BandKind::Strings, QStringLiteral("rows"));
-        band.Height = rowHeight;
-        for (int i = 0; i < rows; ++i)
-            band.Lines.push_back({ {}, {} });
-        if (pictureDots > 0)
-            band.BeforePrint
-                = [this, pictureDots](gui::ReportBand& b, bool&) { b.Height = gui::FromDevice(pictureDots, Dpi()); };
-    }
-};
-
-QString pdfText(const QString& pdf)
-{
-    QProcess p;
-    p.start(QStandardPaths::findExecutable(QStringLiteral("pdftotext")),
-        { QStringLiteral("-layout"), pdf, QStringLiteral("-") });
-    p.waitForFinished(60000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-bool havePdfTools()
-{
-    if (!QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
-        return true;
-    if (std::getenv("CI") != nullptr)
-        ADD_FAILURE() << "poppler-utils (pdftotext) is not installed";
-    return false;
+    std::string text;
+    core::ReadWholeFile(path, 1 << 26, text);
+    return text;
 }
 
 struct PrintFixture
@@ -359,6 +296,201 @@ TEST(ReportSet, APrinterThatCannotBeOpenedEndsTheProgramWithAFailure)
     Printers empty;
     EXPECT_TRUE(CheckReportPrinter(empty, none.make())); // no printer: the program runs on
     EXPECT_EQ(none.exitCode, -1);
+}
+
+// The report set with three pages switched on (main results, rhythm table, comparative trends), its
+// preview scripted through the preview context, printers writing PDF.
+class ReportPreviewTest : public ScratchFolderTest, protected PrintSetup
+{
+protected:
+    void SetUp() override
+    {
+        ScratchFolderTest::SetUp();
+        SetUpPrinting(path("printed.pdf"));
+        SwitchOnThreePages(options, study);
+        environment.Study = &study;
+        report = std::make_unique<TReport>(environment, printers, messages.make());
+        report->PreviewContext.Launcher = &launcher;
+        report->PreviewContext.ShowModal = [this](TPreviewWnd& w) {
+            ++shown;
+            w.show();
+            w.TimerTimer();
+            if (script)
+                script(w);
+            w.close();
+        };
+    }
+
+    // A prepared-report file of the three pages.
+    std::string savedReport(const std::string& name)
+    {
+        run.TotalPages = 3;
+        run.CurrentPage = 0;
+        report->Composite.Prepare(300);
+        EXPECT_TRUE(gui::WritePreparedReport(report->Composite.Pages(), path(name)));
+        return path(name);
+    }
+
+    TResearch study;
+    RecordingLauncher launcher;
+    std::unique_ptr<TReport> report;
+    std::function<void(TPreviewWnd&)> script;
+    int shown = 0;
+};
+
+TEST_F(ReportPreviewTest, OkInTheStructureDialogRebuildsAndTheTotalChangesAtOnce)
+{
+    for (bool ok : { false, true }) {
+        SCOPED_TRACE(ok);
+        options.SummaryPage = true;
+        report->ShowReportStructure = [&] {
+            options.SummaryPage = false;
+            return ok;
+        };
+        QString before, after;
+        script = [&](TPreviewWnd& w) {
+            EXPECT_TRUE(w.CastButton->isEnabled());
+            before = w.PanelText(1);
+            w.CastButton->trigger();
+            after = w.PanelText(1);
+            EXPECT_EQ(w.LastButton->isEnabled(), true);
+        };
+        report->Preview();
+        EXPECT_EQ(before, QStringLiteral("Всего страниц в отчете: 3"));
+        EXPECT_EQ(after, ok ? QStringLiteral("Всего страниц в отчете: 2") : before);
+    }
+    EXPECT_TRUE(messages.errors.isEmpty());
+}
+
+TEST_F(ReportPreviewTest, ThePreviewsWritersGiveTheExportersFilesWithTheBuildsPagesAndTotals)
+{
+    // At 600 dpi the last page's rows of 600 device pixels fill two pages.
+    printers.installed.front().Dpi = 600;
+    report->SetForm(TReport::FormCount - 1, std::make_unique<PagesForm>(report->Environment(), 12, 0, 600));
+    // The set's converter serves its preview too; this one copies the PDF (the last two arguments).
+    const std::string converter = path("converter.sh");
+    std::ofstream(converter) << "#!/bin/sh\nfor a; do pdf=$part; part=$a; done\ncp \"$pdf\" \"$part\"\n";
+    ::chmod(converter.c_str(), 0755);
+    report->DicomConverter = converter;
+    script = [&](TPreviewWnd& w) {
+        w.SaveDicom(path("preview.dcm"));
+        EXPECT_EQ(w.PanelText(1), QStringLiteral("Всего страниц в отчете: 4"));
+        w.SaveEmf(path("preview.emf"));
+        w.SaveRtf(path("preview.rtf"), 1);
+        w.SavePdf(path("preview.pdf"));
+        EXPECT_EQ(run.TotalPages, 4);
+        EXPECT_TRUE(run.CountingPass);
+        EXPECT_FALSE(run.ExportPass);
+    };
+    report->Preview();
+    ASSERT_TRUE(report->ExportEmf(path("export.emf")));
+    ASSERT_TRUE(report->ExportRtf(path("export.rtf"), 1));
+    ASSERT_TRUE(report->ExportPdf(path("export.pdf")));
+    EXPECT_TRUE(messages.errors.isEmpty());
+    for (int page = 1; page <= 4; ++page) {
+        const std::string emf = std::to_string(page);
+        const std::string preview = readText(path("preview-0" + emf + ".emf"));
+        EXPECT_FALSE(preview.empty()) << page;
+        EXPECT_EQ(preview, readText(path("export-0" + emf + ".emf"))) << page;
+    }
+    EXPECT_FALSE(std::filesystem::exists(path("preview-05.emf")));
+    EXPECT_EQ(readText(path("preview.rtf")), readText(path("export.rtf")));
+    EXPECT_EQ(readText(path("preview.dcm")).substr(0, 5), "%PDF-");
+    if (!havePdfTools())
+        GTEST_SKIP() << "install poppler-utils to read the PDF";
+    const QString text = pdfText(QString::fromStdString(path("preview.pdf")));
+    EXPECT_EQ(text, pdfText(QString::fromStdString(path("export.pdf"))));
+    const QStringList pages = text.split(QLatin1Char('\f'));
+    for (int p = 0; p < 4; ++p)
+        EXPECT_TRUE(pages.value(p).contains(QStringLiteral("Стр %1 из 4").arg(p + 1))) << p;
+}
+
+TEST_F(ReportPreviewTest, SavedReportsOpenInTheirTypesApplicationAndAnUnknownTypeSaysSo)
+{
+    DesktopFolders desktop(path("xdg"));
+    desktop.AddApplication("viewer", "/opt/viewer --open %u", { "application/pdf" });
+    desktop.AddApplication("browser", "browser %U", { "text/html" });
+    struct Case
+    {
+        const char* file;
+        const char* program;
+        std::vector<std::string> arguments;
+    };
+    for (const Case& c : { Case { "/data/отчёт 1.PDF", "/opt/viewer", { "--open", "/data/отчёт 1.PDF" } },
+             Case { "/data/report.html", "browser", { "/data/report.html" } } }) {
+        EXPECT_TRUE(report->OpenReportFile(c.file)) << c.file;
+        EXPECT_EQ(launcher.program, c.program);
+        EXPECT_EQ(launcher.arguments, c.arguments);
+    }
+    launcher.result = kProgramStillRunning; // a viewer that stays open was started
+    EXPECT_TRUE(report->OpenReportFile("/data/report.pdf"));
+    EXPECT_TRUE(messages.errors.isEmpty());
+
+    const int runs = launcher.runs;
+    EXPECT_FALSE(report->OpenReportFile("/data/report.dcm"));
+    EXPECT_EQ(launcher.runs, runs);
+    launcher.result = kProgramNotStarted;
+    EXPECT_FALSE(report->OpenReportFile("/data/report.pdf"));
+    const QString cannot = QStringLiteral("Просмотр отчета в выбранном формате невозможен");
+    EXPECT_EQ(messages.errors, (QStringList { cannot, cannot }));
+    EXPECT_EQ(shown, 0);
+}
+
+TEST_F(ReportPreviewTest, APreparedReportInCapitalsIsPreviewedPrintedAndNavigatedButNeitherSavedNorEdited)
+{
+    DesktopFolders desktop(path("xdg"));
+    desktop.AddApplication("writer", "writer %f", { "application/rtf" }); // a word processor is there
+    const std::string file = savedReport("saved.PRP");
+    options.MainRepPage = false; // the file keeps its pages whatever the report set holds now
+    report->PreviewContext.SaveDialog = [](QWidget*, const FileDialogRequest&) {
+        ADD_FAILURE() << "no save dialog for a loaded file";
+        return FileDialogAnswer {};
+    };
+    script = [&](TPreviewWnd& w) {
+        EXPECT_EQ(w.windowTitle(), QStringLiteral("saved.PRP"));
+        EXPECT_EQ(w.Report, nullptr);
+        EXPECT_FALSE(w.CastButton->isEnabled());
+        EXPECT_FALSE(w.SaveButton->isEnabled());
+        EXPECT_FALSE(w.EditButton->isEnabled());
+        w.SaveButtonClick();
+        w.EditButtonClick();
+        EXPECT_EQ(w.PanelText(1), QStringLiteral("Всего страниц в отчете: 3"));
+        w.NextButton->trigger();
+        EXPECT_EQ(w.Preview->PageNumber(), 2);
+        w.LastButton->trigger();
+        EXPECT_EQ(w.Preview->PageNumber(), 3);
+        EXPECT_FALSE(w.NextButton->isEnabled());
+        w.PrintButton->trigger();
+    };
+    EXPECT_TRUE(report->OpenReportFile(file));
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(launcher.runs, 0);
+    EXPECT_TRUE(messages.errors.isEmpty());
+    if (!havePdfTools())
+        GTEST_SKIP() << "install poppler-utils to read the printed PDF";
+    const QStringList pages = pdfText(printers.pdf).split(QLatin1Char('\f'));
+    ASSERT_GE(pages.size(), 3);
+    for (int p = 0; p < 3; ++p)
+        EXPECT_TRUE(pages[p].contains(QStringLiteral("Стр %1 из 3").arg(p + 1))) << p;
+}
+
+TEST_F(ReportPreviewTest, ADamagedOrForeignPreparedReportSaysItCannotBeLoaded)
+{
+    const std::string whole = readText(savedReport("whole.prp"));
+    ASSERT_GT(whole.size(), 200u);
+    std::string longer = whole;
+    longer[51] = '\xFF'; // the first picture's length (bytes 48-51) runs past the file
+    const std::string cases[] = { whole.substr(0, whole.size() / 2), whole.substr(0, 30), longer,
+        "QuickReport prepared report" + std::string(100, '\0') };
+    for (const std::string& bytes : cases) {
+        messages.errors.clear();
+        const std::string file
+            = writeFile("bad.prp", std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+        EXPECT_FALSE(report->PreviewReportFile(file));
+        EXPECT_EQ(messages.errors, QStringList { QStringLiteral("Ошибка загрузки файла отчета bad.prp") });
+    }
+    EXPECT_FALSE(report->OpenReportFile(path("missing.prp")));
+    EXPECT_EQ(shown, 0);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "cancelprogress.h"
+#include "printtestkit.h"
 
 #include "platform/core/dynlib.h"
 #include "platform/core/fileio.h"
@@ -57,13 +58,7 @@ int Count(const std::string& text, const std::string& what)
     return n;
 }
 
-constexpr bool TReportOptions::*kPages[] = { &TReportOptions::MainRepPage, &TReportOptions::VioTablePage,
-    &TReportOptions::VioTrendPage, &TReportOptions::EpisodesPage, &TReportOptions::EcgSamplePage,
-    &TReportOptions::BaseStatPage, &TReportOptions::VrsLegacyPage, &TReportOptions::VrsVkrPage,
-    &TReportOptions::RhythmSitePage, &TReportOptions::VrsScatterPage, &TReportOptions::VrsSpectrPage,
-    &TReportOptions::StTrendPage, &TReportOptions::StTablePage, &TReportOptions::StSamplePage,
-    &TReportOptions::StRegressPage, &TReportOptions::QtTrendPage, &TReportOptions::QtTablePage,
-    &TReportOptions::QtSamplePage, &TReportOptions::QtRegressPage, &TReportOptions::SummaryPage };
+constexpr auto& kPages = printtest::kReportPages;
 
 // The study's report with three pages switched on (main results, rhythm table, comparative
 // trends), each a page of its own headed by the patient's name.
@@ -73,11 +68,7 @@ protected:
     void SetUp() override
     {
         ScratchFolderTest::SetUp();
-        for (auto page : kPages)
-            options.*page = false;
-        options.MainRepPage = options.VioTablePage = options.SummaryPage = true;
-        study.Kind = 0x0001;
-        study.Patient->SetName("Иванов Иван Иванович");
+        printtest::SwitchOnThreePages(options, study);
         report = makeReport(nullptr);
     }
 

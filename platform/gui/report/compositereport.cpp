@@ -44,15 +44,20 @@ bool CompositeReport::Print(PrinterSeam& printers, QWidget* parent)
 
 bool CompositeReport::PrintPages(QPrinter& printer) const
 {
-    if (m_pages.PageCount() == 0)
+    return PrintPageStore(m_pages, printer);
+}
+
+bool PrintPageStore(const PageStore& pages, QPrinter& printer)
+{
+    if (pages.PageCount() == 0)
         return true;
     QPainter painter;
     if (!painter.begin(&printer))
         return false;
-    for (int i = 0; i < m_pages.PageCount(); ++i) {
+    for (int i = 0; i < pages.PageCount(); ++i) {
         if (i > 0 && !printer.newPage())
             return false;
-        DrawStoredPage(painter, m_pages.Page(i), printer.resolution());
+        DrawStoredPage(painter, pages.Page(i), printer.resolution());
     }
     return painter.end();
 }

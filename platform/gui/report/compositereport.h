@@ -50,4 +50,8 @@ private:
     bool m_cancelled = false;
 };
 
+// Draws prepared pages onto a printer that is already set up, one sheet each: a composite's
+// pages or those of a prepared-report file. False when the printer could not be started.
+bool PrintPageStore(const PageStore& pages, QPrinter& printer);
+
 } // namespace gui
