@@ -127,27 +127,26 @@ TEpisFrame::TEpisFrame(TResearch& study, QWidget* parent, TOptions options)
     bold.setBold(true);
     QFont plain = font(); // the panels' contents do not take the bold of their captions
     plain.setBold(false);
-    EpisodePanel = new TCollapsePanel(ControlBox->widget());
-    EpisodePanel->setObjectName(QStringLiteral("EpisodePanel"));
-    EpisodePanel->SetCaption(QStringLiteral("Эпизоды"));
-    EpisodePanel->setFont(bold);
-    EpisodePanel->SetExpandedHeight(323);
-    EpisodePanel->SetButtonHint(QStringLiteral("Свернуть|Раскрыть"));
-    ParamsPanel = new TCollapsePanel(ControlBox->widget());
-    ParamsPanel->setObjectName(QStringLiteral("ParamsPanel"));
-    ParamsPanel->SetCaption(QStringLiteral("Параметры"));
-    ParamsPanel->setFont(bold);
-    ParamsPanel->SetExpandedHeight(66);
-    ParamsPanel->SetButtonHint(QStringLiteral("Свернуть|Раскрыть"));
-    column->addWidget(EpisodePanel);
-    column->addWidget(ParamsPanel);
+    const auto panel = [&](const char* name, const char* caption, int height) {
+        auto* made = new TCollapsePanel(ControlBox->widget());
+        made->setObjectName(QString::fromLatin1(name));
+        made->SetCaption(QString::fromUtf8(caption));
+        made->setFont(bold);
+        made->SetExpandedHeight(height);
+        made->SetButtonHint(QStringLiteral("Свернуть|Раскрыть"));
+        made->installEventFilter(this);
+        column->addWidget(made);
+        return made;
+    };
+    EpisodePanel = panel("EpisodePanel", "Эпизоды", 323);
+    ParamsPanel = panel("ParamsPanel", "Параметры", 66);
     column->addStretch(1);
-    EpisodePanel->installEventFilter(this);
-    ParamsPanel->installEventFilter(this);
 
     StatGrid = new TEpisStatGrid(m_model, EpisodePanel);
     StatGrid->setObjectName(QStringLiteral("StatGrid"));
-    StatGrid->setFont(ViewPanel->font()); // the table's narrow columns are laid out for the small font
+    QFont small = ViewPanel->font(); // the table's narrow columns are laid out for the small font
+    small.setBold(false);
+    StatGrid->setFont(small);
     StatGrid->setGeometry(8, 26, 180, 263);
     ReportCheck = new QCheckBox(QStringLiteral("Добавить в отчет"), EpisodePanel);
     ReportCheck->setObjectName(QStringLiteral("ReportCheck"));

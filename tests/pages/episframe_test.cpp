@@ -22,6 +22,8 @@
 #include "dialogs/messagewnd.h"
 #include "episstudy.h"
 #include "foundation/appsettings.h"
+#include "foundation/colortable.h"
+#include "foundation/ui/colormath.h"
 #include "foundation/settings.h"
 #include "pages/common/navstripview.h"
 #include "pages/common/thumbgridview.h"
@@ -192,6 +194,10 @@ TEST_F(EpisFrameTest, ShowsTwelveEpisodesInThreeRowsOfSixWithTheirLabels)
     frame->EpisGrid->Thumb(4);
     EXPECT_EQ(frame->EpisThumb()->Labels[1], "Жел тригем");
     EXPECT_FALSE(frame->EpisThumb()->Overlay.isNull());
+
+    // The numbers take the colour of the marks on graphs.
+    frame->ApplyColors(nullptr);
+    EXPECT_EQ(frame->PrintLabel->palette().color(QPalette::WindowText), ToQColor(ColorTable().Color(color::Marks)));
 
     clickEpisode(*frame, 7);
     Snapshot(*frame, "episframe");
