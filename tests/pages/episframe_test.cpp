@@ -229,6 +229,7 @@ TEST_F(EpisFrameTest, ShiftAndCtrlClicksSelectAndTheReportBoxTurnsGrey)
     // Select all marks the ten episodes only; a Ctrl-click then leaves nine.
     press(frame->EpisGrid, Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(frame->SelectLabel->text(), "10");
+    EXPECT_EQ(frame->ReportCheck->checkState(), Qt::PartiallyChecked) << "one of the ten is included";
     clickEpisode(*frame, 6, Qt::ControlModifier);
     EXPECT_EQ(frame->SelectLabel->text(), "9");
     EXPECT_FALSE(frame->Model().Grid.IsMarked(6));
@@ -451,6 +452,7 @@ TEST_F(EpisFrameTest, ClicksInTheTableStepThroughAKindAndMoveThere)
 {
     EpisodeStudy study({ 258, 256, 514, 258, 256 });
     auto frame = make(study);
+    press(frame->EpisGrid, Qt::Key_A, Qt::ControlModifier);
     const QPoint row3(20, 13 * 3 + 5);
     moveTo(frame->StatGrid, row3);
     EXPECT_EQ(frame->StatHint(), "Щелкните мышью в таблице для перебора соответствующих эпизодов");
