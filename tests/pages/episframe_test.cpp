@@ -33,44 +33,15 @@
 #include "platform/core/registry.h"
 #include "platform/core/tempfolder.h"
 #include "render/smallview.h"
+#include "support/widgetevents.h"
 
 using episodetest::EpisodeStudy;
 using episodetest::Extrasystoles;
 using episodetest::kFirst;
 using episodetest::kStep;
+using testsupport::Snapshot;
 
 namespace {
-
-void Snapshot(QWidget& widget, const char* name)
-{
-    const QPixmap picture = widget.grab();
-    EXPECT_FALSE(picture.isNull());
-    if (const char* dir = std::getenv("HOLTER_PNG_DIR"))
-        picture.save(QString::fromUtf8(dir) + "/" + name + ".png");
-}
-
-void click(QWidget* target, const QPoint& at, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
-    Qt::MouseButton button = Qt::LeftButton)
-{
-    QMouseEvent press(QEvent::MouseButtonPress, at, target->mapToGlobal(at), button, button, modifiers);
-    QApplication::sendEvent(target, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, target->mapToGlobal(at), button, Qt::NoButton, modifiers);
-    QApplication::sendEvent(target, &release);
-}
-
-void moveTo(QWidget* target, const QPoint& at)
-{
-    QMouseEvent move(QEvent::MouseMove, at, target->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &move);
-}
-
-void press(QWidget* target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-{
-    QKeyEvent down(QEvent::KeyPress, key, modifiers);
-    QApplication::sendEvent(target, &down);
-    QKeyEvent up(QEvent::KeyRelease, key, modifiers);
-    QApplication::sendEvent(target, &up);
-}
 
 // The renaming dialog answered in code: it keeps what the page gave it.
 struct NameAnswer
@@ -139,7 +110,7 @@ protected:
     static QPoint cellCentre(TEpisFrame& frame, int index) { return frame.EpisGrid->CellRect(index).center(); }
     static void clickEpisode(TEpisFrame& frame, int index, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
-        click(frame.EpisGrid->viewport(), cellCentre(frame, index), modifiers);
+        testsupport::ClickAt(frame.EpisGrid->viewport(), cellCentre(frame, index), modifiers);
     }
 
     core::TempFolder m_folder { core::DefaultTempBase() };
@@ -147,6 +118,16 @@ protected:
     TSettingsStore m_store { m_hive };
     TAppSettings m_settings;
     NameAnswer m_answer;
+    // The message boxes answered m_reply, their text, caption and kind kept in m_asked.
+    std::unique_ptr<ScopedMessageScript> answerQuestions()
+    {
+        return std::make_unique<ScopedMessageScript>([this](const TMessageWnd& box) {
+            m_asked.push_back(box.MessageText() + "/" + box.windowTitle() + "/" + QString::number(box.Kind()));
+            return m_reply;
+        });
+    }
+    std::vector<QString> m_asked;
+    int m_reply = kMrNo;
     std::vector<std::int32_t> m_positions;
     int m_modified = 0;
 };
@@ -227,7 +208,7 @@ TEST_F(EpisFrameTest, ShiftAndCtrlClicksSelectAndTheReportBoxTurnsGrey)
     EXPECT_EQ(frame->SelectLabel->text(), "1");
 
     // Select all marks the ten episodes only; a Ctrl-click then leaves nine.
-    press(frame->EpisGrid, Qt::Key_A, Qt::ControlModifier);
+    testsupport::PressKey(frame->EpisGrid, Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(frame->SelectLabel->text(), "10");
     EXPECT_EQ(frame->ReportCheck->checkState(), Qt::PartiallyChecked) << "one of the ten is included";
     clickEpisode(*frame, 6, Qt::ControlModifier);
@@ -261,7 +242,7 @@ TEST_F(EpisFrameTest, ADoubleClickTogglesTheReportFlag)
     EpisodeStudy study(Extrasystoles(3));
     auto frame = make(study);
     const QPoint at = cellCentre(*frame, 2);
-    click(frame->EpisGrid->viewport(), at);
+    testsupport::ClickAt(frame->EpisGrid->viewport(), at);
     QMouseEvent twice(QEvent::MouseButtonDblClick, at, frame->EpisGrid->viewport()->mapToGlobal(at), Qt::LeftButton,
         Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(frame->EpisGrid->viewport(), &twice);
@@ -278,15 +259,10 @@ TEST_F(EpisFrameTest, DeletingOneAsksNothingAndSeveralAskFirst)
 {
     EpisodeStudy study(Extrasystoles(6));
     auto frame = make(study);
-    std::vector<QString> asked;
-    int answer = kMrNo;
-    ScopedMessageScript script([&](const TMessageWnd& box) {
-        asked.push_back(box.MessageText() + "/" + box.windowTitle() + "/" + QString::number(box.Kind()));
-        return answer;
-    });
+    const auto script = answerQuestions();
     clickEpisode(*frame, 4);
     frame->DeleteButton->click();
-    EXPECT_TRUE(asked.empty());
+    EXPECT_TRUE(m_asked.empty());
     EXPECT_EQ(frame->Model().Count(), 5);
     EXPECT_EQ(frame->CountLabel->text(), "5");
     EXPECT_EQ(frame->Model().Grid.Current(), 4) << "the next episode took the deleted one's place";
@@ -295,10 +271,10 @@ TEST_F(EpisFrameTest, DeletingOneAsksNothingAndSeveralAskFirst)
     clickEpisode(*frame, 0);
     clickEpisode(*frame, 2, Qt::ShiftModifier);
     frame->DeleteButtonClick();
-    ASSERT_EQ(asked.size(), 1u);
-    EXPECT_EQ(asked[0], "Удалить все выделенные эпизоды?/Удаление/3");
+    ASSERT_EQ(m_asked.size(), 1u);
+    EXPECT_EQ(m_asked[0], "Удалить все выделенные эпизоды?/Удаление/3");
     EXPECT_EQ(frame->Model().Count(), 5) << "Нет keeps them";
-    answer = kMrYes;
+    m_reply = kMrYes;
     frame->DeleteButtonClick();
     EXPECT_EQ(frame->Model().Count(), 2);
     EXPECT_EQ(frame->Model().Grid.Current(), 0);
@@ -334,7 +310,7 @@ TEST_F(EpisFrameTest, RenamingGivesNamesAndAnEmptyNameGivesTheTypesBack)
     EXPECT_EQ(study.Items()[1].Comment, "Главная пауза");
 
     m_answer.Result = kMrOk;
-    press(frame->EpisGrid, Qt::Key_A, Qt::ControlModifier);
+    testsupport::PressKey(frame->EpisGrid, Qt::Key_A, Qt::ControlModifier);
     m_answer.Name = "";
     frame->RenameButtonClick();
     EXPECT_EQ(m_answer.Lines.size(), 3);
@@ -404,10 +380,10 @@ TEST_F(EpisFrameTest, WithoutEpisodesTheHeaderSaysEpisodesAndTheControlsAreDisab
         EXPECT_FALSE(control->isEnabled()) << control->objectName().toStdString();
     frame->PopupMenuPopup();
     EXPECT_FALSE(frame->PopupSelectAll->isEnabled());
-    press(frame->EpisGrid, Qt::Key_End, Qt::ControlModifier);
-    press(frame->EpisGrid, Qt::Key_A, Qt::ControlModifier);
+    testsupport::PressKey(frame->EpisGrid, Qt::Key_End, Qt::ControlModifier);
+    testsupport::PressKey(frame->EpisGrid, Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(frame->SelectLabel->text(), "0");
-    moveTo(frame->StatGrid, QPoint(20, 13 * 3 + 5));
+    testsupport::MoveMouseTo(frame->StatGrid, QPoint(20, 13 * 3 + 5));
     EXPECT_EQ(frame->StatHint(), "") << "no row is active";
     Snapshot(*frame, "episframe-empty");
 }
@@ -425,8 +401,7 @@ TEST(EpisStatGrid, CaptionsOfRowsWithoutEpisodesAreGrey)
     QPainter painter(&image);
     DrawEpisStatGrid(painter, image.size(), model, palette);
     painter.end();
-    if (const char* dir = std::getenv("HOLTER_PNG_DIR"))
-        image.save(QString::fromUtf8(dir) + "/episstats.png");
+    testsupport::SavePicture(image, "episstats");
     const auto colours = [&image](int row) {
         int red = 0, green = 0;
         for (int y = row * 13; y < row * 13 + 12; ++y)
@@ -452,20 +427,20 @@ TEST_F(EpisFrameTest, ClicksInTheTableStepThroughAKindAndMoveThere)
 {
     EpisodeStudy study({ 258, 256, 514, 258, 256 });
     auto frame = make(study);
-    press(frame->EpisGrid, Qt::Key_A, Qt::ControlModifier);
+    testsupport::PressKey(frame->EpisGrid, Qt::Key_A, Qt::ControlModifier);
     const QPoint row3(20, 13 * 3 + 5);
-    moveTo(frame->StatGrid, row3);
+    testsupport::MoveMouseTo(frame->StatGrid, row3);
     EXPECT_EQ(frame->StatHint(), "Щелкните мышью в таблице для перебора соответствующих эпизодов");
-    click(frame->StatGrid, row3);
+    testsupport::ClickAt(frame->StatGrid, row3);
     EXPECT_EQ(frame->Model().Grid.Current(), 2);
     EXPECT_EQ(m_positions.back(), kFirst + 2 * kStep);
     EXPECT_EQ(frame->SelectLabel->text(), "1");
-    click(frame->StatGrid, row3);
+    testsupport::ClickAt(frame->StatGrid, row3);
     EXPECT_EQ(frame->Model().Grid.Current(), 3);
-    click(frame->StatGrid, row3);
+    testsupport::ClickAt(frame->StatGrid, row3);
     EXPECT_EQ(frame->Model().Grid.Current(), 0) << "around to the first run";
     EXPECT_TRUE(frame->EpisGrid->hasFocus() || QApplication::focusWidget() == nullptr);
-    moveTo(frame->StatGrid, QPoint(20, 13 * 2 + 5));
+    testsupport::MoveMouseTo(frame->StatGrid, QPoint(20, 13 * 2 + 5));
     EXPECT_EQ(frame->StatHint(), "");
 }
 
@@ -481,24 +456,24 @@ TEST_F(EpisFrameTest, TheStripHoversTicksWithinThreePixelsAndTakesTheClickedEpis
     EXPECT_EQ(strip.TickXs().size(), 3u) << "two ticks on one pixel draw one";
 
     const int x = strip.SampleToX(kFirst + 2 * kStep);
-    moveTo(frame->NavPaint, QPoint(strip.SampleToX(kFirst), 10));
+    testsupport::MoveMouseTo(frame->NavPaint, QPoint(strip.SampleToX(kFirst), 10));
     EXPECT_EQ(frame->NavPaint->Hover().Index, 0) << "the first in list order";
-    moveTo(frame->NavPaint, QPoint(x + 3, 10));
+    testsupport::MoveMouseTo(frame->NavPaint, QPoint(x + 3, 10));
     EXPECT_EQ(frame->NavPaint->Hover().Index, 2);
     EXPECT_EQ(frame->NavHint(), "Позиция указателя: 05.03.2024 09:30:36");
-    moveTo(frame->NavPaint, QPoint(x + 4, 10));
+    testsupport::MoveMouseTo(frame->NavPaint, QPoint(x + 4, 10));
     EXPECT_FALSE(frame->NavPaint->Hover().Valid());
     EXPECT_EQ(frame->NavHint(), QString::fromStdString(frame->Model().PointerHint(strip.XToSample(x + 4))).mid(1));
 
-    moveTo(frame->NavPaint, QPoint(x - 2, 10));
-    click(frame->NavPaint, QPoint(x - 2, 10));
+    testsupport::MoveMouseTo(frame->NavPaint, QPoint(x - 2, 10));
+    testsupport::ClickAt(frame->NavPaint, QPoint(x - 2, 10));
     EXPECT_EQ(frame->Model().Grid.Current(), 2);
     EXPECT_EQ(frame->SelectLabel->text(), "1");
     EXPECT_EQ(m_positions.back(), kFirst + 2 * kStep);
 
     // Back on the thumbnails the strip forgets its hover; the grid's hint names the episode.
-    moveTo(frame->NavPaint, QPoint(x, 10));
-    moveTo(frame->EpisGrid->viewport(), cellCentre(*frame, 3));
+    testsupport::MoveMouseTo(frame->NavPaint, QPoint(x, 10));
+    testsupport::MoveMouseTo(frame->EpisGrid->viewport(), cellCentre(*frame, 3));
     EXPECT_FALSE(frame->NavPaint->Hover().Valid());
     EXPECT_EQ(frame->GridHint(), "Позиция эпизода: 05.03.2024 09:30:44     <Shift>, <Ctrl> - выделение");
 
@@ -514,17 +489,17 @@ TEST_F(EpisFrameTest, KeysMoveThroughTheGridAndEnterMovesWithoutSyncByKeys)
     EpisodeStudy study(Extrasystoles(9));
     m_settings.SyncByKeys = false;
     auto frame = make(study);
-    press(frame->EpisGrid, Qt::Key_End, Qt::ControlModifier);
+    testsupport::PressKey(frame->EpisGrid, Qt::Key_End, Qt::ControlModifier);
     EXPECT_EQ(frame->Model().Grid.Current(), 8);
     EXPECT_TRUE(m_positions.empty()) << "no move without SyncByKeys";
-    press(frame->EpisGrid, Qt::Key_Return);
+    testsupport::PressKey(frame->EpisGrid, Qt::Key_Return);
     EXPECT_EQ(m_positions.back(), kFirst + 8 * kStep);
 
     clickEpisode(*frame, 5);
     EXPECT_EQ(m_positions.back(), kFirst + 5 * kStep) << "a left press moves to the clicked one";
-    press(frame->EpisGrid, Qt::Key_Right);
+    testsupport::PressKey(frame->EpisGrid, Qt::Key_Right);
     EXPECT_EQ(frame->Model().Grid.Current(), 6) << "from the last column to the next row";
-    press(frame->EpisGrid, Qt::Key_Left);
+    testsupport::PressKey(frame->EpisGrid, Qt::Key_Left);
     EXPECT_EQ(frame->Model().Grid.Current(), 5);
 }
 
@@ -554,20 +529,15 @@ TEST_F(EpisFrameTest, RebuildingAsksWhenEpisodesAreInTheReport)
     study.Items()[0].Include = 1;
     study.Items()[0].Comment = "оставить";
     auto frame = make(study);
-    std::vector<QString> asked;
-    int answer = kMrNo;
-    ScopedMessageScript script([&](const TMessageWnd& box) {
-        asked.push_back(box.MessageText() + "/" + box.windowTitle() + "/" + QString::number(box.Kind()));
-        return answer;
-    });
+    const auto script = answerQuestions();
     frame->PopupRebuildClick();
-    ASSERT_EQ(asked.size(), 1u);
-    EXPECT_EQ(asked[0], "Информация об эпизодах, включенных в отчет, будет потеряна. Продолжить?/Предупреждение/3");
+    ASSERT_EQ(m_asked.size(), 1u);
+    EXPECT_EQ(m_asked[0], "Информация об эпизодах, включенных в отчет, будет потеряна. Продолжить?/Предупреждение/3");
     EXPECT_EQ(study.Items()[0].Comment, "оставить");
     EXPECT_EQ(m_modified, 0);
-    answer = kMrYes;
+    m_reply = kMrYes;
     frame->PopupRebuildClick();
-    EXPECT_EQ(asked.size(), 2u);
+    EXPECT_EQ(m_asked.size(), 2u);
     EXPECT_EQ(m_modified, 1);
     for (const TEpisode& e : study.Items())
         EXPECT_TRUE(e.Comment.empty());
@@ -578,6 +548,6 @@ TEST_F(EpisFrameTest, RebuildingAsksWhenEpisodesAreInTheReport)
         e.Include = 0;
     frame->Rebuild();
     frame->PopupRebuildClick();
-    EXPECT_EQ(asked.size(), 2u) << "the earlier two questions only";
+    EXPECT_EQ(m_asked.size(), 2u) << "the earlier two questions only";
     EXPECT_EQ(m_modified, 2);
 }
