@@ -15,6 +15,7 @@
 #include "shell/desktopstate.h"
 #include "shell/pagecontrol.h"
 #include "support/studybuilder.h"
+#include "support/widgetevents.h"
 
 TEST(MainWndEpisodesPage, FindsAnEpisodeOnTheViolationsPageAndKeepsItsPanels)
 {
@@ -45,13 +46,16 @@ TEST(MainWndEpisodesPage, FindsAnEpisodeOnTheViolationsPageAndKeepsItsPanels)
         ASSERT_NE(page, nullptr);
         wnd.StudyChanged(false);
         ASSERT_EQ(page->Model().Count(), 1);
+        page->ParamsPanel->SetCollapsed(true); // at once: the page has not been shown yet
+        wnd.resize(1100, 720);
+        wnd.UpperPage->setCurrentIndex(TAppMainWnd::EpisPage);
+        testsupport::Snapshot(wnd, "mainwnd-episodes");
         page->PopupGotoVioClick();
         EXPECT_EQ(wnd.UpperPage->currentIndex(), TAppMainWnd::VioPage);
 
         page->PopupInReportClick();
         EXPECT_TRUE(wnd.Modified) << "the page's change marks the study";
 
-        page->ParamsPanel->SetCollapsed(true);
         wnd.SaveDesktop();
     }
     std::array<uint8_t, kCollapsedSize> flags {};
