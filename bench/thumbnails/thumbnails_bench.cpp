@@ -6,10 +6,6 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <cstdio>
-#include <memory>
-#include <string>
-#include <vector>
 
 #include <QApplication>
 #include <QImage>
@@ -17,77 +13,16 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/researchday.h"
 #include "dialogs/compviewwnd.h"
-#include "foundation/appsettings.h"
-#include "foundation/profile.h"
-#include "foundation/settings.h"
 #include "pages/common/thumbgridview.h"
-#include "platform/core/registry.h"
-#include "platform/core/tempfolder.h"
-#include "study/research/research.h"
-#include "tools/ecgsynth/studywriter.h"
-#include "tools/ecgsynth/synthesizer.h"
 
 namespace {
 
-struct Day
-{
-    TDefaults Defaults;
-    TAppSettings Settings;
-    std::unique_ptr<TResearch> Study;
-    std::unique_ptr<core::RegistryHive> Hive;
-    std::unique_ptr<TSettingsStore> Store;
-};
-
-Day& day()
-{
-    static Day* made = [] {
-        auto* d = new Day;
-        InitBuiltInProfile(d->Defaults);
-        d->Settings.CompCols = 6;
-        ecgsynth::SynthOptions o;
-        o.Seconds = 24 * 3600;
-        o.Leads = 3;
-        o.AdcBits = 12;
-        ecgsynth::StudyTarget target;
-        target.EcgPath = core::ProcessTempFolder().Path() + "/day.ecg";
-        target.Start.wYear = 2024;
-        target.Start.wMonth = 3;
-        target.Start.wDay = 5;
-        target.Start.wHour = 9;
-        std::string error;
-        if (!ecgsynth::WriteSyntheticStudy(o, target, error))
-            std::fprintf(stderr, "no synthetic recording: %s\n", error.c_str());
-        const ecgsynth::Synthesizer synth(o); // the beats the recording holds
-        d->Study = std::make_unique<TResearch>(d->Defaults, d->Settings, nullptr);
-        TResearch& s = *d->Study;
-        s.Signal->Open(target.EcgPath);
-        s.Kind = StudyKindChest;
-        s.SetStartTime(core::EncodeDateTime(2024, 3, 5, 9, 0, 0, 0));
-        s.SetLead1Used(true);
-        s.SetLead2Used(true);
-        s.SetLead3Used(true);
-        for (const ecgsynth::PlannedBeat& b : synth.Plan().Beats()) {
-            TComplex c;
-            c.Position = static_cast<std::int32_t>(b.Position);
-            c.Class = b.Class == 'V' ? 'V' : b.Class == 'P' ? 'P' : 'N';
-            c.QrsOnset = -12;
-            c.QrsEnd = 14;
-            c.TEnd = 90;
-            s.Results->AppendComplex(c);
-        }
-        s.Results->EnsureSorted();
-        s.Results->RecalcRR();
-        d->Hive = std::make_unique<core::RegistryHive>(core::ProcessTempFolder().Path() + "/bench.reg");
-        d->Store = std::make_unique<TSettingsStore>(*d->Hive);
-        return d;
-    }();
-    return *made;
-}
-
 void BM_RepaintScreenfulOfThumbnails(benchmark::State& state)
 {
-    Day& d = day();
+    benchday::ResearchDay& d = benchday::TheResearchDay();
+    d.Settings.CompCols = 6;
     TReviewContext context;
     context.Settings = &d.Settings;
     context.Store = d.Store.get();

@@ -1,0 +1,121 @@
+// The episodes page over a synthetic 24-hour three-lead recording (about 100,000 beats) with an
+// extrasystole event and an episode at every ventricular beat (argument 0) or at every tenth beat
+// (argument 10): the page's Update after a study was opened (sort, refresh against the events and
+// heart-rate extremes, grid, statistics, strip), one repaint of a screenful of 36 thumbnails, and
+// a click in the statistics table. Offscreen.
+//
+//   taskset -c 3 episodes_bench
+
+#include <cstdint>
+#include <cstdlib>
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <benchmark/benchmark.h>
+
+#include "bench/researchday.h"
+#include "pages/common/thumbgridview.h"
+#include "pages/episframe.h"
+#include "render/smallview.h"
+#include "study/recognize/heartrate/episodes.h"
+#include "study/recognize/recognize.h"
+
+namespace {
+
+// Events and episodes at every ventricular beat (every = 0) or at every n-th beat, one in seven
+// included in the report.
+int fill(int every)
+{
+    TRecognize& results = *benchday::TheResearchDay().Study->Results;
+    results.Violates.Single.clear();
+    results.Episodes.Items.clear();
+    for (std::int32_t i = 0; i < results.Complexes.Count(); ++i) {
+        const TComplex& beat = *results.Complexes[i];
+        if (every == 0 ? beat.Class != 'V' : i % every != 0)
+            continue;
+        results.Violates.Single.push_back(
+            TViolate { beat.Position - 12, beat.Position + 14, formats::ViolateVentricularExtrasystole });
+        results.Episodes.Items.push_back(TEpisode { beat.Position + 1, formats::ViolateVentricularExtrasystole, {},
+            static_cast<std::uint8_t>(i % 7 == 0 ? 1 : 0) });
+    }
+    return static_cast<int>(results.Episodes.Items.size());
+}
+
+TEpisFrame& page()
+{
+    static TEpisFrame* made = [] {
+        benchday::ResearchDay& d = benchday::TheResearchDay();
+        d.Study->Loaded = true;
+        d.Settings.VioCols = 6;
+        TEpisFrame::TOptions options;
+        options.Settings = &d.Settings;
+        options.Store = d.Store.get();
+        auto* frame = new TEpisFrame(*d.Study, nullptr, options);
+        frame->StudyTimeBase = [&d] { return d.Study->TimeBase(); };
+        frame->Initialize();
+        frame->resize(1226, 500);
+        frame->show();
+        frame->RestoreLayout();
+        // Six whole rows of thumbnails.
+        for (int height = 400; height < 1400 && frame->EpisGrid->VisibleRows() < 6; ++height)
+            frame->resize(frame->width(), height);
+        return frame;
+    }();
+    return *made;
+}
+
+void BM_EpisodesPageUpdate(benchmark::State& state)
+{
+    TEpisFrame& frame = page();
+    fill(static_cast<int>(state.range(0)));
+    for (auto _ : state)
+        frame.Update();
+    state.counters["episodes"] = frame.Model().Count();
+}
+BENCHMARK(BM_EpisodesPageUpdate)->Arg(0)->Arg(10)->Unit(benchmark::kMillisecond);
+
+void BM_EpisodesRepaintScreenful(benchmark::State& state)
+{
+    TEpisFrame& frame = page();
+    fill(0);
+    frame.Update();
+    TThumbGridView& grid = *frame.EpisGrid;
+    grid.ResetTo(frame.Model().Count() / 2);
+    QImage target(grid.viewport()->size(), QImage::Format_RGB32);
+    const int before = frame.EpisThumb()->PaintCount();
+    std::int64_t frames = 0;
+    for (auto _ : state) {
+        QPainter painter(&target);
+        grid.viewport()->render(&painter);
+        ++frames;
+    }
+    state.counters["rows"] = grid.VisibleRows();
+    state.counters["thumbnails"]
+        = static_cast<double>(frame.EpisThumb()->PaintCount() - before) / static_cast<double>(frames);
+}
+BENCHMARK(BM_EpisodesRepaintScreenful)->Unit(benchmark::kMillisecond);
+
+void BM_EpisodesStatisticsClick(benchmark::State& state)
+{
+    TEpisFrame& frame = page();
+    fill(static_cast<int>(state.range(0)));
+    frame.Update();
+    for (auto _ : state)
+        frame.StatGridMouseDown(1);
+    state.counters["episodes"] = frame.Model().Count();
+}
+BENCHMARK(BM_EpisodesStatisticsClick)->Arg(0)->Arg(10)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

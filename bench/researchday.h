@@ -1,0 +1,78 @@
+#pragma once
+
+// A study object over a synthetic 24-hour three-lead recording at 12 bits (about 100,000 beats),
+// started 05.03.2024 09:00, with the planned beats as its beat list, for the benchmarks of pages
+// and windows. Made once per process in the process's temporary folder; the settings store of the
+// benchmark is a file there too.
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "foundation/appsettings.h"
+#include "foundation/profile.h"
+#include "foundation/settings.h"
+#include "platform/core/registry.h"
+#include "platform/core/tempfolder.h"
+#include "study/research/research.h"
+#include "tools/ecgsynth/studywriter.h"
+#include "tools/ecgsynth/synthesizer.h"
+
+namespace benchday {
+
+struct ResearchDay
+{
+    TDefaults Defaults;
+    TAppSettings Settings;
+    std::unique_ptr<TResearch> Study;
+    std::unique_ptr<core::RegistryHive> Hive;
+    std::unique_ptr<TSettingsStore> Store;
+};
+
+inline ResearchDay& TheResearchDay()
+{
+    static ResearchDay* made = [] {
+        auto* d = new ResearchDay;
+        InitBuiltInProfile(d->Defaults);
+        ecgsynth::SynthOptions o;
+        o.Seconds = 24 * 3600;
+        o.Leads = 3;
+        o.AdcBits = 12;
+        ecgsynth::StudyTarget target;
+        target.EcgPath = core::ProcessTempFolder().Path() + "/day.ecg";
+        target.Start.wYear = 2024;
+        target.Start.wMonth = 3;
+        target.Start.wDay = 5;
+        target.Start.wHour = 9;
+        std::string error;
+        if (!ecgsynth::WriteSyntheticStudy(o, target, error))
+            std::fprintf(stderr, "no synthetic recording: %s\n", error.c_str());
+        const ecgsynth::Synthesizer synth(o); // the beats the recording holds
+        d->Study = std::make_unique<TResearch>(d->Defaults, d->Settings, nullptr);
+        TResearch& s = *d->Study;
+        s.Signal->Open(target.EcgPath);
+        s.Kind = StudyKindChest;
+        s.SetStartTime(core::EncodeDateTime(2024, 3, 5, 9, 0, 0, 0));
+        s.SetLead1Used(true);
+        s.SetLead2Used(true);
+        s.SetLead3Used(true);
+        for (const ecgsynth::PlannedBeat& b : synth.Plan().Beats()) {
+            TComplex c;
+            c.Position = static_cast<std::int32_t>(b.Position);
+            c.Class = b.Class == 'V' ? 'V' : b.Class == 'P' ? 'P' : 'N';
+            c.QrsOnset = -12;
+            c.QrsEnd = 14;
+            c.TEnd = 90;
+            s.Results->AppendComplex(c);
+        }
+        s.Results->EnsureSorted();
+        s.Results->RecalcRR();
+        d->Hive = std::make_unique<core::RegistryHive>(core::ProcessTempFolder().Path() + "/bench.reg");
+        d->Store = std::make_unique<TSettingsStore>(*d->Hive);
+        return d;
+    }();
+    return *made;
+}
+
+} // namespace benchday
