@@ -219,7 +219,9 @@ void TAppMainWnd::CreatePages()
     connect(UpExpButton, &QToolButton::clicked, this, [this] { UpExpButtonClick(); });
     connect(DnExpButton, &QToolButton::clicked, this, [this] { DnExpButtonClick(); });
 
+    // Set explicitly: a weight only inherited would take the tabs' bold down into every page.
     QFont pageFont = font();
+    pageFont.setBold(false);
     for (int page = 0; page < PageCount; ++page) {
         TPageControl* control = page < EcgPage ? UpperPage : DownPage;
         TTabSheet* sheet = control->AddSheet(QString::fromUtf8(design[page].caption), QString::fromLatin1(design[page].sheet));
