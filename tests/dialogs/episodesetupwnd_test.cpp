@@ -250,3 +250,9 @@ TEST_F(EpisodeSetupWindow, ANewTableOutlivesARestartWithoutAPreferenceSection)
     EXPECT_TRUE(ApplyStoredEpisodeParams(restarted, loaded));
     EXPECT_EQ(EncodeEpisodeParams(loaded), EncodeEpisodeParams(edited));
 }
+
+TEST_F(EpisodeSetupWindow, ThePlacementIsKeptWhileSavePlaceIsOn)
+{
+    settingsdialog::ExpectPlacementKept(
+        settings.SavePlace, [this] { return std::make_unique<TEpisodeSetupWnd>(table, settings, *m_store); });
+}

@@ -1,5 +1,7 @@
 #include "dialogs/repcastwnd.h"
 
+#include <memory>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -9,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "components/checktree.h"
+#include "foundation/appsettings.h"
 #include "foundation/ui/inputhistory.h"
 #include "settingsdialogkit.h"
 
@@ -170,4 +173,10 @@ TEST_F(RepCastWindow, TheInstitutionNameKeepsItsInputHistory)
         EXPECT_EQ(wnd.HospitalEdit->itemText(0), QStringLiteral("Кардиоцентр"));
     }
     EXPECT_EQ(InputHistory().AttachmentCount(), 0);
+}
+
+TEST_F(RepCastWindow, ThePlacementIsKeptWhileSavePlaceIsOn)
+{
+    settingsdialog::ExpectPlacementKept(
+        AppSettings().SavePlace, [this] { return std::make_unique<TRepCastWnd>(options, *m_store); });
 }

@@ -4,7 +4,9 @@
 #include <memory>
 #include <utility>
 
+#include <QApplication>
 #include <QPixmap>
+#include <QPoint>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -26,6 +28,30 @@ inline void Snapshot(QWidget& widget, const char* name)
     EXPECT_FALSE(picture.isNull());
     if (const char* dir = std::getenv("HOLTER_PNG_DIR"))
         picture.save(QString::fromUtf8(dir) + "/" + name + ".png");
+}
+
+// While the setting "SavePlace" is on, a dialog made by `make` leaves its position in the settings
+// when it is destroyed and the next one opens there; while it is off nothing stored is used.
+template <class Make> void ExpectPlacementKept(bool& savePlace, Make make)
+{
+    const bool saved = savePlace;
+    const QPoint moved(20, 30);
+    for (const bool on : { true, false }) {
+        SCOPED_TRACE(on ? "SavePlace on" : "SavePlace off");
+        savePlace = on;
+        {
+            auto first = make();
+            first->show();
+            first->move(moved);
+            QApplication::processEvents();
+        }
+        auto next = make();
+        if (on)
+            EXPECT_EQ(next->pos(), moved);
+        else
+            EXPECT_NE(next->pos(), moved);
+    }
+    savePlace = saved;
 }
 
 // A settings file of the test's own, empty at the start.
