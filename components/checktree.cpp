@@ -164,13 +164,30 @@ QRect TCheckTree::ImageRect(const QTreeWidgetItem* item) const
     return m_delegate->imageRect(option, index);
 }
 
+QTreeWidgetItem* TCheckTree::imageHit(const QMouseEvent* event) const
+{
+    if (event->button() != Qt::LeftButton)
+        return nullptr;
+    const QPoint at = event->position().toPoint();
+    QTreeWidgetItem* item = itemAt(at);
+    return item != nullptr && ImageRect(item).contains(at) ? item : nullptr;
+}
+
 void TCheckTree::mousePressEvent(QMouseEvent* event)
 {
     QTreeWidget::mousePressEvent(event);
-    if (event->button() != Qt::LeftButton)
+    if (QTreeWidgetItem* item = imageHit(event); item != nullptr && OnToggle)
+        OnToggle(item);
+}
+
+void TCheckTree::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    QTreeWidgetItem* item = imageHit(event);
+    if (item == nullptr) {
+        QTreeWidget::mouseDoubleClickEvent(event);
         return;
-    QTreeWidgetItem* item = itemAt(event->position().toPoint());
-    if (item != nullptr && ImageRect(item).contains(event->position().toPoint()) && OnToggle)
+    }
+    if (OnToggle)
         OnToggle(item);
 }
 

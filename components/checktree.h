@@ -33,8 +33,9 @@ const QVector<QImage>& CheckImageList();
 
 // A read-only tree whose items show a check image (above) as their icon, the same when selected.
 // The tree keeps each item's image; what a toggle means (which items change, and how) is the
-// owner's rule: a left-button press on an item's image, or the Space key while an item is
-// current, calls OnToggle with that item. Nothing happens for Space without a current item.
+// owner's rule: a left-button press on an item's image (the second press of a double click too,
+// which then neither expands nor collapses the item), or the Space key while an item is current,
+// calls OnToggle with that item. Nothing happens for Space without a current item.
 class TCheckTree : public QTreeWidget
 {
 public:
@@ -53,8 +54,12 @@ public:
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // The item whose image is under a left-button press; null elsewhere.
+    QTreeWidgetItem* imageHit(const QMouseEvent* event) const;
+
     TCheckTreeDelegate* m_delegate = nullptr;
 };

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include <QMouseEvent>
 #include <QPainter>
 
 #include "componenttestkit.h"
@@ -124,6 +125,26 @@ TEST_F(CheckTreeTest, APressOnTheImageOrSpaceAsksTheOwnerToToggle)
     tree.setCurrentItem(nullptr);
     SendKey(&tree, Qt::Key_Space, QStringLiteral(" "));
     EXPECT_EQ(toggled.size(), 2u);
+}
+
+// A quick second press on the image is a second toggle, and leaves the item as it is unfolded.
+TEST_F(CheckTreeTest, ADoubleClickOnTheImageTogglesTwice)
+{
+    const QPoint at = tree.ImageRect(parent).center();
+    ClickAt(tree.viewport(), at);
+    QMouseEvent twice(QEvent::MouseButtonDblClick, QPointF(at), tree.viewport()->mapToGlobal(QPointF(at)),
+        Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(tree.viewport(), &twice);
+    EXPECT_EQ(toggled, (std::vector<QTreeWidgetItem*> { parent, parent }));
+    EXPECT_TRUE(parent->isExpanded());
+
+    // On the text a double click still unfolds and folds.
+    const QPoint text(at.x() + 40, at.y());
+    QMouseEvent onText(QEvent::MouseButtonDblClick, QPointF(text), tree.viewport()->mapToGlobal(QPointF(text)),
+        Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(tree.viewport(), &onText);
+    EXPECT_EQ(toggled.size(), 2u);
+    EXPECT_FALSE(parent->isExpanded());
 }
 
 TEST_F(CheckTreeTest, ACollapsedChildHasNoImageToPress)
