@@ -29,6 +29,7 @@
 #include "components/datetimeedit.h"
 #include "components/fontdefence.h"
 #include "dialogs/progresswnd.h"
+#include "dialogs/repcastwnd.h"
 #include "pages/rootframe.h"
 #include "pages/tabsheet.h"
 #include "shell/fatalerror.h"
@@ -54,6 +55,10 @@ void TAppMainWnd::createReport()
     environment.Progress = ProgressWnd();
     gui::PrinterSeam& printers = m_options.Printers != nullptr ? *m_options.Printers : m_systemPrinters;
     m_report = std::make_unique<TReport>(std::move(environment), printers, ProgramReportMessages());
+    m_report->ShowReportStructure = [this] {
+        TRepCastWnd dialog(ReportOptions, Store(), this);
+        return ExecModal(dialog) == 1;
+    };
 }
 
 TAppMainWnd::TAppMainWnd(IStudyCommands& study, QWidget* parent)

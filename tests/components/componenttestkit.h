@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QWidget>
 
 #include "components/controltimer.h"
@@ -80,6 +81,17 @@ inline void TypeText(QWidget* target, const QString& text)
             key = c.toUpper().unicode();
         SendKey(target, key, QString(c));
     }
+}
+
+// A press and release of the mouse button at a point of the widget (a viewport for item views).
+inline void ClickAt(QWidget* target, const QPoint& at, Qt::MouseButton button = Qt::LeftButton)
+{
+    const QPointF local(at);
+    QMouseEvent press(QEvent::MouseButtonPress, local, target->mapToGlobal(local), button, button, Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+    QMouseEvent release(
+        QEvent::MouseButtonRelease, local, target->mapToGlobal(local), button, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &release);
 }
 
 // Shows the window and gives the widget the keyboard focus, as a user's click would.

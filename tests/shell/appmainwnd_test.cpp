@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 
 #include <QAction>
@@ -12,6 +13,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QListWidget>
+#include <QPushButton>
 #include <QScrollArea>
 
 #include "platform/core/registry.h"
@@ -19,6 +21,7 @@
 #include "components/datetimeedit.h"
 #include "dialogs/messagewnd.h"
 #include "dialogs/progresswnd.h"
+#include "dialogs/repcastwnd.h"
 #include "pages/rootframe.h"
 #include "pages/tabsheet.h"
 #include "shell/pagecontrol.h"
@@ -79,13 +82,15 @@ protected:
         m_store = std::make_unique<TSettingsStore>(*m_hive);
     }
 
-    std::unique_ptr<TAppMainWnd> Make(FakeStudy& study, int autoSave = 0)
+    std::unique_ptr<TAppMainWnd> Make(
+        FakeStudy& study, int autoSave = 0, std::function<int(QDialog& dialog)> execModal = nullptr)
     {
         TAppMainWnd::TOptions options;
         options.Store = m_store.get();
         options.ShowSplash = false;
         options.CheckUpdates = false;
         options.AutoSave = autoSave;
+        options.ExecModal = std::move(execModal);
         options.PageFactory = [this](TAppMainWnd::TPage page, QWidget* parent) -> TRootFrame* {
             return new ProbeFrame(page, parent, &log);
         };
@@ -627,6 +632,37 @@ TEST_F(MainWndTest, RendersOffscreen)
     EXPECT_FALSE(picture.isNull());
     picture.save(QStringLiteral("mainwnd.png"));
     wnd->Modified = false;
+}
+
+// The report set's structure seam opens the report structure dialog over the program's options;
+// Ok changes and stores them, "Отмена" leaves both alone.
+TEST_F(MainWndTest, TheReportStructureSeamOpensTheDialog)
+{
+    FakeStudy study;
+    const TReportOptions saved = ReportOptions;
+    ReportOptions.ColorReport = true;
+    int answer = 2;
+    int shown = 0;
+    auto wnd = Make(study, 0, [&](QDialog& dialog) {
+        auto* cast = dynamic_cast<TRepCastWnd*>(&dialog);
+        if (cast == nullptr)
+            return 2;
+        ++shown;
+        cast->ColorsCheck->click();
+        (answer == 1 ? cast->ButtonOk : cast->ButtonCancel)->click();
+        return cast->result();
+    });
+    wnd->Report()->ShowReportStructure();
+    EXPECT_EQ(shown, 1);
+    EXPECT_TRUE(ReportOptions.ColorReport);
+    EXPECT_FALSE(m_hive->keyExists(TSettingsStore::SectionPath("Report")));
+
+    answer = 1;
+    wnd->Report()->ShowReportStructure();
+    EXPECT_EQ(shown, 2);
+    EXPECT_FALSE(ReportOptions.ColorReport);
+    EXPECT_TRUE(m_hive->valueExists(TSettingsStore::SectionPath("Report"), "ColorReport"));
+    ReportOptions = saved;
 }
 
 } // namespace

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <array>
+
+#include <QDialog>
+
+#include "dialogs/repcastmodel.h"
+
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QPushButton;
+class QTreeWidgetItem;
+class TBevelBox;
+class TCheckTree;
+class TFontDefence;
+class TSettingsStore;
+
+// The modal dialog "Структура отчета": which pages the report set holds, the institution name
+// printed in the reports, colour printing and the signature lines. It edits `options` (the
+// program's ReportOptions) and on Ok (result 1) stores them in section "Report" of `store`;
+// "Отмена" (result 2) and closing the window change neither.
+class TRepCastWnd : public QDialog
+{
+public:
+    TRepCastWnd(TReportOptions& options, TSettingsStore& store, QWidget* parent = nullptr);
+    ~TRepCastWnd() override;
+
+    TRepCastModel Model;
+
+    // The tree item of a model item (0..26).
+    QTreeWidgetItem* TreeItem(int item) const;
+
+    // Controls (public for tests).
+    TBevelBox* BevelBox = nullptr;
+    QLabel* HospitalLabel = nullptr;
+    QComboBox* HospitalEdit = nullptr;
+    QLabel* CastLabel = nullptr;
+    TCheckTree* TreeView = nullptr;
+    QLabel* SignLabel = nullptr;
+    QCheckBox* DoctorCheck = nullptr;
+    QCheckBox* DiagnostCheck = nullptr;
+    QCheckBox* AssistantCheck = nullptr;
+    QFrame* ShapeSep = nullptr;
+    QCheckBox* ColorsCheck = nullptr;
+    QPushButton* ButtonOk = nullptr;
+    QPushButton* ButtonCancel = nullptr;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void FormCreate();
+    void ButtonOkClick();
+    void SignCheckClick(int box, bool checked);
+    void showImages();
+
+    TReportOptions& m_options;
+    TSettingsStore& m_store;
+    TFontDefence* m_fontDefence = nullptr;
+    std::array<QCheckBox*, TRepCastModel::SignCount> m_signs {};
+    std::array<QTreeWidgetItem*, TRepCastModel::ItemCount> m_items {};
+};
