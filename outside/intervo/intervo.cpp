@@ -100,7 +100,7 @@ std::int32_t isoelectricStart(const TAveragedBeat& average, Beats beats, std::ui
 
 // A lead's QRS onset and end around its steepest step: the onset where the lead is back within
 // `onsetDeviation` of its level for two samples (not before `earliest`), the end where the steps
-// have fallen to QrsFlatShare of the steepest.
+// have fallen to QrsFlatShare of the steepest for three steps.
 void qrsBorders(const TAveragedBeat& average, int lead, double level, double onsetDeviation, std::int32_t earliest,
     std::int32_t last, std::int32_t& onset, std::int32_t& end)
 {
@@ -120,8 +120,9 @@ void qrsBorders(const TAveragedBeat& average, int lead, double level, double ons
     const std::int32_t reach = std::max(earliest, onset - QWaveReach);
     while (onset > reach && (away(onset) || away(onset - 1)))
         --onset;
+    // The end: three flat steps running, so that the turning point of an S wave is crossed.
     end = steepestAt + 1;
-    while (end < last && step(end) > flat)
+    while (end < last && (step(end) > flat || step(end + 1) > flat || step(end + 2) > flat))
         ++end;
 }
 

@@ -28,7 +28,8 @@
 // onset is where the slope has fallen to 15 % of that slope and then, across a q wave, where the
 // lead has come back within 0.01 mV of its isoelectric level for two samples running (at most
 // 8 samples further back and not into the isoelectric stretch); its QRS end is the first sample
-// going forward where the slope has fallen to 15 %. Q onset is the earliest onset of the used
+// going forward from which the slope stays at 15 % or less for three steps (past the turning
+// point of an S wave). Q onset is the earliest onset of the used
 // leads, J the latest end. The T wave is taken from the used lead with the largest deviation from
 // its isoelectric level after J + 20 samples (80 ms): T apex is that lead's largest deviation
 // there that is a wave's turning point (the largest to its side of the level within 8 samples

@@ -19,6 +19,7 @@ constexpr int AdcBits = 12; // 400 ADC units per mV: the drawn slopes are whole 
 // back down at `QrsEnd`, then a T wave as a triangle from `TStart` to `TApex` (amplitude `TMv`,
 // negative for an inverted wave) and straight back to the level at `TEnd`, all on a level of
 // `BaseMv`. Optionally a q wave (down to -`QMv` at `QTrough`, then the R upstroke from there), an
+// S wave (the R downstroke to -`SMv` at `STrough`, held one sample, then back up at `QrsEnd`), an
 // ST segment at `StMv` from the QRS end to `TStart` (the T wave then rises from it), and a late
 // wave (a triangle from `LateStart` over `LateApex` to `LateEnd`, amplitude `LateMv`).
 struct LeadShape
@@ -32,6 +33,8 @@ struct LeadShape
     double BaseMv = 0;
     std::int32_t QTrough = 0;
     double QMv = 0;
+    std::int32_t STrough = 0;
+    double SMv = 0;
     double StMv = 0;
     std::int32_t LateStart = 0, LateApex = 0, LateEnd = 0;
     double LateMv = 0;
@@ -43,6 +46,10 @@ struct LeadShape
             v -= QMv * (t - QrsOnset) / (QTrough - QrsOnset);
         else if (QMv != 0 && t > QTrough && t <= 0)
             v += -QMv + (1 + QMv) * (t - QTrough) / -QTrough;
+        else if (SMv != 0 && t > 0 && t <= STrough)
+            v += 1 - (1 + SMv) * t / STrough;
+        else if (SMv != 0 && t > STrough && t <= QrsEnd)
+            v -= t == STrough + 1 ? SMv : SMv * (QrsEnd - t) / (QrsEnd - STrough - 1);
         else if (t > QrsEnd && t < TStart)
             v += StMv;
         else if (StMv != 0 && t >= TStart && t <= TApex)
@@ -182,14 +189,19 @@ TEST(IntervoQuant, FindsQOnsetJTApexAndTangentTEndOnTheAveragedComplex)
 }
 
 // What a threshold on the slope alone, or the largest deviation alone, would take for the waves:
-// the trough of a q wave for the QRS onset, a depressed ST segment larger than the T wave for its
-// apex, and the steeper falling limb of a later wave in a long window for the T wave's.
-TEST(IntervoQuant, DelineatesAcrossAQWaveADepressedStSegmentAndALaterWave)
+// the trough of a q wave for the QRS onset and of an S wave for its end, a depressed ST segment
+// larger than the T wave for its apex, and the steeper falling limb of a later wave in a long
+// window for the T wave's.
+TEST(IntervoQuant, DelineatesAcrossQAndSWavesADepressedStSegmentAndALaterWave)
 {
     LeadShape q = withT(0.3);
     q.QrsOnset = -14;
     q.QTrough = -8;
     q.QMv = 0.1;
+    LeadShape sWave = withT(0.3);
+    sWave.STrough = 6;
+    sWave.SMv = 0.5;
+    sWave.QrsEnd = 14;
     LeadShape depressed = withT(0.3);
     depressed.StMv = -0.4;
     LeadShape late = withT(0.3);
@@ -202,12 +214,13 @@ TEST(IntervoQuant, DelineatesAcrossAQWaveADepressedStSegmentAndALaterWave)
         const char* Name;
         LeadShape Lead;
         std::int32_t Rr;
-        std::int32_t QOnset, TApex, TEnd;
+        std::int32_t QOnset, J, TApex, TEnd;
     };
     const Case cases[] = {
-        { "q wave", q, 250, -14, 80, 120 },
-        { "ST depression larger than the T wave", depressed, 250, -10, 80, 120 },
-        { "a later wave with a steeper limb", late, 300, -10, 80, 120 },
+        { "q wave", q, 250, -14, 12, 80, 120 },
+        { "S wave", sWave, 250, -10, 14, 80, 120 },
+        { "ST depression larger than the T wave", depressed, 250, -10, 13, 80, 120 },
+        { "a later wave with a steeper limb", late, 300, -10, 12, 80, 120 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -218,6 +231,7 @@ TEST(IntervoQuant, DelineatesAcrossAQWaveADepressedStSegmentAndALaterWave)
         EXPECT_EQ(quant.RtM, c.TApex);
         EXPECT_EQ(quant.RtM - quant.QtM, c.QOnset);
         EXPECT_EQ(quant.Qt, c.TEnd - c.QOnset);
+        EXPECT_EQ(quant.Jt, c.TEnd - c.J);
         EXPECT_EQ(quant.Reserved48, 0u);
     }
 }
