@@ -1,6 +1,8 @@
 #include "tools/ecgsynth/studyrun.h"
 
+#include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 
 #include "foundation/appsettings.h"
@@ -9,6 +11,7 @@
 #include "study/import/ecgconversion.h"
 #include "study/research/research.h"
 #include "study/signal/ecgsource.h"
+#include "tools/ecg-eval/record_import.h"
 #include "tools/ecgsynth/morphology.h"
 #include "tools/ecgsynth/studywriter.h"
 
@@ -69,23 +72,62 @@ void GiveTruthBeats(TResearch& study, const Scenario& plan)
     FinishImportedBeats(study);
 }
 
-bool OpenStoredSamples(TResearch& study, const std::vector<std::int16_t>& samples, int channels, int adcBits,
-    const std::string& rawPath, std::string& error)
+bool OpenRecordStudy(TResearch& study, const std::string& headerPath, const std::string& rawPath, wfdb::Header& header,
+    ecgeval::StoredSignal& signal, std::string& error)
 {
+    if (wfdb::Status status = wfdb::ReadHeaderFile(headerPath, header); !status.Ok()) {
+        error = status.Text;
+        return false;
+    }
+    if (!ecgeval::ImportRecord(headerPath, header, signal, error))
+        return false;
     {
         std::ofstream out(rawPath, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(samples.data()),
-            static_cast<std::streamsize>(samples.size() * sizeof(std::int16_t)));
+        out.write(reinterpret_cast<const char*>(signal.Samples.data()),
+            static_cast<std::streamsize>(signal.Samples.size() * sizeof(std::int16_t)));
         if (!out) {
             error = "cannot write " + rawPath;
+            std::remove(rawPath.c_str());
             return false;
         }
     }
-    if (!study.Signal->OpenRaw(rawPath, channels, false, 0, adcBits)) {
+    const bool opened = study.Signal->OpenRaw(rawPath, signal.Channels, false, 0, signal.AdcBits);
+    std::remove(rawPath.c_str());
+    if (!opened) {
         error = "cannot open the signal written to " + rawPath;
         return false;
     }
+    PrepareStudy(study, signal.Channels);
     return true;
+}
+
+int ParseEvalCommandLine(int argc, char** argv, const std::string& tool, EvalCommandLine& out)
+{
+    const std::string usage = "usage: " + tool + " [--truth-beats] [--seed N] [--pictures DIR] [RECORD.hea ...]\n";
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--truth-beats") {
+            out.TruthBeats = true;
+        } else if (arg == "--pictures" && i + 1 < argc) {
+            out.Pictures = argv[++i];
+        } else if (arg == "--seed" && i + 1 < argc) {
+            const char* text = argv[++i];
+            const auto r = std::from_chars(text, text + std::strlen(text), out.Seed);
+            if (r.ec != std::errc() || *r.ptr != 0) {
+                std::fprintf(stderr, "%s: bad seed %s\n", tool.c_str(), text);
+                return 2;
+            }
+        } else if (arg == "--help" || arg == "-h") {
+            std::fputs(usage.c_str(), stdout);
+            return 0;
+        } else if (!arg.empty() && arg[0] == '-') {
+            std::fputs(usage.c_str(), stderr);
+            return 2;
+        } else {
+            out.Records.push_back(arg);
+        }
+    }
+    return -1;
 }
 
 } // namespace ecgsynth

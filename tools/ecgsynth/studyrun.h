@@ -1,9 +1,9 @@
 #pragma once
 
 // The program's own analysis path for the evaluation tools: a study opened on a signal (a
-// synthetic recording written as a signal file, or an imported record's stored samples), put
+// synthetic recording written as a signal file, or an imported WFDB record), put
 // through the automatic analysis as the program's command runs it with the linked libraries, or
-// given the model's beats as an import would.
+// given the model's beats as an import would; and the command line those tools share.
 
 #include <cstdint>
 #include <string>
@@ -13,6 +13,12 @@
 #include "tools/ecgsynth/scenario.h"
 
 class TResearch;
+namespace wfdb {
+struct Header;
+}
+namespace ecgeval {
+struct StoredSignal;
+}
 
 namespace ecgsynth {
 
@@ -47,10 +53,23 @@ void AnalyseStudy(TResearch& study);
 // T end of the model), finished as imported beats are; no analysis is run on them.
 void GiveTruthBeats(TResearch& study, const Scenario& plan);
 
-// Writes stored samples (interleaved, `channels` a frame) to `rawPath` and opens the study's
-// signal on that file, as the import leaves a record; the caller removes the file when done.
-// False with a message when the file cannot be written or opened.
-bool OpenStoredSamples(TResearch& study, const std::vector<std::int16_t>& samples, int channels, int adcBits,
-    const std::string& rawPath, std::string& error);
+// Reads a WFDB record's header (`header`), imports the record at 250 per second as the program's
+// import does (`signal`), writes the stored samples to `rawPath`, opens `study` on them, prepared as
+// above, and removes the file again (the open signal stays readable). False with a message.
+bool OpenRecordStudy(TResearch& study, const std::string& headerPath, const std::string& rawPath, wfdb::Header& header,
+    ecgeval::StoredSignal& signal, std::string& error);
+
+// The command line the evaluation tools share: `tool [--truth-beats] [--seed N] [--pictures DIR]
+// [RECORD.hea ...]`.
+struct EvalCommandLine
+{
+    bool TruthBeats = false;
+    std::uint64_t Seed = 1;
+    std::string Pictures; // empty: none
+    std::vector<std::string> Records;
+};
+// -1 when the tool goes on; else the status to end with: 0 after the usage asked for by --help or
+// -h, 2 after a message on a bad argument.
+int ParseEvalCommandLine(int argc, char** argv, const std::string& tool, EvalCommandLine& out);
 
 } // namespace ecgsynth

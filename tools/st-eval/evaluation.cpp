@@ -230,23 +230,14 @@ bool RunRecord(const std::string& headerPath, const std::string& folder, std::ve
     double& hours, std::string& error)
 {
     wfdb::Header header;
-    if (wfdb::Status status = wfdb::ReadHeaderFile(headerPath, header); !status.Ok()) {
-        error = status.Text;
-        return false;
-    }
     ecgeval::StoredSignal signal;
-    if (!ecgeval::ImportRecord(headerPath, header, signal, error))
-        return false;
-    const std::string raw = folder + "/record.raw";
     TResearch study;
-    if (!ecgsynth::OpenStoredSamples(study, signal.Samples, signal.Channels, signal.AdcBits, raw, error))
+    if (!ecgsynth::OpenRecordStudy(study, headerPath, folder + "/record.raw", header, signal, error))
         return false;
-    ecgsynth::PrepareStudy(study, signal.Channels);
     ecgsynth::AnalyseStudy(study);
     for (const auto& e : study.Results->StEpisodes)
         episodes.push_back(episodeText(*e));
     hours = static_cast<double>(signal.Frames) / (3600.0 * Rate);
-    std::remove(raw.c_str());
     return true;
 }
 

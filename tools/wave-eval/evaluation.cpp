@@ -223,11 +223,6 @@ bool RunSynthetic(const SyntheticCase& c, const std::string& folder, bool truthB
 
 bool RunRecord(const std::string& headerPath, const std::string& folder, RecordResult& result, std::string& error)
 {
-    wfdb::Header header;
-    if (wfdb::Status status = wfdb::ReadHeaderFile(headerPath, header); !status.Ok()) {
-        error = status.Text;
-        return false;
-    }
     std::vector<wfdb::Annotation> annotations;
     const std::string base = headerPath.size() > 4 && headerPath.ends_with(".hea")
         ? headerPath.substr(0, headerPath.size() - 4)
@@ -236,16 +231,11 @@ bool RunRecord(const std::string& headerPath, const std::string& folder, RecordR
         error = "reference annotations: " + status.Text;
         return false;
     }
+    wfdb::Header header;
     ecgeval::StoredSignal signal;
-    if (!ecgeval::ImportRecord(headerPath, header, signal, error))
-        return false;
-    const std::string raw = folder + "/record.raw";
     TResearch study;
-    const bool opened = ecgsynth::OpenStoredSamples(study, signal.Samples, signal.Channels, signal.AdcBits, raw, error);
-    std::remove(raw.c_str());
-    if (!opened)
+    if (!ecgsynth::OpenRecordStudy(study, headerPath, folder + "/record.raw", header, signal, error))
         return false;
-    ecgsynth::PrepareStudy(study, signal.Channels);
     ecgsynth::AnalyseStudy(study);
     analyseWaves(study);
 

@@ -22,10 +22,8 @@
 // the shares of sinus beats and of atrial fibrillation beats given one; then over the records
 // given, the shares of their reference N beats in "(N" and in "(AFIB" rhythm given one.
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -37,6 +35,7 @@
 #include "foundation/profile.h"
 #include "foundation/profilerecord.h"
 #include "platform/core/tempfolder.h"
+#include "tools/ecgsynth/studyrun.h"
 #include "tools/wave-eval/evaluation.h"
 
 namespace {
@@ -111,32 +110,12 @@ std::string details(const Totals& t)
 
 int main(int argc, char** argv)
 {
-    bool truthBeats = false;
-    std::string pictures;
-    std::uint64_t seed = 1;
-    std::vector<std::string> records;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--truth-beats") {
-            truthBeats = true;
-        } else if (arg == "--pictures" && i + 1 < argc) {
-            pictures = argv[++i];
-        } else if (arg == "--seed" && i + 1 < argc) {
-            const char* text = argv[++i];
-            const auto r = std::from_chars(text, text + std::strlen(text), seed);
-            if (r.ec != std::errc() || *r.ptr != 0) {
-                std::fprintf(stderr, "wave-eval: bad seed %s\n", text);
-                return 2;
-            }
-        } else if (arg == "--help" || arg == "-h" || (!arg.empty() && arg[0] == '-')) {
-            const bool help = arg == "--help" || arg == "-h";
-            std::fprintf(help ? stdout : stderr,
-                "usage: wave-eval [--truth-beats] [--seed N] [--pictures DIR] [RECORD.hea ...]\n");
-            return help ? 0 : 2;
-        } else {
-            records.push_back(arg);
-        }
-    }
+    ecgsynth::EvalCommandLine command;
+    if (const int status = ecgsynth::ParseEvalCommandLine(argc, argv, "wave-eval", command); status >= 0)
+        return status;
+    const bool truthBeats = command.TruthBeats;
+    const std::string& pictures = command.Pictures;
+    const std::vector<std::string>& records = command.Records;
 
     // Painting text needs the application object; without a display, the offscreen platform.
     std::unique_ptr<QGuiApplication> application;
@@ -152,7 +131,7 @@ int main(int argc, char** argv)
     std::map<double, Totals> byNoise;
     int failures = 0;
     bool first = true;
-    for (const waveeval::SyntheticCase& c : waveeval::SyntheticSet(seed)) {
+    for (const waveeval::SyntheticCase& c : waveeval::SyntheticSet(command.Seed)) {
         Defaults().CurrentProfile.QtFormula = waveeval::FormulaOf(c.Options.Qt);
         waveeval::CaseResult r;
         std::string error;
