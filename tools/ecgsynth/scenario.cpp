@@ -144,11 +144,11 @@ double Scenario::qtDelay(double seconds) const
     return delay;
 }
 
-// PR shortens by about 0.5 ms per beat a minute faster than 70 and wanders by a few ms.
+// PR shortens by a quarter of a ms per beat a minute faster than 70 and wanders by a few ms.
 float Scenario::prInterval(double rrSeconds, Random& jitter) const
 {
     const double rate = 60.0 / std::max(rrSeconds, 0.25);
-    const double pr = m_prAt70 - 0.0005 * (rate - 70) + 0.002 * jitter.Normal();
+    const double pr = m_prAt70 - 0.00025 * (rate - 70) + 0.002 * jitter.Normal();
     return static_cast<float>(std::clamp(pr, double { PlannedBeat::ShortestPr }, double { PlannedBeat::LongestPr }));
 }
 

@@ -112,7 +112,7 @@ struct PlannedBeat
     // rates, varying a little from beat to beat.
     float PrSeconds = DefaultPrSeconds;
     static constexpr float DefaultPrSeconds = 0.18f;
-    static constexpr float ShortestPr = 0.13f;
+    static constexpr float ShortestPr = 0.14f;
     static constexpr float LongestPr = 0.21f;
 };
 

@@ -64,8 +64,8 @@ TEST(PrInterval, VariesWithThePatientTheRateAndTheBeat)
         // Shorter at faster rates: the least-squares slope of PR over the rate, seconds per beat a
         // minute.
         const double slope = (n * sumRatePr - sumRate * sum) / (n * sumRate2 - sumRate * sumRate);
-        EXPECT_LT(slope, -0.0003) << seed;
-        EXPECT_GT(slope, -0.0007) << seed;
+        EXPECT_LT(slope, -0.00015) << seed;
+        EXPECT_GT(slope, -0.00035) << seed;
         means.push_back(sum / n);
     }
     EXPECT_GT(*std::max_element(means.begin(), means.end()) - *std::min_element(means.begin(), means.end()), 0.015);
