@@ -26,28 +26,26 @@ void PrepareStudy(TResearch& study, int leads)
     study.SetLead3Used(leads >= 3);
 }
 
-bool OpenSyntheticStudy(TResearch& study, const SynthOptions& options, const std::string& ecgPath, std::string& error)
+bool OpenSyntheticStudy(TResearch& study, const SynthOptions& options, const std::string& folder,
+    const std::string& name, std::string& error)
 {
     StudyTarget target;
-    target.EcgPath = ecgPath;
+    target.EcgPath = folder + "/" + name + ".ecg";
     target.Start.wYear = 2024;
     target.Start.wMonth = 3;
     target.Start.wDay = 4;
     target.Start.wHour = 9;
     if (!WriteSyntheticStudy(options, target, error))
         return false;
-    if (!study.Signal->Open(ecgPath)) {
-        error = "cannot open " + ecgPath;
+    const bool opened = study.Signal->Open(target.EcgPath);
+    std::remove(target.EcgPath.c_str());
+    std::remove(TruthPathFor(target.EcgPath).c_str());
+    if (!opened) {
+        error = "cannot open " + target.EcgPath;
         return false;
     }
     PrepareStudy(study, options.Leads);
     return true;
-}
-
-void RemoveSyntheticStudy(const std::string& ecgPath)
-{
-    std::remove(ecgPath.c_str());
-    std::remove(TruthPathFor(ecgPath).c_str());
 }
 
 void AnalyseStudy(TResearch& study)

@@ -6,6 +6,8 @@
 // given the model's beats as an import would; and the command line those tools share.
 
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -38,12 +40,12 @@ public:
 // A chest recording with its first `leads` (1-3) leads used, its signal loaded.
 void PrepareStudy(TResearch& study, int leads);
 
-// Writes the recording of `options` as a signal file at `ecgPath` (the truth beside it), starting
-// on 4 March 2024 at 09:00, and opens `study` on it, prepared as above. False with a message when a
-// file cannot be written or opened.
-bool OpenSyntheticStudy(TResearch& study, const SynthOptions& options, const std::string& ecgPath, std::string& error);
-// Removes the signal and truth files that OpenSyntheticStudy wrote.
-void RemoveSyntheticStudy(const std::string& ecgPath);
+// Writes the recording of `options` as a signal file "<folder>/<name>.ecg" (the truth beside it),
+// starting on 4 March 2024 at 09:00, opens `study` on it, prepared as above, and removes both files
+// again (the open signal stays readable). False with a message when a file cannot be written or
+// opened.
+bool OpenSyntheticStudy(TResearch& study, const SynthOptions& options, const std::string& folder,
+    const std::string& name, std::string& error);
 
 // The automatic analysis of the whole study as the program's command runs it: recognition,
 // rhythm, then the study's own analyses, with the process's settings and profile.
@@ -71,5 +73,16 @@ struct EvalCommandLine
 // -1 when the tool goes on; else the status to end with: 0 after the usage asked for by --help or
 // -h, 2 after a message on a bad argument.
 int ParseEvalCommandLine(int argc, char** argv, const std::string& tool, EvalCommandLine& out);
+// The application object that painting text needs, on the offscreen platform when no other is
+// named, made only when pictures are asked for (the tool links Qt's GUI module).
+template <typename Application>
+std::unique_ptr<Application> PaintingApplication(const EvalCommandLine& command, int& argc, char** argv)
+{
+    if (command.Pictures.empty())
+        return nullptr;
+    if (const char* platform = std::getenv("QT_QPA_PLATFORM"); platform == nullptr || *platform == 0)
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    return std::make_unique<Application>(argc, argv);
+}
 
 } // namespace ecgsynth

@@ -204,9 +204,8 @@ bool RunSynthetic(const SyntheticCase& c, const std::string& folder, bool truthB
     result = CaseResult {};
     result.Name = c.Name;
     result.NoiseScale = c.Options.NoiseScale;
-    const std::string ecgPath = folder + "/" + c.Name + ".ecg";
     TResearch study;
-    if (!ecgsynth::OpenSyntheticStudy(study, c.Options, ecgPath, error))
+    if (!ecgsynth::OpenSyntheticStudy(study, c.Options, folder, c.Name, error))
         return false;
     if (truthBeats) {
         ecgsynth::GiveTruthBeats(study, ecgsynth::Scenario(c.Options));
@@ -222,7 +221,6 @@ bool RunSynthetic(const SyntheticCase& c, const std::string& folder, bool truthB
     scoreEpisodes(study, c.Options, result);
     if (!pictures.empty() && !WriteStPictures(study, pictures, c.Name, error))
         return false;
-    ecgsynth::RemoveSyntheticStudy(ecgPath);
     return true;
 }
 

@@ -79,13 +79,7 @@ int main(int argc, char** argv)
     const std::string& pictures = command.Pictures;
     const std::vector<std::string>& records = command.Records;
 
-    // Painting text needs the application object; without a display, the offscreen platform.
-    std::unique_ptr<QGuiApplication> application;
-    if (!pictures.empty()) {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        application = std::make_unique<QGuiApplication>(argc, argv);
-    }
+    const auto application = ecgsynth::PaintingApplication<QGuiApplication>(command, argc, argv);
     core::TempFolder folder(core::DefaultTempBase());
     std::map<double, Totals> byNoise;
     int failures = 0;

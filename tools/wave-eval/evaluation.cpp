@@ -199,11 +199,9 @@ bool RunSynthetic(const SyntheticCase& c, const std::string& folder, bool truthB
     result = CaseResult {};
     result.Name = c.Name;
     result.NoiseScale = c.Options.NoiseScale;
-    const std::string ecgPath = folder + "/" + c.Name + ".ecg";
     TResearch study;
-    if (!ecgsynth::OpenSyntheticStudy(study, c.Options, ecgPath, error))
+    if (!ecgsynth::OpenSyntheticStudy(study, c.Options, folder, c.Name, error))
         return false;
-    ecgsynth::RemoveSyntheticStudy(ecgPath); // the open signal stays readable
     const ecgsynth::Scenario plan(c.Options);
     if (truthBeats)
         ecgsynth::GiveTruthBeats(study, plan);
