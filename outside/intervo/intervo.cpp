@@ -22,9 +22,23 @@ constexpr std::int32_t DefaultQrsOnset = -12;
 constexpr std::int32_t QrsFrom = -20;
 constexpr std::int32_t QrsTo = 20;
 constexpr double QrsFlatShare = 0.15;
+// The QRS has begun where a lead leaves its isoelectric level by more than 0.01 mV (x 0.01 mV):
+// the slope threshold alone stops at the turning point of a q wave. The onset lies at most
+// QWaveReach samples before where the slope threshold stopped, so that noise or a level taken
+// badly cannot carry it into the PR segment.
+constexpr double OnsetDeviation = 1;
+constexpr std::int32_t QWaveReach = 8;
 // The T wave is looked for from J + 80 ms; it must deviate 0.05 mV (5 x 0.01 mV) from the level.
 constexpr std::int32_t TAfterJ = 20;
 constexpr double TMinDeviation = 5;
+// An apex is a wave's turning point: the largest deviation to its side of the level within
+// TApexReach samples either way, a tenth larger than the deviation to that side TApexReach samples
+// before and after it; a depressed ST segment sloping into the T wave has none.
+constexpr std::int32_t TApexReach = 8;
+constexpr double TApexProminence = 1.1;
+// The terminal limb ends where the wave has come back to a tenth of its apex: what follows (the
+// next beat's P wave in a long window) is not the T wave.
+constexpr double TLimbEndShare = 0.1;
 // The limb's slope is taken over 2 x TangentHalfWidth samples (16 ms), so that the steepest point
 // is not decided by the ADC's rounding or a noise spike.
 constexpr std::int32_t TangentHalfWidth = 2;
@@ -84,9 +98,11 @@ std::int32_t isoelectricStart(const TAveragedBeat& average, Beats beats, std::ui
     return beatavg::FlattestStretch(average, -beatavg::Before, last, IsoWidth);
 }
 
-// A lead's QRS onset and end: around its steepest step, where the steps have fallen to
-// QrsFlatShare of it.
-void qrsBorders(const TAveragedBeat& average, int lead, std::int32_t last, std::int32_t& onset, std::int32_t& end)
+// A lead's QRS onset and end around its steepest step: the onset where the lead is back within
+// `onsetDeviation` of its level for two samples (not before `earliest`), the end where the steps
+// have fallen to QrsFlatShare of the steepest for three steps.
+void qrsBorders(const TAveragedBeat& average, int lead, double level, double onsetDeviation, std::int32_t earliest,
+    std::int32_t last, std::int32_t& onset, std::int32_t& end)
 {
     auto step = [&](std::int32_t i) { return std::abs(average.At(lead, i + 1) - average.At(lead, i)); };
     std::int32_t steepestAt = 0;
@@ -100,8 +116,13 @@ void qrsBorders(const TAveragedBeat& average, int lead, std::int32_t last, std::
     onset = steepestAt;
     while (onset > -beatavg::Before + 1 && step(onset - 1) > flat)
         --onset;
+    auto away = [&](std::int32_t i) { return std::abs(average.At(lead, i) - level) > onsetDeviation; };
+    const std::int32_t reach = std::max(earliest, onset - QWaveReach);
+    while (onset > reach && (away(onset) || away(onset - 1)))
+        --onset;
+    // The end: three flat steps running, so that the turning point of an S wave is crossed.
     end = steepestAt + 1;
-    while (end < last && step(end) > flat)
+    while (end < last && (step(end) > flat || step(end + 1) > flat || step(end + 2) > flat))
         ++end;
 }
 
@@ -113,6 +134,7 @@ bool delineate(
     if (average.Count <= 0 || leads == 0 || last <= QrsTo)
         return false;
     const std::int32_t base = isoelectricStart(average, beats, mask);
+    const double unit = std::ldexp(1.0, adcBits - 10); // ADC units per 0.01 mV
     double level[beatavg::MaxLeads] = {};
     out.QOnset = std::numeric_limits<std::int32_t>::max();
     out.J = std::numeric_limits<std::int32_t>::min();
@@ -120,11 +142,13 @@ bool delineate(
         if ((leads >> l & 1) != 0) {
             level[l] = isoelectricLevel(average, l, base);
             std::int32_t onset = 0, end = 0;
-            qrsBorders(average, l, last, onset, end);
+            qrsBorders(average, l, level[l], OnsetDeviation * unit, base + IsoWidth - 1, last, onset, end);
             out.QOnset = std::min(out.QOnset, onset);
             out.J = std::max(out.J, end);
         }
 
+    // The T lead: the used lead with the largest deviation; its apex: the largest deviation there
+    // that is a wave's turning point, failing any the largest deviation itself.
     double largest = -1;
     for (int l = 0; l < average.Leads; ++l)
         if ((leads >> l & 1) != 0)
@@ -136,15 +160,39 @@ bool delineate(
                     out.TLead = l;
                 }
             }
-    if (largest < TMinDeviation * std::ldexp(1.0, adcBits - 10))
+    {
+        const int l = out.TLead;
+        double largestTurn = -1;
+        for (std::int32_t i = out.J + TAfterJ; i + TApexReach <= last; ++i) {
+            const double side = average.At(l, i) > level[l] ? 1.0 : -1.0;
+            auto toward = [&](std::int32_t k) { return side * (average.At(l, k) - level[l]); };
+            const double d = toward(i);
+            if (d <= largestTurn || d < TApexProminence * std::max(toward(i - TApexReach), toward(i + TApexReach)))
+                continue;
+            bool turn = true;
+            for (std::int32_t k = i - TApexReach; k <= i + TApexReach && turn; ++k)
+                turn = toward(k) <= d;
+            if (turn) {
+                largestTurn = d;
+                out.TApex = i;
+            }
+        }
+        if (largestTurn >= 0)
+            largest = largestTurn;
+    }
+    if (largest < TMinDeviation * unit)
         return false;
 
-    // The terminal limb: the steepest slope back toward the level after the apex.
+    // The terminal limb: the steepest slope back toward the level after the apex, up to where the
+    // wave has come back to TLimbEndShare of the apex.
     const int l = out.TLead;
     const double sign = average.At(l, out.TApex) > level[l] ? 1.0 : -1.0; // of the wave, stored
+    std::int32_t limbEnd = out.TApex + 1;
+    while (limbEnd < last && sign * (average.At(l, limbEnd) - level[l]) > TLimbEndShare * largest)
+        ++limbEnd;
     double steepest = 0;
     std::int32_t steepestAt = 0;
-    for (std::int32_t i = out.TApex + 1; i + TangentHalfWidth <= last; ++i) {
+    for (std::int32_t i = out.TApex + 1; i <= limbEnd && i + TangentHalfWidth <= last; ++i) {
         const double slope
             = (average.At(l, i + TangentHalfWidth) - average.At(l, i - TangentHalfWidth)) / (2 * TangentHalfWidth);
         if (-sign * slope > steepest) {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/core/datetime.h"
 #include "platform/core/format.h"
@@ -27,6 +28,11 @@ std::string usage()
            "  --bits <8..16>         ADC resolution (default 12)\n"
            "  --seed <n>             seed of the random choices (default 1)\n"
            "  --start \"dd.mm.yyyy hh:mm:ss\"  start of the recording (default 04.03.2024 09:00:00)\n"
+           "  --qt <relation>        how QT follows RR: fridericia (default), bazett or framingham\n"
+           "  --qt-stretch <start>,<length>,<ms>[,<ramp>]\n"
+           "                         a QT prolongation of <ms> (up to 120) from <start> for <length>,\n"
+           "                         ramping in and out over <ramp> each (default 30s); times as for\n"
+           "                         --duration; may be given more than once\n"
            "  --truth <file>         where the truth goes (default beside the recording, its name with\n"
            "                         \".truth.txt\" in place of the extension: "
         + ecgsynth::TruthPathFor("day.ecg") + " for day.ecg)\n";
@@ -38,7 +44,8 @@ template <typename T> bool parseWhole(std::string_view text, T& value)
     return result.ec == std::errc() && result.ptr == text.data() + text.size();
 }
 
-bool parseDuration(std::string_view text, std::int64_t& seconds)
+// A time with an optional unit h, m or s (a bare number is seconds), `least` to MaxSeconds.
+bool parseTime(std::string_view text, std::int64_t least, std::int64_t& seconds)
 {
     std::int64_t unit = 1;
     if (!text.empty() && (text.back() == 'h' || text.back() == 'm' || text.back() == 's')) {
@@ -46,9 +53,50 @@ bool parseDuration(std::string_view text, std::int64_t& seconds)
         text.remove_suffix(1);
     }
     std::int64_t n = 0;
-    if (!parseWhole(text, n) || n < 1 || n > ecgsynth::MaxSeconds)
+    if (!parseWhole(text, n) || n < least || n > ecgsynth::MaxSeconds || n * unit > ecgsynth::MaxSeconds)
         return false;
     seconds = n * unit;
+    return true;
+}
+
+bool parseDuration(std::string_view text, std::int64_t& seconds)
+{
+    return parseTime(text, 1, seconds);
+}
+
+bool parseQtRelation(std::string_view text, ecgsynth::QtRelation& relation)
+{
+    if (text == "fridericia")
+        relation = ecgsynth::QtRelation::Fridericia;
+    else if (text == "bazett")
+        relation = ecgsynth::QtRelation::Bazett;
+    else if (text == "framingham")
+        relation = ecgsynth::QtRelation::Framingham;
+    else
+        return false;
+    return true;
+}
+
+// "<start>,<length>,<ms>[,<ramp>]"; the model's own check judges the values.
+bool parseQtStretch(std::string_view text, ecgsynth::QtStretchScript& stretch)
+{
+    std::vector<std::string_view> parts;
+    for (std::size_t from = 0;;) {
+        const std::size_t comma = text.find(',', from);
+        parts.push_back(text.substr(from, comma == std::string_view::npos ? std::string_view::npos : comma - from));
+        if (comma == std::string_view::npos)
+            break;
+        from = comma + 1;
+    }
+    const std::size_t count = parts.size();
+    std::int64_t start = 0, length = 0, ramp = 30, ms = 0;
+    if (count < 3 || count > 4 || !parseTime(parts[0], 0, start) || !parseDuration(parts[1], length)
+        || !parseWhole(parts[2], ms) || (count == 4 && !parseTime(parts[3], 0, ramp)))
+        return false;
+    stretch.StartSeconds = static_cast<double>(start);
+    stretch.LengthSeconds = static_cast<double>(length);
+    stretch.ExtraSeconds = static_cast<double>(ms) / 1000;
+    stretch.RampSeconds = static_cast<double>(ramp);
     return true;
 }
 
@@ -95,7 +143,13 @@ int main(int argc, char** argv)
                 ok = parseWhole(value, options.AdcBits);
             else if (arg == "--seed")
                 ok = parseWhole(value, options.Seed);
-            else if (arg == "--start")
+            else if (arg == "--qt")
+                ok = parseQtRelation(value, options.Qt);
+            else if (arg == "--qt-stretch") {
+                ecgsynth::QtStretchScript stretch;
+                ok = parseQtStretch(value, stretch);
+                options.QtStretches.push_back(stretch);
+            } else if (arg == "--start")
                 ok = core::TryStrToDateTime(value, start);
             else if (arg == "--truth")
                 target.TruthPath = std::string(value);

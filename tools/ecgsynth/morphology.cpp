@@ -9,7 +9,7 @@ namespace ecgsynth {
 namespace {
 
 constexpr int ComplexLength = 75 + 1 + 50;
-constexpr int TLength = 60 + 1 + 38;
+constexpr double SinusPWidth = 0.022; // seconds
 constexpr int StRise = 5; // frames over which the ST offset sets in, within the S wave
 
 struct Wave
@@ -25,9 +25,35 @@ double gauss(double t, double centre, double width)
 }
 
 // The T wave rises slower than it falls.
-double tShape(double t, double amplitude)
+constexpr double TRise = 0.055; // seconds
+constexpr double WideTFall = 0.036;
+double tShape(double t, double amplitude, double fall)
 {
-    return amplitude * gauss(t, 0, t < 0 ? 0.055 : 0.036);
+    return amplitude * gauss(t, 0, t < 0 ? TRise : fall);
+}
+
+// A narrow beat's QRS leaves the baseline three widths of its q wave (-26 ms, 8 ms) before the R
+// peak; its QT at an RR of 0.85 s runs from there over its T peak to two falling widths after it.
+constexpr double NarrowQrsOnset = 0.026 + 3 * 0.008;
+constexpr double NarrowTPeak = 0.27;
+constexpr double NarrowQt = NarrowQrsOnset + NarrowTPeak + 2 * WideTFall;
+
+// How an interval of `base` seconds at an RR of 0.85 s goes with the RR by the relation.
+double byRelation(double base, QtRelation relation, double rr)
+{
+    switch (relation) {
+    case QtRelation::Bazett:
+        return base * std::sqrt(rr / 0.85);
+    case QtRelation::Framingham:
+        return base + 0.154 * (rr - 0.85);
+    default:
+        return base * std::cbrt(rr / 0.85);
+    }
+}
+
+double beatRr(const PlannedBeat& beat)
+{
+    return std::clamp(static_cast<double>(beat.RrSeconds), 0.25, 2.5);
 }
 
 } // namespace
@@ -40,7 +66,7 @@ Morphology::Morphology(int leads, std::uint64_t seed)
     for (double& g : gain)
         g = r.Uniform(0.8, 1.2);
 
-    const Wave sinusP { -0.165, 0.022, { 0.12, 0.07, 0.15 } };
+    const Wave sinusP { 0, SinusPWidth, { 0.12, 0.07, 0.15 } }; // drawn at its beat's PR
     const Wave ectopicP { -0.14, 0.018, { 0.05, 0.06, -0.09 } };
     const Wave narrow[] = {
         { -0.026, 0.008, { -0.10, 0.0, -0.06 } },
@@ -71,6 +97,8 @@ Morphology::Morphology(int leads, std::uint64_t seed)
 
     m_complexes.assign(static_cast<std::size_t>(Complexes * 3 * ComplexLength), 0.0f);
     m_tWaves.assign(static_cast<std::size_t>(TWaves * 3 * TLength), 0.0f);
+    m_narrowT.assign(static_cast<std::size_t>(TFalls * 3 * TLength), 0.0f);
+    m_pWaves.assign(static_cast<std::size_t>(3 * PLength), 0.0f);
     auto fill = [&](Complex c, const Wave* waves, int count, const Wave* p) {
         for (int lead = 0; lead < 3; ++lead) {
             float* out = &m_complexes[static_cast<std::size_t>((c * 3 + lead) * ComplexLength)];
@@ -85,19 +113,28 @@ Morphology::Morphology(int leads, std::uint64_t seed)
             }
         }
     };
-    fill(SinusComplex, narrow, 3, &sinusP);
-    fill(BareComplex, narrow, 3, nullptr);
+    fill(NarrowComplex, narrow, 3, nullptr);
     fill(EctopicAtrialComplex, narrow, 3, &ectopicP);
     fill(VentricularComplex0, ventricular0, 3, nullptr);
     fill(VentricularComplex1, ventricular1, 3, nullptr);
     fill(PacedComplex, paced, 3, nullptr);
+    for (int lead = 0; lead < 3; ++lead)
+        for (int k = 0; k < PLength; ++k)
+            m_pWaves[static_cast<std::size_t>(lead * PLength + k)] = static_cast<float>(gain[lead]
+                * sinusP.Amplitude[lead] * gauss(static_cast<double>(k - PHalf) / SampleRate, 0, sinusP.Width));
+    auto fillT = [&](float* out, double amplitude, double fall) {
+        for (int k = 0; k < TLength; ++k)
+            out[k] = static_cast<float>(tShape(static_cast<double>(k - TBefore) / SampleRate, amplitude, fall));
+    };
     for (int t = 0; t < TWaves; ++t)
-        for (int lead = 0; lead < 3; ++lead) {
-            float* out = &m_tWaves[static_cast<std::size_t>((t * 3 + lead) * TLength)];
-            for (int k = 0; k < TLength; ++k)
-                out[k] = static_cast<float>(
-                    gain[lead] * tShape(static_cast<double>(k - TBefore) / SampleRate, tAmplitude[t][lead]));
-        }
+        for (int lead = 0; lead < 3; ++lead)
+            if (t != NarrowT)
+                fillT(&m_tWaves[static_cast<std::size_t>((t * 3 + lead) * TLength)], gain[lead] * tAmplitude[t][lead],
+                    WideTFall);
+    for (int f = 0; f < TFalls; ++f)
+        for (int lead = 0; lead < 3; ++lead)
+            fillT(&m_narrowT[static_cast<std::size_t>((f * 3 + lead) * TLength)],
+                gain[lead] * tAmplitude[NarrowT][lead], TFallLeast + f * TFallStep);
     const float st[3] = { 1.0f, 0.25f, 0.6f };
     const float spike[3] = { 0.6f, -0.8f, 1.0f };
     for (int lead = 0; lead < 3; ++lead) {
@@ -108,35 +145,46 @@ Morphology::Morphology(int leads, std::uint64_t seed)
 
 Morphology::BeatWaves Morphology::WavesOf(const PlannedBeat& beat)
 {
+    int fall = 0;
+    return wavesOf(beat, fall);
+}
+
+Morphology::BeatWaves Morphology::wavesOf(const PlannedBeat& beat, int& fall)
+{
     const bool wide = beat.Class == 'V' || beat.Class == 'P';
     BeatWaves w;
     // The T wave follows the cycle length by the beat's relation (at 0.85 s: no change), then any
     // scripted prolongation; it stays within what a beat may reach.
-    const double rr = std::clamp(static_cast<double>(beat.RrSeconds), 0.25, 2.5);
-    const double base = wide ? 0.33 : 0.27;
-    double peak = base * std::cbrt(rr / 0.85);
-    if (beat.Qt == QtRelation::Bazett)
-        peak = base * std::sqrt(rr / 0.85);
-    else if (beat.Qt == QtRelation::Framingham)
-        peak = base + 0.154 * (rr - 0.85);
-    peak = std::clamp(peak, wide ? 0.25 : 0.17, wide ? 0.40 : 0.36) + beat.TDelaySeconds;
+    const double peak = std::clamp(byRelation(wide ? 0.33 : NarrowTPeak, beat.Qt, beatRr(beat)), wide ? 0.25 : 0.17,
+                            wide ? 0.40 : 0.36)
+        + beat.TDelaySeconds;
     w.TPeak = std::min(static_cast<int>(std::lround(peak * SampleRate)), ReachAfter - TAfter);
-    // The T wave falls as a Gaussian of 36 ms: its steepest tangent meets the baseline two widths
-    // after the peak.
-    w.TEnd = w.TPeak + static_cast<int>(std::lround(2 * 0.036 * SampleRate));
+    // Its steepest falling tangent meets the baseline two falling widths after the peak.
+    fall = wide ? 0 : tFall(beat, peak - beat.TDelaySeconds);
+    const double fallSeconds = wide ? WideTFall : TFallLeast + fall * TFallStep;
+    w.TEnd = w.TPeak + static_cast<int>(std::lround(2 * fallSeconds * SampleRate));
     // The QRS leaves the baseline three widths before its first wave (narrow: the q wave at -26 ms
     // of 8 ms; wide: the first wave at -30 ms of 22 ms) and ends at J.
     w.QrsOnset = wide ? -static_cast<int>(std::lround((0.03 + 3 * 0.022) * SampleRate))
-                      : -static_cast<int>(std::lround((0.026 + 3 * 0.008) * SampleRate));
+                      : -static_cast<int>(std::lround(NarrowQrsOnset * SampleRate));
     w.J = wide ? static_cast<int>(std::lround((0.055 + 3 * 0.028) * SampleRate)) : JPoint;
-    // The P wave, where there is one, from three widths before its apex.
-    const bool sinusP = beat.Class == 'N' && beat.PWave;
-    if (sinusP || beat.Class == 'S') {
-        const double apex = sinusP ? -0.165 : -0.14, width = sinusP ? 0.022 : 0.018;
-        w.PApex = static_cast<int>(std::lround(apex * SampleRate));
-        w.POnset = static_cast<int>(std::lround((apex - 3 * width) * SampleRate));
+    // The P wave, where there is one, from three widths before its apex; a sinus one at its PR.
+    if (beat.Class == 'N' && beat.PWave) {
+        const double pr = std::clamp(beat.PrSeconds, PlannedBeat::ShortestPr, PlannedBeat::LongestPr);
+        w.POnset = w.QrsOnset - static_cast<int>(std::lround(pr * SampleRate));
+        w.PApex = w.POnset + static_cast<int>(std::lround(3 * SinusPWidth * SampleRate));
+    } else if (beat.Class == 'S') {
+        w.PApex = static_cast<int>(std::lround(-0.14 * SampleRate));
+        w.POnset = static_cast<int>(std::lround((-0.14 - 3 * 0.018) * SampleRate));
     }
     return w;
+}
+
+int Morphology::tFall(const PlannedBeat& beat, double tPeakSeconds)
+{
+    const double qt = byRelation(NarrowQt, beat.Qt, beatRr(beat));
+    const double fall = (qt - NarrowQrsOnset - tPeakSeconds) / 2;
+    return static_cast<int>(std::lround((std::clamp(fall, TFallLeast, TFallMost) - TFallLeast) / TFallStep));
 }
 
 double Morphology::LevelAt(const PlannedBeat& beat, int offset, int lead) const
@@ -172,14 +220,21 @@ const float* Morphology::complex(Complex c, int lead) const
     return &m_complexes[static_cast<std::size_t>((c * 3 + lead) * ComplexLength)];
 }
 
-const float* Morphology::tWave(TWave t, int lead) const
+const float* Morphology::tWave(TWave t, int lead, int fall) const
 {
+    if (t == NarrowT)
+        return &m_narrowT[static_cast<std::size_t>((std::clamp(fall, 0, TFalls - 1) * 3 + lead) * TLength)];
     return &m_tWaves[static_cast<std::size_t>((t * 3 + lead) * TLength)];
+}
+
+const float* Morphology::pWave(int lead) const
+{
+    return &m_pWaves[static_cast<std::size_t>(lead * PLength)];
 }
 
 void Morphology::AddBeat(const PlannedBeat& beat, std::int64_t first, std::int64_t count, float* block) const
 {
-    Complex c = SinusComplex;
+    Complex c = NarrowComplex;
     TWave t = NarrowT;
     switch (beat.Class) {
     case 'S':
@@ -194,11 +249,13 @@ void Morphology::AddBeat(const PlannedBeat& beat, std::int64_t first, std::int64
         t = PacedT;
         break;
     default:
-        c = beat.PWave ? SinusComplex : BareComplex;
         break;
     }
     const bool wide = t != NarrowT;
-    const int tPeak = WavesOf(beat).TPeak;
+    int fall = 0;
+    const BeatWaves waves = wavesOf(beat, fall);
+    const int tPeak = waves.TPeak;
+    const bool sinusP = beat.Class == 'N' && beat.PWave;
     const float a = beat.Amplitude;
     const std::int64_t end = first + count;
 
@@ -209,7 +266,9 @@ void Morphology::AddBeat(const PlannedBeat& beat, std::int64_t first, std::int64
     };
     for (int lead = 0; lead < m_leads; ++lead) {
         add(complex(c, lead), beat.Position - ComplexBefore, ComplexLength, lead, a);
-        add(tWave(t, lead), beat.Position + tPeak - TBefore, TLength, lead, a);
+        add(tWave(t, lead, fall), beat.Position + tPeak - TBefore, TLength, lead, a);
+        if (sinusP)
+            add(pWave(lead), beat.Position + waves.PApex - PHalf, PLength, lead, a);
     }
 
     // ST offset: reached at the J point (the upstroke of the S wave ends on it), level over most

@@ -12,10 +12,11 @@ namespace ecgsynth {
 // r, deep S, flat or inverted T, the largest fibrillation waves), lead 3 like an inferior limb
 // lead (clear P). Each patient (seed) gets its own amplitudes.
 //
-// A beat is drawn from tables made once: the complex (P wave and QRS, or the wide complex of an
-// ectopic or paced beat) at its R peak and the T wave at a distance that follows the RR interval
-// (a longer cycle, a later T), plus the ST offset between the J point and the T peak. Drawing
-// costs a few additions per sample and lead.
+// A beat is drawn from tables made once: the complex (the QRS, with its P wave for an atrial
+// ectopic beat, or the wide complex of a ventricular ectopic or paced beat) at its R peak, a sinus
+// beat's P wave at its PR interval before the QRS, and the T wave at a distance that follows the
+// RR interval (a longer cycle, a later T), plus the ST offset between the J point and the T peak.
+// Drawing costs a few additions per sample and lead.
 class Morphology
 {
 public:
@@ -53,8 +54,7 @@ public:
 private:
     enum Complex
     {
-        SinusComplex,
-        BareComplex,
+        NarrowComplex, // a sinus beat's QRS; its P wave moves with the PR interval
         EctopicAtrialComplex,
         VentricularComplex0,
         VentricularComplex1,
@@ -72,14 +72,31 @@ private:
     static constexpr int ComplexBefore = ReachBefore;
     static constexpr int ComplexAfter = 50;
     static constexpr int TBefore = 60;
-    static constexpr int TAfter = 38;
+    static constexpr int TAfter = 42;
+    static constexpr int TLength = TBefore + 1 + TAfter;
+    // The sinus P wave's table, around its apex (four widths either way).
+    static constexpr int PHalf = 22;
+    static constexpr int PLength = 2 * PHalf + 1;
 
     const float* complex(Complex c, int lead) const;
-    const float* tWave(TWave t, int lead) const;
+    // A narrow beat's T wave falls faster at faster rates, so that its whole QT (not only the T
+    // peak) follows the RR relation: its falling width in steps of TFallStep from TFallLeast.
+    static constexpr double TFallLeast = 0.018; // seconds
+    static constexpr double TFallMost = 0.050;
+    static constexpr double TFallStep = 0.0005;
+    static constexpr int TFalls = 65; // (TFallMost - TFallLeast) / TFallStep + 1
+    static int tFall(const PlannedBeat& beat, double tPeakSeconds);
+    // The waves, and the index of the narrow T wave's falling width (0 for a wide beat).
+    static BeatWaves wavesOf(const PlannedBeat& beat, int& fall);
+
+    const float* tWave(TWave t, int lead, int fall) const;
+    const float* pWave(int lead) const;
 
     int m_leads;
     std::vector<float> m_complexes; // [complex][lead][ComplexBefore + 1 + ComplexAfter]
-    std::vector<float> m_tWaves; // [t wave][lead][TBefore + 1 + TAfter]
+    std::vector<float> m_tWaves; // [t wave][lead][TBefore + 1 + TAfter]: wide beats
+    std::vector<float> m_narrowT; // [fall][lead][TBefore + 1 + TAfter]: narrow beats
+    std::vector<float> m_pWaves; // [lead][2 x PHalf + 1]
     float m_stWeight[3] = {};
     float m_spikeWeight[3] = {};
 };

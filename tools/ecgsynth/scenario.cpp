@@ -24,7 +24,8 @@ enum Stream : std::uint64_t
     EventStream,
     NoiseStream,
     BeatStream,
-    BoutStream
+    BoutStream,
+    ConductionStream
 };
 
 std::int64_t frameOf(double seconds)
@@ -141,6 +142,14 @@ double Scenario::qtDelay(double seconds) const
         delay += e.ExtraSeconds * trapezoid(seconds, e.StartSeconds, e.StartSeconds + e.LengthSeconds, ramp, ramp);
     }
     return delay;
+}
+
+// PR shortens by a quarter of a ms per beat a minute faster than 70 and wanders by a few ms.
+float Scenario::prInterval(double rrSeconds, Random& jitter) const
+{
+    const double rate = 60.0 / std::max(rrSeconds, 0.25);
+    const double pr = m_prAt70 - 0.00025 * (rate - 70) + 0.002 * jitter.Normal();
+    return static_cast<float>(std::clamp(pr, double { PlannedBeat::ShortestPr }, double { PlannedBeat::LongestPr }));
 }
 
 double Scenario::stOffset(double seconds) const
@@ -305,6 +314,8 @@ double Scenario::heartRate(double t, double slowDrift) const
 void Scenario::planBeats()
 {
     Random r(m_options.Seed, BeatStream);
+    Random conduction(m_options.Seed, ConductionStream);
+    m_prAt70 = conduction.Uniform(0.15, 0.20);
     const double lastAllowed = m_seconds - BeatTail;
     double last = -1; // time of the last beat
     double drift = 0; // slow wandering of the rate, beats per minute
@@ -339,6 +350,8 @@ void Scenario::planBeats()
             scriptSt(t, b);
         b.Qt = m_options.Qt;
         b.TDelaySeconds = static_cast<float>(qtDelay(t));
+        if (b.PWave)
+            b.PrSeconds = prInterval(b.RrSeconds, conduction);
         if (cls == 'P')
             b.Spike = b.Position - 18; // the wide paced complex starts right after its spike
         m_beats.push_back(b);

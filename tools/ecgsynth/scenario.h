@@ -8,6 +8,8 @@
 
 namespace ecgsynth {
 
+class Random;
+
 inline constexpr int SampleRate = 250;
 inline constexpr std::int64_t MaxSeconds = 48 * 3600;
 
@@ -106,6 +108,12 @@ struct PlannedBeat
     std::int64_t Spike = -1; // paced beats: the pacing spike
     QtRelation Qt = QtRelation::Fridericia; // how its T wave's distance follows RrSeconds
     float TDelaySeconds = 0; // scripted QT prolongation at this beat
+    // Sinus P wave: from its onset to the QRS onset. Each patient has their own, shorter at faster
+    // rates, varying a little from beat to beat.
+    float PrSeconds = DefaultPrSeconds;
+    static constexpr float DefaultPrSeconds = 0.18f;
+    static constexpr float ShortestPr = 0.14f;
+    static constexpr float LongestPr = 0.21f;
 };
 
 // A stretch of muscle noise or of electrode-motion artefact.
@@ -177,6 +185,7 @@ private:
     double stOffset(double seconds) const;
     void scriptSt(double seconds, PlannedBeat& beat) const;
     double qtDelay(double seconds) const;
+    float prInterval(double rrSeconds, Random& jitter) const;
     bool inFibrillation(double seconds) const { return seconds >= m_afStart && seconds < m_afEnd; }
 
     SynthOptions m_options;
@@ -188,6 +197,7 @@ private:
     double m_bedTime = 23 * 3600.0, m_wakeTime = 7 * 3600.0; // clock seconds
     double m_respDay = 0.26, m_respNight = 0.21;
     double m_lfPhase = 0;
+    double m_prAt70 = PlannedBeat::DefaultPrSeconds; // PR at 70 per minute
 
     // Episodes in seconds (-1 when absent).
     double m_stStart = -1, m_stEnd = -1, m_stDepth = 0, m_stRamp = 60;

@@ -3,19 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 
-#include "foundation/appsettings.h"
-#include "foundation/profile.h"
-#include "foundation/progress.h"
-#include "study/analysis/analysisrun.h"
-#include "study/import/ecgconversion.h"
 #include "study/research/research.h"
 #include "study/signal/ecgsource.h"
 #include "tools/ecg-eval/record_import.h"
-#include "tools/ecgsynth/morphology.h"
 #include "tools/ecgsynth/storedform.h"
-#include "tools/ecgsynth/studywriter.h"
+#include "tools/ecgsynth/studyrun.h"
 #include "tools/st-eval/pictures.h"
 
 namespace steval {
@@ -26,55 +19,6 @@ using ecgsynth::StEpisodeScript;
 using ecgsynth::StSegmentShape;
 
 constexpr int Rate = ecgsynth::SampleRate;
-
-// The progress window of a headless run: shows nothing, never cancels.
-class NoProgress : public IProgress
-{
-public:
-    bool Report(std::int32_t, std::int64_t, std::int64_t) override { return false; }
-    bool Visible() override { return false; }
-    void Open(const std::string&, std::uint8_t, std::int8_t) override { }
-    void BeginStep(const std::string&, std::int32_t, std::int32_t) override { }
-    void SetStepProgress(std::int32_t) override { }
-    bool Cancelled() override { return false; }
-    void Finish() override { }
-};
-
-void prepareStudy(TResearch& study, int leads)
-{
-    study.Kind = StudyKindChest;
-    study.Loaded = true;
-    study.SetLead1Used(leads >= 1);
-    study.SetLead2Used(leads >= 2);
-    study.SetLead3Used(leads >= 3);
-}
-
-// The automatic analysis as the program's command runs it: recognition, rhythm, then the
-// study's own analyses (ST among them).
-void analyse(TResearch& study)
-{
-    NoProgress progress;
-    TAnalysisRun run(study, AppSettings(), Defaults(), OurAnalysisLibraries(), progress, TAnalysisHost {});
-    run.RunFull(TAnalysisChoice {});
-}
-
-// The model's beats as the ST analysis would get them from an import: position, class and the
-// QRS onset, J and T end of the model.
-void giveTruthBeats(TResearch& study, const ecgsynth::Scenario& plan)
-{
-    for (const ecgsynth::PlannedBeat& p : plan.Beats()) {
-        const ecgsynth::Morphology::BeatWaves w = ecgsynth::Morphology::WavesOf(p);
-        TComplex c;
-        c.Position = static_cast<std::int32_t>(p.Position);
-        c.Class = p.Class == 'V' ? 'V' : p.Class == 'P' ? 'P' : 'N';
-        c.QrsOnset = static_cast<std::int16_t>(w.QrsOnset);
-        c.QrsEnd = static_cast<std::int16_t>(w.J);
-        c.TEnd = static_cast<std::int16_t>(w.TEnd);
-        study.Results->AppendComplex(c);
-    }
-    FinishImportedBeats(study);
-    study.Results->AnalyzeSt();
-}
 
 bool elevationType(std::int32_t type)
 {
@@ -260,24 +204,15 @@ bool RunSynthetic(const SyntheticCase& c, const std::string& folder, bool truthB
     result = CaseResult {};
     result.Name = c.Name;
     result.NoiseScale = c.Options.NoiseScale;
-    ecgsynth::StudyTarget target;
-    target.EcgPath = folder + "/" + c.Name + ".ecg";
-    target.Start.wYear = 2024;
-    target.Start.wMonth = 3;
-    target.Start.wDay = 4;
-    target.Start.wHour = 9;
-    if (!ecgsynth::WriteSyntheticStudy(c.Options, target, error))
-        return false;
     TResearch study;
-    if (!study.Signal->Open(target.EcgPath)) {
-        error = "cannot open " + target.EcgPath;
+    if (!ecgsynth::OpenSyntheticStudy(study, c.Options, folder, c.Name, error))
         return false;
+    if (truthBeats) {
+        ecgsynth::GiveTruthBeats(study, ecgsynth::Scenario(c.Options));
+        study.Results->AnalyzeSt();
+    } else {
+        ecgsynth::AnalyseStudy(study);
     }
-    prepareStudy(study, c.Options.Leads);
-    if (truthBeats)
-        giveTruthBeats(study, ecgsynth::Scenario(c.Options));
-    else
-        analyse(study);
 
     ecgsynth::SynthOptions quiet = c.Options;
     quiet.NoiseScale = 0;
@@ -286,8 +221,6 @@ bool RunSynthetic(const SyntheticCase& c, const std::string& folder, bool truthB
     scoreEpisodes(study, c.Options, result);
     if (!pictures.empty() && !WriteStPictures(study, pictures, c.Name, error))
         return false;
-    std::remove(target.EcgPath.c_str());
-    std::remove(ecgsynth::TruthPathFor(target.EcgPath).c_str());
     return true;
 }
 
@@ -295,34 +228,14 @@ bool RunRecord(const std::string& headerPath, const std::string& folder, std::ve
     double& hours, std::string& error)
 {
     wfdb::Header header;
-    if (wfdb::Status status = wfdb::ReadHeaderFile(headerPath, header); !status.Ok()) {
-        error = status.Text;
-        return false;
-    }
     ecgeval::StoredSignal signal;
-    if (!ecgeval::ImportRecord(headerPath, header, signal, error))
-        return false;
-    const std::string raw = folder + "/record.raw";
-    {
-        std::ofstream out(raw, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(signal.Samples.data()),
-            static_cast<std::streamsize>(signal.Samples.size() * sizeof(std::int16_t)));
-        if (!out) {
-            error = "cannot write " + raw;
-            return false;
-        }
-    }
     TResearch study;
-    if (!study.Signal->OpenRaw(raw, signal.Channels, false, 0, signal.AdcBits)) {
-        error = "cannot open the imported signal";
+    if (!ecgsynth::OpenRecordStudy(study, headerPath, folder + "/record.raw", header, signal, error))
         return false;
-    }
-    prepareStudy(study, signal.Channels);
-    analyse(study);
+    ecgsynth::AnalyseStudy(study);
     for (const auto& e : study.Results->StEpisodes)
         episodes.push_back(episodeText(*e));
     hours = static_cast<double>(signal.Frames) / (3600.0 * Rate);
-    std::remove(raw.c_str());
     return true;
 }
 

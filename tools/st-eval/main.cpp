@@ -17,9 +17,7 @@
 // by a found episode of the same lead and direction), positive predictivity of the found episodes.
 
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
-#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -28,6 +26,7 @@
 #include <QGuiApplication>
 
 #include "platform/core/tempfolder.h"
+#include "tools/ecgsynth/studyrun.h"
 #include "tools/st-eval/evaluation.h"
 
 namespace {
@@ -73,44 +72,19 @@ std::string figures(const Totals& t)
 
 int main(int argc, char** argv)
 {
-    bool truthBeats = false;
-    std::string pictures;
-    std::uint64_t seed = 1;
-    std::vector<std::string> records;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--truth-beats") {
-            truthBeats = true;
-        } else if (arg == "--pictures" && i + 1 < argc) {
-            pictures = argv[++i];
-        } else if (arg == "--seed" && i + 1 < argc) {
-            const char* text = argv[++i];
-            const auto r = std::from_chars(text, text + std::strlen(text), seed);
-            if (r.ec != std::errc() || *r.ptr != 0) {
-                std::fprintf(stderr, "st-eval: bad seed %s\n", text);
-                return 2;
-            }
-        } else if (arg == "--help" || arg == "-h" || (!arg.empty() && arg[0] == '-')) {
-            std::fprintf(arg[0] == '-' && arg != "--help" && arg != "-h" ? stderr : stdout,
-                "usage: st-eval [--truth-beats] [--seed N] [--pictures DIR] [RECORD.hea ...]\n");
-            return arg == "--help" || arg == "-h" ? 0 : 2;
-        } else {
-            records.push_back(arg);
-        }
-    }
+    ecgsynth::EvalCommandLine command;
+    if (const int status = ecgsynth::ParseEvalCommandLine(argc, argv, "st-eval", command); status >= 0)
+        return status;
+    const bool truthBeats = command.TruthBeats;
+    const std::string& pictures = command.Pictures;
+    const std::vector<std::string>& records = command.Records;
 
-    // Painting text needs the application object; without a display, the offscreen platform.
-    std::unique_ptr<QGuiApplication> application;
-    if (!pictures.empty()) {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        application = std::make_unique<QGuiApplication>(argc, argv);
-    }
+    const auto application = ecgsynth::PaintingApplication<QGuiApplication>(command, argc, argv);
     core::TempFolder folder(core::DefaultTempBase());
     std::map<double, Totals> byNoise;
     int failures = 0;
     bool first = true;
-    for (const steval::SyntheticCase& c : steval::SyntheticSet(seed)) {
+    for (const steval::SyntheticCase& c : steval::SyntheticSet(command.Seed)) {
         steval::CaseResult r;
         std::string error;
         const std::string picturesHere = first ? pictures : std::string();

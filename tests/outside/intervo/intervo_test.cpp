@@ -18,7 +18,10 @@ constexpr int AdcBits = 12; // 400 ADC units per mV: the drawn slopes are whole 
 // One lead of the drawn beat: a QRS as a triangle from `QrsOnset` up to 1 mV at the position and
 // back down at `QrsEnd`, then a T wave as a triangle from `TStart` to `TApex` (amplitude `TMv`,
 // negative for an inverted wave) and straight back to the level at `TEnd`, all on a level of
-// `BaseMv`.
+// `BaseMv`. Optionally a q wave (down to -`QMv` at `QTrough`, then the R upstroke from there), an
+// S wave (the R downstroke to -`SMv` at `STrough`, held one sample, then back up at `QrsEnd`), an
+// ST segment at `StMv` from the QRS end to `TStart` (the T wave then rises from it), and a late
+// wave (a triangle from `LateStart` over `LateApex` to `LateEnd`, amplitude `LateMv`).
 struct LeadShape
 {
     std::int32_t QrsOnset = -10;
@@ -28,11 +31,34 @@ struct LeadShape
     std::int32_t TEnd = 120;
     double TMv = 0.3;
     double BaseMv = 0;
+    std::int32_t QTrough = 0;
+    double QMv = 0;
+    std::int32_t STrough = 0;
+    double SMv = 0;
+    double StMv = 0;
+    std::int32_t LateStart = 0, LateApex = 0, LateEnd = 0;
+    double LateMv = 0;
 
     double Mv(std::int32_t t) const
     {
         double v = BaseMv;
-        if (t >= QrsOnset && t <= 0)
+        if (QMv != 0 && t >= QrsOnset && t <= QTrough)
+            v -= QMv * (t - QrsOnset) / (QTrough - QrsOnset);
+        else if (QMv != 0 && t > QTrough && t <= 0)
+            v += -QMv + (1 + QMv) * (t - QTrough) / -QTrough;
+        else if (SMv != 0 && t > 0 && t <= STrough)
+            v += 1 - (1 + SMv) * t / STrough;
+        else if (SMv != 0 && t > STrough && t <= QrsEnd)
+            v -= t == STrough + 1 ? SMv : SMv * (QrsEnd - t) / (QrsEnd - STrough - 1);
+        else if (t > QrsEnd && t < TStart)
+            v += StMv;
+        else if (StMv != 0 && t >= TStart && t <= TApex)
+            v += StMv + (TMv - StMv) * (t - TStart) / (TApex - TStart);
+        else if (LateMv != 0 && t >= LateStart && t <= LateApex)
+            v += LateMv * (t - LateStart) / (LateApex - LateStart);
+        else if (LateMv != 0 && t > LateApex && t <= LateEnd)
+            v += LateMv * (LateEnd - t) / (LateEnd - LateApex);
+        else if (t >= QrsOnset && t <= 0)
             v += static_cast<double>(t - QrsOnset) / -QrsOnset;
         else if (t > 0 && t <= QrsEnd)
             v += static_cast<double>(QrsEnd - t) / QrsEnd;
@@ -159,6 +185,54 @@ TEST(IntervoQuant, FindsQOnsetJTApexAndTangentTEndOnTheAveragedComplex)
         EXPECT_EQ(quant.Rr, 250);
         EXPECT_EQ(quant.Reserved48, c.TLead);
         EXPECT_EQ(quant.Position, 0); // the program's
+    }
+}
+
+// What a threshold on the slope alone, or the largest deviation alone, would take for the waves:
+// the trough of a q wave for the QRS onset and of an S wave for its end, a depressed ST segment
+// larger than the T wave for its apex, and the steeper falling limb of a later wave in a long
+// window for the T wave's.
+TEST(IntervoQuant, DelineatesAcrossQAndSWavesADepressedStSegmentAndALaterWave)
+{
+    LeadShape q = withT(0.3);
+    q.QrsOnset = -14;
+    q.QTrough = -8;
+    q.QMv = 0.1;
+    LeadShape sWave = withT(0.3);
+    sWave.STrough = 6;
+    sWave.SMv = 0.5;
+    sWave.QrsEnd = 14;
+    LeadShape depressed = withT(0.3);
+    depressed.StMv = -0.4;
+    LeadShape late = withT(0.3);
+    late.LateStart = 200;
+    late.LateApex = 215;
+    late.LateEnd = 222;
+    late.LateMv = 0.15;
+    struct Case
+    {
+        const char* Name;
+        LeadShape Lead;
+        std::int32_t Rr;
+        std::int32_t QOnset, J, TApex, TEnd;
+    };
+    const Case cases[] = {
+        { "q wave", q, 250, -14, 12, 80, 120 },
+        { "S wave", sWave, 250, -10, 14, 80, 120 },
+        { "ST depression larger than the T wave", depressed, 250, -10, 13, 80, 120 },
+        { "a later wave with a steeper limb", late, 300, -10, 12, 80, 120 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const LeadShape leads[3] = { c.Lead, withT(0.1), withT(0.1) };
+        const Recording recording(leads, c.Rr, static_cast<std::int16_t>(c.Rr));
+        const QTQuant quant = measure(recording, settings());
+        ASSERT_EQ(quant.ComplexCount, 8);
+        EXPECT_EQ(quant.RtM, c.TApex);
+        EXPECT_EQ(quant.RtM - quant.QtM, c.QOnset);
+        EXPECT_EQ(quant.Qt, c.TEnd - c.QOnset);
+        EXPECT_EQ(quant.Jt, c.TEnd - c.J);
+        EXPECT_EQ(quant.Reserved48, 0u);
     }
 }
 

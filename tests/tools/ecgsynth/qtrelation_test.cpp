@@ -48,6 +48,35 @@ TEST(QtRelation, TheTWaveFollowsRrAsTheFormulaCorrectsIt)
     EXPECT_LT(tPeak(QtRelation::Bazett, 0.65), tPeak(QtRelation::Fridericia, 0.65));
 }
 
+// Not only the T peak: the whole QT, from the QRS onset to the T end, goes with RR so that the
+// formula of the relation gives the same corrected QT at every rate the recordings use.
+TEST(QtRelation, TheWholeQtFollowsTheRelation)
+{
+    struct Case
+    {
+        QtRelation Relation;
+        double (*Corrected)(double qtSeconds, double rr);
+    };
+    const Case cases[] = {
+        { QtRelation::Fridericia, [](double qt, double rr) { return qt / std::cbrt(rr); } },
+        { QtRelation::Bazett, [](double qt, double rr) { return qt / std::sqrt(rr); } },
+        { QtRelation::Framingham, [](double qt, double rr) { return qt + 0.154 * (1 - rr); } },
+    };
+    auto qt = [](QtRelation relation, double rr) {
+        PlannedBeat beat;
+        beat.Qt = relation;
+        beat.RrSeconds = static_cast<float>(rr);
+        const Morphology::BeatWaves w = Morphology::WavesOf(beat);
+        return (w.TEnd - w.QrsOnset) / 250.0;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.Relation));
+        const double reference = c.Corrected(qt(c.Relation, 0.85), 0.85);
+        for (double rr : { 0.4, 0.5, 0.65, 0.75, 1.0, 1.2 })
+            EXPECT_NEAR(c.Corrected(qt(c.Relation, rr), rr), reference, 0.006) << rr;
+    }
+}
+
 TEST(QtRelation, AScriptedProlongationMovesTheTWaveOfItsBeats)
 {
     EXPECT_EQ(tPeak(QtRelation::Fridericia, 0.85, 0.08f), tPeak(QtRelation::Fridericia, 0.85) + 20);
