@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "outside/vantarfix/vantarfix.h"
+#include "reviewtest.h"
 #include "support/studybuilder.h"
 
 namespace {
@@ -26,19 +27,6 @@ TCorrectionResult result(std::int32_t position, std::int32_t onset, std::int32_t
     r.QrsEnd = position + end;
     r.TEnd = tEnd > 0 ? position + tEnd : 0;
     return r;
-}
-
-void mark(TSimsViewModel& model, std::initializer_list<int> items)
-{
-    model.Grid.SetShift(thumbs::TShift::None);
-    bool first = true;
-    for (const int i : items) {
-        model.Grid.Select(i);
-        if (first)
-            model.Grid.SetShift(thumbs::TShift::Ctrl);
-        first = false;
-    }
-    model.Grid.SetShift(thumbs::TShift::None);
 }
 
 class SimsViewModelTest : public ::testing::Test
@@ -99,9 +87,9 @@ TEST_F(SimsViewModelTest, RetypingMakesComplexesOfFragmentsAndRetypesOthersOnce)
     const std::int32_t fragment = m_beats[5] + 150; // between two beats
     auto model = open({ m_beats[1], m_beats[2], fragment }, { result(fragment, -8, 10, 20) });
     ASSERT_EQ(model->ShownGroup(), 0);
-    mark(*model, { 0, 1 });
+    reviewtest::Mark(model->Grid, { 0, 1 });
     model->ShowGroup(1);
-    mark(*model, { 0 });
+    reviewtest::Mark(model->Grid, { 0 });
     ASSERT_EQ(model->Group(1).ItemPositions, std::vector<std::int32_t> { fragment });
     EXPECT_EQ(model->CornerLetter(0), "—");
     EXPECT_TRUE(model->Retype('V'));
@@ -191,7 +179,7 @@ TEST_F(SimsViewModelTest, FragmentInTheTWaveCutsThePrecedingComplex)
 TEST_F(SimsViewModelTest, DeletedItemsStayShowingADash)
 {
     auto model = open({ m_beats[3], m_beats[4], m_beats[5] }, {});
-    mark(*model, { 0, 2 });
+    reviewtest::Mark(model->Grid, { 0, 2 });
     EXPECT_TRUE(model->DeleteMarked());
     EXPECT_EQ(m_changes, 1);
     EXPECT_EQ(model->Count(), 3);
@@ -210,7 +198,7 @@ TEST_F(SimsViewModelTest, UndoStopsAtTheEditsMadeBeforeTheWindow)
 
     auto model = open({ m_beats[7], m_beats[2] }, {}, 0);
     EXPECT_FALSE(model->CanUndo());
-    mark(*model, { 0 });
+    reviewtest::Mark(model->Grid, { 0 });
     EXPECT_TRUE(model->Retype('V'));
     EXPECT_TRUE(model->CanUndo());
     model->Grid.Select(1);

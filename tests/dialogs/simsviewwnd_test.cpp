@@ -1,6 +1,5 @@
 #include "dialogs/simsviewwnd.h"
 
-#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -17,17 +16,10 @@
 #include "foundation/settings.h"
 #include "outside/vantarfix/vantarfix.h"
 #include "pages/common/navstripview.h"
+#include "reviewtest.h"
 #include "support/studybuilder.h"
 
 namespace {
-
-void snapshot(QWidget& widget, const char* name)
-{
-    const QPixmap picture = widget.grab();
-    EXPECT_FALSE(picture.isNull());
-    if (const char* dir = std::getenv("HOLTER_PNG_DIR"))
-        picture.save(QString::fromUtf8(dir) + "/" + name + ".png");
-}
 
 void storeState(const TWindowStateRecord* record)
 {
@@ -101,7 +93,7 @@ TEST_F(SimsWindowTest, OpensSizedWithItsTabsAndRetypesAFragment)
     EXPECT_TRUE(wnd->ButtonDel->isEnabled());
     wnd->TabControl->setCurrentIndex(0);
     EXPECT_EQ(wnd->LabelCount->text(), "7");
-    snapshot(*wnd, "simsviewwnd");
+    reviewtest::Snapshot(*wnd, "simsviewwnd");
     wnd->ButtonUndo->click();
     EXPECT_EQ(m_changes, 2);
     EXPECT_EQ(wnd->TabControl->currentIndex(), 1);
@@ -142,7 +134,7 @@ TEST_F(SimsWindowTest, EmptyGroupShowsOneEmptyRowAndNothingToDo)
         EXPECT_FALSE(b->isEnabled());
     EXPECT_FALSE(wnd->ButtonDel->isEnabled());
     EXPECT_FALSE(wnd->ButtonOk->isEnabled());
-    snapshot(*wnd, "simsviewwnd-empty");
+    reviewtest::Snapshot(*wnd, "simsviewwnd-empty");
 }
 
 TEST_F(SimsWindowTest, StoredStateKeepsTheSortAndRejectsSmallOrOddOnes)
