@@ -45,6 +45,7 @@ TSimsViewWnd::TSimsViewWnd(TResearch& study, QWidget* owner, const TReviewContex
 {
     setWindowTitle(QStringLiteral("Похожие по форме комплексы QRS и фрагменты ЭКГ"));
     Painter().SetCenterLine(true);
+    Grid->Thumb = [this, thumb = Grid->Thumb](int index) { return SuppressDraw ? nullptr : thumb(index); };
     TabControl = new QTabBar(BevelBox);
     TabControl->setDrawBase(true);
     for (const char* tab : kTabs)
@@ -98,15 +99,19 @@ void TSimsViewWnd::TabControlChange(int group)
 {
     if (m_opening || group == Model.ShownGroup())
         return;
+    SuppressDraw = true;
     Model.ShowGroup(group);
     AfterCommand();
 }
 
 void TSimsViewWnd::AfterCommand()
 {
-    // A command may have shown another group (undo): its tab follows.
+    // A command may have shown another group (undo): its tab follows, and nothing is drawn
+    // until the grid holds the new group.
+    SuppressDraw = true;
     showCurrentTab();
     Grid->Reload();
+    SuppressDraw = false;
     Refresh();
 }
 

@@ -41,6 +41,8 @@ public:
     QComboBox* ComboSort = nullptr;
     QToolButton* ButtonUndo = nullptr;
     QAction* MenuUndo = nullptr;
+    // Set while the tabs are switched: the grid draws no thumbnail of a half-switched group.
+    bool SuppressDraw = false;
 
     // "Отменить коррекцию": the last group of the window's own edits; the undone item's tab shown.
     void ButtonUndoClick();

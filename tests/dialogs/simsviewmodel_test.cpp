@@ -272,4 +272,53 @@ TEST_F(SimsViewModelTest, EmptyGroupOffersNothing)
     EXPECT_FALSE(b.Go);
 }
 
+TEST_F(SimsViewModelTest, RetypingAMixedGroupAtOnce)
+{
+    TComplex v = *m_built.Study->Results->Complexes[2];
+    v.Class = 'V';
+    m_built.Study->Results->ReplaceComplex(2, v);
+    const TComplex before2 = *beatAt(m_beats[2]);
+    m_tick += 5000;
+
+    const std::int32_t gap = m_beats[5] + 150; // no complex covers it
+    const std::int32_t inT = m_beats[8] + 70; // inside beat 8's T wave (T end 90)
+    auto model = std::make_unique<TSimsViewModel>(*m_built.Study);
+    model->OnChange = [this] { ++m_changes; };
+    {
+        const std::vector<TCorrectionResult> freed { result(inT, -6, 8, 30), result(gap, -9, 11, 20) };
+        model->SetResultArray(freed);
+    }
+    for (const std::int32_t p : { gap, m_beats[1], m_beats[2], inT })
+        model->AddItem(p, 0);
+    model->Grid.SetColumns(4);
+    model->Show(0);
+    model->Grid.SelectAll();
+    const std::size_t journal = m_built.Study->Results->Journal.Undo().size();
+
+    EXPECT_TRUE(model->Retype('V'));
+    EXPECT_EQ(m_changes, 1);
+    struct Made
+    {
+        std::int32_t position;
+        std::int16_t onset, end, tEnd;
+    };
+    for (const Made& m : { Made { gap, -9, 11, 20 }, Made { inT, -6, 8, 30 } }) {
+        const TComplex* made = beatAt(m.position);
+        ASSERT_NE(made, nullptr) << m.position;
+        EXPECT_EQ(made->Position, m.position);
+        EXPECT_EQ(made->Class, 'V');
+        EXPECT_EQ(made->QrsOnset, m.onset);
+        EXPECT_EQ(made->QrsEnd, m.end);
+        EXPECT_EQ(made->TEnd, m.tEnd);
+    }
+    EXPECT_EQ(beatAt(m_beats[1])->Class, 'V');
+    EXPECT_EQ(*beatAt(m_beats[2]), before2); // already V: untouched
+    const TComplex* cut = beatAt(m_beats[8]);
+    ASSERT_EQ(cut->Position, m_beats[8]);
+    EXPECT_EQ(cut->Class, 'N');
+    EXPECT_EQ(cut->TEnd, 70 - 6 - 1);
+    // Beat 1 retyped, beat 8 trimmed, two complexes inserted: nothing for beat 2.
+    EXPECT_EQ(m_built.Study->Results->Journal.Undo().size(), journal + 4);
+}
+
 } // namespace
