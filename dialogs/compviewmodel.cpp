@@ -4,15 +4,15 @@
 
 #include "study/research/research.h"
 
-TCompViewModel::TCompViewModel(TResearch& study)
-    : TReviewModel(study)
-{
-}
-
-std::string TCompViewModel::CornerLetter(int index) const
+std::string TBeatReviewModel::CornerLetter(int index) const
 {
     const TComplex* beat = Study().Results->FindComplex(PositionAt(index));
     return beat != nullptr ? std::string(1, beat->Class) : std::string("—");
+}
+
+TCompViewModel::TCompViewModel(TResearch& study)
+    : TBeatReviewModel(study)
+{
 }
 
 int TCompViewModel::OpenIndex() const
@@ -47,8 +47,7 @@ bool TCompViewModel::Retype(char letter)
     }
     if (!changed)
         return false;
-    if (OnChange)
-        OnChange();
+    Changed();
     if (removed)
         rebuild();
     return true;
@@ -63,8 +62,7 @@ bool TCompViewModel::DeleteMarked()
         Study().Results->DeleteComplexAt(PositionAt(*it));
         Complexes.erase(Complexes.begin() + *it);
     }
-    if (OnChange)
-        OnChange();
+    Changed();
     rebuild();
     return true;
 }

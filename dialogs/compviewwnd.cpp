@@ -6,7 +6,6 @@
 #include <QToolButton>
 
 #include "components/bevelbox.h"
-#include "dialogs/messagewnd.h"
 #include "foundation/appsettings.h"
 #include "foundation/colortable.h"
 #include "foundation/ui/colormath.h"
@@ -14,12 +13,11 @@
 
 namespace {
 
-constexpr std::array<const char*, 5> kLetterHints { "Нормальные|", "Желудочковые|", "Стимулированные|", "Артефакты|",
-    "Неопределенные|" };
 constexpr std::array<const char*, 5> kLetterNames { "Нормальные", "Желудочковые", "Стимулированные", "Артефакты",
     "Неопределенные" };
 constexpr std::array<int, 5> kLetterKeys { Qt::Key_N, Qt::Key_V, Qt::Key_P, Qt::Key_A, Qt::Key_U };
 
+// A hidden button (the complex review window's own class) is never clicked by its key.
 void clickWhenEnabled(QToolButton* button)
 {
     if (button->isEnabled() && !button->isHidden())
@@ -28,8 +26,82 @@ void clickWhenEnabled(QToolButton* button)
 
 } // namespace
 
+TBeatReviewForm::TBeatReviewForm(std::unique_ptr<TBeatReviewModel> model, const QString& countTitle, QWidget* owner,
+    const TReviewContext& context, const TReviewFrame& frame)
+    : TReviewForm(std::move(model), countTitle, owner, context, frame)
+{
+    const TColorTable& colors = context.Colors != nullptr ? *context.Colors : ColorTable();
+    for (int i = 0; i < 5; ++i) {
+        const QString name = QString::fromUtf8(kLetterNames[i]);
+        QToolButton* button = SmallButton(name);
+        button->setText(QString(QChar(TBeatReviewModel::Letters[i])));
+        QFont bold = button->font();
+        bold.setBold(true);
+        button->setFont(bold);
+        QPalette p = button->palette();
+        const QColor letter = ToQColor(colors.ClassColor(TBeatReviewModel::Letters[i]));
+        p.setColor(QPalette::Active, QPalette::ButtonText, letter); // a disabled button stays grey
+        p.setColor(QPalette::Inactive, QPalette::ButtonText, letter);
+        button->setPalette(p);
+        connect(button, &QToolButton::clicked, this, [this, i] { ButtonTypeClick(i); });
+        LetterButtons[i] = button;
+        MenuLetters[i] = PopupMenu->addAction(name, this, [this, i] { ButtonTypeClick(i); });
+    }
+    ButtonDel = SmallButton(QStringLiteral("Удалить комплексы"));
+    ButtonDel->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
+    connect(ButtonDel, &QToolButton::clicked, this, [this] { ButtonDelClick(); });
+    PopupMenu->addSeparator();
+    MenuDelete = PopupMenu->addAction(QStringLiteral("Удалить"), this, [this] { ButtonDelClick(); });
+}
+
+QToolButton* TBeatReviewForm::SmallButton(const QString& hint)
+{
+    auto* button = new QToolButton(BevelBox);
+    button->setToolTip(hint);
+    button->setFixedSize(23, 22);
+    return button;
+}
+
+void TBeatReviewForm::ButtonTypeClick(int tag)
+{
+    if (tag < 0 || tag >= 5)
+        return;
+    if (RunBusy([&] { return EditModel().Retype(TBeatReviewModel::Letters[tag]); }))
+        AfterCommand();
+}
+
+void TBeatReviewForm::ButtonDelClick()
+{
+    if (ConfirmDeleteMarked(EditModel().Grid.MarkedCount()) && RunBusy([&] { return EditModel().DeleteMarked(); }))
+        AfterCommand();
+}
+
+void TBeatReviewForm::AfterCommand()
+{
+    Grid->Reload();
+    Refresh();
+}
+
+bool TBeatReviewForm::HotKey(QKeyEvent* event)
+{
+    if (!Settings().EcgHotKeys || (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) != 0)
+        return false;
+    if (event->key() == Qt::Key_Delete) {
+        clickWhenEnabled(ButtonDel);
+        return true;
+    }
+    for (int i = 0; i < 5; ++i) {
+        if (event->key() == kLetterKeys[i]) {
+            clickWhenEnabled(LetterButtons[i]);
+            return true;
+        }
+    }
+    return false;
+}
+
 TCompViewWnd::TCompViewWnd(TResearch& study, QWidget* owner, const TReviewContext& context)
-    : TReviewForm(std::make_unique<TCompViewModel>(study), QStringLiteral("Всего комплексов в окне: "), owner, context)
+    : TBeatReviewForm(
+        std::make_unique<TCompViewModel>(study), QStringLiteral("Всего комплексов в окне: "), owner, context)
     , Model(static_cast<TCompViewModel&>(BaseModel()))
     , Complexes(Model.Complexes)
     , ClassLetter(Model.ClassLetter)
@@ -37,33 +109,8 @@ TCompViewWnd::TCompViewWnd(TResearch& study, QWidget* owner, const TReviewContex
     , CurrentIndex(Model.CurrentIndex)
     , OnChange(Model.OnChange)
 {
-    const TColorTable& colors = context.Colors != nullptr ? *context.Colors : ColorTable();
-    for (int i = 0; i < 5; ++i) {
-        auto* button = new QToolButton(BevelBox);
-        button->setText(QString(QChar(TCompViewModel::Letters[i])));
-        QFont bold = button->font();
-        bold.setBold(true);
-        button->setFont(bold);
-        button->setToolTip(QString::fromUtf8(kLetterHints[i]).section(QLatin1Char('|'), 0, 0));
-        QPalette p = button->palette();
-        const QColor letter = ToQColor(colors.ClassColor(TCompViewModel::Letters[i]));
-        p.setColor(QPalette::Active, QPalette::ButtonText, letter); // a disabled button stays grey
-        p.setColor(QPalette::Inactive, QPalette::ButtonText, letter);
-        button->setPalette(p);
-        button->setFixedSize(23, 22);
-        connect(button, &QToolButton::clicked, this, [this, i] { ButtonTypeClick(i); });
-        LetterButtons[i] = button;
-        MenuLetters[i]
-            = PopupMenu->addAction(QString::fromUtf8(kLetterNames[i]), this, [this, i] { ButtonTypeClick(i); });
-        MenuLetters[i]->setCheckable(true);
-    }
-    ButtonDel = new QToolButton(BevelBox);
-    ButtonDel->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
-    ButtonDel->setToolTip(QStringLiteral("Удалить комплексы"));
-    ButtonDel->setFixedSize(23, 22);
-    connect(ButtonDel, &QToolButton::clicked, this, [this] { ButtonDelClick(); });
-    PopupMenu->addSeparator();
-    MenuDelete = PopupMenu->addAction(QStringLiteral("Удалить"), this, [this] { ButtonDelClick(); });
+    for (QAction* letter : MenuLetters)
+        letter->setCheckable(true);
     PopupMenu->addSeparator();
     PopupMenu->addAction(MenuSelectAll);
 }
@@ -100,41 +147,4 @@ void TCompViewWnd::PrepareMenu()
         MenuLetters[i]->setChecked(Model.AllMarkedAre(TCompViewModel::Letters[i]));
     }
     MenuDelete->setEnabled(any);
-}
-
-void TCompViewWnd::ButtonTypeClick(int tag)
-{
-    if (tag < 0 || tag >= 5)
-        return;
-    if (RunBusy([&] { return Model.Retype(TCompViewModel::Letters[tag]); }))
-        afterCommand();
-}
-
-void TCompViewWnd::ButtonDelClick()
-{
-    if (ConfirmDeleteMarked(Model.Grid.MarkedCount()) && RunBusy([&] { return Model.DeleteMarked(); }))
-        afterCommand();
-}
-
-void TCompViewWnd::afterCommand()
-{
-    Grid->Reload();
-    Refresh();
-}
-
-bool TCompViewWnd::HotKey(QKeyEvent* event)
-{
-    if (!Settings().EcgHotKeys || (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) != 0)
-        return false;
-    if (event->key() == Qt::Key_Delete) {
-        clickWhenEnabled(ButtonDel);
-        return true;
-    }
-    for (int i = 0; i < 5; ++i) {
-        if (event->key() == kLetterKeys[i]) {
-            clickWhenEnabled(LetterButtons[i]);
-            return true;
-        }
-    }
-    return false;
 }

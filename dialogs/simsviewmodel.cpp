@@ -18,7 +18,7 @@ std::int16_t toOffset(std::int64_t offset)
 } // namespace
 
 TSimsViewModel::TSimsViewModel(TResearch& study)
-    : TReviewModel(study)
+    : TBeatReviewModel(study)
 {
     Grid = thumbs::TThumbGrid(thumbs::SimilarWindowShape());
 }
@@ -36,12 +36,6 @@ void TSimsViewModel::AddItem(std::int32_t position, int group)
     if (group < 0 || group >= GroupCount)
         group = Study().Results->FindComplex(position) != nullptr ? 0 : 1;
     m_groups[static_cast<std::size_t>(group)].ItemPositions.push_back(position);
-}
-
-std::string TSimsViewModel::CornerLetter(int index) const
-{
-    const TComplex* beat = Study().Results->FindComplex(PositionAt(index));
-    return beat != nullptr ? std::string(1, beat->Class) : std::string("—");
 }
 
 bool TSimsViewModel::nearest(std::int32_t position, int& group, int& index) const
@@ -171,8 +165,8 @@ bool TSimsViewModel::Retype(char letter)
         results.InsertComplexes(added);
         changed = true;
     }
-    if (changed && OnChange)
-        OnChange();
+    if (changed)
+        Changed();
     return changed;
 }
 
@@ -183,8 +177,7 @@ bool TSimsViewModel::DeleteMarked()
         return false;
     for (auto it = marked.rbegin(); it != marked.rend(); ++it)
         Study().Results->DeleteComplexAt(PositionAt(*it));
-    if (OnChange)
-        OnChange();
+    Changed();
     return true;
 }
 
@@ -203,8 +196,7 @@ bool TSimsViewModel::Undo()
     int index = 0;
     if (position >= 0 && nearest(position, group, index))
         showAt(group, index);
-    if (OnChange)
-        OnChange();
+    Changed();
     return true;
 }
 

@@ -2,12 +2,10 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <span>
-#include <string>
 #include <vector>
 
-#include "pages/common/reviewmodel.h"
+#include "dialogs/compviewmodel.h"
 
 struct TComplex;
 struct TCorrectionResult;
@@ -17,10 +15,9 @@ struct TCorrectionResult;
 // one group shown at a time in the grid; retyping the marked items (an item without a complex
 // becomes one), deleting their complexes, undoing the window's own edits, and sorting. The
 // window never adds or removes items: an item whose complex was deleted stays, showing "—".
-class TSimsViewModel : public TReviewModel
+class TSimsViewModel : public TBeatReviewModel
 {
 public:
-    static constexpr std::array<char, 5> Letters { 'N', 'V', 'P', 'A', 'U' };
     static constexpr int GroupCount = 3;
 
     // The bounds the search gave for an item, in absolute samples (TEnd meaningful above 0).
@@ -41,8 +38,6 @@ public:
 
     explicit TSimsViewModel(TResearch& study);
 
-    std::function<void()> OnChange; // after each command that changed the study
-
     // Copies the bounds of the search's results: the caller may free its array afterwards.
     void SetResultArray(std::span<const TCorrectionResult> results);
     const std::vector<TResultBounds>& Results() const { return m_results; }
@@ -55,8 +50,6 @@ public:
     int Count() const override { return static_cast<int>(shown().ItemPositions.size()); }
     std::int32_t PositionAt(int index) const override { return shown().ItemPositions[static_cast<std::size_t>(index)]; }
     std::span<const std::int32_t> Positions() const override { return shown().ItemPositions; }
-    // The class letter of the complex covering the position, "—" when none does.
-    std::string CornerLetter(int index) const override;
 
     // Showing: the item nearest TargetPosition over all groups (the first on ties, groups in
     // order) current and its group shown; AddedOrder copied; the undo base taken; the sort
@@ -71,10 +64,10 @@ public:
     // (bounds from the results), a complex at the item gets the letter, a complex reaching over
     // the item from elsewhere is trimmed to make room for the new one. True when the study
     // changed; OnChange has then fired once.
-    bool Retype(char letter);
+    bool Retype(char letter) override;
     // Deletes the complex covering each marked item, from the last index down. True when there
     // was a marked item; OnChange has then fired.
-    bool DeleteMarked();
+    bool DeleteMarked() override;
     // Undo is offered only for the edits made since the window was shown.
     bool CanUndo() const;
     // Takes back the last group of the window's edits; the item nearest the undone position

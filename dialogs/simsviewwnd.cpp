@@ -1,7 +1,6 @@
 #include "dialogs/simsviewwnd.h"
 
 #include <QComboBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QStyle>
@@ -9,19 +8,12 @@
 #include <QToolButton>
 
 #include "components/bevelbox.h"
-#include "dialogs/messagewnd.h"
-#include "foundation/appsettings.h"
-#include "foundation/colortable.h"
-#include "foundation/ui/colormath.h"
 #include "pages/common/thumbgridview.h"
 
 namespace {
 
 constexpr std::array<const char*, 3> kTabs { "Найдено в существующих комплексах",
     "Найдено на неразмеченных участках ЭКГ", "Возможные ситуации наложения R на T" };
-constexpr std::array<const char*, 5> kLetterNames { "Нормальные", "Желудочковые", "Стимулированные", "Артефакты",
-    "Неопределенные" };
-constexpr std::array<int, 5> kLetterKeys { Qt::Key_N, Qt::Key_V, Qt::Key_P, Qt::Key_A, Qt::Key_U };
 
 TReviewFrame simsFrame()
 {
@@ -31,20 +23,6 @@ TReviewFrame simsFrame()
     frame.StripMargin = 3;
     frame.InitialSize = SimsWindowSize;
     return frame;
-}
-
-QToolButton* smallButton(QWidget* parent, const QString& hint)
-{
-    auto* button = new QToolButton(parent);
-    button->setToolTip(hint);
-    button->setFixedSize(23, 22);
-    return button;
-}
-
-void clickWhenEnabled(QToolButton* button)
-{
-    if (button->isEnabled())
-        button->click();
 }
 
 } // namespace
@@ -59,7 +37,7 @@ TReviewSize SimsWindowSize(int ownerWidth, int columns, int screenWidth, int scr
 }
 
 TSimsViewWnd::TSimsViewWnd(TResearch& study, QWidget* owner, const TReviewContext& context)
-    : TReviewForm(std::make_unique<TSimsViewModel>(study), QStringLiteral("Всего комплексов (фрагментов) в окне: "),
+    : TBeatReviewForm(std::make_unique<TSimsViewModel>(study), QStringLiteral("Всего комплексов (фрагментов) в окне: "),
         owner, context, simsFrame())
     , Model(static_cast<TSimsViewModel&>(BaseModel()))
     , TargetPosition(Model.TargetPosition)
@@ -67,6 +45,7 @@ TSimsViewWnd::TSimsViewWnd(TResearch& study, QWidget* owner, const TReviewContex
 {
     setWindowTitle(QStringLiteral("Похожие по форме комплексы QRS и фрагменты ЭКГ"));
     Painter().SetCenterLine(true);
+    Grid->Thumb = [this, thumb = Grid->Thumb](int index) { return SuppressDraw ? nullptr : thumb(index); };
     TabControl = new QTabBar(BevelBox);
     TabControl->setDrawBase(true);
     for (const char* tab : kTabs)
@@ -81,31 +60,9 @@ TSimsViewWnd::TSimsViewWnd(TResearch& study, QWidget* owner, const TReviewContex
     StateExtra2 = ComboSort->currentIndex();
     connect(ComboSort, &QComboBox::currentIndexChanged, this, [this](int i) { ComboSortChange(i); });
 
-    const TColorTable& colors = context.Colors != nullptr ? *context.Colors : ColorTable();
-    for (int i = 0; i < 5; ++i) {
-        const QString name = QString::fromUtf8(kLetterNames[i]);
-        QToolButton* button = smallButton(BevelBox, name);
-        button->setText(QString(QChar(TSimsViewModel::Letters[i])));
-        QFont bold = button->font();
-        bold.setBold(true);
-        button->setFont(bold);
-        QPalette p = button->palette();
-        const QColor letter = ToQColor(colors.ClassColor(TSimsViewModel::Letters[i]));
-        p.setColor(QPalette::Active, QPalette::ButtonText, letter); // a disabled button stays grey
-        p.setColor(QPalette::Inactive, QPalette::ButtonText, letter);
-        button->setPalette(p);
-        connect(button, &QToolButton::clicked, this, [this, i] { ButtonTypeClick(i); });
-        LetterButtons[i] = button;
-        MenuLetters[i] = PopupMenu->addAction(name, this, [this, i] { ButtonTypeClick(i); });
-    }
-    ButtonDel = smallButton(BevelBox, QStringLiteral("Удалить комплексы"));
-    ButtonDel->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
-    connect(ButtonDel, &QToolButton::clicked, this, [this] { ButtonDelClick(); });
-    ButtonUndo = smallButton(BevelBox, QStringLiteral("Отменить коррекцию"));
+    ButtonUndo = SmallButton(QStringLiteral("Отменить коррекцию"));
     ButtonUndo->setIcon(style()->standardIcon(QStyle::SP_ArrowBack));
     connect(ButtonUndo, &QToolButton::clicked, this, [this] { ButtonUndoClick(); });
-    PopupMenu->addSeparator();
-    MenuDelete = PopupMenu->addAction(QStringLiteral("Удалить"), this, [this] { ButtonDelClick(); });
     MenuUndo = PopupMenu->addAction(QStringLiteral("Отменить коррекцию"), this, [this] { ButtonUndoClick(); });
     PopupMenu->addSeparator();
     PopupMenu->addAction(MenuSelectAll);
@@ -142,15 +99,27 @@ void TSimsViewWnd::TabControlChange(int group)
 {
     if (m_opening || group == Model.ShownGroup())
         return;
+    SuppressDraw = true;
     Model.ShowGroup(group);
-    afterCommand();
+    AfterCommand();
+}
+
+void TSimsViewWnd::AfterCommand()
+{
+    // A command may have shown another group (undo): its tab follows, and nothing is drawn
+    // until the grid holds the new group.
+    SuppressDraw = true;
+    showCurrentTab();
+    Grid->Reload();
+    SuppressDraw = false;
+    Refresh();
 }
 
 void TSimsViewWnd::ComboSortChange(int index)
 {
     StateExtra2 = index;
     Model.Sort(index);
-    afterCommand();
+    AfterCommand();
     Grid->setFocus();
 }
 
@@ -195,47 +164,8 @@ void TSimsViewWnd::PrepareMenu()
     MenuUndo->setEnabled(b.Undo);
 }
 
-void TSimsViewWnd::ButtonTypeClick(int tag)
-{
-    if (tag < 0 || tag >= 5)
-        return;
-    if (RunBusy([&] { return Model.Retype(TSimsViewModel::Letters[tag]); }))
-        afterCommand();
-}
-
-void TSimsViewWnd::ButtonDelClick()
-{
-    if (ConfirmDeleteMarked(Model.Grid.MarkedCount()) && RunBusy([&] { return Model.DeleteMarked(); }))
-        afterCommand();
-}
-
 void TSimsViewWnd::ButtonUndoClick()
 {
-    if (!RunBusy([&] { return Model.Undo(); }))
-        return;
-    showCurrentTab();
-    afterCommand();
-}
-
-void TSimsViewWnd::afterCommand()
-{
-    Grid->Reload();
-    Refresh();
-}
-
-bool TSimsViewWnd::HotKey(QKeyEvent* event)
-{
-    if (!Settings().EcgHotKeys || (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) != 0)
-        return false;
-    if (event->key() == Qt::Key_Delete) {
-        clickWhenEnabled(ButtonDel);
-        return true;
-    }
-    for (int i = 0; i < 5; ++i) {
-        if (event->key() == kLetterKeys[i]) {
-            clickWhenEnabled(LetterButtons[i]);
-            return true;
-        }
-    }
-    return false;
+    if (RunBusy([&] { return Model.Undo(); }))
+        AfterCommand();
 }

@@ -5,8 +5,8 @@
 #include <functional>
 #include <span>
 
+#include "dialogs/compviewwnd.h"
 #include "dialogs/simsviewmodel.h"
-#include "pages/common/reviewform.h"
 
 class QComboBox;
 class QTabBar;
@@ -22,7 +22,7 @@ TReviewSize SimsWindowSize(int ownerWidth, int columns, int screenWidth, int scr
 // array may go away afterwards) and the items (AddItem), the lead flags and TargetPosition, runs
 // the window, and on modal result 1 moves to TargetPosition. Edits reach the study at once;
 // closing does not undo them. The stored state "SimsWndState" keeps the sort order.
-class TSimsViewWnd : public TReviewForm
+class TSimsViewWnd : public TBeatReviewForm
 {
 public:
     static constexpr std::string_view StateName = "SimsWndState";
@@ -39,19 +39,14 @@ public:
     QTabBar* TabControl = nullptr;
     QLabel* TitleSort = nullptr;
     QComboBox* ComboSort = nullptr;
-    std::array<QToolButton*, 5> LetterButtons {}; // ButtonN, ButtonV, ButtonP, ButtonA, ButtonU
-    QToolButton* ButtonDel = nullptr;
     QToolButton* ButtonUndo = nullptr;
-    std::array<QAction*, 5> MenuLetters {};
-    QAction* MenuDelete = nullptr;
     QAction* MenuUndo = nullptr;
+    // Set while the tabs are switched: the grid draws no thumbnail of a half-switched group.
+    bool SuppressDraw = false;
 
-    // Retypes the marked items to the letter of tag 0-4 ("N", "V", "P", "A", "U").
-    void ButtonTypeClick(int tag);
-    // Deletes the complexes of the marked items; more than one asks first.
-    void ButtonDelClick();
-    // "Отменить коррекцию": the last group of the window's own edits.
+    // "Отменить коррекцию": the last group of the window's own edits; the undone item's tab shown.
     void ButtonUndoClick();
+    // Shows a group, which keeps its current item, marked alone.
     void TabControlChange(int group);
     void ComboSortChange(int index);
     void PrepareMenu() override;
@@ -59,12 +54,11 @@ public:
 protected:
     void RefreshButtons() override;
     void ArrangeButtons() override;
-    bool HotKey(QKeyEvent* event) override;
     void OpenItems() override;
     int GridTop() const override;
+    void AfterCommand() override;
 
 private:
-    void afterCommand();
     void showCurrentTab();
     bool m_opening = false;
 };

@@ -117,6 +117,10 @@ TReviewForm::TReviewForm(std::unique_ptr<TReviewModel> model, const QString& cou
     connect(ButtonOk, &QPushButton::clicked, this, [this] { ButtonOkClick(); });
     connect(ButtonCancel, &QPushButton::clicked, this, [this] { reject(); });
     connect(MenuSelectAll, &QAction::triggered, this, [this] { Grid->SelectAll(); });
+    for (QWidget* watched : { static_cast<QWidget*>(this), static_cast<QWidget*>(BevelBox), Grid->viewport() }) {
+        watched->setMouseTracking(true);
+        watched->installEventFilter(this);
+    }
 
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QSize screenSize = context.Screen.isValid() ? context.Screen
@@ -259,6 +263,13 @@ void TReviewForm::keyPressEvent(QKeyEvent* event)
     if (HotKey(event))
         return;
     QDialog::keyPressEvent(event);
+}
+
+bool TReviewForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseMove)
+        NavPaint->ClearHover();
+    return QDialog::eventFilter(watched, event);
 }
 
 bool TReviewForm::HotKey(QKeyEvent*)

@@ -139,6 +139,8 @@ protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // A mouse move over the window, BevelBox or the grid forgets the strip's hovered item.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void arrangeLabels();

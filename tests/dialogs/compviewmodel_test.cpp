@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "reviewopening.h"
+#include "reviewtest.h"
 #include "support/studybuilder.h"
 
 namespace {
@@ -23,19 +23,6 @@ char classAt(const TResearch& study, std::int32_t position)
 {
     const TComplex* beat = study.Results->FindComplex(position);
     return beat != nullptr ? beat->Class : 0;
-}
-
-void mark(TCompViewModel& model, std::initializer_list<int> items)
-{
-    model.Grid.SetShift(thumbs::TShift::None);
-    bool first = true;
-    for (const int i : items) {
-        model.Grid.Select(i);
-        if (first)
-            model.Grid.SetShift(thumbs::TShift::Ctrl);
-        first = false;
-    }
-    model.Grid.SetShift(thumbs::TShift::None);
 }
 
 class CompViewModelTest : public ::testing::Test
@@ -61,7 +48,7 @@ TEST_F(CompViewModelTest, RetypingOutOfTheClassRemovesTheComplexes)
     const std::vector<std::int32_t> ventricular = m_built.BeatPositions('V');
     ASSERT_GE(ventricular.size(), 8u);
     auto model = open(ventricular, 'V');
-    mark(*model, { 2, 3, 5 });
+    reviewtest::Mark(model->Grid, { 2, 3, 5 });
     EXPECT_TRUE(model->Retype('N'));
     EXPECT_EQ(m_changes, 1);
     EXPECT_EQ(model->Count(), static_cast<int>(ventricular.size()) - 3);
@@ -153,11 +140,11 @@ TEST_F(CompViewModelTest, ListStaysRightWhenTheCallerReanalysesBetweenCommands)
         for (const TComplex& c : copies)
             study.Results->Complexes.Append(std::make_unique<TComplex>(c));
     };
-    mark(*model, { 0 });
+    reviewtest::Mark(model->Grid, { 0 });
     EXPECT_TRUE(model->Retype('V'));
-    mark(*model, { 1, 2 });
+    reviewtest::Mark(model->Grid, { 1, 2 });
     EXPECT_TRUE(model->Retype('U'));
-    mark(*model, { 2 });
+    reviewtest::Mark(model->Grid, { 2 });
     EXPECT_TRUE(model->DeleteMarked());
     EXPECT_EQ(m_changes, 3);
     const std::vector<std::int32_t> all = m_built.BeatPositions();

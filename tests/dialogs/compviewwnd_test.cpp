@@ -1,6 +1,5 @@
 #include "dialogs/compviewwnd.h"
 
-#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -19,17 +18,10 @@
 #include "foundation/settings.h"
 #include "pages/common/navstripview.h"
 #include "pages/common/thumbgridview.h"
+#include "reviewtest.h"
 #include "support/studybuilder.h"
 
 namespace {
-
-void Snapshot(QWidget& widget, const char* name)
-{
-    const QPixmap picture = widget.grab();
-    EXPECT_FALSE(picture.isNull());
-    if (const char* dir = std::getenv("HOLTER_PNG_DIR"))
-        picture.save(QString::fromUtf8(dir) + "/" + name + ".png");
-}
 
 void forgetStoredState()
 {
@@ -103,7 +95,7 @@ TEST_F(ReviewWindowTest, ComplexWindowOpensAtItsComputedSizeWithTheComplexes)
     EXPECT_GT(cell.Width, 100);
     EXPECT_EQ(wnd->Painter().Bounds.right(), cell.ThumbWidth);
     EXPECT_EQ(wnd->Painter().Bounds.bottom(), cell.ThumbHeight);
-    Snapshot(*wnd, "compviewwnd");
+    reviewtest::Snapshot(*wnd, "compviewwnd");
 
     // "Перейти" hands back the current complex.
     wnd->ButtonOk->click();
@@ -148,7 +140,7 @@ TEST_F(ReviewWindowTest, DeletingSeveralAsksFirstAndOneDoesNot)
     wnd->PrepareMenu();
     EXPECT_FALSE(wnd->MenuDelete->isEnabled());
     EXPECT_FALSE(wnd->MenuSelectAll->isEnabled());
-    Snapshot(*wnd, "compviewwnd-empty");
+    reviewtest::Snapshot(*wnd, "compviewwnd-empty");
 
     // One marked complex is deleted without a question.
     auto second = complexWindow({ all[5], all[6] }, 0);
@@ -201,7 +193,7 @@ TEST_F(ReviewWindowTest, EventWindowWithAnEmptyListClosesWithTwo)
     EXPECT_EQ(wnd.LabelCount->text(), "0");
     EXPECT_EQ(wnd.LabelSelect->text(), "0");
     EXPECT_FALSE(wnd.ButtonOk->isEnabled());
-    Snapshot(wnd, "eventviewwnd-empty");
+    reviewtest::Snapshot(wnd, "eventviewwnd-empty");
     wnd.ButtonCancel->click();
     EXPECT_EQ(wnd.result(), 2);
 }
@@ -218,7 +210,7 @@ TEST_F(ReviewWindowTest, EventWindowSortsAndGoes)
     wnd.TargetPosition = chosen;
     wnd.show();
     EXPECT_EQ(wnd.Model.Grid.Current(), 4);
-    Snapshot(wnd, "eventviewwnd");
+    reviewtest::Snapshot(wnd, "eventviewwnd");
     wnd.SortCombo->setCurrentIndex(1);
     EXPECT_EQ(wnd.Events.front().HeartRate,
         std::max_element(wnd.Events.begin(), wnd.Events.end(), [](const TEventViewItem& a, const TEventViewItem& b) {

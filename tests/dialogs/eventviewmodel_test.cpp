@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "reviewopening.h"
+#include "reviewtest.h"
 #include "support/studybuilder.h"
 
 namespace {

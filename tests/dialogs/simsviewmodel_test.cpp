@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "outside/vantarfix/vantarfix.h"
+#include "reviewtest.h"
 #include "support/studybuilder.h"
 
 namespace {
@@ -26,19 +27,6 @@ TCorrectionResult result(std::int32_t position, std::int32_t onset, std::int32_t
     r.QrsEnd = position + end;
     r.TEnd = tEnd > 0 ? position + tEnd : 0;
     return r;
-}
-
-void mark(TSimsViewModel& model, std::initializer_list<int> items)
-{
-    model.Grid.SetShift(thumbs::TShift::None);
-    bool first = true;
-    for (const int i : items) {
-        model.Grid.Select(i);
-        if (first)
-            model.Grid.SetShift(thumbs::TShift::Ctrl);
-        first = false;
-    }
-    model.Grid.SetShift(thumbs::TShift::None);
 }
 
 class SimsViewModelTest : public ::testing::Test
@@ -99,9 +87,9 @@ TEST_F(SimsViewModelTest, RetypingMakesComplexesOfFragmentsAndRetypesOthersOnce)
     const std::int32_t fragment = m_beats[5] + 150; // between two beats
     auto model = open({ m_beats[1], m_beats[2], fragment }, { result(fragment, -8, 10, 20) });
     ASSERT_EQ(model->ShownGroup(), 0);
-    mark(*model, { 0, 1 });
+    reviewtest::Mark(model->Grid, { 0, 1 });
     model->ShowGroup(1);
-    mark(*model, { 0 });
+    reviewtest::Mark(model->Grid, { 0 });
     ASSERT_EQ(model->Group(1).ItemPositions, std::vector<std::int32_t> { fragment });
     EXPECT_EQ(model->CornerLetter(0), "—");
     EXPECT_TRUE(model->Retype('V'));
@@ -191,7 +179,7 @@ TEST_F(SimsViewModelTest, FragmentInTheTWaveCutsThePrecedingComplex)
 TEST_F(SimsViewModelTest, DeletedItemsStayShowingADash)
 {
     auto model = open({ m_beats[3], m_beats[4], m_beats[5] }, {});
-    mark(*model, { 0, 2 });
+    reviewtest::Mark(model->Grid, { 0, 2 });
     EXPECT_TRUE(model->DeleteMarked());
     EXPECT_EQ(m_changes, 1);
     EXPECT_EQ(model->Count(), 3);
@@ -210,7 +198,7 @@ TEST_F(SimsViewModelTest, UndoStopsAtTheEditsMadeBeforeTheWindow)
 
     auto model = open({ m_beats[7], m_beats[2] }, {}, 0);
     EXPECT_FALSE(model->CanUndo());
-    mark(*model, { 0 });
+    reviewtest::Mark(model->Grid, { 0 });
     EXPECT_TRUE(model->Retype('V'));
     EXPECT_TRUE(model->CanUndo());
     model->Grid.Select(1);
@@ -282,6 +270,55 @@ TEST_F(SimsViewModelTest, EmptyGroupOffersNothing)
         EXPECT_FALSE(on);
     EXPECT_FALSE(b.Delete);
     EXPECT_FALSE(b.Go);
+}
+
+TEST_F(SimsViewModelTest, RetypingAMixedGroupAtOnce)
+{
+    TComplex v = *m_built.Study->Results->Complexes[2];
+    v.Class = 'V';
+    m_built.Study->Results->ReplaceComplex(2, v);
+    const TComplex before2 = *beatAt(m_beats[2]);
+    m_tick += 5000;
+
+    const std::int32_t gap = m_beats[5] + 150; // no complex covers it
+    const std::int32_t inT = m_beats[8] + 70; // inside beat 8's T wave (T end 90)
+    auto model = std::make_unique<TSimsViewModel>(*m_built.Study);
+    model->OnChange = [this] { ++m_changes; };
+    {
+        const std::vector<TCorrectionResult> freed { result(inT, -6, 8, 30), result(gap, -9, 11, 20) };
+        model->SetResultArray(freed);
+    }
+    for (const std::int32_t p : { gap, m_beats[1], m_beats[2], inT })
+        model->AddItem(p, 0);
+    model->Grid.SetColumns(4);
+    model->Show(0);
+    model->Grid.SelectAll();
+    const std::size_t journal = m_built.Study->Results->Journal.Undo().size();
+
+    EXPECT_TRUE(model->Retype('V'));
+    EXPECT_EQ(m_changes, 1);
+    struct Made
+    {
+        std::int32_t position;
+        std::int16_t onset, end, tEnd;
+    };
+    for (const Made& m : { Made { gap, -9, 11, 20 }, Made { inT, -6, 8, 30 } }) {
+        const TComplex* made = beatAt(m.position);
+        ASSERT_NE(made, nullptr) << m.position;
+        EXPECT_EQ(made->Position, m.position);
+        EXPECT_EQ(made->Class, 'V');
+        EXPECT_EQ(made->QrsOnset, m.onset);
+        EXPECT_EQ(made->QrsEnd, m.end);
+        EXPECT_EQ(made->TEnd, m.tEnd);
+    }
+    EXPECT_EQ(beatAt(m_beats[1])->Class, 'V');
+    EXPECT_EQ(*beatAt(m_beats[2]), before2); // already V: untouched
+    const TComplex* cut = beatAt(m_beats[8]);
+    ASSERT_EQ(cut->Position, m_beats[8]);
+    EXPECT_EQ(cut->Class, 'N');
+    EXPECT_EQ(cut->TEnd, 70 - 6 - 1);
+    // Beat 1 retyped, beat 8 trimmed, two complexes inserted: nothing for beat 2.
+    EXPECT_EQ(m_built.Study->Results->Journal.Undo().size(), journal + 4);
 }
 
 } // namespace
