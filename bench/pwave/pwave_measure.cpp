@@ -8,9 +8,10 @@
 //  - on annotated WFDB records given on the command line, by the reference rhythm: the share of
 //    reference 'N' beats inside "(N" and inside "(AFIB" given a P wave of confidence 2 or 3.
 //
-//   pwave-measure [--hours H] [--seeds N] [--verbose] [RECORD.hea ...]
+//   pwave-measure [--hours H] [--seeds N] [--only CONDITION] [--verbose] [RECORD.hea ...]
 //
-// H hours per synthetic recording (24), N patients per condition (3); --verbose lists the sinus
+// H hours per synthetic recording (24), N patients per condition (3), CONDITION one of standard,
+// quiet, noisy, slow, fast (all when not given); --verbose lists the sinus
 // beats left without a probable P wave.
 //
 // Beats are matched within 150 ms. Every beat class but the wide ones takes part, every lead is
@@ -135,6 +136,14 @@ bool probable(const TComplex& beat)
     return beat.PConfidence >= 2;
 }
 
+const char* noiseAt(const ecgsynth::Scenario& plan, std::int64_t position)
+{
+    for (const ecgsynth::NoiseEpisode& e : plan.Noise())
+        if (position >= e.Start && position <= e.End)
+            return e.Type == ecgsynth::NoiseEpisode::Kind::Muscle ? " muscle noise" : " motion";
+    return "";
+}
+
 Tally measureSynthetic(const ecgsynth::SynthOptions& o, bool verbose)
 {
     const ecgsynth::StoredRecording rec = ecgsynth::RenderStored(o);
@@ -175,7 +184,8 @@ Tally measureSynthetic(const ecgsynth::SynthOptions& o, bool verbose)
                         "tend %d\n",
                 static_cast<long long>(p.Position), b.PConfidence, b.PProbability, b.POffset, b.QrsOnset,
                 static_cast<long long>(b.Position - p.Position), k > 0 ? beats[k - 1].Class : '-',
-                static_cast<long long>(k > 0 ? beats[k - 1].Position - b.Position : 0), k > 0 ? beats[k - 1].TEnd : 0);
+                static_cast<long long>(k > 0 ? beats[k - 1].Position - b.Position : 0), k > 0 ? beats[k - 1].TEnd : 0,
+                noiseAt(plan, p.Position));
     }
     return t;
 }
@@ -240,6 +250,7 @@ int main(int argc, char** argv)
     double hours = 24;
     int seeds = 3;
     bool verbose = false;
+    std::string only; // one condition by name
     std::vector<std::string> records;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -247,6 +258,8 @@ int main(int argc, char** argv)
             hours = std::atof(argv[++i]);
         else if (a == "--seeds" && i + 1 < argc)
             seeds = std::atoi(argv[++i]);
+        else if (a == "--only" && i + 1 < argc)
+            only = argv[++i];
         else if (a == "--verbose")
             verbose = true;
         else
@@ -269,7 +282,7 @@ int main(int argc, char** argv)
     Tally standard, others;
     char name[64];
     for (const Condition& c : conditions)
-        for (int seed = 1; seed <= seeds; ++seed) {
+        for (int seed = 1; seed <= seeds && (only.empty() || only == c.Name); ++seed) {
             ecgsynth::SynthOptions o;
             o.Seconds = static_cast<std::int64_t>(hours * 3600);
             o.Seed = static_cast<std::uint64_t>(seed);
