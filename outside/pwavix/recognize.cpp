@@ -30,6 +30,9 @@ constexpr double EdgeShare = 0.15;
 // lower than that are noise and not considered.
 constexpr double FootShare = 0.2;
 constexpr double NoiseShare = 0.5;
+// The least spread of the learnt shape (apex share of the width, per mille): a notched P wave
+// peaks on either hump.
+constexpr double ShapeSpread = 120;
 // The least spread of the learnt P size, as a share of its mean.
 constexpr double SizeSpread = 0.2;
 // The lower side of a wave is at least this share of the higher one.
@@ -51,6 +54,11 @@ constexpr double NeighbourSpread = 3.0;
 // before, when a window starts early, is no P wave to learn.
 constexpr double TypicalPr = 40;
 constexpr double TypicalPrSpread = 15;
+// The RR irregularity (relative change from beat to beat, running mean over a few beats) at which
+// the probability has lost ~40 % of IrregularWeight.
+constexpr double IrregularityMemory = 0.3;
+constexpr double IrregularSpread = 0.1;
+constexpr double IrregularWeight = 0.5;
 // So many windows in a row with waves but no probable P wave: what was learnt no longer fits (or
 // never did), and is learnt anew.
 constexpr int Relearn = 32;
@@ -207,13 +215,20 @@ struct Candidate
     double Probability = 0;
 };
 
-// Agreement of a value with a running mean and spread (both x DistributionScale).
-double agreement(double value, std::int32_t mean, std::int32_t spread, double leastSpread, double tolerance)
+// How far a value lies from a running mean (both x DistributionScale), squared, in spreads of at
+// least `leastSpread` times `tolerance`.
+double deviation(double value, std::int32_t mean, std::int32_t spread, double leastSpread, double tolerance)
 {
     const double m = static_cast<double>(mean) / DistributionScale;
-    const double sd = std::max(static_cast<double>(spread) / DistributionScale, leastSpread);
+    const double sd = std::max(static_cast<double>(spread) / DistributionScale, leastSpread) * tolerance;
     const double z = (value - m) / sd;
-    return std::exp(-z * z / (2 * tolerance * tolerance));
+    return z * z;
+}
+
+// Agreement 0..1 of a value with a running mean and spread.
+double agreement(double value, std::int32_t mean, std::int32_t spread, double leastSpread, double tolerance)
+{
+    return std::exp(-deviation(value, mean, spread, leastSpread, tolerance) / 2);
 }
 
 // The distribution block as the library keeps it: tags in word 0, then means and spreads.
@@ -248,15 +263,17 @@ public:
         }
     }
 
-    // The P wave's timing and shape teach every lead's records (they describe one wave); its
-    // height in a lead teaches that lead's amplitude.
+    // The P wave's height in every lead teaches that lead's amplitude; its timing and shape, as
+    // the lead it was found in measures them (edges lie apart from lead to lead), that lead's.
     void Learn(const Candidate& c, double pr, const std::int16_t* amplitudes, int leads)
     {
         const std::int32_t n = std::min(Learnt() + 1, MeanMemory);
-        for (int l = 0; l < std::min(leads, m_leads); ++l) {
-            TPWaveDistRecord& first = m_block->First[l];
-            TPWaveDistRecord& second = m_block->Second[l];
-            track(first.Words[1], first.Words[2], std::abs(static_cast<double>(amplitudes[l])), n);
+        for (int l = 0; l < std::min(leads, m_leads); ++l)
+            track(m_block->First[l].Words[1], m_block->First[l].Words[2], std::abs(static_cast<double>(amplitudes[l])),
+                n);
+        if (c.Lead < m_leads) {
+            TPWaveDistRecord& first = m_block->First[c.Lead];
+            TPWaveDistRecord& second = m_block->Second[c.Lead];
             track(first.Words[3], first.Words[4], c.Width, n);
             track(second.Words[1], second.Words[2], pr, n);
             track(second.Words[3], second.Words[4], c.Shape, n);
@@ -271,6 +288,8 @@ private:
     static void track(std::int32_t& mean, std::int32_t& spread, double value, std::int32_t n)
     {
         const double v = std::clamp(value * DistributionScale, 0.0, static_cast<double>(MaxValue));
+        if (mean == 0 && spread == 0)
+            n = 1; // nothing learnt here yet
         const double m = mean + (v - mean) / n;
         const double s = spread + (std::abs(v - m) - spread) / n;
         mean = static_cast<std::int32_t>(std::lround(m));
@@ -357,8 +376,12 @@ std::int32_t Recognize(const PWaveSearchWindow* windows, std::int32_t count, con
     std::array<LeadStretch, MaxLeads> stretch;
     std::array<std::int16_t, MaxLeads> amplitudes {};
     std::int32_t reached = 0;
-    double previousPr = -1; // PR of the last probable P wave; -1: none yet
+    // The last probable P wave: its apex before the QRS onset (the apex, unlike the onset, lies alike
+    // in every lead), -1 none yet.
+    double previousApex = -1;
     int misses = 0; // windows in a row whose best wave was improbable
+    std::int32_t previousRr = 0;
+    double irregularity = 0; // running mean of the relative RR change from beat to beat
     const auto used = [&](int l) { return signal->LeadUsed == nullptr || signal->LeadUsed[l] != 0; };
 
     std::array<std::array<Wave, MaxWaves>, MaxLeads> waves;
@@ -381,6 +404,16 @@ std::int32_t Recognize(const PWaveSearchWindow* windows, std::int32_t count, con
             const std::int64_t qrs = window.Complex != nullptr
                 ? static_cast<std::int64_t>(window.Complex->Position) + window.Complex->QrsOnset
                 : window.To;
+            // A rhythm that stays irregular from beat to beat is no conducted sinus rhythm.
+            const std::int32_t rr = window.Complex != nullptr ? window.Complex->Rr : 0;
+            if (rr > 0 && previousRr > 0) {
+                const double change = std::abs(rr - previousRr) / static_cast<double>(previousRr);
+                irregularity += (std::min(change, 0.5) - irregularity) * IrregularityMemory;
+            }
+            previousRr = rr;
+            const double regular = 1
+                - IrregularWeight
+                    * (1 - std::exp(-irregularity * irregularity / (2 * IrregularSpread * IrregularSpread)));
             Candidate best;
             for (int l = 0; l < leads; ++l) {
                 const auto& mine = waves[static_cast<std::size_t>(l)];
@@ -396,7 +429,10 @@ std::int32_t Recognize(const PWaveSearchWindow* windows, std::int32_t count, con
                     // A P wave keeps its size in every lead from beat to beat.
                     const bool trusted = dist.Learnt() >= TrustedCount;
                     double full = -1;
-                    double sizes = 1;
+                    // The shape's deviations (size per lead, width, apex share) count by their mean: a
+                    // real P wave strays a little in each.
+                    double shape = 0;
+                    int shapeTerms = 0;
                     for (int k = 0; k < leads; ++k) {
                         if (!used(k))
                             continue;
@@ -409,7 +445,8 @@ std::int32_t Recognize(const PWaveSearchWindow* windows, std::int32_t count, con
                         if (trusted) {
                             const TPWaveDistRecord& f = dist.First(k);
                             const double mean = static_cast<double>(f.Words[1]) / DistributionScale;
-                            sizes *= agreement(h, f.Words[1], f.Words[2], std::max(low / 2, SizeSpread * mean), 2.0);
+                            shape += deviation(h, f.Words[1], f.Words[2], std::max(low / 2, SizeSpread * mean), 2.0);
+                            ++shapeTerms;
                         }
                     }
                     if (full < 0)
@@ -418,28 +455,34 @@ std::int32_t Recognize(const PWaveSearchWindow* windows, std::int32_t count, con
                     double rival = 0;
                     for (int j = 0; j < waveCount[static_cast<std::size_t>(l)]; ++j) {
                         const Wave& o = mine[static_cast<std::size_t>(j)];
-                        if (j != i && o.Sign == c.W.Sign && (o.End < c.W.Onset || o.Onset > c.W.End))
+                        const std::int64_t width = o.End - o.Onset;
+                        if (j != i && o.Sign == c.W.Sign && (o.End < c.W.Onset || o.Onset > c.W.End)
+                            && width >= minWidth && width <= maxWidth)
                             rival = std::max(rival, o.Height);
                     }
                     const double r = rival / (RivalHalf * c.W.Height);
                     const double unique = 1 / (1 + r * r * r * r);
                     const double candidatePr = static_cast<double>(qrs - c.W.Onset);
                     // The beat before: a conducted P wave keeps its PR from beat to beat.
-                    double agree = previousPr < 0
+                    double agree = previousApex < 0
                         ? NoNeighbourAgreement
-                        : agreement(candidatePr, static_cast<std::int32_t>(previousPr * DistributionScale), 0,
-                            NeighbourSpread, 1.0);
-                    if (!trusted)
+                        : agreement(static_cast<double>(qrs - c.W.Apex),
+                            static_cast<std::int32_t>(previousApex * DistributionScale), 0, NeighbourSpread, 1.0);
+                    const TPWaveDistRecord& f = dist.First(l);
+                    const TPWaveDistRecord& sr = dist.Second(l);
+                    const bool timed = trusted && sr.Words[1] > 0; // a PR learnt in this lead
+                    if (!timed)
                         agree *= agreement(candidatePr, TypicalPr * DistributionScale, 0, TypicalPrSpread, 1.0);
                     if (trusted) {
-                        agree *= sizes;
-                        const TPWaveDistRecord& f = dist.First(l);
-                        const TPWaveDistRecord& sr = dist.Second(l);
-                        agree *= agreement(candidatePr, sr.Words[1], sr.Words[2], 3.0, 2.0)
-                            * agreement(c.Width, f.Words[3], f.Words[4], 3.0, 3.0)
-                            * agreement(c.Shape, sr.Words[3], sr.Words[4], 60.0, 3.0);
+                        if (timed) {
+                            shape += deviation(c.Width, f.Words[3], f.Words[4], 3.0, 3.0)
+                                + deviation(c.Shape, sr.Words[3], sr.Words[4], ShapeSpread, 3.0);
+                            shapeTerms += 2;
+                            agree *= agreement(candidatePr, sr.Words[1], sr.Words[2], 3.0, 2.0);
+                        }
+                        agree *= std::exp(-shape / (2 * std::max(shapeTerms, 1)));
                     }
-                    c.Probability = std::clamp((0.6 + 0.4 * full) * agree * unique, 0.0, 1.0);
+                    c.Probability = std::clamp((0.6 + 0.4 * full) * agree * unique * regular, 0.0, 1.0);
                     if (c.Probability > best.Probability || best.Lead < 0)
                         best = c;
                 }
@@ -447,14 +490,14 @@ std::int32_t Recognize(const PWaveSearchWindow* windows, std::int32_t count, con
             misses = best.Lead >= 0 && best.Probability <= LearnProbability ? misses + 1 : 0;
             if (misses >= Relearn && dist.Learnt() >= TrustedCount) {
                 dist.Rebuild();
-                previousPr = -1;
+                previousApex = -1;
                 misses = 0;
             }
             if (best.Lead >= 0) {
                 // The neighbour to agree with is the last probable P wave: a wrong pick in a window that
                 // lost its P wave (to the T wave before, at fast rates) must not sink the next.
                 if (best.Probability > LearnProbability)
-                    previousPr = static_cast<double>(qrs - best.W.Onset);
+                    previousApex = static_cast<double>(qrs - best.W.Apex);
                 for (int k = 0; k < leads; ++k) {
                     const LeadStretch& s = stretch[static_cast<std::size_t>(k)];
                     const double h = s.At(best.W.Apex) - levelAt(s, best.W.LeftFoot, best.W.RightFoot, best.W.Apex);
@@ -462,7 +505,7 @@ std::int32_t Recognize(const PWaveSearchWindow* windows, std::int32_t count, con
                         = static_cast<std::int16_t>(std::clamp(std::lround(h), -32768L, 32767L));
                 }
                 if (best.Probability > LearnProbability)
-                    dist.Learn(best, previousPr, amplitudes.data(), leads);
+                    dist.Learn(best, static_cast<double>(qrs - best.W.Onset), amplitudes.data(), leads);
                 const PWaveInfo info { static_cast<std::int32_t>(best.W.Apex), amplitudes.data(), leads,
                     best.Probability, static_cast<std::int32_t>(best.W.Onset), 0 };
                 if (!events.Send(PWaveEventFound, info))
