@@ -59,8 +59,8 @@ constexpr double TypicalPrSpread = 15;
 constexpr double IrregularityMemory = 0.3;
 constexpr double IrregularSpread = 0.1;
 constexpr double IrregularWeight = 0.5;
-// So many windows in a row with waves but no probable P wave: what was learnt no longer fits (or
-// never did), and is learnt anew.
+// So many more windows with waves but no probable P wave than with one (counting from the last
+// time it fitted): what was learnt no longer fits (or never did), and is learnt anew.
 constexpr int Relearn = 32;
 // A rival wave of this share of the candidate's height (same lead, same sign, elsewhere in the
 // window, as fibrillatory waves come) halves the probability.
@@ -379,7 +379,7 @@ std::int32_t Recognize(const PWaveSearchWindow* windows, std::int32_t count, con
     // The last probable P wave: its apex before the QRS onset (the apex, unlike the onset, lies alike
     // in every lead), -1 none yet.
     double previousApex = -1;
-    int misses = 0; // windows in a row whose best wave was improbable
+    int misses = 0; // windows whose best wave was improbable less those with a probable one
     std::int32_t previousRr = 0;
     double irregularity = 0; // running mean of the relative RR change from beat to beat
     const auto used = [&](int l) { return signal->LeadUsed == nullptr || signal->LeadUsed[l] != 0; };
@@ -415,6 +415,7 @@ std::int32_t Recognize(const PWaveSearchWindow* windows, std::int32_t count, con
                 - IrregularWeight
                     * (1 - std::exp(-irregularity * irregularity / (2 * IrregularSpread * IrregularSpread)));
             Candidate best;
+            double fresh = 0; // the best probability with nothing learnt
             for (int l = 0; l < leads; ++l) {
                 const auto& mine = waves[static_cast<std::size_t>(l)];
                 for (int i = 0; i < waveCount[static_cast<std::size_t>(l)]; ++i) {
@@ -478,16 +479,24 @@ std::int32_t Recognize(const PWaveSearchWindow* windows, std::int32_t count, con
                             shape += deviation(c.Width, f.Words[3], f.Words[4], 3.0, 3.0)
                                 + deviation(c.Shape, sr.Words[3], sr.Words[4], ShapeSpread, 3.0);
                             shapeTerms += 2;
-                            agree *= agreement(candidatePr, sr.Words[1], sr.Words[2], 3.0, 2.0);
+                            agree *= agreement(candidatePr, sr.Words[1], sr.Words[2], 4.0, 2.0);
                         }
                         agree *= std::exp(-shape / (2 * std::max(shapeTerms, 1)));
                     }
                     c.Probability = std::clamp((0.6 + 0.4 * full) * agree * unique * regular, 0.0, 1.0);
+                    fresh = std::max(fresh,
+                        (0.6 + 0.4 * full) * unique * regular * NoNeighbourAgreement
+                            * agreement(candidatePr, TypicalPr * DistributionScale, 0, TypicalPrSpread, 1.0));
                     if (c.Probability > best.Probability || best.Lead < 0)
                         best = c;
                 }
             }
-            misses = best.Lead >= 0 && best.Probability <= LearnProbability ? misses + 1 : 0;
+            // A miss (no probable P wave where one would be, judged afresh) counts up, a probable P
+            // wave down: what fits a few beats only is no fit either.
+            if (best.Probability > LearnProbability)
+                misses = std::max(misses - 1, 0);
+            else if (fresh > LearnProbability)
+                ++misses;
             if (misses >= Relearn && dist.Learnt() >= TrustedCount) {
                 dist.Rebuild();
                 previousApex = -1;
