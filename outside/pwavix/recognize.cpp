@@ -380,7 +380,8 @@ std::int32_t Recognize(const PWaveSearchWindow* windows, std::int32_t count, con
     // in every lead), -1 none yet.
     double previousApex = -1;
     int misses = 0; // windows whose best wave was improbable less those with a probable one
-    std::int32_t previousRr = 0;
+    std::int32_t previousRr = 0; // between the last two searched beats when they follow each other
+    const TComplex* previousBeat = nullptr;
     double irregularity = 0; // running mean of the relative RR change from beat to beat
     const auto used = [&](int l) { return signal->LeadUsed == nullptr || signal->LeadUsed[l] != 0; };
 
@@ -405,12 +406,18 @@ std::int32_t Recognize(const PWaveSearchWindow* windows, std::int32_t count, con
                 ? static_cast<std::int64_t>(window.Complex->Position) + window.Complex->QrsOnset
                 : window.To;
             // A rhythm that stays irregular from beat to beat is no conducted sinus rhythm.
-            const std::int32_t rr = window.Complex != nullptr ? window.Complex->Rr : 0;
+            // Only RRs between searched beats count: an ectopic beat between (no window of its
+            // own) breaks the pair, so that bigeminy is not taken for an irregular rhythm.
+            const TComplex* beat = window.Complex;
+            const bool follows = beat != nullptr && previousBeat != nullptr && beat->Rr > 0
+                && std::abs(beat->Position - beat->Rr - previousBeat->Position) <= 2;
+            const std::int32_t rr = follows ? beat->Rr : 0;
             if (rr > 0 && previousRr > 0) {
                 const double change = std::abs(rr - previousRr) / static_cast<double>(previousRr);
                 irregularity += (std::min(change, 0.5) - irregularity) * IrregularityMemory;
             }
             previousRr = rr;
+            previousBeat = beat;
             const double regular = 1
                 - IrregularWeight
                     * (1 - std::exp(-irregularity * irregularity / (2 * IrregularSpread * IrregularSpread)));

@@ -224,6 +224,37 @@ TEST_F(PWaveSearch, AStoredDistributionThatNoLongerFitsIsLearntAnew)
     EXPECT_GT(second[0].Words[1], 35 * 16); // the PR learnt now
 }
 
+TEST_F(PWaveSearch, AnEctopicBeatBetweenIsNoIrregularRhythm)
+{
+    // Trigeminy: two sinus beats 200 samples apart, then an ectopic beat (no window) 80 samples
+    // after the second, and the next sinus beat 250 samples after it. The sinus beats' own RRs
+    // alternate 200 and 250, but the rhythm of the sinus beats is regular.
+    constexpr std::int32_t period = 530;
+    trace = std::make_unique<Trace>(period * 12);
+    beats.clear();
+    beats.reserve(36);
+    for (int i = 0; i < 11; ++i) {
+        const std::int32_t at = period * i + 200;
+        for (const std::int32_t offset : { 0, 200, 280 }) {
+            TComplex beat = trace->Beat(at + offset, offset == 280 ? PWave { 0 } : PWave {});
+            beat.Class = offset == 280 ? formats::ComplexClassVentricular : formats::ComplexClassNormal;
+            beat.Rr = static_cast<std::int16_t>(beats.empty() ? 0 : beat.Position - beats.back().Position);
+            beats.push_back(beat);
+        }
+    }
+    trace->Encode();
+    windows.clear();
+    for (std::size_t i = 1; i < beats.size(); ++i)
+        if (beats[i].Class == formats::ComplexClassNormal)
+            windows.push_back(
+                { beats[i - 1].Position + beats[i - 1].TEnd + 1, beats[i].Position + QrsOnset, &beats[i] });
+    Collector got;
+    ASSERT_EQ(Run(got), 0);
+    ASSERT_EQ(got.Descriptions.size(), windows.size());
+    for (std::size_t i = windows.size() - 10; i < windows.size(); ++i)
+        EXPECT_GT(got.Descriptions[i].Info.Probability, 0.7) << i;
+}
+
 TEST_F(PWaveSearch, WindowsOutsideTheSignalAndNonsenseBlocksAreHarmless)
 {
     Build({ PWave {}, PWave {}, PWave {} });
