@@ -34,7 +34,7 @@ constexpr double NoiseShare = 0.5;
 // peaks on either hump.
 constexpr double ShapeSpread = 120;
 // The least spread of the learnt P size, as a share of its mean.
-constexpr double SizeSpread = 0.2;
+constexpr double SizeSpread = 0.3;
 // The lower side of a wave is at least this share of the higher one.
 constexpr double BothSides = 0.4;
 // Waves considered per lead and window (the tallest are kept).
@@ -50,6 +50,8 @@ constexpr double LearnProbability = 0.5;
 // the last probable P wave's at one spread.
 constexpr double NoNeighbourAgreement = 0.75;
 constexpr double NeighbourSpread = 3.0;
+// The newest P wave's share in the neighbours' apex over a run of probable ones.
+constexpr double NeighbourMemory = 0.5;
 // Until the distribution is learnt, a PR near the usual one (160 ms) is likelier: the T wave
 // before, when a window starts early, is no P wave to learn.
 constexpr double TypicalPr = 40;
@@ -379,6 +381,7 @@ std::int32_t Recognize(const PWaveSearchWindow* windows, std::int32_t count, con
     // The last probable P wave: its apex before the QRS onset (the apex, unlike the onset, lies alike
     // in every lead), -1 none yet.
     double previousApex = -1;
+    std::int32_t lastProbable = -2; // window of the last probable P wave
     int misses = 0; // windows whose best wave was improbable less those with a probable one
     std::int32_t previousRr = 0; // between the last two searched beats when they follow each other
     const TComplex* previousBeat = nullptr;
@@ -483,7 +486,7 @@ std::int32_t Recognize(const PWaveSearchWindow* windows, std::int32_t count, con
                         agree *= agreement(candidatePr, TypicalPr * DistributionScale, 0, TypicalPrSpread, 1.0);
                     if (trusted) {
                         if (timed) {
-                            shape += deviation(c.Width, f.Words[3], f.Words[4], 3.0, 3.0)
+                            shape += deviation(c.Width, f.Words[3], f.Words[4], 4.0, 3.0)
                                 + deviation(c.Shape, sr.Words[3], sr.Words[4], ShapeSpread, 3.0);
                             shapeTerms += 2;
                             agree *= agreement(candidatePr, sr.Words[1], sr.Words[2], 4.0, 2.0);
@@ -512,8 +515,15 @@ std::int32_t Recognize(const PWaveSearchWindow* windows, std::int32_t count, con
             if (best.Lead >= 0) {
                 // The neighbour to agree with is the last probable P wave: a wrong pick in a window that
                 // lost its P wave (to the T wave before, at fast rates) must not sink the next.
-                if (best.Probability > LearnProbability)
-                    previousApex = static_cast<double>(qrs - best.W.Apex);
+                if (best.Probability > LearnProbability) {
+                    // Over a run of probable P waves the neighbours' apex is their running mean
+                    // (the apex of a flat P wave jitters); after a gap, the newest alone.
+                    const double apex = static_cast<double>(qrs - best.W.Apex);
+                    previousApex = previousApex < 0 || lastProbable != w - 1
+                        ? apex
+                        : previousApex + (apex - previousApex) * NeighbourMemory;
+                    lastProbable = w;
+                }
                 for (int k = 0; k < leads; ++k) {
                     const LeadStretch& s = stretch[static_cast<std::size_t>(k)];
                     const double h = s.At(best.W.Apex) - levelAt(s, best.W.LeftFoot, best.W.RightFoot, best.W.Apex);
