@@ -30,10 +30,11 @@
 //   wave rises from (the line joining its feet) in stored units (negative for an upright P wave);
 //   Rejected always 0. Probability 0..1 that the wave is a P wave conducted to this QRS: its size
 //   (full from second.PerLead[lead] in any used lead), the agreement of its PR (onset to QRS onset)
-//   with the PR learnt in its lead and of its apex with the last probable P wave's, the agreement
-//   of its size per lead, width and shape with those learnt, no rival wave of its kind elsewhere in
-//   the window, and a regular rhythm; before anything is learnt, a PR near 160 ms. Fibrillatory
-//   waves (irregular PR and rhythm, rivals in the window) stay improbable.
+//   with the PR learnt in its lead and of its apex with the last probable P waves' (the running
+//   mean over a run of them), the agreement of its size per lead, width and shape with those
+//   learnt, no rival wave of its kind elsewhere in the window, and a regular rhythm of the searched
+//   beats (an ectopic beat between breaks no regularity); before anything is learnt, a PR near
+//   160 ms. Fibrillatory waves (irregular PR and rhythm, rivals in the window) stay improbable.
 // - distribution: the per-lead statistics, read and updated in place during the call with every
 //   P wave of probability above 0.5; the program owns the memory and sizes both arrays to Count
 //   records (the signal's lead count; the library touches min(Count, Leads, 3) of them). Word 0
