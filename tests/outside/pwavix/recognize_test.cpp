@@ -176,6 +176,85 @@ TEST_F(PWaveSearch, IrregularPrStaysImprobable)
     EXPECT_LE(probable, 4);
 }
 
+TEST_F(PWaveSearch, FindsThePWaveRisingFromTheTWaveBefore)
+{
+    // At a fast rate the T wave before still falls when the P wave rises, and the window starts
+    // before the T wave has ended (where the beat recognition put its end): the P wave is found by
+    // the level it rises from, not against the PR segment.
+    constexpr std::int32_t rr = 160;
+    trace = std::make_unique<Trace>(rr * 9);
+    beats.clear();
+    for (int i = 1; i <= 8; ++i)
+        beats.push_back(trace->Beat(rr * i, PWave { 40, 24, { 0.15, 0.12, 0.10 } }));
+    trace->Encode();
+    windows.clear();
+    for (std::size_t i = 1; i < beats.size(); ++i)
+        windows.push_back({ beats[i - 1].Position + 90, beats[i].Position + QrsOnset, &beats[i] });
+    Collector got;
+    ASSERT_EQ(Run(got), 0);
+    ASSERT_EQ(got.Descriptions.size(), windows.size());
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        SCOPED_TRACE(i);
+        const std::int32_t onset = windows[i].Complex->Position + QrsOnset - 40;
+        EXPECT_NEAR(got.Descriptions[i].Info.Position, onset, 4);
+        EXPECT_NEAR(got.Descriptions[i].Info.Tag, onset + 12, 3);
+    }
+    EXPECT_GT(got.Descriptions.back().Info.Probability, 0.7);
+}
+
+TEST_F(PWaveSearch, AStoredDistributionThatNoLongerFitsIsLearntAnew)
+{
+    // A valid block that learnt a P wave 15 samples before the QRS onset; the recording's P waves
+    // lie 45 samples before it, clear and regular.
+    head = TPWaveDistRecord { { pwavix::DistributionTag, Leads, 0, 0, 500 } };
+    for (int l = 0; l < Leads; ++l) {
+        first[static_cast<std::size_t>(l)] = TPWaveDistRecord { { pwavix::DistributionTag, 15 * 16, 8, 24 * 16, 8 } };
+        second[static_cast<std::size_t>(l)]
+            = TPWaveDistRecord { { pwavix::DistributionTag, 15 * 16, 8, 500 * 16, 16 * 16 } };
+    }
+    Build(std::vector<PWave>(120, PWave { 45, 24, { 0.15, 0.10, -0.08 } }));
+    Collector got;
+    ASSERT_EQ(Run(got), 0);
+    ASSERT_EQ(got.Descriptions.size(), beats.size());
+    for (std::size_t i = beats.size() - 20; i < beats.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(got.Descriptions[i].Info.Position, beats[i].Position + QrsOnset - 45, 3);
+        EXPECT_GT(got.Descriptions[i].Info.Probability, 0.7);
+    }
+    EXPECT_GT(second[0].Words[1], 35 * 16); // the PR learnt now
+}
+
+TEST_F(PWaveSearch, AnEctopicBeatBetweenIsNoIrregularRhythm)
+{
+    // Trigeminy: two sinus beats 200 samples apart, then an ectopic beat (no window) 80 samples
+    // after the second, and the next sinus beat 250 samples after it. The sinus beats' own RRs
+    // alternate 200 and 250, but the rhythm of the sinus beats is regular.
+    constexpr std::int32_t period = 530;
+    trace = std::make_unique<Trace>(period * 12);
+    beats.clear();
+    beats.reserve(36);
+    for (int i = 0; i < 11; ++i) {
+        const std::int32_t at = period * i + 200;
+        for (const std::int32_t offset : { 0, 200, 280 }) {
+            TComplex beat = trace->Beat(at + offset, offset == 280 ? PWave { 0 } : PWave {});
+            beat.Class = offset == 280 ? formats::ComplexClassVentricular : formats::ComplexClassNormal;
+            beat.Rr = static_cast<std::int16_t>(beats.empty() ? 0 : beat.Position - beats.back().Position);
+            beats.push_back(beat);
+        }
+    }
+    trace->Encode();
+    windows.clear();
+    for (std::size_t i = 1; i < beats.size(); ++i)
+        if (beats[i].Class == formats::ComplexClassNormal)
+            windows.push_back(
+                { beats[i - 1].Position + beats[i - 1].TEnd + 1, beats[i].Position + QrsOnset, &beats[i] });
+    Collector got;
+    ASSERT_EQ(Run(got), 0);
+    ASSERT_EQ(got.Descriptions.size(), windows.size());
+    for (std::size_t i = windows.size() - 10; i < windows.size(); ++i)
+        EXPECT_GT(got.Descriptions[i].Info.Probability, 0.7) << i;
+}
+
 TEST_F(PWaveSearch, WindowsOutsideTheSignalAndNonsenseBlocksAreHarmless)
 {
     Build({ PWave {}, PWave {}, PWave {} });
