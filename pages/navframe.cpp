@@ -56,12 +56,17 @@ TCollapsePanel* makePanel(QWidget* box, const QString& caption, int height)
     return panel;
 }
 
+// The panels' captions are bold; what they hold is not.
+void setPlainFont(QWidget* widget)
+{
+    QFont font = widget->font();
+    font.setBold(false);
+    widget->setFont(font);
+}
+
 QLabel* makeLabel(QWidget* parent, const QString& caption, int left, int top)
 {
     auto* label = new QLabel(caption, parent);
-    QFont font = label->font();
-    font.setBold(false);
-    label->setFont(font);
     label->move(left, top);
     label->adjustSize();
     return label;
@@ -110,6 +115,7 @@ TNavFrame::TNavFrame(TResearch& study, QWidget* parent, const TColorTable* color
 {
     setObjectName(QStringLiteral("NavFrame"));
     QWidget* box = ControlBox->widget();
+    box->setFont(ViewPanel->font());
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -175,7 +181,9 @@ void TNavFrame::createInfoPanel(QWidget* box)
     InfoPanel = makePanel(box, QStringLiteral("Информация"), 54);
     InfoBox = new TNavInfoBox(InfoPanel);
     InfoBox->setGeometry(8, 26, 180, 17);
+    setPlainFont(InfoBox);
     DetailsPanel = new QFrame(InfoPanel);
+    setPlainFont(DetailsPanel);
     DetailsPanel->setGeometry(8, 46, 182, 56);
     const char* const captions[] = { "Пациент:", "Дата исследования:", "Начало исследования:", "Продолжительность:" };
     QLabel** values[] = { &PatientLabel, &DateLabel, &TimeLabel, &DelayLabel };
@@ -195,9 +203,7 @@ void TNavFrame::createAnalyzePanel(QWidget* box)
     QCheckBox** boxes[] = { &LeadCheckX, &LeadCheckY, &LeadCheckZ };
     for (int i = 0; i < 3; ++i) {
         auto* check = new QCheckBox(QString::fromUtf8(captions[i]), AnalyzePanel);
-        QFont font = check->font();
-        font.setBold(false);
-        check->setFont(font);
+        setPlainFont(check);
         check->setChecked(true);
         check->setFocusPolicy(Qt::NoFocus);
         check->setGeometry(8, 24 + i * 18, 180, 17);
@@ -205,9 +211,7 @@ void TNavFrame::createAnalyzePanel(QWidget* box)
         *boxes[i] = check;
     }
     AnalyzeButton = new QPushButton(QStringLiteral("Автоматический анализ"), AnalyzePanel);
-    QFont font = AnalyzeButton->font();
-    font.setBold(false);
-    AnalyzeButton->setFont(font);
+    setPlainFont(AnalyzeButton);
     AnalyzeButton->setFocusPolicy(Qt::NoFocus);
     AnalyzeButton->setGeometry(50, 78, 134, 22);
     connect(AnalyzeButton, &QPushButton::clicked, this, [this] { AnalyzeButtonClick(); });
@@ -217,9 +221,7 @@ void TNavFrame::createStatisticPanel(QWidget* box)
 {
     StatisticPanel = makePanel(box, QStringLiteral("Статистика"), 141);
     StatisticGrid = new TNavGrid(8, 2, StatisticPanel);
-    QFont font = StatisticGrid->font();
-    font.setBold(false);
-    StatisticGrid->setFont(font);
+    setPlainFont(StatisticGrid);
     StatisticGrid->setGeometry(8, 26, 180, 107);
     StatisticGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     StatisticGrid->setFocusPolicy(Qt::NoFocus);

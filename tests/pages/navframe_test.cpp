@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QCheckBox>
 #include <QLabel>
 #include <QMenu>
@@ -32,9 +33,13 @@ testsupport::SyntheticOptions withVentricular(int leads = 3)
     return options;
 }
 
+// Lets the panels' animations finish (a few 20 ms steps), then saves the picture.
 void Snapshot(QWidget& widget, const char* name)
 {
-    QApplication::processEvents();
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 400)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
     widget.grab().save(QString::fromLatin1(name) + QStringLiteral(".png"));
 }
 
