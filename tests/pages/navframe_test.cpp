@@ -235,6 +235,62 @@ TEST_F(NavFrameTest, EventReviewListsTheRowAndGoesToTheChosenEvent)
     EXPECT_EQ(frame->Position(), 100);
 }
 
+TEST_F(NavFrameTest, PopupFindsAndTheStatisticsMoveAndTheRhythmHintFollowsSegments)
+{
+    TViolateLists& events = study.Results->Violates;
+    events.Single.push_back({ 20'000, 20'400, 258 });
+    events.Single.push_back({ 25'000, 25'100, 266 });
+    events.BaseRhythms = { { 0, 9'999, 0 }, { 10'000, 29'999, 3 } };
+    auto episode = std::make_unique<TIshemia>();
+    episode->Start = 5'000;
+    episode->Length = 2'000;
+    episode->MaxPosition = 6'000;
+    episode->MaxDeviation = -80;
+    study.Results->StEpisodes.push_back(std::move(episode));
+    auto frame = Make();
+
+    frame->NavPopupPopup(At(*frame, 0, 10));
+    EXPECT_TRUE(frame->PopupVpbRun->isEnabled());
+    EXPECT_FALSE(frame->PopupSvpbRun->isEnabled());
+    EXPECT_TRUE(frame->PopupMaxPause->isEnabled());
+    EXPECT_TRUE(frame->PopupMaxST->isEnabled());
+    EXPECT_TRUE(frame->PopupMaxHrt->isEnabled());
+    struct Case
+    {
+        void (TNavFrame::*command)();
+        int row;
+        std::int32_t position;
+    };
+    const Case cases[] = {
+        { &TNavFrame::PopupVpbRunClick, 3, 20'200 },
+        { &TNavFrame::PopupMaxPauseClick, 13, 25'050 },
+        { &TNavFrame::PopupMaxStClick, NavStRow, 6'000 },
+    };
+    for (const Case& c : cases) {
+        (frame.get()->*c.command)();
+        EXPECT_EQ(frame->CurrentEventRow(), c.row);
+        EXPECT_EQ(frame->Position(), c.position);
+    }
+    // The extremes move without changing the row, to the moment the statistics name.
+    const TNavCounters& counters = frame->Strips().Counters();
+    frame->PopupMaxHrtClick();
+    EXPECT_EQ(frame->CurrentEventRow(), NavStRow);
+    EXPECT_EQ(frame->Position(), DateTimeToSample(study.TimeBase(), counters.MaxHrTime));
+    frame->SetPosition(0);
+    frame->StatisticGridMouseDown(7);
+    EXPECT_EQ(frame->Position(), DateTimeToSample(study.TimeBase(), counters.MinHrTime));
+
+    // Over the base rhythm the tooltip's segment follows the pointer.
+    const TNavStrips& strips = frame->Strips();
+    frame->EventGridMouseMove(At(*frame, 0, strips.SampleToScaleX(5'000) - strips.ScaleLeft()));
+    EXPECT_EQ(frame->HintSegment(), 0);
+    EXPECT_TRUE(frame->EventGridHint().startsWith(QString::fromStdString(RhythmName(0)) + "|"));
+    frame->EventGridMouseMove(At(*frame, 0, strips.SampleToScaleX(20'000) - strips.ScaleLeft()));
+    EXPECT_EQ(frame->HintSegment(), 1);
+    frame->EventGridMouseMove(At(*frame, 5, 5));
+    EXPECT_EQ(frame->HintSegment(), -1);
+}
+
 class NavFrameOneLeadTest : public NavFrameTest
 {
 protected:
