@@ -406,6 +406,8 @@ void TNavFrame::layoutHeader()
 
 void TNavFrame::Rebuild()
 {
+    // The items may have changed: the frame round the one under the mouse goes until it moves.
+    m_hoverRect.reset();
     m_strips.Rebuild(colors());
     const auto texts = TNavModel::StatisticTexts(m_strips.Counters());
     for (std::size_t i = 0; i < texts.size(); ++i)

@@ -107,8 +107,10 @@ TEST_F(NavFrameTest, ShowsTheStudyAndPaintsWithoutRebuilding)
     Snapshot(*frame, "navframe");
     EXPECT_EQ(frame->Strips().RebuildCount(), rebuilds) << "a paint or a move recomputes no strip";
 
+    ASSERT_TRUE(frame->HoverRect().has_value());
     study.Clear();
     frame->Update();
+    EXPECT_FALSE(frame->HoverRect().has_value()) << "no frame round an item that has gone";
     EXPECT_EQ(frame->InfoBox->Lines(), QStringList { "Исследование не загружено" });
     EXPECT_FALSE(frame->InfoBox->LinesLoaded());
     EXPECT_FALSE(frame->DetailsPanel->isVisible());
