@@ -64,6 +64,18 @@ void setPlainFont(QWidget* widget)
     widget->setFont(font);
 }
 
+// The control column: it never squeezes the panels below their heights (a panel's own minimum is
+// its header alone); the scroll box scrolls instead.
+class ControlColumn : public QWidget
+{
+public:
+    QSize minimumSizeHint() const override
+    {
+        const QSize hint = QWidget::minimumSizeHint();
+        return { hint.width(), layout() != nullptr ? layout()->sizeHint().height() : hint.height() };
+    }
+};
+
 QLabel* makeLabel(QWidget* parent, const QString& caption, int left, int top)
 {
     auto* label = new QLabel(caption, parent);
@@ -114,7 +126,9 @@ TNavFrame::TNavFrame(TResearch& study, QWidget* parent, const TColorTable* color
     , m_strips(study)
 {
     setObjectName(QStringLiteral("NavFrame"));
-    QWidget* box = ControlBox->widget();
+    setPlainFont(this);
+    auto* box = new ControlColumn;
+    ControlBox->setWidget(box);
     box->setFont(ViewPanel->font());
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);

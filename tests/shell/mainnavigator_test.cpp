@@ -81,6 +81,9 @@ TEST(MainNavigator, AnalysisTakesTheNavigatorsLeadsAndTheDialogsChoiceComesBack)
     EXPECT_EQ(shown.front(), (std::array<bool, 3> { true, false, false }));
     EXPECT_EQ(nav->LeadChecks(), (std::array<bool, 3> { true, false, false }));
     EXPECT_GT(nav->Strips().Counters().ComplexCount, 0) << "the page shows the new analysis";
+    // A shot of the window with the navigator after the analysis, for a person to look at.
+    QApplication::processEvents();
+    wnd.grab().save(QStringLiteral("mainnavigator.png"));
 
     // The navigator's button runs the quick analysis with its boxes (after the question, since
     // the study is analysed now).
