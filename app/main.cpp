@@ -10,6 +10,7 @@
 #include "study/recognize/heartrate/episodeparams.h"
 #include "foundation/ui/cursors.h"
 #include "components/fontdefence.h"
+#include "pages/navframe.h"
 #include "pages/episframe.h"
 #include "reports/reportoptions.h"
 #include "shell/appmainwnd.h"
@@ -76,6 +77,8 @@ int main(int argc, char* argv[])
         options.Research = &research;
         options.PageFactory = [&research](TAppMainWnd::TPage page, QWidget* parent) -> TRootFrame* {
             switch (page) {
+            case TAppMainWnd::NavPage:
+                return new TNavFrame(research, parent);
             case TAppMainWnd::EpisPage:
                 return new TEpisFrame(research, parent);
             default:

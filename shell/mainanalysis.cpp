@@ -30,6 +30,7 @@
 #include "dialogs/importpickwnd.h"
 #include "dialogs/messagewnd.h"
 #include "dialogs/progresswnd.h"
+#include "pages/navframe.h"
 #include "pages/rootframe.h"
 
 namespace {
@@ -50,6 +51,15 @@ bool ReportHasPickedItems(const TResearch& study)
     return !r.Ecg.Items().empty() || !r.Quant.Items().empty() || !r.QtQuant.Items().empty() || !r.QtCorr.Items().empty()
         || !r.VrsRRs.Items().empty() || !r.Spectr.Items().empty() || !r.StCorr.Items().empty()
         || !r.Rhythm.Items().empty();
+}
+
+// The leads the analysis takes: the navigator's boxes; the study's own choice while the navigator
+// is a stand-in page.
+std::array<bool, 3> NavigatorLeads(TRootFrame* frame, const TResearch& study)
+{
+    if (const auto* nav = qobject_cast<TNavFrame*>(frame))
+        return nav->LeadChecks();
+    return { study.Lead1Used, study.Lead2Used, study.Lead3Used };
 }
 
 ProfileDataFiles ProgramProfileFiles()
@@ -87,10 +97,12 @@ void TAppMainWnd::CreateAnalysisRun()
         UpdateCaptionAndCommands();
         UpdateStatus();
     };
-    // Stand-ins until the ECG and navigator pages land: TEcgFrame::FragmentRun and
-    // TNavFrame::SetLeadChecks have no page to go to yet (the leads stay in the study's switches).
+    // Stand-in until the ECG page lands: TEcgFrame::FragmentRun has no page to go to yet.
     host.SetFragmentRun = {};
-    host.SetLeadChecks = {};
+    host.SetLeadChecks = [this](bool lead1, bool lead2, bool lead3) {
+        if (auto* nav = qobject_cast<TNavFrame*>(m_frames[NavPage]))
+            nav->SetLeadChecks(lead1, lead2, lead3);
+    };
     host.SetModified = [this] { Modified = true; };
     host.SetBusyCursor = [](bool busy) {
         if (busy)
@@ -173,10 +185,10 @@ void TAppMainWnd::MenuRunAnalysisClick()
     {
         TAnalParamWnd wnd(study, this);
         TAnalParamModel& m = wnd.Model;
-        // Stand-in until the navigator page lands: its lead checks are the study's lead switches.
-        m.Lead1Used = study.Lead1Used;
-        m.Lead2Used = study.Lead2Used;
-        m.Lead3Used = study.Lead3Used;
+        const std::array<bool, 3> leads = NavigatorLeads(m_frames[NavPage], study);
+        m.Lead1Used = leads[0];
+        m.Lead2Used = leads[1];
+        m.Lead3Used = leads[2];
         m.MainLead = study.LeadingLead;
         m.AnalyseFragment = study.PartialAnalysis;
         m.Lead1Quality = study.Lead1Quality;
@@ -205,8 +217,8 @@ void TAppMainWnd::RunQuickAnalysis()
         if (ShowMessageWnd(QString::fromStdString(*question), QStringLiteral("Предупреждение"), 3, -1) != kMrYes)
             return;
     }
-    // Stand-in until the navigator page lands: its lead checks are the study's lead switches.
-    m_run->RunQuick(study.Lead1Used, study.Lead2Used, study.Lead3Used);
+    const std::array<bool, 3> leads = NavigatorLeads(m_frames[NavPage], study);
+    m_run->RunQuick(leads[0], leads[1], leads[2]);
 }
 
 void TAppMainWnd::RerunRhythmAnalysis(bool quiet)

@@ -7,6 +7,7 @@
 #include "foundation/appsettings.h"
 #include "foundation/percentiles.h"
 #include "study/recognize/recogcorrection.h"
+#include "study/research/studytexts.h"
 
 namespace {
 
@@ -206,6 +207,13 @@ TDateTime TResearch::GetEndTime() const
     if ((Kind & StudyKindBp) != 0 && Pressure->Count() > 0)
         return Pressure->LastMeasurementTime();
     return StartTime;
+}
+
+std::string TResearch::GetDurationText() const
+{
+    const int bpCount = Pressure->Count();
+    return StudyDurationText({ Kind, Signal->SampleCount, bpCount, bpCount > 0 ? Pressure->Measure(0)->Time : 0,
+        Pressure->LastMeasurementTime() });
 }
 
 void TResearch::SetSleepStart(TDateTime value)

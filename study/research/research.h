@@ -189,6 +189,9 @@ public:
     // ECG study: the time of the last sample (StartTime when it has none or it does not convert);
     // otherwise a BP study's last measurement; otherwise StartTime.
     TDateTime GetEndTime() const;
+    // The recording's length as StudyDurationText gives it for this study's kind, signal and
+    // blood-pressure measurements.
+    std::string GetDurationText() const;
     // The sleep times; the blood-pressure part takes their time of day.
     void SetSleepStart(TDateTime value);
     void SetSleepEnd(TDateTime value);
