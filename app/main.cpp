@@ -10,6 +10,7 @@
 #include "study/recognize/heartrate/episodeparams.h"
 #include "foundation/ui/cursors.h"
 #include "components/fontdefence.h"
+#include "pages/compframe.h"
 #include "reports/reportoptions.h"
 #include "shell/appmainwnd.h"
 #include "shell/fatalerror.h"
@@ -73,6 +74,14 @@ int main(int argc, char* argv[])
         TAppMainWnd::TOptions options;
         options.Arguments = QCoreApplication::arguments().mid(1);
         options.Research = &research;
+        options.PageFactory = [&research](TAppMainWnd::TPage page, QWidget* parent) -> TRootFrame* {
+            switch (page) {
+            case TAppMainWnd::CompPage:
+                return new TCompFrame(research, parent);
+            default:
+                return nullptr;
+            }
+        };
         TAppMainWnd window(*study, std::move(options));
         window.show();
         app.exec();
