@@ -19,11 +19,9 @@
 #include "bench/synthday.h"
 #include "foundation/appsettings.h"
 #include "foundation/profile.h"
-#include "foundation/settings.h"
 #include "pages/common/navstripview.h"
 #include "pages/common/thumbgridview.h"
 #include "pages/compframe.h"
-#include "platform/core/registry.h"
 #include "platform/core/tempfolder.h"
 #include "render/smallview.h"
 #include "study/research/research.h"
@@ -39,8 +37,6 @@ struct Day
     TDefaults Defaults;
     TAppSettings Settings;
     std::unique_ptr<TResearch> Study;
-    std::unique_ptr<core::RegistryHive> Hive;
-    std::unique_ptr<TSettingsStore> Store;
 };
 
 Day& day()
@@ -75,8 +71,6 @@ Day& day()
         }
         s.Results->EnsureSorted();
         s.Results->Clusters.Restore();
-        d->Hive = std::make_unique<core::RegistryHive>(core::ProcessTempFolder().Path() + "/compbench.reg");
-        d->Store = std::make_unique<TSettingsStore>(*d->Hive);
         return d;
     }();
     return *made;
@@ -85,7 +79,7 @@ Day& day()
 // The page at the clusters of class N, the big cluster current, six whole rows of thumbnails.
 std::unique_ptr<TCompFrame> openPage(Day& d)
 {
-    auto page = std::make_unique<TCompFrame>(*d.Study, nullptr, &d.Settings, d.Store.get());
+    auto page = std::make_unique<TCompFrame>(*d.Study, nullptr, &d.Settings);
     page->Initialize();
     page->resize(1226, 700);
     page->show();

@@ -1,7 +1,6 @@
 #include "pages/compframe.h"
 
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 
 #include <QApplication>
@@ -23,7 +22,6 @@
 #include "foundation/settings.h"
 #include "pages/common/navstripview.h"
 #include "pages/common/thumbgridview.h"
-#include "platform/core/registry.h"
 #include "render/smallview.h"
 
 namespace {
@@ -80,14 +78,10 @@ class CompFrameTest : public ::testing::Test
 {
 protected:
     CompFrameTest()
-        : m_file((std::filesystem::current_path() / "compframe.reg").string())
     {
-        std::filesystem::remove(m_file);
-        m_hive = std::make_unique<core::RegistryHive>(m_file);
-        m_store = std::make_unique<TSettingsStore>(*m_hive);
         settings.CompCols = 6;
         testsupport::LayOutClasses(built, kDay);
-        frame = std::make_unique<TCompFrame>(*built.Study, nullptr, &settings, m_store.get(), &colors);
+        frame = std::make_unique<TCompFrame>(*built.Study, nullptr, &settings, nullptr, &colors);
         frame->Initialize();
         frame->ApplyColors(nullptr);
         frame->resize(1000, 560);
@@ -103,13 +97,6 @@ protected:
     TAppSettings settings;
     TColorTable colors;
     std::unique_ptr<TCompFrame> frame;
-
-private:
-    std::string m_file;
-    std::unique_ptr<core::RegistryHive> m_hive;
-
-protected:
-    std::unique_ptr<TSettingsStore> m_store;
 };
 
 TEST_F(CompFrameTest, ShowsTheNormalClustersWithHeaderCountsAndClassGrid)
@@ -222,10 +209,11 @@ TEST_F(CompFrameTest, SaveStateWritesTheSortOrder)
     settings.CompSort = 2;
     frame->SaveState();
     EXPECT_EQ(frame->CompThumb(), nullptr);
-    ASSERT_TRUE(m_store->openSection("Preference", false));
+    TSettingsStore& store = ProcessSettingsStore();
+    ASSERT_TRUE(store.openSection("Preference", false));
     int stored = -1;
-    EXPECT_TRUE(m_store->readInt("CompSort", stored, 0, 2));
-    m_store->closeSection();
+    EXPECT_TRUE(store.readInt("CompSort", stored, 0, 2));
+    store.closeSection();
     EXPECT_EQ(stored, 2);
 }
 

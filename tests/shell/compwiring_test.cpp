@@ -2,14 +2,12 @@
 // navigator's paced-complexes row.
 #include "shell/appmainwnd.h"
 
-#include <filesystem>
 #include <memory>
 
 #include <gtest/gtest.h>
 
 #include "pages/compframe.h"
 #include "pages/compstudy.h"
-#include "platform/core/registry.h"
 #include "shell/pagecontrol.h"
 #include "shell/researchcommands.h"
 
@@ -21,15 +19,10 @@ class CompWiringTest : public ::testing::Test
 {
 protected:
     CompWiringTest()
-        : m_file((std::filesystem::current_path() / "compwiring.reg").string())
     {
-        std::filesystem::remove(m_file);
-        m_hive = std::make_unique<core::RegistryHive>(m_file);
-        m_store = std::make_unique<TSettingsStore>(*m_hive);
         testsupport::LayOutClasses(
             m_built, { { 'N', 0, 0, 12 }, { 'N', 1, 0, 6 }, { 'V', 0, 0, 4 }, { 'P', 0, 0, 5 }, { 'P', 0, 1, 3 } });
         TAppMainWnd::TOptions options;
-        options.Store = m_store.get();
         options.ShowSplash = false;
         options.CheckUpdates = false;
         options.AutoSave = 0;
@@ -47,9 +40,6 @@ protected:
 
 private:
     // Declared first so that they outlive the window.
-    std::string m_file;
-    std::unique_ptr<core::RegistryHive> m_hive;
-    std::unique_ptr<TSettingsStore> m_store;
     testsupport::BuiltStudy m_built { testsupport::TwoMinutes() };
     TResearchCommands m_commands { *m_built.Study };
 
