@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScrollArea>
+#include <QStatusTipEvent>
 #include <QTableWidget>
 #include <QToolButton>
 
@@ -202,6 +203,39 @@ TEST_F(CompFrameTest, TabsChangeTheLevel)
     EXPECT_EQ(frame->ActiveLabel->text().toStdString(), "Нормальные комплексы");
     frame->TabSet->SetTabIndex(0);
     EXPECT_EQ(frame->Model().Level(), 0);
+}
+
+// Collects the texts the page sends to the main window's status line.
+class StatusLine : public QObject
+{
+public:
+    std::vector<std::string> tips;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::StatusTip)
+            tips.push_back(static_cast<QStatusTipEvent*>(event)->tip().toStdString());
+        return false;
+    }
+};
+
+TEST_F(CompFrameTest, HintsGoToTheStatusLine)
+{
+    StatusLine line;
+    frame->installEventFilter(&line);
+    const QPoint over = frame->CompGrid->CellRect(1).center();
+    QMouseEvent move(QEvent::MouseMove, over, frame->CompGrid->viewport()->mapToGlobal(over), Qt::NoButton,
+        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(frame->CompGrid->viewport(), &move);
+    ASSERT_FALSE(line.tips.empty());
+    EXPECT_EQ(line.tips.back(), "Состав кластера: 16 комплексов в 3 семействах     <Shift>, <Ctrl> - выделение");
+
+    const int x = frame->NavPaint->Strip().SampleToX(clusters().GetItem(0)->Position);
+    QMouseEvent hover(QEvent::MouseMove, QPoint(x, 10), frame->NavPaint->mapToGlobal(QPoint(x, 10)), Qt::NoButton,
+        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(frame->NavPaint, &hover);
+    EXPECT_EQ(line.tips.back().rfind("Позиция указателя: 05.03.2024 09:30:", 0), 0u) << line.tips.back();
 }
 
 TEST_F(CompFrameTest, SaveStateWritesTheSortOrder)
