@@ -10,8 +10,9 @@
 #include "study/recognize/heartrate/episodeparams.h"
 #include "foundation/ui/cursors.h"
 #include "components/fontdefence.h"
-#include "pages/navframe.h"
+#include "pages/compframe.h"
 #include "pages/episframe.h"
+#include "pages/navframe.h"
 #include "reports/reportoptions.h"
 #include "shell/appmainwnd.h"
 #include "shell/fatalerror.h"
@@ -79,11 +80,17 @@ int main(int argc, char* argv[])
             switch (page) {
             case TAppMainWnd::NavPage:
                 return new TNavFrame(research, parent);
+            case TAppMainWnd::CompPage:
+                return new TCompFrame(research, parent);
             case TAppMainWnd::EpisPage:
                 return new TEpisFrame(research, parent);
             default:
                 return nullptr;
             }
+        };
+        options.NavigatorEventRow = [](TRootFrame* navigator) {
+            const auto* frame = qobject_cast<TNavFrame*>(navigator);
+            return frame != nullptr ? frame->CurrentEventRow() : -1;
         };
         TAppMainWnd window(*study, std::move(options));
         window.show();

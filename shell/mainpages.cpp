@@ -13,10 +13,12 @@
 #include "foundation/ui/controlutils.h"
 #include "components/datetimeedit.h"
 #include "dialogs/progresswnd.h"
+#include "pages/compframe.h"
 #include "pages/rootframe.h"
 #include "pages/tabsheet.h"
 #include "shell/pagecontrol.h"
 #include "shell/studycommands.h"
+#include "study/research/research.h"
 
 namespace {
 
@@ -301,7 +303,10 @@ void TAppMainWnd::ShowViolationRequested(TRootFrame*, int violationType, int32_t
 
 void TAppMainWnd::ShowComplexClassRequested(TRootFrame*, int complexIndex)
 {
-    (void)complexIndex; // the complexes page shows that complex's class (its own operation)
+    auto* page = qobject_cast<TCompFrame*>(m_frames[CompPage]);
+    if (page != nullptr && m_research != nullptr && complexIndex >= 0
+        && complexIndex < m_research->Results->Complexes.Count())
+        page->ShowComplexClass(m_research->Results->Complexes[complexIndex]);
     ShowUpperPage(CompPage);
 }
 
@@ -310,6 +315,15 @@ void TAppMainWnd::ShowPageRequested(TRootFrame*, int pageKind)
     if (pageKind + 1 < 0 || pageKind + 1 > TrendPage)
         return;
     // The complexes, violations and ST pages also go to the navigator's current event row.
+    constexpr int pacedRow = 20;
+    const int row = m_options.NavigatorEventRow ? m_options.NavigatorEventRow(m_frames[NavPage]) : -1;
+    auto* complexes = qobject_cast<TCompFrame*>(m_frames[CompPage]);
+    if (pageKind == 0 && row == pacedRow && complexes != nullptr) {
+        complexes->ShowClass(formats::ComplexClassPaced);
+        const TComplex* here = m_research != nullptr ? m_research->Results->FindComplex(m_currentPosition) : nullptr;
+        if (here != nullptr && here->Class == formats::ComplexClassPaced)
+            complexes->ShowComplexClass(here);
+    }
     ShowUpperPage(pageKind + 1);
 }
 

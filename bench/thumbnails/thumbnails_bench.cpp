@@ -13,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/gridrepaint.h"
 #include "bench/researchday.h"
 #include "dialogs/compviewwnd.h"
 #include "pages/common/thumbgridview.h"
@@ -36,17 +37,7 @@ void BM_RepaintScreenfulOfThumbnails(benchmark::State& state)
     // Six whole rows of thumbnails in the grid.
     for (int height = 300; height < 1200 && wnd.Grid->VisibleRows() < 6; ++height)
         wnd.resize(wnd.width(), height);
-    QImage target(wnd.Grid->viewport()->size(), QImage::Format_RGB32);
-    const int before = wnd.Painter().PaintCount();
-    std::int64_t frames = 0;
-    for (auto _ : state) {
-        QPainter painter(&target);
-        wnd.Grid->viewport()->render(&painter);
-        ++frames;
-    }
-    state.counters["rows"] = wnd.Grid->VisibleRows();
-    state.counters["thumbnails"]
-        = static_cast<double>(wnd.Painter().PaintCount() - before) / static_cast<double>(frames);
+    benchgrid::RepaintVisibleCells(state, *wnd.Grid, [&wnd] { return wnd.Painter().PaintCount(); });
     state.counters["complexes"] = static_cast<double>(wnd.Complexes.size());
 }
 BENCHMARK(BM_RepaintScreenfulOfThumbnails)->Unit(benchmark::kMillisecond);
@@ -55,10 +46,5 @@ BENCHMARK(BM_RepaintScreenfulOfThumbnails)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchgrid::RunOffscreen(argc, argv);
 }

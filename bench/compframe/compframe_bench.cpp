@@ -1,0 +1,130 @@
+// The complexes page over a synthetic 24-hour three-lead recording, at the clusters level: one
+// hover of the navigation strip over the current cluster, about 104,000 beats in eight families
+// (against the 5 ms a hover may take), and one repaint of a screenful of cluster thumbnails with
+// their counts (against the 16 ms of a frame). Runs offscreen.
+//
+//   taskset -c 3 compframe_bench
+
+#include <cstdint>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include <QApplication>
+#include <QMouseEvent>
+
+#include <benchmark/benchmark.h>
+
+#include "bench/gridrepaint.h"
+#include "bench/synthday.h"
+#include "foundation/appsettings.h"
+#include "foundation/profile.h"
+#include "pages/common/navstripview.h"
+#include "pages/common/thumbgridview.h"
+#include "pages/compframe.h"
+#include "platform/core/tempfolder.h"
+#include "render/smallview.h"
+#include "study/research/research.h"
+
+namespace {
+
+constexpr int kSmallClusters = 40; // of 50 beats each, so that the clusters fill a screen
+constexpr int kFamilies = 8; // of the big cluster, in blocks of 1,000 beats in turn
+
+struct Day
+{
+    benchday::SynthDay Synth;
+    TDefaults Defaults;
+    TAppSettings Settings;
+    std::unique_ptr<TResearch> Study;
+};
+
+Day& day()
+{
+    static Day* made = [] {
+        auto* d = new Day;
+        benchday::MakeSynthDay(d->Synth);
+        InitBuiltInProfile(d->Defaults);
+        d->Settings.CompCols = 6;
+        const ecgsynth::StoredRecording& recording = d->Synth.Recording;
+        const std::string path = core::ProcessTempFolder().Path() + "/compday.raw";
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(recording.Samples.data()),
+                static_cast<std::streamsize>(recording.Samples.size() * sizeof(std::int16_t)));
+        d->Study = std::make_unique<TResearch>(d->Defaults, d->Settings, nullptr);
+        TResearch& s = *d->Study;
+        s.Signal->OpenRaw(path, recording.Channels, false, 0, recording.AdcBits);
+        s.Kind = StudyKindChest;
+        s.Loaded = true;
+        s.SetStartTime(core::EncodeDateTime(2024, 3, 5, 9, 0, 0, 0));
+        s.SetLead1Used(true);
+        s.SetLead2Used(true);
+        s.SetLead3Used(true);
+        const int small = kSmallClusters * 50;
+        for (std::size_t i = 0; i < d->Synth.Beats.size(); ++i) {
+            TComplex c = d->Synth.Beats[i];
+            const int n = static_cast<int>(i);
+            c.Class = 'N';
+            c.Cluster = static_cast<std::int16_t>(n < small ? 1 + n / 50 : 0);
+            c.Family = static_cast<std::int16_t>(n < small ? 0 : (n / 1000) % kFamilies);
+            s.Results->AppendComplex(c);
+        }
+        s.Results->EnsureSorted();
+        s.Results->Clusters.Restore();
+        return d;
+    }();
+    return *made;
+}
+
+// The page at the clusters of class N, the big cluster current, six whole rows of thumbnails.
+std::unique_ptr<TCompFrame> openPage(Day& d)
+{
+    auto page = std::make_unique<TCompFrame>(*d.Study, nullptr, &d.Settings);
+    page->Initialize();
+    page->resize(1226, 700);
+    page->show();
+    page->RestoreLayout();
+    page->Update();
+    for (int height = 700; height < 1600 && page->CompGrid->VisibleRows() < 6; height += 4)
+        page->resize(page->width(), height);
+    QApplication::processEvents();
+    return page;
+}
+
+void BM_StripHoverOverABigCluster(benchmark::State& state)
+{
+    Day& d = day();
+    const auto page = openPage(d);
+    TNavStripView* strip = page->NavPaint;
+    const int width = strip->width();
+    int x = 4;
+    for (auto _ : state) {
+        x = 4 + (x + 37) % (width - 8);
+        QMouseEvent move(QEvent::MouseMove, QPointF(x, 10), strip->mapToGlobal(QPointF(x, 10)), Qt::NoButton,
+            Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(strip, &move);
+    }
+    std::size_t ticks = 0;
+    for (const auto& sequence : strip->Strip().Sequences())
+        ticks += sequence.size();
+    state.counters["families"] = static_cast<double>(strip->Strip().Sequences().size());
+    state.counters["complexes"] = static_cast<double>(ticks);
+    state.counters["width"] = width;
+}
+BENCHMARK(BM_StripHoverOverABigCluster)->Unit(benchmark::kMillisecond);
+
+void BM_RepaintScreenfulOfClusters(benchmark::State& state)
+{
+    Day& d = day();
+    const auto page = openPage(d);
+    benchgrid::RepaintVisibleCells(state, *page->CompGrid, [&page] { return page->CompThumb()->PaintCount(); });
+    state.counters["clusters"] = page->Model().TotalCount();
+}
+BENCHMARK(BM_RepaintScreenfulOfClusters)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return benchgrid::RunOffscreen(argc, argv);
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+// What the benchmarks of the thumbnail grids share: one repaint of the grid's visible cells per
+// iteration, with the rows shown and the thumbnails each repaint cost, and a main that runs them
+// offscreen.
+
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <benchmark/benchmark.h>
+
+#include "pages/common/thumbgridview.h"
+
+namespace benchgrid {
+
+// `paints` answers how many thumbnails the grid's painter has painted so far.
+inline void RepaintVisibleCells(benchmark::State& state, TThumbGridView& grid, const std::function<int()>& paints)
+{
+    QImage target(grid.viewport()->size(), QImage::Format_RGB32);
+    const int before = paints();
+    std::int64_t frames = 0;
+    for (auto _ : state) {
+        QPainter painter(&target);
+        grid.viewport()->render(&painter);
+        ++frames;
+    }
+    state.counters["rows"] = grid.VisibleRows();
+    state.counters["thumbnails"] = static_cast<double>(paints() - before) / static_cast<double>(frames);
+}
+
+inline int RunOffscreen(int argc, char** argv)
+{
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
+
+} // namespace benchgrid

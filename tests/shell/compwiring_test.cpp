@@ -1,0 +1,89 @@
+// The main window's calls of the complexes page: the ECG page's request to show a complex, and the
+// navigator's paced-complexes row.
+#include "shell/appmainwnd.h"
+
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "pages/compframe.h"
+#include "pages/compstudy.h"
+#include "shell/pagecontrol.h"
+#include "shell/researchcommands.h"
+
+namespace {
+
+using testsupport::GroupSpec;
+
+class CompWiringTest : public ::testing::Test
+{
+protected:
+    CompWiringTest()
+    {
+        testsupport::LayOutClasses(
+            m_built, { { 'N', 0, 0, 12 }, { 'N', 1, 0, 6 }, { 'V', 0, 0, 4 }, { 'P', 0, 0, 5 }, { 'P', 0, 1, 3 } });
+        TAppMainWnd::TOptions options;
+        options.ShowSplash = false;
+        options.CheckUpdates = false;
+        options.AutoSave = 0;
+        options.Research = m_built.Study.get();
+        options.PageFactory = [this](TAppMainWnd::TPage page, QWidget* parent) -> TRootFrame* {
+            return page == TAppMainWnd::CompPage ? new TCompFrame(*m_built.Study, parent) : nullptr;
+        };
+        options.NavigatorEventRow = [this](TRootFrame*) { return navigatorRow; };
+        wnd = std::make_unique<TAppMainWnd>(m_commands, std::move(options));
+        wnd->StudyChanged(false);
+        page = qobject_cast<TCompFrame*>(wnd->Frame(TAppMainWnd::CompPage));
+    }
+
+    TComplexList& beats() { return m_built.Study->Results->Complexes; }
+
+private:
+    // Declared first so that they outlive the window.
+    testsupport::BuiltStudy m_built { testsupport::TwoMinutes() };
+    TResearchCommands m_commands { *m_built.Study };
+
+protected:
+    int navigatorRow = -1;
+    std::unique_ptr<TAppMainWnd> wnd;
+    TCompFrame* page = nullptr;
+};
+
+TEST_F(CompWiringTest, TheEcgPageOpensTheComplexesPageOnTheComplex)
+{
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(page->Model().ClassRow(), 0);
+    const int index = 14; // the third beat of the second normal cluster
+    TRootFrame* ecg = wnd->Frame(TAppMainWnd::EcgPage);
+    ecg->Closures.OnShowComplexClass(ecg, index);
+    EXPECT_EQ(wnd->UpperPage->currentIndex(), TAppMainWnd::CompPage);
+    EXPECT_EQ(page->Model().Tab(), 2);
+    EXPECT_EQ(page->Model().Clusters().GetItem(page->Model().Grid.Current()), beats()[index]);
+
+    ecg->Closures.OnShowComplexClass(ecg, beats().Count());
+    EXPECT_EQ(page->Model().Tab(), 2) << "an index beyond the list shows nothing new";
+}
+
+TEST_F(CompWiringTest, ThePacedRowOfTheNavigatorShowsThePacedComplexes)
+{
+    TRootFrame* navigator = wnd->Frame(TAppMainWnd::NavPage);
+    navigatorRow = 3;
+    navigator->Closures.OnShowPage(navigator, 0);
+    EXPECT_EQ(wnd->UpperPage->currentIndex(), TAppMainWnd::CompPage);
+    EXPECT_EQ(page->Model().ClassRow(), 0) << "another row leaves the class";
+
+    navigatorRow = 20;
+    wnd->SetPosition(beats()[3]->Position); // a normal complex
+    navigator->Closures.OnShowPage(navigator, 0);
+    EXPECT_EQ(page->Model().CurrentClassLetter(), 'P');
+    EXPECT_EQ(page->Model().Tab(), 0);
+
+    const TComplex* paced = beats()[25]; // the fourth of the first paced family
+    ASSERT_EQ(paced->Class, 'P');
+    wnd->SetPosition(paced->Position);
+    navigator->Closures.OnShowPage(navigator, 0);
+    EXPECT_EQ(page->Model().Tab(), 2);
+    EXPECT_EQ(page->Model().Clusters().GetItem(page->Model().Grid.Current()), paced);
+}
+
+} // namespace
