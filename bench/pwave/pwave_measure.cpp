@@ -181,7 +181,7 @@ Tally measureSynthetic(const ecgsynth::SynthOptions& o, bool verbose)
         }
         if (verbose && sinus && !found)
             std::printf("  sinus beat %lld without: confidence %d p %d offset %d qrs %d at %+lld, beat before %c %lld "
-                        "tend %d\n",
+                        "tend %d%s\n",
                 static_cast<long long>(p.Position), b.PConfidence, b.PProbability, b.POffset, b.QrsOnset,
                 static_cast<long long>(b.Position - p.Position), k > 0 ? beats[k - 1].Class : '-',
                 static_cast<long long>(k > 0 ? beats[k - 1].Position - b.Position : 0), k > 0 ? beats[k - 1].TEnd : 0,

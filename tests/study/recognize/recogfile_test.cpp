@@ -205,7 +205,8 @@ TEST_F(RecogFile, CountsAreBoundedByTheBytesThatRemain)
 TEST_F(RecogFile, CommentsUpTo260BytesAreStoredAndLongerOnesCut)
 {
     TRecognize& source = fresh();
-    source.Episodes.Items.push_back(TEpisode { 100, 256, std::string(260, 'x'), 1 });
+    source.Episodes.Items.push_back(TEpisode { 100, 256, {}, 1 });
+    source.Episodes.Items.back().Comment.assign(260, 'x');
     Bytes bytes = Section(source);
     TRecognize& back = fresh();
     ASSERT_TRUE(read(back, bytes));
