@@ -15,6 +15,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/gridrepaint.h"
 #include "bench/researchday.h"
 #include "pages/common/thumbgridview.h"
 #include "pages/episframe.h"
@@ -83,17 +84,7 @@ void BM_EpisodesRepaintScreenful(benchmark::State& state)
     frame.Update();
     TThumbGridView& grid = *frame.EpisGrid;
     grid.ResetTo(frame.Model().Count() / 2);
-    QImage target(grid.viewport()->size(), QImage::Format_RGB32);
-    const int before = frame.EpisThumb()->PaintCount();
-    std::int64_t frames = 0;
-    for (auto _ : state) {
-        QPainter painter(&target);
-        grid.viewport()->render(&painter);
-        ++frames;
-    }
-    state.counters["rows"] = grid.VisibleRows();
-    state.counters["thumbnails"]
-        = static_cast<double>(frame.EpisThumb()->PaintCount() - before) / static_cast<double>(frames);
+    benchgrid::RepaintVisibleCells(state, grid, [&frame] { return frame.EpisThumb()->PaintCount(); });
 }
 BENCHMARK(BM_EpisodesRepaintScreenful)->Unit(benchmark::kMillisecond);
 
@@ -112,10 +103,5 @@ BENCHMARK(BM_EpisodesStatisticsClick)->Arg(0)->Arg(10)->Unit(benchmark::kMicrose
 
 int main(int argc, char** argv)
 {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchgrid::RunOffscreen(argc, argv);
 }

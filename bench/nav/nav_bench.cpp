@@ -19,6 +19,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/gridrepaint.h"
 #include "foundation/appsettings.h"
 #include "foundation/colortable.h"
 #include "foundation/profile.h"
@@ -143,10 +144,5 @@ BENCHMARK(BM_NavPaintEventGrid)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchgrid::RunOffscreen(argc, argv);
 }
