@@ -88,10 +88,6 @@ int main(int argc, char* argv[])
                 return nullptr;
             }
         };
-        options.NavigatorEventRow = [](TRootFrame* navigator) {
-            const auto* frame = qobject_cast<TNavFrame*>(navigator);
-            return frame != nullptr ? frame->CurrentEventRow() : -1;
-        };
         TAppMainWnd window(*study, std::move(options));
         window.show();
         app.exec();

@@ -73,9 +73,6 @@ public:
         int AutoSave = -1; // seconds; -1: the setting "AutoSave"
         // Creates the page of a sheet; a plain page base when empty or when it returns null.
         std::function<TRootFrame*(TPage page, QWidget* parent)> PageFactory;
-        // The navigator's current event row (its page given), -1 none; the navigator's rows
-        // choose what the complexes, violations and ST pages show when it opens them.
-        std::function<int(TRootFrame* navigator)> NavigatorEventRow;
         // The hospital exchange is configured (GDT, HL7 address or the share folder).
         std::function<bool()> HisConfigured;
         // The program's study object behind `study`: the analysis runs, the open flow, the

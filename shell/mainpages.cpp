@@ -14,6 +14,7 @@
 #include "components/datetimeedit.h"
 #include "dialogs/progresswnd.h"
 #include "pages/compframe.h"
+#include "pages/navframe.h"
 #include "pages/rootframe.h"
 #include "pages/tabsheet.h"
 #include "shell/pagecontrol.h"
@@ -316,7 +317,8 @@ void TAppMainWnd::ShowPageRequested(TRootFrame*, int pageKind)
         return;
     // The complexes, violations and ST pages also go to the navigator's current event row.
     constexpr int pacedRow = 20;
-    const int row = m_options.NavigatorEventRow ? m_options.NavigatorEventRow(m_frames[NavPage]) : -1;
+    const auto* navigator = qobject_cast<TNavFrame*>(m_frames[NavPage]);
+    const int row = navigator != nullptr ? navigator->CurrentEventRow() : -1;
     auto* complexes = qobject_cast<TCompFrame*>(m_frames[CompPage]);
     if (pageKind == 0 && row == pacedRow && complexes != nullptr) {
         complexes->ShowClass(formats::ComplexClassPaced);

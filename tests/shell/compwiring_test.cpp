@@ -8,6 +8,7 @@
 
 #include "pages/compframe.h"
 #include "pages/compstudy.h"
+#include "pages/navframe.h"
 #include "shell/pagecontrol.h"
 #include "shell/researchcommands.h"
 
@@ -28,12 +29,14 @@ protected:
         options.AutoSave = 0;
         options.Research = m_built.Study.get();
         options.PageFactory = [this](TAppMainWnd::TPage page, QWidget* parent) -> TRootFrame* {
+            if (page == TAppMainWnd::NavPage)
+                return new TNavFrame(*m_built.Study, parent);
             return page == TAppMainWnd::CompPage ? new TCompFrame(*m_built.Study, parent) : nullptr;
         };
-        options.NavigatorEventRow = [this](TRootFrame*) { return navigatorRow; };
         wnd = std::make_unique<TAppMainWnd>(m_commands, std::move(options));
         wnd->StudyChanged(false);
         page = qobject_cast<TCompFrame*>(wnd->Frame(TAppMainWnd::CompPage));
+        navigator = qobject_cast<TNavFrame*>(wnd->Frame(TAppMainWnd::NavPage));
     }
 
     TComplexList& beats() { return m_built.Study->Results->Complexes; }
@@ -44,8 +47,8 @@ private:
     TResearchCommands m_commands { *m_built.Study };
 
 protected:
-    int navigatorRow = -1;
     std::unique_ptr<TAppMainWnd> wnd;
+    TNavFrame* navigator = nullptr;
     TCompFrame* page = nullptr;
 };
 
@@ -66,13 +69,13 @@ TEST_F(CompWiringTest, TheEcgPageOpensTheComplexesPageOnTheComplex)
 
 TEST_F(CompWiringTest, ThePacedRowOfTheNavigatorShowsThePacedComplexes)
 {
-    TRootFrame* navigator = wnd->Frame(TAppMainWnd::NavPage);
-    navigatorRow = 3;
+    ASSERT_NE(navigator, nullptr);
+    navigator->SetCurrentEventRow(3);
     navigator->Closures.OnShowPage(navigator, 0);
     EXPECT_EQ(wnd->UpperPage->currentIndex(), TAppMainWnd::CompPage);
     EXPECT_EQ(page->Model().ClassRow(), 0) << "another row leaves the class";
 
-    navigatorRow = 20;
+    navigator->SetCurrentEventRow(20);
     wnd->SetPosition(beats()[3]->Position); // a normal complex
     navigator->Closures.OnShowPage(navigator, 0);
     EXPECT_EQ(page->Model().CurrentClassLetter(), 'P');
