@@ -34,13 +34,6 @@ using namespace printtest;
 
 const QString kCannotWrite = QStringLiteral("Ошибка создания файла с отчетом");
 
-std::string Read(const std::string& path)
-{
-    std::string text;
-    core::ReadWholeFile(path, 1 << 26, text);
-    return text;
-}
-
 void ForgetPreviewSettings()
 {
     TSettingsStore& store = ProcessSettingsStore();
@@ -412,7 +405,7 @@ TEST_F(PreviewTest, TheSaveDialogProposesTheStudysNameAndTheExtensionChoosesTheW
         SCOPED_TRACE(c.name);
         answer = QString::fromStdString(path(c.name));
         w->SaveButton->trigger();
-        EXPECT_EQ(Read(path(c.file)).substr(0, c.start.size()), c.start);
+        EXPECT_EQ(ReadTestFile(path(c.file)).substr(0, c.start.size()), c.start);
         EXPECT_TRUE(run.CountingPass);
         EXPECT_FALSE(run.ExportPass);
         EXPECT_EQ(run.TotalPages, 2);
@@ -437,7 +430,7 @@ TEST_F(PreviewTest, TheDicomWriterRunsTheConverterAndSaysWhenItFails)
     context.DicomConverter = good;
     auto w = shown();
     w->SaveDicom(path("r.dcm"));
-    EXPECT_EQ(Read(path("r.dcm")).substr(0, 5), "%PDF-");
+    EXPECT_EQ(ReadTestFile(path("r.dcm")).substr(0, 5), "%PDF-");
     EXPECT_TRUE(messages.errors.isEmpty());
 
     context.DicomConverter = bad;
@@ -471,7 +464,7 @@ TEST_F(PreviewTest, EditOpensAnRtfOfTheReportInTheRtfApplication)
     const std::string rtf = launcher.arguments[1];
     EXPECT_EQ(std::filesystem::path(rtf).extension(), ".rtf");
     EXPECT_EQ(std::filesystem::path(rtf).filename().string().rfind("REP", 0), 0u);
-    EXPECT_EQ(Read(rtf).rfind("{\\rtf1", 0), 0u);
+    EXPECT_EQ(ReadTestFile(rtf).rfind("{\\rtf1", 0), 0u);
     EXPECT_TRUE(run.CountingPass);
     EXPECT_FALSE(run.ExportPass);
     std::filesystem::remove(rtf);

@@ -16,6 +16,7 @@
 
 #include "foundation/progress.h"
 #include "foundation/sysutils.h"
+#include "platform/core/fileio.h"
 #include "platform/gui/report/printerseam.h"
 #include "reports/report.h"
 #include "reports/rootreport.h"
@@ -98,6 +99,14 @@ inline QString pdfText(const QString& pdf)
         { QStringLiteral("-layout"), pdf, QStringLiteral("-") });
     p.waitForFinished(60000);
     return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// A file the test wrote, whole; empty when it cannot be read.
+inline std::string ReadTestFile(const std::string& path)
+{
+    std::string text;
+    core::ReadWholeFile(path, 1 << 26, text);
+    return text;
 }
 
 inline bool havePdfTools()

@@ -34,13 +34,6 @@ namespace {
 
 using namespace printtest;
 
-std::string readText(const std::string& path)
-{
-    std::string text;
-    core::ReadWholeFile(path, 1 << 26, text);
-    return text;
-}
-
 struct PrintFixture
 {
     TReportRunState run;
@@ -389,13 +382,13 @@ TEST_F(ReportPreviewTest, ThePreviewsWritersGiveTheExportersFilesWithTheBuildsPa
     EXPECT_TRUE(messages.errors.isEmpty());
     for (int page = 1; page <= 4; ++page) {
         const std::string emf = std::to_string(page);
-        const std::string preview = readText(path("preview-0" + emf + ".emf"));
+        const std::string preview = ReadTestFile(path("preview-0" + emf + ".emf"));
         EXPECT_FALSE(preview.empty()) << page;
-        EXPECT_EQ(preview, readText(path("export-0" + emf + ".emf"))) << page;
+        EXPECT_EQ(preview, ReadTestFile(path("export-0" + emf + ".emf"))) << page;
     }
     EXPECT_FALSE(std::filesystem::exists(path("preview-05.emf")));
-    EXPECT_EQ(readText(path("preview.rtf")), readText(path("export.rtf")));
-    EXPECT_EQ(readText(path("preview.dcm")).substr(0, 5), "%PDF-");
+    EXPECT_EQ(ReadTestFile(path("preview.rtf")), ReadTestFile(path("export.rtf")));
+    EXPECT_EQ(ReadTestFile(path("preview.dcm")).substr(0, 5), "%PDF-");
     if (!havePdfTools())
         GTEST_SKIP() << "install poppler-utils to read the PDF";
     const QString text = pdfText(QString::fromStdString(path("preview.pdf")));
@@ -476,7 +469,7 @@ TEST_F(ReportPreviewTest, APreparedReportInCapitalsIsPreviewedPrintedAndNavigate
 
 TEST_F(ReportPreviewTest, ADamagedOrForeignPreparedReportSaysItCannotBeLoaded)
 {
-    const std::string whole = readText(savedReport("whole.prp"));
+    const std::string whole = ReadTestFile(savedReport("whole.prp"));
     ASSERT_GT(whole.size(), 200u);
     std::string longer = whole;
     longer[51] = '\xFF'; // the first picture's length (bytes 48-51) runs past the file

@@ -43,13 +43,6 @@ std::string ToolOutput(const std::string& program, const std::vector<std::string
     return process.ExitCode() == 0 ? process.Output() : std::string();
 }
 
-std::string Read(const std::string& path)
-{
-    std::string text;
-    core::ReadWholeFile(path, 1 << 26, text);
-    return text;
-}
-
 int Count(const std::string& text, const std::string& what)
 {
     int n = 0;
@@ -139,7 +132,7 @@ TEST_F(ReportExportTest, EmfGivesOneMetafilePerPageWithItsFooter)
         const std::string emf = path("rep-0" + std::to_string(page) + ".emf");
         ToolOutput("emf2svg-conv", { "-i", emf, "-o", emf + ".svg" });
         ASSERT_TRUE(std::filesystem::exists(emf + ".svg")) << emf;
-        EXPECT_NE(Read(emf + ".svg").find("Стр " + std::to_string(page) + " из 3"), std::string::npos);
+        EXPECT_NE(printtest::ReadTestFile(emf + ".svg").find("Стр " + std::to_string(page) + " из 3"), std::string::npos);
     }
     EXPECT_FALSE(std::filesystem::exists(path("rep-04.emf")));
 }
@@ -165,7 +158,7 @@ TEST_F(ReportExportTest, HtmlWritesItsLinesAndPagePicturesEvenForANameWithHashAn
             EXPECT_EQ(image.width(), 1240); // A4 at 150 dpi
         }
         expected += "</body>\r\n</html>\r\n";
-        EXPECT_EQ(Read(path(c.name + ".html")), expected);
+        EXPECT_EQ(printtest::ReadTestFile(path(c.name + ".html")), expected);
     }
     EXPECT_TRUE(errors.isEmpty());
 }
@@ -173,13 +166,13 @@ TEST_F(ReportExportTest, HtmlWritesItsLinesAndPagePicturesEvenForANameWithHashAn
 TEST_F(ReportExportTest, RtfAndOdtCarryThreePagePicturesAndTheOdtStartsWithItsStoredMimetype)
 {
     ASSERT_TRUE(report->ExportRtf(path("rep.rtf"), 1));
-    const std::string rtf = Read(path("rep.rtf"));
+    const std::string rtf = printtest::ReadTestFile(path("rep.rtf"));
     EXPECT_EQ(rtf.rfind("{\\rtf1", 0), 0u);
     EXPECT_EQ(Count(rtf, "\\pngblip"), 3);
     EXPECT_NE(rtf.find("\\paperw11906\\paperh16838\\margl0\\margr0\\margt0\\margb0"), std::string::npos);
 
     ASSERT_TRUE(report->ExportRtf(path("rep.odt"), 2));
-    const std::string odt = Read(path("rep.odt"));
+    const std::string odt = printtest::ReadTestFile(path("rep.odt"));
     ASSERT_GT(odt.size(), 38u + 39u);
     EXPECT_EQ(odt.substr(0, 4), std::string("PK\x03\x04", 4));
     EXPECT_EQ(odt[8], 0); // stored
@@ -217,10 +210,10 @@ TEST_F(ReportExportTest, AConverterGetsOnlyTheCharacterSetAndTheFilesForAPatient
     ::chmod(script.c_str(), 0755);
     report->DicomConverter = script;
     ASSERT_TRUE(report->ExportDicom(path("rep.dcm")));
-    const std::string given = Read(arguments);
+    const std::string given = printtest::ReadTestFile(arguments);
     EXPECT_EQ(given.rfind("-k\n0008,0005=ISO_IR 192\n", 0), 0u) << given;
     EXPECT_EQ(Count(given, "\n"), 4) << given;
-    EXPECT_EQ(Read(path("rep.dcm")).substr(0, 5), "%PDF-");
+    EXPECT_EQ(printtest::ReadTestFile(path("rep.dcm")).substr(0, 5), "%PDF-");
 }
 
 TEST_F(ReportExportTest, ASlowOrFailingConverterLeavesTheOlderFileAndSaysSo)
@@ -242,7 +235,7 @@ TEST_F(ReportExportTest, ASlowOrFailingConverterLeavesTheOlderFileAndSaysSo)
         errors.clear();
         EXPECT_FALSE(report->ExportDicom(path("rep.dcm")));
         EXPECT_EQ(errors, QStringList { kCannotWrite });
-        EXPECT_EQ(Read(path("rep.dcm")), older);
+        EXPECT_EQ(printtest::ReadTestFile(path("rep.dcm")), older);
         std::filesystem::remove(script);
         EXPECT_EQ(filesInFolder(), 1u);
     }
