@@ -25,6 +25,7 @@
 #include "platform/core/datetime.h"
 #include "platform/core/format.h"
 #include "study/research/studytexts.h"
+#include "support/widgetevents.h"
 
 namespace {
 
@@ -32,14 +33,7 @@ using analysistest::StudyOnSignal;
 
 const TDateTime kNow = core::EncodeDateTime(2026, 6, 1, 12, 0, 0, 0);
 
-// Saves a picture of the widget when HOLTER_PNG_DIR names a folder (for looking at it).
-void Snapshot(QWidget& widget, const char* name)
-{
-    const QPixmap picture = widget.grab();
-    EXPECT_FALSE(picture.isNull());
-    if (const char* dir = std::getenv("HOLTER_PNG_DIR"))
-        picture.save(QString::fromUtf8(dir) + "/" + name + ".png");
-}
+using testsupport::Snapshot;
 
 std::string nameOf(const QWidget* w)
 {

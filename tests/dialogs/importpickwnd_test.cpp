@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/datetime.h"
+#include "support/widgetevents.h"
 
 namespace {
 
@@ -35,13 +36,7 @@ std::vector<TImportPickItem> threeFragments()
     return { fragment("a.edf", 8, 3600, true), fragment("b.edf", 10, 1800, true), fragment("c.edf", 12, 3600, false) };
 }
 
-void Snapshot(QWidget& widget, const char* name)
-{
-    const QPixmap picture = widget.grab();
-    EXPECT_FALSE(picture.isNull());
-    if (const char* dir = std::getenv("HOLTER_PNG_DIR"))
-        picture.save(QString::fromUtf8(dir) + "/" + name + ".png");
-}
+using testsupport::Snapshot;
 
 TEST(ImportPickTexts, EndingsLengthAndQuestion)
 {

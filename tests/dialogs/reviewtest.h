@@ -16,6 +16,7 @@
 
 #include "pages/common/reviewmodel.h"
 #include "pages/common/thumbgrid.h"
+#include "support/widgetevents.h"
 
 namespace reviewtest {
 
@@ -56,13 +57,6 @@ inline void ExpectOpensAt(TReviewModel& model, const OpenCase& c)
     EXPECT_EQ(model.TargetPosition, position) << c.what;
 }
 
-// The window's picture, saved as <name>.png in the folder HOLTER_PNG_DIR names, when it names one.
-inline void Snapshot(QWidget& widget, const char* name)
-{
-    const QPixmap picture = widget.grab();
-    EXPECT_FALSE(picture.isNull());
-    if (const char* dir = std::getenv("HOLTER_PNG_DIR"))
-        picture.save(QString::fromUtf8(dir) + "/" + name + ".png");
-}
+using testsupport::Snapshot;
 
 } // namespace reviewtest

@@ -16,19 +16,12 @@
 #include "platform/core/registry.h"
 #include "study/recognize/events/violatelists.h"
 #include "support/scratchfolder.h"
+#include "support/widgetevents.h"
 
 // Shared pieces of the tests of the dialogs that store what they edit in the settings.
 namespace settingsdialog {
 
-// The widget's picture, written as <name>.png into HOLTER_PNG_DIR when it is set, for people to
-// look at.
-inline void Snapshot(QWidget& widget, const char* name)
-{
-    const QPixmap picture = widget.grab();
-    EXPECT_FALSE(picture.isNull());
-    if (const char* dir = std::getenv("HOLTER_PNG_DIR"))
-        picture.save(QString::fromUtf8(dir) + "/" + name + ".png");
-}
+using testsupport::Snapshot;
 
 // While the setting "SavePlace" is on, a dialog made by `make` leaves its position in the settings
 // when it is destroyed and the next one opens there; while it is off nothing stored is used.

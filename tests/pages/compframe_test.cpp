@@ -24,18 +24,13 @@
 #include "pages/common/navstripview.h"
 #include "pages/common/thumbgridview.h"
 #include "render/smallview.h"
+#include "support/widgetevents.h"
 
 namespace {
 
 using testsupport::GroupSpec;
 
-void Snapshot(QWidget& widget, const char* name)
-{
-    const QPixmap picture = widget.grab();
-    EXPECT_FALSE(picture.isNull());
-    if (const char* dir = std::getenv("HOLTER_PNG_DIR"))
-        picture.save(QString::fromUtf8(dir) + "/" + name + ".png");
-}
+using testsupport::Snapshot;
 
 void press(QWidget* target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
