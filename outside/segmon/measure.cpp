@@ -96,7 +96,7 @@ TStBorders FindBorders(const TAveragedBeat& average, Beats beats, std::uint8_t m
     std::int32_t point = j + StPointAfterJFor(rr);
     point = std::min(point, lastOffset - StHalfWindow);
     const std::int32_t base
-        = beatavg::FlattestStretch(average, StBaseFrom, onset - StBaseGap - (StBaseWidth - 1), StBaseWidth);
+        = beatavg::FlattestStretch(average, std::max(StBaseFrom, onset - StBaseReach), onset - StBaseGap - (StBaseWidth - 1), StBaseWidth);
 
     TStBorders borders { base, base + StBaseWidth - 1, point - StHalfWindow, point + StHalfWindow };
     TStBorders fallback = StDefaultBorders;

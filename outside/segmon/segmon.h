@@ -51,7 +51,8 @@
 // quantum. Otherwise each quantum gets its own, as StCalcBorders gives them: J is the end of the
 // QRS on the averaged complex, searched onward from the averaged beats' mean QRS-end offset; the
 // isoelectric window is the flattest StBaseWidth-sample stretch of the averaged complex between
-// sample StBaseFrom and StBaseGap samples before the mean QRS onset; the ST point S = J +
+// StBaseReach samples (but not before sample StBaseFrom) and StBaseGap samples before the mean QRS
+// onset; the ST point S = J +
 // StPointAfterJFor(the averaged beats' mean RR), from StPointAfterJ at slow rates down to
 // StPointAfterJFast at fast ones; [StLeft, StRight] = [S - StHalfWindow, S + StHalfWindow]. Borders always pass
 // TStBorders::Valid(), with BaseLeft >= -40 and StRight inside the averaged complex; StDefaultBorders
@@ -161,10 +162,13 @@ inline constexpr std::int32_t StFastRr = 120;
 std::int32_t StPointAfterJFor(double meanRr);
 // Half width of the ST window around the ST point (20 ms).
 inline constexpr std::int32_t StHalfWindow = 5;
-// The isoelectric window: StBaseWidth samples (16 ms), searched from StBaseFrom to StBaseGap
-// samples before the QRS onset.
+// The isoelectric window: StBaseWidth samples (16 ms), searched from StBaseReach samples before
+// the QRS onset (never before StBaseFrom) to StBaseGap samples before it. The reach stays short of
+// the P wave's apex: with a short PR interval the rounded apex is flatter than the P wave's tail
+// and a longer search takes it for the isoelectric line.
 inline constexpr std::int32_t StBaseWidth = 4;
 inline constexpr std::int32_t StBaseFrom = -40;
+inline constexpr std::int32_t StBaseReach = 15;
 inline constexpr std::int32_t StBaseGap = 2;
 // Beat offsets used when the beats carry none: QRS onset -48 ms, QRS end +60 ms.
 inline constexpr std::int32_t StDefaultQrsOnset = -12;

@@ -133,6 +133,37 @@ TEST(StMeasure, BordersOnTheAveragedComplex)
     }
 }
 
+// A broad P wave close to the QRS (a P wave of about 100 ms, PR about 140 ms): its rounded apex is
+// flatter than its tail, yet the isoelectric level is where the tail meets the QRS onset. A flat
+// ST segment must measure about zero displacement, whatever the P wave's height.
+TEST(StMeasure, ShortPrKeepsTheIsoelectricWindowOffThePWave)
+{
+    for (const double pMv : { 0.1, 0.2, 0.3 }) {
+        SCOPED_TRACE(pMv);
+        StRecording recording(3000, 2, 12);
+        recording.AddBeats(500, 200, [](int, StShape(&)[3]) {});
+        const StShape flat;
+        for (const auto& beat : recording.Beats()) {
+            const std::int64_t r = beat->Position;
+            for (int l = 0; l < 2; ++l)
+                recording.Add(l, r - 60, r + sttest::QrsOnset, [&](std::int64_t n) {
+                    // The drawn beat's own P wave gives way to the broad one.
+                    const auto t = static_cast<double>(n - r);
+                    const double u = (t + 31) / 6.5;
+                    return pMv * std::exp(-u * u / 2) - BeatMv(t, flat);
+                });
+        }
+        const TSignalView view = recording.View();
+        const TStParams params = paramsFor(view);
+        st.StInitAnalysis(&params, nullptr, nullptr);
+        TStQuant quant;
+        st.StDefineQuant(recording.Quantum(0), &quant);
+        const double units = recording.UnitsPerMv();
+        for (int l = 0; l < 2; ++l)
+            EXPECT_LT(std::abs(quant.Level1[l] - quant.Level2[l]), 0.03 * units) << "lead " << l;
+    }
+}
+
 TEST(StMeasure, DefaultBordersWhenNothingCanBeFound)
 {
     StRecording recording(3000, 1, 12);
