@@ -30,6 +30,8 @@ constexpr double EdgeShare = 0.15;
 // lower than that are noise and not considered.
 constexpr double FootShare = 0.2;
 constexpr double NoiseShare = 0.5;
+// Past the knee of its fall a wave's foot drifts on by at most this share of the fall.
+constexpr double DriftShare = 0.4;
 // The least spread of the learnt shape (apex share of the width, per mille): a notched P wave
 // peaks on either hump.
 constexpr double ShapeSpread = 120;
@@ -47,9 +49,13 @@ constexpr std::int32_t MeanMemory = 32;
 constexpr double LearnProbability = 0.5;
 
 // The neighbour's part when no P wave was probable yet, and how far (samples) the PR may move from
-// the last probable P wave's at one spread.
+// the last probable P wave's at one spread: NeighbourSpread, or where a PR was learnt in the lead,
+// NeighbourLearnt times its learnt spread up to NeighbourWidest. The QRS onset of a single beat
+// jitters with the noise of the recording, and the learnt spread says how much.
 constexpr double NoNeighbourAgreement = 0.75;
 constexpr double NeighbourSpread = 3.0;
+constexpr double NeighbourLearnt = 4.0;
+constexpr double NeighbourWidest = 7.0;
 // The newest P wave's share in the neighbours' apex over a run of probable ones.
 constexpr double NeighbourMemory = 0.5;
 // Until the distribution is learnt, a PR near the usual one (160 ms) is likelier: the T wave
@@ -141,7 +147,24 @@ std::int64_t footOf(const LeadStretch& s, std::int64_t apex, double sign, std::i
             break;
         }
     }
-    return foot;
+    // Past the wave the walk may go on down a drifting baseline (the T wave's tail, a slow swing):
+    // the foot is then the knee where the wave's fall gives way to the drift, the point lying
+    // farthest below the chord from the apex to where the walk stopped. A knee high on the wave's
+    // own fall is no foot: the wave went on falling past it.
+    if (foot == apex)
+        return foot;
+    const auto span = static_cast<double>(foot - apex);
+    const double drop = peak - lowest;
+    double deepest = 0;
+    std::int64_t knee = foot;
+    for (std::int64_t t = apex + step; t != foot; t += step) {
+        const double below = peak - drop * static_cast<double>(t - apex) / span - sign * s.At(t);
+        if (below > deepest) {
+            deepest = below;
+            knee = t;
+        }
+    }
+    return sign * s.At(knee) - lowest <= DriftShare * drop ? knee : foot;
 }
 
 // The wave whose apex is the local extreme at `apex`; false when it has no height.
@@ -474,14 +497,17 @@ std::int32_t Recognize(const PWaveSearchWindow* windows, std::int32_t count, con
                     const double r = rival / (RivalHalf * c.W.Height);
                     const double unique = 1 / (1 + r * r * r * r);
                     const double candidatePr = static_cast<double>(qrs - c.W.Onset);
+                    const TPWaveDistRecord& f = dist.First(l);
+                    const TPWaveDistRecord& sr = dist.Second(l);
+                    const bool timed = trusted && sr.Words[1] > 0; // a PR learnt in this lead
+                    const double neighbourSpread = timed
+                        ? std::clamp(NeighbourLearnt * sr.Words[2] / DistributionScale, NeighbourSpread, NeighbourWidest)
+                        : NeighbourSpread;
                     // The beat before: a conducted P wave keeps its PR from beat to beat.
                     double agree = previousApex < 0
                         ? NoNeighbourAgreement
                         : agreement(static_cast<double>(qrs - c.W.Apex),
-                            static_cast<std::int32_t>(previousApex * DistributionScale), 0, NeighbourSpread, 1.0);
-                    const TPWaveDistRecord& f = dist.First(l);
-                    const TPWaveDistRecord& sr = dist.Second(l);
-                    const bool timed = trusted && sr.Words[1] > 0; // a PR learnt in this lead
+                            static_cast<std::int32_t>(previousApex * DistributionScale), 0, neighbourSpread, 1.0);
                     if (!timed)
                         agree *= agreement(candidatePr, TypicalPr * DistributionScale, 0, TypicalPrSpread, 1.0);
                     if (trusted) {

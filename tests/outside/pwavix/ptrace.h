@@ -62,6 +62,9 @@ public:
         return c;
     }
 
+    // Adds a half-sine of `width` samples from `onset`, in mV per lead, to the signal.
+    void Wave(std::int64_t onset, std::int32_t width, std::vector<double> mv) { bump(onset, width, std::move(mv)); }
+
     // The stored codes, pad included; Data() points at the first frame of the signal.
     void Encode()
     {

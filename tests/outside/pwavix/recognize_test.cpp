@@ -202,6 +202,26 @@ TEST_F(PWaveSearch, FindsThePWaveRisingFromTheTWaveBefore)
     EXPECT_GT(got.Descriptions.back().Info.Probability, 0.7);
 }
 
+TEST_F(PWaveSearch, FindsThePWaveOnADriftingBaseline)
+{
+    // The baseline goes on falling past the P wave (a slow swing under it, as breathing and
+    // electrode motion give): the wave's feet lie where its own fall ends, not down the drift.
+    std::vector<PWave> waves(24, PWave { 45, 24, { 0.15, 0.12, 0.10 } });
+    Build(waves);
+    for (const TComplex& beat : beats)
+        trace->Wave(beat.Position + QrsOnset - 36, 90, { -0.25, -0.25, -0.25 });
+    trace->Encode();
+    Collector got;
+    Run(got);
+    ASSERT_EQ(got.Descriptions.size(), waves.size());
+    for (std::size_t i = 4; i < waves.size(); ++i) {
+        SCOPED_TRACE(i);
+        const std::int32_t onset = beats[i].Position + QrsOnset - 45;
+        EXPECT_NEAR(got.Descriptions[i].Info.Position, onset, 4);
+        EXPECT_GT(got.Descriptions[i].Info.Probability, 0.7);
+    }
+}
+
 TEST_F(PWaveSearch, AStoredDistributionThatNoLongerFitsIsLearntAnew)
 {
     // A valid block that learnt a P wave 15 samples before the QRS onset; the recording's P waves
