@@ -11,8 +11,10 @@
 #include "dvxlink/kit/converters.h"
 #include "dvxlink/kit/fileutils.h"
 #include "dvxlink/kit/geometry.h"
+#include "platform/core/bytes.h"
 #include "platform/core/fileio.h"
 #include "platform/core/progresspacer.h"
+#include "platform/core/recordfields.h"
 
 namespace DVX {
 
@@ -20,24 +22,6 @@ namespace {
 
 constexpr std::size_t kHeaderFirstSample = 512;
 constexpr int kProgressKind = 1;
-
-void putU16(std::uint8_t* p, std::uint16_t v)
-{
-    p[0] = static_cast<std::uint8_t>(v);
-    p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-
-void putU32(std::uint8_t* p, std::uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
-std::uint16_t resultWord22(const std::array<std::uint8_t, BpResultSize>& r)
-{
-    return static_cast<std::uint16_t>(r[22] | r[23] << 8);
-}
-
 
 } // namespace
 
@@ -75,12 +59,12 @@ void TBpAcceptor::EndMeasurement(std::span<const std::uint8_t> result)
     auto record = std::make_unique<std::array<std::uint8_t, BpResultSize>>();
     record->fill(0);
     std::copy_n(result.begin(), std::min(result.size(), BpResultSize), record->begin());
-    if (m_current && resultWord22(*record) >= BpFailedResult)
+    if (m_current && core::GetU16(*record, 22) >= BpFailedResult)
         m_current.reset();
     if (!m_current)
         m_current = std::make_unique<TMeasureKeeper>();
     if (m_current->Kind != 0)
-        putU32(record->data() + 4, static_cast<std::uint32_t>(m_current->Kind));
+        core::PutU32(*record, 4, static_cast<std::uint32_t>(m_current->Kind));
     m_current->Result = std::move(record);
     m_measurements.push_back(std::move(m_current));
 }
@@ -94,21 +78,21 @@ void TBpAcceptor::Clear()
 std::vector<std::uint8_t> TBpAcceptor::BuildHeader(std::uint16_t count, bool legacy) const
 {
     std::vector<std::uint8_t> header(BpBlockSize, 0);
-    auto* h = header.data();
-    putU16(h + 0, RecorderSegmentNumber(m_setUp));
-    putU16(h + 2, BpHeaderSignature);
+    const std::span<std::uint8_t> h(header);
+    core::PutU16(h, 0, RecorderSegmentNumber(m_setUp));
+    core::PutU16(h, 2, BpHeaderSignature);
     h[4] = m_setUp.HardwareCode();
     h[5] = m_setUp.DeviceFlags();
-    std::memcpy(h + 6, m_setUp.Bytes.data() + 154, 8);
-    std::memcpy(h + 14, m_setUp.Bytes.data() + 162, 8);
+    std::memcpy(h.data() + 6, m_setUp.Bytes.data() + 154, 8);
+    std::memcpy(h.data() + 14, m_setUp.Bytes.data() + 162, 8);
     h[27] = m_setUp.FirmwareSubVersion();
-    putU16(h + 28, m_setUp.Word(10));
-    putU16(h + 30, m_setUp.Word(12));
-    putU16(h + 34, count);
-    putU16(h + 36, static_cast<std::uint16_t>(RecorderBpSignalRate(m_setUp)));
+    core::PutU16(h, 28, m_setUp.Word(10));
+    core::PutU16(h, 30, m_setUp.Word(12));
+    core::PutU16(h, 34, count);
+    core::PutU16(h, 36, static_cast<std::uint16_t>(RecorderBpSignalRate(m_setUp)));
     DesktopFromDeviceV1(std::span<const std::uint8_t, StudyBlockSize>(m_setUp.Bytes.data() + 112, StudyBlockSize),
-        std::span<std::uint8_t, BpHeaderSize>(h, BpHeaderSize));
-    putU32(h + kHeaderFirstSample, static_cast<std::uint32_t>((count + (legacy ? 2u : 1u)) * BpBlockSize));
+        h.first<BpHeaderSize>());
+    core::PutU32(h, kHeaderFirstSample, static_cast<std::uint32_t>((count + (legacy ? 2u : 1u)) * BpBlockSize));
     return header;
 }
 
@@ -132,17 +116,17 @@ std::vector<std::uint8_t> TBpAcceptor::BuildSamples(
     const bool microphone = m.Result && ((*m.Result)[12] & 0x40) != 0;
     const std::int64_t divider = microphone ? micDivider : plwDivider;
 
-    std::vector<std::uint8_t> out(data.size() * BpSampleRecordSize);
-    auto* p = out.data();
+    std::vector<std::uint8_t> out;
+    out.reserve(data.size() * BpSampleRecordSize);
+    core::ByteWriter w(out);
     for (const auto& d : data) {
         const std::int64_t pressure = std::max<std::int64_t>(0, (d.Pressure - meanP) / 2134);
         const std::int64_t second = d.Second - meanS;
         const std::int64_t sound = std::clamp<std::int64_t>((d.Sound - meanU) / divider + 2048, 0, 4095);
-        putU16(p + 0, 0xE000);
-        putU16(p + 2, static_cast<std::uint16_t>((pressure & 0x1FFF) | ((d.Tag >> 6) & 3) << 13));
-        putU16(p + 4, static_cast<std::uint16_t>((second & 0x1FFF) | ((d.Tag >> 3) & 7) << 13));
-        putU16(p + 6, static_cast<std::uint16_t>((sound & 0x1FFF) | (d.Tag & 7) << 13));
-        p += BpSampleRecordSize;
+        w.u16(0xE000);
+        w.u16(static_cast<std::uint16_t>((pressure & 0x1FFF) | ((d.Tag >> 6) & 3) << 13));
+        w.u16(static_cast<std::uint16_t>((second & 0x1FFF) | ((d.Tag >> 3) & 7) << 13));
+        w.u16(static_cast<std::uint16_t>((sound & 0x1FFF) | (d.Tag & 7) << 13));
     }
     return out;
 }
@@ -172,14 +156,13 @@ bool TBpAcceptor::SaveToFile(const std::string& path, bool legacy)
     const auto report = [this](int percent) { return !m_callback || m_callback(kProgressKind, percent); };
     report(0);
 
-    std::uint32_t offset = static_cast<std::uint32_t>(header[kHeaderFirstSample] | header[kHeaderFirstSample + 1] << 8
-        | header[kHeaderFirstSample + 2] << 16 | static_cast<std::uint32_t>(header[kHeaderFirstSample + 3]) << 24);
+    std::uint32_t offset = core::GetU32(header, kHeaderFirstSample);
     std::vector<std::uint8_t> block(BpBlockSize);
     for (const auto& m : m_measurements) {
         offset += static_cast<std::uint32_t>(BpSampleRecordSize * m->Samples.size());
         std::fill(block.begin(), block.end(), 0);
         std::copy(m->Result->begin(), m->Result->end(), block.begin());
-        putU32(block.data(), offset);
+        core::PutU32(block, 0, offset);
         if (!core::WriteAll(fd, { block.data(), block.size() }))
             return false;
     }

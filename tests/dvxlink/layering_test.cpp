@@ -57,11 +57,11 @@ TEST(Layering, EachUpwardIncludeOfTheRecorderLibraryIsRefused)
         { "dvxlink/kit/config.cpp", "dvxlink/api/searchpasses.h", false },
         { "dvxlink/links/usbport.cpp", "dvxlink/api/dvxlink.h", false },
         { "dvxlink/unpack/unpack.cpp", "dvxlink/drivers/usb/usbdriver.h", false },
-        { "dvxlink/probe/h12probe.cpp", "dvxlink/drivers/usb/usbcommands.h", false },
+        { "dvxlink/probe/h12probe.cpp", "dvxlink/drivers/usb/usbdriver.h", false },
         { "dvxlink/kit/fileutils.cpp", "dvxlink/links/usbport.h", false },
         // signal processing
         { "dvxlink/signal/audio.cpp", "dvxlink/drivers/usb/usbdriver.h", false },
-        { "dvxlink/signal/leads.cpp", "dvxlink/links/usbframe.h", false },
+        { "dvxlink/signal/leads.cpp", "dvxlink/links/usbport.h", false },
         // the program reaches the library through its exports only
         { "study/import/importhub.cpp", "dvxlink/api/dvxlink.h", false },
         { "study/research.cpp", "pages/ecgframe.h", false },
