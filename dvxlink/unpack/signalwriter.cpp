@@ -92,30 +92,40 @@ bool TSignalWriter::Write(std::span<const int> decoded)
     const std::size_t frames = decoded.size() / static_cast<std::size_t>(m_channels);
     const int signal = m_channels - m_aux;
     const int shift = m_outBits - m_srcBits;
-    m_bytes.clear();
-    m_bytes.reserve(frames * static_cast<std::size_t>(m_outChannels) * 2);
-    core::ByteWriter out(m_bytes);
-    const auto put = [&out](int v) { out.u16(static_cast<std::uint16_t>(v)); };
+    // Loop invariants held apart from the members: the byte stores below may alias anything.
+    const std::uint32_t invertMask = m_options.InvertMask;
+    const bool invertAll = m_options.InvertAll != 0;
+    const int full = m_full;
+    const int offset = m_offset;
+    const bool realTime = !m_realTime.empty();
+    const bool delayed = !m_delays.empty();
+    // The hot loop of a whole recording: samples go straight into a buffer sized once per write.
+    m_bytes.resize(frames * static_cast<std::size_t>(m_outChannels) * 2);
+    std::uint8_t* o = m_bytes.data();
+    const auto put = [&o](int v) {
+        *o++ = static_cast<std::uint8_t>(v);
+        *o++ = static_cast<std::uint8_t>(static_cast<unsigned>(v) >> 8);
+    };
     for (std::size_t f = 0; f < frames; ++f) {
         const int* in = &decoded[f * static_cast<std::size_t>(m_channels)];
         for (int c = 0; c < signal; ++c) {
             TFilterHighpass& hp = m_filters[static_cast<std::size_t>(c)];
             hp.Push(in[c]);
             int v = hp.Output();
-            if (!m_realTime.empty())
+            if (realTime)
                 v = m_realTime[static_cast<std::size_t>(c)].Apply(v);
             v = shiftBy(v, shift);
-            if (m_options.InvertMask & (1u << (c & 31)))
-                v = m_full - v;
-            if (m_options.InvertAll)
-                v = m_full - v;
-            put(v + m_offset);
+            if (invertMask & (1u << (c & 31)))
+                v = full - v;
+            if (invertAll)
+                v = full - v;
+            put(v + offset);
         }
         int merged = 0;
         for (int a = 0; a < m_aux; ++a) {
             const int c = signal + a;
             int raw = in[c];
-            if (!m_delays.empty() && !m_delays[static_cast<std::size_t>(a)].empty()) {
+            if (delayed && !m_delays[static_cast<std::size_t>(a)].empty()) {
                 // Held back as long as the filters hold the signal channels back.
                 auto& line = m_delays[static_cast<std::size_t>(a)];
                 std::size_t& at = m_delayAt[static_cast<std::size_t>(a)];
@@ -127,13 +137,13 @@ bool TSignalWriter::Write(std::span<const int> decoded)
                 merged = std::max(merged, v);
                 continue;
             }
-            if (m_options.InvertMask & (1u << (c & 31)))
-                v = m_full - v;
+            if (invertMask & (1u << (c & 31)))
+                v = full - v;
             put(v);
         }
         if (m_merge) {
-            if (m_options.InvertMask & (1u << (signal & 31)))
-                merged = m_full - merged;
+            if (invertMask & (1u << (signal & 31)))
+                merged = full - merged;
             put(merged);
         }
     }
