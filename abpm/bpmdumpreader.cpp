@@ -6,7 +6,7 @@
 
 #include "abpm/monitorfile.h"
 #include "abpm/pcpprotocol.h"
-#include "abpm/recordfields.h"
+#include "platform/core/recordfields.h"
 #include "platform/core/codepage.h"
 #include "platform/core/format.h"
 
@@ -49,9 +49,9 @@ private:
 
 bool MemoryScan::headerAt(size_t p, int i, int& n) const
 {
-    const uint16_t mark = GetU16(m_memory, p);
-    const uint8_t number = GetU8(m_memory, p + 2);
-    const uint8_t size = GetU8(m_memory, p + 3);
+    const uint16_t mark = core::GetU16(m_memory, p);
+    const uint8_t number = core::GetU8(m_memory, p + 2);
+    const uint8_t size = core::GetU8(m_memory, p + 3);
     switch (m_kind) {
     case 2:
         if (mark != 0xFEFE || number != i)
@@ -59,7 +59,7 @@ bool MemoryScan::headerAt(size_t p, int i, int& n) const
         n = size;
         break;
     case 3:
-        if (mark != 0xFEFE || number != i || GetU32(m_memory, p + 6) != 0)
+        if (mark != 0xFEFE || number != i || core::GetU32(m_memory, p + 6) != 0)
             return false;
         n = size + 1;
         break;
@@ -69,7 +69,7 @@ bool MemoryScan::headerAt(size_t p, int i, int& n) const
         if (mark != own || number != ((i + 1) & 0xFF))
             return false;
         n = size;
-        const uint16_t next = GetU16(m_memory, p + 6);
+        const uint16_t next = core::GetU16(m_memory, p + 6);
         if (n == 0 && next != own && next != 0xFEFE)
             n = 1;
         break;
@@ -101,23 +101,23 @@ bool MemoryScan::entry(int j, int n, TBpDeviceStep& step, std::array<uint16_t, 4
     if (m_p + size > m_memory.size())
         return false; // cut at the end of the memory
     const size_t p = m_p;
-    const auto byte = [&](size_t k) { return uint16_t(GetU8(m_memory, p + k)); };
+    const auto byte = [&](size_t k) { return uint16_t(core::GetU8(m_memory, p + k)); };
     words = {};
     switch (m_kind) {
     case 2:
-        step = { byte(8), GetU16(m_memory, p), 0 };
+        step = { byte(8), core::GetU16(m_memory, p), 0 };
         words = { byte(6), byte(7), 0, 0 };
         break;
     case 3:
-        step = { byte(4), GetU16(m_memory, p + (size == 9 ? 0 : 9)), byte(6) };
+        step = { byte(4), core::GetU16(m_memory, p + (size == 9 ? 0 : 9)), byte(6) };
         words = { byte(2), byte(3), 0, 0 };
         break;
     case 4:
-        step = { byte(4), GetU16(m_memory, p), byte(6) };
+        step = { byte(4), core::GetU16(m_memory, p), byte(6) };
         words = { byte(2), byte(3), 0, 0 };
         break;
     default:
-        step = { byte(6), GetU16(m_memory, p), byte(8) };
+        step = { byte(6), core::GetU16(m_memory, p), byte(8) };
         words = { byte(2), byte(3), byte(4), byte(5) };
         break;
     }
@@ -138,7 +138,7 @@ void MemoryScan::read(int i, TBpDeviceRecord& record, TPcpMeasureBlock& block)
     m_p += headerSize();
     for (int j = 0; j < n; ++j) {
         // A kind-2 block goes on only while the next entry carries its 0xFDFD mark at offset 10.
-        if (m_kind == 2 && j > 0 && GetU16(m_memory, m_p + 10) != 0xFDFD)
+        if (m_kind == 2 && j > 0 && core::GetU16(m_memory, m_p + 10) != 0xFDFD)
             break;
         std::array<uint16_t, 4> words {};
         if (!entry(j, n, record.OscSteps[size_t(j)], words))
@@ -160,7 +160,7 @@ public:
     void read();
 
 private:
-    uint8_t byte(size_t offset) const { return GetU8(m_dump, offset); }
+    uint8_t byte(size_t offset) const { return core::GetU8(m_dump, offset); }
     void readIdentity();
     void readStartAndSchedule();
     void readMeasurements();
@@ -184,12 +184,12 @@ void DumpReader::read()
 
 void DumpReader::readIdentity()
 {
-    const std::string name = GetText(m_dump, TBpmDumpFile::Name, TBpmDumpFile::NameSize);
+    const std::string name = core::GetText(m_dump, TBpmDumpFile::Name, TBpmDumpFile::NameSize);
     m_image.SetRawText(
         TPcpProtocol::Surname, m_kind == DumpKind::Full ? name : core::Utf8ToCp1251(core::Cp866ToUtf8(name)));
-    m_image.SetText(TPcpProtocol::PatientId, core::IntToText(GetU32(m_dump, TBpmDumpFile::PatientId)));
+    m_image.SetText(TPcpProtocol::PatientId, core::IntToText(core::GetU32(m_dump, TBpmDumpFile::PatientId)));
 
-    const uint16_t w = GetU16(m_dump, TBpmDumpFile::SerialWord);
+    const uint16_t w = core::GetU16(m_dump, TBpmDumpFile::SerialWord);
     const int serial = w & 0x3FF;
     const bool later = serial >= kSerialSplit;
     m_image.SetText(TPcpProtocol::MonitorModel, later ? "ПРВ-12" : "ПРВ-11");
@@ -200,7 +200,7 @@ void DumpReader::readIdentity()
 void DumpReader::readStartAndSchedule()
 {
     TDateTime start = 0;
-    if (!core::TryEncodeDateTime(GetU16(m_dump, TBpmDumpFile::StartYear), byte(TBpmDumpFile::StartMonth),
+    if (!core::TryEncodeDateTime(core::GetU16(m_dump, TBpmDumpFile::StartYear), byte(TBpmDumpFile::StartMonth),
             byte(TBpmDumpFile::StartDay), byte(TBpmDumpFile::StartHour), byte(TBpmDumpFile::StartMinute), 0, 0, start))
         start = 0;
     m_image.SetF64(TPcpProtocol::StartOffset, start);

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "abpm/monitorfile.h"
-#include "abpm/recordfields.h"
+#include "platform/core/recordfields.h"
 #include "platform/core/codepage.h"
 
 using namespace abpm;
@@ -63,21 +63,21 @@ constexpr size_t Steps = 78;
 
 void TPcpMeasureBlock::Reset()
 {
-    Fill(m_block, RecordsOffset, kRecordSpan, 0);
+    core::Fill(m_block, RecordsOffset, kRecordSpan, 0);
     for (int k = 0; k < 4; ++k)
-        PutF64(m_block, SpareOnesOffset + 8 * k, 1.0);
+        core::PutF64(m_block, SpareOnesOffset + 8 * k, 1.0);
     for (int k = 0; k < 8; ++k)
-        PutF64(m_block, RatioMeansOffset + 8 * k, 1.0);
-    PutU16(m_block, ComparisonCountOffset, 0);
+        core::PutF64(m_block, RatioMeansOffset + 8 * k, 1.0);
+    core::PutU16(m_block, ComparisonCountOffset, 0);
     // Sums, difference sums, difference means and the two spare values are contiguous.
-    Fill(m_block, RatioSumsOffset, StudyMethodOffset - RatioSumsOffset, 0);
-    PutU8(m_block, StudyMethodOffset, 1);
-    PutU8(m_block, BothMethodsOffset, 0);
-    PutF64(m_block, WeightOffset, 1.0);
-    Fill(m_block, AutoSwitchOffset, 1, 0);
-    Fill(m_block, ReferenceCorrectionOffset, 2, 0);
-    Fill(m_block, RowsOffset, CountOffset - RowsOffset, 0);
-    PutU16(m_block, CountOffset, 0);
+    core::Fill(m_block, RatioSumsOffset, StudyMethodOffset - RatioSumsOffset, 0);
+    core::PutU8(m_block, StudyMethodOffset, 1);
+    core::PutU8(m_block, BothMethodsOffset, 0);
+    core::PutF64(m_block, WeightOffset, 1.0);
+    core::Fill(m_block, AutoSwitchOffset, 1, 0);
+    core::Fill(m_block, ReferenceCorrectionOffset, 2, 0);
+    core::Fill(m_block, RowsOffset, CountOffset - RowsOffset, 0);
+    core::PutU16(m_block, CountOffset, 0);
 }
 
 bool TPcpMeasureBlock::AddRecord(const TBpDeviceRecord& record)
@@ -94,11 +94,11 @@ bool TPcpMeasureBlock::AddRecord(const TBpDeviceRecord& record)
     std::vector<uint8_t> bytes;
     bytes.reserve(TBpDeviceRecord::Size);
     stored.Encode(bytes);
-    PutBytes(m_block, slotOffset(k), bytes);
+    core::PutBytes(m_block, slotOffset(k), bytes);
 
     if (stored.HasOscillometric() && stored.HasAuscultatory())
-        PutU8(m_block, BothMethodsOffset, 1);
-    PutU16(m_block, CountOffset, static_cast<uint16_t>(k + 1));
+        core::PutU8(m_block, BothMethodsOffset, 1);
+    core::PutU16(m_block, CountOffset, static_cast<uint16_t>(k + 1));
 
     if (stored.Osc.Code == 0 && stored.Ausc.Code == 0)
         addToComparison(stored);
@@ -126,14 +126,14 @@ void TPcpMeasureBlock::addToComparison(const TBpDeviceRecord& record)
     c.DifferenceSums[0] += osc[0] - ausc[0];
     c.DifferenceSums[1] += osc[2] - ausc[2];
 
-    PutU16(m_block, ComparisonCountOffset, c.Count);
+    core::PutU16(m_block, ComparisonCountOffset, c.Count);
     for (int k = 0; k < 8; ++k) {
-        PutF64(m_block, RatioSumsOffset + 8 * k, c.RatioSums[k]);
-        PutF64(m_block, RatioMeansOffset + 8 * k, c.RatioSums[k] / c.Count);
+        core::PutF64(m_block, RatioSumsOffset + 8 * k, c.RatioSums[k]);
+        core::PutF64(m_block, RatioMeansOffset + 8 * k, c.RatioSums[k] / c.Count);
     }
     for (int k = 0; k < 2; ++k) {
-        PutF64(m_block, DifferenceSumsOffset + 8 * k, c.DifferenceSums[k]);
-        PutF64(m_block, DifferenceMeansOffset + 8 * k, c.DifferenceSums[k] / c.Count);
+        core::PutF64(m_block, DifferenceSumsOffset + 8 * k, c.DifferenceSums[k]);
+        core::PutF64(m_block, DifferenceMeansOffset + 8 * k, c.DifferenceSums[k] / c.Count);
     }
 }
 
@@ -144,42 +144,42 @@ void TPcpMeasureBlock::BuildRows()
     for (int i = 0; i < count; ++i) {
         const TBpDeviceRecord r = Record(i);
         const size_t at = rowOffset(i);
-        PutU32(m_block, at + row::SignalStart, start);
-        PutU32(m_block, at + row::SignalLength, r.SignalEnd - start); // wraps when the end lies before
+        core::PutU32(m_block, at + row::SignalStart, start);
+        core::PutU32(m_block, at + row::SignalLength, r.SignalEnd - start); // wraps when the end lies before
         start = r.SignalEnd;
-        PutI32(m_block, at + row::EcgPosition, r.EcgPosition);
-        PutU16(m_block, at + row::Index, static_cast<uint16_t>(i));
-        PutU16(m_block, at + row::Time, static_cast<uint16_t>(r.Minutes));
-        PutU8(m_block, at + row::Method, 1);
+        core::PutI32(m_block, at + row::EcgPosition, r.EcgPosition);
+        core::PutU16(m_block, at + row::Index, static_cast<uint16_t>(i));
+        core::PutU16(m_block, at + row::Time, static_cast<uint16_t>(r.Minutes));
+        core::PutU8(m_block, at + row::Method, 1);
         if (r.StartCode() <= 3)
-            PutU8(m_block, at + row::StartCode, static_cast<uint8_t>(r.StartCode()));
-        Fill(m_block, at + row::Zeros, 3, 0);
-        PutF64(m_block, at + row::Value, r.Value * 0.01);
-        PutU16(m_block, at + row::Sbp, r.Osc.Sbp);
-        PutU16(m_block, at + row::Map, r.Osc.Map);
-        PutU16(m_block, at + row::Dbp, r.Osc.Dbp);
-        PutU16(m_block, at + row::PulsePressure, r.Osc.Sbp > r.Osc.Dbp ? uint16_t(r.Osc.Sbp - r.Osc.Dbp) : 0);
-        PutU16(m_block, at + row::Pulse, r.Osc.Pulse);
-        PutU16(m_block, at + row::Code, r.Osc.Code);
-        PutU8(m_block, at + row::Status, r.Osc.Code != 0 ? 3 : 0);
-        PutU16(m_block, at + row::Steps, static_cast<uint16_t>(r.PresentSteps()));
+            core::PutU8(m_block, at + row::StartCode, static_cast<uint8_t>(r.StartCode()));
+        core::Fill(m_block, at + row::Zeros, 3, 0);
+        core::PutF64(m_block, at + row::Value, r.Value * 0.01);
+        core::PutU16(m_block, at + row::Sbp, r.Osc.Sbp);
+        core::PutU16(m_block, at + row::Map, r.Osc.Map);
+        core::PutU16(m_block, at + row::Dbp, r.Osc.Dbp);
+        core::PutU16(m_block, at + row::PulsePressure, r.Osc.Sbp > r.Osc.Dbp ? uint16_t(r.Osc.Sbp - r.Osc.Dbp) : 0);
+        core::PutU16(m_block, at + row::Pulse, r.Osc.Pulse);
+        core::PutU16(m_block, at + row::Code, r.Osc.Code);
+        core::PutU8(m_block, at + row::Status, r.Osc.Code != 0 ? 3 : 0);
+        core::PutU16(m_block, at + row::Steps, static_cast<uint16_t>(r.PresentSteps()));
     }
-    PutU8(m_block, StudyMethodOffset, 1);
-    PutU8(m_block, AutoSwitchOffset, 0);
-    PutU8(m_block, RowsBuiltOffset, 1);
+    core::PutU8(m_block, StudyMethodOffset, 1);
+    core::PutU8(m_block, AutoSwitchOffset, 0);
+    core::PutU8(m_block, RowsBuiltOffset, 1);
 }
 
 TPcpComparison TPcpMeasureBlock::Comparison() const
 {
     TPcpComparison c;
-    c.Count = GetU16(m_block, ComparisonCountOffset);
+    c.Count = core::GetU16(m_block, ComparisonCountOffset);
     for (int k = 0; k < 8; ++k) {
-        c.RatioMeans[k] = GetF64(m_block, RatioMeansOffset + 8 * k);
-        c.RatioSums[k] = GetF64(m_block, RatioSumsOffset + 8 * k);
+        c.RatioMeans[k] = core::GetF64(m_block, RatioMeansOffset + 8 * k);
+        c.RatioSums[k] = core::GetF64(m_block, RatioSumsOffset + 8 * k);
     }
     for (int k = 0; k < 2; ++k) {
-        c.DifferenceSums[k] = GetF64(m_block, DifferenceSumsOffset + 8 * k);
-        c.DifferenceMeans[k] = GetF64(m_block, DifferenceMeansOffset + 8 * k);
+        c.DifferenceSums[k] = core::GetF64(m_block, DifferenceSumsOffset + 8 * k);
+        c.DifferenceMeans[k] = core::GetF64(m_block, DifferenceMeansOffset + 8 * k);
     }
     return c;
 }
@@ -205,7 +205,7 @@ std::array<uint16_t, 4> TPcpMeasureBlock::PointEntry(int block, int entry) const
     if (!validPoint(block, entry))
         return words;
     for (size_t k = 0; k < 4; ++k)
-        words[k] = GetU16(m_block, pointOffset(block, entry) + 2 * k);
+        words[k] = core::GetU16(m_block, pointOffset(block, entry) + 2 * k);
     return words;
 }
 
@@ -214,44 +214,44 @@ bool TPcpMeasureBlock::SetPointEntry(int block, int entry, const std::array<uint
     if (!validPoint(block, entry))
         return false;
     for (size_t k = 0; k < 4; ++k)
-        PutU16(m_block, pointOffset(block, entry) + 2 * k, words[k]);
+        core::PutU16(m_block, pointOffset(block, entry) + 2 * k, words[k]);
     return true;
 }
 
 uint8_t TPcpMeasureBlock::StudyMethod() const
 {
-    return GetU8(m_block, StudyMethodOffset);
+    return core::GetU8(m_block, StudyMethodOffset);
 }
 
 bool TPcpMeasureBlock::BothMethods() const
 {
-    return GetU8(m_block, BothMethodsOffset) != 0;
+    return core::GetU8(m_block, BothMethodsOffset) != 0;
 }
 
 double TPcpMeasureBlock::Weight() const
 {
-    return GetF64(m_block, WeightOffset);
+    return core::GetF64(m_block, WeightOffset);
 }
 
 uint8_t TPcpMeasureBlock::AutoSwitch() const
 {
-    return GetU8(m_block, AutoSwitchOffset);
+    return core::GetU8(m_block, AutoSwitchOffset);
 }
 
 uint8_t TPcpMeasureBlock::ReferenceCorrection() const
 {
-    return GetU8(m_block, ReferenceCorrectionOffset);
+    return core::GetU8(m_block, ReferenceCorrectionOffset);
 }
 
 bool TPcpMeasureBlock::RowsBuilt() const
 {
-    return GetU8(m_block, RowsBuiltOffset) != 0;
+    return core::GetU8(m_block, RowsBuiltOffset) != 0;
 }
 
 int TPcpMeasureBlock::CountOf(std::span<const uint8_t, Size> block)
 {
     // A count above the slots (only a foreign file can hold one) would address the rows as records.
-    return std::min<int>(GetU16(block, CountOffset), Capacity);
+    return std::min<int>(core::GetU16(block, CountOffset), Capacity);
 }
 
 TBpDeviceRecord TPcpMeasureBlock::RecordOf(std::span<const uint8_t, Size> block, int index)
@@ -269,26 +269,26 @@ TPcpMeasureRow TPcpMeasureBlock::RowOf(std::span<const uint8_t, Size> block, int
     if (!validIndex(index))
         return r;
     const size_t at = rowOffset(index);
-    r.SignalStart = GetU32(block, at + row::SignalStart);
-    r.SignalLength = GetU32(block, at + row::SignalLength);
-    r.EcgPosition = GetI32(block, at + row::EcgPosition);
-    r.Index = GetU16(block, at + row::Index);
-    r.Time = GetU16(block, at + row::Time);
-    r.Method = GetU8(block, at + row::Method);
-    r.StartCode = GetU8(block, at + row::StartCode);
-    r.Value = GetF64(block, at + row::Value);
-    r.Sbp = GetU16(block, at + row::Sbp);
-    r.Map = GetU16(block, at + row::Map);
-    r.Dbp = GetU16(block, at + row::Dbp);
-    r.PulsePressure = GetU16(block, at + row::PulsePressure);
-    r.Pulse = GetU16(block, at + row::Pulse);
-    r.Code = GetU16(block, at + row::Code);
-    r.Status = GetU8(block, at + row::Status);
-    r.Excluded = GetU8(block, at + row::Excluded);
-    r.Comment = core::Cp1251ToUtf8(TrimBlanks(GetText(block, at + row::Comment, row::CommentWidth)));
-    r.ReferenceSbp = GetU16(block, at + row::ReferenceSbp);
-    r.ReferenceDbp = GetU16(block, at + row::ReferenceDbp);
-    r.HasReference = GetU8(block, at + row::HasReference);
-    r.Steps = GetU16(block, at + row::Steps);
+    r.SignalStart = core::GetU32(block, at + row::SignalStart);
+    r.SignalLength = core::GetU32(block, at + row::SignalLength);
+    r.EcgPosition = core::GetI32(block, at + row::EcgPosition);
+    r.Index = core::GetU16(block, at + row::Index);
+    r.Time = core::GetU16(block, at + row::Time);
+    r.Method = core::GetU8(block, at + row::Method);
+    r.StartCode = core::GetU8(block, at + row::StartCode);
+    r.Value = core::GetF64(block, at + row::Value);
+    r.Sbp = core::GetU16(block, at + row::Sbp);
+    r.Map = core::GetU16(block, at + row::Map);
+    r.Dbp = core::GetU16(block, at + row::Dbp);
+    r.PulsePressure = core::GetU16(block, at + row::PulsePressure);
+    r.Pulse = core::GetU16(block, at + row::Pulse);
+    r.Code = core::GetU16(block, at + row::Code);
+    r.Status = core::GetU8(block, at + row::Status);
+    r.Excluded = core::GetU8(block, at + row::Excluded);
+    r.Comment = core::Cp1251ToUtf8(TrimBlanks(core::GetText(block, at + row::Comment, row::CommentWidth)));
+    r.ReferenceSbp = core::GetU16(block, at + row::ReferenceSbp);
+    r.ReferenceDbp = core::GetU16(block, at + row::ReferenceDbp);
+    r.HasReference = core::GetU8(block, at + row::HasReference);
+    r.Steps = core::GetU16(block, at + row::Steps);
     return r;
 }

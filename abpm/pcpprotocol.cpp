@@ -5,7 +5,7 @@
 
 #include "abpm/bpmdumpreader.h"
 #include "abpm/monitorfile.h"
-#include "abpm/recordfields.h"
+#include "platform/core/recordfields.h"
 #include "abpm/rptreader.h"
 #include "abpm/xlareader.h"
 #include "platform/core/codepage.h"
@@ -63,16 +63,16 @@ uint8_t TPcpProtocol::MemoryLayoutKind() const
     const std::span<const uint8_t> m = Memory();
     if (std::all_of(m.begin(), m.end(), [](uint8_t b) { return b == 0; }))
         return 1;
-    const uint16_t w0 = GetU16(m, 0);
+    const uint16_t w0 = core::GetU16(m, 0);
     if (w0 == 0xFEFE) {
-        const uint16_t w16 = GetU16(m, 16);
+        const uint16_t w16 = core::GetU16(m, 16);
         if (w16 == 0xFDFD || w16 == 0xFEFE)
             return 2;
-        const uint32_t d6 = GetU32(m, 6);
+        const uint32_t d6 = core::GetU32(m, 6);
         if (d6 == 0 || d6 == 0xFEFEFEFE)
             return 3;
     }
-    if (w0 == 0xFDFD || (w0 == 0xFEFE && GetU16(m, 2) == 0xFEFE))
+    if (w0 == 0xFDFD || (w0 == 0xFEFE && core::GetU16(m, 2) == 0xFEFE))
         return 4;
     if (w0 == 0xFCFC)
         return 5;
@@ -101,37 +101,37 @@ TPcpMeasureRow TPcpProtocol::Row(int index) const
 
 uint8_t TPcpProtocol::U8(size_t offset) const
 {
-    return GetU8(Bytes(), offset);
+    return core::GetU8(Bytes(), offset);
 }
 
 uint16_t TPcpProtocol::U16(size_t offset) const
 {
-    return GetU16(Bytes(), offset);
+    return core::GetU16(Bytes(), offset);
 }
 
 double TPcpProtocol::F64(size_t offset) const
 {
-    return GetF64(Bytes(), offset);
+    return core::GetF64(Bytes(), offset);
 }
 
 void TPcpProtocol::SetU8(size_t offset, uint8_t value)
 {
-    PutU8(Bytes(), offset, value);
+    core::PutU8(Bytes(), offset, value);
 }
 
 void TPcpProtocol::SetU16(size_t offset, uint16_t value)
 {
-    PutU16(Bytes(), offset, value);
+    core::PutU16(Bytes(), offset, value);
 }
 
 void TPcpProtocol::SetF64(size_t offset, double value)
 {
-    PutF64(Bytes(), offset, value);
+    core::PutF64(Bytes(), offset, value);
 }
 
 std::string TPcpProtocol::RawText(TPcpTextField field) const
 {
-    return GetText(Bytes(), field.Offset, field.Width);
+    return core::GetText(Bytes(), field.Offset, field.Width);
 }
 
 std::string TPcpProtocol::Text(TPcpTextField field) const
@@ -141,7 +141,7 @@ std::string TPcpProtocol::Text(TPcpTextField field) const
 
 void TPcpProtocol::SetRawText(TPcpTextField field, std::string_view cp1251)
 {
-    PutText(Bytes(), field.Offset, field.Width, cp1251);
+    core::PutText(Bytes(), field.Offset, field.Width, cp1251);
 }
 
 void TPcpProtocol::SetText(TPcpTextField field, std::string_view utf8)

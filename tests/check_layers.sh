@@ -4,7 +4,13 @@ set -u
 root=${1:-.}
 cd "$root" || exit 2
 
-files=$(git ls-files -co --exclude-standard -- '*.h' '*.cpp' '*.c' 2>/dev/null || find . -name '*.h' -o -name '*.cpp' -o -name '*.c')
+# The checkout's own file list when the root is a checkout; any other tree (the tests of this check)
+# is listed as it lies.
+if [ "$(git rev-parse --show-toplevel 2>/dev/null)" = "$(pwd -P)" ]; then
+  files=$(git ls-files -co --exclude-standard -- '*.h' '*.cpp' '*.c')
+else
+  files=$(find . -name '*.h' -o -name '*.cpp' -o -name '*.c' | sed 's|^\./||')
+fi
 # One pass: print "file<TAB>included path" for every quoted include, then judge each pair.
 grep -HoE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^"]+"' $files 2>/dev/null \
   | sed -E 's/^([^:]+):.*"([^"]+)"/\1\t\2/' \
@@ -26,6 +32,18 @@ function layer(p) {
   if (p ~ /^dvxlink\//) return "dvxlink 99"
   return ""
 }
+# The folders of the recorder library, lowest first: the kit, signal processing, links, probe
+# helpers, unpackers, drivers, and the border (the exports and the assembly of the search) on top.
+function dvxlayer(p) {
+  if (p ~ /^dvxlink\/kit\//) return 0
+  if (p ~ /^dvxlink\/signal\//) return 1
+  if (p ~ /^dvxlink\/links\//) return 2
+  if (p ~ /^dvxlink\/probe\//) return 3
+  if (p ~ /^dvxlink\/unpack\//) return 4
+  if (p ~ /^dvxlink\/drivers\//) return 5
+  if (p ~ /^dvxlink\/api\//) return 6
+  return 7
+}
 {
   file = $1; inc = $2
   own = layer(file); other = layer(inc)
@@ -34,6 +52,8 @@ function layer(p) {
   ok = 1
   if (a[1] == "dvxlink") {
     ok = (b[1] == "core" || b[1] == "formats" || b[1] == "dvxlink")
+    # Below the border only the callback types of the border may be named.
+    if (b[1] == "dvxlink" && inc != "dvxlink/api/callbacks.h" && dvxlayer(inc) > dvxlayer(file)) ok = 0
   } else if (a[1] == "outside") {
     # An outside library includes only its own folder, except the one shared folder of beat
     # choice and averaging, which the ST, QT and P-wave libraries may include.

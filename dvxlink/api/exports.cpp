@@ -5,12 +5,13 @@
 
 #include <cstring>
 
-#include "dvxlink/api/config.h"
-#include "dvxlink/api/debuglog.h"
-#include "dvxlink/api/dispatch.h"
-#include "dvxlink/api/modeltable.h"
-#include "dvxlink/api/osfacts.h"
-#include "dvxlink/api/studyprefix.h"
+#include "dvxlink/kit/config.h"
+#include "dvxlink/kit/debuglog.h"
+#include "dvxlink/kit/dispatch.h"
+#include "dvxlink/kit/modeltable.h"
+#include "dvxlink/kit/osfacts.h"
+#include "dvxlink/api/searchpasses.h"
+#include "dvxlink/kit/studyprefix.h"
 
 namespace {
 

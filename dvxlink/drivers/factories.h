@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dvxlink/api/search.h"
+#include "dvxlink/kit/search.h"
 #include "dvxlink/links/adapterinfo.h"
 
 // The driver factories of the device search. Each makes its driver, opens it on the candidate and

@@ -10,6 +10,8 @@
 #include <libudev.h>
 #include <libusb.h>
 
+#include "dvxlink/kit/config.h"
+
 namespace DVX {
 
 namespace {

@@ -5,9 +5,8 @@
 #include <cstdio>
 #include <thread>
 
-#include "dvxlink/api/config.h"
+#include "dvxlink/kit/config.h"
 #include "dvxlink/links/usblinux.h"
-#include "platform/core/registry.h"
 
 namespace DVX {
 
@@ -31,14 +30,6 @@ namespace {
 
 std::atomic<TUsbBackend*> g_backend { nullptr };
 
-std::uint16_t idSetting(std::string_view name, std::uint16_t fallback)
-{
-    const auto value = core::ProcessRegistry().readValue(DriverConfigKey, name);
-    if (!value || value->type != core::REG_DWORD || value->data.size() != 4)
-        return fallback;
-    return static_cast<std::uint16_t>(value->data[0] | value->data[1] << 8);
-}
-
 } // namespace
 
 TUsbBackend& UsbBackend()
@@ -50,26 +41,6 @@ TUsbBackend& UsbBackend()
 void SetUsbBackend(TUsbBackend* backend)
 {
     g_backend = backend;
-}
-
-std::uint16_t UsbVendorId()
-{
-    return idSetting("UsbVendorId", 0x0483);
-}
-
-std::uint16_t UsbProductId()
-{
-    return idSetting("UsbProductId", 0x5740);
-}
-
-std::uint16_t UsbBridgeVendorId()
-{
-    return idSetting("UsbBridgeVendorId", 0);
-}
-
-std::uint16_t UsbBridgeProductId()
-{
-    return idSetting("UsbBridgeProductId", 0);
 }
 
 std::string UsbIdText()

@@ -88,20 +88,7 @@ TUsbBackend& UsbBackend();
 // only while no USB operation runs.
 void SetUsbBackend(TUsbBackend* backend);
 
-// The maker's USB vendor and product numbers, matched in the hardware identifiers and interface
-// paths of the USB devices (kind 2). They are settings of the library's key, "UsbVendorId" and
-// "UsbProductId" (REG_DWORD, low 16 bits), read from the settings hive at each listing; the
-// defaults 0x0483 and 0x5740 are placeholders of ours that real recorders need replaced by their
-// real numbers.
-std::uint16_t UsbVendorId();
-std::uint16_t UsbProductId();
 // The identifier text searched for: "VID_%04X&PID_%04X".
 std::string UsbIdText();
-
-// The USB-to-SPI bridge's vendor and product numbers on the bus: the settings "UsbBridgeVendorId"
-// and "UsbBridgeProductId" (REG_DWORD, low 16 bits) of the library's key. Their default 0 means
-// that no bridge is known: none is listed until the real numbers are set.
-std::uint16_t UsbBridgeVendorId();
-std::uint16_t UsbBridgeProductId();
 
 } // namespace DVX

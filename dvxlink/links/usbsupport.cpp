@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "dvxlink/api/osfacts.h"
+#include "dvxlink/kit/osfacts.h"
 
 namespace DVX {
 

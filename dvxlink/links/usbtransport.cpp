@@ -5,11 +5,11 @@
 #include <cstring>
 #include <vector>
 
-#include "dvxlink/api/checksums.h"
-#include "dvxlink/api/debuglog.h"
-#include "dvxlink/api/dispatch.h"
-#include "dvxlink/api/perfcounter.h"
-#include "dvxlink/links/usbframe.h"
+#include "dvxlink/kit/checksums.h"
+#include "dvxlink/kit/debuglog.h"
+#include "dvxlink/kit/dispatch.h"
+#include "dvxlink/kit/perfcounter.h"
+#include "dvxlink/kit/commandframe.h"
 
 namespace DVX {
 

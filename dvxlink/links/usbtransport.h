@@ -8,7 +8,7 @@
 #include "dvxlink/links/usbport.h"
 
 // The transports of the USB link: one per adapter kind, each sending the recorder's command frame
-// (usbframe.h) its own way over a TUsbPort of the installed backend, checking the CRC echo and the
+// (kit/commandframe.h) its own way over a TUsbPort of the installed backend, checking the CRC echo and the
 // answer's CRC, and carrying the raw, control and memory-read packets.
 //
 // Contract: nothing throws; failures are false or 0. A failed command leaves the caller's answer

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "dvxlink/api/config.h"
-#include "dvxlink/api/modeltable.h"
+#include "dvxlink/kit/config.h"
+#include "dvxlink/kit/modeltable.h"
 
 namespace DVX {
 

@@ -4,10 +4,10 @@
 #include <memory>
 #include <vector>
 
-#include "dvxlink/api/filterhighpass.h"
-#include "dvxlink/api/geometry.h"
+#include "dvxlink/signal/filterhighpass.h"
+#include "dvxlink/kit/geometry.h"
 #include "dvxlink/probe/probestore.h"
-#include "dvxlink/probe/realtimefilter.h"
+#include "dvxlink/signal/realtimefilter.h"
 
 // The later-generation recorders' live probe records, decoded and filtered: per layout channel a
 // baseline high-pass (a 10-second moving average) and, when the Filtration setting asks for it,

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "dvxlink/api/config.h"
-#include "dvxlink/api/debuglog.h"
+#include "dvxlink/kit/config.h"
+#include "dvxlink/kit/debuglog.h"
 
 namespace DVX {
 

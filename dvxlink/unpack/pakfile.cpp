@@ -1,18 +1,13 @@
 #include "dvxlink/unpack/pakfile.h"
 
-#include "dvxlink/api/checksums.h"
+#include <algorithm>
+#include <vector>
+
+#include "dvxlink/kit/checksums.h"
+#include "platform/core/bytes.h"
+#include "platform/core/recordfields.h"
 
 namespace DVX {
-
-namespace {
-
-std::uint32_t get32(const std::uint8_t* p)
-{
-    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 | static_cast<std::uint32_t>(p[2]) << 16
-        | static_cast<std::uint32_t>(p[3]) << 24;
-}
-
-} // namespace
 
 std::int64_t PakBlockCount(std::uint64_t fileSize)
 {
@@ -23,12 +18,12 @@ std::int64_t PakBlockCount(std::uint64_t fileSize)
 
 std::uint32_t TMemoryBlockView::Stamp() const
 {
-    return get32(Bytes + 512);
+    return core::GetU32(std::span(Bytes, PakBlockSize), 512);
 }
 
 std::uint32_t TMemoryBlockView::StoredCrc() const
 {
-    return get32(Bytes + 518);
+    return core::GetU32(std::span(Bytes, PakBlockSize), 518);
 }
 
 bool TMemoryBlockView::Good() const
@@ -66,27 +61,28 @@ bool TBadBlockTable::Lists(std::uint32_t block) const
 
 std::array<std::uint8_t, BadBlockTableSize> TBadBlockTable::ToBytes() const
 {
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(BadBlockTableSize);
+    core::ByteWriter w(bytes);
+    for (const std::uint16_t group : Group)
+        w.u16(group);
+    for (const std::uint16_t mask : Mask)
+        w.u16(mask);
+    w.u16(Count);
     std::array<std::uint8_t, BadBlockTableSize> out {};
-    for (std::size_t i = 0; i < Entries; ++i) {
-        out[2 * i] = static_cast<std::uint8_t>(Group[i]);
-        out[2 * i + 1] = static_cast<std::uint8_t>(Group[i] >> 8);
-        out[2048 + 2 * i] = static_cast<std::uint8_t>(Mask[i]);
-        out[2048 + 2 * i + 1] = static_cast<std::uint8_t>(Mask[i] >> 8);
-    }
-    out[4096] = static_cast<std::uint8_t>(Count);
-    out[4097] = static_cast<std::uint8_t>(Count >> 8);
+    std::copy(bytes.begin(), bytes.end(), out.begin());
     return out;
 }
 
-TBadBlockTable TBadBlockTable::FromBytes(std::span<const std::uint8_t, BadBlockTableSize> b)
+TBadBlockTable TBadBlockTable::FromBytes(std::span<const std::uint8_t, BadBlockTableSize> bytes)
 {
     TBadBlockTable t;
-    for (std::size_t i = 0; i < Entries; ++i) {
-        t.Group[i] = static_cast<std::uint16_t>(b[2 * i] | b[2 * i + 1] << 8);
-        t.Mask[i] = static_cast<std::uint16_t>(b[2048 + 2 * i] | b[2048 + 2 * i + 1] << 8);
-    }
-    const int count = b[4096] | b[4097] << 8;
-    t.Count = static_cast<std::uint16_t>(count > MaxCount ? MaxCount : count);
+    core::ByteReader r(bytes);
+    for (auto& group : t.Group)
+        group = r.u16("group");
+    for (auto& mask : t.Mask)
+        mask = r.u16("mask");
+    t.Count = std::min<std::uint16_t>(r.u16("count"), MaxCount);
     return t;
 }
 

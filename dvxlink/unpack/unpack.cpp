@@ -8,12 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "dvxlink/api/basedriver.h"
-#include "dvxlink/api/bits.h"
-#include "dvxlink/api/config.h"
-#include "dvxlink/api/debuglog.h"
-#include "dvxlink/api/fileutils.h"
-#include "dvxlink/probe/realtimefilter.h"
+#include "dvxlink/kit/config.h"
+#include "dvxlink/kit/debuglog.h"
+#include "dvxlink/kit/fileutils.h"
 #include "formats/studyfileprefix.h"
 #include "platform/core/fileio.h"
 
@@ -91,15 +88,6 @@ inline std::int32_t bitsSigned(const std::uint8_t* p, std::uint32_t bit, int wid
     return static_cast<std::int32_t>(wordAt(p, bit)) >> (32 - width);
 }
 
-int shiftBy(int value, int shift)
-{
-    if (shift > 0)
-        return static_cast<int>(static_cast<std::uint32_t>(value) << shift);
-    if (shift < 0)
-        return value >> -shift;
-    return value;
-}
-
 } // namespace
 
 bool TAbstractUnpack::ReadBlockInfo(int, std::uint32_t* stamp, char* recordByte)
@@ -118,22 +106,13 @@ bool TAbstractUnpack::Unpack(const std::string&, const std::string&)
 
 struct TUnpack::Walk
 {
+    explicit Walk(const TUnpackOptions& options)
+        : out(options)
+    {
+    }
+
     WritableMapping map;
-    std::unique_ptr<core::PartFile> out;
-    int fd = -1;
-    int rate = 250;
-    int srcBits = 12;
-    int outBits = 12;
-    int outChannels = 0;
-    int outAux = 0;
-    bool merge = false;
-    int full = 0;
-    int half = 0;
-    int offset = 0;
-    std::vector<TFilterHighpass> filters;
-    std::vector<RealTimeFilter> realTime; // per signal channel, when a stage is on
-    std::vector<std::vector<int>> delays; // per auxiliary channel: the last values, oldest first
-    std::vector<std::size_t> delayAt;
+    TSignalWriter out;
     std::vector<std::int8_t> good; // per block: -1 not yet known, 0 bad, 1 good
     TBadBlockTable table;
     std::vector<int> decoded; // frames x C
@@ -141,12 +120,6 @@ struct TUnpack::Walk
     std::int64_t lastValid = -1;
     int carry = 0;
     bool firstRecordDone = false;
-    std::int64_t fileFrames = 0;
-    std::int64_t maxGapFrames = 0;
-    int pauseCount = 0;
-    int pauseAt[16] = {};
-    int pauseLength[16] = {};
-    std::vector<std::uint8_t> bytes; // one block's frames as written
 };
 
 TUnpack::~TUnpack() = default;
@@ -230,12 +203,12 @@ bool TUnpack::blockGood(Walk& w, std::int64_t i)
 bool TUnpack::validate(Walk& w, std::int64_t i)
 {
     if (!blockGood(w, i)) {
-        if (!Options.Driver)
+        if (!Options.ReRead)
             return false;
         // A block the download listed was tried again there already.
         if (m_reReads >= Config().MaxFailBlocks() || w.table.Lists(static_cast<std::uint32_t>(i)))
             return false;
-        Options.Driver->ReadBlock(static_cast<std::uint32_t>(i), m_base + static_cast<std::size_t>(i) * PakBlockSize);
+        Options.ReRead(static_cast<std::uint32_t>(i), m_base + static_cast<std::size_t>(i) * PakBlockSize);
         ++m_reReads;
         w.good[static_cast<std::size_t>(i)] = -1;
         if (!blockGood(w, i))
@@ -263,133 +236,6 @@ bool TUnpack::validate(Walk& w, std::int64_t i)
     return true;
 }
 
-bool TUnpack::writeFiller(Walk& w, std::int64_t frames)
-{
-    const int signal = w.outChannels - w.outAux;
-    const auto fillValue = static_cast<std::uint16_t>(Options.UnsignedOutput ? 1 << (w.outBits - 1) : 0);
-    std::vector<std::uint8_t> frame(static_cast<std::size_t>(w.outChannels) * 2, 0);
-    for (int c = 0; c < signal; ++c) {
-        frame[2 * static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(fillValue);
-        frame[2 * static_cast<std::size_t>(c) + 1] = static_cast<std::uint8_t>(fillValue >> 8);
-    }
-    constexpr std::int64_t chunk = 4096;
-    std::vector<std::uint8_t> run;
-    run.reserve(static_cast<std::size_t>(chunk) * frame.size());
-    for (std::int64_t i = 0; i < std::min(frames, chunk); ++i)
-        run.insert(run.end(), frame.begin(), frame.end());
-    for (std::int64_t left = frames; left > 0;) {
-        const std::int64_t n = std::min(left, chunk);
-        if (!core::WriteAll(w.fd, std::span(run.data(), static_cast<std::size_t>(n) * frame.size())))
-            return false;
-        left -= n;
-    }
-    w.fileFrames += frames;
-    return true;
-}
-
-bool TUnpack::flush(Walk& w)
-{
-    const std::size_t frames = w.fill / static_cast<std::size_t>(m_channels);
-    const int signal = m_channels - m_aux;
-    const int shift = w.outBits - w.srcBits;
-    const bool linearPace = Config().LinearPace();
-    w.bytes.resize(frames * static_cast<std::size_t>(w.outChannels) * 2);
-    std::uint8_t* o = w.bytes.data();
-    const auto put = [&o](int v) {
-        *o++ = static_cast<std::uint8_t>(v);
-        *o++ = static_cast<std::uint8_t>(static_cast<unsigned>(v) >> 8);
-    };
-    for (std::size_t f = 0; f < frames; ++f) {
-        const int* in = &w.decoded[f * static_cast<std::size_t>(m_channels)];
-        for (int c = 0; c < signal; ++c) {
-            TFilterHighpass& hp = w.filters[static_cast<std::size_t>(c)];
-            hp.Push(in[c]);
-            int v = hp.Output();
-            if (!w.realTime.empty())
-                v = w.realTime[static_cast<std::size_t>(c)].Apply(v);
-            v = shiftBy(v, shift);
-            if (Options.InvertMask & (1u << (c & 31)))
-                v = w.full - v;
-            if (Options.InvertAll)
-                v = w.full - v;
-            put(v + w.offset);
-        }
-        int merged = 0;
-        for (int a = 0; a < m_aux; ++a) {
-            const int c = signal + a;
-            int raw = in[c];
-            if (!w.delays.empty() && !w.delays[static_cast<std::size_t>(a)].empty()) {
-                // Held back as long as the filters hold the signal channels back.
-                auto& line = w.delays[static_cast<std::size_t>(a)];
-                std::size_t& at = w.delayAt[static_cast<std::size_t>(a)];
-                std::swap(raw, line[at]);
-                at = (at + 1) % line.size();
-            }
-            int v = linearPace ? raw : shiftBy(raw, w.outBits - 12);
-            if (w.merge) {
-                merged = std::max(merged, v);
-                continue;
-            }
-            if (Options.InvertMask & (1u << (c & 31)))
-                v = w.full - v;
-            put(v);
-        }
-        if (w.merge) {
-            if (Options.InvertMask & (1u << (signal & 31)))
-                merged = w.full - merged;
-            put(merged);
-        }
-    }
-    w.fill = 0;
-    if (!core::WriteAll(w.fd, w.bytes))
-        return false;
-    m_framesWritten += static_cast<std::int64_t>(frames);
-    w.fileFrames += static_cast<std::int64_t>(frames);
-    return true;
-}
-
-TUnpack::Placed TUnpack::placeOnTimeline(Walk& w, std::int64_t i, std::int64_t d)
-{
-    for (int k = 0; k < w.pauseCount; ++k) {
-        const std::int64_t at = w.pauseAt[k];
-        const std::int64_t lo = std::min(m_framesWritten - d, m_framesWritten);
-        const std::int64_t hi = std::max(m_framesWritten - d, m_framesWritten);
-        if (at == 0 || at <= lo || at >= hi)
-            continue;
-        if (!writeFiller(w, std::max(w.pauseLength[k], 0)))
-            return Placed::Failed;
-        m_framesWritten -= d;
-        w.pauseAt[k] = 0;
-        return Placed::Taken;
-    }
-    if (d < 0) {
-        if (-d > w.maxGapFrames) {
-            // No recording pauses that long: the counter is at fault, and the signal after it has
-            // no time to stand at. What came before is the recording.
-            Log("%t Unpack: block %lld claims %lld missing frames; the signal ends before it",
-                static_cast<long long>(i), static_cast<long long>(-d));
-            return Placed::Ended;
-        }
-        if (!writeFiller(w, -d))
-            return Placed::Failed;
-        m_framesWritten += -d;
-        return Placed::Taken;
-    }
-    if (d > m_framesWritten) {
-        // A block from before the recording's start fits nowhere in it.
-        Log("%t Unpack: block %lld steps back %lld frames behind the start", static_cast<long long>(i),
-            static_cast<long long>(d));
-        return Placed::Skipped;
-    }
-    w.fileFrames -= std::min(d, w.fileFrames);
-    m_framesWritten -= d;
-    const auto size = static_cast<off_t>(
-        PakPrefixSize + static_cast<std::size_t>(w.fileFrames) * static_cast<std::size_t>(w.outChannels) * 2);
-    if (::ftruncate(w.fd, size) != 0 || ::lseek(w.fd, size, SEEK_SET) != size)
-        return Placed::Failed;
-    return Placed::Taken;
-}
-
 bool TUnpack::walk(Walk& w)
 {
     const int H = SampleBytes();
@@ -407,18 +253,19 @@ bool TUnpack::walk(Walk& w)
 
         // The recorder's sample counter against the frames so far: a gap becomes filler, an
         // overlap is cut off the end.
-        const auto expected = static_cast<std::uint32_t>(static_cast<std::int64_t>(m_stampOffset) + m_framesWritten);
+        const auto expected
+            = static_cast<std::uint32_t>(static_cast<std::int64_t>(m_stampOffset) + w.out.TimelineFrames());
         const std::int64_t d = static_cast<std::int32_t>(expected - view.Stamp());
         if (d != 0) {
-            switch (placeOnTimeline(w, i, d)) {
-            case Placed::Taken:
+            switch (w.out.Place(i, d)) {
+            case TSignalWriter::Placed::Taken:
                 break;
-            case Placed::Skipped:
+            case TSignalWriter::Placed::Skipped:
                 w.lastValid = lastValidBefore;
                 continue;
-            case Placed::Ended:
+            case TSignalWriter::Placed::Ended:
                 return true;
-            case Placed::Failed:
+            case TSignalWriter::Placed::Failed:
                 return false;
             }
             w.carry = view.FirstRecord();
@@ -445,7 +292,7 @@ bool TUnpack::walk(Walk& w)
             }
             if (m_skipFirstRecord && !w.firstRecordDone) {
                 w.firstRecordDone = true;
-                m_framesWritten = FramesPerRecord;
+                w.out.SetTimelineFrames(FramesPerRecord);
             } else {
                 w.firstRecordDone = true;
                 if (w.fill + static_cast<std::size_t>(FramesPerRecord * m_channels) > w.decoded.size())
@@ -471,65 +318,36 @@ bool TUnpack::walk(Walk& w)
             }
             pos += length;
         }
-        if (w.fill > 0 && !flush(w))
-            return false;
+        if (w.fill > 0) {
+            const bool written = w.out.Write(std::span(w.decoded.data(), w.fill));
+            w.fill = 0;
+            if (!written)
+                return false;
+        }
     }
     return true;
-}
-
-void TUnpack::writeLog(Walk& w, const std::string& target)
-{
-    const std::string path = StripFileExt(target) + ".log";
-    std::vector<std::uint8_t> log;
-    const char magic[] = "QOR Log File";
-    log.insert(log.end(), magic, magic + sizeof magic);
-    TdvxDeviceInfo info {};
-    if (Options.Driver) {
-        Options.Driver->GetDeviceInfo(&info);
-        int a = 0;
-        int b = 0;
-        Options.Driver->GetRamParams(&a, &b);
-        info.ExtraChannels = static_cast<std::uint8_t>(a);
-    }
-    const auto* infoBytes = reinterpret_cast<const std::uint8_t*>(&info);
-    log.insert(log.end(), infoBytes, infoBytes + sizeof info);
-    const std::uint8_t* pak = m_base - PakBlocksOffset;
-    log.insert(log.end(), pak + 1536, pak + 2048);
-    const auto table = w.table.ToBytes();
-    log.insert(log.end(), table.begin(), table.end());
-    for (std::int64_t i = 0; i < m_blockCount; ++i) {
-        std::uint32_t stamp = 0;
-        char tag = 0;
-        if (!ReadBlockInfo(static_cast<int>(i), &stamp, &tag))
-            continue;
-        log.push_back(static_cast<std::uint8_t>(tag));
-        for (int k = 0; k < 4; ++k)
-            log.push_back(static_cast<std::uint8_t>(stamp >> (8 * k)));
-    }
-    BackupExistingFile(path);
-    core::WriteFileAtomically(path, log);
 }
 
 bool TUnpack::Unpack(const std::string& source, const std::string& target)
 {
     m_framesWritten = 0;
     m_reReads = 0;
-    Walk w;
+    Walk w(Options);
     if (!w.map.Open(source))
         return false;
     const std::int64_t blocks = PakBlockCount(w.map.Size());
     if (blocks < 0)
         return false;
 
-    formats::TStudyFilePrefix prefix = formats::TStudyFilePrefix::FromBytes(std::span(w.map.Data(), PakPrefixSize));
+    const formats::TStudyFilePrefix prefix
+        = formats::TStudyFilePrefix::FromBytes(std::span(w.map.Data(), PakPrefixSize));
     using namespace formats::prefixfield;
     m_bits = prefix.DigitsNumber(AdcBits);
     m_channels = prefix.DigitsNumber(Channels);
     m_aux = prefix.DigitsNumber(AuxChannels);
-    w.rate = prefix.DigitsNumber(Rate);
-    if (w.rate == 0)
-        w.rate = 250;
-    w.maxGapFrames = MaxTimelineGapSeconds * w.rate;
+    TSourceGeometry geometry { prefix.DigitsNumber(Rate), m_channels, m_aux, m_bits, m_signedStart };
+    if (geometry.Rate == 0)
+        geometry.Rate = 250;
     if (m_bits < 2 || m_bits > 16 || m_channels < 1 || m_aux >= m_channels)
         return false;
     // The geometry must fit the record coding: a header within one block's payload, and the
@@ -548,66 +366,17 @@ bool TUnpack::Unpack(const std::string& source, const std::string& target)
     w.good.assign(static_cast<std::size_t>(blocks), -1);
     w.decoded.assign(DecodeBufferInts, 0);
 
-    w.srcBits = m_bits;
-    w.outBits = Options.AdcOverride ? Options.AdcOverride : m_bits;
-    w.merge = Options.MergePace && m_aux > 0;
-    w.outChannels = w.merge ? m_channels - m_aux + 1 : m_channels;
-    w.outAux = w.merge ? 1 : m_aux;
-    w.pauseCount = std::clamp(Options.PauseCount, 0, 16);
-    std::copy_n(Options.PauseAt, 16, w.pauseAt);
-    std::copy_n(Options.PauseLength, 16, w.pauseLength);
-
-    const bool startFill = (Config().Filtration() >> 8) & 1;
-    const double gain = Options.Gain == 0 ? 1.0 : Options.Gain;
-    for (int c = 0; c < w.outChannels; ++c) {
-        w.filters.emplace_back(startFill);
-        w.filters.back().Setup(w.rate, Options.HighpassCutoff, gain);
-    }
-    if (Options.FilterStage1 || Options.FilterStage2) {
-        RealTimeFilter prototype;
-        prototype.SetRate(NearestSampleRate(w.rate));
-        prototype.Mode = static_cast<std::uint8_t>((Options.FilterStage1 ? 0x01 : 0) | (Options.FilterStage2 ? 0x10 : 0));
-        prototype.Gain = 1.0f;
-        w.realTime.assign(static_cast<std::size_t>(m_channels - m_aux), prototype);
-        const int delay = prototype.Delay();
-        w.delays.assign(static_cast<std::size_t>(m_aux), std::vector<int>(static_cast<std::size_t>(delay), 0));
-        w.delayAt.assign(static_cast<std::size_t>(m_aux), 0);
-    }
-    w.full = (!m_signedStart && w.filters.front().Window() == 0) ? (1 << w.outBits) - 1 : 0;
-    w.half = (1 << (w.outBits - 1)) - 1;
-    w.offset = w.full ? (Options.UnsignedOutput ? 0 : -w.half) : (Options.UnsignedOutput ? w.half : 0);
-
     const std::string out = target.empty() ? StripFileExt(source) + ".ecg" : target;
-    w.out = std::make_unique<core::PartFile>(out);
-    w.fd = w.out->Create();
-    if (w.fd < 0) {
-        m_base = nullptr;
-        return false;
-    }
-    prefix.SetNumber(Rate, w.rate, formats::PrefixNumberForm::Right4);
-    prefix.SetNumber(Channels, w.outChannels, formats::PrefixNumberForm::Right4);
-    prefix.SetNumber(AuxChannels, w.outAux, formats::PrefixNumberForm::Right4);
-    prefix.SetLeadsText(w.outChannels - w.outAux, w.outBits);
-    bool ok = core::WriteAll(w.fd, prefix.Bytes()) && walk(w);
-
-    if (ok && Config().ClipTailEcg()) {
-        const std::int64_t minute = 120LL * w.rate * w.outChannels;
-        const std::int64_t frameBytes = 2LL * w.outChannels;
-        if (w.fileFrames * frameBytes > minute) {
-            // Five seconds off the end, in whole frames.
-            const std::int64_t cut = (10LL * w.rate * w.outChannels) / frameBytes;
-            w.fileFrames -= std::min(cut, w.fileFrames);
-            ok = ::ftruncate(w.fd, static_cast<off_t>(PakPrefixSize + w.fileFrames * frameBytes)) == 0;
-        }
-    }
+    bool ok = w.out.Open(out, prefix, geometry) && walk(w);
+    m_framesWritten = w.out.TimelineFrames();
+    ok = ok && w.out.ClipTail();
     if (ok && Config().DebugMode())
-        writeLog(w, out);
-    if (ok) {
-        BackupExistingFile(out);
-        ok = w.out->Commit(true);
-    } else {
-        w.out->Discard();
-    }
+        WriteUnpackLog(out, Options.DeviceFacts, std::span(w.map.Data() + PakPrefixSize + 512, 512), w.table,
+            m_blockCount, [this](int block, std::uint32_t* stamp, char* tag) { return ReadBlockInfo(block, stamp, tag); });
+    if (ok)
+        ok = w.out.Commit();
+    else
+        w.out.Discard();
     // The end is reported only for a signal that is in place: the caller reports a failure itself.
     if (ok && Options.Progress)
         Options.Progress(5, 100);

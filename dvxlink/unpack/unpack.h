@@ -5,42 +5,18 @@
 #include <string>
 #include <vector>
 
-#include "dvxlink/api/callbacks.h"
-#include "dvxlink/api/filterhighpass.h"
 #include "dvxlink/unpack/pakfile.h"
+#include "dvxlink/unpack/signalwriter.h"
+#include "dvxlink/unpack/unpackoptions.h"
 
 // The unpackers: a downloaded ".pak" into the study's ".ecg" (the prefix, then frames of 16-bit
 // samples, one per output channel). The walk copes with what the download left: blocks that fail
-// their checksum (read again through the driver when it is given), blocks whose stamps do not fit
+// their checksum (read again from the recorder when a re-read is given), blocks whose stamps do not fit
 // their neighbours, and records that run over a block's end. Gaps in the recorder's sample counter
 // become filler frames, so the signal keeps real time.
 //
 // Use: construct, set Options, call Unpack once, delete. One thread.
 namespace DVX {
-
-class TBaseDriver;
-
-struct TUnpackOptions
-{
-    std::uint8_t InvertAll = 0; // invert every signal channel
-    std::uint8_t MergePace = 0; // the auxiliary channels become one channel holding their maximum
-    std::uint8_t FilterStage1 = 0; // real-time filter: the 50-Hz notch
-    std::uint8_t FilterStage2 = 0; // real-time filter: the smoothing low-pass
-    TdvxProgressCallback Progress = nullptr; // kind 5; false stops the walk (a success)
-    std::uint32_t InvertMask = 0; // bit c: invert channel c (a merged pacemaker channel: bit C - A)
-    TBaseDriver* Driver = nullptr; // re-reads bad blocks, fills the ".log"; null = no re-reads
-    int AdcOverride = 0; // output bits when not 0
-    std::uint8_t UnsignedOutput = 0; // samples offset into the unsigned range
-    int PauseCount = 0; // entries used below, at most 16
-    int PauseAt[16] = {}; // frames
-    int PauseLength[16] = {}; // filler frames to insert
-    double Gain = 0; // of the high-pass stage (0 = 1.0)
-    double Scale = 0; // used by the memory-card unpacker
-    double HighpassCutoff = 0; // Hz; 0 = no high-pass
-    std::uint8_t NoFilter = 0; // used by the memory-card unpacker
-    void* EventCallback = nullptr; // used by the memory-card unpacker
-    void* EventContext = nullptr;
-};
 
 class TAbstractUnpack
 {
@@ -101,23 +77,10 @@ protected:
 
 private:
     struct Walk;
-    // Where block i, whose stamp lies d frames before the frames so far (after them when d < 0),
-    // goes: taken (after filler or a cut), skipped, the end of the signal, or a failed write.
-    enum class Placed
-    {
-        Taken,
-        Skipped,
-        Ended,
-        Failed
-    };
-    Placed placeOnTimeline(Walk& w, std::int64_t i, std::int64_t d);
     bool walk(Walk& w);
     bool validate(Walk& w, std::int64_t i);
     bool blockGood(Walk& w, std::int64_t i);
     int recordLength(const std::uint8_t* record);
-    bool flush(Walk& w);
-    bool writeFiller(Walk& w, std::int64_t frames);
-    void writeLog(Walk& w, const std::string& target);
 
     std::uint8_t* m_base = nullptr; // block 0 in the mapped container, during Unpack
     std::int64_t m_blockCount = 0;

@@ -5,7 +5,7 @@
 #include "outside/wfdb/wfdb.h"
 #include "platform/core/mappedfile.h"
 #include "study/import/ecgconversion.h"
-#include "study/import/importhub.h"
+#include "study/import/importroutes.h"
 #include "study/research/research.h"
 #include "study/research/studynames.h"
 #include "formats/signalview.h"

@@ -18,7 +18,9 @@
 #include "platform/core/fileio.h"
 #include "platform/core/process.h"
 #include "platform/core/progresspacer.h"
-#include "study/import/importhub.h"
+#include "platform/core/recordfields.h"
+#include "study/import/ecgset.h"
+#include "study/import/importroutes.h"
 #include "study/research/research.h"
 #include "study/signal/ecgcreator.h"
 #include "study/signal/ecgsource.h"
@@ -143,14 +145,6 @@ std::int32_t rawOpenStatus(std::uint32_t status)
     }
 }
 
-std::int32_t readI32(const std::uint8_t* bytes)
-{
-    std::uint32_t v = 0;
-    for (int i = 3; i >= 0; --i)
-        v = (v << 8) | bytes[i];
-    return static_cast<std::int32_t>(v);
-}
-
 struct Pulses
 {
     bool Any = false; // a pulse was named, inside the signal or not
@@ -167,7 +161,7 @@ Pulses readPulses(const std::string& path, std::int64_t frames)
     for (;;) {
         const std::size_t got = file.Read(buffer);
         for (std::size_t at = 0; at + kPulseRecordSize <= got; at += kPulseRecordSize) {
-            const auto index = static_cast<std::uint32_t>(readI32(buffer.data() + at + 1));
+            const auto index = static_cast<std::uint32_t>(core::GetI32(buffer, at + 1));
             if (index == 0)
                 continue;
             pulses.Any = true;
@@ -259,7 +253,7 @@ void addMarks(TResearch& study, const std::string& path)
     if (file.Read(bytes) != bytes.size())
         return;
     for (std::size_t at = 0; at < bytes.size(); at += 4) {
-        const std::int32_t position = readI32(bytes.data() + at);
+        const std::int32_t position = core::GetI32(bytes, at);
         if (position >= 0 && position < study.Signal->SampleCount)
             study.Journal->AddLabel(TPatientLabel { {}, position });
     }
@@ -301,17 +295,11 @@ void importConverted(TResearch& study, const std::string& folder, Progress& prog
         return;
     const Outcome outcome = writeSignal(source, pulses, target, progress);
     source.Close();
-    if (outcome == Outcome::Done) {
-        ImportEcgSet(study, target, nullptr);
-    } else if (outcome == Outcome::Cancelled) {
-        study.LastError = StudyCancelled;
-    }
-    if (study.LastError != StudyOk) {
-        std::error_code error;
-        std::filesystem::remove(target, error);
+    if (!AdoptConvertedSignal(study, target,
+            outcome == Outcome::Done            ? StudyOk
+                : outcome == Outcome::Cancelled ? StudyCancelled
+                                                : StudyErrorSection))
         return;
-    }
-    study.MarkTemporaryFile(target);
     addMarks(study, folderFile(folder, kConverterFiles[2]));
     TJournal& journal = *study.Journal;
     journal.RecorderWord = (journal.RecorderWord & 0xFFFF0000u) | kRecorderTypeAltonika;

@@ -1,7 +1,6 @@
 #include "study/import/atsfimport.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <optional>
 #include <span>
 #include <system_error>
@@ -11,7 +10,8 @@
 #include "foundation/fileutils.h"
 #include "foundation/pacedprogress.h"
 #include "platform/core/mappedfile.h"
-#include "study/import/importhub.h"
+#include "study/import/ecgset.h"
+#include "study/import/importroutes.h"
 #include "study/research/research.h"
 #include "study/signal/ecgcreator.h"
 
@@ -166,12 +166,6 @@ Outcome convertFrames(std::span<const std::uint8_t> file, const formats::TAtsfHe
     return Outcome::Done;
 }
 
-void removeFile(const std::string& path)
-{
-    std::error_code error;
-    std::filesystem::remove(path, error);
-}
-
 } // namespace
 
 void ImportAtsf(TResearch& study, const std::string& fileName, std::int32_t progressCode)
@@ -211,17 +205,10 @@ void ImportAtsf(TResearch& study, const std::string& fileName, std::int32_t prog
     }
     map.Close();
 
-    if (outcome == Outcome::Done)
-        ImportEcgSet(study, ecgPath, nullptr);
-    else if (outcome == Outcome::Cancelled)
-        study.LastError = StudyCancelled;
-
-    if (study.LastError == StudyOk) {
-        study.MarkTemporaryFile(ecgPath);
-        return;
-    }
-    removeFile(ecgPath);
-    removeFile(accelPath);
+    AdoptConvertedSignal(study, ecgPath,
+        outcome == Outcome::Done            ? StudyOk
+            : outcome == Outcome::Cancelled ? StudyCancelled
+                                            : StudyErrorSection);
 }
 
 void RegisterAtsfImport(TImportRoutes& routes)

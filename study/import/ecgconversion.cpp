@@ -6,18 +6,12 @@
 #include "foundation/fileutils.h"
 #include "foundation/pacedprogress.h"
 #include "platform/core/format.h"
-#include "study/import/importhub.h"
+#include "study/import/ecgset.h"
 #include "study/research/research.h"
 
 namespace {
 
 constexpr std::int32_t kStatusWriteFailed = -5;
-
-void deleteByName(const std::string& file)
-{
-    if (!file.empty())
-        DeleteFilesByMask(ChangeFileExt(file, ""), "");
-}
 
 // Writes every block; the status of the conversion (0, -5 or -99).
 std::int32_t convert(TEcgCreator& creator, std::span<const std::uint8_t> source, std::int64_t blockFrames,
@@ -48,21 +42,15 @@ void ImportConvertedSignal(TResearch& study, std::span<const std::uint8_t> sourc
         study.LastError = kStatusWriteFailed;
         return;
     }
+    std::int32_t status = kStatusWriteFailed;
     {
         TEcgCreator creator(file, params);
         // Nothing is reported in the conversion's first interval, then every block.
         TPacedProgress progress(study.Progress(), progressCode, core::ProgressPacer::Start::HoldsOff, clock);
-        study.LastError
-            = creator.IsOpen() ? convert(creator, source, blockFrames, progress, transform) : kStatusWriteFailed;
+        if (creator.IsOpen())
+            status = convert(creator, source, blockFrames, progress, transform);
     } // the creator gives the file its final name here
-    if (study.LastError == StudyOk)
-        ImportEcgSet(study, file, nullptr);
-    if (study.LastError == StudyOk) {
-        // Marked only now: ImportEcgSet clears a study that was loaded, and with it the marks.
-        study.MarkTemporaryFile(file);
-        return;
-    }
-    deleteByName(file);
+    AdoptConvertedSignal(study, file, status);
 }
 
 void FinishImportedBeats(TResearch& study)

@@ -14,6 +14,7 @@
 #include "platform/core/codepage.h"
 #include "platform/core/format.h"
 #include "study/import/ecgconversion.h"
+#include "study/import/ecgset.h"
 #include "study/research/research.h"
 #include "study/research/studytexts.h"
 #include "study/signal/ecgcreator.h"
@@ -522,7 +523,6 @@ void ImportEdf(TResearch& study, const std::string& fileName, std::int32_t progr
         study.LastError = StatusWriteFailed;
         return;
     }
-    const std::string base = ChangeFileExt(target, "");
     std::int32_t status = 0;
     TRecordedLength length;
     {
@@ -567,19 +567,11 @@ void ImportEdf(TResearch& study, const std::string& fileName, std::int32_t progr
         // The creators close and name their files here.
     }
 
-    if (status == 0) {
-        ImportEcgSet(study, target, nullptr);
-        status = study.LastError;
-    }
-    if (status == 0) {
-        study.MarkTemporaryFile(target);
-        addBeatsAndLabels(study, lib, plan);
-        if (length.Declared > length.Present)
-            PrependImportNote(study, ShortRecordingNote(length.Present, length.Declared));
-    }
-    study.LastError = status;
-    if (status != 0)
-        DeleteFilesByMask(base, "");
+    if (!AdoptConvertedSignal(study, target, status))
+        return;
+    addBeatsAndLabels(study, lib, plan);
+    if (length.Declared > length.Present)
+        PrependImportNote(study, ShortRecordingNote(length.Present, length.Declared));
 }
 
 std::string EdfImportMessage(std::int32_t status, const std::string& fileName)

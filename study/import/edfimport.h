@@ -7,7 +7,7 @@
 
 #include "outside/edf/edflib.h"
 #include "platform/core/datetime.h"
-#include "study/import/importhub.h"
+#include "study/import/importroutes.h"
 #include "study/import/importpick.h"
 
 class TResearch;

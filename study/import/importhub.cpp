@@ -36,12 +36,6 @@ namespace {
 
 constexpr std::int32_t kStatusNoResults = -7;
 constexpr std::int32_t kStatusNoStudyInArchive = -11;
-constexpr std::size_t kBpInfoBlockOffset = 1024;
-constexpr std::size_t kBpInfoBlockSize = 1024;
-constexpr std::size_t kBpSlotOffset = 2048;
-constexpr std::size_t kBpSlotStride = 1024;
-constexpr std::size_t kBpSlotUsed = 836;
-constexpr std::size_t kBpSlotOwnerOffset = 828;
 // More items than any study archive holds: a crafted archive cannot keep the enumeration going.
 constexpr std::int32_t kMaxArchiveItems = 4096;
 
@@ -63,27 +57,6 @@ bool isRegularFile(const std::string& path)
 bool isReadableFile(const std::string& path)
 {
     return isRegularFile(path) && core::RegularFile(path).IsOpen();
-}
-
-double timeOfDay(TDateTime value)
-{
-    return value - std::trunc(value);
-}
-
-void setNightWindow(TResearch& study)
-{
-    study.Pressure->SetNightStart(timeOfDay(study.SleepStart));
-    study.Pressure->SetNightEnd(timeOfDay(study.SleepEnd));
-}
-
-std::uint16_t u16At(std::span<const std::uint8_t> bytes, std::size_t at)
-{
-    return at + 1 < bytes.size() ? static_cast<std::uint16_t>(bytes[at] | (bytes[at + 1] << 8)) : 0;
-}
-
-std::uint32_t u32At(std::span<const std::uint8_t> bytes, std::size_t at)
-{
-    return static_cast<std::uint32_t>(u16At(bytes, at)) | (static_cast<std::uint32_t>(u16At(bytes, at + 2)) << 16);
 }
 
 // An archive item name that can only name a file inside the folder it is extracted to.
@@ -182,38 +155,6 @@ void importThroughProtocol(
 
 } // namespace
 
-void TImportRoutes::Set(TForeignFormat format, TImportRoute route)
-{
-    m_routes.at(static_cast<std::size_t>(format)) = std::move(route);
-}
-
-void TImportRoutes::SetMessage(TForeignFormat format, TImportMessage message)
-{
-    m_messages.at(static_cast<std::size_t>(format)) = std::move(message);
-}
-
-std::string TImportRoutes::Message(TForeignFormat format, std::int32_t status, const std::string& fileName) const
-{
-    const TImportMessage& message = m_messages.at(static_cast<std::size_t>(format));
-    return message ? message(status, fileName) : std::string();
-}
-
-bool TImportRoutes::Has(TForeignFormat format) const
-{
-    return static_cast<bool>(m_routes.at(static_cast<std::size_t>(format)));
-}
-
-void TImportRoutes::Run(TForeignFormat format, TResearch& study, const std::string& fileName, std::int32_t progressCode,
-    std::string_view extension) const
-{
-    const TImportRoute& route = m_routes.at(static_cast<std::size_t>(format));
-    if (!route) {
-        study.LastError = StudyErrorFormat;
-        return;
-    }
-    route(study, fileName, progressCode, extension);
-}
-
 TImportRoutes& ImportRoutes()
 {
     static TImportRoutes routes = [] {
@@ -271,9 +212,14 @@ bool OpenFile(TResearch& study, const std::string& fileName, std::int32_t progre
         else if (ext == ".xla")
             ImportBpTableText(study, fileName);
         else if (ForeignFormatOf(ext, format)) {
+            const std::string signalBefore = study.Signal->FileName;
             routes.Run(format, study, fileName, progressCode, ext);
             if (format == TForeignFormat::AhaAnnotations || format == TForeignFormat::Wfdb)
                 importedBeats = study.LastError == StudyOk;
+            // An importer that refuses a file leaves a loaded study alone; one that fails after it
+            // brought in a signal of its own leaves nothing of it.
+            if (study.LastError != StudyOk && study.Signal->FileName != signalBefore)
+                study.Clear();
         } else
             study.LastError = StudyErrorFormat;
     }
@@ -314,123 +260,15 @@ void ImportPcpProtocol(TResearch& study, const std::string& fileName)
         ApplyPcpChoices(study, protocol);
 }
 
-bool ReadBpDataFile(TResearch& study, const std::string& fileName)
-{
-    core::RegularFile file(fileName);
-    if (!file.IsOpen())
-        return false;
-    TBpAnalysis& pressure = *study.Pressure;
-    pressure.Reset(study.StartTime);
-    std::vector<std::uint8_t> info(kBpInfoBlockSize);
-    if (file.ReadAt(kBpInfoBlockOffset, info) == kBpInfoBlockSize) {
-        ApplyBpInfoBlock(study, info);
-        const bool signed55AA = u16At(info, 2) == 0x55AA;
-        const std::uint16_t owner = u16At(info, 0);
-        const bool checkOwner = signed55AA && owner != 0 && owner != 0xFFFF;
-        const int capacity = BpRecordCapacity(info);
-        std::vector<std::uint8_t> slot(kBpSlotUsed);
-        for (int i = 0; i < capacity; ++i) {
-            if (file.ReadAt(kBpSlotOffset + kBpSlotStride * static_cast<std::uint64_t>(i), slot) != kBpSlotUsed)
-                break;
-            const std::uint32_t first = u32At(slot, 0);
-            if (first == 0 || first == 0xFFFFFFFFu)
-                break;
-            if (checkOwner && u16At(slot, kBpSlotOwnerOffset) != owner)
-                break;
-            TBpDeviceRecord record;
-            if (!TBpDeviceRecord::Decode(slot, record))
-                break;
-            pressure.AddDeviceMeasurement(record, info);
-        }
-    }
-    file.Close();
-    pressure.CompleteImport(fileName);
-    if (pressure.HasOscillometric())
-        study.Kind |= StudyKindOscillometric;
-    if (pressure.HasAuscultatory())
-        study.Kind |= StudyKindAuscultatory;
-    if ((study.Kind & StudyKindBp) != 0)
-        setNightWindow(study);
-    return true;
-}
-
-void ImportEcgSet(TResearch& study, const std::string& fileName, const TPcpProtocol* protocol)
-{
-    std::vector<std::uint8_t> head(1024);
-    core::RegularFile file(fileName);
-    if (!file.IsOpen()) {
-        study.LastError = UnreadableFileStatus(fileName);
-        return;
-    }
-    head.resize(file.Read(head));
-    file.Close();
-    if (study.Loaded)
-        study.Clear();
-
-    bool raw = false;
-    if (!(head.size() == 1024 && ApplyPrefix(study, head))) {
-        if (!ApplyRawFileName(study, fileName, head)) {
-            study.LastError = StudyErrorFormat;
-            return;
-        }
-        raw = true;
-    }
-    if (protocol != nullptr)
-        ApplyPcpProtocol(study, *protocol);
-
-    TEcgSource& signal = *study.Signal;
-    if (raw)
-        signal.OpenRaw(fileName, 2, false, TEcgSource::DataOffsetPrefixed, 10);
-    else
-        signal.Open(fileName);
-    study.LastError = SignalOpenError(signal.Status);
-    if (study.LastError != StudyOk)
-        return;
-
-    study.SetStartTime(study.StartTime);
-    study.Loaded = true;
-    study.Kind = StudyKindUnnamedLeads;
-    study.PacingType = signal.AuxChannels > 0 ? -1 : 0;
-    const std::int32_t leads = signal.Channels - signal.AuxChannels;
-    study.SetLead1Used(true);
-    study.SetLead2Used(leads >= 2);
-    study.SetLead3Used(leads >= 3);
-
-    if (const std::string scr = FindStudyCompanion(fileName, ".scr"); !scr.empty())
-        ReadScreening(study, scr);
-    std::string bp = FindStudyCompanion(fileName, ".sig");
-    if (bp.empty())
-        bp = FindStudyCompanion(fileName, ".ad");
-    if (!bp.empty())
-        ReadBpDataFile(study, bp);
-
-    if (!FindStudyCompanion(fileName, ".acc").empty())
-        study.Kind |= StudyKindMotion;
-    if (!FindStudyCompanion(fileName, ".reo").empty())
-        study.Kind |= StudyKindRheogram;
-    if (!FindStudyCompanion(fileName, ".rsp").empty())
-        study.Kind |= StudyKindRespiration;
-    if (!FindStudyCompanion(fileName, ".oxi").empty())
-        study.Kind |= StudyKindSpO2;
-}
-
 void ImportBpDataFile(TResearch& study, const std::string& fileName, const TPcpProtocol* protocol)
 {
     if (const std::string ecg = FindStudyCompanion(fileName, ".ecg"); !ecg.empty()) {
         ImportEcgSet(study, ecg, nullptr);
         return;
     }
-    std::vector<std::uint8_t> head(1024);
-    {
-        core::RegularFile file(fileName);
-        if (!file.IsOpen()) {
-            study.LastError = UnreadableFileStatus(fileName);
-            return;
-        }
-        head.resize(file.Read(head));
-    }
-    if (study.Loaded)
-        study.Clear();
+    std::vector<std::uint8_t> head;
+    if (!ReadImportHead(study, fileName, head))
+        return;
     if (head.size() < 1024 || !ApplyPrefix(study, head)) {
         study.LastError = StudyErrorFormat;
         return;
@@ -464,29 +302,6 @@ void ImportBpReportText(TResearch& study, const std::string& fileName)
 void ImportBpTableText(TResearch& study, const std::string& fileName)
 {
     importThroughProtocol(study, fileName, &TPcpProtocol::ImportTableText);
-}
-
-std::int32_t UnreadableFileStatus(const std::string& fileName)
-{
-    struct stat info
-    {
-    };
-    if (fileName.empty() || (::stat(fileName.c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR)))
-        return StudyErrorOpen;
-    return StudyErrorSection;
-}
-
-std::string MakeTempStudyName()
-{
-    SYSTEMTIME now {};
-    core::GetLocalTime(now);
-    return core::Format("_%s_%04d%02d%02d%02d%02d%02d", std::string(TResearch::TemporaryMarker).c_str(), now.wYear,
-        now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond);
-}
-
-std::string MakeTempStudyFile(std::string_view extension)
-{
-    return core::ProcessTempFolder().CreateFile(MakeTempStudyName() + "_", std::string(extension));
 }
 
 std::string ImportStatusText(std::int32_t status, const std::string& name)

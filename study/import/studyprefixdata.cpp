@@ -12,6 +12,7 @@
 #include "platform/core/bytes.h"
 #include "platform/core/datetime.h"
 #include "platform/core/format.h"
+#include "platform/core/recordfields.h"
 #include "study/research/research.h"
 #include "study/research/studytexts.h"
 
@@ -294,14 +295,12 @@ void ApplyBpInfoBlock(TResearch& study, std::span<const std::uint8_t> block, con
 {
     std::vector<std::uint8_t> bytes(block.begin(), block.end());
     bytes.resize(std::max<std::size_t>(bytes.size(), 1024), 0);
-    const auto u16At
-        = [&bytes](std::size_t at) { return static_cast<std::uint16_t>(bytes[at] | (bytes[at + 1] << 8)); };
 
     ProfileHeader key {};
-    if (u16At(2) == 0x55AA) {
-        key.SetupC = u16At(55);
+    if (core::GetU16(bytes, 2) == 0x55AA) {
+        key.SetupC = core::GetU16(bytes, 55);
         key.SetupD = bytes[57];
-        key.SetupE = u16At(58);
+        key.SetupE = core::GetU16(bytes, 58);
         key.SetupF = bytes[61];
         key.SetupA = bytes[64];
         key.SetupB = bytes[65];
@@ -315,14 +314,14 @@ void ApplyBpInfoBlock(TResearch& study, std::span<const std::uint8_t> block, con
         encoded.begin(), std::min(encoded.size(), study.Journal->Profile.size()), study.Journal->Profile.begin());
 
     SYSTEMTIME prepared {};
-    prepared.wYear = u16At(39);
-    prepared.wMonth = u16At(41);
-    prepared.wDayOfWeek = u16At(43);
-    prepared.wDay = u16At(45);
-    prepared.wHour = u16At(47);
-    prepared.wMinute = u16At(49);
-    prepared.wSecond = u16At(51);
-    prepared.wMilliseconds = u16At(53);
+    prepared.wYear = core::GetU16(bytes, 39);
+    prepared.wMonth = core::GetU16(bytes, 41);
+    prepared.wDayOfWeek = core::GetU16(bytes, 43);
+    prepared.wDay = core::GetU16(bytes, 45);
+    prepared.wHour = core::GetU16(bytes, 47);
+    prepared.wMinute = core::GetU16(bytes, 49);
+    prepared.wSecond = core::GetU16(bytes, 51);
+    prepared.wMilliseconds = core::GetU16(bytes, 53);
     study.Journal->InitTime = core::SystemTimeToDateTime(prepared);
 }
 

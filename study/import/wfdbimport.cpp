@@ -14,7 +14,7 @@
 #include "platform/core/format.h"
 #include "platform/core/mappedfile.h"
 #include "study/import/ecgconversion.h"
-#include "study/import/importhub.h"
+#include "study/import/importroutes.h"
 #include "study/research/research.h"
 #include "formats/signalview.h"
 

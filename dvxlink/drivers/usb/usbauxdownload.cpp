@@ -5,19 +5,20 @@
 
 #include <unistd.h>
 
-#include "dvxlink/api/audio.h"
-#include "dvxlink/api/bits.h"
-#include "dvxlink/api/checksums.h"
-#include "dvxlink/api/fileutils.h"
-#include "dvxlink/api/modeltable.h"
-#include "dvxlink/drivers/usb/usbcommands.h"
+#include "dvxlink/signal/audio.h"
+#include "dvxlink/kit/bits.h"
+#include "dvxlink/kit/checksums.h"
+#include "dvxlink/kit/fileutils.h"
+#include "dvxlink/kit/modeltable.h"
+#include "dvxlink/kit/commands.h"
 #include "dvxlink/drivers/usb/usbdriver.h"
-#include "dvxlink/drivers/usb/usbstudyfile.h"
+#include "dvxlink/kit/studyfile.h"
 #include "formats/rawvolume.h"
+#include "platform/core/recordfields.h"
 
 namespace DVX {
-using namespace UsbCmd;
-using namespace UsbFiles;
+using namespace RecorderCmd;
+using namespace StudyFiles;
 
 namespace {
 
@@ -69,9 +70,9 @@ void TUsbDriver::LoadAccReo(const std::string& path, const formats::TStudyFilePr
     std::uint8_t header[20] = {};
     const std::uint16_t cmd = bpOnly ? CmdMemoryHeader : CmdMemoryHeader2;
     const std::uint16_t marker = bpOnly ? MemoryHeaderMarker : MemoryHeader2Marker;
-    if (!command(cmd, nullptr, 0, header, 20) || get16(header) != marker)
+    if (!command(cmd, nullptr, 0, header, 20) || core::GetU16(header, 0) != marker)
         return fail(DvxNoAnswer);
-    const std::uint32_t bytes = std::min<std::uint32_t>(get32(bpOnly ? &header[6] : &header[16]), 1u << 24);
+    const std::uint32_t bytes = std::min<std::uint32_t>(core::GetU32(header, bpOnly ? 6 : 16), 1u << 24);
     startRead(bytes, bpOnly ? 2 : 0xFF);
     m_link.SetLatency(10);
     LastError = DvxOk;
@@ -100,11 +101,11 @@ void TUsbDriver::LoadAccReo(const std::string& path, const formats::TStudyFilePr
                 continue;
             }
             if (bpOnly) {
-                passed = Crc32Matches(std::span(chunk.data(), static_cast<std::size_t>(size)), get32(&chunk[static_cast<std::size_t>(size)]));
+                passed = Crc32Matches(std::span(chunk.data(), static_cast<std::size_t>(size)), core::GetU32(chunk, static_cast<std::size_t>(size)));
             } else {
                 passed = true;
                 for (int at = 0; at + 1024 <= size; at += 1024)
-                    passed = passed && Crc32Matches(std::span(&chunk[static_cast<std::size_t>(at)], 1020), get32(&chunk[static_cast<std::size_t>(at) + 1020]));
+                    passed = passed && Crc32Matches(std::span(&chunk[static_cast<std::size_t>(at)], 1020), core::GetU32(chunk, static_cast<std::size_t>(at) + 1020));
             }
             word = 0xFFFF;
         }
@@ -131,7 +132,7 @@ void TUsbDriver::LoadAccReo(const std::string& path, const formats::TStudyFilePr
                             sample(accOut, v);
                     } else {
                         for (int k = 0; k < 3; ++k)
-                            sample(motion ? accOut : reoOut, static_cast<std::int16_t>(get16(p + 2 * k)));
+                            sample(motion ? accOut : reoOut, static_cast<std::int16_t>(core::GetU16(chunk, static_cast<std::size_t>(at + g + 2 * k))));
                     }
                 }
             }
@@ -177,18 +178,18 @@ void TUsbDriver::LoadAudioNote(const char* path, TdvxProgressCallback callback)
     }
     LastError = DvxOk;
     std::uint8_t header[20] = {};
-    if (!command(CmdMemoryHeader, nullptr, 0, header, 20) || get16(header) != MemoryHeaderMarker
-        || !startRead(get32(&header[16]), 1)) {
+    if (!command(CmdMemoryHeader, nullptr, 0, header, 20) || core::GetU16(header, 0) != MemoryHeaderMarker
+        || !startRead(core::GetU32(header, 16), 1)) {
         LastError = DvxNoAnswer;
         wav.Discard();
         progress(7, 0);
         m_progress = saved;
         return;
     }
-    int blocks = get16(&header[4]);
+    int blocks = core::GetU16(header, 4);
     if (blocks == 0 || blocks == 0xFFFF)
         blocks = 500;
-    const std::uint16_t study = get16(&header[2]);
+    const std::uint16_t study = core::GetU16(header, 2);
     const SYSTEMTIME start = m_desktopCopy.StudyStart;
     const int startMinute = start.wHour * 60 + start.wMinute;
 
@@ -223,13 +224,13 @@ void TUsbDriver::LoadAudioNote(const char* path, TdvxProgressCallback callback)
         for (int attempt = 0; attempt < 3 && !good; ++attempt) {
             std::fill(block.begin(), block.end(), 0);
             good = m_link.ReadMemoryBlock(block.data(), 1028, word, false)
-                && Crc32Matches(std::span(block.data(), 1024), get32(&block[1024]));
+                && Crc32Matches(std::span(block.data(), 1024), core::GetU32(block, 1024));
             word = 0xFFFF;
         }
-        if (!good || get16(&block[1018]) != study)
+        if (!good || core::GetU16(block, 1018) != study)
             break;
         if (count > 0) {
-            const int tag = get16(&block[1020]);
+            const int tag = core::GetU16(block, 1020);
             const std::span<const std::uint8_t> packed(block.data(), 1015);
             if (tag == 0) {
                 samples.clear();

@@ -1,15 +1,16 @@
 // The set-up exchange of TUsbDriver: reading and writing the study set-up, and clearing the memory.
 #include <cstring>
 
-#include "dvxlink/api/converters.h"
-#include "dvxlink/api/fileutils.h"
-#include "dvxlink/api/modeltable.h"
-#include "dvxlink/drivers/usb/usbcommands.h"
+#include "dvxlink/kit/converters.h"
+#include "dvxlink/kit/fileutils.h"
+#include "dvxlink/kit/modeltable.h"
+#include "dvxlink/kit/commands.h"
 #include "dvxlink/drivers/usb/usbdriver.h"
-#include "dvxlink/drivers/usb/usbsetup.h"
+#include "dvxlink/kit/setupblock.h"
+#include "platform/core/recordfields.h"
 
 namespace DVX {
-using namespace UsbCmd;
+using namespace RecorderCmd;
 
 namespace {
 
@@ -17,12 +18,6 @@ namespace {
 // a set-up: the first byte one past the last programme query (0x80 + 7). The recorders of this
 // family take it; the value is ours.
 constexpr std::uint8_t ActiveProfileQuery = 0x88;
-
-std::uint32_t get32(const std::uint8_t* p)
-{
-    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 | static_cast<std::uint32_t>(p[2]) << 16
-        | static_cast<std::uint32_t>(p[3]) << 24;
-}
 
 } // namespace
 
@@ -81,11 +76,11 @@ void TUsbDriver::GetDesktop(TdvxDesktopInfo* setup)
     // header.
     if (bpOnlyLate(hw) && m_deviceFlags > 63) {
         std::uint8_t header[20] = {};
-        if (command(CmdMemoryHeader, nullptr, 0, header, 20) && (header[0] | header[1] << 8) == MemoryHeaderMarker) {
+        if (command(CmdMemoryHeader, nullptr, 0, header, 20) && core::GetU16(header, 0) == MemoryHeaderMarker) {
             d.VoiceNote = (header[2] | header[3] << 8) != 0xFFFF;
-            const std::uint32_t motion = get32(&header[6]);
+            const std::uint32_t motion = core::GetU32(header, 6);
             d.MotionChannel = motion != 0 && motion != 0xFFFFFFFFu;
-            startRead(get32(&header[16]), 0xFF);
+            startRead(core::GetU32(header, 16), 0xFF);
         }
         if ((m_deviceFlags & 0x80) && !d.MotionChannel && !SetupHoldsStudy(block))
             d.MotionChannel = (block[1] >> 4) & 1;

@@ -6,23 +6,23 @@
 
 #include <unistd.h>
 
-#include "dvxlink/api/bits.h"
-#include "dvxlink/api/checksums.h"
-#include "dvxlink/api/config.h"
-#include "dvxlink/api/converters.h"
-#include "dvxlink/api/fileutils.h"
-#include "dvxlink/api/modeltable.h"
-#include "dvxlink/api/studyprefix.h"
-#include "dvxlink/drivers/usb/usbcommands.h"
+#include "dvxlink/kit/bits.h"
+#include "dvxlink/kit/checksums.h"
+#include "dvxlink/kit/config.h"
+#include "dvxlink/kit/converters.h"
+#include "dvxlink/kit/fileutils.h"
+#include "dvxlink/kit/modeltable.h"
+#include "dvxlink/kit/studyprefix.h"
+#include "dvxlink/kit/commands.h"
 #include "dvxlink/drivers/usb/usbdriver.h"
-#include "dvxlink/drivers/usb/usbstudyfile.h"
+#include "dvxlink/kit/studyfile.h"
 #include "dvxlink/unpack/unpack.h"
 #include "platform/core/fileio.h"
-#include "platform/core/registry.h"
+#include "platform/core/recordfields.h"
 
 namespace DVX {
-using namespace UsbCmd;
-using namespace UsbFiles;
+using namespace RecorderCmd;
+using namespace StudyFiles;
 
 namespace {
 
@@ -34,14 +34,6 @@ constexpr int Attempts = 15;
 constexpr int ChunkBytes = 8192;
 
 } // namespace
-
-std::uint32_t BpMemoryGuard()
-{
-    const auto value = core::ProcessRegistry().readValue(DriverConfigKey, "BpMemoryGuard");
-    if (!value || value->type != core::REG_DWORD || value->data.size() != 4)
-        return 0x4D454D42;
-    return get32(value->data.data());
-}
 
 bool TUsbDriver::progress(int kind, int percent)
 {
@@ -139,14 +131,14 @@ void TUsbDriver::LoadEcg(const std::string& path, const formats::TStudyFilePrefi
 
     LastError = DvxNoAnswer;
     std::uint8_t header[20] = {};
-    if (!command(CmdMemoryHeader, nullptr, 0, header, 20) || get16(header) != MemoryHeaderMarker
-        || !startRead(get32(&header[16]), 0xFF)) {
+    if (!command(CmdMemoryHeader, nullptr, 0, header, 20) || core::GetU16(header, 0) != MemoryHeaderMarker
+        || !startRead(core::GetU32(header, 16), 0xFF)) {
         progress(2, 0);
         pak.Discard();
         return;
     }
-    std::uint32_t blocks = get32(&header[16]);
-    const std::uint32_t frames = get32(&header[12]);
+    std::uint32_t blocks = core::GetU32(header, 16);
+    const std::uint32_t frames = core::GetU32(header, 12);
     if (frames == 0 || blocks == 0)
         blocks = DefaultBlocks;
     m_totalBlocks = blocks;
@@ -157,13 +149,13 @@ void TUsbDriver::LoadEcg(const std::string& path, const formats::TStudyFilePrefi
     m_downloadDone = false;
     m_pauseAt = m_pauseLength = 0;
     m_eventWords.fill(0xFFFFFFFFu);
-    if (desktop.PieceRecording && get32(&header[2]) != 0) {
+    if (desktop.PieceRecording && core::GetU32(header, 2) != 0) {
         const int rate = desktop.EcgRate ? desktop.EcgRate : 250;
         const std::uint8_t end[6] = { 0, header[6], header[7], header[8], header[9], header[10] };
         SYSTEMTIME pauseEnd {};
         DeviceTimeToSystemTime(std::span<const std::uint8_t, 6>(end, 6), pauseEnd);
         const SYSTEMTIME start = desktop.StudyStart;
-        const std::int64_t at = std::min<std::int64_t>(get32(&header[2]), MaxTimelineGapSeconds * rate);
+        const std::int64_t at = std::min<std::int64_t>(core::GetU32(header, 2), MaxTimelineGapSeconds * rate);
         std::int64_t length = SystemTimeSpan(start, pauseEnd, 1) * rate - at;
         length = std::clamp<std::int64_t>(length, 30LL * rate, MaxTimelineGapSeconds * rate);
         m_pauseAt = static_cast<int>(at);
@@ -242,7 +234,9 @@ void TUsbDriver::LoadEcg(const std::string& path, const formats::TStudyFilePrefi
             o.InvertMask |= 1u << bit;
     }
     o.Progress = m_progress;
-    o.Driver = this;
+    o.ReRead = [this](std::uint32_t block, std::uint8_t* bytes) { ReadBlockAt(block, bytes); };
+    if (Config().DebugMode())
+        o.DeviceFacts = LoggedFacts();
     o.AdcOverride = Config().AdcDepth();
     if (desktop.PieceRecording) {
         o.PauseCount = 1;
@@ -279,10 +273,10 @@ void TUsbDriver::readRequest(int index, int fd)
     std::vector<std::uint8_t> buffer(static_cast<std::size_t>(asked) + 1, 0);
     const auto check = [&]() -> std::uint16_t {
         if (header)
-            return Crc32Matches(std::span(buffer.data(), PakMemoryHeaderSize), get32(&buffer[PakMemoryHeaderSize])) ? 0 : 0xFFFF;
+            return Crc32Matches(std::span(buffer.data(), PakMemoryHeaderSize), core::GetU32(buffer, PakMemoryHeaderSize)) ? 0 : 0xFFFF;
         return BadBlockMask(std::span(buffer.data(), static_cast<std::size_t>(keep)));
     };
-    const auto lastWord = [&] { return get32(&buffer[static_cast<std::size_t>(asked) - 4]); };
+    const auto lastWord = [&] { return core::GetU32(buffer, static_cast<std::size_t>(asked) - 4); };
 
     std::uint16_t word = 0;
     std::uint16_t mask = 0xFFFF;
@@ -322,16 +316,16 @@ void TUsbDriver::readRequest(int index, int fd)
     m_lastWord = lastWord();
     if (header) {
         for (std::size_t i = 0; i < m_eventWords.size(); ++i)
-            m_eventWords[i] = get32(&buffer[256 + 4 * i]);
+            m_eventWords[i] = core::GetU32(buffer, 256 + 4 * i);
         for (std::size_t i = 0; i < m_remapTable.size(); ++i)
-            m_remapTable[i] = get16(&buffer[512 + 2 * i]);
+            m_remapTable[i] = core::GetU16(buffer, 512 + 2 * i);
     }
     // Blank memory after the study: the first bad block that was never written ends it.
     if (mask != 0 && !header && m_totalBlocks == DefaultBlocks) {
         for (int j = 0; j < blocks; ++j) {
             if (!(mask & (1u << j)))
                 continue;
-            if (get32(&buffer[static_cast<std::size_t>(j) * PakBlockSize + 518]) == 0xFFFFFFFFu) {
+            if (core::GetU32(buffer, static_cast<std::size_t>(j) * PakBlockSize + 518) == 0xFFFFFFFFu) {
                 m_downloadDone = true;
                 keep = j * static_cast<int>(PakBlockSize);
                 mask = static_cast<std::uint16_t>(mask & ((1u << j) - 1));
@@ -397,8 +391,8 @@ bool TUsbDriver::ReadBlockAt(std::uint32_t block, void* buffer)
             address += 32;
     }
     std::uint8_t params[4];
-    put16(params, ((address >> 16) * 16 + 16) & 0xFFFF);
-    put16(params + 2, address & 0xFFFF);
+    core::PutU16(params, 0, ((address >> 16) * 16 + 16) & 0xFFFF);
+    core::PutU16(params, 2, address & 0xFFFF);
     return command(CmdReadBlock, params, 4, buffer, static_cast<int>(PakBlockSize));
 }
 
@@ -423,19 +417,19 @@ void TUsbDriver::LoadBpMemory(const std::string& path, const formats::TStudyFile
     bpMode(true);
     if (HwGeneration(hw) == 1 && ((HwDualModule(hw) && m_firmware2 >= 3) || (HwBpOnly(hw) && m_firmware2 >= 5))) {
         std::uint8_t guard[4];
-        put32(guard, BpMemoryGuard());
+        core::PutU32(guard, 0, BpMemoryGuard());
         std::uint8_t answer[2] = {};
         command(CmdAusLock, guard, 4, answer, 2);
         pause(50);
     }
     std::uint8_t header[20] = {};
-    if (!command(CmdMemoryHeader, nullptr, 0, header, 20) || get16(header) != MemoryHeaderMarker) {
+    if (!command(CmdMemoryHeader, nullptr, 0, header, 20) || core::GetU16(header, 0) != MemoryHeaderMarker) {
         bpMode(false);
         progress(1, 0);
         ad.Discard();
         return;
     }
-    std::uint32_t bytes = std::min<std::uint32_t>(get32(&header[16]), 1u << 24);
+    std::uint32_t bytes = std::min<std::uint32_t>(core::GetU32(header, 16), 1u << 24);
     startRead(bytes, 0xFF);
     if (Config().SkipSignals())
         bytes = std::min<std::uint32_t>(bytes, 0x4B800);
@@ -458,32 +452,32 @@ void TUsbDriver::LoadBpMemory(const std::string& path, const formats::TStudyFile
             const bool read = m_link.ReadMemoryBlock(chunk.data(), size + 4, word, false);
             passed = read
                 && (size < ChunkBytes
-                    || Crc32Matches(std::span(chunk.data(), static_cast<std::size_t>(size)), get32(&chunk[static_cast<std::size_t>(size)])));
+                    || Crc32Matches(std::span(chunk.data(), static_cast<std::size_t>(size)), core::GetU32(chunk, static_cast<std::size_t>(size))));
             word = 0xFFFF;
         }
         if (!passed) {
             LastError = DvxNoAnswer;
-            m_badTable.Add(static_cast<std::uint16_t>(r), get16(&chunk[static_cast<std::size_t>(size)]));
+            m_badTable.Add(static_cast<std::uint16_t>(r), core::GetU16(chunk, static_cast<std::size_t>(size)));
         }
         chunk.resize(static_cast<std::size_t>(size));
         if (r == 0) {
             // The file's own header takes the place of the memory's first 1024 bytes.
             std::array<std::uint8_t, BpHeaderSize> h {};
-            const std::uint16_t first = chunk.size() >= 2 ? get16(chunk.data()) : 0xFFFF;
-            put16(&h[0], HwGeneration(hw) >= 4 ? first : 0xFFFF);
-            put16(&h[2], 0x55AA);
+            const std::uint16_t first = chunk.size() >= 2 ? core::GetU16(chunk, 0) : 0xFFFF;
+            core::PutU16(h, 0, HwGeneration(hw) >= 4 ? first : 0xFFFF);
+            core::PutU16(h, 2, 0x55AA);
             h[4] = hw;
             h[5] = m_deviceFlags;
             for (int i = 0; i < 8; ++i)
                 h[6 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(m_capabilities >> (8 * i));
             h[27] = m_firmware2;
-            const std::uint16_t slots = chunk.size() >= 1856 ? get16(&chunk[1854]) : 0xFFFF;
+            const std::uint16_t slots = chunk.size() >= 1856 ? core::GetU16(chunk, 1854) : 0xFFFF;
             if (!IsBlankWord(static_cast<std::int16_t>(slots)) && slots <= 1000) {
-                put16(&h[34], slots);
-                put32(&h[512], slots * 1024u + 2048u);
+                core::PutU16(h, 34, slots);
+                core::PutU32(h, 512, slots * 1024u + 2048u);
             } else {
-                put16(&h[34], static_cast<unsigned>(CardIndexCapacity(hw, m_capabilities)));
-                put32(&h[512], static_cast<std::uint32_t>(CardDataStart(hw, m_capabilities)));
+                core::PutU16(h, 34, static_cast<unsigned>(CardIndexCapacity(hw, m_capabilities)));
+                core::PutU32(h, 512, static_cast<std::uint32_t>(CardDataStart(hw, m_capabilities)));
             }
             DesktopFromDeviceV2(m_desktopCopy, h);
             if (chunk.size() < h.size())

@@ -6,27 +6,15 @@
 #include <cstring>
 #include <thread>
 
-#include "dvxlink/api/bits.h"
-#include "dvxlink/api/converters.h"
-#include "dvxlink/api/modeltable.h"
-#include "dvxlink/drivers/usb/usbcommands.h"
-#include "dvxlink/drivers/usb/usbsetup.h"
+#include "dvxlink/kit/bits.h"
+#include "dvxlink/kit/converters.h"
+#include "dvxlink/kit/modeltable.h"
+#include "dvxlink/kit/commands.h"
+#include "dvxlink/kit/setupblock.h"
+#include "platform/core/recordfields.h"
 
 namespace DVX {
-using namespace UsbCmd;
-
-namespace {
-
-std::uint64_t u64(const std::uint8_t* p)
-{
-    std::uint64_t v = 0;
-    for (int i = 7; i >= 0; --i)
-        v = v << 8 | p[i];
-    return v;
-}
-
-
-} // namespace
+using namespace RecorderCmd;
 
 TUsbDriver::~TUsbDriver()
 {
@@ -88,7 +76,7 @@ bool TUsbDriver::OpenAdapter(const TAdapterInfo& adapter)
     m_firmware1 = hw == 24 ? static_cast<std::uint8_t>(params[1] & 0x7F) : params[1];
     m_firmware2 = m_firmware1;
     m_deviceFlags = params[5];
-    m_capabilities = u64(caps);
+    m_capabilities = core::GetU64(caps, 0);
     if (HwDualModule(hw)) {
         std::uint8_t second[2] = {};
         const bool on = bpMode(true);
@@ -274,7 +262,7 @@ int TUsbDriver::GetPower()
         if (!command(CmdBattery, nullptr, 0, reading, 2))
             continue;
         LastError = DvxOk;
-        if (const int v = reading[0] | reading[1] << 8; v != 0) {
+        if (const int v = core::GetU16(reading, 0); v != 0) {
             sum += v;
             ++count;
         }
@@ -339,7 +327,7 @@ void TUsbDriver::LockAusMethod(bool lock)
         std::uint8_t current[8] = {};
         if (command(CmdCalibration, nullptr, 0, current, 8))
             for (int i = 0; i < 4; ++i)
-                words[i] = static_cast<std::uint16_t>(current[2 * i] | current[2 * i + 1] << 8);
+                words[i] = core::GetU16(current, 2 * static_cast<std::size_t>(i));
         std::uint8_t opened[2] = {};
         if (command(CmdCalibrationOpen, nullptr, 0, opened, 2)) {
             for (int i = 0; i < 4; ++i) {
@@ -368,7 +356,7 @@ bool TUsbDriver::AusMethodLocked()
     std::uint8_t state[2] = {};
     bool locked = false;
     if (command(CmdAusLockState, nullptr, 0, state, 2)) {
-        locked = (state[0] | state[1] << 8) != 0xFFFF;
+        locked = core::GetU16(state, 0) != 0xFFFF;
         LastError = DvxOk;
     }
     bpMode(false);

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "dvxlink/api/basedriver.h"
+#include "dvxlink/kit/basedriver.h"
 #include "dvxlink/links/usbsupport.h"
 #include "dvxlink/probe/probestore.h"
 #include "dvxlink/unpack/pakfile.h"
@@ -168,11 +168,5 @@ protected:
     std::int64_t m_lastData = 0;
     std::int64_t m_lastCall = 0;
 };
-
-// The 4-byte parameter of the auscultatory-lock command that opens the blood-pressure memory of
-// the first-generation modules for reading: the setting "BpMemoryGuard" (REG_DWORD) of the
-// library's key, read at each download; the default 0x4D454D42 is a placeholder of ours that real
-// recorders need replaced by the maker's value.
-std::uint32_t BpMemoryGuard();
 
 } // namespace DVX

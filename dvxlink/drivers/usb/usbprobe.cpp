@@ -2,14 +2,14 @@
 #include <algorithm>
 #include <cstring>
 
-#include "dvxlink/api/config.h"
-#include "dvxlink/api/modeltable.h"
-#include "dvxlink/drivers/usb/usbcommands.h"
+#include "dvxlink/kit/config.h"
+#include "dvxlink/kit/modeltable.h"
+#include "dvxlink/kit/commands.h"
 #include "dvxlink/drivers/usb/usbdriver.h"
-#include "dvxlink/links/usbframe.h"
+#include "dvxlink/kit/commandframe.h"
 
 namespace DVX {
-using namespace UsbCmd;
+using namespace RecorderCmd;
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "dvxlink/api/checksums.h"
+#include "dvxlink/kit/checksums.h"
 
 namespace DVXTEST {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "dvxlink/api/checksums.h"
-#include "dvxlink/links/usbframe.h"
+#include "dvxlink/kit/checksums.h"
+#include "dvxlink/kit/commandframe.h"
 
 namespace DVXTEST {
 

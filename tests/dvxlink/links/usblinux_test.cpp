@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "dvxlink/kit/config.h"
 #include "dvxlink/links/usbport.h"
 
 using namespace DVX;

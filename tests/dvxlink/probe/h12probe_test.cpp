@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "dvxlink/api/config.h"
+#include "dvxlink/kit/config.h"
 
 using namespace DVX;
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "dvxlink/api/checksums.h"
+#include "dvxlink/kit/checksums.h"
 #include "formats/studyfileprefix.h"
 
 namespace DVXTEST {

@@ -7,9 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "dvxlink/api/basedriver.h"
-#include "dvxlink/api/config.h"
-#include "dvxlink/probe/realtimefilter.h"
+#include "dvxlink/kit/config.h"
+#include "dvxlink/signal/realtimefilter.h"
 #include "dvxlink/unpack/pakbuilder.h"
 #include "formats/studyfileprefix.h"
 #include "dvxlink/scratch.h"
@@ -317,11 +316,11 @@ TEST_F(UnpackFixture, StoppingAtBlockThousandKeepsTheBlocksBefore)
 namespace {
 
 // Hands out the good copy of each block when the unpacker reads it again.
-struct ReReadingDriver : TBaseDriver
+struct ReReadingDriver
 {
     const TMemoryImage* good = nullptr;
     std::vector<std::uint32_t> asked;
-    void ReadBlock(std::uint32_t block, void* buffer) override
+    void ReadBlock(std::uint32_t block, void* buffer)
     {
         asked.push_back(block);
         std::memcpy(buffer, good->Blocks.at(block).data(), PakBlockSize);
@@ -342,7 +341,7 @@ TEST_F(UnpackFixture, BadBlocksAreReadAgainUnlessTheDownloadListedThem)
     ReReadingDriver driver;
     driver.good = &good;
     TUnpackOptions options = driverOptions();
-    options.Driver = &driver;
+    options.ReRead = [&driver](std::uint32_t block, std::uint8_t* bytes) { driver.ReadBlock(block, bytes); };
     TUnpack u;
     ASSERT_TRUE(unpack(BuildPak(PakPrefix(250, 3, 1, 12), damaged, table), options, &u));
     EXPECT_EQ(driver.asked, (std::vector<std::uint32_t> { 4 }));

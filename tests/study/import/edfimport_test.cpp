@@ -12,6 +12,7 @@
 #include "import_fixture.h"
 #include "platform/core/datetime.h"
 #include "platform/core/tempfolder.h"
+#include "study/import/importhub.h"
 #include "study/research/research.h"
 #include "support/testdata.h"
 

@@ -115,6 +115,50 @@ TEST_F(ImportHubTest, OwnExtensionsReachTheirRoutesAndFailuresClear)
     EXPECT_FALSE(loaded.Loaded);
 }
 
+// Every importer of another maker's format given a cut or wrong file: the study is left as
+// clearing leaves it, with the importer's status. An importer that fails after it has brought a
+// signal of its own into a loaded study leaves nothing of it either.
+TEST_F(ImportHubTest, FailedForeignImportsLeaveAClearedStudyWithTheirStatus)
+{
+    struct Case
+    {
+        const char* File;
+        Bytes Content;
+        std::int32_t Status;
+    };
+    const std::string garbage = "garbage x y z\n";
+    const Case cases[] = {
+        { "cut.ats", Bytes(10, 0x41), -2 }, // shorter than its header
+        { "alone.ano", Bytes(12, 0), -4 }, // no signal file beside the annotations
+        { "garbage.hea", Bytes(garbage.begin(), garbage.end()), -2 }, // a damaged header
+        { "cut.edf", Bytes(100, 0x30), -4 }, // shorter than its header: the library cannot read it
+        { "rec.bin", Bytes { 1 }, -4 }, // no converter beside the program
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.File);
+        TResearch& s = fresh();
+        s.Patient->SetName("Старый");
+        OpenFile(s, writeFile(c.File, c.Content), kProgressImport);
+        EXPECT_EQ(s.LastError, c.Status);
+        EXPECT_FALSE(s.Loaded);
+        EXPECT_EQ(s.Patient->Name, "");
+        EXPECT_EQ(s.Signal->Data, nullptr);
+    }
+
+    TImportRoutes late;
+    late.Set(TForeignFormat::Atsf, [this](TResearch& s, const std::string&, std::int32_t, std::string_view) {
+        ImportEcgSet(s, signal("converted.ecg"), nullptr);
+        ASSERT_TRUE(s.Loaded);
+        s.LastError = -5; // the companion files could not be written
+    });
+    TResearch& s = loadedStudy();
+    OpenFile(s, writeFile("late.ats", Bytes(10, 0x41)), kProgressImport, late);
+    EXPECT_EQ(s.LastError, -5);
+    EXPECT_FALSE(s.Loaded);
+    EXPECT_EQ(s.Patient->Name, "");
+    EXPECT_EQ(s.Signal->Data, nullptr);
+}
+
 // A file that is there but cannot be read is reported as a read error, not as missing: one
 // without read permission (opened by a user the permission binds, whoever runs the test) and a
 // folder in place of the file, for the program's own extensions and a foreign one alike.

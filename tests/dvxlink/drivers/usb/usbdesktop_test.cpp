@@ -6,7 +6,7 @@
 
 #include "dvxlink/drivers/usb/usbdriver.h"
 #include "dvxlink/drivers/usb/usbfixture.h"
-#include "dvxlink/drivers/usb/usbsetup.h"
+#include "dvxlink/kit/setupblock.h"
 
 using namespace DVX;
 using namespace DVXTEST;

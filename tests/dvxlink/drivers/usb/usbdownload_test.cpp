@@ -6,11 +6,11 @@
 
 #include <gtest/gtest.h>
 
-#include "dvxlink/api/checksums.h"
-#include "dvxlink/api/config.h"
+#include "dvxlink/kit/checksums.h"
+#include "dvxlink/kit/config.h"
 #include "dvxlink/drivers/usb/usbdriver.h"
 #include "dvxlink/drivers/usb/usbfixture.h"
-#include "dvxlink/drivers/usb/usbsetup.h"
+#include "dvxlink/kit/setupblock.h"
 #include "dvxlink/links/recordermemory.h"
 #include "dvxlink/scratch.h"
 #include "dvxlink/unpack/pakbuilder.h"

@@ -9,9 +9,10 @@
 
 #include <gtest/gtest.h>
 
-#include "dvxlink/api/converters.h"
-#include "dvxlink/api/dispatch.h"
-#include "dvxlink/api/modeltable.h"
+#include "dvxlink/api/searchpasses.h"
+#include "dvxlink/kit/converters.h"
+#include "dvxlink/kit/dispatch.h"
+#include "dvxlink/kit/modeltable.h"
 #include "dvxlink/drivers/factories.h"
 #include "dvxlink/drivers/usb/usbfixture.h"
 #include "dvxlink/links/usbemulator.h"

@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "dvxlink/api/checksums.h"
-#include "dvxlink/api/dispatch.h"
+#include "dvxlink/kit/checksums.h"
+#include "dvxlink/kit/dispatch.h"
 #include "dvxlink/drivers/usb/usbdriver.h"
 #include "dvxlink/links/usbsupport.h"
 #include "dvxlink/links/recordermemory.h"

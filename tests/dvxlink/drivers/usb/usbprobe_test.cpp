@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "dvxlink/api/config.h"
+#include "dvxlink/kit/config.h"
 #include "dvxlink/drivers/usb/usbdriver.h"
 #include "dvxlink/drivers/usb/usbfixture.h"
 

@@ -1,0 +1,88 @@
+// The include check of the tree, run on small trees made here: it must refuse every include that
+// points up inside the recorder library, and let the downward ones through.
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include "dvxlink/scratch.h"
+
+namespace {
+
+struct TIncludeCase
+{
+    const char* File;
+    const char* Includes;
+    bool Allowed;
+};
+
+struct TCheckResult
+{
+    int Status = -1;
+    std::string Output;
+};
+
+TCheckResult runCheck(const std::filesystem::path& tree)
+{
+    const char* source = std::getenv("HOLTER_SOURCE_DIR");
+    TCheckResult result;
+    if (!source)
+        return result;
+    const std::string command = "bash '" + std::string(source) + "/tests/check_layers.sh' '" + tree.string() + "' 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return result;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe))
+        result.Output += buffer;
+    const int status = pclose(pipe);
+    result.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+} // namespace
+
+TEST(Layering, EachUpwardIncludeOfTheRecorderLibraryIsRefused)
+{
+    ASSERT_NE(std::getenv("HOLTER_SOURCE_DIR"), nullptr);
+    static constexpr TIncludeCase cases[] = {
+        // the kit and everything else below the border
+        { "dvxlink/kit/search.cpp", "dvxlink/drivers/factories.h", false },
+        { "dvxlink/kit/dispatch.cpp", "dvxlink/api/dvxlink.h", false },
+        { "dvxlink/kit/config.cpp", "dvxlink/api/searchpasses.h", false },
+        { "dvxlink/links/usbport.cpp", "dvxlink/api/dvxlink.h", false },
+        { "dvxlink/unpack/unpack.cpp", "dvxlink/drivers/usb/usbdriver.h", false },
+        { "dvxlink/probe/h12probe.cpp", "dvxlink/drivers/usb/usbdriver.h", false },
+        { "dvxlink/kit/fileutils.cpp", "dvxlink/links/usbport.h", false },
+        // signal processing
+        { "dvxlink/signal/audio.cpp", "dvxlink/drivers/usb/usbdriver.h", false },
+        { "dvxlink/signal/leads.cpp", "dvxlink/links/usbport.h", false },
+        // the program reaches the library through its exports only
+        { "study/import/importhub.cpp", "dvxlink/api/dvxlink.h", false },
+        { "study/research.cpp", "pages/ecgframe.h", false },
+        // downward includes
+        { "dvxlink/kit/basedriver.h", "dvxlink/api/callbacks.h", true },
+        { "dvxlink/signal/audio.cpp", "dvxlink/kit/bits.h", true },
+        { "dvxlink/unpack/unpack.cpp", "dvxlink/signal/realtimefilter.h", true },
+        { "dvxlink/drivers/usb/usbdriver.h", "dvxlink/unpack/unpack.h", true },
+        { "dvxlink/api/searchpasses.cpp", "dvxlink/drivers/factories.h", true },
+        { "dvxlink/kit/config.cpp", "platform/core/registry.h", true },
+        { "pages/ecgframe.cpp", "study/research.h", true },
+    };
+    const auto root = ScratchFolder();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.File) + " -> " + c.Includes);
+        const auto tree = root / std::to_string(&c - cases);
+        std::filesystem::create_directories((tree / c.File).parent_path());
+        std::ofstream(tree / c.File) << "#pragma once\n\n#include \"" << c.Includes << "\"\n";
+        const auto result = runCheck(tree);
+        EXPECT_EQ(result.Status, c.Allowed ? 0 : 1) << result.Output;
+        EXPECT_EQ(result.Output.find(std::string("layer violation: ") + c.File) != std::string::npos, !c.Allowed)
+            << result.Output;
+    }
+}
