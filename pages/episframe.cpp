@@ -21,6 +21,7 @@
 
 #include "components/collapsepanel.h"
 #include "dialogs/messagewnd.h"
+#include "dialogs/nameepiswnd.h"
 #include "foundation/appsettings.h"
 #include "foundation/colortable.h"
 #include "foundation/datapaths.h"
@@ -29,7 +30,6 @@
 #include "foundation/ui/controlutils.h"
 #include "pages/common/navstripview.h"
 #include "pages/common/thumbgridview.h"
-#include "pages/episnamewnd.h"
 #include "pages/episstats.h"
 #include "render/smallview.h"
 #include "render/stripstudy.h"
@@ -571,7 +571,7 @@ void TEpisFrame::RenameButtonClick()
     if (m_model.Count() == 0)
         return;
     std::unique_ptr<TEpisNameDialog> dialog
-        = m_options.NameDialog ? m_options.NameDialog(window()) : std::make_unique<TEpisNameStandIn>(window());
+        = m_options.NameDialog ? m_options.NameDialog(window()) : std::make_unique<TNameEpisWnd>(window());
     const TEpisModel::TRenameInput input = m_model.RenameInput();
     for (const std::string& line : input.Lines)
         dialog->ListBox->addItem(QString::fromStdString(line));

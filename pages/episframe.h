@@ -27,8 +27,8 @@ class TSmallView;
 }
 
 // Where the episodes page takes its settings, stored values, colours and rename dialog from; null
-// or empty means the program's own (AppSettings, ProcessSettingsStore, ColorTable, the plain
-// renaming form).
+// or empty means the program's own (AppSettings, ProcessSettingsStore, ColorTable, the renaming
+// dialog TNameEpisWnd).
 struct TEpisPageOptions
 {
     const TAppSettings* Settings = nullptr;

@@ -124,6 +124,10 @@ TEventCounts CountEvents(const TViolateLists& events, const TComplexList& beats,
                 && event.Type <= ViolateSupraventricularTrigeminy) {
                 countArrhythmia(
                     counts.Supraventricular, event.Type - ViolateSupraventricularExtrasystole, event, beats, rate);
+            } else if (event.Type == ViolateVentricularQuadrigeminy) {
+                ++counts.Ventricular.Quadrigeminy;
+            } else if (event.Type == ViolateSupraventricularQuadrigeminy) {
+                ++counts.Supraventricular.Quadrigeminy;
             } else if (event.Type == ViolatePause) {
                 ++counts.Pauses;
                 const std::int32_t before = beats.FindComplexIndex(event.Start - 1);

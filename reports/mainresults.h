@@ -38,6 +38,7 @@ struct TArrhythmiaCounts
     std::int64_t RunComplexes = 0;
     int Bigeminy = 0;
     int Trigeminy = 0;
+    int Quadrigeminy = 0; // types 271 and 272
     std::int64_t LongestRun = 0; // beats of the longest run; 0 without runs
     std::int32_t LongestRunMiddle = 0; // its middle sample
     std::int32_t LongestRunRate = 0; // its heart rate
@@ -45,8 +46,8 @@ struct TArrhythmiaCounts
 
 struct TEventCounts
 {
-    TArrhythmiaCounts Ventricular; // types 256-260
-    TArrhythmiaCounts Supraventricular; // types 261-265
+    TArrhythmiaCounts Ventricular; // types 256-260 and 271
+    TArrhythmiaCounts Supraventricular; // types 261-265 and 272
     int Pauses = 0; // type 266
     std::int64_t LongestPause = 0; // samples; 0 without pauses
     std::int32_t LongestPauseMiddle = 0;

@@ -320,24 +320,6 @@ TEST_F(EpisFrameTest, RenamingGivesNamesAndAnEmptyNameGivesTheTypesBack)
     EXPECT_EQ(m_modified, 2);
 }
 
-TEST(EpisNameStandIn, ShowsTheNameWithoutItsBulletAndTheCount)
-{
-    TEpisNameStandIn dialog;
-    dialog.ListBox->addItems({ "09:30:20  Жел экстр", "09:30:28  Пауза" });
-    dialog.ListBox->setCurrentRow(1);
-    dialog.EpisodeName = "•Пауза ночью";
-    dialog.FormShow();
-    EXPECT_EQ(dialog.EditName->text(), "Пауза ночью");
-    EXPECT_EQ(dialog.LabelCount->text(), "Всего: 2");
-    EXPECT_EQ(dialog.EditName->maxLength(), 30);
-    EXPECT_EQ(dialog.windowTitle(), "Переименование эпизодов");
-    dialog.EditName->setText("Новая");
-    dialog.ButtonOkClick();
-    EXPECT_EQ(dialog.result(), kMrOk);
-    EXPECT_EQ(dialog.EpisodeName, "Новая");
-    Snapshot(dialog, "episnamewnd");
-}
-
 TEST_F(EpisFrameTest, FindingInTheViolationsTakesTheRunsAndPauseAsTheirEventTypes)
 {
     EpisodeStudy study({ 256, 514, 516, 517 });

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "dialogs/placeddialog.h"
+
+class QLabel;
+class QLineEdit;
+
+// "Наименование шаблона": takes the name under which the conclusion is kept as a template. "Ok"
+// is enabled exactly while the edit holds a character (spaces count); the caller reads
+// EditTitle's text after a result of 1 and trims it itself.
+class TTmplNameWnd : public TPlacedDialog
+{
+public:
+    static constexpr int MaxNameLength = 30;
+
+    explicit TTmplNameWnd(QWidget* owner = nullptr);
+
+    void EditTitleChange();
+
+    QLabel* LabelTitle = nullptr;
+    QLineEdit* EditTitle = nullptr;
+};
