@@ -1,4 +1,5 @@
 #include "foundation/profileheader.h"
+#include "foundation/profileheaderlist.h"
 
 #include <cstring>
 
@@ -23,9 +24,9 @@ ProfileHeader makeBuiltIn()
 }
 
 // Size check of a ".pfm" file: the number of records, or nothing for a misaligned file.
-bool recordCount(const core::RegularFile& file, uint64_t& count)
+bool recordCount(const core::RegularFile& file, uint64_t& count, ProfileHeaderTail tail = ProfileHeaderTail::Refuse)
 {
-    if (!file.IsOpen() || file.Size() % kProfileHeaderSize != 0)
+    if (!file.IsOpen() || (tail == ProfileHeaderTail::Refuse && file.Size() % kProfileHeaderSize != 0))
         return false;
     count = file.Size() / kProfileHeaderSize;
     return true;
@@ -85,10 +86,15 @@ bool CompareProfileHeaders(const ProfileHeader& a, const ProfileHeader& b)
 
 std::vector<ProfileHeader> ReadProfileHeaders(const std::string& pfmPath)
 {
+    return ReadProfileHeaders(pfmPath, ProfileHeaderTail::Refuse);
+}
+
+std::vector<ProfileHeader> ReadProfileHeaders(const std::string& pfmPath, ProfileHeaderTail tail)
+{
     std::vector<ProfileHeader> headers;
     const core::RegularFile file(pfmPath);
     uint64_t count = 0;
-    if (!recordCount(file, count))
+    if (!recordCount(file, count, tail))
         return headers;
     std::array<uint8_t, kProfileHeaderSize> record {};
     for (uint64_t i = 0; i < count && headers.size() < kMaxProfileHeaderRecords && file.ReadRecord(i, record); ++i) {

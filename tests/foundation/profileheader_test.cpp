@@ -1,4 +1,5 @@
 #include "foundation/profileheader.h"
+#include "foundation/profileheaderlist.h"
 
 #include <functional>
 
@@ -102,6 +103,11 @@ TEST_F(ProfileHeaderFiles, ReadsWholeFilesOnly)
     std::vector<uint8_t> misaligned = bytes;
     misaligned.push_back(0);
     EXPECT_TRUE(ReadProfileHeaders(writeFile("misaligned.pfm", misaligned)).empty());
+    // Listing the set-ups keeps the complete records before a short tail.
+    const auto listed = ReadProfileHeaders(path("misaligned.pfm"), ProfileHeaderTail::Drop);
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_EQ(listed[1].NameText(), "Второй");
+    EXPECT_TRUE(ReadProfileHeaders(path("missing.pfm"), ProfileHeaderTail::Drop).empty());
     EXPECT_TRUE(ReadProfileHeaders(path("missing.pfm")).empty());
     EXPECT_TRUE(ReadProfileHeaders(m_dir.string()).empty()); // a folder
 

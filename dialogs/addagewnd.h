@@ -1,0 +1,34 @@
+#pragma once
+
+#include "dialogs/profiles/addagemodel.h"
+#include "dialogs/profiles/fixeddialog.h"
+
+class QLabel;
+class TBevelBox;
+class TNumericEdit;
+struct TAppSettings;
+
+// The modal dialog "Возрастная категория": the upper age bound of a new age category. The caller
+// sets Model.LowerAge, shows it, and on 1 reads Model.NewAge.
+class TAddAgeWnd : public TFixedDialog
+{
+public:
+    explicit TAddAgeWnd(TAppSettings& settings, QWidget* parent = nullptr);
+    explicit TAddAgeWnd(QWidget* parent = nullptr);
+
+    TAddAgeModel Model;
+
+    // Controls (public for tests).
+    TBevelBox* Bevel = nullptr;
+    QLabel* LabelNew = nullptr;
+    QLabel* LabelMin = nullptr;
+    TNumericEdit* EditAge = nullptr;
+    QLabel* LabelYears = nullptr;
+
+    void FormShow() override;
+    void EditAgeChange();
+    void ButtonOkClick() override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "dialogs/profiles/fixeddialog.h"
+#include "dialogs/profiles/newprofilemodel.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class TBevelBox;
+struct TAppSettings;
+
+// The modal dialog "Добавить профиль": the name of a new analysis profile and the stored profile
+// (or recording set-up, with FromHeaders) it is based on. The caller sets Model.Title,
+// Model.BaseName and Model.FromHeaders, shows it, and on 1 reads Model.Title and Model.BaseName.
+class TNewProfileWnd : public TFixedDialog
+{
+public:
+    // `files`: the profile files read for the list of bases.
+    TNewProfileWnd(const ProfileDataFiles& files, TAppSettings& settings, QWidget* parent = nullptr);
+    explicit TNewProfileWnd(QWidget* parent = nullptr);
+
+    TNewProfileModel Model;
+
+    // Controls (public for tests).
+    TBevelBox* Bevel = nullptr;
+    QLabel* LabelTitle = nullptr;
+    QLineEdit* EditTitle = nullptr;
+    QLabel* LabelExists = nullptr;
+    QComboBox* ComboExists = nullptr;
+
+    void FormShow() override;
+    void EditTitleChange();
+    void ButtonOkClick() override;
+
+private:
+    ProfileDataFiles m_files;
+};
