@@ -322,6 +322,30 @@ TEST_F(TrendCompute, BloodPressureAtTheMiddleOfEachInterval)
     EXPECT_EQ(values(49), (Values { 125, 135, 145, 0 }));
 }
 
+TEST(TrendComputePressure, RecordingsOverADayAverageTheWholeStudy)
+{
+    // Blood pressure alone, 25 hours from 09:30 to 10:30 of the next day.
+    TrendStudy s;
+    TResearch& study = *s.Built.Study;
+    study.Results->Clear();
+    study.Pressure->Clear();
+    study.Kind = StudyKindOscillometric;
+    study.SetStartTime(testsupport::kBuiltStudyStart);
+    trendtest::AddPressure(study, 570, 120, 80, 60);
+    trendtest::AddPressure(study, 570 + 25 * 60, 150, 90, 72);
+    study.Report->Sum.SelectTrend(49, true);
+    FakeVrsLibrary vrs;
+    TTrendModel model(study, vrs);
+    model.FindAvailableKinds();
+    model.ComputeTrends({ TTrendAveraging::TwoMinutes, 120, 0 }, 0, s.Profile);
+    EXPECT_EQ(model.GetTrendCount(), 750);
+    TBpValue mean;
+    ASSERT_TRUE(study.Pressure->AverageBetween(0, study.StartTime, study.GetEndTime(), mean));
+    EXPECT_EQ(model.Series(49).Name,
+        core::Format("Среднее (за все исследование): %1.1f мм рт.ст", static_cast<double>(mean.Value)));
+    EXPECT_EQ(model.Series(49).Values.front(), 120);
+}
+
 TEST_F(TrendCompute, UnselectedKindsStayEmptyAndUnavailableKindsHaveNoValues)
 {
     s.Built.Study->Report->Sum.SelectTrend(34, true);
