@@ -1,12 +1,13 @@
 // The trends page's computation over a synthetic 24-hour three-lead recording at 12 bits (about
 // 100,000 beats) with every kind selected and offered: an extrasystole event at every ventricular
-// beat and group, tachycardia and bradycardia events every hour, one ST and one QT quantum per
+// beat and an event of every rhythm kind every hour, one ST and one QT quantum per
 // eight beats, and a blood-pressure measurement every 15 minutes. One computation at one-minute
 // averaging (1,440 intervals) with the linked variability library: one whole-study run and one run
 // per interval, and at automatic averaging over 600 pixels.
 //
 //   taskset -c 3 trends_bench
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 
@@ -74,11 +75,22 @@ TResearch& Day()
                 r.QtQuants.Append(std::move(qt));
             }
         }
-        for (int hour = 0; hour < 24; ++hour) {
-            const std::int32_t at = hour * 900000 + 1000;
-            r.Violates.Group.push_back(TViolate { at, at + 5000, formats::ViolateVentricularBigeminy });
-            r.Violates.TachyBrady.push_back(TViolate { at + 10000, at + 40000, formats::ViolateTachycardia });
-        }
+        // Every hour one event of each rhythm kind, in the list its type belongs to.
+        for (int hour = 0; hour < 24; ++hour)
+            for (int kind = 2; kind <= 19; ++kind) {
+                const int type = KindToEventType(kind);
+                const std::int32_t at = hour * 900000 + 50000 + 10000 * kind;
+                const TViolate event { at, at + 5000, static_cast<std::int16_t>(type) };
+                if (type >= formats::ViolateTachycardia)
+                    r.Violates.TachyBrady.push_back(event);
+                else if ((kind >= 5 && kind <= 7) || (kind >= 11 && kind <= 13))
+                    r.Violates.Group.push_back(event);
+                else
+                    r.Violates.Single.push_back(event);
+            }
+        for (auto* list : { &r.Violates.Single, &r.Violates.Group, &r.Violates.TachyBrady })
+            std::sort(
+                list->begin(), list->end(), [](const TViolate& a, const TViolate& b) { return a.Start < b.Start; });
         r.StQuantsDirty = 0;
         r.StEpisodesDirty = 0;
         r.QtDirty = 0;
