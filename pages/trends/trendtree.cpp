@@ -190,14 +190,7 @@ void TTrendTree::SelectFirstCheckedFolder()
         ++lowest;
     if (lowest == TrendKindCount)
         return;
-    QTreeWidgetItem* node = nullptr;
-    QTreeWidgetItem* root = m_tree.invisibleRootItem();
-    for (int i = 0; i < root->childCount() && node == nullptr; ++i)
-        Walk(root->child(i), [&](QTreeWidgetItem* n) {
-            if (IsLeaf(n) && NodeData(n) == lowest)
-                node = n;
-            return node != nullptr;
-        });
+    QTreeWidgetItem* node = FindLeaf(lowest);
     if (node == nullptr)
         return;
     while (node->parent() != nullptr)
