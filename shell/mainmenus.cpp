@@ -11,6 +11,7 @@
 #include <QToolBar>
 
 #include "components/datetimeedit.h"
+#include "foundation/ui/hinttext.h"
 
 namespace {
 
@@ -35,15 +36,9 @@ QIcon StandardIcon(QStyle::StandardPixmap pixmap)
 
 void TMainMenus::SetHint(QAction* action, const QString& hint)
 {
-    const qsizetype bar = hint.indexOf(QLatin1Char('|'));
-    if (bar < 0) {
-        action->setToolTip(hint);
-        action->setStatusTip(hint);
-        return;
-    }
     // A hint that begins with "|" shows only in the status line.
-    action->setToolTip(bar == 0 ? QString() : hint.left(bar));
-    action->setStatusTip(hint.mid(bar + 1));
+    action->setToolTip(ShortHint(hint));
+    action->setStatusTip(LongHint(hint));
 }
 
 void TMainMenus::Build(QMainWindow* window)

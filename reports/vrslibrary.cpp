@@ -1,0 +1,19 @@
+#include "reports/vrslibrary.h"
+
+namespace {
+
+class TLinkedVrsLibrary final : public IVrsLibrary
+{
+public:
+    int Init(const _vrs_init_struct& params) override { return VRSInit(&params); }
+    int Run() override { return VRSRun(); }
+    int GetResponse(_vrs_responce_struct& response) override { return VRSGetResponce(&response); }
+};
+
+} // namespace
+
+IVrsLibrary& LinkedVrsLibrary()
+{
+    static TLinkedVrsLibrary library;
+    return library;
+}
