@@ -13,6 +13,7 @@
 #include "pages/compframe.h"
 #include "pages/episframe.h"
 #include "pages/navframe.h"
+#include "pages/vioframe.h"
 #include "reports/reportoptions.h"
 #include "shell/appmainwnd.h"
 #include "shell/fatalerror.h"
@@ -84,6 +85,8 @@ int main(int argc, char* argv[])
                 return new TCompFrame(research, parent);
             case TAppMainWnd::EpisPage:
                 return new TEpisFrame(research, parent);
+            case TAppMainWnd::VioPage:
+                return new TVioFrame(research, parent);
             default:
                 return nullptr;
             }
