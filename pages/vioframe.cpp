@@ -889,8 +889,8 @@ void TVioFrame::TabsetChange()
         widget->setVisible(events);
     HeaderPanel->setVisible(!table);
     TblGrid->setVisible(table);
+    ViewPanel->layout()->activate(); // the shown view takes its place at once (the table its width)
     if (table) {
-        ViewPanel->layout()->activate(); // the table takes its width before its columns are scaled
         fillTable();
         scaleTable();
     }
