@@ -14,6 +14,7 @@
 #include "pages/conclframe.h"
 #include "pages/episframe.h"
 #include "pages/navframe.h"
+#include "pages/vioframe.h"
 #include "reports/reportoptions.h"
 #include "shell/appmainwnd.h"
 #include "shell/fatalerror.h"
@@ -85,6 +86,8 @@ int main(int argc, char* argv[])
                 return new TCompFrame(research, parent);
             case TAppMainWnd::EpisPage:
                 return new TEpisFrame(research, parent);
+            case TAppMainWnd::VioPage:
+                return new TVioFrame(research, parent);
             case TAppMainWnd::NotePage:
                 return new TNoteFrame(research, parent);
             default:

@@ -15,8 +15,10 @@
 #include "dialogs/progresswnd.h"
 #include "pages/compframe.h"
 #include "pages/navframe.h"
+#include "pages/navrows.h"
 #include "pages/rootframe.h"
 #include "pages/tabsheet.h"
+#include "pages/vioframe.h"
 #include "shell/pagecontrol.h"
 #include "shell/studycommands.h"
 #include "study/research/research.h"
@@ -298,7 +300,8 @@ void TAppMainWnd::EpisodesChanged(TRootFrame*)
 
 void TAppMainWnd::ShowViolationRequested(TRootFrame*, int violationType, int32_t)
 {
-    (void)violationType; // the violations page shows that type's kind (its own operation)
+    if (auto* violations = qobject_cast<TVioFrame*>(m_frames[VioPage]))
+        violations->ShowKindAt(violationType);
     ShowUpperPage(VioPage);
 }
 
@@ -326,6 +329,9 @@ void TAppMainWnd::ShowPageRequested(TRootFrame*, int pageKind)
         if (here != nullptr && here->Class == formats::ComplexClassPaced)
             complexes->ShowComplexClass(here);
     }
+    auto* violations = qobject_cast<TVioFrame*>(m_frames[VioPage]);
+    if (pageKind == 1 && row >= 1 && row <= 18 && violations != nullptr)
+        violations->ShowKindAt(NavRowType(row));
     ShowUpperPage(pageKind + 1);
 }
 
