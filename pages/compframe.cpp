@@ -16,11 +16,12 @@
 #include <QStatusTipEvent>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
-#include <QTimer>
+#include <QCursor>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include "components/collapsepanel.h"
+#include "components/controltimer.h"
 #include "components/tabbedset.h"
 #include "foundation/appsettings.h"
 #include "foundation/colortable.h"
@@ -28,7 +29,9 @@
 #include "foundation/settings.h"
 #include "foundation/ui/colormath.h"
 #include "foundation/ui/drawutils.h"
+#include "dialogs/messagewnd.h"
 #include "pages/common/navstripview.h"
+#include "pages/common/reviewform.h"
 #include "pages/common/thumbgridview.h"
 #include "render/imposeview.h"
 #include "render/smallview.h"
@@ -37,9 +40,6 @@
 #include "study/research/timebase.h"
 
 namespace {
-
-// What a drag of thumbnails carries; the class grid takes it with the corrections.
-const QString kComplexesMime = QStringLiteral("application/x-holter-complexes");
 
 // The drop-target row's light blue, 16770760.
 const QColor kDropColor(200, 231, 255);
@@ -96,22 +96,28 @@ private:
     TCompFrame& m_page;
 };
 
-// The class grid's rows: captions and counts in the colours of their state.
-class TCompFrame::TClassGridDelegate : public QStyledItemDelegate
+// The rows of the two-column grids of the control column (the class grid and the parameters):
+// captions one pixel from the left, values centred, in the colours of the row's state.
+class TCompFrame::TCaptionGridDelegate : public QStyledItemDelegate
 {
 public:
-    TClassGridDelegate(const TCompModel& model, QObject* parent)
+    using TText = std::function<QString(int row, int column)>;
+    using TStyle = std::function<TClassRowStyle(int row)>;
+
+    TCaptionGridDelegate(TText text, TStyle style, QObject* parent)
         : QStyledItemDelegate(parent)
-        , m_model(model)
+        , m_text(std::move(text))
+        , m_style(std::move(style))
     {
     }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         const QPalette& palette = option.palette;
-        QColor back = palette.color(QPalette::Base);
-        QColor text = palette.color(QPalette::Text);
-        switch (m_model.RowStyle(index.row())) {
+        // The parameter grid is disabled, yet only its empty rows are grey.
+        QColor back = palette.color(QPalette::Active, QPalette::Base);
+        QColor text = palette.color(QPalette::Active, QPalette::Text);
+        switch (m_style(index.row())) {
         case TClassRowStyle::DropTarget:
             back = kDropColor;
             break;
@@ -129,14 +135,14 @@ public:
         painter->fillRect(option.rect, back);
         painter->setPen(text);
         painter->setFont(option.font);
-        const QString caption
-            = index.column() == 0 ? TCompModel::ClassCaption(index.row()) : m_model.CountText(index.row());
-        DrawTextInRect(*painter, option.rect, caption, index.column() == 0 ? kAlignLeft : kAlignCenter);
+        DrawTextInRect(*painter, option.rect, m_text(index.row(), index.column()),
+            index.column() == 0 ? kAlignLeft : kAlignCenter);
         painter->restore();
     }
 
 private:
-    const TCompModel& m_model;
+    TText m_text;
+    TStyle m_style;
 };
 
 namespace {
@@ -197,8 +203,19 @@ TCompFrame::TCompFrame(
     setObjectName(QStringLiteral("CompFrame"));
     m_model.OnPosition = [this](std::int32_t sample) { SetPosition(sample); };
     m_model.Position = [this] { return Position(); };
-    m_model.FillImposition = [this] { clearInfoPanel(); };
-    m_model.ShowComplexInfo = [this](const TComplex*) { clearInfoPanel(); };
+    m_model.FillImposition = [this] { fillImposition(); };
+    m_model.ShowComplexInfo = [this](const TComplex* complex) { showComplexInfo(complex); };
+    m_model.Editing = [this](bool on) { editing(on); };
+    m_model.OnComplexesChanged = [this] {
+        if (Closures.OnComplexesChanged)
+            Closures.OnComplexesChanged(this, 0);
+    };
+    m_model.OnSelectionChanged = [this] {
+        if (Closures.OnSelectionChanged)
+            Closures.OnSelectionChanged(this);
+    };
+    m_model.Confirm
+        = [](const QString& question) { return ShowMessageWnd(question, QStringLiteral("Удаление"), 3, -1) == kMrYes; };
     m_model.OnStripChanged = [this] { stripChanged(); };
     StudyTimeBase = [this] { return m_study.TimeBase(); };
     buildControls();
@@ -216,7 +233,11 @@ void TCompFrame::buildControls()
 
     SelTypePanel = makePanel(ControlBox->widget(), QStringLiteral("Комплексы"), 102);
     TypeGrid = makeStringGrid(SelTypePanel, kCompClassRows, QRect(8, 26, 180, 68));
-    TypeGrid->setItemDelegate(new TClassGridDelegate(m_model, TypeGrid));
+    TypeGrid->setItemDelegate(new TCaptionGridDelegate(
+        [this](int row, int column) { return column == 0 ? TCompModel::ClassCaption(row) : m_model.CountText(row); },
+        [this](int row) { return m_model.RowStyle(row); }, TypeGrid));
+    TypeGrid->viewport()->setAcceptDrops(true);
+    TypeGrid->viewport()->installEventFilter(this);
     connect(TypeGrid, &QTableWidget::cellPressed, this, [this](int row, int) { chooseClassRow(row); });
 
     CorrectPanel = makePanel(ControlBox->widget(), QStringLiteral("Коррекция"), 117);
@@ -245,21 +266,39 @@ void TCompFrame::buildControls()
     SelectCheck->setFocusPolicy(Qt::ClickFocus);
 
     ParInfoPanel = makePanel(ControlBox->widget(), QStringLiteral("Информация"), 141);
-    InfoGrid = makeStringGrid(ParInfoPanel, 8, QRect(8, 26, 180, 107));
+    InfoGrid = makeStringGrid(ParInfoPanel, kCompInfoRows, QRect(8, 26, 180, 107));
     InfoGrid->setEnabled(false);
+    for (int row = 0; row < kCompInfoRows; ++row)
+        for (int column = 0; column < 2; ++column)
+            InfoGrid->setItem(row, column, new QTableWidgetItem(column == 0 ? CompInfoCaption(row) : QString()));
+    // A row whose value is empty is grey.
+    InfoGrid->setItemDelegate(
+        new TCaptionGridDelegate([this](int row, int column) { return InfoGrid->item(row, column)->text(); },
+            [this](int row) {
+                return InfoGrid->item(row, 1)->text().isEmpty() ? TClassRowStyle::Grey : TClassRowStyle::Normal;
+            },
+            InfoGrid));
     ImpoBox = new QScrollArea(ParInfoPanel);
     ImpoBox->setFrameShape(QFrame::NoFrame);
     ImpoBox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     ImpoBox->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     ImpoBox->setWidgetResizable(true);
     ImpoBox->setGeometry(8, 26, 180, 107);
+    ImpoBox->installEventFilter(this);
     ImpoPaint = new QWidget;
+    ImpoPaint->setObjectName(QStringLiteral("ImpoPaint"));
     ImpoPaint->setAttribute(Qt::WA_OpaquePaintEvent);
+    ImpoPaint->setContextMenuPolicy(Qt::CustomContextMenu);
     ImpoBox->setWidget(ImpoPaint);
     ImpoPaint->installEventFilter(this);
     ButtonZoom = makeButton(ImpoPaint, QStringLiteral("+"), QStringLiteral("Увеличить|"), 2, 79);
     ButtonZoom->setAutoRaise(true);
-    PopupImpo = new QMenu(this);
+    ButtonZoom->setEnabled(false);
+    connect(ButtonZoom, &QToolButton::clicked, this, [this] { ButtonZoomClick(); });
+    connect(ImpoPaint, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        PopupImpoPopup();
+        PopupImpo->popup(ImpoPaint->mapToGlobal(at));
+    });
 
     for (TCollapsePanel* panel : { SelTypePanel, CorrectPanel, ParInfoPanel }) {
         column->addWidget(panel);
@@ -298,9 +337,14 @@ void TCompFrame::buildControls()
     root->insertLayout(0, view, 1);
     connect(TabSet, &TTabbedSet::OnClick, this, [this] { tabChosen(TabSet->TabIndex()); });
 
-    Timer = new QTimer(this);
-    Timer->setSingleShot(true);
-    Timer->setInterval(1000);
+    SetSelectTimer(MakeControlTimer());
+
+    for (int row = 0; row < kCompClassRows; ++row)
+        connect(buttons[static_cast<std::size_t>(row)], &QToolButton::clicked, this,
+            [this, row] { CompButtonsClick(row); });
+    connect(DeleteButton, &QToolButton::clicked, this, [this] { DeleteButtonClick(); });
+    connect(SortCombo, &QComboBox::currentIndexChanged, this, [this] { SortComboChange(); });
+    connect(SelectCheck, &QCheckBox::clicked, this, [this] { SelectCheckClick(); });
 }
 
 void TCompFrame::buildView()
@@ -319,7 +363,7 @@ void TCompFrame::buildView()
     CompGrid = grid;
     CompGrid->setObjectName(QStringLiteral("CompGrid"));
     CompGrid->Frames = TThumbGridView::PageFrames();
-    CompGrid->DragMimeType = kComplexesMime;
+    CompGrid->DragMimeType = QString::fromLatin1(kCompDragMime);
     CompGrid->SetColumns(m_model.Grid.Columns());
     CompGrid->Thumb = [this](int index) { return thumb(index); };
     CompGrid->OnLayout = [this](const thumbs::TCellSize& size) {
@@ -331,11 +375,10 @@ void TCompFrame::buildView()
         showState();
     };
     CompGrid->OnEnter = [this] { m_model.Enter(); };
-    PopupMenu = new QMenu(this);
-    QuickMenu = new QMenu(this);
+    buildMenus();
     CompGrid->OnContextMenu = [this](const QPoint& at) {
-        if (!PopupMenu->isEmpty())
-            PopupMenu->exec(at);
+        PopupMenuPopup();
+        PopupMenu->popup(at);
     };
 
     NavPaint = new TNavStripView(4, m_colors, ViewPanel);
@@ -376,6 +419,7 @@ void TCompFrame::Initialize()
     m_impose->AllLeads = m_settings.AllLeads;
     m_impose->LabelFront = false;
     m_impose->Dirty = true;
+    impoBoxResized();
     sizeColumns(TypeGrid);
     sizeColumns(InfoGrid);
     for (TCollapsePanel* panel : { SelTypePanel, CorrectPanel, ParInfoPanel })
@@ -391,6 +435,7 @@ void TCompFrame::RestoreLayout()
 {
     for (TCollapsePanel* panel : { SelTypePanel, CorrectPanel, ParInfoPanel })
         panelResized(panel);
+    impoBoxResized();
     arrangeHeader();
     for (TCollapsePanel* panel : { SelTypePanel, CorrectPanel, ParInfoPanel })
         panel->SetQuickCollapse(false);
@@ -482,7 +527,10 @@ void TCompFrame::ApplyColors(TTabSheet*)
     CompGrid->viewport()->update();
 }
 
-void TCompFrame::MainKeyDown(QKeyEvent*) { }
+void TCompFrame::MainKeyDown(QKeyEvent* event)
+{
+    HandleMainKey(event->key(), QCursor::pos());
+}
 
 QList<TCollapsePanel*> TCompFrame::CollapsiblePanels() const
 {
@@ -513,18 +561,6 @@ void TCompFrame::tabChosen(int tab)
 {
     m_model.ChangeTab(tab, true);
     showState();
-}
-
-void TCompFrame::clearInfoPanel()
-{
-    for (int row = 0; row < InfoGrid->rowCount(); ++row)
-        for (int column = 0; column < InfoGrid->columnCount(); ++column)
-            if (QTableWidgetItem* item = InfoGrid->item(row, column))
-                item->setText(QString());
-    if (m_impose) {
-        m_impose->Clear();
-        ImpoPaint->update();
-    }
 }
 
 const QImage* TCompFrame::thumb(int index)
@@ -644,16 +680,15 @@ bool TCompFrame::eventFilter(QObject* watched, QEvent* event)
     } else if (event->type() == QEvent::Resize
         && (watched == SelTypePanel || watched == CorrectPanel || watched == ParInfoPanel)) {
         panelResized(static_cast<TCollapsePanel*>(watched));
+    } else if (watched == ImpoBox && event->type() == QEvent::Resize) {
+        impoBoxResized();
     } else if (watched == ImpoPaint && event->type() == QEvent::Paint) {
-        QPainter painter(ImpoPaint);
-        painter.fillRect(ImpoPaint->rect(), palette().color(QPalette::Window));
-        if (m_impose) {
-            if (m_impose->Buffer.size() != ImpoPaint->size())
-                m_impose->SetSize(ImpoPaint->width(), ImpoPaint->height());
-            if (m_impose->Dirty)
-                m_impose->Paint();
-            painter.drawImage(0, 0, m_impose->Buffer);
-        }
+        paintImposition();
+        return true;
+    } else if (watched == ImpoPaint && event->type() == QEvent::MouseButtonDblClick) {
+        ImpoPaintDblClick();
+        return true;
+    } else if (watched == TypeGrid->viewport() && typeGridDragEvent(event)) {
         return true;
     }
     return TRootFrame::eventFilter(watched, event);

@@ -1,10 +1,20 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
+#include <string>
 
+#include "formats/plugindata.h"
+#include "pages/compinfo.h"
 #include "pages/compmodel.h"
 #include "pages/rootframe.h"
+
+class ControlTimer;
+class TBusyCursor;
+class QAction;
+class QActionGroup;
+class QDialog;
 
 class QCheckBox;
 class QComboBox;
@@ -12,7 +22,6 @@ class QLabel;
 class QMenu;
 class QScrollArea;
 class QTableWidget;
-class QTimer;
 class QToolButton;
 class TCollapsePanel;
 class TColorTable;
@@ -28,6 +37,9 @@ namespace render {
 class TImposeView;
 class TSmallView;
 } // namespace render
+
+// What a drag of thumbnails carries (the dragged item's index); only the class grid takes it.
+inline constexpr char kCompDragMime[] = "application/x-holter-complexes";
 
 // The complexes page, the second page of the main window's upper page control: the beat classes of
 // the open study in a class grid, the groups or complexes of the class shown as a grid of ECG
@@ -56,8 +68,10 @@ public:
     void Rebuild() override;
     void ApplyColors(TTabSheet* sheet) override;
     void Update() override;
-    // The page's keys from the main window (the quick menu comes with the corrections).
+    // The page's keys from the main window: Space opens the quick menu at the mouse cursor.
     void MainKeyDown(QKeyEvent* event) override;
+    // Space over a marked thumbnail (the mouse at `globalMouse`) pops up the quick menu there.
+    void HandleMainKey(int key, const QPoint& globalMouse);
     // SelTypePanel, CorrectPanel, ParInfoPanel.
     QList<TCollapsePanel*> CollapsiblePanels() const override;
 
@@ -66,6 +80,41 @@ public:
     void ShowComplexClass(const TComplex* complex);
     // Shows a class by its letter (see TCompModel::ShowClass).
     void ShowClass(char letter);
+
+    // ---- Corrections ----
+    void CompButtonsClick(int row);
+    // Thumbnails dropped on the class grid at a point of its viewport: the class of the row there.
+    void TypeGridDrop(const QPoint& at);
+    void DeleteButtonClick();
+    void SortComboChange();
+    void PopupSortClick(int kind);
+    void SelectCheckClick();
+    void TimerTimer();
+    void PopupMenuPopup();
+    void PopupClusterizeClick();
+
+    // ---- Information panel ----
+    void PopupImpoPopup();
+    void PopupImpoLeadsClick(int lead);
+    void PopupImpo3DClick();
+    void PopupImpoOpenClick();
+    // "Показать непохожие..." and the double click: the review window of the superimposition's
+    // complexes.
+    void ImpoPaintDblClick();
+    void ButtonZoomClick();
+    // The review window changed the study: the superimposition lets go of the beats and the main
+    // window is told.
+    void CompViewChanged();
+
+    // Runs the review window modally; dialog.exec() when empty (tests answer here).
+    std::function<int(QDialog& dialog)> ExecModal;
+    // The outside viewer's library name, mapped into the program's library folder.
+    std::string ViewerLibrary = "Kompleksor.plg";
+    // The main window's operations handed to the viewer; null until the main window fills them.
+    const THostInterface* HostTable = nullptr;
+    // The one-second timer that clears "Выделить в окне ЭКГ" (a fake in tests).
+    void SetSelectTimer(std::unique_ptr<ControlTimer> timer);
+    ControlTimer& SelectTimer() { return *m_selectTimer; }
 
     // Null before Initialize and after SaveState.
     render::TSmallView* CompThumb() const { return m_thumb.get(); }
@@ -99,9 +148,23 @@ public:
     TThumbGridView* CompGrid = nullptr;
     TNavStripView* NavPaint = nullptr;
     QMenu* PopupMenu = nullptr;
+    QAction* PopupOpenUnion = nullptr;
+    QMenu* PopupChangeType = nullptr;
+    std::array<QAction*, kCompClassRows> PopupComplex {}; // PopupComplexN ... PopupComplexU
+    QAction* PopupDelComplex = nullptr;
+    QAction* PopupClusterize = nullptr;
+    QMenu* PopupSort = nullptr;
+    std::array<QAction*, 3> PopupSortItems {}; // PopupSortTime, PopupSortDist, PopupSortSimple
+    QAction* PopupSelectAll = nullptr;
     QMenu* QuickMenu = nullptr;
+    QAction* QuickMenuTitle = nullptr;
+    std::array<QAction*, kCompClassRows> QuickMenuClass {}; // QuickMenuN ... QuickMenuU
+    QAction* QuickMenuDel = nullptr;
     QMenu* PopupImpo = nullptr;
-    QTimer* Timer = nullptr;
+    QAction* PopupImpoShow = nullptr;
+    QAction* PopupImpoOpen = nullptr;
+    QAction* PopupImpo3D = nullptr;
+    std::array<QAction*, 3> PopupImpoLead {}; // PopupImpoLeadX, PopupImpoLeadY, PopupImpoLeadZ
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -109,7 +172,7 @@ protected:
 
 private:
     class TGridView;
-    class TClassGridDelegate;
+    class TCaptionGridDelegate;
 
     std::array<QToolButton*, kCompClassRows> classButtons() const;
     void buildControls();
@@ -123,7 +186,16 @@ private:
     void tabChosen(int tab);
     const QImage* thumb(int index);
     void showStatusHint(QWidget* widget, const QString& hint);
-    void clearInfoPanel();
+    void buildMenus();
+    void buildImpoMenu();
+    void fillImposition();
+    void showComplexInfo(const TComplex* complex);
+    void impoBoxResized();
+    void paintImposition();
+    TImpoMenuState impoMenuState() const;
+    bool typeGridDragEvent(QEvent* event);
+    // Before the first beat of a correction changes (true) and after the last (false).
+    void editing(bool on);
 
     TResearch& m_study;
     TAppSettings& m_settings;
@@ -133,6 +205,9 @@ private:
     std::unique_ptr<render::TSmallView> m_thumb;
     std::unique_ptr<render::TImposeView> m_impose;
     std::array<QImage, kCompClassRows> m_classImages;
+    std::unique_ptr<ControlTimer> m_selectTimer;
+    std::unique_ptr<TBusyCursor> m_busy;
+    QActionGroup* m_leadGroup = nullptr;
     int m_gridRevision = -1;
     bool m_showing = false;
 };

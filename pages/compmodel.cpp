@@ -56,6 +56,15 @@ QString ComplexWordEnding(int n)
     return QStringLiteral("ов");
 }
 
+std::vector<std::int32_t> ComplexPositions(const std::vector<const TComplex*>& complexes)
+{
+    std::vector<std::int32_t> positions;
+    positions.reserve(complexes.size());
+    for (const TComplex* complex : complexes)
+        positions.push_back(complex->Position);
+    return positions;
+}
+
 QString FamilyWordEnding(int n)
 {
     return n % 10 == 1 && n % 100 != 11 ? QStringLiteral("е") : QStringLiteral("ах");
@@ -444,6 +453,23 @@ void TCompModel::SelectAll()
 {
     if (ClassShown())
         Grid.SelectAll();
+}
+
+void TCompModel::MarkItems(const std::vector<int>& items)
+{
+    if (!ClassShown() || items.empty())
+        return;
+    // Marked from the last down under Ctrl, so that the first ends as the current item.
+    Grid.ResetTo(items.back());
+    Grid.SetShift(thumbs::TShift::Ctrl);
+    for (auto item = std::next(items.rbegin()); item != items.rend(); ++item)
+        Grid.Select(*item);
+    Grid.SetShift(thumbs::TShift::None);
+    if (Level() == 2) {
+        Clusters().SelectComplex(Grid.Current());
+        if (ShowComplexInfo)
+            ShowComplexInfo(Clusters().GetItem(Grid.Current()));
+    }
 }
 
 void TCompModel::Enter()

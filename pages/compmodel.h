@@ -85,6 +85,8 @@ private:
 // Russian endings after "комплекс" and "семейств" for a number: 1, 21 "" and "е"; 2-4, 22 "а" and
 // "ах"; 5-20, 11-14 "ов" and "ах".
 QString ComplexWordEnding(int n);
+// The positions of beats, in the same order.
+std::vector<std::int32_t> ComplexPositions(const std::vector<const TComplex*>& complexes);
 QString FamilyWordEnding(int n);
 
 // The header's counts laid out from the right edge of a header `width` wide: the selected count
@@ -174,6 +176,9 @@ public:
     void CellChosen();
     // Ctrl+A: every item marked.
     void SelectAll();
+    // Exactly these items (ascending) marked, the first current, as the grid's choice would leave
+    // them but without moving the position; nothing for none.
+    void MarkItems(const std::vector<int>& items);
     // Enter: the position moves to the current item when "SyncByKeys" is off.
     void Enter();
     // A mouse press on the grid after it made the pressed item current; ignored when it belongs
@@ -201,7 +206,73 @@ public:
     // Changes whenever RefreshView rebuilt the grid.
     int GridRevision() const { return m_gridRevision; }
 
+    // ---- Corrections (compcorrect.cpp) ----
+    // Every correction acts on the complexes of the marked items through the study's own edits of
+    // TRecognize (journalled, regrouped), then fires OnComplexesChanged; the main window re-runs
+    // the rhythm analysis and rebuilds the page. Only a vanished group makes the page itself step
+    // back a tab first. Editing (true) runs after any question and before the first beat changes
+    // (the superimposition must not hold beats across a correction; the hourglass), Editing (false)
+    // after the last.
+    std::function<void(bool editing)> Editing;
+    std::function<void()> OnComplexesChanged;
+    std::function<void()> OnSelectionChanged; // the study selection was set from the page
+    // Asks the physician before a deletion of several complexes (caption "Удаление", buttons "Да"
+    // and "Нет"); true for "Да". Unset: yes.
+    std::function<bool(const QString& question)> Confirm;
+
+    // The complexes of the marked items, as the walk of the corrections visits them: items from the
+    // last down, at level 0 each cluster's families from the last down, each group's complexes
+    // from the last down. The browse selection is the same afterwards.
+    std::vector<const TComplex*> MarkedComplexesDescending() const;
+    // The complexes of one item of the current level (a cluster's over its families), in group
+    // order.
+    std::vector<const TComplex*> ItemComplexes(int index) const;
+    // Gives every complex of the marked items the class of a row; nothing for the class shown or
+    // without one. False when nothing ran.
+    bool MoveToClass(int row);
+    // The number of complexes a deletion removes as the menus announce it: the marked items when
+    // not exactly one is marked, else the complexes of the one (1 at level 2); 0 without a class.
+    int DeleteCount() const;
+    // The question a deletion asks, empty when DeleteCount is below 2.
+    QString DeleteQuestion() const;
+    // Deletes every complex of the marked items after the question (when there is one); false when
+    // nothing ran (no class, or the answer was not yes).
+    bool DeleteSelected();
+    // "CompSort" = the kind (0 time and count, 1 relevance, 2 none), the groups sorted by it, the
+    // view refreshed in place.
+    void SetSort(int kind);
+    // "Раскрыть": the next tab, as if the user chose it.
+    void OpenUnion();
+    // "Выделить в окне ЭКГ": the study selection becomes exactly the complexes of the marked items,
+    // in ascending item order, in one batch; false without a class.
+    bool SelectInEcg();
+
+    // What the context menu shows when it opens.
+    struct TPopupState
+    {
+        bool OpenUnion = false;
+        QString OpenUnionCaption;
+        bool Edit = false; // "Изменить тип", "Удалить", "Перекластеризовать", "Сортировка", "Выделить все"
+        QString DeleteCaption; // "Удалить", or "Удалить..." when the deletion will ask
+        std::array<bool, kCompClassRows> ClassVisible {}; // the shown class's item hidden
+        std::array<bool, 3> SortChecked {};
+    };
+    TPopupState PopupState() const;
+    // Thumbnails dragged over a class row may drop there: a row other than the class shown, while
+    // a class is shown.
+    bool DropAllowed(int row) const;
+    // The quick menu (Space) over the item under the mouse: only over a marked item while a class
+    // is shown.
+    bool QuickMenuAllowed(int indexUnderMouse) const;
+    // "Удалить кластер", "Удалить кластеры", ... by level and marked count, with "..." when the
+    // deletion will ask.
+    QString QuickDeleteCaption() const;
+
 private:
+    // The step back after a correction: a vanished cluster sends the page to tab 0 unless it is
+    // there, else a vanished family one tab back from tab 2; then the change flags cleared and the
+    // main window told.
+    void finishEdit();
     bool syncByKeys() const;
     int itemCount() const;
     void moveTo(const TComplex* complex);

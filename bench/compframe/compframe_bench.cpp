@@ -1,7 +1,8 @@
 // The complexes page over a synthetic 24-hour three-lead recording, at the clusters level: one
 // hover of the navigation strip over the current cluster, about 104,000 beats in eight families
-// (against the 5 ms a hover may take), and one repaint of a screenful of cluster thumbnails with
-// their counts (against the 16 ms of a frame). Runs offscreen.
+// (against the 5 ms a hover may take), one repaint of a screenful of cluster thumbnails with
+// their counts (against the 16 ms of a frame), and the superimposition of that cluster filled and
+// painted (against 200 ms). Runs offscreen.
 //
 //   taskset -c 3 compframe_bench
 
@@ -22,7 +23,9 @@
 #include "pages/common/navstripview.h"
 #include "pages/common/thumbgridview.h"
 #include "pages/compframe.h"
+#include "pages/compinfo.h"
 #include "platform/core/tempfolder.h"
+#include "render/imposeview.h"
 #include "render/smallview.h"
 #include "study/research/research.h"
 
@@ -121,6 +124,26 @@ void BM_RepaintScreenfulOfClusters(benchmark::State& state)
     state.counters["clusters"] = page->Model().TotalCount();
 }
 BENCHMARK(BM_RepaintScreenfulOfClusters)->Unit(benchmark::kMillisecond);
+
+// The information panel of the big cluster: its complexes gathered over the families, the
+// representative taken out, and the whole paint (the list cut to "ImposeDepth" by shape, then
+// drawn) into the panel.
+void BM_FillAndPaintSuperimposition(benchmark::State& state)
+{
+    Day& d = day();
+    const auto page = openPage(d);
+    render::TImposeView& impose = *page->Impose();
+    page->Model().ImpoPending = false;
+    std::size_t complexes = 0;
+    for (auto _ : state) {
+        FillImposition(page->Model(), impose);
+        complexes = impose.Complexes.size() + 1;
+        page->ImpoPaint->repaint();
+    }
+    state.counters["complexes"] = static_cast<double>(complexes);
+    state.counters["drawn"] = static_cast<double>(impose.Complexes.size());
+}
+BENCHMARK(BM_FillAndPaintSuperimposition)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

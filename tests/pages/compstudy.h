@@ -47,6 +47,16 @@ inline void LayOutClasses(BuiltStudy& built, const std::vector<GroupSpec>& specs
     results.Clusters.Restore();
 }
 
+// The beats of a class in the study.
+inline int CountClass(const BuiltStudy& built, char letter)
+{
+    const TComplexList& list = built.Study->Results->Complexes;
+    int n = 0;
+    for (std::int32_t i = 0; i < list.Count(); ++i)
+        n += list[i]->Class == letter ? 1 : 0;
+    return n;
+}
+
 inline SyntheticOptions TwoMinutes()
 {
     SyntheticOptions options;

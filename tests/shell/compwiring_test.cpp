@@ -4,11 +4,16 @@
 
 #include <memory>
 
+#include <QDialog>
+#include <QToolButton>
+
 #include <gtest/gtest.h>
 
+#include "dialogs/compviewwnd.h"
 #include "pages/compframe.h"
 #include "pages/compstudy.h"
 #include "pages/navframe.h"
+#include "render/imposeview.h"
 #include "shell/pagecontrol.h"
 #include "shell/researchcommands.h"
 
@@ -40,6 +45,7 @@ protected:
     }
 
     TComplexList& beats() { return m_built.Study->Results->Complexes; }
+    TRecognize& results() { return *m_built.Study->Results; }
 
 private:
     // Declared first so that they outlive the window.
@@ -87,6 +93,42 @@ TEST_F(CompWiringTest, ThePacedRowOfTheNavigatorShowsThePacedComplexes)
     navigator->Closures.OnShowPage(navigator, 0);
     EXPECT_EQ(page->Model().Tab(), 2);
     EXPECT_EQ(page->Model().Clusters().GetItem(page->Model().Grid.Current()), paced);
+}
+
+// A correction on the page reaches the main window, which re-runs the rhythm analysis (sorting the
+// classes again) and rebuilds the page with its superimposition; so does a retype in the review
+// window of the dissimilar complexes.
+TEST_F(CompWiringTest, CorrectionsReRunTheRhythmAnalysisAndRebuildThePage)
+{
+    wnd->UpperPage->setCurrentIndex(TAppMainWnd::CompPage);
+    ASSERT_EQ(page->Model().ClassRow(), 0);
+    ASSERT_TRUE(results().Violates.BaseRhythms.empty());
+    page->CompButtonV->click(); // the normal cluster of 12
+    EXPECT_FALSE(results().Violates.BaseRhythms.empty()) << "the rhythm analysis ran";
+    EXPECT_EQ(page->Model().CountText(1).toStdString(), "16");
+    // Sorted again ("CompSort" 0): the larger group first on both levels.
+    for (const auto& cluster : results().Clusters.Classes[1]) {
+        const auto& families = cluster->Families;
+        for (std::size_t f = 1; f < families.size(); ++f)
+            EXPECT_GE(families[f - 1]->Count, families[f]->Count);
+    }
+    const TComplex* representative = page->Model().Clusters().GetItem(page->Model().Grid.Current());
+    ASSERT_NE(representative, nullptr);
+    EXPECT_EQ(page->Impose()->Current, *representative);
+    EXPECT_EQ(page->Impose()->Complexes.size(), 5u) << "the other normal cluster, refilled";
+
+    results().Violates.BaseRhythms.clear();
+    page->ExecModal = [](QDialog& dialog) {
+        auto& review = static_cast<TCompViewWnd&>(dialog);
+        review.show();
+        review.ButtonTypeClick(2);
+        return 2;
+    };
+    page->ImpoPaintDblClick();
+    EXPECT_FALSE(results().Violates.BaseRhythms.empty()) << "the rhythm analysis ran again";
+    EXPECT_EQ(page->Model().CountText(2).toStdString(), "9");
+    for (const TComplex* complex : page->Impose()->Complexes)
+        EXPECT_EQ(complex->Class, 'N');
 }
 
 } // namespace
