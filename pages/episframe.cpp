@@ -22,6 +22,7 @@
 #include "components/collapsepanel.h"
 #include "dialogs/messagewnd.h"
 #include "dialogs/nameepiswnd.h"
+#include "foundation/ui/hinttext.h"
 #include "foundation/appsettings.h"
 #include "foundation/colortable.h"
 #include "foundation/datapaths.h"
@@ -38,22 +39,6 @@
 #include "study/research/timebase.h"
 
 namespace {
-
-// A "short|long" hint: the short part is the tooltip, the long part goes to the status line; a
-// change under the mouse replaces what shows at once.
-void setHint(QWidget* widget, const QString& hint)
-{
-    const qsizetype bar = hint.indexOf(QLatin1Char('|'));
-    const QString shortHint = bar < 0 ? hint : hint.left(bar);
-    const QString longHint = bar < 0 ? hint : hint.mid(bar + 1);
-    if (widget->statusTip() == longHint && widget->toolTip() == shortHint)
-        return;
-    QToolTip::hideText();
-    widget->setToolTip(shortHint);
-    widget->setStatusTip(longHint);
-    QStatusTipEvent tip(longHint);
-    QApplication::sendEvent(widget, &tip);
-}
 
 // The report mark: a small sheet with a tick.
 QImage makeReportMark()
@@ -248,12 +233,12 @@ TEpisFrame::TEpisFrame(TResearch& study, QWidget* parent, TOptions options)
         const std::int32_t sample
             = m_model.IsEpisode(hover.Index) ? m_model.Episode(hover.Index).Position : NavPaint->Strip().XToSample(x);
         const QString hint = QString::fromStdString(m_model.PointerHint(sample));
-        setHint(NavPaint, hint);
+        ShowWidgetHint(NavPaint, hint);
         return hint;
     };
     StatGrid->OnRowPress = [this](int row) { StatGridMouseDown(row); };
     StatGrid->OnRowHover = [this](int row) {
-        setHint(StatGrid,
+        ShowWidgetHint(StatGrid,
             m_model.StatRowActive(row)
                 ? QStringLiteral("|Щелкните мышью в таблице для перебора соответствующих эпизодов")
                 : QString());
@@ -487,7 +472,7 @@ bool TEpisFrame::eventFilter(QObject* watched, QEvent* event)
             m_pressButton = static_cast<QMouseEvent*>(event)->button();
         else if (type == QEvent::MouseMove) {
             const int index = EpisGrid->IndexAtPoint(static_cast<QMouseEvent*>(event)->position().toPoint());
-            setHint(EpisGrid->viewport(), QString::fromStdString(m_model.EpisodeHint(index)));
+            ShowWidgetHint(EpisGrid->viewport(), QString::fromStdString(m_model.EpisodeHint(index)));
             NavPaint->ClearHover();
         }
     }

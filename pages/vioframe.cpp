@@ -30,6 +30,7 @@
 #include "components/numericedit.h"
 #include "components/slider.h"
 #include "components/tabbedset.h"
+#include "foundation/ui/hinttext.h"
 #include "foundation/appsettings.h"
 #include "foundation/colortable.h"
 #include "foundation/datapaths.h"
@@ -56,21 +57,6 @@ constexpr std::string_view kDesktop = "Desktop";
 constexpr std::string_view kViolateGrid = "ViolateGrid";
 constexpr int kKindColumnWidth = 34;
 constexpr int kTableRowHeight = 17;
-
-// Sends the long part of a "short|long" hint to the status line and keeps the short part as the
-// tooltip; nothing when neither changed.
-void showHint(QWidget* widget, const QString& hint)
-{
-    const QString shortHint = hint.section(QLatin1Char('|'), 0, 0);
-    const QString longHint = hint.section(QLatin1Char('|'), 1);
-    if (widget->statusTip() == longHint && widget->toolTip() == shortHint)
-        return;
-    QToolTip::hideText();
-    widget->setToolTip(shortHint);
-    widget->setStatusTip(longHint);
-    QStatusTipEvent tip(longHint);
-    QCoreApplication::sendEvent(widget, &tip);
-}
 
 // The episode mark: a small yellow flag on its pole.
 QImage makeEpisodeMark()
@@ -151,7 +137,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override
     {
         const int index = IndexAtPoint(event->position().toPoint());
-        showHint(viewport(), QString::fromStdString(m_page.m_model.EventHint(index)));
+        ShowWidgetHint(viewport(), QString::fromStdString(m_page.m_model.EventHint(index)));
         m_page.NavPaint->ClearHover();
         TThumbGridView::mouseMoveEvent(event);
     }
@@ -401,7 +387,7 @@ void TVioFrame::buildViews()
         const int index = m_model.ListIndexOf(hover);
         const std::int32_t sample = index >= 0 ? m_model.MiddleAt(index) : NavPaint->Strip().XToSample(x);
         const QString hint = QString::fromStdString(m_model.PointerHint(sample));
-        showHint(NavPaint, hint);
+        ShowWidgetHint(NavPaint, hint);
         return hint;
     };
 
@@ -1038,7 +1024,7 @@ bool TVioFrame::eventFilter(QObject* watched, QEvent* event)
         const QModelIndex cell = TblGrid->indexAt(at);
         const QString hint
             = cell.isValid() ? QString::fromStdString(m_model.HourHint(cell.column(), cell.row() + 1)) : QString();
-        showHint(TblGrid->viewport(), hint);
+        ShowWidgetHint(TblGrid->viewport(), hint);
     } else if (watched == KindGrid->viewport()
         && (type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::DragLeave
             || type == QEvent::Drop)) {
