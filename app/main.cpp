@@ -11,6 +11,7 @@
 #include "foundation/ui/cursors.h"
 #include "components/fontdefence.h"
 #include "pages/compframe.h"
+#include "pages/ecgframe.h"
 #include "pages/episframe.h"
 #include "pages/navframe.h"
 #include "reports/reportoptions.h"
@@ -84,6 +85,8 @@ int main(int argc, char* argv[])
                 return new TCompFrame(research, parent);
             case TAppMainWnd::EpisPage:
                 return new TEpisFrame(research, parent);
+            case TAppMainWnd::EcgPage:
+                return new TEcgFrame(research, parent);
             default:
                 return nullptr;
             }
