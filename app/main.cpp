@@ -12,6 +12,7 @@
 #include "components/fontdefence.h"
 #include "pages/compframe.h"
 #include "pages/conclframe.h"
+#include "pages/ecgframe.h"
 #include "pages/episframe.h"
 #include "pages/navframe.h"
 #include "pages/vioframe.h"
@@ -90,6 +91,8 @@ int main(int argc, char* argv[])
                 return new TVioFrame(research, parent);
             case TAppMainWnd::NotePage:
                 return new TNoteFrame(research, parent);
+            case TAppMainWnd::EcgPage:
+                return new TEcgFrame(research, parent);
             default:
                 return nullptr;
             }

@@ -7,6 +7,7 @@
 #include <QFontMetrics>
 
 #include "formats/signalview.h"
+#include "foundation/ui/drawutils.h"
 #include "platform/core/format.h"
 #include "render/caliperhit.h"
 #include "render/ecgview.h"
@@ -69,27 +70,7 @@ QRect TStripTools::orderedZoomRect() const
 
 void TStripTools::xorFocusRect(const QRect& ordered)
 {
-    // Corners as edges: left .. right - 1 and top .. bottom - 1 hold the dotted frame.
-    QImage& buffer = m_view.Buffer;
-    const int left = ordered.left(), top = ordered.top(), right = ordered.right(), bottom = ordered.bottom();
-    if (right - left < 1 || bottom - top < 1 || buffer.isNull())
-        return;
-    const auto flip = [&](int x, int y) {
-        if ((x + y) % 2 != 0 || x < 0 || y < 0 || x >= buffer.width() || y >= buffer.height())
-            return;
-        QRgb* line = reinterpret_cast<QRgb*>(buffer.scanLine(y));
-        line[x] ^= 0x00FFFFFFu;
-    };
-    for (int x = left; x < right; ++x) {
-        flip(x, top);
-        if (bottom - 1 > top)
-            flip(x, bottom - 1);
-    }
-    for (int y = top + 1; y < bottom - 1; ++y) {
-        flip(left, y);
-        if (right - 1 > left)
-            flip(right - 1, y);
-    }
+    XorFocusRect(m_view.Buffer, ordered);
 }
 
 void TStripTools::PositionMoved(std::int32_t shift)

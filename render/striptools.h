@@ -82,7 +82,7 @@ private:
     std::int32_t valueUnder(int y) const;
     int leadForY(int y) const;
     QRect orderedZoomRect() const;
-    // Exclusive-or focus rectangle (dotted, every other pixel) on the view's Buffer.
+    // The dotted exclusive-or frame (XorFocusRect) on the view's Buffer; corners as edges.
     void xorFocusRect(const QRect& ordered);
 
     TEcgView& m_view;

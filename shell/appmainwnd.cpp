@@ -30,6 +30,7 @@
 #include "components/fontdefence.h"
 #include "dialogs/progresswnd.h"
 #include "dialogs/repcastwnd.h"
+#include "pages/ecgframe.h"
 #include "pages/rootframe.h"
 #include "pages/tabsheet.h"
 #include "shell/fatalerror.h"
@@ -164,6 +165,10 @@ void TAppMainWnd::FormCreate()
     for (int page = 0; page < PageCount; ++page) {
         m_frames[page]->Initialize();
         AssignClosures(static_cast<TPage>(page));
+    }
+    if (auto* ecg = qobject_cast<TEcgFrame*>(m_frames[EcgPage])) {
+        AnalysisHooks.SelectionChanged = [ecg] { ecg->SelectionChanged(); };
+        ecg->ResetLeadChecks();
     }
 
     UpperExpanded = false;

@@ -174,7 +174,7 @@ public:
         std::function<void(bool quiet)> RerunRhythmAnalysis;
         std::function<void()> RunQuickAnalysis;
         std::function<void()> BuildClusters;
-        std::function<void()> SyncSelectedComplex; // the ECG page finds the selected complex
+        std::function<void()> SelectionChanged; // the ECG page finds the selected complex
         std::function<void(int32_t sample)> SetStEtalon; // the ST page takes its etalon there
     } AnalysisHooks;
 

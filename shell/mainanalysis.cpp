@@ -30,6 +30,7 @@
 #include "dialogs/importpickwnd.h"
 #include "dialogs/messagewnd.h"
 #include "dialogs/progresswnd.h"
+#include "pages/ecgframe.h"
 #include "pages/navframe.h"
 #include "pages/rootframe.h"
 
@@ -97,8 +98,10 @@ void TAppMainWnd::CreateAnalysisRun()
         UpdateCaptionAndCommands();
         UpdateStatus();
     };
-    // Stand-in until the ECG page lands: TEcgFrame::FragmentRun has no page to go to yet.
-    host.SetFragmentRun = {};
+    host.KeepSelection = [this](bool on) {
+        if (auto* ecg = qobject_cast<TEcgFrame*>(m_frames[EcgPage]))
+            ecg->KeepSelection = on;
+    };
     host.SetLeadChecks = [this](bool lead1, bool lead2, bool lead3) {
         if (auto* nav = qobject_cast<TNavFrame*>(m_frames[NavPage]))
             nav->SetLeadChecks(lead1, lead2, lead3);

@@ -14,6 +14,7 @@
 #include "components/datetimeedit.h"
 #include "dialogs/progresswnd.h"
 #include "pages/compframe.h"
+#include "pages/ecgframe.h"
 #include "pages/navframe.h"
 #include "pages/navrows.h"
 #include "pages/rootframe.h"
@@ -89,8 +90,8 @@ void TAppMainWnd::AssignClosures(TPage page)
         };
     if (which & cSelectionChanged)
         c.OnSelectionChanged = [this](TRootFrame*) {
-            if (AnalysisHooks.SyncSelectedComplex)
-                AnalysisHooks.SyncSelectedComplex();
+            if (AnalysisHooks.SelectionChanged)
+                AnalysisHooks.SelectionChanged();
         };
     if (which & cRecluster)
         c.OnRecluster = [this](TRootFrame* f) {
@@ -165,8 +166,10 @@ void TAppMainWnd::SetSheetsActive()
 
 void TAppMainWnd::StudyChanged(bool sameStudy)
 {
-    (void)sameStudy; // a new study also resets the ECG page's lead checks, a page operation
     m_frames[NavPage]->Update();
+    // A new study shows all its leads; a re-analysis keeps the physician's choice.
+    if (auto* ecg = qobject_cast<TEcgFrame*>(m_frames[EcgPage]); ecg != nullptr && !sameStudy)
+        ecg->ResetLeadChecks();
     m_frames[EcgPage]->Update();
     m_switchingPages = true;
     UpperPage->setCurrentIndex(0);

@@ -374,3 +374,37 @@ void DrawDottedLine(QPainter& painter, int x1, int y1, int x2, int y2, int step,
     }
     painter.restore();
 }
+
+void XorFocusRect(QImage& image, const QRect& edges)
+{
+    const int left = edges.left(), top = edges.top(), right = edges.right(), bottom = edges.bottom();
+    if (right - left < 1 || bottom - top < 1 || image.isNull())
+        return;
+    const auto flip = [&](int x, int y) {
+        if ((x + y) % 2 != 0 || x < 0 || y < 0 || x >= image.width() || y >= image.height())
+            return;
+        QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        line[x] ^= 0x00FFFFFFu;
+    };
+    for (int x = left; x < right; ++x) {
+        flip(x, top);
+        if (bottom - 1 > top)
+            flip(x, bottom - 1);
+    }
+    for (int y = top + 1; y < bottom - 1; ++y) {
+        flip(left, y);
+        if (right - 1 > left)
+            flip(right - 1, y);
+    }
+}
+
+void NotXorVerticalLine(QImage& image, int x, const QColor& color)
+{
+    if (image.isNull() || x < 0 || x >= image.width())
+        return;
+    const QRgb pen = color.rgb() & 0x00FFFFFFu;
+    for (int y = 0; y < image.height(); ++y) {
+        QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        line[x] = (line[x] & 0xFF000000u) | (~(line[x] ^ pen) & 0x00FFFFFFu);
+    }
+}

@@ -85,3 +85,14 @@ void DrawDottedLine(QPainter& painter, int x1, int y1, int x2, int y2, int step,
 // The points that the line stepping visits from (x1, y1) to (x2, y2), end point excluded
 // (Bresenham's line, as the classic line-stepping function walks it). Exposed for tests.
 QVector<QPoint> LineStepPoints(int x1, int y1, int x2, int y2);
+
+// The raster operations of the old canvas on an RGB32 image, for marks that are drawn over a
+// picture and taken off again by drawing them a second time.
+// XorFocusRect: the dotted focus frame (every other pixel, by x + y even) inverted in place
+// along the rectangle's edges; the rectangle's right and bottom are exclusive edges (QRect's
+// right() and bottom() as coordinates of the last column and row plus one). Nothing for a frame
+// narrower or lower than 1 pixel; pixels outside the image are skipped.
+void XorFocusRect(QImage& image, const QRect& edges);
+// A vertical line at x over the whole image in the NOT-XOR mode of a pen of `color`: each pixel
+// becomes NOT (pixel XOR color). Nothing for x outside the image.
+void NotXorVerticalLine(QImage& image, int x, const QColor& color);

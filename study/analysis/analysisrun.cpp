@@ -437,7 +437,7 @@ void TAnalysisRun::RunFull(const TAnalysisChoice& choice)
     // beats without being cancelled, the stretch can be given back as it was.
     std::vector<std::unique_ptr<TComplex>> stretch;
     std::vector<std::unique_ptr<TComplex>> handback;
-    Call(m_host.SetFragmentRun, fragment);
+    Call(m_host.KeepSelection, fragment);
     if (fragment)
         study.Selection->SelectInterval(choice.SelectionStart, choice.SelectionEnd);
     m_running = true;
@@ -498,7 +498,7 @@ void TAnalysisRun::RunFull(const TAnalysisChoice& choice)
     } else {
         Call(m_host.StudyChanged, true);
     }
-    Call(m_host.SetFragmentRun, false);
+    Call(m_host.KeepSelection, false);
     Call(m_host.SetModified);
 }
 

@@ -91,7 +91,7 @@ struct TAnalysisHost
     std::function<void()> RebuildEcgPage;
     std::function<void()> UpdateComplexesPage;
     std::function<void()> RefreshCommands;
-    std::function<void(bool on)> SetFragmentRun; // TEcgFrame::FragmentRun
+    std::function<void(bool on)> KeepSelection; // TEcgFrame::KeepSelection
     std::function<void(bool lead1, bool lead2, bool lead3)> SetLeadChecks; // TNavFrame::SetLeadChecks
     std::function<void()> SetModified;
     std::function<void(bool busy)> SetBusyCursor;

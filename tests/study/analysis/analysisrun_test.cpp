@@ -122,7 +122,7 @@ protected:
             host.RebuildAllPages = [this] { hostCalls.push_back("rebuild"); };
             host.RebuildEcgPage = [this] { hostCalls.push_back("ecg"); };
             host.SetModified = [this] { ++modified; };
-            host.SetFragmentRun = [this](bool on) { hostCalls.push_back(on ? "fragment on" : "fragment off"); };
+            host.KeepSelection = [this](bool on) { hostCalls.push_back(on ? "fragment on" : "fragment off"); };
             host.Ticks = [this] { return clock.Read(); };
             host.Now = [] { return 45000.5; };
             m_run
