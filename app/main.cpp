@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "dialogs/colorschememodel.h"
 #include "foundation/appsettings.h"
 #include "foundation/initglobals.h"
 #include "foundation/profile.h"
@@ -67,6 +68,8 @@ int main(int argc, char* argv[])
             ApplyStoredEpisodeParams();
         });
         hooks.AfterSettingsLoaded.push_back([] { static TInitRepGlob reportOptions; });
+        // The colour scheme the user saved replaces the built-in one.
+        hooks.AfterSettingsLoaded.push_back([] { ApplyStoredColorScheme(AppSettings(), ColorTable()); });
         ProgramGlobals globals(std::move(hooks));
 
         // The one study object lives as long as the main window; opening, importing and closing

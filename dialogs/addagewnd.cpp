@@ -21,9 +21,10 @@ TAddAgeWnd::TAddAgeWnd(QWidget* parent)
 }
 
 TAddAgeWnd::TAddAgeWnd(TAppSettings& settings, QWidget* parent)
-    : TFixedDialog(QStringLiteral("Возрастная категория"), QSize(kClientWidth, kClientHeight), settings, parent)
+    : TFixedDialog(settings, QStringLiteral("AddAgeWnd"), QStringLiteral("Возрастная категория"),
+        QSize(kClientWidth, kClientHeight), parent)
 {
-    setObjectName(QStringLiteral("AddAgeWnd"));
+    makeOkCancel();
 
     Bevel = new TBevelBox(this);
     LabelNew = new QLabel(QStringLiteral("Новая возрастная категория"), Bevel);
@@ -46,7 +47,7 @@ TAddAgeWnd::TAddAgeWnd(TAppSettings& settings, QWidget* parent)
     LabelYears->setGeometry(130, 26, 30, 21);
     ButtonOk->setGeometry(8, 70, 75, 25);
     ButtonCancel->setGeometry(101, 70, 75, 25);
-    FormCreate();
+    restorePlacement();
 }
 
 void TAddAgeWnd::FormShow()
@@ -79,4 +80,10 @@ bool TAddAgeWnd::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QDialog::eventFilter(watched, event);
+}
+
+void TAddAgeWnd::showEvent(QShowEvent* event)
+{
+    FormShow();
+    TFixedDialog::showEvent(event);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dialogs/profiles/addagemodel.h"
-#include "dialogs/profiles/fixeddialog.h"
+#include "dialogs/fixeddialog.h"
 
 class QLabel;
 class TBevelBox;
@@ -25,10 +25,11 @@ public:
     TNumericEdit* EditAge = nullptr;
     QLabel* LabelYears = nullptr;
 
-    void FormShow() override;
+    void FormShow();
     void EditAgeChange();
     void ButtonOkClick() override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 };

@@ -1,13 +1,17 @@
 #include "dialogs/nameepiswnd.h"
 
+#include "foundation/appsettings.h"
+
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 
 TNameEpisWnd::TNameEpisWnd(QWidget* owner)
-    : TPlacedDialog(owner, QStringLiteral("NameEpisWnd"), QStringLiteral("Переименование эпизодов"), 258, 253)
+    : TFixedDialog(
+        AppSettings(), QStringLiteral("NameEpisWnd"), QStringLiteral("Переименование эпизодов"), QSize(258, 253), owner)
 {
+    makeOkCancel();
     auto* listTitle = new QLabel(QStringLiteral("Выделенные эпизоды"), this);
     listTitle->setGeometry(8, 8, 160, 14);
     LabelCount = new QLabel(this);
@@ -27,6 +31,7 @@ TNameEpisWnd::TNameEpisWnd(QWidget* owner)
     EditName->setGeometry(8, 180, 242, 21);
     nameTitle->setBuddy(EditName);
     PlaceButtons(46, 218);
+    restorePlacement();
 }
 
 int TNameEpisWnd::Execute()
@@ -37,7 +42,7 @@ int TNameEpisWnd::Execute()
 void TNameEpisWnd::showEvent(QShowEvent* event)
 {
     FormShow();
-    TPlacedDialog::showEvent(event);
+    TFixedDialog::showEvent(event);
 }
 
 void TNameEpisWnd::FormShow()

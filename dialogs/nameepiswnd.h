@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dialogs/placeddialog.h"
+#include "dialogs/fixeddialog.h"
 #include "pages/episnamewnd.h"
 
 class QComboBox;
@@ -11,7 +11,7 @@ class QLabel;
 // characters. Showing removes a leading "•" from EpisodeName and puts it into the box, counts the
 // lines ("Всего: 3") and clears the list's selection; "Ok" stores the box's text into EpisodeName
 // and ends with 1, "Отмена" with 2.
-class TNameEpisWnd : public TPlacedDialog, public TEpisNameDialog
+class TNameEpisWnd : public TFixedDialog, public TEpisNameDialog
 {
 public:
     static constexpr int MaxNameLength = 30;

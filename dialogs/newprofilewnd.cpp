@@ -24,10 +24,11 @@ TNewProfileWnd::TNewProfileWnd(QWidget* parent)
 }
 
 TNewProfileWnd::TNewProfileWnd(const ProfileDataFiles& files, TAppSettings& settings, QWidget* parent)
-    : TFixedDialog(QStringLiteral("Добавить профиль"), QSize(kClientWidth, kClientHeight), settings, parent)
+    : TFixedDialog(settings, QStringLiteral("NewProfileWnd"), QStringLiteral("Добавить профиль"),
+        QSize(kClientWidth, kClientHeight), parent)
     , m_files(files)
 {
-    setObjectName(QStringLiteral("NewProfileWnd"));
+    makeOkCancel();
 
     Bevel = new TBevelBox(this);
     LabelTitle = new QLabel(QStringLiteral("Наименование нового профиля"), Bevel);
@@ -44,7 +45,7 @@ TNewProfileWnd::TNewProfileWnd(const ProfileDataFiles& files, TAppSettings& sett
     ComboExists->setGeometry(8, 62, 272, 21);
     ButtonOk->setGeometry(68, 108, 75, 25);
     ButtonCancel->setGeometry(160, 108, 75, 25);
-    FormCreate();
+    restorePlacement();
 }
 
 void TNewProfileWnd::FormShow()
@@ -56,7 +57,6 @@ void TNewProfileWnd::FormShow()
     EditTitle->setText(QString::fromStdString(Model.Title));
     EditTitleChange();
     ComboExists->setCurrentIndex(Model.BaseIndex);
-    setFixedSize(m_client);
 }
 
 void TNewProfileWnd::EditTitleChange()
@@ -74,4 +74,10 @@ void TNewProfileWnd::ButtonOkClick()
         return;
     }
     done(1);
+}
+
+void TNewProfileWnd::showEvent(QShowEvent* event)
+{
+    FormShow();
+    TFixedDialog::showEvent(event);
 }

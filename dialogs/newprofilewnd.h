@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dialogs/profiles/fixeddialog.h"
+#include "dialogs/fixeddialog.h"
 #include "dialogs/profiles/newprofilemodel.h"
 
 class QComboBox;
@@ -28,9 +28,12 @@ public:
     QLabel* LabelExists = nullptr;
     QComboBox* ComboExists = nullptr;
 
-    void FormShow() override;
+    void FormShow();
     void EditTitleChange();
     void ButtonOkClick() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     ProfileDataFiles m_files;

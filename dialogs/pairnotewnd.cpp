@@ -1,5 +1,7 @@
 #include "dialogs/pairnotewnd.h"
 
+#include "foundation/appsettings.h"
+
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -7,9 +9,11 @@
 #include "dialogs/textgridview.h"
 
 TPairNoteWnd::TPairNoteWnd(const TTimeBase& study, QWidget* owner)
-    : TPlacedDialog(owner, QStringLiteral("PairNoteWnd"), QStringLiteral("Пара эталон + квант"), 314, 165)
+    : TFixedDialog(
+        AppSettings(), QStringLiteral("PairNoteWnd"), QStringLiteral("Пара эталон + квант"), QSize(314, 165), owner)
     , m_study(study)
 {
+    makeOkCancel();
     GridInfo = new TTextGridView(this);
     GridInfo->setObjectName(QStringLiteral("GridInfo"));
     GridInfo->setGeometry(8, 8, 298, 27);
@@ -28,6 +32,7 @@ TPairNoteWnd::TPairNoteWnd(const TTimeBase& study, QWidget* owner)
     MemoNote->setGeometry(8, 57, 298, 66);
     PlaceButtons(76, 132);
     FormShow();
+    restorePlacement();
 }
 
 void TPairNoteWnd::SetNote(const QString& text)
@@ -43,7 +48,7 @@ QString TPairNoteWnd::GetNote() const
 void TPairNoteWnd::showEvent(QShowEvent* event)
 {
     FormShow();
-    TPlacedDialog::showEvent(event);
+    TFixedDialog::showEvent(event);
 }
 
 void TPairNoteWnd::FormShow()

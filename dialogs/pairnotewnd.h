@@ -3,7 +3,7 @@
 #include <QString>
 
 #include "dialogs/pairnotemodel.h"
-#include "dialogs/placeddialog.h"
+#include "dialogs/fixeddialog.h"
 #include "study/research/timebase.h"
 
 class QLabel;
@@ -15,7 +15,7 @@ class TTextGridView;
 // caller puts the item's note in with SetNote, shows the dialog modally and, on a result of 1,
 // reads GetNote back; "Отмена" (2) leaves the caller's note as it was. Showing captions the
 // dialog and fills the info grid by Kind (PairNoteLayout).
-class TPairNoteWnd : public TPlacedDialog, public TPairNoteFields
+class TPairNoteWnd : public TFixedDialog, public TPairNoteFields
 {
 public:
     // `study` turns the fields' positions into date-times.

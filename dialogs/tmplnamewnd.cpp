@@ -1,12 +1,16 @@
 #include "dialogs/tmplnamewnd.h"
 
+#include "foundation/appsettings.h"
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
 TTmplNameWnd::TTmplNameWnd(QWidget* owner)
-    : TPlacedDialog(owner, QStringLiteral("TmplNameWnd"), QStringLiteral("Наименование шаблона"), 313, 100)
+    : TFixedDialog(
+        AppSettings(), QStringLiteral("TmplNameWnd"), QStringLiteral("Наименование шаблона"), QSize(313, 100), owner)
 {
+    makeOkCancel();
     LabelTitle = new QLabel(QStringLiteral("Введите наименование шаблона заключения"), this);
     LabelTitle->setGeometry(8, 8, 297, 14);
     EditTitle = new QLineEdit(this);
@@ -18,6 +22,7 @@ TTmplNameWnd::TTmplNameWnd(QWidget* owner)
     ButtonOk->setEnabled(false);
     connect(EditTitle, &QLineEdit::textChanged, this, [this] { EditTitleChange(); });
     EditTitle->setFocus();
+    restorePlacement();
 }
 
 void TTmplNameWnd::EditTitleChange()

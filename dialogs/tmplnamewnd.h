@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dialogs/placeddialog.h"
+#include "dialogs/fixeddialog.h"
 
 class QLabel;
 class QLineEdit;
@@ -8,7 +8,7 @@ class QLineEdit;
 // "Наименование шаблона": takes the name under which the conclusion is kept as a template. "Ok"
 // is enabled exactly while the edit holds a character (spaces count); the caller reads
 // EditTitle's text after a result of 1 and trims it itself.
-class TTmplNameWnd : public TPlacedDialog
+class TTmplNameWnd : public TFixedDialog
 {
 public:
     static constexpr int MaxNameLength = 30;

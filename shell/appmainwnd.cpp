@@ -130,6 +130,7 @@ void TAppMainWnd::FormCreate()
     connect(Menus.MenuCloseApp, &QAction::triggered, this, [this] { MenuCloseAppClick(); });
     connect(Menus.MenuRunAnalysis, &QAction::triggered, this, [this] { MenuRunAnalysisClick(); });
     connect(Menus.MenuEcgParam, &QAction::triggered, this, [this] { MenuEcgParamClick(); });
+    connect(Menus.MenuUtilsSetup, &QAction::triggered, this, [this] { MenuUtilsSetupClick(); });
     connect(Menus.ToolProfileBox, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (index >= 0)
             MenuProfilesClick(true, index);
@@ -181,6 +182,7 @@ void TAppMainWnd::FormCreate()
 
     LoadDesktop();
     FillProfileMenu();
+    BuildUtilitiesMenu();
     ApplyColors(false);
 }
 
@@ -434,6 +436,7 @@ void TAppMainWnd::FormDestroy()
         if (frame != nullptr)
             frame->SaveState();
     ClearHelpMenu(Menus.MenuHelpContent);
+    ClearUtilitiesMenu();
     ReleaseStudyHooks();
     if (m_progress != nullptr) {
         if (m_progress->isVisible())

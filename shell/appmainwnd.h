@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include <QMainWindow>
 #include <QStringList>
@@ -12,6 +13,7 @@
 #include "foundation/settings.h"
 #include "platform/gui/report/printerseam.h"
 #include "reports/report.h"
+#include "dialogs/utilitiesmodel.h"
 #include "shell/desktopstate.h"
 #include "shell/mainmenus.h"
 
@@ -200,6 +202,17 @@ public:
     // number).
     void MenuProfilesClick(bool fromBox, int value);
 
+    // ---- External utilities (section "Utilities") ------------------------------------------------
+    // Rebuilds the utility items at the top of "Утилиты" from the settings, each with its title, the
+    // icon theme's icon named after its program (none when the theme has none) and its record.
+    void BuildUtilitiesMenu();
+    // Removes the utility items and their records.
+    void ClearUtilitiesMenu();
+    // Starts the utility of the item at `index`; "Ошибка запуска внешней утилиты" when it fails.
+    void UtilityMenuItemClick(int index);
+    // "Настройка внешних утилит...": the dialog, then the menu rebuilt after Ok.
+    void MenuUtilsSetupClick();
+
     // Which closures the window assigns on a page (a bit per TPageClosures member, in its order).
     static uint32_t AssignedClosures(TPage page);
 
@@ -248,6 +261,8 @@ private:
     std::unique_ptr<TReport> m_report;
     std::unique_ptr<TAnalysisRun> m_run;
     QActionGroup* m_profileGroup = nullptr; // the profile entries of "Профиль анализа"
+    std::vector<TUtilities> m_utilities; // the records of the utility items, in menu order
+    std::vector<QAction*> m_utilityItems;
     TLogoWnd* m_logo = nullptr;
     QLabel* m_statusPanels[3] = {};
     QLabel* m_statusIcon = nullptr;

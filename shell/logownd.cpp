@@ -1,41 +1,24 @@
 #include "shell/logownd.h"
 
-#include <algorithm>
+#include <tuple>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QPainter>
 #include <QScreen>
 #include <QThread>
-#include <QVBoxLayout>
 
-#include "foundation/sysutils.h"
 #include "components/fontdefence.h"
-
-namespace {
-
-QLabel* MakeLabel(QWidget* parent, const QString& text, const QFont& font, const QColor& color)
-{
-    auto* label = new QLabel(text, parent);
-    label->setAlignment(Qt::AlignCenter);
-    label->setFont(font);
-    label->setAttribute(Qt::WA_TranslucentBackground);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    return label;
-}
-
-} // namespace
+#include "dialogs/logopanel.h"
+#include "dialogs/versiontext.h"
 
 TLogoWnd::TLogoWnd(QWidget* owner)
     : QWidget(owner, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
 {
     setObjectName(QStringLiteral("LogoWnd"));
     setFixedSize(352, 201);
-    const QColor ink(32, 10, 144);
+    setAttribute(Qt::WA_NoSystemBackground);
 
     QFont suiteFont(QStringLiteral("Arial"));
     suiteFont.setPixelSize(13);
@@ -48,22 +31,27 @@ TLogoWnd::TLogoWnd(QWidget* owner)
     QFont smallFont(QStringLiteral("Arial"));
     smallFont.setPixelSize(11);
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(16, 14, 16, 10);
-    layout->setSpacing(4);
-    layout->addWidget(MakeLabel(this, QStringLiteral("Программный комплекс"), suiteFont, ink));
-    SoftName = MakeLabel(this, QStringLiteral("«Холтер-ЮКС»"), nameFont, ink);
-    layout->addWidget(SoftName);
-    SoftDesc = MakeLabel(this, QStringLiteral("Комплекс регистрации и обработки ЭКГ"), textFont, ink);
+    PanelLogo = new QWidget(this);
+    PanelLogo->setObjectName(QStringLiteral("PanelLogo"));
+    PanelLogo->setGeometry(rect());
+    ImageLogo = new TLogoPicture(PanelLogo);
+    ImageLogo->setGeometry(PanelLogo->rect());
+    const int inner = width() - 32;
+    std::tie(SuiteName, SuiteShadow)
+        = MakeShadowedTitle(PanelLogo, kSuiteNameText, suiteFont, QRect(16, 12, inner, 20));
+    MakeBevelLine(PanelLogo, 16, 36, inner);
+    std::tie(SoftName, SoftShadow)
+        = MakeShadowedTitle(PanelLogo, QStringLiteral("«Холтер-ЮКС»"), nameFont, QRect(16, 44, inner, 44));
+    SoftDesc = MakeLogoLabel(
+        PanelLogo, QStringLiteral("Комплекс регистрации и обработки ЭКГ"), textFont, QRect(16, 92, inner, 36));
     SoftDesc->setWordWrap(true);
-    layout->addWidget(SoftDesc);
-    layout->addStretch(1);
-    int major = 0, minor = 0, build = 0;
-    bool beta = false;
-    GetProgramVersion(&major, &minor, &build, &beta);
-    SoftVersion = MakeLabel(this, VersionText(major, minor, build, beta), textFont, ink);
-    layout->addWidget(SoftVersion);
-    layout->addWidget(MakeLabel(this, QStringLiteral("© Qorvantis"), smallFont, QColor(Qt::darkGray)));
+    SoftVersion = MakeLogoLabel(PanelLogo, QString(), textFont, QRect(16, 132, inner, 18));
+    MakeBevelLine(PanelLogo, 16, 156, inner);
+    Notice = MakeLogoLabel(PanelLogo, kMakerNoticeText, smallFont, QRect(16, 166, inner, 18));
+
+    // FormCreate.
+    ColorLogoLabels(PanelLogo);
+    SoftVersion->setText(QString::fromStdString(ProgramVersionText(TVersionForm::Splash)));
 
     new TFontDefence(this);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -74,28 +62,7 @@ TLogoWnd::TLogoWnd(QWidget* owner)
 
 QString TLogoWnd::VersionText(int major, int minor, int build, bool beta)
 {
-    QString text = QStringLiteral("Версия %1.%2").arg(major).arg(minor);
-    if (beta)
-        text += QStringLiteral(".%1 beta").arg(build);
-    return text;
-}
-
-void TLogoWnd::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    QLinearGradient gradient(0, 0, 0, height());
-    gradient.setColorAt(0, QColor(250, 250, 255));
-    gradient.setColorAt(1, QColor(214, 222, 240));
-    painter.fillRect(rect(), gradient);
-    // Two raised bevel lines framing the title.
-    for (int y : { 34, 150 }) {
-        painter.setPen(QColor(160, 160, 176));
-        painter.drawLine(16, y, width() - 17, y);
-        painter.setPen(Qt::white);
-        painter.drawLine(16, y + 1, width() - 17, y + 1);
-    }
-    painter.setPen(QColor(128, 128, 144));
-    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    return QString::fromStdString(::VersionText(TVersionForm::Splash, major, minor, build, beta));
 }
 
 void TLogoWnd::FadeOut()

@@ -6,8 +6,10 @@
 class QLabel;
 
 // The splash shown while the main window starts: a borderless window that stays on top, centred
-// on the screen, 352 x 201, with the product's title, description and version. The main window
-// fades it out half a second after it was shown and frees it.
+// on the screen, 352 x 201. One panel holds the picture, two bevel lines, the suite's and the
+// product's titles with their shadows, the description, the version and the maker's notice; the
+// labels are coloured by their tags (ColorLogoLabels). The main window fades it out half a second
+// after it was shown and frees it.
 class TLogoWnd : public QWidget
 {
     Q_OBJECT
@@ -22,10 +24,13 @@ public:
     // "Версия %d.%d", followed by ".%d beta" (the build) for a beta version.
     static QString VersionText(int major, int minor, int build, bool beta);
 
+    QWidget* PanelLogo = nullptr;
+    QWidget* ImageLogo = nullptr;
+    QLabel* SuiteName = nullptr;
+    QLabel* SuiteShadow = nullptr;
     QLabel* SoftName = nullptr;
+    QLabel* SoftShadow = nullptr;
     QLabel* SoftDesc = nullptr;
     QLabel* SoftVersion = nullptr;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
+    QLabel* Notice = nullptr;
 };

@@ -52,6 +52,10 @@ void TMainMenus::Build(QMainWindow* window)
     MenuSetup = bar->addMenu(QStringLiteral("Настройка"));
     MenuHelp = bar->addMenu(QStringLiteral("Справка"));
 
+    // The registered utilities go above the separator (the main window fills them in).
+    MenuSeparatorUtils = MenuUtilities->addSeparator();
+    MenuUtilsSetup = AddItem(MenuUtilities, QStringLiteral("Настройка внешних утилит..."), "MenuUtilsSetup");
+
     MenuTransmitData = AddItem(MenuMonitor, QStringLiteral("Инициализация монитора..."), "MenuTransmitData",
         QStringLiteral("Инициализация монитора|Подготовка монитора к новому исследованию"));
     MenuReceiveData = AddItem(MenuMonitor, QStringLiteral("Прием данных из монитора..."), "MenuReceiveData",

@@ -26,13 +26,17 @@ struct TMainMenus
     QMenu* MenuResearch = nullptr; // "Исследование"
     QMenu* MenuAnalysis = nullptr; // "Анализ"
     QMenu* MenuReport = nullptr; // "Отчет"
-    QMenu* MenuUtilities = nullptr; // "Утилиты"
+    // "Утилиты": the registered utilities (filled by the main window), then MenuSeparatorUtils and
+    // MenuUtilsSetup, which stay its last two items.
+    QMenu* MenuUtilities = nullptr;
     QMenu* MenuSetup = nullptr; // "Настройка"
     QMenu* MenuHelp = nullptr; // "Справка"
     // "Профиль анализа": the profile entries (filled by the main window), then MenuSeparator35 and
     // MenuProfileSetup, which stay its last two items.
     QMenu* MenuAnalysisProfile = nullptr;
     QAction* MenuSeparator35 = nullptr;
+    QAction* MenuSeparatorUtils = nullptr;
+    QAction* MenuUtilsSetup = nullptr; // "Настройка внешних утилит..."
 
     QAction* MenuTransmitData = nullptr;
     QAction* MenuReceiveData = nullptr;

@@ -105,6 +105,14 @@ FileDialogAnswer ShowQtFileDialog(QWidget* parent, const FileDialogRequest& requ
     dialog.setAcceptMode(request.Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(request.Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.Save);
+    if (request.Kind == FileDialogKind::Folder) {
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+    } else if (request.Kind == FileDialogKind::Executables) {
+        // The desktop's own dialogs know no such filter; Qt's does.
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setFilter(QDir::AllDirs | QDir::Files | QDir::Executable | QDir::NoDot);
+    }
     if (!request.NameFilters.isEmpty()) {
         dialog.setNameFilters(request.NameFilters);
         const int index
@@ -131,8 +139,10 @@ bool ExecuteFileDialog(QWidget* parent, std::string& fileName, std::string_view 
         parent, fileName, filter, defaultExt, title, initialFolder, save, ProcessSettingsStore(), ShowQtFileDialog);
 }
 
-bool ExecuteFileDialog(QWidget* parent, std::string& fileName, std::string_view filter, std::string_view defaultExt,
-    std::string_view title, std::string_view initialFolder, bool save, TSettingsStore& store,
+namespace {
+
+bool executeDialog(QWidget* parent, std::string& fileName, std::string_view filter, std::string_view defaultExt,
+    std::string_view title, std::string_view initialFolder, bool save, FileDialogKind kind, TSettingsStore& store,
     const FileDialogShow& show)
 {
     const std::string valueName = DialogHistoryValueName(title);
@@ -140,6 +150,7 @@ bool ExecuteFileDialog(QWidget* parent, std::string& fileName, std::string_view 
     ReadDialogHistory(store, valueName, state);
 
     FileDialogRequest request;
+    request.Kind = kind;
     request.Save = save;
     request.Title = qs(title);
     request.NameFilters = FilterToNameFilters(filter);
@@ -163,5 +174,47 @@ bool ExecuteFileDialog(QWidget* parent, std::string& fileName, std::string_view 
     const std::size_t slash = chosen.find_last_of('/');
     state.Folder = slash == std::string::npos ? std::string() : chosen.substr(0, slash + 1);
     WriteDialogHistory(store, valueName, state);
+    return true;
+}
+
+} // namespace
+
+bool ExecuteFileDialog(QWidget* parent, std::string& fileName, std::string_view filter, std::string_view defaultExt,
+    std::string_view title, std::string_view initialFolder, bool save, TSettingsStore& store,
+    const FileDialogShow& show)
+{
+    return executeDialog(
+        parent, fileName, filter, defaultExt, title, initialFolder, save, FileDialogKind::Files, store, show);
+}
+
+bool ExecuteProgramDialog(
+    QWidget* parent, std::string& fileName, std::string_view title, std::string_view initialFolder)
+{
+    return ExecuteProgramDialog(parent, fileName, title, initialFolder, ProcessSettingsStore(), ShowQtFileDialog);
+}
+
+bool ExecuteProgramDialog(QWidget* parent, std::string& fileName, std::string_view title,
+    std::string_view initialFolder, TSettingsStore& store, const FileDialogShow& show)
+{
+    return executeDialog(
+        parent, fileName, {}, {}, title, initialFolder, false, FileDialogKind::Executables, store, show);
+}
+
+bool ExecuteFolderDialog(QWidget* parent, std::string& folder, std::string_view title, std::string_view initialFolder)
+{
+    return ExecuteFolderDialog(parent, folder, title, initialFolder, ShowQtFileDialog);
+}
+
+bool ExecuteFolderDialog(QWidget* parent, std::string& folder, std::string_view title, std::string_view initialFolder,
+    const FileDialogShow& show)
+{
+    FileDialogRequest request;
+    request.Kind = FileDialogKind::Folder;
+    request.Title = qs(title);
+    request.Folder = qs(initialFolder);
+    const FileDialogAnswer answer = show ? show(parent, request) : FileDialogAnswer {};
+    if (!answer.Accepted)
+        return false;
+    folder = answer.FileName.toStdString();
     return true;
 }

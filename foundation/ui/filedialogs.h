@@ -47,9 +47,18 @@ std::string FilterExtension(std::string_view filter, int n);
 // The filter as Qt's name filters: "description (patterns)" per pair, ";" turned into blanks.
 QStringList FilterToNameFilters(std::string_view filter);
 
+// What the dialog lists and lets the user choose.
+enum class FileDialogKind
+{
+    Files, // files by the name filters
+    Executables, // the files the user may run (Linux programs carry no extension)
+    Folder, // a folder
+};
+
 // What the dialog is asked to show, and what the user answered.
 struct FileDialogRequest
 {
+    FileDialogKind Kind = FileDialogKind::Files;
     bool Save = false;
     QString Title;
     QStringList NameFilters;
@@ -81,4 +90,18 @@ bool ExecuteFileDialog(QWidget* parent, std::string& fileName, std::string_view 
     std::string_view title, std::string_view initialFolder, bool save);
 bool ExecuteFileDialog(QWidget* parent, std::string& fileName, std::string_view filter, std::string_view defaultExt,
     std::string_view title, std::string_view initialFolder, bool save, TSettingsStore& store,
+    const FileDialogShow& show);
+
+// An open dialog that lists folders and the executable files, for choosing a program: otherwise
+// as ExecuteFileDialog with no filter and no default extension (the folder remembered per title).
+bool ExecuteProgramDialog(
+    QWidget* parent, std::string& fileName, std::string_view title, std::string_view initialFolder);
+bool ExecuteProgramDialog(QWidget* parent, std::string& fileName, std::string_view title,
+    std::string_view initialFolder, TSettingsStore& store, const FileDialogShow& show);
+
+// A dialog for choosing a folder, titled `title`, starting in `initialFolder` (empty: the system's
+// choice). On accept `folder` receives the chosen folder's path; true. Cancel: false, `folder`
+// unchanged.
+bool ExecuteFolderDialog(QWidget* parent, std::string& folder, std::string_view title, std::string_view initialFolder);
+bool ExecuteFolderDialog(QWidget* parent, std::string& folder, std::string_view title, std::string_view initialFolder,
     const FileDialogShow& show);

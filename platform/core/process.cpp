@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <string_view>
+#include <thread>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -112,6 +113,20 @@ private:
     bool m_attrOk = false;
 };
 
+// The program file that Start runs, with the rules its contract gives; 0 or an errno value.
+int executableFor(const std::string& program, const std::vector<std::string>& arguments,
+    const std::string& workingFolder, std::string& executable)
+{
+    bool textOk = !hasNul(workingFolder);
+    for (const std::string& argument : arguments)
+        textOk = textOk && !hasNul(argument);
+    const bool relativeWithFolder = program.find('/') != std::string::npos && program.front() != '/';
+    if (!textOk || relativeWithFolder)
+        return EINVAL;
+    executable = Process::FindProgram(program);
+    return executable.empty() ? ENOENT : 0;
+}
+
 } // namespace
 
 Process::~Process()
@@ -180,17 +195,9 @@ bool Process::Start(const std::string& program, const std::vector<std::string>& 
     }
     reset();
 
-    bool textOk = !hasNul(workingFolder);
-    for (const std::string& argument : arguments)
-        textOk = textOk && !hasNul(argument);
-    const bool relativeWithFolder = program.find('/') != std::string::npos && program.front() != '/';
-    if (!textOk || relativeWithFolder) {
-        m_lastError = EINVAL;
-        return false;
-    }
-    const std::string executable = FindProgram(program);
-    if (executable.empty()) {
-        m_lastError = ENOENT;
+    std::string executable;
+    if (const int rc = executableFor(program, arguments, workingFolder, executable); rc != 0) {
+        m_lastError = rc;
         return false;
     }
 
@@ -330,6 +337,40 @@ void Process::Kill() noexcept
     ::kill(m_pid, SIGKILL);
     reap(true);
     drainOutput(true);
+}
+
+bool StartDetached(const std::string& program, const std::vector<std::string>& arguments,
+    const std::string& workingFolder, int* error, pid_t* startedPid)
+{
+    std::string executable;
+    int rc = executableFor(program, arguments, workingFolder, executable);
+    pid_t pid = 0;
+    if (rc == 0) {
+        std::vector<char*> argv;
+        argv.reserve(arguments.size() + 1);
+        for (const std::string& argument : arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        SpawnSetup setup;
+        rc = setup.Prepare(workingFolder, -1);
+        // The spawn answers only once the program runs, so a working folder that cannot be
+        // entered or a file that cannot be executed comes back here.
+        if (rc == 0)
+            rc = ::posix_spawn(&pid, executable.c_str(), setup.Actions(), setup.Attributes(), argv.data(), environ);
+    }
+    if (error != nullptr)
+        *error = rc;
+    if (rc != 0)
+        return false;
+    if (startedPid != nullptr)
+        *startedPid = pid;
+    // Nobody waits for the program; this thread collects its exit status so that it leaves no
+    // zombie, whatever reaps orphans on this system.
+    std::thread([pid] {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
+    }).detach();
+    return true;
 }
 
 } // namespace core

@@ -71,4 +71,16 @@ private:
     std::string m_output;
 };
 
+// Starts a program that runs on by itself: nobody waits for it, talks to it or ends it.
+// - `program` as Process::Start takes it (absolute, or a bare name found in $PATH).
+// - `arguments` is the whole argument vector, argv[0] included: the program sees exactly these
+//   words (an empty vector gives it none at all, not even a name of its own).
+// - The program inherits our environment, gets /dev/null as its standard input, keeps no other
+//   descriptor of ours, leads a process group of its own and runs in `workingFolder` (empty: ours).
+// - True once the program runs. False when it could not be started (no such program, a folder
+//   that cannot be entered, a file that cannot be executed), with an errno value in `error`.
+// - Its exit status is collected when it ends, so it never lingers as a zombie.
+bool StartDetached(const std::string& program, const std::vector<std::string>& arguments,
+    const std::string& workingFolder, int* error = nullptr, pid_t* pid = nullptr);
+
 } // namespace core

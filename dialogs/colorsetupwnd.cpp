@@ -1,0 +1,37 @@
+#include "dialogs/colorsetupwnd.h"
+
+#include <QPushButton>
+
+#include "dialogs/colorframe.h"
+#include "foundation/appsettings.h"
+#include "foundation/colortable.h"
+#include "foundation/settings.h"
+
+namespace {
+
+constexpr int kClientWidth = 375;
+constexpr int kClientHeight = 229;
+
+} // namespace
+
+TColorSetupWnd::TColorSetupWnd(QWidget* parent)
+    : TColorSetupWnd(AppSettings(), ColorTable(), ProcessSettingsStore(), parent)
+{
+}
+
+TColorSetupWnd::TColorSetupWnd(TAppSettings& settings, TColorTable& colors, TSettingsStore& store, QWidget* parent)
+    : TFixedDialog(settings, QStringLiteral("ColorSetupWnd"), QStringLiteral("Цветовая схема"),
+        QSize(kClientWidth, kClientHeight), parent)
+    , m_colors(colors)
+    , m_store(store)
+{
+    ColorFrame = new TColorFrame(this);
+    ColorFrame->setGeometry(8, 8, kClientWidth - 16, kClientHeight - 49);
+    makeOkCancel(ButtonOk, ButtonCancel, [this] {
+        ColorFrame->Apply(m_colors, m_settings, m_store);
+        done(1);
+    });
+
+    restorePlacement();
+    ColorFrame->Init(m_colors);
+}
