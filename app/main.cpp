@@ -94,8 +94,11 @@ int main(int argc, char* argv[])
                 return new TVioFrame(research, parent);
             case TAppMainWnd::NotePage:
                 return new TNoteFrame(research, parent);
-            case TAppMainWnd::EcgPage:
-                return new TEcgFrame(research, parent);
+            case TAppMainWnd::EcgPage: {
+                auto* page = new TEcgFrame(research, parent);
+                page->UseScaleWindow();
+                return page;
+            }
             default:
                 return nullptr;
             }

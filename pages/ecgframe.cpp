@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include "components/collapsepanel.h"
+#include "dialogs/userscalewnd.h"
 #include "foundation/appsettings.h"
 #include "foundation/colortable.h"
 #include "foundation/datapaths.h"
@@ -37,6 +38,30 @@
 #include "study/research/research.h"
 
 namespace {
+
+// The scale window as the page's dialog: the window stores a kept value itself.
+class TScaleWindow final : public IUserScaleDialog
+{
+public:
+    explicit TScaleWindow(QWidget* owner)
+        : m_owner(owner)
+    {
+    }
+
+    bool Execute(bool amplitudeMode, int& value) override
+    {
+        TUserScaleWnd window(m_owner);
+        window.AmplitudeMode = amplitudeMode;
+        window.Value = value;
+        if (window.exec() != 1)
+            return false;
+        value = window.Value;
+        return true;
+    }
+
+private:
+    QWidget* m_owner;
+};
 
 constexpr int kLeadItems = 4;
 constexpr int kEdgeStepMs = 20;
@@ -913,4 +938,10 @@ bool TEcgFrame::eventFilter(QObject* watched, QEvent* event)
         break;
     }
     return TRootFrame::eventFilter(watched, event);
+}
+
+void TEcgFrame::UseScaleWindow()
+{
+    m_scaleWindow = std::make_unique<TScaleWindow>(this);
+    SetScaleDialog(m_scaleWindow.get());
 }

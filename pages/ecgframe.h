@@ -80,6 +80,9 @@ public:
 
     // The scale dialog that "Другая..." opens; not owned; null: the item only re-selects.
     void SetScaleDialog(IUserScaleDialog* dialog) { m_scales.Dialog = dialog; }
+    // "Другая..." opens the program's scale window (the program's page factory sets it; tests set
+    // a fake through SetScaleDialog).
+    void UseScaleWindow();
 
     // Null before Initialize and after SaveState.
     render::TEcgView* StripPainter() const { return m_strip.get(); }
@@ -138,6 +141,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    std::unique_ptr<IUserScaleDialog> m_scaleWindow;
     class TPaintBox;
     class TMarkWidget;
 

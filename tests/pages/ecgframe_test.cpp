@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "components/collapsepanel.h"
+#include "dialogs/userscalewnd.h"
 #include "foundation/appsettings.h"
 #include "foundation/colortable.h"
 #include "render/ecgview.h"
@@ -170,6 +171,32 @@ TEST_F(EcgFrameTest, LeadChecksReachThePainterAndOneLeadStaysChecked)
     EXPECT_EQ(frame->LeadsCheck->currentRow(), 0) << "a disabled item is not selected";
     frame->LeadsCheck->setCurrentRow(2);
     EXPECT_EQ(strip().ActiveLead, 2) << "the disclosure view's lead";
+}
+
+// The program's page opens the scale window itself: "Другая..." shows it modally over the page
+// with the current amplitude, and its Cancel leaves the scale as it was.
+TEST_F(EcgFrameTest, OtherScaleOpensTheScaleWindow)
+{
+    frame->UseScaleWindow();
+    bool shown = false;
+    bool amplitudeMode = false;
+    int value = 0;
+    QTimer::singleShot(0, [&] {
+        auto* window = dynamic_cast<TUserScaleWnd*>(QApplication::activeModalWidget());
+        if (window == nullptr)
+            return;
+        shown = true;
+        amplitudeMode = window->AmplitudeMode;
+        value = window->Value;
+        window->done(2);
+    });
+    frame->AmplCombo->setCurrentIndex(3);
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(amplitudeMode);
+    EXPECT_EQ(value, 10);
+    EXPECT_EQ(frame->AmplCombo->currentIndex(), 1);
+    EXPECT_EQ(strip().Amplitude, 10);
+    EXPECT_EQ(scaleDialog.Calls, 0) << "the page's own window, not the fake";
 }
 
 TEST_F(EcgFrameTest, OtherScaleCancelledOrAccepted)
