@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "platform/core/fileio.h"
 #include "platform/core/codepage.h"
 #include "platform/core/format.h"
 
@@ -92,34 +93,6 @@ bool isZeroDate(const SYSTEMTIME& t)
     return t.wYear == 0 && t.wMonth == 0 && t.wDay == 0;
 }
 
-bool readAll(int fd, std::uint8_t* buffer, std::size_t count)
-{
-    std::size_t done = 0;
-    while (done < count) {
-        const ssize_t n = ::pread(fd, buffer + done, count - done, static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-bool writeAll(int fd, const std::uint8_t* buffer, std::size_t count)
-{
-    std::size_t done = 0;
-    while (done < count) {
-        const ssize_t n = ::pwrite(fd, buffer + done, count - done, static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 } // namespace
 
 formats::TStudyFilePrefix StudyPrefixBuild(
@@ -202,7 +175,7 @@ int UpdatePrefix(const std::string& path, const TdvxDesktopInfo& setup)
         return kFileError;
     std::uint8_t bytes[formats::StudyFilePrefixSize];
     int result = kFileError;
-    if (readAll(fd, bytes, sizeof bytes) && std::memcmp(bytes, "QOR Prefix", 10) == 0) {
+    if (core::ReadAllAt(fd, bytes, 0) && std::memcmp(bytes, "QOR Prefix", 10) == 0) {
         const auto old = formats::TStudyFilePrefix::FromBytes(bytes);
         TdvxDeviceInfo device {};
         const auto serial = fieldText(reinterpret_cast<const char*>(bytes) + f::SerialNumber.Offset, 8);
@@ -214,7 +187,7 @@ int UpdatePrefix(const std::string& path, const TdvxDesktopInfo& setup)
         // merged pacemaker channels, a motion file has its own rate): the set-up cannot relabel it.
         for (const auto field : { f::Rate, f::Channels, f::AuxChannels, f::LeadsText })
             prefix.SetBytes(field, std::string_view(reinterpret_cast<const char*>(bytes) + field.Offset, field.Size));
-        if (writeAll(fd, prefix.Bytes().data(), prefix.Bytes().size()))
+        if (core::WriteAllAt(fd, prefix.Bytes(), 0))
             result = 0;
     }
     if (::close(fd) != 0 && result == 0)

@@ -67,16 +67,7 @@ bool WriteWavHeader(int fd, std::uint8_t type, std::uint64_t optionSetB)
     if (fd < 0 || ::fstat(fd, &st) != 0)
         return false;
     const auto header = WavHeader(static_cast<std::uint64_t>(st.st_size), AudioSampleRate(type, optionSetB));
-    std::size_t done = 0;
-    while (done < header.size()) {
-        const ssize_t n = ::pwrite(fd, header.data() + done, header.size() - done, static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
+    return core::WriteAllAt(fd, header, 0);
 }
 
 bool SaveAudioToWav(const TAudioStream& stream, const std::string& path)

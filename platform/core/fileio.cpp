@@ -89,8 +89,7 @@ std::size_t ReadFileHead(const std::string& path, std::span<uint8_t> dest)
 
 namespace {
 
-template <typename Buffer>
-bool readWhole(const std::string& path, std::size_t maxBytes, Buffer& out)
+template <typename Buffer> bool readWhole(const std::string& path, std::size_t maxBytes, Buffer& out)
 {
     out.clear();
     RegularFile file(path);
@@ -122,6 +121,36 @@ bool WriteAll(int fd, std::span<const uint8_t> bytes)
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool ReadAllAt(int fd, std::span<uint8_t> bytes, std::int64_t offset)
+{
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::pread(
+            fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool WriteAllAt(int fd, std::span<const uint8_t> bytes, std::int64_t offset)
+{
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::pwrite(
+            fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)

@@ -48,6 +48,10 @@ bool ReadWholeFile(const std::string& path, std::size_t maxBytes, std::vector<ui
 
 // Writes all bytes to a descriptor, retrying short writes; false on any failure.
 bool WriteAll(int fd, std::span<const uint8_t> bytes);
+// Reads or writes exactly the bytes at `offset` of a descriptor (the file position stays),
+// retrying short transfers; false on any failure or at the end of the file.
+bool ReadAllAt(int fd, std::span<uint8_t> bytes, std::int64_t offset);
+bool WriteAllAt(int fd, std::span<const uint8_t> bytes, std::int64_t offset);
 
 // A file written under a temporary name beside its target ("<target>.<pid>-<n>.part", created
 // exclusively) and renamed over the target when complete. A replaced target's permission bits

@@ -2,7 +2,9 @@
 
 #include <filesystem>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -31,6 +33,29 @@ TEST_F(FileIoTest, ReadsReportWhatTheyGot)
     const core::RegularFile folder(m_dir.string());
     EXPECT_FALSE(folder.IsOpen());
     EXPECT_EQ(folder.ReadAt(0, buffer), 0u);
+}
+
+// Rewriting a header in place: the bytes at an offset, the file position left alone, a read past
+// the end refused.
+TEST_F(FileIoTest, TransfersAtAnOffset)
+{
+    const std::string p = writeFile("h.bin", PatternBytes(40, 3));
+    const int fd = ::open(p.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const std::vector<uint8_t> patch { 9, 8, 7 };
+    EXPECT_TRUE(core::WriteAllAt(fd, patch, 10));
+    std::vector<uint8_t> back(3);
+    EXPECT_TRUE(core::ReadAllAt(fd, back, 10));
+    EXPECT_EQ(back, patch);
+    EXPECT_EQ(::lseek(fd, 0, SEEK_CUR), 0);
+    EXPECT_FALSE(core::ReadAllAt(fd, back, 38)); // two bytes remain
+    EXPECT_TRUE(core::ReadAllAt(fd, std::span<uint8_t>(back.data(), 2), 38));
+    ::close(fd);
+    std::vector<uint8_t> expected = PatternBytes(40, 3);
+    std::copy(patch.begin(), patch.end(), expected.begin() + 10);
+    std::vector<uint8_t> whole;
+    ASSERT_TRUE(core::ReadWholeFile(p, 100, whole));
+    EXPECT_EQ(whole, expected);
 }
 
 TEST_F(FileIoTest, AtomicReplacement)
