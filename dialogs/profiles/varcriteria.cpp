@@ -35,8 +35,9 @@ TSplitRows readSplits(const TProfileGrid& grid)
 void fillSplits(TProfileGrid& grid, int count, const int32_t* bounds, const int32_t* weights)
 {
     std::vector<TRangeRow> ranges(static_cast<std::size_t>(std::clamp(count, 0, kMaxBounds + 1)));
+    // The last range has no upper bound (the standard splits hold one bound fewer than weights).
     for (std::size_t i = 0; i < ranges.size(); ++i) {
-        ranges[i].Upper = i < kMaxBounds ? static_cast<double>(bounds[i]) * 4 : 0;
+        ranges[i].Upper = i + 1 < ranges.size() ? static_cast<double>(bounds[i]) * 4 : 0;
         ranges[i].Other = DecimalText(weights[i] * 0.01, 2);
     }
     FillRangeTable(grid, ranges, 0);
