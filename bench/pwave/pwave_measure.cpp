@@ -11,8 +11,8 @@
 //   pwave-measure [--hours H] [--seeds N] [--only CONDITION] [--verbose] [RECORD.hea ...]
 //
 // H hours per synthetic recording (24), N patients per condition (3), CONDITION one of standard,
-// quiet, noisy, slow, fast (all when not given); --verbose lists the sinus
-// beats left without a probable P wave.
+// quiet, noisy, slow, fast (all when not given; "none" for the records only); --verbose lists the
+// sinus beats left without a probable P wave (synthetic ones with the planned P onset and T end).
 //
 // Beats are matched within 150 ms. Every beat class but the wide ones takes part, every lead is
 // searched (the synthetic leads and two-lead records have no weak lead).
@@ -157,7 +157,10 @@ Tally measureSynthetic(const ecgsynth::SynthOptions& o, bool verbose)
     const ecgsynth::Scenario plan(o);
     Tally t;
     std::size_t cursor = 0;
+    const ecgsynth::PlannedBeat* before = nullptr;
     for (const ecgsynth::PlannedBeat& p : plan.Beats()) {
+        const ecgsynth::PlannedBeat* previous = before;
+        before = &p;
         if (p.Class != 'N' || p.Position < 11 * 250)
             continue;
         const bool sinus = p.PWave;
@@ -180,17 +183,21 @@ Tally measureSynthetic(const ecgsynth::SynthOptions& o, bool verbose)
             t.FibrillationFound += found ? 1 : 0;
         }
         if (verbose && sinus && !found)
-            std::printf("  sinus beat %lld without: confidence %d p %d offset %d qrs %d at %+lld, beat before %c %lld "
-                        "tend %d%s\n",
-                static_cast<long long>(p.Position), b.PConfidence, b.PProbability, b.POffset, b.QrsOnset,
+            std::printf(
+                "  sinus beat %lld (%c) without: confidence %d p %d offset %d qrs %d at %+lld, beat before %c %lld "
+                "tend %d%s; truth P onset %+d, T end before %+lld\n",
+                static_cast<long long>(p.Position), b.Class, b.PConfidence, b.PProbability, b.POffset, b.QrsOnset,
                 static_cast<long long>(b.Position - p.Position), k > 0 ? beats[k - 1].Class : '-',
                 static_cast<long long>(k > 0 ? beats[k - 1].Position - b.Position : 0), k > 0 ? beats[k - 1].TEnd : 0,
-                noiseAt(plan, p.Position));
+                noiseAt(plan, p.Position), ecgsynth::Morphology::WavesOf(p).POnset,
+                static_cast<long long>(previous != nullptr
+                        ? previous->Position + ecgsynth::Morphology::WavesOf(*previous).TEnd - p.Position
+                        : 0));
     }
     return t;
 }
 
-Tally measureRecord(const std::string& path)
+Tally measureRecord(const std::string& path, bool verbose)
 {
     Tally t;
     wfdb::Header header;
@@ -239,6 +246,12 @@ Tally measureRecord(const std::string& path)
         const bool found = probable(beats[static_cast<std::size_t>(k)]);
         (inSinus ? t.Sinus : t.Fibrillation) += 1;
         (inSinus ? t.SinusFound : t.FibrillationFound) += found ? 1 : 0;
+        if (verbose && inSinus && !found) {
+            const TComplex& b = beats[static_cast<std::size_t>(k)];
+            std::printf("  sinus beat %lld (%c) without: p %d qrs %d rr %d, T end of the beat before %d\n",
+                static_cast<long long>(b.Position), b.Class, b.PProbability, b.QrsOnset, b.Rr,
+                k > 0 ? beats[static_cast<std::size_t>(k) - 1].TEnd : 0);
+        }
     }
     return t;
 }
@@ -298,7 +311,7 @@ int main(int argc, char** argv)
 
     Tally gross;
     for (const std::string& path : records) {
-        const Tally t = measureRecord(path);
+        const Tally t = measureRecord(path, verbose);
         const std::string record = path.substr(path.find_last_of('/') + 1);
         t.Print(record.c_str());
         gross.Add(t);

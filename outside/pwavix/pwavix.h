@@ -13,15 +13,18 @@
 //   Rr are used). A window is held to [0, Samples) of the signal and to its last 90 samples
 //   (360 ms) before To; a window left empty is skipped. Up to 24 samples before From are read as
 //   well (at fast rates the P wave rises from the tail of the T wave the window starts after),
-//   but a P wave is reported only with its onset after From. Windows are read during the call only.
+//   but a P wave is reported only with its onset after From: one whose onset lies at or before
+//   From (hidden in that T wave) but whose apex lies inside the window is reported with its onset
+//   at From + 1. Windows are read during the call only.
 // - signal: the study's signal, read in place and never outside [0, Samples) (a sample rate of
 //   250; ZeroLevel the ADC's middle code; 100 x 2^(bits - 10) ADC units per mV; values stored as
 //   the study stores them: a larger value is a lower voltage; LeadUsed[i] nonzero: lead i is
 //   searched). Reserved22 (-1) and Reserved26 (0) are accepted and ignored.
 // - Found: at most one P wave per window, the candidate of highest probability among the waves of
-//   the used leads (smoothed over 20 ms; every local extreme of either sign with its feet, the
-//   lowest points it rises from on either side, and its edges where it falls back to 15 % of its
-//   height over the line joining the feet) that lie inside the window, are first.Value..
+//   the used leads (smoothed over 20 ms; every local extreme of either sign that stands out of the
+//   lead's noise, with its feet, the lowest points it rises from on either side, and its edges where
+//   it falls back to 15 % of its height over the line joining the feet) that lie inside the
+//   window, are first.Value..
 //   second.Value samples wide (onset to end) and reach first.PerLead[lead] in at least one used
 //   lead; none when there is no such wave.
 // - Semantics of a description: Position = the P-wave ONSET sample (not its apex), from which the

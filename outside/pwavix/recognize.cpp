@@ -27,9 +27,13 @@ constexpr std::int32_t SmoothHalf = 2;
 constexpr double EdgeShare = 0.15;
 // A wave's foot is found where the signal, walking away from the apex, rises again by this share
 // of the height reached so far, or by NoiseShare of the least P amplitude, whichever is more; waves
-// lower than that are noise and not considered.
+// lower than that are noise and not considered. The noise is also judged from the lead itself: at
+// least NoiseOverResidual times the running mean (over the last ~1 / NoiseMemory windows) of how far
+// the stored values stray from the smoothed ones, so that a noisy lead's ripples make no waves.
 constexpr double FootShare = 0.2;
 constexpr double NoiseShare = 0.5;
+constexpr double NoiseOverResidual = 2.0;
+constexpr double NoiseMemory = 0.1;
 // Past the knee of its fall a wave's foot drifts on by at most this share of the fall.
 constexpr double DriftShare = 0.4;
 // The least spread of the learnt shape (apex share of the width, per mille): a notched P wave
@@ -48,14 +52,20 @@ constexpr std::int32_t MeanMemory = 32;
 // Above this probability a P wave teaches the distribution.
 constexpr double LearnProbability = 0.5;
 
+// The least share of the probability that the amplitude gives: a P wave of the least amplitude has
+// AmplitudeFloor, one of the full amplitude 1.
+constexpr double AmplitudeFloor = 0.8;
 // The neighbour's part when no P wave was probable yet, and how far (samples) the PR may move from
 // the last probable P wave's at one spread: NeighbourSpread, or where a PR was learnt in the lead,
-// NeighbourLearnt times its learnt spread up to NeighbourWidest. The QRS onset of a single beat
-// jitters with the noise of the recording, and the learnt spread says how much.
+// NeighbourLearnt times its learnt spread, from NeighbourLeast up to NeighbourWidest. The QRS onset
+// of a single beat and the apex of a low, flat P wave jitter with the noise of the recording, and
+// the learnt spread says how much; before anything is learnt the neighbour is held closer, as
+// waves at a PR that jumps from beat to beat would otherwise teach the distribution.
 constexpr double NoNeighbourAgreement = 0.75;
 constexpr double NeighbourSpread = 3.0;
-constexpr double NeighbourLearnt = 4.0;
-constexpr double NeighbourWidest = 7.0;
+constexpr double NeighbourLeast = 4.0;
+constexpr double NeighbourLearnt = 6.0;
+constexpr double NeighbourWidest = 12.0;
 // The newest P wave's share in the neighbours' apex over a run of probable ones.
 constexpr double NeighbourMemory = 0.5;
 // Until the distribution is learnt, a PR near the usual one (160 ms) is likelier: the T wave
@@ -84,6 +94,7 @@ struct LeadStretch
     std::int64_t From = 0;
     std::array<double, StretchCapacity> Values {};
     std::int32_t Count = 0;
+    double Residual = 0; // mean absolute difference of the stored values from the smoothed ones
 
     double At(std::int64_t t) const { return Values[static_cast<std::size_t>(t - From)]; }
 };
@@ -98,8 +109,11 @@ void loadStretch(const TSignalView& view, int lead, std::int64_t from, std::int6
     double sum = 0;
     for (std::int64_t s = lo; s <= hi; ++s)
         sum += beatavg::StoredValue(view, s, lead);
+    double residual = 0;
     for (std::int64_t t = from; t <= to; ++t) {
-        out.Values[static_cast<std::size_t>(t - from)] = sum / static_cast<double>(hi - lo + 1);
+        const double smoothed = sum / static_cast<double>(hi - lo + 1);
+        out.Values[static_cast<std::size_t>(t - from)] = smoothed;
+        residual += std::abs(beatavg::StoredValue(view, t, lead) - smoothed);
         if (t - SmoothHalf >= 0) {
             sum -= beatavg::StoredValue(view, t - SmoothHalf, lead);
             ++lo;
@@ -109,6 +123,7 @@ void loadStretch(const TSignalView& view, int lead, std::int64_t from, std::int6
             ++hi;
         }
     }
+    out.Residual = out.Count > 0 ? residual / out.Count : 0;
 }
 
 // A wave of one lead: its apex, the feet it rises from (the level is the line joining them) and
@@ -413,6 +428,8 @@ std::int32_t Recognize(const PWaveSearchWindow* windows, std::int32_t count, con
 
     std::array<std::array<Wave, MaxWaves>, MaxLeads> waves;
     std::array<int, MaxLeads> waveCount {};
+    std::array<double, MaxLeads> residual; // running mean of LeadStretch::Residual, -1 none yet
+    residual.fill(-1);
     for (std::int32_t w = 0; w < count; ++w) {
         const PWaveSearchWindow& window = windows[w];
         const std::int64_t to = std::min<std::int64_t>(window.To, view.Samples - 1);
@@ -422,11 +439,13 @@ std::int32_t Recognize(const PWaveSearchWindow* windows, std::int32_t count, con
         if (leads > 0 && last - from >= minWidth) {
             const std::int64_t readFrom = std::max<std::int64_t>(0, from - LeadIn);
             for (int l = 0; l < leads; ++l) {
-                loadStretch(view, l, readFrom, to, stretch[static_cast<std::size_t>(l)]);
-                waveCount[static_cast<std::size_t>(l)] = used(l)
-                    ? findWaves(stretch[static_cast<std::size_t>(l)], from + 1, last, maxWidth,
-                        NoiseShare * first->PerLead[l], waves[static_cast<std::size_t>(l)])
-                    : 0;
+                LeadStretch& s = stretch[static_cast<std::size_t>(l)];
+                loadStretch(view, l, readFrom, to, s);
+                double& r = residual[static_cast<std::size_t>(l)];
+                r = r < 0 ? s.Residual : r + (s.Residual - r) * NoiseMemory;
+                const double noise = std::max(NoiseShare * first->PerLead[l], NoiseOverResidual * r);
+                waveCount[static_cast<std::size_t>(l)]
+                    = used(l) ? findWaves(s, from + 1, last, maxWidth, noise, waves[static_cast<std::size_t>(l)]) : 0;
             }
             const std::int64_t qrs = window.Complex != nullptr
                 ? static_cast<std::int64_t>(window.Complex->Position) + window.Complex->QrsOnset
@@ -456,7 +475,11 @@ std::int32_t Recognize(const PWaveSearchWindow* windows, std::int32_t count, con
                     c.Lead = l;
                     c.W = mine[static_cast<std::size_t>(i)];
                     c.Width = static_cast<std::int32_t>(c.W.End - c.W.Onset);
-                    if (c.Width < minWidth || c.Width > maxWidth || c.W.Onset <= from)
+                    // A P wave may rise from the tail of the T wave before, its onset at or before the
+                    // T end the window starts at (fast rates, a long QT): its apex inside the window
+                    // still makes it a candidate, reported from the window's first sample on.
+                    if (c.Width < minWidth || c.Width > maxWidth
+                        || (c.W.Onset <= from && (from != window.From || c.W.Apex <= from)))
                         continue;
                     c.Shape = 1000.0 * static_cast<double>(c.W.Apex - c.W.Onset) / c.Width;
                     // Its height in every searched lead, over the same feet.
@@ -501,7 +524,7 @@ std::int32_t Recognize(const PWaveSearchWindow* windows, std::int32_t count, con
                     const TPWaveDistRecord& sr = dist.Second(l);
                     const bool timed = trusted && sr.Words[1] > 0; // a PR learnt in this lead
                     const double neighbourSpread = timed
-                        ? std::clamp(NeighbourLearnt * sr.Words[2] / DistributionScale, NeighbourSpread, NeighbourWidest)
+                        ? std::clamp(NeighbourLearnt * sr.Words[2] / DistributionScale, NeighbourLeast, NeighbourWidest)
                         : NeighbourSpread;
                     // The beat before: a conducted P wave keeps its PR from beat to beat.
                     double agree = previousApex < 0
@@ -519,9 +542,10 @@ std::int32_t Recognize(const PWaveSearchWindow* windows, std::int32_t count, con
                         }
                         agree *= std::exp(-shape / (2 * std::max(shapeTerms, 1)));
                     }
-                    c.Probability = std::clamp((0.6 + 0.4 * full) * agree * unique * regular, 0.0, 1.0);
+                    const double amplitude = AmplitudeFloor + (1 - AmplitudeFloor) * full;
+                    c.Probability = std::clamp(amplitude * agree * unique * regular, 0.0, 1.0);
                     fresh = std::max(fresh,
-                        (0.6 + 0.4 * full) * unique * regular * NoNeighbourAgreement
+                        amplitude * unique * regular * NoNeighbourAgreement
                             * agreement(candidatePr, TypicalPr * DistributionScale, 0, TypicalPrSpread, 1.0));
                     if (c.Probability > best.Probability || best.Lead < 0)
                         best = c;
@@ -559,7 +583,7 @@ std::int32_t Recognize(const PWaveSearchWindow* windows, std::int32_t count, con
                 if (best.Probability > LearnProbability)
                     dist.Learn(best, static_cast<double>(qrs - best.W.Onset), amplitudes.data(), leads);
                 const PWaveInfo info { static_cast<std::int32_t>(best.W.Apex), amplitudes.data(), leads,
-                    best.Probability, static_cast<std::int32_t>(best.W.Onset), 0 };
+                    best.Probability, static_cast<std::int32_t>(std::max(best.W.Onset, from + 1)), 0 };
                 if (!events.Send(PWaveEventFound, info))
                     return 0;
             }

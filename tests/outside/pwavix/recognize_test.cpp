@@ -1,5 +1,7 @@
 #include "outside/pwavix/recognize.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <array>
 #include <vector>
 
@@ -200,6 +202,48 @@ TEST_F(PWaveSearch, FindsThePWaveRisingFromTheTWaveBefore)
         EXPECT_NEAR(got.Descriptions[i].Info.Tag, onset + 12, 3);
     }
     EXPECT_GT(got.Descriptions.back().Info.Probability, 0.7);
+}
+
+TEST_F(PWaveSearch, APWaveBegunBeforeTheWindowIsReportedFromItsStart)
+{
+    // A P wave on the T wave before, with a long QT: the T end the window starts at lies past the P
+    // onset. With its apex inside the window the wave is still found, its onset given as the first
+    // sample after the window's start (the program takes nothing before it); with its apex before
+    // the start, nothing of it is reported.
+    constexpr std::int32_t rr = 160;
+    struct Case
+    {
+        std::int32_t startAfterOnset;
+        bool found;
+    };
+    for (const Case c : { Case { 4, true }, Case { 16, false } }) {
+        SCOPED_TRACE(c.startAfterOnset);
+        trace = std::make_unique<Trace>(rr * 13);
+        beats.clear();
+        for (int i = 1; i <= 12; ++i)
+            beats.push_back(trace->Beat(rr * i, PWave { 40, 24, { 0.15, 0.12, 0.10 } }));
+        trace->Encode();
+        windows.clear();
+        for (std::size_t i = 1; i < beats.size(); ++i) {
+            const std::int32_t onset = beats[i].Position + QrsOnset - 40;
+            windows.push_back({ onset + c.startAfterOnset, beats[i].Position + QrsOnset, &beats[i] });
+        }
+        Collector got;
+        ASSERT_EQ(Run(got), 0);
+        std::size_t found = 0;
+        for (const Found& f : got.Descriptions) {
+            const auto w = std::find_if(windows.begin(), windows.end(),
+                [&](const PWaveSearchWindow& x) { return f.Info.Position >= x.From && f.Info.Position <= x.To; });
+            ASSERT_NE(w, windows.end());
+            EXPECT_GT(f.Info.Position, w->From);
+            if (f.Info.Position == w->From + 1 && std::abs(f.Info.Tag - (w->From - c.startAfterOnset + 12)) <= 3)
+                ++found;
+        }
+        if (c.found)
+            EXPECT_EQ(found, windows.size());
+        else
+            EXPECT_EQ(found, 0u);
+    }
 }
 
 TEST_F(PWaveSearch, FindsThePWaveOnADriftingBaseline)
