@@ -25,7 +25,8 @@ void TRecorderEmulator::Answer(std::uint16_t cmd, std::vector<std::uint8_t> answ
     On(cmd, [answer](const std::vector<std::uint8_t>&) { return std::optional(answer); });
 }
 
-std::vector<std::uint8_t> TRecorderEmulator::HandleFrame(const std::vector<std::uint8_t>& frame, std::uint16_t ftdiWord, bool ftdi)
+std::vector<std::uint8_t> TRecorderEmulator::HandleFrame(
+    const std::vector<std::uint8_t>& frame, std::uint16_t ftdiWord, bool ftdi)
 {
     Frame seen;
     seen.FtdiWord = ftdiWord;
@@ -98,7 +99,7 @@ int TEmulatorPort::Write(const void* data, int size, int)
 
 void TEmulatorPort::deliver()
 {
-    const int now = m_pausedMs ? *m_pausedMs : 0;
+    const int now = m_pausedMs ? m_pausedMs->load() : 0;
     while (!m_recorder.Scheduled.empty() && m_recorder.Scheduled.front().first <= now) {
         m_rx.push_back(m_recorder.Scheduled.front().second);
         m_recorder.Scheduled.pop_front();
@@ -124,7 +125,9 @@ bool TEmulatorPort::VendorRequest(bool in, std::uint8_t request, std::uint16_t v
     if (in) {
         if (!answer)
             return false;
-        *answer = request == 0xBE ? static_cast<std::uint16_t>(m_rx.size()) : request == 0xC0 ? static_cast<std::uint16_t>(TxStuck) : 0;
+        *answer = request == 0xBE ? static_cast<std::uint16_t>(m_rx.size())
+            : request == 0xC0     ? static_cast<std::uint16_t>(TxStuck)
+                                  : 0;
         return true;
     }
     if (request == 0xC1)
@@ -181,6 +184,12 @@ void TEmulatorPort::take(const std::uint8_t* p, int size)
 
 std::unique_ptr<DVX::TUsbPort> TEmulatorBackend::OpenFtdi(std::uint32_t location)
 {
+    if (const auto bulk = BulkPeers.find(location); bulk != BulkPeers.end()) {
+        Opened.push_back("ftdi:" + std::to_string(location));
+        auto port = std::make_unique<TEmulatorBulkPort>(*bulk->second, &PausedMs);
+        LastBulkPort = port.get();
+        return port;
+    }
     if (std::find(Ftdi.begin(), Ftdi.end(), location) == Ftdi.end() || m_recorder.Disconnected)
         return nullptr;
     Opened.push_back("ftdi:" + std::to_string(location));
