@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "dvxlink/links/blockdevice.h"
 #include "dvxlink/links/serialemulator.h"
 #include "dvxlink/links/serialport.h"
 #include "dvxlink/links/usbport.h"
@@ -182,8 +183,15 @@ public:
     {
         DVX::SetSerialBackend(&backend);
     }
+    explicit TBackendScope(DVX::TBlockDevices& devices)
+        : m_block(true)
+    {
+        DVX::SetBlockDevices(&devices);
+    }
     ~TBackendScope()
     {
+        if (m_block)
+            DVX::SetBlockDevices(nullptr);
         if (m_usb)
             DVX::SetUsbBackend(nullptr);
         if (m_serial)
@@ -195,6 +203,7 @@ public:
 private:
     bool m_usb = false;
     bool m_serial = false;
+    bool m_block = false;
 };
 
 // Helpers for building replies and memory blocks.
