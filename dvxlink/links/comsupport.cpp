@@ -89,18 +89,19 @@ void TComSupport::SetTimeouts(int readMs, int writeMs)
 
 void TComSupport::SetRts(bool on)
 {
-    if (!m_port)
-        return;
-    m_port->SetRts(on);
-    m_port->Pause(10);
-    m_port->Purge();
+    setLine(&TSerialPort::SetRts, on);
 }
 
 void TComSupport::SetDtr(bool on)
 {
+    setLine(&TSerialPort::SetDtr, on);
+}
+
+void TComSupport::setLine(bool (TSerialPort::*set)(bool), bool on)
+{
     if (!m_port)
         return;
-    m_port->SetDtr(on);
+    (m_port.get()->*set)(on);
     m_port->Pause(10);
     m_port->Purge();
 }

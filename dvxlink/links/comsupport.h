@@ -99,6 +99,7 @@ public:
 
 private:
     void worker();
+    void setLine(bool (TSerialPort::*set)(bool), bool on);
     bool waitOutputEmpty(std::int64_t ms);
 
     std::unique_ptr<TSerialPort> m_port;

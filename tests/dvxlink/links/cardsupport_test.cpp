@@ -289,44 +289,51 @@ TEST_F(CardImageFixture, SequentialReadsGoThroughTheReadAheadAndRefusedBuffersAr
 
 TEST_F(CardImageFixture, SegmentEndsAreRecountedOnlyWhereTheEntriesAreNotComplete)
 {
-    // Complete entries, the second past the first: both kept, whatever the blocks say.
-    TCardImage kept = ecgCard(20000);
-    kept.SetSegment(0, 5, 100);
-    kept.SetSegment(1, 5, 220);
-    kept.AddBlocks(8452, 150, 5);
-    ASSERT_TRUE(open(kept));
-    EXPECT_EQ(entry(0).Blocks, 100u);
-    EXPECT_EQ(entry(1).Blocks, 220u);
-
-    // An incomplete entry is found by bisection; the next one with no blocks of its own ends at
-    // its start, counted as written.
-    TCardImage searched = ecgCard(20000);
-    searched.SetSegment(0, 5, 0, false);
-    searched.SetSegment(1, 5, 3, false);
-    searched.AddBlocks(8452, 700, 5);
-    searched.AddBlocks(8452 + 700, 50, 6);
-    ASSERT_TRUE(open(searched));
-    EXPECT_EQ(entry(0).Blocks, 700u);
-    EXPECT_EQ(entry(0).NumberCopy, 5);
-    EXPECT_EQ(entry(1).Blocks, 701u);
-
-    // A second entry that is complete but not past the first is searched again; one of another
-    // number ends the walk.
-    TCardImage again = ecgCard(20000);
-    again.SetSegment(0, 5, 700);
-    again.SetSegment(1, 5, 650);
-    again.SetSegment(2, 6, 9);
-    again.AddBlocks(8452, 900, 5);
-    ASSERT_TRUE(open(again));
-    EXPECT_EQ(entry(1).Blocks, 900u);
-    EXPECT_EQ(entry(2).Blocks, 9u);
-
-    // A set-up that claims more than the card holds: the search stops at the card's end.
-    TCardImage beyond = ecgCard(9000);
-    beyond.SetSegment(0, 5, 0xFFFFFFF0u);
-    beyond.SetSegment(1, 5, 0, false);
-    ASSERT_TRUE(open(beyond));
-    EXPECT_EQ(entry(1).Blocks, 9000u - 8451u);
+    struct TEntry
+    {
+        std::uint16_t Number;
+        std::uint32_t Blocks;
+        bool Complete;
+    };
+    struct TRun
+    {
+        std::uint64_t Count;
+        std::uint16_t Segment;
+    };
+    struct TCase
+    {
+        const char* What;
+        std::uint64_t Sectors;
+        std::vector<TEntry> Entries;
+        std::vector<TRun> Runs; // blocks from 8452 on, one run after another
+        std::vector<std::uint32_t> Ends;
+    };
+    const TCase cases[] = {
+        { "complete entries, the second past the first, are kept whatever the blocks say", 20000,
+            { { 5, 100, true }, { 5, 220, true } }, { { 150, 5 } }, { 100, 220 } },
+        { "an incomplete entry is found by bisection; the next without blocks ends at its start", 20000,
+            { { 5, 0, false }, { 5, 3, false } }, { { 700, 5 }, { 50, 6 } }, { 700, 701 } },
+        { "a complete entry not past the previous one is searched again; another number ends the walk", 20000,
+            { { 5, 700, true }, { 5, 650, true }, { 6, 9, true } }, { { 900, 5 } }, { 700, 900, 9 } },
+        { "a set-up that claims more than the card holds: the search stops at the card's end", 9000,
+            { { 5, 0xFFFFFFF0u, true }, { 5, 0, false } }, {}, { 0xFFFFFFF0u, 9000 - 8451 } },
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        TCardImage image = ecgCard(c.Sectors);
+        for (std::size_t i = 0; i < c.Entries.size(); ++i)
+            image.SetSegment(static_cast<int>(i), c.Entries[i].Number, c.Entries[i].Blocks, c.Entries[i].Complete);
+        std::uint64_t at = 8452;
+        for (const TRun& run : c.Runs) {
+            image.AddBlocks(at, run.Count, run.Segment);
+            at += run.Count;
+        }
+        ASSERT_TRUE(open(image));
+        for (std::size_t i = 0; i < c.Ends.size(); ++i) {
+            EXPECT_EQ(entry(static_cast<int>(i)).Blocks, c.Ends[i]) << "entry " << i;
+            EXPECT_EQ(entry(static_cast<int>(i)).NumberCopy, c.Entries[i].Number) << "entry " << i;
+        }
+    }
 }
 
 TEST_F(CardImageFixture, RecordedMinutesAreWrittenAsBcdOrBinaryAndAtLeastOne)
