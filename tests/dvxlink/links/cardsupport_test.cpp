@@ -359,6 +359,37 @@ TEST_F(CardImageFixture, RecordedMinutesAreWrittenAsBcdOrBinaryAndAtLeastOne)
     }
 }
 
+// A C0-series recorder packs blood-pressure signal and sound into its ECG blocks: the frames of a
+// block shrink with each, and the recorded minutes count the blocks of each kind by their frames.
+TEST_F(CardImageFixture, C0SeriesBlocksCountTheirFramesByWhatTheyCarry)
+{
+    TCardImage image = ecgCard(20000);
+    image.Setup.Bytes[0] = 0xC4;
+    image.SetSegment(0, 5, 1000);
+    image.AddBlocks(8452, 1000, 5);
+    // The last block: 100 blocks carried blood-pressure signal, 50 sound.
+    auto& last = image.Sector(8452 + 999);
+    last[498] = 100;
+    last[501] = 50;
+    ASSERT_TRUE(open(image));
+    // Two coded ECG channels: 4 bytes a frame in 492; blood pressure at 1000 Hz adds 9 x 4 bytes;
+    // sound at 16000 Hz adds 24000 / 250.
+    EXPECT_EQ(card.FramesPerBlock(0), 124);
+    EXPECT_EQ(card.FramesPerBlock(0x20), 12);
+    EXPECT_EQ(card.FramesPerBlock(0x10), 4);
+    // (850 x 124 + 100 x 12 + 50 x 4) / (250 x 60) = 7.1 minutes.
+    EXPECT_EQ(card.Desktop().Byte(110), 0x07);
+    EXPECT_EQ(card.Desktop().Byte(111), 0x00);
+
+    // Without ECG the blood-pressure frames count per signal sample of the block.
+    TCardImage bpOnly = ecgCard(20000);
+    bpOnly.Setup.Bytes[0] = 0xC4;
+    bpOnly.Setup.Bytes[17] = 0x01;
+    ASSERT_TRUE(open(bpOnly));
+    EXPECT_EQ(card.FramesPerBlock(0), 1);
+    EXPECT_EQ(card.FramesPerBlock(0x20), 4 * (462 / 36 + 1));
+}
+
 TEST_F(CardImageFixture, AreasAtTheEndAreFoundByBisection)
 {
     const std::uint64_t n = 0x10000;
