@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "dvxlink/kit/bits.h"
 #include "dvxlink/kit/config.h"
 #include "dvxlink/kit/converters.h"
 #include "dvxlink/kit/geometry.h"
@@ -20,16 +21,10 @@ namespace {
 constexpr std::uint64_t FirstDataSector = 8452;
 constexpr std::uint64_t MotionAreaSize = 0x4000;
 constexpr std::uint64_t BpAreaSize = 0x4000;
-constexpr std::size_t SectorBytes = 512;
 constexpr std::uint8_t FlagBpBlock = 0x40;
 constexpr std::uint8_t FlagBpSignal = 0x20;
 
-using TSector = std::array<std::uint8_t, SectorBytes>;
-
-int bcd(std::uint8_t v)
-{
-    return (v >> 4) * 10 + (v & 15);
-}
+using TSector = std::array<std::uint8_t, CardSectorBytes>;
 
 std::uint32_t u24(const TSector& s, std::size_t at)
 {
@@ -253,10 +248,11 @@ int TCardSupport::recordedMinutes(std::uint64_t n)
                     const long long stamp = core::GetU32(s, 8);
                     const int day = ((d.Byte(106) >> 4) & 3) * 10 + (d.Byte(106) & 15);
                     const int month = ((d.Byte(107) >> 4) & 1) * 10 + (d.Byte(107) & 15);
-                    const bool validDate = day >= 1 && day <= 31 && month >= 1 && month <= 12 && bcd(d.Byte(108)) <= 99;
+                    const bool validDate
+                        = day >= 1 && day <= 31 && month >= 1 && month <= 12 && BcdToInt(d.Byte(108)) <= 99;
                     TSector firstBlock {};
                     if (validDate)
-                        minutes = stamp - (bcd(d.Byte(105)) * 60 + bcd(d.Byte(104)));
+                        minutes = stamp - (BcdToInt(d.Byte(105)) * 60 + BcdToInt(d.Byte(104)));
                     else if (ReadSector(FirstDataSector, firstBlock.data()) && (firstBlock[504] & FlagBpBlock))
                         minutes = stamp - core::GetU32(firstBlock, 8);
                 }

@@ -12,7 +12,6 @@ namespace DVX {
 namespace {
 
 constexpr std::uint32_t SetupSector = 8449;
-constexpr std::size_t SectorBytes = 512;
 constexpr std::size_t MakerTextOffset = 385;
 constexpr std::size_t MakerTextBytes = 24;
 
@@ -42,7 +41,7 @@ long long transfer(TBlockFile& file, bool write, void* buffer, std::size_t size,
 } // namespace
 
 TCardCache::TCardCache()
-    : m_buffer(Sectors * SectorBytes)
+    : m_buffer(Sectors * CardSectorBytes)
 {
 }
 
@@ -63,17 +62,17 @@ bool TCardCache::Read(std::uint64_t relative, std::uint8_t* out)
         return false;
     const auto r = static_cast<long long>(relative);
     if (!Enabled)
-        return transfer(*m_file, false, out, SectorBytes, relative * SectorBytes)
-            == static_cast<long long>(SectorBytes);
+        return transfer(*m_file, false, out, CardSectorBytes, relative * CardSectorBytes)
+            == static_cast<long long>(CardSectorBytes);
     if (m_first < 0 || r < m_first || r > m_last) {
         Clear();
-        const long long n = transfer(*m_file, false, m_buffer.data(), m_buffer.size(), relative * SectorBytes);
-        if (n < static_cast<long long>(SectorBytes))
+        const long long n = transfer(*m_file, false, m_buffer.data(), m_buffer.size(), relative * CardSectorBytes);
+        if (n < static_cast<long long>(CardSectorBytes))
             return false;
         m_first = r;
-        m_last = r + n / static_cast<long long>(SectorBytes) - 1;
+        m_last = r + n / static_cast<long long>(CardSectorBytes) - 1;
     }
-    std::memcpy(out, m_buffer.data() + static_cast<std::size_t>(r - m_first) * SectorBytes, SectorBytes);
+    std::memcpy(out, m_buffer.data() + static_cast<std::size_t>(r - m_first) * CardSectorBytes, CardSectorBytes);
     return true;
 }
 
@@ -102,9 +101,9 @@ bool TCardSupport::readSetupBlock()
 {
     if (!m_file || SetupSector < m_volumeStart)
         return false;
-    return transfer(*m_file, false, m_desktop.Bytes.data(), SectorBytes,
-               std::uint64_t { SetupSector - m_volumeStart } * SectorBytes)
-        == static_cast<long long>(SectorBytes);
+    return transfer(*m_file, false, m_desktop.Bytes.data(), CardSectorBytes,
+               std::uint64_t { SetupSector - m_volumeStart } * CardSectorBytes)
+        == static_cast<long long>(CardSectorBytes);
 }
 
 bool TCardSupport::isMakersCard() const
@@ -162,7 +161,7 @@ bool TCardSupport::GetDesktopSector(std::uint8_t* out512) const
 {
     if (!m_file || !out512)
         return false;
-    std::memcpy(out512, m_desktop.Bytes.data(), SectorBytes);
+    std::memcpy(out512, m_desktop.Bytes.data(), CardSectorBytes);
     return true;
 }
 
@@ -177,7 +176,7 @@ bool TCardSupport::ReadSectors(std::uint32_t first, std::uint8_t* out, std::uint
 {
     bool ok = false;
     for (std::uint32_t i = 0; i < count; ++i) {
-        if (first + i < first || !(ok = ReadSector(first + i, out + std::size_t { i } * SectorBytes)))
+        if (first + i < first || !(ok = ReadSector(first + i, out + std::size_t { i } * CardSectorBytes)))
             return false;
     }
     return ok;
@@ -187,8 +186,9 @@ bool TCardSupport::writeLocked(std::uint64_t relative, const std::uint8_t* in512
 {
     // Linux has no volume lock to take; the count is kept for the callers that look at it.
     ++m_lockCount;
-    const bool ok = transfer(*m_file, true, const_cast<std::uint8_t*>(in512), SectorBytes, relative * SectorBytes)
-        == static_cast<long long>(SectorBytes);
+    const bool ok
+        = transfer(*m_file, true, const_cast<std::uint8_t*>(in512), CardSectorBytes, relative * CardSectorBytes)
+        == static_cast<long long>(CardSectorBytes);
     --m_lockCount;
     return ok;
 }
@@ -199,8 +199,8 @@ bool TCardSupport::WriteSector(std::uint32_t sector, const std::uint8_t* in512)
         return false;
     if (sector >= m_volumeStart) {
         const std::uint64_t relative = sector - m_volumeStart;
-        if (transfer(*m_file, true, const_cast<std::uint8_t*>(in512), SectorBytes, relative * SectorBytes)
-            == static_cast<long long>(SectorBytes))
+        if (transfer(*m_file, true, const_cast<std::uint8_t*>(in512), CardSectorBytes, relative * CardSectorBytes)
+            == static_cast<long long>(CardSectorBytes))
             return true;
         return writeLocked(relative, in512);
     }
@@ -209,13 +209,14 @@ bool TCardSupport::WriteSector(std::uint32_t sector, const std::uint8_t* in512)
         return false;
     auto disk = BlockDevices().OpenDevice(m_facts.Disk);
     return disk
-        && transfer(*disk, true, const_cast<std::uint8_t*>(in512), SectorBytes, std::uint64_t { sector } * SectorBytes)
-        == static_cast<long long>(SectorBytes);
+        && transfer(*disk, true, const_cast<std::uint8_t*>(in512), CardSectorBytes,
+               std::uint64_t { sector } * CardSectorBytes)
+        == static_cast<long long>(CardSectorBytes);
 }
 
 std::uint64_t TCardSupport::volumeSectors()
 {
-    return m_file ? std::min<std::uint64_t>(m_file->Size() / SectorBytes, 0xFFFFFFFFu) : 0;
+    return m_file ? std::min<std::uint64_t>(m_file->Size() / CardSectorBytes, 0xFFFFFFFFu) : 0;
 }
 
 bool TCardSupport::GetParameters(TCardParameters& out)

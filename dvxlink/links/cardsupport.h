@@ -29,6 +29,8 @@
 // thread-safe: one driver uses it at a time.
 namespace DVX {
 
+inline constexpr std::size_t CardSectorBytes = 512;
+
 struct TCardParameters
 {
     std::string Name; // "/dev/<name>", or "Memory Card Image"

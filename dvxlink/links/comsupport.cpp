@@ -1,7 +1,6 @@
 #include "dvxlink/links/comsupport.h"
 
 #include <algorithm>
-#include <chrono>
 #include <vector>
 
 #include "dvxlink/kit/debuglog.h"
@@ -230,8 +229,8 @@ void TComSupport::Pause(int ms)
 {
     if (m_port)
         m_port->Pause(ms);
-    else if (ms > 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    else
+        SleepMs(ms);
 }
 
 std::int64_t TComSupport::NowMs()

@@ -2,10 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cerrno>
 #include <cstdio>
-#include <thread>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -20,8 +18,7 @@ namespace DVX {
 
 void TSerialPort::Pause(int ms)
 {
-    if (ms > 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    SleepMs(ms);
 }
 
 std::int64_t TSerialPort::NowMs()

@@ -12,6 +12,11 @@ namespace DVX {
 
 void TUsbPort::Pause(int ms)
 {
+    SleepMs(ms);
+}
+
+void SleepMs(int ms)
+{
     if (ms > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
@@ -23,7 +28,8 @@ std::int64_t TUsbPort::NowMs()
 
 std::int64_t SteadyNowMs()
 {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 namespace {

@@ -31,18 +31,19 @@ public:
 
     // FTDI adapters: drop both queues, the latency timer, the transfer sizes and the two
     // time-outs of the blocking reads and writes; the chip reset around a purge (before and after).
-    virtual void Purge() {}
-    virtual void SetLatency(std::uint8_t /*ms*/) {}
-    virtual void SetTransferSizes(int /*in*/, int /*out*/) {}
-    virtual void SetTimeouts(int /*readMs*/, int /*writeMs*/) {}
-    virtual void ResetBegin() {}
-    virtual void ResetEnd() {}
+    virtual void Purge() { }
+    virtual void SetLatency(std::uint8_t /*ms*/) { }
+    virtual void SetTransferSizes(int /*in*/, int /*out*/) { }
+    virtual void SetTimeouts(int /*readMs*/, int /*writeMs*/) { }
+    virtual void ResetBegin() { }
+    virtual void ResetEnd() { }
 
     // The maker's USB device: abandons transfers that are still pending.
-    virtual void Cancel() {}
+    virtual void Cancel() { }
 
     // USB-to-SPI bridges: one vendor request. An "in" request answers 2 bytes through `answer`.
-    virtual bool VendorRequest(bool /*in*/, std::uint8_t /*request*/, std::uint16_t /*value*/, std::uint16_t* /*answer*/)
+    virtual bool VendorRequest(
+        bool /*in*/, std::uint8_t /*request*/, std::uint16_t /*value*/, std::uint16_t* /*answer*/)
     {
         return false;
     }
@@ -55,8 +56,9 @@ public:
     virtual std::int64_t NowMs();
 };
 
-// The monotonic clock in milliseconds.
+// The monotonic clock in milliseconds, and a real pause on it.
 std::int64_t SteadyNowMs();
+void SleepMs(int ms);
 
 // One USB device of the maker as the stack lists it.
 struct TUsbDeviceEntry
