@@ -28,8 +28,7 @@ std::int64_t TUsbPort::NowMs()
 
 std::int64_t SteadyNowMs()
 {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 namespace {

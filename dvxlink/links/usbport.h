@@ -31,19 +31,18 @@ public:
 
     // FTDI adapters: drop both queues, the latency timer, the transfer sizes and the two
     // time-outs of the blocking reads and writes; the chip reset around a purge (before and after).
-    virtual void Purge() { }
-    virtual void SetLatency(std::uint8_t /*ms*/) { }
-    virtual void SetTransferSizes(int /*in*/, int /*out*/) { }
-    virtual void SetTimeouts(int /*readMs*/, int /*writeMs*/) { }
-    virtual void ResetBegin() { }
-    virtual void ResetEnd() { }
+    virtual void Purge() {}
+    virtual void SetLatency(std::uint8_t /*ms*/) {}
+    virtual void SetTransferSizes(int /*in*/, int /*out*/) {}
+    virtual void SetTimeouts(int /*readMs*/, int /*writeMs*/) {}
+    virtual void ResetBegin() {}
+    virtual void ResetEnd() {}
 
     // The maker's USB device: abandons transfers that are still pending.
-    virtual void Cancel() { }
+    virtual void Cancel() {}
 
     // USB-to-SPI bridges: one vendor request. An "in" request answers 2 bytes through `answer`.
-    virtual bool VendorRequest(
-        bool /*in*/, std::uint8_t /*request*/, std::uint16_t /*value*/, std::uint16_t* /*answer*/)
+    virtual bool VendorRequest(bool /*in*/, std::uint8_t /*request*/, std::uint16_t /*value*/, std::uint16_t* /*answer*/)
     {
         return false;
     }

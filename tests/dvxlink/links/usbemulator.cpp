@@ -25,8 +25,7 @@ void TRecorderEmulator::Answer(std::uint16_t cmd, std::vector<std::uint8_t> answ
     On(cmd, [answer](const std::vector<std::uint8_t>&) { return std::optional(answer); });
 }
 
-std::vector<std::uint8_t> TRecorderEmulator::HandleFrame(
-    const std::vector<std::uint8_t>& frame, std::uint16_t ftdiWord, bool ftdi)
+std::vector<std::uint8_t> TRecorderEmulator::HandleFrame(const std::vector<std::uint8_t>& frame, std::uint16_t ftdiWord, bool ftdi)
 {
     Frame seen;
     seen.FtdiWord = ftdiWord;
@@ -125,9 +124,7 @@ bool TEmulatorPort::VendorRequest(bool in, std::uint8_t request, std::uint16_t v
     if (in) {
         if (!answer)
             return false;
-        *answer = request == 0xBE ? static_cast<std::uint16_t>(m_rx.size())
-            : request == 0xC0     ? static_cast<std::uint16_t>(TxStuck)
-                                  : 0;
+        *answer = request == 0xBE ? static_cast<std::uint16_t>(m_rx.size()) : request == 0xC0 ? static_cast<std::uint16_t>(TxStuck) : 0;
         return true;
     }
     if (request == 0xC1)

@@ -64,10 +64,7 @@ public:
 
     // Raw bytes the recorder sends on its own, `delayMs` after now on the backend's counted clock
     // (progress of a memory clear).
-    void SendLater(int delayMs, std::uint8_t byte)
-    {
-        Scheduled.push_back({ (Clock ? Clock->load() : 0) + delayMs, byte });
-    }
+    void SendLater(int delayMs, std::uint8_t byte) { Scheduled.push_back({ (Clock ? Clock->load() : 0) + delayMs, byte }); }
     std::deque<std::pair<int, std::uint8_t>> Scheduled; // ordered by time
     std::atomic<int>* Clock = nullptr; // set by the backend
     int MsPerTransfer = 0; // counted-clock time each write takes
@@ -92,8 +89,7 @@ private:
 class TEmulatorPort final : public DVX::TUsbPort
 {
 public:
-    TEmulatorPort(
-        TRecorderEmulator& recorder, std::uint8_t kind, bool monitor, std::uint8_t initCode, std::atomic<int>* pausedMs)
+    TEmulatorPort(TRecorderEmulator& recorder, std::uint8_t kind, bool monitor, std::uint8_t initCode, std::atomic<int>* pausedMs)
         : m_recorder(recorder)
         , m_kind(kind)
         , m_monitor(monitor)
