@@ -6,9 +6,11 @@ namespace DVX {
 
 TSearchPasses DefaultSearchPasses()
 {
-    // Only the USB pass is built so far; the other families find nothing yet.
+    // The card step comes with the memory-card driver. The serial pass for the bulk-read kernel
+    // driver (ComA) never runs on Linux, which has no such driver.
     TSearchPasses passes;
     passes.Usb = UsbSearchPass;
+    passes.ComB = ComBSearchPass;
     return passes;
 }
 

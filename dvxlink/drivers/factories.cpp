@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "dvxlink/drivers/usb/usbdriver.h"
+#include "dvxlink/kit/config.h"
 #include "dvxlink/links/usbsupport.h"
 
 namespace DVX {
@@ -26,6 +27,50 @@ TBaseDriver* NewDmaDriverUsb(const TAdapterInfo&)
 TBaseDriver* NewLgcDriverUsb(const TAdapterInfo&)
 {
     return nullptr;
+}
+
+TBaseDriver* NewMdpDriver(const TComInfo&)
+{
+    return nullptr;
+}
+
+TBaseDriver* NewDmaDriverCom(const TComInfo&, bool)
+{
+    return nullptr;
+}
+
+TBaseDriver* NewAt104Driver(const TComInfo&)
+{
+    return nullptr;
+}
+
+TBaseDriver* ComBSearchPass(TSearchContext& context)
+{
+    using Factory = TBaseDriver* (*)(const TComInfo&);
+    static constexpr Factory factories[] = {
+        NewMdpDriver,
+        [](const TComInfo& port) { return NewDmaDriverCom(port, false); },
+        NewAt104Driver,
+    };
+    TComSupport support;
+    support.Refresh();
+    TBaseDriver* driver = nullptr;
+    bool aborted = false;
+    TComInfo port;
+    while (!driver && !aborted && support.NextPort(&port)) {
+        if (port.Kind == 3)
+            continue;
+        for (std::size_t i = 0; i < std::size(factories) && !driver; ++i) {
+            // The other firm's recorder is tried only with AlienSupport on.
+            if (i == 2 && !Config().AlienSupport())
+                break;
+            if ((aborted = context.Aborted()))
+                break;
+            driver = factories[i](port);
+        }
+    }
+    support.ClearPorts();
+    return driver;
 }
 
 TBaseDriver* UsbSearchPass(TSearchContext& context)

@@ -2,6 +2,7 @@
 
 #include "dvxlink/kit/search.h"
 #include "dvxlink/links/adapterinfo.h"
+#include "dvxlink/links/comsupport.h"
 
 // The driver factories of the device search. Each makes its driver, opens it on the candidate and
 // returns it; when the open fails it deletes the driver and returns null. The factories of the
@@ -15,9 +16,18 @@ TBaseDriver* NewH12Driver(const TAdapterInfo& adapter); // later-generation reco
 TBaseDriver* NewDmaDriverUsb(const TAdapterInfo& adapter); // bulk-link recorder, FTDI side
 TBaseDriver* NewLgcDriverUsb(const TAdapterInfo& adapter); // legacy recorder, FTDI side
 
+TBaseDriver* NewMdpDriver(const TComInfo& port); // blood-pressure monitor on a serial port
+TBaseDriver* NewDmaDriverCom(const TComInfo& port, bool bulk); // bulk-link recorder, serial side
+TBaseDriver* NewAt104Driver(const TComInfo& port); // the other firm's AT-104 recorder (AlienSupport)
+
 // The USB pass: every listed adapter, in the listing's order, offered to the four USB factories in
 // the order later generation, first generation, bulk link, legacy, the abort flag checked before
 // each call. The adapter list is dropped after the first driver or when the adapters run out.
 TBaseDriver* UsbSearchPass(TSearchContext& context);
+
+// The serial pass on every system: every listed port but the Bluetooth ones, in the listing's
+// order, offered to the blood-pressure monitor, the bulk-link recorder without bulk reads and,
+// with AlienSupport, the AT-104 recorder, the abort flag checked before each call.
+TBaseDriver* ComBSearchPass(TSearchContext& context);
 
 } // namespace DVX

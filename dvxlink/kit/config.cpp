@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "platform/core/bytes.h"
+#include "platform/core/codepage.h"
 #include "platform/core/registry.h"
 
 namespace DVX {
@@ -189,6 +190,14 @@ std::uint16_t UsbBridgeProductId()
 std::uint32_t BpMemoryGuard()
 {
     return dwordNow("BpMemoryGuard", 0x4D454D42);
+}
+
+std::string CardMakerText()
+{
+    const auto text = readText(core::ProcessRegistry(), "CardMakerText").value_or("QOR КАРТА ПАМЯТИ ХОЛТЕРА");
+    std::string bytes = core::Utf8ToCp1251(text);
+    bytes.resize(24, '\0');
+    return bytes;
 }
 
 } // namespace DVX

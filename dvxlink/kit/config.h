@@ -161,5 +161,9 @@ std::uint16_t UsbBridgeProductId();
 // The 4-byte parameter of the auscultatory-lock command that opens the blood-pressure memory of the
 // first-generation modules for reading: "BpMemoryGuard" (0x4D454D42), read at each download.
 std::uint32_t BpMemoryGuard();
+// The maker's 24-byte text that marks a memory card written by the maker's recorders (set-up sector
+// bytes 385-408): "CardMakerText" (REG_SZ, default "QOR КАРТА ПАМЯТИ ХОЛТЕРА"), as CP1251 bytes,
+// cut or zero-padded to 24. Whatever writes the cards must use the same text.
+std::string CardMakerText();
 
 } // namespace DVX

@@ -12,6 +12,11 @@ namespace DVX {
 
 void TUsbPort::Pause(int ms)
 {
+    SleepMs(ms);
+}
+
+void SleepMs(int ms)
+{
     if (ms > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }

@@ -55,8 +55,9 @@ public:
     virtual std::int64_t NowMs();
 };
 
-// The monotonic clock in milliseconds.
+// The monotonic clock in milliseconds, and a real pause on it.
 std::int64_t SteadyNowMs();
+void SleepMs(int ms);
 
 // One USB device of the maker as the stack lists it.
 struct TUsbDeviceEntry

@@ -98,7 +98,7 @@ int TEmulatorPort::Write(const void* data, int size, int)
 
 void TEmulatorPort::deliver()
 {
-    const int now = m_pausedMs ? *m_pausedMs : 0;
+    const int now = m_pausedMs ? m_pausedMs->load() : 0;
     while (!m_recorder.Scheduled.empty() && m_recorder.Scheduled.front().first <= now) {
         m_rx.push_back(m_recorder.Scheduled.front().second);
         m_recorder.Scheduled.pop_front();
@@ -181,6 +181,12 @@ void TEmulatorPort::take(const std::uint8_t* p, int size)
 
 std::unique_ptr<DVX::TUsbPort> TEmulatorBackend::OpenFtdi(std::uint32_t location)
 {
+    if (const auto bulk = BulkPeers.find(location); bulk != BulkPeers.end()) {
+        Opened.push_back("ftdi:" + std::to_string(location));
+        auto port = std::make_unique<TEmulatorBulkPort>(*bulk->second, &PausedMs);
+        LastBulkPort = port.get();
+        return port;
+    }
     if (std::find(Ftdi.begin(), Ftdi.end(), location) == Ftdi.end() || m_recorder.Disconnected)
         return nullptr;
     Opened.push_back("ftdi:" + std::to_string(location));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -9,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "dvxlink/links/blockdevice.h"
+#include "dvxlink/links/serialemulator.h"
+#include "dvxlink/links/serialport.h"
 #include "dvxlink/links/usbport.h"
 
 // A recorder emulator for the tests, sitting below the USB transports at byte level: it takes the
@@ -60,9 +64,9 @@ public:
 
     // Raw bytes the recorder sends on its own, `delayMs` after now on the backend's counted clock
     // (progress of a memory clear).
-    void SendLater(int delayMs, std::uint8_t byte) { Scheduled.push_back({ (Clock ? *Clock : 0) + delayMs, byte }); }
+    void SendLater(int delayMs, std::uint8_t byte) { Scheduled.push_back({ (Clock ? Clock->load() : 0) + delayMs, byte }); }
     std::deque<std::pair<int, std::uint8_t>> Scheduled; // ordered by time
-    int* Clock = nullptr; // set by the backend
+    std::atomic<int>* Clock = nullptr; // set by the backend
     int MsPerTransfer = 0; // counted-clock time each write takes
     int ProtocolErrors = 0; // malformed packets
 
@@ -85,7 +89,7 @@ private:
 class TEmulatorPort final : public DVX::TUsbPort
 {
 public:
-    TEmulatorPort(TRecorderEmulator& recorder, std::uint8_t kind, bool monitor, std::uint8_t initCode, int* pausedMs)
+    TEmulatorPort(TRecorderEmulator& recorder, std::uint8_t kind, bool monitor, std::uint8_t initCode, std::atomic<int>* pausedMs)
         : m_recorder(recorder)
         , m_kind(kind)
         , m_monitor(monitor)
@@ -110,7 +114,7 @@ public:
         if (m_pausedMs)
             *m_pausedMs += ms;
     }
-    std::int64_t NowMs() override { return m_pausedMs ? *m_pausedMs : 0; }
+    std::int64_t NowMs() override { return m_pausedMs ? m_pausedMs->load() : 0; }
 
     int TxStuck = 0; // bridge: bytes that never leave the transmit queue
     std::vector<std::uint8_t> Latencies;
@@ -125,11 +129,12 @@ private:
     std::uint8_t m_kind;
     bool m_monitor;
     std::uint8_t m_initCode;
-    int* m_pausedMs;
+    std::atomic<int>* m_pausedMs;
     std::deque<std::uint8_t> m_rx;
 };
 
-// The USB stack with the emulated recorder behind every listed adapter.
+// The USB stack with the emulated recorder behind every listed adapter, or a bulk-link recorder
+// behind the FTDI locations that have one in `BulkPeers`.
 class TEmulatorBackend final : public DVX::TUsbBackend
 {
 public:
@@ -143,7 +148,10 @@ public:
     std::vector<DVX::TUsbDeviceEntry> MakerUsb; // devices listed (the backend filters nothing)
     std::vector<int> Bridges; // bridge numbers present
     std::uint8_t ExpectedInitCode = 0x83;
-    int PausedMs = 0;
+    std::map<std::uint32_t, TSerialPeer*> BulkPeers; // FTDI locations with a bulk-link recorder
+    // The counted clock; atomic, because the links' worker threads pause on it too.
+    std::atomic<int> PausedMs { 0 };
+    TEmulatorBulkPort* LastBulkPort = nullptr; // the bulk port opened last (owned by its link)
     TEmulatorPort* LastPort = nullptr; // the port opened last (owned by its transport)
     std::vector<std::string> Opened; // "ftdi:<loc>", "usb:<path>", "spi:<n>"
 
@@ -161,8 +169,37 @@ private:
 class TBackendScope
 {
 public:
-    explicit TBackendScope(DVX::TUsbBackend& backend) { DVX::SetUsbBackend(&backend); }
-    ~TBackendScope() { DVX::SetUsbBackend(nullptr); }
+    explicit TBackendScope(DVX::TUsbBackend& backend)
+        : m_usb(true)
+    {
+        DVX::SetUsbBackend(&backend);
+    }
+    explicit TBackendScope(DVX::TSerialBackend& backend)
+        : m_serial(true)
+    {
+        DVX::SetSerialBackend(&backend);
+    }
+    explicit TBackendScope(DVX::TBlockDevices& devices)
+        : m_block(true)
+    {
+        DVX::SetBlockDevices(&devices);
+    }
+    ~TBackendScope()
+    {
+        if (m_block)
+            DVX::SetBlockDevices(nullptr);
+        if (m_usb)
+            DVX::SetUsbBackend(nullptr);
+        if (m_serial)
+            DVX::SetSerialBackend(nullptr);
+    }
+    TBackendScope(const TBackendScope&) = delete;
+    TBackendScope& operator=(const TBackendScope&) = delete;
+
+private:
+    bool m_usb = false;
+    bool m_serial = false;
+    bool m_block = false;
 };
 
 // Helpers for building replies and memory blocks.
