@@ -5,13 +5,13 @@
 #include "outside/wfdb/wfdb.h"
 #include "platform/core/mappedfile.h"
 #include "study/import/ecgconversion.h"
+#include "study/import/ecgset.h"
 #include "study/import/importroutes.h"
 #include "study/research/research.h"
 #include "study/research/studynames.h"
 #include "formats/signalview.h"
 
 namespace {
-
 
 char beatClass(char ahaCode)
 {
@@ -35,34 +35,27 @@ char beatClass(char ahaCode)
     }
 }
 
-void appendBeats(TResearch& study, const std::string& annotationFile, const std::string& recordName)
+void readBeats(TImportRecord& record, const std::string& annotationFile, const std::string& recordName)
 {
     core::MappedFile file;
     if (file.Open(annotationFile) != 0)
         return;
+    record.AnnotationsRead = true;
     const std::int64_t offset = formats::AhaAnnotationOffsetSeconds(recordName) * std::int64_t { kSamplesPerSecond };
-    const std::int64_t last = std::min<std::int64_t>(study.Signal->SampleCount, INT32_MAX) - 1;
-    TComplex beat {};
     for (const formats::TAhaAnnotation& a : formats::ReadAhaAnnotations(file.Data())) {
         const char cls = beatClass(a.Code);
         if (cls == 0)
             continue;
         // Whole milliseconds at 250 per second: integer arithmetic keeps 1000 ms on sample 250.
-        const std::int64_t position = offset + static_cast<std::int64_t>(a.TimeMs) * std::int64_t { kSamplesPerSecond } / 1000;
-        if (position < 0 || position > last)
-            continue;
-        beat.Position = static_cast<std::int32_t>(position);
-        beat.Class = cls;
-        study.Results->AppendComplex(beat);
-        if (cls == 'P')
-            study.PacingType = -1;
+        const std::int64_t position
+            = offset + static_cast<std::int64_t>(a.TimeMs) * std::int64_t { kSamplesPerSecond } / 1000;
+        record.Beats.push_back({ position, cls, cls == 'P' });
     }
-    FinishImportedBeats(study);
 }
 
 } // namespace
 
-void ImportAhaAnnotations(TResearch& study, const std::string& fileName, std::int32_t progressCode)
+TImportRecord ReadAhaAnnotations(IProgress* progress, const std::string& fileName, std::int32_t progressCode)
 {
     TEcgCreatorParams params;
     params.Surname = ExtractFileName(ChangeFileExt(fileName, ""));
@@ -77,13 +70,21 @@ void ImportAhaAnnotations(TResearch& study, const std::string& fileName, std::in
     const std::string signalFile = FindStudyCompanion(fileName, ".ecg");
     core::MappedFile signal;
     if (signalFile.empty() || signal.Open(signalFile) != 0) {
-        study.LastError = StudyErrorSection;
-        return;
+        TImportRecord failed;
+        failed.Status = StudyErrorSection;
+        return failed;
     }
-    ImportConvertedSignal(study, signal.Data(), params, std::int64_t { kSamplesPerSecond } * 60, progressCode);
+    TImportRecord record
+        = ConvertSignal(progress, signal.Data(), params, std::int64_t { kSamplesPerSecond } * 60, progressCode);
     signal.Close();
-    if (study.LastError == StudyOk)
-        appendBeats(study, fileName, params.Surname);
+    if (record.Status == StudyOk)
+        readBeats(record, fileName, params.Surname);
+    return record;
+}
+
+void ImportAhaAnnotations(TResearch& study, const std::string& fileName, std::int32_t progressCode)
+{
+    AdoptImport(study, ReadAhaAnnotations(study.Progress(), fileName, progressCode));
 }
 
 void RegisterAhaImport(TImportRoutes& routes)

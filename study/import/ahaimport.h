@@ -3,8 +3,10 @@
 #include <cstdint>
 #include <string>
 
+class IProgress;
 class TResearch;
 class TImportRoutes;
+struct TImportRecord;
 
 // Import of a record of the AHA ECG database layout: the user picks the beat annotation file
 // ".ano"; the headerless signal file of the same name with the extension ".ecg" (interleaved
@@ -21,6 +23,9 @@ class TImportRoutes;
 // The result is the study's LastError: 0 imported (without beats when the ".ano" cannot be read);
 // -4 the signal file is missing or cannot be mapped; -5 the new signal file cannot be written;
 // -99 cancelled; else the hub's (ImportEcgSet) codes.
+// ReadAhaAnnotations converts the signal and reads the beats into a record, reporting to
+// `progress`; ImportAhaAnnotations adopts that record into the study (AdoptImport).
+TImportRecord ReadAhaAnnotations(IProgress* progress, const std::string& fileName, std::int32_t progressCode);
 void ImportAhaAnnotations(TResearch& study, const std::string& fileName, std::int32_t progressCode);
 
 // Sets the ".ano" route of the table to ImportAhaAnnotations.

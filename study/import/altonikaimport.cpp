@@ -14,12 +14,14 @@
 #include "foundation/progress.h"
 #include "foundation/fileutils.h"
 #include "foundation/settings.h"
+#include "platform/core/bytes.h"
 #include "platform/core/dynlib.h"
 #include "platform/core/fileio.h"
 #include "platform/core/process.h"
 #include "platform/core/progresspacer.h"
 #include "platform/core/recordfields.h"
 #include "study/import/ecgset.h"
+#include "study/import/importrecord.h"
 #include "study/import/importroutes.h"
 #include "study/research/research.h"
 #include "study/signal/ecgcreator.h"
@@ -82,12 +84,12 @@ void removeWorkFolder(const std::string& folder)
     std::filesystem::remove_all(folder, error);
 }
 
-// The study's progress under the import's progress code; a count of its reports.
+// The progress under the import's progress code; a count of its reports.
 class Progress
 {
 public:
-    Progress(TResearch& study, std::int32_t progressCode)
-        : m_progress(study.Progress())
+    Progress(IProgress* progress, std::int32_t progressCode)
+        : m_progress(progress)
         , m_step(progressCode)
     {
     }
@@ -177,16 +179,6 @@ Pulses readPulses(const std::string& path, std::int64_t frames)
     return pulses;
 }
 
-void put32(std::uint8_t*& out, std::int32_t value)
-{
-    const auto u = static_cast<std::uint32_t>(value);
-    out[0] = static_cast<std::uint8_t>(u);
-    out[1] = static_cast<std::uint8_t>(u >> 8);
-    out[2] = static_cast<std::uint8_t>(u >> 16);
-    out[3] = static_cast<std::uint8_t>(u >> 24);
-    out += 4;
-}
-
 // The new signal file. The values are worked out here and handed to the creator as 32-bit
 // numbers. The ECG values (2 x source - 6144) are signed around the baseline, so the creator
 // stores them as it stores every importer's: offset binary around the rest level 2048 of the
@@ -214,22 +206,24 @@ Outcome writeSignal(const TEcgSource& source, const Pulses& pulses, const std::s
 
     const std::int64_t frames = source.SampleCount;
     const int waitCalls = std::min(progress.Calls(), 100);
-    std::vector<std::uint8_t> block(static_cast<std::size_t>(std::min(frames, kBlockFrames) * total * 4));
+    std::vector<std::uint8_t> block;
+    block.reserve(static_cast<std::size_t>(std::min(frames, kBlockFrames) * total * 4));
     // Nothing is reported in the conversion's first interval, then every block.
     core::ProgressPacer holdOff(core::ProgressPacer::Start::HoldsOff);
     for (std::int64_t done = 0; done < frames;) {
         const std::int64_t n = std::min(kBlockFrames, frames - done);
-        std::uint8_t* out = block.data();
+        block.clear();
+        core::ByteWriter out(block);
         for (std::int64_t f = done; f < done + n; ++f) {
             const std::int16_t* in = source.Data + f * ecg;
             for (std::int32_t c = 0; c < ecg; ++c)
-                put32(out, 2 * in[c] - kEcgShift);
+                out.i32(2 * in[c] - kEcgShift);
             if (pulses.Any)
-                put32(out,
+                out.i32(
                     (!pulses.At.empty() && pulses.At[static_cast<std::size_t>(f)] ? kPacemakerPulse : kPacemakerIdle)
-                        - kRestLevel);
+                    - kRestLevel);
         }
-        creator.AppendSamples(std::span(block.data(), static_cast<std::size_t>(n * total * 4)));
+        creator.AppendSamples(block);
         if (!creator.IsOpen())
             return Outcome::Failed;
         done += n;
@@ -242,8 +236,9 @@ Outcome writeSignal(const TEcgSource& source, const Pulses& pulses, const std::s
     return Outcome::Done;
 }
 
-// The marks: at most the first 64 positions, those inside the signal.
-void addMarks(TResearch& study, const std::string& path)
+// The marks: at most the first 64 positions; those outside the signal are dropped when the record
+// is adopted.
+void readMarks(TImportRecord& record, const std::string& path)
 {
     core::RegularFile file(path);
     if (!file.IsOpen() || file.Size() < 4)
@@ -252,58 +247,58 @@ void addMarks(TResearch& study, const std::string& path)
         static_cast<std::size_t>(std::min<std::uint64_t>(file.Size(), kMaxMarks * 4)) / 4 * 4);
     if (file.Read(bytes) != bytes.size())
         return;
-    for (std::size_t at = 0; at < bytes.size(); at += 4) {
-        const std::int32_t position = core::GetI32(bytes, at);
-        if (position >= 0 && position < study.Signal->SampleCount)
-            study.Journal->AddLabel(TPatientLabel { {}, position });
-    }
+    for (std::size_t at = 0; at < bytes.size(); at += 4)
+        record.Labels.push_back(TPatientLabel { {}, core::GetI32(bytes, at) });
 }
 
-// Reads the converter's files in `folder` into a new signal file and imports it.
-void importConverted(TResearch& study, const std::string& folder, Progress& progress)
+// Reads the converter's files in `folder` into a new signal file and its record.
+TImportRecord readConverted(const std::string& folder, Progress& progress)
 {
+    TImportRecord failed;
     const std::string ecgFile = folderFile(folder, kConverterFiles[0]);
     std::array<std::uint8_t, kHeaderSize> header {};
     {
         core::RegularFile file(ecgFile);
         if (!file.IsOpen()) {
-            study.LastError = StudyErrorSection;
-            return;
+            failed.Status = StudyErrorSection;
+            return failed;
         }
         if (file.Read(header) < kHeaderSize) {
-            study.LastError = kStatusNoSamples;
-            return;
+            failed.Status = kStatusNoSamples;
+            return failed;
         }
     }
     if (std::memcmp(header.data(), kSignature.data(), kSignature.size()) != 0) {
-        study.LastError = StudyErrorFormat;
-        return;
+        failed.Status = StudyErrorFormat;
+        return failed;
     }
     const std::uint8_t digit = header[kChannelDigitOffset];
     const std::int32_t channels = digit >= '0' && digit <= '9' ? digit - '0' : 0;
 
     TEcgSource source;
     source.OpenRaw(ecgFile, channels, false, static_cast<std::int32_t>(kHeaderSize), kSourceBits);
-    study.LastError = rawOpenStatus(source.Status);
-    if (study.LastError != StudyOk)
-        return;
+    failed.Status = rawOpenStatus(source.Status);
+    if (failed.Status != StudyOk)
+        return failed;
     const Pulses pulses = readPulses(folderFile(folder, kConverterFiles[1]), source.SampleCount);
 
-    study.LastError = StudyErrorSection;
     const std::string target = MakeTempStudyFile(".ecg");
-    if (target.empty())
-        return;
+    if (target.empty()) {
+        failed.Status = StudyErrorSection;
+        return failed;
+    }
     const Outcome outcome = writeSignal(source, pulses, target, progress);
     source.Close();
-    if (!AdoptConvertedSignal(study, target,
-            outcome == Outcome::Done            ? StudyOk
-                : outcome == Outcome::Cancelled ? StudyCancelled
-                                                : StudyErrorSection))
-        return;
-    addMarks(study, folderFile(folder, kConverterFiles[2]));
-    TJournal& journal = *study.Journal;
-    journal.RecorderWord = (journal.RecorderWord & 0xFFFF0000u) | kRecorderTypeAltonika;
-    journal.SerialNumber = "—";
+    TImportRecord record = ReadConvertedSignal(target,
+        outcome == Outcome::Done            ? StudyOk
+            : outcome == Outcome::Cancelled ? StudyCancelled
+                                            : StudyErrorSection);
+    if (record.Status != StudyOk)
+        return record;
+    readMarks(record, folderFile(folder, kConverterFiles[2]));
+    record.Journal.RecorderWord = (record.Journal.RecorderWord & 0xFFFF0000u) | kRecorderTypeAltonika;
+    record.Journal.SerialNumber = "—";
+    return record;
 }
 
 } // namespace
@@ -356,35 +351,43 @@ bool AltonikaConverterAvailable(const TAltonikaOptions& options)
         && ::access(options.Converter.c_str(), X_OK) == 0;
 }
 
-void ImportAltonika(
-    TResearch& study, const std::string& fileName, std::int32_t progressCode, const TAltonikaOptions& options)
+TImportRecord ReadAltonika(
+    IProgress* sink, const std::string& fileName, std::int32_t progressCode, const TAltonikaOptions& options)
 {
-    study.LastError = StudyErrorSection;
+    TImportRecord record;
+    record.Status = StudyErrorSection;
     if (!AltonikaConverterAvailable(options))
-        return;
+        return record;
     const std::string folder = makeWorkFolder();
     if (folder.empty())
-        return;
+        return record;
 
     core::Process converter;
     if (!converter.Start(options.Converter, AltonikaConverterArguments(fileName, folder, options.Filter), folder)) {
         removeWorkFolder(folder);
-        return;
+        return record;
     }
-    if (study.Loaded)
-        study.Clear();
 
-    Progress progress(study, progressCode);
+    Progress progress(sink, progressCode);
     const WaitOutcome waited = waitForConverter(converter, options, progress);
     if (waited != WaitOutcome::Finished)
         converter.Kill();
     if (waited == WaitOutcome::Cancelled)
-        study.LastError = StudyCancelled;
+        record.Status = StudyCancelled;
     // A converter that failed or was stopped may have left a file cut anywhere: nothing of it is
     // imported.
     else if (waited == WaitOutcome::Finished && converter.ExitCode() == 0)
-        importConverted(study, folder, progress);
+        record = readConverted(folder, progress);
     removeWorkFolder(folder);
+    // Once the converter has started, the loaded study goes whatever comes of it.
+    record.ReplacesStudy = true;
+    return record;
+}
+
+void ImportAltonika(
+    TResearch& study, const std::string& fileName, std::int32_t progressCode, const TAltonikaOptions& options)
+{
+    AdoptImport(study, ReadAltonika(study.Progress(), fileName, progressCode, options));
 }
 
 void ImportAltonika(TResearch& study, const std::string& fileName, std::int32_t progressCode)

@@ -5,8 +5,10 @@
 #include <string_view>
 #include <vector>
 
+class IProgress;
 class TResearch;
 class TImportRoutes;
+struct TImportRecord;
 class TSettingsStore;
 struct TAppSettings;
 
@@ -37,7 +39,7 @@ struct TAppSettings;
 // stored as every importer stores its values, offset binary around the rest level 2048 with
 // upright values inverted (code 2048 - v, never clamped to the 12-bit range), and when "iwr.dta"
 // names at least one pulse a pacemaker channel, codes 4095 but 2048 in the frames of the pulses
-// (pulses beyond the signal are skipped). It is opened by ImportEcgSet; then the marks (at most the first 64; a
+// (pulses beyond the signal are skipped). It is read as ImportEcgSet reads it; then the marks (at most the first 64; a
 // position outside the signal is skipped) become diary labels with empty text, and the journal
 // gets recorder type 241 and serial "—". The new file is marked in the study, so that clearing it
 // deletes it.
@@ -86,6 +88,10 @@ std::vector<std::string> AltonikaConverterArguments(
 // Whether the converter is an absolute path to an executable regular file.
 bool AltonikaConverterAvailable(const TAltonikaOptions& options);
 
+// ReadAltonika runs the converter and reads its files into an import's record, reporting to
+// `progress`; ImportAltonika adopts that record into the study (AdoptImport).
+TImportRecord ReadAltonika(
+    IProgress* progress, const std::string& fileName, std::int32_t progressCode, const TAltonikaOptions& options);
 void ImportAltonika(
     TResearch& study, const std::string& fileName, std::int32_t progressCode, const TAltonikaOptions& options);
 // With ProgramAltonikaOptions().

@@ -11,6 +11,7 @@
 #include "foundation/pacedprogress.h"
 #include "platform/core/mappedfile.h"
 #include "study/import/ecgset.h"
+#include "study/import/importrecord.h"
 #include "study/import/importroutes.h"
 #include "study/research/research.h"
 #include "study/signal/ecgcreator.h"
@@ -168,29 +169,31 @@ Outcome convertFrames(std::span<const std::uint8_t> file, const formats::TAtsfHe
 
 } // namespace
 
-void ImportAtsf(TResearch& study, const std::string& fileName, std::int32_t progressCode)
+TImportRecord ReadAtsf(IProgress* progress, const std::string& fileName, std::int32_t progressCode)
 {
+    TImportRecord failed;
     core::MappedFile map;
     if (map.Open(fileName) != 0) {
-        study.LastError = StudyErrorSection;
-        return;
+        failed.Status = StudyErrorSection;
+        return failed;
     }
     const auto file = map.Data();
     formats::TAtsfHeader header;
     const int check = formats::ReadAtsfHeader(file, header);
     if (check != formats::AtsfOk) {
-        study.LastError = check;
-        return;
+        failed.Status = check;
+        return failed;
     }
     if (ecgBlockBytes(header) < 0) {
-        study.LastError = StudyErrorFormat;
-        return;
+        failed.Status = StudyErrorFormat;
+        return failed;
     }
 
-    study.LastError = StudyErrorSection;
     const std::string ecgPath = MakeTempStudyFile(".ecg");
-    if (ecgPath.empty())
-        return;
+    if (ecgPath.empty()) {
+        failed.Status = StudyErrorSection;
+        return failed;
+    }
     const std::string accelPath = ChangeFileExt(ecgPath, ".acc");
     Outcome outcome = Outcome::Failed;
     {
@@ -199,16 +202,21 @@ void ImportAtsf(TResearch& study, const std::string& fileName, std::int32_t prog
         if (header.AccelAxes > 0)
             accel.emplace(accelPath, accelParams(header));
         // The first frame reports at once, the others at the pace.
-        TPacedProgress progress(study.Progress(), progressCode, core::ProgressPacer::Start::AtOnce);
+        TPacedProgress paced(progress, progressCode, core::ProgressPacer::Start::AtOnce);
         if (ecg.IsOpen() && (!accel || accel->IsOpen()))
-            outcome = convertFrames(file, header, ecg, accel ? &*accel : nullptr, progress);
+            outcome = convertFrames(file, header, ecg, accel ? &*accel : nullptr, paced);
     }
     map.Close();
 
-    AdoptConvertedSignal(study, ecgPath,
+    return ReadConvertedSignal(ecgPath,
         outcome == Outcome::Done            ? StudyOk
             : outcome == Outcome::Cancelled ? StudyCancelled
                                             : StudyErrorSection);
+}
+
+void ImportAtsf(TResearch& study, const std::string& fileName, std::int32_t progressCode)
+{
+    AdoptImport(study, ReadAtsf(study.Progress(), fileName, progressCode));
 }
 
 void RegisterAtsfImport(TImportRoutes& routes)

@@ -7,6 +7,7 @@
 #include "foundation/pacedprogress.h"
 #include "platform/core/format.h"
 #include "study/import/ecgset.h"
+#include "study/import/importrecord.h"
 #include "study/research/research.h"
 
 namespace {
@@ -34,40 +35,34 @@ std::int32_t convert(TEcgCreator& creator, std::span<const std::uint8_t> source,
 
 } // namespace
 
-void ImportConvertedSignal(TResearch& study, std::span<const std::uint8_t> source, const TEcgCreatorParams& params,
+TImportRecord ConvertSignal(IProgress* progress, std::span<const std::uint8_t> source, const TEcgCreatorParams& params,
     std::int64_t blockFrames, std::int32_t progressCode, const TImportClock& clock, const TBlockTransform* transform)
 {
     const std::string file = MakeTempStudyFile(".ecg");
     if (file.empty()) {
-        study.LastError = kStatusWriteFailed;
-        return;
+        TImportRecord failed;
+        failed.Status = kStatusWriteFailed;
+        return failed;
     }
     std::int32_t status = kStatusWriteFailed;
     {
         TEcgCreator creator(file, params);
         // Nothing is reported in the conversion's first interval, then every block.
-        TPacedProgress progress(study.Progress(), progressCode, core::ProgressPacer::Start::HoldsOff, clock);
+        TPacedProgress paced(progress, progressCode, core::ProgressPacer::Start::HoldsOff, clock);
         if (creator.IsOpen())
-            status = convert(creator, source, blockFrames, progress, transform);
+            status = convert(creator, source, blockFrames, paced, transform);
     } // the creator gives the file its final name here
-    AdoptConvertedSignal(study, file, status);
+    return ReadConvertedSignal(file, status);
 }
 
-void FinishImportedBeats(TResearch& study)
+void ImportConvertedSignal(TResearch& study, std::span<const std::uint8_t> source, const TEcgCreatorParams& params,
+    std::int64_t blockFrames, std::int32_t progressCode, const TImportClock& clock, const TBlockTransform* transform)
 {
-    TRecognize& results = *study.Results;
-    results.EnsureSorted();
-    results.RecalcRR();
-    results.FixAllComplexes();
+    AdoptImport(study, ConvertSignal(study.Progress(), source, params, blockFrames, progressCode, clock, transform));
 }
 
 std::string ShortRecordingNote(double presentSeconds, double declaredSeconds)
 {
     return core::Format("Запись короче, чем указано в заголовке: в файле %lld с из %lld с. ",
         static_cast<long long>(std::trunc(presentSeconds)), static_cast<long long>(std::ceil(declaredSeconds)));
-}
-
-void PrependImportNote(TResearch& study, const std::string& text)
-{
-    study.Patient->SetNote(text + study.Patient->Note);
 }

@@ -6,15 +6,16 @@
 #include <string>
 
 #include "platform/core/progresspacer.h"
+#include "study/import/importrecord.h"
 #include "study/signal/ecgcreator.h"
 
 class TResearch;
+class IProgress;
 
 // The common course of the importers that turn another maker's recording into a signal file of
 // ours: the recording's sample bytes (mapped by the caller, never read whole) go through
-// TEcgCreator in blocks into a new temporary signal file, which then becomes the study's signal
-// through ImportEcgSet; the beats the importer then appends from its annotation file are
-// completed as the beats of a recognition run are.
+// TEcgCreator in blocks into a new temporary signal file, whose record the importer completes with
+// the beats of its annotation file before it is adopted (ecgset.h).
 //
 // User-interface thread only.
 
@@ -32,34 +33,30 @@ struct TBlockTransform
 };
 
 // Converts `source` (frames of `params.SampleFormat` at `params.SourceRate`) into a new file made
-// by MakeTempStudyFile and imports it with ImportEcgSet, without protocol. The creator gets
+// by MakeTempStudyFile and reads it as ReadConvertedSignal does. The creator gets
 // GetBlockAlign() x `blockFrames` bytes at a time (the last block cut to the rest); it restarts
 // its resampling at every block, so a block should hold whole minutes of the source. With a
 // `transform` the blocks are cut by its alignment and pass through it.
 //
 // Progress: once the first interval of core::ProgressPacer has passed since the conversion began
-// (on `clock`, TickCount when empty), after each block the study's progress gets 100 x (block
-// offset + 1) / source size of 100 as `progressCode`; a report that answers true stops the
-// conversion.
+// (on `clock`, TickCount when empty), after each block `progress` (when there is one) gets
+// 100 x (block offset + 1) / source size of 100 as `progressCode`; a report that answers true
+// stops the conversion.
 //
-// Result in study.LastError: 0 with the new file open as the study's signal and marked as the
-// study's temporary file; -5 when the file cannot be created or a block cannot be written (a
-// short signal is never imported as if it were whole); -99 when cancelled; otherwise the status
-// ImportEcgSet gave. After any failure no file of the new name is left behind.
+// The record's status: 0 with the new file read; -5 when the file cannot be created or a block
+// cannot be written (a short signal is never imported as if it were whole); -99 when cancelled;
+// otherwise ReadEcgSet's. The new file is the record's temporary signal, so that adopting a failed
+// record leaves no file of its name behind.
+TImportRecord ConvertSignal(IProgress* progress, std::span<const std::uint8_t> source, const TEcgCreatorParams& params,
+    std::int64_t blockFrames, std::int32_t progressCode, const TImportClock& clock = {},
+    const TBlockTransform* transform = nullptr);
+
+// ConvertSignal with the study's progress, adopted into the study (AdoptImport): the result is the
+// study's LastError, the new file marked as the study's temporary file.
 void ImportConvertedSignal(TResearch& study, std::span<const std::uint8_t> source, const TEcgCreatorParams& params,
     std::int64_t blockFrames, std::int32_t progressCode, const TImportClock& clock = {},
     const TBlockTransform* transform = nullptr);
 
-// After an importer has appended its beats with TRecognize::AppendComplex: sorts them, computes
-// the RR intervals, fixes every beat's bounds, runs the P-wave analysis and marks the beat results
-// changed (ST and QT stale).
-void FinishImportedBeats(TResearch& study);
-
 // The sentence of the import's note for a recording whose files hold less than its header says,
 // from the seconds that are there and the seconds the header gives.
 std::string ShortRecordingNote(double presentSeconds, double declaredSeconds);
-
-// Puts what the user must know about an import (sentences that end with a blank) at the start of
-// the study's patient note, which the import filled from the signal file; it is shown with the
-// patient's data and saved with the study.
-void PrependImportNote(TResearch& study, const std::string& text);

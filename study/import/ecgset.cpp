@@ -1,6 +1,9 @@
 #include "study/import/ecgset.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <utility>
 #include <cmath>
 #include <vector>
 
@@ -15,6 +18,7 @@
 #include "platform/core/format.h"
 #include "platform/core/recordfields.h"
 #include "platform/core/tempfolder.h"
+#include "study/import/importrecord.h"
 #include "study/import/screening.h"
 #include "study/import/studyprefixdata.h"
 #include "study/research/research.h"
@@ -83,48 +87,129 @@ bool ReadBpDataFile(TResearch& study, const std::string& fileName)
     return true;
 }
 
-bool ReadImportHead(TResearch& study, const std::string& fileName, std::vector<std::uint8_t>& head)
+std::int32_t ReadFileHead(const std::string& fileName, std::vector<std::uint8_t>& head)
 {
     head.assign(1024, 0);
-    {
-        core::RegularFile file(fileName);
-        if (!file.IsOpen()) {
-            study.LastError = UnreadableFileStatus(fileName);
-            return false;
-        }
-        head.resize(file.Read(head));
+    core::RegularFile file(fileName);
+    if (!file.IsOpen())
+        return UnreadableFileStatus(fileName);
+    head.resize(file.Read(head));
+    return StudyOk;
+}
+
+bool ReadImportHead(TResearch& study, const std::string& fileName, std::vector<std::uint8_t>& head)
+{
+    if (const std::int32_t status = ReadFileHead(fileName, head); status != StudyOk) {
+        study.LastError = status;
+        return false;
     }
     if (study.Loaded)
         study.Clear();
     return true;
 }
 
-void ImportEcgSet(TResearch& study, const std::string& fileName, const TPcpProtocol* protocol)
+void ReadEcgSet(TImportRecord& record, const std::string& fileName, const TPcpProtocol* protocol)
 {
+    record.SignalFile = fileName;
     std::vector<std::uint8_t> head;
-    if (!ReadImportHead(study, fileName, head))
+    record.Status = ReadFileHead(fileName, head);
+    if (record.Status != StudyOk)
         return;
-
-    bool raw = false;
-    if (!(head.size() == 1024 && ApplyPrefix(study, head))) {
-        if (!ApplyRawFileName(study, fileName, head)) {
-            study.LastError = StudyErrorFormat;
+    record.ReplacesStudy = true;
+    if (!(head.size() == 1024 && ReadPrefix(record, head))) {
+        if (!ReadRawFileName(record, fileName, head)) {
+            record.Status = StudyErrorFormat;
             return;
         }
-        raw = true;
+        record.RawSignal = true;
     }
-    if (protocol != nullptr)
-        ApplyPcpProtocol(study, *protocol);
+    record.Protocol = protocol;
 
-    TEcgSource& signal = *study.Signal;
-    if (raw)
-        signal.OpenRaw(fileName, 2, false, TEcgSource::DataOffsetPrefixed, 10);
-    else
-        signal.Open(fileName);
-    study.LastError = SignalOpenError(signal.Status);
-    if (study.LastError != StudyOk)
+    record.ScreeningFile = FindStudyCompanion(fileName, ".scr");
+    record.BpDataFile = FindStudyCompanion(fileName, ".sig");
+    if (record.BpDataFile.empty())
+        record.BpDataFile = FindStudyCompanion(fileName, ".ad");
+    const std::pair<const char*, std::uint32_t> companions[] = { { ".acc", StudyKindMotion },
+        { ".reo", StudyKindRheogram }, { ".rsp", StudyKindRespiration }, { ".oxi", StudyKindSpO2 } };
+    for (const auto& [extension, kind] : companions)
+        if (!FindStudyCompanion(fileName, extension).empty())
+            record.Kind |= kind;
+}
+
+TImportRecord ReadConvertedSignal(const std::string& signalFile, std::int32_t status)
+{
+    TImportRecord record;
+    record.SignalFile = signalFile;
+    record.Status = status;
+    if (status == StudyOk)
+        ReadEcgSet(record, signalFile, nullptr);
+    record.TemporarySignal = true;
+    return record;
+}
+
+void ImportEcgSet(TResearch& study, const std::string& fileName, const TPcpProtocol* protocol)
+{
+    TImportRecord record;
+    ReadEcgSet(record, fileName, protocol);
+    AdoptImport(study, record);
+}
+
+namespace {
+
+// The failure of an import: the study as clearing leaves it (a loaded study the import had not
+// yet replaced stays), the import's status, and no file the import wrote.
+bool failImport(TResearch& study, const TImportRecord& record, std::int32_t status)
+{
+    if (record.ReplacesStudy || !study.Loaded)
+        study.Clear();
+    study.LastError = status;
+    if (record.TemporarySignal && !record.SignalFile.empty())
+        DeleteFilesByMask(ChangeFileExt(record.SignalFile, ""), "");
+    return false;
+}
+
+void adoptBeats(TResearch& study, const TImportRecord& record)
+{
+    if (!record.AnnotationsRead)
         return;
+    const std::int64_t last = std::min<std::int64_t>(study.Signal->SampleCount, INT32_MAX) - 1 - record.BeatsEndMargin;
+    TComplex beat {};
+    for (const TImportedBeat& imported : record.Beats) {
+        if (imported.Position < 0 || imported.Position > last)
+            continue;
+        beat.Position = static_cast<std::int32_t>(imported.Position);
+        beat.Class = imported.Class;
+        study.Results->AppendComplex(beat);
+        if (imported.Paced)
+            study.PacingType = -1;
+    }
+    FinishImportedBeats(study);
+    if (record.ClusterBeats)
+        study.Results->BuildClusters();
+}
 
+} // namespace
+
+bool AdoptImport(TResearch& study, const TImportRecord& record)
+{
+    if (record.Status != StudyOk || record.SignalFile.empty())
+        return failImport(study, record, record.Status != StudyOk ? record.Status : StudyErrorFormat);
+    // A study that is not loaded keeps what its opener set for the new signal (the lead choice of
+    // the conversion hook); the record replaces its patient and journal.
+    if (study.Loaded)
+        study.Clear();
+    TEcgSource& signal = *study.Signal;
+    if (record.RawSignal)
+        signal.OpenRaw(record.SignalFile, 2, false, TEcgSource::DataOffsetPrefixed, 10);
+    else
+        signal.Open(record.SignalFile);
+    if (const std::int32_t status = SignalOpenError(signal.Status); status != StudyOk)
+        return failImport(study, record, status);
+
+    study.LastError = StudyOk;
+    ApplyRecordFields(study, record);
+    if (record.Protocol != nullptr)
+        ApplyPcpProtocol(study, *record.Protocol);
     study.SetStartTime(study.StartTime);
     study.Loaded = true;
     study.Kind = StudyKindUnnamedLeads;
@@ -133,39 +218,22 @@ void ImportEcgSet(TResearch& study, const std::string& fileName, const TPcpProto
     study.SetLead1Used(true);
     study.SetLead2Used(leads >= 2);
     study.SetLead3Used(leads >= 3);
+    if (!record.ScreeningFile.empty())
+        ReadScreening(study, record.ScreeningFile);
+    if (!record.BpDataFile.empty())
+        ReadBpDataFile(study, record.BpDataFile);
+    study.Kind |= record.Kind;
+    // Marked only now: clearing the study above took its marks with it.
+    if (record.TemporarySignal)
+        study.MarkTemporaryFile(record.SignalFile);
 
-    if (const std::string scr = FindStudyCompanion(fileName, ".scr"); !scr.empty())
-        ReadScreening(study, scr);
-    std::string bp = FindStudyCompanion(fileName, ".sig");
-    if (bp.empty())
-        bp = FindStudyCompanion(fileName, ".ad");
-    if (!bp.empty())
-        ReadBpDataFile(study, bp);
-
-    if (!FindStudyCompanion(fileName, ".acc").empty())
-        study.Kind |= StudyKindMotion;
-    if (!FindStudyCompanion(fileName, ".reo").empty())
-        study.Kind |= StudyKindRheogram;
-    if (!FindStudyCompanion(fileName, ".rsp").empty())
-        study.Kind |= StudyKindRespiration;
-    if (!FindStudyCompanion(fileName, ".oxi").empty())
-        study.Kind |= StudyKindSpO2;
-}
-
-bool AdoptConvertedSignal(TResearch& study, const std::string& signalFile, std::int32_t status)
-{
-    if (status == StudyOk)
-        ImportEcgSet(study, signalFile, nullptr);
-    else
-        study.LastError = status;
-    if (study.LastError == StudyOk) {
-        // Marked only now: ImportEcgSet clears a study that was loaded, and with it the marks.
-        study.MarkTemporaryFile(signalFile);
-        return true;
-    }
-    if (!signalFile.empty())
-        DeleteFilesByMask(ChangeFileExt(signalFile, ""), "");
-    return false;
+    adoptBeats(study, record);
+    for (const TPatientLabel& label : record.Labels)
+        if (label.Position >= 0 && label.Position < signal.SampleCount)
+            study.Journal->AddLabel(label);
+    if (!record.Note.empty())
+        PrependImportNote(study, record.Note);
+    return true;
 }
 
 std::int32_t UnreadableFileStatus(const std::string& fileName)

@@ -15,6 +15,7 @@
 #include "platform/core/format.h"
 #include "study/import/ecgconversion.h"
 #include "study/import/ecgset.h"
+#include "study/import/importrecord.h"
 #include "study/research/research.h"
 #include "study/research/studytexts.h"
 #include "study/signal/ecgcreator.h"
@@ -191,11 +192,11 @@ struct TRecordedLength
 };
 
 // Converts the items into the open outputs; the status (0, -4 read or -5 write error, -99).
-std::int32_t joinFragments(TResearch& study, EDF::TEDFLib& lib, const TJoinPlan& plan, TJoinOutput& ecg,
+std::int32_t joinFragments(IProgress* sink, EDF::TEDFLib& lib, const TJoinPlan& plan, TJoinOutput& ecg,
     TJoinOutput& resp, TJoinOutput& accel, std::int32_t progressCode, TRecordedLength& length)
 {
     // Once the first interval has passed, every block reports.
-    TPacedProgress progress(study.Progress(), progressCode, core::ProgressPacer::Start::HoldsOff);
+    TPacedProgress progress(sink, progressCode, core::ProgressPacer::Start::HoldsOff);
     const auto count = static_cast<std::int64_t>(plan.Items.size());
     const std::int64_t share = std::min<std::int64_t>(100, 100 / count + 1);
     const auto ecgColumns = static_cast<int>(plan.Roles.Ecg.size() + plan.Roles.Pace.size());
@@ -278,11 +279,10 @@ std::int32_t joinFragments(TResearch& study, EDF::TEDFLib& lib, const TJoinPlan&
     return 0;
 }
 
-// Beats from the annotations and diary labels from the event signal of every item.
-void addBeatsAndLabels(TResearch& study, EDF::TEDFLib& lib, const TJoinPlan& plan)
+// Beats from the annotations and diary labels from the event signal of every item; those past the
+// joined signal are dropped when the record is adopted.
+void readBeatsAndLabels(TImportRecord& record, EDF::TEDFLib& lib, const TJoinPlan& plan)
 {
-    TRecognize& results = *study.Results;
-    const std::int64_t length = study.Signal->SampleCount;
     for (const TImportPickItem& item : plan.Items) {
         const std::string path = plan.Folder + item.FileName;
         EDF::TEdfHeader header;
@@ -311,12 +311,8 @@ void addBeatsAndLabels(TResearch& study, EDF::TEDFLib& lib, const TJoinPlan& pla
                 break;
             }
             const std::int64_t position = annotation.Onset / 10000 / MillisecondsPerSample + offset;
-            if (cls == 0 || position <= 0 || position >= length - 1)
-                continue;
-            TComplex beat;
-            beat.Position = static_cast<std::int32_t>(position);
-            beat.Class = cls;
-            results.AppendComplex(beat);
+            if (cls != 0 && position > 0)
+                record.Beats.push_back({ position, cls });
         }
         lib.edfclose_file(header.Handle);
 
@@ -334,17 +330,18 @@ void addBeatsAndLabels(TResearch& study, EDF::TEDFLib& lib, const TJoinPlan& pla
                 if (got <= 0)
                     break;
                 for (int k = 0; k < got; ++k, ++j) {
-                    // A label outside the joined signal would point at nothing.
                     const std::int64_t at = j * kSamplesPerSecond / rate + offset;
-                    if (chunk[static_cast<std::size_t>(k)] != 0 && at >= 0 && at < length)
-                        study.Journal->AddLabel({ std::string(), static_cast<std::int32_t>(at) });
+                    if (chunk[static_cast<std::size_t>(k)] != 0 && at >= 0 && at <= INT32_MAX)
+                        record.Labels.push_back({ std::string(), static_cast<std::int32_t>(at) });
                 }
             }
         }
         lib.edfclose_file(header.Handle);
     }
-    FinishImportedBeats(study);
-    results.BuildClusters();
+    record.AnnotationsRead = true;
+    // A beat on the signal's last sample has no room for its bounds.
+    record.BeatsEndMargin = 1;
+    record.ClusterBeats = true;
 }
 
 TEcgCreatorParams ecgParams(const EDF::TEdfHeader& header)
@@ -461,25 +458,27 @@ std::vector<TImportPickItem> FindEdfFragments(EDF::TEDFLib& lib, const std::stri
     return items;
 }
 
-void ImportEdf(TResearch& study, const std::string& fileName, std::int32_t progressCode, std::string_view extension)
+TImportRecord ReadEdf(
+    const TCallbacks& callbacks, const std::string& fileName, std::int32_t progressCode, std::string_view extension)
 {
+    TImportRecord failed;
     EDF::TEDFLib lib;
     if (!lib.Loaded()) {
-        study.LastError = StudyCancelled;
-        return;
+        failed.Status = StudyCancelled;
+        return failed;
     }
     // The file keeps its own letter case: on Linux "X.EDF" and "X.edf" are two files.
     const std::string path
         = core::EqualsNoCase(ExtractFileExt(fileName), extension) ? fileName : ChangeFileExt(fileName, extension);
     EDF::TEdfHeader header;
     if (lib.edfopen_file_readonly(path, header, EDF::DoNotReadAnnotations) < 0) {
-        study.LastError = EDF::EdfErrorToStatus(header.FileType);
-        return;
+        failed.Status = EDF::EdfErrorToStatus(header.FileType);
+        return failed;
     }
     lib.edfclose_file(header.Handle);
     if (EDF::EdfSignalRoles(header).Ecg.empty() || header.FileDuration <= 0) {
-        study.LastError = StatusNoResults;
-        return;
+        failed.Status = StatusNoResults;
+        return failed;
     }
 
     TJoinPlan plan;
@@ -489,12 +488,12 @@ void ImportEdf(TResearch& study, const std::string& fileName, std::int32_t progr
     if (plan.Items.size() > 1) {
         if (picked >= 0)
             SelectJoinableFragments(plan.Items, picked);
-        if (study.Callbacks->PickFragments == nullptr) {
+        if (callbacks.PickFragments == nullptr) {
             // Nobody to ask: only the proposal is joined, never an overlapping or foreign-rate file.
             std::erase_if(plan.Items, [](const TImportPickItem& item) { return !item.Selected; });
-        } else if (!study.Callbacks->PickFragments(plan.Items, picked)) {
-            study.LastError = StudyCancelled;
-            return;
+        } else if (!callbacks.PickFragments(plan.Items, picked)) {
+            failed.Status = StudyCancelled;
+            return failed;
         }
     }
     if (plan.Items.empty()) {
@@ -506,22 +505,22 @@ void ImportEdf(TResearch& study, const std::string& fileName, std::int32_t progr
 
     EDF::TEdfHeader first;
     if (lib.edfopen_file_readonly(plan.Folder + plan.Items.front().FileName, first, EDF::DoNotReadAnnotations) < 0) {
-        study.LastError = EDF::EdfErrorToStatus(first.FileType);
-        return;
+        failed.Status = EDF::EdfErrorToStatus(first.FileType);
+        return failed;
     }
     lib.edfclose_file(first.Handle);
     plan.Roles = EDF::EdfSignalRoles(first);
     if (plan.Roles.Ecg.empty()) {
-        study.LastError = StatusNoResults;
-        return;
+        failed.Status = StatusNoResults;
+        return failed;
     }
     plan.Ecg = ecgParams(first);
     plan.FirstStartMs = EDF::EdfStartToMilliseconds(first);
 
     const std::string target = MakeTempStudyFile(".ecg");
     if (target.empty()) {
-        study.LastError = StatusWriteFailed;
-        return;
+        failed.Status = StatusWriteFailed;
+        return failed;
     }
     std::int32_t status = 0;
     TRecordedLength length;
@@ -562,16 +561,23 @@ void ImportEdf(TResearch& study, const std::string& fileName, std::int32_t progr
                 accel.Creator = std::make_unique<TEcgCreator>(ChangeFileExt(target, ".acc"), p);
                 accel.Buffer.resize(minuteOfValues(static_cast<std::int64_t>(p.SourceRate), plan.Roles.Accel.size()));
             }
-            status = joinFragments(study, lib, plan, ecg, resp, accel, progressCode, length);
+            status = joinFragments(callbacks.Progress, lib, plan, ecg, resp, accel, progressCode, length);
         }
         // The creators close and name their files here.
     }
 
-    if (!AdoptConvertedSignal(study, target, status))
-        return;
-    addBeatsAndLabels(study, lib, plan);
+    TImportRecord record = ReadConvertedSignal(target, status);
+    if (record.Status != StudyOk)
+        return record;
+    readBeatsAndLabels(record, lib, plan);
     if (length.Declared > length.Present)
-        PrependImportNote(study, ShortRecordingNote(length.Present, length.Declared));
+        record.Note = ShortRecordingNote(length.Present, length.Declared);
+    return record;
+}
+
+void ImportEdf(TResearch& study, const std::string& fileName, std::int32_t progressCode, std::string_view extension)
+{
+    AdoptImport(study, ReadEdf(*study.Callbacks, fileName, progressCode, extension));
 }
 
 std::string EdfImportMessage(std::int32_t status, const std::string& fileName)

@@ -11,6 +11,8 @@
 #include "study/import/importpick.h"
 
 class TResearch;
+struct TCallbacks;
+struct TImportRecord;
 
 // Import of recordings in the European Data Format (EDF, EDF+) and its 24-bit variant (BDF,
 // BDF+). EDFlib parses the files and their samples, so EDF and BDF differ only in the extension
@@ -28,7 +30,7 @@ class TResearch;
 //   values, with ".reo" for respiration and ".acc" for accelerometer signals; ECG and pacemaker
 //   columns are read as 32-bit integers at the reference signal's rate and gain (400 units per
 //   millivolt in a 12-bit file);
-// - opens the new file through ImportEcgSet and marks it temporary in the study;
+// - reads the new file as ImportEcgSet does and marks it temporary in the study;
 // - adds a beat for each one-letter annotation N, V, A, P, U (Q and "QRS" give U) inside the
 //   signal, and a diary label for each non-zero sample of the first "event" signal.
 // Statuses: -99 cancelled; the library's open error through EDF::EdfErrorToStatus; -11 no ECG or
@@ -62,8 +64,11 @@ std::string EdfPatientDisplayName(const TEdfPatientNames& names);
 std::vector<TImportPickItem> FindEdfFragments(EDF::TEDFLib& lib, const std::string& fileName,
     const EDF::TEdfHeader& header, std::string_view extension, std::int32_t& picked);
 
-// Imports `fileName` (its extension given as ".edf" or ".bdf") into the study; result in
-// study.LastError. `progressCode` is the user data of the study's progress routine.
+// Reads `fileName` (its extension given as ".edf" or ".bdf") into an import's record, asking the
+// callbacks' pick-fragments routine and reporting to their progress with `progressCode`;
+// ImportEdf adopts that record into the study (AdoptImport), the result in study.LastError.
+TImportRecord ReadEdf(
+    const TCallbacks& callbacks, const std::string& fileName, std::int32_t progressCode, std::string_view extension);
 void ImportEdf(TResearch& study, const std::string& fileName, std::int32_t progressCode, std::string_view extension);
 
 // The import's own text for a status: for -11 (no ECG signal, as in a file that holds only

@@ -13,6 +13,7 @@
 #include "platform/core/datetime.h"
 #include "platform/core/format.h"
 #include "platform/core/recordfields.h"
+#include "study/import/importrecord.h"
 #include "study/research/research.h"
 #include "study/research/studytexts.h"
 
@@ -225,7 +226,7 @@ void setMethodBits(TResearch& study)
 
 } // namespace
 
-bool ApplyPrefix(TResearch& study, std::span<const std::uint8_t> prefix)
+bool ReadPrefix(TImportRecord& record, std::span<const std::uint8_t> prefix)
 {
     if (prefix.size() < 1024)
         return false;
@@ -233,8 +234,8 @@ bool ApplyPrefix(TResearch& study, std::span<const std::uint8_t> prefix)
     if (!isPrefixMagic(f.text(0, 11)))
         return false;
 
-    TPatient& patient = *study.Patient;
-    TJournal& journal = *study.Journal;
+    TPatient& patient = record.Patient;
+    TJournal& journal = record.Journal;
     patient.SetName(joinName({ f.text(56, 20), f.text(76, 20), f.text(96, 20) }));
     patient.SetSex(sexFromLetter(f.byte(116)));
     patient.BirthDate = f.dateTime(117, 19);
@@ -261,13 +262,13 @@ bool ApplyPrefix(TResearch& study, std::span<const std::uint8_t> prefix)
     TDateTime start = std::trunc(date) + time;
     if (std::trunc(start) == 0)
         start = core::Now() - 1;
-    study.SetStartTime(start);
+    record.StartTime = start;
 
     TDateTime sleep = 0;
     if (f.time(500, 8, sleep))
-        study.SetSleepStart(sleep);
+        record.SleepStart = sleep;
     if (f.time(508, 8, sleep))
-        study.SetSleepEnd(sleep);
+        record.SleepEnd = sleep;
     if (const std::int32_t day = f.number(496, 4); day > 0)
         journal.DayFreq = day;
     if (const std::int32_t night = f.number(516, 4); night > 0)
@@ -276,18 +277,36 @@ bool ApplyPrefix(TResearch& study, std::span<const std::uint8_t> prefix)
     return true;
 }
 
-bool ApplyRawFileName(TResearch& study, const std::string& fileName, std::span<const std::uint8_t> head)
+bool ApplyPrefix(TResearch& study, std::span<const std::uint8_t> prefix)
+{
+    TImportRecord record = RecordFieldsOf(study);
+    if (!ReadPrefix(record, prefix))
+        return false;
+    ApplyRecordFields(study, record);
+    return true;
+}
+
+bool ReadRawFileName(TImportRecord& record, const std::string& fileName, std::span<const std::uint8_t> head)
 {
     if (head.size() < 4)
         return false;
     core::ByteReader in(head);
     if (in.u32("raw signal mark") != 2)
         return false;
-    study.SetStartTime(core::Date());
+    record.StartTime = core::Date();
     std::string name = fileName.substr(fileName.find_last_of('/') + 1);
     if (const std::size_t dot = name.find_last_of('.'); dot != std::string::npos && dot > 0)
         name.resize(dot);
-    study.Patient->SetName(name);
+    record.Patient.SetName(name);
+    return true;
+}
+
+bool ApplyRawFileName(TResearch& study, const std::string& fileName, std::span<const std::uint8_t> head)
+{
+    TImportRecord record = RecordFieldsOf(study);
+    if (!ReadRawFileName(record, fileName, head))
+        return false;
+    ApplyRecordFields(study, record);
     return true;
 }
 

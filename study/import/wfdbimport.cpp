@@ -10,10 +10,12 @@
 
 #include "foundation/fileutils.h"
 #include "foundation/textutils.h"
+#include "platform/core/bytes.h"
 #include "platform/core/datetime.h"
 #include "platform/core/format.h"
 #include "platform/core/mappedfile.h"
 #include "study/import/ecgconversion.h"
+#include "study/import/ecgset.h"
 #include "study/import/importroutes.h"
 #include "study/research/research.h"
 #include "formats/signalview.h"
@@ -150,6 +152,7 @@ private:
         if (!wfdb::DecodeSignalFile(block, m_signals, -1, m_samples).Ok())
             return m_out;
         m_out.reserve(static_cast<std::size_t>(m_samples.Frames) * m_signals.size() * 4);
+        core::ByteWriter out(m_out);
         for (std::int64_t f = 0; f < m_samples.Frames; ++f) {
             bool gap = false;
             for (std::size_t c = 0; c < m_signals.size(); ++c) {
@@ -158,9 +161,7 @@ private:
                     gap = true;
                 else
                     m_last[c] = scale(c, v);
-                const auto value = static_cast<std::uint32_t>(m_last[c]);
-                for (int k = 0; k < 4; ++k)
-                    m_out.push_back(static_cast<std::uint8_t>(value >> (8 * k)));
+                out.i32(m_last[c]);
             }
             if (gap)
                 noteGap(m_frames + f);
@@ -324,17 +325,15 @@ bool inGap(const std::vector<TSampleRewriter::TGap>& gaps, std::int64_t frame)
     return after != gaps.begin() && frame < std::prev(after)->End;
 }
 
-// The reference beats inside the signal; one that falls in a gap of the recording is an artefact,
-// the only mark of a signal without ECG that the study's beats can hold.
-void appendBeats(TResearch& study, TWFDB& library, const std::string& record, double rate,
+// The reference beats; one that falls in a gap of the recording is an artefact, the only mark of a
+// signal without ECG that the study's beats can hold.
+void readBeats(TImportRecord& record, TWFDB& library, const std::string& recordName, double rate,
     const std::vector<TSampleRewriter::TGap>& gaps)
 {
     const WfdbAnnotatorInfo reference { "atr", WfdbRead };
-    if (library.annopen(record.c_str(), &reference, 1) != 0)
+    if (library.annopen(recordName.c_str(), &reference, 1) != 0)
         return;
-    const double last = static_cast<double>(
-        std::min<std::int64_t>(study.Signal->SampleCount, std::numeric_limits<std::int32_t>::max()) - 1);
-    TComplex beat {};
+    record.AnnotationsRead = true;
     WfdbAnnotation annotation {};
     while (library.getann(0, &annotation) == 0) {
         const char cls = beatClass(annotation.Type);
@@ -342,15 +341,11 @@ void appendBeats(TResearch& study, TWFDB& library, const std::string& record, do
             continue;
         // Multiplied before dividing, so that a time on a whole output sample stays on it.
         const double position = std::trunc(static_cast<double>(annotation.Time) * kSamplesPerSecond / rate);
-        if (!(position >= 0 && position <= last))
+        if (!(position >= 0 && position <= std::numeric_limits<std::int32_t>::max()))
             continue;
-        beat.Position = static_cast<std::int32_t>(position);
-        beat.Class = inGap(gaps, annotation.Time) ? formats::ComplexClassArtefact : cls;
-        study.Results->AppendComplex(beat);
-        if (annotation.Type == wfdb::Pace)
-            study.PacingType = -1;
+        record.Beats.push_back({ static_cast<std::int64_t>(position),
+            inGap(gaps, annotation.Time) ? formats::ComplexClassArtefact : cls, annotation.Type == wfdb::Pace });
     }
-    FinishImportedBeats(study);
 }
 
 } // namespace
@@ -414,45 +409,49 @@ void WfdbCreatorParams(const WfdbSignalInfo& first, std::int32_t signals, double
     }
 }
 
-void ImportWfdb(TResearch& study, const std::string& fileName, std::int32_t progressCode)
+TImportRecord ReadWfdb(IProgress* progress, const std::string& fileName, std::int32_t progressCode)
 {
-    study.LastError = StudyCancelled;
+    TImportRecord failed;
+    failed.Status = StudyCancelled;
     TWFDB library;
     if (library.Module() == nullptr)
-        return;
-    const std::string record = ChangeFileExt(fileName, "");
+        return failed;
+    const std::string recordName = ChangeFileExt(fileName, "");
     TEcgCreatorParams params;
-    params.Surname = ExtractFileName(record);
+    params.Surname = ExtractFileName(recordName);
     double rate = 0;
     TSampleRewriter rewriter;
     std::int64_t declaredFrames = 0;
-    study.LastError = readHeader(library, record, params, rate, rewriter, declaredFrames);
+    failed.Status = readHeader(library, recordName, params, rate, rewriter, declaredFrames);
     library.wfdbquit();
-    if (study.LastError != StudyOk)
-        return;
+    if (failed.Status != StudyOk)
+        return failed;
 
     core::MappedFile samples;
-    if (samples.Open(record + ".dat") != 0) {
-        study.LastError = StudyErrorSection;
-        return;
+    if (samples.Open(recordName + ".dat") != 0) {
+        failed.Status = StudyErrorSection;
+        return failed;
     }
     // Blocks of whole alignment units (which keep packed 12-bit groups whole), a minute of them.
     const TBlockTransform transform = rewriter.Transform();
-    ImportConvertedSignal(
-        study, samples.Data(), params, static_cast<std::int64_t>(std::trunc(rate * 60)), progressCode, {}, &transform);
+    TImportRecord record = ConvertSignal(progress, samples.Data(), params,
+        static_cast<std::int64_t>(std::trunc(rate * 60)), progressCode, {}, &transform);
     samples.Close();
-    if (study.LastError != StudyOk)
-        return;
-    appendBeats(study, library, record, rate, rewriter.Gaps());
+    if (record.Status != StudyOk)
+        return record;
+    readBeats(record, library, recordName, rate, rewriter.Gaps());
     library.wfdbquit();
-    std::string warnings;
     if (declaredFrames > rewriter.Frames())
-        warnings += ShortRecordingNote(
+        record.Note += ShortRecordingNote(
             static_cast<double>(rewriter.Frames()) / rate, static_cast<double>(declaredFrames) / rate);
     if (!rewriter.Gaps().empty())
-        warnings += gapsText(rewriter.Gaps(), rate);
-    if (!warnings.empty())
-        PrependImportNote(study, warnings);
+        record.Note += gapsText(rewriter.Gaps(), rate);
+    return record;
+}
+
+void ImportWfdb(TResearch& study, const std::string& fileName, std::int32_t progressCode)
+{
+    AdoptImport(study, ReadWfdb(study.Progress(), fileName, progressCode));
 }
 
 std::string WfdbRefusalText(const std::string& fileName)

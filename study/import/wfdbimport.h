@@ -7,8 +7,10 @@
 #include "outside/wfdb/wfdb.h"
 #include "study/signal/ecgcreator.h"
 
+class IProgress;
 class TResearch;
 class TImportRoutes;
+struct TImportRecord;
 
 // Import of a record in the WFDB (PhysioNet) format: the header ".hea" and the annotations
 // ".atr" are read through the WFDB library, the samples of "<record>.dat" are mapped, decoded in
@@ -74,6 +76,9 @@ void WfdbCreatorParams(const WfdbSignalInfo& first, std::int32_t signals, double
 // The samples are decoded by the file's layout alone, so only records whose every signal lies in
 // the one file "<record name>.dat" in one of TEcgCreator's formats with one sample per frame, no
 // skew and no byte offset, and that have one segment, are imported.
+// ReadWfdb converts the record and reads its beats into an import's record, reporting to
+// `progress`; ImportWfdb adopts that record into the study (AdoptImport).
+TImportRecord ReadWfdb(IProgress* progress, const std::string& fileName, std::int32_t progressCode);
 void ImportWfdb(TResearch& study, const std::string& fileName, std::int32_t progressCode);
 
 // Why the import refuses the record of `fileName`, as a Russian sentence for the user; empty when

@@ -92,16 +92,6 @@ std::int16_t stored(std::uint8_t byte)
     return static_cast<std::int16_t>((byte - 128 - 19) * 4 + 512);
 }
 
-std::set<std::string> temporaryFiles()
-{
-    std::set<std::string> names;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(GetTempFolder(), error))
-        if (entry.path().filename().string().find("Remove_Me") != std::string::npos)
-            names.insert(entry.path().string());
-    return names;
-}
-
 class AtsfImportTest : public ImportTest
 {
 protected:
@@ -268,7 +258,7 @@ TEST_F(AtsfImportTest, DamagedOrLyingFilesFailWithTheirCodes)
             none, -4 },
         { "last frame cut", [](AtsfSpec&) {}, [](Bytes& b) { b.resize(b.size() - 200); }, -4 },
     };
-    const std::set<std::string> before = temporaryFiles();
+    const std::set<std::string> before = TemporarySignalFiles();
     for (const Case& c : cases) {
         AtsfSpec spec = good;
         c.Change(spec);
@@ -278,7 +268,7 @@ TEST_F(AtsfImportTest, DamagedOrLyingFilesFailWithTheirCodes)
         ImportAtsf(s, writeFile("bad.ats", bytes), kProgressImport);
         EXPECT_EQ(s.LastError, c.Status) << c.Name;
         EXPECT_FALSE(s.Loaded) << c.Name;
-        EXPECT_EQ(temporaryFiles(), before) << c.Name;
+        EXPECT_EQ(TemporarySignalFiles(), before) << c.Name;
     }
     TResearch& s = fresh();
     ImportAtsf(s, m_dir.string(), kProgressImport); // a folder cannot be mapped
@@ -293,7 +283,7 @@ TEST_F(AtsfImportTest, AnyDamagedHeaderByteGivesAStatus)
     spec.Blocks = { { 0xAA, 1, 150 }, { 0x56, 0, 225 }, { 0x11, 0, 7 } };
     spec.Frames = 4;
     const Bytes good = AtsfBytes(spec);
-    const std::set<std::string> before = temporaryFiles();
+    const std::set<std::string> before = TemporarySignalFiles();
     const std::string file = path("damaged.ats");
     TResearch& s = fresh();
     // The bytes that are read: header fields up to the start second, the first four of each
@@ -319,7 +309,7 @@ TEST_F(AtsfImportTest, AnyDamagedHeaderByteGivesAStatus)
             s.Clear();
         }
     }
-    EXPECT_EQ(temporaryFiles(), before);
+    EXPECT_EQ(TemporarySignalFiles(), before);
 }
 
 // The progress callback gets percentages with the progress code; a cancel ends the import with
@@ -345,7 +335,7 @@ TEST_F(AtsfImportTest, ProgressReportsAndCancels)
     for (const std::uint32_t answer : { 0u, 1u }) {
         g_progress.clear();
         g_progressAnswer = answer;
-        const std::set<std::string> before = temporaryFiles();
+        const std::set<std::string> before = TemporarySignalFiles();
         TResearch& s = fresh();
         s.SetProgress(&recordProgress);
         ImportAtsf(s, atsf(spec), kProgressImport);
@@ -357,7 +347,7 @@ TEST_F(AtsfImportTest, ProgressReportsAndCancels)
             EXPECT_EQ(g_progress.size(), 1u);
             EXPECT_EQ(s.LastError, -99);
             EXPECT_FALSE(s.Loaded);
-            EXPECT_EQ(temporaryFiles(), before);
+            EXPECT_EQ(TemporarySignalFiles(), before);
         }
     }
 }

@@ -31,16 +31,6 @@ struct ProgressLog : testsupport::ReportRecorder
 };
 ProgressLog g_log;
 
-std::set<std::string> temporarySignalFiles()
-{
-    std::set<std::string> names;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(core::ProcessTempFolder().Path(), error))
-        if (entry.path().filename().string().find(TResearch::TemporaryMarker) != std::string::npos)
-            names.insert(entry.path().filename().string());
-    return names;
-}
-
 // Three minutes of a flat two-channel 16-bit signal at 250 per second.
 Bytes threeMinutes()
 {
@@ -88,7 +78,7 @@ TEST_F(EcgConversionTest, ProgressAndCancel)
         SCOPED_TRACE(c.Step * 10 + static_cast<std::int64_t>(c.CancelAt));
         g_log = {};
         g_log.CancelAt = c.CancelAt;
-        const std::set<std::string> before = temporarySignalFiles();
+        const std::set<std::string> before = TemporarySignalFiles();
         std::int64_t now = 0;
         TResearch& s = fresh();
         s.SetProgress(&g_log);
@@ -110,7 +100,7 @@ TEST_F(EcgConversionTest, ProgressAndCancel)
         } else {
             EXPECT_FALSE(s.Loaded);
         }
-        EXPECT_EQ(temporarySignalFiles(), before);
+        EXPECT_EQ(TemporarySignalFiles(), before);
     }
 }
 
@@ -131,11 +121,11 @@ TEST_F(EcgConversionTest, ReplacesALoadedStudy)
     // A sample format the writer does not know: nothing can be created.
     TEcgCreatorParams bad = twoChannels();
     bad.SampleFormat = 311;
-    const std::set<std::string> before = temporarySignalFiles();
+    const std::set<std::string> before = TemporarySignalFiles();
     TResearch& t = fresh();
     ImportConvertedSignal(t, threeMinutes(), bad, 15000, 4);
     EXPECT_EQ(t.LastError, -5);
-    EXPECT_EQ(temporarySignalFiles(), before);
+    EXPECT_EQ(TemporarySignalFiles(), before);
 }
 
 } // namespace

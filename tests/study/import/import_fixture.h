@@ -5,7 +5,9 @@
 // written byte by byte (so that hostile item names can be tried).
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "abpm/bpdevicerecord.h"
 #include "formats/studyfileprefix.h"
 #include "platform/core/datetime.h"
+#include "platform/core/tempfolder.h"
 #include "study/research/research.h"
 #include "support/scratchfolder.h"
 
@@ -203,6 +206,18 @@ inline Bytes StoredZip(const std::vector<std::pair<std::string, Bytes>>& items)
     PutU32(out, at + 16, centralOffset);
     PutU16(out, at + 20, 0);
     return out;
+}
+
+// The names of the temporary signal files (and their companions) in the process's private
+// temporary folder, to see that an import leaves none behind.
+inline std::set<std::string> TemporarySignalFiles()
+{
+    std::set<std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(core::ProcessTempFolder().Path(), error))
+        if (entry.path().filename().string().find(TResearch::TemporaryMarker) != std::string::npos)
+            names.insert(entry.path().filename().string());
+    return names;
 }
 
 class ImportTest : public ScratchFolderTest

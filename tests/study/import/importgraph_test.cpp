@@ -88,4 +88,7 @@ TEST(ImportGraph, TheRouterIsAboveTheImportersAndNothingIncludesItBack)
     // The router reaches every importer of another maker's format.
     for (const char* importer : { "ahaimport", "altonikaimport", "atsfimport", "edfimport", "wfdbimport" })
         EXPECT_TRUE(graph.at("importhub").contains(importer)) << importer;
+    // The record the importers fill lies at the bottom: it knows none of them.
+    ASSERT_TRUE(graph.contains("importrecord"));
+    EXPECT_TRUE(graph.at("importrecord").empty());
 }
