@@ -43,8 +43,9 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
-        painter.fillRect(rect(), palette().color(QPalette::Window));
-        painter.setPen(palette().color(QPalette::WindowText));
+        // The title item is disabled but keeps the menu's own colours.
+        painter.fillRect(rect(), palette().color(QPalette::Active, QPalette::Window));
+        painter.setPen(palette().color(QPalette::Active, QPalette::WindowText));
         painter.drawText(rect(), Qt::AlignCenter, m_caption);
     }
 
