@@ -30,6 +30,7 @@
 #include "foundation/ui/controlutils.h"
 #include "foundation/ui/cursors.h"
 #include "foundation/ui/drawutils.h"
+#include "pages/ecgmenus.h"
 #include "pages/ecgtoolkeys.h"
 #include "render/ecgview.h"
 #include "render/smallview.h"
@@ -198,6 +199,7 @@ TEcgFrame::TEcgFrame(TResearch& study, QWidget* parent, TAppSettings* settings, 
     StudyTimeBase = [this] { return m_study.TimeBase(); };
     buildControls();
     buildView();
+    buildEditing();
     FocusControl = EcgPaint;
     qApp->installEventFilter(this);
 }
@@ -372,6 +374,8 @@ QList<TCollapsePanel*> TEcgFrame::CollapsiblePanels() const
 
 void TEcgFrame::ApplyColors(TTabSheet*)
 {
+    m_menus->SetHotKeys(m_settings.EcgHotKeys);
+    m_menus->ApplyColors(*m_colors);
     if (!m_strip)
         return;
     // Paper scale on the screen the page is shown on.
@@ -668,6 +672,8 @@ void TEcgFrame::paintStrip(QPainter& painter)
     m_canvas = m_strip->Buffer;
     if (m_pointer->Highlighted)
         XorFocusRect(m_canvas, m_pointer->HighlightRect);
+    else if (!m_menuFrame.isNull())
+        XorFocusRect(m_canvas, m_menuFrame);
     if (m_header->Dragging && !m_strip->Disclosure)
         NotXorVerticalLine(m_canvas, m_strip->SampleToX(m_header->Sample), ToQColor(m_colors->Color(color::Marks)));
     painter.drawImage(0, 0, m_canvas);
@@ -765,6 +771,7 @@ void TEcgFrame::EcgPaintMouseMove(Qt::MouseButtons buttons, int x, int y)
         return;
     MouseTimer->stop();
     MenuShown = false;
+    m_menuFrame = QRect();
     m_lastPointer = QPoint(x, y);
     const bool blocked = QApplication::activeModalWidget() != nullptr;
     if (m_pointer->TrackPointer(x, y, m_settings.Tooltips, blocked))
@@ -870,6 +877,7 @@ void TEcgFrame::ApplicationEventsHint(const QString& hint)
         m_pointer->ClearHighlight();
         EcgPaint->update();
     } else if (MenuShown && !m_pointer->Highlighted) {
+        frameMenuComplex(hint);
         EcgPaint->update();
     }
 }
@@ -880,8 +888,11 @@ void TEcgFrame::KeyDown(int& key, Qt::KeyboardModifiers)
         return;
     const bool leftButton = (QApplication::mouseButtons() & Qt::LeftButton) != 0;
     const TToolKeyAction action = ToolKeyDown(toolKeyOf(key), m_strip->Tools().ToolMode, leftButton, m_strip->Zoomed);
-    if (!action.Act)
+    if (!action.Act) {
+        if (toolKeyOf(key) == TToolKey::None && m_strip->Tools().ToolMode == 0 && !leftButton)
+            editKeyDown(key);
         return;
+    }
     setStripCursor(action.Cursor);
     m_strip->Tools().CancelTracking(action.Mode);
     if (m_pointer->ClearHighlight())

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QPoint>
 
+#include "pages/ecgedit.h"
 #include "pages/ecgheader.h"
 #include "pages/ecgpointer.h"
 #include "pages/ecgscales.h"
@@ -19,6 +20,7 @@ class QScrollBar;
 class QTimer;
 class TCollapsePanel;
 class TColorTable;
+class TEcgMenus;
 class TResearch;
 struct TAppSettings;
 
@@ -40,6 +42,12 @@ class TSmallView;
 // study was opened or closed), SelectionChanged (another page changed the selection), KeyDown and
 // KeyUp (through MainKeyDown and MainKeyUp) and sets KeepSelection during an analysis of the
 // selected fragment. The correction and report panels are laid out and stay empty for now.
+//
+// Editing: the strip's menu (EcgMenu), the header's (HeaderMenu), the quick menu of the Space key
+// and the hot keys N, V, P, A, U and Delete (setting "EcgHotKeys") run the commands of
+// TEcgEditModel on what the pointer highlights and on the selection. Beat and event changes reach
+// the main window through OnComplexesChanged (quiet 1 inside a command, 0 at its end), the
+// complexes page through OnShowComplexClass and the ST page through OnSetStEtalon.
 // User-interface thread only.
 class TEcgFrame : public TRootFrame
 {
@@ -65,7 +73,8 @@ public:
     // ModesPanel, CorrectPanel, ReportPanel.
     QList<TCollapsePanel*> CollapsiblePanels() const override;
 
-    // The tool keys: a Qt key code (set to 0 when consumed) and the modifiers held.
+    // The tool keys, then Space (the quick menu) and the hot keys: a Qt key code (set to 0 when
+    // consumed) and the modifiers held. Nothing while a tool is active or the left button is held.
     void KeyDown(int& key, Qt::KeyboardModifiers shift);
     void KeyUp(int& key, Qt::KeyboardModifiers shift);
     // Another page changed the selection: CurrentIndex follows the complex at the position.
@@ -83,6 +92,20 @@ public:
     // "Другая..." opens the program's scale window (the program's page factory sets it; tests set
     // a fake through SetScaleDialog).
     void UseScaleWindow();
+
+    // The comparison window of "Сравнить выделение..."; not owned; null: the item stays disabled.
+    void SetCompareWindow(ICompareWindow* window) { m_edit->Compare = window; }
+    TEcgEditModel& Edit() { return *m_edit; }
+    TEcgMenus& Menus() { return *m_menus; }
+
+    // The menus' popups at a point of the strip or of the header: the items take the page's state.
+    void EcgMenuPopup(const QPoint& at);
+    void HeaderMenuPopup(const QPoint& at);
+    // The keys' commands on the focused header mark.
+    void RetypeHeaderComplex(char letter);
+    void DeleteHeaderComplex();
+    // The focus rectangle drawn while the menu's "Выделить комплекс" is pointed at; null when none.
+    const QRect& MenuFrame() const { return m_menuFrame; }
 
     // Null before Initialize and after SaveState.
     render::TEcgView* StripPainter() const { return m_strip.get(); }
@@ -160,6 +183,10 @@ private:
     void placeMarkers();
     bool hasEcg() const;
     void UpdateCorrectPanel() { }
+    void buildEditing();
+    void syncEditState();
+    void editKeyDown(int& key);
+    void frameMenuComplex(const QString& hint);
 
     TResearch& m_study;
     TAppSettings& m_settings;
@@ -174,4 +201,8 @@ private:
     int m_stripCursor = 0;
     int m_headerCursor = 0;
     int m_leadTag = 0; // the lead item selected before
+    std::unique_ptr<TEcgEditModel> m_edit;
+    TEcgMenus* m_menus = nullptr;
+    QPoint m_popupPoint; // where the strip's menu was opened
+    QRect m_menuFrame;
 };

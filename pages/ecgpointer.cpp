@@ -35,7 +35,7 @@ TEcgPointer::TEcgPointer(TResearch& study, const render::TEcgView& view)
 {
 }
 
-std::int32_t TEcgPointer::sampleAt(int x, int y) const
+std::int32_t TEcgPointer::SampleAt(int x, int y) const
 {
     return m_view.Disclosure ? m_view.PointToSampleFolded(x, y) : m_view.XToSample(x);
 }
@@ -58,7 +58,7 @@ bool TEcgPointer::TrackPointer(int x, int y, bool tooltips, bool blocked)
 {
     const bool wasShown = Highlighted;
     const QRect wasRect = HighlightRect;
-    const std::int32_t sample = sampleAt(x, y);
+    const std::int32_t sample = SampleAt(x, y);
     Hint = PositionHint(sample);
     HintShown = false;
 
@@ -93,10 +93,10 @@ bool TEcgPointer::TrackPointer(int x, int y, bool tooltips, bool blocked)
 bool TEcgPointer::findCandidate(int x, int y)
 {
     const TComplexList& beats = m_study.Results->Complexes;
-    std::int32_t first = sampleAt(x - kSearchPixels, y);
+    std::int32_t first = SampleAt(x - kSearchPixels, y);
     for (std::int32_t i = beats.FindComplexIndex(first); i >= 0; i = beats.FindComplexIndex(first))
         first = formats::ComplexEnd(*beats[i]) + 1;
-    std::int32_t last = sampleAt(x + kSearchPixels, y);
+    std::int32_t last = SampleAt(x + kSearchPixels, y);
     for (std::int32_t i = beats.FindComplexIndex(last); i >= 0; i = beats.FindComplexIndex(last))
         last = formats::ComplexStart(*beats[i]) - 1;
     if (first > last)

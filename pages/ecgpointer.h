@@ -65,9 +65,10 @@ public:
     QString PositionHint(std::int32_t sample) const;
     // Some selected interval overlaps the samples the strip shows.
     bool SelectionInView() const;
+    // The sample at a point of the strip (the disclosure view's rows included).
+    std::int32_t SampleAt(int x, int y) const;
 
 private:
-    std::int32_t sampleAt(int x, int y) const;
     bool findCandidate(int x, int y);
 
     TResearch& m_study;

@@ -10,6 +10,8 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QWidgetAction>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -21,6 +23,7 @@
 #include "dialogs/userscalewnd.h"
 #include "foundation/appsettings.h"
 #include "foundation/colortable.h"
+#include "pages/ecgmenus.h"
 #include "render/ecgview.h"
 #include "study/recognize/beats/selector.h"
 #include "support/studybuilder.h"
@@ -424,6 +427,202 @@ TEST_F(EcgFrameTest, AStudyWithoutEcgDisablesTheSignalControls)
     EXPECT_EQ(strip().Tools().ToolMode, 0) << "no selection drag on a study without ECG";
     mouse(frame->EcgPaint, QEvent::MouseButtonRelease, QPoint(300, 80), Qt::LeftButton, Qt::NoButton);
     Snapshot(*frame, "ecgframe-noecg");
+}
+
+// --- Editing: the strip, header and quick menus and the hot keys ---
+
+class EcgFrameEditTest : public EcgFrameTest
+{
+protected:
+    void SetUp() override
+    {
+        EcgFrameTest::SetUp();
+        frame->Closures.OnComplexesChanged = [this](TRootFrame*, int quiet) { quiets.push_back(quiet); };
+    }
+    void TearDown() override
+    {
+        for (QMenu* menu : frame->findChildren<QMenu*>())
+            menu->close();
+    }
+
+    TEcgMenus& menus() { return frame->Menus(); }
+    QPoint at(std::int32_t sample, int y = 60) { return QPoint(strip().SampleToX(sample), y); }
+    // Highlights the middle beat and rests the cursor on it; its index.
+    int pointAtMiddleBeat()
+    {
+        const int index = beats().IndexOf(&middleBeat());
+        const QPoint over = at(beats()[index]->Position);
+        QCursor::setPos(frame->EcgPaint->mapToGlobal(over));
+        MoveMouseTo(frame->EcgPaint, over);
+        EXPECT_TRUE(frame->Highlighted());
+        return index;
+    }
+    static char otherClass(char own) { return own == 'V' ? 'N' : 'V'; }
+
+    std::vector<int> quiets;
+};
+
+TEST_F(EcgFrameEditTest, TheStripMenuRetypesTheHighlightedComplexAndTellsTheMainWindow)
+{
+    const int index = pointAtMiddleBeat();
+    const char own = beats()[index]->Class;
+    const QPoint over = at(beats()[index]->Position);
+    frame->EcgMenuPopup(over);
+    EXPECT_TRUE(frame->MenuShown);
+    EXPECT_FALSE(menus().EcgMenuIns->isEnabled());
+    EXPECT_TRUE(menus().EcgMenuType->isEnabled());
+    EXPECT_EQ(menus().EcgMenuType->text(), "Тип комплекса");
+    EXPECT_FALSE(menus().EcgMenuTypeItems[EcgClassItem(own)]->isVisible()) << "its own class";
+    EXPECT_TRUE(menus().EcgMenuViolate->isEnabled());
+    EXPECT_FALSE(menus().EcgMenuCompareSel->isEnabled());
+    EXPECT_EQ(menus().EcgMenuTypeItems[0]->shortcut(), QKeySequence(Qt::Key_N));
+    menus().EcgMenu->popup(frame->EcgPaint->mapToGlobal(over));
+    Snapshot(*menus().EcgMenu, "ecgframe-menu");
+    QMenu* violate = menus().EcgMenuViolate->menu();
+    violate->popup(frame->EcgPaint->mapToGlobal(over + QPoint(200, 0)));
+    Snapshot(*violate, "ecgframe-menu-violate");
+    violate->close();
+    menus().EcgMenu->close();
+
+    menus().EcgMenuTypeItems[EcgClassItem(otherClass(own))]->trigger();
+    EXPECT_EQ(beats()[index]->Class, otherClass(own));
+    EXPECT_EQ(quiets, (std::vector<int> { 0 }));
+}
+
+TEST_F(EcgFrameEditTest, TheHeaderMenuActsOnTheMarkAtItsPoint)
+{
+    const int index = beats().IndexOf(&middleBeat());
+    const std::int32_t position = beats()[index]->Position;
+    const char own = beats()[index]->Class;
+    const int count = beats().Count();
+    frame->HeaderMenuPopup(at(position, 8));
+    EXPECT_FALSE(menus().HeaderMenuItems[EcgClassItem(own)]->isVisible());
+    EXPECT_TRUE(menus().HeaderMenuItems[EcgClassItem(otherClass(own))]->isEnabled());
+    EXPECT_TRUE(menus().HeaderMenuDel->isEnabled());
+    menus().HeaderMenu->popup(frame->HeaderPaint->mapToGlobal(at(position, 8)));
+    Snapshot(*menus().HeaderMenu, "ecgframe-headermenu");
+    menus().HeaderMenu->close();
+    menus().HeaderMenuDel->trigger();
+    EXPECT_EQ(beats().Count(), count - 1);
+    EXPECT_EQ(built.Study->Results->FindComplex(position), nullptr);
+    EXPECT_EQ(quiets, (std::vector<int> { 0 }));
+
+    // Beside every mark: the classes greyed and disabled, nothing to delete.
+    frame->HeaderMenuPopup(at(position, 8));
+    for (QAction* item : menus().HeaderMenuItems) {
+        EXPECT_TRUE(item->isVisible());
+        EXPECT_FALSE(item->isEnabled());
+    }
+    EXPECT_FALSE(menus().HeaderMenuDel->isEnabled());
+    menus().HeaderMenu->popup(frame->HeaderPaint->mapToGlobal(at(position, 8)));
+    Snapshot(*menus().HeaderMenu, "ecgframe-headermenu-none");
+}
+
+// Space over a candidate peak opens the quick menu for an insertion; the new complex takes the
+// highlight's place at once.
+TEST_F(EcgFrameEditTest, TheQuickMenuInsertsAtACandidateAndTheHighlightFollows)
+{
+    const TComplex& beat = middleBeat();
+    const render::TSignalFrames signal(built.Study->Signal.get());
+    QPoint point;
+    for (std::int32_t s = formats::ComplexEnd(beat) + 6; s < formats::ComplexEnd(beat) + 60; ++s) {
+        point = QPoint(strip().SampleToX(s), strip().LeadValueToY(signal.Value(s, 0), 0));
+        MoveMouseTo(frame->EcgPaint, point);
+        if (frame->Highlighted())
+            break;
+    }
+    ASSERT_TRUE(frame->Highlighted());
+    ASSERT_TRUE(frame->Pointer()->Candidate);
+    const std::int32_t sample = frame->HoverSample();
+    QCursor::setPos(frame->EcgPaint->mapToGlobal(point));
+    const int count = beats().Count();
+
+    int key = Qt::Key_Space;
+    frame->KeyDown(key, Qt::NoModifier);
+    EXPECT_EQ(key, 0);
+    ASSERT_TRUE(menus().QuickMenu->isVisible());
+    EXPECT_EQ(menus().QuickTag, 2);
+    EXPECT_FALSE(menus().QuickMenuDel->isVisible());
+    Snapshot(*menus().QuickMenu, "ecgframe-quickmenu");
+    menus().QuickMenu->close();
+
+    menus().QuickMenuItems[EcgClassItem('V')]->trigger();
+    ASSERT_EQ(beats().Count(), count + 1);
+    const TComplex* inserted = built.Study->Results->FindComplex(sample);
+    ASSERT_NE(inserted, nullptr);
+    EXPECT_EQ(inserted->Position, sample);
+    EXPECT_EQ(inserted->Class, 'V');
+    EXPECT_EQ(quiets, (std::vector<int> { 0 }));
+    EXPECT_FALSE(frame->Highlighted() && frame->Pointer()->Candidate) << "the candidate is a complex now";
+}
+
+// The main window's key events: with "EcgHotKeys" the letters retype the highlighted complex and
+// are taken; without it they pass and the menus show no shortcuts.
+TEST_F(EcgFrameEditTest, HotKeysFollowTheSetting)
+{
+    const int index = pointAtMiddleBeat();
+    const char own = beats()[index]->Class;
+    const int letter = otherClass(own) == 'V' ? Qt::Key_V : Qt::Key_N;
+    const auto press = [this](int key) {
+        QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
+        event.ignore();
+        frame->MainKeyDown(&event);
+        return event.isAccepted();
+    };
+
+    settings.EcgHotKeys = false;
+    frame->ApplyColors(nullptr);
+    EXPECT_TRUE(menus().EcgMenuTypeItems[0]->shortcut().isEmpty());
+    EXPECT_TRUE(menus().QuickMenuDel->shortcut().isEmpty());
+    EXPECT_FALSE(press(letter));
+    EXPECT_FALSE(press(Qt::Key_Delete));
+    EXPECT_EQ(beats()[index]->Class, own);
+    EXPECT_TRUE(quiets.empty());
+
+    settings.EcgHotKeys = true;
+    frame->ApplyColors(nullptr);
+    EXPECT_EQ(menus().HeaderMenuDel->shortcut(), QKeySequence(Qt::Key_Delete));
+    EXPECT_TRUE(press(letter));
+    EXPECT_EQ(beats()[index]->Class, otherClass(own));
+    EXPECT_EQ(quiets, (std::vector<int> { 0 }));
+}
+
+// With the menu open and nothing highlighted, resting on "Выделить комплекс" frames the complex
+// at the menu's point; another item's hint takes the frame away.
+TEST_F(EcgFrameEditTest, RestingOnSelectComplexFramesTheComplexAtTheMenuPoint)
+{
+    const int index = beats().IndexOf(&middleBeat());
+    built.Study->Selection->AddComplex(beats()[index + 2]);
+    const QPoint over = at(beats()[index]->Position);
+    MoveMouseTo(frame->EcgPaint, over);
+    ASSERT_FALSE(frame->Highlighted()) << "nothing is highlighted while something is selected";
+    frame->EcgMenuPopup(over);
+    ASSERT_TRUE(menus().EcgMenuSelComp->isEnabled());
+    EXPECT_FALSE(menus().EcgMenuSelComp->isChecked());
+
+    menus().EcgMenuSelComp->showStatusText(menus().EcgMenu);
+    EXPECT_EQ(frame->MenuFrame(), frame->Pointer()->ComplexRect(*beats()[index], over.x()));
+    frame->EcgPaint->repaint();
+    Snapshot(*frame, "ecgframe-menu-selcomp");
+    menus().EcgMenuClearSel->showStatusText(menus().EcgMenu);
+    EXPECT_TRUE(frame->MenuFrame().isNull());
+
+    // "Сравнить выделение..." waits for the comparison window.
+    EXPECT_FALSE(menus().EcgMenuCompareSel->isEnabled());
+    struct Window : ICompareWindow
+    {
+        int Shown = 0;
+        void Execute() override { ++Shown; }
+    } window;
+    frame->SetCompareWindow(&window);
+    frame->EcgMenuPopup(over);
+    ASSERT_TRUE(menus().EcgMenuCompareSel->isEnabled());
+    menus().EcgMenuCompareSel->trigger();
+    EXPECT_EQ(window.Shown, 1);
+
+    menus().EcgMenuSelComp->trigger();
+    EXPECT_EQ(built.Study->Selection->Complexes.size(), 2u);
+    EXPECT_TRUE(quiets.empty()) << "selection commands change no complex";
 }
 
 } // namespace
