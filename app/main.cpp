@@ -16,6 +16,7 @@
 #include "pages/ecgframe.h"
 #include "pages/episframe.h"
 #include "pages/navframe.h"
+#include "pages/trends/trendframe.h"
 #include "pages/vioframe.h"
 #include "reports/reportoptions.h"
 #include "shell/appmainwnd.h"
@@ -92,6 +93,8 @@ int main(int argc, char* argv[])
                 return new TEpisFrame(research, parent);
             case TAppMainWnd::VioPage:
                 return new TVioFrame(research, parent);
+            case TAppMainWnd::TrendPage:
+                return new TTrendFrame(research, parent);
             case TAppMainWnd::NotePage:
                 return new TNoteFrame(research, parent);
             case TAppMainWnd::EcgPage: {
