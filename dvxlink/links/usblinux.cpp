@@ -11,6 +11,7 @@
 #include <libusb.h>
 
 #include "dvxlink/kit/config.h"
+#include "platform/core/recordfields.h"
 
 namespace DVX {
 
@@ -141,8 +142,9 @@ public:
         if (size <= 0)
             return 0;
         int done = 0;
-        const int rc = libusb_bulk_transfer(m_handle, m_out, const_cast<unsigned char*>(static_cast<const unsigned char*>(data)), size,
-            &done, static_cast<unsigned>(timeoutMs > 0 ? timeoutMs : 500));
+        const int rc
+            = libusb_bulk_transfer(m_handle, m_out, const_cast<unsigned char*>(static_cast<const unsigned char*>(data)),
+                size, &done, static_cast<unsigned>(timeoutMs > 0 ? timeoutMs : 500));
         if (rc != 0 && done == 0)
             return rc == LIBUSB_ERROR_TIMEOUT ? 0 : -1;
         return done;
@@ -177,12 +179,13 @@ public:
     bool VendorRequest(bool in, std::uint8_t request, std::uint16_t value, std::uint16_t* answer) override
     {
         unsigned char data[2] = {};
-        const auto type = static_cast<std::uint8_t>(LIBUSB_REQUEST_TYPE_VENDOR | LIBUSB_RECIPIENT_DEVICE | (in ? LIBUSB_ENDPOINT_IN : LIBUSB_ENDPOINT_OUT));
+        const auto type = static_cast<std::uint8_t>(
+            LIBUSB_REQUEST_TYPE_VENDOR | LIBUSB_RECIPIENT_DEVICE | (in ? LIBUSB_ENDPOINT_IN : LIBUSB_ENDPOINT_OUT));
         const int rc = libusb_control_transfer(m_handle, type, request, value, 0, in ? data : nullptr, in ? 2 : 0, 500);
         if (rc < 0 || (in && rc < 2))
             return false;
         if (in && answer)
-            *answer = static_cast<std::uint16_t>(data[0] | data[1] << 8);
+            *answer = core::GetU16(data, 0);
         return true;
     }
 
@@ -201,7 +204,8 @@ private:
         const int size = (std::max(want, 1) + m_packet - 1) / m_packet * m_packet;
         std::vector<unsigned char> chunk(static_cast<std::size_t>(size));
         int done = 0;
-        const int rc = libusb_bulk_transfer(m_handle, m_in, chunk.data(), size, &done, static_cast<unsigned>(timeoutMs));
+        const int rc
+            = libusb_bulk_transfer(m_handle, m_in, chunk.data(), size, &done, static_cast<unsigned>(timeoutMs));
         if (done > 0)
             m_rx.insert(m_rx.end(), chunk.begin(), chunk.begin() + done);
         if (rc != 0 && rc != LIBUSB_ERROR_TIMEOUT && done == 0)
@@ -323,7 +327,8 @@ public:
         if (!u)
             return found;
         udev_enumerate* e = udev_enumerate_new(u);
-        if (e && udev_enumerate_add_match_subsystem(e, "usb") == 0 && udev_enumerate_add_match_property(e, "DEVTYPE", "usb_device") == 0
+        if (e && udev_enumerate_add_match_subsystem(e, "usb") == 0
+            && udev_enumerate_add_match_property(e, "DEVTYPE", "usb_device") == 0
             && udev_enumerate_scan_devices(e) == 0) {
             udev_list_entry* entry = nullptr;
             udev_list_entry_foreach(entry, udev_enumerate_get_list_entry(e))
@@ -366,7 +371,8 @@ public:
             libusb_device* dev = devices.list[i];
             if (libusb_get_bus_number(dev) == bus && libusb_get_device_address(dev) == address) {
                 libusb_device_descriptor desc {};
-                if (libusb_get_device_descriptor(dev, &desc) != 0 || idTextOf(desc.idVendor, desc.idProduct) != UsbIdText())
+                if (libusb_get_device_descriptor(dev, &desc) != 0
+                    || idTextOf(desc.idVendor, desc.idProduct) != UsbIdText())
                     return nullptr;
                 return openLibusb(dev);
             }
@@ -387,7 +393,8 @@ public:
                 && desc.idProduct == UsbBridgeProductId())
                 bridges.push_back(devices.list[i]);
         }
-        std::sort(bridges.begin(), bridges.end(), [](libusb_device* a, libusb_device* b) { return locationOf(a) < locationOf(b); });
+        std::sort(bridges.begin(), bridges.end(),
+            [](libusb_device* a, libusb_device* b) { return locationOf(a) < locationOf(b); });
         if (static_cast<std::size_t>(number) >= bridges.size())
             return nullptr;
         return openLibusb(bridges[static_cast<std::size_t>(number)]);

@@ -5,6 +5,7 @@
 
 #include "dvxlink/kit/config.h"
 #include "dvxlink/kit/debuglog.h"
+#include "platform/core/recordfields.h"
 
 namespace DVX {
 
@@ -119,7 +120,7 @@ bool TProbeStore::TakeFrame(std::int16_t* values)
         if (m_data[static_cast<std::size_t>(at)] != 0xFE || !ChecksumOk(at, length))
             continue;
         for (int v = 0; v < 4; ++v)
-            values[v] = static_cast<std::int16_t>(m_data[static_cast<std::size_t>(at + 2 + 2 * v)] | m_data[static_cast<std::size_t>(at + 3 + 2 * v)] << 8);
+            values[v] = core::GetI16(m_data, static_cast<std::size_t>(at + 2 + 2 * v));
         Consume(at + length);
         return true;
     }
@@ -141,7 +142,7 @@ bool TProbeStore::TakeAnyFrame(std::int16_t* values, std::uint8_t* kind)
             continue;
         const int count = FrameValues(start);
         for (int v = 0; v < count; ++v)
-            values[v] = static_cast<std::int16_t>(m_data[static_cast<std::size_t>(at + 2 + 2 * v)] | m_data[static_cast<std::size_t>(at + 3 + 2 * v)] << 8);
+            values[v] = core::GetI16(m_data, static_cast<std::size_t>(at + 2 + 2 * v));
         if (kind)
             *kind = static_cast<std::uint8_t>(kindOf(start));
         Consume(at + length);

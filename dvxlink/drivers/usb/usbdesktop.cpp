@@ -77,7 +77,7 @@ void TUsbDriver::GetDesktop(TdvxDesktopInfo* setup)
     if (bpOnlyLate(hw) && m_deviceFlags > 63) {
         std::uint8_t header[20] = {};
         if (command(CmdMemoryHeader, nullptr, 0, header, 20) && core::GetU16(header, 0) == MemoryHeaderMarker) {
-            d.VoiceNote = (header[2] | header[3] << 8) != 0xFFFF;
+            d.VoiceNote = core::GetU16(header, 2) != 0xFFFF;
             const std::uint32_t motion = core::GetU32(header, 6);
             d.MotionChannel = motion != 0 && motion != 0xFFFFFFFFu;
             startRead(core::GetU32(header, 16), 0xFF);
@@ -154,7 +154,8 @@ void TUsbDriver::PutDesktop(TdvxDesktopInfo* setup)
     TSetupBlock block = EncodeSetupBlock(d);
     TSecondSetupBlock second = EncodeSecondSetupBlock(d);
     TSetupBlock answer {};
-    if (!command(CmdWriteSetup, block.data(), static_cast<int>(block.size()), answer.data(), static_cast<int>(answer.size())))
+    if (!command(CmdWriteSetup, block.data(), static_cast<int>(block.size()), answer.data(),
+            static_cast<int>(answer.size())))
         return;
     pause(100);
     // Every write is checked: the second block carries the stamp that names the study's files.
@@ -245,8 +246,8 @@ void TUsbDriver::ClearMemory()
                 expected += 16;
             if (s & 0x18)
                 expected += 16;
-            const int got = waitBytes(expected, hw == 25 ? 500 : 12000, 3000,
-                [&](int i) { report(i * 100 / expected); });
+            const int got
+                = waitBytes(expected, hw == 25 ? 500 : 12000, 3000, [&](int i) { report(i * 100 / expected); });
             if (got > 0 && ClearCallback) {
                 pause(HwBpOnly(hw) ? 1000 : 300);
                 report(100);

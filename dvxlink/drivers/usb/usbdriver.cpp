@@ -117,7 +117,8 @@ void TUsbDriver::Freeze()
     m_link.SetLinkActive(false);
 }
 
-bool TUsbDriver::SendCommand(std::uint16_t cmd, void* params, std::uint32_t paramSize, void* answer, std::uint32_t answerSize)
+bool TUsbDriver::SendCommand(
+    std::uint16_t cmd, void* params, std::uint32_t paramSize, void* answer, std::uint32_t answerSize)
 {
     // The export hands sizes of its own caller: a size beyond any frame the recorder takes is
     // refused rather than sent.
@@ -192,7 +193,7 @@ void TUsbDriver::GetDeviceInfo(TdvxDeviceInfo* info)
     std::uint8_t params[16] = {};
     if (!command(CmdDeviceParams, nullptr, 0, params, 16))
         return;
-    const std::uint32_t serial = static_cast<std::uint32_t>(params[4] | params[5] << 8) << 16 | static_cast<std::uint32_t>(params[2] | params[3] << 8);
+    const std::uint32_t serial = core::GetU32(params, 2);
     std::snprintf(info->SerialNumber, sizeof info->SerialNumber, "%u", serial);
     info->DateYear = static_cast<std::uint16_t>(BcdToInt(params[8]));
     info->DateMonth = static_cast<std::uint16_t>(BcdToInt(params[7]));
@@ -293,7 +294,7 @@ void TUsbDriver::GetDacParams(double* bp, double* ecg, double* third)
         std::uint8_t answer[8] = {};
         if (command(CmdCalibration, nullptr, 0, answer, 8))
             for (int i = 0; i < 4; ++i)
-                words[i] = answer[2 * i] | answer[2 * i + 1] << 8;
+                words[i] = core::GetU16(answer, static_cast<std::size_t>(2 * i));
     }
     if (words[1] < 1 || words[1] > 4095)
         words[1] = 980;
@@ -331,7 +332,8 @@ void TUsbDriver::LockAusMethod(bool lock)
         std::uint8_t opened[2] = {};
         if (command(CmdCalibrationOpen, nullptr, 0, opened, 2)) {
             for (int i = 0; i < 4; ++i) {
-                const std::uint8_t value[2] = { static_cast<std::uint8_t>(words[i]), static_cast<std::uint8_t>(words[i] >> 8) };
+                const std::uint8_t value[2]
+                    = { static_cast<std::uint8_t>(words[i]), static_cast<std::uint8_t>(words[i] >> 8) };
                 for (int attempt = 0; attempt < 3; ++attempt) {
                     std::uint8_t echo[2] = {};
                     if (command(CmdCalibrationWord[i], value, 2, echo, 2) && echo[0] == value[0] && echo[1] == value[1])

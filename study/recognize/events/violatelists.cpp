@@ -1,6 +1,7 @@
 #include "study/recognize/events/violatelists.h"
 
 #include <algorithm>
+#include <iterator>
 
 bool ViolateTouches(const TViolate& record, std::int32_t from, std::int32_t to)
 {
@@ -510,14 +511,18 @@ void TViolateLists::DeleteViolatesInRange(const TViolate& range)
     if (list == nullptr || which == TViolateList::BaseRhythm || range.End <= range.Start)
         return;
     // The first record covering a sample of [start, end) and the last covering one of (start, end].
-    const auto first = std::find_if(list->begin(), list->end(),
-        [&range](const TViolate& v) { return v.End >= range.Start && v.Start < range.End; });
-    const auto lastRev = std::find_if(list->rbegin(), list->rend(),
-        [&range](const TViolate& v) { return v.Start <= range.End && v.End > range.Start; });
-    if (first == list->end() || lastRev == list->rend())
+    // The list is sorted and its records do not overlap, so both starts and ends rise along it and
+    // each bound is a binary search: a pattern command sets thousands of events over a day, each
+    // clearing its span first.
+    const auto first
+        = std::partition_point(list->begin(), list->end(), [&range](const TViolate& v) { return v.End < range.Start; });
+    const auto past = std::partition_point(
+        list->begin(), list->end(), [&range](const TViolate& v) { return v.Start <= range.End; });
+    if (first == list->end() || first->Start >= range.End || past == list->begin()
+        || std::prev(past)->End <= range.Start)
         return;
     const auto a = static_cast<std::int32_t>(first - list->begin());
-    const auto b = static_cast<std::int32_t>(list->rend() - lastRev) - 1;
+    const auto b = static_cast<std::int32_t>(past - list->begin()) - 1;
     for (std::int32_t i = CombinedViolateIndex(range.Type, b); i >= CombinedViolateIndex(range.Type, a); --i)
         DeleteViolate(i);
 }
