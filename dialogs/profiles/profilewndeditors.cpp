@@ -34,18 +34,18 @@ void TProfileWnd::makeEditors()
     FloatColor = new TDrawnCombo(colorItem, this);
     for (int i = 0; i < static_cast<int>(kGradePalette.size()); ++i)
         FloatColor->addItem(QString::number(i));
-    FloatYesNo
-        = new TDrawnCombo([this](QPainter& painter, const QRect& rect, int item,
-                              bool selected) { FloatChoiceDrawItem(*FloatYesNo, painter, rect, item, selected); },
+    const auto makeChoice = [this](TDrawnCombo* TProfileWnd::*slot, const auto& items) {
+        auto* combo = new TDrawnCombo(
+            [this, slot](QPainter& painter, const QRect& rect, int item, bool selected) {
+                FloatChoiceDrawItem(*(this->*slot), painter, rect, item, selected);
+            },
             this);
-    for (const char* item : kYesNoItems)
-        FloatYesNo->addItem(QString::fromUtf8(item));
-    FloatQtAlg
-        = new TDrawnCombo([this](QPainter& painter, const QRect& rect, int item,
-                              bool selected) { FloatChoiceDrawItem(*FloatQtAlg, painter, rect, item, selected); },
-            this);
-    for (const char* item : kQtFormulaItems)
-        FloatQtAlg->addItem(QString::fromUtf8(item));
+        for (const char* item : items)
+            combo->addItem(QString::fromUtf8(item));
+        this->*slot = combo;
+    };
+    makeChoice(&TProfileWnd::FloatYesNo, kYesNoItems);
+    makeChoice(&TProfileWnd::FloatQtAlg, kQtFormulaItems);
 
     for (QWidget* editor :
         std::initializer_list<QWidget*> { FloatEdit, FloatSpin, FloatColor, FloatYesNo, FloatQtAlg }) {

@@ -1,6 +1,9 @@
 // The three criteria pages of the profile dialog: their controls, loading them from the editor's
 // state and reading them back, and their commands.
 
+#include <array>
+#include <utility>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
@@ -24,33 +27,32 @@ namespace {
 
 constexpr int kListItemHeight = 14;
 
+template <typename T> T* withBold(T* control, bool bold)
+{
+    QFont font = control->font();
+    font.setBold(bold);
+    control->setFont(font);
+    return control;
+}
+
+// Controls inside a bold box keep the form's regular font.
+template <typename T> T* regular(T* control)
+{
+    return withBold(control, false);
+}
+
 QGroupBox* makeBox(const QString& caption, QWidget* parent, const QRect& geometry)
 {
-    auto* box = new QGroupBox(caption, parent);
-    QFont bold = box->font();
-    bold.setBold(true);
-    box->setFont(bold);
+    auto* box = withBold(new QGroupBox(caption, parent), true);
     box->setGeometry(geometry);
     return box;
 }
 
-// Captions inside a bold box keep the form's regular font.
 QLabel* makeLabel(const QString& text, QWidget* parent, const QRect& geometry)
 {
-    auto* label = new QLabel(text, parent);
-    QFont regular = label->font();
-    regular.setBold(false);
-    label->setFont(regular);
+    auto* label = regular(new QLabel(text, parent));
     label->setGeometry(geometry);
     return label;
-}
-
-template <typename T> T* regular(T* control)
-{
-    QFont font = control->font();
-    font.setBold(false);
-    control->setFont(font);
-    return control;
 }
 
 struct TNumericShape
@@ -72,6 +74,19 @@ TNumericEdit* makeNumeric(QWidget* parent, const TNumericShape& shape, const QRe
     edit->SetShowZero(shape.showZero);
     edit->setGeometry(geometry);
     return edit;
+}
+
+// Three captioned numeric edits, one under another, in the lower part of a box.
+std::array<TNumericEdit*, 3> makeEditRows(
+    QWidget* box, int editLeft, const std::array<std::pair<QString, TNumericShape>, 3>& rows)
+{
+    std::array<TNumericEdit*, 3> edits {};
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const int top = 138 + 22 * static_cast<int>(i);
+        makeLabel(rows[i].first, box, QRect(8, top + 2, 160, 20));
+        edits[i] = makeNumeric(box, rows[i].second, QRect(editLeft, top, 64, 20));
+    }
+    return edits;
 }
 
 QToolButton* makeSpeedButton(const QString& text, const QString& hint, QWidget* parent, const QRect& geometry)
@@ -128,21 +143,23 @@ void TProfileWnd::makeEcgPage()
         item->setSizeHint(QSize(0, kListItemHeight));
     }
     connect(ListStCorr, &QListWidget::itemChanged, this, [this] { ControlsChange(ListStCorr); });
-    makeLabel(QStringLiteral("Порог элевации ST (мВ)"), st, QRect(8, 140, 160, 20));
-    EditElev = makeNumeric(st, { 0, 1, 2, 0.01, true }, QRect(168, 138, 64, 20));
-    makeLabel(QStringLiteral("Порог депрессии ST (мВ)"), st, QRect(8, 162, 160, 20));
-    EditDepr = makeNumeric(st, { 0, 1, 2, 0.01, true }, QRect(168, 160, 64, 20));
-    makeLabel(QStringLiteral("Глубина просмотра"), st, QRect(8, 184, 160, 20));
-    EditDepth = makeNumeric(st, { 1, 64, 0, 1, true }, QRect(168, 182, 64, 20));
+    const auto stEdits = makeEditRows(st, 168,
+        { { { QStringLiteral("Порог элевации ST (мВ)"), { 0, 1, 2, 0.01, true } },
+            { QStringLiteral("Порог депрессии ST (мВ)"), { 0, 1, 2, 0.01, true } },
+            { QStringLiteral("Глубина просмотра"), { 1, 64, 0, 1, true } } } });
+    EditElev = stEdits[0];
+    EditDepr = stEdits[1];
+    EditDepth = stEdits[2];
 
     QGroupBox* qt = makeBox(QStringLiteral("Параметры анализа интервала QT"), TabEcg, QRect(248, 312, 241, 206));
     GridQt = makeGrid(Editor.Ecg.GridQt, qt, QRect(8, 18, 225, gridHeight(4)));
-    makeLabel(QStringLiteral("Порог длинного QT (мс)"), qt, QRect(8, 140, 160, 20));
-    EditQtMaxLevel = makeNumeric(qt, { 0, 2000, 0, 1, false }, QRect(169, 138, 64, 20));
-    makeLabel(QStringLiteral("Порог короткого QT (мс)"), qt, QRect(8, 162, 160, 20));
-    EditQtMinLevel = makeNumeric(qt, { 0, 2000, 0, 1, false }, QRect(169, 160, 64, 20));
-    makeLabel(QStringLiteral("Глубина просмотра"), qt, QRect(8, 184, 160, 20));
-    EditQtDepth = makeNumeric(qt, { 1, 64, 0, 1, true }, QRect(169, 182, 64, 20));
+    const auto qtEdits = makeEditRows(qt, 169,
+        { { { QStringLiteral("Порог длинного QT (мс)"), { 0, 2000, 0, 1, false } },
+            { QStringLiteral("Порог короткого QT (мс)"), { 0, 2000, 0, 1, false } },
+            { QStringLiteral("Глубина просмотра"), { 1, 64, 0, 1, true } } } });
+    EditQtMaxLevel = qtEdits[0];
+    EditQtMinLevel = qtEdits[1];
+    EditQtDepth = qtEdits[2];
 
     for (TNumericEdit* edit : { EditElev, EditDepr, EditDepth, EditQtMaxLevel, EditQtMinLevel, EditQtDepth })
         connect(edit, &TNumericEdit::OnChange, this, [this, edit] { ControlsChange(edit); });
