@@ -27,6 +27,7 @@ public:
     TBpCriteriaPage Bp;
 
     TProfileGrid* Grid(TProfileGridId id);
+    const TPercentiles& PercentileTables() const { return m_tables; }
 
     // LoadProfileToControls / StoreControlsToProfile of the selected profile; the store names the
     // profile from the name box too.
