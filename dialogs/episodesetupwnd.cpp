@@ -37,33 +37,6 @@ const QColor kCurrentRowColor(200, 230, 255);
 using TKey = TEpisodeSetupModel::TKey;
 using TKeyAction = TEpisodeSetupModel::TKeyAction;
 
-TKey editKeyOf(int qtKey)
-{
-    switch (qtKey) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        return TKey::Enter;
-    case Qt::Key_PageUp:
-        return TKey::PageUp;
-    case Qt::Key_PageDown:
-        return TKey::PageDown;
-    case Qt::Key_End:
-        return TKey::End;
-    case Qt::Key_Home:
-        return TKey::Home;
-    case Qt::Key_Left:
-        return TKey::Left;
-    case Qt::Key_Up:
-        return TKey::Up;
-    case Qt::Key_Right:
-        return TKey::Right;
-    case Qt::Key_Down:
-        return TKey::Down;
-    default:
-        return TKey::Other;
-    }
-}
-
 // A cell without the grid lines to its right and below.
 QRect cellOf(const QRect& section)
 {
@@ -326,8 +299,8 @@ void TEpisodeSetupWnd::keyPressEvent(QKeyEvent* event)
 
 bool TEpisodeSetupWnd::editKey(QKeyEvent* event)
 {
-    const TKeyAction action = TEpisodeSetupModel::EditKeyAction(
-        editKeyOf(event->key()), FloatEdit->cursorPosition(), static_cast<int>(FloatEdit->text().size()), m_editRow);
+    const TKeyAction action = TEpisodeSetupModel::EditKeyAction(FloatEditKeyOf(event->key()),
+        FloatEdit->cursorPosition(), static_cast<int>(FloatEdit->text().size()), m_editRow);
     switch (action) {
     case TKeyAction::Edit:
         return false;
