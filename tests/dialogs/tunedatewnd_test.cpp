@@ -63,35 +63,23 @@ TEST(TuneDateWnd, ShowsTheNoteOfTheClockAndTheStart)
     }
 }
 
-TEST(TuneDateWnd, AnAllZeroStartShowsYesterdayAndOkHandsTheEditBack)
+TEST(TuneDateWnd, AnAllZeroStartShowsYesterdayAndOnlyOkHandsTheEditBack)
 {
-    TAppSettings settings;
-    TTuneDateWnd dialog(
-        settings, [] { return kNow; }, nullptr);
-    dialog.StartTime = SYSTEMTIME {};
-    dialog.FormShow();
-    EXPECT_EQ(dialog.EditStartTime->text(), "04.03.2024 14:25:36");
-    dialog.EditStartTime->setDateTime(QDateTime(QDate(2024, 3, 4), QTime(9, 0), Qt::UTC));
-    dialog.ButtonOk->click();
-    EXPECT_EQ(dialog.result(), 1);
-    EXPECT_EQ(dialog.StartTime.wYear, 2024);
-    EXPECT_EQ(dialog.StartTime.wMonth, 3);
-    EXPECT_EQ(dialog.StartTime.wDay, 4);
-    EXPECT_EQ(dialog.StartTime.wHour, 9);
-    EXPECT_EQ(dialog.StartTime.wMinute, 0);
-}
-
-TEST(TuneDateWnd, CancelLeavesTheStartAsGiven)
-{
-    TAppSettings settings;
-    TTuneDateWnd dialog(
-        settings, [] { return kNow; }, nullptr);
-    dialog.StartTime = SYSTEMTIME {};
-    dialog.FormShow();
-    dialog.EditStartTime->setDateTime(QDateTime(QDate(2024, 3, 4), QTime(9, 0), Qt::UTC));
-    dialog.ButtonCancel->click();
-    EXPECT_EQ(dialog.result(), 2);
-    EXPECT_EQ(dialog.StartTime.wYear, 0);
-    EXPECT_EQ(dialog.StartTime.wMonth, 0);
-    EXPECT_EQ(dialog.StartTime.wHour, 0);
+    for (const bool ok : { true, false }) {
+        TAppSettings settings;
+        TTuneDateWnd dialog(
+            settings, [] { return kNow; }, nullptr);
+        dialog.StartTime = SYSTEMTIME {};
+        dialog.FormShow();
+        EXPECT_EQ(dialog.EditStartTime->text(), "04.03.2024 14:25:36");
+        dialog.EditStartTime->setDateTime(QDateTime(QDate(2024, 3, 4), QTime(9, 0), Qt::UTC));
+        (ok ? dialog.ButtonOk : dialog.ButtonCancel)->click();
+        EXPECT_EQ(dialog.result(), ok ? 1 : 2);
+        const SYSTEMTIME expected = ok ? systemTime(core::EncodeDateTime(2024, 3, 4, 9, 0, 0, 0)) : SYSTEMTIME {};
+        EXPECT_EQ(dialog.StartTime.wYear, expected.wYear) << ok;
+        EXPECT_EQ(dialog.StartTime.wMonth, expected.wMonth) << ok;
+        EXPECT_EQ(dialog.StartTime.wDay, expected.wDay) << ok;
+        EXPECT_EQ(dialog.StartTime.wHour, expected.wHour) << ok;
+        EXPECT_EQ(dialog.StartTime.wMinute, expected.wMinute) << ok;
+    }
 }
