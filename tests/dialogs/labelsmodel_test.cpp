@@ -210,16 +210,18 @@ TEST(LabelsModel, LabelsWithoutARowOfTheirOwnSurviveTheStore)
     const std::int32_t last = static_cast<std::int32_t>(s.Study->Signal->SampleCount) - 1;
     s.AddLabel("До записи", -10);
     s.AddLabel("Первая", 100000);
-    s.AddLabel("Рядом с первой", 103000);
+    s.AddLabel("Рядом с первой", 103000); // joins the first row, yet lies near the second one too
+    s.AddLabel("Вторая", 109000);
     s.AddLabel("В последнем отсчете", last);
     s.AddLabel("После записи", last + 1);
     TLabelsModel model(*s.Study);
     model.Build(nullptr);
-    ASSERT_EQ(model.Rows.size(), 2u);
+    ASSERT_EQ(model.Rows.size(), 3u);
     model.Rows[0].Note = "Первая, исправлена";
     EXPECT_TRUE(model.Store());
     const std::vector<TPatientLabel> expected { { "До записи", -10 }, { "Первая, исправлена", 100000 },
-        { "Рядом с первой", 103000 }, { "В последнем отсчете", last }, { "После записи", last + 1 } };
+        { "Рядом с первой", 103000 }, { "Вторая", 109000 }, { "В последнем отсчете", last },
+        { "После записи", last + 1 } };
     EXPECT_EQ(s.Study->Journal->Labels, expected);
 
     // Opened again and left as it is, the study stays unchanged although a kept label lies near a row.
