@@ -79,26 +79,5 @@ int TEpisodeSetupModel::Ok(TSettingsStore& store, TAppSettings& settings, TViola
 
 TEpisodeSetupModel::TKeyAction TEpisodeSetupModel::EditKeyAction(TKey key, int caret, int textLength, int row)
 {
-    switch (key) {
-    case TKey::Enter:
-        return TKeyAction::FocusGrid;
-    case TKey::Left:
-        return caret > 0 ? TKeyAction::Edit : TKeyAction::PassToGrid;
-    case TKey::Right:
-        return caret < textLength ? TKeyAction::Edit : TKeyAction::PassToGrid;
-    case TKey::Up:
-        return row <= 1 ? TKeyAction::Swallow : TKeyAction::PassToGrid;
-    case TKey::PageUp:
-        return row <= 1 ? TKeyAction::Edit : TKeyAction::PassToGrid;
-    case TKey::Down:
-        return row >= LastRow ? TKeyAction::Swallow : TKeyAction::PassToGrid;
-    case TKey::PageDown:
-        return row >= LastRow ? TKeyAction::Edit : TKeyAction::PassToGrid;
-    case TKey::End:
-    case TKey::Home:
-        return TKeyAction::PassToGrid;
-    case TKey::Other:
-        break;
-    }
-    return TKeyAction::Edit;
+    return FloatEditKeyAction(key, caret, textLength, row, LastRow);
 }

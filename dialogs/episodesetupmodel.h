@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "dialogs/floateditkeys.h"
 #include "study/recognize/events/violatelists.h"
 
 class TSettingsStore;
@@ -62,30 +63,9 @@ public:
     // was stored, 2 otherwise (confirming without a change counts as cancelling).
     int Ok(TSettingsStore& store, TAppSettings& settings, TViolateTypeTable& current) const;
 
-    // Keys pressed in the in-place edit.
-    enum class TKey
-    {
-        Enter,
-        PageUp,
-        PageDown,
-        End,
-        Home,
-        Left,
-        Up,
-        Right,
-        Down,
-        Other,
-    };
-    enum class TKeyAction
-    {
-        Edit, // the edit handles the key
-        Swallow, // nobody does
-        FocusGrid, // the grid takes the focus; the key goes no further
-        PassToGrid, // the grid takes the focus and then handles the key
-    };
-    // Enter returns to the grid; the navigation keys return to the grid and are passed on, except
-    // Left with the caret not at the start and Right with it not at the end, and Up and PgUp on the
-    // first data row and Down and PgDn on the grid's last row, which stay in the edit (Up and Down
-    // swallowed there).
+    // Keys pressed in the in-place edit, and the rules of the floating edit (floateditkeys.h) with
+    // the grid's last row.
+    using TKey = TFloatEditKey;
+    using TKeyAction = TFloatEditAction;
     static TKeyAction EditKeyAction(TKey key, int caret, int textLength, int row);
 };

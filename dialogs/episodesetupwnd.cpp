@@ -10,7 +10,6 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QStyle>
-#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QToolButton>
 
@@ -18,6 +17,7 @@
 #include "components/checktree.h"
 #include "components/classicpaint.h"
 #include "components/numericedit.h"
+#include "dialogs/drawngrid.h"
 #include "dialogs/formsetup.h"
 #include "foundation/appsettings.h"
 #include "foundation/settings.h"
@@ -32,37 +32,9 @@ constexpr int kClientHeight = 506;
 constexpr int kRowHeight = 17;
 constexpr int kGridLine = 1;
 constexpr int kValueColumnWidth = 100;
-const QColor kCurrentRowColor(200, 230, 255);
 
 using TKey = TEpisodeSetupModel::TKey;
 using TKeyAction = TEpisodeSetupModel::TKeyAction;
-
-TKey editKeyOf(int qtKey)
-{
-    switch (qtKey) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        return TKey::Enter;
-    case Qt::Key_PageUp:
-        return TKey::PageUp;
-    case Qt::Key_PageDown:
-        return TKey::PageDown;
-    case Qt::Key_End:
-        return TKey::End;
-    case Qt::Key_Home:
-        return TKey::Home;
-    case Qt::Key_Left:
-        return TKey::Left;
-    case Qt::Key_Up:
-        return TKey::Up;
-    case Qt::Key_Right:
-        return TKey::Right;
-    case Qt::Key_Down:
-        return TKey::Down;
-    default:
-        return TKey::Other;
-    }
-}
 
 // A cell without the grid lines to its right and below.
 QRect cellOf(const QRect& section)
@@ -94,25 +66,6 @@ protected:
 
 } // namespace
 
-// Every cell of the grid is drawn by the form, from its model.
-class TEpisodeSetupWnd::TGridPainter : public QStyledItemDelegate
-{
-public:
-    TGridPainter(const TEpisodeSetupWnd& form, QObject* parent)
-        : QStyledItemDelegate(parent)
-        , m_form(form)
-    {
-    }
-
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        m_form.drawCell(*painter, option.rect, index.row(), index.column());
-    }
-
-private:
-    const TEpisodeSetupWnd& m_form;
-};
-
 TEpisodeSetupWnd::TEpisodeSetupWnd(QWidget* parent)
     : TEpisodeSetupWnd(ViolateTypeTable(), AppSettings(), ProcessSettingsStore(), parent)
 {
@@ -139,17 +92,10 @@ TEpisodeSetupWnd::TEpisodeSetupWnd(
 
     BevelTune = new TBevelBox(this);
     GridEpisode = new TEpisodeGrid(TEpisodeSetupModel::RowCount, TEpisodeSetupModel::ColumnCount, BevelTune);
-    GridEpisode->horizontalHeader()->hide();
-    GridEpisode->verticalHeader()->hide();
-    GridEpisode->verticalHeader()->setMinimumSectionSize(1);
-    GridEpisode->verticalHeader()->setDefaultSectionSize(kRowHeight + kGridLine);
-    GridEpisode->setShowGrid(false); // the cells draw their own lines
-    GridEpisode->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    GridEpisode->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    GridEpisode->setSelectionMode(QAbstractItemView::SingleSelection);
-    GridEpisode->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    GridEpisode->setTabKeyNavigation(false);
-    GridEpisode->setItemDelegate(new TGridPainter(*this, GridEpisode));
+    // Every cell of the grid is drawn by the form, from its model.
+    SetUpDrawnGrid(GridEpisode, kRowHeight, [this](QPainter& painter, const QRect& section, int row, int column) {
+        drawCell(painter, section, row, column);
+    });
     for (int column = 0; column < TEpisodeSetupModel::ColumnCount; ++column) {
         // The heading row is no cell the user can go to.
         auto* heading = new QTableWidgetItem();
@@ -326,8 +272,8 @@ void TEpisodeSetupWnd::keyPressEvent(QKeyEvent* event)
 
 bool TEpisodeSetupWnd::editKey(QKeyEvent* event)
 {
-    const TKeyAction action = TEpisodeSetupModel::EditKeyAction(
-        editKeyOf(event->key()), FloatEdit->cursorPosition(), static_cast<int>(FloatEdit->text().size()), m_editRow);
+    const TKeyAction action = TEpisodeSetupModel::EditKeyAction(FloatEditKeyOf(event->key()),
+        FloatEdit->cursorPosition(), static_cast<int>(FloatEdit->text().size()), m_editRow);
     switch (action) {
     case TKeyAction::Edit:
         return false;
@@ -378,30 +324,14 @@ void TEpisodeSetupWnd::drawCell(QPainter& painter, const QRect& section, int row
     painter.save();
     const QString text = QString::fromStdString(Model.CellText(column, row));
     if (row == 0) {
-        // A raised heading over the cell and its lines.
-        QRect frame = section;
-        painter.fillRect(frame, colors.color(QPalette::Button));
-        Frame3D(painter, frame, colors.color(QPalette::Light), colors.color(QPalette::Dark), 1);
-        painter.setPen(colors.color(QPalette::ButtonText));
-        DrawTextInRect(painter, frame, text, kAlignCenter);
+        DrawGridHeading(painter, section, text, colors);
         painter.restore();
         return;
     }
-    const QRect cell = cellOf(section);
-    const QColor line = colors.color(QPalette::Button);
-    painter.fillRect(QRect(section.x(), cell.bottom() + 1, section.width(), kGridLine), line);
-    painter.fillRect(QRect(cell.right() + 1, section.y(), kGridLine, section.height()), line);
     const bool selected = GridEpisode->hasFocus() && row == Model.CurrentRow && column == Model.CurrentColumn;
-    QColor background = colors.color(QPalette::Base);
-    if (selected)
-        background = colors.color(QPalette::Highlight);
-    else if (row == Model.CurrentRow)
-        background = kCurrentRowColor;
-    painter.fillRect(cell, background);
-    painter.setPen(colors.color(selected ? QPalette::HighlightedText : QPalette::Text));
+    const QRect cell = DrawGridCellBody(painter, section, selected, row == Model.CurrentRow, colors);
     DrawTextInRect(painter, cell, text, column == TEpisodeSetupModel::NameColumn ? kAlignLeft : kAlignCenter);
     if (column == TEpisodeSetupModel::IncludeColumn) {
-        painter.setBrush(background);
         DrawImageListGlyph(painter, includeImageOf(cell), kAlignCenter, CheckImageList(),
             Model.Included(row) ? ciChecked : ciUnchecked, nullptr);
     }

@@ -54,8 +54,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    class TGridPainter;
-
     void FormCreate();
     void FillGrid();
     void ButtonOkClick();

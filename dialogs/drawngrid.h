@@ -1,0 +1,34 @@
+#pragma once
+
+#include <functional>
+
+#include <QColor>
+#include <QRect>
+#include <QString>
+
+class QPainter;
+class QPalette;
+class QTableWidget;
+
+// Grids whose every cell the form draws, as the classic owner-drawn string grids of the dialogs
+// are: the toolkit draws no headings and no lines; row 0 is the heading row, drawn raised, and each
+// other cell carries its grid lines to its right and below.
+
+inline constexpr int kDrawnGridLine = 1;
+// The current row of a grid, across its cells.
+inline const QColor kDrawnGridCurrentRow(200, 230, 255);
+
+using TDrawGridCell = std::function<void(QPainter& painter, const QRect& section, int row, int column)>;
+
+// No headers, rows of `rowHeight` plus the grid line, no lines or scroll bars of the toolkit, one
+// cell selected at a time, no editing, no tab navigation; `draw` paints every cell.
+void SetUpDrawnGrid(QTableWidget* grid, int rowHeight, TDrawGridCell draw);
+
+// A cell of the heading row: raised over the button face, its text centred.
+void DrawGridHeading(QPainter& painter, const QRect& section, const QString& text, const QPalette& colors);
+
+// A cell below the headings: its lines in the button face, then the cell filled with the
+// highlight when it is `selected` (the current cell of the focused grid), the pale blue of the
+// current row when `currentRow`, else the base colour; the pen is set to the matching text colour.
+// Returns the cell without its lines.
+QRect DrawGridCellBody(QPainter& painter, const QRect& section, bool selected, bool currentRow, const QPalette& colors);
