@@ -186,7 +186,7 @@ std::string TVioTrends::LeftCaption(int series) const
 std::string TVioTrends::RightCaption(int series) const
 {
     if (series == 0)
-        return core::Format("Средняя ЧСС: %d уд/мин", 0);
+        return core::Format("Средняя ЧСС: %d уд/мин", Total(0));
     return core::Format("Всего: %d", Total(series));
 }
 

@@ -80,7 +80,8 @@ public:
     static int FixedRows(bool fixHeartRate, int rowCount);
 
     // The row captions: "Частота сердечных сокращений" or the kind's long name on the left;
-    // "Средняя ЧСС: %d уд/мин" (with 0) or "Всего: %d" (the series' total) on the right.
+    // "Средняя ЧСС: %d уд/мин" (the study's mean heart rate, total 0) or "Всего: %d" (the series'
+    // total) on the right.
     std::string LeftCaption(int series) const;
     std::string RightCaption(int series) const;
 

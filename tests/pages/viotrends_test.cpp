@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -94,7 +95,7 @@ TEST(VioTrends, HeartRateLeavesOutSlowBeatsAndArtefactPairs)
     EXPECT_GT(trends.Total(0), 0);
     EXPECT_EQ(trends.RowSeries(), (std::vector<int> { 0 }));
     EXPECT_EQ(trends.LeftCaption(0), "Частота сердечных сокращений");
-    EXPECT_EQ(trends.RightCaption(0), "Средняя ЧСС: 0 уд/мин");
+    EXPECT_EQ(trends.RightCaption(0), "Средняя ЧСС: " + std::to_string(trends.Total(0)) + " уд/мин");
 }
 
 TEST(VioTrends, EventsCountByTheirMiddleIntoTheirKindsSeries)
