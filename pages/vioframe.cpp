@@ -21,12 +21,12 @@
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
-#include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
 #include <QVBoxLayout>
 
 #include "components/collapsepanel.h"
+#include "components/controltimer.h"
 #include "components/numericedit.h"
 #include "components/slider.h"
 #include "components/tabbedset.h"
@@ -41,6 +41,7 @@
 #include "pages/common/navstripview.h"
 #include "pages/common/thumbgridview.h"
 #include "pages/compmodel.h"
+#include "pages/viotrendgrid.h"
 #include "render/smallview.h"
 #include "render/stripstudy.h"
 #include "render/trendview.h"
@@ -69,6 +70,21 @@ QImage makeEpisodeMark()
     painter.setBrush(QColor(255, 210, 0));
     painter.drawPolygon(QPolygon({ QPoint(2, 0), QPoint(11, 3), QPoint(2, 6) }));
     return mark;
+}
+
+// The pointer of a drag of thumbnails: an arrow over one event's sheet, or over a stack of them.
+QPixmap makeDragCursor(int sheets)
+{
+    QPixmap cursor(32, 32);
+    cursor.fill(Qt::transparent);
+    QPainter painter(&cursor);
+    painter.setPen(QColor(0, 0, 0));
+    painter.setBrush(QColor(255, 255, 255));
+    for (int sheet = sheets - 1; sheet >= 0; --sheet)
+        painter.drawRect(12 + 3 * sheet, 14 + 3 * sheet, 12, 14);
+    painter.drawPolygon(QPolygon(
+        { QPoint(0, 0), QPoint(0, 15), QPoint(4, 11), QPoint(7, 17), QPoint(9, 16), QPoint(6, 10), QPoint(11, 10) }));
+    return cursor;
 }
 
 QLabel* headerLabel(QWidget* parent, const QString& text, const char* name)
@@ -202,17 +218,25 @@ TVioFrame::TVioFrame(TResearch& study, QWidget* parent, TOptions options)
     , m_store(options.Store != nullptr ? options.Store : &ProcessSettingsStore())
     , m_colors(options.Colors != nullptr ? options.Colors : &ColorTable())
     , m_model(study)
+    , m_trends(study)
     , m_episodeMark(makeEpisodeMark())
+    , m_dragOne(makeDragCursor(1))
+    , m_dragSeveral(makeDragCursor(3))
 {
     setObjectName(QStringLiteral("VioFrame"));
     StudyTimeBase = [this] { return m_study.TimeBase(); };
     buildControls();
     buildViews();
     buildMenus();
+    buildTrendViews();
+    buildCorrections();
     FocusControl = VioGrid;
 }
 
-TVioFrame::~TVioFrame() = default;
+TVioFrame::~TVioFrame()
+{
+    delete KindCombo; // its close-up starts the timer, which goes before the widgets
+}
 
 void TVioFrame::buildControls()
 {
@@ -256,7 +280,7 @@ void TVioFrame::buildControls()
 
     KindLabel = new QLabel(QStringLiteral("Изменить тип нарушения "), CorrectPanel);
     KindLabel->move(8, 22);
-    KindCombo = new QComboBox(CorrectPanel);
+    KindCombo = makeKindCombo(CorrectPanel);
     KindCombo->setObjectName(QStringLiteral("KindCombo"));
     KindCombo->setMaxVisibleItems(17);
     KindCombo->setGeometry(8, 38, 150, 21);
@@ -331,8 +355,8 @@ void TVioFrame::buildControls()
     root->insertLayout(0, view, 1);
     connect(Tabset, &TTabbedSet::OnClick, this, [this] { TabsetChange(); });
 
-    Timer = new QTimer(this);
-    Timer->setSingleShot(true);
+    Timer = m_options.MakeTimer ? m_options.MakeTimer() : MakeControlTimer();
+    Timer->SetHandler([this] { TimerTimer(); });
 }
 
 void TVioFrame::buildViews()
@@ -417,13 +441,10 @@ void TVioFrame::buildViews()
         TblMenu->exec(global);
     });
 
-    TrendGrid = makeTable(ViewPanel, 1, 1, "TrendGrid");
-    TrendGrid->horizontalHeader()->hide();
-    TrendGrid->verticalHeader()->setDefaultSectionSize(90);
-    TrendGrid->setColumnWidth(0, 300);
-    TrendGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    TrendGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+    TrendGrid = new TVioTrendGrid(ViewPanel);
+    TrendGrid->setObjectName(QStringLiteral("TrendGrid"));
     TrendGrid->hide();
+    TrendGrid->installEventFilter(this);
     ScrollPanel = new QWidget(ViewPanel);
     ScrollPanel->setObjectName(QStringLiteral("ScrollPanel"));
     ScrollBar = new QScrollBar(Qt::Horizontal, ScrollPanel);
@@ -499,9 +520,6 @@ void TVioFrame::buildMenus()
     QuickMenu->addSeparator();
     item(QuickMenu, QStringLiteral("Удалить нарушение"), quickHint);
 
-    TrendMenu = new QMenu(this);
-    TrendMenu->setObjectName(QStringLiteral("TrendMenu"));
-
     TblMenu = new QMenu(this);
     TblMenu->setObjectName(QStringLiteral("TblMenu"));
     TblMenuMaxHrt = item(
@@ -527,7 +545,7 @@ QList<TCollapsePanel*> TVioFrame::CollapsiblePanels() const
 
 const TTrendDesc* TVioFrame::TrendSeries(int series) const
 {
-    return series >= 0 && series < vio::kSeriesCount ? m_series[static_cast<std::size_t>(series)].get() : nullptr;
+    return series >= 0 && series < vio::kSeriesCount ? &m_trends.Series(series) : nullptr;
 }
 
 // ---- the page protocol ------------------------------------------------------------------------
@@ -561,14 +579,10 @@ void TVioFrame::Initialize()
     readColumnWidths();
 
     m_trendView = std::make_unique<TTrendView>(*m_colors);
-    for (std::size_t series = 0; series < m_series.size(); ++series) {
-        m_series[series] = std::make_unique<TTrendDesc>(false);
-        m_series[series]->Kind = series == 0 ? 0 : 1;
-    }
+    m_trendView->Study = &m_trendTimeBase;
     ApplyColors(nullptr);
 
     ScrollPanel->setFixedHeight(ScrollBar->sizeHint().height());
-    TrendGrid->setRowHeight(0, 1);
     KindGrid->setColumnWidth(1, kKindColumnWidth);
     for (TCollapsePanel* made : { KindPanel, CorrectPanel, ParamsPanel })
         made->SetQuickCollapse(true);
@@ -583,6 +597,7 @@ void TVioFrame::RestoreLayout()
              static_cast<QWidget*>(ParamsPanel), ScrollPanel })
         panelResized(made);
     viewPanelResize();
+    ScaleSliderChange();
     for (TCollapsePanel* made : { KindPanel, CorrectPanel, ParamsPanel })
         made->SetQuickCollapse(false);
 }
@@ -594,8 +609,6 @@ void TVioFrame::SaveState()
             static_cast<std::int32_t>(MeanEdit->GetValue()), ScaleSlider->value() });
     writeColumnWidths();
     m_thumb.reset();
-    for (auto& series : m_series)
-        series.reset();
     m_trendView.reset();
 }
 
@@ -638,8 +651,7 @@ void TVioFrame::Update()
         Rebuild();
     else
         MarkForRebuild();
-    const QSignalBlocker silent(TrendGrid);
-    TrendGrid->setCurrentCell(0, 0);
+    TrendGrid->SetCurrentRow(std::min(TrendGrid->FixedRows(), TrendGrid->RowCount() - 1));
 }
 
 void TVioFrame::Rebuild()
@@ -669,14 +681,12 @@ void TVioFrame::applyViewSettings()
 
 void TVioFrame::ApplyColors(TTabSheet*)
 {
-    for (std::size_t series = 0; series < m_series.size(); ++series) {
-        if (!m_series[series])
-            continue;
+    for (int series = 0; series < vio::kSeriesCount; ++series) {
         const color::Entry entry = series >= 1 && series <= 6 ? color::ClassVentricular
             : series >= 7 && series <= 12                     ? color::ClassSupraventricular
             : series == 13                                    ? color::Pause
                                                               : color::ClassNormal;
-        m_series[series]->Color = m_colors->Color(entry);
+        m_trends.Series(series).Color = m_colors->Color(entry);
     }
     const QColor marks = ToQColor(m_colors->Color(color::Marks));
     for (QLabel* number : { CountLabel, SelectLabel, ValueLabel }) {
@@ -709,7 +719,12 @@ void TVioFrame::ActiveChanged()
         PositionChanged();
 }
 
-void TVioFrame::MainKeyDown(QKeyEvent*) { }
+void TVioFrame::MainKeyDown(QKeyEvent* event)
+{
+    if (event->key() != Qt::Key_Space || !QuickMenuPrepare())
+        return;
+    QuickMenu->popup(QCursor::pos());
+}
 
 // ---- kinds and thumbnails ---------------------------------------------------------------------
 
@@ -761,6 +776,7 @@ void TVioFrame::SetSelectedCount(int count)
     SelectLabel->setText(QString::number(count));
     ArrangeHeader();
     SelectCheck->setEnabled(count == 1);
+    VioGrid->DragCursor = count < 2 ? m_dragOne : m_dragSeveral;
 }
 
 void TVioFrame::ArrangeHeader()
@@ -852,9 +868,7 @@ void TVioFrame::VioMenuPopup()
     VioMenuSelectAll->setEnabled(kind);
     VioMenuInEpisodes->setEnabled(kind && n == 1);
     VioMenuInEpisodes->setChecked(kind && n == 1 && m_model.HasEpisode(m_model.Grid.Current()));
-    for (QAction* kindItem : VioMenuChangeKind->actions())
-        if (kindItem->isCheckable())
-            kindItem->setChecked(kindItem->data().toInt() == m_model.CurrentKind());
+    ShowKindItems(VioMenuChangeKind->actions());
 }
 
 // ---- the inner views --------------------------------------------------------------------------
@@ -894,12 +908,6 @@ void TVioFrame::ArrangePanels(int tab)
 {
     CorrectPanel->setVisible(tab == 0);
     ParamsPanel->setVisible(tab == 2);
-}
-
-void TVioFrame::BuildTrends()
-{
-    TrendGrid->setRowCount(1);
-    TrendGrid->setRowHeight(0, 1);
 }
 
 void TVioFrame::fillTable()
@@ -961,10 +969,21 @@ void TVioFrame::SizeEventCells()
 void TVioFrame::viewPanelResize()
 {
     SizeEventCells();
-    TrendGrid->setColumnWidth(
-        0, std::max(TrendGrid->width() - TrendGrid->verticalScrollBar()->sizeHint().width() - 1, 0));
+    trendGridResize();
+    ArrangeHeader();
+    scaleTable();
+    if (!m_model.HasComplexes() && TblGrid->isVisible())
+        fillTable();
+}
+
+void TVioFrame::trendGridResize()
+{
+    const int width = std::max(TrendGrid->width() - TrendGrid->verticalScrollBar()->sizeHint().width() - 1, 0);
+    if (width == TrendGrid->ColumnWidth())
+        return;
+    TrendGrid->SetColumnWidth(width);
     // Automatic averaging follows the trends' width.
-    if (MeanCombo->currentIndex() == 2 && m_trendView) {
+    if (MeanCombo->currentIndex() == vio::MeanAutomatic && m_trendView) {
         if (Active())
             Rebuild();
         else
@@ -972,10 +991,6 @@ void TVioFrame::viewPanelResize()
     } else {
         TrendGrid->viewport()->update();
     }
-    ArrangeHeader();
-    scaleTable();
-    if (!m_model.HasComplexes() && TblGrid->isVisible())
-        fillTable();
 }
 
 void TVioFrame::scaleTable()
@@ -1015,6 +1030,8 @@ bool TVioFrame::eventFilter(QObject* watched, QEvent* event)
             ArrangeHeader();
         else if (watched == ViewPanel)
             viewPanelResize();
+        else if (watched == TrendGrid)
+            trendGridResize(); // the grid takes its width when its view is first shown
         else if (watched == KindPanel || watched == CorrectPanel || watched == ParamsPanel || watched == ScrollPanel)
             panelResized(static_cast<QWidget*>(watched));
     } else if (watched == TblGrid->viewport() && type == QEvent::MouseButtonPress) {
@@ -1028,20 +1045,29 @@ bool TVioFrame::eventFilter(QObject* watched, QEvent* event)
     } else if (watched == KindGrid->viewport()
         && (type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::DragLeave
             || type == QEvent::Drop)) {
-        // Dragged thumbnails light up the row under them; dropping changes nothing yet.
-        int row = -1;
-        if (type == QEvent::DragEnter || type == QEvent::DragMove) {
-            auto* drag = static_cast<QDragMoveEvent*>(event);
-            if (drag->mimeData()->hasFormat(kViolationsMime)) {
-                row = KindGrid->rowAt(drag->position().toPoint().y());
+        // Dragged thumbnails light up an allowed row under them; a drop there changes their kind.
+        if (type == QEvent::DragLeave) {
+            KindGridDragOver(-1);
+            return true;
+        }
+        auto* drag = static_cast<QDropEvent*>(event);
+        const int row
+            = drag->mimeData()->hasFormat(kViolationsMime) ? KindGrid->rowAt(drag->position().toPoint().y()) : -1;
+        const bool accepted = KindGridDragOver(row);
+        if (type == QEvent::Drop) {
+            KindGridDragOver(-1);
+            if (accepted) {
                 drag->acceptProposedAction();
+                VioGridEndDrag(row);
             }
+            return true;
         }
-        if (row != m_model.DropRow) {
-            m_model.DropRow = row;
-            showKindGrid();
-        }
-        return type != QEvent::DragLeave;
+        // The drag is taken on entering whatever the row, so that the moves over the rows follow.
+        if (accepted || (type == QEvent::DragEnter && drag->mimeData()->hasFormat(kViolationsMime)))
+            drag->acceptProposedAction();
+        else
+            drag->ignore();
+        return true;
     }
     return TRootFrame::eventFilter(watched, event);
 }

@@ -1,12 +1,17 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 
 #include <QImage>
+#include <QPixmap>
+#include <QRect>
 
 #include "pages/rootframe.h"
+#include "pages/viocorrect.h"
 #include "pages/viomodel.h"
+#include "pages/viotrends.h"
 
 class QAction;
 class QCheckBox;
@@ -15,8 +20,8 @@ class QLabel;
 class QMenu;
 class QScrollBar;
 class QTableWidget;
-class QTimer;
 class QToolButton;
+class ControlTimer;
 class TColorTable;
 class TNavStripView;
 class TNumericEdit;
@@ -27,6 +32,7 @@ class TTabbedSet;
 class TThumbGridView;
 class TTrendDesc;
 class TTrendView;
+class TVioTrendGrid;
 struct TAppSettings;
 namespace render {
 class TSmallView;
@@ -39,6 +45,10 @@ struct TVioPageOptions
     const TAppSettings* Settings = nullptr;
     TSettingsStore* Store = nullptr;
     const TColorTable* Colors = nullptr;
+    // The one-second timer that resets the momentary controls; null: a real timer.
+    std::function<std::unique_ptr<ControlTimer>()> MakeTimer;
+    // The question before several events are deleted; null: the program's message box.
+    std::function<bool(const QString& question)> Confirm;
 };
 
 // The violations page, the third page of the main window's upper page control: the study's rhythm
@@ -48,9 +58,10 @@ struct TVioPageOptions
 // its state and forwards the user's actions.
 //
 // The study, settings, store and colours belong to the caller and outlive the page. The main
-// window calls ShowKindAt for the navigator's event rows and the episodes page's look-up. The
-// correction commands, the trends and the page's own keys come later: their controls are in
-// place and disabled or inert. User-interface thread only.
+// window calls ShowKindAt for the navigator's event rows and the episodes page's look-up, and
+// forwards its keys through MainKeyDown (Space opens the quick correction menu). The corrections
+// live in TVioCorrections and the trends in TVioTrends; the page fires its closures for them.
+// User-interface thread only.
 class TVioFrame : public TRootFrame
 {
     Q_OBJECT
@@ -62,6 +73,8 @@ public:
     ~TVioFrame() override;
 
     TVioModel& Model() { return m_model; }
+    TVioCorrections& Corrections() { return m_corrections; }
+    TVioTrends& Trends() { return m_trends; }
     // The hourly table as the report's rhythm table prints it.
     const TVioHourTable& HourTable() const { return m_model.Hours(); }
 
@@ -112,10 +125,10 @@ public:
     TThumbGridView* VioGrid = nullptr;
     TNavStripView* NavPaint = nullptr;
     QTableWidget* TblGrid = nullptr;
-    QTableWidget* TrendGrid = nullptr;
+    TVioTrendGrid* TrendGrid = nullptr;
     QWidget* ScrollPanel = nullptr;
     QScrollBar* ScrollBar = nullptr;
-    QTimer* Timer = nullptr;
+    std::unique_ptr<ControlTimer> Timer;
     QMenu* VioMenu = nullptr;
     QMenu* VioMenuChangeKind = nullptr;
     QAction* VioMenuComplexN = nullptr;
@@ -125,6 +138,12 @@ public:
     QAction* VioMenuSelectAll = nullptr;
     QMenu* QuickMenu = nullptr;
     QMenu* TrendMenu = nullptr;
+    QAction* TrendMenuGotoVio = nullptr;
+    QMenu* TrendMenuMeans = nullptr;
+    QAction* TrendMenuMeanOne = nullptr;
+    QAction* TrendMenuMeanTwo = nullptr;
+    QAction* TrendMenuMeanAuto = nullptr;
+    QAction* TrendMenuFixHrt = nullptr;
     QMenu* TblMenu = nullptr;
     QAction* TblMenuMaxHrt = nullptr;
     QAction* TblMenuMinHrt = nullptr;
@@ -146,12 +165,52 @@ public:
     void SetSelectedCount(int count);
     // Thumbnail cells and painter sized to the grid's width.
     void SizeEventCells();
-    // No trend rows yet.
+    // The trends for the averaging chosen (TVioTrends::Build), the scroll bar, the rows and the
+    // averaging label.
     void BuildTrends();
+    // The plot width of a trend row (vio::TrendPlotWidth of the grid's column).
+    int TrendPlotWidth() const;
+    void MeanControlsChange();
+    void ScaleSliderChange();
+    void FixHrtCheckClick();
+    void ScrollBarChange();
+    // The trend grid's popup at a screen point; GotoVio enabled over a hit event value.
+    void TrendMenuPopup(const QPoint& globalPos);
+    void TrendMenuGotoVioClick();
+    void TrendMenuMeansClick(int meanIndex);
+    // The hint and hit rectangle at a point of the trend grid's viewport; a click there.
+    void TrendGridMouseMove(const QPoint& at);
+    void TrendGridMouseDown(const QPoint& at, Qt::MouseButton button);
+    QString TrendHint() const;
+    QRect HintRect;
+    bool HintShown = false;
+
+    // ---- corrections ----
+    // A kind item, the kind box or a drop: the selected events to a target (TVioCorrections).
+    void ChangeSelectedKind(int target);
+    // The kind box's items, rebuilt at each drop-down: the offered targets with their target.
+    void KindComboDropDown();
+    void KindComboChange(int item);
+    void DeleteButtonClick();
+    void EpisodCheckClick();
+    void VioMenuInEpisodesClick();
+    void VioGridDblClick(int index);
+    void SelectCheckClick();
+    void TimerTimer();
+    // The kind items of a change menu (VioMenu's sub-menu or QuickMenu): visible when allowed or
+    // current, checked when current; "Нормальные комплексы" when offered.
+    void ShowKindItems(const QList<QAction*>& items);
+    // The quick menu's captions and items for the selection; false when it does not pop up.
+    bool QuickMenuPrepare();
+    // A drag of thumbnails over a kinds-grid row (-1: left the grid); the row's hint; the drop.
+    bool KindGridDragOver(int row);
+    void VioGridEndDrag(int row);
+    QString KindGridHint() const;
     void DrawEventStrip();
     // A press on a kinds-grid row: an enabled row shows its kind.
     void KindGridSelectCell(int row);
     void VioMenuSelectAllClick();
+    // The thumbnails' popup (the grid has already clicked at the menu's point for one mark).
     void VioMenuPopup();
     // The table's popup at a screen point: the row under it becomes current without moving the
     // position; the items are enabled only when the study has complexes.
@@ -182,10 +241,19 @@ private:
     void applyViewSettings();
     void viewPanelResize();
     void scaleTable();
+    void trendGridResize();
     void panelResized(QWidget* panel);
     const QImage* thumb(int index);
     void readColumnWidths();
     void writeColumnWidths();
+    void buildTrendViews();
+    void buildCorrections();
+    void paintTrendRows(QImage& buffer);
+    bool trendGridKeyDown(QKeyEvent* event);
+    // The trend painter set up for a row's series at its cell (scroll and captions).
+    void prepareTrendView(int series, const QRect& cell);
+    void centerTrends(bool fireScroll);
+    QComboBox* makeKindCombo(QWidget* parent);
 
     TResearch& m_study;
     TOptions m_options;
@@ -193,10 +261,15 @@ private:
     TSettingsStore* m_store = nullptr;
     const TColorTable* m_colors = nullptr;
     TVioModel m_model;
+    TVioCorrections m_corrections { m_model };
+    TVioTrends m_trends;
+    int m_scrollMaximum = 0; // the point count the scroll bar was last set for
+    TTimeBase m_trendTimeBase; // the study's, as the trend painter reads it
     std::unique_ptr<render::TSmallView> m_thumb;
     std::unique_ptr<TTrendView> m_trendView;
-    std::array<std::unique_ptr<TTrendDesc>, vio::kSeriesCount> m_series;
     QImage m_episodeMark;
+    QPixmap m_dragOne; // the drag pointers of one and of several thumbnails
+    QPixmap m_dragSeveral;
     Qt::MouseButton m_pressButton = Qt::NoButton; // of the last press on the thumbnails
     Qt::MouseButton m_tablePressButton = Qt::NoButton; // of the last press on the table
 };

@@ -235,7 +235,21 @@ const TViolate* TVioModel::EventAt(int index) const
 {
     if (index < 0 || index >= Count())
         return nullptr;
-    return m_study.Results->Violates.ViolateAt(KindList(m_currentKind)[static_cast<std::size_t>(index)]);
+    return m_study.Results->Violates.ViolateAt(CombinedAt(index));
+}
+
+std::int32_t TVioModel::CombinedAt(int index) const
+{
+    return index >= 0 && index < Count() ? KindList(m_currentKind)[static_cast<std::size_t>(index)] : -1;
+}
+
+void TVioModel::RemoveListEntry(int index)
+{
+    if (index < 0 || index >= Count())
+        return;
+    auto& list = m_lists[static_cast<std::size_t>(m_currentKind)];
+    list.erase(list.begin() + index);
+    m_counts[static_cast<std::size_t>(m_currentKind)] = static_cast<int>(list.size());
 }
 
 std::int32_t TVioModel::MiddleAt(int index) const

@@ -88,6 +88,11 @@ public:
     // longer resolves.
     const TViolate* EventAt(int index) const;
     std::int32_t MiddleAt(int index) const; // -1 when EventAt is null
+    // The combined event index at a list position of the current kind; -1 outside the list.
+    std::int32_t CombinedAt(int index) const;
+    // Takes a list position out of the current kind's list (a correction removed its event); the
+    // thumbnails follow at the next ShowCurrentKind.
+    void RemoveListEntry(int index);
     bool HasEpisode(int index) const;
     // The header's name: the current kind's long name, else "Нарушения ритма".
     std::string ActiveText() const;

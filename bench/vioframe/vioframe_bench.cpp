@@ -1,7 +1,9 @@
 // The violations page over a synthetic 24-hour three-lead recording (about 100,000 beats) with
 // 20,000 rhythm events spread over the day and over every violation kind: one pass of
 // BuildKindLists with the hourly table (the target is 50 ms), the page's Update after a study was
-// opened, and one repaint of a screenful of 36 thumbnails. Offscreen.
+// opened, its whole Rebuild after a correction (kind lists, hourly table and trends at one-minute
+// and automatic averaging; the target is 100 ms), one repaint of a screenful of 36 thumbnails and
+// one repaint of the trend rows. Offscreen.
 //
 //   taskset -c 3 vioframe_bench
 
@@ -9,11 +11,17 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QApplication>
+#include <QComboBox>
+#include <QSignalBlocker>
+
 #include "bench/gridrepaint.h"
+#include "components/tabbedset.h"
 #include "bench/researchday.h"
 #include "pages/common/thumbgridview.h"
 #include "pages/vioframe.h"
 #include "pages/viokinds.h"
+#include "pages/viotrendgrid.h"
 #include "render/smallview.h"
 #include "study/recognize/recognize.h"
 
@@ -89,6 +97,43 @@ void BM_VioPageUpdate(benchmark::State& state)
     state.counters["extrasystoles"] = frame.Model().Count();
 }
 BENCHMARK(BM_VioPageUpdate)->Unit(benchmark::kMillisecond);
+
+// The page's Rebuild as the main window calls it after a correction, at the averaging of the
+// argument (0 one minute, 2 automatic).
+void BM_VioPageRebuild(benchmark::State& state)
+{
+    TVioFrame& frame = page();
+    frame.SetActive(true);
+    {
+        const QSignalBlocker silent(frame.MeanCombo);
+        frame.MeanCombo->setCurrentIndex(static_cast<int>(state.range(0)));
+    }
+    frame.Update();
+    for (auto _ : state)
+        frame.Rebuild();
+    state.counters["points"] = frame.Trends().PointCount();
+    state.counters["rows"] = frame.TrendGrid->RowCount() - 1;
+}
+BENCHMARK(BM_VioPageRebuild)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// One repaint of the trend rows in view (every row drawn by the one trend painter).
+void BM_VioTrendRowsRepaint(benchmark::State& state)
+{
+    TVioFrame& frame = page();
+    frame.SetActive(true);
+    frame.Tabset->SetTabIndex(2);
+    frame.TabsetChange();
+    frame.Update();
+    frame.Tabset->SetTabIndex(2);
+    frame.TabsetChange();
+    QApplication::processEvents();
+    for (auto _ : state)
+        frame.TrendGrid->viewport()->repaint();
+    state.counters["rows"] = frame.TrendGrid->RowCount() - 1;
+    frame.Tabset->SetTabIndex(0);
+    frame.TabsetChange();
+}
+BENCHMARK(BM_VioTrendRowsRepaint)->Unit(benchmark::kMillisecond);
 
 void BM_VioRepaintScreenful(benchmark::State& state)
 {

@@ -282,6 +282,8 @@ void TThumbGridView::mouseMoveEvent(QMouseEvent* event)
     data->setData(DragMimeType, QByteArray::number(m_pressIndex));
     auto* drag = new QDrag(this);
     drag->setMimeData(data);
+    if (!DragCursor.isNull())
+        drag->setDragCursor(DragCursor, Qt::MoveAction);
     m_pressIndex = -1;
     m_grid.SetShift(thumbs::TShift::None);
     drag->exec(Qt::MoveAction);

@@ -4,6 +4,7 @@
 
 #include <QAbstractScrollArea>
 #include <QImage>
+#include <QPixmap>
 #include <QPoint>
 #include <QString>
 
@@ -47,6 +48,8 @@ public:
     // Non-empty: a drag with the left or right button leaves the grid with this MIME type and
     // the dragged item's index as decimal text.
     QString DragMimeType;
+    // The pointer shown while such a drag moves; null: the platform's.
+    QPixmap DragCursor;
 
     std::function<const QImage*(int index)> Thumb;
     std::function<void(const thumbs::TCellSize& size)> OnLayout; // cell size changed

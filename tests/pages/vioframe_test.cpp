@@ -1,5 +1,6 @@
 #include "pages/vioframe.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,14 +26,19 @@
 #include "foundation/colortable.h"
 #include "foundation/settings.h"
 #include "foundation/ui/colormath.h"
+#include "foundation/ui/controlutils.h"
 #include "pages/common/navstripview.h"
 #include "pages/common/thumbgridview.h"
 #include "platform/core/registry.h"
 #include "platform/core/tempfolder.h"
 #include "render/smallview.h"
 #include "render/trendpicture.h"
+#include "study/recognize/beats/selector.h"
 #include "support/studybuilder.h"
 #include "support/widgetevents.h"
+#include "../components/componenttestkit.h"
+#include "pages/viotrendgrid.h"
+#include "render/trendview.h"
 #include "viostudy.h"
 
 using testsupport::Snapshot;
@@ -78,6 +84,15 @@ protected:
         TVioFrame::TOptions options;
         options.Settings = &m_settings;
         options.Store = &m_store;
+        options.MakeTimer = [this] {
+            auto timer = std::make_unique<componenttest::FakeTimer>();
+            m_timer = timer.get();
+            return timer;
+        };
+        options.Confirm = [this](const QString& question) {
+            m_questions.push_back(question);
+            return m_answer;
+        };
         auto frame = std::make_unique<TVioFrame>(study, nullptr, options);
         frame->OnPosition = [this](TRootFrame*, std::int32_t p) { m_positions.push_back(p); };
         frame->Initialize();
@@ -109,7 +124,25 @@ protected:
     TSettingsStore m_store { m_hive };
     TAppSettings m_settings;
     std::vector<std::int32_t> m_positions;
+    componenttest::FakeTimer* m_timer = nullptr;
+    std::vector<QString> m_questions;
+    bool m_answer = true;
 };
+
+void showTrends(TVioFrame& frame)
+{
+    frame.Tabset->SetTabIndex(2);
+    frame.TabsetChange();
+    QApplication::processEvents();
+}
+
+std::vector<int> rowObjects(const TVioTrendGrid& grid)
+{
+    std::vector<int> objects;
+    for (int row = 1; row < grid.RowCount(); ++row)
+        objects.push_back(grid.RowObject(row));
+    return objects;
+}
 
 } // namespace
 
@@ -442,4 +475,323 @@ TEST_F(VioFrameTest, ARebuildKeepsTheThumbnailAndMovesOnWhenTheKindEmpties)
     frame->Rebuild();
     EXPECT_EQ(frame->Model().Grid.Current(), 3);
     EXPECT_EQ(frame->SelectLabel->text(), "1");
+}
+
+TEST_F(VioFrameTest, TrendRowsOfTheSeriesWithEventsAndTheirAveraging)
+{
+    EcgStudy ecg;
+    auto frame = make(ecg.Study());
+    showTrends(*frame);
+    TVioTrendGrid& grid = *frame->TrendGrid;
+    EXPECT_EQ(rowObjects(grid), (std::vector<int> { 0, 1, 2, 13 }));
+    EXPECT_EQ(grid.CurrentRow(), 1);
+    // Automatic averaging: one point per plot pixel, never a scroll bar.
+    const int p = frame->TrendPlotWidth();
+    EXPECT_EQ(p, grid.ColumnWidth() - frame->TrendView()->GetHeaderHeight() - 6);
+    EXPECT_EQ(frame->Trends().PointCount(), p);
+    EXPECT_FALSE(frame->ScrollBar->isEnabled());
+    EXPECT_FALSE(frame->MeanEdit->isEnabled());
+    // The seconds of a point go to the averaging box, which holds them to its range (10 .. 3600).
+    const int seconds = std::clamp(frame->Trends().Step() / 250, 10, 3600);
+    EXPECT_EQ(frame->MeanEdit->GetValue(), seconds);
+    EXPECT_EQ(frame->ValueLabel->text(), QString::number(seconds) + " сек");
+    // The trend view draws every row with its captions; the last one drawn is the pause row.
+    frame->TrendGrid->viewport()->repaint();
+    EXPECT_EQ(frame->TrendView()->LeftCaption, "Паузы");
+    EXPECT_EQ(frame->TrendView()->RightCaption, "Всего: 1");
+    Snapshot(*frame, "vioframe-trends-rows");
+
+    frame->MeanCombo->setCurrentIndex(vio::MeanOneMinute);
+    EXPECT_EQ(frame->Trends().PointCount(), 10);
+    EXPECT_EQ(frame->MeanEdit->GetValue(), 60);
+    EXPECT_EQ(frame->ValueLabel->text(), "60 сек");
+    frame->MeanCombo->setCurrentIndex(vio::MeanCustom);
+    EXPECT_TRUE(frame->MeanEdit->isEnabled());
+    EXPECT_EQ(frame->MeanEdit->GetValue(), 60) << "the custom seconds stay";
+
+    // The row height follows the slider, with its percentage as the hint.
+    frame->ScaleSlider->setValue(200);
+    EXPECT_EQ(grid.DefaultRowHeight(), 200);
+    EXPECT_EQ(frame->ScaleSlider->toolTip(), "100%");
+}
+
+TEST_F(VioFrameTest, ADayScrollsAtOneMinuteAndKeepsItsPlaceInProportion)
+{
+    viotest::VioStudy study(21'600'000);
+    study.Beats(1000, 21'500'000, 2000);
+    study.Sorted();
+    auto frame = make(*study.Study);
+    showTrends(*frame);
+    const int p = frame->TrendPlotWidth();
+    EXPECT_FALSE(frame->ScrollBar->isEnabled());
+    frame->MeanCombo->setCurrentIndex(vio::MeanOneMinute);
+    EXPECT_EQ(frame->Trends().PointCount(), 1440);
+    EXPECT_EQ(frame->Trends().Step(), 15000);
+    ASSERT_TRUE(frame->ScrollBar->isEnabled());
+    EXPECT_EQ(frame->ScrollBar->maximum(), 1440 - p);
+    EXPECT_EQ(frame->ScrollBar->pageStep(), p);
+    frame->ScrollBar->setValue(400);
+    SetControlValueSilently(frame->MeanEdit, 90);
+    SetControlValueSilently(frame->MeanCombo, vio::MeanCustom);
+    frame->BuildTrends();
+    EXPECT_EQ(frame->Trends().PointCount(), 960);
+    EXPECT_EQ(frame->Trends().Step(), 22500);
+    EXPECT_EQ(frame->ScrollBar->value(), std::min(400 * 960 / 1440, 960 - p));
+    frame->MeanCombo->setCurrentIndex(vio::MeanAutomatic);
+    EXPECT_FALSE(frame->ScrollBar->isEnabled());
+
+    // The position moves to a trend column outside the view: the trends centre on it.
+    frame->MeanCombo->setCurrentIndex(vio::MeanOneMinute);
+    frame->TrendGrid->viewport()->repaint();
+    frame->SetPosition(20'000'000);
+    EXPECT_GT(frame->ScrollBar->value(), 0);
+    EXPECT_GE(frame->TrendView()->PositionToX(), 0);
+    Snapshot(*frame, "vioframe-trends-day");
+}
+
+TEST_F(VioFrameTest, TrendClicksKeysHintsAndTheirMenu)
+{
+    EcgStudy ecg;
+    auto frame = make(ecg.Study());
+    showTrends(*frame);
+    TVioTrendGrid& grid = *frame->TrendGrid;
+    grid.viewport()->repaint();
+    const QRect heartRate = grid.RowRect(1);
+    const QRect extrasystoles = grid.RowRect(2);
+    ASSERT_FALSE(extrasystoles.isEmpty());
+    // A column with an extrasystole and one with none within three columns.
+    const render::TPlotRect plot = frame->TrendView()->PlotRect;
+    const std::vector<int>& values = frame->TrendSeries(1)->Values;
+    int withBar = -1;
+    int withoutBar = -1;
+    for (int i = 3; i + 3 < std::min<int>(static_cast<int>(values.size()), plot.right - plot.left); ++i) {
+        if (withBar < 0 && values[static_cast<std::size_t>(i)] != 0)
+            withBar = i;
+        if (withoutBar < 0 && std::all_of(values.begin() + i - 3, values.begin() + i + 4, [](int v) { return v == 0; }))
+            withoutBar = i;
+    }
+    ASSERT_GE(withBar, 0);
+    ASSERT_GE(withoutBar, 0);
+
+    // Somewhere over the heart-rate curve: a hint with the value, never the menu's jump.
+    const QPoint overRate(heartRate.left() + heartRate.width() / 2, heartRate.center().y());
+    testsupport::MoveMouseTo(grid.viewport(), overRate);
+    EXPECT_TRUE(frame->TrendHint().startsWith("Позиция указателя: 05.03.2024 09:3"));
+    EXPECT_TRUE(frame->TrendHint().contains("Значение: "));
+    frame->TrendMenuPopup(grid.viewport()->mapToGlobal(overRate));
+    EXPECT_FALSE(frame->TrendMenuGotoVio->isEnabled());
+
+    // Over the bottom of the extrasystoles' bars: the count in the interval and the menu's jump.
+    const QPoint overBars(extrasystoles.left() + 3 + plot.left + withBar, extrasystoles.top() + 2 + plot.bottom - 3);
+    testsupport::MoveMouseTo(grid.viewport(), overBars);
+    ASSERT_TRUE(frame->HintShown) << frame->TrendHint().toStdString();
+    EXPECT_TRUE(frame->TrendHint().contains("Событий в интервале: "));
+    frame->TrendMenuPopup(grid.viewport()->mapToGlobal(overBars));
+    EXPECT_TRUE(frame->TrendMenuGotoVio->isEnabled());
+    EXPECT_TRUE(frame->TrendMenuMeanAuto->isChecked());
+    // Where no bar stands near: no value under the mouse, no jump.
+    const QPoint aboveBars(extrasystoles.left() + 3 + plot.left + withoutBar, overBars.y());
+    testsupport::MoveMouseTo(grid.viewport(), aboveBars);
+    EXPECT_FALSE(frame->HintShown);
+    frame->TrendMenuPopup(grid.viewport()->mapToGlobal(aboveBars));
+    EXPECT_FALSE(frame->TrendMenuGotoVio->isEnabled());
+
+    // A click on the bars moves to the middle of the first extrasystole within one step.
+    m_positions.clear();
+    testsupport::ClickAt(grid.viewport(), overBars);
+    ASSERT_FALSE(m_positions.empty());
+    const TViolate* hit = ecg.Study().Results->Violates.FindViolate(m_positions.back());
+    ASSERT_NE(hit, nullptr);
+    EXPECT_EQ(hit->Type, formats::ViolateVentricularExtrasystole);
+    EXPECT_EQ(m_positions.back(), (hit->Start + hit->End) / 2);
+    EXPECT_EQ(grid.CurrentRow(), 2);
+    // The arrows step by one point of the row's series.
+    const std::int32_t at = frame->Position();
+    const std::int32_t step = vio::SeriesStep(frame->Trends().StudyLength(), frame->Trends().PointCount());
+    testsupport::PressKey(&grid, Qt::Key_Right);
+    EXPECT_EQ(frame->Position(), at + step);
+    testsupport::PressKey(&grid, Qt::Key_Left);
+    EXPECT_EQ(frame->Position(), at);
+
+    // The menu's averaging items and the fixed heart-rate row.
+    frame->TrendMenuMeansClick(vio::MeanTwoMinutes);
+    EXPECT_EQ(frame->MeanCombo->currentIndex(), vio::MeanTwoMinutes);
+    EXPECT_EQ(frame->Trends().Step(), 30000);
+    frame->TrendMenuFixHrt->trigger();
+    EXPECT_TRUE(frame->FixHrtCheck->isChecked());
+    EXPECT_EQ(grid.FixedRows(), 2);
+    EXPECT_GE(grid.CurrentRow(), 2);
+}
+
+TEST_F(VioFrameTest, WithoutComplexesTheTrendRowsAreBlankAndCannotBeSelected)
+{
+    viotest::VioStudy study(viotest::kHourSamples);
+    WriteVioControls(m_store, TVioControls { 1, 2, 120, 109 });
+    auto frame = make(*study.Study);
+    showTrends(*frame);
+    TVioTrendGrid& grid = *frame->TrendGrid;
+    ASSERT_GT(grid.RowCount(), 2);
+    for (const int object : rowObjects(grid))
+        EXPECT_EQ(object, -1);
+    EXPECT_EQ(grid.FixedRows(), 2) << "as many rows as blank ones";
+    const int current = grid.CurrentRow();
+    testsupport::ClickAt(grid.viewport(), grid.RowRect(3).center());
+    EXPECT_EQ(grid.CurrentRow(), current);
+    Snapshot(*frame, "vioframe-trends-empty");
+}
+
+TEST_F(VioFrameTest, TheHeartRateRowAloneIsNotFixedAndANarrowViewGetsOnePoint)
+{
+    viotest::VioStudy study(viotest::kHourSamples);
+    study.Beats(1000, 800'000, 200);
+    study.Sorted();
+    WriteVioControls(m_store, TVioControls { 1, 2, 120, 109 });
+    auto frame = make(*study.Study);
+    showTrends(*frame);
+    EXPECT_EQ(rowObjects(*frame->TrendGrid), (std::vector<int> { 0 }));
+    EXPECT_EQ(frame->TrendGrid->FixedRows(), 1);
+
+    // A view narrower than the painter's header.
+    frame->TrendGrid->SetColumnWidth(10);
+    frame->BuildTrends();
+    EXPECT_EQ(frame->TrendPlotWidth(), 1);
+    EXPECT_EQ(frame->Trends().PointCount(), 1);
+    EXPECT_EQ(frame->TrendSeries(0)->Count(), 1);
+    frame->TrendGrid->viewport()->repaint();
+    EXPECT_FALSE(frame->ScrollBar->isEnabled());
+}
+
+TEST_F(VioFrameTest, TheGreyEpisodeBoxAddsEverySelectedEvent)
+{
+    EcgStudy ecg;
+    auto frame = make(ecg.Study());
+    int modified = 0;
+    int episodes = 0;
+    frame->Closures.OnModified = [&](TRootFrame*) { ++modified; };
+    frame->Closures.OnEpisodesChanged = [&](TRootFrame*) {
+        ++episodes;
+        EXPECT_EQ(modified, episodes) << "modified first";
+    };
+    const TVioModel& model = frame->Model();
+    ecg.Study().Results->Episodes.AddEpisode(*model.EventAt(3));
+    clickThumb(*frame, 2);
+    clickThumb(*frame, 4, Qt::ShiftModifier);
+    ASSERT_EQ(frame->EpisodCheck->checkState(), Qt::PartiallyChecked);
+    const QImage dragSeveral = frame->VioGrid->DragCursor.toImage();
+    EXPECT_FALSE(dragSeveral.isNull());
+    testsupport::ClickAt(frame->EpisodCheck, QPoint(6, frame->EpisodCheck->height() / 2));
+    EXPECT_EQ(frame->EpisodCheck->checkState(), Qt::Checked);
+    EXPECT_FALSE(frame->EpisodCheck->isTristate());
+    for (int i = 2; i <= 4; ++i)
+        EXPECT_TRUE(model.HasEpisode(i)) << i;
+    EXPECT_EQ(modified, 3);
+    EXPECT_EQ(episodes, 3);
+
+    // A double click toggles the one under it.
+    testsupport::ClickAt(frame->VioGrid->viewport(), frame->VioGrid->CellRect(4).center());
+    frame->VioGridDblClick(4);
+    EXPECT_FALSE(model.HasEpisode(4));
+    EXPECT_EQ(frame->EpisodCheck->checkState(), Qt::Unchecked);
+    EXPECT_EQ(modified, 4);
+    EXPECT_NE(frame->VioGrid->DragCursor.toImage(), dragSeveral) << "one thumbnail drags with another pointer";
+}
+
+TEST_F(VioFrameTest, SelectCheckIsAMomentaryCommand)
+{
+    EcgStudy ecg;
+    auto frame = make(ecg.Study());
+    int selections = 0;
+    frame->Closures.OnSelectionChanged = [&](TRootFrame*) { ++selections; };
+    clickThumb(*frame, 1);
+    const TViolate* event = frame->Model().EventAt(1);
+    testsupport::ClickAt(frame->SelectCheck, QPoint(6, frame->SelectCheck->height() / 2));
+    EXPECT_TRUE(frame->SelectCheck->isChecked());
+    EXPECT_EQ(selections, 1);
+    const TSelector& selection = *ecg.Study().Selection;
+    ASSERT_EQ(selection.GetIntervalCount(), 1);
+    EXPECT_LE(selection.GetStart(), event->Start);
+    EXPECT_GE(selection.GetEnd(), event->End);
+    ASSERT_NE(m_timer, nullptr);
+    EXPECT_TRUE(m_timer->IsActive());
+    EXPECT_EQ(m_timer->Interval(), 1000);
+    m_timer->Fire();
+    EXPECT_FALSE(frame->SelectCheck->isChecked());
+    EXPECT_FALSE(m_timer->IsActive());
+
+    // Unchecking it by hand does nothing.
+    testsupport::ClickAt(frame->SelectCheck, QPoint(6, frame->SelectCheck->height() / 2));
+    ASSERT_TRUE(frame->SelectCheck->isChecked());
+    m_timer->Stop();
+    testsupport::ClickAt(frame->SelectCheck, QPoint(6, frame->SelectCheck->height() / 2));
+    EXPECT_FALSE(frame->SelectCheck->isChecked());
+    EXPECT_EQ(selections, 2);
+    EXPECT_FALSE(m_timer->IsActive());
+}
+
+TEST_F(VioFrameTest, KindBoxMenusAndDropOfferTheAllowedKinds)
+{
+    EcgStudy ecg;
+    auto frame = make(ecg.Study());
+    frame->KindComboDropDown();
+    QStringList items;
+    for (int i = 0; i < frame->KindCombo->count(); ++i)
+        items << frame->KindCombo->itemText(i);
+    EXPECT_EQ(items,
+        (QStringList { "Нормальные комплексы", "Артефакты", "Наджел. экстрасистолы", "Паузы", "Выскальз. комплексы",
+            "Неопределенные" }));
+    EXPECT_EQ(frame->KindCombo->itemData(0).toInt(), -3);
+    EXPECT_EQ(frame->KindCombo->itemData(3).toInt(), 12);
+
+    frame->VioMenuPopup();
+    QStringList visible;
+    for (QAction* item : frame->VioMenuChangeKind->actions())
+        if (item->isVisible())
+            visible << item->text();
+    EXPECT_EQ(visible,
+        (QStringList { "Нормальные комплексы", "Артефакты", "Желудочковые экстрасистолы",
+            "Наджелудочковые экстрасистолы", "Паузы", "Выскальзывающие комплексы", "Неопределенные нарушения" }));
+    EXPECT_TRUE(frame->VioMenuChangeKind->actions()[2]->isChecked());
+
+    // Dragging over the kinds grid lights up allowed rows only, with their hint.
+    EXPECT_TRUE(frame->KindGridDragOver(6));
+    EXPECT_EQ(frame->Model().DropRow, 6);
+    EXPECT_EQ(frame->KindGridHint(), "Перенести выделенные нарушения в «Наджелудочковые экстрасистолы»");
+    Snapshot(*frame, "vioframe-drop");
+    EXPECT_FALSE(frame->KindGridDragOver(3));
+    EXPECT_EQ(frame->Model().DropRow, -1);
+    EXPECT_TRUE(frame->KindGridHint().isEmpty());
+
+    // Space over a marked thumbnail opens the quick menu with the same kinds; elsewhere nothing.
+    QCursor::setPos(frame->VioGrid->viewport()->mapToGlobal(frame->VioGrid->CellRect(0).center()));
+    ASSERT_TRUE(frame->QuickMenuPrepare());
+    const QList<QAction*> quick = frame->QuickMenu->actions();
+    EXPECT_EQ(quick.front()->text(), "Тип нарушения");
+    EXPECT_FALSE(quick.front()->isEnabled());
+    EXPECT_TRUE(quick.front()->font().bold());
+    EXPECT_EQ(quick.back()->text(), "Удалить нарушение");
+    QStringList quickVisible;
+    for (QAction* item : quick)
+        if (item->isVisible() && !item->isSeparator() && item->data().isValid())
+            quickVisible << item->text();
+    EXPECT_EQ(quickVisible, visible);
+    QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    frame->MainKeyDown(&space);
+    EXPECT_TRUE(frame->QuickMenu->isVisible());
+    testsupport::SavePicture(frame->QuickMenu->grab().toImage(), "vioframe-quickmenu");
+    frame->QuickMenu->hide();
+    QCursor::setPos(frame->VioGrid->viewport()->mapToGlobal(frame->VioGrid->CellRect(1).center()));
+    EXPECT_FALSE(frame->QuickMenuPrepare()) << "not marked";
+
+    // The delete button asks before several events go, and a "no" keeps them.
+    clickThumb(*frame, 0);
+    clickThumb(*frame, 1, Qt::ShiftModifier);
+    m_answer = false;
+    const int before = frame->Model().KindCount(0);
+    int changes = 0;
+    frame->Closures.OnComplexesChanged = [&](TRootFrame*, int) { ++changes; };
+    frame->DeleteButton->click();
+    ASSERT_EQ(m_questions.size(), 1u);
+    EXPECT_EQ(m_questions[0], "Удалить все выделенные нарушения?");
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(frame->Model().KindCount(0), before);
 }
