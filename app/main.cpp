@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "dialogs/colorschememodel.h"
+#include "dialogs/openrshwnd.h"
 #include "foundation/appsettings.h"
 #include "foundation/initglobals.h"
 #include "foundation/profile.h"
@@ -107,6 +108,9 @@ int main(int argc, char* argv[])
             }
         };
         TAppMainWnd window(*study, std::move(options));
+        // The study list lives for the whole run, so that its order, view and last study stay.
+        TOpenRshWnd openRshWnd(&window);
+        window.OpenRshWnd = &openRshWnd;
         window.show();
         app.exec();
         study = &noStudy;

@@ -18,6 +18,7 @@
 #include "components/fontdefence.h"
 #include "dialogs/formsetup.h"
 #include "foundation/appsettings.h"
+#include "foundation/textutils.h"
 #include "foundation/ui/controlutils.h"
 #include "foundation/ui/placement.h"
 #include "platform/core/format.h"
@@ -61,16 +62,8 @@ TImportPickRow ImportPickRowTexts(const TImportPickItem& item)
 
 void GetPluralEndings(std::int32_t count, std::string& adjective, std::string& noun)
 {
-    adjective = "х";
-    noun = "ов";
-    const std::int32_t units = count % 10;
-    const std::int32_t hundreds = count % 100;
-    if (units == 1 && hundreds != 11) {
-        adjective = "й";
-        noun.clear();
-    } else if (units >= 2 && units <= 4 && (hundreds <= 10 || hundreds >= 20)) {
-        noun = "а";
-    }
+    adjective = RussianPlural(count, "й", "х", "х");
+    noun = RussianPlural(count, "", "а", "ов");
 }
 
 std::int64_t JoinedLengthSeconds(const std::vector<TImportPickItem>& items, const std::vector<bool>& checked)

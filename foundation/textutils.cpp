@@ -375,3 +375,18 @@ std::string TrimText(std::string_view text)
     const auto last = text.find_last_not_of(" \t\r\n");
     return std::string(text.substr(first, last - first + 1));
 }
+
+std::string_view RussianPlural(std::int64_t count, std::string_view one, std::string_view few, std::string_view many)
+{
+    const std::uint64_t magnitude
+        = count < 0 ? 0 - static_cast<std::uint64_t>(count) : static_cast<std::uint64_t>(count);
+    const std::uint64_t units = magnitude % 10;
+    const std::uint64_t tens = magnitude % 100 / 10;
+    if (tens == 1)
+        return many;
+    if (units == 1)
+        return one;
+    if (units >= 2 && units <= 4)
+        return few;
+    return many;
+}

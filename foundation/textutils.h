@@ -87,6 +87,11 @@ void SplitToStrings(std::string_view text, std::string_view delimiters, std::vec
 // True when `suffix` is not empty and `text` ends with it (case-sensitive).
 bool EndsWith(std::string_view text, std::string_view suffix);
 
+// The Russian form of a noun (or of its ending) after a count: `one` when the count ends in 1 but
+// not in 11 (1, 21, 101), `few` when it ends in 2, 3 or 4 but not in 12 to 14 (2, 22, 104), `many`
+// otherwise (0, 5-20, 111). A negative count takes the form of its magnitude.
+std::string_view RussianPlural(std::int64_t count, std::string_view one, std::string_view few, std::string_view many);
+
 // min(a, b) <= x <= max(a, b).
 bool InRange(double x, double a, double b);
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "foundation/appsettings.h"
+#include "foundation/textutils.h"
 #include "platform/core/format.h"
 #include "study/recognize/beats/clusters.h"
 #include "study/recognize/recognize.h"
@@ -47,13 +48,7 @@ TBrowseHold::~TBrowseHold()
 
 QString ComplexWordEnding(int n)
 {
-    const int last = n % 10;
-    const int lastTwo = n % 100;
-    if (last == 1 && lastTwo != 11)
-        return QString();
-    if (last >= 2 && last <= 4 && (lastTwo < 11 || lastTwo > 19))
-        return QStringLiteral("а");
-    return QStringLiteral("ов");
+    return QString::fromUtf8(RussianPlural(n, "", "а", "ов"));
 }
 
 std::vector<std::int32_t> ComplexPositions(const std::vector<const TComplex*>& complexes)
@@ -67,7 +62,7 @@ std::vector<std::int32_t> ComplexPositions(const std::vector<const TComplex*>& c
 
 QString FamilyWordEnding(int n)
 {
-    return n % 10 == 1 && n % 100 != 11 ? QStringLiteral("е") : QStringLiteral("ах");
+    return QString::fromUtf8(RussianPlural(n, "е", "ах", "ах"));
 }
 
 std::array<int, 4> HeaderCountLefts(int width, const std::array<int, 4>& widths)

@@ -26,6 +26,7 @@ class QToolButton;
 class IStudyCommands;
 class TAnalysisRun;
 class TLogoWnd;
+class TOpenRshWnd;
 class TPageControl;
 class TProgressWnd;
 class TResearch;
@@ -121,6 +122,9 @@ public:
     TRootFrame* Frame(TPage page) const { return m_frames[page]; }
     // The study's report set (made at start-up).
     TReport* Report() const { return m_report.get(); }
+    // The study list of the run, made by the program's entry right after this window and kept
+    // until exit; the open and delete commands show it. Not owned; null in runs without it.
+    TOpenRshWnd* OpenRshWnd = nullptr;
     TTabSheet* Sheet(TPage page) const { return m_sheets[page]; }
     TRootFrame* FrameOfSheet(const QWidget* sheet) const;
     TPageControl* UpperPage = nullptr;

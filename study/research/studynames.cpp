@@ -119,3 +119,27 @@ void GetStudyFileExtensions(
             list.push_back(extension);
     }
 }
+
+std::vector<std::string> StudyFilesToDelete(std::string_view fileName)
+{
+    std::vector<std::string> files;
+    const std::filesystem::path study(ChangeFileExt(fileName, ""));
+    const std::string base = study.filename().string();
+    if (base.empty())
+        return files;
+    std::filesystem::path folder = study.parent_path();
+    if (folder.empty())
+        folder = ".";
+    const std::string filtered = base + ".ecg.flt";
+    std::error_code error;
+    std::filesystem::directory_iterator entries(folder, error);
+    for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
+        const std::string name = entries->path().filename().string();
+        const std::string shown = nameAsUtf8(name);
+        const std::size_t dot = shown.rfind('.');
+        const bool companion = dot != std::string::npos && core::EqualsNoCase(shown.substr(0, dot), base);
+        if ((companion || core::EqualsNoCase(shown, filtered)) && isRegularFile(entries->path()))
+            files.push_back((study.parent_path() / name).string());
+    }
+    return files;
+}

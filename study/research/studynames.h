@@ -42,3 +42,11 @@ void GetStudyFileExtensions(
 // exists, else the first name in its folder that equals it without regard to letter case or in
 // the CP1251 byte form; empty when there is none.
 std::string FindStudyCompanion(std::string_view fileName, std::string_view extension);
+
+// The files that make up the study of `fileName` (its extension is ignored), as a deletion takes
+// them: every regular file of its folder named the study's base name, a dot and an extension
+// without a further dot, plus the filtered signal copy "<base>.ecg.flt". A name matches without
+// regard to letter case and in its CP1251 byte form, as FindStudyCompanion looks companions up;
+// another study whose name goes on after a dot ("Петров И.И" beside "Петров И") is not taken.
+// Paths as spelled on disk, in folder order.
+std::vector<std::string> StudyFilesToDelete(std::string_view fileName);

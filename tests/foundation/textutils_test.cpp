@@ -1,8 +1,10 @@
 #include "foundation/textutils.h"
 
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -317,6 +319,37 @@ TEST(TextUtils, IsTimeWithin)
     EXPECT_FALSE(IsTimeWithin(SYSTEMTIME {}, SYSTEMTIME {}, 60));
     EXPECT_FALSE(IsTimeWithin(at(2023, 2, 29, 0, 0, 0), at(2023, 2, 28, 0, 0, 0), 86400 * 2));
     EXPECT_FALSE(IsTimeWithin(at(2024, 1, 1, 24, 0, 0), at(2024, 1, 1, 0, 0, 0), 86400 * 2));
+}
+
+// The Russian noun after a count takes one of three forms by the count's last digits.
+TEST(TextUtils, RussianPluralForm)
+{
+    struct Case
+    {
+        std::int64_t Count;
+        std::string_view Form;
+    };
+    const Case cases[] = {
+        { 0, "many" },
+        { 1, "one" },
+        { 2, "few" },
+        { 4, "few" },
+        { 5, "many" },
+        { 11, "many" },
+        { 12, "many" },
+        { 14, "many" },
+        { 21, "one" },
+        { 22, "few" },
+        { 101, "one" },
+        { 111, "many" },
+        { 112, "many" },
+        { 1022, "few" },
+        { -1, "one" }, // by the magnitude
+        { -22, "few" },
+        { 2'000'000'001, "one" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RussianPlural(c.Count, "one", "few", "many"), c.Form) << c.Count;
 }
 
 } // namespace

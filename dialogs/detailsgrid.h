@@ -1,0 +1,44 @@
+#pragma once
+
+#include <vector>
+
+#include <QColor>
+#include <QStringList>
+#include <QTableWidget>
+
+// The read-only two-column table of the technical details and screening windows: titles in
+// column 0 (drawn one pixel from the cell's left edge), values centred in column 1, texts
+// vertically centred and shortened with a trailing ellipsis, grid lines, each row on its own
+// background colour, no headers and no scroll bars. It takes no focus and no selection.
+class QDialog;
+class QPushButton;
+class TBevelBox;
+
+class TDetailsGrid : public QTableWidget
+{
+public:
+    TDetailsGrid(int rows, int rowHeight, QWidget* parent);
+
+    // Column 0 is `width` wide; column 1 takes the rest of the client width less `spare`.
+    void SetColumn0Width(int width, int spare);
+    void SetTitles(const QStringList& titles);
+    void SetValues(const QStringList& values);
+    void SetRowColor(int row, const QColor& color);
+    QString Text(int column, int row) const;
+    QColor RowColor(int row) const;
+
+private:
+    class TCellPainter;
+    std::vector<QColor> m_colors;
+};
+
+// The body of a details window: the box with its caption in bold, the grid in it (in the dialog's
+// own font) and the "Закрыть" button, the default one, which closes the dialog with 2.
+struct TDetailsFrame
+{
+    TBevelBox* Box = nullptr;
+    TDetailsGrid* Grid = nullptr;
+    QPushButton* Close = nullptr;
+};
+TDetailsFrame MakeDetailsFrame(QDialog& dialog, const QString& caption, const QRect& box, int rows, int rowHeight,
+    const QRect& grid, const QRect& close);
