@@ -40,6 +40,7 @@
 #include "foundation/ui/drawutils.h"
 #include "pages/common/navstripview.h"
 #include "pages/common/thumbgridview.h"
+#include "pages/common/trendparams.h"
 #include "pages/compmodel.h"
 #include "pages/viotrendgrid.h"
 #include "render/smallview.h"
@@ -298,37 +299,16 @@ void TVioFrame::buildControls()
     SelectCheck->setFocusPolicy(Qt::ClickFocus);
     SelectCheck->move(8, 80);
 
-    MeanLabel = new QLabel(QStringLiteral("Усреднение трендов"), ParamsPanel);
-    MeanLabel->move(8, 22);
-    SecsLabel = new QLabel(QStringLiteral("(сек)"), ParamsPanel);
-    SecsLabel->move(142, 22);
-    MeanCombo = new QComboBox(ParamsPanel);
-    MeanCombo->setObjectName(QStringLiteral("MeanCombo"));
-    MeanCombo->addItems({ QStringLiteral("1 минута"), QStringLiteral("2 минуты"), QStringLiteral("Автоматическое"),
-        QStringLiteral("Произвольное") });
-    MeanCombo->setCurrentIndex(2);
-    MeanCombo->setGeometry(8, 38, 126, 21);
-    MeanEdit = new TNumericEdit(ParamsPanel);
-    MeanEdit->setObjectName(QStringLiteral("MeanEdit"));
-    MeanEdit->SetMinValue(10);
-    MeanEdit->SetMaxValue(3600);
-    MeanEdit->SetIncrement(1);
-    MeanEdit->SetValue(120);
-    MeanEdit->setGeometry(142, 38, 50, 21);
-    ScaleLabel = new QLabel(QStringLiteral("Масштаб"), ParamsPanel);
-    ScaleLabel->move(8, 64);
-    ScaleSlider = new TSlider(Qt::Horizontal, ParamsPanel);
-    ScaleSlider->setObjectName(QStringLiteral("ScaleSlider"));
-    ScaleSlider->setRange(50, 200);
-    ScaleSlider->setValue(109);
-    ScaleSlider->setPageStep(10);
-    ScaleSlider->setTickInterval(10);
-    ScaleSlider->setTickPosition(QSlider::TicksBothSides);
-    ScaleSlider->setFocusPolicy(Qt::NoFocus);
-    ScaleSlider->setGeometry(50, 60, 142, 22);
-    FixHrtCheck = new QCheckBox(QStringLiteral("Зафиксировать тренд ЧСС"), ParamsPanel);
-    FixHrtCheck->setObjectName(QStringLiteral("FixHrtCheck"));
-    FixHrtCheck->move(8, 82);
+    {
+        const TTrendParamControls made = MakeTrendParamControls(ParamsPanel, true);
+        MeanLabel = made.MeanLabel;
+        SecsLabel = made.SecsLabel;
+        MeanCombo = made.MeanCombo;
+        MeanEdit = made.MeanEdit;
+        ScaleLabel = made.ScaleLabel;
+        ScaleSlider = made.ScaleSlider;
+        FixHrtCheck = made.FixHrtCheck;
+    }
 
     for (TCollapsePanel* made : { KindPanel, CorrectPanel, ParamsPanel }) {
         made->setFont(bold);

@@ -33,6 +33,7 @@
 #include "foundation/ui/controlutils.h"
 #include "foundation/ui/drawutils.h"
 #include "foundation/ui/hinttext.h"
+#include "pages/common/trendparams.h"
 #include "pages/trends/trendcontrols.h"
 #include "pages/trends/trendexport.h"
 #include "pages/trends/trendgridview.h"
@@ -146,38 +147,20 @@ void TTrendFrame::buildControls()
     MarkCheck->setEnabled(false);
     connect(MarkCheck, &QCheckBox::clicked, this, [this] { MarkCheckClick(); });
 
-    MeanLabel = new QLabel(QStringLiteral("Усреднение трендов"), ParamsPanel);
-    MeanLabel->move(8, 22);
-    SecsLabel = new QLabel(QStringLiteral("(сек)"), ParamsPanel);
-    SecsLabel->move(142, 22);
-    MeanCombo = new QComboBox(ParamsPanel);
-    MeanCombo->setObjectName(QStringLiteral("MeanCombo"));
-    MeanCombo->addItems({ QStringLiteral("1 минута"), QStringLiteral("2 минуты"), QStringLiteral("Автоматическое"),
-        QStringLiteral("Произвольное") });
+    {
+        const TTrendParamControls made = MakeTrendParamControls(ParamsPanel, false);
+        MeanLabel = made.MeanLabel;
+        SecsLabel = made.SecsLabel;
+        MeanCombo = made.MeanCombo;
+        MeanEdit = made.MeanEdit;
+        ScaleLabel = made.ScaleLabel;
+        ScaleSlider = made.ScaleSlider;
+        FixHrtCheck = made.FixHrtCheck;
+    }
     MeanCombo->setCurrentIndex(TTrendAveraging::Automatic);
-    MeanCombo->setGeometry(8, 38, 126, 21);
     connect(MeanCombo, &QComboBox::currentIndexChanged, this, [this] { MeanControlsChange(); });
-    MeanEdit = new TNumericEdit(ParamsPanel);
-    MeanEdit->setObjectName(QStringLiteral("MeanEdit"));
-    MeanEdit->SetMinValue(10);
-    MeanEdit->SetMaxValue(3600);
-    MeanEdit->SetIncrement(1);
-    MeanEdit->SetValue(120);
-    MeanEdit->setGeometry(142, 38, 50, 21);
     connect(MeanEdit, &TNumericEdit::OnChange, this, [this] { MeanControlsChange(); });
-    ScaleLabel = new QLabel(QStringLiteral("Масштаб"), ParamsPanel);
-    ScaleLabel->move(8, 64);
-    ScaleSlider = new TSlider(Qt::Horizontal, ParamsPanel);
-    ScaleSlider->setObjectName(QStringLiteral("ScaleSlider"));
-    ScaleSlider->setRange(50, 200);
-    ScaleSlider->setPageStep(10);
-    ScaleSlider->setValue(109);
-    ScaleSlider->setFocusPolicy(Qt::NoFocus);
-    ScaleSlider->setGeometry(50, 60, 142, 22);
     connect(ScaleSlider, &QSlider::valueChanged, this, [this] { ScaleSliderChange(); });
-    FixHrtCheck = new QCheckBox(QStringLiteral("Зафиксировать тренд ЧСС"), ParamsPanel);
-    FixHrtCheck->setObjectName(QStringLiteral("FixHrtCheck"));
-    FixHrtCheck->move(8, 82);
     connect(FixHrtCheck, &QCheckBox::clicked, this, [this] { FixHrtCheckClick(); });
 
     for (TCollapsePanel* made : { TrendsPanel, ParamsPanel }) {
