@@ -56,7 +56,14 @@ TProfileWnd::TProfileWnd(const ProfileDataFiles& readFiles, const ProfileDataFil
     FormCreate();
 }
 
-TProfileWnd::~TProfileWnd() = default;
+TProfileWnd::~TProfileWnd()
+{
+    // The grids lay themselves out again while the dialog's base tears its children down, when
+    // this window's members are gone: their layout steps reach back into it.
+    for (TProfileGridView* grid : { GridEcg, GridQt, GridSplits, GridSvvrs, GridLevels, GridBreak, GridNotes })
+        if (grid != nullptr)
+            grid->Layout = nullptr;
+}
 
 void TProfileWnd::makeFrame()
 {
