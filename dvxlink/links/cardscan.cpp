@@ -28,7 +28,7 @@ using TSector = std::array<std::uint8_t, CardSectorBytes>;
 
 std::uint32_t u24(const TSector& s, std::size_t at)
 {
-    return s[at] | s[at + 1] << 8 | static_cast<std::uint32_t>(s[at + 2]) << 16;
+    return core::GetU16(s, at) | static_cast<std::uint32_t>(core::GetU8(s, at + 2)) << 16;
 }
 
 std::int16_t i16(const TSector& s, std::size_t at)
