@@ -41,6 +41,11 @@ constexpr double DriftShare = 0.4;
 constexpr double ShapeSpread = 120;
 // The least spread of the learnt P size, as a share of its mean.
 constexpr double SizeSpread = 0.3;
+// How many learnt spreads (mean absolute deviations) the P size and the PR may stray: the spreads
+// follow the last few P waves, and a P wave's size breathes with respiration and its PR with the
+// rate over longer spans than that; the neighbour's PR keeps the check from beat to beat tight.
+constexpr double SizeTolerance = 5.0;
+constexpr double PrTolerance = 5.0;
 // The lower side of a wave is at least this share of the higher one.
 constexpr double BothSides = 0.4;
 // Waves considered per lead and window (the tallest are kept).
@@ -65,17 +70,19 @@ constexpr double NoNeighbourAgreement = 0.75;
 constexpr double NeighbourSpread = 3.0;
 constexpr double NeighbourLeast = 4.0;
 constexpr double NeighbourLearnt = 6.0;
-constexpr double NeighbourWidest = 12.0;
+constexpr double NeighbourWidest = 16.0;
 // The newest P wave's share in the neighbours' apex over a run of probable ones.
 constexpr double NeighbourMemory = 0.5;
 // Until the distribution is learnt, a PR near the usual one (160 ms) is likelier: the T wave
 // before, when a window starts early, is no P wave to learn.
 constexpr double TypicalPr = 40;
 constexpr double TypicalPrSpread = 15;
-// The RR irregularity (relative change from beat to beat, running mean over a few beats) at which
-// the probability has lost ~40 % of IrregularWeight.
-constexpr double IrregularityMemory = 0.3;
-constexpr double IrregularSpread = 0.1;
+// The RR irregularity (relative change from beat to beat, the median of the last IrregularityBeats:
+// an isolated premature beat changes two RRs and leaves the median of sinus rhythm alone, while in
+// atrial fibrillation most changes are large) at which the probability has lost ~40 % of
+// IrregularWeight.
+constexpr int IrregularityBeats = 7;
+constexpr double IrregularSpread = 0.07;
 constexpr double IrregularWeight = 0.5;
 // So many more windows with waves but no probable P wave than with one (counting from the last
 // time it fitted): what was learnt no longer fits (or never did), and is learnt anew.
@@ -245,6 +252,29 @@ int findWaves(const LeadStretch& s, std::int64_t from, std::int64_t last, std::i
     }
     return n;
 }
+
+// The median of the last IrregularityBeats relative RR changes.
+class Irregularity
+{
+public:
+    void Add(double change)
+    {
+        m_changes[static_cast<std::size_t>(m_next)] = change;
+        m_next = (m_next + 1) % IrregularityBeats;
+        m_count = std::min(m_count + 1, IrregularityBeats);
+        std::array<double, IrregularityBeats> sorted = m_changes;
+        const auto n = static_cast<std::ptrdiff_t>(m_count);
+        std::nth_element(sorted.begin(), sorted.begin() + n / 2, sorted.begin() + n);
+        m_median = sorted[static_cast<std::size_t>(n / 2)];
+    }
+    double Median() const { return m_median; }
+
+private:
+    std::array<double, IrregularityBeats> m_changes {};
+    int m_next = 0;
+    int m_count = 0;
+    double m_median = 0;
+};
 
 struct Candidate
 {
@@ -423,7 +453,7 @@ std::int32_t Recognize(const PWaveSearchWindow* windows, std::int32_t count, con
     int misses = 0; // windows whose best wave was improbable less those with a probable one
     std::int32_t previousRr = 0; // between the last two searched beats when they follow each other
     const TComplex* previousBeat = nullptr;
-    double irregularity = 0; // running mean of the relative RR change from beat to beat
+    Irregularity irregularity;
     const auto used = [&](int l) { return signal->LeadUsed == nullptr || signal->LeadUsed[l] != 0; };
 
     std::array<std::array<Wave, MaxWaves>, MaxLeads> waves;
@@ -457,15 +487,15 @@ std::int32_t Recognize(const PWaveSearchWindow* windows, std::int32_t count, con
             const bool follows = beat != nullptr && previousBeat != nullptr && beat->Rr > 0
                 && std::abs(beat->Position - beat->Rr - previousBeat->Position) <= 2;
             const std::int32_t rr = follows ? beat->Rr : 0;
-            if (rr > 0 && previousRr > 0) {
-                const double change = std::abs(rr - previousRr) / static_cast<double>(previousRr);
-                irregularity += (std::min(change, 0.5) - irregularity) * IrregularityMemory;
-            }
+            if (rr > 0 && previousRr > 0)
+                irregularity.Add(std::abs(rr - previousRr) / static_cast<double>(previousRr));
             previousRr = rr;
             previousBeat = beat;
             const double regular = 1
                 - IrregularWeight
-                    * (1 - std::exp(-irregularity * irregularity / (2 * IrregularSpread * IrregularSpread)));
+                    * (1
+                        - std::exp(
+                            -irregularity.Median() * irregularity.Median() / (2 * IrregularSpread * IrregularSpread)));
             Candidate best;
             double fresh = 0; // the best probability with nothing learnt
             for (int l = 0; l < leads; ++l) {
@@ -502,7 +532,8 @@ std::int32_t Recognize(const PWaveSearchWindow* windows, std::int32_t count, con
                         if (trusted) {
                             const TPWaveDistRecord& f = dist.First(k);
                             const double mean = static_cast<double>(f.Words[1]) / DistributionScale;
-                            shape += deviation(h, f.Words[1], f.Words[2], std::max(low / 2, SizeSpread * mean), 2.0);
+                            shape += deviation(
+                                h, f.Words[1], f.Words[2], std::max(low / 2, SizeSpread * mean), SizeTolerance);
                             ++shapeTerms;
                         }
                     }
@@ -538,7 +569,7 @@ std::int32_t Recognize(const PWaveSearchWindow* windows, std::int32_t count, con
                             shape += deviation(c.Width, f.Words[3], f.Words[4], 4.0, 3.0)
                                 + deviation(c.Shape, sr.Words[3], sr.Words[4], ShapeSpread, 3.0);
                             shapeTerms += 2;
-                            agree *= agreement(candidatePr, sr.Words[1], sr.Words[2], 4.0, 2.0);
+                            agree *= agreement(candidatePr, sr.Words[1], sr.Words[2], 4.0, PrTolerance);
                         }
                         agree *= std::exp(-shape / (2 * std::max(shapeTerms, 1)));
                     }

@@ -319,6 +319,43 @@ TEST_F(PWaveSearch, AnEctopicBeatBetweenIsNoIrregularRhythm)
         EXPECT_GT(got.Descriptions[i].Info.Probability, 0.7) << i;
 }
 
+TEST_F(PWaveSearch, PrematureAtrialBeatsLeaveTheSinusRhythmRegular)
+{
+    // Every eighth beat comes early (an atrial premature beat, conducted, with a window of its
+    // own) and the next after a pause: three RR changes in a row are large, yet the sinus rhythm
+    // around is regular and its P waves of 0.1 mV stay probable.
+    const std::int32_t rrs[] = { 200, 200, 200, 200, 200, 200, 140, 260 };
+    const PWave p { 40, 24, { 0.10, 0.08, -0.06 } };
+    trace = std::make_unique<Trace>(200 * 42);
+    beats.clear();
+    beats.reserve(40);
+    std::int32_t at = 160;
+    for (int i = 0; i < 40; ++i) {
+        TComplex beat = trace->Beat(at, p);
+        beat.Rr = static_cast<std::int16_t>(i == 0 ? 0 : rrs[(i - 1) % 8]);
+        beats.push_back(beat);
+        at += rrs[i % 8];
+    }
+    trace->Encode();
+    windows.clear();
+    for (std::size_t i = 1; i < beats.size(); ++i)
+        windows.push_back({ beats[i - 1].Position + beats[i - 1].TEnd + 1, beats[i].Position + QrsOnset, &beats[i] });
+    Collector got;
+    ASSERT_EQ(Run(got), 0);
+    // The premature beats' P waves fall into the T wave before; the sinus beats' are what counts.
+    int checked = 0;
+    for (std::size_t i = beats.size() - 1; checked < 10; --i) {
+        if (beats[i].Rr == 140)
+            continue;
+        const std::int32_t onset = beats[i].Position + QrsOnset - p.Pr;
+        const auto f = std::find_if(got.Descriptions.begin(), got.Descriptions.end(),
+            [&](const Found& d) { return std::abs(d.Info.Position - onset) <= 3; });
+        ASSERT_NE(f, got.Descriptions.end()) << i;
+        EXPECT_GT(f->Info.Probability, 0.5) << i;
+        ++checked;
+    }
+}
+
 TEST_F(PWaveSearch, WindowsOutsideTheSignalAndNonsenseBlocksAreHarmless)
 {
     Build({ PWave {}, PWave {}, PWave {} });
