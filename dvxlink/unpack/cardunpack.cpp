@@ -680,7 +680,7 @@ bool TCardUnpack::walk(Walk& w, TCardSupport& card)
     return true;
 }
 
-void TCardUnpack::finish(Walk& w, bool ok)
+bool TCardUnpack::finish(Walk& w, bool ok)
 {
     if (ok && w.noteOpen)
         closeNote(w, static_cast<std::uint32_t>(w.noteStart));
@@ -693,7 +693,7 @@ void TCardUnpack::finish(Walk& w, bool ok)
     const bool bpFile = ok && !m_bp.Measurements().empty();
     // A study of blood pressure alone keeps its measurements, not an empty signal.
     if (ok && (w.signal || !bpFile))
-        w.out.Commit();
+        ok = w.out.Commit();
     else
         w.out.Discard();
     if (ok) {
@@ -718,6 +718,7 @@ void TCardUnpack::finish(Walk& w, bool ok)
         BackupExistingFile(log);
         core::WriteFileAtomically(log, w.log);
     }
+    return ok;
 }
 
 bool TCardUnpack::UnpackCard(TCardSupport* card, const std::string& path)
@@ -734,9 +735,7 @@ bool TCardUnpack::UnpackCard(TCardSupport* card, const std::string& path)
         m_bp.Clear();
         return false;
     }
-    const bool ok = walk(w, *card);
-    finish(w, ok);
-    return ok;
+    return finish(w, walk(w, *card));
 }
 
 } // namespace DVX

@@ -94,7 +94,7 @@ private:
     struct Walk;
     bool prepare(Walk& w, const std::string& path);
     bool walk(Walk& w, TCardSupport& card);
-    void finish(Walk& w, bool ok);
+    bool finish(Walk& w, bool ok);
     bool signalBlock(Walk& w, std::uint32_t index, const std::uint8_t* sector);
     bool decode(Walk& w, const std::uint8_t* sector, const TCardBlockGeometry& g);
     void bpRecord(Walk& w, TCardSupport& card, std::uint32_t& index, const std::uint8_t* sector);

@@ -112,10 +112,10 @@ struct CardUnpackFixture : ::testing::Test
         return TCardWriter(image, Segment);
     }
 
-    bool unpack(TCardUnpack* with = nullptr)
+    bool unpack(TCardUnpack* with = nullptr, std::uint32_t firstSector = 0)
     {
-        image.Write(imagePath);
-        if (!card.OpenImage(imagePath.string(), 0))
+        image.Write(imagePath, firstSector);
+        if (!card.OpenImage(imagePath.string(), firstSector))
             return false;
         TCardUnpack plain;
         TCardUnpack& u = with ? *with : plain;
@@ -578,4 +578,35 @@ TEST_F(CardUnpackFixture, ProgressIsPacedAndCanStopTheWalk)
     EXPECT_GE(stopped.FramesWritten(), 20 * 83);
     EXPECT_EQ(readSignal(ecg).Frames.size(), static_cast<std::size_t>(stopped.FramesWritten()));
     stopAt = -1;
+}
+
+// The rheogram of the motion blocks runs at 15.625 Hz and its low-pass takes that rate's
+// coefficients: a step passes both sections at once in part (0.1551 squared of it) and settles at
+// its own level within the block, which the slower sets of the higher rates never reach.
+TEST_F(CardUnpackFixture, TheRheogramLowPassTakesTheCoefficientsOfItsRate)
+{
+    Config().SetFiltration(1u << 14 | 1u << 16);
+    TCardWriter writer = configure({ 0x50, 3, 0, false, 250, 12 });
+    driver.Desktop.RheogramChannel = 1;
+    std::array<int, 56> step {};
+    step.fill(8000);
+    writer.Motion({}, step);
+    writer.Finish();
+    ASSERT_TRUE(unpack());
+    const auto reo = ReadBytes(companion(".reo"));
+    ASSERT_EQ(reo.size(), 1024u + 2 * 56);
+    EXPECT_EQ(core::GetU16(reo, 1024), 24);
+    EXPECT_NEAR(static_cast<std::int16_t>(core::GetU16(reo, 1024 + 2 * 55)), 1000, 5);
+}
+
+// The study's blocks are absolute card sectors: an image whose first byte holds a later sector of
+// the card (a partition's volume) gives the same signal.
+TEST_F(CardUnpackFixture, BlocksAreCardSectorsWhereverTheVolumeBegins)
+{
+    TCardWriter writer = configure({ 0x50, 3, 0, false, 250, 12 });
+    const CardFrames laid = writer.SignalRun(CardSignal(writer.Layout(), 12 * 83));
+    writer.Finish();
+    TCardUnpack u;
+    ASSERT_TRUE(unpack(&u, 2048));
+    EXPECT_EQ(readSignal(ecg).Frames, laid);
 }
