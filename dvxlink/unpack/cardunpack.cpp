@@ -366,13 +366,14 @@ void TCardUnpack::bpRecord(Walk& w, TCardSupport& card, std::uint32_t& index, co
     std::uint8_t next[CardSectorBytes] {};
     const bool paired
         = index + 1 < w.blocks && card.ReadSector(CardFirstDataSector + index + 1, next) && (next[504] & FlagBpRecord);
+    if (paired)
+        ++index; // the pair's second sector is taken with it, whether or not it is kept
     if (!w.bpOn)
         return;
     if (!paired) {
         m_bp.EndMeasurement({});
         return;
     }
-    ++index;
     std::array<std::uint8_t, BpResultSize> record {};
     std::memcpy(record.data(), sector, BpRecordFirstPart);
     std::memcpy(record.data() + BpRecordFirstPart, next, BpRecordSecondPart);
