@@ -59,6 +59,11 @@ bool TSignalWriter::Open(const std::string& target, formats::TStudyFilePrefix pr
     // A frame that holds fewer values than the geometry names: the missing channels stay silent.
     m_signalAt.resize(static_cast<std::size_t>(std::max(m_channels - m_aux, 0)), -1);
     m_auxAt.resize(static_cast<std::size_t>(std::max(m_aux, 0)), -1);
+    m_inOrder = m_frameValues == m_channels;
+    for (std::size_t i = 0; i < m_signalAt.size(); ++i)
+        m_inOrder = m_inOrder && m_signalAt[i] == static_cast<int>(i);
+    for (std::size_t i = 0; i < m_auxAt.size(); ++i)
+        m_inOrder = m_inOrder && m_auxAt[i] == static_cast<int>(m_signalAt.size() + i);
     m_outBits = m_options.AdcOverride ? m_options.AdcOverride : source.Bits;
     m_merge = m_options.MergePace && m_aux > 0;
     m_outChannels = m_merge ? m_channels - m_aux + 1 : m_channels;
@@ -122,6 +127,7 @@ bool TSignalWriter::Write(std::span<const int> decoded)
     const double auxScale = m_auxScale;
     const int* signalAt = m_signalAt.data();
     const int* auxAt = m_auxAt.data();
+    const bool inOrder = m_inOrder;
     // The hot loop of a whole recording: samples go straight into a buffer sized once per write.
     m_bytes.resize(frames * static_cast<std::size_t>(m_outChannels) * 2);
     std::uint8_t* o = m_bytes.data();
@@ -132,7 +138,7 @@ bool TSignalWriter::Write(std::span<const int> decoded)
     for (std::size_t f = 0; f < frames; ++f) {
         const int* in = &decoded[f * static_cast<std::size_t>(m_frameValues)];
         for (int c = 0; c < signal; ++c) {
-            const int raw = signalAt[c] >= 0 ? in[signalAt[c]] : 0;
+            const int raw = inOrder ? in[c] : signalAt[c] >= 0 ? in[signalAt[c]] : 0;
             int v;
             if (unfiltered) {
                 v = static_cast<std::int16_t>(raw);
@@ -153,7 +159,7 @@ bool TSignalWriter::Write(std::span<const int> decoded)
         int merged = 0;
         for (int a = 0; a < m_aux; ++a) {
             const int c = signal + a;
-            int raw = auxAt[a] >= 0 ? in[auxAt[a]] : 0;
+            int raw = inOrder ? in[c] : auxAt[a] >= 0 ? in[auxAt[a]] : 0;
             if (delayed && !m_delays[static_cast<std::size_t>(a)].empty()) {
                 // Held back as long as the filters hold the signal channels back.
                 auto& line = m_delays[static_cast<std::size_t>(a)];

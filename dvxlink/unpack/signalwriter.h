@@ -112,6 +112,7 @@ private:
     int m_frameValues = 0;
     std::vector<int> m_signalAt; // per signal channel: its value in a decoded frame
     std::vector<int> m_auxAt; // per auxiliary channel: its value in a decoded frame
+    bool m_inOrder = true; // the frames hold the signal channels, then the auxiliary ones
     int m_srcBits = 12;
     int m_auxBits = 12;
     double m_auxScale = 0;
