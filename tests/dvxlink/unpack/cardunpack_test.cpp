@@ -493,16 +493,26 @@ TEST_F(CardUnpackFixture, VoiceScreeningAndMotionGoToTheirFiles)
     for (std::size_t k = 0; k < rheogram.size(); ++k)
         rheogram[k] = static_cast<int>(k) * 800 - 20000;
     writer.Motion(accel, rheogram);
+    // A note still being recorded when the study ends is kept too.
+    for (int b = 0; b < 2; ++b) {
+        TCardExtras x;
+        x.Flags = 0x10;
+        x.Voice.assign(384, 0x70);
+        writer.Signal(signal, x);
+    }
     writer.Finish();
     WriteBytes(companion(".scr"), std::vector<std::uint8_t>(10, 0x22));
     ASSERT_TRUE(unpack());
 
     formats::TRawVolume voice;
     ASSERT_TRUE(voice.Open((folder / "study.wvс").string()));
-    ASSERT_EQ(voice.Sections().size(), 1u);
-    EXPECT_EQ(voice.Sections()[0].Number, 2u * static_cast<std::uint32_t>(writer.FramesPerBlock()));
+    ASSERT_EQ(voice.Sections().size(), 2u);
+    const auto perBlock = static_cast<std::uint32_t>(writer.FramesPerBlock());
+    EXPECT_EQ(voice.Sections()[0].Number, 2 * perBlock);
     // Three blocks of 4 frames' voice bytes, two samples of 2 bytes per 3 bytes, after the header.
     EXPECT_EQ(voice.Sections()[0].Length, 44u + 3 * 384 / 3 * 4);
+    EXPECT_EQ(voice.Sections()[1].Number, 3 * perBlock + 3 * 4);
+    EXPECT_EQ(voice.Sections()[1].Length, 44u + 2 * 384 / 3 * 4);
 
     const auto scr = ReadBytes(companion(".scr"));
     ASSERT_EQ(scr.size(), 10u + 500u);
