@@ -28,22 +28,11 @@ namespace {
 constexpr int Rate = 250;
 constexpr std::int32_t ProgressImport = 4;
 
-// The driver that hands the unpacker the recorder's description and set-up.
-class TCardRecorder : public TBaseDriver
-{
-public:
-    void GetDeviceInfo(TdvxDeviceInfo* info) override { *info = Info; }
-    void GetDesktop(TdvxDesktopInfo* setup) override { *setup = Desktop; }
-
-    TdvxDeviceInfo Info {};
-    TdvxDesktopInfo Desktop {};
-};
-
 struct CardImport : ::testing::Test
 {
     std::filesystem::path folder = ScratchFolder();
     std::string target = (folder / "card.ecg").string();
-    TCardRecorder recorder;
+    TCardRecorderDriver recorder;
     TDefaults defaults;
     TAppSettings settings;
     std::unique_ptr<TResearch> study;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "dvxlink/kit/basedriver.h"
 #include "dvxlink/kit/geometry.h"
 #include "dvxlink/kit/recorderdesktop.h"
 #include "dvxlink/links/cardimage.h"
@@ -99,6 +100,18 @@ private:
     const DVX::TBlockLayout* m_layout;
     std::uint16_t m_segment;
     std::uint32_t m_next = 0;
+};
+
+// The driver that hands the card unpacker the recorder's description and set-up for the prefixes
+// of the study's files.
+class TCardRecorderDriver : public DVX::TBaseDriver
+{
+public:
+    void GetDeviceInfo(TdvxDeviceInfo* info) override { *info = Info; }
+    void GetDesktop(TdvxDesktopInfo* setup) override { *setup = Desktop; }
+
+    TdvxDeviceInfo Info {};
+    TdvxDesktopInfo Desktop {};
 };
 
 } // namespace DVXTEST

@@ -25,17 +25,6 @@ namespace {
 constexpr std::uint16_t Segment = 0x1234;
 constexpr std::uint64_t CardSectors = 1 << 16;
 
-// The driver the unpacker asks for the prefixes' device record and set-up.
-class TFakeCardDriver : public TBaseDriver
-{
-public:
-    void GetDeviceInfo(TdvxDeviceInfo* info) override { *info = Info; }
-    void GetDesktop(TdvxDesktopInfo* setup) override { *setup = Desktop; }
-
-    TdvxDeviceInfo Info {};
-    TdvxDesktopInfo Desktop {};
-};
-
 struct TEvents
 {
     std::vector<TdvxEvent> List;
@@ -80,7 +69,7 @@ struct CardUnpackFixture : ::testing::Test
     std::filesystem::path imagePath = folder / "card.img";
     std::filesystem::path ecg = folder / "study.ecg";
     TCardImage image { CardSectors };
-    TFakeCardDriver driver;
+    TCardRecorderDriver driver;
     TCardSupport card;
     TEvents events;
     TUnpackOptions options;
