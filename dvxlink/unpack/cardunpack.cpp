@@ -1,6 +1,7 @@
 #include "dvxlink/unpack/cardunpack.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -44,6 +45,12 @@ int clip16(std::int64_t v)
 std::int32_t bigEndian(const std::uint8_t* p, int count)
 {
     return BitsToInt(std::span(p, static_cast<std::size_t>(count)), count, false);
+}
+
+// The 2-byte big-endian difference or value of a coded frame, read once per sample.
+inline int bigEndian16(const std::uint8_t* p)
+{
+    return static_cast<std::int16_t>(p[0] << 8 | p[1]);
 }
 
 // A study file of 16-bit samples beside the signal: its prefix, then the values as they come,
@@ -547,18 +554,21 @@ bool TCardUnpack::decode(Walk& w, const std::uint8_t* sector, const TCardBlockGe
         w.reo.Put(row[reoAt]);
         row[reoAt] = (row[reoAt - 1] + row[reoAt + 1]) / 2;
     };
-    std::vector<int> running(out.begin(), out.begin() + n);
+    // The ECG channels' own values: the rheogram's place in a row is overwritten after its use.
+    std::array<int, 32> running {};
+    std::copy_n(out.begin(), n, running.begin());
+    const std::uint32_t paceMask = layout.PaceMask;
     for (int x = 0; x < extras; ++x)
         extraOut[x]->Put(extra[x]);
     takeRheogram(&out[0]);
     for (int f = 1; f < g.Frames; ++f) {
         int* row = &out[static_cast<std::size_t>(f * n)];
         for (int c = 0; c < n; ++c, p += 2) {
-            const int v = bigEndian(p, 2);
-            row[c] = layout.IsPaceChannel(c) ? v : (running[static_cast<std::size_t>(c)] += v);
+            const int v = bigEndian16(p);
+            row[c] = ((paceMask >> c) & 1) ? v : (running[static_cast<std::size_t>(c)] += v);
         }
         for (int x = 0; x < extras; ++x, p += 2) {
-            extra[x] += bigEndian(p, 2);
+            extra[x] += bigEndian16(p);
             extraOut[x]->Put(extra[x]);
         }
         bpGroups(first + f);
