@@ -44,6 +44,26 @@ bool TSignalWriter::Open(const std::string& target, formats::TStudyFilePrefix pr
     m_channels = source.Channels;
     m_aux = source.Aux;
     m_srcBits = source.Bits;
+    m_auxBits = source.AuxBits;
+    m_auxScale = source.AuxScale;
+    m_unfiltered = source.Unfiltered;
+    m_frameValues = source.FrameValues > 0 ? source.FrameValues : source.Channels;
+    m_signalAt.clear();
+    m_auxAt.clear();
+    for (int i = 0; i < m_frameValues && i < 32; ++i) {
+        const bool aux = source.AuxMask ? ((source.AuxMask >> i) & 1) != 0 : i >= m_channels - m_aux;
+        std::vector<int>& role = aux ? m_auxAt : m_signalAt;
+        if (static_cast<int>(role.size()) < (aux ? m_aux : m_channels - m_aux))
+            role.push_back(i);
+    }
+    // A frame that holds fewer values than the geometry names: the missing channels stay silent.
+    m_signalAt.resize(static_cast<std::size_t>(std::max(m_channels - m_aux, 0)), -1);
+    m_auxAt.resize(static_cast<std::size_t>(std::max(m_aux, 0)), -1);
+    m_inOrder = m_frameValues == m_channels;
+    for (std::size_t i = 0; i < m_signalAt.size(); ++i)
+        m_inOrder = m_inOrder && m_signalAt[i] == static_cast<int>(i);
+    for (std::size_t i = 0; i < m_auxAt.size(); ++i)
+        m_inOrder = m_inOrder && m_auxAt[i] == static_cast<int>(m_signalAt.size() + i);
     m_outBits = m_options.AdcOverride ? m_options.AdcOverride : source.Bits;
     m_merge = m_options.MergePace && m_aux > 0;
     m_outChannels = m_merge ? m_channels - m_aux + 1 : m_channels;
@@ -60,7 +80,7 @@ bool TSignalWriter::Open(const std::string& target, formats::TStudyFilePrefix pr
         m_filters.emplace_back(startFill);
         m_filters.back().Setup(m_rate, m_options.HighpassCutoff, gain);
     }
-    if (m_options.FilterStage1 || m_options.FilterStage2) {
+    if ((m_options.FilterStage1 || m_options.FilterStage2) && !m_unfiltered) {
         RealTimeFilter prototype;
         prototype.SetRate(NearestSampleRate(m_rate));
         prototype.Mode
@@ -71,7 +91,8 @@ bool TSignalWriter::Open(const std::string& target, formats::TStudyFilePrefix pr
         m_delays.assign(static_cast<std::size_t>(m_aux), std::vector<int>(static_cast<std::size_t>(delay), 0));
         m_delayAt.assign(static_cast<std::size_t>(m_aux), 0);
     }
-    m_full = (!source.SignedStart && m_filters.front().Window() == 0) ? (1 << m_outBits) - 1 : 0;
+    const bool windowed = !m_filters.empty() && m_filters.front().Window() != 0;
+    m_full = (!source.SignedStart && !windowed) ? (1 << m_outBits) - 1 : 0;
     const int half = (1 << (m_outBits - 1)) - 1;
     m_offset = m_full ? (m_options.UnsignedOutput ? 0 : -half) : (m_options.UnsignedOutput ? half : 0);
 
@@ -89,16 +110,24 @@ bool TSignalWriter::Open(const std::string& target, formats::TStudyFilePrefix pr
 
 bool TSignalWriter::Write(std::span<const int> decoded)
 {
-    const std::size_t frames = decoded.size() / static_cast<std::size_t>(m_channels);
+    if (m_frameValues <= 0)
+        return true;
+    const std::size_t frames = decoded.size() / static_cast<std::size_t>(m_frameValues);
     const int signal = m_channels - m_aux;
     const int shift = m_outBits - m_srcBits;
+    const int auxShift = m_outBits - m_auxBits;
     // Loop invariants held apart from the members: the byte stores below may alias anything.
     const std::uint32_t invertMask = m_options.InvertMask;
     const bool invertAll = m_options.InvertAll != 0;
     const int full = m_full;
     const int offset = m_offset;
     const bool realTime = !m_realTime.empty();
+    const bool unfiltered = m_unfiltered;
     const bool delayed = !m_delays.empty();
+    const double auxScale = m_auxScale;
+    const int* signalAt = m_signalAt.data();
+    const int* auxAt = m_auxAt.data();
+    const bool inOrder = m_inOrder;
     // The hot loop of a whole recording: samples go straight into a buffer sized once per write.
     m_bytes.resize(frames * static_cast<std::size_t>(m_outChannels) * 2);
     std::uint8_t* o = m_bytes.data();
@@ -107,13 +136,19 @@ bool TSignalWriter::Write(std::span<const int> decoded)
         *o++ = static_cast<std::uint8_t>(static_cast<unsigned>(v) >> 8);
     };
     for (std::size_t f = 0; f < frames; ++f) {
-        const int* in = &decoded[f * static_cast<std::size_t>(m_channels)];
+        const int* in = &decoded[f * static_cast<std::size_t>(m_frameValues)];
         for (int c = 0; c < signal; ++c) {
-            TFilterHighpass& hp = m_filters[static_cast<std::size_t>(c)];
-            hp.Push(in[c]);
-            int v = hp.Output();
-            if (realTime)
-                v = m_realTime[static_cast<std::size_t>(c)].Apply(v);
+            const int raw = inOrder ? in[c] : signalAt[c] >= 0 ? in[signalAt[c]] : 0;
+            int v;
+            if (unfiltered) {
+                v = static_cast<std::int16_t>(raw);
+            } else {
+                TFilterHighpass& hp = m_filters[static_cast<std::size_t>(c)];
+                hp.Push(raw);
+                v = hp.Output();
+                if (realTime)
+                    v = m_realTime[static_cast<std::size_t>(c)].Apply(v);
+            }
             v = shiftBy(v, shift);
             if (invertMask & (1u << (c & 31)))
                 v = full - v;
@@ -124,7 +159,7 @@ bool TSignalWriter::Write(std::span<const int> decoded)
         int merged = 0;
         for (int a = 0; a < m_aux; ++a) {
             const int c = signal + a;
-            int raw = in[c];
+            int raw = inOrder ? in[c] : auxAt[a] >= 0 ? in[auxAt[a]] : 0;
             if (delayed && !m_delays[static_cast<std::size_t>(a)].empty()) {
                 // Held back as long as the filters hold the signal channels back.
                 auto& line = m_delays[static_cast<std::size_t>(a)];
@@ -132,13 +167,15 @@ bool TSignalWriter::Write(std::span<const int> decoded)
                 std::swap(raw, line[at]);
                 at = (at + 1) % line.size();
             }
-            int v = m_linearPace ? raw : shiftBy(raw, m_outBits - 12);
+            int v = m_linearPace ? raw : shiftBy(raw, auxShift);
+            if (!m_merge && (invertMask & (1u << (c & 31))))
+                v = full - v;
+            if (auxScale != 0)
+                v = static_cast<int>(std::clamp(v * auxScale, -32768.0, 32767.0));
             if (m_merge) {
                 merged = std::max(merged, v);
                 continue;
             }
-            if (invertMask & (1u << (c & 31)))
-                v = full - v;
             put(v);
         }
         if (m_merge) {

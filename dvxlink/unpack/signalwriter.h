@@ -31,6 +31,10 @@ namespace DVX {
 
 // What an unpacker decodes: rate, channels C of which A auxiliary, the ADC bits N of the source,
 // and whether the start values are signed (no offset into the unsigned range is then undone).
+//
+// A decoded frame holds FrameValues values (C when 0). AuxMask says which of them are auxiliary
+// (bit i: value i); 0 means the last A values. The signal values are the others, in their order;
+// signal values beyond the first C - A, and auxiliary ones beyond the first A, are dropped.
 struct TSourceGeometry
 {
     int Rate = 250;
@@ -38,6 +42,15 @@ struct TSourceGeometry
     int Aux = 0;
     int Bits = 0;
     bool SignedStart = false;
+    int FrameValues = 0;
+    std::uint32_t AuxMask = 0;
+    // The bits of the recorder's auxiliary values, which are scaled to the output bits from there
+    // (unless the LinearPace setting is on).
+    int AuxBits = 12;
+    // Not 0: every auxiliary value is multiplied by it and held to 16 bits.
+    double AuxScale = 0;
+    // Signal values pass neither the high-pass nor the real-time filters; their low 16 bits go on.
+    bool Unfiltered = false;
 };
 
 class TSignalWriter
@@ -52,7 +65,7 @@ public:
     // channels, auxiliary channels, the leads text). False when it cannot be created or written.
     bool Open(const std::string& target, formats::TStudyFilePrefix prefix, const TSourceGeometry& source);
 
-    // Decoded frames, source channels each, in the order the source holds them. Advances the
+    // Decoded frames, FrameValues values each, in the order the source holds them. Advances the
     // timeline by the frames written. False when a write fails.
     bool Write(std::span<const int> decoded);
 
@@ -96,7 +109,14 @@ private:
     int m_rate = 250;
     int m_channels = 0; // source C
     int m_aux = 0; // source A
+    int m_frameValues = 0;
+    std::vector<int> m_signalAt; // per signal channel: its value in a decoded frame
+    std::vector<int> m_auxAt; // per auxiliary channel: its value in a decoded frame
+    bool m_inOrder = true; // the frames hold the signal channels, then the auxiliary ones
     int m_srcBits = 12;
+    int m_auxBits = 12;
+    double m_auxScale = 0;
+    bool m_unfiltered = false;
     int m_outBits = 12;
     int m_outChannels = 0;
     int m_outAux = 0;

@@ -10,9 +10,11 @@
 
 namespace DVX {
 
+class TBaseDriver;
+
 // An event the memory-card unpacker reports on its walk (a recording-segment gap, an event mark);
-// `context` is the caller's EventContext.
-using TUnpackEventCallback = void (*)(void* context, const TdvxEvent* event);
+// `context` is the caller's EventContext, `driver` the options' Driver (may be null).
+using TUnpackEventCallback = void (*)(void* context, const TdvxEvent* event, TBaseDriver* driver);
 
 // Reads memory block `block` from the recorder again into `bytes` (PakBlockSize bytes, the block's
 // place in the mapped container).
@@ -31,6 +33,9 @@ struct TUnpackOptions
     // The recorder's description for the ".log" (its ExtraChannels the recorder's first RAM
     // parameter); without it the ".log" holds a zeroed record.
     std::optional<TdvxDeviceInfo> DeviceFacts;
+    // The open driver whose device record and set-up the memory-card unpacker writes into the
+    // prefixes of its files; null = none (not owned).
+    TBaseDriver* Driver = nullptr;
     int AdcOverride = 0; // output bits when not 0
     std::uint8_t UnsignedOutput = 0; // samples offset into the unsigned range
     int PauseCount = 0; // entries used below, at most 16
