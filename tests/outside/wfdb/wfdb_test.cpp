@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/scratchfolder.h"
+
 namespace {
 
 std::string testdata()
@@ -373,7 +375,9 @@ TEST(WfdbAnnotations, ReadsTheReferenceBeats)
         EXPECT_TRUE(wfdb::ReadAnnotationFile(testdata() + file, a).Ok()) << file;
 }
 
-TEST(WfdbAnnotations, WriteAndReadAgainKeepEveryField)
+using WfdbAnnotationFile = ScratchFolderTest;
+
+TEST_F(WfdbAnnotationFile, WriteAndReadAgainKeepEveryField)
 {
     std::vector<wfdb::Annotation> a;
     auto add = [&](std::int64_t time, int type, int sub, int chan, int num, std::string aux) {
@@ -410,11 +414,13 @@ TEST(WfdbAnnotations, WriteAndReadAgainKeepEveryField)
     }
 
     // Through a file, written atomically (no temporary left behind).
-    ASSERT_TRUE(wfdb::WriteAnnotationFile("written.test", a).Ok());
-    ASSERT_TRUE(wfdb::ReadAnnotationFile("written.test", b).Ok());
+    const std::string written = path("written.test");
+    ASSERT_TRUE(wfdb::WriteAnnotationFile(written, a).Ok());
+    ASSERT_TRUE(wfdb::ReadAnnotationFile(written, b).Ok());
     EXPECT_EQ(b.size(), a.size());
-    EXPECT_EQ(fileBytes("written.test"), bytes);
-    EXPECT_FALSE(wfdb::WriteAnnotationFile("no/such/folder/x.test", a).Ok());
+    EXPECT_EQ(fileBytes(written), bytes);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_dir), std::filesystem::directory_iterator()), 1);
+    EXPECT_FALSE(wfdb::WriteAnnotationFile(path("no/such/folder/x.test"), a).Ok());
 }
 
 // The WFDB writers' leading NOTE that records the time resolution is hidden, as getann hides it;
