@@ -27,6 +27,7 @@ protected:
     HostCommands()
     {
         m_savedDataPath = AppSettings().DataPath;
+        fs::remove_all(fs::current_path() / "data");
         fs::create_directories(fs::current_path() / "data");
         AppSettings().DataPath = (fs::current_path() / "data").string() + "/";
     }
@@ -215,13 +216,21 @@ TEST_F(HostCommands, SaveOnlyWhenModifiedAndTheUpdateNoticesWithoutASender)
 {
     auto window = MakeWindow();
     const THostInterface& host = *window->HostTable();
-    ScopedMessageScript script([](const TMessageWnd&) { return kMrNo; });
+    std::vector<QString> boxes;
+    ScopedMessageScript script([&](const TMessageWnd& box) {
+        boxes.push_back(box.MessageText());
+        return kMrNo;
+    });
+    // Saved under a name of its own in the test's folder.
+    const fs::path saved = fs::current_path() / "data" / "saved";
+    Built.Study->FileName = saved.string();
     host.SaveStudy(host.Context);
-    EXPECT_TRUE(Built.Study->FileName.empty()) << "nothing to save";
+    EXPECT_FALSE(fs::exists(saved.string() + ".rsh")) << "nothing to save";
     window->Modified = true;
     host.SaveStudy(host.Context);
-    EXPECT_FALSE(Built.Study->FileName.empty());
+    EXPECT_TRUE(fs::exists(saved.string() + ".rsh"));
     EXPECT_FALSE(window->Modified);
+    EXPECT_TRUE(boxes.empty()) << boxes.front().toStdString();
 
     window->UpdateFound();
     EXPECT_TRUE(window->UpdatePending);
