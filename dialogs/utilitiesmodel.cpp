@@ -1,7 +1,5 @@
 #include "dialogs/utilitiesmodel.h"
 
-#include <utility>
-
 #include <QProcess>
 #include <QString>
 
@@ -11,44 +9,19 @@
 
 namespace {
 
-std::string Numbered(const char* word, std::size_t n)
-{
-    return word + std::to_string(n);
-}
+const TNumberedFields<TUtilities> kUtilityFields = { { "Module", &TUtilities::Module }, { "Title", &TUtilities::Title },
+    { "Params", &TUtilities::Params }, { "Path", &TUtilities::Path } };
 
 } // namespace
 
 std::vector<TUtilities> ReadUtilities(TSettingsStore& store)
 {
-    std::vector<TUtilities> utilities;
-    if (!store.openSection(kUtilitiesSection, false))
-        return utilities;
-    for (std::size_t n = 0; store.valueExists(Numbered("Module", n)); ++n) {
-        TUtilities utility;
-        store.readString(Numbered("Module", n), utility.Module);
-        store.readString(Numbered("Title", n), utility.Title);
-        store.readString(Numbered("Params", n), utility.Params);
-        store.readString(Numbered("Path", n), utility.Path);
-        utilities.push_back(std::move(utility));
-    }
-    store.closeSection();
-    return utilities;
+    return ReadNumberedRecords(store, kUtilitiesSection, kUtilityFields);
 }
 
 bool WriteUtilities(TSettingsStore& store, const std::vector<TUtilities>& utilities)
 {
-    store.deleteSection(kUtilitiesSection);
-    return store.storeInSection(kUtilitiesSection, [&] {
-        bool written = true;
-        for (std::size_t n = 0; n < utilities.size(); ++n) {
-            const TUtilities& utility = utilities[n];
-            written = store.writeString(Numbered("Module", n), utility.Module) && written;
-            written = store.writeString(Numbered("Title", n), utility.Title) && written;
-            written = store.writeString(Numbered("Params", n), utility.Params) && written;
-            written = store.writeString(Numbered("Path", n), utility.Path) && written;
-        }
-        return written;
-    });
+    return WriteNumberedRecords(store, kUtilitiesSection, utilities, kUtilityFields);
 }
 
 std::vector<std::string> UtilityArguments(const std::string& params)
@@ -73,22 +46,6 @@ void TUtilitiesModel::Append(const std::string& module, const std::string& descr
 {
     Items.push_back({ module, description, std::string(), ExtractFilePath(module) });
     Selected = static_cast<int>(Items.size()) - 1;
-}
-
-void TUtilitiesModel::Remove()
-{
-    if (Selected >= 0 && Selected < static_cast<int>(Items.size()))
-        Items.erase(Items.begin() + Selected);
-    Selected = -1;
-}
-
-bool TUtilitiesModel::Swap(int direction)
-{
-    const int other = Selected + direction;
-    if (Selected < 0 || other < 0 || other >= static_cast<int>(Items.size()))
-        return false;
-    std::swap(Items[Selected], Items[other]);
-    return true;
 }
 
 int TUtilitiesModel::FindUntitled() const

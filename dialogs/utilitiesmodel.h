@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/recordlistmodel.h"
+
 class TSettingsStore;
 
 // The external utilities the user registered: programs that the menu "Утилиты" starts. They live
@@ -36,12 +38,9 @@ std::vector<std::string> UtilityArguments(const std::string& params);
 bool StartUtility(const TUtilities& utility);
 
 // The list of the utilities dialog: a working list, the selected line and the edits of it.
-class TUtilitiesModel
+class TUtilitiesModel : public TRecordListModel<TUtilities>
 {
 public:
-    std::vector<TUtilities> Items;
-    int Selected = -1;
-
     // The list line of a title: the title, "(Без имени)" when it is empty.
     static std::string LineText(const std::string& title);
 
@@ -49,11 +48,6 @@ public:
     // Appends a utility for the program file (its description as the title, its folder as the
     // working folder) and selects it.
     void Append(const std::string& module, const std::string& description);
-    // Removes the selected utility; nothing stays selected.
-    void Remove();
-    // Swaps the selected utility with the one above (-1) or below (+1); the selection stays on the
-    // line. False where there is no neighbour.
-    bool Swap(int direction);
     // The first utility without a title, -1 when every one has a title.
     int FindUntitled() const;
 };

@@ -6,7 +6,7 @@
 #include "foundation/dllwrapper.h"
 #include "foundation/recordtext.h"
 #include "formats/signalview.h"
-#include "platform/core/datetime.h"
+#include "study/research/pluginblock.h"
 #include "study/research/research.h"
 #include "study/signal/ecgsource.h"
 
@@ -28,23 +28,6 @@ protected:
     void ResetEntries() override { EntryPoint = nullptr; }
 };
 
-TPluginTime pluginTime(TDateTime moment)
-{
-    SYSTEMTIME st;
-    TPluginTime time {};
-    if (core::DateTimeToSystemTime(moment, st)) {
-        time.Year = st.wYear;
-        time.Month = st.wMonth;
-        time.DayOfWeek = st.wDayOfWeek;
-        time.Day = st.wDay;
-        time.Hour = st.wHour;
-        time.Minute = st.wMinute;
-        time.Second = st.wSecond;
-        time.Milliseconds = st.wMilliseconds;
-    }
-    return time;
-}
-
 } // namespace
 
 bool RunCompViewer(const std::string& libraryName, const TResearch& study, const std::vector<const TComplex*>& beats,
@@ -58,7 +41,7 @@ bool RunCompViewer(const std::string& libraryName, const TResearch& study, const
     SetFieldText(titleText, title.toStdString());
     const TSignalView signal = SignalViewOf(study.Signal.get());
     TPluginData data {};
-    data.Start = pluginTime(study.StartTime);
+    data.Start = PluginTimeOf(study.StartTime);
     data.Samples = signal.Data;
     data.LeadCount = signal.Leads;
     data.SampleCount = static_cast<std::int32_t>(std::min<std::int64_t>(signal.Samples, INT32_MAX));

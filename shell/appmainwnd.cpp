@@ -183,6 +183,7 @@ void TAppMainWnd::FormCreate()
     LoadDesktop();
     FillProfileMenu();
     BuildUtilitiesMenu();
+    ConnectPluginCommands();
     ApplyColors(false);
 }
 
@@ -437,6 +438,7 @@ void TAppMainWnd::FormDestroy()
             frame->SaveState();
     ClearHelpMenu(Menus.MenuHelpContent);
     ClearUtilitiesMenu();
+    ClearPluginMenu();
     ReleaseStudyHooks();
     if (m_progress != nullptr) {
         if (m_progress->isVisible())

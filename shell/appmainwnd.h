@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <QMainWindow>
@@ -14,7 +15,10 @@
 #include "platform/gui/report/printerseam.h"
 #include "reports/report.h"
 #include "dialogs/utilitiesmodel.h"
+#include "dialogs/pluginsmodel.h"
+#include "formats/plugindata.h"
 #include "shell/desktopstate.h"
+#include "shell/hostcommands.h"
 #include "shell/mainmenus.h"
 
 class QActionGroup;
@@ -25,6 +29,7 @@ class QSplitter;
 class QToolButton;
 class IStudyCommands;
 class TAnalysisRun;
+struct TComplex;
 class TLogoWnd;
 class TOpenRshWnd;
 class TPageControl;
@@ -293,4 +298,62 @@ private:
         int& m_count;
     };
     QMetaObject::Connection m_idleConnection;
+
+public:
+    // ---- Analysis plug-ins, the patient diary and the host operations ---------------------------
+    // The table of the host operations below, handed to every outside module where the main
+    // window's handle was handed before: plug-ins and the diary library, the lead-conversion
+    // library, the complexes page's viewer. Valid while the window lives.
+    const THostInterface* HostTable() const { return &m_hostTable; }
+    // The plug-in items of "Анализ", between the two separators before "Дополнительные модули...",
+    // rebuilt from section "Plugins"; and their removal.
+    void BuildPluginMenu();
+    void ClearPluginMenu();
+    // Runs the plug-in of the item at `index`; the position it leaves is applied (clamped); a
+    // failure shows "Ошибка запуска дополнительного модуля".
+    void PluginMenuItemClick(int index);
+    // "Анализ" opens: each plug-in item is enabled as its plug-in answers while a study is open; with
+    // no study every item is disabled and no plug-in is loaded.
+    void MenuAnalysisClick();
+    // "Отчет" opens: the diary item, when shown, is enabled as the diary library answers.
+    void MenuReportClick();
+    // "Печать дневника пациента...": the diary library run; its position is not applied and a
+    // failure shows nothing.
+    void MenuPrintDiaryClick();
+    // "Дополнительные модули...": the set-up dialog, then the menu rebuilt after Ok.
+    void MenuPluginsSetupClick();
+
+    // The host operations (results as THostInterface states them).
+    int32_t HostSetPosition(int32_t position);
+    // The baseline switch: bit 0 of the signal-option flags set to `on` as far as the signal takes
+    // it; the menu's check mark follows, and a real change makes ST and QT stale, rebuilds every
+    // page and marks the study modified. The flags afterwards; unchanged without an ECG study.
+    int32_t SetBaselineCorrection(bool on);
+    // After the save question (Отмена: 0) the study file is opened; 1 when it opened.
+    int32_t HostOpenStudy(const QString& path);
+    int32_t HostAddComplex(const TComplex* record);
+    int32_t HostReplaceComplex(int32_t index, const TComplex* record);
+    int32_t HostDeleteComplex(int32_t index);
+    int32_t HostRerunRhythmAnalysis();
+    void HostSaveStudy();
+    // What the update library would report, without a sender (no update library): an update is
+    // waiting (the idle handler then asks); and 0 (store the check time) or 1 (store it, then
+    // close through the close query) before it installs; any other value does nothing.
+    void UpdateFound();
+    void UpdateInstalling(int32_t value);
+    // The lead-conversion route of the signal store (EcgRemuxHook when empty); tests put their own.
+    std::function<int32_t(TResearch& study, const void* host, const std::string& source, std::string& target)>
+        LeadConversion;
+
+private:
+    // ---- Analysis plug-ins, the patient diary and the host operations ---------------------------
+    void ConnectPluginCommands();
+    // Brings pending ST and QT results up to date before a plug-in runs and refreshes the pages
+    // that show them.
+    void RefreshStQtForPlugin();
+    // The study object when it holds a study; null otherwise.
+    TResearch* OpenResearch() const;
+    THostInterface m_hostTable = MakeHostInterface(*this);
+    std::vector<TPlugins> m_plugins; // the records of the plug-in items, in menu order
+    std::vector<QAction*> m_pluginItems;
 };

@@ -116,10 +116,9 @@ void TAppMainWnd::CreateAnalysisRun()
     m_run = std::make_unique<TAnalysisRun>(
         study, AppSettings(), Defaults(), OurAnalysisLibraries(), *m_progress, std::move(host));
     if (IsDllLoadable("Splicor.dll")) {
-        // The window's operation table that stands for its handle comes with the library's
-        // windows; until then the library gets none.
-        study.Signal->OnConvert = [&study](const std::string& source, std::string& target) {
-            return EcgRemuxHook(study, nullptr, source, target);
+        study.Signal->OnConvert = [this, &study](const std::string& source, std::string& target) {
+            return LeadConversion ? LeadConversion(study, HostTable(), source, target)
+                                  : EcgRemuxHook(study, HostTable(), source, target);
         };
     }
 

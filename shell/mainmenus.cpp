@@ -112,6 +112,10 @@ void TMainMenus::Build(QMainWindow* window)
     MenuProfileSetup = AddItem(MenuAnalysisProfile, QStringLiteral("Настройка профилей..."), "MenuProfileSetup",
         QStringLiteral("Настройка профилей|Настройка профилей автоматического анализа ЭКГ и АД"));
     MenuEpisodeSetup = AddItem(MenuAnalysis, QStringLiteral("Настройка эпизодов..."), "MenuEpisodeSetup");
+    // The registered plug-ins go between these two separators (the main window fills them in).
+    MenuAnalysis->addSeparator();
+    MenuSeparatorPlugins = MenuAnalysis->addSeparator();
+    MenuPluginsSetup = AddItem(MenuAnalysis, QStringLiteral("Дополнительные модули..."), "MenuPluginsSetup");
 
     MenuPreviewReport = AddItem(MenuReport, QStringLiteral("Предварительный просмотр"), "MenuPreviewReport",
         QStringLiteral("Просмотр отчета|Предварительный просмотр отчета"));
@@ -130,7 +134,6 @@ void TMainMenus::Build(QMainWindow* window)
     MenuAddProfileSetup = AddItem(MenuSetup, QStringLiteral("Профили анализа ЭКГ..."), "MenuAddProfileSetup");
     MenuDatabase = AddItem(MenuSetup, QStringLiteral("База данных..."), "MenuDatabase");
     MenuAppearance = AddItem(MenuSetup, QStringLiteral("Внешний вид..."), "MenuAppearance");
-    MenuPluginsSetup = AddItem(MenuSetup, QStringLiteral("Дополнительные модули..."), "MenuPluginsSetup");
 
     MenuHelpContent = AddItem(MenuHelp, QStringLiteral("Руководство пользователя..."), "MenuHelpContent");
     MenuShowLegend = AddItem(MenuHelp, QStringLiteral("Легенда..."), "MenuShowLegend",

@@ -66,6 +66,9 @@ struct TMainMenus
     QAction* MenuFlatBase = nullptr;
     QAction* MenuEcg12 = nullptr;
     QAction* MenuEpisodeSetup = nullptr;
+    // "Анализ" ends with two separators and MenuPluginsSetup; the registered plug-ins (filled by
+    // the main window) go between the separators, before MenuSeparatorPlugins.
+    QAction* MenuSeparatorPlugins = nullptr;
 
     QAction* MenuPreviewReport = nullptr;
     QAction* MenuPrintReport = nullptr;
@@ -81,7 +84,7 @@ struct TMainMenus
     QAction* MenuAddProfileSetup = nullptr; // "Профили анализа ЭКГ..." in "Настройка"
     QAction* MenuDatabase = nullptr;
     QAction* MenuAppearance = nullptr;
-    QAction* MenuPluginsSetup = nullptr;
+    QAction* MenuPluginsSetup = nullptr; // "Дополнительные модули..." at the end of "Анализ"
 
     QAction* MenuHelpContent = nullptr;
     QAction* MenuShowLegend = nullptr;
