@@ -167,8 +167,9 @@ TEST_F(PluginMenu, ItemsStandBetweenTheTwoSeparatorsBeforeTheSetUpItemAtTheEndOf
     EXPECT_EQ(window->Menus.MenuAnalysis->actions().back(), window->Menus.MenuPluginsSetup);
     EXPECT_FALSE(window->Menus.MenuSetup->actions().contains(window->Menus.MenuPluginsSetup));
     for (QAction* action : window->Menus.MenuAnalysis->actions()) {
-        if (action->text() == QStringLiteral("Always"))
+        if (action->text() == QStringLiteral("Always")) {
             EXPECT_EQ(action->statusTip(), QStringLiteral("Запуск дополнительного модуля анализа"));
+        }
     }
     EXPECT_TRUE(TakeLog().empty()) << "building the menu loads no plug-in";
     testsupport::Snapshot(*window->Menus.MenuAnalysis, "pluginmenu");
