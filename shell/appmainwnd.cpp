@@ -131,6 +131,14 @@ void TAppMainWnd::FormCreate()
     connect(Menus.MenuRunAnalysis, &QAction::triggered, this, [this] { MenuRunAnalysisClick(); });
     connect(Menus.MenuEcgParam, &QAction::triggered, this, [this] { MenuEcgParamClick(); });
     connect(Menus.MenuUtilsSetup, &QAction::triggered, this, [this] { MenuUtilsSetupClick(); });
+    connect(Menus.MenuPreviewReport, &QAction::triggered, this, [this] { MenuPreviewReportClick(); });
+    connect(Menus.MenuPrintReport, &QAction::triggered, this, [this] { MenuPrintReportClick(); });
+    connect(Menus.MenuSaveReport, &QAction::triggered, this, [this] { MenuSaveReportClick(); });
+    connect(Menus.MenuLoadReport, &QAction::triggered, this, [this] { MenuLoadReportClick(); });
+    connect(Menus.MenuReportCast, &QAction::triggered, this, [this] { MenuReportCastClick(); });
+    connect(Menus.MenuExportData, &QAction::triggered, this, [this] { MenuExportDataClick(); });
+    connect(Menus.MenuEmailData, &QAction::triggered, this, [this] { MenuEmailDataClick(); });
+    connect(Menus.MenuSendReport, &QAction::triggered, this, [this] { MenuSendReportClick(); });
     connect(Menus.ToolProfileBox, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (index >= 0)
             MenuProfilesClick(true, index);

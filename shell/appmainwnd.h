@@ -11,7 +11,9 @@
 #include <QStringList>
 #include <QTimer>
 
+#include "platform/core/tempfolder.h"
 #include "foundation/settings.h"
+#include "foundation/ui/filedialogs.h"
 #include "platform/gui/report/printerseam.h"
 #include "reports/report.h"
 #include "dialogs/utilitiesmodel.h"
@@ -37,6 +39,8 @@ class TProgressWnd;
 class TResearch;
 class TRootFrame;
 class TTabSheet;
+class TCdWriter;
+class ProgramLauncher;
 
 // The main window: it owns the progress window and the ten analysis pages, keeps one current
 // position in the open study, carries the menu commands, keeps commands and status bar in step
@@ -233,6 +237,24 @@ public:
     QSplitter* Splitter = nullptr;
     TProgressWnd* Progress() const { return m_progress; }
 
+    // ---- Report, study export, CD and e-mail commands ---------------------------------------------
+    // Brings the study's pending ST and QT results up to date (TRecognize::AnalyzeSt, AnalyzeQt) and
+    // tells the pages what was recomputed (StChanged, QtChanged); nothing while none is pending. Run
+    // before a report is shown, printed, saved or sent.
+    void BringStQtResultsUpToDate();
+    void MenuPreviewReportClick();
+    void MenuPrintReportClick();
+    void MenuSaveReportClick();
+    void MenuLoadReportClick();
+    void MenuReportCastClick();
+    void MenuExportDataClick();
+    void MenuEmailDataClick();
+    void MenuSendReportClick();
+    // What these commands use of the system; empty or null: the program's own.
+    FileDialogShow ShowFileDialog; // the open and save dialogs (ShowQtFileDialog)
+    TCdWriter* CdWriter = nullptr; // the shell's CD writing (ProcessCdWriter)
+    ProgramLauncher* MailLauncher = nullptr; // starts xdg-email (SystemProgramLauncher)
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -356,4 +378,12 @@ private:
     THostInterface m_hostTable = MakeHostInterface(*this);
     std::vector<TPlugins> m_plugins; // the records of the plug-in items, in menu order
     std::vector<QAction*> m_pluginItems;
+    // ---- Report, study export, CD and e-mail commands ---------------------------------------------
+    // One fresh folder per letter in the private temp folder: the mail client reads the attachments
+    // after xdg-email has returned, so they stay until the window goes at the program's end.
+    std::vector<std::unique_ptr<core::TempFolder>> m_mailFolders;
+    std::string NewMailFolder();
+    // The open study's display name (MakeDisplayName); empty without the study object.
+    std::string StudyDisplayName() const;
+    FileDialogShow FileDialog() const;
 };
