@@ -34,6 +34,7 @@ const char* const kUsage
       "  --do <step>      a step done in the window once it is up, in the order given; steps:\n"
       "                     check:<lead>   click the lead's box (I, II, ..., V6 or Отв. n)\n"
       "                     key:<name>     a key on the strips: Left, Right, PageUp, PageDown, Home, End\n"
+      "                     size:<w>x<h>   give the window that size in pixels\n"
       "                     shot:<file>    save the window as a PNG picture\n"
       "                     ok, cancel     close the window\n"
       "Prints what the window says after each step, then the view's answer.\n";
@@ -121,6 +122,15 @@ bool doStep(QWidget& window, const QString& step)
         QApplication::sendEvent(target, &down);
         return true;
     }
+    if (step.startsWith(QLatin1String("size:"))) {
+        const int width = argument.section(QLatin1Char('x'), 0, 0).toInt();
+        const int height = argument.section(QLatin1Char('x'), 1).toInt();
+        if (width <= 0 || height <= 0)
+            return false;
+        window.resize(width, height);
+        QApplication::processEvents();
+        return true;
+    }
     if (step.startsWith(QLatin1String("shot:"))) {
         const bool saved = window.grab().save(argument);
         std::printf("picture %s: %s\n", qPrintable(argument), saved ? "saved" : "not saved");
@@ -143,11 +153,12 @@ bool doStep(QWidget& window, const QString& step)
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
     std::int32_t position = 0, mask = 0, kind = 0;
     std::string path;
     QStringList steps;
-    const QStringList args = QApplication::arguments();
+    QStringList args;
+    for (int i = 0; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
     for (int i = 1; i < args.size(); ++i) {
         const QString& arg = args[i];
         const bool hasValue = i + 1 < args.size();
@@ -174,6 +185,7 @@ int main(int argc, char** argv)
         return 2;
     }
 
+    QApplication app(argc, argv);
     core::DynLib library;
     const std::string file = core::ProgramLibraryFolder() + "/libsplicor.so";
     const auto entry = library.Open(file) ? library.Function<TEcgViewEntry>("_EcgView") : nullptr;

@@ -115,8 +115,9 @@ TEcgViewWnd::TEcgViewWnd(TEcgViewModel& model, const QDateTime& start, QWidget* 
 {
     setWindowTitle(QString::fromStdString(model.Caption()));
     setModal(true);
+    // Millimetres of the screen in the widgets' own pixels, which a high-density screen scales.
     if (const QScreen* screen = parent != nullptr ? parent->screen() : QGuiApplication::primaryScreen())
-        m_scale.PixelsPerMm = screen->physicalDotsPerInch() / 25.4;
+        m_scale.PixelsPerMm = screen->physicalDotsPerInch() / screen->devicePixelRatio() / 25.4;
 
     auto* area = new QScrollArea(this);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -207,7 +208,8 @@ void TEcgViewWnd::buildLeadColumn(QWidget* column)
 
 void TEcgViewWnd::SetPixelsPerMm(double pixelsPerMm)
 {
-    m_scale.PixelsPerMm = pixelsPerMm > 0 ? pixelsPerMm : 96 / 25.4;
+    // A screen that reports no or an absurd size is taken for one of 96 pixels an inch.
+    m_scale.PixelsPerMm = pixelsPerMm >= 1.5 && pixelsPerMm <= 30 ? pixelsPerMm : 96 / 25.4;
     const int row = static_cast<int>(std::lround(m_scale.RowPixels()));
     for (QWidget* cell : m_rowCells)
         cell->setFixedHeight(row);

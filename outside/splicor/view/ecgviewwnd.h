@@ -28,7 +28,8 @@ public:
     TEcgViewWnd(TEcgViewModel& model, const QDateTime& start, QWidget* parent = nullptr);
     ~TEcgViewWnd() override;
 
-    // The paper's scale on this screen (the screen's own by default).
+    // The paper's scale on this screen (the screen's own by default; outside 1.5 .. 30 pixels a
+    // millimetre, 96 pixels an inch).
     void SetPixelsPerMm(double pixelsPerMm);
 
     // The controls, for the tests that drive the window.
