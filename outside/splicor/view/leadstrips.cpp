@@ -5,7 +5,6 @@
 #include <vector>
 
 #include <QPainter>
-#include <QPainterPath>
 #include <QPolygonF>
 
 #include "outside/splicor/ecgviewmodel.h"
