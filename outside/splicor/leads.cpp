@@ -75,11 +75,30 @@ void TLeadSelection::Values(const std::int32_t* channels, double* out) const
     }
 }
 
+void TLeadSelection::deriveFrom(const TSourceLayout& layout)
+{
+    if (layout.Easi) {
+        m_from = TFrom::Easi;
+    } else if (layout.Standard && layout.Leads == 8) {
+        m_from = TFrom::Limbs;
+        m_fromFoot = layout.FromFoot;
+    }
+}
+
+std::int32_t OfferedLeads(const TSourceLayout& layout)
+{
+    if (layout.Standard || layout.Easi)
+        return kStandardLeads;
+    if (layout.Leads > kMaxChosen && !layout.Restored)
+        return std::min(layout.Leads, kStandardLeads);
+    return 0;
+}
+
 std::int32_t ResolveMask(const TSourceLayout& layout, std::int32_t mask, TLeadSelection& leads, std::int32_t& used)
 {
     leads = {};
-    const bool choice = layout.Standard || layout.Easi || (layout.Leads > 3 && !layout.Restored);
-    if (!choice || (layout.Easi && mask == 0)) {
+    const std::int32_t offered = OfferedLeads(layout);
+    if (offered == 0 || (layout.Easi && mask == 0)) {
         // The leads as recorded, the first three of them.
         for (std::int32_t c = 0; c < layout.Leads && c < kMaxChosen; ++c)
             leads.m_picks.push_back(c);
@@ -89,8 +108,6 @@ std::int32_t ResolveMask(const TSourceLayout& layout, std::int32_t mask, TLeadSe
 
     if (mask == 0)
         mask = layout.Standard ? kStandardDefault : 0b111;
-    const std::int32_t offered
-        = layout.Standard || layout.Easi ? kStandardLeads : std::min(layout.Leads, kStandardLeads);
     if ((mask & ~kMaskBits) != 0 || (mask >> offered) != 0
         || std::popcount(static_cast<std::uint32_t>(mask)) > kMaxChosen)
         return SplicorBadChoice;
@@ -98,14 +115,19 @@ std::int32_t ResolveMask(const TSourceLayout& layout, std::int32_t mask, TLeadSe
     for (std::int32_t j = 0; j < kStandardLeads; ++j)
         if ((mask & (1 << j)) != 0)
             leads.m_picks.push_back(j);
-    if (layout.Easi) {
-        leads.m_from = TLeadSelection::TFrom::Easi;
-    } else if (layout.Standard && layout.Leads == 8) {
-        leads.m_from = TLeadSelection::TFrom::Limbs;
-        leads.m_fromFoot = layout.FromFoot;
-    }
+    leads.deriveFrom(layout);
     used = mask;
     return SplicorOk;
+}
+
+TLeadSelection ShownLeads(const TSourceLayout& layout)
+{
+    TLeadSelection leads;
+    const std::int32_t count = layout.Standard || layout.Easi ? kStandardLeads : layout.Leads;
+    for (std::int32_t j = 0; j < count; ++j)
+        leads.m_picks.push_back(j);
+    leads.deriveFrom(layout);
+    return leads;
 }
 
 } // namespace splicor

@@ -24,32 +24,6 @@ namespace field = formats::prefixfield;
 constexpr std::int32_t kOutputRate = 250;
 constexpr std::int64_t kBlockFrames = 65536; // output frames written at a time
 
-// Reads the source's samples as upright values relative to the converter's zero.
-class TSourceSamples
-{
-public:
-    TSourceSamples(std::span<const std::uint8_t> frames, const TSourceLayout& layout)
-        : m_frames(frames.data())
-        , m_channels(layout.Channels)
-        , m_zero(1 << (layout.AdcBits - 1))
-        , m_offsetBinary(layout.OffsetBinary)
-    {
-    }
-
-    std::int32_t Value(std::int64_t frame, std::int32_t channel) const
-    {
-        const std::uint8_t* p = m_frames + 2 * (frame * m_channels + channel);
-        const std::int32_t code = p[0] | (p[1] << 8);
-        return m_offsetBinary ? m_zero - code : static_cast<std::int16_t>(code);
-    }
-
-private:
-    const std::uint8_t* m_frames;
-    std::int64_t m_channels;
-    std::int32_t m_zero;
-    bool m_offsetBinary;
-};
-
 // Writes the output frames block by block: the chosen leads of the source frames a block reaches
 // are worked out once into a buffer per lead, then filtered down (or up) to 250 per second.
 class TConverter
@@ -127,8 +101,7 @@ private:
             const std::int64_t f
                 = std::clamp<std::int64_t>(from + static_cast<std::int64_t>(j), 0, m_layout.Frames - 1);
             if (f != last) {
-                for (std::size_t c = 0; c < m_channels; ++c)
-                    m_frame[c] = m_samples.Value(f, static_cast<std::int32_t>(c));
+                m_samples.Frame(f, m_frame.data());
                 m_leads.Values(m_frame.data(), m_values.data());
                 last = f;
             }

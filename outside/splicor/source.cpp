@@ -1,4 +1,4 @@
-// The source's prefix and counts, checked against the file, and the coding of its samples.
+// The source's prefix and counts, checked against the file, the coding of its samples and their reader.
 #include "outside/splicor/splicor.h"
 
 #include <algorithm>
@@ -51,6 +51,20 @@ bool looksOffsetBinary(std::span<const std::uint8_t> frames, const TSourceLayout
 
 } // namespace
 
+TSourceSamples::TSourceSamples(std::span<const std::uint8_t> frames, const TSourceLayout& layout)
+    : m_frames(frames.data())
+    , m_channels(layout.Channels)
+    , m_zero(1 << (layout.AdcBits - 1))
+    , m_offsetBinary(layout.OffsetBinary)
+{
+}
+
+void TSourceSamples::Frame(std::int64_t frame, std::int32_t* out) const
+{
+    for (std::int32_t c = 0; c < m_channels; ++c)
+        out[c] = Value(frame, c);
+}
+
 std::int32_t ReadSourceLayout(std::span<const std::uint8_t> file, std::int32_t flags, TSourceLayout& layout)
 {
     layout = {};
@@ -81,6 +95,8 @@ std::int32_t ReadSourceLayout(std::span<const std::uint8_t> file, std::int32_t f
     const bool restored = (flags & SplicorFlagRestored) != 0 || isLetter(letter, 'C');
     layout.Standard = layout.Leads == 12 || layout.Leads == 8;
     layout.FromFoot = layout.Leads == 8 && isLetter(letter, 'A');
+    layout.EasiMarked = easi;
+    layout.RestoredMarked = restored;
     layout.Easi = !layout.Standard && easi;
     layout.Restored = !layout.Standard && !easi && restored;
     if (layout.Easi && layout.Leads != 3)

@@ -6,17 +6,20 @@
 #include <string>
 #include <vector>
 
+#include "formats/plugindata.h"
+
 namespace core {
 class MappedFile;
 class TempFolder;
 }
 
-// Splicor, the lead-conversion library: turns a recording that the analysis cannot take as it is
+// Splicor, the lead-conversion library, with the 12-lead view (_EcgView, at the end of the C
+// entries). Its conversion turns a recording that the analysis cannot take as it is
 // (more than three leads, more than one auxiliary channel, a rate other than 250 per second) or
 // whose leads the physician chose among derived ones into a new signal file of at most three
 // leads, at most one auxiliary channel and 250 samples per second. The program loads it at run
-// time by the name "Splicor.dll" (libsplicor.so in its library folder); only the C entry below is
-// exported.
+// time by the name "Splicor.dll" (libsplicor.so in its library folder); only the C entries below
+// are exported.
 //
 // Source: a signal file of ours, the 1024-byte text prefix "QOR Prefix V 3.0" then frames of one
 // little-endian 16-bit sample per channel, the leads first and the auxiliary channels after them.
@@ -140,6 +143,45 @@ inline constexpr std::size_t SplicorTargetSize = 260; // bytes of the output buf
 __attribute__((visibility("default"))) std::int32_t _EcgRemux(
     const void* host, const char* source, char* target, std::int32_t* leadChoice, std::int32_t flags);
 
+// ---- The 12-lead view ----------------------------------------------------------------------------
+//
+// Shows the recording `signalPath` (UTF-8: the file the program's signal was opened from, before
+// any conversion) in a modal window over the program's active top-level window, and lets the
+// physician choose the leads for the analysis. The window is captioned as the program's command
+// for that recording: "Реконструкция 12 отведений" (EASI: study-kind bit 0x1000 of `data` or the
+// letter 'E'), "Восстановленные отведения" (restored leads: bit 0x2000 or 'C'), "Просмотр исходной
+// ЭКГ" (a recording the program converts, of other than 8 or 12 leads), else "Просмотр ЭКГ в 12
+// отведениях".
+// - Standard 12-lead and EASI recordings show I, II, III, aVR, aVL, aVF, V1..V6, derived as the
+//   conversion derives them; any other recording shows its leads as recorded. Everything at the
+//   file's own rate, 25 mm/s and 10 mm/mV, each lead labelled.
+// - The view opens centred on `data->Position` (a sample at 250 per second, taken to the file's
+//   rate as the program's signal store does: x rate / 250, rounded to the nearest sample with
+//   halves up, then kept within the recording) and scrolls from the first sample to the last.
+// - Where the recording offers a choice (standard 12-lead and EASI recordings, other recordings of
+//   more than 3 leads but restored-lead ones) the physician checks 1 to 3 leads, starting from
+//   `*leadChoice`, or from the default above when that is 0 or not a valid choice for the
+//   recording; a fourth is refused. An EASI recording may be left with none checked: its leads as
+//   recorded, mask 0. Other recordings are shown without a choice and the mask written is 0.
+// Answers 1 when the physician confirmed: `*leadChoice` holds the mask chosen (bits as above) and
+// `data->Position` the view's centre brought back to 250 per second (rounded as above; the
+// position passed in, unchanged, when the view was not scrolled). Answers 0 and changes nothing
+// when the physician cancelled, for a null `data`, `signalPath` or `leadChoice`, for a recording
+// that cannot be read (after telling the physician), without a QApplication, off its thread, or
+// while another view is open.
+//
+// `host` is the program's table of host functions that stands for its main window; it may be null
+// and is not used. `data` and `leadChoice` belong to the caller and are used during the call only;
+// of `data` only Position, StudyKind and Start (the clock time shown, none when its year is 0) are
+// read. User-interface thread only; modal (runs its own event loop until the window closes); not
+// re-entrant. No exception leaves it. The library links Qt Widgets and stays loaded once loaded
+// (it is linked with -z nodelete), so that freeing it after the call never unmaps code that Qt
+// still refers to.
+__attribute__((visibility("default"))) std::uint8_t _EcgView(
+    const THostInterface* host, TPluginData* data, const char* signalPath, std::int32_t* leadChoice);
+typedef std::uint8_t (*TEcgViewEntry)(
+    const THostInterface* host, TPluginData* data, const char* signalPath, std::int32_t* leadChoice);
+
 } // extern "C"
 
 // ---- The building blocks, for the library's own tests ------------------------------------------
@@ -158,7 +200,31 @@ struct TSourceLayout
     bool FromFoot = false; // 8 leads with the letter 'A': the limbs against the left leg
     bool Easi = false; // 3 leads A-I, A-S, E-S
     bool Restored = false; // restored leads (not 8 or 12 leads, not EASI)
+    bool EasiMarked = false; // the caller's EASI flag or the letter 'E', whatever the lead count
+    bool RestoredMarked = false; // the caller's restored-lead flag or the letter 'C'
     bool OffsetBinary = false; // the samples' coding (see above)
+};
+
+// The source's samples as upright values relative to the converter's zero, read in place.
+class TSourceSamples
+{
+public:
+    TSourceSamples(std::span<const std::uint8_t> frames, const TSourceLayout& layout);
+
+    std::int32_t Value(std::int64_t frame, std::int32_t channel) const
+    {
+        const std::uint8_t* p = m_frames + 2 * (frame * m_channels + channel);
+        const std::int32_t code = p[0] | (p[1] << 8);
+        return m_offsetBinary ? m_zero - code : static_cast<std::int16_t>(code);
+    }
+    // Every channel of one frame into `out` (Channels values).
+    void Frame(std::int64_t frame, std::int32_t* out) const;
+
+private:
+    const std::uint8_t* m_frames;
+    std::int64_t m_channels;
+    std::int32_t m_zero;
+    bool m_offsetBinary;
 };
 
 // Reads and checks the prefix against the file's bytes (prefix and frames); SplicorOk or
@@ -178,6 +244,9 @@ public:
 
 private:
     friend std::int32_t ResolveMask(const TSourceLayout&, std::int32_t, TLeadSelection&, std::int32_t&);
+    friend TLeadSelection ShownLeads(const TSourceLayout&);
+    // Picks that name standard leads, derived from the recording's channels.
+    void deriveFrom(const TSourceLayout& layout);
     enum class TFrom
     {
         Channels, // the pick is a channel
@@ -189,8 +258,17 @@ private:
     std::vector<std::int32_t> m_picks;
 };
 
+// How many leads a mask may choose among (bit j = lead j): the 12 standard leads of standard
+// 12-lead and EASI recordings, the first 12 leads of other recordings of more than 3 leads but
+// restored-lead ones; 0 for the recordings that offer no choice.
+std::int32_t OfferedLeads(const TSourceLayout& layout);
+
 // The output leads of a mask; SplicorOk with `used` the mask to write back, or SplicorBadChoice.
 std::int32_t ResolveMask(const TSourceLayout& layout, std::int32_t mask, TLeadSelection& leads, std::int32_t& used);
+
+// Every lead the 12-lead view shows: I .. V6 of a standard 12-lead or EASI recording, else the
+// recording's leads as recorded.
+TLeadSelection ShownLeads(const TSourceLayout& layout);
 
 // The low-pass that brings one lead to 250 per second (above): output sample i of a source of
 // `rate` per second is the weighted sum of the source frames From(i) .. From(i) + Taps() - 1
