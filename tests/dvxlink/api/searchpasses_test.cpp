@@ -1,13 +1,17 @@
 #include "dvxlink/api/searchpasses.h"
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "dvxlink/kit/config.h"
+#include "dvxlink/kit/debuglog.h"
+#include "dvxlink/kit/dispatch.h"
 #include "dvxlink/links/bthemulator.h"
 #include "dvxlink/links/bthsupport.h"
+#include "dvxlink/scratch.h"
 
 using namespace DVX;
 using namespace DVXTEST;
@@ -66,6 +70,40 @@ TEST(BluetoothSearchPass, TheListingObjectTakesDeviceChangesOnlyWhileThePassRuns
     EXPECT_EQ(context.Steps, (std::vector<std::string> { "attach", "detach" }));
     EXPECT_EQ(context.Target, nullptr);
     Config().SetInquiryTimeslot(4);
+}
+
+// The program's device-change messages reach the pass's object through the dispatch export: the
+// message that names recorder B during the discovery is taken as B in range.
+TEST(BluetoothSearchPass, TheDispatchExportReachesTheListingObject)
+{
+    TRecorderEmulator emulated;
+    TEmulatorBthBackend backend(emulated);
+    TBthBackendScope scope(backend);
+    backend.Known = { recorder(0x0012345678A1, "A"), recorder(0x0012345678B2, "B") };
+    const auto record = InRangeRecord(0x0012345678B2, 0x08, "B");
+    TDriverDispatch dispatch;
+    TSearchPasses passes;
+    passes.Bluetooth = BluetoothSearchPass;
+    dispatch.SetSearchPasses(passes);
+    int window = 0;
+    dispatch.SetNotification(&window);
+    backend.OnPause = [&](int nowMs) {
+        if (nowMs == 100)
+            dispatch.DispatchMessage(0x0219, 0x8006, reinterpret_cast<long>(record.data()));
+    };
+    const auto folder = ScratchFolder();
+    Config().SetDebugMode(true);
+    Config().SetLogPath(folder.string() + "/");
+    EXPECT_FALSE(dispatch.OpenDevice());
+    CloseDebugLog();
+    Config().SetDebugMode(false);
+    Config().SetLogPath("");
+    std::string log;
+    for (const auto& file : std::filesystem::directory_iterator(folder))
+        for (const std::uint8_t c : ReadBytes(file.path()))
+            log += static_cast<char>(c);
+    EXPECT_NE(log.find("BthSupport: in range B 0012345678B2"), std::string::npos) << log;
+    EXPECT_EQ(log.find("No bluetooth devices in range"), std::string::npos);
 }
 
 // No BlueZ on the machine (as in CI): the pass finds nothing and leaves the dispatch export as it was.

@@ -1,6 +1,7 @@
 #include "dvxlink/links/bthemulator.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "dvxlink/links/bthlinux.h"
@@ -121,6 +122,22 @@ std::unique_ptr<DVX::TBthPort> TEmulatorBthBackend::ConnectRfcomm(std::uint64_t 
     auto port = std::make_unique<TEmulatorBthPort>(m_recorder, &PausedMs);
     LastPort = port.get();
     return port;
+}
+
+std::vector<std::uint8_t> InRangeRecord(std::uint64_t address, std::uint32_t flags, const char* name)
+{
+    std::vector<std::uint8_t> record(60 + std::strlen(name) + 1, 0);
+    PutU32(record, 0, static_cast<std::uint32_t>(record.size()));
+    PutU32(record, 4, 6); // a handle broadcast
+    const std::uint8_t event[16]
+        = { 0x82, 0x5B, 0x3B, 0xEA, 0xEE, 0x26, 0x0E, 0x45, 0xB0, 0xD8, 0xD2, 0x6F, 0xE3, 0x0A, 0x38, 0x69 };
+    std::memcpy(record.data() + 20, event, sizeof event);
+    PutU32(record, 40, flags);
+    PutU32(record, 48, static_cast<std::uint32_t>(address));
+    PutU32(record, 52, static_cast<std::uint32_t>(address >> 32));
+    PutU32(record, 56, 0x0918);
+    std::memcpy(record.data() + 60, name, std::strlen(name));
+    return record;
 }
 
 } // namespace DVXTEST

@@ -134,6 +134,10 @@ private:
     PinSource m_pinFor;
 };
 
+// The host's device-change record of the radio's in-range event (class 0x0918), as the program
+// forwards it to the dispatch export: its pointer is the message's lParam.
+std::vector<std::uint8_t> InRangeRecord(std::uint64_t address, std::uint32_t flags, const char* name);
+
 // Installs a Bluetooth backend for the lifetime of the object.
 class TBthBackendScope
 {

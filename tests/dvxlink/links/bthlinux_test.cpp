@@ -97,6 +97,10 @@ TEST_F(SocketPairFixture, KeepAliveBytesGoInBandAndTheByteChangesWhileTheThreadR
     EXPECT_EQ(got, 0x6B);
     support.StopKeepAlive();
     EXPECT_EQ(support.KeepAliveState().Interval, 0);
+    while (::recv(peer, &got, 1, MSG_DONTWAIT) == 1) { } // what the thread sent before it stopped
+    EXPECT_TRUE(support.WriteByteWhenIdle(0x42));
+    ASSERT_EQ(::recv(peer, &got, 1, 0), 1);
+    EXPECT_EQ(got, 0x42);
 }
 
 TEST_F(SocketPairFixture, DisconnectShutsTheSocketDown)

@@ -161,23 +161,6 @@ TEST_F(BthFixture, WithoutBlueZNothingIsFoundAndNothingConnects)
     EXPECT_FALSE(backend.AgentRegistered());
 }
 
-// The device-change record of the radio's in-range event, as the host forwards it.
-std::vector<std::uint8_t> inRangeRecord(std::uint64_t address, std::uint32_t flags, const char* name)
-{
-    std::vector<std::uint8_t> record(60 + std::strlen(name) + 1, 0);
-    PutU32(record, 0, static_cast<std::uint32_t>(record.size()));
-    PutU32(record, 4, 6);
-    const std::uint8_t event[16]
-        = { 0x82, 0x5B, 0x3B, 0xEA, 0xEE, 0x26, 0x0E, 0x45, 0xB0, 0xD8, 0xD2, 0x6F, 0xE3, 0x0A, 0x38, 0x69 };
-    std::memcpy(record.data() + 20, event, sizeof event);
-    PutU32(record, 40, flags);
-    PutU32(record, 48, static_cast<std::uint32_t>(address));
-    PutU32(record, 52, static_cast<std::uint32_t>(address >> 32));
-    PutU32(record, 56, 0x0918);
-    std::memcpy(record.data() + 60, name, std::strlen(name));
-    return record;
-}
-
 TEST_F(BthFixture, OnlyTheInRangeEventOfAPairedDeviceIsTaken)
 {
     struct Case
@@ -200,7 +183,7 @@ TEST_F(BthFixture, OnlyTheInRangeEventOfAPairedDeviceIsTaken)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
         TBthSupport s(backend);
-        auto record = inRangeRecord(RecorderA, 0x0F, "A");
+        auto record = InRangeRecord(RecorderA, 0x0F, "A");
         c.Change(record);
         s.HandleDeviceChange(c.Msg, c.WParam, reinterpret_cast<long>(record.data()));
         EXPECT_EQ(s.InRangeCount(), c.Expected);
@@ -213,7 +196,7 @@ TEST_F(BthFixture, OnlyTheInRangeEventOfAPairedDeviceIsTaken)
 TEST_F(BthFixture, AnInRangeMessageDuringTheDiscoveryKeepsItsDevice)
 {
     backend.Known = { paired(RecorderA, 0x0918, "A"), paired(RecorderB, 0x0918, "B") };
-    const auto record = inRangeRecord(RecorderB, 0x08, "B");
+    const auto record = InRangeRecord(RecorderB, 0x08, "B");
     backend.OnPause = [&](int nowMs) {
         if (nowMs == 100)
             support.HandleDeviceChange(0x0219, 0x8006, reinterpret_cast<long>(record.data()));
