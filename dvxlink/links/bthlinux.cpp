@@ -396,9 +396,14 @@ public:
             const char* capability = "KeyboardOnly";
             dbus_message_iter_append_basic(a, DBUS_TYPE_STRING, &capability);
         });
-        if (m_registered)
+        // BlueZ asks the default agent when a socket's security needs pairing, so the agent takes that
+        // place while the link connects; BlueZ hands it back to another agent when this one goes.
+        if (m_registered) {
+            bus.invoke("/org/bluez", "org.bluez.AgentManager1", "RequestDefaultAgent",
+                [](DBusMessageIter* a) { appendPath(a, AgentPath); });
             m_worker.start(
                 [](DBusConnection* conn) { return dbus_connection_read_write_dispatch(conn, WatchPollMs) != 0; });
+        }
         return m_registered;
     }
 

@@ -16,7 +16,8 @@
 //   signal strength (RSSI) for it. A thread of its own connection watches the signals.
 // - Agent: a pairing agent on a connection of its own, with its own thread; it answers
 //   RequestPinCode and RequestPasskey for the device the link connects and rejects everything
-//   else. It is not made the default agent, so a desktop's own agent keeps serving the others.
+//   else. It is the default agent while it exists (a socket's pairing asks the default agent);
+//   when it goes, BlueZ returns to the desktop's own agent.
 // - Bound ttys: the kernel's RFCOMM device list. The library never binds one (that needs
 //   privileges).
 // Without a system bus or without bluetoothd nothing is listed and no agent or discovery starts.

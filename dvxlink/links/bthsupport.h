@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "dvxlink/kit/search.h"
 #include "dvxlink/links/bthport.h"
