@@ -1,6 +1,9 @@
 #include "dvxlink/api/searchpasses.h"
 
+#include <memory>
+
 #include "dvxlink/drivers/factories.h"
+#include "dvxlink/kit/config.h"
 
 namespace DVX {
 
@@ -11,7 +14,26 @@ TSearchPasses DefaultSearchPasses()
     TSearchPasses passes;
     passes.Usb = UsbSearchPass;
     passes.ComB = ComBSearchPass;
+    passes.Bluetooth = BluetoothSearchPass;
     return passes;
+}
+
+TBaseDriver* BluetoothSearchPass(TSearchContext& context)
+{
+    auto support = std::make_unique<TBthSupport>();
+    support->SetNotifyWindow(context.NotificationWindow());
+    context.AttachDeviceChangeTarget(support.get());
+    support->FindDevices(RecorderClasses);
+    TBaseDriver* driver = nullptr;
+    TBthDevice device;
+    while (!driver && !context.Aborted() && support->NextDevice(&device)) {
+        driver = NewBthDriver(device);
+        if (!driver && Config().AlienSupport() && !context.Aborted())
+            driver = NewCm3Driver(device);
+    }
+    support->ClearDevices();
+    context.DetachDeviceChangeTarget();
+    return driver;
 }
 
 } // namespace DVX

@@ -44,6 +44,16 @@ TBaseDriver* NewAt104Driver(const TComInfo&)
     return nullptr;
 }
 
+TBaseDriver* NewBthDriver(const TBthDevice&)
+{
+    return nullptr;
+}
+
+TBaseDriver* NewCm3Driver(const TBthDevice&)
+{
+    return nullptr;
+}
+
 TBaseDriver* ComBSearchPass(TSearchContext& context)
 {
     using Factory = TBaseDriver* (*)(const TComInfo&);

@@ -2,6 +2,7 @@
 
 #include "dvxlink/kit/search.h"
 #include "dvxlink/links/adapterinfo.h"
+#include "dvxlink/links/bthsupport.h"
 #include "dvxlink/links/comsupport.h"
 
 // The driver factories of the device search. Each makes its driver, opens it on the candidate and
@@ -19,6 +20,9 @@ TBaseDriver* NewLgcDriverUsb(const TAdapterInfo& adapter); // legacy recorder, F
 TBaseDriver* NewMdpDriver(const TComInfo& port); // blood-pressure monitor on a serial port
 TBaseDriver* NewDmaDriverCom(const TComInfo& port, bool bulk); // bulk-link recorder, serial side
 TBaseDriver* NewAt104Driver(const TComInfo& port); // the other firm's AT-104 recorder (AlienSupport)
+
+TBaseDriver* NewBthDriver(const TBthDevice& device); // later-generation recorder over Bluetooth
+TBaseDriver* NewCm3Driver(const TBthDevice& device); // the other firm's Bluetooth recorder (AlienSupport)
 
 // The USB pass: every listed adapter, in the listing's order, offered to the four USB factories in
 // the order later generation, first generation, bulk link, legacy, the abort flag checked before
