@@ -131,6 +131,23 @@ TEST_F(H12CardRecorder, EachLeadModeIsReadBackAsWritten)
     }
 }
 
+TEST_F(H12CardRecorder, TheEightKilohertzModeTravelsInOptionsC)
+{
+    TdvxDesktopInfo in = setup();
+    in.EcgRate = 8000;
+    in.PrefixDigit = 5;
+    driver.PutDesktop(&in);
+    EXPECT_EQ(driver.LastError, DvxOk);
+    EXPECT_EQ(recorder.Setup[2] & 0x84, 0x84);
+    EXPECT_EQ(recorder.OptionsC[0] & 0x3C, 0x04 | 5 << 3);
+    TdvxDesktopInfo out {};
+    driver.GetDesktop(&out);
+    EXPECT_EQ(out.PrefixFlag, 1);
+    EXPECT_EQ(out.PrefixDigit, 5);
+    EXPECT_EQ(out.ChannelCount, 1);
+    EXPECT_EQ(copy(out.EcgRate), 8000);
+}
+
 TEST_F(H12CardRecorder, EveryWriteOfTheSetUpIsChecked)
 {
     // The second block carries the stamp that names the preparation file: a lost write fails.
