@@ -42,7 +42,7 @@ struct TdvxDeviceInfo
     std::uint8_t Flag94; // 94: bit 0 set when the flags byte has bit 7
     std::uint8_t UnboundCard; // 95: with link kind 16, the card is not bound to a recorder yet
     std::uint8_t Flag96; // 96: C0 series or option set A bit 4
-    std::uint8_t Reserved97; // 97
+    std::uint8_t OptionA3; // 97: option set A bit 3: the live-probe records carry a status byte
     std::uint8_t OptionA10; // 98: option set A, bit 10
     std::uint16_t Features99; // 99: 5 with option A bit 12, 2 (screening) with option A bit 16
     std::uint8_t HardwareCode; // 101
@@ -59,7 +59,9 @@ struct TdvxDeviceInfo
     std::uint8_t ExtraWithPieces; // 130: extra signals combine with piece recording and 1000 Hz
     std::uint16_t BpFlags; // 131: blood-pressure capability bits
     std::uint16_t EcgFlags; // 133: low 6 bits non-zero: the recorder records ECG
-    std::uint8_t Reserved135[4]; // 135
+    std::uint8_t OptionA20; // 135: option set A bit 20: measurements run inside the ECG stream
+    std::uint8_t OptionA21; // 136: option set A bit 21: an empty set-up is taken with defaults
+    std::uint8_t Reserved137[2]; // 137
     std::uint8_t ExpressOnDisplay; // 139: express results can be shown on the recorder's display
     std::uint8_t EasiLeads; // 140: EASI leads offered
     std::uint8_t OptionA23; // 141: option set A bit 23 for blood-pressure recorders
@@ -92,6 +94,9 @@ static_assert(offsetof(TdvxDeviceInfo, NoClock) == 124);
 static_assert(offsetof(TdvxDeviceInfo, AdcRates) == 127);
 static_assert(offsetof(TdvxDeviceInfo, BpFlags) == 131);
 static_assert(offsetof(TdvxDeviceInfo, EcgFlags) == 133);
+static_assert(offsetof(TdvxDeviceInfo, OptionA3) == 97);
+static_assert(offsetof(TdvxDeviceInfo, OptionA20) == 135);
+static_assert(offsetof(TdvxDeviceInfo, OptionA21) == 136);
 static_assert(offsetof(TdvxDeviceInfo, ExpressOnDisplay) == 139);
 static_assert(offsetof(TdvxDeviceInfo, AdcBits) == 142);
 static_assert(offsetof(TdvxDeviceInfo, DurationLimitChoice) == 149);

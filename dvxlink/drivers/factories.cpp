@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "dvxlink/drivers/h12/h12driver.h"
 #include "dvxlink/drivers/usb/usbdriver.h"
 #include "dvxlink/kit/config.h"
 #include "dvxlink/links/usbsupport.h"
@@ -14,9 +15,10 @@ TBaseDriver* NewUsbDriver(const TAdapterInfo& adapter)
     return driver->OpenAdapter(adapter) ? driver.release() : nullptr;
 }
 
-TBaseDriver* NewH12Driver(const TAdapterInfo&)
+TBaseDriver* NewH12Driver(const TAdapterInfo& adapter)
 {
-    return nullptr;
+    auto driver = std::make_unique<TH12Driver>();
+    return driver->OpenAdapter(adapter) ? driver.release() : nullptr;
 }
 
 TBaseDriver* NewDmaDriverUsb(const TAdapterInfo&)

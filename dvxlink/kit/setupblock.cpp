@@ -88,6 +88,21 @@ bool SetupHoldsStudy(const TSetupBlock& block)
     return (block[91] & 0x1F) != 0;
 }
 
+int SetupDuration(const TSetupBlock& b, bool binary)
+{
+    if (!SetupHoldsStudy(b))
+        return 0;
+    return binary ? b[95] * 60 + b[94] : bcd(b[95]) * 60 + bcd(b[94]);
+}
+
+void PutSetupDuration(TSetupBlock& b, int minutes, bool binary)
+{
+    const int m = minutes % 60;
+    const int h = minutes / 60;
+    b[94] = binary ? static_cast<std::uint8_t>(m) : toBcd(m);
+    b[95] = binary ? static_cast<std::uint8_t>(h) : toBcd(h);
+}
+
 int SetupRate(std::uint8_t byte2)
 {
     switch (byte2 >> 6) {
@@ -114,6 +129,42 @@ std::uint8_t SetupRateBits(int rate)
     default:
         return 0;
     }
+}
+
+void DecodeSetupPatient(const TSetupBlock& b, int currentYear, TdvxDesktopInfo& d)
+{
+    const std::uint8_t b2 = b[2];
+    d.BpSwitches = static_cast<std::uint8_t>(bit(b2, 0) | bit(b2, 4) << 1);
+    d.BpSwitches2 = static_cast<std::uint8_t>(bit(b2, 1) | bit(b2, 5) << 1);
+    d.BpProgram = b[3];
+    d.DayStart = core::GetU16(b, 4);
+    d.NightStart = core::GetU16(b, 6);
+    d.DayInterval = b[8];
+    d.NightInterval = b[9];
+    d.ExtraPeriods[0] = core::GetU16(b, 10);
+    d.ExtraPeriods[1] = core::GetU16(b, 12);
+    d.ExtraPeriods[2] = b[18];
+    d.ExtraPeriods[3] = core::GetU16(b, 14);
+    d.ExtraPeriods[4] = core::GetU16(b, 16);
+    d.ExtraPeriods[5] = b[19];
+
+    if (const unsigned number = core::GetU16(b, 20); number != 0)
+        std::snprintf(d.StudyNumber, sizeof d.StudyNumber, "%u", number);
+    if (b[22] != 0 || b[23] != 0) {
+        SYSTEMTIME birth {};
+        birth.wDay = b[22];
+        birth.wMonth = b[23];
+        birth.wYear = static_cast<std::uint16_t>(b[24] + (b[24] > currentYear % 100 ? 1900 : 2000));
+        d.BirthDate = birth;
+    }
+    d.Sex = sexLetter(b[25]);
+    takeText(&b[26], d.Surname);
+    takeText(&b[46], d.FirstName);
+    TTrailerValues trailer;
+    if (BlockTrailerCheck(std::span(&b[66], BlockTrailerSize), &trailer))
+        SetNameTrailer(d, trailer.First, trailer.Second);
+    else
+        takeText(&b[66], d.Patronymic);
 }
 
 void DecodeSetupBlock(const TSetupBlock& b, std::uint8_t hw, std::uint64_t capabilities, int currentYear,
@@ -157,43 +208,11 @@ void DecodeSetupBlock(const TSetupBlock& b, std::uint8_t hw, std::uint64_t capab
         }
     }
 
-    const std::uint8_t b2 = b[2];
-    d.BpSwitches = static_cast<std::uint8_t>(bit(b2, 0) | bit(b2, 4) << 1);
-    d.BpSwitches2 = static_cast<std::uint8_t>(bit(b2, 1) | bit(b2, 5) << 1);
-    d.PieceRecording = HwFastCommands(hw) && HwHasEcg(hw) && bit(b2, 3);
-    d.EcgRate = static_cast<std::uint16_t>(SetupRate(b2));
-    d.BpProgram = b[3];
-    d.DayStart = core::GetU16(b, 4);
-    d.NightStart = core::GetU16(b, 6);
-    d.DayInterval = b[8];
-    d.NightInterval = b[9];
-    d.ExtraPeriods[0] = core::GetU16(b, 10);
-    d.ExtraPeriods[1] = core::GetU16(b, 12);
-    d.ExtraPeriods[2] = b[18];
-    d.ExtraPeriods[3] = core::GetU16(b, 14);
-    d.ExtraPeriods[4] = core::GetU16(b, 16);
-    d.ExtraPeriods[5] = b[19];
-
-    if (const unsigned number = core::GetU16(b, 20); number != 0)
-        std::snprintf(d.StudyNumber, sizeof d.StudyNumber, "%u", number);
-    if (b[22] != 0 || b[23] != 0) {
-        SYSTEMTIME birth {};
-        birth.wDay = b[22];
-        birth.wMonth = b[23];
-        birth.wYear = static_cast<std::uint16_t>(b[24] + (b[24] > currentYear % 100 ? 1900 : 2000));
-        d.BirthDate = birth;
-    }
-    d.Sex = sexLetter(b[25]);
-    takeText(&b[26], d.Surname);
-    takeText(&b[46], d.FirstName);
-    TTrailerValues trailer;
-    if (BlockTrailerCheck(std::span(&b[66], BlockTrailerSize), &trailer))
-        SetNameTrailer(d, trailer.First, trailer.Second);
-    else
-        takeText(&b[66], d.Patronymic);
-
+    DecodeSetupPatient(b, currentYear, d);
+    d.PieceRecording = HwFastCommands(hw) && HwHasEcg(hw) && bit(b[2], 3);
+    d.EcgRate = static_cast<std::uint16_t>(SetupRate(b[2]));
     d.StudyStart = DecodeRecorderTime(&b[87]);
-    d.DurationMinutes = SetupHoldsStudy(b) ? static_cast<std::uint16_t>(bcd(b[95]) * 60 + bcd(b[94])) : 0;
+    d.DurationMinutes = static_cast<std::uint16_t>(SetupDuration(b, false));
 }
 
 void DecodeSecondSetupBlock(const TSecondSetupBlock& b, TdvxDesktopInfo& d)
@@ -232,20 +251,10 @@ void DecodeSecondSetupBlock(const TSecondSetupBlock& b, TdvxDesktopInfo& d)
         d.Drugs[i].Time = static_cast<std::int16_t>(core::GetU16(b, 26 + 2 * i));
 }
 
-TSetupBlock EncodeSetupBlock(const TdvxDesktopInfo& d)
+void EncodeSetupPatient(const TdvxDesktopInfo& d, TSetupBlock& b)
 {
-    TSetupBlock b {};
-    b[0] = d.Valid ? 0xFF : 0;
-    b[1] = static_cast<std::uint8_t>((d.OscillometricBp ? 1 : 0) | (d.AuscultatoryBp ? 2 : 0) | (d.EcgRecorded ? 0x80 : 0)
-        | (d.PacemakerChannel ? 0x40 : 0) | (d.MotionChannel ? 0x10 : 0) | (d.RheogramChannel ? 0x08 : 0));
-    std::uint8_t b2 = static_cast<std::uint8_t>((bit(d.BpSwitches, 0) ? 0x01 : 0) | (bit(d.BpSwitches, 1) ? 0x10 : 0)
+    b[2] = static_cast<std::uint8_t>((bit(d.BpSwitches, 0) ? 0x01 : 0) | (bit(d.BpSwitches, 1) ? 0x10 : 0)
         | (bit(d.BpSwitches2, 0) ? 0x02 : 0) | (bit(d.BpSwitches2, 1) ? 0x20 : 0));
-    const bool ecgOnly = d.EcgRecorded && !d.OscillometricBp && !d.AuscultatoryBp;
-    if (ecgOnly && d.PieceRecording)
-        b2 |= 0x48; // piece recording runs at the rate of bits 3 and 6
-    else
-        b2 |= SetupRateBits(d.EcgRate);
-    b[2] = b2;
     b[3] = d.BpProgram;
     core::PutU16(b, 4, d.DayStart);
     core::PutU16(b, 6, d.NightStart);
@@ -280,13 +289,27 @@ TSetupBlock EncodeSetupBlock(const TdvxDesktopInfo& d)
     } else {
         std::memcpy(&b[66], d.Patronymic, 20);
     }
+}
 
+TSetupBlock EncodeSetupBlock(const TdvxDesktopInfo& d)
+{
+    TSetupBlock b {};
+    b[0] = d.Valid ? 0xFF : 0;
+    b[1] = static_cast<std::uint8_t>((d.OscillometricBp ? 1 : 0) | (d.AuscultatoryBp ? 2 : 0) | (d.EcgRecorded ? 0x80 : 0)
+        | (d.PacemakerChannel ? 0x40 : 0) | (d.MotionChannel ? 0x10 : 0) | (d.RheogramChannel ? 0x08 : 0));
+    EncodeSetupPatient(d, b);
+    std::uint8_t b2 = b[2];
+    const bool ecgOnly = d.EcgRecorded && !d.OscillometricBp && !d.AuscultatoryBp;
+    if (ecgOnly && d.PieceRecording)
+        b2 |= 0x48; // piece recording runs at the rate of bits 3 and 6
+    else
+        b2 |= SetupRateBits(d.EcgRate);
+    b[2] = b2;
     SYSTEMTIME start = d.StudyStart;
     const SYSTEMTIME stamp = d.NameStamp;
     start.wYear = stamp.wYear;
     EncodeRecorderTime(start, &b[87]);
-    b[94] = toBcd(d.DurationMinutes % 60);
-    b[95] = toBcd(d.DurationMinutes / 60);
+    PutSetupDuration(b, d.DurationMinutes, false);
     return b;
 }
 

@@ -29,6 +29,11 @@ void EncodeRecorderTime(const SYSTEMTIME& time, std::uint8_t* bytes);
 // A study is held when the start's month byte (91) is not zero in bit 4 or bits 0-3.
 bool SetupHoldsStudy(const TSetupBlock& block);
 
+// The duration bytes 94-95 (minutes, hours) in minutes: packed decimal, or binary on recorders
+// that say so; 0 when the block holds no study.
+int SetupDuration(const TSetupBlock& block, bool binary);
+void PutSetupDuration(TSetupBlock& block, int minutes, bool binary);
+
 // The ECG sample rate of the rate bits 7-6 of block byte 2, and back (an unknown rate gives 250's
 // bits).
 int SetupRate(std::uint8_t byte2);
@@ -43,6 +48,13 @@ void DecodeSetupBlock(const TSetupBlock& block, std::uint8_t hw, std::uint64_t c
 // The second block (only when it carries the marker): the set-up stamp, programme values, profile
 // identification, switch bits, extra BP settings and the first seven drug times.
 void DecodeSecondSetupBlock(const TSecondSetupBlock& block, TdvxDesktopInfo& setup);
+
+// The part both recorder generations' 96-byte blocks share: the switch bits 0, 1, 4, 5 of byte 2,
+// the programme bytes 3-19, patient number, birth date (the two-digit year read against
+// `currentYear`), sex, names or name trailer (bytes 20-86). Encoding sets byte 2 to the switch bits
+// only; the caller adds its own bits.
+void DecodeSetupPatient(const TSetupBlock& block, int currentYear, TdvxDesktopInfo& setup);
+void EncodeSetupPatient(const TdvxDesktopInfo& setup, TSetupBlock& block);
 
 // The inverse of the tables. The start bytes carry the start's time of day and date with the year
 // of the set-up stamp (107); byte 0 is 0xFF when the record holds a set-up (byte 0 of it set).

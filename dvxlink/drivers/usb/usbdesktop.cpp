@@ -12,18 +12,9 @@
 namespace DVX {
 using namespace RecorderCmd;
 
-namespace {
-
-// The 0x163A parameter block that asks for the number of the active programme instead of writing
-// a set-up: the first byte one past the last programme query (0x80 + 7). The recorders of this
-// family take it; the value is ours.
-constexpr std::uint8_t ActiveProfileQuery = 0x88;
-
-} // namespace
-
 std::int64_t TUsbDriver::nowMs() const
 {
-    return m_link.Transport() ? m_link.Transport()->NowMs() : SteadyNowMs();
+    return m_port.NowMs();
 }
 
 TDateTime TUsbDriver::computerTime() const
@@ -53,20 +44,10 @@ void TUsbDriver::GetDesktop(TdvxDesktopInfo* setup)
 
     // The active programme of the recorders that keep several: its first part replaces bytes 2-19.
     int profile = -1;
-    if (bpOnlyLate(hw) && OptionBit(m_capabilities, 2) && block[0] != 0xFF) {
-        TSetupBlock query {};
-        query[0] = ActiveProfileQuery;
-        std::uint8_t active = 0xFF;
-        if (command(CmdWriteSetup, query.data(), static_cast<int>(query.size()), &active, 1) && active < 8)
-            profile = active;
-    }
-    if (profile >= 0) {
-        TSetupBlock ask {};
-        ask[0] = static_cast<std::uint8_t>(0x80 + profile);
-        std::uint8_t part[18] = {};
-        if (command(CmdWriteSetup, ask.data(), static_cast<int>(ask.size()), part, 18))
-            std::memcpy(&block[2], part, sizeof part);
-    }
+    if (bpOnlyLate(hw) && OptionBit(m_capabilities, 2) && block[0] != 0xFF)
+        profile = QueryActiveProfile(m_port);
+    if (profile >= 0)
+        ReadProfileFirstPart(m_port, profile, block);
 
     SYSTEMTIME today {};
     core::DateTimeToSystemTime(computerTime(), today);
@@ -89,17 +70,7 @@ void TUsbDriver::GetDesktop(TdvxDesktopInfo* setup)
     if (m_firmware1 < 64)
         pause(50);
     TSecondSetupBlock second {};
-    bool secondRead = false;
-    if (profile >= 0) {
-        std::uint8_t ask[ProfileBlockYSize] = {};
-        ask[0] = static_cast<std::uint8_t>(0x80 + profile);
-        secondRead = command(CmdWriteSetup2, ask, sizeof ask, second.data(), static_cast<int>(second.size()));
-        if (secondRead)
-            second[0] = SecondSetupMarker;
-    } else {
-        secondRead = command(CmdReadSetup2, nullptr, 0, second.data(), static_cast<int>(second.size()));
-    }
-    if (secondRead)
+    if (ReadSecondBlock(m_port, profile, second))
         DecodeSecondSetupBlock(second, d);
     DesktopBpDefaults(d, hw, m_firmware2, m_capabilities);
     if (d.DurationMinutes != 0)
@@ -111,13 +82,7 @@ void TUsbDriver::repairStart(TdvxDesktopInfo& d)
     const TDateTime now = computerTime();
     SYSTEMTIME today {};
     core::DateTimeToSystemTime(now, today);
-    SYSTEMTIME start = d.StudyStart;
-    if (start.wYear < today.wYear) {
-        start.wYear = today.wYear;
-        TDateTime when = 0;
-        if (core::TrySystemTimeToDateTime(start, when) && when > now)
-            start.wYear = static_cast<std::uint16_t>(today.wYear - 1);
-    }
+    SYSTEMTIME start = RepairStartYear(d.StudyStart, now);
 
     // The oldest ECG recorders restart their clock at 1 January when it stops during a study: the
     // start is then put back from the time the clock has run since.
@@ -199,25 +164,8 @@ void TUsbDriver::ClearMemory()
         if (ClearCallback)
             ClearCallback(percent);
     };
-    // Waits for the recorder's progress bytes: each byte moves the deadline; the count reached.
     const auto waitBytes = [this](int expected, int firstMs, int nextMs, const std::function<void(int)>& onByte) {
-        int got = 0;
-        std::int64_t deadline = nowMs() + firstMs;
-        while (got < expected && nowMs() < deadline) {
-            const auto bytes = m_link.ReadPending();
-            if (bytes.empty()) {
-                PumpMessages();
-                pause(5);
-                continue;
-            }
-            for (std::size_t i = 0; i < bytes.size() && got < expected; ++i) {
-                ++got;
-                if (onByte)
-                    onByte(got);
-            }
-            deadline = nowMs() + nextMs;
-        }
-        return got;
+        return WaitProgressBytes(m_port, expected, firstMs, nextMs, onByte);
     };
 
     LastError = DvxNoAnswer;

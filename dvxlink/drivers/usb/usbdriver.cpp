@@ -1,10 +1,8 @@
 #include "dvxlink/drivers/usb/usbdriver.h"
 
 #include <array>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <thread>
 
 #include "dvxlink/kit/bits.h"
 #include "dvxlink/kit/converters.h"
@@ -29,10 +27,7 @@ bool TUsbDriver::command(std::uint16_t cmd, const void* params, int paramSize, v
 
 void TUsbDriver::pause(int ms)
 {
-    if (m_link.Transport())
-        m_link.Transport()->Pause(ms);
-    else if (ms > 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    m_port.Pause(ms);
 }
 
 bool TUsbDriver::bpMode(bool on)
@@ -93,13 +88,7 @@ bool TUsbDriver::OpenAdapter(const TAdapterInfo& adapter)
 
 bool TUsbDriver::Open()
 {
-    TUsbSupport listing;
-    listing.EnumerateDevices();
-    TAdapterInfo adapter {};
-    bool opened = false;
-    while (!opened && listing.NextDevice(&adapter))
-        opened = OpenAdapter(adapter);
-    listing.ClearDevices();
+    OpenListedAdapter([this](const TAdapterInfo& adapter) { return OpenAdapter(adapter); });
     return LastError == DvxOk;
 }
 
@@ -120,13 +109,7 @@ void TUsbDriver::Freeze()
 bool TUsbDriver::SendCommand(
     std::uint16_t cmd, void* params, std::uint32_t paramSize, void* answer, std::uint32_t answerSize)
 {
-    // The export hands sizes of its own caller: a size beyond any frame the recorder takes is
-    // refused rather than sent.
-    if (paramSize > 0xFFF0 || answerSize > 0xFFF0) {
-        LastError = DvxNoAnswer;
-        return false;
-    }
-    const bool ok = command(cmd, params, static_cast<int>(paramSize), answer, static_cast<int>(answerSize));
+    const bool ok = BorderCommand(m_port, cmd, params, paramSize, answer, answerSize);
     LastError = ok ? DvxOk : DvxNoAnswer;
     return ok;
 }
@@ -163,7 +146,7 @@ void TUsbDriver::GetDeviceInfo(TdvxDeviceInfo* info)
             info->AdcRates |= 0x0F;
         info->OptionA0 = cap(0);
         info->OptionA1 = cap(1);
-        info->Reserved97 = cap(3);
+        info->OptionA3 = cap(3);
         info->AdcBits = static_cast<std::uint8_t>(AdcBitsOfOptions(flags, m_capabilities));
     }
     if (bpOnlyLate(hw)) {
@@ -198,14 +181,7 @@ void TUsbDriver::GetDeviceInfo(TdvxDeviceInfo* info)
     info->DateYear = static_cast<std::uint16_t>(BcdToInt(params[8]));
     info->DateMonth = static_cast<std::uint16_t>(BcdToInt(params[7]));
     info->DateDay = static_cast<std::uint16_t>(BcdToInt(params[6]));
-    // A version byte 0 is a recorder that did not tell its version: no text, rather than "0.0".
-    if (m_firmware1 == 0)
-        info->Firmware[0] = 0;
-    else if (HwDualModule(hw))
-        std::snprintf(info->Firmware, sizeof info->Firmware, "%X.%X / %X.%X", m_firmware1 >> 4, m_firmware1 & 15,
-            m_firmware2 >> 4, m_firmware2 & 15);
-    else
-        std::snprintf(info->Firmware, sizeof info->Firmware, "%X.%X", m_firmware1 >> 4, m_firmware1 & 15);
+    PutFirmwareText(*info, m_firmware1, m_firmware2, HwDualModule(hw));
     pause(50);
     LastError = DvxOk;
 }
@@ -324,24 +300,9 @@ void TUsbDriver::LockAusMethod(bool lock)
             LastError = DvxOk;
     } else {
         // Unlocking writes the calibration words back: the recorder's own when it gives them.
-        std::uint16_t words[4] = { static_cast<std::uint16_t>(HwFastCommands(hw) ? 66 : 133), 980, 90, 32 };
-        std::uint8_t current[8] = {};
-        if (command(CmdCalibration, nullptr, 0, current, 8))
-            for (int i = 0; i < 4; ++i)
-                words[i] = core::GetU16(current, 2 * static_cast<std::size_t>(i));
-        std::uint8_t opened[2] = {};
-        if (command(CmdCalibrationOpen, nullptr, 0, opened, 2)) {
-            for (int i = 0; i < 4; ++i) {
-                const std::uint8_t value[2]
-                    = { static_cast<std::uint8_t>(words[i]), static_cast<std::uint8_t>(words[i] >> 8) };
-                for (int attempt = 0; attempt < 3; ++attempt) {
-                    std::uint8_t echo[2] = {};
-                    if (command(CmdCalibrationWord[i], value, 2, echo, 2) && echo[0] == value[0] && echo[1] == value[1])
-                        break;
-                }
-            }
+        const std::uint16_t defaults[4] = { static_cast<std::uint16_t>(HwFastCommands(hw) ? 66 : 133), 980, 90, 32 };
+        if (UnlockAusMethod(m_port, defaults))
             LastError = DvxOk;
-        }
     }
     bpMode(false);
 }
@@ -389,54 +350,12 @@ bool TUsbDriver::ConnectedAusSensor()
 
 void TUsbDriver::GetCustomProfile(int index, TdvxCustomProfile* profile)
 {
-    if (index < 0 || index > 7 || !profile) {
-        LastError = DvxNotSupported;
-        return;
-    }
-    LastError = DvxNoAnswer;
-    // A block whose first byte is 0x80 + n asks for program n instead of writing it.
-    std::array<std::uint8_t, ProfileBlockXSize> x {};
-    std::array<std::uint8_t, ProfileBlockYSize> y {};
-    x[0] = static_cast<std::uint8_t>(0x80 + index);
-    std::uint8_t first[18] = {};
-    if (!command(CmdWriteSetup, x.data(), static_cast<int>(x.size()), first, 18))
-        return;
-    y[0] = static_cast<std::uint8_t>(0x80 + index);
-    std::uint8_t second[40] = {};
-    if (!command(CmdWriteSetup2, y.data(), static_cast<int>(y.size()), second, 40))
-        return;
-    x.fill(0);
-    y.fill(0);
-    std::memcpy(x.data() + 2, first, sizeof first);
-    std::memcpy(y.data(), second, sizeof second);
-    CustomProfileFromDevice(x, y, *profile);
-    LastError = DvxOk;
+    LastError = ReadCustomProfile(m_port, index, profile);
 }
 
 void TUsbDriver::PutCustomProfile(int index, TdvxCustomProfile* profile)
 {
-    if (index < 0 || index > 7 || !profile) {
-        LastError = DvxNotSupported;
-        return;
-    }
-    LastError = DvxNoAnswer;
-    std::array<std::uint8_t, ProfileBlockXSize> x {};
-    std::array<std::uint8_t, ProfileBlockYSize> y {};
-    CustomProfileToDevice(*profile, x, y);
-    x[0] = y[0] = static_cast<std::uint8_t>(index);
-    std::uint8_t answer[96] = {};
-    if (!command(CmdWriteSetup, x.data(), static_cast<int>(x.size()), answer, 96))
-        return;
-    pause(50);
-    if (!command(CmdWriteSetup2, y.data(), static_cast<int>(y.size()), answer, 40))
-        return;
-    LastError = DvxOk;
-}
-
-void TUsbDriver::MakeClockBlock(const SYSTEMTIME& time, std::uint8_t (&block)[9])
-{
-    block[0] = block[1] = 0;
-    EncodeRecorderTime(time, &block[2]);
+    LastError = WriteCustomProfile(m_port, index, profile, 96);
 }
 
 void TUsbDriver::SetTime(SYSTEMTIME* time)

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "dvxlink/drivers/recorderlink.h"
 #include "dvxlink/kit/basedriver.h"
 #include "dvxlink/links/usbsupport.h"
 #include "dvxlink/probe/probestore.h"
@@ -96,9 +97,6 @@ public:
     std::uint64_t Capabilities() const { return m_capabilities; }
     TUsbSupport& Link() { return m_link; }
 
-    // The recorder's 9-byte clock block of a time: BCD fields, the year modulo 4 beside the day.
-    static void MakeClockBlock(const SYSTEMTIME& time, std::uint8_t (&block)[9]);
-
 protected:
     // A command on the link with flags 0.
     bool command(std::uint16_t cmd, const void* params, int paramSize, void* answer, int answerSize, int flags = 0);
@@ -113,6 +111,7 @@ protected:
     void repairStart(TdvxDesktopInfo& setup);
 
     TUsbSupport m_link;
+    TUsbRecorderLink m_port { m_link }; // the link's clock and waits
     std::uint8_t m_hardwareCode = 0;
     std::uint8_t m_firmware1 = 0;
     std::uint8_t m_firmware2 = 0;

@@ -25,12 +25,6 @@ constexpr std::uint16_t CmdProbeBpMeasure = 0x5641;
 constexpr std::uint16_t CmdMeasureResult = 0x1A3A;
 constexpr int SilenceMs = 2000;
 
-// A cuff pressure keeps its status bits only when the setting asks for them.
-std::int16_t pressure(std::int16_t v)
-{
-    return (v > 0 && !Config().SignalColor()) ? static_cast<std::int16_t>(v & 0x1FFF) : v;
-}
-
 std::int16_t i16(int v)
 {
     return static_cast<std::int16_t>(v);
@@ -146,7 +140,7 @@ bool TUsbDriver::takeRecord(TdvxFuncProbe& out)
             r.Scale = v[3];
             r.Rate = 500;
         } else {
-            r.CuffPressure = pressure(v[0]);
+            r.CuffPressure = CuffPressure(v[0]);
             r.BpStatus = v[1];
             r.BpValue = i16(v[2] - 2048);
             const auto word = static_cast<std::uint16_t>(v[3]);
@@ -188,7 +182,7 @@ bool TUsbDriver::takeRecord(TdvxFuncProbe& out)
             }
             break;
         case 2:
-            r.CuffPressure = pressure(v[0]);
+            r.CuffPressure = CuffPressure(v[0]);
             r.BpStatus = v[1];
             r.BpValue = i16(v[2] - 2048);
             if (v[3] < 0x4000)

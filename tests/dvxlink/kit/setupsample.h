@@ -22,6 +22,11 @@ inline SYSTEMTIME at(int y, int mo, int d, int h = 0, int mi = 0, int s = 0)
     return t;
 }
 
+inline TDateTime when(int y, int mo, int d, int h = 0, int mi = 0)
+{
+    return core::EncodeDateTime(y, mo, d, h, mi, 0, 0);
+}
+
 inline bool sameTime(const SYSTEMTIME& a, const SYSTEMTIME& b)
 {
     return a.wYear == b.wYear && a.wMonth == b.wMonth && a.wDay == b.wDay && a.wHour == b.wHour

@@ -5,6 +5,7 @@
 
 #include "dvxlink/kit/checksums.h"
 #include "dvxlink/kit/commandframe.h"
+#include "dvxlink/links/usbsupport.h"
 
 namespace DVXTEST {
 
@@ -177,6 +178,27 @@ void TEmulatorPort::take(const std::uint8_t* p, int size)
         return;
     }
     queue(m_recorder.HandleFrame(bytes, 0, false));
+}
+
+void TEmulatorBackend::AttachOnly(int kind)
+{
+    Ftdi.clear();
+    MakerUsb.clear();
+    Bridges.clear();
+    if (kind == 1)
+        Ftdi = { 7 };
+    else if (kind == 2)
+        MakerUsb = { { "/dev/bus/usb/002/009:VID_0483&PID_5740", "Recorder" } };
+    else
+        Bridges = { 0 };
+}
+
+bool OpenFirstAdapter(const std::function<bool(const DVX::TAdapterInfo&)>& open)
+{
+    DVX::TUsbSupport listing;
+    listing.EnumerateDevices();
+    DVX::TAdapterInfo adapter {};
+    return listing.NextDevice(&adapter) && open(adapter);
 }
 
 std::unique_ptr<DVX::TUsbPort> TEmulatorBackend::OpenFtdi(std::uint32_t location)

@@ -13,6 +13,7 @@
 #include "dvxlink/links/blockdevice.h"
 #include "dvxlink/links/serialemulator.h"
 #include "dvxlink/links/serialport.h"
+#include "dvxlink/links/adapterinfo.h"
 #include "dvxlink/links/usbport.h"
 
 // A recorder emulator for the tests, sitting below the USB transports at byte level: it takes the
@@ -155,6 +156,9 @@ public:
     TEmulatorPort* LastPort = nullptr; // the port opened last (owned by its transport)
     std::vector<std::string> Opened; // "ftdi:<loc>", "usb:<path>", "spi:<n>"
 
+    // Lists one adapter of the kind only: 1 FTDI, 2 the maker's USB device, 3 the SPI bridge.
+    void AttachOnly(int kind);
+
     std::vector<std::uint32_t> FtdiLocations() override { return Ftdi; }
     std::unique_ptr<DVX::TUsbPort> OpenFtdi(std::uint32_t location) override;
     std::vector<DVX::TUsbDeviceEntry> MakerDevices(const std::string&) override { return MakerUsb; }
@@ -201,6 +205,10 @@ private:
     bool m_serial = false;
     bool m_block = false;
 };
+
+// Lists the adapters and hands the first to `open` (a driver's OpenAdapter); false when none is
+// listed or the open failed.
+bool OpenFirstAdapter(const std::function<bool(const DVX::TAdapterInfo&)>& open);
 
 // Helpers for building replies and memory blocks.
 void PutU16(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint16_t v);

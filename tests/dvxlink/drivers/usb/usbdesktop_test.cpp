@@ -15,11 +15,6 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-TDateTime when(int y, int mo, int d, int h = 0, int mi = 0)
-{
-    return core::EncodeDateTime(y, mo, d, h, mi, 0, 0);
-}
-
 // A recorder of hardware 48 that keeps its set-up blocks like the real one: a write is read back.
 struct UsbDesktopFixture : UsbDriverFixture
 {
@@ -79,7 +74,7 @@ TEST_P(UsbDesktopKinds, PutThenGetGivesTheSetUpBackAndSetsTheClockToTheStamp)
     EXPECT_EQ(commandsSince(first), (std::vector<std::uint16_t> { 0x163A, 0x1B3A, 0x123A }));
     // The clock is set to the stamp the study's files are named by.
     std::uint8_t clock[9];
-    TUsbDriver::MakeClockBlock(at(2026, 3, 9, 8, 30, 15), clock);
+    MakeClockBlock(at(2026, 3, 9, 8, 30, 15), clock);
     EXPECT_EQ(recorder.Frames.back().Params, Bytes(clock, clock + 9));
 
     TdvxDesktopInfo out {};

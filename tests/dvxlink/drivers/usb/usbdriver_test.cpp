@@ -76,16 +76,16 @@ TEST_F(UsbDriverFixture, OtherHardwareOrASilentRecorderIsNotTakenAndTheLinkIsClo
 TEST_F(UsbDriverFixture, TheFirstAdapterWithARecorderWins)
 {
     backend.Ftdi = { 1, 2 };
-    int opened = 0;
     // The first FTDI device answers nothing; the second is the recorder.
     recorder.On(0x005A, [&](const auto&) {
-        ++opened;
-        return opened == 1 ? std::optional<std::vector<std::uint8_t>>() : std::optional(std::vector<std::uint8_t> { 48, 0x61 });
+        return backend.Opened.back() == "ftdi:1" ? std::optional<std::vector<std::uint8_t>>()
+                                                 : std::optional(std::vector<std::uint8_t> { 48, 0x61 });
     });
     TDriverDispatch dispatch;
     dispatch.SetSearchPasses(DefaultSearchPasses());
     ASSERT_TRUE(dispatch.OpenDevice());
-    EXPECT_EQ(backend.Opened, (std::vector<std::string> { "ftdi:1", "ftdi:2" }));
+    // Each adapter is offered to the later-generation factory first, then to this family's.
+    EXPECT_EQ(backend.Opened, (std::vector<std::string> { "ftdi:1", "ftdi:1", "ftdi:2", "ftdi:2" }));
     dispatch.CloseDevice();
 }
 

@@ -65,25 +65,10 @@ struct UsbDriverFixture : ::testing::Test
     void attachAndOpen(DVX::TUsbDriver& driver, int kind)
     {
         attach(kind);
-        DVX::TUsbSupport listing;
-        listing.EnumerateDevices();
-        DVX::TAdapterInfo adapter {};
-        ASSERT_TRUE(listing.NextDevice(&adapter));
-        ASSERT_TRUE(driver.OpenAdapter(adapter));
+        ASSERT_TRUE(OpenFirstAdapter([&](const DVX::TAdapterInfo& adapter) { return driver.OpenAdapter(adapter); }));
     }
 
-    void attach(int kind)
-    {
-        backend.Ftdi.clear();
-        backend.MakerUsb.clear();
-        backend.Bridges.clear();
-        if (kind == 1)
-            backend.Ftdi = { 7 };
-        else if (kind == 2)
-            backend.MakerUsb = { { "/dev/bus/usb/002/009:VID_0483&PID_5740", "Recorder" } };
-        else
-            backend.Bridges = { 0 };
-    }
+    void attach(int kind) { backend.AttachOnly(kind); }
 };
 
 } // namespace DVXTEST

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+
+// Command codes only the later-generation recorders know, beside the family's common ones
+// (RecorderCmd, dvxlink/kit/commands.h).
+namespace DVX::H12Cmd {
+
+constexpr std::uint16_t CmdOptionsB = 0x933A; // the extended capability set
+constexpr std::uint16_t CmdMainFirmware = 0x0021; // firmware of the main module of dual-module hardware
+constexpr std::uint16_t CmdReadOptionsC = 0x953A;
+constexpr std::uint16_t CmdWriteOptionsC = 0x943A;
+constexpr std::uint16_t CmdScreening = 0x0ABA;
+constexpr std::uint16_t CmdCableProbe = 0x6241; // starts the patient-cable detection
+constexpr std::uint16_t CmdCableMode = 0x6141; // its result
+constexpr std::uint16_t CmdProbeEcg = 0x5241; // send only; 1-byte cable mode on cable-detecting models
+constexpr std::uint16_t CmdProbeBp = 0x013A; // send only
+constexpr std::uint16_t CmdProbeMeasure = 0x083A; // send only: a BP probe with a measurement
+constexpr std::uint16_t CmdMeasureResult = 0x5641; // two TdvxMsrResult
+
+// The mode byte of CmdMode around the memory-chip query, and the chip these recorders carry.
+constexpr std::uint8_t ModeChipQuery = 2;
+constexpr std::uint8_t ModeNormal = 1;
+constexpr std::uint8_t ChipMaker = 0xD3;
+constexpr std::uint8_t ChipDevice = 0x51;
+
+} // namespace DVX::H12Cmd

@@ -1,0 +1,430 @@
+#include "dvxlink/drivers/h12/h12driver.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "dvxlink/drivers/h12/h12commands.h"
+#include "dvxlink/kit/bits.h"
+#include "dvxlink/kit/commands.h"
+#include "dvxlink/kit/fileutils.h"
+#include "dvxlink/kit/modeltable.h"
+#include "platform/core/bytes.h"
+
+namespace DVX {
+using namespace RecorderCmd;
+using namespace H12Cmd;
+
+namespace {
+
+// The figures the Part of the converters fixes for these recorders.
+constexpr double DacThirdFactor = 0.0025;
+constexpr int DacDefault = 980;
+
+} // namespace
+
+TH12Driver::TH12Driver()
+    : m_link(m_usbLink)
+{
+}
+
+TH12Driver::TH12Driver(TRecorderLink& link)
+    : m_link(link)
+{
+}
+
+TH12Driver::~TH12Driver()
+{
+    if (m_usb.IsOpen())
+        TH12Driver::Close();
+}
+
+bool TH12Driver::command(std::uint16_t cmd, const void* params, int paramSize, void* answer, int answerSize, int flags)
+{
+    return m_link.Command(cmd, params, paramSize, answer, answerSize, flags);
+}
+
+TDateTime TH12Driver::computerTime() const
+{
+    return m_computerClock ? m_computerClock() : core::Now();
+}
+
+bool TH12Driver::switchModule(bool second)
+{
+    const bool ok = command(second ? CmdBpModeOn : CmdBpModeOff, nullptr, 0, nullptr, 0);
+    pause(50);
+    return ok;
+}
+
+bool TH12Driver::OpenAdapter(const TAdapterInfo& adapter)
+{
+    LinkKind = LinkNone;
+    LastError = DvxNoDevice;
+    m_id = {};
+    if (!m_usb.Open(&adapter))
+        return false;
+    const auto fail = [this] {
+        m_usb.Close();
+        m_id = {};
+        return false;
+    };
+
+    std::uint8_t id[2] = {};
+    if (!command(CmdIdentify, nullptr, 0, id, 2) || !HwLateGeneration(id[0]))
+        return fail();
+    std::uint8_t params[16] = {};
+    if (!command(CmdDeviceParams, nullptr, 0, params, 16))
+        return fail();
+    TH12Identity found;
+    if (params[5] & 1) {
+        std::uint8_t a[8] = {};
+        std::uint8_t b[8] = {};
+        if (!command(CmdCapabilities, nullptr, 0, a, 8) || !command(CmdOptionsB, nullptr, 0, b, 8))
+            return fail();
+        found.OptionsA = core::ByteReader(a).u64("options A");
+        found.OptionsB = core::ByteReader(b).u64("options B");
+    }
+    found.HwCode = id[0];
+    found.Firmware = found.Firmware2 = params[1];
+    found.DeviceFlags = params[5];
+    if (HwDualModule(found.HwCode)) {
+        std::uint8_t main[2] = {};
+        std::uint8_t second[2] = {};
+        if (!command(CmdMainFirmware, nullptr, 0, main, 2))
+            return fail();
+        found.Firmware = main[1];
+        const bool ok = switchModule(true) && command(CmdIdentify, nullptr, 0, second, 2);
+        switchModule(false);
+        if (!ok)
+            return fail();
+        found.Firmware2 = second[1];
+    }
+    m_id = found;
+    LinkKind = LinkUsb;
+    LastError = DvxOk;
+    return true;
+}
+
+bool TH12Driver::Open()
+{
+    OpenListedAdapter([this](const TAdapterInfo& adapter) { return OpenAdapter(adapter); });
+    return LastError == DvxOk;
+}
+
+void TH12Driver::Close()
+{
+    if (m_probeKind != 0)
+        StopProbe();
+    m_usb.Close();
+    LastError = DvxNoDevice;
+    LinkKind = LinkNone;
+}
+
+void TH12Driver::Freeze()
+{
+    m_link.SetLinkActive(false);
+}
+
+bool TH12Driver::SendCommand(
+    std::uint16_t cmd, void* params, std::uint32_t paramSize, void* answer, std::uint32_t answerSize)
+{
+    const bool ok = BorderCommand(m_link, cmd, params, paramSize, answer, answerSize);
+    LastError = ok ? DvxOk : DvxNoAnswer;
+    return ok;
+}
+
+void TH12Driver::GetDeviceInfo(TdvxDeviceInfo* info)
+{
+    if (!info)
+        return;
+    std::memset(info, 0, sizeof *info);
+    LastError = DvxNoAnswer;
+    const std::uint8_t hw = m_id.HwCode;
+    const auto A = [this](int n) -> std::uint8_t { return OptionBit(m_id.OptionsA, n); };
+    const auto B = [this](int n) -> std::uint8_t { return OptionBit(m_id.OptionsB, n); };
+    const auto F = [this](int n) -> std::uint8_t { return (m_id.DeviceFlags >> n) & 1; };
+
+    info->LinkKind = static_cast<std::uint8_t>(LinkKind);
+    info->DeviceType = DeviceTypeOfHwCode(hw, m_id.OptionsB);
+    std::snprintf(info->ModelName, sizeof info->ModelName, "%s", DeviceModelName(info->DeviceType));
+    info->HardwareCode = hw;
+    info->FlagsByte = m_id.DeviceFlags;
+    info->OptionsA = m_id.OptionsA;
+    info->OptionsB = m_id.OptionsB;
+
+    info->PacemakerDetector = HwInList21(hw);
+    info->OptionA0 = A(0);
+    info->AutoLeadSelection = F(2);
+    info->Flag89 = F(2) && HwInList9(hw);
+    info->Flag85 = F(5);
+    info->CardRecorder = HwInList9(hw) && !HwIs208(hw);
+    info->OptionA1 = A(1);
+    info->DurationLimitChoice = A(27);
+    info->PieceRecording = info->AdcRateChoice = HwHasEcg(hw);
+    info->ExtraWithPieces = B(4);
+    info->RespirationChannel = B(58) && B(59);
+    info->SmartCable = HwDualModule(hw) && B(58);
+    info->OptionA10 = A(10);
+    if (info->AdcRateChoice)
+        info->AdcRates |= info->ExtraWithPieces ? 0x0E : 0x0F;
+    info->OrthogonalLeads = A(2);
+    info->EasiLeads = A(22);
+    info->Flag96 = A(4);
+    info->OptionA3 = A(3);
+    info->OptionA21 = A(21);
+    info->OptionA20 = A(20);
+    info->No12Leads = B(5);
+    info->PaceChannelChoice = B(4) && !info->No12Leads;
+    info->GainChoice = B(4) ? 3 : 0;
+    info->Features99 = static_cast<std::uint16_t>((A(12) ? 1 : 0) | (A(16) ? 2 : 0));
+    info->ExpressOnDisplay = info->Features99 != 0 && A(17);
+    info->MotionChannel = F(7);
+    info->RheogramChannel = F(6);
+    if (info->MotionChannel || info->RheogramChannel) {
+        info->Flag94 |= info->MotionChannel ? 1 : 0;
+        if (!A(7))
+            info->ExtraChannels = F(4) ? 2 : 1;
+    }
+    if (HwHasBp(hw)) {
+        std::uint16_t bp = 1;
+        if (HwHasAusMethod(hw)) {
+            if (HwBpOnly(hw) && HwGeneration(hw) >= 4) {
+                if (!F(4))
+                    bp |= 2;
+                if (F(5))
+                    bp |= 4;
+            } else {
+                bp |= HwIsC0Series(hw) ? 6 : 2;
+            }
+        }
+        info->BpFlags = bp;
+        info->OptionA23 = A(23);
+        info->ExtBpSettings = HwHasExtBpSettings(hw, m_id.Firmware2, m_id.OptionsA);
+    }
+    if (HwHasEcg(hw)) {
+        std::uint16_t ecg = HwIs208(hw) ? 4 : (info->AutoLeadSelection ? 6 : 0);
+        if (!info->No12Leads)
+            ecg |= 0x10;
+        if (info->OrthogonalLeads)
+            ecg |= 8;
+        if (info->EasiLeads)
+            ecg = static_cast<std::uint16_t>((ecg | 0x20) & ~2);
+        info->EcgFlags = ecg;
+        info->AdcBits = static_cast<std::uint8_t>(AdcBitsOfOptions(m_id.DeviceFlags, m_id.OptionsA));
+    }
+
+    std::uint8_t params[16] = {};
+    if (!command(CmdDeviceParams, nullptr, 0, params, 16))
+        return;
+    core::ByteReader r(params);
+    r.seek(2, "serial");
+    const unsigned low = r.u16("serial low");
+    const unsigned high = r.u8("serial high");
+    std::snprintf(info->SerialNumber, sizeof info->SerialNumber, "%u", high * 65536 + low);
+    r.seek(6, "date");
+    info->DateDay = static_cast<std::uint16_t>(BcdToInt(r.u8("day")));
+    info->DateMonth = static_cast<std::uint16_t>(BcdToInt(r.u8("month")));
+    info->DateYear = static_cast<std::uint16_t>(BcdToInt(r.u16("year")));
+    PutFirmwareText(*info, m_id.Firmware, m_id.Firmware2, HwDualModule(hw));
+    pause(50);
+    LastError = DvxOk;
+}
+
+void TH12Driver::GetRamParams(int* kind, int* size)
+{
+    if (HwInList9(m_id.HwCode)) {
+        if (kind)
+            *kind = 255;
+        if (size)
+            *size = 0;
+        LastError = DvxOk;
+        return;
+    }
+    TBaseDriver::GetRamParams(kind, size);
+    std::uint8_t chip[4] = {};
+    command(CmdMode, &ModeChipQuery, 1, nullptr, 0);
+    if (command(CmdMemoryChip, nullptr, 0, chip, 4) && chip[0] == ChipMaker && chip[1] == ChipDevice) {
+        if (kind)
+            *kind = 5;
+        if (size)
+            *size = 1024;
+        LastError = DvxOk;
+    }
+    command(CmdMode, &ModeNormal, 1, nullptr, 0);
+}
+
+void TH12Driver::SetTime(SYSTEMTIME* time)
+{
+    LastError = DvxNoAnswer;
+    if (!time)
+        return;
+    std::uint8_t block[9];
+    MakeClockBlock(*time, block);
+    if (time->wMonth == 10 && HwDateWorkaround(m_id.HwCode, m_id.Firmware, m_id.OptionsB)) {
+        // These recorders cannot keep an October date: they are set to January 2099, which the
+        // set-up reading recognises and repairs from the computer's date.
+        block[5] |= 0xC0;
+        block[6] = 0x01;
+        block[7] = 0x99;
+        block[8] = 0x20;
+    }
+    std::uint8_t answer[9] = {};
+    if (command(CmdSetClock, block, 9, answer, 9))
+        LastError = DvxOk;
+}
+
+int TH12Driver::GetPower()
+{
+    LastError = DvxNoAnswer;
+    std::uint8_t reading[2] = {};
+    if (!command(CmdBattery, nullptr, 0, reading, 2))
+        return 0;
+    int raw = core::ByteReader(reading).u16("supply");
+    // The recorders that report the supply on a 16-bit scale halve it on the wire.
+    if ((OptionBit(m_id.OptionsB, 0) || HwIsC0Series(m_id.HwCode)) && !OptionBit(m_id.OptionsB, 8))
+        raw *= 2;
+    LastError = DvxOk;
+    return raw / 4;
+}
+
+bool TH12Driver::PowerLow()
+{
+    const int power = GetPower();
+    return LastError == DvxOk && power < LowPowerThreshold(m_id.HwCode, m_id.OptionsB);
+}
+
+void TH12Driver::GetDacParams(double* bp, double* ecg, double* third)
+{
+    if (bp) {
+        *bp = 0.0;
+        if (HwHasBp(m_id.HwCode)) {
+            std::uint8_t answer[8] = {};
+            int v = 0;
+            if (command(CmdCalibration, nullptr, 0, answer, 8)) {
+                core::ByteReader r(answer);
+                r.seek(2, "pressure word");
+                v = r.u16("pressure word");
+            }
+            if (v == 0 || v > 4095)
+                v = DacDefault;
+            *bp = 100.0 / v;
+        }
+    }
+    if (ecg)
+        *ecg = 10240.0 / static_cast<double>(1 << AdcBitsOfOptions(m_id.DeviceFlags, m_id.OptionsA));
+    if (third)
+        *third = DacThirdFactor;
+    LastError = DvxOk;
+}
+
+void TH12Driver::LockAusMethod(bool lock)
+{
+    if (!HwHasBp(m_id.HwCode)) {
+        LastError = DvxNotSupported;
+        return;
+    }
+    LastError = DvxNoAnswer;
+    if (lock) {
+        std::uint8_t answer[2] = {};
+        if (command(CmdAusLock, nullptr, 0, answer, 2))
+            LastError = DvxOk;
+        return;
+    }
+    static constexpr std::uint16_t defaults[4] = { 66, 980, 90, 32 };
+    if (UnlockAusMethod(m_link, defaults))
+        LastError = DvxOk;
+    pause(50);
+}
+
+bool TH12Driver::AusMethodLocked()
+{
+    if (!HwHasBp(m_id.HwCode) || HwGeneration(m_id.HwCode) >= 4) {
+        LastError = DvxNotSupported;
+        return false;
+    }
+    LastError = DvxNoAnswer;
+    std::uint8_t state[2] = { 0xFF, 0xFF };
+    bool locked = false;
+    if (command(CmdAusLockState, nullptr, 0, state, 2)) {
+        locked = core::ByteReader(state).u16("lock state") != 0xFFFF;
+        LastError = DvxOk;
+    }
+    pause(50);
+    return locked;
+}
+
+void TH12Driver::LoadData(const char*, TdvxProgressCallback)
+{
+    LastError = DvxNotSupported;
+}
+
+void TH12Driver::LoadAudioNote(const char*, TdvxProgressCallback)
+{
+    LastError = DvxNotSupported;
+}
+
+void TH12Driver::GetEventTable(TdvxEvent*)
+{
+    LastError = DvxNotSupported;
+}
+
+int TH12Driver::ResearchCode()
+{
+    LastError = DvxNoAnswer;
+    const std::uint8_t params[4] = { 0x9C, 0x10, 0x04, 0x00 };
+    std::uint8_t answer[4] = {};
+    if (!command(CmdStudyCode, params, 4, answer, 4))
+        return 0;
+    LastError = DvxOk;
+    return answer[3] & 0x7F;
+}
+
+int TH12Driver::ConnectedCable()
+{
+    int mode = HwIs208(m_id.HwCode) ? 1 : 3;
+    LastError = DvxOk;
+    if (m_id.DeviceFlags & 4) {
+        LastError = DvxNoAnswer;
+        command(CmdCableProbe, nullptr, 0, nullptr, 0);
+        const std::int64_t until = nowMs() + 2000;
+        while (nowMs() < until) {
+            PumpMessages();
+            pause(10);
+        }
+        std::uint8_t answer = 0xFF;
+        command(CmdCableMode, nullptr, 0, &answer, 1);
+        switch (answer) {
+        case 0:
+            mode = 1;
+            break;
+        case 1:
+            mode = 2;
+            break;
+        case 2:
+            mode = 3;
+            break;
+        case 4:
+            mode = 4;
+            break;
+        default:
+            mode = 0;
+            break;
+        }
+        LastError = DvxOk;
+    }
+    m_probeChannels = ChannelCountOfMode(mode, m_id.OptionsA);
+    m_probe8000 = mode == 4;
+    return mode;
+}
+
+void TH12Driver::OverrideCable(int cable)
+{
+    if (!(m_id.DeviceFlags & 4)) {
+        LastError = DvxNotSupported;
+        return;
+    }
+    m_probeChannels = ChannelCountOfMode(cable, m_id.OptionsA);
+    m_probe8000 = cable == 4;
+    LastError = (m_probeChannels != 0 || cable == 0) ? DvxOk : DvxNotSupported;
+}
+
+} // namespace DVX

@@ -1,0 +1,149 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+
+#include "dvxlink/drivers/h12/h12setup.h"
+#include "dvxlink/drivers/recorderlink.h"
+#include "dvxlink/kit/basedriver.h"
+#include "dvxlink/links/adapterinfo.h"
+#include "dvxlink/links/usbsupport.h"
+#include "dvxlink/probe/h12probe.h"
+
+// The driver of the maker's later-generation recorders (the 12-lead ECG recorders and the newer
+// combined and blood-pressure models) attached over a USB adapter. It identifies the recorder when
+// it opens an adapter (hardware code, firmware of one or two modules, flags byte, option sets A and
+// B) and serves the device exports: the description, clock, memory, supply, converter figures,
+// auscultatory lock, set-up and stored programmes, screening, patient cable and the live probe
+// with the measurements started during it. The downloads (study, voice notes, event marks) are not
+// offered yet: they answer -6.
+//
+// Every exchange after the open goes through a TRecorderLink (the command call, the recorder's own
+// bytes and the link's clock), so another link can carry the same recorder protocol; the USB link
+// is the driver's own.
+namespace DVX {
+
+class TH12Driver : public TBaseDriver
+{
+public:
+    TH12Driver();
+    ~TH12Driver() override;
+
+    // Opens the link on the adapter and identifies the recorder behind it: only later-generation
+    // hardware is taken. On failure the link is closed again.
+    bool OpenAdapter(const TAdapterInfo& adapter);
+
+    bool Open() override; // the first listed adapter whose recorder identifies
+    void Close() override;
+    void Freeze() override;
+    bool SendCommand(
+        std::uint16_t cmd, void* params, std::uint32_t paramSize, void* answer, std::uint32_t answerSize) override;
+    void GetDeviceInfo(TdvxDeviceInfo* info) override;
+    // Memory chip kind and size: 5 and 1024 for the chip these recorders carry; the card recorders
+    // answer 255 and 0.
+    void GetRamParams(int* kind, int* size) override;
+    // The clock: on the recorders with the October fault an October date is sent as January 2099
+    // (the recorder's own workaround, which GetDesktop repairs).
+    void SetTime(SYSTEMTIME* time) override;
+    bool MemoryFull() override; // a readable set-up with a recording duration
+    // Clears the recording; the clear callback follows the recorder's progress bytes. -2 when a
+    // recording is still there afterwards.
+    void ClearMemory() override;
+    int GetPower() override; // hundredths of a volt
+    bool PowerLow() override;
+    void GetDacParams(double* bp, double* ecg, double* third) override;
+    void LockAusMethod(bool lock) override;
+    bool AusMethodLocked() override;
+    void GetDesktop(TdvxDesktopInfo* setup) override;
+    // Writes the set-up block, the second block and (card recorders) options C, each checked, then
+    // sets the clock to the set-up stamp. -2 when any write failed.
+    void PutDesktop(TdvxDesktopInfo* setup) override;
+    void LoadData(const char* path, TdvxProgressCallback progress) override; // -6 for now
+    void LoadAudioNote(const char* path, TdvxProgressCallback progress) override; // -6 for now
+    void GetEventTable(TdvxEvent* events) override; // -6 for now
+    int ResearchCode() override;
+    void GetScreening(TdvxScreening* screening) override;
+    void GetCustomProfile(int index, TdvxCustomProfile* profile) override;
+    void PutCustomProfile(int index, TdvxCustomProfile* profile) override;
+    // The patient cable's mode (1 two channels, 2 three, 3 twelve, 4 the 8000-Hz cable, 0 none);
+    // the recorders without cable detection answer their fixed mode.
+    int ConnectedCable() override;
+    // Takes a cable mode as connected (recorders with cable detection only).
+    void OverrideCable(int cable) override;
+
+    // The live probe: the recorder streams records (ECG probe) or frames (BP probe) that each poll
+    // decodes; a measurement runs inside either and ends with its result.
+    void StartProbe() override;
+    void GetProbe(TdvxFuncProbe* block) override;
+    void GetProbeSerie(TdvxFuncProbe* blocks, int max, int* count, bool* more) override;
+    void GetSteady(TdvxSteadyComponent* steady) override;
+    void PressMeasure(TdvxMeasureCallback callback) override;
+    void BreakMeasure() override;
+    bool BreakSupported() override;
+    void StopProbe() override;
+
+    // The computer's local time as the driver reads it (the set-up's dates are checked against
+    // it). Tests set a fixed clock; null restores the system's.
+    void SetComputerClock(std::function<TDateTime()> clock) { m_computerClock = std::move(clock); }
+
+    const TH12Identity& Identity() const { return m_id; }
+    TUsbSupport& Usb() { return m_usb; }
+    int ProbeKind() const { return m_probeKind; } // 0 none, 1 ECG, 2 BP
+    int ProbeChannels() const { return m_probeChannels; }
+    bool Probe8000() const { return m_probe8000; }
+    bool Measuring() const { return m_measuring; }
+
+protected:
+    // A driver of the same recorders on another link: every exchange goes through `link`.
+    explicit TH12Driver(TRecorderLink& link);
+
+    bool command(std::uint16_t cmd, const void* params, int paramSize, void* answer, int answerSize, int flags = 0);
+    void pause(int ms) { m_link.Pause(ms); }
+    std::int64_t nowMs() const { return m_link.NowMs(); }
+    TDateTime computerTime() const;
+    bool switchModule(bool second); // dual-module recorders, with the 50 ms settling pause
+    bool readSetupBlock(TSetupBlock& block);
+    int profileIndex(const TSetupBlock& block);
+    void repairStart(TdvxDesktopInfo& setup);
+
+    TUsbSupport m_usb;
+    TUsbRecorderLink m_usbLink { m_usb };
+    TRecorderLink& m_link;
+    TH12Identity m_id;
+    std::function<TDateTime()> m_computerClock;
+
+    // Live probe.
+    bool startEcgProbe(bool restart);
+    bool startBpProbe(int mode);
+    void restartAfterMeasure();
+    void relink(); // the link off and on again, which ends the recorder's stream
+    void streamStarted(); // the short latency, the input purged, the stamps
+    void readMeasureResult();
+    bool beginPoll(); // -6 without a probe; else what the recorder sent, into the store
+    void pumpProbe();
+    bool decodeEcg(TdvxFuncProbe& out); // one record into `out` (starting from the cached one)
+    bool decodeBp(TdvxFuncProbe& out);
+    bool decodeOne(TdvxFuncProbe& out);
+    void markNoData(TdvxFuncProbe& out) const;
+    bool silent() const; // no data for the probe's time-out
+    void onSilence(); // -2, or the end of a running measurement
+    TSetupBlock m_probeSetup {};
+    std::uint8_t m_probeMode = 0; // the mode flags (set-up byte 1)
+    int m_probeChannels = 0; // the cable's channels (12: the leads are derived)
+    TH12ProbeConfig m_probeConfig;
+    int m_layoutEcg = 0; // ECG and pace values of a decoded record
+    int m_layoutPace = 0;
+    bool m_probe8000 = false;
+    int m_probeScale = 0;
+    int m_probeRate = 0;
+    int m_probeKind = 0;
+    bool m_measuring = false;
+    TdvxMeasureCallback m_measureCallback = nullptr;
+    std::int64_t m_lastData = 0;
+    std::int64_t m_lastCall = 0;
+    TdvxFuncProbe m_cached {};
+    TH12Probe m_probe;
+};
+
+} // namespace DVX

@@ -1,0 +1,434 @@
+// The live probe of TH12Driver: the recorder streams ECG records or blood-pressure frames into the
+// probe store while the program polls; a measurement runs inside the probe and ends with its
+// result.
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "dvxlink/drivers/h12/h12commands.h"
+#include "dvxlink/drivers/h12/h12driver.h"
+#include "dvxlink/kit/commandframe.h"
+#include "dvxlink/kit/commands.h"
+#include "dvxlink/kit/geometry.h"
+#include "dvxlink/kit/modeltable.h"
+#include "dvxlink/signal/leads.h"
+#include "formats/tdvxmsrresult.h"
+#include "platform/core/bytes.h"
+
+namespace DVX {
+using namespace RecorderCmd;
+using namespace H12Cmd;
+
+namespace {
+
+// Mode flags of the set-up block's byte 1.
+constexpr std::uint8_t ModeEcg = 0x80;
+constexpr std::uint8_t ModePace = 0x40;
+constexpr std::uint8_t ModeRespiration = 0x08;
+constexpr std::uint8_t ModeBp = 0x01;
+constexpr std::uint8_t ModeAus = 0x02;
+
+// No data for this long is a lost stream (or the end of a measurement).
+constexpr int SilenceMs = 2000;
+// The link is switched off this long before a stream is started again.
+constexpr int RestartPauseMs = 500;
+
+std::int16_t i16(int v)
+{
+    return static_cast<std::int16_t>(v);
+}
+
+} // namespace
+
+bool TH12Driver::BreakSupported()
+{
+    return HwHasEcg(m_id.HwCode);
+}
+
+void TH12Driver::StartProbe()
+{
+    if (OptionBit(m_id.OptionsA, 20)) {
+        LastError = DvxNotSupported;
+        return;
+    }
+    LastError = DvxNoAnswer;
+    if (!readSetupBlock(m_probeSetup))
+        return;
+    const std::uint8_t hw = m_id.HwCode;
+    if (H12SetupEmpty(m_probeSetup)) {
+        if (!OptionBit(m_id.OptionsA, 21)) {
+            LastError = DvxNotSupported;
+            return;
+        }
+        m_probeSetup[1] = static_cast<std::uint8_t>((HwHasEcg(hw) ? ModeEcg : 0) | (HwInList21(hw) ? ModePace : 0)
+            | (HwHasBp(hw) ? ModeBp : 0) | (HwHasAusMethod(hw) ? ModeAus : 0));
+    }
+    m_probeMode = m_probeSetup[1];
+    if (m_probeMode & ModeEcg)
+        startEcgProbe(false);
+    else if (m_probeMode & (ModeBp | ModeAus))
+        startBpProbe(0);
+    else
+        LastError = DvxNotSupported;
+}
+
+bool TH12Driver::startEcgProbe(bool restart)
+{
+    const std::uint64_t A = m_id.OptionsA;
+    const std::uint64_t B = m_id.OptionsB;
+    if (!restart && m_probeChannels == 0) {
+        ConnectedCable();
+        if (LastError != DvxOk)
+            return false;
+        if (m_probeChannels == 0) {
+            LastError = DvxNoCable;
+            return false;
+        }
+    }
+    m_cached = {};
+    m_probeRate = SetupRate(m_probeSetup[2]);
+    m_probeScale = GetPower() * 4;
+
+    LastError = DvxNoAnswer;
+    std::uint8_t cable = 0;
+    int paramSize = 0;
+    if (m_id.DeviceFlags & 4) {
+        cable = m_probeChannels == 2 ? 1 : m_probeChannels == 3 ? (m_probe8000 ? 4 : 2) : 3;
+        if (m_probeMode & ModePace)
+            cable = static_cast<std::uint8_t>(cable + 8);
+        paramSize = 1;
+    }
+    if (!command(CmdProbeEcg, &cable, paramSize, nullptr, 0, UsbFlagSendOnly))
+        return false;
+    m_probeKind = 1;
+    m_measuring = false;
+    m_measureCallback = nullptr;
+
+    if (!restart) {
+        TH12ProbeConfig config;
+        config.Rate = m_probeRate;
+        config.LeadScale = OptionBit(B, 4) ? 1.207 : OptionBit(A, 9) ? 0.9057971014492753 : 1.62625;
+        config.SecondScale = (OptionBit(B, 4) && OptionBit(B, 8) && !OptionBit(B, 9)) ? 2.5 : 1.0;
+        int ecg = m_probeChannels;
+        if (ecg == 12)
+            ecg = 8; // two limb and six chest values; the driver derives the twelve leads
+        else if (ecg == 2 && OptionBit(A, 22))
+            ecg = 3;
+        config.EcgChannels = ecg;
+        if (m_probeMode & ModePace)
+            config.PaceChannels = OptionBit(B, 7) ? 2 : std::min(OptionBit(A, 0) ? 3 : 1, ecg);
+        config.Respiration = (m_probeMode & ModeRespiration) && !(OptionBit(A, 18) && m_probeChannels == 2);
+        config.LayoutOption = OptionBit(A, 13);
+        config.BigEndian = HwInList9(m_id.HwCode);
+        config.StatusByte = OptionBit(A, 3);
+        config.Hardware = m_id.HwCode;
+        config.OptionsA = A;
+        config.OptionsB = B;
+        m_probe.Configure(config);
+        m_probeConfig = config;
+        const TBlockLayout* layout = FindBlockLayout(config.EcgChannels, config.PaceChannels, config.LayoutOption);
+        m_layoutEcg = layout ? layout->EcgChannelCount() : 0;
+        m_layoutPace = layout ? layout->PaceChannelCount() : 0;
+    }
+    streamStarted();
+    return true;
+}
+
+bool TH12Driver::startBpProbe(int mode)
+{
+    m_cached = {};
+    m_probeRate = 1000;
+    switchModule(true);
+    LastError = DvxNoAnswer;
+    if (!command(mode == 1 ? CmdProbeMeasure : CmdProbeBp, nullptr, 0, nullptr, 0, UsbFlagSendOnly))
+        return false;
+    m_probeKind = 2;
+    m_measuring = false;
+    m_measureCallback = nullptr;
+    if (mode == 0)
+        m_probe.Reset();
+    streamStarted();
+    return true;
+}
+
+void TH12Driver::relink()
+{
+    m_link.SetLinkActive(false);
+    pause(RestartPauseMs);
+    m_link.SetLinkActive(true);
+}
+
+void TH12Driver::streamStarted()
+{
+    m_link.SetLatency(2);
+    pause(50);
+    m_link.Purge();
+    m_lastData = m_lastCall = nowMs();
+    LastError = DvxOk;
+}
+
+bool TH12Driver::beginPoll()
+{
+    if (m_probeKind == 0) {
+        LastError = DvxNotSupported;
+        return false;
+    }
+    LastError = DvxOk;
+    pumpProbe();
+    return true;
+}
+
+void TH12Driver::pumpProbe()
+{
+    const std::vector<std::uint8_t> bytes = m_link.ReadPending();
+    if (bytes.empty())
+        return;
+    m_probe.Append(bytes.data(), static_cast<unsigned>(bytes.size()));
+    m_lastData = nowMs();
+}
+
+bool TH12Driver::decodeEcg(TdvxFuncProbe& r)
+{
+    std::array<std::int16_t, TH12Probe::OutputSize> v {};
+    if (!m_probe.DecodeRecord(v.data()))
+        return false;
+    const std::uint64_t A = m_id.OptionsA;
+    const bool twelve = m_probeChannels == 12;
+    std::size_t at = 0;
+    if (twelve) {
+        std::array<std::int16_t, 8> measured {};
+        std::copy_n(v.begin(), 8, measured.begin());
+        const auto leads = LeadsFromTwoLimbs16(measured, OptionBit(A, 6), OptionBit(A, 13));
+        std::copy(leads.begin(), leads.end(), r.Leads);
+        std::copy_n(leads.begin(), 3, r.Channels);
+    } else {
+        // The recorder measures the second and third channels reversed.
+        const bool b4 = OptionBit(m_id.OptionsB, 4);
+        const int n = std::min(m_layoutEcg, 3);
+        for (int c = 0; c < n; ++c) {
+            const bool keep = c == 0 || b4 || (c == 1 && m_probe8000);
+            r.Channels[c] = keep ? v[static_cast<std::size_t>(c)] : i16(-v[static_cast<std::size_t>(c)]);
+        }
+    }
+    at = static_cast<std::size_t>(m_layoutEcg);
+    for (int p = 0; p < m_layoutPace; ++p, ++at)
+        if (p < 3)
+            r.PaceValues[p] = v[at];
+    r.Pace = r.PaceValues[0];
+    if (m_probeConfig.Respiration)
+        r.Respiration = v[at++];
+    if (m_probeConfig.SecondExtra)
+        r.ExtraSample = v[at++];
+    if (OptionBit(A, 20))
+        at += 3;
+    if (m_probeConfig.StatusByte)
+        r.Status = v[at++];
+    r.LeadOff
+        = static_cast<std::uint16_t>(v[at]) | static_cast<std::uint32_t>(static_cast<std::uint16_t>(v[at + 1])) << 16;
+    if (twelve) {
+        if (OptionBit(A, 19) && (m_probeMode & ModeRespiration))
+            r.Leads[7] = MeanOfLeadPair(r.Leads);
+        r.LeadOff = ElectrodeStatusExpand(r.LeadOff, OptionBit(A, 6));
+    }
+    r.Repeated = 0;
+    return true;
+}
+
+bool TH12Driver::decodeBp(TdvxFuncProbe& r)
+{
+    std::uint8_t frame[11] = {};
+    if (!m_probe.TakeBpFrame(frame))
+        return false;
+    core::ByteReader f(frame);
+    f.seek(2, "pressure");
+    r.CuffPressure = CuffPressure(f.i16("pressure"));
+    r.BpStatus = f.i16("status");
+    r.BpValue = i16(f.u16("value") - 2048);
+    const std::int16_t fourth = f.i16("fourth value");
+    r.Scale = frame[9] < 64 ? fourth : i16(m_probeScale);
+    r.Rate = i16(m_probeRate);
+    r.Status = 0;
+    r.Repeated = 0;
+    return true;
+}
+
+bool TH12Driver::decodeOne(TdvxFuncProbe& r)
+{
+    r = m_cached;
+    const bool ok = m_probeKind == 1 ? decodeEcg(r) : decodeBp(r);
+    if (ok)
+        m_cached = r;
+    return ok;
+}
+
+void TH12Driver::markNoData(TdvxFuncProbe& r) const
+{
+    r.Repeated = 1;
+    if (OptionBit(m_id.OptionsA, 3))
+        r.Status = -1;
+}
+
+bool TH12Driver::silent() const
+{
+    return nowMs() - m_lastData >= SilenceMs;
+}
+
+void TH12Driver::onSilence()
+{
+    if (!silent())
+        return;
+    if (m_probeKind == 2 && m_measuring) {
+        // The measurement's frames stopped: its result is ready.
+        readMeasureResult();
+        restartAfterMeasure();
+        return;
+    }
+    LastError = DvxNoAnswer;
+}
+
+void TH12Driver::GetProbe(TdvxFuncProbe* block)
+{
+    if (!block || !beginPoll())
+        return;
+    TdvxFuncProbe r {};
+    if (!decodeOne(r)) {
+        r = m_cached;
+        markNoData(r);
+        onSilence();
+    }
+    r.Waiting = i16(m_probe.Length() & 0xFFFF);
+    *block = r;
+    m_lastCall = nowMs();
+}
+
+void TH12Driver::GetProbeSerie(TdvxFuncProbe* blocks, int max, int* count, bool* more)
+{
+    if (count)
+        *count = 0;
+    if (more)
+        *more = false;
+    if (!blocks || max <= 0 || !beginPoll())
+        return;
+    int n = 0;
+    TdvxFuncProbe r {};
+    while (n < max && decodeOne(r)) {
+        r.Waiting = i16(m_probe.Length() & 0xFFFF);
+        blocks[n++] = r;
+    }
+    bool waiting = m_probeKind == 1 ? m_probe.HasDifferenceRecord() : m_probe.Length() > 10;
+    const std::int64_t now = nowMs();
+    if (n == 0) {
+        // Nothing new: the last block repeated once per sample period since the last call, so
+        // that the program's sweep keeps its pace.
+        const std::int64_t periods = (now - m_lastCall) * m_probeRate / 1000;
+        n = static_cast<int>(std::min<std::int64_t>(periods, max));
+        waiting = periods > max;
+        r = m_cached;
+        markNoData(r);
+        r.Waiting = i16(m_probe.Length() & 0xFFFF);
+        std::fill_n(blocks, n, r);
+        onSilence();
+    }
+    if (count)
+        *count = n;
+    if (more)
+        *more = waiting;
+    m_lastCall = now;
+}
+
+void TH12Driver::GetSteady(TdvxSteadyComponent* steady)
+{
+    if (!steady)
+        return;
+    std::memset(steady, 0, sizeof *steady);
+    LastError = DvxOk;
+    int v[16] = {};
+    if (m_probeKind != 1 || !m_probe.GetSteady(v))
+        return;
+    const std::uint64_t A = m_id.OptionsA;
+    int n = m_layoutEcg;
+    if (m_probeChannels == 12) {
+        std::array<std::int32_t, 8> measured {};
+        std::copy_n(v, 8, measured.begin());
+        std::copy_n(v, 8, steady->Channels);
+        const auto leads = LeadsFromTwoLimbs32(measured, OptionBit(A, 6), OptionBit(A, 13));
+        std::copy(leads.begin(), leads.end(), steady->Leads);
+        steady->ChannelCount = 8;
+        steady->LeadCount = 12;
+        n = 8;
+    } else {
+        std::copy_n(v, n, steady->Channels);
+        std::copy_n(v, n, steady->Leads);
+        steady->ChannelCount = steady->LeadCount = n;
+    }
+    steady->Respiration = v[n];
+    if (m_probeChannels == 12 && OptionBit(A, 19) && (m_probeMode & ModeRespiration)) {
+        // These recorders carry the respiration in the place of the eighth lead's value: that lead
+        // is rebuilt as the mean of its neighbours.
+        steady->Respiration = steady->Leads[7];
+        steady->Leads[7] = (steady->Leads[6] + steady->Leads[8]) / 2;
+    }
+}
+
+void TH12Driver::readMeasureResult()
+{
+    m_measuring = false;
+    std::uint8_t answer[2 * sizeof(TdvxMsrResult)] = {};
+    if (!command(CmdMeasureResult, nullptr, 0, answer, sizeof answer))
+        return;
+    TdvxMsrResult results[2] {};
+    std::memcpy(results, answer, sizeof answer);
+    if (!(m_probeMode & ModeBp))
+        results[0].Values[4] = TdvxMethodOff;
+    if (!(m_probeMode & ModeAus))
+        results[1].Values[4] = TdvxMethodOff;
+    if (m_measureCallback)
+        m_measureCallback(&results[0], &results[1]);
+}
+
+void TH12Driver::restartAfterMeasure()
+{
+    if (m_probeMode & ModeEcg) {
+        switchModule(false);
+        startEcgProbe(true);
+    } else {
+        startBpProbe(2);
+    }
+}
+
+void TH12Driver::PressMeasure(TdvxMeasureCallback callback)
+{
+    if (m_measuring)
+        return;
+    relink();
+    if (!startBpProbe(1))
+        return;
+    m_measuring = true;
+    m_measureCallback = callback;
+}
+
+void TH12Driver::BreakMeasure()
+{
+    if (!BreakSupported() || !m_measuring) {
+        LastError = DvxNotSupported;
+        return;
+    }
+    relink();
+    readMeasureResult();
+    restartAfterMeasure();
+}
+
+void TH12Driver::StopProbe()
+{
+    relink();
+    m_link.SetLatency(16);
+    m_link.Purge();
+    m_probeKind = 0;
+    m_probeChannels = 0;
+    m_measuring = false;
+    m_measureCallback = nullptr;
+    m_probe.Reset();
+    LastError = DvxOk;
+}
+
+} // namespace DVX

@@ -1,0 +1,118 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "dvxlink/kit/setupblock.h"
+#include "dvxlink/links/adapterinfo.h"
+#include "formats/tdvxcustomprofile.h"
+#include "formats/tdvxdeviceinfo.h"
+#include "platform/core/datetime.h"
+
+// What the maker's recorder drivers share whatever link they talk over: the recorder's side of a
+// link as the drivers use it (a command call, the bytes the recorder sends on its own, the link's
+// switch and its clock), the waits that run on that clock, and the clock and start-date rules that
+// the first- and later-generation recorders have in common.
+namespace DVX {
+
+class TUsbSupport;
+
+// The link a driver's exchanges go through. Every wait of a driver runs on NowMs/Pause, so that a
+// counted clock (the emulator's) makes the driver's time-outs run without real waiting.
+class TRecorderLink
+{
+public:
+    virtual ~TRecorderLink() = default;
+
+    // One command frame: parameters out, `answerSize` answer bytes in; false when the recorder did
+    // not answer or answered wrongly. `flags` as TUsbSupport::SendCommand takes them.
+    virtual bool Command(
+        std::uint16_t cmd, const void* params, int paramSize, void* answer, int answerSize, int flags = 0)
+        = 0;
+    // The bytes the recorder has sent on its own since the last call (never waits).
+    virtual std::vector<std::uint8_t> ReadPending() = 0;
+    virtual void SetLinkActive(bool on) = 0;
+    virtual void SetLatency(std::uint8_t ms) = 0;
+    virtual void Purge() = 0;
+    virtual void Pause(int ms) = 0;
+    virtual std::int64_t NowMs() const = 0;
+};
+
+// The USB link as a recorder link; it does not own the link.
+class TUsbRecorderLink final : public TRecorderLink
+{
+public:
+    explicit TUsbRecorderLink(TUsbSupport& usb)
+        : m_usb(usb)
+    {
+    }
+
+    bool Command(
+        std::uint16_t cmd, const void* params, int paramSize, void* answer, int answerSize, int flags) override;
+    std::vector<std::uint8_t> ReadPending() override;
+    void SetLinkActive(bool on) override;
+    void SetLatency(std::uint8_t ms) override;
+    void Purge() override;
+    void Pause(int ms) override; // on the transport's clock; a real sleep without an open port
+    std::int64_t NowMs() const override;
+
+private:
+    TUsbSupport& m_usb;
+};
+
+// Waits for up to `expected` progress bytes of the recorder (a memory clear): at most `firstMs`
+// for the first and `nextMs` after each later one, calling `onByte` with the count so far. Returns
+// the count received.
+int WaitProgressBytes(
+    TRecorderLink& link, int expected, int firstMs, int nextMs, const std::function<void(int)>& onByte);
+
+// The stored programme the recorder runs (0-7), asked with the programme query block; -1 when it
+// runs none or did not answer.
+int QueryActiveProfile(TRecorderLink& link);
+// The first part of programme `index` (18 bytes) over bytes 2-19 of a set-up block; false (the
+// block untouched) when the recorder did not answer.
+bool ReadProfileFirstPart(TRecorderLink& link, int index, TSetupBlock& block);
+// The second set-up block: of programme `index` (0-7, marked valid when read), or the recorder's
+// own (index -1). False when the recorder did not answer.
+bool ReadSecondBlock(TRecorderLink& link, int index, TSecondSetupBlock& block);
+
+// Stored programme `index` read from and written to the recorder: its two blocks, the first of
+// which the recorder answers with `firstAnswerSize` bytes on a write. The last-error code: -6 for
+// an index outside 0-7 or no record, -2 when an exchange failed (a read leaves the record as it
+// was), else 0.
+std::int32_t ReadCustomProfile(TRecorderLink& link, int index, TdvxCustomProfile* profile);
+std::int32_t WriteCustomProfile(TRecorderLink& link, int index, const TdvxCustomProfile* profile, int firstAnswerSize);
+
+// The device export's raw command: sizes beyond any frame the recorder takes are refused rather
+// than sent. True when the recorder answered.
+bool BorderCommand(TRecorderLink& link, std::uint16_t cmd, void* params, std::uint32_t paramSize, void* answer,
+    std::uint32_t answerSize);
+
+// Lists the USB adapters and hands each to `open` (a driver's OpenAdapter) until one opens; true
+// then.
+bool OpenListedAdapter(const std::function<bool(const TAdapterInfo&)>& open);
+
+// The firmware text of the device description: "%X.%X" of the version byte's nibbles, with the
+// second module's after " / " on dual-module hardware; empty for a recorder that told version 0.
+void PutFirmwareText(TdvxDeviceInfo& info, std::uint8_t firmware, std::uint8_t firmware2, bool dualModule);
+
+// Unlocking the auscultatory method writes the four calibration words back: the recorder's own
+// when it gives them, else `defaults`; each write is repeated up to three times until the
+// recorder echoes the value. False when the recorder refused to open its calibration.
+bool UnlockAusMethod(TRecorderLink& link, const std::uint16_t (&defaults)[4]);
+
+// A probe's cuff pressure as the border shows it: it keeps its status bits (above bit 12) only when
+// the SignalColor setting asks for them.
+std::int16_t CuffPressure(std::int16_t raw);
+
+// The recorder's 9-byte clock block of a time: two zero bytes, then the packed time bytes of
+// EncodeRecorderTime.
+void MakeClockBlock(const SYSTEMTIME& time, std::uint8_t (&block)[9]);
+
+// A recording start whose year lies before the computer's current year (a recorder clock that
+// lost its year) is put into the current year, or the year before when that start would lie in
+// the future.
+SYSTEMTIME RepairStartYear(SYSTEMTIME start, TDateTime now);
+
+} // namespace DVX
