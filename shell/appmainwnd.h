@@ -293,4 +293,13 @@ private:
         int& m_count;
     };
     QMetaObject::Connection m_idleConnection;
+
+    // ---- The patient's studies and the comparison of studies -----------------------------------
+public:
+    // "Все исследования пациента...": the patient's studies window over the open study; its open
+    // command asks about saving the open study first.
+    void MenuOpenAllRshClick();
+
+private:
+    gui::PrinterSeam& printers();
 };
