@@ -40,49 +40,6 @@ QString Qs(const std::string& text)
 
 } // namespace
 
-// The table view's cells: the kind icon and caption, centred texts, the current mark's icon.
-class TOpenPatWnd::TRowPainter : public QStyledItemDelegate
-{
-public:
-    TRowPainter(const std::vector<TPatientStudyRow>& rows, QTreeView* view)
-        : QStyledItemDelegate(view)
-        , m_rows(rows)
-        , m_view(view)
-    {
-    }
-
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        if (index.row() >= static_cast<int>(m_rows.size()))
-            return;
-        const TPatientStudyRow& row = m_rows[static_cast<std::size_t>(index.row())];
-        painter->save();
-        const QRect inner = PaintStudyListCell(*painter, option, m_view->hasFocus());
-        const int column = index.column();
-        if (column == 0) {
-            int iconWidth = 0;
-            DrawImageListGlyph(*painter, inner, 0, StudyListImages(), row.Study.KindIcon, &iconWidth);
-            DrawTextInRect(
-                *painter, inner.adjusted(iconWidth + 2, 0, 0, 0), row.Caption(), Qt::AlignLeft | Qt::AlignVCenter);
-        } else if (column <= 2) {
-            painter->drawText(inner, Qt::AlignCenter, index.data().toString());
-        } else {
-            DrawImageListGlyph(
-                *painter, inner, 2, StudyListImages(), row.Current ? IconAnalysed : IconNotAnalysed, nullptr);
-        }
-        painter->restore();
-    }
-
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        return QSize(QStyledItemDelegate::sizeHint(option, index).width(), 17);
-    }
-
-private:
-    const std::vector<TPatientStudyRow>& m_rows;
-    QTreeView* m_view;
-};
-
 TOpenPatWnd::TOpenPatWnd(TResearch& study, QWidget* parent)
     : TOpenPatWnd(study, AppSettings(), ProcessSettingsStore(), parent)
 {
@@ -137,7 +94,23 @@ TOpenPatWnd::TOpenPatWnd(TResearch& study, TAppSettings& settings, TSettingsStor
         QRect(8, 36, inner, kBoxHeight - 36 - kStatusHeight - 8), kColumnWidths, [this] { ButtonOpenClick(); });
     ListView = views.Table;
     IconView = views.Icons;
-    ListView->setItemDelegate(new TRowPainter(m_rows, ListView));
+    ListView->setItemDelegate(new TStudyListPainter([this] { return static_cast<int>(m_rows.size()); },
+        [this](QPainter& painter, const QRect& inner, int r, int column, const QString& text, bool) {
+            const TPatientStudyRow& row = m_rows[static_cast<std::size_t>(r)];
+            if (column == 0) {
+                int iconWidth = 0;
+                DrawImageListGlyph(painter, inner, 0, StudyListImages(), row.Study.KindIcon, &iconWidth);
+                DrawTextInRect(
+                    painter, inner.adjusted(iconWidth + 2, 0, 0, 0), row.Caption(), Qt::AlignLeft | Qt::AlignVCenter);
+            } else if (column <= 2) {
+                painter.drawText(inner, Qt::AlignCenter, text);
+            } else {
+                // The current mark has no highlighted picture.
+                DrawImageListGlyph(
+                    painter, inner, 2, StudyListImages(), row.Current ? IconAnalysed : IconNotAnalysed, nullptr);
+            }
+        },
+        ListView));
     for (QAbstractItemView* view :
         { static_cast<QAbstractItemView*>(ListView), static_cast<QAbstractItemView*>(IconView) })
         view->setSelectionMode(QAbstractItemView::ExtendedSelection);

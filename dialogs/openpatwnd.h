@@ -87,7 +87,6 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    class TRowPainter;
 
     QAbstractItemView* activeView() const;
     void selectionChanged();

@@ -51,53 +51,6 @@ QString Qs(const std::string& text)
 
 } // namespace
 
-// The table view's cells: grid lines, the kind icon and name, centred texts, centred icons.
-class TOpenRshWnd::TRowPainter : public QStyledItemDelegate
-{
-public:
-    TRowPainter(const std::vector<TStudyRow>& rows, QTreeView* view)
-        : QStyledItemDelegate(view)
-        , m_rows(rows)
-        , m_view(view)
-    {
-    }
-
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        if (index.row() >= static_cast<int>(m_rows.size()))
-            return;
-        const TStudyRow& row = m_rows[static_cast<std::size_t>(index.row())];
-        const bool selected = (option.state & QStyle::State_Selected) != 0;
-        const bool focused = m_view->hasFocus();
-        painter->save();
-        const QRect inner = PaintStudyListCell(*painter, option, focused);
-        const int column = index.column();
-        if (column == 0) {
-            int iconWidth = 0;
-            DrawImageListGlyph(*painter, inner, 0, StudyListImages(), row.KindIcon, &iconWidth);
-            DrawTextInRect(
-                *painter, inner.adjusted(iconWidth + 2, 0, 0, 0), row.Name, Qt::AlignLeft | Qt::AlignVCenter);
-        } else if (column <= 3) {
-            painter->drawText(inner, Qt::AlignCenter, index.data().toString());
-        } else {
-            int icon = column == 4 ? row.AnalysisIcon : IconInfo;
-            if (column == 5 && selected && focused)
-                icon = IconInfoFocused;
-            DrawImageListGlyph(*painter, inner, 2, StudyListImages(), icon, nullptr);
-        }
-        painter->restore();
-    }
-
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        return QSize(QStyledItemDelegate::sizeHint(option, index).width(), 17);
-    }
-
-private:
-    const std::vector<TStudyRow>& m_rows;
-    QTreeView* m_view;
-};
-
 TOpenRshWnd::TOpenRshWnd(QWidget* parent)
     : TOpenRshWnd(AppSettings(), ProcessSettingsStore(), parent)
 {
@@ -167,7 +120,24 @@ TOpenRshWnd::TOpenRshWnd(TAppSettings& settings, TSettingsStore& store, QWidget*
         std::vector<int>(std::begin(kColumnWidths), std::end(kColumnWidths)), [this] { ButtonOpenClick(); });
     ListView = views.Table;
     IconView = views.Icons;
-    ListView->setItemDelegate(new TRowPainter(m_rows, ListView));
+    ListView->setItemDelegate(new TStudyListPainter([this] { return static_cast<int>(m_rows.size()); },
+        [this](QPainter& painter, const QRect& inner, int r, int column, const QString& text, bool focusedSelection) {
+            const TStudyRow& row = m_rows[static_cast<std::size_t>(r)];
+            if (column == 0) {
+                int iconWidth = 0;
+                DrawImageListGlyph(painter, inner, 0, StudyListImages(), row.KindIcon, &iconWidth);
+                DrawTextInRect(
+                    painter, inner.adjusted(iconWidth + 2, 0, 0, 0), row.Name, Qt::AlignLeft | Qt::AlignVCenter);
+            } else if (column <= 3) {
+                painter.drawText(inner, Qt::AlignCenter, text);
+            } else {
+                int icon = column == 4 ? row.AnalysisIcon : IconInfo;
+                if (column == 5 && focusedSelection)
+                    icon = IconInfoFocused;
+                DrawImageListGlyph(painter, inner, 2, StudyListImages(), icon, nullptr);
+            }
+        },
+        ListView));
     ListView->viewport()->setMouseTracking(true);
     ListView->viewport()->installEventFilter(this);
     connect(ListView->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { updateStatus(); });

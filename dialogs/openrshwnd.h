@@ -96,7 +96,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    class TRowPainter;
 
     void openStudy();
     void deleteStudies();

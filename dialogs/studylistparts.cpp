@@ -366,6 +366,31 @@ TStudyListViews MakeStudyListViews(QWidget* parent, QAbstractItemModel* model, c
     return views;
 }
 
+TStudyListPainter::TStudyListPainter(std::function<int()> rows, TContent content, QTreeView* view)
+    : QStyledItemDelegate(view)
+    , m_rows(std::move(rows))
+    , m_content(std::move(content))
+    , m_view(view)
+{
+}
+
+void TStudyListPainter::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    if (index.row() >= m_rows())
+        return;
+    const bool focused = m_view->hasFocus();
+    const bool selected = (option.state & QStyle::State_Selected) != 0;
+    painter->save();
+    const QRect inner = PaintStudyListCell(*painter, option, focused);
+    m_content(*painter, inner, index.row(), index.column(), index.data().toString(), selected && focused);
+    painter->restore();
+}
+
+QSize TStudyListPainter::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    return QSize(QStyledItemDelegate::sizeHint(option, index).width(), 17);
+}
+
 QRect PaintStudyListCell(QPainter& painter, const QStyleOptionViewItem& option, bool focused)
 {
     const bool selected = (option.state & QStyle::State_Selected) != 0;

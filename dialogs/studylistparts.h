@@ -9,6 +9,7 @@
 #include <QIcon>
 #include <QImage>
 #include <QRect>
+#include <QStyledItemDelegate>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -116,6 +117,25 @@ struct TStudyListViews
 };
 TStudyListViews MakeStudyListViews(QWidget* parent, QAbstractItemModel* model, const QRect& rect,
     const std::vector<int>& widths, const std::function<void()>& open);
+
+// The cells of the table view, 17 pixels high: PaintStudyListCell, then `content` draws into the
+// cell's inside (`focusedSelection`: the row is selected in the focused view) with the painter's
+// state saved around it.
+class TStudyListPainter : public QStyledItemDelegate
+{
+public:
+    using TContent = std::function<void(
+        QPainter& painter, const QRect& inner, int row, int column, const QString& text, bool focusedSelection)>;
+    TStudyListPainter(std::function<int()> rows, TContent content, QTreeView* view);
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    std::function<int()> m_rows;
+    TContent m_content;
+    QTreeView* m_view;
+};
 
 // The cell of the table view: grid lines, the background of the row's state (the highlight when
 // selected in the focused view, pale blue when selected in an unfocused one) and the pen of its
