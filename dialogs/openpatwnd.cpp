@@ -90,10 +90,10 @@ TOpenPatWnd::TOpenPatWnd(TResearch& study, TAppSettings& settings, TSettingsStor
             return texts[std::clamp(column, 0, kColumnCount - 1)];
         },
         [this](int r) { return m_rows[static_cast<std::size_t>(r)].Study.KindIcon; }, this);
-    const TStudyListViews views = MakeStudyListViews(ListBox, m_model,
-        QRect(8, 36, inner, kBoxHeight - 36 - kStatusHeight - 8), kColumnWidths, [this] { ButtonOpenClick(); });
-    ListView = views.Table;
-    IconView = views.Icons;
+    m_views = MakeStudyListViews(ListBox, m_model, QRect(8, 36, inner, kBoxHeight - 36 - kStatusHeight - 8),
+        kColumnWidths, [this] { ButtonOpenClick(); });
+    ListView = m_views.Table;
+    IconView = m_views.Icons;
     ListView->setItemDelegate(new TStudyListPainter([this] { return static_cast<int>(m_rows.size()); },
         [this](QPainter& painter, const QRect& inner, int r, int column, const QString& text, bool) {
             const TPatientStudyRow& row = m_rows[static_cast<std::size_t>(r)];
@@ -147,22 +147,17 @@ TOpenPatWnd::~TOpenPatWnd() = default;
 
 QAbstractItemView* TOpenPatWnd::activeView() const
 {
-    return m_viewStyle == 3 ? static_cast<QAbstractItemView*>(ListView) : static_cast<QAbstractItemView*>(IconView);
+    return m_views.Active(m_viewStyle);
 }
 
 int TOpenPatWnd::CurrentRow() const
 {
-    const QModelIndex current = ListView->selectionModel()->currentIndex();
-    return current.isValid() ? current.row() : -1;
+    return m_views.CurrentRow();
 }
 
 std::vector<int> TOpenPatWnd::SelectedRows() const
 {
-    std::vector<int> rows;
-    for (const QModelIndex& index : ListView->selectionModel()->selectedRows())
-        rows.push_back(index.row());
-    std::sort(rows.begin(), rows.end());
-    return rows;
+    return m_views.SelectedRows();
 }
 
 void TOpenPatWnd::SelectRows(const std::vector<int>& rows)

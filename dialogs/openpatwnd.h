@@ -87,7 +87,6 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-
     QAbstractItemView* activeView() const;
     void selectionChanged();
     void refill();
@@ -98,4 +97,5 @@ private:
     std::vector<TPatientStudyRow> m_rows;
     TStudyListModel* m_model = nullptr;
     int m_viewStyle = 3;
+    TStudyListViews m_views;
 };

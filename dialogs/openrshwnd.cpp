@@ -116,10 +116,10 @@ TOpenRshWnd::TOpenRshWnd(TAppSettings& settings, TSettingsStore& store, QWidget*
         },
         [this](int r) { return m_rows[static_cast<std::size_t>(r)].KindIcon; }, this);
     const QRect listRect(8, 36, inner, 306 - 36 - kStatusHeight - 8);
-    const TStudyListViews views = MakeStudyListViews(ListBox, m_model, listRect,
+    m_views = MakeStudyListViews(ListBox, m_model, listRect,
         std::vector<int>(std::begin(kColumnWidths), std::end(kColumnWidths)), [this] { ButtonOpenClick(); });
-    ListView = views.Table;
-    IconView = views.Icons;
+    ListView = m_views.Table;
+    IconView = m_views.Icons;
     ListView->setItemDelegate(new TStudyListPainter([this] { return static_cast<int>(m_rows.size()); },
         [this](QPainter& painter, const QRect& inner, int r, int column, const QString& text, bool focusedSelection) {
             const TStudyRow& row = m_rows[static_cast<std::size_t>(r)];
@@ -175,22 +175,17 @@ TOpenRshWnd::~TOpenRshWnd()
 
 QAbstractItemView* TOpenRshWnd::ActiveView() const
 {
-    return m_viewStyle == 3 ? static_cast<QAbstractItemView*>(ListView) : static_cast<QAbstractItemView*>(IconView);
+    return m_views.Active(m_viewStyle);
 }
 
 int TOpenRshWnd::CurrentRow() const
 {
-    const QModelIndex current = ListView->selectionModel()->currentIndex();
-    return current.isValid() ? current.row() : -1;
+    return m_views.CurrentRow();
 }
 
 std::vector<int> TOpenRshWnd::SelectedRows() const
 {
-    std::vector<int> rows;
-    for (const QModelIndex& index : ListView->selectionModel()->selectedRows())
-        rows.push_back(index.row());
-    std::sort(rows.begin(), rows.end());
-    return rows;
+    return m_views.SelectedRows();
 }
 
 void TOpenRshWnd::SelectRow(int row)

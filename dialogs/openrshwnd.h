@@ -110,5 +110,6 @@ private:
     std::vector<TStudyRow> m_rows;
     TStudyListModel* m_model = nullptr;
     int m_viewStyle = 3;
+    TStudyListViews m_views;
     int m_hintRow = -1;
 };

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include <QAction>
+#include <QItemSelectionModel>
 #include <QActionGroup>
 #include <QFontMetrics>
 #include <QLabel>
@@ -337,6 +338,26 @@ QWidget* MakeStudyListHeader(
         left += width;
     }
     return panel;
+}
+
+QAbstractItemView* TStudyListViews::Active(int viewStyle) const
+{
+    return viewStyle == 3 ? static_cast<QAbstractItemView*>(Table) : static_cast<QAbstractItemView*>(Icons);
+}
+
+int TStudyListViews::CurrentRow() const
+{
+    const QModelIndex current = Table->selectionModel()->currentIndex();
+    return current.isValid() ? current.row() : -1;
+}
+
+std::vector<int> TStudyListViews::SelectedRows() const
+{
+    std::vector<int> rows;
+    for (const QModelIndex& index : Table->selectionModel()->selectedRows())
+        rows.push_back(index.row());
+    std::sort(rows.begin(), rows.end());
+    return rows;
 }
 
 TStudyListViews MakeStudyListViews(QWidget* parent, QAbstractItemModel* model, const QRect& rect,

@@ -15,6 +15,7 @@
 #include <QVector>
 
 class QAbstractItemModel;
+class QAbstractItemView;
 class QAction;
 class QFontMetrics;
 class QListView;
@@ -114,6 +115,13 @@ struct TStudyListViews
 {
     QTreeView* Table = nullptr;
     QListView* Icons = nullptr;
+
+    // The view a view style shows: the table for style 3, else the icon view.
+    QAbstractItemView* Active(int viewStyle) const;
+    // The row of the current item; -1 without one.
+    int CurrentRow() const;
+    // The selected rows in ascending order.
+    std::vector<int> SelectedRows() const;
 };
 TStudyListViews MakeStudyListViews(QWidget* parent, QAbstractItemModel* model, const QRect& rect,
     const std::vector<int>& widths, const std::function<void()>& open);
