@@ -101,6 +101,7 @@ int main(int argc, char* argv[])
             case TAppMainWnd::EcgPage: {
                 auto* page = new TEcgFrame(research, parent);
                 page->UseScaleWindow();
+                page->UseCompareWindow();
                 return page;
             }
             default:

@@ -6,6 +6,7 @@
 
 #include "dialogs/fixeddialog.h"
 #include "dialogs/openrshmodel.h"
+#include "dialogs/studylistparts.h"
 
 class QAbstractItemView;
 class QAction;
@@ -95,8 +96,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    class TRowsModel;
-    class TRowPainter;
 
     void openStudy();
     void deleteStudies();
@@ -104,12 +103,13 @@ private:
     void refreshSortChecks();
     void updateStatus();
     void layoutStatus();
-    void setDataFolder(const std::string& folder);
     void updateHint(const QPoint& at);
 
     TSettingsStore& m_store;
+    TStudyListTools m_tools;
     std::vector<TStudyRow> m_rows;
-    TRowsModel* m_model = nullptr;
+    TStudyListModel* m_model = nullptr;
     int m_viewStyle = 3;
+    TStudyListViews m_views;
     int m_hintRow = -1;
 };

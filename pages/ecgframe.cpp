@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include "components/collapsepanel.h"
+#include "dialogs/comparewnd.h"
 #include "dialogs/userscalewnd.h"
 #include "foundation/appsettings.h"
 #include "foundation/colortable.h"
@@ -955,4 +956,10 @@ void TEcgFrame::UseScaleWindow()
 {
     m_scaleWindow = std::make_unique<TScaleWindow>(this);
     SetScaleDialog(m_scaleWindow.get());
+}
+
+void TEcgFrame::UseCompareWindow()
+{
+    m_compareWindow = std::make_unique<TCompareWindowOpener>(m_study, this);
+    SetCompareWindow(m_compareWindow.get());
 }

@@ -95,6 +95,9 @@ public:
 
     // The comparison window of "Сравнить выделение..."; not owned; null: the item stays disabled.
     void SetCompareWindow(ICompareWindow* window) { m_edit->Compare = window; }
+    // "Сравнить выделение..." opens the program's comparison window (the program's page factory
+    // sets it; tests set a fake through SetCompareWindow).
+    void UseCompareWindow();
     TEcgEditModel& Edit() { return *m_edit; }
     TEcgMenus& Menus() { return *m_menus; }
 
@@ -165,6 +168,7 @@ protected:
 
 private:
     std::unique_ptr<IUserScaleDialog> m_scaleWindow;
+    std::unique_ptr<ICompareWindow> m_compareWindow;
     class TPaintBox;
     class TMarkWidget;
 

@@ -54,8 +54,7 @@ void TAppMainWnd::createReport()
     TReportEnvironment environment;
     environment.Study = m_research;
     environment.Progress = ProgressWnd();
-    gui::PrinterSeam& printers = m_options.Printers != nullptr ? *m_options.Printers : m_systemPrinters;
-    m_report = std::make_unique<TReport>(std::move(environment), printers, ProgramReportMessages());
+    m_report = std::make_unique<TReport>(std::move(environment), printers(), ProgramReportMessages());
     m_report->ShowReportStructure = [this] {
         TRepCastWnd dialog(ReportOptions, Store(), this);
         return ExecModal(dialog) == 1;
@@ -127,6 +126,7 @@ void TAppMainWnd::FormCreate()
     Menus.Build(this);
     connect(Menus.MenuSaveData, &QAction::triggered, this, [this] { MenuSaveDataClick(); });
     connect(Menus.MenuCloseData, &QAction::triggered, this, [this] { MenuCloseDataClick(); });
+    connect(Menus.MenuOpenAllRsh, &QAction::triggered, this, [this] { MenuOpenAllRshClick(); });
     connect(Menus.MenuCloseApp, &QAction::triggered, this, [this] { MenuCloseAppClick(); });
     connect(Menus.MenuRunAnalysis, &QAction::triggered, this, [this] { MenuRunAnalysisClick(); });
     connect(Menus.MenuEcgParam, &QAction::triggered, this, [this] { MenuEcgParamClick(); });

@@ -386,4 +386,12 @@ private:
     // The open study's display name (MakeDisplayName); empty without the study object.
     std::string StudyDisplayName() const;
     FileDialogShow FileDialog() const;
+    // ---- The patient's studies and the comparison of studies -----------------------------------
+public:
+    // "Все исследования пациента...": the patient's studies window over the open study; its open
+    // command asks about saving the open study first.
+    void MenuOpenAllRshClick();
+
+private:
+    gui::PrinterSeam& printers();
 };

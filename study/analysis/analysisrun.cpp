@@ -143,17 +143,23 @@ TRecogParamSection MakeParamSection(
 TRhythmParams MakeRhythmParams(
     const TResearch& study, const TDefaults& defaults, std::vector<const TRhythmSegment*>& corrections)
 {
+    return MakeRhythmParams(*study.Results, study.PacingType, defaults, corrections);
+}
+
+TRhythmParams MakeRhythmParams(const TRecognize& results, std::int32_t pacingType, const TDefaults& defaults,
+    std::vector<const TRhythmSegment*>& corrections)
+{
     TRhythmParams p;
     p.MinPause = defaults.CurrentProfile.MinPause;
     p.MaxPause = defaults.CurrentProfile.MaxPause;
     p.MaxPreEctopic = defaults.CurrentProfile.MaxPreEctopic;
     corrections.clear();
-    for (const TViolate& c : study.Results->Violates.Corrections)
+    for (const TViolate& c : results.Violates.Corrections)
         corrections.push_back(&c);
     p.Corrections = corrections.empty() ? nullptr : corrections.data();
     p.CorrectionCount = static_cast<std::int32_t>(corrections.size());
-    p.PacingGroup = PacingGroup(study.PacingType);
-    if (study.PacingType == 0)
+    p.PacingGroup = PacingGroup(pacingType);
+    if (pacingType == 0)
         p.PacingGroup = 0;
     return p;
 }

@@ -13,6 +13,7 @@
 #include "platform/core/progresspacer.h"
 
 class IProgress;
+class TRecognize;
 class TResearch;
 struct TAppSettings;
 struct TDefaults;
@@ -139,6 +140,10 @@ TRecogParamSection MakeParamSection(
 // The rhythm parameters; `corrections` must outlive the run.
 TRhythmParams MakeRhythmParams(
     const TResearch& study, const TDefaults& defaults, std::vector<const TRhythmSegment*>& corrections);
+// The same for results held apart from their study (a saved study read for a comparison): the
+// corrections of `results` and the study's pacing type.
+TRhythmParams MakeRhythmParams(const TRecognize& results, std::int32_t pacingType, const TDefaults& defaults,
+    std::vector<const TRhythmSegment*>& corrections);
 // Puts back the handed-back beats (latest first) that lie after the end of the last beat standing
 // at or before `regionLast`; returns how many were put back.
 std::int32_t MergeHandedBack(

@@ -22,6 +22,7 @@
 #include "platform/core/codepage.h"
 #include "platform/core/datetime.h"
 #include "settingsdialogkit.h"
+#include "studylist_fixture.h"
 #include "study/journal/journal.h"
 #include "study/patient/patient.h"
 #include "study/research/research.h"
@@ -32,40 +33,9 @@ namespace {
 using settingsdialog::Snapshot;
 namespace fs = std::filesystem;
 
-const TDateTime kMorning = core::EncodeDateTime(2024, 3, 5, 9, 30, 0, 0);
-
-struct StudyHead
-{
-    std::string Name;
-    std::uint32_t Kind = StudyKindChest;
-    TDateTime Start = kMorning;
-    std::int32_t Length = 900'000; // one hour
-    std::int32_t Version = 3;
-    std::uint32_t HasBeats = 0;
-    std::uint32_t Screening = 0;
-};
-
-// The 70 header bytes of a study, as the header writer makes them (an older version re-summed).
-std::vector<std::uint8_t> HeaderBytes(const StudyHead& head)
-{
-    TRsHeader header;
-    header.SetName(head.Name);
-    header.SetTime(head.Start);
-    header.Kind = head.Kind;
-    header.Length = head.Length;
-    header.HasBeats = head.HasBeats;
-    header.Screening = head.Screening;
-    std::vector<std::uint8_t> bytes;
-    core::ByteWriter out(bytes);
-    EXPECT_TRUE(header.Write(out));
-    if (head.Version != 3) {
-        bytes[23] = static_cast<std::uint8_t>(head.Version);
-        const std::uint32_t sum = Checksum32(bytes.data(), static_cast<int>(TRsHeader::ChecksummedSize));
-        for (int i = 0; i < 4; ++i)
-            bytes[66 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(sum >> (8 * i));
-    }
-    return bytes;
-}
+using studylisttest::HeaderBytes;
+using studylisttest::kMorning;
+using studylisttest::StudyHead;
 
 TStudyRow Row(const StudyHead& head, const std::string& path = "/base/x.rsh")
 {
@@ -76,21 +46,9 @@ TStudyRow Row(const StudyHead& head, const std::string& path = "/base/x.rsh")
     return MakeStudyRow(header, path);
 }
 
-class StudyList : public settingsdialog::ScratchStoreTest
+class StudyList : public studylisttest::StudyFolderTest
 {
 protected:
-    void SetUp() override
-    {
-        ScratchStoreTest::SetUp();
-        base = path("base") + "/";
-        fs::create_directories(base);
-        settings.DataPath = base;
-    }
-
-    std::string writeStudy(const std::string& file, const StudyHead& head)
-    {
-        return writeFile("base/" + file, HeaderBytes(head));
-    }
     void touch(const std::string& file) { writeFile("base/" + file, std::vector<std::uint8_t> { 1, 2, 3 }); }
 
     std::unique_ptr<TOpenRshWnd> make()
@@ -111,8 +69,6 @@ protected:
         return out;
     }
 
-    TAppSettings settings;
-    std::string base;
     std::vector<std::string> removed;
 };
 
