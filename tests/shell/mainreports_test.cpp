@@ -97,8 +97,9 @@ TEST_F(ReportFileTest, EachTypeIsWrittenByItsOwnExporter)
         SCOPED_TRACE(c.name);
         EXPECT_TRUE(ExportReportFile(*report, path(c.name)));
         EXPECT_TRUE(std::filesystem::exists(path(c.written)));
-        if (*c.head != '\0')
+        if (*c.head != '\0') {
             EXPECT_EQ(Head(path(c.written), std::strlen(c.head)), c.head);
+        }
     }
     EXPECT_TRUE(json.empty());
     EXPECT_TRUE(ExportReportFile(*report, path("i.Json")));
