@@ -240,7 +240,7 @@ public:
     // ---- Report, study export, CD and e-mail commands ---------------------------------------------
     // Brings the study's pending ST and QT results up to date (TRecognize::AnalyzeSt, AnalyzeQt) and
     // tells the pages what was recomputed (StChanged, QtChanged); nothing while none is pending. Run
-    // before a report is shown, printed, saved or sent.
+    // before a report is shown, printed, saved or sent, and before a plug-in runs.
     void BringStQtResultsUpToDate();
     void MenuPreviewReportClick();
     void MenuPrintReportClick();
@@ -370,9 +370,6 @@ public:
 private:
     // ---- Analysis plug-ins, the patient diary and the host operations ---------------------------
     void ConnectPluginCommands();
-    // Brings pending ST and QT results up to date before a plug-in runs and refreshes the pages
-    // that show them.
-    void RefreshStQtForPlugin();
     // The study object when it holds a study; null otherwise.
     TResearch* OpenResearch() const;
     THostInterface m_hostTable = MakeHostInterface(*this);

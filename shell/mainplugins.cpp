@@ -92,7 +92,7 @@ void TAppMainWnd::PluginMenuItemClick(int index)
         bool changed = false;
         made = m_research != nullptr
             && PluginRun(
-                m_plugins[index].Module, *m_research, HostTable(), [this] { RefreshStQtForPlugin(); }, position,
+                m_plugins[index].Module, *m_research, HostTable(), [this] { BringStQtResultsUpToDate(); }, position,
                 changed);
         if (made && changed)
             SetPosition(position);
@@ -101,25 +101,6 @@ void TAppMainWnd::PluginMenuItemClick(int index)
     }
     if (!made)
         ShowMessageWnd(QStringLiteral("Ошибка запуска дополнительного модуля"), QStringLiteral("Ошибка"), 1);
-}
-
-void TAppMainWnd::RefreshStQtForPlugin()
-{
-    TRecognize& results = *m_research->Results;
-    const bool st = results.StQuantsDirty || results.StEpisodesDirty;
-    const bool qt = results.QtDirty != 0;
-    {
-        TBusyCursor busy;
-        if (st)
-            results.AnalyzeSt();
-        if (qt)
-            results.AnalyzeQt();
-    }
-    if (st)
-        StChanged();
-    if (qt)
-        QtChanged();
-    QCoreApplication::processEvents();
 }
 
 void TAppMainWnd::MenuReportClick()
@@ -136,7 +117,7 @@ void TAppMainWnd::MenuPrintDiaryClick()
     std::int32_t position = CurrentPosition();
     bool changed = false;
     PluginRun(
-        DiaryLibraryPath(), *m_research, HostTable(), [this] { RefreshStQtForPlugin(); }, position, changed);
+        DiaryLibraryPath(), *m_research, HostTable(), [this] { BringStQtResultsUpToDate(); }, position, changed);
 }
 
 void TAppMainWnd::MenuPluginsSetupClick()

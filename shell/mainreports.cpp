@@ -27,6 +27,7 @@ void TAppMainWnd::BringStQtResultsUpToDate()
 {
     if (m_research == nullptr || !m_study.IsLoaded())
         return;
+    TBusyCursor busy;
     if (m_study.StPending()) {
         m_research->Results->AnalyzeSt();
         StChanged();
