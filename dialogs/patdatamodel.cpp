@@ -56,19 +56,18 @@ std::string LeadSystemText(std::uint32_t kind, std::int32_t leads)
     if ((kind & StudyKindEcg) == 0)
         return kNo;
     const bool one = leads < 2;
-    const std::string noun = one ? "отведение" : leads < 5 ? "отведения" : "отведений";
-    std::string system;
+    const char* noun = one ? "отведение" : leads < 5 ? "отведения" : "отведений";
+    const char* adjective = "";
+    const char* after = "";
     if ((kind & StudyKindChest) != 0)
-        system = (one ? "грудное " : "грудных ") + noun;
+        adjective = one ? "грудное " : "грудных ";
     else if ((kind & StudyKindOrthogonal) != 0)
-        system = (one ? "ортогональное " : "ортогональных ") + noun;
+        adjective = one ? "ортогональное " : "ортогональных ";
     else if ((kind & StudyKindEasi) != 0)
-        system = noun + " в системе EASI";
+        after = " в системе EASI";
     else if ((kind & StudyKindTwelveLeads) != 0)
-        system = (one ? "стандартное " : "стандартных ") + noun;
-    else
-        system = noun;
-    return std::to_string(leads) + " " + system;
+        adjective = one ? "стандартное " : "стандартных ";
+    return core::Format("%d %s%s%s", leads, adjective, noun, after);
 }
 
 std::string PacerChannelText(std::int32_t auxChannels, std::int32_t sourceAuxChannels)

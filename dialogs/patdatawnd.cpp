@@ -107,7 +107,7 @@ public:
         painter->setPen(pen);
         painter->setFont(m_grid->font());
         const bool left = m_leftTitles && index.column() == 0;
-        DrawTextInRect(*painter, option.rect, text, left ? Qt::AlignLeft : Qt::AlignHCenter);
+        DrawTextInRect(*painter, option.rect, text, left ? kAlignLeft : kAlignCenter);
         painter->restore();
     }
 
@@ -295,6 +295,7 @@ void TPatDataWnd::buildForm()
     EditNote = new QPlainTextEdit(p);
     EditNote->setObjectName(QStringLiteral("EditNote"));
     EditNote->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    EditNote->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     EditNote->setGeometry(156, 152, 460, 30);
 
     BevelResearch = new TBevelBox(QStringLiteral("Общие сведения"), this);
@@ -497,6 +498,14 @@ void TPatDataWnd::FormCreate()
     ButtonCollapseClick(false);
     connectEdits();
     EditPatient->setFocus();
+}
+
+void TPatDataWnd::showEvent(QShowEvent* event)
+{
+    // The viewports take their widths only once the form is laid out.
+    StretchGridColumn(GridCommon, 1);
+    StretchGridColumn(GridInterval, 1);
+    TFixedDialog::showEvent(event);
 }
 
 void TPatDataWnd::connectEdits()

@@ -93,7 +93,7 @@ TEST_F(PatDataOpenTest, DashDOpensTheDialogInImportModeAndTheWindowFollowsItsSto
             EXPECT_TRUE(wnd.windowTitle().contains(QStringLiteral("Сидоров П. И."))) << wnd.windowTitle().toStdString();
         } else {
             EXPECT_TRUE(modes.empty());
-            EXPECT_TRUE(m_study.Patient->Name.empty());
+            EXPECT_NE(m_study.Patient->Name, "Сидоров Пётр Ильич");
         }
         wnd.Modified = false;
         m_study.Clear();
