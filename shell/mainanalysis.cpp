@@ -29,6 +29,7 @@
 #include "dialogs/analparamwnd.h"
 #include "dialogs/importpickwnd.h"
 #include "dialogs/messagewnd.h"
+#include "dialogs/patdatawnd.h"
 #include "dialogs/progresswnd.h"
 #include "pages/ecgframe.h"
 #include "pages/navframe.h"
@@ -168,9 +169,19 @@ bool TAppMainWnd::OpenStudy(const QString& path, bool askPatientData)
             message = QStringLiteral("Ошибка открытия файла ") + QString::fromStdString(ExtractFileName(file));
         ShowMessageWnd(message, QStringLiteral("Ошибка"), 1, -1);
     };
-    // Stand-ins until their windows land: the patient data dialog (TPatDataWnd in its import
-    // mode) and the 12-lead view.
-    host.ShowPatientData = {};
+    host.ShowPatientData = [this](const std::string& name) {
+        {
+            TPatDataWnd wnd(*m_research, 1, this);
+            wnd.SetImportFile(QString::fromStdString(name));
+            wnd.ExecModal = [this](QDialog& dialog) { return ExecModal(dialog); };
+            ExecModal(wnd);
+        }
+        UpdateCaptionAndCommands();
+        m_frames[NavPage]->Update();
+        m_frames[NotePage]->Update();
+        RebuildAllPages();
+    };
+    // A stand-in until its window lands: the 12-lead view.
     host.OpenTwelveLeadView = {};
     return OpenStudyFile(*m_research, *m_run, file, askPatientData, host) == 0;
 }

@@ -1,12 +1,15 @@
 #include "study/import/screening.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <limits>
 
 #include "formats/complex.h"
+#include "formats/tdvxscreening.h"
 #include "formats/violate.h"
 #include "platform/core/bytes.h"
+#include "platform/core/fileio.h"
 #include "platform/core/mappedfile.h"
 #include "study/research/research.h"
 
@@ -157,4 +160,20 @@ void ReadScreening(TResearch& study, const std::string& fileName)
         study.Screening = 1;
         study.DerivedStale = true;
     }
+}
+
+bool ReadScreeningHeader(const std::string& fileName, TdvxScreening& screening)
+{
+    static_assert(sizeof(TdvxScreening) == ScreeningHeaderSize);
+    std::array<std::uint8_t, ScreeningHeaderSize> head {};
+    core::RegularFile file(fileName);
+    const bool opened = file.IsOpen();
+    if (opened)
+        file.Read(head);
+    core::ByteReader in(head);
+    std::array<std::int32_t, ScreeningHeaderSize / 4> words {};
+    for (std::int32_t& word : words)
+        word = in.i32("screening summary");
+    std::memcpy(&screening, words.data(), sizeof screening);
+    return opened;
 }

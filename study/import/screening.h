@@ -5,12 +5,13 @@
 #include <string>
 
 class TResearch;
+struct TdvxScreening;
 
 // The screening file ".scr" that some recorders leave beside the signal file: their own findings
 // turned into beats and rhythm events of the study, so the study can be looked at before the
 // program's own analysis runs.
 //
-// File layout (little-endian): a 116-byte header that is not read, then 10-byte records
+// File layout (little-endian): a 116-byte header (the recorder's summary, TdvxScreening), then 10-byte records
 // {u16 code, i32 start, i32 end}, start and end sample indexes at the recording's own rate. The
 // record count is (size - 116) / 10; a remainder shorter than a record is ignored.
 //
@@ -37,3 +38,8 @@ char ScreeningBeatClass(std::uint16_t code);
 // are skipped; the others are set as user edits and then made stored edits that cannot be undone.
 // With beats taken: Screening = 1, DerivedStale = true and bit 0x4 of the first threshold byte.
 void ReadScreening(TResearch& study, const std::string& fileName);
+
+// The recorder's summary at the head of the screening file `fileName`: the record is zeroed, then
+// filled from the file's first bytes as far as they go (at most ScreeningHeaderSize), so a short
+// file leaves the rest zero. False, the record all zero, when the file cannot be opened.
+bool ReadScreeningHeader(const std::string& fileName, TdvxScreening& screening);

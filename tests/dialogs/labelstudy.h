@@ -1,7 +1,8 @@
 #pragma once
 
 // Studies of the diary-marks tests: the built study (40 minutes of ECG from 09:30) given a kind,
-// button measurements, journal labels and a voice container beside its files.
+// button measurements, journal labels and a voice container beside its files; and a silent sound
+// device for the voice players.
 
 #include <cstdint>
 #include <span>
@@ -14,6 +15,7 @@
 #include "abpm/bpanalysis.h"
 #include "abpm/bpdevicerecord.h"
 #include "formats/rawvolume.h"
+#include "foundation/ui/wavaudio.h"
 #include "platform/core/bytes.h"
 #include "platform/core/tempfolder.h"
 #include "study/journal/journal.h"
@@ -22,6 +24,19 @@
 #include "support/studybuilder.h"
 
 namespace labelstest {
+
+// The sound device of the tests: plays whatever it is given until told the end.
+struct SilentOutput : AudioOutput
+{
+    std::vector<std::string>* Opened = nullptr;
+    bool Open(const std::string& path) override
+    {
+        Opened->push_back(path);
+        return true;
+    }
+    bool Start() override { return true; }
+    void Close() override { }
+};
 
 // A mono 8-bit PCM sound: `dataBytes` of silence at `byteRate` bytes a second.
 inline std::vector<std::uint8_t> MakeWav(std::uint32_t byteRate, std::uint32_t dataBytes)

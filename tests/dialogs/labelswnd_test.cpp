@@ -21,21 +21,9 @@
 #include "labelstudy.h"
 
 using labelstest::LabelStudy;
+using labelstest::SilentOutput;
 
 namespace {
-
-// The sound device of the tests: plays whatever it is given until told the end.
-struct SilentOutput : AudioOutput
-{
-    std::vector<std::string>* Opened = nullptr;
-    bool Open(const std::string& path) override
-    {
-        Opened->push_back(path);
-        return true;
-    }
-    bool Start() override { return true; }
-    void Close() override { }
-};
 
 struct Window
 {

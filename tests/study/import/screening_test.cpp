@@ -1,7 +1,10 @@
 #include "study/import/screening.h"
 
+#include <cstring>
+
 #include <gtest/gtest.h>
 
+#include "formats/tdvxscreening.h"
 #include "formats/violate.h"
 #include "import_fixture.h"
 #include "study/research/research.h"
@@ -134,6 +137,53 @@ TEST_F(ScreeningTest, ReadsOnceAndIgnoresShortFilesAndPartRecords)
     EXPECT_EQ(s.Results->Complexes.Count(), 1);
     ReadScreening(s, writeFile("again.scr", ScreeningBytes({ { 25, 2000, 2050 } })));
     EXPECT_EQ(s.Results->Complexes.Count(), 1);
+}
+
+// The summary at the head of the file: as far as the file goes, the rest of the record zero, the
+// beat and event records after it never read into it.
+TEST_F(ScreeningTest, TheSummaryIsReadAsFarAsTheFileGoes)
+{
+    struct Case
+    {
+        const char* name;
+        std::size_t fileBytes;
+        std::size_t readBytes;
+    } cases[] = {
+        { "empty", 0, 0 },
+        { "50 bytes", 50, 50 },
+        { "the whole header", 116, 116 },
+        { "header and records", 136, 116 },
+    };
+    for (const Case& c : cases) {
+        Bytes bytes(c.fileBytes);
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = static_cast<std::uint8_t>(i + 1);
+        const std::string file = writeFile("summary.scr", bytes);
+        TdvxScreening screening;
+        std::memset(&screening, 0xEE, sizeof screening); // stale values must not survive
+        ASSERT_TRUE(ReadScreeningHeader(file, screening)) << c.name;
+        Bytes expected(sizeof(TdvxScreening), 0);
+        std::copy_n(bytes.begin(), c.readBytes, expected.begin());
+        Bytes got(sizeof(TdvxScreening));
+        std::memcpy(got.data(), &screening, got.size());
+        EXPECT_EQ(got, expected) << c.name;
+    }
+    // Little-endian words whatever the host.
+    TdvxScreening screening {};
+    ASSERT_TRUE(ReadScreeningHeader(writeFile("words.scr", Bytes { 0x10, 0x27, 0, 0, 0x01, 0x02 }), screening));
+    EXPECT_EQ(screening.VentricularSingles, 10000);
+    EXPECT_EQ(screening.VentricularCouplets, 0x0201);
+}
+
+TEST_F(ScreeningTest, TheSummaryOfAFileThatCannotBeOpenedIsAllZero)
+{
+    for (const std::string& file : { path("missing.scr"), path("") }) {
+        TdvxScreening screening;
+        std::memset(&screening, 0xEE, sizeof screening);
+        EXPECT_FALSE(ReadScreeningHeader(file, screening)) << file;
+        const TdvxScreening zero {};
+        EXPECT_EQ(std::memcmp(&screening, &zero, sizeof zero), 0) << file;
+    }
 }
 
 } // namespace
