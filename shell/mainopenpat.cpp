@@ -15,10 +15,7 @@ void TAppMainWnd::MenuOpenAllRshClick()
     TOpenPatWnd window(*m_research, this);
     window.CurrentFile = m_study.IsLoaded() ? m_study.FileName() : std::string();
     window.Printers = &printers();
-    // Until the command interface lands, the open goes straight to the main window's own steps.
-    window.OpenStudy = [this](const std::string& path) {
-        if (QuerySaveStudy())
-            OpenStudy(QString::fromStdString(path), false);
-    };
+    // The open is the command interface's own: the save question, pending events, then the study.
+    window.OpenStudy = [this](const std::string& path) { HostOpenStudy(QString::fromStdString(path)); };
     ExecModal(window);
 }
