@@ -27,14 +27,21 @@ constexpr std::uint64_t CardSectors = 1 << 16;
 
 struct TEvents
 {
-    std::vector<TdvxEvent> List;
+    // The events as the callback gave them, unpacked (TdvxEvent is a packed border record, whose
+    // fields the assertions could not bind by reference).
+    struct TMark
+    {
+        int Kind = 0;
+        std::uint32_t Value = 0;
+    };
+    std::vector<TMark> List;
     std::vector<TBaseDriver*> Drivers;
 };
 
 void collect(void* context, const TdvxEvent* event, TBaseDriver* driver)
 {
     auto* events = static_cast<TEvents*>(context);
-    events->List.push_back(*event);
+    events->List.push_back({ event->Kind, event->Value });
     events->Drivers.push_back(driver);
 }
 
@@ -342,7 +349,7 @@ TEST_F(CardUnpackFixture, EventMarksAreReportedOnceTheyHaveSettled)
         writer.Finish();
         ASSERT_TRUE(unpack());
         std::vector<std::uint32_t> got;
-        for (const TdvxEvent& e : events.List) {
+        for (const TEvents::TMark& e : events.List) {
             EXPECT_EQ(e.Kind, 1);
             got.push_back(e.Value / 83);
             EXPECT_EQ(e.Value % 83, 0u);

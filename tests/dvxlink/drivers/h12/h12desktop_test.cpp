@@ -90,7 +90,8 @@ TEST_F(H12CardRecorder, PutThenGetGivesBackEveryFieldTheBlocksCarry)
     std::memcpy(expected.OptionWord, recorder.OptionsC.data(), sizeof expected.OptionWord);
     expected.StudyStart = out.StudyStart;
     EXPECT_EQ(firstDifference(out, expected), -1);
-    EXPECT_NE(expected.OptionWord[0], 0u);
+    const std::uint32_t word = expected.OptionWord[0]; // the record is packed: no reference into it
+    EXPECT_NE(word, 0u);
 }
 
 TEST_F(H12CardRecorder, RatesBeyondTheBlocksCodeGoIntoOptionsC)
