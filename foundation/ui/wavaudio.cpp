@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <vector>
 
 #include <QAudioOutput>
@@ -19,45 +20,62 @@ constexpr uint16_t kFormatPcm = 1;
 constexpr uint16_t kFormatFloat = 3;
 constexpr uint16_t kFormatExtensible = 0xFFFE;
 
+// The media player and its audio device are made when a file is first opened: a window that only
+// might play a voice note does not bring up the sound system (and its server connection).
 class QtAudioOutput final : public AudioOutput
 {
 public:
-    QtAudioOutput()
-    {
-        m_player.setAudioOutput(&m_audio);
-        QObject::connect(&m_player, &QMediaPlayer::mediaStatusChanged, &m_player, [this](QMediaPlayer::MediaStatus s) {
-            if (s == QMediaPlayer::EndOfMedia && m_started)
-                notifyEnded();
-        });
-        QObject::connect(
-            &m_player, &QMediaPlayer::errorOccurred, &m_player, [this](QMediaPlayer::Error error, const QString&) {
-                if (error != QMediaPlayer::NoError && m_started)
-                    notifyEnded(); // a device that fails must not leave its owner waiting for the end
-            });
-    }
-
     bool Open(const std::string& path) override
     {
         m_started = false;
-        m_player.setSource(QUrl::fromLocalFile(QString::fromStdString(path)));
-        return m_player.error() == QMediaPlayer::NoError;
+        Device& d = device();
+        d.Player.setSource(QUrl::fromLocalFile(QString::fromStdString(path)));
+        return d.Player.error() == QMediaPlayer::NoError;
     }
 
     bool Start() override
     {
+        Device& d = device();
         m_started = true;
-        m_player.play();
-        return m_player.error() == QMediaPlayer::NoError;
+        d.Player.play();
+        return d.Player.error() == QMediaPlayer::NoError;
     }
 
     void Close() override
     {
         m_started = false;
-        m_player.stop();
-        m_player.setSource(QUrl());
+        if (m_device == nullptr)
+            return;
+        m_device->Player.stop();
+        m_device->Player.setSource(QUrl());
     }
 
 private:
+    struct Device
+    {
+        QMediaPlayer Player;
+        QAudioOutput Audio;
+    };
+
+    Device& device()
+    {
+        if (m_device != nullptr)
+            return *m_device;
+        m_device = std::make_unique<Device>();
+        QMediaPlayer& player = m_device->Player;
+        player.setAudioOutput(&m_device->Audio);
+        QObject::connect(&player, &QMediaPlayer::mediaStatusChanged, &player, [this](QMediaPlayer::MediaStatus s) {
+            if (s == QMediaPlayer::EndOfMedia && m_started)
+                notifyEnded();
+        });
+        QObject::connect(
+            &player, &QMediaPlayer::errorOccurred, &player, [this](QMediaPlayer::Error error, const QString&) {
+                if (error != QMediaPlayer::NoError && m_started)
+                    notifyEnded(); // a device that fails must not leave its owner waiting for the end
+            });
+        return *m_device;
+    }
+
     void notifyEnded()
     {
         m_started = false;
@@ -65,8 +83,7 @@ private:
             Ended();
     }
 
-    QMediaPlayer m_player;
-    QAudioOutput m_audio;
+    std::unique_ptr<Device> m_device;
     bool m_started = false;
 };
 
