@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "dvxlink/drivers/af3/af3driver.h"
 #include "dvxlink/drivers/at104/at104driver.h"
 #include "dvxlink/drivers/h12/h12driver.h"
 #include "dvxlink/drivers/mdp/mdpdriver.h"
@@ -31,6 +32,12 @@ TBaseDriver* NewDmaDriverUsb(const TAdapterInfo&)
 TBaseDriver* NewLgcDriverUsb(const TAdapterInfo&)
 {
     return nullptr;
+}
+
+TBaseDriver* NewAf3Driver(const std::string& folder)
+{
+    auto driver = std::make_unique<TAf3Driver>(folder);
+    return driver->Open() ? driver.release() : nullptr;
 }
 
 TBaseDriver* NewMdpDriver(const TComInfo& port)

@@ -2,10 +2,13 @@
 
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "dvxlink/api/searchpasses.h"
+#include "dvxlink/drivers/factories.h"
 #include "dvxlink/kit/config.h"
 #include "dvxlink/scratch.h"
 #include "fixtures/af3/fakeaf3.h"
@@ -208,4 +211,29 @@ TEST_F(Af3Fixture, ProbeBlocksAndTheTenSecondRule)
     now += 1000;
     driver.GetProbe(&b);
     EXPECT_EQ(driver.LastError, DvxNoAnswer);
+}
+
+namespace {
+class TNoSearch final : public TSearchContext
+{
+public:
+    bool Aborted() const override { return false; }
+    void* NotificationWindow() const override { return nullptr; }
+    void AttachDeviceChangeTarget(TDeviceChangeTarget*) override { }
+    void DetachDeviceChangeTarget() override { }
+};
+} // namespace
+
+// The search's AF3 pass opens the recorder through the plug-in of the library folder, which the
+// test programs' folder does not hold; the factory takes another folder.
+TEST_F(Af3Fixture, FactoryAndSearchPass)
+{
+    setup();
+    std::unique_ptr<TBaseDriver> found(NewAf3Driver(pluginFolder()));
+    EXPECT_NE(found, nullptr);
+    const auto passes = DefaultSearchPasses();
+    ASSERT_TRUE(passes.Af3);
+    TNoSearch context;
+    EXPECT_EQ(passes.Af3(context), nullptr);
+    EXPECT_EQ(NewAf3Driver(ScratchFolder().string()), nullptr);
 }
