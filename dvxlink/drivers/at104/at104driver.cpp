@@ -84,13 +84,7 @@ bool TAt104Driver::waitAnswer(int ms)
 
 bool TAt104Driver::Open()
 {
-    m_com.Refresh();
-    TComInfo port;
-    bool opened = false;
-    while (!opened && m_com.NextPort(&port))
-        opened = OpenCom(port);
-    m_com.ClearPorts();
-    return opened;
+    return m_com.OpenFirstPort([this](const TComInfo& port) { return OpenCom(port); });
 }
 
 bool TAt104Driver::OpenCom(const TComInfo& port)

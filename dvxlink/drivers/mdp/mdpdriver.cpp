@@ -161,13 +161,7 @@ bool TMdpDriver::WriteMemory(std::uint16_t address, int count, const std::uint8_
 
 bool TMdpDriver::Open()
 {
-    m_com.Refresh();
-    TComInfo port;
-    bool opened = false;
-    while (!opened && m_com.NextPort(&port))
-        opened = OpenCom(port);
-    m_com.ClearPorts();
-    return opened;
+    return m_com.OpenFirstPort([this](const TComInfo& port) { return OpenCom(port); });
 }
 
 bool TMdpDriver::OpenCom(const TComInfo& port)

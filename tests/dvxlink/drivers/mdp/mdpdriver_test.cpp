@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -70,6 +71,17 @@ TEST_F(MdpFixture, OpensOnTheMakersMarkAtNineteenThousandTwoHundredBaud)
     EXPECT_EQ(backend.Opened[0], "/dev/ttyS0@19200");
     std::unique_ptr<TBaseDriver> made(NewMdpDriver(port));
     EXPECT_NE(made, nullptr);
+}
+
+// Open tries the listed ports in order: one with nothing behind it, then the monitor's.
+TEST_F(MdpFixture, OpenFindsTheMonitorAmongTheListedPorts)
+{
+    backend.Listed = { { "ttyS0", "", 0, "" }, { "ttyS7", "", 0, "" } };
+    backend.Peers.clear();
+    backend.Peers["/dev/ttyS7"] = &peer;
+    ASSERT_TRUE(driver.Open());
+    EXPECT_EQ(backend.Opened.back(), "/dev/ttyS7@19200");
+    EXPECT_EQ(driver.LinkKind, LinkSerial);
 }
 
 // Infrared and Bluetooth ports are never opened; a monitor without the mark is given up after
