@@ -13,6 +13,7 @@ TSearchPasses DefaultSearchPasses()
     // driver (ComA) never runs on Linux, which has no such driver.
     TSearchPasses passes;
     passes.Usb = UsbSearchPass;
+    passes.Af3 = [](TSearchContext&) { return NewAf3Driver(); };
     passes.ComB = ComBSearchPass;
     passes.Bluetooth = BluetoothSearchPass;
     return passes;

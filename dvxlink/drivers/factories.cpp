@@ -2,7 +2,10 @@
 
 #include <memory>
 
+#include "dvxlink/drivers/af3/af3driver.h"
+#include "dvxlink/drivers/at104/at104driver.h"
 #include "dvxlink/drivers/h12/h12driver.h"
+#include "dvxlink/drivers/mdp/mdpdriver.h"
 #include "dvxlink/drivers/usb/usbdriver.h"
 #include "dvxlink/kit/config.h"
 #include "dvxlink/links/usbsupport.h"
@@ -31,9 +34,16 @@ TBaseDriver* NewLgcDriverUsb(const TAdapterInfo&)
     return nullptr;
 }
 
-TBaseDriver* NewMdpDriver(const TComInfo&)
+TBaseDriver* NewAf3Driver(const std::string& folder)
 {
-    return nullptr;
+    auto driver = std::make_unique<TAf3Driver>(folder);
+    return driver->Open() ? driver.release() : nullptr;
+}
+
+TBaseDriver* NewMdpDriver(const TComInfo& port)
+{
+    auto driver = std::make_unique<TMdpDriver>();
+    return driver->OpenCom(port) ? driver.release() : nullptr;
 }
 
 TBaseDriver* NewDmaDriverCom(const TComInfo&, bool)
@@ -41,9 +51,10 @@ TBaseDriver* NewDmaDriverCom(const TComInfo&, bool)
     return nullptr;
 }
 
-TBaseDriver* NewAt104Driver(const TComInfo&)
+TBaseDriver* NewAt104Driver(const TComInfo& port)
 {
-    return nullptr;
+    auto driver = std::make_unique<TAt104Driver>();
+    return driver->OpenCom(port) ? driver.release() : nullptr;
 }
 
 TBaseDriver* NewBthDriver(const TBthDevice&)

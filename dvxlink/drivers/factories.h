@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+
+#include "dvxlink/kit/fileutils.h"
 #include "dvxlink/kit/search.h"
 #include "dvxlink/links/adapterinfo.h"
 #include "dvxlink/links/bthsupport.h"
@@ -16,6 +19,9 @@ TBaseDriver* NewUsbDriver(const TAdapterInfo& adapter); // first-generation reco
 TBaseDriver* NewH12Driver(const TAdapterInfo& adapter); // later-generation recorder over USB
 TBaseDriver* NewDmaDriverUsb(const TAdapterInfo& adapter); // bulk-link recorder, FTDI side
 TBaseDriver* NewLgcDriverUsb(const TAdapterInfo& adapter); // legacy recorder, FTDI side
+
+// The AF3 recorder through its plug-in in `folder` (the program's library folder by default).
+TBaseDriver* NewAf3Driver(const std::string& folder = LibraryFolder());
 
 TBaseDriver* NewMdpDriver(const TComInfo& port); // blood-pressure monitor on a serial port
 TBaseDriver* NewDmaDriverCom(const TComInfo& port, bool bulk); // bulk-link recorder, serial side

@@ -200,4 +200,11 @@ std::string CardMakerText()
     return bytes;
 }
 
+std::string MonitorMakerMark()
+{
+    std::string bytes = core::Utf8ToCp1251(readText(core::ProcessRegistry(), "MonitorMakerMark").value_or("QORABPM"));
+    bytes.resize(7, '\0');
+    return bytes;
+}
+
 } // namespace DVX

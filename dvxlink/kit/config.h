@@ -165,5 +165,9 @@ std::uint32_t BpMemoryGuard();
 // bytes 385-408): "CardMakerText" (REG_SZ, default "QOR КАРТА ПАМЯТИ ХОЛТЕРА"), as CP1251 bytes,
 // cut or zero-padded to 24. Whatever writes the cards must use the same text.
 std::string CardMakerText();
+// The maker's 7-byte mark that the blood-pressure monitors carry in their set-up block (monitor
+// address 0x86AB): "MonitorMakerMark" (REG_SZ, default "QORABPM"), as CP1251 bytes, cut or
+// zero-padded to 7. Read at each open and each set-up written; both must use the same mark.
+std::string MonitorMakerMark();
 
 } // namespace DVX

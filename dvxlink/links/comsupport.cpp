@@ -56,6 +56,17 @@ void TComSupport::ClearPorts()
     m_ports.clear();
 }
 
+bool TComSupport::OpenFirstPort(const std::function<bool(const TComInfo&)>& open)
+{
+    Refresh();
+    TComInfo port;
+    bool opened = false;
+    while (!opened && NextPort(&port))
+        opened = open(port);
+    ClearPorts();
+    return opened;
+}
+
 bool TComSupport::Open(const std::string& path, int baud)
 {
     if (m_port)

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -47,6 +48,9 @@ public:
     // Moves the first listed port into `out`; false when none is left.
     bool NextPort(TComInfo* out);
     void ClearPorts();
+    // Lists the ports anew and offers each, in order, to `open` until it answers true; the list is
+    // cleared afterwards. True when a port was taken.
+    bool OpenFirstPort(const std::function<bool(const TComInfo&)>& open);
 
     // True at once when a port is open. Otherwise opens `path` (see TSerialBackend::Open), sets the
     // time-outs and logs the outcome; false when it cannot be opened.
