@@ -2,7 +2,9 @@
 
 #include <memory>
 
+#include "dvxlink/drivers/dma/dmadriver.h"
 #include "dvxlink/drivers/h12/h12driver.h"
+#include "dvxlink/drivers/lgc/lgcdriver.h"
 #include "dvxlink/drivers/usb/usbdriver.h"
 #include "dvxlink/kit/config.h"
 #include "dvxlink/links/usbsupport.h"
@@ -21,14 +23,22 @@ TBaseDriver* NewH12Driver(const TAdapterInfo& adapter)
     return driver->OpenAdapter(adapter) ? driver.release() : nullptr;
 }
 
-TBaseDriver* NewDmaDriverUsb(const TAdapterInfo&)
+TBaseDriver* NewDmaDriverUsb(const TAdapterInfo& adapter)
 {
-    return nullptr;
+    auto driver = std::make_unique<TDmaDriver>();
+    return driver->OpenFtdi(adapter) ? driver.release() : nullptr;
 }
 
-TBaseDriver* NewLgcDriverUsb(const TAdapterInfo&)
+TBaseDriver* NewLgcDriverUsb(const TAdapterInfo& adapter)
 {
-    return nullptr;
+    auto driver = std::make_unique<TLgcDriver>();
+    return driver->OpenFtdi(adapter) ? driver.release() : nullptr;
+}
+
+TBaseDriver* NewLgcDriverCom(const TComInfo& port)
+{
+    auto driver = std::make_unique<TLgcDriver>();
+    return driver->OpenCom(port) ? driver.release() : nullptr;
 }
 
 TBaseDriver* NewMdpDriver(const TComInfo&)
@@ -36,9 +46,10 @@ TBaseDriver* NewMdpDriver(const TComInfo&)
     return nullptr;
 }
 
-TBaseDriver* NewDmaDriverCom(const TComInfo&, bool)
+TBaseDriver* NewDmaDriverCom(const TComInfo& port, bool bulk)
 {
-    return nullptr;
+    auto driver = std::make_unique<TDmaDriver>();
+    return driver->OpenCom(port, bulk) ? driver.release() : nullptr;
 }
 
 TBaseDriver* NewAt104Driver(const TComInfo&)

@@ -16,6 +16,8 @@ TBaseDriver* NewUsbDriver(const TAdapterInfo& adapter); // first-generation reco
 TBaseDriver* NewH12Driver(const TAdapterInfo& adapter); // later-generation recorder over USB
 TBaseDriver* NewDmaDriverUsb(const TAdapterInfo& adapter); // bulk-link recorder, FTDI side
 TBaseDriver* NewLgcDriverUsb(const TAdapterInfo& adapter); // legacy recorder, FTDI side
+// The legacy recorder on a serial port: its pass (plain ports with bulk reads) never runs on Linux.
+TBaseDriver* NewLgcDriverCom(const TComInfo& port);
 
 TBaseDriver* NewMdpDriver(const TComInfo& port); // blood-pressure monitor on a serial port
 TBaseDriver* NewDmaDriverCom(const TComInfo& port, bool bulk); // bulk-link recorder, serial side

@@ -1,0 +1,294 @@
+#include "dvxlink/drivers/lgc/lgcdriver.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "dvxlink/drivers/recorderlink.h"
+#include "dvxlink/kit/modeltable.h"
+#include "platform/core/recordfields.h"
+
+namespace DVX {
+
+namespace {
+
+constexpr std::uint8_t ModelCode = 2;
+constexpr int IdentityBytes = 8;
+constexpr std::uint32_t MaxRecordedBytes = 43200000; // 24 h × 250 Hz × 2 channels of one byte
+constexpr std::uint32_t PageBytes = 8192;
+constexpr std::uint32_t HalfPageBytes = 4096;
+constexpr std::uint32_t HeaderPageBytes = 1024;
+constexpr int ProbeRate = 250;
+constexpr int ProbeSilenceMs = 2000;
+
+} // namespace
+
+TLgcDriver::~TLgcDriver()
+{
+    if (m_link.Mode() != 0)
+        TLgcDriver::Close();
+}
+
+bool TLgcDriver::letters(char first, char second, bool echo, int pauseMs, int answerSize, void* answer)
+{
+    const auto bytes
+        = static_cast<std::uint16_t>(static_cast<std::uint8_t>(first) | static_cast<std::uint8_t>(second) << 8);
+    return m_link.SendByteCommand(bytes, echo ? bytes : 0, pauseMs, answerSize, answer);
+}
+
+bool TLgcDriver::identify(TLinkKind kind)
+{
+    std::uint8_t id[IdentityBytes] = {};
+    bool ok = letters('A', 'N', true);
+    for (int i = 0; ok && i < IdentityBytes; ++i)
+        ok = m_link.WriteByte('N') && m_link.ReadByte(&id[i]);
+    if (!ok || id[1] == 0 || (id[2] != 1 && id[2] != 2)) {
+        m_link.Close();
+        return false;
+    }
+    m_serial = id[1];
+    m_variant = id[2];
+    LinkKind = kind;
+    LastError = DvxOk;
+    return true;
+}
+
+bool TLgcDriver::OpenFtdi(const TAdapterInfo& adapter)
+{
+    m_serial = m_variant = 0;
+    LinkKind = LinkNone;
+    LastError = DvxNoDevice;
+    return adapter.Kind == AdapterFtdi && m_link.OpenFtdi(&adapter) && identify(LinkUsb);
+}
+
+bool TLgcDriver::OpenCom(const TComInfo& port)
+{
+    m_serial = m_variant = 0;
+    LinkKind = LinkNone;
+    LastError = DvxNoDevice;
+    return m_link.OpenCom(&port, false) && identify(LinkSerialBulk);
+}
+
+bool TLgcDriver::Open()
+{
+    if (OpenListedAdapter([this](const TAdapterInfo& adapter) { return OpenFtdi(adapter); }))
+        return true;
+    TComSupport ports;
+    ports.Refresh();
+    TComInfo port;
+    while (ports.NextPort(&port))
+        if (OpenCom(port))
+            return true;
+    return false;
+}
+
+void TLgcDriver::Close()
+{
+    if (m_probeOn)
+        StopProbe();
+    m_link.Close();
+    LastError = DvxNoDevice;
+    LinkKind = LinkNone;
+}
+
+void TLgcDriver::GetDeviceInfo(TdvxDeviceInfo* info)
+{
+    if (!info)
+        return;
+    std::memset(info, 0, sizeof *info);
+    info->LinkKind = static_cast<std::uint8_t>(LinkKind);
+    info->DeviceType = ModelCode;
+    std::snprintf(info->ModelName, sizeof info->ModelName, "%s", DeviceModelName(ModelCode));
+    std::snprintf(info->SerialNumber, sizeof info->SerialNumber, "%u", m_serial);
+    std::snprintf(info->Firmware, sizeof info->Firmware, "%X.0", m_variant);
+    info->EcgFlags = 2;
+    info->AdcBits = 10;
+    LastError = DvxOk;
+}
+
+void TLgcDriver::SetTime(SYSTEMTIME* time)
+{
+    LastError = DvxNoAnswer;
+    if (!time || !letters('A', 'T', true))
+        return;
+    const std::uint8_t clock[6] = { static_cast<std::uint8_t>(time->wSecond), static_cast<std::uint8_t>(time->wMinute),
+        static_cast<std::uint8_t>(time->wHour), static_cast<std::uint8_t>(time->wDay),
+        static_cast<std::uint8_t>(time->wMonth), static_cast<std::uint8_t>(time->wYear % 100) };
+    if (m_link.Write(clock, 6) != 6)
+        return;
+    m_link.Pause(100);
+    std::uint8_t answer[14];
+    m_link.Read(answer, 14);
+    m_link.Purge();
+    LastError = DvxOk;
+}
+
+void TLgcDriver::ClearMemory()
+{
+    LastError = DvxNoAnswer;
+    if (!letters('A', 'E', false, 200))
+        return;
+    LastError = DvxOk;
+    m_link.Pause(m_variant == 1 ? 45000 : 12000);
+    m_link.Purge();
+}
+
+bool TLgcDriver::ReadMemoryHeader()
+{
+    LastError = DvxNoAnswer;
+    m_cut = false;
+    std::uint8_t header[18] = {};
+    const std::uint16_t echoes = m_variant == 1 ? 'S' | 'c' << 8 : 0xAC | 'c' << 8;
+    if (!m_link.WriteByte(0) || !m_link.SendByteCommand('S' | 'c' << 8, echoes, 0, 18, header))
+        return false;
+    m_recorded = core::GetU32(header, 14);
+    m_link.Write(header + 14, 4);
+    if (m_recorded > MaxRecordedBytes) {
+        m_recorded = MaxRecordedBytes;
+        m_cut = true;
+    }
+    if (m_variant == 1) {
+        m_total = std::uint64_t { m_recorded } + HeaderPageBytes;
+        m_pages = (m_recorded + PageBytes - 1) / PageBytes;
+    } else {
+        m_total = 2 * std::uint64_t { m_recorded } + HeaderPageBytes;
+        m_pages = m_recorded / HalfPageBytes + 1 + (m_recorded % HalfPageBytes != 0 ? 1 : 0);
+    }
+    LastError = DvxOk;
+    m_link.SetLatency(8);
+    m_link.Pause(100);
+    return true;
+}
+
+void TLgcDriver::GetDacParams(double*, double* b, double*)
+{
+    if (b)
+        *b = 10.0;
+    LastError = DvxOk;
+}
+
+bool TLgcProbe::NextFrame(std::uint16_t (&values)[2])
+{
+    const auto data = Data();
+    const int length = Length();
+    int at = 0;
+    while (at + 1 < length && !(data[at] == 0xFE && data[at + 1] == 0xFF))
+        ++at;
+    if (at + 1 >= length) {
+        // No frame start: only a 0xFE at the end may still begin one.
+        Consume(length > 0 && data[length - 1] == 0xFE ? length - 1 : length);
+        return false;
+    }
+    if (at + FrameBytes > length) {
+        Consume(at);
+        return false;
+    }
+    values[0] = core::GetU16(data, static_cast<std::size_t>(at + 2));
+    values[1] = core::GetU16(data, static_cast<std::size_t>(at + 4));
+    Consume(at + FrameBytes);
+    return true;
+}
+
+void TLgcDriver::StartProbe()
+{
+    LastError = DvxNoAnswer;
+    m_lastBlock = {};
+    m_lastBlock.Rate = ProbeRate;
+    if (!m_link.SendByteCommand('A' | 'P' << 8, 'A', 0, 0, nullptr))
+        return;
+    m_link.SetLatency(2);
+    m_probe.Reset();
+    m_probeOn = true;
+    m_lastCall = m_lastData = m_link.NowMs();
+    LastError = DvxOk;
+    m_link.Purge();
+}
+
+void TLgcDriver::fillProbe()
+{
+    if (m_probe.Length() >= TLgcProbe::FrameBytes)
+        return;
+    std::vector<std::uint8_t> bytes;
+    if (!m_link.ReadPending(bytes))
+        return;
+    m_probe.Append(bytes.data(), static_cast<unsigned>(bytes.size()));
+    m_lastData = m_link.NowMs();
+}
+
+bool TLgcDriver::takeBlock(TdvxFuncProbe& out)
+{
+    std::uint16_t values[2];
+    if (!m_probe.NextFrame(values))
+        return false;
+    TdvxFuncProbe block = m_lastBlock;
+    block.Channels[0] = static_cast<std::int16_t>(2047 - 4 * values[0]);
+    block.Channels[1] = static_cast<std::int16_t>(2047 - 4 * values[1]);
+    block.Repeated = 0;
+    block.Waiting = static_cast<std::int16_t>(std::min(m_probe.Length(), 0x7FFF));
+    m_lastBlock = block;
+    out = block;
+    return true;
+}
+
+void TLgcDriver::silenceCheck()
+{
+    if (m_link.NowMs() - m_lastData > ProbeSilenceMs)
+        LastError = DvxNoAnswer;
+}
+
+void TLgcDriver::GetProbe(TdvxFuncProbe* block)
+{
+    if (!block)
+        return;
+    LastError = DvxOk;
+    fillProbe();
+    if (takeBlock(*block))
+        return;
+    *block = m_lastBlock;
+    block->Repeated = 1;
+    block->Waiting = static_cast<std::int16_t>(std::min(m_probe.Length(), 0x7FFF));
+    silenceCheck();
+}
+
+void TLgcDriver::GetProbeSerie(TdvxFuncProbe* blocks, int max, int* count, bool* more)
+{
+    LastError = DvxOk;
+    int n = 0;
+    bool cut = false;
+    fillProbe();
+    while (blocks && n < max && takeBlock(blocks[n]))
+        ++n;
+    cut = m_probe.Length() > TLgcProbe::FrameBytes - 1;
+    const std::int64_t now = m_link.NowMs();
+    if (n == 0 && blocks) {
+        // As many repeats as the time since the last call covers at the probe rate.
+        const std::int64_t due = (now - m_lastCall) * ProbeRate / 1000;
+        n = static_cast<int>(std::min<std::int64_t>(due, max));
+        cut = due > max;
+        for (int i = 0; i < n; ++i) {
+            blocks[i] = m_lastBlock;
+            blocks[i].Repeated = 1;
+        }
+        silenceCheck();
+    }
+    m_lastCall = now;
+    if (count)
+        *count = n;
+    if (more)
+        *more = cut;
+}
+
+void TLgcDriver::StopProbe()
+{
+    // The FTDI adapter's two vendor calls that enclose this have no counterpart in libftdi1.
+    m_link.SetLatency(16);
+    m_link.Purge();
+    m_link.WriteByte('R');
+    m_link.WriteByte('R');
+    m_link.Pause(100);
+    m_link.Purge();
+    m_probeOn = false;
+    LastError = DvxOk;
+}
+
+} // namespace DVX

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <cstdint>
+
+#include "dvxlink/kit/basedriver.h"
+#include "dvxlink/links/dmasupport.h"
+#include "dvxlink/probe/probestore.h"
+
+// The driver of the maker's legacy two-channel recorders (model code 2) on the bulk link: an FTDI
+// adapter or a serial port without bulk reads. The recorder speaks two-letter commands whose
+// letters it echoes; it comes in two variants, 1 and 2, told by its identification.
+namespace DVX {
+
+// The legacy recorder's probe stream: 7-byte frames 0xFE 0xFF and two 16-bit values, no check.
+class TLgcProbe : public TProbeStore
+{
+public:
+    static constexpr int FrameBytes = 7;
+    // The oldest frame's two values; the bytes before it and the frame are consumed. Without one,
+    // everything but a possible frame start at the end is dropped.
+    bool NextFrame(std::uint16_t (&values)[2]);
+};
+
+class TLgcDriver : public TBaseDriver
+{
+public:
+    TLgcDriver() = default;
+    ~TLgcDriver() override;
+
+    // True when a recorder identified with a serial number other than 0 and variant 1 or 2 (link
+    // kind LinkUsb on an FTDI adapter, LinkSerialBulk on a serial port); the link is closed
+    // otherwise.
+    bool OpenFtdi(const TAdapterInfo& adapter);
+    bool OpenCom(const TComInfo& port);
+
+    bool Open() override; // every FTDI adapter, then every serial port
+    void Close() override;
+    void GetDeviceInfo(TdvxDeviceInfo* info) override;
+    void SetTime(SYSTEMTIME* time) override;
+    // Erases and waits on the link's clock while the recorder erases: 45 s (variant 1), 12 s
+    // (variant 2).
+    void ClearMemory() override;
+    void GetDacParams(double* a, double* b, double* c) override; // only b: 10.0
+
+    // The memory header "Sc": the recorded byte count, acknowledged to the recorder and cut to
+    // 24 hours (43,200,000 bytes); the page count and the bytes to transfer follow from it.
+    bool ReadMemoryHeader();
+    std::uint32_t RecordedBytes() const { return m_recorded; }
+    bool Cut() const { return m_cut; }
+    std::uint32_t Pages() const { return m_pages; }
+    std::uint64_t TotalBytes() const { return m_total; }
+
+    // The two-channel live probe at 250 Hz: blocks without new data repeat the last one (status
+    // 1) until 2000 ms of silence, then -2.
+    void StartProbe() override;
+    void GetProbe(TdvxFuncProbe* block) override;
+    void GetProbeSerie(TdvxFuncProbe* blocks, int max, int* count, bool* more) override;
+    void StopProbe() override;
+    bool ProbeRunning() const { return m_probeOn; }
+
+    std::uint8_t Variant() const { return m_variant; }
+    std::uint8_t Serial() const { return m_serial; }
+    TDmaSupport& Link() { return m_link; }
+
+private:
+    bool identify(TLinkKind kind);
+    // Both letters, each echoed when `echo` is set.
+    bool letters(char first, char second, bool echo, int pauseMs = 0, int answerSize = 0, void* answer = nullptr);
+
+    void fillProbe(); // what waits on the link into the store
+    bool takeBlock(TdvxFuncProbe& out); // the next frame as a new block
+    void silenceCheck();
+
+    TDmaSupport m_link;
+    TLgcProbe m_probe;
+    TdvxFuncProbe m_lastBlock {};
+    bool m_probeOn = false;
+    std::int64_t m_lastCall = 0;
+    std::int64_t m_lastData = 0;
+    std::uint8_t m_variant = 0;
+    std::uint8_t m_serial = 0;
+    std::uint32_t m_recorded = 0;
+    bool m_cut = false;
+    std::uint32_t m_pages = 0;
+    std::uint64_t m_total = 0;
+};
+
+} // namespace DVX

@@ -1,0 +1,241 @@
+#include "dvxlink/drivers/lgc/lgcdriver.h"
+
+#include <gtest/gtest.h>
+
+#include "dvxlink/drivers/factories.h"
+#include "dvxlink/links/lgcemulator.h"
+#include "dvxlink/links/usbemulator.h"
+
+using namespace DVX;
+using namespace DVXTEST;
+
+namespace {
+
+constexpr std::uint32_t Location = 0x0107;
+
+struct LgcFixture : ::testing::Test
+{
+    TRecorderEmulator framed;
+    TEmulatorBackend usb { framed };
+    TBackendScope scope { usb };
+    TLgcRecorder recorder;
+    TLgcDriver driver;
+
+    LgcFixture() { usb.BulkPeers[Location] = &recorder; }
+    bool open(std::uint8_t serial, std::uint8_t variant)
+    {
+        recorder.Identity = { 0, serial, variant, 0, 0, 0, 0, 0 };
+        return driver.OpenFtdi(FtdiAdapter(Location));
+    }
+};
+
+// The same recorder on a serial port, where it can stream on its own.
+struct LgcComFixture : ::testing::Test
+{
+    TEmulatorSerialBackend serial;
+    TBackendScope scope { serial };
+    TLgcRecorder recorder;
+    TLgcDriver driver;
+
+    LgcComFixture()
+    {
+        serial.Peers["/dev/ttyS0"] = &recorder;
+        recorder.Identity = { 0, 7, 1, 0, 0, 0, 0, 0 };
+    }
+    void start()
+    {
+        ASSERT_TRUE(driver.OpenCom({ "ttyS0", "/dev/ttyS0", "", 0, "" }));
+        driver.StartProbe();
+        ASSERT_EQ(driver.LastError, DvxOk);
+    }
+    static std::vector<std::uint8_t> frame(std::uint16_t a, std::uint16_t b)
+    {
+        return { 0xFE, 0xFF, static_cast<std::uint8_t>(a), static_cast<std::uint8_t>(a >> 8),
+            static_cast<std::uint8_t>(b), static_cast<std::uint8_t>(b >> 8), 0 };
+    }
+};
+
+} // namespace
+
+TEST_F(LgcFixture, OnlyVariantsOneAndTwoWithASerialNumberAreTaken)
+{
+    struct Case
+    {
+        std::uint8_t serial, variant;
+        bool taken;
+    };
+    const Case cases[] = { { 7, 1, true }, { 7, 2, true }, { 7, 3, false }, { 7, 0, false }, { 0, 1, false } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.serial) << "/" << int(c.variant));
+        EXPECT_EQ(open(c.serial, c.variant), c.taken);
+        EXPECT_EQ(driver.LinkKind, c.taken ? LinkUsb : LinkNone);
+        EXPECT_EQ(driver.LastError, c.taken ? DvxOk : DvxNoDevice);
+        EXPECT_EQ(driver.Link().Mode(), c.taken ? 1 : 0);
+        driver.Close();
+    }
+    // Fewer than eight identification bytes.
+    recorder.Identity = { 0, 7, 1 };
+    EXPECT_FALSE(driver.OpenFtdi(FtdiAdapter(Location)));
+}
+
+TEST_F(LgcFixture, TheFactoryKeepsOnlyAnIdentifiedRecorder)
+{
+    recorder.Identity = { 0, 9, 2, 0, 0, 0, 0, 0 };
+    TBaseDriver* found = NewLgcDriverUsb(FtdiAdapter(Location));
+    ASSERT_NE(found, nullptr);
+    TdvxDeviceInfo info {};
+    found->GetDeviceInfo(&info);
+    EXPECT_EQ(info.DeviceType, 2);
+    EXPECT_STREQ(info.SerialNumber, "9");
+    EXPECT_STREQ(info.Firmware, "2.0");
+    EXPECT_EQ(info.EcgFlags, 2);
+    EXPECT_EQ(info.AdcBits, 10);
+    EXPECT_EQ(info.LinkKind, LinkUsb);
+    delete found;
+    recorder.Identity = { 0, 9, 4, 0, 0, 0, 0, 0 };
+    EXPECT_EQ(NewLgcDriverUsb(FtdiAdapter(Location)), nullptr);
+}
+
+TEST_F(LgcFixture, TheClockGoesInBinaryWithTheYearModulo100)
+{
+    ASSERT_TRUE(open(7, 1));
+    SYSTEMTIME time {};
+    time.wYear = 2026;
+    time.wMonth = 12;
+    time.wDay = 13;
+    time.wHour = 18;
+    time.wMinute = 49;
+    time.wSecond = 5;
+    driver.SetTime(&time);
+    EXPECT_EQ(driver.LastError, DvxOk);
+    EXPECT_EQ(recorder.Clock, (std::vector<std::uint8_t> { 5, 49, 18, 13, 12, 26 }));
+}
+
+// The erase waits on the link's clock while the recorder erases, longer for variant 1.
+TEST_F(LgcFixture, TheEraseWaitsForItsVariant)
+{
+    for (const auto& [variant, waitMs] : { std::pair { 1, 45000 }, std::pair { 2, 12000 } }) {
+        ASSERT_TRUE(open(7, static_cast<std::uint8_t>(variant)));
+        const int before = usb.PausedMs;
+        driver.ClearMemory();
+        EXPECT_EQ(driver.LastError, DvxOk);
+        EXPECT_EQ(recorder.Commands.back(), 'E');
+        EXPECT_EQ(usb.PausedMs - before, 200 + waitMs);
+        driver.Close();
+    }
+}
+
+// The count is acknowledged as it came, then cut to 24 hours; pages are 8192 bytes of one stream
+// (variant 1) or 4096 bytes of each of two (variant 2), after the header page.
+TEST_F(LgcFixture, TheMemoryHeaderIsAcknowledgedAndCutTo24Hours)
+{
+    struct Case
+    {
+        std::uint8_t variant;
+        std::uint32_t count;
+        std::uint32_t recorded, pages;
+        std::uint64_t total;
+        bool cut;
+    };
+    const Case cases[] = {
+        { 1, 8193, 8193, 2, 8193 + 1024, false },
+        { 1, 50000000, 43200000, 5274, 43200000 + 1024, true },
+        { 2, 8192, 8192, 3, 2 * 8192 + 1024, false },
+        { 2, 8193, 8193, 4, 2 * 8193 + 1024, false },
+        { 2, 43200001, 43200000, 10548, 2ull * 43200000 + 1024, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.variant) << "/" << c.count);
+        ASSERT_TRUE(open(7, c.variant));
+        recorder.RecordedBytes = c.count;
+        ASSERT_TRUE(driver.ReadMemoryHeader());
+        EXPECT_EQ(driver.LastError, DvxOk);
+        EXPECT_EQ(recorder.Ack,
+            (std::vector<std::uint8_t> { static_cast<std::uint8_t>(c.count), static_cast<std::uint8_t>(c.count >> 8),
+                static_cast<std::uint8_t>(c.count >> 16), static_cast<std::uint8_t>(c.count >> 24) }));
+        EXPECT_EQ(driver.RecordedBytes(), c.recorded);
+        EXPECT_EQ(driver.Cut(), c.cut);
+        EXPECT_EQ(driver.Pages(), c.pages);
+        EXPECT_EQ(driver.TotalBytes(), c.total);
+        EXPECT_EQ(usb.LastBulkPort->Latency, 8);
+        driver.Close();
+    }
+}
+
+TEST_F(LgcComFixture, ProbeFramesGiveTwoChannelsAndSilenceRepeatsTheLastBlockUntil2000Ms)
+{
+    start();
+    EXPECT_EQ(recorder.Commands.back(), 'P');
+    EXPECT_TRUE(driver.ProbeRunning());
+    // Stray bytes before a frame are skipped; a frame split over two reads waits for its end.
+    auto bytes = frame(100, 3);
+    bytes.insert(bytes.begin(), { 0x12, 0xFE });
+    serial.LastPort->Inject(bytes);
+    TdvxFuncProbe block {};
+    driver.GetProbe(&block);
+    EXPECT_EQ(driver.LastError, DvxOk);
+    EXPECT_EQ(block.Repeated, 0);
+    EXPECT_EQ(block.Channels[0], 2047 - 400);
+    EXPECT_EQ(block.Channels[1], 2047 - 12);
+    EXPECT_EQ(block.Rate, 250);
+
+    const auto next = frame(1, 2);
+    serial.LastPort->Inject({ next.begin(), next.begin() + 3 });
+    driver.GetProbe(&block);
+    EXPECT_EQ(block.Repeated, 1);
+    EXPECT_EQ(block.Channels[0], 2047 - 400);
+    serial.LastPort->Inject({ next.begin() + 3, next.end() });
+    driver.GetProbe(&block);
+    EXPECT_EQ(block.Repeated, 0);
+    EXPECT_EQ(block.Channels[0], 2047 - 4);
+
+    // Silence: repeats with status 1, an error only after 2000 ms.
+    serial.PausedMs += 1900;
+    driver.GetProbe(&block);
+    EXPECT_EQ(driver.LastError, DvxOk);
+    EXPECT_EQ(block.Repeated, 1);
+    serial.PausedMs += 200;
+    driver.GetProbe(&block);
+    EXPECT_EQ(driver.LastError, DvxNoAnswer);
+    EXPECT_EQ(block.Repeated, 1);
+    EXPECT_EQ(block.Channels[1], 2047 - 8);
+}
+
+TEST_F(LgcComFixture, ASeriesRepeatsTheLastBlockForTheTimeSinceTheLastCall)
+{
+    start();
+    std::vector<std::uint8_t> bytes;
+    for (std::uint16_t i = 0; i < 3; ++i) {
+        const auto f = frame(i, i);
+        bytes.insert(bytes.end(), f.begin(), f.end());
+    }
+    serial.LastPort->Inject(bytes);
+    TdvxFuncProbe blocks[8] {};
+    int count = 0;
+    bool more = true;
+    driver.GetProbeSerie(blocks, 2, &count, &more);
+    EXPECT_EQ(count, 2);
+    EXPECT_TRUE(more);
+    driver.GetProbeSerie(blocks, 8, &count, &more);
+    EXPECT_EQ(count, 1);
+    EXPECT_FALSE(more);
+    EXPECT_EQ(blocks[0].Channels[0], 2047 - 8);
+
+    serial.PausedMs += 20; // five samples at 250 Hz
+    driver.GetProbeSerie(blocks, 8, &count, &more);
+    EXPECT_EQ(count, 5);
+    EXPECT_FALSE(more);
+    EXPECT_EQ(blocks[4].Repeated, 1);
+    EXPECT_EQ(blocks[4].Channels[0], 2047 - 8);
+    EXPECT_EQ(driver.LastError, DvxOk);
+
+    serial.PausedMs += 2000;
+    driver.GetProbeSerie(blocks, 8, &count, &more);
+    EXPECT_EQ(count, 8);
+    EXPECT_TRUE(more);
+    EXPECT_EQ(driver.LastError, DvxNoAnswer);
+
+    driver.StopProbe();
+    EXPECT_FALSE(driver.ProbeRunning());
+    EXPECT_EQ(driver.LastError, DvxOk);
+}
