@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include "dvxlink/drivers/recorderlink.h"
+#include "dvxlink/kit/checksums.h"
 #include "dvxlink/kit/modeltable.h"
 #include "platform/core/recordfields.h"
 
@@ -18,6 +20,8 @@ constexpr std::uint32_t MaxRecordedBytes = 43200000; // 24 h × 250 Hz × 2 chan
 constexpr std::uint32_t PageBytes = 8192;
 constexpr std::uint32_t HalfPageBytes = 4096;
 constexpr std::uint32_t HeaderPageBytes = 1024;
+constexpr int PageTries = 15;
+constexpr std::uint32_t FullDayMinutes = 1440;
 constexpr int ProbeRate = 250;
 constexpr int ProbeSilenceMs = 2000;
 
@@ -158,6 +162,119 @@ bool TLgcDriver::ReadMemoryHeader()
     m_link.SetLatency(8);
     m_link.Pause(100);
     return true;
+}
+
+bool TLgcDriver::fetchBuffer(std::uint8_t request, std::uint32_t size, std::vector<std::uint8_t>& out)
+{
+    out.assign(size + 4, 0);
+    for (int attempt = 0; attempt < PageTries; ++attempt) {
+        if (attempt > 0 && m_variant == 2)
+            m_link.Pause(100);
+        const int want = static_cast<int>(size + 4);
+        if (m_link.BulkRead(out.data(), want, false, attempt == 0 ? request : 0) != want)
+            continue;
+        const std::uint32_t stored = core::GetU32(out, size);
+        if (m_variant == 2 && m_cut && stored == 0xFFFFFFFFu)
+            continue;
+        if (Crc32Matches({ out.data(), size }, stored))
+            return true;
+    }
+    return false;
+}
+
+bool TLgcDriver::readStart()
+{
+    std::vector<std::uint8_t> page;
+    const std::uint32_t size
+        = m_variant == 1 ? static_cast<std::uint32_t>(std::min<std::uint64_t>(PageBytes, m_total)) : HeaderPageBytes;
+    if (!fetchBuffer('N', size, page))
+        return false;
+    m_start = {};
+    m_start.wMinute = page[7];
+    m_start.wHour = page[8];
+    m_start.wDay = page[9];
+    m_start.wMonth = page[10];
+    if (m_variant == 2) {
+        m_start.wYear = static_cast<std::uint16_t>(2000 + page[11]);
+        if (core::IsValidSystemTime(m_start) && m_pages == 1) {
+            m_recorded = MaxRecordedBytes;
+            m_total = 2 * std::uint64_t { MaxRecordedBytes } + HeaderPageBytes;
+        }
+        return true;
+    }
+    // The recorder keeps no year: the current one, or the one before for a start still ahead.
+    const std::time_t now = std::time(nullptr);
+    std::tm local {};
+    localtime_r(&now, &local);
+    m_start.wYear = static_cast<std::uint16_t>(local.tm_year + 1900);
+    const int startKey = ((m_start.wMonth * 32 + m_start.wDay) * 24 + m_start.wHour) * 60 + m_start.wMinute;
+    const int nowKey = (((local.tm_mon + 1) * 32 + local.tm_mday) * 24 + local.tm_hour) * 60 + local.tm_min;
+    if (startKey > nowKey)
+        --m_start.wYear;
+    return true;
+}
+
+void TLgcDriver::endTransfer(bool complete)
+{
+    if (m_variant == 1) {
+        m_link.WriteByte(complete ? 'N' : 0);
+        std::uint8_t echo = 0;
+        if (m_link.WriteByte('A') && m_link.ReadByte(&echo) && echo == 'A') {
+            m_link.WriteByte(0);
+            m_link.ReadByte(nullptr);
+        } else {
+            std::uint8_t word[4];
+            for (int i = 0; i < 30 && m_link.BulkRead(word, 4, false, 0) == 4; ++i)
+                m_link.Pause(250);
+        }
+    } else {
+        m_link.WriteByte('3');
+    }
+    m_link.Pause(200);
+    m_link.Purge();
+    m_link.SetLatency(16);
+}
+
+void TLgcDriver::GetDesktop(TdvxDesktopInfo* setup)
+{
+    if (!setup)
+        return;
+    std::memset(setup, 0, sizeof *setup);
+    setup->EcgRecorded = 1;
+    setup->ChannelCount = 2;
+    if (!ReadMemoryHeader())
+        return;
+    const std::uint32_t perMinute = m_variant == 1 ? 15000 : 2 * 15000;
+    std::uint32_t minutes = m_pages > 1 ? std::max<std::uint32_t>(1, (m_pages - 1) * HalfPageBytes / perMinute) : 0;
+    m_start = {};
+    if (minutes > 0 || m_variant == 2) {
+        readStart();
+        m_link.Pause(100);
+    }
+    if (m_cut && !core::IsValidSystemTime(m_start)) {
+        bool data = false;
+        std::vector<std::uint8_t> page(PageBytes + 4);
+        if (m_variant == 1
+            && m_link.BulkRead(page.data(), static_cast<int>(page.size()), false, 'N') == static_cast<int>(page.size()))
+            for (std::size_t i = 0; i < PageBytes / 4 && !data; ++i) {
+                const std::uint32_t word = core::GetU32(page, 4 * i);
+                data = word != 0xFFFFFFFFu && word != 0x1F1FFFFFu;
+            }
+        if (!data)
+            minutes = 0;
+    }
+    endTransfer(true);
+    if (m_variant == 2 && minutes == 0 && core::IsValidSystemTime(m_start))
+        minutes = FullDayMinutes;
+    setup->DurationMinutes = static_cast<std::uint16_t>(minutes);
+    if (minutes > 0) {
+        setup->StudyStart.wYear = m_start.wYear;
+        setup->StudyStart.wMonth = m_start.wMonth;
+        setup->StudyStart.wDay = m_start.wDay;
+        setup->StudyStart.wHour = m_start.wHour;
+        setup->StudyStart.wMinute = m_start.wMinute;
+    }
+    LastError = DvxOk;
 }
 
 void TLgcDriver::GetDacParams(double*, double* b, double*)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "dvxlink/kit/basedriver.h"
 #include "dvxlink/links/dmasupport.h"
@@ -50,6 +51,11 @@ public:
     std::uint32_t Pages() const { return m_pages; }
     std::uint64_t TotalBytes() const { return m_total; }
 
+    // ECG on, two channels, the duration from the page count and, when there is a recording, its
+    // start from the first page. A variant-2 recorder with a valid start and a single page holds a
+    // full 24 hours.
+    void GetDesktop(TdvxDesktopInfo* setup) override;
+
     // The two-channel live probe at 250 Hz: blocks without new data repeat the last one (status
     // 1) until 2000 ms of silence, then -2.
     void StartProbe() override;
@@ -67,6 +73,13 @@ private:
     // Both letters, each echoed when `echo` is set.
     bool letters(char first, char second, bool echo, int pauseMs = 0, int answerSize = 0, void* answer = nullptr);
 
+    // One buffer of `size` bytes and its CRC-32 word, asked with `request` and retried (request
+    // byte 0) up to 15 times in all; false when no try passed the check.
+    bool fetchBuffer(std::uint8_t request, std::uint32_t size, std::vector<std::uint8_t>& out);
+    // The first page: the recording's start (variant 2: a single page then means a full memory).
+    bool readStart();
+    // Tells the recorder the transfer is over (`complete`: all bytes were read); LastError stays.
+    void endTransfer(bool complete);
     void fillProbe(); // what waits on the link into the store
     bool takeBlock(TdvxFuncProbe& out); // the next frame as a new block
     void silenceCheck();
@@ -83,6 +96,7 @@ private:
     bool m_cut = false;
     std::uint32_t m_pages = 0;
     std::uint64_t m_total = 0;
+    SYSTEMTIME m_start {};
 };
 
 } // namespace DVX

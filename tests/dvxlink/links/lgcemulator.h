@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "dvxlink/links/serialemulator.h"
@@ -20,6 +21,15 @@ public:
     std::vector<char> Commands; // the second letters, in order
     std::uint32_t RecordedBytes = 0; // the memory header's count
     std::vector<std::uint8_t> Ack; // the count as the host sent it back
+    // FTDI block requests: the request byte; the block sent.
+    std::function<std::vector<std::uint8_t>(std::uint8_t request)> Blocks;
+    std::vector<std::uint8_t> BlockRequests;
+
+    std::vector<std::uint8_t> Block(std::uint8_t request, bool) override
+    {
+        BlockRequests.push_back(request);
+        return Blocks ? Blocks(request) : std::vector<std::uint8_t> {};
+    }
 
     std::vector<std::uint8_t> Take(const std::vector<std::uint8_t>& bytes) override
     {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "dvxlink/drivers/factories.h"
+#include "dvxlink/kit/checksums.h"
 #include "dvxlink/links/lgcemulator.h"
 #include "dvxlink/links/usbemulator.h"
 
@@ -54,6 +55,27 @@ struct LgcComFixture : ::testing::Test
             static_cast<std::uint8_t>(b), static_cast<std::uint8_t>(b >> 8), 0 };
     }
 };
+
+// A buffer as the recorder sends it: the bytes and their CRC-32 word.
+std::vector<std::uint8_t> checked(std::vector<std::uint8_t> bytes)
+{
+    const std::uint32_t crc = Crc32(bytes);
+    for (int i = 0; i < 4; ++i)
+        bytes.push_back(static_cast<std::uint8_t>(crc >> (8 * i)));
+    return bytes;
+}
+
+// Variant 2's header page with a start: minute, hour, day, month, year - 2000 at 7..11.
+std::vector<std::uint8_t> headerPage(std::uint8_t month)
+{
+    std::vector<std::uint8_t> page(1024, 0);
+    page[7] = 6;
+    page[8] = 5;
+    page[9] = 4;
+    page[10] = month;
+    page[11] = 26;
+    return checked(page);
+}
 
 } // namespace
 
@@ -238,4 +260,64 @@ TEST_F(LgcComFixture, ASeriesRepeatsTheLastBlockForTheTimeSinceTheLastCall)
     driver.StopProbe();
     EXPECT_FALSE(driver.ProbeRunning());
     EXPECT_EQ(driver.LastError, DvxOk);
+}
+
+// Duration from the page count; a variant-2 recorder whose header announces a single page but
+// names a valid start holds a full day.
+TEST_F(LgcFixture, TheDesktopTakesItsDurationFromThePagesAndItsStartFromTheFirstPage)
+{
+    struct Case
+    {
+        std::uint8_t variant;
+        std::uint32_t count;
+        std::uint8_t month; // of the header page's start, 13 = invalid
+        int minutes;
+    };
+    const Case cases[] = {
+        { 1, 8192, 3, 0 }, // single page: nothing recorded, no page read
+        { 2, 0, 3, 1440 }, { 2, 0, 13, 0 }, { 2, 440 * 4096, 3, 60 },
+        { 2, 4096, 3, 1 }, // at least a minute for more than one page
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.variant) << "/" << c.count << "/" << int(c.month));
+        ASSERT_TRUE(open(7, c.variant));
+        recorder.RecordedBytes = c.count;
+        recorder.BlockRequests.clear();
+        recorder.Blocks = [&](std::uint8_t) { return headerPage(c.month); };
+        TdvxDesktopInfo setup {};
+        driver.GetDesktop(&setup);
+        EXPECT_EQ(driver.LastError, DvxOk);
+        EXPECT_EQ(setup.EcgRecorded, 1);
+        EXPECT_EQ(setup.ChannelCount, 2);
+        EXPECT_EQ(setup.DurationMinutes, c.minutes);
+        EXPECT_EQ(recorder.BlockRequests.empty(), c.variant == 1);
+        if (c.minutes > 0) {
+            EXPECT_EQ(setup.StudyStart.wYear, 2026);
+            EXPECT_EQ(setup.StudyStart.wMonth, 3);
+            EXPECT_EQ(setup.StudyStart.wDay, 4);
+            EXPECT_EQ(setup.StudyStart.wHour, 5);
+            EXPECT_EQ(setup.StudyStart.wMinute, 6);
+        } else {
+            EXPECT_EQ(setup.StudyStart.wYear, 0);
+        }
+        EXPECT_EQ(usb.LastBulkPort->Latency, 16);
+        driver.Close();
+    }
+}
+
+// A header page whose check fails is asked again with the request byte 0, up to 15 times.
+TEST_F(LgcFixture, AHeaderPageFailingItsCheckIsRetriedFifteenTimes)
+{
+    ASSERT_TRUE(open(7, 2));
+    recorder.Blocks = [](std::uint8_t) {
+        auto page = headerPage(3);
+        page.back() ^= 1;
+        return page;
+    };
+    TdvxDesktopInfo setup {};
+    driver.GetDesktop(&setup);
+    ASSERT_EQ(recorder.BlockRequests.size(), 15u);
+    EXPECT_EQ(recorder.BlockRequests.front(), 'N');
+    EXPECT_EQ(recorder.BlockRequests.back(), 0);
+    EXPECT_EQ(setup.DurationMinutes, 0);
 }
