@@ -192,3 +192,72 @@ TEST_F(DmaFtdiFixture, TheEraseWaitsForItsEndAndChecksTheMemory)
         EXPECT_EQ(driver.MemoryFull(), c.error != DvxOk);
     }
 }
+
+// The research code is the last of four answers after the dialogue's opening, which must end with
+// 0x0F answered by 0x0F.
+TEST_F(DmaFtdiFixture, TheResearchCodeComesThroughTheByteWiseDialogue)
+{
+    ASSERT_TRUE(open({ 0x22, 0x05 }));
+    int reads = 0;
+    std::uint8_t opening = 0x0F;
+    recorder.ByteDialogue = [&](std::uint8_t byte) -> std::optional<std::uint8_t> {
+        if (byte == 0x0F)
+            return opening;
+        if (byte == 0x0A)
+            return static_cast<std::uint8_t>(0x40 + ++reads);
+        return byte;
+    };
+    EXPECT_EQ(driver.ResearchCode(), 0x44);
+    EXPECT_EQ(driver.LastError, DvxOk);
+    EXPECT_EQ(recorder.DialogueBytes,
+        (std::vector<std::uint8_t> { 0xA5, 0x10, 0x10, 0x9C, 0xA5, 0x0F, 0x0A, 0x0A, 0x0A, 0x0A, 0x0B }));
+
+    opening = 0x0E;
+    EXPECT_EQ(driver.ResearchCode(), 0);
+    EXPECT_EQ(driver.LastError, DvxNoAnswer);
+}
+
+TEST_F(DmaFtdiFixture, ConverterFiguresFallBackOutsideTheirRange)
+{
+    ASSERT_TRUE(open({ 0x22, 0x05 }));
+    struct Case
+    {
+        std::uint16_t r0, r1;
+        double a, c;
+    };
+    const Case cases[] = {
+        { 200, 1000, 0.1, 200 * 1.9535828709853872e-5 },
+        { 0, 4096, 100.0 / 980, 133 * 1.9535828709853872e-5 },
+    };
+    for (const Case& c : cases) {
+        recorder.Commands.Commands[0x193A] = { 0,
+            { 9, static_cast<std::uint8_t>(c.r0), static_cast<std::uint8_t>(c.r0 >> 8), static_cast<std::uint8_t>(c.r1),
+                static_cast<std::uint8_t>(c.r1 >> 8), 0, 0, 0, 0 } };
+        double a = 0, b = 0, third = 0;
+        driver.GetDacParams(&a, &b, &third);
+        EXPECT_EQ(driver.LastError, DvxOk);
+        EXPECT_DOUBLE_EQ(a, c.a);
+        EXPECT_DOUBLE_EQ(b, 2.5);
+        EXPECT_DOUBLE_EQ(third, c.c);
+    }
+    double onlyB = 0;
+    driver.GetDacParams(nullptr, &onlyB, nullptr);
+    EXPECT_DOUBLE_EQ(onlyB, 2.5);
+}
+
+TEST_F(DmaFtdiFixture, TheClockGoesAsPackedBcd)
+{
+    ASSERT_TRUE(open({ 0x22, 0x05 }));
+    recorder.Commands.Commands[0x123A] = { 9, std::vector<std::uint8_t>(9, 0) };
+    SYSTEMTIME time {};
+    time.wYear = 2026;
+    time.wMonth = 12;
+    time.wDay = 13;
+    time.wHour = 18;
+    time.wMinute = 49;
+    time.wSecond = 5;
+    driver.SetTime(&time);
+    EXPECT_EQ(driver.LastError, DvxOk);
+    EXPECT_EQ(recorder.Commands.Params.back(),
+        (std::vector<std::uint8_t> { 0, 0, 0x05, 0x49, 0x18, 0x13 | 2 << 6, 0x12, 0x26, 0x20 }));
+}
