@@ -8,6 +8,9 @@
 #include "dvxlink/drivers/recorderlink.h"
 #include "dvxlink/kit/checksums.h"
 #include "dvxlink/kit/modeltable.h"
+#include "dvxlink/kit/studyfile.h"
+#include "dvxlink/kit/studyprefix.h"
+#include "platform/core/progresspacer.h"
 #include "platform/core/recordfields.h"
 
 namespace DVX {
@@ -164,7 +167,7 @@ bool TLgcDriver::ReadMemoryHeader()
     return true;
 }
 
-bool TLgcDriver::fetchBuffer(std::uint8_t request, std::uint32_t size, std::vector<std::uint8_t>& out)
+bool TLgcDriver::fetchBuffer(std::uint8_t request, std::uint32_t size, std::vector<std::uint8_t>& out, bool unchecked)
 {
     out.assign(size + 4, 0);
     for (int attempt = 0; attempt < PageTries; ++attempt) {
@@ -176,7 +179,7 @@ bool TLgcDriver::fetchBuffer(std::uint8_t request, std::uint32_t size, std::vect
         const std::uint32_t stored = core::GetU32(out, size);
         if (m_variant == 2 && m_cut && stored == 0xFFFFFFFFu)
             continue;
-        if (Crc32Matches({ out.data(), size }, stored))
+        if (unchecked || Crc32Matches({ out.data(), size }, stored))
             return true;
     }
     return false;
@@ -275,6 +278,106 @@ void TLgcDriver::GetDesktop(TdvxDesktopInfo* setup)
         setup->StudyStart.wMinute = m_start.wMinute;
     }
     LastError = DvxOk;
+}
+
+bool TLgcDriver::readPage1(std::uint32_t index, std::uint64_t done, std::vector<std::uint8_t>& frames)
+{
+    const auto size = static_cast<std::uint32_t>(std::min<std::uint64_t>(PageBytes, m_total - done));
+    std::vector<std::uint8_t> page;
+    if (!fetchBuffer('N', size, page, index + 1 == m_pages))
+        return false;
+    const auto putFrame = [&frames, this] {
+        for (const std::int16_t v : m_channel) {
+            frames.push_back(static_cast<std::uint8_t>(v));
+            frames.push_back(static_cast<std::uint8_t>(static_cast<std::uint16_t>(v) >> 8));
+        }
+    };
+    std::uint32_t at = 0;
+    if (index == 0) {
+        m_channel[0] = static_cast<std::int16_t>(core::GetU16(page, HeaderPageBytes));
+        m_channel[1] = static_cast<std::int16_t>(core::GetU16(page, HeaderPageBytes + 2));
+        putFrame();
+        at = HeaderPageBytes + 4;
+    } else if (index % 8 == 0) {
+        m_channel[0] = static_cast<std::int16_t>(core::GetU16(page, 4));
+        m_channel[1] = static_cast<std::int16_t>(core::GetU16(page, 6));
+        at = 8;
+    }
+    for (; at + 1 < size; at += 2) {
+        m_channel[0] = static_cast<std::int16_t>(m_channel[0] + static_cast<std::int8_t>(page[at]));
+        m_channel[1] = static_cast<std::int16_t>(m_channel[1] + static_cast<std::int8_t>(page[at + 1]));
+        putFrame();
+    }
+    return true;
+}
+
+void TLgcDriver::LoadData(const char* path, TdvxProgressCallback progress)
+{
+    const auto report = [progress](int percent) { return !progress || progress(2, percent); };
+    if (!path) {
+        LastError = DvxFileError;
+        return;
+    }
+    if (m_variant != 1) {
+        LastError = DvxNotSupported;
+        return;
+    }
+    report(0);
+    TdvxDeviceInfo device {};
+    GetDeviceInfo(&device);
+    TdvxDesktopInfo desktop {};
+    GetDesktop(&desktop);
+    report(0);
+    if (LastError != DvxOk)
+        return;
+    const formats::TStudyFilePrefix prefix = StudyPrefixBuild(device, desktop, 10);
+    StudyFiles::StudyFile ecg;
+    LastError = DvxFileError;
+    if (!ecg.Create(StudyFiles::withExt(path, ".ecg"), prefix.Bytes()))
+        return;
+    if (!ReadMemoryHeader()) {
+        ecg.Discard();
+        return;
+    }
+    core::ProgressPacer pace(
+        core::ProgressPacer::Start::Waits, [this] { return static_cast<std::uint32_t>(m_link.NowMs()); });
+    std::vector<std::uint8_t> frames;
+    std::uint64_t done = 0;
+    bool stopped = false;
+    for (std::uint32_t index = 0; index < m_pages && LastError == DvxOk; ++index) {
+        frames.clear();
+        if (!readPage1(index, done, frames)) {
+            // A failing end of a cut recording, or its last page, only ends the download.
+            if (index == 0 || !(m_cut || index + 1 == m_pages))
+                LastError = DvxNoAnswer;
+            else
+                done = m_total;
+            break;
+        }
+        done += std::min<std::uint64_t>(PageBytes, m_total - done);
+        if (!ecg.Write(frames)) {
+            LastError = DvxFileError;
+            break;
+        }
+        if (index == 0)
+            m_link.Pause(100);
+        if (pace.Due() && !report(static_cast<int>(std::uint64_t { index } * 100 / m_pages))) {
+            stopped = true;
+            break;
+        }
+    }
+    const std::int32_t error = LastError;
+    endTransfer(done >= m_total);
+    if (!stopped && error == DvxOk)
+        report(100);
+    // A download cut short by the link keeps what came; a file that could not be written, or to
+    // which nothing came, is dropped.
+    if (error == DvxFileError || done == 0) {
+        ecg.Discard();
+        return;
+    }
+    if (!ecg.Commit())
+        LastError = DvxFileError;
 }
 
 void TLgcDriver::GetDacParams(double*, double* b, double*)

@@ -56,6 +56,12 @@ public:
     // full 24 hours.
     void GetDesktop(TdvxDesktopInfo* setup) override;
 
+    // Variant 1: the study straight into ".ecg" (10-bit prefix, then frames of two int16), under a
+    // temporary name. A page that fails in the middle of the recording ends the download with -2
+    // and keeps the frames written so far; one failing at the end of a cut recording, or the last
+    // page, ends it without error. Variant 2's stream decoding is not offered (-6).
+    void LoadData(const char* path, TdvxProgressCallback progress) override;
+
     // The two-channel live probe at 250 Hz: blocks without new data repeat the last one (status
     // 1) until 2000 ms of silence, then -2.
     void StartProbe() override;
@@ -75,11 +81,14 @@ private:
 
     // One buffer of `size` bytes and its CRC-32 word, asked with `request` and retried (request
     // byte 0) up to 15 times in all; false when no try passed the check.
-    bool fetchBuffer(std::uint8_t request, std::uint32_t size, std::vector<std::uint8_t>& out);
+    // `unchecked`: a whole read counts even when its check fails.
+    bool fetchBuffer(std::uint8_t request, std::uint32_t size, std::vector<std::uint8_t>& out, bool unchecked = false);
     // The first page: the recording's start (variant 2: a single page then means a full memory).
     bool readStart();
     // Tells the recorder the transfer is over (`complete`: all bytes were read); LastError stays.
     void endTransfer(bool complete);
+    // Variant 1: page `index` as frames appended to `frames`; false when it failed every try.
+    bool readPage1(std::uint32_t index, std::uint64_t done, std::vector<std::uint8_t>& frames);
     void fillProbe(); // what waits on the link into the store
     bool takeBlock(TdvxFuncProbe& out); // the next frame as a new block
     void silenceCheck();
@@ -97,6 +106,7 @@ private:
     std::uint32_t m_pages = 0;
     std::uint64_t m_total = 0;
     SYSTEMTIME m_start {};
+    std::int16_t m_channel[2] {};
 };
 
 } // namespace DVX

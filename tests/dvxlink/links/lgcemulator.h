@@ -21,6 +21,7 @@ public:
     std::vector<char> Commands; // the second letters, in order
     std::uint32_t RecordedBytes = 0; // the memory header's count
     std::vector<std::uint8_t> Ack; // the count as the host sent it back
+    int HeaderRequests = 0;
     // FTDI block requests: the request byte; the block sent.
     std::function<std::vector<std::uint8_t>(std::uint8_t request)> Blocks;
     std::vector<std::uint8_t> BlockRequests;
@@ -63,6 +64,7 @@ private:
                 header[14 + i] = static_cast<std::uint8_t>(RecordedBytes >> (8 * i));
             reply.insert(reply.end(), header, header + 18);
             Ack.clear();
+            ++HeaderRequests;
             m_ackLeft = 4;
             return;
         }

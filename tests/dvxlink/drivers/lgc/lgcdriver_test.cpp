@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+
 #include "dvxlink/drivers/factories.h"
 #include "dvxlink/kit/checksums.h"
 #include "dvxlink/links/lgcemulator.h"
@@ -320,4 +325,147 @@ TEST_F(LgcFixture, AHeaderPageFailingItsCheckIsRetriedFifteenTimes)
     EXPECT_EQ(recorder.BlockRequests.front(), 'N');
     EXPECT_EQ(recorder.BlockRequests.back(), 0);
     EXPECT_EQ(setup.DurationMinutes, 0);
+}
+
+namespace {
+
+// Variant 1's memory of a recording of `frames` frames: the header page start, first samples,
+// restart values every 8 pages and one-byte differences, cut into pages with their CRC words.
+struct Variant1Memory
+{
+    std::vector<std::vector<std::uint8_t>> Pages;
+    std::vector<std::int16_t> Samples; // channel 1, channel 2, ...
+    std::uint32_t Count = 0;
+
+    static std::int16_t sample(int channel, int k)
+    {
+        return static_cast<std::int16_t>(channel == 0 ? std::abs(k % 200 - 100) : -((k * 3) % 90));
+    }
+
+    explicit Variant1Memory(std::uint32_t count)
+        : Count(count)
+    {
+        const std::uint64_t total = std::uint64_t { count } + 1024;
+        const std::uint32_t pages = (count + 8191) / 8192;
+        int k = 0;
+        std::uint64_t done = 0;
+        const auto put = [&](std::vector<std::uint8_t>& page, std::int16_t v) {
+            page.push_back(static_cast<std::uint8_t>(v));
+            page.push_back(static_cast<std::uint8_t>(static_cast<std::uint16_t>(v) >> 8));
+        };
+        for (std::uint32_t p = 0; p < pages; ++p) {
+            const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(8192, total - done));
+            std::vector<std::uint8_t> page;
+            if (p == 0) {
+                page.assign(1024, 0);
+                page[7] = 6;
+                page[8] = 5;
+                page[9] = 4;
+                page[10] = 3;
+                put(page, sample(0, 0));
+                put(page, sample(1, 0));
+                Samples.push_back(sample(0, 0));
+                Samples.push_back(sample(1, 0));
+            } else if (p % 8 == 0) {
+                page.assign(4, 0);
+                put(page, sample(0, k));
+                put(page, sample(1, k));
+            }
+            while (page.size() + 1 < size) {
+                ++k;
+                for (int c = 0; c < 2; ++c) {
+                    page.push_back(static_cast<std::uint8_t>(sample(c, k) - sample(c, k - 1)));
+                    Samples.push_back(sample(c, k));
+                }
+            }
+            done += size;
+            Pages.push_back(checked(page));
+        }
+    }
+};
+
+std::vector<std::int16_t> ecgFrames(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::int16_t> out;
+    for (std::size_t i = 1024; i + 1 < bytes.size(); i += 2)
+        out.push_back(static_cast<std::int16_t>(
+            static_cast<std::uint8_t>(bytes[i]) | static_cast<std::uint8_t>(bytes[i + 1]) << 8));
+    return out;
+}
+
+} // namespace
+
+// The recorder hands out its pages in turn ('N' the next, 0 the same again); `failing` pages answer
+// with a broken check word.
+struct LgcDownloadFixture : LgcFixture
+{
+    std::filesystem::path dir = std::filesystem::temp_directory_path() / ("lgc_" + std::to_string(::getpid()));
+    std::set<std::uint32_t> failing;
+
+    LgcDownloadFixture() { std::filesystem::create_directories(dir); }
+    ~LgcDownloadFixture() override { std::filesystem::remove_all(dir); }
+
+    void serve(const Variant1Memory& memory)
+    {
+        recorder.RecordedBytes = memory.Count;
+        recorder.Blocks = [this, &memory, next = std::size_t { 0 }, current = std::size_t { 0 }, headers = -1](
+                              std::uint8_t request) mutable {
+            if (headers != recorder.HeaderRequests) {
+                headers = recorder.HeaderRequests;
+                next = 0;
+            }
+            if (request == 'N')
+                current = next++;
+            if (current >= memory.Pages.size())
+                return std::vector<std::uint8_t> {};
+            auto page = memory.Pages[current];
+            if (failing.count(static_cast<std::uint32_t>(current)))
+                page.back() ^= 0x5A;
+            return page;
+        };
+    }
+};
+
+TEST_F(LgcDownloadFixture, Variant1PagesBecomeTheEcgFrames)
+{
+    ASSERT_TRUE(open(7, 1));
+    const Variant1Memory memory(9 * 8192 + 4096); // a restart page and a short last page
+    serve(memory);
+    const std::string path = (dir / "study.ecg").string();
+    driver.LoadData(path.c_str(), nullptr);
+    EXPECT_EQ(driver.LastError, DvxOk);
+    EXPECT_EQ(ecgFrames(path), memory.Samples);
+}
+
+// A page failing all its tries in the middle of the recording ends the download with -2; the
+// frames before it stay in the file.
+TEST_F(LgcDownloadFixture, APageFailingInTheMiddleKeepsTheFramesSoFar)
+{
+    ASSERT_TRUE(open(7, 1));
+    const Variant1Memory memory(3 * 8192);
+    serve(memory);
+    failing = { 1 };
+    const std::string path = (dir / "study.ecg").string();
+    driver.LoadData(path.c_str(), nullptr);
+    EXPECT_EQ(driver.LastError, DvxNoAnswer);
+    const auto frames = ecgFrames(path);
+    const std::size_t firstPage = 2 * (1 + (8192 - 1028) / 2);
+    ASSERT_EQ(frames.size(), firstPage);
+    EXPECT_TRUE(std::equal(frames.begin(), frames.end(), memory.Samples.begin()));
+}
+
+// A cut recording ends quietly at a page that does not come.
+TEST_F(LgcDownloadFixture, APageFailingAtTheEndOfACutRecordingEndsWithoutError)
+{
+    ASSERT_TRUE(open(7, 1));
+    Variant1Memory memory(3 * 8192);
+    memory.Count = 50000000; // above 24 hours: cut
+    serve(memory);
+    const std::string path = (dir / "study.ecg").string();
+    driver.LoadData(path.c_str(), nullptr);
+    EXPECT_TRUE(driver.Cut());
+    EXPECT_EQ(driver.LastError, DvxOk);
+    EXPECT_EQ(ecgFrames(path).size(), memory.Samples.size());
 }
