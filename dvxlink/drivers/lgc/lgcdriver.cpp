@@ -161,6 +161,8 @@ bool TLgcDriver::ReadMemoryHeader()
         m_total = 2 * std::uint64_t { m_recorded } + HeaderPageBytes;
         m_pages = m_recorded / HalfPageBytes + 1 + (m_recorded % HalfPageBytes != 0 ? 1 : 0);
     }
+    m_streams[0] = Stream { 'N' };
+    m_streams[1] = Stream { 'J' };
     LastError = DvxOk;
     m_link.SetLatency(8);
     m_link.Pause(100);
@@ -311,15 +313,79 @@ bool TLgcDriver::readPage1(std::uint32_t index, std::uint64_t done, std::vector<
     return true;
 }
 
+bool TLgcDriver::readBits(Stream& stream, int n, int& out)
+{
+    out = 0;
+    for (int i = 0; i < n; ++i) {
+        if (stream.bitsLeft == 0) {
+            if (stream.readPos >= PageBytes) {
+                if (!fetchBuffer(stream.request, PageBytes, stream.buffer))
+                    return false;
+                stream.readPos = 0;
+            }
+            stream.current = stream.buffer[stream.readPos++];
+            stream.bitsLeft = 8;
+        }
+        out = out << 1 | (stream.current >> --stream.bitsLeft & 1);
+    }
+    return true;
+}
+
+bool TLgcDriver::nextSample(Stream& stream, int& out)
+{
+    constexpr int GroupSamples = 32;
+    if (stream.inGroup == 0) {
+        int code = 0, low = 0, high = 0;
+        if (!readBits(stream, 3, code) || !readBits(stream, 8, low) || !readBits(stream, 2, high))
+            return false;
+        stream.width = code + 1;
+        stream.value = low + 256 * high;
+    } else {
+        int bits = 0;
+        if (!readBits(stream, stream.width, bits))
+            return false;
+        // Two's complement of `width` bits.
+        if (bits & 1 << (stream.width - 1))
+            bits -= 1 << stream.width;
+        stream.value += bits;
+    }
+    stream.inGroup = (stream.inGroup + 1) % GroupSamples;
+    out = stream.value;
+    return true;
+}
+
+bool TLgcDriver::readPage2(std::uint32_t index, std::uint64_t done, std::vector<std::uint8_t>& frames)
+{
+    if (index == 0) {
+        std::vector<std::uint8_t> header;
+        return fetchBuffer('N', HeaderPageBytes, header);
+    }
+    const auto size = static_cast<std::uint32_t>(std::min<std::uint64_t>(PageBytes, m_total - done));
+    for (std::uint32_t i = 0; i < size / 4; ++i) {
+        int values[2] = {};
+        if (!nextSample(m_streams[0], values[0]) || !nextSample(m_streams[1], values[1])) {
+            m_link.WriteByte('3');
+            frames.clear();
+            for (std::uint32_t f = 0; f < size / 4; ++f)
+                for (int c = 0; c < 2; ++c) {
+                    frames.push_back(0xFF);
+                    frames.push_back(0x01);
+                }
+            return false;
+        }
+        for (const int v : values) {
+            frames.push_back(static_cast<std::uint8_t>(v));
+            frames.push_back(static_cast<std::uint8_t>(static_cast<unsigned>(v) >> 8));
+        }
+    }
+    return true;
+}
+
 void TLgcDriver::LoadData(const char* path, TdvxProgressCallback progress)
 {
     const auto report = [progress](int percent) { return !progress || progress(2, percent); };
     if (!path) {
         LastError = DvxFileError;
-        return;
-    }
-    if (m_variant != 1) {
-        LastError = DvxNotSupported;
         return;
     }
     report(0);
@@ -346,15 +412,18 @@ void TLgcDriver::LoadData(const char* path, TdvxProgressCallback progress)
     bool stopped = false;
     for (std::uint32_t index = 0; index < m_pages && LastError == DvxOk; ++index) {
         frames.clear();
-        if (!readPage1(index, done, frames)) {
+        if (!(m_variant == 1 ? readPage1(index, done, frames) : readPage2(index, done, frames))) {
             // A failing end of a cut recording, or its last page, only ends the download.
             if (index == 0 || !(m_cut || index + 1 == m_pages))
                 LastError = DvxNoAnswer;
             else
                 done = m_total;
+            // Variant 2 tells the recorder and keeps the page's place with frames of 511.
+            if (m_variant == 2 && !frames.empty())
+                ecg.Write(frames);
             break;
         }
-        done += std::min<std::uint64_t>(PageBytes, m_total - done);
+        done += std::min<std::uint64_t>(index == 0 && m_variant == 2 ? HeaderPageBytes : PageBytes, m_total - done);
         if (!ecg.Write(frames)) {
             LastError = DvxFileError;
             break;

@@ -59,7 +59,10 @@ public:
     // Variant 1: the study straight into ".ecg" (10-bit prefix, then frames of two int16), under a
     // temporary name. A page that fails in the middle of the recording ends the download with -2
     // and keeps the frames written so far; one failing at the end of a cut recording, or the last
-    // page, ends it without error. Variant 2's stream decoding is not offered (-6).
+    // page, ends it without error.
+    // Variant 2: two bit streams (channel 1 by 'N', channel 2 by 'J') in 8192-byte buffers; a
+    // buffer that fails its check is answered with '3', its page becomes frames of 511 and later
+    // pages write nothing; the download then ends with -2, keeping the frames so far.
     void LoadData(const char* path, TdvxProgressCallback progress) override;
 
     // The two-channel live probe at 250 Hz: blocks without new data repeat the last one (status
@@ -89,6 +92,24 @@ private:
     void endTransfer(bool complete);
     // Variant 1: page `index` as frames appended to `frames`; false when it failed every try.
     bool readPage1(std::uint32_t index, std::uint64_t done, std::vector<std::uint8_t>& frames);
+    // Variant 2's bit stream of one channel; its state runs on across pages and buffers.
+    struct Stream
+    {
+        std::uint8_t request = 'N';
+        std::vector<std::uint8_t> buffer;
+        std::uint32_t readPos = PageBytes;
+        int bitsLeft = 0;
+        std::uint8_t current = 0;
+        int width = 0;
+        int inGroup = 0;
+        int value = 0;
+    };
+    static constexpr std::uint32_t PageBytes = 8192;
+    // Variant 2: page `index` (0 the header page) as frames; on a failed buffer the page's frames
+    // of 511.
+    bool readPage2(std::uint32_t index, std::uint64_t done, std::vector<std::uint8_t>& frames);
+    bool readBits(Stream& stream, int n, int& out);
+    bool nextSample(Stream& stream, int& out);
     void fillProbe(); // what waits on the link into the store
     bool takeBlock(TdvxFuncProbe& out); // the next frame as a new block
     void silenceCheck();
@@ -107,6 +128,7 @@ private:
     std::uint64_t m_total = 0;
     SYSTEMTIME m_start {};
     std::int16_t m_channel[2] {};
+    Stream m_streams[2];
 };
 
 } // namespace DVX

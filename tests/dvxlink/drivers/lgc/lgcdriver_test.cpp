@@ -469,3 +469,128 @@ TEST_F(LgcDownloadFixture, APageFailingAtTheEndOfACutRecordingEndsWithoutError)
     EXPECT_EQ(driver.LastError, DvxOk);
     EXPECT_EQ(ecgFrames(path).size(), memory.Samples.size());
 }
+
+namespace {
+
+// Variant 2's memory: the header page, then each channel as its own bit stream of 32-sample groups
+// (3-bit width code, 8 low and 2 high bits of the start, 31 differences), in 8192-byte buffers.
+struct Variant2Memory
+{
+    std::vector<std::uint8_t> Header;
+    std::vector<std::vector<std::uint8_t>> Buffers[2];
+    std::vector<std::int16_t> Samples;
+    std::uint32_t Count = 0;
+
+    static int sample(int channel, int k) { return channel == 0 ? 500 + (k % 37) : 300 + std::abs(k % 64 - 32); }
+
+    explicit Variant2Memory(std::uint32_t count)
+        : Header(headerPage(3))
+        , Count(count)
+    {
+        const std::uint32_t pages = count / 4096 + 1 + (count % 4096 ? 1 : 0);
+        const std::uint64_t total = 2 * std::uint64_t { count } + 1024;
+        std::uint64_t frames = 0;
+        std::uint64_t done = 1024;
+        for (std::uint32_t p = 1; p < pages; ++p) {
+            const std::uint64_t size = std::min<std::uint64_t>(8192, total - done);
+            frames += size / 4;
+            done += size;
+        }
+        for (int c = 0; c < 2; ++c) {
+            std::vector<std::uint8_t> bits;
+            const auto put = [&bits](int value, int n) {
+                for (int i = n - 1; i >= 0; --i)
+                    bits.push_back(static_cast<std::uint8_t>(value >> i & 1));
+            };
+            // Whole groups past the end keep the stream aligned.
+            for (std::uint64_t k = 0; k < frames + 32; k += 32) {
+                const int width = 7; // differences up to ±63
+                put(width - 1, 3);
+                const int start = sample(c, static_cast<int>(k));
+                put(start & 0xFF, 8);
+                put(start >> 8, 2);
+                for (int j = 1; j < 32; ++j)
+                    put((sample(c, static_cast<int>(k) + j) - sample(c, static_cast<int>(k) + j - 1)) & 0x7F, width);
+            }
+            std::vector<std::uint8_t> bytes((bits.size() + 7) / 8, 0);
+            for (std::size_t i = 0; i < bits.size(); ++i)
+                bytes[i / 8] |= static_cast<std::uint8_t>(bits[i] << (7 - i % 8));
+            bytes.resize((bytes.size() + 8191) / 8192 * 8192, 0);
+            for (std::size_t at = 0; at < bytes.size(); at += 8192)
+                Buffers[c].push_back(
+                    checked({ bytes.begin() + static_cast<long>(at), bytes.begin() + static_cast<long>(at) + 8192 }));
+        }
+        for (std::uint64_t k = 0; k < frames; ++k)
+            for (int c = 0; c < 2; ++c)
+                Samples.push_back(static_cast<std::int16_t>(sample(c, static_cast<int>(k))));
+    }
+};
+
+} // namespace
+
+struct LgcStreamFixture : LgcDownloadFixture
+{
+    std::set<std::pair<int, std::size_t>> failingBuffers; // stream, buffer index
+
+    void serve2(const Variant2Memory& memory)
+    {
+        recorder.RecordedBytes = memory.Count;
+        recorder.Blocks = [this, &memory, headers = -1, next = std::array<std::size_t, 2> {}, headerDone = false,
+                              last = std::vector<std::uint8_t> {}](std::uint8_t request) mutable {
+            if (headers != recorder.HeaderRequests) {
+                headers = recorder.HeaderRequests;
+                next = {};
+                headerDone = false;
+            }
+            if (request == 'N' && !headerDone) {
+                headerDone = true;
+                last = memory.Header;
+            } else if (request == 'N' || request == 'J') {
+                const int c = request == 'N' ? 0 : 1;
+                const std::size_t i = next[c]++;
+                last = i < memory.Buffers[c].size() ? memory.Buffers[c][i] : std::vector<std::uint8_t> {};
+                if (failingBuffers.count({ c, i }) && !last.empty())
+                    last.back() ^= 0x5A;
+            }
+            return last;
+        };
+    }
+};
+
+// 0x12345 bytes: 36 pages of 2048 frames; a group is 230 bits, so groups straddle the 8192-byte
+// buffers and the decoder's state runs on from page to page and buffer to buffer.
+TEST_F(LgcStreamFixture, Variant2StreamsDecodeAcrossPagesAndBuffers)
+{
+    ASSERT_TRUE(open(7, 2));
+    const Variant2Memory memory(0x12345);
+    serve2(memory);
+    const std::string path = (dir / "study.ecg").string();
+    driver.LoadData(path.c_str(), nullptr);
+    EXPECT_EQ(driver.LastError, DvxOk);
+    EXPECT_GE(memory.Buffers[0].size(), 2u);
+    {
+        const auto got = ecgFrames(path);
+        ASSERT_EQ(got.size(), memory.Samples.size());
+        const auto diff = std::mismatch(got.begin(), got.end(), memory.Samples.begin());
+        EXPECT_TRUE(diff.first == got.end()) << "first difference at value " << (diff.first - got.begin());
+    }
+}
+
+// A failed buffer: '3' to the recorder, its page as frames of 511, nothing after it, and -2.
+TEST_F(LgcStreamFixture, AFailedBufferLeavesTheFramesSoFarAndAnError)
+{
+    ASSERT_TRUE(open(7, 2));
+    const Variant2Memory memory(0x12345);
+    serve2(memory);
+    failingBuffers = { { 1, 1 } };
+    const std::string path = (dir / "study.ecg").string();
+    driver.LoadData(path.c_str(), nullptr);
+    EXPECT_EQ(driver.LastError, DvxNoAnswer);
+    const auto frames = ecgFrames(path);
+    ASSERT_FALSE(frames.empty());
+    ASSERT_EQ(frames.size() % 4096, 0u); // whole pages of 2048 frames
+    const std::size_t goodPages = frames.size() / 4096 - 1;
+    EXPECT_TRUE(
+        std::equal(frames.begin(), frames.begin() + static_cast<long>(goodPages * 4096), memory.Samples.begin()));
+    EXPECT_TRUE(std::all_of(frames.end() - 4096, frames.end(), [](std::int16_t v) { return v == 511; }));
+}
