@@ -141,10 +141,7 @@ void TDmaDriver::SetTime(SYSTEMTIME* time)
     LastError = DvxNoAnswer;
     if (!time)
         return;
-    std::uint8_t block[9];
-    MakeClockBlock(*time, block);
-    std::uint8_t answer[9] = {};
-    if (command(CmdSetClock, block, 9, answer, 9))
+    if (SendClockBlock(*time, [this](auto... args) { return command(args...); }))
         LastError = DvxOk;
 }
 
@@ -174,13 +171,9 @@ int TDmaDriver::GetPower()
         command(CmdBpSupplyOff, nullptr, 0, nullptr, 0);
         m_link.Pause(100);
     }
-    if (count == 0)
-        return 0;
-    LastError = DvxOk;
-    double volts = static_cast<double>(sum) / count * 1024.0 / 4096.0;
-    if (HwHasEcg(hw))
-        volts *= 1.064453125;
-    return static_cast<int>(volts);
+    if (count > 0)
+        LastError = DvxOk;
+    return SupplyHundredths(sum, count, HwHasEcg(hw));
 }
 
 bool TDmaDriver::PowerLow()
