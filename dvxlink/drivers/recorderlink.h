@@ -112,8 +112,7 @@ void MakeClockBlock(const SYSTEMTIME& time, std::uint8_t (&block)[9]);
 
 // The set-clock command (0x123A) with the clock block of `time`, sent through a driver's
 // `command(cmd, params, paramSize, answer, answerSize)`; true when the recorder answered.
-template <class Command>
-bool SendClockBlock(const SYSTEMTIME& time, Command&& command)
+template <class Command> bool SendClockBlock(const SYSTEMTIME& time, Command&& command)
 {
     std::uint8_t block[9];
     MakeClockBlock(time, block);
