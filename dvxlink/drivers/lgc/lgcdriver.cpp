@@ -449,6 +449,21 @@ void TLgcDriver::LoadData(const char* path, TdvxProgressCallback progress)
         LastError = DvxFileError;
 }
 
+void TLgcDriver::PutDesktop(TdvxDesktopInfo* setup)
+{
+    if (!setup)
+        return;
+    const TdvxSystemTime& stamp = setup->NameStamp;
+    SYSTEMTIME time {};
+    time.wYear = stamp.wYear;
+    time.wMonth = stamp.wMonth;
+    time.wDay = stamp.wDay;
+    time.wHour = stamp.wHour;
+    time.wMinute = stamp.wMinute;
+    time.wSecond = stamp.wSecond;
+    SetTime(&time);
+}
+
 void TLgcDriver::GetDacParams(double*, double* b, double*)
 {
     if (b)

@@ -55,6 +55,8 @@ public:
     // start from the first page. A variant-2 recorder with a valid start and a single page holds a
     // full 24 hours.
     void GetDesktop(TdvxDesktopInfo* setup) override;
+    // The recorder keeps no set-up: only its clock is set, from the file-name stamp.
+    void PutDesktop(TdvxDesktopInfo* setup) override;
 
     // Variant 1: the study straight into ".ecg" (10-bit prefix, then frames of two int16), under a
     // temporary name. A page that fails in the middle of the recording ends the download with -2

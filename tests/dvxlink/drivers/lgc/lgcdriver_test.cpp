@@ -138,6 +138,21 @@ TEST_F(LgcFixture, TheClockGoesInBinaryWithTheYearModulo100)
     EXPECT_EQ(recorder.Clock, (std::vector<std::uint8_t> { 5, 49, 18, 13, 12, 26 }));
 }
 
+TEST_F(LgcFixture, PuttingTheDesktopSetsTheClockFromItsFileNameStamp)
+{
+    ASSERT_TRUE(open(7, 2));
+    TdvxDesktopInfo setup {};
+    setup.NameStamp.wYear = 2025;
+    setup.NameStamp.wMonth = 7;
+    setup.NameStamp.wDay = 30;
+    setup.NameStamp.wHour = 23;
+    setup.NameStamp.wMinute = 59;
+    setup.NameStamp.wSecond = 58;
+    driver.PutDesktop(&setup);
+    EXPECT_EQ(driver.LastError, DvxOk);
+    EXPECT_EQ(recorder.Clock, (std::vector<std::uint8_t> { 58, 59, 23, 30, 7, 25 }));
+}
+
 // The erase waits on the link's clock while the recorder erases, longer for variant 1.
 TEST_F(LgcFixture, TheEraseWaitsForItsVariant)
 {
