@@ -4,7 +4,9 @@
 
 #include "dvxlink/drivers/af3/af3driver.h"
 #include "dvxlink/drivers/at104/at104driver.h"
+#include "dvxlink/drivers/dma/dmadriver.h"
 #include "dvxlink/drivers/h12/h12driver.h"
+#include "dvxlink/drivers/lgc/lgcdriver.h"
 #include "dvxlink/drivers/mdp/mdpdriver.h"
 #include "dvxlink/drivers/usb/usbdriver.h"
 #include "dvxlink/kit/config.h"
@@ -24,14 +26,22 @@ TBaseDriver* NewH12Driver(const TAdapterInfo& adapter)
     return driver->OpenAdapter(adapter) ? driver.release() : nullptr;
 }
 
-TBaseDriver* NewDmaDriverUsb(const TAdapterInfo&)
+TBaseDriver* NewDmaDriverUsb(const TAdapterInfo& adapter)
 {
-    return nullptr;
+    auto driver = std::make_unique<TDmaDriver>();
+    return driver->OpenFtdi(adapter) ? driver.release() : nullptr;
 }
 
-TBaseDriver* NewLgcDriverUsb(const TAdapterInfo&)
+TBaseDriver* NewLgcDriverUsb(const TAdapterInfo& adapter)
 {
-    return nullptr;
+    auto driver = std::make_unique<TLgcDriver>();
+    return driver->OpenFtdi(adapter) ? driver.release() : nullptr;
+}
+
+TBaseDriver* NewLgcDriverCom(const TComInfo& port)
+{
+    auto driver = std::make_unique<TLgcDriver>();
+    return driver->OpenCom(port) ? driver.release() : nullptr;
 }
 
 TBaseDriver* NewAf3Driver(const std::string& folder)
@@ -46,9 +56,10 @@ TBaseDriver* NewMdpDriver(const TComInfo& port)
     return driver->OpenCom(port) ? driver.release() : nullptr;
 }
 
-TBaseDriver* NewDmaDriverCom(const TComInfo&, bool)
+TBaseDriver* NewDmaDriverCom(const TComInfo& port, bool bulk)
 {
-    return nullptr;
+    auto driver = std::make_unique<TDmaDriver>();
+    return driver->OpenCom(port, bulk) ? driver.release() : nullptr;
 }
 
 TBaseDriver* NewAt104Driver(const TComInfo& port)

@@ -243,4 +243,14 @@ SYSTEMTIME RepairStartYear(SYSTEMTIME start, TDateTime now)
     return start;
 }
 
+int SupplyHundredths(int sum, int count, bool ecgDivider)
+{
+    if (count == 0)
+        return 0;
+    double volts = static_cast<double>(sum) / count * 1024.0 / 4096.0;
+    if (ecgDivider)
+        volts *= 1.064453125;
+    return static_cast<int>(volts);
+}
+
 } // namespace DVX

@@ -110,6 +110,20 @@ std::int16_t CuffPressure(std::int16_t raw);
 // EncodeRecorderTime.
 void MakeClockBlock(const SYSTEMTIME& time, std::uint8_t (&block)[9]);
 
+// The set-clock command (0x123A) with the clock block of `time`, sent through a driver's
+// `command(cmd, params, paramSize, answer, answerSize)`; true when the recorder answered.
+template <class Command> bool SendClockBlock(const SYSTEMTIME& time, Command&& command)
+{
+    std::uint8_t block[9];
+    MakeClockBlock(time, block);
+    std::uint8_t answer[9] = {};
+    return command(0x123A, block, 9, answer, 9);
+}
+
+// The first-generation supply in hundredths of a volt: the mean of `count` 12-bit readings on a
+// 10.24 V scale, with the ECG recorders' divider factor; 0 without readings.
+int SupplyHundredths(int sum, int count, bool ecgDivider);
+
 // A recording start whose year lies before the computer's current year (a recorder clock that
 // lost its year) is put into the current year, or the year before when that start would lie in
 // the future.

@@ -248,12 +248,7 @@ int TUsbDriver::GetPower()
         command(CmdBpSupplyOff, nullptr, 0, nullptr, 0);
         pause(100);
     }
-    if (count == 0)
-        return 0;
-    double volts = static_cast<double>(sum) / count * 1024.0 / 4096.0;
-    if (HwHasEcg(hw) && !HwFastCommands(hw))
-        volts *= 1.064453125;
-    return static_cast<int>(volts);
+    return SupplyHundredths(sum, count, HwHasEcg(hw) && !HwFastCommands(hw));
 }
 
 bool TUsbDriver::PowerLow()
@@ -363,10 +358,7 @@ void TUsbDriver::SetTime(SYSTEMTIME* time)
     LastError = DvxNoAnswer;
     if (!time)
         return;
-    std::uint8_t block[9];
-    MakeClockBlock(*time, block);
-    std::uint8_t answer[9] = {};
-    if (command(CmdSetClock, block, 9, answer, 9))
+    if (SendClockBlock(*time, [this](auto... args) { return command(args...); }))
         LastError = DvxOk;
 }
 

@@ -84,8 +84,10 @@ TEST_F(UsbDriverFixture, TheFirstAdapterWithARecorderWins)
     TDriverDispatch dispatch;
     dispatch.SetSearchPasses(DefaultSearchPasses());
     ASSERT_TRUE(dispatch.OpenDevice());
-    // Each adapter is offered to the later-generation factory first, then to this family's.
-    EXPECT_EQ(backend.Opened, (std::vector<std::string> { "ftdi:1", "ftdi:1", "ftdi:2", "ftdi:2" }));
+    // Each adapter is offered to the later-generation factory first, then to this family's; an
+    // adapter that neither takes goes on to the bulk-link and legacy factories.
+    EXPECT_EQ(backend.Opened,
+        (std::vector<std::string> { "ftdi:1", "ftdi:1", "ftdi:1", "ftdi:1", "ftdi:2", "ftdi:2" }));
     dispatch.CloseDevice();
 }
 

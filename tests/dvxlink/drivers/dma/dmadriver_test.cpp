@@ -1,0 +1,263 @@
+#include "dvxlink/drivers/dma/dmadriver.h"
+
+#include <gtest/gtest.h>
+
+#include "dvxlink/drivers/factories.h"
+#include "dvxlink/links/dmaemulator.h"
+#include "dvxlink/links/usbemulator.h"
+
+using namespace DVX;
+using namespace DVXTEST;
+
+namespace {
+
+constexpr std::uint32_t Location = 0x0107;
+
+struct DmaComFixture : ::testing::Test
+{
+    TEmulatorSerialBackend serial;
+    TBackendScope scope { serial };
+    TDmaRecorder recorder;
+    TDmaDriver driver;
+    TComInfo port { "ttyS0", "/dev/ttyS0", "", 0, "" };
+
+    DmaComFixture() { serial.Peers["/dev/ttyS0"] = &recorder; }
+    // The line changes after the port's own opening ones.
+    std::vector<std::string> lineChanges() const
+    {
+        const auto& lines = serial.LastPort->Lines;
+        return { lines.begin() + std::min<std::size_t>(2, lines.size()), lines.end() };
+    }
+};
+
+struct DmaFtdiFixture : ::testing::Test
+{
+    TRecorderEmulator framed;
+    TEmulatorBackend usb { framed };
+    TBackendScope scope { usb };
+    TDmaRecorder recorder;
+    TDmaDriver driver;
+
+    DmaFtdiFixture() { usb.BulkPeers[Location] = &recorder; }
+    bool open(std::vector<std::uint8_t> identity)
+    {
+        recorder.Identity = std::move(identity);
+        return driver.OpenFtdi(FtdiAdapter(Location));
+    }
+};
+
+} // namespace
+
+// Without bulk reads the recorder puts a 0 before its two identification bytes.
+TEST_F(DmaComFixture, ASerialAnswerWithoutBulkDropsItsLeadingZero)
+{
+    recorder.Identity = { 0x00, 0x22, 0x05 };
+    ASSERT_TRUE(driver.OpenCom(port, false));
+    EXPECT_EQ(driver.HardwareCode(), 0x22);
+    EXPECT_EQ(driver.SubVersion(), 5);
+    EXPECT_EQ(driver.LinkKind, LinkSerial);
+    EXPECT_EQ(driver.LastError, DvxOk);
+    EXPECT_EQ(lineChanges(), (std::vector<std::string> { "RTS 0" }));
+}
+
+// With bulk reads the two bytes stand as they came, DTR is low around the identification and RTS
+// high.
+TEST_F(DmaComFixture, ASerialAnswerWithBulkIsTakenAsItCame)
+{
+    recorder.Identity = { 0x22, 0x05 };
+    ASSERT_TRUE(driver.OpenCom(port, true));
+    EXPECT_EQ(driver.HardwareCode(), 0x22);
+    EXPECT_EQ(driver.LinkKind, LinkSerialBulk);
+    EXPECT_EQ(lineChanges(), (std::vector<std::string> { "DTR 0", "RTS 1", "DTR 1" }));
+}
+
+TEST_F(DmaFtdiFixture, OnlyFirstGenerationHardwareWithAKnownSubVersionIsTaken)
+{
+    struct Case
+    {
+        std::vector<std::uint8_t> identity;
+        bool taken;
+    };
+    const Case cases[] = {
+        { { 0x22, 0x05 }, true }, { { 0x22, 0xFF }, false }, // no sub-version
+        { { 0x01, 0x05 }, false }, // not first-generation hardware
+        { { 0x22 }, false }, // one byte only
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.identity));
+        EXPECT_EQ(open(c.identity), c.taken);
+        EXPECT_EQ(driver.LinkKind, c.taken ? LinkUsb : LinkNone);
+        EXPECT_EQ(driver.LastError, c.taken ? DvxOk : DvxNoDevice);
+        EXPECT_EQ(driver.Link().Mode(), c.taken ? 1 : 0);
+        driver.Close();
+    }
+}
+
+TEST_F(DmaFtdiFixture, TheFactoryKeepsOnlyAnIdentifiedRecorder)
+{
+    recorder.Identity = { 0x22, 0x05 };
+    TBaseDriver* found = NewDmaDriverUsb(FtdiAdapter(Location));
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->LinkKind, LinkUsb);
+    delete found;
+    recorder.Identity = { 0x22, 0xFF };
+    EXPECT_EQ(NewDmaDriverUsb(FtdiAdapter(Location)), nullptr);
+}
+
+TEST_F(DmaFtdiFixture, TheEventTableIsRefusedBeforeADownload)
+{
+    ASSERT_TRUE(open({ 0x22, 0x05 }));
+    TdvxEvent events[TdvxEventTableSize];
+    std::memset(events, 0x55, sizeof events);
+    driver.GetEventTable(events);
+    EXPECT_EQ(driver.LastError, DvxNotSupported);
+    for (const TdvxEvent& e : events) {
+        EXPECT_EQ(e.Kind, 0);
+        EXPECT_EQ(e.Value, 0u);
+    }
+}
+
+TEST_F(DmaFtdiFixture, PowerIsTheMeanOfFourReadingsAndBpOnlyRecordersUpToSubVersion10HaveNone)
+{
+    ASSERT_TRUE(open({ 17, 10 }));
+    EXPECT_EQ(driver.GetPower(), 0);
+    EXPECT_EQ(driver.LastError, DvxNotSupported);
+    EXPECT_TRUE(recorder.Commands.Seen.empty());
+
+    // An ECG recorder: 1400 × 1024 / 4096 × 1.064453125 = 372.56, low at 379 or less.
+    ASSERT_TRUE(open({ 0x22, 0x05 }));
+    recorder.Commands.Commands[0x0B3A] = { 0, { 0x78, 0x05 } };
+    EXPECT_EQ(driver.GetPower(), 372);
+    EXPECT_EQ(driver.LastError, DvxOk);
+    EXPECT_EQ(std::count(recorder.Commands.Seen.begin(), recorder.Commands.Seen.end(), 0x0B3A), 4);
+    EXPECT_TRUE(driver.PowerLow());
+
+    // A blood-pressure recorder above sub-version 10: the readings are bracketed, no ECG factor.
+    ASSERT_TRUE(open({ 17, 11 }));
+    recorder.Commands.Seen.clear();
+    recorder.Commands.Commands[0x0B3A] = { 0, { 0x40, 0x06 } };
+    EXPECT_EQ(driver.GetPower(), 400);
+    EXPECT_EQ(recorder.Commands.Seen.front(), 0x0A3A);
+    EXPECT_EQ(recorder.Commands.Seen.back(), 0x0C3A);
+    EXPECT_FALSE(driver.PowerLow());
+}
+
+TEST_F(DmaFtdiFixture, DeviceInformationCarriesSerialDateAndFirmware)
+{
+    ASSERT_TRUE(open({ 0x22, 0x05 }));
+    // serial = u16 at 4 × 65536 + u16 at 2; BCD date at 8, 7, 6.
+    recorder.Commands.Commands[0x153A]
+        = { 0, { 0, 0x12, 0x39, 0x30, 0x01, 0x00, 0x15, 0x07, 0x09, 0, 0, 0, 0, 0, 0, 0 } };
+    TdvxDeviceInfo info {};
+    driver.GetDeviceInfo(&info);
+    EXPECT_EQ(driver.LastError, DvxOk);
+    EXPECT_EQ(info.LinkKind, LinkUsb);
+    EXPECT_EQ(info.HardwareCode, 0x22);
+    EXPECT_STREQ(info.SerialNumber, "77881");
+    EXPECT_EQ(info.DateYear, 9);
+    EXPECT_EQ(info.DateMonth, 7);
+    EXPECT_EQ(info.DateDay, 15);
+    EXPECT_STREQ(info.Firmware, "1.2");
+    EXPECT_EQ(info.AdcBits, 12);
+}
+
+// The erase ends at the recorder's 0xFF or after 12000 ms; the set-up block then tells whether
+// the memory is empty.
+TEST_F(DmaFtdiFixture, TheEraseWaitsForItsEndAndChecksTheMemory)
+{
+    ASSERT_TRUE(open({ 0x22, 0x05 }));
+    std::vector<std::uint8_t> empty(96, 0);
+    std::vector<std::uint8_t> full(96, 0);
+    full[91] = 0x12; // December
+    full[94] = 0x30; // 30 minutes
+    struct Case
+    {
+        std::vector<std::uint8_t> eraseAnswer;
+        std::vector<std::uint8_t> setup;
+        bool timesOut;
+        std::int32_t error;
+    };
+    const Case cases[] = {
+        { { 1, 2, 0xFF }, empty, false, DvxOk },
+        { { 1, 2 }, empty, true, DvxOk },
+        { { 0xFF }, full, false, DvxNoAnswer },
+    };
+    for (const Case& c : cases) {
+        recorder.Commands.Commands[0x0F3A] = { 0, c.eraseAnswer };
+        recorder.Commands.Commands[0x173A] = { 0, c.setup };
+        const int before = usb.PausedMs;
+        driver.ClearMemory();
+        EXPECT_EQ(driver.LastError, c.error);
+        EXPECT_EQ(usb.PausedMs - before >= 12000, c.timesOut);
+        EXPECT_EQ(driver.MemoryFull(), c.error != DvxOk);
+    }
+}
+
+// The research code is the last of four answers after the dialogue's opening, which must end with
+// 0x0F answered by 0x0F.
+TEST_F(DmaFtdiFixture, TheResearchCodeComesThroughTheByteWiseDialogue)
+{
+    ASSERT_TRUE(open({ 0x22, 0x05 }));
+    int reads = 0;
+    std::uint8_t opening = 0x0F;
+    recorder.ByteDialogue = [&](std::uint8_t byte) -> std::optional<std::uint8_t> {
+        if (byte == 0x0F)
+            return opening;
+        if (byte == 0x0A)
+            return static_cast<std::uint8_t>(0x40 + ++reads);
+        return byte;
+    };
+    EXPECT_EQ(driver.ResearchCode(), 0x44);
+    EXPECT_EQ(driver.LastError, DvxOk);
+    EXPECT_EQ(recorder.DialogueBytes,
+        (std::vector<std::uint8_t> { 0xA5, 0x10, 0x10, 0x9C, 0xA5, 0x0F, 0x0A, 0x0A, 0x0A, 0x0A, 0x0B }));
+
+    opening = 0x0E;
+    EXPECT_EQ(driver.ResearchCode(), 0);
+    EXPECT_EQ(driver.LastError, DvxNoAnswer);
+}
+
+TEST_F(DmaFtdiFixture, ConverterFiguresFallBackOutsideTheirRange)
+{
+    ASSERT_TRUE(open({ 0x22, 0x05 }));
+    struct Case
+    {
+        std::uint16_t r0, r1;
+        double a, c;
+    };
+    const Case cases[] = {
+        { 200, 1000, 0.1, 200 * 1.9535828709853872e-5 },
+        { 0, 4096, 100.0 / 980, 133 * 1.9535828709853872e-5 },
+    };
+    for (const Case& c : cases) {
+        recorder.Commands.Commands[0x193A] = { 0,
+            { 9, static_cast<std::uint8_t>(c.r0), static_cast<std::uint8_t>(c.r0 >> 8), static_cast<std::uint8_t>(c.r1),
+                static_cast<std::uint8_t>(c.r1 >> 8), 0, 0, 0, 0 } };
+        double a = 0, b = 0, third = 0;
+        driver.GetDacParams(&a, &b, &third);
+        EXPECT_EQ(driver.LastError, DvxOk);
+        EXPECT_DOUBLE_EQ(a, c.a);
+        EXPECT_DOUBLE_EQ(b, 2.5);
+        EXPECT_DOUBLE_EQ(third, c.c);
+    }
+    double onlyB = 0;
+    driver.GetDacParams(nullptr, &onlyB, nullptr);
+    EXPECT_DOUBLE_EQ(onlyB, 2.5);
+}
+
+TEST_F(DmaFtdiFixture, TheClockGoesAsPackedBcd)
+{
+    ASSERT_TRUE(open({ 0x22, 0x05 }));
+    recorder.Commands.Commands[0x123A] = { 9, std::vector<std::uint8_t>(9, 0) };
+    SYSTEMTIME time {};
+    time.wYear = 2026;
+    time.wMonth = 12;
+    time.wDay = 13;
+    time.wHour = 18;
+    time.wMinute = 49;
+    time.wSecond = 5;
+    driver.SetTime(&time);
+    EXPECT_EQ(driver.LastError, DvxOk);
+    EXPECT_EQ(recorder.Commands.Params.back(),
+        (std::vector<std::uint8_t> { 0, 0, 0x05, 0x49, 0x18, 0x13 | 2 << 6, 0x12, 0x26, 0x20 }));
+}
