@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "dvxlink/drivers/card/carddriver.h"
 #include "dvxlink/drivers/h12/h12driver.h"
 #include "dvxlink/drivers/usb/usbdriver.h"
 #include "dvxlink/kit/config.h"
@@ -13,6 +14,12 @@ TBaseDriver* NewUsbDriver(const TAdapterInfo& adapter)
 {
     auto driver = std::make_unique<TUsbDriver>();
     return driver->OpenAdapter(adapter) ? driver.release() : nullptr;
+}
+
+TBaseDriver* NewCardDriver()
+{
+    auto driver = std::make_unique<TCardDriver>();
+    return driver->Open() ? driver.release() : nullptr;
 }
 
 TBaseDriver* NewH12Driver(const TAdapterInfo& adapter)

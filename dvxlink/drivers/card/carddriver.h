@@ -1,0 +1,42 @@
+#pragma once
+
+#include <string>
+
+#include "dvxlink/drivers/card/eventcollector.h"
+#include "dvxlink/kit/basedriver.h"
+#include "dvxlink/links/cardsupport.h"
+
+// The driver of a study that one of the maker's recorders wrote onto its memory card, read in a
+// card reader of the computer (link kind 16). The card is found among the removable drives and
+// must carry the maker's text in its set-up sector. The operations it does not serve yet answer -6
+// like the base.
+namespace DVX {
+
+class TCardDriver : public TBaseDriver
+{
+public:
+    TCardDriver() = default;
+    ~TCardDriver() override = default;
+
+    // The first removable drive that holds the maker's card: last error 0 and link kind 16; else
+    // last error -1 and link kind 255.
+    bool Open() override;
+    // An image of a card whose byte 0 is sector `firstSector`, under the same rules as Open.
+    bool OpenImage(const std::string& path, std::uint32_t firstSector);
+    // Closes the card and forgets the collected events: last error -1, link kind 255.
+    void Close() override;
+    void GetRamParams(int* kind, int* size) override; // 255 and 0: a card has no recorder memory
+    // The events the last download's unpacker reported, in order (at most 64); last error 0.
+    void GetEventTable(TdvxEvent* events) override;
+
+    TCardSupport& Card() { return m_card; }
+    TEventCollector& Events() { return m_events; }
+
+private:
+    bool opened(bool ok);
+
+    TCardSupport m_card;
+    TEventCollector m_events;
+};
+
+} // namespace DVX
