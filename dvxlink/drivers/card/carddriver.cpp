@@ -1,5 +1,8 @@
 #include "dvxlink/drivers/card/carddriver.h"
 
+#include "dvxlink/kit/geometry.h"
+#include "dvxlink/kit/modeltable.h"
+
 namespace DVX {
 
 bool TCardDriver::Open()
@@ -33,6 +36,37 @@ void TCardDriver::GetRamParams(int* kind, int* size)
     if (size)
         *size = 0;
     LastError = DvxOk;
+}
+
+void TCardDriver::GetDacParams(double* bp, double* ecg, double* third)
+{
+    if (!m_card.IsOpen()) {
+        LastError = DvxNoAnswer;
+        return;
+    }
+    const TRecorderDesktop& d = m_card.Desktop();
+    if (bp)
+        *bp = 0.0;
+    if (ecg)
+        *ecg = HwHasEcg(d.HardwareCode()) ? 10240.0 / static_cast<double>(1 << RecorderAdcBits(d)) : 0.0;
+    if (third)
+        *third = 0.0025;
+    LastError = DvxOk;
+}
+
+int TCardDriver::ResearchCode()
+{
+    if (!m_card.IsOpen()) {
+        LastError = DvxNoAnswer;
+        return 0;
+    }
+    LastError = DvxOk;
+    const TRecorderDesktop& d = m_card.Desktop();
+    const int segments = RecorderSegmentCount(d);
+    if (segments == 0 || !(d.Byte(17) & 0x80))
+        return 0;
+    // Byte 7 of the segment's 16-byte entry; bit 7 belongs to another flag.
+    return d.Byte(256 + 16 * (segments - 1) + 7) & 0x7F;
 }
 
 void TCardDriver::GetEventTable(TdvxEvent* events)

@@ -26,6 +26,12 @@ public:
     // Closes the card and forgets the collected events: last error -1, link kind 255.
     void Close() override;
     void GetRamParams(int* kind, int* size) override; // 255 and 0: a card has no recorder memory
+    // 0, the ECG step of the card's converter (10240 / 2^bits, 0 without ECG hardware) and 0.0025;
+    // -2 without a card.
+    void GetDacParams(double* bp, double* ecg, double* third) override;
+    // The research code the recorder stored with the study's last segment (ECG studies only; else
+    // 0); -2 without a card.
+    int ResearchCode() override;
     // The events the last download's unpacker reported, in order (at most 64); last error 0.
     void GetEventTable(TdvxEvent* events) override;
 

@@ -125,3 +125,78 @@ TEST_F(CardDriverFixture, TheEventTableKeepsTheFirst64EventsOfTheDriversDownload
     EXPECT_EQ(table[0].Kind, 0);
     EXPECT_EQ(table[0].Value, 0u);
 }
+
+// The converter step follows the card's ADC bits (12, 14 with flags bit 5, 15 with option set A
+// bit 15); hardware without ECG has none.
+TEST_F(CardDriverFixture, TheConverterStepFollowsTheCardsAdcBits)
+{
+    struct TCase
+    {
+        std::uint8_t Hardware;
+        std::uint8_t Flags;
+        std::uint8_t OptionsAByte1; // bits 8-15 of option set A
+        double Ecg;
+    };
+    static constexpr TCase cases[] = {
+        { 2, 0x00, 0x00, 2.5 },
+        { 2, 0x20, 0x00, 0.625 },
+        { 2, 0x00, 0x80, 0.3125 },
+        { 0x20, 0x20, 0x00, 0.0 },
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.Hardware) * 1000 + c.Flags + c.OptionsAByte1);
+        TCardImage image = ecgCard();
+        image.Setup.Bytes[0] = c.Hardware;
+        image.Setup.Bytes[5] = c.Flags;
+        image.Setup.Bytes[155] = c.OptionsAByte1;
+        insert(image);
+        TCardDriver driver;
+        ASSERT_TRUE(driver.Open());
+        double bp = -1;
+        double ecg = -1;
+        double third = -1;
+        driver.GetDacParams(&bp, &ecg, &third);
+        EXPECT_EQ(driver.LastError, DvxOk);
+        EXPECT_EQ(bp, 0.0);
+        EXPECT_DOUBLE_EQ(ecg, c.Ecg);
+        EXPECT_DOUBLE_EQ(third, 0.0025);
+    }
+    TCardDriver closed;
+    double ecg = -1;
+    closed.GetDacParams(nullptr, &ecg, nullptr);
+    EXPECT_EQ(closed.LastError, DvxNoAnswer);
+    EXPECT_EQ(ecg, -1);
+}
+
+// The research code lives in bits 0-6 of byte 7 of the last segment's entry, and only an ECG study
+// has one.
+TEST_F(CardDriverFixture, TheResearchCodeIsTheLastSegmentsOfAnEcgStudy)
+{
+    struct TCase
+    {
+        int Segments;
+        std::uint8_t Mode; // byte 17
+        int Code;
+    };
+    static constexpr TCase cases[] = { { 2, 0x80, 0x2A }, { 1, 0x80, 0x15 }, { 2, 0x01, 0 }, { 0, 0x80, 0 } };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Segments * 1000 + c.Mode);
+        TCardImage image = ecgCard();
+        image.Setup.Bytes[17] = c.Mode;
+        for (int i = 0; i < c.Segments; ++i) {
+            image.SetSegment(i, 7, 240 * (i + 1));
+            image.AddBlocks(8452 + 240 * i, 240, 7);
+        }
+        image.Setup.Bytes[256 + 7] = 0x80 | 0x15;
+        image.Setup.Bytes[256 + 16 + 7] = 0x80 | 0x2A;
+        insert(image);
+        TCardDriver driver;
+        ASSERT_TRUE(driver.Open());
+        driver.LastError = DvxNoAnswer;
+        EXPECT_EQ(driver.ResearchCode(), c.Code);
+        EXPECT_EQ(driver.LastError, DvxOk);
+    }
+    TCardDriver closed;
+    EXPECT_EQ(closed.ResearchCode(), 0);
+    EXPECT_EQ(closed.LastError, DvxNoAnswer);
+}
