@@ -11,21 +11,13 @@
 #include "dvxlink/links/fakesysfs.h"
 #include "dvxlink/links/usbemulator.h"
 #include "dvxlink/scratch.h"
+#include "dvxlink/searchcontext.h"
 
 using namespace DVX;
 using namespace DVXTEST;
 namespace fs = std::filesystem;
 
 namespace {
-
-class TNoAbort final : public TSearchContext
-{
-public:
-    bool Aborted() const override { return false; }
-    void* NotificationWindow() const override { return nullptr; }
-    void AttachDeviceChangeTarget(TDeviceChangeTarget*) override { }
-    void DetachDeviceChangeTarget() override { }
-};
 
 // A machine with one card reader on USB whose card's volume begins at sector 2048.
 struct CardDriverFixture : ::testing::Test
@@ -62,7 +54,7 @@ struct CardDriverFixture : ::testing::Test
 // carries another maker's text is let go.
 TEST_F(CardDriverFixture, TheSearchOpensOnlyTheMakersCard)
 {
-    TNoAbort context;
+    TNeverAborted context;
     TCardImage foreign = ecgCard();
     foreign.Setup.Bytes[400] ^= 1;
     insert(foreign);
