@@ -32,6 +32,10 @@ public:
     // The research code the recorder stored with the study's last segment (ECG studies only; else
     // 0); -2 without a card.
     int ResearchCode() override;
+    // The screening the recorder made at the end of the study: its record in sector 8450 when that
+    // carries the study's segment number, else the last one stored in the data blocks of the
+    // study's last 32 minutes. -6 when the set-up says there is none, -2 without a card.
+    void GetScreening(TdvxScreening* screening) override;
     // The events the last download's unpacker reported, in order (at most 64); last error 0.
     void GetEventTable(TdvxEvent* events) override;
 

@@ -192,3 +192,57 @@ TEST_F(CardDriverFixture, TheResearchCodeIsTheLastSegmentsOfAnEcgStudy)
     EXPECT_EQ(closed.ResearchCode(), 0);
     EXPECT_EQ(closed.LastError, DvxNoAnswer);
 }
+
+// The screening comes from sector 8450 when it carries the study's segment number, else from the
+// last flagged data block of the study's last 32 minutes (120 blocks a minute here); without the
+// set-up's screening bits there is none.
+TEST_F(CardDriverFixture, TheScreeningComesFromItsSectorOrTheLastFlaggedBlockOfTheLast32Minutes)
+{
+    struct TCase
+    {
+        bool Screening;
+        std::uint16_t SectorSegment; // int16 at 96 of sector 8450
+        bool InWindow; // flagged blocks inside the last 32 minutes
+        std::int32_t Singles;
+        std::int32_t Error;
+    };
+    static constexpr TCase cases[] = {
+        { true, 7, true, 11, DvxOk },
+        { true, 8, true, 22, DvxOk },
+        { true, 8, false, 0, DvxOk },
+        { false, 7, true, -1, DvxNotSupported },
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.SectorSegment + (c.Screening ? 100 : 0) + (c.InWindow ? 1000 : 0));
+        TCardImage image = ecgCard();
+        if (c.Screening) {
+            image.Setup.Bytes[170] |= 0x40; // option set C bit 6
+            image.Setup.Bytes[156] |= 0x01; // option set A bit 16
+        }
+        image.SetSegment(0, 7, 5000);
+        image.AddBlocks(8452, 5000, 7);
+        auto& sector = image.Sector(8450);
+        sector[0] = 11;
+        sector[96] = static_cast<std::uint8_t>(c.SectorSegment);
+        // The window begins at block 5000 - 3840: block 100 lies before it.
+        for (const auto& [block, value] : { std::pair { 100, 99 }, { 4000, 21 }, { 4900, 22 } }) {
+            if (block != 100 && !c.InWindow)
+                continue;
+            auto& b = image.Sector(8452 + block);
+            b[504] |= 0x08;
+            b[408] = static_cast<std::uint8_t>(value);
+        }
+        insert(image);
+        TCardDriver driver;
+        ASSERT_TRUE(driver.Open());
+        TdvxScreening screening;
+        std::memset(&screening, 0xFF, sizeof screening);
+        driver.GetScreening(&screening);
+        EXPECT_EQ(driver.LastError, c.Error);
+        EXPECT_EQ(screening.VentricularSingles, c.Singles);
+    }
+    TCardDriver closed;
+    TdvxScreening screening {};
+    closed.GetScreening(&screening);
+    EXPECT_EQ(closed.LastError, DvxNoAnswer);
+}
