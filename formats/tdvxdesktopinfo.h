@@ -104,7 +104,8 @@ struct TdvxDesktopInfo
     std::uint8_t PacemakerChannels; // 375: pacemaker channels among the recorded channels
     std::uint8_t OrthogonalLeads; // 376
     std::uint8_t CardAbsent; // 377: empty late-generation set-up block: no memory card
-    std::uint8_t Reserved378[2]; // 378
+    std::uint8_t CardSegmentCount; // 378: memory card: the study's segments (with ECG on)
+    std::uint8_t Reserved379; // 379
     std::uint8_t CardResultsPending; // 380: results not yet written to the memory card
     std::uint8_t VoiceNote; // 381: a voice note is present
     std::uint8_t LeadSystemA; // 382: lead-system letter 'A' in the signal-file prefix
@@ -114,7 +115,9 @@ struct TdvxDesktopInfo
     std::uint8_t TachyThreshold; // 387
     std::uint8_t BradyThreshold; // 388
     std::uint8_t EventInterval; // 389
-    std::uint8_t Reserved390[7]; // 390
+    std::uint8_t ExtraEventValue1; // 390: memory card: two more event values (FeatureBits bit 2)
+    std::uint8_t ExtraEventValue2; // 391
+    std::uint8_t Reserved392[5]; // 392
     std::uint32_t OptionWord[2]; // 397: the recorder's 64-bit recording option word, low half first
     std::uint8_t StartTimeUnknown; // 405: the recording start is no valid date
     std::uint8_t DurationUncertain; // 406
@@ -165,7 +168,9 @@ static_assert(offsetof(TdvxDesktopInfo, ProfileValues) == 360);
 static_assert(offsetof(TdvxDesktopInfo, MotionChannel) == 370);
 static_assert(offsetof(TdvxDesktopInfo, EcgRate) == 373);
 static_assert(offsetof(TdvxDesktopInfo, CardAbsent) == 377);
+static_assert(offsetof(TdvxDesktopInfo, CardSegmentCount) == 378);
 static_assert(offsetof(TdvxDesktopInfo, CardResultsPending) == 380);
+static_assert(offsetof(TdvxDesktopInfo, ExtraEventValue1) == 390 && offsetof(TdvxDesktopInfo, ExtraEventValue2) == 391);
 static_assert(offsetof(TdvxDesktopInfo, FeatureBits) == 385);
 static_assert(offsetof(TdvxDesktopInfo, OptionWord) == 397);
 static_assert(offsetof(TdvxDesktopInfo, StartTimeUnknown) == 405);

@@ -9,9 +9,10 @@ namespace DVX {
 
 TSearchPasses DefaultSearchPasses()
 {
-    // The card step comes with the memory-card driver. The serial pass for the bulk-read kernel
-    // driver (ComA) never runs on Linux, which has no such driver.
+    // The serial pass for the bulk-read kernel driver (ComA) never runs on Linux, which has no such
+    // driver.
     TSearchPasses passes;
+    passes.Card = [](TSearchContext&) { return NewCardDriver(); };
     passes.Usb = UsbSearchPass;
     passes.Af3 = [](TSearchContext&) { return NewAf3Driver(); };
     passes.ComB = ComBSearchPass;

@@ -4,6 +4,7 @@
 
 #include "dvxlink/drivers/af3/af3driver.h"
 #include "dvxlink/drivers/at104/at104driver.h"
+#include "dvxlink/drivers/card/carddriver.h"
 #include "dvxlink/drivers/dma/dmadriver.h"
 #include "dvxlink/drivers/h12/h12driver.h"
 #include "dvxlink/drivers/lgc/lgcdriver.h"
@@ -18,6 +19,12 @@ TBaseDriver* NewUsbDriver(const TAdapterInfo& adapter)
 {
     auto driver = std::make_unique<TUsbDriver>();
     return driver->OpenAdapter(adapter) ? driver.release() : nullptr;
+}
+
+TBaseDriver* NewCardDriver()
+{
+    auto driver = std::make_unique<TCardDriver>();
+    return driver->Open() ? driver.release() : nullptr;
 }
 
 TBaseDriver* NewH12Driver(const TAdapterInfo& adapter)

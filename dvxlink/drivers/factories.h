@@ -15,6 +15,7 @@ namespace DVX {
 
 class TBaseDriver;
 
+TBaseDriver* NewCardDriver(); // the maker's memory card in a card reader
 TBaseDriver* NewUsbDriver(const TAdapterInfo& adapter); // first-generation recorder over USB
 TBaseDriver* NewH12Driver(const TAdapterInfo& adapter); // later-generation recorder over USB
 TBaseDriver* NewDmaDriverUsb(const TAdapterInfo& adapter); // bulk-link recorder, FTDI side

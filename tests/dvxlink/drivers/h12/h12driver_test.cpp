@@ -8,6 +8,7 @@
 #include "dvxlink/drivers/h12/h12fixture.h"
 #include "dvxlink/kit/search.h"
 #include "dvxlink/kit/setupsample.h"
+#include "dvxlink/searchcontext.h"
 
 using namespace DVX;
 using namespace DVXTEST;
@@ -18,15 +19,6 @@ using Bytes = std::vector<std::uint8_t>;
 
 class H12Kinds : public H12DriverFixture, public ::testing::WithParamInterface<int>
 {
-};
-
-class TNeverAborted final : public TSearchContext
-{
-public:
-    bool Aborted() const override { return false; }
-    void* NotificationWindow() const override { return nullptr; }
-    void AttachDeviceChangeTarget(TDeviceChangeTarget*) override { }
-    void DetachDeviceChangeTarget() override { }
 };
 
 int countOf(const TRecorderEmulator& e, std::uint16_t cmd)

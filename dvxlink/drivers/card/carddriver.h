@@ -1,0 +1,52 @@
+#pragma once
+
+#include <string>
+
+#include "dvxlink/drivers/card/eventcollector.h"
+#include "dvxlink/kit/basedriver.h"
+#include "dvxlink/links/cardsupport.h"
+
+// The driver of a study that one of the maker's recorders wrote onto its memory card, read in a
+// card reader of the computer (link kind 16). The card is found among the removable drives and
+// must carry the maker's text in its set-up sector. The operations it does not serve yet answer -6
+// like the base.
+namespace DVX {
+
+class TCardDriver : public TBaseDriver
+{
+public:
+    TCardDriver() = default;
+    ~TCardDriver() override = default;
+
+    // The first removable drive that holds the maker's card: last error 0 and link kind 16; else
+    // last error -1 and link kind 255.
+    bool Open() override;
+    // An image of a card whose byte 0 is sector `firstSector`, under the same rules as Open.
+    bool OpenImage(const std::string& path, std::uint32_t firstSector);
+    // Closes the card and forgets the collected events: last error -1, link kind 255.
+    void Close() override;
+    void GetRamParams(int* kind, int* size) override; // 255 and 0: a card has no recorder memory
+    // 0, the ECG step of the card's converter (10240 / 2^bits, 0 without ECG hardware) and 0.0025;
+    // -2 without a card.
+    void GetDacParams(double* bp, double* ecg, double* third) override;
+    // The research code the recorder stored with the study's last segment (ECG studies only; else
+    // 0); -2 without a card.
+    int ResearchCode() override;
+    // The screening the recorder made at the end of the study: its record in sector 8450 when that
+    // carries the study's segment number, else the last one stored in the data blocks of the
+    // study's last 32 minutes. -6 when the set-up says there is none, -2 without a card.
+    void GetScreening(TdvxScreening* screening) override;
+    // The events the last download's unpacker reported, in order (at most 64); last error 0.
+    void GetEventTable(TdvxEvent* events) override;
+
+    TCardSupport& Card() { return m_card; }
+    TEventCollector& Events() { return m_events; }
+
+private:
+    bool opened(bool ok);
+
+    TCardSupport m_card;
+    TEventCollector m_events;
+};
+
+} // namespace DVX
