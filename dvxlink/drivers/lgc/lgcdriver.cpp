@@ -161,8 +161,9 @@ bool TLgcDriver::ReadMemoryHeader()
         m_total = 2 * std::uint64_t { m_recorded } + HeaderPageBytes;
         m_pages = m_recorded / HalfPageBytes + 1 + (m_recorded % HalfPageBytes != 0 ? 1 : 0);
     }
-    m_streams[0] = Stream { 'N' };
-    m_streams[1] = Stream { 'J' };
+    m_streams[0] = Stream {};
+    m_streams[1] = Stream {};
+    m_streams[1].request = 'J';
     LastError = DvxOk;
     m_link.SetLatency(8);
     m_link.Pause(100);
