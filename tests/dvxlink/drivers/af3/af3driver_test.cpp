@@ -103,12 +103,12 @@ TEST_F(Af3Fixture, OpensAndDescribesTheRecorder)
     TdvxDeviceInfo info {};
     driver.GetDeviceInfo(&info);
     EXPECT_EQ(driver.LastError, DvxOk);
-    EXPECT_EQ(info.DeviceType, 8);
+    EXPECT_EQ(+info.DeviceType, 8);
     EXPECT_STREQ(info.SerialNumber, "123456");
     EXPECT_STREQ(info.Firmware, "AF3 v2.5");
-    EXPECT_EQ(info.AdcBits, 12);
-    EXPECT_EQ(info.EcgFlags, 7);
-    EXPECT_EQ(info.DateYear, 0x0201);
+    EXPECT_EQ(+info.AdcBits, 12);
+    EXPECT_EQ(+info.EcgFlags, 7);
+    EXPECT_EQ(+info.DateYear, 0x0201);
     EXPECT_EQ(driver.GetPower(), 370);
     EXPECT_FALSE(driver.PowerLow());
     s.Devices = 0;
@@ -174,9 +174,9 @@ TEST_F(Af3Fixture, MoreThanSixtyFourMarksKeepTheFirst)
     driver.LoadData((folder / "m.ecg").string().c_str(), nullptr);
     driver.GetEventTable(table);
     EXPECT_EQ(driver.LastError, DvxOk);
-    EXPECT_EQ(table[0].Kind, 1);
-    EXPECT_EQ(table[63].Kind, 1);
-    EXPECT_EQ(table[63].Value, 630u);
+    EXPECT_EQ(+table[0].Kind, 1);
+    EXPECT_EQ(+table[63].Kind, 1);
+    EXPECT_EQ(+table[63].Value, 630u);
 }
 
 TEST_F(Af3Fixture, ProbeBlocksAndTheTenSecondRule)
@@ -191,12 +191,12 @@ TEST_F(Af3Fixture, ProbeBlocksAndTheTenSecondRule)
     ASSERT_EQ(driver.LastError, DvxOk);
     TdvxFuncProbe b {};
     driver.GetProbe(&b);
-    EXPECT_EQ(b.Repeated, 0);
-    EXPECT_EQ(b.Channels[0], std::clamp(-FakeAf3Sample(0, 0), -2048, 2047));
-    EXPECT_EQ(b.Channels[1], std::clamp(-FakeAf3Sample(0, 1), -2048, 2047));
-    EXPECT_EQ(b.Channels[2], 0);
-    EXPECT_EQ(b.Rate, 250);
-    EXPECT_EQ(b.Scale, 3700);
+    EXPECT_EQ(+b.Repeated, 0);
+    EXPECT_EQ(+b.Channels[0], std::clamp(-FakeAf3Sample(0, 0), -2048, 2047));
+    EXPECT_EQ(+b.Channels[1], std::clamp(-FakeAf3Sample(0, 1), -2048, 2047));
+    EXPECT_EQ(+b.Channels[2], 0);
+    EXPECT_EQ(+b.Rate, 250);
+    EXPECT_EQ(+b.Scale, 3700);
     TdvxFuncProbe blocks[10] {};
     int count = 0;
     bool more = true;
@@ -206,7 +206,7 @@ TEST_F(Af3Fixture, ProbeBlocksAndTheTenSecondRule)
     EXPECT_EQ(driver.LastError, DvxOk);
     now += 9000;
     driver.GetProbe(&b);
-    EXPECT_EQ(b.Repeated, 1);
+    EXPECT_EQ(+b.Repeated, 1);
     EXPECT_EQ(driver.LastError, DvxOk);
     now += 1000;
     driver.GetProbe(&b);

@@ -45,16 +45,16 @@ TEST_F(At104Fixture, IdentificationAnsweredByTheShortAnswerOrAFrameHeader)
         EXPECT_EQ(d.LinkKind, LinkSerial);
         TdvxDeviceInfo info {};
         d.GetDeviceInfo(&info);
-        EXPECT_EQ(info.DeviceType, 242);
+        EXPECT_EQ(+info.DeviceType, 242);
         EXPECT_STREQ(info.Firmware, "(C) Schiller");
-        EXPECT_EQ(info.AdcBits, 11);
-        EXPECT_EQ(info.EcgFlags, 16);
-        EXPECT_EQ(static_cast<std::uint8_t>(info.SerialNumber[0]), 0x97);
-        EXPECT_EQ(static_cast<std::uint8_t>(info.SerialNumber[1]), 0x97);
+        EXPECT_EQ(+info.AdcBits, 11);
+        EXPECT_EQ(+info.EcgFlags, 16);
+        EXPECT_EQ(static_cast<std::uint8_t>(+info.SerialNumber[0]), 0x97);
+        EXPECT_EQ(static_cast<std::uint8_t>(+info.SerialNumber[1]), 0x97);
         TdvxDesktopInfo desk {};
         d.GetDesktop(&desk);
-        EXPECT_EQ(desk.ChannelCount, 12);
-        EXPECT_EQ(desk.EcgRecorded, 1);
+        EXPECT_EQ(+desk.ChannelCount, 12);
+        EXPECT_EQ(+desk.EcgRecorded, 1);
     }
     EXPECT_EQ(backend.Opened.back(), "/dev/ttyUSB0@115200");
     std::unique_ptr<TBaseDriver> made(NewAt104Driver(port));
@@ -76,7 +76,7 @@ TEST_F(At104Fixture, SilentInfraredAndBluetoothPortsAreNotAccepted)
     TdvxDeviceInfo info {};
     driver.GetDeviceInfo(&info);
     EXPECT_EQ(driver.LastError, DvxNoDevice);
-    EXPECT_EQ(info.DeviceType, 0);
+    EXPECT_EQ(+info.DeviceType, 0);
 }
 
 // A silent device: the last block with status 1, and -2 only once 2000 ms have passed.
@@ -87,11 +87,11 @@ TEST_F(At104Fixture, SilenceGivesRepeatedBlocksAndAnErrorOnlyAfterTwoSeconds)
     TdvxFuncProbe block {};
     pass(1900);
     driver.GetProbe(&block);
-    EXPECT_EQ(block.Repeated, 1);
+    EXPECT_EQ(+block.Repeated, 1);
     EXPECT_EQ(driver.LastError, DvxOk);
     pass(200);
     driver.GetProbe(&block);
-    EXPECT_EQ(block.Repeated, 1);
+    EXPECT_EQ(+block.Repeated, 1);
     EXPECT_EQ(driver.LastError, DvxNoAnswer);
     EXPECT_GE(peer.KeepAlives, 2); // the identification and one keep-alive a second
 }
@@ -109,17 +109,17 @@ TEST_F(At104Fixture, FramesNeedAllTheirBytesAndTheirTime)
     pass(4);
     TdvxFuncProbe block {};
     driver.GetProbe(&block);
-    EXPECT_EQ(block.Repeated, 1);
+    EXPECT_EQ(+block.Repeated, 1);
     inject({ frame.begin() + 10, frame.end() });
     inject(frame);
     driver.GetProbe(&block);
-    EXPECT_EQ(block.Repeated, 0);
-    EXPECT_EQ(block.Leads[0], -100);
+    EXPECT_EQ(+block.Repeated, 0);
+    EXPECT_EQ(+block.Leads[0], -100);
     driver.GetProbe(&block); // the second frame is not due yet
-    EXPECT_EQ(block.Repeated, 1);
+    EXPECT_EQ(+block.Repeated, 1);
     pass(4);
     driver.GetProbe(&block);
-    EXPECT_EQ(block.Repeated, 0);
+    EXPECT_EQ(+block.Repeated, 0);
     EXPECT_EQ(driver.LastError, DvxOk);
 }
 
@@ -167,11 +167,11 @@ TEST_F(At104Fixture, SeriesDeliverOneFrameEachFourMilliseconds)
     driver.GetProbeSerie(blocks, 50, &count, &more);
     // 100 ms of rest after the start, then 20 ms: 30 periods, but only 24 frames.
     EXPECT_EQ(count, 24);
-    EXPECT_EQ(blocks[23].Leads[0], -23);
+    EXPECT_EQ(+blocks[23].Leads[0], -23);
     EXPECT_FALSE(more);
     pass(8);
     driver.GetProbeSerie(blocks, 50, &count, &more);
     EXPECT_EQ(count, 2);
-    EXPECT_EQ(blocks[0].Repeated, 1);
+    EXPECT_EQ(+blocks[0].Repeated, 1);
     EXPECT_EQ(driver.LastError, DvxOk);
 }

@@ -107,15 +107,15 @@ TEST_F(CardDriverFixture, TheEventTableKeepsTheFirst64EventsOfTheDriversDownload
     EXPECT_EQ(driver.LastError, DvxOk);
     for (std::uint32_t i = 0; i < TdvxEventTableSize; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(table[i].Kind, 1 + i % 2);
-        EXPECT_EQ(table[i].Value, 1000 + i);
+        EXPECT_EQ(+table[i].Kind, 1 + i % 2);
+        EXPECT_EQ(+table[i].Value, 1000 + i);
     }
-    EXPECT_EQ(table[TdvxEventTableSize].Kind, 0xAB); // nothing past the caller's 64 entries
+    EXPECT_EQ(+table[TdvxEventTableSize].Kind, 0xAB); // nothing past the caller's 64 entries
 
     ASSERT_TRUE(driver.Open());
     driver.GetEventTable(table);
-    EXPECT_EQ(table[0].Kind, 0);
-    EXPECT_EQ(table[0].Value, 0u);
+    EXPECT_EQ(+table[0].Kind, 0);
+    EXPECT_EQ(+table[0].Value, 0u);
 }
 
 // The converter step follows the card's ADC bits (12, 14 with flags bit 5, 15 with option set A
@@ -239,7 +239,7 @@ TEST_F(CardDriverFixture, TheScreeningComesFromItsSectorOrTheLastFlaggedBlockOfT
         std::memset(&screening, 0xFF, sizeof screening);
         driver.GetScreening(&screening);
         EXPECT_EQ(driver.LastError, c.Error);
-        EXPECT_EQ(screening.VentricularSingles, c.Singles);
+        EXPECT_EQ(+screening.VentricularSingles, c.Singles);
     }
     TCardDriver closed;
     TdvxScreening screening {};

@@ -112,8 +112,8 @@ TEST_F(DmaFtdiFixture, TheEventTableIsRefusedBeforeADownload)
     driver.GetEventTable(events);
     EXPECT_EQ(driver.LastError, DvxNotSupported);
     for (const TdvxEvent& e : events) {
-        EXPECT_EQ(e.Kind, 0);
-        EXPECT_EQ(e.Value, 0u);
+        EXPECT_EQ(+e.Kind, 0);
+        EXPECT_EQ(+e.Value, 0u);
     }
 }
 
@@ -151,14 +151,14 @@ TEST_F(DmaFtdiFixture, DeviceInformationCarriesSerialDateAndFirmware)
     TdvxDeviceInfo info {};
     driver.GetDeviceInfo(&info);
     EXPECT_EQ(driver.LastError, DvxOk);
-    EXPECT_EQ(info.LinkKind, LinkUsb);
-    EXPECT_EQ(info.HardwareCode, 0x22);
+    EXPECT_EQ(+info.LinkKind, LinkUsb);
+    EXPECT_EQ(+info.HardwareCode, 0x22);
     EXPECT_STREQ(info.SerialNumber, "77881");
-    EXPECT_EQ(info.DateYear, 9);
-    EXPECT_EQ(info.DateMonth, 7);
-    EXPECT_EQ(info.DateDay, 15);
+    EXPECT_EQ(+info.DateYear, 9);
+    EXPECT_EQ(+info.DateMonth, 7);
+    EXPECT_EQ(+info.DateDay, 15);
     EXPECT_STREQ(info.Firmware, "1.2");
-    EXPECT_EQ(info.AdcBits, 12);
+    EXPECT_EQ(+info.AdcBits, 12);
 }
 
 // The erase ends at the recorder's 0xFF or after 12000 ms; the set-up block then tells whether

@@ -88,11 +88,11 @@ TEST_F(H12DriverFixture, DualModuleRecordersTellBothFirmwareVersions)
     EXPECT_EQ(driver.LastError, DvxOk);
     EXPECT_STREQ(info.Firmware, "3.4 / 1.2");
     EXPECT_STREQ(info.SerialNumber, "123456");
-    EXPECT_EQ(copy(info.DateYear), 2023);
-    EXPECT_EQ(copy(info.DateMonth), 6);
-    EXPECT_EQ(copy(info.DateDay), 15);
-    EXPECT_EQ(info.HardwareCode, 176);
-    EXPECT_EQ(info.CardRecorder, 1);
+    EXPECT_EQ(copy(+info.DateYear), 2023);
+    EXPECT_EQ(copy(+info.DateMonth), 6);
+    EXPECT_EQ(copy(+info.DateDay), 15);
+    EXPECT_EQ(+info.HardwareCode, 176);
+    EXPECT_EQ(+info.CardRecorder, 1);
     // The identification leaves the recorder on its main module.
     EXPECT_EQ(emulator.Frames.back().Cmd, 0x153A);
     EXPECT_EQ(countOf(emulator, 0x0CA5), countOf(emulator, 0x0D3A));
@@ -107,20 +107,20 @@ TEST_F(H12DriverFixture, DeviceInfoCarriesTheOptionBitsTheSetUpWindowsRead)
     TdvxDeviceInfo info {};
     driver.GetDeviceInfo(&info);
     EXPECT_STREQ(info.Firmware, "2.1");
-    EXPECT_EQ(info.OptionA3, 1);
-    EXPECT_EQ(info.OptionA20, 1);
-    EXPECT_EQ(info.OptionA21, 1);
-    EXPECT_EQ(info.EasiLeads, 1);
-    EXPECT_EQ(info.AutoLeadSelection, 1);
-    EXPECT_EQ(info.MotionChannel, 1);
-    EXPECT_EQ(info.ExtraChannels, 1);
-    EXPECT_EQ(copy(info.Features99), 1);
-    EXPECT_EQ(info.ExpressOnDisplay, 1);
-    EXPECT_EQ(info.GainChoice, 3);
-    EXPECT_EQ(copy(info.AdcRates), 0x0E);
+    EXPECT_EQ(+info.OptionA3, 1);
+    EXPECT_EQ(+info.OptionA20, 1);
+    EXPECT_EQ(+info.OptionA21, 1);
+    EXPECT_EQ(+info.EasiLeads, 1);
+    EXPECT_EQ(+info.AutoLeadSelection, 1);
+    EXPECT_EQ(+info.MotionChannel, 1);
+    EXPECT_EQ(+info.ExtraChannels, 1);
+    EXPECT_EQ(copy(+info.Features99), 1);
+    EXPECT_EQ(+info.ExpressOnDisplay, 1);
+    EXPECT_EQ(+info.GainChoice, 3);
+    EXPECT_EQ(copy(+info.AdcRates), 0x0E);
     // EASI leads take the orthogonal choice's bit 1 out of the ECG flags.
-    EXPECT_EQ(copy(info.EcgFlags), (6 | 0x10 | 0x20) & ~2);
-    EXPECT_EQ(copy(info.OptionsA), recorder.OptionsA);
+    EXPECT_EQ(copy(+info.EcgFlags), (6 | 0x10 | 0x20) & ~2);
+    EXPECT_EQ(copy(+info.OptionsA), recorder.OptionsA);
 }
 
 TEST_F(H12DriverFixture, AnOctoberClockGoesToRecordersWithTheDateFaultAsJanuary2099)

@@ -112,12 +112,12 @@ TEST_F(LgcFixture, TheFactoryKeepsOnlyAnIdentifiedRecorder)
     ASSERT_NE(found, nullptr);
     TdvxDeviceInfo info {};
     found->GetDeviceInfo(&info);
-    EXPECT_EQ(info.DeviceType, 2);
+    EXPECT_EQ(+info.DeviceType, 2);
     EXPECT_STREQ(info.SerialNumber, "9");
     EXPECT_STREQ(info.Firmware, "2.0");
-    EXPECT_EQ(info.EcgFlags, 2);
-    EXPECT_EQ(info.AdcBits, 10);
-    EXPECT_EQ(info.LinkKind, LinkUsb);
+    EXPECT_EQ(+info.EcgFlags, 2);
+    EXPECT_EQ(+info.AdcBits, 10);
+    EXPECT_EQ(+info.LinkKind, LinkUsb);
     delete found;
     recorder.Identity = { 0, 9, 4, 0, 0, 0, 0, 0 };
     EXPECT_EQ(NewLgcDriverUsb(FtdiAdapter(Location)), nullptr);
@@ -216,31 +216,31 @@ TEST_F(LgcComFixture, ProbeFramesGiveTwoChannelsAndSilenceRepeatsTheLastBlockUnt
     TdvxFuncProbe block {};
     driver.GetProbe(&block);
     EXPECT_EQ(driver.LastError, DvxOk);
-    EXPECT_EQ(block.Repeated, 0);
-    EXPECT_EQ(block.Channels[0], 2047 - 400);
-    EXPECT_EQ(block.Channels[1], 2047 - 12);
-    EXPECT_EQ(block.Rate, 250);
+    EXPECT_EQ(+block.Repeated, 0);
+    EXPECT_EQ(+block.Channels[0], 2047 - 400);
+    EXPECT_EQ(+block.Channels[1], 2047 - 12);
+    EXPECT_EQ(+block.Rate, 250);
 
     const auto next = frame(1, 2);
     serial.LastPort->Inject({ next.begin(), next.begin() + 3 });
     driver.GetProbe(&block);
-    EXPECT_EQ(block.Repeated, 1);
-    EXPECT_EQ(block.Channels[0], 2047 - 400);
+    EXPECT_EQ(+block.Repeated, 1);
+    EXPECT_EQ(+block.Channels[0], 2047 - 400);
     serial.LastPort->Inject({ next.begin() + 3, next.end() });
     driver.GetProbe(&block);
-    EXPECT_EQ(block.Repeated, 0);
-    EXPECT_EQ(block.Channels[0], 2047 - 4);
+    EXPECT_EQ(+block.Repeated, 0);
+    EXPECT_EQ(+block.Channels[0], 2047 - 4);
 
     // Silence: repeats with status 1, an error only after 2000 ms.
     serial.PausedMs += 1900;
     driver.GetProbe(&block);
     EXPECT_EQ(driver.LastError, DvxOk);
-    EXPECT_EQ(block.Repeated, 1);
+    EXPECT_EQ(+block.Repeated, 1);
     serial.PausedMs += 200;
     driver.GetProbe(&block);
     EXPECT_EQ(driver.LastError, DvxNoAnswer);
-    EXPECT_EQ(block.Repeated, 1);
-    EXPECT_EQ(block.Channels[1], 2047 - 8);
+    EXPECT_EQ(+block.Repeated, 1);
+    EXPECT_EQ(+block.Channels[1], 2047 - 8);
 }
 
 TEST_F(LgcComFixture, ASeriesRepeatsTheLastBlockForTheTimeSinceTheLastCall)
@@ -261,14 +261,14 @@ TEST_F(LgcComFixture, ASeriesRepeatsTheLastBlockForTheTimeSinceTheLastCall)
     driver.GetProbeSerie(blocks, 8, &count, &more);
     EXPECT_EQ(count, 1);
     EXPECT_FALSE(more);
-    EXPECT_EQ(blocks[0].Channels[0], 2047 - 8);
+    EXPECT_EQ(+blocks[0].Channels[0], 2047 - 8);
 
     serial.PausedMs += 20; // five samples at 250 Hz
     driver.GetProbeSerie(blocks, 8, &count, &more);
     EXPECT_EQ(count, 5);
     EXPECT_FALSE(more);
-    EXPECT_EQ(blocks[4].Repeated, 1);
-    EXPECT_EQ(blocks[4].Channels[0], 2047 - 8);
+    EXPECT_EQ(+blocks[4].Repeated, 1);
+    EXPECT_EQ(+blocks[4].Channels[0], 2047 - 8);
     EXPECT_EQ(driver.LastError, DvxOk);
 
     serial.PausedMs += 2000;
@@ -307,18 +307,18 @@ TEST_F(LgcFixture, TheDesktopTakesItsDurationFromThePagesAndItsStartFromTheFirst
         TdvxDesktopInfo setup {};
         driver.GetDesktop(&setup);
         EXPECT_EQ(driver.LastError, DvxOk);
-        EXPECT_EQ(setup.EcgRecorded, 1);
-        EXPECT_EQ(setup.ChannelCount, 2);
-        EXPECT_EQ(setup.DurationMinutes, c.minutes);
+        EXPECT_EQ(+setup.EcgRecorded, 1);
+        EXPECT_EQ(+setup.ChannelCount, 2);
+        EXPECT_EQ(+setup.DurationMinutes, c.minutes);
         EXPECT_EQ(recorder.BlockRequests.empty(), c.variant == 1);
         if (c.minutes > 0) {
-            EXPECT_EQ(setup.StudyStart.wYear, 2026);
-            EXPECT_EQ(setup.StudyStart.wMonth, 3);
-            EXPECT_EQ(setup.StudyStart.wDay, 4);
-            EXPECT_EQ(setup.StudyStart.wHour, 5);
-            EXPECT_EQ(setup.StudyStart.wMinute, 6);
+            EXPECT_EQ(+setup.StudyStart.wYear, 2026);
+            EXPECT_EQ(+setup.StudyStart.wMonth, 3);
+            EXPECT_EQ(+setup.StudyStart.wDay, 4);
+            EXPECT_EQ(+setup.StudyStart.wHour, 5);
+            EXPECT_EQ(+setup.StudyStart.wMinute, 6);
         } else {
-            EXPECT_EQ(setup.StudyStart.wYear, 0);
+            EXPECT_EQ(+setup.StudyStart.wYear, 0);
         }
         EXPECT_EQ(usb.LastBulkPort->Latency, 16);
         driver.Close();
@@ -339,7 +339,7 @@ TEST_F(LgcFixture, AHeaderPageFailingItsCheckIsRetriedFifteenTimes)
     ASSERT_EQ(recorder.BlockRequests.size(), 15u);
     EXPECT_EQ(recorder.BlockRequests.front(), 'N');
     EXPECT_EQ(recorder.BlockRequests.back(), 0);
-    EXPECT_EQ(setup.DurationMinutes, 0);
+    EXPECT_EQ(+setup.DurationMinutes, 0);
 }
 
 namespace {

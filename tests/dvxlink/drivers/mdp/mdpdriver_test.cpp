@@ -126,14 +126,14 @@ TEST_F(MdpFixture, DeviceModelAndSerialFromTheIdentityWord)
         TdvxDeviceInfo info {};
         driver.GetDeviceInfo(&info);
         EXPECT_EQ(driver.LastError, DvxOk);
-        EXPECT_EQ(info.DeviceType, c.model) << c.number;
+        EXPECT_EQ(+info.DeviceType, c.model) << c.number;
         EXPECT_STREQ(info.SerialNumber, c.serial);
         EXPECT_STREQ(info.Firmware, "2.1");
-        EXPECT_EQ(info.LinkKind, LinkSerial);
-        EXPECT_EQ(info.BpFlags & 1, 1);
-        EXPECT_EQ(info.DateYear, 0xA);
-        EXPECT_EQ(info.DateMonth, 4);
-        EXPECT_EQ(info.DateDay, 0x17);
+        EXPECT_EQ(+info.LinkKind, LinkSerial);
+        EXPECT_EQ(+info.BpFlags & 1, 1);
+        EXPECT_EQ(+info.DateYear, 0xA);
+        EXPECT_EQ(+info.DateMonth, 4);
+        EXPECT_EQ(+info.DateDay, 0x17);
     }
 }
 
@@ -170,9 +170,9 @@ TEST_F(MdpFixture, DesktopFromTheSetupBlock)
     TdvxDesktopInfo d {};
     driver.GetDesktop(&d);
     EXPECT_EQ(driver.LastError, DvxOk);
-    EXPECT_EQ(d.Valid, 0);
+    EXPECT_EQ(+d.Valid, 0);
     EXPECT_STREQ(d.StudyNumber, "12345");
-    EXPECT_EQ(d.DurationMinutes, 1 + 16 + 30);
+    EXPECT_EQ(+d.DurationMinutes, 1 + 16 + 30);
     const SYSTEMTIME stamp = d.NameStamp;
     EXPECT_EQ(stamp.wYear, 2023);
     EXPECT_EQ(stamp.wHour, 23);
@@ -182,21 +182,21 @@ TEST_F(MdpFixture, DesktopFromTheSetupBlock)
     EXPECT_EQ(s.wDay, 1);
     EXPECT_EQ(s.wHour, 4);
     EXPECT_EQ(s.wMinute, 0);
-    EXPECT_EQ(d.OscillometricBp, 1);
-    EXPECT_EQ(d.BpSwitches2, 1);
-    EXPECT_EQ(d.BpSwitches, 1);
-    EXPECT_EQ(d.DayStart, 7 * 60);
-    EXPECT_EQ(d.NightStart, 22 * 60);
-    EXPECT_EQ(d.DayInterval, 15);
-    EXPECT_EQ(d.NightInterval, 30);
-    EXPECT_EQ(d.BpProgram, 3);
-    EXPECT_EQ(d.ProfileValues[0], 60);
-    EXPECT_EQ(d.ProfileValues[1], 150);
-    EXPECT_EQ(d.ProfileValues[2], 9);
+    EXPECT_EQ(+d.OscillometricBp, 1);
+    EXPECT_EQ(+d.BpSwitches2, 1);
+    EXPECT_EQ(+d.BpSwitches, 1);
+    EXPECT_EQ(+d.DayStart, 7 * 60);
+    EXPECT_EQ(+d.NightStart, 22 * 60);
+    EXPECT_EQ(+d.DayInterval, 15);
+    EXPECT_EQ(+d.NightInterval, 30);
+    EXPECT_EQ(+d.BpProgram, 3);
+    EXPECT_EQ(+d.ProfileValues[0], 60);
+    EXPECT_EQ(+d.ProfileValues[1], 150);
+    EXPECT_EQ(+d.ProfileValues[2], 9);
 
     name("PETROV");
     driver.GetDesktop(&d);
-    EXPECT_EQ(d.Valid, 1);
+    EXPECT_EQ(+d.Valid, 1);
     EXPECT_STREQ(d.FirstName, "PETROV");
 }
 
@@ -246,11 +246,11 @@ TEST_F(MdpFixture, PutDesktopWritesTheStudysSetup)
 
     TdvxDesktopInfo back {};
     driver.GetDesktop(&back);
-    EXPECT_EQ(back.DayStart, d.DayStart);
-    EXPECT_EQ(back.NightStart, d.NightStart);
-    EXPECT_EQ(back.BpSwitches, d.BpSwitches);
-    EXPECT_EQ(back.BpSwitches2, d.BpSwitches2);
-    EXPECT_EQ(back.ProfileValues[1], 300);
+    EXPECT_EQ(+back.DayStart, +d.DayStart);
+    EXPECT_EQ(+back.NightStart, +d.NightStart);
+    EXPECT_EQ(+back.BpSwitches, +d.BpSwitches);
+    EXPECT_EQ(+back.BpSwitches2, +d.BpSwitches2);
+    EXPECT_EQ(+back.ProfileValues[1], 300);
 }
 
 // The current-period rule for both orders of the two start hours.
@@ -275,8 +275,8 @@ TEST_F(MdpFixture, ClearMemoryTakesThePeriodsFromTheMonitorAndNamesNoPatient)
     EXPECT_EQ(b[4], inA ? 66 : 74);
     TdvxDesktopInfo d {};
     driver.GetDesktop(&d);
-    EXPECT_EQ(d.Valid, 0);
-    EXPECT_EQ(d.DurationMinutes, 0);
+    EXPECT_EQ(+d.Valid, 0);
+    EXPECT_EQ(+d.DurationMinutes, 0);
 }
 
 TEST_F(MdpFixture, SetTimeWritesBothClocks)

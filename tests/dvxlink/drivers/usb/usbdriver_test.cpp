@@ -193,25 +193,25 @@ TEST_F(UsbDriverFixture, DeviceInfoFromTheIdentificationAndTheParameterBlock)
     std::memset(&info, 0xCC, sizeof info);
     driver.GetDeviceInfo(&info);
     EXPECT_EQ(driver.LastError, DvxOk);
-    EXPECT_EQ(info.LinkKind, LinkUsb);
-    EXPECT_EQ(info.HardwareCode, 48);
-    EXPECT_EQ(info.FlagsByte, 1);
-    EXPECT_EQ(copy(info.OptionsA), 0x0807060504030201u);
+    EXPECT_EQ(+info.LinkKind, LinkUsb);
+    EXPECT_EQ(+info.HardwareCode, 48);
+    EXPECT_EQ(+info.FlagsByte, 1);
+    EXPECT_EQ(copy(+info.OptionsA), 0x0807060504030201u);
     EXPECT_STREQ(info.Firmware, "6.1");
     EXPECT_STREQ(info.SerialNumber, "16789561");
-    EXPECT_EQ(copy(info.DateDay), 15);
-    EXPECT_EQ(copy(info.DateMonth), 6);
-    EXPECT_EQ(copy(info.DateYear), 19);
-    EXPECT_EQ(copy(info.EcgFlags), HwFirstEcg(48) ? 8 : 6);
-    EXPECT_EQ(info.PacemakerDetector, 1);
-    EXPECT_EQ(info.DeviceType, DeviceTypeOfHwCode(48, 0x0807060504030201u));
-    EXPECT_EQ(info.Reserved119[0], 0); // bytes no rule names stay zero
+    EXPECT_EQ(copy(+info.DateDay), 15);
+    EXPECT_EQ(copy(+info.DateMonth), 6);
+    EXPECT_EQ(copy(+info.DateYear), 19);
+    EXPECT_EQ(copy(+info.EcgFlags), HwFirstEcg(48) ? 8 : 6);
+    EXPECT_EQ(+info.PacemakerDetector, 1);
+    EXPECT_EQ(+info.DeviceType, DeviceTypeOfHwCode(48, 0x0807060504030201u));
+    EXPECT_EQ(+info.Reserved119[0], 0); // bytes no rule names stay zero
 
     // A recorder that stops answering leaves -2.
     recorder.Stall = true;
     driver.GetDeviceInfo(&info);
     EXPECT_EQ(driver.LastError, DvxNoAnswer);
-    EXPECT_EQ(info.HardwareCode, 48);
+    EXPECT_EQ(+info.HardwareCode, 48);
 }
 
 } // namespace
