@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace beatavg {
 
@@ -54,6 +55,21 @@ double groupCorrelation(const std::array<Stretch, MaxLeads>& beat, const std::ar
     if (xx == 0 || yy == 0)
         return 0;
     return xy / std::sqrt(xx * yy);
+}
+
+// Sorts eight values with a fixed network of compare-exchanges: no data-dependent branch, where
+// an insertion sort's mispredicted swaps cost most of a day's ST and QT measurement.
+void sortEight(std::array<double, MaxBeats>& v)
+{
+    static_assert(MaxBeats == 8);
+    static constexpr std::array<std::pair<std::size_t, std::size_t>, 19> network { { { 0, 2 }, { 1, 3 }, { 4, 6 },
+        { 5, 7 }, { 0, 4 }, { 1, 5 }, { 2, 6 }, { 3, 7 }, { 0, 1 }, { 2, 3 }, { 4, 5 }, { 6, 7 }, { 2, 4 }, { 3, 5 },
+        { 1, 4 }, { 3, 6 }, { 1, 2 }, { 3, 4 }, { 5, 6 } } };
+    for (const auto& [a, b] : network) {
+        const double low = std::min(v[a], v[b]);
+        v[b] = std::max(v[a], v[b]);
+        v[a] = low;
+    }
 }
 
 // RR that follows beat k: to the next beat of the list, or the beat's own RR for the last one.
@@ -154,10 +170,10 @@ TBeatChoice ChooseBeats(const TSignalView& signal, std::span<TComplex* const> be
                 for (std::size_t k = 0; k < n; ++k)
                     if ((mask >> k & 1) != 0)
                         column[m++] = stretches[k][static_cast<std::size_t>(l)][i];
-                // Insertion sort: at most eight values.
-                for (std::size_t a = 1; a < m; ++a)
-                    for (std::size_t b = a; b > 0 && column[b - 1] > column[b]; --b)
-                        std::swap(column[b - 1], column[b]);
+                // The unused slots sort past the real values, which stay first.
+                for (std::size_t k = m; k < MaxBeats; ++k)
+                    column[k] = std::numeric_limits<double>::infinity();
+                sortEight(column);
                 median[static_cast<std::size_t>(l)][i]
                     = m % 2 == 1 ? column[m / 2] : 0.5 * (column[m / 2 - 1] + column[m / 2]);
             }
