@@ -180,7 +180,8 @@ public:
     {
         unsigned char data[2] = {};
         const auto type = static_cast<std::uint8_t>(
-            LIBUSB_REQUEST_TYPE_VENDOR | LIBUSB_RECIPIENT_DEVICE | (in ? LIBUSB_ENDPOINT_IN : LIBUSB_ENDPOINT_OUT));
+            unsigned { LIBUSB_REQUEST_TYPE_VENDOR } | unsigned { LIBUSB_RECIPIENT_DEVICE }
+            | unsigned { in ? LIBUSB_ENDPOINT_IN : LIBUSB_ENDPOINT_OUT });
         const int rc = libusb_control_transfer(m_handle, type, request, value, 0, in ? data : nullptr, in ? 2 : 0, 500);
         if (rc < 0 || (in && rc < 2))
             return false;

@@ -75,7 +75,7 @@ void FillHelpMenu(QAction* item, const QString& folder, HelpFileOpener open)
     }
     if (files.size() < 2)
         return;
-    auto* menu = new QMenu(item->parentWidget());
+    auto* menu = new QMenu(qobject_cast<QWidget*>(item->parent()));
     for (const QString& file : files) {
         QAction* sub = menu->addAction(HelpFileCaption(file));
         sub->setStatusTip(item->statusTip());

@@ -103,7 +103,7 @@ bool WriteRtf(const std::vector<Page>& pages, const std::string& fileName)
 
 std::string PictureName(std::size_t index)
 {
-    char name[32];
+    char name[48];
     std::snprintf(name, sizeof name, "Pictures/page-%02zu.png", index + 1);
     return name;
 }

@@ -289,8 +289,9 @@ TEST_F(XlaReader, ArbitraryTablesAreReadSafely)
             else
                 text += char(byte(random));
         }
-        if (read(text))
+        if (read(text)) {
             EXPECT_LE(image.RecordCount(), 300);
+        }
     }
 }
 

@@ -59,8 +59,9 @@ TEST(AddIntrvModel, OnlyAnIntervalWithTheSameTimesIsADuplicate)
         EXPECT_EQ(HasSameInterval(list, at(10, 0), at(12, 0)), c.duplicate) << c.name;
         EXPECT_EQ(AppendNewInterval(list, at(10, 0), at(12, 0)), !c.duplicate) << c.name;
         EXPECT_EQ(list.size(), c.duplicate ? 1u : 2u) << c.name;
-        if (!c.duplicate)
+        if (!c.duplicate) {
             EXPECT_EQ(list.back(), (TInterval { at(10, 0), at(12, 0), 0 })) << c.name;
+        }
     }
 }
 

@@ -98,8 +98,9 @@ TEST(AnalParamModel, SelectionFragmentAndDuration)
         EXPECT_EQ(m.FragmentEnabled, c.valid) << c.start << ".." << c.end;
         EXPECT_EQ(m.FragmentChecked, c.valid);
         EXPECT_EQ(m.DelayText, c.delay);
-        if (!c.valid)
+        if (!c.valid) {
             EXPECT_EQ(m.BeginText, "Нет");
+        }
     }
 }
 

@@ -84,12 +84,15 @@ TEST(DrawUtils, DrawTextInRectAlignments)
         ASSERT_FALSE(columns.empty());
         EXPECT_GE(columns.front(), 10); // clipped to the rectangle
         EXPECT_LE(columns.back(), 89);
-        if (alignment == kAlignLeft)
+        if (alignment == kAlignLeft) {
             EXPECT_LT(columns.front(), 20);
-        if (alignment == kAlignRight)
+        }
+        if (alignment == kAlignRight) {
             EXPECT_GT(columns.back(), 80);
-        if (alignment == kAlignCenter)
+        }
+        if (alignment == kAlignCenter) {
             EXPECT_NEAR((columns.front() + columns.back()) / 2.0, 50, 6);
+        }
     }
 }
 
