@@ -12,6 +12,7 @@
 #include "dvxlink/kit/modeltable.h"
 #include "dvxlink/kit/commands.h"
 #include "dvxlink/drivers/usb/usbdriver.h"
+#include "dvxlink/drivers/voicesections.h"
 #include "dvxlink/kit/studyfile.h"
 #include "formats/rawvolume.h"
 #include "platform/core/recordfields.h"
@@ -167,7 +168,6 @@ void TUsbDriver::LoadAudioNote(const char* path, TdvxProgressCallback callback)
     const TdvxProgressCallback saved = m_progress;
     m_progress = callback;
     const std::string wavPath = withExt(path, ".wav");
-    const std::string volumePath = StripFileExt(path) + ".wv\xD1\x81"; // ".wvс": the last letter is Cyrillic es
     const std::uint8_t type = DeviceTypeOfHwCode(m_hardwareCode, m_capabilities);
     LastError = DvxFileError;
     StudyFile wav;
@@ -193,28 +193,8 @@ void TUsbDriver::LoadAudioNote(const char* path, TdvxProgressCallback callback)
     const SYSTEMTIME start = m_desktopCopy.StudyStart;
     const int startMinute = start.wHour * 60 + start.wMinute;
 
-    TAudioStream stream;
-    stream.DeviceType = type;
-    std::unique_ptr<formats::TRawVolume> volume;
-    int previousTag = -1;
+    TVoiceSections sections(path, type, startMinute);
     bool stopped = false;
-    const auto saveSection = [&](int tag) {
-        if (stream.Bytes.empty())
-            return;
-        const std::string temp = TempFileName("");
-        if (!temp.empty() && SaveAudioToWav(stream, temp)) {
-            if (!volume) {
-                volume = std::make_unique<formats::TRawVolume>();
-                if (!volume->Create(volumePath))
-                    volume.reset();
-            }
-            if (volume)
-                volume->AddFileSection(static_cast<std::uint32_t>(std::max(0, (tag - startMinute) * 15000)), temp);
-        }
-        if (!temp.empty())
-            ::unlink(temp.c_str());
-        stream.Clear();
-    };
 
     std::vector<std::uint8_t> block(1028);
     std::vector<std::uint8_t> samples;
@@ -248,12 +228,7 @@ void TUsbDriver::LoadAudioNote(const char* path, TdvxProgressCallback callback)
             } else {
                 if (!m_audioSections)
                     break;
-                if (previousTag < 0 || tag == previousTag) {
-                    AppendAudioSamples12(stream, packed);
-                } else {
-                    saveSection(previousTag);
-                }
-                previousTag = tag;
+                sections.Take(tag, packed);
             }
         }
         if (count % 10 != 0 && !progress(7, std::min(100, (count + 1) * 100 / blocks))) {
@@ -262,16 +237,9 @@ void TUsbDriver::LoadAudioNote(const char* path, TdvxProgressCallback callback)
         }
     }
     m_link.SendControl(ControlEndOfRead);
-    const off_t size = ::lseek(wav.fd, 0, SEEK_END);
-    if (size < 45) {
-        wav.Discard();
-    } else if (!WriteWavHeader(wav.fd, type, 0) || !wav.Commit()) {
+    if (!FinishWavFile(wav, type))
         LastError = DvxFileError;
-        wav.Discard();
-    }
-    saveSection(previousTag);
-    if (volume)
-        volume->Close();
+    sections.Finish();
     if (!stopped)
         progress(7, 100);
     m_progress = saved;

@@ -1,0 +1,72 @@
+#include "dvxlink/drivers/voicesections.h"
+
+#include <algorithm>
+
+#include <unistd.h>
+
+#include "dvxlink/kit/fileutils.h"
+
+namespace DVX {
+
+TVoiceSections::TVoiceSections(const std::string& studyPath, std::uint8_t deviceType, int startMinute)
+    : m_volumePath(StripFileExt(studyPath) + ".wv\xD1\x81") // ".wvс": the last letter is Cyrillic es
+    , m_startMinute(startMinute)
+{
+    m_stream.DeviceType = deviceType;
+}
+
+TVoiceSections::~TVoiceSections()
+{
+    if (m_volume)
+        m_volume->Close();
+}
+
+void TVoiceSections::Take(int tag, std::span<const std::uint8_t> packed)
+{
+    if (m_previousTag < 0 || tag == m_previousTag)
+        AppendAudioSamples12(m_stream, packed);
+    else
+        save(m_previousTag);
+    m_previousTag = tag;
+}
+
+void TVoiceSections::Finish()
+{
+    save(m_previousTag);
+    if (m_volume)
+        m_volume->Close();
+    m_volume.reset();
+}
+
+void TVoiceSections::save(int tag)
+{
+    if (m_stream.Bytes.empty())
+        return;
+    const std::string temp = TempFileName("");
+    if (!temp.empty() && SaveAudioToWav(m_stream, temp)) {
+        if (!m_volume) {
+            m_volume = std::make_unique<formats::TRawVolume>();
+            if (!m_volume->Create(m_volumePath))
+                m_volume.reset();
+        }
+        if (m_volume)
+            m_volume->AddFileSection(static_cast<std::uint32_t>(std::max(0, (tag - m_startMinute) * 15000)), temp);
+    }
+    if (!temp.empty())
+        ::unlink(temp.c_str());
+    m_stream.Clear();
+}
+
+bool FinishWavFile(StudyFiles::StudyFile& wav, std::uint8_t deviceType)
+{
+    if (::lseek(wav.fd, 0, SEEK_END) <= static_cast<off_t>(WavHeaderSize)) {
+        wav.Discard();
+        return true;
+    }
+    if (WriteWavHeader(wav.fd, deviceType, 0) && wav.Commit())
+        return true;
+    wav.Discard();
+    return false;
+}
+
+} // namespace DVX
