@@ -56,6 +56,7 @@ TBthH12Recorder::TBthH12Recorder(TRecorderEmulator& e, TH12Recorder& h12)
         Bytes h(20, 0);
         PutU16(h, 0, HeaderMarker);
         PutU16(h, 2, VoiceWord);
+        PutU16(h, 4, VoiceBlocks);
         PutU32(h, 6, MotionWord);
         PutU32(h, 16, static_cast<std::uint32_t>(BpSize >= 0 ? BpSize : static_cast<std::int64_t>(BpMemory.size())));
         return std::optional(h);

@@ -34,10 +34,11 @@ public:
     std::uint16_t CablePlacements = 0; // 0x35A5
     bool FailOptionsB = false; // 0x933A is not answered
 
-    // The memory header (0x6353): the marker, the u16 at 2 (voice notes: 0xFFFF none), the u32 at 6
+    // The memory header (0x6353): the marker, the u16 at 2 (voice notes: 0xFFFF none) and 4, the u32 at 6
     // (the motion memory: blank none) and the u32 at 16 (the blood-pressure memory's size).
     std::uint16_t HeaderMarker = 0x63AC;
-    std::uint16_t VoiceWord = 0xFFFF;
+    std::uint16_t VoiceWord = 0xFFFF; // also the study word every voice block carries at 1018
+    std::uint16_t VoiceBlocks = 0; // the u16 at 4
     std::uint32_t MotionWord = 0xFFFFFFFF;
     Bytes BpMemory; // from address 0; its size goes into the header unless BpSize says otherwise
     std::int64_t BpSize = -1;
