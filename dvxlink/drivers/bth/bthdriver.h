@@ -70,6 +70,21 @@ public:
     int ResearchCode() override; // ECG recorders only
     int ConnectedCable() override;
 
+    // The live probe as over USB, with a keep-alive byte instead of the link switch, samples handed
+    // out at the recorder's own rate, and on the recorders with options A bit 20 the measurement
+    // commanded through the keep-alive byte with its results inside the ECG records.
+    void StartProbe() override;
+    void GetProbe(TdvxFuncProbe* block) override;
+    void GetProbeSerie(TdvxFuncProbe* blocks, int max, int* count, bool* more) override;
+    void PressMeasure(TdvxMeasureCallback callback) override;
+    void BreakMeasure() override;
+    void StopProbe() override;
+    int NoDataTime() const { return m_noDataTime; }
+    int Delivered() const { return m_delivered; }
+    // A result of three measurement words: the five values, or only the fifth (an error code) when
+    // the first word's low 12 bits are all set.
+    static TdvxMsrResult ParseMeasureResult(const std::uint16_t (&words)[3]);
+
     // The download's steps (public for the tests).
     void LoadBpMemory(const std::string& path, const formats::TStudyFilePrefix& prefix);
     void LoadAcc(const std::string& path, const formats::TStudyFilePrefix& prefix, TdvxProgressCallback progress);
@@ -90,6 +105,18 @@ private:
     // The untagged samples of a voice block (packed 12-bit pairs) appended to the ".wav".
     static bool WriteVoiceSamples(int fd, std::span<const std::uint8_t> packed);
 
+    bool StartEcgProbe(bool restart);
+    bool StartBpProbe(int type); // 0 start, 1 with a measurement, 2 restart
+    void ReadMeasureResult();
+    void restartProbe(); // the stream again after a measurement
+    void pollInput(); // what came, into the store
+    void noData(); // -2 after the no-data time, or the end of a running measurement
+    void startKeepAlive(std::uint8_t byte, int waitBytes);
+    void endStream(); // the recorder's stream stopped and the keep-alive with it
+    void measurementWords(const std::int16_t* words, TdvxFuncProbe& record) override;
+    void bpFrameDecoded(const std::uint8_t* frame, TdvxFuncProbe& record) override;
+    int periodMs() const { return m_probeRate > 0 ? 1000 / m_probeRate : 1; }
+
     TBthSupport m_bth;
     TBthRecorderLink m_bthLink { m_bth };
     TBthDevice m_device;
@@ -97,6 +124,18 @@ private:
     TdvxDesktopInfo m_desktopCopy {};
     TBadBlockTable m_badTable;
     bool m_audioSections = false;
+
+    // Live probe.
+    bool m_bpIdle = false; // a BP probe of an ECG recorder outside a measurement reads nothing
+    bool m_inBlock = false; // the in-record measurement of the options A bit 20 recorders
+    bool m_haveFirst = false;
+    bool m_haveSecond = false;
+    TdvxMsrResult m_results[2] {};
+    int m_delivered = 0;
+    std::int64_t m_probeStart = 0;
+    std::int64_t m_nextDue = 0;
+    int m_noDataTime = 2000;
+    std::uint64_t m_optionsC = 0;
 };
 
 } // namespace DVX

@@ -125,6 +125,15 @@ protected:
     bool decodeEcg(TdvxFuncProbe& out); // one record into `out` (starting from the cached one)
     bool decodeBp(TdvxFuncProbe& out);
     bool decodeOne(TdvxFuncProbe& out);
+    // What a driver of the same recorders on another link adds to a decoded record (nothing
+    // here): the three measurement words that the recorders with options A bit 20 carry in every
+    // ECG record, and the 11-byte frame a blood-pressure record was decoded from.
+    virtual void measurementWords(const std::int16_t* words, TdvxFuncProbe& record);
+    virtual void bpFrameDecoded(const std::uint8_t* frame, TdvxFuncProbe& record);
+    // The probe configuration of the ECG stream that every link shares (rate, scales, channel
+    // counts, layout mode, status byte, hardware and option words), and its installation.
+    TH12ProbeConfig probeConfigBase() const;
+    void configureProbe(const TH12ProbeConfig& config);
     void markNoData(TdvxFuncProbe& out) const;
     bool silent() const; // no data for the probe's time-out
     void onSilence(); // -2, or the end of a running measurement

@@ -105,34 +105,52 @@ bool TH12Driver::startEcgProbe(bool restart)
     m_measureCallback = nullptr;
 
     if (!restart) {
-        TH12ProbeConfig config;
-        config.Rate = m_probeRate;
-        config.LeadScale = OptionBit(B, 4) ? 1.207 : OptionBit(A, 9) ? 0.9057971014492753 : 1.62625;
-        config.SecondScale = (OptionBit(B, 4) && OptionBit(B, 8) && !OptionBit(B, 9)) ? 2.5 : 1.0;
-        int ecg = m_probeChannels;
-        if (ecg == 12)
-            ecg = 8; // two limb and six chest values; the driver derives the twelve leads
-        else if (ecg == 2 && OptionBit(A, 22))
-            ecg = 3;
-        config.EcgChannels = ecg;
+        TH12ProbeConfig config = probeConfigBase();
         if (m_probeMode & ModePace)
-            config.PaceChannels = OptionBit(B, 7) ? 2 : std::min(OptionBit(A, 0) ? 3 : 1, ecg);
+            config.PaceChannels
+                = OptionBit(B, 7) ? 2 : std::min(OptionBit(A, 0) ? 3 : 1, static_cast<int>(config.EcgChannels));
         config.Respiration = (m_probeMode & ModeRespiration) && !(OptionBit(A, 18) && m_probeChannels == 2);
-        config.LayoutOption = OptionBit(A, 13);
         config.BigEndian = HwInList9(m_id.HwCode);
-        config.StatusByte = OptionBit(A, 3);
-        config.Hardware = m_id.HwCode;
-        config.OptionsA = A;
-        config.OptionsB = B;
-        m_probe.Configure(config);
-        m_probeConfig = config;
-        const TBlockLayout* layout = FindBlockLayout(config.EcgChannels, config.PaceChannels, config.LayoutOption);
-        m_layoutEcg = layout ? layout->EcgChannelCount() : 0;
-        m_layoutPace = layout ? layout->PaceChannelCount() : 0;
+        configureProbe(config);
     }
     streamStarted();
     return true;
 }
+
+TH12ProbeConfig TH12Driver::probeConfigBase() const
+{
+    const std::uint64_t A = m_id.OptionsA;
+    const std::uint64_t B = m_id.OptionsB;
+    TH12ProbeConfig config;
+    config.Rate = m_probeRate;
+    config.LeadScale = OptionBit(B, 4) ? 1.207 : OptionBit(A, 9) ? 0.9057971014492753 : 1.62625;
+    config.SecondScale = (OptionBit(B, 4) && OptionBit(B, 8) && !OptionBit(B, 9)) ? 2.5 : 1.0;
+    int ecg = m_probeChannels;
+    if (ecg == 12)
+        ecg = 8; // two limb and six chest values; the driver derives the twelve leads
+    else if (ecg == 2 && OptionBit(A, 22))
+        ecg = 3;
+    config.EcgChannels = ecg;
+    config.LayoutOption = OptionBit(A, 13);
+    config.StatusByte = OptionBit(A, 3);
+    config.Hardware = m_id.HwCode;
+    config.OptionsA = A;
+    config.OptionsB = B;
+    return config;
+}
+
+void TH12Driver::configureProbe(const TH12ProbeConfig& config)
+{
+    m_probe.Configure(config);
+    m_probeConfig = config;
+    const TBlockLayout* layout = FindBlockLayout(config.EcgChannels, config.PaceChannels, config.LayoutOption);
+    m_layoutEcg = layout ? layout->EcgChannelCount() : 0;
+    m_layoutPace = layout ? layout->PaceChannelCount() : 0;
+}
+
+void TH12Driver::measurementWords(const std::int16_t*, TdvxFuncProbe&) { }
+
+void TH12Driver::bpFrameDecoded(const std::uint8_t*, TdvxFuncProbe&) { }
 
 bool TH12Driver::startBpProbe(int mode)
 {
@@ -219,8 +237,10 @@ bool TH12Driver::decodeEcg(TdvxFuncProbe& r)
         r.Respiration = v[at++];
     if (m_probeConfig.SecondExtra)
         r.ExtraSample = v[at++];
-    if (OptionBit(A, 20))
+    if (OptionBit(A, 20)) {
+        measurementWords(&v[at], r);
         at += 3;
+    }
     if (m_probeConfig.StatusByte)
         r.Status = v[at++];
     r.LeadOff
@@ -249,6 +269,7 @@ bool TH12Driver::decodeBp(TdvxFuncProbe& r)
     r.Rate = i16(m_probeRate);
     r.Status = 0;
     r.Repeated = 0;
+    bpFrameDecoded(frame, r);
     return true;
 }
 

@@ -62,6 +62,8 @@ TBthH12Recorder::TBthH12Recorder(TRecorderEmulator& e, TH12Recorder& h12)
         return std::optional(h);
     });
     e.On(0x0035, [this](const Bytes& p) { return read(p); });
+    // The measurement result of the blood-pressure recorders, the same two records as 0x5641.
+    e.On(0x1A3A, [this](const Bytes&) { return std::optional(m_h12.MeasureResult); });
     e.On(0x0136, [this](const Bytes&) {
         ++VoiceEnds;
         return std::optional(Bytes { 0, 0 });
