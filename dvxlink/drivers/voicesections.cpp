@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "dvxlink/kit/fileutils.h"
+#include "platform/core/fileio.h"
 
 namespace DVX {
 
@@ -19,6 +20,22 @@ TVoiceSections::~TVoiceSections()
 {
     if (m_volume)
         m_volume->Close();
+}
+
+TVoiceSections::TBlock TVoiceSections::TakeBlock(
+    std::span<const std::uint8_t> block, std::size_t sampleBytes, bool keepSections, int wavFd)
+{
+    constexpr std::size_t TagAt = 1020;
+    if (block.size() < TagAt + 2 || sampleBytes > block.size())
+        return TBlock::Stop;
+    const int tag = block[TagAt] | block[TagAt + 1] << 8;
+    const std::span<const std::uint8_t> packed = block.first(sampleBytes);
+    if (tag == 0)
+        return WriteVoiceSamples(wavFd, packed) ? TBlock::Taken : TBlock::WriteFailed;
+    if (!keepSections)
+        return TBlock::Stop;
+    Take(tag, packed);
+    return TBlock::Taken;
 }
 
 void TVoiceSections::Take(int tag, std::span<const std::uint8_t> packed)
@@ -55,6 +72,13 @@ void TVoiceSections::save(int tag)
     if (!temp.empty())
         ::unlink(temp.c_str());
     m_stream.Clear();
+}
+
+bool WriteVoiceSamples(int fd, std::span<const std::uint8_t> packed)
+{
+    TAudioStream samples;
+    AppendAudioSamples12(samples, packed);
+    return core::WriteAll(fd, samples.Bytes);
 }
 
 bool FinishWavFile(StudyFiles::StudyFile& wav, std::uint8_t deviceType)

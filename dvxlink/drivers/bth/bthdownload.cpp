@@ -35,7 +35,6 @@ constexpr int MotionSkippedBytes = 256; // the first piece's first bytes hold no
 constexpr std::uint32_t VoiceAddress = 0x800000;
 constexpr int VoiceBlockBytes = 1024;
 constexpr int VoiceSampleBytes = 1017; // the packed samples of a block; its tags follow
-constexpr std::size_t TagAt = 1020;
 
 using namespace formats::prefixfield;
 
@@ -274,18 +273,11 @@ void TBthDriver::LoadAudioNote(const char* path, TdvxProgressCallback callback)
         if (!readPiece(address, block.data(), VoiceBlockBytes) || core::GetU16(block, 1018) != study)
             break;
         if (count > 0) {
-            const int tag = core::GetU16(block, TagAt);
-            const std::span<const std::uint8_t> packed(block.data(), VoiceSampleBytes);
-            if (tag == 0) {
-                if (!WriteVoiceSamples(wav.fd, packed)) {
-                    LastError = DvxFileError;
-                    break;
-                }
-            } else {
-                if (!m_audioSections)
-                    break;
-                sections.Take(tag, packed);
-            }
+            const auto taken = sections.TakeBlock(block, VoiceSampleBytes, m_audioSections, wav.fd);
+            if (taken == TVoiceSections::TBlock::WriteFailed)
+                LastError = DvxFileError;
+            if (taken != TVoiceSections::TBlock::Taken)
+                break;
         }
         if (count % 10 != 0 && !progress(7, std::min(100, (count + 1) * 100 / blocks))) {
             stopped = true;
@@ -300,13 +292,6 @@ void TBthDriver::LoadAudioNote(const char* path, TdvxProgressCallback callback)
     if (!stopped)
         progress(7, 100);
     m_progress = saved;
-}
-
-bool TBthDriver::WriteVoiceSamples(int fd, std::span<const std::uint8_t> packed)
-{
-    TAudioStream samples;
-    AppendAudioSamples12(samples, packed);
-    return core::WriteAll(fd, samples.Bytes);
 }
 
 } // namespace DVX

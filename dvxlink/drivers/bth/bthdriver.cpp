@@ -160,91 +160,37 @@ void TBthDriver::GetDeviceInfo(TdvxDeviceInfo* info)
 {
     if (!info)
         return;
-    // The identification block (serial, date) is read as over USB; the capability bytes follow
-    // the Bluetooth map, which gates the ECG bytes on the recorder recording ECG.
+    // The USB map, with the Bluetooth map's differences: the ECG bytes belong to the ECG
+    // recorders only, the blood-pressure recorders of generation 4 tell of their extra channels.
     TH12Driver::GetDeviceInfo(info);
     const std::int32_t result = LastError;
     const std::uint8_t hw = m_id.HwCode;
-    const auto A = [this](int n) -> std::uint8_t { return OptionBit(m_id.OptionsA, n); };
-    const auto B = [this](int n) -> std::uint8_t { return OptionBit(m_id.OptionsB, n); };
     const auto F = [this](int n) -> std::uint8_t { return (m_id.DeviceFlags >> n) & 1; };
-    auto* bytes = reinterpret_cast<std::uint8_t*>(info);
-    std::memset(bytes + offsetof(TdvxDeviceInfo, PacemakerDetector), 0,
-        offsetof(TdvxDeviceInfo, HardwareCode) - offsetof(TdvxDeviceInfo, PacemakerDetector));
-    std::memset(bytes + offsetof(TdvxDeviceInfo, Reserved119), 0,
-        sizeof(TdvxDeviceInfo) - offsetof(TdvxDeviceInfo, Reserved119));
-
+    if (HwHasEcg(hw)) {
+        info->Flag96 = HwIsC0Series(hw) || OptionBit(m_id.OptionsA, 4);
+        info->AdcRates = (HwIsC0Series(hw) || info->ExtraWithPieces) ? 0x0E : 0x0F;
+    } else {
+        const TdvxDeviceInfo kept = *info;
+        auto* bytes = reinterpret_cast<std::uint8_t*>(info);
+        const auto clear = [bytes](std::size_t from, std::size_t to) { std::memset(bytes + from, 0, to - from); };
+        clear(offsetof(TdvxDeviceInfo, PacemakerDetector), offsetof(TdvxDeviceInfo, HardwareCode));
+        clear(offsetof(TdvxDeviceInfo, Reserved119), sizeof(TdvxDeviceInfo));
+        info->BpFlags = kept.BpFlags;
+        info->OptionA23 = kept.OptionA23;
+        info->ExtBpSettings = kept.ExtBpSettings;
+    }
     info->CardRecorder = HwInList9(hw);
     info->Model200Or208 = HwIs200Or208(hw);
     info->OptionA1 = 1;
-    if (HwHasEcg(hw)) {
-        info->PacemakerDetector = HwInList21(hw);
-        info->OptionA0 = A(0);
-        info->AutoLeadSelection = F(2);
-        info->Flag89 = F(2) && HwInList9(hw);
-        info->Flag85 = F(5);
-        info->DurationLimitChoice = A(27);
-        info->PieceRecording = info->AdcRateChoice = 1;
-        info->ExtraWithPieces = B(4);
-        info->RespirationChannel = B(58) && B(59);
-        info->SmartCable = HwDualModule(hw) && B(58);
-        info->OptionA10 = A(10);
-        info->AdcRates |= (HwIsC0Series(hw) || info->ExtraWithPieces) ? 0x0E : 0x0F;
-        info->OrthogonalLeads = A(2);
-        info->EasiLeads = A(22);
-        info->Flag96 = HwIsC0Series(hw) || A(4);
-        info->OptionA3 = A(3);
-        info->OptionA21 = A(21);
-        info->OptionA20 = A(20);
-        info->No12Leads = B(5);
-        info->PaceChannelChoice = B(4) && !info->No12Leads;
-        info->GainChoice = B(4) ? 3 : 0;
-        info->Features99 = static_cast<std::uint16_t>((A(12) ? 1 : 0) | (A(16) ? 2 : 0));
-        info->ExpressOnDisplay = info->Features99 != 0 && A(17);
+    if (bpOnlyLate(hw)) {
         info->MotionChannel = F(7);
-        info->RheogramChannel = F(6);
-        if (info->MotionChannel || info->RheogramChannel) {
-            info->Flag94 |= info->MotionChannel ? 1 : 0;
-            if (!A(7))
-                info->ExtraChannels = F(4) ? 2 : 1;
-        }
+        info->Flag96 = F(6);
+        info->Flag94 = F(7);
+        info->ExtraChannels = static_cast<std::uint8_t>(F(7) + F(6));
+        info->BpProgrammes = OptionBit(m_id.OptionsA, 2);
     }
-    if (HwHasBp(hw)) {
-        std::uint16_t bp = 1;
-        if (HwHasAusMethod(hw)) {
-            if (bpOnlyLate(hw))
-                bp |= (F(4) ? 0 : 2) | (F(5) ? 4 : 0);
-            else
-                bp |= HwIsC0Series(hw) ? 6 : 2;
-        }
-        if (bpOnlyLate(hw)) {
-            info->MotionChannel = F(7);
-            info->Flag96 = F(6);
-            if (info->MotionChannel) {
-                info->Flag94 |= 1;
-                ++info->ExtraChannels;
-            }
-            if (info->Flag96)
-                ++info->ExtraChannels;
-            info->BpProgrammes = A(2);
-        }
-        info->OptionA23 = A(23);
-        info->ExtBpSettings = HwHasExtBpSettings(hw, m_id.Firmware2, m_id.OptionsA);
-        if (HwIsC0Series(hw) || (HwBpOnly(hw) && info->MotionChannel))
-            bp |= 8;
-        info->BpFlags = bp;
-    }
-    if (HwHasEcg(hw)) {
-        std::uint16_t ecg = info->AutoLeadSelection ? 6 : 0;
-        if (!info->No12Leads)
-            ecg |= 0x10;
-        if (info->OrthogonalLeads)
-            ecg |= 8;
-        if (info->EasiLeads)
-            ecg = static_cast<std::uint16_t>((ecg | 0x20) & ~2);
-        info->EcgFlags = ecg;
-        info->AdcBits = static_cast<std::uint8_t>(AdcBitsOfOptions(m_id.DeviceFlags, m_id.OptionsA));
-    }
+    if (HwHasBp(hw) && (HwIsC0Series(hw) || (HwBpOnly(hw) && info->MotionChannel)))
+        info->BpFlags |= 8;
     if (result == DvxOk)
         PutFirmwareText(*info, m_id.Firmware, m_id.Firmware2, HwDualModuleOld(hw));
     LastError = result;

@@ -102,8 +102,6 @@ private:
     // A memory piece (0x0035) of `size` bytes at `address`, up to 8 attempts.
     bool readPiece(std::uint32_t address, std::uint8_t* out, int size);
     bool progress(int kind, int percent); // true without a callback
-    // The untagged samples of a voice block (packed 12-bit pairs) appended to the ".wav".
-    static bool WriteVoiceSamples(int fd, std::span<const std::uint8_t> packed);
 
     bool StartEcgProbe(bool restart);
     bool StartBpProbe(int type); // 0 start, 1 with a measurement, 2 restart

@@ -18,12 +18,6 @@ using namespace H12Cmd;
 
 namespace {
 
-constexpr std::uint8_t ModeEcg = 0x80;
-constexpr std::uint8_t ModePace = 0x40;
-constexpr std::uint8_t ModeRespiration = 0x08;
-constexpr std::uint8_t ModeBp = 0x01;
-constexpr std::uint8_t ModeAus = 0x02;
-
 constexpr int KeepAliveMs = 1000;
 constexpr std::uint8_t KeepAliveByte = 0x55;
 // The keep-alive bytes of the in-record measurement: idle, measure, and the two commands the
@@ -57,20 +51,10 @@ TdvxMsrResult TBthDriver::ParseMeasureResult(const std::uint16_t (&w)[3])
 
 void TBthDriver::StartProbe()
 {
-    LastError = DvxNoAnswer;
     m_bpIdle = false;
-    if (!readSetupBlock(m_probeSetup))
+    if (!readProbeMode())
         return;
     const std::uint8_t hw = m_id.HwCode;
-    if (H12SetupEmpty(m_probeSetup)) {
-        if (!OptionBit(m_id.OptionsA, 21)) {
-            LastError = DvxNotSupported;
-            return;
-        }
-        m_probeSetup[1] = static_cast<std::uint8_t>((HwHasEcg(hw) ? ModeEcg : 0) | (HwInList21(hw) ? ModePace : 0)
-            | (HwHasBp(hw) ? ModeBp : 0) | (HwHasAusMethod(hw) ? ModeAus : 0));
-    }
-    m_probeMode = m_probeSetup[1];
     if (!(m_probeMode & (ModeEcg | ModeBp | ModeAus))) {
         LastError = DvxNotSupported;
         return;
@@ -90,15 +74,8 @@ bool TBthDriver::StartEcgProbe(bool restart)
     if (!restart) {
         std::uint8_t c[8] = {};
         m_optionsC = command(CmdReadOptionsC, nullptr, 0, c, 8) ? core::GetU64(c, 0) : 0;
-        if (m_probeChannels == 0) {
-            ConnectedCable();
-            if (LastError != DvxOk)
-                return false;
-            if (m_probeChannels == 0) {
-                LastError = DvxNoCable;
-                return false;
-            }
-        }
+        if (!probeCableKnown())
+            return false;
     }
     m_cached = {};
     m_probeRate = SetupRate(m_probeSetup[2]);
@@ -106,13 +83,7 @@ bool TBthDriver::StartEcgProbe(bool restart)
 
     LastError = DvxNoAnswer;
     std::uint8_t cable = 0;
-    int paramSize = 0;
-    if (m_id.DeviceFlags & 4) {
-        cable = m_probeChannels == 2 ? 1 : m_probeChannels == 3 ? (m_probe8000 ? 4 : 2) : 3;
-        if (m_probeMode & ModePace)
-            cable = static_cast<std::uint8_t>(cable + 8);
-        paramSize = 1;
-    }
+    const int paramSize = probeCableParam(cable);
     const bool started = HwIsC0To3(hw) ? commandWithTimeout(CmdProbeEcg, &cable, paramSize, nullptr, 0, SlowStartReadMs)
                                        : command(CmdProbeEcg, &cable, paramSize, nullptr, 0);
     if (!started)
@@ -342,23 +313,12 @@ void TBthDriver::ReadMeasureResult()
 {
     if (OptionBit(m_id.OptionsA, 20))
         return;
-    m_measuring = false;
-    std::uint16_t cmd = CmdBpResult;
-    if (HwHasEcg(m_id.HwCode)) {
-        pause(StopPauseMs);
-        cmd = CmdMeasureResult;
-    }
-    std::uint8_t answer[2 * sizeof(TdvxMsrResult)] = {};
-    if (!command(cmd, nullptr, 0, answer, sizeof answer))
+    if (!HwHasEcg(m_id.HwCode)) {
+        readMeasureResult(CmdBpResult);
         return;
-    TdvxMsrResult results[2] {};
-    std::memcpy(results, answer, sizeof answer);
-    if (!(m_probeMode & ModeBp))
-        results[0].Values[4] = TdvxMethodOff;
-    if (!(m_probeMode & ModeAus))
-        results[1].Values[4] = TdvxMethodOff;
-    if (m_measureCallback)
-        m_measureCallback(&results[0], &results[1]);
+    }
+    pause(StopPauseMs);
+    readMeasureResult();
 }
 
 void TBthDriver::PressMeasure(TdvxMeasureCallback callback)

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "dvxlink/drivers/h12/h12commands.h"
 #include "dvxlink/drivers/h12/h12setup.h"
 #include "dvxlink/drivers/recorderlink.h"
 #include "dvxlink/kit/basedriver.h"
@@ -114,12 +115,19 @@ protected:
     std::function<TDateTime()> m_computerClock;
 
     // Live probe.
+    // The set-up block of the probe and its mode flags (an empty block on the recorders with
+    // options A bit 21: the model's own); false with the last error when there is none to run.
+    bool readProbeMode();
+    // The patient cable of a first start (-9 without one); false with the last error.
+    bool probeCableKnown();
+    // The cable parameter of the ECG probe command on cable-detecting recorders; its size.
+    int probeCableParam(std::uint8_t& cable) const;
     bool startEcgProbe(bool restart);
     bool startBpProbe(int mode);
     void restartAfterMeasure();
     void relink(); // the link off and on again, which ends the recorder's stream
     void streamStarted(); // the short latency, the input purged, the stamps
-    void readMeasureResult();
+    void readMeasureResult(std::uint16_t cmd = H12Cmd::CmdMeasureResult); // the two results to the callback
     bool beginPoll(); // -6 without a probe; else what the recorder sent, into the store
     void pumpProbe();
     bool decodeEcg(TdvxFuncProbe& out); // one record into `out` (starting from the cached one)

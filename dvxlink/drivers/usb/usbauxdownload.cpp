@@ -197,7 +197,6 @@ void TUsbDriver::LoadAudioNote(const char* path, TdvxProgressCallback callback)
     bool stopped = false;
 
     std::vector<std::uint8_t> block(1028);
-    std::vector<std::uint8_t> samples;
     for (int count = 0; count < blocks; ++count) {
         bool good = false;
         std::uint16_t word = 0;
@@ -210,26 +209,11 @@ void TUsbDriver::LoadAudioNote(const char* path, TdvxProgressCallback callback)
         if (!good || core::GetU16(block, 1018) != study)
             break;
         if (count > 0) {
-            const int tag = core::GetU16(block, 1020);
-            const std::span<const std::uint8_t> packed(block.data(), 1015);
-            if (tag == 0) {
-                samples.clear();
-                for (std::size_t g = 0; g + 3 <= packed.size(); g += 3) {
-                    for (const int v : Unpack12BitPair(std::span<const std::uint8_t, 3>(&packed[g], 3))) {
-                        const int s = v * 16 - 32768;
-                        samples.push_back(static_cast<std::uint8_t>(s));
-                        samples.push_back(static_cast<std::uint8_t>(static_cast<unsigned>(s) >> 8));
-                    }
-                }
-                if (!wav.Write(samples)) {
-                    LastError = DvxFileError;
-                    break;
-                }
-            } else {
-                if (!m_audioSections)
-                    break;
-                sections.Take(tag, packed);
-            }
+            const auto taken = sections.TakeBlock(block, 1015, m_audioSections, wav.fd);
+            if (taken == TVoiceSections::TBlock::WriteFailed)
+                LastError = DvxFileError;
+            if (taken != TVoiceSections::TBlock::Taken)
+                break;
         }
         if (count % 10 != 0 && !progress(7, std::min(100, (count + 1) * 100 / blocks))) {
             stopped = true;

@@ -512,3 +512,53 @@ TEST_F(BthDriverFixture, ASetUpWriteThatFailsIsRepeatedOnceAfterAReconnect)
         driver.Close();
     }
 }
+
+TEST_F(BthDriverFixture, TheDescriptionFollowsTheBluetoothMap)
+{
+    struct Case
+    {
+        const char* What;
+        std::uint8_t Hw;
+        std::uint8_t Flags;
+        std::uint64_t OptionsA;
+        std::uint8_t Ecg86; // piece recording: ECG recorders only
+        std::uint8_t Motion83;
+        std::uint8_t Flag96;
+        std::uint8_t Extra82;
+        std::uint16_t AdcRates127;
+        bool Bp8;
+        std::uint8_t Programmes150;
+        const char* Firmware;
+    };
+    const Case cases[] = {
+        { "BP recorder of generation 4 with motion, rheogram and programmes", 25, 0xC0, 1ull << 2, 0, 1, 1, 2, 0, true,
+            1, "2.1" },
+        { "BP recorder of generation 4 without extras", 25, 0x00, 0, 0, 0, 0, 0, 0, false, 0, "2.1" },
+        { "BP recorder of generation 3: no extra bytes", 24, 0xC0, 0, 0, 0, 0, 0, 0, false, 0, "2.1" },
+        { "ECG recorder", 240, 0x81, 1ull << 4, 1, 1, 1, 1, 0x0F, false, 0, "2.1" },
+        { "C0 series with ECG and BP: one firmware text", 0xC0, 0x01, 0, 1, 0, 1, 0, 0x0E, true, 0, "3.4" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        recorder.Hw = c.Hw;
+        recorder.DeviceFlags = c.Flags;
+        recorder.OptionsA = c.OptionsA;
+        recorder.OptionsB = 0;
+        open();
+        TdvxDeviceInfo info {};
+        driver.GetDeviceInfo(&info);
+        EXPECT_EQ(driver.LastError, DvxOk);
+        EXPECT_EQ(info.LinkKind, LinkBluetooth);
+        EXPECT_EQ(info.OptionA1, 1);
+        EXPECT_EQ(+info.PieceRecording, c.Ecg86);
+        EXPECT_EQ(+info.MotionChannel, c.Motion83);
+        EXPECT_EQ(+info.Flag96, c.Flag96);
+        EXPECT_EQ(+info.ExtraChannels, c.Extra82);
+        EXPECT_EQ(+info.AdcRates, c.AdcRates127);
+        EXPECT_EQ((info.BpFlags & 8) != 0, c.Bp8);
+        EXPECT_EQ(+info.BpProgrammes, c.Programmes150);
+        EXPECT_STREQ(info.Firmware, c.Firmware);
+        EXPECT_STREQ(info.SerialNumber, "123456");
+        driver.Close();
+    }
+}
