@@ -107,7 +107,7 @@ private:
     bool StartBpProbe(int type); // 0 start, 1 with a measurement, 2 restart
     void ReadMeasureResult();
     void restartProbe(); // the stream again after a measurement
-    void pollInput(); // what came, into the store
+    bool pollProbe(); // -6 without a probe; else what came, into the store
     void noData(); // -2 after the no-data time, or the end of a running measurement
     void startKeepAlive(std::uint8_t byte, int waitBytes);
     void endStream(); // the recorder's stream stopped and the keep-alive with it

@@ -161,12 +161,18 @@ void TBthDriver::endStream()
     pause(StopPauseMs);
 }
 
-void TBthDriver::pollInput()
+bool TBthDriver::pollProbe()
 {
+    if (m_probeKind == 0) {
+        LastError = DvxNotSupported;
+        return false;
+    }
+    LastError = DvxOk;
     if (m_bpIdle)
-        m_lastData = nowMs();
+        m_lastData = nowMs(); // nothing to read while the recorder streams nothing
     else
         pumpProbe();
+    return true;
 }
 
 void TBthDriver::noData()
@@ -194,14 +200,8 @@ void TBthDriver::restartProbe()
 
 void TBthDriver::GetProbe(TdvxFuncProbe* block)
 {
-    if (!block)
+    if (!block || !pollProbe())
         return;
-    if (m_probeKind == 0) {
-        LastError = DvxNotSupported;
-        return;
-    }
-    LastError = DvxOk;
-    pollInput();
     const std::int64_t now = nowMs();
     TdvxFuncProbe r {};
     bool fresh = false;
@@ -227,14 +227,8 @@ void TBthDriver::GetProbeSerie(TdvxFuncProbe* blocks, int max, int* count, bool*
         *count = 0;
     if (more)
         *more = false;
-    if (!blocks || max <= 0)
+    if (!blocks || max <= 0 || !pollProbe())
         return;
-    if (m_probeKind == 0) {
-        LastError = DvxNotSupported;
-        return;
-    }
-    LastError = DvxOk;
-    pollInput();
     const std::int64_t now = nowMs();
     // The samples due since the start, not since the last call: a late call catches up, and the
     // sweep keeps the recorder's own pace.
@@ -360,12 +354,8 @@ void TBthDriver::BreakMeasure()
 void TBthDriver::StopProbe()
 {
     endStream();
-    m_probeKind = 0;
-    m_probeChannels = 0;
-    m_measuring = m_inBlock = m_haveFirst = m_haveSecond = false;
-    m_measureCallback = nullptr;
-    m_probe.Reset();
-    LastError = DvxOk;
+    m_inBlock = m_haveFirst = m_haveSecond = false;
+    probeStopped();
 }
 
 } // namespace DVX

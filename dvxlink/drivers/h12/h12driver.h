@@ -127,6 +127,7 @@ protected:
     void restartAfterMeasure();
     void relink(); // the link off and on again, which ends the recorder's stream
     void streamStarted(); // the short latency, the input purged, the stamps
+    void probeStopped(); // no probe, no cable, no measurement; LastError 0
     void readMeasureResult(std::uint16_t cmd = H12Cmd::CmdMeasureResult); // the two results to the callback
     bool beginPoll(); // -6 without a probe; else what the recorder sent, into the store
     void pumpProbe();

@@ -456,6 +456,11 @@ void TH12Driver::StopProbe()
     relink();
     m_link.SetLatency(16);
     m_link.Purge();
+    probeStopped();
+}
+
+void TH12Driver::probeStopped()
+{
     m_probeKind = 0;
     m_probeChannels = 0;
     m_measuring = false;
