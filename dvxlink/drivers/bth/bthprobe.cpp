@@ -338,7 +338,7 @@ void TBthDriver::BreakMeasure()
         return;
     }
     if (OptionBit(m_id.OptionsA, 20)) {
-        m_bth.WriteByteWhenIdle(InRecordBreak);
+        LastError = m_bth.WriteByteWhenIdle(InRecordBreak) ? DvxOk : DvxNoAnswer;
         m_bth.SetKeepAliveByte(InRecordIdle);
         return;
     }

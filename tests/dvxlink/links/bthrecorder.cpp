@@ -140,6 +140,13 @@ void TBthScheduledPort::Pause(int ms)
         std::this_thread::sleep_for(std::chrono::microseconds(200));
 }
 
+void TBthScheduledPort::SendLater(int delayMs, const std::vector<std::uint8_t>& bytes)
+{
+    std::lock_guard lock(m_lock);
+    for (const std::uint8_t b : bytes)
+        m_recorder.SendLater(delayMs, b);
+}
+
 std::vector<std::uint8_t> TBthScheduledPort::LoneBytes()
 {
     std::lock_guard lock(m_lock);

@@ -76,6 +76,8 @@ public:
     void Pause(int ms) override;
     std::int64_t NowMs() override { return m_clock; }
 
+    // Bytes the recorder sends on its own `delayMs` from now (safe while the keep-alive thread runs).
+    void SendLater(int delayMs, const std::vector<std::uint8_t>& bytes);
     // The single bytes the recorder received (keep-alive and control bytes), in order.
     std::vector<std::uint8_t> LoneBytes();
 

@@ -61,8 +61,14 @@ struct BthProbeFixture : BthDriverFixture
             fields.push_back({ w, 2 });
         return TH12Recorder::Record(0xF1, fields);
     }
+    // Before a connection straight to the recorder, afterwards through the connection (whose
+    // keep-alive thread reads the same queue).
     void sendLater(int delayMs, const Bytes& bytes)
     {
+        if (driver.Bth().IsConnected() && backend.LastPort) {
+            backend.LastPort->SendLater(delayMs, bytes);
+            return;
+        }
         for (const std::uint8_t b : bytes)
             emulator.SendLater(delayMs, b);
     }
@@ -128,6 +134,33 @@ TEST_F(BthProbeFixture, TheSerieHandsOutTheSamplesDueSinceTheStart)
     EXPECT_EQ(lone.back(), 0); // the stop byte
 }
 
+TEST_F(BthProbeFixture, ASingleBlockIsTakenOnlyWhenTheNextSampleIsDue)
+{
+    recorder.DeviceFlags = 0x05;
+    recorder.CableAnswer = 1;
+    recorder.EcgStream.Chunk = TH12Recorder::Record(0xF1, { { 0, 3 }, { 0, 3 }, { 0, 3 } });
+    recorder.EcgStream.Count = 20;
+    prepare(240, 0x80);
+    driver.StartProbe();
+    ASSERT_EQ(driver.LastError, DvxOk);
+    struct Call
+    {
+        int AfterMs;
+        std::int16_t Repeated;
+    };
+    // At 250 Hz the next record is due 4 ms after the call before the one that took the last;
+    // a call before that answers the last record again, whatever waits.
+    const Call calls[] = { { 4, 0 }, { 0, 0 }, { 2, 1 }, { 2, 0 }, { 1, 1 } };
+    for (const Call& c : calls) {
+        SCOPED_TRACE(c.AfterMs);
+        advance(c.AfterMs);
+        TdvxFuncProbe block {};
+        driver.GetProbe(&block);
+        EXPECT_EQ(driver.LastError, DvxOk);
+        EXPECT_EQ(block.Repeated, c.Repeated);
+    }
+}
+
 TEST_F(BthProbeFixture, InRecordMeasurementsRunThroughTheKeepAliveByteAndTheRecords)
 {
     recorder.OptionsA = 1ull << 20;
@@ -168,9 +201,17 @@ TEST_F(BthProbeFixture, InRecordMeasurementsRunThroughTheKeepAliveByteAndTheReco
     EXPECT_EQ(static_cast<std::uint16_t>(pressure.BpStatus), 0xF005);
     EXPECT_EQ(pressure.BpValue, 0x900 - 2048);
     EXPECT_EQ(driver.Bth().KeepAliveState().Byte, 0x05); // back to idle with the block
+
+    // A break is a byte of its own, and the keep-alive byte goes back to idle.
+    driver.PressMeasure(onMeasured);
+    driver.BreakMeasure();
+    EXPECT_EQ(driver.LastError, DvxOk);
+    EXPECT_EQ(driver.Bth().KeepAliveState().Byte, 0x05);
+    EXPECT_EQ(emulator.Frames.size(), frames);
     driver.StopProbe();
     const Bytes lone = backend.LastPort->LoneBytes();
     EXPECT_EQ(std::count(lone.begin(), lone.end(), 0x80), 1); // the first result acknowledged once
+    EXPECT_EQ(std::count(lone.begin(), lone.end(), 0x20), 1);
 }
 
 TEST(BthMeasureResult, ThreeWordsGiveTheFiveValues)
