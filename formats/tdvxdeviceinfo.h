@@ -73,7 +73,7 @@ struct TdvxDeviceInfo
     std::uint8_t SmartCable; // 147: smart patient cable
     std::uint8_t Model200Or208; // 148
     std::uint8_t DurationLimitChoice; // 149: the recording duration can be limited
-    std::uint8_t Reserved150; // 150
+    std::uint8_t BpProgrammes; // 150: a blood-pressure recorder that runs stored programmes (option A bit 2)
 };
 
 #pragma pack(pop)

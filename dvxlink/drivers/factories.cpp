@@ -4,6 +4,7 @@
 
 #include "dvxlink/drivers/af3/af3driver.h"
 #include "dvxlink/drivers/at104/at104driver.h"
+#include "dvxlink/drivers/bth/bthdriver.h"
 #include "dvxlink/drivers/card/carddriver.h"
 #include "dvxlink/drivers/dma/dmadriver.h"
 #include "dvxlink/drivers/h12/h12driver.h"
@@ -75,9 +76,10 @@ TBaseDriver* NewAt104Driver(const TComInfo& port)
     return driver->OpenCom(port) ? driver.release() : nullptr;
 }
 
-TBaseDriver* NewBthDriver(const TBthDevice&)
+TBaseDriver* NewBthDriver(const TBthDevice& device)
 {
-    return nullptr;
+    auto driver = std::make_unique<TBthDriver>();
+    return driver->OpenDevice(&device) ? driver.release() : nullptr;
 }
 
 TBaseDriver* NewCm3Driver(const TBthDevice&)

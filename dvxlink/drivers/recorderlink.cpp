@@ -7,13 +7,16 @@
 #include <thread>
 
 #include "dvxlink/kit/basedriver.h"
+#include "dvxlink/kit/bits.h"
 #include "dvxlink/kit/commands.h"
 #include "dvxlink/kit/config.h"
 #include "dvxlink/kit/converters.h"
 #include "dvxlink/kit/fileutils.h"
+#include "dvxlink/kit/modeltable.h"
 #include "dvxlink/kit/setupblock.h"
 #include "dvxlink/links/usbsupport.h"
 #include "platform/core/bytes.h"
+#include "platform/core/recordfields.h"
 
 namespace DVX {
 using namespace RecorderCmd;
@@ -228,6 +231,33 @@ void MakeClockBlock(const SYSTEMTIME& time, std::uint8_t (&block)[9])
 {
     block[0] = block[1] = 0;
     EncodeRecorderTime(time, &block[2]);
+}
+
+std::array<std::uint8_t, BpHeaderSize> MakeBpFileHeader(
+    std::span<const std::uint8_t> memory, const TBpHeaderFacts& facts, const TdvxDesktopInfo& setup)
+{
+    const std::uint8_t hw = facts.HwCode;
+    std::array<std::uint8_t, BpHeaderSize> h {};
+    const std::uint16_t first = memory.size() >= 2 ? core::GetU16(memory, 0) : 0xFFFF;
+    core::PutU16(h, 0, HwGeneration(hw) >= 4 ? first : 0xFFFF);
+    core::PutU16(h, 2, 0x55AA);
+    h[4] = hw;
+    h[5] = facts.DeviceFlags;
+    for (std::size_t i = 0; i < 8; ++i) {
+        h[6 + i] = static_cast<std::uint8_t>(facts.OptionsA >> (8 * i));
+        h[14 + i] = static_cast<std::uint8_t>(facts.OptionsB >> (8 * i));
+    }
+    h[27] = facts.Firmware2;
+    const std::uint16_t slots = memory.size() >= 1856 ? core::GetU16(memory, 1854) : 0xFFFF;
+    if (facts.SlotsFromMemory && !IsBlankWord(static_cast<std::int16_t>(slots)) && slots <= 1000) {
+        core::PutU16(h, 34, slots);
+        core::PutU32(h, 512, slots * 1024u + 2048u);
+    } else {
+        core::PutU16(h, 34, static_cast<unsigned>(CardIndexCapacity(hw, facts.OptionsA)));
+        core::PutU32(h, 512, static_cast<std::uint32_t>(CardDataStart(hw, facts.OptionsA)));
+    }
+    DesktopFromDeviceV2(setup, h);
+    return h;
 }
 
 SYSTEMTIME RepairStartYear(SYSTEMTIME start, TDateTime now)

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <vector>
 
+#include "dvxlink/kit/converters.h"
 #include "dvxlink/kit/setupblock.h"
 #include "dvxlink/links/adapterinfo.h"
 #include "formats/tdvxcustomprofile.h"
@@ -123,6 +126,24 @@ template <class Command> bool SendClockBlock(const SYSTEMTIME& time, Command&& c
 // The first-generation supply in hundredths of a volt: the mean of `count` 12-bit readings on a
 // 10.24 V scale, with the ECG recorders' divider factor; 0 without readings.
 int SupplyHundredths(int sum, int count, bool ecgDivider);
+
+// What the header of a ".ad" file tells of the recorder that wrote it.
+struct TBpHeaderFacts
+{
+    std::uint8_t HwCode = 0;
+    std::uint8_t DeviceFlags = 0;
+    std::uint64_t OptionsA = 0; // bytes 6-13
+    std::uint64_t OptionsB = 0; // bytes 14-21 (zero for the recorders with one option set)
+    std::uint8_t Firmware2 = 0;
+    // The index capacity and data start from the memory's own word at 1854 when it holds a sane
+    // count; otherwise (and always when false) those of the hardware.
+    bool SlotsFromMemory = true;
+};
+
+// The 1024-byte header that takes the place of the blood-pressure memory's first 1024 bytes
+// (`memory`, the first chunk read) in the ".ad" file, with the set-up fields of `setup`.
+std::array<std::uint8_t, BpHeaderSize> MakeBpFileHeader(
+    std::span<const std::uint8_t> memory, const TBpHeaderFacts& facts, const TdvxDesktopInfo& setup);
 
 // A recording start whose year lies before the computer's current year (a recorder clock that
 // lost its year) is put into the current year, or the year before when that start would lie in

@@ -207,4 +207,9 @@ std::string MonitorMakerMark()
     return bytes;
 }
 
+std::string BthRecorderPin()
+{
+    return readText(core::ProcessRegistry(), "BthRecorderPin").value_or("8264");
+}
+
 } // namespace DVX

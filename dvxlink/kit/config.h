@@ -169,5 +169,9 @@ std::string CardMakerText();
 // address 0x86AB): "MonitorMakerMark" (REG_SZ, default "QORABPM"), as CP1251 bytes, cut or
 // zero-padded to 7. Read at each open and each set-up written; both must use the same mark.
 std::string MonitorMakerMark();
+// The PIN with which the maker's later-generation recorders pair over Bluetooth: "BthRecorderPin"
+// (REG_SZ, default "8264"), read at each connection. It goes to the pairing agent of the device
+// being connected and nowhere else: never into the debug log.
+std::string BthRecorderPin();
 
 } // namespace DVX

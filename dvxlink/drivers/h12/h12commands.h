@@ -18,6 +18,13 @@ constexpr std::uint16_t CmdProbeBp = 0x013A; // send only
 constexpr std::uint16_t CmdProbeMeasure = 0x083A; // send only: a BP probe with a measurement
 constexpr std::uint16_t CmdMeasureResult = 0x5641; // two TdvxMsrResult
 
+// The probe mode flags (the set-up block's byte 1).
+constexpr std::uint8_t ModeEcg = 0x80;
+constexpr std::uint8_t ModePace = 0x40;
+constexpr std::uint8_t ModeRespiration = 0x08;
+constexpr std::uint8_t ModeBp = 0x01;
+constexpr std::uint8_t ModeAus = 0x02;
+
 // The mode byte of CmdMode around the memory-chip query, and the chip these recorders carry.
 constexpr std::uint8_t ModeChipQuery = 2;
 constexpr std::uint8_t ModeNormal = 1;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "dvxlink/drivers/h12/h12commands.h"
 #include "dvxlink/drivers/h12/h12setup.h"
 #include "dvxlink/drivers/recorderlink.h"
 #include "dvxlink/kit/basedriver.h"
@@ -114,17 +115,34 @@ protected:
     std::function<TDateTime()> m_computerClock;
 
     // Live probe.
+    // The set-up block of the probe and its mode flags (an empty block on the recorders with
+    // options A bit 21: the model's own); false with the last error when there is none to run.
+    bool readProbeMode();
+    // The patient cable of a first start (-9 without one); false with the last error.
+    bool probeCableKnown();
+    // The cable parameter of the ECG probe command on cable-detecting recorders; its size.
+    int probeCableParam(std::uint8_t& cable) const;
     bool startEcgProbe(bool restart);
     bool startBpProbe(int mode);
     void restartAfterMeasure();
     void relink(); // the link off and on again, which ends the recorder's stream
     void streamStarted(); // the short latency, the input purged, the stamps
-    void readMeasureResult();
+    void probeStopped(); // no probe, no cable, no measurement; LastError 0
+    void readMeasureResult(std::uint16_t cmd = H12Cmd::CmdMeasureResult); // the two results to the callback
     bool beginPoll(); // -6 without a probe; else what the recorder sent, into the store
     void pumpProbe();
     bool decodeEcg(TdvxFuncProbe& out); // one record into `out` (starting from the cached one)
     bool decodeBp(TdvxFuncProbe& out);
     bool decodeOne(TdvxFuncProbe& out);
+    // What a driver of the same recorders on another link adds to a decoded record (nothing
+    // here): the three measurement words that the recorders with options A bit 20 carry in every
+    // ECG record, and the 11-byte frame a blood-pressure record was decoded from.
+    virtual void measurementWords(const std::int16_t* words, TdvxFuncProbe& record);
+    virtual void bpFrameDecoded(const std::uint8_t* frame, TdvxFuncProbe& record);
+    // The probe configuration of the ECG stream that every link shares (rate, scales, channel
+    // counts, layout mode, status byte, hardware and option words), and its installation.
+    TH12ProbeConfig probeConfigBase() const;
+    void configureProbe(const TH12ProbeConfig& config);
     void markNoData(TdvxFuncProbe& out) const;
     bool silent() const; // no data for the probe's time-out
     void onSilence(); // -2, or the end of a running measurement

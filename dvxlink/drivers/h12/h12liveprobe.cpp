@@ -21,13 +21,6 @@ using namespace H12Cmd;
 
 namespace {
 
-// Mode flags of the set-up block's byte 1.
-constexpr std::uint8_t ModeEcg = 0x80;
-constexpr std::uint8_t ModePace = 0x40;
-constexpr std::uint8_t ModeRespiration = 0x08;
-constexpr std::uint8_t ModeBp = 0x01;
-constexpr std::uint8_t ModeAus = 0x02;
-
 // No data for this long is a lost stream (or the end of a measurement).
 constexpr int SilenceMs = 2000;
 // The link is switched off this long before a stream is started again.
@@ -51,19 +44,8 @@ void TH12Driver::StartProbe()
         LastError = DvxNotSupported;
         return;
     }
-    LastError = DvxNoAnswer;
-    if (!readSetupBlock(m_probeSetup))
+    if (!readProbeMode())
         return;
-    const std::uint8_t hw = m_id.HwCode;
-    if (H12SetupEmpty(m_probeSetup)) {
-        if (!OptionBit(m_id.OptionsA, 21)) {
-            LastError = DvxNotSupported;
-            return;
-        }
-        m_probeSetup[1] = static_cast<std::uint8_t>((HwHasEcg(hw) ? ModeEcg : 0) | (HwInList21(hw) ? ModePace : 0)
-            | (HwHasBp(hw) ? ModeBp : 0) | (HwHasAusMethod(hw) ? ModeAus : 0));
-    }
-    m_probeMode = m_probeSetup[1];
     if (m_probeMode & ModeEcg)
         startEcgProbe(false);
     else if (m_probeMode & (ModeBp | ModeAus))
@@ -72,32 +54,62 @@ void TH12Driver::StartProbe()
         LastError = DvxNotSupported;
 }
 
+bool TH12Driver::readProbeMode()
+{
+    LastError = DvxNoAnswer;
+    if (!readSetupBlock(m_probeSetup))
+        return false;
+    const std::uint8_t hw = m_id.HwCode;
+    if (H12SetupEmpty(m_probeSetup)) {
+        if (!OptionBit(m_id.OptionsA, 21)) {
+            LastError = DvxNotSupported;
+            return false;
+        }
+        m_probeSetup[1] = static_cast<std::uint8_t>((HwHasEcg(hw) ? ModeEcg : 0) | (HwInList21(hw) ? ModePace : 0)
+            | (HwHasBp(hw) ? ModeBp : 0) | (HwHasAusMethod(hw) ? ModeAus : 0));
+    }
+    m_probeMode = m_probeSetup[1];
+    return true;
+}
+
+bool TH12Driver::probeCableKnown()
+{
+    if (m_probeChannels != 0)
+        return true;
+    ConnectedCable();
+    if (LastError != DvxOk)
+        return false;
+    if (m_probeChannels == 0) {
+        LastError = DvxNoCable;
+        return false;
+    }
+    return true;
+}
+
+int TH12Driver::probeCableParam(std::uint8_t& cable) const
+{
+    cable = 0;
+    if (!(m_id.DeviceFlags & 4))
+        return 0;
+    cable = m_probeChannels == 2 ? 1 : m_probeChannels == 3 ? (m_probe8000 ? 4 : 2) : 3;
+    if (m_probeMode & ModePace)
+        cable = static_cast<std::uint8_t>(cable + 8);
+    return 1;
+}
+
 bool TH12Driver::startEcgProbe(bool restart)
 {
     const std::uint64_t A = m_id.OptionsA;
     const std::uint64_t B = m_id.OptionsB;
-    if (!restart && m_probeChannels == 0) {
-        ConnectedCable();
-        if (LastError != DvxOk)
-            return false;
-        if (m_probeChannels == 0) {
-            LastError = DvxNoCable;
-            return false;
-        }
-    }
+    if (!restart && !probeCableKnown())
+        return false;
     m_cached = {};
     m_probeRate = SetupRate(m_probeSetup[2]);
     m_probeScale = GetPower() * 4;
 
     LastError = DvxNoAnswer;
     std::uint8_t cable = 0;
-    int paramSize = 0;
-    if (m_id.DeviceFlags & 4) {
-        cable = m_probeChannels == 2 ? 1 : m_probeChannels == 3 ? (m_probe8000 ? 4 : 2) : 3;
-        if (m_probeMode & ModePace)
-            cable = static_cast<std::uint8_t>(cable + 8);
-        paramSize = 1;
-    }
+    const int paramSize = probeCableParam(cable);
     if (!command(CmdProbeEcg, &cable, paramSize, nullptr, 0, UsbFlagSendOnly))
         return false;
     m_probeKind = 1;
@@ -105,34 +117,52 @@ bool TH12Driver::startEcgProbe(bool restart)
     m_measureCallback = nullptr;
 
     if (!restart) {
-        TH12ProbeConfig config;
-        config.Rate = m_probeRate;
-        config.LeadScale = OptionBit(B, 4) ? 1.207 : OptionBit(A, 9) ? 0.9057971014492753 : 1.62625;
-        config.SecondScale = (OptionBit(B, 4) && OptionBit(B, 8) && !OptionBit(B, 9)) ? 2.5 : 1.0;
-        int ecg = m_probeChannels;
-        if (ecg == 12)
-            ecg = 8; // two limb and six chest values; the driver derives the twelve leads
-        else if (ecg == 2 && OptionBit(A, 22))
-            ecg = 3;
-        config.EcgChannels = ecg;
+        TH12ProbeConfig config = probeConfigBase();
         if (m_probeMode & ModePace)
-            config.PaceChannels = OptionBit(B, 7) ? 2 : std::min(OptionBit(A, 0) ? 3 : 1, ecg);
+            config.PaceChannels
+                = OptionBit(B, 7) ? 2 : std::min(OptionBit(A, 0) ? 3 : 1, static_cast<int>(config.EcgChannels));
         config.Respiration = (m_probeMode & ModeRespiration) && !(OptionBit(A, 18) && m_probeChannels == 2);
-        config.LayoutOption = OptionBit(A, 13);
         config.BigEndian = HwInList9(m_id.HwCode);
-        config.StatusByte = OptionBit(A, 3);
-        config.Hardware = m_id.HwCode;
-        config.OptionsA = A;
-        config.OptionsB = B;
-        m_probe.Configure(config);
-        m_probeConfig = config;
-        const TBlockLayout* layout = FindBlockLayout(config.EcgChannels, config.PaceChannels, config.LayoutOption);
-        m_layoutEcg = layout ? layout->EcgChannelCount() : 0;
-        m_layoutPace = layout ? layout->PaceChannelCount() : 0;
+        configureProbe(config);
     }
     streamStarted();
     return true;
 }
+
+TH12ProbeConfig TH12Driver::probeConfigBase() const
+{
+    const std::uint64_t A = m_id.OptionsA;
+    const std::uint64_t B = m_id.OptionsB;
+    TH12ProbeConfig config;
+    config.Rate = m_probeRate;
+    config.LeadScale = OptionBit(B, 4) ? 1.207 : OptionBit(A, 9) ? 0.9057971014492753 : 1.62625;
+    config.SecondScale = (OptionBit(B, 4) && OptionBit(B, 8) && !OptionBit(B, 9)) ? 2.5 : 1.0;
+    int ecg = m_probeChannels;
+    if (ecg == 12)
+        ecg = 8; // two limb and six chest values; the driver derives the twelve leads
+    else if (ecg == 2 && OptionBit(A, 22))
+        ecg = 3;
+    config.EcgChannels = ecg;
+    config.LayoutOption = OptionBit(A, 13);
+    config.StatusByte = OptionBit(A, 3);
+    config.Hardware = m_id.HwCode;
+    config.OptionsA = A;
+    config.OptionsB = B;
+    return config;
+}
+
+void TH12Driver::configureProbe(const TH12ProbeConfig& config)
+{
+    m_probe.Configure(config);
+    m_probeConfig = config;
+    const TBlockLayout* layout = FindBlockLayout(config.EcgChannels, config.PaceChannels, config.LayoutOption);
+    m_layoutEcg = layout ? layout->EcgChannelCount() : 0;
+    m_layoutPace = layout ? layout->PaceChannelCount() : 0;
+}
+
+void TH12Driver::measurementWords(const std::int16_t*, TdvxFuncProbe&) { }
+
+void TH12Driver::bpFrameDecoded(const std::uint8_t*, TdvxFuncProbe&) { }
 
 bool TH12Driver::startBpProbe(int mode)
 {
@@ -219,8 +249,10 @@ bool TH12Driver::decodeEcg(TdvxFuncProbe& r)
         r.Respiration = v[at++];
     if (m_probeConfig.SecondExtra)
         r.ExtraSample = v[at++];
-    if (OptionBit(A, 20))
+    if (OptionBit(A, 20)) {
+        measurementWords(&v[at], r);
         at += 3;
+    }
     if (m_probeConfig.StatusByte)
         r.Status = v[at++];
     r.LeadOff
@@ -249,6 +281,7 @@ bool TH12Driver::decodeBp(TdvxFuncProbe& r)
     r.Rate = i16(m_probeRate);
     r.Status = 0;
     r.Repeated = 0;
+    bpFrameDecoded(frame, r);
     return true;
 }
 
@@ -370,11 +403,11 @@ void TH12Driver::GetSteady(TdvxSteadyComponent* steady)
     }
 }
 
-void TH12Driver::readMeasureResult()
+void TH12Driver::readMeasureResult(std::uint16_t cmd)
 {
     m_measuring = false;
     std::uint8_t answer[2 * sizeof(TdvxMsrResult)] = {};
-    if (!command(CmdMeasureResult, nullptr, 0, answer, sizeof answer))
+    if (!command(cmd, nullptr, 0, answer, sizeof answer))
         return;
     TdvxMsrResult results[2] {};
     std::memcpy(results, answer, sizeof answer);
@@ -423,6 +456,11 @@ void TH12Driver::StopProbe()
     relink();
     m_link.SetLatency(16);
     m_link.Purge();
+    probeStopped();
+}
+
+void TH12Driver::probeStopped()
+{
     m_probeKind = 0;
     m_probeChannels = 0;
     m_measuring = false;

@@ -12,6 +12,7 @@
 #include "dvxlink/kit/modeltable.h"
 #include "dvxlink/kit/commands.h"
 #include "dvxlink/drivers/usb/usbdriver.h"
+#include "dvxlink/drivers/voicesections.h"
 #include "dvxlink/kit/studyfile.h"
 #include "formats/rawvolume.h"
 #include "platform/core/recordfields.h"
@@ -167,7 +168,6 @@ void TUsbDriver::LoadAudioNote(const char* path, TdvxProgressCallback callback)
     const TdvxProgressCallback saved = m_progress;
     m_progress = callback;
     const std::string wavPath = withExt(path, ".wav");
-    const std::string volumePath = StripFileExt(path) + ".wv\xD1\x81"; // ".wvс": the last letter is Cyrillic es
     const std::uint8_t type = DeviceTypeOfHwCode(m_hardwareCode, m_capabilities);
     LastError = DvxFileError;
     StudyFile wav;
@@ -193,31 +193,10 @@ void TUsbDriver::LoadAudioNote(const char* path, TdvxProgressCallback callback)
     const SYSTEMTIME start = m_desktopCopy.StudyStart;
     const int startMinute = start.wHour * 60 + start.wMinute;
 
-    TAudioStream stream;
-    stream.DeviceType = type;
-    std::unique_ptr<formats::TRawVolume> volume;
-    int previousTag = -1;
+    TVoiceSections sections(path, type, startMinute);
     bool stopped = false;
-    const auto saveSection = [&](int tag) {
-        if (stream.Bytes.empty())
-            return;
-        const std::string temp = TempFileName("");
-        if (!temp.empty() && SaveAudioToWav(stream, temp)) {
-            if (!volume) {
-                volume = std::make_unique<formats::TRawVolume>();
-                if (!volume->Create(volumePath))
-                    volume.reset();
-            }
-            if (volume)
-                volume->AddFileSection(static_cast<std::uint32_t>(std::max(0, (tag - startMinute) * 15000)), temp);
-        }
-        if (!temp.empty())
-            ::unlink(temp.c_str());
-        stream.Clear();
-    };
 
     std::vector<std::uint8_t> block(1028);
-    std::vector<std::uint8_t> samples;
     for (int count = 0; count < blocks; ++count) {
         bool good = false;
         std::uint16_t word = 0;
@@ -230,31 +209,11 @@ void TUsbDriver::LoadAudioNote(const char* path, TdvxProgressCallback callback)
         if (!good || core::GetU16(block, 1018) != study)
             break;
         if (count > 0) {
-            const int tag = core::GetU16(block, 1020);
-            const std::span<const std::uint8_t> packed(block.data(), 1015);
-            if (tag == 0) {
-                samples.clear();
-                for (std::size_t g = 0; g + 3 <= packed.size(); g += 3) {
-                    for (const int v : Unpack12BitPair(std::span<const std::uint8_t, 3>(&packed[g], 3))) {
-                        const int s = v * 16 - 32768;
-                        samples.push_back(static_cast<std::uint8_t>(s));
-                        samples.push_back(static_cast<std::uint8_t>(static_cast<unsigned>(s) >> 8));
-                    }
-                }
-                if (!wav.Write(samples)) {
-                    LastError = DvxFileError;
-                    break;
-                }
-            } else {
-                if (!m_audioSections)
-                    break;
-                if (previousTag < 0 || tag == previousTag) {
-                    AppendAudioSamples12(stream, packed);
-                } else {
-                    saveSection(previousTag);
-                }
-                previousTag = tag;
-            }
+            const auto taken = sections.TakeBlock(block, 1015, m_audioSections, wav.fd);
+            if (taken == TVoiceSections::TBlock::WriteFailed)
+                LastError = DvxFileError;
+            if (taken != TVoiceSections::TBlock::Taken)
+                break;
         }
         if (count % 10 != 0 && !progress(7, std::min(100, (count + 1) * 100 / blocks))) {
             stopped = true;
@@ -262,16 +221,9 @@ void TUsbDriver::LoadAudioNote(const char* path, TdvxProgressCallback callback)
         }
     }
     m_link.SendControl(ControlEndOfRead);
-    const off_t size = ::lseek(wav.fd, 0, SEEK_END);
-    if (size < 45) {
-        wav.Discard();
-    } else if (!WriteWavHeader(wav.fd, type, 0) || !wav.Commit()) {
+    if (!FinishWavFile(wav, type))
         LastError = DvxFileError;
-        wav.Discard();
-    }
-    saveSection(previousTag);
-    if (volume)
-        volume->Close();
+    sections.Finish();
     if (!stopped)
         progress(7, 100);
     m_progress = saved;

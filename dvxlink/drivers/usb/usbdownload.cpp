@@ -462,24 +462,8 @@ void TUsbDriver::LoadBpMemory(const std::string& path, const formats::TStudyFile
         chunk.resize(static_cast<std::size_t>(size));
         if (r == 0) {
             // The file's own header takes the place of the memory's first 1024 bytes.
-            std::array<std::uint8_t, BpHeaderSize> h {};
-            const std::uint16_t first = chunk.size() >= 2 ? core::GetU16(chunk, 0) : 0xFFFF;
-            core::PutU16(h, 0, HwGeneration(hw) >= 4 ? first : 0xFFFF);
-            core::PutU16(h, 2, 0x55AA);
-            h[4] = hw;
-            h[5] = m_deviceFlags;
-            for (int i = 0; i < 8; ++i)
-                h[6 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(m_capabilities >> (8 * i));
-            h[27] = m_firmware2;
-            const std::uint16_t slots = chunk.size() >= 1856 ? core::GetU16(chunk, 1854) : 0xFFFF;
-            if (!IsBlankWord(static_cast<std::int16_t>(slots)) && slots <= 1000) {
-                core::PutU16(h, 34, slots);
-                core::PutU32(h, 512, slots * 1024u + 2048u);
-            } else {
-                core::PutU16(h, 34, static_cast<unsigned>(CardIndexCapacity(hw, m_capabilities)));
-                core::PutU32(h, 512, static_cast<std::uint32_t>(CardDataStart(hw, m_capabilities)));
-            }
-            DesktopFromDeviceV2(m_desktopCopy, h);
+            const TBpHeaderFacts facts { hw, m_deviceFlags, m_capabilities, 0, m_firmware2, true };
+            const auto h = MakeBpFileHeader(chunk, facts, m_desktopCopy);
             if (chunk.size() < h.size())
                 chunk.resize(h.size(), 0);
             std::copy(h.begin(), h.end(), chunk.begin());

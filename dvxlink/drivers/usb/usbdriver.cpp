@@ -155,7 +155,7 @@ void TUsbDriver::GetDeviceInfo(TdvxDeviceInfo* info)
         info->ExtraChannels = static_cast<std::uint8_t>(info->MotionChannel + info->Flag96);
         info->Flag94 = bit(7) ? 1 : 0;
         info->OptionA1 = HwInList12(hw);
-        info->Reserved150 = cap(2);
+        info->BpProgrammes = cap(2);
     }
     if (HwHasBp(hw)) {
         std::uint16_t bp = 1;

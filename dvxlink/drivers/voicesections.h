@@ -1,0 +1,62 @@
+#pragma once
+
+#include <memory>
+#include <span>
+#include <string>
+
+#include "dvxlink/kit/studyfile.h"
+#include "dvxlink/signal/audio.h"
+#include "formats/rawvolume.h"
+
+// The tagged voice notes of a download: the blocks of one tag (the minute of the day the note was
+// spoken) form one note, saved as a section of the study's voice container (".wvс") when the tag
+// changes and at the end. Shared by the drivers whose recorders tag their voice blocks.
+namespace DVX {
+
+class TVoiceSections
+{
+public:
+    // `studyPath`: the study's name (its extension is replaced); `startMinute`: the minute of the
+    // day the recording started, which numbers the sections.
+    TVoiceSections(const std::string& studyPath, std::uint8_t deviceType, int startMinute);
+    ~TVoiceSections();
+    TVoiceSections(const TVoiceSections&) = delete;
+    TVoiceSections& operator=(const TVoiceSections&) = delete;
+
+    // What became of a voice block.
+    enum class TBlock
+    {
+        Taken,
+        Stop, // a tagged block while no sections are kept: the notes end here
+        WriteFailed, // the ".wav" did not take the samples
+    };
+    // One voice block after the first: its first `sampleBytes` bytes are packed 12-bit pairs, its
+    // tag the u16 at 1020. An untagged block's samples go to the ".wav" `wavFd`; a tagged one's
+    // join the note of its tag while `keepSections` holds.
+    TBlock TakeBlock(std::span<const std::uint8_t> block, std::size_t sampleBytes, bool keepSections, int wavFd);
+    // One tagged block: its packed 12-bit samples join the note of its tag; a block with another
+    // tag ends the note so far (and is not kept itself).
+    void Take(int tag, std::span<const std::uint8_t> packed);
+    // Saves the last note and closes the container.
+    void Finish();
+
+private:
+    void save(int tag);
+
+    std::string m_volumePath;
+    int m_startMinute;
+    TAudioStream m_stream;
+    std::unique_ptr<formats::TRawVolume> m_volume;
+    int m_previousTag = -1;
+};
+
+// Packed 12-bit samples appended to an open ".wav" as 16-bit samples (AppendAudioSamples12); true
+// when all were written.
+bool WriteVoiceSamples(int fd, std::span<const std::uint8_t> packed);
+
+// Ends a voice-note ".wav" written under a temporary name: one without samples is dropped,
+// otherwise its header gets its sizes and it is renamed into place. False when that failed (the
+// file is dropped then).
+bool FinishWavFile(StudyFiles::StudyFile& wav, std::uint8_t deviceType);
+
+} // namespace DVX
