@@ -5,6 +5,7 @@
 #include "dvxlink/drivers/af3/af3driver.h"
 #include "dvxlink/drivers/at104/at104driver.h"
 #include "dvxlink/drivers/card/carddriver.h"
+#include "dvxlink/drivers/cm3/cm3driver.h"
 #include "dvxlink/drivers/dma/dmadriver.h"
 #include "dvxlink/drivers/h12/h12driver.h"
 #include "dvxlink/drivers/lgc/lgcdriver.h"
@@ -80,9 +81,10 @@ TBaseDriver* NewBthDriver(const TBthDevice&)
     return nullptr;
 }
 
-TBaseDriver* NewCm3Driver(const TBthDevice&)
+TBaseDriver* NewCm3Driver(const TBthDevice& device)
 {
-    return nullptr;
+    auto driver = std::make_unique<TCm3Driver>();
+    return driver->OpenDevice(device) ? driver.release() : nullptr;
 }
 
 TBaseDriver* ComBSearchPass(TSearchContext& context)

@@ -169,5 +169,9 @@ std::string CardMakerText();
 // address 0x86AB): "MonitorMakerMark" (REG_SZ, default "QORABPM"), as CP1251 bytes, cut or
 // zero-padded to 7. Read at each open and each set-up written; both must use the same mark.
 std::string MonitorMakerMark();
+// The pairing PIN of the other firm's Bluetooth recorder (Altonika): "AltonikaPin" (REG_SZ, default
+// "3917"), read at each connection. It is handed only to the pairing agent that answers for the
+// device being connected, and never written to the debug log.
+std::string AltonikaPin();
 
 } // namespace DVX
