@@ -11,6 +11,7 @@
 #include "dvxlink/drivers/lgc/lgcdriver.h"
 #include "dvxlink/drivers/mdp/mdpdriver.h"
 #include "dvxlink/drivers/usb/usbdriver.h"
+#include "dvxlink/drivers/valenta/valentadriver.h"
 #include "dvxlink/kit/config.h"
 #include "dvxlink/links/usbsupport.h"
 
@@ -85,6 +86,18 @@ TBaseDriver* NewCm3Driver(const TBthDevice& device)
 {
     auto driver = std::make_unique<TCm3Driver>();
     return driver->OpenDevice(device) ? driver.release() : nullptr;
+}
+
+TBaseDriver* NewValDriverFromDrive(const std::string& folder)
+{
+    auto driver = std::make_unique<TValDriver>(folder);
+    return driver->FindDrive() ? driver.release() : nullptr;
+}
+
+TBaseDriver* NewValDriver(const std::string& folder)
+{
+    auto driver = std::make_unique<TValDriver>(folder);
+    return driver->Open() ? driver.release() : nullptr;
 }
 
 TBaseDriver* ComBSearchPass(TSearchContext& context)
