@@ -2,13 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <cstring>
 
+#include "dvxlink/drivers/otherfirms.h"
 #include "dvxlink/kit/config.h"
 #include "dvxlink/kit/fileutils.h"
-#include "dvxlink/kit/modeltable.h"
-#include "platform/core/codepage.h"
 
 namespace DVX {
 
@@ -138,18 +136,7 @@ void TCm3Driver::GetDeviceInfo(TdvxDeviceInfo* info)
     LastError = DvxNoDevice;
     if (!m_link.IsConnected())
         return;
-    info->LinkKind = static_cast<std::uint8_t>(LinkKind);
-    info->DeviceType = ModelCode;
-    std::snprintf(info->ModelName, sizeof info->ModelName, "%s", DeviceModelName(ModelCode));
-    std::snprintf(info->Firmware, sizeof info->Firmware, "%s", core::Utf8ToCp1251("(C) Альтоника").c_str());
-    std::snprintf(info->SerialNumber, sizeof info->SerialNumber, "%s", m_deviceName.substr(0, 4).c_str());
-    info->PacemakerDetector = 1;
-    info->CardRecorder = 1;
-    info->OptionA1 = 1;
-    info->NoInitialisation = 1;
-    info->NoClock = 1;
-    info->EcgFlags = 7;
-    info->AdcBits = 12;
+    DescribeOtherFirmRecorder(*info, LinkKind, ModelCode, "(C) Альтоника", m_deviceName.substr(0, 4), 7);
     LastError = DvxOk;
 }
 

@@ -2,24 +2,21 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "dvxlink/drivers/otherfirms.h"
 #include "dvxlink/drivers/valenta/mounttable.h"
 #include "dvxlink/kit/config.h"
-#include "dvxlink/kit/modeltable.h"
 #include "dvxlink/kit/studyfile.h"
 #include "dvxlink/kit/studyprefix.h"
 #include "dvxlink/links/blockdevice.h"
 #include "dvxlink/links/bthport.h"
 #include "dvxlink/links/cardsupport.h"
 #include "dvxlink/signal/filterhighpass.h"
-#include "platform/core/codepage.h"
 #include "platform/core/fileio.h"
 #include "platform/core/progresspacer.h"
 #include "platform/core/recordfields.h"
@@ -235,11 +232,6 @@ void TValDriver::Close()
 
 void TValDriver::GetDeviceInfo(TdvxDeviceInfo* info)
 {
-    *info = TdvxDeviceInfo {};
-    info->LinkKind = static_cast<std::uint8_t>(LinkKind);
-    info->DeviceType = ModelCode;
-    std::snprintf(info->ModelName, sizeof info->ModelName, "%s", DeviceModelName(ModelCode));
-    std::snprintf(info->Firmware, sizeof info->Firmware, "%s", core::Utf8ToCp1251("(C) Компания Нео").c_str());
     std::string serial;
     if (LinkKind == LinkBluetooth) {
         serial = std::to_string(m_serial);
@@ -247,14 +239,7 @@ void TValDriver::GetDeviceInfo(TdvxDeviceInfo* info)
         const auto digit = std::find_if(m_label.begin(), m_label.end(), [](char c) { return c >= '1' && c <= '9'; });
         serial.assign(digit, m_label.end());
     }
-    std::snprintf(info->SerialNumber, sizeof info->SerialNumber, "%s", serial.c_str());
-    info->PacemakerDetector = 1;
-    info->CardRecorder = 1;
-    info->OptionA1 = 1;
-    info->NoInitialisation = 1;
-    info->NoClock = 1;
-    info->EcgFlags = 4;
-    info->AdcBits = 12;
+    DescribeOtherFirmRecorder(*info, LinkKind, ModelCode, "(C) Компания Нео", serial, 4);
     LastError = DvxOk;
 }
 
