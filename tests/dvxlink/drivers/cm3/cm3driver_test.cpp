@@ -9,7 +9,9 @@
 
 #include "dvxlink/api/searchpasses.h"
 #include "dvxlink/kit/config.h"
+#include "dvxlink/kit/debuglog.h"
 #include "dvxlink/links/altonikastream.h"
+#include "dvxlink/scratch.h"
 #include "dvxlink/searchcontext.h"
 #include "platform/core/codepage.h"
 #include "platform/core/registry.h"
@@ -147,9 +149,19 @@ TEST_F(Cm3Fixture, ThePairingAgentAnswersThePinSettingForThisDeviceAlone)
     hive.deleteValue(DriverConfigKey, "AltonikaPin");
     EXPECT_EQ(AltonikaPin(), "3917");
     bz.Stream.AddSeconds(10, 1, Rate, 3);
-    ASSERT_TRUE(driver.OpenDevice(device));
+    const auto logPath = ScratchFolder() / "cm3-pin.log";
+    Config().SetDebugMode(true);
+    DebugLog().Open(logPath.string());
+    const bool opened = driver.OpenDevice(device);
+    DebugLog().Close();
+    Config().SetDebugMode(false);
+    ASSERT_TRUE(opened);
     EXPECT_EQ(bz.RequestPin(Address), std::optional<std::string>("3917"));
     EXPECT_EQ(bz.RequestPin(Address + 1), std::nullopt);
+    const auto log = ReadBytes(logPath);
+    const std::string text(log.begin(), log.end());
+    EXPECT_NE(text.find("Socket connected"), std::string::npos);
+    EXPECT_EQ(text.find("3917"), std::string::npos);
 
     ASSERT_TRUE(hive.createKey(DriverConfigKey));
     ASSERT_TRUE(hive.writeValue(DriverConfigKey, "AltonikaPin", core::RegValue::String("0042")));
