@@ -17,6 +17,8 @@ TSearchPasses DefaultSearchPasses()
     passes.Af3 = [](TSearchContext&) { return NewAf3Driver(); };
     passes.ComB = ComBSearchPass;
     passes.Bluetooth = BluetoothSearchPass;
+    passes.ValentaFromDrive = [](TSearchContext&) { return NewValDriverFromDrive(); };
+    passes.ValentaOverBluetooth = [](TSearchContext&) { return NewValDriver(); };
     return passes;
 }
 

@@ -6,11 +6,13 @@
 #include "dvxlink/drivers/at104/at104driver.h"
 #include "dvxlink/drivers/bth/bthdriver.h"
 #include "dvxlink/drivers/card/carddriver.h"
+#include "dvxlink/drivers/cm3/cm3driver.h"
 #include "dvxlink/drivers/dma/dmadriver.h"
 #include "dvxlink/drivers/h12/h12driver.h"
 #include "dvxlink/drivers/lgc/lgcdriver.h"
 #include "dvxlink/drivers/mdp/mdpdriver.h"
 #include "dvxlink/drivers/usb/usbdriver.h"
+#include "dvxlink/drivers/valenta/valentadriver.h"
 #include "dvxlink/kit/config.h"
 #include "dvxlink/links/usbsupport.h"
 
@@ -82,9 +84,22 @@ TBaseDriver* NewBthDriver(const TBthDevice& device)
     return driver->OpenDevice(&device) ? driver.release() : nullptr;
 }
 
-TBaseDriver* NewCm3Driver(const TBthDevice&)
+TBaseDriver* NewCm3Driver(const TBthDevice& device)
 {
-    return nullptr;
+    auto driver = std::make_unique<TCm3Driver>();
+    return driver->OpenDevice(device) ? driver.release() : nullptr;
+}
+
+TBaseDriver* NewValDriverFromDrive(const std::string& folder)
+{
+    auto driver = std::make_unique<TValDriver>(folder);
+    return driver->FindDrive() ? driver.release() : nullptr;
+}
+
+TBaseDriver* NewValDriver(const std::string& folder)
+{
+    auto driver = std::make_unique<TValDriver>(folder);
+    return driver->Open() ? driver.release() : nullptr;
 }
 
 TBaseDriver* ComBSearchPass(TSearchContext& context)

@@ -33,6 +33,11 @@ TBaseDriver* NewAt104Driver(const TComInfo& port); // the other firm's AT-104 re
 TBaseDriver* NewBthDriver(const TBthDevice& device); // later-generation recorder over Bluetooth
 TBaseDriver* NewCm3Driver(const TBthDevice& device); // the other firm's Bluetooth recorder (AlienSupport)
 
+// The Valenta recorder through its plug-in in `folder` (the program's library folder by default),
+// AlienSupport only: its recording on a removable drive, or its own Bluetooth connection.
+TBaseDriver* NewValDriverFromDrive(const std::string& folder = LibraryFolder());
+TBaseDriver* NewValDriver(const std::string& folder = LibraryFolder());
+
 // The USB pass: every listed adapter, in the listing's order, offered to the four USB factories in
 // the order later generation, first generation, bulk link, legacy, the abort flag checked before
 // each call. The adapter list is dropped after the first driver or when the adapters run out.

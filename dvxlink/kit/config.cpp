@@ -192,6 +192,11 @@ std::uint32_t BpMemoryGuard()
     return dwordNow("BpMemoryGuard", 0x4D454D42);
 }
 
+std::string AltonikaPin()
+{
+    return readText(core::ProcessRegistry(), "AltonikaPin").value_or("3917");
+}
+
 std::string CardMakerText()
 {
     const auto text = readText(core::ProcessRegistry(), "CardMakerText").value_or("QOR КАРТА ПАМЯТИ ХОЛТЕРА");

@@ -173,5 +173,9 @@ std::string MonitorMakerMark();
 // (REG_SZ, default "8264"), read at each connection. It goes to the pairing agent of the device
 // being connected and nowhere else: never into the debug log.
 std::string BthRecorderPin();
+// The pairing PIN of the other firm's Bluetooth recorder (Altonika): "AltonikaPin" (REG_SZ, default
+// "3917"), read at each connection. It is handed only to the pairing agent that answers for the
+// device being connected, and never written to the debug log.
+std::string AltonikaPin();
 
 } // namespace DVX

@@ -1,10 +1,8 @@
 #include "dvxlink/drivers/af3/af3driver.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <thread>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -73,16 +71,6 @@ std::uint16_t minutesOf(std::int64_t frames, std::uint32_t period)
 }
 
 } // namespace
-
-TAf3Clock TAf3Clock::Monotonic()
-{
-    return { [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); },
-        [] {
-            return std::chrono::duration_cast<std::chrono::milliseconds>(
-                std::chrono::steady_clock::now().time_since_epoch())
-                .count();
-        } };
-}
 
 TAf3Driver::TAf3Driver(const std::string& folder, TAf3Clock clock)
     : m_clock(std::move(clock))

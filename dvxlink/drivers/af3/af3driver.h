@@ -7,6 +7,7 @@
 
 #include "dvxlink/drivers/af3/af3plugin.h"
 #include "dvxlink/kit/basedriver.h"
+#include "dvxlink/kit/driverclock.h"
 #include "dvxlink/kit/fileutils.h"
 #include "dvxlink/probe/probestore.h"
 #include "platform/core/dynlib.h"
@@ -23,12 +24,7 @@
 namespace DVX {
 
 // The waits of the driver (a 500 ms rest, the probe's 100 ms poll and its 10 s no-data rule).
-struct TAf3Clock
-{
-    std::function<void(int ms)> Pause;
-    std::function<std::int64_t()> NowMs;
-    static TAf3Clock Monotonic();
-};
+using TAf3Clock = TDriverClock;
 
 class TAf3Driver final : public TBaseDriver
 {
