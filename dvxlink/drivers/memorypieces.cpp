@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "dvxlink/kit/checksums.h"
+#include "dvxlink/kit/basedriver.h"
 #include "dvxlink/kit/config.h"
 #include "dvxlink/kit/studyprefix.h"
 #include "platform/core/fileio.h"
@@ -82,6 +83,55 @@ std::optional<std::uint16_t> TMemoryPieces::Accept(
         m_blocksRead += static_cast<std::uint32_t>(keep / PakBlockSize);
     ++m_piecesDone;
     return mask;
+}
+
+TPieceRead TMemoryPieces::ReadPieces(
+    const std::function<int()>& readPiece, TdvxProgressCallback progress, core::ProgressPacer& pace)
+{
+    TPieceRead run;
+    const std::uint32_t count = m_pieceCount;
+    for (std::uint32_t i = 0; i < count && !m_finished; ++i) {
+        run.Error = readPiece();
+        // A link that stopped answering ends the read; what came is unpacked.
+        if (run.Error != 0)
+            break;
+        run.AnyBlock = run.AnyBlock || i > 0;
+        if (progress && pace.Due() && !progress(2, static_cast<int>(std::uint64_t { i } * 100 / count))) {
+            run.Cancelled = true;
+            break;
+        }
+    }
+    return run;
+}
+
+int TMemoryPieces::FinishPak(StudyFiles::StudyFile& pak, const TPieceRead& run, bool reRead,
+    TdvxProgressCallback progress, const std::function<void(int ms)>& pause,
+    const std::function<bool(std::uint32_t block, std::uint8_t* bytes)>& read)
+{
+    const auto report = [progress](int kind, int percent) { return !progress || progress(kind, percent); };
+    // A container that could not be written whole is not unpacked into a study; nor is one of
+    // nothing: an empty study reported as downloaded would send the doctor looking for a recording
+    // that is still only in the recorder.
+    if (run.Error == DvxFileError || (run.Error != DvxOk && !run.AnyBlock)) {
+        report(2, 0);
+        pak.Discard();
+        return run.Error;
+    }
+    if (!run.Cancelled)
+        report(2, 100);
+    pause(500);
+    if (!run.Cancelled && reRead
+        && !ReReadBadBlocks(
+            pak.fd, Config().MaxFailBlocks(), [&](int percent) { return report(4, percent); }, read)) {
+        pak.Discard();
+        return DvxFileError;
+    }
+    if (::lseek(pak.fd, 0, SEEK_END) < 0 || !pak.Write(m_badTable.ToBytes()) || !pak.Commit()) {
+        pak.Discard();
+        report(2, 0);
+        return DvxFileError;
+    }
+    return DvxOk;
 }
 
 bool TMemoryPieces::ReReadBadBlocks(int fd, int limit, const std::function<bool(int percent)>& progress,

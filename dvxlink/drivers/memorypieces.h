@@ -8,9 +8,11 @@
 
 #include "dvxlink/unpack/pakfile.h"
 #include "dvxlink/api/callbacks.h"
+#include "dvxlink/kit/studyfile.h"
 #include "formats/studyfileprefix.h"
 #include "formats/tdvxdesktopinfo.h"
 #include "formats/tdvxdeviceinfo.h"
+#include "platform/core/progresspacer.h"
 #include "dvxlink/unpack/unpackoptions.h"
 
 // What every first-generation ECG memory download does with the pieces it receives, whatever link
@@ -19,6 +21,14 @@
 // repeat detection, the erased end of an open-sized memory, the table of pieces that stayed bad),
 // the re-read of bad blocks one by one, and the unpacking switches these recorders share.
 namespace DVX {
+
+// How the read of the pieces ended.
+struct TPieceRead
+{
+    int Error = 0; // the file error, or the link's error that ended the read; 0 when it ran out
+    bool Cancelled = false; // the progress callback stopped it
+    bool AnyBlock = false; // a piece of blocks came
+};
 
 class TMemoryPieces
 {
@@ -54,6 +64,21 @@ public:
     // remained, nullopt when the file could not be written.
     std::optional<std::uint16_t> Accept(
         std::span<const std::uint8_t> piece, int blocks, std::uint16_t mask, std::uint32_t stamp, int fd);
+
+    // Reads the pieces one by one with `readPiece` (the driver's last error after the piece) until
+    // the memory is read, the file cannot be written, the link is lost, or the progress callback
+    // (kind 2, at the pace of `pace`) stops it.
+    TPieceRead ReadPieces(
+        const std::function<int()>& readPiece, TdvxProgressCallback progress, core::ProgressPacer& pace);
+    // The ".pak" once the read has been ended with the recorder. It is discarded when it could not
+    // be written whole (-3) or nothing came before the link was lost (that error), with progress
+    // (2, 0). Else, after progress (2, 100) unless cancelled and a pause of 500 ms, the bad blocks
+    // are read again (with `reRead`, unless cancelled), the table appended and the file renamed
+    // into place (`read` reads one block again, as for ReReadBadBlocks). The last error to give:
+    // 0 when the ".pak" stands.
+    int FinishPak(StudyFiles::StudyFile& pak, const TPieceRead& run, bool reRead, TdvxProgressCallback progress,
+        const std::function<void(int ms)>& pause,
+        const std::function<bool(std::uint32_t block, std::uint8_t* bytes)>& read);
 
     // The blocks of the first min(count, `limit`) table entries read again one by one with `read`
     // (false: the recorder did not answer), each written in place in the ".pak" and cleared from the

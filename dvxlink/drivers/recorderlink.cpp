@@ -275,6 +275,54 @@ int RepeatLastRecord(
     return n;
 }
 
+void TProbePolls::pollOne(TdvxFuncProbe* block, bool running, std::atomic<std::int32_t>& lastError)
+{
+    if (!block)
+        return;
+    if (!running) {
+        lastError = DvxNotSupported;
+        return;
+    }
+    lastError = DvxOk;
+    pumpProbe();
+    if (!takeRecord(*block)) {
+        *block = m_lastRecord;
+        block->Repeated = 1;
+    }
+    silenceCheck();
+    m_lastCall = probeNow();
+}
+
+void TProbePolls::pollSerie(
+    TdvxFuncProbe* blocks, int max, int* count, bool* more, bool running, int rate, std::atomic<std::int32_t>& lastError)
+{
+    if (count)
+        *count = 0;
+    if (more)
+        *more = false;
+    if (!blocks || max <= 0)
+        return;
+    if (!running) {
+        lastError = DvxNotSupported;
+        return;
+    }
+    lastError = DvxOk;
+    pumpProbe();
+    int n = 0;
+    while (n < max && takeRecord(blocks[n]))
+        ++n;
+    bool overflow = probeOverflow();
+    if (n == 0) {
+        n = RepeatLastRecord(m_lastRecord, probeNow() - m_lastCall, rate, blocks, max, overflow);
+        silenceCheck();
+    }
+    if (count)
+        *count = n;
+    if (more)
+        *more = overflow;
+    m_lastCall = probeNow();
+}
+
 void MakeClockBlock(const SYSTEMTIME& time, std::uint8_t (&block)[9])
 {
     block[0] = block[1] = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -118,6 +119,31 @@ void FirstGenerationProbeRecord(const std::int16_t* v, bool ecg, bool dualModule
 // the last record marked as repeated: at most `max` records, `cut` when more were due. The count.
 int RepeatLastRecord(
     const TdvxFuncProbe& last, std::int64_t elapsedMs, int rate, TdvxFuncProbe* blocks, int max, bool& cut);
+
+// The polls of a live probe whose recorder streams frames on its own (the first-generation
+// drivers): the driver brings what came into its store, turns frames into records and watches the
+// recorder's silence; these give GetProbe and GetProbeSerie. A poll that finds no frame repeats
+// the last record, GetProbe once and GetProbeSerie for the time since the previous poll at the
+// probe's rate, and checks the silence. Both answer -6 unless the probe runs.
+class TProbePolls
+{
+public:
+    virtual ~TProbePolls() = default;
+
+protected:
+    void pollOne(TdvxFuncProbe* block, bool running, std::atomic<std::int32_t>& lastError);
+    void pollSerie(TdvxFuncProbe* blocks, int max, int* count, bool* more, bool running, int rate,
+        std::atomic<std::int32_t>& lastError);
+
+    virtual void pumpProbe() = 0; // what came, into the store
+    virtual bool takeRecord(TdvxFuncProbe& out) = 0; // the next frame as a record (the last record)
+    virtual void silenceCheck() = 0;
+    virtual bool probeOverflow() const = 0; // the store lost bytes
+    virtual std::int64_t probeNow() = 0; // the link's clock
+
+    TdvxFuncProbe m_lastRecord {};
+    std::int64_t m_lastCall = 0;
+};
 
 // The recorder's 9-byte clock block of a time: two zero bytes, then the packed time bytes of
 // EncodeRecorderTime.

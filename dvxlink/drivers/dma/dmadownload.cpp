@@ -105,66 +105,25 @@ void TDmaDriver::loadEcg(const std::string& path, const TdvxDeviceInfo& device, 
     m_link.SetLatency(8);
     LastError = DvxOk;
 
-    bool cancelled = false;
-    int linkError = DvxOk;
-    bool blockAnswered = false;
-    const std::uint32_t pieces = m_pieces.PieceCount();
     core::ProgressPacer pace(
         core::ProgressPacer::Start::Waits, [this] { return static_cast<std::uint32_t>(m_link.NowMs()); });
-    for (std::uint32_t i = 0; i < pieces && !m_pieces.Finished(); ++i) {
-        readPiece(pak.fd);
-        if (LastError == DvxFileError)
-            break;
-        // A link that stopped answering ends the read; what came is unpacked.
-        if (LastError != DvxOk) {
-            linkError = LastError;
-            break;
-        }
-        blockAnswered = blockAnswered || i > 0;
-        if (m_progress && pace.Due() && !m_progress(2, static_cast<int>(std::uint64_t { i } * 100 / pieces))) {
-            cancelled = true;
-            break;
-        }
-    }
+    const TPieceRead run = m_pieces.ReadPieces(
+        [&] {
+            readPiece(pak.fd);
+            return LastError.load();
+        },
+        m_progress, pace);
     m_link.WriteByte(EndOfRead);
     m_link.Pause(100);
     m_link.SetLatency(16);
     m_link.CloseBulkDriver();
     m_link.Purge();
     m_downloaded = true;
-    if (LastError == DvxFileError) {
-        // A container that could not be written whole is not unpacked into a study.
-        progress(2, 0);
-        pak.Discard();
+    LastError = m_pieces.FinishPak(
+        pak, run, true, m_progress, [this](int ms) { m_link.Pause(ms); },
+        [this](std::uint32_t block, std::uint8_t* bytes) { return ReadBlockAt(block, bytes); });
+    if (LastError != DvxOk)
         return;
-    }
-    if (linkError != DvxOk && !blockAnswered) {
-        // Nothing arrived: an empty study reported as downloaded would send the doctor looking for
-        // a recording that is still only in the recorder.
-        progress(2, 0);
-        pak.Discard();
-        LastError = linkError;
-        return;
-    }
-    if (!cancelled)
-        progress(2, 100);
-    LastError = DvxOk;
-    m_link.Pause(500);
-
-    if (!cancelled
-        && !m_pieces.ReReadBadBlocks(
-            pak.fd, Config().MaxFailBlocks(), [this](int percent) { return progress(4, percent); },
-            [this](std::uint32_t block, std::uint8_t* bytes) { return ReadBlockAt(block, bytes); })) {
-        LastError = DvxFileError;
-        pak.Discard();
-        return;
-    }
-    if (::lseek(pak.fd, 0, SEEK_END) < 0 || !pak.Write(m_pieces.BadTable().ToBytes()) || !pak.Commit()) {
-        LastError = DvxFileError;
-        pak.Discard();
-        progress(2, 0);
-        return;
-    }
 
     TUnpack unpack;
     TUnpackOptions& o = unpack.Options;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "dvxlink/drivers/memorypieces.h"
+#include "dvxlink/drivers/recorderlink.h"
 #include "dvxlink/kit/basedriver.h"
 #include "dvxlink/links/dmasupport.h"
 #include "dvxlink/probe/probestore.h"
@@ -16,7 +17,7 @@
 // download of a study and the event table of the last download.
 namespace DVX {
 
-class TDmaDriver : public TBaseDriver
+class TDmaDriver : public TBaseDriver, protected TProbePolls
 {
 public:
     TDmaDriver() = default;
@@ -95,9 +96,11 @@ private:
 
     void beginProbe(int rate);
     void stopEcgStream(); // 'R' twice, 100 ms, 'R' twice
-    void pumpProbe(); // what came, when the store holds less than a frame
-    bool takeRecord(TdvxFuncProbe& out);
-    void silenceCheck();
+    void pumpProbe() override; // what came, when the store holds less than a frame
+    bool takeRecord(TdvxFuncProbe& out) override;
+    void silenceCheck() override;
+    bool probeOverflow() const override { return m_probe.Overflow(); }
+    std::int64_t probeNow() override { return m_link.NowMs(); }
 
     TDmaSupport m_link;
     std::uint8_t m_hwCode = 0;
@@ -112,9 +115,8 @@ private:
     bool m_measuring = false;
     TdvxMeasureCallback m_measureCallback = nullptr;
     int m_probeRate = 0;
-    TdvxFuncProbe m_lastRecord {};
     std::int64_t m_lastData = 0;
-    std::int64_t m_lastCall = 0;
+
 };
 
 } // namespace DVX

@@ -102,52 +102,12 @@ void TDmaDriver::silenceCheck()
 
 void TDmaDriver::GetProbe(TdvxFuncProbe* block)
 {
-    if (!block)
-        return;
-    if (!m_probeOn) {
-        LastError = DvxNotSupported;
-        return;
-    }
-    LastError = DvxOk;
-    pumpProbe();
-    if (!takeRecord(*block)) {
-        *block = m_lastRecord;
-        block->Repeated = 1;
-    }
-    silenceCheck();
-    m_lastCall = m_link.NowMs();
+    pollOne(block, m_probeOn, LastError);
 }
 
 void TDmaDriver::GetProbeSerie(TdvxFuncProbe* blocks, int max, int* count, bool* more)
 {
-    if (count)
-        *count = 0;
-    if (more)
-        *more = false;
-    if (!blocks || max <= 0)
-        return;
-    if (!m_probeOn) {
-        LastError = DvxNotSupported;
-        return;
-    }
-    LastError = DvxOk;
-    int n = 0;
-    bool cut = false;
-    for (; n < max; ++n) {
-        pumpProbe();
-        if (!takeRecord(blocks[n]))
-            break;
-    }
-    cut = n == max && m_probe.Length() >= FrameBytes;
-    if (n == 0) {
-        n = RepeatLastRecord(m_lastRecord, m_link.NowMs() - m_lastCall, m_probeRate, blocks, max, cut);
-        silenceCheck();
-    }
-    if (count)
-        *count = n;
-    if (more)
-        *more = cut;
-    m_lastCall = m_link.NowMs();
+    pollSerie(blocks, max, count, more, m_probeOn, m_probeRate, LastError);
 }
 
 void TDmaDriver::stopEcgStream()

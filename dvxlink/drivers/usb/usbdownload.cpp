@@ -149,63 +149,23 @@ void TUsbDriver::LoadEcg(const std::string& path, const formats::TStudyFilePrefi
     m_link.SetLatency(8);
     LastError = DvxOk;
 
-    bool cancelled = false;
-    int linkError = DvxOk;
-    bool blockAnswered = false;
     core::ProgressPacer pace = progressPace();
-    const std::uint32_t requests = m_pieces.PieceCount();
-    for (std::uint32_t i = 0; i < requests && !m_pieces.Finished(); ++i) {
-        readRequest(pak.fd);
-        if (LastError == DvxFileError)
-            break;
-        // A link that stopped answering ends the read; what came is unpacked.
-        if (LastError != DvxOk) {
-            linkError = LastError;
-            break;
-        }
-        blockAnswered = blockAnswered || i > 0;
-        if (!pacedProgress(pace, 2, i, requests)) {
-            cancelled = true;
-            break;
-        }
-    }
+    const TPieceRead run = m_pieces.ReadPieces(
+        [&] {
+            readRequest(pak.fd);
+            return LastError.load();
+        },
+        m_progress, pace);
     m_link.SendControl(ControlEndOfRead);
     m_link.SetLatency(16);
     pause(400);
     m_downloadDone = true;
-    if (LastError == DvxFileError) {
-        // A container that could not be written whole is not unpacked into a study.
-        progress(2, 0);
-        pak.Discard();
+    LastError = m_pieces.FinishPak(
+        pak, run, m_pieces.BadTable().Count > 0 && !HwFastCommands(m_hardwareCode), m_progress,
+        [this](int ms) { pause(ms); },
+        [this](std::uint32_t block, std::uint8_t* bytes) { return ReadBlockAt(block, bytes); });
+    if (LastError != DvxOk)
         return;
-    }
-    if (linkError != DvxOk && !blockAnswered) {
-        // Nothing arrived: an empty study reported as downloaded would send the doctor looking
-        // for a recording that is still only in the recorder.
-        progress(2, 0);
-        pak.Discard();
-        LastError = linkError;
-        return;
-    }
-    if (!cancelled)
-        progress(2, 100);
-    LastError = DvxOk;
-    pause(500);
-
-    if (!cancelled && m_pieces.BadTable().Count > 0 && !HwFastCommands(m_hardwareCode)
-        && !m_pieces.ReReadBadBlocks(
-            pak.fd, Config().MaxFailBlocks(), [this](int percent) { return progress(4, percent); },
-            [this](std::uint32_t block, std::uint8_t* bytes) { return ReadBlockAt(block, bytes); })) {
-        LastError = DvxFileError;
-        pak.Discard();
-        return;
-    }
-    if (::lseek(pak.fd, 0, SEEK_END) < 0 || !pak.Write(m_pieces.BadTable().ToBytes()) || !pak.Commit()) {
-        LastError = DvxFileError;
-        pak.Discard();
-        progress(2, 0);
-        return;
-    }
 
     TUnpack unpack;
     TUnpackOptions& o = unpack.Options;

@@ -21,7 +21,7 @@
 // components and the patient cable are not offered by these recorders (the base answers).
 namespace DVX {
 
-class TUsbDriver : public TBaseDriver
+class TUsbDriver : public TBaseDriver, protected TProbePolls
 {
 public:
     TUsbDriver() = default;
@@ -138,9 +138,11 @@ protected:
 
     // Probe state.
     bool startStream(bool fresh, bool measure); // the newer regime's start
-    bool takeRecord(TdvxFuncProbe& out); // one frame of the store as a record
-    void pumpProbe(); // what came into the store
-    void silenceCheck();
+    bool takeRecord(TdvxFuncProbe& out) override; // one frame of the store as a record
+    void pumpProbe() override; // what came into the store
+    void silenceCheck() override;
+    bool probeOverflow() const override { return m_probe.Overflow(); }
+    std::int64_t probeNow() override { return nowMs(); }
     void fetchResult();
     void resetProbeLink();
     void stopStream();
@@ -156,9 +158,7 @@ protected:
     std::uint8_t m_bpOn = 0; // newer regime: the BP method bits
     int m_ecgOffset = 0;
     int m_probeRate = 0;
-    TdvxFuncProbe m_lastRecord {};
     std::int64_t m_lastData = 0;
-    std::int64_t m_lastCall = 0;
 };
 
 } // namespace DVX

@@ -231,49 +231,12 @@ void TUsbDriver::silenceCheck()
 
 void TUsbDriver::GetProbe(TdvxFuncProbe* block)
 {
-    if (!block)
-        return;
-    if (!m_streamOn) {
-        LastError = DvxNotSupported;
-        return;
-    }
-    LastError = DvxOk;
-    pumpProbe();
-    if (!takeRecord(*block)) {
-        *block = m_lastRecord;
-        block->Repeated = 1;
-    }
-    silenceCheck();
-    m_lastCall = nowMs();
+    pollOne(block, m_streamOn, LastError);
 }
 
 void TUsbDriver::GetProbeSerie(TdvxFuncProbe* blocks, int max, int* count, bool* more)
 {
-    if (count)
-        *count = 0;
-    if (more)
-        *more = false;
-    if (!blocks || max <= 0)
-        return;
-    if (!m_streamOn) {
-        LastError = DvxNotSupported;
-        return;
-    }
-    LastError = DvxOk;
-    pumpProbe();
-    int n = 0;
-    while (n < max && takeRecord(blocks[n]))
-        ++n;
-    bool overflow = m_probe.Overflow();
-    if (n == 0) {
-        n = RepeatLastRecord(m_lastRecord, nowMs() - m_lastCall, m_probeRate, blocks, max, overflow);
-        silenceCheck();
-    }
-    if (count)
-        *count = n;
-    if (more)
-        *more = overflow;
-    m_lastCall = nowMs();
+    pollSerie(blocks, max, count, more, m_streamOn, m_probeRate, LastError);
 }
 
 void TUsbDriver::PressMeasure(TdvxMeasureCallback callback)

@@ -2,11 +2,11 @@
 
 #include <cstdint>
 #include <functional>
-#include <initializer_list>
 #include <optional>
 #include <vector>
 
 #include "dvxlink/links/dmamemory.h"
+#include "dvxlink/links/probeframe.h"
 #include "dvxlink/links/serialemulator.h"
 
 // The bulk-link recorder as the bulk-link driver meets it: the lone identification byte 0x5A is
@@ -75,20 +75,5 @@ public:
 private:
     bool m_probeAsked = false;
 };
-
-// A probe frame: 0xFE, 0, four little-endian words, the byte sum.
-inline std::vector<std::uint8_t> ProbeFrame(std::initializer_list<int> values)
-{
-    std::vector<std::uint8_t> f { 0xFE, 0 };
-    for (const int v : values) {
-        f.push_back(static_cast<std::uint8_t>(v));
-        f.push_back(static_cast<std::uint8_t>(static_cast<unsigned>(v) >> 8));
-    }
-    std::uint8_t sum = 0;
-    for (const std::uint8_t b : f)
-        sum = static_cast<std::uint8_t>(sum + b);
-    f.push_back(sum);
-    return f;
-}
 
 } // namespace DVXTEST

@@ -72,8 +72,8 @@ struct DmaProbeFixture : ::testing::Test
 TEST_F(DmaProbeFixture, AnEcgProbeStreamsRecordsAndRepeatsUntilSilence)
 {
     open(48, 0x80);
-    recorder.EcgProbeFrames
-        = frames({ ProbeFrame({ 2048 + 10, 2048 - 20, 2048, 77 }), ProbeFrame({ 2048 + 11, 2048, 2048, 78 }) });
+    recorder.EcgProbeFrames = frames(
+        { ProbeFrame(0xFE, { 2048 + 10, 2048 - 20, 2048, 77 }), ProbeFrame(0xFE, { 2048 + 11, 2048, 2048, 78 }) });
     driver.StartProbe();
     EXPECT_EQ(driver.LastError, DvxOk);
     EXPECT_TRUE(driver.ProbeRunning());
@@ -116,14 +116,14 @@ TEST_F(DmaProbeFixture, AnEcgProbeStreamsRecordsAndRepeatsUntilSilence)
 TEST_F(DmaProbeFixture, AMeasurementEndsInSilenceWithItsResults)
 {
     open(0x22, 0x80);
-    recorder.EcgProbeFrames = ProbeFrame({ 2048, 2048, 2048, 1 });
+    recorder.EcgProbeFrames = ProbeFrame(0xFE, { 2048, 2048, 2048, 1 });
     driver.StartProbe();
     ASSERT_EQ(driver.LastError, DvxOk);
     ASSERT_EQ(serie(), 1);
 
     // Cuff pressure, status, value, and the multiplexed word: 0x4000 + 2100 is lead 2's 52.
-    recorder.Commands.Commands[0x083A]
-        = { 0, frames({ ProbeFrame({ 150, 1, 2048 + 3, 0x4000 + 2100 }), ProbeFrame({ 152, 1, 2048, 0x0105 }) }) };
+    recorder.Commands.Commands[0x083A] = { 0,
+        frames({ ProbeFrame(0xFE, { 150, 1, 2048 + 3, 0x4000 + 2100 }), ProbeFrame(0xFE, { 152, 1, 2048, 0x0105 }) }) };
     Bytes answer(20, 0);
     answer[0] = 120;
     answer[10] = 80;
@@ -157,7 +157,7 @@ TEST_F(DmaProbeFixture, AMeasurementEndsInSilenceWithItsResults)
 TEST_F(DmaProbeFixture, ABloodPressureProbeStartsAndStopsByCommand)
 {
     open(17, 0x01);
-    recorder.Commands.Commands[0x013A] = { 0, ProbeFrame({ 0x3ABC, 5, 2048 + 9, 0x0105 }) };
+    recorder.Commands.Commands[0x013A] = { 0, ProbeFrame(0xFE, { 0x3ABC, 5, 2048 + 9, 0x0105 }) };
     driver.StartProbe();
     ASSERT_EQ(driver.LastError, DvxOk);
     EXPECT_EQ(driver.ProbeRate(), 1000);
