@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include "abpm/bpdevicerecord.h"
 #include "abpm/bpmeasure.h"
 #include "dvxlink/drivers/dma/dmadriver.h"
 #include "dvxlink/kit/config.h"
@@ -18,6 +17,7 @@
 #include "dvxlink/unpack/pakbuilder.h"
 #include "foundation/appsettings.h"
 #include "foundation/profile.h"
+#include "integration/bpslots.h"
 #include "platform/core/datetime.h"
 #include "study/import/importhub.h"
 #include "study/research/research.h"
@@ -73,26 +73,12 @@ TEST(DmaImport, ABulkLinkDownloadWithABadBlockOpensWithEverySampleAndMeasurement
 
     // The blood-pressure memory as the recorder keeps it: its header, one 1024-byte slot per
     // measurement, the slot count in the first slot's tail.
-    constexpr std::size_t Slots = 40;
-    memory.Bp.Data.assign(1024 + Slots * 1024 + 300, 0);
+    memory.Bp.Data = BpMemorySlots(MeasurementsEveryFiveMinutes(3, Rate));
     PutU16(memory.Bp.Data, 0, 0xFFFF);
     PutU16(memory.Bp.Data, 2, 0x55AA);
     memory.Bp.Data[4] = 64;
-    PutU16(memory.Bp.Data, 34, static_cast<std::uint16_t>(Slots));
-    PutU32(memory.Bp.Data, 512, static_cast<std::uint32_t>(Slots * 1024 + 2048));
-    for (int i = 0; i < 3; ++i) {
-        TBpDeviceRecord r;
-        r.SignalEnd = 1000u * static_cast<std::uint32_t>(i + 1);
-        r.Minutes = 8 * 60 + 30 + 5 * (i + 1);
-        r.EcgPosition = 5 * (i + 1) * 60 * Rate;
-        r.Flags = TBpDeviceRecord::FlagOscillometric;
-        r.Osc = { static_cast<std::uint16_t>(121 + i), 95, static_cast<std::uint16_t>(78 + i), 66, 0 };
-        r.Ausc.Code = 100;
-        Bytes slot;
-        r.Encode(slot);
-        std::copy(slot.begin(), slot.end(), memory.Bp.Data.begin() + static_cast<std::ptrdiff_t>(1024 + 1024 * i));
-    }
-    PutU16(memory.Bp.Data, 1854, static_cast<std::uint16_t>(Slots));
+    PutU16(memory.Bp.Data, 34, 40);
+    PutU32(memory.Bp.Data, 512, 40 * 1024 + 2048);
 
     TDmaDriver driver;
     ASSERT_TRUE(driver.OpenFtdi(FtdiAdapter(Location)));

@@ -55,13 +55,8 @@ void TDmaDriver::StartProbe()
 
 void TDmaDriver::pumpProbe()
 {
-    if (m_probe.Length() >= FrameBytes)
-        return;
-    std::vector<std::uint8_t> bytes;
-    if (!m_link.ReadPending(bytes))
-        return;
-    m_probe.Append(bytes.data(), static_cast<unsigned>(bytes.size()));
-    m_lastData = m_link.NowMs();
+    if (m_probe.Refill(FrameBytes, [this](std::vector<std::uint8_t>& bytes) { return m_link.ReadPending(bytes); }))
+        m_lastData = m_link.NowMs();
 }
 
 bool TDmaDriver::takeRecord(TdvxFuncProbe& out)

@@ -511,13 +511,9 @@ void TLgcDriver::StartProbe()
 
 void TLgcDriver::fillProbe()
 {
-    if (m_probe.Length() >= TLgcProbe::FrameBytes)
-        return;
-    std::vector<std::uint8_t> bytes;
-    if (!m_link.ReadPending(bytes))
-        return;
-    m_probe.Append(bytes.data(), static_cast<unsigned>(bytes.size()));
-    m_lastData = m_link.NowMs();
+    if (m_probe.Refill(
+            TLgcProbe::FrameBytes, [this](std::vector<std::uint8_t>& bytes) { return m_link.ReadPending(bytes); }))
+        m_lastData = m_link.NowMs();
 }
 
 bool TLgcDriver::takeBlock(TdvxFuncProbe& out)
