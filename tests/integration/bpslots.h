@@ -4,7 +4,12 @@
 #include <cstdint>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "abpm/bpanalysis.h"
 #include "abpm/bpdevicerecord.h"
+#include "abpm/bpmeasure.h"
+#include "study/research/research.h"
 
 // Test support: blood-pressure measurements in a first-generation recorder's memory.
 namespace DVXTEST {
@@ -41,6 +46,18 @@ inline std::vector<std::uint8_t> BpMemorySlots(const std::vector<TBpDeviceRecord
     data[1854] = static_cast<std::uint8_t>(Slots);
     data[1855] = 0;
     return data;
+}
+
+// The study holds the measurements of MeasurementsEveryFiveMinutes, each at its time.
+inline void ExpectMeasurementsEveryFiveMinutes(const TResearch& study, int count)
+{
+    ASSERT_EQ(study.Pressure->Count(), count);
+    for (int i = 0; i < count; ++i) {
+        const TBpMeasure& m = *study.Pressure->Measure(i);
+        EXPECT_EQ(m.Osc.Sbp, 121 + i) << i;
+        EXPECT_EQ(m.Osc.Dbp, 78 + i) << i;
+        EXPECT_NEAR((m.Time - study.StartTime) * 1440.0, 5.0 * (i + 1), 1.0 / 60) << i;
+    }
 }
 
 } // namespace DVXTEST

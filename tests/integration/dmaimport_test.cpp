@@ -110,13 +110,7 @@ TEST(DmaImport, ABulkLinkDownloadWithABadBlockOpensWithEverySampleAndMeasurement
             ASSERT_EQ(s.Data[t * 2 + c], 4095 - frames[static_cast<std::size_t>(t)][static_cast<std::size_t>(c)])
                 << t << " " << c;
     EXPECT_EQ(study->Kind, StudyKindUnnamedLeads | StudyKindOscillometric);
-    ASSERT_EQ(study->Pressure->Count(), 3);
-    for (int i = 0; i < 3; ++i) {
-        const TBpMeasure& m = *study->Pressure->Measure(i);
-        EXPECT_EQ(m.Osc.Sbp, 121 + i) << i;
-        EXPECT_EQ(m.Osc.Dbp, 78 + i) << i;
-        EXPECT_NEAR((m.Time - study->StartTime) * 1440.0, 5.0 * (i + 1), 1.0 / 60) << i;
-    }
+    ExpectMeasurementsEveryFiveMinutes(*study, 3);
     study.reset();
     std::error_code error;
     std::filesystem::remove_all(folder, error);

@@ -307,13 +307,7 @@ TEST_F(RecorderImport, BloodPressureMeasuredAlongsideIsPartOfTheStudy)
     expectTimeline(count);
     expectRecordedFrames(count);
     EXPECT_EQ(study->Kind, StudyKindUnnamedLeads | StudyKindOscillometric);
-    ASSERT_EQ(study->Pressure->Count(), 3);
-    for (int i = 0; i < 3; ++i) {
-        const TBpMeasure& m = *study->Pressure->Measure(i);
-        EXPECT_EQ(m.Osc.Sbp, 121 + i) << i;
-        EXPECT_EQ(m.Osc.Dbp, 78 + i) << i;
-        EXPECT_NEAR((m.Time - study->StartTime) * 1440.0, 5.0 * (i + 1), 1.0 / 60) << i;
-    }
+    ExpectMeasurementsEveryFiveMinutes(*study, 3);
 
     // Opening the download by its BP file gives the same study.
     TResearch viaBp(defaults, settings, nullptr);
