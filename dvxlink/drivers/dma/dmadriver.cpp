@@ -22,6 +22,7 @@ namespace {
 constexpr std::uint8_t IdentifyByte = 0x5A;
 constexpr int LowPowerLimit = 379;
 constexpr int EraseTimeoutMs = 12000;
+constexpr std::uint32_t MaxCommandBytes = 0xFFF0;
 // The recording switches of set-up byte 1 this driver reads and writes.
 constexpr std::uint8_t MethodBits = 0x83;
 
@@ -137,6 +138,15 @@ void TDmaDriver::Close()
     m_link.Close();
     LinkKind = LinkNone;
     LastError = DvxNoDevice;
+}
+
+bool TDmaDriver::SendCommand(
+    std::uint16_t cmd, void* params, std::uint32_t paramSize, void* answer, std::uint32_t answerSize)
+{
+    const bool ok = paramSize <= MaxCommandBytes && answerSize <= MaxCommandBytes
+        && command(cmd, params, static_cast<int>(paramSize), answer, static_cast<int>(answerSize));
+    LastError = ok ? DvxOk : DvxNoAnswer;
+    return ok;
 }
 
 void TDmaDriver::GetDeviceInfo(TdvxDeviceInfo* info)

@@ -31,6 +31,10 @@ public:
 
     bool Open() override; // every adapter, then every port with bulk, then without
     void Close() override;
+    // The device export's raw command (two-byte code with its echo); sizes beyond what the
+    // recorder's commands carry are refused rather than sent.
+    bool SendCommand(
+        std::uint16_t cmd, void* params, std::uint32_t paramSize, void* answer, std::uint32_t answerSize) override;
     void GetDeviceInfo(TdvxDeviceInfo* info) override;
     void SetTime(SYSTEMTIME* time) override;
     int GetPower() override; // hundredths of a volt, mean of four readings
@@ -116,7 +120,6 @@ private:
     TdvxMeasureCallback m_measureCallback = nullptr;
     int m_probeRate = 0;
     std::int64_t m_lastData = 0;
-
 };
 
 } // namespace DVX

@@ -394,3 +394,46 @@ TEST(DmaOpen, AdaptersComeFirstThenPortsWithAndWithoutBulk)
     EXPECT_FALSE(driver.Open());
     EXPECT_EQ(driver.LastError, DvxNoDevice);
 }
+
+// The raw command of the device export: the answer when the recorder gives it whole, -2 when not,
+// and sizes no command carries are never sent.
+TEST_F(DmaFtdiFixture, TheRawCommandAnswersOrFails)
+{
+    ASSERT_TRUE(open({ 0x22, 0x05 }));
+    recorder.Commands.Commands[0x303A] = { 2, { 7, 8, 9 } };
+    std::uint8_t params[2] = { 1, 2 };
+    std::uint8_t answer[3] = {};
+    EXPECT_TRUE(driver.SendCommand(0x303A, params, 2, answer, 3));
+    EXPECT_EQ(driver.LastError, DvxOk);
+    EXPECT_EQ(answer[2], 9);
+    EXPECT_EQ(recorder.Commands.Params.back(), (std::vector<std::uint8_t> { 1, 2 }));
+
+    EXPECT_FALSE(driver.SendCommand(0x303A, params, 2, answer, 4));
+    EXPECT_EQ(driver.LastError, DvxNoAnswer);
+    recorder.Commands.Seen.clear();
+    EXPECT_FALSE(driver.SendCommand(0x303A, params, 0x10000, answer, 3));
+    EXPECT_TRUE(recorder.Commands.Seen.empty());
+}
+
+// A dual-module recorder passes the set-up on to its blood-pressure module: the module is entered,
+// both write commands go again without data, and the module is left before the clock is set.
+TEST_F(DmaFtdiFixture, ADualModuleRecorderRepeatsTheSetUpInItsBloodPressureModule)
+{
+    ASSERT_TRUE(open({ 64, 0x05 }));
+    auto& c = recorder.Commands;
+    c.Commands[0x163A] = { 96, std::vector<std::uint8_t>(96, 0) };
+    c.Commands[0x1B3A] = { 40, std::vector<std::uint8_t>(40, 0) };
+    c.Commands[0x123A] = { 9, std::vector<std::uint8_t>(9, 0) };
+    recorder.ByteDialogue = [&c](std::uint8_t b) {
+        if (b == 0x0C) // inside the module the writes carry nothing
+            c.Commands[0x163A].ParamSize = c.Commands[0x1B3A].ParamSize = 0;
+        return std::optional(b);
+    };
+    TdvxDesktopInfo put {};
+    put.Valid = 1;
+    put.NameStamp = SYSTEMTIME { 2026, 3, 0, 9, 8, 0, 15, 0 };
+    driver.PutDesktop(&put);
+    EXPECT_EQ(driver.LastError, DvxOk);
+    EXPECT_EQ(c.Seen, (std::vector<std::uint16_t> { 0x163A, 0x1B3A, 0x163A, 0x1B3A, 0x0D3A, 0x123A }));
+    EXPECT_EQ(recorder.DialogueBytes, (std::vector<std::uint8_t> { 0xA5, 0x0C }));
+}
