@@ -1,5 +1,6 @@
 #include "dvxlink/drivers/recorderlink.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -225,6 +226,104 @@ bool UnlockAusMethod(TRecorderLink& link, const std::uint16_t (&defaults)[4])
 std::int16_t CuffPressure(std::int16_t raw)
 {
     return (raw > 0 && !Config().SignalColor()) ? static_cast<std::int16_t>(raw & 0x1FFF) : raw;
+}
+
+void FirstGenerationProbeRecord(const std::int16_t* v, bool ecg, bool dualModule, TdvxFuncProbe& r)
+{
+    const auto i16 = [](int value) { return static_cast<std::int16_t>(value); };
+    if (ecg) {
+        for (int c = 0; c < 3; ++c)
+            r.Channels[c] = i16(v[c] - 2048);
+        r.Scale = v[3];
+        r.Rate = 500;
+        return;
+    }
+    r.CuffPressure = CuffPressure(v[0]);
+    r.BpStatus = v[1];
+    r.BpValue = i16(v[2] - 2048);
+    const auto word = static_cast<std::uint16_t>(v[3]);
+    if (dualModule) {
+        // The BP module multiplexes four values into one word: the top two bits choose.
+        const int value = word & 0x3FFF;
+        switch (word >> 14) {
+        case 0:
+            r.Scale = i16(value);
+            break;
+        case 1:
+            r.Channels[2] = i16(value - 2048);
+            break;
+        case 2:
+            r.Channels[1] = i16(value - 2048);
+            break;
+        default:
+            r.Channels[0] = i16(value - 2048);
+            break;
+        }
+    } else if ((word >> 8) < 64) {
+        r.Scale = v[3];
+    }
+    r.Rate = 1000;
+}
+
+int RepeatLastRecord(
+    const TdvxFuncProbe& last, std::int64_t elapsedMs, int rate, TdvxFuncProbe* blocks, int max, bool& cut)
+{
+    const std::int64_t due = elapsedMs * rate / 1000;
+    const int n = static_cast<int>(std::clamp<std::int64_t>(due, 0, std::max(max, 0)));
+    cut = due > max;
+    for (int i = 0; i < n; ++i) {
+        blocks[i] = last;
+        blocks[i].Repeated = 1;
+    }
+    return n;
+}
+
+void TProbePolls::pollOne(TdvxFuncProbe* block, bool running, std::atomic<std::int32_t>& lastError)
+{
+    if (!block)
+        return;
+    if (!running) {
+        lastError = DvxNotSupported;
+        return;
+    }
+    lastError = DvxOk;
+    pumpProbe();
+    if (!takeRecord(*block)) {
+        *block = m_lastRecord;
+        block->Repeated = 1;
+    }
+    silenceCheck();
+    m_lastCall = probeNow();
+}
+
+void TProbePolls::pollSerie(
+    TdvxFuncProbe* blocks, int max, int* count, bool* more, bool running, int rate, std::atomic<std::int32_t>& lastError)
+{
+    if (count)
+        *count = 0;
+    if (more)
+        *more = false;
+    if (!blocks || max <= 0)
+        return;
+    if (!running) {
+        lastError = DvxNotSupported;
+        return;
+    }
+    lastError = DvxOk;
+    pumpProbe();
+    int n = 0;
+    while (n < max && takeRecord(blocks[n]))
+        ++n;
+    bool overflow = probeOverflow();
+    if (n == 0) {
+        n = RepeatLastRecord(m_lastRecord, probeNow() - m_lastCall, rate, blocks, max, overflow);
+        silenceCheck();
+    }
+    if (count)
+        *count = n;
+    if (more)
+        *more = overflow;
+    m_lastCall = probeNow();
 }
 
 void MakeClockBlock(const SYSTEMTIME& time, std::uint8_t (&block)[9])

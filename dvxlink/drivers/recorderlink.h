@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -11,6 +12,7 @@
 #include "dvxlink/links/adapterinfo.h"
 #include "formats/tdvxcustomprofile.h"
 #include "formats/tdvxdeviceinfo.h"
+#include "formats/tdvxfuncprobe.h"
 #include "platform/core/datetime.h"
 
 // What the maker's recorder drivers share whatever link they talk over: the recorder's side of a
@@ -108,6 +110,43 @@ bool UnlockAusMethod(TRecorderLink& link, const std::uint16_t (&defaults)[4]);
 // A probe's cuff pressure as the border shows it: it keeps its status bits (above bit 12) only when
 // the SignalColor setting asks for them.
 std::int16_t CuffPressure(std::int16_t raw);
+
+// The first generation's four-value probe frame as a record over the previous one: an ECG probe's
+// three leads (less 2048) and the scale word at 500 Hz; a blood-pressure probe's cuff pressure,
+// status and value (less 2048) at 1000 Hz with the fourth word as the scale (kept when its high
+// byte is 64 or more), or, on a dual-module recorder, as one of four values chosen by its top two
+// bits (0: the scale; 1, 2, 3: leads 2, 1, 0, less 2048).
+void FirstGenerationProbeRecord(const std::int16_t* v, bool ecg, bool dualModule, TdvxFuncProbe& r);
+
+// A poll that found no new frame fills the time since the previous poll, at the probe's rate, with
+// the last record marked as repeated: at most `max` records, `cut` when more were due. The count.
+int RepeatLastRecord(
+    const TdvxFuncProbe& last, std::int64_t elapsedMs, int rate, TdvxFuncProbe* blocks, int max, bool& cut);
+
+// The polls of a live probe whose recorder streams frames on its own (the first-generation
+// drivers): the driver brings what came into its store, turns frames into records and watches the
+// recorder's silence; these give GetProbe and GetProbeSerie. A poll that finds no frame repeats
+// the last record, GetProbe once and GetProbeSerie for the time since the previous poll at the
+// probe's rate, and checks the silence. Both answer -6 unless the probe runs.
+class TProbePolls
+{
+public:
+    virtual ~TProbePolls() = default;
+
+protected:
+    void pollOne(TdvxFuncProbe* block, bool running, std::atomic<std::int32_t>& lastError);
+    void pollSerie(TdvxFuncProbe* blocks, int max, int* count, bool* more, bool running, int rate,
+        std::atomic<std::int32_t>& lastError);
+
+    virtual void pumpProbe() = 0; // what came, into the store
+    virtual bool takeRecord(TdvxFuncProbe& out) = 0; // the next frame as a record (the last record)
+    virtual void silenceCheck() = 0;
+    virtual bool probeOverflow() const = 0; // the store lost bytes
+    virtual std::int64_t probeNow() = 0; // the link's clock
+
+    TdvxFuncProbe m_lastRecord {};
+    std::int64_t m_lastCall = 0;
+};
 
 // The recorder's 9-byte clock block of a time: two zero bytes, then the packed time bytes of
 // EncodeRecorderTime.

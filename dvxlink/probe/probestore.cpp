@@ -91,6 +91,17 @@ void TProbeStore::AppendMarked(const void* bytes, unsigned n)
     m_busy = false;
 }
 
+bool TProbeStore::Refill(int frameBytes, const std::function<bool(std::vector<std::uint8_t>&)>& readPending)
+{
+    if (m_length >= frameBytes)
+        return false;
+    std::vector<std::uint8_t> bytes;
+    if (!readPending(bytes))
+        return false;
+    Append(bytes.data(), static_cast<unsigned>(bytes.size()));
+    return true;
+}
+
 void TProbeStore::Consume(int n)
 {
     if (n <= 0)

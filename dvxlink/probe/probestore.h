@@ -2,7 +2,9 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <span>
+#include <vector>
 
 // The live probe's input buffer: the newest 64 KiB of the bytes a recorder streams, from which
 // whole frames are cut in place. Short frames: a start byte, one byte not interpreted, `count`
@@ -31,6 +33,9 @@ public:
     // Keeps the newest Capacity bytes; dropping any sets Overflow.
     void Append(const void* bytes, unsigned n);
     void AppendMarked(const void* bytes, unsigned n);
+    // While the store holds less than a frame of `frameBytes`, appends what `readPending` brings
+    // (a link's waiting bytes, false when none); true when bytes came.
+    bool Refill(int frameBytes, const std::function<bool(std::vector<std::uint8_t>&)>& readPending);
     void Consume(int n);
     // The frame at `start` of `length` bytes lies inside the store and its last byte is the sum
     // of the others.

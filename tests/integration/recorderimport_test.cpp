@@ -20,6 +20,7 @@
 #include "dvxlink/kit/setupblock.h"
 #include "dvxlink/links/recordermemory.h"
 #include "dvxlink/scratch.h"
+#include "integration/bpslots.h"
 #include "dvxlink/unpack/pakbuilder.h"
 #include "foundation/appsettings.h"
 #include "foundation/profile.h"
@@ -149,17 +150,7 @@ struct RecorderImport : UsbDriverFixture
 
     // The BP module's memory: a header of its own (the file replaces it), one 1024-byte slot per
     // measurement and the slot count in the first slot's tail.
-    void measure(const std::vector<TBpDeviceRecord>& records)
-    {
-        constexpr std::size_t Slots = 40;
-        bp.Data.assign(1024 + Slots * 1024 + 300, 0);
-        for (std::size_t i = 0; i < records.size(); ++i) {
-            Bytes slot;
-            records[i].Encode(slot);
-            std::copy(slot.begin(), slot.end(), bp.Data.begin() + static_cast<std::ptrdiff_t>(1024 + 1024 * i));
-        }
-        PutU16(bp.Data, 1854, static_cast<std::uint16_t>(Slots));
-    }
+    void measure(const std::vector<TBpDeviceRecord>& records) { bp.Data = BpMemorySlots(records); }
 
     void download(int kind)
     {
@@ -306,18 +297,7 @@ TEST_F(RecorderImport, BloodPressureMeasuredAlongsideIsPartOfTheStudy)
     const std::string name = "Иванова А. С. 09.03.2026";
     target = (folder / (name + ".ecg")).string();
     record(67, 20, 0x81); // ECG and the oscillometric method
-    std::vector<TBpDeviceRecord> records;
-    for (int i = 0; i < 3; ++i) {
-        TBpDeviceRecord r;
-        r.SignalEnd = 1000u * static_cast<std::uint32_t>(i + 1);
-        r.Minutes = 8 * 60 + 30 + 5 * (i + 1);
-        r.EcgPosition = 5 * (i + 1) * 60 * Rate;
-        r.Flags = TBpDeviceRecord::FlagOscillometric;
-        r.Osc = { static_cast<std::uint16_t>(121 + i), 95, static_cast<std::uint16_t>(78 + i), 66, 0 };
-        r.Ausc.Code = 100;
-        records.push_back(r);
-    }
-    measure(records);
+    measure(MeasurementsEveryFiveMinutes(3, Rate));
     download(1);
     ASSERT_EQ(driver.LastError, DvxOk);
     ASSERT_TRUE(std::filesystem::exists(folder / (name + ".ad")));
@@ -327,13 +307,7 @@ TEST_F(RecorderImport, BloodPressureMeasuredAlongsideIsPartOfTheStudy)
     expectTimeline(count);
     expectRecordedFrames(count);
     EXPECT_EQ(study->Kind, StudyKindUnnamedLeads | StudyKindOscillometric);
-    ASSERT_EQ(study->Pressure->Count(), 3);
-    for (int i = 0; i < 3; ++i) {
-        const TBpMeasure& m = *study->Pressure->Measure(i);
-        EXPECT_EQ(m.Osc.Sbp, 121 + i) << i;
-        EXPECT_EQ(m.Osc.Dbp, 78 + i) << i;
-        EXPECT_NEAR((m.Time - study->StartTime) * 1440.0, 5.0 * (i + 1), 1.0 / 60) << i;
-    }
+    ExpectMeasurementsEveryFiveMinutes(*study, 3);
 
     // Opening the download by its BP file gives the same study.
     TResearch viaBp(defaults, settings, nullptr);

@@ -1,12 +1,16 @@
 #include "dvxlink/drivers/dma/dmadriver.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <initializer_list>
 #include <cstring>
 
 #include "dvxlink/drivers/recorderlink.h"
 #include "dvxlink/kit/bits.h"
 #include "dvxlink/kit/commands.h"
+#include "dvxlink/kit/converters.h"
 #include "dvxlink/kit/modeltable.h"
+#include "dvxlink/kit/setupblock.h"
 #include "dvxlink/links/usbsupport.h"
 #include "platform/core/recordfields.h"
 
@@ -18,6 +22,34 @@ namespace {
 constexpr std::uint8_t IdentifyByte = 0x5A;
 constexpr int LowPowerLimit = 379;
 constexpr int EraseTimeoutMs = 12000;
+constexpr std::uint32_t MaxCommandBytes = 0xFFF0;
+// The recording switches of set-up byte 1 this driver reads and writes.
+constexpr std::uint8_t MethodBits = 0x83;
+
+bool oneOf(std::uint8_t hw, std::initializer_list<int> codes)
+{
+    return std::find(codes.begin(), codes.end(), hw) != codes.end();
+}
+
+// The channel count and the switches that the hardware fixes whatever byte 1 says.
+void recordingOfHardware(std::uint8_t hw, TdvxDesktopInfo& d)
+{
+    if (oneOf(hw, { 2, 48, 3, 49 })) {
+        d.EcgRecorded = 1;
+        d.OscillometricBp = 0;
+        d.AuscultatoryBp = 0;
+    }
+    if (oneOf(hw, { 2, 48, 33, 64 }))
+        d.ChannelCount = 2;
+    else if (oneOf(hw, { 3, 49, 34, 65 }))
+        d.ChannelCount = 3;
+    else if (oneOf(hw, { 17, 18, 20, 21, 22 })) {
+        d.ChannelCount = 0;
+        d.EcgRecorded = 0;
+        if (!d.OscillometricBp && !d.AuscultatoryBp)
+            d.OscillometricBp = 1;
+    }
+}
 
 } // namespace
 
@@ -101,9 +133,20 @@ bool TDmaDriver::Open()
 
 void TDmaDriver::Close()
 {
+    if (m_probeOn)
+        StopProbe();
     m_link.Close();
     LinkKind = LinkNone;
     LastError = DvxNoDevice;
+}
+
+bool TDmaDriver::SendCommand(
+    std::uint16_t cmd, void* params, std::uint32_t paramSize, void* answer, std::uint32_t answerSize)
+{
+    const bool ok = paramSize <= MaxCommandBytes && answerSize <= MaxCommandBytes
+        && command(cmd, params, static_cast<int>(paramSize), answer, static_cast<int>(answerSize));
+    LastError = ok ? DvxOk : DvxNoAnswer;
+    return ok;
 }
 
 void TDmaDriver::GetDeviceInfo(TdvxDeviceInfo* info)
@@ -254,6 +297,64 @@ void TDmaDriver::ClearMemory()
     LastError = MemoryFull() ? DvxNoAnswer : DvxOk;
 }
 
+void TDmaDriver::GetDesktop(TdvxDesktopInfo* setup)
+{
+    if (!setup)
+        return;
+    TdvxDesktopInfo& d = *setup;
+    std::memset(&d, 0, sizeof d);
+    LastError = DvxNoAnswer;
+    TSetupBlock s {};
+    if (!command(CmdReadSetup, nullptr, 0, s.data(), static_cast<int>(s.size())))
+        return;
+    d.Valid = s[0] != 0;
+    d.OscillometricBp = s[1] & 1;
+    d.AuscultatoryBp = (s[1] >> 1) & 1;
+    d.EcgRecorded = (s[1] >> 7) & 1;
+    recordingOfHardware(m_hwCode, d);
+    SYSTEMTIME today {};
+    core::DateTimeToSystemTime(core::Now(), today);
+    DecodeSetupPatient(s, today.wYear, d);
+    // The rate bits as the first-generation USB recorders keep them: without a rate the study's
+    // prefix could not be unpacked.
+    d.EcgRate = static_cast<std::uint16_t>(SetupRate(s[2]));
+    d.StudyStart = DecodeRecorderTime(&s[87]);
+    d.DurationMinutes = static_cast<std::uint16_t>(SetupDuration(s, false));
+    TSecondSetupBlock t {};
+    if (command(CmdReadSetup2, nullptr, 0, t.data(), static_cast<int>(t.size())))
+        DecodeSecondSetupBlock(t, d);
+    DesktopBpDefaults(d, m_hwCode, m_subVersion, 0);
+    LastError = DvxOk;
+}
+
+void TDmaDriver::PutDesktop(TdvxDesktopInfo* setup)
+{
+    if (!setup)
+        return;
+    LastError = DvxNoAnswer;
+    TSetupBlock s = EncodeSetupBlock(*setup);
+    s[1] &= MethodBits;
+    const TSecondSetupBlock t = EncodeSecondSetupBlock(*setup);
+    TSetupBlock answer {};
+    if (!command(CmdWriteSetup, s.data(), static_cast<int>(s.size()), answer.data(), static_cast<int>(s.size())))
+        return;
+    m_link.Pause(100);
+    if (!command(CmdWriteSetup2, t.data(), static_cast<int>(t.size()), answer.data(), static_cast<int>(t.size())))
+        return;
+    m_link.Pause(100);
+    if (HwDualModule(m_hwCode)) {
+        // The blood-pressure module takes the set-up over from the recorder.
+        bpModule(true);
+        const bool ok
+            = command(CmdWriteSetup, nullptr, 0, nullptr, 0) && command(CmdWriteSetup2, nullptr, 0, nullptr, 0);
+        bpModule(false);
+        if (!ok)
+            return;
+    }
+    SYSTEMTIME stamp = setup->NameStamp;
+    SetTime(&stamp);
+}
+
 int TDmaDriver::ResearchCode()
 {
     LastError = DvxNoAnswer;
@@ -281,9 +382,10 @@ void TDmaDriver::GetEventTable(TdvxEvent* events)
         LastError = DvxNotSupported;
         return;
     }
-    for (std::size_t i = 0; i < m_events.size() && m_events[i] != -1; ++i) {
+    const auto& words = m_pieces.EventWords();
+    for (std::size_t i = 0; i < TdvxEventTableSize && words[i] != 0xFFFFFFFFu; ++i) {
         events[i].Kind = 1;
-        events[i].Value = static_cast<std::uint32_t>(m_events[i]);
+        events[i].Value = words[i];
     }
     LastError = DvxOk;
 }

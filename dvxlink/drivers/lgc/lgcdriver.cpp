@@ -511,13 +511,9 @@ void TLgcDriver::StartProbe()
 
 void TLgcDriver::fillProbe()
 {
-    if (m_probe.Length() >= TLgcProbe::FrameBytes)
-        return;
-    std::vector<std::uint8_t> bytes;
-    if (!m_link.ReadPending(bytes))
-        return;
-    m_probe.Append(bytes.data(), static_cast<unsigned>(bytes.size()));
-    m_lastData = m_link.NowMs();
+    if (m_probe.Refill(
+            TLgcProbe::FrameBytes, [this](std::vector<std::uint8_t>& bytes) { return m_link.ReadPending(bytes); }))
+        m_lastData = m_link.NowMs();
 }
 
 bool TLgcDriver::takeBlock(TdvxFuncProbe& out)
@@ -566,14 +562,7 @@ void TLgcDriver::GetProbeSerie(TdvxFuncProbe* blocks, int max, int* count, bool*
     cut = m_probe.Length() > TLgcProbe::FrameBytes - 1;
     const std::int64_t now = m_link.NowMs();
     if (n == 0 && blocks) {
-        // As many repeats as the time since the last call covers at the probe rate.
-        const std::int64_t due = (now - m_lastCall) * ProbeRate / 1000;
-        n = static_cast<int>(std::min<std::int64_t>(due, max));
-        cut = due > max;
-        for (int i = 0; i < n; ++i) {
-            blocks[i] = m_lastBlock;
-            blocks[i].Repeated = 1;
-        }
+        n = RepeatLastRecord(m_lastBlock, now - m_lastCall, ProbeRate, blocks, max, cut);
         silenceCheck();
     }
     m_lastCall = now;

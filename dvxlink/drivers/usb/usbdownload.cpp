@@ -26,11 +26,9 @@ using namespace StudyFiles;
 
 namespace {
 
-constexpr std::uint32_t DefaultBlocks = 524288; // 2^19: the memory's size when the header says 0
-constexpr int BlocksPerRequest = 16;
-constexpr int BlockRequestBytes = BlocksPerRequest * static_cast<int>(PakBlockSize); // 8352
-constexpr int HeaderRequestBytes = 1028;
-constexpr int Attempts = 15;
+constexpr int BlockRequestBytes = TMemoryPieces::BlocksPerPiece * static_cast<int>(PakBlockSize); // 8352
+constexpr int HeaderRequestBytes = TMemoryPieces::HeaderBytes + 4;
+constexpr int Attempts = TMemoryPieces::Attempts;
 constexpr int ChunkBytes = 8192;
 
 } // namespace
@@ -93,13 +91,7 @@ void TUsbDriver::LoadData(const char* path, TdvxProgressCallback callback)
     }
     if (d.OscillometricBp || d.AuscultatoryBp) {
         step();
-        formats::TStudyFilePrefix prefix = StudyPrefixBuild(device, d, 12);
-        using namespace formats::prefixfield;
-        prefix.SetNumber(Rate, 0, formats::PrefixNumberForm::Right4);
-        prefix.SetNumber(Channels, 0, formats::PrefixNumberForm::Right4);
-        prefix.SetNumber(AuxChannels, 0, formats::PrefixNumberForm::Right4);
-        prefix.SetLeadsText(0, 12);
-        LoadBpMemory(target, prefix);
+        LoadBpMemory(target, BpFilePrefix(device, d));
         keepFailure();
     }
     if (d.VoiceNote) {
@@ -137,18 +129,11 @@ void TUsbDriver::LoadEcg(const std::string& path, const formats::TStudyFilePrefi
         pak.Discard();
         return;
     }
-    std::uint32_t blocks = core::GetU32(header, 16);
+    const std::uint32_t blocks = core::GetU32(header, 16);
     const std::uint32_t frames = core::GetU32(header, 12);
-    if (frames == 0 || blocks == 0)
-        blocks = DefaultBlocks;
-    m_totalBlocks = blocks;
-    m_requestCount = blocks / BlocksPerRequest + 1 + (blocks % BlocksPerRequest ? 1 : 0);
-    m_badTable.Clear();
-    m_blocksRead = m_requestsDone = 0;
-    m_lastWord = 0;
+    m_pieces.Begin(frames == 0 ? 0 : blocks);
     m_downloadDone = false;
     m_pauseAt = m_pauseLength = 0;
-    m_eventWords.fill(0xFFFFFFFFu);
     if (desktop.PieceRecording && core::GetU32(header, 2) != 0) {
         const int rate = desktop.EcgRate ? desktop.EcgRate : 250;
         const std::uint8_t end[6] = { 0, header[6], header[7], header[8], header[9], header[10] };
@@ -164,67 +149,27 @@ void TUsbDriver::LoadEcg(const std::string& path, const formats::TStudyFilePrefi
     m_link.SetLatency(8);
     LastError = DvxOk;
 
-    bool cancelled = false;
-    int linkError = DvxOk;
-    bool blockAnswered = false;
     core::ProgressPacer pace = progressPace();
-    for (std::uint32_t i = 0; i < m_requestCount && !m_downloadDone; ++i) {
-        readRequest(static_cast<int>(i), pak.fd);
-        if (LastError == DvxFileError)
-            break;
-        // A link that stopped answering ends the read; what came is unpacked.
-        if (LastError != DvxOk) {
-            linkError = LastError;
-            break;
-        }
-        blockAnswered = blockAnswered || i > 0;
-        if (!pacedProgress(pace, 2, i, m_requestCount)) {
-            cancelled = true;
-            break;
-        }
-    }
+    const TPieceRead run = m_pieces.ReadPieces(
+        [&] {
+            readRequest(pak.fd);
+            return LastError.load();
+        },
+        m_progress, pace);
     m_link.SendControl(ControlEndOfRead);
     m_link.SetLatency(16);
     pause(400);
     m_downloadDone = true;
-    if (LastError == DvxFileError) {
-        // A container that could not be written whole is not unpacked into a study.
-        progress(2, 0);
-        pak.Discard();
+    LastError = m_pieces.FinishPak(
+        pak, run, m_pieces.BadTable().Count > 0 && !HwFastCommands(m_hardwareCode), m_progress,
+        [this](int ms) { pause(ms); },
+        [this](std::uint32_t block, std::uint8_t* bytes) { return ReadBlockAt(block, bytes); });
+    if (LastError != DvxOk)
         return;
-    }
-    if (linkError != DvxOk && !blockAnswered) {
-        // Nothing arrived: an empty study reported as downloaded would send the doctor looking
-        // for a recording that is still only in the recorder.
-        progress(2, 0);
-        pak.Discard();
-        LastError = linkError;
-        return;
-    }
-    if (!cancelled)
-        progress(2, 100);
-    LastError = DvxOk;
-    pause(500);
-
-    if (!cancelled && m_badTable.Count > 0 && !HwFastCommands(m_hardwareCode) && !reReadBadBlocks(pak.fd)) {
-        LastError = DvxFileError;
-        pak.Discard();
-        return;
-    }
-    if (::lseek(pak.fd, 0, SEEK_END) < 0 || !pak.Write(m_badTable.ToBytes()) || !pak.Commit()) {
-        LastError = DvxFileError;
-        pak.Discard();
-        progress(2, 0);
-        return;
-    }
 
     TUnpack unpack;
     TUnpackOptions& o = unpack.Options;
-    o.InvertAll = 1;
-    o.MergePace = Config().MergePace();
-    o.FilterStage1 = Config().Filtration() & 1;
-    o.FilterStage2 = (Config().Filtration() >> 4) & 1;
-    o.UnsignedOutput = 1;
+    FirstGenerationUnpackOptions(o, m_progress);
     if (desktop.OrthogonalLeads)
         o.InvertMask |= 1u << 2;
     const int paceChannels = desktop.PacemakerChannels;
@@ -233,11 +178,9 @@ void TUsbDriver::LoadEcg(const std::string& path, const formats::TStudyFilePrefi
         if (bit >= 0 && bit < 32)
             o.InvertMask |= 1u << bit;
     }
-    o.Progress = m_progress;
     o.ReRead = [this](std::uint32_t block, std::uint8_t* bytes) { ReadBlockAt(block, bytes); };
     if (Config().DebugMode())
         o.DeviceFacts = LoggedFacts();
-    o.AdcOverride = Config().AdcDepth();
     if (desktop.PieceRecording) {
         o.PauseCount = 1;
         o.PauseAt[0] = m_pauseAt;
@@ -249,33 +192,17 @@ void TUsbDriver::LoadEcg(const std::string& path, const formats::TStudyFilePrefi
     }
 }
 
-void TUsbDriver::readRequest(int index, int fd)
+void TUsbDriver::readRequest(int fd)
 {
-    if (m_downloadDone) {
-        LastError = DvxOk;
+    LastError = DvxOk;
+    const std::optional<int> next = m_pieces.NextPieceBlocks();
+    if (!next)
         return;
-    }
     LastError = DvxNoAnswer;
-    const bool header = index == 0;
-    int asked = HeaderRequestBytes;
-    int keep = static_cast<int>(PakMemoryHeaderSize);
-    int blocks = 0;
-    if (!header) {
-        if (m_blocksRead >= m_totalBlocks) {
-            m_downloadDone = true;
-            LastError = DvxOk;
-            return;
-        }
-        blocks = static_cast<int>(std::min<std::uint32_t>(BlocksPerRequest, m_totalBlocks - m_blocksRead));
-        asked = BlockRequestBytes;
-        keep = blocks * static_cast<int>(PakBlockSize);
-    }
+    const int blocks = *next;
+    const bool header = blocks == 0;
+    const int asked = header ? HeaderRequestBytes : BlockRequestBytes;
     std::vector<std::uint8_t> buffer(static_cast<std::size_t>(asked) + 1, 0);
-    const auto check = [&]() -> std::uint16_t {
-        if (header)
-            return Crc32Matches(std::span(buffer.data(), PakMemoryHeaderSize), core::GetU32(buffer, PakMemoryHeaderSize)) ? 0 : 0xFFFF;
-        return BadBlockMask(std::span(buffer.data(), static_cast<std::size_t>(keep)));
-    };
     const auto lastWord = [&] { return core::GetU32(buffer, static_cast<std::size_t>(asked) - 4); };
 
     std::uint16_t word = 0;
@@ -286,11 +213,11 @@ void TUsbDriver::readRequest(int index, int fd)
         std::fill(buffer.begin(), buffer.end(), 0);
         if (!m_link.ReadMemoryBlock(buffer.data(), asked, word, true)) {
             word = 0xFFFF;
-            mask = header ? 0xFFFF : BadBlockMask(std::span(buffer.data(), static_cast<std::size_t>(keep)));
+            mask = header ? 0xFFFF : TMemoryPieces::Check(buffer, blocks);
         } else {
             completed = true;
-            mask = check();
-            if (mask == 0 && !header && lastWord() == m_lastWord) {
+            mask = TMemoryPieces::Check(buffer, blocks);
+            if (mask == 0 && !header && m_pieces.Repeats(lastWord())) {
                 // The recorder sent the previous request again: ask afresh, never write it twice.
                 mask = 0xFFFF;
                 word = 0;
@@ -299,7 +226,7 @@ void TUsbDriver::readRequest(int index, int fd)
                     continue;
                 }
                 std::fill(buffer.begin(), buffer.end(), 0);
-                mask = BadBlockMask(std::span(buffer.data(), static_cast<std::size_t>(keep)));
+                mask = TMemoryPieces::Check(buffer, blocks);
                 break;
             }
             if (mask == 0)
@@ -311,68 +238,11 @@ void TUsbDriver::readRequest(int index, int fd)
             m_link.Reset();
         }
     }
-    if (!header)
-        mask = static_cast<std::uint16_t>(mask & ((1u << blocks) - 1));
-    m_lastWord = lastWord();
-    if (header) {
-        for (std::size_t i = 0; i < m_eventWords.size(); ++i)
-            m_eventWords[i] = core::GetU32(buffer, 256 + 4 * i);
-        for (std::size_t i = 0; i < m_remapTable.size(); ++i)
-            m_remapTable[i] = core::GetU16(buffer, 512 + 2 * i);
-    }
-    // Blank memory after the study: the first bad block that was never written ends it.
-    if (mask != 0 && !header && m_totalBlocks == DefaultBlocks) {
-        for (int j = 0; j < blocks; ++j) {
-            if (!(mask & (1u << j)))
-                continue;
-            if (core::GetU32(buffer, static_cast<std::size_t>(j) * PakBlockSize + 518) == 0xFFFFFFFFu) {
-                m_downloadDone = true;
-                keep = j * static_cast<int>(PakBlockSize);
-                mask = static_cast<std::uint16_t>(mask & ((1u << j) - 1));
-                break;
-            }
-        }
-    }
-    if (mask != 0) {
-        LastError = completed ? DvxOk : DvxNoAnswer;
-        m_badTable.Add(static_cast<std::uint16_t>(m_requestsDone), mask);
-    } else {
-        LastError = DvxOk;
-    }
-    if (!core::WriteAll(fd, std::span(buffer.data(), static_cast<std::size_t>(keep)))) {
+    const std::optional<std::uint16_t> left = m_pieces.Accept(buffer, blocks, mask, lastWord(), fd);
+    if (!left)
         LastError = DvxFileError;
-        return;
-    }
-    if (!header)
-        m_blocksRead += static_cast<std::uint32_t>(keep) / PakBlockSize;
-    ++m_requestsDone;
-}
-
-bool TUsbDriver::reReadBadBlocks(int fd)
-{
-    const int entries = std::min<int>(m_badTable.Count, Config().MaxFailBlocks());
-    std::uint8_t block[PakBlockSize];
-    for (int i = 0; i < entries; ++i) {
-        const auto e = static_cast<std::size_t>(i);
-        if (m_badTable.Group[e] == 0)
-            continue;
-        if (!progress(4, i * 100 / m_badTable.Count))
-            return true;
-        for (int j = 0; j < BlocksPerRequest; ++j) {
-            if (!(m_badTable.Mask[e] & (1u << j)))
-                continue;
-            const std::uint32_t n = m_badTable.Group[e] * 16u + static_cast<std::uint32_t>(j) - 16u;
-            if (n >= m_blocksRead || !ReadBlockAt(n, block))
-                continue;
-            const auto at = static_cast<off_t>(PakBlocksOffset + static_cast<std::uint64_t>(n) * PakBlockSize);
-            if (::pwrite(fd, block, PakBlockSize, at) != static_cast<ssize_t>(PakBlockSize))
-                return false;
-            if (TMemoryBlockView { block }.Good())
-                m_badTable.Mask[e] = static_cast<std::uint16_t>(m_badTable.Mask[e] & ~(1u << j));
-        }
-    }
-    progress(4, 100);
-    return true;
+    else
+        LastError = *left != 0 && !completed ? DvxNoAnswer : DvxOk;
 }
 
 bool TUsbDriver::ReadBlockAt(std::uint32_t block, void* buffer)
@@ -381,15 +251,7 @@ bool TUsbDriver::ReadBlockAt(std::uint32_t block, void* buffer)
         return true;
     if (!buffer)
         return false;
-    std::uint32_t address = block + 32;
-    const std::uint32_t page = (block + 32) / 32;
-    for (std::size_t k = 1; k < m_remapTable.size(); ++k) {
-        const std::uint16_t entry = m_remapTable[k];
-        if (entry == 0xFFFF || entry <= m_remapTable[k - 1])
-            break;
-        if (entry <= page)
-            address += 32;
-    }
+    const std::uint32_t address = m_pieces.BlockAddress(block);
     std::uint8_t params[4];
     core::PutU16(params, 0, ((address >> 16) * 16 + 16) & 0xFFFF);
     core::PutU16(params, 2, address & 0xFFFF);
@@ -434,7 +296,8 @@ void TUsbDriver::LoadBpMemory(const std::string& path, const formats::TStudyFile
     if (Config().SkipSignals())
         bytes = std::min<std::uint32_t>(bytes, 0x4B800);
     const std::uint32_t count = (bytes + ChunkBytes - 1) / ChunkBytes;
-    m_badTable.Clear();
+    TBadBlockTable& badTable = m_pieces.BadTable();
+    badTable.Clear();
     m_link.SetLatency(10);
     LastError = DvxOk;
 
@@ -457,7 +320,7 @@ void TUsbDriver::LoadBpMemory(const std::string& path, const formats::TStudyFile
         }
         if (!passed) {
             LastError = DvxNoAnswer;
-            m_badTable.Add(static_cast<std::uint16_t>(r), core::GetU16(chunk, static_cast<std::size_t>(size)));
+            badTable.Add(static_cast<std::uint16_t>(r), core::GetU16(chunk, static_cast<std::size_t>(size)));
         }
         chunk.resize(static_cast<std::size_t>(size));
         if (r == 0) {
@@ -481,7 +344,7 @@ void TUsbDriver::LoadBpMemory(const std::string& path, const formats::TStudyFile
     m_link.SetLatency(16);
     pause(100);
     bpMode(false);
-    if (writeFailed || !ad.Write(m_badTable.ToBytes())) {
+    if (writeFailed || !ad.Write(badTable.ToBytes())) {
         LastError = DvxFileError;
         progress(1, 0);
         ad.Discard();
@@ -503,9 +366,10 @@ void TUsbDriver::GetEventTable(TdvxEvent* events)
         return;
     }
     std::size_t used = 0;
-    for (; used < TdvxEventTableSize && m_eventWords[used] != 0xFFFFFFFFu; ++used) {
+    const auto& words = m_pieces.EventWords();
+    for (; used < TdvxEventTableSize && words[used] != 0xFFFFFFFFu; ++used) {
         events[used].Kind = 1;
-        events[used].Value = m_eventWords[used];
+        events[used].Value = words[used];
     }
     if (m_pauseAt && m_pauseLength && used < TdvxEventTableSize) {
         events[used].Kind = 2;

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "dvxlink/drivers/memorypieces.h"
 #include "dvxlink/drivers/recorderlink.h"
 #include "dvxlink/kit/basedriver.h"
 #include "dvxlink/links/usbsupport.h"
@@ -20,7 +21,7 @@
 // components and the patient cable are not offered by these recorders (the base answers).
 namespace DVX {
 
-class TUsbDriver : public TBaseDriver
+class TUsbDriver : public TBaseDriver, protected TProbePolls
 {
 public:
     TUsbDriver() = default;
@@ -70,7 +71,7 @@ public:
     void LoadAccReo(const std::string& path, const formats::TStudyFilePrefix& prefix, bool packed);
 
     // After an ECG download (tests): the table of blocks that stayed bad, the pause found.
-    const TBadBlockTable& BadTable() const { return m_badTable; }
+    const TBadBlockTable& BadTable() const { return m_pieces.BadTable(); }
     int PauseAt() const { return m_pauseAt; }
     int PauseLength() const { return m_pauseLength; }
 
@@ -126,28 +127,22 @@ protected:
     // Reports `done` of `count` as a percentage when a callback is set and a report is due; false
     // when the callback stopped the download.
     bool pacedProgress(core::ProgressPacer& pace, int kind, std::uint64_t done, std::uint64_t count);
-    void readRequest(int index, int fd);
-    bool reReadBadBlocks(int fd);
+    void readRequest(int fd);
     TdvxProgressCallback m_progress = nullptr;
     TdvxDesktopInfo m_desktopCopy {};
-    std::uint32_t m_totalBlocks = 0;
-    std::uint32_t m_blocksRead = 0;
-    std::uint32_t m_requestsDone = 0;
-    std::uint32_t m_requestCount = 0;
-    std::uint32_t m_lastWord = 0;
-    bool m_downloadDone = false;
-    TBadBlockTable m_badTable;
-    std::array<std::uint32_t, 64> m_eventWords {};
-    std::array<std::uint16_t, 256> m_remapTable {};
+    TMemoryPieces m_pieces;
+    bool m_downloadDone = false; // the event table belongs to a finished download
     int m_pauseAt = 0;
     int m_pauseLength = 0;
     bool m_audioSections = false;
 
     // Probe state.
     bool startStream(bool fresh, bool measure); // the newer regime's start
-    bool takeRecord(TdvxFuncProbe& out); // one frame of the store as a record
-    void pumpProbe(); // what came into the store
-    void silenceCheck();
+    bool takeRecord(TdvxFuncProbe& out) override; // one frame of the store as a record
+    void pumpProbe() override; // what came into the store
+    void silenceCheck() override;
+    bool probeOverflow() const override { return m_probe.Overflow(); }
+    std::int64_t probeNow() override { return nowMs(); }
     void fetchResult();
     void resetProbeLink();
     void stopStream();
@@ -163,9 +158,7 @@ protected:
     std::uint8_t m_bpOn = 0; // newer regime: the BP method bits
     int m_ecgOffset = 0;
     int m_probeRate = 0;
-    TdvxFuncProbe m_lastRecord {};
     std::int64_t m_lastData = 0;
-    std::int64_t m_lastCall = 0;
 };
 
 } // namespace DVX

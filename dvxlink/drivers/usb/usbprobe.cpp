@@ -134,38 +134,7 @@ bool TUsbDriver::takeRecord(TdvxFuncProbe& out)
         return false;
     TdvxFuncProbe r = m_lastRecord;
     if (!m_fastProbe) {
-        if (m_ecgProbe) {
-            for (int c = 0; c < 3; ++c)
-                r.Channels[c] = i16(v[c] - 2048);
-            r.Scale = v[3];
-            r.Rate = 500;
-        } else {
-            r.CuffPressure = CuffPressure(v[0]);
-            r.BpStatus = v[1];
-            r.BpValue = i16(v[2] - 2048);
-            const auto word = static_cast<std::uint16_t>(v[3]);
-            if (HwDualModule(m_hardwareCode)) {
-                // The BP module multiplexes four values into one word: the top two bits choose.
-                const int value = word & 0x3FFF;
-                switch (word >> 14) {
-                case 0:
-                    r.Scale = i16(value);
-                    break;
-                case 1:
-                    r.Channels[2] = i16(value - 2048);
-                    break;
-                case 2:
-                    r.Channels[1] = i16(value - 2048);
-                    break;
-                default:
-                    r.Channels[0] = i16(value - 2048);
-                    break;
-                }
-            } else if ((word >> 8) < 64) {
-                r.Scale = v[3];
-            }
-            r.Rate = 1000;
-        }
+        FirstGenerationProbeRecord(v, m_ecgProbe, HwDualModule(m_hardwareCode), r);
     } else {
         switch (kind) {
         case 0:
@@ -262,56 +231,12 @@ void TUsbDriver::silenceCheck()
 
 void TUsbDriver::GetProbe(TdvxFuncProbe* block)
 {
-    if (!block)
-        return;
-    if (!m_streamOn) {
-        LastError = DvxNotSupported;
-        return;
-    }
-    LastError = DvxOk;
-    pumpProbe();
-    if (!takeRecord(*block)) {
-        *block = m_lastRecord;
-        block->Repeated = 1;
-    }
-    silenceCheck();
-    m_lastCall = nowMs();
+    pollOne(block, m_streamOn, LastError);
 }
 
 void TUsbDriver::GetProbeSerie(TdvxFuncProbe* blocks, int max, int* count, bool* more)
 {
-    if (count)
-        *count = 0;
-    if (more)
-        *more = false;
-    if (!blocks || max <= 0)
-        return;
-    if (!m_streamOn) {
-        LastError = DvxNotSupported;
-        return;
-    }
-    LastError = DvxOk;
-    pumpProbe();
-    int n = 0;
-    while (n < max && takeRecord(blocks[n]))
-        ++n;
-    bool overflow = m_probe.Overflow();
-    if (n == 0) {
-        // No frame came: the time since the last poll is filled with the last record, repeated.
-        const std::int64_t due = (nowMs() - m_lastCall) * m_probeRate / 1000;
-        n = static_cast<int>(std::min<std::int64_t>(due, max));
-        overflow = due > max;
-        for (int i = 0; i < n; ++i) {
-            blocks[i] = m_lastRecord;
-            blocks[i].Repeated = 1;
-        }
-        silenceCheck();
-    }
-    if (count)
-        *count = n;
-    if (more)
-        *more = overflow;
-    m_lastCall = nowMs();
+    pollSerie(blocks, max, count, more, m_streamOn, m_probeRate, LastError);
 }
 
 void TUsbDriver::PressMeasure(TdvxMeasureCallback callback)

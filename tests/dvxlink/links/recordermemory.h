@@ -31,6 +31,7 @@ public:
     // ---- What happened ----
     std::vector<std::uint16_t> Words;
     int Served = 0;
+    int Request() const { return m_request; } // the request served last (0 = the header)
 
     void Restart(); // a new read begins (the start command)
     std::vector<std::uint8_t> Serve(std::uint16_t word);

@@ -261,3 +261,179 @@ TEST_F(DmaFtdiFixture, TheClockGoesAsPackedBcd)
     EXPECT_EQ(recorder.Commands.Params.back(),
         (std::vector<std::uint8_t> { 0, 0, 0x05, 0x49, 0x18, 0x13 | 2 << 6, 0x12, 0x26, 0x20 }));
 }
+
+// The recording switches: byte 1's methods, overruled by what the hardware records.
+TEST_F(DmaFtdiFixture, TheSetUpReadsTheMethodsTheHardwareAllows)
+{
+    struct Case
+    {
+        std::uint8_t hw;
+        std::uint8_t methods; // set-up byte 1
+        int ecg, osc, aus, channels;
+    };
+    const Case cases[] = {
+        { 48, 0x03, 1, 0, 0, 2 }, // ECG only, whatever byte 1 says
+        { 3, 0x00, 1, 0, 0, 3 },
+        { 64, 0x82, 1, 0, 1, 2 },
+        { 0x22, 0x01, 0, 1, 0, 3 },
+        { 17, 0x80, 0, 1, 0, 0 }, // no method: oscillometric
+        { 21, 0x02, 0, 0, 1, 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(+c.hw);
+        ASSERT_TRUE(open({ c.hw, 0x05 }));
+        std::vector<std::uint8_t> s(96, 0);
+        s[0] = 0xFF;
+        s[1] = c.methods;
+        recorder.Commands.Commands[0x173A] = { 0, s };
+        TdvxDesktopInfo d {};
+        driver.GetDesktop(&d);
+        EXPECT_EQ(driver.LastError, DvxOk);
+        EXPECT_EQ(+d.EcgRecorded, c.ecg);
+        EXPECT_EQ(+d.OscillometricBp, c.osc);
+        EXPECT_EQ(+d.AuscultatoryBp, c.aus);
+        EXPECT_EQ(+d.ChannelCount, c.channels);
+        EXPECT_EQ(+d.DurationMinutes, 0); // no month: no study
+        driver.Close();
+    }
+}
+
+// What PutDesktop writes, GetDesktop reads back: both blocks, the patient and the study's start,
+// and the clock set to the set-up stamp.
+TEST_F(DmaFtdiFixture, TheSetUpRoundTripsThroughBothBlocks)
+{
+    ASSERT_TRUE(open({ 48, 0x05 }));
+    auto& c = recorder.Commands;
+    c.Commands[0x163A] = { 96, std::vector<std::uint8_t>(96, 0) };
+    c.Commands[0x1B3A] = { 40, std::vector<std::uint8_t>(40, 0) };
+    c.Commands[0x123A] = { 9, std::vector<std::uint8_t>(9, 0) };
+    TdvxDesktopInfo put {};
+    put.Valid = 1;
+    put.EcgRecorded = 1;
+    std::strcpy(put.StudyNumber, "4711");
+    std::strcpy(put.Surname, "Petrov");
+    put.Sex = 204;
+    put.BirthDate = SYSTEMTIME { 1961, 4, 0, 12, 0, 0, 0, 0 };
+    put.NameStamp = SYSTEMTIME { 2026, 3, 0, 9, 8, 0, 15, 0 };
+    put.StudyStart = SYSTEMTIME { 2026, 3, 0, 9, 8, 30, 0, 0 };
+    put.DurationMinutes = 24 * 60 + 5;
+    put.DayInterval = 15;
+    put.BpProgramValues[0] = 140;
+    put.Drugs[2].Time = 480;
+    driver.PutDesktop(&put);
+    EXPECT_EQ(driver.LastError, DvxOk);
+    ASSERT_EQ(c.Seen, (std::vector<std::uint16_t> { 0x163A, 0x1B3A, 0x123A }));
+    EXPECT_EQ(c.Params[2][7], 0x26); // the stamp's year on the clock
+
+    c.Commands[0x173A] = { 0, c.Params[0] };
+    c.Commands[0x1C3A] = { 0, c.Params[1] };
+    EXPECT_EQ(c.Params[1][0], 0xAA);
+    TdvxDesktopInfo got {};
+    driver.GetDesktop(&got);
+    EXPECT_EQ(driver.LastError, DvxOk);
+    EXPECT_STREQ(got.StudyNumber, "4711");
+    EXPECT_STREQ(got.Surname, "Petrov");
+    EXPECT_EQ(+got.Sex, 204);
+    EXPECT_EQ(+got.BirthDate.wYear, 1961);
+    EXPECT_EQ(+got.StudyStart.wYear, 2026);
+    EXPECT_EQ(+got.StudyStart.wMinute, 30);
+    EXPECT_EQ(+got.DurationMinutes, 24 * 60 + 5);
+    EXPECT_EQ(+got.DayInterval, 15);
+    EXPECT_EQ(+got.NameStamp.wSecond, 15);
+    EXPECT_EQ(+got.BpProgramValues[0], 140);
+    EXPECT_EQ(+got.Drugs[2].Time, 480);
+    EXPECT_EQ(+got.ChannelCount, 2);
+
+    // An unanswered write stops the exchange before the clock.
+    c.Commands[0x1B3A] = { 40, {} };
+    c.Seen.clear();
+    driver.PutDesktop(&put);
+    EXPECT_EQ(driver.LastError, DvxNoAnswer);
+    EXPECT_EQ(std::count(c.Seen.begin(), c.Seen.end(), 0x123A), 0);
+}
+
+// Open tries the listed FTDI adapters first, then every port with bulk reads, then without.
+TEST(DmaOpen, AdaptersComeFirstThenPortsWithAndWithoutBulk)
+{
+    TRecorderEmulator framed;
+    TEmulatorBackend usb { framed };
+    TEmulatorSerialBackend serial;
+    TBackendScope usbScope { usb };
+    TBackendScope serialScope { serial };
+    TDmaRecorder onFtdi;
+    TDmaRecorder onPort;
+    usb.BulkPeers[Location] = &onFtdi;
+    serial.Peers["/dev/ttyS0"] = &onPort;
+    serial.Listed = { { "ttyS0", "", 0, "" } };
+    onFtdi.Identity = { 48, 5 };
+    onPort.Identity = { 0x22, 5 };
+
+    TDmaDriver driver;
+    usb.Ftdi = { Location };
+    ASSERT_TRUE(driver.Open());
+    EXPECT_EQ(driver.LinkKind, LinkUsb);
+    EXPECT_EQ(driver.HardwareCode(), 48);
+    EXPECT_EQ(onPort.Identifications, 0);
+    driver.Close();
+
+    usb.Ftdi.clear();
+    ASSERT_TRUE(driver.Open());
+    EXPECT_EQ(driver.LinkKind, LinkSerialBulk);
+    EXPECT_EQ(driver.HardwareCode(), 0x22);
+    driver.Close();
+
+    // A recorder that puts its 0 first is not taken with bulk reads, but without.
+    onPort.Identity = { 0, 0x22, 5 };
+    ASSERT_TRUE(driver.Open());
+    EXPECT_EQ(driver.LinkKind, LinkSerial);
+    EXPECT_EQ(driver.SubVersion(), 5);
+    EXPECT_EQ(onPort.Identifications, 3);
+    driver.Close();
+
+    serial.Listed.clear();
+    EXPECT_FALSE(driver.Open());
+    EXPECT_EQ(driver.LastError, DvxNoDevice);
+}
+
+// The raw command of the device export: the answer when the recorder gives it whole, -2 when not,
+// and sizes no command carries are never sent.
+TEST_F(DmaFtdiFixture, TheRawCommandAnswersOrFails)
+{
+    ASSERT_TRUE(open({ 0x22, 0x05 }));
+    recorder.Commands.Commands[0x303A] = { 2, { 7, 8, 9 } };
+    std::uint8_t params[2] = { 1, 2 };
+    std::uint8_t answer[3] = {};
+    EXPECT_TRUE(driver.SendCommand(0x303A, params, 2, answer, 3));
+    EXPECT_EQ(driver.LastError, DvxOk);
+    EXPECT_EQ(answer[2], 9);
+    EXPECT_EQ(recorder.Commands.Params.back(), (std::vector<std::uint8_t> { 1, 2 }));
+
+    EXPECT_FALSE(driver.SendCommand(0x303A, params, 2, answer, 4));
+    EXPECT_EQ(driver.LastError, DvxNoAnswer);
+    recorder.Commands.Seen.clear();
+    EXPECT_FALSE(driver.SendCommand(0x303A, params, 0x10000, answer, 3));
+    EXPECT_TRUE(recorder.Commands.Seen.empty());
+}
+
+// A dual-module recorder passes the set-up on to its blood-pressure module: the module is entered,
+// both write commands go again without data, and the module is left before the clock is set.
+TEST_F(DmaFtdiFixture, ADualModuleRecorderRepeatsTheSetUpInItsBloodPressureModule)
+{
+    ASSERT_TRUE(open({ 64, 0x05 }));
+    auto& c = recorder.Commands;
+    c.Commands[0x163A] = { 96, std::vector<std::uint8_t>(96, 0) };
+    c.Commands[0x1B3A] = { 40, std::vector<std::uint8_t>(40, 0) };
+    c.Commands[0x123A] = { 9, std::vector<std::uint8_t>(9, 0) };
+    recorder.ByteDialogue = [&c](std::uint8_t b) {
+        if (b == 0x0C) // inside the module the writes carry nothing
+            c.Commands[0x163A].ParamSize = c.Commands[0x1B3A].ParamSize = 0;
+        return std::optional(b);
+    };
+    TdvxDesktopInfo put {};
+    put.Valid = 1;
+    put.NameStamp = SYSTEMTIME { 2026, 3, 0, 9, 8, 0, 15, 0 };
+    driver.PutDesktop(&put);
+    EXPECT_EQ(driver.LastError, DvxOk);
+    EXPECT_EQ(c.Seen, (std::vector<std::uint16_t> { 0x163A, 0x1B3A, 0x163A, 0x1B3A, 0x0D3A, 0x123A }));
+    EXPECT_EQ(recorder.DialogueBytes, (std::vector<std::uint8_t> { 0xA5, 0x0C }));
+}

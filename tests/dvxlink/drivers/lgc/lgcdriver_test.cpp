@@ -609,3 +609,40 @@ TEST_F(LgcStreamFixture, AFailedBufferLeavesTheFramesSoFarAndAnError)
         std::equal(frames.begin(), frames.begin() + static_cast<long>(goodPages * 4096), memory.Samples.begin()));
     EXPECT_TRUE(std::all_of(frames.end() - 4096, frames.end(), [](std::int16_t v) { return v == 511; }));
 }
+
+// Open tries the listed FTDI adapters, then every listed serial port.
+TEST(LgcOpen, AdaptersComeFirstThenPorts)
+{
+    TRecorderEmulator framed;
+    TEmulatorBackend usb { framed };
+    TEmulatorSerialBackend serial;
+    TBackendScope usbScope { usb };
+    TBackendScope serialScope { serial };
+    TLgcRecorder onFtdi;
+    TLgcRecorder onPort;
+    usb.BulkPeers[Location] = &onFtdi;
+    serial.Peers["/dev/ttyS1"] = &onPort;
+    serial.Listed = { { "ttyS0", "", 0, "" }, { "ttyS1", "", 0, "" } };
+    onFtdi.Identity = { 0, 5, 1, 0, 0, 0, 0, 0 };
+    onPort.Identity = { 0, 6, 2, 0, 0, 0, 0, 0 };
+
+    TLgcDriver driver;
+    usb.Ftdi = { Location };
+    ASSERT_TRUE(driver.Open());
+    EXPECT_EQ(driver.LinkKind, LinkUsb);
+    TdvxDeviceInfo info {};
+    driver.GetDeviceInfo(&info);
+    EXPECT_STREQ(info.SerialNumber, "5");
+    driver.Close();
+
+    usb.Ftdi.clear();
+    ASSERT_TRUE(driver.Open());
+    EXPECT_NE(driver.LinkKind, LinkUsb);
+    driver.GetDeviceInfo(&info);
+    EXPECT_STREQ(info.SerialNumber, "6");
+    driver.Close();
+
+    serial.Listed.clear();
+    EXPECT_FALSE(driver.Open());
+    EXPECT_EQ(driver.LastError, DvxNoDevice);
+}

@@ -5,6 +5,7 @@
 
 #include "dvxlink/kit/config.h"
 #include "dvxlink/drivers/usb/usbdriver.h"
+#include "dvxlink/links/probeframe.h"
 #include "dvxlink/drivers/usb/usbfixture.h"
 
 using namespace DVX;
@@ -13,20 +14,6 @@ using namespace DVXTEST;
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-Bytes frame(std::uint8_t start, std::vector<int> values)
-{
-    Bytes f { start, 0 };
-    for (const int v : values) {
-        f.push_back(static_cast<std::uint8_t>(v));
-        f.push_back(static_cast<std::uint8_t>(static_cast<unsigned>(v) >> 8));
-    }
-    std::uint8_t sum = 0;
-    for (const std::uint8_t b : f)
-        sum = static_cast<std::uint8_t>(sum + b);
-    f.push_back(sum);
-    return f;
-}
 
 std::vector<std::pair<int, int>> results; // the fifth values of the two results
 
@@ -79,7 +66,7 @@ TEST_F(UsbProbeFixture, TheOlderEcgProbeGivesFramesAndRepeatsTheLastRecordWhileN
     EXPECT_EQ(recorder.Frames.back().FtdiWord, 0x4000); // sent without awaiting a reply
     EXPECT_EQ(driver.ProbeRate(), 500);
 
-    stream(frame(0xFA, { 2048 + 100, 2048 - 50, 2048, 77, 0 }));
+    stream(ProbeFrame(0xFA, { 2048 + 100, 2048 - 50, 2048, 77, 0 }));
     TdvxFuncProbe r {};
     driver.GetProbe(&r);
     EXPECT_EQ(driver.LastError, DvxOk);
@@ -107,8 +94,8 @@ TEST_F(UsbProbeFixture, TheOlderEcgProbeGivesFramesAndRepeatsTheLastRecordWhileN
     EXPECT_EQ(count, 10);
     EXPECT_TRUE(more);
     // Frames when they come.
-    stream(frame(0xFA, { 2048, 2048, 2048, 1, 0 }));
-    stream(frame(0xFA, { 2049, 2048, 2048, 2, 0 }));
+    stream(ProbeFrame(0xFA, { 2048, 2048, 2048, 1, 0 }));
+    stream(ProbeFrame(0xFA, { 2049, 2048, 2048, 2, 0 }));
     driver.GetProbeSerie(serie, 10, &count, &more);
     EXPECT_EQ(count, 2);
     EXPECT_EQ(copy(serie[1].Channels[0]), 1);
@@ -133,18 +120,18 @@ TEST_F(UsbProbeFixture, CuffPressureLosesItsStatusBitsUnlessAskedFor)
     driver.StartProbe();
     EXPECT_EQ(lastCommand(), 0x013A);
     TdvxFuncProbe r {};
-    stream(frame(0xFE, { 0x3ABC, 5, 2048 + 9, 0x0105 }));
+    stream(ProbeFrame(0xFE, { 0x3ABC, 5, 2048 + 9, 0x0105 }));
     driver.GetProbe(&r);
     EXPECT_EQ(copy(r.CuffPressure), 0x1ABC);
     EXPECT_EQ(copy(r.BpStatus), 5);
     EXPECT_EQ(copy(r.BpValue), 9);
     EXPECT_EQ(copy(r.Scale), 0x0105);
-    stream(frame(0xFE, { -300, 5, 2048, 0x4105 })); // a high byte of 64 or more keeps the last scale
+    stream(ProbeFrame(0xFE, { -300, 5, 2048, 0x4105 })); // a high byte of 64 or more keeps the last scale
     driver.GetProbe(&r);
     EXPECT_EQ(copy(r.CuffPressure), -300);
     EXPECT_EQ(copy(r.Scale), 0x0105);
     Config().SetSignalColor(true);
-    stream(frame(0xFE, { 0x3ABC, 5, 2048, 0 }));
+    stream(ProbeFrame(0xFE, { 0x3ABC, 5, 2048, 0 }));
     driver.GetProbe(&r);
     EXPECT_EQ(copy(r.CuffPressure), 0x3ABC);
 }
@@ -162,7 +149,7 @@ TEST_F(UsbProbeFixture, ANewerRecorderMeasuresAndReportsTheResultWhenItFallsSile
     driver.PressMeasure([](TdvxMsrResult* a, TdvxMsrResult* b) { results.push_back({ a->Values[4], b->Values[4] }); });
     EXPECT_EQ(lastCommand(), 0x5641);
     TdvxFuncProbe r {};
-    stream(frame(0xFE, { 150, 1, 2048, 0x100 }));
+    stream(ProbeFrame(0xFE, { 150, 1, 2048, 0x100 }));
     driver.GetProbe(&r);
     EXPECT_EQ(copy(r.CuffPressure), 150);
     EXPECT_EQ(copy(r.Scale), 0x80);
@@ -191,8 +178,8 @@ TEST_F(UsbProbeFixture, ANewerEcgRecorderStreamsEcgFramesAndClosingEndsTheProbe)
     EXPECT_EQ(driver.ProbeRate(), 1250);
     EXPECT_TRUE(driver.BreakSupported());
     TdvxFuncProbe r {};
-    stream(frame(0xFB, { 2048 + 5, 2048 - 5, 2048, 7, 8, 9, 100 }));
-    stream(frame(0xFC, { 2048 + 1, 2048 + 2, 2048 + 3, 2048 + 4, 0, 0 }));
+    stream(ProbeFrame(0xFB, { 2048 + 5, 2048 - 5, 2048, 7, 8, 9, 100 }));
+    stream(ProbeFrame(0xFC, { 2048 + 1, 2048 + 2, 2048 + 3, 2048 + 4, 0, 0 }));
     driver.GetProbe(&r);
     EXPECT_EQ(copy(r.Channels[0]), 5); // 12-bit recorder: the offset is 2048
     EXPECT_EQ(copy(r.Pace), 7);

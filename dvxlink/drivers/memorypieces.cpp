@@ -1,0 +1,201 @@
+#include "dvxlink/drivers/memorypieces.h"
+
+#include <algorithm>
+
+#include <unistd.h>
+
+#include "dvxlink/kit/checksums.h"
+#include "dvxlink/kit/basedriver.h"
+#include "dvxlink/kit/config.h"
+#include "dvxlink/kit/studyprefix.h"
+#include "platform/core/fileio.h"
+#include "platform/core/recordfields.h"
+
+namespace DVX {
+
+void TMemoryPieces::Begin(std::uint32_t blocks)
+{
+    m_totalBlocks = blocks == 0 ? DefaultBlocks : blocks;
+    m_pieceCount = m_totalBlocks / BlocksPerPiece + 1 + (m_totalBlocks % BlocksPerPiece ? 1 : 0);
+    m_blocksRead = m_piecesDone = 0;
+    m_lastStamp = 0;
+    m_finished = false;
+    m_badTable.Clear();
+    m_eventWords.fill(0xFFFFFFFFu);
+    m_skipTable.fill(0);
+}
+
+std::optional<int> TMemoryPieces::NextPieceBlocks()
+{
+    if (m_finished)
+        return std::nullopt;
+    if (m_piecesDone == 0)
+        return 0;
+    if (m_blocksRead >= m_totalBlocks) {
+        m_finished = true;
+        return std::nullopt;
+    }
+    return static_cast<int>(std::min<std::uint32_t>(BlocksPerPiece, m_totalBlocks - m_blocksRead));
+}
+
+std::uint16_t TMemoryPieces::Check(std::span<const std::uint8_t> piece, int blocks)
+{
+    if (blocks == 0)
+        return piece.size() >= HeaderBytes + 4
+                && Crc32Matches(piece.first(HeaderBytes), core::GetU32(piece, HeaderBytes))
+            ? 0
+            : 0xFFFF;
+    return BadBlockMask(piece.first(static_cast<std::size_t>(blocks) * PakBlockSize));
+}
+
+std::optional<std::uint16_t> TMemoryPieces::Accept(
+    std::span<const std::uint8_t> piece, int blocks, std::uint16_t mask, std::uint32_t stamp, int fd)
+{
+    const bool header = blocks == 0;
+    std::size_t keep = header ? HeaderBytes : static_cast<std::size_t>(blocks) * PakBlockSize;
+    if (!header)
+        mask = static_cast<std::uint16_t>(mask & ((1u << blocks) - 1));
+    m_lastStamp = stamp;
+    if (header) {
+        for (std::size_t i = 0; i < m_eventWords.size(); ++i)
+            m_eventWords[i] = core::GetU32(piece, 256 + 4 * i);
+        for (std::size_t i = 0; i < m_skipTable.size(); ++i)
+            m_skipTable[i] = core::GetU16(piece, 512 + 2 * i);
+    }
+    // Blank memory after the study: the first bad block that was never written ends it.
+    if (mask != 0 && !header && m_totalBlocks == DefaultBlocks) {
+        for (int j = 0; j < blocks; ++j) {
+            if (!(mask & (1u << j)))
+                continue;
+            if (core::GetU32(piece, static_cast<std::size_t>(j) * PakBlockSize + 518) == 0xFFFFFFFFu) {
+                m_finished = true;
+                keep = static_cast<std::size_t>(j) * PakBlockSize;
+                mask = static_cast<std::uint16_t>(mask & ((1u << j) - 1));
+                break;
+            }
+        }
+    }
+    if (mask != 0)
+        m_badTable.Add(static_cast<std::uint16_t>(m_piecesDone), mask);
+    if (!core::WriteAll(fd, piece.first(keep)))
+        return std::nullopt;
+    if (!header)
+        m_blocksRead += static_cast<std::uint32_t>(keep / PakBlockSize);
+    ++m_piecesDone;
+    return mask;
+}
+
+TPieceRead TMemoryPieces::ReadPieces(
+    const std::function<int()>& readPiece, TdvxProgressCallback progress, core::ProgressPacer& pace)
+{
+    TPieceRead run;
+    const std::uint32_t count = m_pieceCount;
+    for (std::uint32_t i = 0; i < count && !m_finished; ++i) {
+        run.Error = readPiece();
+        // A link that stopped answering ends the read; what came is unpacked.
+        if (run.Error != 0)
+            break;
+        run.AnyBlock = run.AnyBlock || i > 0;
+        if (progress && pace.Due() && !progress(2, static_cast<int>(std::uint64_t { i } * 100 / count))) {
+            run.Cancelled = true;
+            break;
+        }
+    }
+    return run;
+}
+
+int TMemoryPieces::FinishPak(StudyFiles::StudyFile& pak, const TPieceRead& run, bool reRead,
+    TdvxProgressCallback progress, const std::function<void(int ms)>& pause,
+    const std::function<bool(std::uint32_t block, std::uint8_t* bytes)>& read)
+{
+    const auto report = [progress](int kind, int percent) { return !progress || progress(kind, percent); };
+    // A container that could not be written whole is not unpacked into a study; nor is one of
+    // nothing: an empty study reported as downloaded would send the doctor looking for a recording
+    // that is still only in the recorder.
+    if (run.Error == DvxFileError || (run.Error != DvxOk && !run.AnyBlock)) {
+        report(2, 0);
+        pak.Discard();
+        return run.Error;
+    }
+    if (!run.Cancelled)
+        report(2, 100);
+    pause(500);
+    if (!run.Cancelled && reRead
+        && !ReReadBadBlocks(
+            pak.fd, Config().MaxFailBlocks(), [&](int percent) { return report(4, percent); }, read)) {
+        pak.Discard();
+        return DvxFileError;
+    }
+    if (::lseek(pak.fd, 0, SEEK_END) < 0 || !pak.Write(m_badTable.ToBytes()) || !pak.Commit()) {
+        pak.Discard();
+        report(2, 0);
+        return DvxFileError;
+    }
+    return DvxOk;
+}
+
+bool TMemoryPieces::ReReadBadBlocks(int fd, int limit, const std::function<bool(int percent)>& progress,
+    const std::function<bool(std::uint32_t block, std::uint8_t* bytes)>& read)
+{
+    const int entries = std::min<int>(m_badTable.Count, limit);
+    std::uint8_t block[PakBlockSize];
+    for (int i = 0; i < entries; ++i) {
+        const auto e = static_cast<std::size_t>(i);
+        if (m_badTable.Group[e] == 0)
+            continue;
+        if (!progress(i * 100 / m_badTable.Count))
+            return true;
+        for (int j = 0; j < BlocksPerPiece; ++j) {
+            if (!(m_badTable.Mask[e] & (1u << j)))
+                continue;
+            const std::uint32_t n = m_badTable.Group[e] * 16u + static_cast<std::uint32_t>(j) - 16u;
+            if (n >= m_blocksRead || !read(n, block))
+                continue;
+            const auto at = static_cast<off_t>(PakBlocksOffset + static_cast<std::uint64_t>(n) * PakBlockSize);
+            if (::pwrite(fd, block, PakBlockSize, at) != static_cast<ssize_t>(PakBlockSize))
+                return false;
+            if (TMemoryBlockView { block }.Good())
+                m_badTable.Mask[e] = static_cast<std::uint16_t>(m_badTable.Mask[e] & ~(1u << j));
+        }
+    }
+    progress(100);
+    return true;
+}
+
+std::uint32_t TMemoryPieces::BlockAddress(std::uint32_t block) const
+{
+    std::uint32_t address = block + 32;
+    const std::uint32_t segment = (block + 32) / 32;
+    for (std::size_t k = 1; k < m_skipTable.size(); ++k) {
+        const std::uint16_t entry = m_skipTable[k];
+        if (entry == 0xFFFF || entry <= m_skipTable[k - 1])
+            break;
+        if (entry <= segment)
+            address += 32;
+    }
+    return address;
+}
+
+void FirstGenerationUnpackOptions(TUnpackOptions& o, TdvxProgressCallback progress)
+{
+    o.InvertAll = 1;
+    o.MergePace = Config().MergePace();
+    o.FilterStage1 = Config().Filtration() & 1;
+    o.FilterStage2 = (Config().Filtration() >> 4) & 1;
+    o.UnsignedOutput = 1;
+    o.Progress = progress;
+    o.AdcOverride = Config().AdcDepth();
+}
+
+formats::TStudyFilePrefix BpFilePrefix(const TdvxDeviceInfo& device, const TdvxDesktopInfo& setup)
+{
+    formats::TStudyFilePrefix prefix = StudyPrefixBuild(device, setup, 12);
+    using namespace formats::prefixfield;
+    prefix.SetNumber(Rate, 0, formats::PrefixNumberForm::Right4);
+    prefix.SetNumber(Channels, 0, formats::PrefixNumberForm::Right4);
+    prefix.SetNumber(AuxChannels, 0, formats::PrefixNumberForm::Right4);
+    prefix.SetLeadsText(0, 12);
+    return prefix;
+}
+
+} // namespace DVX
