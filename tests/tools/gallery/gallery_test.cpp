@@ -205,4 +205,38 @@ TEST(GalleryRun, APageThatDrawsNothingIsTheOneFoundBlank)
     EXPECT_EQ(result.Blank.front().Kind, gallery::ShotKind::Page);
     EXPECT_TRUE(result.Blank.front().Name.contains(QStringLiteral("Тренды")))
         << result.Blank.front().Name.toStdString();
+
+    // The tool ends with a failure for it only when asked to check.
+    EXPECT_EQ(gallery::GalleryExitStatus(command, result), 0);
+    command.Check = true;
+    EXPECT_EQ(gallery::GalleryExitStatus(command, result), 1);
+}
+
+TEST(GalleryExit, ACheckFailsOnABlankPictureAStudyLeftOutOrNothingChecked)
+{
+    gallery::GalleryCommand command;
+    command.Check = true;
+    const gallery::Shot drawn { QStringLiteral("s"), QStringLiteral("p"), QStringLiteral("p.png"),
+        gallery::ShotKind::Page, true, false };
+    gallery::Shot blank = drawn;
+    blank.Blank = true;
+    gallery::Shot unchecked = drawn;
+    unchecked.Checked = false;
+    struct Case
+    {
+        const char* what;
+        gallery::GalleryResult result;
+        int status;
+    };
+    for (const Case& c : {
+             Case { "all drawn", { { drawn, unchecked }, {}, {}, true }, 0 },
+             Case { "a blank page", { { drawn, blank }, { blank }, {}, true }, 1 },
+             Case { "a study left out", { { drawn }, {}, { "mitdb100: missing" }, true }, 1 },
+             Case { "nothing checked", { { unchecked }, {}, {}, true }, 1 },
+             Case { "no index", { { drawn }, {}, {}, false }, 1 },
+         }) {
+        EXPECT_EQ(gallery::GalleryExitStatus(command, c.result), c.status) << c.what;
+    }
+    command.Check = false;
+    EXPECT_EQ(gallery::GalleryExitStatus(command, { { blank }, { blank }, {}, true }), 0) << "only asked to check";
 }
