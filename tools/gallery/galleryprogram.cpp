@@ -67,7 +67,9 @@ GalleryResult RunGallery(const GalleryCommand& command, const std::function<Page
         window.OpenRshWnd = &studyList;
         run.Attach(window, &research);
 
+        // Each study opens on an empty window: nothing is left to ask about saving.
         auto has = [&](const char* name) {
+            window.CloseStudyQuietly();
             return std::find(command.Studies.begin(), command.Studies.end(), name) != command.Studies.end();
         };
         if (has("synthetic")) {
@@ -99,7 +101,6 @@ GalleryResult RunGallery(const GalleryCommand& command, const std::function<Page
             run.Render(QStringLiteral("pressure"), QStringLiteral("Исследование АД"), false);
         }
         if (has("none")) {
-            window.CloseStudyQuietly();
             run.Render(QStringLiteral("none"), QStringLiteral("Без исследования"), false);
         }
         window.CloseStudyQuietly();

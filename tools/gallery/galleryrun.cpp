@@ -140,8 +140,9 @@ void TGalleryRun::Attach(TAppMainWnd& window, TResearch* research)
     m_research = research;
     window.ShowFileDialog = [](QWidget*, const FileDialogRequest&) { return FileDialogAnswer {}; };
     window.Report()->PreviewContext.ShowModal = [this](TPreviewWnd& preview) { RenderPreview(preview); };
-    window.resize(m_size);
     window.show();
+    // After the first show, which restores a stored placement.
+    window.resize(m_size);
     qApp->installEventFilter(this);
     Settle(m_window);
 }

@@ -31,7 +31,8 @@ int main(int argc, char** argv)
     // The program as it would run, but offscreen and on settings of its own, so that nothing of
     // the user's set-up changes the pictures and nothing the windows store reaches the user's.
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QTemporaryDir work;
+    // Static: the settings are written back at exit, after main has returned.
+    static QTemporaryDir work;
     if (!work.isValid()) {
         std::fprintf(stderr, "gallery: no scratch folder: %s\n", qPrintable(work.errorString()));
         return 1;
