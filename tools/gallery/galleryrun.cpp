@@ -293,9 +293,16 @@ void TGalleryRun::RenderPreview(TPreviewWnd& preview)
     const auto addReports = composite->AddReports;
     for (gui::ReportForm* form : forms) {
         QString title = QStringLiteral("Раздел отчета");
-        for (int i = 0; i < TReport::FormCount; ++i)
+        // Rows still waiting for a form of their own share one stand-in class that prints the
+        // row's title alone; every real form is a class of its own, and only those are checked.
+        int sameClass = 0;
+        for (int i = 0; i < TReport::FormCount; ++i) {
             if (&report.Form(i) == form)
                 title = ReportPageTitle(i);
+            if (typeid(report.Form(i)) == typeid(*form))
+                ++sameClass;
+        }
+        const bool ownForm = sameClass == 1;
         composite->AddReports = [form](gui::CompositeReport& only) { only.Add(*form); };
         if (!preview.BuildPreview(true))
             continue;
@@ -311,7 +318,7 @@ void TGalleryRun::RenderPreview(TPreviewWnd& preview)
             // The first page is checked on paper, its header and footer left out (they show on
             // every page, drawn or not).
             std::optional<PictureContent> content;
-            if (m_checked && page == 0) {
+            if (m_checked && ownForm && page == 0) {
                 const QImage paper = gui::RenderPageImage(pages->Page(page), 60);
                 content = MeasurePicture(paper, BodyRegion(paper));
             }
