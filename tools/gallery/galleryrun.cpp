@@ -287,6 +287,9 @@ void TGalleryRun::RenderPreview(TPreviewWnd& preview)
     preview.TimerTimer();
     Settle(nullptr);
     Keep(preview.grab().toImage(), m_command, ShotKind::Dialog, {});
+    // The forms are pictured a whole page at a time, as the window's page button shows them.
+    preview.PageButtonClick();
+    Settle(nullptr);
 
     TReport& report = *m_window->Report();
     const std::vector<gui::ReportForm*> forms = composite->Forms();
