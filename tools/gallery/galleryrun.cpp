@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <QTimer>
+#include <QTreeWidgetItem>
 
 #include "platform/gui/report/compositereport.h"
 #include "platform/gui/report/pageimage.h"
@@ -27,7 +28,9 @@
 #include "dialogs/analparamwnd.h"
 #include "dialogs/messagewnd.h"
 #include "dialogs/progresswnd.h"
+#include "components/checktree.h"
 #include "pages/rootframe.h"
+#include "pages/trends/trendframe.h"
 #include "reports/previewwnd.h"
 #include "reports/report.h"
 #include "shell/pagecontrol.h"
@@ -229,6 +232,15 @@ void TGalleryRun::RenderPages(bool checked)
         else
             target.Control->setCurrentIndex(target.Index);
         Settle(m_window);
+        // The trends page shows the trends ticked in its tree, none in a fresh set-up: the
+        // first group is ticked as the user ticks it.
+        if (auto* trends = qobject_cast<TTrendFrame*>(frame); trends != nullptr && trends->TreeView != nullptr
+            && trends->TreeView->topLevelItemCount() > 0 && trends->TreeView->OnToggle) {
+            QTreeWidgetItem* first = trends->TreeView->topLevelItem(0);
+            trends->TreeView->OnToggle(first);
+            trends->TreeView->setCurrentItem(first);
+            Settle(m_window);
+        }
         // A sheet the study has nothing for stays closed to the user too.
         if (target.Control->currentIndex() != target.Index)
             continue;
