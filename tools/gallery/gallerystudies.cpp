@@ -6,6 +6,7 @@
 
 #include "abpm/bpanalysis.h"
 #include "abpm/bpdevicerecord.h"
+#include "abpm/bpmeasure.h"
 #include "platform/core/datetime.h"
 #include "study/research/research.h"
 #include "tools/ecgsynth/studywriter.h"
@@ -61,7 +62,16 @@ void BuildPressureStudy(TResearch& study)
         record.Osc.Dbp = static_cast<std::uint16_t>(std::lround((asleep ? 66 : 84) + wave / 2));
         record.Osc.Map = static_cast<std::uint16_t>((record.Osc.Sbp + 2 * record.Osc.Dbp) / 3);
         record.Osc.Pulse = static_cast<std::uint16_t>(std::lround((asleep ? 58 : 76) + wave / 2));
-        study.Pressure->AddDeviceMeasurement(record);
+        if (study.Pressure->AddDeviceMeasurement(record)) {
+            // The values as a measurement presents them once the monitor's post-processing (not
+            // shipped) has passed them.
+            TBpMeasure& measure = *study.Pressure->Measure(study.Pressure->Count() - 1);
+            measure.Sbp = record.Osc.Sbp;
+            measure.Dbp = record.Osc.Dbp;
+            measure.Map = record.Osc.Map;
+            measure.Hr = record.Osc.Pulse;
+            measure.Status = TBpMeasure::StatusValid;
+        }
         minutes += asleep ? 30 : 15;
     }
     study.Loaded = true;
