@@ -89,11 +89,15 @@ void CollectCommands(const QList<QAction*>& actions, std::vector<QAction*>& out)
     }
 }
 
-// Where a page draws what it shows: its view area, else the whole page, in the window's pixels.
+// Where a page draws what it shows: its view area below the header strip (whose captions show
+// whether or not the view draws), else the whole page, in the window's pixels.
 QRect ViewRegion(const TRootFrame& frame, const QWidget& window)
 {
     const QWidget* view = frame.ViewPanel != nullptr ? static_cast<const QWidget*>(frame.ViewPanel) : &frame;
-    return QRect(view->mapTo(&window, QPoint(0, 0)), view->size());
+    QRect region(view->mapTo(&window, QPoint(0, 0)), view->size());
+    if (frame.HeaderPanel != nullptr && frame.HeaderPanel->parentWidget() == view && frame.HeaderPanel->isVisible())
+        region.setTop(frame.HeaderPanel->mapTo(&window, QPoint(0, frame.HeaderPanel->height())).y());
+    return region;
 }
 
 // A page's body between its header and footer, on paper.
