@@ -1,0 +1,242 @@
+// The gallery: its blank-picture check, its command line and index, and a run over a short
+// synthetic study in which one page is made to draw nothing.
+#include "tools/gallery/gallerycommand.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "pages/rootframe.h"
+#include "tools/gallery/galleryindex.h"
+#include "tools/gallery/gallerystudies.h"
+#include "tools/gallery/picturecheck.h"
+
+namespace {
+
+QImage Surface(QColor colour = Qt::white)
+{
+    QImage picture(400, 300, QImage::Format_RGB32);
+    picture.fill(colour);
+    return picture;
+}
+
+// An ECG-like trace drawn antialiased, as the views draw theirs.
+void DrawTrace(QImage& picture, QRect area)
+{
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(Qt::darkGreen, 1.5));
+    QPainterPath path;
+    path.moveTo(area.left(), area.center().y());
+    for (int x = area.left(); x < area.right(); x += 2) {
+        const double phase = (x % 80) / 80.0;
+        const double y = area.center().y() - (phase > 0.45 && phase < 0.5 ? 60 : 8 * std::sin(phase * 12));
+        path.lineTo(x, y);
+    }
+    painter.drawPath(path);
+    painter.setPen(Qt::black);
+    painter.drawText(area.adjusted(4, 4, 0, 0), Qt::AlignLeft | Qt::AlignTop, QStringLiteral("II  25 мм/с"));
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+} // namespace
+
+TEST(PictureCheck, PlainSurfacesAreBlankAndDrawingIsNot)
+{
+    QImage plain = Surface();
+    QImage framed = Surface(QColor(240, 240, 240));
+    {
+        QPainter painter(&framed);
+        painter.setPen(Qt::gray);
+        painter.drawRect(framed.rect().adjusted(0, 0, -1, -1));
+        painter.fillRect(10, 10, 100, 20, Qt::white); // an empty edit box
+    }
+    QImage drawn = Surface();
+    DrawTrace(drawn, drawn.rect());
+    QImage dot = Surface();
+    dot.setPixel(5, 5, qRgb(255, 0, 0));
+
+    EXPECT_TRUE(gallery::IsBlank(gallery::MeasurePicture(plain)));
+    EXPECT_TRUE(gallery::IsBlank(gallery::MeasurePicture(framed)));
+    EXPECT_TRUE(gallery::IsBlank(gallery::MeasurePicture(dot)));
+    const gallery::PictureContent content = gallery::MeasurePicture(drawn);
+    EXPECT_FALSE(gallery::IsBlank(content)) << content.Colours << " colours, " << content.Drawn;
+    EXPECT_GT(content.Drawn, 0.01);
+}
+
+TEST(PictureCheck, OnlyTheRegionCounts)
+{
+    QImage picture = Surface();
+    DrawTrace(picture, QRect(0, 0, 400, 100));
+    EXPECT_FALSE(gallery::IsBlank(gallery::MeasurePicture(picture, QRect(0, 0, 400, 100))));
+    EXPECT_TRUE(gallery::IsBlank(gallery::MeasurePicture(picture, QRect(0, 150, 400, 150))));
+    // A region off the picture holds nothing.
+    EXPECT_EQ(gallery::MeasurePicture(picture, QRect(500, 500, 10, 10)).Colours, 0);
+}
+
+TEST(GalleryCommandLine, OptionsAndTheirFaults)
+{
+    struct Case
+    {
+        std::vector<const char*> args;
+        int status;
+    };
+    for (const Case& c : {
+             Case { { "--help" }, 0 },
+             Case { { "-h" }, 0 },
+             Case { { "--study", "nothing" }, 2 },
+             Case { { "--duration", "0" }, 2 },
+             Case { { "--duration", "49h" }, 2 },
+             Case { { "--duration", "10x" }, 2 },
+             Case { { "--out" }, 2 },
+             Case { { "--frobnicate" }, 2 },
+             Case { { "--duration", "10m", "--check" }, -1 },
+         }) {
+        std::vector<char*> argv { const_cast<char*>("gallery") };
+        for (const char* a : c.args)
+            argv.push_back(const_cast<char*>(a));
+        gallery::GalleryCommand command;
+        std::string message;
+        EXPECT_EQ(gallery::ParseGalleryCommand(static_cast<int>(argv.size()), argv.data(), command, message), c.status)
+            << c.args.front();
+        if (c.status == 0) {
+            EXPECT_NE(message.find("index.html"), std::string::npos) << "the help says where the pictures go";
+        }
+    }
+
+    const char* argv[]
+        = { "gallery", "--study", "none", "--study", "synthetic", "--duration", "10m", "--out", "/tmp/g" };
+    gallery::GalleryCommand command;
+    std::string message;
+    ASSERT_EQ(gallery::ParseGalleryCommand(9, const_cast<char**>(argv), command, message), -1);
+    EXPECT_EQ(command.Studies, (std::vector<std::string> { "synthetic", "none" })) << "in the gallery's order";
+    EXPECT_EQ(command.Seconds, 600);
+    EXPECT_EQ(command.Out, QStringLiteral("/tmp/g"));
+    EXPECT_FALSE(command.Check);
+}
+
+TEST(GalleryIndex, ListsEveryPictureUnderItsStudyAndMarksTheBlankOnes)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    std::vector<gallery::Shot> shots {
+        { QStringLiteral("Синтетика"), QStringLiteral("Страница «Навигатор»"), QStringLiteral("a-page-001.png"),
+            gallery::ShotKind::Page, true, false },
+        { QStringLiteral("Синтетика"), QStringLiteral("Отчет <1>"), QStringLiteral("a-report-002.png"),
+            gallery::ShotKind::Report, true, true },
+        { QStringLiteral("Без исследования"), QStringLiteral("О программе"), QStringLiteral("b-dialog-001.png"),
+            gallery::ShotKind::Dialog, false, false },
+    };
+    ASSERT_TRUE(gallery::WriteIndex(folder.path(), shots));
+    const std::string html = ReadFile(folder.filePath(QStringLiteral("index.html")).toStdString());
+    for (const char* part : { "<h2>Синтетика</h2>", "<h2>Без исследования</h2>", "src=\"a-page-001.png\"",
+             "src=\"b-dialog-001.png\"", "Страница «Навигатор»", "Отчет &lt;1&gt;" })
+        EXPECT_NE(html.find(part), std::string::npos) << part;
+    EXPECT_EQ(std::count(html.begin(), html.end(), '\n') > 0, true);
+    // Only the blank picture is marked.
+    const auto blank = html.find("class=\"blank\"");
+    ASSERT_NE(blank, std::string::npos);
+    EXPECT_LT(blank, html.find("a-report-002.png"));
+    EXPECT_GT(blank, html.find("a-page-001.png"));
+    EXPECT_EQ(html.find("class=\"blank\"", blank + 1), std::string::npos);
+}
+
+namespace {
+
+// A page that draws nothing where the trends page draws its trends.
+class SilentPage : public TRootFrame
+{
+public:
+    using TRootFrame::TRootFrame;
+};
+
+} // namespace
+
+TEST(GalleryRun, APageThatDrawsNothingIsTheOneFoundBlank)
+{
+    QTemporaryDir work;
+    ASSERT_TRUE(work.isValid());
+    gallery::GalleryCommand command;
+    command.Out = QString::fromStdString((std::filesystem::current_path() / "blanked").string());
+    command.Work = work.path();
+    command.Studies = { "synthetic" };
+    command.Seconds = gallery::ShortestFullDay;
+    const gallery::GalleryResult result = gallery::RunGallery(command, [](TResearch& research) {
+        const gallery::PageMaker program = gallery::ProgramPages(research);
+        return [program](TAppMainWnd::TPage page, QWidget* parent) -> TRootFrame* {
+            if (page == TAppMainWnd::TrendPage)
+                return new SilentPage(parent);
+            return program(page, parent);
+        };
+    });
+    EXPECT_TRUE(result.Notes.empty()) << result.Notes.front();
+    ASSERT_TRUE(result.IndexWritten);
+
+    std::vector<QString> checkedPages, reports;
+    for (const gallery::Shot& shot : result.Shots) {
+        EXPECT_TRUE(std::filesystem::exists((command.Out + QLatin1Char('/') + shot.File).toStdString()))
+            << shot.File.toStdString();
+        if (shot.Checked && shot.Kind == gallery::ShotKind::Page)
+            checkedPages.push_back(shot.Name);
+        if (shot.Checked && shot.Kind == gallery::ShotKind::Report)
+            reports.push_back(shot.Name);
+    }
+    // The program's pages and its report forms are all checked: the navigator, complexes,
+    // violations, episodes, trends, ECG and conclusion pages.
+    EXPECT_GE(checkedPages.size(), 7u);
+    EXPECT_GE(reports.size(), 1u);
+    ASSERT_EQ(result.Blank.size(), 1u);
+    EXPECT_EQ(result.Blank.front().Kind, gallery::ShotKind::Page);
+    EXPECT_TRUE(result.Blank.front().Name.contains(QStringLiteral("Тренды")))
+        << result.Blank.front().Name.toStdString();
+
+    // The tool ends with a failure for it only when asked to check.
+    EXPECT_EQ(gallery::GalleryExitStatus(command, result), 0);
+    command.Check = true;
+    EXPECT_EQ(gallery::GalleryExitStatus(command, result), 1);
+}
+
+TEST(GalleryExit, ACheckFailsOnABlankPictureAStudyLeftOutOrNothingChecked)
+{
+    gallery::GalleryCommand command;
+    command.Check = true;
+    const gallery::Shot drawn { QStringLiteral("s"), QStringLiteral("p"), QStringLiteral("p.png"),
+        gallery::ShotKind::Page, true, false };
+    gallery::Shot blank = drawn;
+    blank.Blank = true;
+    gallery::Shot unchecked = drawn;
+    unchecked.Checked = false;
+    struct Case
+    {
+        const char* what;
+        gallery::GalleryResult result;
+        int status;
+    };
+    for (const Case& c : {
+             Case { "all drawn", { { drawn, unchecked }, {}, {}, true }, 0 },
+             Case { "a blank page", { { drawn, blank }, { blank }, {}, true }, 1 },
+             Case { "a study left out", { { drawn }, {}, { "mitdb100: missing" }, true }, 1 },
+             Case { "nothing checked", { { unchecked }, {}, {}, true }, 1 },
+             Case { "no index", { { drawn }, {}, {}, false }, 1 },
+         }) {
+        EXPECT_EQ(gallery::GalleryExitStatus(command, c.result), c.status) << c.what;
+    }
+    command.Check = false;
+    EXPECT_EQ(gallery::GalleryExitStatus(command, { { blank }, { blank }, {}, true }), 0) << "only asked to check";
+}

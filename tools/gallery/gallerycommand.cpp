@@ -1,0 +1,102 @@
+#include "tools/gallery/gallerycommand.h"
+
+#include <algorithm>
+#include <charconv>
+#include <string_view>
+
+namespace gallery {
+
+std::string GalleryUsage()
+{
+    return "usage: gallery [--out DIR] [--duration N[h|m|s]] [--study NAME ...] [--check]\n"
+           "Renders the program offscreen at 1366 x 768 on each study: every upper and lower page (a\n"
+           "beat, an event and an episode selected), every dialog and window its menu commands open\n"
+           "(default state, answered Отмена), and the preview of each report form (pages 1 and 2),\n"
+           "as PNG files with an index.html that shows them in a grid by study.\n"
+           "  --out DIR        where the pictures and index.html go (default build/gallery)\n"
+           "  --duration N     length of the synthetic study (default 24h; a bare number is seconds,\n"
+           "                   at least 600 for every kind of event)\n"
+           "  --study NAME     only these studies (may be given more than once):\n"
+           "                     synthetic  a synthetic three-lead day (fixed seed) with paced beats,\n"
+           "                                atrial fibrillation, ventricular runs and an ST episode,\n"
+           "                                analysed by the program's analysis run\n"
+           "                     mitdb100   MIT-BIH record 100 with its reference beats, from\n"
+           "                                HOLTER_TESTDATA or ../shared/testdata beside the checkout\n"
+           "                     pressure   a blood-pressure-only study built in code\n"
+           "                     none       no study open\n"
+           "  --check          exit 1 when a page or report form of an ECG study renders blank\n";
+}
+
+namespace {
+
+bool ParseSeconds(std::string_view text, std::int64_t& seconds)
+{
+    std::int64_t unit = 1;
+    if (!text.empty() && (text.back() == 'h' || text.back() == 'm' || text.back() == 's')) {
+        unit = text.back() == 'h' ? 3600 : text.back() == 'm' ? 60 : 1;
+        text.remove_suffix(1);
+    }
+    std::int64_t n = 0;
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), n);
+    if (result.ec != std::errc() || result.ptr != text.data() + text.size() || n < 1 || n > 48 * 3600 / unit)
+        return false;
+    seconds = n * unit;
+    return true;
+}
+
+} // namespace
+
+int ParseGalleryCommand(int argc, char** argv, GalleryCommand& out, std::string& message)
+{
+    std::vector<std::string> studies;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--help" || arg == "-h") {
+            message = GalleryUsage();
+            return 0;
+        }
+        if (arg == "--check") {
+            out.Check = true;
+        } else if (arg == "--out" && hasValue) {
+            out.Out = QString::fromLocal8Bit(argv[++i]);
+        } else if (arg == "--duration" && hasValue) {
+            if (!ParseSeconds(argv[++i], out.Seconds)) {
+                message = "gallery: bad duration: " + std::string(argv[i]) + "\n" + GalleryUsage();
+                return 2;
+            }
+        } else if (arg == "--study" && hasValue) {
+            const std::string name = argv[++i];
+            if (std::find(kStudies.begin(), kStudies.end(), name) == kStudies.end()) {
+                message = "gallery: unknown study: " + name + "\n" + GalleryUsage();
+                return 2;
+            }
+            studies.push_back(name);
+        } else {
+            message = "gallery: bad argument: " + std::string(arg) + "\n" + GalleryUsage();
+            return 2;
+        }
+    }
+    if (!studies.empty()) {
+        // The gallery's own order, whatever order they were named in.
+        std::vector<std::string> ordered;
+        for (const std::string& name : kStudies)
+            if (std::find(studies.begin(), studies.end(), name) != studies.end())
+                ordered.push_back(name);
+        out.Studies = ordered;
+    }
+    return -1;
+}
+
+int GalleryExitStatus(const GalleryCommand& command, const GalleryResult& result)
+{
+    if (!result.IndexWritten)
+        return 1;
+    if (!command.Check)
+        return 0;
+    const bool anyChecked
+        = std::any_of(result.Shots.begin(), result.Shots.end(), [](const Shot& shot) { return shot.Checked; });
+    return result.Blank.empty() && result.Notes.empty() && anyChecked ? 0 : 1;
+}
+
+} // namespace gallery

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <QString>
+
+#include "shell/appmainwnd.h"
+#include "tools/gallery/galleryindex.h"
+
+class TResearch;
+
+namespace gallery {
+
+// The studies the gallery shows, in its order.
+inline const std::vector<std::string> kStudies = { "synthetic", "mitdb100", "pressure", "none" };
+
+// `gallery [--out DIR] [--duration N[h|m|s]] [--study NAME ...] [--check]`.
+struct GalleryCommand
+{
+    QString Out = QStringLiteral("build/gallery");
+    std::int64_t Seconds = 24 * 3600; // the synthetic study's length
+    std::vector<std::string> Studies = kStudies;
+    bool Check = false; // end with 1 when a checked page or report form came out blank
+    std::string TestData; // the recordings' folder when HOLTER_TESTDATA names none
+    QString Work; // scratch folder of the run (signal files, data folder); made and removed by the caller
+};
+
+std::string GalleryUsage();
+// -1 when the tool goes on; else the status to end with: 0 after the usage (--help, -h), 2 after
+// a message on a bad argument (in `message`).
+int ParseGalleryCommand(int argc, char** argv, GalleryCommand& out, std::string& message);
+
+using PageMaker = std::function<TRootFrame*(TAppMainWnd::TPage page, QWidget* parent)>;
+// The pages the program builds, over its study object.
+PageMaker ProgramPages(TResearch& research);
+
+struct GalleryResult
+{
+    std::vector<Shot> Shots;
+    std::vector<Shot> Blank; // checked shots that came out blank
+    std::vector<std::string> Notes; // studies left out and why
+    bool IndexWritten = false;
+};
+
+// Makes the program's study object and main window (the process's application object and
+// globals must exist), opens each study of the command in turn, pictures it into the command's
+// folder and writes the index. `pages` gives the page factory over the study object.
+// How the tool ends: 1 when the index could not be written; with --check also when a study was
+// left out, nothing was checked or a checked picture came out blank; else 0.
+int GalleryExitStatus(const GalleryCommand& command, const GalleryResult& result);
+
+GalleryResult RunGallery(
+    const GalleryCommand& command, const std::function<PageMaker(TResearch&)>& pages = ProgramPages);
+
+} // namespace gallery

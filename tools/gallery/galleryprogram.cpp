@@ -1,0 +1,116 @@
+#include "tools/gallery/gallerycommand.h"
+
+#include <algorithm>
+
+#include "foundation/appsettings.h"
+#include "study/research/research.h"
+#include "dialogs/openrshwnd.h"
+#include "pages/compframe.h"
+#include "pages/conclframe.h"
+#include "pages/ecgframe.h"
+#include "pages/episframe.h"
+#include "pages/navframe.h"
+#include "pages/trends/trendframe.h"
+#include "pages/vioframe.h"
+#include "shell/researchcommands.h"
+#include "tools/gallery/gallerystudies.h"
+#include "tools/gallery/galleryrun.h"
+
+namespace gallery {
+
+PageMaker ProgramPages(TResearch& research)
+{
+    return [&research](TAppMainWnd::TPage page, QWidget* parent) -> TRootFrame* {
+        switch (page) {
+        case TAppMainWnd::NavPage:
+            return new TNavFrame(research, parent);
+        case TAppMainWnd::CompPage:
+            return new TCompFrame(research, parent);
+        case TAppMainWnd::EpisPage:
+            return new TEpisFrame(research, parent);
+        case TAppMainWnd::VioPage:
+            return new TVioFrame(research, parent);
+        case TAppMainWnd::TrendPage:
+            return new TTrendFrame(research, parent);
+        case TAppMainWnd::NotePage:
+            return new TNoteFrame(research, parent);
+        case TAppMainWnd::EcgPage: {
+            auto* ecg = new TEcgFrame(research, parent);
+            ecg->UseScaleWindow();
+            ecg->UseCompareWindow();
+            return ecg;
+        }
+        default:
+            return nullptr;
+        }
+    };
+}
+
+GalleryResult RunGallery(const GalleryCommand& command, const std::function<PageMaker(TResearch&)>& pages)
+{
+    GalleryResult result;
+    const std::string work = command.Work.toStdString();
+    const std::string savedDataPath = AppSettings().DataPath;
+    AppSettings().DataPath = work + "/";
+
+    TResearch research;
+    SetCurrentResearch(&research);
+    {
+        TResearchCommands commands(research);
+        TGalleryRun run(command.Out);
+        TAppMainWnd::TOptions options;
+        options.Research = &research;
+        options.PageFactory = pages(research);
+        run.Prepare(options);
+        TAppMainWnd window(commands, std::move(options));
+        TOpenRshWnd studyList(&window);
+        window.OpenRshWnd = &studyList;
+        run.Attach(window, &research);
+
+        // Each study opens on an empty window: nothing is left to ask about saving.
+        auto has = [&](const char* name) {
+            window.CloseStudyQuietly();
+            return std::find(command.Studies.begin(), command.Studies.end(), name) != command.Studies.end();
+        };
+        if (has("synthetic")) {
+            const std::string ecg = work + "/synthetic.ecg";
+            std::string error;
+            if (!WriteSyntheticDay(ecg, command.Seconds, error))
+                result.Notes.push_back("synthetic: " + error);
+            else if (!window.OpenStudy(QString::fromStdString(ecg), false))
+                result.Notes.push_back("synthetic: the program did not open " + ecg);
+            else if (!run.AnalyseStudy())
+                result.Notes.push_back("synthetic: the analysis found no beats");
+            else
+                run.Render(QStringLiteral("synthetic"),
+                    QStringLiteral("Синтетическое исследование, %1 с").arg(command.Seconds), true);
+        }
+        if (has("mitdb100")) {
+            const std::string header = FindMitRecord100(command.TestData);
+            if (header.empty())
+                result.Notes.push_back("mitdb100: mitdb/100.hea is not in HOLTER_TESTDATA or " + command.TestData);
+            else if (!window.OpenStudy(QString::fromStdString(header), false))
+                result.Notes.push_back("mitdb100: the program did not open " + header);
+            else
+                run.Render(QStringLiteral("mitdb100"), QStringLiteral("MIT-BIH, запись 100"), true);
+        }
+        if (has("pressure")) {
+            BuildPressureStudy(research);
+            window.SetPosition(0);
+            window.StudyChanged(false);
+            run.Render(QStringLiteral("pressure"), QStringLiteral("Исследование АД"), false);
+        }
+        if (has("none")) {
+            run.Render(QStringLiteral("none"), QStringLiteral("Без исследования"), false);
+        }
+        window.CloseStudyQuietly();
+        result.Shots = run.Shots();
+        result.Blank = run.BlankShots();
+        result.IndexWritten = run.WriteIndex();
+    }
+    SetCurrentResearch(nullptr);
+    AppSettings().DataPath = savedDataPath;
+    return result;
+}
+
+} // namespace gallery

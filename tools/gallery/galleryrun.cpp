@@ -1,0 +1,423 @@
+#include "tools/gallery/galleryrun.h"
+
+#include <algorithm>
+#include <optional>
+#include <typeinfo>
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QTimer>
+#include <QTreeWidgetItem>
+
+#include "platform/gui/report/compositereport.h"
+#include "platform/gui/report/pageimage.h"
+#include "platform/gui/report/pagepreview.h"
+#include "platform/gui/report/pagestore.h"
+#include "formats/complex.h"
+#include "study/recognize/recognize.h"
+#include "study/research/research.h"
+#include "dialogs/analparamwnd.h"
+#include "dialogs/messagewnd.h"
+#include "dialogs/progresswnd.h"
+#include "components/checktree.h"
+#include "pages/rootframe.h"
+#include "pages/trends/trendframe.h"
+#include "reports/previewwnd.h"
+#include "reports/report.h"
+#include "shell/pagecontrol.h"
+#include "tools/gallery/picturecheck.h"
+
+namespace gallery {
+
+namespace {
+
+// Long enough for the pages' one-shot timers (selection, first drawing) to have fired.
+constexpr int kSettleMs = 150;
+
+// Lets the window catch up: posted events, idle handling and the pages' short timers.
+void Settle(TAppMainWnd* window)
+{
+    QElapsedTimer clock;
+    clock.start();
+    do {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (window != nullptr)
+            window->ApplicationEventsIdle();
+    } while (clock.elapsed() < kSettleMs);
+}
+
+// A menu item's text as the user reads it: no accelerator mark, no trailing ellipsis.
+QString CommandText(const QAction& action)
+{
+    QString text = action.text();
+    text.remove(QLatin1Char('&'));
+    while (text.endsWith(QLatin1Char('.')) || text.endsWith(QChar(0x2026)))
+        text.chop(1);
+    return text.trimmed();
+}
+
+// The commands pictured by what they open must not change the study, its files or the system:
+// these save, close, delete, export, send, print, edit, run outside programs or reach recorders
+// (whose windows start a device search).
+std::vector<const QAction*> CommandsLeftOut(const TMainMenus& m)
+{
+    return { m.MenuTransmitData, m.MenuReceiveData, m.MenuFuncProbe, m.MenuClearMem, m.MenuSetTime, m.MenuCloseApp,
+        m.MenuSaveData, m.MenuCloseData, m.MenuDeleteData, m.MenuSplitData, m.MenuSaveSelected, m.MenuExportData,
+        m.MenuEmailData, m.MenuUndo, m.MenuFlatBase, m.MenuPreviewReport, m.MenuPrintReport, m.MenuSaveReport,
+        m.MenuSendReport, m.MenuSendToHIS, m.MenuPrintDiary, m.MenuHelpContent, m.ToolGotoButton };
+}
+
+void CollectCommands(const QList<QAction*>& actions, std::vector<QAction*>& out)
+{
+    for (QAction* action : actions) {
+        if (QMenu* menu = action->menu()) {
+            // What the menu does as it opens (enabling its items) comes first, as for the user.
+            Q_EMIT menu->aboutToShow();
+            CollectCommands(menu->actions(), out);
+        } else if (!action->isSeparator()) {
+            out.push_back(action);
+        }
+    }
+}
+
+// Where a page draws what it shows: its view area below the header strip (whose captions show
+// whether or not the view draws), else the whole page, in the window's pixels.
+QRect ViewRegion(const TRootFrame& frame, const QWidget& window)
+{
+    const QWidget* view = frame.ViewPanel != nullptr ? static_cast<const QWidget*>(frame.ViewPanel) : &frame;
+    QRect region(view->mapTo(&window, QPoint(0, 0)), view->size());
+    if (frame.HeaderPanel != nullptr && frame.HeaderPanel->parentWidget() == view && frame.HeaderPanel->isVisible())
+        region.setTop(frame.HeaderPanel->mapTo(&window, QPoint(0, frame.HeaderPanel->height())).y());
+    return region;
+}
+
+// A page's body between its header and footer, on paper.
+QRect BodyRegion(const QImage& paper)
+{
+    return QRect(0, paper.height() * 12 / 100, paper.width(), paper.height() * 76 / 100);
+}
+
+// A page the program builds, not the empty base a sheet gets while none exists.
+bool IsBuiltPage(const TRootFrame* frame)
+{
+    return frame != nullptr && typeid(*frame) != typeid(TRootFrame);
+}
+
+} // namespace
+
+TGalleryRun::TGalleryRun(QString folder, QSize windowSize)
+    : m_folder(std::move(folder))
+    , m_size(windowSize)
+{
+    QDir().mkpath(m_folder);
+}
+
+TGalleryRun::~TGalleryRun()
+{
+    if (qApp != nullptr)
+        qApp->removeEventFilter(this);
+}
+
+void TGalleryRun::Prepare(TAppMainWnd::TOptions& options)
+{
+    options.ShowSplash = false;
+    options.CheckUpdates = false;
+    options.AutoSave = 0;
+    options.ExecModal = [this](QDialog& dialog) { return AnswerDialog(dialog); };
+    m_messages = std::make_unique<ScopedMessageScript>([this](const TMessageWnd& box) {
+        auto& shown = const_cast<TMessageWnd&>(box);
+        const QString what = m_command.isEmpty() ? box.windowTitle() : m_command;
+        Keep(shown.grab().toImage(), what + QStringLiteral(": ") + box.MessageText(), ShotKind::Message, {});
+        return kMrCancel;
+    });
+}
+
+void TGalleryRun::Attach(TAppMainWnd& window, TResearch* research)
+{
+    m_window = &window;
+    m_research = research;
+    window.ShowFileDialog = [](QWidget*, const FileDialogRequest&) { return FileDialogAnswer {}; };
+    window.Report()->PreviewContext.ShowModal = [this](TPreviewWnd& preview) { RenderPreview(preview); };
+    window.show();
+    // After the first show, which restores a stored placement.
+    window.resize(m_size);
+    qApp->installEventFilter(this);
+    Settle(m_window);
+}
+
+bool TGalleryRun::AnalyseStudy()
+{
+    m_window->ApplicationEventsIdle();
+    if (!m_window->Menus.MenuRunAnalysis->isEnabled())
+        return false;
+    m_confirmAnalysis = true;
+    m_window->Menus.MenuRunAnalysis->trigger();
+    m_confirmAnalysis = false;
+    Settle(m_window);
+    return m_research != nullptr && m_research->Results->Complexes.Count() > 0;
+}
+
+void TGalleryRun::Render(const QString& key, const QString& title, bool checked)
+{
+    m_key = key;
+    m_title = title;
+    m_serial = 0;
+    Settle(m_window);
+    RenderPages(checked);
+    m_checked = checked;
+    RenderCommands();
+    // The report set's preview, then every form of it on its own.
+    m_command = CommandText(*m_window->Menus.MenuPreviewReport);
+    m_window->ApplicationEventsIdle();
+    if (m_window->Menus.MenuPreviewReport->isEnabled())
+        m_window->Menus.MenuPreviewReport->trigger();
+    m_command.clear();
+    m_checked = false;
+    // Back to the first pages for the next study.
+    m_window->UpperPage->setCurrentIndex(0);
+    m_window->DownPage->setCurrentIndex(0);
+    Settle(m_window);
+}
+
+void TGalleryRun::RenderPages(bool checked)
+{
+    struct Target
+    {
+        TPageControl* Control;
+        int Index;
+        TAppMainWnd::TPage Page;
+    };
+    std::vector<Target> targets;
+    for (int i = 0; i < m_window->UpperPage->count(); ++i)
+        targets.push_back({ m_window->UpperPage, i, static_cast<TAppMainWnd::TPage>(i) });
+    for (int i = 0; i < m_window->DownPage->count(); ++i)
+        targets.push_back({ m_window->DownPage, i, static_cast<TAppMainWnd::TPage>(TAppMainWnd::EcgPage + i) });
+
+    // Something to show on the pages that show a selection: an event, a beat of an ectopic
+    // class where there is one, an episode.
+    std::int32_t eventAt = -1;
+    int eventType = 0;
+    int beat = -1;
+    std::int32_t episodeAt = -1;
+    if (m_research != nullptr && m_research->Loaded) {
+        const TRecognize& r = *m_research->Results;
+        for (const auto* list : { &r.Violates.Single, &r.Violates.Group, &r.Violates.TachyBrady })
+            if (eventAt < 0 && !list->empty()) {
+                eventAt = list->front().Start;
+                eventType = list->front().Type;
+            }
+        for (std::int32_t i = 0; i < r.Complexes.Count() && beat < 0; ++i)
+            if (r.Complexes[i]->Class == formats::ComplexClassVentricular)
+                beat = i;
+        if (beat < 0 && r.Complexes.Count() > 0)
+            beat = 0;
+        if (!r.Episodes.Items.empty())
+            episodeAt = r.Episodes.Items.front().Position;
+    }
+
+    for (const Target& target : targets) {
+        TRootFrame* frame = m_window->Frame(target.Page);
+        const std::int32_t at = target.Page == TAppMainWnd::EpisPage ? episodeAt : eventAt;
+        if (at >= 0)
+            m_window->SetPosition(at);
+        if (target.Page == TAppMainWnd::VioPage && eventAt >= 0)
+            m_window->ShowViolationRequested(frame, eventType, eventAt);
+        else if (target.Page == TAppMainWnd::CompPage && beat >= 0)
+            m_window->ShowComplexClassRequested(frame, beat);
+        else
+            target.Control->setCurrentIndex(target.Index);
+        Settle(m_window);
+        // The trends page shows the trends ticked in its tree, none in a fresh set-up: the
+        // first group is ticked as the user ticks it.
+        if (auto* trends = qobject_cast<TTrendFrame*>(frame); trends != nullptr && trends->TreeView != nullptr
+            && trends->TreeView->topLevelItemCount() > 0 && trends->TreeView->OnToggle) {
+            QTreeWidgetItem* first = trends->TreeView->topLevelItem(0);
+            trends->TreeView->OnToggle(first);
+            trends->TreeView->setCurrentItem(first);
+            Settle(m_window);
+        }
+        // A sheet the study has nothing for stays closed to the user too.
+        if (target.Control->currentIndex() != target.Index)
+            continue;
+        const QImage picture = m_window->grab().toImage();
+        std::optional<PictureContent> content;
+        if (checked && IsBuiltPage(frame))
+            content = MeasurePicture(picture, ViewRegion(*frame, *m_window));
+        Keep(picture,
+            QStringLiteral("Страница «") + target.Control->tabText(target.Index).trimmed() + QStringLiteral("»"),
+            ShotKind::Page, content);
+    }
+}
+
+void TGalleryRun::RenderCommands()
+{
+    std::vector<QAction*> commands;
+    CollectCommands(m_window->menuBar()->actions(), commands);
+    const std::vector<const QAction*> leftOut = CommandsLeftOut(m_window->Menus);
+    for (QAction* action : commands) {
+        m_window->ApplicationEventsIdle();
+        if (!action->isEnabled() || !action->isVisible() || action->isCheckable()
+            || std::find(leftOut.begin(), leftOut.end(), action) != leftOut.end())
+            continue;
+        // Windows a command shows without a modal loop are pictured once it has returned.
+        QWidgetList before;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (widget->isVisible())
+                before.push_back(widget);
+        m_command = CommandText(*action);
+        action->trigger();
+        Settle(m_window);
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (!widget->isVisible() || before.contains(widget) || qobject_cast<QMenu*>(widget) != nullptr
+                || dynamic_cast<TProgressWnd*>(widget) != nullptr)
+                continue;
+            Keep(widget->grab().toImage(), m_command, ShotKind::Dialog, {});
+            widget->hide();
+        }
+        m_command.clear();
+    }
+}
+
+void TGalleryRun::RenderPreview(TPreviewWnd& preview)
+{
+    m_answered.insert(&preview);
+    preview.resize(m_size);
+    preview.show();
+    Settle(nullptr);
+    gui::CompositeReport* composite = preview.Report;
+    if (composite == nullptr || preview.ErrorShown || preview.Preview->Pages() == nullptr) {
+        Keep(preview.grab().toImage(), m_command, ShotKind::Dialog, {});
+        preview.hide();
+        m_answered.erase(&preview);
+        return;
+    }
+    preview.TimerTimer();
+    Settle(nullptr);
+    Keep(preview.grab().toImage(), m_command, ShotKind::Dialog, {});
+    // The forms are pictured a whole page at a time, as the window's page button shows them.
+    preview.PageButtonClick();
+    Settle(nullptr);
+
+    TReport& report = *m_window->Report();
+    const std::vector<gui::ReportForm*> forms = composite->Forms();
+    const auto addReports = composite->AddReports;
+    for (gui::ReportForm* form : forms) {
+        QString title = QStringLiteral("Раздел отчета");
+        // Rows still waiting for a form of their own share one stand-in class that prints the
+        // row's title alone; every real form is a class of its own, and only those are checked.
+        int sameClass = 0;
+        for (int i = 0; i < TReport::FormCount; ++i) {
+            if (&report.Form(i) == form)
+                title = ReportPageTitle(i);
+            if (typeid(report.Form(i)) == typeid(*form))
+                ++sameClass;
+        }
+        const bool ownForm = sameClass == 1;
+        composite->AddReports = [form](gui::CompositeReport& only) { only.Add(*form); };
+        if (!preview.BuildPreview(true))
+            continue;
+        preview.TimerTimer();
+        Settle(nullptr);
+        const gui::PageStore* pages = preview.Preview->Pages();
+        const int count = pages != nullptr ? std::min(pages->PageCount(), 2) : 0;
+        for (int page = 0; page < count; ++page) {
+            if (page > 0) {
+                preview.NextButtonClick();
+                Settle(nullptr);
+            }
+            // The first page is checked on paper, its header and footer left out (they show on
+            // every page, drawn or not).
+            std::optional<PictureContent> content;
+            if (m_checked && ownForm && page == 0) {
+                const QImage paper = gui::RenderPageImage(pages->Page(page), 60);
+                content = MeasurePicture(paper, BodyRegion(paper));
+            }
+            Keep(preview.grab().toImage(),
+                QStringLiteral("Отчет «") + title + QStringLiteral("», страница ") + QString::number(page + 1),
+                ShotKind::Report, content);
+        }
+    }
+    composite->AddReports = addReports;
+    preview.hide();
+    m_answered.erase(&preview);
+}
+
+int TGalleryRun::AnswerDialog(QDialog& dialog)
+{
+    if (m_confirmAnalysis) {
+        if (auto* start = dynamic_cast<TAnalParamWnd*>(&dialog)) {
+            start->FormShow();
+            start->ButtonOk->click();
+            return dialog.result();
+        }
+    }
+    m_answered.insert(&dialog);
+    dialog.show();
+    Settle(nullptr);
+    const QString title = dialog.windowTitle();
+    QString name = m_command.isEmpty() ? title : m_command;
+    if (!title.isEmpty() && title != name)
+        name += QStringLiteral(" — ") + title;
+    Keep(dialog.grab().toImage(), name, ShotKind::Dialog, {});
+    dialog.hide();
+    m_answered.erase(&dialog);
+    return kMrCancel;
+}
+
+bool TGalleryRun::eventFilter(QObject* watched, QEvent* event)
+{
+    // A dialog run modally past the window's seam: pictured and rejected from inside its own loop,
+    // so that nothing waits for a user.
+    if (event->type() == QEvent::Show) {
+        auto* dialog = qobject_cast<QDialog*>(watched);
+        if (dialog != nullptr && dialog->isWindow() && dialog->testAttribute(Qt::WA_ShowModal)
+            && m_answered.count(dialog) == 0 && dynamic_cast<TProgressWnd*>(dialog) == nullptr) {
+            m_answered.insert(dialog);
+            QPointer<QDialog> guarded(dialog);
+            QTimer::singleShot(0, dialog, [this, guarded] {
+                if (guarded == nullptr)
+                    return;
+                const QString name = m_command.isEmpty() ? guarded->windowTitle() : m_command;
+                Keep(guarded->grab().toImage(), name, ShotKind::Dialog, {});
+                m_answered.erase(guarded.data());
+                guarded->reject();
+            });
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void TGalleryRun::Keep(
+    const QImage& picture, const QString& name, ShotKind kind, const std::optional<PictureContent>& content)
+{
+    static const char* const kinds[] = { "page", "dialog", "message", "report" };
+    Shot shot;
+    shot.Study = m_title;
+    shot.Name = name;
+    shot.Kind = kind;
+    shot.File = QStringLiteral("%1-%2-%3.png")
+                    .arg(m_key, QLatin1String(kinds[static_cast<int>(kind)]))
+                    .arg(++m_serial, 3, 10, QLatin1Char('0'));
+    shot.Checked = content.has_value();
+    shot.Blank = shot.Checked && IsBlank(*content);
+    picture.save(m_folder + QLatin1Char('/') + shot.File);
+    m_shots.push_back(shot);
+}
+
+std::vector<Shot> TGalleryRun::BlankShots() const
+{
+    std::vector<Shot> blank;
+    std::copy_if(m_shots.begin(), m_shots.end(), std::back_inserter(blank), [](const Shot& s) { return s.Blank; });
+    return blank;
+}
+
+} // namespace gallery

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <set>
+#include <vector>
+
+#include <QObject>
+#include <QSize>
+#include <QString>
+
+#include "shell/appmainwnd.h"
+#include "tools/gallery/galleryindex.h"
+#include "tools/gallery/picturecheck.h"
+
+class QDialog;
+class QImage;
+class QRect;
+class QWidget;
+class ScopedMessageScript;
+class TPreviewWnd;
+class TResearch;
+
+namespace gallery {
+
+// Pictures the program's main window, its pages, the dialogs and windows its menu commands open
+// and the previews of its report forms, on whatever study the window holds, into one folder.
+//
+// It drives the window through its own objects: the pages by their tab controls, the commands by
+// their menu items, the dialogs through the window's modal seam (TOptions::ExecModal), message
+// boxes through the message script, the report preview through its context's ShowModal. No modal
+// loop waits for anyone: each dialog is pictured and answered Отмена at once, and a dialog that
+// some command runs modally on its own is pictured and rejected as soon as it shows.
+//
+// Make it before the window (Prepare fills the window's options), Attach the window once it is
+// made, then Render once per study. User-interface thread only.
+class TGalleryRun : public QObject
+{
+public:
+    explicit TGalleryRun(QString folder, QSize windowSize = QSize(1366, 768));
+    ~TGalleryRun() override;
+
+    // The seams of the window: dialogs, message boxes and the start dialog of the analysis.
+    void Prepare(TAppMainWnd::TOptions& options);
+    // The window's own seams (file dialogs cancelled, report preview pictured), its size, shown.
+    void Attach(TAppMainWnd& window, TResearch* research);
+
+    // The program's full analysis run of the open study through its menu command, the start
+    // dialog answered Ok as it comes. False when the command could not run.
+    bool AnalyseStudy();
+
+    // Pictures everything for the study the window holds, filed under `title`; `key` prefixes the
+    // file names. With `checked` the pages the program builds and the report forms must show
+    // content (a study with data on them).
+    void Render(const QString& key, const QString& title, bool checked);
+
+    const std::vector<Shot>& Shots() const { return m_shots; }
+    // The checked shots that came out blank.
+    std::vector<Shot> BlankShots() const;
+    bool WriteIndex() const { return gallery::WriteIndex(m_folder, m_shots); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void RenderPages(bool checked);
+    void RenderCommands();
+    void RenderPreview(TPreviewWnd& preview);
+    int AnswerDialog(QDialog& dialog);
+    // Saves the picture as "<key>-<kind>-<serial>.png" and files it; `content` (what a checked
+    // picture holds where it must show something) decides whether it came out blank.
+    void Keep(const QImage& picture, const QString& name, ShotKind kind, const std::optional<PictureContent>& content);
+
+    QString m_folder;
+    QSize m_size;
+    TAppMainWnd* m_window = nullptr;
+    TResearch* m_research = nullptr;
+    std::unique_ptr<ScopedMessageScript> m_messages;
+    std::vector<Shot> m_shots;
+    QString m_key;
+    QString m_title;
+    bool m_checked = false; // the report forms of this study must show content
+    bool m_confirmAnalysis = false;
+    QString m_command; // the menu command now run, naming what it opens
+    std::set<const QWidget*> m_answered; // the windows pictured through a seam
+    int m_serial = 0;
+};
+
+} // namespace gallery

@@ -1,0 +1,81 @@
+#include "tools/gallery/gallerystudies.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+
+#include "abpm/bpanalysis.h"
+#include "abpm/bpdevicerecord.h"
+#include "abpm/bpmeasure.h"
+#include "platform/core/datetime.h"
+#include "study/research/research.h"
+#include "tools/ecgsynth/studywriter.h"
+
+namespace gallery {
+
+bool WriteSyntheticDay(const std::string& ecgPath, std::int64_t seconds, std::string& error)
+{
+    ecgsynth::SynthOptions options;
+    options.Seconds = seconds;
+    options.Leads = 3;
+    options.Paced = true;
+    options.PacemakerChannel = true;
+    options.Seed = 20240304;
+    options.Fibrillation = true;
+    // A day meets a few runs; a study of minutes needs them far more often to meet any.
+    options.RunScale = seconds >= 6 * 3600 ? 1 : 40;
+    ecgsynth::StudyTarget target;
+    target.EcgPath = ecgPath;
+    target.Start.wYear = 2024;
+    target.Start.wMonth = 3;
+    target.Start.wDay = 4;
+    target.Start.wHour = 9;
+    return ecgsynth::WriteSyntheticStudy(options, target, error);
+}
+
+std::string FindMitRecord100(const std::string& defaultFolder)
+{
+    const char* named = std::getenv("HOLTER_TESTDATA");
+    const std::filesystem::path folder = named != nullptr && *named != 0 ? named : defaultFolder;
+    const std::filesystem::path header = folder / "mitdb" / "100.hea";
+    std::error_code failed;
+    return std::filesystem::exists(header, failed) ? header.string() : std::string();
+}
+
+void BuildPressureStudy(TResearch& study)
+{
+    study.Clear();
+    study.Kind = StudyKindOscillometric;
+    study.SetStartTime(core::EncodeDateTime(2024, 3, 4, 9, 0, 0, 0));
+    study.Patient->SetName("Петрова Анна Сергеевна");
+    // From 09:00 to 09:00 the next day: every 15 minutes awake, every 30 asleep (23:00 - 07:00),
+    // the pressure falling at night and rising in the morning.
+    for (int minutes = 9 * 60; minutes < 33 * 60;) {
+        const int clock = minutes % (24 * 60);
+        const bool asleep = clock >= 23 * 60 || clock < 7 * 60;
+        const double phase = 2 * M_PI * (minutes - 9 * 60) / (24.0 * 60);
+        const double wave = std::sin(phase) * 6 + std::sin(minutes * 0.37) * 5;
+        TBpDeviceRecord record;
+        record.Minutes = minutes;
+        record.Flags = TBpDeviceRecord::FlagOscillometric;
+        record.Osc.Sbp = static_cast<std::uint16_t>(std::lround((asleep ? 112 : 134) + wave));
+        record.Osc.Dbp = static_cast<std::uint16_t>(std::lround((asleep ? 66 : 84) + wave / 2));
+        record.Osc.Map = static_cast<std::uint16_t>((record.Osc.Sbp + 2 * record.Osc.Dbp) / 3);
+        record.Osc.Pulse = static_cast<std::uint16_t>(std::lround((asleep ? 58 : 76) + wave / 2));
+        if (study.Pressure->AddDeviceMeasurement(record)) {
+            // The values as a measurement presents them once the monitor's post-processing (not
+            // shipped) has passed them.
+            TBpMeasure& measure = *study.Pressure->Measure(study.Pressure->Count() - 1);
+            measure.Sbp = record.Osc.Sbp;
+            measure.Dbp = record.Osc.Dbp;
+            measure.Map = record.Osc.Map;
+            measure.Hr = record.Osc.Pulse;
+            measure.Status = TBpMeasure::StatusValid;
+        }
+        minutes += asleep ? 30 : 15;
+    }
+    study.Loaded = true;
+    study.Pressure->Recalculate();
+}
+
+} // namespace gallery

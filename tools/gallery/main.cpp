@@ -1,0 +1,65 @@
+// gallery: every page, dialog, window and report form of the program, rendered offscreen on a
+// few studies into PNG files with an index page, for the people who build and review it.
+
+#include <cstdio>
+#include <cstdlib>
+
+#include <QTemporaryDir>
+
+#include "foundation/appsettings.h"
+#include "foundation/colortable.h"
+#include "foundation/initglobals.h"
+#include "study/recognize/heartrate/episodeparams.h"
+#include "foundation/ui/cursors.h"
+#include "components/fontdefence.h"
+#include "dialogs/colorschememodel.h"
+#include "reports/reportoptions.h"
+#include "shell/fatalerror.h"
+#include "shell/holterapplication.h"
+#include "tools/gallery/gallerycommand.h"
+
+int main(int argc, char** argv)
+{
+    gallery::GalleryCommand command;
+    command.TestData = GALLERY_TESTDATA_DEFAULT;
+    std::string message;
+    if (const int status = gallery::ParseGalleryCommand(argc, argv, command, message); status >= 0) {
+        std::fputs(message.c_str(), status == 0 ? stdout : stderr);
+        return status;
+    }
+
+    // The program as it would run, but offscreen and on settings of its own, so that nothing of
+    // the user's set-up changes the pictures and nothing the windows store reaches the user's.
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // Static: the settings are written back at exit, after main has returned.
+    static QTemporaryDir work;
+    if (!work.isValid()) {
+        std::fprintf(stderr, "gallery: no scratch folder: %s\n", qPrintable(work.errorString()));
+        return 1;
+    }
+    command.Work = work.path();
+    if (const char* registry = std::getenv("HOLTER_REGISTRY"); registry == nullptr || *registry == 0)
+        ::setenv("HOLTER_REGISTRY", qPrintable(work.filePath(QStringLiteral("settings.reg"))), 1);
+
+    THolterApplication app(argc, argv);
+    THolterApplication::setApplicationDisplayName(ApplicationTitle());
+    InstallComponentFontSubstitutes();
+    TStartupHooks hooks;
+    hooks.LoadCursors = [] { LoadCursors(); };
+    hooks.AfterSettingsLoaded.push_back([] { ApplyStoredEpisodeParams(); });
+    hooks.AfterSettingsLoaded.push_back([] { static TInitRepGlob reportOptions; });
+    hooks.AfterSettingsLoaded.push_back([] { ApplyStoredColorScheme(AppSettings(), ColorTable()); });
+    ProgramGlobals globals(std::move(hooks));
+
+    const gallery::GalleryResult result = gallery::RunGallery(command);
+    for (const std::string& note : result.Notes)
+        std::fprintf(stderr, "gallery: left out %s\n", note.c_str());
+    for (const gallery::Shot& shot : result.Blank)
+        std::fprintf(stderr, "gallery: blank: %s, %s (%s)\n", qPrintable(shot.Study), qPrintable(shot.Name),
+            qPrintable(shot.File));
+    if (!result.IndexWritten)
+        std::fprintf(stderr, "gallery: cannot write %s/index.html\n", qPrintable(command.Out));
+    else
+        std::printf("%zu pictures in %s/index.html\n", result.Shots.size(), qPrintable(command.Out));
+    return gallery::GalleryExitStatus(command, result);
+}
