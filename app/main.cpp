@@ -12,17 +12,11 @@
 #include "study/recognize/heartrate/episodeparams.h"
 #include "foundation/ui/cursors.h"
 #include "components/fontdefence.h"
-#include "pages/compframe.h"
-#include "pages/conclframe.h"
-#include "pages/ecgframe.h"
-#include "pages/episframe.h"
-#include "pages/navframe.h"
-#include "pages/trends/trendframe.h"
-#include "pages/vioframe.h"
 #include "reports/reportoptions.h"
 #include "shell/appmainwnd.h"
 #include "shell/fatalerror.h"
 #include "shell/holterapplication.h"
+#include "shell/programpages.h"
 #include "shell/researchcommands.h"
 #include "shell/studycommands.h"
 #include "study/research/research.h"
@@ -84,30 +78,7 @@ int main(int argc, char* argv[])
         TAppMainWnd::TOptions options;
         options.Arguments = QCoreApplication::arguments().mid(1);
         options.Research = &research;
-        options.PageFactory = [&research](TAppMainWnd::TPage page, QWidget* parent) -> TRootFrame* {
-            switch (page) {
-            case TAppMainWnd::NavPage:
-                return new TNavFrame(research, parent);
-            case TAppMainWnd::CompPage:
-                return new TCompFrame(research, parent);
-            case TAppMainWnd::EpisPage:
-                return new TEpisFrame(research, parent);
-            case TAppMainWnd::VioPage:
-                return new TVioFrame(research, parent);
-            case TAppMainWnd::TrendPage:
-                return new TTrendFrame(research, parent);
-            case TAppMainWnd::NotePage:
-                return new TNoteFrame(research, parent);
-            case TAppMainWnd::EcgPage: {
-                auto* page = new TEcgFrame(research, parent);
-                page->UseScaleWindow();
-                page->UseCompareWindow();
-                return page;
-            }
-            default:
-                return nullptr;
-            }
-        };
+        options.PageFactory = ProgramPageFactory(research);
         TAppMainWnd window(*study, std::move(options));
         // The study list lives for the whole run, so that its order, view and last study stay.
         TOpenRshWnd openRshWnd(&window);

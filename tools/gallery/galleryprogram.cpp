@@ -5,13 +5,7 @@
 #include "foundation/appsettings.h"
 #include "study/research/research.h"
 #include "dialogs/openrshwnd.h"
-#include "pages/compframe.h"
-#include "pages/conclframe.h"
-#include "pages/ecgframe.h"
-#include "pages/episframe.h"
-#include "pages/navframe.h"
-#include "pages/trends/trendframe.h"
-#include "pages/vioframe.h"
+#include "shell/programpages.h"
 #include "shell/researchcommands.h"
 #include "tools/gallery/gallerystudies.h"
 #include "tools/gallery/galleryrun.h"
@@ -20,30 +14,7 @@ namespace gallery {
 
 PageMaker ProgramPages(TResearch& research)
 {
-    return [&research](TAppMainWnd::TPage page, QWidget* parent) -> TRootFrame* {
-        switch (page) {
-        case TAppMainWnd::NavPage:
-            return new TNavFrame(research, parent);
-        case TAppMainWnd::CompPage:
-            return new TCompFrame(research, parent);
-        case TAppMainWnd::EpisPage:
-            return new TEpisFrame(research, parent);
-        case TAppMainWnd::VioPage:
-            return new TVioFrame(research, parent);
-        case TAppMainWnd::TrendPage:
-            return new TTrendFrame(research, parent);
-        case TAppMainWnd::NotePage:
-            return new TNoteFrame(research, parent);
-        case TAppMainWnd::EcgPage: {
-            auto* ecg = new TEcgFrame(research, parent);
-            ecg->UseScaleWindow();
-            ecg->UseCompareWindow();
-            return ecg;
-        }
-        default:
-            return nullptr;
-        }
-    };
+    return ProgramPageFactory(research);
 }
 
 GalleryResult RunGallery(const GalleryCommand& command, const std::function<PageMaker(TResearch&)>& pages)
