@@ -7,6 +7,9 @@
 #include "foundation/initglobals.h"
 #include "foundation/profile.h"
 #include "foundation/profileheader.h"
+#include "foundation/settings.h"
+#include "study/his/gdtexchange.h"
+#include "study/his/hischannels.h"
 #include "study/journal/journalsettings.h"
 #include "study/journal/prepare.h"
 #include "study/recognize/heartrate/episodeparams.h"
@@ -66,6 +69,7 @@ int main(int argc, char* argv[])
         hooks.AfterSettingsLoaded.push_back([] { static TInitRepGlob reportOptions; });
         // The colour scheme the user saved replaces the built-in one.
         hooks.AfterSettingsLoaded.push_back([] { ApplyStoredColorScheme(AppSettings(), ColorTable()); });
+        hooks.AfterSettingsLoaded.push_back([] { GdtLoadStoredSettings(ProcessSettingsStore(), GdtSettings()); });
         ProgramGlobals globals(std::move(hooks));
 
         // The one study object lives as long as the main window; opening, importing and closing
@@ -78,6 +82,7 @@ int main(int argc, char* argv[])
         TAppMainWnd::TOptions options;
         options.Arguments = QCoreApplication::arguments().mid(1);
         options.Research = &research;
+        options.HisConfigured = [] { return ConfiguredHisChannels().Any(); };
         options.PageFactory = ProgramPageFactory(research);
         TAppMainWnd window(*study, std::move(options));
         // The study list lives for the whole run, so that its order, view and last study stay.

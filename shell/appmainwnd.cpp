@@ -192,6 +192,7 @@ void TAppMainWnd::FormCreate()
     FillProfileMenu();
     BuildUtilitiesMenu();
     ConnectPluginCommands();
+    ConnectHisCommands();
     ApplyColors(false);
 }
 

@@ -391,4 +391,19 @@ public:
 
 private:
     gui::PrinterSeam& printers();
+
+    // ---- Hospital information system: "Параметры интеграции в ГИС...", "Передать в ГИС..." ----
+public:
+    // "Параметры интеграции в ГИС...": the set-up dialog; after Ok the commands follow the new
+    // settings.
+    void MenuHISClick();
+    // "Передать в ГИС...": the report (ST and QT brought up to date first) over every configured
+    // channel (SendReportToHis), then the box of what happened.
+    void MenuSendToHISClick();
+    // The wait for the HL7 server: the hourglass, waiting events run, five seconds; a test puts
+    // its own so that it does not sleep.
+    std::function<void(int milliseconds)> HisWait;
+
+private:
+    void ConnectHisCommands();
 };

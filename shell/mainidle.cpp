@@ -2,8 +2,6 @@
 // enabling that follow the open study.
 #include "shell/appmainwnd.h"
 
-#include <filesystem>
-
 #include <QCheckBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -14,6 +12,7 @@
 
 #include "foundation/appsettings.h"
 #include "foundation/updatecheck.h"
+#include "study/his/hischannels.h"
 #include "components/datetimeedit.h"
 #include "dialogs/progresswnd.h"
 #include "pages/rootframe.h"
@@ -37,16 +36,6 @@ bool IsSavableFragment(const std::vector<TSelectedInterval>& selection)
         return false;
     const int64_t samples = int64_t(selection[0].End) - selection[0].Start + 1;
     return samples * 4 > 60'000;
-}
-
-bool DefaultHisConfigured()
-{
-    const TAppSettings& settings = AppSettings();
-    for (uint8_t byte : settings.HL7Param.ServerAddress)
-        if (byte != 0)
-            return true;
-    std::error_code error;
-    return !settings.SharePath.empty() && std::filesystem::is_directory(settings.SharePath, error);
 }
 
 } // namespace
@@ -196,7 +185,7 @@ void TAppMainWnd::UpdateCaptionAndCommands()
     for (QAction* action : studyAlways)
         SetEnabled(action, true);
     SetEnabled(m.MenuScreening, facts.HasScreening);
-    const bool his = m_options.HisConfigured ? m_options.HisConfigured() : DefaultHisConfigured();
+    const bool his = m_options.HisConfigured ? m_options.HisConfigured() : ConfiguredHisChannels().Any();
     SetEnabled(m.MenuSendToHIS, his && (facts.HasComplexes || facts.HasBpPart));
     const bool hasEcg = timeBase.HasEcg();
     SetEnabled(m.MenuRunAnalysis, hasEcg);

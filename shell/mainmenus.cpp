@@ -134,6 +134,7 @@ void TMainMenus::Build(QMainWindow* window)
     MenuAddProfileSetup = AddItem(MenuSetup, QStringLiteral("Профили анализа ЭКГ..."), "MenuAddProfileSetup");
     MenuDatabase = AddItem(MenuSetup, QStringLiteral("База данных..."), "MenuDatabase");
     MenuAppearance = AddItem(MenuSetup, QStringLiteral("Внешний вид..."), "MenuAppearance");
+    MenuHIS = AddItem(MenuSetup, QStringLiteral("Параметры интеграции в ГИС..."), "MenuHIS");
 
     MenuHelpContent = AddItem(MenuHelp, QStringLiteral("Руководство пользователя..."), "MenuHelpContent");
     MenuShowLegend = AddItem(MenuHelp, QStringLiteral("Легенда..."), "MenuShowLegend",

@@ -84,6 +84,7 @@ struct TMainMenus
     QAction* MenuAddProfileSetup = nullptr; // "Профили анализа ЭКГ..." in "Настройка"
     QAction* MenuDatabase = nullptr;
     QAction* MenuAppearance = nullptr;
+    QAction* MenuHIS = nullptr; // "Параметры интеграции в ГИС..."
     QAction* MenuPluginsSetup = nullptr; // "Дополнительные модули..." at the end of "Анализ"
 
     QAction* MenuHelpContent = nullptr;

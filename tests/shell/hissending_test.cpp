@@ -1,0 +1,185 @@
+// Sending a report to the hospital system over its channels, with the export, the wait and the EDF
+// writer recorded: what is written where, and which box the user gets.
+#include "shell/hissending.h"
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "foundation/fileutils.h"
+#include "study/journal/journal.h"
+#include "study/patient/patient.h"
+#include "support/scratchfolder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kSuccess = "Отчет по текущему исследованию успешно передан в ГИС";
+const std::string kHl7Failure = "Не удалось установить связь с сервером ГИС по сетевому протоколу HL7\n"
+                                "Проверьте настройки параметров интеграции в ГИС";
+
+class HisSending : public ScratchFolderTest
+{
+protected:
+    void SetUp() override
+    {
+        ScratchFolderTest::SetUp();
+        fs::create_directories(path("gdt"));
+        fs::create_directories(path("share"));
+        gdt.Path = path("gdt");
+        gdt.LocalId = "WS01";
+        gdt.RemoteName = "KIS";
+        gdt.RemoteId = "HIS";
+        patient.SetName("Иванов Иван");
+        steps.ConfirmOverwrite = [this] {
+            ++questions;
+            return overwrite;
+        };
+        steps.ExportPdf = [this](const std::string& pdf) {
+            exported.push_back(pdf);
+            std::ofstream(pdf) << "%PDF-1.4 report";
+            return exportWorks;
+        };
+        steps.WaitForHl7 = [this] { ++waits; };
+        steps.SaveEdf = [this](const std::string& edf) {
+            edfs.push_back(edf);
+            std::ofstream out(edf);
+            out << "0       ecg";
+            return out.good();
+        };
+    }
+
+    THisSendOutcome send(THisChannels channels)
+    {
+        return SendReportToHis(
+            channels, gdt, path("share") + "/", patient, journal, "Иванов-ЭКГ-20240305-091500", steps);
+    }
+
+    static THisChannels channels(bool gdtOn, bool hl7On, bool shareOn)
+    {
+        THisChannels c;
+        c.Gdt = gdtOn;
+        c.Hl7 = hl7On;
+        c.Share = shareOn;
+        return c;
+    }
+
+    TGdtSettings gdt;
+    TPatient patient;
+    TJournal journal;
+    THisSendSteps steps;
+    bool overwrite = true;
+    bool exportWorks = true;
+    int questions = 0;
+    int waits = 0;
+    std::vector<std::string> exported;
+    std::vector<std::string> edfs;
+};
+
+} // namespace
+
+TEST_F(HisSending, TheOutcomeFollowsWhatWasDelivered)
+{
+    struct Case
+    {
+        const char* Name;
+        THisChannels Channels;
+        THisSendOutcome::TBox Box;
+        std::string Text;
+        int Waits;
+    };
+    const std::string gdtLine = "\nОтчет успешно передан в ГИС по файловому протоколу GDT";
+    for (const Case& c : {
+             Case { "share", channels(false, false, true), THisSendOutcome::Information, kSuccess, 0 },
+             Case { "GDT", channels(true, false, false), THisSendOutcome::Information, kSuccess, 0 },
+             Case { "HL7", channels(false, true, false), THisSendOutcome::Error, kHl7Failure, 1 },
+             Case { "GDT and HL7", channels(true, true, false), THisSendOutcome::Error, kHl7Failure + gdtLine, 1 },
+             Case { "all three", channels(true, true, true), THisSendOutcome::Error, kHl7Failure + gdtLine, 1 },
+             Case { "none", channels(false, false, false), THisSendOutcome::NoBox, "", 0 },
+         }) {
+        SCOPED_TRACE(c.Name);
+        waits = 0;
+        fs::remove(path("gdt/WS01HIS.GDT"));
+        const THisSendOutcome outcome = send(c.Channels);
+        EXPECT_EQ(outcome.Box, c.Box);
+        EXPECT_EQ(outcome.Text, c.Text);
+        EXPECT_EQ(waits, c.Waits);
+    }
+}
+
+TEST_F(HisSending, WithGdtTheReportLiesBesideTheResultElseInTheTempFolder)
+{
+    send(channels(true, false, true));
+    ASSERT_EQ(exported.size(), 1u);
+    EXPECT_EQ(exported.back(), path("gdt") + "/WS01HIS.PDF");
+    EXPECT_TRUE(fs::exists(path("gdt/WS01HIS.GDT")));
+    EXPECT_TRUE(fs::exists(path("share/Иванов-ЭКГ-20240305-091500.pdf")));
+    EXPECT_EQ(edfs, std::vector<std::string> { path("share") + "/Иванов-ЭКГ-20240305-091500.edf" });
+
+    send(channels(false, false, true));
+    EXPECT_EQ(fs::path(exported.back()).extension(), ".hl7");
+    EXPECT_EQ(exported.back().rfind(GetTempFolder(), 0), 0u) << exported.back();
+}
+
+TEST_F(HisSending, ADeclinedOverwriteSkipsGdtForThisSendingOnly)
+{
+    std::ofstream(path("gdt/WS01HIS.GDT")) << "unread";
+    overwrite = false;
+    const THisSendOutcome shared = send(channels(true, false, true));
+    EXPECT_EQ(questions, 1);
+    EXPECT_EQ(shared.Box, THisSendOutcome::Information);
+    EXPECT_EQ(fs::path(exported.back()).extension(), ".hl7") << "the PDF went to the temp folder";
+    EXPECT_FALSE(fs::exists(path("gdt/WS01HIS.PDF")));
+
+    // Nothing else to send on: nothing is exported and no success is claimed.
+    exported.clear();
+    const THisSendOutcome alone = send(channels(true, false, false));
+    EXPECT_EQ(alone.Box, THisSendOutcome::NoBox);
+    EXPECT_TRUE(exported.empty());
+    std::ifstream in(path("gdt/WS01HIS.GDT"));
+    std::string text;
+    std::getline(in, text);
+    EXPECT_EQ(text, "unread");
+}
+
+TEST_F(HisSending, FailuresOfTheShareAreReportedNotHiddenBySuccess)
+{
+    // A folder where the PDF should go: the copy fails, and the EDF is not attempted.
+    fs::create_directories(path("share/Иванов-ЭКГ-20240305-091500.pdf"));
+    THisSendOutcome outcome = send(channels(false, false, true));
+    EXPECT_EQ(outcome.Box, THisSendOutcome::Error);
+    EXPECT_EQ(outcome.Text, "Ошибка при записи файла Иванов-ЭКГ-20240305-091500.pdf");
+    EXPECT_TRUE(edfs.empty());
+
+    fs::remove_all(path("share/Иванов-ЭКГ-20240305-091500.pdf"));
+    steps.SaveEdf = [](const std::string&) { return false; };
+    outcome = send(channels(true, false, true));
+    EXPECT_EQ(outcome.Box, THisSendOutcome::Error);
+    EXPECT_EQ(outcome.Text, "Ошибка при записи файла Иванов-ЭКГ-20240305-091500.edf");
+
+    outcome = send(channels(false, true, true));
+    EXPECT_EQ(outcome.Text, kHl7Failure + "\nОшибка при записи файла Иванов-ЭКГ-20240305-091500.edf");
+}
+
+TEST_F(HisSending, AFailedExportEndsTheSendingSilently)
+{
+    exportWorks = false;
+    const THisSendOutcome outcome = send(channels(true, true, true));
+    EXPECT_EQ(outcome.Box, THisSendOutcome::NoBox);
+    EXPECT_EQ(waits, 0);
+    EXPECT_FALSE(fs::exists(path("gdt/WS01HIS.GDT"))) << "no result points to a report that failed";
+    EXPECT_TRUE(edfs.empty());
+}
+
+TEST_F(HisSending, AGdtResultThatCannotBeWrittenIsReported)
+{
+    fs::create_directories(path("gdt/WS01HIS.GDT")); // in the way of the result
+    overwrite = true;
+    const THisSendOutcome outcome = send(channels(true, false, false));
+    EXPECT_EQ(outcome.Box, THisSendOutcome::Error);
+    EXPECT_EQ(outcome.Text, "Ошибка записи данных по файловому протоколу GDT");
+}
