@@ -192,6 +192,7 @@ void TAppMainWnd::FormCreate()
     FillProfileMenu();
     BuildUtilitiesMenu();
     ConnectPluginCommands();
+    ConnectStudyRecorderViewCommands();
     ApplyColors(false);
 }
 
