@@ -53,26 +53,13 @@ protected:
     std::unique_ptr<TAppMainWnd> MakeWindow(IStudyCommands* over = nullptr,
         std::function<TRootFrame*(TAppMainWnd::TPage page, QWidget* parent)> pageFactory = {})
     {
-        TAppMainWnd::TOptions options;
-        options.Store = m_store.get();
-        options.ShowSplash = false;
-        options.CheckUpdates = false;
-        options.AutoSave = 0;
-        options.Research = &study;
-        options.PageFactory = std::move(pageFactory);
-        options.ExecModal = [this](QDialog& dialog) {
-            shown.push_back(DialogClassName(dialog));
-            return answer ? answer(dialog) : 2;
-        };
-        auto wnd = std::make_unique<TAppMainWnd>(over != nullptr ? *over : commands, std::move(options));
-        wnd->ShowFileDialog = [this](QWidget*, const FileDialogRequest& request) {
-            requests.push_back(request);
-            FileDialogAnswer a;
-            a.Accepted = !chosenFile.empty();
-            a.FileName = QString::fromStdString(chosenFile);
-            a.FilterIndex = 1;
-            return a;
-        };
+        auto wnd = Make(
+            over,
+            [this](QDialog& dialog) {
+                shown.push_back(DialogClassName(dialog));
+                return answer ? answer(dialog) : 2;
+            },
+            std::move(pageFactory));
         listSettings = AppSettings();
         list = std::make_unique<TOpenRshWnd>(listSettings, *m_store);
         list->RemoveFile = [](const std::string& file) { return fs::remove(file); };
