@@ -3,6 +3,7 @@
 #include "shell/appmainwnd.h"
 
 #include <filesystem>
+#include <fstream>
 
 #include <gtest/gtest.h>
 
@@ -11,8 +12,10 @@
 #include "dialogs/openrshwnd.h"
 #include "dialogs/patdatawnd.h"
 #include "foundation/appsettings.h"
+#include "foundation/checksum.h"
 #include "pages/rootframe.h"
 #include "study/recognize/beats/selector.h"
+#include "study/research/rsheader.h"
 #include "commandwindowkit.h"
 #include "fakestudy.h"
 
@@ -33,13 +36,28 @@ TEST_F(StudyFileCommands, AnOpenedStudyStaysUnmodifiedAndAFailedOpenStillMovesEv
     EXPECT_FALSE(wnd->Modified) << "a study saved by this version needs no save";
     EXPECT_TRUE(boxes.empty());
 
+    // A file of an older version (2) asks to be saved again.
+    {
+        std::fstream file(base + ".rsh", std::ios::in | std::ios::out | std::ios::binary);
+        std::vector<char> head(TRsHeader::Size);
+        file.read(head.data(), static_cast<std::streamsize>(head.size()));
+        head[23] = 2;
+        const std::uint32_t sum = Checksum32(head.data(), static_cast<int>(TRsHeader::ChecksummedSize));
+        for (int i = 0; i < 4; ++i)
+            head[66 + static_cast<std::size_t>(i)] = static_cast<char>(sum >> (8 * i));
+        file.seekp(0);
+        file.write(head.data(), static_cast<std::streamsize>(head.size()));
+    }
+    EXPECT_TRUE(wnd->OpenStudyFile(QString::fromStdString(base + ".rsh")));
+    EXPECT_TRUE(wnd->Modified);
+
     wnd->SetPosition(5000);
     ASSERT_EQ(PagePositions(*wnd), std::vector<int32_t>(9, 5000));
     EXPECT_FALSE(wnd->OpenStudyFile(QString::fromStdString(path("data/absent.rsh"))));
     EXPECT_EQ(boxes, std::vector<QString>({ QStringLiteral("Ошибка: Ошибка загрузки файлов исследования") }));
     EXPECT_EQ(wnd->CurrentPosition(), 0);
     EXPECT_EQ(PagePositions(*wnd), std::vector<int32_t>(9, 0));
-    EXPECT_FALSE(wnd->Modified);
+    EXPECT_FALSE(wnd->Modified) << "nothing loaded";
 }
 
 TEST_F(StudyFileCommands, OpenGoesThroughTheStudyListAfterTheSaveQuestion)
