@@ -253,3 +253,23 @@ TEST_F(StudyFileCommands, ImportAsksForAFileAndThenForThePatientData)
 }
 
 } // namespace
+
+namespace {
+
+// An outside module's open of a saved study takes the study list's way: a study saved by this
+// version opens unmodified (the import would mark it), and the save question comes first.
+TEST_F(StudyFileCommands, TheHostOpenOfASavedStudyOpensItAsTheListDoes)
+{
+    const std::string base = SaveStudy("data", "hosted");
+    auto wnd = MakeWindow();
+    const THostInterface& host = *wnd->HostTable();
+    wnd->Modified = true;
+    reply = kMrNo;
+    EXPECT_EQ(host.OpenStudy(host.Context, (base + ".rsh").c_str()), 1);
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(study.Loaded);
+    EXPECT_FALSE(wnd->Modified);
+    EXPECT_TRUE(shown.empty()) << "no patient-data dialog";
+}
+
+} // namespace
