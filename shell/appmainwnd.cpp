@@ -193,6 +193,7 @@ void TAppMainWnd::FormCreate()
     BuildUtilitiesMenu();
     ConnectPluginCommands();
     ConnectHisCommands();
+    ConnectStudyRecorderViewCommands();
     ApplyColors(false);
 }
 

@@ -36,6 +36,7 @@ class TLogoWnd;
 class TOpenRshWnd;
 class TPageControl;
 class TProgressWnd;
+struct TProfileMenuHost;
 class TResearch;
 class TRootFrame;
 class TTabSheet;
@@ -406,4 +407,61 @@ public:
 
 private:
     void ConnectHisCommands();
+    // ---- Study, recorder, analysis, view and set-up commands ------------------------------------
+public:
+    // "Открыть исследование...": the save question, the study list, then OpenStudyFile.
+    void MenuOpenDataClick();
+    // Opens a saved study by its file: Modified takes the load's needs-saving flag, the rhythm
+    // analysis is re-run quietly, every page moves to 0 and is refreshed (also after a failure),
+    // and a failure shows its loading text. True when the study opened.
+    bool OpenStudyFile(const QString& path);
+    void MenuDeleteDataClick();
+    void MenuPatientDataClick();
+    void MenuLabelsClick();
+    // "Сохранить фрагмент...": the one selected interval from one minute on, as a study of its own.
+    void MenuSaveSelectedClick();
+    // "Разделить по суткам...": the question, the split, then the patient's studies.
+    void MenuSplitDataClick();
+    void MenuImportDataClick();
+
+    void MenuTransmitDataClick();
+    void MenuReceiveDataClick();
+    void MenuClearMemClick();
+    void MenuSetTimeClick();
+    void MenuLinkSetupClick();
+    void MenuFuncProbeClick();
+    // What follows a study received from a recorder (the receive window answered 1, with its
+    // StudySaved flag): the recorder's own analysis completed and saved, the study shown at 0,
+    // and for a 12-lead source the quality code 1 and the 12-lead view.
+    void CompleteReceivedStudy(bool studySaved);
+
+    void MenuUndoClick();
+    // "Выравнивание базовой линии": the baseline switch with the flag inverted.
+    void MenuFlatBaseClick();
+    // "Просмотр ЭКГ в 12 отведениях...": the lead-conversion library's 12-lead view over the study.
+    void MenuEcg12Click();
+    void MenuScreeningClick();
+    void MenuEpisodeSetupClick();
+    // "Профили анализа ЭКГ..." and "Настройка профилей...".
+    void MenuAddProfileSetupClick();
+    void MenuShowLegendClick();
+    void MenuAppearanceClick();
+    void MenuDatabaseClick();
+    void MenuAboutAppClick();
+    void MenuUpdatesClick();
+
+    // The run-time libraries of the 12-lead view and the functional test, by the names the
+    // program gives them; tests name their stand-ins.
+    std::string TwelveLeadLibrary = "Splicor.dll";
+    std::string FuncProbeLibrary = "Tessar.dll";
+
+private:
+    void ConnectStudyRecorderViewCommands();
+    // After the patient data changed: caption and commands, the navigator and conclusion pages
+    // updated, every page rebuilt.
+    void RefreshAfterPatientData();
+    // Shows a recorder exchange window (a stand-in until the recorder windows exist); its result.
+    int ExecRecorderWindow(const QString& caption, bool* studySaved);
+    // What the main window does around a change of profile (TProfileMenuHost).
+    TProfileMenuHost ProfileMenuHost();
 };

@@ -31,9 +31,11 @@
 #include "dialogs/messagewnd.h"
 #include "dialogs/patdatawnd.h"
 #include "dialogs/progresswnd.h"
+#include "dialogs/profiles/profilewnd.h"
 #include "pages/ecgframe.h"
 #include "pages/navframe.h"
 #include "pages/rootframe.h"
+#include "shell/commandrules.h"
 
 namespace {
 
@@ -176,14 +178,10 @@ bool TAppMainWnd::OpenStudy(const QString& path, bool askPatientData)
             wnd.ExecModal = [this](QDialog& dialog) { return ExecModal(dialog); };
             ExecModal(wnd);
         }
-        UpdateCaptionAndCommands();
-        m_frames[NavPage]->Update();
-        m_frames[NotePage]->Update();
-        RebuildAllPages();
+        RefreshAfterPatientData();
     };
-    // A stand-in until its window lands: the 12-lead view.
-    host.OpenTwelveLeadView = {};
-    return OpenStudyFile(*m_research, *m_run, file, askPatientData, host) == 0;
+    host.OpenTwelveLeadView = [this] { MenuEcg12Click(); };
+    return ::OpenStudyFile(*m_research, *m_run, file, askPatientData, host) == 0;
 }
 
 void TAppMainWnd::MenuRunAnalysisClick()
@@ -296,10 +294,8 @@ void TAppMainWnd::FillProfileMenu()
     }
 }
 
-void TAppMainWnd::MenuProfilesClick(bool fromBox, int value)
+TProfileMenuHost TAppMainWnd::ProfileMenuHost()
 {
-    const int32_t chosen
-        = ChosenProfileNumber(fromBox ? TProfileChoiceSource::Box : TProfileChoiceSource::MenuEntry, value);
     TProfileMenuHost host;
     host.FillProfileMenu = [this] { FillProfileMenu(); };
     host.RunClusteringStep = [this](const std::function<void()>& work) {
@@ -312,8 +308,15 @@ void TAppMainWnd::MenuProfilesClick(bool fromBox, int value)
     };
     host.UpdateComplexesPage = [this] { m_frames[CompPage]->Update(); };
     host.SetModified = [this] { Modified = true; };
+    return host;
+}
+
+void TAppMainWnd::MenuProfilesClick(bool fromBox, int value)
+{
+    const int32_t chosen
+        = ChosenProfileNumber(fromBox ? TProfileChoiceSource::Box : TProfileChoiceSource::MenuEntry, value);
     if (m_research != nullptr && m_run != nullptr) {
-        ChooseProfile(chosen, Defaults(), ProgramProfileFiles(), Store(), *m_research, *m_run, host);
+        ChooseProfile(chosen, Defaults(), ProgramProfileFiles(), Store(), *m_research, *m_run, ProfileMenuHost());
         return;
     }
     // Without a study object only the choice itself is made.
@@ -321,4 +324,21 @@ void TAppMainWnd::MenuProfilesClick(bool fromBox, int value)
         SelectProfile(Defaults(), chosen, ProgramProfileFiles(), Store());
         FillProfileMenu();
     }
+}
+
+void TAppMainWnd::MenuAddProfileSetupClick()
+{
+    TProfileWnd wnd(this);
+    wnd.ExecModal = [this](QDialog& dialog) { return ExecModal(dialog); };
+    wnd.SetCurrentProfile(Defaults().Profile);
+    const int result = ExecModal(wnd);
+    const TProfileDialogEffects effects = ProfileDialogEffects(
+        result, wnd.Model.Saved, wnd.Model.ClusteringChanged, OpenResearch() != nullptr && m_run != nullptr);
+    if (effects.SelectProfile) {
+        // The dialog's first entry is the built-in profile.
+        SelectProfile(Defaults(), wnd.Model.ProfileIndex - 1, ProgramProfileFiles(), Store());
+        FillProfileMenu();
+    }
+    if (effects.Reanalyse)
+        ApplyProfileToStudy(*m_research, *m_run, effects.Recluster, ProfileMenuHost());
 }

@@ -158,7 +158,12 @@ int32_t TAppMainWnd::HostOpenStudy(const QString& path)
     if (m_study.IsLoaded() && !QuerySaveStudy())
         return 0;
     QCoreApplication::processEvents();
-    OpenStudy(path, false);
+    // A saved study opens as the study list opens it; any other file the program takes is
+    // imported.
+    if (path.endsWith(QStringLiteral(".rsh"), Qt::CaseInsensitive))
+        OpenStudyFile(path);
+    else
+        OpenStudy(path, false);
     return m_research->LastError == 0 ? 1 : 0;
 }
 

@@ -7,6 +7,7 @@
 #include "foundation/fileutils.h"
 #include "dialogs/messagewnd.h"
 #include "dialogs/progresswnd.h"
+#include "shell/commandrules.h"
 #include "shell/studycommands.h"
 
 namespace {
@@ -67,9 +68,7 @@ bool TAppMainWnd::SaveStudy()
                 .arg(QString::fromStdString(ExtractFilePath(m_study.FileName()))));
         return true;
     }
-    ShowMessageWnd(code == -4 ? QStringLiteral("Недостаточно места на диске для сохранения исследования")
-                              : QStringLiteral("Ошибка сохранения файлов исследования"),
-        QStringLiteral("Ошибка"), 1, -1);
+    ShowMessageWnd(QString::fromStdString(StudySaveErrorText(code, false)), QStringLiteral("Ошибка"), 1, -1);
     return false;
 }
 

@@ -50,7 +50,15 @@ bool ChooseProfile(std::int32_t chosen, TDefaults& defaults, const ProfileDataFi
     if (!study.Loaded)
         return true;
     const TProfileV27& now = defaults.CurrentProfile;
-    if (now.MaxClusters != maxClusters || now.MaxFamilies != maxFamilies || now.RrInClustering != rrInClustering) {
+    ApplyProfileToStudy(study, run,
+        now.MaxClusters != maxClusters || now.MaxFamilies != maxFamilies || now.RrInClustering != rrInClustering,
+        host);
+    return true;
+}
+
+void ApplyProfileToStudy(TResearch& study, TAnalysisRun& run, bool recluster, const TProfileMenuHost& host)
+{
+    if (recluster) {
         const auto work = [&study] { study.Results->BuildClusters(); };
         if (host.RunClusteringStep)
             host.RunClusteringStep(work);
@@ -65,5 +73,4 @@ bool ChooseProfile(std::int32_t chosen, TDefaults& defaults, const ProfileDataFi
     run.RerunRhythmAnalysis(false);
     if (host.SetModified)
         host.SetModified();
-    return true;
 }

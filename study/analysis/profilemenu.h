@@ -56,3 +56,8 @@ struct TProfileMenuHost
 // Modified. Returns whether the profile changed.
 bool ChooseProfile(std::int32_t chosen, TDefaults& defaults, const ProfileDataFiles& files, TSettingsStore& store,
     TResearch& study, TAnalysisRun& run, const TProfileMenuHost& host);
+
+// What a change of profile does to the open study: the beat classes rebuilt first (under the
+// host's progress step) when `recluster`, then ST and QT stale, the blood-pressure results
+// recalculated, the rhythm analysis re-run (not quiet) and the study marked modified.
+void ApplyProfileToStudy(TResearch& study, TAnalysisRun& run, bool recluster, const TProfileMenuHost& host);

@@ -21,9 +21,8 @@ template <typename F, typename... A> void Call(const F& f, A&&... args)
         f(std::forward<A>(args)...);
 }
 
-// Completes the results of a study whose beats came with the file (the recorder's screening, or
-// another format's reference beats): what the file did not deliver (episodes, clusters, ST, QT)
-// is made here, once.
+} // namespace
+
 void CompleteDerivedResults(TResearch& study)
 {
     TRecognize& results = *study.Results;
@@ -45,8 +44,6 @@ void CompleteDerivedResults(TResearch& study)
     results.AnalyzeQt();
     study.DerivedStale = false;
 }
-
-} // namespace
 
 std::int32_t OpenStudyFile(
     TResearch& study, TAnalysisRun& run, const std::string& path, bool askPatientData, const TOpenStudyHost& host)

@@ -40,6 +40,12 @@ struct TOpenStudyHost
 // program has no text for.
 std::string OpenErrorText(std::int32_t code, const std::string& name);
 
+// Completes the results of a study whose beats came with its files (the recorder's screening, or
+// another format's reference beats): what the files did not deliver is made once, the episodes,
+// the beat classes, ST, the per-lead QT switches taken from the study's analysed leads (QT stale
+// when one differs) and QT. DerivedStale is cleared.
+void CompleteDerivedResults(TResearch& study);
+
 // Returns the open's result code.
 std::int32_t OpenStudyFile(
     TResearch& study, TAnalysisRun& run, const std::string& path, bool askPatientData, const TOpenStudyHost& host);

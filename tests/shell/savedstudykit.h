@@ -6,6 +6,7 @@
 // xdg-email is a recording launcher. The ST and QT libraries of the study count their runs.
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -113,7 +114,10 @@ protected:
         return base;
     }
 
-    std::unique_ptr<TAppMainWnd> Make()
+    // The window over `over` (the study object's commands when null); its dialogs answered by
+    // `execModal` (2 when empty); its pages made by `pageFactory` (plain pages when empty).
+    std::unique_ptr<TAppMainWnd> Make(IStudyCommands* over = nullptr, std::function<int(QDialog&)> execModal = {},
+        std::function<TRootFrame*(TAppMainWnd::TPage page, QWidget* parent)> pageFactory = {})
     {
         TAppMainWnd::TOptions options;
         options.Store = m_store.get();
@@ -122,8 +126,9 @@ protected:
         options.AutoSave = 0;
         options.Research = &study;
         options.Printers = &printers;
-        options.ExecModal = [](QDialog&) { return 2; };
-        auto wnd = std::make_unique<TAppMainWnd>(commands, std::move(options));
+        options.ExecModal = execModal ? std::move(execModal) : [](QDialog&) { return 2; };
+        options.PageFactory = std::move(pageFactory);
+        auto wnd = std::make_unique<TAppMainWnd>(over != nullptr ? *over : commands, std::move(options));
         wnd->MailLauncher = &launcher;
         wnd->ShowFileDialog = [this](QWidget*, const FileDialogRequest& request) {
             requests.push_back(request);

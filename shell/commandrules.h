@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "shell/studycommands.h"
+
+// The numbers behind the main window's study, analysis and profile commands, apart from the
+// window so that each rule is checked on its own.
+
+// Samples of the fragment the selection stands for: end - start + 1 when it holds exactly one
+// interval, 0 otherwise.
+std::int64_t FragmentSamples(const std::vector<TSelectedInterval>& selection);
+
+// A fragment is saved from one minute on: `samples` x 4 ms at least 60,000 ms (15,000 samples).
+bool FragmentLongEnough(std::int64_t samples);
+
+// The number of day studies a recording of `recordedLength` samples is split into: whole hours
+// H = length / 900,000, then H / 24 days and one more for a remainder of at least an hour.
+std::int32_t SplitDayCount(std::int64_t recordedLength);
+
+// "Сохранить текущее многосуточное исследование как N суточных исследования?" with the word form
+// that follows N.
+std::string SplitQuestion(std::int32_t days);
+
+// Whether undoing an edit moves the view: the restored beat `restored` (-1: none) lies before
+// the first or after the last sample the ECG strip shows.
+bool UndoMovesView(std::int32_t restored, std::int32_t firstShown, std::int32_t lastShown);
+
+// What follows the profile dialog: its result, whether it wrote the profile files and whether a
+// clustering value of the chosen profile changed, with or without a study open.
+struct TProfileDialogEffects
+{
+    bool SelectProfile = false; // make the dialog's profile current and rebuild the menu
+    bool Reanalyse = false; // ST and QT stale, BP recalculated, rhythm re-run, study marked
+    bool Recluster = false; // the beat classes rebuilt first, under the progress window
+};
+TProfileDialogEffects ProfileDialogEffects(int result, bool saved, bool clusteringChanged, bool studyLoaded);
+
+// The error texts of the study commands: a failed load by its code (-1 memory, -2 format, any
+// other code the files), and a failed save, where a full disk (-4) is told apart for the save
+// command and for the fragment and day saves (`studyFiles`).
+std::string StudyLoadErrorText(std::int32_t code);
+std::string StudySaveErrorText(std::int32_t code, bool studyFiles);

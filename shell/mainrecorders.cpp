@@ -1,0 +1,119 @@
+// The recorder commands of the menu "Монитор": the exchange windows, the completion of a study
+// received from a recorder, and the functional test of an outside library.
+#include "shell/appmainwnd.h"
+
+#include <QApplication>
+
+#include "dialogs/messagewnd.h"
+#include "dialogs/progresswnd.h"
+#include "foundation/dllwrapper.h"
+#include "recorder/recorderstandinwnd.h"
+#include "shell/studycommands.h"
+#include "study/recognize/recognize.h"
+#include "study/analysis/studyopenflow.h"
+#include "study/research/research.h"
+#include "study/signal/ecgsource.h"
+
+namespace {
+
+// The functional-test library runs the whole test with its own windows; it takes the host table
+// where it took the main window's handle, and its result is not used.
+using TFuncProbeEntry = void (*)(const THostInterface* host);
+
+class TFuncProbeLibrary : public TDllWrapper
+{
+public:
+    explicit TFuncProbeLibrary(const std::string& name)
+        : TDllWrapper(name)
+    {
+        BindAll();
+    }
+    TFuncProbeEntry FuncProbe = nullptr;
+
+protected:
+    void BindEntries() override
+    {
+        if (Module() != nullptr)
+            BindEntry(FuncProbe, "_FuncProbe");
+    }
+    void ResetEntries() override { FuncProbe = nullptr; }
+};
+
+} // namespace
+
+int TAppMainWnd::ExecRecorderWindow(const QString& caption, bool* studySaved)
+{
+    TRecorderStandInWnd wnd(caption, this);
+    const int result = ExecModal(wnd);
+    if (studySaved != nullptr)
+        *studySaved = wnd.StudySaved;
+    return result;
+}
+
+void TAppMainWnd::MenuTransmitDataClick()
+{
+    ExecRecorderWindow(QStringLiteral("Инициализация монитора"), nullptr);
+}
+
+void TAppMainWnd::MenuClearMemClick()
+{
+    ExecRecorderWindow(QStringLiteral("Очистка памяти"), nullptr);
+}
+
+void TAppMainWnd::MenuSetTimeClick()
+{
+    ExecRecorderWindow(QStringLiteral("Установка времени"), nullptr);
+}
+
+void TAppMainWnd::MenuLinkSetupClick()
+{
+    ExecRecorderWindow(QStringLiteral("Параметры обмена с монитором"), nullptr);
+}
+
+void TAppMainWnd::MenuReceiveDataClick()
+{
+    if (m_study.IsLoaded() && !QuerySaveStudy())
+        return;
+    bool studySaved = false;
+    if (ExecRecorderWindow(QStringLiteral("Прием данных из монитора"), &studySaved) == 1)
+        CompleteReceivedStudy(studySaved);
+}
+
+void TAppMainWnd::CompleteReceivedStudy(bool studySaved)
+{
+    if (m_research == nullptr)
+        return;
+    TResearch& study = *m_research;
+    QCoreApplication::processEvents();
+    Modified = study.Loaded && !studySaved;
+    if (study.Loaded && study.Screening != 0) {
+        // The recorder's own beats and events: only the journals are replayed over them.
+        study.Results->FinishRhythmAnalysis(true);
+        CompleteDerivedResults(study);
+        study.Save(true, false);
+        if (m_progress->isVisible())
+            m_progress->Finish();
+        Modified = study.LastError != 0;
+    }
+    SetPosition(0);
+    StudyChanged(false);
+    if (study.Loaded && study.Signal->IsTwelveLeadSource()) {
+        // Shown as "Шумы или перепады изолинии" until the physician picks the leads to analyse.
+        study.EcgQuality = 1;
+        MenuEcg12Click();
+    }
+}
+
+void TAppMainWnd::MenuFuncProbeClick()
+{
+    TFuncProbeLibrary library(FuncProbeLibrary);
+    if (library.FuncProbe == nullptr) {
+        ShowMessageWnd(QStringLiteral("Ошибка запуска функциональной пробы"), QStringLiteral("Ошибка"), 1, -1);
+        return;
+    }
+    try {
+        library.FuncProbe(HostTable());
+    } catch (...) {
+        // The test's own failure is the library's to show.
+    }
+}

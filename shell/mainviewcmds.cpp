@@ -1,0 +1,252 @@
+// The analysis, view and set-up commands of the main window: undo of the last beat edit, the
+// baseline switch, the 12-lead view of the lead-conversion library, the screening results, the
+// episode set-up, and the legend, appearance, data folders, About and update windows.
+#include "shell/appmainwnd.h"
+
+#include <map>
+#include <memory>
+#include <utility>
+
+#include <QAction>
+#include <QApplication>
+
+#include "dialogs/aboutwnd.h"
+#include "dialogs/appearwnd.h"
+#include "dialogs/databasewnd.h"
+#include "dialogs/episodesetupwnd.h"
+#include "dialogs/legendwnd.h"
+#include "dialogs/screeningshow.h"
+#include "dialogs/updateswnd.h"
+#include "foundation/appsettings.h"
+#include "foundation/colortable.h"
+#include "foundation/dllwrapper.h"
+#include "outside/splicor/splicor.h"
+#include "pages/common/reviewform.h"
+#include "pages/ecgframe.h"
+#include "pages/rootframe.h"
+#include "pages/tabsheet.h"
+#include "render/ecgview.h"
+#include "shell/commandrules.h"
+#include "shell/pagecontrol.h"
+#include "study/recognize/beats/selector.h"
+#include "study/recognize/recognize.h"
+#include "study/research/pluginblock.h"
+#include "study/research/research.h"
+#include "study/signal/ecgsource.h"
+
+namespace {
+
+class TEcgViewLibrary : public TDllWrapper
+{
+public:
+    explicit TEcgViewLibrary(const std::string& name)
+        : TDllWrapper(name)
+    {
+        BindAll();
+    }
+    TEcgViewEntry EcgView = nullptr;
+
+protected:
+    void BindEntries() override
+    {
+        if (Module() != nullptr)
+            BindEntry(EcgView, "_EcgView");
+    }
+    void ResetEntries() override { EcgView = nullptr; }
+};
+
+// The 12-lead view of the library `name`, null when the library or its entry is missing. The
+// view makes Qt widgets, and Qt keeps references into the code that made them (class data, style
+// and event-loop caches): a library that loaded is kept for the rest of the process, never freed.
+TEcgViewEntry EcgViewEntry(const std::string& name)
+{
+    static auto* const libraries = new std::map<std::string, std::unique_ptr<TEcgViewLibrary>>();
+    std::unique_ptr<TEcgViewLibrary>& library = (*libraries)[TDllWrapper::LibraryPath(name)];
+    if (library == nullptr || library->Module() == nullptr)
+        library = std::make_unique<TEcgViewLibrary>(name);
+    return library->Module() != nullptr ? library->EcgView : nullptr;
+}
+
+// The page's sub-page index when the sheet hosts a page, else -1.
+int32_t SubPageOf(const TRootFrame* frame)
+{
+    return frame != nullptr ? frame->SubPageIndex : -1;
+}
+
+} // namespace
+
+void TAppMainWnd::ConnectStudyRecorderViewCommands()
+{
+    const std::pair<QAction*, void (TAppMainWnd::*)()> commands[] = {
+        { Menus.MenuOpenData, &TAppMainWnd::MenuOpenDataClick },
+        { Menus.MenuDeleteData, &TAppMainWnd::MenuDeleteDataClick },
+        { Menus.MenuPatientData, &TAppMainWnd::MenuPatientDataClick },
+        { Menus.MenuLabels, &TAppMainWnd::MenuLabelsClick },
+        { Menus.MenuSaveSelected, &TAppMainWnd::MenuSaveSelectedClick },
+        { Menus.MenuSplitData, &TAppMainWnd::MenuSplitDataClick },
+        { Menus.MenuImportData, &TAppMainWnd::MenuImportDataClick },
+        { Menus.MenuTransmitData, &TAppMainWnd::MenuTransmitDataClick },
+        { Menus.MenuReceiveData, &TAppMainWnd::MenuReceiveDataClick },
+        { Menus.MenuFuncProbe, &TAppMainWnd::MenuFuncProbeClick },
+        { Menus.MenuClearMem, &TAppMainWnd::MenuClearMemClick },
+        { Menus.MenuSetTime, &TAppMainWnd::MenuSetTimeClick },
+        { Menus.MenuLinkSetup, &TAppMainWnd::MenuLinkSetupClick },
+        { Menus.MenuUndo, &TAppMainWnd::MenuUndoClick },
+        { Menus.MenuFlatBase, &TAppMainWnd::MenuFlatBaseClick },
+        { Menus.MenuEcg12, &TAppMainWnd::MenuEcg12Click },
+        { Menus.MenuScreening, &TAppMainWnd::MenuScreeningClick },
+        { Menus.MenuEpisodeSetup, &TAppMainWnd::MenuEpisodeSetupClick },
+        { Menus.MenuAddProfileSetup, &TAppMainWnd::MenuAddProfileSetupClick },
+        { Menus.MenuProfileSetup, &TAppMainWnd::MenuAddProfileSetupClick },
+        { Menus.MenuShowLegend, &TAppMainWnd::MenuShowLegendClick },
+        { Menus.MenuAppearance, &TAppMainWnd::MenuAppearanceClick },
+        { Menus.MenuDatabase, &TAppMainWnd::MenuDatabaseClick },
+        { Menus.MenuAboutApp, &TAppMainWnd::MenuAboutAppClick },
+        { Menus.MenuUpdates, &TAppMainWnd::MenuUpdatesClick },
+    };
+    for (const auto& [action, handler] : commands)
+        connect(action, &QAction::triggered, this, [this, handler = handler] { (this->*handler)(); });
+}
+
+void TAppMainWnd::MenuUndoClick()
+{
+    TResearch* study = OpenResearch();
+    if (study == nullptr || study->Results->Journal.Undo().empty())
+        return;
+    std::int32_t restored = -1;
+    {
+        TBusyCursor busy;
+        QCoreApplication::processEvents();
+        restored = study->Results->UndoLastEdit();
+        study->Selection->IntervalsFromComplexes();
+    }
+    RerunRhythmAnalysis(false);
+    // Without the ECG page the strip is the current position alone.
+    std::int32_t first = CurrentPosition();
+    std::int32_t last = CurrentPosition();
+    if (const auto* ecg = qobject_cast<const TEcgFrame*>(m_frames[EcgPage])) {
+        first = ecg->StripPainter()->FirstVisible;
+        last = ecg->StripPainter()->LastVisible;
+    }
+    if (UndoMovesView(restored, first, last))
+        SetPosition(restored);
+}
+
+void TAppMainWnd::MenuFlatBaseClick()
+{
+    const TResearch* study = OpenResearch();
+    const std::int32_t flags = study != nullptr ? SetBaselineCorrection((study->SignalFlags & 1) == 0) : 0;
+    // The item checks itself when clicked; the mark shows what the signal took.
+    Menus.MenuFlatBase->setChecked((flags & 1) != 0);
+}
+
+void TAppMainWnd::MenuEcg12Click()
+{
+    TResearch* study = OpenResearch();
+    if (study == nullptr)
+        return;
+    const TEcgViewEntry view = EcgViewEntry(TwelveLeadLibrary);
+    if (view == nullptr)
+        return;
+    TEcgSource& signal = *study->Signal;
+    TPluginBlock block;
+    block.Fill(*study, CurrentPosition());
+    std::int32_t choice = study->ConversionChoice;
+    const std::string path = signal.SourceFileName.empty() ? signal.FileName : signal.SourceFileName;
+    bool confirmed = false;
+    try {
+        confirmed = view(HostTable(), &block.Data, path.c_str(), &choice) != 0;
+    } catch (...) {
+        confirmed = false;
+    }
+    if (!confirmed)
+        return;
+    const bool changed = choice != study->ConversionChoice;
+    const bool moved = block.Data.Position != CurrentPosition();
+    if (changed) {
+        study->ConversionChoice = choice;
+        const std::int64_t samples = signal.SampleCount;
+        signal.Reopen();
+        study->SetSignalFilter(study->SignalFlags & ~1);
+        Menus.MenuFlatBase->setChecked(false);
+        if (signal.SampleCount == samples) {
+            study->Results->InvalidateSt();
+            study->Results->InvalidateQt();
+        } else {
+            m_frames[NavPage]->Update();
+            if (auto* ecg = qobject_cast<TEcgFrame*>(m_frames[EcgPage]))
+                ecg->ResetLeadChecks();
+            m_frames[EcgPage]->Update();
+            UpdateCaptionAndCommands();
+            UpdateStatus();
+        }
+        Modified = true;
+    }
+    if (moved)
+        SetPosition(block.Data.Position);
+    if (changed)
+        RebuildAllPages();
+}
+
+void TAppMainWnd::MenuScreeningClick()
+{
+    if (const TResearch* study = OpenResearch())
+        ShowStudyScreening(*study, this, [this](QDialog& dialog) { return ExecModal(dialog); });
+}
+
+void TAppMainWnd::MenuEpisodeSetupClick()
+{
+    TEpisodeSetupWnd wnd(ViolateTypeTable(), AppSettings(), Store(), this);
+    if (ExecModal(wnd) != 1)
+        return;
+    if (TResearch* study = OpenResearch(); study != nullptr && !study->Results->Complexes.Empty()) {
+        TRecognize& results = *study->Results;
+        results.Episodes.MakeAutoEpisodes(
+            results.Violates, results.Complexes, results.HeartRateSettings(), results.SignalLength());
+        Modified = true;
+    }
+    if (UpperPage->ActiveSheet() == m_sheets[EpisPage])
+        m_frames[EpisPage]->Rebuild();
+    else
+        m_sheets[EpisPage]->Tag = 1;
+}
+
+void TAppMainWnd::MenuShowLegendClick()
+{
+    TLegendWnd wnd(AppSettings(), ColorTable(), Store(), this);
+    wnd.UpperPageIndex = UpperPage->currentIndex();
+    wnd.UpperSubPage = SubPageOf(FrameOfSheet(UpperPage->ActiveSheet()));
+    wnd.LowerPageIndex = DownPage->currentIndex();
+    wnd.LowerSubPage = SubPageOf(FrameOfSheet(DownPage->ActiveSheet()));
+    wnd.StudyHasEcg = m_study.IsLoaded() && m_study.TimeBase().HasEcg();
+    wnd.OnApplyColors = [this] { ApplyColors(true); };
+    wnd.ExecModal = [this](QDialog& dialog) { return ExecModal(dialog); };
+    ExecModal(wnd);
+}
+
+void TAppMainWnd::MenuAppearanceClick()
+{
+    TAppearWnd wnd(AppSettings(), ColorTable(), Store(), this);
+    if (ExecModal(wnd) != 1)
+        return;
+    QCoreApplication::processEvents();
+    ApplyColors(true);
+}
+
+void TAppMainWnd::MenuDatabaseClick()
+{
+    TDatabaseWnd wnd(AppSettings(), Store(), this);
+    ExecModal(wnd);
+}
+
+void TAppMainWnd::MenuAboutAppClick()
+{
+    TAboutWnd wnd(AppSettings(), this);
+    ExecModal(wnd);
+}
+
+void TAppMainWnd::MenuUpdatesClick()
+{
+    TUpdatesWnd wnd(this);
+    ExecModal(wnd);
+}

@@ -1,0 +1,235 @@
+// The recorder commands of the main window: the exchange windows (stand-ins), the completion of a
+// received study and the functional test.
+#include "shell/appmainwnd.h"
+
+#include <cinttypes>
+#include <cstdio>
+
+#include <QProcess>
+#include <QPushButton>
+
+#include "dialogs/messagewnd.h"
+#include "foundation/appsettings.h"
+#include "foundation/dllwrapper.h"
+#include "recorder/recorderstandinwnd.h"
+#include "study/research/research.h"
+#include "support/widgetevents.h"
+#include "pluginfixture.h"
+
+namespace {
+
+using namespace plugintest;
+
+// The lines the stand-in libraries of tests/fixtures append to their log.
+class FakeLibraryLog
+{
+public:
+    FakeLibraryLog()
+        : m_path(fs::current_path() / "fakelibs.log")
+    {
+        fs::remove(m_path);
+        ::setenv("HOLTER_FAKE_LIB_LOG", m_path.c_str(), 1);
+    }
+    ~FakeLibraryLog() { ::unsetenv("HOLTER_FAKE_LIB_LOG"); }
+    std::vector<std::string> Take()
+    {
+        std::vector<std::string> lines;
+        std::ifstream in(m_path);
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        in.close();
+        fs::remove(m_path);
+        return lines;
+    }
+
+private:
+    fs::path m_path;
+};
+
+std::string HostText(const void* host)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%" PRIxPTR, reinterpret_cast<std::uintptr_t>(host));
+    return text;
+}
+
+class RecorderCommands : public PluginFixture
+{
+protected:
+    RecorderCommands()
+    {
+        m_savedDataPath = AppSettings().DataPath;
+        fs::remove_all(fs::current_path() / "received");
+        fs::create_directories(fs::current_path() / "received");
+        AppSettings().DataPath = (fs::current_path() / "received").string() + "/";
+        m_boxes = std::make_unique<ScopedMessageScript>([this](const TMessageWnd& box) {
+            Boxes.push_back(box.windowTitle() + QStringLiteral(": ") + box.MessageText());
+            return Reply;
+        });
+    }
+    ~RecorderCommands() override
+    {
+        m_boxes.reset();
+        AppSettings().DataPath = m_savedDataPath;
+    }
+
+    // The window, each dialog answered by `Receive` for the stand-in (2 when empty) and 2 otherwise.
+    std::unique_ptr<TAppMainWnd> MakeRecorderWindow()
+    {
+        Answer = [this](QDialog& dialog) {
+            Shown.push_back(dialog.windowTitle());
+            auto* standIn = dynamic_cast<TRecorderStandInWnd*>(&dialog);
+            return standIn != nullptr && Receive ? Receive(*standIn) : 2;
+        };
+        return MakeWindow();
+    }
+
+    std::vector<QString> Boxes;
+    std::vector<QString> Shown;
+    int Reply = kMrOk;
+    std::function<int(TRecorderStandInWnd&)> Receive;
+    FakeLibraryLog Log;
+
+private:
+    std::unique_ptr<ScopedMessageScript> m_boxes;
+    std::string m_savedDataPath;
+};
+
+TEST_F(RecorderCommands, EachExchangeCommandOpensItsWindowAndAResultOtherThanOneChangesNothing)
+{
+    auto window = MakeRecorderWindow();
+    window->SetPosition(2000);
+    window->Modified = false;
+    window->MenuTransmitDataClick();
+    window->MenuClearMemClick();
+    window->MenuSetTimeClick();
+    window->MenuLinkSetupClick();
+    window->MenuReceiveDataClick();
+    EXPECT_EQ(Shown,
+        std::vector<QString>({ QStringLiteral("Инициализация монитора"), QStringLiteral("Очистка памяти"),
+            QStringLiteral("Установка времени"), QStringLiteral("Параметры обмена с монитором"),
+            QStringLiteral("Прием данных из монитора") }));
+    EXPECT_EQ(window->CurrentPosition(), 2000);
+    EXPECT_FALSE(window->Modified);
+    EXPECT_TRUE(Built.Study->Loaded);
+
+    // The stand-in closes with 2 by its button and by its close box.
+    TRecorderStandInWnd standIn(QStringLiteral("Прием данных из монитора"));
+    standIn.show();
+    testsupport::Snapshot(standIn, "recorder_standin");
+    standIn.ButtonCancel->click();
+    EXPECT_EQ(standIn.result(), 2);
+    standIn.show();
+    standIn.reject();
+    EXPECT_EQ(standIn.result(), 2);
+}
+
+TEST_F(RecorderCommands, ReceivingWithAModifiedStudyAnsweredCancelShowsNoRecorderWindow)
+{
+    auto window = MakeRecorderWindow();
+    window->Modified = true;
+    Reply = kMrCancel;
+    window->MenuReceiveDataClick();
+    EXPECT_TRUE(Shown.empty());
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_TRUE(Built.Study->Loaded);
+    EXPECT_TRUE(window->Modified);
+    window->Modified = false;
+}
+
+TEST_F(RecorderCommands, AStudyWithoutTheRecordersAnalysisIsShownAtZeroWithoutAnalysis)
+{
+    auto window = MakeRecorderWindow();
+    TResearch& study = *Built.Study;
+    TRecognize& results = *study.Results;
+    window->SetPosition(4000);
+    for (const bool saved : { false, true }) {
+        Receive = [&](TRecorderStandInWnd& wnd) {
+            wnd.StudySaved = saved;
+            return 1;
+        };
+        window->MenuReceiveDataClick();
+        EXPECT_EQ(window->CurrentPosition(), 0);
+        EXPECT_EQ(window->Modified, !saved) << "unsaved files ask to be saved";
+        EXPECT_TRUE(results.Violates.BaseRhythms.empty()) << "no analysis runs";
+        EXPECT_TRUE(results.Episodes.Items.empty());
+        EXPECT_EQ(study.EcgQuality, 0);
+        window->SetPosition(4000);
+        window->Modified = false;
+    }
+    EXPECT_TRUE(Boxes.empty());
+    window->Modified = false;
+}
+
+TEST_F(RecorderCommands, TheRecordersOwnAnalysisIsCompletedSavedAndLeftUnmodified)
+{
+    auto window = MakeRecorderWindow();
+    TResearch& study = *Built.Study;
+    TRecognize& results = *study.Results;
+    study.Screening = 1;
+    study.SetLead2Used(false);
+    ASSERT_TRUE(results.Episodes.Items.empty());
+    ASSERT_EQ(results.QtLeads[1], 1);
+    Receive = [](TRecorderStandInWnd& wnd) {
+        wnd.StudySaved = false;
+        return 1;
+    };
+    window->SetPosition(4000);
+    window->MenuReceiveDataClick();
+    EXPECT_FALSE(results.Episodes.Items.empty()) << "episodes made from the recorder's events";
+    EXPECT_EQ(results.QtLeads[1], 0) << "the QT switches follow the study's leads";
+    EXPECT_EQ(study.LastError, 0);
+    EXPECT_FALSE(study.FileName.empty());
+    EXPECT_TRUE(fs::exists(study.FileName + ".rsh"));
+    EXPECT_FALSE(window->Modified) << "the save succeeded";
+    EXPECT_EQ(window->CurrentPosition(), 0);
+}
+
+TEST_F(RecorderCommands, AReceivedTwelveLeadStudyGetsQualityOneAndTheTwelveLeadView)
+{
+    const fs::path ecg = fs::current_path() / "received" / "eight.ecg";
+    const fs::path tool = fs::read_symlink("/proc/self/exe").parent_path() / "ecgsynth";
+    QProcess process;
+    process.start(QString::fromStdString(tool.string()),
+        { QStringLiteral("--duration"), QStringLiteral("1m"), QStringLiteral("--leads"), QStringLiteral("8"),
+            QString::fromStdString(ecg.string()) });
+    ASSERT_TRUE(process.waitForFinished(-1) && process.exitCode() == 0);
+
+    auto window = MakeRecorderWindow();
+    window->TwelveLeadLibrary = "FakeReceiveView.dll";
+    TResearch& study = *Built.Study;
+    Receive = [&](TRecorderStandInWnd& wnd) {
+        // What the receive window leaves: the recording as the open study, its files saved.
+        study.Clear();
+        study.Kind = StudyKindChest;
+        EXPECT_TRUE(study.Signal->Open(ecg.string()));
+        study.Loaded = true;
+        wnd.StudySaved = true;
+        return 1;
+    };
+    Log.Take();
+    window->MenuReceiveDataClick();
+    ASSERT_TRUE(study.Signal->IsTwelveLeadSource());
+    EXPECT_EQ(study.EcgQuality, 1);
+    const std::vector<std::string> calls = Log.Take();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].rfind("ecgview host=" + HostText(window->HostTable()) + " position=0 ", 0), 0u) << calls[0];
+    EXPECT_NE(calls[0].find("path=" + ecg.string()), std::string::npos) << "the source recording";
+}
+
+TEST_F(RecorderCommands, TheFunctionalTestLibraryIsCalledOnceWithTheHostTable)
+{
+    auto window = MakeRecorderWindow();
+    ASSERT_FALSE(fs::exists(TDllWrapper::LibraryPath("Tessar.dll"))) << "no functional test ships";
+    window->MenuFuncProbeClick();
+    EXPECT_EQ(Boxes, std::vector<QString>({ QStringLiteral("Ошибка: Ошибка запуска функциональной пробы") }));
+    EXPECT_TRUE(Log.Take().empty());
+
+    Boxes.clear();
+    window->FuncProbeLibrary = "FakeTessar.dll";
+    window->MenuFuncProbeClick();
+    EXPECT_TRUE(Boxes.empty());
+    EXPECT_EQ(Log.Take(), std::vector<std::string>({ "funcprobe host=" + HostText(window->HostTable()) }));
+}
+
+} // namespace

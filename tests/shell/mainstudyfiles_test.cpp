@@ -1,0 +1,275 @@
+// The study commands of the menu "Исследование" on the main window over a study saved on disk:
+// open from the study list, delete through it, patient data, diary marks, fragment, days, import.
+#include "shell/appmainwnd.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "dialogs/labelswnd.h"
+#include "dialogs/openpatwnd.h"
+#include "dialogs/openrshwnd.h"
+#include "dialogs/patdatawnd.h"
+#include "foundation/appsettings.h"
+#include "foundation/checksum.h"
+#include "pages/rootframe.h"
+#include "study/recognize/beats/selector.h"
+#include "study/research/rsheader.h"
+#include "commandwindowkit.h"
+#include "fakestudy.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using StudyFileCommands = savedstudy::CommandWindowTest;
+
+TEST_F(StudyFileCommands, AnOpenedStudyStaysUnmodifiedAndAFailedOpenStillMovesEveryPageToZero)
+{
+    const std::string base = SaveStudy("data", "first");
+    study.Clear();
+    auto wnd = MakeWindow();
+    wnd->Modified = true;
+    EXPECT_TRUE(wnd->OpenStudyFile(QString::fromStdString(base + ".rsh")));
+    EXPECT_TRUE(study.Loaded);
+    EXPECT_FALSE(wnd->Modified) << "a study saved by this version needs no save";
+    EXPECT_TRUE(boxes.empty());
+
+    // A file of an older version (2) asks to be saved again.
+    {
+        std::fstream file(base + ".rsh", std::ios::in | std::ios::out | std::ios::binary);
+        std::vector<char> head(TRsHeader::Size);
+        file.read(head.data(), static_cast<std::streamsize>(head.size()));
+        head[23] = 2;
+        const std::uint32_t sum = Checksum32(head.data(), static_cast<int>(TRsHeader::ChecksummedSize));
+        for (int i = 0; i < 4; ++i)
+            head[66 + static_cast<std::size_t>(i)] = static_cast<char>(sum >> (8 * i));
+        file.seekp(0);
+        file.write(head.data(), static_cast<std::streamsize>(head.size()));
+    }
+    EXPECT_TRUE(wnd->OpenStudyFile(QString::fromStdString(base + ".rsh")));
+    EXPECT_TRUE(wnd->Modified);
+
+    wnd->SetPosition(5000);
+    ASSERT_EQ(PagePositions(*wnd), std::vector<int32_t>(9, 5000));
+    EXPECT_FALSE(wnd->OpenStudyFile(QString::fromStdString(path("data/absent.rsh"))));
+    EXPECT_EQ(boxes, std::vector<QString>({ QStringLiteral("Ошибка: Ошибка загрузки файлов исследования") }));
+    EXPECT_EQ(wnd->CurrentPosition(), 0);
+    EXPECT_EQ(PagePositions(*wnd), std::vector<int32_t>(9, 0));
+    EXPECT_FALSE(wnd->Modified) << "nothing loaded";
+}
+
+TEST_F(StudyFileCommands, OpenGoesThroughTheStudyListAfterTheSaveQuestion)
+{
+    const std::string base = SaveStudy("data", "second");
+    auto wnd = MakeWindow();
+    answer = [&](QDialog& dialog) {
+        auto* rsh = dynamic_cast<TOpenRshWnd*>(&dialog);
+        EXPECT_NE(rsh, nullptr);
+        EXPECT_FALSE(rsh->DeleteMode);
+        rsh->FileName = base + ".rsh";
+        return 1;
+    };
+    wnd->Modified = true;
+    reply = kMrCancel;
+    wnd->MenuOpenDataClick();
+    EXPECT_TRUE(shown.empty()) << "Отмена keeps the study and shows no list";
+    EXPECT_EQ(boxes.size(), 1u);
+
+    reply = kMrNo;
+    wnd->SetPosition(100);
+    wnd->MenuOpenDataClick();
+    EXPECT_EQ(shown, std::vector<std::string>({ "TOpenRshWnd" }));
+    EXPECT_TRUE(study.Loaded);
+    EXPECT_EQ(study.FileName, base);
+    EXPECT_FALSE(wnd->Modified);
+    EXPECT_EQ(wnd->CurrentPosition(), 0);
+}
+
+TEST_F(StudyFileCommands, DeletingTheOpenStudyThroughTheListClosesItWithoutTheSaveQuestion)
+{
+    const std::string base = SaveStudy("data", "third");
+    auto wnd = MakeWindow();
+    wnd->Modified = true;
+    answer = [&](QDialog& dialog) {
+        auto* rsh = dynamic_cast<TOpenRshWnd*>(&dialog);
+        EXPECT_TRUE(rsh != nullptr && rsh->DeleteMode);
+        if (rsh == nullptr)
+            return 2;
+        EXPECT_EQ(rsh->CurrentFile, base);
+        rsh->show();
+        EXPECT_EQ(rsh->Rows().size(), 1u);
+        rsh->SelectRow(0);
+        rsh->ButtonOpenClick();
+        rsh->hide();
+        return 2;
+    };
+    reply = kMrYes;
+    wnd->MenuDeleteDataClick();
+    ASSERT_EQ(boxes.size(), 1u) << "only the list's own question";
+    EXPECT_FALSE(boxes[0].contains(QStringLiteral("не сохранено")));
+    EXPECT_FALSE(study.Loaded);
+    EXPECT_FALSE(wnd->Modified);
+    EXPECT_FALSE(fs::exists(base + ".rsh"));
+    EXPECT_FALSE(list->DeleteMode);
+    EXPECT_FALSE(list->OnDeleteCurrent) << "the closure does not outlive the command";
+}
+
+TEST_F(StudyFileCommands, PatientDataAndDiaryMarksMarkTheStudyOnlyWhenTheyChangedIt)
+{
+    SaveStudy("data", "fourth");
+    auto wnd = MakeWindow();
+    bool changed = false;
+    answer = [&](QDialog& dialog) {
+        if (auto* data = dynamic_cast<TPatDataWnd*>(&dialog)) {
+            data->Changed = changed;
+            return 1;
+        }
+        return 2;
+    };
+    wnd->MenuPatientDataClick();
+    EXPECT_FALSE(wnd->Modified);
+    changed = true;
+    wnd->MenuPatientDataClick();
+    EXPECT_TRUE(wnd->Modified);
+    EXPECT_EQ(shown, std::vector<std::string>(2, "TPatDataWnd"));
+
+    struct Case
+    {
+        int result;
+        bool changed;
+        bool stored;
+        int32_t position;
+        bool modified;
+    };
+    const Case cases[] = {
+        { 1, false, true, 3000, false }, // "Перейти" without a change
+        { 2, true, false, 1000, false }, // changed in the grid, then "Отмена"
+        { 2, true, true, 1000, true }, // "Ok"
+        { 1, true, true, 7000, true },
+    };
+    for (const Case& c : cases) {
+        wnd->Modified = false;
+        wnd->SetPosition(1000);
+        answer = [&](QDialog& dialog) {
+            auto* labels = dynamic_cast<TLabelsWnd*>(&dialog);
+            EXPECT_NE(labels, nullptr);
+            if (labels == nullptr)
+                return 2;
+            EXPECT_EQ(labels->Position, 1000);
+            labels->Position = c.position == 1000 ? 5 : c.position;
+            labels->Changed = c.changed;
+            labels->Stored = c.stored;
+            return c.result;
+        };
+        wnd->MenuLabelsClick();
+        EXPECT_EQ(wnd->CurrentPosition(), c.position);
+        EXPECT_EQ(wnd->Modified, c.modified);
+    }
+}
+
+TEST_F(StudyFileCommands, AFragmentOfExactlyOneMinuteIsSavedAndAShorterOneIsNot)
+{
+    SaveStudy("data", "fifth");
+    auto wnd = MakeWindow();
+    const auto studies = [&] {
+        int count = 0;
+        for (const auto& entry : fs::directory_iterator(path("data")))
+            count += entry.path().extension() == ".rsh" ? 1 : 0;
+        return count;
+    };
+    ASSERT_EQ(studies(), 1);
+    study.Selection->SelectInterval(0, 14'998);
+    wnd->MenuSaveSelectedClick();
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(studies(), 1);
+
+    study.Selection->SelectInterval(0, 14'999);
+    wnd->MenuSaveSelectedClick();
+    EXPECT_EQ(boxes,
+        std::vector<QString>({ QStringLiteral("Фрагмент исследования: Фрагмент исследования успешно сохранен") }));
+    EXPECT_EQ(studies(), 2);
+    EXPECT_TRUE(study.Loaded);
+    EXPECT_EQ(study.FileName, path("data") + "/fifth") << "the open study is not changed";
+}
+
+TEST_F(StudyFileCommands, TwoIntervalsSaveNoFragmentWhateverTheirLength)
+{
+    FakeStudy fake;
+    fake.LoadEcg(25 * 900'000);
+    fake.selection = { { 0, 1'000'000 }, { 2'000'000, 3'000'000 } };
+    auto wnd = MakeWindow(&fake);
+    wnd->MenuSaveSelectedClick();
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(StudyFileCommands, SplittingAsksForTheDayCountAndThenShowsThePatientsStudies)
+{
+    // The split itself runs on the study object, which holds no study here: it writes nothing
+    // and succeeds, so that the command's own steps show.
+    FakeStudy fake;
+    auto wnd = MakeWindow(&fake);
+    fake.LoadEcg(24 * 900'000 + 59 * 15'000);
+    wnd->MenuSplitDataClick();
+    EXPECT_TRUE(boxes.empty()) << "24:59 is one day";
+
+    fake.LoadEcg(47 * 900'000 + 59 * 15'000);
+    reply = kMrNo;
+    wnd->MenuSplitDataClick();
+    EXPECT_EQ(boxes,
+        std::vector<QString>({ QStringLiteral(
+            "Разделить по суткам: Сохранить текущее многосуточное исследование как 2 суточных исследования?") }));
+    EXPECT_TRUE(shown.empty());
+
+    boxes.clear();
+    fake.LoadEcg(49 * 900'000);
+    reply = kMrYes;
+    wnd->MenuSplitDataClick();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].endsWith(QStringLiteral("как 3 суточных исследования?")));
+    EXPECT_EQ(shown, std::vector<std::string>({ "TOpenPatWnd" }));
+}
+
+TEST_F(StudyFileCommands, ImportAsksForAFileAndThenForThePatientData)
+{
+    const std::string base = SaveStudy("data", "sixth");
+    study.Clear();
+    auto wnd = MakeWindow();
+    wnd->MenuImportDataClick();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].Title, QStringLiteral("Импорт результатов исследования"));
+    EXPECT_FALSE(requests[0].Save);
+    ASSERT_EQ(requests[0].NameFilters.size(), 11);
+    EXPECT_EQ(requests[0].NameFilters[9],
+        QStringLiteral("Все совместимые форматы (*.pcp *.ecg *.ano *.hea *.edf *.bdf *.ats *.bin *.zip)"));
+    EXPECT_FALSE(study.Loaded) << "cancelled";
+    EXPECT_TRUE(shown.empty());
+
+    chosenFile = base + ".rsh";
+    wnd->MenuImportDataClick();
+    EXPECT_TRUE(study.Loaded);
+    EXPECT_EQ(shown, std::vector<std::string>({ "TPatDataWnd" }));
+}
+
+} // namespace
+
+namespace {
+
+// An outside module's open of a saved study takes the study list's way: a study saved by this
+// version opens unmodified (the import would mark it), and the save question comes first.
+TEST_F(StudyFileCommands, TheHostOpenOfASavedStudyOpensItAsTheListDoes)
+{
+    const std::string base = SaveStudy("data", "hosted");
+    auto wnd = MakeWindow();
+    const THostInterface& host = *wnd->HostTable();
+    wnd->Modified = true;
+    reply = kMrNo;
+    EXPECT_EQ(host.OpenStudy(host.Context, (base + ".rsh").c_str()), 1);
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(study.Loaded);
+    EXPECT_FALSE(wnd->Modified);
+    EXPECT_TRUE(shown.empty()) << "no patient-data dialog";
+}
+
+} // namespace
