@@ -870,14 +870,12 @@ void TEcgEditModel::deleteEvents()
         if (retyped && ComplexesChanged)
             ComplexesChanged(1);
         changed = retyped;
-        for (std::int32_t at = 0; at < events.CombinedCount();) {
-            if (touched(*events.ViolateAt(at))) {
-                events.DeleteViolate(at);
-                changed = true;
-            } else {
-                ++at;
-            }
-        }
+        events.DeleteViolatesIf([&](const TViolate& event) {
+            if (!touched(event))
+                return false;
+            changed = true;
+            return true;
+        });
         selection.Clear();
     });
     finish(changed);

@@ -507,7 +507,7 @@ void TViolateLists::DeleteViolate(std::int32_t combined)
 void TViolateLists::DeleteViolatesInRange(const TViolate& range)
 {
     const TViolateList which = ListForType(range.Type);
-    const std::vector<TViolate>* list = List(which);
+    std::vector<TViolate>* list = List(which);
     if (list == nullptr || which == TViolateList::BaseRhythm || range.End <= range.Start)
         return;
     // The first record covering a sample of [start, end) and the last covering one of (start, end].
@@ -521,10 +521,24 @@ void TViolateLists::DeleteViolatesInRange(const TViolate& range)
     if (first == list->end() || first->Start >= range.End || past == list->begin()
         || std::prev(past)->End <= range.Start)
         return;
-    const auto a = static_cast<std::int32_t>(first - list->begin());
-    const auto b = static_cast<std::int32_t>(past - list->begin()) - 1;
-    for (std::int32_t i = CombinedViolateIndex(range.Type, b); i >= CombinedViolateIndex(range.Type, a); --i)
-        DeleteViolate(i);
+    // Journalled last first, as deleting them one by one from the end would; erased at once.
+    for (auto at = std::prev(past);; --at) {
+        journal(EditViolateDeleted, *at);
+        if (at == first)
+            break;
+    }
+    list->erase(first, past);
+}
+
+void TViolateLists::DeleteViolatesIf(const std::function<bool(const TViolate&)>& which)
+{
+    for (std::vector<TViolate>* list : { &Single, &Group, &TachyBrady })
+        std::erase_if(*list, [&](const TViolate& event) {
+            if (!which(event))
+                return false;
+            journal(EditViolateDeleted, event);
+            return true;
+        });
 }
 
 std::int32_t TViolateLists::SetBaseRhythm(const TViolate& record)

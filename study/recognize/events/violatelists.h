@@ -174,6 +174,9 @@ public:
     void SetViolate(const TViolate& record);
     void DeleteViolate(std::int32_t combined);
     void DeleteViolatesInRange(const TViolate& range);
+    // Deletes every event of the single, group and tachy/brady lists that `which` picks, journalled
+    // in combined order as one DeleteViolate after another would be; one pass over each list.
+    void DeleteViolatesIf(const std::function<bool(const TViolate&)>& which);
     std::int32_t SetBaseRhythm(const TViolate& record);
     void ReplaceBaseRhythm(std::int32_t index, const TViolate& record);
     void DeleteBaseRhythm(std::int32_t index);

@@ -255,6 +255,64 @@ TEST(ViolateLists, DeletesEventsInRange)
     }
 }
 
+struct Snapshot
+{
+    explicit Snapshot(const TViolateLists& l)
+        : single(l.Single)
+        , group(l.Group)
+        , tachy(l.TachyBrady)
+        , base(l.BaseRhythms)
+        , corrections(l.Corrections)
+    {
+    }
+    bool operator==(const Snapshot&) const = default;
+    std::vector<TViolate> single, group, tachy, base, corrections;
+};
+
+// Removing events together journals exactly what removing them one at a time did, in the same
+// order, so that undo and a replay after a new analysis cannot tell the two apart.
+TEST(ViolateLists, DeletingTogetherJournalsAsOneByOne)
+{
+    const auto filled = [](TViolateLists& l) {
+        l.Single = { { 100, 200, 256 }, { 300, 400, 261 }, { 500, 600, 257 }, { 700, 800, 256 } };
+        l.Group = { { 150, 450, 271 }, { 900, 1200, 272 } };
+        l.TachyBrady = { { 0, 5000, 512 } };
+    };
+    const auto picked = [](const TViolate& v) { return v.Start >= 100 && v.Start < 800 && v.Type != 261; };
+
+    TComplexList beats;
+    TViolateLists oneByOne(beats), together(beats);
+    RecordingJournal expected, journal;
+    filled(oneByOne);
+    filled(together);
+    oneByOne.SetJournal(&expected);
+    together.SetJournal(&journal);
+    for (std::int32_t at = 0; at < oneByOne.CombinedCount();)
+        if (picked(*oneByOne.ViolateAt(at)))
+            oneByOne.DeleteViolate(at);
+        else
+            ++at;
+    together.DeleteViolatesIf(picked);
+    EXPECT_TRUE(Snapshot(together) == Snapshot(oneByOne));
+    EXPECT_EQ(together.Single, (std::vector<TViolate> { { 300, 400, 261 } }));
+    ASSERT_EQ(journal.Edits.size(), expected.Edits.size());
+    for (std::size_t k = 0; k < journal.Edits.size(); ++k) {
+        EXPECT_EQ(journal.Edits[k].Kind, expected.Edits[k].Kind) << k;
+        EXPECT_EQ(journal.Edits[k].Record, expected.Edits[k].Record) << k;
+    }
+
+    // A range is journalled from its last event back, as the deletions from the end were.
+    TViolateLists ranged(beats);
+    RecordingJournal rangeJournal;
+    filled(ranged);
+    ranged.SetJournal(&rangeJournal);
+    ranged.DeleteViolatesInRange({ 150, 650, 256 });
+    ASSERT_EQ(rangeJournal.Edits.size(), 3u);
+    EXPECT_EQ(rangeJournal.Edits[0].Record, (TViolate { 500, 600, 257 }));
+    EXPECT_EQ(rangeJournal.Edits[2].Record, (TViolate { 100, 200, 256 }));
+    EXPECT_EQ(ranged.Single, (std::vector<TViolate> { { 700, 800, 256 } }));
+}
+
 TEST(ViolateLists, BaseRhythmEditsJournalBelowVersionTwoOnly)
 {
     for (std::int32_t version : { 1, 2, 3 }) {
@@ -338,19 +396,6 @@ struct ScriptedAnalysis
     }
 };
 
-struct Snapshot
-{
-    explicit Snapshot(const TViolateLists& l)
-        : single(l.Single)
-        , group(l.Group)
-        , tachy(l.TachyBrady)
-        , base(l.BaseRhythms)
-        , corrections(l.Corrections)
-    {
-    }
-    bool operator==(const Snapshot&) const = default;
-    std::vector<TViolate> single, group, tachy, base, corrections;
-};
 
 TEST(ViolateLists, PhysiciansEditsSurviveANewAnalysis)
 {
