@@ -420,9 +420,9 @@ TEST_F(BthDriverFixture, BloodPressureRecordersTellOfVoiceAndMotionByTheirMemory
         driver.GetDesktop(&d);
         EXPECT_EQ(driver.LastError, DvxOk);
         EXPECT_EQ(countOf(0x6353) - before, c.Headers);
-        EXPECT_EQ(d.VoiceNote, c.VoiceNote);
-        EXPECT_EQ(d.MotionChannel, c.MotionChannel);
-        EXPECT_EQ(d.ShowExpress, 0);
+        EXPECT_EQ(+d.VoiceNote, c.VoiceNote);
+        EXPECT_EQ(+d.MotionChannel, c.MotionChannel);
+        EXPECT_EQ(+d.ShowExpress, 0);
         driver.Close();
     }
 }
@@ -451,9 +451,9 @@ TEST_F(BthDriverFixture, TheSetUpCarriesTheCablePlacementsAndTheOptionsCFields)
     EXPECT_EQ(driver.LastError, DvxOk);
     EXPECT_TRUE(slowRead);
     EXPECT_EQ(driver.Bth().ReadTimeout(), 500);
-    EXPECT_EQ(d.CablePlacements, 0x0123);
-    EXPECT_EQ(d.AccelLeadM, 1);
-    EXPECT_EQ(d.EcgNotReceivable, 1);
+    EXPECT_EQ(+d.CablePlacements, 0x0123);
+    EXPECT_EQ(+d.AccelLeadM, 1);
+    EXPECT_EQ(+d.EcgNotReceivable, 1);
 
     // Without options C bit 12 the ECG can be received; without B58 the placements are not asked.
     recorder.OptionsC[1] = 0;
@@ -463,8 +463,8 @@ TEST_F(BthDriverFixture, TheSetUpCarriesTheCablePlacementsAndTheOptionsCFields)
     const int asked = countOf(0x35A5);
     driver.GetDesktop(&d);
     EXPECT_EQ(countOf(0x35A5), asked);
-    EXPECT_EQ(d.CablePlacements, 0);
-    EXPECT_EQ(d.EcgNotReceivable, 0);
+    EXPECT_EQ(+d.CablePlacements, 0);
+    EXPECT_EQ(+d.EcgNotReceivable, 0);
 }
 
 TEST_F(BthDriverFixture, ASetUpWriteThatFailsIsRepeatedOnceAfterAReconnect)
@@ -548,8 +548,8 @@ TEST_F(BthDriverFixture, TheDescriptionFollowsTheBluetoothMap)
         TdvxDeviceInfo info {};
         driver.GetDeviceInfo(&info);
         EXPECT_EQ(driver.LastError, DvxOk);
-        EXPECT_EQ(info.LinkKind, LinkBluetooth);
-        EXPECT_EQ(info.OptionA1, 1);
+        EXPECT_EQ(+info.LinkKind, LinkBluetooth);
+        EXPECT_EQ(+info.OptionA1, 1);
         EXPECT_EQ(+info.PieceRecording, c.Ecg86);
         EXPECT_EQ(+info.MotionChannel, c.Motion83);
         EXPECT_EQ(+info.Flag96, c.Flag96);

@@ -157,7 +157,7 @@ TEST_F(BthProbeFixture, ASingleBlockIsTakenOnlyWhenTheNextSampleIsDue)
         TdvxFuncProbe block {};
         driver.GetProbe(&block);
         EXPECT_EQ(driver.LastError, DvxOk);
-        EXPECT_EQ(block.Repeated, c.Repeated);
+        EXPECT_EQ(+block.Repeated, c.Repeated);
     }
 }
 
@@ -197,9 +197,9 @@ TEST_F(BthProbeFixture, InRecordMeasurementsRunThroughTheKeepAliveByteAndTheReco
     EXPECT_EQ(measured.Second.Values[0], 0);
     EXPECT_EQ(measured.Second.Values[4], 7);
     const TdvxFuncProbe& pressure = blocks[2];
-    EXPECT_EQ(pressure.CuffPressure, 0x100);
-    EXPECT_EQ(static_cast<std::uint16_t>(pressure.BpStatus), 0xF005);
-    EXPECT_EQ(pressure.BpValue, 0x900 - 2048);
+    EXPECT_EQ(+pressure.CuffPressure, 0x100);
+    EXPECT_EQ(static_cast<std::uint16_t>(+pressure.BpStatus), 0xF005);
+    EXPECT_EQ(+pressure.BpValue, 0x900 - 2048);
     EXPECT_EQ(driver.Bth().KeepAliveState().Byte, 0x05); // back to idle with the block
 
     // A break is a byte of its own, and the keep-alive byte goes back to idle.
@@ -275,7 +275,7 @@ TEST_F(BthProbeFixture, AMeasurementWhoseFramesStopIsReadAndTheProbeRestarts)
     TdvxFuncProbe block {};
     advance(200);
     driver.GetProbe(&block);
-    EXPECT_EQ(block.Repeated, 0);
+    EXPECT_EQ(+block.Repeated, 0);
     EXPECT_EQ(measured.Calls, 0);
 
     // The frames stop: after the no-data time the result is read and the probe starts again.

@@ -60,8 +60,8 @@ void expectFrame(const TdvxFuncProbe& b, int frame)
     SCOPED_TRACE(frame);
     for (int c = 0; c < 3; ++c)
         EXPECT_EQ(b.Channels[c], 2 * TAltonikaStream::Sample(frame, c));
-    EXPECT_EQ(b.Repeated, 0);
-    EXPECT_EQ(b.Rate, Rate);
+    EXPECT_EQ(+b.Repeated, 0);
+    EXPECT_EQ(+b.Rate, Rate);
 }
 
 } // namespace
@@ -180,7 +180,7 @@ TEST_F(Cm3Fixture, TheRecordsDescribeTheConnectedRecorder)
     std::memset(&desk, 0x5A, sizeof desk);
     driver.GetDeviceInfo(&info);
     EXPECT_EQ(driver.LastError, DvxNoDevice);
-    EXPECT_EQ(info.DeviceType, 0);
+    EXPECT_EQ(+info.DeviceType, 0);
 
     device.Name = "H7-ABC";
     bz.Stream.AddWords(10,
@@ -190,20 +190,20 @@ TEST_F(Cm3Fixture, TheRecordsDescribeTheConnectedRecorder)
     ASSERT_EQ(driver.Channels(), 2);
     driver.GetDeviceInfo(&info);
     EXPECT_EQ(driver.LastError, DvxOk);
-    EXPECT_EQ(info.LinkKind, LinkBluetooth);
-    EXPECT_EQ(info.DeviceType, 241);
+    EXPECT_EQ(+info.LinkKind, LinkBluetooth);
+    EXPECT_EQ(+info.DeviceType, 241);
     EXPECT_STREQ(info.Firmware, core::Utf8ToCp1251("(C) Альтоника").c_str());
     EXPECT_STREQ(info.SerialNumber, "H7-A");
     EXPECT_EQ(info.PacemakerDetector + info.CardRecorder + info.OptionA1 + info.NoInitialisation + info.NoClock, 5);
-    EXPECT_EQ(info.EcgFlags, 7);
-    EXPECT_EQ(info.AdcBits, 12);
+    EXPECT_EQ(+info.EcgFlags, 7);
+    EXPECT_EQ(+info.AdcBits, 12);
 
     driver.GetDesktop(&desk);
     EXPECT_EQ(driver.LastError, DvxOk);
-    EXPECT_EQ(desk.EcgRecorded, 1);
-    EXPECT_EQ(desk.ChannelCount, 3);
-    EXPECT_EQ(desk.PacemakerChannel, 1);
-    EXPECT_EQ(desk.DurationMinutes, 0);
+    EXPECT_EQ(+desk.EcgRecorded, 1);
+    EXPECT_EQ(+desk.ChannelCount, 3);
+    EXPECT_EQ(+desk.PacemakerChannel, 1);
+    EXPECT_EQ(+desk.DurationMinutes, 0);
     EXPECT_EQ(reinterpret_cast<const std::uint8_t*>(&desk)[151], 0x5A); // past the cleared part
 
     double a = 1, b = 1, c = 1;
@@ -245,7 +245,7 @@ TEST_F(Cm3Fixture, TheRateIsTheWordsOfASecondPerChannel)
         d.StartProbe();
         ASSERT_EQ(d.LastError, DvxOk);
         d.GetProbe(&b);
-        EXPECT_EQ(b.Rate, c.Rate);
+        EXPECT_EQ(+b.Rate, c.Rate);
     }
 }
 
@@ -272,18 +272,18 @@ TEST_F(Cm3Fixture, ASilentStreamRepeatsTheHeldSampleAndReportsOnlyAfterItsWait)
     drainAt(3100); // the stream's last frame was sent at 3006 ms
     TdvxFuncProbe b {};
     driver.GetProbe(&b);
-    EXPECT_EQ(b.Repeated, 1);
+    EXPECT_EQ(+b.Repeated, 1);
     for (int c = 0; c < 3; ++c)
         EXPECT_EQ(b.Channels[c], 2 * TAltonikaStream::Sample(749, c));
     EXPECT_EQ(driver.LastError, DvxOk);
 
     bz.NowMsValue = 3100 + TCm3Driver::WaitMs;
     driver.GetProbe(&b);
-    EXPECT_EQ(b.Repeated, 1);
+    EXPECT_EQ(+b.Repeated, 1);
     EXPECT_EQ(driver.LastError, DvxOk);
     bz.NowMsValue += 1;
     driver.GetProbe(&b);
-    EXPECT_EQ(b.Repeated, 1);
+    EXPECT_EQ(+b.Repeated, 1);
     EXPECT_EQ(driver.LastError, DvxNoAnswer);
 }
 
@@ -355,9 +355,9 @@ TEST_F(Cm3Fixture, TheFlagBitOfTheFirstTwoChannelsBecomesTheFlagWord)
     probing(5, [](int frame) { return frame % 2 == 0; });
     TdvxFuncProbe b {};
     driver.GetProbe(&b);
-    EXPECT_EQ(b.Pace, 0x7FF);
+    EXPECT_EQ(+b.Pace, 0x7FF);
     driver.GetProbe(&b);
-    EXPECT_EQ(b.Pace, 0);
+    EXPECT_EQ(+b.Pace, 0);
 
     TCm3Probe store;
     for (const auto& [channel, flag] :

@@ -70,13 +70,13 @@ TEST_F(UsbProbeFixture, TheOlderEcgProbeGivesFramesAndRepeatsTheLastRecordWhileN
     TdvxFuncProbe r {};
     driver.GetProbe(&r);
     EXPECT_EQ(driver.LastError, DvxOk);
-    EXPECT_EQ(r.Repeated, 0);
+    EXPECT_EQ(+r.Repeated, 0);
     EXPECT_EQ(copy(r.Channels[0]), 100);
     EXPECT_EQ(copy(r.Channels[1]), -50);
-    EXPECT_EQ(copy(r.Scale), 77);
-    EXPECT_EQ(copy(r.Rate), 500);
+    EXPECT_EQ(copy(+r.Scale), 77);
+    EXPECT_EQ(copy(+r.Rate), 500);
     driver.GetProbe(&r);
-    EXPECT_EQ(r.Repeated, 1);
+    EXPECT_EQ(+r.Repeated, 1);
     EXPECT_EQ(copy(r.Channels[0]), 100);
 
     // 40 ms of silence at 500 frames a second: 20 repeated records.
@@ -87,7 +87,7 @@ TEST_F(UsbProbeFixture, TheOlderEcgProbeGivesFramesAndRepeatsTheLastRecordWhileN
     driver.GetProbeSerie(serie, 64, &count, &more);
     EXPECT_EQ(count, 20);
     EXPECT_FALSE(more);
-    EXPECT_EQ(serie[19].Repeated, 1);
+    EXPECT_EQ(+serie[19].Repeated, 1);
     // 25 due, 10 asked for: 10, and the overflow says more were due.
     backend.PausedMs += 50;
     driver.GetProbeSerie(serie, 10, &count, &more);
@@ -104,7 +104,7 @@ TEST_F(UsbProbeFixture, TheOlderEcgProbeGivesFramesAndRepeatsTheLastRecordWhileN
     backend.PausedMs += 2100;
     driver.GetProbe(&r);
     EXPECT_EQ(driver.LastError, DvxNoAnswer);
-    EXPECT_EQ(r.Repeated, 1);
+    EXPECT_EQ(+r.Repeated, 1);
 
     driver.StopProbe();
     EXPECT_EQ(driver.LastError, DvxOk);
@@ -122,18 +122,18 @@ TEST_F(UsbProbeFixture, CuffPressureLosesItsStatusBitsUnlessAskedFor)
     TdvxFuncProbe r {};
     stream(ProbeFrame(0xFE, { 0x3ABC, 5, 2048 + 9, 0x0105 }));
     driver.GetProbe(&r);
-    EXPECT_EQ(copy(r.CuffPressure), 0x1ABC);
-    EXPECT_EQ(copy(r.BpStatus), 5);
-    EXPECT_EQ(copy(r.BpValue), 9);
-    EXPECT_EQ(copy(r.Scale), 0x0105);
+    EXPECT_EQ(copy(+r.CuffPressure), 0x1ABC);
+    EXPECT_EQ(copy(+r.BpStatus), 5);
+    EXPECT_EQ(copy(+r.BpValue), 9);
+    EXPECT_EQ(copy(+r.Scale), 0x0105);
     stream(ProbeFrame(0xFE, { -300, 5, 2048, 0x4105 })); // a high byte of 64 or more keeps the last scale
     driver.GetProbe(&r);
-    EXPECT_EQ(copy(r.CuffPressure), -300);
-    EXPECT_EQ(copy(r.Scale), 0x0105);
+    EXPECT_EQ(copy(+r.CuffPressure), -300);
+    EXPECT_EQ(copy(+r.Scale), 0x0105);
     Config().SetSignalColor(true);
     stream(ProbeFrame(0xFE, { 0x3ABC, 5, 2048, 0 }));
     driver.GetProbe(&r);
-    EXPECT_EQ(copy(r.CuffPressure), 0x3ABC);
+    EXPECT_EQ(copy(+r.CuffPressure), 0x3ABC);
 }
 
 TEST_F(UsbProbeFixture, ANewerRecorderMeasuresAndReportsTheResultWhenItFallsSilent)
@@ -151,8 +151,8 @@ TEST_F(UsbProbeFixture, ANewerRecorderMeasuresAndReportsTheResultWhenItFallsSile
     TdvxFuncProbe r {};
     stream(ProbeFrame(0xFE, { 150, 1, 2048, 0x100 }));
     driver.GetProbe(&r);
-    EXPECT_EQ(copy(r.CuffPressure), 150);
-    EXPECT_EQ(copy(r.Scale), 0x80);
+    EXPECT_EQ(copy(+r.CuffPressure), 150);
+    EXPECT_EQ(copy(+r.Scale), 0x80);
     EXPECT_TRUE(results.empty());
     backend.PausedMs += 2100;
     driver.GetProbe(&r);
@@ -182,12 +182,12 @@ TEST_F(UsbProbeFixture, ANewerEcgRecorderStreamsEcgFramesAndClosingEndsTheProbe)
     stream(ProbeFrame(0xFC, { 2048 + 1, 2048 + 2, 2048 + 3, 2048 + 4, 0, 0 }));
     driver.GetProbe(&r);
     EXPECT_EQ(copy(r.Channels[0]), 5); // 12-bit recorder: the offset is 2048
-    EXPECT_EQ(copy(r.Pace), 7);
+    EXPECT_EQ(copy(+r.Pace), 7);
     EXPECT_EQ(copy(r.PaceValues[2]), 9);
-    EXPECT_EQ(copy(r.Scale), 50);
+    EXPECT_EQ(copy(+r.Scale), 50);
     driver.GetProbe(&r);
     EXPECT_EQ(copy(r.Motion[2]), 3);
-    EXPECT_EQ(copy(r.Respiration), 4);
+    EXPECT_EQ(copy(+r.Respiration), 4);
     EXPECT_EQ(copy(r.Channels[0]), 5); // kept from the last record
 
     driver.BreakMeasure(); // no measurement runs

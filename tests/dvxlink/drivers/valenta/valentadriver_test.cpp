@@ -259,10 +259,10 @@ TEST_F(ValDriveFixture, TheSerialTextIsTheLabelFromItsFirstDigitOtherThanZero)
         TdvxDeviceInfo info {};
         d->GetDeviceInfo(&info);
         EXPECT_STREQ(info.SerialNumber, serial);
-        EXPECT_EQ(info.LinkKind, LinkCard);
-        EXPECT_EQ(info.DeviceType, 243);
-        EXPECT_EQ(info.EcgFlags, 4);
-        EXPECT_EQ(info.AdcBits, 12);
+        EXPECT_EQ(+info.LinkKind, LinkCard);
+        EXPECT_EQ(+info.DeviceType, 243);
+        EXPECT_EQ(+info.EcgFlags, 4);
+        EXPECT_EQ(+info.AdcBits, 12);
         EXPECT_EQ(d->LastError, DvxOk);
     }
 }
@@ -291,15 +291,15 @@ TEST_F(ValDriveFixture, TheSetUpTellsARecordingByTheFirstKilobyteOfTheFile)
         TdvxDesktopInfo desk {};
         std::memset(&desk, 0x77, sizeof desk);
         d->GetDesktop(&desk);
-        EXPECT_EQ(desk.EcgRecorded, 1);
-        EXPECT_EQ(desk.ChannelCount, 4);
-        EXPECT_EQ(desk.PacemakerChannel, 1);
-        EXPECT_EQ(desk.PacemakerChannels, 1);
-        EXPECT_EQ(desk.EcgRate, 250);
-        EXPECT_EQ(desk.DurationMinutes, c.Recorded ? 1440 : 0);
-        EXPECT_EQ(desk.StartTimeUnknown, c.Recorded ? 1 : 0);
-        EXPECT_EQ(desk.DurationUncertain, c.Recorded ? 1 : 0);
-        EXPECT_EQ(desk.Valid, 0);
+        EXPECT_EQ(+desk.EcgRecorded, 1);
+        EXPECT_EQ(+desk.ChannelCount, 4);
+        EXPECT_EQ(+desk.PacemakerChannel, 1);
+        EXPECT_EQ(+desk.PacemakerChannels, 1);
+        EXPECT_EQ(+desk.EcgRate, 250);
+        EXPECT_EQ(+desk.DurationMinutes, c.Recorded ? 1440 : 0);
+        EXPECT_EQ(+desk.StartTimeUnknown, c.Recorded ? 1 : 0);
+        EXPECT_EQ(+desk.DurationUncertain, c.Recorded ? 1 : 0);
+        EXPECT_EQ(+desk.Valid, 0);
     }
     auto d = driver();
     ASSERT_TRUE(d->FindDrive());
@@ -541,10 +541,10 @@ TEST_F(ValBluetoothFixture, TheAddressesOfTheSettingsAreTriedUntilOneBringsData)
     TdvxDeviceInfo info {};
     d->GetDeviceInfo(&info);
     EXPECT_STREQ(info.SerialNumber, "4711");
-    EXPECT_EQ(info.LinkKind, LinkBluetooth);
+    EXPECT_EQ(+info.LinkKind, LinkBluetooth);
     TdvxDesktopInfo desk {};
     d->GetDesktop(&desk);
-    EXPECT_EQ(desk.DurationMinutes, 1440);
+    EXPECT_EQ(+desk.DurationMinutes, 1440);
     // Bluetooth serves no download and no clearing.
     d->ClearMemory();
     EXPECT_EQ(d->LastError, DvxNotSupported);
@@ -595,8 +595,8 @@ TEST_F(ValBluetoothFixture, TheProbeHandsOutThePluginsSamplesAndStopsItsSignalCh
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     TdvxFuncProbe b {};
     d->GetProbe(&b);
-    EXPECT_EQ(b.Repeated, 0);
-    EXPECT_EQ(b.Rate, 500);
+    EXPECT_EQ(+b.Repeated, 0);
+    EXPECT_EQ(+b.Rate, 500);
     for (int c = 0; c < 3; ++c)
         EXPECT_EQ(b.Channels[c], -5 * FakeValentaProbeSample(0, c));
     // The next one waits for its period of 2 ms.
@@ -652,7 +652,7 @@ TEST_F(ValBluetoothFixture, ASilentProbeRepeatsTheHeldSampleForThePeriodsSinceTh
     EXPECT_EQ(d->LastError, DvxNoAnswer);
     TdvxFuncProbe b {};
     d->GetProbe(&b);
-    EXPECT_EQ(b.Repeated, 1);
+    EXPECT_EQ(+b.Repeated, 1);
     EXPECT_EQ(d->LastError, DvxNoAnswer);
     d->Close();
     EXPECT_TRUE(seen().StopSeen);
