@@ -8,8 +8,9 @@
 
 // The driver of a study that one of the maker's recorders wrote onto its memory card, read in a
 // card reader of the computer (link kind 16). The card is found among the removable drives and
-// must carry the maker's text in its set-up sector. The operations it does not serve yet answer -6
-// like the base.
+// must carry the maker's text in its set-up sector. The card's set-up block answers the device
+// queries and takes the set-up of the next study; the download unpacks the ECG and copies the
+// motion, sound and blood-pressure areas into their files.
 namespace DVX {
 
 class TCardDriver : public TBaseDriver
@@ -26,6 +27,20 @@ public:
     // Closes the card and forgets the collected events: last error -1, link kind 255.
     void Close() override;
     void GetRamParams(int* kind, int* size) override; // 255 and 0: a card has no recorder memory
+    // The description from the card's set-up block; -2 (nothing filled) without a card.
+    void GetDeviceInfo(TdvxDeviceInfo* info) override;
+    bool MemoryFull() override; // the card holds a study of some duration
+    // Writes an empty set-up of the card's own recording kinds; -2 without a card.
+    void ClearMemory() override;
+    // The set-up block as the recorder's set-up record; -2 without a card.
+    void GetDesktop(TdvxDesktopInfo* setup) override;
+    // Writes the set-up block of the next study (sector 8449 only); -2 when that failed.
+    void PutDesktop(TdvxDesktopInfo* setup) override;
+    // The study into ".ecg" (with ".scr"), and the card's motion, sound and blood-pressure areas
+    // into ".acc", ".wav" and ".ad" or ".bpx".
+    void LoadData(const char* path, TdvxProgressCallback progress) override;
+    // The card's first sound area into ".wav"; -6 without one.
+    void LoadAudioNote(const char* path, TdvxProgressCallback progress) override;
     // 0, the ECG step of the card's converter (10240 / 2^bits, 0 without ECG hardware) and 0.0025;
     // -2 without a card.
     void GetDacParams(double* bp, double* ecg, double* third) override;

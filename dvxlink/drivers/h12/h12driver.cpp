@@ -352,21 +352,6 @@ bool TH12Driver::AusMethodLocked()
     return locked;
 }
 
-void TH12Driver::LoadData(const char*, TdvxProgressCallback)
-{
-    LastError = DvxNotSupported;
-}
-
-void TH12Driver::LoadAudioNote(const char*, TdvxProgressCallback)
-{
-    LastError = DvxNotSupported;
-}
-
-void TH12Driver::GetEventTable(TdvxEvent*)
-{
-    LastError = DvxNotSupported;
-}
-
 int TH12Driver::ResearchCode()
 {
     LastError = DvxNoAnswer;

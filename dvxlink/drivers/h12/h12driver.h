@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "dvxlink/drivers/h12/h12commands.h"
 #include "dvxlink/drivers/h12/h12setup.h"
@@ -11,14 +12,14 @@
 #include "dvxlink/links/adapterinfo.h"
 #include "dvxlink/links/usbsupport.h"
 #include "dvxlink/probe/h12probe.h"
+#include "formats/studyfileprefix.h"
 
 // The driver of the maker's later-generation recorders (the 12-lead ECG recorders and the newer
 // combined and blood-pressure models) attached over a USB adapter. It identifies the recorder when
 // it opens an adapter (hardware code, firmware of one or two modules, flags byte, option sets A and
 // B) and serves the device exports: the description, clock, memory, supply, converter figures,
 // auscultatory lock, set-up and stored programmes, screening, patient cable and the live probe
-// with the measurements started during it. The downloads (study, voice notes, event marks) are not
-// offered yet: they answer -6.
+// with the measurements started during it, and the downloads (study, voice note, event marks).
 //
 // Every exchange after the open goes through a TRecorderLink (the command call, the recorder's own
 // bytes and the link's clock), so another link can carry the same recorder protocol; the USB link
@@ -60,9 +61,11 @@ public:
     // Writes the set-up block, the second block and (card recorders) options C, each checked, then
     // sets the clock to the set-up stamp. -2 when any write failed.
     void PutDesktop(TdvxDesktopInfo* setup) override;
-    void LoadData(const char* path, TdvxProgressCallback progress) override; // -6 for now
-    void LoadAudioNote(const char* path, TdvxProgressCallback progress) override; // -6 for now
-    void GetEventTable(TdvxEvent* events) override; // -6 for now
+    // The study: the ECG memory (".pak", or the memory image ".img" of the card-type models)
+    // unpacked into ".ecg", the accelerometer memory (".acc") and the voice note.
+    void LoadData(const char* path, TdvxProgressCallback progress) override;
+    void LoadAudioNote(const char* path, TdvxProgressCallback progress) override;
+    void GetEventTable(TdvxEvent* events) override;
     int ResearchCode() override;
     void GetScreening(TdvxScreening* screening) override;
     void GetCustomProfile(int index, TdvxCustomProfile* profile) override;
@@ -107,6 +110,12 @@ protected:
     bool readSetupBlock(TSetupBlock& block);
     int profileIndex(const TSetupBlock& block);
     void repairStart(TdvxDesktopInfo& setup);
+
+    // Downloads.
+    // The accelerometer memory into ".acc" after `prefix`; `kind` is the motion sensor's (device
+    // description byte 82).
+    void LoadAcc(const std::string& path, const formats::TStudyFilePrefix& prefix, int kind,
+        TdvxProgressCallback progress);
 
     TUsbSupport m_usb;
     TUsbRecorderLink m_usbLink { m_usb };
