@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "dvxlink/drivers/card/eventcollector.h"
 #include "dvxlink/kit/basedriver.h"
@@ -38,8 +39,11 @@ public:
     void PutDesktop(TdvxDesktopInfo* setup) override;
     // The study into ".ecg" (with ".scr"), and the card's motion, sound and blood-pressure areas
     // into ".acc", ".wav" and ".ad" or ".bpx".
+    // Last error 0; -3 without a set-up block, -5 when the ECG could not be unpacked, -2 or -3 when
+    // an area could not be read from the card or written whole (that file is then dropped).
     void LoadData(const char* path, TdvxProgressCallback progress) override;
     // The card's first sound area into ".wav"; -6 without one.
+    // -2 without a card, -2 or -3 when the area could not be read or the file written.
     void LoadAudioNote(const char* path, TdvxProgressCallback progress) override;
     // 0, the ECG step of the card's converter (10240 / 2^bits, 0 without ECG hardware) and 0.0025;
     // -2 without a card.
@@ -59,6 +63,13 @@ public:
 
 private:
     bool opened(bool ok);
+    // The download's steps: the ECG (with the screening) into ".ecg", false when it could not be
+    // unpacked; then the download mark and the card's areas, the last error they leave.
+    bool unpackStudy(const std::string& path, TdvxProgressCallback progress, const TdvxDeviceInfo& info,
+        const TdvxDesktopInfo& desktop);
+    int copyAreas(const std::string& path, TdvxProgressCallback progress, const TdvxDeviceInfo& info,
+        const TdvxDesktopInfo& desktop);
+    std::vector<TCardArea> recordedAreas();
 
     TCardSupport m_card;
     TEventCollector m_events;

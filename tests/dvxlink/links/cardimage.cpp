@@ -28,6 +28,14 @@ TCardImage::TSector& TCardImage::Sector(std::uint64_t sector)
     return m_written[sector];
 }
 
+void TCardImage::Put(std::uint64_t first, std::uint64_t offset, std::span<const std::uint8_t> bytes)
+{
+    for (std::size_t k = 0; k < bytes.size(); ++k) {
+        const std::uint64_t at = offset + k;
+        Sector(first + at / 512)[at % 512] = bytes[k];
+    }
+}
+
 void TCardImage::AddBlocks(std::uint64_t first, std::uint64_t count, std::uint16_t segment, std::uint8_t flags)
 {
     for (std::uint64_t s = first; s < first + count; ++s) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,8 @@ public:
 
     // The sector as it will be written (made when missing).
     TSector& Sector(std::uint64_t sector);
+    // `bytes` from byte `offset` of sector `first` on, across as many sectors as they take.
+    void Put(std::uint64_t first, std::uint64_t offset, std::span<const std::uint8_t> bytes);
 
     // Writes the image whose byte 0 is sector `firstSector`, as long as the card from there.
     void Write(const std::filesystem::path& path, std::uint64_t firstSector = 0) const;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "dvxlink/kit/checksums.h"
 #include "dvxlink/kit/modeltable.h"
 #include "dvxlink/signal/audio.h"
 #include "dvxlink/unpack/cardunpack.h"
@@ -246,6 +247,27 @@ void TCardWriter::Finish(int entry, std::array<std::uint8_t, 6> start)
 {
     m_image.SetSegment(entry, m_segment, m_next);
     std::copy(start.begin(), start.end(), m_image.Setup.Bytes.begin() + 256 + 16 * entry);
+}
+
+CardUnit AreaUnit(
+    std::span<const std::uint8_t> values, std::int16_t segment, std::uint8_t serialLow, bool crc, bool badCrc)
+{
+    CardUnit unit {};
+    std::copy_n(values.begin(), std::min<std::size_t>(values.size(), 1017), unit.begin());
+    unit[1017] = serialLow;
+    core::PutU16(unit, 1018, static_cast<std::uint16_t>(segment));
+    if (crc)
+        core::PutU32(unit, 1020, DVX::Crc32(std::span(unit.data(), 1020)) ^ (badCrc ? 1u : 0u));
+    return unit;
+}
+
+CardUnit BpUnit(std::uint32_t signalEnd, std::int16_t segment, std::uint8_t fill)
+{
+    CardUnit unit {};
+    unit.fill(fill);
+    core::PutU32(unit, 0, signalEnd);
+    core::PutU16(unit, 828, static_cast<std::uint16_t>(segment));
+    return unit;
 }
 
 } // namespace DVXTEST

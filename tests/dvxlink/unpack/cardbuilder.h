@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "dvxlink/kit/basedriver.h"
@@ -101,6 +102,20 @@ private:
     std::uint16_t m_segment;
     std::uint32_t m_next = 0;
 };
+
+// A 1024-byte unit of the areas at the end of a card, laid as two sectors.
+using CardUnit = std::array<std::uint8_t, 1024>;
+
+// A motion or sound unit as the area search finds it: the second sector names the serial's low
+// byte (505) and the area's segment (506), which are unit bytes 1017-1019; `values` fill the bytes
+// before them. `crc`: the CRC-32 of the first 1020 bytes at 1020 (a motion unit), a wrong one when
+// `badCrc`.
+CardUnit AreaUnit(
+    std::span<const std::uint8_t> values, std::int16_t segment, std::uint8_t serialLow, bool crc, bool badCrc = false);
+
+// A blood-pressure record: the end of its pressure signal in the card's blood-pressure memory in
+// bytes 0-3, `fill` after it, and the segment at 828 (the second sector's 316).
+CardUnit BpUnit(std::uint32_t signalEnd, std::int16_t segment, std::uint8_t fill);
 
 // The driver that hands the card unpacker the recorder's description and set-up for the prefixes
 // of the study's files.
