@@ -402,6 +402,29 @@ TEST_F(CardDownloadFixture, AStudyWithoutEcgSkipsTheUnpackerAndWaitsForByte380)
     }
 }
 
+// On hardware of the C0 series the unpacker runs even without ECG: it collects the measurements
+// the recorder stored among the data blocks into the ".ad", and leaves no signal.
+TEST_F(CardDownloadFixture, AC0StudyWithoutEcgIsUnpacked)
+{
+    ConfigureCard(image, { 0xC4, 0, 0, false, 250, 12, 1 });
+    TCardWriter writer(image, Segment);
+    std::array<std::uint8_t, 836> record {};
+    for (int m = 0; m < 3; ++m) {
+        core::PutU32(record, 8, static_cast<std::uint32_t>(600 + 15 * m));
+        core::PutU16(record, 22, 100);
+        writer.BpPair(record);
+    }
+    writer.Finish();
+    driver.Desktop.OscillometricBp = 1;
+    download();
+    EXPECT_EQ(driver.LastError, DvxOk);
+    EXPECT_EQ(files(), std::vector<fs::path> { "study.ad" });
+    const auto ad = ReadBytes(file(".ad"));
+    ASSERT_GE(ad.size(), 2048u);
+    EXPECT_EQ(core::GetU16(ad, 1024 + 34), 3);
+    EXPECT_EQ(core::GetU16(readSector(imagePath, 8448), 0), Segment);
+}
+
 // The blood-pressure area becomes ".ad" (BpmLegacy: 8-byte samples and the 0xFF block) or ".bpx"
 // (6-byte samples), whatever width the recorder stored (6 bytes with option set A bit 8). Each
 // record's first word becomes the end of its signal in the file; a record without a position keeps
