@@ -186,8 +186,11 @@ TEST_F(H12AuxFixture, BothSensorKindsBecomeTheAccFileWithTheirOwnPrefix)
         // Ten units: a whole chunk of eight and a last chunk of two.
         std::vector<int> values;
         aux.ServeMotion(c.build(10, values));
+        const int before = backend.PausedMs;
         loadAcc(c.kind);
         EXPECT_EQ(driver.LastError, DvxOk);
+        // The recorder's pause after the read ran on the link's clock.
+        EXPECT_GE(backend.PausedMs - before, 100);
 
         const Bytes file = ReadBytes(folder / "study.acc");
         ASSERT_GE(file.size(), 1024u);
@@ -374,6 +377,7 @@ TEST_F(H12AuxFixture, TheVoiceNoteIsFetchedPieceByPieceIntoTheWavAndTheContainer
     EXPECT_EQ(section, wav);
 
     EXPECT_EQ(g_progress.Calls, (std::vector<std::pair<int, int>> { { 7, 80 }, { 7, 100 }, { 7, 100 } }));
+    EXPECT_EQ(emulator.ProtocolErrors, 0);
     EXPECT_FALSE(partFilesIn(folder));
 }
 
