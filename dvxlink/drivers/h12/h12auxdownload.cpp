@@ -186,8 +186,9 @@ void TH12Driver::LoadAudioNote(const char* path, TdvxProgressCallback progress)
         }
     }
     if (!stream.Bytes.empty()) {
-        // One note, whole in both files or in neither: the ".wav" and the voice container's only
-        // section, which starts the study's time line.
+        // The note goes into the ".wav" and, as the voice container's only section, to the start
+        // of the study's time line; both are written whole under temporary names before either
+        // takes its name.
         const int rate = AudioSampleRate(stream.DeviceType, stream.OptionSetB);
         std::vector<std::uint8_t> wavBytes(WavHeaderSize + stream.Bytes.size());
         const auto head = WavHeader(wavBytes.size(), rate);
