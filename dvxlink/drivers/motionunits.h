@@ -18,4 +18,14 @@ bool MotionUnitGood(std::span<const std::uint8_t> unit);
 // values into 9 bytes (Unpack12BitSet), the other kinds three 16-bit values into 6 (Copy3Shorts).
 void AppendMotionUnit(std::span<const std::uint8_t> unit, int sensorKind, std::vector<std::int16_t>& values);
 
+// A read of the memory brings several units: every whole unit of `chunk` is good (bytes after the
+// last whole unit are not checked).
+bool MotionUnitsGood(std::span<const std::uint8_t> chunk);
+
+// The values of every whole unit of `chunk`, in order.
+void AppendMotionUnits(std::span<const std::uint8_t> chunk, int sensorKind, std::vector<std::int16_t>& values);
+
+// Values as the ".acc" file keeps them: 16-bit little-endian.
+void AppendMotionValueBytes(std::span<const std::int16_t> values, std::vector<std::uint8_t>& bytes);
+
 } // namespace DVX

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "dvxlink/drivers/h12/h12commands.h"
 #include "dvxlink/drivers/h12/h12setup.h"
@@ -116,6 +117,15 @@ protected:
     // description byte 82).
     void LoadAcc(const std::string& path, const formats::TStudyFilePrefix& prefix, int kind,
         TdvxProgressCallback progress);
+    // The accelerometer memory's read: its size asked and the read started; false (-2) when the
+    // recorder's answer is wrong.
+    bool BeginAccRead();
+    // Chunk `index` (at most 8192 bytes) into `chunk`, read until every whole 1024-byte unit in it
+    // is good; false (-2) when it stayed bad.
+    bool ReadAccChunk(std::uint32_t index, std::vector<std::uint8_t>& chunk);
+    void EndAccRead();
+    std::uint32_t m_accBytes = 0; // the accelerometer memory's size, and its chunks
+    std::uint32_t m_accChunks = 0;
 
     TUsbSupport m_usb;
     TUsbRecorderLink m_usbLink { m_usb };

@@ -11,6 +11,7 @@
 #include "dvxlink/kit/fileutils.h"
 #include "dvxlink/kit/modeltable.h"
 #include "dvxlink/kit/commands.h"
+#include "dvxlink/drivers/motionunits.h"
 #include "dvxlink/drivers/usb/usbdriver.h"
 #include "dvxlink/drivers/voicesections.h"
 #include "dvxlink/kit/studyfile.h"
@@ -82,6 +83,7 @@ void TUsbDriver::LoadAccReo(const std::string& path, const formats::TStudyFilePr
     std::vector<std::uint8_t> chunk;
     std::vector<std::uint8_t> accOut;
     std::vector<std::uint8_t> reoOut;
+    std::vector<std::int16_t> values;
     const auto sample = [](std::vector<std::uint8_t>& out, int v) {
         out.push_back(static_cast<std::uint8_t>(v));
         out.push_back(static_cast<std::uint8_t>(static_cast<unsigned>(v) >> 8));
@@ -104,9 +106,7 @@ void TUsbDriver::LoadAccReo(const std::string& path, const formats::TStudyFilePr
             if (bpOnly) {
                 passed = Crc32Matches(std::span(chunk.data(), static_cast<std::size_t>(size)), core::GetU32(chunk, static_cast<std::size_t>(size)));
             } else {
-                passed = true;
-                for (int at = 0; at + 1024 <= size; at += 1024)
-                    passed = passed && Crc32Matches(std::span(&chunk[static_cast<std::size_t>(at)], 1020), core::GetU32(chunk, static_cast<std::size_t>(at) + 1020));
+                passed = MotionUnitsGood(std::span(chunk.data(), static_cast<std::size_t>(size)));
             }
             word = 0xFFFF;
         }
@@ -117,26 +117,23 @@ void TUsbDriver::LoadAccReo(const std::string& path, const formats::TStudyFilePr
         } else if (bpOnly) {
             for (int i = 0; i < size; ++i)
                 sample(accOut, chunk[static_cast<std::size_t>(i)] * 4 + 512);
-        } else {
-            const int group = packed && motion ? 9 : 6;
+        } else if (motion && rheo) {
+            // Motion and rheogram share each 6-byte group: three motion values and one rheogram value.
             for (int at = 0; at + 1024 <= size; at += 1024) {
                 const std::uint8_t* sub = &chunk[static_cast<std::size_t>(at)];
-                for (int g = 0; g + group <= 1020; g += group) {
-                    const std::uint8_t* p = sub + g;
-                    if (motion && rheo) {
-                        const auto v = Unpack12BitQuad(std::span<const std::uint8_t, 6>(p, 6));
-                        for (int k = 0; k < 3; ++k)
-                            sample(accOut, v[static_cast<std::size_t>(k)]);
-                        sample(reoOut, v[3]);
-                    } else if (motion && packed) {
-                        for (const int v : Unpack12BitSet(std::span<const std::uint8_t, 9>(p, 9)))
-                            sample(accOut, v);
-                    } else {
-                        for (int k = 0; k < 3; ++k)
-                            sample(motion ? accOut : reoOut, static_cast<std::int16_t>(core::GetU16(chunk, static_cast<std::size_t>(at + g + 2 * k))));
-                    }
+                for (int g = 0; g + 6 <= 1020; g += 6) {
+                    const auto v = Unpack12BitQuad(std::span<const std::uint8_t, 6>(sub + g, 6));
+                    for (int k = 0; k < 3; ++k)
+                        sample(accOut, v[static_cast<std::size_t>(k)]);
+                    sample(reoOut, v[3]);
                 }
             }
+        } else {
+            // One channel alone is laid out as the motion units of the later recorders: packed
+            // motion as sensor kind 1, plain motion or the rheogram as three values per group.
+            values.clear();
+            AppendMotionUnits(std::span(chunk.data(), static_cast<std::size_t>(size)), motion && packed ? 1 : 0, values);
+            AppendMotionValueBytes(values, motion ? accOut : reoOut);
         }
         if ((motion && !acc.Write(accOut)) || (rheo && !reo.Write(reoOut))) {
             writeFailed = true;

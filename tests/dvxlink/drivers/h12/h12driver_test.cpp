@@ -320,8 +320,8 @@ TEST_F(H12DriverFixture, ResearchCodeAndUnbuiltDownloads)
     EXPECT_EQ(emulator.Frames.back().Params, (Bytes { 0x9C, 0x10, 0x04, 0x00 }));
     driver.LoadData("/nonexistent/study", nullptr);
     EXPECT_EQ(driver.LastError, DvxNotSupported);
-    driver.LoadAudioNote("/nonexistent/study", nullptr);
-    EXPECT_EQ(driver.LastError, DvxNotSupported);
+    driver.LoadAudioNote("/nonexistent/study", nullptr); // this recorder does not answer the voice header
+    EXPECT_EQ(driver.LastError, DvxNoAnswer);
     TdvxEvent events[TdvxEventTableSize] {};
     driver.GetEventTable(events);
     EXPECT_EQ(driver.LastError, DvxNotSupported);
