@@ -112,15 +112,12 @@ void TH12Driver::LoadAcc(
     std::vector<std::uint8_t> chunk;
     std::vector<std::int16_t> values;
     std::vector<std::uint8_t> bytes;
-    bool readFailed = false;
     bool writeFailed = false;
     bool cancelled = false;
     core::ProgressPacer pace(core::ProgressPacer::Start::Waits, [this] { return static_cast<std::uint32_t>(nowMs()); });
     for (std::uint32_t r = 0; r < m_accChunks; ++r) {
-        if (!ReadAccChunk(r, chunk)) {
-            readFailed = true;
+        if (!ReadAccChunk(r, chunk))
             break;
-        }
         values.clear();
         AppendMotionUnits(chunk, kind, values);
         bytes.clear();
@@ -144,11 +141,9 @@ void TH12Driver::LoadAcc(
     if (!cancelled)
         report(progress, 7, 100);
     // What was read before a chunk that stayed bad is the start of the motion signal and is kept;
-    // the download still reports that the memory was not read whole.
-    if (!acc.Commit())
-        LastError = DvxFileError;
-    else
-        LastError = readFailed ? DvxNoAnswer : DvxOk;
+    // the motion is the study's side signal, so the download (whose ECG came whole) is not failed
+    // for it, as in the first-generation recorders' download.
+    LastError = acc.Commit() ? DvxOk : DvxFileError;
 }
 
 void TH12Driver::LoadAudioNote(const char* path, TdvxProgressCallback progress)

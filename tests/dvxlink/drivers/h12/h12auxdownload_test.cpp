@@ -240,14 +240,14 @@ TEST_F(H12AuxFixture, AChunkWithABadUnitIsReadAgainOnEveryAdapterKind)
     }
 }
 
-TEST_F(H12AuxFixture, AChunkThatStaysBadEndsTheReadWithNoAnswerAndKeepsWhatCameBefore)
+TEST_F(H12AuxFixture, AChunkThatStaysBadEndsTheReadAndKeepsWhatCameBefore)
 {
     open();
     std::vector<int> values;
     aux.ServeMotion(plainMotion(20, values)); // three chunks
     aux.BadChunks = { 1 };
     loadAcc(2);
-    EXPECT_EQ(driver.LastError, DvxNoAnswer);
+    EXPECT_EQ(driver.LastError, DvxOk);
     // Fifteen tries of the second chunk, then no more reading; the recorder's read is ended.
     std::vector<std::uint16_t> words { 0, 0 };
     words.insert(words.end(), 14, 0xFFFF);
