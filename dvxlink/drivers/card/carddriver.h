@@ -1,10 +1,12 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "dvxlink/drivers/card/eventcollector.h"
 #include "dvxlink/kit/basedriver.h"
 #include "dvxlink/links/cardsupport.h"
+#include "platform/core/datetime.h"
 
 // The driver of a study that one of the maker's recorders wrote onto its memory card, read in a
 // card reader of the computer (link kind 16). The card is found among the removable drives and
@@ -57,11 +59,17 @@ public:
     TCardSupport& Card() { return m_card; }
     TEventCollector& Events() { return m_events; }
 
+    // The computer's local time as the driver reads it (the set-up's dates are checked against
+    // it). Tests set a fixed clock; null restores the system's.
+    void SetComputerClock(std::function<TDateTime()> clock) { m_computerClock = std::move(clock); }
+
 private:
     bool opened(bool ok);
+    TDateTime computerTime() const;
 
     TCardSupport m_card;
     TEventCollector m_events;
+    std::function<TDateTime()> m_computerClock;
 };
 
 } // namespace DVX
