@@ -1,11 +1,13 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "dvxlink/drivers/card/eventcollector.h"
 #include "dvxlink/kit/basedriver.h"
 #include "dvxlink/links/cardsupport.h"
+#include "platform/core/datetime.h"
 
 // The driver of a study that one of the maker's recorders wrote onto its memory card, read in a
 // card reader of the computer (link kind 16). The card is found among the removable drives and
@@ -61,6 +63,10 @@ public:
     TCardSupport& Card() { return m_card; }
     TEventCollector& Events() { return m_events; }
 
+    // The computer's local time as the driver reads it (the set-up's dates are checked against
+    // it). Tests set a fixed clock; null restores the system's.
+    void SetComputerClock(std::function<TDateTime()> clock) { m_computerClock = std::move(clock); }
+
 private:
     bool opened(bool ok);
     // The download's steps: the ECG (with the screening) into ".ecg", false when it could not be
@@ -70,9 +76,11 @@ private:
     int copyAreas(const std::string& path, TdvxProgressCallback progress, const TdvxDeviceInfo& info,
         const TdvxDesktopInfo& desktop);
     std::vector<TCardArea> recordedAreas();
+    TDateTime computerTime() const;
 
     TCardSupport m_card;
     TEventCollector m_events;
+    std::function<TDateTime()> m_computerClock;
 };
 
 } // namespace DVX

@@ -68,30 +68,13 @@ void TH12Driver::GetDesktop(TdvxDesktopInfo* setup)
 void TH12Driver::repairStart(TdvxDesktopInfo& d)
 {
     const TDateTime now = computerTime();
-    SYSTEMTIME today {};
-    core::DateTimeToSystemTime(now, today);
-    SYSTEMTIME start = d.StudyStart;
-    if (start.wYear > 2098 && HwDateWorkaround(m_id.HwCode, m_id.Firmware, m_id.OptionsB)) {
-        // The clock was set to the recorder's October stand-in: the start's month and year are
-        // today's, or the month before when that start lies ahead.
-        start.wYear = today.wYear;
-        start.wMonth = today.wMonth;
-        TDateTime when = 0;
-        if (core::TrySystemTimeToDateTime(start, when) && when > now) {
-            if (start.wMonth == 1) {
-                start.wMonth = 12;
-                --start.wYear;
-            } else {
-                --start.wMonth;
-            }
-        }
+    if (RepairH12Start(d, m_id, now)) {
+        SYSTEMTIME today {};
+        core::DateTimeToSystemTime(now, today);
         if (today.wMonth != 10)
             SetTime(&today);
         LastError = DvxOk;
     }
-    start = RepairStartYear(start, now);
-    d.StudyStart = start;
-    d.StartTimeUnknown = core::IsValidSystemTime(start) ? 0 : 1;
 }
 
 void TH12Driver::PutDesktop(TdvxDesktopInfo* setup)

@@ -138,93 +138,14 @@ void TH12Driver::GetDeviceInfo(TdvxDeviceInfo* info)
         return;
     std::memset(info, 0, sizeof *info);
     LastError = DvxNoAnswer;
-    const std::uint8_t hw = m_id.HwCode;
-    const auto A = [this](int n) -> std::uint8_t { return OptionBit(m_id.OptionsA, n); };
-    const auto B = [this](int n) -> std::uint8_t { return OptionBit(m_id.OptionsB, n); };
-    const auto F = [this](int n) -> std::uint8_t { return (m_id.DeviceFlags >> n) & 1; };
-
     info->LinkKind = static_cast<std::uint8_t>(LinkKind);
-    info->DeviceType = DeviceTypeOfHwCode(hw, m_id.OptionsB);
-    std::snprintf(info->ModelName, sizeof info->ModelName, "%s", DeviceModelName(info->DeviceType));
-    info->HardwareCode = hw;
-    info->FlagsByte = m_id.DeviceFlags;
-    info->OptionsA = m_id.OptionsA;
-    info->OptionsB = m_id.OptionsB;
-
-    info->PacemakerDetector = HwInList21(hw);
-    info->OptionA0 = A(0);
-    info->AutoLeadSelection = F(2);
-    info->Flag89 = F(2) && HwInList9(hw);
-    info->Flag85 = F(5);
-    info->CardRecorder = HwInList9(hw) && !HwIs208(hw);
-    info->OptionA1 = A(1);
-    info->DurationLimitChoice = A(27);
-    info->PieceRecording = info->AdcRateChoice = HwHasEcg(hw);
-    info->ExtraWithPieces = B(4);
-    info->RespirationChannel = B(58) && B(59);
-    info->SmartCable = HwDualModule(hw) && B(58);
-    info->OptionA10 = A(10);
-    if (info->AdcRateChoice)
-        info->AdcRates |= info->ExtraWithPieces ? 0x0E : 0x0F;
-    info->OrthogonalLeads = A(2);
-    info->EasiLeads = A(22);
-    info->Flag96 = A(4);
-    info->OptionA3 = A(3);
-    info->OptionA21 = A(21);
-    info->OptionA20 = A(20);
-    info->No12Leads = B(5);
-    info->PaceChannelChoice = B(4) && !info->No12Leads;
-    info->GainChoice = B(4) ? 3 : 0;
-    info->Features99 = static_cast<std::uint16_t>((A(12) ? 1 : 0) | (A(16) ? 2 : 0));
-    info->ExpressOnDisplay = info->Features99 != 0 && A(17);
-    info->MotionChannel = F(7);
-    info->RheogramChannel = F(6);
-    if (info->MotionChannel || info->RheogramChannel) {
-        info->Flag94 |= info->MotionChannel ? 1 : 0;
-        if (!A(7))
-            info->ExtraChannels = F(4) ? 2 : 1;
-    }
-    if (HwHasBp(hw)) {
-        std::uint16_t bp = 1;
-        if (HwHasAusMethod(hw)) {
-            if (HwBpOnly(hw) && HwGeneration(hw) >= 4) {
-                if (!F(4))
-                    bp |= 2;
-                if (F(5))
-                    bp |= 4;
-            } else {
-                bp |= HwIsC0Series(hw) ? 6 : 2;
-            }
-        }
-        info->BpFlags = bp;
-        info->OptionA23 = A(23);
-        info->ExtBpSettings = HwHasExtBpSettings(hw, m_id.Firmware2, m_id.OptionsA);
-    }
-    if (HwHasEcg(hw)) {
-        std::uint16_t ecg = HwIs208(hw) ? 4 : (info->AutoLeadSelection ? 6 : 0);
-        if (!info->No12Leads)
-            ecg |= 0x10;
-        if (info->OrthogonalLeads)
-            ecg |= 8;
-        if (info->EasiLeads)
-            ecg = static_cast<std::uint16_t>((ecg | 0x20) & ~2);
-        info->EcgFlags = ecg;
-        info->AdcBits = static_cast<std::uint8_t>(AdcBitsOfOptions(m_id.DeviceFlags, m_id.OptionsA));
-    }
+    FillH12Capabilities(m_id, *info);
 
     std::uint8_t params[16] = {};
     if (!command(CmdDeviceParams, nullptr, 0, params, 16))
         return;
-    core::ByteReader r(params);
-    r.seek(2, "serial");
-    const unsigned low = r.u16("serial low");
-    const unsigned high = r.u8("serial high");
-    std::snprintf(info->SerialNumber, sizeof info->SerialNumber, "%u", high * 65536 + low);
-    r.seek(6, "date");
-    info->DateDay = static_cast<std::uint16_t>(BcdToInt(r.u8("day")));
-    info->DateMonth = static_cast<std::uint16_t>(BcdToInt(r.u8("month")));
-    info->DateYear = static_cast<std::uint16_t>(BcdToInt(r.u16("year")));
-    PutFirmwareText(*info, m_id.Firmware, m_id.Firmware2, HwDualModule(hw));
+    TakeH12IdentityBlock(params, *info);
+    PutFirmwareText(*info, m_id.Firmware, m_id.Firmware2, HwDualModule(m_id.HwCode));
     pause(50);
     LastError = DvxOk;
 }

@@ -1,10 +1,14 @@
 #include "dvxlink/drivers/h12/h12setup.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 
+#include "dvxlink/drivers/recorderlink.h"
 #include "dvxlink/kit/bits.h"
 #include "dvxlink/kit/modeltable.h"
 #include "dvxlink/kit/optionword.h"
+#include "platform/core/bytes.h"
 #include "platform/core/recordfields.h"
 
 namespace DVX {
@@ -32,6 +36,95 @@ void TH12OptionsC::SetBytes()
         Bytes[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(Word >> (8 * i));
 }
 
+void FillH12Capabilities(const TH12Identity& id, TdvxDeviceInfo& info)
+{
+    const std::uint8_t hw = id.HwCode;
+    const auto A = [&id](int n) -> std::uint8_t { return OptionBit(id.OptionsA, n); };
+    const auto B = [&id](int n) -> std::uint8_t { return OptionBit(id.OptionsB, n); };
+    const auto F = [&id](int n) -> std::uint8_t { return (id.DeviceFlags >> n) & 1; };
+
+    info.DeviceType = DeviceTypeOfHwCode(hw, id.OptionsB);
+    std::snprintf(info.ModelName, sizeof info.ModelName, "%s", DeviceModelName(info.DeviceType));
+    info.HardwareCode = hw;
+    info.FlagsByte = id.DeviceFlags;
+    info.OptionsA = id.OptionsA;
+    info.OptionsB = id.OptionsB;
+
+    info.PacemakerDetector = HwInList21(hw);
+    info.OptionA0 = A(0);
+    info.AutoLeadSelection = F(2);
+    info.Flag89 = F(2) && HwInList9(hw);
+    info.Flag85 = F(5);
+    info.CardRecorder = HwInList9(hw) && !HwIs208(hw);
+    info.OptionA1 = A(1);
+    info.DurationLimitChoice = A(27);
+    info.PieceRecording = info.AdcRateChoice = HwHasEcg(hw);
+    info.ExtraWithPieces = B(4);
+    info.RespirationChannel = B(58) && B(59);
+    info.SmartCable = HwDualModule(hw) && B(58);
+    info.OptionA10 = A(10);
+    if (info.AdcRateChoice)
+        info.AdcRates |= info.ExtraWithPieces ? 0x0E : 0x0F;
+    info.OrthogonalLeads = A(2);
+    info.EasiLeads = A(22);
+    info.Flag96 = A(4);
+    info.OptionA3 = A(3);
+    info.OptionA21 = A(21);
+    info.OptionA20 = A(20);
+    info.No12Leads = B(5);
+    info.PaceChannelChoice = B(4) && !info.No12Leads;
+    info.GainChoice = B(4) ? 3 : 0;
+    info.Features99 = static_cast<std::uint16_t>((A(12) ? 1 : 0) | (A(16) ? 2 : 0));
+    info.ExpressOnDisplay = info.Features99 != 0 && A(17);
+    info.MotionChannel = F(7);
+    info.RheogramChannel = F(6);
+    if (info.MotionChannel || info.RheogramChannel) {
+        info.Flag94 |= info.MotionChannel ? 1 : 0;
+        if (!A(7))
+            info.ExtraChannels = F(4) ? 2 : 1;
+    }
+    if (HwHasBp(hw)) {
+        std::uint16_t bp = 1;
+        if (HwHasAusMethod(hw)) {
+            if (HwBpOnly(hw) && HwGeneration(hw) >= 4) {
+                if (!F(4))
+                    bp |= 2;
+                if (F(5))
+                    bp |= 4;
+            } else {
+                bp |= HwIsC0Series(hw) ? 6 : 2;
+            }
+        }
+        info.BpFlags = bp;
+        info.OptionA23 = A(23);
+        info.ExtBpSettings = HwHasExtBpSettings(hw, id.Firmware2, id.OptionsA);
+    }
+    if (HwHasEcg(hw)) {
+        std::uint16_t ecg = HwIs208(hw) ? 4 : (info.AutoLeadSelection ? 6 : 0);
+        if (!info.No12Leads)
+            ecg |= 0x10;
+        if (info.OrthogonalLeads)
+            ecg |= 8;
+        if (info.EasiLeads)
+            ecg = static_cast<std::uint16_t>((ecg | 0x20) & ~2);
+        info.EcgFlags = ecg;
+        info.AdcBits = static_cast<std::uint8_t>(AdcBitsOfOptions(id.DeviceFlags, id.OptionsA));
+    }
+}
+
+void TakeH12IdentityBlock(std::span<const std::uint8_t, 16> block, TdvxDeviceInfo& info)
+{
+    core::ByteReader r(block);
+    r.seek(2, "serial");
+    const unsigned low = r.u16("serial low");
+    const unsigned high = r.u8("serial high");
+    std::snprintf(info.SerialNumber, sizeof info.SerialNumber, "%u", high * 65536 + low);
+    r.seek(6, "date");
+    info.DateDay = static_cast<std::uint16_t>(BcdToInt(r.u8("day")));
+    info.DateMonth = static_cast<std::uint16_t>(BcdToInt(r.u8("month")));
+    info.DateYear = static_cast<std::uint16_t>(BcdToInt(r.u16("year")));
+}
+
 bool H12SetupEmpty(const TSetupBlock& block)
 {
     return IsZeroTriple(std::span<const std::uint8_t, 3>(block.data(), 3));
@@ -55,8 +148,8 @@ void H12EmptySetupDefaults(const TH12Identity& id, TdvxDesktopInfo& d)
     d.LeadSystemA = OptionBit(id.OptionsA, 6);
 }
 
-void DecodeH12SetupBlock(
-    const TSetupBlock& b, const TH12OptionsC& optionsC, const TH12Identity& id, int currentYear, TdvxDesktopInfo& d)
+void DecodeH12SetupBlock(const TSetupBlock& b, const TH12OptionsC& optionsC, const TH12Identity& id, int currentYear,
+    TdvxDesktopInfo& d, const TH12RecordedLeads* recorded)
 {
     const std::uint8_t hw = id.HwCode;
     const std::uint64_t A = id.OptionsA;
@@ -66,9 +159,10 @@ void DecodeH12SetupBlock(
     const std::uint8_t b2 = b[2];
 
     d.Valid = b[0] != 0;
-    d.EcgRecorded = HwHasEcg(hw) && bit(s, 7);
-    d.OscillometricBp = HwHasBp(hw) && bit(s, 0);
-    d.AuscultatoryBp = HwHasAusMethod(hw) && bit(s, 1);
+    // The card's set-up block tells what the recorder did record, whatever its hardware group.
+    d.EcgRecorded = (recorded || HwHasEcg(hw)) && bit(s, 7);
+    d.OscillometricBp = (recorded || HwHasBp(hw)) && bit(s, 0);
+    d.AuscultatoryBp = (recorded || HwHasAusMethod(hw)) && bit(s, 1);
     d.MotionChannel = bit(s, 4);
     d.RheogramChannel = bit(s, 3);
     DecodeSetupPatient(b, currentYear, d);
@@ -90,6 +184,14 @@ void DecodeH12SetupBlock(
             d.PrefixDigit = static_cast<std::uint8_t>((C >> 3) & 7);
             d.ChannelCount = 1;
             d.EcgRate = 8000;
+        } else if (recorded) {
+            d.ChannelCount = recorded->ChannelCount;
+            d.PacemakerChannels = recorded->PacemakerChannels;
+            d.PacemakerChannel = d.PacemakerChannels != 0;
+            d.OrthogonalLeads = recorded->OrthogonalLeads;
+            d.EasiLeads = recorded->EasiLeads;
+            d.LeadSystemA = recorded->LeadSystemA;
+            d.EcgRate = recorded->EcgRate;
         } else {
             d.ChannelCount = 12;
             d.LeadSystemA = bit(A, 6);
@@ -151,7 +253,35 @@ void DecodeH12SetupBlock(
     d.DurationMinutes = static_cast<std::uint16_t>(duration);
 }
 
-TH12SetupBlocks EncodeH12Setup(const TdvxDesktopInfo& d, const TH12Identity& id, bool hostOwnProgram)
+bool RepairH12Start(TdvxDesktopInfo& d, const TH12Identity& id, TDateTime now)
+{
+    SYSTEMTIME today {};
+    core::DateTimeToSystemTime(now, today);
+    SYSTEMTIME start = d.StudyStart;
+    const bool standIn = start.wYear > 2098 && HwDateWorkaround(id.HwCode, id.Firmware, id.OptionsB);
+    if (standIn) {
+        // The clock was set to the recorder's October stand-in: the start's month and year are
+        // today's, or the month before when that start lies ahead.
+        start.wYear = today.wYear;
+        start.wMonth = today.wMonth;
+        TDateTime when = 0;
+        if (core::TrySystemTimeToDateTime(start, when) && when > now) {
+            if (start.wMonth == 1) {
+                start.wMonth = 12;
+                --start.wYear;
+            } else {
+                --start.wMonth;
+            }
+        }
+    }
+    start = RepairStartYear(start, now);
+    d.StudyStart = start;
+    d.StartTimeUnknown = core::IsValidSystemTime(start) ? 0 : 1;
+    return standIn;
+}
+
+TH12SetupBlocks EncodeH12Setup(
+    const TdvxDesktopInfo& d, const TH12Identity& id, bool hostOwnProgram, bool leadModeAlways)
 {
     const std::uint8_t hw = id.HwCode;
     const std::uint64_t A = id.OptionsA;
@@ -185,7 +315,7 @@ TH12SetupBlocks EncodeH12Setup(const TdvxDesktopInfo& d, const TH12Identity& id,
             C |= EcgRateToOptionBits(rate);
         else
             b2 |= SetupRateBits(rate);
-        if (HwInList9(hw)) {
+        if (HwInList9(hw) || leadModeAlways) {
             // The lead mode; 2 is the mode without either bit.
             switch (d.ChannelCount) {
             case 0:
