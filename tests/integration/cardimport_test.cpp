@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include "dvxlink/drivers/card/carddriver.h"
 #include "dvxlink/kit/basedriver.h"
 #include "dvxlink/kit/config.h"
 #include "dvxlink/links/cardsupport.h"
+#include "dvxlink/signal/filterhighpass.h"
 #include "dvxlink/scratch.h"
 #include "dvxlink/unpack/cardbuilder.h"
 #include "dvxlink/unpack/cardunpack.h"
@@ -100,5 +102,48 @@ TEST_F(CardImport, CodedAndRawImagesOpenWithTheRecordedSamples)
                 ASSERT_EQ(s.Data[t * 3 + c], 2047 - laid[static_cast<std::size_t>(t)][static_cast<std::size_t>(c)])
                     << "frame " << t << " channel " << c;
         EXPECT_EQ(study->Patient->Name.rfind("Петрова", 0), 0u);
+    }
+}
+
+// The whole card download: the card driver reads the set-up block, unpacks the study and writes
+// the prefix from its own set-up reading; the import opens what it wrote with the card's samples.
+TEST_F(CardImport, TheCardDriversDownloadOpensWithTheRecordedSamples)
+{
+    TCardImage image(1 << 16);
+    ConfigureCard(image, { 0x50, 3, 0, false, Rate, 12 });
+    TCardWriter writer(image, 21);
+    const CardFrames laid = writer.SignalRun(CardSignal(writer.Layout(), 2 * 60 * Rate, 7));
+    writer.Finish();
+    const auto path = folder / "card.img";
+    image.Write(path);
+
+    TCardDriver driver;
+    ASSERT_TRUE(driver.OpenImage(path.string(), 0));
+    TdvxDesktopInfo desktop {};
+    driver.GetDesktop(&desktop);
+    ASSERT_EQ(driver.LastError, DvxOk);
+    EXPECT_EQ(+desktop.EcgRecorded, 1);
+    EXPECT_EQ(+desktop.EcgRate, Rate);
+    driver.LoadData(target.c_str(), nullptr);
+    ASSERT_EQ(driver.LastError, DvxOk);
+    driver.Close();
+
+    OpenFile(*study, target, ProgressImport);
+    ASSERT_EQ(study->LastError, StudyOk);
+    const TEcgSource& s = *study->Signal;
+    ASSERT_EQ(s.Channels, 3);
+    const auto count = static_cast<std::int64_t>(laid.size()) - 5 * Rate;
+    ASSERT_EQ(s.SampleCount, count);
+    // The download takes out the recorder's baseline drift (0.0512 Hz) with the gain of the
+    // recorder's input stage and turns the leads into the unsigned range, the second and third
+    // with the polarity of this recorder's inputs.
+    for (int c = 0; c < 3; ++c) {
+        const int sign = c == 0 ? -1 : 1;
+        TFilterHighpass drift(false);
+        drift.Setup(Rate, 0.0512, 1.62625);
+        for (std::int64_t t = 0; t < count; ++t) {
+            drift.Push(laid[static_cast<std::size_t>(t)][static_cast<std::size_t>(c)]);
+            ASSERT_EQ(s.Data[t * 3 + c], 2047 + sign * drift.Output()) << "frame " << t << " channel " << c;
+        }
     }
 }
