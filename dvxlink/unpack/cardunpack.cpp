@@ -685,8 +685,10 @@ bool TCardUnpack::walk(Walk& w, TCardSupport& card)
         else if (!signalBlock(w, i, sector))
             return false;
         if (Options.Progress && w.pacer->Due()
-            && !Options.Progress(w.progressKind, static_cast<int>(static_cast<std::uint64_t>(i) * 100 / w.blocks)))
+            && !Options.Progress(w.progressKind, static_cast<int>(static_cast<std::uint64_t>(i) * 100 / w.blocks))) {
+            m_stopped = true;
             break;
+        }
     }
     return true;
 }
@@ -735,6 +737,7 @@ bool TCardUnpack::finish(Walk& w, bool ok)
 bool TCardUnpack::UnpackCard(TCardSupport* card, const std::string& path)
 {
     m_framesWritten = 0;
+    m_stopped = false;
     m_layout = nullptr;
     if (!card || !card->IsOpen() || !card->GetDesktopSector(m_desktop.Bytes.data()))
         return false;

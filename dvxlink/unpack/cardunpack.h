@@ -87,6 +87,8 @@ public:
 
     // After UnpackCard: frames in the ".ecg" (filler included).
     std::int64_t FramesWritten() const { return m_framesWritten; }
+    // After UnpackCard: the progress callback stopped the walk.
+    bool Stopped() const { return m_stopped; }
     const TRecorderDesktop& CardDesktop() const { return m_desktop; }
     const TBlockLayout* Layout() const { return m_layout; }
 
@@ -114,6 +116,7 @@ private:
     formats::TRawVolume m_voice;
     core::TickClock m_clock;
     std::int64_t m_framesWritten = 0;
+    bool m_stopped = false;
 };
 
 } // namespace DVX

@@ -98,8 +98,8 @@ std::vector<TCardArea> TCardDriver::recordedAreas()
     return areas;
 }
 
-bool TCardDriver::unpackStudy(
-    const std::string& path, TdvxProgressCallback progress, const TdvxDeviceInfo& info, const TdvxDesktopInfo& desktop)
+bool TCardDriver::unpackStudy(const std::string& path, TdvxProgressCallback progress, const TdvxDeviceInfo& info,
+    const TdvxDesktopInfo& desktop, bool& stopped)
 {
     const TRecorderDesktop& d = m_card.Desktop();
     TdvxScreening screening {};
@@ -114,6 +114,7 @@ bool TCardDriver::unpackStudy(
     const std::string ecgPath = withExt(path, ".ecg");
     if (!unpack.UnpackCard(&m_card, ecgPath))
         return false;
+    stopped = unpack.Stopped();
     if (desktop.PrefixFlag)
         RewritePrefix(ecgPath, StudyPrefixBuild(info, desktop, RecorderAdcBits(d)));
     return true;
@@ -179,12 +180,13 @@ void TCardDriver::LoadData(const char* path, TdvxProgressCallback progress)
     GetDeviceInfo(&info);
 
     bool unpacked = true;
+    bool stopped = false;
     if (desktop.EcgRecorded || HwIsC0Series(m_card.Desktop().HardwareCode()))
-        unpacked = unpackStudy(study, progress, info, desktop);
+        unpacked = unpackStudy(study, progress, info, desktop, stopped);
     int error = unpacked ? DvxOk : DvxUnpackError;
     // Byte 380: the recorder has not yet put its results on the card; its areas and the mark wait
-    // for them.
-    if (unpacked && !desktop.CardResultsPending)
+    // for them. A download stopped during the ECG keeps what it wrote and goes no further.
+    if (unpacked && !stopped && !desktop.CardResultsPending)
         error = copyAreas(study, progress, info, desktop);
     LastError = error;
 }

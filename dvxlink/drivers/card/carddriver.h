@@ -71,8 +71,9 @@ private:
     bool opened(bool ok);
     // The download's steps: the ECG (with the screening) into ".ecg", false when it could not be
     // unpacked; then the download mark and the card's areas, the last error they leave.
+    // `stopped`: the progress callback stopped the unpacking.
     bool unpackStudy(const std::string& path, TdvxProgressCallback progress, const TdvxDeviceInfo& info,
-        const TdvxDesktopInfo& desktop);
+        const TdvxDesktopInfo& desktop, bool& stopped);
     int copyAreas(const std::string& path, TdvxProgressCallback progress, const TdvxDeviceInfo& info,
         const TdvxDesktopInfo& desktop);
     std::vector<TCardArea> recordedAreas();

@@ -569,6 +569,7 @@ TEST_F(CardUnpackFixture, ProgressIsPacedAndCanStopTheWalk)
     TCardUnpack u;
     u.SetClock([&now] { return now += 26; }); // a report is due every fourth block
     ASSERT_TRUE(unpack(&u));
+    EXPECT_FALSE(u.Stopped());
     ASSERT_FALSE(calls.empty());
     EXPECT_EQ(calls.back(), std::pair(2, 100));
     EXPECT_EQ(calls.size(), 50u / 4 + 1);
@@ -580,6 +581,7 @@ TEST_F(CardUnpackFixture, ProgressIsPacedAndCanStopTheWalk)
     TCardUnpack stopped;
     stopped.SetClock([&now] { return now += 26; });
     ASSERT_TRUE(unpack(&stopped));
+    EXPECT_TRUE(stopped.Stopped()); // the card driver then leaves the card's other areas alone
     EXPECT_LT(stopped.FramesWritten(), 50 * 83);
     EXPECT_GE(stopped.FramesWritten(), 20 * 83);
     EXPECT_EQ(readSignal(ecg).Frames.size(), static_cast<std::size_t>(stopped.FramesWritten()));
