@@ -97,16 +97,8 @@ void applyCardCapabilities(const TH12Identity& id, TdvxDeviceInfo& info)
     info.AdcRates = HwHasEcg(hw) ? ((c0 || info.ExtraWithPieces) ? 0x0E : 0x0F) : 0;
     if (HwHasBp(hw) && c0)
         info.BpFlags = static_cast<std::uint16_t>(info.BpFlags | 8);
-    if (HwHasEcg(hw)) {
-        std::uint16_t ecg = info.AutoLeadSelection ? 6 : 0;
-        if (!info.No12Leads)
-            ecg |= 0x10;
-        if (info.OrthogonalLeads)
-            ecg |= 8;
-        if (info.EasiLeads)
-            ecg = static_cast<std::uint16_t>((ecg | 0x20) & ~2);
-        info.EcgFlags = ecg;
-    }
+    if (HwHasEcg(hw))
+        info.EcgFlags = EcgLeadFlags(info, info.AutoLeadSelection ? 6 : 0);
     info.ExtBpSettings = HwHasExtBpSettings(hw, id.Firmware2, id.OptionsA);
     info.C0Series = c0;
     info.Model200Or208 = HwIs200Or208(hw);

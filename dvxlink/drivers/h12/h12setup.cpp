@@ -36,6 +36,18 @@ void TH12OptionsC::SetBytes()
         Bytes[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(Word >> (8 * i));
 }
 
+std::uint16_t EcgLeadFlags(const TdvxDeviceInfo& info, std::uint16_t base)
+{
+    std::uint16_t ecg = base;
+    if (!info.No12Leads)
+        ecg |= 0x10;
+    if (info.OrthogonalLeads)
+        ecg |= 8;
+    if (info.EasiLeads)
+        ecg = static_cast<std::uint16_t>((ecg | 0x20) & ~2);
+    return ecg;
+}
+
 void FillH12Capabilities(const TH12Identity& id, TdvxDeviceInfo& info)
 {
     const std::uint8_t hw = id.HwCode;
@@ -100,14 +112,7 @@ void FillH12Capabilities(const TH12Identity& id, TdvxDeviceInfo& info)
         info.ExtBpSettings = HwHasExtBpSettings(hw, id.Firmware2, id.OptionsA);
     }
     if (HwHasEcg(hw)) {
-        std::uint16_t ecg = HwIs208(hw) ? 4 : (info.AutoLeadSelection ? 6 : 0);
-        if (!info.No12Leads)
-            ecg |= 0x10;
-        if (info.OrthogonalLeads)
-            ecg |= 8;
-        if (info.EasiLeads)
-            ecg = static_cast<std::uint16_t>((ecg | 0x20) & ~2);
-        info.EcgFlags = ecg;
+        info.EcgFlags = EcgLeadFlags(info, HwIs208(hw) ? 4 : (info.AutoLeadSelection ? 6 : 0));
         info.AdcBits = static_cast<std::uint8_t>(AdcBitsOfOptions(id.DeviceFlags, id.OptionsA));
     }
 }

@@ -44,6 +44,9 @@ struct TH12OptionsC
 // rule table for every reader of these recorders; the memory card's reader changes only the few
 // fields a card describes differently.
 void FillH12Capabilities(const TH12Identity& id, TdvxDeviceInfo& info);
+// The ECG lead flags of a description whose lead fields are filled, over the `base` bits of the
+// automatic lead selection.
+std::uint16_t EcgLeadFlags(const TdvxDeviceInfo& info, std::uint16_t base);
 
 // The serial number (byte 4 x 65536 + the u16 at 2, as decimal text) and the recorder's own date
 // (packed decimal: day at 6, month at 7, the u16 year at 8) of the recorder's 16-byte
