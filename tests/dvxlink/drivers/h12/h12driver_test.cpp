@@ -318,8 +318,8 @@ TEST_F(H12DriverFixture, ResearchCodeAndUnbuiltDownloads)
     EXPECT_EQ(driver.ResearchCode(), 5);
     EXPECT_EQ(driver.LastError, DvxOk);
     EXPECT_EQ(emulator.Frames.back().Params, (Bytes { 0x9C, 0x10, 0x04, 0x00 }));
-    driver.LoadData("/nonexistent/study", nullptr);
-    EXPECT_EQ(driver.LastError, DvxNotSupported);
+    driver.LoadData("/nonexistent/study", nullptr); // the study's folder cannot take its files
+    EXPECT_EQ(driver.LastError, DvxFileError);
     driver.LoadAudioNote("/nonexistent/study", nullptr);
     EXPECT_EQ(driver.LastError, DvxNotSupported);
     TdvxEvent events[TdvxEventTableSize] {};
