@@ -23,6 +23,7 @@ void TMemoryPieces::Begin(std::uint32_t blocks, TPieceFormat format)
     m_pieceCount = m_totalBlocks / BlocksPerPiece + 1 + (m_totalBlocks % BlocksPerPiece ? 1 : 0);
     m_blocksRead = m_piecesDone = 0;
     m_lastStamp = 0;
+    m_lastPiece.clear();
     m_finished = false;
     m_badTable.Clear();
     m_eventWords.fill(0xFFFFFFFFu);
@@ -80,6 +81,16 @@ std::uint32_t TMemoryPieces::Stamp(std::span<const std::uint8_t> piece, int bloc
     return core::GetU32(piece, m_format.StampFirstWord ? 0 : asked - 4);
 }
 
+bool TMemoryPieces::RepeatsPiece(std::span<const std::uint8_t> piece, int blocks) const
+{
+    if (!Repeats(Stamp(piece, blocks)))
+        return false;
+    if (!m_format.StampFirstWord)
+        return true;
+    const auto asked = static_cast<std::size_t>(RequestBytes(blocks));
+    return m_lastPiece.size() == asked && std::equal(m_lastPiece.begin(), m_lastPiece.end(), piece.begin());
+}
+
 int TMemoryPieces::ReadPiece(const std::function<bool(std::uint8_t* buffer, int size, std::uint16_t word)>& transfer,
     const std::function<void(std::uint8_t* buffer, int size)>& afterFailure, int fd)
 {
@@ -103,7 +114,7 @@ int TMemoryPieces::ReadPiece(const std::function<bool(std::uint8_t* buffer, int 
         } else {
             completed = true;
             mask = Verify(buffer, blocks);
-            if (mask == 0 && !header && Repeats(Stamp(buffer, blocks))) {
+            if (mask == 0 && !header && RepeatsPiece(buffer, blocks)) {
                 // The recorder sent the previous request again: ask afresh, never write it twice.
                 mask = 0xFFFF;
                 word = 0;
@@ -137,6 +148,10 @@ std::optional<std::uint16_t> TMemoryPieces::Accept(
     if (!header && !plain)
         mask = static_cast<std::uint16_t>(mask & ((1u << blocks) - 1));
     m_lastStamp = stamp;
+    if (m_format.StampFirstWord) {
+        const auto asked = std::min(piece.size(), static_cast<std::size_t>(RequestBytes(blocks)));
+        m_lastPiece.assign(piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(asked));
+    }
     if (header) {
         for (std::size_t i = 0; i < m_eventWords.size(); ++i)
             m_eventWords[i] = core::GetU32(piece, 256 + 4 * i);

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "dvxlink/unpack/pakfile.h"
 #include "dvxlink/api/callbacks.h"
@@ -34,7 +35,9 @@ struct TPieceFormat
     // The header and plain pieces carry the byte sum of their bytes instead of their CRC-32.
     bool ByteSum = false;
     // A piece that repeats the previous one is known by its first word (the later generation)
-    // rather than by its last.
+    // rather than by its last. That word is memory content, which a following piece may share
+    // (a card image's blocks start with their signal's start values): the repeat is confirmed by
+    // the whole piece, since asking again for a piece that was no repeat would skip it.
     bool StampFirstWord = false;
 };
 
@@ -96,6 +99,8 @@ public:
     std::uint16_t Verify(std::span<const std::uint8_t> piece, int blocks) const;
     // What tells this piece from the previous one (`piece` holds RequestBytes(blocks) bytes).
     std::uint32_t Stamp(std::span<const std::uint8_t> piece, int blocks) const;
+    // The recorder sent the previous piece again (`piece` holds RequestBytes(blocks) bytes).
+    bool RepeatsPiece(std::span<const std::uint8_t> piece, int blocks) const;
 
     // Reads the next piece with up to Attempts transfers of `transfer` (the buffer, the bytes to
     // ask for, the word telling the recorder what to send: 0 the next piece, else the bad blocks
@@ -161,6 +166,7 @@ private:
     std::uint32_t m_blocksRead = 0;
     std::uint32_t m_piecesDone = 0;
     std::uint32_t m_lastStamp = 0;
+    std::vector<std::uint8_t> m_lastPiece; // with StampFirstWord
     bool m_finished = false;
     TBadBlockTable m_badTable;
     std::array<std::uint32_t, 64> m_eventWords {};

@@ -444,6 +444,22 @@ TEST_F(H12ImageFixture, AnOpenSizedImageEndsAtTheErasedMemory)
     EXPECT_EQ(memory.Request(), static_cast<int>(pieces)); // the erased piece was the last asked for
 }
 
+// A piece whose first word is the previous piece's (memory content may repeat) is kept, while a
+// piece the recorder really sent twice is asked for again: the image is the memory either way.
+TEST_F(H12ImageFixture, OnlyARealRepeatOfAPieceIsAskedForAgain)
+{
+    lay(300);
+    std::copy_n(memory.Image.begin() + 2 * 8192, 4, memory.Image.begin() + 3 * 8192);
+    memory.RepeatRequests = { 6 };
+    attach();
+    open();
+    download();
+    ASSERT_EQ(driver.LastError, DvxOk);
+    const Bytes img = ReadBytes(file(".img"));
+    ASSERT_GE(img.size(), 1024 + memory.Image.size());
+    EXPECT_TRUE(std::equal(memory.Image.begin(), memory.Image.end(), img.begin() + 1024));
+}
+
 // The unpacker's events make the table, the first 64 of them; a link lost in the first piece
 // leaves nothing.
 TEST_F(H12ImageFixture, CollectedEventsKeepTheFirst64)
