@@ -485,3 +485,47 @@ TEST_F(H12ImageFixture, CollectedEventsKeepTheFirst64)
     EXPECT_EQ(driver.LastError, DvxNoAnswer);
     EXPECT_FALSE(fs::exists(file(".img")));
 }
+
+// The recording's pauses from the memory header: entries count while their starts ascend, each
+// lasting from its start to the time the recording went on; an end time that is no date gives the
+// shortest pause, one days away the longest gap the unpacker fills.
+TEST(H12RecordingPauses, TheHeaderEntriesBecomeTheSegmentTable)
+{
+    const SYSTEMTIME start { 2024, 6, 0, 14, 10, 0, 0, 0 };
+    using End = std::array<std::uint8_t, 5>;
+    const End at1005 { 0x05, 0x10, 0x14, 0x06, 0x24 };
+    const End at1010 { 0x10, 0x10, 0x14, 0x06, 0x24 };
+    const End at1020 { 0x20, 0x10, 0x14, 0x06, 0x24 };
+    const End erased { 0xFF, 0xFF, 0xFF, 0xFF, 0xFF };
+    const End tenDaysOn { 0x05, 0x10, 0x24, 0x06, 0x24 };
+    struct TCase
+    {
+        const char* Name;
+        std::vector<TRecordingPause> Pauses;
+        std::uint32_t Frames;
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> Expected; // start, length
+    };
+    const TCase cases[] = {
+        { "one pause", { { 15000, 0, at1005 } }, 200000, { { 15000, 60000 } } },
+        { "three pauses", { { 15000, 0, at1005 }, { 30000, 0, at1010 }, { 60000, 0, at1020 } }, 200000,
+            { { 15000, 60000 }, { 30000, 120000 }, { 60000, 240000 } } },
+        { "starts out of order", { { 30000, 0, at1010 }, { 15000, 0, at1005 } }, 200000, {} },
+        { "a third pause at the end of the recording", { { 15000, 0, at1005 }, { 30000, 0, at1010 }, { 200000, 0, at1020 } },
+            200000, { { 15000, 60000 }, { 30000, 120000 } } },
+        { "no end date", { { 15000, 0, erased } }, 200000, { { 15000, 30 * 250 } } },
+        { "ten days away", { { 15000, 0, tenDaysOn } }, 200000,
+            { { 15000, static_cast<std::uint32_t>(MaxTimelineGapSeconds * 250) } } },
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TMemoryPieces pieces;
+        pieces.Begin(100);
+        pieces.TakeSegments(LaterMemoryHeaderAnswer(c.Frames, 100, c.Pauses), start, 250);
+        const TSegmentTable& table = pieces.Segments();
+        ASSERT_EQ(table.Count, c.Expected.size());
+        for (std::size_t k = 0; k < c.Expected.size(); ++k) {
+            EXPECT_EQ(table.Start[k], c.Expected[k].first) << k;
+            EXPECT_EQ(table.Length[k], c.Expected[k].second) << k;
+        }
+    }
+}
