@@ -70,8 +70,8 @@ std::uint16_t TMemoryPieces::Verify(std::span<const std::uint8_t> piece, int blo
     if (piece.size() < size + 4)
         return 0xFFFF;
     const std::uint32_t expected = core::GetU32(piece, size);
-    const bool good = m_format.ByteSum ? ByteSumMatches(piece.first(size), expected)
-                                       : Crc32Matches(piece.first(size), expected);
+    const bool good
+        = m_format.ByteSum ? ByteSumMatches(piece.first(size), expected) : Crc32Matches(piece.first(size), expected);
     return good ? 0 : 0xFFFF;
 }
 
@@ -282,14 +282,14 @@ void TMemoryPieces::TakeSegments(std::span<const std::uint8_t> answer, const SYS
         const std::uint32_t start = core::GetU32(answer, at);
         if (start >= core::GetU32(answer, at + EntryBytes))
             break;
-        const std::uint8_t end[6] = { 0, answer[at + 8], answer[at + 9], answer[at + 10], answer[at + 11],
-            answer[at + 12] };
+        const std::uint8_t end[6]
+            = { 0, answer[at + 8], answer[at + 9], answer[at + 10], answer[at + 11], answer[at + 12] };
         SYSTEMTIME endTime {};
         DeviceTimeToSystemTime(std::span<const std::uint8_t, 6>(end, 6), endTime);
         // The recorder's own fields: an end time that is no date or lies days away must not make
         // the unpacker write days of filler.
-        const std::int64_t length = std::clamp<std::int64_t>(
-            SystemTimeSpan(studyStart, endTime, 1) * rate - start, 30LL * rate, std::max<std::int64_t>(limit, 30LL * rate));
+        const std::int64_t length = std::clamp<std::int64_t>(SystemTimeSpan(studyStart, endTime, 1) * rate - start,
+            30LL * rate, std::max<std::int64_t>(limit, 30LL * rate));
         m_segments.Start[m_segments.Count] = start;
         m_segments.Length[m_segments.Count] = static_cast<std::uint32_t>(length);
         ++m_segments.Count;

@@ -1,9 +1,10 @@
 // The study download of TH12Driver: the ECG memory into the ".pak" (or the memory image ".img" of
 // the card-type models) and its unpacking, the order of the download's parts, the event table.
+#include "dvxlink/drivers/h12/h12driver.h"
+
 #include <algorithm>
 #include <cstring>
 
-#include "dvxlink/drivers/h12/h12driver.h"
 #include "dvxlink/kit/commands.h"
 #include "dvxlink/kit/config.h"
 #include "dvxlink/kit/modeltable.h"
@@ -144,7 +145,8 @@ void TH12Driver::LoadData(const char* path, TdvxProgressCallback progress)
     LastError = firstFailure;
 }
 
-void TH12Driver::LoadEcg(const std::string& path, const formats::TStudyFilePrefix& prefix, const TdvxDesktopInfo& desktop)
+void TH12Driver::LoadEcg(
+    const std::string& path, const formats::TStudyFilePrefix& prefix, const TdvxDesktopInfo& desktop)
 {
     LastError = DvxOk;
     // The event table belongs to this download only.
@@ -166,8 +168,7 @@ void TH12Driver::LoadEcg(const std::string& path, const formats::TStudyFilePrefi
     }
     LastError = DvxOk;
 
-    core::ProgressPacer pace(
-        core::ProgressPacer::Start::Waits, [this] { return static_cast<std::uint32_t>(nowMs()); });
+    core::ProgressPacer pace(core::ProgressPacer::Start::Waits, [this] { return static_cast<std::uint32_t>(nowMs()); });
     const TPieceRead run = m_ecgPieces.ReadPieces(
         [&] {
             ReadEcgChunk(file.fd);
@@ -214,17 +215,16 @@ bool TH12Driver::BeginEcgRead(const TdvxDesktopInfo& desktop)
 
 void TH12Driver::ReadEcgChunk(int fd)
 {
-    LastError = m_ecgPieces.ReadPiece(
-        [this](std::uint8_t* buffer, int size, std::uint16_t word) {
-            return m_usb.ReadMemoryBlock(buffer, size, word, true);
-        },
-        [this](std::uint8_t* buffer, int size) {
-            if (m_usb.Adapter().Kind == AdapterUsbToSpi) {
-                m_usb.ReadRaw(buffer, size);
-                m_usb.Reset();
-            }
-        },
-        fd);
+    LastError
+        = m_ecgPieces.ReadPiece([this](std::uint8_t* buffer, int size,
+                                    std::uint16_t word) { return m_usb.ReadMemoryBlock(buffer, size, word, true); },
+            [this](std::uint8_t* buffer, int size) {
+                if (m_usb.Adapter().Kind == AdapterUsbToSpi) {
+                    m_usb.ReadRaw(buffer, size);
+                    m_usb.Reset();
+                }
+            },
+            fd);
 }
 
 void TH12Driver::EndEcgRead()

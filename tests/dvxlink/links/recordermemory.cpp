@@ -11,8 +11,8 @@
 
 namespace DVXTEST {
 
-std::vector<std::uint8_t> MemoryHeaderAnswer(std::uint16_t marker, std::uint32_t at2, std::uint16_t at4,
-    std::uint32_t at12, std::uint32_t at16)
+std::vector<std::uint8_t> MemoryHeaderAnswer(
+    std::uint16_t marker, std::uint32_t at2, std::uint16_t at4, std::uint32_t at12, std::uint32_t at16)
 {
     std::vector<std::uint8_t> a(20, 0);
     PutU16(a, 0, marker);
@@ -89,8 +89,8 @@ std::vector<std::uint8_t> TEcgMemoryServer::request(int index)
         if (begin >= Image.size())
             return std::vector<std::uint8_t>(8196, 0xFF);
         out.assign(8192, 0xFF);
-        std::copy_n(Image.begin() + static_cast<std::ptrdiff_t>(begin), std::min<std::size_t>(8192, Image.size() - begin),
-            out.begin());
+        std::copy_n(Image.begin() + static_cast<std::ptrdiff_t>(begin),
+            std::min<std::size_t>(8192, Image.size() - begin), out.begin());
         const std::uint32_t check = checkOf(out, ByteSum) ^ (BadPlainRequests.count(index) ? 1u : 0u);
         out.resize(8196);
         PutU32(out, 8192, check);
@@ -187,8 +187,8 @@ std::vector<std::uint8_t> TChunkMemoryServer::Serve(std::uint16_t word)
     if (begin >= Data.size())
         return {};
     const std::size_t size = std::min<std::size_t>(8192, Data.size() - begin);
-    std::vector<std::uint8_t> out(Data.begin() + static_cast<std::ptrdiff_t>(begin),
-        Data.begin() + static_cast<std::ptrdiff_t>(begin + size));
+    std::vector<std::uint8_t> out(
+        Data.begin() + static_cast<std::ptrdiff_t>(begin), Data.begin() + static_cast<std::ptrdiff_t>(begin + size));
     out.resize(size + 4);
     PutU32(out, size, DVX::Crc32(std::span(out.data(), size)) ^ (BadChunks.count(m_chunk) ? 1u : 0u));
     return out;

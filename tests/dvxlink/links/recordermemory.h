@@ -90,15 +90,15 @@ struct TRecordingPause
 
 // The later generation's 52-byte answer of the memory header command: up to three pauses (the
 // unused entries erased), the recorded frames and the memory's blocks.
-std::vector<std::uint8_t> LaterMemoryHeaderAnswer(
-    std::uint32_t frames, std::uint32_t blocks, const std::vector<TRecordingPause>& pauses = {}, std::uint16_t marker = 0x63AC);
+std::vector<std::uint8_t> LaterMemoryHeaderAnswer(std::uint32_t frames, std::uint32_t blocks,
+    const std::vector<TRecordingPause>& pauses = {}, std::uint16_t marker = 0x63AC);
 
 // What a card-type recorder's memory holds of `image`: its sectors from 8448 (where the memory
 // begins) up to the end of the study's `blocks` signal blocks (which begin at sector 8452).
 std::vector<std::uint8_t> CardMemory(const TCardImage& image, std::uint32_t blocks);
 
 // The 20-byte answer of the memory header command.
-std::vector<std::uint8_t> MemoryHeaderAnswer(std::uint16_t marker, std::uint32_t at2, std::uint16_t at4,
-    std::uint32_t at12, std::uint32_t at16);
+std::vector<std::uint8_t> MemoryHeaderAnswer(
+    std::uint16_t marker, std::uint32_t at2, std::uint16_t at4, std::uint32_t at12, std::uint32_t at16);
 
 } // namespace DVXTEST

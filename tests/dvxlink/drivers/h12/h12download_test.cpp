@@ -142,8 +142,9 @@ TEST_F(H12DownloadFixture, ARecordingArrivesWholeInThePakAndIsUnpacked)
     expectPakOfTheMemory();
     EXPECT_EQ(pakTable().Count, 0);
     ASSERT_EQ(memory.StartParams.size(), 1u);
-    EXPECT_EQ(memory.StartParams[0], (Bytes { static_cast<std::uint8_t>(blocks), static_cast<std::uint8_t>(blocks >> 8),
-                                         static_cast<std::uint8_t>(blocks >> 16), 0, 0x00, 0xFF }));
+    EXPECT_EQ(memory.StartParams[0],
+        (Bytes { static_cast<std::uint8_t>(blocks), static_cast<std::uint8_t>(blocks >> 8),
+            static_cast<std::uint8_t>(blocks >> 16), 0, 0x00, 0xFF }));
     EXPECT_EQ(std::count(emulator.Controls.begin(), emulator.Controls.end(), 0x33), 1);
     EXPECT_EQ(prefixChannels(file(".ecg")), 4);
     EXPECT_GT(fs::file_size(file(".ecg")), 1024u + 4u * 2 * 250 * 60 * 19);
@@ -234,8 +235,8 @@ TEST_F(H12DownloadFixture, ByteSumHeaderMarksAndPausesMakeTheEventTable)
     const std::uint32_t gap = 600 * 250 - stop;
     ShiftStamps(memory.Blocks, 40, gap);
     emulator.Answer(0x6353,
-        LaterMemoryHeaderAnswer(static_cast<std::uint32_t>(frames.size()), blocks,
-            { { stop, 0, { 0x10, 0x10, 0x14, 0x06, 0x24 } } }));
+        LaterMemoryHeaderAnswer(
+            static_cast<std::uint32_t>(frames.size()), blocks, { { stop, 0, { 0x10, 0x10, 0x14, 0x06, 0x24 } } }));
     download();
     ASSERT_EQ(driver.LastError, DvxOk);
     expectPakOfTheMemory();
@@ -276,8 +277,8 @@ TEST_F(H12DownloadFixture, FailuresBeforeAnyMemoryLeaveNoFile)
         progressSeen.clear();
         record(2);
         memory.DisconnectAtRequest = c.DisconnectAt;
-        emulator.Answer(0x6353,
-            LaterMemoryHeaderAnswer(static_cast<std::uint32_t>(frames.size()), blocks, {}, c.Marker));
+        emulator.Answer(
+            0x6353, LaterMemoryHeaderAnswer(static_cast<std::uint32_t>(frames.size()), blocks, {}, c.Marker));
         download();
         EXPECT_EQ(driver.LastError, DvxNoAnswer);
         EXPECT_FALSE(filesLeftBeside(folder));
@@ -397,8 +398,8 @@ struct H12ImageFixture : H12DownloadFixture
     // brings the four sectors before them.
     void attach(bool announce = true)
     {
-        memory.AttachLater(
-            emulator, LaterMemoryHeaderAnswer(announce ? static_cast<std::uint32_t>(laid.size()) : 0, announce ? blocks : 0));
+        memory.AttachLater(emulator,
+            LaterMemoryHeaderAnswer(announce ? static_cast<std::uint32_t>(laid.size()) : 0, announce ? blocks : 0));
     }
 };
 
@@ -510,8 +511,9 @@ TEST(H12RecordingPauses, TheHeaderEntriesBecomeTheSegmentTable)
         { "three pauses", { { 15000, 0, at1005 }, { 30000, 0, at1010 }, { 60000, 0, at1020 } }, 200000,
             { { 15000, 60000 }, { 30000, 120000 }, { 60000, 240000 } } },
         { "starts out of order", { { 30000, 0, at1010 }, { 15000, 0, at1005 } }, 200000, {} },
-        { "a third pause at the end of the recording", { { 15000, 0, at1005 }, { 30000, 0, at1010 }, { 200000, 0, at1020 } },
-            200000, { { 15000, 60000 }, { 30000, 120000 } } },
+        { "a third pause at the end of the recording",
+            { { 15000, 0, at1005 }, { 30000, 0, at1010 }, { 200000, 0, at1020 } }, 200000,
+            { { 15000, 60000 }, { 30000, 120000 } } },
         { "no end date", { { 15000, 0, erased } }, 200000, { { 15000, 30 * 250 } } },
         { "ten days away", { { 15000, 0, tenDaysOn } }, 200000,
             { { 15000, static_cast<std::uint32_t>(MaxTimelineGapSeconds * 250) } } },
