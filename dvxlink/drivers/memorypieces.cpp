@@ -1,6 +1,7 @@
 #include "dvxlink/drivers/memorypieces.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include <unistd.h>
@@ -276,7 +277,8 @@ void TMemoryPieces::TakeSegments(std::span<const std::uint8_t> answer, const SYS
     m_segments = {};
     if (answer.size() < First + EntryBytes * Count + 4)
         return;
-    const std::int64_t limit = MaxTimelineGapSeconds * rate;
+    // The unpacker counts frames in int.
+    const std::int64_t limit = std::min<std::int64_t>(MaxTimelineGapSeconds * rate, INT32_MAX);
     for (std::size_t k = 0; k < Count; ++k) {
         const std::size_t at = First + EntryBytes * k;
         const std::uint32_t start = core::GetU32(answer, at);
@@ -286,8 +288,8 @@ void TMemoryPieces::TakeSegments(std::span<const std::uint8_t> answer, const SYS
             = { 0, answer[at + 8], answer[at + 9], answer[at + 10], answer[at + 11], answer[at + 12] };
         SYSTEMTIME endTime {};
         DeviceTimeToSystemTime(std::span<const std::uint8_t, 6>(end, 6), endTime);
-        // The recorder's own fields: an end time that is no date or lies days away must not make
-        // the unpacker write days of filler.
+        // The recorder's own fields: an end time that is no date gives the shortest pause, and one
+        // weeks away no more filler than the longest gap the unpacker takes.
         const std::int64_t length = std::clamp<std::int64_t>(SystemTimeSpan(studyStart, endTime, 1) * rate - start,
             30LL * rate, std::max<std::int64_t>(limit, 30LL * rate));
         m_segments.Start[m_segments.Count] = start;
