@@ -1,9 +1,12 @@
 #include "dvxlink/drivers/memorypieces.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <vector>
 
 #include <unistd.h>
 
+#include "dvxlink/kit/bits.h"
 #include "dvxlink/kit/checksums.h"
 #include "dvxlink/kit/basedriver.h"
 #include "dvxlink/kit/config.h"
@@ -13,12 +16,15 @@
 
 namespace DVX {
 
-void TMemoryPieces::Begin(std::uint32_t blocks)
+void TMemoryPieces::Begin(std::uint32_t blocks, TPieceFormat format)
 {
+    m_format = format;
+    m_segments = {};
     m_totalBlocks = blocks == 0 ? DefaultBlocks : blocks;
     m_pieceCount = m_totalBlocks / BlocksPerPiece + 1 + (m_totalBlocks % BlocksPerPiece ? 1 : 0);
     m_blocksRead = m_piecesDone = 0;
     m_lastStamp = 0;
+    m_lastPiece.clear();
     m_finished = false;
     m_badTable.Clear();
     m_eventWords.fill(0xFFFFFFFFu);
@@ -48,22 +54,118 @@ std::uint16_t TMemoryPieces::Check(std::span<const std::uint8_t> piece, int bloc
     return BadBlockMask(piece.first(static_cast<std::size_t>(blocks) * PakBlockSize));
 }
 
+int TMemoryPieces::RequestBytes(int blocks) const
+{
+    if (m_format.Plain)
+        return PlainBytes + 4;
+    return blocks == 0 ? HeaderBytes + 4 : BlocksPerPiece * static_cast<int>(PakBlockSize);
+}
+
+std::uint16_t TMemoryPieces::Verify(std::span<const std::uint8_t> piece, int blocks) const
+{
+    if (!m_format.Plain && blocks != 0)
+        return BadBlockMask(piece.first(static_cast<std::size_t>(blocks) * PakBlockSize));
+    // 522-byte blocks carry their own CRC-32s; the byte-sum option changes only the check that
+    // follows a header or a plain piece.
+    const std::size_t size = m_format.Plain ? PlainBytes : HeaderBytes;
+    if (piece.size() < size + 4)
+        return 0xFFFF;
+    const std::uint32_t expected = core::GetU32(piece, size);
+    const bool good
+        = m_format.ByteSum ? ByteSumMatches(piece.first(size), expected) : Crc32Matches(piece.first(size), expected);
+    return good ? 0 : 0xFFFF;
+}
+
+std::uint32_t TMemoryPieces::Stamp(std::span<const std::uint8_t> piece, int blocks) const
+{
+    const auto asked = static_cast<std::size_t>(RequestBytes(blocks));
+    return core::GetU32(piece, m_format.StampFirstWord ? 0 : asked - 4);
+}
+
+bool TMemoryPieces::RepeatsPiece(std::span<const std::uint8_t> piece, int blocks) const
+{
+    if (!Repeats(Stamp(piece, blocks)))
+        return false;
+    if (!m_format.StampFirstWord)
+        return true;
+    const auto asked = static_cast<std::size_t>(RequestBytes(blocks));
+    return m_lastPiece.size() == asked && std::equal(m_lastPiece.begin(), m_lastPiece.end(), piece.begin());
+}
+
+int TMemoryPieces::ReadPiece(const std::function<bool(std::uint8_t* buffer, int size, std::uint16_t word)>& transfer,
+    const std::function<void(std::uint8_t* buffer, int size)>& afterFailure, int fd)
+{
+    const std::optional<int> next = NextPieceBlocks();
+    if (!next)
+        return DvxOk;
+    const int blocks = *next;
+    const bool header = blocks == 0;
+    const int asked = RequestBytes(blocks);
+    std::vector<std::uint8_t> buffer(static_cast<std::size_t>(asked) + 1, 0);
+
+    std::uint16_t word = 0;
+    std::uint16_t mask = 0xFFFF;
+    bool completed = false;
+    int repeats = 0;
+    for (int attempt = 0; attempt < Attempts; ++attempt) {
+        std::fill(buffer.begin(), buffer.end(), 0);
+        if (!transfer(buffer.data(), asked, word)) {
+            word = 0xFFFF;
+            mask = header ? 0xFFFF : Verify(buffer, blocks);
+        } else {
+            completed = true;
+            mask = Verify(buffer, blocks);
+            if (mask == 0 && !header && RepeatsPiece(buffer, blocks)) {
+                // The recorder sent the previous request again: ask afresh, never write it twice.
+                mask = 0xFFFF;
+                word = 0;
+                if (++repeats <= Attempts) {
+                    attempt = 0;
+                    continue;
+                }
+                std::fill(buffer.begin(), buffer.end(), 0);
+                mask = Verify(buffer, blocks);
+                break;
+            }
+            if (mask == 0)
+                break;
+            word = mask;
+        }
+        if (afterFailure)
+            afterFailure(buffer.data(), asked);
+    }
+    const std::optional<std::uint16_t> left = Accept(buffer, blocks, mask, Stamp(buffer, blocks), fd);
+    if (!left)
+        return DvxFileError;
+    return *left != 0 && !completed ? DvxNoAnswer : DvxOk;
+}
+
 std::optional<std::uint16_t> TMemoryPieces::Accept(
     std::span<const std::uint8_t> piece, int blocks, std::uint16_t mask, std::uint32_t stamp, int fd)
 {
-    const bool header = blocks == 0;
-    std::size_t keep = header ? HeaderBytes : static_cast<std::size_t>(blocks) * PakBlockSize;
-    if (!header)
+    const bool plain = m_format.Plain;
+    const bool header = blocks == 0 && !plain;
+    std::size_t keep = plain ? PlainBytes : header ? HeaderBytes : static_cast<std::size_t>(blocks) * PakBlockSize;
+    if (!header && !plain)
         mask = static_cast<std::uint16_t>(mask & ((1u << blocks) - 1));
     m_lastStamp = stamp;
+    if (m_format.StampFirstWord) {
+        const auto asked = std::min(piece.size(), static_cast<std::size_t>(RequestBytes(blocks)));
+        m_lastPiece.assign(piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(asked));
+    }
     if (header) {
         for (std::size_t i = 0; i < m_eventWords.size(); ++i)
             m_eventWords[i] = core::GetU32(piece, 256 + 4 * i);
         for (std::size_t i = 0; i < m_skipTable.size(); ++i)
             m_skipTable[i] = core::GetU16(piece, 512 + 2 * i);
     }
-    // Blank memory after the study: the first bad block that was never written ends it.
-    if (mask != 0 && !header && m_totalBlocks == DefaultBlocks) {
+    // Blank memory after the study: the first bad block that was never written ends it; a plain
+    // piece is one block in this sense, its check field erased with it.
+    if (mask != 0 && plain && m_totalBlocks == DefaultBlocks && core::GetU32(piece, PlainBytes) == 0xFFFFFFFFu) {
+        m_finished = true;
+        keep = 0;
+        mask = 0;
+    } else if (mask != 0 && !header && !plain && m_totalBlocks == DefaultBlocks) {
         for (int j = 0; j < blocks; ++j) {
             if (!(mask & (1u << j)))
                 continue;
@@ -75,11 +177,15 @@ std::optional<std::uint16_t> TMemoryPieces::Accept(
             }
         }
     }
+    // The table's groups count from 1 for the first 16 blocks: after the header, or, for plain
+    // pieces, from the first piece on.
     if (mask != 0)
-        m_badTable.Add(static_cast<std::uint16_t>(m_piecesDone), mask);
+        m_badTable.Add(static_cast<std::uint16_t>(m_piecesDone + (plain ? 1 : 0)), mask);
     if (!core::WriteAll(fd, piece.first(keep)))
         return std::nullopt;
-    if (!header)
+    if (plain)
+        m_blocksRead += keep == 0 ? 0 : static_cast<std::uint32_t>(blocks);
+    else if (!header)
         m_blocksRead += static_cast<std::uint32_t>(keep / PakBlockSize);
     ++m_piecesDone;
     return mask;
@@ -95,7 +201,8 @@ TPieceRead TMemoryPieces::ReadPieces(
         // A link that stopped answering ends the read; what came is unpacked.
         if (run.Error != 0)
             break;
-        run.AnyBlock = run.AnyBlock || i > 0;
+        // A plain first piece is memory already; a header is not.
+        run.AnyBlock = run.AnyBlock || i > 0 || m_format.Plain;
         if (progress && pace.Due() && !progress(2, static_cast<int>(std::uint64_t { i } * 100 / count))) {
             run.Cancelled = true;
             break;
@@ -160,6 +267,35 @@ bool TMemoryPieces::ReReadBadBlocks(int fd, int limit, const std::function<bool(
     }
     progress(100);
     return true;
+}
+
+void TMemoryPieces::TakeSegments(std::span<const std::uint8_t> answer, const SYSTEMTIME& studyStart, int rate)
+{
+    constexpr std::size_t First = 2;
+    constexpr std::size_t EntryBytes = 14;
+    constexpr std::size_t Count = 3;
+    m_segments = {};
+    if (answer.size() < First + EntryBytes * Count + 4)
+        return;
+    // The unpacker counts frames in int.
+    const std::int64_t limit = std::min<std::int64_t>(MaxTimelineGapSeconds * rate, INT32_MAX);
+    for (std::size_t k = 0; k < Count; ++k) {
+        const std::size_t at = First + EntryBytes * k;
+        const std::uint32_t start = core::GetU32(answer, at);
+        if (start >= core::GetU32(answer, at + EntryBytes))
+            break;
+        const std::uint8_t end[6]
+            = { 0, answer[at + 8], answer[at + 9], answer[at + 10], answer[at + 11], answer[at + 12] };
+        SYSTEMTIME endTime {};
+        DeviceTimeToSystemTime(std::span<const std::uint8_t, 6>(end, 6), endTime);
+        // The recorder's own fields: an end time that is no date gives the shortest pause, and one
+        // weeks away no more filler than the longest gap the unpacker takes.
+        const std::int64_t length = std::clamp<std::int64_t>(SystemTimeSpan(studyStart, endTime, 1) * rate - start,
+            30LL * rate, std::max<std::int64_t>(limit, 30LL * rate));
+        m_segments.Start[m_segments.Count] = start;
+        m_segments.Length[m_segments.Count] = static_cast<std::uint32_t>(length);
+        ++m_segments.Count;
+    }
 }
 
 std::uint32_t TMemoryPieces::BlockAddress(std::uint32_t block) const

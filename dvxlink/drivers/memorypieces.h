@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "dvxlink/unpack/pakfile.h"
 #include "dvxlink/api/callbacks.h"
@@ -15,12 +16,41 @@
 #include "platform/core/progresspacer.h"
 #include "dvxlink/unpack/unpackoptions.h"
 
-// What every first-generation ECG memory download does with the pieces it receives, whatever link
-// brings them: the memory comes as its 1024-byte header (followed by the header's CRC-32) and then
-// pieces of up to 16 blocks of 522 bytes. The bookkeeping of the pieces into the ".pak" (checks,
-// repeat detection, the erased end of an open-sized memory, the table of pieces that stayed bad),
-// the re-read of bad blocks one by one, and the unpacking switches these recorders share.
+// What every ECG memory download of the maker's recorders does with the pieces it receives, whatever
+// link brings them: the memory comes as its 1024-byte header (followed by the header's check) and
+// then pieces of up to 16 blocks of 522 bytes; the card-type later-generation models send their
+// memory as plain pieces of 8192 bytes instead. The bookkeeping of the pieces into the ".pak" or
+// the memory image (reading a piece with its retries, checks, repeat detection, the erased end of
+// an open-sized memory, the table of pieces that stayed bad), the re-read of bad blocks one by one,
+// the recording segments of the later generation's header, and the unpacking switches the first
+// generation shares.
 namespace DVX {
+
+// How a recorder sends its memory's pieces.
+struct TPieceFormat
+{
+    // Every piece, the first included, is 8192 bytes of memory followed by its check: no header
+    // piece, no 522-byte blocks (the card-type models, whose memory is a card image).
+    bool Plain = false;
+    // The header and plain pieces carry the byte sum of their bytes instead of their CRC-32.
+    bool ByteSum = false;
+    // A piece that repeats the previous one is known by its first word (the later generation)
+    // rather than by its last. That word is memory content, which a following piece may share
+    // (a card image's blocks start with their signal's start values): the repeat is confirmed by
+    // the whole piece, since asking again for a piece that was no repeat would skip it.
+    bool StampFirstWord = false;
+};
+
+// The recording segments of a later-generation study (a recorder stopped for a battery change and
+// went on): where each pause begins in the recording and the frames it lasted, as the unpacker
+// inserts them. 132 bytes: the count, then 16 starts and 16 lengths.
+struct TSegmentTable
+{
+    static constexpr int Entries = 16;
+    std::uint32_t Count = 0;
+    std::array<std::uint32_t, Entries> Start {};
+    std::array<std::uint32_t, Entries> Length {};
+};
 
 // How the read of the pieces ended.
 struct TPieceRead
@@ -39,9 +69,12 @@ public:
     static constexpr int HeaderBytes = 1024;
     // Tries of one piece, and fresh requests after pieces that repeat the previous one.
     static constexpr int Attempts = 15;
+    static constexpr int PlainBytes = 8192;
 
-    // A new download of `blocks` (0: the size is open; the first erased block ends it).
-    void Begin(std::uint32_t blocks);
+    // A new download of `blocks` (0: the size is open; the first erased block ends it). For plain
+    // pieces a block is a 512-byte sector, and the first piece comes in place of the header.
+    void Begin(std::uint32_t blocks, TPieceFormat format = {});
+    const TPieceFormat& Format() const { return m_format; }
     // The header and the pieces of blocks.
     std::uint32_t PieceCount() const { return m_pieceCount; }
     std::uint32_t TotalBlocks() const { return m_totalBlocks; }
@@ -57,6 +90,27 @@ public:
     static std::uint16_t Check(std::span<const std::uint8_t> piece, int blocks);
     // The piece's stamp equals the previous piece's: the recorder sent the previous one again.
     bool Repeats(std::uint32_t stamp) const { return stamp == m_lastStamp; }
+
+    // The bytes to ask for the piece of `blocks` (0: the header or a plain first piece): the
+    // header and plain pieces with their 4-byte check, 16 blocks for a piece of blocks.
+    int RequestBytes(int blocks) const;
+    // Check of the format: 0 when good, else the mask of the bad blocks (0xFFFF for a header or
+    // plain piece that failed its check). `piece` holds RequestBytes(blocks) bytes.
+    std::uint16_t Verify(std::span<const std::uint8_t> piece, int blocks) const;
+    // What tells this piece from the previous one (`piece` holds RequestBytes(blocks) bytes).
+    std::uint32_t Stamp(std::span<const std::uint8_t> piece, int blocks) const;
+    // The recorder sent the previous piece again (`piece` holds RequestBytes(blocks) bytes).
+    bool RepeatsPiece(std::span<const std::uint8_t> piece, int blocks) const;
+
+    // Reads the next piece with up to Attempts transfers of `transfer` (the buffer, the bytes to
+    // ask for, the word telling the recorder what to send: 0 the next piece, else the bad blocks
+    // of this one again; false when nothing came), `afterFailure` running after each attempt that
+    // did not give a good piece (an adapter that must be drained and reset). A piece that repeats
+    // the previous one is asked for afresh. The piece then goes to Accept. The last error to give:
+    // 0, -3 when the file could not be written, -2 when the piece stayed bad and no attempt gave
+    // any data.
+    int ReadPiece(const std::function<bool(std::uint8_t* buffer, int size, std::uint16_t word)>& transfer,
+        const std::function<void(std::uint8_t* buffer, int size)>& afterFailure, int fd);
 
     // Takes the piece as it ends up: the header's event marks and skipped-segment list are kept;
     // an open-sized memory ends at the first bad block that was never written (the piece is cut
@@ -95,12 +149,24 @@ public:
     // The header's event times; the recorder ends the list with 0xFFFFFFFF.
     const std::array<std::uint32_t, 64>& EventWords() const { return m_eventWords; }
 
+    // The recording segments of the later generation's 52-byte memory header answer: up to three
+    // entries of 14 bytes from byte 2 (u32 start frame, u32 end mark, the end time as packed
+    // decimal minute, hour, day, month, year - 2000, one spare byte), followed at byte 44 by the
+    // recorded frames. An entry counts while its start lies below the next one's; its length is
+    // the time from `studyStart` to its end at `rate`, less its start, at least 30 seconds and at
+    // most MaxTimelineGapSeconds.
+    void TakeSegments(std::span<const std::uint8_t> answer, const SYSTEMTIME& studyStart, int rate);
+    const TSegmentTable& Segments() const { return m_segments; }
+
 private:
+    TPieceFormat m_format;
+    TSegmentTable m_segments;
     std::uint32_t m_totalBlocks = 0;
     std::uint32_t m_pieceCount = 0;
     std::uint32_t m_blocksRead = 0;
     std::uint32_t m_piecesDone = 0;
     std::uint32_t m_lastStamp = 0;
+    std::vector<std::uint8_t> m_lastPiece; // with StampFirstWord
     bool m_finished = false;
     TBadBlockTable m_badTable;
     std::array<std::uint32_t, 64> m_eventWords {};

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "dvxlink/drivers/h12/h12commands.h"
+#include "dvxlink/drivers/card/eventcollector.h"
 #include "dvxlink/drivers/h12/h12setup.h"
+#include "dvxlink/drivers/memorypieces.h"
 #include "dvxlink/drivers/recorderlink.h"
 #include "dvxlink/kit/basedriver.h"
 #include "dvxlink/links/adapterinfo.h"
@@ -181,6 +183,26 @@ protected:
     std::int64_t m_lastCall = 0;
     TdvxFuncProbe m_cached {};
     TH12Probe m_probe;
+
+    // ECG download.
+    // The ECG memory into ".pak" (or the memory image ".img" of the card-type models) after
+    // `prefix`, unpacked into ".ecg"; `desktop` is the study's set-up as the download uses it.
+    void LoadEcg(const std::string& path, const formats::TStudyFilePrefix& prefix, const TdvxDesktopInfo& desktop);
+    // The memory header, the recording segments and the start of the read; false when the recorder
+    // did not answer or answered another header.
+    bool BeginEcgRead(const TdvxDesktopInfo& desktop);
+    // The next piece of the memory into `fd`; LastError tells how it went.
+    void ReadEcgChunk(int fd);
+    void EndEcgRead();
+    // The saved memory unpacked into the ".ecg" beside it; false when the unpacker failed.
+    bool unpackEcg(const std::string& source, const TdvxDesktopInfo& desktop);
+    bool ecgProgress(int kind, int percent); // true without a callback
+    TMemoryPieces m_ecgPieces;
+    TEventCollector m_ecgEvents; // what the card unpacker reported during the last download
+    bool m_downloadComplete = false;
+    TdvxProgressCallback m_ecgProgress = nullptr;
+    TdvxDeviceInfo m_loadDevice {}; // what the download's files are prefixed with
+    TdvxDesktopInfo m_loadDesktop {};
 };
 
 } // namespace DVX

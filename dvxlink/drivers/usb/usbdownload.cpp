@@ -26,8 +26,6 @@ using namespace StudyFiles;
 
 namespace {
 
-constexpr int BlockRequestBytes = TMemoryPieces::BlocksPerPiece * static_cast<int>(PakBlockSize); // 8352
-constexpr int HeaderRequestBytes = TMemoryPieces::HeaderBytes + 4;
 constexpr int Attempts = TMemoryPieces::Attempts;
 constexpr int ChunkBytes = 8192;
 
@@ -194,55 +192,15 @@ void TUsbDriver::LoadEcg(const std::string& path, const formats::TStudyFilePrefi
 
 void TUsbDriver::readRequest(int fd)
 {
-    LastError = DvxOk;
-    const std::optional<int> next = m_pieces.NextPieceBlocks();
-    if (!next)
-        return;
-    LastError = DvxNoAnswer;
-    const int blocks = *next;
-    const bool header = blocks == 0;
-    const int asked = header ? HeaderRequestBytes : BlockRequestBytes;
-    std::vector<std::uint8_t> buffer(static_cast<std::size_t>(asked) + 1, 0);
-    const auto lastWord = [&] { return core::GetU32(buffer, static_cast<std::size_t>(asked) - 4); };
-
-    std::uint16_t word = 0;
-    std::uint16_t mask = 0xFFFF;
-    bool completed = false;
-    int repeats = 0;
-    for (int attempt = 0; attempt < Attempts; ++attempt) {
-        std::fill(buffer.begin(), buffer.end(), 0);
-        if (!m_link.ReadMemoryBlock(buffer.data(), asked, word, true)) {
-            word = 0xFFFF;
-            mask = header ? 0xFFFF : TMemoryPieces::Check(buffer, blocks);
-        } else {
-            completed = true;
-            mask = TMemoryPieces::Check(buffer, blocks);
-            if (mask == 0 && !header && m_pieces.Repeats(lastWord())) {
-                // The recorder sent the previous request again: ask afresh, never write it twice.
-                mask = 0xFFFF;
-                word = 0;
-                if (++repeats <= Attempts) {
-                    attempt = 0;
-                    continue;
-                }
-                std::fill(buffer.begin(), buffer.end(), 0);
-                mask = TMemoryPieces::Check(buffer, blocks);
-                break;
+    LastError = m_pieces.ReadPiece([this](std::uint8_t* buffer, int size,
+                                       std::uint16_t word) { return m_link.ReadMemoryBlock(buffer, size, word, true); },
+        [this](std::uint8_t* buffer, int size) {
+            if (m_link.Adapter().Kind == AdapterUsbToSpi) {
+                m_link.ReadRaw(buffer, size);
+                m_link.Reset();
             }
-            if (mask == 0)
-                break;
-            word = mask;
-        }
-        if (m_link.Adapter().Kind == AdapterUsbToSpi) {
-            m_link.ReadRaw(buffer.data(), asked);
-            m_link.Reset();
-        }
-    }
-    const std::optional<std::uint16_t> left = m_pieces.Accept(buffer, blocks, mask, lastWord(), fd);
-    if (!left)
-        LastError = DvxFileError;
-    else
-        LastError = *left != 0 && !completed ? DvxNoAnswer : DvxOk;
+        },
+        fd);
 }
 
 bool TUsbDriver::ReadBlockAt(std::uint32_t block, void* buffer)

@@ -311,15 +311,15 @@ TEST_F(H12DriverFixture, UnlockWritesEachCalibrationWordUntilTheRecorderEchoesIt
     EXPECT_EQ(driver.LastError, DvxNotSupported);
 }
 
-TEST_F(H12DriverFixture, ResearchCodeAndUnbuiltDownloads)
+TEST_F(H12DriverFixture, ResearchCodeAndDownloadsThatCannotStart)
 {
     emulator.Answer(0x0FA5, { 0, 0, 0, 0x85 });
     open();
     EXPECT_EQ(driver.ResearchCode(), 5);
     EXPECT_EQ(driver.LastError, DvxOk);
     EXPECT_EQ(emulator.Frames.back().Params, (Bytes { 0x9C, 0x10, 0x04, 0x00 }));
-    driver.LoadData("/nonexistent/study", nullptr);
-    EXPECT_EQ(driver.LastError, DvxNotSupported);
+    driver.LoadData("/nonexistent/study", nullptr); // the study's folder cannot take its files
+    EXPECT_EQ(driver.LastError, DvxFileError);
     driver.LoadAudioNote("/nonexistent/study", nullptr); // this recorder does not answer the voice header
     EXPECT_EQ(driver.LastError, DvxNoAnswer);
     TdvxEvent events[TdvxEventTableSize] {};
