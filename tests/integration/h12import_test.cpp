@@ -3,6 +3,8 @@
 // what the recorder's memory held must be what the physician's study shows.
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,9 +12,11 @@
 #include <gtest/gtest.h>
 
 #include "dvxlink/drivers/h12/h12fixture.h"
+#include "dvxlink/drivers/motionunits.h"
 #include "dvxlink/kit/config.h"
 #include "dvxlink/kit/modeltable.h"
 #include "dvxlink/links/cardimage.h"
+#include "dvxlink/links/h12auxmemory.h"
 #include "dvxlink/links/recordermemory.h"
 #include "dvxlink/scratch.h"
 #include "dvxlink/signal/filterhighpass.h"
@@ -136,14 +140,60 @@ TEST_F(H12Import, AMultiHourRecordingThroughThePakOpensWithTheRecordedSamples)
         ASSERT_EQ(s.Data[t * 4 + 3], -frames[static_cast<std::size_t>(t) + FirstRecord][3]) << "frame " << t;
 }
 
+namespace {
+
+std::vector<std::uint8_t> fileBytes(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
+}
+
+} // namespace
+
+// The same download with the accelerometer: after the ECG the recorder's motion memory becomes the
+// study's ".acc", which the import takes as the study's motion.
+TEST_F(H12Import, TheMotionComesWithTheStudy)
+{
+    recorder.Setup[1] = 0x80 | 0x40 | 0x20 | 0x10; // ECG, a pacemaker channel, three leads, motion
+    const Frames frames = SyntheticFrames(600 * Rate / 33 * 33, 4, 1, 12);
+    memory.Blocks = BuildMemory(frames, 12, -30, true).Blocks;
+    std::fill(memory.Header.begin() + 256, memory.Header.begin() + 512, 0xFF);
+    memory.AttachLater(emulator,
+        LaterMemoryHeaderAnswer(
+            static_cast<std::uint32_t>(frames.size()), static_cast<std::uint32_t>(memory.Blocks.size())));
+    TH12AuxMemory aux { emulator };
+    std::vector<std::uint8_t> motion(3 * 8192 + 2 * 1024);
+    for (std::size_t i = 0; i < motion.size(); ++i)
+        motion[i] = static_cast<std::uint8_t>(i * 7 + i / 1024);
+    aux.ServeMotion(motion);
+    ASSERT_NO_FATAL_FAILURE(downloadAndImport());
+    EXPECT_NE(study->Kind & StudyKindMotion, 0u);
+
+    TdvxDeviceInfo device {};
+    driver.GetDeviceInfo(&device);
+    std::vector<std::int16_t> expected;
+    for (std::size_t at = 0; at < motion.size(); at += MotionUnitBytes)
+        AppendMotionUnit(std::span(motion).subspan(at, MotionUnitBytes), device.ExtraChannels, expected);
+    const auto acc = fileBytes(folder / "study.acc");
+    ASSERT_EQ(acc.size(), 1024 + 2 * expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        ASSERT_EQ(static_cast<std::int16_t>(acc[1024 + 2 * i] | acc[1024 + 2 * i + 1] << 8), expected[i]) << i;
+}
+
 // An hour of three leads on a card-type model: its memory arrives as an image whose byte 0 is
 // sector 8446, and the card unpacker reads the study's blocks from sector 8452 of it. Read two
 // sectors off, the set-up sector would be a signal block and the samples garbage.
-TEST_F(H12Import, AMultiHourRecordingThroughTheMemoryImageOpensWithTheRecordedSamples)
+TEST_F(H12Import, AMultiHourRecordingThroughTheMemoryImageOpensWithTheRecordedSamplesAndItsVoiceNote)
 {
     recorder.Hw = 160;
     recorder.OptionsB = std::uint64_t { 1 } << 28; // the memory can be downloaded
     recorder.Setup[1] = 0x80 | 0x20; // ECG, three leads
+    // and a voice note, which comes after the ECG as its ".wav" and voice container
+    recorder.OptionsA |= std::uint64_t { 1 } << 4;
+    recorder.OptionsB |= std::uint64_t { 1 } << 29;
+    recorder.OptionsC[0] |= 0x02;
+    TH12AuxMemory aux { emulator };
+    aux.ServeVoice({ std::vector<std::uint8_t>(1017, 0x12), std::vector<std::uint8_t>(1017, 0x34) }, 0x40, 4);
     TCardImage image(1 << 16);
     ConfigureCard(image, { 0x50, 3, 0, false, Rate, 12 });
     ASSERT_FALSE(OptionBit(image.Setup.CapabilitySet1(), 9));
@@ -156,4 +206,7 @@ TEST_F(H12Import, AMultiHourRecordingThroughTheMemoryImageOpensWithTheRecordedSa
     memory.AttachLater(emulator, LaterMemoryHeaderAnswer(static_cast<std::uint32_t>(laid.size()), writer.Blocks()));
     ASSERT_NO_FATAL_FAILURE(downloadAndImport());
     ASSERT_NO_FATAL_FAILURE(expectLeads(expectedLeads(laid, 0), 3));
+    // Two pieces of 678 packed samples each, after the 44-byte header.
+    EXPECT_EQ(std::filesystem::file_size(folder / "study.wav"), 44u + 2 * 678 * 2);
+    EXPECT_TRUE(std::filesystem::exists(folder / "study.wvс"));
 }

@@ -26,29 +26,31 @@ void TH12AuxMemory::ServeMotion(Bytes motion)
     m_motion = std::move(motion);
     m_chunk = -1;
     m_reads = 0;
+    // The recorder's memory reads bring the accelerometer memory once its header was asked for,
+    // as the ECG memory's before, so one emulator serves a whole download.
     m_emulator.On(0x6553, [this](const Bytes&) {
+        m_emulator.On(0x0000, [this](const Bytes& params) {
+            StartParams.push_back(params);
+            return std::optional(Bytes {});
+        });
+        m_emulator.Memory = [this](std::uint16_t word, int) {
+            const int read = m_reads++;
+            if (word == 0 || m_chunk < 0)
+                ++m_chunk;
+            const std::size_t from = static_cast<std::size_t>(m_chunk) * ChunkBytes;
+            if (from >= m_motion.size())
+                return Bytes {};
+            Bytes chunk(m_motion.begin() + static_cast<std::ptrdiff_t>(from),
+                m_motion.begin() + static_cast<std::ptrdiff_t>(std::min(m_motion.size(), from + ChunkBytes)));
+            if (DamagedReads.count(read) || BadChunks.count(m_chunk))
+                chunk[chunk.size() / 2] ^= 0x5A;
+            return chunk;
+        };
         Bytes answer(20, 0);
         PutU16(answer, 0, MotionMarker);
         PutU32(answer, 16, static_cast<std::uint32_t>(m_motion.size()));
         return std::optional(answer);
     });
-    m_emulator.On(0x0000, [this](const Bytes& params) {
-        StartParams.push_back(params);
-        return std::optional(Bytes {});
-    });
-    m_emulator.Memory = [this](std::uint16_t word, int) {
-        const int read = m_reads++;
-        if (word == 0 || m_chunk < 0)
-            ++m_chunk;
-        const std::size_t from = static_cast<std::size_t>(m_chunk) * ChunkBytes;
-        if (from >= m_motion.size())
-            return Bytes {};
-        Bytes chunk(m_motion.begin() + static_cast<std::ptrdiff_t>(from),
-            m_motion.begin() + static_cast<std::ptrdiff_t>(std::min(m_motion.size(), from + ChunkBytes)));
-        if (DamagedReads.count(read) || BadChunks.count(m_chunk))
-            chunk[chunk.size() / 2] ^= 0x5A;
-        return chunk;
-    };
 }
 
 void TH12AuxMemory::ServeVoice(std::vector<Bytes> pieces, std::uint32_t first, std::uint16_t count)

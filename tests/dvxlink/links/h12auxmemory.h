@@ -19,7 +19,7 @@ public:
     explicit TH12AuxMemory(TRecorderEmulator& emulator);
 
     // ---- Accelerometer memory ----
-    // 0x6553 answers the marker and the memory's size (bytes 16-19); 0x0000 starts the read; then
+    // 0x6553 answers the marker and the memory's size (bytes 16-19) and from then on 0x0000 starts the read; then
     // every memory read brings a chunk of at most 8192 bytes: the next one for word 0, the same
     // again for any other word. The 1024-byte units of `motion` get here the CRC-32 of their first
     // 1020 bytes in their last 4.
