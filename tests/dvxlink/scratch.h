@@ -1,13 +1,17 @@
 #pragma once
 
+#include <csignal>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 // A fresh folder for one test under the test's working folder, emptied before use.
 inline std::filesystem::path ScratchFolder()
@@ -29,4 +33,14 @@ inline void WriteBytes(const std::filesystem::path& path, const std::vector<std:
 {
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// For the child process of a death test: every file takes at most `bytes` (a write past that falls
+// short instead of killing the process), then the process ends with 0 when `body` answers true.
+[[noreturn]] inline void RunWithFileSizeLimit(rlim_t bytes, const std::function<bool()>& body)
+{
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit { bytes, bytes };
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    std::exit(body() ? 0 : 1);
 }

@@ -3,8 +3,6 @@
 // what the recorder's memory held must be what the physician's study shows.
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -140,16 +138,6 @@ TEST_F(H12Import, AMultiHourRecordingThroughThePakOpensWithTheRecordedSamples)
         ASSERT_EQ(s.Data[t * 4 + 3], -frames[static_cast<std::size_t>(t) + FirstRecord][3]) << "frame " << t;
 }
 
-namespace {
-
-std::vector<std::uint8_t> fileBytes(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
-}
-
-} // namespace
-
 // The same download with the accelerometer: after the ECG the recorder's motion memory becomes the
 // study's ".acc", which the import takes as the study's motion.
 TEST_F(H12Import, TheMotionComesWithTheStudy)
@@ -174,7 +162,7 @@ TEST_F(H12Import, TheMotionComesWithTheStudy)
     std::vector<std::int16_t> expected;
     for (std::size_t at = 0; at < motion.size(); at += MotionUnitBytes)
         AppendMotionUnit(std::span(motion).subspan(at, MotionUnitBytes), device.ExtraChannels, expected);
-    const auto acc = fileBytes(folder / "study.acc");
+    const auto acc = ReadBytes(folder / "study.acc");
     ASSERT_EQ(acc.size(), 1024 + 2 * expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i)
         ASSERT_EQ(static_cast<std::int16_t>(acc[1024 + 2 * i] | acc[1024 + 2 * i + 1] << 8), expected[i]) << i;

@@ -567,20 +567,6 @@ TEST_F(CardDownloadFixture, AFailedBloodPressureFileIsReported)
     }
 }
 
-namespace {
-
-// Runs in a child process: a file-size limit cuts the blood-pressure file's writes short.
-[[noreturn]] void downloadPastTheSizeLimit(TTestCardDriver& driver, const std::string& study)
-{
-    ::signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit { 64 * 1024, 64 * 1024 };
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-    driver.LoadData(study.c_str(), nullptr);
-    std::exit(driver.LastError == DvxFileError ? 0 : 1);
-}
-
-} // namespace
-
 // A short write drops the new file: the study's earlier ".ad" stays as it was.
 TEST_F(CardDownloadFixture, AShortBloodPressureWriteKeepsTheEarlierFile)
 {
@@ -588,7 +574,13 @@ TEST_F(CardDownloadFixture, AShortBloodPressureWriteKeepsTheEarlierFile)
     image.Put(BpFirst, 0, BpUnit(BpDataStart + 8 * 20000, AreaSegment, 0x30));
     open();
     WriteBytes(file(".ad"), { 1, 2, 3 });
-    EXPECT_EXIT(downloadPastTheSizeLimit(driver, study.string()), ::testing::ExitedWithCode(0), "");
+    // A file-size limit cuts the blood-pressure file's writes short.
+    EXPECT_EXIT(RunWithFileSizeLimit(64 * 1024,
+                    [&] {
+                        driver.LoadData(study.string().c_str(), nullptr);
+                        return driver.LastError == DvxFileError;
+                    }),
+        ::testing::ExitedWithCode(0), "");
     EXPECT_EQ(ReadBytes(file(".ad")), (std::vector<std::uint8_t> { 1, 2, 3 }));
     EXPECT_EQ(files(), std::vector<fs::path> { "study.ad" });
 }

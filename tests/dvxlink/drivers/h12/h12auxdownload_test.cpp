@@ -303,27 +303,19 @@ TEST_F(H12AuxFixture, AStopAskedDuringTheReadKeepsWhatWasRead)
     EXPECT_TRUE(std::equal(read.begin(), read.end(), values.begin()));
 }
 
-namespace {
-
-// Runs in a child process: a file-size limit lets the prefix in and cuts the first chunk short.
-[[noreturn]] void pastTheSizeLimit(const std::function<void()>& load, const TH12Driver& driver)
-{
-    ::signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit { 4096, 4096 };
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-    load();
-    std::exit(driver.LastError == DvxFileError ? 0 : 1);
-}
-
-} // namespace
-
 TEST_F(H12AuxFixture, AShortWriteLeavesNoFileAndAFileError)
 {
     open();
     std::vector<int> values;
     aux.ServeMotion(plainMotion(8, values));
     WriteBytes(folder / "study.acc", { 1, 2, 3 });
-    EXPECT_EXIT(pastTheSizeLimit([this] { loadAcc(2); }, driver), ::testing::ExitedWithCode(0), "");
+    // A file-size limit lets the prefix in and cuts the first chunk short.
+    EXPECT_EXIT(RunWithFileSizeLimit(4096,
+                    [this] {
+                        loadAcc(2);
+                        return driver.LastError == DvxFileError;
+                    }),
+        ::testing::ExitedWithCode(0), "");
     EXPECT_EQ(ReadBytes(folder / "study.acc"), (Bytes { 1, 2, 3 }));
 
     // A voice note too long for the limit: neither its ".wav" nor the container.
@@ -331,7 +323,12 @@ TEST_F(H12AuxFixture, AShortWriteLeavesNoFileAndAFileError)
     for (int i = 0; i < 4; ++i)
         pieces.push_back(voicePiece(i));
     aux.ServeVoice(pieces, 0, 8);
-    EXPECT_EXIT(pastTheSizeLimit([this] { loadNote(); }, driver), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(RunWithFileSizeLimit(4096,
+                    [this] {
+                        loadNote();
+                        return driver.LastError == DvxFileError;
+                    }),
+        ::testing::ExitedWithCode(0), "");
     EXPECT_FALSE(fs::exists(folder / "study.wav"));
     EXPECT_FALSE(fs::exists(folder / "study.wvс"));
     EXPECT_FALSE(partFilesIn(folder));

@@ -319,27 +319,19 @@ TEST_F(H12DownloadFixture, AStopAtTheStartLeavesNoFileAndNoError)
     EXPECT_TRUE(memory.StartParams.empty());
 }
 
-namespace {
-
-// Runs in a child process: a file-size limit makes the ".pak"'s writes fall short.
-[[noreturn]] void downloadPastTheSizeLimit(TH12Driver& d, const std::string& path)
-{
-    ::signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit { 64 * 1024, 64 * 1024 };
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-    d.LoadData(path.c_str(), progressAnswer);
-    std::exit(d.LastError == DvxFileError ? 0 : 1);
-}
-
-} // namespace
-
 // A ".pak" that cannot be written whole is not unpacked: neither it nor an ".ecg" is left.
 TEST_F(H12DownloadFixture, AShortWriteOfThePakEndsWithAFileErrorAndNoFiles)
 {
     record(10);
     ASSERT_GT(blocks * PakBlockSize, 64u * 1024);
     open();
-    EXPECT_EXIT(downloadPastTheSizeLimit(driver, study), ::testing::ExitedWithCode(0), "");
+    // A file-size limit makes the ".pak"'s writes fall short.
+    EXPECT_EXIT(RunWithFileSizeLimit(64 * 1024,
+                    [&] {
+                        driver.LoadData(study.c_str(), progressAnswer);
+                        return driver.LastError == DvxFileError;
+                    }),
+        ::testing::ExitedWithCode(0), "");
     EXPECT_FALSE(filesLeftBeside(folder));
 }
 

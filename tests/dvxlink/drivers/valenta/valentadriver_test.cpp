@@ -423,26 +423,20 @@ TEST_F(ValDownloadFixture, TheBackupsAndTheOtherFilesOfTheStudySurvive)
     EXPECT_EQ(files().size(), 7u);
 }
 
-namespace {
-
-// Runs in a child process: a file-size limit makes the signal's writes fall short.
-[[noreturn]] void downloadPastTheSizeLimit(TValDriver& d, const std::string& path)
-{
-    ::signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit { 64 * 1024, 64 * 1024 };
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-    d.LoadData(path.c_str(), recordProgress);
-    const bool endedAtZero = !g_progress.Calls.empty() && g_progress.Calls.back() == std::make_pair(2, 0);
-    std::exit(d.LastError == DvxFileError && endedAtZero ? 0 : 1);
-}
-
-} // namespace
-
 TEST_F(ValDownloadFixture, AShortWriteEndsTheDownloadWithAFileError)
 {
     prepare(95);
     WriteBytes(study.string() + ".ecg", { 1, 2, 3 });
-    EXPECT_EXIT(downloadPastTheSizeLimit(*d, study.string() + ".ecg"), ::testing::ExitedWithCode(0), "");
+    // A file-size limit makes the signal's writes fall short.
+    const std::string path = study.string() + ".ecg";
+    EXPECT_EXIT(RunWithFileSizeLimit(64 * 1024,
+                    [&] {
+                        d->LoadData(path.c_str(), recordProgress);
+                        const bool endedAtZero
+                            = !g_progress.Calls.empty() && g_progress.Calls.back() == std::make_pair(2, 0);
+                        return d->LastError == DvxFileError && endedAtZero;
+                    }),
+        ::testing::ExitedWithCode(0), "");
     // The study's signal file is the one it was; no cut signal took its place.
     EXPECT_EQ(ReadBytes(study.string() + ".ecg"), (std::vector<std::uint8_t> { 1, 2, 3 }));
     EXPECT_EQ(files().size(), 2u);
