@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include <unistd.h>
@@ -332,6 +333,17 @@ formats::TStudyFilePrefix BpFilePrefix(const TdvxDeviceInfo& device, const TdvxD
     prefix.SetNumber(AuxChannels, 0, formats::PrefixNumberForm::Right4);
     prefix.SetLeadsText(0, 12);
     return prefix;
+}
+
+std::size_t TMemoryPieces::PutEventMarks(TdvxEvent* events) const
+{
+    std::memset(events, 0, sizeof(TdvxEvent) * TdvxEventTableSize);
+    std::size_t used = 0;
+    for (; used < TdvxEventTableSize && m_eventWords[used] != 0xFFFFFFFFu; ++used) {
+        events[used].Kind = 1;
+        events[used].Value = m_eventWords[used];
+    }
+    return used;
 }
 
 } // namespace DVX

@@ -13,6 +13,7 @@
 #include "formats/studyfileprefix.h"
 #include "formats/tdvxdesktopinfo.h"
 #include "formats/tdvxdeviceinfo.h"
+#include "formats/tdvxevent.h"
 #include "platform/core/progresspacer.h"
 #include "dvxlink/unpack/unpackoptions.h"
 
@@ -148,6 +149,9 @@ public:
     const TBadBlockTable& BadTable() const { return m_badTable; }
     // The header's event times; the recorder ends the list with 0xFFFFFFFF.
     const std::array<std::uint32_t, 64>& EventWords() const { return m_eventWords; }
+    // The event table after a download: the table zeroed, then the header's event times as
+    // entries of kind 1 (up to the recorder's end mark). The entries used.
+    std::size_t PutEventMarks(TdvxEvent* events) const;
 
     // The recording segments of the later generation's 52-byte memory header answer: up to three
     // entries of 14 bytes from byte 2 (u32 start frame, u32 end mark, the end time as packed

@@ -377,16 +377,12 @@ void TDmaDriver::GetEventTable(TdvxEvent* events)
 {
     if (!events)
         return;
-    std::memset(events, 0, sizeof(TdvxEvent) * TdvxEventTableSize);
     if (!m_downloaded) {
+        std::memset(events, 0, sizeof(TdvxEvent) * TdvxEventTableSize);
         LastError = DvxNotSupported;
         return;
     }
-    const auto& words = m_pieces.EventWords();
-    for (std::size_t i = 0; i < TdvxEventTableSize && words[i] != 0xFFFFFFFFu; ++i) {
-        events[i].Kind = 1;
-        events[i].Value = words[i];
-    }
+    m_pieces.PutEventMarks(events);
     LastError = DvxOk;
 }
 

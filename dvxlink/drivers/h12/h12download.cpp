@@ -275,17 +275,12 @@ void TH12Driver::GetEventTable(TdvxEvent* events)
         LastError = DvxOk;
         return;
     }
-    std::memset(events, 0, sizeof(TdvxEvent) * TdvxEventTableSize);
     if (!m_downloadComplete) {
+        std::memset(events, 0, sizeof(TdvxEvent) * TdvxEventTableSize);
         LastError = DvxNotSupported;
         return;
     }
-    std::size_t used = 0;
-    const auto& marks = m_ecgPieces.EventWords();
-    for (; used < TdvxEventTableSize && marks[used] != 0xFFFFFFFFu; ++used) {
-        events[used].Kind = 1;
-        events[used].Value = marks[used];
-    }
+    std::size_t used = m_ecgPieces.PutEventMarks(events);
     const TSegmentTable& segments = m_ecgPieces.Segments();
     for (std::uint32_t k = 0; k < segments.Count && used < TdvxEventTableSize; ++k, ++used) {
         events[used].Kind = 2;

@@ -318,17 +318,12 @@ void TUsbDriver::GetEventTable(TdvxEvent* events)
 {
     if (!events)
         return;
-    std::memset(events, 0, sizeof(TdvxEvent) * TdvxEventTableSize);
     if (!m_downloadDone) {
+        std::memset(events, 0, sizeof(TdvxEvent) * TdvxEventTableSize);
         LastError = DvxNotSupported;
         return;
     }
-    std::size_t used = 0;
-    const auto& words = m_pieces.EventWords();
-    for (; used < TdvxEventTableSize && words[used] != 0xFFFFFFFFu; ++used) {
-        events[used].Kind = 1;
-        events[used].Value = words[used];
-    }
+    const std::size_t used = m_pieces.PutEventMarks(events);
     if (m_pauseAt && m_pauseLength && used < TdvxEventTableSize) {
         events[used].Kind = 2;
         events[used].Value = static_cast<std::uint32_t>(m_pauseAt);
