@@ -11,6 +11,7 @@
 #include "dvxlink/kit/checksums.h"
 #include "dvxlink/kit/basedriver.h"
 #include "dvxlink/kit/config.h"
+#include "dvxlink/kit/modeltable.h"
 #include "dvxlink/kit/studyprefix.h"
 #include "platform/core/fileio.h"
 #include "platform/core/recordfields.h"
@@ -322,6 +323,17 @@ void FirstGenerationUnpackOptions(TUnpackOptions& o, TdvxProgressCallback progre
     o.UnsignedOutput = 1;
     o.Progress = progress;
     o.AdcOverride = Config().AdcDepth();
+}
+
+void LaterGenerationInputOptions(TUnpackOptions& o, std::uint64_t optionsA, std::uint64_t optionsB)
+{
+    o.MergePace = Config().MergePace() ? 1 : 0;
+    o.FilterStage1 = Config().Filtration() & 1;
+    o.FilterStage2 = (Config().Filtration() >> 4) & 1;
+    o.AdcOverride = Config().AdcDepth();
+    o.HighpassCutoff = 0.0512;
+    o.Gain = OptionBit(optionsB, 4) ? 1.207 : OptionBit(optionsA, 9) ? 0.9057971014492753 : 1.62625;
+    o.Scale = OptionBit(optionsB, 4) && OptionBit(optionsB, 8) && !OptionBit(optionsB, 9) ? 2.5 : 1.0;
 }
 
 formats::TStudyFilePrefix BpFilePrefix(const TdvxDeviceInfo& device, const TdvxDesktopInfo& setup)

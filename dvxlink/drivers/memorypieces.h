@@ -182,6 +182,12 @@ private:
 // download's progress callback.
 void FirstGenerationUnpackOptions(TUnpackOptions& options, TdvxProgressCallback progress);
 
+// The switches every later-generation recording is unpacked with, whether from the recorder's
+// memory or from its card: the pacemaker merge, both filter stages and the converter depth from the
+// settings, the recorders' baseline high-pass (0.0512 Hz), and the gains of the recorder's input
+// stage by its option sets A and B.
+void LaterGenerationInputOptions(TUnpackOptions& options, std::uint64_t optionsA, std::uint64_t optionsB);
+
 // The prefix of the blood-pressure memory's ".ad": the study's prefix (12 ADC bits) without
 // signal rate, channels and leads.
 formats::TStudyFilePrefix BpFilePrefix(const TdvxDeviceInfo& device, const TdvxDesktopInfo& setup);

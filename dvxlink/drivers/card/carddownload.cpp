@@ -10,6 +10,7 @@
 
 #include "dvxlink/drivers/card/cardareas.h"
 #include "dvxlink/drivers/card/carddriver.h"
+#include "dvxlink/drivers/memorypieces.h"
 #include "dvxlink/kit/config.h"
 #include "dvxlink/kit/geometry.h"
 #include "dvxlink/kit/modeltable.h"
@@ -27,7 +28,6 @@ using StudyFiles::withExt;
 namespace {
 
 constexpr std::uint32_t DownloadMarkSector = 8448;
-constexpr double CardHighpassCutoff = 0.0512; // Hz
 
 } // namespace
 
@@ -40,10 +40,7 @@ void CardUnpackOptions(TUnpackOptions& o, const TRecorderDesktop& d, const TdvxD
     const bool plain = ecg < 4 || desktop.PrefixFlag != 0;
     o.InvertAll = plain ? 1 : 0;
     o.UnsignedOutput = plain ? 1 : 0;
-    o.MergePace = Config().MergePace() ? 1 : 0;
-    const std::uint32_t filtration = Config().Filtration();
-    o.FilterStage1 = (filtration & 0x01) ? 1 : 0;
-    o.FilterStage2 = (filtration & 0x10) ? 1 : 0;
+    LaterGenerationInputOptions(o, a, b);
     std::uint32_t mask = 0;
     if (ecg == 3 && RecorderIsReduced12Lead(d))
         mask = 4;
@@ -54,10 +51,6 @@ void CardUnpackOptions(TUnpackOptions& o, const TRecorderDesktop& d, const TdvxD
     if (pace > 0 && ecg < 32 && (o.MergePace || pace == 1))
         mask |= std::uint32_t { 1 } << ecg;
     o.InvertMask = mask;
-    o.AdcOverride = Config().AdcDepth();
-    o.Gain = OptionBit(b, 4) ? 1.207 : OptionBit(a, 9) ? 0.9057971014492753 : 1.62625;
-    o.Scale = OptionBit(b, 4) && OptionBit(b, 8) && !OptionBit(b, 9) ? 2.5 : 1.0;
-    o.HighpassCutoff = CardHighpassCutoff;
     o.NoFilter = desktop.PrefixFlag;
 }
 

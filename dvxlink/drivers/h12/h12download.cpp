@@ -27,7 +27,6 @@ constexpr std::size_t HeaderBlocksAt = 48;
 // The memory image's byte 0 is card sector 8446: the 1024-byte prefix takes the place of sectors
 // 8446 and 8447, and the recorder's memory begins at sector 8448.
 constexpr std::uint32_t ImageFirstSector = CardFirstDataSector - 6;
-constexpr double HighpassCutoffHz = 0.0512;
 
 // The recorder as the download found it. The card unpacker prefixes the study's files with its
 // description and set-up; it gets them from here rather than from the recorder in the middle of
@@ -71,16 +70,10 @@ void LaterGenerationUnpackOptions(
     else if (leads == 3)
         o.InvertMask = d.OrthogonalLeads ? 4 : 6;
     o.UnsignedOutput = leads < 4 ? 1 : 0;
-    o.MergePace = Config().MergePace();
+    LaterGenerationInputOptions(o, optionsA, optionsB);
     const int paceChannels = d.PacemakerChannels;
     if (paceChannels > 0 && (o.MergePace || paceChannels == 1) && leads >= 0 && leads < 32)
         o.InvertMask |= 1u << leads;
-    o.FilterStage1 = Config().Filtration() & 1;
-    o.FilterStage2 = (Config().Filtration() >> 4) & 1;
-    o.AdcOverride = Config().AdcDepth();
-    o.HighpassCutoff = HighpassCutoffHz;
-    o.Gain = OptionBit(optionsB, 4) ? 1.207 : OptionBit(optionsA, 9) ? 0.9057971014492753 : 1.62625;
-    o.Scale = OptionBit(optionsB, 4) && OptionBit(optionsB, 8) && !OptionBit(optionsB, 9) ? 2.5 : 1.0;
 }
 
 } // namespace
