@@ -44,3 +44,14 @@ inline void WriteBytes(const std::filesystem::path& path, const std::vector<std:
     ::setrlimit(RLIMIT_FSIZE, &limit);
     std::exit(body() ? 0 : 1);
 }
+
+// The first byte where two records differ, or -1.
+template <class T> int FirstDifferentByte(const T& a, const T& b)
+{
+    const auto* pa = reinterpret_cast<const std::uint8_t*>(&a);
+    const auto* pb = reinterpret_cast<const std::uint8_t*>(&b);
+    for (std::size_t i = 0; i < sizeof a; ++i)
+        if (pa[i] != pb[i])
+            return static_cast<int>(i);
+    return -1;
+}

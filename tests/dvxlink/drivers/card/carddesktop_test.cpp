@@ -113,17 +113,6 @@ constexpr std::size_t OptionsA = 154;
 constexpr std::size_t OptionsB = 162;
 constexpr std::size_t OptionsC = 170;
 
-// The first byte where two records differ, or -1.
-int firstDifference(const TdvxDesktopInfo& a, const TdvxDesktopInfo& b)
-{
-    const auto* pa = reinterpret_cast<const std::uint8_t*>(&a);
-    const auto* pb = reinterpret_cast<const std::uint8_t*>(&b);
-    for (std::size_t i = 0; i < sizeof a; ++i)
-        if (pa[i] != pb[i])
-            return static_cast<int>(i);
-    return -1;
-}
-
 } // namespace
 
 // The description comes from the identification block at the head of the set-up sector and the
@@ -622,7 +611,7 @@ TEST_F(CardDesktopFixture, PutDesktopWritesOnlyTheSetupSectorAndReadsBackWhenOpe
     expected.OptionWord[0] = static_cast<std::uint32_t>(c);
     expected.OptionWord[1] = static_cast<std::uint32_t>(c >> 32);
     expected.StudyStart = out.StudyStart;
-    EXPECT_EQ(firstDifference(out, expected), -1);
+    EXPECT_EQ(FirstDifferentByte(out, expected), -1);
     const SYSTEMTIME start = out.StudyStart;
     EXPECT_EQ(start.wMonth, 0);
 }

@@ -7,6 +7,7 @@
 #include "dvxlink/drivers/h12/h12fixture.h"
 #include "dvxlink/kit/optionword.h"
 #include "dvxlink/kit/setupsample.h"
+#include "dvxlink/scratch.h"
 
 using namespace DVX;
 using namespace DVXTEST;
@@ -14,17 +15,6 @@ using namespace DVXTEST;
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-// The first byte where two records differ, or -1.
-int firstDifference(const TdvxDesktopInfo& a, const TdvxDesktopInfo& b)
-{
-    const auto* pa = reinterpret_cast<const std::uint8_t*>(&a);
-    const auto* pb = reinterpret_cast<const std::uint8_t*>(&b);
-    for (std::size_t i = 0; i < sizeof a; ++i)
-        if (pa[i] != pb[i])
-            return static_cast<int>(i);
-    return -1;
-}
 
 // A card recorder (hardware 160) with cable detection and the option bits of every field the
 // blocks and options C carry.
@@ -89,7 +79,7 @@ TEST_F(H12CardRecorder, PutThenGetGivesBackEveryFieldTheBlocksCarry)
     TdvxDesktopInfo expected = in;
     std::memcpy(expected.OptionWord, recorder.OptionsC.data(), sizeof expected.OptionWord);
     expected.StudyStart = out.StudyStart;
-    EXPECT_EQ(firstDifference(out, expected), -1);
+    EXPECT_EQ(FirstDifferentByte(out, expected), -1);
     const std::uint32_t word = expected.OptionWord[0]; // the record is packed: no reference into it
     EXPECT_NE(word, 0u);
 }
@@ -263,7 +253,7 @@ TEST_F(H12DriverFixture, TheBlockReadAgainstTheComputersDate)
     std::memset(&out, 0x55, sizeof out);
     driver.GetDesktop(&out);
     EXPECT_EQ(driver.LastError, DvxNoAnswer);
-    EXPECT_EQ(firstDifference(out, TdvxDesktopInfo {}), -1);
+    EXPECT_EQ(FirstDifferentByte(out, TdvxDesktopInfo {}), -1);
 }
 
 TEST_F(H12DriverFixture, StoredProgrammesTravelThroughBothBlocks)
