@@ -6,6 +6,7 @@
 
 #include "dvxlink/kit/fileutils.h"
 #include "platform/core/fileio.h"
+#include "platform/core/recordfields.h"
 
 namespace DVX {
 
@@ -91,6 +92,32 @@ bool FinishWavFile(StudyFiles::StudyFile& wav, std::uint8_t deviceType)
         return true;
     wav.Discard();
     return false;
+}
+
+TVoiceRead ReadVoiceBlocks(int headerBlocks, std::uint16_t study, std::size_t blockBytes, std::size_t sampleBytes,
+    bool keepSections, TVoiceSections& sections, int wavFd,
+    const std::function<bool(int index, std::vector<std::uint8_t>& block)>& read,
+    const std::function<bool(int percent)>& progress)
+{
+    const int blocks = headerBlocks == 0 || headerBlocks == 0xFFFF ? 500 : headerBlocks;
+    TVoiceRead result;
+    std::vector<std::uint8_t> block(blockBytes);
+    for (int count = 0; count < blocks; ++count) {
+        if (!read(count, block) || block.size() < 1020 || core::GetU16(block, 1018) != study)
+            break;
+        if (count > 0) {
+            const auto taken = sections.TakeBlock(block, sampleBytes, keepSections, wavFd);
+            if (taken == TVoiceSections::TBlock::WriteFailed)
+                result.WriteFailed = true;
+            if (taken != TVoiceSections::TBlock::Taken)
+                break;
+        }
+        if (count % 10 != 0 && !progress(std::min(100, (count + 1) * 100 / blocks))) {
+            result.Stopped = true;
+            break;
+        }
+    }
+    return result;
 }
 
 } // namespace DVX

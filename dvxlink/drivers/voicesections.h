@@ -1,8 +1,11 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "dvxlink/kit/studyfile.h"
 #include "dvxlink/signal/audio.h"
@@ -49,6 +52,24 @@ private:
     std::unique_ptr<formats::TRawVolume> m_volume;
     int m_previousTag = -1;
 };
+
+// How reading the voice blocks of a download ended.
+struct TVoiceRead
+{
+    bool WriteFailed = false; // the ".wav" did not take the samples
+    bool Stopped = false; // the progress callback stopped it
+};
+
+// The voice blocks of a study, after its memory header told their count (`headerBlocks`; 0 and
+// 0xFFFF leave it open: 500) and the study's number: `read` fetches block `index` into `block`
+// (false: it could not be had) until one fails or belongs to another study (u16 at 1018). The first
+// block holds no sound; each later one goes to `sections` (TakeBlock with `sampleBytes` and
+// `keepSections`) and the ".wav" `wavFd`. `progress` gets the percentage after every block but
+// each tenth; false stops.
+TVoiceRead ReadVoiceBlocks(int headerBlocks, std::uint16_t study, std::size_t blockBytes, std::size_t sampleBytes,
+    bool keepSections, TVoiceSections& sections, int wavFd,
+    const std::function<bool(int index, std::vector<std::uint8_t>& block)>& read,
+    const std::function<bool(int percent)>& progress);
 
 // Packed 12-bit samples appended to an open ".wav" as 16-bit samples (AppendAudioSamples12); true
 // when all were written.

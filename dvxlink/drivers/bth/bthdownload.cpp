@@ -260,30 +260,18 @@ void TBthDriver::LoadAudioNote(const char* path, TdvxProgressCallback callback)
         m_progress = saved;
         return;
     }
-    int blocks = core::GetU16(header, 4);
-    if (blocks == 0 || blocks == 0xFFFF)
-        blocks = 500;
-    const std::uint16_t study = core::GetU16(header, 2);
     const SYSTEMTIME start = m_desktopCopy.StudyStart;
     TVoiceSections sections(path, type, start.wHour * 60 + start.wMinute);
-    bool stopped = false;
-    std::vector<std::uint8_t> block(VoiceBlockBytes);
-    for (int count = 0; count < blocks; ++count) {
-        const std::uint32_t address = VoiceAddress + static_cast<std::uint32_t>(count) * VoiceBlockBytes;
-        if (!readPiece(address, block.data(), VoiceBlockBytes) || core::GetU16(block, 1018) != study)
-            break;
-        if (count > 0) {
-            const auto taken = sections.TakeBlock(block, VoiceSampleBytes, m_audioSections, wav.fd);
-            if (taken == TVoiceSections::TBlock::WriteFailed)
-                LastError = DvxFileError;
-            if (taken != TVoiceSections::TBlock::Taken)
-                break;
-        }
-        if (count % 10 != 0 && !progress(7, std::min(100, (count + 1) * 100 / blocks))) {
-            stopped = true;
-            break;
-        }
-    }
+    const TVoiceRead run = ReadVoiceBlocks(core::GetU16(header, 4), core::GetU16(header, 2), VoiceBlockBytes,
+        VoiceSampleBytes, m_audioSections, sections, wav.fd,
+        [this](int index, std::vector<std::uint8_t>& block) {
+            const std::uint32_t address = VoiceAddress + static_cast<std::uint32_t>(index) * VoiceBlockBytes;
+            return readPiece(address, block.data(), VoiceBlockBytes);
+        },
+        [this](int percent) { return progress(7, percent); });
+    if (run.WriteFailed)
+        LastError = DvxFileError;
+    const bool stopped = run.Stopped;
     std::uint8_t ended[2] = {};
     command(CmdVoiceEnd, nullptr, 0, ended, 2);
     if (!FinishWavFile(wav, type))

@@ -183,40 +183,25 @@ void TUsbDriver::LoadAudioNote(const char* path, TdvxProgressCallback callback)
         m_progress = saved;
         return;
     }
-    int blocks = core::GetU16(header, 4);
-    if (blocks == 0 || blocks == 0xFFFF)
-        blocks = 500;
-    const std::uint16_t study = core::GetU16(header, 2);
     const SYSTEMTIME start = m_desktopCopy.StudyStart;
-    const int startMinute = start.wHour * 60 + start.wMinute;
-
-    TVoiceSections sections(path, type, startMinute);
-    bool stopped = false;
-
-    std::vector<std::uint8_t> block(1028);
-    for (int count = 0; count < blocks; ++count) {
-        bool good = false;
-        std::uint16_t word = 0;
-        for (int attempt = 0; attempt < 3 && !good; ++attempt) {
-            std::fill(block.begin(), block.end(), 0);
-            good = m_link.ReadMemoryBlock(block.data(), 1028, word, false)
-                && Crc32Matches(std::span(block.data(), 1024), core::GetU32(block, 1024));
-            word = 0xFFFF;
-        }
-        if (!good || core::GetU16(block, 1018) != study)
-            break;
-        if (count > 0) {
-            const auto taken = sections.TakeBlock(block, 1015, m_audioSections, wav.fd);
-            if (taken == TVoiceSections::TBlock::WriteFailed)
-                LastError = DvxFileError;
-            if (taken != TVoiceSections::TBlock::Taken)
-                break;
-        }
-        if (count % 10 != 0 && !progress(7, std::min(100, (count + 1) * 100 / blocks))) {
-            stopped = true;
-            break;
-        }
-    }
+    TVoiceSections sections(path, type, start.wHour * 60 + start.wMinute);
+    const TVoiceRead run = ReadVoiceBlocks(core::GetU16(header, 4), core::GetU16(header, 2), 1028, 1015,
+        m_audioSections, sections, wav.fd,
+        [this](int, std::vector<std::uint8_t>& block) {
+            std::uint16_t word = 0;
+            for (int attempt = 0; attempt < 3; ++attempt) {
+                std::fill(block.begin(), block.end(), 0);
+                if (m_link.ReadMemoryBlock(block.data(), 1028, word, false)
+                    && Crc32Matches(std::span(block.data(), 1024), core::GetU32(block, 1024)))
+                    return true;
+                word = 0xFFFF;
+            }
+            return false;
+        },
+        [this](int percent) { return progress(7, percent); });
+    if (run.WriteFailed)
+        LastError = DvxFileError;
+    const bool stopped = run.Stopped;
     m_link.SendControl(ControlEndOfRead);
     if (!FinishWavFile(wav, type))
         LastError = DvxFileError;
