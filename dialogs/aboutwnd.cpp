@@ -16,8 +16,8 @@
 
 namespace {
 
-constexpr int kClientWidth = 397;
-constexpr int kClientHeight = 276;
+constexpr int kAboutWndWidth = 397;
+constexpr int kAboutWndHeight = 276;
 
 void SetLinkColor(QLabel* label, const QColor& color)
 {
@@ -47,7 +47,7 @@ TAboutWnd::TAboutWnd(QWidget* parent)
 
 TAboutWnd::TAboutWnd(TAppSettings& settings, QWidget* parent)
     : TFixedDialog(
-        settings, QStringLiteral("AboutWnd"), QStringLiteral("О программе"), QSize(kClientWidth, kClientHeight), parent)
+        settings, QStringLiteral("AboutWnd"), QStringLiteral("О программе"), QSize(kAboutWndWidth, kAboutWndHeight), parent)
     , OpenUrl([](const QUrl& url) { return QDesktopServices::openUrl(url); })
 {
 
@@ -57,10 +57,10 @@ TAboutWnd::TAboutWnd(TAppSettings& settings, QWidget* parent)
     nameFont.setWeight(QFont::Black);
 
     BevelBox = new TBevelBox(this);
-    BevelBox->setGeometry(8, 8, kClientWidth - 16, 226);
+    BevelBox->setGeometry(8, 8, kAboutWndWidth - 16, 226);
     PanelLogo = new QWidget(BevelBox);
     PanelLogo->setObjectName(QStringLiteral("PanelLogo"));
-    PanelLogo->setGeometry(8, 8, kClientWidth - 32, 120);
+    PanelLogo->setGeometry(8, 8, kAboutWndWidth - 32, 120);
     ImageLogo = new TLogoPicture(PanelLogo);
     ImageLogo->setGeometry(PanelLogo->rect());
     const int inner = PanelLogo->width() - 16;
@@ -73,7 +73,7 @@ TAboutWnd::TAboutWnd(TAppSettings& settings, QWidget* parent)
 
     PanelContact = new QWidget(BevelBox);
     PanelContact->setObjectName(QStringLiteral("PanelContact"));
-    PanelContact->setGeometry(8, 132, kClientWidth - 32, 86);
+    PanelContact->setGeometry(8, 132, kAboutWndWidth - 32, 86);
     const int contactWidth = PanelContact->width();
     LabelNotice = new QLabel(kMakerNoticeText, PanelContact);
     LabelNotice->setGeometry(4, 2, contactWidth - 8, 14);
@@ -95,7 +95,7 @@ TAboutWnd::TAboutWnd(TAppSettings& settings, QWidget* parent)
 
     ButtonOk = new QPushButton(QStringLiteral("Ok"), this);
     ButtonOk->setDefault(true);
-    ButtonOk->setGeometry((kClientWidth - 75) / 2, kClientHeight - 35, 75, 25);
+    ButtonOk->setGeometry((kAboutWndWidth - 75) / 2, kAboutWndHeight - 35, 75, 25);
     connect(ButtonOk, &QPushButton::clicked, this, [this] { done(1); });
 
     // The constructor's texts, after the form's own.

@@ -10,8 +10,8 @@
 
 namespace {
 
-constexpr int kClientWidth = 184;
-constexpr int kClientHeight = 102;
+constexpr int kAddAgeWndWidth = 184;
+constexpr int kAddAgeWndHeight = 102;
 
 } // namespace
 
@@ -22,7 +22,7 @@ TAddAgeWnd::TAddAgeWnd(QWidget* parent)
 
 TAddAgeWnd::TAddAgeWnd(TAppSettings& settings, QWidget* parent)
     : TFixedDialog(settings, QStringLiteral("AddAgeWnd"), QStringLiteral("Возрастная категория"),
-        QSize(kClientWidth, kClientHeight), parent)
+        QSize(kAddAgeWndWidth, kAddAgeWndHeight), parent)
 {
     makeOkCancel();
 

@@ -14,8 +14,8 @@
 
 namespace {
 
-constexpr int kClientWidth = 239;
-constexpr int kClientHeight = 100;
+constexpr int kAddIntrvWndWidth = 239;
+constexpr int kAddIntrvWndHeight = 100;
 
 int halfScreenHeight()
 {
@@ -32,7 +32,7 @@ TAddIntrvWnd::TAddIntrvWnd(QWidget* owner)
 
 TAddIntrvWnd::TAddIntrvWnd(TAppSettings& settings, QWidget* owner)
     : TFixedDialog(settings, QStringLiteral("AddIntrvWnd"), QStringLiteral("Дополнительный интервал"),
-        QSize(kClientWidth, kClientHeight), owner)
+        QSize(kAddIntrvWndWidth, kAddIntrvWndHeight), owner)
 {
     makeOkCancel();
     BevelBox = new TBevelBox(this);

@@ -16,8 +16,8 @@
 
 namespace {
 
-constexpr int kClientWidth = 884;
-constexpr int kClientHeight = 338;
+constexpr int kAppearWndWidth = 884;
+constexpr int kAppearWndHeight = 338;
 constexpr int kRow = 24;
 
 QComboBox* MakeCombo(QWidget* parent, const std::vector<std::string>& items, const QRect& geometry)
@@ -77,7 +77,7 @@ TAppearWnd::TAppearWnd(QWidget* parent)
 
 TAppearWnd::TAppearWnd(TAppSettings& settings, TColorTable& colors, TSettingsStore& store, QWidget* parent)
     : TFixedDialog(settings, QStringLiteral("AppearWnd"), QStringLiteral("Внешний вид"),
-        QSize(kClientWidth, kClientHeight), parent)
+        QSize(kAppearWndWidth, kAppearWndHeight), parent)
     , m_colors(colors)
     , m_store(store)
 {
@@ -126,7 +126,7 @@ TAppearWnd::TAppearWnd(TAppSettings& settings, TColorTable& colors, TSettingsSto
     ImposeDepthEdit = MakeEdit(CompBevel, 1, 1000, QRect(editLeft, depthTop, 50, 21));
 
     ColorFrame = new TColorFrame(this);
-    ColorFrame->setGeometry(8 + leftWidth + 8, 8, kClientWidth - leftWidth - 24, panelTop + panelHeight - 8);
+    ColorFrame->setGeometry(8 + leftWidth + 8, 8, kAppearWndWidth - leftWidth - 24, panelTop + panelHeight - 8);
 
     makeOkCancel();
 

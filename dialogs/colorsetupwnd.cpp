@@ -9,8 +9,8 @@
 
 namespace {
 
-constexpr int kClientWidth = 375;
-constexpr int kClientHeight = 229;
+constexpr int kColorSetupWndWidth = 375;
+constexpr int kColorSetupWndHeight = 229;
 
 } // namespace
 
@@ -21,12 +21,12 @@ TColorSetupWnd::TColorSetupWnd(QWidget* parent)
 
 TColorSetupWnd::TColorSetupWnd(TAppSettings& settings, TColorTable& colors, TSettingsStore& store, QWidget* parent)
     : TFixedDialog(settings, QStringLiteral("ColorSetupWnd"), QStringLiteral("Цветовая схема"),
-        QSize(kClientWidth, kClientHeight), parent)
+        QSize(kColorSetupWndWidth, kColorSetupWndHeight), parent)
     , m_colors(colors)
     , m_store(store)
 {
     ColorFrame = new TColorFrame(this);
-    ColorFrame->setGeometry(8, 8, kClientWidth - 16, kClientHeight - 49);
+    ColorFrame->setGeometry(8, 8, kColorSetupWndWidth - 16, kColorSetupWndHeight - 49);
     makeOkCancel(ButtonOk, ButtonCancel, [this] {
         ColorFrame->Apply(m_colors, m_settings, m_store);
         done(1);

@@ -6,15 +6,13 @@
 
 #include "foundation/textutils.h"
 #include "platform/core/format.h"
+#include "platform/gui/qtext.h"
 
 namespace {
 
 const QString kNone = QStringLiteral("—");
 
-QString Qs(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
+using gui::Qs;
 
 const TCompareResults* Reference(const std::vector<std::unique_ptr<TCompareResults>>& records)
 {

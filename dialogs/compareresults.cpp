@@ -11,6 +11,7 @@
 #include "foundation/profile.h"
 #include "platform/core/codepage.h"
 #include "platform/core/format.h"
+#include "platform/gui/qtext.h"
 #include "study/journal/journal.h"
 #include "study/recognize/heartrate/heartrate.h"
 #include "study/recognize/heartrate/heartratedaily.h"
@@ -23,10 +24,7 @@
 
 namespace {
 
-QString Qs(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
+using gui::Qs;
 
 QString LongTime(TDateTime value)
 {

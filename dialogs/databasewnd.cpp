@@ -17,16 +17,14 @@
 #include "foundation/fileutils.h"
 #include "foundation/settings.h"
 #include "foundation/ui/inputhistory.h"
+#include "platform/gui/qtext.h"
 
 namespace {
 
-constexpr int kClientWidth = 416;
-constexpr int kClientHeight = 300;
+constexpr int kDatabaseWndWidth = 416;
+constexpr int kDatabaseWndHeight = 300;
 
-QString Qs(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
+using gui::Qs;
 
 std::string Text(const QComboBox* box)
 {
@@ -55,7 +53,7 @@ TDatabaseWnd::TDatabaseWnd(QWidget* parent)
 
 TDatabaseWnd::TDatabaseWnd(TAppSettings& settings, TSettingsStore& store, QWidget* parent)
     : TFixedDialog(settings, QStringLiteral("DatabaseWnd"), QStringLiteral("База данных"),
-        QSize(kClientWidth, kClientHeight), parent)
+        QSize(kDatabaseWndWidth, kDatabaseWndHeight), parent)
     , ShowFileDialog(ShowQtFileDialog)
     , m_store(store)
 {
@@ -112,7 +110,7 @@ TDatabaseWnd::TDatabaseWnd(TAppSettings& settings, TSettingsStore& store, QWidge
         ButtonImagePath);
 
     makeOkCancel();
-    PlaceButtons(kClientWidth / 2 - 78, 268);
+    PlaceButtons(kDatabaseWndWidth / 2 - 78, 268);
     connect(CheckAutoDelete, &QCheckBox::clicked, this, [this] { CheckAutoDeleteClick(); });
     connect(CheckImageSave, &QCheckBox::clicked, this, [this] { CheckImageSaveClick(); });
 

@@ -27,8 +27,8 @@
 
 namespace {
 
-constexpr int kClientWidth = 483;
-constexpr int kClientHeight = 506;
+constexpr int kEpisodeSetupWndWidth = 483;
+constexpr int kEpisodeSetupWndHeight = 506;
 constexpr int kRowHeight = 17;
 constexpr int kGridLine = 1;
 constexpr int kValueColumnWidth = 100;
@@ -187,7 +187,7 @@ void TEpisodeSetupWnd::FormCreate()
         GridEpisode->setCurrentCell(Model.CurrentRow, Model.CurrentColumn);
     }
     FillGrid();
-    setFixedSize(kClientWidth, kClientHeight);
+    setFixedSize(kEpisodeSetupWndWidth, kEpisodeSetupWndHeight);
     ApplicationEventsIdle();
 }
 

@@ -21,8 +21,8 @@
 
 namespace {
 
-constexpr int kClientWidth = 470;
-constexpr int kClientHeight = 314;
+constexpr int kHISSetupWndWidth = 470;
+constexpr int kHISSetupWndHeight = 314;
 constexpr int kPageWidth = 446;
 
 // What a field holds, as the settings take it.
@@ -89,7 +89,7 @@ THISSetupWnd::THISSetupWnd(QWidget* parent)
 
 THISSetupWnd::THISSetupWnd(TGdtSettings& gdt, TAppSettings& settings, TSettingsStore& store, QWidget* parent)
     : TFixedDialog(settings, QStringLiteral("HISSetupWnd"),
-        QStringLiteral("Интеграция в госпитальную информационную систему"), QSize(kClientWidth, kClientHeight), parent)
+        QStringLiteral("Интеграция в госпитальную информационную систему"), QSize(kHISSetupWndWidth, kHISSetupWndHeight), parent)
     , ShowFileDialog(ShowQtFileDialog)
     , m_gdt(gdt)
     , m_store(store)
@@ -114,7 +114,7 @@ THISSetupWnd::THISSetupWnd(TGdtSettings& gdt, TAppSettings& settings, TSettingsS
     PageControl->setCurrentWidget(TabGDT);
 
     makeOkCancel();
-    PlaceButtons(kClientWidth / 2 - 78, 280);
+    PlaceButtons(kHISSetupWndWidth / 2 - 78, 280);
 
     // FormCreate.
     restorePlacement();

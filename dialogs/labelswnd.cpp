@@ -25,13 +25,14 @@
 #include "foundation/ui/drawutils.h"
 #include "foundation/ui/hinttext.h"
 #include "platform/core/format.h"
+#include "platform/gui/qtext.h"
 #include "study/research/research.h"
 #include "study/research/timebase.h"
 
 namespace {
 
-constexpr int kClientWidth = 662;
-constexpr int kClientHeight = 346;
+constexpr int kLabelsWndWidth = 662;
+constexpr int kLabelsWndHeight = 346;
 constexpr int kDefaultColumnWidth = 120;
 constexpr int kNumberWidth = 26;
 constexpr int kTimeWidth = 120;
@@ -44,10 +45,7 @@ QRect cellOf(const QRect& section)
     return section.adjusted(0, 0, -kDrawnGridLine, -kDrawnGridLine);
 }
 
-QString fromUtf8(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
+using gui::Qs;
 
 // The note column takes the width the other columns leave, whenever the grid lays itself out
 // (with or without its scroll bar).
@@ -74,7 +72,7 @@ TLabelsWnd::TLabelsWnd(TResearch& study, QWidget* owner)
 
 TLabelsWnd::TLabelsWnd(TResearch& study, TAppSettings& settings, std::unique_ptr<AudioOutput> audio, QWidget* owner)
     : TFixedDialog(settings, QStringLiteral("LabelsWnd"), QStringLiteral("Метки пациента"),
-        QSize(kClientWidth, kClientHeight), owner)
+        QSize(kLabelsWndWidth, kLabelsWndHeight), owner)
     , VoicePlayer(std::move(audio))
     , Model(study)
 {
@@ -171,7 +169,7 @@ void TLabelsWnd::SetupColumns()
 void TLabelsWnd::FormShow()
 {
     m_shown = true;
-    setFixedSize(kClientWidth, kClientHeight);
+    setFixedSize(kLabelsWndWidth, kLabelsWndHeight);
     Model.OpenVoiceVolume(VoiceVolume);
     Model.Build(&VoiceVolume);
     MarkCount = static_cast<std::int32_t>(Model.Rows.size());
@@ -196,21 +194,21 @@ QString TLabelsWnd::CellText(int row, int column) const
     if (column < 0 || column >= static_cast<int>(m_columns.Titles.size()))
         return {};
     if (row == 0)
-        return fromUtf8(m_columns.Titles[static_cast<std::size_t>(column)]);
+        return Qs(m_columns.Titles[static_cast<std::size_t>(column)]);
     if (!isMarkRow(row))
         return {};
     const TMarkRow& mark = Model.Rows[static_cast<std::size_t>(row - 1)];
     if (column == 0)
         return QString::number(row);
     if (column == 1)
-        return fromUtf8(core::FormatDateTime("ddddd tt", SampleToDateTime(Model.TimeBase(), mark.Position)));
+        return Qs(core::FormatDateTime("ddddd tt", SampleToDateTime(Model.TimeBase(), mark.Position)));
     if (column == FirstColumn)
-        return fromUtf8(mark.FirstValue);
+        return Qs(mark.FirstValue);
     if (column == SecondColumn)
-        return fromUtf8(mark.SecondValue);
+        return Qs(mark.SecondValue);
     if (column == m_columns.VoiceColumn)
-        return fromUtf8(mark.VoiceText);
-    return fromUtf8(mark.Note);
+        return Qs(mark.VoiceText);
+    return Qs(mark.Note);
 }
 
 void TLabelsWnd::drawCell(QPainter& painter, const QRect& section, int row, int column) const
@@ -310,7 +308,7 @@ void TLabelsWnd::GridLabelsMouseMove(const QPoint& at)
     const QModelIndex index = GridLabels->indexAt(at);
     QString hint;
     if (index.isValid() && isMarkRow(index.row()) && index.column() > 0)
-        hint = ShortHint(fromUtf8(MarkCodeText(CellText(index.row(), index.column()).toStdString())));
+        hint = ShortHint(Qs(MarkCodeText(CellText(index.row(), index.column()).toStdString())));
     if (hint == GridLabels->viewport()->toolTip() && index.row() == HintRow)
         return;
     HintRow = index.row();

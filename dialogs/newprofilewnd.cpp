@@ -12,8 +12,8 @@
 
 namespace {
 
-constexpr int kClientWidth = 304;
-constexpr int kClientHeight = 140;
+constexpr int kNewProfileWndWidth = 304;
+constexpr int kNewProfileWndHeight = 140;
 constexpr int kNameLength = 30;
 
 } // namespace
@@ -25,7 +25,7 @@ TNewProfileWnd::TNewProfileWnd(QWidget* parent)
 
 TNewProfileWnd::TNewProfileWnd(const ProfileDataFiles& files, TAppSettings& settings, QWidget* parent)
     : TFixedDialog(settings, QStringLiteral("NewProfileWnd"), QStringLiteral("Добавить профиль"),
-        QSize(kClientWidth, kClientHeight), parent)
+        QSize(kNewProfileWndWidth, kNewProfileWndHeight), parent)
     , m_files(files)
 {
     makeOkCancel();

@@ -23,20 +23,18 @@
 #include "foundation/settings.h"
 #include "foundation/ui/drawutils.h"
 #include "platform/core/codepage.h"
+#include "platform/gui/qtext.h"
 
 namespace {
 
-constexpr int kClientWidth = 505;
-constexpr int kClientHeight = 305;
+constexpr int kOpenPatWndWidth = 505;
+constexpr int kOpenPatWndHeight = 305;
 constexpr int kColumnCount = 4;
 const std::vector<int> kColumnWidths = { 130, 180, 70, 70 };
 constexpr int kStatusHeight = 18;
-constexpr int kBoxHeight = kClientHeight - 36 - 41;
+constexpr int kBoxHeight = kOpenPatWndHeight - 36 - 41;
 
-QString Qs(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
+using gui::Qs;
 
 } // namespace
 
@@ -47,7 +45,7 @@ TOpenPatWnd::TOpenPatWnd(TResearch& study, QWidget* parent)
 
 TOpenPatWnd::TOpenPatWnd(TResearch& study, TAppSettings& settings, TSettingsStore& store, QWidget* parent)
     : TFixedDialog(settings, QStringLiteral("OpenPatWnd"), QStringLiteral("Все исследования пациента"),
-        QSize(kClientWidth, kClientHeight), parent)
+        QSize(kOpenPatWndWidth, kOpenPatWndHeight), parent)
     , ProgramPath([] { return QCoreApplication::applicationFilePath().toStdString(); })
     , ShowError([](const QString& text) { ShowMessageWnd(text, QStringLiteral("Ошибка"), 1); })
     , ExecDatabaseWnd([](TDatabaseWnd& wnd) { return wnd.exec(); })
@@ -76,8 +74,8 @@ TOpenPatWnd::TOpenPatWnd(TResearch& study, TAppSettings& settings, TSettingsStor
         actions);
 
     ListBox = new TBevelBox(QStringLiteral("Все исследования пациента (Всего: 0)"), this);
-    ListBox->setGeometry(8, 36, kClientWidth - 16, kBoxHeight);
-    const int inner = kClientWidth - 16 - 16;
+    ListBox->setGeometry(8, 36, kOpenPatWndWidth - 16, kBoxHeight);
+    const int inner = kOpenPatWndWidth - 16 - 16;
     HeaderPanel = MakeStudyListHeader(ListBox, QRect(8, 18, inner, 18),
         { QStringLiteral("Дата"), QStringLiteral("Исследование"), QStringLiteral("Длина"), QStringLiteral("Текущее") },
         kColumnWidths);
@@ -130,8 +128,8 @@ TOpenPatWnd::TOpenPatWnd(TResearch& study, TAppSettings& settings, TSettingsStor
     ButtonCompare = new QPushButton(QStringLiteral("Сравнить"), this);
     connect(ButtonNew, &QPushButton::clicked, this, [this] { ButtonNewClick(); });
     connect(ButtonCompare, &QPushButton::clicked, this, [this] { ButtonCompareClick(); });
-    const int top = kClientHeight - 33;
-    int left = (kClientWidth - (75 + 130 + 75 + 75 + 18)) / 2;
+    const int top = kOpenPatWndHeight - 33;
+    int left = (kOpenPatWndWidth - (75 + 130 + 75 + 75 + 18)) / 2;
     for (QPushButton* button : { ButtonOpen, ButtonNew, ButtonCompare, ButtonCancel }) {
         const int width = button == ButtonNew ? 130 : 75;
         button->setGeometry(left, top, width, 25);

@@ -12,6 +12,7 @@
 #include "foundation/ui/russiancollator.h"
 #include "platform/core/codepage.h"
 #include "platform/core/format.h"
+#include "platform/gui/qtext.h"
 #include "study/journal/journal.h"
 #include "study/research/readonlystudy.h"
 #include "study/research/research.h"
@@ -23,10 +24,7 @@ namespace {
 
 constexpr std::string_view kDateTimeFormat = "ddddd tt";
 
-QString Qs(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
+using gui::Qs;
 
 int Sign(std::int64_t value)
 {

@@ -36,18 +36,16 @@
 #include "foundation/ui/hinttext.h"
 #include "foundation/ui/inputhistory.h"
 #include "platform/core/codepage.h"
+#include "platform/gui/qtext.h"
 
 namespace {
 
-constexpr int kClientWidth = 658;
-constexpr int kClientHeight = 385;
-constexpr int kColumnCount = 6;
-constexpr int kColumnWidths[kColumnCount] = { 137, 118, 180, 70, 70, 29 };
-constexpr int kStatusHeight = 18;
-QString Qs(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
+constexpr int kOpenRshWndWidth = 658;
+constexpr int kOpenRshWndHeight = 385;
+constexpr int kStudyColumnCount = 6;
+constexpr int kStudyColumnWidths[kStudyColumnCount] = { 137, 118, 180, 70, 70, 29 };
+constexpr int kStudyStatusHeight = 18;
+using gui::Qs;
 
 } // namespace
 
@@ -58,7 +56,7 @@ TOpenRshWnd::TOpenRshWnd(QWidget* parent)
 
 TOpenRshWnd::TOpenRshWnd(TAppSettings& settings, TSettingsStore& store, QWidget* parent)
     : TFixedDialog(settings, QStringLiteral("OpenRshWnd"), QStringLiteral("Открыть исследование"),
-        QSize(kClientWidth, kClientHeight), parent)
+        QSize(kOpenRshWndWidth, kOpenRshWndHeight), parent)
     , RemoveFile([](const std::string& file) { return QFile::moveToTrash(Qs(file)); })
     , EmiasLoaded([] { return GlobalEmiasWrapper().Module() != nullptr; })
     , ExecDatabaseWnd([](TDatabaseWnd& wnd) { return wnd.exec(); })
@@ -99,25 +97,25 @@ TOpenRshWnd::TOpenRshWnd(TAppSettings& settings, TSettingsStore& store, QWidget*
 
     // The list in its captioned box: header panel, the views, status bar.
     ListBox = new TBevelBox(QStringLiteral("Сохраненные исследования"), this);
-    ListBox->setGeometry(8, 36, kClientWidth - 16, 306);
-    const int inner = kClientWidth - 16 - 16;
+    ListBox->setGeometry(8, 36, kOpenRshWndWidth - 16, 306);
+    const int inner = kOpenRshWndWidth - 16 - 16;
     HeaderPanel = MakeStudyListHeader(ListBox, QRect(8, 18, inner, 18),
         { QStringLiteral("Пациент"), QStringLiteral("Дата"), QStringLiteral("Исследование"), QStringLiteral("Длина"),
             QStringLiteral("Анализ ЭКГ"), QStringLiteral("i") },
-        std::vector<int>(std::begin(kColumnWidths), std::end(kColumnWidths)));
+        std::vector<int>(std::begin(kStudyColumnWidths), std::end(kStudyColumnWidths)));
     HeaderPanel->findChildren<QLabel*>().last()->setToolTip(QStringLiteral("Дополнительная информация"));
     m_model = new TStudyListModel(
-        kColumnCount, [this] { return static_cast<int>(m_rows.size()); },
+        kStudyColumnCount, [this] { return static_cast<int>(m_rows.size()); },
         [this](int r, int column) {
             const TStudyRow& row = m_rows[static_cast<std::size_t>(r)];
-            const QString texts[kColumnCount]
+            const QString texts[kStudyColumnCount]
                 = { row.Name, row.DateText, row.KindText, row.LengthText, row.AnalysisText, QStringLiteral("i") };
-            return texts[std::clamp(column, 0, kColumnCount - 1)];
+            return texts[std::clamp(column, 0, kStudyColumnCount - 1)];
         },
         [this](int r) { return m_rows[static_cast<std::size_t>(r)].KindIcon; }, this);
-    const QRect listRect(8, 36, inner, 306 - 36 - kStatusHeight - 8);
+    const QRect listRect(8, 36, inner, 306 - 36 - kStudyStatusHeight - 8);
     m_views = MakeStudyListViews(ListBox, m_model, listRect,
-        std::vector<int>(std::begin(kColumnWidths), std::end(kColumnWidths)), [this] { ButtonOpenClick(); });
+        std::vector<int>(std::begin(kStudyColumnWidths), std::end(kStudyColumnWidths)), [this] { ButtonOpenClick(); });
     ListView = m_views.Table;
     IconView = m_views.Icons;
     ListView->setItemDelegate(new TStudyListPainter([this] { return static_cast<int>(m_rows.size()); },
@@ -143,10 +141,10 @@ TOpenRshWnd::TOpenRshWnd(TAppSettings& settings, TSettingsStore& store, QWidget*
     connect(ListView->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { updateStatus(); });
     connect(ListView->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { updateStatus(); });
 
-    const int statusTop = 306 - kStatusHeight - 6;
+    const int statusTop = 306 - kStudyStatusHeight - 6;
     const auto statusLabel = [this](const QString& text, int top) {
         auto* label = new QLabel(text, ListBox);
-        label->setGeometry(8, top, 100, kStatusHeight);
+        label->setGeometry(8, top, 100, kStudyStatusHeight);
         return label;
     };
     PathLabel = statusLabel(QString(), statusTop);
@@ -158,7 +156,7 @@ TOpenRshWnd::TOpenRshWnd(TAppSettings& settings, TSettingsStore& store, QWidget*
     ScanLabel->hide();
 
     makeOkCancel(ButtonOk, ButtonCancel, [this] { ButtonOpenClick(); });
-    PlaceButtons(kClientWidth / 2 - 78, kClientHeight - 33);
+    PlaceButtons(kOpenRshWndWidth / 2 - 78, kOpenRshWndHeight - 33);
 
     // FormCreate.
     restorePlacement();
@@ -318,7 +316,7 @@ void TOpenRshWnd::sortRows()
     for (int row = 0; row < static_cast<int>(m_rows.size()); ++row) {
         const std::string& path = m_rows[static_cast<std::size_t>(row)].Path;
         if (std::find(selected.begin(), selected.end(), path) != selected.end())
-            selection.select(m_model->index(row, 0), m_model->index(row, kColumnCount - 1));
+            selection.select(m_model->index(row, 0), m_model->index(row, kStudyColumnCount - 1));
         if (!current.empty() && path == current)
             ListView->selectionModel()->setCurrentIndex(m_model->index(row, 0), QItemSelectionModel::NoUpdate);
     }
@@ -432,7 +430,7 @@ bool TOpenRshWnd::eventFilter(QObject* watched, QEvent* event)
 void TOpenRshWnd::updateHint(const QPoint& at)
 {
     const QModelIndex index = ListView->indexAt(at);
-    const int row = index.isValid() && index.column() == kColumnCount - 1 ? index.row() : -1;
+    const int row = index.isValid() && index.column() == kStudyColumnCount - 1 ? index.row() : -1;
     if (row == m_hintRow)
         return;
     m_hintRow = row;

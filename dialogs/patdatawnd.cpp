@@ -33,12 +33,13 @@
 #include "foundation/ui/drawutils.h"
 #include "foundation/ui/hinttext.h"
 #include "foundation/ui/inputhistory.h"
+#include "platform/gui/qtext.h"
 #include "study/research/research.h"
 #include "study/research/studynames.h"
 
 namespace {
 
-constexpr int kClientWidth = 640;
+constexpr int kPatDataWndWidth = 640;
 constexpr int kResearchHeight = 224;
 constexpr int kDoctorsHeight = 60;
 constexpr std::string_view kDesktop = "Desktop";
@@ -46,10 +47,7 @@ constexpr std::string_view kCollapsedValue = "CollapsedPatient";
 const QString kPlayHint = QStringLiteral("Прослушать звуковую заметку|");
 const QString kStopHint = QStringLiteral("Остановить прослушивание|");
 
-QString qs(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
+using gui::Qs;
 
 std::string ss(const QString& text)
 {
@@ -214,7 +212,7 @@ TPatDataWnd::TPatDataWnd(TResearch& study, int mode, QWidget* owner)
 
 TPatDataWnd::TPatDataWnd(TResearch& study, int mode, TAppSettings& settings, TSettingsStore& store,
     std::unique_ptr<AudioOutput> audio, QWidget* owner)
-    : TFixedDialog(settings, QStringLiteral("PatDataWnd"), QString(), QSize(kClientWidth, kPatExpandedHeight), owner)
+    : TFixedDialog(settings, QStringLiteral("PatDataWnd"), QString(), QSize(kPatDataWndWidth, kPatExpandedHeight), owner)
     , Mode(static_cast<std::uint8_t>(mode))
     , Model(study)
     , VoicePlayer(std::move(audio))
@@ -435,30 +433,30 @@ void TPatDataWnd::FormCreate()
         m_store.closeSection();
     }
 
-    EditPatient->setText(qs(v.Name));
+    EditPatient->setText(Qs(v.Name));
     EditSex->setCurrentIndex(v.Sex - 1);
     EditBirthday->SetDate(v.BirthDate);
     EditBirthday->PlaceUpDown();
     EditHeight->SetValue(v.Height);
     EditWeight->SetValue(v.Weight);
-    EditMedCard->setText(qs(v.MedCard));
-    EditAddress->setText(qs(v.Address));
-    EditPhone->setText(qs(v.Phone));
-    EditPalate->setEditText(qs(v.Palate));
-    EditDepartment->setEditText(qs(v.Department));
-    EditInsurance->setEditText(qs(v.Insurance));
-    EditInsureNo->setText(qs(v.InsureNo));
-    EditNote->setPlainText(qs(v.Note));
+    EditMedCard->setText(Qs(v.MedCard));
+    EditAddress->setText(Qs(v.Address));
+    EditPhone->setText(Qs(v.Phone));
+    EditPalate->setEditText(Qs(v.Palate));
+    EditDepartment->setEditText(Qs(v.Department));
+    EditInsurance->setEditText(Qs(v.Insurance));
+    EditInsureNo->setText(Qs(v.InsureNo));
+    EditNote->setPlainText(Qs(v.Note));
 
     QStringList titles;
     for (const std::string& title : PatSummaryTitles())
-        titles << qs(title);
+        titles << Qs(title);
     FillGridColumn(GridCommon, 0, titles);
     StretchGridColumn(GridCommon, 1);
     StretchGridColumn(GridInterval, 1);
     const TPatSummary summary = PatSummaryTexts(study);
     for (int row = 0; row < kPatSummaryRows; ++row)
-        setCell(GridCommon, row, 1, qs(summary[static_cast<std::size_t>(row)]));
+        setCell(GridCommon, row, 1, Qs(summary[static_cast<std::size_t>(row)]));
 
     if (Model.HasEcg) {
         showList(EditEcgType, v.EcgType);
@@ -482,10 +480,10 @@ void TPatDataWnd::FormCreate()
     FillIntervalGrid();
     DelIntvButton->setEnabled(false);
 
-    EditID->setEditText(qs(v.Identifier));
-    EditDoctor->setEditText(qs(v.Doctor));
-    EditDiagnost->setEditText(qs(v.Diagnost));
-    EditAssistant->setEditText(qs(v.Assistant));
+    EditID->setEditText(Qs(v.Identifier));
+    EditDoctor->setEditText(Qs(v.Doctor));
+    EditDiagnost->setEditText(Qs(v.Diagnost));
+    EditAssistant->setEditText(Qs(v.Assistant));
 
     AttachInputHistory(EditPalate, "Palate");
     AttachInputHistory(EditDepartment, "Department");
@@ -528,7 +526,7 @@ void TPatDataWnd::connectEdits()
         connect(box, qOverload<int>(&QComboBox::activated), this, [this, box, list](int index) {
             list->Selected = index;
             if (box == EditEcgType)
-                setCell(GridCommon, 0, 1, qs(Model.LeadSystemSummary()));
+                setCell(GridCommon, 0, 1, Qs(Model.LeadSystemSummary()));
             EditsChange();
         });
     };
@@ -581,7 +579,7 @@ void TPatDataWnd::showList(QComboBox* box, const TChoiceList& list)
     const QSignalBlocker quiet(box);
     box->clear();
     for (const TCodedText& item : list.Items)
-        box->addItem(qs(item.Text), item.Code);
+        box->addItem(Qs(item.Text), item.Code);
     box->setCurrentIndex(list.Selected);
 }
 
@@ -602,7 +600,7 @@ void TPatDataWnd::EditEcgTypeCloseUp()
 {
     PlaceholderCloseUp(Model.Values.EcgType, kLeadSystemPlaceholder, kLeadSystemPlaceholderText);
     showList(EditEcgType, Model.Values.EcgType);
-    setCell(GridCommon, 0, 1, qs(Model.LeadSystemSummary()));
+    setCell(GridCommon, 0, 1, Qs(Model.LeadSystemSummary()));
 }
 
 void TPatDataWnd::EditPaceDropDown()
@@ -640,7 +638,7 @@ void TPatDataWnd::FillIntervalGrid()
         if (row < static_cast<int>(intervals.size())) {
             const TInterval& interval = intervals[static_cast<std::size_t>(row)];
             setCell(GridInterval, row, 0, QString::number(row + 1));
-            setCell(GridInterval, row, 1, qs(IntervalText(interval)), interval.Frequency);
+            setCell(GridInterval, row, 1, Qs(IntervalText(interval)), interval.Frequency);
         } else {
             setCell(GridInterval, row, 0, QString());
             setCell(GridInterval, row, 1, QString());
@@ -744,12 +742,12 @@ void TPatDataWnd::ButtonOkClick()
 {
     readBack();
     if (const std::string error = PatNameError(Model.Values.Name); !error.empty()) {
-        ShowMessageWnd(qs(error), QStringLiteral("Ошибка"), 1);
+        ShowMessageWnd(Qs(error), QStringLiteral("Ошибка"), 1);
         EditPatient->setFocus();
         return;
     }
     if (const std::string warning = ReanalysisWarning(Model.Study, Model.Values); !warning.empty())
-        ShowMessageWnd(qs(warning), QStringLiteral("Предупреждение"), 0);
+        ShowMessageWnd(Qs(warning), QStringLiteral("Предупреждение"), 0);
     if (Model.Store())
         Changed = true;
     done(1);
@@ -826,8 +824,8 @@ void TPatDataWnd::TimerCollapseTimer()
 void TPatDataWnd::ArrangeBoxes(int height)
 {
     const int panelHeight = height - kResearchHeight - kDoctorsHeight - 21 - statusBarHeight();
-    PanelPatient->setGeometry(8, 8, kClientWidth - 16, panelHeight);
-    BevelPatient->setGeometry(0, 0, kClientWidth - 16, panelHeight);
+    PanelPatient->setGeometry(8, 8, kPatDataWndWidth - 16, panelHeight);
+    BevelPatient->setGeometry(0, 0, kPatDataWndWidth - 16, panelHeight);
     const int researchTop = PanelPatient->y() + panelHeight + 2;
     BevelResearch->move(BevelResearch->x(), researchTop);
     BevelParams->move(BevelParams->x(), researchTop);
@@ -836,9 +834,9 @@ void TPatDataWnd::ArrangeBoxes(int height)
     const int buttonsTop = BevelDoctors->y() + 13;
     ButtonOk->setGeometry(480, buttonsTop, 75, 25);
     ButtonCancel->setGeometry(561, buttonsTop, 75, 25);
-    setFixedSize(kClientWidth, height);
+    setFixedSize(kPatDataWndWidth, height);
     if (Mode == 1)
-        StatusBar->setGeometry(0, height - StatusBar->height(), kClientWidth, StatusBar->height());
+        StatusBar->setGeometry(0, height - StatusBar->height(), kPatDataWndWidth, StatusBar->height());
 }
 
 void TPatDataWnd::ShowFittingControls()

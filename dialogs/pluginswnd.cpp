@@ -14,14 +14,14 @@
 
 namespace {
 
-constexpr int kClientWidth = 271;
-constexpr int kClientHeight = 252;
+constexpr int kPluginsWndWidth = 271;
+constexpr int kPluginsWndHeight = 252;
 const QString kCaption = QStringLiteral("Дополнительные модули анализа");
 
 } // namespace
 
 TPluginsWnd::TPluginsWnd(TAppSettings& settings, TSettingsStore& store, TPluginProbe probe, QWidget* parent)
-    : TFixedDialog(settings, QStringLiteral("PluginsWnd"), kCaption, QSize(kClientWidth, kClientHeight), parent)
+    : TFixedDialog(settings, QStringLiteral("PluginsWnd"), kCaption, QSize(kPluginsWndWidth, kPluginsWndHeight), parent)
     , ShowFileDialog(ShowQtFileDialog)
     , m_store(store)
     , m_probe(std::move(probe))

@@ -18,8 +18,8 @@
 
 namespace {
 
-constexpr int kClientWidth = 389;
-constexpr int kClientHeight = 344;
+constexpr int kRepCastWndWidth = 389;
+constexpr int kRepCastWndHeight = 344;
 constexpr int kItemRole = Qt::UserRole;
 
 } // namespace
@@ -107,7 +107,7 @@ void TRepCastWnd::FormCreate()
 {
     if (AppSettings().SavePlace)
         RestoreFormPlacement(this);
-    setFixedSize(kClientWidth, kClientHeight);
+    setFixedSize(kRepCastWndWidth, kRepCastWndHeight);
     Model.Load(m_options);
     HospitalEdit->setEditText(QString::fromStdString(Model.Hospital));
     for (int box = 0; box < TRepCastModel::SignCount; ++box)

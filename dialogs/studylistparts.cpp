@@ -23,16 +23,14 @@
 #include "foundation/settings.h"
 #include "foundation/ui/inputhistory.h"
 #include "platform/core/codepage.h"
+#include "platform/gui/qtext.h"
 
 namespace {
 
 const QColor kGridColor(192, 192, 192);
 const QColor kUnfocusedSelection(200, 230, 255);
 
-QString Qs(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
+using gui::Qs;
 
 // The pictures of the small (16) and large (32) image lists.
 QPixmap DrawIcon(int index, int size)

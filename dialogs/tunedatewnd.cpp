@@ -12,8 +12,8 @@
 
 namespace {
 
-constexpr int kClientWidth = 410;
-constexpr int kClientHeight = 139;
+constexpr int kTuneDateWndWidth = 410;
+constexpr int kTuneDateWndHeight = 139;
 
 } // namespace
 
@@ -24,7 +24,7 @@ TTuneDateWnd::TTuneDateWnd(QWidget* owner)
 
 TTuneDateWnd::TTuneDateWnd(TAppSettings& settings, std::function<TDateTime()> now, QWidget* owner)
     : TFixedDialog(settings, QStringLiteral("TuneDateWnd"), QStringLiteral("Уточните дату и время начала исследования"),
-        QSize(kClientWidth, kClientHeight), owner)
+        QSize(kTuneDateWndWidth, kTuneDateWndHeight), owner)
     , m_now(now ? std::move(now) : std::function<TDateTime()>(core::Now))
 {
     makeOkCancel();
@@ -51,7 +51,7 @@ TTuneDateWnd::TTuneDateWnd(TAppSettings& settings, std::function<TDateTime()> no
     ShapeSeparator->setGeometry(10, 52, 374, 2);
     LabelEdit->setGeometry(10, 62, 238, 21);
     EditStartTime->setGeometry(250, 62, 134, 21);
-    PlaceButtons(kClientWidth / 2 - 78, 108);
+    PlaceButtons(kTuneDateWndWidth / 2 - 78, 108);
     FormShow();
     restorePlacement();
 }

@@ -15,8 +15,8 @@
 
 namespace {
 
-constexpr int kClientWidth = 339;
-constexpr int kClientHeight = 185;
+constexpr int kUpdatesWndWidth = 339;
+constexpr int kUpdatesWndHeight = 185;
 
 UpdateCheckResult ProgramCheck()
 {
@@ -36,36 +36,36 @@ TUpdatesWnd::TUpdatesWnd(QWidget* parent)
 
 TUpdatesWnd::TUpdatesWnd(TAppSettings& settings, TSettingsStore& store, TCheck check, QWidget* parent)
     : TFixedDialog(settings, QStringLiteral("UpdatesWnd"), QStringLiteral("Проверка обновлений"),
-        QSize(kClientWidth, kClientHeight), parent)
+        QSize(kUpdatesWndWidth, kUpdatesWndHeight), parent)
     , Notice([](const QString& text) { ShowMessageWnd(text, QStringLiteral("Проверка обновлений"), 0); })
     , m_store(store)
     , m_check(std::move(check))
 {
 
     BevelNote = new TBevelBox(this);
-    BevelNote->setGeometry(8, 8, kClientWidth - 16, 56);
+    BevelNote->setGeometry(8, 8, kUpdatesWndWidth - 16, 56);
     ImageNote = new QLabel(BevelNote);
     ImageNote->setGeometry(10, 12, 32, 32);
     LabelNote = new QLabel(QStringLiteral("При наличии доступа в Интернет программа может автоматически проверять "
                                           "доступные обновления и уведомлять о выходе новой версии"),
         BevelNote);
     LabelNote->setWordWrap(true);
-    LabelNote->setGeometry(52, 6, kClientWidth - 16 - 60, 44);
+    LabelNote->setGeometry(52, 6, kUpdatesWndWidth - 16 - 60, 44);
 
     BevelCheck = new TBevelBox(this);
-    BevelCheck->setGeometry(8, 70, kClientWidth - 16, 74);
+    BevelCheck->setGeometry(8, 70, kUpdatesWndWidth - 16, 74);
     auto* labelPeriod = new QLabel(QStringLiteral("Проверять наличие обновлений"), BevelCheck);
     labelPeriod->setGeometry(10, 12, 170, 16);
     ComboUpdate = new QComboBox(BevelCheck);
     for (const TUpdatesModel::TPeriod& period : TUpdatesModel::Periods)
         ComboUpdate->addItem(QString::fromUtf8(period.Text));
-    ComboUpdate->setGeometry(184, 9, kClientWidth - 16 - 194, 21);
+    ComboUpdate->setGeometry(184, 9, kUpdatesWndWidth - 16 - 194, 21);
     auto* labelCurrent = new QLabel(QStringLiteral("Текущая версия:"), BevelCheck);
     labelCurrent->setGeometry(10, 44, 90, 16);
     LabelVersion = new QLabel(BevelCheck);
     LabelVersion->setGeometry(100, 44, 80, 16);
     ButtonCheck = new QPushButton(QStringLiteral("Проверить сейчас"), BevelCheck);
-    ButtonCheck->setGeometry(184, 40, kClientWidth - 16 - 194, 25);
+    ButtonCheck->setGeometry(184, 40, kUpdatesWndWidth - 16 - 194, 25);
     connect(ButtonCheck, &QPushButton::clicked, this, [this] { ButtonCheckClick(); });
 
     makeOkCancel();

@@ -17,8 +17,8 @@
 
 namespace {
 
-constexpr int kClientWidth = 336;
-constexpr int kClientHeight = 177;
+constexpr int kUserScaleWndWidth = 336;
+constexpr int kUserScaleWndHeight = 177;
 constexpr int kMinimum = 2;
 
 } // namespace
@@ -30,11 +30,11 @@ TUserScaleWnd::TUserScaleWnd(QWidget* parent)
 
 TUserScaleWnd::TUserScaleWnd(TAppSettings& settings, TSettingsStore& store, QWidget* parent)
     : TFixedDialog(settings, QStringLiteral("UserScaleWnd"), QStringLiteral("Масштаб панели ЭКГ"),
-        QSize(kClientWidth, kClientHeight), parent)
+        QSize(kUserScaleWndWidth, kUserScaleWndHeight), parent)
     , m_store(store)
 {
     BevelBox = new TBevelBox(this);
-    BevelBox->setGeometry(8, 8, kClientWidth - 16, 128);
+    BevelBox->setGeometry(8, 8, kUserScaleWndWidth - 16, 128);
     KindLabel = new QLabel(BevelBox);
     KindLabel->setGeometry(10, 10, 140, 16);
     ValueEdit = new TNumericEdit(BevelBox);

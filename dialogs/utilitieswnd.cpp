@@ -18,19 +18,17 @@
 #include "foundation/sysutils.h"
 #include "foundation/ui/controlutils.h"
 #include "foundation/ui/drawutils.h"
+#include "platform/gui/qtext.h"
 
 namespace {
 
-constexpr int kClientWidth = 491;
-constexpr int kClientHeight = 248;
+constexpr int kUtilitiesWndWidth = 491;
+constexpr int kUtilitiesWndHeight = 248;
 constexpr int kLineHeight = 14;
 const QString kModuleTitle = QStringLiteral("Имя файла приложения");
 const QString kPathTitle = QStringLiteral("Рабочая папка приложения");
 
-QString Qs(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
+using gui::Qs;
 
 } // namespace
 
@@ -62,7 +60,7 @@ TUtilitiesWnd::TUtilitiesWnd(QWidget* parent)
 
 TUtilitiesWnd::TUtilitiesWnd(TAppSettings& settings, TSettingsStore& store, QWidget* parent)
     : TFixedDialog(settings, QStringLiteral("UtilitiesWnd"), QStringLiteral("Внешние утилиты"),
-        QSize(kClientWidth, kClientHeight), parent)
+        QSize(kUtilitiesWndWidth, kUtilitiesWndHeight), parent)
     , ShowFileDialog(ShowQtFileDialog)
     , FileDescription([](const std::string& file) { return GetFileDescription(file); })
     , m_store(store)

@@ -29,6 +29,17 @@ namespace formats {
 
 inline constexpr std::size_t ViolateRecordSize = 10;
 
+inline std::int32_t ViolateMidpoint(const TViolate& v)
+{
+    return static_cast<std::int32_t>((std::int64_t { v.Start } + v.End) / 2);
+}
+
+// Samples covered, both ends included.
+inline std::int64_t ViolateLength(const TViolate& v)
+{
+    return std::int64_t { v.End } - v.Start + 1;
+}
+
 // Event types. The single events are reported by the rhythm library (or set by the user); the
 // group events (bigeminy, trigeminy, quadrigeminy) and tachycardia/bradycardia are derived by the
 // program from the beats and the single events.

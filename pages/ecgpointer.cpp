@@ -6,6 +6,7 @@
 
 #include "foundation/ui/controlutils.h"
 #include "platform/core/format.h"
+#include "platform/gui/qtext.h"
 #include "render/ecgview.h"
 #include "study/recognize/beats/selector.h"
 #include "study/research/research.h"
@@ -16,17 +17,14 @@ constexpr int kSearchPixels = 4;
 constexpr int kReach = 16; // candidate peaks nearer than this, summed pixels
 constexpr int kSquare = 16;
 
-QString qs(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
+using gui::Qs;
 
 } // namespace
 
 QString HintDateTime(const TResearch& study, std::int32_t sample)
 {
     const TDateTime at = SampleToDateTime(study.TimeBase(), sample);
-    return qs(study.Loaded ? core::FormatDateTime("ddddd tt", at) : core::TimeToStr(at));
+    return Qs(study.Loaded ? core::FormatDateTime("ddddd tt", at) : core::TimeToStr(at));
 }
 
 TEcgPointer::TEcgPointer(TResearch& study, const render::TEcgView& view)
@@ -210,7 +208,7 @@ QString TEcgPointer::DetailsText(const TComplex& complex) const
     const std::string text = core::Format("%sИнтервал RR (мс): ~%d\nМгновенная ЧСС (уд/мин): ~%d\nИнтервал PQ (мс): "
                                           "~%s\nДлительность QRS (мс): ~%s\nИнтервал QT (мс): ~%s",
         rhythm.c_str(), rr, rate, pq.c_str(), qrs.c_str(), qt.c_str());
-    return AlignTextColumns(qs(text), false);
+    return AlignTextColumns(Qs(text), false);
 }
 
 bool TEcgPointer::SelectionInView() const

@@ -26,22 +26,20 @@
 #include "dialogs/eventviewwnd.h"
 #include "pages/navgrid.h"
 #include "pages/tabsheet.h"
+#include "platform/gui/qtext.h"
 #include "study/research/research.h"
 
 namespace {
 
-constexpr int kRowHeight = 17; // a cell, without its grid line
-constexpr int kCountWidth = 50;
+constexpr int kNavRowHeight = 17; // a cell, without its grid line
+constexpr int kNavCountWidth = 50;
 
-QString text(std::string_view utf8)
+QString Qs(std::string_view utf8)
 {
     return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 
-QString text(const std::string& utf8)
-{
-    return QString::fromStdString(utf8);
-}
+using gui::Qs;
 
 TCollapsePanel* makePanel(QWidget* box, const QString& caption, int height)
 {
@@ -254,7 +252,7 @@ void TNavFrame::createStatisticPanel(QWidget* box)
     };
     StatisticGrid->OnMouseMove = [this](QMouseEvent* event) {
         const int row = StatisticGrid->rowAt(event->position().toPoint().y());
-        const QString hint = text(m_model.StatisticHint(m_strips.Counters(), row));
+        const QString hint = Qs(m_model.StatisticHint(m_strips.Counters(), row));
         if (hint != StatisticGrid->toolTip()) {
             QToolTip::hideText();
             StatisticGrid->setToolTip(hint.section(QLatin1Char('|'), 0, 0));
@@ -302,8 +300,8 @@ void TNavFrame::createEventGrid()
     EventGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     EventGrid->setContextMenuPolicy(Qt::CustomContextMenu);
     for (int row = 0; row < NavRowCount; ++row)
-        EventGrid->setRowHeight(row, kRowHeight + 1);
-    EventGrid->setColumnWidth(1, kCountWidth + 1);
+        EventGrid->setRowHeight(row, kNavRowHeight + 1);
+    EventGrid->setColumnWidth(1, kNavCountWidth + 1);
     EventGrid->OnDrawCell = [this](QPainter& painter, int row, int column, const QRect& rect, bool selected) {
         drawEventCell(painter, row, column, rect, selected);
     };
@@ -364,7 +362,7 @@ void TNavFrame::Initialize()
     int widest = 0;
     const QFontMetrics metrics(EventGrid->font());
     for (int row = 0; row < NavRowCount; ++row)
-        widest = std::max(widest, metrics.horizontalAdvance(text(NavEventRowNames[static_cast<std::size_t>(row)])));
+        widest = std::max(widest, metrics.horizontalAdvance(Qs(NavEventRowNames[static_cast<std::size_t>(row)])));
     EventGrid->setColumnWidth(0, widest + 4 + 1);
     m_initialized = true;
     FrameResize();
@@ -399,7 +397,7 @@ void TNavFrame::FrameResize()
     if (!m_initialized)
         return;
     // Cell sizes without the grid lines.
-    m_strips.SetGeometry(column0 - 1, column1 - 1, EventGrid->columnWidth(2) - 1, kRowHeight);
+    m_strips.SetGeometry(column0 - 1, column1 - 1, EventGrid->columnWidth(2) - 1, kNavRowHeight);
     Rebuild();
 }
 
@@ -425,7 +423,7 @@ void TNavFrame::Rebuild()
     m_strips.Rebuild(colors());
     const auto texts = TNavModel::StatisticTexts(m_strips.Counters());
     for (std::size_t i = 0; i < texts.size(); ++i)
-        m_statTexts[i] = text(texts[i]);
+        m_statTexts[i] = Qs(texts[i]);
     EventGrid->viewport()->update();
     StatisticGrid->viewport()->update();
 }
@@ -451,16 +449,16 @@ void TNavFrame::Update()
     const TNavInfo info = m_model.Info();
     QStringList lines;
     for (const std::string& line : info.Lines)
-        lines << text(line);
+        lines << Qs(line);
     InfoBox->SetLines(lines, info.Loaded);
     DetailsPanel->move(DetailsPanel->x(), InfoBox->y() + InfoBox->height() + 3);
     DetailsPanel->setVisible(info.DetailsShown);
-    PatientLabel->setText(text(info.Patient));
-    DateLabel->setText(text(info.Date));
-    TimeLabel->setText(text(info.Time));
-    DelayLabel->setText(text(info.Delay));
-    BegLabel->setText(text(info.Begin));
-    EndLabel->setText(text(info.End));
+    PatientLabel->setText(Qs(info.Patient));
+    DateLabel->setText(Qs(info.Date));
+    TimeLabel->setText(Qs(info.Time));
+    DelayLabel->setText(Qs(info.Delay));
+    BegLabel->setText(Qs(info.Begin));
+    EndLabel->setText(Qs(info.End));
     BegLabel->adjustSize();
     EndLabel->adjustSize();
     InfoPanel->AnimateHeight(InfoBox->height() + (info.DetailsShown ? 89 : 34));
@@ -534,11 +532,11 @@ void TNavFrame::drawEventCell(QPainter& painter, int row, int column, const QRec
     painter.setPen(p.color(QPalette::Active, selected ? QPalette::HighlightedText : QPalette::Text));
     painter.fillRect(rect, background);
     if (column == 0) {
-        DrawTextInRect(painter, rect, text(NavEventRowNames[static_cast<std::size_t>(row)]), kAlignLeft);
+        DrawTextInRect(painter, rect, Qs(NavEventRowNames[static_cast<std::size_t>(row)]), kAlignLeft);
         return;
     }
     if (column == 1) {
-        DrawTextInRect(painter, rect, text(m_strips.CountText(row)), kAlignCenter);
+        DrawTextInRect(painter, rect, Qs(m_strips.CountText(row)), kAlignCenter);
         return;
     }
     // The background shows as a 2-pixel frame round the strip: the selected row's is highlighted.
@@ -566,7 +564,7 @@ void TNavFrame::drawStatisticCell(QPainter& painter, int row, int column, const 
     painter.setPen(
         value.isEmpty() ? p.color(QPalette::Disabled, QPalette::Text) : p.color(QPalette::Active, QPalette::Text));
     if (column == 0)
-        DrawTextInRect(painter, rect, text(NavStatNames[static_cast<std::size_t>(row)]), kAlignLeft);
+        DrawTextInRect(painter, rect, Qs(NavStatNames[static_cast<std::size_t>(row)]), kAlignLeft);
     else
         DrawTextInRect(painter, rect, value, kAlignCenter);
 }
@@ -599,7 +597,7 @@ void TNavFrame::EventGridMouseMove(const QPoint& point)
         m_hoverRect = hover.Rect;
         EventGrid->viewport()->update(m_hoverRect->adjusted(-1, -1, 1, 1));
     }
-    setHint(text(hover.Hint), hover.Segment);
+    setHint(Qs(hover.Hint), hover.Segment);
 }
 
 void TNavFrame::setHint(const QString& hint, int segment)
@@ -670,7 +668,7 @@ void TNavFrame::PopupEventViewClick()
         return;
     TNavEventReview review = m_model.EventReview(settings(), row);
     TEventViewWnd wnd(m_study, window());
-    wnd.setWindowTitle(text(review.Caption));
+    wnd.setWindowTitle(Qs(review.Caption));
     wnd.ShowLead1 = review.ShowLeads[0];
     wnd.ShowLead2 = review.ShowLeads[1];
     wnd.ShowLead3 = review.ShowLeads[2];

@@ -21,11 +21,6 @@ constexpr std::size_t kVioControlsSize = 16;
 constexpr TDateTime kHour = 1.0 / 24.0;
 constexpr TDateTime kSliceLength = (3600.0 - 0.001) / 86400.0; // 0:59:59.999
 
-std::int32_t middleOf(const TViolate& event)
-{
-    return static_cast<std::int32_t>((std::int64_t { event.Start } + event.End) / 2);
-}
-
 // The RR extremes of one slice: the first pair with the smallest and the first with the largest
 // distance, each with the position of the complex that ends it.
 struct TRrExtremes
@@ -99,7 +94,7 @@ void TVioModel::BuildKindLists()
             const std::vector<TViolate>& list = *lists[l];
             for (; next[l] < list.size(); ++next[l]) {
                 const TViolate& event = list[next[l]];
-                if (SampleToDateTime(base, middleOf(event)) > b)
+                if (SampleToDateTime(base, formats::ViolateMidpoint(event)) > b)
                     break;
                 const int kind = vio::TypeToKind(event.Type);
                 if (kind < 0)
@@ -198,7 +193,7 @@ void TVioModel::ShowCurrentKind(bool fromPosition, std::int32_t position)
     m_stripIndexes.reserve(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) {
         if (const TViolate* event = EventAt(i)) {
-            m_stripMiddles.push_back(middleOf(*event));
+            m_stripMiddles.push_back(formats::ViolateMidpoint(*event));
             m_stripIndexes.push_back(i);
         }
     }
@@ -255,7 +250,7 @@ void TVioModel::RemoveListEntry(int index)
 std::int32_t TVioModel::MiddleAt(int index) const
 {
     const TViolate* event = EventAt(index);
-    return event != nullptr ? middleOf(*event) : -1;
+    return event != nullptr ? formats::ViolateMidpoint(*event) : -1;
 }
 
 bool TVioModel::HasEpisode(int index) const

@@ -73,11 +73,6 @@ std::int32_t SeriesStep(std::int64_t studyLength, int count)
 
 namespace {
 
-std::int32_t middleOf(const TViolate& event)
-{
-    return static_cast<std::int32_t>((std::int64_t { event.Start } + event.End) / 2);
-}
-
 // The start of the first event of a list that starts after `sample`; INT32_MAX when none.
 std::int64_t nextStartAfter(const std::vector<TViolate>& list, std::int32_t sample)
 {
@@ -152,7 +147,7 @@ void TVioTrends::Build(int meanIndex, int customSeconds, int plotWidth)
             rate[static_cast<std::size_t>(b)] = counted > 0 ? static_cast<int>(sum / counted) : 0;
             for (std::size_t l = 0; l < lists.size(); ++l) {
                 const std::vector<TViolate>& list = *lists[l];
-                for (; next[l] < list.size() && middleOf(list[next[l]]) < e; ++next[l]) {
+                for (; next[l] < list.size() && formats::ViolateMidpoint(list[next[l]]) < e; ++next[l]) {
                     const int kind = vio::TypeToKind(list[next[l]].Type);
                     if (kind < 0)
                         continue;
@@ -212,7 +207,7 @@ std::int32_t TVioTrends::ClickTarget(int series, std::int32_t clicked) const
             if (i >= 0) {
                 const TViolate& event = (*list)[static_cast<std::size_t>(i)];
                 if (event.Type == type)
-                    return middleOf(event);
+                    return formats::ViolateMidpoint(event);
                 following = std::min<std::int64_t>(following, std::int64_t { event.End } + 1);
                 covered = true;
                 break;

@@ -26,8 +26,8 @@
 
 namespace {
 
-constexpr int kClientWidth = 695;
-constexpr int kClientHeight = 636;
+constexpr int kProfileWndWidth = 695;
+constexpr int kProfileWndHeight = 636;
 constexpr int kNameLength = 30;
 constexpr int kListItemHeight = 16;
 const char* const kApplicationTitle = "Комплекс «Холтер-ЮКС»";
@@ -42,7 +42,7 @@ TProfileWnd::TProfileWnd(QWidget* parent)
 TProfileWnd::TProfileWnd(const ProfileDataFiles& readFiles, const ProfileDataFiles& writeFiles,
     const TPercentiles& tables, TAppSettings& settings, QWidget* parent)
     : TFixedDialog(settings, QStringLiteral("ProfileWnd"), QStringLiteral("Профили анализа ЭКГ и АД"),
-        QSize(kClientWidth, kClientHeight), parent)
+        QSize(kProfileWndWidth, kProfileWndHeight), parent)
     , Editor(Model, tables)
     , ExecModal([](QDialog& dialog) { return dialog.exec(); })
     , m_readFiles(readFiles)
@@ -133,7 +133,7 @@ void TProfileWnd::FormCreate()
     }
     ListExistsClick();
     restorePlacement();
-    setFixedSize(kClientWidth, kClientHeight);
+    setFixedSize(kProfileWndWidth, kProfileWndHeight);
     PageControl->setTabVisible(PageControl->indexOf(TabBp), false);
     setWindowTitle(QStringLiteral("Профили анализа ЭКГ"));
 }

@@ -23,7 +23,7 @@ std::uint8_t toBcd(int v)
     return static_cast<std::uint8_t>((v / 10) << 4 | (v % 10));
 }
 
-bool bit(std::uint8_t v, int n)
+bool bitSet(std::uint8_t v, int n)
 {
     return ((v >> n) & 1) != 0;
 }
@@ -67,7 +67,7 @@ SYSTEMTIME DecodeRecorderTime(const std::uint8_t* p, int yearOverride)
     t.wMinute = static_cast<std::uint16_t>(bcd(p[1]));
     t.wHour = static_cast<std::uint16_t>(bcd(p[2]));
     t.wDay = static_cast<std::uint16_t>(((p[3] >> 4) & 3) * 10 + (p[3] & 15));
-    t.wMonth = static_cast<std::uint16_t>((bit(p[4], 4) ? 10 : 0) + (p[4] & 15));
+    t.wMonth = static_cast<std::uint16_t>((bitSet(p[4], 4) ? 10 : 0) + (p[4] & 15));
     t.wYear = static_cast<std::uint16_t>(yearOverride >= 0 ? yearOverride : bcd(p[6]) * 100 + bcd(p[5]));
     return t;
 }
@@ -134,8 +134,8 @@ std::uint8_t SetupRateBits(int rate)
 void DecodeSetupPatient(const TSetupBlock& b, int currentYear, TdvxDesktopInfo& d)
 {
     const std::uint8_t b2 = b[2];
-    d.BpSwitches = static_cast<std::uint8_t>(bit(b2, 0) | bit(b2, 4) << 1);
-    d.BpSwitches2 = static_cast<std::uint8_t>(bit(b2, 1) | bit(b2, 5) << 1);
+    d.BpSwitches = static_cast<std::uint8_t>(bitSet(b2, 0) | bitSet(b2, 4) << 1);
+    d.BpSwitches2 = static_cast<std::uint8_t>(bitSet(b2, 1) | bitSet(b2, 5) << 1);
     d.BpProgram = b[3];
     d.DayStart = core::GetU16(b, 4);
     d.NightStart = core::GetU16(b, 6);
@@ -173,18 +173,18 @@ void DecodeSetupBlock(const TSetupBlock& b, std::uint8_t hw, std::uint64_t capab
     d.Valid = b[0] != 0;
     const std::uint8_t s = b[1];
     if (oneOf(hw, { 2, 3, 6, 7, 34, 35, 38, 39 })) {
-        d.EcgRecorded = oneOf(hw, { 2, 3, 6, 7 }) ? 1 : bit(s, 7);
+        d.EcgRecorded = oneOf(hw, { 2, 3, 6, 7 }) ? 1 : bitSet(s, 7);
         d.PacemakerChannel = HwInList21(hw);
         d.ChannelCount = d.PacemakerChannel ? 4 : 3;
         d.PacemakerChannels = d.PacemakerChannel ? 1 : 0;
         d.OrthogonalLeads = 1;
         if (hw >= 34) {
-            d.OscillometricBp = bit(s, 0);
-            d.AuscultatoryBp = bit(s, 1);
+            d.OscillometricBp = bitSet(s, 0);
+            d.AuscultatoryBp = bitSet(s, 1);
         }
     } else if (oneOf(hw, { 18, 21, 25, 100 })) {
-        d.OscillometricBp = bit(s, 0);
-        d.AuscultatoryBp = bit(s, 1);
+        d.OscillometricBp = bitSet(s, 0);
+        d.AuscultatoryBp = bitSet(s, 1);
         if (!d.OscillometricBp && !d.AuscultatoryBp)
             d.OscillometricBp = 1;
     } else if (oneOf(hw, { 17, 20, 22, 24 })) {
@@ -192,13 +192,13 @@ void DecodeSetupBlock(const TSetupBlock& b, std::uint8_t hw, std::uint64_t capab
     } else if (inRange(hw, 48, 51) || inRange(hw, 80, 83) || inRange(hw, 112, 115) || inRange(hw, 64, 67)
         || inRange(hw, 96, 99)) {
         if (inRange(hw, 64, 67) || inRange(hw, 96, 99)) {
-            d.OscillometricBp = bit(s, 0);
-            d.AuscultatoryBp = bit(s, 1);
-            d.EcgRecorded = bit(s, 7);
+            d.OscillometricBp = bitSet(s, 0);
+            d.AuscultatoryBp = bitSet(s, 1);
+            d.EcgRecorded = bitSet(s, 7);
         } else {
             d.EcgRecorded = 1;
-            d.MotionChannel = bit(s, 4);
-            d.RheogramChannel = bit(s, 3);
+            d.MotionChannel = bitSet(s, 4);
+            d.RheogramChannel = bitSet(s, 3);
         }
         d.PacemakerChannel = HwInList21(hw);
         d.ChannelCount = static_cast<std::uint8_t>((hw & 1) + 2);
@@ -209,7 +209,7 @@ void DecodeSetupBlock(const TSetupBlock& b, std::uint8_t hw, std::uint64_t capab
     }
 
     DecodeSetupPatient(b, currentYear, d);
-    d.PieceRecording = HwFastCommands(hw) && HwHasEcg(hw) && bit(b[2], 3);
+    d.PieceRecording = HwFastCommands(hw) && HwHasEcg(hw) && bitSet(b[2], 3);
     d.EcgRate = static_cast<std::uint16_t>(SetupRate(b[2]));
     d.StudyStart = DecodeRecorderTime(&b[87]);
     d.DurationMinutes = static_cast<std::uint16_t>(SetupDuration(b, false));
@@ -237,13 +237,13 @@ void DecodeSecondSetupBlock(const TSecondSetupBlock& b, TdvxDesktopInfo& d)
     d.ProfileValues[2] = b[20];
     d.ProfileValues[1] = core::GetU16(b, 22);
     const std::uint8_t sw = b[24];
-    d.BpSwitches2 = static_cast<std::uint8_t>((d.BpSwitches2 & ~0x10) | (bit(sw, 4) ? 0x10 : 0));
-    d.BpProgramSwitches[0] = bit(sw, 3);
-    d.BpProgramSwitches[1] = bit(sw, 2);
-    d.BpProgramSwitches[2] = bit(sw, 1);
-    d.BpProgramSwitches[3] = bit(sw, 0);
-    d.BpSwitch417 = bit(sw, 5);
-    d.HfMark = bit(sw, 6);
+    d.BpSwitches2 = static_cast<std::uint8_t>((d.BpSwitches2 & ~0x10) | (bitSet(sw, 4) ? 0x10 : 0));
+    d.BpProgramSwitches[0] = bitSet(sw, 3);
+    d.BpProgramSwitches[1] = bitSet(sw, 2);
+    d.BpProgramSwitches[2] = bitSet(sw, 1);
+    d.BpProgramSwitches[3] = bitSet(sw, 0);
+    d.BpSwitch417 = bitSet(sw, 5);
+    d.HfMark = bitSet(sw, 6);
     d.ExtBpSetting1 = b[25] & 15;
     d.ExtBpSetting2 = b[25] >> 4;
     // The eighth drug time would lie beyond the 40 bytes the recorder keeps.
@@ -253,8 +253,8 @@ void DecodeSecondSetupBlock(const TSecondSetupBlock& b, TdvxDesktopInfo& d)
 
 void EncodeSetupPatient(const TdvxDesktopInfo& d, TSetupBlock& b)
 {
-    b[2] = static_cast<std::uint8_t>((bit(d.BpSwitches, 0) ? 0x01 : 0) | (bit(d.BpSwitches, 1) ? 0x10 : 0)
-        | (bit(d.BpSwitches2, 0) ? 0x02 : 0) | (bit(d.BpSwitches2, 1) ? 0x20 : 0));
+    b[2] = static_cast<std::uint8_t>((bitSet(d.BpSwitches, 0) ? 0x01 : 0) | (bitSet(d.BpSwitches, 1) ? 0x10 : 0)
+        | (bitSet(d.BpSwitches2, 0) ? 0x02 : 0) | (bitSet(d.BpSwitches2, 1) ? 0x20 : 0));
     b[3] = d.BpProgram;
     core::PutU16(b, 4, d.DayStart);
     core::PutU16(b, 6, d.NightStart);
@@ -333,7 +333,7 @@ TSecondSetupBlock EncodeSecondSetupBlock(const TdvxDesktopInfo& d)
     core::PutU16(b, 18, d.ProfileValues[0]);
     b[20] = static_cast<std::uint8_t>(d.ProfileValues[2]);
     core::PutU16(b, 22, d.ProfileValues[1]);
-    b[24] = static_cast<std::uint8_t>((bit(d.BpSwitches2, 4) ? 0x10 : 0) | (d.BpProgramSwitches[0] ? 0x08 : 0)
+    b[24] = static_cast<std::uint8_t>((bitSet(d.BpSwitches2, 4) ? 0x10 : 0) | (d.BpProgramSwitches[0] ? 0x08 : 0)
         | (d.BpProgramSwitches[1] ? 0x04 : 0) | (d.BpProgramSwitches[2] ? 0x02 : 0) | (d.BpProgramSwitches[3] ? 0x01 : 0)
         | (d.BpSwitch417 ? 0x20 : 0) | (d.HfMark ? 0x40 : 0));
     b[25] = static_cast<std::uint8_t>((d.ExtBpSetting1 & 15) | (d.ExtBpSetting2 & 15) << 4);

@@ -33,19 +33,19 @@ std::int64_t SteadyNowMs()
 
 namespace {
 
-std::atomic<TUsbBackend*> g_backend { nullptr };
+std::atomic<TUsbBackend*> g_usbBackend { nullptr };
 
 } // namespace
 
 TUsbBackend& UsbBackend()
 {
-    TUsbBackend* backend = g_backend.load();
+    TUsbBackend* backend = g_usbBackend.load();
     return backend ? *backend : SystemUsbBackend();
 }
 
 void SetUsbBackend(TUsbBackend* backend)
 {
-    g_backend = backend;
+    g_usbBackend = backend;
 }
 
 std::string UsbIdText()

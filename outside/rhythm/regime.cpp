@@ -30,7 +30,7 @@ constexpr std::int32_t MinFibrillation = 7500; // samples: half a minute
 // least 0.7 at the tenth percentile: nine beats in ten have a wave like the sinus template.
 constexpr int SteadyAtrialPercentile = 10;
 constexpr std::int32_t SinusAtrialLikeness = 70; // hundredths of correlation
-constexpr std::int32_t TachycardiaRr = 150; // 100 per minute
+constexpr std::int32_t RegimeTachycardiaRr = 150; // 100 per minute
 constexpr std::int32_t BradycardiaRr = 250; // 60 per minute
 constexpr std::size_t MinSinusBlocks = 3;
 
@@ -262,7 +262,7 @@ public:
         if (m_ventricular.size() * 2 >= beats) {
             s.label = Label::Ventricular;
             const std::int32_t rr = percentile(m_ventricular, 50);
-            s.kind = rr > 0 && rr <= TachycardiaRr ? formats::RhythmOther : formats::RhythmIdioventricular;
+            s.kind = rr > 0 && rr <= RegimeTachycardiaRr ? formats::RhythmOther : formats::RhythmIdioventricular;
             return s;
         }
         if (counts[3] * 2 >= beats) {
@@ -330,13 +330,13 @@ private:
             = m_sinus.size() >= static_cast<std::size_t>(MinConducted) ? m_sinus : m_cycles;
         const std::int32_t median = percentile(sinus, 50);
         if (m_p.present && normal > 0) {
-            if (withP * 5 < normal && irregular >= 0 && irregular < RegularBelow && median > TachycardiaRr)
+            if (withP * 5 < normal && irregular >= 0 && irregular < RegularBelow && median > RegimeTachycardiaRr)
                 return formats::RhythmJunctional;
             if (withP * 5 >= normal * 3) {
                 const std::int32_t spread = percentile(m_pq, 90) - percentile(m_pq, 10);
                 if (opposite * 4 >= withP && (withP - opposite) * 4 >= withP)
                     return formats::RhythmWanderingPacemaker;
-                if (spread > 10 && median > TachycardiaRr)
+                if (spread > 10 && median > RegimeTachycardiaRr)
                     return formats::RhythmWanderingPacemaker;
                 if (opposite * 5 >= withP * 3)
                     return formats::RhythmAtrial;
@@ -344,7 +344,7 @@ private:
         }
         if (median <= 0)
             return formats::RhythmSinus;
-        if (median <= TachycardiaRr)
+        if (median <= RegimeTachycardiaRr)
             return formats::RhythmSinusTachycardia;
         if (median > BradycardiaRr)
             return formats::RhythmSinusBradycardia;

@@ -21,7 +21,7 @@ namespace {
 
 namespace field = formats::prefixfield;
 
-constexpr std::int32_t kOutputRate = 250;
+constexpr std::int32_t kRemuxOutputRate = 250;
 constexpr std::int64_t kBlockFrames = 65536; // output frames written at a time
 
 // Writes the output frames block by block: the chosen leads of the source frames a block reaches
@@ -34,14 +34,14 @@ public:
         , m_layout(layout)
         , m_leads(leads)
         , m_filter(layout.Rate)
-        , m_auxReach(std::max(1.0, static_cast<double>(layout.Rate) / kOutputRate))
+        , m_auxReach(std::max(1.0, static_cast<double>(layout.Rate) / kRemuxOutputRate))
         , m_zero(1 << (layout.AdcBits - 1))
         , m_channels(static_cast<std::size_t>(layout.Channels))
         , m_values(leads.Count())
     {
     }
 
-    std::int64_t OutputFrames() const { return m_layout.Frames * kOutputRate / m_layout.Rate; }
+    std::int64_t OutputFrames() const { return m_layout.Frames * kRemuxOutputRate / m_layout.Rate; }
     std::int32_t OutputChannels() const
     {
         return static_cast<std::int32_t>(m_leads.Count()) + (m_layout.AuxChannels > 0 ? 1 : 0);
@@ -117,7 +117,7 @@ private:
     {
         const std::int64_t scaled = i * m_layout.Rate;
         const double p
-            = static_cast<double>(scaled / kOutputRate) + static_cast<double>(scaled % kOutputRate) / kOutputRate;
+            = static_cast<double>(scaled / kRemuxOutputRate) + static_cast<double>(scaled % kRemuxOutputRate) / kRemuxOutputRate;
         const auto from = std::max<std::int64_t>(0, static_cast<std::int64_t>(std::ceil(p - m_auxReach / 2)));
         const auto to
             = std::min<std::int64_t>(m_layout.Frames - 1, static_cast<std::int64_t>(std::ceil(p + m_auxReach / 2)) - 1);
@@ -158,7 +158,7 @@ formats::TStudyFilePrefix outputPrefix(
 {
     auto prefix = formats::TStudyFilePrefix::FromBytes(file);
     const auto form = formats::SignalWriterPrefixOptions().SignalCounts;
-    prefix.SetNumber(field::Rate, kOutputRate, form);
+    prefix.SetNumber(field::Rate, kRemuxOutputRate, form);
     prefix.SetNumber(field::Channels, channels, form);
     prefix.SetNumber(field::AuxChannels, aux, form);
     prefix.SetLeadsText(channels - aux, layout.AdcBits);
@@ -216,7 +216,7 @@ std::int32_t Remux(const std::string& source, std::int32_t& choice, std::int32_t
     if (const std::int32_t result = ResolveMask(layout, choice, leads, used); result != SplicorOk)
         return result;
     // A signal the program can take as it is stays as recorded: no file.
-    if (layout.Leads <= 3 && layout.AuxChannels <= 1 && layout.Rate == kOutputRate && leads.AsRecorded())
+    if (layout.Leads <= 3 && layout.AuxChannels <= 1 && layout.Rate == kRemuxOutputRate && leads.AsRecorded())
         return SplicorAsRecorded;
 
     const std::string path = (folder != nullptr ? *folder : core::ProcessTempFolder()).CreateFile("converted-", ".ecg");

@@ -17,11 +17,6 @@ constexpr int CodeSub = 61;
 constexpr int CodeChn = 62;
 constexpr int CodeAux = 63;
 
-Status fail(StatusCode code, std::int64_t where, std::string text)
-{
-    return Status { code, where, std::move(text) };
-}
-
 int signedByte(int v)
 {
     return static_cast<std::int8_t>(static_cast<std::uint8_t>(v & 0xFF));
@@ -61,7 +56,7 @@ Status parseStream(std::span<const std::uint8_t> bytes, std::vector<Annotation>&
             return Status {}; // end marker
         if (code == CodeSkip) {
             if (pos + 6 > n)
-                return fail(StatusCode::Truncated, static_cast<std::int64_t>(pos), "SKIP cut short");
+                return Status::Fail(StatusCode::Truncated, static_cast<std::int64_t>(pos), "SKIP cut short");
             // The 32-bit interval is stored as two 16-bit words, high word first.
             const std::uint32_t hi = word(pos + 2);
             const std::uint32_t lo = word(pos + 4);
@@ -71,7 +66,7 @@ Status parseStream(std::span<const std::uint8_t> bytes, std::vector<Annotation>&
         }
         if (code == CodeNum || code == CodeSub || code == CodeChn || code == CodeAux) {
             if (!haveCurrent)
-                return fail(
+                return Status::Fail(
                     StatusCode::BadAnnotation, static_cast<std::int64_t>(pos), "modifier before any annotation");
             Annotation& a = out.back();
             pos += 2;
@@ -85,7 +80,7 @@ Status parseStream(std::span<const std::uint8_t> bytes, std::vector<Annotation>&
                 const std::size_t len = static_cast<std::size_t>(low);
                 const std::size_t padded = len + (len & 1);
                 if (pos + padded > n)
-                    return fail(StatusCode::Truncated, static_cast<std::int64_t>(pos), "AUX cut short");
+                    return Status::Fail(StatusCode::Truncated, static_cast<std::int64_t>(pos), "AUX cut short");
                 a.Aux.assign(reinterpret_cast<const char*>(bytes.data() + pos), len);
                 pos += padded;
             }
@@ -99,7 +94,7 @@ Status parseStream(std::span<const std::uint8_t> bytes, std::vector<Annotation>&
             continue;
         }
         if (code > MaxAnnotationCode) // codes 50-58 are not assigned
-            return fail(StatusCode::BadAnnotation, static_cast<std::int64_t>(pos), "unknown annotation code");
+            return Status::Fail(StatusCode::BadAnnotation, static_cast<std::int64_t>(pos), "unknown annotation code");
         time += low;
         Annotation a;
         a.Time = time;
@@ -111,7 +106,7 @@ Status parseStream(std::span<const std::uint8_t> bytes, std::vector<Annotation>&
         pos += 2;
     }
     if (pos != n)
-        return fail(StatusCode::Truncated, static_cast<std::int64_t>(pos), "odd byte at the end");
+        return Status::Fail(StatusCode::Truncated, static_cast<std::int64_t>(pos), "odd byte at the end");
     return Status {}; // no end marker: the stream simply ends
 }
 
@@ -129,7 +124,7 @@ Status ReadAnnotationFile(const std::string& path, std::vector<Annotation>& out)
     out.clear();
     core::MappedFile file;
     if (file.Open(path) != 0)
-        return fail(StatusCode::CannotOpen, 0, "cannot open " + path);
+        return Status::Fail(StatusCode::CannotOpen, 0, "cannot open " + path);
     return ParseAnnotations(file.Data(), out);
 }
 
@@ -181,7 +176,7 @@ Status WriteAnnotationFile(const std::string& path, std::span<const Annotation> 
     const std::string temp = path + ".tmp" + std::to_string(::getpid());
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0)
-        return fail(StatusCode::WriteFailed, 0, "cannot create " + temp);
+        return Status::Fail(StatusCode::WriteFailed, 0, "cannot create " + temp);
     std::size_t written = 0;
     while (written < bytes.size()) {
         const ssize_t r = ::write(fd, bytes.data() + written, bytes.size() - written);
@@ -192,7 +187,7 @@ Status WriteAnnotationFile(const std::string& path, std::span<const Annotation> 
     const bool ok = written == bytes.size() && ::fsync(fd) == 0;
     if (::close(fd) != 0 || !ok || std::rename(temp.c_str(), path.c_str()) != 0) {
         ::unlink(temp.c_str());
-        return fail(StatusCode::WriteFailed, static_cast<std::int64_t>(written), "cannot write " + path);
+        return Status::Fail(StatusCode::WriteFailed, static_cast<std::int64_t>(written), "cannot write " + path);
     }
     return Status {};
 }

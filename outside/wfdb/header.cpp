@@ -12,11 +12,6 @@
 namespace wfdb {
 namespace {
 
-Status fail(StatusCode code, std::int64_t where, std::string text)
-{
-    return Status { code, where, std::move(text) };
-}
-
 bool isBlank(char c)
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
@@ -79,23 +74,23 @@ Status parseRecordLine(std::string_view line, std::int64_t lineNo, Header& h)
     if (auto slash = name.find('/'); slash != std::string_view::npos) {
         int segments = 0;
         if (!parseInt(name.substr(slash + 1), segments) || segments < 1)
-            return fail(StatusCode::BadRecordLine, lineNo, "bad segment count");
+            return Status::Fail(StatusCode::BadRecordLine, lineNo, "bad segment count");
         if (segments > MaxSegments)
-            return fail(StatusCode::TooLarge, lineNo, "too many segments");
+            return Status::Fail(StatusCode::TooLarge, lineNo, "too many segments");
         h.SegmentCount = segments;
         name = name.substr(0, slash);
     }
     if (name.empty())
-        return fail(StatusCode::BadRecordLine, lineNo, "no record name");
+        return Status::Fail(StatusCode::BadRecordLine, lineNo, "no record name");
     h.RecordName = std::string(name);
 
     std::string_view token = nextToken(rest);
     if (token.empty())
         return Status {};
     if (!parseInt(token, h.SignalCount) || h.SignalCount < 0)
-        return fail(StatusCode::BadRecordLine, lineNo, "bad signal count");
+        return Status::Fail(StatusCode::BadRecordLine, lineNo, "bad signal count");
     if (h.SignalCount > MaxSignals)
-        return fail(StatusCode::TooLarge, lineNo, "too many signals");
+        return Status::Fail(StatusCode::TooLarge, lineNo, "too many signals");
 
     token = nextToken(rest);
     if (token.empty())
@@ -109,21 +104,21 @@ Status parseRecordLine(std::string_view line, std::int64_t lineNo, Header& h)
         }
         double f = 0;
         if (!parseDouble(fs, f) || f < 0)
-            return fail(StatusCode::BadRecordLine, lineNo, "bad sampling frequency");
+            return Status::Fail(StatusCode::BadRecordLine, lineNo, "bad sampling frequency");
         if (f > 0)
             h.SamplingFrequency = f;
         if (!counter.empty()) {
             std::string_view base;
             if (auto open = counter.find('('); open != std::string_view::npos) {
                 if (counter.back() != ')')
-                    return fail(StatusCode::BadRecordLine, lineNo, "bad base counter");
+                    return Status::Fail(StatusCode::BadRecordLine, lineNo, "bad base counter");
                 base = counter.substr(open + 1, counter.size() - open - 2);
                 counter = counter.substr(0, open);
             }
             if (!parseDouble(counter, h.CounterFrequency) || h.CounterFrequency < 0)
-                return fail(StatusCode::BadRecordLine, lineNo, "bad counter frequency");
+                return Status::Fail(StatusCode::BadRecordLine, lineNo, "bad counter frequency");
             if (!base.empty() && !parseDouble(base, h.BaseCounter))
-                return fail(StatusCode::BadRecordLine, lineNo, "bad base counter");
+                return Status::Fail(StatusCode::BadRecordLine, lineNo, "bad base counter");
         }
     }
 
@@ -131,7 +126,7 @@ Status parseRecordLine(std::string_view line, std::int64_t lineNo, Header& h)
     if (token.empty())
         return Status {};
     if (!parseInt(token, h.SamplesPerSignal) || h.SamplesPerSignal < 0)
-        return fail(StatusCode::BadRecordLine, lineNo, "bad sample count");
+        return Status::Fail(StatusCode::BadRecordLine, lineNo, "bad sample count");
 
     h.BaseTime = std::string(nextToken(rest));
     h.BaseDate = std::string(nextToken(rest));
@@ -145,7 +140,7 @@ Status parseSignalLine(std::string_view line, std::int64_t lineNo, SignalInfo& s
     std::string_view file = nextToken(rest);
     std::string_view format = nextToken(rest);
     if (file.empty() || format.empty())
-        return fail(StatusCode::BadSignalLine, lineNo, "signal line without file or format");
+        return Status::Fail(StatusCode::BadSignalLine, lineNo, "signal line without file or format");
     s.FileName = std::string(file);
 
     {
@@ -153,7 +148,7 @@ Status parseSignalLine(std::string_view line, std::int64_t lineNo, SignalInfo& s
         while (n < format.size() && format[n] >= '0' && format[n] <= '9')
             ++n;
         if (n == 0 || !parseInt(format.substr(0, n), s.Format))
-            return fail(StatusCode::BadSignalLine, lineNo, "bad format");
+            return Status::Fail(StatusCode::BadSignalLine, lineNo, "bad format");
         std::string_view mods = format.substr(n);
         while (!mods.empty()) {
             char tag = mods.front();
@@ -163,20 +158,20 @@ Status parseSignalLine(std::string_view line, std::int64_t lineNo, SignalInfo& s
                 ++m;
             std::int64_t value = 0;
             if (m == 0 || !parseInt(mods.substr(0, m), value))
-                return fail(StatusCode::BadSignalLine, lineNo, "bad format modifier");
+                return Status::Fail(StatusCode::BadSignalLine, lineNo, "bad format modifier");
             mods.remove_prefix(m);
             if (tag == 'x') {
                 if (value < 1 || value > MaxSamplesPerFrame)
-                    return fail(StatusCode::TooLarge, lineNo, "bad samples per frame");
+                    return Status::Fail(StatusCode::TooLarge, lineNo, "bad samples per frame");
                 s.SamplesPerFrame = static_cast<int>(value);
             } else if (tag == ':') {
                 if (value > 1000000000)
-                    return fail(StatusCode::TooLarge, lineNo, "skew too large");
+                    return Status::Fail(StatusCode::TooLarge, lineNo, "skew too large");
                 s.Skew = static_cast<int>(value);
             } else if (tag == '+') {
                 s.ByteOffset = value;
             } else {
-                return fail(StatusCode::BadSignalLine, lineNo, "bad format modifier");
+                return Status::Fail(StatusCode::BadSignalLine, lineNo, "bad format modifier");
             }
         }
     }
@@ -191,15 +186,15 @@ Status parseSignalLine(std::string_view line, std::int64_t lineNo, SignalInfo& s
         }
         if (auto open = gain.find('('); open != std::string_view::npos) {
             if (gain.back() != ')')
-                return fail(StatusCode::BadSignalLine, lineNo, "bad baseline");
+                return Status::Fail(StatusCode::BadSignalLine, lineNo, "bad baseline");
             if (!parseInt(gain.substr(open + 1, gain.size() - open - 2), s.Baseline))
-                return fail(StatusCode::BadSignalLine, lineNo, "bad baseline");
+                return Status::Fail(StatusCode::BadSignalLine, lineNo, "bad baseline");
             baselineGiven = true;
             gain = gain.substr(0, open);
         }
         double g = 0;
         if (!parseDouble(gain, g))
-            return fail(StatusCode::BadSignalLine, lineNo, "bad gain");
+            return Status::Fail(StatusCode::BadSignalLine, lineNo, "bad gain");
         if (g != 0) {
             s.Gain = g;
             s.GainGiven = true;
@@ -208,14 +203,14 @@ Status parseSignalLine(std::string_view line, std::int64_t lineNo, SignalInfo& s
 
     token = nextToken(rest);
     if (!token.empty() && (!parseInt(token, s.AdcResolution) || s.AdcResolution < 0 || s.AdcResolution > 64))
-        return fail(StatusCode::BadSignalLine, lineNo, "bad ADC resolution");
+        return Status::Fail(StatusCode::BadSignalLine, lineNo, "bad ADC resolution");
     token = nextToken(rest);
     if (!token.empty() && !parseInt(token, s.AdcZero))
-        return fail(StatusCode::BadSignalLine, lineNo, "bad ADC zero");
+        return Status::Fail(StatusCode::BadSignalLine, lineNo, "bad ADC zero");
     token = nextToken(rest);
     if (!token.empty()) {
         if (!parseInt(token, s.InitialValue))
-            return fail(StatusCode::BadSignalLine, lineNo, "bad initial value");
+            return Status::Fail(StatusCode::BadSignalLine, lineNo, "bad initial value");
         s.HasInitialValue = true;
     } else {
         s.InitialValue = s.AdcZero;
@@ -223,12 +218,12 @@ Status parseSignalLine(std::string_view line, std::int64_t lineNo, SignalInfo& s
     token = nextToken(rest);
     if (!token.empty()) {
         if (!parseInt(token, s.Checksum))
-            return fail(StatusCode::BadSignalLine, lineNo, "bad checksum");
+            return Status::Fail(StatusCode::BadSignalLine, lineNo, "bad checksum");
         s.HasChecksum = true;
     }
     token = nextToken(rest);
     if (!token.empty() && !parseInt(token, s.BlockSize))
-        return fail(StatusCode::BadSignalLine, lineNo, "bad block size");
+        return Status::Fail(StatusCode::BadSignalLine, lineNo, "bad block size");
     s.Description = std::string(trim(rest));
     if (!baselineGiven)
         s.Baseline = s.AdcZero;
@@ -241,7 +236,7 @@ Status parseSegmentLine(std::string_view line, std::int64_t lineNo, SegmentInfo&
     std::string_view name = nextToken(rest);
     std::string_view samples = nextToken(rest);
     if (name.empty() || !parseInt(samples, seg.Samples) || seg.Samples < 0)
-        return fail(StatusCode::BadSegmentLine, lineNo, "bad segment line");
+        return Status::Fail(StatusCode::BadSegmentLine, lineNo, "bad segment line");
     seg.Name = std::string(name);
     return Status {};
 }
@@ -252,7 +247,7 @@ Status ParseHeader(std::string_view text, Header& out)
 {
     out = Header {};
     if (text.size() > MaxHeaderBytes)
-        return fail(StatusCode::TooLarge, 0, "header too large");
+        return Status::Fail(StatusCode::TooLarge, 0, "header too large");
 
     bool haveRecord = false;
     std::int64_t lineNo = 0;
@@ -297,11 +292,11 @@ Status ParseHeader(std::string_view text, Header& out)
         // Extra specification lines past the declared counts are ignored, as WFDB does.
     }
     if (!haveRecord)
-        return fail(StatusCode::Empty, lineNo, "no record line");
+        return Status::Fail(StatusCode::Empty, lineNo, "no record line");
     if (static_cast<int>(out.Segments.size()) < out.SegmentCount)
-        return fail(StatusCode::BadSegmentLine, lineNo, "fewer segment lines than declared");
+        return Status::Fail(StatusCode::BadSegmentLine, lineNo, "fewer segment lines than declared");
     if (out.SegmentCount == 0 && static_cast<int>(out.Signals.size()) < out.SignalCount)
-        return fail(StatusCode::BadSignalLine, lineNo, "fewer signal lines than declared");
+        return Status::Fail(StatusCode::BadSignalLine, lineNo, "fewer signal lines than declared");
     return Status {};
 }
 
@@ -309,7 +304,7 @@ Status ReadHeaderFile(const std::string& path, Header& out)
 {
     core::MappedFile file;
     if (int err = file.Open(path); err != 0)
-        return fail(StatusCode::CannotOpen, 0, "cannot open " + path);
+        return Status::Fail(StatusCode::CannotOpen, 0, "cannot open " + path);
     auto bytes = file.Data();
     return ParseHeader(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), out);
 }

@@ -8,11 +8,6 @@
 namespace wfdb {
 namespace {
 
-Status fail(StatusCode code, std::int64_t where, std::string text)
-{
-    return Status { code, where, std::move(text) };
-}
-
 std::int32_t signExtend(std::uint32_t v, int bits)
 {
     const std::uint32_t sign = 1u << (bits - 1);
@@ -188,16 +183,16 @@ Status DecodeSignalFile(std::span<const std::uint8_t> bytes, std::span<const Sig
     const int format = signals.front().Format;
     for (const SignalInfo& s : signals) {
         if (s.Format != format)
-            return fail(StatusCode::UnsupportedFormat, 0, "signals of one file in different formats");
+            return Status::Fail(StatusCode::UnsupportedFormat, 0, "signals of one file in different formats");
         if (s.SamplesPerFrame < 1 || s.SamplesPerFrame > MaxSamplesPerFrame || s.Skew < 0)
-            return fail(StatusCode::TooLarge, 0, "bad frame layout");
+            return Status::Fail(StatusCode::TooLarge, 0, "bad frame layout");
     }
     if (!supported(format))
-        return fail(StatusCode::UnsupportedFormat, 0, "signal format " + std::to_string(format) + " not supported");
+        return Status::Fail(StatusCode::UnsupportedFormat, 0, "signal format " + std::to_string(format) + " not supported");
 
     const std::int64_t offset = signals.front().ByteOffset;
     if (offset < 0 || offset > static_cast<std::int64_t>(bytes.size()))
-        return fail(StatusCode::Truncated, offset, "byte offset beyond the file");
+        return Status::Fail(StatusCode::Truncated, offset, "byte offset beyond the file");
     bytes = bytes.subspan(static_cast<std::size_t>(offset));
 
     std::vector<int> first(signals.size());
@@ -267,7 +262,7 @@ Status ReadRecordSamples(const std::string& headerPath, const Header& header, Re
 {
     out = RecordSamples {};
     if (header.SegmentCount != 0)
-        return fail(StatusCode::UnsupportedFormat, 0, "multi-segment records are not read here");
+        return Status::Fail(StatusCode::UnsupportedFormat, 0, "multi-segment records are not read here");
     const std::string folder = [&] {
         auto slash = headerPath.find_last_of('/');
         return slash == std::string::npos ? std::string() : headerPath.substr(0, slash + 1);
@@ -298,7 +293,7 @@ Status ReadRecordSamples(const std::string& headerPath, const Header& header, Re
         } else {
             core::MappedFile file;
             if (file.Open(folder + name) != 0)
-                return fail(StatusCode::CannotOpen, 0, "cannot open " + folder + name);
+                return Status::Fail(StatusCode::CannotOpen, 0, "cannot open " + folder + name);
             Status st = DecodeSignalFile(file.Data(), infos, frames, part);
             if (!st.Ok())
                 return st;

@@ -19,6 +19,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace wfdb {
@@ -52,6 +53,10 @@ struct Status
     std::string Text;
 
     bool Ok() const { return Code == StatusCode::Ok; }
+    static Status Fail(StatusCode code, std::int64_t where, std::string text)
+    {
+        return Status { code, where, std::move(text) };
+    }
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -130,9 +135,9 @@ struct RecordSamples
     std::int64_t Frames = 0;
 };
 
-// Decodes the frames of one signal file. `signals` are the header's signals stored in that file,
-// in header order; `frameLimit` (< 0 = no limit) caps the frames decoded.
-Status DecodeSignalFile(std::span<const std::uint8_t> bytes, std::span<const SignalInfo> signals,
+// Decodes the frames of one signal file. `fileSignals` are the header's signals stored in that
+// file, in header order; `frameLimit` (< 0 = no limit) caps the frames decoded.
+Status DecodeSignalFile(std::span<const std::uint8_t> bytes, std::span<const SignalInfo> fileSignals,
     std::int64_t frameLimit, RecordSamples& out);
 
 // Reads every signal of a single-segment record. `headerPath` names the ".hea"; signal files

@@ -8,6 +8,7 @@
 #include "foundation/ui/hinttext.h"
 #include "pages/trends/trendkinds.h"
 #include "platform/core/format.h"
+#include "platform/gui/qtext.h"
 #include "render/trendpicture.h"
 #include "study/recognize/beats/complexlist.h"
 
@@ -25,10 +26,7 @@ std::optional<double> Shown(int kind, int value, double valueScale)
     return static_cast<double>(value);
 }
 
-QString Q(const std::string& utf8)
-{
-    return QString::fromStdString(utf8);
-}
+using gui::Qs;
 
 int Rounded(double v)
 {
@@ -97,7 +95,7 @@ QString TTrendHistogram::BottomLabel(double t) const
 {
     const double span = m_hi - m_lo;
     const int decimals = span < 2 ? 2 : span < 100 ? 1 : 0;
-    return Q(core::Format("%1.*f", decimals, m_lo + (t + 0.5) * m_width));
+    return Qs(core::Format("%1.*f", decimals, m_lo + (t + 0.5) * m_width));
 }
 
 QString TTrendHistogram::Hint(int bar, int currentKind) const
@@ -105,7 +103,7 @@ QString TTrendHistogram::Hint(int bar, int currentKind) const
     if (bar < 0 || bar >= static_cast<int>(m_bars.size()))
         return {};
     const std::string unit = KindHasHistogram(currentKind) ? TrendUnit(currentKind).toStdString() : std::string();
-    return Q(core::Format("|Диапазон: %1.1f %s … %1.1f %s     Процент попаданий: %1.1f%%", m_lo + bar * m_width,
+    return Qs(core::Format("|Диапазон: %1.1f %s … %1.1f %s     Процент попаданий: %1.1f%%", m_lo + bar * m_width,
         unit.c_str(), m_lo + (bar + 1) * m_width, unit.c_str(), m_bars[static_cast<std::size_t>(bar)]));
 }
 
@@ -119,33 +117,33 @@ QString TTrendHistogram::ReviewCaption(int bar, int kind) const
         = ShortHint(TrendColumnTitles()[static_cast<std::size_t>(std::clamp(kind, 0, 54))]).toStdString();
     const char* h = header.c_str();
     if (kind == 0)
-        return Q(core::Format("Комплексы на участках ЭКГ с ЧСС от %1.1f до %1.1f уд/мин", from, to));
+        return Qs(core::Format("Комплексы на участках ЭКГ с ЧСС от %1.1f до %1.1f уд/мин", from, to));
     if (kind == 1)
-        return Q(core::Format("Комплексы с интервалом RR от %d до %d мс", f, t));
+        return Qs(core::Format("Комплексы с интервалом RR от %d до %d мс", f, t));
     if (kind == 20)
-        return Q(core::Format("Комплексы с интервалом NN от %d до %d мс", f, t));
+        return Qs(core::Format("Комплексы с интервалом NN от %d до %d мс", f, t));
     if (kind == 21)
-        return Q(core::Format("Комплексы с разностью интервалов NN от %1.1f до %1.1f мс", from, to));
+        return Qs(core::Format("Комплексы с разностью интервалов NN от %1.1f до %1.1f мс", from, to));
     if (kind == 22 || kind == 25 || kind == 26)
-        return Q(core::Format("Комплексы на участках ЭКГ с показателем %s от %d до %d мс", h, f, t));
+        return Qs(core::Format("Комплексы на участках ЭКГ с показателем %s от %d до %d мс", h, f, t));
     if (kind >= 27 && kind <= 29)
-        return Q(core::Format("Комплексы со смещением ST в отведении %d от %1.2f до %1.2f mB", kind - 26, from, to));
+        return Qs(core::Format("Комплексы со смещением ST в отведении %d от %1.2f до %1.2f mB", kind - 26, from, to));
     if (kind >= 30 && kind <= 32)
-        return Q(core::Format("Комплексы с наклоном ST в отведении %d от %1.2f до %1.2f mB", kind - 29, from, to));
+        return Qs(core::Format("Комплексы с наклоном ST в отведении %d от %1.2f до %1.2f mB", kind - 29, from, to));
     if (kind == 33)
-        return Q(core::Format("Комплексы с длительностью QRS от %d до %d мс", f, t));
+        return Qs(core::Format("Комплексы с длительностью QRS от %d до %d мс", f, t));
     if (kind >= 34 && kind <= 43)
-        return Q(core::Format("Комплексы с интервалом %s от %d до %d мс", h, f, t));
+        return Qs(core::Format("Комплексы с интервалом %s от %d до %d мс", h, f, t));
     if (kind == 44 || kind == 45)
-        return Q(core::Format("Комплексы на участках ЭКГ с дисперсией %s от %d до %d мс2", h, f, t));
+        return Qs(core::Format("Комплексы на участках ЭКГ с дисперсией %s от %d до %d мс2", h, f, t));
     if (kind >= 46 && kind <= 48)
-        return Q(core::Format("Комплексы с амплитудой T в отведении %d от %1.2f до %1.2f mB", kind - 45, from, to));
+        return Qs(core::Format("Комплексы с амплитудой T в отведении %d от %1.2f до %1.2f mB", kind - 45, from, to));
     const char* bp[6] = { "систолическим АД", "средним динамическим АД", "диастолическим АД", "пульсовым АД",
         "частотой пульса", "двойным произведением АД" };
     if (kind >= 49 && kind <= 54) {
         const char* unit = kind == 53 ? "уд/мин" : kind == 54 ? "усл.ед" : "мм рт.ст";
         const char* prep = kind == 50 ? "со" : "с";
-        return Q(core::Format("Комплексы на участках ЭКГ %s %s от %d до %d %s", prep, bp[kind - 49], f, t, unit));
+        return Qs(core::Format("Комплексы на участках ЭКГ %s %s от %d до %d %s", prep, bp[kind - 49], f, t, unit));
     }
     return {};
 }

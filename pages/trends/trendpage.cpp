@@ -5,15 +5,13 @@
 #include "foundation/textutils.h"
 #include "pages/trends/trendkinds.h"
 #include "platform/core/format.h"
+#include "platform/gui/qtext.h"
 #include "study/recognize/events/violatelists.h"
 #include "study/research/timebase.h"
 
 namespace {
 
-QString Q(const std::string& utf8)
-{
-    return QString::fromStdString(utf8);
-}
+using gui::Qs;
 
 } // namespace
 
@@ -69,7 +67,7 @@ QString TrendPointerHint(int kind, const render::TBufferedPicture::THit& hit, do
         text += core::Format("     Значение: %d усл.ед", v);
     else if (KindToEventType(kind) >= 0 && hit.Hit)
         text += core::Format("     Событий в интервале: %d", v);
-    return Q(text);
+    return Qs(text);
 }
 
 std::array<QString, 3> TrendPanelCaptions(int panelWidth)
@@ -84,7 +82,7 @@ std::array<QString, 3> TrendPanelCaptions(int panelWidth)
 QString TrendSliderHint(int position, int minimum, int maximum)
 {
     const int span = maximum - minimum;
-    return Q(core::Format("%d%%|", span != 0 ? (position - minimum) * 100 / span : 0));
+    return Qs(core::Format("%d%%|", span != 0 ? (position - minimum) * 100 / span : 0));
 }
 
 int TrendMeanSeconds(int item, int heldSeconds, int period)

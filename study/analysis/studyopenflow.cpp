@@ -15,7 +15,7 @@ std::string OpenErrorText(std::int32_t code, const std::string& name)
 
 namespace {
 
-template <typename F, typename... A> void Call(const F& f, A&&... args)
+template <typename F, typename... A> void CallIfSet(const F& f, A&&... args)
 {
     if (f)
         f(std::forward<A>(args)...);
@@ -59,32 +59,32 @@ std::int32_t OpenStudyFile(
     study.LastError = result;
     if (IProgress& progress = run.Progress(); progress.Visible()) {
         progress.Finish();
-        Call(host.ProcessMessages);
+        CallIfSet(host.ProcessMessages);
     }
     if (!study.Loaded) {
-        Call(host.SetModified, false);
+        CallIfSet(host.SetModified, false);
     } else if (study.Results->Complexes.Count() > 0) {
         run.RerunRhythmAnalysis(true);
         if (study.DerivedStale)
             CompleteDerivedResults(study);
     }
     if (result == 0 || study.Loaded != wasLoaded) {
-        Call(host.SetPosition, 0);
-        Call(host.StudyChanged, false);
+        CallIfSet(host.SetPosition, 0);
+        CallIfSet(host.StudyChanged, false);
     }
     const std::string name = std::filesystem::path(path).filename().string();
     if (result != 0 && result != StudyCancelled)
-        Call(host.ShowError, OpenErrorText(result, name));
+        CallIfSet(host.ShowError, OpenErrorText(result, name));
     if (result == 0) {
-        Call(host.SetModified, true);
+        CallIfSet(host.SetModified, true);
         const bool twelveLeads = study.Signal->IsTwelveLeadSource();
         if (twelveLeads)
             study.EcgQuality = 1;
-        Call(host.ProcessMessages);
+        CallIfSet(host.ProcessMessages);
         if (askPatientData)
-            Call(host.ShowPatientData, name);
+            CallIfSet(host.ShowPatientData, name);
         if (twelveLeads)
-            Call(host.OpenTwelveLeadView);
+            CallIfSet(host.OpenTwelveLeadView);
     }
     return result;
 }

@@ -24,7 +24,7 @@ constexpr double kAccelSourceRate = 75;
 constexpr double kAccelOutputRate = 31.25;
 constexpr std::int64_t kChunkSeconds = 60;
 
-enum class Outcome
+enum class AtsfOutcome
 {
     Done,
     Failed,
@@ -128,7 +128,7 @@ std::int32_t ecgBlockBytes(const formats::TAtsfHeader& header)
     return bytes;
 }
 
-Outcome convertFrames(std::span<const std::uint8_t> file, const formats::TAtsfHeader& header, TEcgCreator& ecg,
+AtsfOutcome convertFrames(std::span<const std::uint8_t> file, const formats::TAtsfHeader& header, TEcgCreator& ecg,
     TEcgCreator* accel, TPacedProgress& progress)
 {
     const auto channels = static_cast<std::size_t>(header.EcgChannels);
@@ -141,7 +141,7 @@ Outcome convertFrames(std::span<const std::uint8_t> file, const formats::TAtsfHe
 
     for (std::int64_t frame = 0; frame < header.Frames; ++frame) {
         if (!formats::AtsfFrameFits(file, header, frame))
-            return Outcome::Failed;
+            return AtsfOutcome::Failed;
         std::uint8_t* ecgOut = ecgStream.Extend(perChannel * channels);
         std::size_t ecgIndex = 0;
         for (std::size_t i = 0; i < header.Blocks.size(); ++i) {
@@ -158,13 +158,13 @@ Outcome convertFrames(std::span<const std::uint8_t> file, const formats::TAtsfHe
             }
         }
         if (!ecgStream.FlushChunks() || (accelStream && !accelStream->FlushChunks()))
-            return Outcome::Failed;
+            return AtsfOutcome::Failed;
         if (progress.Step(header.Frames > 0 ? frame * 100 / header.Frames : 0, 100))
-            return Outcome::Cancelled;
+            return AtsfOutcome::Cancelled;
     }
     if (!ecgStream.Finish() || (accelStream && !accelStream->Finish()))
-        return Outcome::Failed;
-    return Outcome::Done;
+        return AtsfOutcome::Failed;
+    return AtsfOutcome::Done;
 }
 
 } // namespace
@@ -195,7 +195,7 @@ TImportRecord ReadAtsf(IProgress* progress, const std::string& fileName, std::in
         return failed;
     }
     const std::string accelPath = ChangeFileExt(ecgPath, ".acc");
-    Outcome outcome = Outcome::Failed;
+    AtsfOutcome outcome = AtsfOutcome::Failed;
     {
         TEcgCreator ecg(ecgPath, ecgParams(header));
         std::optional<TEcgCreator> accel;
@@ -209,8 +209,8 @@ TImportRecord ReadAtsf(IProgress* progress, const std::string& fileName, std::in
     map.Close();
 
     return ReadConvertedSignal(ecgPath,
-        outcome == Outcome::Done            ? StudyOk
-            : outcome == Outcome::Cancelled ? StudyCancelled
+        outcome == AtsfOutcome::Done            ? StudyOk
+            : outcome == AtsfOutcome::Cancelled ? StudyCancelled
                                             : StudyErrorSection);
 }
 

@@ -8,19 +8,6 @@
 #include "study/research/studynames.h"
 #include "study/research/studyopen.h"
 
-namespace {
-
-// A study file is read whole; far above any real one (the beats of a week are some 60 MB).
-constexpr std::size_t kMaxStudyFileSize = std::size_t { 1 } << 31;
-
-std::string companion(const std::string& path, std::string_view extension)
-{
-    std::string found = FindStudyCompanion(path, extension);
-    return found.empty() ? ChangeFileExt(path, extension) : found;
-}
-
-} // namespace
-
 TRshDummy::TRshDummy() = default;
 
 TRshDummy::TRshDummy(const TDefaults& defaults, const TAppSettings& settings)
@@ -31,7 +18,7 @@ TRshDummy::TRshDummy(const TDefaults& defaults, const TAppSettings& settings)
 bool TRshDummy::loadFile(const std::string& fileName, std::vector<std::uint8_t>& bytes)
 {
     Clear();
-    m_rsh = companion(fileName, ".rsh");
+    m_rsh = StudyCompanionPath(fileName, ".rsh");
     if (!core::ReadWholeFile(m_rsh, kMaxStudyFileSize, bytes)) {
         LastError = StudyErrorOpen;
         return false;
@@ -120,7 +107,7 @@ void TRshDummy::LoadBp(const std::string& fileName, TBpAnalysis& pressure)
         }
         LastError = StudyOk;
         if (bp)
-            pressure.SetSignalFile(companion(m_rsh, ".ad"));
+            pressure.SetSignalFile(StudyCompanionPath(m_rsh, ".ad"));
         completeModifiedTime();
     } catch (...) {
         sectionFailed();
@@ -143,7 +130,7 @@ void TRshDummy::LoadEcg(const std::string& fileName, TRecognize& results, TEcgSo
         }
         LastError = StudyOk;
         if ((Kind & StudyKindEcg) != 0) {
-            signal.Open(companion(m_rsh, ".ecg"));
+            signal.Open(StudyCompanionPath(m_rsh, ".ecg"));
             // The signal store's conversion-hook failures count as an unusable signal (-2), so
             // a study without its signal never reads as loaded.
             LastError = SignalOpenError(signal.Status);

@@ -10,6 +10,10 @@
 #include "platform/core/bytes.h"
 #include "platform/core/datetime.h"
 
+// A study file ".rsh" is read whole; this is far above any real one (the beats of a week are some
+// 60 MB).
+constexpr std::size_t kMaxStudyFileSize = std::size_t { 1 } << 31;
+
 // The 70-byte header at the start of a study file ".rsh". It is enough for the list of studies and
 // for the recorder windows' search, which read it without opening the study.
 //

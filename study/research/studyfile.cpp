@@ -12,9 +12,6 @@
 
 namespace {
 
-// A study file is read whole; this is far above any real one (beats of a week are some 60 MB).
-constexpr std::size_t kMaxStudyFileSize = std::size_t { 1 } << 31;
-
 // A set-up reference whose name is empty is replaced by the header that names its set-up.
 void resolveProfileReference(TJournal& journal, const std::string& pfmPath)
 {

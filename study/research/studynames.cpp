@@ -75,6 +75,12 @@ std::string MakeExportFileName(const TPatient& patient, std::uint32_t kind, TDat
         month, day, hour, minute, second);
 }
 
+std::string StudyCompanionPath(std::string_view fileName, std::string_view extension)
+{
+    std::string found = FindStudyCompanion(fileName, extension);
+    return found.empty() ? ChangeFileExt(fileName, extension) : found;
+}
+
 std::string FindStudyCompanion(std::string_view fileName, std::string_view extension)
 {
     if (fileName.empty())

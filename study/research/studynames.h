@@ -42,6 +42,8 @@ void GetStudyFileExtensions(
 // exists, else the first name in its folder that equals it without regard to letter case or in
 // the CP1251 byte form; empty when there is none.
 std::string FindStudyCompanion(std::string_view fileName, std::string_view extension);
+// The companion as it lies on disk, else the plain name with that extension (to be created).
+std::string StudyCompanionPath(std::string_view fileName, std::string_view extension);
 
 // The files that make up the study of `fileName` (its extension is ignored), as a deletion takes
 // them: every regular file of its folder named the study's base name, a dot and an extension

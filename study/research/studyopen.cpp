@@ -8,22 +8,9 @@
 #include "outside/splicor/splicor.h"
 #include "platform/core/fileio.h"
 #include "study/research/research.h"
+#include "study/research/rsheader.h"
 #include "study/research/studyfileops.h"
 #include "study/research/studynames.h"
-
-namespace {
-
-// A study file is read whole; far above any real one (the beats of a week are some 60 MB).
-constexpr std::size_t kMaxStudyFileSize = std::size_t { 1 } << 31;
-
-// The file of `path` with `extension` as it lies on disk, else the plain name.
-std::string companion(const std::string& path, std::string_view extension)
-{
-    std::string found = FindStudyCompanion(path, extension);
-    return found.empty() ? ChangeFileExt(path, extension) : found;
-}
-
-} // namespace
 
 std::int32_t SignalOpenError(std::uint32_t status)
 {
@@ -52,7 +39,7 @@ void LoadFromFile(TResearch& study, const std::string& path, bool* needsSave, co
     if (study.Loaded)
         study.Clear();
 
-    const std::string rsh = companion(path, ".rsh");
+    const std::string rsh = StudyCompanionPath(path, ".rsh");
     RecoverStudyFiles(rsh, SystemStudyFileOps()); // a save that was cut off is finished or undone
     std::vector<std::uint8_t> bytes;
     if (!core::ReadWholeFile(rsh, kMaxStudyFileSize, bytes)) {
@@ -60,13 +47,13 @@ void LoadFromFile(TResearch& study, const std::string& path, bool* needsSave, co
         return;
     }
     core::ByteReader in(bytes);
-    study.LastError = study.ReadStudyFile(in, needsSave, pfmPath, companion(rsh, ".ad"));
+    study.LastError = study.ReadStudyFile(in, needsSave, pfmPath, StudyCompanionPath(rsh, ".ad"));
     if (study.LastError != StudyOk)
         return;
 
     study.FileName = ChangeFileExt(rsh, "");
     if ((study.Kind & StudyKindEcg) != 0) {
-        study.Signal->Open(companion(rsh, ".ecg"));
+        study.Signal->Open(StudyCompanionPath(rsh, ".ecg"));
         study.LastError = SignalOpenError(study.Signal->Status);
         if (study.LastError == StudyOk) {
             SYSTEMTIME start;

@@ -20,12 +20,6 @@
 
 namespace {
 
-std::string companion(const std::string& path, std::string_view extension)
-{
-    std::string found = FindStudyCompanion(path, extension);
-    return found.empty() ? ChangeFileExt(path, extension) : found;
-}
-
 // The signal store's own view of a mapped signal, kept to re-open it if its copy will not open.
 struct SignalLayout
 {
@@ -60,7 +54,7 @@ void dropOldFiles(TStudyFileSet& set, const std::vector<std::string>& oldSet, co
             continue;
         const std::string extension = ExtractFileExt(file);
         const bool own = std::any_of(sources.begin(), sources.end(),
-            [&](const std::string& source) { return set.Files().SameFile(file, companion(source, extension)); });
+            [&](const std::string& source) { return set.Files().SameFile(file, StudyCompanionPath(source, extension)); });
         if (!own)
             set.Drop(file);
     }
@@ -163,8 +157,8 @@ bool CopyCompanionFile(const TResearch& study, TStudyFileSet& set, const std::st
     std::string_view extension, bool rewritePrefix, const PrefixSettings& prefix)
 {
     TStudyFileOps& files = set.Files();
-    const std::string src = companion(source, extension);
-    const std::string dst = companion(target, extension);
+    const std::string src = StudyCompanionPath(source, extension);
+    const std::string dst = StudyCompanionPath(target, extension);
     if (!files.Exists(src))
         return false;
     if (files.SameFile(src, dst)) {
@@ -204,10 +198,10 @@ void Save(TResearch& study, bool recompute, bool keepModifiedTime, const TStudyS
     }
     const std::string base = study.FileName;
     // A save cut off before is finished or undone first: this one starts from one whole study.
-    RecoverStudyFiles(companion(base, ".rsh"), files);
+    RecoverStudyFiles(StudyCompanionPath(base, ".rsh"), files);
     // Every target keeps the spelling it has on disk (capital extensions of a study copied from
     // another system), so that the files are replaced, never doubled.
-    const std::string rsh = companion(base, ".rsh");
+    const std::string rsh = StudyCompanionPath(base, ".rsh");
     const std::vector<std::string> oldSet = studyFiles(base);
     if (!std::all_of(oldSet.begin(), oldSet.end(), [&](const std::string& file) { return files.MayReplace(file); }))
         return; // a read-only study stays as it is: nothing is written
@@ -250,7 +244,7 @@ void Save(TResearch& study, bool recompute, bool keepModifiedTime, const TStudyS
     if (hasEcg) {
         TEcgSource& signal = *study.Signal;
         const std::string source = storeSource(signal);
-        ecg = companion(base, ".ecg");
+        ecg = StudyCompanionPath(base, ".ecg");
         const PrefixSignalValues values = SignalPrefixValues(signal, source, files);
         if (files.SameFile(source, ecg)) {
             set.AfterCommit([&study, &files, ecg, values, prefix = env.Prefix] {
@@ -277,7 +271,7 @@ void Save(TResearch& study, bool recompute, bool keepModifiedTime, const TStudyS
     std::string ad;
     if (hasBp && !study.Pressure->SignalFileName().empty()) {
         const std::string source = study.Pressure->SignalFileName();
-        const std::string target = companion(base, ".ad");
+        const std::string target = StudyCompanionPath(base, ".ad");
         PrefixSignalValues values;
         ReadPrefixValues(source, values, files);
         if (files.SameFile(source, target)) {
@@ -341,7 +335,7 @@ void RewriteStudyFile(TResearch& study, const TStudySaveEnv& env)
     if (!study.Loaded || study.FileName.empty())
         return;
     TStudyFileOps& files = env.Files != nullptr ? *env.Files : SystemStudyFileOps();
-    const std::string rsh = companion(study.FileName, ".rsh");
+    const std::string rsh = StudyCompanionPath(study.FileName, ".rsh");
     std::int64_t accessed = 0, modified = 0;
     if (!files.Exists(rsh) || !files.MayReplace(rsh) || !files.GetTimes(rsh, accessed, modified))
         return;

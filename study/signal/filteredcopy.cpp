@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr std::int64_t kSliceFrames = 65536;
+constexpr std::int64_t kCopySliceFrames = 65536;
 
 bool writeAll(int fd, const std::uint8_t* bytes, std::size_t size)
 {
@@ -65,7 +65,7 @@ public:
         : m_fd(fd)
         , m_channels(channels)
     {
-        m_buffer.reserve(static_cast<std::size_t>(kSliceFrames * channels * 2));
+        m_buffer.reserve(static_cast<std::size_t>(kCopySliceFrames * channels * 2));
     }
 
     // Appends one frame: the filtered leads, then the auxiliary channels of `source`.
@@ -75,7 +75,7 @@ public:
             put(rest.out(leads.Samples[j]));
         for (int j = leadCount; j < m_channels; ++j)
             put(static_cast<std::uint16_t>(source[j]));
-        if (m_buffer.size() >= static_cast<std::size_t>(kSliceFrames * m_channels * 2))
+        if (m_buffer.size() >= static_cast<std::size_t>(kCopySliceFrames * m_channels * 2))
             return flush();
         return true;
     }

@@ -8,13 +8,14 @@
 
 #include "platform/core/datetime.h"
 #include "tests/support/scratchfolder.h"
+#include "tests/abpm/bpday.h"
 
 namespace {
 
 constexpr double kSecond = 1.0 / 86400;
 constexpr double kMinute = 1.0 / 1440;
 
-const TDateTime kDay = core::EncodeDate(2024, 3, 5);
+using bptest::kDay;
 
 // ---- Section fixtures ---------------------------------------------------------------------------
 

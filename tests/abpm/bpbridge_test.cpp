@@ -10,13 +10,14 @@
 
 #include "platform/core/datetime.h"
 #include "tests/support/scratchfolder.h"
+#include "tests/abpm/bpday.h"
 
 namespace {
 
 using tonalg::TBpCorrectionRecord;
 using tonalg::TBpPostProcessParams;
 
-const TDateTime kDay = core::EncodeDate(2024, 3, 5);
+using bptest::kDay;
 constexpr uint32_t kRegion = 4096;
 
 // ---- A stand-in library that records what it is given ----------------------------------------

@@ -2,10 +2,11 @@
 
 #include "abpm/bpanalysis.h"
 #include "platform/core/datetime.h"
+#include "tests/abpm/bpday.h"
 
 namespace {
 
-const TDateTime kDay = core::EncodeDate(2024, 3, 5);
+using bptest::kDay;
 
 TBpDeviceRecord record(int32_t minutes, TBpMethodValues osc, TBpMethodValues ausc)
 {

@@ -9,10 +9,11 @@
 #include "foundation/normitems.h"
 #include "platform/core/format.h"
 #include "platform/core/datetime.h"
+#include "tests/abpm/bpday.h"
 
 namespace {
 
-const TDateTime kDay = core::EncodeDate(2024, 3, 5);
+using bptest::kDay;
 constexpr double kMinute = 1.0 / 1440;
 
 TDateTime at(int hour, int minute, int day = 0)

@@ -85,30 +85,30 @@ inline std::string JoinLines(const std::vector<std::string>& lines, std::string_
 }
 
 // A little-endian byte buffer with setters at offsets.
-class ByteImage
+class PcpByteImage
 {
 public:
-    explicit ByteImage(size_t size, uint8_t fill = 0)
+    explicit PcpByteImage(size_t size, uint8_t fill = 0)
         : m_bytes(size, fill)
     {
     }
 
-    ByteImage& U8(size_t at, uint8_t v)
+    PcpByteImage& U8(size_t at, uint8_t v)
     {
         m_bytes.at(at) = v;
         return *this;
     }
-    ByteImage& U16(size_t at, uint16_t v)
+    PcpByteImage& U16(size_t at, uint16_t v)
     {
         U8(at, uint8_t(v));
         return U8(at + 1, uint8_t(v >> 8));
     }
-    ByteImage& U32(size_t at, uint32_t v)
+    PcpByteImage& U32(size_t at, uint32_t v)
     {
         U16(at, uint16_t(v));
         return U16(at + 2, uint16_t(v >> 16));
     }
-    ByteImage& Put(size_t at, std::string_view bytes)
+    PcpByteImage& Put(size_t at, std::string_view bytes)
     {
         for (size_t k = 0; k < bytes.size(); ++k)
             U8(at + k, static_cast<uint8_t>(bytes[k]));
@@ -192,7 +192,7 @@ public:
             : i < 149  ? TBpmDumpFile::StatusLater + size_t(i)
                        : TBpmDumpFile::StatusLast;
     }
-    ByteImage& Raw() { return m_dump; }
+    PcpByteImage& Raw() { return m_dump; }
 
     // The bytes as a file of the built size.
     std::vector<uint8_t>& Bytes() { return m_dump.Bytes(); }
@@ -202,7 +202,7 @@ public:
     std::vector<uint8_t> Shifted();
 
 private:
-    ByteImage m_dump;
+    PcpByteImage m_dump;
 };
 
 inline std::vector<uint8_t> DumpBuilder::Shifted()

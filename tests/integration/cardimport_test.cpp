@@ -21,14 +21,15 @@
 #include "study/import/importhub.h"
 #include "study/research/research.h"
 #include "study/signal/ecgsource.h"
+#include "tests/integration/downloadimport.h"
 
 using namespace DVX;
 using namespace DVXTEST;
 
 namespace {
 
-constexpr int Rate = 250;
-constexpr std::int32_t ProgressImport = 4;
+using integrationtest::Rate;
+using integrationtest::ProgressImport;
 
 struct CardImport : ::testing::Test
 {

@@ -22,6 +22,7 @@
 #include "study/import/importhub.h"
 #include "study/research/research.h"
 #include "study/signal/ecgsource.h"
+#include "tests/integration/downloadimport.h"
 
 using namespace DVX;
 using namespace DVXTEST;
@@ -30,8 +31,8 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 constexpr std::uint32_t Location = 0x0107;
-constexpr int Rate = 250;
-constexpr std::size_t ClippedTail = 5 * Rate; // the unpacker ends the study five seconds early
+using integrationtest::Rate;
+using integrationtest::ClippedTail;
 
 // A dual-module two-lead recorder (hardware 64) that recorded the ECG and measured the blood
 // pressure three times; one block of its ECG memory arrives damaged in every transfer and is

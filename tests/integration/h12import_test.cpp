@@ -25,22 +25,20 @@
 #include "study/import/importhub.h"
 #include "study/research/research.h"
 #include "study/signal/ecgsource.h"
+#include "tests/integration/downloadimport.h"
 
 using namespace DVX;
 using namespace DVXTEST;
 
 namespace {
 
-constexpr int Rate = 250;
-constexpr std::int32_t ProgressImport = 4;
-constexpr std::size_t ClippedTail = 5 * Rate; // the unpackers end the study five seconds early
+using integrationtest::Rate;
+using integrationtest::ProgressImport;
+using integrationtest::ClippedTail;
 constexpr double HighpassCutoff = 0.0512; // Hz: the recorders' baseline filter
 constexpr double LeadGain = 1.62625; // of recorders with neither option set A bit 9 nor B bit 4
 
-bool keepGoing(int, int)
-{
-    return true;
-}
+using integrationtest::keepGoing;
 
 // The three leads as the study must show them: each through the baseline high-pass with the lead
 // gain, the first turned upside down (the later recorders' polarity), all offset into the unsigned

@@ -29,6 +29,7 @@
 #include "study/import/importhub.h"
 #include "study/research/research.h"
 #include "study/signal/ecgsource.h"
+#include "tests/integration/downloadimport.h"
 
 using namespace DVX;
 using namespace DVXTEST;
@@ -37,17 +38,14 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr int Rate = 250;
-constexpr std::int32_t ProgressImport = 4;
+using integrationtest::Rate;
+using integrationtest::ProgressImport;
 // The unpacker ends the study five seconds before the memory does.
-constexpr std::size_t ClippedTail = 5 * Rate;
+using integrationtest::ClippedTail;
 
 const SYSTEMTIME StudyStart { 2026, 3, 0, 9, 8, 30, 17, 0 };
 
-bool keepGoing(int, int)
-{
-    return true;
-}
+using integrationtest::keepGoing;
 
 void putText(char* field, std::size_t size, const char* utf8)
 {

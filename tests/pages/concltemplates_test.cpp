@@ -12,7 +12,7 @@
 
 namespace {
 
-const std::string kMarker(kTemplateMarker);
+const std::string kTemplatesMarker(kTemplateMarker);
 
 std::vector<uint8_t> bytesOf(const std::string& text)
 {
@@ -61,8 +61,8 @@ protected:
 };
 
 // Two templates as this page writes them, after a preamble line.
-const std::string kTwoTemplates = "Шаблоны отделения\r\n" + kMarker + "\r\nНорма\r\nРитм синусовый.\r\nЧСС 72.\r\n"
-    + kMarker + "\r\nАритмия\r\nЕдиничные экстрасистолы.\r\n";
+const std::string kTwoTemplates = "Шаблоны отделения\r\n" + kTemplatesMarker + "\r\nНорма\r\nРитм синусовый.\r\nЧСС 72.\r\n"
+    + kTemplatesMarker + "\r\nАритмия\r\nЕдиничные экстрасистолы.\r\n";
 
 } // namespace
 
@@ -77,12 +77,12 @@ TEST_F(TemplateStoreTest, ListsEveryNameOnceAndLoadsTheBodyWithOneLineBreakAfter
 
 TEST_F(TemplateStoreTest, ReadsAnyLineBreakAndWritesCp1251WithCrLfAndNoByteOrderMark)
 {
-    writeDataFile("Шапка\n" + kMarker + "\rНорма\nРитм\r\nсинусовый\r");
+    writeDataFile("Шапка\n" + kTemplatesMarker + "\rНорма\nРитм\r\nсинусовый\r");
     EXPECT_EQ(store().Load("Норма"), "Ритм\r\nсинусовый\r\n");
     std::vector<std::string> asked;
     ASSERT_EQ(store().Save("Пауза", "Паузы до 2 с", answer(true, asked)), TTemplateStore::TResult::Done);
     const std::string expected
-        = "Шапка\r\n" + kMarker + "\r\nНорма\r\nРитм\r\nсинусовый\r\n" + kMarker + "\r\nПауза\r\nПаузы до 2 с\r\n";
+        = "Шапка\r\n" + kTemplatesMarker + "\r\nНорма\r\nРитм\r\nсинусовый\r\n" + kTemplatesMarker + "\r\nПауза\r\nПаузы до 2 с\r\n";
     EXPECT_EQ(textOf(readFile(dataFile())), core::Utf8ToCp1251(expected));
     EXPECT_TRUE(asked.empty());
 }
@@ -112,11 +112,11 @@ TEST_F(TemplateStoreTest, SavingUnderANameInAnotherCaseAsksAndReplacesWithTheNew
 
 TEST_F(TemplateStoreTest, DeletingTheFirstTemplateKeepsTheNextOneWithItsMarker)
 {
-    writeDataFile(kMarker + "\r\nПервый\r\nтекст 1\r\n" + kMarker + "\r\nВторой\r\nтекст 2\r\n");
+    writeDataFile(kTemplatesMarker + "\r\nПервый\r\nтекст 1\r\n" + kTemplatesMarker + "\r\nВторой\r\nтекст 2\r\n");
     std::vector<std::string> asked;
     EXPECT_EQ(store().Delete("первый", answer(false, asked)), TTemplateStore::TResult::Unchanged);
     EXPECT_EQ(store().Delete("первый", answer(true, asked)), TTemplateStore::TResult::Done);
-    EXPECT_EQ(dataFileText(), kMarker + "\r\nВторой\r\nтекст 2\r\n");
+    EXPECT_EQ(dataFileText(), kTemplatesMarker + "\r\nВторой\r\nтекст 2\r\n");
     EXPECT_EQ(store().Delete("Нет такого", answer(true, asked)), TTemplateStore::TResult::Unchanged);
     EXPECT_EQ(asked.size(), 2u) << "no question without such a template";
 }
@@ -129,7 +129,7 @@ TEST_F(TemplateStoreTest, APreambleSurvivesEveryRewrite)
     ASSERT_EQ(store().Save("Аритмия", "Другой", answer(true, asked)), TTemplateStore::TResult::Done);
     ASSERT_EQ(store().Save("Новый", "Текст", answer(true, asked)), TTemplateStore::TResult::Done);
     EXPECT_EQ(dataFileText(),
-        "Шаблоны отделения\r\n" + kMarker + "\r\nАритмия\r\nДругой\r\n" + kMarker + "\r\nНовый\r\nТекст\r\n");
+        "Шаблоны отделения\r\n" + kTemplatesMarker + "\r\nАритмия\r\nДругой\r\n" + kTemplatesMarker + "\r\nНовый\r\nТекст\r\n");
 }
 
 // The first template's body has a line that reads like the second template's name. Only a line
@@ -137,12 +137,12 @@ TEST_F(TemplateStoreTest, APreambleSurvivesEveryRewrite)
 // first one's body.
 TEST_F(TemplateStoreTest, ABodyLineEqualToATemplateNameIsNotTakenForIt)
 {
-    const std::string first = kMarker + "\r\nОбщий\r\nЗаключение:\r\nпауза\r\nбез особенностей\r\n";
-    writeDataFile(first + kMarker + "\r\nПауза\r\nПаузы до 2,5 с\r\n");
+    const std::string first = kTemplatesMarker + "\r\nОбщий\r\nЗаключение:\r\nпауза\r\nбез особенностей\r\n";
+    writeDataFile(first + kTemplatesMarker + "\r\nПауза\r\nПаузы до 2,5 с\r\n");
     EXPECT_EQ(store().Load("Пауза"), "Паузы до 2,5 с\r\n");
     std::vector<std::string> asked;
     ASSERT_EQ(store().Save("пауза", "Паузы нет", answer(true, asked)), TTemplateStore::TResult::Done);
-    EXPECT_EQ(dataFileText(), first + kMarker + "\r\nпауза\r\nПаузы нет\r\n");
+    EXPECT_EQ(dataFileText(), first + kTemplatesMarker + "\r\nпауза\r\nПаузы нет\r\n");
     ASSERT_EQ(store().Delete("ПАУЗА", answer(true, asked)), TTemplateStore::TResult::Done);
     EXPECT_EQ(dataFileText(), first);
     EXPECT_EQ(store().Load("Общий"), "Заключение:\r\nпауза\r\nбез особенностей\r\n");
@@ -175,7 +175,7 @@ TEST_F(TemplateStoreTest, TheFirstSaveWritesTheDataFolderCarryingTheTemplatesBes
     EXPECT_EQ(store().List(), (std::vector<std::string> { "Аритмия", "Норма" }));
     std::vector<std::string> asked;
     ASSERT_EQ(store().Save("Пауза", "Паузы нет", answer(true, asked)), TTemplateStore::TResult::Done);
-    EXPECT_EQ(dataFileText(), kTwoTemplates + kMarker + "\r\nПауза\r\nПаузы нет\r\n");
+    EXPECT_EQ(dataFileText(), kTwoTemplates + kTemplatesMarker + "\r\nПауза\r\nПаузы нет\r\n");
     EXPECT_EQ(textOf(readFile(besideFile())), core::Utf8ToCp1251(kTwoTemplates)) << "the installed file stays";
     EXPECT_EQ(store().ReadPath(), dataFile());
 }
@@ -185,7 +185,7 @@ TEST_F(TemplateStoreTest, WithoutAFileTheListIsEmptyAndTheFirstSaveHoldsOnlyTheN
     EXPECT_TRUE(store().List().empty());
     std::vector<std::string> asked;
     ASSERT_EQ(store().Save(" Норма ", "Ритм синусовый", answer(true, asked)), TTemplateStore::TResult::Done);
-    EXPECT_EQ(dataFileText(), kMarker + "\r\nНорма\r\nРитм синусовый\r\n");
+    EXPECT_EQ(dataFileText(), kTemplatesMarker + "\r\nНорма\r\nРитм синусовый\r\n");
 }
 
 TEST_F(TemplateStoreTest, AFileThatCannotBeWrittenIsReportedAndTheOldOneStands)

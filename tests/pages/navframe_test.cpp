@@ -34,7 +34,7 @@ testsupport::SyntheticOptions withVentricular(int leads = 3)
 }
 
 // Lets the panels' animations finish (a few 20 ms steps), then saves the picture.
-void Snapshot(QWidget& widget, const char* name)
+void SettledSnapshot(QWidget& widget, const char* name)
 {
     QElapsedTimer settle;
     settle.start();
@@ -104,7 +104,7 @@ TEST_F(NavFrameTest, ShowsTheStudyAndPaintsWithoutRebuilding)
     frame->EventGridMouseMove(
         At(*frame, 1, frame->Strips().SampleToScaleX(frame->Position()) - frame->Strips().ScaleLeft()));
     frame->repaint();
-    Snapshot(*frame, "navframe");
+    SettledSnapshot(*frame, "navframe");
     EXPECT_EQ(frame->Strips().RebuildCount(), rebuilds) << "a paint or a move recomputes no strip";
 
     ASSERT_TRUE(frame->HoverRect().has_value());
@@ -121,7 +121,7 @@ TEST_F(NavFrameTest, ShowsTheStudyAndPaintsWithoutRebuilding)
     EXPECT_EQ(frame->Strips().ScaleLength(), 21'599'750);
     for (int row = 0; row < NavRowCount; ++row)
         EXPECT_EQ(frame->Strips().CountText(row), "") << row;
-    Snapshot(*frame, "navframe-empty");
+    SettledSnapshot(*frame, "navframe-empty");
 }
 
 TEST_F(NavFrameTest, LeadBoxesKeepOneLeadAndSetLeadChecksFiresOnce)
@@ -218,7 +218,7 @@ TEST_F(NavFrameTest, EventReviewListsTheRowAndGoesToTheChosenEvent)
             EXPECT_EQ(wnd.Events[i].Position, (events[i].Start + events[i].End) / 2);
         EXPECT_TRUE(wnd.ShowLead1 && wnd.ShowLead2 && wnd.ShowLead3);
         wnd.show();
-        Snapshot(wnd, "navframe-eventview");
+        SettledSnapshot(wnd, "navframe-eventview");
         wnd.ButtonOk->click();
         return wnd.result();
     };
@@ -331,7 +331,7 @@ TEST_F(NavFrameTest, BloodPressureOnlyStudyOffersNoEventReview)
     frame->ExecModal = [&](QDialog&) { return ++shown; };
     frame->PopupEventViewClick();
     EXPECT_EQ(shown, 0);
-    Snapshot(*frame, "navframe-bp");
+    SettledSnapshot(*frame, "navframe-bp");
 }
 
 class NavFramePacedTest : public NavFrameTest

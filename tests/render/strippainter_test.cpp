@@ -24,7 +24,7 @@ using render::TStripWalk;
 using render::TSurface;
 
 constexpr std::int32_t kPosition = kSamplesPerSecond * 30;
-constexpr double kDpis[] = { 96, 600 };
+constexpr double kPainterDpis[] = { 96, 600 };
 
 testsupport::SyntheticOptions withPvcs()
 {
@@ -175,7 +175,7 @@ TEST_F(StripPainterTest, PaintsEveryPartOnImagesAndPicturesInsideTheTargets)
     study.Selector->SelectInterval(kPosition - 300, kPosition + 100);
     for (bool folded : { false, true }) {
         std::vector<std::size_t> letterCounts;
-        for (double dpi : kDpis) {
+        for (double dpi : kPainterDpis) {
             SCOPED_TRACE(testing::Message() << dpi << " dpi" << (folded ? " folded" : ""));
             const TSurface surface = TSurface::OfDpi(dpi);
             TStripOptions options = threeLeads(static_cast<int>(11 * dpi / 96));
@@ -221,7 +221,7 @@ TEST_F(StripPainterTest, PaintsEveryPartOnImagesAndPicturesInsideTheTargets)
 // device's scale.
 TEST_F(StripPainterTest, BoxesAndCalibrationFollowTheDeviceScale)
 {
-    for (double dpi : kDpis) {
+    for (double dpi : kPainterDpis) {
         SCOPED_TRACE(testing::Message() << dpi << " dpi");
         const TSurface surface = TSurface::OfDpi(dpi);
         const TStripOptions options = threeLeads(static_cast<int>(11 * dpi / 96));

@@ -98,7 +98,7 @@ protected:
     std::unique_ptr<TReport> report;
 };
 
-const QString kCannotWrite = QStringLiteral("Ошибка создания файла с отчетом");
+const QString kExportCannotWrite = QStringLiteral("Ошибка создания файла с отчетом");
 
 TEST_F(ReportExportTest, PdfHasThreeA4PagesWithTheirFootersTheNameAndTheCreator)
 {
@@ -234,7 +234,7 @@ TEST_F(ReportExportTest, ASlowOrFailingConverterLeavesTheOlderFileAndSaysSo)
         report->DicomConverter = script;
         errors.clear();
         EXPECT_FALSE(report->ExportDicom(path("rep.dcm")));
-        EXPECT_EQ(errors, QStringList { kCannotWrite });
+        EXPECT_EQ(errors, QStringList { kExportCannotWrite });
         EXPECT_EQ(printtest::ReadTestFile(path("rep.dcm")), older);
         std::filesystem::remove(script);
         EXPECT_EQ(filesInFolder(), 1u);
@@ -249,13 +249,13 @@ TEST_F(ReportExportTest, WithoutThePdfLibraryOrAWritableFolderThePdfExportSaysSo
         const bool exported = report->ExportPdf(path("rep.pdf"));
         std::rename((library + ".away").c_str(), library.c_str());
         EXPECT_FALSE(exported);
-        EXPECT_EQ(errors, QStringList { kCannotWrite });
+        EXPECT_EQ(errors, QStringList { kExportCannotWrite });
     }
     ::chmod(m_dir.c_str(), 0555);
     const int result = testsupport::RunWithoutPrivileges([&] {
         errors.clear();
         const bool exported = report->ExportPdf(path("rep.pdf"));
-        return !exported && errors == QStringList { kCannotWrite } ? 0 : 1;
+        return !exported && errors == QStringList { kExportCannotWrite } ? 0 : 1;
     });
     ::chmod(m_dir.c_str(), 0755);
     EXPECT_EQ(result, 0);
@@ -269,7 +269,7 @@ TEST_F(ReportExportTest, AnHtmlFolderOrAWordFileThatCannotBeMadeIsReported)
     ASSERT_TRUE(core::WriteFileAtomically(
         path("rep.files"), std::span(reinterpret_cast<const uint8_t*>(blocker.data()), blocker.size())));
     EXPECT_FALSE(report->ExportHtml(path("rep.html")));
-    EXPECT_EQ(errors, QStringList { kCannotWrite });
+    EXPECT_EQ(errors, QStringList { kExportCannotWrite });
     EXPECT_FALSE(std::filesystem::exists(path("rep.html")));
 
     std::filesystem::remove(path("rep.files"));
@@ -277,7 +277,7 @@ TEST_F(ReportExportTest, AnHtmlFolderOrAWordFileThatCannotBeMadeIsReported)
     const int result = testsupport::RunWithoutPrivileges([&] {
         errors.clear();
         const bool exported = report->ExportRtf(path("rep.odt"), 2);
-        return !exported && errors == QStringList { kCannotWrite } ? 0 : 1;
+        return !exported && errors == QStringList { kExportCannotWrite } ? 0 : 1;
     });
     ::chmod(m_dir.c_str(), 0755);
     EXPECT_EQ(result, 0);
@@ -305,7 +305,7 @@ TEST_F(ReportExportTest, AReportWithEveryPageSwitchedOffSaysWhy)
     errors.clear();
     EXPECT_FALSE(report->ExportEmf(path("rep.emf")));
     EXPECT_FALSE(report->ExportHtml(path("rep.html")));
-    EXPECT_EQ(errors, (QStringList { kCannotWrite, kCannotWrite }));
+    EXPECT_EQ(errors, (QStringList { kExportCannotWrite, kExportCannotWrite }));
     EXPECT_FALSE(report->ExportJson(path("rep.json"), false)); // until the EMIAS export exists
 }
 

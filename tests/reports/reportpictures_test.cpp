@@ -58,7 +58,7 @@ std::unique_ptr<TTrendDesc> stDeviation()
     return desc;
 }
 
-std::unique_ptr<TQuantPicture> beat(int shift)
+std::unique_ptr<TQuantPicture> shiftedBeat(int shift)
 {
     auto image = std::make_unique<TQuantPicture>();
     image->Count = 220;
@@ -80,8 +80,8 @@ struct Pictures
     TTimeBase study = picturetest::Study22h();
     std::unique_ptr<TTrendDesc> hr = heartRate();
     std::unique_ptr<TTrendDesc> st = stDeviation();
-    std::unique_ptr<TQuantPicture> etalon = beat(0);
-    std::unique_ptr<TQuantPicture> current = beat(12);
+    std::unique_ptr<TQuantPicture> etalon = shiftedBeat(0);
+    std::unique_ptr<TQuantPicture> current = shiftedBeat(12);
     TAtomPrint atom;
     TTrendPrint trend;
     TTrendPrint stTrend;

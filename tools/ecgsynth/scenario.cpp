@@ -9,7 +9,7 @@
 namespace ecgsynth {
 namespace {
 
-constexpr double TwoPi = 6.283185307179586;
+constexpr double ScenarioTwoPi = 6.283185307179586;
 constexpr double DaySeconds = 86400;
 constexpr double FirstBeat = 2.6; // seconds: after the calibration and the quiet start
 constexpr double BeatTail = 0.56; // seconds a beat reaches past its R peak
@@ -170,7 +170,7 @@ void Scenario::planDay()
     m_wakeTime = 7 * 3600.0 + r.Uniform(-40, 40) * 60;
     m_respDay = r.Uniform(0.23, 0.30);
     m_respNight = r.Uniform(0.18, 0.23);
-    m_lfPhase = r.Uniform(0, TwoPi);
+    m_lfPhase = r.Uniform(0, ScenarioTwoPi);
 
     if (m_options.HeartRate > 0)
         m_dayHr = m_nightHr = m_options.HeartRate;
@@ -214,7 +214,7 @@ void Scenario::planDay()
 
     // Breathing: slower asleep, faster with effort, and wandering a little on its own.
     m_respPhase.assign(seconds, 0);
-    m_respPhase[0] = r.Uniform(0, TwoPi);
+    m_respPhase[0] = r.Uniform(0, ScenarioTwoPi);
     double drift = 0;
     for (std::size_t s = 1; s < seconds; ++s) {
         const double t = static_cast<double>(s - 1);
@@ -222,7 +222,7 @@ void Scenario::planDay()
         const double sleep = Sleep(t);
         const double hz
             = (m_respDay + (m_respNight - m_respDay) * sleep) * (1 + 0.5 * Activity(t)) * (1 + 0.08 * drift);
-        m_respPhase[s] = m_respPhase[s - 1] + TwoPi * std::clamp(hz, 0.1, 0.7);
+        m_respPhase[s] = m_respPhase[s - 1] + ScenarioTwoPi * std::clamp(hz, 0.1, 0.7);
     }
 }
 
@@ -304,7 +304,7 @@ double Scenario::heartRate(double t, double slowDrift) const
 {
     const double sleep = Sleep(t);
     const double base = m_dayHr + (m_nightHr - m_dayHr) * sleep;
-    const double mayer = 1.5 * std::sin(TwoPi * 0.095 * t + m_lfPhase);
+    const double mayer = 1.5 * std::sin(ScenarioTwoPi * 0.095 * t + m_lfPhase);
     // The rate rises with inspiration, more so at rest and in sleep.
     const double breathing = (2.0 + 2.5 * sleep) * (1 - 0.6 * Activity(t)) * std::sin(RespirationPhase(t));
     return std::clamp(base + hrExtra(t) + slowDrift + mayer + breathing, 38.0, 185.0);

@@ -18,7 +18,7 @@ namespace DVX {
 
 namespace {
 
-constexpr std::uint8_t ModelCode = 8;
+constexpr std::uint8_t Af3ModelCode = 8;
 constexpr int Rate = 250;
 constexpr std::int32_t DataSize = 65536;
 constexpr std::int32_t EventSize = 57600;
@@ -114,8 +114,8 @@ void TAf3Driver::GetDeviceInfo(TdvxDeviceInfo* info)
 {
     *info = TdvxDeviceInfo {};
     info->LinkKind = static_cast<std::uint8_t>(LinkKind);
-    info->DeviceType = ModelCode;
-    std::snprintf(info->ModelName, sizeof info->ModelName, "%s", DeviceModelName(ModelCode));
+    info->DeviceType = Af3ModelCode;
+    std::snprintf(info->ModelName, sizeof info->ModelName, "%s", DeviceModelName(Af3ModelCode));
     info->EcgFlags = 7;
     info->AdcBits = 12;
     std::uint8_t block[64] {};

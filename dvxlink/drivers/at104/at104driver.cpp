@@ -14,10 +14,10 @@ namespace DVX {
 namespace {
 
 constexpr int Baud = 115200;
-constexpr std::uint8_t ModelCode = 242;
+constexpr std::uint8_t At104ModelCode = 242;
 constexpr int PeriodMs = 1000 / TAt104Driver::Rate;
-constexpr int KeepAliveMs = 1000;
-constexpr int SilenceMs = 2000;
+constexpr int At104KeepAliveMs = 1000;
+constexpr int At104SilenceMs = 2000;
 constexpr int AnswerMs = 1000;
 constexpr int AnswerBufferSize = 65535;
 
@@ -119,8 +119,8 @@ void TAt104Driver::GetDeviceInfo(TdvxDeviceInfo* info)
     }
     *info = TdvxDeviceInfo {};
     info->LinkKind = static_cast<std::uint8_t>(LinkKind);
-    info->DeviceType = ModelCode;
-    std::strncpy(info->ModelName, DeviceModelName(ModelCode), sizeof info->ModelName - 1);
+    info->DeviceType = At104ModelCode;
+    std::strncpy(info->ModelName, DeviceModelName(At104ModelCode), sizeof info->ModelName - 1);
     info->SerialNumber[0] = info->SerialNumber[1] = static_cast<char>(0x97); // CP1251 dashes
     std::strcpy(info->Firmware, "(C) Schiller");
     info->NoInitialisation = 1;
@@ -159,7 +159,7 @@ void TAt104Driver::StartProbe()
     const std::int64_t now = m_com.NowMs();
     m_lastCallEnd = m_dataTime = m_serieTime = now;
     m_nextFrame = now + PeriodMs;
-    m_nextKeepAlive = now + KeepAliveMs;
+    m_nextKeepAlive = now + At104KeepAliveMs;
     m_com.Pause(100);
 }
 
@@ -195,12 +195,12 @@ void TAt104Driver::keepAlive()
     if (now < m_nextKeepAlive)
         return;
     m_com.Write(KeepAlive, sizeof KeepAlive);
-    m_nextKeepAlive = now + KeepAliveMs;
+    m_nextKeepAlive = now + At104KeepAliveMs;
 }
 
 void TAt104Driver::silence()
 {
-    if (m_com.NowMs() - m_dataTime > SilenceMs)
+    if (m_com.NowMs() - m_dataTime > At104SilenceMs)
         LastError = DvxNoAnswer;
 }
 

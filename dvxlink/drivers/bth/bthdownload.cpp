@@ -36,14 +36,12 @@ constexpr std::uint32_t VoiceAddress = 0x800000;
 constexpr int VoiceBlockBytes = 1024;
 constexpr int VoiceSampleBytes = 1017; // the packed samples of a block; its tags follow
 
-using namespace formats::prefixfield;
-
 // The prefix's figures of a file of `leads` channels of `bits` bits at `rate`.
 void setPrefixFigures(formats::TStudyFilePrefix& prefix, int rate, int channels, int leads, int bits)
 {
-    prefix.SetNumber(Rate, rate, formats::PrefixNumberForm::Right4);
-    prefix.SetNumber(Channels, channels, formats::PrefixNumberForm::Right4);
-    prefix.SetNumber(AuxChannels, 0, formats::PrefixNumberForm::Right4);
+    prefix.SetNumber(formats::prefixfield::Rate, rate, formats::PrefixNumberForm::Right4);
+    prefix.SetNumber(formats::prefixfield::Channels, channels, formats::PrefixNumberForm::Right4);
+    prefix.SetNumber(formats::prefixfield::AuxChannels, 0, formats::PrefixNumberForm::Right4);
     prefix.SetLeadsText(leads, bits);
 }
 

@@ -18,7 +18,7 @@ using namespace H12Cmd;
 
 namespace {
 
-constexpr int KeepAliveMs = 1000;
+constexpr int BthKeepAliveMs = 1000;
 constexpr std::uint8_t KeepAliveByte = 0x55;
 // The keep-alive bytes of the in-record measurement: idle, measure, and the two commands the
 // driver writes itself during it.
@@ -142,7 +142,7 @@ bool TBthDriver::StartBpProbe(int type)
 void TBthDriver::startKeepAlive(std::uint8_t byte, int waitBytes)
 {
     m_bth.DiscardInput();
-    const TKeepAliveState state { byte, KeepAliveMs };
+    const TKeepAliveState state { byte, BthKeepAliveMs };
     m_bth.StartKeepAlive(&state);
     const std::int64_t until = nowMs() + FirstDataWaitMs;
     while (waitBytes > 0 && m_bth.PendingInput() < waitBytes && nowMs() < until)

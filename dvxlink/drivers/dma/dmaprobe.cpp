@@ -22,7 +22,7 @@ constexpr int NoEcho = 2;
 constexpr std::uint8_t EcgProbeStop = 'R';
 constexpr std::uint8_t EndOfStream = 0x33;
 constexpr int FrameBytes = 11;
-constexpr int SilenceMs = 2000;
+constexpr int DmaSilenceMs = 2000;
 
 } // namespace
 
@@ -75,7 +75,7 @@ bool TDmaDriver::takeRecord(TdvxFuncProbe& out)
 
 void TDmaDriver::silenceCheck()
 {
-    if (m_link.NowMs() - m_lastData <= SilenceMs)
+    if (m_link.NowMs() - m_lastData <= DmaSilenceMs)
         return;
     if (!m_measuring) {
         LastError = DvxNoAnswer;

@@ -22,7 +22,7 @@ using namespace H12Cmd;
 namespace {
 
 // No data for this long is a lost stream (or the end of a measurement).
-constexpr int SilenceMs = 2000;
+constexpr int H12SilenceMs = 2000;
 // The link is switched off this long before a stream is started again.
 constexpr int RestartPauseMs = 500;
 
@@ -303,7 +303,7 @@ void TH12Driver::markNoData(TdvxFuncProbe& r) const
 
 bool TH12Driver::silent() const
 {
-    return nowMs() - m_lastData >= SilenceMs;
+    return nowMs() - m_lastData >= H12SilenceMs;
 }
 
 void TH12Driver::onSilence()

@@ -17,7 +17,7 @@ namespace DVX {
 
 namespace {
 
-constexpr std::uint8_t ModelCode = 2;
+constexpr std::uint8_t LgcModelCode = 2;
 constexpr int IdentityBytes = 8;
 constexpr std::uint32_t MaxRecordedBytes = 43200000; // 24 h × 250 Hz × 2 channels of one byte
 constexpr std::uint32_t PageBytes = 8192;
@@ -104,8 +104,8 @@ void TLgcDriver::GetDeviceInfo(TdvxDeviceInfo* info)
         return;
     std::memset(info, 0, sizeof *info);
     info->LinkKind = static_cast<std::uint8_t>(LinkKind);
-    info->DeviceType = ModelCode;
-    std::snprintf(info->ModelName, sizeof info->ModelName, "%s", DeviceModelName(ModelCode));
+    info->DeviceType = LgcModelCode;
+    std::snprintf(info->ModelName, sizeof info->ModelName, "%s", DeviceModelName(LgcModelCode));
     std::snprintf(info->SerialNumber, sizeof info->SerialNumber, "%u", m_serial);
     std::snprintf(info->Firmware, sizeof info->Firmware, "%X.0", m_variant);
     info->EcgFlags = 2;

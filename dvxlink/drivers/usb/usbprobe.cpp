@@ -23,7 +23,7 @@ constexpr std::uint16_t CmdProbeEcg2000 = 0x5741;
 constexpr std::uint16_t CmdProbeBpOnly = 0x5541;
 constexpr std::uint16_t CmdProbeBpMeasure = 0x5641;
 constexpr std::uint16_t CmdMeasureResult = 0x1A3A;
-constexpr int SilenceMs = 2000;
+constexpr int UsbSilenceMs = 2000;
 
 std::int16_t i16(int v)
 {
@@ -211,7 +211,7 @@ void TUsbDriver::stopStream()
 
 void TUsbDriver::silenceCheck()
 {
-    if (nowMs() - m_lastData <= SilenceMs)
+    if (nowMs() - m_lastData <= UsbSilenceMs)
         return;
     if (!m_measuring) {
         LastError = DvxNoAnswer;

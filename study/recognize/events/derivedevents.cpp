@@ -41,11 +41,6 @@ bool overlap(const TViolate& a, const TViolate& b)
     return in(a.Start, b) || in(a.End, b) || in(b.Start, a) || in(b.End, a);
 }
 
-std::int64_t length(const TViolate& v)
-{
-    return std::int64_t { v.End } - v.Start + 1;
-}
-
 } // namespace
 
 void FindTachyBrady(TViolateLists& lists, const TComplexList& beats, const TTachyBradySettings& settings)
@@ -153,7 +148,7 @@ void MergeTachyBrady(TViolateLists& lists, const TTachyBradySettings& settings)
             continue;
         }
         if (a.Type != b.Type && overlapping) {
-            if (length(b) < length(a))
+            if (formats::ViolateLength(b) < formats::ViolateLength(a))
                 a.End = b.Start - 1;
             else
                 b.Start = a.End + 1;
@@ -164,7 +159,7 @@ void MergeTachyBrady(TViolateLists& lists, const TTachyBradySettings& settings)
         const std::int32_t minimum = v.Type == ViolateTachycardia ? settings.TachyMinDuration
             : v.Type == ViolateBradycardia                        ? settings.BradyMinDuration
                                                                   : 0;
-        return minimum != 0 && length(v) < minimum;
+        return minimum != 0 && formats::ViolateLength(v) < minimum;
     });
     std::stable_sort(list.begin(), list.end(), [](const TViolate& a, const TViolate& b) { return a.Start < b.Start; });
 }

@@ -23,11 +23,6 @@ void sortByStart(std::vector<TViolate>& list)
     std::stable_sort(list.begin(), list.end(), [](const TViolate& a, const TViolate& b) { return a.Start < b.Start; });
 }
 
-std::int32_t midpoint(const TViolate& v)
-{
-    return static_cast<std::int32_t>((static_cast<std::int64_t>(v.Start) + v.End) / 2);
-}
-
 } // namespace
 
 std::string ViolateName(int type)
@@ -635,7 +630,7 @@ std::int32_t TViolateLists::UndoEdit(std::uint8_t kind, const TViolate& saved)
         } else {
             list->insert(list->begin() + FindInsertIndex(*list, saved.Start, found), saved);
         }
-        return midpoint(saved);
+        return formats::ViolateMidpoint(saved);
     }
     case EditCorrectionAdded: {
         const std::int32_t at = FindCoveringIndexInList(Corrections, saved.Start);

@@ -12,16 +12,6 @@ namespace {
 // An hour of samples at 250 per second.
 constexpr std::int64_t HourSamples = 900000;
 
-std::int32_t midpoint(const TViolate& v)
-{
-    return static_cast<std::int32_t>((std::int64_t { v.Start } + v.End) / 2);
-}
-
-std::int64_t length(const TViolate& v)
-{
-    return std::int64_t { v.End } - v.Start + 1;
-}
-
 int sortType(int type)
 {
     switch (type) {
@@ -99,7 +89,7 @@ void TEpisodeList::AddEpisode(const TViolate& event)
 {
     if (HasEpisode(event))
         return;
-    Items.push_back({ midpoint(event), event.Type, {}, 0 });
+    Items.push_back({ formats::ViolateMidpoint(event), event.Type, {}, 0 });
     SortEpisodes(Order);
 }
 
@@ -145,7 +135,7 @@ void TEpisodeList::MakeAutoEpisodes(const TViolateLists& lists, const TComplexLi
     Longest ventricular, supraventricular, pause;
     const auto episodeFor = [&table, this](const TViolate& v, std::int32_t counter) {
         if (ViolateTypeThreshold(v.Type, table) >= counter)
-            Items.push_back({ midpoint(v), v.Type, {}, static_cast<std::uint8_t>(ViolateTypeInclude(v.Type, table)) });
+            Items.push_back({ formats::ViolateMidpoint(v), v.Type, {}, static_cast<std::uint8_t>(ViolateTypeInclude(v.Type, table)) });
     };
     std::array<std::size_t, 3> cursor {};
     const std::array<const std::vector<TViolate>*, 3> sources { &lists.Single, &lists.Group, &lists.TachyBrady };
@@ -155,7 +145,7 @@ void TEpisodeList::MakeAutoEpisodes(const TViolateLists& lists, const TComplexLi
         std::vector<std::int32_t> counters(1024, 0);
         for (std::size_t s = 0; s < sources.size(); ++s) {
             const std::vector<TViolate>& list = *sources[s];
-            for (; cursor[s] < list.size() && midpoint(list[cursor[s]]) <= windowEnd; ++cursor[s]) {
+            for (; cursor[s] < list.size() && formats::ViolateMidpoint(list[cursor[s]]) <= windowEnd; ++cursor[s]) {
                 const TViolate& v = list[cursor[s]];
                 const std::int32_t counter = static_cast<std::size_t>(v.Type) < counters.size() && v.Type >= 0
                     ? ++counters[static_cast<std::size_t>(v.Type)]
@@ -168,9 +158,9 @@ void TEpisodeList::MakeAutoEpisodes(const TViolateLists& lists, const TComplexLi
                         : v.Type == ViolateSupraventricularRun         ? &supraventricular
                         : v.Type == ViolatePause                       ? &pause
                                                                        : nullptr;
-                    if (longest != nullptr && length(v) > longest->length) {
-                        longest->length = length(v);
-                        longest->position = midpoint(v);
+                    if (longest != nullptr && formats::ViolateLength(v) > longest->length) {
+                        longest->length = formats::ViolateLength(v);
+                        longest->position = formats::ViolateMidpoint(v);
                     }
                 }
                 episodeFor(v, counter);
@@ -231,12 +221,12 @@ std::int32_t ViolateHr(const TViolate& event, const TComplexList& beats, const T
 {
     if ((event.Type == ViolateVentricularRun || event.Type == ViolateSupraventricularRun
             || event.Type == ViolateTachycardia || event.Type == ViolateBradycardia)
-        && length(event) < hr.AverageInterval) {
+        && formats::ViolateLength(event) < hr.AverageInterval) {
         const std::int32_t rate = MeanHeartRate(beats, event.Start, event.End, hr);
         if (rate != 0)
             return rate;
     }
-    return SliceHeartRate(beats, midpoint(event), hr);
+    return SliceHeartRate(beats, formats::ViolateMidpoint(event), hr);
 }
 
 std::int32_t EpisodeHr(
@@ -245,7 +235,7 @@ std::int32_t EpisodeHr(
     const int t = episode.Type;
     if (t == ViolateVentricularRun || t == ViolateSupraventricularRun || (t >= 512 && t <= 515)) {
         const TViolate* e = lists.FindViolate(episode.Position);
-        if (e != nullptr && EpisodeTypeMatches(e->Type, t) && length(*e) < hr.AverageInterval) {
+        if (e != nullptr && EpisodeTypeMatches(e->Type, t) && formats::ViolateLength(*e) < hr.AverageInterval) {
             const std::int32_t rate = MeanHeartRate(beats, e->Start, e->End, hr);
             if (rate != 0)
                 return rate;

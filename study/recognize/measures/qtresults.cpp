@@ -14,7 +14,7 @@ using formats::QuantComplexes;
 
 namespace {
 
-constexpr std::int32_t SameEpisodeSamples = 15000; // 60 s
+constexpr std::int32_t SameQtEpisodeSamples = 15000; // 60 s
 constexpr std::uint16_t MinMeasured = 4; // fewest measured beats of a quantum the scan looks at
 
 std::int32_t toInt32(double value)
@@ -158,8 +158,8 @@ void TQtResults::ScanQtEpisodes()
         episode->Included = 1;
         for (const auto& old : previous) {
             if (old->Kind == episode->Kind
-                && std::llabs(static_cast<std::int64_t>(old->Start) - episode->Start) < SameEpisodeSamples
-                && std::llabs(static_cast<std::int64_t>(old->Duration) - episode->Duration) < SameEpisodeSamples) {
+                && std::llabs(static_cast<std::int64_t>(old->Start) - episode->Start) < SameQtEpisodeSamples
+                && std::llabs(static_cast<std::int64_t>(old->Duration) - episode->Duration) < SameQtEpisodeSamples) {
                 episode->Included = old->Included;
                 break;
             }

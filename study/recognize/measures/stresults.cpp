@@ -17,14 +17,14 @@ namespace {
 
 // Episodes of one lead and type whose start and length each lie less than this apart are taken
 // for the same episode across a rescan (60 s).
-constexpr std::int32_t SameEpisodeSamples = 15000;
+constexpr std::int32_t SameStEpisodeSamples = 15000;
 
 // Profile correlation bits in the order of TStParams::Correlation.
 constexpr int CorrelationBits[StCorrCount] = { 0, 1, 2, 4, 6, 5, 8 };
 
 bool closeTo(std::int64_t a, std::int64_t b)
 {
-    return std::llabs(a - b) < SameEpisodeSamples;
+    return std::llabs(a - b) < SameStEpisodeSamples;
 }
 
 } // namespace

@@ -31,7 +31,7 @@ namespace {
 
 // A user profile made from the built-in one (8 standard ranges, age bound 40 with its
 // conclusions), under its own name.
-TProfileV27 userProfile(const std::string& name)
+TProfileV27 namedUserProfile(const std::string& name)
 {
     TProfileV27 profile = BuiltInProfile();
     profile.Name.fill(0);
@@ -49,7 +49,7 @@ protected:
     {
         std::vector<uint8_t> bytes;
         for (const std::string& name : names)
-            EncodeProfile(userProfile(name), bytes);
+            EncodeProfile(namedUserProfile(name), bytes);
         writeFile("holter.pfa", bytes);
     }
 

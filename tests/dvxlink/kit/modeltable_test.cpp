@@ -16,7 +16,7 @@ std::string name(std::uint8_t type, bool english)
     return core::Cp1251ToUtf8(DeviceModelName(type, english));
 }
 
-constexpr std::uint64_t bit(int n)
+constexpr std::uint64_t modelBit(int n)
 {
     return std::uint64_t { 1 } << n;
 }
@@ -59,8 +59,8 @@ TEST(ModelTable, TypeCodesOfHardwareCodes)
         { 80, 0, 4 },
         { 100, 0, 6 },
         { 112, 0, 17 },
-        { 160, bit(8) | bit(4), 22 },
-        { 160, bit(4), 20 },
+        { 160, modelBit(8) | modelBit(4), 22 },
+        { 160, modelBit(4), 20 },
         { 160, 0, 19 },
         { 241, 0, 19 },
         { 176, 0, 21 },
@@ -102,18 +102,18 @@ TEST(ModelTable, HardwareSetsAndGenerations)
 
 TEST(ModelTable, ThresholdsResolutionAndFormats)
 {
-    EXPECT_EQ(LowPowerThreshold(200, bit(8)), 320);
-    EXPECT_EQ(LowPowerThreshold(160, bit(8)), 100);
+    EXPECT_EQ(LowPowerThreshold(200, modelBit(8)), 320);
+    EXPECT_EQ(LowPowerThreshold(160, modelBit(8)), 100);
     EXPECT_EQ(LowPowerThreshold(160, 0), 220);
     EXPECT_EQ(LowPowerThreshold(6, 0), 190);
     EXPECT_EQ(LowPowerThreshold(2, 0), 380);
 
     EXPECT_TRUE(HwDateWorkaround(160, 5, 0));
     EXPECT_FALSE(HwDateWorkaround(160, 6, 0));
-    EXPECT_FALSE(HwDateWorkaround(176, 1, bit(1)));
+    EXPECT_FALSE(HwDateWorkaround(176, 1, modelBit(1)));
     EXPECT_FALSE(HwDateWorkaround(192, 1, 0));
 
-    EXPECT_EQ(AdcBitsOfOptions(0x20, bit(15)), 15);
+    EXPECT_EQ(AdcBitsOfOptions(0x20, modelBit(15)), 15);
     EXPECT_EQ(AdcBitsOfOptions(0x20, 0), 14);
     EXPECT_EQ(AdcBitsOfOptions(0x1F, 0), 12);
 
@@ -123,17 +123,17 @@ TEST(ModelTable, ThresholdsResolutionAndFormats)
     EXPECT_FALSE(HwHasExtBpSettings(21, 16, 0));
     EXPECT_TRUE(HwHasExtBpSettings(96, 16, 0));
     EXPECT_TRUE(HwHasExtBpSettings(194, 0, 0)); // C0 series with blood pressure
-    EXPECT_TRUE(HwHasExtBpSettings(176, 0, bit(24)));
+    EXPECT_TRUE(HwHasExtBpSettings(176, 0, modelBit(24)));
     EXPECT_FALSE(HwHasExtBpSettings(176, 0, 0));
-    EXPECT_FALSE(HwHasExtBpSettings(208, 0, bit(23))); // no blood pressure
+    EXPECT_FALSE(HwHasExtBpSettings(208, 0, modelBit(23))); // no blood pressure
 
     EXPECT_EQ(AudioFormatIndex(24, 0), 1);
     EXPECT_EQ(AudioFormatIndex(25, 0), 1);
-    EXPECT_EQ(AudioFormatIndex(19, bit(12)), 1);
+    EXPECT_EQ(AudioFormatIndex(19, modelBit(12)), 1);
     EXPECT_EQ(AudioFormatIndex(19, 0), 0);
 
     EXPECT_EQ(ChannelCountOfMode(1, 0), 2);
-    EXPECT_EQ(ChannelCountOfMode(1, bit(22)), 3);
+    EXPECT_EQ(ChannelCountOfMode(1, modelBit(22)), 3);
     EXPECT_EQ(ChannelCountOfMode(4, 0), 3);
     EXPECT_EQ(ChannelCountOfMode(3, 0), 12);
     EXPECT_EQ(ChannelCountOfMode(0, 0), 0);

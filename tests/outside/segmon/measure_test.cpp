@@ -14,7 +14,7 @@ using sttest::BeatMv;
 using sttest::StRecording;
 using sttest::StShape;
 
-const TSegmonApi& st = SegmonApi();
+using sttest::st;
 
 TStParams paramsFor(const TSignalView& view)
 {

@@ -16,7 +16,7 @@ namespace {
 using sttest::StRecording;
 using sttest::StShape;
 
-const TSegmonApi& st = SegmonApi();
+using sttest::st;
 
 // Quanta every 1,600 samples (eight beats at 75/min).
 constexpr std::int32_t Step = 1600;

@@ -14,7 +14,7 @@ namespace {
 using sttest::StRecording;
 using sttest::StShape;
 
-const TSegmonApi& st = SegmonApi();
+using sttest::st;
 
 std::vector<TStEvent> g_events;
 

@@ -13,7 +13,7 @@ namespace {
 using sttest::StRecording;
 using sttest::StShape;
 
-const TSegmonApi& st = SegmonApi();
+using sttest::st;
 
 // Thresholds of 0.1 and -0.1 mV.
 void initFor(const TSignalView& view)

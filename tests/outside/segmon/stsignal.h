@@ -20,6 +20,9 @@
 
 namespace sttest {
 
+// The library's entries, as the program binds them.
+inline const TSegmonApi& st = SegmonApi();
+
 // The ST segment of one lead, upright: level against the isoelectric line at the ST point, slope
 // across it, and a bow (positive upward) peaking at the ST point, 8 samples to either side.
 struct StShape

@@ -20,7 +20,7 @@ class EcgViewModelTest : public ScratchFolderTest
 {
 protected:
     // Opens the recording in `model`; `flags` as _EcgRemux takes them.
-    void open(TEcgViewModel& model, const Recording& recording, std::int32_t flags = 0)
+    void open(TEcgViewModel& model, const SplicorRecording& recording, std::int32_t flags = 0)
     {
         ASSERT_EQ(model.Open(writeFile("view.ecg", recording.Build()), flags), SplicorOk);
     }
@@ -33,9 +33,9 @@ protected:
         return out;
     }
 
-    static Recording recording(int leads, int rate = 250, char letter = 0)
+    static SplicorRecording recording(int leads, int rate = 250, char letter = 0)
     {
-        Recording r;
+        SplicorRecording r;
         r.Leads = leads;
         r.Rate = rate;
         r.Letter = letter;
@@ -51,7 +51,7 @@ TEST_F(EcgViewModelTest, LeadsShownAndOfferedForEachKindOfRecording)
     struct Case
     {
         const char* what;
-        Recording recording;
+        SplicorRecording recording;
         std::int32_t studyKind;
         std::vector<std::string> shown;
         std::int32_t offered;
@@ -225,7 +225,7 @@ TEST_F(EcgViewModelTest, PositionsConvertedToTheFileRateAndBack)
     for (const auto& [rate, afterOneMore] : moved) {
         SCOPED_TRACE(rate);
         TEcgViewModel model;
-        Recording r = recording(12, rate);
+        SplicorRecording r = recording(12, rate);
         r.Frames = 40 * rate;
         open(model, r);
         model.SetPosition(2501);
@@ -265,7 +265,7 @@ TEST_F(EcgViewModelTest, ScrollRangeEndsAtTheLastSample)
     for (const std::int32_t rate : { 250, 1000 }) {
         SCOPED_TRACE(rate);
         TEcgViewModel model;
-        Recording r = recording(8, rate);
+        SplicorRecording r = recording(8, rate);
         r.Frames = 12345;
         open(model, r);
         EXPECT_EQ(model.Frames(), 12345);
@@ -285,7 +285,7 @@ TEST_F(EcgViewModelTest, ScrollRangeEndsAtTheLastSample)
 TEST_F(EcgViewModelTest, ValuesOfTheShownLeadsInMillivolts)
 {
     // 8 leads, 12 bits (400 units a mV): I = 0.5 mV, II = 1.25 mV, V1..V6 = 0.1 .. 0.6 mV.
-    Recording r = recording(8, 500);
+    SplicorRecording r = recording(8, 500);
     r.Bits = 12;
     r.OffsetBinary = true;
     r.Value = [](std::int64_t, int c) { return c == 0 ? 200 : c == 1 ? 500 : 40 * (c - 1); };
@@ -298,7 +298,7 @@ TEST_F(EcgViewModelTest, ValuesOfTheShownLeadsInMillivolts)
         EXPECT_NEAR(mv[k], expected[k], 1e-9) << kStandardNames[k];
 
     // Any other recording: its leads as recorded.
-    Recording five = recording(5);
+    SplicorRecording five = recording(5);
     five.Value = [](std::int64_t f, int c) { return static_cast<int>(f % 7) * 10 - c * 100; };
     TEcgViewModel other;
     open(other, five);
@@ -313,7 +313,7 @@ TEST_F(EcgViewModelTest, UnreadableRecordingsAreRefused)
     TEcgViewModel model;
     EXPECT_EQ(model.Open(path("missing.ecg"), 0), SplicorCannotOpen);
     EXPECT_EQ(model.Open(writeFile("short.ecg", Bytes(100, 0)), 0), SplicorBadSource);
-    Recording easiFive = recording(5, 250, 'E'); // EASI of other than three leads
+    SplicorRecording easiFive = recording(5, 250, 'E'); // EASI of other than three leads
     EXPECT_EQ(model.Open(writeFile("easi5.ecg", easiFive.Build()), 0), SplicorBadSource);
     EXPECT_EQ(model.LeadCount(), 0);
 }

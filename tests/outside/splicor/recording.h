@@ -14,7 +14,7 @@
 using Bytes = std::vector<std::uint8_t>;
 
 // A recording built in code: `value` gives the upright sample of a channel at a frame.
-struct Recording
+struct SplicorRecording
 {
     int Rate = 250;
     int Leads = 3;

@@ -75,7 +75,7 @@ protected:
     }
 
     // Converts the recording; the output is removed after the test.
-    std::int32_t convert(const Recording& recording, std::int32_t& choice, std::string& target, std::int32_t flags = 0)
+    std::int32_t convert(const SplicorRecording& recording, std::int32_t& choice, std::string& target, std::int32_t flags = 0)
     {
         const std::string source = writeFile("source.ecg", recording.Build());
         const std::int32_t result = splicor::Remux(source, choice, flags, target);
@@ -92,7 +92,7 @@ protected:
 // unchanged), the narrow spikes kept in the last channel.
 TEST_F(SplicorTest, FourLeadsAt500BecomeThreeLeadsAt250WithTheirPacemakerChannel)
 {
-    Recording r;
+    SplicorRecording r;
     r.Rate = 500;
     r.Leads = 4;
     r.Aux = 1;
@@ -132,7 +132,7 @@ TEST_F(SplicorTest, FourLeadsAt500BecomeThreeLeadsAt250WithTheirPacemakerChannel
 // the output interpolates between source frames, exactly where the signal is a straight line.
 TEST_F(SplicorTest, RatesAtAndBelow250)
 {
-    Recording r;
+    SplicorRecording r;
     r.Leads = 5;
     r.Frames = 300;
     r.Value = [](std::int64_t f, int c) { return static_cast<int>((f * 37 + c * 11) % 401) - 200; };
@@ -147,7 +147,7 @@ TEST_F(SplicorTest, RatesAtAndBelow250)
         ASSERT_EQ(out.Value(i, 1), r.Value(i, 4));
     }
 
-    Recording slow;
+    SplicorRecording slow;
     slow.Rate = 125;
     slow.Leads = 4;
     slow.Frames = 100;
@@ -174,7 +174,7 @@ TEST_F(SplicorTest, RatesAtAndBelow250)
 TEST_F(SplicorTest, TwelveLeadRecordings)
 {
     const auto value = [](std::int64_t f, int c) { return static_cast<int>((f * 13 + c * 29) % 301) - 150; };
-    Recording twelve;
+    SplicorRecording twelve;
     twelve.Leads = 12;
     twelve.Frames = 200;
     twelve.Value = value;
@@ -190,7 +190,7 @@ TEST_F(SplicorTest, TwelveLeadRecordings)
         ASSERT_EQ(out.Value(i, 2), value(i, 10)); // V5
     }
 
-    Recording eight = twelve;
+    SplicorRecording eight = twelve;
     eight.Leads = 8;
     eight.Aux = 1;
     eight.Value = [](std::int64_t f, int c) { return c == 0 ? 100 : c == 1 ? 61 : c == 8 ? 0 : 10 * c; };
@@ -256,7 +256,7 @@ TEST_F(SplicorTest, LeadMaskOfEachKindOfRecording)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
-        Recording r;
+        SplicorRecording r;
         r.Rate = 500; // every one of them converts
         r.Leads = c.Leads;
         r.Letter = c.Letter;
@@ -311,7 +311,7 @@ TEST_F(SplicorTest, DerivedLimbLeadsOfEightLeadFiles)
     for (const Case& c : { Case { "I and II", 0, 0 }, Case { "against the left leg", 'A', 0 },
              Case { "letter E, EASI flag", 'E', SplicorFlagEasi } }) {
         SCOPED_TRACE(c.Name);
-        Recording r;
+        SplicorRecording r;
         r.Leads = 8;
         r.Letter = c.Letter;
         r.Frames = 120;
@@ -356,13 +356,13 @@ TEST_F(SplicorTest, ThreeLeadAndEightLeadFilesOfTheSameVoltagesAgree)
             return ii - i / 2;
         return static_cast<int>(std::lround(wave(f, lead)));
     };
-    Recording eight;
+    SplicorRecording eight;
     eight.Rate = 500;
     eight.Leads = 8;
     eight.Bits = 12;
     eight.Frames = 3000;
     eight.Value = [&](std::int64_t f, int c) { return standard(f, c < 2 ? LeadI + c : LeadV1 + c - 2); };
-    Recording three = eight;
+    SplicorRecording three = eight;
     three.Leads = 3;
     three.OffsetBinary = true;
     three.Value = [&](std::int64_t f, int c) { return standard(f, c == 0 ? LeadAvf : c == 1 ? LeadV1 : LeadV5); };
@@ -386,7 +386,7 @@ TEST_F(SplicorTest, ThreeLeadAndEightLeadFilesOfTheSameVoltagesAgree)
 // Einthoven's and Goldberger's relations within rounding.
 TEST_F(SplicorTest, EasiLeadsByDowersCoefficients)
 {
-    Recording easi;
+    SplicorRecording easi;
     easi.Letter = 'E';
     easi.OffsetBinary = true;
     easi.Bits = 12; // room for the derived chest leads
@@ -408,7 +408,7 @@ TEST_F(SplicorTest, EasiLeadsByDowersCoefficients)
     const std::array<int, 12> byHand { 264, -511, -775, 124, 519, -643, 199, 894, 844, 650, 292, 56 };
     for (const std::int32_t flags : { 0, SplicorFlagEasi }) {
         SCOPED_TRACE(flags);
-        Recording r = easi;
+        SplicorRecording r = easi;
         if (flags != 0)
             r.Letter = 0;
         std::array<int, 12> derived {};
@@ -435,7 +435,7 @@ TEST_F(SplicorTest, EasiLeadsByDowersCoefficients)
 TEST_F(SplicorTest, EasiAndRestoredLeadsAsRecorded)
 {
     const std::string folder = core::ProcessTempFolder().Path();
-    Recording r;
+    SplicorRecording r;
     r.OffsetBinary = true;
     r.Aux = 1;
     r.Frames = 500;
@@ -538,7 +538,7 @@ TEST_F(SplicorTest, RateConversionKeepsTheBandAndRemovesAliases)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.Hz << " Hz at " << c.Rate << " per second");
-        Recording r;
+        SplicorRecording r;
         r.Rate = c.Rate;
         r.Leads = 4;
         r.Bits = 16;
@@ -570,7 +570,7 @@ TEST_F(SplicorTest, RateConversionKeepsTheBandAndRemovesAliases)
 // one-sample pacemaker spike at 1,000 per second keeps its full height in the merged channel.
 TEST_F(SplicorTest, PulsesKeepTheirPlaceAndSpikesTheirHeight)
 {
-    Recording r;
+    SplicorRecording r;
     r.Rate = 1000;
     r.Leads = 4;
     r.Aux = 2;
@@ -619,7 +619,7 @@ TEST_F(SplicorTest, WideFilesOfEitherCodingGiveTheSameSignal)
     for (const int bits : { 10, 12, 16 })
         for (const bool offset : { false, true }) {
             SCOPED_TRACE(testing::Message() << bits << " bits, offset binary " << offset);
-            Recording r;
+            SplicorRecording r;
             r.Leads = 8;
             r.Bits = bits;
             r.OffsetBinary = offset;
@@ -651,7 +651,7 @@ TEST_F(SplicorTest, ValuesBeyondTheRangeSaturate)
     for (const Case& c : std::vector<Case> { { 10, 527, 512 }, { 10, -30000, -30000 }, { 12, 2049, 2048 },
              { 16, -32768, -32767 }, { 16, 32767, 32767 } }) {
         SCOPED_TRACE(testing::Message() << c.Bits << " bits, " << c.Value);
-        Recording r;
+        SplicorRecording r;
         r.Leads = 4;
         r.Bits = c.Bits;
         r.Frames = 100;
@@ -671,7 +671,7 @@ TEST_F(SplicorTest, BadSourcesAndChoicesFailWithoutLeavingFiles)
     const std::string folder = core::ProcessTempFolder().Path();
     const std::set<std::string> before = filesIn(folder);
 
-    Recording good;
+    SplicorRecording good;
     good.Leads = 4;
     good.Frames = 10;
     const Bytes bytes = good.Build();
@@ -683,9 +683,9 @@ TEST_F(SplicorTest, BadSourcesAndChoicesFailWithoutLeavingFiles)
         std::copy(prefix.Bytes().begin(), prefix.Bytes().end(), b.begin());
         return b;
     };
-    Recording easiFour = good;
+    SplicorRecording easiFour = good;
     easiFour.Letter = 'E';
-    Recording fast = good;
+    SplicorRecording fast = good;
     fast.Rate = 8000;
     fast.Frames = 31; // under one output frame
 
@@ -737,7 +737,7 @@ TEST_F(SplicorTest, BadSourcesAndChoicesFailWithoutLeavingFiles)
 // and call again; the second call converts.
 TEST_F(SplicorTest, MappingThatRunsOutOfMemoryAsksForASecondCall)
 {
-    Recording r;
+    SplicorRecording r;
     r.Leads = 4;
     const std::string source = writeFile("source.ecg", r.Build());
     int calls = 0;
@@ -763,7 +763,7 @@ TEST_F(SplicorTest, OutputPathThatDoesNotFitIsRefused)
     std::filesystem::create_directories(deep);
     core::TempFolder folder(deep);
 
-    Recording r;
+    SplicorRecording r;
     r.Leads = 4;
     const std::string source = writeFile("source.ecg", r.Build());
     std::int32_t choice = 0;
@@ -782,7 +782,7 @@ TEST_F(SplicorTest, ExportedEntryOfTheRunTimeLibrary)
     const auto entry = library.Function<Entry>("_EcgRemux");
     ASSERT_NE(entry, nullptr);
 
-    Recording r;
+    SplicorRecording r;
     r.Leads = 12;
     r.Frames = 20;
     r.Value = [](std::int64_t, int c) { return c * 10; };
@@ -808,7 +808,7 @@ TEST_F(SplicorTest, ExportedEntryOfTheRunTimeLibrary)
     EXPECT_EQ(out.Value(3, 2), 100); // V5, the eleventh channel
 
     // Nothing to convert: 4, and the buffer stays empty.
-    Recording plain;
+    SplicorRecording plain;
     plain.Frames = 20;
     const std::string narrow = writeFile("narrow.ecg", plain.Build());
     buffer[0] = 'x';

@@ -859,7 +859,8 @@ TEST(ProcessRegistry, IsSavedAtExitEvenInsideABatch)
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        auto* neverEnded = new RegistryHive::Batch(core::ProcessRegistry());
+        // Held by a static so that the leak checker, whatever the optimisation, sees it reachable.
+        static auto* neverEnded = new RegistryHive::Batch(core::ProcessRegistry());
         (void)neverEnded;
         core::ProcessRegistry().createKey(key);
         core::ProcessRegistry().writeValue(key, "v", RegValue::Dword(7));

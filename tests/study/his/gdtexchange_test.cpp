@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<uint8_t> Bytes(const std::string& text)
+std::vector<uint8_t> gdtBytes(const std::string& text)
 {
     return std::vector<uint8_t>(text.begin(), text.end());
 }
@@ -72,7 +72,7 @@ protected:
         std::vector<std::string> lines
             = { GdtAddLine("8000", "6302"), GdtAddLine("8315", receiver), RawLine("8402", kind) };
         lines.insert(lines.end(), body.begin(), body.end());
-        writeFile("gdt/" + name, Bytes(RequestBytes(lines)));
+        writeFile("gdt/" + name, gdtBytes(RequestBytes(lines)));
     }
 
     TGdtSettings settings;
@@ -147,7 +147,7 @@ TEST_F(GdtExchange, TheRequestKindFollowsTheExaminationCode)
     }
     // Not a request for a new examination.
     writeFile("gdt/HISWS01.GDT",
-        Bytes(
+        gdtBytes(
             RequestBytes({ GdtAddLine("8000", "6301"), GdtAddLine("8315", "HOLTER1"), GdtAddLine("8402", "EKG00") })));
     EXPECT_EQ(GdtReadRequest(settings), GdtNoRequest);
 }
@@ -167,7 +167,7 @@ TEST_F(GdtExchange, NoRequestWithoutValidSettingsOrAFileOrWhenItIsTooLarge)
     std::string huge
         = RequestBytes({ GdtAddLine("8000", "6302"), GdtAddLine("8315", "HOLTER1"), GdtAddLine("8402", "EKG00") });
     huge.resize(kGdtMaxRequestBytes + 1, ' ');
-    writeFile("gdt/HISWS01.GDT", Bytes(huge));
+    writeFile("gdt/HISWS01.GDT", gdtBytes(huge));
     EXPECT_EQ(GdtReadRequest(settings), GdtNoRequest);
 }
 
@@ -269,7 +269,7 @@ TEST_F(GdtExchange, TheResultIsReplacedWholeNeverWrittenInPlace)
     TPatient patient;
     TJournal journal;
     const std::string result = GdtResultFileName(settings);
-    writeFile("gdt/WS01HIS.GDT", Bytes("old result the hospital system may be reading"));
+    writeFile("gdt/WS01HIS.GDT", gdtBytes("old result the hospital system may be reading"));
     // A second name for the old file: writing in place would change what it shows.
     fs::create_hard_link(result, path("reader"));
     ASSERT_TRUE(GdtWriteResult(settings, patient, journal, "/r.pdf"));

@@ -12,7 +12,6 @@ namespace {
 
 using namespace importtest;
 
-constexpr std::int32_t kProgressImport = 4;
 constexpr std::int64_t kSeconds = 400;
 
 // A raw two-channel signal of `seconds` at 250 per second: channel 0 at 512 + 100, channel 1 at

@@ -24,8 +24,7 @@ namespace {
 
 using namespace importtest;
 
-constexpr std::int32_t kProgressImport = 4;
-constexpr std::int64_t kFrames = 250 * 8;
+constexpr std::int64_t kAltonikaFrames = 250 * 8;
 
 // An "ecg.dta": the signature, the channel digit at 30, then the samples as they are given.
 Bytes EcgDtaOf(int channels, const std::vector<std::uint16_t>& samples, char digit = 0,
@@ -168,13 +167,13 @@ protected:
 // of its own, which is gone afterwards.
 TEST_F(AltonikaImportTest, ConvertedRecordingBecomesAStudyWithPacemakerChannelAndMarks)
 {
-    output("ecg.dta", EcgDta(3, kFrames));
+    output("ecg.dta", EcgDta(3, kAltonikaFrames));
     output("iwr.dta", IwrDta({ 20, 0, 10, 5000000 }));
     std::vector<std::int32_t> marks;
     for (int i = 0; i < 100; ++i)
         marks.push_back(i * 10);
     marks[3] = -5;
-    marks[7] = static_cast<std::int32_t>(kFrames);
+    marks[7] = static_cast<std::int32_t>(kAltonikaFrames);
     output("marks.dta", MarksDta(marks)); // 400 bytes
     const std::string bin = writeFile("rec.bin", Bytes { 1, 2, 3 });
 
@@ -187,8 +186,8 @@ TEST_F(AltonikaImportTest, ConvertedRecordingBecomesAStudyWithPacemakerChannelAn
     EXPECT_EQ(s.Signal->AuxChannels, 1);
     EXPECT_EQ(s.PacingType, -1);
     EXPECT_EQ(s.Signal->AdcBits, 12);
-    ASSERT_EQ(s.Signal->SampleCount, kFrames);
-    for (std::int64_t f = 0; f < kFrames; ++f) {
+    ASSERT_EQ(s.Signal->SampleCount, kAltonikaFrames);
+    for (std::int64_t f = 0; f < kAltonikaFrames; ++f) {
         for (int c = 0; c < 3; ++c)
             ASSERT_EQ(s.Signal->Data[f * 4 + c], storedEcg(f, c)) << f << " " << c;
         ASSERT_EQ(s.Signal->Data[f * 4 + 3], f == 10 || f == 20 ? 2048 : 4095) << f;
@@ -235,7 +234,7 @@ TEST_F(AltonikaImportTest, EverySourceValueKeepsItsPlace)
 {
     const std::vector<std::uint16_t> samples { 0, 1, 1000, 2047, 2048, 3071, 3072, 3073, 4000, 4095 };
     std::vector<std::uint16_t> recording;
-    while (recording.size() < static_cast<std::size_t>(kFrames))
+    while (recording.size() < static_cast<std::size_t>(kAltonikaFrames))
         recording.insert(recording.end(), samples.begin(), samples.end());
     output("ecg.dta", EcgDtaOf(1, recording));
     TResearch& s = fresh();
@@ -254,7 +253,7 @@ TEST_F(AltonikaImportTest, EverySourceValueKeepsItsPlace)
 // Without a pulse there is no pacemaker channel; "-f" is passed when the ECG filter is on.
 TEST_F(AltonikaImportTest, NoPulseNoPacemakerChannel)
 {
-    output("ecg.dta", EcgDta(2, kFrames));
+    output("ecg.dta", EcgDta(2, kAltonikaFrames));
     for (const auto& iwr : std::vector<std::optional<Bytes>> { std::nullopt, Bytes {}, IwrDta({ 0, 0 }) }) {
         std::filesystem::remove(path("out/iwr.dta"));
         if (iwr)
@@ -287,13 +286,13 @@ TEST_F(AltonikaImportTest, ConverterAndOutputFailures)
     };
     const std::string copy = "cp '" + path("out") + "'/* \"$out\"";
     const std::vector<Case> cases {
-        { "failing converter", copy + "; exit 3", EcgDta(3, kFrames), -4 },
-        { "converter killed by a signal", copy + "; kill -9 $$", EcgDta(3, kFrames), -4 },
+        { "failing converter", copy + "; exit 3", EcgDta(3, kAltonikaFrames), -4 },
+        { "converter killed by a signal", copy + "; kill -9 $$", EcgDta(3, kAltonikaFrames), -4 },
         { "no ecg.dta", "true", std::nullopt, -4 },
         { "header cut", copy, Bytes(100, 'A'), -11 },
-        { "signature cut short", copy, EcgDta(3, kFrames, 0, "ALTONIKA DATA"), -2 },
-        { "channel digit missing", copy, EcgDta(3, kFrames, 'x'), -2 },
-        { "too many channels", copy, EcgDta(3, kFrames, '5'), -2 },
+        { "signature cut short", copy, EcgDta(3, kAltonikaFrames, 0, "ALTONIKA DATA"), -2 },
+        { "channel digit missing", copy, EcgDta(3, kAltonikaFrames, 'x'), -2 },
+        { "too many channels", copy, EcgDta(3, kAltonikaFrames, '5'), -2 },
         { "no samples", copy, EcgDta(3, 0), -11 },
     };
     for (const Case& c : cases) {
@@ -320,7 +319,7 @@ TEST_F(AltonikaImportTest, ConverterAndOutputFailures)
         "Не найдена программа преобразования записей Altonika: " + missing.Converter
             + ". Файл rec.bin не может быть импортирован");
     // A converter named without a folder is never looked for on the search path.
-    output("ecg.dta", EcgDta(3, kFrames));
+    output("ecg.dta", EcgDta(3, kAltonikaFrames));
     TAltonikaOptions bare = copying();
     bare.Converter = "bin2qor";
     std::filesystem::remove(path("args.txt"));
@@ -337,7 +336,7 @@ TEST_F(AltonikaImportTest, ConverterAndOutputFailures)
 // complete-looking "ecg.dta"; a cancel while waiting kills it too and ends with -99.
 TEST_F(AltonikaImportTest, HangingConverterIsKilled)
 {
-    output("ecg.dta", EcgDta(3, kFrames));
+    output("ecg.dta", EcgDta(3, kAltonikaFrames));
     const std::string body = "cp '" + path("out") + "'/* \"$out\"; echo $$ > '" + path("pid.txt") + "'; exec sleep 60";
     for (const bool cancel : { false, true }) {
         std::filesystem::remove(path("pid.txt"));

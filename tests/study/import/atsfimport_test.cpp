@@ -19,7 +19,6 @@ namespace {
 
 using namespace importtest;
 
-constexpr std::int32_t kProgressImport = 4;
 
 struct Block
 {
@@ -314,18 +313,18 @@ TEST_F(AtsfImportTest, AnyDamagedHeaderByteGivesAStatus)
 
 // The progress callback gets percentages with the progress code; a cancel ends the import with
 // -99 and leaves nothing behind.
-std::vector<std::pair<std::int64_t, std::intptr_t>> g_progress;
+std::vector<std::pair<std::int64_t, std::intptr_t>> g_atsfProgress;
 std::uint32_t g_progressAnswer = 0;
 
-struct RecordProgress : testsupport::ReportRecorder
+struct AtsfRecordProgress : testsupport::ReportRecorder
 {
     bool Report(std::int32_t step, std::int64_t done, std::int64_t total) override
     {
         EXPECT_EQ(total, 100);
-        g_progress.emplace_back(done, step);
+        g_atsfProgress.emplace_back(done, step);
         return g_progressAnswer != 0;
     }
-} recordProgress;
+} atsfRecordProgress;
 
 TEST_F(AtsfImportTest, ProgressReportsAndCancels)
 {
@@ -333,18 +332,18 @@ TEST_F(AtsfImportTest, ProgressReportsAndCancels)
     spec.Blocks = { { 0xAA, 1, 150 }, { 0x55, 0, 150 } };
     spec.Frames = 20;
     for (const std::uint32_t answer : { 0u, 1u }) {
-        g_progress.clear();
+        g_atsfProgress.clear();
         g_progressAnswer = answer;
         const std::set<std::string> before = TemporarySignalFiles();
         TResearch& s = fresh();
-        s.SetProgress(&recordProgress);
+        s.SetProgress(&atsfRecordProgress);
         ImportAtsf(s, atsf(spec), kProgressImport);
-        ASSERT_FALSE(g_progress.empty());
-        EXPECT_EQ(g_progress.front(), std::make_pair(std::int64_t { 0 }, std::intptr_t { kProgressImport }));
+        ASSERT_FALSE(g_atsfProgress.empty());
+        EXPECT_EQ(g_atsfProgress.front(), std::make_pair(std::int64_t { 0 }, std::intptr_t { kProgressImport }));
         if (answer == 0) {
             EXPECT_EQ(s.LastError, 0);
         } else {
-            EXPECT_EQ(g_progress.size(), 1u);
+            EXPECT_EQ(g_atsfProgress.size(), 1u);
             EXPECT_EQ(s.LastError, -99);
             EXPECT_FALSE(s.Loaded);
             EXPECT_EQ(TemporarySignalFiles(), before);

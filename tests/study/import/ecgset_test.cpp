@@ -20,7 +20,6 @@ namespace {
 
 using namespace importtest;
 
-constexpr std::int32_t kProgressImport = 4;
 constexpr std::int64_t kFrames = 250 * 20;
 
 class AdoptImportTest : public ImportTest

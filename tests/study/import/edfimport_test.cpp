@@ -22,7 +22,6 @@ using namespace importtest;
 using edftest::FileSpec;
 using edftest::SignalSpec;
 
-constexpr std::int32_t kProgressImport = 4;
 
 std::string testData(const std::string& name)
 {

@@ -25,6 +25,8 @@ namespace importtest {
 
 using Bytes = std::vector<std::uint8_t>;
 
+inline constexpr std::int32_t kProgressImport = 4; // the import's progress kind
+
 inline const TDateTime kStart = core::EncodeDateTime(2024, 3, 5, 9, 15, 0, 0);
 
 inline void PutU16(Bytes& b, std::size_t at, std::uint16_t v)

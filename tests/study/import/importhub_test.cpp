@@ -18,13 +18,12 @@ namespace {
 
 using namespace importtest;
 
-constexpr std::int64_t kFrames = 250 * 20;
-constexpr std::int32_t kProgressImport = 4;
+constexpr std::int64_t kHubFrames = 250 * 20;
 
 class ImportHubTest : public ImportTest
 {
 protected:
-    std::string signal(const std::string& name, int channels = 3, int aux = 0, std::int64_t frames = kFrames)
+    std::string signal(const std::string& name, int channels = 3, int aux = 0, std::int64_t frames = kHubFrames)
     {
         return writeFile(name, SignalBytes(SignalPrefix(channels, aux), frames));
     }
@@ -431,7 +430,7 @@ TEST_F(ZipImportTest, ExportedStudyImportsBack)
     EXPECT_TRUE(s.Loaded);
     EXPECT_TRUE(s.FileName.empty());
     EXPECT_EQ(s.Conclusion, "Синусовый ритм");
-    EXPECT_EQ(s.Signal->SampleCount, kFrames);
+    EXPECT_EQ(s.Signal->SampleCount, kHubFrames);
     // Extracted into a private folder, never beside the archive.
     EXPECT_EQ(s.Signal->FileName.rfind(path(""), 0), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(path("Петров.ecg")));

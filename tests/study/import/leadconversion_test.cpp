@@ -26,9 +26,8 @@ namespace {
 
 using namespace importtest;
 
-constexpr std::int32_t kProgressImport = 4;
 
-std::string testData(const std::string& relative)
+std::string conversionTestData(const std::string& relative)
 {
     return TestDataPath(relative);
 }
@@ -95,9 +94,9 @@ protected:
 // first three leads, which then match the record's samples.
 TEST_F(LeadConversionTest, FourLeadRecordImportsThroughTheLibrary)
 {
-    if (testData("").empty())
+    if (conversionTestData("").empty())
         GTEST_SKIP() << "HOLTER_TESTDATA is not set";
-    const std::string record = testData("wfdb/test01_00s");
+    const std::string record = conversionTestData("wfdb/test01_00s");
 
     for (const int retries : { 0, 1 }) {
         SCOPED_TRACE(retries);

@@ -13,16 +13,16 @@ namespace {
 
 using namespace importtest;
 
-constexpr std::int64_t kFrames = 250 * 20; // 5000 samples
+constexpr std::int64_t kScreeningFrames = 250 * 20; // 5000 samples
 
 class ScreeningTest : public ImportTest
 {
 protected:
-    // A study on a flat 3-lead signal of kFrames samples.
+    // A study on a flat 3-lead signal of kScreeningFrames samples.
     TResearch& study()
     {
         TResearch& s = fresh();
-        const std::string ecg = writeFile("rec.ecg", SignalBytes(SignalPrefix(), kFrames));
+        const std::string ecg = writeFile("rec.ecg", SignalBytes(SignalPrefix(), kScreeningFrames));
         EXPECT_TRUE(s.Signal->Open(ecg));
         return s;
     }
@@ -99,10 +99,10 @@ TEST_F(ScreeningTest, ABeatAtTheSignalEndStopsTheReadingAndEventsOutsideAreSkipp
     TResearch& s = study();
     ReadScreening(s,
         screening({
-            { 0, 100, kFrames + 10 }, // event past the end: skipped, reading goes on
+            { 0, 100, kScreeningFrames + 10 }, // event past the end: skipped, reading goes on
             { 25, -20, 30 }, // beat before the start: skipped
             { 25, 400, 380 }, // beat ending before it starts: skipped
-            { 4, 500, 600 }, { 25, 1000, 1050 }, { 25, kFrames - 30, kFrames }, // reaches the end: stops
+            { 4, 500, 600 }, { 25, 1000, 1050 }, { 25, kScreeningFrames - 30, kScreeningFrames }, // reaches the end: stops
             { 7, 2000, 2500 }, // not read
             { 25, 3000, 3050 }, // not read
         }));

@@ -26,7 +26,6 @@ namespace {
 
 using namespace importtest;
 
-constexpr std::int32_t kProgressImport = 4;
 
 std::string testData(const std::string& relative)
 {

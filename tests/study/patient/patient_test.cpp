@@ -23,7 +23,7 @@ Bytes written(const TPatient& p)
 }
 
 // A section text as the file holds it: i32 count, CP1251 bytes.
-void putText(core::ByteWriter& w, const std::string& cp1251)
+void putPatientText(core::ByteWriter& w, const std::string& cp1251)
 {
     w.i32(static_cast<std::int32_t>(cp1251.size()));
     w.bytes(std::span(reinterpret_cast<const std::uint8_t*>(cp1251.data()), cp1251.size()));
@@ -91,13 +91,13 @@ TEST(Patient, FullSectionIsByteExactInCp1251AndReadsBack)
     for (const std::string& text : texts)
         t += static_cast<std::uint32_t>(text.size());
     w.u32(t);
-    putText(w, name);
+    putPatientText(w, name);
     w.i32(1);
     w.f64(core::EncodeDate(1961, 4, 12));
     w.i32(182);
     w.i32(91);
     for (const std::string& text : texts)
-        putText(w, text);
+        putPatientText(w, text);
     w.zeros(40);
 
     EXPECT_EQ(p.GetSectionSize(), static_cast<std::int32_t>(t));

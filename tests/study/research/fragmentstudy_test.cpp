@@ -20,7 +20,7 @@ using studyfilestest::Bytes;
 using studyfilestest::kStart;
 namespace fs = std::filesystem;
 
-constexpr std::int64_t kFrames = 250 * 120;
+constexpr std::int64_t kFragmentFrames = 250 * 120;
 
 TEST(SplitParts, PartsAreADayLongAndAShortRemainderJoinsTheLastOne)
 {
@@ -51,11 +51,11 @@ protected:
             s.Patient->SetName("Смирнова Анна");
             ASSERT_EQ(s.SaveStudyFile(base, false), 0);
         }
-        studyfilestest::WriteRecording(base + ".ecg", 3, kFrames);
+        studyfilestest::WriteRecording(base + ".ecg", 3, kFragmentFrames);
         study = std::make_unique<TResearch>(env.Defaults, env.Settings, nullptr);
         LoadFromFile(*study, base, nullptr, "");
         ASSERT_EQ(study->LastError, 0);
-        for (std::int32_t p = 100; p < kFrames; p += 200)
+        for (std::int32_t p = 100; p < kFragmentFrames; p += 200)
             study->Results->InsertComplex(recognizetest::Beat(p));
         saveEnv.DataPath = path("data") + "/";
     }
@@ -132,7 +132,7 @@ TEST_F(FragmentStudyTest, SavingTwiceWithBackupsKeepsThePreviousFiles)
 TEST_F(FragmentStudyTest, NothingToCutSavesNothing)
 {
     SaveFragmentAsStudy(
-        *study, "past", static_cast<std::int32_t>(kFrames) + 10, static_cast<std::int32_t>(kFrames) + 20, saveEnv);
+        *study, "past", static_cast<std::int32_t>(kFragmentFrames) + 10, static_cast<std::int32_t>(kFragmentFrames) + 20, saveEnv);
     EXPECT_EQ(study->LastError, StudyErrorSection);
     saveEnv.DataPath = path("missing") + "/";
     SaveFragmentAsStudy(*study, "nowhere", 0, 100, saveEnv);
@@ -184,7 +184,7 @@ TEST_F(FragmentStudyTest, ASplitOfAShortRecordingGivesOneStudy)
     ASSERT_EQ(study->LastError, 0);
     EXPECT_EQ(studyfilestest::Names(studyfilestest::Snapshot(path("data"))),
         (std::vector<std::string> { "Смирнова-{20240305-0915}-1.ecg", "Смирнова-{20240305-0915}-1.rsh" }));
-    EXPECT_EQ(readBack(path("data/Смирнова-{20240305-0915}-1")).frames, kFrames);
+    EXPECT_EQ(readBack(path("data/Смирнова-{20240305-0915}-1")).frames, kFragmentFrames);
 }
 
 } // namespace

@@ -21,7 +21,7 @@ using Bytes = std::vector<std::uint8_t>;
 using researchtest::kStart;
 namespace fs = std::filesystem;
 
-constexpr std::int64_t kFrames = 250 * 60;
+constexpr std::int64_t kReadOnlyFrames = 250 * 60;
 
 class RshDummyTest : public ScratchFolderTest
 {
@@ -36,7 +36,7 @@ protected:
         if (change)
             change(s);
         EXPECT_EQ(s.SaveStudyFile(base, false), 0);
-        studyfilestest::WriteRecording(base + ".ecg", 3, kFrames);
+        studyfilestest::WriteRecording(base + ".ecg", 3, kReadOnlyFrames);
 
         // Where the sections the loaders need end.
         Bytes head;
@@ -94,13 +94,13 @@ TEST_F(RshDummyTest, LoadersReadTheirSectionsFromAnyNameOfTheStudy)
     TRecognize results(&signal, env.Defaults, env.Settings, nullptr);
     d->LoadEcg(base + ".rsh", results, signal);
     ASSERT_EQ(d->LastError, 0);
-    EXPECT_EQ(signal.SampleCount, kFrames);
+    EXPECT_EQ(signal.SampleCount, kReadOnlyFrames);
     EXPECT_EQ(signal.StartTime.wHour, 9);
     EXPECT_EQ(signal.StartTime.wMinute, 15);
     EXPECT_GT(results.Complexes.Count(), 0);
     EXPECT_LE(results.Complexes.Count(), storedBeats);
     for (std::int32_t i = 0; i < results.Complexes.Count(); ++i)
-        EXPECT_LT(results.Complexes[i]->Position, kFrames);
+        EXPECT_LT(results.Complexes[i]->Position, kReadOnlyFrames);
     EXPECT_EQ(d->Results->Complexes.Count(), 0); // cleared by the new load
     EXPECT_EQ(d->Pressure->Count(), 1);
 }

@@ -21,7 +21,7 @@ using studyfilestest::Bytes;
 using studyfilestest::kStart;
 namespace fs = std::filesystem;
 
-constexpr std::int64_t kFrames = 250 * 60;
+constexpr std::int64_t kExportFrames = 250 * 60;
 
 int g_cancelAfter = -1;
 int g_calls = 0;
@@ -51,7 +51,7 @@ protected:
             s.Patient->SetName("Смирнова Анна");
             ASSERT_EQ(s.SaveStudyFile(base, false), 0);
         }
-        studyfilestest::WriteRecording(base + ".ecg", 3, kFrames);
+        studyfilestest::WriteRecording(base + ".ecg", 3, kExportFrames);
         studyfilestest::WriteRecording(base + ".reo", 1, 2500, 7);
         study = std::make_unique<TResearch>(env.Defaults, env.Settings, nullptr);
         LoadFromFile(*study, base, nullptr, "");
@@ -83,7 +83,7 @@ TEST_F(StudyExportTest, ACopyCarriesTheStudyAndItsFilesAndLeavesTheStudyAlone)
     TResearch back(env.Defaults, env.Settings, nullptr);
     LoadFromFile(back, path("out/copy"), nullptr, "");
     EXPECT_EQ(back.LastError, 0);
-    EXPECT_EQ(back.Signal->SampleCount, kFrames);
+    EXPECT_EQ(back.Signal->SampleCount, kExportFrames);
 }
 
 TEST_F(StudyExportTest, FailuresAndCancelsLeaveTheTargetFolderAsItWas)
@@ -117,7 +117,7 @@ TEST_F(StudyExportTest, AKillAtAnyStepLeavesTheOldCopyOrTheNewOneWhole)
     ASSERT_EQ(study->LastError, 0);
     const auto old = studyfilestest::Snapshot(path("out"));
     // A different signal makes the new copy tell itself apart from the old one.
-    studyfilestest::WriteRecording(path("own/other.ecg"), 3, kFrames / 2, 3);
+    studyfilestest::WriteRecording(path("own/other.ecg"), 3, kExportFrames / 2, 3);
     study->Signal->Open(path("own/other.ecg"));
     studyfilestest::KillAtEveryStep(
         path("out"), old, saveEnv.Files,

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "../recognize/recognize_fixture.h"
+#include "research_fixture.h"
 #include "platform/core/datetime.h"
 #include "study/research/research.h"
 #include "study/research/studyfileops.h"
@@ -28,7 +29,7 @@ namespace studyfilestest {
 
 using Bytes = std::vector<std::uint8_t>;
 
-inline const TDateTime kStart = core::EncodeDateTime(2024, 3, 5, 9, 15, 0, 0);
+using researchtest::kStart;
 
 inline Bytes ReadAll(const std::string& p)
 {

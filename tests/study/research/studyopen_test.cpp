@@ -24,7 +24,7 @@ using studyfilestest::kStart;
 using studyfilestest::ReadAll;
 using studyfilestest::WriteAll;
 
-constexpr std::int64_t kFrames = 250 * 30;
+constexpr std::int64_t kOpenFrames = 250 * 30;
 
 class StudyOpenTest : public ScratchFolderTest
 {
@@ -47,7 +47,7 @@ protected:
         s.PacingType = 3;
         EXPECT_EQ(s.SaveStudyFile(base, false), 0);
         if ((kind & StudyKindEcg) != 0)
-            studyfilestest::WriteRecording(base + ".ecg", 3, kFrames);
+            studyfilestest::WriteRecording(base + ".ecg", 3, kOpenFrames);
         return base;
     }
 
@@ -72,7 +72,7 @@ TEST_F(StudyOpenTest, OpensTheStudyFileAndMapsItsSignal)
         EXPECT_EQ(s.Patient->GetSurname(), "Смирнова");
         EXPECT_EQ(s.PacingType, 3);
         EXPECT_EQ(s.Signal->FileName, base + ".ecg");
-        EXPECT_EQ(s.Signal->SampleCount, kFrames);
+        EXPECT_EQ(s.Signal->SampleCount, kOpenFrames);
         EXPECT_EQ(s.Signal->StartTime.wHour, 9);
         EXPECT_EQ(s.Signal->StartTime.wMinute, 15);
     }
@@ -175,7 +175,7 @@ TEST_F(StudyOpenTest, SignalStatusesMapToStudyErrors)
 TEST_F(StudyOpenTest, ConversionHookFailureFailsWithMinus2)
 {
     const std::string base = savedStudy();
-    studyfilestest::WriteRecording(base + ".ecg", 8, kFrames);
+    studyfilestest::WriteRecording(base + ".ecg", 8, kOpenFrames);
     TResearch& s = fresh();
     s.Signal->OnConvert = [](const std::string&, std::string&) { return 9; };
     LoadFromFile(s, base, nullptr, "");
@@ -188,7 +188,7 @@ TEST_F(StudyOpenTest, ConversionHookFailureFailsWithMinus2)
 TEST_F(StudyOpenTest, ConversionWriteFailuresGiveTheWriteError)
 {
     const std::string base = savedStudy();
-    studyfilestest::WriteRecording(base + ".ecg", 8, kFrames);
+    studyfilestest::WriteRecording(base + ".ecg", 8, kOpenFrames);
     for (const int code : { 7, 8 }) {
         SCOPED_TRACE(code);
         EXPECT_EQ(SignalOpenError(static_cast<std::uint32_t>(code)), StudyErrorCreate);

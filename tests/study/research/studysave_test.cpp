@@ -29,7 +29,7 @@ using studyfilestest::kStart;
 using studyfilestest::ReadAll;
 using studyfilestest::Snapshot;
 
-constexpr std::int64_t kFrames = 250 * 40;
+constexpr std::int64_t kSaveFrames = 250 * 40;
 
 std::uint32_t g_progressCalls = 0;
 struct CancelAtOnce : testsupport::ReportRecorder
@@ -77,7 +77,7 @@ protected:
     TResearch& importedStudy(const std::string& name = "rec", const std::string& surname = "Петров Пётр Ильич")
     {
         source = path("import/" + name);
-        studyfilestest::WriteRecording(source + ".ecg", 3, kFrames);
+        studyfilestest::WriteRecording(source + ".ecg", 3, kSaveFrames);
         studyfilestest::WriteRecording(source + ".reo", 1, 500, 7);
         studyfilestest::WriteAll(source + ".wav", Bytes(3000, 0x5A));
         TResearch& s = fresh();
@@ -108,7 +108,7 @@ protected:
         EXPECT_EQ(other.LastError, 0);
         EXPECT_TRUE(other.Loaded);
         EXPECT_EQ(other.Patient->GetSurname(), surname);
-        EXPECT_EQ(other.Signal->SampleCount, kFrames);
+        EXPECT_EQ(other.Signal->SampleCount, kSaveFrames);
     }
 
     recognizetest::Environment env;
@@ -195,7 +195,7 @@ TEST_F(StudySaveTest, SavingOverAnotherStudyKeepsItsFilesAsBackups)
 
     // A second recording of the same patient and start: the same default name.
     TResearch& second = importedStudy("two");
-    studyfilestest::WriteRecording(source + ".ecg", 3, kFrames, 9);
+    studyfilestest::WriteRecording(source + ".ecg", 3, kSaveFrames, 9);
     second.Signal->Close();
     ASSERT_TRUE(second.Signal->Open(source + ".ecg"));
     ASSERT_TRUE(DefaultFileExists(second, saveEnv));
@@ -402,7 +402,7 @@ protected:
     TResearch& studyB()
     {
         TResearch& b = importedStudy("two");
-        studyfilestest::WriteRecording(source + ".ecg", 3, kFrames, 9);
+        studyfilestest::WriteRecording(source + ".ecg", 3, kSaveFrames, 9);
         std::filesystem::remove(source + ".reo");
         std::filesystem::remove(source + ".wav");
         studyfilestest::WriteAll(source + ".oxi", Bytes(700, 0x3C));
@@ -515,13 +515,13 @@ TEST_F(StudySaveTest, CapitalExtensionsAreSavedOverNotBeside)
 TEST_F(StudySaveTest, MarkedTemporaryFilesGoAlsoWhenTheSignalIsConverted)
 {
     source = path("import/Remove_Me3");
-    studyfilestest::WriteRecording(source + ".ecg", 8, kFrames);
+    studyfilestest::WriteRecording(source + ".ecg", 8, kSaveFrames);
     studyfilestest::WriteAll(source + ".wav", Bytes(300, 0x5A));
     TResearch& s = fresh();
     int conversions = 0;
     s.Signal->OnConvert = [&](const std::string&, std::string& target) {
         target = path("converted" + std::to_string(++conversions) + ".ecg");
-        studyfilestest::WriteRecording(target, 3, kFrames);
+        studyfilestest::WriteRecording(target, 3, kSaveFrames);
         return 0;
     };
     ASSERT_TRUE(s.Signal->Open(source + ".ecg"));

@@ -58,7 +58,7 @@ bool exists(const std::string& path)
     return std::filesystem::exists(path);
 }
 
-std::vector<std::string> folderEntries(const std::string& folder)
+std::vector<std::string> sourceFolderEntries(const std::string& folder)
 {
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(folder))
@@ -261,7 +261,7 @@ TEST_F(EcgSourceTest, ALayoutThatNeedsConversionOpensThroughTheHook)
     EXPECT_FALSE(exists(converted));
     EXPECT_FALSE(exists(converted + ".flt"));
     s.Close();
-    EXPECT_EQ(folderEntries(m_folder.Path()), std::vector<std::string> { "twelve.ecg" });
+    EXPECT_EQ(sourceFolderEntries(m_folder.Path()), std::vector<std::string> { "twelve.ecg" });
 }
 
 TEST_F(EcgSourceTest, HookResults)
@@ -307,7 +307,7 @@ TEST_F(EcgSourceTest, HookResults)
     EXPECT_FALSE(nothing.Open(source));
     EXPECT_EQ(nothing.Status, 4u);
 
-    EXPECT_EQ(folderEntries(m_folder.Path()), std::vector<std::string> { "eight.ecg" });
+    EXPECT_EQ(sourceFolderEntries(m_folder.Path()), std::vector<std::string> { "eight.ecg" });
 }
 
 TEST_F(EcgSourceTest, ALeadSystemThatNeedsConversion)
@@ -542,7 +542,7 @@ TEST_F(EcgSourceFilterTest, ACancelledOrImpossibleAlignmentChangesNothing)
     EXPECT_FALSE(m_store.SetFiltered(true));
     EXPECT_FALSE(m_store.Filtered);
     EXPECT_EQ(m_store.Data, raw);
-    EXPECT_EQ(folderEntries(m_folder.Path()), std::vector<std::string> { "day.ecg" });
+    EXPECT_EQ(sourceFolderEntries(m_folder.Path()), std::vector<std::string> { "day.ecg" });
 
     // Shorter than the filter's delay: refused, never read past the end.
     const auto shortFile = path("short.ecg");

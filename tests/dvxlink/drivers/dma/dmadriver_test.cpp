@@ -11,7 +11,7 @@ using namespace DVXTEST;
 
 namespace {
 
-constexpr std::uint32_t Location = 0x0107;
+constexpr std::uint32_t DmaDriverLocation = 0x0107;
 
 struct DmaComFixture : ::testing::Test
 {
@@ -38,11 +38,11 @@ struct DmaFtdiFixture : ::testing::Test
     TDmaRecorder recorder;
     TDmaDriver driver;
 
-    DmaFtdiFixture() { usb.BulkPeers[Location] = &recorder; }
+    DmaFtdiFixture() { usb.BulkPeers[DmaDriverLocation] = &recorder; }
     bool open(std::vector<std::uint8_t> identity)
     {
         recorder.Identity = std::move(identity);
-        return driver.OpenFtdi(FtdiAdapter(Location));
+        return driver.OpenFtdi(FtdiAdapter(DmaDriverLocation));
     }
 };
 
@@ -96,12 +96,12 @@ TEST_F(DmaFtdiFixture, OnlyFirstGenerationHardwareWithAKnownSubVersionIsTaken)
 TEST_F(DmaFtdiFixture, TheFactoryKeepsOnlyAnIdentifiedRecorder)
 {
     recorder.Identity = { 0x22, 0x05 };
-    TBaseDriver* found = NewDmaDriverUsb(FtdiAdapter(Location));
+    TBaseDriver* found = NewDmaDriverUsb(FtdiAdapter(DmaDriverLocation));
     ASSERT_NE(found, nullptr);
     EXPECT_EQ(found->LinkKind, LinkUsb);
     delete found;
     recorder.Identity = { 0x22, 0xFF };
-    EXPECT_EQ(NewDmaDriverUsb(FtdiAdapter(Location)), nullptr);
+    EXPECT_EQ(NewDmaDriverUsb(FtdiAdapter(DmaDriverLocation)), nullptr);
 }
 
 TEST_F(DmaFtdiFixture, TheEventTableIsRefusedBeforeADownload)
@@ -362,14 +362,14 @@ TEST(DmaOpen, AdaptersComeFirstThenPortsWithAndWithoutBulk)
     TBackendScope serialScope { serial };
     TDmaRecorder onFtdi;
     TDmaRecorder onPort;
-    usb.BulkPeers[Location] = &onFtdi;
+    usb.BulkPeers[DmaDriverLocation] = &onFtdi;
     serial.Peers["/dev/ttyS0"] = &onPort;
     serial.Listed = { { "ttyS0", "", 0, "" } };
     onFtdi.Identity = { 48, 5 };
     onPort.Identity = { 0x22, 5 };
 
     TDmaDriver driver;
-    usb.Ftdi = { Location };
+    usb.Ftdi = { DmaDriverLocation };
     ASSERT_TRUE(driver.Open());
     EXPECT_EQ(driver.LinkKind, LinkUsb);
     EXPECT_EQ(driver.HardwareCode(), 48);

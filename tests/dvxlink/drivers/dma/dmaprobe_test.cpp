@@ -14,7 +14,7 @@ using namespace DVXTEST;
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-constexpr std::uint32_t Location = 0x0107;
+constexpr std::uint32_t DmaProbeLocation = 0x0107;
 
 std::vector<std::pair<int, int>> results; // the first values of the two results
 
@@ -44,14 +44,14 @@ struct DmaProbeFixture : ::testing::Test
     {
         Config().Reset();
         results.clear();
-        usb.BulkPeers[Location] = &recorder;
+        usb.BulkPeers[DmaProbeLocation] = &recorder;
         // The byte-wise module switch of the dual-module recorders: every byte answered.
         recorder.ByteDialogue = [](std::uint8_t b) { return std::optional(b); };
     }
     void open(std::uint8_t hw, std::uint8_t methods)
     {
         recorder.Identity = { hw, 5 };
-        ASSERT_TRUE(driver.OpenFtdi(FtdiAdapter(Location)));
+        ASSERT_TRUE(driver.OpenFtdi(FtdiAdapter(DmaProbeLocation)));
         Bytes setup(96, 0);
         setup[1] = methods;
         recorder.Commands.Commands[0x173A] = { 0, setup };

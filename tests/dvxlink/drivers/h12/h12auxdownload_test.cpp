@@ -40,23 +40,23 @@ struct ProgressLog
     std::vector<std::pair<int, int>> Calls;
     std::function<bool(int kind, int percent)> Answer; // none: go on
 };
-ProgressLog g_progress;
+ProgressLog g_auxProgress;
 
-bool recordProgress(int kind, int percent)
+bool recordAuxProgress(int kind, int percent)
 {
-    g_progress.Calls.emplace_back(kind, percent);
-    return !g_progress.Answer || g_progress.Answer(kind, percent);
+    g_auxProgress.Calls.emplace_back(kind, percent);
+    return !g_auxProgress.Answer || g_auxProgress.Answer(kind, percent);
 }
 
-bool reported(int kind, int percent)
+bool auxReported(int kind, int percent)
 {
-    for (const auto& call : g_progress.Calls)
+    for (const auto& call : g_auxProgress.Calls)
         if (call == std::make_pair(kind, percent))
             return true;
     return false;
 }
 
-bool partFilesIn(const fs::path& folder)
+bool auxPartFilesIn(const fs::path& folder)
 {
     for (const auto& e : fs::directory_iterator(folder))
         if (e.path().filename().string().find(".part") != std::string::npos)
@@ -125,7 +125,7 @@ formats::TStudyFilePrefix studyPrefix()
     using namespace formats::prefixfield;
     formats::TStudyFilePrefix p;
     p.SetMagic();
-    p.SetNumber(Rate, 250, formats::PrefixNumberForm::Right4);
+    p.SetNumber(formats::prefixfield::Rate, 250, formats::PrefixNumberForm::Right4);
     p.SetNumber(Channels, 8, formats::PrefixNumberForm::Right4);
     p.SetNumber(AuxChannels, 1, formats::PrefixNumberForm::Right4);
     p.SetLeadsText(8, 14);
@@ -145,11 +145,11 @@ protected:
         H12DriverFixture::SetUp();
         folder = ScratchFolder();
         study = (folder / "study.ecg").string();
-        g_progress = {};
+        g_auxProgress = {};
     }
 
-    void loadAcc(int kind) { (driver.*AccAccess::load())(study, studyPrefix(), kind, recordProgress); }
-    void loadNote() { driver.LoadAudioNote(study.c_str(), recordProgress); }
+    void loadAcc(int kind) { (driver.*AccAccess::load())(study, studyPrefix(), kind, recordAuxProgress); }
+    void loadNote() { driver.LoadAudioNote(study.c_str(), recordAuxProgress); }
 };
 
 // A voice piece of 1017 bytes whose bytes count from `seed`.
@@ -178,7 +178,7 @@ TEST_F(H12AuxFixture, BothSensorKindsBecomeTheAccFileWithTheirOwnPrefix)
         SCOPED_TRACE(c.kind);
         fs::remove_all(folder);
         fs::create_directories(folder);
-        g_progress = {};
+        g_auxProgress = {};
         emulator.Frames.clear();
         emulator.Controls.clear();
         emulator.MemoryWords.clear();
@@ -197,7 +197,7 @@ TEST_F(H12AuxFixture, BothSensorKindsBecomeTheAccFileWithTheirOwnPrefix)
         EXPECT_EQ(accValues(file), values);
         const auto prefix = formats::TStudyFilePrefix::FromBytes(file);
         using namespace formats::prefixfield;
-        EXPECT_EQ(prefix.RawText(Rate), c.rate);
+        EXPECT_EQ(prefix.RawText(formats::prefixfield::Rate), c.rate);
         EXPECT_EQ(prefix.RawText(Channels), "   3");
         EXPECT_EQ(prefix.RawText(AuxChannels), "   0");
         EXPECT_EQ(prefix.Text(LeadsText), "Отведений-3,разрядов-12");
@@ -209,9 +209,9 @@ TEST_F(H12AuxFixture, BothSensorKindsBecomeTheAccFileWithTheirOwnPrefix)
         EXPECT_EQ(aux.StartParams[0], (Bytes { 0x00, 0x28, 0x00, 0x00, 0x00, 0xFF }));
         EXPECT_EQ(emulator.MemoryWords, (std::vector<std::uint16_t> { 0, 0 }));
         EXPECT_EQ(emulator.Controls, (std::vector<std::uint8_t> { 0x33 }));
-        EXPECT_EQ(g_progress.Calls.front(), std::make_pair(7, 0));
-        EXPECT_EQ(g_progress.Calls.back(), std::make_pair(7, 100));
-        EXPECT_FALSE(partFilesIn(folder));
+        EXPECT_EQ(g_auxProgress.Calls.front(), std::make_pair(7, 0));
+        EXPECT_EQ(g_auxProgress.Calls.back(), std::make_pair(7, 100));
+        EXPECT_FALSE(auxPartFilesIn(folder));
     }
     // The transfers ran at the accelerometer's latency, and the usual one came back after.
     const auto& latencies = backend.LastPort->Latencies;
@@ -256,7 +256,7 @@ TEST_F(H12AuxFixture, AChunkThatStaysBadEndsTheReadAndKeepsWhatCameBefore)
     // The first chunk's eight units are the start of the motion signal.
     values.resize(8 * 510);
     EXPECT_EQ(accValues(ReadBytes(folder / "study.acc")), values);
-    EXPECT_FALSE(partFilesIn(folder));
+    EXPECT_FALSE(auxPartFilesIn(folder));
 }
 
 TEST_F(H12AuxFixture, NoAccFileWhenTheMemoryIsNotThereOrTheStartIsRefused)
@@ -274,7 +274,7 @@ TEST_F(H12AuxFixture, NoAccFileWhenTheMemoryIsNotThereOrTheStartIsRefused)
 
     // The caller stops at the start: nothing is asked.
     aux.MotionMarker = 0x65AC;
-    g_progress.Answer = [](int, int) { return false; };
+    g_auxProgress.Answer = [](int, int) { return false; };
     const int headers = countOf(emulator, 0x6553);
     loadAcc(2);
     EXPECT_EQ(driver.LastError, DvxOk);
@@ -282,7 +282,7 @@ TEST_F(H12AuxFixture, NoAccFileWhenTheMemoryIsNotThereOrTheStartIsRefused)
 
     // An earlier study's file stays as it was.
     EXPECT_EQ(ReadBytes(folder / "study.acc"), (Bytes { 1, 2, 3 }));
-    EXPECT_FALSE(partFilesIn(folder));
+    EXPECT_FALSE(auxPartFilesIn(folder));
 }
 
 TEST_F(H12AuxFixture, AStopAskedDuringTheReadKeepsWhatWasRead)
@@ -291,11 +291,11 @@ TEST_F(H12AuxFixture, AStopAskedDuringTheReadKeepsWhatWasRead)
     std::vector<int> values;
     aux.ServeMotion(plainMotion(48, values)); // six chunks
     emulator.MsPerTransfer = 60; // a report is due at every second chunk
-    g_progress.Answer = [](int, int percent) { return percent == 0 || percent == 100; };
+    g_auxProgress.Answer = [](int, int percent) { return percent == 0 || percent == 100; };
     loadAcc(2);
     EXPECT_EQ(driver.LastError, DvxOk);
-    EXPECT_EQ(g_progress.Calls.size(), 2u);
-    EXPECT_FALSE(reported(7, 100));
+    EXPECT_EQ(g_auxProgress.Calls.size(), 2u);
+    EXPECT_FALSE(auxReported(7, 100));
     EXPECT_EQ(emulator.Controls, (std::vector<std::uint8_t> { 0x33 }));
     const auto read = accValues(ReadBytes(folder / "study.acc"));
     ASSERT_GT(read.size(), 0u);
@@ -331,7 +331,7 @@ TEST_F(H12AuxFixture, AShortWriteLeavesNoFileAndAFileError)
         ::testing::ExitedWithCode(0), "");
     EXPECT_FALSE(fs::exists(folder / "study.wav"));
     EXPECT_FALSE(fs::exists(folder / "study.wvс"));
-    EXPECT_FALSE(partFilesIn(folder));
+    EXPECT_FALSE(auxPartFilesIn(folder));
 }
 
 // ---- Voice note ----
@@ -373,9 +373,9 @@ TEST_F(H12AuxFixture, TheVoiceNoteIsFetchedPieceByPieceIntoTheWavAndTheContainer
     section.resize(length);
     EXPECT_EQ(section, wav);
 
-    EXPECT_EQ(g_progress.Calls, (std::vector<std::pair<int, int>> { { 7, 80 }, { 7, 100 }, { 7, 100 } }));
+    EXPECT_EQ(g_auxProgress.Calls, (std::vector<std::pair<int, int>> { { 7, 80 }, { 7, 100 }, { 7, 100 } }));
     EXPECT_EQ(emulator.ProtocolErrors, 0);
-    EXPECT_FALSE(partFilesIn(folder));
+    EXPECT_FALSE(auxPartFilesIn(folder));
 }
 
 TEST_F(H12AuxFixture, TheNoteIsWrittenAtTheRateOfTheRecordersType)
@@ -440,11 +440,11 @@ TEST_F(H12AuxFixture, AStopAskedByTheProgressEndsTheFetching)
     for (int i = 0; i < 15; ++i)
         pieces.push_back(voicePiece(i));
     aux.ServeVoice(pieces, 0, 30);
-    g_progress.Answer = [](int, int) { return false; };
+    g_auxProgress.Answer = [](int, int) { return false; };
     loadNote();
     EXPECT_EQ(driver.LastError, DvxOk);
     // The first report comes after the second fetch and stops it.
     EXPECT_EQ(aux.FetchParams.size(), 2u);
-    EXPECT_EQ(g_progress.Calls, (std::vector<std::pair<int, int>> { { 7, 13 } }));
+    EXPECT_EQ(g_auxProgress.Calls, (std::vector<std::pair<int, int>> { { 7, 13 } }));
     EXPECT_EQ(fs::file_size(folder / "study.wav"), WavHeaderSize + 2 * 678 * 2);
 }

@@ -23,14 +23,14 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-std::vector<int> progressSeen;
-bool progressAnswer(int kind, int percent);
+std::vector<int> usbProgressSeen;
+bool usbProgressAnswer(int kind, int percent);
 int cancelAtKind = 0; // 0: never; else stop at the first call of that kind above 0 percent
 bool cancelAtStart = false;
 
-bool progressAnswer(int kind, int percent)
+bool usbProgressAnswer(int kind, int percent)
 {
-    progressSeen.push_back(kind * 1000 + percent);
+    usbProgressSeen.push_back(kind * 1000 + percent);
     if (cancelAtStart && kind == 2 && percent == 0)
         return false;
     return !(cancelAtKind == kind && percent > 0 && percent < 100);
@@ -81,7 +81,7 @@ struct UsbDownloadFixture : UsbDriverFixture
     {
         UsbDriverFixture::SetUp();
         Config().Reset();
-        progressSeen.clear();
+        usbProgressSeen.clear();
         cancelAtKind = 0;
         cancelAtStart = false;
         identifyAs(51, 0x61);
@@ -161,7 +161,7 @@ TEST_P(UsbDownloadKinds, AMultiHourRecordingArrivesWhole)
 {
     record(GetParam() == 1 ? 120 : 20);
     open(GetParam());
-    driver.LoadData(study.c_str(), progressAnswer);
+    driver.LoadData(study.c_str(), usbProgressAnswer);
     EXPECT_EQ(driver.LastError, DvxOk);
     expectStudy(frames.size() - 5 * 250);
     EXPECT_EQ(recorder.ProtocolErrors, 0);
@@ -171,10 +171,10 @@ TEST_P(UsbDownloadKinds, AMultiHourRecordingArrivesWhole)
     EXPECT_EQ(pak.size(), PakMinimumSize + memory.Blocks.size() * PakBlockSize);
     EXPECT_EQ(TBadBlockTable::FromBytes(std::span<const std::uint8_t, BadBlockTableSize>(pak.data() + pak.size() - BadBlockTableSize, BadBlockTableSize)).Count, 0);
     // Progress: the memory from 0 to 100, then the unpacking.
-    ASSERT_FALSE(progressSeen.empty());
-    EXPECT_EQ(progressSeen.front(), 2000);
-    EXPECT_NE(std::find(progressSeen.begin(), progressSeen.end(), 2100), progressSeen.end());
-    EXPECT_EQ(progressSeen.back(), 5100);
+    ASSERT_FALSE(usbProgressSeen.empty());
+    EXPECT_EQ(usbProgressSeen.front(), 2000);
+    EXPECT_NE(std::find(usbProgressSeen.begin(), usbProgressSeen.end(), 2100), usbProgressSeen.end());
+    EXPECT_EQ(usbProgressSeen.back(), 5100);
     EXPECT_EQ(recorder.Controls.back(), 0x33);
 
     TdvxEvent events[TdvxEventTableSize];
@@ -196,7 +196,7 @@ TEST_F(UsbDownloadFixture, DamagedAndRepeatedTransfersAreMendedBeforeTheStudyIsW
     memory.CorruptTimes[40] = 100; // never good in the download: read again block by block
     memory.RepeatRequests = { 3 };
     open(1);
-    driver.LoadData(study.c_str(), progressAnswer);
+    driver.LoadData(study.c_str(), usbProgressAnswer);
     EXPECT_EQ(driver.LastError, DvxOk);
     expectStudy(frames.size() - 5 * 250);
     // The repeat asked with the damaged blocks' bits; the repeated request was asked afresh.
@@ -207,7 +207,7 @@ TEST_F(UsbDownloadFixture, DamagedAndRepeatedTransfersAreMendedBeforeTheStudyIsW
     ASSERT_EQ(driver.BadTable().Count, 1);
     EXPECT_EQ(driver.BadTable().Group[0], 3);
     EXPECT_EQ(driver.BadTable().Mask[0], 0);
-    EXPECT_NE(std::find(progressSeen.begin(), progressSeen.end(), 4100), progressSeen.end());
+    EXPECT_NE(std::find(usbProgressSeen.begin(), usbProgressSeen.end(), 4100), usbProgressSeen.end());
     const auto pak = ReadBytes(folder / "study.pak");
     EXPECT_EQ(pak.size(), PakMinimumSize + memory.Blocks.size() * PakBlockSize);
 }
@@ -216,7 +216,7 @@ TEST_F(UsbDownloadFixture, WithoutAnnouncedSizeTheReadEndsAtErasedMemory)
 {
     record(10, false);
     open(1);
-    driver.LoadData(study.c_str(), progressAnswer);
+    driver.LoadData(study.c_str(), usbProgressAnswer);
     EXPECT_EQ(driver.LastError, DvxOk);
     const auto pak = ReadBytes(folder / "study.pak");
     EXPECT_EQ(pak.size(), PakMinimumSize + memory.Blocks.size() * PakBlockSize);
@@ -231,15 +231,15 @@ TEST_F(UsbDownloadFixture, CancellingAtOnceWritesNothingAndLaterKeepsWhatCame)
     record(20);
     open(1);
     cancelAtStart = true;
-    driver.LoadData(study.c_str(), progressAnswer);
+    driver.LoadData(study.c_str(), usbProgressAnswer);
     EXPECT_FALSE(std::filesystem::exists(folder / "study.pak"));
     EXPECT_FALSE(std::filesystem::exists(study));
     EXPECT_FALSE(partFilesIn(folder));
 
     cancelAtStart = false;
     cancelAtKind = 2;
-    progressSeen.clear();
-    driver.LoadData(study.c_str(), progressAnswer);
+    usbProgressSeen.clear();
+    driver.LoadData(study.c_str(), usbProgressAnswer);
     EXPECT_EQ(driver.LastError, DvxOk);
     // The container is closed with its table and unpacked: a shorter study, samples in place.
     const auto pak = ReadBytes(folder / "study.pak");
@@ -250,8 +250,8 @@ TEST_F(UsbDownloadFixture, CancellingAtOnceWritesNothingAndLaterKeepsWhatCame)
     ASSERT_GT(ecg.Frames.size(), 0u);
     EXPECT_LT(ecg.Frames.size(), frames.size());
     EXPECT_EQ(ecg.Frames[100][0], 4095 - frames[100][0]);
-    EXPECT_EQ(progressSeen.back(), 5100);
-    EXPECT_EQ(std::find(progressSeen.begin(), progressSeen.end(), 2100), progressSeen.end());
+    EXPECT_EQ(usbProgressSeen.back(), 5100);
+    EXPECT_EQ(std::find(usbProgressSeen.begin(), usbProgressSeen.end(), 2100), usbProgressSeen.end());
 }
 
 TEST_F(UsbDownloadFixture, ALinkThatStopsAnsweringEndsTheReadAndWhatCameIsUnpacked)
@@ -259,7 +259,7 @@ TEST_F(UsbDownloadFixture, ALinkThatStopsAnsweringEndsTheReadAndWhatCameIsUnpack
     record(10);
     memory.DisconnectAtRequest = 20;
     open(2);
-    driver.LoadData(study.c_str(), progressAnswer);
+    driver.LoadData(study.c_str(), usbProgressAnswer);
     EXPECT_EQ(driver.LastError, DvxOk);
     const EcgFile ecg = readEcg(study);
     ASSERT_GT(ecg.Frames.size(), 0u);
@@ -273,7 +273,7 @@ TEST_F(UsbDownloadFixture, ALinkLostBeforeAnyBlockFailsTheDownloadAndLeavesNoFil
     record(10);
     memory.DisconnectAtRequest = 0;
     open(2);
-    driver.LoadData(study.c_str(), progressAnswer);
+    driver.LoadData(study.c_str(), usbProgressAnswer);
     EXPECT_EQ(driver.LastError, DvxNoAnswer);
     EXPECT_FALSE(std::filesystem::exists(study));
     EXPECT_FALSE(std::filesystem::exists(folder / "study.pak"));
@@ -285,15 +285,15 @@ TEST_F(UsbDownloadFixture, AWrongMemoryHeaderOrAnUnwritableFolderLeavesNoFile)
     record(2);
     open(1);
     recorder.Answer(0x6353, MemoryHeaderAnswer(0x1234, 0, 0, 100, 100));
-    driver.LoadData(study.c_str(), progressAnswer);
+    driver.LoadData(study.c_str(), usbProgressAnswer);
     EXPECT_EQ(driver.LastError, DvxNoAnswer);
     EXPECT_FALSE(std::filesystem::exists(folder / "study.pak"));
     EXPECT_FALSE(partFilesIn(folder));
-    EXPECT_EQ(progressSeen, (std::vector<int> { 2000, 2000 }));
+    EXPECT_EQ(usbProgressSeen, (std::vector<int> { 2000, 2000 }));
 
     record(2);
     const std::string nowhere = (folder / "missing" / "study.ecg").string();
-    driver.LoadData(nowhere.c_str(), progressAnswer);
+    driver.LoadData(nowhere.c_str(), usbProgressAnswer);
     EXPECT_EQ(driver.LastError, DvxFileError);
 }
 
@@ -309,7 +309,7 @@ TEST_F(UsbDownloadFixture, EventTableNeedsAFinishedDownloadAndAddsThePause)
     for (int i = 0; i < 64; ++i)
         PutU32(memory.Header, 256 + 4 * static_cast<std::size_t>(i), 1000u * static_cast<std::uint32_t>(i + 1));
     pausedAt(7500);
-    driver.LoadData(study.c_str(), progressAnswer);
+    driver.LoadData(study.c_str(), usbProgressAnswer);
     EXPECT_EQ(driver.PauseAt(), 7500);
     EXPECT_EQ(driver.PauseLength(), 15 * 60 * 250 - 7500);
     driver.GetEventTable(events);
@@ -317,7 +317,7 @@ TEST_F(UsbDownloadFixture, EventTableNeedsAFinishedDownloadAndAddsThePause)
     EXPECT_EQ(copy(events[63].Value), 64000u);
 
     PutU32(memory.Header, 256 + 4 * 10, 0xFFFFFFFF);
-    driver.LoadData(study.c_str(), progressAnswer);
+    driver.LoadData(study.c_str(), usbProgressAnswer);
     driver.GetEventTable(events);
     EXPECT_EQ(events[10].Kind, 2);
     EXPECT_EQ(copy(events[10].Value), 7500u);
@@ -333,7 +333,7 @@ TEST_F(UsbDownloadFixture, BlockReadsFollowTheRemapTable)
     PutU16(memory.Header, 518, 9);
     PutU16(memory.Header, 520, 0xFFFF);
     open(1);
-    driver.LoadData(study.c_str(), progressAnswer);
+    driver.LoadData(study.c_str(), usbProgressAnswer);
     std::uint8_t block[PakBlockSize];
     driver.ReadBlockAt(40, block); // page (40 + 32) / 32 = 2: two remapped pages below it
     EXPECT_EQ(recorder.Frames.back().Cmd, 0x1CAA);
@@ -367,7 +367,7 @@ TEST_F(UsbDownloadFixture, TheBloodPressureMemoryBecomesTheAdFile)
     });
     recorder.Memory = [&](std::uint16_t word, int) { return bp.Serve(word); };
     open(1);
-    driver.LoadData(study.c_str(), progressAnswer);
+    driver.LoadData(study.c_str(), usbProgressAnswer);
     EXPECT_EQ(driver.LastError, DvxNoAnswer); // one chunk stayed bad
     const auto ad = ReadBytes(folder / "study.ad");
     ASSERT_EQ(ad.size(), 1024 + bp.Data.size() + BadBlockTableSize);
@@ -382,7 +382,7 @@ TEST_F(UsbDownloadFixture, TheBloodPressureMemoryBecomesTheAdFile)
     ASSERT_NE(guard, recorder.Frames.end());
     EXPECT_EQ(guard->Params, (Bytes { 0x42, 0x4D, 0x45, 0x4D }));
     EXPECT_FALSE(std::filesystem::exists(folder / "study.pak"));
-    EXPECT_EQ(progressSeen.back(), 1100);
+    EXPECT_EQ(usbProgressSeen.back(), 1100);
 }
 
 TEST_F(UsbDownloadFixture, AVoiceNoteOfOnlyItsHeaderBlockLeavesNoFile)
@@ -396,14 +396,14 @@ TEST_F(UsbDownloadFixture, AVoiceNoteOfOnlyItsHeaderBlockLeavesNoFile)
         PutU32(block, 1024, Crc32(std::span(block.data(), 1024)));
         return block;
     };
-    driver.LoadAudioNote(study.c_str(), progressAnswer);
+    driver.LoadAudioNote(study.c_str(), usbProgressAnswer);
     EXPECT_EQ(driver.LastError, DvxOk);
     EXPECT_FALSE(std::filesystem::exists(folder / "study.wav"));
     EXPECT_FALSE(partFilesIn(folder));
 
     // Two blocks of speech: a ".wav" of 2 x 676 samples.
     recorder.Answer(0x6353, MemoryHeaderAnswer(0x63AC, 77, 3, 0, 1));
-    driver.LoadAudioNote(study.c_str(), progressAnswer);
+    driver.LoadAudioNote(study.c_str(), usbProgressAnswer);
     EXPECT_EQ(std::filesystem::file_size(folder / "study.wav"), 44u + 2 * 676 * 2);
 }
 
@@ -421,7 +421,7 @@ TEST_F(UsbDownloadFixture, TheMotionChannelFollowsTheEcgIntoTheAccFile)
                 PutU16(motion, static_cast<std::size_t>(sub * 1024 + g + 2 * k), static_cast<std::uint16_t>(next++ % 4096));
     serveMotionMemory(motion);
     open(1);
-    driver.LoadData(study.c_str(), progressAnswer);
+    driver.LoadData(study.c_str(), usbProgressAnswer);
     EXPECT_EQ(driver.LastError, DvxOk);
     expectStudy(frames.size() - 5 * 250);
     const auto acc = ReadBytes(folder / "study.acc");
@@ -431,7 +431,7 @@ TEST_F(UsbDownloadFixture, TheMotionChannelFollowsTheEcgIntoTheAccFile)
     EXPECT_EQ(prefix.DigitsNumber(formats::prefixfield::Channels), 3);
     for (int i = 0; i < 1020; i += 101)
         ASSERT_EQ(acc[1024 + 2 * static_cast<std::size_t>(i)] | acc[1025 + 2 * static_cast<std::size_t>(i)] << 8, i % 4096) << i;
-    EXPECT_NE(std::find(progressSeen.begin(), progressSeen.end(), 7100), progressSeen.end());
+    EXPECT_NE(std::find(usbProgressSeen.begin(), usbProgressSeen.end(), 7100), usbProgressSeen.end());
     EXPECT_FALSE(std::filesystem::exists(folder / "study.reo"));
 }
 
@@ -447,7 +447,7 @@ TEST_F(UsbDownloadFixture, TheDownloadAnswersWithTheFirstFailingStepAndRunsTheLa
              Case { false, true, DvxNoAnswer } }) {
         SCOPED_TRACE(::testing::Message() << c.ecgFails << " " << c.motionFails);
         folder = ScratchFolder();
-        progressSeen.clear();
+        usbProgressSeen.clear();
         record(2);
         setup[1] |= 0x10; // motion recorded with the ECG
         serveMotionMemory(Bytes(2048, 0));
@@ -456,13 +456,13 @@ TEST_F(UsbDownloadFixture, TheDownloadAnswersWithTheFirstFailingStepAndRunsTheLa
         if (c.ecgFails)
             std::filesystem::create_directories(folder / "study.ecg" / "held");
         open(1);
-        driver.LoadData(study.c_str(), progressAnswer);
+        driver.LoadData(study.c_str(), usbProgressAnswer);
         EXPECT_EQ(driver.LastError, c.expected);
         // The motion step ran after the failed one.
         EXPECT_EQ(std::filesystem::exists(folder / "study.acc"), !c.motionFails);
-        EXPECT_NE(std::find(progressSeen.begin(), progressSeen.end(), 7000), progressSeen.end());
+        EXPECT_NE(std::find(usbProgressSeen.begin(), usbProgressSeen.end(), 7000), usbProgressSeen.end());
         // A failed unpack is reported once, as a failure, never first as a finished one.
-        EXPECT_EQ(std::count(progressSeen.begin(), progressSeen.end(), 5100), 1);
+        EXPECT_EQ(std::count(usbProgressSeen.begin(), usbProgressSeen.end(), 5100), 1);
     }
 }
 
@@ -475,7 +475,7 @@ TEST_F(UsbDownloadFixture, ACounterGapAtTheRecordingPauseBecomesFiller)
     const std::uint32_t gap = 250 * 600;
     ShiftStamps(memory.Blocks, 40, gap);
     pausedAt(stop);
-    driver.LoadData(study.c_str(), progressAnswer);
+    driver.LoadData(study.c_str(), usbProgressAnswer);
     EXPECT_EQ(driver.LastError, DvxOk);
     EXPECT_EQ(driver.PauseAt(), static_cast<int>(stop));
     const EcgFile ecg = readEcg(study);

@@ -36,9 +36,9 @@ constexpr int kBits = 12; // 400 units a millivolt
 
 // Eight leads (I, II, V1..V6) with a narrow beat every second whose height differs per channel,
 // and a slow wave, so that the strips show something like an ECG.
-Recording eightLeads(std::int64_t seconds)
+SplicorRecording eightLeads(std::int64_t seconds)
 {
-    Recording r;
+    SplicorRecording r;
     r.Leads = 8;
     r.Rate = kRate;
     r.Bits = kBits;
@@ -75,7 +75,7 @@ QPushButton* buttonTitled(QWidget& window, const QString& text)
 class EcgViewWndTest : public ScratchFolderTest
 {
 protected:
-    std::string writeRecording(const Recording& r) { return writeFile("view.ecg", r.Build()); }
+    std::string writeRecording(const SplicorRecording& r) { return writeFile("view.ecg", r.Build()); }
 };
 
 // Twelve labelled leads of an eight-lead recording around the position, scrolled by keys, the
@@ -137,7 +137,7 @@ TEST_F(EcgViewWndTest, TwelveLeadsOfAnEightLeadRecording)
 // Recordings without a choice show their leads as recorded, labelled, with nothing to check.
 TEST_F(EcgViewWndTest, RecordingWithoutAChoice)
 {
-    Recording r;
+    SplicorRecording r;
     r.Leads = 2;
     r.Rate = 1000;
     r.Frames = 5000;
@@ -165,7 +165,7 @@ TEST_F(EcgViewWndTest, StripsAt25MmPerSecondAnd10MmPerMv)
 {
     for (const int rate : { 250, 1000 }) {
         SCOPED_TRACE(rate);
-        Recording r;
+        SplicorRecording r;
         r.Leads = 12;
         r.Rate = rate;
         r.Bits = 10; // 100 units a millivolt

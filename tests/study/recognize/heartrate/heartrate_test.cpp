@@ -13,7 +13,7 @@ namespace {
 using recognizetest::Beat;
 
 // Beats at the given positions with RR from the positions (the first beat's RR is `firstRr`).
-void fill(TComplexList& beats, const std::vector<std::int32_t>& positions, const std::string& classes = {},
+void fillBeats(TComplexList& beats, const std::vector<std::int32_t>& positions, const std::string& classes = {},
     std::int16_t firstRr = 0)
 {
     for (std::size_t i = 0; i < positions.size(); ++i) {
@@ -45,7 +45,7 @@ TEST(HeartRate, MeanOverAStretch)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TComplexList beats;
-        fill(beats, c.positions, c.classes);
+        fillBeats(beats, c.positions, c.classes);
         EXPECT_EQ(MeanHeartRate(beats, c.from, c.to, {}), c.rate);
     }
 }
@@ -61,7 +61,7 @@ TEST(HeartRate, SlicesAndExtremes)
         positions.push_back(p);
     for (std::int32_t p = 5000 + 100; p < 7500; p += 300)
         positions.push_back(p);
-    fill(beats, positions);
+    fillBeats(beats, positions);
     const THeartRateSettings settings { 2500, 2500 };
     EXPECT_EQ(SliceHeartRate(beats, 2600, settings), MeanHeartRate(beats, 2500, 5000, settings));
     EXPECT_EQ(SliceHeartRate(beats, 2600, settings), 100);
@@ -81,7 +81,7 @@ TEST(HeartRate, SlicesAndExtremes)
 
     // Two slices at the same highest rate: the earlier one.
     TComplexList twins;
-    fill(twins, { 0, 200, 400, 600, 800, 1000, 1200, 1400, 1600, 1800, 2000 });
+    fillBeats(twins, { 0, 200, 400, 600, 800, 1000, 1200, 1400, 1600, 1800, 2000 });
     const THrExtremes tie = FindHrExtremes(twins, 0, 1999, { 1000, 2500 });
     EXPECT_EQ(tie.MaxRate, 75);
     EXPECT_EQ(tie.MaxPosition, 200);
