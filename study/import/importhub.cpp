@@ -135,6 +135,14 @@ void importFromZip(TResearch& study, const std::string& archive, std::int32_t pr
         study.LastError = result == PackoraCancelled ? StudyCancelled : StudyErrorSection;
         return;
     }
+    // A list of changes of an interrupted save speaks for the folder it was written in; one that
+    // came in an archive is never acted on.
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with(".") && name.ends_with(".commit"))
+            std::filesystem::remove(entry.path(), error);
+    }
     for (const std::string& item : items) {
         const std::string path = folder + "/" + item;
         if (isRegularFile(path))

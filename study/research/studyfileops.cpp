@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -12,6 +13,7 @@
 
 #include "foundation/progress.h"
 #include "platform/core/fileio.h"
+#include "study/research/studynames.h"
 
 namespace {
 
@@ -283,12 +285,16 @@ struct ListedChange
     std::string Target;
 };
 
-std::vector<ListedChange> readCommitList(const std::string& list)
+// The changes of the list of the study whose base name is `stem`; false when the list cannot be
+// read or is not one we wrote for that study. A list may come from elsewhere (an archive, a copied
+// folder), and acting on it renames over and removes files: every name must be a file of this
+// study in the list's own folder, or the whole list is void.
+bool readCommitList(const std::string& list, const std::string& stem, std::vector<ListedChange>& changes)
 {
-    std::vector<ListedChange> changes;
+    changes.clear();
     std::string text;
     if (!core::ReadWholeFile(list, std::size_t { 1 } << 20, text))
-        return changes;
+        return false;
     const std::string folder = list.substr(0, nameStart(list));
     std::size_t at = 0;
     while (at < text.size()) {
@@ -297,14 +303,16 @@ std::vector<ListedChange> readCommitList(const std::string& list)
             end = text.size();
         const std::string line = text.substr(at, end - at);
         at = end + 1;
-        if (line.size() < 3 || (line[0] != kPlace && line[0] != kDrop) || line[1] != ' ')
+        if (line.empty())
             continue;
-        std::string name = line.substr(2);
-        if (name.find('/') == std::string::npos)
-            name = folder + name;
-        changes.push_back({ line[0], name });
+        if (line.size() < 3 || (line[0] != kPlace && line[0] != kDrop) || line[1] != ' ')
+            return false;
+        const std::string name = line.substr(2);
+        if (!IsStudyOwnFileName(stem, name))
+            return false;
+        changes.push_back({ line[0], folder + name });
     }
-    return changes;
+    return true;
 }
 
 } // namespace
@@ -561,7 +569,12 @@ void RecoverStudyFiles(const std::string& studyFile, TStudyFileOps& files)
     const std::string list = TStudyFileSet::CommitListName(studyFile);
 
     if (files.Exists(list)) {
-        const std::vector<ListedChange> changes = readCommitList(list);
+        std::vector<ListedChange> changes;
+        if (!readCommitList(list, stem, changes)) {
+            // Neither finished nor undone: the files stay as they are for someone to look at.
+            std::fprintf(stderr, "holter: a list of study file changes that names other files was ignored\n");
+            return;
+        }
         bool finished = true;
         for (const ListedChange& change : changes) {
             const std::string staged = TStudyFileSet::StagingName(change.Target);

@@ -136,16 +136,23 @@ std::vector<std::string> StudyFilesToDelete(std::string_view fileName)
     std::filesystem::path folder = study.parent_path();
     if (folder.empty())
         folder = ".";
-    const std::string filtered = base + ".ecg.flt";
     std::error_code error;
     std::filesystem::directory_iterator entries(folder, error);
     for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
         const std::string name = entries->path().filename().string();
-        const std::string shown = nameAsUtf8(name);
-        const std::size_t dot = shown.rfind('.');
-        const bool companion = dot != std::string::npos && core::EqualsNoCase(shown.substr(0, dot), base);
-        if ((companion || core::EqualsNoCase(shown, filtered)) && isRegularFile(entries->path()))
+        if (IsStudyOwnFileName(base, name) && isRegularFile(entries->path()))
             files.push_back((study.parent_path() / name).string());
     }
     return files;
+}
+
+bool IsStudyOwnFileName(std::string_view base, std::string_view name)
+{
+    if (base.empty() || name.find('/') != std::string_view::npos)
+        return false;
+    const std::string shown = nameAsUtf8(std::string(name));
+    const std::size_t dot = shown.rfind('.');
+    const bool companion = dot != std::string::npos
+        && core::EqualsNoCase(shown.substr(0, dot), nameAsUtf8(std::string(base)));
+    return companion || core::EqualsNoCase(shown, nameAsUtf8(std::string(base)) + ".ecg.flt");
 }

@@ -52,3 +52,8 @@ std::string StudyCompanionPath(std::string_view fileName, std::string_view exten
 // another study whose name goes on after a dot ("Петров И.И" beside "Петров И") is not taken.
 // Paths as spelled on disk, in folder order.
 std::vector<std::string> StudyFilesToDelete(std::string_view fileName);
+
+// Whether `name`, a bare file name (no folder), is one of the files of the study whose base name
+// is `base`, as StudyFilesToDelete takes them: the base name, a dot and an extension without a
+// further dot, or "<base>.ecg.flt"; without regard to letter case, and in the CP1251 byte form.
+bool IsStudyOwnFileName(std::string_view base, std::string_view name);

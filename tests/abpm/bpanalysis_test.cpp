@@ -13,7 +13,7 @@
 namespace {
 
 constexpr double kSecond = 1.0 / 86400;
-constexpr double kMinute = 1.0 / 1440;
+using bptest::kMinute;
 
 using bptest::kDay;
 

@@ -18,7 +18,7 @@ using tonalg::TBpCorrectionRecord;
 using tonalg::TBpPostProcessParams;
 
 using bptest::kDay;
-constexpr uint32_t kRegion = 4096;
+constexpr uint32_t kBridgeRegion = 4096;
 
 // ---- A stand-in library that records what it is given ----------------------------------------
 
@@ -126,12 +126,12 @@ tonalg::TTonalgApi fakeApi()
 // The information block: signature, rate, region size.
 std::vector<uint8_t> infoBlock(uint16_t rate)
 {
-    ByteImage b(kRegion);
+    ByteImage b(kBridgeRegion);
     b.u8(2, 0xAA);
     b.u8(3, 0x55);
     b.u8(36, static_cast<uint8_t>(rate));
     b.u8(37, static_cast<uint8_t>(rate >> 8));
-    b.i32(512, static_cast<int32_t>(kRegion));
+    b.i32(512, static_cast<int32_t>(kBridgeRegion));
     return b.data();
 }
 
@@ -201,7 +201,7 @@ protected:
         for (const Measurement& m : list) {
             TBpDeviceRecord r;
             end += m.length;
-            r.SignalEnd = static_cast<uint32_t>(kRegion + end * 8);
+            r.SignalEnd = static_cast<uint32_t>(kBridgeRegion + end * 8);
             r.Minutes = minutes += 15;
             r.Flags = m.flags;
             r.Osc = m.osc;

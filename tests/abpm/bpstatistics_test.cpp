@@ -14,7 +14,7 @@
 namespace {
 
 using bptest::kDay;
-constexpr double kMinute = 1.0 / 1440;
+using bptest::kMinute;
 
 TDateTime at(int hour, int minute, int day = 0)
 {

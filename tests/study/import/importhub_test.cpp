@@ -436,6 +436,28 @@ TEST_F(ZipImportTest, ExportedStudyImportsBack)
     EXPECT_FALSE(std::filesystem::exists(path("Петров.ecg")));
 }
 
+// A list of changes that came in the archive is never acted on: the study opens whole.
+TEST_F(ZipImportTest, ACommitListInTheArchiveIsNotTaken)
+{
+    std::filesystem::create_directories(path("src"));
+    const std::string ecg = signal("src/Петров.ecg");
+    TResearch& original = fresh();
+    OpenFile(original, ecg, kProgressImport);
+    ASSERT_EQ(original.LastError, 0);
+    ASSERT_EQ(original.SaveStudyFile(path("src/Петров.rsh"), false), 0);
+    const std::string list = "D Петров.ecg\n";
+    const std::string archive = writeFile("in.zip",
+        StoredZip({ { ".Петров.rsh.commit", Bytes(list.begin(), list.end()) }, { "Петров.ecg", readFile(ecg) },
+            { "Петров.rsh", readFile(path("src/Петров.rsh")) } }));
+
+    TResearch& s = fresh();
+    OpenFile(s, archive, kProgressImport);
+    ASSERT_EQ(s.LastError, 0);
+    ASSERT_NE(s.Signal, nullptr);
+    EXPECT_EQ(s.Signal->SampleCount, kHubFrames);
+    EXPECT_TRUE(std::filesystem::exists(s.Signal->FileName));
+}
+
 TEST_F(ZipImportTest, ChoosesTheStudyItem)
 {
     const std::string ad = bpFile("x.ad", BpFileSpec { true, 0, 0, { OscRecord(600) }, {} });
