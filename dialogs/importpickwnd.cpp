@@ -17,6 +17,7 @@
 #include "components/bevelbox.h"
 #include "components/fontdefence.h"
 #include "dialogs/formsetup.h"
+#include "dialogs/messagewnd.h"
 #include "foundation/appsettings.h"
 #include "foundation/textutils.h"
 #include "foundation/ui/controlutils.h"
@@ -257,7 +258,8 @@ void TImportPickWnd::keyPressEvent(QKeyEvent* event)
 
 bool PickImportFragments(std::vector<TImportPickItem>& items, std::int32_t picked)
 {
-    TImportPickWnd window(&items, picked, QApplication::activeWindow());
+    TImportPickWnd window(&items, picked, nullptr);
+    StayAboveActiveWindow(window);
     // The close box and Escape reject the window: a cancel like "Отмена".
     return window.exec() == TImportPickWnd::ResultAnswered;
 }

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
+#include <QWindow>
 
 #include "foundation/ui/controlutils.h"
 #include "components/bevelbox.h"
@@ -189,7 +190,8 @@ int TMessageWnd::Execute()
 
 int ShowMessageWnd(const QString& text, const QString& caption, int kind, int top)
 {
-    TMessageWnd box(QApplication::activeWindow());
+    TMessageWnd box;
+    StayAboveActiveWindow(box);
     box.setWindowTitle(caption);
     box.SetMessageText(text);
     box.SetKind(kind);
@@ -201,6 +203,16 @@ int ShowMessageWnd(const QString& text, const QString& caption, int kind, int to
     else
         box.move(area.x() + (area.width() - frame.width()) / 2, area.y() + (area.height() - frame.height()) / 2);
     return box.Execute();
+}
+
+void StayAboveActiveWindow(QWidget& window)
+{
+    QWidget* active = QApplication::activeWindow();
+    if (active == nullptr || active == &window || active->windowHandle() == nullptr)
+        return;
+    window.winId(); // makes the window-system window that takes the link
+    if (QWindow* handle = window.windowHandle())
+        handle->setTransientParent(active->windowHandle());
 }
 
 ScopedMessageScript::ScopedMessageScript(TMessageScript script)

@@ -78,6 +78,12 @@ private:
 // pass -1) leaves it at the centre of the screen.
 int ShowMessageWnd(const QString& text, const QString& caption, int kind, int top = -1);
 
+// Keeps a parentless modal window above the window active now, as its owner would. A window shown
+// from anywhere has no parent widget: the active window may be closed and deleted while it waits
+// (the logo window's timer does so), and would delete a child window that lives on the stack.
+// The window system's link lets go of a window that goes.
+void StayAboveActiveWindow(QWidget& window);
+
 // Answers message boxes without showing them, for headless runs of the windows that ask: the
 // script gets each box after it was filled (text, caption, kind) and returns the modal result.
 using TMessageScript = std::function<int(const TMessageWnd& box)>;

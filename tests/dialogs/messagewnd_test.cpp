@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
+#include <QWindow>
 
 #include "components/bevelbox.h"
 
@@ -140,6 +141,28 @@ TEST(MessageWnd, ScriptAnswersShowMessageWndWithTheFilledBox)
     EXPECT_EQ(seenText, QStringLiteral("Текст"));
     EXPECT_EQ(seenCaption, QStringLiteral("Заголовок"));
     EXPECT_EQ(seenKind, 3);
+}
+
+// The window active when the box opens can be closed and deleted while the box waits (the logo
+// window's timer does so at start-up): the box must not go with it.
+TEST(MessageWnd, TheBoxOutlivesTheWindowThatWasActive)
+{
+    auto* active = new QWidget;
+    active->show();
+    QApplication::setActiveWindow(active);
+    ASSERT_EQ(QApplication::activeWindow(), active);
+    bool seen = false;
+    ScopedMessageScript script([&](const TMessageWnd& box) {
+        seen = true;
+        EXPECT_EQ(box.parentWidget(), nullptr);
+        QWindow* handle = box.windowHandle();
+        EXPECT_TRUE(handle != nullptr && handle->transientParent() == active->windowHandle());
+        delete active;
+        EXPECT_TRUE(handle != nullptr && handle->transientParent() == nullptr);
+        return kMrOk;
+    });
+    EXPECT_EQ(ShowMessageWnd(QStringLiteral("Ошибка"), QStringLiteral("Заголовок"), 0), kMrOk);
+    EXPECT_TRUE(seen);
 }
 
 TEST(MessageWnd, TopPlacesTheBoxCentredAcrossTheScreen)
