@@ -61,6 +61,17 @@ void ImportConvertedSignal(TResearch& study, std::span<const std::uint8_t> sourc
     AdoptImport(study, ConvertSignal(study.Progress(), source, params, blockFrames, progressCode, clock, transform));
 }
 
+bool IsImportableRate(double rate)
+{
+    return rate >= kMinImportRate && rate <= kMaxImportRate;
+}
+
+std::string RateRefusalText(double rate)
+{
+    return core::Format("Частота дискретизации %g Гц вне допустимых пределов (от %g до %g Гц).", rate, kMinImportRate,
+        kMaxImportRate);
+}
+
 std::string ShortRecordingNote(double presentSeconds, double declaredSeconds)
 {
     return core::Format("Запись короче, чем указано в заголовке: в файле %lld с из %lld с. ",

@@ -32,6 +32,15 @@ struct TBlockTransform
     std::function<std::span<const std::uint8_t>(std::span<const std::uint8_t> block)> Apply;
 };
 
+// The sampling rates, per second, an ECG import takes. A header outside them is damaged or is no
+// ECG's, and resampled to 250 per second it would starve the study or swell it to days of signal
+// and gigabytes of disk.
+inline constexpr double kMinImportRate = 50;
+inline constexpr double kMaxImportRate = 10000;
+bool IsImportableRate(double rate);
+// The reason a recording at `rate` is not imported, for the user.
+std::string RateRefusalText(double rate);
+
 // Converts `source` (frames of `params.SampleFormat` at `params.SourceRate`) into a new file made
 // by MakeTempStudyFile and reads it as ReadConvertedSignal does. The creator gets
 // GetBlockAlign() x `blockFrames` bytes at a time (the last block cut to the rest); it restarts

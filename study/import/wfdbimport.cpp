@@ -29,7 +29,6 @@ constexpr std::array<int, 6> kCreatorFormats { EcgFormatInt16, EcgFormatInt32, E
 constexpr std::int32_t kStatusNoSignals = -11;
 constexpr std::size_t kNoteLimit = 460;
 // Far above any ECG recorder; a header claiming more is not trusted to size the blocks.
-constexpr double kMaxSourceRate = 1'000'000;
 
 bool isMillivolts(const char* units)
 {
@@ -262,7 +261,7 @@ std::int32_t readHeader(TWFDB& library, const std::string& record, TEcgCreatorPa
     const wfdb::ImportCheck check = wfdb::CheckImportableRecord(record, kCreatorFormats);
     if (!check.Ok())
         return refusalStatus(check);
-    if (!(rate > 0 && rate <= kMaxSourceRate))
+    if (!IsImportableRate(rate))
         return StudyErrorFormat;
     const std::int32_t bits = WfdbSourceBits(signals[0].Format, signals[0].AdcResolution);
     if (bits < 1 || bits > 32)
@@ -456,10 +455,16 @@ void ImportWfdb(TResearch& study, const std::string& fileName, std::int32_t prog
 
 std::string WfdbRefusalText(const std::string& fileName)
 {
-    const wfdb::ImportCheck check = wfdb::CheckImportableRecord(ChangeFileExt(fileName, ""), kCreatorFormats);
+    const std::string record = ChangeFileExt(fileName, "");
+    const wfdb::ImportCheck check = wfdb::CheckImportableRecord(record, kCreatorFormats);
     if (check.Refusal == wfdb::ImportRefusal::Unreadable || check.Refusal == wfdb::ImportRefusal::Malformed)
         return {};
-    return check.Message;
+    if (!check.Ok())
+        return check.Message;
+    wfdb::Header header;
+    if (wfdb::ReadHeaderFile(record + ".hea", header).Ok() && !IsImportableRate(header.SamplingFrequency))
+        return RateRefusalText(header.SamplingFrequency);
+    return {};
 }
 
 void RegisterWfdbImport(TImportRoutes& routes)

@@ -356,6 +356,10 @@ TEST_F(WfdbImportTest, UnusableHeadersFailWithTheirCodes)
             -2 },
         { "other", "other 1 360 1000\ngood.dat 16 200 11 1024 0 0 0 I\n", true, -2 },
         { "huge", "huge 1 1e300 1000\nhuge.dat 16 200 11 1024 0 0 0 I\n", true, -2 },
+        // Rates no ECG has: resampled to 250 per second, 0.05 made a minute into 120 hours.
+        { "slow", "slow 1 0.05 1000\nslow.dat 16 200 11 1024 0 0 0 I\n", true, -2 },
+        { "below", "below 1 49.9 1000\nbelow.dat 16 200 11 1024 0 0 0 I\n", true, -2 },
+        { "fast", "fast 1 10001 1000\nfast.dat 16 200 11 1024 0 0 0 I\n", true, -2 },
     };
     TResearch& s = fresh();
     EXPECT_TRUE(open(s, path("good.hea")));
@@ -384,6 +388,19 @@ TEST_F(WfdbImportTest, UnusableHeadersFailWithTheirCodes)
     EXPECT_FALSE(WfdbRefusalText(path("fmt.hea")).empty());
     EXPECT_FALSE(WfdbRefusalText(path("other.hea")).empty());
     EXPECT_TRUE(WfdbRefusalText(path("good.hea")).empty());
+    EXPECT_EQ(WfdbRefusalText(path("slow.hea")),
+        "Частота дискретизации 0,05 Гц вне допустимых пределов (от 50 до 10000 Гц).");
+    EXPECT_NE(WfdbRefusalText(path("fast.hea")).find("10001 Гц"), std::string::npos);
+
+    // The edges of the range are taken.
+    for (const char* rate : { "50", "10000" }) {
+        SCOPED_TRACE(rate);
+        writeText(std::string("edge.hea"), std::string("edge 1 ") + rate + " 2000\nedge.dat 16 200 11 1024 0 0 0 I\n");
+        writeFile("edge.dat", Bytes(4000, 0));
+        TResearch& e = fresh();
+        EXPECT_TRUE(open(e, path("edge.hea")));
+        EXPECT_EQ(e.LastError, 0);
+    }
 }
 
 // Records whose samples could not be handed over unchanged are refused with -2 and a reason for
