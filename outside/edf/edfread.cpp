@@ -90,14 +90,14 @@ TEdfRoles EdfSignalRoles(const TEdfHeader& header)
     return roles;
 }
 
-std::int64_t EdfSignalRate(const TEdfHeader& header, int signal)
+double EdfSignalRate(const TEdfHeader& header, int signal)
 {
     if (signal < 0 || static_cast<std::size_t>(signal) >= header.Signal.size())
         return 0;
-    const std::int64_t perRecord = header.Signal[static_cast<std::size_t>(signal)].SamplesPerRecord;
+    const auto perRecord = static_cast<double>(header.Signal[static_cast<std::size_t>(signal)].SamplesPerRecord);
     if (header.DataRecordDuration == 0)
         return perRecord;
-    return perRecord * TimeUnitsPerSecond / header.DataRecordDuration;
+    return perRecord * static_cast<double>(TimeUnitsPerSecond) / static_cast<double>(header.DataRecordDuration);
 }
 
 int EdfErrorToStatus(int code)

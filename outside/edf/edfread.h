@@ -27,9 +27,10 @@ struct TEdfRoles
 
 TEdfRoles EdfSignalRoles(const TEdfHeader& header);
 
-// Samples per second of signal i: samples per record x 10,000,000 / record duration (100 ns), in
-// 64-bit integers truncated; the samples per record when the duration is 0; 0 for no signal i.
-std::int64_t EdfSignalRate(const TEdfHeader& header, int signal);
+// Samples per second of signal i: samples per record x 10,000,000 / record duration (100 ns),
+// exact as a double (a record may last longer than a second, or an odd number of them); the
+// samples per record when the duration is 0; 0 for no signal i.
+double EdfSignalRate(const TEdfHeader& header, int signal);
 
 // The import status of a library error code: -1 -> -1; -2, -6 -> -3; -3, -7, -9, -20 .. -25 -> -2;
 // any other -> -4.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <climits>
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <system_error>
@@ -126,7 +127,7 @@ EDF::TEdfHeader ecgReadingView(const EDF::TEdfHeader& header, int reference)
     return view;
 }
 
-std::int64_t referenceRate(const EDF::TEdfHeader& header)
+double referenceRate(const EDF::TEdfHeader& header)
 {
     return EDF::EdfSignalRate(header, referenceSignal(EDF::EdfSignalRoles(header)));
 }
@@ -157,10 +158,11 @@ struct TJoinOutput
     }
 };
 
-std::size_t minuteOfValues(std::int64_t rate, std::size_t columns)
+std::size_t minuteOfValues(double rate, std::size_t columns)
 {
     // At least one row per column, at most what a 32-bit capacity can say.
-    const std::int64_t values = std::max<std::int64_t>(rate, 1) * 60 * static_cast<std::int64_t>(columns);
+    const auto rows = static_cast<std::int64_t>(std::clamp(std::ceil(rate * 60), 1.0, double { 1 << 24 }));
+    const std::int64_t values = rows * static_cast<std::int64_t>(columns);
     return static_cast<std::size_t>(std::clamp<std::int64_t>(values, static_cast<std::int64_t>(columns), 1 << 24));
 }
 
@@ -207,10 +209,11 @@ std::int32_t joinFragments(IProgress* sink, EDF::TEDFLib& lib, const TJoinPlan& 
         if (lib.edfopen_file_readonly(plan.Folder + plan.Items[index].FileName, header, EDF::DoNotReadAnnotations) < 0)
             continue;
         // Every frame of the new file has the first fragment's columns; a file whose signals
-        // changed since the search cannot be joined into it.
+        // changed since the search, or whose rate no ECG has, cannot be joined into it.
         if (shapeOf(header)
             != TRoleShape {
-                plan.Roles.Ecg.size(), plan.Roles.Pace.size(), plan.Roles.Resp.size(), plan.Roles.Accel.size() }) {
+                plan.Roles.Ecg.size(), plan.Roles.Pace.size(), plan.Roles.Resp.size(), plan.Roles.Accel.size() }
+            || !IsImportableRate(referenceRate(header))) {
             lib.edfclose_file(header.Handle);
             continue;
         }
@@ -233,7 +236,7 @@ std::int32_t joinFragments(IProgress* sink, EDF::TEDFLib& lib, const TJoinPlan& 
         const EDF::TEdfRoles roles = EDF::EdfSignalRoles(header);
         const int reference = referenceSignal(roles);
         const EDF::TEdfHeader view = ecgReadingView(header, reference);
-        const auto rate = static_cast<double>(EDF::EdfSignalRate(header, reference));
+        const double rate = EDF::EdfSignalRate(header, reference);
         const std::int64_t referenceSamples = header.Signal[static_cast<std::size_t>(reference)].SamplesInFile;
         std::int32_t status = 0;
         for (;;) {
@@ -319,7 +322,7 @@ void readBeatsAndLabels(TImportRecord& record, EDF::TEDFLib& lib, const TJoinPla
         const int event = EDF::EdfSignalRoles(header).Event;
         if (event < 0 || lib.edfopen_file_readonly(path, header, EDF::DoNotReadAnnotations) < 0)
             continue;
-        const std::int64_t rate = EDF::EdfSignalRate(header, event);
+        const double rate = EDF::EdfSignalRate(header, event);
         const std::int64_t samples = header.Signal[static_cast<std::size_t>(event)].SamplesInFile;
         if (samples > 0 && rate > 0) {
             std::vector<std::int32_t> chunk(65536);
@@ -330,7 +333,8 @@ void readBeatsAndLabels(TImportRecord& record, EDF::TEDFLib& lib, const TJoinPla
                 if (got <= 0)
                     break;
                 for (int k = 0; k < got; ++k, ++j) {
-                    const std::int64_t at = j * kSamplesPerSecond / rate + offset;
+                    const auto at
+                        = static_cast<std::int64_t>(std::floor(static_cast<double>(j) * kSamplesPerSecond / rate)) + offset;
                     if (chunk[static_cast<std::size_t>(k)] != 0 && at >= 0 && at <= INT32_MAX)
                         record.Labels.push_back({ std::string(), static_cast<std::int32_t>(at) });
                 }
@@ -363,7 +367,7 @@ TEcgCreatorParams ecgParams(const EDF::TEdfHeader& header)
     p.Channels = static_cast<std::int32_t>(roles.Ecg.size() + roles.Pace.size());
     p.AuxChannels = static_cast<std::int32_t>(roles.Pace.size());
     p.LeadSystem = roles.Ecg.size() == 2 || roles.Ecg.size() == 3 ? 'C' : 0;
-    p.SourceRate = static_cast<double>(EDF::EdfSignalRate(header, reference));
+    p.SourceRate = EDF::EdfSignalRate(header, reference);
     p.SourceBits = 12;
     p.SampleFormat = EcgFormatInt32;
     p.Gain = EDF::EdfEcgGain(ecgReadingView(header, reference));
@@ -444,7 +448,7 @@ std::vector<TImportPickItem> FindEdfFragments(EDF::TEDFLib& lib, const std::stri
         item.Start = EDF::EdfStartToDateTime(other);
         item.Length = static_cast<std::int32_t>(
             std::min<std::int64_t>(other.FileDuration / EDF::TimeUnitsPerSecond, INT32_MAX));
-        item.Rate = static_cast<std::int32_t>(std::min<std::int64_t>(referenceRate(other), INT32_MAX));
+        item.Rate = static_cast<std::int32_t>(std::clamp(std::round(referenceRate(other)), 0.0, double { INT32_MAX }));
         items.push_back(std::move(item));
     }
     std::stable_sort(items.begin(), items.end(), CompareImportPickItemStart);
@@ -478,6 +482,10 @@ TImportRecord ReadEdf(
     lib.edfclose_file(header.Handle);
     if (EDF::EdfSignalRoles(header).Ecg.empty() || header.FileDuration <= 0) {
         failed.Status = StatusNoResults;
+        return failed;
+    }
+    if (!IsImportableRate(referenceRate(header))) {
+        failed.Status = StudyErrorFormat;
         return failed;
     }
 
@@ -532,34 +540,33 @@ TImportRecord ReadEdf(
         if (!ecg.Open()) {
             status = StatusWriteFailed;
         } else {
-            ecg.Buffer.resize(minuteOfValues(
-                static_cast<std::int64_t>(plan.Ecg.SourceRate), plan.Roles.Ecg.size() + plan.Roles.Pace.size()));
+            ecg.Buffer.resize(minuteOfValues(plan.Ecg.SourceRate, plan.Roles.Ecg.size() + plan.Roles.Pace.size()));
             if (!plan.Roles.Resp.empty()) {
                 const EDF::TEdfSignal& s = first.Signal[static_cast<std::size_t>(plan.Roles.Resp.front())];
                 TEcgCreatorParams p = plan.Ecg;
                 p.Channels = static_cast<std::int32_t>(plan.Roles.Resp.size());
                 p.AuxChannels = 0;
                 p.LeadSystem = 0;
-                p.SourceRate = static_cast<double>(EDF::EdfSignalRate(first, plan.Roles.Resp.front()));
+                p.SourceRate = EDF::EdfSignalRate(first, plan.Roles.Resp.front());
                 p.SourceBits = 14;
                 p.Offset = s.DigitalMin;
                 p.Gain = s.DigitalMax < 1 ? 1.0 : s.PhysicalMax / (static_cast<double>(s.DigitalMax) * 10000.0);
                 resp.Creator = std::make_unique<TEcgCreator>(ChangeFileExt(target, ".reo"), p);
-                resp.Buffer.resize(minuteOfValues(static_cast<std::int64_t>(p.SourceRate), plan.Roles.Resp.size()));
+                resp.Buffer.resize(minuteOfValues(p.SourceRate, plan.Roles.Resp.size()));
             }
             if (!plan.Roles.Accel.empty()) {
                 TEcgCreatorParams p = plan.Ecg;
                 p.Channels = static_cast<std::int32_t>(plan.Roles.Accel.size());
                 p.AuxChannels = 0;
                 p.LeadSystem = 0;
-                p.SourceRate = static_cast<double>(EDF::EdfSignalRate(first, plan.Roles.Accel.front()));
+                p.SourceRate = EDF::EdfSignalRate(first, plan.Roles.Accel.front());
                 p.OutputRate = 15.625;
                 p.SourceBits = 14;
                 p.OutputBits = 10;
                 p.Offset = 0;
                 p.Gain = 1.0;
                 accel.Creator = std::make_unique<TEcgCreator>(ChangeFileExt(target, ".acc"), p);
-                accel.Buffer.resize(minuteOfValues(static_cast<std::int64_t>(p.SourceRate), plan.Roles.Accel.size()));
+                accel.Buffer.resize(minuteOfValues(p.SourceRate, plan.Roles.Accel.size()));
             }
             status = joinFragments(callbacks.Progress, lib, plan, ecg, resp, accel, progressCode, length);
         }
@@ -582,6 +589,17 @@ void ImportEdf(TResearch& study, const std::string& fileName, std::int32_t progr
 
 std::string EdfImportMessage(std::int32_t status, const std::string& fileName)
 {
+    if (status == StudyErrorFormat) {
+        EDF::TEDFLib lib;
+        EDF::TEdfHeader header;
+        if (!lib.Loaded() || lib.edfopen_file_readonly(fileName, header, EDF::DoNotReadAnnotations) < 0)
+            return {};
+        lib.edfclose_file(header.Handle);
+        const double rate = referenceRate(header);
+        if (EDF::EdfSignalRoles(header).Ecg.empty() || IsImportableRate(rate))
+            return {};
+        return "Файл " + ExtractFileName(fileName) + " не импортирован. " + RateRefusalText(rate);
+    }
     if (status != StatusNoResults)
         return {};
     return "Файл " + ExtractFileName(fileName) + " не содержит сигнала ЭКГ";

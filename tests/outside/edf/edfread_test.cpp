@@ -40,7 +40,7 @@ TEST(EdfRead, RatesStatusesStartsAndGain)
     h.Signal[0].SamplesPerRecord = 975;
     h.Signal[1].SamplesPerRecord = 500;
     h.DataRecordDuration = 2 * EDF::TimeUnitsPerSecond;
-    EXPECT_EQ(EDF::EdfSignalRate(h, 0), 487); // truncated
+    EXPECT_EQ(EDF::EdfSignalRate(h, 0), 487.5); // exact, never truncated
     EXPECT_EQ(EDF::EdfSignalRate(h, 1), 250);
     h.DataRecordDuration = EDF::TimeUnitsPerSecond / 2;
     EXPECT_EQ(EDF::EdfSignalRate(h, 1), 1000);

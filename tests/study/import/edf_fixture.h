@@ -99,6 +99,7 @@ struct PlainSpec
     std::string SignalsField;
     std::string HeaderBytesField;
     std::string SamplesField; // for every signal
+    std::string DurationField = "1"; // of a data record, seconds
     std::int16_t Value = 1000;
 };
 
@@ -119,7 +120,7 @@ inline std::vector<std::uint8_t> PlainEdfBytes(const PlainSpec& spec)
     field(spec.HeaderBytesField.empty() ? std::to_string(256 * (ns + 1)) : spec.HeaderBytesField, 8);
     field("", 44);
     field(spec.RecordsField.empty() ? std::to_string(spec.Records) : spec.RecordsField, 8);
-    field("1", 8);
+    field(spec.DurationField, 8);
     field(spec.SignalsField.empty() ? std::to_string(ns) : spec.SignalsField, 4);
     for (const auto& s : spec.Signals)
         field(s.first, 16);

@@ -458,6 +458,51 @@ TEST_F(EdfImportTest, PlainEdfAndLyingHeaders)
     expectNoNewTemporaryFiles();
 }
 
+// The rate comes from the record duration exactly: records longer than a second and odd rates are
+// read at their true rate, and a rate no ECG has is refused with its reason (it was read in whole
+// numbers, so that below one per second it became 0 and was taken for 250).
+TEST_F(EdfImportTest, RatesComeExactlyFromTheRecordDuration)
+{
+    using edftest::PlainSpec;
+    struct Case
+    {
+        int SamplesPerRecord;
+        const char* Duration;
+        int Records;
+        std::int32_t Status;
+        std::int64_t Samples; // at 250 per second
+    };
+    const Case cases[] = {
+        { 1000, "4", 1, 0, 1000 }, // 250 per second in four-second records
+        { 975, "2", 2, 0, 1000 }, // 487.5 per second
+        { 5, "0.1", 40, 0, 1000 }, // 50 per second, the slowest taken
+        { 1, "2", 8, -2, 0 }, // 0.5 per second
+        { 49, "1", 4, -2, 0 },
+        { 10001, "1", 1, -2, 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.SamplesPerRecord) + " per " + c.Duration + " s");
+        PlainSpec spec;
+        spec.Signals = { { "ECG1", c.SamplesPerRecord } };
+        spec.DurationField = c.Duration;
+        spec.Records = c.Records;
+        const std::string file = writeFile("rate.edf", edftest::PlainEdfBytes(spec));
+        TResearch& study = fresh();
+        ImportEdf(study, file, kProgressImport, ".edf");
+        EXPECT_EQ(study.LastError, c.Status);
+        if (c.Status == 0) {
+            EXPECT_EQ(study.Signal->SampleCount, c.Samples);
+            study.Clear();
+        } else {
+            EXPECT_FALSE(study.Loaded);
+            EXPECT_NE(EdfImportMessage(c.Status, file).find("Частота дискретизации"), std::string::npos);
+        }
+    }
+    EXPECT_EQ(EdfImportMessage(-2, path("rate.edf")),
+        "Файл rate.edf не импортирован. Частота дискретизации 10001 Гц вне допустимых пределов (от 50 до 10000 Гц).");
+    expectNoNewTemporaryFiles();
+}
+
 TEST_F(EdfImportTest, DispatcherRoutesBothExtensions)
 {
     TImportRoutes routes;
