@@ -261,7 +261,9 @@ bool WriteAll(int fd, const char* data, std::size_t size)
     return true;
 }
 
-std::int32_t ExtractArchive(const char* zipPath, const char* folderPath, const TPackoraParameters* parameters)
+// Every item, or only those of `only` when given, none larger than `limit` bytes.
+std::int32_t ExtractArchive(const char* zipPath, const char* folderPath, const TPackoraParameters* parameters,
+    const std::set<std::string>* only = nullptr, std::uint64_t limit = UINT64_MAX)
 {
     if (!zipPath || !*zipPath || !folderPath || !*folderPath || !UsableParameters(parameters))
         return PackoraBadArguments;
@@ -285,15 +287,21 @@ std::int32_t ExtractArchive(const char* zipPath, const char* folderPath, const T
     for (zip_int64_t i = 0; i < count; ++i) {
         const auto index = static_cast<zip_uint64_t>(i);
         const char* name = zip_get_name(archive.Handle, index, ZIP_FL_ENC_GUESS);
+        if (only != nullptr && (name == nullptr || only->count(name) == 0))
+            continue;
         if (!PlainFileName(name) || !PlainFileEntry(archive.Handle, index) || !names.insert(name).second)
             return PackoraBadItemName;
         zip_stat_t stat;
         zip_stat_init(&stat);
         if (zip_stat_index(archive.Handle, index, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE))
             return PackoraBadSource;
+        if (stat.size > limit)
+            return PackoraTooLarge;
         declared = stat.size > UINT64_MAX - declared ? UINT64_MAX : declared + stat.size;
         items.push_back({ index, name, stat.size });
     }
+    if (only != nullptr && names.size() != only->size())
+        return PackoraBadSource;
 
     const int folder = ::open(folderPath, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder < 0)
@@ -442,6 +450,22 @@ PACKORA_EXPORT std::int32_t ExtractZip(const char* zipPath, const char* folder, 
     }
 }
 
+PACKORA_EXPORT std::int32_t ExtractZipItems(const char* zipPath, const char* folder, const char* itemList,
+    std::int64_t itemLimit, const TPackoraParameters* parameters)
+{
+    try {
+        std::vector<std::string> listed;
+        if (itemList == nullptr || itemLimit < 0 || !SplitFileList(itemList, listed) || listed.empty())
+            return PackoraBadArguments;
+        const std::set<std::string> only(listed.begin(), listed.end());
+        if (only.size() != listed.size())
+            return PackoraBadArguments;
+        return ExtractArchive(zipPath, folder, parameters, &only, static_cast<std::uint64_t>(itemLimit));
+    } catch (...) {
+        return PackoraWriteFailed;
+    }
+}
+
 // The decorated names under which the program looks the entries up.
 PACKORA_EXPORT std::int32_t CreateZipDecorated(const char*, const char*, const TPackoraParameters*) __asm__(
     "_CreateZip") __attribute__((alias("CreateZip")));
@@ -449,3 +473,5 @@ PACKORA_EXPORT bool EnumerateZipItemsDecorated(const char*, std::int32_t, char*)
     __attribute__((alias("EnumerateZipItems")));
 PACKORA_EXPORT std::int32_t ExtractZipDecorated(const char*, const char*, const TPackoraParameters*) __asm__(
     "_ExtractZip") __attribute__((alias("ExtractZip")));
+PACKORA_EXPORT std::int32_t ExtractZipItemsDecorated(const char*, const char*, const char*, std::int64_t,
+    const TPackoraParameters*) __asm__("_ExtractZipItems") __attribute__((alias("ExtractZipItems")));

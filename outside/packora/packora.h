@@ -37,6 +37,12 @@
 // names inside the target folder (never following a link) and renamed into place only when every
 // item has been read whole; on any failure or cancel nothing of this call is left behind. Sizes
 // stored in the archive are never trusted: data is streamed and counted.
+//
+// ExtractZipItems(zip path, target folder, item list, item limit, parameters) -> as ExtractZip, for
+// the listed items alone (the list in CreateZip's delimited form, of item names as stored); the
+// rest of the archive is neither checked nor written. Also 2 when a listed item is not in the
+// archive, and 7 when a listed item declares more than `itemLimit` bytes (checked before anything
+// is written; the data streamed is held to what the item declares).
 
 #include <cstdint>
 
@@ -68,10 +74,13 @@ inline constexpr std::int32_t PackoraWriteFailed = 3;
 inline constexpr std::int32_t PackoraBadItemName = 4;
 inline constexpr std::int32_t PackoraDamagedItem = 5;
 inline constexpr std::int32_t PackoraNoRoom = 6;
+inline constexpr std::int32_t PackoraTooLarge = 7;
 inline constexpr std::int32_t PackoraCancelled = 9;
 
 using TCreateZip = std::int32_t (*)(const char* zipPath, const char* fileList, const TPackoraParameters* parameters);
 using TEnumerateZipItems = bool (*)(const char* zipPath, std::int32_t index, char* nameBuffer);
 using TExtractZip = std::int32_t (*)(const char* zipPath, const char* folder, const TPackoraParameters* parameters);
+using TExtractZipItems = std::int32_t (*)(const char* zipPath, const char* folder, const char* itemList,
+    std::int64_t itemLimit, const TPackoraParameters* parameters);
 
 } // extern "C"

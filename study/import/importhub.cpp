@@ -38,6 +38,9 @@ constexpr std::int32_t kStatusNoResults = -7;
 constexpr std::int32_t kStatusNoStudyInArchive = -11;
 // More items than any study archive holds: a crafted archive cannot keep the enumeration going.
 constexpr std::int32_t kMaxArchiveItems = 4096;
+// Larger than any file of a study (a week of twelve leads is some 4 GB): an item that declares
+// more is no study's, and is not written to the disk to find out.
+constexpr std::int64_t kMaxStudyItemBytes = std::int64_t { 8 } << 30;
 
 std::string lowerExtension(std::string_view path)
 {
@@ -83,11 +86,12 @@ std::string makePrivateFolder()
 void importFromZip(TResearch& study, const std::string& archive, std::int32_t progressCode, const TImportRoutes& routes)
 {
     TZipLibrary zip;
-    if (zip.Module() == nullptr || zip.EnumerateZipItems == nullptr || zip.ExtractZip == nullptr) {
+    if (zip.Module() == nullptr || zip.EnumerateZipItems == nullptr || zip.ExtractZipItems == nullptr) {
         study.LastError = StudyErrorOpen;
         return;
     }
     std::string chosen;
+    bool studyFile = false;
     std::vector<std::string> items;
     for (std::int32_t index = 0;; ++index) {
         if (index >= kMaxArchiveItems) {
@@ -107,14 +111,16 @@ void importFromZip(TResearch& study, const std::string& archive, std::int32_t pr
         }
         items.push_back(name);
         const std::string ext = lowerExtension(name);
+        if (studyFile)
+            continue;
         if (ext == ".rsh") {
             chosen = name;
-            break;
+            studyFile = true;
+        } else if (ext == ".ecg" || ext == ".edf" || ext == ".bdf") {
+            chosen = name;
+        } else if (ext == ".ad" && chosen.empty()) {
+            chosen = name;
         }
-        if (ext == ".ecg" || ext == ".edf" || ext == ".bdf")
-            chosen = name;
-        else if (ext == ".ad" && chosen.empty())
-            chosen = name;
     }
     if (chosen.empty()) {
         study.LastError = kStatusNoStudyInArchive;
@@ -125,25 +131,25 @@ void importFromZip(TResearch& study, const std::string& archive, std::int32_t pr
         study.LastError = StudyErrorSection;
         return;
     }
+    // Only the chosen study's own files are taken: whatever else the archive holds (another
+    // study, a huge file, a list of changes of an interrupted save) is never written.
+    const std::string base = ChangeFileExt(chosen, "");
+    std::vector<std::string> wanted;
+    for (const std::string& item : items)
+        if (IsStudyOwnFileName(base, item))
+            wanted.push_back(item);
     const TZipProgress bound(study.Progress());
     const TPackoraParameters parameters
         = ZipParameters(bound.Routine(), FileOperationUnpack, static_cast<std::uint32_t>(AppSettings().ZipCompression));
-    const std::int32_t result = zip.ExtractZip(archive.c_str(), folder.c_str(), &parameters);
+    const std::int32_t result = zip.ExtractZipItems(
+        archive.c_str(), folder.c_str(), ZipFileListText(wanted).c_str(), kMaxStudyItemBytes, &parameters);
     if (result != PackoraOk) {
         std::error_code error;
         std::filesystem::remove_all(folder, error);
         study.LastError = result == PackoraCancelled ? StudyCancelled : StudyErrorSection;
         return;
     }
-    // A list of changes of an interrupted save speaks for the folder it was written in; one that
-    // came in an archive is never acted on.
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-        const std::string name = entry.path().filename().string();
-        if (name.starts_with(".") && name.ends_with(".commit"))
-            std::filesystem::remove(entry.path(), error);
-    }
-    for (const std::string& item : items) {
+    for (const std::string& item : wanted) {
         const std::string path = folder + "/" + item;
         if (isRegularFile(path))
             RegisterTempFile(path);

@@ -26,6 +26,7 @@ void TZipLibrary::BindEntries()
     BindEntry(CreateZip, "_CreateZip");
     BindEntry(EnumerateZipItems, "_EnumerateZipItems");
     BindEntry(ExtractZip, "_ExtractZip");
+    BindEntry(ExtractZipItems, "_ExtractZipItems");
 }
 
 void TZipLibrary::ResetEntries()
@@ -33,6 +34,7 @@ void TZipLibrary::ResetEntries()
     CreateZip = nullptr;
     EnumerateZipItems = nullptr;
     ExtractZip = nullptr;
+    ExtractZipItems = nullptr;
 }
 
 std::string ZipFileListText(const std::vector<std::string>& files)

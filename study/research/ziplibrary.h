@@ -20,6 +20,7 @@ public:
     TCreateZip CreateZip = nullptr;
     TEnumerateZipItems EnumerateZipItems = nullptr;
     TExtractZip ExtractZip = nullptr;
+    TExtractZipItems ExtractZipItems = nullptr;
 
 protected:
     void BindEntries() override;

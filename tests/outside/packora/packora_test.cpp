@@ -26,6 +26,7 @@ struct Packora
     TCreateZip create = nullptr;
     TEnumerateZipItems enumerate = nullptr;
     TExtractZip extract = nullptr;
+    TExtractZipItems extractItems = nullptr;
 
     Packora()
     {
@@ -34,6 +35,7 @@ struct Packora
         create = lib.Function<TCreateZip>("_CreateZip");
         enumerate = lib.Function<TEnumerateZipItems>("_EnumerateZipItems");
         extract = lib.Function<TExtractZip>("_ExtractZip");
+        extractItems = lib.Function<TExtractZipItems>("_ExtractZipItems");
     }
 };
 
@@ -318,6 +320,44 @@ TEST_F(PackoraTest, HostileItemsAreRefusedBeforeAnythingIsWritten)
         EXPECT_TRUE(Listing(target).empty());
         EXPECT_EQ(Listing(path("box")), (std::vector<std::string> { "target" }));
         EXPECT_FALSE(fs::exists("/tmp/packora-absolute.ecg"));
+    }
+}
+
+// Only the listed items are checked and written; one that is missing, or declares more than the
+// limit, writes nothing at all.
+TEST_F(PackoraTest, ListedItemsAloneAreExtractedWithinTheLimit)
+{
+    ASSERT_NE(zip.extractItems, nullptr);
+    const RawItem rsh { "Петров И.rsh", Pattern(100, 1) };
+    const RawItem ecg { "Петров И.ecg", Pattern(1000, 2) };
+    const RawItem sound { "other.wav", Pattern(10, 3) };
+    const RawItem hostile { "../escape.ecg", Pattern(10, 4) };
+    const std::string archive = writeFile("items.zip", RawZip({ rsh, ecg, sound, hostile }));
+    const std::string target = makeDir("target");
+    const auto u = Parameters(7);
+    const std::string both = ListText({ rsh.name, ecg.name });
+    EXPECT_EQ(zip.extractItems(archive.c_str(), target.c_str(), both.c_str(), 1000, &u), PackoraOk);
+    EXPECT_EQ(Listing(target), (std::vector<std::string> { ecg.name, rsh.name }));
+    EXPECT_EQ(readFile(target + "/" + ecg.name), ecg.data);
+
+    struct Case
+    {
+        std::string List;
+        std::int64_t Limit;
+        std::int32_t Result;
+    };
+    const Case cases[] = {
+        { both, 999, PackoraTooLarge }, // the signal declares 1000 bytes
+        { ListText({ rsh.name, "missing.ecg" }), 1000, PackoraBadSource },
+        { ListText({ rsh.name, rsh.name }), 1000, PackoraBadArguments },
+        { "", 1000, PackoraBadArguments },
+        { both, -1, PackoraBadArguments },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.List + " / " + std::to_string(c.Limit));
+        const std::string fresh = makeDir("fresh");
+        EXPECT_EQ(zip.extractItems(archive.c_str(), fresh.c_str(), c.List.c_str(), c.Limit, &u), c.Result);
+        EXPECT_TRUE(Listing(fresh).empty());
     }
 }
 

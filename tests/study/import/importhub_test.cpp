@@ -436,7 +436,8 @@ TEST_F(ZipImportTest, ExportedStudyImportsBack)
     EXPECT_FALSE(std::filesystem::exists(path("Петров.ecg")));
 }
 
-// A list of changes that came in the archive is never acted on: the study opens whole.
+// Only the study's own files are taken out of the archive: a list of changes that came in it is
+// never acted on (the study opens whole), and other files are never written.
 TEST_F(ZipImportTest, ACommitListInTheArchiveIsNotTaken)
 {
     std::filesystem::create_directories(path("src"));
@@ -448,7 +449,8 @@ TEST_F(ZipImportTest, ACommitListInTheArchiveIsNotTaken)
     const std::string list = "D Петров.ecg\n";
     const std::string archive = writeFile("in.zip",
         StoredZip({ { ".Петров.rsh.commit", Bytes(list.begin(), list.end()) }, { "Петров.ecg", readFile(ecg) },
-            { "Петров.rsh", readFile(path("src/Петров.rsh")) } }));
+            { "Петров.rsh", readFile(path("src/Петров.rsh")) }, { "other.wav", Bytes(100, 1) },
+            { "Петров И.ecg", readFile(ecg) } }));
 
     TResearch& s = fresh();
     OpenFile(s, archive, kProgressImport);
@@ -456,6 +458,10 @@ TEST_F(ZipImportTest, ACommitListInTheArchiveIsNotTaken)
     ASSERT_NE(s.Signal, nullptr);
     EXPECT_EQ(s.Signal->SampleCount, kHubFrames);
     EXPECT_TRUE(std::filesystem::exists(s.Signal->FileName));
+    const std::filesystem::path extracted = std::filesystem::path(s.Signal->FileName).parent_path();
+    EXPECT_FALSE(std::filesystem::exists(extracted / "other.wav"));
+    EXPECT_FALSE(std::filesystem::exists(extracted / "Петров И.ecg"));
+    EXPECT_FALSE(std::filesystem::exists(extracted / ".Петров.rsh.commit"));
 }
 
 TEST_F(ZipImportTest, ChoosesTheStudyItem)
