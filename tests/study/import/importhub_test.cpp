@@ -402,6 +402,19 @@ protected:
         return archive;
     }
 
+    // The study "src/Петров.rsh" saved over an imported signal with `conclusion`; its signal's path.
+    std::string savedStudy(const std::string& conclusion)
+    {
+        std::filesystem::create_directories(path("src"));
+        const std::string ecg = signal("src/Петров.ecg");
+        TResearch& original = fresh();
+        OpenFile(original, ecg, kProgressImport);
+        EXPECT_EQ(original.LastError, 0);
+        original.Conclusion = conclusion;
+        EXPECT_EQ(original.SaveStudyFile(path("src/Петров.rsh"), false), 0);
+        return ecg;
+    }
+
     // Every file below the scratch folder, as relative paths.
     std::vector<std::string> scratchFiles() const
     {
@@ -415,13 +428,7 @@ protected:
 
 TEST_F(ZipImportTest, ExportedStudyImportsBack)
 {
-    std::filesystem::create_directories(path("src"));
-    const std::string ecg = signal("src/Петров.ecg");
-    TResearch& original = fresh();
-    OpenFile(original, ecg, kProgressImport);
-    ASSERT_EQ(original.LastError, 0);
-    original.Conclusion = "Синусовый ритм";
-    ASSERT_EQ(original.SaveStudyFile(path("src/Петров.rsh"), false), 0);
+    const std::string ecg = savedStudy("Синусовый ритм");
     const std::string archive = zipOf("study.zip", { path("src/Петров.rsh"), ecg });
 
     TResearch& s = fresh();
@@ -440,12 +447,7 @@ TEST_F(ZipImportTest, ExportedStudyImportsBack)
 // never acted on (the study opens whole), and other files are never written.
 TEST_F(ZipImportTest, ACommitListInTheArchiveIsNotTaken)
 {
-    std::filesystem::create_directories(path("src"));
-    const std::string ecg = signal("src/Петров.ecg");
-    TResearch& original = fresh();
-    OpenFile(original, ecg, kProgressImport);
-    ASSERT_EQ(original.LastError, 0);
-    ASSERT_EQ(original.SaveStudyFile(path("src/Петров.rsh"), false), 0);
+    const std::string ecg = savedStudy({});
     const std::string list = "D Петров.ecg\n";
     const std::string archive = writeFile("in.zip",
         StoredZip({ { ".Петров.rsh.commit", Bytes(list.begin(), list.end()) }, { "Петров.ecg", readFile(ecg) },
