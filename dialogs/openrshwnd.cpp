@@ -37,6 +37,7 @@
 #include "foundation/ui/inputhistory.h"
 #include "platform/core/codepage.h"
 #include "platform/gui/qtext.h"
+#include "study/research/studysave.h"
 
 namespace {
 
@@ -216,7 +217,7 @@ void TOpenRshWnd::showEvent(QShowEvent* event)
 void TOpenRshWnd::ScanStudies()
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    PathLabel->setText(Qs(m_settings.DataPath));
+    PathLabel->setText(Qs(StudyDataFolder(m_settings)));
     for (QLabel* label : { CountTitle, CountLabel, SelectTitle, SelectLabel })
         label->hide();
     ScanLabel->show();
@@ -224,7 +225,7 @@ void TOpenRshWnd::ScanStudies()
     ButtonOpen->setEnabled(false);
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 
-    m_rows = ::ScanStudies(m_settings.DataPath);
+    m_rows = ::ScanStudies(StudyDataFolder(m_settings));
     SortStudyRows(m_rows, SortOrder);
     m_hintRow = -1;
     m_model->reset();
@@ -278,7 +279,7 @@ void TOpenRshWnd::layoutStatus()
     const int pathWidth = std::max(0, right - 16 - 8);
     PathLabel->setGeometry(8, PathLabel->y(), pathWidth, PathLabel->height());
     PathLabel->setText(QStringLiteral("База данных: ")
-        + PathLabel->fontMetrics().elidedText(Qs(m_settings.DataPath), Qt::ElideLeft,
+        + PathLabel->fontMetrics().elidedText(Qs(StudyDataFolder(m_settings)), Qt::ElideLeft,
             std::max(0, pathWidth - PathLabel->fontMetrics().horizontalAdvance(QStringLiteral("База данных: ")))));
 }
 
@@ -347,13 +348,13 @@ void TOpenRshWnd::ComboSearchChange()
 
 void TOpenRshWnd::MenuBasePopup()
 {
-    m_tools.FillDataFolderMenu(m_settings.DataPath, PathLabel->fontMetrics(), std::max(PathLabel->width(), 200),
+    m_tools.FillDataFolderMenu(StudyDataFolder(m_settings), PathLabel->fontMetrics(), std::max(PathLabel->width(), 200),
         [this](const std::string& folder) { DataFolderClick(folder); });
 }
 
 void TOpenRshWnd::DataFolderClick(const std::string& folder)
 {
-    if (core::EqualsNoCase(folder, m_settings.DataPath))
+    if (core::EqualsNoCase(folder, StudyDataFolder(m_settings)))
         return;
     StoreDataFolder(m_settings, m_store, folder);
     ScanStudies();

@@ -122,6 +122,11 @@ std::string DefaultDataFolder()
     return program.empty() ? std::string() : program + "Studies/";
 }
 
+std::string StudyDataFolder(const TAppSettings& settings)
+{
+    return settings.DataPath.empty() ? DefaultDataFolder() : settings.DataPath;
+}
+
 bool EnsureDataFolder(const std::string& folder)
 {
     if (folder.empty())
@@ -141,7 +146,7 @@ bool EnsureDataFolder(const std::string& folder)
 TStudySaveEnv MakeStudySaveEnv(const TAppSettings& settings, const TDefaults& defaults)
 {
     TStudySaveEnv env;
-    env.DataPath = settings.DataPath.empty() ? DefaultDataFolder() : settings.DataPath;
+    env.DataPath = StudyDataFolder(settings);
     env.BackupCopy = settings.BackupCopy;
     env.Prefix.BpSignal = defaults.BpSignal;
     env.Prefix.BpIndicate = defaults.BpIndicate;

@@ -56,6 +56,9 @@ PrefixSignalValues SignalPrefixValues(const TEcgSource& signal, const std::strin
 // The data folder of a user who set none: "Studies/" in the program's data folder below the
 // user's XDG data folder; empty when the system gives no such folder.
 std::string DefaultDataFolder();
+// Where the studies are kept: the settings' data folder, or DefaultDataFolder when none is set.
+// The saving and the list of studies both ask this.
+std::string StudyDataFolder(const TAppSettings& settings);
 // Creates the folder (with a trailing '/') and its missing parents, each with mode 0700, when it
 // is not there; true when it exists afterwards (an empty path: the current folder, true).
 bool EnsureDataFolder(const std::string& folder);

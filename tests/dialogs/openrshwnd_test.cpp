@@ -3,6 +3,7 @@
 #include <clocale>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,7 @@
 #include "study/patient/patient.h"
 #include "study/research/research.h"
 #include "study/research/rsheader.h"
+#include "study/research/studysave.h"
 
 namespace {
 
@@ -128,6 +130,25 @@ TEST_F(StudyList, AnEmptyFolderShowsNoRowsAndCannotOpen)
     EXPECT_FALSE(wnd->ButtonOpen->isEnabled());
     wnd->ButtonOpenClick();
     EXPECT_TRUE(wnd->isVisible());
+}
+
+// On a fresh install no data folder is set: the list shows the folder a save puts studies in.
+TEST_F(StudyList, WithoutADataFolderTheListShowsWhereSavesGo)
+{
+    settings.DataPath.clear();
+    const std::string folder = StudyDataFolder(settings);
+    ASSERT_FALSE(folder.empty());
+    EXPECT_EQ(folder, DefaultDataFolder());
+    EXPECT_EQ(MakeStudySaveEnv(settings, TDefaults()).DataPath, folder);
+    fs::create_directories(folder);
+    const std::vector<std::uint8_t> head = HeaderBytes({ "Петров" });
+    std::ofstream(folder + "saved.rsh", std::ios::binary)
+        .write(reinterpret_cast<const char*>(head.data()), static_cast<std::streamsize>(head.size()));
+    auto wnd = make();
+    wnd->show();
+    EXPECT_EQ(names(*wnd).size(), 1u);
+    EXPECT_NE(wnd->PathLabel->text().toStdString().find(folder), std::string::npos);
+    fs::remove_all(folder);
 }
 
 TEST(StudyRows, TheSortKeysTheirTieBreaksAndTheReversal)
