@@ -333,9 +333,12 @@ void readBeatsAndLabels(TImportRecord& record, EDF::TEDFLib& lib, const TJoinPla
                 if (got <= 0)
                     break;
                 for (int k = 0; k < got; ++k, ++j) {
-                    const auto at
-                        = static_cast<std::int64_t>(std::floor(static_cast<double>(j) * kSamplesPerSecond / rate)) + offset;
-                    if (chunk[static_cast<std::size_t>(k)] != 0 && at >= 0 && at <= INT32_MAX)
+                    if (chunk[static_cast<std::size_t>(k)] == 0)
+                        continue;
+                    // In doubles until it is known to fit: a marker channel's own rate is unbounded.
+                    const double at
+                        = std::floor(static_cast<double>(j) * kSamplesPerSecond / rate) + static_cast<double>(offset);
+                    if (at >= 0 && at <= INT32_MAX)
                         record.Labels.push_back({ std::string(), static_cast<std::int32_t>(at) });
                 }
             }

@@ -498,6 +498,17 @@ TEST_F(EdfImportTest, RatesComeExactlyFromTheRecordDuration)
             EXPECT_NE(EdfImportMessage(c.Status, file).find("Частота дискретизации"), std::string::npos);
         }
     }
+    // Durations no recording has never give a study longer than the file holds, nor a crash.
+    for (const char* duration : { "0", "-1", "1e300", "0.0000001", "abc", "" }) {
+        SCOPED_TRACE(duration);
+        PlainSpec spec;
+        spec.DurationField = duration;
+        const std::string file = writeFile("odd.edf", edftest::PlainEdfBytes(spec));
+        TResearch& study = fresh();
+        ImportEdf(study, file, kProgressImport, ".edf");
+        EXPECT_NE(study.LastError, 0);
+        EXPECT_FALSE(study.Loaded);
+    }
     EXPECT_EQ(EdfImportMessage(-2, path("rate.edf")),
         "Файл rate.edf не импортирован. Частота дискретизации 10001 Гц вне допустимых пределов (от 50 до 10000 Гц).");
     expectNoNewTemporaryFiles();
