@@ -3,11 +3,9 @@
 #include <cmath>
 #include <string_view>
 
-#include <QBuffer>
-#include <QByteArray>
-
 #include "platform/core/bytes.h"
 #include "platform/core/fileio.h"
+#include "platform/gui/report/pagecommands.h"
 
 namespace gui {
 namespace {
@@ -29,7 +27,7 @@ struct PageFrame
 {
     QSizeF Size;
     double Dpi = 0;
-    std::span<const uint8_t> Picture;
+    std::span<const uint8_t> Commands;
 };
 
 // The frames of all pages, or an empty list when any part of the framing is unsound.
@@ -60,11 +58,11 @@ std::vector<PageFrame> ReadFrames(std::span<const uint8_t> bytes)
             r.fail(core::ByteError::Invalid, "page geometry");
         frame.Size = QSizeF(width, height);
         const uint32_t length = r.u32("picture length");
-        if (length == 0 || length > PreparedReportMaxPageBytes || length > r.remaining())
+        if (length > PreparedReportMaxPageBytes || length > r.remaining())
             r.fail(core::ByteError::TooLong, "picture length");
         if (!r.ok())
             return {};
-        frame.Picture = bytes.subspan(r.position(), length);
+        frame.Commands = bytes.subspan(r.position(), length);
         r.skip(length, "picture");
         frames.push_back(frame);
     }
@@ -87,9 +85,9 @@ std::vector<uint8_t> PreparedReportBytes(const PageStore& pages)
         w.f64(page.Size.width());
         w.f64(page.Size.height());
         w.f64(page.Dpi);
-        const std::span picture(reinterpret_cast<const uint8_t*>(page.Picture.data()), page.Picture.size());
-        w.u32(static_cast<uint32_t>(picture.size()));
-        w.bytes(picture);
+        const std::vector<uint8_t> commands = PageCommandBytes(page.Picture);
+        w.u32(static_cast<uint32_t>(commands.size()));
+        w.bytes(commands);
     }
     return out;
 }
@@ -104,11 +102,7 @@ bool ParsePreparedReport(std::span<const uint8_t> bytes, PageStore& pages)
         StoredPage page;
         page.Size = frame.Size;
         page.Dpi = frame.Dpi;
-        // load() checks the picture's own signature, version and checksum.
-        QByteArray data = QByteArray::fromRawData(
-            reinterpret_cast<const char*>(frame.Picture.data()), static_cast<qsizetype>(frame.Picture.size()));
-        QBuffer buffer(&data);
-        if (!buffer.open(QIODevice::ReadOnly) || !page.Picture.load(&buffer))
+        if (!PictureFromPageCommands(frame.Commands, page.Picture))
             return false;
         loaded.Add(std::move(page));
     }

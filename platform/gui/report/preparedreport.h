@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gui/report/pagecommands.h"
 #include "platform/gui/report/pagestore.h"
 
 // The prepared-report file (".prp"): the pages of a built report, kept so that they can be
@@ -16,16 +17,17 @@
 //     version    u32       PreparedReportVersion
 //     page count u32       1 .. PreparedReportMaxPages
 //     per page:  width f64, height f64 (0.1 mm), dpi f64, then a u32 byte count and that many
-//                bytes of the page's QPicture.
+//                bytes of the page's painting commands (pagecommands.h).
 //
 // The file is outside input: every count and length is checked against the bytes that remain and
-// a sane maximum, and the whole framing is validated before any page picture is decoded. A file of
-// another program (one without the magic) is refused like a damaged one.
+// a sane maximum, and the whole framing is validated before any page is read; each page's commands
+// are checked whole before any of them is painted. A file of another program (one without the
+// magic) or of the first version (whose pages were toolkit pictures) is refused like a damaged one.
 namespace gui {
 
-inline constexpr uint32_t PreparedReportVersion = 1;
+inline constexpr uint32_t PreparedReportVersion = 2;
 inline constexpr uint32_t PreparedReportMaxPages = 20000;
-inline constexpr std::size_t PreparedReportMaxPageBytes = 64u << 20;
+inline constexpr std::size_t PreparedReportMaxPageBytes = PageCommandsMaxBytes;
 inline constexpr std::size_t PreparedReportMaxFileBytes = 1024u << 20;
 
 // The pages as file bytes.

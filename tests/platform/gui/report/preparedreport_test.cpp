@@ -42,6 +42,11 @@ QByteArray PictureBytes(const StoredPage& page)
     return QByteArray(page.Picture.data(), page.Picture.size());
 }
 
+QImage Rendered(const StoredPage& page)
+{
+    return RenderPageImage(page, 96);
+}
+
 TEST(PreparedReport, FileReadsBackPageForPage)
 {
     const PageStore written = MakeReport(3);
@@ -56,8 +61,7 @@ TEST(PreparedReport, FileReadsBackPageForPage)
         SCOPED_TRACE(i);
         EXPECT_EQ(read.Page(i).Size, written.Page(i).Size);
         EXPECT_EQ(read.Page(i).Dpi, written.Page(i).Dpi);
-        EXPECT_EQ(PictureBytes(read.Page(i)), PictureBytes(written.Page(i)));
-        EXPECT_EQ(RenderPageImage(read.Page(i), 96), RenderPageImage(written.Page(i), 96));
+        EXPECT_EQ(Rendered(read.Page(i)), Rendered(written.Page(i)));
     }
 }
 
@@ -86,11 +90,11 @@ TEST(PreparedReport, EveryTruncationIsRefused)
         ASSERT_FALSE(ParsePreparedReport(std::span(bytes).first(size), pages)) << "cut at " << size;
     }
     ASSERT_EQ(pages.PageCount(), 1);
-    EXPECT_EQ(PictureBytes(pages.Page(0)), PictureBytes(MakePage(1, 300)));
+    EXPECT_EQ(PictureBytes(pages.Page(0)), PictureBytes(MakeReport(1).Page(0)));
 }
 
 // Offsets in a one-page file: magic 0, version 16, count 20, width 24, height 32, dpi 40,
-// picture length 48, picture 52.
+// command length 48, commands 52.
 void PutU32(std::vector<uint8_t>& b, std::size_t at, uint32_t v)
 {
     std::memcpy(b.data() + at, &v, 4);
@@ -109,7 +113,7 @@ TEST(PreparedReport, DamagedFramingIsRefused)
     };
     const Case cases[] = {
         { "foreign magic", [](auto& b) { b[0] = 'X'; } },
-        { "other version", [](auto& b) { PutU32(b, 16, 2); } },
+        { "later version", [](auto& b) { PutU32(b, 16, PreparedReportVersion + 1); } },
         { "no pages", [](auto& b) { PutU32(b, 20, 0); } },
         { "more pages than bytes", [](auto& b) { PutU32(b, 20, 2); } },
         { "absurd page count", [](auto& b) { PutU32(b, 20, 0xFFFFFFFFu); } },
@@ -119,12 +123,10 @@ TEST(PreparedReport, DamagedFramingIsRefused)
         { "infinite height", [](auto& b) { PutF64(b, 32, HUGE_VAL); } },
         { "zero dpi", [](auto& b) { PutF64(b, 40, 0.0); } },
         { "absurd dpi", [](auto& b) { PutF64(b, 40, 1e9); } },
-        { "empty picture", [](auto& b) { PutU32(b, 48, 0); } },
-        { "picture past the end", [](auto& b) { PutU32(b, 48, static_cast<uint32_t>(b.size())); } },
-        { "picture length at maximum", [](auto& b) { PutU32(b, 48, 0xFFFFFFFFu); } },
+        { "commands past the end", [](auto& b) { PutU32(b, 48, static_cast<uint32_t>(b.size())); } },
+        { "command length at maximum", [](auto& b) { PutU32(b, 48, 0xFFFFFFFFu); } },
         { "trailing bytes", [](auto& b) { b.push_back(0); } },
-        { "picture signature", [](auto& b) { b[52] ^= 0xFF; } },
-        { "picture checksum", [](auto& b) { b.back() ^= 0x55; } },
+        { "unknown first command", [](auto& b) { b[52] = 0xEE; } },
     };
     const std::vector<uint8_t> sound = PreparedReportBytes(MakeReport(1));
     PageStore check;
@@ -137,6 +139,20 @@ TEST(PreparedReport, DamagedFramingIsRefused)
         EXPECT_FALSE(ParsePreparedReport(bytes, pages));
         EXPECT_EQ(pages.PageCount(), 0);
     }
+}
+
+// A file of the first version kept the toolkit's own picture bytes, which are not safe to replay:
+// such a file is refused by its version, its picture never decoded.
+TEST(PreparedReport, FirstVersionFileIsRefused)
+{
+    const QByteArray picture = PictureBytes(MakePage(1, 300));
+    std::vector<uint8_t> bytes = PreparedReportBytes(MakeReport(1));
+    bytes.resize(52);
+    PutU32(bytes, 16, 1);
+    PutU32(bytes, 48, static_cast<uint32_t>(picture.size()));
+    bytes.insert(bytes.end(), picture.begin(), picture.end());
+    PageStore pages;
+    EXPECT_FALSE(ParsePreparedReport(bytes, pages));
 }
 
 TEST(PreparedReport, FileOfAnotherProgramIsRefused)
