@@ -99,7 +99,7 @@ TEcgMenus::TEcgMenus(QWidget* owner, const TColorTable& colors)
     EcgMenuType->setObjectName(QStringLiteral("EcgMenuType"));
     EcgMenuType->setStatusTip(QStringLiteral("Изменить тип комплекса QRS или выделенных комплексов QRS"));
     for (int item = 0; item < 5; ++item) {
-        const QString letter(QChar(kEcgClassLetters[static_cast<std::size_t>(item)]));
+        const QString letter { QChar(kEcgClassLetters[static_cast<std::size_t>(item)]) };
         EcgMenuInsItems[static_cast<std::size_t>(item)]
             = addItem(insert, nullptr, EcgClassCaption(item), EcgMenuIns->statusTip());
         EcgMenuInsItems[static_cast<std::size_t>(item)]->setObjectName(QStringLiteral("EcgMenuIns") + letter);

@@ -13,14 +13,15 @@ namespace {
 constexpr std::string_view Magic = "HOLTER-PRP";
 constexpr std::size_t MagicSize = 16;
 
-// Sane bounds for a page: a positive size up to ten metres, a resolution a screen or printer has.
+// Sane bounds for a page: a centimetre to ten metres, a resolution a screen or printer has.
+constexpr double MinPageUnits = 100.0;
 constexpr double MaxPageUnits = 100000.0;
 constexpr double MinDpi = 10.0;
 constexpr double MaxDpi = 10000.0;
 
 bool SaneSize(double units)
 {
-    return std::isfinite(units) && units > 0 && units <= MaxPageUnits;
+    return std::isfinite(units) && units >= MinPageUnits && units <= MaxPageUnits;
 }
 
 struct PageFrame

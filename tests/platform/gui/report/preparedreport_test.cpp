@@ -118,6 +118,7 @@ TEST(PreparedReport, DamagedFramingIsRefused)
         { "more pages than bytes", [](auto& b) { PutU32(b, 20, 2); } },
         { "absurd page count", [](auto& b) { PutU32(b, 20, 0xFFFFFFFFu); } },
         { "zero width", [](auto& b) { PutF64(b, 24, 0.0); } },
+        { "page under a centimetre", [](auto& b) { PutF64(b, 24, 99.0); } },
         { "negative height", [](auto& b) { PutF64(b, 32, -10.0); } },
         { "not-a-number width", [](auto& b) { PutF64(b, 24, std::nan("")); } },
         { "infinite height", [](auto& b) { PutF64(b, 32, HUGE_VAL); } },
