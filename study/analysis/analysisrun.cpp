@@ -1,6 +1,7 @@
 #include "study/analysis/analysisrun.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <limits>
@@ -9,6 +10,7 @@
 #include "foundation/dllwrapper.h"
 #include "foundation/profile.h"
 #include "foundation/progress.h"
+#include "platform/core/bytes.h"
 #include "platform/core/datetime.h"
 #include "study/research/research.h"
 #include "study/research/studytexts.h"
@@ -237,6 +239,55 @@ core::ProgressPacer TAnalysisRun::newPace() const
     return core::ProgressPacer(core::ProgressPacer::Start::AtOnce, m_host.Ticks);
 }
 
+namespace {
+
+// What an analysis run changes of a study: a cancelled run puts it back, so that a physician who
+// stops a run never keeps half of one (beats of part of the recording, rhythm results of a few
+// minutes) in place of the results the study had. The study file's own form holds all of it but
+// the rhythm results, which a study file does not keep (the opening derives them).
+struct TAnalysisSnapshot
+{
+    std::vector<std::uint8_t> Bytes;
+    std::vector<TViolate> Single, Group, TachyBrady, BaseRhythms;
+    std::int32_t RhythmVersion = 0;
+};
+
+TAnalysisSnapshot AnalysisSnapshot(TResearch& study)
+{
+    TAnalysisSnapshot snapshot;
+    core::ByteWriter out(snapshot.Bytes);
+    study.WriteStudyFields(out);
+    study.Report->SaveItems(out);
+    study.Results->WriteToFile(out, true);
+    study.Results->WritePWaveSection(out);
+    const TViolateLists& rhythm = study.Results->Violates;
+    snapshot.Single = rhythm.Single;
+    snapshot.Group = rhythm.Group;
+    snapshot.TachyBrady = rhythm.TachyBrady;
+    snapshot.BaseRhythms = rhythm.BaseRhythms;
+    snapshot.RhythmVersion = rhythm.RhythmVersion;
+    return snapshot;
+}
+
+void RestoreAnalysisSnapshot(TResearch& study, const TAnalysisSnapshot& snapshot)
+{
+    core::ByteReader in(snapshot.Bytes);
+    study.Results->Clear();
+    const bool whole = study.ReadStudyFields(in) && study.Report->LoadItems(in) && study.Results->ReadFromFile(in)
+        && study.Results->ReadPWaveSection(in);
+    // The bytes are our own of a moment ago; a failure would be a fault of the writers.
+    if (!whole)
+        std::fprintf(stderr, "holter: the study's results before the cancelled analysis could not be restored\n");
+    TViolateLists& rhythm = study.Results->Violates;
+    rhythm.Single = snapshot.Single;
+    rhythm.Group = snapshot.Group;
+    rhythm.TachyBrady = snapshot.TachyBrady;
+    rhythm.BaseRhythms = snapshot.BaseRhythms;
+    rhythm.RhythmVersion = snapshot.RhythmVersion;
+}
+
+} // namespace
+
 bool TAnalysisRun::cancelled() const
 {
     return m_progress.Cancelled();
@@ -421,6 +472,7 @@ void TAnalysisRun::RunFull(const TAnalysisChoice& choice)
         return;
     TResearch& study = m_study;
     TRecognize& results = *study.Results;
+    const TAnalysisSnapshot before = AnalysisSnapshot(study);
     Call(m_host.ProcessMessages);
     study.SetLead1Used(choice.Lead1Used);
     study.SetLead2Used(choice.Lead2Used);
@@ -469,9 +521,12 @@ void TAnalysisRun::RunFull(const TAnalysisChoice& choice)
     runLibraries(region, choice.SkipPacemaker, fragment);
 
     // A partial run keeps the beats around the region: what counts is what this run found.
-    if (m_found == 0 || results.Complexes.Count() == 0)
+    bool stopped = m_aborted || cancelled();
+    if (!stopped && (m_found == 0 || results.Complexes.Count() == 0))
         Call(m_host.ShowError, std::string("Ошибка анализа ЭКГ. Не найдено ни одного комплекса"));
-    if (partial && (m_found == 0 || m_aborted || cancelled())) {
+    if (stopped) {
+        // Put back below, with everything else the run changed.
+    } else if (partial && m_found == 0) {
         // Nothing found, or the physician stopped the recognition: the stretch is given back whole
         // and every other result of the study stays as it was.
         results.PutBackComplexes(region.First, region.Last, std::move(stretch));
@@ -486,17 +541,23 @@ void TAnalysisRun::RunFull(const TAnalysisChoice& choice)
         }
         bool leads[3] = { study.Lead1Used, study.Lead2Used, study.Lead3Used };
         finishRun(Kind::Full, partial, region, leads, handback);
+        stopped = cancelled();
     }
 
     handback.clear();
     stretch.clear();
-    study.AnalysisTime = m_host.Now ? m_host.Now() : core::Now();
+    if (stopped)
+        RestoreAnalysisSnapshot(study, before);
+    else
+        study.AnalysisTime = m_host.Now ? m_host.Now() : core::Now();
     m_progress.Finish();
     Call(m_host.ProcessMessages);
     m_running = false;
     Call(m_host.SetAnalysisRunning, false);
     if (fragment)
         study.Selection->SelectInterval(region.First, region.Last);
+    if (stopped)
+        Call(m_host.SetLeadChecks, study.Lead1Used, study.Lead2Used, study.Lead3Used);
     if (partial) {
         Call(m_host.UpdateComplexesPage);
         Call(m_host.RefreshCommands);
@@ -505,7 +566,8 @@ void TAnalysisRun::RunFull(const TAnalysisChoice& choice)
         Call(m_host.StudyChanged, true);
     }
     Call(m_host.KeepSelection, false);
-    Call(m_host.SetModified);
+    if (!stopped)
+        Call(m_host.SetModified);
 }
 
 void TAnalysisRun::RunQuick(bool lead1, bool lead2, bool lead3)
@@ -514,6 +576,7 @@ void TAnalysisRun::RunQuick(bool lead1, bool lead2, bool lead3)
         return;
     TResearch& study = m_study;
     TRecognize& results = *study.Results;
+    const TAnalysisSnapshot before = AnalysisSnapshot(study);
     // Running before anything is cleared, so that no auto-save writes the half-cleared study.
     m_running = true;
     Call(m_host.SetAnalysisRunning, true);
@@ -536,21 +599,31 @@ void TAnalysisRun::RunQuick(bool lead1, bool lead2, bool lead3)
     runLibraries(region, false, false);
 
     std::vector<std::unique_ptr<TComplex>> none;
-    if (m_found == 0 || results.Complexes.Count() == 0) {
+    bool stopped = m_aborted || cancelled();
+    if (stopped) {
+        // Put back below.
+    } else if (m_found == 0 || results.Complexes.Count() == 0) {
         Call(m_host.ShowError, std::string("Ошибка анализа ЭКГ. Не найдено ни одного комплекса"));
         results.Clear();
     } else {
         bool leads[3] = { study.Lead1Used, study.Lead2Used, study.Lead3Used };
         finishRun(Kind::Quick, false, region, leads, none);
+        stopped = cancelled();
     }
 
-    study.AnalysisTime = m_host.Now ? m_host.Now() : core::Now();
+    if (stopped)
+        RestoreAnalysisSnapshot(study, before);
+    else
+        study.AnalysisTime = m_host.Now ? m_host.Now() : core::Now();
     m_progress.Finish();
     Call(m_host.ProcessMessages);
     m_running = false;
     Call(m_host.SetAnalysisRunning, false);
+    if (stopped)
+        Call(m_host.SetLeadChecks, study.Lead1Used, study.Lead2Used, study.Lead3Used);
     Call(m_host.StudyChanged, true);
-    Call(m_host.SetModified);
+    if (!stopped)
+        Call(m_host.SetModified);
 }
 
 void TAnalysisRun::RerunRhythmAnalysis(bool quiet)

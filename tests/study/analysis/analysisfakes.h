@@ -108,6 +108,7 @@ public:
     std::int32_t Aborts = 0;
     std::vector<std::int32_t> Positions; // of the last run's beats
     TRhythmParams LastParams;
+    std::function<void(std::size_t event)> BeforeEvent; // what happens before each scripted event
 
     TAnalysisLibraries Bind(TAnalysisLibraries lib)
     {
@@ -123,8 +124,12 @@ public:
             Positions.clear();
             for (std::int32_t i = 0; i < count; ++i)
                 Positions.push_back(beats[i]->Position);
-            for (TRhythmEvent e : Script)
+            for (std::size_t i = 0; i < Script.size(); ++i) {
+                if (BeforeEvent)
+                    BeforeEvent(i);
+                TRhythmEvent e = Script[i];
                 m_callback(&e);
+            }
             return 0;
         };
         lib.RhythmAbortAnalysis = [this] { ++Aborts; };

@@ -1,6 +1,7 @@
 #include "study/analysis/analysisrun.h"
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -125,8 +126,13 @@ protected:
             host.KeepSelection = [this](bool on) { hostCalls.push_back(on ? "fragment on" : "fragment off"); };
             host.Ticks = [this] { return clock.Read(); };
             host.Now = [] { return 45000.5; };
-            m_run
-                = std::make_unique<TAnalysisRun>(*s.Study, s.Settings(), s.Defaults(), lib, progress, host, log.Bind());
+            TStudyAnalyses analyses = log.Bind();
+            analyses.St = [this, st = analyses.St](TResearch& study) {
+                st(study);
+                if (duringSt)
+                    duringSt();
+            };
+            m_run = std::make_unique<TAnalysisRun>(*s.Study, s.Settings(), s.Defaults(), lib, progress, host, analyses);
         }
         return *m_run;
     }
@@ -166,8 +172,7 @@ protected:
     std::vector<std::string> errors;
     std::vector<std::string> hostCalls;
     int modified = 0;
-
-private:
+    std::function<void()> duringSt; // what happens while the ST analysis runs
     std::unique_ptr<TAnalysisRun> m_run;
 };
 
@@ -373,22 +378,29 @@ TEST_F(AnalysisRunTest, CancelledPartialRunGivesTheStretchBack)
     EXPECT_EQ(rhythm.Runs, 0);
 }
 
-// The confirmed cancel hides the progress window; the rhythm library is still told to stop.
+// The confirmed cancel hides the progress window; the rhythm library is still told to stop, and
+// what it reported before is not kept.
 TEST_F(AnalysisRunTest, CancelStopsTheRhythmLibraryWithTheWindowHidden)
 {
     ScriptBeats(3000, 140000, 200);
     TRhythmEvent report;
     report.Kind = RhythmEventViolate;
     report.Record = { 5000, 5100, 256 };
-    rhythm.Script = { report, report };
-    clock.StepPerRead = 10;
-    progress.CancelAt = clock.Now + 2000;
+    rhythm.Script = { report, report, report };
+    rhythm.BeforeEvent = [this](std::size_t event) {
+        if (event == 1) {
+            progress.CancelAt = 0;
+            progress.SetStepProgress(0);
+        }
+    };
     progress.HideOnCancel = true;
     Run().RunFull({});
     ASSERT_TRUE(progress.CancelSeen);
     ASSERT_FALSE(progress.Visible());
     EXPECT_EQ(rhythm.Runs, 1);
     EXPECT_EQ(rhythm.Aborts, 1);
+    EXPECT_TRUE(s.Study->Results->Violates.Single.empty());
+    EXPECT_EQ(s.Study->Results->Complexes.Count(), 0);
 }
 
 TEST(AnalysisMerge, HandedBackBeatsAndTheirOnsets)
@@ -431,7 +443,7 @@ TEST(AnalysisMerge, HandedBackBeatsAndTheirOnsets)
     }
 }
 
-TEST_F(AnalysisRunTest, CancelStopsTheLibraryAndStillAnalysesWhatWasFound)
+TEST_F(AnalysisRunTest, CancelStopsTheLibraryWithin100Ms)
 {
     // A beat every 200 samples; the library calls back every 10 ms of work.
     ScriptBeats(3000, 140000, 200);
@@ -444,21 +456,74 @@ TEST_F(AnalysisRunTest, CancelStopsTheLibraryAndStillAnalysesWhatWasFound)
     EXPECT_EQ(recog.Calls.back(), "abort");
     // The abort came at the first callback after the window saw the cancel, and the window pumps
     // at least every 100 ms of callbacks: so within 100 ms of the click.
-    const std::int32_t found = s.Study->Results->Complexes.Count();
-    EXPECT_GT(found, 0);
-    EXPECT_LT(found, static_cast<std::int32_t>(recog.Script.size()));
+    EXPECT_LT(recog.EventsDelivered, static_cast<std::int32_t>(recog.Script.size()));
     EXPECT_LE(progress.CancelSeenAt - progress.CancelAt, 110u);
-    EXPECT_EQ(recog.EventsDelivered, found);
-    // Everything after the libraries still ran on the beats found, with no new step.
-    EXPECT_EQ(rhythm.Runs, 1);
-    EXPECT_EQ(rhythm.Positions.size(), static_cast<std::size_t>(found));
-    ASSERT_EQ(log.Calls.size(), 4u);
-    EXPECT_EQ(log.Calls[1], "clusters " + std::to_string(found));
-    EXPECT_EQ(log.Calls[2], "st");
-    EXPECT_EQ(log.Calls[3], "qt");
-    EXPECT_EQ(progress.Steps, (std::vector<std::string> { "Разметка ЭКГ|80", "Разметка ЭКГ|75" }));
     EXPECT_EQ(progress.Finishes, 1);
-    EXPECT_EQ(modified, 1);
+}
+
+// A run the physician stops, at whatever step, leaves the study as it was before it: the earlier
+// beats, rhythm results, analysis choices and report, nothing marked changed. (Analysing only the
+// beats found so far would replace a day's results by those of part of it without a word.)
+TEST_F(AnalysisRunTest, StoppedRunLeavesTheStudyAsItWas)
+{
+    struct Case
+    {
+        const char* name;
+        bool quick;
+        bool duringRecognition; // else while the ST analysis runs
+    };
+    const Case cases[] = {
+        { "full run stopped in the recognition", false, true },
+        { "quick run stopped in the recognition", true, true },
+        { "full run stopped in the ST analysis", false, false },
+        { "quick run stopped in the ST analysis", true, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TResearch& study = *s.Study;
+        study.Results->Clear();
+        for (std::int32_t p = 3000; p <= 140000; p += 250)
+            study.Results->AppendComplex(Beat(p, p % 1000 == 0 ? 'V' : 'N'));
+        study.Results->RecalcRR();
+        study.Results->FixAllComplexes();
+        study.Results->BuildClusters();
+        study.Results->Violates.Single = { { 60000, 60100, 256 } };
+        study.SetLead2Used(false);
+        study.LeadingLead = 1;
+        study.AnalysisTime = 123.0;
+        std::vector<TComplex> before;
+        for (const TComplex* beat : study.Results->Complexes.View())
+            before.push_back(*beat);
+
+        m_run.reset();
+        progress = FakeProgress();
+        progress.Clock = &clock;
+        log.Calls.clear();
+        modified = 0;
+        ScriptBeats(3100, 140000, 300);
+        clock.StepPerRead = 10;
+        if (c.duringRecognition)
+            progress.CancelAt = clock.Now + 2000;
+        else
+            duringSt = [this] { progress.CancelAt = 0; progress.SetStepProgress(100); };
+        if (c.quick)
+            Run().RunQuick(true, true, true);
+        else
+            Run().RunFull({});
+        duringSt = nullptr;
+
+        ASSERT_TRUE(progress.CancelSeen);
+        ASSERT_EQ(study.Results->Complexes.Count(), static_cast<std::int32_t>(before.size()));
+        for (std::size_t i = 0; i < before.size(); ++i)
+            ASSERT_EQ(*study.Results->Complexes[static_cast<std::int32_t>(i)], before[i]) << before[i].Position;
+        EXPECT_EQ(study.Results->Violates.Single, (std::vector<TViolate> { { 60000, 60100, 256 } }));
+        EXPECT_FALSE(study.Lead2Used);
+        EXPECT_EQ(study.LeadingLead, 1);
+        EXPECT_EQ(study.AnalysisTime, 123.0);
+        EXPECT_EQ(modified, 0);
+        EXPECT_TRUE(errors.empty());
+        EXPECT_EQ(progress.Finishes, 1);
+    }
 }
 
 TEST_F(AnalysisRunTest, ProgressIsReportedAtMostEvery100Ms)
