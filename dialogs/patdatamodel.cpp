@@ -381,6 +381,10 @@ TPatDataModel::TPatDataModel(TResearch& study)
 
 std::string TPatDataModel::LeadSystemSummary() const
 {
+    // A study without an ECG has no lead system to choose: the placeholder's value (an ECG bit)
+    // must not make one up.
+    if (!PatHasEcg(Study))
+        return LeadSystemText(Study.Kind, LeadCount);
     const auto chosen = static_cast<std::uint32_t>(Values.EcgType.SelectedValue(kLeadSystemPlaceholder));
     return LeadSystemText(chosen | (Study.Kind & ~StudyKindEcg), LeadCount);
 }

@@ -71,10 +71,9 @@ TMainReportTexts MainReportTexts(const TResearch& study, bool disableFirstPage)
     t.Sex = patient.Sex == 1 ? "Муж" : (patient.Sex == 2 ? "Жен" : kDash);
     t.Height = number(patient.Height);
     t.Weight = number(patient.Weight);
-    TDurationFields duration;
-    duration.Kind = study.Kind;
-    duration.SampleCount = signal.SampleCount;
-    t.Duration = StudyDurationText(duration);
+    // The study's own duration: a blood-pressure study's comes from its measurements, not its
+    // (empty) signal.
+    t.Duration = study.GetDurationText();
     t.Department = study.Journal->Department;
     t.Palate = orDash(study.Journal->Palate);
     t.MedCard = orDash(study.Journal->MedCard);
@@ -114,7 +113,9 @@ TMainReportTexts MainReportTexts(const TResearch& study, bool disableFirstPage)
         t.Hrate = whole != 0 ? std::to_string(whole) + " уд/мин" : kDash;
     }
     const THrExtremes extremes = FindHrExtremes(beats, 0, last, rate);
-    const auto extremeText = [&](std::int32_t value, std::int32_t position) {
+    const auto extremeText = [&](std::int32_t value, std::int32_t position) -> std::string {
+        if (value == 0)
+            return kDash; // no beats: no rate, and no time to name
         return std::to_string(value) + " уд/мин (" + timeText(timeBase, position, core::kShortTimeFormat) + ")";
     };
     t.MaxHr = extremeText(extremes.MaxRate, extremes.MaxPosition);

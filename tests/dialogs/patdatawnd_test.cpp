@@ -247,6 +247,9 @@ TEST_F(PatDataWindow, AStudyWithoutEcg)
         EXPECT_EQ(cell(wnd->GridCommon, 0, 1), q("Нет"));
         EXPECT_EQ(cell(wnd->GridCommon, 1, 1), q("Нет"));
         EXPECT_EQ(cell(wnd->GridCommon, 5, 1), q("Штатное завершение"));
+        // The lead-system list, empty here, closing up does not make a lead system up.
+        wnd->EditEcgTypeCloseUp();
+        EXPECT_EQ(cell(wnd->GridCommon, 0, 1), q("Нет"));
         wnd->ButtonOkClick();
         EXPECT_EQ(study.Kind, StudyKindOscillometric);
         EXPECT_EQ(study.PacingType, 7);

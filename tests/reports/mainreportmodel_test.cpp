@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "abpm/bpanalysis.h"
+#include "abpm/bpdevicerecord.h"
 #include "mainstudykit.h"
 #include "study/journal/journal.h"
 #include "study/patient/patient.h"
@@ -49,6 +51,30 @@ TEST(MainReportModel, ArtefactsPatientAndBands)
     // "DisableFirstPageInReport": no ECG and pacing bands, no top line over the conclusion.
     t = MainReportTexts(s.research, true);
     EXPECT_FALSE(t.EcgBand || t.PaceBand || t.NoteTopLine || t.BorderShape);
+}
+
+// A blood-pressure study: no ECG type line, the duration of its measurements, no heart rate.
+TEST(MainReportModel, BloodPressureStudy)
+{
+    Study s(0, 0x10);
+    s.research.Signal->Channels = 0;
+    s.research.Signal->SampleCount = 0;
+    TBpAnalysis& pressure = *s.research.Pressure;
+    pressure.Reset(s.research.StartTime);
+    TBpDeviceRecord r;
+    r.SignalEnd = kDefaultBpDataRegionSize;
+    r.Flags = TBpDeviceRecord::FlagOscillometric;
+    for (int minutes : { 600, 600 + 23 * 60 + 45 }) {
+        r.Minutes = minutes;
+        ASSERT_TRUE(pressure.AddDeviceMeasurement(r));
+    }
+    const TMainReportTexts t = MainReportTexts(s.research, false);
+    EXPECT_EQ(t.Type, "");
+    EXPECT_EQ(t.Duration, s.research.GetDurationText());
+    EXPECT_EQ(t.Duration, "23:45:00");
+    EXPECT_EQ(t.MaxHr, "—");
+    EXPECT_EQ(t.MinHr, "—");
+    EXPECT_EQ(t.Complexes, "0");
 }
 
 TEST(MainReportModel, RunsPausesAndHeartRate)
