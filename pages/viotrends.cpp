@@ -18,11 +18,17 @@ namespace {
 constexpr std::int32_t kSecond = 250;
 constexpr std::int32_t kLeastStep = 2500;
 
+// Samples per point when `parts` points show the whole study: whole seconds, rounded up so that
+// every sample of the study lies in some point (rounded to the nearest second, the last minutes of
+// a day fell out of the last column and their events out of the counts). A study too short for a
+// second per point takes the least step.
 std::int32_t roundedStep(std::int64_t studyLength, int parts)
 {
     const std::int64_t per = parts > 0 ? studyLength / parts : 0;
-    const int step = RoundToMultiple(static_cast<int>(std::min<std::int64_t>(per, INT32_MAX)), kSecond);
-    return step > 0 ? step : kLeastStep;
+    if (RoundToMultiple(static_cast<int>(std::min<std::int64_t>(per, INT32_MAX)), kSecond) <= 0)
+        return kLeastStep;
+    const std::int64_t seconds = (studyLength + std::int64_t { parts } * kSecond - 1) / (std::int64_t { parts } * kSecond);
+    return static_cast<std::int32_t>(std::min<std::int64_t>(seconds * kSecond, INT32_MAX / kSecond * kSecond));
 }
 
 } // namespace

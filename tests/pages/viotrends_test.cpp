@@ -32,7 +32,7 @@ TEST(VioTrendSteps, PointsAndStepOfEachAveraging)
         { vio::MeanOneMinute, 0, 700, 15000, 1440 },
         { vio::MeanTwoMinutes, 0, 700, 30000, 720 },
         { vio::MeanCustom, 90, 700, 22500, 960 },
-        { vio::MeanAutomatic, 120, 700, 30750, 700 }, // RoundToMultiple(30857, 250)
+        { vio::MeanAutomatic, 120, 700, 31000, 700 }, // 30857.1 rounded up to whole seconds
         { vio::MeanAutomatic, 120, 1, 21'600'000, 1 },
         { 7, 0, 700, 250, 86400 },
     };
@@ -41,6 +41,15 @@ TEST(VioTrendSteps, PointsAndStepOfEachAveraging)
         EXPECT_EQ(step, c.Step) << c.Mean << " " << c.Plot;
         EXPECT_EQ(vio::TrendPointCount(c.Mean, kDay, step, c.Plot), c.Points) << c.Mean;
     }
+    // Every sample of the study lies in some point of the automatic trend, whatever its length.
+    for (const std::int64_t length : { std::int64_t { 415'000 }, std::int64_t { 21'430'123 }, kDay, std::int64_t { 43'200'017 } })
+        for (const int plot : { 1, 333, 700, 1366 }) {
+            const std::int32_t step = vio::TrendStep(vio::MeanAutomatic, 0, length, plot);
+            EXPECT_GE(std::int64_t { step } * vio::TrendPointCount(vio::MeanAutomatic, length, step, plot), length)
+                << length << " " << plot;
+            EXPECT_EQ(step % 250, 0);
+            EXPECT_LT(std::int64_t { step - 250 } * plot, length) << "no more than a second per point too long";
+        }
     // A study shorter than the plot is wide: the automatic step is not 0 but 2500 samples.
     EXPECT_EQ(vio::TrendStep(vio::MeanAutomatic, 0, 500, 700), 2500);
     // Rounded up: one sample past whole minutes makes one point more.
@@ -120,6 +129,25 @@ TEST(VioTrends, EventsCountByTheirMiddleIntoTheirKindsSeries)
     EXPECT_EQ(trends.RowSeries(), (std::vector<int> { 0, 1, 13, 17 }));
     EXPECT_EQ(trends.LeftCaption(13), "Паузы");
     EXPECT_EQ(trends.RightCaption(1), "Всего: 2");
+}
+
+// The automatic averaging counts the events of the study's last seconds too: the totals are the
+// study's, as the navigator and the report give them.
+TEST(VioTrends, AutomaticTrendsCountEveryEventUpToTheStudysEnd)
+{
+    const std::int32_t length = static_cast<std::int32_t>(kHourSamples) - 1234;
+    VioStudy s(length);
+    s.Beats(100, length - 200, 200);
+    s.Sorted();
+    for (std::int32_t at = 1000; at < length - 300; at += 20000)
+        s.Event(at, at + 100, formats::ViolateVentricularExtrasystole);
+    s.Event(length - 300, length - 250, formats::ViolateVentricularExtrasystole);
+    const int events = static_cast<int>(s.Study->Results->Violates.Single.size());
+    for (const int plot : { 333, 700, 1366 }) {
+        TVioTrends trends(*s.Study);
+        trends.Build(vio::MeanAutomatic, 0, plot);
+        EXPECT_EQ(trends.Total(1), events) << plot;
+    }
 }
 
 TEST(VioTrends, WithoutComplexesEverySeriesStaysZeroAndNoRowIsMade)
