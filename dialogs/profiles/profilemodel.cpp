@@ -66,7 +66,8 @@ void TProfileModel::Open(const ProfileDataFiles& files)
     // A stored item overwrites the item of its owner's entry that has its name; the owner number
     // names the entry directly (owner -1 the built-in one). Items without a partner are dropped.
     const auto merge = [this](const NormItem& stored) {
-        const int entry = stored.Owner + 1;
+        // Any owner number the file holds, the largest one included.
+        const int64_t entry = static_cast<int64_t>(stored.Owner) + 1;
         if (entry < 0 || entry >= Count())
             return;
         if (NormItem* partner = ProfileNorms[static_cast<std::size_t>(entry)].FindByName(stored.NameText()))

@@ -148,7 +148,8 @@ TEST_F(ProfileModelFiles, StoredItemsMergeIntoTheirOwnersAndUnmatchedOnesAreDrop
     NormItem stray = storedItem(0, 3, "чужой");
     stray.Name.fill(0);
     stray.Name[0] = 'X'; // no parameter has this name
-    writeItems({ storedItem(1, 3, "второго"), storedItem(0, 3, "первого"), stray, storedItem(5, 3, "ничей") });
+    writeItems({ storedItem(1, 3, "второго"), storedItem(0, 3, "первого"), stray, storedItem(5, 3, "ничей"),
+        storedItem(2147483647, 3, "ничей"), storedItem(-2147483647 - 1, 3, "ничей") });
     TProfileModel model = opened();
     ASSERT_EQ(model.Count(), 3);
     EXPECT_EQ(itemText(model, 1, 3), "первого");
