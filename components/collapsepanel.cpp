@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QLayout>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QToolButton>
@@ -13,6 +14,18 @@ namespace {
 
 constexpr int kButtonSize = 16;
 constexpr int kButtonInset = 18; // the button's left is the panel's width less this
+
+bool layoutHolds(const QLayout& layout, const QWidget* widget)
+{
+    for (int i = 0; i < layout.count(); ++i) {
+        QLayoutItem* item = layout.itemAt(i);
+        if (item->widget() == widget)
+            return true;
+        if (const QLayout* inner = item->layout(); inner != nullptr && layoutHolds(*inner, widget))
+            return true;
+    }
+    return false;
+}
 
 } // namespace
 
@@ -30,8 +43,9 @@ TCollapsePanel::TCollapsePanel(QWidget* parent, std::unique_ptr<ControlTimer> ti
     m_button->setFocusPolicy(Qt::NoFocus);
     m_button->setIconSize(QSize(8, 8));
     connect(m_button, &QToolButton::clicked, this, &TCollapsePanel::OnCollapserClick);
+    // No minimum height of its own: a layout then never squeezes the panel below its height while
+    // a scrolling column could scroll instead.
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    setMinimumHeight(CollapseModel::kHeaderHeight);
     setContentsMargins(0, CollapseModel::kHeaderHeight, 0, 0);
     setAutoFillBackground(false);
     placeButton();
@@ -136,10 +150,19 @@ void TCollapsePanel::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     placeButton();
-    if (!m_applying && event->size().height() != m_model.Height()) {
+    // A layout that lacks room squeezes the panel for the moment only: its height stays its own,
+    // and the layout gives it back when the room returns. An owner that sizes a free panel sets
+    // its height.
+    if (!m_applying && event->size().height() != m_model.Height() && !laidOut()) {
         m_model.Resized(event->size().height());
         updateGeometry();
     }
+}
+
+bool TCollapsePanel::laidOut() const
+{
+    const QWidget* parent = parentWidget();
+    return parent != nullptr && parent->layout() != nullptr && layoutHolds(*parent->layout(), this);
 }
 
 void TCollapsePanel::showEvent(QShowEvent* event)

@@ -17,8 +17,10 @@ class QToolButton;
 //
 // The panel's height is its size hint with a fixed vertical size policy, so a column layout
 // follows the animation; content goes below the header (the contents margins keep 18 pixels at
-// the top) and is clipped while the panel is folded. Until the panel is first shown it is being
-// built: folding and unfolding then happen at once, without animation.
+// the top) and is clipped while the panel is folded. A layout short of room may squeeze the panel,
+// but only a resize by its owner (outside any layout) changes the height it keeps. Until the
+// panel is first shown it is being built: folding and unfolding then happen at once, without
+// animation.
 class TCollapsePanel : public QWidget
 {
     Q_OBJECT
@@ -75,6 +77,8 @@ protected:
 private:
     void apply();
     void placeButton();
+    // The panel is an item of its parent's layout, which sets its geometry.
+    bool laidOut() const;
 
     CollapseModel m_model;
     std::unique_ptr<ControlTimer> m_timer;

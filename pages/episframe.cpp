@@ -159,7 +159,9 @@ TEpisFrame::TEpisFrame(TResearch& study, QWidget* parent, TOptions options)
     SortCombo->addItems({ QStringLiteral("По времени возникновения"), QStringLiteral("По наименованию"),
         QStringLiteral("По степени значимости") });
     SortCombo->setCurrentIndex(0);
-    SortCombo->move(8, 38);
+    // The form's 21 pixels, as the other pages' combo boxes: the style's taller hint would reach
+    // past the panel's 66.
+    SortCombo->setGeometry(8, 38, 180, 21);
 
     // ---- the popup menu ----
     PopupMenu = new QMenu(this);

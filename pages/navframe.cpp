@@ -62,8 +62,8 @@ void setPlainFont(QWidget* widget)
     widget->setFont(font);
 }
 
-// The control column: it never squeezes the panels below their heights (a panel's own minimum is
-// its header alone); the scroll box scrolls instead.
+// The control column: it never squeezes the panels below their heights; the scroll box scrolls
+// instead.
 class ControlColumn : public QWidget
 {
 public:

@@ -6,6 +6,7 @@
 
 #include <QLabel>
 #include <QPainter>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -226,4 +227,95 @@ TEST_F(CollapsePanelTest, PaintsTheHeaderBandWithGlyph)
     EXPECT_EQ(image.pixelColor(1 + 3 + 4, 1 + 4), QColor(Qt::darkGreen)); // glyph at band left + 3
     EXPECT_NE(image.pixelColor(1 + 3, 1), QColor(Qt::magenta)); // its key colour is transparent
     SaveScreenshot(*window, QStringLiteral("collapsepanel_open"));
+}
+
+// A column of panels as the pages stack them. A layout without room squeezes a panel only for the
+// moment: its height is its own, it comes back when the room does, and folding and unfolding go to
+// it. In a scrolling column the panels keep their heights and the column scrolls.
+TEST(CollapsePanelColumn, SqueezedPanelsKeepTheirHeightsAndRecover)
+{
+    const std::vector<int> designed { 102, 117, 141 };
+    struct Column
+    {
+        std::unique_ptr<QWidget> window;
+        QWidget* area = nullptr; // the column's place in the window, sized by the test
+        std::vector<TCollapsePanel*> panels;
+    };
+    auto build = [&](bool scrolling) {
+        Column c;
+        c.window = std::make_unique<QWidget>();
+        c.window->resize(200, 600);
+        QWidget* holder = new QWidget(c.window.get());
+        c.area = holder;
+        if (scrolling) {
+            auto* scroll = new QScrollArea(c.window.get());
+            scroll->setFrameShape(QFrame::NoFrame);
+            scroll->setWidgetResizable(true);
+            scroll->setWidget(holder);
+            c.area = scroll;
+        }
+        auto* column = new QVBoxLayout(holder);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        for (int height : designed) {
+            auto* panel = new TCollapsePanel(holder);
+            panel->SetQuickCollapse(true);
+            panel->SetExpandedHeight(height);
+            column->addWidget(panel);
+            c.panels.push_back(panel);
+        }
+        column->addStretch(1);
+        return c;
+    };
+    auto heights = [](const Column& c) {
+        std::vector<int> h;
+        for (const TCollapsePanel* panel : c.panels)
+            h.push_back(panel->height());
+        return h;
+    };
+    auto expanded = [](const Column& c) {
+        std::vector<int> h;
+        for (const TCollapsePanel* panel : c.panels)
+            h.push_back(panel->ExpandedHeight());
+        return h;
+    };
+
+    // First shown without room (as a page is before its window takes its placement), then given it.
+    for (bool scrolling : { true, false }) {
+        SCOPED_TRACE(scrolling ? "scrolling column" : "plain column");
+        Column c = build(scrolling);
+        c.area->setGeometry(0, 0, 200, 150);
+        c.window->show();
+        QApplication::processEvents();
+        if (scrolling)
+            EXPECT_EQ(heights(c), designed) << "the column scrolls instead";
+        else
+            EXPECT_LT(c.panels[2]->height(), 141) << "squeezed for the moment";
+        EXPECT_EQ(expanded(c), designed);
+
+        c.area->setGeometry(0, 0, 200, 500);
+        QApplication::processEvents();
+        EXPECT_EQ(heights(c), designed);
+
+        c.area->setGeometry(0, 0, 200, 150);
+        QApplication::processEvents();
+        c.panels[0]->SetCollapsed(true);
+        c.panels[0]->SetCollapsed(false);
+        c.area->setGeometry(0, 0, 200, 500);
+        QApplication::processEvents();
+        EXPECT_EQ(heights(c), designed) << "unfolded to the designed height, not the squeezed one";
+        EXPECT_EQ(expanded(c), designed);
+    }
+
+    // A free panel that its owner resizes takes the new height for the next unfolding.
+    QWidget owner;
+    auto* free = new TCollapsePanel(&owner);
+    free->SetQuickCollapse(true);
+    free->SetExpandedHeight(102);
+    owner.show();
+    free->resize(180, 80);
+    EXPECT_EQ(free->ExpandedHeight(), 80);
+    free->SetCollapsed(true);
+    free->SetCollapsed(false);
+    EXPECT_EQ(free->height(), 80);
 }
