@@ -1,6 +1,9 @@
 #include "dialogs/aboutwnd.h"
 
+#include <algorithm>
+#include <iterator>
 #include <tuple>
+#include <vector>
 
 #include <QDesktopServices>
 #include <QEvent>
@@ -80,18 +83,28 @@ TAboutWnd::TAboutWnd(TAppSettings& settings, QWidget* parent)
     auto* line = new QFrame(PanelContact);
     line->setFrameStyle(QFrame::HLine | QFrame::Sunken);
     line->setGeometry(4, 18, contactWidth - 8, 2);
-    LabelAddress = new QLabel(QStringLiteral("Почтовый адрес разработчика"), PanelContact);
+    // The contacts are the installation's (settings): a line that is not configured is not shown,
+    // rather than a made-up address a user would write to.
+    LabelAddress = new QLabel(QString::fromStdString(settings.MakerAddress), PanelContact);
     LabelAddress->setGeometry(4, 22, contactWidth - 8, 14);
-    LabelPhones = new QLabel(QStringLiteral("Телефоны: +7 (000) 000-00-00, +7 (000) 000-00-01"), PanelContact);
+    LabelPhones = new QLabel(QStringLiteral("Телефоны: ") + QString::fromStdString(settings.MakerPhones), PanelContact);
     LabelPhones->setGeometry(4, 38, contactWidth - 8, 14);
     auto* mailTitle = new QLabel(QStringLiteral("E-mail:"), PanelContact);
     mailTitle->setGeometry(4, 54, 60, 14);
-    LabelMailto = MakeLink(PanelContact, QStringLiteral("support@example.org"), QRect(64, 54, contactWidth - 68, 14));
+    LabelMailto = MakeLink(PanelContact, QString::fromStdString(settings.MakerMail), QRect(64, 54, contactWidth - 68, 14));
     auto* webTitle = new QLabel(QStringLiteral("Сайт:"), PanelContact);
     webTitle->setGeometry(4, 70, 60, 14);
-    LabelGoWeb = MakeLink(PanelContact, QStringLiteral("https://example.org"), QRect(64, 70, contactWidth - 68, 14));
+    LabelGoWeb = MakeLink(PanelContact, QString::fromStdString(settings.MakerSite), QRect(64, 70, contactWidth - 68, 14));
     for (QLabel* link : { LabelMailto, LabelGoWeb })
         link->installEventFilter(this);
+    const bool contacts[] = { !settings.MakerAddress.empty(), !settings.MakerPhones.empty(), !settings.MakerMail.empty(),
+        !settings.MakerSite.empty() };
+    const std::vector<std::vector<QWidget*>> lines
+        = { { LabelAddress }, { LabelPhones }, { mailTitle, LabelMailto }, { webTitle, LabelGoWeb } };
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        for (QWidget* w : lines[i])
+            w->setVisible(contacts[i]);
+    line->setVisible(std::find(std::begin(contacts), std::end(contacts), true) != std::end(contacts));
 
     ButtonOk = new QPushButton(QStringLiteral("Ok"), this);
     ButtonOk->setDefault(true);

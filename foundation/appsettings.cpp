@@ -125,6 +125,10 @@ void LoadPreferences(TSettingsStore& store, TAppSettings& s, TDefaults& d, const
     readFolder(store, "ImagePath", s.ImagePath, ensureFolder);
     readFolder(store, "LogPath", s.LogPath, ensureFolder);
     readFolder(store, "SharePath", s.SharePath, ensureFolder);
+    store.readString("MakerAddress", s.MakerAddress);
+    store.readString("MakerPhones", s.MakerPhones);
+    store.readString("MakerMail", s.MakerMail);
+    store.readString("MakerSite", s.MakerSite);
     store.readBool("DebugMode", s.DebugMode);
     store.readInt("LogLevel", s.LogLevel, 0, 0);
     store.readInt("RecogMode", s.RecogMode, 1, 4);

@@ -64,6 +64,12 @@ struct TAppSettings
     std::string LogPath; // the program log and the service library's log
     std::string SharePath; // export of results to a hospital system
 
+    // The maker's contacts that the "About" window shows; a line not configured is not shown.
+    std::string MakerAddress;
+    std::string MakerPhones;
+    std::string MakerMail;
+    std::string MakerSite;
+
     bool DebugMode = false;
     int LogLevel = 0; // above 0 the program log is written
     int RecogMode = 3; // 1..4

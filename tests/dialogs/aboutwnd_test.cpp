@@ -67,6 +67,8 @@ void ExpectLogoColours(QWidget* panel)
 TEST(AboutWindow, ShowsTheProgramAndOpensItsLinks)
 {
     TAppSettings settings;
+    settings.MakerMail = "service@clinic.test";
+    settings.MakerSite = "https://clinic.test";
     TAboutWnd wnd(settings);
     std::vector<QUrl> opened;
     wnd.OpenUrl = [&](const QUrl& url) {
@@ -83,14 +85,30 @@ TEST(AboutWindow, ShowsTheProgramAndOpensItsLinks)
     ExpectLogoColours(wnd.PanelLogo);
 
     wnd.show();
+    EXPECT_FALSE(wnd.LabelAddress->isVisible());
+    EXPECT_FALSE(wnd.LabelPhones->isVisible());
     componenttest::ClickAt(wnd.LabelMailto, QPoint(2, 2));
     componenttest::ClickAt(wnd.LabelGoWeb, QPoint(2, 2));
     ASSERT_EQ(opened.size(), 2u);
-    EXPECT_EQ(opened[0].toString(), QStringLiteral("mailto:") + wnd.LabelMailto->text());
-    EXPECT_EQ(opened[1].toString(), wnd.LabelGoWeb->text());
+    EXPECT_EQ(opened[0].toString(), QStringLiteral("mailto:service@clinic.test"));
+    EXPECT_EQ(opened[1].toString(), QStringLiteral("https://clinic.test"));
     Snapshot(wnd, "aboutwnd");
     wnd.ButtonOk->click();
     EXPECT_EQ(wnd.result(), 1);
+}
+
+// Without contacts in the settings the window shows none: no made-up address, telephone or site.
+TEST(AboutWindow, ShowsNoContactThatIsNotConfigured)
+{
+    TAppSettings settings;
+    TAboutWnd wnd(settings);
+    wnd.show();
+    for (QLabel* label : wnd.PanelContact->findChildren<QLabel*>()) {
+        if (label == wnd.LabelNotice)
+            continue;
+        EXPECT_FALSE(label->isVisible()) << label->text().toStdString();
+    }
+    EXPECT_TRUE(wnd.LabelNotice->isVisible());
 }
 
 class UpdatesWindow : public settingsdialog::ScratchStoreTest
