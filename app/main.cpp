@@ -48,6 +48,7 @@ TJournalSettings ProgramJournalSettings()
 int main(int argc, char* argv[])
 {
     THolterApplication app(argc, argv);
+    InstallToolkitTranslation(app);
     THolterApplication::setApplicationDisplayName(ApplicationTitle());
     InstallComponentFontSubstitutes();
 

@@ -28,5 +28,9 @@ private:
     bool m_fatal = false;
 };
 
+// Loads the toolkit's own Russian texts (file and folder choosers, standard buttons) into the
+// application; false when the translation is not installed (the texts then stay English).
+bool InstallToolkitTranslation(QCoreApplication& application);
+
 // The program's application object, or null when another one runs (tests).
 THolterApplication* HolterApplication();
