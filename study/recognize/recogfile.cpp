@@ -301,6 +301,12 @@ bool TRecognize::ReadFromFile(core::ByteReader& in)
         QtEpisodeMask = in.u32("QT episode mask");
 
     const std::int32_t beats = Complexes.Count();
+    // Without beats there is nothing to measure: quanta stored with none would name beats that
+    // do not exist (and give QT episodes at positions of no recording), so they are not kept.
+    if (beats < 1) {
+        StQuants.Clear();
+        QtQuants.Clear();
+    }
     StQuantsDirty = beats < 1 || StQuants.Count() == beats / formats::QuantComplexes ? 0 : 1;
     StEpisodesDirty = 0;
     QtDirty = beats < 1 || QtQuants.Count() == (beats - 1) / formats::QuantComplexes ? 0 : 1;

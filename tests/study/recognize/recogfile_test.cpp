@@ -290,6 +290,24 @@ TEST_F(RecogFile, StalenessFollowsTheQuantCounts)
     }
 }
 
+TEST_F(RecogFile, QuantaWithoutBeatsAreNotKept)
+{
+    // Nothing is stale without beats, so quanta read with none would stay as the file has them.
+    TRecognize& source = fresh();
+    source.StQuants.Append(std::make_unique<TStQuant>(recogfiletest::StoredStQuant(1000, 0)));
+    source.QtQuants.Append(std::make_unique<QTQuant>(recogfiletest::StoredQtQuant(1000, 0)));
+    source.QtQuants.Append(std::make_unique<QTQuant>(recogfiletest::StoredQtQuant(3000, 1)));
+    source.StQuantsDirty = source.StEpisodesDirty = source.QtDirty = 0;
+    TRecognize& back = fresh();
+    ASSERT_TRUE(read(back, Section(source)));
+    EXPECT_TRUE(back.Complexes.Empty());
+    EXPECT_TRUE(back.StQuants.Empty());
+    EXPECT_TRUE(back.QtQuants.Empty());
+    EXPECT_TRUE(back.QtEpisodes.empty());
+    EXPECT_EQ(back.StQuantsDirty, 0);
+    EXPECT_EQ(back.QtDirty, 0);
+}
+
 TEST_F(RecogFile, StaleQuantaAreStoredAsNone)
 {
     for (const int which : { 0, 1, 2 }) {
