@@ -90,6 +90,18 @@ bool WriteSyntheticStudy(const SynthOptions& requested, const StudyTarget& targe
                 if (synth.Position() == synth.Frames())
                     eight.Finish(mapped);
                 append(mapped);
+            } else if (aux > 0) {
+                // The file holds the recorders' inverted offset codes (a lead's rest at the middle
+                // code); its pacemaker channel rests at twice the leads' zero, the top code, and a
+                // spike takes it down to the middle code, as the painters and the imports of
+                // recorders' files take it.
+                mapped.assign(rendered.begin(), rendered.end());
+                const int channels = synth.Channels();
+                const auto zero = static_cast<std::int16_t>((1 << (options.AdcBits - 1)) - 1);
+                for (std::size_t i = static_cast<std::size_t>(channels - 1); i < mapped.size();
+                     i += static_cast<std::size_t>(channels))
+                    mapped[i] = static_cast<std::int16_t>(mapped[i] - zero);
+                append(mapped);
             } else {
                 append(rendered);
             }

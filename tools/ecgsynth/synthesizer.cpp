@@ -51,7 +51,9 @@ std::int64_t Synthesizer::Render(std::span<std::int16_t> out)
             frame[m_leads] = 0;
     }
     if (m_channels > m_leads) {
-        const auto spike = static_cast<std::int16_t>(1 << (m_plan->Options().AdcBits - 2));
+        // A spike moves the channel by the whole half range from its rest, as a recorder's pacing
+        // detector does.
+        const auto spike = static_cast<std::int16_t>((1 << (m_plan->Options().AdcBits - 1)) - 1);
         for (std::size_t k = m_nextBeat;
              k < beats.size() && beats[k].Position - Morphology::ReachBefore < first + count; ++k)
             for (std::int64_t n = beats[k].Spike; beats[k].Spike >= 0 && n < beats[k].Spike + 2; ++n)

@@ -85,8 +85,10 @@ TEST_F(EightLeadStudy, EightLeadsFromTheModelsThree)
         ASSERT_EQ(eight.Value(2 * n, 2), three.Value(n, 1)) << n; // V1
         ASSERT_EQ(eight.Value(2 * n, 6), three.Value(n, 0)) << n; // V5
         ASSERT_NEAR(eight.Value(2 * n + 1, 6), (three.Value(n, 0) + three.Value(n + 1, 0)) / 2.0, 0.5) << n;
-        ASSERT_EQ(eight.Value(2 * n, 8), three.Value(n, 3)) << n; // the pacemaker channel
-        spikes += three.Value(n, 3) != 0;
+        // The pacemaker channel: the three-lead file's rests at twice the leads' zero (a signed
+        // value of -2047 here), the eight-lead file's at 0; a spike is 2047 above either rest.
+        ASSERT_EQ(eight.Value(2 * n, 8), three.Value(n, 3) + 2047) << n;
+        spikes += three.Value(n, 3) != -2047;
 
         const int i = eight.Value(2 * n, 0), ii = eight.Value(2 * n, 1);
         ASSERT_NEAR(foot.Value(2 * n, 0), -ii, 1) << n; // A = -II

@@ -110,14 +110,15 @@ TEST_F(EcgSynthStudy, CalibrationPolarityAndPacemakerRestLevelReadBackRight)
     EXPECT_GT(normal, 300);
     EXPECT_EQ(upright, normal) << "R waves of normal beats point up on the first lead";
 
-    // The pacemaker channel rests at the ADC's middle code and leaves it only for the spikes.
+    // The pacemaker channel rests at twice the leads' zero (the top code, where the painters and
+    // the recorders' imports put it) and drops to the middle code for the spikes.
     for (std::int64_t n = 0; n < source.SampleCount; ++n) {
         const std::int16_t v = source.Data[n * 4 + 3];
         if (spike[static_cast<std::size_t>(n)]) {
             ++spikes;
-            ASSERT_EQ(v, 2048 - 1024) << n;
-        } else {
             ASSERT_EQ(v, 2048) << n;
+        } else {
+            ASSERT_EQ(v, 4095) << n;
         }
     }
     EXPECT_GT(spikes, 200);

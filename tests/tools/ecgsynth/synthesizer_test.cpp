@@ -122,7 +122,7 @@ TEST(EcgSynth, PacemakerChannelRestsAtZeroAndCarriesTheSpikesOfPacedBeats)
         }
         EXPECT_EQ(pacedBeats > 100, paced);
         for (std::int64_t n = 0; n < s.Frames(); ++n)
-            ASSERT_EQ(all[static_cast<std::size_t>(n * 4 + 3)], spike[static_cast<std::size_t>(n)] ? 1 << (12 - 2) : 0)
+            ASSERT_EQ(all[static_cast<std::size_t>(n * 4 + 3)], spike[static_cast<std::size_t>(n)] ? (1 << 11) - 1 : 0)
                 << n;
     }
 }
