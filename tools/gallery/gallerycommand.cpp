@@ -4,6 +4,8 @@
 #include <charconv>
 #include <string_view>
 
+#include <QFile>
+
 namespace gallery {
 
 std::string GalleryUsage()
@@ -88,6 +90,20 @@ int ParseGalleryCommand(int argc, char** argv, GalleryCommand& out, std::string&
     return -1;
 }
 
+bool WriteOffscreenScreen(const QString& fileName, QSize size)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    const QByteArray text = QStringLiteral(
+        R"({"screens": [{"name": "gallery", "x": 0, "y": 0, "width": %1, "height": %2, "logicalDpi": 96, )"
+        R"("logicalBaseDpi": 96, "dpr": 1}]})")
+                                .arg(size.width())
+                                .arg(size.height())
+                                .toUtf8();
+    return file.write(text) == text.size();
+}
+
 int GalleryExitStatus(const GalleryCommand& command, const GalleryResult& result)
 {
     if (!result.IndexWritten)
@@ -96,7 +112,7 @@ int GalleryExitStatus(const GalleryCommand& command, const GalleryResult& result
         return 0;
     const bool anyChecked
         = std::any_of(result.Shots.begin(), result.Shots.end(), [](const Shot& shot) { return shot.Checked; });
-    return result.Blank.empty() && result.Notes.empty() && anyChecked ? 0 : 1;
+    return result.Blank.empty() && result.Notes.empty() && result.StandIns.empty() && anyChecked ? 0 : 1;
 }
 
 } // namespace gallery

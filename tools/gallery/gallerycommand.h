@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include <QSize>
 #include <QString>
 
 #include "shell/appmainwnd.h"
@@ -29,6 +30,9 @@ struct GalleryCommand
 };
 
 std::string GalleryUsage();
+
+// Writes the offscreen platform's configuration of one screen of `size` pixels at 96 dpi.
+bool WriteOffscreenScreen(const QString& fileName, QSize size);
 // -1 when the tool goes on; else the status to end with: 0 after the usage (--help, -h), 2 after
 // a message on a bad argument (in `message`).
 int ParseGalleryCommand(int argc, char** argv, GalleryCommand& out, std::string& message);
@@ -43,13 +47,15 @@ struct GalleryResult
     std::vector<Shot> Blank; // checked shots that came out blank
     std::vector<std::string> Notes; // studies left out and why
     bool IndexWritten = false;
+    std::vector<QString> StandIns; // pages and report forms not built that are not expected to be
 };
 
 // Makes the program's study object and main window (the process's application object and
 // globals must exist), opens each study of the command in turn, pictures it into the command's
 // folder and writes the index. `pages` gives the page factory over the study object.
 // How the tool ends: 1 when the index could not be written; with --check also when a study was
-// left out, nothing was checked or a checked picture came out blank; else 0.
+// left out, nothing was checked, a checked picture came out blank or a page or report form was a
+// stand-in that is not expected to be one; else 0.
 int GalleryExitStatus(const GalleryCommand& command, const GalleryResult& result);
 
 GalleryResult RunGallery(

@@ -77,6 +77,7 @@ GalleryResult RunGallery(const GalleryCommand& command, const std::function<Page
         window.CloseStudyQuietly();
         result.Shots = run.Shots();
         result.Blank = run.BlankShots();
+        result.StandIns = run.UnexpectedStandIns();
         result.IndexWritten = run.WriteIndex();
     }
     SetCurrentResearch(nullptr);

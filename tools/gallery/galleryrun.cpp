@@ -121,6 +121,13 @@ TGalleryRun::TGalleryRun(QString folder, QSize windowSize)
     QDir().mkpath(m_folder);
 }
 
+void TGalleryRun::NoteStandIn(const QString& name)
+{
+    if (std::find(kExpectedStandIns.begin(), kExpectedStandIns.end(), name) == kExpectedStandIns.end()
+        && std::find(m_standIns.begin(), m_standIns.end(), name) == m_standIns.end())
+        m_standIns.push_back(name);
+}
+
 TGalleryRun::~TGalleryRun()
 {
     if (qApp != nullptr)
@@ -252,6 +259,8 @@ void TGalleryRun::RenderPages(bool checked)
         std::optional<PictureContent> content;
         if (checked && IsBuiltPage(frame))
             content = MeasurePicture(picture, ViewRegion(*frame, *m_window));
+        else if (checked)
+            NoteStandIn(target.Control->tabText(target.Index).trimmed());
         Keep(picture,
             QStringLiteral("Страница «") + target.Control->tabText(target.Index).trimmed() + QStringLiteral("»"),
             ShotKind::Page, content);
@@ -322,6 +331,8 @@ void TGalleryRun::RenderPreview(TPreviewWnd& preview)
                 ++sameClass;
         }
         const bool ownForm = sameClass == 1;
+        if (m_checked && !ownForm)
+            NoteStandIn(title);
         composite->AddReports = [form](gui::CompositeReport& only) { only.Add(*form); };
         if (!preview.BuildPreview(true))
             continue;

@@ -23,6 +23,38 @@ class TResearch;
 
 namespace gallery {
 
+// The screen the gallery renders on, and the size of the program's window on it: the ECG scales
+// follow the screen's size, so it is a real monitor's.
+inline const QSize kGalleryScreen(1366, 768);
+
+// Pages and report forms that the program does not build yet: a stand-in of one of these is
+// expected (a page without content of its own, a form that prints only its title); any other
+// stand-in fails the check. The list shrinks as they are built.
+inline const std::vector<QString> kExpectedStandIns = {
+    QStringLiteral("Вариабельность"),
+    QStringLiteral("Сегмент ST"),
+    QStringLiteral("Интервал QT"),
+    QStringLiteral("Таблица нарушений ритма"),
+    QStringLiteral("Тренды ЧСС и нарушений ритма"),
+    QStringLiteral("Эпизоды нарушений ритма"),
+    QStringLiteral("Выбранные фрагменты ЭКГ"),
+    QStringLiteral("Статистика базового ритма"),
+    QStringLiteral("Характеристики вариабельности ритма"),
+    QStringLiteral("Сводная таблица ВКРМ и СВВР"),
+    QStringLiteral("Выбранные участки ритмограммы"),
+    QStringLiteral("Примеры распределения интервалов RR"),
+    QStringLiteral("Спектральный анализ коротких участков"),
+    QStringLiteral("Тренды динамики сегмента ST"),
+    QStringLiteral("Таблица эпизодов значимой динамики сегмента ST"),
+    QStringLiteral("Примеры динамики формы QRS-T"),
+    QStringLiteral("Корреляция параметров динамики сегмента ST"),
+    QStringLiteral("Тренды характеристик интервалов QT"),
+    QStringLiteral("Таблица эпизодов значимой динамики QT"),
+    QStringLiteral("Примеры интервалов QT"),
+    QStringLiteral("Корреляция характеристик интервалов QT"),
+    QStringLiteral("Сравнительный анализ трендов"),
+};
+
 // Pictures the program's main window, its pages, the dialogs and windows its menu commands open
 // and the previews of its report forms, on whatever study the window holds, into one folder.
 //
@@ -37,7 +69,7 @@ namespace gallery {
 class TGalleryRun : public QObject
 {
 public:
-    explicit TGalleryRun(QString folder, QSize windowSize = QSize(1366, 768));
+    explicit TGalleryRun(QString folder, QSize windowSize = kGalleryScreen);
     ~TGalleryRun() override;
 
     // The seams of the window: dialogs, message boxes and the start dialog of the analysis.
@@ -57,6 +89,8 @@ public:
     const std::vector<Shot>& Shots() const { return m_shots; }
     // The checked shots that came out blank.
     std::vector<Shot> BlankShots() const;
+    // The pages and report forms met as stand-ins that are not expected to be.
+    const std::vector<QString>& UnexpectedStandIns() const { return m_standIns; }
     bool WriteIndex() const { return gallery::WriteIndex(m_folder, m_shots); }
 
 protected:
@@ -67,6 +101,7 @@ private:
     void RenderCommands();
     void RenderPreview(TPreviewWnd& preview);
     int AnswerDialog(QDialog& dialog);
+    void NoteStandIn(const QString& name);
     // Saves the picture as "<key>-<kind>-<serial>.png" and files it; `content` (what a checked
     // picture holds where it must show something) decides whether it came out blank.
     void Keep(const QImage& picture, const QString& name, ShotKind kind, const std::optional<PictureContent>& content);
@@ -84,6 +119,7 @@ private:
     QString m_command; // the menu command now run, naming what it opens
     std::set<const QWidget*> m_answered; // the windows pictured through a seam
     int m_serial = 0;
+    std::vector<QString> m_standIns;
 };
 
 } // namespace gallery

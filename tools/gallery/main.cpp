@@ -17,6 +17,7 @@
 #include "shell/fatalerror.h"
 #include "shell/holterapplication.h"
 #include "tools/gallery/gallerycommand.h"
+#include "tools/gallery/galleryrun.h"
 
 int main(int argc, char** argv)
 {
@@ -30,13 +31,20 @@ int main(int argc, char** argv)
 
     // The program as it would run, but offscreen and on settings of its own, so that nothing of
     // the user's set-up changes the pictures and nothing the windows store reaches the user's.
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     // Static: the settings are written back at exit, after main has returned.
     static QTemporaryDir work;
     if (!work.isValid()) {
         std::fprintf(stderr, "gallery: no scratch folder: %s\n", qPrintable(work.errorString()));
         return 1;
     }
+    // On the offscreen platform's own 800 x 800 screen the ECG scales (which follow the screen's
+    // size) would be half a real monitor's: the screen is one of the window's size.
+    const QString screen = work.filePath(QStringLiteral("screen.json"));
+    if (!gallery::WriteOffscreenScreen(screen, gallery::kGalleryScreen)) {
+        std::fprintf(stderr, "gallery: cannot write %s\n", qPrintable(screen));
+        return 1;
+    }
+    ::setenv("QT_QPA_PLATFORM", qPrintable(QStringLiteral("offscreen:configfile=") + screen), 1);
     command.Work = work.path();
     if (const char* registry = std::getenv("HOLTER_REGISTRY"); registry == nullptr || *registry == 0)
         ::setenv("HOLTER_REGISTRY", qPrintable(work.filePath(QStringLiteral("settings.reg"))), 1);
@@ -54,6 +62,8 @@ int main(int argc, char** argv)
     const gallery::GalleryResult result = gallery::RunGallery(command);
     for (const std::string& note : result.Notes)
         std::fprintf(stderr, "gallery: left out %s\n", note.c_str());
+    for (const QString& name : result.StandIns)
+        std::fprintf(stderr, "gallery: not built: %s\n", qPrintable(name));
     for (const gallery::Shot& shot : result.Blank)
         std::fprintf(stderr, "gallery: blank: %s, %s (%s)\n", qPrintable(shot.Study), qPrintable(shot.Name),
             qPrintable(shot.File));

@@ -182,6 +182,8 @@ TEST(GalleryRun, APageThatDrawsNothingIsTheOneFoundBlank)
         return [program](TAppMainWnd::TPage page, QWidget* parent) -> TRootFrame* {
             if (page == TAppMainWnd::TrendPage)
                 return new SilentPage(parent);
+            if (page == TAppMainWnd::NotePage)
+                return new TRootFrame(parent); // a page the program would not build
             return program(page, parent);
         };
     });
@@ -198,8 +200,10 @@ TEST(GalleryRun, APageThatDrawsNothingIsTheOneFoundBlank)
             reports.push_back(shot.Name);
     }
     // The program's pages and its report forms are all checked: the navigator, complexes,
-    // violations, episodes, trends, ECG and conclusion pages.
-    EXPECT_GE(checkedPages.size(), 7u);
+    // violations, episodes, trends and ECG pages; the conclusion page here is a stand-in, which
+    // the check names, while the pages and forms not built yet are expected stand-ins.
+    EXPECT_GE(checkedPages.size(), 6u);
+    EXPECT_EQ(result.StandIns, (std::vector<QString> { QStringLiteral("Заключение") }));
     EXPECT_GE(reports.size(), 1u);
     ASSERT_EQ(result.Blank.size(), 1u);
     EXPECT_EQ(result.Blank.front().Kind, gallery::ShotKind::Page);
@@ -234,6 +238,7 @@ TEST(GalleryExit, ACheckFailsOnABlankPictureAStudyLeftOutOrNothingChecked)
              Case { "a study left out", { { drawn }, {}, { "mitdb100: missing" }, true }, 1 },
              Case { "nothing checked", { { unchecked }, {}, {}, true }, 1 },
              Case { "no index", { { drawn }, {}, {}, false }, 1 },
+             Case { "a page not built", { { drawn }, {}, {}, true, { QStringLiteral("Заключение") } }, 1 },
          }) {
         EXPECT_EQ(gallery::GalleryExitStatus(command, c.result), c.status) << c.what;
     }
