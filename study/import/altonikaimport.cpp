@@ -88,9 +88,10 @@ void removeWorkFolder(const std::string& folder)
 class Progress
 {
 public:
-    Progress(IProgress* progress, std::int32_t progressCode)
+    Progress(IProgress* progress, std::int32_t progressCode, int calls = 0)
         : m_progress(progress)
         , m_step(progressCode)
+        , m_calls(calls)
     {
     }
 
@@ -107,7 +108,7 @@ public:
 private:
     IProgress* m_progress;
     std::int32_t m_step;
-    int m_calls = 0;
+    int m_calls;
 };
 
 enum class WaitOutcome
@@ -349,6 +350,13 @@ bool AltonikaConverterAvailable(const TAltonikaOptions& options)
     std::error_code error;
     return isAbsolute(options.Converter) && std::filesystem::is_regular_file(options.Converter, error)
         && ::access(options.Converter.c_str(), X_OK) == 0;
+}
+
+TImportRecord ReadAltonikaOutput(
+    IProgress* progress, const std::string& folder, std::int32_t progressCode, int waitReports)
+{
+    Progress reports(progress, progressCode, waitReports);
+    return readConverted(folder, reports);
 }
 
 TImportRecord ReadAltonika(

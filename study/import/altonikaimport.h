@@ -90,8 +90,13 @@ bool AltonikaConverterAvailable(const TAltonikaOptions& options);
 
 // ReadAltonika runs the converter and reads its files into an import's record, reporting to
 // `progress`; ImportAltonika adopts that record into the study (AdoptImport).
+// ReadAltonikaOutput is its reading of the files a converter that ended well left in `folder`: the
+// new signal file and the record, the conversion's progress going on from the `waitReports`
+// reports made while the converter ran. The folder and its files are left as they are.
 TImportRecord ReadAltonika(
     IProgress* progress, const std::string& fileName, std::int32_t progressCode, const TAltonikaOptions& options);
+TImportRecord ReadAltonikaOutput(
+    IProgress* progress, const std::string& folder, std::int32_t progressCode, int waitReports = 0);
 void ImportAltonika(
     TResearch& study, const std::string& fileName, std::int32_t progressCode, const TAltonikaOptions& options);
 // With ProgramAltonikaOptions().
