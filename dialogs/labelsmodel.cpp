@@ -4,6 +4,9 @@
 #include <cstdlib>
 #include <limits>
 #include <numeric>
+#include <set>
+#include <utility>
+#include <vector>
 
 #include "abpm/bpanalysis.h"
 #include "abpm/bptables.h"
@@ -38,6 +41,96 @@ std::string commentOfNote(const std::string& note)
 {
     return core::EqualsNoCase(note, ButtonMeasurementNote) ? std::string() : note;
 }
+
+// The rows being built, searchable for the first or the last row near a position in logarithmic
+// time: a damaged study or voice container may bring tens of thousands of marks, and a search
+// through every row for each of them would hold the window for seconds. Every position a row can
+// take is known before the rows are made, so the positions are the leaves of a fixed tree whose
+// nodes hold the lowest and the highest row index below them; a row that moves changes two leaves.
+class TNearRows
+{
+public:
+    explicit TNearRows(std::vector<std::int32_t> positions)
+        : m_positions(std::move(positions))
+    {
+        std::sort(m_positions.begin(), m_positions.end());
+        m_positions.erase(std::unique(m_positions.begin(), m_positions.end()), m_positions.end());
+        while (m_leaves < m_positions.size())
+            m_leaves *= 2;
+        m_rows.resize(m_positions.size());
+        m_lowest.assign(2 * m_leaves, kNone);
+        m_highest.assign(2 * m_leaves, -1);
+    }
+
+    // `row` is at `position`, one of those given to the constructor.
+    void Add(int row, std::int32_t position)
+    {
+        const std::size_t leaf = leafOf(position);
+        m_rows[leaf].insert(row);
+        update(leaf);
+    }
+
+    void Move(int row, std::int32_t from, std::int32_t to)
+    {
+        const std::size_t leaf = leafOf(from);
+        m_rows[leaf].erase(row);
+        update(leaf);
+        Add(row, to);
+    }
+
+    // The lowest (or, `last`, the highest) index of a row near the position; -1 when none is.
+    int Near(std::int32_t position, bool last) const
+    {
+        const auto begin = std::lower_bound(
+            m_positions.begin(), m_positions.end(), clampToInt32(std::int64_t { position } - NearMarkSamples + 1));
+        const auto end = std::upper_bound(
+            m_positions.begin(), m_positions.end(), clampToInt32(std::int64_t { position } + NearMarkSamples - 1));
+        std::size_t lo = static_cast<std::size_t>(begin - m_positions.begin()) + m_leaves;
+        std::size_t hi = static_cast<std::size_t>(end - m_positions.begin()) + m_leaves;
+        int lowest = kNone;
+        int highest = -1;
+        for (; lo < hi; lo /= 2, hi /= 2) {
+            if (lo % 2 == 1) {
+                lowest = std::min(lowest, m_lowest[lo]);
+                highest = std::max(highest, m_highest[lo++]);
+            }
+            if (hi % 2 == 1) {
+                lowest = std::min(lowest, m_lowest[--hi]);
+                highest = std::max(highest, m_highest[hi]);
+            }
+        }
+        if (last)
+            return highest;
+        return lowest == kNone ? -1 : lowest;
+    }
+
+private:
+    static constexpr int kNone = std::numeric_limits<int>::max();
+
+    std::size_t leafOf(std::int32_t position) const
+    {
+        return static_cast<std::size_t>(
+            std::lower_bound(m_positions.begin(), m_positions.end(), position) - m_positions.begin());
+    }
+
+    void update(std::size_t leaf)
+    {
+        const std::set<int>& rows = m_rows[leaf];
+        std::size_t node = leaf + m_leaves;
+        m_lowest[node] = rows.empty() ? kNone : *rows.begin();
+        m_highest[node] = rows.empty() ? -1 : *rows.rbegin();
+        for (node /= 2; node >= 1; node /= 2) {
+            m_lowest[node] = std::min(m_lowest[2 * node], m_lowest[2 * node + 1]);
+            m_highest[node] = std::max(m_highest[2 * node], m_highest[2 * node + 1]);
+        }
+    }
+
+    std::vector<std::int32_t> m_positions; // sorted, unique
+    std::size_t m_leaves = 1;
+    std::vector<std::set<int>> m_rows; // per position, the rows there
+    std::vector<int> m_lowest; // per node of the tree (root 1, leaves from m_leaves)
+    std::vector<int> m_highest;
+};
 
 } // namespace
 
@@ -129,17 +222,6 @@ std::string TLabelsModel::heartRateText(std::int32_t position) const
     return rate < 1 ? std::string(NoValueText) : core::Format("%d", rate);
 }
 
-int TLabelsModel::firstNearRow(const std::vector<TMarkRow>& rows, std::int32_t position, bool fromLast) const
-{
-    const int count = static_cast<int>(rows.size());
-    for (int k = 0; k < count; ++k) {
-        const int i = fromLast ? count - 1 - k : k;
-        if (near(rows[static_cast<std::size_t>(i)].Position, position))
-            return i;
-    }
-    return -1;
-}
-
 void TLabelsModel::Build(formats::TRawVolume* voice)
 {
     const TTimeBase base = m_study.TimeBase();
@@ -166,6 +248,21 @@ void TLabelsModel::Build(formats::TRawVolume* voice)
     }
 
     const std::vector<TPatientLabel>& labels = m_study.Journal->Labels;
+    std::vector<std::uint32_t> keys;
+    if (voice != nullptr && voice->IsOpen())
+        voice->GetKeys(keys);
+    std::vector<std::int32_t> positions;
+    positions.reserve(rows.size() + labels.size() + keys.size());
+    for (const TMarkRow& row : rows)
+        positions.push_back(row.Position);
+    for (const TPatientLabel& label : labels)
+        positions.push_back(fromSource(label.Position));
+    for (const std::uint32_t key : keys)
+        positions.push_back(fromSource(key));
+    TNearRows nearRows(std::move(positions));
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        nearRows.Add(static_cast<int>(i), rows[i].Position);
+
     m_labelRoles.assign(labels.size(), LabelRole::Kept);
     m_labelRows.assign(labels.size(), -1);
     const std::int64_t last = m_study.Signal->SampleCount - 1;
@@ -174,7 +271,7 @@ void TLabelsModel::Build(formats::TRawVolume* voice)
         const std::int32_t p = fromSource(label.Position);
         if (p < 0 || p > last)
             continue;
-        const int joined = firstNearRow(rows, p, true);
+        const int joined = nearRows.Near(p, true);
         if (joined >= 0) {
             m_labelRows[n] = joined;
             TMarkRow& row = rows[static_cast<std::size_t>(joined)];
@@ -191,28 +288,28 @@ void TLabelsModel::Build(formats::TRawVolume* voice)
         row.Note = label.Text;
         m_labelRoles[n] = LabelRole::Own;
         m_labelRows[n] = static_cast<int>(rows.size());
+        nearRows.Add(static_cast<int>(rows.size()), p);
         rows.push_back(std::move(row));
     }
 
-    if (voice != nullptr && voice->IsOpen()) {
-        std::vector<std::uint32_t> keys;
-        voice->GetKeys(keys);
-        for (const std::uint32_t key : keys) {
-            const std::int32_t p = fromSource(key);
-            const int joined = firstNearRow(rows, p, false);
-            TMarkRow* row = joined >= 0 ? &rows[static_cast<std::size_t>(joined)] : nullptr;
-            if (row == nullptr) {
-                rows.emplace_back();
-                row = &rows.back();
-                row->SecondValue = NoValueText;
-                row->FirstValue = ecg ? heartRateText(p) : std::string(NoValueText);
-                row->Note = VoiceMarkNote;
-            }
-            row->Position = p;
-            row->VoiceText = VoiceDurationText(*voice, key);
-            row->HasVoice = true;
-            row->VoiceKey = key;
+    for (const std::uint32_t key : keys) {
+        const std::int32_t p = fromSource(key);
+        const int joined = nearRows.Near(p, false);
+        TMarkRow* row = joined >= 0 ? &rows[static_cast<std::size_t>(joined)] : nullptr;
+        if (row == nullptr) {
+            nearRows.Add(static_cast<int>(rows.size()), p);
+            rows.emplace_back();
+            row = &rows.back();
+            row->SecondValue = NoValueText;
+            row->FirstValue = ecg ? heartRateText(p) : std::string(NoValueText);
+            row->Note = VoiceMarkNote;
+        } else {
+            nearRows.Move(joined, row->Position, p);
         }
+        row->Position = p;
+        row->VoiceText = VoiceDurationText(*voice, key);
+        row->HasVoice = true;
+        row->VoiceKey = key;
     }
 
     std::vector<int> order(rows.size());

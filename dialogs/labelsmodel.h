@@ -104,7 +104,6 @@ private:
     std::int32_t fromSource(std::int64_t position) const;
     std::int32_t toSource(std::int32_t position) const;
     std::string heartRateText(std::int32_t position) const;
-    int firstNearRow(const std::vector<TMarkRow>& rows, std::int32_t position, bool fromLast) const;
     int nearButtonMeasurement(std::int32_t position) const;
     bool storeWithoutBp();
     bool storeWithBp();

@@ -47,6 +47,7 @@ TRawVolume::~TRawVolume()
 void TRawVolume::Close() noexcept
 {
     m_sections.clear();
+    m_first.clear();
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
@@ -108,6 +109,7 @@ bool TRawVolume::scan()
             chunk.resize(static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, size - pos)));
             if (!readAt(chunkStart, chunk.data(), chunk.size())) {
                 m_sections.clear();
+                m_first.clear();
                 return false;
             }
         }
@@ -124,7 +126,7 @@ bool TRawVolume::scan()
         section.DataOffset = pos + RawSectionHeaderSize;
         if (section.Length > size - section.DataOffset)
             break; // the data would run past the end of the file
-        m_sections.push_back(section);
+        list(section);
         pos = section.DataOffset + section.Length;
     }
     m_lastError = 0;
@@ -139,11 +141,16 @@ void TRawVolume::GetKeys(std::vector<std::uint32_t>& numbers) const
         numbers.push_back(s.Number);
 }
 
+void TRawVolume::list(const TRawSection& section)
+{
+    m_first.emplace(section.Number, m_sections.size());
+    m_sections.push_back(section);
+}
+
 const TRawSection* TRawVolume::find(std::uint32_t number) const
 {
-    const auto it = std::find_if(
-        m_sections.begin(), m_sections.end(), [number](const TRawSection& s) { return s.Number == number; });
-    return it == m_sections.end() ? nullptr : &*it;
+    const auto it = m_first.find(number);
+    return it == m_first.end() ? nullptr : &m_sections[it->second];
 }
 
 bool TRawVolume::ReadSection(std::uint32_t number, void* buffer, std::uint32_t& length)
@@ -251,7 +258,7 @@ bool TRawVolume::AddSection(std::uint32_t firstNumber, const void* data, std::ui
     section.Number = number;
     section.Length = length;
     section.DataOffset = static_cast<std::uint64_t>(end) + RawSectionHeaderSize;
-    m_sections.push_back(section);
+    list(section);
     m_lastError = 0;
     return true;
 }

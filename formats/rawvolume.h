@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 // The voice container (".wvс"): the voice notes of a study, one numbered section each. The recorder
@@ -97,9 +98,16 @@ private:
     const TRawSection* find(std::uint32_t number) const;
     bool readAt(std::uint64_t offset, void* buffer, std::size_t count);
 
+    // Lists a section (the file's order) and, when its number is new, indexes it as that
+    // number's first section.
+    void list(const TRawSection& section);
+
     int m_fd = -1;
     int m_lastError = 0;
     std::vector<TRawSection> m_sections;
+    // Number -> index in m_sections of the first section with it: a container may list tens of
+    // thousands of sections, and each is looked up by number.
+    std::unordered_map<std::uint32_t, std::size_t> m_first;
 };
 
 } // namespace formats

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -100,6 +101,35 @@ TEST(LabelsModel, AVoiceMarkNearALabelMovesTheRowAndShowsItsLength)
     EXPECT_EQ(model.Rows[1].VoiceText, "2,0 сек");
     EXPECT_EQ(model.Rows[1].SecondValue, "—");
     EXPECT_NE(model.Rows[1].FirstValue, "—");
+}
+
+TEST(LabelsModel, AVoiceMarkJoinsTheFirstRowNearWhereTheRowsHaveMovedTo)
+{
+    LabelStudy s(StudyKindChest);
+    s.AddLabel("первая", 100000);
+    s.AddLabel("вторая", 110000);
+    // 105000 is near both labels and joins the first, which moves there; 111000 is then near both
+    // again and joins the first once more; 120000 is near neither where they now are.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> marks = { { 105000, 800 }, { 111000, 800 }, { 120000, 800 } };
+    // Many marks apart from each other: each makes its own row.
+    for (std::uint32_t k = 0; k < 3000; ++k)
+        marks.push_back({ 200000 + k * NearMarkSamples, 0 });
+    s.WriteVoice("study.wv\xD1\x81", marks);
+    formats::TRawVolume volume;
+    TLabelsModel model(*s.Study);
+    ASSERT_TRUE(model.OpenVoiceVolume(volume));
+    model.Build(&volume);
+    ASSERT_EQ(model.Rows.size(), 3u + 3000u);
+    EXPECT_EQ(model.Rows[0].Position, 110000);
+    EXPECT_EQ(model.Rows[0].Note, "вторая");
+    EXPECT_FALSE(model.Rows[0].HasVoice);
+    EXPECT_EQ(model.Rows[1].Position, 111000);
+    EXPECT_EQ(model.Rows[1].Note, "первая");
+    EXPECT_EQ(model.Rows[1].VoiceKey, 111000u);
+    EXPECT_EQ(model.Rows[2].Position, 120000);
+    EXPECT_EQ(model.Rows[2].Note, VoiceMarkNote);
+    for (std::uint32_t k = 0; k < 3000; ++k)
+        ASSERT_EQ(model.Rows[3 + k].VoiceKey, 200000 + k * NearMarkSamples) << k;
 }
 
 TEST(LabelsModel, TheContainerIsFoundUnderItsCp1251Name)

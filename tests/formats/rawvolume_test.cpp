@@ -159,6 +159,33 @@ TEST(RawVolume, ScanSkipsGarbageAndStopsAtASizePastTheEnd)
     EXPECT_EQ(volume.Sections()[0].DataOffset, 2u + 16u);
 }
 
+TEST(RawVolume, ANumberNamesItsFirstSectionInTheFileNowOpen)
+{
+    const auto dir = scratch();
+    std::vector<std::uint8_t> bytes;
+    for (const auto& s : { section(5, filled(4, 10)), section(7, filled(2, 20)), section(5, filled(6, 30)) })
+        bytes.insert(bytes.end(), s.begin(), s.end());
+    writeFile(dir / "twice.wvс", bytes);
+    writeFile(dir / "other.wvс", section(7, filled(3, 40)));
+
+    TRawVolume volume;
+    ASSERT_TRUE(volume.Open((dir / "twice.wvс").string()));
+    EXPECT_EQ(keys(volume), (std::vector<std::uint32_t> { 5, 7, 5 }));
+    std::vector<std::uint8_t> data(10);
+    std::uint32_t length = 10;
+    ASSERT_TRUE(volume.ReadSection(5, data.data(), length));
+    EXPECT_EQ(std::vector<std::uint8_t>(data.begin(), data.begin() + length), filled(4, 10));
+
+    // Another file: its own sections only.
+    ASSERT_TRUE(volume.Open((dir / "other.wvс").string()));
+    length = 10;
+    EXPECT_FALSE(volume.ReadSection(5, data.data(), length));
+    EXPECT_EQ(volume.LastError(), ENOKEY);
+    length = 10;
+    ASSERT_TRUE(volume.ReadSection(7, data.data(), length));
+    EXPECT_EQ(std::vector<std::uint8_t>(data.begin(), data.begin() + length), filled(3, 40));
+}
+
 TEST(RawVolume, AnyBytesListOnlySectionsInsideTheFile)
 {
     const auto dir = scratch();
