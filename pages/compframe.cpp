@@ -182,11 +182,13 @@ QTableWidget* makeStringGrid(QWidget* parent, int rows, const QRect& geometry)
     return grid;
 }
 
-// Column 1 60 pixels wide, column 0 the rest of the client width less one pixel.
+// Column 1 60 pixels wide, column 0 the rest of the client width less one pixel. The client
+// width comes from the grid's own size: its viewport is laid out only once the grid shows, after
+// the panel's resize that sizes the grid.
 void sizeColumns(QTableWidget* grid)
 {
     grid->setColumnWidth(1, 60);
-    grid->setColumnWidth(0, std::max(grid->viewport()->width() - 60 - 1, 0));
+    grid->setColumnWidth(0, std::max(grid->maximumViewportSize().width() - 60 - 1, 0));
 }
 
 } // namespace

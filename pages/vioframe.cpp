@@ -986,7 +986,8 @@ void TVioFrame::panelResized(QWidget* panel)
     if (panel == KindPanel) {
         KindGrid->resize(std::max(w - 16, 0), KindGrid->height());
         KindGrid->setColumnWidth(1, kKindColumnWidth);
-        KindGrid->setColumnWidth(0, std::max(KindGrid->viewport()->width() - kKindColumnWidth - 1, 0));
+        // From the grid's new size: its viewport follows only when the grid is laid out.
+        KindGrid->setColumnWidth(0, std::max(KindGrid->maximumViewportSize().width() - kKindColumnWidth - 1, 0));
     } else if (panel == CorrectPanel) {
         KindCombo->resize(std::max(w - 46, 0), KindCombo->height());
         DeleteButton->move(w - 31, DeleteButton->y());

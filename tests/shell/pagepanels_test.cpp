@@ -116,4 +116,43 @@ TEST_F(PagePanels, EveryOpenPanelShowsEverythingItHolds)
     EXPECT_GE(panelsSeen, 6);
 }
 
+// The name column of a side list takes the client width the value column leaves, less a pixel. A
+// page that comes back into view in a lower window gets a scroll bar in its control column, and
+// its panels narrow before the lists in them are laid out again (a hidden list is laid out only
+// when it shows): the name column follows the panel all the same.
+TEST(SideLists, NameColumnsFollowTheirPanelsWhileNotLaidOut)
+{
+    testsupport::BuiltStudy built { testsupport::TwoMinutes() };
+    TCompFrame complexes(*built.Study);
+    TVioFrame violations(*built.Study);
+    struct Case
+    {
+        TRootFrame* page;
+        QTableWidget* grid;
+        int valueWidth;
+        const char* name;
+    };
+    const Case cases[] = {
+        { &complexes, complexes.TypeGrid, 60, "TypeGrid" },
+        { &complexes, complexes.InfoGrid, 60, "InfoGrid (hidden while the clusters show)" },
+        { &violations, violations.KindGrid, 34, "KindGrid" },
+    };
+    for (TRootFrame* page : { static_cast<TRootFrame*>(&complexes), static_cast<TRootFrame*>(&violations) }) {
+        page->Initialize();
+        page->resize(1000, 250);
+        page->RestoreLayout();
+        page->Update();
+        page->show();
+        QApplication::processEvents();
+    }
+    for (const Case& c : cases) {
+        const int client = c.grid->width() - 2 * c.grid->frameWidth();
+        ASSERT_LT(c.grid->width(), 200 - 16 - 8) << c.name << ": the column scrolls";
+        EXPECT_EQ(c.grid->columnWidth(1), c.valueWidth) << c.name;
+        EXPECT_EQ(c.grid->columnWidth(0), client - c.valueWidth - 1) << c.name;
+        if (c.grid->isVisible())
+            EXPECT_EQ(c.grid->viewport()->width(), client) << c.name;
+    }
 }
+
+} // namespace
