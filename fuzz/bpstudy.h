@@ -30,21 +30,27 @@ namespace fuzzbp {
 
 // The program keeps one study for its whole run; so do the targets. Made with the built-in profile
 // and default settings, as the program has them before the user changes any.
-inline TResearch& Study()
+struct Environment
 {
-    struct Made
-    {
-        TDefaults Defaults;
-        TAppSettings Settings;
-        std::unique_ptr<TResearch> Study;
-    };
-    static Made* made = [] {
-        auto* m = new Made;
+    TDefaults Defaults;
+    TAppSettings Settings;
+    std::unique_ptr<TResearch> Study;
+};
+
+inline Environment& Env()
+{
+    static Environment* made = [] {
+        auto* m = new Environment;
         InitBuiltInProfile(m->Defaults);
         m->Study = std::make_unique<TResearch>(m->Defaults, m->Settings, nullptr);
         return m;
     }();
-    return *made->Study;
+    return *made;
+}
+
+inline TResearch& Study()
+{
+    return *Env().Study;
 }
 
 // A folder of the target's own below the scratch folder, so that no target finds another's files

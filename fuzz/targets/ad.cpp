@@ -1,7 +1,9 @@
-// The BP data file (".ad") of a blood-pressure study, read the two ways the program reads it:
-// imported on its own through the file opening (prefix, information block, record slots, signal),
-// and mapped as the signal of a saved study when that study is opened (its study file, made once
-// per process from a sound ".ad", stays the same for every input).
+// The BP data file (".ad") of a blood-pressure study, read the three ways the program reads it:
+// imported on its own through the file opening (prefix, information block, record slots, signal);
+// mapped as the signal of a saved study when that study is opened; and mapped, its measurements'
+// signal ranges checked against it, when the study comparison loads the saved study's pressures.
+// The saved study's ".rsh", made once per process from a sound ".ad", stays the same for every
+// input.
 #include <string>
 #include <vector>
 
@@ -9,6 +11,7 @@
 #include "fuzz/bpstudy.h"
 #include "fuzz/fuzztarget.h"
 #include "study/import/importhub.h"
+#include "study/research/readonlystudy.h"
 #include "study/research/studyopen.h"
 
 namespace {
@@ -71,6 +74,13 @@ HOLTER_FUZZ_TARGET(ad)
     FUZZ_CHECK(study.Pressure->Count() == saved.Count);
     FUZZ_CHECK(study.Pressure->SampleCount() == 0 || study.Pressure->SignalFileName() == saved.Ad);
     fuzzbp::CheckBpPart(*study.Pressure, false);
+    study.Clear();
+
+    TRshDummy dummy(fuzzbp::Env().Defaults, fuzzbp::Env().Settings);
+    dummy.LoadBp(saved.Rsh, *dummy.Pressure);
+    FUZZ_CHECK(dummy.LastError == StudyOk);
+    FUZZ_CHECK(dummy.Pressure->Count() == saved.Count);
+    fuzzbp::CheckBpPart(*dummy.Pressure, true);
 }
 
 HOLTER_FUZZ_SEEDS(ad)
