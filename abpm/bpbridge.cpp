@@ -162,11 +162,6 @@ int32_t patientCategory(int32_t code)
     }
 }
 
-bool preferPostProcessed(const TBpMeasure& m)
-{
-    return (m.Flags & TBpMeasure::FlagPreferPostProcessed) != 0;
-}
-
 void setAll(tonalg::TBpCorrectionRecord& record, int32_t source)
 {
     for (auto& g : record.Groups)
@@ -420,13 +415,13 @@ void TBpLibraryBridge::UpdateCorrectionData(const TBpAnalysis&, TBpMeasure& m)
     } else {
         switch (m.Method) {
         case TBpMeasure::MethodOscillometric:
-            if (preferPostProcessed(m) && m.OscPost.Valid)
+            if (m.PrefersPostProcessed() && m.OscPost.Valid)
                 setAll(record, TAutoCorrectData::OscPostProcessed);
             else if (m.Osc.Code == TBpMeasure::CodeSuccess)
                 setAll(record, TAutoCorrectData::OscValue);
             break;
         case TBpMeasure::MethodAuscultatory:
-            if (preferPostProcessed(m) && m.AuscPost.Valid)
+            if (m.PrefersPostProcessed() && m.AuscPost.Valid)
                 setAll(record, TAutoCorrectData::AuscPostProcessed);
             else if (m.Ausc.Code == TBpMeasure::CodeSuccess)
                 setAll(record, TAutoCorrectData::AuscValue);

@@ -133,6 +133,7 @@ public:
     static constexpr uint8_t FlagBothMethods = 0x01;
     static constexpr uint8_t FlagAutoCorrect = 0x20; // values come from the auto-correction sources
     static constexpr uint8_t FlagPreferPostProcessed = 0x40; // honoured when stored; never set here
+    bool PrefersPostProcessed() const { return (Flags & FlagPreferPostProcessed) != 0; }
     static constexpr uint8_t FlagRecorderBit6 = 0x80;
 
     // Methods (byte 49).

@@ -8,11 +8,6 @@
 
 namespace {
 
-bool preferPostProcessed(const TBpMeasure& m)
-{
-    return (m.Flags & TBpMeasure::FlagPreferPostProcessed) != 0;
-}
-
 struct Values
 {
     int32_t sbp = 0, map = 0, dbp = 0, hr = 0;
@@ -41,12 +36,12 @@ void present(TBpMeasure& m, const Values& v, uint32_t code)
 // it and it is there, else the recorder's.
 Values oscValues(const TBpMeasure& m)
 {
-    return preferPostProcessed(m) && m.OscPost.Valid ? ofResult(m.OscPost.Result) : ofMethod(m.Osc);
+    return m.PrefersPostProcessed() && m.OscPost.Valid ? ofResult(m.OscPost.Result) : ofMethod(m.Osc);
 }
 
 Values auscValues(const TBpMeasure& m)
 {
-    return preferPostProcessed(m) && m.AuscPost.Valid ? ofResult(m.AuscPost.Result) : ofMethod(m.Ausc);
+    return m.PrefersPostProcessed() && m.AuscPost.Valid ? ofResult(m.AuscPost.Result) : ofMethod(m.Ausc);
 }
 
 Values weighted(const Values& o, const Values& a, double wo, double wa)
@@ -64,17 +59,17 @@ bool isMethod(uint8_t m)
 
 bool TBpAnalysis::OscSucceeded(const TBpMeasure& m) const
 {
-    return (preferPostProcessed(m) && m.OscPost.Valid) || m.Osc.Code == TBpMeasure::CodeSuccess;
+    return (m.PrefersPostProcessed() && m.OscPost.Valid) || m.Osc.Code == TBpMeasure::CodeSuccess;
 }
 
 bool TBpAnalysis::AuscSucceeded(const TBpMeasure& m) const
 {
-    return (preferPostProcessed(m) && m.AuscPost.Valid) || m.Ausc.Code == TBpMeasure::CodeSuccess;
+    return (m.PrefersPostProcessed() && m.AuscPost.Valid) || m.Ausc.Code == TBpMeasure::CodeSuccess;
 }
 
 void TBpAnalysis::SelectOscillometric(TBpMeasure& m) const
 {
-    if (preferPostProcessed(m) && m.OscPost.Valid)
+    if (m.PrefersPostProcessed() && m.OscPost.Valid)
         present(m, ofResult(m.OscPost.Result), 0);
     else
         present(m, ofMethod(m.Osc), m.Osc.Code);
@@ -82,7 +77,7 @@ void TBpAnalysis::SelectOscillometric(TBpMeasure& m) const
 
 void TBpAnalysis::SelectAuscultatory(TBpMeasure& m) const
 {
-    if (preferPostProcessed(m) && m.AuscPost.Valid)
+    if (m.PrefersPostProcessed() && m.AuscPost.Valid)
         present(m, ofResult(m.AuscPost.Result), 0);
     else // a measurement the patient cancelled keeps that reason
         present(m, ofMethod(m.Ausc), m.Osc.Code == TBpMeasure::CodeCancelled ? m.Osc.Code : m.Ausc.Code);

@@ -22,6 +22,7 @@
 #include "shell/desktopstate.h"
 #include "shell/hostcommands.h"
 #include "shell/mainmenus.h"
+#include "study/research/studylock.h"
 
 class QActionGroup;
 class QDialog;
@@ -120,6 +121,11 @@ public:
     const TWindowStateRecord& Placement() const { return m_placement; }
     // Modified, or the study's undo journal is not empty.
     bool IsStudyModified() const;
+    // Takes the lock of the study now open (or gives it up with the study); a study another
+    // running program holds is said to be open for reading only, once.
+    void SyncStudyLock();
+    // The open study is held by another running program: it is not saved.
+    bool StudyReadOnly() const { return !m_readOnlyStudy.empty(); }
     // Asks whether to save a modified study ("Текущее исследование не сохранено. Сохранить
     // исследование?", Да Нет Отмена): true for Нет and for Да once the study was saved; false for
     // Отмена and for Да when the save failed or was declined, so that no unsaved study is given up.
@@ -308,6 +314,10 @@ private:
     bool m_switchingPages = false;
     // Saves, opens and imports under way (each pumps events); the auto-save waits for them.
     int m_saveBusy = 0;
+    // The open study's mark against a second program saving over it; a study another program
+    // holds is open for reading only (m_readOnlyStudy names its file).
+    TStudyLock m_studyLock;
+    std::string m_readOnlyStudy;
     struct TBusyMark
     {
         explicit TBusyMark(int& count)

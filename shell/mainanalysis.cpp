@@ -148,6 +148,8 @@ bool TAppMainWnd::OpenStudy(const QString& path, bool askPatientData)
         return false;
     const TBusyMark busy(m_saveBusy);
     const std::string file = path.toStdString();
+    // Opened again, a study held elsewhere is looked at afresh: its other program may have ended.
+    m_readOnlyStudy.clear();
     TOpenStudyHost host;
     host.Open = [](TResearch& study, const std::string& name) {
         // Opening replaces the study whatever the file turns out to be; the import alone would

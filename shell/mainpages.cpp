@@ -187,6 +187,7 @@ void TAppMainWnd::StudyChanged(bool sameStudy)
         m_frames[page]->Update();
     UpdateCaptionAndCommands();
     UpdateStatus();
+    SyncStudyLock();
     for (TPageControl* control : { UpperPage, DownPage }) {
         TTabSheet* sheet = control->ActiveSheet();
         if (sheet != nullptr && sheet->Tag != 0) {

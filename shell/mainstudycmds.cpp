@@ -5,6 +5,7 @@
 #include <QApplication>
 
 #include "foundation/fileutils.h"
+#include "platform/core/codepage.h"
 #include "dialogs/messagewnd.h"
 #include "dialogs/progresswnd.h"
 #include "shell/commandrules.h"
@@ -26,7 +27,8 @@ public:
 
 bool TAppMainWnd::QuerySaveStudy()
 {
-    if (!IsStudyModified())
+    // A study open for reading only cannot be saved: its changes are given up without a question.
+    if (!IsStudyModified() || StudyReadOnly())
         return true;
     const int answer = ShowMessageWnd(QStringLiteral("Текущее исследование не сохранено. Сохранить исследование?"),
         QStringLiteral("Предупреждение"), 4, -1);
@@ -37,10 +39,38 @@ bool TAppMainWnd::QuerySaveStudy()
     return answer == kMrNo;
 }
 
+void TAppMainWnd::SyncStudyLock()
+{
+    // The study's name is its files' common base: the lock is the study file's.
+    std::string file = m_study.IsLoaded() ? m_study.FileName() : std::string();
+    if (!file.empty() && core::ToLowerUtf8(ExtractFileExt(file)) != ".rsh")
+        file += ".rsh";
+    if (file.empty()) {
+        m_studyLock.Release();
+        m_readOnlyStudy.clear();
+        return;
+    }
+    if (file == m_studyLock.StudyFile() || file == m_readOnlyStudy)
+        return;
+    m_readOnlyStudy.clear();
+    if (m_studyLock.Take(file) == TStudyLock::State::HeldElsewhere) {
+        m_readOnlyStudy = file;
+        ShowMessageWnd(QStringLiteral("Исследование открыто в другой копии программы. Здесь оно открыто только "
+                                      "для просмотра: изменения в нем не будут сохранены."),
+            QStringLiteral("Предупреждение"), 2, -1);
+    }
+}
+
 bool TAppMainWnd::SaveStudy()
 {
     if (!m_study.IsLoaded())
         return false;
+    if (StudyReadOnly()) {
+        // Saving would replace what the other program keeps of its own work.
+        ShowMessageWnd(QStringLiteral("Исследование открыто в другой копии программы и не может быть сохранено"),
+            QStringLiteral("Ошибка"), 1, -1);
+        return false;
+    }
     const TBusyMark busy(m_saveBusy);
     WaitCursor wait;
     QCoreApplication::processEvents();
@@ -62,6 +92,7 @@ bool TAppMainWnd::SaveStudy()
         QtChanged();
     if (code == 0) {
         Modified = false;
+        SyncStudyLock(); // a study saved for the first time has its file now
         // The folder may be one the user never chose (the default below the XDG data folder).
         SetStatusPanel(0,
             QStringLiteral("Исследование сохранено в папке %1")

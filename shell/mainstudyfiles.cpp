@@ -52,6 +52,8 @@ bool TAppMainWnd::OpenStudyFile(const QString& path)
     if (m_research == nullptr)
         return false;
     const TBusyMark busy(m_saveBusy);
+    // Opened again, a study held elsewhere is looked at afresh: its other program may have ended.
+    m_readOnlyStudy.clear();
     TResearch& study = *m_research;
     bool needsSave = false;
     LoadFromFile(study, path.toStdString(), &needsSave);

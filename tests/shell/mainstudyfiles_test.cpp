@@ -16,6 +16,7 @@
 #include "pages/rootframe.h"
 #include "study/recognize/beats/selector.h"
 #include "study/research/rsheader.h"
+#include "study/research/studylock.h"
 #include "commandwindowkit.h"
 #include "fakestudy.h"
 
@@ -58,6 +59,45 @@ TEST_F(StudyFileCommands, AnOpenedStudyStaysUnmodifiedAndAFailedOpenStillMovesEv
     EXPECT_EQ(wnd->CurrentPosition(), 0);
     EXPECT_EQ(PagePositions(*wnd), std::vector<int32_t>(9, 0));
     EXPECT_FALSE(wnd->Modified) << "nothing loaded";
+}
+
+// Two running programs on one study: the second opens it for reading only, says so, and never
+// saves over the first one's work; once the first has let it go, the next opening takes it.
+TEST_F(StudyFileCommands, AStudyAnotherProgramHoldsOpensForReadingOnlyAndIsNotSaved)
+{
+    const std::string base = SaveStudy("data", "held");
+    const std::string file = base + ".rsh";
+    study.Clear();
+    TStudyLock other; // the other running program
+    ASSERT_EQ(other.Take(file), TStudyLock::State::Held);
+    const auto written = fs::last_write_time(file);
+
+    auto wnd = MakeWindow();
+    EXPECT_TRUE(wnd->OpenStudyFile(QString::fromStdString(file)));
+    EXPECT_TRUE(wnd->StudyReadOnly());
+    EXPECT_EQ(boxes,
+        std::vector<QString>({ QStringLiteral("Предупреждение: Исследование открыто в другой копии программы. Здесь "
+                                              "оно открыто только для просмотра: изменения в нем не будут "
+                                              "сохранены.") }));
+    boxes.clear();
+    wnd->Modified = true;
+    EXPECT_FALSE(wnd->SaveStudy());
+    EXPECT_EQ(boxes,
+        std::vector<QString>(
+            { QStringLiteral("Ошибка: Исследование открыто в другой копии программы и не может быть сохранено") }));
+    EXPECT_EQ(fs::last_write_time(file), written);
+    boxes.clear();
+    EXPECT_TRUE(wnd->QuerySaveStudy()) << "nothing to ask: the changes cannot be saved";
+    EXPECT_TRUE(boxes.empty());
+
+    other.Release();
+    EXPECT_TRUE(wnd->OpenStudyFile(QString::fromStdString(file)));
+    EXPECT_FALSE(wnd->StudyReadOnly());
+    EXPECT_TRUE(boxes.empty());
+    TStudyLock third;
+    EXPECT_EQ(third.Take(file), TStudyLock::State::HeldElsewhere);
+    wnd->CloseStudyQuietly();
+    EXPECT_EQ(third.Take(file), TStudyLock::State::Held) << "closing the study lets it go";
 }
 
 TEST_F(StudyFileCommands, OpenGoesThroughTheStudyListAfterTheSaveQuestion)

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <string>
+
+// The mark that one running program has a study open for writing: a hidden ".<study file>.lock"
+// beside the study file, locked (flock) for as long as the program keeps the study. The lock goes
+// with its holder: a program that ends or crashes leaves nothing that keeps another out, so a
+// lock left by a gone owner is taken over at once. The file is removed when released.
+//
+// A second program that finds the study held opens it for reading only, so that neither saves
+// over the other's changes.
+class TStudyLock
+{
+public:
+    enum class State
+    {
+        Held, // this program holds the study
+        HeldElsewhere, // another running program holds it
+        Unlocked, // no lock could be made (a folder we cannot write: nothing can be saved there either)
+    };
+
+    TStudyLock() = default;
+    ~TStudyLock();
+    TStudyLock(const TStudyLock&) = delete;
+    TStudyLock& operator=(const TStudyLock&) = delete;
+
+    // Takes the lock of `studyFile`, giving up any other one held; the same file again keeps the
+    // lock held.
+    State Take(const std::string& studyFile);
+    void Release();
+
+    // The study file whose lock is held; empty when none is.
+    const std::string& StudyFile() const { return m_studyFile; }
+
+    // The lock file of a study file.
+    static std::string LockFileName(const std::string& studyFile);
+
+private:
+    int m_fd = -1;
+    std::string m_studyFile;
+    std::string m_lockFile;
+};
