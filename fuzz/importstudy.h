@@ -15,6 +15,7 @@
 
 #include <dlfcn.h>
 
+#include "formats/complex.h"
 #include "foundation/appsettings.h"
 #include "foundation/dllwrapper.h"
 #include "foundation/fileutils.h"
@@ -123,13 +124,17 @@ inline void CheckImport(
     (void)edge;
     FUZZ_CHECK(std::filesystem::exists(signal.FileName));
 
-    std::int64_t previous = -1;
+    // Beats in order, inside the signal, the extents of neighbours apart (as the pages draw them).
+    const TComplex* before = nullptr;
     for (const TComplex* beat : study.Results->Complexes.View()) {
         FUZZ_CHECK(beat->Position >= 0 && beat->Position < signal.SampleCount);
-        FUZZ_CHECK(beat->Position >= previous);
-        previous = beat->Position;
+        if (before != nullptr) {
+            FUZZ_CHECK(beat->Position >= before->Position);
+            FUZZ_CHECK(formats::ComplexEnd(*before) < formats::ComplexStart(*beat));
+        }
+        before = beat;
     }
-    previous = -1;
+    std::int64_t previous = -1;
     for (const TPatientLabel& label : study.Journal->Labels) {
         FUZZ_CHECK(label.Position >= 0 && label.Position < signal.SampleCount);
         FUZZ_CHECK(label.Position >= previous);

@@ -173,14 +173,26 @@ void adoptBeats(TResearch& study, const TImportRecord& record)
     if (!record.AnnotationsRead)
         return;
     const std::int64_t last = std::min<std::int64_t>(study.Signal->SampleCount, INT32_MAX) - 1 - record.BeatsEndMargin;
+    std::vector<const TImportedBeat*> inside;
+    for (const TImportedBeat& imported : record.Beats)
+        if (imported.Position >= 0 && imported.Position <= last)
+            inside.push_back(&imported);
+    // One beat a sample: annotations that name a sample again (a beat marked on several
+    // channels, a file that repeats itself) would only add beats without an extent of their own,
+    // as many as the file has bytes for. The first in the file's order stays.
+    const auto earlier = [](const TImportedBeat* a, const TImportedBeat* b) { return a->Position < b->Position; };
+    if (!std::is_sorted(inside.begin(), inside.end(), earlier))
+        std::stable_sort(inside.begin(), inside.end(), earlier);
     TComplex beat {};
-    for (const TImportedBeat& imported : record.Beats) {
-        if (imported.Position < 0 || imported.Position > last)
+    std::int64_t taken = -1;
+    for (const TImportedBeat* imported : inside) {
+        if (imported->Position == taken)
             continue;
-        beat.Position = static_cast<std::int32_t>(imported.Position);
-        beat.Class = imported.Class;
+        taken = imported->Position;
+        beat.Position = static_cast<std::int32_t>(imported->Position);
+        beat.Class = imported->Class;
         study.Results->AppendComplex(beat);
-        if (imported.Paced)
+        if (imported->Paced)
             study.PacingType = -1;
     }
     FinishImportedBeats(study);

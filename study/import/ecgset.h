@@ -37,8 +37,9 @@ void ReadEcgSet(TImportRecord& record, const std::string& fileName, const TPcpPr
 //   the signal store's result, SignalOpenError); then the record's patient, journal, start and
 //   sleep times, the protocol's data over them, the leads by the signal's channels (a pacemaker
 //   channel makes the study paced), the screening results, the BP data file, the kind bits, the
-//   temporary-file mark, the beats inside the signal (completed as a recognition run's, grouped
-//   into classes when the record asks), the labels inside it and the note.
+//   temporary-file mark, the beats inside the signal (one a sample, the first of the record's
+//   order where several name it; completed as a recognition run's, grouped into classes when the
+//   record asks), the labels inside it and the note.
 // True when the signal is in the study.
 bool AdoptImport(TResearch& study, const TImportRecord& record);
 

@@ -65,7 +65,8 @@ struct TImportRecord
     // recognition run's are.
     bool AnnotationsRead = false;
     // The beats of the import's annotations, in any order. Those outside the signal, or in its
-    // last `BeatsEndMargin` samples, are dropped when the record is adopted.
+    // last `BeatsEndMargin` samples, are dropped when the record is adopted, and so is each beat
+    // on a sample that an earlier one of the list already holds.
     std::vector<TImportedBeat> Beats;
     std::int64_t BeatsEndMargin = 0;
     bool ClusterBeats = false; // the beats are grouped into classes once they are in the study

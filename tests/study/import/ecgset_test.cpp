@@ -203,6 +203,31 @@ TEST_F(AdoptImportTest, ARecordBringsInWhatLiesInsideTheSignal)
     EXPECT_EQ(s.Patient->Name, "Петров Пётр Петрович");
 }
 
+// Beats that name a sample again (a beat marked on two channels, a file repeating one annotation
+// many thousand times) leave one beat there, the first in the record's order, its neighbours'
+// extents apart; a dropped paced beat does not make the study paced.
+TEST_F(AdoptImportTest, OneBeatASample)
+{
+    TImportRecord record;
+    ReadEcgSet(record, signal("repeated.ecg"), nullptr);
+    record.AnnotationsRead = true;
+    record.Beats = { { 900, 'V', false }, { 400, 'N', false }, { 900, 'N', false }, { 400, 'P', true } };
+    record.Beats.insert(record.Beats.end(), 50000, TImportedBeat { 1500, 'A', false });
+    record.Beats.push_back({ 2000, 'N', false });
+
+    TResearch& s = fresh();
+    ASSERT_TRUE(AdoptImport(s, record));
+    std::vector<std::pair<std::int32_t, char>> beats;
+    for (const TComplex* c : s.Results->Complexes.View())
+        beats.emplace_back(c->Position, c->Class);
+    const std::vector<std::pair<std::int32_t, char>> expected { { 400, 'N' }, { 900, 'V' }, { 1500, 'A' },
+        { 2000, 'N' } };
+    EXPECT_EQ(beats, expected);
+    EXPECT_EQ(s.PacingType, 0);
+    for (std::int32_t i = 1; i < s.Results->Complexes.Count(); ++i)
+        EXPECT_LT(formats::ComplexEnd(*s.Results->Complexes[i - 1]), formats::ComplexStart(*s.Results->Complexes[i]));
+}
+
 // A failed record leaves nothing of what it read, deletes its temporary signal and keeps its one
 // status, whatever it carries.
 TEST_F(AdoptImportTest, AFailedRecordLeavesNothingOfWhatItRead)
