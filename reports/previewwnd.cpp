@@ -494,7 +494,8 @@ void TPreviewWnd::PrintLoadedPages()
 TReportExporter TPreviewWnd::Exporter()
 {
     return TReportExporter(
-        *Report, m_environment, m_dpi, TExportPasses::PrepareOnce, [this](int code) { ShowReportError(code); });
+        *Report, m_environment, m_dpi, TExportPasses::PrepareOnce,
+        [this](const QString& text) { ShowReportMessage(m_messages, text); });
 }
 
 void TPreviewWnd::SavePdf(const std::string& fileName)

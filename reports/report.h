@@ -109,14 +109,16 @@ public:
     bool ExportHtml(const std::string& fileName);
     // An encapsulated PDF converted by DicomConverter from a temporary PDF, within a second.
     bool ExportDicom(const std::string& fileName);
+    // The EMIAS document through JsonExport; without that writer, or when it fails,
+    // "Ошибка при записи файла <name>" and false.
     bool ExportJson(const std::string& fileName, bool flag);
 
     // The DICOM converter of the exports and of the preview's writer, dcmtk's pdf2dcm (tests put
     // another program here).
     std::string DicomConverter = kDicomConverter;
-    // The EMIAS writer behind ExportJson; answers false until the EMIAS export exists.
-    std::function<bool(const std::string& fileName, bool flag)> JsonExport
-        = [](const std::string&, bool) { return false; };
+    // The EMIAS writer behind ExportJson, true when the file was written whole; none until the
+    // EMIAS export exists, and the save dialog offers JSON only when there is one.
+    std::function<bool(const std::string& fileName, bool flag)> JsonExport;
 
 private:
     void CreateReports();

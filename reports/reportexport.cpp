@@ -28,8 +28,10 @@
 #include "platform/gui/report/pageimage.h"
 #include "platform/gui/report/printerseam.h"
 #include "platform/gui/report/wordpages.h"
+#include "study/journal/journal.h"
 #include "study/patient/patient.h"
 #include "study/research/research.h"
+#include "study/research/studynames.h"
 
 namespace {
 
@@ -154,10 +156,55 @@ void ProcessEventsOnce()
     QCoreApplication::processEvents();
 }
 
+std::string HtmlEscaped(const std::string& text)
+{
+    return QString::fromStdString(text).toHtmlEscaped().toStdString();
+}
+
+// A DICOM text value of one value (a backslash would start a second) in at most `length` bytes
+// of whole characters: verifiers count the limits of the value kinds in bytes.
+std::string DicomValue(const QString& text, int length)
+{
+    const QString plain = QString(text).replace(QLatin1Char('\\'), QLatin1Char('/'));
+    std::string value;
+    for (qsizetype at = 0; at < plain.size();) {
+        const qsizetype size = plain.at(at).isHighSurrogate() && at + 1 < plain.size() ? 2 : 1;
+        const std::string character = plain.mid(at, size).toStdString();
+        if (value.size() + character.size() > static_cast<std::size_t>(length))
+            break;
+        value += character;
+        at += size;
+    }
+    return value;
+}
+
+std::string DicomValue(const std::string& text, int length)
+{
+    return DicomValue(QString::fromStdString(text), length);
+}
+
+// "Family^Given^Middle" of a name held as surname, first name and patronymic between blanks
+// (further words stay with the patronymic); the delimiters of the DICOM name form inside a word
+// become blanks.
+std::string DicomPersonName(const std::string& name)
+{
+    QString plain = QString::fromStdString(name);
+    for (const QChar delimiter : { QLatin1Char('^'), QLatin1Char('='), QLatin1Char('\\') })
+        plain.replace(delimiter, QLatin1Char(' '));
+    const QStringList words = plain.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    QStringList components = words.mid(0, 2);
+    if (words.size() > 2)
+        components.append(words.mid(2).join(QLatin1Char(' ')));
+    std::string value;
+    for (const QString& component : components)
+        value += (value.empty() ? "" : "^") + DicomValue(component, 64);
+    return value;
+}
+
 } // namespace
 
 TReportExporter::TReportExporter(gui::CompositeReport& composite, const TReportEnvironment& environment, double dpi,
-    TExportPasses passes, std::function<void(int code)> error)
+    TExportPasses passes, std::function<void(const QString& text)> error)
     : m_composite(composite)
     , m_environment(environment)
     , m_dpi(dpi)
@@ -166,10 +213,30 @@ TReportExporter::TReportExporter(gui::CompositeReport& composite, const TReportE
 {
 }
 
+QString ReportWriteErrorText(const std::string& fileName)
+{
+    return QStringLiteral("Ошибка при записи файла ") + QString::fromStdString(fileName);
+}
+
 void TReportExporter::Error(int code) const
 {
+    // An export needs no printer, so the text of a failed preparation never asks for one.
     if (m_error)
-        m_error(code);
+        m_error(ReportErrorText(code, false, true));
+}
+
+void TReportExporter::WriteError(const std::string& fileName) const
+{
+    if (m_error)
+        m_error(ReportWriteErrorText(fileName));
+}
+
+std::string TReportExporter::DocumentTitle() const
+{
+    const TResearch* study = m_environment.Study;
+    if (study == nullptr)
+        return "Отчет";
+    return "Отчет по исследованию: " + MakeDisplayName(*study->Patient, study->Kind, study->StartTime);
 }
 
 bool TReportExporter::Prepare(bool wordExport)
@@ -221,13 +288,15 @@ bool TReportExporter::ExportPdf(const std::string& fileName)
     }
     TPdfDocument* document = pdf.CreatePdf(fileName.c_str());
     if (document == nullptr) {
-        Error(2);
+        WriteError(fileName);
         return false;
     }
     ProcessEventsOnce();
     const std::string creator = CreatorText();
+    const std::string title = DocumentTitle();
     TPdfOptions options;
     options.Creator = creator.c_str();
+    options.Title = title.c_str();
     pdf.SetPdfOptions(document, &options);
     const gui::PageStore& pages = m_composite.Pages();
     for (int i = 0; i < pages.PageCount(); ++i) {
@@ -236,7 +305,7 @@ bool TReportExporter::ExportPdf(const std::string& fileName)
         pdf.AddPdfPage(document, &out);
     }
     if (pdf.ClosePdf(document) == 0) {
-        Error(2);
+        WriteError(fileName);
         return false;
     }
     return true;
@@ -269,7 +338,7 @@ bool TReportExporter::ExportRtf(const std::string& fileName, int code)
     word.DeleteInstance(instance);
     run.CurrentPage = 0;
     if (!written)
-        Error(2);
+        WriteError(fileName);
     return written;
 }
 
@@ -288,8 +357,9 @@ bool TReportExporter::ExportEmf(const std::string& fileName)
     ProcessEventsOnce();
     const gui::PageStore& pages = m_composite.Pages();
     for (int i = 0; i < pages.PageCount(); ++i) {
-        if (!gui::WriteEmfPage(pages.Page(i), PageFileName(base, i + 1, extension))) {
-            Error(2);
+        const std::string page = PageFileName(base, i + 1, extension);
+        if (!gui::WriteEmfPage(pages.Page(i), page)) {
+            WriteError(page);
             return false;
         }
     }
@@ -305,7 +375,7 @@ bool TReportExporter::ExportHtml(const std::string& fileName)
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (!std::filesystem::is_directory(folder, error)) {
-        Error(2);
+        WriteError(fileName);
         return false;
     }
     ExportRun exportRun(*m_environment.Run, m_passes);
@@ -316,21 +386,24 @@ bool TReportExporter::ExportHtml(const std::string& fileName)
         return false;
     }
     ProcessEventsOnce();
-    // Browsers here show no metafiles: the pages go in as PNG pictures.
-    std::string html = "<html>\r\n<head><style>img {border: 1px solid black; padding: 0.5cm;}</style></head>\r\n"
-                       "<body>\r\n";
+    // Browsers here show no metafiles: the pages go in as PNG pictures. A page of its own kind
+    // with its title and a text for each picture, so that readers and checkers need not guess.
+    std::string html = "<!DOCTYPE html>\r\n<html lang=\"ru\">\r\n<head><meta charset=\"utf-8\"><title>"
+        + HtmlEscaped(DocumentTitle())
+        + "</title><style>img {border: 1px solid black; padding: 0.5cm;}</style></head>\r\n<body>\r\n";
     const gui::PageStore& pages = m_composite.Pages();
     for (int i = 0; i < pages.PageCount(); ++i) {
         const std::string picture = PageFileName(base, i + 1, ".png");
         if (!gui::WritePagePng(pages.Page(i), kHtmlPictureDpi, (folder / picture).string())) {
-            Error(2);
+            WriteError(fileName);
             return false;
         }
-        html += "<p><img src=\"" + PercentEncoded(folderName) + "/" + PercentEncoded(picture) + "\"/></p>\r\n";
+        html += "<p><img src=\"" + PercentEncoded(folderName) + "/" + PercentEncoded(picture) + "\" alt=\"Страница "
+            + std::to_string(i + 1) + " из " + std::to_string(pages.PageCount()) + "\"></p>\r\n";
     }
     html += "</body>\r\n</html>\r\n";
     if (!core::WriteFileAtomically(fileName, std::span(reinterpret_cast<const uint8_t*>(html.data()), html.size()))) {
-        Error(2);
+        WriteError(fileName);
         return false;
     }
     return true;
@@ -340,7 +413,7 @@ bool TReportExporter::ExportDicom(const std::string& fileName, const std::string
 {
     const std::string pdf = MakeTempFileName("REP", ".pdf");
     if (pdf.empty()) {
-        Error(2);
+        WriteError(fileName);
         return false;
     }
     struct TemporaryPdf
@@ -352,22 +425,33 @@ bool TReportExporter::ExportDicom(const std::string& fileName, const std::string
         return false; // the PDF export said why
 
     // The converter gets an argument list: no name or date is ever read as an option or a
-    // command. Names go in UTF-8, and the file says so.
-    std::vector<std::string> arguments;
+    // command. Names go in UTF-8, and the file says so. What the study knows goes where archives
+    // and viewers look for it: the medical card as Patient ID, the start as Study Date and Time,
+    // the study identifier as Study ID.
+    std::vector<std::string> arguments { "+t", DicomValue(DocumentTitle(), 1024) };
     if (const TResearch* study = m_environment.Study; study != nullptr) {
         const TPatient& patient = *study->Patient;
-        if (!patient.Name.empty())
-            arguments.insert(arguments.end(), { "+pn", patient.Name });
+        const std::string name = DicomPersonName(patient.Name);
+        if (!name.empty())
+            arguments.insert(arguments.end(), { "+pn", name });
+        if (const std::string card = DicomValue(study->Journal->MedCard, 64); !card.empty())
+            arguments.insert(arguments.end(), { "+pi", card });
         if (std::trunc(patient.BirthDate) != 0)
             arguments.insert(
                 arguments.end(), { "+pb", core::FormatDateTime("yyyymmdd", std::trunc(patient.BirthDate)) });
         if (patient.Sex == 1 || patient.Sex == 2)
             arguments.insert(arguments.end(), { "+ps", patient.Sex == 1 ? "M" : "F" });
+        if (study->StartTime != 0)
+            arguments.insert(arguments.end(),
+                { "-k", "0008,0020=" + core::FormatDateTime("yyyymmdd", study->StartTime), "-k",
+                    "0008,0030=" + core::FormatDateTime("hhnnss", study->StartTime) });
+        if (const std::string id = DicomValue(study->Journal->Identifier, 16); !id.empty())
+            arguments.insert(arguments.end(), { "-k", "0020,0010=" + id });
     }
     // The converter writes beside the target; an older file of that name survives a failure.
     core::PartFile part(fileName);
     if (part.Create() < 0) {
-        Error(2);
+        WriteError(fileName);
         return false;
     }
     arguments.insert(arguments.end(), { "-k", "0008,0005=ISO_IR 192", pdf, part.PartName() });
@@ -378,7 +462,7 @@ bool TReportExporter::ExportDicom(const std::string& fileName, const std::string
     converted = converted && converter.ExitCode() == 0 && part.Commit(true);
     if (!converted) {
         part.Discard();
-        Error(2);
+        WriteError(fileName);
     }
     return converted;
 }
@@ -386,7 +470,7 @@ bool TReportExporter::ExportDicom(const std::string& fileName, const std::string
 TReportExporter TReport::Exporter()
 {
     return TReportExporter(Composite, m_environment, gui::PassResolution(m_printers), TExportPasses::CountThenPrepare,
-        [this](int code) { ShowReportError(code); });
+        [this](const QString& text) { ShowReportMessage(m_messages, text); });
 }
 
 bool TReport::ExportPdf(const std::string& fileName)
@@ -416,5 +500,8 @@ bool TReport::ExportDicom(const std::string& fileName)
 
 bool TReport::ExportJson(const std::string& fileName, bool flag)
 {
-    return JsonExport && JsonExport(fileName, flag);
+    if (JsonExport && JsonExport(fileName, flag))
+        return true;
+    ShowReportMessage(m_messages, ReportWriteErrorText(fileName));
+    return false;
 }

@@ -15,7 +15,10 @@ constexpr const char* kSaveReportTitle = "Сохранение отчета в �
 constexpr const char* kSaveReportFilter
     = "Отчет в формате PDF (*.pdf)|*.pdf|Отчет в формате Microsoft Word (*.rtf)|*.rtf|Отчет в формате "
       "OpenOffice.org (*.odt)|*.odt|Отчет в формате DICOM (*.dcm)|*.dcm|Отчет в формате Metafile "
-      "(*.emf)|*.emf|Отчет в формате HTML (*.html)|*.html|Отчет в формате ЕМИАС JSON (*.json)|*.json|";
+      "(*.emf)|*.emf|Отчет в формате HTML (*.html)|*.html|";
+// Offered only when the report set has an EMIAS writer: a type the program cannot write is not
+// offered.
+constexpr const char* kSaveReportJsonFilter = "Отчет в формате ЕМИАС JSON (*.json)|*.json|";
 constexpr const char* kLoadReportTitle = "Загрузка отчета из файла";
 constexpr const char* kLoadReportFilter = "Совместимые форматы отчетов "
                                           "(*.pdf,*.rtf,*.odt,*.dcm,*.prp,*.emf,*.html)|*.pdf;*.rtf;*.odt;*.dcm;*."
@@ -70,7 +73,10 @@ void TAppMainWnd::MenuSaveReportClick()
 {
     BringStQtResultsUpToDate();
     std::string fileName = StudyDisplayName();
-    if (!ExecuteFileDialog(this, fileName, kSaveReportFilter, "pdf", kSaveReportTitle, "", true, Store(), FileDialog()))
+    std::string filter = kSaveReportFilter;
+    if (m_report->JsonExport)
+        filter += kSaveReportJsonFilter;
+    if (!ExecuteFileDialog(this, fileName, filter, "pdf", kSaveReportTitle, "", true, Store(), FileDialog()))
         return;
     ExportReportFile(*m_report, fileName);
 }

@@ -59,9 +59,12 @@ LEAFORA_EXPORT TPdfDocument* CreatePdf(const char* fileName)
 
 LEAFORA_EXPORT void SetPdfOptions(TPdfDocument* document, const TPdfOptions* options)
 {
-    if (document == nullptr || options == nullptr || options->Creator == nullptr)
+    if (document == nullptr || options == nullptr)
         return;
-    document->writer->setCreator(QString::fromUtf8(options->Creator));
+    if (options->Creator != nullptr)
+        document->writer->setCreator(QString::fromUtf8(options->Creator));
+    if (options->Title != nullptr)
+        document->writer->setTitle(QString::fromUtf8(options->Title));
 }
 
 LEAFORA_EXPORT void AddPdfPage(TPdfDocument* document, const TPdfPage* page)

@@ -9,7 +9,8 @@
 // CreatePdf(file name, UTF-8) -> a document handle, or null when the file cannot be created. The
 // document is written under a temporary name beside the target; nothing appears under the
 // target's name before ClosePdf has completed it.
-// SetPdfOptions(document, options): the options' creator text becomes the document's Creator.
+// SetPdfOptions(document, options): the options' creator text becomes the document's Creator, its
+// title text the document's Title.
 // AddPdfPage(document, page): one page of the page's size, its picture played at the page's
 // resolution (the picture is drawn in device pixels at that resolution, top-left corner at the
 // page's corner), so that it keeps its size on paper. A null page is skipped.
@@ -24,12 +25,12 @@ extern "C" {
 
 struct TPdfDocument;
 
-// The options record: five words, of which only the creator text is read.
+// The options record: five words, of which the creator and title texts are read.
 struct TPdfOptions
 {
     std::int32_t Reserved0 = 0;
     const char* Creator = nullptr; // UTF-8, zero-terminated; null: none
-    std::int32_t Reserved2 = 0;
+    const char* Title = nullptr; // UTF-8, zero-terminated; null: none
     std::int32_t Reserved3 = 0;
     std::int32_t Reserved4 = 0;
 };

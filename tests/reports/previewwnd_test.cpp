@@ -32,8 +32,6 @@ namespace {
 
 using namespace printtest;
 
-const QString kCannotWrite = QStringLiteral("Ошибка создания файла с отчетом");
-
 void ForgetPreviewSettings()
 {
     TSettingsStore& store = ProcessSettingsStore();
@@ -422,7 +420,8 @@ TEST_F(PreviewTest, TheDicomWriterRunsTheConverterAndSaysWhenItFails)
 {
     addForm(1);
     const std::string good = path("good.sh");
-    std::ofstream(good) << "#!/bin/sh\ncp \"$3\" \"$4\"\n";
+    // The PDF and the DICOM file are the last two arguments.
+    std::ofstream(good) << "#!/bin/sh\nfor a; do pdf=$dcm; dcm=$a; done\ncp \"$pdf\" \"$dcm\"\n";
     const std::string bad = path("bad.sh");
     std::ofstream(bad) << "#!/bin/sh\nexit 3\n";
     ::chmod(good.c_str(), 0755);
@@ -436,7 +435,7 @@ TEST_F(PreviewTest, TheDicomWriterRunsTheConverterAndSaysWhenItFails)
     context.DicomConverter = bad;
     auto failing = shown();
     failing->SaveDicom(path("other.dcm"));
-    EXPECT_EQ(messages.errors, QStringList { kCannotWrite });
+    EXPECT_EQ(messages.errors, QStringList { QStringLiteral("Ошибка при записи файла ") + QString::fromStdString(path("other.dcm")) });
     EXPECT_FALSE(std::filesystem::exists(path("other.dcm")));
 }
 

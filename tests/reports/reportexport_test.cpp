@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 
 #include <sys/stat.h>
 
@@ -13,11 +14,13 @@
 #include "cancelprogress.h"
 #include "printtestkit.h"
 
+#include "platform/core/datetime.h"
 #include "platform/core/dynlib.h"
 #include "platform/core/fileio.h"
 #include "platform/core/process.h"
 #include "platform/core/version.h"
 #include "platform/gui/report/printerseam.h"
+#include "study/journal/journal.h"
 #include "study/patient/patient.h"
 #include "study/research/research.h"
 #include "support/scratchfolder.h"
@@ -100,6 +103,12 @@ protected:
 
 const QString kExportCannotWrite = QStringLiteral("Ошибка создания файла с отчетом");
 
+// What an export says when it could not write the file it was asked for.
+QString cannotWrite(const std::string& fileName)
+{
+    return QStringLiteral("Ошибка при записи файла ") + QString::fromStdString(fileName);
+}
+
 TEST_F(ReportExportTest, PdfHasThreeA4PagesWithTheirFootersTheNameAndTheCreator)
 {
     const std::string pdf = path("rep.pdf");
@@ -116,6 +125,8 @@ TEST_F(ReportExportTest, PdfHasThreeA4PagesWithTheirFootersTheNameAndTheCreator)
     const std::string creator = "holter " + std::to_string(version.major) + "." + std::to_string(version.minor) + "."
         + std::to_string(version.build);
     EXPECT_NE(info.find("Creator:         " + creator + "\n"), std::string::npos) << info;
+    EXPECT_NE(info.find("Title:           Отчет по исследованию: Иванов (ЭКГ от 30 дек 1899)\n"), std::string::npos)
+        << info;
     for (int page = 1; page <= 3; ++page) {
         const std::string text
             = ToolOutput("pdftotext", { "-f", std::to_string(page), "-l", std::to_string(page), pdf, "-" });
@@ -147,13 +158,14 @@ TEST_F(ReportExportTest, HtmlWritesItsLinesAndPagePicturesEvenForANameWithHashAn
     for (const Case& c : { Case { "rep", "rep" }, Case { "my rep #1", "my%20rep%20%231" } }) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(report->ExportHtml(path(c.name + ".html")));
-        std::string expected
-            = "<html>\r\n<head><style>img {border: 1px solid black; padding: 0.5cm;}</style></head>\r\n"
-              "<body>\r\n";
+        std::string expected = "<!DOCTYPE html>\r\n<html lang=\"ru\">\r\n<head><meta charset=\"utf-8\">"
+                               "<title>Отчет по исследованию: Иванов (ЭКГ от 30 дек 1899)</title>"
+                               "<style>img {border: 1px solid black; padding: 0.5cm;}</style></head>\r\n"
+                               "<body>\r\n";
         for (int page = 1; page <= 3; ++page) {
             const std::string picture = c.name + "-0" + std::to_string(page) + ".png";
             expected += "<p><img src=\"" + c.encoded + ".files/" + c.encoded + "-0" + std::to_string(page)
-                + ".png\"/></p>\r\n";
+                + ".png\" alt=\"Страница " + std::to_string(page) + " из 3\"></p>\r\n";
             const QImage image(QString::fromStdString(path(c.name + ".files/" + picture)));
             EXPECT_EQ(image.width(), 1240); // A4 at 150 dpi
         }
@@ -161,6 +173,24 @@ TEST_F(ReportExportTest, HtmlWritesItsLinesAndPagePicturesEvenForANameWithHashAn
         EXPECT_EQ(printtest::ReadTestFile(path(c.name + ".html")), expected);
     }
     EXPECT_TRUE(errors.isEmpty());
+
+    // A title that is markup is shown as text, and the page passes HTML Tidy without a remark.
+    study.Patient->Name = "Смит&<Вессон> Иван";
+    ASSERT_TRUE(report->ExportHtml(path("marked.html")));
+    const std::string page = printtest::ReadTestFile(path("marked.html"));
+    EXPECT_NE(page.find("<title>Отчет по исследованию: Смит&amp;&lt;Вессон&gt; (ЭКГ от 30 дек 1899)</title>"),
+        std::string::npos)
+        << page;
+    if (core::Process::FindProgram("tidy").empty()) {
+        std::cout << "[  SKIPPED ] HTML Tidy not run: it is not installed (Debian package tidy)\n";
+        return;
+    }
+    // Its remarks go to its standard error; exit code 1 for warnings, 2 for errors.
+    core::Process tidy;
+    ASSERT_TRUE(tidy.Start("/bin/sh", { "-c", "tidy -q -e \"$1\" 2>&1", "sh", path("marked.html") }, {}, true));
+    tidy.Wait(-1);
+    EXPECT_EQ(tidy.ExitCode(), 0) << tidy.Output();
+    EXPECT_EQ(tidy.Output(), "");
 }
 
 TEST_F(ReportExportTest, RtfAndOdtCarryThreePagePicturesAndTheOdtStartsWithItsStoredMimetype)
@@ -184,36 +214,100 @@ TEST_F(ReportExportTest, RtfAndOdtCarryThreePagePicturesAndTheOdtStartsWithItsSt
     EXPECT_TRUE(errors.isEmpty());
 }
 
-TEST_F(ReportExportTest, DicomHoldsTheEncapsulatedPdfAndThePatientAsGiven)
+TEST_F(ReportExportTest, DicomHoldsTheEncapsulatedPdfAndWhatTheStudyKnowsWhereReadersLook)
 {
-    study.Patient->Name = "-\"Иванов\" Иван";
+    study.Patient->Name = "Иванов Иван Иванович";
     study.Patient->BirthDate = 25569; // 1 January 1970
     study.Patient->Sex = 2;
+    study.Journal->MedCard = "МК-1234";
+    study.Journal->Identifier = "ID-77";
+    study.StartTime = core::EncodeDate(2024, 3, 5) + (9 * 3600 + 15 * 60 + 7) / 86400.0;
     ASSERT_TRUE(report->ExportDicom(path("rep.dcm")));
     EXPECT_TRUE(errors.isEmpty());
     const std::string dump = ToolOutput("dcmdump", { "--convert-to-utf8", path("rep.dcm") });
-    EXPECT_NE(dump.find("(0008,0005) CS [ISO_IR 192]"), std::string::npos) << dump;
-    EXPECT_NE(dump.find("(0010,0010) PN [-\"Иванов\" Иван]"), std::string::npos) << dump;
-    EXPECT_NE(dump.find("(0010,0030) DA [19700101]"), std::string::npos) << dump;
-    EXPECT_NE(dump.find("(0010,0040) CS [F]"), std::string::npos) << dump;
-    EXPECT_NE(dump.find("(0042,0011) OB"), std::string::npos) << dump; // the document
+    for (const char* element : {
+             "(0008,0005) CS [ISO_IR 192]",
+             "(0008,0020) DA [20240305]",
+             "(0008,0030) TM [091507]",
+             "(0010,0010) PN [Иванов^Иван^Иванович]",
+             "(0010,0020) LO [МК-1234]",
+             "(0010,0030) DA [19700101]",
+             "(0010,0040) CS [F]",
+             "(0020,0010) SH [ID-77]",
+             "(0042,0011) OB", // the document
+         })
+        EXPECT_NE(dump.find(element), std::string::npos) << element << "\n" << dump;
     EXPECT_NE(dump.find("application/pdf"), std::string::npos) << dump;
+    const std::string title = ToolOutput("dcmdump", { "--convert-to-utf8", "+L", "+P", "0042,0010", path("rep.dcm") });
+    EXPECT_EQ(title.rfind("(0042,0010) ST [Отчет по исследованию: Иванов (ЭКГ от 5 мар 2024)]", 0), 0u) << title;
     EXPECT_EQ(filesInFolder(), 1u); // no part file, and the temporary PDF is gone
+
+    // The file as DICOM's own verifier reads it: an encapsulated PDF without errors or warnings.
+    if (core::Process::FindProgram("dciodvfy").empty()) {
+        std::cout << "[  SKIPPED ] dciodvfy not checked: it is not installed (Debian package dicom3tools)\n";
+        return;
+    }
+    // It says what it finds on its standard error.
+    core::Process verifier;
+    ASSERT_TRUE(verifier.Start("/bin/sh", { "-c", "dciodvfy \"$1\" 2>&1", "sh", path("rep.dcm") }, {}, true));
+    verifier.Wait(-1);
+    const std::string verdict = verifier.Output();
+    EXPECT_NE(verdict.find("EncapsulatedPDF"), std::string::npos) << verdict;
+    EXPECT_EQ(verdict.find("Error"), std::string::npos) << verdict;
+    EXPECT_EQ(verdict.find("Warning"), std::string::npos) << verdict;
 }
 
-TEST_F(ReportExportTest, AConverterGetsOnlyTheCharacterSetAndTheFilesForAPatientWithoutData)
+// What the converter is given, one argument a line, by a converter that only copies the PDF.
+class DicomArgumentsTest : public ReportExportTest
+{
+protected:
+    std::string convertedArguments()
+    {
+        const std::string arguments = path("arguments.txt");
+        const std::string script = path("converter.sh");
+        std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << arguments
+                              << "'\nfor a; do pdf=$dcm; dcm=$a; done\ncp \"$pdf\" \"$dcm\"\n";
+        ::chmod(script.c_str(), 0755);
+        report->DicomConverter = script;
+        EXPECT_TRUE(report->ExportDicom(path("rep.dcm")));
+        EXPECT_EQ(printtest::ReadTestFile(path("rep.dcm")).substr(0, 5), "%PDF-");
+        return printtest::ReadTestFile(arguments);
+    }
+};
+
+TEST_F(DicomArgumentsTest, APatientAndStudyWithoutDataGiveOnlyTheTitleTheCharacterSetAndTheFiles)
 {
     study.Patient->Name.clear();
-    const std::string arguments = path("arguments.txt");
-    const std::string script = path("converter.sh");
-    std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << arguments << "'\ncp \"$3\" \"$4\"\n";
-    ::chmod(script.c_str(), 0755);
-    report->DicomConverter = script;
-    ASSERT_TRUE(report->ExportDicom(path("rep.dcm")));
-    const std::string given = printtest::ReadTestFile(arguments);
-    EXPECT_EQ(given.rfind("-k\n0008,0005=ISO_IR 192\n", 0), 0u) << given;
-    EXPECT_EQ(Count(given, "\n"), 4) << given;
-    EXPECT_EQ(printtest::ReadTestFile(path("rep.dcm")).substr(0, 5), "%PDF-");
+    const std::string given = convertedArguments();
+    EXPECT_EQ(given.rfind("+t\nОтчет по исследованию: (Без имени) (ЭКГ от 30 дек 1899)\n-k\n0008,0005=ISO_IR 192\n", 0), 0u)
+        << given;
+    EXPECT_EQ(Count(given, "\n"), 6) << given;
+}
+
+TEST_F(DicomArgumentsTest, NamesTakeTheDicomFormAndIdentifiersKeepToOneValueOfTheirLength)
+{
+    struct Case
+    {
+        const char* name;
+        const char* identifier;
+        const char* personName; // after "+pn"
+        const char* studyId; // after "0020,0010="
+    };
+    for (const Case& c : {
+             Case { "Иванов", "1", "Иванов", "1" },
+             Case { "-\"Иванов\" Иван", "-k", "-\"Иванов\"^Иван", "-k" },
+             Case { "Гусейнов  Мамед Гусейн Оглы", "ИД\\2024\\0305", "Гусейнов^Мамед^Гусейн Оглы", "ИД/2024/0305" },
+             Case { "Ли^Мин=Хо", "2024-0305-091500-0001", "Ли^Мин^Хо", "2024-0305-091500" },
+             // Sixteen bytes, not characters, are what verifiers allow a study identifier.
+             Case { "Петров Пётр", "ИДЕНТИФИКАТОР-1", "Петров^Пётр", "ИДЕНТИФИ" },
+         }) {
+        SCOPED_TRACE(c.name);
+        study.Patient->Name = c.name;
+        study.Journal->Identifier = c.identifier;
+        const std::string given = convertedArguments();
+        EXPECT_NE(given.find(std::string("\n+pn\n") + c.personName + "\n"), std::string::npos) << given;
+        EXPECT_NE(given.find(std::string("\n-k\n0020,0010=") + c.studyId + "\n"), std::string::npos) << given;
+    }
 }
 
 TEST_F(ReportExportTest, ASlowOrFailingConverterLeavesTheOlderFileAndSaysSo)
@@ -234,7 +328,7 @@ TEST_F(ReportExportTest, ASlowOrFailingConverterLeavesTheOlderFileAndSaysSo)
         report->DicomConverter = script;
         errors.clear();
         EXPECT_FALSE(report->ExportDicom(path("rep.dcm")));
-        EXPECT_EQ(errors, QStringList { kExportCannotWrite });
+        EXPECT_EQ(errors, QStringList { cannotWrite(path("rep.dcm")) });
         EXPECT_EQ(printtest::ReadTestFile(path("rep.dcm")), older);
         std::filesystem::remove(script);
         EXPECT_EQ(filesInFolder(), 1u);
@@ -255,7 +349,7 @@ TEST_F(ReportExportTest, WithoutThePdfLibraryOrAWritableFolderThePdfExportSaysSo
     const int result = testsupport::RunWithoutPrivileges([&] {
         errors.clear();
         const bool exported = report->ExportPdf(path("rep.pdf"));
-        return !exported && errors == QStringList { kExportCannotWrite } ? 0 : 1;
+        return !exported && errors == QStringList { cannotWrite(path("rep.pdf")) } ? 0 : 1;
     });
     ::chmod(m_dir.c_str(), 0755);
     EXPECT_EQ(result, 0);
@@ -269,7 +363,7 @@ TEST_F(ReportExportTest, AnHtmlFolderOrAWordFileThatCannotBeMadeIsReported)
     ASSERT_TRUE(core::WriteFileAtomically(
         path("rep.files"), std::span(reinterpret_cast<const uint8_t*>(blocker.data()), blocker.size())));
     EXPECT_FALSE(report->ExportHtml(path("rep.html")));
-    EXPECT_EQ(errors, QStringList { kExportCannotWrite });
+    EXPECT_EQ(errors, QStringList { cannotWrite(path("rep.html")) });
     EXPECT_FALSE(std::filesystem::exists(path("rep.html")));
 
     std::filesystem::remove(path("rep.files"));
@@ -277,7 +371,10 @@ TEST_F(ReportExportTest, AnHtmlFolderOrAWordFileThatCannotBeMadeIsReported)
     const int result = testsupport::RunWithoutPrivileges([&] {
         errors.clear();
         const bool exported = report->ExportRtf(path("rep.odt"), 2);
-        return !exported && errors == QStringList { kExportCannotWrite } ? 0 : 1;
+        const bool emf = report->ExportEmf(path("rep.emf"));
+        return !exported && !emf && errors == QStringList { cannotWrite(path("rep.odt")), cannotWrite(path("rep-01.emf")) }
+            ? 0
+            : 1;
     });
     ::chmod(m_dir.c_str(), 0755);
     EXPECT_EQ(result, 0);
@@ -306,7 +403,22 @@ TEST_F(ReportExportTest, AReportWithEveryPageSwitchedOffSaysWhy)
     EXPECT_FALSE(report->ExportEmf(path("rep.emf")));
     EXPECT_FALSE(report->ExportHtml(path("rep.html")));
     EXPECT_EQ(errors, (QStringList { kExportCannotWrite, kExportCannotWrite }));
-    EXPECT_FALSE(report->ExportJson(path("rep.json"), false)); // until the EMIAS export exists
+}
+
+TEST_F(ReportExportTest, AJsonExportWithoutAWriterOrWithAFailingOneNamesTheFile)
+{
+    EXPECT_FALSE(report->ExportJson(path("rep.json"), false));
+    EXPECT_EQ(errors, QStringList { cannotWrite(path("rep.json")) });
+
+    errors.clear();
+    report->JsonExport = [](const std::string&, bool) { return false; };
+    EXPECT_FALSE(report->ExportJson(path("other.json"), false));
+    EXPECT_EQ(errors, QStringList { cannotWrite(path("other.json")) });
+
+    errors.clear();
+    report->JsonExport = [](const std::string&, bool) { return true; };
+    EXPECT_TRUE(report->ExportJson(path("other.json"), false));
+    EXPECT_TRUE(errors.isEmpty());
 }
 
 } // namespace

@@ -171,6 +171,22 @@ TEST_F(MainReportsTest, SavingAsAFileAsksForTheNameAndExportsByItsType)
     EXPECT_EQ(QtRuns, 1);
 }
 
+TEST_F(MainReportsTest, WithoutAnEmiasWriterJsonIsNotOfferedAndAJsonNameSaysItIsNotWritten)
+{
+    SaveStudy("data", "Иванов");
+    auto wnd = Make();
+    chosenFile = path("отчёт.json");
+    wnd->MenuSaveReportClick();
+    ASSERT_EQ(requests.size(), 1u);
+    const QStringList& filters = requests.front().NameFilters;
+    EXPECT_EQ(filters.size(), 6);
+    for (const QString& filter : filters)
+        EXPECT_FALSE(filter.contains(QStringLiteral("json"), Qt::CaseInsensitive)) << filter.toStdString();
+    EXPECT_EQ(boxes, std::vector<QString> { QStringLiteral("Ошибка: Ошибка при записи файла ")
+                                            + QString::fromStdString(chosenFile) });
+    EXPECT_FALSE(std::filesystem::exists(chosenFile));
+}
+
 TEST_F(MainReportsTest, AReportFileLoadsWithNoStudyOpenAndTheStructureDialogOpens)
 {
     printtest::DesktopFolders desktop(path("xdg"));
