@@ -1,5 +1,6 @@
 #include "reports/rootreport.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QPainter>
@@ -8,6 +9,7 @@
 #include "foundation/progress.h"
 #include "platform/core/format.h"
 #include "platform/gui/report/printerseam.h"
+#include "platform/gui/report/reporttext.h"
 #include "study/journal/journal.h"
 #include "study/patient/patient.h"
 #include "study/research/research.h"
@@ -19,6 +21,7 @@ using gui::ReportLabel;
 namespace {
 
 constexpr TColor HeaderGrey = 0xE3E3E3; // red, green and blue 227
+constexpr double kFooterGap = 20; // between the footer's text and the page number: 2 mm
 
 QString fromUtf8(const std::string& text)
 {
@@ -111,7 +114,7 @@ TRootReport::TRootReport(const TReportEnvironment& environment)
     FooterLabel->AlignToBand = true;
     FooterLabel->WordWrap = true;
     FooterLabel->AutoSize = false;
-    FooterLabel->Width = BandWidth() * 0.8;
+    FooterLabel->Width = BandWidth() * 0.8; // the room left of the page number once it is printed
     PagesLabel = &addLabel(*PageFooter, 0, 2, false, 10);
     PagesLabel->Font.Italic = true;
     PagesLabel->Alignment = Qt::AlignRight;
@@ -179,10 +182,22 @@ void TRootReport::PageFooterBeforePrint()
     }
     if (identifier.isEmpty())
         identifier = QStringLiteral("—");
-    FooterLabel->Text = QStringLiteral("Монитор: %1      Номер: %2      Идентификатор: %3      Дата печати: %4")
-                            .arg(device, number, identifier, fromUtf8(core::DateTimeToStr(m_environment.Now())));
+    const QString printed
+        = QStringLiteral("Дата печати: %1").arg(fromUtf8(core::DateTimeToStr(m_environment.Now())));
+    const QString recording
+        = QStringLiteral("Монитор: %1      Номер: %2      Идентификатор: %3").arg(device, number, identifier);
     PagesLabel->Text
         = QStringLiteral("Стр %1 из %2").arg(m_environment.Run->CurrentPage).arg(m_environment.Run->TotalPages);
+    // The print date is read as one piece. The label takes the band up to the page number (a
+    // fixed share of it cut the date off on ordinary studies) and never less than the date, and a
+    // footer too long for one line breaks before the date, never inside it.
+    const QFont font = gui::MakeReportFont(FooterLabel->Font, Dpi());
+    const double printedWidth = gui::FromDevice(Measure().Width(font, printed), Dpi());
+    FooterLabel->Width = std::max(
+        BandWidth() - PagesLabel->PrintedWidth(Measure()) - kFooterGap, std::ceil(printedWidth) + 1);
+    const QString oneLine = recording + QStringLiteral("      ") + printed;
+    const bool fits = Measure().Wrap(font, oneLine, gui::ToDevice(FooterLabel->Width, Dpi())).size() == 1;
+    FooterLabel->Text = fits ? oneLine : recording + QLatin1Char('\n') + printed;
 }
 
 double TRootReport::SpaceBelowBand(const gui::ReportBand& band) const

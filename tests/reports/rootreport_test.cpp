@@ -1,11 +1,16 @@
 #include "reports/rootreport.h"
 
+#include <algorithm>
+#include <cmath>
+#include <map>
+
 #include <QPainter>
 
 #include <gtest/gtest.h>
 
 #include "cancelprogress.h"
 
+#include "platform/core/format.h"
 #include "platform/gui/report/pagestore.h"
 #include "platform/gui/report/printerseam.h"
 #include "study/journal/journal.h"
@@ -115,6 +120,70 @@ TEST(RootReport, HeaderAndFooterSayWhatTheStudyAndTheRunHold)
     bp.study.Kind = 0x0010;
     TRootReport bpForm(bp.environment);
     EXPECT_FALSE(bp.firstPageTexts(bpForm).contains(QStringLiteral("Результаты холтеровского мониторирования ЭКГ")));
+}
+
+// The lines of a page's footer as a reader sees them: the texts drawn on one baseline, left to
+// right (the painter may draw a line in several pieces).
+QStringList FooterLines(const QPicture& page, double footerTop)
+{
+    std::map<int, std::vector<gui::testing::TextRecorder::Text>> lines;
+    for (const auto& text : gui::testing::TextRecorder::Read(page))
+        if (text.at.y() > footerTop)
+            lines[static_cast<int>(std::lround(text.at.y()))].push_back(text);
+    QStringList out;
+    for (auto& [y, pieces] : lines) {
+        std::sort(pieces.begin(), pieces.end(), [](const auto& a, const auto& b) { return a.at.x() < b.at.x(); });
+        QString line;
+        for (const auto& piece : pieces)
+            line += piece.text;
+        out.append(line);
+    }
+    return out;
+}
+
+// The print date is read as one piece on every paper: on the footer's one line when the whole
+// fits (an ordinary study's footer does on A4), else on a line of its own, never cut between its
+// words.
+TEST(RootReport, ThePrintDateIsNeverCutOnAnyPaper)
+{
+    const QString printed
+        = QStringLiteral("Дата печати: ") + QString::fromStdString(core::DateTimeToStr(TDateTime(46000.5)));
+    const char* longIdentifier = "2024-0305-091500-ОТДЕЛЕНИЕ-КАРДИОЛОГИИ-0001";
+    struct Case
+    {
+        const char* paper;
+        double width;
+        const char* identifier;
+        bool oneLine;
+    };
+    for (const Case& c : {
+             Case { "A4", gui::kA4Width, "ID-77", true },
+             Case { "A4", gui::kA4Width, longIdentifier, false },
+             Case { "A4 landscape", gui::kA4Height, "ID-77", true },
+             Case { "A5", 1480, "ID-77", false },
+             Case { "A5", 1480, longIdentifier, false },
+             Case { "a narrow strip", 700, "", false },
+         }) {
+        SCOPED_TRACE(std::string(c.paper) + " " + c.identifier);
+        Fixture f;
+        f.study.Journal->SerialNumber = "0012345";
+        f.study.Journal->Identifier = c.identifier;
+        f.run.CurrentPage = 11;
+        f.run.TotalPages = 12;
+        TRootReport form(f.environment);
+        form.PageWidth = c.width;
+        gui::PageStore store;
+        form.Prepare(300, store);
+        ASSERT_GT(store.PageCount(), 0);
+        const double footerTop = gui::ToDevice(form.PageLength - form.BottomMargin - form.PageFooter->Height, 300);
+        const QStringList lines = FooterLines(store.Page(0).Picture, footerTop);
+        const QString all = lines.join(QLatin1Char('|'));
+        const QStringList dated = lines.filter(QStringLiteral("Дата"));
+        ASSERT_EQ(dated.size(), 1) << all.toStdString();
+        EXPECT_TRUE(dated.front().contains(printed)) << all.toStdString();
+        EXPECT_EQ(dated.front().startsWith(QStringLiteral("Монитор:")), c.oneLine) << all.toStdString();
+        EXPECT_EQ(lines.filter(QStringLiteral("Монитор:")).size(), 1) << all.toStdString();
+    }
 }
 
 TEST(RootReport, TheDateEndsJustInsideTheHeaderAndTheMarginIsTenMillimetres)
