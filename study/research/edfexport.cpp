@@ -13,15 +13,60 @@
 #include "outside/edf/edflib.h"
 #include "outside/edf/edfread.h"
 #include "platform/core/fileio.h"
+#include "study/research/edfannotations.h"
 #include "study/research/research.h"
 #include "study/research/studyexport.h"
+#include "study/recognize/recognize.h"
 #include "formats/signalview.h"
+#include "formats/violate.h"
 
 namespace {
 
 constexpr double ExportPhysicalLimit = 5120.0;
 constexpr int AnnotationSignals = 8;
-constexpr std::int64_t AnnotationUnitsPerSample = 40; // 100 us units at 250 per second
+
+// The beat's label as EDF+ and WFDB readers share them (WFDB's annotation mnemonics): our 'A' is
+// an artefact, which they would read as an atrial premature beat, and a normal-shaped beat of a
+// supraventricular extrasystole, couplet or run is a supraventricular premature one to them.
+std::string beatLabel(char beatClass, bool supraventricular)
+{
+    switch (beatClass) {
+    case 'N':
+    case 'n':
+        return supraventricular ? "S" : "N";
+    case 'V':
+    case 'v':
+        return "V";
+    case 'F':
+    case 'f':
+        return "F";
+    case 'P':
+    case 'p':
+        return "/";
+    case 'A':
+    case 'a':
+        return "|";
+    default:
+        return "Q";
+    }
+}
+
+std::vector<TEdfBeat> edfBeats(const TRecognize& results)
+{
+    const TComplexList& complexes = results.Complexes;
+    const std::vector<TViolate>& single = results.Violates.Single;
+    std::vector<TEdfBeat> beats;
+    beats.reserve(static_cast<std::size_t>(complexes.Count()));
+    for (std::int32_t i = 0; i < complexes.Count(); ++i) {
+        const TComplex& beat = *complexes[i];
+        const std::int32_t event = TViolateLists::FindCoveringIndexInList(single, beat.Position);
+        const std::int16_t type = event >= 0 ? single[static_cast<std::size_t>(event)].Type : 0;
+        beats.push_back({ beat.Position,
+            beatLabel(beat.Class,
+                type >= formats::ViolateSupraventricularExtrasystole && type <= formats::ViolateSupraventricularRun) });
+    }
+    return beats;
+}
 
 void setHeader(EDF::TEDFLib& lib, int handle, const TResearch& study, int digitalLimit)
 {
@@ -120,14 +165,12 @@ void ExportEdf(TResearch& study, const std::string& fileName, std::int32_t progr
 
     TPacedProgress progress(study.Progress(), progressCode, core::ProgressPacer::Start::HoldsOff);
     std::int32_t status = writeRecords(lib, handle, study, digitalLimit, progress);
-    if (status == 0) {
+    if (status == 0)
         progress.Report(100, 100);
-        const TComplexList& beats = study.Results->Complexes;
-        for (std::int32_t i = 0; i < beats.Count(); ++i)
-            lib.edfwrite_annotation_latin1(handle, std::int64_t { beats[i]->Position } * AnnotationUnitsPerSample, -1,
-                std::string(1, beats[i]->Class));
-    }
     if (lib.edfclose_file(handle) < 0 && status == 0)
+        status = -4;
+    if (status == 0 && !study.Results->Complexes.Empty()
+        && !WriteEdfBeatAnnotations(part.PartName(), edfBeats(*study.Results)))
         status = -4;
     if (status == 0 && !part.Commit(true))
         status = -4;

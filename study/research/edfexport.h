@@ -11,12 +11,15 @@ class TResearch;
 // over the digital range -g .. g with g = 2^(ADC bits - 1) - 1, each sample stored as g - the
 // signal's sample; the patient (the study identifier as patient code, sex and birth date when
 // given, the name, the note) and the recorder's model name in the header as EDF+ subfields: texts
-// transliterated to Latin, blanks inside a subfield written as "_", "X" for an unknown one; one annotation per beat,
-// its class letter at the beat's position. Only whole seconds of signal are written.
+// transliterated to Latin, blanks inside a subfield written as "_", "X" for an unknown one; one annotation per beat at
+// its position, labelled as WFDB and other EDF+ readers label beats: "N" normal, "S" a normal-shaped
+// beat of a supraventricular extrasystole, couplet or run, "V" ventricular, "F" fusion, "/" paced,
+// "|" artefact, "Q" undetermined; the beats in the first of the eight annotation signals, in the
+// record of their onset (WriteEdfBeatAnnotations). Only whole seconds of signal are written.
 //
 // Result in study.LastError: 0; -13 the study has no ECG; -3 no file can be created beside the
 // target; the library's open error through EDF::EdfErrorToStatus; -4 a data record, the closing
-// write or the renaming failed; -99 the progress routine cancelled. The file is written under a
+// write, the beats or the renaming failed; -99 the progress routine cancelled. The file is written under a
 // temporary name in the target's folder (a replaced target's permissions kept) and renamed into
 // place only when complete, so a failed or cancelled export leaves the target as it was. With
 // `backupCopy` and progress code 1 (export to a file) an existing target is first copied to its

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "../import/import_fixture.h"
+#include "formats/violate.h"
 #include "foundation/fileutils.h"
 #include "foundation/textutils.h"
 #include "outside/edf/edflib.h"
@@ -209,16 +210,124 @@ TEST_F(EdfExportTest, RoundTripKeepsLeadsAndBeats)
             }
         EXPECT_LE(worst, 2.0) << bits;
 
+        // The import takes back the labels it knows ("|" and "/" it does not yet); the beat past
+        // the last whole second lies past the signal.
         std::vector<std::pair<std::int32_t, char>> beats;
         for (std::int32_t i = 0; i < back.Results->Complexes.Count(); ++i)
             beats.emplace_back(back.Results->Complexes[i]->Position, back.Results->Complexes[i]->Class);
-        const std::vector<std::pair<std::int32_t, char>> expected
-            = { { 100, 'N' }, { 1234, 'V' }, { 1500, 'A' }, { 2000, 'P' }, { 2400, 'U' } };
+        const std::vector<std::pair<std::int32_t, char>> expected = { { 100, 'N' }, { 1234, 'V' }, { 2400, 'U' } };
         EXPECT_EQ(beats, expected) << bits;
         EXPECT_EQ(back.Patient->Name, s.Patient->Name) << bits;
         EXPECT_EQ(back.Patient->Sex, s.Patient->Sex) << bits;
         EXPECT_EQ(back.StartTime, s.StartTime) << bits;
     }
+}
+
+// The annotations of each data record, signal by signal, as a reader of the bytes finds them: the
+// TALs' texts ("+4.936\x14V"), the time-keeping TAL of the first signal included.
+std::vector<std::vector<std::vector<std::string>>> RecordTals(const Bytes& file, int dataSignals)
+{
+    auto number = [&](std::size_t at, std::size_t size) { return std::stoll(std::string(file.begin() + at, file.begin() + at + size)); };
+    const auto signals = static_cast<std::size_t>(number(252, 4));
+    const auto records = number(236, 8);
+    const std::size_t header = 256 * (signals + 1);
+    std::vector<std::size_t> sizes;
+    std::size_t recordBytes = 0;
+    for (std::size_t i = 0; i < signals; ++i) {
+        sizes.push_back(static_cast<std::size_t>(number(256 + signals * 216 + i * 8, 8)) * 2);
+        recordBytes += sizes.back();
+    }
+    std::vector<std::vector<std::vector<std::string>>> out;
+    for (std::int64_t r = 0; r < records; ++r) {
+        std::size_t at = header + static_cast<std::size_t>(r) * recordBytes;
+        std::vector<std::vector<std::string>> record;
+        for (std::size_t i = 0; i < signals; ++i) {
+            if (i >= static_cast<std::size_t>(dataSignals)) {
+                std::vector<std::string> tals;
+                for (std::size_t b = at; b < at + sizes[i] && file[b] != 0;) {
+                    std::size_t end = b;
+                    while (end < at + sizes[i] && file[end] != 0)
+                        ++end;
+                    std::string tal(file.begin() + b, file.begin() + end);
+                    while (!tal.empty() && tal.back() == '\x14')
+                        tal.pop_back();
+                    tals.push_back(tal);
+                    b = end + 1;
+                }
+                record.push_back(tals);
+            }
+            at += sizes[i];
+        }
+        out.push_back(record);
+    }
+    return out;
+}
+
+// Single-signal readers (WFDB's) read the first annotation signal alone: every beat is there, in
+// the record of its onset, labelled as those readers label beats.
+TEST_F(EdfExportTest, BeatsAreInTheFirstAnnotationSignalOfTheirRecordWithTheLabelsReadersShare)
+{
+    TResearch& s = study(12, 3 * 250 + 100); // three whole seconds
+    addBeats(s, { { 10, 'N' }, { 100, 'N' }, { 200, 'V' }, { 260, 'A' }, { 300, 'P' }, { 400, 'U' }, { 450, 'F' },
+                    { 520, 'N' }, { 600, 'Z' }, { 800, 'N' } });
+    s.Results->Violates.Single = { { 100, 100, formats::ViolateSupraventricularExtrasystole },
+        { 200, 200, formats::ViolateVentricularExtrasystole }, { 500, 530, formats::ViolateSupraventricularRun } };
+    const std::string file = path("labels.edf");
+    ExportEdf(s, file, kExportToFile, false);
+    ASSERT_EQ(s.LastError, 0);
+
+    const auto records = RecordTals(readFile(file), 3);
+    ASSERT_EQ(records.size(), 3u);
+    using Tals = std::vector<std::string>;
+    const std::vector<Tals> first = {
+        { "+0", "+0.04\x14N", "+0.4\x14S", "+0.8\x14V" },
+        { "+1", "+1.04\x14|", "+1.2\x14/", "+1.6\x14Q", "+1.8\x14" "F" },
+        // The beat after the last whole second goes into the last record.
+        { "+2", "+2.08\x14S", "+2.4\x14Q", "+3.2\x14N" },
+    };
+    for (std::size_t r = 0; r < 3; ++r) {
+        SCOPED_TRACE(r);
+        ASSERT_EQ(records[r].size(), 8u);
+        EXPECT_EQ(records[r][0], first[r]);
+        for (std::size_t signal = 1; signal < 8; ++signal)
+            EXPECT_TRUE(records[r][signal].empty()) << signal;
+    }
+
+    // EDFlib reads them all, in order.
+    EDF::TEDFLib lib;
+    EDF::TEdfHeader h;
+    ASSERT_EQ(lib.edfopen_file_readonly(file, h, EDF::ReadAnnotations), 0);
+    ASSERT_EQ(h.Annotations, 10);
+    EDF::TEdfAnnotation a;
+    ASSERT_EQ(lib.edf_get_annotation(h.Handle, 9, a), 0);
+    EXPECT_EQ(a.Text, "N");
+    EXPECT_EQ(a.Onset, 32000000); // 3.2 s in 100 ns
+    EXPECT_EQ(lib.edfclose_file(h.Handle), 0);
+}
+
+// A second crowded with beats (more than the first signal holds) goes on in the next signal of
+// the same record, in order.
+TEST_F(EdfExportTest, ABusySecondGoesOnInTheNextAnnotationSignalOfItsRecord)
+{
+    TResearch& s = study(12, 3 * 250);
+    std::vector<std::pair<std::int32_t, char>> beats;
+    for (std::int32_t p = 250; p < 500; p += 10)
+        beats.emplace_back(p, 'A');
+    addBeats(s, beats);
+    ExportEdf(s, path("busy.edf"), kExportToFile, false);
+    ASSERT_EQ(s.LastError, 0);
+    const auto records = RecordTals(readFile(path("busy.edf")), 3);
+    ASSERT_EQ(records.size(), 3u);
+    std::vector<std::string> second;
+    for (const auto& signal : records[1])
+        second.insert(second.end(), signal.begin(), signal.end());
+    ASSERT_EQ(second.size(), 26u); // the time-keeping TAL and 25 beats
+    EXPECT_EQ(second[1], "+1\x14|");
+    EXPECT_EQ(second[25], "+1.96\x14|");
+    EXPECT_GT(records[1][0].size(), 1u);
+    EXPECT_FALSE(records[1][1].empty());
+    EXPECT_EQ(records[0][0], std::vector<std::string> { "+0" });
+    EXPECT_EQ(records[2][0], std::vector<std::string> { "+2" });
 }
 
 TEST_F(EdfExportTest, FailuresLeaveTheTargetAsItWas)
