@@ -27,9 +27,11 @@
 
 namespace fuzz {
 
-// Thirty seconds of three leads at 12 bits, long enough for a few ST and QT quanta and short
-// enough that measuring them takes no time.
-inline constexpr std::int64_t kSoundFrames = 250 * 30;
+// Eight seconds of three leads at 12 bits: beats enough for an ST and a QT quantum and room for the
+// aligned view. A study file can put no more beats into the signal than it has samples, and the
+// opening measures ST and QT over every beat: in the instrumented fuzzing build that takes a
+// quarter of a millisecond a beat, so a longer signal would time the analysis, not try the reader.
+inline constexpr std::int64_t kSoundFrames = 250 * 8;
 inline const TDateTime kSoundStart = core::EncodeDateTime(2024, 3, 5, 9, 15, 0, 0);
 
 inline testsupport::SyntheticEcg SoundEcg()

@@ -45,6 +45,8 @@ std::string noSetups()
     return fuzz::ScratchFolder() + "/rsh/none.pfm";
 }
 
+constexpr std::int32_t kComparedBeats = 500;
+
 std::vector<std::int32_t> positions(const TComplexList& beats)
 {
     std::vector<std::int32_t> out;
@@ -117,17 +119,20 @@ HOLTER_FUZZ_TARGET(rsh)
         fuzz::CheckClearedStudy(head);
     }
 
-    // The comparison: the same sections into results and a signal of its own.
-    TEcgSource signal;
-    TRecognize results(&signal);
-    TRshDummy compared;
-    compared.LoadEcg(rsh, results, signal);
-    FUZZ_CHECK(compared.LastError == study.LastError);
-    if (compared.LastError == StudyOk) {
-        FUZZ_CHECK(positions(results.Complexes) == positions(study.Results->Complexes));
-        fuzz::CheckResults(results, (compared.Kind & StudyKindEcg) != 0 ? signal.SampleCount : -1);
-    } else {
-        fuzz::CheckClearedStudy(compared);
+    // The comparison: the same sections into results and a signal of its own. It measures ST and
+    // QT once more, which for a study crammed with beats would only double the analysis's time.
+    if (study.LastError != StudyOk || study.Results->Complexes.Count() <= kComparedBeats) {
+        TEcgSource signal;
+        TRecognize results(&signal);
+        TRshDummy compared;
+        compared.LoadEcg(rsh, results, signal);
+        FUZZ_CHECK(compared.LastError == study.LastError);
+        if (compared.LastError == StudyOk) {
+            FUZZ_CHECK(positions(results.Complexes) == positions(study.Results->Complexes));
+            fuzz::CheckResults(results, (compared.Kind & StudyKindEcg) != 0 ? signal.SampleCount : -1);
+        } else {
+            fuzz::CheckClearedStudy(compared);
+        }
     }
     study.Clear();
 }

@@ -3,6 +3,7 @@
 // completed as the opening of that study completes them (the events replayed from the journal,
 // the beat classes, episodes, ST and QT made), and its head shown as the screening window shows
 // it. Whatever the records say, the study's beats and events must lie inside its signal.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -38,6 +39,13 @@ TResearch& importedStudy()
     return study;
 }
 
+constexpr std::int32_t kAnalysedBeats = 1000;
+// Each beat record costs the reader the shape descriptor of its beat, as it does for a day's file
+// of a hundred thousand beats; the instrumented fuzzing build takes some 70 us a beat. The records
+// past a few thousand are left out of the file, so that an input is a fault or not in well under
+// a second (every path of the reader is reached by far fewer records).
+constexpr std::size_t kMaxFileBytes = ScreeningHeaderSize + 3000 * ScreeningRecordSize + ScreeningRecordSize - 1;
+
 bool insideSignal(const TViolate& event, std::int64_t length)
 {
     return event.Start >= 0 && event.Start <= event.End && event.End < length;
@@ -48,6 +56,7 @@ bool insideSignal(const TViolate& event, std::int64_t length)
 HOLTER_FUZZ_TARGET(scr)
 {
     const std::string ecg = signalPath();
+    input = input.first(std::min(input.size(), kMaxFileBytes));
     const std::string scr = fuzz::ScratchFile("scr/a.scr", input);
     TResearch& study = importedStudy();
     study.Clear();
@@ -80,8 +89,11 @@ HOLTER_FUZZ_TARGET(scr)
     FUZZ_CHECK(std::memcmp(&summary, expected, ScreeningHeaderSize) == 0);
 
     // Opening the imported study: with screening results the rhythm library is not run, the
-    // journal is replayed over the recorder's beats, and what they lack is made.
-    if (study.Screening != 0) {
+    // journal is replayed over the recorder's beats, and what they lack is made. That analysis
+    // takes its time in proportion to the beats, as it does for a whole day's recording; tens of
+    // thousands of beats in this short signal would time the analysis rather than try the reader,
+    // so it follows only files of a few hundred beats (the signal holds some forty real ones).
+    if (study.Screening != 0 && results.Complexes.Count() <= kAnalysedBeats) {
         results.ClearViolates(RhythmVersion);
         results.FinishRhythmAnalysis(true);
         results.Clusters.Sort();
@@ -127,8 +139,8 @@ HOLTER_FUZZ_SEEDS(scr)
                 record(0, at - 20, at + 22);
         }
         if (withEvents) {
-            record(7, 3000, 3600); // a pause
-            record(16, 100, 7000); // tachycardia
+            record(7, 1000, 1500); // a pause
+            record(16, 100, 1900); // tachycardia
             record(20, 0, 10); // ignored
         }
         return out;
