@@ -47,7 +47,7 @@ std::int32_t TScale::XToSample(int x, std::int64_t origin) const
 int TScale::ValueToY(std::int32_t value, int baseline, std::int32_t level) const
 {
     const std::int64_t product = (std::int64_t(value) - level) * Amplitude * GridStep;
-    return TruncInt(baseline + static_cast<double>(product) / AdcScale);
+    return TruncInt(baseline + static_cast<double>(product) * Gain / AdcScale);
 }
 
 void DrawHorzDots(QPainter& p, int x1, int x2, int y)

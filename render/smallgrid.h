@@ -60,6 +60,7 @@ struct TScale
     int Amplitude = 10; // mm/mV
     double AdcScale = 1000; // ADC units per 10 mV
     int ShiftX = 0; // pixels
+    double Gain = 1; // the share of the amplitude drawn: below 1 where the traces would leave their room
 
     // Height x 0.2, halves up: 0 for pictures 0 to 2 pixels high.
     static int GridStepOf(int height);
@@ -71,13 +72,21 @@ struct TScale
     int ValueToY(std::int32_t value, int baseline, std::int32_t level) const;
 };
 
-// A picture's scale and where its leads lie: the leads drawn and their baselines (0 for a lead
-// not drawn).
+// The rows of a picture that one lead keeps to: Top inclusive, Bottom exclusive.
+struct TBand
+{
+    int Top = 0;
+    int Bottom = 0;
+};
+
+// A picture's scale and where its leads lie: the leads drawn, their baselines and their bands
+// (0 and an empty band for a lead not drawn).
 struct TLayout
 {
     TScale Scale;
     std::array<bool, 3> Drawn {};
     std::array<int, 3> Baselines {};
+    std::array<TBand, 3> Bands {};
 };
 
 // The drawn leads of a small picture traced sample by sample: a segment for each lead whose point

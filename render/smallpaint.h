@@ -22,7 +22,11 @@ struct TSmallStripOptions : small::TOptions
 };
 
 // The layout of a small strip of `size` for the study: the leads drawn are those shown, used for
-// analysis unless AllLeads, and in the signal.
+// analysis unless AllLeads, and in the signal. Each drawn lead has an equal band of the height,
+// in lead order, its baseline at the band's middle. With a position, the traces of the samples
+// shown are fitted to their bands: one gain for all leads, below 1 only where the widest trace at
+// the chosen amplitude would not fit its band (2 rows free at each band edge), and each baseline
+// moved the least that keeps its trace inside its band.
 small::TLayout SmallStripLayout(
     const QSize& size, const TSmallStripOptions& options, const TStripStudy& study, const TSignalFrames& signal);
 

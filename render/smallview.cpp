@@ -82,7 +82,7 @@ void TSmallView::SetPosition(std::int32_t sample)
 
 small::TScale TSmallView::Scale() const
 {
-    return small::TScale { Buffer.width(), GridStep, Speed, Amplitude, AdcScale, 0 };
+    return small::TScale { Buffer.width(), GridStep, Speed, Amplitude, AdcScale, 0, Gain };
 }
 
 int TSmallView::SampleToX(std::int64_t sample) const
@@ -127,6 +127,7 @@ void TSmallView::Paint()
     const TSignalFrames signal(m_study.Signal);
     const small::TLayout layout = SmallStripLayout(Buffer.size(), options, m_study, signal);
     Baselines = layout.Baselines;
+    Gain = layout.Scale.Gain;
     AdcScale = layout.Scale.AdcScale;
     AdcZero = AdcZeroOf(signal.AdcBits);
 }

@@ -24,8 +24,10 @@ namespace render {
 //
 // Contract:
 // - Scale (small::TScale): GridStep = height x 0.2 (halves up); a second of signal is Speed x
-//   GridStep / 100 pixels and a millivolt Amplitude x GridStep / 10 pixels; y grows with the
-//   sample value. Baselines, AdcScale and AdcZero are those of the last paint that drew traces.
+//   GridStep / 100 pixels and a millivolt Amplitude x GridStep x Gain / 10 pixels; y grows with
+//   the sample value. Each drawn lead keeps to its own band of the height (SmallStripLayout), the
+//   amplitude lowered (Gain below 1) where a trace would not fit its band. Baselines, Gain,
+//   AdcScale and AdcZero are those of the last paint that drew traces.
 // - Every setter that changes something repaints at once unless UpdateLock is above 0
 //   (SetPosition and SetSize repaint even when the value is the same); SetStudy only stores.
 // - Position -1 draws grid, overlay and labels without traces. Only samples of the signal are
@@ -55,6 +57,7 @@ public:
     double AdcScale = 1000;
     std::int32_t AdcZero = 511;
     std::array<int, 3> Baselines {};
+    double Gain = 1;
     int CenterX = 0;
     int Amplitude = 10;
     int Speed = 500;

@@ -1,5 +1,6 @@
 #include "render/smallview.h"
 
+#include <algorithm>
 #include <array>
 
 #include <gtest/gtest.h>
@@ -24,6 +25,7 @@ protected:
     TSmallView view;
 };
 
+// The drawn leads take equal bands of the height in lead order; each baseline lies in its band.
 TEST_F(SmallViewTest, BaselinesOfTheDrawnLeads)
 {
     EXPECT_EQ(view.GridStep, 18);
@@ -31,15 +33,14 @@ TEST_F(SmallViewTest, BaselinesOfTheDrawnLeads)
     struct Case
     {
         bool allLeads;
-        std::array<bool, 3> used, shown;
-        std::array<int, 3> baselines;
+        std::array<bool, 3> used, shown, drawn;
     };
     const Case cases[] = {
-        { true, { true, true, true }, { true, true, true }, { 27, 49, 71 } },
-        { true, { true, true, true }, { true, false, true }, { 34, 0, 64 } },
-        { false, { true, false, true }, { true, true, true }, { 34, 0, 64 } }, // lead 2 not analysed
-        { false, { false, true, false }, { true, true, true }, { 0, 49, 0 } },
-        { true, { false, false, false }, { false, true, false }, { 0, 49, 0 } },
+        { true, { true, true, true }, { true, true, true }, { true, true, true } },
+        { true, { true, true, true }, { true, false, true }, { true, false, true } },
+        { false, { true, false, true }, { true, true, true }, { true, false, true } }, // lead 2 not analysed
+        { false, { false, true, false }, { true, true, true }, { false, true, false } },
+        { true, { false, false, false }, { false, true, false }, { false, true, false } },
     };
     for (const Case& c : cases) {
         render::TStripStudy s = study.View();
@@ -52,13 +53,29 @@ TEST_F(SmallViewTest, BaselinesOfTheDrawnLeads)
         view.SetShowLead3(c.shown[2]);
         view.UpdateLock = 0;
         view.SetPosition(3000);
-        EXPECT_EQ(view.Baselines, c.baselines) << c.allLeads << c.used[1] << c.shown[1];
+        const int n = static_cast<int>(std::count(c.drawn.begin(), c.drawn.end(), true));
+        int slot = 0;
+        for (std::size_t k = 0; k < 3; ++k) {
+            if (!c.drawn[k]) {
+                EXPECT_EQ(view.Baselines[k], 0) << k;
+                continue;
+            }
+            EXPECT_GE(view.Baselines[k], slot * 90 / n) << k;
+            EXPECT_LT(view.Baselines[k], (slot + 1) * 90 / n) << k;
+            ++slot;
+        }
     }
 }
 
 TEST_F(SmallViewTest, ConversionsFollowTheHeight)
 {
+    // One lead: its band is the whole height, where its trace fits at the chosen amplitude.
+    view.UpdateLock = 1;
+    view.SetShowLead2(false);
+    view.SetShowLead3(false);
+    view.UpdateLock = 0;
     view.SetPosition(3000);
+    ASSERT_EQ(view.Gain, 1);
     // 50 mm/s with a grid step of 18 for 10 mm: 90 pixels a second, 0.36 a sample.
     EXPECT_EQ(view.SampleToX(3000), 80);
     EXPECT_EQ(view.SampleToX(3250), 170);
