@@ -493,8 +493,7 @@ void TPreviewWnd::PrintLoadedPages()
 
 TReportExporter TPreviewWnd::Exporter()
 {
-    return TReportExporter(
-        *Report, m_environment, m_dpi, TExportPasses::PrepareOnce,
+    return TReportExporter(*Report, m_environment, m_dpi, TExportPasses::PrepareOnce,
         [this](const QString& text) { ShowReportMessage(m_messages, text); });
 }
 

@@ -182,8 +182,7 @@ void TRootReport::PageFooterBeforePrint()
     }
     if (identifier.isEmpty())
         identifier = QStringLiteral("—");
-    const QString printed
-        = QStringLiteral("Дата печати: %1").arg(fromUtf8(core::DateTimeToStr(m_environment.Now())));
+    const QString printed = QStringLiteral("Дата печати: %1").arg(fromUtf8(core::DateTimeToStr(m_environment.Now())));
     const QString recording
         = QStringLiteral("Монитор: %1      Номер: %2      Идентификатор: %3").arg(device, number, identifier);
     PagesLabel->Text
@@ -193,8 +192,8 @@ void TRootReport::PageFooterBeforePrint()
     // footer too long for one line breaks before the date, never inside it.
     const QFont font = gui::MakeReportFont(FooterLabel->Font, Dpi());
     const double printedWidth = gui::FromDevice(Measure().Width(font, printed), Dpi());
-    FooterLabel->Width = std::max(
-        BandWidth() - PagesLabel->PrintedWidth(Measure()) - kFooterGap, std::ceil(printedWidth) + 1);
+    FooterLabel->Width
+        = std::max(BandWidth() - PagesLabel->PrintedWidth(Measure()) - kFooterGap, std::ceil(printedWidth) + 1);
     const QString oneLine = recording + QStringLiteral("      ") + printed;
     const bool fits = Measure().Wrap(font, oneLine, gui::ToDevice(FooterLabel->Width, Dpi())).size() == 1;
     FooterLabel->Text = fits ? oneLine : recording + QLatin1Char('\n') + printed;

@@ -187,7 +187,8 @@ bool WriteEdfBeatAnnotations(const std::string& path, std::span<const TEdfBeat> 
                 used = 0;
                 continue;
             }
-            std::copy(tal.begin(), tal.end(), bytes.begin() + (area.Offset - first) + static_cast<std::ptrdiff_t>(used));
+            std::copy(
+                tal.begin(), tal.end(), bytes.begin() + (area.Offset - first) + static_cast<std::ptrdiff_t>(used));
             used += tal.size();
             ++next;
         }

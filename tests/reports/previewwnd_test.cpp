@@ -435,7 +435,8 @@ TEST_F(PreviewTest, TheDicomWriterRunsTheConverterAndSaysWhenItFails)
     context.DicomConverter = bad;
     auto failing = shown();
     failing->SaveDicom(path("other.dcm"));
-    EXPECT_EQ(messages.errors, QStringList { QStringLiteral("Ошибка при записи файла ") + QString::fromStdString(path("other.dcm")) });
+    EXPECT_EQ(messages.errors,
+        QStringList { QStringLiteral("Ошибка при записи файла ") + QString::fromStdString(path("other.dcm")) });
     EXPECT_FALSE(std::filesystem::exists(path("other.dcm")));
 }
 

@@ -226,14 +226,9 @@ TEST_F(ReportExportTest, DicomHoldsTheEncapsulatedPdfAndWhatTheStudyKnowsWhereRe
     EXPECT_TRUE(errors.isEmpty());
     const std::string dump = ToolOutput("dcmdump", { "--convert-to-utf8", path("rep.dcm") });
     for (const char* element : {
-             "(0008,0005) CS [ISO_IR 192]",
-             "(0008,0020) DA [20240305]",
-             "(0008,0030) TM [091507]",
-             "(0010,0010) PN [Иванов^Иван^Иванович]",
-             "(0010,0020) LO [МК-1234]",
-             "(0010,0030) DA [19700101]",
-             "(0010,0040) CS [F]",
-             "(0020,0010) SH [ID-77]",
+             "(0008,0005) CS [ISO_IR 192]", "(0008,0020) DA [20240305]", "(0008,0030) TM [091507]",
+             "(0010,0010) PN [Иванов^Иван^Иванович]", "(0010,0020) LO [МК-1234]", "(0010,0030) DA [19700101]",
+             "(0010,0040) CS [F]", "(0020,0010) SH [ID-77]",
              "(0042,0011) OB", // the document
          })
         EXPECT_NE(dump.find(element), std::string::npos) << element << "\n" << dump;
@@ -279,7 +274,8 @@ TEST_F(DicomArgumentsTest, APatientAndStudyWithoutDataGiveOnlyTheTitleTheCharact
 {
     study.Patient->Name.clear();
     const std::string given = convertedArguments();
-    EXPECT_EQ(given.rfind("+t\nОтчет по исследованию: (Без имени) (ЭКГ от 30 дек 1899)\n-k\n0008,0005=ISO_IR 192\n", 0), 0u)
+    EXPECT_EQ(
+        given.rfind("+t\nОтчет по исследованию: (Без имени) (ЭКГ от 30 дек 1899)\n-k\n0008,0005=ISO_IR 192\n", 0), 0u)
         << given;
     EXPECT_EQ(Count(given, "\n"), 6) << given;
 }
@@ -372,7 +368,8 @@ TEST_F(ReportExportTest, AnHtmlFolderOrAWordFileThatCannotBeMadeIsReported)
         errors.clear();
         const bool exported = report->ExportRtf(path("rep.odt"), 2);
         const bool emf = report->ExportEmf(path("rep.emf"));
-        return !exported && !emf && errors == QStringList { cannotWrite(path("rep.odt")), cannotWrite(path("rep-01.emf")) }
+        return !exported && !emf
+                && errors == QStringList { cannotWrite(path("rep.odt")), cannotWrite(path("rep-01.emf")) }
             ? 0
             : 1;
     });

@@ -182,8 +182,9 @@ TEST_F(MainReportsTest, WithoutAnEmiasWriterJsonIsNotOfferedAndAJsonNameSaysItIs
     EXPECT_EQ(filters.size(), 6);
     for (const QString& filter : filters)
         EXPECT_FALSE(filter.contains(QStringLiteral("json"), Qt::CaseInsensitive)) << filter.toStdString();
-    EXPECT_EQ(boxes, std::vector<QString> { QStringLiteral("Ошибка: Ошибка при записи файла ")
-                                            + QString::fromStdString(chosenFile) });
+    EXPECT_EQ(boxes,
+        std::vector<QString> {
+            QStringLiteral("Ошибка: Ошибка при записи файла ") + QString::fromStdString(chosenFile) });
     EXPECT_FALSE(std::filesystem::exists(chosenFile));
 }
 

@@ -227,7 +227,9 @@ TEST_F(EdfExportTest, RoundTripKeepsLeadsAndBeats)
 // TALs' texts ("+4.936\x14V"), the time-keeping TAL of the first signal included.
 std::vector<std::vector<std::vector<std::string>>> RecordTals(const Bytes& file, int dataSignals)
 {
-    auto number = [&](std::size_t at, std::size_t size) { return std::stoll(std::string(file.begin() + at, file.begin() + at + size)); };
+    auto number = [&](std::size_t at, std::size_t size) {
+        return std::stoll(std::string(file.begin() + at, file.begin() + at + size));
+    };
     const auto signals = static_cast<std::size_t>(number(252, 4));
     const auto records = number(236, 8);
     const std::size_t header = 256 * (signals + 1);
@@ -268,8 +270,9 @@ std::vector<std::vector<std::vector<std::string>>> RecordTals(const Bytes& file,
 TEST_F(EdfExportTest, BeatsAreInTheFirstAnnotationSignalOfTheirRecordWithTheLabelsReadersShare)
 {
     TResearch& s = study(12, 3 * 250 + 100); // three whole seconds
-    addBeats(s, { { 10, 'N' }, { 100, 'N' }, { 200, 'V' }, { 260, 'A' }, { 300, 'P' }, { 400, 'U' }, { 450, 'F' },
-                    { 520, 'N' }, { 600, 'Z' }, { 800, 'N' } });
+    addBeats(s,
+        { { 10, 'N' }, { 100, 'N' }, { 200, 'V' }, { 260, 'A' }, { 300, 'P' }, { 400, 'U' }, { 450, 'F' }, { 520, 'N' },
+            { 600, 'Z' }, { 800, 'N' } });
     s.Results->Violates.Single = { { 100, 100, formats::ViolateSupraventricularExtrasystole },
         { 200, 200, formats::ViolateVentricularExtrasystole }, { 500, 530, formats::ViolateSupraventricularRun } };
     const std::string file = path("labels.edf");
@@ -281,7 +284,9 @@ TEST_F(EdfExportTest, BeatsAreInTheFirstAnnotationSignalOfTheirRecordWithTheLabe
     using Tals = std::vector<std::string>;
     const std::vector<Tals> first = {
         { "+0", "+0.04\x14N", "+0.4\x14S", "+0.8\x14V" },
-        { "+1", "+1.04\x14|", "+1.2\x14/", "+1.6\x14Q", "+1.8\x14" "F" },
+        { "+1", "+1.04\x14|", "+1.2\x14/", "+1.6\x14Q",
+            "+1.8\x14"
+            "F" },
         // The beat after the last whole second goes into the last record.
         { "+2", "+2.08\x14S", "+2.4\x14Q", "+3.2\x14N" },
     };
