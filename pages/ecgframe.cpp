@@ -20,6 +20,7 @@
 #include <QToolButton>
 #include <QToolTip>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include "components/collapsepanel.h"
 #include "dialogs/comparewnd.h"
@@ -32,6 +33,7 @@
 #include "foundation/ui/cursors.h"
 #include "foundation/ui/drawutils.h"
 #include "pages/ecgmenus.h"
+#include "pages/ecgstripmoves.h"
 #include "pages/ecgtoolkeys.h"
 #include "render/ecgview.h"
 #include "render/smallview.h"
@@ -127,6 +129,9 @@ public:
     std::function<void(Qt::MouseButton button, int x, int y)> Down;
     std::function<void(Qt::MouseButtons buttons, int x, int y)> Moved;
     std::function<void(Qt::MouseButton button, int x, int y)> Up;
+    // A key pressed while the box has the focus: true when it was used.
+    std::function<bool(int key)> Key;
+    std::function<void(QWheelEvent* event)> Wheel;
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -160,6 +165,22 @@ protected:
     {
         const QPoint at = event->position().toPoint();
         Up(event->button(), at.x(), at.y());
+    }
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (Key && Key(event->key()))
+            event->accept();
+        else
+            QWidget::keyPressEvent(event);
+    }
+    void wheelEvent(QWheelEvent* event) override
+    {
+        if (!Wheel) {
+            QWidget::wheelEvent(event);
+            return;
+        }
+        Wheel(event);
+        event->accept();
     }
 };
 
@@ -293,9 +314,16 @@ void TEcgFrame::buildView()
     strip->Down = [this](Qt::MouseButton button, int x, int y) { EcgPaintMouseDown(button, x, y); };
     strip->Moved = [this](Qt::MouseButtons buttons, int x, int y) { EcgPaintMouseMove(buttons, x, y); };
     strip->Up = [this](Qt::MouseButton button, int x, int y) { EcgPaintMouseUp(button, x, y); };
+    // A click gives the strip the keys that move it; the wheel moves it under the pointer.
+    strip->setFocusPolicy(Qt::ClickFocus);
+    strip->Key = [this](int key) { return EcgPaintKeyDown(key); };
+    strip->Wheel = [this](QWheelEvent* event) {
+        const QPoint angle = event->angleDelta();
+        EcgPaintWheel(angle.y() != 0 ? angle.y() : angle.x());
+    };
     EcgPaint = strip;
     EcgScroll = new QScrollBar(Qt::Horizontal, ViewPanel);
-    EcgScroll->setSingleStep(250);
+    EcgScroll->setSingleStep(kStripSmallStep);
     EcgScroll->setPageStep(15000);
     EcgScroll->setFocusPolicy(Qt::NoFocus);
     EcgScroll->setEnabled(false);
@@ -472,6 +500,35 @@ void TEcgFrame::PositionChanged()
 void TEcgFrame::EcgScrollChange(int value)
 {
     SetPosition(value);
+}
+
+std::int32_t TEcgFrame::screenSamples() const
+{
+    const render::TEcgView& strip = *m_strip;
+    const std::int32_t row = strip.XToSample(strip.Width) - strip.XToSample(0);
+    // The disclosure view folds the screen into rows: the samples it painted.
+    return strip.Disclosure ? std::max(row, strip.LastVisible - strip.FirstVisible + 1) : row;
+}
+
+bool TEcgFrame::EcgPaintKeyDown(int key)
+{
+    const bool leftButton = (QApplication::mouseButtons() & Qt::LeftButton) != 0;
+    if (!m_strip || !hasEcg() || m_strip->Tools().ToolMode != 0 || leftButton)
+        return false;
+    const std::int32_t step = StripKeyStep(key, screenSamples());
+    if (step == 0)
+        return false;
+    SetPosition(Position() + step);
+    return true;
+}
+
+void TEcgFrame::EcgPaintWheel(int angleDelta)
+{
+    // A wheel turned during a drag would move the strip under the selection being dragged.
+    if (!m_strip || !hasEcg() || (QApplication::mouseButtons() & Qt::LeftButton) != 0)
+        return;
+    if (const std::int32_t step = m_wheel.Turn(angleDelta, QApplication::wheelScrollLines()); step != 0)
+        SetPosition(Position() + step);
 }
 
 void TEcgFrame::SelectionChanged()

@@ -10,6 +10,7 @@
 #include "pages/ecgheader.h"
 #include "pages/ecgpointer.h"
 #include "pages/ecgscales.h"
+#include "pages/ecgstripmoves.h"
 #include "pages/rootframe.h"
 
 class QCheckBox;
@@ -30,8 +31,9 @@ class TSmallView;
 } // namespace render
 
 // The lower page "ЭКГ" of the main window: the open study's ECG at full resolution on a strip
-// with a header of complex marks, a scroll bar over the whole recording, and the lead, disclosure,
-// amplitude and speed controls. The strip follows the pointer (TEcgPointer: the complex or the
+// with a header of complex marks, a scroll bar over the whole recording (Page Up and Page Down, the
+// arrows of the strip once clicked and the wheel over it move the strip too), and the lead,
+// disclosure, amplitude and speed controls. The strip follows the pointer (TEcgPointer: the complex or the
 // candidate R peak under it), takes the painter's tools (a selection drag, and with Shift, Ctrl and
 // Alt the pan, the caliper and the zoom rectangle), and lets a complex's mark be dragged on the
 // header (TEcgHeaderMarks); the scale choices are TEcgScales'.
@@ -138,6 +140,11 @@ public:
     // A status-line hint of another control: a highlight left behind is taken off.
     void ApplicationEventsHint(const QString& hint);
     void EcgScrollChange(int value);
+    // Keys of the focused strip and wheel turns over it move the position (TStripWheel,
+    // StripKeyStep); nothing while a tool is active or the left button is held. True when the key
+    // moved the strip.
+    bool EcgPaintKeyDown(int key);
+    void EcgPaintWheel(int angleDelta);
     void LeadsCheckClickCheck();
     void LeadsCheckClick();
     void DisclCheckClick();
@@ -186,6 +193,8 @@ private:
     void panelResized(TCollapsePanel* panel);
     void placeMarkers();
     bool hasEcg() const;
+    // The samples the strip shows on its screen.
+    std::int32_t screenSamples() const;
     void UpdateCorrectPanel() { }
     void buildEditing();
     void syncEditState();
@@ -209,4 +218,5 @@ private:
     TEcgMenus* m_menus = nullptr;
     QPoint m_popupPoint; // where the strip's menu was opened
     QRect m_menuFrame;
+    TStripWheel m_wheel;
 };

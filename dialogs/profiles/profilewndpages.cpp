@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr int kListItemHeight = 14;
+constexpr int kPageListItemHeight = 14;
 
 template <typename T> T* withBold(T* control, bool bold)
 {
@@ -135,12 +135,12 @@ void TProfileWnd::makeEcgPage()
     QGroupBox* st = makeBox(QStringLiteral("Параметры анализа сегмента ST"), TabEcg, QRect(4, 312, 240, 206));
     makeLabel(QStringLiteral("Кросс-корреляция комплексов в кванте"), st, QRect(8, 16, 224, 16));
     ListStCorr = regular(new QListWidget(st));
-    ListStCorr->setGeometry(8, 32, 224, 7 * kListItemHeight + 4);
+    ListStCorr->setGeometry(8, 32, 224, 7 * kPageListItemHeight + 4);
     for (const char* text : kStCorrItems) {
         auto* item = new QListWidgetItem(QString::fromUtf8(text), ListStCorr);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Unchecked);
-        item->setSizeHint(QSize(0, kListItemHeight));
+        item->setSizeHint(QSize(0, kPageListItemHeight));
     }
     connect(ListStCorr, &QListWidget::itemChanged, this, [this] { ControlsChange(ListStCorr); });
     const auto stEdits = makeEditRows(st, 168,
@@ -252,7 +252,7 @@ void TProfileWnd::makeBpPage()
     ListPeriod->setItemDelegate(
         new TItemPainter([this](QPainter& painter, const QRect& rect, int item,
                              bool selected) { ListPeriodDrawItem(painter, rect, item, selected); },
-            kListItemHeight + 2, ListPeriod));
+            kPageListItemHeight + 2, ListPeriod));
     for (const char* period : kPeriodItems)
         ListPeriod->addItem(QString::fromUtf8(period));
     for (QListWidget* list : { ListCategory, ListParams, ListPeriod })

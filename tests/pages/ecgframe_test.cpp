@@ -16,6 +16,7 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -158,6 +159,83 @@ TEST_F(EcgFrameTest, TheScrollBarAndThePositionFollowEachOther)
     frame->SetPosition(9000);
     EXPECT_EQ(frame->EcgScroll->value(), 9000);
     EXPECT_EQ(strip().Position, 9000);
+}
+
+// The keys of the strip (once clicked, it holds the focus) and the wheel over it move the strip:
+// Page Up and Page Down a screen (in the disclosure view the rows it shows), the arrows a second,
+// a wheel notch a second for each line the system scrolls a notch, the fine turns of a
+// high-resolution wheel adding up. Nothing moves while a tool is active.
+TEST_F(EcgFrameTest, KeysAndTheWheelMoveTheStrip)
+{
+    EXPECT_EQ(frame->EcgPaint->focusPolicy(), Qt::ClickFocus);
+    const auto key = [this](int code) {
+        QKeyEvent event(QEvent::KeyPress, code, Qt::NoModifier);
+        event.ignore();
+        QApplication::sendEvent(frame->EcgPaint, &event);
+        return event.isAccepted();
+    };
+    const auto wheel = [this](int angle) {
+        const QPointF at(300, 80);
+        QWheelEvent event(at, frame->EcgPaint->mapToGlobal(at), QPoint(), QPoint(0, angle), Qt::NoButton,
+            Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(frame->EcgPaint, &event);
+    };
+    const std::int32_t screen = strip().XToSample(strip().Width) - strip().XToSample(0);
+    ASSERT_GT(screen, 250 * 10) << "25 mm/s on a strip of 1000 pixels";
+    const std::int32_t notch = 250 * QApplication::wheelScrollLines();
+    struct Case
+    {
+        int key;
+        std::int32_t moved;
+    };
+    const Case cases[] = {
+        { Qt::Key_PageDown, screen },
+        { Qt::Key_PageUp, -screen },
+        { Qt::Key_Right, 250 },
+        { Qt::Key_Down, 250 },
+        { Qt::Key_Left, -250 },
+        { Qt::Key_Up, -250 },
+    };
+    for (const Case& c : cases) {
+        frame->SetPosition(15000);
+        EXPECT_TRUE(key(c.key)) << c.key;
+        EXPECT_EQ(frame->Position(), 15000 + c.moved) << c.key;
+        EXPECT_EQ(frame->EcgScroll->value(), frame->Position()) << c.key;
+    }
+    frame->SetPosition(100);
+    key(Qt::Key_PageUp);
+    EXPECT_EQ(frame->Position(), 0) << "not before the start";
+    EXPECT_FALSE(key(Qt::Key_A)) << "other keys pass on";
+
+    frame->SetPosition(15000);
+    wheel(-120);
+    EXPECT_EQ(frame->Position(), 15000 + notch) << "turned toward the user: on in time";
+    wheel(120);
+    EXPECT_EQ(frame->Position(), 15000);
+    for (int turn = 0; turn < 4; ++turn)
+        wheel(-30);
+    EXPECT_EQ(frame->Position(), 15000 + notch) << "four quarter notches make a notch";
+
+    frame->AmplCombo->setCurrentIndex(2); // 20 mm/mV and 50 mm/s: a few rows of a few seconds
+    frame->SpeedCombo->setCurrentIndex(2);
+    frame->DisclCheck->click();
+    ASSERT_TRUE(strip().Disclosure);
+    frame->SetPosition(15000);
+    const std::int32_t shown = strip().LastVisible - strip().FirstVisible + 1;
+    const std::int32_t row = strip().XToSample(strip().Width) - strip().XToSample(0);
+    EXPECT_GT(shown, 2 * row) << "rows of the strip's width";
+    ASSERT_LT(15000 + shown, 250 * 120);
+    key(Qt::Key_PageDown);
+    EXPECT_EQ(frame->Position(), 15000 + shown);
+    frame->DisclCheck->click();
+
+    int ctrl = Qt::Key_Control;
+    frame->KeyDown(ctrl, Qt::ControlModifier);
+    frame->SetPosition(15000);
+    EXPECT_FALSE(key(Qt::Key_PageDown));
+    wheel(-120);
+    EXPECT_EQ(frame->Position(), 15000 + notch) << "the wheel is not a key: the caliper stays";
+    frame->KeyUp(ctrl, Qt::NoModifier);
 }
 
 TEST_F(EcgFrameTest, LeadChecksReachThePainterAndOneLeadStaysChecked)
