@@ -138,6 +138,7 @@ bool TBpAcceptor::SaveToFile(const std::string& path)
 
 bool TBpAcceptor::SaveToFile(const std::string& path, bool legacy)
 {
+    m_stopped = false;
     if (m_measurements.size() > 0xFFFF)
         return false;
     const auto count = static_cast<std::uint16_t>(m_measurements.size());
@@ -185,12 +186,15 @@ bool TBpAcceptor::SaveToFile(const std::string& path, bool legacy)
             cancelled = !report(static_cast<int>(i * 100 / count + 1));
     }
 
+    // A file the disk could not hold is never put in place (its header would point past its end):
+    // the earlier one stays. One that the callback stopped is kept with the samples written so far.
     const std::vector<std::uint8_t> trailer(BpTrailerSize, 0);
-    const bool trailerWritten = core::WriteAll(fd, { trailer.data(), trailer.size() });
-    const bool committed = file.Commit(true);
+    if (!complete || !core::WriteAll(fd, { trailer.data(), trailer.size() }) || !file.Commit(true))
+        return false;
+    m_stopped = cancelled;
     if (!cancelled)
         report(100);
-    return complete && !cancelled && trailerWritten && committed;
+    return !cancelled;
 }
 
 } // namespace DVX

@@ -78,14 +78,18 @@ public:
     // Writes the file: the older form (".ad", with the 0xFF block) when `legacy`, else the newer.
     // The file is written under a temporary name in its folder and renamed into place; an existing
     // file is first kept as a backup when the setting BackupCopy is on. False when the file cannot
-    // be created, a write fails or the callback answers false; a file whose samples were cut short
-    // is still completed with its trailer and kept. Progress goes to the callback with kind 1.
+    // be created, a write fails or the callback answers false. A write that fails (a full disk)
+    // leaves the earlier file as it was; a save the callback stopped keeps the file with the
+    // samples written so far and its trailer, and Stopped() says so. Progress goes to the callback
+    // with kind 1.
     bool SaveToFile(const std::string& path, bool legacy);
     // The same in the form the setting BpmLegacy chooses.
     bool SaveToFile(const std::string& path);
 
     const std::vector<std::unique_ptr<TMeasureKeeper>>& Measurements() const { return m_measurements; }
     bool HasOpenMeasurement() const { return m_current != nullptr; }
+    // After SaveToFile: the callback stopped it.
+    bool Stopped() const { return m_stopped; }
 
     // The 1024-byte header for n measurements.
     std::vector<std::uint8_t> BuildHeader(std::uint16_t count, bool legacy) const;
@@ -99,6 +103,7 @@ private:
     TRecorderDesktop m_setUp;
     std::vector<std::unique_ptr<TMeasureKeeper>> m_measurements;
     std::unique_ptr<TMeasureKeeper> m_current;
+    bool m_stopped = false;
 };
 
 } // namespace DVX

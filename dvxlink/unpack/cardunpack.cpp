@@ -145,7 +145,8 @@ TCardBlockGeometry CardBlockGeometry(
     g.BpGroups = bpGroups && rate > 0 ? 1000 / rate : 0;
     g.StartBytes = layout.StartValueBytes() + 3 * extras + 9 * g.BpGroups;
     g.FrameBytes = 2 * g.Channels + 2 * extras + 9 * g.BpGroups;
-    if (g.FrameBytes <= 0)
+    // A recorder without signal channels still fills its blocks with voice or pressure groups.
+    if (g.FrameBytes + voiceBytesPerFrame <= 0)
         return g;
     const int room = g.Payload - g.StartBytes - voiceBytesPerFrame;
     if (room < 0)
@@ -251,7 +252,11 @@ bool TCardUnpack::filler(Walk& w, std::int64_t frames)
 {
     if (frames <= 0)
         return true;
-    return w.out.WriteFiller(frames);
+    if (!w.out.WriteFiller(frames)) {
+        m_fileFailed = true;
+        return false;
+    }
+    return true;
 }
 
 void TCardUnpack::report(std::uint8_t kind, std::uint32_t value)
@@ -303,8 +308,10 @@ bool TCardUnpack::prepare(Walk& w, const std::string& path)
     source.AuxBits = m_layout->RawMode ? w.bits : 12;
     source.AuxScale = Options.Scale == 0 ? 1.0 : Options.Scale;
     source.Unfiltered = Options.NoFilter != 0;
-    if (!w.out.Open(path, StudyPrefixBuild(w.info, ecgSetup, outBits), source))
+    if (!w.out.Open(path, StudyPrefixBuild(w.info, ecgSetup, outBits), source)) {
+        m_fileFailed = true;
         return false;
+    }
 
     const std::uint32_t filtration = Config().Filtration();
     const auto companion = [&](const char* ext, int channels, int rate, int bits) {
@@ -424,7 +431,15 @@ void TCardUnpack::motionBlock(Walk& w, const std::uint8_t* sector)
 void TCardUnpack::closeNote(Walk& w, std::uint32_t number)
 {
     w.noteOpen = false;
-    if (!m_voice.IsOpen() || w.audio.Bytes.empty()) {
+    if (w.audio.Bytes.empty())
+        return;
+    // The container comes with its first note: a study without notes has none.
+    if (!w.voiceFile) {
+        w.voiceFile = std::make_unique<core::PartFile>(withExt(w.path, ".wvс"));
+        if (w.voiceFile->Create() < 0 || !m_voice.Create(w.voiceFile->PartName()))
+            m_voice.Close();
+    }
+    if (!m_voice.IsOpen()) {
         w.audio.Clear();
         return;
     }
@@ -438,11 +453,6 @@ void TCardUnpack::closeNote(Walk& w, std::uint32_t number)
 
 void TCardUnpack::voice(Walk& w, const std::uint8_t* sector, const TCardBlockGeometry& g)
 {
-    if (!w.voiceFile) {
-        w.voiceFile = std::make_unique<core::PartFile>(withExt(w.path, ".wvс"));
-        if (w.voiceFile->Create() < 0 || !m_voice.Create(w.voiceFile->PartName()))
-            m_voice.Close();
-    }
     if (!w.noteOpen) {
         w.noteOpen = true;
         w.noteStart = w.out.FileFrames();
@@ -500,7 +510,7 @@ bool TCardUnpack::decode(Walk& w, const std::uint8_t* sector, const TCardBlockGe
 {
     const TBlockLayout& layout = *m_layout;
     const int n = layout.ChannelCount;
-    if (n == 0)
+    if (n == 0 && g.BpGroups == 0)
         return true;
     auto& out = w.decoded;
     if (layout.RawMode) {
@@ -560,9 +570,9 @@ bool TCardUnpack::decode(Walk& w, const std::uint8_t* sector, const TCardBlockGe
     const std::uint32_t paceMask = layout.PaceMask;
     for (int x = 0; x < extras; ++x)
         extraOut[x]->Put(extra[x]);
-    takeRheogram(&out[0]);
+    takeRheogram(out.data());
     for (int f = 1; f < g.Frames; ++f) {
-        int* row = &out[static_cast<std::size_t>(f * n)];
+        int* row = out.data() + static_cast<std::size_t>(f * n);
         for (int c = 0; c < n; ++c, p += 2) {
             const int v = bigEndian16(p);
             row[c] = ((paceMask >> c) & 1) ? v : (running[static_cast<std::size_t>(c)] += v);
@@ -600,7 +610,6 @@ bool TCardUnpack::signalBlock(Walk& w, std::uint32_t index, const std::uint8_t* 
     if (!segmentGap(w, index))
         return false;
 
-    bool decodeIt = w.signal;
     if (w.counterCheck) {
         const std::uint8_t counter = sector[510];
         const int step = static_cast<std::uint8_t>(counter - w.counter);
@@ -615,12 +624,12 @@ bool TCardUnpack::signalBlock(Walk& w, std::uint32_t index, const std::uint8_t* 
         w.haveCounter = true;
         w.counter = counter;
     }
-    if (w.signal && !g.Fits) {
-        // A set-up whose block geometry runs past the data bytes: the block cannot be read.
-        decodeIt = false;
-        if (!filler(w, plainBlockFrames()))
-            return false;
-    } else if (w.signal && !w.counterCheck) {
+    // A bad block is filler in its place, and nothing else of it is believed: not its mark, not
+    // its ".log" record. A set-up whose block geometry runs past the data bytes makes every block
+    // a bad one.
+    if (w.signal && !g.Fits)
+        return filler(w, plainBlockFrames());
+    if (w.signal && !w.counterCheck) {
         const bool exempt
             = OptionBit(m_desktop.CapabilitySet1(), 18) && w.setup.RheogramChannel && w.ecg + w.pace == w.pace + 3;
         std::uint32_t sum = 0;
@@ -628,14 +637,14 @@ bool TCardUnpack::signalBlock(Walk& w, std::uint32_t index, const std::uint8_t* 
             sum += sector[k];
         const bool good
             = g.UsedBytes == 0 || static_cast<std::uint16_t>(sum) == core::GetU16(std::span(sector, 512), 510);
-        if (!good && !exempt) {
-            decodeIt = false;
-            if (!filler(w, g.Frames))
-                return false;
-        }
+        if (!good && !exempt)
+            return filler(w, g.Frames);
     }
-    if (decodeIt && !decode(w, sector, g) && !voiced && !bpGroups)
+    // Without signal channels a block still carries the pressure groups.
+    if (g.Fits && !decode(w, sector, g) && !voiced && !bpGroups) {
+        m_fileFailed = true;
         return false;
+    }
     marks(w, sector);
     if (!w.log.empty()) {
         std::uint8_t r[LogRecordSize] {};
@@ -697,16 +706,28 @@ bool TCardUnpack::finish(Walk& w, bool ok)
 {
     if (ok && w.noteOpen)
         closeNote(w, static_cast<std::uint32_t>(w.noteStart));
-    ok = ok && w.out.ClipTail();
+    const auto written = [this](bool done) {
+        m_fileFailed = m_fileFailed || !done;
+        return done;
+    };
+    ok = ok && written(w.out.ClipTail());
     m_framesWritten = w.out.FileFrames();
     if (ok && Options.Progress)
         Options.Progress(w.progressKind, 100);
     if (w.scr >= 0)
         ::close(w.scr);
     const bool bpFile = ok && !m_bp.Measurements().empty();
+    // The ".ad" goes first: a disk too full for it fails the unpack before any file of the study
+    // is replaced, and its earlier ".ad" stays. A save the callback stopped is a stopped walk.
+    if (bpFile && !m_bp.SaveToFile(withExt(w.path, ".ad"))) {
+        if (m_bp.Stopped())
+            m_stopped = true;
+        else
+            ok = written(false);
+    }
     // A study of blood pressure alone keeps its measurements, not an empty signal.
     if (ok && (w.signal || !bpFile))
-        ok = w.out.Commit();
+        ok = written(w.out.Commit());
     else
         w.out.Discard();
     if (ok) {
@@ -714,14 +735,13 @@ bool TCardUnpack::finish(Walk& w, bool ok)
         w.rsp.File.Commit();
         w.acc.Commit();
     }
+    const bool notes = !m_voice.Sections().empty();
     m_voice.Close();
-    if (w.voiceFile && ok) {
+    if (w.voiceFile && ok && notes) {
         BackupExistingFile(w.voiceFile->Target());
         w.voiceFile->Commit(true);
     }
     w.voiceFile.reset();
-    if (bpFile)
-        m_bp.SaveToFile(withExt(w.path, ".ad"));
     m_bp.Clear();
     if (ok && w.markPending)
         report(w.markKind, static_cast<std::uint32_t>(w.markAt));
@@ -738,6 +758,7 @@ bool TCardUnpack::UnpackCard(TCardSupport* card, const std::string& path)
 {
     m_framesWritten = 0;
     m_stopped = false;
+    m_fileFailed = false;
     m_layout = nullptr;
     if (!card || !card->IsOpen() || !card->GetDesktopSector(m_desktop.Bytes.data()))
         return false;

@@ -31,7 +31,9 @@
 //
 // Files: the ".ecg", ".reo", ".rsp", ".acc" and ".wvс" are written under temporary names and put
 // in place only when the walk succeeds, so a failed unpack leaves none of them; the ".scr" is only
-// appended to; the ".ad" is written by TBpAcceptor::SaveToFile.
+// appended to; the ".ad" is written by TBpAcceptor::SaveToFile before the others are put in place,
+// and one that cannot be written whole fails the unpack and leaves the earlier one. The voice
+// container is made with the first note, so a study without notes has none.
 //
 // Use: construct, set Options (Driver supplies the prefixes' device record and set-up), call
 // UnpackCard once, delete. One thread.
@@ -77,7 +79,7 @@ public:
     // with their own extensions). True when the walk ended normally or the progress callback
     // stopped it; false when the card is not open, no layout matches the set-up, the ".ecg" cannot
     // be created, the study's segment is lost (no sector of its number within 99 of a foreign
-    // one), a segment gap is absurd, or a signal write fails; nothing but appended screening
+    // one), a segment gap is absurd, or a signal or ".ad" write fails; nothing but appended screening
     // records is then left.
     bool UnpackCard(TCardSupport* card, const std::string& path);
 
@@ -87,8 +89,11 @@ public:
 
     // After UnpackCard: frames in the ".ecg" (filler included).
     std::int64_t FramesWritten() const { return m_framesWritten; }
-    // After UnpackCard: the progress callback stopped the walk.
+    // After UnpackCard: the progress callback stopped the walk (or the ".ad" save after it).
     bool Stopped() const { return m_stopped; }
+    // After a failed UnpackCard: a file of the study could not be created or written (a full
+    // disk), rather than the card failing.
+    bool FileFailed() const { return m_fileFailed; }
     const TRecorderDesktop& CardDesktop() const { return m_desktop; }
     const TBlockLayout* Layout() const { return m_layout; }
 
@@ -117,6 +122,7 @@ private:
     core::TickClock m_clock;
     std::int64_t m_framesWritten = 0;
     bool m_stopped = false;
+    bool m_fileFailed = false;
 };
 
 } // namespace DVX

@@ -91,7 +91,7 @@ std::vector<TCardArea> TCardDriver::recordedAreas()
     return areas;
 }
 
-bool TCardDriver::unpackStudy(const std::string& path, TdvxProgressCallback progress, const TdvxDeviceInfo& info,
+int TCardDriver::unpackStudy(const std::string& path, TdvxProgressCallback progress, const TdvxDeviceInfo& info,
     const TdvxDesktopInfo& desktop, bool& stopped)
 {
     const TRecorderDesktop& d = m_card.Desktop();
@@ -106,11 +106,11 @@ bool TCardDriver::unpackStudy(const std::string& path, TdvxProgressCallback prog
     m_events.Attach(unpack.Options, this);
     const std::string ecgPath = withExt(path, ".ecg");
     if (!unpack.UnpackCard(&m_card, ecgPath))
-        return false;
+        return unpack.FileFailed() ? DvxFileError : DvxUnpackError;
     stopped = unpack.Stopped();
     if (desktop.PrefixFlag)
         RewritePrefix(ecgPath, StudyPrefixBuild(info, desktop, RecorderAdcBits(d)));
-    return true;
+    return DvxOk;
 }
 
 int TCardDriver::copyAreas(
@@ -172,14 +172,13 @@ void TCardDriver::LoadData(const char* path, TdvxProgressCallback progress)
     TdvxDeviceInfo info {};
     GetDeviceInfo(&info);
 
-    bool unpacked = true;
+    int error = DvxOk;
     bool stopped = false;
     if (desktop.EcgRecorded || HwIsC0Series(m_card.Desktop().HardwareCode()))
-        unpacked = unpackStudy(study, progress, info, desktop, stopped);
-    int error = unpacked ? DvxOk : DvxUnpackError;
+        error = unpackStudy(study, progress, info, desktop, stopped);
     // Byte 380: the recorder has not yet put its results on the card; its areas and the mark wait
     // for them. A download stopped during the ECG keeps what it wrote and goes no further.
-    if (unpacked && !stopped && !desktop.CardResultsPending)
+    if (error == DvxOk && !stopped && !desktop.CardResultsPending)
         error = copyAreas(study, progress, info, desktop);
     LastError = error;
 }

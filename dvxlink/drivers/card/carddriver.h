@@ -69,10 +69,11 @@ public:
 
 private:
     bool opened(bool ok);
-    // The download's steps: the ECG (with the screening) into ".ecg", false when it could not be
-    // unpacked; then the download mark and the card's areas, the last error they leave.
-    // `stopped`: the progress callback stopped the unpacking.
-    bool unpackStudy(const std::string& path, TdvxProgressCallback progress, const TdvxDeviceInfo& info,
+    // The download's steps: the ECG (with the screening) into ".ecg", the last error it leaves
+    // (a file of the study that could not be written, or a card that could not be unpacked); then
+    // the download mark and the card's areas, the last error they leave. `stopped`: the progress
+    // callback stopped the unpacking.
+    int unpackStudy(const std::string& path, TdvxProgressCallback progress, const TdvxDeviceInfo& info,
         const TdvxDesktopInfo& desktop, bool& stopped);
     int copyAreas(const std::string& path, TdvxProgressCallback progress, const TdvxDeviceInfo& info,
         const TdvxDesktopInfo& desktop);

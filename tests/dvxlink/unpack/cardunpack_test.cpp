@@ -618,3 +618,133 @@ TEST_F(CardUnpackFixture, BlocksAreCardSectorsWhereverTheVolumeBegins)
     ASSERT_TRUE(unpack(&u, 2048));
     EXPECT_EQ(readSignal(ecg).Frames, laid);
 }
+
+// A recorder without signal channels (blood pressure alone) still fills signal blocks: with the
+// pressure groups (four per frame at 250 Hz, 13 frames in a block of 0xC0-0xCF) the measurement
+// keeps its waveform; with voice (96 bytes a frame, 5 frames) the note is kept, numbered by its
+// measurement. Neither leaves an ".ecg".
+TEST_F(CardUnpackFixture, ARecordingOfBloodPressureAloneKeepsItsPressureWaveAndItsNotes)
+{
+    struct TCase
+    {
+        const char* Name;
+        std::uint8_t Flags;
+        std::size_t Samples; // of the measurement
+        std::uint32_t NoteBytes; // of the note, 0 = no container
+    };
+    constexpr int Blocks = 5;
+    const TCase cases[] = {
+        { "pressure", 0x20, Blocks * 13 * 4, 0 },
+        { "voice", 0x10, 0, 44 + Blocks * (96 * 5) / 3 * 4 },
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        freshCase(c.Name);
+        TCardWriter writer = configure({ 0xC2, 0, 0, false, 250, 12, 1 });
+        ASSERT_EQ(image.Setup.Bytes[17], 0x01);
+        int group = 0;
+        for (int b = 0; b < Blocks; ++b) {
+            TCardExtras x;
+            x.Flags = c.Flags;
+            x.Voice.assign(480, static_cast<std::uint8_t>(0x40 + b));
+            for (int k = 0; k < 13 * 4; ++k, ++group)
+                x.Bp.push_back({ 0, 0, 2134 * (group % 1000), group % 4000 });
+            writer.Signal({}, x);
+        }
+        std::array<std::uint8_t, 836> record {};
+        core::PutU32(record, 8, 600);
+        core::PutU16(record, 22, 100);
+        writer.BpPair(record);
+        writer.Finish();
+        driver.Desktop.EcgRecorded = 0;
+        driver.Desktop.OscillometricBp = 1;
+        ASSERT_TRUE(unpack());
+        EXPECT_FALSE(std::filesystem::exists(ecg));
+
+        const auto ad = ReadBytes(companion(".ad"));
+        ASSERT_GE(ad.size(), 2048u + 1024);
+        ASSERT_EQ(core::GetU16(ad, 1024 + 34), 1);
+        const std::uint32_t first = core::GetU32(ad, 1024 + 512);
+        const std::uint32_t end = core::GetU32(ad, 2048);
+        ASSERT_EQ(end - first, 8 * c.Samples);
+        ASSERT_LE(1024u + end, ad.size());
+        // Fewer records than 1.5 s at 1000 Hz: stored against a rest level of 0, pressure b /
+        // 2134, the second signal c.
+        for (std::size_t k = 0; k < c.Samples; ++k) {
+            const std::size_t at = 1024 + first + 8 * k;
+            ASSERT_EQ(core::GetU16(ad, at + 2), k % 1000) << k;
+            ASSERT_EQ(core::GetU16(ad, at + 4), k % 4000) << k;
+        }
+
+        formats::TRawVolume voice;
+        ASSERT_EQ(voice.Open((folder / "study.wvс").string()), c.NoteBytes != 0);
+        if (c.NoteBytes) {
+            ASSERT_EQ(voice.Sections().size(), 1u);
+            EXPECT_EQ(voice.Sections()[0].Number, 0u);
+            EXPECT_EQ(voice.Sections()[0].Length, c.NoteBytes);
+        }
+    }
+}
+
+// A block that fails its byte sum is filler in its place and nothing more: its event mark is not
+// reported, a plain mark pending from before keeps its position, and the ".log" holds no record
+// of it.
+TEST_F(CardUnpackFixture, ABlockFailingItsByteSumIsOnlyFiller)
+{
+    for (const std::uint8_t badKind : { 7, 0 }) {
+        SCOPED_TRACE(static_cast<int>(badKind));
+        freshCase("kind" + std::to_string(badKind));
+        Config().SetDebugMode(true);
+        TCardWriter writer = configure({ 0x50, 3, 0, false, 250, 12 });
+        const CardFrames signal = CardSignal(writer.Layout(), 83);
+        for (int b = 0; b < 40; ++b) {
+            TCardExtras x;
+            if (b == 5 || b == 8)
+                x.Flags = 0x01;
+            if (b == 8)
+                x.MarkKind = badKind;
+            auto& sector = writer.Signal(signal, x);
+            sector[507] = static_cast<std::uint8_t>(b);
+            if (b == 8)
+                sector[20] ^= 0x5A;
+        }
+        writer.Finish();
+        ASSERT_TRUE(unpack());
+        ASSERT_EQ(readSignal(ecg).Frames.size(), 40u * 83);
+        ASSERT_EQ(events.List.size(), 1u);
+        EXPECT_EQ(events.List[0].Kind, 1);
+        EXPECT_EQ(events.List[0].Value, 6u * 83);
+
+        const auto log = ReadBytes(companion(".log"));
+        constexpr std::size_t head = 13 + sizeof(TdvxDeviceInfo) + 512 + 4098;
+        ASSERT_EQ(log.size(), head + 39 * 16);
+        for (std::size_t r = 0; r < 39; ++r)
+            EXPECT_NE(log[head + 16 * r], 8) << r;
+    }
+}
+
+// Blocks flagged as voiced that carry no voice bytes (the raw layout has none) make no note, and
+// so no container: none is created, and one already beside the study stays as it was.
+TEST_F(CardUnpackFixture, VoiceFlagsWithoutVoiceMakeNoContainer)
+{
+    for (const bool existing : { false, true }) {
+        SCOPED_TRACE(existing);
+        freshCase(existing ? "existing" : "none");
+        TCardWriter writer = configure({ 0x50, 3, 0, true, 250, 12 });
+        const CardFrames signal = CardSignal(writer.Layout(), writer.FramesPerBlock());
+        for (int b = 0; b < 6; ++b) {
+            TCardExtras x;
+            x.Flags = b >= 2 && b < 4 ? 0x10 : 0;
+            writer.Signal(signal, x);
+        }
+        writer.Finish();
+        const auto container = folder / "study.wvс";
+        if (existing)
+            WriteBytes(container, { 9, 8, 7 });
+        ASSERT_TRUE(unpack());
+        EXPECT_EQ(std::filesystem::exists(container), existing);
+        if (existing) {
+            EXPECT_EQ(ReadBytes(container), (std::vector<std::uint8_t> { 9, 8, 7 }));
+        }
+    }
+}

@@ -585,6 +585,44 @@ TEST_F(CardDownloadFixture, AShortBloodPressureWriteKeepsTheEarlierFile)
     EXPECT_EQ(files(), std::vector<fs::path> { "study.ad" });
 }
 
+// The same for the measurements a recorder of the 0xC0 series keeps in its signal blocks, which
+// the unpacker collects into the ".ad": a disk too full for them fails the download with the file
+// error, and the study's earlier ".ad" stays as it was.
+TEST_F(CardDownloadFixture, AShortWriteOfTheUnpackedBloodPressureFileKeepsTheEarlierFile)
+{
+    ConfigureCard(image, { 0xC2, 0, 0, false, 250, 12, 1 });
+    TCardWriter writer(image, Segment);
+    for (int b = 0; b < 200; ++b) {
+        TCardExtras x;
+        x.Flags = 0x20; // 13 frames of four pressure groups: 200 blocks are over 80 KB of samples
+        x.Bp.assign(13 * 4, { 1000, 0, 2134 * 5, 7 });
+        writer.Signal({}, x);
+    }
+    std::array<std::uint8_t, 836> record {};
+    core::PutU32(record, 8, 600);
+    core::PutU16(record, 22, 100);
+    writer.BpPair(record);
+    writer.Finish();
+    driver.Desktop.OscillometricBp = 1;
+    open();
+    WriteBytes(file(".ad"), { 1, 2, 3 });
+    EXPECT_EXIT(RunWithFileSizeLimit(64 * 1024,
+                    [&] {
+                        driver.LoadData(study.string().c_str(), nullptr);
+                        return driver.LastError == DvxFileError;
+                    }),
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(ReadBytes(file(".ad")), (std::vector<std::uint8_t> { 1, 2, 3 }));
+    EXPECT_EQ(files(), std::vector<fs::path> { "study.ad" });
+
+    // With room for it the same card gives the measurement and its samples.
+    driver.LoadData(study.string().c_str(), nullptr);
+    EXPECT_EQ(driver.LastError, DvxOk);
+    const auto ad = ReadBytes(file(".ad"));
+    ASSERT_GE(ad.size(), 2048u + 1024);
+    EXPECT_EQ(core::GetU32(ad, 2048) - core::GetU32(ad, 1024 + 512), 8u * 200 * 13 * 4);
+}
+
 // Motion data: the values of each unit that passes its CRC, in 6-byte groups of three 16-bit
 // values, or for sensor kind 1 in 9-byte groups of six 12-bit values; the first bad unit ends the
 // file. The prefix names 3 channels at 31 Hz, or 16 Hz for kind 1.
