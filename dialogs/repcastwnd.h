@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 
 #include <QDialog>
 
@@ -31,6 +32,9 @@ public:
 
     // The tree item of a model item (0..26).
     QTreeWidgetItem* TreeItem(int item) const;
+    // Hides the items of the report pages that are not offered (forms not built), and a group
+    // left with nothing to show.
+    void HideItemsNotOffered(const std::function<bool(bool TReportOptions::*page)>& offered);
 
     // Controls (public for tests).
     TBevelBox* BevelBox = nullptr;

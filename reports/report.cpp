@@ -244,6 +244,14 @@ void TReport::SetForm(int index, std::unique_ptr<TRootReport> form)
     m_forms.at(static_cast<std::size_t>(index)) = std::move(form);
 }
 
+bool TReport::Offers(bool TReportOptions::*page) const
+{
+    for (int i = 0; i < FormCount; ++i)
+        if (Rows[i].page == page)
+            return dynamic_cast<const TStandInReport*>(m_forms[static_cast<std::size_t>(i)].get()) == nullptr;
+    return true;
+}
+
 void TReport::AddReports(gui::CompositeReport& composite)
 {
     const TReportOptions& options = *m_environment.Options;
@@ -255,7 +263,7 @@ void TReport::AddReports(gui::CompositeReport& composite)
     int added = 0;
     for (int i = 0; i < FormCount; ++i) {
         const Row& row = Rows[i];
-        if (!(options.*row.page))
+        if (!(options.*row.page) || !Offers(row.page))
             continue;
         TRootReport& form = *m_forms[static_cast<std::size_t>(i)];
         if ((row.added == Added::EcgStudy && !ecg) || (row.added == Added::WithItems && !form.HasItems()))

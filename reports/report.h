@@ -71,7 +71,11 @@ public:
     // Replaces the form of a row (a form's own class, when it exists, takes its stand-in's place).
     void SetForm(int index, std::unique_ptr<TRootReport> form);
 
-    // The engine's OnAddReports: the forms whose switch and condition hold, in order.
+    // Whether the form of a page switch is built (not a stand-in that prints only its title): only
+    // those are offered in the report structure and printed. A switch of no form is offered.
+    bool Offers(bool TReportOptions::*page) const;
+
+    // The engine's OnAddReports: the built forms whose switch and condition hold, in order.
     void AddReports(gui::CompositeReport& composite);
     bool Print(QWidget* parent = nullptr);
     void ShowReportError(int code, bool printing = false) const;

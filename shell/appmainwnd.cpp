@@ -57,6 +57,7 @@ void TAppMainWnd::createReport()
     m_report = std::make_unique<TReport>(std::move(environment), printers(), ProgramReportMessages());
     m_report->ShowReportStructure = [this] {
         TRepCastWnd dialog(ReportOptions, Store(), this);
+        dialog.HideItemsNotOffered([this](bool TReportOptions::*page) { return m_report->Offers(page); });
         return ExecModal(dialog) == 1;
     };
 }

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -181,6 +182,33 @@ inline constexpr bool TReportOptions::*kReportPages[] = { &TReportOptions::MainR
 
 // The report set's three pages of the tests (main results, rhythm table, comparative trends), the
 // others off, over an ECG study of a named patient.
+// A form of its own class printing one page headed by its row's title: the pages the print tests
+// have besides the main results (a row's form is printed only once it is built).
+class TitledTestForm : public TRootReport
+{
+public:
+    TitledTestForm(const TReportEnvironment& environment, int row)
+        : TRootReport(environment)
+    {
+        gui::ReportBand& band = AddBand(gui::BandKind::Detail, QStringLiteral("TitleBand"));
+        band.Height = 100;
+        auto& title = band.Add<gui::ReportLabel>();
+        title.Text = ReportPageTitle(row);
+        title.Font.Bold = true;
+        title.Font.Points = 14;
+        title.Alignment = Qt::AlignHCenter;
+        title.AlignToBand = true;
+        title.Top = 30;
+    }
+};
+
+// The rows SwitchOnThreePages switches on besides the main results, given forms of their own.
+inline void BuildThreePages(TReport& report)
+{
+    for (int row : { 1, TReport::FormCount - 1 })
+        report.SetForm(row, std::make_unique<TitledTestForm>(report.Environment(), row));
+}
+
 inline void SwitchOnThreePages(TReportOptions& options, TResearch& study)
 {
     for (auto page : kReportPages)

@@ -207,7 +207,47 @@ struct ReportSet
     TReport report { environment, printers, messages.make() };
 
     explicit ReportSet(std::uint32_t kind) { study.Kind = kind; }
+
+    // A form of its own class in every row but the main results', as when the forms are built;
+    // `withItems` is the one row whose items are there.
+    void BuildEveryForm(int withItems)
+    {
+        for (int i = 1; i < TReport::FormCount; ++i)
+            report.SetForm(i, std::make_unique<BuiltForm>(environment, i == withItems));
+    }
+
+    class BuiltForm : public TRootReport
+    {
+    public:
+        BuiltForm(const TReportEnvironment& e, bool items)
+            : TRootReport(e)
+            , m_items(items)
+        {
+        }
+        bool HasItems() const override { return m_items; }
+
+    private:
+        bool m_items;
+    };
 };
+
+// Until a form is built it is neither offered in the report structure nor printed, whatever the
+// stored switches say: a report is not padded with pages that hold only their title.
+TEST(ReportSet, OnlyBuiltFormsAreOfferedAndPrinted)
+{
+    ReportSet set(0x0001);
+    set.report.Composite.Prepare(300);
+    ASSERT_EQ(set.report.Composite.Forms().size(), 1u);
+    EXPECT_EQ(set.report.Composite.Forms()[0], &set.report.Form(0));
+    EXPECT_TRUE(set.report.Offers(&TReportOptions::MainRepPage));
+    EXPECT_FALSE(set.report.Offers(&TReportOptions::VioTablePage));
+    EXPECT_FALSE(set.report.Offers(&TReportOptions::SummaryPage));
+
+    set.report.SetForm(1, std::make_unique<ReportSet::BuiltForm>(set.environment, false));
+    EXPECT_TRUE(set.report.Offers(&TReportOptions::VioTablePage));
+    set.report.Composite.Prepare(300);
+    EXPECT_EQ(set.report.Composite.Forms().size(), 2u);
+}
 
 TEST(ReportSet, ABloodPressureStudyGetsTheMainResultsTheTrendsComparisonAndItemPagesWithItems)
 {
@@ -216,6 +256,7 @@ TEST(ReportSet, ABloodPressureStudyGetsTheMainResultsTheTrendsComparisonAndItemP
     TReportRunState& run = set.run;
     TReport& report = set.report;
     study.Report->Rhythm.AddItem(TRhythmSite { 1, 5, "note" });
+    set.BuildEveryForm(8);
     report.Composite.Prepare(300);
     const auto& forms = report.Composite.Forms();
     ASSERT_EQ(forms.size(), 3u);
@@ -303,6 +344,7 @@ protected:
         SwitchOnThreePages(options, study);
         environment.Study = &study;
         report = std::make_unique<TReport>(environment, printers, messages.make());
+        BuildThreePages(*report);
         report->PreviewContext.Launcher = &launcher;
         report->PreviewContext.ShowModal = [this](TPreviewWnd& w) {
             ++shown;

@@ -78,7 +78,9 @@ protected:
         environment.Now = [] { return TDateTime(46000.5); };
         TReportMessages messages;
         messages.Error = [this](const QString& text) { errors.append(text); };
-        return std::make_unique<TReport>(environment, printers, messages);
+        auto made = std::make_unique<TReport>(environment, printers, messages);
+        printtest::BuildThreePages(*made);
+        return made;
     }
 
     void switchEverythingOff()
