@@ -298,6 +298,10 @@ void readBeatsAndLabels(TImportRecord& record, EDF::TEDFLib& lib, const TJoinPla
                 break;
             if (annotation.Text.size() != 1 && annotation.Text != "QRS")
                 continue;
+            // The program's own letters, and the WFDB/EDF+ ones its export writes and other
+            // programs write: a supraventricular premature beat is a normal-shaped beat here (its
+            // rhythm events tell it), "/" paced, "|" an artefact, "F" a fusion. "A" stays the
+            // artefact of the files this program wrote before.
             char cls = 0;
             switch (annotation.Text[0]) {
             case 'N':
@@ -305,7 +309,17 @@ void readBeatsAndLabels(TImportRecord& record, EDF::TEDFLib& lib, const TJoinPla
             case 'A':
             case 'P':
             case 'U':
+            case 'F':
                 cls = annotation.Text[0];
+                break;
+            case 'S':
+                cls = formats::ComplexClassNormal;
+                break;
+            case '/':
+                cls = formats::ComplexClassPaced;
+                break;
+            case '|':
+                cls = formats::ComplexClassArtefact;
                 break;
             case 'Q':
                 cls = formats::ComplexClassUndefined;

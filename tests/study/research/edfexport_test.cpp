@@ -210,12 +210,13 @@ TEST_F(EdfExportTest, RoundTripKeepsLeadsAndBeats)
             }
         EXPECT_LE(worst, 2.0) << bits;
 
-        // The import takes back the labels it knows ("|" and "/" it does not yet); the beat past
-        // the last whole second lies past the signal.
+        // The import takes every label back (the artefact written as "|", the paced beat as "/");
+        // the beat past the last whole second lies past the signal.
         std::vector<std::pair<std::int32_t, char>> beats;
         for (std::int32_t i = 0; i < back.Results->Complexes.Count(); ++i)
             beats.emplace_back(back.Results->Complexes[i]->Position, back.Results->Complexes[i]->Class);
-        const std::vector<std::pair<std::int32_t, char>> expected = { { 100, 'N' }, { 1234, 'V' }, { 2400, 'U' } };
+        const std::vector<std::pair<std::int32_t, char>> expected
+            = { { 100, 'N' }, { 1234, 'V' }, { 1500, 'A' }, { 2000, 'P' }, { 2400, 'U' } };
         EXPECT_EQ(beats, expected) << bits;
         EXPECT_EQ(back.Patient->Name, s.Patient->Name) << bits;
         EXPECT_EQ(back.Patient->Sex, s.Patient->Sex) << bits;
