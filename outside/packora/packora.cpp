@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -401,23 +402,90 @@ std::int32_t ExtractArchive(const char* zipPath, const char* folderPath, const T
     return PackoraOk;
 }
 
+// The item names of the archive listed last. The program asks for the items one by one, from index
+// 0 upward; reading the archive anew for each would make listing it cost the square of its items
+// (minutes for a few thousand). So index 0 reads the archive and the later indexes take its names
+// while the file is still the one read (same file, size and times).
+struct TListing
+{
+    std::mutex Lock;
+    bool Valid = false;
+    dev_t Device = 0;
+    ino_t Inode = 0;
+    off_t Size = 0;
+    timespec Modified {};
+    timespec Changed {};
+    std::vector<std::string> Names; // as stored; empty for an item without a usable name
+};
+
+TListing& lastListing()
+{
+    static TListing listing;
+    return listing;
+}
+
+bool sameFile(const TListing& listing, const struct stat& info)
+{
+    return listing.Valid && listing.Device == info.st_dev && listing.Inode == info.st_ino
+        && listing.Size == info.st_size && listing.Modified.tv_sec == info.st_mtim.tv_sec
+        && listing.Modified.tv_nsec == info.st_mtim.tv_nsec && listing.Changed.tv_sec == info.st_ctim.tv_sec
+        && listing.Changed.tv_nsec == info.st_ctim.tv_nsec;
+}
+
+// Reads the names of the archive open on `fd` (taken over) into the listing; false when it is no
+// consistent archive.
+bool readListing(int fd, const struct stat& info, TListing& listing)
+{
+    listing.Valid = false;
+    listing.Names.clear();
+    int error = 0;
+    zip_t* handle = zip_fdopen(fd, ZIP_CHECKCONS, &error);
+    if (handle == nullptr) {
+        ::close(fd);
+        return false;
+    }
+    TArchive archive;
+    archive.Handle = handle;
+    const zip_int64_t count = zip_get_num_entries(handle, 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const char* name = zip_get_name(handle, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
+        listing.Names.emplace_back(name != nullptr ? name : "");
+    }
+    listing.Device = info.st_dev;
+    listing.Inode = info.st_ino;
+    listing.Size = info.st_size;
+    listing.Modified = info.st_mtim;
+    listing.Changed = info.st_ctim;
+    listing.Valid = true;
+    return true;
+}
+
 bool EnumerateItem(const char* zipPath, std::int32_t index, char* nameBuffer)
 {
-    if (!nameBuffer || index < 0)
+    if (!nameBuffer || index < 0 || !zipPath || !*zipPath)
         return false;
-    TArchive archive;
-    if (!OpenForReading(zipPath, archive))
+    const int fd = ::open(zipPath, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return false;
-    const zip_int64_t count = zip_get_num_entries(archive.Handle, 0);
-    if (count <= index)
+    struct stat info
+    {
+    };
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
         return false;
-    const char* name = zip_get_name(archive.Handle, static_cast<zip_uint64_t>(index), ZIP_FL_ENC_GUESS);
-    nameBuffer[0] = '\0';
-    if (name) {
-        const std::size_t length = std::strlen(name);
-        if (length < static_cast<std::size_t>(PackoraNameBufferSize))
-            std::memcpy(nameBuffer, name, length + 1);
     }
+    TListing& listing = lastListing();
+    std::lock_guard lock(listing.Lock);
+    if (index > 0 && sameFile(listing, info))
+        ::close(fd);
+    else if (!readListing(fd, info, listing))
+        return false;
+    if (static_cast<std::size_t>(index) >= listing.Names.size())
+        return false;
+    const std::string& name = listing.Names[static_cast<std::size_t>(index)];
+    nameBuffer[0] = '\0';
+    if (name.size() < static_cast<std::size_t>(PackoraNameBufferSize))
+        std::memcpy(nameBuffer, name.c_str(), name.size() + 1);
     return true;
 }
 

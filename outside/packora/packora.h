@@ -25,6 +25,8 @@
 // (0-based) and then puts the item's name, as stored, into the buffer of PackoraNameBufferSize
 // bytes, NUL-terminated; a name that does not fit, or that holds a NUL, is given as an empty name.
 // False for a missing or unreadable archive, a negative index or an index past the last item.
+// Index 0 reads the archive; a later index takes the names read then while the file is unchanged,
+// so listing an archive from 0 upward reads it once.
 //
 // ExtractZip(zip path, target folder, parameters) -> 0 every item written into the folder; 9
 // cancelled; any other value a failure:

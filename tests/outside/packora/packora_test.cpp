@@ -415,4 +415,22 @@ TEST_F(PackoraTest, EnumerationReportsNamesAsStoredAndStopsAtTheEnd)
     EXPECT_FALSE(zip.enumerate(archive.c_str(), 0, nullptr));
 }
 
+// Listing from index 0 reads the archive as it is now, also one rewritten in place under its name
+// with the same size at once; the later indexes take what index 0 read, so that a large archive is
+// read once, not once for each item (thousands of items took minutes).
+TEST_F(PackoraTest, ListingFromTheFirstItemReadsTheArchiveAsItIsNow)
+{
+    const std::string archive = writeFile("r.zip", RawZip({ { "a.ecg", {} }, { "a.rsh", {} } }));
+    EXPECT_EQ(names(archive), (std::vector<std::string> { "a.ecg", "a.rsh" }));
+    writeFile("r.zip", RawZip({ { "b.ecg", {} }, { "b.rsh", {} } }));
+    EXPECT_EQ(names(archive), (std::vector<std::string> { "b.ecg", "b.rsh" }));
+
+    std::vector<RawItem> many;
+    for (int i = 0; i < 3000; ++i)
+        many.push_back({ std::to_string(i) + ".txt", {} });
+    const std::vector<std::string> listed = names(writeFile("many.zip", RawZip(many)));
+    ASSERT_EQ(listed.size(), 3000u);
+    EXPECT_EQ(listed.back(), "2999.txt");
+}
+
 } // namespace

@@ -505,6 +505,20 @@ TEST_F(ZipImportTest, HostileItemNamesAreRefused)
     EXPECT_FALSE(s.Loaded);
 }
 
+// An archive of thousands of items is listed once, not once for each item (which took minutes):
+// its study opens.
+TEST_F(ZipImportTest, AnArchiveOfManyItemsOpensItsStudy)
+{
+    std::vector<std::pair<std::string, Bytes>> contents;
+    for (int i = 0; i < 3000; ++i)
+        contents.push_back({ "n" + std::to_string(i) + ".txt", Bytes { 1 } });
+    contents.push_back({ "ok.ecg", SignalBytes(SignalPrefix(), 100) });
+    TResearch& s = fresh();
+    OpenFile(s, writeFile("many.zip", StoredZip(contents)), kProgressImport);
+    EXPECT_EQ(s.LastError, 0);
+    EXPECT_TRUE(s.Loaded);
+}
+
 TEST(TempStudyNameTest, MarkerTimestampAndUniqueFiles)
 {
     const std::string name = MakeTempStudyName();
