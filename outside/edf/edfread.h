@@ -48,15 +48,20 @@ std::int64_t EdfStartToMilliseconds(const TEdfHeader& header);
 double EdfEcgGain(const TEdfHeader& header);
 
 // The next block of the ECG signals, then the pacemaker signals, interleaved into `buffer` as rows
-// of (ECG + pacemaker count) values, at most `capacity` values in all. Each signal reads up to
-// capacity / columns samples from its read position. Rows = the most samples an ECG signal
-// returned; an ECG signal that returned fewer fills its missing rows with its digital midpoint
-// (digital maximum + digital minimum) / 2. A pacemaker column holds trunc(-1639 / g) where its
-// sample is non-zero and trunc(-2048 / g) elsewhere, g = EdfEcgGain: -1639 and -2048 after the
-// creator's gain. Answers the rows (0 at the end or without ECG signals), or -1 when a read fails
-// or the capacity is below one row.
+// of (ECG + pacemaker count) values, at most `capacity` values in all. The rows are the next
+// samples of the first ECG signal (the reference, whose rate the import takes), at most
+// capacity / columns of them (fewer when a faster signal needs the room). Every other signal keeps
+// its own time: all signals share the data records, so a row stands for the same instant in each,
+// and a signal gives the sample that falls on the row (a slower one repeats its samples, a faster
+// one gives the first of those the row spans); where it has none it gives its digital midpoint
+// (digital maximum + digital minimum) / 2. A pacemaker column holds trunc(-1639 / g) where a sample
+// the row spans is non-zero and trunc(-2048 / g) elsewhere, g = EdfEcgGain: -1639 and -2048 after
+// the creator's gain. Answers the rows (0 at the end or without ECG signals), or -1 when a read
+// fails or the capacity is below one row. The reference's read position is where the next block
+// begins; the others are placed by it.
 int EdfReadEcgBlock(TEDFLib& lib, const TEdfHeader& header, std::int32_t* buffer, int capacity);
-// The same for the respiration or the accelerometer signals alone, without pacemaker columns.
+// The same for the respiration or the accelerometer signals alone, the role's first signal the
+// reference, without pacemaker columns.
 int EdfReadRespBlock(TEDFLib& lib, const TEdfHeader& header, std::int32_t* buffer, int capacity);
 int EdfReadAccelBlock(TEDFLib& lib, const TEdfHeader& header, std::int32_t* buffer, int capacity);
 

@@ -93,16 +93,22 @@ TEST(EdfRead, RatesStatusesStartsAndGain)
 class EdfReadBlocks : public ScratchFolderTest
 {
 protected:
-    // A 4-second BDF+: a slow ECG lead first (125 per second), a fast one (250), a pacemaker
-    // channel (250, pulses at samples 10..12 of every second) and a respiration channel (25).
-    std::string writeRecording()
+    // A 4-second BDF+: two ECG leads at 125 and 250 per second (the slow one first unless
+    // `fastFirst`), a pacemaker channel (250, pulses at samples 10..12 of every second) and a
+    // respiration channel (25). Lead sample j is 1000 + j on the slow lead, -j on the fast one.
+    std::string writeRecording(bool fastFirst = false)
     {
-        const std::string file = path("blocks.bdf");
+        const std::string file = path(fastFirst ? "fast.bdf" : "blocks.bdf");
         EDF::TEDFLib lib;
         const int handle = lib.edfopen_file_writeonly(file, EDF::FileTypeBdfPlus, 4);
         EXPECT_GE(handle, 0);
-        const int rates[4] = { 125, 250, 250, 25 };
+        const int slow = fastFirst ? 1 : 0;
+        int rates[4] = { 125, 250, 250, 25 };
         const char* labels[4] = { "ECG slow", "ECG fast", "Pace", "Resp" };
+        if (fastFirst) {
+            std::swap(rates[0], rates[1]);
+            std::swap(labels[0], labels[1]);
+        }
         for (int i = 0; i < 4; ++i) {
             lib.edf_set_samplefrequency(handle, i, rates[i]);
             lib.edf_set_physical_maximum(handle, i, 5120.0);
@@ -113,11 +119,15 @@ protected:
             lib.edf_set_physical_dimension(handle, i, "mkV");
         }
         for (int s = 0; s < 4; ++s) {
-            std::vector<std::int32_t> block;
+            std::vector<std::int32_t> slowPart;
             for (int k = 0; k < 125; ++k)
-                block.push_back(1000 + s * 125 + k);
+                slowPart.push_back(1000 + s * 125 + k);
+            std::vector<std::int32_t> fastPart;
             for (int k = 0; k < 250; ++k)
-                block.push_back(-(s * 250 + k));
+                fastPart.push_back(-(s * 250 + k));
+            std::vector<std::int32_t> block = slow == 0 ? slowPart : fastPart;
+            const std::vector<std::int32_t>& second = slow == 0 ? fastPart : slowPart;
+            block.insert(block.end(), second.begin(), second.end());
             for (int k = 0; k < 250; ++k)
                 block.push_back(k >= 10 && k < 13 ? 1 : 0);
             for (int k = 0; k < 25; ++k)
@@ -129,53 +139,67 @@ protected:
     }
 };
 
-TEST_F(EdfReadBlocks, EcgAndPacemakerColumnsInterleaveAndShortSignalsGetTheirMidpoint)
+// The rows are the first lead's samples; the other lead and the pacemaker channel keep their own
+// time at its rate: a faster lead gives every other sample and its pulses all survive, a slower
+// one repeats each of its samples. Four seconds are four seconds of rows either way.
+TEST_F(EdfReadBlocks, EveryColumnKeepsItsOwnTimeAtTheFirstLeadsRate)
 {
-    const std::string file = writeRecording();
-    EDF::TEDFLib lib;
-    EDF::TEdfHeader h;
-    ASSERT_EQ(lib.edfopen_file_readonly(file, h, EDF::DoNotReadAnnotations), 0) << h.FileType;
-    const double g = EDF::EdfEcgGain(h);
-    const auto pulse = static_cast<std::int32_t>(std::trunc(-1639.0 / g));
-    const auto rest = static_cast<std::int32_t>(std::trunc(-2048.0 / g));
+    for (const bool fastFirst : { false, true }) {
+        SCOPED_TRACE(fastFirst);
+        const std::string file = writeRecording(fastFirst);
+        EDF::TEDFLib lib;
+        EDF::TEdfHeader h;
+        ASSERT_EQ(lib.edfopen_file_readonly(file, h, EDF::DoNotReadAnnotations), 0) << h.FileType;
+        const double g = EDF::EdfEcgGain(h);
+        const auto pulse = static_cast<std::int32_t>(std::trunc(-1639.0 / g));
+        const auto rest = static_cast<std::int32_t>(std::trunc(-2048.0 / g));
+        const int rate = fastFirst ? 250 : 125;
 
-    constexpr int Columns = 3;
-    constexpr std::int32_t Stale = 0x5A5A5A5A;
-    std::vector<std::int32_t> buffer(250 * Columns + 2);
-    std::vector<int> rowsPerBlock;
-    int row0 = 0; // the fast lead's sample index of the block's first row
-    for (;;) {
-        std::fill(buffer.begin(), buffer.end(), Stale);
-        const int rows = EDF::EdfReadEcgBlock(lib, h, buffer.data(), static_cast<int>(buffer.size()));
-        ASSERT_GE(rows, 0);
-        if (rows == 0)
-            break;
-        rowsPerBlock.push_back(rows);
-        for (int r = 0; r < rows; ++r) {
-            const std::size_t at = static_cast<std::size_t>(r) * Columns;
-            const int j = row0 + r;
-            // The slow lead has only 500 samples: beyond them its digital midpoint (0).
-            EXPECT_EQ(buffer[at], j < 500 ? 1000 + j : 0) << j;
-            EXPECT_EQ(buffer[at + 1], -j) << j;
-            EXPECT_EQ(buffer[at + 2], (j % 250) >= 10 && (j % 250) < 13 ? pulse : rest) << j;
+        constexpr int Columns = 3;
+        constexpr std::int32_t Stale = 0x5A5A5A5A;
+        std::vector<std::int32_t> buffer(250 * Columns + 2);
+        std::vector<int> rowsPerBlock;
+        int row0 = 0;
+        for (;;) {
+            std::fill(buffer.begin(), buffer.end(), Stale);
+            const int rows = EDF::EdfReadEcgBlock(lib, h, buffer.data(), static_cast<int>(buffer.size()));
+            ASSERT_GE(rows, 0);
+            if (rows == 0)
+                break;
+            rowsPerBlock.push_back(rows);
+            for (int r = 0; r < rows; ++r) {
+                const std::size_t at = static_cast<std::size_t>(r) * Columns;
+                const int j = row0 + r;
+                const int slowSample = fastFirst ? j / 2 : j;
+                const int fastSample = fastFirst ? j : 2 * j;
+                EXPECT_EQ(buffer[at + (fastFirst ? 1 : 0)], 1000 + slowSample) << j;
+                EXPECT_EQ(buffer[at + (fastFirst ? 0 : 1)], -fastSample) << j;
+                // Pulses at 250 per second, samples 10..12 of every second.
+                const int second = fastFirst ? j % 250 : (j % 125) * 2;
+                const bool on = fastFirst ? second >= 10 && second < 13 : second + 1 >= 10 && second < 13;
+                EXPECT_EQ(buffer[at + 2], on ? pulse : rest) << j;
+            }
+            EXPECT_EQ(buffer[static_cast<std::size_t>(rows) * Columns], Stale); // nothing past the rows
+            row0 += rows;
         }
-        EXPECT_EQ(buffer[static_cast<std::size_t>(rows) * Columns], Stale); // nothing past the rows
-        row0 += rows;
-    }
-    EXPECT_EQ(rowsPerBlock, (std::vector<int> { 250, 250, 250, 250 }));
-    EXPECT_NE(pulse, rest);
-    EXPECT_EQ(rest, static_cast<std::int32_t>(std::trunc(-2048.0 / (400.0 * 5120.0 / 8388607 * 0.001))));
+        EXPECT_EQ(row0, 4 * rate);
+        // At the slow lead's rate the fast one needs twice the room: blocks of half the rows.
+        const std::vector<int> expectedRows(4, fastFirst ? 250 : 125);
+        EXPECT_EQ(rowsPerBlock, expectedRows);
+        EXPECT_NE(pulse, rest);
+        EXPECT_EQ(rest, static_cast<std::int32_t>(std::trunc(-2048.0 / (400.0 * 5120.0 / 8388607 * 0.001))));
 
-    // Respiration alone, in its own rows.
-    std::vector<std::int32_t> resp(40);
-    ASSERT_EQ(EDF::EdfReadRespBlock(lib, h, resp.data(), 40), 40);
-    EXPECT_EQ(resp[39], 7 * 39);
-    ASSERT_EQ(EDF::EdfReadRespBlock(lib, h, resp.data(), 40), 40);
-    EXPECT_EQ(resp[0], 7 * 40);
-    ASSERT_EQ(EDF::EdfReadRespBlock(lib, h, resp.data(), 40), 20);
-    EXPECT_EQ(EDF::EdfReadRespBlock(lib, h, resp.data(), 40), 0);
-    // No accelerometer signal: nothing to read.
-    EXPECT_EQ(EDF::EdfReadAccelBlock(lib, h, resp.data(), 40), 0);
+        // Respiration alone, in its own rows.
+        std::vector<std::int32_t> resp(40);
+        ASSERT_EQ(EDF::EdfReadRespBlock(lib, h, resp.data(), 40), 40);
+        EXPECT_EQ(resp[39], 7 * 39);
+        ASSERT_EQ(EDF::EdfReadRespBlock(lib, h, resp.data(), 40), 40);
+        EXPECT_EQ(resp[0], 7 * 40);
+        ASSERT_EQ(EDF::EdfReadRespBlock(lib, h, resp.data(), 40), 20);
+        EXPECT_EQ(EDF::EdfReadRespBlock(lib, h, resp.data(), 40), 0);
+        // No accelerometer signal: nothing to read.
+        EXPECT_EQ(EDF::EdfReadAccelBlock(lib, h, resp.data(), 40), 0);
+    }
 }
 
 // Too small a buffer for one row, and a closed file, are errors, never the end.
@@ -188,7 +212,7 @@ TEST_F(EdfReadBlocks, ErrorsAreNotTheEnd)
     std::vector<std::int32_t> buffer(30);
     EXPECT_EQ(EDF::EdfReadEcgBlock(lib, h, buffer.data(), 2), -1);
     EXPECT_EQ(EDF::EdfReadEcgBlock(lib, h, nullptr, 30), -1);
-    EXPECT_EQ(EDF::EdfReadEcgBlock(lib, h, buffer.data(), 30), 10);
+    EXPECT_EQ(EDF::EdfReadEcgBlock(lib, h, buffer.data(), 30), 5); // the fast lead takes twice the room
     ASSERT_EQ(lib.edfclose_file(h.Handle), 0);
     EXPECT_EQ(EDF::EdfReadEcgBlock(lib, h, buffer.data(), 30), -1);
     EXPECT_EQ(EDF::EdfReadRespBlock(lib, h, buffer.data(), 30), -1);

@@ -240,6 +240,38 @@ TEST_F(EdfImportTest, ReferenceIsTheFirstEcgSignalNotSignalZero)
     EXPECT_NEAR(upright(study, 500, 0), 160, 1);
 }
 
+// Leads and a pacemaker channel at other rates than the first lead keep their time: four seconds
+// stay four seconds (they were stretched to eight, the first lead flat for the last four), the
+// second lead's change at 3 s and the pulse at 2 s land where they were recorded.
+TEST_F(EdfImportTest, SignalsAtOtherRatesKeepTheirTime)
+{
+    FileSpec spec;
+    spec.Seconds = 4;
+    spec.Signals.push_back(constant("ECG I", 250, 4000)); // 160 units
+    SignalSpec second = constant("ECG II", 500, 0);
+    second.Value = [](std::int64_t j) { return j < 1500 ? -2000 : 6000; }; // -80, then 240 units
+    spec.Signals.push_back(second);
+    SignalSpec pace = constant("Pace", 1000, 0);
+    pace.Value = [](std::int64_t j) { return j == 2001 ? 1 : 0; };
+    spec.Signals.push_back(pace);
+    const std::string file = path("rates.edf");
+    edftest::WriteEdfPlus(file, spec);
+
+    TResearch& study = fresh();
+    ImportEdf(study, file, kProgressImport, ".edf");
+    ASSERT_EQ(study.LastError, 0);
+    ASSERT_EQ(study.Signal->SampleCount, 1000);
+    for (const std::int64_t i : { 0, 740, 760, 999 }) {
+        EXPECT_NEAR(upright(study, i, 0), 160, 1) << i;
+        EXPECT_NEAR(upright(study, i, 1), i < 750 ? -80 : 240, 1) << i;
+    }
+    std::vector<std::int64_t> pulses;
+    for (std::int64_t i = 0; i < study.Signal->SampleCount; ++i)
+        if (std::abs(upright(study, i, 2) + 1639) <= 1)
+            pulses.push_back(i);
+    EXPECT_EQ(pulses, std::vector<std::int64_t> { 500 });
+}
+
 TEST_F(EdfImportTest, FragmentsAreOfferedAndJoinedWithThePauseAtRest)
 {
     const auto fragment = [this](const std::string& name, int second, int value, const char* beat) {
