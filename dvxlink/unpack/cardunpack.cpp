@@ -195,6 +195,7 @@ struct TCardUnpack::Walk
     std::uint16_t segment = 0;
     bool c0 = false;
     bool signal = false; // the set-up records signal channels
+    bool signalRead = false; // a block's signal came into the ".ecg", not filler alone
     int progressKind = 1;
     std::optional<core::ProgressPacer> pacer;
     TExtraChannel reo;
@@ -641,9 +642,12 @@ bool TCardUnpack::signalBlock(Walk& w, std::uint32_t index, const std::uint8_t* 
             return filler(w, g.Frames);
     }
     // Without signal channels a block still carries the pressure groups.
-    if (g.Fits && !decode(w, sector, g) && !voiced && !bpGroups) {
-        m_fileFailed = true;
-        return false;
+    if (g.Fits) {
+        if (!decode(w, sector, g) && !voiced && !bpGroups) {
+            m_fileFailed = true;
+            return false;
+        }
+        w.signalRead = true;
     }
     marks(w, sector);
     if (!w.log.empty()) {
@@ -710,6 +714,11 @@ bool TCardUnpack::finish(Walk& w, bool ok)
         m_fileFailed = m_fileFailed || !done;
         return done;
     };
+    if (ok && w.signal && !w.signalRead && w.out.FileFrames() > 0) {
+        // Every block bad, and the signal filler alone: no study.
+        Log("%t Card unpack: not one of %u blocks holds a readable signal", w.blocks);
+        ok = false;
+    }
     ok = ok && written(w.out.ClipTail());
     m_framesWritten = w.out.FileFrames();
     if (ok && Options.Progress)

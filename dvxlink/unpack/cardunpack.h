@@ -79,8 +79,9 @@ public:
     // with their own extensions). True when the walk ended normally or the progress callback
     // stopped it; false when the card is not open, no layout matches the set-up, the ".ecg" cannot
     // be created, the study's segment is lost (no sector of its number within 99 of a foreign
-    // one), a segment gap is absurd, or a signal or ".ad" write fails; nothing but appended screening
-    // records is then left.
+    // one), a segment gap is absurd, not one block of a signal could be read (the ".ecg" would be
+    // filler alone), or a signal or ".ad" write fails; nothing but appended screening records is
+    // then left.
     bool UnpackCard(TCardSupport* card, const std::string& path);
 
     // The clock progress is paced on (at most one report per ProgressPacer::IntervalMs + 1 ms);

@@ -120,6 +120,7 @@ struct TUnpack::Walk
     std::int64_t lastValid = -1;
     int carry = 0;
     bool firstRecordDone = false;
+    bool decodedAny = false;
 };
 
 TUnpack::~TUnpack() = default;
@@ -321,6 +322,7 @@ bool TUnpack::walk(Walk& w)
         if (w.fill > 0) {
             const bool written = w.out.Write(std::span(w.decoded.data(), w.fill));
             w.fill = 0;
+            w.decodedAny = true;
             if (!written)
                 return false;
         }
@@ -368,6 +370,13 @@ bool TUnpack::Unpack(const std::string& source, const std::string& target)
 
     const std::string out = target.empty() ? StripFileExt(source) + ".ecg" : target;
     bool ok = w.out.Open(out, prefix, geometry) && walk(w);
+    if (ok && !w.decodedAny && w.out.FileFrames() > 0) {
+        // Blocks whose stamps keep the time line but not one record that decodes (a geometry
+        // that is not the recorder's): filler alone is no study.
+        Log("%t Unpack: no record of %lld blocks decodes as %d channels", static_cast<long long>(m_blockCount),
+            m_channels);
+        ok = false;
+    }
     m_framesWritten = w.out.TimelineFrames();
     ok = ok && w.out.ClipTail();
     if (ok && Config().DebugMode())

@@ -103,9 +103,10 @@ void TH12Driver::LoadData(const char* path, TdvxProgressCallback progress)
     GetDesktop(&desktop);
     if (LastError != DvxOk)
         return;
-    // The signal files know eight recorded leads; the unpacker derives the other four.
-    if (desktop.ChannelCount == 12)
-        desktop.ChannelCount = 8;
+    // The signal files know eight recorded leads; the unpacker derives the other four. The set-up
+    // counts the pacemaker channels in with the leads.
+    if (desktop.ChannelCount - desktop.PacemakerChannels == 12)
+        desktop.ChannelCount = static_cast<std::uint8_t>(8 + desktop.PacemakerChannels);
     m_loadDevice = device;
     m_loadDesktop = desktop;
     m_ecgProgress = progress;

@@ -721,6 +721,16 @@ TEST_F(CardUnpackFixture, ABlockFailingItsByteSumIsOnlyFiller)
         for (std::size_t r = 0; r < 39; ++r)
             EXPECT_NE(log[head + 16 * r], 8) << r;
     }
+
+    // Every block bad: the signal would be filler alone, which is no study.
+    freshCase("all bad");
+    TCardWriter writer = configure({ 0x50, 3, 0, false, 250, 12 });
+    const CardFrames signal = CardSignal(writer.Layout(), 83);
+    for (int b = 0; b < 10; ++b)
+        writer.Signal(signal)[20] ^= 0x5A;
+    writer.Finish();
+    EXPECT_FALSE(unpack());
+    EXPECT_FALSE(std::filesystem::exists(ecg));
 }
 
 // Blocks flagged as voiced that carry no voice bytes (the raw layout has none) make no note, and

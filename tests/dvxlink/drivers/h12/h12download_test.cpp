@@ -156,22 +156,70 @@ TEST_F(H12DownloadFixture, ARecordingArrivesWholeInThePakAndIsUnpacked)
 }
 
 // Twelve recorded leads are eight in the signal files: the recorder stores eight and the other
-// four are derived from them.
+// four are derived from them. The set-up counts a pacemaker channel in with the twelve leads (13);
+// the recorder stores it after the eight, and it comes out inverted, as the pacemaker channel of
+// every later-generation recording does.
 TEST_F(H12DownloadFixture, TwelveLeadsAreDownloadedAsEight)
 {
-    recorder.DeviceFlags = 0x01;
-    recorder.Setup[1] = 0x80;
-    frames = SyntheticFrames(5 * 60 * 250 / 33 * 33, 8, 0, 12);
-    memory.Blocks = BuildMemory(frames, 12, -30, true).Blocks;
-    std::fill(memory.Header.begin() + 256, memory.Header.begin() + 512, 0xFF);
-    blocks = static_cast<std::uint32_t>(memory.Blocks.size());
-    memory.AttachLater(emulator, LaterMemoryHeaderAnswer(static_cast<std::uint32_t>(frames.size()), blocks));
+    for (const int pace : { 0, 1 }) {
+        SCOPED_TRACE(pace);
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        recorder.DeviceFlags = 0x01;
+        recorder.Setup[1] = static_cast<std::uint8_t>(0x80 | (pace ? 0x40 : 0));
+        frames = SyntheticFrames(5 * 60 * 250 / 33 * 33, 8 + pace, pace, 12);
+        memory.Blocks = BuildMemory(frames, 12, -30, true).Blocks;
+        memory.Header.assign(1024, 0);
+        std::fill(memory.Header.begin() + 256, memory.Header.begin() + 512, 0xFF);
+        blocks = static_cast<std::uint32_t>(memory.Blocks.size());
+        memory.AttachLater(emulator, LaterMemoryHeaderAnswer(static_cast<std::uint32_t>(frames.size()), blocks));
+        open();
+        download();
+        ASSERT_EQ(driver.LastError, DvxOk);
+        expectPakOfTheMemory();
+        EXPECT_EQ(prefixChannels(file(".pak")), 8 + pace);
+        ASSERT_EQ(prefixChannels(file(".ecg")), 8 + pace);
+
+        const Bytes ecg = ReadBytes(file(".ecg"));
+        const std::size_t frameBytes = 2 * static_cast<std::size_t>(8 + pace);
+        const std::size_t count = (ecg.size() - 1024) / frameBytes;
+        ASSERT_GT(count, frames.size() / 2);
+        const auto value = [&](std::size_t t, int c) {
+            return static_cast<std::int16_t>(
+                core::GetU16(ecg, 1024 + t * frameBytes + 2 * static_cast<std::size_t>(c)));
+        };
+        int lowest = 0, highest = 0;
+        for (std::size_t t = 0; t < count; ++t) {
+            lowest = std::min<int>(lowest, value(t, 0));
+            highest = std::max<int>(highest, value(t, 0));
+        }
+        EXPECT_GT(highest - lowest, 200); // a lead, not filler
+        if (pace) {
+            int pulses = 0;
+            for (std::size_t t = 0; t < count; ++t) {
+                ASSERT_LE(value(t, 8), 0) << t;
+                pulses += value(t, 8) < 0;
+            }
+            EXPECT_GT(pulses, static_cast<int>(count / 97 / 2));
+        }
+    }
+}
+
+// A memory whose blocks keep their stamps but hold not one record that decodes would unpack to
+// filler alone: the download fails as an unpack error and leaves no ".ecg".
+TEST_F(H12DownloadFixture, AMemoryThatDecodesToFillerAloneIsAnUnpackError)
+{
+    record(3);
+    for (auto& block : memory.Blocks) {
+        std::fill_n(block.begin(), PakPayloadSize, 0);
+        Reseal(block);
+    }
     open();
     download();
-    ASSERT_EQ(driver.LastError, DvxOk);
-    expectPakOfTheMemory();
-    EXPECT_EQ(prefixChannels(file(".pak")), 8);
-    EXPECT_EQ(prefixChannels(file(".ecg")), 8);
+    EXPECT_EQ(driver.LastError, DvxUnpackError);
+    EXPECT_TRUE(fs::exists(file(".pak")));
+    EXPECT_FALSE(fs::exists(file(".ecg")));
+    EXPECT_NE(std::find(progressSeen.begin(), progressSeen.end(), 5100), progressSeen.end());
 }
 
 // A header that leaves the size open: the default size is read until the first erased block, and
