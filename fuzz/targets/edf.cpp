@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <string_view>
 
 #include "fuzz/fuzztarget.h"
 #include "fuzz/importstudy.h"
@@ -150,8 +151,7 @@ HOLTER_FUZZ_TARGET(edf)
         const double seconds = static_cast<double>(header.FileDuration) / EDF::TimeUnitsPerSecond;
         FUZZ_CHECK(static_cast<double>(signal.SampleCount) <= seconds * 250 * 1.01 + 250);
         for (const TComplex* beat : study.Results->Complexes.View())
-            FUZZ_CHECK(beat->Class == 'N' || beat->Class == 'V' || beat->Class == 'A' || beat->Class == 'P'
-                || beat->Class == 'U');
+            FUZZ_CHECK(std::string_view("NVAPUF").find(beat->Class) != std::string_view::npos);
     }
     fuzzimport::EndImport(study);
 }
@@ -162,7 +162,8 @@ HOLTER_FUZZ_SEEDS(edf)
     return {
         // Two leads with beats of several classes.
         edfPlus(EDF::FileTypeEdfPlus, 6, { { "ECG I", 250 }, { "ECG II", 250 } },
-            { { 10000, "N" }, { 18000, "V" }, { 26000, "QRS" }, { 34000, "A" }, { 42000, "Q" }, { 50000, "X" } }),
+            { { 10000, "N" }, { 18000, "V" }, { 26000, "QRS" }, { 34000, "A" }, { 42000, "Q" }, { 50000, "X" },
+                { 52000, "S" }, { 54000, "F" }, { 56000, "/" }, { 58000, "|" } }),
         // BDF+ with every role: a lead, a pacemaker, respiration, an accelerometer axis, events.
         edfPlus(EDF::FileTypeBdfPlus, 4,
             { { "ECG V1", 500, 8388607, -8388608, "mV" }, { "Pace", 500, 1, 0, "", pulse },
