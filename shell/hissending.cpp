@@ -1,6 +1,7 @@
 #include "shell/hissending.h"
 
 #include "foundation/fileutils.h"
+#include "platform/core/codepage.h"
 
 namespace {
 
@@ -35,6 +36,13 @@ THisSendOutcome SendReportToHis(THisChannels channels, const TGdtSettings& gdt, 
     if (!channels.Any())
         return outcome;
     const std::string report = channels.Gdt ? GdtReportFileName(gdt) : MakeTempFileName("his", ".hl7");
+    if (channels.Gdt && !core::FitsCp1251(report)) {
+        // The result file names the report in CP1251: the hospital system would look for another.
+        outcome.Box = THisSendOutcome::Error;
+        outcome.Text = "Путь к отчету содержит символы, которые нельзя передать по протоколу GDT: " + report
+            + "\nВыберите для обмена GDT папку, имя которой записано кириллицей или латиницей";
+        return outcome;
+    }
     if (report.empty() || !steps.ExportPdf(report))
         return outcome;
     const bool written = channels.Gdt && GdtWriteResult(gdt, patient, journal, report);

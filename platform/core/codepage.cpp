@@ -376,4 +376,53 @@ bool EqualsNoCase(std::string_view a, std::string_view b)
     return CompareNoCase(a, b) == 0;
 }
 
+bool FitsCp1251(std::string_view utf8)
+{
+    return IsValidUtf8(utf8) && Cp1251ToUtf8(Utf8ToCp1251(utf8)) == utf8;
+}
+
+namespace {
+
+// The Latin letters of U+00C0..U+017F, one entry per code point ("" for none).
+const char* latinLettersOf(char32_t cp)
+{
+    static const char* const latin1[64] = { "A", "A", "A", "A", "A", "A", "AE", "C", "E", "E", "E", "E", "I", "I",
+        "I", "I", "D", "N", "O", "O", "O", "O", "O", "x", "O", "U", "U", "U", "U", "Y", "Th", "ss", "a", "a", "a", "a",
+        "a", "a", "ae", "c", "e", "e", "e", "e", "i", "i", "i", "i", "d", "n", "o", "o", "o", "o", "o", "/", "o", "u",
+        "u", "u", "u", "y", "th", "y" };
+    // U+0100..U+017F: mostly an upper and a lower letter in turn.
+    static const char* const extendedA[128] = { "A", "a", "A", "a", "A", "a", "C", "c", "C", "c", "C", "c", "C", "c",
+        "D", "d", "D", "d", "E", "e", "E", "e", "E", "e", "E", "e", "E", "e", "G", "g", "G", "g", "G", "g", "G", "g",
+        "H", "h", "H", "h", "I", "i", "I", "i", "I", "i", "I", "i", "I", "i", "IJ", "ij", "J", "j", "K", "k", "k", "L",
+        "l", "L", "l", "L", "l", "L", "l", "L", "l", "N", "n", "N", "n", "N", "n", "n", "N", "n", "O", "o", "O", "o",
+        "O", "o", "OE", "oe", "R", "r", "R", "r", "R", "r", "S", "s", "S", "s", "S", "s", "S", "s", "T", "t", "T", "t",
+        "T", "t", "U", "u", "U", "u", "U", "u", "U", "u", "U", "u", "U", "u", "W", "w", "Y", "y", "Y", "Z", "z", "Z",
+        "z", "Z", "z", "s" };
+    if (cp >= 0xC0 && cp < 0x100)
+        return latin1[cp - 0xC0];
+    if (cp >= 0x100 && cp < 0x180)
+        return extendedA[cp - 0x100];
+    return "";
+}
+
+} // namespace
+
+std::string TransliterateForCp1251(std::string_view utf8)
+{
+    std::string out;
+    std::size_t pos = 0;
+    while (pos < utf8.size()) {
+        const std::size_t start = pos;
+        const char32_t cp = DecodeUtf8Char(utf8, pos);
+        const std::string_view one = utf8.substr(start, pos - start);
+        if (FitsCp1251(one)) {
+            out += one;
+            continue;
+        }
+        const char* letters = latinLettersOf(cp);
+        out += *letters != 0 ? letters : "?";
+    }
+    return out;
+}
+
 } // namespace core

@@ -73,6 +73,14 @@ inline std::string Utf8ToCp866(std::string_view utf8)
     return FromUtf8(utf8, CodePage::Cp866);
 }
 
+// Whether every character of `utf8` has a CP1251 byte (its CP1251 form reads back as itself).
+bool FitsCp1251(std::string_view utf8);
+
+// The text with each character CP1251 lacks replaced by its Latin letters (the accented letters
+// of the European languages by their base letters: "é" by "e", "ß" by "ss", "Ł" by "L"); a
+// character with no such letters becomes '?'. For names that must travel in CP1251.
+std::string TransliterateForCp1251(std::string_view utf8);
+
 // The longest prefix of `utf8` whose CP1251 form (as Utf8ToCp1251 gives it) fits in `maxBytes`
 // bytes; it never ends inside a character. Fixed-size text fields of stored records are cut with
 // it: a field of N bytes with a terminating zero takes CutToCp1251Bytes(text, N - 1).

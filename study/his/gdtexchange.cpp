@@ -182,7 +182,8 @@ std::string GdtReportFileName(const TGdtSettings& settings)
 
 std::string GdtAddLine(std::string_view field, std::string_view value)
 {
-    const std::string text = core::CutToCp1251Bytes(TrimText(value), kGdtMaxValueBytes);
+    // The file is CP1251: a letter it lacks travels as its Latin letters, not as '?'.
+    const std::string text = core::CutToCp1251Bytes(core::TransliterateForCp1251(TrimText(value)), kGdtMaxValueBytes);
     char length[8];
     std::snprintf(length, sizeof length, "%3.3d", static_cast<int>(core::Utf8ToCp1251(text).size() + 9));
     return std::string(length) + std::string(field) + text;
@@ -281,8 +282,10 @@ std::vector<std::string> GdtResultLines(
 bool GdtWriteResult(
     const TGdtSettings& settings, const TPatient& patient, const TJournal& journal, const std::string& reportPath)
 {
-    // A cut path would point the hospital system at another file.
-    if (!GdtSettingsValid(settings) || core::Utf8ToCp1251(TrimText(reportPath)).size() > kGdtMaxValueBytes)
+    // A cut path, or one with a character CP1251 lacks, would point the hospital system at another
+    // file.
+    if (!GdtSettingsValid(settings) || !core::FitsCp1251(reportPath)
+        || core::Utf8ToCp1251(TrimText(reportPath)).size() > kGdtMaxValueBytes)
         return false;
     std::string text;
     for (const std::string& line : GdtResultLines(settings, patient, journal, reportPath))

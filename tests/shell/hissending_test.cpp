@@ -175,6 +175,20 @@ TEST_F(HisSending, AFailedExportEndsTheSendingSilently)
     EXPECT_TRUE(edfs.empty());
 }
 
+// A GDT folder whose name CP1251 cannot hold would make the result point at a file that does not
+// exist: nothing is sent, and the message says why.
+TEST_F(HisSending, AGdtFolderCp1251CannotNameIsRefused)
+{
+    fs::create_directories(path("gdt/обмен→ГИС"));
+    gdt.Path = path("gdt/обмен→ГИС");
+    const THisSendOutcome outcome = send(channels(true, false, true));
+    EXPECT_EQ(outcome.Box, THisSendOutcome::Error);
+    EXPECT_EQ(outcome.Text.rfind("Путь к отчету содержит символы, которые нельзя передать по протоколу GDT: ", 0), 0u)
+        << outcome.Text;
+    EXPECT_TRUE(exported.empty());
+    EXPECT_TRUE(fs::is_empty(path("gdt/обмен→ГИС")));
+}
+
 TEST_F(HisSending, AGdtResultThatCannotBeWrittenIsReported)
 {
     fs::create_directories(path("gdt/WS01HIS.GDT")); // in the way of the result

@@ -65,6 +65,31 @@ TEST(CodePage, UndefinedByteBecomesReplacementCharacter)
     EXPECT_EQ(core::Cp1251ToUtf8("a\x98z"), "a\uFFFDz");
 }
 
+TEST(CodePage, TextsCp1251LacksAreTransliterated)
+{
+    struct Case
+    {
+        const char* text;
+        bool fits;
+        const char* transliterated;
+    };
+    const Case cases[] = {
+        { "Иванов Ёжик «№1» і ї ґ ў", true, "Иванов Ёжик «№1» і ї ґ ў" },
+        { "Müller Zoë", false, "Muller Zoe" },
+        { "Łukasz Wałęsa", false, "Lukasz Walesa" },
+        { "Straße Œuvre Øre", false, "Strasse OEuvre Ore" },
+        { "Čapek Ďurica Ñandú", false, "Capek Durica Nandu" },
+        { "王 →", false, "? ?" },
+        { "\xff", false, "?" }, // a malformed byte
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(core::FitsCp1251(c.text), c.fits) << c.text;
+        const std::string out = core::TransliterateForCp1251(c.text);
+        EXPECT_EQ(out, c.transliterated) << c.text;
+        EXPECT_TRUE(core::FitsCp1251(out)) << c.text;
+    }
+}
+
 TEST(CodePage, UnmappableCharactersBecomeOneQuestionMarkEach)
 {
     EXPECT_EQ(core::Utf8ToCp1251("a中b😀c"), "a?b?c");

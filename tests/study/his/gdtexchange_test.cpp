@@ -247,6 +247,25 @@ TEST_F(GdtExchange, TheResultListsThePatientAndTheReportInOrder)
     EXPECT_TRUE(GdtResultExists(settings));
 }
 
+// The result is CP1251: a name's letters it lacks travel as Latin letters, and a report path it
+// cannot hold is refused rather than written with '?' in it.
+TEST_F(GdtExchange, NamesAreTransliteratedAndAPathCp1251CannotHoldIsRefused)
+{
+    TPatient patient;
+    patient.SetName("Müller Zoë Łukasz");
+    TJournal journal;
+    ASSERT_TRUE(GdtWriteResult(settings, patient, journal, GdtReportFileName(settings)));
+    const std::string text = Text(readFile(GdtResultFileName(settings)));
+    EXPECT_NE(text.find("3101Muller\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("3102Zoe\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("3100Lukasz\r\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find('?'), std::string::npos) << text;
+
+    fs::remove(GdtResultFileName(settings));
+    EXPECT_FALSE(GdtWriteResult(settings, patient, journal, path("gdt") + "/отчёт→1.PDF"));
+    EXPECT_FALSE(fs::exists(GdtResultFileName(settings)));
+}
+
 TEST_F(GdtExchange, OptionalResultLinesAreLeftOut)
 {
     TPatient patient; // no name, no date, sex 0
