@@ -194,8 +194,10 @@ bool TH12Probe::DecodeRecord(std::int16_t* out)
         const bool diff = start == 0xF2 || start == 0xF4;
         const std::uint8_t* embeddedAt = nullptr;
         for (int c = 0; c < channels; ++c) {
-            if (ecgIndex == 3 && m_embedded && !embeddedAt && m_layout->IsPaceChannel(c))
-                embeddedAt = p + 2; // after the first three ECG samples and the pace sample following them
+            // An embedded respiration sample has the slot after the first three ECG samples (and
+            // after a pace sample that follows them): the slot of the fourth ECG channel.
+            if (ecgIndex == 3 && m_embedded && !embeddedAt)
+                embeddedAt = m_layout->IsPaceChannel(c) ? p + 2 : p;
             int& last = m_last[static_cast<std::size_t>(c)];
             if (m_layout->IsPaceChannel(c)) {
                 last = value(p, 2);
@@ -222,15 +224,17 @@ bool TH12Probe::DecodeRecord(std::int16_t* out)
             int& resp = m_last[static_cast<std::size_t>(channels)];
             int& extra = m_last[static_cast<std::size_t>(channels) + 1];
             if (m_config.Respiration) {
-                const std::uint8_t* q = m_embedded && embeddedAt ? embeddedAt : p;
-                if (full || !bit(m_config.OptionsA, 18)) {
-                    resp = value(q, 3);
-                    if (!m_embedded)
-                        p += 3;
+                if (m_embedded) {
+                    // The slot is an ECG channel's: an absolute sample in a full record, its
+                    // change in a difference record.
+                    if (embeddedAt)
+                        resp = full ? value(embeddedAt, 3) : resp + value(embeddedAt, 2);
+                } else if (full || !bit(m_config.OptionsA, 18)) {
+                    resp = value(p, 3);
+                    p += 3;
                 } else {
-                    resp += value(q, 2);
-                    if (!m_embedded)
-                        p += 2;
+                    resp += value(p, 2);
+                    p += 2;
                 }
                 values.push_back(clip16(filterAux(0, resp)));
             }

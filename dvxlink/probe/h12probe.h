@@ -22,6 +22,8 @@
 //   0xF2, 0xF4  difference: 2 bytes per layout channel (ECG: the change since the last sample);
 //               respiration 2 bytes of change (options A bit 18) or 3 absolute; the rest as above
 //   0xF5        short: 2 bytes per layout channel (ECG absolute); the status byte; always summed
+// Eight leads with the respiration embedded (Embedded(): options A bit 19) carry no respiration
+// slot: the respiration is the fourth ECG channel's slot (3 absolute bytes, or 2 of change).
 // The decoded record is out[]: the ECG channels in layout order, then the pace values, then
 // respiration, second extra, the three values and the status byte plus 1 as configured, then the
 // 32-bit lead-off word (two bits per ECG channel) as two 16-bit halves, low half first.

@@ -134,6 +134,61 @@ TEST(H12Probe, FullAndDifferenceRecordsGiveFilteredSamplesAndLeadOffBits)
     EXPECT_EQ(steady[3], respiration.Mean());
 }
 
+// Eight leads with the respiration embedded (options A bit 19): the respiration sample has the
+// slot of the fourth ECG channel, after a pace sample only where one follows the third lead, and
+// the record carries no slot of its own for it. A difference record holds its change there.
+TEST(H12Probe, EmbeddedRespirationIsReadFromTheFourthLeadsSlot)
+{
+    struct TCase
+    {
+        int Pace;
+        int RespirationOut; // its place in out[]
+    };
+    for (const TCase c : { TCase { 0, 8 }, TCase { 3, 11 } }) {
+        SCOPED_TRACE(c.Pace);
+        Config().Reset();
+        TH12ProbeConfig config;
+        config.Rate = 250;
+        config.EcgChannels = 8;
+        config.PaceChannels = c.Pace;
+        config.Respiration = 1;
+        config.OptionsA = 1u << 19;
+        TH12Probe probe;
+        probe.Configure(config);
+        ASSERT_TRUE(probe.Embedded());
+        ASSERT_EQ(probe.FullLength(), 3 * 8 + 2 * c.Pace + 2);
+        const TBlockLayout* layout = FindBlockLayout(8, c.Pace, 0);
+        ASSERT_NE(layout, nullptr);
+        const auto record = [&](std::uint8_t start, int respiration, int lead) {
+            Bytes r { start };
+            for (int ch = 0, ecg = 0; ch < layout->ChannelCount; ++ch) {
+                if (layout->IsPaceChannel(ch)) {
+                    put(r, 0, 2);
+                    continue;
+                }
+                put(r, ecg++ == 3 ? respiration : lead, start == 0xF1 ? 3 : 2);
+            }
+            return sealed(r);
+        };
+        Bytes stream = record(0xF1, 700, 100);
+        const Bytes second = record(0xF2, 5, 1);
+        stream.insert(stream.end(), second.begin(), second.end());
+        const Bytes third = record(0xF1, 900, 0x7F7F);
+        stream.insert(stream.end(), third.begin(), third.end());
+        probe.Append(stream.data(), static_cast<unsigned>(stream.size()));
+
+        TFilterHighpass respiration(false);
+        respiration.Setup(250, 0.04, 1.0);
+        std::int16_t out[TH12Probe::OutputSize];
+        for (const int sample : { 700, 705, 900 }) {
+            ASSERT_TRUE(probe.DecodeRecord(out)) << sample;
+            respiration.Push(sample);
+            EXPECT_EQ(out[c.RespirationOut], respiration.Output()) << sample;
+        }
+        EXPECT_EQ(probe.Length(), 0);
+    }
+}
+
 TEST(H12Probe, AnIncompleteRecordWaitsAndBloodPressureFramesAreTakenWhole)
 {
     Config().Reset();
