@@ -82,8 +82,12 @@ bool WriteVoiceSamples(int fd, std::span<const std::uint8_t> packed)
     return core::WriteAll(fd, samples.Bytes);
 }
 
-bool FinishWavFile(StudyFiles::StudyFile& wav, std::uint8_t deviceType)
+bool FinishWavFile(StudyFiles::StudyFile& wav, std::uint8_t deviceType, bool whole)
 {
+    if (!whole) {
+        wav.Discard();
+        return false;
+    }
     if (::lseek(wav.fd, 0, SEEK_END) <= static_cast<off_t>(WavHeaderSize)) {
         wav.Discard();
         return true;

@@ -76,8 +76,9 @@ TVoiceRead ReadVoiceBlocks(int headerBlocks, std::uint16_t study, std::size_t bl
 bool WriteVoiceSamples(int fd, std::span<const std::uint8_t> packed);
 
 // Ends a voice-note ".wav" written under a temporary name: one without samples is dropped,
-// otherwise its header gets its sizes and it is renamed into place. False when that failed (the
-// file is dropped then).
-bool FinishWavFile(StudyFiles::StudyFile& wav, std::uint8_t deviceType);
+// otherwise its header gets its sizes and it is renamed into place. A note that is not `whole`
+// (its samples did not all reach the disk) is dropped too, so that an earlier ".wav" of the study
+// stays as it was. False when it was not whole or could not be put in place.
+bool FinishWavFile(StudyFiles::StudyFile& wav, std::uint8_t deviceType, bool whole);
 
 } // namespace DVX

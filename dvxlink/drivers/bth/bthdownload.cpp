@@ -267,12 +267,10 @@ void TBthDriver::LoadAudioNote(const char* path, TdvxProgressCallback callback)
             return readPiece(address, block.data(), VoiceBlockBytes);
         },
         [this](int percent) { return progress(7, percent); });
-    if (run.WriteFailed)
-        LastError = DvxFileError;
     const bool stopped = run.Stopped;
     std::uint8_t ended[2] = {};
     command(CmdVoiceEnd, nullptr, 0, ended, 2);
-    if (!FinishWavFile(wav, type))
+    if (!FinishWavFile(wav, type, !run.WriteFailed))
         LastError = DvxFileError;
     sections.Finish();
     if (!stopped)

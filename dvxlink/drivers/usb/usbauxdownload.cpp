@@ -199,11 +199,9 @@ void TUsbDriver::LoadAudioNote(const char* path, TdvxProgressCallback callback)
             return false;
         },
         [this](int percent) { return progress(7, percent); });
-    if (run.WriteFailed)
-        LastError = DvxFileError;
     const bool stopped = run.Stopped;
     m_link.SendControl(ControlEndOfRead);
-    if (!FinishWavFile(wav, type))
+    if (!FinishWavFile(wav, type, !run.WriteFailed))
         LastError = DvxFileError;
     sections.Finish();
     if (!stopped)

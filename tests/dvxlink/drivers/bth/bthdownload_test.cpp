@@ -169,3 +169,31 @@ TEST_F(BthDownloadFixture, TheWholeDownloadWritesTheBloodPressureVoiceAndMotionF
     EXPECT_EQ(static_cast<std::int16_t>(core::GetU16(wav, 44)), -32768);
     EXPECT_EQ(bth.Pieces[bth.Pieces.size() - 3].Address, 0x800000u + 2 * 1024); // the last voice block
 }
+
+// A voice note the disk cannot hold whole (here 8 KiB of a file, nineteen blocks of speech) is not
+// put in place: the download fails with the file error and the study's earlier ".wav" stays.
+TEST_F(BthDownloadFixture, AVoiceNoteTheDiskCannotHoldLeavesTheEarlierWav)
+{
+    bth.VoiceWord = 0x1234;
+    bth.VoiceBlocks = 20;
+    bth.VoiceMemory = pattern(20 * 1024);
+    for (std::size_t b = 0; b < 20; ++b) {
+        PutU16(bth.VoiceMemory, b * 1024 + 1018, 0x1234);
+        PutU16(bth.VoiceMemory, b * 1024 + 1020, 0); // untagged: the ".wav"
+    }
+    open();
+    WriteBytes(folder / "study.wav", { 1, 2, 3 });
+    EXPECT_EXIT(RunWithFileSizeLimit(8192,
+                    [&] {
+                        driver.LoadAudioNote(study.c_str(), nullptr);
+                        return driver.LastError == DvxFileError;
+                    }),
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(ReadBytes(folder / "study.wav"), (Bytes { 1, 2, 3 }));
+    EXPECT_EQ(files(), std::vector<std::string> { "study.wav" });
+
+    // With room for it the note replaces the earlier one.
+    driver.LoadAudioNote(study.c_str(), nullptr);
+    EXPECT_EQ(driver.LastError, DvxOk);
+    EXPECT_EQ(std::filesystem::file_size(folder / "study.wav"), 44 + 19 * 678 * 2u);
+}

@@ -407,6 +407,32 @@ TEST_F(UsbDownloadFixture, AVoiceNoteOfOnlyItsHeaderBlockLeavesNoFile)
     EXPECT_EQ(std::filesystem::file_size(folder / "study.wav"), 44u + 2 * 676 * 2);
 }
 
+// Nineteen blocks of speech on a disk that holds 8 KiB of a file: the note is not put in place,
+// the download fails with the file error and the study's earlier ".wav" stays as it was.
+TEST_F(UsbDownloadFixture, AVoiceNoteTheDiskCannotHoldLeavesTheEarlierWav)
+{
+    open(1);
+    recorder.Answer(0x6353, MemoryHeaderAnswer(0x63AC, 77, 20, 0, 1));
+    recorder.Answer(0x0000, {});
+    recorder.Memory = [](std::uint16_t, int) {
+        Bytes block(1028, 0x5A);
+        PutU16(block, 1018, 77);
+        PutU16(block, 1020, 0); // untagged: the ".wav"
+        PutU32(block, 1024, Crc32(std::span(block.data(), 1024)));
+        return block;
+    };
+    const Bytes before { 1, 2, 3 };
+    WriteBytes(folder / "study.wav", before);
+    EXPECT_EXIT(RunWithFileSizeLimit(8192,
+                    [&] {
+                        driver.LoadAudioNote(study.c_str(), nullptr);
+                        return driver.LastError == DvxFileError;
+                    }),
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(ReadBytes(folder / "study.wav"), before);
+    EXPECT_FALSE(partFilesIn(folder));
+}
+
 TEST_F(UsbDownloadFixture, TheMotionChannelFollowsTheEcgIntoTheAccFile)
 {
     record(2);
