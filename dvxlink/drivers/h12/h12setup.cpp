@@ -176,6 +176,9 @@ void DecodeH12SetupBlock(const TSetupBlock& b, const TH12OptionsC& optionsC, con
     d.OptionWord[1] = static_cast<std::uint32_t>(C >> 32);
     d.VoiceNote = bit(A, 4) && (!HwInList9(hw) || bit(B, 29)) && bit(C, 1);
     d.ShowExpress = bit(A, 17) && bit(C, 27);
+    // The recorder records respiration (its card's set-up says so in the same bit): a download
+    // over the link then writes the ".rsp" as the card read in a reader does.
+    d.RespirationChannel = bit(C, 15);
     if (!d.EcgRecorded && !d.OscillometricBp && !d.AuscultatoryBp) {
         d.EcgRecorded = HwHasEcg(hw);
         d.OscillometricBp = HwHasBp(hw);

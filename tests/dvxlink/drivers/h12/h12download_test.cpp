@@ -464,6 +464,41 @@ TEST_F(H12ImageFixture, TheMemoryImageHoldsTheCardFromSector8446AndIsUnpacked)
     EXPECT_EQ(fs::file_size(file(".ecg")), 1024 + (laid.size() - 5 * 250) * 3 * 2);
 }
 
+// A recorder of the 0xC0 series recording respiration (options C bit 15, in the recorder and in
+// its card's set-up): the set-up the recorder reports names the channel, so the download gives its
+// ".rsp" as the card read in a card reader does, one value per frame.
+TEST_F(H12ImageFixture, TheRespirationOfTheC0SeriesGetsItsFile)
+{
+    recorder.Hw = 0xC0;
+    recorder.OptionsC[1] = 0x80;
+    ConfigureCard(image, { 0xC0, 3, 0, false, 250, 12, 0, 0, 0, Bit(15) });
+    TCardWriter writer(image, 21);
+    const int per = writer.FramesPerBlock();
+    const CardFrames signal = CardSignal(writer.Layout(), 200 * per);
+    for (int b = 0; b < 200; ++b) {
+        const auto first = signal.begin() + static_cast<std::ptrdiff_t>(b) * per;
+        const CardFrames part(first, first + per);
+        TCardExtras x;
+        for (int f = 0; f < per; ++f)
+            x.Extra.push_back({ 3000 * ((b * per + f) / 250 % 2) });
+        writer.Signal(part, x);
+        laid.insert(laid.end(), part.begin(), part.end());
+    }
+    writer.Finish();
+    blocks = writer.Blocks();
+    memory.Plain = true;
+    memory.Image = CardMemory(image, blocks);
+    attach();
+    open();
+    download();
+    ASSERT_EQ(driver.LastError, DvxOk);
+    EXPECT_EQ(prefixChannels(file(".ecg")), 3);
+    ASSERT_EQ(prefixChannels(file(".rsp")), 1);
+    const Bytes rsp = ReadBytes(file(".rsp"));
+    ASSERT_EQ(rsp.size(), 1024 + 2 * laid.size());
+    EXPECT_NE(std::adjacent_find(rsp.begin() + 1024, rsp.end(), std::not_equal_to<>()), rsp.end());
+}
+
 // An image whose size the header leaves open ends at the first erased piece; a piece that stays
 // bad is kept as it came and listed.
 TEST_F(H12ImageFixture, AnOpenSizedImageEndsAtTheErasedMemory)
