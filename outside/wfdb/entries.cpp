@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <mutex>
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <sys/stat.h>
@@ -88,12 +90,15 @@ int readHeader(const State& s, const char* record, wfdb::Header& out, std::strin
 }
 
 // The signals of a multi-segment record are described by its segments' headers: the layout
-// segment (length 0) when there is one, else the first segment whose header reads.
+// segment (length 0) when there is one, else the first segment whose header reads. Each header is
+// read once however often the list names it: a list naming one large header (the record's own)
+// a hundred thousand times would otherwise read it as often.
 bool segmentSignals(const std::string& headerPath, const wfdb::Header& h, std::vector<wfdb::SignalInfo>& out)
 {
     const std::string folder = folderOf(headerPath);
+    std::set<std::string_view> tried;
     for (const wfdb::SegmentInfo& seg : h.Segments) {
-        if (seg.Name == "~" || seg.Name.find('/') != std::string::npos)
+        if (seg.Name == "~" || seg.Name.find('/') != std::string::npos || !tried.insert(seg.Name).second)
             continue;
         wfdb::Header part;
         if (!wfdb::ReadHeaderFile(folder + seg.Name + ".hea", part).Ok() || part.SegmentCount != 0)

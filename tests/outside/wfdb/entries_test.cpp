@@ -349,6 +349,22 @@ TEST_F(WfdbEntries, CutAndLyingHeadersFailWithTheirCodes)
     EXPECT_DOUBLE_EQ(m_lib.Sampfreq(nullptr), 250.0);
 }
 
+// A segment list that names one header over and over (here the record's own, 20,000 times, before
+// the one segment that describes the signals) reads it once, not once for every line: each read
+// parses the whole list again.
+TEST_F(WfdbEntries, ASegmentHeaderNamedAgainIsReadOnce)
+{
+    writeText("part.hea", "part 2 360 1000\npart.dat 212 200\npart.dat 212 200\n");
+    std::string list = "self/20001 2 360 200010\n";
+    for (int i = 0; i < 20000; ++i)
+        list += "self 10\n";
+    list += "part 10\n";
+    writeText("self.hea", list);
+    std::array<WfdbSignalInfo, 2> info {};
+    EXPECT_EQ(m_lib.Isigopen(path("self").c_str(), info.data(), 2), 2);
+    EXPECT_EQ(info[1].Format, 212);
+}
+
 TEST_F(WfdbEntries, AnnotationFilesDamagedOrAbsentNeverCrash)
 {
     const std::string record = path("rec");
