@@ -222,22 +222,31 @@ TSignalWriter::Placed TSignalWriter::Place(std::int64_t block, std::int64_t d)
         const std::int64_t hi = std::max(m_timelineFrames - d, m_timelineFrames);
         if (at == 0 || at <= lo || at >= hi)
             continue;
-        if (!WriteFiller(std::max(m_pauseLength[k], 0)))
+        const std::int64_t length = std::max(m_pauseLength[k], 0);
+        if (m_gapFrames + length > m_maxGapFrames) {
+            Log("%t Unpack: block %lld follows a pause of %lld frames, past a week of pauses; the signal ends "
+                "before it",
+                static_cast<long long>(block), static_cast<long long>(length));
+            return Placed::Ended;
+        }
+        if (!WriteFiller(length))
             return Placed::Failed;
+        m_gapFrames += length;
         m_timelineFrames -= d;
         m_pauseAt[k] = 0;
         return Placed::Taken;
     }
     if (d < 0) {
-        if (-d > m_maxGapFrames) {
-            // No recording pauses that long: the counter is at fault, and the signal after it has
-            // no time to stand at. What came before is the recording.
+        if (m_gapFrames - d > m_maxGapFrames) {
+            // No recording pauses that long, in one stretch or in several: the counter is at fault,
+            // and the signal after it has no time to stand at. What came before is the recording.
             Log("%t Unpack: block %lld claims %lld missing frames; the signal ends before it",
                 static_cast<long long>(block), static_cast<long long>(-d));
             return Placed::Ended;
         }
         if (!WriteFiller(-d))
             return Placed::Failed;
+        m_gapFrames -= d;
         m_timelineFrames += -d;
         return Placed::Taken;
     }

@@ -76,7 +76,8 @@ public:
     // Where block `block`, whose stamp lies `behind` frames before the timeline's frames (after
     // them when negative), goes: taken (after the filler of a pause or a gap, or after cutting the
     // overlap off the end), skipped (it stamps itself before the start), the end of the signal (a
-    // gap longer than MaxTimelineGapSeconds), or a failed write.
+    // gap or pause that would bring the pauses and gaps of the signal together past
+    // MaxTimelineGapSeconds), or a failed write.
     enum class Placed
     {
         Taken,
@@ -131,6 +132,7 @@ private:
     std::int64_t m_timelineFrames = 0;
     std::int64_t m_fileFrames = 0;
     std::int64_t m_maxGapFrames = 0;
+    std::int64_t m_gapFrames = 0; // the filler of the gaps and pauses placed so far
     int m_pauseCount = 0;
     int m_pauseAt[16] = {};
     int m_pauseLength[16] = {};

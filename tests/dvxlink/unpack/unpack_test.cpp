@@ -241,6 +241,17 @@ TEST_F(UnpackFixture, CounterGapsWithinAWeekBecomeFillerAndALongerOneEndsTheSign
                 ASSERT_EQ(out.Frames[t][1], expected12(frames[t - static_cast<std::size_t>(c.gap)][1])) << t;
         }
     }
+    {
+        // The week bounds the gaps together: of two four-day gaps the second ends the signal.
+        TMemoryImage memory = BuildMemory(frames, 12);
+        ASSERT_GT(memory.Blocks.size(), 6u);
+        const std::int64_t fourDays = 4 * 86400;
+        const std::int64_t beforeSecond = TMemoryBlockView { memory.Blocks[6].data() }.Stamp() - 2;
+        ShiftStamps(memory.Blocks, 3, fourDays);
+        ShiftStamps(memory.Blocks, 6, fourDays);
+        ASSERT_TRUE(unpack(BuildPak(PakPrefix(1, 3, 1, 12), memory)));
+        EXPECT_EQ(readEcg(ecg).Frames.size(), static_cast<std::size_t>(beforeSecond + fourDays));
+    }
 }
 
 TEST_F(UnpackFixture, AFailedUnpackNeverReportsItsEnd)
