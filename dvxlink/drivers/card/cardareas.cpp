@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "dvxlink/drivers/motionunits.h"
-#include "dvxlink/drivers/voicesections.h"
 #include "dvxlink/kit/bpacceptor.h"
 #include "dvxlink/kit/converters.h"
 #include "dvxlink/kit/geometry.h"
@@ -14,6 +13,7 @@
 #include "dvxlink/kit/studyfile.h"
 #include "dvxlink/kit/studyprefix.h"
 #include "dvxlink/signal/audio.h"
+#include "platform/core/fileio.h"
 #include "platform/core/recordfields.h"
 
 namespace DVX {
@@ -31,6 +31,8 @@ constexpr std::size_t BpUnitSegment = 828; // the second sector's int16 at 316
 constexpr std::uint64_t BpWindowBytes = std::uint64_t { 1 } << 23;
 constexpr std::uint64_t BpWindowCorrection = std::uint64_t { 1 } << 20;
 constexpr std::size_t FlushBytes = 1 << 16;
+constexpr std::uint64_t MotionAreaSectors = 0x4000; // the last sectors of the card
+constexpr std::uint64_t LongestMeasurementSeconds = 180;
 
 bool report(TdvxProgressCallback progress, int kind, int percent)
 {
@@ -77,14 +79,16 @@ struct TSignalSpan
 
 // Copies the pressure signal of one record from the card, sample by sample converted between the
 // recorder's width and the file's (an 8-byte sample is the word 0xE000 and the three values of a
-// 6-byte one).
+// 6-byte one). The blood-pressure memory ends where the motion and sound area begins: a signal
+// that runs past it is not on the card.
 class TBpSignalCopy
 {
 public:
-    TBpSignalCopy(
-        TCardSupport& card, std::uint64_t memorySector, std::size_t sourceBytes, std::size_t fileBytes, StudyFile& file)
+    TBpSignalCopy(TCardSupport& card, std::uint64_t memorySector, std::uint64_t memoryEnd, std::size_t sourceBytes,
+        std::size_t fileBytes, StudyFile& file)
         : m_card(card)
         , m_memorySector(memorySector)
+        , m_memoryEnd(memoryEnd)
         , m_source(sourceBytes)
         , m_target(fileBytes)
         , m_file(file)
@@ -93,22 +97,30 @@ public:
 
     TAreaCopy Copy(const TSignalSpan& span)
     {
+        if (span.Samples == 0)
+            return TAreaCopy::Done;
         std::uint64_t at = span.From;
         const std::uint64_t end = span.From + span.Samples * m_source;
-        std::vector<std::uint8_t> sample;
-        sample.reserve(m_source);
+        // Known before a sector is read: the whole memory would be read only to fail at its end.
+        if (m_memorySector + (end - 1) / CardSectorBytes >= std::min<std::uint64_t>(m_memoryEnd, 0x100000000))
+            return TAreaCopy::ReadFailed;
         while (at < end) {
             const std::uint64_t sector = m_memorySector + at / CardSectorBytes;
-            if (sector > 0xFFFFFFFFu || !m_card.ReadSector(static_cast<std::uint32_t>(sector), m_sector.data()))
+            if (!m_card.ReadSector(static_cast<std::uint32_t>(sector), m_sector.data()))
                 return TAreaCopy::ReadFailed;
             const std::size_t offset = static_cast<std::size_t>(at % CardSectorBytes);
             const std::size_t take
                 = static_cast<std::size_t>(std::min<std::uint64_t>(CardSectorBytes - offset, end - at));
-            for (std::size_t k = 0; k < take; ++k) {
-                sample.push_back(m_sector[offset + k]);
-                if (sample.size() == m_source) {
-                    put(sample);
-                    sample.clear();
+            for (std::size_t k = 0; k < take;) {
+                // A sample may run over the sector's end: its bytes are gathered first.
+                const std::size_t part = std::min(m_source - m_filled, take - k);
+                std::copy_n(m_sector.begin() + static_cast<std::ptrdiff_t>(offset + k), part,
+                    m_sample.begin() + static_cast<std::ptrdiff_t>(m_filled));
+                m_filled += part;
+                k += part;
+                if (m_filled == m_source) {
+                    put();
+                    m_filled = 0;
                 }
             }
             at += take;
@@ -119,14 +131,15 @@ public:
     }
 
 private:
-    void put(const std::vector<std::uint8_t>& sample)
+    void put()
     {
         if (m_target > m_source) {
             m_out.push_back(0x00); // the word 0xE000, little-endian
             m_out.push_back(0xE0);
         }
         const std::size_t skip = m_source > m_target ? m_source - m_target : 0;
-        m_out.insert(m_out.end(), sample.begin() + static_cast<std::ptrdiff_t>(skip), sample.end());
+        m_out.insert(m_out.end(), m_sample.begin() + static_cast<std::ptrdiff_t>(skip),
+            m_sample.begin() + static_cast<std::ptrdiff_t>(m_source));
     }
     bool flush()
     {
@@ -137,10 +150,13 @@ private:
 
     TCardSupport& m_card;
     std::uint64_t m_memorySector;
+    std::uint64_t m_memoryEnd;
     std::size_t m_source;
     std::size_t m_target;
     StudyFile& m_file;
     std::array<std::uint8_t, CardSectorBytes> m_sector {};
+    std::array<std::uint8_t, 8> m_sample {};
+    std::size_t m_filled = 0;
     std::vector<std::uint8_t> m_out;
 };
 
@@ -215,18 +231,26 @@ TAreaCopy CopySoundArea(
     if (!wav.Create(withExt(path, ".wav"), placeholder))
         return failed(wav, progress, MotionKind, TAreaCopy::WriteFailed);
     std::vector<std::uint8_t> unit(perUnit * CardSectorBytes);
+    // An area holds thousands of units: their samples go to the file in large writes.
+    TAudioStream samples;
+    const auto flush = [&] {
+        const bool ok = core::WriteAll(wav.fd, samples.Bytes);
+        samples.Bytes.clear();
+        return ok;
+    };
     bool stopped = false;
     for (std::uint32_t at = 0; at + perUnit <= area.Count; at += perUnit) {
         if (!card.ReadSectors(area.First + at, unit.data(), perUnit))
             return failed(wav, progress, MotionKind, TAreaCopy::ReadFailed);
-        if (!WriteVoiceSamples(wav.fd, std::span<const std::uint8_t>(unit.data(), packed)))
+        AppendAudioSamples12(samples, std::span<const std::uint8_t>(unit.data(), packed));
+        if (samples.Bytes.size() >= FlushBytes && !flush())
             return failed(wav, progress, MotionKind, TAreaCopy::WriteFailed);
         if (!report(progress, MotionKind, static_cast<int>(std::uint64_t { at } * 100 / area.Count))) {
             stopped = true;
             break;
         }
     }
-    if (!WriteWavHeader(wav.fd, type, optionsB))
+    if (!flush() || !WriteWavHeader(wav.fd, type, optionsB))
         return failed(wav, progress, MotionKind, TAreaCopy::WriteFailed);
     return finished(wav, progress, MotionKind, stopped);
 }
@@ -286,6 +310,8 @@ TAreaCopy CopyBpArea(TCardSupport& card, const TCardArea& area, const std::strin
     std::uint64_t previous = static_cast<std::uint64_t>(CardDataStart(hw, optionsA));
     std::uint64_t previousCard = previous;
     std::uint64_t correction = 0;
+    const std::uint64_t longest
+        = static_cast<std::uint64_t>(std::max(RecorderBpSignalRate(d), 1)) * LongestMeasurementSeconds;
     for (std::size_t i = 0; i < units.size(); ++i) {
         const std::uint32_t end = core::GetU32(units[i], 0);
         if (end == 0 || end == 0xFFFFFFFFu)
@@ -295,8 +321,12 @@ TAreaCopy CopyBpArea(TCardSupport& card, const TCardArea& area, const std::strin
             previousCard = roundUp1024(previousCard);
         }
         const std::uint64_t endCard = end >= correction ? end - correction : 0;
-        spans[i].From = previousCard;
-        spans[i].Samples = endCard > previousCard ? (endCard - previousCard) / sourceBytes : 0;
+        // A measurement's pressure signal lasts at most three minutes (the recorder's count of
+        // what it recorded looks no further back for its last one): of a longer stretch since the
+        // previous record's end, the last three minutes are this record's.
+        const std::uint64_t samples = endCard > previousCard ? (endCard - previousCard) / sourceBytes : 0;
+        spans[i].Samples = std::min(samples, longest);
+        spans[i].From = previousCard + (samples - spans[i].Samples) * sourceBytes;
         offset += spans[i].Samples * fileBytes;
         // A header offset past 32 bits cannot be in a file of a card's memory; the copy of the
         // signal fails long before.
@@ -314,7 +344,10 @@ TAreaCopy CopyBpArea(TCardSupport& card, const TCardArea& area, const std::strin
     const std::uint32_t areaStart = card.AuxAreaStart();
     if (areaStart < 2)
         return failed(file, progress, BpKind, TAreaCopy::ReadFailed);
-    TBpSignalCopy signal(card, areaStart - 2, sourceBytes, fileBytes, file);
+    TCardParameters parameters;
+    const std::uint64_t motionArea
+        = card.GetParameters(parameters) && parameters.Size > MotionAreaSectors ? parameters.Size - MotionAreaSectors : 0;
+    TBpSignalCopy signal(card, areaStart - 2, motionArea, sourceBytes, fileBytes, file);
     bool stopped = false;
     for (std::size_t i = 0; i < records; ++i) {
         const TAreaCopy copied = signal.Copy(spans[i]);

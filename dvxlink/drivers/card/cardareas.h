@@ -14,8 +14,8 @@
 // callback stopped the copy; a file that could not be read or written whole is dropped.
 //
 // The card is outside input: every sector is read through TCardSupport, which refuses sectors
-// outside the card, and a position of the blood-pressure memory that leads off the card ends the
-// copy as a failed read.
+// outside the card, and a position of the blood-pressure memory that leads off the card, or past
+// the memory into the motion and sound area at its end, ends the copy as a failed read.
 namespace DVX {
 
 enum class TAreaCopy

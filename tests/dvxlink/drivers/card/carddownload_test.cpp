@@ -498,7 +498,8 @@ TEST_F(CardDownloadFixture, BloodPressureRecordsHeaderAndSignalPositions)
 // With option set A bit 23 the recorder's positions skip the first mebibyte of every 8-MiB window:
 // the record whose position lies in the next window takes its signal from the previous end rounded
 // up to 1024 bytes, and every later position is a mebibyte lower on the card. The prefix then
-// names the blood-pressure signal's rate.
+// names the blood-pressure signal's rate. A record whose position lies hours of signal after the
+// previous one takes the last three minutes before it, as long as a measurement lasts.
 TEST_F(CardDownloadFixture, BloodPressurePositionsRunInWindowsOf8MiB)
 {
     freshCase("window", 0x90000);
@@ -520,7 +521,8 @@ TEST_F(CardDownloadFixture, BloodPressurePositionsRunInWindowsOf8MiB)
 
     const auto bp = ReadBytes(file(".ad"));
     const std::uint64_t first = 4 * 1024 + 1024;
-    const std::uint64_t samples0 = (end0 - start) / 8;
+    ASSERT_GT((end0 - start) / 8, 63u * 180);
+    const std::uint64_t samples0 = 63 * 180;
     ASSERT_EQ(bp.size(), 1024 + first + (samples0 + 133 + 10) * 8 + 4098);
     EXPECT_EQ(core::GetU32(bp, 2048), first + samples0 * 8);
     EXPECT_EQ(core::GetU32(bp, 3072), first + (samples0 + 133) * 8);
