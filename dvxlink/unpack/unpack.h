@@ -48,9 +48,10 @@ public:
     // Source: the ".pak"; an empty target is the source with the extension ".ecg". True when the
     // ".ecg" was written to its end, also when the progress callback stopped the walk. False when
     // the container cannot be opened, mapped or understood (a geometry the record coding cannot
-    // carry), when the target cannot be created or a write fails; nothing is then left under the
-    // target's name (the ".ecg" is written under a temporary name and renamed when complete), and
-    // the progress callback never hears the end of the walk. Blocks that are bad or do not fit the
+    // carry), when not one record decodes (the ".ecg" would be filler alone), when the target
+    // cannot be created or a write fails; nothing is then left under the target's name (the
+    // ".ecg" is written under a temporary name and renamed when complete), and the progress
+    // callback never hears the end of the walk. Blocks that are bad or do not fit the
     // timeline are skipped, never a failure: gaps in the sample counter and recording pauses
     // become filler up to MaxTimelineGapSeconds of them in all, the one that would go past ends
     // the signal before it (the debug log says so), and a block stamped before the start is
