@@ -18,6 +18,8 @@
 #include "foundation/profile.h"
 #include "formats/studyfileprefix.h"
 #include "fuzz/fuzztarget.h"
+#include "tests/abpm/pcpbuilders.h"
+#include "fuzz/fuzztarget.h"
 #include "platform/core/bytes.h"
 #include "platform/core/codepage.h"
 #include "platform/core/datetime.h"
@@ -204,6 +206,26 @@ inline bool ZeroBetween(const TPcpProtocol& image, size_t first, size_t last)
 // information block (signature, one slot per record, the rate, the region size), the record slots,
 // the cuff signal of each record (`samples[i]` samples, a deflation with its oscillations), and the
 // closing table.
+// A monitor's text file (`fileName` in the scratch folder `folder`) read into a protocol image by
+// `reader`, then made into the program's study as the file opening's import route does; both
+// results checked.
+inline void FuzzTextProtocol(fuzz::Input input, const std::string& folder, const std::string& fileName,
+    bool (TPcpProtocol::*reader)(const std::string&))
+{
+    const std::string path = Folder(folder) + "/" + fileName;
+    fuzz::ScratchFile(folder + "/" + fileName, input);
+    static TPcpProtocol image; // every reading zero-fills it first
+    image.SetClock(pcptest::TestNow);
+    const bool read = (image.*reader)(path);
+    if (!read)
+        FUZZ_CHECK(ZeroBetween(image, 0, TPcpProtocol::Size));
+    else
+        CheckFilledImage(image);
+    TResearch& study = Study();
+    ImportImage(study, image, read);
+    CheckImportOutcome(study);
+}
+
 inline fuzz::Bytes BpDataFileBytes(std::vector<TBpDeviceRecord> records, const std::vector<int>& samples, uint16_t rate)
 {
     constexpr size_t slotSize = 1024;

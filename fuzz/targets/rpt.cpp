@@ -10,20 +10,7 @@
 
 HOLTER_FUZZ_TARGET(rpt)
 {
-    static const std::string path = fuzzbp::Folder("rpt") + "/report.rpt";
-    fuzz::ScratchFile("rpt/report.rpt", input);
-
-    static TPcpProtocol image; // every reading zero-fills it first
-    image.SetClock(pcptest::TestNow);
-    const bool read = image.ImportReportText(path);
-    if (!read)
-        FUZZ_CHECK(fuzzbp::ZeroBetween(image, 0, TPcpProtocol::Size));
-    else
-        fuzzbp::CheckFilledImage(image);
-
-    TResearch& study = fuzzbp::Study();
-    fuzzbp::ImportImage(study, image, read);
-    fuzzbp::CheckImportOutcome(study);
+    fuzzbp::FuzzTextProtocol(input, "rpt", "report.rpt", &TPcpProtocol::ImportReportText);
 }
 
 HOLTER_FUZZ_SEEDS(rpt)

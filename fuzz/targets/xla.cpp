@@ -10,20 +10,7 @@
 
 HOLTER_FUZZ_TARGET(xla)
 {
-    static const std::string path = fuzzbp::Folder("xla") + "/table.xla";
-    fuzz::ScratchFile("xla/table.xla", input);
-
-    static TPcpProtocol image; // every reading zero-fills it first
-    image.SetClock(pcptest::TestNow);
-    const bool read = image.ImportTableText(path);
-    if (!read)
-        FUZZ_CHECK(fuzzbp::ZeroBetween(image, 0, TPcpProtocol::Size));
-    else
-        fuzzbp::CheckFilledImage(image);
-
-    TResearch& study = fuzzbp::Study();
-    fuzzbp::ImportImage(study, image, read);
-    fuzzbp::CheckImportOutcome(study);
+    fuzzbp::FuzzTextProtocol(input, "xla", "table.xla", &TPcpProtocol::ImportTableText);
 }
 
 HOLTER_FUZZ_SEEDS(xla)
