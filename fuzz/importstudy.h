@@ -153,4 +153,19 @@ inline void EndImport(TResearch& study)
         FUZZ_CHECK(entry.is_directory() && entry.path().filename().string().rfind("zip-", 0) == 0);
 }
 
+// Two leads of a small ECG-like signal in WFDB format 212: `frames` frames, a beat every `rate`.
+inline fuzz::Bytes Format212Signal(int frames, int rate)
+{
+    fuzz::Bytes bytes;
+    for (int f = 0; f < frames; ++f) {
+        const int peak = f % rate < 8 ? 600 : 0;
+        const int a = (f % 90) * 4 - 180 + peak;
+        const int b = 100 - (f % 120) * 2 - peak / 2;
+        bytes.push_back(static_cast<std::uint8_t>(a & 0xFF));
+        bytes.push_back(static_cast<std::uint8_t>(((a >> 8) & 0x0F) | (((b >> 8) & 0x0F) << 4)));
+        bytes.push_back(static_cast<std::uint8_t>(b & 0xFF));
+    }
+    return bytes;
+}
+
 } // namespace fuzzimport

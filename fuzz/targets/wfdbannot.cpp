@@ -14,20 +14,6 @@ constexpr int Rate = 360;
 constexpr int DatFrames = Rate * 6;
 
 // Two leads in format 212: a slow wave with a sharp peak every second.
-fuzz::Bytes datBytes()
-{
-    fuzz::Bytes bytes;
-    for (int f = 0; f < DatFrames; ++f) {
-        const int peak = f % Rate < 8 ? 600 : 0;
-        const int a = (f % 90) * 4 - 180 + peak;
-        const int b = 100 - (f % 120) * 2 - peak / 2;
-        bytes.push_back(static_cast<std::uint8_t>(a & 0xFF));
-        bytes.push_back(static_cast<std::uint8_t>(((a >> 8) & 0x0F) | (((b >> 8) & 0x0F) << 4)));
-        bytes.push_back(static_cast<std::uint8_t>(b & 0xFF));
-    }
-    return bytes;
-}
-
 const std::string& recordFolder()
 {
     static const std::string folder = [] {
@@ -36,7 +22,7 @@ const std::string& recordFolder()
                                         "rec.dat 212 200 11 1024 0 0 0 MLII\n"
                                         "rec.dat 212 200 11 1024 0 0 0 V5\n";
         fuzz::ScratchFile("wfdbannot/rec.hea", fuzz::Bytes(header.begin(), header.end()));
-        fuzz::ScratchFile("wfdbannot/rec.dat", datBytes());
+        fuzz::ScratchFile("wfdbannot/rec.dat", fuzzimport::Format212Signal(DatFrames, Rate));
         return f;
     }();
     return folder;

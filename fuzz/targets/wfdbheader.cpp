@@ -16,25 +16,11 @@ namespace {
 constexpr int DatFrames = 360 * 8;
 
 // Two leads in format 212 at 360 per second: a slow wave with a sharp peak every second.
-fuzz::Bytes datBytes()
-{
-    fuzz::Bytes bytes;
-    for (int f = 0; f < DatFrames; ++f) {
-        const int peak = f % 360 < 8 ? 600 : 0;
-        const int a = (f % 90) * 4 - 180 + peak;
-        const int b = 100 - (f % 120) * 2 - peak / 2;
-        bytes.push_back(static_cast<std::uint8_t>(a & 0xFF));
-        bytes.push_back(static_cast<std::uint8_t>(((a >> 8) & 0x0F) | (((b >> 8) & 0x0F) << 4)));
-        bytes.push_back(static_cast<std::uint8_t>(b & 0xFF));
-    }
-    return bytes;
-}
-
 const std::string& recordFolder()
 {
     static const std::string folder = [] {
         const std::string f = fuzzimport::InputFolder("wfdbheader");
-        fuzz::ScratchFile("wfdbheader/rec.dat", datBytes());
+        fuzz::ScratchFile("wfdbheader/rec.dat", fuzzimport::Format212Signal(DatFrames, 360));
         std::vector<wfdb::Annotation> beats;
         const int codes[] = { wfdb::Normal, wfdb::Pvc, wfdb::Normal, wfdb::Fusion, wfdb::Pace, wfdb::Noise,
             wfdb::Unknown, wfdb::Normal };
