@@ -7,9 +7,12 @@
 // Input: one byte naming the recorder generation (bit 0 set: the later one), then the ".pak".
 #include <algorithm>
 #include <array>
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
 
 #include "dvxlink/drivers/memorypieces.h"
 #include "dvxlink/kit/checksums.h"
@@ -201,6 +204,17 @@ fuzz::Bytes pakOf(int rate, int channels, int aux, int bits, bool later, int rec
 
 HOLTER_FUZZ_TARGET(pak)
 {
+    // The unpacker fills a counter gap of up to a week, gigabytes of filler that a fuzzing run has
+    // no time to write: the scratch disk holds 64 MiB a file, and a signal that needs more fails
+    // its write, which must leave nothing behind.
+    static const bool limited = [] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit {};
+        getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, rlim_t { 64 } << 20);
+        return setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }();
+    FUZZ_CHECK(limited);
     if (input.empty())
         return;
     const bool laterGeneration = (input[0] & 1) != 0;
