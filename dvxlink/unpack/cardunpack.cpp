@@ -215,6 +215,7 @@ struct TCardUnpack::Walk
     // Segments: the entry whose blocks the walk is in.
     int segmentEntry = 0;
     int segmentCount = 0;
+    std::int64_t segmentFiller = 0; // the filler of the segment gaps so far
     // Block checks.
     bool counterCheck = false;
     bool haveCounter = false;
@@ -475,9 +476,9 @@ bool TCardUnpack::segmentGap(Walk& w, std::uint32_t index)
         const std::int64_t gap = SystemTimeSpan(time(0), time(w.segmentEntry), w.rate) - w.out.FileFrames();
         if (gap < 1)
             continue;
-        if (gap > MaxTimelineGapSeconds * w.rate) {
-            // No recording pauses that long: the recorder's clock is at fault, and filler for it
-            // would be invented signal.
+        if (w.segmentFiller + gap > MaxTimelineGapSeconds * w.rate) {
+            // No recording pauses that long, in one stretch or in several: the recorder's clock is
+            // at fault, and filler for it would be invented signal.
             Log("%t Card unpack: segment %d starts %lld frames later; the study is lost there", w.segmentEntry,
                 static_cast<long long>(gap));
             return false;
@@ -485,6 +486,7 @@ bool TCardUnpack::segmentGap(Walk& w, std::uint32_t index)
         report(2, static_cast<std::uint32_t>(w.out.FileFrames()));
         if (!filler(w, gap))
             return false;
+        w.segmentFiller += gap;
     }
     return true;
 }

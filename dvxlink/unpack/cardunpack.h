@@ -27,7 +27,8 @@
 // Block i of the study is card sector 8452 + i; the set-up sector gives the geometry (layout,
 // rate, channels, ADC bits, blocks, recording segments). The card and its set-up are outside
 // input: a block whose geometry would not fit its 504 data bytes is filled as a bad block, and a
-// segment gap longer than MaxTimelineGapSeconds ends the unpack as a lost segment does.
+// segment gap that would bring the segment gaps together past MaxTimelineGapSeconds ends the
+// unpack as a lost segment does.
 //
 // Files: the ".ecg", ".reo", ".rsp", ".acc" and ".wvс" are written under temporary names and put
 // in place only when the walk succeeds, so a failed unpack leaves none of them; the ".scr" is only

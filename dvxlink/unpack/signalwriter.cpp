@@ -237,9 +237,10 @@ TSignalWriter::Placed TSignalWriter::Place(std::int64_t block, std::int64_t d)
         return Placed::Taken;
     }
     if (d < 0) {
-        if (m_gapFrames - d > m_maxGapFrames) {
-            // No recording pauses that long, in one stretch or in several: the counter is at fault,
-            // and the signal after it has no time to stand at. What came before is the recording.
+        // No recording pauses that long, in one stretch or in several, and no memory loses more
+        // records than it holds: the counter is at fault, and the signal after it has no time to
+        // stand at. What came before is the recording.
+        if (m_gapFrames - d > m_maxGapFrames || m_counterGapFrames - d > m_maxCounterGapFrames) {
             Log("%t Unpack: block %lld claims %lld missing frames; the signal ends before it",
                 static_cast<long long>(block), static_cast<long long>(-d));
             return Placed::Ended;
@@ -247,6 +248,7 @@ TSignalWriter::Placed TSignalWriter::Place(std::int64_t block, std::int64_t d)
         if (!WriteFiller(-d))
             return Placed::Failed;
         m_gapFrames -= d;
+        m_counterGapFrames -= d;
         m_timelineFrames += -d;
         return Placed::Taken;
     }

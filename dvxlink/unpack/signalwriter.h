@@ -77,7 +77,8 @@ public:
     // them when negative), goes: taken (after the filler of a pause or a gap, or after cutting the
     // overlap off the end), skipped (it stamps itself before the start), the end of the signal (a
     // gap or pause that would bring the pauses and gaps of the signal together past
-    // MaxTimelineGapSeconds), or a failed write.
+    // MaxTimelineGapSeconds, or the counter's gaps together past LimitCounterGaps), or a failed
+    // write.
     enum class Placed
     {
         Taken,
@@ -86,6 +87,11 @@ public:
         Failed
     };
     Placed Place(std::int64_t block, std::int64_t behind);
+
+    // The most frames the counter's gaps (not the recording pauses) may claim together: a gap
+    // stands for records the memory lost, and a memory cannot lose more than it could hold.
+    // Unlimited until set.
+    void LimitCounterGaps(std::int64_t frames) { m_maxCounterGapFrames = frames; }
 
     // Frames on the recorder's timeline so far; an unpacker that drops a first record sets it.
     std::int64_t TimelineFrames() const { return m_timelineFrames; }
@@ -133,6 +139,8 @@ private:
     std::int64_t m_fileFrames = 0;
     std::int64_t m_maxGapFrames = 0;
     std::int64_t m_gapFrames = 0; // the filler of the gaps and pauses placed so far
+    std::int64_t m_maxCounterGapFrames = INT64_MAX;
+    std::int64_t m_counterGapFrames = 0; // the filler of the counter's gaps alone
     int m_pauseCount = 0;
     int m_pauseAt[16] = {};
     int m_pauseLength[16] = {};

@@ -369,6 +369,9 @@ bool TUnpack::Unpack(const std::string& source, const std::string& target)
     w.decoded.assign(DecodeBufferInts, 0);
 
     const std::string out = target.empty() ? StripFileExt(source) + ".ecg" : target;
+    // Every block holding its most records (and one more that starts in the block before): what
+    // the whole memory could have held, and so the most its counter's gaps can stand for.
+    w.out.LimitCounterGaps(blocks * (recordsPerBlock + 1) * FramesPerRecord);
     bool ok = w.out.Open(out, prefix, geometry) && walk(w);
     if (ok && !w.decodedAny && w.out.FileFrames() > 0) {
         // Blocks whose stamps keep the time line but not one record that decodes (a geometry

@@ -53,9 +53,9 @@ public:
     // ".ecg" is written under a temporary name and renamed when complete), and the progress
     // callback never hears the end of the walk. Blocks that are bad or do not fit the
     // timeline are skipped, never a failure: gaps in the sample counter and recording pauses
-    // become filler up to MaxTimelineGapSeconds of them in all, the one that would go past ends
-    // the signal before it (the debug log says so), and a block stamped before the start is
-    // dropped. Re-read blocks stay repaired in the ".pak".
+    // become filler up to MaxTimelineGapSeconds of them in all, and the counter's gaps no more
+    // than the frames the container's blocks could hold; the one that would go past ends the
+    // signal before it (the debug log says so), and a block stamped before the start is dropped. Re-read blocks stay repaired in the ".pak".
     bool Unpack(const std::string& source, const std::string& target) override;
 
     // The header size H of the coding for the current geometry, and one channel's start value

@@ -204,9 +204,10 @@ fuzz::Bytes pakOf(int rate, int channels, int aux, int bits, bool later, int rec
 
 HOLTER_FUZZ_TARGET(pak)
 {
-    // The unpacker fills a counter gap of up to a week, gigabytes of filler that a fuzzing run has
-    // no time to write: the scratch disk holds 64 MiB a file, and a signal that needs more fails
-    // its write, which must leave nothing behind.
+    // The counter's gaps are held to what the container could hold, but the recording pauses of
+    // the memory header (the recorder's clock's word) are filled up to a week, gigabytes that a
+    // fuzzing run has no time to write: the scratch disk holds 64 MiB a file, and a signal that
+    // needs more fails its write, which must leave nothing behind.
     static const bool limited = [] {
         std::signal(SIGXFSZ, SIG_IGN);
         rlimit limit {};

@@ -192,22 +192,18 @@ TEST_F(UnpackFixture, InvalidWidthsEndTheirBlockAndBadGeometryIsRefused)
     EXPECT_FALSE(std::filesystem::exists(ecg));
 }
 
-TEST_F(UnpackFixture, CounterGapsWithinAWeekBecomeFillerAndALongerOneEndsTheSignal)
+TEST_F(UnpackFixture, CounterGapsWithinWhatTheMemoryHoldsBecomeFillerAndALongerOneEndsTheSignal)
 {
     const Frames frames = SyntheticFrames(33 * 60, 3, 1, 12);
     struct Case
     {
-        int rate;
         std::int64_t gap; // frames the counter skips at block 8
         bool pauseAtStop; // a recording pause entry at the very frame where recording stopped
         bool ends;
     };
-    // The week's bound is tried at one frame a second, to keep its filler small.
-    const std::int64_t tenMinutes = 250 * 600;
-    const std::int64_t week = 7 * 86400;
-    for (const Case c : { Case { 250, tenMinutes, false, false }, Case { 250, tenMinutes, true, false },
-             Case { 1, week, false, false }, Case { 1, week + 1, false, true } }) {
-        SCOPED_TRACE(::testing::Message() << c.rate << " " << c.gap << " " << c.pauseAtStop);
+    // Ten seconds fit the records a few dozen blocks can hold; two hours are far past them.
+    for (const Case c : { Case { 2500, false, false }, Case { 2500, true, false }, Case { 250 * 7200, false, true } }) {
+        SCOPED_TRACE(::testing::Message() << c.gap << " " << c.pauseAtStop);
         TMemoryImage memory = BuildMemory(frames, 12);
         // The frames begun before block 8.
         const std::int64_t stop = TMemoryBlockView { memory.Blocks[8].data() }.Stamp() - 2;
@@ -218,19 +214,15 @@ TEST_F(UnpackFixture, CounterGapsWithinAWeekBecomeFillerAndALongerOneEndsTheSign
             options.PauseAt[0] = static_cast<int>(stop);
             options.PauseLength[0] = 250 * 60;
         }
-        ASSERT_TRUE(unpack(BuildPak(PakPrefix(c.rate, 3, 1, 12), memory), options));
-        const auto size = std::filesystem::file_size(ecg);
+        ASSERT_TRUE(unpack(BuildPak(PakPrefix(250, 3, 1, 12), memory), options));
+        const Ecg out = readEcg(ecg);
         if (c.ends) {
             // The signal before the gap is kept whole; nothing is invented after it.
-            const Ecg out = readEcg(ecg);
             ASSERT_EQ(out.Frames.size(), static_cast<std::size_t>(stop));
             EXPECT_EQ(out.Frames.back()[0], expected12(frames[static_cast<std::size_t>(stop) - 1][0]));
             continue;
         }
-        ASSERT_EQ(size, 1024 + 6 * (frames.size() + static_cast<std::uint64_t>(c.gap)));
-        if (c.gap == week)
-            continue; // its size tells enough
-        const Ecg out = readEcg(ecg);
+        ASSERT_EQ(out.Frames.size(), frames.size() + static_cast<std::size_t>(c.gap));
         for (std::size_t t = 0; t < out.Frames.size(); ++t) {
             const auto at = static_cast<std::int64_t>(t);
             if (at < stop)
@@ -241,16 +233,44 @@ TEST_F(UnpackFixture, CounterGapsWithinAWeekBecomeFillerAndALongerOneEndsTheSign
                 ASSERT_EQ(out.Frames[t][1], expected12(frames[t - static_cast<std::size_t>(c.gap)][1])) << t;
         }
     }
+}
+
+TEST_F(UnpackFixture, RecordingPausesUpToAWeekInAllBecomeFillerAndTheOneGoingPastEndsTheSignal)
+{
+    // The week's bound is tried at one frame a second, to keep its filler small. A pause is the
+    // recorder's clock's word, not its counter's: the memory's size does not bound it.
+    const Frames frames = SyntheticFrames(33 * 60, 3, 1, 12);
+    const std::int64_t week = 7 * 86400;
+    const std::int64_t fourDays = 4 * 86400;
+    struct Case
     {
-        // The week bounds the gaps together: of two four-day gaps the second ends the signal.
+        std::vector<std::int64_t> lengths; // the pauses, at blocks 3 and 6
+        std::int64_t filled; // the filler written
+        bool ends; // the last pause ends the signal
+    };
+    for (const Case& c : { Case { { week }, week, false }, Case { { week + 1 }, 0, true },
+             Case { { fourDays, fourDays }, fourDays, true } }) {
+        SCOPED_TRACE(::testing::Message() << c.lengths.front() << " x" << c.lengths.size());
         TMemoryImage memory = BuildMemory(frames, 12);
-        ASSERT_GT(memory.Blocks.size(), 6u);
-        const std::int64_t fourDays = 4 * 86400;
-        const std::int64_t beforeSecond = TMemoryBlockView { memory.Blocks[6].data() }.Stamp() - 2;
-        ShiftStamps(memory.Blocks, 3, fourDays);
-        ShiftStamps(memory.Blocks, 6, fourDays);
-        ASSERT_TRUE(unpack(BuildPak(PakPrefix(1, 3, 1, 12), memory)));
-        EXPECT_EQ(readEcg(ecg).Frames.size(), static_cast<std::size_t>(beforeSecond + fourDays));
+        TUnpackOptions options = driverOptions();
+        std::int64_t lastStop = 0;
+        for (std::size_t k = 0; k < c.lengths.size(); ++k) {
+            const std::size_t block = 3 * (k + 1);
+            // The counter steps two frames over the pause's position.
+            lastStop = TMemoryBlockView { memory.Blocks[block].data() }.Stamp() - 2;
+            ShiftStamps(memory.Blocks, block, 2);
+            options.PauseAt[k] = static_cast<int>(lastStop + 1);
+            options.PauseLength[k] = static_cast<int>(c.lengths[k]);
+            options.PauseCount = static_cast<int>(k + 1);
+        }
+        ASSERT_TRUE(unpack(BuildPak(PakPrefix(1, 3, 1, 12), memory), options));
+        const auto frameCount = (std::filesystem::file_size(ecg) - 1024) / 6;
+        // Each pause taken stands for the two frames the counter stepped over it.
+        const auto taken = static_cast<std::int64_t>(c.lengths.size()) - 1;
+        if (c.ends)
+            EXPECT_EQ(frameCount, static_cast<std::uint64_t>(lastStop - 2 * taken + c.filled));
+        else
+            EXPECT_EQ(frameCount, frames.size() + static_cast<std::uint64_t>(c.filled));
     }
 }
 
