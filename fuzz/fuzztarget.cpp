@@ -73,7 +73,11 @@ const std::string& ScratchFolder()
 std::string ScratchFile(const std::string& name, Input bytes)
 {
     const std::string path = ScratchFolder() + "/" + name;
-    if (!core::WriteFileAtomically(path, bytes)) {
+    // A scratch input needs no flush to disk: on a busy machine the flush alone of a card image
+    // can take longer than an input may.
+    core::PartFile file(path);
+    const int fd = file.Create();
+    if (fd < 0 || !core::WriteAll(fd, bytes) || !file.Commit(false)) {
         std::fprintf(stderr, "fuzz: cannot write %s\n", path.c_str());
         std::abort();
     }
