@@ -10,11 +10,10 @@
 
 namespace {
 
-constexpr double kMsPerDay = 86400000.0;
+constexpr double kDayMilliseconds = 86400000.0;
 constexpr int32_t kMinutesPerDay = 1440;
 constexpr int32_t kSamplesPerDay = 21600000; // one day at 250 samples per second
 constexpr size_t kInfoBlockOffset = TBpAnalysis::PrefixSize;
-constexpr uint16_t kInfoSignature = 0x55AA;
 
 TDateTime endOfDay()
 {
@@ -241,7 +240,7 @@ void TBpAnalysis::EnsureAfterPrevious(size_t index)
         const int64_t rest = static_cast<int64_t>(std::trunc((static_cast<double>(length) - s * r) * 1000 / r));
         ms = std::max<int64_t>(s * 1000 + rest, 1000);
     }
-    m.Time = prev.Time + static_cast<double>(ms) / kMsPerDay;
+    m.Time = prev.Time + static_cast<double>(ms) / kDayMilliseconds;
     if (m_options.DebugMode && prev.Osc.Code < TBpMeasure::CodeServiceRecord)
         m.AppendNote("E:Time ");
 }
@@ -498,7 +497,7 @@ bool TBpAnalysis::MapSignalFile(const std::string& name)
         const uint16_t signature = r.u16("signature");
         r.seek(36, "");
         const uint16_t infoRate = r.u16("rate");
-        if (r.ok() && signature == kInfoSignature && infoRate != 0 && infoRate != 0xFFFF)
+        if (r.ok() && signature == kBpInfoSignature && infoRate != 0 && infoRate != 0xFFFF)
             rate = infoRate;
         else
             rate = prefixRate(file);

@@ -302,13 +302,11 @@ std::string FormatBpMark(const TBpMeasure& m, int heartRate)
 
 namespace {
 
-constexpr uint16_t kInfoSignature = 0x55AA;
-
 bool hasSignature(std::span<const uint8_t> block)
 {
     core::ByteReader r(block);
     r.skip(2, "");
-    return r.u16("signature") == kInfoSignature && r.ok();
+    return r.u16("signature") == kBpInfoSignature && r.ok();
 }
 
 } // namespace

@@ -242,6 +242,7 @@ std::string FormatBpMark(const TBpMeasure& measurement, int heartRate);
 // BpRecordCapacity: the uint16 at byte 34, else 300 (no block, other signature, 0 or 0xFFFF).
 // BpDataRegionSize: the uint32 at byte 512, else 309,248 (no block, other signature, 0 or
 // 0xFFFFFFFF). A block too short for its field counts as missing.
+inline constexpr uint16_t kBpInfoSignature = 0x55AA;
 inline constexpr int kDefaultBpRecordCapacity = 300;
 inline constexpr uint32_t kDefaultBpDataRegionSize = 0x4B800;
 int BpRecordCapacity(std::span<const uint8_t> infoBlock);
