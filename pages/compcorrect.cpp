@@ -139,8 +139,8 @@ void TCompModel::finishEdit()
     else if (clusters.Changed && clusters.FamilyRemoved && m_tab > 1)
         ChangeTab(m_tab - 1, true);
     clusters.ClearChanges();
-    if (OnComplexesChanged)
-        OnComplexesChanged();
+    if (BeatEdits != nullptr)
+        BeatEdits->RerunAfterBeatEdit(false);
 }
 
 void TCompModel::SetSort(int kind)

@@ -208,10 +208,7 @@ TCompFrame::TCompFrame(
     m_model.FillImposition = [this] { fillImposition(); };
     m_model.ShowComplexInfo = [this](const TComplex* complex) { showComplexInfo(complex); };
     m_model.Editing = [this](bool on) { editing(on); };
-    m_model.OnComplexesChanged = [this] {
-        if (Closures.OnComplexesChanged)
-            Closures.OnComplexesChanged(this, 0);
-    };
+    m_model.BeatEdits = this;
     m_model.OnSelectionChanged = [this] {
         if (Closures.OnSelectionChanged)
             Closures.OnSelectionChanged(this);

@@ -177,8 +177,7 @@ void TCompFrame::CompViewChanged()
     // The window's edit may have freed beats the superimposition points to.
     if (m_impose)
         m_impose->Clear();
-    if (Closures.OnComplexesChanged)
-        Closures.OnComplexesChanged(this, 0);
+    RerunAfterBeatEdit(false);
     fillImposition();
 }
 

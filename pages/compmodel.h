@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include "pages/beateditanalysis.h"
 #include "pages/common/navstrip.h"
 #include "pages/common/thumbgrid.h"
 
@@ -208,13 +209,13 @@ public:
 
     // ---- Corrections (compcorrect.cpp) ----
     // Every correction acts on the complexes of the marked items through the study's own edits of
-    // TRecognize (journalled, regrouped), then fires OnComplexesChanged; the main window re-runs
+    // TRecognize (journalled, regrouped), then calls BeatEdits->RerunAfterBeatEdit; the main window re-runs
     // the rhythm analysis and rebuilds the page. Only a vanished group makes the page itself step
     // back a tab first. Editing (true) runs after any question and before the first beat changes
     // (the superimposition must not hold beats across a correction; the hourglass), Editing (false)
     // after the last.
     std::function<void(bool editing)> Editing;
-    std::function<void()> OnComplexesChanged;
+    IBeatEditAnalysis* BeatEdits = nullptr; // the page's; not owned
     std::function<void()> OnSelectionChanged; // the study selection was set from the page
     // Asks the physician before a deletion of several complexes (caption "Удаление", buttons "Да"
     // and "Нет"); true for "Да". Unset: yes.

@@ -914,8 +914,8 @@ void TEcgFrame::HeaderPaintMouseUp(Qt::MouseButton button, int, int)
         return;
     const bool moved = m_header->Release();
     EcgPaint->update();
-    if (moved && Closures.OnComplexesChanged)
-        Closures.OnComplexesChanged(this, 0);
+    if (moved)
+        RerunAfterBeatEdit(false);
 }
 
 void TEcgFrame::HeaderTimerTimer()

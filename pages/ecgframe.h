@@ -48,7 +48,7 @@ class TSmallView;
 // Editing: the strip's menu (EcgMenu), the header's (HeaderMenu), the quick menu of the Space key
 // and the hot keys N, V, P, A, U and Delete (setting "EcgHotKeys") run the commands of
 // TEcgEditModel on what the pointer highlights and on the selection. Beat and event changes reach
-// the main window through OnComplexesChanged (quiet 1 inside a command, 0 at its end), the
+// the analysis through RerunAfterBeatEdit (quiet inside a command, not at its end), the
 // complexes page through OnShowComplexClass and the ST page through OnSetStEtalon.
 // User-interface thread only.
 class TEcgFrame : public TRootFrame

@@ -28,10 +28,10 @@ void TEcgFrame::buildEditing()
 {
     m_edit = std::make_unique<TEcgEditModel>(m_study, m_settings, CurrentIndex);
     TEcgEditModel& edit = *m_edit;
-    // The closures are read at each call: the main window assigns them after Initialize.
+    // The analysis is read at each call: the main window assigns it after Initialize.
     edit.ComplexesChanged = [this](int quiet) {
-        if (Closures.OnComplexesChanged)
-            Closures.OnComplexesChanged(this, quiet);
+        if (BeatEditAnalysis != nullptr)
+            RerunAfterBeatEdit(quiet != 0);
         else if (quiet == 0)
             Repaint();
     };

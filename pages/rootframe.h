@@ -6,6 +6,7 @@
 #include <QFrame>
 #include <QList>
 
+#include "pages/beateditanalysis.h"
 #include "study/research/timebase.h"
 
 class QKeyEvent;
@@ -19,7 +20,6 @@ class TTabSheet;
 // main window assigns these and calls the operations of the pages concerned.
 using TFrameNotify = std::function<void(TRootFrame* frame)>;
 using TFramePosition = std::function<void(TRootFrame* frame, int32_t position)>;
-using TFrameQuiet = std::function<void(TRootFrame* frame, int quiet)>; // non-zero: quiet
 using TFrameShowPage = std::function<void(TRootFrame* frame, int pageKind)>;
 using TFrameViolation = std::function<void(TRootFrame* frame, int violationType, int32_t position)>;
 using TFrameComplex = std::function<void(TRootFrame* frame, int complexIndex)>;
@@ -28,7 +28,6 @@ using TFrameSample = std::function<void(TRootFrame* frame, int32_t sample)>;
 struct TPageClosures
 {
     TFrameNotify OnModified; // the page changed the study (the unsaved mark)
-    TFrameQuiet OnComplexesChanged; // beats changed: the rhythm analysis runs again
     TFrameNotify OnSelectionChanged; // the selected complex changed
     TFrameNotify OnRecluster; // the beat classes are to be clustered again
     TFrameNotify OnEpisodesChanged; // the episodes page is to be rebuilt when next shown
@@ -62,7 +61,7 @@ struct TPageClosures
 //
 // The study is reached through a time-base source that the main window assigns (the same for every
 // page); without one, or without a loaded study, every position is 0. User-interface thread only.
-class TRootFrame : public QFrame
+class TRootFrame : public QFrame, public IBeatEditAnalysis
 {
     Q_OBJECT
 
@@ -105,6 +104,15 @@ public:
 
     // The length against which SetPosition clamps (step 1 above).
     static int32_t PositionLimit(const TTimeBase& study);
+
+    // Beat edits of the page (and of its editing models, which are handed the page) go on to the
+    // analysis the main window assigned; nothing without one.
+    void RerunAfterBeatEdit(bool quiet) override
+    {
+        if (BeatEditAnalysis != nullptr)
+            BeatEditAnalysis->RerunAfterBeatEdit(quiet);
+    }
+    IBeatEditAnalysis* BeatEditAnalysis = nullptr; // not owned
 
     TFramePosition OnPosition;
     TPageClosures Closures;

@@ -209,8 +209,8 @@ bool TVioCorrections::NormalOffered() const
 
 void TVioCorrections::fire(int quiet)
 {
-    if (OnComplexesChanged)
-        OnComplexesChanged(quiet);
+    if (BeatEdits != nullptr)
+        BeatEdits->RerunAfterBeatEdit(quiet != 0);
 }
 
 void TVioCorrections::reselect(int index)

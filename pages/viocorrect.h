@@ -6,6 +6,7 @@
 
 #include "formats/complex.h"
 #include "formats/violate.h"
+#include "pages/beateditanalysis.h"
 
 class TRecognize;
 class TVioModel;
@@ -41,9 +42,9 @@ TComplex PauseArtefact(const TViolate& pause);
 // retyping their complexes, changing their kind, deleting them, episode membership and selecting
 // one in the ECG window. Every change goes through the study's results (TRecognize), which journal
 // it; the page is told through the closures, which the page forwards to the main window:
-//   OnComplexesChanged(1)  complexes changed: re-run the rhythm analysis now, rebuild no page; the
-//                          re-run has finished when the call returns
-//   OnComplexesChanged(0)  the correction is complete: re-run and rebuild the pages
+//   BeatEdits->RerunAfterBeatEdit(true)   complexes changed: re-run the rhythm analysis now, rebuild
+//                                         no page; the re-run has finished when the call returns
+//   BeatEdits->RerunAfterBeatEdit(false)  the correction is complete: re-run and rebuild the pages
 //   OnModified, OnEpisodesChanged   after each episode change, in this order
 //   OnSelectionChanged     after the ECG selection was set
 // Selected events are processed from the last list position to the first, so the combined indexes
@@ -54,7 +55,7 @@ class TVioCorrections
 public:
     explicit TVioCorrections(TVioModel& model);
 
-    std::function<void(int quiet)> OnComplexesChanged;
+    IBeatEditAnalysis* BeatEdits = nullptr; // the page's; not owned
     std::function<void()> OnModified;
     std::function<void()> OnEpisodesChanged;
     std::function<void()> OnSelectionChanged;

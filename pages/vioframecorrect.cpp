@@ -69,10 +69,7 @@ QComboBox* TVioFrame::makeKindCombo(QWidget* parent)
 
 void TVioFrame::buildCorrections()
 {
-    m_corrections.OnComplexesChanged = [this](int quiet) {
-        if (Closures.OnComplexesChanged)
-            Closures.OnComplexesChanged(this, quiet);
-    };
+    m_corrections.BeatEdits = this;
     m_corrections.OnModified = [this] {
         if (Closures.OnModified)
             Closures.OnModified(this);

@@ -29,7 +29,7 @@
 #include "components/datetimeedit.h"
 #include "components/fontdefence.h"
 #include "dialogs/progresswnd.h"
-#include "dialogs/repcastwnd.h"
+#include "pages/compframe.h"
 #include "pages/ecgframe.h"
 #include "pages/rootframe.h"
 #include "pages/tabsheet.h"
@@ -49,19 +49,6 @@ QIcon ExpandGlyph(int index)
 
 } // namespace
 
-void TAppMainWnd::createReport()
-{
-    TReportEnvironment environment;
-    environment.Study = m_research;
-    environment.Progress = ProgressWnd();
-    m_report = std::make_unique<TReport>(std::move(environment), printers(), ProgramReportMessages());
-    m_report->ShowReportStructure = [this] {
-        TRepCastWnd dialog(ReportOptions, Store(), this);
-        dialog.HideItemsNotOffered([this](bool TReportOptions::*page) { return m_report->Offers(page); });
-        return ExecModal(dialog) == 1;
-    };
-}
-
 TAppMainWnd::TAppMainWnd(IStudyCommands& study, QWidget* parent)
     : TAppMainWnd(study, TOptions(), parent)
 {
@@ -72,6 +59,11 @@ TAppMainWnd::TAppMainWnd(IStudyCommands& study, TOptions options, QWidget* paren
     , m_study(study)
     , m_options(std::move(options))
     , m_research(m_options.Research)
+    , m_pages(study, m_research, *this)
+    , m_files(study, m_research, *this)
+    , m_analysis(m_research, *this)
+    , m_exchange(study, m_research, *this)
+    , m_plugins(m_research, *this)
 {
     setObjectName(QStringLiteral("AppMainWnd"));
     setWindowTitle(ApplicationTitle());
@@ -92,7 +84,7 @@ TAppMainWnd::TAppMainWnd(IStudyCommands& study, TOptions options, QWidget* paren
     connect(&TimerSave, &QTimer::timeout, this, [this] { TimerSaveTimer(); });
 
     FormCreate();
-    createReport();
+    m_reports = std::make_unique<TReportsController>(study, m_research, *this, ProgressWnd(), printers());
 
     // The idle handler runs whenever the event loop is about to wait for the next event.
     if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
@@ -109,11 +101,6 @@ TAppMainWnd::~TAppMainWnd()
     FormDestroy();
 }
 
-TSettingsStore& TAppMainWnd::Store() const
-{
-    return m_options.Store != nullptr ? *m_options.Store : ProcessSettingsStore();
-}
-
 void TAppMainWnd::FormCreate()
 {
     if (m_options.CheckUpdates)
@@ -125,33 +112,14 @@ void TAppMainWnd::FormCreate()
     }
 
     Menus.Build(this);
-    connect(Menus.MenuSaveData, &QAction::triggered, this, [this] { MenuSaveDataClick(); });
-    connect(Menus.MenuCloseData, &QAction::triggered, this, [this] { MenuCloseDataClick(); });
-    connect(Menus.MenuOpenAllRsh, &QAction::triggered, this, [this] { MenuOpenAllRshClick(); });
-    connect(Menus.MenuCloseApp, &QAction::triggered, this, [this] { MenuCloseAppClick(); });
-    connect(Menus.MenuRunAnalysis, &QAction::triggered, this, [this] { MenuRunAnalysisClick(); });
-    connect(Menus.MenuEcgParam, &QAction::triggered, this, [this] { MenuEcgParamClick(); });
-    connect(Menus.MenuUtilsSetup, &QAction::triggered, this, [this] { MenuUtilsSetupClick(); });
-    connect(Menus.MenuPreviewReport, &QAction::triggered, this, [this] { MenuPreviewReportClick(); });
-    connect(Menus.MenuPrintReport, &QAction::triggered, this, [this] { MenuPrintReportClick(); });
-    connect(Menus.MenuSaveReport, &QAction::triggered, this, [this] { MenuSaveReportClick(); });
-    connect(Menus.MenuLoadReport, &QAction::triggered, this, [this] { MenuLoadReportClick(); });
-    connect(Menus.MenuReportCast, &QAction::triggered, this, [this] { MenuReportCastClick(); });
-    connect(Menus.MenuExportData, &QAction::triggered, this, [this] { MenuExportDataClick(); });
-    connect(Menus.MenuEmailData, &QAction::triggered, this, [this] { MenuEmailDataClick(); });
-    connect(Menus.MenuSendReport, &QAction::triggered, this, [this] { MenuSendReportClick(); });
-    connect(Menus.ToolProfileBox, &QComboBox::currentIndexChanged, this, [this](int index) {
-        if (index >= 0)
-            MenuProfilesClick(true, index);
-    });
-    connect(Menus.ToolGotoButton, &QAction::triggered, this, [this] { ToolGotoButtonClick(); });
+    ConnectCommands();
     Menus.ToolPosEdit->installEventFilter(this);
 
     Menus.MenuPrintDiary->setVisible(IsDllLoadable("Dnevix.dll"));
 
     m_progress = new TProgressWnd(this);
     SetProgressWnd(m_progress);
-    CreateAnalysisRun();
+    HookStudy();
 
     // The lead-conversion library may come without its 12-lead view: no command that does nothing.
     Menus.MenuEcg12->setVisible(DllHasEntry("Splicor.dll", "_EcgView"));
@@ -173,13 +141,11 @@ void TAppMainWnd::FormCreate()
     CreatePages();
     CreateStatusBar();
     for (int page = 0; page < PageCount; ++page) {
-        m_frames[page]->Initialize();
+        Frame(static_cast<TPage>(page))->Initialize();
         AssignClosures(static_cast<TPage>(page));
     }
-    if (auto* ecg = qobject_cast<TEcgFrame*>(m_frames[EcgPage])) {
-        AnalysisHooks.SelectionChanged = [ecg] { ecg->SelectionChanged(); };
+    if (auto* ecg = qobject_cast<TEcgFrame*>(Frame(EcgPage)))
         ecg->ResetLeadChecks();
-    }
 
     UpperExpanded = false;
     LowerExpanded = false;
@@ -192,9 +158,9 @@ void TAppMainWnd::FormCreate()
     LoadDesktop();
     FillProfileMenu();
     BuildUtilitiesMenu();
-    ConnectPluginCommands();
-    ConnectHisCommands();
-    ConnectStudyRecorderViewCommands();
+    if (auto* complexes = qobject_cast<TCompFrame*>(Frame(CompPage)))
+        complexes->HostTable = HostTable();
+    BuildPluginMenu();
     ApplyColors(false);
 }
 
@@ -240,6 +206,7 @@ void TAppMainWnd::CreatePages()
     UpperPanel = makePanel(UpperPage, UpExpButton, "UpperPanel", "UpExpButton");
     DownPanel = makePanel(DownPage, DnExpButton, "DownPanel", "DnExpButton");
     UpperPanel->setMinimumHeight(kUpperMinHeight);
+    m_pages.SetControls(UpperPage, DownPage);
     connect(UpExpButton, &QToolButton::clicked, this, [this] { UpExpButtonClick(); });
     connect(DnExpButton, &QToolButton::clicked, this, [this] { DnExpButtonClick(); });
 
@@ -257,14 +224,13 @@ void TAppMainWnd::CreatePages()
         frame->setObjectName(QString::fromLatin1(design[page].frame));
         frame->StudyTimeBase = [this] { return m_study.TimeBase(); };
         sheet->layout()->addWidget(frame);
-        m_sheets[page] = sheet;
-        m_frames[page] = frame;
+        m_pages.AddPage(static_cast<TPage>(page), sheet, frame);
     }
     UpperPage->setCurrentIndex(0);
     DownPage->setCurrentIndex(0);
     for (TPageControl* control : { UpperPage, DownPage })
         connect(control, &QTabWidget::currentChanged, this, [this, control](int index) {
-            if (!m_switchingPages)
+            if (!m_pages.Switching())
                 ActivatePage(control, index);
         });
 
@@ -343,7 +309,7 @@ void TAppMainWnd::LoadDesktop()
     if (store.readBinary("Collapsed", collapsed.data(), collapsed.size())) {
         m_collapsed = collapsed;
         for (int page = 0; page < PageCount; ++page) {
-            const QList<TCollapsePanel*> panels = m_frames[page]->CollapsiblePanels();
+            const QList<TCollapsePanel*> panels = Frame(static_cast<TPage>(page))->CollapsiblePanels();
             const int first = FirstCollapsedFlag(page);
             for (int i = 0; i < panels.size() && i < kCollapsiblePerPage[page]; ++i)
                 panels[i]->SetCollapsed(m_collapsed[first + i] != 0);
@@ -364,7 +330,7 @@ void TAppMainWnd::SaveDesktop()
     // Flags of pages that have no panels (yet) are written back as they were read.
     std::array<uint8_t, kCollapsedSize> collapsed = m_collapsed;
     for (int page = 0; page < PageCount; ++page) {
-        const QList<TCollapsePanel*> panels = m_frames[page]->CollapsiblePanels();
+        const QList<TCollapsePanel*> panels = Frame(static_cast<TPage>(page))->CollapsiblePanels();
         const int first = FirstCollapsedFlag(page);
         for (int i = 0; i < panels.size() && i < kCollapsiblePerPage[page]; ++i)
             collapsed[first + i] = panels[i]->Collapsed() ? 1 : 0;
@@ -399,8 +365,8 @@ void TAppMainWnd::FormShow()
     }
     m_split.Set(std::max(upper, kUpperMinHeight));
     ApplyUpperHeight();
-    for (TRootFrame* frame : m_frames)
-        frame->RestoreLayout();
+    for (int page = 0; page < PageCount; ++page)
+        Frame(static_cast<TPage>(page))->RestoreLayout();
     m_split.Set(std::max(upper, kUpperMinHeight));
 
     SetPosition(0);
@@ -444,8 +410,8 @@ void TAppMainWnd::FormDestroy()
 {
     if (m_options.CheckUpdates)
         UnloadUpdater();
-    for (TRootFrame* frame : m_frames)
-        if (frame != nullptr)
+    for (int page = 0; page < PageCount; ++page)
+        if (TRootFrame* frame = Frame(static_cast<TPage>(page)))
             frame->SaveState();
     ClearHelpMenu(Menus.MenuHelpContent);
     ClearUtilitiesMenu();

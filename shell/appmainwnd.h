@@ -5,24 +5,25 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <vector>
+#include <utility>
 
 #include <QMainWindow>
 #include <QStringList>
 #include <QTimer>
 
-#include "platform/core/tempfolder.h"
 #include "foundation/settings.h"
 #include "foundation/ui/filedialogs.h"
 #include "platform/gui/report/printerseam.h"
-#include "reports/report.h"
-#include "dialogs/utilitiesmodel.h"
-#include "dialogs/pluginsmodel.h"
 #include "formats/plugindata.h"
+#include "shell/controllers/analysiscontroller.h"
+#include "shell/controllers/exchangecontroller.h"
+#include "shell/controllers/pagehost.h"
+#include "shell/controllers/pluginscontroller.h"
+#include "shell/controllers/reportscontroller.h"
+#include "shell/controllers/studyfilescontroller.h"
 #include "shell/desktopstate.h"
 #include "shell/hostcommands.h"
 #include "shell/mainmenus.h"
-#include "study/research/studylock.h"
 
 class QActionGroup;
 class QDialog;
@@ -37,47 +38,45 @@ class TLogoWnd;
 class TOpenRshWnd;
 class TPageControl;
 class TProgressWnd;
-struct TProfileMenuHost;
+class TReport;
 class TResearch;
 class TRootFrame;
 class TTabSheet;
 class TCdWriter;
 class ProgramLauncher;
 
-// The main window: it owns the progress window and the ten analysis pages, keeps one current
-// position in the open study, carries the menu commands, keeps commands and status bar in step
-// with the study, and saves its placement and the pages' panel states in section "Desktop".
+// The main window: it owns the progress window and the ten analysis pages, carries the menu
+// commands and keeps commands and status bar in step with the study, and saves its placement and
+// the pages' panel states in section "Desktop".
+//
+// The work is done by its controllers, each a plain class behind a narrow host interface that
+// this window implements: the page hosting and current position (TPageHost), the study files
+// (TStudyFilesController), the analysis (TAnalysisController), the reports (TReportsController),
+// the plug-ins, utilities and command interface (TPluginsController), and the hospital exchange
+// and mail (TExchangeController). Every command keeps its entry here and hands on to its
+// controller. Pages never call each other: they fire closures that this window assigns, and their
+// beat edits reach the analysis controller (IBeatEditAnalysis::RerunAfterBeatEdit).
 //
 // The study is reached through IStudyCommands (the program's study model, or a fake in tests);
 // the analysis runs, the open flow and the profile change work on the program's study object
-// itself (TOptions::Research), over which the window owns one analysis run. Pages never call each
-// other: they fire closures that this window assigns, and this window calls the pages concerned.
+// itself (TOptions::Research).
 //
 // Life: constructor (creation steps; the splash shows) -> first show (layout restored, position 0,
 // pages refreshed, splash timer started, command-line study opened) -> close query (may refuse) ->
 // placement saved on close -> destructor (pages save their state, progress window freed).
 // User-interface thread only.
-class TAppMainWnd : public QMainWindow
+class TAppMainWnd : public QMainWindow,
+                    public TMainPages,
+                    public IPageHostWindow,
+                    public IStudyFilesHost,
+                    public IAnalysisHost,
+                    public IReportsHost,
+                    public IExchangeHost,
+                    public IPluginsHost
 {
     Q_OBJECT
 
 public:
-    // Pages in tab order: eight in the upper page control, two in the lower one.
-    enum TPage
-    {
-        NavPage,
-        CompPage,
-        VioPage,
-        EpisPage,
-        VarPage,
-        StPage,
-        QtPage,
-        TrendPage,
-        EcgPage,
-        NotePage,
-        PageCount
-    };
-
     struct TOptions
     {
         TSettingsStore* Store = nullptr; // the program's store when null
@@ -105,13 +104,26 @@ public:
     TAppMainWnd(IStudyCommands& study, TOptions options, QWidget* parent = nullptr);
     ~TAppMainWnd() override;
 
+private:
+    IStudyCommands& m_study;
+    TOptions m_options;
+    TResearch* m_research = nullptr;
+    gui::SystemPrinters m_systemPrinters;
+    TPageHost m_pages;
+    TStudyFilesController m_files;
+    TAnalysisController m_analysis;
+    std::unique_ptr<TReportsController> m_reports; // made once the progress window is up
+    TExchangeController m_exchange;
+    TPluginsController m_plugins;
+
+public:
     // ---- State ---------------------------------------------------------------------------------
-    bool Modified = false; // unsaved changes the undo journal does not show
-    bool AnalysisRunning = false;
+    bool& Modified = m_files.Modified; // unsaved changes the undo journal does not show
+    bool& AnalysisRunning = m_analysis.AnalysisRunning;
     bool UpdatePending = false;
     bool UpperExpanded = false;
     bool LowerExpanded = false;
-    int32_t CurrentPosition() const { return m_currentPosition; }
+    int32_t CurrentPosition() const override { return m_pages.CurrentPosition(); }
     TSplitRatio& SplitRatio() { return m_split; }
 
     // ---- Start-up and shutdown -------------------------------------------------------------------
@@ -119,40 +131,29 @@ public:
     void SaveDesktop();
     bool PlacementValid() const { return m_placementValid; }
     const TWindowStateRecord& Placement() const { return m_placement; }
-    // Modified, or the study's undo journal is not empty.
-    bool IsStudyModified() const;
-    // Takes the lock of the study now open (or gives it up with the study); a study another
-    // running program holds is said to be open for reading only, once.
-    void SyncStudyLock();
-    // The open study is held by another running program: it is not saved.
-    bool StudyReadOnly() const { return !m_readOnlyStudy.empty(); }
-    // Asks whether to save a modified study ("Текущее исследование не сохранено. Сохранить
-    // исследование?", Да Нет Отмена): true for Нет and for Да once the study was saved; false for
-    // Отмена and for Да when the save failed or was declined, so that no unsaved study is given up.
-    bool QuerySaveStudy();
-    // Opens a study or an import file (by its extension) into the study object and, when asked,
-    // the patient data dialog afterwards; a failure is reported by its code. True when opened.
-    bool OpenStudy(const QString& path, bool askPatientData);
+    bool IsStudyModified() const override { return m_files.IsStudyModified(); }
+    void SyncStudyLock() override { m_files.SyncStudyLock(); }
+    bool StudyReadOnly() const { return m_files.StudyReadOnly(); }
+    bool QuerySaveStudy() { return m_files.QuerySaveStudy(); }
+    bool OpenStudy(const QString& path, bool askPatientData) { return m_files.OpenStudy(path, askPatientData); }
 
     // ---- Pages and position -----------------------------------------------------------------------
-    TRootFrame* Frame(TPage page) const { return m_frames[page]; }
+    TRootFrame* Frame(TPage page) const { return m_pages.Frame(page); }
     // The study's report set (made at start-up).
-    TReport* Report() const { return m_report.get(); }
+    TReport* Report() const { return &m_reports->Report(); }
     // The study list of the run, made by the program's entry right after this window and kept
     // until exit; the open and delete commands show it. Not owned; null in runs without it.
     TOpenRshWnd* OpenRshWnd = nullptr;
-    TTabSheet* Sheet(TPage page) const { return m_sheets[page]; }
-    TRootFrame* FrameOfSheet(const QWidget* sheet) const;
+    TTabSheet* Sheet(TPage page) const { return m_pages.Sheet(page); }
+    TRootFrame* FrameOfSheet(const QWidget* sheet) const { return m_pages.FrameOfSheet(sheet); }
     TPageControl* UpperPage = nullptr;
     TPageControl* DownPage = nullptr;
 
-    // The page-change protocol; index -1 means the control's active page.
-    void ActivatePage(TPageControl* control, int index);
-    // Refreshes everything after a study was opened or closed (false) or re-analysed (true).
-    void StudyChanged(bool sameStudy);
-    void ApplyColors(bool rebuild);
-    void RebuildAllPages();
-    void SetPosition(int32_t position);
+    void ActivatePage(TPageControl* control, int index) { m_pages.ActivatePage(control, index); }
+    void StudyChanged(bool sameStudy) override { m_pages.StudyChanged(sameStudy); }
+    void ApplyColors(bool rebuild) { m_pages.ApplyColors(rebuild); }
+    void RebuildAllPages() override { m_pages.RebuildAllPages(); }
+    void SetPosition(int32_t position) override { m_pages.SetPosition(position); }
     void FramePositionChanged(TRootFrame* frame, int32_t position);
     void ToolGotoButtonClick();
     void UpExpButtonClick();
@@ -160,28 +161,23 @@ public:
 
     // ---- Idle, timers and status ------------------------------------------------------------------
     void ApplicationEventsIdle();
-    void UpdateCaptionAndCommands();
-    void UpdateStatus();
+    void UpdateCaptionAndCommands() override;
+    void UpdateStatus() override;
     void TimerFocusTimer();
-    // The auto-save tick: saves a modified study that has a file name, never one that was never
-    // saved; a tick during an analysis run, a save, an open or import, an operation under the
-    // progress window or a modal dialog waits.
-    void TimerSaveTimer();
+    void TimerSaveTimer() { m_files.AutoSave(); }
     QString StatusText(int panel) const;
     QTimer TimerLogo;
     QTimer TimerFocus;
     QTimer TimerSave;
 
     // ---- Study commands ---------------------------------------------------------------------------
-    // Saves under the study's own name (asking before it replaces a study of the same default
-    // name); true when saved. Failures are reported with the save texts.
-    bool SaveStudy();
-    void MenuSaveDataClick();
-    void MenuCloseDataClick();
-    void MenuCloseAppClick();
-    void CloseStudyQuietly();
-    void StChanged();
-    void QtChanged();
+    bool SaveStudy() { return m_files.SaveStudy(); }
+    void MenuSaveDataClick() { m_files.SaveStudy(); }
+    void MenuCloseDataClick() { m_files.CloseStudy(); }
+    void MenuCloseAppClick() { close(); }
+    void CloseStudyQuietly() { m_files.CloseStudyQuietly(); }
+    void StChanged() override { m_pages.StChanged(); }
+    void QtChanged() override { m_pages.QtChanged(); }
 
     // ---- Closures of the pages ----------------------------------------------------------------------
     void PageModified(TRootFrame* frame);
@@ -189,52 +185,31 @@ public:
     void ShowViolationRequested(TRootFrame* frame, int violationType, int32_t position);
     void ShowComplexClassRequested(TRootFrame* frame, int complexIndex);
     void ShowPageRequested(TRootFrame* frame, int pageKind);
-    // The analysis side of the closures, run by the analysis runs and the pages' operations once
-    // they are attached; empty ones are skipped.
-    struct TAnalysisHooks
-    {
-        std::function<void(bool quiet)> RerunRhythmAnalysis;
-        std::function<void()> RunQuickAnalysis;
-        std::function<void()> BuildClusters;
-        std::function<void()> SelectionChanged; // the ECG page finds the selected complex
-        std::function<void(int32_t sample)> SetStEtalon; // the ST page takes its etalon there
-    } AnalysisHooks;
+    // Which closures the window assigns on a page (a bit per TPageClosures member, in its order;
+    // the bit of beat edits: the page is given the analysis controller).
+    static uint32_t AssignedClosures(TPage page);
 
-    // Keys the window sees before the focused control: a key pressed goes to the visible page that
-    // takes keys (complexes, violations, ST or QT above, ECG below) while the study has an ECG, and
-    // Alt repaints the buttons; a key released goes to the ST, QT and ECG pages whatever is visible.
+    // Keys the window sees before the focused control (TPageHost::KeyDown, KeyUp); Alt repaints
+    // the buttons.
     void FormKeyDown(QKeyEvent* event);
     void FormKeyUp(QKeyEvent* event);
 
     // ---- Analysis commands (the study object of TOptions::Research) ------------------------------
-    // The one analysis run of the window; null without a study object.
-    TAnalysisRun* AnalysisRun() const { return m_run.get(); }
-    // "Автоматический анализ ЭКГ...": the start dialog, then the full run with its choices.
-    void MenuRunAnalysisClick();
-    // The navigator's analysis button: the question (when one is due), then the quick run.
-    void RunQuickAnalysis();
-    void RerunRhythmAnalysis(bool quiet);
-    // "Параметры анализа ЭКГ...": the information window, or a notice when nothing was analysed.
-    void MenuEcgParamClick();
+    TAnalysisRun* AnalysisRun() const override { return m_analysis.Run(); }
+    void MenuRunAnalysisClick() { m_analysis.RunFull(); }
+    void RunQuickAnalysis() { m_analysis.RunQuick(); }
+    void RerunRhythmAnalysis(bool quiet) override { m_analysis.RerunRhythmAnalysis(quiet); }
+    void MenuEcgParamClick() { m_analysis.ShowParameters(); }
     // Rebuilds the profile entries of the submenu and the tool bar's box from the profile file.
-    void FillProfileMenu();
-    // A profile chosen in the box (value = its index) or the submenu (value = the entry's profile
-    // number).
-    void MenuProfilesClick(bool fromBox, int value);
+    void FillProfileMenu() override;
+    // A profile chosen in the box (value = its index) or the submenu (value = the entry's number).
+    void MenuProfilesClick(bool fromBox, int value) { m_analysis.ChooseProfile(fromBox, value); }
 
     // ---- External utilities (section "Utilities") ------------------------------------------------
-    // Rebuilds the utility items at the top of "Утилиты" from the settings, each with its title, the
-    // icon theme's icon named after its program (none when the theme has none) and its record.
     void BuildUtilitiesMenu();
-    // Removes the utility items and their records.
-    void ClearUtilitiesMenu();
-    // Starts the utility of the item at `index`; "Ошибка запуска внешней утилиты" when it fails.
-    void UtilityMenuItemClick(int index);
-    // "Настройка внешних утилит...": the dialog, then the menu rebuilt after Ok.
-    void MenuUtilsSetupClick();
-
-    // Which closures the window assigns on a page (a bit per TPageClosures member, in its order).
-    static uint32_t AssignedClosures(TPage page);
+    void ClearUtilitiesMenu() { m_plugins.ClearUtilitiesMenu(); }
+    void UtilityMenuItemClick(int index) { m_plugins.RunUtility(index); }
+    void MenuUtilsSetupClick() { m_plugins.SetupUtilities(); }
 
     TMainMenus Menus;
     QToolButton* UpExpButton = nullptr;
@@ -245,194 +220,73 @@ public:
     TProgressWnd* Progress() const { return m_progress; }
 
     // ---- Report, study export, CD and e-mail commands ---------------------------------------------
-    // Brings the study's pending ST and QT results up to date (TRecognize::AnalyzeSt, AnalyzeQt) and
-    // tells the pages what was recomputed (StChanged, QtChanged); nothing while none is pending. Run
-    // before a report is shown, printed, saved or sent, and before a plug-in runs.
-    void BringStQtResultsUpToDate();
-    void MenuPreviewReportClick();
-    void MenuPrintReportClick();
-    void MenuSaveReportClick();
-    void MenuLoadReportClick();
-    void MenuReportCastClick();
-    void MenuExportDataClick();
-    void MenuEmailDataClick();
-    void MenuSendReportClick();
+    void BringStQtResultsUpToDate() override { m_reports->BringStQtResultsUpToDate(); }
+    void MenuPreviewReportClick() { m_reports->Preview(); }
+    void MenuPrintReportClick() { m_reports->Print(); }
+    void MenuSaveReportClick() { m_reports->SaveToFile(); }
+    void MenuLoadReportClick() { m_reports->LoadFromFile(); }
+    void MenuReportCastClick() { m_reports->ShowStructure(); }
+    void MenuExportDataClick() { m_files.Export(); }
+    void MenuEmailDataClick() { m_exchange.MailStudy(); }
+    void MenuSendReportClick() { m_exchange.MailReport(); }
     // What these commands use of the system; empty or null: the program's own.
     FileDialogShow ShowFileDialog; // the open and save dialogs (ShowQtFileDialog)
     TCdWriter* CdWriter = nullptr; // the shell's CD writing (ProcessCdWriter)
     ProgramLauncher* MailLauncher = nullptr; // starts xdg-email (SystemProgramLauncher)
 
-protected:
-    void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    bool event(QEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    void FormCreate();
-    void FormShow();
-    void FormDestroy();
-    void TimerLogoTimer();
-    void CreatePages();
-    void CreateStatusBar();
-    void AssignClosures(TPage page);
-    void ShowPositionTime();
-    void SetSheetsActive();
-    void ApplyUpperHeight();
-    void SetStatusPanel(int panel, const QString& text);
-    void ShowUpperPage(int index);
-    TSettingsStore& Store() const;
-    int ExecModal(QDialog& dialog);
-    void CreateAnalysisRun();
-    void ReleaseStudyHooks();
-    void createReport();
-
-    IStudyCommands& m_study;
-    TOptions m_options;
-    std::array<TRootFrame*, PageCount> m_frames {};
-    std::array<TTabSheet*, PageCount> m_sheets {};
-    TProgressWnd* m_progress = nullptr;
-    TResearch* m_research = nullptr;
-    gui::SystemPrinters m_systemPrinters;
-    // The study's report set, made once at start-up for the whole run.
-    std::unique_ptr<TReport> m_report;
-    std::unique_ptr<TAnalysisRun> m_run;
-    QActionGroup* m_profileGroup = nullptr; // the profile entries of "Профиль анализа"
-    std::vector<TUtilities> m_utilities; // the records of the utility items, in menu order
-    std::vector<QAction*> m_utilityItems;
-    TLogoWnd* m_logo = nullptr;
-    QLabel* m_statusPanels[3] = {};
-    QLabel* m_statusIcon = nullptr;
-    int32_t m_currentPosition = 0;
-    TSplitRatio m_split;
-    TWindowStateRecord m_placement;
-    bool m_placementValid = false;
-    std::array<uint8_t, kCollapsedSize> m_collapsed {}; // as read; pages without panels keep theirs
-    bool m_shownOnce = false;
-    bool m_inIdle = false;
-    bool m_switchingPages = false;
-    // Saves, opens and imports under way (each pumps events); the auto-save waits for them.
-    int m_saveBusy = 0;
-    // The open study's mark against a second program saving over it; a study another program
-    // holds is open for reading only (m_readOnlyStudy names its file).
-    TStudyLock m_studyLock;
-    std::string m_readOnlyStudy;
-    struct TBusyMark
-    {
-        explicit TBusyMark(int& count)
-            : m_count(count)
-        {
-            ++m_count;
-        }
-        ~TBusyMark() { --m_count; }
-        TBusyMark(const TBusyMark&) = delete;
-        TBusyMark& operator=(const TBusyMark&) = delete;
-        int& m_count;
-    };
-    QMetaObject::Connection m_idleConnection;
-
-public:
     // ---- Analysis plug-ins, the patient diary and the host operations ---------------------------
-    // The table of the host operations below, handed to every outside module where the main
-    // window's handle was handed before: plug-ins and the diary library, the lead-conversion
-    // library, the complexes page's viewer. Valid while the window lives.
-    const THostInterface* HostTable() const { return &m_hostTable; }
-    // The plug-in items of "Анализ", between the two separators before "Дополнительные модули...",
-    // rebuilt from section "Plugins"; and their removal.
+    // The table of the host operations, handed to every outside module where the main window's
+    // handle was handed before. Valid while the window lives.
+    const THostInterface* HostTable() const override { return &m_hostTable; }
     void BuildPluginMenu();
-    void ClearPluginMenu();
-    // Runs the plug-in of the item at `index`; the position it leaves is applied (clamped); a
-    // failure shows "Ошибка запуска дополнительного модуля".
-    void PluginMenuItemClick(int index);
-    // "Анализ" opens: each plug-in item is enabled as its plug-in answers while a study is open; with
-    // no study every item is disabled and no plug-in is loaded.
-    void MenuAnalysisClick();
-    // "Отчет" opens: the diary item, when shown, is enabled as the diary library answers.
+    void ClearPluginMenu() { m_plugins.ClearPluginMenu(); }
+    void PluginMenuItemClick(int index) { m_plugins.RunPlugin(index); }
+    // "Анализ" opens: the plug-in items enabled as their plug-ins answer.
+    void MenuAnalysisClick() { m_plugins.EnablePluginItems(); }
+    // "Отчет" opens: the diary item, when shown, enabled as the diary library answers.
     void MenuReportClick();
-    // "Печать дневника пациента...": the diary library run; its position is not applied and a
-    // failure shows nothing.
-    void MenuPrintDiaryClick();
-    // "Дополнительные модули...": the set-up dialog, then the menu rebuilt after Ok.
-    void MenuPluginsSetupClick();
+    void MenuPrintDiaryClick() { m_plugins.PrintDiary(); }
+    void MenuPluginsSetupClick() { m_plugins.SetupPlugins(); }
 
     // The host operations (results as THostInterface states them).
     int32_t HostSetPosition(int32_t position);
-    // The baseline switch: bit 0 of the signal-option flags set to `on` as far as the signal takes
-    // it; the menu's check mark follows, and a real change makes ST and QT stale, rebuilds every
-    // page and marks the study modified. The flags afterwards; unchanged without an ECG study.
-    int32_t SetBaselineCorrection(bool on);
-    // After the save question (Отмена: 0) the study file is opened; 1 when it opened.
-    int32_t HostOpenStudy(const QString& path);
-    int32_t HostAddComplex(const TComplex* record);
-    int32_t HostReplaceComplex(int32_t index, const TComplex* record);
-    int32_t HostDeleteComplex(int32_t index);
-    int32_t HostRerunRhythmAnalysis();
+    int32_t SetBaselineCorrection(bool on) { return m_plugins.SetBaselineCorrection(on); }
+    int32_t HostOpenStudy(const QString& path) { return m_files.HostOpenStudy(path); }
+    int32_t HostAddComplex(const TComplex* record) { return m_plugins.AddComplex(record); }
+    int32_t HostReplaceComplex(int32_t index, const TComplex* record) { return m_plugins.ReplaceComplex(index, record); }
+    int32_t HostDeleteComplex(int32_t index) { return m_plugins.DeleteComplex(index); }
+    int32_t HostRerunRhythmAnalysis() { return m_analysis.HostRerunRhythmAnalysis(); }
     void HostSaveStudy();
     // What the update library would report, without a sender (no update library): an update is
     // waiting (the idle handler then asks); and 0 (store the check time) or 1 (store it, then
     // close through the close query) before it installs; any other value does nothing.
-    void UpdateFound();
+    void UpdateFound() { UpdatePending = true; }
     void UpdateInstalling(int32_t value);
     // The lead-conversion route of the signal store (EcgRemuxHook when empty); tests put their own.
     std::function<int32_t(TResearch& study, const void* host, const std::string& source, std::string& target)>
         LeadConversion;
 
-private:
-    // ---- Analysis plug-ins, the patient diary and the host operations ---------------------------
-    void ConnectPluginCommands();
-    // The study object when it holds a study; null otherwise.
-    TResearch* OpenResearch() const;
-    THostInterface m_hostTable = MakeHostInterface(*this);
-    std::vector<TPlugins> m_plugins; // the records of the plug-in items, in menu order
-    std::vector<QAction*> m_pluginItems;
-    // ---- Report, study export, CD and e-mail commands ---------------------------------------------
-    // One fresh folder per letter in the private temp folder: the mail client reads the attachments
-    // after xdg-email has returned, so they stay until the window goes at the program's end.
-    std::vector<std::unique_ptr<core::TempFolder>> m_mailFolders;
-    std::string NewMailFolder();
-    // The open study's display name (MakeDisplayName); empty without the study object.
-    std::string StudyDisplayName() const;
-    FileDialogShow FileDialog() const;
-    // ---- The patient's studies and the comparison of studies -----------------------------------
-public:
+    // ---- The patient's studies -------------------------------------------------------------------
     // "Все исследования пациента...": the patient's studies window over the open study; its open
     // command asks about saving the open study first.
     void MenuOpenAllRshClick();
 
-private:
-    gui::PrinterSeam& printers();
-
-    // ---- Hospital information system: "Параметры интеграции в ГИС...", "Передать в ГИС..." ----
-public:
-    // "Параметры интеграции в ГИС...": the set-up dialog; after Ok the commands follow the new
-    // settings.
-    void MenuHISClick();
-    // "Передать в ГИС...": the report (ST and QT brought up to date first) over every configured
-    // channel (SendReportToHis), then the box of what happened.
-    void MenuSendToHISClick();
+    // ---- Hospital information system ------------------------------------------------------------
+    void MenuHISClick() { m_exchange.SetupHis(); }
+    void MenuSendToHISClick() { m_exchange.SendToHis(); }
     // The wait for the HL7 server: the hourglass, waiting events run, five seconds; a test puts
     // its own so that it does not sleep.
     std::function<void(int milliseconds)> HisWait;
 
-private:
-    void ConnectHisCommands();
     // ---- Study, recorder, analysis, view and set-up commands ------------------------------------
-public:
-    // "Открыть исследование...": the save question, the study list, then OpenStudyFile.
-    void MenuOpenDataClick();
-    // Opens a saved study by its file: Modified takes the load's needs-saving flag, the rhythm
-    // analysis is re-run quietly, every page moves to 0 and is refreshed (also after a failure),
-    // and a failure shows its loading text. True when the study opened.
-    bool OpenStudyFile(const QString& path);
-    void MenuDeleteDataClick();
-    void MenuPatientDataClick();
-    void MenuLabelsClick();
-    // "Сохранить фрагмент...": the one selected interval from one minute on, as a study of its own.
-    void MenuSaveSelectedClick();
-    // "Разделить по суткам...": the question, the split, then the patient's studies.
-    void MenuSplitDataClick();
-    void MenuImportDataClick();
+    void MenuOpenDataClick() { m_files.OpenFromList(); }
+    bool OpenStudyFile(const QString& path) { return m_files.OpenStudyFile(path); }
+    void MenuDeleteDataClick() { m_files.DeleteFromList(); }
+    void MenuPatientDataClick() { m_files.EditPatientData(); }
+    void MenuLabelsClick() { m_files.EditLabels(); }
+    void MenuSaveSelectedClick() { m_files.SaveSelectedFragment(); }
+    void MenuSplitDataClick() { m_files.SplitByDays(); }
+    void MenuImportDataClick() { m_files.Import(); }
 
     void MenuTransmitDataClick();
     void MenuReceiveDataClick();
@@ -445,7 +299,7 @@ public:
     // and for a 12-lead source the quality code 1 and the 12-lead view.
     void CompleteReceivedStudy(bool studySaved);
 
-    void MenuUndoClick();
+    void MenuUndoClick() { m_analysis.UndoLastEdit(); }
     // "Выравнивание базовой линии": the baseline switch with the flag inverted.
     void MenuFlatBaseClick();
     // "Просмотр ЭКГ в 12 отведениях...": the lead-conversion library's 12-lead view over the study.
@@ -453,7 +307,7 @@ public:
     void MenuScreeningClick();
     void MenuEpisodeSetupClick();
     // "Профили анализа ЭКГ..." and "Настройка профилей...".
-    void MenuAddProfileSetupClick();
+    void MenuAddProfileSetupClick() { m_analysis.EditProfiles(); }
     void MenuShowLegendClick();
     void MenuAppearanceClick();
     void MenuDatabaseClick();
@@ -465,13 +319,72 @@ public:
     std::string TwelveLeadLibrary = "Splicor.dll";
     std::string FuncProbeLibrary = "Tessar.dll";
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
-    void ConnectStudyRecorderViewCommands();
-    // After the patient data changed: caption and commands, the navigator and conclusion pages
-    // updated, every page rebuilt.
-    void RefreshAfterPatientData();
+    // ---- The host interfaces of the controllers (mainhost.cpp) ---------------------------------
+    int ShowMessage(const QString& text, const QString& caption, int kind, int top = -1) override;
+    int ExecModal(QDialog& dialog) override;
+    QWidget* DialogParent() override { return this; }
+    IProgress& ProgressSink() override;
+    TSettingsStore& Store() const override;
+    FileDialogShow FileDialog() const override;
+    void SetStatusPanel(int panel, const QString& text) override;
+    bool AnalysisUnderWay() const override { return AnalysisRunning; }
+    void RefreshAfterPatientData() override;
+    void OpenTwelveLeadView() override { MenuEcg12Click(); }
+    void ShowPatientStudies() override { MenuOpenAllRshClick(); }
+    TOpenRshWnd* StudyList() override { return OpenRshWnd; }
+    TCdWriter& DiscWriter() override;
+    bool ModalDialogOpen() const override;
+    void SetModified() override { Modified = true; }
+    void RebuildEcgPage() override;
+    void UpdateComplexesPage() override;
+    void RefreshCommands() override;
+    void KeepSelection(bool on) override;
+    void SetLeadChecks(bool lead1, bool lead2, bool lead3) override;
+    std::array<bool, 3> NavigatorLeads() override;
+    std::pair<int32_t, int32_t> ShownStrip() override;
+    TReport& ReportSet() override { return m_reports->Report(); }
+    ProgramLauncher& MailProgram() override;
+    void WaitForHl7(int milliseconds) override;
+    void SetFlatBaseChecked(bool checked) override;
+    void ShowPositionOnToolBar(int32_t position) override;
+
+    // The study object when it holds a study; null otherwise.
+    TResearch* OpenResearch() const;
+    void FormCreate();
+    void FormShow();
+    void FormDestroy();
+    void TimerLogoTimer();
+    void CreatePages();
+    void CreateStatusBar();
+    void AssignClosures(TPage page);
+    void ShowPositionTime();
+    void ApplyUpperHeight();
+    void HookStudy();
+    void ReleaseStudyHooks();
+    void ConnectCommands();
     // Shows a recorder exchange window (a stand-in until the recorder windows exist); its result.
     int ExecRecorderWindow(const QString& caption, bool* studySaved);
-    // What the main window does around a change of profile (TProfileMenuHost).
-    TProfileMenuHost ProfileMenuHost();
+    gui::PrinterSeam& printers();
+
+    TProgressWnd* m_progress = nullptr;
+    QActionGroup* m_profileGroup = nullptr; // the profile entries of "Профиль анализа"
+    TLogoWnd* m_logo = nullptr;
+    QLabel* m_statusPanels[3] = {};
+    QLabel* m_statusIcon = nullptr;
+    TSplitRatio m_split;
+    TWindowStateRecord m_placement;
+    bool m_placementValid = false;
+    std::array<uint8_t, kCollapsedSize> m_collapsed {}; // as read; pages without panels keep theirs
+    bool m_shownOnce = false;
+    bool m_inIdle = false;
+    QMetaObject::Connection m_idleConnection;
+    THostInterface m_hostTable = MakeHostInterface(*this);
 };

@@ -40,11 +40,6 @@ bool IsSavableFragment(const std::vector<TSelectedInterval>& selection)
 
 } // namespace
 
-bool TAppMainWnd::IsStudyModified() const
-{
-    return Modified || (m_study.IsLoaded() && m_study.HasUndoEdits());
-}
-
 void TAppMainWnd::ApplicationEventsIdle()
 {
     if (m_inIdle)
@@ -84,22 +79,6 @@ void TAppMainWnd::TimerFocusTimer()
             target->setFocus();
     }
     TimerFocus.stop();
-}
-
-void TAppMainWnd::TimerSaveTimer()
-{
-    // An analysis run clears the results and pumps events before its progress window is up, and a
-    // save or an open pumps events with the study half written or half read.
-    if (m_saveBusy != 0 || AnalysisRunning)
-        return;
-    if (!m_study.IsLoaded() || m_study.FileName().empty() || !IsStudyModified())
-        return;
-    // A tick that arrives while an operation pumps events (the progress window is up) or while a
-    // dialog is open would save a study in the middle of a change: it waits for the next tick.
-    if (m_progress->isVisible() || QApplication::activeModalWidget() != nullptr)
-        return;
-    SetStatusPanel(2, QStringLiteral("Сохранение исследования..."));
-    MenuSaveDataClick();
 }
 
 bool TAppMainWnd::event(QEvent* event)

@@ -1,5 +1,5 @@
-// Page hosting, the current position, the split between the page controls, the pages' closures
-// and the routing of keys to the visible pages.
+// The pages' closures, the position box of the tool bar, the split between the page controls and
+// the keys the window previews; the hosting of the pages themselves is TPageHost's.
 #include "shell/appmainwnd.h"
 
 #include <QApplication>
@@ -76,32 +76,25 @@ uint32_t TAppMainWnd::AssignedClosures(TPage page)
 
 void TAppMainWnd::AssignClosures(TPage page)
 {
-    TRootFrame* frame = m_frames[page];
+    TRootFrame* frame = Frame(page);
     const uint32_t which = AssignedClosures(page);
     TPageClosures& c = frame->Closures;
     if (which & cPosition)
         frame->OnPosition = [this](TRootFrame* f, int32_t p) { FramePositionChanged(f, p); };
     if (which & cModified)
         c.OnModified = [this](TRootFrame* f) { PageModified(f); };
+    // OnComplexesChanged: the page's beat edits go straight to the analysis controller
+    // (RerunAfterBeatEdit), which re-runs the rhythm analysis.
     if (which & cComplexesChanged)
-        c.OnComplexesChanged = [this](TRootFrame*, int quiet) {
-            if (AnalysisHooks.RerunRhythmAnalysis)
-                AnalysisHooks.RerunRhythmAnalysis(quiet != 0);
-        };
+        frame->BeatEditAnalysis = &m_analysis;
     if (which & cSelectionChanged)
         c.OnSelectionChanged = [this](TRootFrame*) {
-            if (AnalysisHooks.SelectionChanged)
-                AnalysisHooks.SelectionChanged();
+            if (auto* ecg = qobject_cast<TEcgFrame*>(Frame(EcgPage)))
+                ecg->SelectionChanged();
         };
     if (which & cRecluster)
         c.OnRecluster = [this](TRootFrame* f) {
-            m_progress->setWindowTitle(QStringLiteral("Анализ ЭКГ"));
-            m_progress->Setup(0, 0);
-            m_progress->BeginStep(QStringLiteral("Кластеризация"), 100, 1);
-            if (AnalysisHooks.BuildClusters)
-                AnalysisHooks.BuildClusters();
-            m_progress->Finish();
-            QCoreApplication::processEvents();
+            m_analysis.Recluster();
             if (f != nullptr)
                 f->Update();
             Modified = true;
@@ -117,125 +110,22 @@ void TAppMainWnd::AssignClosures(TPage page)
     if (which & cShowPage)
         c.OnShowPage = [this](TRootFrame* f, int kind) { ShowPageRequested(f, kind); };
     if (which & cRunAnalysis)
-        c.OnRunAnalysis = [this](TRootFrame*) {
-            if (AnalysisHooks.RunQuickAnalysis)
-                AnalysisHooks.RunQuickAnalysis();
-        };
+        c.OnRunAnalysis = [this](TRootFrame*) { RunQuickAnalysis(); };
     if (which & cShowComplexClass)
         c.OnShowComplexClass = [this](TRootFrame* f, int index) { ShowComplexClassRequested(f, index); };
     if (which & cSetStEtalon)
-        c.OnSetStEtalon = [this](TRootFrame*, int32_t sample) {
-            if (AnalysisHooks.SetStEtalon)
-                AnalysisHooks.SetStEtalon(sample);
-        };
-}
-
-TRootFrame* TAppMainWnd::FrameOfSheet(const QWidget* sheet) const
-{
-    for (int page = 0; page < PageCount; ++page)
-        if (m_sheets[page] == sheet)
-            return m_frames[page];
-    return nullptr;
-}
-
-void TAppMainWnd::ActivatePage(TPageControl* control, int index)
-{
-    if (index == -1)
-        index = control->currentIndex();
-    for (int i = 0; i < control->count(); ++i)
-        if (TRootFrame* frame = FrameOfSheet(control->widget(i)))
-            frame->SetActive(false);
-    TTabSheet* sheet = control->Sheet(index);
-    TRootFrame* frame = FrameOfSheet(sheet);
-    if (frame == nullptr)
-        return;
-    if (sheet->Tag != 0) {
-        frame->Rebuild();
-        sheet->Tag = 0;
-    }
-    frame->SetActive(true);
-}
-
-void TAppMainWnd::SetSheetsActive()
-{
-    for (TPageControl* control : { UpperPage, DownPage })
-        for (int i = 0; i < control->count(); ++i)
-            if (TRootFrame* frame = FrameOfSheet(control->widget(i)))
-                frame->SetActive(i == control->currentIndex());
-}
-
-void TAppMainWnd::StudyChanged(bool sameStudy)
-{
-    m_frames[NavPage]->Update();
-    // A new study shows all its leads; a re-analysis keeps the physician's choice.
-    if (auto* ecg = qobject_cast<TEcgFrame*>(m_frames[EcgPage]); ecg != nullptr && !sameStudy)
-        ecg->ResetLeadChecks();
-    m_frames[EcgPage]->Update();
-    m_switchingPages = true;
-    UpperPage->setCurrentIndex(0);
-    DownPage->setCurrentIndex(0);
-    m_switchingPages = false;
-    SetSheetsActive();
-    if (AppSettings().UnuseGray) {
-        const bool ecg = m_study.IsLoaded() && m_study.TimeBase().HasEcg();
-        for (int i = 1; i < UpperPage->count(); ++i)
-            UpperPage->setTabEnabled(i, ecg);
-        UpperPage->update();
-    }
-    QCoreApplication::processEvents();
-    for (TPage page : { CompPage, VioPage, EpisPage, VarPage, StPage, QtPage, TrendPage, NotePage })
-        m_frames[page]->Update();
-    UpdateCaptionAndCommands();
-    UpdateStatus();
-    SyncStudyLock();
-    for (TPageControl* control : { UpperPage, DownPage }) {
-        TTabSheet* sheet = control->ActiveSheet();
-        if (sheet != nullptr && sheet->Tag != 0) {
-            FrameOfSheet(sheet)->Rebuild();
-            sheet->Tag = 0;
-        }
-    }
-}
-
-void TAppMainWnd::ApplyColors(bool rebuild)
-{
-    for (int page = 0; page < PageCount; ++page)
-        m_frames[page]->ApplyColors(m_sheets[page]);
-    if (rebuild)
-        RebuildAllPages();
-}
-
-void TAppMainWnd::RebuildAllPages()
-{
-    for (int page = 0; page < PageCount; ++page) {
-        TPageControl* control = page < EcgPage ? UpperPage : DownPage;
-        if (control->ActiveSheet() == m_sheets[page])
-            m_frames[page]->Rebuild();
-        else
-            m_sheets[page]->Tag = 1;
-    }
-}
-
-void TAppMainWnd::SetPosition(int32_t position)
-{
-    if (position == m_currentPosition)
-        return;
-    const int32_t limit = TRootFrame::PositionLimit(m_study.TimeBase());
-    if (position >= limit)
-        position = limit - 1;
-    if (position < 0)
-        position = 0;
-    m_currentPosition = position;
-    ShowPositionTime();
-    for (int page = NavPage; page <= EcgPage; ++page)
-        m_frames[page]->SetPosition(position);
+        c.OnSetStEtalon = [](TRootFrame*, int32_t) {}; // no ST page takes an etalon yet
 }
 
 void TAppMainWnd::ShowPositionTime()
 {
-    if (!m_study.IsLoaded())
-        return;
-    Menus.ToolPosEdit->SetTime(SampleToDateTime(m_study.TimeBase(), m_currentPosition));
+    if (m_study.IsLoaded())
+        ShowPositionOnToolBar(CurrentPosition());
+}
+
+void TAppMainWnd::ShowPositionOnToolBar(int32_t position)
+{
+    Menus.ToolPosEdit->SetTime(SampleToDateTime(m_study.TimeBase(), position));
 }
 
 void TAppMainWnd::FramePositionChanged(TRootFrame*, int32_t position)
@@ -284,14 +174,6 @@ void TAppMainWnd::DnExpButtonClick()
     }
 }
 
-void TAppMainWnd::ShowUpperPage(int index)
-{
-    m_switchingPages = true;
-    UpperPage->setCurrentIndex(index);
-    m_switchingPages = false;
-    ActivatePage(UpperPage, -1);
-}
-
 void TAppMainWnd::PageModified(TRootFrame*)
 {
     Modified = true;
@@ -299,82 +181,34 @@ void TAppMainWnd::PageModified(TRootFrame*)
 
 void TAppMainWnd::EpisodesChanged(TRootFrame*)
 {
-    m_sheets[EpisPage]->Tag = 1;
+    m_pages.EpisodesChanged();
 }
 
 void TAppMainWnd::ShowViolationRequested(TRootFrame*, int violationType, int32_t)
 {
-    if (auto* violations = qobject_cast<TVioFrame*>(m_frames[VioPage]))
-        violations->ShowKindAt(violationType);
-    ShowUpperPage(VioPage);
+    m_pages.ShowViolation(violationType);
 }
 
 void TAppMainWnd::ShowComplexClassRequested(TRootFrame*, int complexIndex)
 {
-    auto* page = qobject_cast<TCompFrame*>(m_frames[CompPage]);
-    if (page != nullptr && m_research != nullptr && complexIndex >= 0
-        && complexIndex < m_research->Results->Complexes.Count())
-        page->ShowComplexClass(m_research->Results->Complexes[complexIndex]);
-    ShowUpperPage(CompPage);
+    m_pages.ShowComplexClass(complexIndex);
 }
 
 void TAppMainWnd::ShowPageRequested(TRootFrame*, int pageKind)
 {
-    if (pageKind + 1 < 0 || pageKind + 1 > TrendPage)
-        return;
-    // The complexes, violations and ST pages also go to the navigator's current event row.
-    constexpr int pacedRow = 20;
-    const auto* navigator = qobject_cast<TNavFrame*>(m_frames[NavPage]);
-    const int row = navigator != nullptr ? navigator->CurrentEventRow() : -1;
-    auto* complexes = qobject_cast<TCompFrame*>(m_frames[CompPage]);
-    if (pageKind == 0 && row == pacedRow && complexes != nullptr) {
-        complexes->ShowClass(formats::ComplexClassPaced);
-        const TComplex* here = m_research != nullptr ? m_research->Results->FindComplex(m_currentPosition) : nullptr;
-        if (here != nullptr && here->Class == formats::ComplexClassPaced)
-            complexes->ShowComplexClass(here);
-    }
-    auto* violations = qobject_cast<TVioFrame*>(m_frames[VioPage]);
-    if (pageKind == 1 && row >= 1 && row <= 18 && violations != nullptr)
-        violations->ShowKindAt(NavRowType(row));
-    ShowUpperPage(pageKind + 1);
-}
-
-void TAppMainWnd::StChanged()
-{
-    for (TPage page : { NavPage, TrendPage }) {
-        if (UpperPage->ActiveSheet() == m_sheets[page])
-            m_frames[page]->Rebuild();
-        else
-            m_sheets[page]->Tag = 1;
-    }
-}
-
-void TAppMainWnd::QtChanged()
-{
-    if (UpperPage->ActiveSheet() == m_sheets[TrendPage])
-        m_frames[TrendPage]->Rebuild();
-    else
-        m_sheets[TrendPage]->Tag = 1;
+    m_pages.ShowPage(pageKind);
 }
 
 void TAppMainWnd::FormKeyDown(QKeyEvent* event)
 {
-    if (m_study.IsLoaded() && m_study.TimeBase().HasEcg()) {
-        TTabSheet* upper = UpperPage->ActiveSheet();
-        for (TPage page : { CompPage, VioPage, StPage, QtPage })
-            if (upper == m_sheets[page])
-                m_frames[page]->MainKeyDown(event);
-        if (DownPage->ActiveSheet() == m_sheets[EcgPage])
-            m_frames[EcgPage]->MainKeyDown(event);
-    }
+    m_pages.KeyDown(event);
     if (event->key() == Qt::Key_Alt)
         RepaintButtonControls(this);
 }
 
 void TAppMainWnd::FormKeyUp(QKeyEvent* event)
 {
-    for (TPage page : { StPage, QtPage, EcgPage })
-        m_frames[page]->MainKeyUp(event);
+    m_pages.KeyUp(event);
 }
 
 bool TAppMainWnd::eventFilter(QObject* watched, QEvent* event)

@@ -1,6 +1,7 @@
-// The analysis, view and set-up commands of the main window: undo of the last beat edit, the
-// baseline switch, the 12-lead view of the lead-conversion library, the screening results, the
-// episode set-up, and the legend, appearance, data folders, About and update windows.
+// The menu and tool-bar commands of the main window connected to their entries, and the view and
+// set-up commands it runs itself: the baseline switch, the 12-lead view of the lead-conversion
+// library, the screening results, the episode set-up, and the legend, appearance, data folders,
+// About and update windows.
 #include "shell/appmainwnd.h"
 
 #include <map>
@@ -9,6 +10,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QMenu>
 
 #include "dialogs/aboutwnd.h"
 #include "dialogs/appearwnd.h"
@@ -75,9 +78,29 @@ int32_t SubPageOf(const TRootFrame* frame)
 
 } // namespace
 
-void TAppMainWnd::ConnectStudyRecorderViewCommands()
+void TAppMainWnd::ConnectCommands()
 {
     const std::pair<QAction*, void (TAppMainWnd::*)()> commands[] = {
+        { Menus.MenuSaveData, &TAppMainWnd::MenuSaveDataClick },
+        { Menus.MenuCloseData, &TAppMainWnd::MenuCloseDataClick },
+        { Menus.MenuOpenAllRsh, &TAppMainWnd::MenuOpenAllRshClick },
+        { Menus.MenuCloseApp, &TAppMainWnd::MenuCloseAppClick },
+        { Menus.MenuRunAnalysis, &TAppMainWnd::MenuRunAnalysisClick },
+        { Menus.MenuEcgParam, &TAppMainWnd::MenuEcgParamClick },
+        { Menus.MenuUtilsSetup, &TAppMainWnd::MenuUtilsSetupClick },
+        { Menus.MenuPreviewReport, &TAppMainWnd::MenuPreviewReportClick },
+        { Menus.MenuPrintReport, &TAppMainWnd::MenuPrintReportClick },
+        { Menus.MenuSaveReport, &TAppMainWnd::MenuSaveReportClick },
+        { Menus.MenuLoadReport, &TAppMainWnd::MenuLoadReportClick },
+        { Menus.MenuReportCast, &TAppMainWnd::MenuReportCastClick },
+        { Menus.MenuExportData, &TAppMainWnd::MenuExportDataClick },
+        { Menus.MenuEmailData, &TAppMainWnd::MenuEmailDataClick },
+        { Menus.MenuSendReport, &TAppMainWnd::MenuSendReportClick },
+        { Menus.ToolGotoButton, &TAppMainWnd::ToolGotoButtonClick },
+        { Menus.MenuPrintDiary, &TAppMainWnd::MenuPrintDiaryClick },
+        { Menus.MenuPluginsSetup, &TAppMainWnd::MenuPluginsSetupClick },
+        { Menus.MenuHIS, &TAppMainWnd::MenuHISClick },
+        { Menus.MenuSendToHIS, &TAppMainWnd::MenuSendToHISClick },
         { Menus.MenuOpenData, &TAppMainWnd::MenuOpenDataClick },
         { Menus.MenuDeleteData, &TAppMainWnd::MenuDeleteDataClick },
         { Menus.MenuPatientData, &TAppMainWnd::MenuPatientDataClick },
@@ -106,30 +129,12 @@ void TAppMainWnd::ConnectStudyRecorderViewCommands()
     };
     for (const auto& [action, handler] : commands)
         connect(action, &QAction::triggered, this, [this, handler = handler] { (this->*handler)(); });
-}
-
-void TAppMainWnd::MenuUndoClick()
-{
-    TResearch* study = OpenResearch();
-    if (study == nullptr || study->Results->Journal.Undo().empty())
-        return;
-    std::int32_t restored = -1;
-    {
-        TBusyCursor busy;
-        QCoreApplication::processEvents();
-        restored = study->Results->UndoLastEdit();
-        study->Selection->IntervalsFromComplexes();
-    }
-    RerunRhythmAnalysis(false);
-    // Without the ECG page the strip is the current position alone.
-    std::int32_t first = CurrentPosition();
-    std::int32_t last = CurrentPosition();
-    if (const auto* ecg = qobject_cast<const TEcgFrame*>(m_frames[EcgPage])) {
-        first = ecg->StripPainter()->FirstVisible;
-        last = ecg->StripPainter()->LastVisible;
-    }
-    if (UndoMovesView(restored, first, last))
-        SetPosition(restored);
+    connect(Menus.ToolProfileBox, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (index >= 0)
+            MenuProfilesClick(true, index);
+    });
+    connect(Menus.MenuAnalysis, &QMenu::aboutToShow, this, [this] { MenuAnalysisClick(); });
+    connect(Menus.MenuReport, &QMenu::aboutToShow, this, [this] { MenuReportClick(); });
 }
 
 void TAppMainWnd::MenuFlatBaseClick()
@@ -173,10 +178,10 @@ void TAppMainWnd::MenuEcg12Click()
             study->Results->InvalidateSt();
             study->Results->InvalidateQt();
         } else {
-            m_frames[NavPage]->Update();
-            if (auto* ecg = qobject_cast<TEcgFrame*>(m_frames[EcgPage]))
+            Frame(NavPage)->Update();
+            if (auto* ecg = qobject_cast<TEcgFrame*>(Frame(EcgPage)))
                 ecg->ResetLeadChecks();
-            m_frames[EcgPage]->Update();
+            Frame(EcgPage)->Update();
             UpdateCaptionAndCommands();
             UpdateStatus();
         }
@@ -205,10 +210,7 @@ void TAppMainWnd::MenuEpisodeSetupClick()
             results.Violates, results.Complexes, results.HeartRateSettings(), results.SignalLength());
         Modified = true;
     }
-    if (UpperPage->ActiveSheet() == m_sheets[EpisPage])
-        m_frames[EpisPage]->Rebuild();
-    else
-        m_sheets[EpisPage]->Tag = 1;
+    m_pages.RebuildWhenShown(EpisPage);
 }
 
 void TAppMainWnd::MenuShowLegendClick()

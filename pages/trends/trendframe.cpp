@@ -868,8 +868,7 @@ void TTrendFrame::HystoChartDblClick(const QPoint& at)
 
 void TTrendFrame::CompViewChanged()
 {
-    if (Closures.OnComplexesChanged)
-        Closures.OnComplexesChanged(this, 0);
+    RerunAfterBeatEdit(false);
 }
 
 // ---- settings and events ---------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include "compstudy.h"
 #include "foundation/appsettings.h"
 #include "study/recognize/beats/selector.h"
+#include "beateditrecorder.h"
 
 namespace {
 
@@ -44,7 +45,8 @@ protected:
             beforeEdits += on ? 1 : 0;
             editing = on;
         };
-        model.OnComplexesChanged = [this] {
+        model.BeatEdits = &reruns;
+        reruns.Call = [this](int) {
             ++changes;
             clusters().Sort();
             model.Rebuild();
@@ -90,6 +92,7 @@ protected:
     testsupport::BuiltStudy built { testsupport::TwoMinutes() };
     TAppSettings settings;
     TCompModel model { *built.Study, settings };
+    BeatEditRecorder reruns;
     std::vector<std::string> questions;
     bool answer = true;
     int changes = 0;

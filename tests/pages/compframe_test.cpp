@@ -40,6 +40,7 @@
 #include "render/smallview.h"
 #include "study/recognize/beats/selector.h"
 #include "support/widgetevents.h"
+#include "beateditrecorder.h"
 
 namespace {
 
@@ -107,6 +108,7 @@ protected:
     testsupport::BuiltStudy built { testsupport::TwoMinutes() };
     TAppSettings settings;
     TColorTable colors;
+    BeatEditRecorder reruns;
     std::unique_ptr<TCompFrame> frame;
 };
 
@@ -274,8 +276,8 @@ protected:
         auto timer = std::make_unique<componenttest::FakeTimer>();
         selectTimer = timer.get();
         frame->SetSelectTimer(std::move(timer));
-        frame->Closures.OnComplexesChanged = [this](TRootFrame* f, int quiet) {
-            EXPECT_EQ(f, frame.get());
+        frame->BeatEditAnalysis = &reruns;
+        reruns.Call = [this](int quiet) {
             EXPECT_EQ(quiet, 0);
             ++complexesChanged;
             clusters().Sort();

@@ -29,6 +29,7 @@
 #include "study/recognize/beats/selector.h"
 #include "support/studybuilder.h"
 #include "support/widgetevents.h"
+#include "beateditrecorder.h"
 
 namespace {
 
@@ -116,6 +117,7 @@ protected:
     TAppSettings settings;
     TColorTable colors;
     ScaleAnswer scaleDialog;
+    BeatEditRecorder reruns;
     std::unique_ptr<TEcgFrame> frame;
 };
 
@@ -416,7 +418,8 @@ TEST_F(EcgFrameTest, ModifierKeysStartAndEndTheTools)
 TEST_F(EcgFrameTest, AHeaderMarkDraggedMovesTheComplexAndTellsTheMainWindow)
 {
     std::vector<int> fired;
-    frame->Closures.OnComplexesChanged = [&](TRootFrame*, int quiet) { fired.push_back(quiet); };
+    reruns.Call = [&](int quiet) { fired.push_back(quiet); };
+    frame->BeatEditAnalysis = &reruns;
     const TComplex& beat = middleBeat();
     const std::int32_t index = beats().IndexOf(&beat);
     const std::int32_t before = beat.Position;
@@ -515,7 +518,8 @@ protected:
     void SetUp() override
     {
         EcgFrameTest::SetUp();
-        frame->Closures.OnComplexesChanged = [this](TRootFrame*, int quiet) { quiets.push_back(quiet); };
+        reruns.Call = [this](int quiet) { quiets.push_back(quiet); };
+        frame->BeatEditAnalysis = &reruns;
     }
     void TearDown() override
     {

@@ -12,6 +12,7 @@
 #include "platform/core/bytes.h"
 #include "study/recognize/beats/selector.h"
 #include "viostudy.h"
+#include "beateditrecorder.h"
 
 using viotest::kHourSamples;
 using viotest::VioStudy;
@@ -58,7 +59,8 @@ protected:
     {
         s.Beats(1000, 100'000, 200);
         s.Sorted();
-        corrections.OnComplexesChanged = [this](int quiet) {
+        corrections.BeatEdits = &reruns;
+        reruns.Call = [this](int quiet) {
             quiets.push_back(quiet);
             rhythm.Run(s.Results());
             if (quiet == 0)
@@ -113,6 +115,7 @@ protected:
     VioStudy s { kHourSamples };
     TVioModel model { *s.Study };
     TVioCorrections corrections { model };
+    BeatEditRecorder reruns;
     ScriptedRhythm rhythm;
     std::vector<int> quiets;
     std::vector<std::string> events;
@@ -130,7 +133,7 @@ TEST_F(VioCorrectTest, VentricularToSupraventricularExtrasystolesSetUserEventsWh
     ASSERT_EQ(OfType(formats::ViolateVentricularExtrasystole).size(), 3u);
     rhythm.Supra = { 20'000 }; // the re-run finds this one itself
     std::vector<std::size_t> atQuietRun;
-    corrections.OnComplexesChanged = [&](int quiet) {
+    reruns.Call = [&](int quiet) {
         quiets.push_back(quiet);
         rhythm.Run(s.Results());
         atQuietRun.push_back(OfType(formats::ViolateSupraventricularExtrasystole).size());
@@ -180,7 +183,7 @@ TEST_F(VioCorrectTest, ArtefactsOnPausesInsertOneArtefactSpanningEachPause)
     model.Update(0);
     model.ShowKindAt(formats::ViolatePause, 0);
     model.Grid.SelectAll();
-    corrections.OnComplexesChanged = [this](int quiet) { quiets.push_back(quiet); };
+    reruns.Call = [this](int quiet) { quiets.push_back(quiet); };
     EXPECT_FALSE(corrections.NormalOffered()) << "never on pauses";
     corrections.ChangeSelectedKind(vio::TargetArtefact);
 
@@ -230,7 +233,7 @@ TEST_F(VioCorrectTest, NormalComplexesOnSupraventricularBigeminyDeleteItsExtrasy
     model.Update(0);
     model.ShowKindAt(formats::ViolateSupraventricularBigeminy, 0);
     model.Grid.SelectAll();
-    corrections.OnComplexesChanged = [this](int quiet) { quiets.push_back(quiet); };
+    reruns.Call = [this](int quiet) { quiets.push_back(quiet); };
     corrections.ChangeSelectedKind(vio::TargetNormal);
     EXPECT_EQ(OfType(formats::ViolateSupraventricularBigeminy).size(), 1u);
     const std::vector<TViolate> left = OfType(formats::ViolateSupraventricularExtrasystole);
@@ -251,7 +254,7 @@ TEST_F(VioCorrectTest, TrigeminyWalksItsPatternFromEachEventsFirstComplex)
     model.ShowKindAt(formats::ViolateUserEvent, 0);
     model.Grid.SelectAll();
     EXPECT_FALSE(corrections.IsTargetAllowed(4)) << "not offered from undetermined events, still done";
-    corrections.OnComplexesChanged = [this](int quiet) { quiets.push_back(quiet); };
+    reruns.Call = [this](int quiet) { quiets.push_back(quiet); };
     corrections.ChangeSelectedKind(4);
     const std::string expected[] = { "VNNVN", "VNNV" };
     const std::int32_t starts[] = { 20'000, 40'000 };
@@ -278,7 +281,7 @@ TEST_F(VioCorrectTest, DeletingVentricularCoupletsTurnsTheirComplexesUndetermine
     Analyse(1);
     // The scripted quiet re-run still sees a ventricular extrasystole where a 'V' was.
     std::size_t leftAtFinal = 99;
-    corrections.OnComplexesChanged = [&](int quiet) {
+    reruns.Call = [&](int quiet) {
         quiets.push_back(quiet);
         if (quiet == 0) {
             leftAtFinal = OfType(formats::ViolateVentricularExtrasystole).size();
@@ -308,7 +311,7 @@ TEST_F(VioCorrectTest, DeletingSupraventricularCoupletsOnlyDeletesTheEventsAfter
     model.Update(0);
     model.ShowKindAt(formats::ViolateSupraventricularCouplet, 0);
     model.Grid.SelectAll();
-    corrections.OnComplexesChanged = [this](int quiet) { quiets.push_back(quiet); };
+    reruns.Call = [this](int quiet) { quiets.push_back(quiet); };
     answer = false;
     EXPECT_FALSE(corrections.DeleteSelected());
     EXPECT_EQ(asked, 1);

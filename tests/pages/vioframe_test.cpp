@@ -40,6 +40,7 @@
 #include "pages/viotrendgrid.h"
 #include "render/trendview.h"
 #include "viostudy.h"
+#include "beateditrecorder.h"
 
 using testsupport::Snapshot;
 
@@ -788,7 +789,9 @@ TEST_F(VioFrameTest, KindBoxMenusAndDropOfferTheAllowedKinds)
     m_answer = false;
     const int before = frame->Model().KindCount(0);
     int changes = 0;
-    frame->Closures.OnComplexesChanged = [&](TRootFrame*, int) { ++changes; };
+    BeatEditRecorder reruns;
+    reruns.Call = [&](int) { ++changes; };
+    frame->BeatEditAnalysis = &reruns;
     frame->DeleteButton->click();
     ASSERT_EQ(m_questions.size(), 1u);
     EXPECT_EQ(m_questions[0], "Удалить все выделенные нарушения?");

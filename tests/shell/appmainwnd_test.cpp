@@ -24,6 +24,7 @@
 #include "dialogs/repcastwnd.h"
 #include "pages/rootframe.h"
 #include "pages/tabsheet.h"
+#include "reports/report.h"
 #include "shell/pagecontrol.h"
 #include "fakestudy.h"
 
@@ -530,7 +531,8 @@ TEST_F(MainWndTest, ClosuresAreAssignedAsTheTableSays)
     auto* note = wnd->Frame(TAppMainWnd::NotePage);
     EXPECT_FALSE(note->OnPosition);
     EXPECT_TRUE(note->Closures.OnModified);
-    EXPECT_FALSE(note->Closures.OnComplexesChanged);
+    EXPECT_EQ(note->BeatEditAnalysis, nullptr);
+    EXPECT_NE(wnd->Frame(TAppMainWnd::EcgPage)->BeatEditAnalysis, nullptr);
     auto* nav = wnd->Frame(TAppMainWnd::NavPage);
     EXPECT_TRUE(nav->Closures.OnShowPage);
     EXPECT_FALSE(nav->Closures.OnModified);

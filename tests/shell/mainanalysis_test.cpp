@@ -265,7 +265,7 @@ TEST_F(MainAnalysisTest, SyntheticRecordingIsAnalysedSavedAndReopenedToTheSameBe
 
     // The navigator's quick run asks first; Нет leaves the analysis as it is.
     const AnalysisSnapshot original = AnalysisSnapshot::Of(m_study);
-    wnd->AnalysisHooks.RunQuickAnalysis();
+    wnd->RunQuickAnalysis();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("Автоматический анализ исследования уже выполнен. ")));
     EXPECT_EQ(m_study.Results->Complexes.Count(), found);
@@ -275,7 +275,7 @@ TEST_F(MainAnalysisTest, SyntheticRecordingIsAnalysedSavedAndReopenedToTheSameBe
     // both edits go to the journal that the reopened study replays.
     ASSERT_FALSE(m_study.Results->Violates.Single.empty());
     m_study.Results->DeleteComplex(found / 2);
-    wnd->AnalysisHooks.RerunRhythmAnalysis(false);
+    wnd->Frame(TAppMainWnd::EcgPage)->RerunAfterBeatEdit(false);
     const std::size_t events = m_study.Results->Violates.Single.size();
     m_study.Results->Violates.DeleteViolate(0);
     EXPECT_TRUE(wnd->IsStudyModified());
@@ -309,7 +309,7 @@ TEST_F(MainAnalysisTest, SyntheticRecordingIsAnalysedSavedAndReopenedToTheSameBe
     // Да to the quick run's question analyses the whole recording again.
     boxes.clear();
     reply = kMrYes;
-    wnd->AnalysisHooks.RunQuickAnalysis();
+    wnd->RunQuickAnalysis();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_TRUE(boxes[0].contains(QStringLiteral("будут потеряны корректировки, внесенные врачом")));
     EXPECT_FALSE(wnd->AnalysisRunning);

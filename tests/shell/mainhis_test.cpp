@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 namespace {
 
 const QString kSuccessBox = QStringLiteral("Передача в ГИС: Отчет по текущему исследованию успешно передан в ГИС");
-const QString kHl7Failure = QStringLiteral("Ошибка: Не удалось установить связь с сервером ГИС по сетевому протоколу "
+const QString kHl7FailureBox = QStringLiteral("Ошибка: Не удалось установить связь с сервером ГИС по сетевому протоколу "
                                            "HL7\nПроверьте настройки параметров интеграции в ГИС");
 const QString kOverwriteQuestion = QStringLiteral("Предупреждение: В папке интерфейса GDT содержится отчет, еще не "
                                                   "принятый в ГИС. Перезаписать его?");
@@ -128,14 +128,14 @@ TEST_F(MainHisSendTest, WithOnlyASharedFolderThePdfAndTheEdfLandUnderTheExportNa
 TEST_F(MainHisSendTest, AnHl7ServerIsWaitedForAndReportedAsNotReached)
 {
     AppSettings().HL7Param.ServerAddress = { 10, 0, 0, 1 };
-    EXPECT_EQ(Send(), std::vector<QString> { kHl7Failure });
+    EXPECT_EQ(Send(), std::vector<QString> { kHl7FailureBox });
     EXPECT_EQ(waits, std::vector<int> { 5000 });
 
     // With the GDT result written the failure says so.
     UseGdtFolder(path("gdt"));
     EXPECT_EQ(Send(),
         std::vector<QString> {
-            kHl7Failure + QStringLiteral("\nОтчет успешно передан в ГИС по файловому протоколу GDT") });
+            kHl7FailureBox + QStringLiteral("\nОтчет успешно передан в ГИС по файловому протоколу GDT") });
     EXPECT_EQ(ReadText(path("gdt/WS01HIS.PDF")).substr(0, 5), "%PDF-");
     const std::string result = ReadText(path("gdt/WS01HIS.GDT"));
     EXPECT_NE(result.find(GdtAddLine("6305", path("gdt/WS01HIS.PDF"))), std::string::npos) << result;

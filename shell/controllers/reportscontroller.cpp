@@ -1,11 +1,9 @@
-// The report commands of the main window: preview, print, save as a file, load from a file and
-// the report structure, each handing over to the study's report set once the ST and QT results
-// are up to date. The report set's routines report their own failures.
-#include "shell/appmainwnd.h"
+#include "shell/controllers/reportscontroller.h"
 
 #include "study/research/research.h"
-#include "study/research/studynames.h"
+#include "dialogs/repcastwnd.h"
 #include "pages/common/reviewform.h"
+#include "reports/report.h"
 #include "shell/reportfiles.h"
 #include "shell/studycommands.h"
 
@@ -26,33 +24,41 @@ constexpr const char* kLoadReportFilter = "Совместимые форматы
 
 } // namespace
 
-void TAppMainWnd::BringStQtResultsUpToDate()
+TReportsController::TReportsController(
+    IStudyCommands& study, TResearch* research, IReportsHost& host, IProgress* progress, gui::PrinterSeam& printers)
+    : m_study(study)
+    , m_research(research)
+    , m_host(host)
+{
+    TReportEnvironment environment;
+    environment.Study = research;
+    environment.Progress = progress;
+    m_report = std::make_unique<TReport>(std::move(environment), printers, ProgramReportMessages());
+    m_report->ShowReportStructure = [this] {
+        TRepCastWnd dialog(ReportOptions, m_host.Store(), m_host.DialogParent());
+        dialog.HideItemsNotOffered([this](bool TReportOptions::*page) { return m_report->Offers(page); });
+        return m_host.ExecModal(dialog) == 1;
+    };
+}
+
+TReportsController::~TReportsController() = default;
+
+void TReportsController::BringStQtResultsUpToDate()
 {
     if (m_research == nullptr || !m_study.IsLoaded())
         return;
     TBusyCursor busy;
     if (m_study.StPending()) {
         m_research->Results->AnalyzeSt();
-        StChanged();
+        m_host.StChanged();
     }
     if (m_study.QtPending()) {
         m_research->Results->AnalyzeQt();
-        QtChanged();
+        m_host.QtChanged();
     }
 }
 
-std::string TAppMainWnd::StudyDisplayName() const
-{
-    return m_research != nullptr ? MakeDisplayName(*m_research->Patient, m_research->Kind, m_research->StartTime)
-                                 : std::string();
-}
-
-FileDialogShow TAppMainWnd::FileDialog() const
-{
-    return ShowFileDialog ? ShowFileDialog : FileDialogShow(ShowQtFileDialog);
-}
-
-void TAppMainWnd::MenuPreviewReportClick()
+void TReportsController::Preview()
 {
     BringStQtResultsUpToDate();
     {
@@ -60,37 +66,38 @@ void TAppMainWnd::MenuPreviewReportClick()
         // is prepared.
         const TBusyCursor busy;
     }
-    m_report->Preview(this);
+    m_report->Preview(m_host.DialogParent());
 }
 
-void TAppMainWnd::MenuPrintReportClick()
+void TReportsController::Print()
 {
     BringStQtResultsUpToDate();
-    m_report->Print(this);
+    m_report->Print(m_host.DialogParent());
 }
 
-void TAppMainWnd::MenuSaveReportClick()
+void TReportsController::SaveToFile()
 {
     BringStQtResultsUpToDate();
-    std::string fileName = StudyDisplayName();
+    std::string fileName = StudyDisplayName(m_research);
     std::string filter = kSaveReportFilter;
     if (m_report->JsonExport)
         filter += kSaveReportJsonFilter;
-    if (!ExecuteFileDialog(this, fileName, filter, "pdf", kSaveReportTitle, "", true, Store(), FileDialog()))
+    if (!ExecuteFileDialog(m_host.DialogParent(), fileName, filter, "pdf", kSaveReportTitle, "", true, m_host.Store(),
+            m_host.FileDialog()))
         return;
     ExportReportFile(*m_report, fileName);
 }
 
-void TAppMainWnd::MenuLoadReportClick()
+void TReportsController::LoadFromFile()
 {
     std::string fileName;
-    if (!ExecuteFileDialog(
-            this, fileName, kLoadReportFilter, "pdf", kLoadReportTitle, "", false, Store(), FileDialog()))
+    if (!ExecuteFileDialog(m_host.DialogParent(), fileName, kLoadReportFilter, "pdf", kLoadReportTitle, "", false,
+            m_host.Store(), m_host.FileDialog()))
         return;
-    m_report->OpenReportFile(fileName, this);
+    m_report->OpenReportFile(fileName, m_host.DialogParent());
 }
 
-void TAppMainWnd::MenuReportCastClick()
+void TReportsController::ShowStructure()
 {
     m_report->ShowReportStructure();
 }

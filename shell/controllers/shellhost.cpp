@@ -1,0 +1,17 @@
+#include "shell/controllers/shellhost.h"
+
+#include "foundation/progress.h"
+#include "study/research/research.h"
+#include "study/research/studynames.h"
+
+std::string StudyDisplayName(const TResearch* research)
+{
+    return research != nullptr ? MakeDisplayName(*research->Patient, research->Kind, research->StartTime)
+                               : std::string();
+}
+
+void FinishProgress(IProgress& progress)
+{
+    if (progress.Visible())
+        progress.Finish();
+}

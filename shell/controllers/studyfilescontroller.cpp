@@ -1,0 +1,398 @@
+#include "shell/controllers/studyfilescontroller.h"
+
+#include <QApplication>
+
+#include "platform/core/codepage.h"
+#include "foundation/cdburn.h"
+#include "foundation/fileutils.h"
+#include "foundation/progress.h"
+#include "study/analysis/studyopenflow.h"
+#include "study/import/importhub.h"
+#include "study/research/fragmentstudy.h"
+#include "study/research/research.h"
+#include "study/research/studyopen.h"
+#include "study/research/studysave.h"
+#include "dialogs/labelswnd.h"
+#include "dialogs/messagewnd.h"
+#include "dialogs/openrshwnd.h"
+#include "dialogs/patdatawnd.h"
+#include "pages/common/reviewform.h"
+#include "shell/commandrules.h"
+#include "shell/studycommands.h"
+#include "shell/studyexporting.h"
+
+namespace {
+
+constexpr const char* kImportTitle = "Импорт результатов исследования";
+constexpr const char* kImportFilter
+    = "Файлы исследований (*.rsh)|*.rsh|Архивы с файлами исследований (*.zip)|*.zip|Файлы протоколов "
+      "(*.pcp)|*.pcp|Файлы ЭКГ (*.ecg)|*.ecg|Файлы в формате EDF и BDF (*.edf, *.bdf)|*.edf;*.bdf|Файлы в "
+      "формате WFDB (*.hea, *.dat)|*.hea;*.dat|Файлы в формате AHA (*.ano)|*.ano|Файлы Alive Technologies "
+      "(*.ats)|*.ats|Файлы Альтоника (*.bin)|*.bin|Все совместимые "
+      "форматы|*.pcp;*.ecg;*.ano;*.hea;*.edf;*.bdf;*.ats;*.bin;*.zip|Все файлы (*.*)|*.*";
+constexpr const char* kExportTitle = "Экспорт результатов исследования";
+constexpr const char* kExportFilter = "Файлы исследования (*.rsh)|*.rsh|Архив с файлами исследования (*.zip)|*.zip|"
+                                      "Файлы ЭКГ в формате EDF (*.edf)|*.edf|";
+
+// The hourglass for the span of a command.
+class WaitCursor
+{
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+} // namespace
+
+TStudyFilesController::TStudyFilesController(IStudyCommands& study, TResearch* research, IStudyFilesHost& host)
+    : m_study(study)
+    , m_research(research)
+    , m_host(host)
+{
+}
+
+TResearch* TStudyFilesController::openResearch() const
+{
+    return m_research != nullptr && m_research->Loaded ? m_research : nullptr;
+}
+
+void TStudyFilesController::showError(const std::string& text)
+{
+    m_host.ShowMessage(QString::fromStdString(text), QStringLiteral("Ошибка"), 1);
+}
+
+bool TStudyFilesController::IsStudyModified() const
+{
+    return Modified || (m_study.IsLoaded() && m_study.HasUndoEdits());
+}
+
+bool TStudyFilesController::QuerySaveStudy()
+{
+    // A study open for reading only cannot be saved: its changes are given up without a question.
+    if (!IsStudyModified() || StudyReadOnly())
+        return true;
+    const int answer = m_host.ShowMessage(
+        QStringLiteral("Текущее исследование не сохранено. Сохранить исследование?"), QStringLiteral("Предупреждение"), 4);
+    if (answer == kMrYes) {
+        // A study whose save failed or was declined is not given up.
+        return SaveStudy();
+    }
+    return answer == kMrNo;
+}
+
+void TStudyFilesController::SyncStudyLock()
+{
+    // The study's name is its files' common base: the lock is the study file's.
+    std::string file = m_study.IsLoaded() ? m_study.FileName() : std::string();
+    if (!file.empty() && core::ToLowerUtf8(ExtractFileExt(file)) != ".rsh")
+        file += ".rsh";
+    if (file.empty()) {
+        m_studyLock.Release();
+        m_readOnlyStudy.clear();
+        return;
+    }
+    if (file == m_studyLock.StudyFile() || file == m_readOnlyStudy)
+        return;
+    m_readOnlyStudy.clear();
+    if (m_studyLock.Take(file) == TStudyLock::State::HeldElsewhere) {
+        m_readOnlyStudy = file;
+        m_host.ShowMessage(QStringLiteral("Исследование открыто в другой копии программы. Здесь оно открыто только "
+                                          "для просмотра: изменения в нем не будут сохранены."),
+            QStringLiteral("Предупреждение"), 2);
+    }
+}
+
+bool TStudyFilesController::SaveStudy()
+{
+    if (!m_study.IsLoaded())
+        return false;
+    if (StudyReadOnly()) {
+        // Saving would replace what the other program keeps of its own work.
+        showError("Исследование открыто в другой копии программы и не может быть сохранено");
+        return false;
+    }
+    const BusyMark busy(m_busy);
+    WaitCursor wait;
+    QCoreApplication::processEvents();
+    if (m_study.FileName().empty() && m_study.DefaultFileExists()) {
+        const int answer
+            = m_host.ShowMessage(QStringLiteral("Данное исследование уже существует в базе данных. Перезаписать?"),
+                QStringLiteral("Предупреждение"), 3);
+        if (answer != kMrYes)
+            return false;
+    }
+    const bool stPending = m_study.StPending();
+    const bool qtPending = m_study.QtPending();
+    const int code = m_study.Save();
+    FinishProgress(m_host.ProgressSink());
+    if (stPending)
+        m_host.StChanged();
+    if (qtPending)
+        m_host.QtChanged();
+    if (code == 0) {
+        Modified = false;
+        SyncStudyLock(); // a study saved for the first time has its file now
+        // The folder may be one the user never chose (the default below the XDG data folder).
+        m_host.SetStatusPanel(0,
+            QStringLiteral("Исследование сохранено в папке %1")
+                .arg(QString::fromStdString(ExtractFilePath(m_study.FileName()))));
+        return true;
+    }
+    showError(StudySaveErrorText(code, false));
+    return false;
+}
+
+void TStudyFilesController::AutoSave()
+{
+    // An analysis run clears the results and pumps events before its progress window is up, and a
+    // save or an open pumps events with the study half written or half read.
+    if (m_busy != 0 || m_host.AnalysisUnderWay())
+        return;
+    if (!m_study.IsLoaded() || m_study.FileName().empty() || !IsStudyModified())
+        return;
+    // A tick that arrives while an operation pumps events (the progress window is up) or while a
+    // dialog is open would save a study in the middle of a change: it waits for the next tick.
+    if (m_host.ProgressSink().Visible() || m_host.ModalDialogOpen())
+        return;
+    m_host.SetStatusPanel(2, QStringLiteral("Сохранение исследования..."));
+    SaveStudy();
+}
+
+void TStudyFilesController::CloseStudy()
+{
+    if (!m_study.IsLoaded() || !QuerySaveStudy())
+        return;
+    CloseStudyQuietly();
+}
+
+void TStudyFilesController::CloseStudyQuietly()
+{
+    m_study.Clear();
+    m_host.SetPosition(0);
+    m_host.StudyChanged(false);
+    Modified = false;
+}
+
+bool TStudyFilesController::OpenStudy(const QString& path, bool askPatientData)
+{
+    if (m_research == nullptr || m_host.AnalysisRun() == nullptr)
+        return false;
+    const BusyMark busy(m_busy);
+    const std::string file = path.toStdString();
+    // Opened again, a study held elsewhere is looked at afresh: its other program may have ended.
+    m_readOnlyStudy.clear();
+    TOpenStudyHost host;
+    host.Open = [](TResearch& study, const std::string& name) {
+        // Opening replaces the study whatever the file turns out to be; the import alone would
+        // keep a loaded study for a file it does not take.
+        study.Clear();
+        if (OpenFile(study, name, FileOperationImport))
+            study.DerivedStale = true; // the file's own beats: their classes and episodes are made here
+        return study.LastError;
+    };
+    host.ProcessMessages = [] { QCoreApplication::processEvents(); };
+    host.SetModified = [this](bool modified) { Modified = modified; };
+    host.SetPosition = [this](int32_t position) { m_host.SetPosition(position); };
+    host.StudyChanged = [this](bool recalc) { m_host.StudyChanged(recalc); };
+    host.ShowError = [this, &file](const std::string& text) {
+        // The importer's own account first (why a record is refused, which converter is
+        // missing), then the common text of the code, then a plain one for a code without text.
+        QString message = QString::fromStdString(ImportStatusMessage(m_research->LastError, file));
+        if (message.isEmpty())
+            message = QString::fromStdString(text);
+        if (message.isEmpty())
+            message = QStringLiteral("Ошибка открытия файла ") + QString::fromStdString(ExtractFileName(file));
+        m_host.ShowMessage(message, QStringLiteral("Ошибка"), 1);
+    };
+    host.ShowPatientData = [this](const std::string& name) {
+        {
+            TPatDataWnd wnd(*m_research, 1, m_host.DialogParent());
+            wnd.SetImportFile(QString::fromStdString(name));
+            wnd.ExecModal = [this](QDialog& dialog) { return m_host.ExecModal(dialog); };
+            m_host.ExecModal(wnd);
+        }
+        m_host.RefreshAfterPatientData();
+    };
+    host.OpenTwelveLeadView = [this] { m_host.OpenTwelveLeadView(); };
+    return ::OpenStudyFile(*m_research, *m_host.AnalysisRun(), file, askPatientData, host) == 0;
+}
+
+bool TStudyFilesController::OpenStudyFile(const QString& path)
+{
+    if (m_research == nullptr)
+        return false;
+    const BusyMark busy(m_busy);
+    // Opened again, a study held elsewhere is looked at afresh: its other program may have ended.
+    m_readOnlyStudy.clear();
+    TResearch& study = *m_research;
+    bool needsSave = false;
+    LoadFromFile(study, path.toStdString(), &needsSave);
+    const std::int32_t code = study.LastError;
+    Modified = needsSave;
+    FinishProgress(m_host.ProgressSink());
+    // Rhythm events are not stored: they come back from the beats and the edit journal.
+    if (study.Loaded)
+        m_host.RerunRhythmAnalysis(true);
+    m_host.SetPosition(0);
+    m_host.StudyChanged(false);
+    if (code != 0)
+        showError(StudyLoadErrorText(code));
+    return code == 0;
+}
+
+int32_t TStudyFilesController::HostOpenStudy(const QString& path)
+{
+    if (m_research == nullptr)
+        return 0;
+    if (m_study.IsLoaded() && !QuerySaveStudy())
+        return 0;
+    QCoreApplication::processEvents();
+    // A saved study opens as the study list opens it; any other file the program takes is
+    // imported.
+    if (path.endsWith(QStringLiteral(".rsh"), Qt::CaseInsensitive))
+        OpenStudyFile(path);
+    else
+        OpenStudy(path, false);
+    return m_research->LastError == 0 ? 1 : 0;
+}
+
+void TStudyFilesController::OpenFromList()
+{
+    TOpenRshWnd* list = m_host.StudyList();
+    if (list == nullptr || (m_study.IsLoaded() && !QuerySaveStudy()))
+        return;
+    list->DeleteMode = false;
+    if (m_host.ExecModal(*list) != 1)
+        return;
+    QCoreApplication::processEvents();
+    OpenStudyFile(QString::fromStdString(list->FileName));
+}
+
+void TStudyFilesController::DeleteFromList()
+{
+    TOpenRshWnd* list = m_host.StudyList();
+    if (list == nullptr)
+        return;
+    list->DeleteMode = true;
+    list->CurrentFile = m_study.IsLoaded() ? m_study.FileName() : std::string();
+    // The list deletes the files itself; the open study is let go first, without the question.
+    list->OnDeleteCurrent = [this](TOpenRshWnd*) { CloseStudyQuietly(); };
+    m_host.ExecModal(*list);
+    list->OnDeleteCurrent = {};
+    list->DeleteMode = false;
+}
+
+void TStudyFilesController::Import()
+{
+    if (m_study.IsLoaded() && !QuerySaveStudy())
+        return;
+    std::string fileName;
+    if (!ExecuteFileDialog(m_host.DialogParent(), fileName, kImportFilter, "", kImportTitle, "", false,
+            m_host.Store(), m_host.FileDialog()))
+        return;
+    QCoreApplication::processEvents();
+    OpenStudy(QString::fromStdString(fileName), true);
+}
+
+void TStudyFilesController::EditPatientData()
+{
+    if (openResearch() == nullptr)
+        return;
+    TPatDataWnd wnd(*m_research, 0, m_host.DialogParent());
+    wnd.ExecModal = [this](QDialog& dialog) { return m_host.ExecModal(dialog); };
+    if (m_host.ExecModal(wnd) == 1 && wnd.Changed) {
+        Modified = true;
+        m_host.RefreshAfterPatientData();
+    }
+}
+
+void TStudyFilesController::EditLabels()
+{
+    if (openResearch() == nullptr)
+        return;
+    TLabelsWnd wnd(*m_research, m_host.DialogParent());
+    wnd.Position = m_host.CurrentPosition();
+    if (m_host.ExecModal(wnd) == 1)
+        m_host.SetPosition(wnd.Position);
+    if (wnd.Changed && wnd.Stored) {
+        Modified = true;
+        m_host.RebuildAllPages();
+    }
+}
+
+void TStudyFilesController::SaveSelectedFragment()
+{
+    if (openResearch() == nullptr)
+        return;
+    const std::vector<TSelectedInterval> selection = m_study.Selection();
+    if (!FragmentLongEnough(FragmentSamples(selection)))
+        return;
+    {
+        TBusyCursor busy;
+        SaveFragment(*m_research, selection[0].Start, selection[0].End, ProgramStudySaveEnv());
+        FinishProgress(m_host.ProgressSink());
+    }
+    if (m_research->LastError != 0)
+        showError(StudySaveErrorText(m_research->LastError, true));
+    else
+        m_host.ShowMessage(
+            QStringLiteral("Фрагмент исследования успешно сохранен"), QStringLiteral("Фрагмент исследования"), 0);
+}
+
+void TStudyFilesController::SplitByDays()
+{
+    if (m_research == nullptr || !m_study.IsLoaded())
+        return;
+    const TTimeBase timeBase = m_study.TimeBase();
+    const std::int32_t days = SplitDayCount(GetRecordedLength(&timeBase));
+    if (days < 2)
+        return;
+    if (m_host.ShowMessage(QString::fromStdString(SplitQuestion(days)), QStringLiteral("Разделить по суткам"), 3)
+        != kMrYes)
+        return;
+    {
+        TBusyCursor busy;
+        SplitIntoStudies(*m_research, ProgramStudySaveEnv());
+        FinishProgress(m_host.ProgressSink());
+    }
+    if (m_research->LastError != 0) {
+        showError(StudySaveErrorText(m_research->LastError, true));
+        return;
+    }
+    m_host.ShowPatientStudies();
+}
+
+void TStudyFilesController::Export()
+{
+    if (m_research == nullptr || !m_study.IsLoaded())
+        return;
+    std::string fileName = StudyDisplayName(m_research);
+    if (!ExecuteFileDialog(m_host.DialogParent(), fileName, kExportFilter, "", kExportTitle, "", true, m_host.Store(),
+            m_host.FileDialog()))
+        return;
+    // Unsaved corrections (the undo journal included) stay for the user to save: the study's own
+    // file is rewritten after the export only when it holds everything the study does.
+    const bool unchanged = !IsStudyModified();
+    std::int32_t result = 0;
+    {
+        TBusyCursor busy;
+        // The export brings pending ST and QT results up to date; the pages hear of it afterwards.
+        const bool stPending = m_study.StPending();
+        const bool qtPending = m_study.QtPending();
+        result = ExportStudy(*m_research, fileName, unchanged, m_host.DiscWriter(), &m_host.ProgressSink());
+        if (stPending)
+            m_host.StChanged();
+        if (qtPending)
+            m_host.QtChanged();
+    }
+    if (result == 0) {
+        if (unchanged)
+            m_research->RewriteStudyFile();
+        return;
+    }
+    const std::string text = StudyExportErrorText(result, ExtractFileName(fileName));
+    if (!text.empty())
+        showError(text);
+}

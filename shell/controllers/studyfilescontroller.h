@@ -1,0 +1,114 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "shell/controllers/shellhost.h"
+#include "study/research/studylock.h"
+
+class IStudyCommands;
+class TAnalysisRun;
+class TCdWriter;
+class TOpenRshWnd;
+
+// What the study-file commands ask of the main window beyond the shell's common calls: the
+// position and pages they refresh, the analysis re-run after an open, the windows they open next.
+class IStudyFilesHost : public IShellHost
+{
+public:
+    virtual int32_t CurrentPosition() const = 0;
+    virtual void SetPosition(int32_t position) = 0;
+    // Refreshes everything after a study was opened or closed (false) or re-analysed (true).
+    virtual void StudyChanged(bool sameStudy) = 0;
+    virtual void StChanged() = 0;
+    virtual void QtChanged() = 0;
+    virtual void RebuildAllPages() = 0;
+    // A text of the status bar's panel 0 (where the study was saved) or 2 (the auto-save).
+    virtual void SetStatusPanel(int panel, const QString& text) = 0;
+    // The analysis run over the study object; null without one.
+    virtual TAnalysisRun* AnalysisRun() const = 0;
+    virtual void RerunRhythmAnalysis(bool quiet) = 0;
+    virtual bool AnalysisUnderWay() const = 0; // an analysis run is under way
+    // After the patient data changed: caption and commands, the navigator and conclusion pages
+    // updated, every page rebuilt.
+    virtual void RefreshAfterPatientData() = 0;
+    virtual void OpenTwelveLeadView() = 0;
+    virtual void ShowPatientStudies() = 0;
+    // The study list of the run; null in runs without it.
+    virtual TOpenRshWnd* StudyList() = 0;
+    virtual TCdWriter& DiscWriter() = 0; // CD writing
+    // A modal dialog is open (the auto-save waits).
+    virtual bool ModalDialogOpen() const = 0;
+};
+
+// The study files of the main window: open (from the study list, by file, by import), save, close,
+// delete, the patient data and diary marks, a fragment or the days saved as studies of their own,
+// the export; with the unsaved mark, the lock against a second program saving over the study,
+// the save question and the auto-save. The study is reached through IStudyCommands; the open,
+// import, fragment, split and export work on the program's study object (none: they do nothing).
+class TStudyFilesController
+{
+public:
+    TStudyFilesController(IStudyCommands& study, TResearch* research, IStudyFilesHost& host);
+
+    bool Modified = false; // unsaved changes the undo journal does not show
+
+    // Modified, or the study's undo journal is not empty.
+    bool IsStudyModified() const;
+    // The open study is held by another running program: it is not saved.
+    bool StudyReadOnly() const { return !m_readOnlyStudy.empty(); }
+    // Takes the lock of the study now open (or gives it up with the study); a study another
+    // running program holds is said to be open for reading only, once.
+    void SyncStudyLock();
+    // "Текущее исследование не сохранено. Сохранить исследование?" (Да Нет Отмена): true for Нет and
+    // for Да once the study was saved; false for Отмена and for a failed or declined save.
+    bool QuerySaveStudy();
+    // Saves under the study's own name; true when saved.
+    bool SaveStudy();
+    // The auto-save tick: saves a modified study that has a file name; a tick during an analysis
+    // run, a save, an open or import, the progress window or a modal dialog waits.
+    void AutoSave();
+    void CloseStudy(); // "Закрыть исследование": the save question first
+    void CloseStudyQuietly();
+
+    // Opens a study or an import file (by its extension), then the patient data when asked.
+    bool OpenStudy(const QString& path, bool askPatientData);
+    // Opens a saved study by its file: Modified takes the load's needs-saving flag, the rhythm
+    // analysis is re-run quietly, every page moves to 0 (also after a failure).
+    bool OpenStudyFile(const QString& path);
+    // An outside module's open: after the save question (Отмена: 0) the file is opened; 1 when
+    // it opened.
+    int32_t HostOpenStudy(const QString& path);
+    void OpenFromList(); // "Открыть исследование..."
+    void DeleteFromList(); // "Удалить исследование..."
+    void Import(); // "Импорт исследования..."
+    void EditPatientData();
+    void EditLabels();
+    void SaveSelectedFragment();
+    void SplitByDays();
+    void Export();
+
+private:
+    TResearch* openResearch() const;
+    void showError(const std::string& text);
+    // Saves, opens and imports under way (each pumps events); the auto-save waits for them.
+    struct BusyMark
+    {
+        explicit BusyMark(int& count)
+            : m_count(count)
+        {
+            ++m_count;
+        }
+        ~BusyMark() { --m_count; }
+        BusyMark(const BusyMark&) = delete;
+        BusyMark& operator=(const BusyMark&) = delete;
+        int& m_count;
+    };
+
+    IStudyCommands& m_study;
+    TResearch* m_research;
+    IStudyFilesHost& m_host;
+    int m_busy = 0;
+    TStudyLock m_studyLock;
+    std::string m_readOnlyStudy; // the file of a study another program holds
+};

@@ -1,0 +1,184 @@
+#include "shell/controllers/studyfilescontroller.h"
+
+#include <gtest/gtest.h>
+
+#include "dialogs/messagewnd.h"
+#include "foundation/cdburn.h"
+#include "study/research/research.h"
+#include "../fakestudy.h"
+#include "fakehost.h"
+
+namespace {
+
+class FilesHost final : public controllertest::FakeHost<IStudyFilesHost>
+{
+public:
+    int32_t CurrentPosition() const override { return position; }
+    void SetPosition(int32_t p) override
+    {
+        position = p;
+        calls.push_back("position " + std::to_string(p));
+    }
+    void StudyChanged(bool same) override { calls.push_back(same ? "changed same" : "changed"); }
+    void StChanged() override { calls.push_back("st"); }
+    void QtChanged() override { calls.push_back("qt"); }
+    void RebuildAllPages() override { calls.push_back("rebuild"); }
+    void SetStatusPanel(int panel, const QString& text) override
+    {
+        calls.push_back("status " + std::to_string(panel) + " " + text.toStdString());
+    }
+    TAnalysisRun* AnalysisRun() const override { return nullptr; }
+    void RerunRhythmAnalysis(bool quiet) override { calls.push_back(quiet ? "rerun quiet" : "rerun"); }
+    bool AnalysisUnderWay() const override { return analysing; }
+    void RefreshAfterPatientData() override { calls.push_back("patient data"); }
+    void OpenTwelveLeadView() override { calls.push_back("12 leads"); }
+    void ShowPatientStudies() override { calls.push_back("patient studies"); }
+    TOpenRshWnd* StudyList() override { return nullptr; }
+    TCdWriter& DiscWriter() override { return ProcessCdWriter(); }
+    bool ModalDialogOpen() const override { return modal; }
+
+    int32_t position = 700;
+    bool analysing = false;
+    bool modal = false;
+};
+
+class StudyFilesControllerTest : public ::testing::Test
+{
+protected:
+    FakeStudy study;
+    TResearch research;
+    FilesHost host;
+    TStudyFilesController files { study, &research, host };
+};
+
+TEST_F(StudyFilesControllerTest, OpeningAMissingFileReportsItAndLeavesNoStudyAtPositionZero)
+{
+    files.Modified = true;
+    EXPECT_FALSE(files.OpenStudyFile(QStringLiteral("/nonexistent/folder/absent.rsh")));
+    EXPECT_FALSE(research.Loaded);
+    EXPECT_FALSE(files.Modified) << "nothing loaded, nothing to save";
+    EXPECT_EQ(host.boxes, std::vector<QString>({ QStringLiteral("Ошибка: Ошибка загрузки файлов исследования") }));
+    // No study: no rhythm re-run, but every page still moves to 0 and is refreshed.
+    EXPECT_EQ(host.calls, (std::vector<std::string> { "position 0", "changed" }));
+}
+
+TEST_F(StudyFilesControllerTest, TheSaveQuestionGivesUpTheStudyOnlyWhenNothingIsLost)
+{
+    struct Case
+    {
+        const char* what;
+        bool modified;
+        int reply;
+        int saveResult;
+        bool expected;
+        int saves;
+        bool stillModified;
+    };
+    const Case cases[] = {
+        { "nothing to save", false, kMrCancel, 0, true, 0, false },
+        { "Нет", true, kMrNo, 0, true, 0, true },
+        { "Отмена", true, kMrCancel, 0, false, 0, true },
+        { "Да, saved", true, kMrYes, 0, true, 1, false },
+        { "Да, the disk is full", true, kMrYes, -4, false, 1, true },
+    };
+    for (const Case& c : cases) {
+        FakeStudy s;
+        s.LoadEcg(250 * 60);
+        s.fileName = "/data/study.rsh";
+        s.saveResult = c.saveResult;
+        FilesHost h;
+        h.reply = c.reply;
+        TStudyFilesController f(s, nullptr, h);
+        f.Modified = c.modified;
+        EXPECT_EQ(f.QuerySaveStudy(), c.expected) << c.what;
+        EXPECT_EQ(s.saves, c.saves) << c.what;
+        EXPECT_EQ(f.Modified, c.stillModified) << c.what;
+        EXPECT_EQ(h.boxes.size(), (c.modified ? 1u : 0u) + (c.saveResult != 0 ? 1u : 0u)) << c.what;
+    }
+}
+
+TEST_F(StudyFilesControllerTest, AFailedSaveKeepsTheMarkAndASuccessfulOneSaysWhere)
+{
+    study.LoadEcg(250 * 60);
+    study.stPending = true;
+    files.Modified = true;
+    study.saveResult = -4;
+    EXPECT_FALSE(files.SaveStudy());
+    EXPECT_TRUE(files.Modified);
+    ASSERT_EQ(host.boxes.size(), 1u);
+    EXPECT_TRUE(host.boxes[0].startsWith(QStringLiteral("Ошибка: ")));
+    EXPECT_EQ(host.calls, std::vector<std::string> { "st" }) << "the pages hear of ST brought up to date";
+
+    host.calls.clear();
+    study.saveResult = 0;
+    EXPECT_TRUE(files.SaveStudy());
+    EXPECT_FALSE(files.Modified);
+    EXPECT_EQ(host.calls, (std::vector<std::string> { "st", "status 0 Исследование сохранено в папке /data/" }));
+}
+
+TEST_F(StudyFilesControllerTest, ANeverSavedStudyOfAnExistingNameIsSavedOnlyAfterYes)
+{
+    study.LoadEcg(250 * 60);
+    study.defaultFileExists = true;
+    files.Modified = true;
+    host.reply = kMrNo;
+    EXPECT_FALSE(files.SaveStudy());
+    EXPECT_EQ(study.saves, 0);
+    EXPECT_EQ(host.boxes,
+        std::vector<QString>({ QStringLiteral("Предупреждение: Данное исследование уже существует в базе данных. "
+                                              "Перезаписать?") }));
+    host.reply = kMrYes;
+    EXPECT_TRUE(files.SaveStudy());
+    EXPECT_EQ(study.saves, 1);
+}
+
+TEST_F(StudyFilesControllerTest, TheAutoSaveWaitsForRunsDialogsAndProgressAndNeverNamesAStudy)
+{
+    struct Case
+    {
+        const char* what;
+        bool analysing, modal, progress, named;
+        int saves;
+    };
+    const Case cases[] = {
+        { "due", false, false, false, true, 1 },
+        { "analysis under way", true, false, false, true, 0 },
+        { "dialog open", false, true, false, true, 0 },
+        { "progress window up", false, false, true, true, 0 },
+        { "never saved", false, false, false, false, 0 },
+    };
+    for (const Case& c : cases) {
+        FakeStudy s;
+        s.LoadEcg(250 * 60);
+        s.fileName = c.named ? "/data/study.rsh" : "";
+        FilesHost h;
+        h.analysing = c.analysing;
+        h.modal = c.modal;
+        h.progress.Shown = c.progress;
+        TStudyFilesController f(s, nullptr, h);
+        f.Modified = true;
+        f.AutoSave();
+        EXPECT_EQ(s.saves, c.saves) << c.what;
+        EXPECT_EQ(f.Modified, c.saves == 0) << c.what;
+        const bool announced = !h.calls.empty() && h.calls.front() == "status 2 Сохранение исследования...";
+        EXPECT_EQ(announced, c.saves == 1) << c.what;
+    }
+}
+
+TEST_F(StudyFilesControllerTest, ClosingAsksFirstAndQuietClosingDoesNot)
+{
+    study.LoadEcg(250 * 60);
+    files.Modified = true;
+    host.reply = kMrCancel;
+    files.CloseStudy();
+    EXPECT_EQ(study.clears, 0);
+    EXPECT_EQ(host.boxes.size(), 1u);
+
+    files.CloseStudyQuietly();
+    EXPECT_EQ(study.clears, 1);
+    EXPECT_FALSE(files.Modified);
+    EXPECT_EQ(host.boxes.size(), 1u);
+    EXPECT_EQ(host.calls, (std::vector<std::string> { "position 0", "changed" }));
+}
+
+} // namespace
