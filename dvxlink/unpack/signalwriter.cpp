@@ -237,10 +237,16 @@ TSignalWriter::Placed TSignalWriter::Place(std::int64_t block, std::int64_t d)
         return Placed::Taken;
     }
     if (d < 0) {
+        // A recorder whose counter runs on through a pause skips the pause's frames, with the
+        // pause entry at the frame where recording stopped: that gap is the pause's, not lost
+        // records.
+        bool atPause = false;
+        for (int k = 0; k < m_pauseCount; ++k)
+            atPause = atPause || (m_pauseAt[k] != 0 && m_pauseAt[k] == m_timelineFrames);
         // No recording pauses that long, in one stretch or in several, and no memory loses more
         // records than it holds: the counter is at fault, and the signal after it has no time to
         // stand at. What came before is the recording.
-        if (m_gapFrames - d > m_maxGapFrames || m_counterGapFrames - d > m_maxCounterGapFrames) {
+        if (m_gapFrames - d > m_maxGapFrames || (!atPause && m_counterGapFrames - d > m_maxCounterGapFrames)) {
             Log("%t Unpack: block %lld claims %lld missing frames; the signal ends before it",
                 static_cast<long long>(block), static_cast<long long>(-d));
             return Placed::Ended;
@@ -248,7 +254,8 @@ TSignalWriter::Placed TSignalWriter::Place(std::int64_t block, std::int64_t d)
         if (!WriteFiller(-d))
             return Placed::Failed;
         m_gapFrames -= d;
-        m_counterGapFrames -= d;
+        if (!atPause)
+            m_counterGapFrames -= d;
         m_timelineFrames += -d;
         return Placed::Taken;
     }

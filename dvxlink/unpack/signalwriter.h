@@ -88,9 +88,9 @@ public:
     };
     Placed Place(std::int64_t block, std::int64_t behind);
 
-    // The most frames the counter's gaps (not the recording pauses) may claim together: a gap
-    // stands for records the memory lost, and a memory cannot lose more than it could hold.
-    // Unlimited until set.
+    // The most frames the counter's gaps (not the recording pauses, nor a gap that starts at a
+    // pause entry) may claim together: such a gap stands for records the memory lost, and a
+    // memory cannot lose more than it could hold. Unlimited until set.
     void LimitCounterGaps(std::int64_t frames) { m_maxCounterGapFrames = frames; }
 
     // Frames on the recorder's timeline so far; an unpacker that drops a first record sets it.

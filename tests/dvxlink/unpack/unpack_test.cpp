@@ -201,8 +201,11 @@ TEST_F(UnpackFixture, CounterGapsWithinWhatTheMemoryHoldsBecomeFillerAndALongerO
         bool pauseAtStop; // a recording pause entry at the very frame where recording stopped
         bool ends;
     };
-    // Ten seconds fit the records a few dozen blocks can hold; two hours are far past them.
-    for (const Case c : { Case { 2500, false, false }, Case { 2500, true, false }, Case { 250 * 7200, false, true } }) {
+    // Ten seconds fit the records a few dozen blocks can hold; twenty minutes are far past them,
+    // unless the gap starts at a pause entry: then the counter ran on through the pause.
+    const std::int64_t twentyMinutes = 250 * 1200;
+    for (const Case c : { Case { 2500, false, false }, Case { 2500, true, false }, Case { twentyMinutes, false, true },
+             Case { twentyMinutes, true, false } }) {
         SCOPED_TRACE(::testing::Message() << c.gap << " " << c.pauseAtStop);
         TMemoryImage memory = BuildMemory(frames, 12);
         // The frames begun before block 8.
