@@ -32,17 +32,19 @@ function layer(p) {
   if (p ~ /^dvxlink\//) return "dvxlink 99"
   return ""
 }
-# The folders of the recorder library, lowest first: the kit, signal processing, links, probe
-# helpers, unpackers, drivers, and the border (the exports and the assembly of the search) on top.
+# The folders of the recorder library, lowest first: the kit, signal processing, the links (one
+# folder per transport), unpackers, the transfer kit that the drivers share, the driver families,
+# the driver factories, and the border (the exports and the assembly of the search) on top.
 function dvxlayer(p) {
   if (p ~ /^dvxlink\/kit\//) return 0
   if (p ~ /^dvxlink\/signal\//) return 1
   if (p ~ /^dvxlink\/links\//) return 2
-  if (p ~ /^dvxlink\/probe\//) return 3
-  if (p ~ /^dvxlink\/unpack\//) return 4
+  if (p ~ /^dvxlink\/unpack\//) return 3
+  if (p ~ /^dvxlink\/drivers\/transfer\//) return 4
+  if (p ~ /^dvxlink\/drivers\/factories\//) return 6
   if (p ~ /^dvxlink\/drivers\//) return 5
-  if (p ~ /^dvxlink\/api\//) return 6
-  return 7
+  if (p ~ /^dvxlink\/api\//) return 7
+  return 8
 }
 {
   file = $1; inc = $2

@@ -13,7 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include "dvxlink/kit/config.h"
-#include "dvxlink/links/cardsupport.h"
+#include "dvxlink/links/card/cardsupport.h"
 #include "dvxlink/unpack/cardbuilder.h"
 #include "dvxlink/unpack/cardunpack.h"
 #include "platform/core/tempfolder.h"

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "dvxlink/drivers/factories.h"
+#include "dvxlink/drivers/factories/factories.h"
 #include "dvxlink/kit/config.h"
 
 namespace DVX {

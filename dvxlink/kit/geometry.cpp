@@ -35,19 +35,19 @@ constexpr TBlockLayout kLayouts[] = {
 constexpr int kBlockPayload = 504;
 constexpr int kBlockPayloadC0 = 498;
 
-bool bit(std::uint8_t byte, int n)
+bool flagBit(std::uint8_t byte, int n)
 {
     return ((byte >> n) & 1) != 0;
 }
 
 bool ecgRecorded(const TRecorderDesktop& d)
 {
-    return bit(d.Byte(17), 7);
+    return flagBit(d.Byte(17), 7);
 }
 
 bool twelveLeadMode(const TRecorderDesktop& d)
 {
-    return bit(d.Byte(18), 2);
+    return flagBit(d.Byte(18), 2);
 }
 
 bool studyPresent(const TRecorderDesktop& d)
@@ -111,7 +111,7 @@ int RecorderEcgChannelCount(const TRecorderDesktop& d)
 {
     if (!ecgRecorded(d))
         return 0;
-    const bool threeChannelChoice = bit(d.Byte(17), 5);
+    const bool threeChannelChoice = flagBit(d.Byte(17), 5);
     if (twelveLeadMode(d))
         return threeChannelChoice ? 3 : 8;
     return !threeChannelChoice && !OptionBit(d.CapabilitySet1(), 22) ? 2 : 3;
@@ -119,7 +119,7 @@ int RecorderEcgChannelCount(const TRecorderDesktop& d)
 
 int RecorderPaceChannelCount(const TRecorderDesktop& d)
 {
-    if (!bit(d.Byte(17), 6))
+    if (!flagBit(d.Byte(17), 6))
         return 0;
     int pace;
     if (HwIsC0Series(d.HardwareCode()) || OptionBit(d.CapabilitySet2(), 7))
@@ -136,12 +136,12 @@ int RecorderSignalChannelCount(const TRecorderDesktop& d)
 
 bool RecorderIsReduced12Lead(const TRecorderDesktop& d)
 {
-    return twelveLeadMode(d) && bit(d.Byte(17), 5);
+    return twelveLeadMode(d) && flagBit(d.Byte(17), 5);
 }
 
 bool RecorderIsEasi(const TRecorderDesktop& d)
 {
-    return ecgRecorded(d) && !twelveLeadMode(d) && !bit(d.Byte(17), 5) && OptionBit(d.CapabilitySet1(), 22);
+    return ecgRecorded(d) && !twelveLeadMode(d) && !flagBit(d.Byte(17), 5) && OptionBit(d.CapabilitySet1(), 22);
 }
 
 int RecorderEcgSampleRate(const TRecorderDesktop& d)
@@ -251,13 +251,13 @@ std::uint64_t RecorderRecordedSamples(const TRecorderDesktop& d)
         int width = 2 * layout->ChannelCount;
         // Byte 17 bit 3 adds one more channel with a 3-byte start value to every block, unless an
         // eight-lead layout of a recorder with capability set 1 bit 19 leaves it out.
-        if (bit(flags, 3) && OptionBit(set1, 18) && !(OptionBit(set1, 19) && layout->EcgChannelCount() == 8 && !c0)) {
+        if (flagBit(flags, 3) && OptionBit(set1, 18) && !(OptionBit(set1, 19) && layout->EcgChannelCount() == 8 && !c0)) {
             width += 2;
             start += 3;
         }
         samplesPerBlock = width != 0 ? (payload - start) / width + 1 : 0;
     }
-    if (OptionBit(set1, 7) && (bit(flags, 4) || (bit(flags, 3) && !OptionBit(set1, 18)))) {
+    if (OptionBit(set1, 7) && (flagBit(flags, 4) || (flagBit(flags, 3) && !OptionBit(set1, 18)))) {
         const double s = samplesPerBlock;
         const double b = static_cast<double>(blocks);
         const double reduced = b - s * b / (s + RecorderEcgSampleRate(d) * 16 * 0.004 * 56);

@@ -16,7 +16,7 @@
 #include "dvxlink/kit/fileutils.h"
 #include "dvxlink/kit/modeltable.h"
 #include "dvxlink/kit/studyprefix.h"
-#include "dvxlink/links/cardsupport.h"
+#include "dvxlink/links/card/cardsupport.h"
 #include "platform/core/bytes.h"
 #include "platform/core/fileio.h"
 #include "platform/core/recordfields.h"

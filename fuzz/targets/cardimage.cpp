@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "dvxlink/drivers/card/carddriver.h"
-#include "dvxlink/drivers/memorypieces.h"
+#include "dvxlink/drivers/transfer/memorypieces.h"
 #include "dvxlink/kit/config.h"
 #include "dvxlink/kit/geometry.h"
-#include "dvxlink/links/cardsupport.h"
+#include "dvxlink/links/card/cardsupport.h"
 #include "dvxlink/unpack/cardunpack.h"
 #include "formats/studyfileprefix.h"
 #include "formats/tdvxscreening.h"

@@ -14,7 +14,7 @@
 
 #include <sys/resource.h>
 
-#include "dvxlink/drivers/memorypieces.h"
+#include "dvxlink/drivers/transfer/memorypieces.h"
 #include "dvxlink/kit/checksums.h"
 #include "dvxlink/unpack/unpack.h"
 #include "formats/studyfileprefix.h"

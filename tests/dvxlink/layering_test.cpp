@@ -52,16 +52,18 @@ TEST(Layering, EachUpwardIncludeOfTheRecorderLibraryIsRefused)
     ASSERT_NE(std::getenv("HOLTER_SOURCE_DIR"), nullptr);
     static constexpr TIncludeCase cases[] = {
         // the kit and everything else below the border
-        { "dvxlink/kit/search.cpp", "dvxlink/drivers/factories.h", false },
+        { "dvxlink/kit/search.cpp", "dvxlink/drivers/factories/factories.h", false },
         { "dvxlink/kit/dispatch.cpp", "dvxlink/api/dvxlink.h", false },
         { "dvxlink/kit/config.cpp", "dvxlink/api/searchpasses.h", false },
-        { "dvxlink/links/usbport.cpp", "dvxlink/api/dvxlink.h", false },
+        { "dvxlink/links/usb/usbport.cpp", "dvxlink/api/dvxlink.h", false },
         { "dvxlink/unpack/unpack.cpp", "dvxlink/drivers/usb/usbdriver.h", false },
-        { "dvxlink/probe/h12probe.cpp", "dvxlink/drivers/usb/usbdriver.h", false },
-        { "dvxlink/kit/fileutils.cpp", "dvxlink/links/usbport.h", false },
+        { "dvxlink/drivers/transfer/probestore.cpp", "dvxlink/drivers/usb/usbdriver.h", false },
+        { "dvxlink/unpack/unpack.cpp", "dvxlink/drivers/transfer/memorypieces.h", false },
+        { "dvxlink/drivers/usb/usbdriver.cpp", "dvxlink/drivers/factories/factories.h", false },
+        { "dvxlink/kit/fileutils.cpp", "dvxlink/links/usb/usbport.h", false },
         // signal processing
         { "dvxlink/signal/audio.cpp", "dvxlink/drivers/usb/usbdriver.h", false },
-        { "dvxlink/signal/leads.cpp", "dvxlink/links/usbport.h", false },
+        { "dvxlink/signal/leads.cpp", "dvxlink/links/usb/usbport.h", false },
         // the program reaches the library through its exports only
         { "study/import/importhub.cpp", "dvxlink/api/dvxlink.h", false },
         { "study/research.cpp", "pages/ecgframe.h", false },
@@ -70,7 +72,9 @@ TEST(Layering, EachUpwardIncludeOfTheRecorderLibraryIsRefused)
         { "dvxlink/signal/audio.cpp", "dvxlink/kit/bits.h", true },
         { "dvxlink/unpack/unpack.cpp", "dvxlink/signal/realtimefilter.h", true },
         { "dvxlink/drivers/usb/usbdriver.h", "dvxlink/unpack/unpack.h", true },
-        { "dvxlink/api/searchpasses.cpp", "dvxlink/drivers/factories.h", true },
+        { "dvxlink/api/searchpasses.cpp", "dvxlink/drivers/factories/factories.h", true },
+        { "dvxlink/drivers/h12/h12driver.h", "dvxlink/drivers/transfer/recorderlink.h", true },
+        { "dvxlink/drivers/transfer/recorderlink.cpp", "dvxlink/links/usb/usbsupport.h", true },
         { "dvxlink/kit/config.cpp", "platform/core/registry.h", true },
         { "pages/ecgframe.cpp", "study/research.h", true },
     };

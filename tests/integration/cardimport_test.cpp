@@ -10,7 +10,7 @@
 #include "dvxlink/drivers/card/carddriver.h"
 #include "dvxlink/kit/basedriver.h"
 #include "dvxlink/kit/config.h"
-#include "dvxlink/links/cardsupport.h"
+#include "dvxlink/links/card/cardsupport.h"
 #include "dvxlink/signal/filterhighpass.h"
 #include "dvxlink/scratch.h"
 #include "dvxlink/unpack/cardbuilder.h"

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "dvxlink/drivers/h12/h12fixture.h"
-#include "dvxlink/drivers/motionunits.h"
+#include "dvxlink/drivers/transfer/motionunits.h"
 #include "dvxlink/kit/config.h"
 #include "dvxlink/kit/modeltable.h"
 #include "dvxlink/links/cardimage.h"

@@ -9,7 +9,7 @@
 #include "dvxlink/kit/basedriver.h"
 #include "dvxlink/kit/driverclock.h"
 #include "dvxlink/kit/fileutils.h"
-#include "dvxlink/probe/probestore.h"
+#include "dvxlink/drivers/transfer/probestore.h"
 #include "platform/core/dynlib.h"
 
 // The driver of the AF3 recorders (model code 8). The library never talks to them itself: every

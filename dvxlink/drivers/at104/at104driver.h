@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "dvxlink/kit/basedriver.h"
-#include "dvxlink/links/comsupport.h"
-#include "dvxlink/probe/probestore.h"
+#include "dvxlink/links/serial/comsupport.h"
+#include "dvxlink/drivers/transfer/probestore.h"
 
 // The driver of the other firm's AT-104 electrocardiograph on a serial port at 115200 baud. It
 // serves only the live probe: a 12-lead view of the patient's ECG while the device is connected.

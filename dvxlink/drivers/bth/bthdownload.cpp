@@ -9,7 +9,7 @@
 
 #include "dvxlink/drivers/bth/bthcommands.h"
 #include "dvxlink/drivers/bth/bthdriver.h"
-#include "dvxlink/drivers/voicesections.h"
+#include "dvxlink/drivers/transfer/memoryfiles.h"
 #include "dvxlink/kit/bits.h"
 #include "dvxlink/kit/commands.h"
 #include "dvxlink/kit/config.h"
@@ -28,8 +28,6 @@ using namespace StudyFiles;
 
 namespace {
 
-constexpr int ChunkBytes = 8192;
-constexpr std::uint32_t SkippedSignalsBytes = 0x4B800;
 constexpr std::uint32_t MotionAddress = 0x1000100;
 constexpr int MotionSkippedBytes = 256; // the first piece's first bytes hold no values
 constexpr std::uint32_t VoiceAddress = 0x800000;
@@ -104,75 +102,37 @@ void TBthDriver::LoadData(const char* path, TdvxProgressCallback callback)
 
 void TBthDriver::LoadBpMemory(const std::string& path, const formats::TStudyFilePrefix& prefix)
 {
-    LastError = DvxOk;
-    if (!progress(1, 0))
+    TBpMemoryFile ad(LastError, m_progress);
+    if (!ad.Create(path, prefix))
         return;
-    StudyFile ad;
-    LastError = DvxFileError;
-    if (!ad.Create(withExt(path, ".ad"), prefix.Bytes())) {
-        progress(1, 0);
-        return;
-    }
     LastError = DvxNoAnswer;
     std::uint8_t header[20] = {};
     if (!readMemoryHeader(m_link, header)) {
-        progress(1, 0);
-        ad.Discard();
+        ad.Abandon();
         return;
     }
-    std::uint32_t bytes = core::GetU32(header, 16);
-    if (Config().SkipSignals())
-        bytes = std::min(bytes, SkippedSignalsBytes);
-    const std::uint32_t count = (bytes + ChunkBytes - 1) / ChunkBytes;
+    const std::uint32_t bytes = core::GetU32(header, 16);
     m_badTable.Clear();
     LastError = DvxOk;
 
     const TBpHeaderFacts facts { m_id.HwCode, m_id.DeviceFlags, m_id.OptionsA, m_id.OptionsB, m_id.Firmware2, false };
     core::ProgressPacer pace(core::ProgressPacer::Start::Waits, [this] { return static_cast<std::uint32_t>(nowMs()); });
-    bool cancelled = false;
-    bool writeFailed = false;
-    std::vector<std::uint8_t> chunk;
-    for (std::uint32_t c = 0; c < count; ++c) {
-        const int size = static_cast<int>(std::min<std::uint32_t>(ChunkBytes, bytes - c * ChunkBytes));
+    // A chunk comes in memory pieces; the first piece that stays bad ends the chunk (the rest of
+    // it stays zero), and the reading too unless a report followed it.
+    ad.ReadChunks(bytes, facts, m_desktopCopy, pace, true, [this](std::uint32_t c, int size, std::vector<std::uint8_t>& chunk) {
         chunk.assign(static_cast<std::size_t>(size), 0);
-        bool chunkFailed = false;
         for (int at = 0, piece = 0; at < size; at += PieceBytes, ++piece) {
             const int length = std::min(PieceBytes, size - at);
-            if (readPiece(c * ChunkBytes + static_cast<std::uint32_t>(at), chunk.data() + at, length))
+            if (readPiece(c * TBpMemoryFile::ChunkBytes + static_cast<std::uint32_t>(at), chunk.data() + at, length))
                 continue;
-            chunkFailed = true;
             LastError = DvxNoAnswer;
             if (m_badTable.Count < TBadBlockTable::MaxCount)
                 m_badTable.Add(static_cast<std::uint16_t>(c + 1), static_cast<std::uint16_t>(1u << piece));
-            break;
+            return false;
         }
-        if (c == 0) {
-            const auto h = MakeBpFileHeader(chunk, facts, m_desktopCopy);
-            chunk.resize(std::max(chunk.size(), h.size()), 0);
-            std::copy(h.begin(), h.end(), chunk.begin());
-        }
-        if (!ad.Write(chunk)) {
-            writeFailed = true;
-            break;
-        }
-        const bool reported = m_progress && pace.Due();
-        if (reported && !m_progress(1, static_cast<int>(c * 100 / count))) {
-            cancelled = true;
-            break;
-        }
-        if (chunkFailed && !reported)
-            break;
-    }
-    if (writeFailed || !ad.Write(m_badTable.ToBytes())) {
-        LastError = DvxFileError;
-        progress(1, 0);
-        ad.Discard();
-        return;
-    }
-    if (!cancelled)
-        progress(1, 100);
-    if (!ad.Commit())
-        LastError = DvxFileError;
+        return true;
+    });
+    ad.Finish(m_badTable);
 }
 
 void TBthDriver::LoadAcc(
@@ -239,43 +199,21 @@ void TBthDriver::LoadAudioNote(const char* path, TdvxProgressCallback callback)
         LastError = DvxFileError;
         return;
     }
-    const TdvxProgressCallback saved = m_progress;
-    m_progress = callback;
-    const std::uint8_t type = DeviceTypeOfHwCode(m_id.HwCode, m_id.OptionsB);
-    LastError = DvxFileError;
-    StudyFile wav;
-    const std::array<std::uint8_t, WavHeaderSize> blankHeader {};
-    if (!wav.Create(withExt(path, ".wav"), blankHeader)) {
-        m_progress = saved;
-        return;
-    }
-    LastError = DvxOk;
-    std::uint8_t header[20] = {};
-    if (!readMemoryHeader(m_link, header)) {
-        LastError = DvxNoAnswer;
-        wav.Discard();
-        progress(7, 0);
-        m_progress = saved;
-        return;
-    }
-    const SYSTEMTIME start = m_desktopCopy.StudyStart;
-    TVoiceSections sections(path, type, start.wHour * 60 + start.wMinute);
-    const TVoiceRead run = ReadVoiceBlocks(core::GetU16(header, 4), core::GetU16(header, 2), VoiceBlockBytes,
-        VoiceSampleBytes, m_audioSections, sections, wav.fd,
-        [this](int index, std::vector<std::uint8_t>& block) {
-            const std::uint32_t address = VoiceAddress + static_cast<std::uint32_t>(index) * VoiceBlockBytes;
-            return readPiece(address, block.data(), VoiceBlockBytes);
-        },
-        [this](int percent) { return progress(7, percent); });
-    const bool stopped = run.Stopped;
-    std::uint8_t ended[2] = {};
-    command(CmdVoiceEnd, nullptr, 0, ended, 2);
-    if (!FinishWavFile(wav, type, !run.WriteFailed))
-        LastError = DvxFileError;
-    sections.Finish();
-    if (!stopped)
-        progress(7, 100);
-    m_progress = saved;
+    // The voice blocks are plain memory pieces; the recorder is told when they have been read.
+    TVoiceNoteSource source;
+    source.BlockBytes = VoiceBlockBytes;
+    source.SampleBytes = VoiceSampleBytes;
+    source.ReadHeader = [this](std::uint8_t(&header)[20]) { return readMemoryHeader(m_link, header); };
+    source.ReadBlock = [this](int index, std::vector<std::uint8_t>& block) {
+        const std::uint32_t address = VoiceAddress + static_cast<std::uint32_t>(index) * VoiceBlockBytes;
+        return readPiece(address, block.data(), VoiceBlockBytes);
+    };
+    source.End = [this] {
+        std::uint8_t ended[2] = {};
+        command(CmdVoiceEnd, nullptr, 0, ended, 2);
+    };
+    LoadVoiceNote(path, DeviceTypeOfHwCode(m_id.HwCode, m_id.OptionsB), m_desktopCopy.StudyStart, m_audioSections,
+        source, LastError, callback);
 }
 
 } // namespace DVX

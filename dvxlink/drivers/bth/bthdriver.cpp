@@ -138,12 +138,13 @@ bool TBthDriver::Open()
 
 void TBthDriver::Close()
 {
-    if (m_probeKind != 0)
-        StopProbe();
-    m_bth.Disconnect();
-    LastError = DvxNoDevice;
-    LinkKind = LinkNone;
+    TRecorderDriver::Close();
     m_device = TBthDevice { 0, 0, {}, 4 };
+}
+
+void TBthDriver::closeLink()
+{
+    m_bth.Disconnect();
 }
 
 void TBthDriver::Freeze()

@@ -6,7 +6,7 @@
 
 #include "dvxlink/drivers/bth/bthrecorderlink.h"
 #include "dvxlink/drivers/h12/h12driver.h"
-#include "dvxlink/links/bthsupport.h"
+#include "dvxlink/links/bluetooth/bthsupport.h"
 #include "dvxlink/unpack/pakfile.h"
 #include "formats/studyfileprefix.h"
 
@@ -94,6 +94,8 @@ public:
     const TBthDevice& Device() const { return m_device; }
 
 private:
+    void closeLink() override; // the connection, not the USB link of the base
+
     // A set-up write that failed, sent once more after a reconnect (answered with its own size).
     bool writeAfterReconnect(std::uint16_t cmd, const std::uint8_t* data, int size);
     // A command sent with the link's read limit raised to `readTimeoutMs` for it.
@@ -108,7 +110,7 @@ private:
     void ReadMeasureResult();
     void restartProbe(); // the stream again after a measurement
     bool pollProbe(); // -6 without a probe; else what came, into the store
-    void noData(); // -2 after the no-data time, or the end of a running measurement
+    void onSilence() override; // after the recorder's own no-data time; a measurement's end stops the keep-alive
     void startKeepAlive(std::uint8_t byte, int waitBytes);
     void endStream(); // the recorder's stream stopped and the keep-alive with it
     void measurementWords(const std::int16_t* words, TdvxFuncProbe& record) override;

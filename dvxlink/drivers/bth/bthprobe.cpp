@@ -175,7 +175,7 @@ bool TBthDriver::pollProbe()
     return true;
 }
 
-void TBthDriver::noData()
+void TBthDriver::onSilence()
 {
     if (nowMs() - m_lastData < m_noDataTime)
         return;
@@ -204,17 +204,10 @@ void TBthDriver::GetProbe(TdvxFuncProbe* block)
         return;
     const std::int64_t now = nowMs();
     TdvxFuncProbe r {};
-    bool fresh = false;
-    if (now >= m_nextDue && decodeOne(r)) {
-        fresh = true;
+    if (probeRecord(r, now >= m_nextDue)) {
         m_nextDue = m_lastCall + periodMs();
-    }
-    if (!fresh) {
-        r = m_cached;
-        markNoData(r);
-        noData();
-    } else if (m_probeKind == 2 && HwIs200Or208(m_id.HwCode)) {
-        r.Scale = static_cast<std::int16_t>(r.Scale * 8);
+        if (m_probeKind == 2 && HwIs200Or208(m_id.HwCode))
+            r.Scale = static_cast<std::int16_t>(r.Scale * 8);
     }
     r.Waiting = static_cast<std::int16_t>(m_probe.Length() & 0xFFFF);
     *block = r;
@@ -236,29 +229,7 @@ void TBthDriver::GetProbeSerie(TdvxFuncProbe* blocks, int max, int* count, bool*
     if (due < 1)
         return;
     const int limit = static_cast<int>(std::min<std::int64_t>(due, max));
-    int n = 0;
-    TdvxFuncProbe r {};
-    while (n < limit && decodeOne(r)) {
-        r.Waiting = static_cast<std::int16_t>(m_probe.Length() & 0xFFFF);
-        blocks[n++] = r;
-    }
-    m_delivered += n;
-    bool waiting = m_probeKind == 1 ? m_probe.HasDifferenceRecord() : m_probe.Length() > 10;
-    if (n == 0) {
-        // Nothing new: the last block repeated once per sample period since the last call.
-        const std::int64_t periods = (now - m_lastCall) * m_probeRate / 1000;
-        n = static_cast<int>(std::min<std::int64_t>(periods, max));
-        waiting = periods > max;
-        r = m_cached;
-        markNoData(r);
-        r.Waiting = static_cast<std::int16_t>(m_probe.Length() & 0xFFFF);
-        std::fill_n(blocks, n, r);
-        noData();
-    }
-    if (count)
-        *count = n;
-    if (more)
-        *more = waiting;
+    m_delivered += probeSerie(blocks, limit, max, now, count, more);
     m_lastCall = now;
 }
 

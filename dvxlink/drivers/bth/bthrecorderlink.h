@@ -1,7 +1,7 @@
 #pragma once
 
-#include "dvxlink/drivers/recorderlink.h"
-#include "dvxlink/links/bthsupport.h"
+#include "dvxlink/drivers/transfer/recorderlink.h"
+#include "dvxlink/links/bluetooth/bthsupport.h"
 
 // The Bluetooth link as a recorder link, so that the later-generation recorders' exchanges run over
 // it unchanged. Bluetooth has no link switch and no latency setting: those calls do nothing, and

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "dvxlink/drivers/motionunits.h"
+#include "dvxlink/drivers/transfer/motionunits.h"
 #include "dvxlink/kit/bpacceptor.h"
 #include "dvxlink/kit/converters.h"
 #include "dvxlink/kit/geometry.h"

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "dvxlink/api/callbacks.h"
-#include "dvxlink/links/cardsupport.h"
+#include "dvxlink/links/card/cardsupport.h"
 #include "formats/tdvxdesktopinfo.h"
 #include "formats/tdvxdeviceinfo.h"
 

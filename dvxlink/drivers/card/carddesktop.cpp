@@ -10,7 +10,7 @@
 
 #include "dvxlink/drivers/card/carddriver.h"
 #include "dvxlink/drivers/h12/h12setup.h"
-#include "dvxlink/drivers/recorderlink.h"
+#include "dvxlink/drivers/transfer/recorderlink.h"
 #include "dvxlink/kit/converters.h"
 #include "dvxlink/kit/fileutils.h"
 #include "dvxlink/kit/geometry.h"

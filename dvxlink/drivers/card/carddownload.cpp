@@ -10,7 +10,7 @@
 
 #include "dvxlink/drivers/card/cardareas.h"
 #include "dvxlink/drivers/card/carddriver.h"
-#include "dvxlink/drivers/memorypieces.h"
+#include "dvxlink/drivers/transfer/memorypieces.h"
 #include "dvxlink/kit/config.h"
 #include "dvxlink/kit/geometry.h"
 #include "dvxlink/kit/modeltable.h"

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <cstring>
 
-#include "dvxlink/drivers/otherfirms.h"
+#include "dvxlink/drivers/transfer/otherfirms.h"
 #include "dvxlink/kit/config.h"
 #include "dvxlink/kit/fileutils.h"
 

@@ -5,7 +5,7 @@
 
 #include "dvxlink/drivers/cm3/cm3probe.h"
 #include "dvxlink/kit/basedriver.h"
-#include "dvxlink/links/bthsupport.h"
+#include "dvxlink/links/bluetooth/bthsupport.h"
 
 // The driver of the other firm's Bluetooth recorder, the Altonika model (code 241). Once connected
 // the recorder streams its ECG channels without being asked (cm3probe.h); the driver counts the

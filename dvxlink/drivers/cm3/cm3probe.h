@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <span>
 
-#include "dvxlink/probe/probestore.h"
+#include "dvxlink/drivers/transfer/probestore.h"
 
 // The Altonika recorder's stream as the live probe keeps it: 16-bit little-endian words, 0xFFFF
 // the sync word once a second, every other word a sample word with its channel tag in bits 12-13

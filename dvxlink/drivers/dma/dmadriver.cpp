@@ -5,13 +5,13 @@
 #include <initializer_list>
 #include <cstring>
 
-#include "dvxlink/drivers/recorderlink.h"
+#include "dvxlink/drivers/transfer/recorderlink.h"
 #include "dvxlink/kit/bits.h"
 #include "dvxlink/kit/commands.h"
 #include "dvxlink/kit/converters.h"
 #include "dvxlink/kit/modeltable.h"
 #include "dvxlink/kit/setupblock.h"
-#include "dvxlink/links/usbsupport.h"
+#include "dvxlink/links/usb/usbsupport.h"
 #include "platform/core/recordfields.h"
 
 namespace DVX {

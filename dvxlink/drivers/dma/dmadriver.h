@@ -5,11 +5,11 @@
 
 #include <string>
 
-#include "dvxlink/drivers/memorypieces.h"
-#include "dvxlink/drivers/recorderlink.h"
+#include "dvxlink/drivers/transfer/memorypieces.h"
+#include "dvxlink/drivers/transfer/recorderlink.h"
 #include "dvxlink/kit/basedriver.h"
-#include "dvxlink/links/dmasupport.h"
-#include "dvxlink/probe/probestore.h"
+#include "dvxlink/links/dma/dmasupport.h"
+#include "dvxlink/drivers/transfer/probestore.h"
 
 // The driver of the first-generation recorders reached over the bulk link (an FTDI adapter or a
 // serial port, with or without bulk reads). It identifies the recorder by the byte 0x5A and

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "dvxlink/drivers/dma/dmadriver.h"
-#include "dvxlink/drivers/recorderlink.h"
+#include "dvxlink/drivers/transfer/recorderlink.h"
 #include "dvxlink/kit/commands.h"
 #include "dvxlink/kit/modeltable.h"
 #include "dvxlink/kit/setupblock.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "dvxlink/drivers/h12/h12driver.h"
-#include "dvxlink/drivers/motionunits.h"
+#include "dvxlink/drivers/transfer/motionunits.h"
 #include "dvxlink/kit/commands.h"
 #include "dvxlink/kit/fileutils.h"
 #include "dvxlink/kit/modeltable.h"

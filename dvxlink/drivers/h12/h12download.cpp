@@ -10,7 +10,7 @@
 #include "dvxlink/kit/modeltable.h"
 #include "dvxlink/kit/studyfile.h"
 #include "dvxlink/kit/studyprefix.h"
-#include "dvxlink/links/cardsupport.h"
+#include "dvxlink/links/card/cardsupport.h"
 #include "dvxlink/unpack/cardunpack.h"
 #include "dvxlink/unpack/unpack.h"
 #include "platform/core/recordfields.h"

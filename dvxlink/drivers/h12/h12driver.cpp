@@ -35,17 +35,12 @@ TH12Driver::TH12Driver(TRecorderLink& link)
 TH12Driver::~TH12Driver()
 {
     if (m_usb.IsOpen())
-        TH12Driver::Close();
+        TRecorderDriver::Close();
 }
 
 bool TH12Driver::command(std::uint16_t cmd, const void* params, int paramSize, void* answer, int answerSize, int flags)
 {
     return m_link.Command(cmd, params, paramSize, answer, answerSize, flags);
-}
-
-TDateTime TH12Driver::computerTime() const
-{
-    return m_computerClock ? m_computerClock() : core::Now();
 }
 
 bool TH12Driver::switchModule(bool second)
@@ -110,44 +105,15 @@ bool TH12Driver::Open()
     return LastError == DvxOk;
 }
 
-void TH12Driver::Close()
+void TH12Driver::describeRecorder(TdvxDeviceInfo& info)
 {
-    if (m_probeKind != 0)
-        StopProbe();
-    m_usb.Close();
-    LastError = DvxNoDevice;
-    LinkKind = LinkNone;
+    FillH12Capabilities(m_id, info);
 }
 
-void TH12Driver::Freeze()
+void TH12Driver::takeParamsBlock(std::span<const std::uint8_t, 16> params, TdvxDeviceInfo& info)
 {
-    m_link.SetLinkActive(false);
-}
-
-bool TH12Driver::SendCommand(
-    std::uint16_t cmd, void* params, std::uint32_t paramSize, void* answer, std::uint32_t answerSize)
-{
-    const bool ok = BorderCommand(m_link, cmd, params, paramSize, answer, answerSize);
-    LastError = ok ? DvxOk : DvxNoAnswer;
-    return ok;
-}
-
-void TH12Driver::GetDeviceInfo(TdvxDeviceInfo* info)
-{
-    if (!info)
-        return;
-    std::memset(info, 0, sizeof *info);
-    LastError = DvxNoAnswer;
-    info->LinkKind = static_cast<std::uint8_t>(LinkKind);
-    FillH12Capabilities(m_id, *info);
-
-    std::uint8_t params[16] = {};
-    if (!command(CmdDeviceParams, nullptr, 0, params, 16))
-        return;
-    TakeH12IdentityBlock(params, *info);
-    PutFirmwareText(*info, m_id.Firmware, m_id.Firmware2, HwDualModule(m_id.HwCode));
-    pause(50);
-    LastError = DvxOk;
+    TakeH12IdentityBlock(params, info);
+    PutFirmwareText(info, m_id.Firmware, m_id.Firmware2, HwDualModule(m_id.HwCode));
 }
 
 void TH12Driver::GetRamParams(int* kind, int* size)

@@ -9,12 +9,12 @@
 #include "dvxlink/drivers/h12/h12commands.h"
 #include "dvxlink/drivers/card/eventcollector.h"
 #include "dvxlink/drivers/h12/h12setup.h"
-#include "dvxlink/drivers/memorypieces.h"
-#include "dvxlink/drivers/recorderlink.h"
-#include "dvxlink/kit/basedriver.h"
-#include "dvxlink/links/adapterinfo.h"
-#include "dvxlink/links/usbsupport.h"
-#include "dvxlink/probe/h12probe.h"
+#include "dvxlink/drivers/transfer/memorypieces.h"
+#include "dvxlink/drivers/transfer/recorderdriver.h"
+#include "dvxlink/drivers/transfer/recorderlink.h"
+#include "dvxlink/links/usb/adapterinfo.h"
+#include "dvxlink/links/usb/usbsupport.h"
+#include "dvxlink/drivers/h12/h12probe.h"
 #include "formats/studyfileprefix.h"
 
 // The driver of the maker's later-generation recorders (the 12-lead ECG recorders and the newer
@@ -29,7 +29,7 @@
 // is the driver's own.
 namespace DVX {
 
-class TH12Driver : public TBaseDriver
+class TH12Driver : public TRecorderDriver
 {
 public:
     TH12Driver();
@@ -40,11 +40,6 @@ public:
     bool OpenAdapter(const TAdapterInfo& adapter);
 
     bool Open() override; // the first listed adapter whose recorder identifies
-    void Close() override;
-    void Freeze() override;
-    bool SendCommand(
-        std::uint16_t cmd, void* params, std::uint32_t paramSize, void* answer, std::uint32_t answerSize) override;
-    void GetDeviceInfo(TdvxDeviceInfo* info) override;
     // Memory chip kind and size: 5 and 1024 for the chip these recorders carry; the card recorders
     // answer 255 and 0.
     void GetRamParams(int* kind, int* size) override;
@@ -90,10 +85,6 @@ public:
     bool BreakSupported() override;
     void StopProbe() override;
 
-    // The computer's local time as the driver reads it (the set-up's dates are checked against
-    // it). Tests set a fixed clock; null restores the system's.
-    void SetComputerClock(std::function<TDateTime()> clock) { m_computerClock = std::move(clock); }
-
     const TH12Identity& Identity() const { return m_id; }
     TUsbSupport& Usb() { return m_usb; }
     int ProbeKind() const { return m_probeKind; } // 0 none, 1 ECG, 2 BP
@@ -105,10 +96,17 @@ protected:
     // A driver of the same recorders on another link: every exchange goes through `link`.
     explicit TH12Driver(TRecorderLink& link);
 
+    // The skeleton's parts: the probe that Close stops, the description from the identity
+    // (FillH12Capabilities) and from the parameter block (TakeH12IdentityBlock).
+    TRecorderLink& recorderLink() override { return m_link; }
+    bool probeActive() const override { return m_probeKind != 0; }
+    void closeLink() override { m_usb.Close(); }
+    void describeRecorder(TdvxDeviceInfo& info) override;
+    void takeParamsBlock(std::span<const std::uint8_t, 16> params, TdvxDeviceInfo& info) override;
+
     bool command(std::uint16_t cmd, const void* params, int paramSize, void* answer, int answerSize, int flags = 0);
     void pause(int ms) { m_link.Pause(ms); }
     std::int64_t nowMs() const { return m_link.NowMs(); }
-    TDateTime computerTime() const;
     bool switchModule(bool second); // dual-module recorders, with the 50 ms settling pause
     bool readSetupBlock(TSetupBlock& block);
     int profileIndex(const TSetupBlock& block);
@@ -133,7 +131,6 @@ protected:
     TUsbRecorderLink m_usbLink { m_usb };
     TRecorderLink& m_link;
     TH12Identity m_id;
-    std::function<TDateTime()> m_computerClock;
 
     // Live probe.
     // The set-up block of the probe and its mode flags (an empty block on the recorders with
@@ -166,7 +163,15 @@ protected:
     void configureProbe(const TH12ProbeConfig& config);
     void markNoData(TdvxFuncProbe& out) const;
     bool silent() const; // no data for the probe's time-out
-    void onSilence(); // -2, or the end of a running measurement
+    virtual void onSilence(); // -2 after the link's no-data time, or the end of a running measurement
+    // The poll's record: the next one decoded when it is `due`, else the last one marked as
+    // repeated, after which the silence is checked. True for a decoded record.
+    bool probeRecord(TdvxFuncProbe& r, bool due);
+    // The poll's records at `now`: up to `limit` decoded ones, or, when none was decoded, the last
+    // record marked as repeated once per sample period since the last call (at most `max`), after
+    // which the silence is checked; `more` when more is held or was due. The count of decoded
+    // records (the repeated ones not counted).
+    int probeSerie(TdvxFuncProbe* blocks, int limit, int max, std::int64_t now, int* count, bool* more);
     TSetupBlock m_probeSetup {};
     std::uint8_t m_probeMode = 0; // the mode flags (set-up byte 1)
     int m_probeChannels = 0; // the cable's channels (12: the leads are derived)

@@ -319,37 +319,26 @@ void TH12Driver::onSilence()
     LastError = DvxNoAnswer;
 }
 
-void TH12Driver::GetProbe(TdvxFuncProbe* block)
+bool TH12Driver::probeRecord(TdvxFuncProbe& r, bool due)
 {
-    if (!block || !beginPoll())
-        return;
-    TdvxFuncProbe r {};
-    if (!decodeOne(r)) {
-        r = m_cached;
-        markNoData(r);
-        onSilence();
-    }
-    r.Waiting = i16(m_probe.Length() & 0xFFFF);
-    *block = r;
-    m_lastCall = nowMs();
+    if (due && decodeOne(r))
+        return true;
+    r = m_cached;
+    markNoData(r);
+    onSilence();
+    return false;
 }
 
-void TH12Driver::GetProbeSerie(TdvxFuncProbe* blocks, int max, int* count, bool* more)
+int TH12Driver::probeSerie(TdvxFuncProbe* blocks, int limit, int max, std::int64_t now, int* count, bool* more)
 {
-    if (count)
-        *count = 0;
-    if (more)
-        *more = false;
-    if (!blocks || max <= 0 || !beginPoll())
-        return;
     int n = 0;
     TdvxFuncProbe r {};
-    while (n < max && decodeOne(r)) {
+    while (n < limit && decodeOne(r)) {
         r.Waiting = i16(m_probe.Length() & 0xFFFF);
         blocks[n++] = r;
     }
+    const int decoded = n;
     bool waiting = m_probeKind == 1 ? m_probe.HasDifferenceRecord() : m_probe.Length() > 10;
-    const std::int64_t now = nowMs();
     if (n == 0) {
         // Nothing new: the last block repeated once per sample period since the last call, so
         // that the program's sweep keeps its pace.
@@ -366,6 +355,30 @@ void TH12Driver::GetProbeSerie(TdvxFuncProbe* blocks, int max, int* count, bool*
         *count = n;
     if (more)
         *more = waiting;
+    return decoded;
+}
+
+void TH12Driver::GetProbe(TdvxFuncProbe* block)
+{
+    if (!block || !beginPoll())
+        return;
+    TdvxFuncProbe r {};
+    probeRecord(r, true);
+    r.Waiting = i16(m_probe.Length() & 0xFFFF);
+    *block = r;
+    m_lastCall = nowMs();
+}
+
+void TH12Driver::GetProbeSerie(TdvxFuncProbe* blocks, int max, int* count, bool* more)
+{
+    if (count)
+        *count = 0;
+    if (more)
+        *more = false;
+    if (!blocks || max <= 0 || !beginPoll())
+        return;
+    const std::int64_t now = nowMs();
+    probeSerie(blocks, max, max, now, count, more);
     m_lastCall = now;
 }
 

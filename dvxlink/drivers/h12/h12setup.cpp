@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "dvxlink/drivers/recorderlink.h"
+#include "dvxlink/drivers/transfer/recorderlink.h"
 #include "dvxlink/kit/bits.h"
 #include "dvxlink/kit/modeltable.h"
 #include "dvxlink/kit/optionword.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "dvxlink/drivers/recorderlink.h"
+#include "dvxlink/drivers/transfer/recorderlink.h"
 #include "dvxlink/kit/checksums.h"
 #include "dvxlink/kit/modeltable.h"
 #include "dvxlink/kit/studyfile.h"

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "dvxlink/kit/basedriver.h"
-#include "dvxlink/links/dmasupport.h"
-#include "dvxlink/probe/probestore.h"
+#include "dvxlink/links/dma/dmasupport.h"
+#include "dvxlink/drivers/transfer/probestore.h"
 
 // The driver of the maker's legacy two-channel recorders (model code 2) on the bulk link: an FTDI
 // adapter or a serial port without bulk reads. The recorder speaks two-letter commands whose

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "dvxlink/kit/basedriver.h"
-#include "dvxlink/links/comsupport.h"
+#include "dvxlink/links/serial/comsupport.h"
 
 // The driver of the maker's ambulatory blood-pressure monitors (model codes 1 and 16) on a serial
 // port at 19200 baud. The monitor is driven as a memory: every operation reads or writes bytes at

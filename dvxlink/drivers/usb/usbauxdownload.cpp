@@ -11,9 +11,9 @@
 #include "dvxlink/kit/fileutils.h"
 #include "dvxlink/kit/modeltable.h"
 #include "dvxlink/kit/commands.h"
-#include "dvxlink/drivers/motionunits.h"
+#include "dvxlink/drivers/transfer/motionunits.h"
 #include "dvxlink/drivers/usb/usbdriver.h"
-#include "dvxlink/drivers/voicesections.h"
+#include "dvxlink/drivers/transfer/memoryfiles.h"
 #include "dvxlink/kit/studyfile.h"
 #include "formats/rawvolume.h"
 #include "platform/core/recordfields.h"
@@ -162,51 +162,29 @@ void TUsbDriver::LoadAudioNote(const char* path, TdvxProgressCallback callback)
         LastError = DvxFileError;
         return;
     }
-    const TdvxProgressCallback saved = m_progress;
-    m_progress = callback;
-    const std::string wavPath = withExt(path, ".wav");
-    const std::uint8_t type = DeviceTypeOfHwCode(m_hardwareCode, m_capabilities);
-    LastError = DvxFileError;
-    StudyFile wav;
-    const std::array<std::uint8_t, WavHeaderSize> blankHeader {};
-    if (!wav.Create(wavPath, blankHeader)) {
-        m_progress = saved;
-        return;
-    }
-    LastError = DvxOk;
-    std::uint8_t header[20] = {};
-    if (!command(CmdMemoryHeader, nullptr, 0, header, 20) || core::GetU16(header, 0) != MemoryHeaderMarker
-        || !startRead(core::GetU32(header, 16), 1)) {
-        LastError = DvxNoAnswer;
-        wav.Discard();
-        progress(7, 0);
-        m_progress = saved;
-        return;
-    }
-    const SYSTEMTIME start = m_desktopCopy.StudyStart;
-    TVoiceSections sections(path, type, start.wHour * 60 + start.wMinute);
-    const TVoiceRead run = ReadVoiceBlocks(core::GetU16(header, 4), core::GetU16(header, 2), 1028, 1015,
-        m_audioSections, sections, wav.fd,
-        [this](int, std::vector<std::uint8_t>& block) {
-            std::uint16_t word = 0;
-            for (int attempt = 0; attempt < 3; ++attempt) {
-                std::fill(block.begin(), block.end(), 0);
-                if (m_link.ReadMemoryBlock(block.data(), 1028, word, false)
-                    && Crc32Matches(std::span(block.data(), 1024), core::GetU32(block, 1024)))
-                    return true;
-                word = 0xFFFF;
-            }
-            return false;
-        },
-        [this](int percent) { return progress(7, percent); });
-    const bool stopped = run.Stopped;
-    m_link.SendControl(ControlEndOfRead);
-    if (!FinishWavFile(wav, type, !run.WriteFailed))
-        LastError = DvxFileError;
-    sections.Finish();
-    if (!stopped)
-        progress(7, 100);
-    m_progress = saved;
+    // The voice area is read like the other memories: blocks of 1024 bytes and their CRC after a
+    // start of the read, each block asked up to three times.
+    TVoiceNoteSource source;
+    source.BlockBytes = 1028;
+    source.SampleBytes = 1015;
+    source.ReadHeader = [this](std::uint8_t(&header)[20]) {
+        return command(CmdMemoryHeader, nullptr, 0, header, 20) && core::GetU16(header, 0) == MemoryHeaderMarker
+            && startRead(core::GetU32(header, 16), 1);
+    };
+    source.ReadBlock = [this](int, std::vector<std::uint8_t>& block) {
+        std::uint16_t word = 0;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            std::fill(block.begin(), block.end(), 0);
+            if (m_link.ReadMemoryBlock(block.data(), 1028, word, false)
+                && Crc32Matches(std::span(block.data(), 1024), core::GetU32(block, 1024)))
+                return true;
+            word = 0xFFFF;
+        }
+        return false;
+    };
+    source.End = [this] { m_link.SendControl(ControlEndOfRead); };
+    LoadVoiceNote(path, DeviceTypeOfHwCode(m_hardwareCode, m_capabilities), m_desktopCopy.StudyStart, m_audioSections,
+        source, LastError, callback);
 }
 
 } // namespace DVX

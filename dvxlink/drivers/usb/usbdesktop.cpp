@@ -17,11 +17,6 @@ std::int64_t TUsbDriver::nowMs() const
     return m_port.NowMs();
 }
 
-TDateTime TUsbDriver::computerTime() const
-{
-    return m_computerClock ? m_computerClock() : core::Now();
-}
-
 bool TUsbDriver::startRead(std::uint32_t count, std::uint8_t area)
 {
     const std::uint8_t params[6] = { static_cast<std::uint8_t>(count), static_cast<std::uint8_t>(count >> 8),

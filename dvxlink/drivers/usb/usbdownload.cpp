@@ -14,6 +14,7 @@
 #include "dvxlink/kit/modeltable.h"
 #include "dvxlink/kit/studyprefix.h"
 #include "dvxlink/kit/commands.h"
+#include "dvxlink/drivers/transfer/memoryfiles.h"
 #include "dvxlink/drivers/usb/usbdriver.h"
 #include "dvxlink/kit/studyfile.h"
 #include "dvxlink/unpack/unpack.h"
@@ -23,13 +24,6 @@
 namespace DVX {
 using namespace RecorderCmd;
 using namespace StudyFiles;
-
-namespace {
-
-constexpr int Attempts = TMemoryPieces::Attempts;
-constexpr int ChunkBytes = 8192;
-
-} // namespace
 
 bool TUsbDriver::progress(int kind, int percent)
 {
@@ -223,15 +217,9 @@ void TUsbDriver::ReadBlock(std::uint32_t block, void* buffer)
 
 void TUsbDriver::LoadBpMemory(const std::string& path, const formats::TStudyFilePrefix& prefix)
 {
-    LastError = DvxOk;
-    if (!progress(1, 0))
+    TBpMemoryFile ad(LastError, m_progress);
+    if (!ad.Create(path, prefix))
         return;
-    StudyFile ad;
-    LastError = DvxFileError;
-    if (!ad.Create(withExt(path, ".ad"), prefix.Bytes())) {
-        progress(1, 0);
-        return;
-    }
     const std::uint8_t hw = m_hardwareCode;
     LastError = DvxNoAnswer;
     bpMode(true);
@@ -245,34 +233,29 @@ void TUsbDriver::LoadBpMemory(const std::string& path, const formats::TStudyFile
     std::uint8_t header[20] = {};
     if (!command(CmdMemoryHeader, nullptr, 0, header, 20) || core::GetU16(header, 0) != MemoryHeaderMarker) {
         bpMode(false);
-        progress(1, 0);
-        ad.Discard();
+        ad.Abandon();
         return;
     }
-    std::uint32_t bytes = std::min<std::uint32_t>(core::GetU32(header, 16), 1u << 24);
+    const std::uint32_t bytes = std::min<std::uint32_t>(core::GetU32(header, 16), 1u << 24);
     startRead(bytes, 0xFF);
-    if (Config().SkipSignals())
-        bytes = std::min<std::uint32_t>(bytes, 0x4B800);
-    const std::uint32_t count = (bytes + ChunkBytes - 1) / ChunkBytes;
     TBadBlockTable& badTable = m_pieces.BadTable();
     badTable.Clear();
     m_link.SetLatency(10);
     LastError = DvxOk;
 
-    bool cancelled = false;
-    bool writeFailed = false;
     core::ProgressPacer pace = progressPace();
-    std::vector<std::uint8_t> chunk;
-    for (std::uint32_t r = 0; r < count; ++r) {
-        const int size = static_cast<int>(std::min<std::uint32_t>(ChunkBytes, bytes - r * ChunkBytes));
+    const TBpHeaderFacts facts { hw, m_deviceFlags, m_capabilities, 0, m_firmware2, true };
+    // Each chunk comes with its CRC (a short last chunk with none); a chunk that stays bad is kept
+    // as read and listed with the word the link answered.
+    ad.ReadChunks(bytes, facts, m_desktopCopy, pace, false, [&](std::uint32_t r, int size, std::vector<std::uint8_t>& chunk) {
         chunk.assign(static_cast<std::size_t>(size) + 4, 0);
         bool passed = false;
         std::uint16_t word = 0;
-        for (int attempt = 0; attempt < Attempts && !passed; ++attempt) {
+        for (int attempt = 0; attempt < TMemoryPieces::Attempts && !passed; ++attempt) {
             std::fill(chunk.begin(), chunk.end(), 0);
             const bool read = m_link.ReadMemoryBlock(chunk.data(), size + 4, word, false);
             passed = read
-                && (size < ChunkBytes
+                && (size < TBpMemoryFile::ChunkBytes
                     || Crc32Matches(std::span(chunk.data(), static_cast<std::size_t>(size)), core::GetU32(chunk, static_cast<std::size_t>(size))));
             word = 0xFFFF;
         }
@@ -281,37 +264,13 @@ void TUsbDriver::LoadBpMemory(const std::string& path, const formats::TStudyFile
             badTable.Add(static_cast<std::uint16_t>(r), core::GetU16(chunk, static_cast<std::size_t>(size)));
         }
         chunk.resize(static_cast<std::size_t>(size));
-        if (r == 0) {
-            // The file's own header takes the place of the memory's first 1024 bytes.
-            const TBpHeaderFacts facts { hw, m_deviceFlags, m_capabilities, 0, m_firmware2, true };
-            const auto h = MakeBpFileHeader(chunk, facts, m_desktopCopy);
-            if (chunk.size() < h.size())
-                chunk.resize(h.size(), 0);
-            std::copy(h.begin(), h.end(), chunk.begin());
-        }
-        if (!ad.Write(chunk)) {
-            writeFailed = true;
-            break;
-        }
-        if (!pacedProgress(pace, 1, r, count)) {
-            cancelled = true;
-            break;
-        }
-    }
+        return passed;
+    });
     m_link.SendControl(ControlEndOfRead);
     m_link.SetLatency(16);
     pause(100);
     bpMode(false);
-    if (writeFailed || !ad.Write(badTable.ToBytes())) {
-        LastError = DvxFileError;
-        progress(1, 0);
-        ad.Discard();
-        return;
-    }
-    if (!cancelled)
-        progress(1, 100);
-    if (!ad.Commit())
-        LastError = DvxFileError;
+    ad.Finish(badTable);
 }
 
 void TUsbDriver::GetEventTable(TdvxEvent* events)

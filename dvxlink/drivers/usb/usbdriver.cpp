@@ -17,7 +17,7 @@ using namespace RecorderCmd;
 TUsbDriver::~TUsbDriver()
 {
     if (m_link.IsOpen())
-        TUsbDriver::Close();
+        TRecorderDriver::Close();
 }
 
 bool TUsbDriver::command(std::uint16_t cmd, const void* params, int paramSize, void* answer, int answerSize, int flags)
@@ -92,70 +92,43 @@ bool TUsbDriver::Open()
     return LastError == DvxOk;
 }
 
-void TUsbDriver::Close()
+void TUsbDriver::describeRecorder(TdvxDeviceInfo& info)
 {
-    if (m_streamOn)
-        StopProbe();
-    m_link.Close();
-    LastError = DvxNoDevice;
-    LinkKind = LinkNone;
-}
-
-void TUsbDriver::Freeze()
-{
-    m_link.SetLinkActive(false);
-}
-
-bool TUsbDriver::SendCommand(
-    std::uint16_t cmd, void* params, std::uint32_t paramSize, void* answer, std::uint32_t answerSize)
-{
-    const bool ok = BorderCommand(m_port, cmd, params, paramSize, answer, answerSize);
-    LastError = ok ? DvxOk : DvxNoAnswer;
-    return ok;
-}
-
-void TUsbDriver::GetDeviceInfo(TdvxDeviceInfo* info)
-{
-    if (!info)
-        return;
-    std::memset(info, 0, sizeof *info);
-    LastError = DvxNoAnswer;
     const std::uint8_t hw = m_hardwareCode;
     const std::uint8_t flags = m_deviceFlags;
     const auto bit = [flags](int n) { return ((flags >> n) & 1) != 0; };
     const auto cap = [this](int n) { return OptionBit(m_capabilities, n); };
-    info->LinkKind = static_cast<std::uint8_t>(LinkKind);
-    info->DeviceType = DeviceTypeOfHwCode(hw, m_capabilities);
-    std::snprintf(info->ModelName, sizeof info->ModelName, "%s", DeviceModelName(info->DeviceType));
-    info->HardwareCode = hw;
-    info->FlagsByte = flags;
-    info->OptionsA = m_capabilities;
+    info.DeviceType = DeviceTypeOfHwCode(hw, m_capabilities);
+    std::snprintf(info.ModelName, sizeof info.ModelName, "%s", DeviceModelName(info.DeviceType));
+    info.HardwareCode = hw;
+    info.FlagsByte = flags;
+    info.OptionsA = m_capabilities;
 
     const bool ecg = HwHasEcg(hw);
-    info->PacemakerDetector = ecg && (m_firmware1 >= 0x60 || HwFastCommands(hw));
-    info->AutoLeadSelection = ecg && !HwFirstEcg(hw);
-    info->OrthogonalLeads = HwFirstEcg(hw);
+    info.PacemakerDetector = ecg && (m_firmware1 >= 0x60 || HwFastCommands(hw));
+    info.AutoLeadSelection = ecg && !HwFirstEcg(hw);
+    info.OrthogonalLeads = HwFirstEcg(hw);
     if (ecg && HwGeneration(hw) >= 3) {
-        info->MotionChannel = bit(7);
-        info->RheogramChannel = bit(6);
-        info->ExtraChannels = (bit(7) || bit(6)) ? (bit(4) ? 2 : 1) : 0;
-        info->Flag85 = bit(5);
-        info->PieceRecording = !bit(2);
-        info->AdcRateChoice = !(bit(2) && m_firmware1 <= 0x71);
-        if (info->AdcRateChoice)
-            info->AdcRates |= 0x0F;
-        info->OptionA0 = cap(0);
-        info->OptionA1 = cap(1);
-        info->OptionA3 = cap(3);
-        info->AdcBits = static_cast<std::uint8_t>(AdcBitsOfOptions(flags, m_capabilities));
+        info.MotionChannel = bit(7);
+        info.RheogramChannel = bit(6);
+        info.ExtraChannels = (bit(7) || bit(6)) ? (bit(4) ? 2 : 1) : 0;
+        info.Flag85 = bit(5);
+        info.PieceRecording = !bit(2);
+        info.AdcRateChoice = !(bit(2) && m_firmware1 <= 0x71);
+        if (info.AdcRateChoice)
+            info.AdcRates |= 0x0F;
+        info.OptionA0 = cap(0);
+        info.OptionA1 = cap(1);
+        info.OptionA3 = cap(3);
+        info.AdcBits = static_cast<std::uint8_t>(AdcBitsOfOptions(flags, m_capabilities));
     }
     if (bpOnlyLate(hw)) {
-        info->MotionChannel = bit(7);
-        info->Flag96 = bit(6);
-        info->ExtraChannels = static_cast<std::uint8_t>(info->MotionChannel + info->Flag96);
-        info->Flag94 = bit(7) ? 1 : 0;
-        info->OptionA1 = HwInList12(hw);
-        info->BpProgrammes = cap(2);
+        info.MotionChannel = bit(7);
+        info.Flag96 = bit(6);
+        info.ExtraChannels = static_cast<std::uint8_t>(info.MotionChannel + info.Flag96);
+        info.Flag94 = bit(7) ? 1 : 0;
+        info.OptionA1 = HwInList12(hw);
+        info.BpProgrammes = cap(2);
     }
     if (HwHasBp(hw)) {
         std::uint16_t bp = 1;
@@ -165,25 +138,23 @@ void TUsbDriver::GetDeviceInfo(TdvxDeviceInfo* info)
             if (bpOnlyLate(hw) && bit(5))
                 bp |= 4;
         }
-        if (HwBpOnly(hw) && info->MotionChannel)
+        if (HwBpOnly(hw) && info.MotionChannel)
             bp |= 8;
-        info->BpFlags = bp;
-        info->ExtBpSettings = HwHasExtBpSettings(hw, m_firmware2, m_capabilities);
+        info.BpFlags = bp;
+        info.ExtBpSettings = HwHasExtBpSettings(hw, m_firmware2, m_capabilities);
     }
     if (ecg)
-        info->EcgFlags = HwFirstEcg(hw) ? 8 : 6;
+        info.EcgFlags = HwFirstEcg(hw) ? 8 : 6;
+}
 
-    std::uint8_t params[16] = {};
-    if (!command(CmdDeviceParams, nullptr, 0, params, 16))
-        return;
+void TUsbDriver::takeParamsBlock(std::span<const std::uint8_t, 16> params, TdvxDeviceInfo& info)
+{
     const std::uint32_t serial = core::GetU32(params, 2);
-    std::snprintf(info->SerialNumber, sizeof info->SerialNumber, "%u", serial);
-    info->DateYear = static_cast<std::uint16_t>(BcdToInt(params[8]));
-    info->DateMonth = static_cast<std::uint16_t>(BcdToInt(params[7]));
-    info->DateDay = static_cast<std::uint16_t>(BcdToInt(params[6]));
-    PutFirmwareText(*info, m_firmware1, m_firmware2, HwDualModule(hw));
-    pause(50);
-    LastError = DvxOk;
+    std::snprintf(info.SerialNumber, sizeof info.SerialNumber, "%u", serial);
+    info.DateYear = static_cast<std::uint16_t>(BcdToInt(params[8]));
+    info.DateMonth = static_cast<std::uint16_t>(BcdToInt(params[7]));
+    info.DateDay = static_cast<std::uint16_t>(BcdToInt(params[6]));
+    PutFirmwareText(info, m_firmware1, m_firmware2, HwDualModule(m_hardwareCode));
 }
 
 void TUsbDriver::GetRamParams(int* a, int* b)

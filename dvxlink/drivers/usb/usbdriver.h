@@ -5,11 +5,11 @@
 #include <functional>
 #include <string>
 
-#include "dvxlink/drivers/memorypieces.h"
-#include "dvxlink/drivers/recorderlink.h"
-#include "dvxlink/kit/basedriver.h"
-#include "dvxlink/links/usbsupport.h"
-#include "dvxlink/probe/probestore.h"
+#include "dvxlink/drivers/transfer/memorypieces.h"
+#include "dvxlink/drivers/transfer/recorderdriver.h"
+#include "dvxlink/drivers/transfer/recorderlink.h"
+#include "dvxlink/links/usb/usbsupport.h"
+#include "dvxlink/drivers/transfer/probestore.h"
 #include "dvxlink/unpack/pakfile.h"
 #include "formats/studyfileprefix.h"
 #include "platform/core/progresspacer.h"
@@ -21,7 +21,7 @@
 // components and the patient cable are not offered by these recorders (the base answers).
 namespace DVX {
 
-class TUsbDriver : public TBaseDriver, protected TProbePolls
+class TUsbDriver : public TRecorderDriver, protected TProbePolls
 {
 public:
     TUsbDriver() = default;
@@ -32,10 +32,6 @@ public:
     bool OpenAdapter(const TAdapterInfo& adapter);
 
     bool Open() override; // the first listed adapter whose recorder identifies
-    void Close() override;
-    void Freeze() override;
-    bool SendCommand(std::uint16_t cmd, void* params, std::uint32_t paramSize, void* answer, std::uint32_t answerSize) override;
-    void GetDeviceInfo(TdvxDeviceInfo* info) override;
     void GetRamParams(int* a, int* b) override;
     void SetTime(SYSTEMTIME* time) override;
     int GetPower() override;
@@ -87,10 +83,6 @@ public:
     bool ProbeRunning() const { return m_streamOn; }
     int ProbeRate() const { return m_probeRate; }
 
-    // The computer's local time as the driver reads it (the set-up's dates are checked against
-    // it). Tests set a fixed clock; null restores the system's.
-    void SetComputerClock(std::function<TDateTime()> clock) { m_computerClock = std::move(clock); }
-
     std::uint8_t HardwareCode() const { return m_hardwareCode; }
     std::uint8_t Firmware1() const { return m_firmware1; }
     std::uint8_t Firmware2() const { return m_firmware2; }
@@ -99,13 +91,20 @@ public:
     TUsbSupport& Link() { return m_link; }
 
 protected:
+    // The skeleton's parts: the probe that Close stops, the description from the identification
+    // (hardware code, flags byte, capabilities) and from the parameter block.
+    TRecorderLink& recorderLink() override { return m_port; }
+    bool probeActive() const override { return m_streamOn; }
+    void closeLink() override { m_link.Close(); }
+    void describeRecorder(TdvxDeviceInfo& info) override;
+    void takeParamsBlock(std::span<const std::uint8_t, 16> params, TdvxDeviceInfo& info) override;
+
     // A command on the link with flags 0.
     bool command(std::uint16_t cmd, const void* params, int paramSize, void* answer, int answerSize, int flags = 0);
     // The blood-pressure module of dual-module hardware on or off, with its settling pause.
     bool bpMode(bool on);
     void pause(int ms);
     std::int64_t nowMs() const;
-    TDateTime computerTime() const;
     // The start command of a memory read: {u32 count, 0, area}.
     bool startRead(std::uint32_t count, std::uint8_t area);
     // GetDesktop's repair of a start date that the recorder's clock got wrong.
@@ -118,7 +117,6 @@ protected:
     std::uint8_t m_firmware2 = 0;
     std::uint8_t m_deviceFlags = 0;
     std::uint64_t m_capabilities = 0;
-    std::function<TDateTime()> m_computerClock;
 
     // Download state.
     bool progress(int kind, int percent); // true without a callback
@@ -138,6 +136,9 @@ protected:
 
     // Probe state.
     bool startStream(bool fresh, bool measure); // the newer regime's start
+    // The stream command sent, the store emptied and the link set for streaming; false (-2) when
+    // the command did not go out.
+    bool beginStream(std::uint16_t cmd);
     bool takeRecord(TdvxFuncProbe& out) override; // one frame of the store as a record
     void pumpProbe() override; // what came into the store
     void silenceCheck() override;

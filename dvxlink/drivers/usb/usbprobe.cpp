@@ -67,6 +67,11 @@ bool TUsbDriver::startStream(bool fresh, bool measure)
         cmd = measure ? CmdProbeBpMeasure : CmdProbeBpOnly;
         m_probeRate = 1000;
     }
+    return beginStream(cmd);
+}
+
+bool TUsbDriver::beginStream(std::uint16_t cmd)
+{
     if (!command(cmd, nullptr, 0, nullptr, 0, UsbFlagSendOnly))
         return false;
     m_probe.Reset();
@@ -106,15 +111,7 @@ void TUsbDriver::StartProbe()
     }
     m_measuring = false;
     m_measureCallback = nullptr;
-    if (!command(cmd, nullptr, 0, nullptr, 0, UsbFlagSendOnly))
-        return;
-    m_probe.Reset();
-    m_link.SetLatency(2);
-    pause(50);
-    m_link.Purge();
-    m_streamOn = true;
-    m_lastData = m_lastCall = nowMs();
-    LastError = DvxOk;
+    beginStream(cmd);
 }
 
 void TUsbDriver::pumpProbe()

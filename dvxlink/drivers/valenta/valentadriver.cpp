@@ -8,14 +8,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "dvxlink/drivers/otherfirms.h"
+#include "dvxlink/drivers/transfer/otherfirms.h"
 #include "dvxlink/drivers/valenta/mounttable.h"
 #include "dvxlink/kit/config.h"
 #include "dvxlink/kit/studyfile.h"
 #include "dvxlink/kit/studyprefix.h"
-#include "dvxlink/links/blockdevice.h"
-#include "dvxlink/links/bthport.h"
-#include "dvxlink/links/cardsupport.h"
+#include "dvxlink/links/card/blockdevice.h"
+#include "dvxlink/links/bluetooth/bthport.h"
+#include "dvxlink/links/card/cardsupport.h"
 #include "dvxlink/signal/filterhighpass.h"
 #include "platform/core/fileio.h"
 #include "platform/core/progresspacer.h"

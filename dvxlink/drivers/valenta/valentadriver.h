@@ -12,7 +12,7 @@
 #include "dvxlink/kit/basedriver.h"
 #include "dvxlink/kit/driverclock.h"
 #include "dvxlink/kit/fileutils.h"
-#include "dvxlink/probe/probestore.h"
+#include "dvxlink/drivers/transfer/probestore.h"
 #include "platform/core/dynlib.h"
 
 // The driver of the other firm's Valenta recorder (model code 243). Its formats and its radio stay

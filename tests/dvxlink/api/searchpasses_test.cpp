@@ -10,7 +10,7 @@
 #include "dvxlink/kit/debuglog.h"
 #include "dvxlink/kit/dispatch.h"
 #include "dvxlink/links/bthemulator.h"
-#include "dvxlink/links/bthsupport.h"
+#include "dvxlink/links/bluetooth/bthsupport.h"
 #include "dvxlink/scratch.h"
 
 using namespace DVX;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "dvxlink/links/bthport.h"
+#include "dvxlink/links/bluetooth/bthport.h"
 
 // The emulator's Altonika recorder: a stream of 16-bit words laid out on the emulator's clock
 // (sync words, tagged 12-bit samples with the flag bit, stray bytes, pauses), behind a Bluetooth

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <utility>
 
-#include "dvxlink/links/bthlinux.h"
+#include "dvxlink/links/bluetooth/bthlinux.h"
 
 namespace DVXTEST {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "dvxlink/links/bthport.h"
+#include "dvxlink/links/bluetooth/bthport.h"
 #include "dvxlink/links/serialemulator.h"
 #include "dvxlink/links/usbemulator.h"
 

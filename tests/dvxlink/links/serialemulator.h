@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "dvxlink/links/serialport.h"
-#include "dvxlink/links/usbport.h"
+#include "dvxlink/links/serial/serialport.h"
+#include "dvxlink/links/usb/usbport.h"
 
 // The emulator's serial side and its bulk-link recorder. A serial port of the emulator hands each
 // write to a byte-level peer at once and queues the peer's reply, so reads never wait; the time a

@@ -5,7 +5,7 @@
 
 #include "dvxlink/kit/checksums.h"
 #include "dvxlink/kit/commandframe.h"
-#include "dvxlink/links/usbsupport.h"
+#include "dvxlink/links/usb/usbsupport.h"
 
 namespace DVXTEST {
 

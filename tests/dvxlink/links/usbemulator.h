@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "dvxlink/links/blockdevice.h"
+#include "dvxlink/links/card/blockdevice.h"
 #include "dvxlink/links/serialemulator.h"
-#include "dvxlink/links/serialport.h"
-#include "dvxlink/links/adapterinfo.h"
-#include "dvxlink/links/usbport.h"
+#include "dvxlink/links/serial/serialport.h"
+#include "dvxlink/links/usb/adapterinfo.h"
+#include "dvxlink/links/usb/usbport.h"
 
 // A recorder emulator for the tests, sitting below the USB transports at byte level: it takes the
 // place of the USB backend (adapter listing and open ports) and speaks the recorder's side of the

@@ -10,7 +10,7 @@
 
 #include "dvxlink/kit/basedriver.h"
 #include "dvxlink/kit/config.h"
-#include "dvxlink/links/cardsupport.h"
+#include "dvxlink/links/card/cardsupport.h"
 #include "dvxlink/scratch.h"
 #include "dvxlink/unpack/cardbuilder.h"
 #include "formats/rawvolume.h"

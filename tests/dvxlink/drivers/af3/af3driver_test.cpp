@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "dvxlink/api/searchpasses.h"
-#include "dvxlink/drivers/factories.h"
+#include "dvxlink/drivers/factories/factories.h"
 #include "dvxlink/kit/config.h"
 #include "dvxlink/scratch.h"
 #include "fixtures/af3/fakeaf3.h"

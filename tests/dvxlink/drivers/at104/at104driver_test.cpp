@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "dvxlink/drivers/factories.h"
+#include "dvxlink/drivers/factories/factories.h"
 #include "dvxlink/links/at104peer.h"
 #include "dvxlink/links/usbemulator.h"
 

@@ -9,7 +9,7 @@
 
 #include "dvxlink/api/searchpasses.h"
 #include "dvxlink/drivers/bth/bthfixture.h"
-#include "dvxlink/drivers/factories.h"
+#include "dvxlink/drivers/factories/factories.h"
 #include "dvxlink/kit/debuglog.h"
 #include "dvxlink/scratch.h"
 #include "dvxlink/searchcontext.h"

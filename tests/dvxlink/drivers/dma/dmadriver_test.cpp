@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "dvxlink/drivers/factories.h"
+#include "dvxlink/drivers/factories/factories.h"
 #include "dvxlink/links/dmaemulator.h"
 #include "dvxlink/links/usbemulator.h"
 

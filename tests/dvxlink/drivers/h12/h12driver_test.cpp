@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "dvxlink/drivers/factories.h"
+#include "dvxlink/drivers/factories/factories.h"
 #include "dvxlink/drivers/h12/h12fixture.h"
 #include "dvxlink/kit/search.h"
 #include "dvxlink/kit/setupsample.h"

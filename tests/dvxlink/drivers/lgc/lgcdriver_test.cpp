@@ -7,7 +7,7 @@
 #include <fstream>
 #include <set>
 
-#include "dvxlink/drivers/factories.h"
+#include "dvxlink/drivers/factories/factories.h"
 #include "dvxlink/kit/checksums.h"
 #include "dvxlink/links/lgcemulator.h"
 #include "dvxlink/links/usbemulator.h"

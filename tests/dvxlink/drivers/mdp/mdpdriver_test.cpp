@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "dvxlink/drivers/factories.h"
+#include "dvxlink/drivers/factories/factories.h"
 #include "dvxlink/kit/config.h"
 #include "dvxlink/links/bpmonitorpeer.h"
 #include "dvxlink/links/usbemulator.h"

@@ -13,7 +13,7 @@
 #include "dvxlink/kit/converters.h"
 #include "dvxlink/kit/dispatch.h"
 #include "dvxlink/kit/modeltable.h"
-#include "dvxlink/drivers/factories.h"
+#include "dvxlink/drivers/factories/factories.h"
 #include "dvxlink/drivers/usb/usbfixture.h"
 #include "dvxlink/links/usbemulator.h"
 

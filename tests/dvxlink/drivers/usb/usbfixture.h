@@ -11,7 +11,7 @@
 #include "dvxlink/kit/checksums.h"
 #include "dvxlink/kit/dispatch.h"
 #include "dvxlink/drivers/usb/usbdriver.h"
-#include "dvxlink/links/usbsupport.h"
+#include "dvxlink/links/usb/usbsupport.h"
 #include "dvxlink/links/recordermemory.h"
 #include "dvxlink/links/usbemulator.h"
 

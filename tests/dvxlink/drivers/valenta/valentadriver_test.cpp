@@ -16,10 +16,10 @@
 #include <unistd.h>
 
 #include "dvxlink/api/searchpasses.h"
-#include "dvxlink/drivers/factories.h"
+#include "dvxlink/drivers/factories/factories.h"
 #include "dvxlink/drivers/valenta/mounttable.h"
 #include "dvxlink/kit/config.h"
-#include "dvxlink/links/bthport.h"
+#include "dvxlink/links/bluetooth/bthport.h"
 #include "dvxlink/links/fakesysfs.h"
 #include "dvxlink/links/usbemulator.h"
 #include "dvxlink/scratch.h"

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+
+#include "dvxlink/drivers/transfer/recorderlink.h"
+#include "dvxlink/kit/basedriver.h"
+#include "formats/tdvxdeviceinfo.h"
+#include "platform/core/datetime.h"
+
+// The skeleton that the drivers of the maker's own recorders share, whichever generation and link:
+// every exchange goes through a TRecorderLink, so closing, freezing the link, the device export's
+// raw command and the frame of the device description are the same for all of them. A family
+// says what its recorders told of themselves when they were identified and how its link is let go.
+namespace DVX {
+
+class TRecorderDriver : public TBaseDriver
+{
+public:
+    // Stops a running probe and lets the link go; LastError -1 and no link afterwards.
+    void Close() override;
+    // Switches the link off, which stops whatever the recorder streams.
+    void Freeze() override;
+    // The device export's raw command (BorderCommand): LastError 0, or -2 when the recorder did not
+    // answer or the sizes exceed any frame it takes.
+    bool SendCommand(
+        std::uint16_t cmd, void* params, std::uint32_t paramSize, void* answer, std::uint32_t answerSize) override;
+    // The description: zeroed, the link kind, what the identification told (describeRecorder),
+    // then the recorder's 16-byte parameter block (serial number, date, firmware:
+    // takeParamsBlock), after which the recorder is given 50 ms. -2 with only the first part when
+    // the block did not come.
+    void GetDeviceInfo(TdvxDeviceInfo* info) override;
+
+    // The computer's local time as the driver reads it (the set-up's dates are checked against
+    // it). Tests set a fixed clock; null restores the system's.
+    void SetComputerClock(std::function<TDateTime()> clock) { m_computerClock = std::move(clock); }
+
+protected:
+    TRecorderDriver() = default;
+
+    virtual TRecorderLink& recorderLink() = 0;
+    virtual bool probeActive() const = 0; // a probe runs that Close must stop first
+    virtual void closeLink() = 0;
+    virtual void describeRecorder(TdvxDeviceInfo& info) = 0;
+    virtual void takeParamsBlock(std::span<const std::uint8_t, 16> params, TdvxDeviceInfo& info) = 0;
+
+    TDateTime computerTime() const;
+
+    std::function<TDateTime()> m_computerClock;
+};
+
+} // namespace DVX
