@@ -119,11 +119,12 @@ void TBthDriver::LoadBpMemory(const std::string& path, const formats::TStudyFile
     core::ProgressPacer pace(core::ProgressPacer::Start::Waits, [this] { return static_cast<std::uint32_t>(nowMs()); });
     // A chunk comes in memory pieces; the first piece that stays bad ends the chunk (the rest of
     // it stays zero), and the reading too unless a report followed it.
-    ad.ReadChunks(bytes, facts, m_desktopCopy, pace, true, [this](std::uint32_t c, int size, std::vector<std::uint8_t>& chunk) {
+    const auto readChunk = [this](std::uint32_t c, int size, std::vector<std::uint8_t>& chunk) {
         chunk.assign(static_cast<std::size_t>(size), 0);
         for (int at = 0, piece = 0; at < size; at += PieceBytes, ++piece) {
             const int length = std::min(PieceBytes, size - at);
-            if (readPiece(c * TBpMemoryFile::ChunkBytes + static_cast<std::uint32_t>(at), chunk.data() + at, length))
+            const std::uint32_t address = c * TBpMemoryFile::ChunkBytes + static_cast<std::uint32_t>(at);
+            if (readPiece(address, chunk.data() + at, length))
                 continue;
             LastError = DvxNoAnswer;
             if (m_badTable.Count < TBadBlockTable::MaxCount)
@@ -131,7 +132,8 @@ void TBthDriver::LoadBpMemory(const std::string& path, const formats::TStudyFile
             return false;
         }
         return true;
-    });
+    };
+    ad.ReadChunks(bytes, facts, m_desktopCopy, pace, true, readChunk);
     ad.Finish(m_badTable);
 }
 

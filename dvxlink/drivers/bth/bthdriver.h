@@ -112,7 +112,10 @@ private:
     bool pollProbe(); // -6 without a probe; else what came, into the store
     void onSilence() override; // after the recorder's own no-data time; a measurement's end stops the keep-alive
     void startKeepAlive(std::uint8_t byte, int waitBytes);
-    void endStream(); // the recorder's stream stopped and the keep-alive with it
+    void endStream() override; // the recorder's stream stopped and the keep-alive with it
+    bool startBpProbe(int mode) override { return StartBpProbe(mode); }
+    void takeMeasureResult() override { ReadMeasureResult(); }
+    void restartAfterMeasure() override { restartProbe(); }
     void measurementWords(const std::int16_t* words, TdvxFuncProbe& record) override;
     void bpFrameDecoded(const std::uint8_t* frame, TdvxFuncProbe& record) override;
     int periodMs() const { return m_probeRate > 0 ? 1000 / m_probeRate : 1; }

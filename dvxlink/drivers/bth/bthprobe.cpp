@@ -293,13 +293,7 @@ void TBthDriver::PressMeasure(TdvxMeasureCallback callback)
         m_measureCallback = callback;
         return;
     }
-    if (m_measuring)
-        return;
-    endStream();
-    if (!StartBpProbe(1))
-        return;
-    m_measuring = true;
-    m_measureCallback = callback;
+    TH12Driver::PressMeasure(callback);
 }
 
 void TBthDriver::BreakMeasure()
@@ -313,13 +307,7 @@ void TBthDriver::BreakMeasure()
         m_bth.SetKeepAliveByte(InRecordIdle);
         return;
     }
-    if (!m_measuring) {
-        LastError = DvxNotSupported;
-        return;
-    }
-    endStream();
-    ReadMeasureResult();
-    restartProbe();
+    TH12Driver::BreakMeasure();
 }
 
 void TBthDriver::StopProbe()

@@ -23,12 +23,14 @@ constexpr int DacDefault = 980;
 } // namespace
 
 TH12Driver::TH12Driver()
-    : m_link(m_usbLink)
+    : TRecorderDriver(m_usbLink)
+    , m_link(m_usbLink)
 {
 }
 
 TH12Driver::TH12Driver(TRecorderLink& link)
-    : m_link(link)
+    : TRecorderDriver(link)
+    , m_link(link)
 {
 }
 
@@ -36,11 +38,6 @@ TH12Driver::~TH12Driver()
 {
     if (m_usb.IsOpen())
         TRecorderDriver::Close();
-}
-
-bool TH12Driver::command(std::uint16_t cmd, const void* params, int paramSize, void* answer, int answerSize, int flags)
-{
-    return m_link.Command(cmd, params, paramSize, answer, answerSize, flags);
 }
 
 bool TH12Driver::switchModule(bool second)

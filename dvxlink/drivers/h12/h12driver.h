@@ -98,15 +98,11 @@ protected:
 
     // The skeleton's parts: the probe that Close stops, the description from the identity
     // (FillH12Capabilities) and from the parameter block (TakeH12IdentityBlock).
-    TRecorderLink& recorderLink() override { return m_link; }
     bool probeActive() const override { return m_probeKind != 0; }
     void closeLink() override { m_usb.Close(); }
     void describeRecorder(TdvxDeviceInfo& info) override;
     void takeParamsBlock(std::span<const std::uint8_t, 16> params, TdvxDeviceInfo& info) override;
 
-    bool command(std::uint16_t cmd, const void* params, int paramSize, void* answer, int answerSize, int flags = 0);
-    void pause(int ms) { m_link.Pause(ms); }
-    std::int64_t nowMs() const { return m_link.NowMs(); }
     bool switchModule(bool second); // dual-module recorders, with the 50 ms settling pause
     bool readSetupBlock(TSetupBlock& block);
     int profileIndex(const TSetupBlock& block);
@@ -141,8 +137,13 @@ protected:
     // The cable parameter of the ECG probe command on cable-detecting recorders; its size.
     int probeCableParam(std::uint8_t& cable) const;
     bool startEcgProbe(bool restart);
-    bool startBpProbe(int mode);
-    void restartAfterMeasure();
+    // A measurement started or broken during a probe: the stream ended, the blood-pressure probe
+    // started with the measurement (mode 1), or the results taken and the probe started again.
+    // The Bluetooth link ends its stream, takes the results and starts its probes its own way.
+    virtual void endStream() { relink(); }
+    virtual bool startBpProbe(int mode);
+    virtual void takeMeasureResult() { readMeasureResult(); }
+    virtual void restartAfterMeasure();
     void relink(); // the link off and on again, which ends the recorder's stream
     void streamStarted(); // the short latency, the input purged, the stamps
     void probeStopped(); // no probe, no cable, no measurement; LastError 0

@@ -446,7 +446,7 @@ void TH12Driver::PressMeasure(TdvxMeasureCallback callback)
 {
     if (m_measuring)
         return;
-    relink();
+    endStream();
     if (!startBpProbe(1))
         return;
     m_measuring = true;
@@ -459,8 +459,8 @@ void TH12Driver::BreakMeasure()
         LastError = DvxNotSupported;
         return;
     }
-    relink();
-    readMeasureResult();
+    endStream();
+    takeMeasureResult();
     restartAfterMeasure();
 }
 

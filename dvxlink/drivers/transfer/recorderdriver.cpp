@@ -7,6 +7,12 @@
 
 namespace DVX {
 
+bool TRecorderDriver::command(
+    std::uint16_t cmd, const void* params, int paramSize, void* answer, int answerSize, int flags)
+{
+    return m_recorder.Command(cmd, params, paramSize, answer, answerSize, flags);
+}
+
 void TRecorderDriver::Close()
 {
     if (probeActive())
@@ -18,13 +24,13 @@ void TRecorderDriver::Close()
 
 void TRecorderDriver::Freeze()
 {
-    recorderLink().SetLinkActive(false);
+    m_recorder.SetLinkActive(false);
 }
 
 bool TRecorderDriver::SendCommand(
     std::uint16_t cmd, void* params, std::uint32_t paramSize, void* answer, std::uint32_t answerSize)
 {
-    const bool ok = BorderCommand(recorderLink(), cmd, params, paramSize, answer, answerSize);
+    const bool ok = BorderCommand(m_recorder, cmd, params, paramSize, answer, answerSize);
     LastError = ok ? DvxOk : DvxNoAnswer;
     return ok;
 }
@@ -39,10 +45,10 @@ void TRecorderDriver::GetDeviceInfo(TdvxDeviceInfo* info)
     describeRecorder(*info);
 
     std::uint8_t params[16] = {};
-    if (!recorderLink().Command(RecorderCmd::CmdDeviceParams, nullptr, 0, params, 16))
+    if (!command(RecorderCmd::CmdDeviceParams, nullptr, 0, params, 16))
         return;
     takeParamsBlock(params, *info);
-    recorderLink().Pause(50);
+    pause(50);
     LastError = DvxOk;
 }
 

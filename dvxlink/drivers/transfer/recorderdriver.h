@@ -37,9 +37,17 @@ public:
     void SetComputerClock(std::function<TDateTime()> clock) { m_computerClock = std::move(clock); }
 
 protected:
-    TRecorderDriver() = default;
+    // Every exchange goes through `link`, which may be a member of the driver not made yet.
+    explicit TRecorderDriver(TRecorderLink& link)
+        : m_recorder(link)
+    {
+    }
 
-    virtual TRecorderLink& recorderLink() = 0;
+    // A command frame on the link; `flags` as TUsbSupport::SendCommand takes them.
+    bool command(std::uint16_t cmd, const void* params, int paramSize, void* answer, int answerSize, int flags = 0);
+    void pause(int ms) { m_recorder.Pause(ms); } // on the link's clock
+    std::int64_t nowMs() const { return m_recorder.NowMs(); }
+
     virtual bool probeActive() const = 0; // a probe runs that Close must stop first
     virtual void closeLink() = 0;
     virtual void describeRecorder(TdvxDeviceInfo& info) = 0;
@@ -48,6 +56,9 @@ protected:
     TDateTime computerTime() const;
 
     std::function<TDateTime()> m_computerClock;
+
+private:
+    TRecorderLink& m_recorder;
 };
 
 } // namespace DVX

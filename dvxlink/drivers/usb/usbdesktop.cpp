@@ -12,11 +12,6 @@
 namespace DVX {
 using namespace RecorderCmd;
 
-std::int64_t TUsbDriver::nowMs() const
-{
-    return m_port.NowMs();
-}
-
 bool TUsbDriver::startRead(std::uint32_t count, std::uint8_t area)
 {
     const std::uint8_t params[6] = { static_cast<std::uint8_t>(count), static_cast<std::uint8_t>(count >> 8),

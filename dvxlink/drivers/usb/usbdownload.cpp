@@ -247,7 +247,7 @@ void TUsbDriver::LoadBpMemory(const std::string& path, const formats::TStudyFile
     const TBpHeaderFacts facts { hw, m_deviceFlags, m_capabilities, 0, m_firmware2, true };
     // Each chunk comes with its CRC (a short last chunk with none); a chunk that stays bad is kept
     // as read and listed with the word the link answered.
-    ad.ReadChunks(bytes, facts, m_desktopCopy, pace, false, [&](std::uint32_t r, int size, std::vector<std::uint8_t>& chunk) {
+    const auto readChunk = [&](std::uint32_t r, int size, std::vector<std::uint8_t>& chunk) {
         chunk.assign(static_cast<std::size_t>(size) + 4, 0);
         bool passed = false;
         std::uint16_t word = 0;
@@ -256,7 +256,8 @@ void TUsbDriver::LoadBpMemory(const std::string& path, const formats::TStudyFile
             const bool read = m_link.ReadMemoryBlock(chunk.data(), size + 4, word, false);
             passed = read
                 && (size < TBpMemoryFile::ChunkBytes
-                    || Crc32Matches(std::span(chunk.data(), static_cast<std::size_t>(size)), core::GetU32(chunk, static_cast<std::size_t>(size))));
+                    || Crc32Matches(std::span(chunk.data(), static_cast<std::size_t>(size)),
+                        core::GetU32(chunk, static_cast<std::size_t>(size))));
             word = 0xFFFF;
         }
         if (!passed) {
@@ -265,7 +266,8 @@ void TUsbDriver::LoadBpMemory(const std::string& path, const formats::TStudyFile
         }
         chunk.resize(static_cast<std::size_t>(size));
         return passed;
-    });
+    };
+    ad.ReadChunks(bytes, facts, m_desktopCopy, pace, false, readChunk);
     m_link.SendControl(ControlEndOfRead);
     m_link.SetLatency(16);
     pause(100);

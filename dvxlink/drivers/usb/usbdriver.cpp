@@ -20,16 +20,6 @@ TUsbDriver::~TUsbDriver()
         TRecorderDriver::Close();
 }
 
-bool TUsbDriver::command(std::uint16_t cmd, const void* params, int paramSize, void* answer, int answerSize, int flags)
-{
-    return m_link.SendCommand(cmd, params, paramSize, answer, answerSize, flags);
-}
-
-void TUsbDriver::pause(int ms)
-{
-    m_port.Pause(ms);
-}
-
 bool TUsbDriver::bpMode(bool on)
 {
     if (!HwDualModule(m_hardwareCode))

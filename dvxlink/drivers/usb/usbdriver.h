@@ -24,7 +24,10 @@ namespace DVX {
 class TUsbDriver : public TRecorderDriver, protected TProbePolls
 {
 public:
-    TUsbDriver() = default;
+    TUsbDriver()
+        : TRecorderDriver(m_port)
+    {
+    }
     ~TUsbDriver() override;
 
     // Opens the link on the adapter and identifies the recorder behind it: only first-generation
@@ -93,18 +96,13 @@ public:
 protected:
     // The skeleton's parts: the probe that Close stops, the description from the identification
     // (hardware code, flags byte, capabilities) and from the parameter block.
-    TRecorderLink& recorderLink() override { return m_port; }
     bool probeActive() const override { return m_streamOn; }
     void closeLink() override { m_link.Close(); }
     void describeRecorder(TdvxDeviceInfo& info) override;
     void takeParamsBlock(std::span<const std::uint8_t, 16> params, TdvxDeviceInfo& info) override;
 
-    // A command on the link with flags 0.
-    bool command(std::uint16_t cmd, const void* params, int paramSize, void* answer, int answerSize, int flags = 0);
     // The blood-pressure module of dual-module hardware on or off, with its settling pause.
     bool bpMode(bool on);
-    void pause(int ms);
-    std::int64_t nowMs() const;
     // The start command of a memory read: {u32 count, 0, area}.
     bool startRead(std::uint32_t count, std::uint8_t area);
     // GetDesktop's repair of a start date that the recorder's clock got wrong.
