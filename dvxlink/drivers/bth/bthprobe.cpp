@@ -77,13 +77,8 @@ bool TBthDriver::StartEcgProbe(bool restart)
         if (!probeCableKnown())
             return false;
     }
-    m_cached = {};
-    m_probeRate = SetupRate(m_probeSetup[2]);
-    m_probeScale = GetPower() * 4;
-
-    LastError = DvxNoAnswer;
     std::uint8_t cable = 0;
-    const int paramSize = probeCableParam(cable);
+    const int paramSize = prepareEcgProbe(cable);
     const bool started = HwIsC0To3(hw) ? commandWithTimeout(CmdProbeEcg, &cable, paramSize, nullptr, 0, SlowStartReadMs)
                                        : command(CmdProbeEcg, &cable, paramSize, nullptr, 0);
     if (!started)

@@ -136,6 +136,9 @@ protected:
     bool probeCableKnown();
     // The cable parameter of the ECG probe command on cable-detecting recorders; its size.
     int probeCableParam(std::uint8_t& cable) const;
+    // Before the ECG probe's start command: no record cached, the set-up's rate, the scale from
+    // the supply, LastError -2; the cable parameter and its size.
+    int prepareEcgProbe(std::uint8_t& cable);
     bool startEcgProbe(bool restart);
     // A measurement started or broken during a probe: the stream ended, the blood-pressure probe
     // started with the measurement (mode 1), or the results taken and the probe started again.

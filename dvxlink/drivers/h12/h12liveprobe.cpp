@@ -103,13 +103,8 @@ bool TH12Driver::startEcgProbe(bool restart)
     const std::uint64_t B = m_id.OptionsB;
     if (!restart && !probeCableKnown())
         return false;
-    m_cached = {};
-    m_probeRate = SetupRate(m_probeSetup[2]);
-    m_probeScale = GetPower() * 4;
-
-    LastError = DvxNoAnswer;
     std::uint8_t cable = 0;
-    const int paramSize = probeCableParam(cable);
+    const int paramSize = prepareEcgProbe(cable);
     if (!command(CmdProbeEcg, &cable, paramSize, nullptr, 0, UsbFlagSendOnly))
         return false;
     m_probeKind = 1;
@@ -127,6 +122,15 @@ bool TH12Driver::startEcgProbe(bool restart)
     }
     streamStarted();
     return true;
+}
+
+int TH12Driver::prepareEcgProbe(std::uint8_t& cable)
+{
+    m_cached = {};
+    m_probeRate = SetupRate(m_probeSetup[2]);
+    m_probeScale = GetPower() * 4;
+    LastError = DvxNoAnswer;
+    return probeCableParam(cable);
 }
 
 TH12ProbeConfig TH12Driver::probeConfigBase() const
