@@ -4,58 +4,19 @@
 
 namespace {
 
-using O = TReportOptions;
-
-constexpr const char* kSection = "Report";
 constexpr int kUnchecked = 0;
 constexpr int kChecked = 1;
 constexpr int kPartly = 2;
 constexpr int kRadioOff = 4;
 constexpr int kRadioOn = 5;
 
-struct TSign
-{
-    bool TReportOptions::*Option;
-    const char* ValueName;
+constexpr std::array<bool TReportOptions::*, TRepCastModel::SignCount> kSignOptions {
+    &TReportOptions::DoctorSign,
+    &TReportOptions::DiagnostSign,
+    &TReportOptions::AssistantSign,
 };
 
-constexpr std::array<TSign, TRepCastModel::SignCount> kSigns { {
-    { &O::DoctorSign, "DoctorSign" },
-    { &O::DiagnostSign, "DiagnostSign" },
-    { &O::AssistantSign, "AssistantSign" },
-} };
-
 } // namespace
-
-const std::array<TRepCastModel::TItem, TRepCastModel::ItemCount> TRepCastModel::Items { {
-    { "Основные результаты исследования", -1, false, &O::MainRepPage, "MainRepPage" },
-    { "Нарушения ритма", -1, false, nullptr, nullptr },
-    { "Таблица нарушений ритма", 1, false, &O::VioTablePage, "VioTablePage" },
-    { "Тренды ЧСС и нарушений ритма", 1, false, &O::VioTrendPage, "VioTrendPage" },
-    { "Эпизоды нарушений ритма", 1, false, &O::EpisodesPage, "EpisodesPage" },
-    { "Выбранные фрагменты ЭКГ", -1, false, &O::EcgSamplePage, "EcgSamplePage" },
-    { "Статистика базового ритма", -1, false, &O::BaseStatPage, "BaseStatPage" },
-    { "Вариабельность ритма сердца", -1, false, nullptr, nullptr },
-    { "Характеристики вариабельности ритма", 7, false, &O::VrsLegacyPage, "VrsLegacyPage" },
-    { "Сводная таблица ВКРМ и СВВР", 7, false, &O::VrsVkrPage, "VrsVkrPage" },
-    { "Выбранные участки ритмограммы", 7, false, &O::RhythmSitePage, "RhythmSitePage" },
-    { "Примеры распределения интервалов RR", 7, false, &O::VrsScatterPage, "VrsScatterPage" },
-    { "Спектральный анализ коротких участков", 7, false, &O::VrsSpectrPage, "VrsSpectrPage" },
-    { "Динамика сегмента ST", -1, false, nullptr, nullptr },
-    { "Тренды динамики сегмента ST", 13, false, &O::StTrendPage, "StTrendPage" },
-    { "Таблица эпизодов значимой динамики сегмента ST", 13, false, &O::StTablePage, "StTablePage" },
-    { "Примеры динамики формы QRS-T", 13, false, &O::StSamplePage, "StSamplePage" },
-    { "Корреляция параметров динамики сегмента ST", 13, false, &O::StRegressPage, "StRegressPage" },
-    { "Анализ интервала QT", -1, false, nullptr, nullptr },
-    { "Тренды характеристик интервалов QT", 18, false, &O::QtTrendPage, "QtTrendPage" },
-    { "Все тренды характеристик QT", 19, true, nullptr, nullptr },
-    { "Только корригированные характеристики QT", 19, true, nullptr, nullptr },
-    { "Только некорригированные характеристики QT", 19, true, nullptr, nullptr },
-    { "Таблица эпизодов значимой динамики QT", 18, false, &O::QtTablePage, "QtTablePage" },
-    { "Примеры интервалов QT", 18, false, &O::QtSamplePage, "QtSamplePage" },
-    { "Корреляция характеристик интервалов QT", 18, false, &O::QtRegressPage, "QtRegressPage" },
-    { "Сравнительный анализ трендов", -1, false, &O::SummaryPage, "SummaryPage" },
-} };
 
 const std::array<const char*, TRepCastModel::SignCount> TRepCastModel::SignTexts {
     "Лечащий врач",
@@ -68,14 +29,20 @@ void TRepCastModel::Load(const TReportOptions& options)
     Hospital = options.Hospital;
     ColorReport = options.ColorReport;
     for (int i = 0; i < SignCount; ++i)
-        Signs[static_cast<std::size_t>(i)] = options.*kSigns[static_cast<std::size_t>(i)].Option;
+        Signs[static_cast<std::size_t>(i)] = options.*kSignOptions[static_cast<std::size_t>(i)];
     for (int item = 0; item < ItemCount; ++item)
         SetItemChecked(item, true);
-    for (int item = 0; item < ItemCount; ++item)
-        if (const auto option = Items[static_cast<std::size_t>(item)].Option)
-            SetItemChecked(item, options.*option);
-    if (options.QtTrendKind >= 0 && options.QtTrendKind < QtKindCount)
-        SetItemChecked(FirstQtKindItem + options.QtTrendKind, true);
+    for (int item = 0; item < ItemCount; ++item) {
+        const TItem& it = Items[static_cast<std::size_t>(item)];
+        if (it.Option == nullptr)
+            continue;
+        SetItemChecked(item, options.*it.Option);
+        if (const TReportFormChoice& choice = it.Form->Choice; choice.Value != nullptr) {
+            const int value = options.*choice.Value;
+            if (value >= 0 && value < static_cast<int>(choice.Texts.size()))
+                SetItemChecked(item + 1 + value, true);
+        }
+    }
 }
 
 void TRepCastModel::SetItemChecked(int item, bool on)
@@ -140,9 +107,15 @@ bool TRepCastModel::ClickSign(int box, bool checked)
 
 int TRepCastModel::SelectedQtKind() const
 {
-    for (int kind = 0; kind < QtKindCount; ++kind)
-        if (Images[static_cast<std::size_t>(FirstQtKindItem + kind)] == kRadioOn)
-            return kind;
+    return selectedChoice(QtTrendItem);
+}
+
+int TRepCastModel::selectedChoice(int item) const
+{
+    const TReportFormChoice& choice = Items[static_cast<std::size_t>(item)].Form->Choice;
+    for (int value = 0; value < static_cast<int>(choice.Texts.size()); ++value)
+        if (Images[static_cast<std::size_t>(item + 1 + value)] == kRadioOn)
+            return value;
     return -1;
 }
 
@@ -151,29 +124,14 @@ bool TRepCastModel::Ok(TReportOptions& options, TSettingsStore& store) const
     options.Hospital = Hospital;
     options.ColorReport = ColorReport;
     for (int i = 0; i < SignCount; ++i)
-        options.*kSigns[static_cast<std::size_t>(i)].Option = Signs[static_cast<std::size_t>(i)];
-    for (int item = 0; item < ItemCount; ++item)
-        if (const auto option = Items[static_cast<std::size_t>(item)].Option)
-            options.*option = ItemChecked(item);
-    if (const int kind = SelectedQtKind(); kind >= 0)
-        options.QtTrendKind = kind;
+        options.*kSignOptions[static_cast<std::size_t>(i)] = Signs[static_cast<std::size_t>(i)];
+    for (int item = 0; item < ItemCount; ++item) {
+        const TItem& it = Items[static_cast<std::size_t>(item)];
+        if (it.Option == nullptr)
+            continue;
+        options.*it.Option = ItemChecked(item);
+        if (const int value = selectedChoice(item); value >= 0)
+            options.*it.Form->Choice.Value = value;
+    }
     return SaveReportOptions(store, options);
-}
-
-bool TRepCastModel::SaveReportOptions(TSettingsStore& store, const TReportOptions& options)
-{
-    return store.storeInSection(kSection, [&] {
-        bool written = store.writeString("Hospital", options.Hospital);
-        written = store.writeBool("ColorReport", options.ColorReport) && written;
-        for (const TSign& sign : kSigns)
-            written = store.writeBool(sign.ValueName, options.*sign.Option) && written;
-        for (int item = 0; item < ItemCount; ++item) {
-            const TItem& it = Items[static_cast<std::size_t>(item)];
-            if (it.Option != nullptr)
-                written = store.writeBool(it.ValueName, options.*it.Option) && written;
-            if (item == QtTrendItem)
-                written = store.writeInt("QtTrendKind", options.QtTrendKind) && written;
-        }
-        return written;
-    });
 }

@@ -30,7 +30,7 @@ public:
 
     TRepCastModel Model;
 
-    // The tree item of a model item (0..26).
+    // The tree item of a model item (0 to TRepCastModel::ItemCount - 1).
     QTreeWidgetItem* TreeItem(int item) const;
     // Hides the items of the report pages that are not offered (forms not built), and a group
     // left with nothing to show.

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr const char* kNone = "—";
+constexpr const char* kNoTechnoValue = "—";
 
 std::string RateText(std::int32_t rate)
 {
@@ -39,7 +39,7 @@ void FillEcgRows(TTechnoTexts& texts, std::int32_t rate, std::int32_t bits, std:
 
 std::string PacemakerRateText(bool hasChannels, std::int32_t rate)
 {
-    return hasChannels ? RateText(rate != 0 ? rate : 8000) : kNone;
+    return hasChannels ? RateText(rate != 0 ? rate : 8000) : kNoTechnoValue;
 }
 
 } // namespace
@@ -79,7 +79,7 @@ TTechnoStudy TechnoStudyOf(const TResearch& study)
 TTechnoTexts StudyDetailsTexts(const TTechnoStudy& study)
 {
     TTechnoTexts texts;
-    texts.fill(kNone);
+    texts.fill(kNoTechnoValue);
     if ((study.Kind & StudyKindEcg) != 0) {
         const std::int32_t leads
             = study.SourceLeadCount != 0 ? study.SourceLeadCount : study.Channels - study.AuxChannels;
@@ -96,7 +96,7 @@ TTechnoTexts StudyDetailsTexts(const TTechnoStudy& study)
 TTechnoTexts DeviceDetailsTexts(const TdvxDeviceInfo& device, const TdvxDesktopInfo& desktop)
 {
     TTechnoTexts texts;
-    texts.fill(kNone);
+    texts.fill(kNoTechnoValue);
     if (desktop.EcgRecorded != 0) {
         const std::int32_t leads = std::int32_t { desktop.ChannelCount } - desktop.PacemakerChannels;
         FillEcgRows(texts, desktop.EcgRate, device.AdcBits, leads,

@@ -15,91 +15,9 @@
 #include "reports/mainreport.h"
 #include "reports/previewwnd.h"
 #include "study/patient/patient.h"
-#include "study/reportitems/reportitems.h"
 #include "study/research/research.h"
 
 namespace {
-
-enum class Added
-{
-    BySwitch, // the page switch alone
-    EcgStudy, // the switch and an ECG study
-    WithItems, // the switch and a list that holds items
-};
-
-struct Row
-{
-    const char* title;
-    bool TReportOptions::*page;
-    Added added;
-    // The row's list of the study's report items (rows that keep none: null).
-    bool (*hasItems)(const TReportItems&);
-};
-
-template <class List> bool any(const List& list)
-{
-    return !list.Items().empty();
-}
-
-const Row Rows[TReport::FormCount] = {
-    { "Основные результаты исследования", &TReportOptions::MainRepPage, Added::BySwitch, nullptr },
-    { "Таблица нарушений ритма", &TReportOptions::VioTablePage, Added::EcgStudy, nullptr },
-    { "Тренды ЧСС и нарушений ритма", &TReportOptions::VioTrendPage, Added::EcgStudy, nullptr },
-    { "Эпизоды нарушений ритма", &TReportOptions::EpisodesPage, Added::EcgStudy, nullptr },
-    { "Выбранные фрагменты ЭКГ", &TReportOptions::EcgSamplePage, Added::WithItems,
-        [](const TReportItems& r) { return any(r.Ecg); } },
-    { "Статистика базового ритма", &TReportOptions::BaseStatPage, Added::EcgStudy, nullptr },
-    { "Характеристики вариабельности ритма", &TReportOptions::VrsLegacyPage, Added::EcgStudy, nullptr },
-    { "Сводная таблица ВКРМ и СВВР", &TReportOptions::VrsVkrPage, Added::EcgStudy, nullptr },
-    { "Выбранные участки ритмограммы", &TReportOptions::RhythmSitePage, Added::WithItems,
-        [](const TReportItems& r) { return any(r.Rhythm); } },
-    { "Примеры распределения интервалов RR", &TReportOptions::VrsScatterPage, Added::WithItems,
-        [](const TReportItems& r) { return any(r.VrsRRs); } },
-    { "Спектральный анализ коротких участков", &TReportOptions::VrsSpectrPage, Added::WithItems,
-        [](const TReportItems& r) { return any(r.Spectr); } },
-    { "Тренды динамики сегмента ST", &TReportOptions::StTrendPage, Added::EcgStudy, nullptr },
-    { "Таблица эпизодов значимой динамики сегмента ST", &TReportOptions::StTablePage, Added::EcgStudy, nullptr },
-    { "Примеры динамики формы QRS-T", &TReportOptions::StSamplePage, Added::WithItems,
-        [](const TReportItems& r) { return any(r.Quant); } },
-    { "Корреляция параметров динамики сегмента ST", &TReportOptions::StRegressPage, Added::WithItems,
-        [](const TReportItems& r) { return any(r.StCorr); } },
-    { "Тренды характеристик интервалов QT", &TReportOptions::QtTrendPage, Added::EcgStudy, nullptr },
-    { "Таблица эпизодов значимой динамики QT", &TReportOptions::QtTablePage, Added::EcgStudy, nullptr },
-    { "Примеры интервалов QT", &TReportOptions::QtSamplePage, Added::WithItems,
-        [](const TReportItems& r) { return any(r.QtQuant); } },
-    { "Корреляция характеристик интервалов QT", &TReportOptions::QtRegressPage, Added::WithItems,
-        [](const TReportItems& r) { return any(r.QtCorr); } },
-    { "Сравнительный анализ трендов", &TReportOptions::SummaryPage, Added::BySwitch, nullptr },
-};
-
-// Until a form's own class exists its row prints one page headed by its page title.
-class TStandInReport : public TRootReport
-{
-public:
-    TStandInReport(const TReportEnvironment& environment, int row)
-        : TRootReport(environment)
-        , m_row(row)
-    {
-        gui::ReportBand& band = AddBand(gui::BandKind::Detail, QStringLiteral("TitleBand"));
-        band.Height = 100;
-        auto& title = band.Add<gui::ReportLabel>();
-        title.Text = ReportPageTitle(row);
-        title.Font.Bold = true;
-        title.Font.Points = 14;
-        title.Alignment = Qt::AlignHCenter;
-        title.AlignToBand = true;
-        title.Top = 30;
-    }
-
-    bool HasItems() const override
-    {
-        const TResearch* study = Environment().Study;
-        return Rows[m_row].hasItems != nullptr && study != nullptr && Rows[m_row].hasItems(*study->Report);
-    }
-
-private:
-    int m_row;
-};
 
 void restoreCursor()
 {
@@ -112,7 +30,7 @@ void restoreCursor()
 
 QString ReportPageTitle(int index)
 {
-    return QString::fromUtf8(Rows[index].title);
+    return QString::fromUtf8(ReportForms.at(static_cast<std::size_t>(index)).Title);
 }
 
 QString ReportErrorText(int code, bool printing, bool printersInstalled)
@@ -232,11 +150,8 @@ TReport::~TReport()
 
 void TReport::CreateReports()
 {
-    auto main = std::make_unique<TMainReport>(m_environment);
-    m_mainReport = main.get();
-    m_forms[0] = std::move(main);
-    for (int i = 1; i < FormCount; ++i)
-        m_forms[static_cast<std::size_t>(i)] = std::make_unique<TStandInReport>(m_environment, i);
+    for (std::size_t i = 0; i < m_forms.size(); ++i)
+        m_forms[i] = CreateReportForm(ReportForms[i], m_environment);
 }
 
 void TReport::SetForm(int index, std::unique_ptr<TRootReport> form)
@@ -246,27 +161,22 @@ void TReport::SetForm(int index, std::unique_ptr<TRootReport> form)
 
 bool TReport::Offers(bool TReportOptions::*page) const
 {
-    for (int i = 0; i < FormCount; ++i)
-        if (Rows[i].page == page)
-            return dynamic_cast<const TStandInReport*>(m_forms[static_cast<std::size_t>(i)].get()) == nullptr;
-    return true;
+    const int row = ReportFormRow(page);
+    return row < 0 || !IsStandInForm(*m_forms[static_cast<std::size_t>(row)]);
 }
 
 void TReport::AddReports(gui::CompositeReport& composite)
 {
     const TReportOptions& options = *m_environment.Options;
-    const TResearch* study = m_environment.Study;
-    const bool ecg = study != nullptr && (study->Kind & ~StudyKindBp & StudyKindEcg) != 0;
     // Read at every composition: the preference may change while the forms live.
-    if (m_mainReport != nullptr && m_forms[0].get() == m_mainReport)
-        m_mainReport->DisableFirstPageInReport = AppSettings().DisableFirstPageInReport;
+    for (auto& form : m_forms)
+        if (auto* main = dynamic_cast<TMainReport*>(form.get()))
+            main->DisableFirstPageInReport = AppSettings().DisableFirstPageInReport;
     int added = 0;
-    for (int i = 0; i < FormCount; ++i) {
-        const Row& row = Rows[i];
-        if (!(options.*row.page) || !Offers(row.page))
-            continue;
-        TRootReport& form = *m_forms[static_cast<std::size_t>(i)];
-        if ((row.added == Added::EcgStudy && !ecg) || (row.added == Added::WithItems && !form.HasItems()))
+    for (std::size_t i = 0; i < m_forms.size(); ++i) {
+        const TReportFormDesc& descriptor = ReportForms[i];
+        TRootReport& form = *m_forms[i];
+        if (!(options.*descriptor.Page) || IsStandInForm(form) || !ReportFormShown(descriptor, m_environment.Study))
             continue;
         composite.Add(form);
         ++added;

@@ -10,11 +10,11 @@
 #include "platform/gui/report/compositereport.h"
 #include "reports/previewcontext.h"
 #include "reports/reportexporter.h"
+#include "reports/reportforms.h"
 #include "reports/rootreport.h"
 
 class QWidget;
 class IProgress;
-class TMainReport;
 
 struct TReportMessages;
 // The program's message boxes and exit for the report set.
@@ -51,13 +51,13 @@ bool CheckReportPrinter(const gui::PrinterSeam& printers, const TReportMessages&
 bool PrintComposite(gui::CompositeReport& composite, TReportEnvironment& environment, gui::PrinterSeam& printers,
     const TReportMessages& messages, const QString& jobTitle, QWidget* parent = nullptr);
 
-// The report set of the open study: twenty forms, the composite that strings the switched-on
-// ones together, print and the error box. One exists for the whole run (the main window makes
-// it); the items of the forms are the study's (TReportItems).
+// The report set of the open study: a form of each descriptor of ReportForms, the composite that
+// strings the switched-on ones together, print and the error box. One exists for the whole run
+// (the main window makes it); the items of the forms are the study's (TReportItems).
 class TReport
 {
 public:
-    static constexpr int FormCount = 20;
+    static constexpr int FormCount = ReportFormCount;
 
     TReport(TReportEnvironment environment, gui::PrinterSeam& printers, TReportMessages messages);
     ~TReport();
@@ -68,14 +68,16 @@ public:
 
     // The forms in the set's order (MainReport first, SumReport last).
     TRootReport& Form(int index) { return *m_forms.at(static_cast<std::size_t>(index)); }
-    // Replaces the form of a row (a form's own class, when it exists, takes its stand-in's place).
+    // Replaces the form of a row. The program's forms come from their descriptors; this puts a
+    // form of another class in a row (tests and benchmarks print forms of their own).
     void SetForm(int index, std::unique_ptr<TRootReport> form);
 
     // Whether the form of a page switch is built (not a stand-in that prints only its title): only
     // those are offered in the report structure and printed. A switch of no form is offered.
     bool Offers(bool TReportOptions::*page) const;
 
-    // The engine's OnAddReports: the built forms whose switch and condition hold, in order.
+    // The engine's OnAddReports: the built forms whose switch and condition (ReportFormShown)
+    // hold, in order.
     void AddReports(gui::CompositeReport& composite);
     bool Print(QWidget* parent = nullptr);
     void ShowReportError(int code, bool printing = false) const;
@@ -133,8 +135,7 @@ private:
     gui::PrinterSeam& m_printers;
     TReportMessages m_messages;
     std::array<std::unique_ptr<TRootReport>, FormCount> m_forms;
-    TMainReport* m_mainReport = nullptr; // row 0 while SetForm has not replaced it
 };
 
-// The page titles of the twenty forms, as the report structure lists them.
+// The page title of a form of the set, as the report structure lists it.
 QString ReportPageTitle(int index);

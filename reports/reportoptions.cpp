@@ -3,6 +3,16 @@
 #include "foundation/settings.h"
 #include "foundation/ui/drawutils.h"
 #include "platform/gui/chartcanvas.h"
+#include "reports/reportforms.h"
+
+TReportOptions::TReportOptions()
+{
+    for (const TReportFormDesc& form : ReportForms) {
+        this->*form.Page = form.Default;
+        if (form.Choice.Value != nullptr)
+            this->*form.Choice.Value = form.Choice.Default;
+    }
+}
 
 TReportOptions ReportOptions;
 
@@ -14,32 +24,33 @@ void LoadReportOptions(TReportOptions& o)
     ReadSettingsBool("DoctorSign", o.DoctorSign);
     ReadSettingsBool("DiagnostSign", o.DiagnostSign);
     ReadSettingsBool("AssistantSign", o.AssistantSign);
-    ReadSettingsBool("MainRepPage", o.MainRepPage);
-    ReadSettingsBool("VioTablePage", o.VioTablePage);
-    ReadSettingsBool("VioTrendPage", o.VioTrendPage);
-    ReadSettingsBool("EpisodesPage", o.EpisodesPage);
-    ReadSettingsBool("EcgSamplePage", o.EcgSamplePage);
-    ReadSettingsBool("BaseStatPage", o.BaseStatPage);
-    ReadSettingsBool("VrsLegacyPage", o.VrsLegacyPage);
-    ReadSettingsBool("VrsVkrPage", o.VrsVkrPage);
-    ReadSettingsBool("RhythmSitePage", o.RhythmSitePage);
-    ReadSettingsBool("VrsScatterPage", o.VrsScatterPage);
-    ReadSettingsBool("VrsSpectrPage", o.VrsSpectrPage);
-    ReadSettingsBool("StTrendPage", o.StTrendPage);
-    ReadSettingsBool("StTablePage", o.StTablePage);
-    ReadSettingsBool("StSamplePage", o.StSamplePage);
-    ReadSettingsBool("StRegressPage", o.StRegressPage);
-    ReadSettingsBool("QtTrendPage", o.QtTrendPage);
-    ReadSettingsInt("QtTrendKind", o.QtTrendKind, 0, 2);
-    ReadSettingsBool("QtTablePage", o.QtTablePage);
-    ReadSettingsBool("QtSamplePage", o.QtSamplePage);
-    ReadSettingsBool("QtRegressPage", o.QtRegressPage);
-    ReadSettingsBool("SummaryPage", o.SummaryPage);
+    for (const TReportFormDesc& form : ReportForms) {
+        ReadSettingsBool(form.ValueName, o.*form.Page);
+        if (const TReportFormChoice& choice = form.Choice; choice.Value != nullptr)
+            ReadSettingsInt(choice.ValueName, o.*choice.Value, 0, static_cast<int>(choice.Texts.size()) - 1);
+    }
     ReadSettingsBool("JsonSupressTitle", o.JsonSupressTitle);
     ReadSettingsString("JsonGraphFont", o.JsonGraphFont);
     CloseSettingsSection();
     if (!o.DoctorSign && !o.DiagnostSign && !o.AssistantSign)
         o.DiagnostSign = true;
+}
+
+bool SaveReportOptions(TSettingsStore& store, const TReportOptions& o)
+{
+    return store.storeInSection("Report", [&] {
+        bool written = store.writeString("Hospital", o.Hospital);
+        written = store.writeBool("ColorReport", o.ColorReport) && written;
+        written = store.writeBool("DoctorSign", o.DoctorSign) && written;
+        written = store.writeBool("DiagnostSign", o.DiagnostSign) && written;
+        written = store.writeBool("AssistantSign", o.AssistantSign) && written;
+        for (const TReportFormDesc& form : ReportForms) {
+            written = store.writeBool(form.ValueName, o.*form.Page) && written;
+            if (form.Choice.Value != nullptr)
+                written = store.writeInt(form.Choice.ValueName, o.*form.Choice.Value) && written;
+        }
+        return written;
+    });
 }
 
 TInitRepGlob::TInitRepGlob()

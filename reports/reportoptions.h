@@ -2,37 +2,43 @@
 
 #include <string>
 
+class TSettingsStore;
+
 // Which pages the report holds, what the page header says, colour and the signature lines of
 // the main results page; two values of the JSON export. Loaded once at start-up from the
-// settings section "Report"; user-interface thread only.
+// settings section "Report"; user-interface thread only. The page switches and the QT trend kind
+// belong to the report forms (ReportForms, reportforms.h), which give their value names and
+// defaults: a new options object holds those defaults.
 struct TReportOptions
 {
+    TReportOptions();
+
     std::string Hospital;
     bool ColorReport = true;
     bool DoctorSign = false;
     bool DiagnostSign = true;
     bool AssistantSign = false;
-    bool MainRepPage = true;
-    bool VioTablePage = true;
-    bool VioTrendPage = true;
-    bool EpisodesPage = true;
-    bool EcgSamplePage = true;
-    bool BaseStatPage = true;
-    bool VrsLegacyPage = true;
-    bool VrsVkrPage = true;
-    bool RhythmSitePage = true;
-    bool VrsScatterPage = true;
-    bool VrsSpectrPage = true;
-    bool StTrendPage = true;
-    bool StTablePage = true;
-    bool StSamplePage = true;
-    bool StRegressPage = true;
-    bool QtTrendPage = true;
-    int QtTrendKind = 1; // 0 every QT trend, 1 corrected only, 2 uncorrected only
-    bool QtTablePage = true;
-    bool QtSamplePage = true;
-    bool QtRegressPage = true;
-    bool SummaryPage = true;
+    bool MainRepPage;
+    bool VioTablePage;
+    bool VioTrendPage;
+    bool EpisodesPage;
+    bool EcgSamplePage;
+    bool BaseStatPage;
+    bool VrsLegacyPage;
+    bool VrsVkrPage;
+    bool RhythmSitePage;
+    bool VrsScatterPage;
+    bool VrsSpectrPage;
+    bool StTrendPage;
+    bool StTablePage;
+    bool StSamplePage;
+    bool StRegressPage;
+    bool QtTrendPage;
+    int QtTrendKind; // 0 every QT trend, 1 corrected only, 2 uncorrected only
+    bool QtTablePage;
+    bool QtSamplePage;
+    bool QtRegressPage;
+    bool SummaryPage;
     bool JsonSupressTitle = true;
     std::string JsonGraphFont = "Arial Narrow";
 };
@@ -43,6 +49,12 @@ extern TReportOptions ReportOptions;
 // `options` holds, `QtTrendKind` is taken only from 0 to 2, and with no signature line switched
 // on the diagnostician's is.
 void LoadReportOptions(TReportOptions& options);
+
+// Writes every value of section "Report" but the two JSON values into `store` (the section
+// created when missing) in the order Hospital, ColorReport, DoctorSign, DiagnostSign,
+// AssistantSign, then each form's switch followed by its choice (QtTrendKind after QtTrendPage).
+// False when a value could not be saved.
+bool SaveReportOptions(TSettingsStore& store, const TReportOptions& options);
 
 // The start-up object of the report options: loads ReportOptions when it is made (the program
 // makes it once the settings are loaded).

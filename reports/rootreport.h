@@ -53,8 +53,6 @@ public:
 
     // Gives PenWidth to every shape of the form.
     virtual void ApplyPenWidth();
-    // Whether the form's list of user-picked items holds any (forms without a list: false).
-    virtual bool HasItems() const { return false; }
     // Forgets what the form keeps between runs for printing; the items themselves are the study's.
     virtual void ClearItems() { }
 

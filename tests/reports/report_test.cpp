@@ -208,26 +208,17 @@ struct ReportSet
 
     explicit ReportSet(std::uint32_t kind) { study.Kind = kind; }
 
-    // A form of its own class in every row but the main results', as when the forms are built;
-    // `withItems` is the one row whose items are there.
-    void BuildEveryForm(int withItems)
+    // A form of its own class in every row but the main results', as when the forms are built.
+    void BuildEveryForm()
     {
         for (int i = 1; i < TReport::FormCount; ++i)
-            report.SetForm(i, std::make_unique<BuiltForm>(environment, i == withItems));
+            report.SetForm(i, std::make_unique<BuiltForm>(environment));
     }
 
     class BuiltForm : public TRootReport
     {
     public:
-        BuiltForm(const TReportEnvironment& e, bool items)
-            : TRootReport(e)
-            , m_items(items)
-        {
-        }
-        bool HasItems() const override { return m_items; }
-
-    private:
-        bool m_items;
+        using TRootReport::TRootReport;
     };
 };
 
@@ -243,7 +234,7 @@ TEST(ReportSet, OnlyBuiltFormsAreOfferedAndPrinted)
     EXPECT_FALSE(set.report.Offers(&TReportOptions::VioTablePage));
     EXPECT_FALSE(set.report.Offers(&TReportOptions::SummaryPage));
 
-    set.report.SetForm(1, std::make_unique<ReportSet::BuiltForm>(set.environment, false));
+    set.report.SetForm(1, std::make_unique<ReportSet::BuiltForm>(set.environment));
     EXPECT_TRUE(set.report.Offers(&TReportOptions::VioTablePage));
     set.report.Composite.Prepare(300);
     EXPECT_EQ(set.report.Composite.Forms().size(), 2u);
@@ -256,7 +247,7 @@ TEST(ReportSet, ABloodPressureStudyGetsTheMainResultsTheTrendsComparisonAndItemP
     TReportRunState& run = set.run;
     TReport& report = set.report;
     study.Report->Rhythm.AddItem(TRhythmSite { 1, 5, "note" });
-    set.BuildEveryForm(8);
+    set.BuildEveryForm();
     report.Composite.Prepare(300);
     const auto& forms = report.Composite.Forms();
     ASSERT_EQ(forms.size(), 3u);

@@ -321,16 +321,14 @@ void TGalleryRun::RenderPreview(TPreviewWnd& preview)
     const auto addReports = composite->AddReports;
     for (gui::ReportForm* form : forms) {
         QString title = QStringLiteral("Раздел отчета");
-        // Rows still waiting for a form of their own share one stand-in class that prints the
-        // row's title alone; every real form is a class of its own, and only those are checked.
-        int sameClass = 0;
-        for (int i = 0; i < TReport::FormCount; ++i) {
-            if (&report.Form(i) == form)
+        // Rows still waiting for a form of their own print their title alone through a stand-in;
+        // only the real forms are checked.
+        bool ownForm = true;
+        for (int i = 0; i < TReport::FormCount; ++i)
+            if (&report.Form(i) == form) {
                 title = ReportPageTitle(i);
-            if (typeid(report.Form(i)) == typeid(*form))
-                ++sameClass;
-        }
-        const bool ownForm = sameClass == 1;
+                ownForm = !IsStandInForm(report.Form(i));
+            }
         if (m_checked && !ownForm)
             NoteStandIn(title);
         composite->AddReports = [form](gui::CompositeReport& only) { only.Add(*form); };
