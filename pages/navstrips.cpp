@@ -93,25 +93,15 @@ void TNavStrips::Rebuild(const TColorTable& colors)
     ++m_rebuilds;
     m_counts.fill(0);
     m_counters = {};
-    const QColor background = ToQColor(colors.Color(color::NavigatorBackground));
-    const QColor divider = ToQColor(colors.Color(color::Divider));
-    const QColor marks = ToQColor(colors.Color(color::NavigatorMarks));
     // The study length is taken once for the whole rebuild, not per item.
     const TScale scale = this->scale();
     auto pixelOf = [&](std::int32_t sample) { return scale.ToX(sample) - m_scaleLeft; };
 
     for (int row = 0; row < NavRowCount; ++row) {
-        QImage& image = m_images[static_cast<std::size_t>(row)];
         std::vector<std::int32_t>& map = m_maps[static_cast<std::size_t>(row)];
         std::fill(map.begin(), map.end(), -1);
-        image.fill(background);
-        QPainter painter(&image);
-        painter.setPen(divider);
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRect(0, 0, m_width - 1, m_height - 1);
         std::int32_t& count = m_counts[static_cast<std::size_t>(row)];
         if (row == NavBaseRhythmRow) {
-            const auto& segments = m_study.Results->Violates.BaseRhythms;
             ForEachNavItem(m_study, row, [&](const TNavItem& item) {
                 int left = pixelOf(item.Start);
                 // A segment ending before it starts (a damaged list) covers no pixel.
@@ -127,23 +117,23 @@ void TNavStrips::Rebuild(const TColorTable& colors)
                         ++left;
                 }
                 ++count;
-                const int kind = segments[static_cast<std::size_t>(item.Index)].Type;
-                painter.fillRect(QRect(left, 1, right - left, m_height - 2), ToQColor(RhythmColor(kind, colors)));
                 std::fill(map.begin() + left, map.begin() + right, item.Index);
             });
-            continue;
+        } else {
+            int lastX = -1;
+            ForEachNavItem(m_study, row, [&](const TNavItem& item) {
+                ++count;
+                const int x = pixelOf(item.Position);
+                // Items on the pixel drawn last are counted but not drawn: the first keeps the pixel.
+                if (x == lastX)
+                    return;
+                lastX = x;
+                map[static_cast<std::size_t>(x)] = item.Index;
+            });
         }
-        int lastX = -1;
-        ForEachNavItem(m_study, row, [&](const TNavItem& item) {
-            ++count;
-            const int x = pixelOf(item.Position);
-            // Items on the pixel drawn last are counted but not drawn: the first keeps the pixel.
-            if (x == lastX)
-                return;
-            painter.fillRect(QRect(x, 1, 1, m_height - 2), marks);
-            lastX = x;
-            map[static_cast<std::size_t>(x)] = item.Index;
-        });
+        QImage& image = m_images[static_cast<std::size_t>(row)];
+        QPainter painter(&image);
+        PaintRow(painter, QPoint(0, 0), row, colors);
     }
 
     TNavCounters& c = m_counters;
@@ -171,6 +161,37 @@ void TNavStrips::Rebuild(const TColorTable& colors)
     c.MaxHr = extremes.MaxRate;
     c.MinHrTime = SampleToDateTime(base, extremes.MinPosition);
     c.MaxHrTime = SampleToDateTime(base, extremes.MaxPosition);
+}
+
+void TNavStrips::PaintRow(QPainter& painter, const QPoint& origin, int row, const TColorTable& colors) const
+{
+    if (row < 0 || row >= NavRowCount)
+        return;
+    const QRect strip(origin, QSize(m_width, m_height));
+    painter.fillRect(strip, ToQColor(colors.Color(color::NavigatorBackground)));
+    painter.setPen(ToQColor(colors.Color(color::Divider)));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(strip.left(), strip.top(), m_width - 1, m_height - 1);
+    const std::vector<std::int32_t>& map = m_maps[static_cast<std::size_t>(row)];
+    const QColor marks = ToQColor(colors.Color(color::NavigatorMarks));
+    const auto* segments = m_study.Loaded ? &m_study.Results->Violates.BaseRhythms : nullptr;
+    // A run of pixels of one item is one rectangle: a segment over its pixels, a mark over its one.
+    for (int p = 0; p < m_width;) {
+        const std::int32_t index = map[static_cast<std::size_t>(p)];
+        int end = p + 1;
+        while (end < m_width && map[static_cast<std::size_t>(end)] == index)
+            ++end;
+        if (index >= 0) {
+            if (row != NavBaseRhythmRow) {
+                for (int q = p; q < end; ++q)
+                    painter.fillRect(QRect(strip.left() + q, strip.top() + 1, 1, m_height - 2), marks);
+            } else if (segments != nullptr && static_cast<std::size_t>(index) < segments->size()) {
+                const QColor color = ToQColor(RhythmColor(segments->at(static_cast<std::size_t>(index)).Type, colors));
+                painter.fillRect(QRect(strip.left() + p, strip.top() + 1, end - p, m_height - 2), color);
+            }
+        }
+        p = end;
+    }
 }
 
 std::string TNavStrips::CountText(int row) const

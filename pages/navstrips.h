@@ -9,6 +9,8 @@
 #include <QImage>
 #include <QRect>
 
+class QPainter;
+
 #include "pages/navrows.h"
 #include "platform/core/datetime.h"
 
@@ -59,6 +61,11 @@ public:
     void SetGeometry(int column0Width, int column1Width, int column2Width, int rowHeight);
     // Redraws every strip, rewrites every map, counts every row and the counters.
     void Rebuild(const TColorTable& colors);
+    // A row's strip as the last rebuild laid it out: the background, the divider frame and the
+    // items of its pixel map (base-rhythm segments in their rhythm colours, other items as marks
+    // one pixel wide), strip pixel p at origin.x() + p; nothing outside the strip. The
+    // row images are this painting, done once per rebuild.
+    void PaintRow(QPainter& painter, const QPoint& origin, int row, const TColorTable& colors) const;
 
     int StripWidth() const { return m_width; }
     int StripHeight() const { return m_height; }

@@ -36,7 +36,7 @@ int halfCm(double pixelsPerCm)
 
 void TStripPainter::PaintBoxes(QPainter& p, const QRect& target) const
 {
-    if (!HasSignal() || target.isEmpty())
+    if (!HasSignal() || target.isEmpty() || m_options.Print)
         return;
     const TTargetScope scope(p, target);
     p.setFont(m_options.Font);

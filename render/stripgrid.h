@@ -46,4 +46,14 @@ std::vector<TStripGridRun> StripGridRuns(const TStripScale& scale, const TStripO
 void PaintStripGrid(
     QPainter& p, const QRect& target, const TSurface& surface, const TStripScale& scale, const TStripOptions& options);
 
+// Millimetre paper of the reports over a target of scale.Width x scale.Height at whole pixels per
+// millimetre (PixelsPerCm / 10, at least 1): white, a grey solid line every centimetre and black
+// dots on the other millimetre lines (every `pen` x 3 pixels on the half centimetres, a
+// millimetre apart elsewhere), the horizontal lines through the zero line `base`, the vertical
+// ones from x = 0 and drawn up and down from `base`, the half-centimetre ones cleared white
+// before they are dotted. Lines are `pen` pixels wide; the counting pass (screenMode) draws the
+// centimetre lines only. Nothing is clipped.
+void PaintMillimetrePaper(
+    QPainter& p, const QRect& target, const TStripScale& scale, int base, int pen, bool screenMode);
+
 } // namespace render

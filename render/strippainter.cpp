@@ -103,15 +103,30 @@ TStripWalk TStripPainter::PaintTraces(QPainter& p, const QRect& target) const
 {
     if (!HasSignal() || target.isEmpty())
         return {};
+    if (m_options.Print) {
+        // On paper the page decides what is clipped (the "ClipEcg" preference).
+        p.save();
+        p.translate(target.topLeft());
+        p.setFont(m_options.Font);
+        p.setBrush(Qt::NoBrush);
+        const TStripWalk walk = m_options.Disclosure ? paintPaperFolded(p) : paintPaperStrip(p);
+        p.restore();
+        return walk;
+    }
     const TTargetScope scope(p, target);
     p.setFont(m_options.Font);
     p.setBrush(Qt::NoBrush);
     return m_options.Disclosure ? paintFolded(p) : paintStrip(p);
 }
 
+int TStripPainter::PaperAnchor() const
+{
+    return !m_options.Disclosure && m_signal.Leads == 3 ? m_scale.Baselines[1] : m_scale.Baselines[0];
+}
+
 void TStripPainter::PaintHeader(QPainter& p, const QRect& target, const TStripWalk& walk) const
 {
-    if (!HasSignal() || target.isEmpty())
+    if (!HasSignal() || target.isEmpty() || m_options.Print)
         return;
     const TTargetScope scope(p, target);
     if (m_options.Disclosure)
@@ -122,7 +137,8 @@ void TStripPainter::PaintHeader(QPainter& p, const QRect& target, const TStripWa
 
 void TStripPainter::PaintSelection(QPainter& p, const QRect& target, const TStripWalk& walk) const
 {
-    if (!HasSignal() || target.isEmpty() || m_study.Selector == nullptr || m_study.Selector->Intervals.empty())
+    if (!HasSignal() || target.isEmpty() || m_options.Print || m_study.Selector == nullptr
+        || m_study.Selector->Intervals.empty())
         return;
     const TTargetScope scope(p, target);
     p.setCompositionMode(QPainter::RasterOp_NotSourceXorDestination);
@@ -134,6 +150,10 @@ void TStripPainter::PaintSelection(QPainter& p, const QRect& target, const TStri
 
 TStripWalk TStripPainter::Paint(QPainter& p, const QRect& strip, const QRect& header) const
 {
+    if (m_options.Print) {
+        PaintMillimetrePaper(p, strip, m_scale, PaperAnchor(), m_options.Print->Pen, m_options.Print->ScreenMode);
+        return PaintTraces(p, strip);
+    }
     PaintStripGrid(p, strip, m_surface, m_scale, m_options);
     const TStripWalk walk = PaintTraces(p, strip);
     PaintBoxes(p, strip);

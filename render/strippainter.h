@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include <QPoint>
@@ -68,6 +69,13 @@ struct TStripCaliperShape
 // - The disclosure view: from the position backward and forward row by row until the trace
 //   leaves the target; boxes (channel, rate, zoom, scale); the header shows the position and the
 //   time range shown.
+// - The print style (options.Print set) draws the strip or the disclosure view on report paper
+//   (render/stripoptions.h): x by the paper's rounding (TStripScale::PaperSampleToX), traces
+//   two pens wide as polylines per colour, the pacemaker spikes as arrows along the top where the
+//   pacemaker channel is not shown, ticks and letters measured as the report pictures measure
+//   text; nothing is clipped (the page decides), the header is empty. The walk of the strip gives
+//   FirstVisible one past the first sample at x = 1 and LastVisible the last sample drawn (first
+//   one less when none); the disclosure view's walk the first and last samples drawn.
 // - Not thread-safe with the study it reads; paint from the thread that owns the study.
 class TStripPainter
 {
@@ -79,7 +87,7 @@ public:
 
     // The traces and the marks along them; returns what the walk covered.
     TStripWalk PaintTraces(QPainter& p, const QRect& target) const;
-    // The boxes over the traces.
+    // The boxes over the traces (none in the print style).
     void PaintBoxes(QPainter& p, const QRect& target) const;
     // The header band for the walk (without a background).
     void PaintHeader(QPainter& p, const QRect& target, const TStripWalk& walk) const;
@@ -88,8 +96,13 @@ public:
     // A caliper in the canvas font.
     void PaintCaliper(QPainter& p, const QRect& target, const TStripCaliperShape& caliper) const;
 
+    // The zero line the millimetre paper runs through: lead 2's in the strip of a three-lead
+    // signal, else the first row's.
+    int PaperAnchor() const;
+
     // The whole picture at once: paper, traces and boxes into `strip`, the header into `header`
-    // (none when it is empty). Returns the walk.
+    // (none when it is empty). Returns the walk. In the print style: the millimetre paper through
+    // PaperAnchor and the traces; the boxes, header and selection are the page's.
     TStripWalk Paint(QPainter& p, const QRect& strip, const QRect& header) const;
 
 private:
@@ -115,6 +128,16 @@ private:
     void drawPacerMark(QPainter& p, std::int32_t sample, color::Entry entry) const;
     void drawWaveLetters(QPainter& p, const TLetterBox& letters, const TComplex& beat) const;
     bool shown(int channel) const;
+    // The print style (strippaper.cpp).
+    TStripWalk paintPaperStrip(QPainter& p) const;
+    TStripWalk paintPaperFolded(QPainter& p) const;
+    void paintPaperArrow(QPainter& p, int x) const;
+    void paintPaperPacer(QPainter& p, std::int64_t from, std::int64_t to,
+        const std::vector<std::pair<std::int32_t, color::Entry>>& spikes) const;
+    void paintPaperTicks(QPainter& p, const std::vector<std::int64_t>& seconds) const;
+    void paintPaperLetters(QPainter& p, const std::vector<std::int32_t>& beats) const;
+    void paintPaperBrackets(QPainter& p) const;
+    QColor paperColor(color::Entry entry) const;
 
     TStripStudy m_study;
     TSignalFrames m_signal;

@@ -37,6 +37,24 @@ std::int32_t TStripScale::XToSample(int x) const
     return detail::ClampToInt32(std::int64_t(RoundHalfUp(v)) + Position);
 }
 
+int TStripScale::PaperSampleToX(std::int64_t sample) const
+{
+    return TruncInt(std::max(Speed, 1) * static_cast<double>(sample - Position) * PixelsPerCmX * 4e-5 + Width / 2);
+}
+
+std::int64_t TStripScale::PaperXToSample(int x) const
+{
+    const double perPixel = kSpeedDivisor / (static_cast<double>(std::max(Speed, 1)) * std::max(PixelsPerCmX, 1.0));
+    return static_cast<std::int64_t>(RoundHalfUp(perPixel * (x - Width / 2))) + Position;
+}
+
+int TStripScale::PaperPacerValueToY(std::int32_t value, int base) const
+{
+    const std::int64_t product
+        = (static_cast<std::int64_t>(value) - 2 * std::int64_t(AdcZero)) * Amplitude * TruncInt(PixelsPerCmY);
+    return TruncInt(base + product / (4 * AdcScale));
+}
+
 int TStripScale::ValueToY(std::int32_t value, int base) const
 {
     const double product = (std::int64_t(value) - AdcZero) * Amplitude * PixelsPerCmY;

@@ -51,6 +51,13 @@ struct TStripScale
     // Lead k is 0, 1, 2 for leads 1-3; any other lead gives 0.
     int LeadValueToY(std::int32_t value, int lead) const;
     std::int32_t LeadYToValue(int y, int lead) const;
+    // The report paper's rounding at zoom 1: x = trunc(max(Speed, 1) x (sample - Position) x
+    // PixelsPerCmX x 4e-5 + Width / 2) (the product times 4e-5, which rounds otherwise than a
+    // division far from the centre), and back with halves rounded up.
+    int PaperSampleToX(std::int64_t sample) const;
+    std::int64_t PaperXToSample(int x) const;
+    // The paper's pacemaker channel: a quarter of the leads' amplitude about twice the zero value.
+    int PaperPacerValueToY(std::int32_t value, int base) const;
     // The disclosure view: x and the zero line of the row that shows a sample, and back.
     void SampleToPointFolded(std::int64_t sample, int& x, int& row) const;
     std::int32_t PointToSampleFolded(int x, int y) const;

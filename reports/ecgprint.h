@@ -1,23 +1,25 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
-#include <utility>
-#include <vector>
 
+#include <QFont>
 #include <QString>
 
+#include "render/stripoptions.h"
+#include "render/stripscale.h"
 #include "reports/quantprint.h"
 
 namespace render {
 struct TStripStudy;
-struct TSignalFrames;
+struct TStripWalk;
 } // namespace render
 
 // A piece of the study's ECG on millimetre paper for the reports: the strip (the shown channels
 // one above the other around CenterSample, with time ticks, beat letters, interval labels,
 // pacemaker spikes and boxes) or the disclosure view (one channel folded over rows like lines of
-// text, bracketing the strip drawn last by the same object).
+// text, bracketing the strip drawn last by the same object). The picture is the page layout: the
+// paper, the traces and their marks are render::TStripPainter's print style at the paper's scale;
+// the calibration pulses and boxes are the paper's.
 //
 // Contract (besides TQuantPaper's):
 // - Strip is the caller's study (signal, beats, rhythm events) and is only read; no signal: the
@@ -70,22 +72,12 @@ private:
     bool SetUp();
     void PlaceBaselines();
     int RowCount() const;
-    int LeadY(std::int32_t value, int baseline) const;
-    int PacerY(std::int32_t value, int baseline) const;
-    void PaintStrip(const render::TSignalFrames& signal);
-    void PaintDisclosure(const render::TSignalFrames& signal);
-    void PaintBrackets();
-    void PaintTicks(const std::vector<std::int64_t>& seconds);
-    void PaintLetters(const std::vector<std::int32_t>& beats);
-    void PaintArrow(int x);
-    // The pacemaker channel over [from, to] and, in colour, its collected spikes again.
-    void PaintPacer(const render::TSignalFrames& signal, std::int64_t from, std::int64_t to, int baseline,
-        const std::vector<std::pair<std::int32_t, int>>& spikes);
-    // The rows of the disclosure view from the centre toward the start (-1) or the end (+1):
-    // `visit`(sample, x, baseline, newRow) for every sample drawn; answers the samples visited.
-    // The walk stays within [lowest, highest].
-    std::int64_t WalkRows(std::int64_t lowest, std::int64_t highest, int direction, std::int64_t centre,
-        const std::function<void(std::int64_t sample, int x, int baseline, bool newRow)>& visit) const;
+    // The paper's scale and the painter's style of the fields as set up.
+    render::TStripScale PaperScale() const;
+    render::TStripOptions PaperOptions() const;
+    QFont SmallFont() const;
     QString SampleTimeText(std::int64_t sample) const;
-    QColor MarkColor(int entry) const;
+    // The boxes of the strip and of the disclosure view around what the walk drew.
+    void PaintStripBoxes();
+    void PaintDisclosureBoxes(const render::TStripWalk& walk, bool pacer);
 };
