@@ -9,17 +9,12 @@
 #include "foundation/textutils.h"
 #include "foundation/ui/drawutils.h"
 #include "platform/gui/report/reporttext.h"
+#include "render/paperdraw.h"
 
 namespace {
 
 // The font's reference device: a 96-dpi canvas, as the pictures' point sizes assume.
 constexpr double kReferenceDpi = 96.0;
-
-const gui::TextMeasure& pictureMeasure()
-{
-    static const gui::TextMeasure measure(kReferenceDpi);
-    return measure;
-}
 
 int truncated(double value)
 {
@@ -63,12 +58,12 @@ int TPrintPicture::TextHeight(const QString& text) const
 
 int TPrintPicture::TextWidth(const QFont& font, const QString& text)
 {
-    return static_cast<int>(std::ceil(pictureMeasure().Width(font, text)));
+    return render::PaperTextWidth(font, text);
 }
 
 int TPrintPicture::TextHeight(const QFont& font)
 {
-    return static_cast<int>(std::ceil(pictureMeasure().Metrics(font).height()));
+    return render::PaperTextHeight(font);
 }
 
 void TPrintPicture::SetUpDevice()
@@ -162,9 +157,7 @@ void TPrintPicture::DrawCaptions(int plotLeft, int plotTop, int plotRight)
 
 void TPrintPicture::DrawTextAt(int x, int y, const QString& text, const QColor& color)
 {
-    QPainter& p = *Canvas;
-    p.setPen(color);
-    p.drawText(QPointF(x, y + pictureMeasure().Metrics(p.font()).ascent()), text);
+    render::DrawPaperText(*Canvas, x, y, text, color);
 }
 
 void TPrintPicture::DrawValueLabel(int y, const QString& text, int lowerLimit)
@@ -187,23 +180,7 @@ void TPrintPicture::DrawGridLine(int x1, int y1, int x2, int y2)
 
 void TPrintPicture::DrawSolidLine(int x1, int y1, int x2, int y2, const QColor& color, int width)
 {
-    QPainter& p = *Canvas;
-    width = std::max(1, width);
-    if (y1 == y2 || x1 == x2) {
-        // The pen is centred on the line; the end point is not part of it.
-        if (y1 == y2 && x1 != x2) {
-            const int from = std::min(x1, x2 + (x2 < x1 ? 1 : 0));
-            const int length = std::abs(x2 - x1);
-            p.fillRect(QRect(from, y1 - width / 2, length, width), color);
-        } else if (x1 == x2 && y1 != y2) {
-            const int from = std::min(y1, y2 + (y2 < y1 ? 1 : 0));
-            const int length = std::abs(y2 - y1);
-            p.fillRect(QRect(x1 - width / 2, from, width, length), color);
-        }
-        return;
-    }
-    p.setPen(QPen(color, width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
-    p.drawLine(x1, y1, x2, y2);
+    render::DrawPaperLine(*Canvas, x1, y1, x2, y2, color, width);
 }
 
 QColor NotXorColor(const QColor& pen, const QColor& pixel)
