@@ -2,9 +2,13 @@
 // hit test, the click targets, the hints and the guard of a strip or study too small to scale.
 #include "pages/navstrips.h"
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include <QColor>
+#include <QPainter>
+#include <QPicture>
 
 #include "foundation/colortable.h"
 #include "foundation/ui/colormath.h"
@@ -269,5 +273,37 @@ INSTANTIATE_TEST_SUITE_P(Small, NavStripsSmallTest,
     ::testing::Values(SmallCase { "a strip of one pixel", 15000, 5 },
         SmallCase { "a strip narrower than that", 15000, 2 }, SmallCase { "a study of one sample", 1, 105 },
         SmallCase { "a study shorter than the strip", 50, 105 }));
+
+// A row's strip painted on any surface is the row image: straight onto an image at an offset, and
+// recorded into a picture replayed there, for overlapping segments, events sharing a pixel and an
+// empty row.
+TEST_F(NavStripsTest, ARowPaintsTheSameOnAnImageAndThroughAPicture)
+{
+    study.Results->Violates.BaseRhythms = { { at(10), at(20), 0 }, { at(10), at(12), 1 }, { at(30), at(60), 2 } };
+    study.Results->Violates.Single = { event(40, -10), event(40, 10), event(70) };
+    rebuild();
+    const QPoint origin(5, 3);
+    const QSize size(strips.StripWidth() + 10, strips.StripHeight() + 6);
+    const auto painted = [&](const std::function<void(QPainter&)>& paint) {
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(QColor(1, 2, 3));
+        QPainter p(&image);
+        paint(p);
+        return image;
+    };
+    for (const int row : { 0, 1, 2 }) {
+        SCOPED_TRACE(row);
+        const auto paint = [&](QPainter& p) { strips.PaintRow(p, origin, row, m_colors); };
+        const QImage direct = painted(paint);
+        EXPECT_EQ(direct.copy(QRect(origin, strips.RowImage(row).size())), strips.RowImage(row));
+        EXPECT_EQ(QColor(direct.pixel(origin.x() - 1, origin.y())), QColor(1, 2, 3)); // nothing outside
+        QPicture picture;
+        {
+            QPainter p(&picture);
+            paint(p);
+        }
+        EXPECT_EQ(painted([&](QPainter& p) { p.drawPicture(0, 0, picture); }), direct);
+    }
+}
 
 } // namespace
