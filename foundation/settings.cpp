@@ -5,30 +5,18 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/core/bytes.h"
+
 using core::RegValue;
 
 namespace {
-
-int32_t int32At(const uint8_t* p)
-{
-    return static_cast<int32_t>(p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24));
-}
-
-void putInt32(uint8_t* p, int32_t v)
-{
-    const auto u = static_cast<uint32_t>(v);
-    p[0] = static_cast<uint8_t>(u);
-    p[1] = static_cast<uint8_t>(u >> 8);
-    p[2] = static_cast<uint8_t>(u >> 16);
-    p[3] = static_cast<uint8_t>(u >> 24);
-}
 
 std::optional<int32_t> dwordOf(const std::optional<RegValue>& v)
 {
     if (!v || v->type != core::REG_DWORD || v->data.size() != 4) {
         return std::nullopt;
     }
-    return int32At(v->data.data());
+    return core::ByteReader(v->data).i32("value");
 }
 
 } // namespace
@@ -184,8 +172,9 @@ bool TSettingsStore::readGridColWidths(std::string_view name, SettingsGrid& grid
     if (!readBinary(name, block.data(), block.size())) {
         return false;
     }
+    core::ByteReader widths(block);
     for (int i = 0; i < count; ++i) {
-        grid.setColumnWidth(i, int32At(block.data() + 4 * static_cast<std::size_t>(i)));
+        grid.setColumnWidth(i, widths.i32("column width"));
     }
     return true;
 }
@@ -226,9 +215,10 @@ bool TSettingsStore::writeGridColWidths(std::string_view name, const SettingsGri
     if (count < 0) {
         return false;
     }
-    std::vector<uint8_t> block(static_cast<std::size_t>(count) * 4);
+    std::vector<uint8_t> block;
+    core::ByteWriter widths(block);
     for (int i = 0; i < count; ++i) {
-        putInt32(block.data() + 4 * static_cast<std::size_t>(i), grid.columnWidth(i));
+        widths.i32(grid.columnWidth(i));
     }
     return writeBinary(name, block.data(), block.size());
 }

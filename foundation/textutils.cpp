@@ -5,6 +5,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "platform/core/bytes.h"
 #include "platform/core/codepage.h"
 
 namespace {
@@ -184,10 +185,11 @@ uint32_t BytesToInt(const uint8_t* bytes, int count, bool bigEndian)
     if (bytes == nullptr || count < 1)
         return 0;
     const int n = std::min(count, 4);
+    core::ByteReader in(std::span(bytes, static_cast<std::size_t>(n)));
     uint32_t result = 0;
     for (int i = 0; i < n; ++i) {
-        const uint8_t b = bigEndian ? bytes[i] : bytes[n - 1 - i];
-        result = (result << 8) | b;
+        const uint32_t b = in.u8("byte");
+        result = bigEndian ? result << 8 | b : result | b << (8 * i);
     }
     return result;
 }

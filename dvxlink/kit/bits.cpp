@@ -1,6 +1,10 @@
 #include "dvxlink/kit/bits.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+
+#include "platform/core/bytes.h"
 
 namespace DVX {
 
@@ -74,11 +78,11 @@ std::int32_t BitsToInt(std::span<const std::uint8_t> bytes, int count, bool litt
 {
     if (count < 1 || count > 4 || bytes.size() < static_cast<std::size_t>(count))
         return 0;
+    core::ByteReader in(bytes.first(static_cast<std::size_t>(count)));
     std::uint32_t v = 0;
     for (int i = 0; i < count; ++i) {
-        const std::uint8_t b
-            = littleEndian ? bytes[static_cast<std::size_t>(count - 1 - i)] : bytes[static_cast<std::size_t>(i)];
-        v = v << 8 | b;
+        const std::uint32_t b = in.u8("byte");
+        v = littleEndian ? v | b << (8 * i) : v << 8 | b;
     }
     const int unused = 32 - 8 * count;
     return static_cast<std::int32_t>(v << unused) >> unused;
@@ -88,10 +92,13 @@ namespace {
 
 std::uint32_t bigEndianWordAt(std::span<const std::uint8_t> data, std::size_t at)
 {
-    std::uint32_t v = 0;
-    for (std::size_t i = 0; i < 4; ++i)
-        v = v << 8 | (at + i < data.size() ? data[at + i] : 0u);
-    return v;
+    // Bytes past the end read as 0.
+    std::array<std::uint8_t, 4> word {};
+    if (at < data.size()) {
+        const auto present = data.subspan(at, std::min<std::size_t>(word.size(), data.size() - at));
+        std::copy(present.begin(), present.end(), word.begin());
+    }
+    return core::ByteReader(word).u32be("bit field");
 }
 
 } // namespace
@@ -114,8 +121,7 @@ std::int32_t BitFieldSigned(std::span<const std::uint8_t> data, std::uint32_t po
 
 std::uint32_t BigEndian32(std::span<const std::uint8_t, 4> b)
 {
-    return static_cast<std::uint32_t>(b[0]) << 24 | static_cast<std::uint32_t>(b[1]) << 16
-        | static_cast<std::uint32_t>(b[2]) << 8 | b[3];
+    return core::ByteReader(b).u32be("word");
 }
 
 void Copy3Shorts(const std::int16_t* source, std::int16_t* target)

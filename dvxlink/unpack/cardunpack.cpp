@@ -47,12 +47,6 @@ std::int32_t bigEndian(const std::uint8_t* p, int count)
     return BitsToInt(std::span(p, static_cast<std::size_t>(count)), count, false);
 }
 
-// The 2-byte big-endian difference or value of a coded frame, read once per sample.
-inline int bigEndian16(const std::uint8_t* p)
-{
-    return static_cast<std::int16_t>(p[0] << 8 | p[1]);
-}
-
 // A study file of 16-bit samples beside the signal: its prefix, then the values as they come,
 // written under a temporary name until the unpack succeeds.
 class TSampleFile
@@ -577,11 +571,11 @@ bool TCardUnpack::decode(Walk& w, const std::uint8_t* sector, const TCardBlockGe
     for (int f = 1; f < g.Frames; ++f) {
         int* row = out.data() + static_cast<std::size_t>(f * n);
         for (int c = 0; c < n; ++c, p += 2) {
-            const int v = bigEndian16(p);
+            const int v = bigEndian(p, 2);
             row[c] = ((paceMask >> c) & 1) ? v : (running[static_cast<std::size_t>(c)] += v);
         }
         for (int x = 0; x < extras; ++x, p += 2) {
-            extra[x] += bigEndian16(p);
+            extra[x] += bigEndian(p, 2);
             extraOut[x]->Put(extra[x]);
         }
         bpGroups(first + f);

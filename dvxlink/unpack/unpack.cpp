@@ -2,17 +2,20 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/core/bytes.h"
+#include "platform/core/fileio.h"
+#include "formats/studyfileprefix.h"
+#include "dvxlink/kit/bits.h"
 #include "dvxlink/kit/config.h"
 #include "dvxlink/kit/debuglog.h"
 #include "dvxlink/kit/fileutils.h"
-#include "formats/studyfileprefix.h"
-#include "platform/core/fileio.h"
 
 namespace DVX {
 
@@ -69,25 +72,6 @@ private:
     std::size_t m_size = 0;
 };
 
-// Fields of a big-endian bit stream in a buffer with at least four readable bytes past any field.
-inline std::uint32_t wordAt(const std::uint8_t* p, std::uint32_t bit)
-{
-    const std::uint8_t* b = p + bit / 8;
-    const std::uint32_t word = static_cast<std::uint32_t>(b[0]) << 24 | static_cast<std::uint32_t>(b[1]) << 16
-        | static_cast<std::uint32_t>(b[2]) << 8 | b[3];
-    return word << (bit % 8);
-}
-
-inline std::uint32_t bitsUnsigned(const std::uint8_t* p, std::uint32_t bit, int width)
-{
-    return wordAt(p, bit) >> (32 - width);
-}
-
-inline std::int32_t bitsSigned(const std::uint8_t* p, std::uint32_t bit, int width)
-{
-    return static_cast<std::int32_t>(wordAt(p, bit)) >> (32 - width);
-}
-
 } // namespace
 
 bool TAbstractUnpack::ReadBlockInfo(int, std::uint32_t* stamp, char* recordByte)
@@ -139,9 +123,10 @@ int TUnpack::SampleBytes()
 
 void TUnpack::DecodeSample(const std::uint8_t* record, int channel, int* out)
 {
+    const auto bits = std::span(record, static_cast<std::size_t>(SampleBytes()));
     const auto at = static_cast<std::uint32_t>(channel * (m_bits + 4));
-    out[1] = static_cast<int>(bitsUnsigned(record, at, 4));
-    out[0] = static_cast<int>(bitsUnsigned(record, at + 4, m_bits));
+    out[1] = static_cast<int>(BitFieldUnsigned(bits, at, 4));
+    out[0] = static_cast<int>(BitFieldUnsigned(bits, at + 4, m_bits));
 }
 
 int TUnpack12::SampleBytes()
@@ -153,10 +138,12 @@ void TUnpack12::DecodeSample(const std::uint8_t* record, int channel, int* out)
 {
     const int widthBytes = (4 * m_channels + 7) / 8;
     const int highBytes = (2 * m_channels + 7) / 8;
-    out[1] = static_cast<int>(bitsUnsigned(record, static_cast<std::uint32_t>(4 * channel), 4));
-    const auto high = static_cast<int>(bitsUnsigned(record, static_cast<std::uint32_t>(widthBytes * 8 + 2 * channel), 2));
-    const std::uint8_t* low = record + widthBytes + highBytes + 2 * channel;
-    int value = high << 16 | low[0] | low[1] << 8;
+    const auto bits = std::span(record, static_cast<std::size_t>(SampleBytes()));
+    out[1] = static_cast<int>(BitFieldUnsigned(bits, static_cast<std::uint32_t>(4 * channel), 4));
+    const auto high = static_cast<int>(BitFieldUnsigned(bits, static_cast<std::uint32_t>(widthBytes * 8 + 2 * channel), 2));
+    core::ByteReader lowBytes(bits);
+    lowBytes.seek(static_cast<std::size_t>(widthBytes + highBytes + 2 * channel), "low sample bits");
+    int value = high << 16 | lowBytes.u16("low sample bits");
     if (high & 2)
         value -= 1 << 18;
     out[0] = value;
@@ -311,7 +298,7 @@ bool TUnpack::walk(Walk& w)
                     int* row = out + k * m_channels;
                     const int* prevRow = row - m_channels;
                     for (int c = 0; c < m_channels; ++c) {
-                        row[c] = prevRow[c] + bitsSigned(rec.data(), bit, wp[c]);
+                        row[c] = prevRow[c] + BitFieldSigned(rec, bit, wp[c]);
                         bit += static_cast<std::uint32_t>(wp[c]);
                     }
                 }

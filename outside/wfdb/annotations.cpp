@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "platform/core/bytes.h"
 #include "platform/core/mappedfile.h"
 
 namespace wfdb {
@@ -40,36 +41,32 @@ bool isTimeResolutionNote(const Annotation& a)
 Status parseStream(std::span<const std::uint8_t> bytes, std::vector<Annotation>& out)
 {
     out.clear();
-    const std::size_t n = bytes.size();
-    std::size_t pos = 0;
+    core::ByteReader in(bytes);
     std::int64_t time = 0;
     int channel = 0;
     int number = 0;
     bool haveCurrent = false;
-    auto word = [&](std::size_t at) { return static_cast<unsigned>(bytes[at] | (bytes[at + 1] << 8)); };
 
-    while (pos + 2 <= n) {
-        const unsigned w = word(pos);
+    while (in.remaining() >= 2) {
+        const auto pos = static_cast<std::int64_t>(in.position());
+        const unsigned w = in.u16("annotation word");
         const int code = static_cast<int>(w >> 10);
         const int low = static_cast<int>(w & 0x3FF);
         if (w == 0)
             return Status {}; // end marker
         if (code == CodeSkip) {
-            if (pos + 6 > n)
-                return Status::Fail(StatusCode::Truncated, static_cast<std::int64_t>(pos), "SKIP cut short");
+            if (in.remaining() < 4)
+                return Status::Fail(StatusCode::Truncated, pos, "SKIP cut short");
             // The 32-bit interval is stored as two 16-bit words, high word first.
-            const std::uint32_t hi = word(pos + 2);
-            const std::uint32_t lo = word(pos + 4);
+            const std::uint32_t hi = in.u16("SKIP interval");
+            const std::uint32_t lo = in.u16("SKIP interval");
             time += static_cast<std::int32_t>((hi << 16) | lo);
-            pos += 6;
             continue;
         }
         if (code == CodeNum || code == CodeSub || code == CodeChn || code == CodeAux) {
             if (!haveCurrent)
-                return Status::Fail(
-                    StatusCode::BadAnnotation, static_cast<std::int64_t>(pos), "modifier before any annotation");
+                return Status::Fail(StatusCode::BadAnnotation, pos, "modifier before any annotation");
             Annotation& a = out.back();
-            pos += 2;
             if (code == CodeNum) {
                 a.Number = number = signedByte(low);
             } else if (code == CodeSub) {
@@ -77,12 +74,14 @@ Status parseStream(std::span<const std::uint8_t> bytes, std::vector<Annotation>&
             } else if (code == CodeChn) {
                 a.Channel = channel = low & 0xFF;
             } else {
-                const std::size_t len = static_cast<std::size_t>(low);
+                const auto len = static_cast<std::size_t>(low);
                 const std::size_t padded = len + (len & 1);
-                if (pos + padded > n)
-                    return Status::Fail(StatusCode::Truncated, static_cast<std::int64_t>(pos), "AUX cut short");
-                a.Aux.assign(reinterpret_cast<const char*>(bytes.data() + pos), len);
-                pos += padded;
+                if (in.remaining() < padded)
+                    return Status::Fail(
+                        StatusCode::Truncated, static_cast<std::int64_t>(in.position()), "AUX cut short");
+                a.Aux.assign(len, '\0');
+                in.bytes(std::span(reinterpret_cast<std::uint8_t*>(a.Aux.data()), len), "AUX text");
+                in.skip(padded - len, "AUX padding");
             }
             continue;
         }
@@ -90,11 +89,10 @@ Status parseStream(std::span<const std::uint8_t> bytes, std::vector<Annotation>&
             // Code 0 with a time step moves the time without an annotation (writers use it after
             // the negative SKIP that follows their leading time-resolution note).
             time += low;
-            pos += 2;
             continue;
         }
         if (code > MaxAnnotationCode) // codes 50-58 are not assigned
-            return Status::Fail(StatusCode::BadAnnotation, static_cast<std::int64_t>(pos), "unknown annotation code");
+            return Status::Fail(StatusCode::BadAnnotation, pos, "unknown annotation code");
         time += low;
         Annotation a;
         a.Time = time;
@@ -103,10 +101,9 @@ Status parseStream(std::span<const std::uint8_t> bytes, std::vector<Annotation>&
         a.Number = number;
         out.push_back(std::move(a));
         haveCurrent = true;
-        pos += 2;
     }
-    if (pos != n)
-        return Status::Fail(StatusCode::Truncated, static_cast<std::int64_t>(pos), "odd byte at the end");
+    if (in.remaining() != 0)
+        return Status::Fail(StatusCode::Truncated, static_cast<std::int64_t>(in.position()), "odd byte at the end");
     return Status {}; // no end marker: the stream simply ends
 }
 

@@ -4,136 +4,10 @@
 #include <limits>
 
 #include "platform/core/mappedfile.h"
+#include "formats/samplecodec.h"
 
 namespace wfdb {
 namespace {
-
-std::int32_t signExtend(std::uint32_t v, int bits)
-{
-    const std::uint32_t sign = 1u << (bits - 1);
-    v &= (sign << 1) - 1;
-    return static_cast<std::int32_t>(v ^ sign) - static_cast<std::int32_t>(sign);
-}
-
-// Decodes flat sample k of a byte stream in one of the fixed-width or packed formats.
-// False when the bytes do not hold the sample (a cut file).
-class FlatDecoder
-{
-public:
-    FlatDecoder(std::span<const std::uint8_t> bytes, int format)
-        : m_b(bytes)
-        , m_format(format)
-    {
-    }
-
-    // Number of whole samples the bytes hold.
-    std::int64_t Available() const
-    {
-        const auto n = static_cast<std::int64_t>(m_b.size());
-        switch (m_format) {
-        case 8:
-        case 80:
-            return n;
-        case 16:
-        case 61:
-        case 160:
-            return n / 2;
-        case 24:
-            return n / 3;
-        case 32:
-            return n / 4;
-        case 212:
-            return (n / 3) * 2 + (n % 3 == 2 ? 1 : 0);
-        case 310:
-            return (n / 4) * 3 + (n % 4 >= 2 ? 1 : 0);
-        case 311:
-            return (n / 4) * 3 + (n % 4 >= 3 ? 2 : (n % 4 >= 2 ? 1 : 0));
-        default:
-            return 0;
-        }
-    }
-
-    // Raw value of sample k (for format 8: the signed difference).
-    std::int32_t At(std::int64_t k) const
-    {
-        const std::uint8_t* p = m_b.data();
-        switch (m_format) {
-        case 8:
-            return static_cast<std::int8_t>(p[k]);
-        case 80:
-            return static_cast<std::int32_t>(p[k]) - 128;
-        case 16:
-            return static_cast<std::int16_t>(p[2 * k] | (p[2 * k + 1] << 8));
-        case 61:
-            return static_cast<std::int16_t>((p[2 * k] << 8) | p[2 * k + 1]);
-        case 160:
-            return static_cast<std::int32_t>(p[2 * k] | (p[2 * k + 1] << 8)) - 32768;
-        case 24: {
-            const std::uint8_t* q = p + 3 * k;
-            return signExtend(q[0] | (q[1] << 8) | (static_cast<std::uint32_t>(q[2]) << 16), 24);
-        }
-        case 32: {
-            const std::uint8_t* q = p + 4 * k;
-            return static_cast<std::int32_t>(
-                q[0] | (q[1] << 8) | (q[2] << 16) | (static_cast<std::uint32_t>(q[3]) << 24));
-        }
-        case 212: {
-            const std::uint8_t* q = p + 3 * (k / 2);
-            if (k % 2 == 0)
-                return signExtend(q[0] | ((q[1] & 0x0Fu) << 8), 12);
-            return signExtend(q[2] | ((q[1] & 0xF0u) << 4), 12);
-        }
-        case 310: {
-            const std::uint8_t* q = p + 4 * (k / 3);
-            switch (k % 3) {
-            case 0:
-                return signExtend((q[0] | (q[1] << 8)) >> 1, 10);
-            case 1:
-                return signExtend((q[2] | (q[3] << 8)) >> 1, 10);
-            default: {
-                const std::uint32_t w0 = q[0] | (q[1] << 8);
-                const std::uint32_t w1 = q[2] | (q[3] << 8);
-                return signExtend(((w0 >> 11) & 0x1Fu) | (((w1 >> 11) & 0x1Fu) << 5), 10);
-            }
-            }
-        }
-        case 311: {
-            const std::uint8_t* q = p + 4 * (k / 3);
-            std::uint32_t w = q[0] | (q[1] << 8);
-            if (k % 3 >= 1)
-                w |= static_cast<std::uint32_t>(q[2]) << 16;
-            if (k % 3 == 2)
-                w |= static_cast<std::uint32_t>(q[3]) << 24;
-            return signExtend(w >> (10 * (k % 3)), 10);
-        }
-        default:
-            return 0;
-        }
-    }
-
-private:
-    std::span<const std::uint8_t> m_b;
-    int m_format;
-};
-
-bool supported(int format)
-{
-    switch (format) {
-    case 8:
-    case 16:
-    case 24:
-    case 32:
-    case 61:
-    case 80:
-    case 160:
-    case 212:
-    case 310:
-    case 311:
-        return true;
-    default:
-        return false;
-    }
-}
 
 // Mean of n values rounded to the nearest whole value, halves away from zero.
 std::int32_t roundedMean(std::int64_t sum, int n)
@@ -152,26 +26,7 @@ std::int32_t InvalidCode(int format)
 
 int FormatBits(int format)
 {
-    switch (format) {
-    case 8:
-    case 80:
-        return 8;
-    case 16:
-    case 61:
-    case 160:
-        return 16;
-    case 24:
-        return 24;
-    case 32:
-        return 32;
-    case 212:
-        return 12;
-    case 310:
-    case 311:
-        return 10;
-    default:
-        return 0;
-    }
+    return formats::SampleFormatBits(format);
 }
 
 Status DecodeSignalFile(std::span<const std::uint8_t> bytes, std::span<const SignalInfo> signals,
@@ -187,7 +42,7 @@ Status DecodeSignalFile(std::span<const std::uint8_t> bytes, std::span<const Sig
         if (s.SamplesPerFrame < 1 || s.SamplesPerFrame > MaxSamplesPerFrame || s.Skew < 0)
             return Status::Fail(StatusCode::TooLarge, 0, "bad frame layout");
     }
-    if (!supported(format))
+    if (formats::SampleFormatBits(format) == 0)
         return Status::Fail(StatusCode::UnsupportedFormat, 0, "signal format " + std::to_string(format) + " not supported");
 
     const std::int64_t offset = signals.front().ByteOffset;
@@ -204,8 +59,8 @@ Status DecodeSignalFile(std::span<const std::uint8_t> bytes, std::span<const Sig
         maxSkew = std::max(maxSkew, signals[i].Skew);
     }
 
-    FlatDecoder dec(bytes, format);
-    const std::int64_t rawFrames = dec.Available() / perFrame;
+    const formats::SampleDecoder dec(bytes, format);
+    const std::int64_t rawFrames = dec.Count() / perFrame;
     // The record ends where the most skewed signal runs out of stored frames, as WFDB's reading
     // stops there; never past what the bytes could justify.
     std::int64_t frames = rawFrames - maxSkew;

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
+#include "platform/core/bytes.h"
 #include "platform/core/codepage.h"
 
 namespace core {
@@ -63,17 +65,22 @@ std::optional<std::string> fromUtf16Le(std::span<const uint8_t> bytes)
     if (bytes.size() % 2 != 0) {
         return std::nullopt;
     }
-    std::size_t count = bytes.size() / 2;
-    auto unit = [&](std::size_t i) { return static_cast<uint32_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8)); };
-    if (count > 0 && unit(count - 1) == 0) {
+    std::vector<uint32_t> units;
+    units.reserve(bytes.size() / 2);
+    ByteReader in(bytes);
+    while (in.remaining() >= 2) {
+        units.push_back(in.u16("UTF-16 unit"));
+    }
+    std::size_t count = units.size();
+    if (count > 0 && units[count - 1] == 0) {
         --count; // one terminator; zeros before it are part of the text
     }
     std::string out;
     out.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
-        const uint32_t u = unit(i);
-        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < count && unit(i + 1) >= 0xDC00 && unit(i + 1) <= 0xDFFF) {
-            AppendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (unit(i + 1) - 0xDC00));
+        const uint32_t u = units[i];
+        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < count && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
+            AppendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (units[i + 1] - 0xDC00));
             ++i;
         } else if (u >= 0xDC80 && u <= 0xDCFF) {
             out.push_back(static_cast<char>(u - 0xDC00));

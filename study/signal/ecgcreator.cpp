@@ -10,8 +10,8 @@
 
 #include "platform/core/codepage.h"
 #include "platform/core/format.h"
+#include "formats/samplecodec.h"
 #include "formats/studyfileprefix.h"
-#include "foundation/textutils.h"
 #include "formats/signalview.h"
 
 namespace {
@@ -72,13 +72,10 @@ int EcgFormatValueBits(std::int32_t format)
     case EcgFormatInt16:
     case EcgFormatInt16BigEndian:
     case EcgFormatOffset16:
-        return 16;
     case EcgFormatInt32:
-        return 32;
     case EcgFormatOffset8:
-        return 8;
     case EcgFormatPacked12:
-        return 12;
+        return formats::SampleFormatBits(format);
     default:
         return 0;
     }
@@ -161,48 +158,7 @@ bool TEcgCreator::ReadFrame(
     if (m_sourceValueBits == 0 || c < 1 || frame < 0 || values.size() < static_cast<std::size_t>(c)
         || frame > std::numeric_limits<std::int64_t>::max() / 8 / c)
         return false;
-    const std::int64_t first = frame * c; // index of the frame's first value
-    const std::int64_t last = first + c - 1;
-    const std::int64_t size = static_cast<std::int64_t>(bytes.size());
-    const std::int64_t needed = m_params.SampleFormat == EcgFormatPacked12 ? 3 * (last / 2) + (last % 2 != 0 ? 3 : 2)
-                                                                           : (last + 1) * (m_sourceValueBits / 8);
-    if (needed > size)
-        return false;
-
-    const std::uint8_t* b = bytes.data();
-    for (std::int64_t j = 0; j < c; ++j) {
-        const std::int64_t k = first + j;
-        std::int32_t v = 0;
-        switch (m_params.SampleFormat) {
-        case EcgFormatInt16:
-            v = static_cast<std::int16_t>(b[2 * k] | (b[2 * k + 1] << 8));
-            break;
-        case EcgFormatInt32:
-            v = static_cast<std::int32_t>(static_cast<std::uint32_t>(b[4 * k])
-                | (static_cast<std::uint32_t>(b[4 * k + 1]) << 8) | (static_cast<std::uint32_t>(b[4 * k + 2]) << 16)
-                | (static_cast<std::uint32_t>(b[4 * k + 3]) << 24));
-            break;
-        case EcgFormatInt16BigEndian:
-            v = static_cast<std::int16_t>(BytesToInt(b + 2 * k, 2, true));
-            break;
-        case EcgFormatOffset8:
-            v = static_cast<std::int32_t>(b[k]) - 128;
-            break;
-        case EcgFormatOffset16:
-            v = static_cast<std::int32_t>(b[2 * k] | (b[2 * k + 1] << 8)) - 32768;
-            break;
-        case EcgFormatPacked12: {
-            const std::int64_t m = 3 * (k / 2);
-            const int raw = k % 2 == 0 ? ((b[m + 1] & 0x0F) << 8) | b[m] : ((b[m + 1] & 0xF0) << 4) | b[m + 2];
-            v = raw >= 2048 ? raw - 4096 : raw;
-            break;
-        }
-        default:
-            return false;
-        }
-        values[static_cast<std::size_t>(j)] = v;
-    }
-    return true;
+    return formats::SampleDecoder(bytes, m_params.SampleFormat).Read(frame * c, values.first(static_cast<std::size_t>(c)));
 }
 
 void TEcgCreator::AppendSamples(std::span<const std::uint8_t> bytes, double sourceRate)
