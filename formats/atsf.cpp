@@ -8,16 +8,29 @@ namespace formats {
 
 int ReadAtsfHeader(std::span<const std::uint8_t> file, TAtsfHeader& out)
 {
+    core::ByteFault unused;
+    return ReadAtsfHeader(file, out, unused);
+}
+
+int ReadAtsfHeader(std::span<const std::uint8_t> file, TAtsfHeader& out, core::ByteFault& fault)
+{
     out = TAtsfHeader {};
-    if (file.size() < AtsfHeaderSize)
+    fault = {};
+    const auto refuse = [&fault](core::ByteError code, std::size_t offset, const char* field) {
+        fault = { code, offset, field };
         return AtsfInvalid;
+    };
+    if (file.size() < AtsfHeaderSize)
+        return refuse(core::ByteError::Truncated, 0, "header");
     core::ByteReader r(file.first(AtsfHeaderSize));
     std::uint8_t signature[4] {};
     r.bytes(signature, "signature");
     r.skip(1, "unused");
     out.FirstFrame = r.u16be("first frame");
+    const std::size_t countAt = r.position();
     out.DescriptorCount = r.u8("descriptor count");
     const std::uint32_t frames = r.u32be("frames");
+    const std::size_t frameSizeAt = r.position();
     out.FrameSize = r.u16be("frame size");
     out.Year = r.u16be("year");
     out.Month = r.u8("month");
@@ -25,8 +38,10 @@ int ReadAtsfHeader(std::span<const std::uint8_t> file, TAtsfHeader& out)
     out.Hour = r.u8("hour");
     out.Minute = r.u8("minute");
     out.Second = r.u8("second");
-    if (!r.ok())
+    if (!r.ok()) {
+        fault = r.fault();
         return AtsfInvalid;
+    }
 
     const std::size_t n = out.DescriptorCount;
     const std::size_t descriptorsEnd = AtsfHeaderSize + AtsfDescriptorSize * n;
@@ -36,8 +51,14 @@ int ReadAtsfHeader(std::span<const std::uint8_t> file, TAtsfHeader& out)
     } else {
         out.Frames = static_cast<std::int32_t>(frames);
     }
-    if (std::memcmp(signature, "ATSF", 4) != 0 || out.FrameSize == 0 || n == 0 || descriptorsEnd >= file.size())
-        return AtsfInvalid;
+    if (std::memcmp(signature, "ATSF", 4) != 0)
+        return refuse(core::ByteError::Invalid, 0, "signature");
+    if (out.FrameSize == 0)
+        return refuse(core::ByteError::Invalid, frameSizeAt, "frame size");
+    if (n == 0)
+        return refuse(core::ByteError::Invalid, countAt, "descriptor count");
+    if (descriptorsEnd >= file.size())
+        return refuse(core::ByteError::Truncated, AtsfHeaderSize, "descriptors");
     if (out.Frames <= 0)
         return AtsfNoFrames;
 
@@ -45,13 +66,14 @@ int ReadAtsfHeader(std::span<const std::uint8_t> file, TAtsfHeader& out)
     bool ecgSeen = false;
     std::uint32_t offset = 0;
     for (std::size_t i = 0; i < n; ++i) {
-        d.seek(i * AtsfDescriptorSize, "descriptor");
+        const std::size_t at = i * AtsfDescriptorSize;
+        d.seek(at, "descriptor");
         TAtsfBlock b;
         b.Type = d.u8("block type");
         b.Subtype = d.u8("block subtype");
         b.Bytes = d.u16be("block bytes");
         if (!d.ok())
-            return AtsfInvalid;
+            return refuse(d.fault().code, AtsfHeaderSize + d.fault().offset, "descriptor");
         switch (b.Type) {
         case AtsfBlockIgnored:
             break;
@@ -63,21 +85,23 @@ int ReadAtsfHeader(std::span<const std::uint8_t> file, TAtsfHeader& out)
             break;
         case AtsfBlockEcg:
             if (b.Subtype != 1 && b.Subtype != 2)
-                return AtsfInvalid;
+                return refuse(core::ByteError::Invalid, AtsfHeaderSize + at + 1, "block subtype");
             out.EcgRate = b.Subtype == 1 ? 150 : 300;
             ++out.EcgChannels;
             ecgSeen = true;
             break;
         default:
-            return AtsfInvalid;
+            return refuse(core::ByteError::Invalid, AtsfHeaderSize + at, "block type");
         }
         b.Offset = offset;
         offset += b.Bytes;
         out.Blocks.push_back(b);
     }
     out.BlockBytes = offset;
-    if (!ecgSeen || out.BlockBytes > out.FrameSize)
-        return AtsfInvalid;
+    if (!ecgSeen)
+        return refuse(core::ByteError::Invalid, AtsfHeaderSize, "descriptors");
+    if (out.BlockBytes > out.FrameSize)
+        return refuse(core::ByteError::Invalid, frameSizeAt, "frame size");
     return AtsfOk;
 }
 

@@ -5,6 +5,8 @@
 #include <span>
 #include <vector>
 
+#include "platform/core/bytes.h"
+
 // The ATSF recording file (".ats"): a 128-byte big-endian header, n block descriptors of 32 bytes,
 // then fixed-size frames from the header's first-frame offset, each holding one run of bytes per
 // block in descriptor order and unused bytes up to the frame size. Samples are 8-bit offset
@@ -66,6 +68,8 @@ struct TAtsfHeader
 // valid header whose frame count, read as signed 32-bit, is not above 0; its descriptors are
 // then not read).
 int ReadAtsfHeader(std::span<const std::uint8_t> file, TAtsfHeader& out);
+// The same, naming where an invalid header is at fault (no fault for AtsfOk and AtsfNoFrames).
+int ReadAtsfHeader(std::span<const std::uint8_t> file, TAtsfHeader& out, core::ByteFault& fault);
 
 // Whether every block of `frame` lies inside the file.
 bool AtsfFrameFits(std::span<const std::uint8_t> file, const TAtsfHeader& header, std::int64_t frame);

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/core/fileio.h"
 #include "platform/core/format.h"
 
 namespace LOG {
@@ -42,6 +43,15 @@ void TLogSupport::Close()
     m_handle = kInvalidHandle;
     m_path.clear();
     m_flag = 0;
+}
+
+bool TLogSupport::WriteLine(std::string_view line)
+{
+    if (m_handle == kInvalidHandle)
+        return false;
+    std::string text(line);
+    text += '\n';
+    return core::WriteAll(m_handle, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
 }
 
 } // namespace LOG
@@ -82,4 +92,14 @@ void CloseProgramLog()
 LOG::TLogSupport* ProgramLog()
 {
     return programLog().get();
+}
+
+void WriteProgramLog(const std::string& text)
+{
+    LOG::TLogSupport* log = ProgramLog();
+    if (log == nullptr || !log->IsOpen())
+        return;
+    SYSTEMTIME now;
+    core::GetLocalTime(now);
+    log->WriteLine(core::Format("%02d:%02d:%02d ", now.wHour, now.wMinute, now.wSecond) + text);
 }

@@ -2,12 +2,14 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/core/datetime.h"
 
-// The program's diagnostic log file. Nothing in the foundation writes lines into it; the file
-// exists so that a run with logging on has its log, and a log still empty at exit is deleted, so
-// that a run which logged nothing leaves no file behind. (The recorder library keeps a log class
+// The program's diagnostic log file. Nothing in the foundation writes lines into it; the layers
+// above write what a support engineer needs and the user is not shown (WriteProgramLog: where a
+// file that failed to open was damaged). A log still empty at exit is deleted, so that a run
+// which logged nothing leaves no file behind. (The recorder library keeps a log class
 // of its own, DVX::TLogSupport, with another line format.)
 namespace LOG {
 
@@ -30,6 +32,9 @@ public:
     // When a file is open: closes it, deletes it when it holds no byte, clears path and flag and
     // makes the handle invalid. Without an open file it does nothing.
     void Close();
+
+    // Appends the line and a line end; false when no file is open or the write fails.
+    bool WriteLine(std::string_view line);
 
     int Handle() const { return m_handle; }
     bool IsOpen() const { return m_handle != kInvalidHandle; }
@@ -60,3 +65,6 @@ void CloseProgramLog();
 
 // The program log; null while none exists.
 LOG::TLogSupport* ProgramLog();
+
+// Writes "hh:mm:ss text" into the program log when one is open; nothing otherwise.
+void WriteProgramLog(const std::string& text);

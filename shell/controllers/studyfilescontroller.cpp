@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "platform/core/codepage.h"
+#include "platform/core/faulttext.h"
 #include "foundation/cdburn.h"
 #include "foundation/fileutils.h"
 #include "foundation/progress.h"
@@ -238,7 +239,7 @@ bool TStudyFilesController::OpenStudyFile(const QString& path)
     m_host.SetPosition(0);
     m_host.StudyChanged(false);
     if (code != 0)
-        showError(StudyLoadErrorText(code));
+        showError(core::WithFaultPlace(StudyLoadErrorText(code), study.LastFault));
     return code == 0;
 }
 

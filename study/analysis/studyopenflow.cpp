@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include "platform/core/faulttext.h"
+#include "foundation/programlog.h"
 #include "foundation/progress.h"
 #include "study/analysis/analysisrun.h"
 #include "study/import/importhub.h"
@@ -73,8 +75,13 @@ std::int32_t OpenStudyFile(
         CallIfSet(host.StudyChanged, false);
     }
     const std::string name = std::filesystem::path(path).filename().string();
-    if (result != 0 && result != StudyCancelled)
+    if (result != 0 && result != StudyCancelled) {
+        // The message box keeps its fixed text; where the file's bytes were at fault goes to the
+        // log for whoever looks into the file.
+        if (study.LastFault.code != core::ByteError::None)
+            WriteProgramLog(core::WithFaultPlace("Файл " + path + " не открыт", study.LastFault));
         CallIfSet(host.ShowError, OpenErrorText(result, name));
+    }
     if (result == 0) {
         CallIfSet(host.SetModified, true);
         const bool twelveLeads = study.Signal->IsTwelveLeadSource();

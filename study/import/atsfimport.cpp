@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 #include <span>
+#include <string>
 #include <system_error>
 #include <vector>
 
@@ -129,7 +130,7 @@ std::int32_t ecgBlockBytes(const formats::TAtsfHeader& header)
 }
 
 AtsfOutcome convertFrames(std::span<const std::uint8_t> file, const formats::TAtsfHeader& header, TEcgCreator& ecg,
-    TEcgCreator* accel, TPacedProgress& progress)
+    TEcgCreator* accel, TPacedProgress& progress, core::ByteFault& fault)
 {
     const auto channels = static_cast<std::size_t>(header.EcgChannels);
     const auto perChannel = static_cast<std::size_t>(ecgBlockBytes(header));
@@ -140,8 +141,11 @@ AtsfOutcome convertFrames(std::span<const std::uint8_t> file, const formats::TAt
         accelStream.emplace(*accel, static_cast<std::size_t>(kChunkSeconds * kAccelSourceRate) * axes);
 
     for (std::int64_t frame = 0; frame < header.Frames; ++frame) {
-        if (!formats::AtsfFrameFits(file, header, frame))
+        if (!formats::AtsfFrameFits(file, header, frame)) {
+            const auto start = static_cast<std::size_t>(header.FirstFrame + frame * header.FrameSize);
+            fault = { core::ByteError::Truncated, start, "frame " + std::to_string(frame) };
             return AtsfOutcome::Failed;
+        }
         std::uint8_t* ecgOut = ecgStream.Extend(perChannel * channels);
         std::size_t ecgIndex = 0;
         for (std::size_t i = 0; i < header.Blocks.size(); ++i) {
@@ -179,7 +183,7 @@ TImportRecord ReadAtsf(IProgress* progress, const std::string& fileName, std::in
     }
     const auto file = map.Data();
     formats::TAtsfHeader header;
-    const int check = formats::ReadAtsfHeader(file, header);
+    const int check = formats::ReadAtsfHeader(file, header, failed.Fault);
     if (check != formats::AtsfOk) {
         failed.Status = check;
         return failed;
@@ -196,6 +200,7 @@ TImportRecord ReadAtsf(IProgress* progress, const std::string& fileName, std::in
     }
     const std::string accelPath = ChangeFileExt(ecgPath, ".acc");
     AtsfOutcome outcome = AtsfOutcome::Failed;
+    core::ByteFault fault;
     {
         TEcgCreator ecg(ecgPath, ecgParams(header));
         std::optional<TEcgCreator> accel;
@@ -204,14 +209,17 @@ TImportRecord ReadAtsf(IProgress* progress, const std::string& fileName, std::in
         // The first frame reports at once, the others at the pace.
         TPacedProgress paced(progress, progressCode, core::ProgressPacer::Start::AtOnce);
         if (ecg.IsOpen() && (!accel || accel->IsOpen()))
-            outcome = convertFrames(file, header, ecg, accel ? &*accel : nullptr, paced);
+            outcome = convertFrames(file, header, ecg, accel ? &*accel : nullptr, paced, fault);
     }
     map.Close();
 
-    return ReadConvertedSignal(ecgPath,
+    TImportRecord record = ReadConvertedSignal(ecgPath,
         outcome == AtsfOutcome::Done            ? StudyOk
             : outcome == AtsfOutcome::Cancelled ? StudyCancelled
                                             : StudyErrorSection);
+    if (outcome == AtsfOutcome::Failed)
+        record.Fault = fault;
+    return record;
 }
 
 void ImportAtsf(TResearch& study, const std::string& fileName, std::int32_t progressCode)

@@ -119,6 +119,7 @@ void ReadEcgSet(TImportRecord& record, const std::string& fileName, const TPcpPr
     if (!(head.size() == 1024 && ReadPrefix(record, head))) {
         if (!ReadRawFileName(record, fileName, head)) {
             record.Status = StudyErrorFormat;
+            record.Fault = PrefixFault(head); // neither a signal file's prefix nor a raw signal's mark
             return;
         }
         record.RawSignal = true;
@@ -163,6 +164,7 @@ bool failImport(TResearch& study, const TImportRecord& record, std::int32_t stat
     if (record.ReplacesStudy || !study.Loaded)
         study.Clear();
     study.LastError = status;
+    study.LastFault = record.Fault;
     if (record.TemporarySignal && !record.SignalFile.empty())
         DeleteFilesByMask(ChangeFileExt(record.SignalFile, ""), "");
     return false;
@@ -219,6 +221,7 @@ bool AdoptImport(TResearch& study, const TImportRecord& record)
         return failImport(study, record, status);
 
     study.LastError = StudyOk;
+    study.LastFault = {};
     ApplyRecordFields(study, record);
     if (record.Protocol != nullptr)
         ApplyPcpProtocol(study, *record.Protocol);

@@ -204,6 +204,7 @@ bool ForeignFormatOf(std::string_view extension, TForeignFormat& format)
 bool OpenFile(TResearch& study, const std::string& fileName, std::int32_t progressCode, const TImportRoutes& routes)
 {
     bool importedBeats = false;
+    study.LastFault = {};
     if (!isReadableFile(fileName)) {
         study.LastError = UnreadableFileStatus(fileName);
     } else {
@@ -285,6 +286,7 @@ void ImportBpDataFile(TResearch& study, const std::string& fileName, const TPcpP
         return;
     if (head.size() < 1024 || !ApplyPrefix(study, head)) {
         study.LastError = StudyErrorFormat;
+        study.LastFault = PrefixFault(head);
         return;
     }
     if (protocol != nullptr)

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/bytes.h"
 #include "platform/core/datetime.h"
 #include "study/journal/journal.h"
 #include "study/patient/patient.h"
@@ -30,6 +31,8 @@ struct TImportRecord
     // 0 when what follows is whole; otherwise the import's failure, which becomes the study's
     // status as it is.
     std::int32_t Status = 0;
+    // Where the source file's bytes were at fault when the import failed on them.
+    core::ByteFault Fault;
     // The import has gone so far that a loaded study goes even when it then fails (a signal file
     // whose head was read); before that a failure leaves a loaded study alone.
     bool ReplacesStudy = false;

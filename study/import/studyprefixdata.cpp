@@ -286,6 +286,13 @@ bool ApplyPrefix(TResearch& study, std::span<const std::uint8_t> prefix)
     return true;
 }
 
+core::ByteFault PrefixFault(std::span<const std::uint8_t> head)
+{
+    if (head.size() < 1024)
+        return { core::ByteError::Truncated, 0, "signal file prefix" };
+    return { core::ByteError::Invalid, 0, "prefix signature" };
+}
+
 bool ReadRawFileName(TImportRecord& record, const std::string& fileName, std::span<const std::uint8_t> head)
 {
     if (head.size() < 4)

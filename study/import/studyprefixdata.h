@@ -5,6 +5,8 @@
 #include <span>
 #include <string>
 
+#include "platform/core/bytes.h"
+
 class TResearch;
 class TPcpProtocol;
 struct TImportRecord;
@@ -29,6 +31,9 @@ struct TImportRecord;
 bool ReadPrefix(TImportRecord& record, std::span<const std::uint8_t> prefix);
 // The same straight into the study's fields, for a study whose other fields stay.
 bool ApplyPrefix(TResearch& study, std::span<const std::uint8_t> prefix);
+// Where a file head that ReadPrefix refuses is at fault: cut before the prefix's 1024 bytes, or
+// without its signature.
+core::ByteFault PrefixFault(std::span<const std::uint8_t> head);
 
 // A headerless raw signal file is recognised by its first 32-bit little-endian word being 2: then
 // the start becomes today at 00:00, the patient's name the file name without folder and extension,

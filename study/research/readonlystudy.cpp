@@ -18,6 +18,7 @@ TRshDummy::TRshDummy(const TDefaults& defaults, const TAppSettings& settings)
 bool TRshDummy::loadFile(const std::string& fileName, std::vector<std::uint8_t>& bytes)
 {
     Clear();
+    LastFault = {};
     m_rsh = StudyCompanionPath(fileName, ".rsh");
     if (!core::ReadWholeFile(m_rsh, kMaxStudyFileSize, bytes)) {
         LastError = StudyErrorOpen;
@@ -31,17 +32,18 @@ bool TRshDummy::readHead(core::ByteReader& in)
     TRsHeader header;
     if (!header.Read(in)) {
         LastError = StudyErrorFormat;
+        LastFault = in.fault();
         return false;
     }
     Kind = header.Kind;
     StartTime = header.GetTime();
     if (!Patient->ReadFromFile(in)) {
-        sectionFailed();
+        sectionFailed(&in);
         return false;
     }
     Patient->StudyDate = StartTime;
     if (!Journal->ReadFromFile(in) || !ReadStudyFields(in)) {
-        sectionFailed();
+        sectionFailed(&in);
         return false;
     }
     // The reserved block is not kept from the file.
@@ -49,10 +51,11 @@ bool TRshDummy::readHead(core::ByteReader& in)
     return true;
 }
 
-void TRshDummy::sectionFailed()
+void TRshDummy::sectionFailed(const core::ByteReader* in)
 {
     LastError = StudyErrorSection;
     Clear();
+    LastFault = in != nullptr ? in->fault() : core::ByteFault {};
 }
 
 void TRshDummy::completeModifiedTime()
@@ -102,7 +105,7 @@ void TRshDummy::LoadBp(const std::string& fileName, TBpAnalysis& pressure)
         const bool bp = (Kind & StudyKindBp) != 0;
         if (!SkipReportItems(in) || !Results->ReadFromFile(in) || (bp && !pressure.ReadSection(in, {}))
             || !SkipDwords(in, ReservedSectionWords)) {
-            sectionFailed();
+            sectionFailed(&in);
             return;
         }
         LastError = StudyOk;
@@ -125,7 +128,7 @@ void TRshDummy::LoadEcg(const std::string& fileName, TRecognize& results, TEcgSo
             return;
         if (!SkipReportItems(in) || !results.ReadFromFile(in)
             || ((Kind & StudyKindBp) != 0 && !Pressure->ReadSection(in, {})) || !SkipDwords(in, ReservedSectionWords)) {
-            sectionFailed();
+            sectionFailed(&in);
             return;
         }
         LastError = StudyOk;

@@ -54,7 +54,8 @@ private:
     bool loadFile(const std::string& fileName, std::vector<std::uint8_t>& bytes);
     // The header, patient, journal and study fields; false with LastError set.
     bool readHead(core::ByteReader& in);
-    void sectionFailed();
+    // Clear, with LastError and the reader's fault (none without a reader) set.
+    void sectionFailed(const core::ByteReader* in = nullptr);
     void completeModifiedTime();
 
     std::string m_rsh;

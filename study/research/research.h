@@ -119,6 +119,9 @@ public:
     TResearch& operator=(const TResearch&) = delete;
 
     std::int32_t LastError = 0; // result of the last open, import, save or export
+    // Where the bytes of a file were at fault when the last open or import failed on them (the
+    // reader's code, byte offset and field); no fault when it failed otherwise or succeeded.
+    core::ByteFault LastFault;
     std::string FileName; // path of the study's files without extension; empty until saved
     const std::unique_ptr<TPatient> Patient;
     const std::unique_ptr<TJournal> Journal;

@@ -89,6 +89,7 @@ void TRsHeader::decode(std::span<const std::uint8_t, Size> bytes)
 bool TRsHeader::Read(core::ByteReader& in)
 {
     std::array<std::uint8_t, Size> bytes {};
+    const std::size_t start = in.position();
     const bool whole = in.bytes(bytes, "study file header");
     decode(bytes);
     bool ok = whole && Checksum32(bytes.data(), static_cast<int>(ChecksummedSize)) == Checksum;
@@ -97,7 +98,8 @@ bool TRsHeader::Read(core::ByteReader& in)
         Screening = 0;
         Length = 0;
     }
-    if (whole && !ok)
+    // The checksum is blamed where it is stored.
+    if (whole && !ok && in.seek(start + ChecksummedSize, "study file header checksum"))
         in.fail(core::ByteError::Invalid, "study file header checksum");
     return ok;
 }

@@ -1,6 +1,7 @@
 // The study file ".rsh" of TResearch: the header, the section order and the study-fields section.
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "foundation/fileutils.h"
@@ -127,23 +128,43 @@ bool TResearch::WriteStudyFile(core::ByteWriter& out, bool keepUndoJournal)
     return ok;
 }
 
+namespace {
+
+// A section whose reader refused its values without naming a field is blamed as a whole, from
+// where it starts.
+bool refuseSection(core::ByteReader& in, std::size_t start, std::string_view section)
+{
+    if (in.ok() && in.seek(start, section))
+        in.fail(core::ByteError::Invalid, section);
+    return false;
+}
+
+} // namespace
+
 bool TResearch::readSections(core::ByteReader& in, const std::string& pfmPath, const std::string& bpSignalFile)
 {
+    std::size_t start = in.position();
     if (!Patient->ReadFromFile(in))
-        return false;
+        return refuseSection(in, start, "patient section");
     Patient->StudyDate = StartTime;
+    start = in.position();
     if (!Journal->ReadFromFile(in))
-        return false;
+        return refuseSection(in, start, "journal section");
     resolveProfileReference(*Journal, pfmPath);
+    start = in.position();
     if (!ReadStudyFields(in))
-        return false;
+        return refuseSection(in, start, "study fields section");
+    start = in.position();
     if (!Report->LoadItems(in))
-        return false;
+        return refuseSection(in, start, "report items section");
+    start = in.position();
     if (!Results->ReadFromFile(in))
-        return false;
+        return refuseSection(in, start, "analysis results section");
+    start = in.position();
     if ((Kind & StudyKindBp) != 0 && !Pressure->ReadSection(in, bpSignalFile))
-        return false;
-    return SkipDwords(in, ReservedSectionWords);
+        return refuseSection(in, start, "blood pressure section");
+    start = in.position();
+    return SkipDwords(in, ReservedSectionWords) || refuseSection(in, start, "reserved words");
 }
 
 std::int32_t TResearch::ReadStudyFile(
@@ -151,15 +172,19 @@ std::int32_t TResearch::ReadStudyFile(
 {
     if (Loaded)
         Clear();
+    LastFault = {};
     TRsHeader header;
-    if (!header.Read(in))
+    if (!header.Read(in)) {
+        LastFault = in.fault();
         return StudyErrorFormat;
+    }
     if (needsSave != nullptr)
         *needsSave = header.Version < TRsHeader::CurrentVersion;
     Kind = header.Kind;
     StartTime = header.GetTime();
     if (!readSections(in, pfmPath, bpSignalFile)) {
         Clear();
+        LastFault = in.fault();
         return StudyErrorSection;
     }
     // The P-wave section came last and later than the rest: a file without it, or with a damaged

@@ -38,6 +38,7 @@ void LoadFromFile(TResearch& study, const std::string& path, bool* needsSave, co
 {
     if (study.Loaded)
         study.Clear();
+    study.LastFault = {};
 
     const std::string rsh = StudyCompanionPath(path, ".rsh");
     RecoverStudyFiles(rsh, SystemStudyFileOps()); // a save that was cut off is finished or undone

@@ -101,31 +101,44 @@ TEST(Atsf, RatesAxesAndChannelsFollowTheDescriptors)
 
 TEST(Atsf, DamagedOrLyingFilesAreRefused)
 {
+    // Offset and field name where the file is at fault; no field for a header that reads.
     struct Case
     {
         const char* Name;
         std::vector<std::uint8_t> File;
         int Result;
+        std::size_t Offset = 0;
+        const char* Field = nullptr;
     };
     std::vector<Case> cases = {
-        { "short", std::vector<std::uint8_t>(127, 0), formats::AtsfInvalid },
-        { "signature", makeAtsf(5, 100, { { 0xAA, 1, 30 } }, 600, "ATSX"), formats::AtsfInvalid },
-        { "frame size 0", makeAtsf(5, 0, { { 0xAA, 1, 30 } }, 600), formats::AtsfInvalid },
-        { "no descriptors", makeAtsf(5, 100, {}, 600), formats::AtsfInvalid },
-        { "descriptors past the end", makeAtsf(5, 100, { { 0xAA, 1, 30 }, { 0x11, 0, 1 } }, 0), formats::AtsfInvalid },
-        { "type 0x12", makeAtsf(5, 100, { { 0xAA, 1, 30 }, { 0x12, 0, 10 } }, 600), formats::AtsfInvalid },
-        { "ECG subtype 3", makeAtsf(5, 100, { { 0xAA, 3, 30 } }, 600), formats::AtsfInvalid },
-        { "no ECG", makeAtsf(5, 100, { { 0x56, 0, 30 } }, 600), formats::AtsfInvalid },
+        { "short", std::vector<std::uint8_t>(127, 0), formats::AtsfInvalid, 0, "header" },
+        { "signature", makeAtsf(5, 100, { { 0xAA, 1, 30 } }, 600, "ATSX"), formats::AtsfInvalid, 0, "signature" },
+        { "frame size 0", makeAtsf(5, 0, { { 0xAA, 1, 30 } }, 600), formats::AtsfInvalid, 12, "frame size" },
+        { "no descriptors", makeAtsf(5, 100, {}, 600), formats::AtsfInvalid, 7, "descriptor count" },
+        { "descriptors past the end", makeAtsf(5, 100, { { 0xAA, 1, 30 }, { 0x11, 0, 1 } }, 0), formats::AtsfInvalid,
+            128, "descriptors" },
+        { "type 0x12", makeAtsf(5, 100, { { 0xAA, 1, 30 }, { 0x12, 0, 10 } }, 600), formats::AtsfInvalid, 160,
+            "block type" },
+        { "ECG subtype 3", makeAtsf(5, 100, { { 0xAA, 3, 30 } }, 600), formats::AtsfInvalid, 129, "block subtype" },
+        { "no ECG", makeAtsf(5, 100, { { 0x56, 0, 30 } }, 600), formats::AtsfInvalid, 128, "descriptors" },
         { "blocks beyond the frame", makeAtsf(5, 100, { { 0xAA, 1, 60 }, { 0x55, 0, 41 } }, 600),
-            formats::AtsfInvalid },
+            formats::AtsfInvalid, 12, "frame size" },
         { "negative frames", makeAtsf(0x80000000u, 100, { { 0xAA, 1, 30 } }, 600), formats::AtsfNoFrames },
         { "too little for a frame", makeAtsf(0, 100, { { 0xAA, 1, 30 } }, 150), formats::AtsfNoFrames },
     };
     // A frame size of 0 with a frame count of 0 gives no frames, but the frame size is checked first.
-    cases.push_back({ "frame size and count 0", makeAtsf(0, 0, { { 0xAA, 1, 30 } }, 600), formats::AtsfInvalid });
+    cases.push_back(
+        { "frame size and count 0", makeAtsf(0, 0, { { 0xAA, 1, 30 } }, 600), formats::AtsfInvalid, 12, "frame size" });
     for (const Case& c : cases) {
         formats::TAtsfHeader h;
         EXPECT_EQ(formats::ReadAtsfHeader(c.File, h), c.Result) << c.Name;
+        core::ByteFault fault;
+        EXPECT_EQ(formats::ReadAtsfHeader(c.File, h, fault), c.Result) << c.Name;
+        EXPECT_EQ(fault.code != core::ByteError::None, c.Field != nullptr) << c.Name;
+        if (c.Field != nullptr) {
+            EXPECT_EQ(fault.offset, c.Offset) << c.Name;
+            EXPECT_EQ(fault.field, c.Field) << c.Name;
+        }
     }
 
     // A frame count larger than the data: the header reads, the missing frames are not reached.

@@ -94,6 +94,26 @@ TEST_F(ProgramLogTest, ALogWithAnyByteStays)
     EXPECT_EQ(fs::file_size(path), 1u);
 }
 
+TEST_F(ProgramLogTest, LinesGoToTheOpenLogWithTheirTime)
+{
+    WriteProgramLog("before any log"); // nowhere to go: nothing happens
+    OpenProgramLog("holter", 1, m_logPath);
+    ASSERT_NE(ProgramLog(), nullptr);
+    const std::string path = ProgramLog()->Path();
+    WriteProgramLog("Файл a.rsh не открыт, байт 66, поле checksum");
+    WriteProgramLog("second");
+    CloseProgramLog();
+    WriteProgramLog("after closing");
+    std::ifstream in(path);
+    std::string first, second, third;
+    ASSERT_TRUE(std::getline(in, first));
+    ASSERT_TRUE(std::getline(in, second));
+    EXPECT_FALSE(std::getline(in, third));
+    EXPECT_TRUE(std::regex_match(first, std::regex(R"(\d\d:\d\d:\d\d Файл a\.rsh не открыт, байт 66, поле checksum)")))
+        << first;
+    EXPECT_TRUE(std::regex_match(second, std::regex(R"(\d\d:\d\d:\d\d second)"))) << second;
+}
+
 TEST_F(ProgramLogTest, EmptyFolderMeansTheWorkingFolder)
 {
     const fs::path previous = fs::current_path();

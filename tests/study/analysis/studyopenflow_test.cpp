@@ -1,11 +1,14 @@
 #include "study/analysis/studyopenflow.h"
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "analysisfakes.h"
+#include "foundation/programlog.h"
 #include "support/reportrecorder.h"
 
 using namespace analysistest;
@@ -97,6 +100,29 @@ TEST_F(OpenFlowTest, FailuresShowTheirTextOnce)
         EXPECT_EQ(calls, expected) << c.code;
     }
     EXPECT_EQ(rhythm.Runs, 0);
+}
+
+// A file damaged in its bytes: the box keeps its fixed text and the log says where.
+TEST_F(OpenFlowTest, DamagedFileGoesToTheLogWithItsPlace)
+{
+    const std::filesystem::path folder = std::filesystem::absolute("openflow-damaged");
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const std::string file = (folder / "damaged.rsh").string();
+    std::ofstream(file, std::ios::binary) << std::string(30, 'x'); // cut inside the 70-byte header
+    OpenProgramLog("holter", 1, folder.string() + "/");
+    ASSERT_NE(ProgramLog(), nullptr);
+    const std::string log = ProgramLog()->Path();
+    host.Open = nullptr; // the study's own reading of the file
+
+    EXPECT_EQ(OpenStudyFile(*s.Study, *run, file, false, host), StudyErrorFormat);
+    CloseProgramLog();
+    EXPECT_EQ(calls.back(), "error Файл damaged.rsh имеет неизвестный или несовместимый формат");
+    std::ifstream in(log);
+    std::string line;
+    ASSERT_TRUE(std::getline(in, line));
+    EXPECT_TRUE(line.ends_with(" Файл " + file + " не открыт, байт 0, поле study file header")) << line;
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(OpenFlowTest, FailureAfterALoadedStudyRefreshesTheWindow)

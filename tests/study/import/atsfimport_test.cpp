@@ -10,6 +10,7 @@
 #include "foundation/fileutils.h"
 #include "import_fixture.h"
 #include "platform/core/datetime.h"
+#include "platform/core/faulttext.h"
 #include "study/import/importhub.h"
 #include "support/reportrecorder.h"
 #include "study/research/research.h"
@@ -199,7 +200,8 @@ TEST_F(AtsfImportTest, AccelerometerBlockGivesCompanionFile)
     EXPECT_FALSE(std::filesystem::exists(acc));
 }
 
-// Damaged and lying files fail with their codes, never crash and leave no new files.
+// Damaged and lying files fail with their codes and the place in the file at fault (where the
+// bytes are), never crash and leave no new files.
 TEST_F(AtsfImportTest, DamagedOrLyingFilesFailWithTheirCodes)
 {
     const AtsfSpec good = [] {
@@ -214,48 +216,49 @@ TEST_F(AtsfImportTest, DamagedOrLyingFilesFailWithTheirCodes)
         std::function<void(AtsfSpec&)> Change;
         std::function<void(Bytes&)> Cut;
         std::int32_t Status;
+        std::string Place; // of the study's fault; empty for none
     };
     const auto none = [](Bytes&) {};
     const std::vector<Case> cases {
-        { "signature", [](AtsfSpec& a) { a.Signature = "ATSX"; }, none, -2 },
-        { "unknown block type", [](AtsfSpec& a) { a.Blocks[1].Type = 0x12; }, none, -2 },
-        { "unknown ECG rate", [](AtsfSpec& a) { a.Blocks[0].Subtype = 3; }, none, -2 },
-        { "no ECG block", [](AtsfSpec& a) { a.Blocks[0].Type = 0x11; }, none, -2 },
-        { "blocks larger than the frame", [](AtsfSpec& a) { a.FrameSize = 200; }, none, -2 },
-        { "no descriptors", [](AtsfSpec& a) { a.DescriptorCount = 0; }, none, -2 },
+        { "signature", [](AtsfSpec& a) { a.Signature = "ATSX"; }, none, -2, "байт 0, поле signature" },
+        { "unknown block type", [](AtsfSpec& a) { a.Blocks[1].Type = 0x12; }, none, -2, "байт 160, поле block type" },
+        { "unknown ECG rate", [](AtsfSpec& a) { a.Blocks[0].Subtype = 3; }, none, -2, "байт 129, поле block subtype" },
+        { "no ECG block", [](AtsfSpec& a) { a.Blocks[0].Type = 0x11; }, none, -2, "байт 128, поле descriptors" },
+        { "blocks larger than the frame", [](AtsfSpec& a) { a.FrameSize = 200; }, none, -2, "байт 12, поле frame size" },
+        { "no descriptors", [](AtsfSpec& a) { a.DescriptorCount = 0; }, none, -2, "байт 7, поле descriptor count" },
         { "more descriptors than the file",
             [](AtsfSpec& a) {
                 a.DescriptorCount = 255;
                 a.Frames = 1;
                 a.FramesWritten = 0;
             },
-            none, -2 },
+            none, -2, "байт 128, поле descriptors" },
         { "ECG blocks of different sizes",
             [](AtsfSpec& a) {
                 a.Blocks = { { 0xAA, 1, 150 }, { 0xAA, 1, 75 } };
             },
-            none, -2 },
-        { "header cut", [](AtsfSpec&) {}, [](Bytes& b) { b.resize(100); }, -2 },
-        { "empty file", [](AtsfSpec&) {}, [](Bytes& b) { b.clear(); }, -2 },
+            none, -2, "" },
+        { "header cut", [](AtsfSpec&) {}, [](Bytes& b) { b.resize(100); }, -2, "байт 0, поле header" },
+        { "empty file", [](AtsfSpec&) {}, [](Bytes& b) { b.clear(); }, -2, "байт 0, поле header" },
         { "no frames from the size",
             [](AtsfSpec& a) {
                 a.Frames = 0;
                 a.FramesWritten = 1;
             },
-            none, -11 },
+            none, -11, "" },
         { "negative frame count",
             [](AtsfSpec& a) {
                 a.Frames = 0x80000000u;
                 a.FramesWritten = 2;
             },
-            none, -11 },
+            none, -11, "" },
         { "more frames than the file",
             [](AtsfSpec& a) {
                 a.Frames = 1000;
                 a.FramesWritten = 3;
             },
-            none, -4 },
-        { "last frame cut", [](AtsfSpec&) {}, [](Bytes& b) { b.resize(b.size() - 200); }, -4 },
+            none, -4, "байт 1104, поле frame 3" }, // frames from byte 192, 304 bytes each
+        { "last frame cut", [](AtsfSpec&) {}, [](Bytes& b) { b.resize(b.size() - 200); }, -4, "байт 800, поле frame 2" },
     };
     const std::set<std::string> before = TemporarySignalFiles();
     for (const Case& c : cases) {
@@ -266,6 +269,7 @@ TEST_F(AtsfImportTest, DamagedOrLyingFilesFailWithTheirCodes)
         TResearch& s = fresh();
         ImportAtsf(s, writeFile("bad.ats", bytes), kProgressImport);
         EXPECT_EQ(s.LastError, c.Status) << c.Name;
+        EXPECT_EQ(core::ByteFaultText(s.LastFault), c.Place) << c.Name;
         EXPECT_FALSE(s.Loaded) << c.Name;
         EXPECT_EQ(TemporarySignalFiles(), before) << c.Name;
     }

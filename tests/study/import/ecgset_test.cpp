@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "import_fixture.h"
+#include "platform/core/faulttext.h"
 #include "study/import/ahaimport.h"
 #include "study/import/altonikaimport.h"
 #include "study/import/atsfimport.h"
@@ -94,13 +95,18 @@ TEST_F(AdoptImportTest, FailedImportsLeaveTheStudyAsClearingLeavesIt)
         const char* Name;
         std::function<void(TResearch&)> Import;
         std::int32_t Status;
+        std::string Place = {}; // where the file's bytes are at fault; empty when they are not
     };
     const Case cases[] = {
         { "signal file without prefix",
-            [&](TResearch& s) { ImportEcgSet(s, writeFile("junk.ecg", Bytes(2000, 0x41)), nullptr); }, -2 },
+            [&](TResearch& s) { ImportEcgSet(s, writeFile("junk.ecg", Bytes(2000, 0x41)), nullptr); }, -2,
+            "байт 0, поле prefix signature" },
+        { "signal file shorter than a prefix",
+            [&](TResearch& s) { ImportEcgSet(s, writeFile("short.ecg", Bytes(17, 0x41)), nullptr); }, -2,
+            "байт 0, поле signal file prefix" },
         { "missing signal file", [&](TResearch& s) { ImportEcgSet(s, path("none.ecg"), nullptr); }, -3 },
         { "cut ATSF", [&](TResearch& s) { ImportAtsf(s, writeFile("cut.ats", Bytes(10, 0x41)), kProgressImport); },
-            -2 },
+            -2, "байт 0, поле header" },
         { "annotations without signal",
             [&](TResearch& s) { ImportAhaAnnotations(s, writeFile("alone.ano", Bytes(12, 0)), kProgressImport); }, -4 },
         { "annotations of an empty signal",
@@ -122,6 +128,7 @@ TEST_F(AdoptImportTest, FailedImportsLeaveTheStudyAsClearingLeavesIt)
         s.LastError = 1;
         c.Import(s);
         EXPECT_EQ(s.LastError, c.Status);
+        EXPECT_EQ(core::ByteFaultText(s.LastFault), c.Place);
         expectCleared(s);
         EXPECT_EQ(TemporarySignalFiles(), before);
     }

@@ -273,6 +273,48 @@ TEST_F(StudyFileTest, OversizedConclusionLengthFails)
     }
 }
 
+// A damaged file says where: the study keeps the byte offset and the field the reading stopped at.
+TEST_F(StudyFileTest, DamagedFileNamesTheByteAndFieldAtFault)
+{
+    TResearch& source = filled();
+    const Bytes whole = StudyFile(source);
+    const std::size_t fieldsAt = fieldsOffset(source);
+    struct Case
+    {
+        const char* name;
+        Bytes bytes;
+        std::int32_t result;
+        core::ByteError code;
+        std::size_t offset;
+        const char* field;
+    };
+    Bytes badSum = whole;
+    badSum[30] ^= 0x20;
+    Bytes longConclusion = whole;
+    putI32(longConclusion, fieldsAt + 24, 0x7FFFFFFF);
+    const auto cut = [&](std::size_t size) { return Bytes(whole.begin(), whole.begin() + static_cast<long>(size)); };
+    const Case cases[] = {
+        { "cut in the header", cut(30), StudyErrorFormat, core::ByteError::Truncated, 0, "study file header" },
+        { "header checksum", badSum, StudyErrorFormat, core::ByteError::Invalid, 66, "study file header checksum" },
+        { "cut in the study fields", cut(fieldsAt + 10), StudyErrorSection, core::ByteError::Truncated, fieldsAt + 8,
+            "sleep start" },
+        { "conclusion longer than the file", longConclusion, StudyErrorSection, core::ByteError::Truncated,
+            fieldsAt + 24, "conclusion" },
+    };
+    for (const Case& c : cases) {
+        TResearch& s = fresh();
+        ASSERT_EQ(read(s, c.bytes), c.result) << c.name;
+        EXPECT_EQ(s.LastFault.code, c.code) << c.name;
+        EXPECT_EQ(s.LastFault.offset, c.offset) << c.name;
+        EXPECT_EQ(s.LastFault.field, c.field) << c.name;
+    }
+    // A good file read afterwards leaves no fault behind.
+    TResearch& s = fresh();
+    ASSERT_EQ(read(s, badSum), StudyErrorFormat);
+    ASSERT_EQ(read(s, whole), StudyOk);
+    EXPECT_EQ(s.LastFault.code, core::ByteError::None);
+}
+
 TEST_F(StudyFileTest, ZeroStartReadsBackAsZero)
 {
     TResearch& source = filled();
