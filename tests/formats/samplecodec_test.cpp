@@ -22,36 +22,24 @@ Bytes encode(int format, const std::vector<std::int32_t>& values)
 {
     Bytes out;
     const auto u = [](std::int32_t v) { return static_cast<std::uint32_t>(v); };
+    // The whole-byte little-endian formats: bytes a sample and the bias added to a value.
+    struct Plain
+    {
+        int format, bytes, bias;
+    };
+    for (const Plain p : { Plain { 8, 1, 0 }, Plain { 80, 1, 128 }, Plain { 16, 2, 0 }, Plain { 160, 2, 32768 },
+             Plain { 24, 3, 0 }, Plain { 32, 4, 0 } })
+        if (p.format == format) {
+            for (auto v : values)
+                putLe(out, u(v) + static_cast<std::uint32_t>(p.bias), p.bytes);
+            return out;
+        }
     switch (format) {
-    case 8:
-        for (auto v : values)
-            putLe(out, u(v), 1);
-        break;
-    case 80:
-        for (auto v : values)
-            putLe(out, u(v + 128), 1);
-        break;
-    case 16:
-        for (auto v : values)
-            putLe(out, u(v), 2);
-        break;
     case 61:
         for (auto v : values) {
             out.push_back(static_cast<std::uint8_t>(u(v) >> 8));
             out.push_back(static_cast<std::uint8_t>(u(v)));
         }
-        break;
-    case 160:
-        for (auto v : values)
-            putLe(out, u(v + 32768), 2);
-        break;
-    case 24:
-        for (auto v : values)
-            putLe(out, u(v), 3);
-        break;
-    case 32:
-        for (auto v : values)
-            putLe(out, u(v), 4);
         break;
     case 212:
         for (std::size_t i = 0; i < values.size(); i += 2) {

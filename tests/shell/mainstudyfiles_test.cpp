@@ -59,6 +59,20 @@ TEST_F(StudyFileCommands, AnOpenedStudyStaysUnmodifiedAndAFailedOpenStillMovesEv
     EXPECT_EQ(wnd->CurrentPosition(), 0);
     EXPECT_EQ(PagePositions(*wnd), std::vector<int32_t>(9, 0));
     EXPECT_FALSE(wnd->Modified) << "nothing loaded";
+
+    // A damaged file: the message says where its bytes are at fault.
+    {
+        std::fstream file(base + ".rsh", std::ios::in | std::ios::out | std::ios::binary);
+        file.seekg(30);
+        const char byte = static_cast<char>(file.get() ^ 0x20);
+        file.seekp(30);
+        file.put(byte);
+    }
+    boxes.clear();
+    EXPECT_FALSE(wnd->OpenStudyFile(QString::fromStdString(base + ".rsh")));
+    EXPECT_EQ(boxes,
+        std::vector<QString>({ QStringLiteral(
+            "Ошибка: Файлы исследования имеют некорректный формат, байт 66, поле study file header checksum") }));
 }
 
 // Two running programs on one study: the second opens it for reading only, says so, and never
