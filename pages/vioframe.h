@@ -18,6 +18,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QMenu;
+class QPainter;
 class QScrollBar;
 class QTableWidget;
 class QToolButton;
@@ -248,7 +249,7 @@ private:
     void writeColumnWidths();
     void buildTrendViews();
     void buildCorrections();
-    void paintTrendRows(QImage& buffer);
+    void paintTrendRows(QPainter& painter);
     bool trendGridKeyDown(QKeyEvent* event);
     // The trend painter set up for a row's series at its cell (scroll and captions).
     void prepareTrendView(int series, const QRect& cell);

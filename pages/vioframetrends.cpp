@@ -28,18 +28,6 @@
 
 namespace {
 
-// A NOT-XOR line from y1 to y2 (exclusive) at x over the back buffer, drawn on a view of those
-// lines of the buffer.
-void invertedLine(QImage& buffer, int x, int y1, int y2, const QColor& color)
-{
-    y1 = std::max(y1, 0);
-    y2 = std::min(y2, buffer.height());
-    if (y2 <= y1)
-        return;
-    QImage band(buffer.scanLine(y1), buffer.width(), y2 - y1, buffer.bytesPerLine(), buffer.format());
-    NotXorVerticalLine(band, x, color);
-}
-
 // Windows' Rectangle with a clear brush: the outline along the rectangle's edges.
 void outline(QPainter& painter, const QRect& r, const QColor& color)
 {
@@ -55,7 +43,7 @@ void outline(QPainter& painter, const QRect& r, const QColor& color)
 void TVioFrame::buildTrendViews()
 {
     TrendGrid->SetDefaultRowHeight(ScaleSlider->value());
-    TrendGrid->PaintRows = [this](QImage& buffer) { paintTrendRows(buffer); };
+    TrendGrid->PaintRows = [this](QPainter& painter) { paintTrendRows(painter); };
     TrendGrid->CanSelect = [this](int row) { return TrendGrid->RowObject(row) >= 0; };
     TrendGrid->OnMouseMove = [this](QMouseEvent* event) { TrendGridMouseMove(event->position().toPoint()); };
     TrendGrid->OnMouseDown
@@ -163,7 +151,7 @@ void TVioFrame::prepareTrendView(int series, const QRect& cell)
     view.Dirty = true; // one painter draws every row in turn
 }
 
-void TVioFrame::paintTrendRows(QImage& buffer)
+void TVioFrame::paintTrendRows(QPainter& painter)
 {
     if (!m_trendView)
         return;
@@ -177,7 +165,6 @@ void TVioFrame::paintTrendRows(QImage& buffer)
     };
     std::vector<TLine> lines;
     {
-        QPainter painter(&buffer);
         const int last = TrendGrid->RowCount() - 1;
         for (int row = 0; row <= last; ++row) {
             const QRect cell = TrendGrid->RowRect(row);
@@ -212,9 +199,9 @@ void TVioFrame::paintTrendRows(QImage& buffer)
         }
     }
     for (const TLine& line : lines)
-        invertedLine(buffer, line.X, line.Y1, line.Y2, highlight);
+        NotXorVerticalLine(painter, line.X, line.Y1, line.Y2, highlight);
     if (HintShown)
-        XorFocusRect(buffer, HintRect);
+        XorFocusRect(painter, HintRect);
 }
 
 void TVioFrame::TrendGridMouseMove(const QPoint& at)

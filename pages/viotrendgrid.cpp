@@ -148,8 +148,10 @@ void TVioTrendGrid::paintEvent(QPaintEvent*)
     if (m_buffer.size() != viewport()->size())
         m_buffer = QImage(viewport()->size(), QImage::Format_RGB32);
     m_buffer.fill(palette().color(QPalette::Button));
-    if (PaintRows)
-        PaintRows(m_buffer);
+    if (PaintRows) {
+        QPainter rows(&m_buffer);
+        PaintRows(rows);
+    }
     QPainter painter(viewport());
     painter.drawImage(0, 0, m_buffer);
 }

@@ -9,6 +9,7 @@
 
 class QKeyEvent;
 class QMouseEvent;
+class QPainter;
 
 // The trend rows of the violations page: one column of rows of equal height under a 1-pixel row 0,
 // each row carrying an object (the series it shows, -1 for a blank row that cannot be selected).
@@ -45,8 +46,9 @@ public:
     // The row at a height of the viewport; -1 below the last row.
     int RowAt(int y) const;
 
-    // What the page draws the rows with: the back buffer has the viewport's size.
-    std::function<void(QImage& buffer)> PaintRows;
+    // What the page draws the rows with: a painter on the back buffer, which has the viewport's
+    // size and supports raster operations (the marks the page inverts).
+    std::function<void(QPainter& painter)> PaintRows;
     std::function<bool(int row)> CanSelect; // a row the user may make current
     std::function<void(int row)> OnSelected; // the user made a row current
     std::function<void(QMouseEvent* event)> OnMouseDown; // after the press selected its row

@@ -30,6 +30,13 @@ namespace {
 const QString kAmplitudeLabel = QStringLiteral("Амплитуда: ");
 const QString kDurationLabel = QStringLiteral("Длительность: ");
 
+// The options of a picture on paper: the report lays out everything they would give.
+const TQuantOptions& PaperOptions()
+{
+    static const TQuantOptions none;
+    return none;
+}
+
 // Pixels an image of the cascade moves for its shift (held well inside the int range).
 int ImageOffset(std::int32_t shift, int pixelsPerStep)
 {
@@ -52,6 +59,43 @@ QString DurationText(double milliseconds)
 int ValidQuantCount(const TQuantPicture& picture)
 {
     return std::clamp<int>(picture.Count, 0, TQuantPicture::Slots);
+}
+
+QColor TPaperStyle::Text() const
+{
+    return Colored ? QColor(0, 0, 255) : QColor(0, 0, 0);
+}
+
+QColor TPaperStyle::Ink(const QColor& color) const
+{
+    return Colored ? color : QColor(Qt::black);
+}
+
+int PaperPixelsPerCm(double dpi)
+{
+    return RoundToMultiple(static_cast<int>(std::trunc(dpi / 2.54)), 10);
+}
+
+void PlacePaperLeads(int leads, int height, int pixelsPerCmY, std::array<int, 4>& baselines, int& spacing)
+{
+    baselines = {};
+    switch (leads) {
+    case 1:
+        baselines[0] = RoundToMultiple(height / 2, pixelsPerCmY);
+        spacing = INT_MAX;
+        break;
+    case 2:
+        spacing = RoundDownToMultiple(height / 2, pixelsPerCmY);
+        baselines[0] = RoundToMultiple((height - spacing) / 2, pixelsPerCmY);
+        baselines[1] = baselines[0] + spacing;
+        break;
+    default:
+        spacing = RoundDownToMultiple(height / 3, pixelsPerCmY);
+        baselines[1] = RoundToMultiple(height / 2, pixelsPerCmY);
+        baselines[0] = baselines[1] - spacing;
+        baselines[2] = baselines[1] + spacing;
+        break;
+    }
 }
 
 int QuantOriginX(int width, int speed)
@@ -88,6 +132,28 @@ TQuantGeometry TQuantGeometry::Of(const QSize& size, const TSurface& surface, co
     g.GridStepY = static_cast<double>(millimetres) * g.PixelsPerCmY * 0.1;
     g.PlaceLeads();
     g.OriginX = QuantOriginX(g.Width, g.Speed);
+    return g;
+}
+
+TQuantGeometry TQuantGeometry::OfPaper(
+    const QSize& size, int pixelsPerCm, int leads, int amplitude, int speed, double adcScale)
+{
+    TQuantGeometry g;
+    g.Paper = true;
+    g.Width = std::max(size.width(), 0);
+    g.Height = std::max(size.height(), 0);
+    g.PixelsPerCmX = g.PixelsPerCmY = pixelsPerCm;
+    g.Speed = speed;
+    g.Amplitude = amplitude;
+    g.AdcScale = adcScale;
+    g.LeadCount = leads;
+    g.GridStepX = g.GridStepY = pixelsPerCm;
+    std::array<int, 4> baselines {};
+    int spacing = 0;
+    PlacePaperLeads(g.UsedLeads(), g.Height, pixelsPerCm, baselines, spacing);
+    std::copy_n(baselines.begin(), g.Baselines.size(), g.Baselines.begin());
+    g.LeadSpacing = spacing;
+    g.OriginX = g.Width / 2;
     return g;
 }
 
@@ -139,6 +205,12 @@ void TQuantGeometry::PlaceLeads()
 
 int TQuantGeometry::SampleToX(std::int64_t sample, std::int64_t origin) const
 {
+    if (Paper) {
+        // The printed pictures multiply by the unit's reciprocal: the product is exact in whole
+        // pixels per cm, and the report's pictures keep the pixels they always had.
+        const std::int64_t product = (sample - origin) * Speed * static_cast<std::int64_t>(PixelsPerCmX);
+        return std::clamp(TruncInt(static_cast<double>(product) * 4e-5 + OriginX), -kCoordinateLimit, kCoordinateLimit);
+    }
     const double k = static_cast<double>(Speed) * PixelsPerCmX / kSpeedUnit;
     return std::clamp(
         TruncInt(OriginX + static_cast<double>(sample - origin) * k), -kCoordinateLimit, kCoordinateLimit);
@@ -211,6 +283,17 @@ TQuantPainter::TQuantPainter(QPainter& painter, const QRect& target, const TQuan
     m_painter.setFont(QuantFont(geometry.PixelScale));
 }
 
+TQuantPainter::TQuantPainter(
+    QPainter& painter, const TQuantGeometry& geometry, const TSurface& surface, const TPaperStyle& paper)
+    : m_painter(painter)
+    , m_geometry(geometry)
+    , m_surface(surface)
+    , m_options(PaperOptions())
+    , m_paper(&paper)
+{
+    m_painter.save();
+}
+
 TQuantPainter::~TQuantPainter()
 {
     m_painter.restore();
@@ -228,6 +311,8 @@ TColor TQuantPainter::Blend(TColor color, int percent) const
 
 QPen TQuantPainter::Pen(const QColor& color, int width) const
 {
+    if (m_paper != nullptr)
+        return QPen(color, width * m_paper->Pen);
     const int w = m_geometry.Px(width);
     return QPen(color, w <= 1 ? 0 : w);
 }
@@ -274,34 +359,45 @@ void TQuantPainter::BottomText(int x, const QString& text)
     m_painter.restore();
 }
 
+QPolygon TQuantPainter::CurvePoints(const TQuantPicture& picture, int lead, int dy, int dx, bool skipFirst) const
+{
+    const int count = ValidQuantCount(picture);
+    const int limit = m_paper != nullptr ? m_geometry.Width : m_geometry.Width - m_geometry.Px(3);
+    const std::int64_t origin = m_paper != nullptr ? TQuantPicture::ReferenceSample : picture.Origin;
+    const int baseline = m_geometry.Baselines[static_cast<size_t>(lead)];
+    QPolygon curve;
+    for (int i = skipFirst ? 1 : 0; i < count; ++i) {
+        const int x = m_geometry.SampleToX(i, origin) + dx;
+        if (x >= limit)
+            break;
+        const QPoint point(x, m_geometry.ValueToY(picture.Samples[lead][i], baseline) + dy);
+        if (curve.isEmpty() || point != curve.back())
+            curve.append(point);
+    }
+    return curve;
+}
+
 void TQuantPainter::Complex(
     const TQuantPicture& picture, int dy, int dx, int penWidth, const QColor& color, bool skipFirst)
 {
-    const int count = ValidQuantCount(picture);
-    const int leads = m_geometry.UsedLeads();
-    const int limit = m_geometry.Width - m_geometry.Px(3);
+    if (ValidQuantCount(picture) == 0)
+        return;
     m_painter.save();
     m_painter.setRenderHint(QPainter::Antialiasing, false);
-    QPen pen = Pen(color, penWidth);
+    QPen pen = Pen(m_paper != nullptr ? m_paper->Ink(color) : color, penWidth);
     pen.setCapStyle(Qt::RoundCap);
     pen.setJoinStyle(Qt::RoundJoin);
     m_painter.setPen(pen);
-    std::array<QPoint, TQuantPicture::Leads> previous {};
-    bool started = false;
-    for (int i = skipFirst ? 1 : 0; i < count; ++i) {
-        const int x = m_geometry.SampleToX(i, picture.Origin) + dx;
-        if (x >= limit)
-            break;
-        for (int lead = 0; lead < leads; ++lead) {
-            const QPoint point(
-                x, m_geometry.ValueToY(picture.Samples[lead][i], m_geometry.Baselines[static_cast<size_t>(lead)]) + dy);
-            QPoint& last = previous[static_cast<size_t>(lead)];
-            if (started && point != last)
-                m_painter.drawLine(last, point);
-            if (!started || point != last)
-                last = point;
+    m_painter.setBrush(Qt::NoBrush);
+    for (int lead = 0; lead < m_geometry.UsedLeads(); ++lead) {
+        const QPolygon curve = CurvePoints(picture, lead, dy, dx, skipFirst);
+        if (m_paper != nullptr) {
+            // One record a lead on a vector device.
+            m_painter.drawPolyline(curve);
+            continue;
         }
-        started = true;
+        for (qsizetype i = 1; i < curve.size(); ++i)
+            m_painter.drawLine(curve[i - 1], curve[i]);
     }
     m_painter.restore();
 }
@@ -353,6 +449,11 @@ void TQuantPainter::Marks(const TQuantPicture& picture)
 
 void TQuantPainter::Calibration()
 {
+    if (m_paper != nullptr) {
+        for (int lead = 0; lead < m_geometry.UsedLeads(); ++lead)
+            PaperPulse(m_geometry.Baselines[static_cast<size_t>(lead)], QString::number(lead + 1));
+        return;
+    }
     const std::int64_t pulse = static_cast<std::int64_t>(m_geometry.CmY()) * m_geometry.Amplitude / 10; // 1 mV
     const int c = m_geometry.CmX();
     const int x1 = c / 3 + m_geometry.Px(3);
@@ -376,6 +477,27 @@ void TQuantPainter::Calibration()
         }
     }
     m_painter.restore();
+}
+
+void TQuantPainter::PaperPulse(int baseline, const QString& label)
+{
+    const int h = m_geometry.CmY() / 10 * m_geometry.Amplitude;
+    if (h >= m_geometry.LeadSpacing)
+        return;
+    const int cm = m_geometry.CmX();
+    const int a = cm / 3;
+    const int e = cm - a;
+    const int b = baseline;
+    const int pen = m_paper != nullptr ? m_paper->Pen : 1;
+    const QColor color = m_paper != nullptr ? m_paper->Text() : Entry(color::Marks);
+    m_painter.setPen(QPen(color, pen, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+    m_painter.setBrush(Qt::NoBrush);
+    const QPoint pulse[] = { { 3, b }, { a, b }, { a, b - h }, { e, b - h }, { e, b }, { cm - 3, b } };
+    m_painter.drawPolyline(pulse, 6);
+    const int textHeight = PictureTextHeight(m_painter.font());
+    if (textHeight < h)
+        DrawPictureText(
+            m_painter, (a + e - PictureTextWidth(m_painter.font(), label)) / 2, b - textHeight, label, color);
 }
 
 void TQuantPainter::Caliper()

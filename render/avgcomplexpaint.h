@@ -8,6 +8,7 @@
 #include <QColor>
 #include <QFont>
 #include <QPen>
+#include <QPolygon>
 #include <QRect>
 #include <QString>
 
@@ -88,6 +89,31 @@ struct TQuantOptions
 // The samples of a picture that are drawn: its count held in 0 .. 512.
 int ValidQuantCount(const TQuantPicture& picture);
 
+// How a report prints an averaged complex (or an ECG strip) on millimetre paper at a printer's
+// resolution: thin lines `Pen` device pixels wide (0.2 mm, the curves two of them), in colour or
+// in black and white, and the dotted 1 mm and 5 mm lines of the paper left out while pages are
+// only counted.
+struct TPaperStyle
+{
+    int Pen = 1;
+    bool Colored = true;
+    bool Dots = true;
+
+    // Texts, marks and calibration pulses: blue, black in black and white.
+    QColor Text() const;
+    // A curve's or a line's own colour, black in black and white.
+    QColor Ink(const QColor& color) const;
+};
+
+// Pixels per cm of the paper at a resolution: trunc(dpi / 2.54) rounded to a multiple of 10, so
+// that a millimetre is a whole number of pixels.
+int PaperPixelsPerCm(double dpi);
+
+// Baselines and spacing of n leads (1..3) on paper `height` pixels high, on whole centimetres:
+// one lead in the middle (spacing INT_MAX), two or three a whole number of centimetres apart
+// around the middle. The fourth baseline (the ECG strip's pacemaker channel) is left at 0.
+void PlacePaperLeads(int leads, int height, int pixelsPerCmY, std::array<int, 4>& baselines, int& spacing);
+
 // The geometry of an averaged-complex picture on a device, in its pixels: the picture's size,
 // the paper scale, the grid steps, the lead baselines and the x of the origin sample, with the
 // conversions between samples and ADC units and pixels.
@@ -111,10 +137,19 @@ struct TQuantGeometry
     int OriginX = 0; // x of the origin sample
     std::array<std::int32_t, 3> Baselines {};
     std::int32_t LeadSpacing = 0;
+    // Millimetre paper of a report (whole pixels per cm): x of a sample is counted as the printed
+    // pictures count it, trunc((sample - origin) x speed x pixels per cm x (1 / kSpeedUnit) +
+    // OriginX), which can fall a pixel away from the screen's division; curves are drawn from
+    // the reference sample whatever their Origin, and up to the right edge.
+    bool Paper = false;
 
     // The geometry of a fresh picture of `size` on a surface: grid steps of GridStep mm (10 on
     // millimetre paper), the leads placed (PlaceLeads) and the origin at QuantOriginX.
     static TQuantGeometry Of(const QSize& size, const TSurface& surface, const TQuantOptions& options);
+    // The geometry of a report's picture of `size` on paper of `pixelsPerCm` (PaperPixelsPerCm):
+    // the leads placed by PlacePaperLeads, the origin in the middle, Paper set.
+    static TQuantGeometry OfPaper(
+        const QSize& size, int pixelsPerCm, int leads, int amplitude, int speed, double adcScale);
 
     // Whole pixels per cm, for the layout's integer steps (calibration pulse, label offsets).
     int CmX() const;
@@ -159,6 +194,11 @@ class TQuantPainter
 public:
     TQuantPainter(QPainter& painter, const QRect& target, const TQuantGeometry& geometry, const TSurface& surface,
         const TQuantOptions& options);
+    // A painter of a report's picture on millimetre paper (a Paper geometry at the picture's top
+    // left): the painter's font and clip are the report's and kept, colours come from the
+    // surface's table, lines and colours follow the style. Grid, Quantum and the caliper are the
+    // screen's; the paper parts below and Complex serve the report.
+    TQuantPainter(QPainter& painter, const TQuantGeometry& geometry, const TSurface& surface, const TPaperStyle& paper);
     ~TQuantPainter();
     TQuantPainter(const TQuantPainter&) = delete;
     TQuantPainter& operator=(const TQuantPainter&) = delete;
@@ -166,9 +206,11 @@ public:
     QPainter& Painter() { return m_painter; }
     const TQuantGeometry& Geometry() const { return m_geometry; }
     const TQuantOptions& Options() const { return m_options; }
+    const TPaperStyle* Paper() const { return m_paper; } // null on a screen
     QColor Entry(color::Entry entry) const;
     TColor Blend(TColor color, int percent) const; // with the background
-    // A solid pen `width` screen pixels wide; cosmetic where that is a device pixel or less.
+    // A solid pen `width` screen pixels wide; cosmetic where that is a device pixel or less. On
+    // paper `width` thin lines wide.
     QPen Pen(const QColor& color, int width = 1) const;
 
     // Background, frame, grid and the scale text.
@@ -184,8 +226,11 @@ public:
     void BottomText(int x, const QString& text);
     // The curves of a picture, each lead from its baseline, the origin sample at OriginX + dx,
     // moved dy down; from sample 1 when `skipFirst`; stops at the right border. The pen is
-    // `penWidth` screen pixels wide.
+    // `penWidth` screen pixels (on paper thin lines) wide, with round caps and joins.
     void Complex(const TQuantPicture& picture, int dy, int dx, int penWidth, const QColor& color, bool skipFirst);
+    // The points of one lead's curve as Complex draws it: consecutive repeats left out, up to the
+    // right border.
+    QPolygon CurvePoints(const TQuantPicture& picture, int lead, int dy, int dx, bool skipFirst) const;
     // The cascade of neighbouring quanta, each moved by its shift, the origin at OriginX + dx.
     void Images(int dx);
     void Calibration();
@@ -195,11 +240,21 @@ public:
     // The study time of a sample; empty for a negative one.
     QString TimeText(std::int32_t position) const;
 
+    // Paper: white, centimetre lines in grey through the baseline `base` and at every centimetre
+    // from the left, and (with the style's dots) 5 mm and 1 mm dots between them.
+    void PaperGrid(int base);
+    // A dotted line of the paper: black dots one thin line wide every `step` pixels from its start.
+    void PaperDots(int x1, int y1, int x2, int y2, int step);
+    // A calibration pulse of 1 mV at a baseline, a centimetre wide, labelled over its top when
+    // the label is lower than the pulse; nothing when 1 mV is not less than the lead spacing.
+    void PaperPulse(int baseline, const QString& label);
+
 private:
     QPainter& m_painter;
     const TQuantGeometry& m_geometry;
     const TSurface& m_surface;
     const TQuantOptions& m_options;
+    const TPaperStyle* m_paper = nullptr; // on a report's paper
 };
 
 // Paints an averaged-complex picture into `target` of any device at the surface's paper scale:

@@ -6,6 +6,7 @@
 #include <QPainter>
 
 #include "foundation/ui/colormath.h"
+#include "foundation/ui/drawutils.h"
 #include "render/ecgviewmath.h"
 
 using render::detail::TruncInt;
@@ -212,13 +213,7 @@ void TPairPainter::Paint()
         const int length = currentCount > 0
             ? TruncInt(currentCount * static_cast<double>(m_g.Speed) * m_g.PixelsPerCmX / TQuantGeometry::kSpeedUnit)
             : metrics.horizontalAdvance(caption);
-        m_painter.save();
-        m_painter.setPen(m_parts.Pen(m_parts.Entry(color::QuantRunLonger)));
-        for (int lead = 0; lead < m_g.UsedLeads(); ++lead) {
-            const int y = m_g.Baselines[static_cast<size_t>(lead)];
-            m_painter.drawLine(x0, y, x0 + length - 1, y);
-        }
-        m_painter.restore();
+        PairZeroReference(m_parts, x0, length);
     }
     if (!m_pair.Superimpose)
         left += width;
@@ -282,6 +277,27 @@ int PairMarkingTop(const TQuantGeometry& geometry)
 int PairMarkingBottom(const TQuantGeometry& geometry)
 {
     return geometry.Height - QFontMetrics(QuantFont(geometry.PixelScale)).height() - geometry.CmY() / 2;
+}
+
+void PairZeroReference(TQuantPainter& parts, int x, int length)
+{
+    const TQuantGeometry& g = parts.Geometry();
+    QPainter& painter = parts.Painter();
+    const QColor color = parts.Entry(color::QuantRunLonger);
+    if (const TPaperStyle* paper = parts.Paper()) {
+        for (int lead = 0; lead < g.UsedLeads(); ++lead) {
+            const int y = g.Baselines[static_cast<size_t>(lead)];
+            DrawSolidLine(painter, x, y, x + length, y, paper->Ink(color), 2 * paper->Pen);
+        }
+        return;
+    }
+    painter.save();
+    painter.setPen(parts.Pen(color));
+    for (int lead = 0; lead < g.UsedLeads(); ++lead) {
+        const int y = g.Baselines[static_cast<size_t>(lead)];
+        painter.drawLine(x, y, x + length - 1, y);
+    }
+    painter.restore();
 }
 
 void PaintPairParts(TQuantPainter& parts, const TPairOptions& pair)

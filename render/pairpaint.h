@@ -52,6 +52,10 @@ int PairReferenceShift(const TQuantGeometry& geometry, bool superimpose);
 int PairMarkingTop(const TQuantGeometry& geometry);
 int PairMarkingBottom(const TQuantGeometry& geometry);
 
+// The zero reference in place of a missing one: a line along every lead's baseline from x,
+// `length` pixels long, in entry 43 (on paper two thin lines wide, in black and white black).
+void PairZeroReference(TQuantPainter& parts, int x, int length);
+
 // The pair over a painted grid: the reference and current quanta with their captions, the
 // marking, the images, the ST bars, the calibration, the caption box and the caliper. Nothing at
 // all without a reference and a current quantum.

@@ -250,6 +250,15 @@ TTrendCanvas::TTrendCanvas(QPainter& painter, const QRect& target, const TSurfac
     m_painter.setFont(TrendFont());
 }
 
+TTrendCanvas::TTrendCanvas(QPainter& painter, int width, int height, const TColorTable& colors)
+    : m_painter(painter)
+    , m_colors(colors)
+    , m_width(width)
+    , m_height(height)
+{
+    m_painter.save();
+}
+
 TTrendCanvas::~TTrendCanvas()
 {
     m_painter.restore();
@@ -291,22 +300,33 @@ void TTrendCanvas::Fill(const TPlotRect& r, const QColor& color)
 
 void TTrendCanvas::VerticalLine(int x, int y1, int y2, const QColor& color)
 {
-    if (y1 == y2)
-        return;
     // The end pixel is not drawn: a bar ending on the zero line leaves the line alone.
-    const int first = y1 < y2 ? y1 : y2 + 1;
-    const int last = y1 < y2 ? y2 - 1 : y1;
-    m_painter.fillRect(QRect(x, first, 1, last - first + 1), color);
+    SolidLine(x, y1, x, y2, color, 1);
+}
+
+void TTrendCanvas::SolidLine(int x1, int y1, int x2, int y2, const QColor& color, int width)
+{
+    DrawSolidLine(m_painter, x1, y1, x2, y2, color, width);
+}
+
+void TTrendCanvas::Frame(const TPlotRect& r, const QColor& color, int width)
+{
+    DrawSolidFrame(m_painter, r.left, r.top, r.right, r.bottom, color, width);
+}
+
+void TTrendCanvas::DottedLine(int x1, int y1, int x2, int y2, int step, const QColor& color, int width)
+{
+    DrawDottedLine(m_painter, x1, y1, x2, y2, step, color, width);
 }
 
 void TTrendCanvas::DottedHorizontal(int x1, int x2, int y, const QColor& color)
 {
-    DrawDottedLine(m_painter, x1, y, x2, y, 2, color, 1);
+    DottedLine(x1, y, x2, y, 2, color, 1);
 }
 
 void TTrendCanvas::DottedVertical(int x, int y1, int y2, const QColor& color)
 {
-    DrawDottedLine(m_painter, x, y1, x, y2, 2, color, 1);
+    DottedLine(x, y1, x, y2, 2, color, 1);
 }
 
 void TTrendCanvas::ReferenceLine(const TPlotRect& plot, const TTrendScale& scale, int value, color::Entry entry)

@@ -146,6 +146,10 @@ class TTrendCanvas
 {
 public:
     TTrendCanvas(QPainter& painter, const QRect& target, const TSurface& surface);
+    // A report picture's canvas: device pixels of a picture width x height at the painter's
+    // origin, neither clipped nor scaled, the painter's font kept (the report draws the texts in
+    // its own), colours from `colors`.
+    TTrendCanvas(QPainter& painter, int width, int height, const TColorTable& colors);
     ~TTrendCanvas();
     TTrendCanvas(const TTrendCanvas&) = delete;
     TTrendCanvas& operator=(const TTrendCanvas&) = delete;
@@ -163,6 +167,14 @@ public:
     void Fill(const TPlotRect& r, const QColor& color);
     // A one-pixel line from (x, y1) toward (x, y2), the end pixel excluded.
     void VerticalLine(int x, int y1, int y2, const QColor& color);
+    // A solid line `width` pixels wide, the end point excluded; axis-parallel lines are filled
+    // rectangles, the pen centred on the line (DrawSolidLine).
+    void SolidLine(int x1, int y1, int x2, int y2, const QColor& color, int width);
+    // A frame of solid lines `width` pixels wide centred on the rectangle's edges.
+    void Frame(const TPlotRect& r, const QColor& color, int width);
+    // A dotted line, a dot `width` pixels wide at the start and about every `step` pixels after it
+    // (DrawDottedLine).
+    void DottedLine(int x1, int y1, int x2, int y2, int step, const QColor& color, int width);
     void DottedHorizontal(int x1, int x2, int y, const QColor& color);
     void DottedVertical(int x, int y1, int y2, const QColor& color);
     // A dotted reference line across the plot at a value, held between just above the picture

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include <QPainter>
+#include <QPolygon>
 
 #include "foundation/textutils.h"
 #include "foundation/ui/colormath.h"
@@ -264,6 +265,61 @@ TTrendScale TrendSeriesScale(const TPlotRect& plot, const TTrendDesc& series, bo
         in.ValuesMax = mx;
     }
     return ComputeTrendScale(plot, in);
+}
+
+void PaintPaperColumns(TTrendCanvas& canvas, const TPlotRect& plot, const TTrendScale& scale, const TTrendDesc& series,
+    int columnWidth, int pen, bool colored)
+{
+    const QColor seriesColor = colored ? ToQColor(series.Color) : QColor(Qt::black);
+    const QColor bandColor = BlendColors(seriesColor, QColor(Qt::white), 40);
+    const int count = series.Count();
+    const bool hasBand = series.HasRange && static_cast<int>(series.Mins.size()) >= count
+        && static_cast<int>(series.Maxs.size()) >= count;
+    const auto clampY = [&](int value) { return std::clamp(scale.ValueToY(value), plot.top, plot.bottom); };
+    const auto columnX = [&](int j) {
+        return static_cast<std::int64_t>(plot.left) + columnWidth / 2 + static_cast<std::int64_t>(j) * columnWidth;
+    };
+
+    if (hasBand)
+        for (int j = 0; j < count && columnX(j) < plot.right; ++j) {
+            const std::size_t at = static_cast<std::size_t>(j);
+            if (series.Values[at] != 0)
+                canvas.SolidLine(static_cast<int>(columnX(j)), clampY(series.Mins[at]), static_cast<int>(columnX(j)),
+                    clampY(series.Maxs[at]), bandColor, columnWidth);
+        }
+
+    if (series.Kind == 0) {
+        QPolygon curve;
+        for (int j = 0; j < count && columnX(j) < plot.right; ++j) {
+            const int v = series.Values[static_cast<std::size_t>(j)];
+            if (v != 0)
+                curve.append(QPoint(static_cast<int>(columnX(j)), clampY(v)));
+        }
+        canvas.Painter().setPen(QPen(seriesColor, 2 * pen, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        canvas.Painter().drawPolyline(curve);
+        return;
+    }
+
+    // The rows a line from y1 toward y2 covers, the end excluded: [first, last).
+    const auto rows = [](int y1, int y2) { return y2 >= y1 ? std::pair { y1, y2 } : std::pair { y2 + 1, y1 + 1 }; };
+    const QColor overlap = NotXorColor(seriesColor, bandColor);
+    for (int j = 0; j < count && columnX(j) < plot.right; ++j) {
+        const std::size_t at = static_cast<std::size_t>(j);
+        const int v = series.Values[at];
+        if (v == 0)
+            continue;
+        const int x = static_cast<int>(columnX(j));
+        const int y = clampY(v);
+        canvas.SolidLine(x, y, x, scale.ZeroY, seriesColor, columnWidth);
+        if (!hasBand)
+            continue;
+        const auto [barFirst, barLast] = rows(y, scale.ZeroY);
+        const auto [bandFirst, bandLast] = rows(clampY(series.Mins[at]), clampY(series.Maxs[at]));
+        const int first = std::max(barFirst, bandFirst);
+        const int last = std::min(barLast, bandLast);
+        if (first < last)
+            canvas.SolidLine(x, first, x, last, overlap, columnWidth);
+    }
 }
 
 TPlotLayout PaintTrend(QPainter& painter, const QRect& target, const TSurface& surface, const TTrendOptions& options)

@@ -82,6 +82,16 @@ int TrendPeriod(const TTrendDesc* series, const TTimeBase* study);
 // minimum-maximum bars (the report pictures have none).
 TTrendScale TrendSeriesScale(const TPlotRect& plot, const TTrendDesc& series, bool barRoom = true);
 
+// The columns of a series in a report's trend picture, in device pixels: column j at
+// plot.left + columnWidth / 2 + j x columnWidth as far as the plot reaches, each `columnWidth`
+// wide. Under them the minimum-maximum band (the series' colour at 40 % on white); then bars from
+// the scale's zero line, whose overlap with the band shows the not-xor of the two colours (what
+// the screen's raster operation leaves, drawn plainly so that every device shows it), or for a
+// curve one line `2 x pen` wide through the non-zero values. Values are held inside the plot;
+// not `colored`: black.
+void PaintPaperColumns(TTrendCanvas& canvas, const TPlotRect& plot, const TTrendScale& scale, const TTrendDesc& series,
+    int columnWidth, int pen, bool colored);
+
 // Paints a trend into `target` of any device: the frame with the value axis and its rotated
 // labels at the left, whole-hour marks and labels at the bottom, caption boxes, the shaded
 // interval, reference lines and minimum-maximum bars. The layout is counted in pixels of a

@@ -17,7 +17,10 @@ const QPicture& TAtomPrint::Render()
     BarWidth = 2 * Pen;
     TextHeightPx = TextHeight();
     TimeStep = TextWidth(QStringLiteral(" 00:00:00 "));
-    Paint();
+    {
+        render::TTrendCanvas canvas(*Canvas, WidthPx, HeightPx, ColorScheme());
+        Paint(canvas);
+    }
     FinishCanvas();
     return Metafile;
 }
@@ -30,12 +33,12 @@ int TAtomPrint::Capacity(double widthMm)
     return std::max(0, static_cast<int>(std::trunc(plot))) / bar;
 }
 
-void TAtomPrint::Paint()
+void TAtomPrint::Paint(render::TTrendCanvas& canvas)
 {
-    QPainter& p = *Canvas;
-    p.fillRect(QRect(0, 0, WidthPx, HeightPx), Qt::white);
+    canvas.Fill({ 0, 0, WidthPx, HeightPx }, Qt::white);
     PlotRect = { TextHeightPx - 1, 0, WidthPx, HeightPx - TextHeightPx };
-    DrawFrame(PlotRect.left, PlotRect.top, PlotRect.right, PlotRect.bottom, Qt::black, 2 * Pen);
+    canvas.Frame(PlotRect, Qt::black, 2 * Pen);
+    const auto gridLine = [&](int x1, int y1, int x2, int y2) { canvas.DottedLine(x1, y1, x2, y2, 3 * Pen, Qt::black, Pen); };
     if (!OnBar)
         return;
     PlotRect = PlotRect.Deflated(3 * Pen);
@@ -49,7 +52,7 @@ void TAtomPrint::Paint()
     for (std::int64_t v = 0; v <= MaxValue; v += step) {
         const int y = static_cast<int>(bottom - v * perHundred / 100);
         if (y > top && y < bottom)
-            DrawGridLine(left, y, right, y);
+            gridLine(left, y, right, y);
         DrawValueLabel(v == MaxValue ? y + 2 : y, QString::number(v), bottom + TextHeightPx);
     }
 
@@ -60,7 +63,7 @@ void TAtomPrint::Paint()
         const std::int64_t i = static_cast<std::int64_t>((x - left) / BarWidth) + FirstIndex;
         if (i > LastIndex)
             break;
-        DrawGridLine(x, 0, x, bottom);
+        gridLine(x, 0, x, bottom);
         if (x <= right - timeStep / 2) {
             TAtomBar bar;
             OnBar(static_cast<int>(i), bar);
@@ -78,7 +81,7 @@ void TAtomPrint::Paint()
             continue;
         const std::int64_t raw = bottom - static_cast<std::int64_t>(bar.Value) * perHundred / 100;
         const int y = static_cast<int>(std::clamp<std::int64_t>(raw, top, bottom));
-        DrawSolidLine(x, y, x, bottom, Colored ? ToQColor(bar.Color) : QColor(Qt::black), BarWidth);
+        canvas.SolidLine(x, y, x, bottom, Colored ? ToQColor(bar.Color) : QColor(Qt::black), BarWidth);
     }
 
     DrawCaptions(left, top, right);

@@ -43,5 +43,7 @@ public:
     int Capacity(double widthMm);
 
 private:
-    void Paint();
+    // Laid out here, drawn by the trend painter's canvas (frame, grid lines, bars) and
+    // TPrintPicture's texts.
+    void Paint(render::TTrendCanvas& canvas);
 };

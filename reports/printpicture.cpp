@@ -106,10 +106,15 @@ QColor TPrintPicture::FrameColor() const
     return Colored ? QColor(128, 128, 128) : QColor(0, 0, 0);
 }
 
-QColor TPrintPicture::EntryColor(int entry) const
+const TColorTable& TPrintPicture::ColorScheme() const
 {
     static const TColorTable builtIn;
-    return ToQColor((Colors != nullptr ? *Colors : builtIn).Color(entry));
+    return Colors != nullptr ? *Colors : builtIn;
+}
+
+QColor TPrintPicture::EntryColor(int entry) const
+{
+    return ToQColor(ColorScheme().Color(entry));
 }
 
 void TPrintPicture::DrawTextBox(int left, int top, int right, int bottom, const QString& text)
@@ -124,10 +129,7 @@ void TPrintPicture::DrawTextBox(int left, int top, int right, int bottom, const 
 
 void TPrintPicture::DrawFrame(int left, int top, int right, int bottom, const QColor& color, int width)
 {
-    DrawSolidLine(left, top, right, top, color, width);
-    DrawSolidLine(right - 1, top, right - 1, bottom, color, width);
-    DrawSolidLine(left, bottom - 1, right, bottom - 1, color, width);
-    DrawSolidLine(left, top, left, bottom, color, width);
+    DrawSolidFrame(*Canvas, left, top, right, bottom, color, width);
 }
 
 void TPrintPicture::SetText(int index, const QString& text)
@@ -173,20 +175,9 @@ void TPrintPicture::DrawValueLabel(int y, const QString& text, int lowerLimit)
     p.restore();
 }
 
-void TPrintPicture::DrawGridLine(int x1, int y1, int x2, int y2)
-{
-    DrawDottedLine(*Canvas, x1, y1, x2, y2, 3 * Pen, Qt::black, Pen);
-}
-
 void TPrintPicture::DrawSolidLine(int x1, int y1, int x2, int y2, const QColor& color, int width)
 {
     render::DrawPaperLine(*Canvas, x1, y1, x2, y2, color, width);
-}
-
-QColor NotXorColor(const QColor& pen, const QColor& pixel)
-{
-    return QColor(
-        255 - (pen.red() ^ pixel.red()), 255 - (pen.green() ^ pixel.green()), 255 - (pen.blue() ^ pixel.blue()));
 }
 
 int LabelStepOf(int room, int multiple)

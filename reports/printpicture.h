@@ -6,6 +6,7 @@
 #include <QString>
 
 #include "foundation/colortable.h"
+#include "foundation/ui/colormath.h"
 
 class QPainter;
 struct TTimeBase;
@@ -22,8 +23,9 @@ struct TPictureStudy
 
 // The machinery shared by every report picture (rhythmogram strip, trend, quanta, ECG strip): a
 // picture of a size in millimetres drawn in device pixels at the run's resolution into a
-// QPicture, with 0.2 mm pens, the picture font and its rotated form, caption boxes, value labels
-// and dotted grid lines.
+// QPicture, with 0.2 mm pens, the picture font and its rotated form, caption boxes and value
+// labels. The pictures themselves (paper, curves, grids, columns) are drawn by the render/
+// painters, which the picture classes lay out.
 //
 // Contract:
 // - Resolution is the run's resolution R in dots per inch (TReportRunState::Resolution) in every
@@ -93,6 +95,7 @@ protected:
     QColor TextColor() const; // blue, black when not Colored
     QColor FrameColor() const; // grey, black when not Colored
     QColor EntryColor(int entry) const; // of the colour scheme
+    const TColorTable& ColorScheme() const; // Colors, or the built-in scheme
     // A rectangle's frame (exclusive right and bottom), the pen centred on its edges.
     void DrawFrame(int left, int top, int right, int bottom, const QColor& color, int width);
     // A caption box: frame of one pen in FrameColor, filled with the tooltip background, the
@@ -106,8 +109,6 @@ protected:
     // Upward-reading text in the rotated font at x = 0 centred on y, drawn only when it stays
     // within 6 pens above 0 and below `lowerLimit`.
     void DrawValueLabel(int y, const QString& text, int lowerLimit);
-    // Dotted black grid lines of one pen with a dot every 3 pens.
-    void DrawGridLine(int x1, int y1, int x2, int y2);
     // A solid line of `width` pixels in the colour, the end point excluded as in the line-stepping
     // rule; axis-parallel lines are filled rectangles so they cover exactly their pixels.
     void DrawSolidLine(int x1, int y1, int x2, int y2, const QColor& color, int width);
@@ -116,10 +117,6 @@ private:
     QFont m_font;
     QString m_texts[2];
 };
-
-// Windows' not-xor-pen of two colours: what a pen drawn with that raster operation leaves over a
-// pixel, ~(pen ^ pixel) per channel.
-QColor NotXorColor(const QColor& pen, const QColor& pixel);
 
 // A label step of `room` value units: rounded to the nearest multiple of `multiple` when that is
 // not 0, and `multiple` itself where the rounding gives 0; at least 1.

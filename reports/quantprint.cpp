@@ -10,12 +10,11 @@
 #include "foundation/textutils.h"
 #include "foundation/ui/drawutils.h"
 #include "platform/core/format.h"
+#include "render/pairpaint.h"
 #include "render/stripstudy.h"
 #include "study/research/timebase.h"
 
 namespace {
-
-const QColor kPaperGrey(110, 110, 110);
 
 QString noQuantumText(const TPrintPicture& picture, int limit)
 {
@@ -27,34 +26,50 @@ QString noQuantumText(const TPrintPicture& picture, int limit)
 
 int TQuantPaper::PaperPixelsPerCm(double dpi)
 {
-    return RoundToMultiple(static_cast<int>(std::trunc(dpi / 2.54)), 10);
+    return render::PaperPixelsPerCm(dpi);
 }
 
 void TQuantPaper::PlaceLeads(int leads, int height, int pixelsPerCmY, std::array<int, 4>& baselines, int& spacing)
 {
-    baselines = {};
-    switch (leads) {
-    case 1:
-        baselines[0] = RoundToMultiple(height / 2, pixelsPerCmY);
-        spacing = std::numeric_limits<int>::max();
-        break;
-    case 2:
-        spacing = RoundDownToMultiple(height / 2, pixelsPerCmY);
-        baselines[0] = RoundToMultiple((height - spacing) / 2, pixelsPerCmY);
-        baselines[1] = baselines[0] + spacing;
-        break;
-    default:
-        spacing = RoundDownToMultiple(height / 3, pixelsPerCmY);
-        baselines[1] = RoundToMultiple(height / 2, pixelsPerCmY);
-        baselines[0] = baselines[1] - spacing;
-        baselines[2] = baselines[1] + spacing;
-        break;
-    }
+    render::PlacePaperLeads(leads, height, pixelsPerCmY, baselines, spacing);
 }
 
 int TQuantPaper::LeadCount() const
 {
     return std::clamp(Study.LeadCount, 1, 3);
+}
+
+render::TQuantGeometry TQuantPaper::PaperGeometry() const
+{
+    render::TQuantGeometry g = render::TQuantGeometry::OfPaper(
+        QSize(WidthPx, HeightPx), PixelsPerCmX, LeadCount(), Amplitude, Speed, AdcScale);
+    g.PixelsPerCmY = PixelsPerCmY;
+    std::copy_n(Baselines.begin(), g.Baselines.size(), g.Baselines.begin());
+    g.LeadSpacing = LeadSpacing;
+    return g;
+}
+
+render::TPaperStyle TQuantPaper::PaperStyle() const
+{
+    return { Pen, Colored, !ScreenMode };
+}
+
+render::TSurface TQuantPaper::PaperSurface() const
+{
+    render::TSurface surface;
+    surface.PixelsPerCmX = PixelsPerCmX;
+    surface.PixelsPerCmY = PixelsPerCmY;
+    surface.Colors = &ColorScheme();
+    return surface;
+}
+
+void TQuantPaper::PaintOnPaper(const std::function<void(render::TQuantPainter& parts)>& draw)
+{
+    const render::TQuantGeometry geometry = PaperGeometry();
+    const render::TSurface surface = PaperSurface();
+    const render::TPaperStyle style = PaperStyle();
+    render::TQuantPainter parts(*Canvas, geometry, surface, style);
+    draw(parts);
 }
 
 bool TQuantPaper::StartPaperCanvas()
@@ -74,9 +89,10 @@ bool TQuantPaper::StartPaper()
     if (!StartPaperCanvas())
         return false;
     PlaceLeads(LeadCount(), HeightPx, PixelsPerCmY, Baselines, LeadSpacing);
-    PaintPaper(Baselines[0]);
-    for (int k = 0; k < LeadCount(); ++k)
-        PaintPulse(Baselines[static_cast<std::size_t>(k)], QString::number(k + 1));
+    PaintOnPaper([this](render::TQuantPainter& parts) {
+        parts.PaperGrid(Baselines[0]);
+        parts.Calibration();
+    });
     return true;
 }
 
@@ -87,102 +103,32 @@ void TQuantPaper::FinishPaper()
 
 void TQuantPaper::PaintPaper(int base)
 {
-    Canvas->fillRect(QRect(0, 0, WidthPx, HeightPx), Qt::white);
-    const int mmX = std::max(1, PixelsPerCmX / 10);
-    const int mmY = std::max(1, PixelsPerCmY / 10);
-    const auto horizontal = [&](int j, int y) {
-        if (j % 10 == 0)
-            DrawSolidLine(0, y, WidthPx - 1, y, kPaperGrey, Pen);
-        else if (!ScreenMode)
-            DrawPaperDots(0, y, WidthPx - 1, y, j % 5 == 0 ? 3 * Pen : mmX);
-    };
-    for (int j = 0, y = base; y > 0; ++j, y = base - j * mmY)
-        horizontal(j, y);
-    for (int j = 1, y = base + mmY; y < HeightPx; ++j, y = base + j * mmY)
-        horizontal(j, y);
-    for (int j = 0, x = 0; x < WidthPx; ++j, x = j * mmX) {
-        for (const int end : { 1, HeightPx - 1 }) {
-            if (j % 10 == 0) {
-                DrawSolidLine(x, base, x, end, kPaperGrey, Pen);
-            } else if (j % 5 == 0 && !ScreenMode) {
-                DrawSolidLine(x, base, x, end, Qt::white, Pen);
-                DrawPaperDots(x, base, x, end, 3 * Pen);
-            }
-        }
-    }
-}
-
-void TQuantPaper::DrawPaperDots(int x1, int y1, int x2, int y2, int step)
-{
-    if (Pen < 2) {
-        DrawDottedLine(*Canvas, x1, y1, x2, y2, step, Qt::black, Pen);
-        return;
-    }
-    // The paper holds tens of thousands of dots at a printer's resolution: each line goes out as
-    // one dashed line, dashes one pen long every `step` pixels from its start, which every device
-    // (and a metafile) keeps as one record.
-    QPen pen(Qt::black, Pen, Qt::CustomDashLine, Qt::FlatCap);
-    pen.setDashPattern({ 1.0, std::max(1.0, static_cast<double>(step) / Pen - 1.0) });
-    Canvas->setPen(pen);
-    Canvas->drawLine(x1, y1, x2, y2);
+    PaintOnPaper([base](render::TQuantPainter& parts) { parts.PaperGrid(base); });
 }
 
 void TQuantPaper::PaintPulse(int baseline, const QString& label)
 {
-    const int h = PixelsPerCmY / 10 * Amplitude;
-    if (h >= LeadSpacing)
-        return;
-    const int a = PixelsPerCmX / 3;
-    const int e = PixelsPerCmX - a;
-    const int b = baseline;
-    const QColor color = TextColor();
-    Canvas->setPen(QPen(color, Pen, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
-    Canvas->setBrush(Qt::NoBrush);
-    const QPoint pulse[] = { { 3, b }, { a, b }, { a, b - h }, { e, b - h }, { e, b }, { PixelsPerCmX - 3, b } };
-    Canvas->drawPolyline(pulse, 6);
-    const int textHeight = TextHeight(label);
-    if (textHeight < h)
-        DrawTextAt((a + e - TextWidth(label)) / 2, b - textHeight, label, color);
+    PaintOnPaper([&](render::TQuantPainter& parts) { parts.PaperPulse(baseline, label); });
 }
 
 int TQuantPaper::SampleX(int i, int centre) const
 {
-    const int half = WidthPx / 2;
-    return static_cast<int>(std::trunc(Speed * (i - TQuantPicture::ReferenceSample) * PixelsPerCmX * 4e-5 + half))
-        + (centre - half);
+    return PaperGeometry().SampleToX(i, TQuantPicture::ReferenceSample) + (centre - WidthPx / 2);
 }
 
 int TQuantPaper::ValueY(int lead, std::int32_t value) const
 {
-    const std::int64_t product = static_cast<std::int64_t>(value) * Amplitude * PixelsPerCmY;
-    return static_cast<int>(std::trunc(Baselines[static_cast<std::size_t>(lead)] + product / AdcScale));
+    return PaperGeometry().ValueToY(value, Baselines[static_cast<std::size_t>(lead)]);
 }
 
 int TQuantPaper::SampleCount(const TQuantPicture& image)
 {
-    return std::clamp<int>(image.Count, 0, TQuantPicture::Slots);
+    return render::ValidQuantCount(image);
 }
 
 void TQuantPaper::DrawCurve(const TQuantPicture& image, int centre, const QColor& color)
 {
-    const int count = SampleCount(image);
-    if (count == 0)
-        return;
-    Canvas->setPen(QPen(color, 2 * Pen, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    Canvas->setBrush(Qt::NoBrush);
-    for (int k = 0; k < LeadCount(); ++k) {
-        const std::int16_t* samples = image.Samples[k];
-        QPolygon curve;
-        curve.append(QPoint(SampleX(0, centre), ValueY(k, samples[0])));
-        for (int i = 1; i < count && curve.back().x() < WidthPx; ++i) {
-            const QPoint point(SampleX(i, centre), ValueY(k, samples[i]));
-            if (point.x() >= WidthPx)
-                break;
-            if (point != curve.back())
-                curve.append(point);
-        }
-        Canvas->drawPolyline(curve);
-    }
+    PaintOnPaper([&](render::TQuantPainter& parts) { parts.Complex(image, 0, centre - WidthPx / 2, 2, color, false); });
 }
 
 void TQuantPaper::DrawBottomText(int centre, const QString& text)
@@ -211,11 +157,6 @@ QString TQuantPaper::PositionTime(std::int32_t position) const
         core::kLongTimeFormat, SampleToDateTime(Study.TimeBase != nullptr ? *Study.TimeBase : none, position)));
 }
 
-QColor TQuantPaper::CurveColor(TColor color) const
-{
-    return Colored ? ToQColor(color) : QColor(Qt::black);
-}
-
 void TQuantPrint::AddMark(std::int32_t position, const std::string& text, std::int32_t align)
 {
     Marks.push_back(TQuantMark { position, text, align });
@@ -235,7 +176,7 @@ const QPicture& TQuantPrint::Render()
     if (Image != nullptr) {
         const int centre = WidthPx * 17 / 40;
         if (SampleCount(*Image) > 0) {
-            DrawCurve(*Image, centre, CurveColor(ImageColor));
+            DrawCurve(*Image, centre, ToQColor(ImageColor));
             DrawBottomText(centre, FitTimeText(*this, QStringLiteral("Квант: "), PositionTime(Position), centre));
             PaintMarks(centre);
         } else {
@@ -288,23 +229,19 @@ const QPicture& TPairPrint::Render()
     const int limit = WidthPx / 3;
     const int first = WidthPx / 3 - WidthPx / 16;
     if (Etalon != nullptr) {
-        DrawCurve(*Etalon, first, CurveColor(EtalonColor));
+        DrawCurve(*Etalon, first, ToQColor(EtalonColor));
         DrawBottomText(first, FitTimeText(*this, QStringLiteral("Эталон: "), PositionTime(EtalonPosition), limit));
     } else {
         // No reference yet: its place shows the zero line over the length of the current complex.
         DrawBottomText(first, FitTimeText(*this, QStringLiteral("Эталон: "), QStringLiteral("Нулевой"), limit));
         const int count = Current != nullptr ? SampleCount(*Current) : 0;
         const int length = static_cast<int>(std::trunc(count * Speed * PixelsPerCmX * 4e-5));
-        const QColor color = Colored ? EntryColor(43) : QColor(Qt::black);
         const int x = SampleX(0, first);
-        for (int k = 0; k < LeadCount(); ++k) {
-            const int b = Baselines[static_cast<std::size_t>(k)];
-            DrawSolidLine(x, b, x + length, b, color, 2 * Pen);
-        }
+        PaintOnPaper([&](render::TQuantPainter& parts) { render::PairZeroReference(parts, x, length); });
     }
     const int second = 2 * WidthPx / 3;
     if (Current != nullptr && SampleCount(*Current) > 0) {
-        DrawCurve(*Current, second, CurveColor(CurrentColor));
+        DrawCurve(*Current, second, ToQColor(CurrentColor));
         DrawBottomText(second, FitTimeText(*this, QStringLiteral("Квант: "), PositionTime(CurrentPosition), limit));
     } else {
         DrawBottomText(second, noQuantumText(*this, limit));

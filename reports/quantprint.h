@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,8 +14,9 @@
 #include "reports/printpicture.h"
 
 // Millimetre ECG paper for the report pictures of complexes and strips: pixels per cm rounded to
-// whole millimetres, lead baselines on whole centimetres, the paper grid, calibration pulses, the
-// caption box and the complex curve.
+// whole millimetres, lead baselines on whole centimetres, the caption box and the texts. The paper
+// grid, the calibration pulses and the curves are the averaged-complex painter's
+// (render::TQuantPainter on a Paper geometry); this class lays them out on the picture.
 //
 // Contract (besides TPrintPicture's):
 // - PixelsPerCmX/Y = RoundToMultiple(trunc(R / 2.54), 10); the font keeps the unrounded size.
@@ -42,6 +44,14 @@ public:
     int LeadCount() const;
 
 protected:
+    // The painter's view of the picture: its size, paper scale, speed, amplitude and the baselines
+    // and spacing placed here; the paper style (pens, colour, dots) and the colour scheme.
+    render::TQuantGeometry PaperGeometry() const;
+    render::TPaperStyle PaperStyle() const;
+    render::TSurface PaperSurface() const;
+    // Runs `draw` with the averaged-complex painter on the canvas.
+    void PaintOnPaper(const std::function<void(render::TQuantPainter& parts)>& draw);
+
     // The device set-up with the paper's pixels per cm, the clip and AdcScale; false for a zero
     // size.
     bool StartPaperCanvas();
@@ -52,8 +62,6 @@ protected:
     // The paper: white, centimetre lines, and (but in ScreenMode) 5 mm and millimetre dots,
     // through the baseline `base`.
     void PaintPaper(int base);
-    // A dotted line of the paper: black dots one pen wide every `step` pixels from its start.
-    void DrawPaperDots(int x1, int y1, int x2, int y2, int step);
     // A calibration pulse of 1 mV at a baseline, labelled, when 1 mV is less than LeadSpacing.
     void PaintPulse(int baseline, const QString& label);
     // A caption box at (x, y), text width plus 5 mm wide and 5 mm high; a negative coordinate
@@ -63,7 +71,7 @@ protected:
     int SampleX(int i, int centre) const;
     // y of value v on lead k (0-based).
     int ValueY(int lead, std::int32_t value) const;
-    // The curves of the image's leads centred on c, 2 pens wide.
+    // The curves of the image's leads centred on c, 2 pens wide, black when not Colored.
     void DrawCurve(const TQuantPicture& image, int centre, const QColor& color);
     // The text at the bottom at the x of sample 0 of a complex centred on c.
     void DrawBottomText(int centre, const QString& text);
@@ -71,8 +79,6 @@ protected:
     static int SampleCount(const TQuantPicture& image);
     // "hh:mm:ss" of a position in the study; empty for a negative one.
     QString PositionTime(std::int32_t position) const;
-    // The curve's colour: its own when Colored, else black.
-    QColor CurveColor(TColor color) const;
 };
 
 // One averaged complex with its labelled measurement marks on millimetre paper.

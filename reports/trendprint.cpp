@@ -18,12 +18,6 @@ namespace {
 constexpr int kColumnsPerTwelveHours = 708;
 constexpr std::int64_t kSamplesPerHour = 900000;
 
-// The rows a line from y1 toward y2 covers, the end excluded: [first, last).
-std::pair<int, int> lineRows(int y1, int y2)
-{
-    return y2 >= y1 ? std::pair { y1, y2 } : std::pair { y2 + 1, y1 + 1 };
-}
-
 } // namespace
 
 int TTrendPrint::TrendColumns(int count)
@@ -43,10 +37,12 @@ const QPicture& TTrendPrint::Render()
     HourLabelWidth = TextWidth(QStringLiteral("00:00"));
     const std::int64_t perColumn = (static_cast<std::int64_t>(GetStudyLength(Study.TimeBase)) / 10800000 + 1) * 15250;
     SamplesPerPixel = static_cast<int>(std::max<std::int64_t>(1, perColumn / ColumnWidth));
-    if (ScaleOnly)
+    if (ScaleOnly) {
         PaintTimeScale();
-    else
-        Paint();
+    } else {
+        render::TTrendCanvas canvas(*Canvas, WidthPx, HeightPx, ColorScheme());
+        Paint(canvas);
+    }
     FinishCanvas();
     return Metafile;
 }
@@ -79,11 +75,16 @@ int TTrendPrint::ValueToY(std::int64_t value) const
     return m_scale.ValueToY(value);
 }
 
-void TTrendPrint::Paint()
+void TTrendPrint::GridLine(render::TTrendCanvas& canvas, int x1, int y1, int x2, int y2)
 {
-    Canvas->fillRect(QRect(0, 0, WidthPx, HeightPx), Qt::white);
+    canvas.DottedLine(x1, y1, x2, y2, 3 * Pen, Qt::black, Pen);
+}
+
+void TTrendPrint::Paint(render::TTrendCanvas& canvas)
+{
+    canvas.Fill({ 0, 0, WidthPx, HeightPx }, Qt::white);
     PlotRect = { TextHeightPx - 1, 0, WidthPx, HeightPx };
-    DrawFrame(PlotRect.left, PlotRect.top, PlotRect.right, PlotRect.bottom, Qt::black, 2 * Pen);
+    canvas.Frame(PlotRect, Qt::black, 2 * Pen);
     if (!render::HasTrendValues(Series))
         return;
     PlotRect = PlotRect.Deflated(3 * Pen);
@@ -97,11 +98,11 @@ void TTrendPrint::Paint()
     ValueOffset = m_scale.ValueBase;
 
     if (Series->Kind == 2)
-        PaintDecimalLabels();
+        PaintDecimalLabels(canvas);
     else
-        PaintIntegerLabels();
-    WalkHours([this](int x, int) { DrawGridLine(x, 0, x, PlotRect.bottom); });
-    PaintColumns();
+        PaintIntegerLabels(canvas);
+    WalkHours([&](int x, int) { GridLine(canvas, x, 0, x, PlotRect.bottom); });
+    render::PaintPaperColumns(canvas, PlotRect, m_scale, *Series, ColumnWidth, Pen, Colored);
 
     const QColor grey(110, 110, 110);
     const std::pair<int, QColor> references[] = {
@@ -112,13 +113,13 @@ void TTrendPrint::Paint()
     for (const auto& [value, color] : references)
         if (value != 0) {
             const int y = ValueToY(value);
-            DrawSolidLine(PlotRect.left, y, PlotRect.right, y, color, Pen);
+            canvas.SolidLine(PlotRect.left, y, PlotRect.right, y, color, Pen);
         }
 
     DrawCaptions(PlotRect.left, PlotRect.top, PlotRect.right);
 }
 
-void TTrendPrint::PaintDecimalLabels()
+void TTrendPrint::PaintDecimalLabels(render::TTrendCanvas& canvas)
 {
     const int room = TextWidth(QStringLiteral("-0.0 ")) * 100 / PixelsPer100;
     const std::int64_t step = render::DecimalLabelStep(LabelDivisor, room);
@@ -128,20 +129,20 @@ void TTrendPrint::PaintDecimalLabels()
     for (std::int64_t v = step; v <= 2 * static_cast<std::int64_t>(ScaleMax); v += step) {
         const int y = ValueToY(v);
         if (y > PlotRect.top)
-            DrawGridLine(PlotRect.left, y, PlotRect.right, y);
+            GridLine(canvas, PlotRect.left, y, PlotRect.right, y);
         DrawValueLabel(v >= ScaleMax ? y + 2 : y, label(v), bottom);
     }
     for (std::int64_t v = -step; v >= 2 * static_cast<std::int64_t>(ScaleMin); v -= step) {
         const int y = ValueToY(v);
         if (y < bottom)
-            DrawGridLine(PlotRect.left, y, PlotRect.right, y);
+            GridLine(canvas, PlotRect.left, y, PlotRect.right, y);
         DrawValueLabel(y, label(v), bottom);
     }
-    DrawGridLine(PlotRect.left, BaselineY, PlotRect.right, BaselineY);
+    GridLine(canvas, PlotRect.left, BaselineY, PlotRect.right, BaselineY);
     DrawValueLabel(BaselineY, render::ValueLabelText(ValueOffset, false, Series->Divisor, 0), bottom);
 }
 
-void TTrendPrint::PaintIntegerLabels()
+void TTrendPrint::PaintIntegerLabels(render::TTrendCanvas& canvas)
 {
     const int room = std::max(1, TextWidth(QString::number(ScaleMax) + QStringLiteral("    ")) * 100 / PixelsPer100);
     const std::int64_t step = LabelStepOf(room, LabelStep);
@@ -149,63 +150,8 @@ void TTrendPrint::PaintIntegerLabels()
     for (std::int64_t v = start; v <= ScaleMax; v += step) {
         const int y = ValueToY(v);
         if (y > PlotRect.top && y < PlotRect.bottom)
-            DrawGridLine(PlotRect.left, y, PlotRect.right, y);
+            GridLine(canvas, PlotRect.left, y, PlotRect.right, y);
         DrawValueLabel(v >= ScaleMax && ScaleMax > ScaleMin ? y + 2 : y, QString::number(v), PlotRect.bottom);
-    }
-}
-
-void TTrendPrint::PaintColumns()
-{
-    const TTrendDesc& series = *Series;
-    const QColor seriesColor = Colored ? ToQColor(series.Color) : QColor(Qt::black);
-    const QColor bandColor = BlendColors(seriesColor, QColor(Qt::white), 40);
-    const int count = series.Count();
-    const bool hasBand = series.HasRange && static_cast<int>(series.Mins.size()) >= count
-        && static_cast<int>(series.Maxs.size()) >= count;
-    const auto clampY = [this](int value) { return std::clamp(ValueToY(value), PlotRect.top, PlotRect.bottom); };
-    const auto columnX = [this](int j) {
-        return static_cast<std::int64_t>(PlotRect.left) + ColumnWidth / 2 + static_cast<std::int64_t>(j) * ColumnWidth;
-    };
-
-    if (hasBand)
-        for (int j = 0; j < count && columnX(j) < PlotRect.right; ++j) {
-            const std::size_t at = static_cast<std::size_t>(j);
-            if (series.Values[at] != 0)
-                DrawSolidLine(static_cast<int>(columnX(j)), clampY(series.Mins[at]), static_cast<int>(columnX(j)),
-                    clampY(series.Maxs[at]), bandColor, ColumnWidth);
-        }
-
-    if (series.Kind == 0) {
-        QPolygon curve;
-        for (int j = 0; j < count && columnX(j) < PlotRect.right; ++j) {
-            const int v = series.Values[static_cast<std::size_t>(j)];
-            if (v != 0)
-                curve.append(QPoint(static_cast<int>(columnX(j)), clampY(v)));
-        }
-        Canvas->setPen(QPen(seriesColor, 2 * Pen, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        Canvas->drawPolyline(curve);
-        return;
-    }
-
-    // Bars: where a bar overlaps its band the two colours combine by not-xor, as the bar's raster
-    // operation would leave them.
-    const QColor overlap = NotXorColor(seriesColor, bandColor);
-    for (int j = 0; j < count && columnX(j) < PlotRect.right; ++j) {
-        const std::size_t at = static_cast<std::size_t>(j);
-        const int v = series.Values[at];
-        if (v == 0)
-            continue;
-        const int x = static_cast<int>(columnX(j));
-        const int y = clampY(v);
-        DrawSolidLine(x, y, x, BaselineY, seriesColor, ColumnWidth);
-        if (!hasBand)
-            continue;
-        const auto [barFirst, barLast] = lineRows(y, BaselineY);
-        const auto [bandFirst, bandLast] = lineRows(clampY(series.Mins[at]), clampY(series.Maxs[at]));
-        const int first = std::max(barFirst, bandFirst);
-        const int last = std::min(barLast, bandLast);
-        if (first < last)
-            DrawSolidLine(x, first, x, last, overlap, ColumnWidth);
     }
 }
 

@@ -20,7 +20,7 @@ class TTrendDesc;
 //   (kind 0) with no non-zero value too.
 // - Columns: the value count rounded up to a multiple of 708 (TrendColumns); ColumnWidth =
 //   WidthPx / columns, at least 1. A column of kinds 1 and 2 over its range band shows the
-//   not-xor of the two colours where they overlap.
+//   not-xor of the two colours where they overlap (render::PaintPaperColumns).
 // - Hours: a grid line at every whole hour of the study; the scale picture labels the hours of
 //   day divisible by the label period (render::HourLabelStep), none when an hour is narrower
 //   than a pixel.
@@ -51,14 +51,17 @@ public:
     static int TrendColumns(int count);
 
 private:
-    void Paint();
+    // The picture is laid out here and drawn by the trend painter's canvas (frame, grid lines,
+    // columns) and TPrintPicture's texts.
+    void Paint(render::TTrendCanvas& canvas);
     void PaintTimeScale();
     // Walks the whole hours of the study over the plot: `visit`(x, sample of the hour).
     template <typename Visit> void WalkHours(Visit visit);
     int ValueToY(std::int64_t value) const;
-    void PaintDecimalLabels();
-    void PaintIntegerLabels();
-    void PaintColumns();
+    // A dotted grid line: black dots a pen wide every 3 pens.
+    void GridLine(render::TTrendCanvas& canvas, int x1, int y1, int x2, int y2);
+    void PaintDecimalLabels(render::TTrendCanvas& canvas);
+    void PaintIntegerLabels(render::TTrendCanvas& canvas);
 
     render::TTrendScale m_scale;
 };

@@ -212,3 +212,9 @@ QColor MixHue(const QColor& first, const QColor& second, int percent)
 {
     return withAlphaOf(MixHue(FromQColor(first), FromQColor(second), percent), first);
 }
+
+QColor NotXorColor(const QColor& pen, const QColor& pixel)
+{
+    return QColor(
+        255 - (pen.red() ^ pixel.red()), 255 - (pen.green() ^ pixel.green()), 255 - (pen.blue() ^ pixel.blue()));
+}

@@ -56,3 +56,7 @@ TColor FromQColor(const QColor& color); // the colour's RGB value; alpha is drop
 QColor AdjustLuminance(const QColor& color, int percent);
 QColor BlendColors(const QColor& first, const QColor& second, int percent);
 QColor MixHue(const QColor& first, const QColor& second, int percent);
+
+// Windows' not-xor-pen of two colours: what a pen drawn with that raster operation leaves over a
+// pixel, ~(pen ^ pixel) per channel.
+QColor NotXorColor(const QColor& pen, const QColor& pixel);

@@ -307,6 +307,34 @@ QVector<QPoint> LineStepPoints(int x1, int y1, int x2, int y2)
     return points;
 }
 
+void DrawSolidLine(QPainter& painter, int x1, int y1, int x2, int y2, const QColor& color, int width)
+{
+    width = std::max(1, width);
+    if (y1 == y2 || x1 == x2) {
+        // The pen is centred on the line; the end point is not part of it.
+        if (y1 == y2 && x1 != x2) {
+            const int from = std::min(x1, x2 + (x2 < x1 ? 1 : 0));
+            const int length = std::abs(x2 - x1);
+            painter.fillRect(QRect(from, y1 - width / 2, length, width), color);
+        } else if (x1 == x2 && y1 != y2) {
+            const int from = std::min(y1, y2 + (y2 < y1 ? 1 : 0));
+            const int length = std::abs(y2 - y1);
+            painter.fillRect(QRect(x1 - width / 2, from, width, length), color);
+        }
+        return;
+    }
+    painter.setPen(QPen(color, width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+    painter.drawLine(x1, y1, x2, y2);
+}
+
+void DrawSolidFrame(QPainter& painter, int left, int top, int right, int bottom, const QColor& color, int width)
+{
+    DrawSolidLine(painter, left, top, right, top, color, width);
+    DrawSolidLine(painter, right - 1, top, right - 1, bottom, color, width);
+    DrawSolidLine(painter, left, bottom - 1, right, bottom - 1, color, width);
+    DrawSolidLine(painter, left, top, left, bottom, color, width);
+}
+
 void DrawDottedLine(QPainter& painter, int x1, int y1, int x2, int y2, int step, const QColor& color, int penWidth)
 {
     const long long reach = (static_cast<long long>(step) - 1) * (static_cast<long long>(step) - 1);
@@ -375,16 +403,18 @@ void DrawDottedLine(QPainter& painter, int x1, int y1, int x2, int y2, int step,
     painter.restore();
 }
 
-void XorFocusRect(QImage& image, const QRect& edges)
+namespace {
+
+// The pixels of the dotted focus frame (x + y even) along the edges, each once, in the order the
+// old canvas visits them; nothing for a frame narrower or lower than 1 pixel.
+template <typename Visit> void visitFocusRect(const QRect& edges, Visit visit)
 {
     const int left = edges.left(), top = edges.top(), right = edges.right(), bottom = edges.bottom();
-    if (right - left < 1 || bottom - top < 1 || image.isNull())
+    if (right - left < 1 || bottom - top < 1)
         return;
     const auto flip = [&](int x, int y) {
-        if ((x + y) % 2 != 0 || x < 0 || y < 0 || x >= image.width() || y >= image.height())
-            return;
-        QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        line[x] ^= 0x00FFFFFFu;
+        if ((x + y) % 2 == 0 && x >= 0 && y >= 0)
+            visit(x, y);
     };
     for (int x = left; x < right; ++x) {
         flip(x, top);
@@ -398,6 +428,20 @@ void XorFocusRect(QImage& image, const QRect& edges)
     }
 }
 
+} // namespace
+
+void XorFocusRect(QImage& image, const QRect& edges)
+{
+    if (image.isNull())
+        return;
+    visitFocusRect(edges, [&](int x, int y) {
+        if (x >= image.width() || y >= image.height())
+            return;
+        QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        line[x] ^= 0x00FFFFFFu;
+    });
+}
+
 void NotXorVerticalLine(QImage& image, int x, const QColor& color)
 {
     if (image.isNull() || x < 0 || x >= image.width())
@@ -407,4 +451,28 @@ void NotXorVerticalLine(QImage& image, int x, const QColor& color)
         QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y));
         line[x] = (line[x] & 0xFF000000u) | (~(line[x] ^ pen) & 0x00FFFFFFu);
     }
+}
+
+void XorFocusRect(QPainter& painter, const QRect& edges)
+{
+    QPolygon dots;
+    visitFocusRect(edges, [&](int x, int y) { dots.append(QPoint(x, y)); });
+    if (dots.isEmpty())
+        return;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    painter.setPen(QPen(QColor(Qt::white), 0));
+    painter.drawPoints(dots);
+    painter.restore();
+}
+
+void NotXorVerticalLine(QPainter& painter, int x, int y1, int y2, const QColor& color)
+{
+    if (y2 <= y1)
+        return;
+    painter.save();
+    painter.setCompositionMode(QPainter::RasterOp_NotSourceXorDestination);
+    painter.fillRect(QRect(x, y1, 1, y2 - y1), color);
+    painter.restore();
 }

@@ -82,6 +82,14 @@ void DrawSplitterGrip(QPainter& painter, const QRect& rect, bool threeD); // the
 // width below 2 makes one-pixel dots; a wider one round dots of that diameter.
 void DrawDottedLine(QPainter& painter, int x1, int y1, int x2, int y2, int step, const QColor& color, int penWidth);
 
+// A solid line of `width` pixels (at least 1) in the colour, the end point excluded as in the
+// line-stepping rule; an axis-parallel line is a filled rectangle (the pen centred on the line) so
+// that it covers exactly its pixels on every device, any other a flat-capped pen line.
+void DrawSolidLine(QPainter& painter, int x1, int y1, int x2, int y2, const QColor& color, int width);
+// A rectangle's frame of solid lines `width` pixels wide, the pens centred on its edges; right and
+// bottom are exclusive edges.
+void DrawSolidFrame(QPainter& painter, int left, int top, int right, int bottom, const QColor& color, int width);
+
 // The points that the line stepping visits from (x1, y1) to (x2, y2), end point excluded
 // (Bresenham's line, as the classic line-stepping function walks it). Exposed for tests.
 QVector<QPoint> LineStepPoints(int x1, int y1, int x2, int y2);
@@ -96,3 +104,7 @@ void XorFocusRect(QImage& image, const QRect& edges);
 // A vertical line at x over the whole image in the NOT-XOR mode of a pen of `color`: each pixel
 // becomes NOT (pixel XOR color). Nothing for x outside the image.
 void NotXorVerticalLine(QImage& image, int x, const QColor& color);
+// The same two marks through a painter, by its raster operations: on an image they leave the
+// pixels the image forms above leave; the vertical line covers the rows y1 .. y2 - 1.
+void XorFocusRect(QPainter& painter, const QRect& edges);
+void NotXorVerticalLine(QPainter& painter, int x, int y1, int y2, const QColor& color);

@@ -191,7 +191,7 @@ void TTrendFrame::buildViews()
     GridsPanel->installEventFilter(this);
     TrendGrid = new TTrendGridView(m_grid, GridsPanel);
     TrendGrid->setObjectName(QStringLiteral("TrendGrid"));
-    TrendGrid->OnDrawCell = [this](QImage& picture, int row, const QRect& cell) { drawCell(picture, row, cell); };
+    TrendGrid->OnDrawCell = [this](QPainter& painter, int row, const QRect& cell) { drawCell(painter, row, cell); };
     TrendGrid->OnRepaint = [this] { m_focusShown = false; };
     TrendGrid->OnTopLeftChanged = [this] { m_focusShown = false; };
     TrendGrid->OnMouseMove = [this](const QPoint& at) { TrendGridMouseMove(at); };
@@ -484,11 +484,10 @@ void TTrendFrame::prepareView(int kind, const QRect& cell)
     m_view->Paint();
 }
 
-void TTrendFrame::drawCell(QImage& picture, int row, const QRect& cell)
+void TTrendFrame::drawCell(QPainter& painter, int row, const QRect& cell)
 {
     m_focusShown = false;
     const int kind = m_grid.Object(row);
-    QPainter painter(&picture);
     if (row == 0 || !IsKind(kind) || !m_view) {
         painter.fillRect(cell, TrendGrid->palette().color(QPalette::Base));
         return;
@@ -507,12 +506,7 @@ void TTrendFrame::drawCell(QImage& picture, int row, const QRect& cell)
     if (row == m_grid.Row()) {
         painter.setPen(highlight);
         if (x >= 0) {
-            painter.end();
-            const QRect band(cell.left() + x + 3, r.top(), 1, r.height());
-            QImage line = picture.copy(band);
-            NotXorVerticalLine(line, 0, highlight);
-            painter.begin(&picture);
-            painter.drawImage(band.topLeft(), line);
+            NotXorVerticalLine(painter, cell.left() + x + 3, r.top(), r.top() + r.height(), highlight);
             painter.setPen(highlight);
             painter.setBrush(Qt::NoBrush);
         }
@@ -529,7 +523,7 @@ void TTrendFrame::drawCell(QImage& picture, int row, const QRect& cell)
     }
     if (row == m_grid.RowCount() - 1) {
         painter.setPen(ToQColor(m_colors->Color(color::Divider)));
-        painter.drawLine(0, cell.bottom(), picture.width(), cell.bottom());
+        painter.drawLine(0, cell.bottom(), painter.device()->width(), cell.bottom());
     }
 }
 

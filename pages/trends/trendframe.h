@@ -16,6 +16,7 @@ class QComboBox;
 class QDialog;
 class QLabel;
 class QMenu;
+class QPainter;
 class QScrollBar;
 class QSplitter;
 class QTreeWidgetItem;
@@ -185,7 +186,7 @@ private:
     void buildControls();
     void buildViews();
     void buildMenus();
-    void drawCell(QImage& picture, int row, const QRect& cell);
+    void drawCell(QPainter& painter, int row, const QRect& cell);
     void prepareView(int kind, const QRect& cell);
     void setCurrentRow(int row);
     void selectTreeLeaf(int kind);

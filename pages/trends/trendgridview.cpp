@@ -77,9 +77,14 @@ void TTrendGridView::render()
     m_picture.fill(palette().color(QPalette::Base));
     if (OnRepaint)
         OnRepaint();
-    for (const TTrendGrid::TShownRow& shown : m_grid.Shown(size.height()))
-        if (OnDrawCell)
-            OnDrawCell(m_picture, shown.Row, QRect(0, shown.Top, size.width(), m_grid.HeightOf(shown.Row)));
+    if (OnDrawCell) {
+        QPainter painter(&m_picture);
+        for (const TTrendGrid::TShownRow& shown : m_grid.Shown(size.height())) {
+            painter.save();
+            OnDrawCell(painter, shown.Row, QRect(0, shown.Top, size.width(), m_grid.HeightOf(shown.Row)));
+            painter.restore();
+        }
+    }
     m_stale = false;
 }
 

@@ -5,6 +5,7 @@
 #include <QAbstractScrollArea>
 #include <QImage>
 
+class QPainter;
 class TTrendGrid;
 
 // The trends page's grid on screen: the rows of a TTrendGrid one above the other, painted by the
@@ -17,8 +18,9 @@ class TTrendGridView : public QAbstractScrollArea
 public:
     explicit TTrendGridView(TTrendGrid& grid, QWidget* parent = nullptr);
 
-    // Paints one cell into the picture (the rectangle in picture pixels).
-    std::function<void(QImage& picture, int row, const QRect& cell)> OnDrawCell;
+    // Paints one cell with a painter on the picture (the rectangle in picture pixels); the
+    // painter supports raster operations, and its state comes back after each cell.
+    std::function<void(QPainter& painter, int row, const QRect& cell)> OnDrawCell;
     std::function<void()> OnRepaint; // a full paint begins: XOR marks are gone
     std::function<void()> OnTopLeftChanged;
     std::function<void(const QPoint& at)> OnMouseMove;

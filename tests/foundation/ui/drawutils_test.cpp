@@ -320,4 +320,44 @@ TEST(DrawUtils, DottedLineIsOneCommandOnAVectorDeviceAndKeepsItsDots)
     }
 }
 
+// The marks the pages invert over their pictures: through a painter they leave what the image forms
+// leave, over a picture of many colours, also where the marks run past the image's edges, and a
+// second pass puts the picture back.
+TEST(DrawUtils, InvertedMarksThroughAPainterMatchTheImageForms)
+{
+    QImage picture(40, 30, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, qRgb(x * 6, y * 8, (x * y) % 256));
+    const QColor pen(0, 120, 215);
+    const QRect frames[] = { { 3, 4, 20, 12 }, { -5, -3, 60, 50 }, { 10, 10, 1, 8 }, { 7, 2, 2, 2 } };
+    for (const QRect& frame : frames) {
+        QImage byImage = picture.copy();
+        XorFocusRect(byImage, frame);
+        QImage byPainter = picture.copy();
+        {
+            QPainter painter(&byPainter);
+            XorFocusRect(painter, frame);
+        }
+        EXPECT_EQ(byPainter, byImage) << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+        {
+            QPainter painter(&byPainter);
+            XorFocusRect(painter, frame);
+        }
+        EXPECT_EQ(byPainter, picture);
+    }
+    for (const int x : { 0, 17, 39, 40 }) {
+        QImage byImage = picture.copy();
+        QImage band(byImage.scanLine(5), byImage.width(), 20, byImage.bytesPerLine(), byImage.format());
+        NotXorVerticalLine(band, x, pen);
+        QImage byPainter = picture.copy();
+        {
+            QPainter painter(&byPainter);
+            NotXorVerticalLine(painter, x, 5, 25, pen);
+        }
+        EXPECT_EQ(byPainter, byImage) << x;
+    }
+}
+
 } // namespace
+
