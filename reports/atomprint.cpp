@@ -38,7 +38,8 @@ void TAtomPrint::Paint(render::TTrendCanvas& canvas)
     canvas.Fill({ 0, 0, WidthPx, HeightPx }, Qt::white);
     PlotRect = { TextHeightPx - 1, 0, WidthPx, HeightPx - TextHeightPx };
     canvas.Frame(PlotRect, Qt::black, 2 * Pen);
-    const auto gridLine = [&](int x1, int y1, int x2, int y2) { canvas.DottedLine(x1, y1, x2, y2, 3 * Pen, Qt::black, Pen); };
+    const auto gridLine
+        = [&](int x1, int y1, int x2, int y2) { canvas.DottedLine(x1, y1, x2, y2, 3 * Pen, Qt::black, Pen); };
     if (!OnBar)
         return;
     PlotRect = PlotRect.Deflated(3 * Pen);

@@ -180,8 +180,8 @@ TEST(PictureReplay, EveryPainterDrawsAlikeOnAnImageAndThroughAPicture)
         const QSize size = paintcheck::ImageFor(target);
         const auto paint = [&](QPainter& p) { painter.Paint(p, target); };
         const QImage direct = Without(paintcheck::Painted(size, paint), target.left(), painter.RotatedTextWidth);
-        const QImage replayed = Without(
-            paintcheck::Replayed(paintcheck::Recorded(paint), size), target.left(), painter.RotatedTextWidth);
+        const QImage replayed
+            = Without(paintcheck::Replayed(paintcheck::Recorded(paint), size), target.left(), painter.RotatedTextWidth);
         // A blank picture would pass too.
         EXPECT_GT(paintcheck::PaintedRect(direct).width(), painter.Size.width() / 2);
         EXPECT_TRUE(direct == replayed) << Differences(direct, replayed);

@@ -360,4 +360,3 @@ TEST(DrawUtils, InvertedMarksThroughAPainterMatchTheImageForms)
 }
 
 } // namespace
-
