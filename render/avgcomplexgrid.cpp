@@ -8,12 +8,12 @@
 #include "foundation/ui/drawutils.h"
 #include "platform/core/format.h"
 #include "render/avgcomplexpaint.h"
+#include "render/paperdraw.h"
 
 namespace render {
 
 namespace {
 
-const QColor kPaperGrey(110, 110, 110);
 
 enum class Pattern
 {
@@ -172,49 +172,8 @@ void TQuantPainter::Grid()
 void TQuantPainter::PaperGrid(int base)
 {
     const TQuantGeometry& g = m_geometry;
-    const int width = g.Width;
-    const int height = g.Height;
-    const int pen = m_paper != nullptr ? m_paper->Pen : 1;
-    const bool dots = m_paper == nullptr || m_paper->Dots;
-    m_painter.fillRect(QRect(0, 0, width, height), Qt::white);
-    const int mmX = std::max(1, g.CmX() / 10);
-    const int mmY = std::max(1, g.CmY() / 10);
-    const auto horizontal = [&](int j, int y) {
-        if (j % 10 == 0)
-            DrawSolidLine(m_painter, 0, y, width - 1, y, kPaperGrey, pen);
-        else if (dots)
-            PaperDots(0, y, width - 1, y, j % 5 == 0 ? 3 * pen : mmX);
-    };
-    for (int j = 0, y = base; y > 0; ++j, y = base - j * mmY)
-        horizontal(j, y);
-    for (int j = 1, y = base + mmY; y < height; ++j, y = base + j * mmY)
-        horizontal(j, y);
-    for (int j = 0, x = 0; x < width; ++j, x = j * mmX) {
-        for (const int end : { 1, height - 1 }) {
-            if (j % 10 == 0) {
-                DrawSolidLine(m_painter, x, base, x, end, kPaperGrey, pen);
-            } else if (j % 5 == 0 && dots) {
-                DrawSolidLine(m_painter, x, base, x, end, Qt::white, pen);
-                PaperDots(x, base, x, end, 3 * pen);
-            }
-        }
-    }
-}
-
-void TQuantPainter::PaperDots(int x1, int y1, int x2, int y2, int step)
-{
-    const int pen = m_paper != nullptr ? m_paper->Pen : 1;
-    if (pen < 2) {
-        DrawDottedLine(m_painter, x1, y1, x2, y2, step, Qt::black, pen);
-        return;
-    }
-    // The paper holds tens of thousands of dots at a printer's resolution: each line goes out as
-    // one dashed line, dashes one pen long every `step` pixels from its start, which every device
-    // (and a metafile) keeps as one record.
-    QPen dashes(Qt::black, pen, Qt::CustomDashLine, Qt::FlatCap);
-    dashes.setDashPattern({ 1.0, std::max(1.0, static_cast<double>(step) / pen - 1.0) });
-    m_painter.setPen(dashes);
-    m_painter.drawLine(x1, y1, x2, y2);
+    PaintMillimetrePaper(m_painter, g.Width, g.Height, g.CmX(), g.CmY(), base, m_paper != nullptr ? m_paper->Pen : 1,
+        m_paper == nullptr || m_paper->Dots);
 }
 
 } // namespace render

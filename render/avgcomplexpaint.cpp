@@ -1,4 +1,5 @@
 #include "render/avgcomplexpaint.h"
+#include "render/paperdraw.h"
 
 #include <algorithm>
 #include <climits>
@@ -494,10 +495,10 @@ void TQuantPainter::PaperPulse(int baseline, const QString& label)
     m_painter.setBrush(Qt::NoBrush);
     const QPoint pulse[] = { { 3, b }, { a, b }, { a, b - h }, { e, b - h }, { e, b }, { cm - 3, b } };
     m_painter.drawPolyline(pulse, 6);
-    const int textHeight = PictureTextHeight(m_painter.font());
+    const int textHeight = PaperTextHeight(m_painter.font());
     if (textHeight < h)
-        DrawPictureText(
-            m_painter, (a + e - PictureTextWidth(m_painter.font(), label)) / 2, b - textHeight, label, color);
+        DrawPaperText(
+            m_painter, (a + e - PaperTextWidth(m_painter.font(), label)) / 2, b - textHeight, label, color);
 }
 
 void TQuantPainter::Caliper()

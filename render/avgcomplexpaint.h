@@ -243,8 +243,6 @@ public:
     // Paper: white, centimetre lines in grey through the baseline `base` and at every centimetre
     // from the left, and (with the style's dots) 5 mm and 1 mm dots between them.
     void PaperGrid(int base);
-    // A dotted line of the paper: black dots one thin line wide every `step` pixels from its start.
-    void PaperDots(int x1, int y1, int x2, int y2, int step);
     // A calibration pulse of 1 mV at a baseline, a centimetre wide, labelled over its top when
     // the label is lower than the pulse; nothing when 1 mV is not less than the lead spacing.
     void PaperPulse(int baseline, const QString& label);

@@ -37,23 +37,6 @@ void DrawPaperText(QPainter& p, int x, int y, const QString& text, const QColor&
     p.drawText(QPointF(x, y + paperMeasure().Metrics(p.font()).ascent()), text);
 }
 
-void DrawPaperLine(QPainter& p, int x1, int y1, int x2, int y2, const QColor& color, int width)
-{
-    width = std::max(1, width);
-    if (y1 == y2 || x1 == x2) {
-        if (y1 == y2 && x1 != x2) {
-            const int from = std::min(x1, x2 + (x2 < x1 ? 1 : 0));
-            p.fillRect(QRect(from, y1 - width / 2, std::abs(x2 - x1), width), color);
-        } else if (x1 == x2 && y1 != y2) {
-            const int from = std::min(y1, y2 + (y2 < y1 ? 1 : 0));
-            p.fillRect(QRect(x1 - width / 2, from, width, std::abs(y2 - y1)), color);
-        }
-        return;
-    }
-    p.setPen(QPen(color, width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
-    p.drawLine(x1, y1, x2, y2);
-}
-
 void DrawPaperDots(QPainter& p, int x1, int y1, int x2, int y2, int step, int pen)
 {
     if (pen < 2) {
@@ -64,6 +47,35 @@ void DrawPaperDots(QPainter& p, int x1, int y1, int x2, int y2, int step, int pe
     dashes.setDashPattern({ 1.0, std::max(1.0, static_cast<double>(step) / pen - 1.0) });
     p.setPen(dashes);
     p.drawLine(x1, y1, x2, y2);
+}
+
+void PaintMillimetrePaper(
+    QPainter& p, int width, int height, int pixelsPerCmX, int pixelsPerCmY, int base, int pen, bool dots)
+{
+    const QColor grey(110, 110, 110);
+    p.fillRect(QRect(0, 0, width, height), Qt::white);
+    const int mmX = std::max(1, pixelsPerCmX / 10);
+    const int mmY = std::max(1, pixelsPerCmY / 10);
+    const auto horizontal = [&](int j, int y) {
+        if (j % 10 == 0)
+            DrawSolidLine(p, 0, y, width - 1, y, grey, pen);
+        else if (dots)
+            DrawPaperDots(p, 0, y, width - 1, y, j % 5 == 0 ? 3 * pen : mmX, pen);
+    };
+    for (int j = 0, y = base; y > 0; ++j, y = base - j * mmY)
+        horizontal(j, y);
+    for (int j = 1, y = base + mmY; y < height; ++j, y = base + j * mmY)
+        horizontal(j, y);
+    for (int j = 0, x = 0; x < width; ++j, x = j * mmX) {
+        for (const int end : { 1, height - 1 }) {
+            if (j % 10 == 0) {
+                DrawSolidLine(p, x, base, x, end, grey, pen);
+            } else if (j % 5 == 0 && dots) {
+                DrawSolidLine(p, x, base, x, end, Qt::white, pen);
+                DrawPaperDots(p, x, base, x, end, 3 * pen, pen);
+            }
+        }
+    }
 }
 
 } // namespace render

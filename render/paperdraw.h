@@ -24,12 +24,13 @@ int PaperTextHeight(const QFont& font);
 // Text in the painter's font whose cell's top-left corner is (x, y).
 void DrawPaperText(QPainter& p, int x, int y, const QString& text, const QColor& color);
 
-// A solid line of `width` pixels (at least 1), the end point excluded as in the line-stepping
-// rule; axis-parallel lines are filled rectangles centred on the line, so they cover exactly their
-// pixels.
-void DrawPaperLine(QPainter& p, int x1, int y1, int x2, int y2, const QColor& color, int width);
 // A dotted black line of the paper: dots one pen wide every `step` pixels from its start. Wide
 // pens go out as one dashed line (a record per line on a vector device, not one per dot).
 void DrawPaperDots(QPainter& p, int x1, int y1, int x2, int y2, int step, int pen);
+// The millimetre paper of a `width` x `height` picture whose horizontal lines are counted from
+// the baseline `base`: white, grey centimetre lines and, with `dots`, dotted millimetre and
+// half-centimetre lines (the latter over a white line), pens `pen` pixels wide.
+void PaintMillimetrePaper(
+    QPainter& p, int width, int height, int pixelsPerCmX, int pixelsPerCmY, int base, int pen, bool dots);
 
 } // namespace render

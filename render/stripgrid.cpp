@@ -1,3 +1,4 @@
+#include "foundation/ui/drawutils.h"
 #include "render/stripgrid.h"
 
 #include <algorithm>
@@ -183,33 +184,10 @@ void PaintStripGrid(
 void PaintMillimetrePaper(
     QPainter& p, const QRect& target, const TStripScale& scale, int base, int pen, bool screenMode)
 {
-    const int w = scale.Width, h = scale.Height;
-    const QColor grey(110, 110, 110);
     p.save();
     p.translate(target.topLeft());
-    p.fillRect(QRect(0, 0, w, h), Qt::white);
-    const int mmX = std::max(1, detail::TruncInt(scale.PixelsPerCmX) / 10);
-    const int mmY = std::max(1, detail::TruncInt(scale.PixelsPerCmY) / 10);
-    const auto horizontal = [&](int j, int y) {
-        if (j % 10 == 0)
-            DrawPaperLine(p, 0, y, w - 1, y, grey, pen);
-        else if (!screenMode)
-            DrawPaperDots(p, 0, y, w - 1, y, j % 5 == 0 ? 3 * pen : mmX, pen);
-    };
-    for (int j = 0, y = base; y > 0; ++j, y = base - j * mmY)
-        horizontal(j, y);
-    for (int j = 1, y = base + mmY; y < h; ++j, y = base + j * mmY)
-        horizontal(j, y);
-    for (int j = 0, x = 0; x < w; ++j, x = j * mmX) {
-        for (const int end : { 1, h - 1 }) {
-            if (j % 10 == 0) {
-                DrawPaperLine(p, x, base, x, end, grey, pen);
-            } else if (j % 5 == 0 && !screenMode) {
-                DrawPaperLine(p, x, base, x, end, Qt::white, pen);
-                DrawPaperDots(p, x, base, x, end, 3 * pen, pen);
-            }
-        }
-    }
+    PaintMillimetrePaper(p, scale.Width, scale.Height, detail::TruncInt(scale.PixelsPerCmX),
+        detail::TruncInt(scale.PixelsPerCmY), base, pen, !screenMode);
     p.restore();
 }
 

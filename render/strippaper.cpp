@@ -1,4 +1,5 @@
 // The strip painter's print style: the strip and the disclosure view on report paper.
+#include "foundation/ui/drawutils.h"
 #include "render/strippaper.h"
 
 #include <algorithm>
@@ -276,7 +277,7 @@ void TStripPainter::paintPaperArrow(QPainter& p, int x) const
     const int mmX = wholeCm(s.PixelsPerCmX) / 10;
     const int mmY = wholeCm(s.PixelsPerCmY) / 10;
     const QColor color = m_options.Print->Colored ? QColor(0, 0, 128) : QColor(Qt::black);
-    DrawPaperLine(p, x, mmY / 2, x, 4 * mmY, color, m_options.Print->Pen);
+    DrawSolidLine(p, x, mmY / 2, x, 4 * mmY, color, m_options.Print->Pen);
     const QPoint head[] = { { x, 4 * mmY }, { x - mmX / 2, 2 * mmY }, { x + mmX / 2, 2 * mmY } };
     p.setPen(Qt::NoPen);
     p.setBrush(color);
@@ -332,7 +333,7 @@ void TStripPainter::paintPaperTicks(QPainter& p, const std::vector<std::int64_t>
         const int x = s.PaperSampleToX(sample);
         if (x - w / 2 < 0 || x - w / 2 + w > s.Width)
             continue; // sticking out: neither the text nor its tick
-        DrawPaperLine(p, x, s.Height - 2 * h, x, s.Height - h - h / 2, color, m_options.Print->Pen);
+        DrawSolidLine(p, x, s.Height - 2 * h, x, s.Height - h - h / 2, color, m_options.Print->Pen);
         DrawPaperText(p, x - w / 2, s.Height - h - h / 2, text, color);
     }
 }
@@ -398,9 +399,9 @@ void TStripPainter::paintPaperBrackets(QPainter& p) const
         const int x = s.PaperSampleToX(sample);
         if (x < 4 || x > s.Width - 1 - 4)
             continue;
-        DrawPaperLine(p, x, top, x, bottom, Qt::black, style.Pen);
-        DrawPaperLine(p, x, top, x + arm, top, Qt::black, style.Pen);
-        DrawPaperLine(p, x, bottom, x + arm, bottom, Qt::black, style.Pen);
+        DrawSolidLine(p, x, top, x, bottom, Qt::black, style.Pen);
+        DrawSolidLine(p, x, top, x + arm, top, Qt::black, style.Pen);
+        DrawSolidLine(p, x, bottom, x + arm, bottom, Qt::black, style.Pen);
     }
 }
 

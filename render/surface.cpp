@@ -2,24 +2,11 @@
 
 #include <cmath>
 
-#include <QPainter>
-
 #include "foundation/textutils.h"
 #include "foundation/ui/colormath.h"
-#include "platform/gui/report/reporttext.h"
 #include "render/ecgviewmath.h"
 
 namespace render {
-
-namespace {
-
-const gui::TextMeasure& pictureMeasure()
-{
-    static const gui::TextMeasure measure(96.0);
-    return measure;
-}
-
-} // namespace
 
 void ScreenPixelsPerCm(int diagonal, const TScreenInfo& screen, int& perCmX, int& perCmY)
 {
@@ -50,22 +37,6 @@ TSurface TSurface::OfDpi(double dpi, const TColorTable* colors)
     s.Colors = colors;
     s.PixelScale = dpi / 96.0;
     return s;
-}
-
-int PictureTextWidth(const QFont& font, const QString& text)
-{
-    return static_cast<int>(std::ceil(pictureMeasure().Width(font, text)));
-}
-
-int PictureTextHeight(const QFont& font)
-{
-    return static_cast<int>(std::ceil(pictureMeasure().Metrics(font).height()));
-}
-
-void DrawPictureText(QPainter& painter, int x, int y, const QString& text, const QColor& color)
-{
-    painter.setPen(color);
-    painter.drawText(QPointF(x, y + pictureMeasure().Metrics(painter.font()).ascent()), text);
 }
 
 } // namespace render

@@ -1,12 +1,8 @@
 #pragma once
 
 #include <QColor>
-#include <QString>
 
 #include "foundation/colortable.h"
-
-class QFont;
-class QPainter;
 
 namespace render {
 
@@ -45,12 +41,5 @@ struct TSurface
     // as 1/96 inch.
     static TSurface OfDpi(double dpi, const TColorTable* colors = nullptr);
 };
-
-// Text of the report pictures, measured on a 96-dpi reference device whatever the device drawn on,
-// so that a page counted and the page printed lay out alike: widths and line heights rounded up.
-int PictureTextWidth(const QFont& font, const QString& text);
-int PictureTextHeight(const QFont& font);
-// A text whose cell's top-left corner is (x, y), in the colour and the painter's font.
-void DrawPictureText(QPainter& painter, int x, int y, const QString& text, const QColor& color);
 
 } // namespace render

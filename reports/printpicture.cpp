@@ -177,7 +177,7 @@ void TPrintPicture::DrawValueLabel(int y, const QString& text, int lowerLimit)
 
 void TPrintPicture::DrawSolidLine(int x1, int y1, int x2, int y2, const QColor& color, int width)
 {
-    render::DrawPaperLine(*Canvas, x1, y1, x2, y2, color, width);
+    ::DrawSolidLine(*Canvas, x1, y1, x2, y2, color, width);
 }
 
 int LabelStepOf(int room, int multiple)
