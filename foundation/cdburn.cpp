@@ -118,7 +118,7 @@ void TCdWriter::MapBurnAreaPath(std::string& path) const
     path = root + path.substr(area.size());
 }
 
-bool TCdWriter::BurnStagedFiles(const core::BurnProgress& progress)
+bool TCdWriter::BurnStagedFiles(IProgress* progress)
 {
     if (m_burning || !HasCdRecorder())
         return false;

@@ -15,7 +15,7 @@
 // while the blank disc is not mounted), or, while writing is available, one in the burning area.
 // The root that makes it so is the path's "drive part" (CdPathRoot).
 //
-// User-interface thread; BurnStagedFiles runs in place and reports through its progress routine.
+// User-interface thread; BurnStagedFiles runs in place and reports through its progress.
 
 struct CdWriterConfig
 {
@@ -51,8 +51,9 @@ public:
 
     // Writes the staged files to the first optical drive; true when they were written. The staged
     // files are then removed from the area (the disc holds them now); after a failure they stay.
-    // The progress routine (may be empty) gets the writing stages; returning true cancels.
-    bool BurnStagedFiles(const core::BurnProgress& progress = {});
+    // `progress` (may be null) gets the writing stages as core::XorrisoRunner::Burn reports them;
+    // a report that answers true cancels.
+    bool BurnStagedFiles(IProgress* progress = nullptr);
     bool IsBurning() const { return m_burning; }
     // The outcome of the last BurnStagedFiles (Failed before the first).
     core::BurnResult LastBurnResult() const { return m_lastResult; }

@@ -411,7 +411,7 @@ void MakeBackupCopy(const std::string& fileName)
     if (!isDirectory(backup))
         ::unlink(backup.c_str());
     if (isRegularFile(fileName))
-        CopyFileWithProgress(fileName, backup, nullptr, FileOperationSave, nullptr);
+        CopyFileWithProgress(fileName, backup, nullptr, FileOperationSave);
 }
 
 void RestoreBackupCopy(const std::string& fileName)
@@ -431,17 +431,14 @@ CopyFileAccess& SystemCopyFileAccess()
     return access;
 }
 
-bool CopyFileWithProgress(
-    const std::string& source, const std::string& target, IProgress* progress, int32_t operation, bool* cancelled)
+bool CopyFileWithProgress(const std::string& source, const std::string& target, IProgress* progress, int32_t operation)
 {
-    return CopyFileWithProgress(source, target, progress, operation, cancelled, SystemCopyFileAccess());
+    return CopyFileWithProgress(source, target, progress, operation, SystemCopyFileAccess());
 }
 
-bool CopyFileWithProgress(const std::string& source, const std::string& target, IProgress* progress, int32_t operation,
-    bool* cancelled, CopyFileAccess& files)
+bool CopyFileWithProgress(
+    const std::string& source, const std::string& target, IProgress* progress, int32_t operation, CopyFileAccess& files)
 {
-    if (cancelled != nullptr)
-        *cancelled = false;
     const std::unique_ptr<CopySource> from = files.openSource(source);
     if (!from)
         return false;
@@ -465,11 +462,8 @@ bool CopyFileWithProgress(const std::string& source, const std::string& target, 
         if (to->write(block.data(), static_cast<std::size_t>(got)) != got)
             return false;
         copied += static_cast<uint64_t>(got);
-        if (paced.StepThenRestart(static_cast<int64_t>(copied), static_cast<int64_t>(size))) {
-            if (cancelled != nullptr)
-                *cancelled = true;
+        if (paced.StepThenRestart(static_cast<int64_t>(copied), static_cast<int64_t>(size)))
             return false;
-        }
     }
     return to->commit();
 }

@@ -144,18 +144,17 @@ public:
 // renamed over the target's name by commit() after its data are flushed to disk.
 CopyFileAccess& SystemCopyFileAccess();
 
-// Copies `source` to `target` in blocks of 64 KiB, sizes counted in 64 bits. `cancelled` (may be
-// null) is cleared first. After a block `progress` (may be null) gets the bytes copied of the
-// total under `operation` when a report is due by the waiting pace of core::ProgressPacer on the
-// access's clock, the interval counted from the end of the last report; a report that answers
-// true sets `cancelled` and ends the copy as a failure. A source that ends before its stated
+// Copies `source` to `target` in blocks of 64 KiB, sizes counted in 64 bits. After a block
+// `progress` (may be null) gets the bytes copied of the total under `operation` when a report is
+// due by the waiting pace of core::ProgressPacer on the access's clock, the interval counted from
+// the end of the last report; a report that answers true ends the copy as a failure (a caller that
+// must tell it from the others watches its progress: core::WatchedProgress). A source that ends before its stated
 // size, a read or write error, and a target that cannot be created or replaced are failures too.
 // True only when the whole source was copied; a failed or cancelled copy leaves nothing under the
 // target's name that was not there before (an existing target keeps its content).
-bool CopyFileWithProgress(
-    const std::string& source, const std::string& target, IProgress* progress, int32_t operation, bool* cancelled);
+bool CopyFileWithProgress(const std::string& source, const std::string& target, IProgress* progress, int32_t operation);
 bool CopyFileWithProgress(const std::string& source, const std::string& target, IProgress* progress, int32_t operation,
-    bool* cancelled, CopyFileAccess& files);
+    CopyFileAccess& files);
 
 // ---- Reserved words of the study file's sections ------------------------------------------------
 

@@ -3,50 +3,15 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/core/progress.h"
 #include "platform/core/xorriso.h"
 
-// The one progress channel of the program's long operations. The program has one progress
-// window (dialogs/progresswnd), which implements IProgress; the main window binds it to the study
-// once (TResearch::SetProgress), and the analysis run drives it. The Qt-free code below the
-// window sees only this interface.
-//
-// Two kinds of callers use it:
-// - A long loop (a copy, an import, an export, the baseline alignment, the clustering, the
-//   quanta, ...) only reports where it stands: Report(step, done, total). It paces its reports
-//   itself (core::ProgressPacer) and stops when Report answers true. How a report shows on the
-//   window is the implementer's business (TProgressRules: a file operation sets the window up
-//   with its caption and step, a stage of the analysis opens a window of its own when none is up).
-// - An operation that lays out its own steps (the analysis run) drives the window: Open, then
-//   per step BeginStep and SetStepProgress, reading Cancelled() after its reports and before the
-//   next step, and Finish.
-//
-// Cancellation: once the user confirmed a cancel the mark stays set, and a BeginStep neither shows
-// the window again nor clears it, until the operation has read it through Cancelled() (a Report
-// reads it where its rule answers the mark); the first BeginStep after that read starts afresh.
-//
-// User-interface thread only, called from inside the long operation.
-class IProgress
-{
-public:
-    virtual ~IProgress() = default;
-
-    // `step` (one of the codes below) has done `done` of `total` (total 100: a percentage). True
-    // when the user asked to stop.
-    virtual bool Report(std::int32_t step, std::int64_t done, std::int64_t total) = 0;
-
-    // The window is up (an operation shows its progress).
-    virtual bool Visible() = 0;
-    // Sets the window up for an operation: its caption (UTF-8), mode 1 several steps with the
-    // all-steps bar, any other the step bar alone, and the kind of animation.
-    virtual void Open(const std::string& caption, std::uint8_t mode, std::int8_t animation) = 0;
-    // A new step that covers `share` percent of the operation (negative: the rest); the values of
-    // SetStepProgress are divided by `divisor`. Shows the window when it is not up.
-    virtual void BeginStep(const std::string& text, std::int32_t share, std::int32_t divisor) = 0;
-    virtual void SetStepProgress(std::int32_t value) = 0;
-    virtual bool Cancelled() = 0;
-    // Closes the window without asking (the operation is over).
-    virtual void Finish() = 0;
-};
+// The program's side of the one progress channel (IProgress, platform/core/progress.h): its step
+// codes, captions and texts. The program has one progress window (dialogs/progresswnd), which
+// implements IProgress; the main window binds it to the study once (TResearch::SetProgress), and
+// the analysis run drives it. How a report shows on the window follows TProgressRules: a file
+// operation sets the window up with its caption and step, a stage of the analysis opens a window
+// of its own when none is up.
 
 // ---- Steps ---------------------------------------------------------------------------------------
 

@@ -31,7 +31,7 @@ bool TProgressRules::Report(IProgress& window, std::int32_t step, std::int64_t d
     if (IsAnalysisStep(step))
         return stageProgress(window, step, total > 0 ? Percent(done, total) : 0);
     if (IsBurnStage(step))
-        return BurnProgress(window, total > 0 ? Percent(done, total) : 0, step);
+        return BurnProgressCallback(window, total > 0 ? Percent(done, total) : 0, step);
     return fileProgress(window, step, done, total);
 }
 
@@ -71,7 +71,7 @@ bool TProgressRules::stageProgress(IProgress& window, std::int32_t stage, std::i
     return cancel;
 }
 
-bool TProgressRules::BurnProgress(IProgress& window, std::int32_t percent, std::int32_t stage)
+bool TProgressRules::BurnProgressCallback(IProgress& window, std::int32_t percent, std::int32_t stage)
 {
     if (!window.Visible()) {
         window.Open(ProgressCaption(BurnStageWriting), 1, kCopyAnimation);

@@ -19,10 +19,11 @@
 //   the stage's step over the whole bar. While the window is up the step bar moves and the cancel
 //   mark is answered (false otherwise). At 100 a window the stage opened is finished and
 //   `afterStageClosed` runs; a stage may then open one again.
-// - CD writing (BurnProgress): when the window is not up it is set up ("Экспорт данных", mode 1,
-//   animation 2) and 20 of the bar are kept for the writing stage. A stage other than 0 begins
-//   its step: waiting 1, finalising 1, writing 78 plus what was kept (then nothing is kept), any
-//   other an empty text with share 0. The step bar moves to `percent`; answers the cancel mark.
+// - CD writing (BurnProgressCallback, the reports of the disc writer under its stage codes): when
+//   the window is not up it is set up ("Экспорт данных", mode 1, animation 2) and 20 of the bar
+//   are kept for the writing stage. A stage other than 0 begins its step: waiting 1, finalising 1,
+//   writing 78 plus what was kept (then nothing is kept), any other an empty text with share 0.
+//   The step bar moves to `percent`; answers the cancel mark.
 class TProgressRules
 {
 public:
@@ -31,7 +32,7 @@ public:
     // Shows `step`'s report by its rule; true when the user asked to stop.
     bool Report(IProgress& window, std::int32_t step, std::int64_t done, std::int64_t total);
     // A CD-writing report; `stage` 0 stays in the current step.
-    bool BurnProgress(IProgress& window, std::int32_t percent, std::int32_t stage);
+    bool BurnProgressCallback(IProgress& window, std::int32_t percent, std::int32_t stage);
 
     // The share of the bar kept for the writing stage.
     std::int32_t LeftOverShare() const { return m_leftOverShare; }

@@ -1,6 +1,7 @@
 #include "reports/previewmodel.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "foundation/progress.h"
 #include "foundation/settings.h"
@@ -55,8 +56,8 @@ TPreviewNavigation PreviewNavigation(int page, int total)
     return { page > 1, page < total };
 }
 
-TPreviewBuild BuildPreviewPages(gui::CompositeReport& report, TReportRunState& run, IProgress* progress, double dpi,
-    int pageWarnLimit, const std::function<bool(int total)>& onPageCount)
+TPreviewBuild BuildPreviewPages(
+    gui::CompositeReport& report, TReportRunState& run, IProgress* progress, double dpi, int pageWarnLimit)
 {
     run.CountingPass = true;
     run.ExportPass = false;
@@ -71,8 +72,8 @@ TPreviewBuild BuildPreviewPages(gui::CompositeReport& report, TReportRunState& r
     report.Prepare(dpi);
     run.TotalPages = run.CurrentPage;
     run.CurrentPage = 0;
-    if (!run.Cancelled && onPageCount && pageWarnLimit > 0 && pageWarnLimit < run.TotalPages)
-        run.Cancelled = onPageCount(run.TotalPages);
+    if (!run.Cancelled && progress != nullptr && pageWarnLimit > 0 && pageWarnLimit < run.TotalPages)
+        run.Cancelled = progress->Report(PreviewPageCountStep, run.TotalPages, pageWarnLimit);
     if (!run.Cancelled) {
         report.Prepare(dpi);
         run.CurrentPage = 0;
@@ -82,4 +83,17 @@ TPreviewBuild BuildPreviewPages(gui::CompositeReport& report, TReportRunState& r
     if (run.Cancelled)
         return TPreviewBuild::Cancelled;
     return report.Forms().empty() ? TPreviewBuild::NoForms : TPreviewBuild::Built;
+}
+
+TPreviewBuildProgress::TPreviewBuildProgress(IProgress* window, std::function<bool(int total)> onPageCount)
+    : ForwardingProgress(window)
+    , m_onPageCount(std::move(onPageCount))
+{
+}
+
+bool TPreviewBuildProgress::Report(std::int32_t step, std::int64_t done, std::int64_t total)
+{
+    if (step == PreviewPageCountStep)
+        return m_onPageCount && m_onPageCount(static_cast<int>(done));
+    return ForwardingProgress::Report(step, done, total);
 }

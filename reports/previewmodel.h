@@ -9,9 +9,9 @@
 
 #include <QSize>
 
+#include "platform/core/progress.h"
 #include "foundation/ui/placement.h"
 
-class IProgress;
 class TSettingsStore;
 struct TReportRunState;
 
@@ -61,11 +61,30 @@ enum class TPreviewBuild
     NoForms, // no form is switched on
 };
 
+// The step of the report a build makes of its page total: Report(PreviewPageCountStep, total,
+// the warning limit); true refuses the count.
+inline constexpr std::int32_t PreviewPageCountStep = 300;
+
 // Prepares `report` for the preview at `dpi`: a first pass counts the pages (TotalPages), then,
-// when `pageWarnLimit` is positive and below the total, `onPageCount` (when set) is asked with the
-// total and true cancels; otherwise a second pass prepares the pages with the right total in every
-// footer. Both passes are counting passes (CountingPass stays set afterwards). With `progress` the
-// passes fill one bar of the progress window, where the user may cancel. A cancel ends the build
-// whether or not the progress window was shown.
-TPreviewBuild BuildPreviewPages(gui::CompositeReport& report, TReportRunState& run, IProgress* progress, double dpi,
-    int pageWarnLimit, const std::function<bool(int total)>& onPageCount);
+// when `pageWarnLimit` is positive and below the total, the total is reported to `progress`
+// (PreviewPageCountStep) and a true answer cancels; otherwise a second pass prepares the pages
+// with the right total in every footer. Both passes are counting passes (CountingPass stays set
+// afterwards). With `progress` the passes fill one bar of the progress window, where the user may
+// cancel. A cancel ends the build whether or not the progress window was shown.
+TPreviewBuild BuildPreviewPages(
+    gui::CompositeReport& report, TReportRunState& run, IProgress* progress, double dpi, int pageWarnLimit);
+
+// The progress of a build as the preview window hands it over: its progress window (null: a quiet
+// build, which shows nothing) with the page-total report answered by the window's page-count
+// question (`onPageCount`, called with the total; unset: never refused). Every other call goes to
+// the progress window.
+class TPreviewBuildProgress final : public core::ForwardingProgress
+{
+public:
+    TPreviewBuildProgress(IProgress* window, std::function<bool(int total)> onPageCount);
+
+    bool Report(std::int32_t step, std::int64_t done, std::int64_t total) override;
+
+private:
+    std::function<bool(int total)> m_onPageCount;
+};

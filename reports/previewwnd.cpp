@@ -224,8 +224,8 @@ bool TPreviewWnd::BuildPreview(bool quiet)
             std::optional<TBusyCursor> busy;
             if (quiet)
                 busy.emplace();
-            built = BuildPreviewPages(
-                *Report, run, quiet ? nullptr : m_environment.Progress, m_dpi, PageWarnLimit, OnPageCount);
+            TPreviewBuildProgress progress(quiet ? nullptr : m_environment.Progress, OnPageCount);
+            built = BuildPreviewPages(*Report, run, &progress, m_dpi, PageWarnLimit);
         }
         if (built == TPreviewBuild::Cancelled) {
             ErrorShown = true;

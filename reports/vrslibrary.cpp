@@ -17,3 +17,13 @@ IVrsLibrary& LinkedVrsLibrary()
     static TLinkedVrsLibrary library;
     return library;
 }
+
+TVrsProgress VrsProgress(IProgress* progress, std::int32_t step)
+{
+    if (progress == nullptr)
+        return {};
+    return [progress, step](int done, int total, bool& cancel) {
+        if (progress->Report(step, done, total))
+            cancel = true;
+    };
+}

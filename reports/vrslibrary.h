@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstdint>
+
 #include "outside/hevra/hevra.h"
+#include "platform/core/progress.h"
 
 // The time-domain entries of the variability library as the trend fills call them, so that tests
 // can put a recording fake in its place. LinkedVrsLibrary() is the linked library itself.
@@ -14,3 +17,8 @@ public:
 };
 
 IVrsLibrary& LinkedVrsLibrary();
+
+// The progress closure of InitSpectrAnalyzer over the program's progress: each call (done, total,
+// cancel) becomes Report(step, done, total), and a report that answers true sets cancel. A null
+// progress gives an empty closure, with which the library reports nothing.
+TVrsProgress VrsProgress(IProgress* progress, std::int32_t step);

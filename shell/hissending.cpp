@@ -17,7 +17,7 @@ std::string copyToShare(
 {
     const std::string pdf = WithTrailingDelimiter(sharePath) + exportName + ".pdf";
     CopyFileAccess& files = steps.Files != nullptr ? *steps.Files : SystemCopyFileAccess();
-    if (!CopyFileWithProgress(report, pdf, nullptr, 0, nullptr, files))
+    if (!CopyFileWithProgress(report, pdf, nullptr, 0, files))
         return ExtractFileName(pdf);
     const std::string edf = ChangeFileExt(pdf, ".edf");
     if (!steps.SaveEdf(edf))

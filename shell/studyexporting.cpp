@@ -62,7 +62,7 @@ std::int32_t exportThroughLibrary(TResearch& study, std::string path, TCdWriter&
         std::string discFolder = target.parent_path().string().substr(stagingFolder.size());
         discFolder.erase(0, discFolder.find_first_not_of('/'));
         AddTrailingDelimiter(discFolder);
-        if (PrepareBurning(BurnProgressCallback(progress))) {
+        if (PrepareBurning(progress)) {
             for (const std::string& file : filesIn(target.parent_path()))
                 AddToBurning(discFolder, file);
             StartBurning();
@@ -97,7 +97,7 @@ std::int32_t exportThroughBurnArea(TResearch& study, const std::string& path, TC
     const std::int32_t result = study.LastError;
     if (result == StudyOk) {
         closeProgress(progress);
-        if (!cd.BurnStagedFiles(BurnProgressCallback(progress)))
+        if (!cd.BurnStagedFiles(progress))
             DeleteFilesByMask(ChangeFileExt(staged, ".*"), "");
     }
     if (folder != area)
@@ -106,11 +106,6 @@ std::int32_t exportThroughBurnArea(TResearch& study, const std::string& path, TC
 }
 
 } // namespace
-
-core::BurnProgress BurnProgressCallback(IProgress* progress)
-{
-    return [progress](int percent, int stage) { return progress != nullptr && progress->Report(stage, percent, 100); };
-}
 
 std::int32_t ExportStudy(
     TResearch& study, const std::string& path, bool copyUnchanged, TCdWriter& cd, IProgress* progress)

@@ -3,8 +3,6 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/core/xorriso.h"
-
 class IProgress;
 class TCdWriter;
 class TResearch;
@@ -17,7 +15,8 @@ class TResearch;
 // Staging for the library happens in a fresh folder inside the private temp folder, and every
 // file the export wrote there goes to the disc, in the folder that mirrors the chosen path below
 // its drive part (TCdWriter::CdPathRoot); the folder is removed whole afterwards, whatever
-// happened. Qt-free; user-interface thread.
+// happened. The disc write reports to `progress` directly (its stages are the window's burn steps,
+// shown by TProgressRules::BurnProgressCallback). Qt-free; user-interface thread.
 
 // Result codes of an export besides the study's own (TResearch::LastError) and the CD-writing
 // library's (BurningLastError).
@@ -34,8 +33,3 @@ std::int32_t ExportStudy(
 // The error text of an export's result for the file name part `fileName` of the chosen path;
 // empty for 0 and StudyCancelled, which show nothing.
 std::string StudyExportErrorText(std::int32_t code, const std::string& fileName);
-
-// The progress routine of CD writing over the progress window: a disc write's stages and
-// percentages go to the window as its reports (IProgress::Report), whose answer cancels. Null
-// `progress`: a routine that never cancels.
-core::BurnProgress BurnProgressCallback(IProgress* progress);

@@ -132,7 +132,7 @@ void BM_SimilarSearch(benchmark::State& state)
     for (auto _ : state) {
         TSimilarSearch search(r);
         search.Template = r.Complexes[r.Complexes.Count() / 3];
-        search.OnFound = [&](bool found, std::int32_t, std::int32_t, bool&) { matches += found; };
+        search.OnFound = [&](std::int32_t) { ++matches; };
         search.Run();
     }
     benchmark::DoNotOptimize(matches);

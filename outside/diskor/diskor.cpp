@@ -14,7 +14,7 @@ struct DiskorState
     DiskorConfig Config;
     std::string Device; // the selected drive; empty when none
     bool JobOpen = false;
-    core::BurnProgress Progress;
+    IProgress* Progress = nullptr;
     std::vector<core::DiscFile> Files;
     std::int32_t LastError = BurningOk;
 };
@@ -65,12 +65,12 @@ bool SelectDevice(char)
     return !s.Device.empty();
 }
 
-bool PrepareBurning(core::BurnProgress progress)
+bool PrepareBurning(IProgress* progress)
 {
     DiskorState& s = State();
     s.Files.clear();
     s.JobOpen = !s.Device.empty();
-    s.Progress = s.JobOpen ? std::move(progress) : core::BurnProgress {};
+    s.Progress = s.JobOpen ? progress : nullptr;
     s.LastError = s.JobOpen ? BurningOk : BurningFailed;
     return s.JobOpen;
 }
@@ -104,7 +104,7 @@ void CloseBurning()
     DiskorState& s = State();
     s.JobOpen = false;
     s.Files.clear();
-    s.Progress = {};
+    s.Progress = nullptr;
 }
 
 std::int32_t BurningLastError()

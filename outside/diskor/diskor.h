@@ -36,11 +36,12 @@ bool BurningSupported();
 // write CDs; false (nothing selected) otherwise.
 bool SelectDevice(char drive);
 
-// Opens a job on the selected drive; `progress` (may be empty) gets the write's reports as
-// (percent, stage): 1000 waiting for the drive, 1002 writing, 1001 closing the session; its true
-// answer cancels the write. False, with the last error BurningFailed, when no drive is selected.
-// The last error is cleared when the job opens.
-bool PrepareBurning(core::BurnProgress progress);
+// Opens a job on the selected drive; `progress` (may be null; it must outlive the job) gets the
+// write's reports as Report(stage, percent, 100), the stages 1000 waiting for the drive, 1002
+// writing, 1001 closing the session; a report that answers true cancels the write. False, with
+// the last error BurningFailed, when no drive is selected. The last error is cleared when the job
+// opens.
+bool PrepareBurning(IProgress* progress);
 
 // Adds `file` (a full path) to the open job, in `discFolder` on the disc: a folder relative to
 // the disc's root ending in "/", or empty for the root. A file that does not exist is skipped, and

@@ -195,8 +195,8 @@ bool XorrisoRunner::ParseProgressLine(std::string_view line, int& percent, int& 
     return false;
 }
 
-BurnResult XorrisoRunner::Burn(const std::string& device, const std::vector<DiscFile>& files,
-    const std::string& volumeId, const BurnProgress& progress)
+BurnResult XorrisoRunner::Burn(
+    const std::string& device, const std::vector<DiscFile>& files, const std::string& volumeId, IProgress* progress)
 {
     m_messages.clear();
     m_exitCode = -1;
@@ -216,7 +216,7 @@ BurnResult XorrisoRunner::Burn(const std::string& device, const std::vector<Disc
             ParseProgressLine(std::string_view(output).substr(parsed, end - parsed), percent, stage);
             parsed = end + 1;
         }
-        if (progress && progress(percent, stage) && !finished) {
+        if (progress != nullptr && progress->Report(stage, percent, 100) && !finished) {
             process.Kill();
             m_messages = process.Output();
             return BurnResult::Cancelled;

@@ -1,9 +1,10 @@
 #pragma once
 
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/core/progress.h"
 
 // Writing files to an optical disc with xorriso, the one CD writer of the program (the shell's CD
 // writing of the foundation and the CD-writing library use it alike), and the optical drives of
@@ -44,13 +45,10 @@ struct DiscFile
     std::string DiscPath;
 };
 
-// Progress of a write, with the stages of the program's CD progress routine.
+// The stages of a write, the step codes of its progress reports (Report(stage, percent, 100)).
 inline constexpr int kBurnStageWaiting = 1000; // waiting for the drive and the medium
 inline constexpr int kBurnStageFinalising = 1001; // closing the session
 inline constexpr int kBurnStageWriting = 1002; // writing the files
-
-// Called with (percent 0..100, stage) as xorriso reports; returning true cancels the write.
-using BurnProgress = std::function<bool(int percent, int stage)>;
 
 enum class BurnResult
 {
@@ -79,11 +77,12 @@ public:
     // stage or a written share. True when the line said something about progress.
     static bool ParseProgressLine(std::string_view line, int& percent, int& stage);
 
-    // Writes the files; progress (may be empty) is called after each wait for xorriso's output,
-    // which lasts at most one progress interval (ProgressPacer::IntervalMs). A cancel ends
-    // xorriso. The output read is kept in Messages().
+    // Writes the files; `progress` (may be null) gets Report(stage, percent 0..100, 100) after
+    // each wait for xorriso's output, which lasts at most one progress interval
+    // (ProgressPacer::IntervalMs); a report that answers true ends xorriso and cancels the write.
+    // The output read is kept in Messages().
     BurnResult Burn(const std::string& device, const std::vector<DiscFile>& files, const std::string& volumeId,
-        const BurnProgress& progress);
+        IProgress* progress);
 
     const std::string& Messages() const { return m_messages; }
     int ExitCode() const { return m_exitCode; }

@@ -63,8 +63,7 @@ bool StageCut(const TResearch& study, TStudyFileSet& set, const std::string& sou
         files.Remove(cut);
         return false;
     }
-    bool cancelled = false;
-    const bool staged = set.StageCopy(cut, target, nullptr, FileOperationSave, &cancelled);
+    const bool staged = set.StageCopy(cut, target, nullptr, FileOperationSave);
     files.Remove(cut);
     if (!staged)
         return false;
@@ -119,15 +118,13 @@ void SaveFragmentAsStudy(
             StageCut(study, set, companion, base + std::string(extension), from, to, own, env.Prefix);
         }
         const std::string oxi = existingCompanion(source, ".oxi");
-        bool cancelled = false;
-        if (!oxi.empty() && !set.StageCopy(oxi, base + ".oxi", nullptr, FileOperationSave, &cancelled))
+        if (!oxi.empty() && !set.StageCopy(oxi, base + ".oxi", nullptr, FileOperationSave))
             copyError = StudyErrorSection;
     }
     if ((study.Kind & StudyKindBp) != 0 && !study.Pressure->SignalFileName().empty()) {
         const std::string source = study.Pressure->SignalFileName();
         const std::string target = base + ".ad";
-        bool cancelled = false;
-        if (set.StageCopy(source, target, nullptr, FileOperationSave, &cancelled)) {
+        if (set.StageCopy(source, target, nullptr, FileOperationSave)) {
             const std::string staged = set.Staged(target);
             files.ClearReadOnly(staged);
             PrefixSignalValues values;

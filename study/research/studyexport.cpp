@@ -70,8 +70,7 @@ void SaveCopy(TResearch& study, const std::string& path, std::int32_t mode, cons
         source = study.Pressure->SignalFileName();
         const std::string ad = ChangeFileExt(path, ".ad");
         if (!files.SameFile(source, ad) || !files.Exists(ad)) {
-            bool cancelled = false;
-            if (!set.StageCopy(source, ad, nullptr, FileOperationSave, &cancelled)) {
+            if (!set.StageCopy(source, ad, nullptr, FileOperationSave)) {
                 study.LastError = failure;
                 return;
             }

@@ -165,14 +165,14 @@ CopyFileAccess& TStudyFileOps::CopyAccess()
 }
 
 bool TStudyFileOps::Copy(const std::string& source, const std::string& target, IProgress* progress,
-    std::int32_t operation, bool* cancelled, std::span<const std::uint8_t> head, std::int64_t limit)
+    std::int32_t operation, std::span<const std::uint8_t> head, std::int64_t limit)
 {
     bool ok = false;
     if (head.empty() && limit < 0) {
-        ok = CopyFileWithProgress(source, target, progress, operation, cancelled, CopyAccess());
+        ok = CopyFileWithProgress(source, target, progress, operation, CopyAccess());
     } else {
         HeadedAccess access(CopyAccess(), head, limit);
-        ok = CopyFileWithProgress(source, target, progress, operation, cancelled, access);
+        ok = CopyFileWithProgress(source, target, progress, operation, access);
     }
     if (!ok)
         return false;
@@ -216,7 +216,7 @@ bool TStudyFileOps::Link(const std::string& existing, const std::string& alias)
         ::unlink(temp.c_str());
         return false;
     }
-    return CopyFileWithProgress(existing, alias, nullptr, FileOperationSave, nullptr, CopyAccess());
+    return CopyFileWithProgress(existing, alias, nullptr, FileOperationSave, CopyAccess());
 }
 
 bool TStudyFileOps::Rename(const std::string& from, const std::string& to)
@@ -345,11 +345,11 @@ std::string TStudyFileSet::aliasName(const std::string& target) const
 }
 
 bool TStudyFileSet::StageCopy(const std::string& source, const std::string& target, IProgress* progress,
-    std::int32_t operation, bool* cancelled, std::span<const std::uint8_t> head, std::int64_t limit)
+    std::int32_t operation, std::span<const std::uint8_t> head, std::int64_t limit)
 {
     Unstage(target);
     const std::string staged = StagingName(target);
-    if (!m_files.Copy(source, staged, progress, operation, cancelled, head, limit))
+    if (!m_files.Copy(source, staged, progress, operation, head, limit))
         return false;
     m_entries.push_back(Entry { target, staged, {}, false, false });
     return true;

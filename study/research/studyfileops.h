@@ -36,7 +36,7 @@ public:
     virtual std::size_t ReadHead(const std::string& path, std::span<std::uint8_t> dest);
 
     virtual bool Copy(const std::string& source, const std::string& target, IProgress* progress, std::int32_t operation,
-        bool* cancelled, std::span<const std::uint8_t> head = {}, std::int64_t limit = -1);
+        std::span<const std::uint8_t> head = {}, std::int64_t limit = -1);
     virtual bool WriteFile(const std::string& path, std::span<const std::uint8_t> bytes);
     virtual bool WriteHead(const std::string& path, std::span<const std::uint8_t> bytes);
     virtual bool Link(const std::string& existing, const std::string& alias);
@@ -91,9 +91,9 @@ public:
     static std::string CommitListName(const std::string& studyFile);
 
     // Copies `source` to the staging name of `target` (see TStudyFileOps::Copy); true when the
-    // complete copy is staged. `cancelled` tells whether a progress report cancelled.
+    // complete copy is staged.
     bool StageCopy(const std::string& source, const std::string& target, IProgress* progress, std::int32_t operation,
-        bool* cancelled, std::span<const std::uint8_t> head = {}, std::int64_t limit = -1);
+        std::span<const std::uint8_t> head = {}, std::int64_t limit = -1);
     bool StageBytes(const std::string& target, std::span<const std::uint8_t> bytes);
     // The staged file of `target` (to rewrite its head before it takes the name); empty when none.
     std::string Staged(const std::string& target) const;

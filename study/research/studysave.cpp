@@ -88,16 +88,16 @@ std::int32_t StageSignalCopy(TResearch& study, TStudyFileSet& set, const std::st
     const PrefixSignalValues& values, const PrefixSettings& prefix, std::int32_t operation, std::int32_t failure)
 {
     TEcgSource& signal = *study.Signal;
-    bool cancelled = false;
+    core::WatchedProgress progress(study.Progress());
     bool copied = false;
     if (signal.DataOffset != 0) {
-        copied = set.StageCopy(source, ecg, study.Progress(), operation, &cancelled);
+        copied = set.StageCopy(source, ecg, progress.Sink(), operation);
     } else {
         const std::vector<std::uint8_t> head(formats::StudyFilePrefixSize, 0);
-        copied = set.StageCopy(source, ecg, study.Progress(), operation, &cancelled, head, signal.DataSize);
+        copied = set.StageCopy(source, ecg, progress.Sink(), operation, head, signal.DataSize);
     }
     if (!copied)
-        return cancelled ? StudyCancelled : failure;
+        return progress.Stopped() ? StudyCancelled : failure;
     const std::string staged = set.Staged(ecg);
     set.Files().ClearReadOnly(staged);
     RewritePrefix(study, staged, &values, prefix, set.Files());
@@ -175,7 +175,7 @@ bool CopyCompanionFile(const TResearch& study, TStudyFileSet& set, const std::st
             });
         return true;
     }
-    if (!set.StageCopy(src, dst, nullptr, FileOperationSave, nullptr))
+    if (!set.StageCopy(src, dst, nullptr, FileOperationSave))
         return false;
     const std::string staged = set.Staged(dst);
     files.ClearReadOnly(staged);
@@ -285,7 +285,7 @@ void Save(TResearch& study, bool recompute, bool keepModifiedTime, const TStudyS
             });
         } else {
             // A study file whose BP signal is missing is half a study: the save stops here.
-            if (!set.StageCopy(source, target, nullptr, FileOperationSave, nullptr)) {
+            if (!set.StageCopy(source, target, nullptr, FileOperationSave)) {
                 fail(StudyErrorSection);
                 return;
             }

@@ -338,7 +338,7 @@ TEST_F(FileUtilsTest, BackupSurvivesTheReplacementOfTheFile)
     writeFile(ecg, "old signal");
     writeFile(source, "new signal");
     MakeBackupCopy(ecg);
-    ASSERT_TRUE(CopyFileWithProgress(source, ecg, nullptr, kCopyOperation, nullptr));
+    ASSERT_TRUE(CopyFileWithProgress(source, ecg, nullptr, kCopyOperation));
     EXPECT_EQ(readFile(ecg), "new signal");
     EXPECT_EQ(readFile(path("s.~ecg")), "old signal");
 }
@@ -388,11 +388,11 @@ TEST_F(FileUtilsTest, CopyCopiesEveryByte)
 {
     const std::string data = pattern(3 * 65536 + 1234);
     writeFile(path("src.ecg"), data);
-    bool cancelled = true;
     ProgressLog log;
+    core::WatchedProgress watched(&log);
     SteppingClockAccess clock;
-    ASSERT_TRUE(CopyFileWithProgress(path("src.ecg"), path("dst.ecg"), &log, kCopyOperation, &cancelled, clock));
-    EXPECT_FALSE(cancelled);
+    ASSERT_TRUE(CopyFileWithProgress(path("src.ecg"), path("dst.ecg"), watched.Sink(), kCopyOperation, clock));
+    EXPECT_FALSE(watched.Stopped());
     EXPECT_EQ(readFile(path("dst.ecg")), data);
     EXPECT_EQ(log.total, static_cast<int64_t>(data.size()));
     EXPECT_EQ(log.transferred, (std::vector<int64_t> { 65536, 131072, 196608, static_cast<int64_t>(data.size()) }));
@@ -401,7 +401,7 @@ TEST_F(FileUtilsTest, CopyCopiesEveryByte)
 
     // Onto an existing target, without a routine or flag, on the system clock.
     writeFile(path("old.ecg"), std::string(500000, 'z'));
-    ASSERT_TRUE(CopyFileWithProgress(path("src.ecg"), path("old.ecg"), nullptr, kCopyOperation, nullptr));
+    ASSERT_TRUE(CopyFileWithProgress(path("src.ecg"), path("old.ecg"), nullptr, kCopyOperation));
     EXPECT_EQ(readFile(path("old.ecg")), data);
 }
 
@@ -410,7 +410,7 @@ TEST_F(FileUtilsTest, CopyOfAnEmptyFileCallsNoRoutine)
     writeFile(path("empty"), "");
     ProgressLog log;
     SteppingClockAccess clock;
-    EXPECT_TRUE(CopyFileWithProgress(path("empty"), path("copy"), &log, kCopyOperation, nullptr, clock));
+    EXPECT_TRUE(CopyFileWithProgress(path("empty"), path("copy"), &log, kCopyOperation, clock));
     EXPECT_TRUE(fs::is_regular_file(path("copy")));
     EXPECT_EQ(fs::file_size(path("copy")), 0u);
     EXPECT_TRUE(log.transferred.empty());
@@ -425,10 +425,10 @@ TEST_F(FileUtilsTest, CancelLeavesNothingUnderTheTargetName)
             writeFile(path("dst"), "previous content");
         ProgressLog log;
         log.cancelAtCall = 1;
-        bool cancelled = false;
+        core::WatchedProgress watched(&log);
         SteppingClockAccess clock;
-        EXPECT_FALSE(CopyFileWithProgress(path("src"), path("dst"), &log, kCopyOperation, &cancelled, clock));
-        EXPECT_TRUE(cancelled);
+        EXPECT_FALSE(CopyFileWithProgress(path("src"), path("dst"), watched.Sink(), kCopyOperation, clock));
+        EXPECT_TRUE(watched.Stopped());
         EXPECT_EQ(log.transferred.size(), 1u);
         if (targetExisted) {
             EXPECT_EQ(readFile(path("dst")), "previous content");
@@ -444,10 +444,10 @@ TEST_F(FileUtilsTest, ReportsThatGoOnNeverCancelTheCopy)
     writeFile(path("src"), pattern(3 * 65536));
     ProgressLog log;
     log.answer = false;
-    bool cancelled = true;
+    core::WatchedProgress watched(&log);
     SteppingClockAccess clock;
-    EXPECT_TRUE(CopyFileWithProgress(path("src"), path("dst"), &log, kCopyOperation, &cancelled, clock));
-    EXPECT_FALSE(cancelled);
+    EXPECT_TRUE(CopyFileWithProgress(path("src"), path("dst"), watched.Sink(), kCopyOperation, clock));
+    EXPECT_FALSE(watched.Stopped());
     EXPECT_EQ(log.transferred.size(), 3u);
     EXPECT_EQ(fs::file_size(path("dst")), 3u * 65536);
 }
@@ -455,21 +455,19 @@ TEST_F(FileUtilsTest, ReportsThatGoOnNeverCancelTheCopy)
 TEST_F(FileUtilsTest, CopyFailuresLeaveTargetsAlone)
 {
     writeFile(path("src"), "data");
-    bool cancelled = true;
-    EXPECT_FALSE(CopyFileWithProgress(path("missing"), path("dst"), nullptr, kCopyOperation, &cancelled));
-    EXPECT_FALSE(cancelled);
+    EXPECT_FALSE(CopyFileWithProgress(path("missing"), path("dst"), nullptr, kCopyOperation));
     EXPECT_FALSE(fs::exists(path("dst")));
-    EXPECT_FALSE(CopyFileWithProgress(path("src"), path("no/such/folder/dst"), nullptr, kCopyOperation, nullptr));
-    EXPECT_FALSE(CopyFileWithProgress(m_dir.string(), path("dst"), nullptr, kCopyOperation, nullptr));
+    EXPECT_FALSE(CopyFileWithProgress(path("src"), path("no/such/folder/dst"), nullptr, kCopyOperation));
+    EXPECT_FALSE(CopyFileWithProgress(m_dir.string(), path("dst"), nullptr, kCopyOperation));
     fs::create_directory(path("dir"));
-    EXPECT_FALSE(CopyFileWithProgress(path("src"), path("dir"), nullptr, kCopyOperation, nullptr));
+    EXPECT_FALSE(CopyFileWithProgress(path("src"), path("dir"), nullptr, kCopyOperation));
     EXPECT_TRUE(fs::is_directory(path("dir")));
 
     // A read-only target is not replaced, as writing into it would fail.
     writeFile(path("ro"), "keep");
     fs::permissions(path("ro"), fs::perms::owner_read);
     if (::access(path("ro").c_str(), W_OK) != 0) { // root may write anything
-        EXPECT_FALSE(CopyFileWithProgress(path("src"), path("ro"), nullptr, kCopyOperation, nullptr));
+        EXPECT_FALSE(CopyFileWithProgress(path("src"), path("ro"), nullptr, kCopyOperation));
         EXPECT_EQ(readFile(path("ro")), "keep");
     }
     EXPECT_EQ(namesIn(m_dir), (std::set<std::string> { "src", "dir", "ro" }));
@@ -569,9 +567,9 @@ TEST(FileUtilsCopy, FilesOverFourGigabytesAreCopiedWhole)
     files.sourceSize = 5ull * 1024 * 1024 * 1024 + 3;
     files.msPerRead = 1;
     ProgressLog log;
-    bool cancelled = true;
-    ASSERT_TRUE(CopyFileWithProgress("big.ecg", "copy.ecg", &log, kCopyOperation, &cancelled, files));
-    EXPECT_FALSE(cancelled);
+    core::WatchedProgress watched(&log);
+    ASSERT_TRUE(CopyFileWithProgress("big.ecg", "copy.ecg", watched.Sink(), kCopyOperation, files));
+    EXPECT_FALSE(watched.Stopped());
     EXPECT_TRUE(files.committed);
     EXPECT_EQ(files.written, files.sourceSize);
     EXPECT_TRUE(files.stampsInOrder);
@@ -587,7 +585,7 @@ TEST(FileUtilsCopy, ProgressIsReportedAtMostEveryHundredMilliseconds)
     files.sourceSize = 30 * 65536;
     files.msPerRead = 40; // due after every third block (120 ms > 100 ms)
     ProgressLog log;
-    ASSERT_TRUE(CopyFileWithProgress("a", "b", &log, kCopyOperation, nullptr, files));
+    ASSERT_TRUE(CopyFileWithProgress("a", "b", &log, kCopyOperation, files));
     ASSERT_EQ(log.transferred.size(), 10u);
     for (std::size_t i = 0; i < log.transferred.size(); ++i)
         EXPECT_EQ(log.transferred[i], static_cast<int64_t>((i + 1) * 3 * 65536));
@@ -600,7 +598,7 @@ TEST(FileUtilsCopy, ShortSourcesAndShortWritesFail)
         FakeAccess files;
         files.sourceSize = 10 * 65536;
         files.sourceEndsAt = 4 * 65536 + 7;
-        EXPECT_FALSE(CopyFileWithProgress("a", "b", nullptr, kCopyOperation, nullptr, files));
+        EXPECT_FALSE(CopyFileWithProgress("a", "b", nullptr, kCopyOperation, files));
         EXPECT_FALSE(files.committed);
         EXPECT_TRUE(files.discarded);
         EXPECT_EQ(files.written, 4u * 65536 + 7);
@@ -609,9 +607,7 @@ TEST(FileUtilsCopy, ShortSourcesAndShortWritesFail)
         FakeAccess files;
         files.sourceSize = 10 * 65536;
         files.failWriteAt = 2 * 65536 + 100;
-        bool cancelled = true;
-        EXPECT_FALSE(CopyFileWithProgress("a", "b", nullptr, kCopyOperation, &cancelled, files));
-        EXPECT_FALSE(cancelled);
+        EXPECT_FALSE(CopyFileWithProgress("a", "b", nullptr, kCopyOperation, files));
         EXPECT_FALSE(files.committed);
         EXPECT_TRUE(files.discarded);
     }
@@ -627,9 +623,9 @@ TEST_F(FileUtilsTest, SourceTruncatedDuringTheCopyFails)
         return false;
     };
     SteppingClockAccess clock;
-    bool cancelled = true;
-    EXPECT_FALSE(CopyFileWithProgress(src, path("dst"), &shrink, kCopyOperation, &cancelled, clock));
-    EXPECT_FALSE(cancelled);
+    core::WatchedProgress watched(&shrink);
+    EXPECT_FALSE(CopyFileWithProgress(src, path("dst"), watched.Sink(), kCopyOperation, clock));
+    EXPECT_FALSE(watched.Stopped()) << "a failure, not a cancel";
     EXPECT_EQ(namesIn(m_dir), (std::set<std::string> { "src" }));
 }
 

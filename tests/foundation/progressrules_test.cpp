@@ -89,11 +89,11 @@ TEST(FileProgressTest, BurnStagesShareTheBar)
     // Set up by the routine itself: the writing stage takes the 20 left over.
     FakeWindow window;
     TProgressRules& progress = window.rules;
-    EXPECT_FALSE(progress.BurnProgress(window, 0, BurnStageWaiting));
-    EXPECT_FALSE(progress.BurnProgress(window, 10, BurnStageWriting));
-    EXPECT_FALSE(progress.BurnProgress(window, 60, BurnStageWriting));
-    EXPECT_FALSE(progress.BurnProgress(window, 100, BurnStageFinalising));
-    EXPECT_FALSE(progress.BurnProgress(window, 100, 0));
+    EXPECT_FALSE(progress.BurnProgressCallback(window, 0, BurnStageWaiting));
+    EXPECT_FALSE(progress.BurnProgressCallback(window, 10, BurnStageWriting));
+    EXPECT_FALSE(progress.BurnProgressCallback(window, 60, BurnStageWriting));
+    EXPECT_FALSE(progress.BurnProgressCallback(window, 100, BurnStageFinalising));
+    EXPECT_FALSE(progress.BurnProgressCallback(window, 100, 0));
     EXPECT_EQ(window.caption, "Экспорт данных");
     EXPECT_EQ(window.calls,
         (std::vector<std::string> { "setup 1 2", "Ожидание готовности привода 1/1", "Запись файлов исследования 98/1",
@@ -107,7 +107,7 @@ TEST(FileProgressTest, BurnStagesShareTheBar)
     EXPECT_FALSE(buffered.Report(BurnStageWriting, 5, 100));
     EXPECT_EQ(buffered.calls, (std::vector<std::string> { "Запись файлов исследования 78/1" }));
     buffered.cancel = true;
-    EXPECT_TRUE(buffered.rules.BurnProgress(buffered, 6, BurnStageWriting));
+    EXPECT_TRUE(buffered.rules.BurnProgressCallback(buffered, 6, BurnStageWriting));
 }
 
 TEST(StageProgressTest, StageProgressOpensItsOwnWindowOnlyWhenAlone)

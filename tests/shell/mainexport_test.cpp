@@ -18,6 +18,7 @@
 #include "outside/diskor/diskor.h"
 #include "savedstudykit.h"
 #include "support/fakexorriso.h"
+#include "foundation/progress.h"
 #include "support/reportrecorder.h"
 
 namespace fs = std::filesystem;

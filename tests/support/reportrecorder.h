@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/progress.h"
+#include "platform/core/progress.h"
 
 namespace testsupport {
 

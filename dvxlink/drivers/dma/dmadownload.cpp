@@ -8,6 +8,7 @@
 #include "dvxlink/drivers/dma/dmadriver.h"
 #include "dvxlink/kit/checksums.h"
 #include "dvxlink/kit/config.h"
+#include "dvxlink/kit/downloadprogress.h"
 #include "dvxlink/kit/modeltable.h"
 #include "dvxlink/kit/studyfile.h"
 #include "dvxlink/kit/studyprefix.h"
@@ -107,12 +108,13 @@ void TDmaDriver::loadEcg(const std::string& path, const TdvxDeviceInfo& device, 
 
     core::ProgressPacer pace(
         core::ProgressPacer::Start::Waits, [this] { return static_cast<std::uint32_t>(m_link.NowMs()); });
+    TDownloadProgress download(m_progress);
     const TPieceRead run = m_pieces.ReadPieces(
         [&] {
             readPiece(pak.fd);
             return LastError.load();
         },
-        m_progress, pace);
+        download.Sink(), pace);
     m_link.WriteByte(EndOfRead);
     m_link.Pause(100);
     m_link.SetLatency(16);
@@ -120,7 +122,7 @@ void TDmaDriver::loadEcg(const std::string& path, const TdvxDeviceInfo& device, 
     m_link.Purge();
     m_downloaded = true;
     LastError = m_pieces.FinishPak(
-        pak, run, true, m_progress, [this](int ms) { m_link.Pause(ms); },
+        pak, run, true, download.Sink(), [this](int ms) { m_link.Pause(ms); },
         [this](std::uint32_t block, std::uint8_t* bytes) { return ReadBlockAt(block, bytes); });
     if (LastError != DvxOk)
         return;

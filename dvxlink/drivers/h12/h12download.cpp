@@ -7,6 +7,7 @@
 
 #include "dvxlink/kit/commands.h"
 #include "dvxlink/kit/config.h"
+#include "dvxlink/kit/downloadprogress.h"
 #include "dvxlink/kit/modeltable.h"
 #include "dvxlink/kit/studyfile.h"
 #include "dvxlink/kit/studyprefix.h"
@@ -163,15 +164,16 @@ void TH12Driver::LoadEcg(
     LastError = DvxOk;
 
     core::ProgressPacer pace(core::ProgressPacer::Start::Waits, [this] { return static_cast<std::uint32_t>(nowMs()); });
+    TDownloadProgress download(m_ecgProgress);
     const TPieceRead run = m_ecgPieces.ReadPieces(
         [&] {
             ReadEcgChunk(file.fd);
             return LastError.load();
         },
-        m_ecgProgress, pace);
+        download.Sink(), pace);
     EndEcgRead();
     // These recorders take no block re-reads, so no settling pause is needed before the table.
-    LastError = m_ecgPieces.FinishPak(file, run, false, m_ecgProgress, [](int) {}, {});
+    LastError = m_ecgPieces.FinishPak(file, run, false, download.Sink(), [](int) {}, {});
     if (LastError != DvxOk)
         return;
     if (!unpackEcg(saved, desktop)) {

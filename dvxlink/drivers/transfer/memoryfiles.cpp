@@ -6,6 +6,7 @@
 #include "dvxlink/drivers/transfer/voicesections.h"
 #include "dvxlink/kit/basedriver.h"
 #include "dvxlink/kit/config.h"
+#include "dvxlink/kit/downloadprogress.h"
 #include "dvxlink/kit/fileutils.h"
 #include "dvxlink/signal/audio.h"
 #include "platform/core/recordfields.h"
@@ -106,8 +107,9 @@ void LoadVoiceNote(const char* path, std::uint8_t deviceType, const SYSTEMTIME& 
         return;
     }
     TVoiceSections sections(path, deviceType, studyStart.wHour * 60 + studyStart.wMinute);
+    TDownloadProgress download(progress);
     const TVoiceRead run = ReadVoiceBlocks(core::GetU16(header, 4), core::GetU16(header, 2), source.BlockBytes,
-        source.SampleBytes, keepSections, sections, wav.fd, source.ReadBlock, report);
+        source.SampleBytes, keepSections, sections, wav.fd, source.ReadBlock, download.Sink());
     source.End();
     if (!FinishWavFile(wav, deviceType, !run.WriteFailed))
         lastError = DvxFileError;

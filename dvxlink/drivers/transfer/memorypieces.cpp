@@ -11,6 +11,7 @@
 #include "dvxlink/kit/checksums.h"
 #include "dvxlink/kit/basedriver.h"
 #include "dvxlink/kit/config.h"
+#include "dvxlink/kit/downloadprogress.h"
 #include "dvxlink/kit/modeltable.h"
 #include "dvxlink/kit/studyprefix.h"
 #include "platform/core/fileio.h"
@@ -194,7 +195,7 @@ std::optional<std::uint16_t> TMemoryPieces::Accept(
 }
 
 TPieceRead TMemoryPieces::ReadPieces(
-    const std::function<int()>& readPiece, TdvxProgressCallback progress, core::ProgressPacer& pace)
+    const std::function<int()>& readPiece, IProgress* progress, core::ProgressPacer& pace)
 {
     TPieceRead run;
     const std::uint32_t count = m_pieceCount;
@@ -205,7 +206,8 @@ TPieceRead TMemoryPieces::ReadPieces(
             break;
         // A plain first piece is memory already; a header is not.
         run.AnyBlock = run.AnyBlock || i > 0 || m_format.Plain;
-        if (progress && pace.Due() && !progress(2, static_cast<int>(std::uint64_t { i } * 100 / count))) {
+        if (progress != nullptr && pace.Due()
+            && progress->Report(DownloadKindMemory, static_cast<int>(std::uint64_t { i } * 100 / count), 100)) {
             run.Cancelled = true;
             break;
         }
@@ -213,38 +215,38 @@ TPieceRead TMemoryPieces::ReadPieces(
     return run;
 }
 
-int TMemoryPieces::FinishPak(StudyFiles::StudyFile& pak, const TPieceRead& run, bool reRead,
-    TdvxProgressCallback progress, const std::function<void(int ms)>& pause,
-    const std::function<bool(std::uint32_t block, std::uint8_t* bytes)>& read)
+int TMemoryPieces::FinishPak(StudyFiles::StudyFile& pak, const TPieceRead& run, bool reRead, IProgress* progress,
+    const std::function<void(int ms)>& pause, const std::function<bool(std::uint32_t block, std::uint8_t* bytes)>& read)
 {
-    const auto report = [progress](int kind, int percent) { return !progress || progress(kind, percent); };
+    const auto report = [progress](int percent) {
+        if (progress != nullptr)
+            progress->Report(DownloadKindMemory, percent, 100);
+    };
     // A container that could not be written whole is not unpacked into a study; nor is one of
     // nothing: an empty study reported as downloaded would send the doctor looking for a recording
     // that is still only in the recorder.
     if (run.Error == DvxFileError || (run.Error != DvxOk && !run.AnyBlock)) {
-        report(2, 0);
+        report(0);
         pak.Discard();
         return run.Error;
     }
     if (!run.Cancelled)
-        report(2, 100);
+        report(100);
     pause(500);
-    if (!run.Cancelled && reRead
-        && !ReReadBadBlocks(
-            pak.fd, Config().MaxFailBlocks(), [&](int percent) { return report(4, percent); }, read)) {
+    if (!run.Cancelled && reRead && !ReReadBadBlocks(pak.fd, Config().MaxFailBlocks(), progress, read)) {
         pak.Discard();
         return DvxFileError;
     }
     if (::lseek(pak.fd, 0, SEEK_END) < 0 || !pak.Write(m_badTable.ToBytes()) || !pak.Commit()) {
         pak.Discard();
-        report(2, 0);
+        report(0);
         return DvxFileError;
     }
     return DvxOk;
 }
 
-bool TMemoryPieces::ReReadBadBlocks(int fd, int limit, const std::function<bool(int percent)>& progress,
-    const std::function<bool(std::uint32_t block, std::uint8_t* bytes)>& read)
+bool TMemoryPieces::ReReadBadBlocks(
+    int fd, int limit, IProgress* progress, const std::function<bool(std::uint32_t block, std::uint8_t* bytes)>& read)
 {
     const int entries = std::min<int>(m_badTable.Count, limit);
     std::uint8_t block[PakBlockSize];
@@ -252,7 +254,7 @@ bool TMemoryPieces::ReReadBadBlocks(int fd, int limit, const std::function<bool(
         const auto e = static_cast<std::size_t>(i);
         if (m_badTable.Group[e] == 0)
             continue;
-        if (!progress(i * 100 / m_badTable.Count))
+        if (progress != nullptr && progress->Report(DownloadKindReRead, i * 100 / m_badTable.Count, 100))
             return true;
         for (int j = 0; j < BlocksPerPiece; ++j) {
             if (!(m_badTable.Mask[e] & (1u << j)))
@@ -267,7 +269,8 @@ bool TMemoryPieces::ReReadBadBlocks(int fd, int limit, const std::function<bool(
                 m_badTable.Mask[e] = static_cast<std::uint16_t>(m_badTable.Mask[e] & ~(1u << j));
         }
     }
-    progress(100);
+    if (progress != nullptr)
+        progress->Report(DownloadKindReRead, 100, 100);
     return true;
 }
 

@@ -14,6 +14,7 @@
 #include "formats/tdvxdesktopinfo.h"
 #include "formats/tdvxdeviceinfo.h"
 #include "formats/tdvxevent.h"
+#include "platform/core/progress.h"
 #include "platform/core/progresspacer.h"
 #include "dvxlink/unpack/unpackoptions.h"
 
@@ -120,25 +121,29 @@ public:
     std::optional<std::uint16_t> Accept(
         std::span<const std::uint8_t> piece, int blocks, std::uint16_t mask, std::uint32_t stamp, int fd);
 
+    // The progress of the three below (may be null) gets percentages, Report(kind, percent, 100),
+    // under the kinds of the download callback (DownloadKindMemory, DownloadKindReRead); a report
+    // that answers true stops.
+
     // Reads the pieces one by one with `readPiece` (the driver's last error after the piece) until
-    // the memory is read, the file cannot be written, the link is lost, or the progress callback
-    // (kind 2, at the pace of `pace`) stops it.
-    TPieceRead ReadPieces(
-        const std::function<int()>& readPiece, TdvxProgressCallback progress, core::ProgressPacer& pace);
+    // the memory is read, the file cannot be written, the link is lost, or a progress report (kind
+    // 2, at the pace of `pace`) stops it.
+    TPieceRead ReadPieces(const std::function<int()>& readPiece, IProgress* progress, core::ProgressPacer& pace);
     // The ".pak" once the read has been ended with the recorder. It is discarded when it could not
     // be written whole (-3) or nothing came before the link was lost (that error), with progress
     // (2, 0). Else, after progress (2, 100) unless cancelled and a pause of 500 ms, the bad blocks
     // are read again (with `reRead`, unless cancelled), the table appended and the file renamed
     // into place (`read` reads one block again, as for ReReadBadBlocks). The last error to give:
     // 0 when the ".pak" stands.
-    int FinishPak(StudyFiles::StudyFile& pak, const TPieceRead& run, bool reRead, TdvxProgressCallback progress,
+    int FinishPak(StudyFiles::StudyFile& pak, const TPieceRead& run, bool reRead, IProgress* progress,
         const std::function<void(int ms)>& pause,
         const std::function<bool(std::uint32_t block, std::uint8_t* bytes)>& read);
 
     // The blocks of the first min(count, `limit`) table entries read again one by one with `read`
     // (false: the recorder did not answer), each written in place in the ".pak" and cleared from the
-    // table when good; `progress` (kind 4) false stops. False when the file could not be written.
-    bool ReReadBadBlocks(int fd, int limit, const std::function<bool(int percent)>& progress,
+    // table when good; a progress report (kind 4) before each entry may stop. False when the file
+    // could not be written.
+    bool ReReadBadBlocks(int fd, int limit, IProgress* progress,
         const std::function<bool(std::uint32_t block, std::uint8_t* bytes)>& read);
 
     // The recorder's address of a memory block: past the 32 blocks before the recording and past

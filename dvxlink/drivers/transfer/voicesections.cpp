@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include "dvxlink/kit/downloadprogress.h"
 #include "dvxlink/kit/fileutils.h"
 #include "platform/core/fileio.h"
 #include "platform/core/recordfields.h"
@@ -100,8 +101,7 @@ bool FinishWavFile(StudyFiles::StudyFile& wav, std::uint8_t deviceType, bool who
 
 TVoiceRead ReadVoiceBlocks(int headerBlocks, std::uint16_t study, std::size_t blockBytes, std::size_t sampleBytes,
     bool keepSections, TVoiceSections& sections, int wavFd,
-    const std::function<bool(int index, std::vector<std::uint8_t>& block)>& read,
-    const std::function<bool(int percent)>& progress)
+    const std::function<bool(int index, std::vector<std::uint8_t>& block)>& read, IProgress* progress)
 {
     const int blocks = headerBlocks == 0 || headerBlocks == 0xFFFF ? 500 : headerBlocks;
     TVoiceRead result;
@@ -116,7 +116,8 @@ TVoiceRead ReadVoiceBlocks(int headerBlocks, std::uint16_t study, std::size_t bl
             if (taken != TVoiceSections::TBlock::Taken)
                 break;
         }
-        if (count % 10 != 0 && !progress(std::min(100, (count + 1) * 100 / blocks))) {
+        if (count % 10 != 0 && progress != nullptr
+            && progress->Report(DownloadKindAux, std::min(100, (count + 1) * 100 / blocks), 100)) {
             result.Stopped = true;
             break;
         }

@@ -10,6 +10,7 @@
 #include "dvxlink/kit/studyfile.h"
 #include "dvxlink/signal/audio.h"
 #include "formats/rawvolume.h"
+#include "platform/core/progress.h"
 
 // The tagged voice notes of a download: the blocks of one tag (the minute of the day the note was
 // spoken) form one note, saved as a section of the study's voice container (".wvс") when the tag
@@ -64,12 +65,12 @@ struct TVoiceRead
 // 0xFFFF leave it open: 500) and the study's number: `read` fetches block `index` into `block`
 // (false: it could not be had) until one fails or belongs to another study (u16 at 1018). The first
 // block holds no sound; each later one goes to `sections` (TakeBlock with `sampleBytes` and
-// `keepSections`) and the ".wav" `wavFd`. `progress` gets the percentage after every block but
-// each tenth; false stops.
+// `keepSections`) and the ".wav" `wavFd`. `progress` (may be null) gets the percentage after
+// every block but each tenth, as Report(DownloadKindAux, percent, 100); a report that answers
+// true stops.
 TVoiceRead ReadVoiceBlocks(int headerBlocks, std::uint16_t study, std::size_t blockBytes, std::size_t sampleBytes,
     bool keepSections, TVoiceSections& sections, int wavFd,
-    const std::function<bool(int index, std::vector<std::uint8_t>& block)>& read,
-    const std::function<bool(int percent)>& progress);
+    const std::function<bool(int index, std::vector<std::uint8_t>& block)>& read, IProgress* progress);
 
 // Packed 12-bit samples appended to an open ".wav" as 16-bit samples (AppendAudioSamples12); true
 // when all were written.

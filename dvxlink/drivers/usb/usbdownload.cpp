@@ -9,6 +9,7 @@
 #include "dvxlink/kit/bits.h"
 #include "dvxlink/kit/checksums.h"
 #include "dvxlink/kit/config.h"
+#include "dvxlink/kit/downloadprogress.h"
 #include "dvxlink/kit/converters.h"
 #include "dvxlink/kit/fileutils.h"
 #include "dvxlink/kit/modeltable.h"
@@ -142,18 +143,19 @@ void TUsbDriver::LoadEcg(const std::string& path, const formats::TStudyFilePrefi
     LastError = DvxOk;
 
     core::ProgressPacer pace = progressPace();
+    TDownloadProgress download(m_progress);
     const TPieceRead run = m_pieces.ReadPieces(
         [&] {
             readRequest(pak.fd);
             return LastError.load();
         },
-        m_progress, pace);
+        download.Sink(), pace);
     m_link.SendControl(ControlEndOfRead);
     m_link.SetLatency(16);
     pause(400);
     m_downloadDone = true;
     LastError = m_pieces.FinishPak(
-        pak, run, m_pieces.BadTable().Count > 0 && !HwFastCommands(m_hardwareCode), m_progress,
+        pak, run, m_pieces.BadTable().Count > 0 && !HwFastCommands(m_hardwareCode), download.Sink(),
         [this](int ms) { pause(ms); },
         [this](std::uint32_t block, std::uint8_t* bytes) { return ReadBlockAt(block, bytes); });
     if (LastError != DvxOk)

@@ -16,8 +16,8 @@ void TSimilarSearch::Run()
     if (!OnFound || Template == nullptr || Results == nullptr)
         return;
     const TComplexList& list = Results->Complexes;
-    bool cancel = false;
     std::int32_t percent = 0;
+    const auto stopped = [&] { return Progress != nullptr && Progress->Report(ProgressStep, percent, 100); };
     core::ProgressPacer pace(core::ProgressPacer::Start::Waits, Tick);
     for (std::int32_t i = 0; i < list.Count(); ++i) {
         const TComplex* beat = list[i];
@@ -25,14 +25,13 @@ void TSimilarSearch::Run()
             continue;
         // A distance that is not a number (a descriptor read from a damaged file) matches nothing.
         if (TClusters::Distance(beat->Descriptor, Template->Descriptor) < Threshold) {
-            OnFound(true, i, percent, cancel);
-            if (cancel)
+            OnFound(i);
+            if (stopped())
                 return;
         }
         if (pace.Due()) {
             percent = static_cast<std::int32_t>(100 * (std::int64_t { i } + 1) / list.Count());
-            OnFound(false, -1, percent, cancel);
-            if (cancel)
+            if (stopped())
                 return;
         }
     }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "support/fakexorriso.h"
+#include "support/reportrecorder.h"
 #include "support/scratchfolder.h"
 
 namespace {
@@ -33,7 +34,7 @@ protected:
     }
 
     // One whole job over the files; the last error.
-    std::int32_t burn(const std::vector<std::string>& files, const core::BurnProgress& progress = {})
+    std::int32_t burn(const std::vector<std::string>& files, IProgress* progress = nullptr)
     {
         EXPECT_TRUE(SelectDevice('E'));
         EXPECT_TRUE(PrepareBurning(progress));
@@ -57,7 +58,7 @@ TEST_F(DiskorTest, SupportNeedsADriveAndXorrisoAndSelectionAWritableDrive)
     fake->Drives("sr0", false);
     EXPECT_TRUE(BurningSupported()); // a reader is still a drive
     EXPECT_FALSE(SelectDevice('D'));
-    EXPECT_FALSE(PrepareBurning({}));
+    EXPECT_FALSE(PrepareBurning(nullptr));
     EXPECT_EQ(BurningLastError(), BurningFailed);
 
     fake->Drives("", false);
@@ -72,26 +73,21 @@ TEST_F(DiskorTest, AJobWritesItsFilesInTheirDiscFolderAndSkipsMissingOnes)
 {
     const std::string rsh = file("Иванов И.И.rsh");
     const std::string ecg = file("Иванов И.И.ecg");
-    std::vector<std::pair<int, int>> reports;
+    testsupport::ReportRecorder reports;
     fake->Program("echo 'I:1: xorriso : UPDATE : Writing:  1000s   40.0%'\n"
                   "echo 'I:1: xorriso : UPDATE : Closing track/session.'",
         0);
-    EXPECT_EQ(burn({ rsh, path("missing.ad"), ecg },
-                  [&](int percent, int stage) {
-                      reports.emplace_back(percent, stage);
-                      return false;
-                  }),
-        BurningOk);
+    EXPECT_EQ(burn({ rsh, path("missing.ad"), ecg }, &reports), BurningOk);
     const std::string args = fake->TakeArguments();
     EXPECT_NE(args.find("-outdev\n/dev/sr0\n"), std::string::npos) << args;
     EXPECT_NE(args.find("-map\n" + rsh + "\n/Исследования/2024/Иванов И.И.rsh\n"), std::string::npos) << args;
     EXPECT_NE(args.find("-map\n" + ecg + "\n/Исследования/2024/Иванов И.И.ecg\n"), std::string::npos) << args;
     EXPECT_EQ(args.find("missing.ad"), std::string::npos);
-    ASSERT_FALSE(reports.empty());
-    EXPECT_EQ(reports.back(), std::make_pair(100, core::kBurnStageFinalising));
+    ASSERT_FALSE(reports.Reports.empty());
+    EXPECT_EQ(reports.Reports.back(), (testsupport::ReportRecorder::Entry { core::kBurnStageFinalising, 100, 100 }));
 
     // A file in the root of the disc.
-    ASSERT_TRUE(PrepareBurning({}));
+    ASSERT_TRUE(PrepareBurning(nullptr));
     AddToBurning("", rsh);
     StartBurning();
     EXPECT_EQ(BurningLastError(), BurningOk);
@@ -117,7 +113,9 @@ TEST_F(DiskorTest, OutcomesOfAWriteBecomeTheLibrarysErrorCodes)
          }) {
         SCOPED_TRACE(c.body);
         fake->Program(c.body, c.exitCode);
-        EXPECT_EQ(burn({ rsh }, [&](int, int) { return c.cancel; }), c.error);
+        testsupport::ReportRecorder progress;
+        progress.Answer = [&](const testsupport::ReportRecorder::Entry&) { return c.cancel; };
+        EXPECT_EQ(burn({ rsh }, &progress), c.error);
     }
 
     // Nothing to write, or no job open, is no success.
@@ -128,7 +126,7 @@ TEST_F(DiskorTest, OutcomesOfAWriteBecomeTheLibrarysErrorCodes)
     StartBurning();
     EXPECT_EQ(BurningLastError(), BurningFailed);
     AddToBurning("", rsh); // no job: ignored
-    ASSERT_TRUE(PrepareBurning({}));
+    ASSERT_TRUE(PrepareBurning(nullptr));
     StartBurning();
     EXPECT_EQ(BurningLastError(), BurningFailed);
 }

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/reportrecorder.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -110,15 +112,11 @@ TEST_F(XorrisoTest, BurnReportsStagesAndResults)
                                             "exit 0\n");
     core::XorrisoRunner runner(program);
     EXPECT_TRUE(runner.IsAvailable());
-    std::vector<std::pair<int, int>> reports;
-    EXPECT_EQ(runner.Burn("/dev/sr0", { { "/x", "/" } }, "",
-                  [&](int p, int s) {
-                      reports.emplace_back(p, s);
-                      return false;
-                  }),
-        core::BurnResult::Written);
-    ASSERT_FALSE(reports.empty());
-    EXPECT_EQ(reports.back(), std::make_pair(100, core::kBurnStageFinalising));
+    testsupport::ReportRecorder reports;
+    EXPECT_EQ(runner.Burn("/dev/sr0", { { "/x", "/" } }, "", &reports), core::BurnResult::Written);
+    ASSERT_FALSE(reports.Reports.empty());
+    // The stage is the report's step, the percentage its done part.
+    EXPECT_EQ(reports.Reports.back(), (testsupport::ReportRecorder::Entry { core::kBurnStageFinalising, 100, 100 }));
     std::ifstream args((m_dir / "args").string());
     std::string first;
     std::getline(args, first);
@@ -126,13 +124,15 @@ TEST_F(XorrisoTest, BurnReportsStagesAndResults)
 
     core::XorrisoRunner full(fakeProgram(
         "echo 'I:1: xorriso : FAILURE : Image size 700000s exceeds free space on media 300000s'\nexit 32\n"));
-    EXPECT_EQ(full.Burn("/dev/sr0", {}, "", {}), core::BurnResult::NoSpace);
+    EXPECT_EQ(full.Burn("/dev/sr0", {}, "", nullptr), core::BurnResult::NoSpace);
     core::XorrisoRunner failing(fakeProgram("exit 5\n"));
-    EXPECT_EQ(failing.Burn("/dev/sr0", {}, "", {}), core::BurnResult::Failed);
+    EXPECT_EQ(failing.Burn("/dev/sr0", {}, "", nullptr), core::BurnResult::Failed);
     EXPECT_EQ(failing.ExitCode(), 5);
     core::XorrisoRunner slow(fakeProgram("sleep 30\n"));
-    EXPECT_EQ(slow.Burn("/dev/sr0", {}, "", [](int, int) { return true; }), core::BurnResult::Cancelled);
+    testsupport::ReportRecorder stopping;
+    stopping.Answer = [](const testsupport::ReportRecorder::Entry&) { return true; };
+    EXPECT_EQ(slow.Burn("/dev/sr0", {}, "", &stopping), core::BurnResult::Cancelled);
     core::XorrisoRunner missing((m_dir / "no-such-xorriso").string());
     EXPECT_FALSE(missing.IsAvailable());
-    EXPECT_EQ(missing.Burn("/dev/sr0", {}, "", {}), core::BurnResult::NoProgram);
+    EXPECT_EQ(missing.Burn("/dev/sr0", {}, "", nullptr), core::BurnResult::NoProgram);
 }

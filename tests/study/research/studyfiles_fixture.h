@@ -96,9 +96,9 @@ public:
     int Steps = 0;
 
     bool Copy(const std::string& source, const std::string& target, IProgress* progress, std::int32_t operation,
-        bool* cancelled, std::span<const std::uint8_t> head, std::int64_t limit) override
+        std::span<const std::uint8_t> head, std::int64_t limit) override
     {
-        return step() && TStudyFileOps::Copy(source, target, progress, operation, cancelled, head, limit);
+        return step() && TStudyFileOps::Copy(source, target, progress, operation, head, limit);
     }
     bool WriteFile(const std::string& path, std::span<const std::uint8_t> bytes) override
     {

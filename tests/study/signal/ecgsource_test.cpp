@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/tempfolder.h"
+#include "foundation/progress.h"
 #include "support/reportrecorder.h"
 
 using formats::TStudyFilePrefix;

@@ -8,6 +8,7 @@
 
 #include "tests/study/recognize/recognize_fixture.h"
 #include "study/recognize/beats/selector.h"
+#include "support/reportrecorder.h"
 #include "support/synthetic_ecg.h"
 
 namespace {
@@ -15,13 +16,14 @@ namespace {
 using recognizetest::Beat;
 using recognizetest::Environment;
 
-struct Report
+// What the search told, in order: a match (value: its index) or a progress report (value: its
+// percent).
+struct Event
 {
-    bool found;
-    std::int32_t index;
-    std::int32_t percent;
-    bool operator==(const Report&) const = default;
-    friend void PrintTo(const Report& r, std::ostream* os) { *os << r.found << "/" << r.index << "/" << r.percent; }
+    bool match;
+    std::int32_t value;
+    bool operator==(const Event&) const = default;
+    friend void PrintTo(const Event& e, std::ostream* os) { *os << (e.match ? "match " : "report ") << e.value; }
 };
 
 class SimilarSearchTest : public ::testing::Test
@@ -32,10 +34,12 @@ protected:
         , search(results)
     {
         search.Tick = [this] { return now; };
-        search.OnFound = [this](bool found, std::int32_t index, std::int32_t percent, bool& cancel) {
-            reports.push_back(Report { found, index, percent });
-            if (onReport)
-                onReport(cancel);
+        search.OnFound = [this](std::int32_t index) { events.push_back({ true, index }); };
+        window.Answer = [this](const testsupport::ReportRecorder::Entry& e) {
+            EXPECT_EQ(e.Step, search.ProgressStep);
+            EXPECT_EQ(e.Total, 100);
+            events.push_back({ false, static_cast<std::int32_t>(e.Done) });
+            return answer && answer();
         };
     }
 
@@ -47,11 +51,21 @@ protected:
         return c;
     }
 
+    std::vector<std::int32_t> matches() const
+    {
+        std::vector<std::int32_t> found;
+        for (const Event& e : events)
+            if (e.match)
+                found.push_back(e.value);
+        return found;
+    }
+
     Environment env;
     TRecognize results;
     TSimilarSearch search;
-    std::vector<Report> reports;
-    std::function<void(bool&)> onReport;
+    testsupport::ReportRecorder window;
+    std::vector<Event> events;
+    std::function<bool()> answer; // a report's answer (none: go on)
     std::uint32_t now = 0;
 };
 
@@ -65,54 +79,61 @@ TEST_F(SimilarSearchTest, MatchesBelowTheThresholdByDistance)
         c->Descriptor[11] = 48; // 2304 and 100 + 2304
     search.Template = tmpl;
     search.Run();
-    EXPECT_EQ(reports, (std::vector<Report> { { true, 1, 0 }, { true, 3, 0 }, { true, 4, 0 }, { true, 5, 0 } }));
+    EXPECT_EQ(matches(), (std::vector<std::int32_t> { 1, 3, 4, 5 }));
     EXPECT_FLOAT_EQ(search.Threshold, 2500.0f);
 }
 
 TEST_F(SimilarSearchTest, NothingWithoutATemplateOrAHandlerOrOtherBeats)
 {
+    search.Progress = &window;
     TComplex* only = add(0);
     search.Run();
     search.Template = only;
     search.Run(); // the template alone
-    EXPECT_TRUE(reports.empty());
+    EXPECT_TRUE(events.empty());
     add(0);
     search.OnFound = nullptr;
     search.Run();
-    EXPECT_TRUE(reports.empty());
+    EXPECT_TRUE(events.empty());
 }
 
-TEST_F(SimilarSearchTest, ProgressAtMostEvery100MsAndCancelStops)
+TEST_F(SimilarSearchTest, ProgressAtMostEvery100MsAndAfterEachMatchAndCancelStops)
 {
     search.Template = add(0);
     for (int i = 0; i < 9; ++i)
         add(0);
-    // The clock advances 60 ms per beat compared: reports after the 2nd, 4th, ... beat.
+    search.Progress = &window;
+    // The clock advances 60 ms per reading: paced reports after the 2nd, 4th, ... beat.
     search.Tick = [this] { return now += 60; };
     search.Run();
-    std::vector<Report> progress;
-    for (const Report& r : reports)
-        if (!r.found)
-            progress.push_back(r);
-    ASSERT_FALSE(progress.empty());
-    EXPECT_EQ(progress.front().index, -1);
-    // A match carries the percent of the last progress report before it.
+    // Each match is followed by a report of the last paced percent (0 before the first).
+    std::vector<std::int32_t> paced;
     std::int32_t last = 0;
-    for (const Report& r : reports) {
-        if (r.found)
-            EXPECT_EQ(r.percent, last);
-        else
-            last = r.percent;
+    for (std::size_t k = 0; k < events.size(); ++k) {
+        if (events[k].match) {
+            ASSERT_LT(k + 1, events.size());
+            EXPECT_EQ(events[k + 1], (Event { false, last })) << "after match " << events[k].value;
+            ++k;
+        } else {
+            last = events[k].value;
+            paced.push_back(last);
+        }
     }
+    EXPECT_EQ(matches().size(), 9u);
+    EXPECT_EQ(paced, (std::vector<std::int32_t> { 30, 50, 70, 90 }));
 
-    for (bool onProgress : { false, true }) {
-        reports.clear();
-        onReport = [&](bool& cancel) { cancel = reports.back().found != onProgress; };
+    for (bool afterMatch : { false, true }) {
+        SCOPED_TRACE(afterMatch);
+        events.clear();
+        answer = [&] { return (events.size() >= 2 && events[events.size() - 2].match) == afterMatch; };
         search.Run();
-        ASSERT_FALSE(reports.empty());
-        EXPECT_EQ(reports.back().found, !onProgress) << "stops at the first report of its kind";
-        EXPECT_EQ(
-            std::count_if(reports.begin(), reports.end(), [&](const Report& r) { return r.found != onProgress; }), 1);
+        ASSERT_GE(events.size(), 2u);
+        EXPECT_FALSE(events.back().match) << "stops at the report that answered true";
+        EXPECT_EQ(events[events.size() - 2].match, afterMatch);
+        if (!afterMatch)
+            EXPECT_EQ(events.back().value, 30) << "the first paced report";
+        else
+            EXPECT_EQ(events.size(), 2u) << "the report after the first match";
     }
 }
 
@@ -138,10 +159,7 @@ TEST(SimilarSearchOnSyntheticBeats, AVentricularTemplateSelectsTheVentricularBea
     selection.BeginUpdate();
     TSimilarSearch search(results);
     search.Template = tmpl;
-    search.OnFound = [&](bool found, std::int32_t index, std::int32_t, bool&) {
-        if (found)
-            selection.AddComplex(results.Complexes[index]);
-    };
+    search.OnFound = [&](std::int32_t index) { selection.AddComplex(results.Complexes[index]); };
     search.Run();
     selection.EndUpdate();
 

@@ -6,6 +6,7 @@
 
 #include "study/recognize/measures/pwaveanalyzer.h"
 #include "study/recognize/recognize.h"
+#include "foundation/progress.h"
 #include "support/reportrecorder.h"
 #include "tests/outside/pwavix/ptrace.h"
 #include "tests/study/recognize/recognize_fixture.h"

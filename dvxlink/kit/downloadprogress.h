@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "dvxlink/api/callbacks.h"
+#include "platform/core/progress.h"
+
+namespace DVX {
+
+// The kinds of the download progress callback (TdvxProgressCallback) that the shared download
+// loops report under; each is the step code of their IProgress reports.
+inline constexpr std::int32_t DownloadKindMemory = 2;
+inline constexpr std::int32_t DownloadKindReRead = 4;
+inline constexpr std::int32_t DownloadKindAux = 7;
+
+// The download progress callback of DvxLoadData and DvxLoadAudioNote as the library's loops see
+// it: an IProgress. Report(kind, done, total) calls the callback with the kind and done x 100 /
+// total (0 when total is not positive); the callback's false (stop the stage) is the report's
+// true. There is no window: Open, BeginStep, SetStepProgress and Finish do nothing, Visible is
+// false, and Cancelled tells whether the callback has stopped a report.
+class TDownloadProgress final : public IProgress
+{
+public:
+    explicit TDownloadProgress(TdvxProgressCallback callback)
+        : m_callback(callback)
+    {
+    }
+
+    // What to hand to a loop: null without a callback, so that the loop neither reports nor
+    // paces.
+    IProgress* Sink() { return m_callback != nullptr ? this : nullptr; }
+
+    bool Report(std::int32_t kind, std::int64_t done, std::int64_t total) override;
+    bool Visible() override { return false; }
+    void Open(const std::string&, std::uint8_t, std::int8_t) override { }
+    void BeginStep(const std::string&, std::int32_t, std::int32_t) override { }
+    void SetStepProgress(std::int32_t) override { }
+    bool Cancelled() override { return m_stopped; }
+    void Finish() override { }
+
+private:
+    TdvxProgressCallback m_callback;
+    bool m_stopped = false;
+};
+
+} // namespace DVX
