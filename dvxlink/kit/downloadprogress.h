@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 #include "dvxlink/api/callbacks.h"
 #include "platform/core/progress.h"
@@ -17,13 +16,14 @@ inline constexpr std::int32_t DownloadKindAux = 7;
 // The download progress callback of DvxLoadData and DvxLoadAudioNote as the library's loops see
 // it: an IProgress. Report(kind, done, total) calls the callback with the kind and done x 100 /
 // total (0 when total is not positive); the callback's false (stop the stage) is the report's
-// true. There is no window: Open, BeginStep, SetStepProgress and Finish do nothing, Visible is
-// false, and Cancelled tells whether the callback has stopped a report.
-class TDownloadProgress final : public IProgress
+// true. There is no window behind it (the window's calls go nowhere); Cancelled tells whether the
+// callback has stopped a report.
+class TDownloadProgress final : public core::ForwardingProgress
 {
 public:
     explicit TDownloadProgress(TdvxProgressCallback callback)
-        : m_callback(callback)
+        : ForwardingProgress(nullptr)
+        , m_callback(callback)
     {
     }
 
@@ -32,12 +32,7 @@ public:
     IProgress* Sink() { return m_callback != nullptr ? this : nullptr; }
 
     bool Report(std::int32_t kind, std::int64_t done, std::int64_t total) override;
-    bool Visible() override { return false; }
-    void Open(const std::string&, std::uint8_t, std::int8_t) override { }
-    void BeginStep(const std::string&, std::int32_t, std::int32_t) override { }
-    void SetStepProgress(std::int32_t) override { }
     bool Cancelled() override { return m_stopped; }
-    void Finish() override { }
 
 private:
     TdvxProgressCallback m_callback;
