@@ -84,7 +84,7 @@ int main(int argc, char* argv[])
         options.Arguments = QCoreApplication::arguments().mid(1);
         options.Research = &research;
         options.HisConfigured = [] { return ConfiguredHisChannels().Any(); };
-        options.PageFactory = ProgramPageFactory(research);
+        options.PageFactory = ProgramPageFactory();
         TAppMainWnd window(*study, std::move(options));
         // The study list lives for the whole run, so that its order, view and last study stay.
         TOpenRshWnd openRshWnd(&window);

@@ -16,6 +16,7 @@
 #include "platform/core/registry.h"
 #include "platform/core/tempfolder.h"
 #include "study/research/research.h"
+#include "bench/pageparts.h"
 #include "tools/ecgsynth/studywriter.h"
 #include "tools/ecgsynth/synthesizer.h"
 
@@ -28,6 +29,13 @@ struct ResearchDay
     std::unique_ptr<TResearch> Study;
     std::unique_ptr<core::RegistryHive> Hive;
     std::unique_ptr<TSettingsStore> Store;
+    PageParts Parts;
+
+    // The pages' context over `study` (this day's when null).
+    TPageContext Context(TResearch* study = nullptr)
+    {
+        return Parts.Context(study != nullptr ? *study : *Study, Settings, *Store);
+    }
 };
 
 inline ResearchDay& TheResearchDay()

@@ -171,8 +171,8 @@ std::vector<TComparePeriod> ComparePeriods(const TResearch& study, std::int32_t 
     return periods;
 }
 
-TCompareModel::TCompareModel(TResearch& study)
-    : TCompareModel(study, Defaults(), AppSettings(), OurAnalysisLibraries())
+TCompareModel::TCompareModel(TResearch& study, const TAppSettings& settings)
+    : TCompareModel(study, Defaults(), settings, OurAnalysisLibraries())
 {
 }
 

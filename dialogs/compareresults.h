@@ -97,8 +97,8 @@ std::vector<TComparePeriod> ComparePeriods(
 class TCompareModel
 {
 public:
-    // Over the program's profile, settings and linked rhythm library.
-    explicit TCompareModel(TResearch& study);
+    // Over the program's profile and linked rhythm library.
+    TCompareModel(TResearch& study, const TAppSettings& settings);
     TCompareModel(
         TResearch& study, const TDefaults& defaults, const TAppSettings& settings, TAnalysisLibraries libraries);
 

@@ -36,15 +36,16 @@ const QString kNegativeMark = QStringLiteral("–");
 
 } // namespace
 
-TCompareWnd::TCompareWnd(TResearch& study, QWidget* parent)
-    : TCompareWnd(study, std::make_unique<TCompareModel>(study), parent)
+TCompareWnd::TCompareWnd(const TPageContext& context, QWidget* parent)
+    : TCompareWnd(context, std::make_unique<TCompareModel>(context.Study, context.Settings), parent)
 {
 }
 
-TCompareWnd::TCompareWnd(TResearch& study, std::unique_ptr<TCompareModel> model, QWidget* parent)
+TCompareWnd::TCompareWnd(const TPageContext& context, std::unique_ptr<TCompareModel> model, QWidget* parent)
     : QDialog(parent)
     , Messages(ProgramReportMessages())
-    , m_study(study)
+    , m_study(context.Study)
+    , m_colors(context.Colors)
     , m_model(std::move(model))
 {
     setObjectName(QStringLiteral("CompareWnd"));
@@ -223,7 +224,7 @@ void TCompareWnd::drawCell(QPainter& painter, const QRect& section, int row, int
         const bool selected = GridView->selectionModel()->isRowSelected(row, QModelIndex());
         rect = DrawGridCellBody(painter, section, selected, !heading && column == Grid.CurrentColumn, colors);
         if (heading && !selected) {
-            painter.fillRect(rect, ToQColor(ColorTable().Color(3)));
+            painter.fillRect(rect, ToQColor(m_colors.Color(3)));
             painter.setPen(colors.color(QPalette::Text));
         }
         const int alignment = column == 0 && !heading ? kAlignLeft : kAlignCenter;
@@ -250,18 +251,18 @@ void TCompareWnd::drawCell(QPainter& painter, const QRect& section, int row, int
     painter.restore();
 }
 
-TCompareWindowOpener::TCompareWindowOpener(TResearch& study, QWidget* owner)
-    : m_study(study)
+TCompareWindowOpener::TCompareWindowOpener(const TPageContext& context, QWidget* owner)
+    : m_context(context)
     , m_owner(owner)
 {
 }
 
 void TCompareWindowOpener::Execute()
 {
-    TCompareWnd window(m_study, m_owner != nullptr ? m_owner->window() : nullptr);
+    TCompareWnd window(m_context, m_owner != nullptr ? m_owner->window() : nullptr);
     // The size is known only once the table is built, so it is built before the window is centred.
     window.FormShow();
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         window.move(screen->availableGeometry().center() - window.rect().center());
-    window.exec();
+    m_context.Dialogs.ExecModal(window);
 }

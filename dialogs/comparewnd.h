@@ -9,7 +9,8 @@
 
 #include "dialogs/comparegrid.h"
 #include "dialogs/compareresults.h"
-#include "pages/ecgedit.h"
+#include "dialogs/comparewindow.h"
+#include "pages/common/pagecontext.h"
 #include "platform/gui/report/printerseam.h"
 #include "reports/previewcontext.h"
 #include "reports/report.h"
@@ -17,6 +18,7 @@
 class QPushButton;
 class QTableWidget;
 class TBevelBox;
+class TColorTable;
 class TResearch;
 
 // "Сравнение результатов исследований": the main ECG and blood-pressure figures of saved studies
@@ -28,9 +30,9 @@ class TResearch;
 class TCompareWnd : public QDialog
 {
 public:
-    // Over the program's profile, settings and rhythm library.
-    explicit TCompareWnd(TResearch& study, QWidget* parent = nullptr);
-    TCompareWnd(TResearch& study, std::unique_ptr<TCompareModel> model, QWidget* parent = nullptr);
+    // Over the context's study and settings, the program's profile and rhythm library.
+    explicit TCompareWnd(const TPageContext& context, QWidget* parent = nullptr);
+    TCompareWnd(const TPageContext& context, std::unique_ptr<TCompareModel> model, QWidget* parent = nullptr);
     ~TCompareWnd() override;
 
     std::vector<std::string> StudyFiles; // paths without extension; empty: periods of the open study
@@ -67,6 +69,7 @@ private:
     void drawCell(QPainter& painter, const QRect& section, int row, int column) const;
 
     TResearch& m_study;
+    const TColorTable& m_colors;
     std::unique_ptr<TCompareModel> m_model;
     gui::SystemPrinters m_systemPrinters;
     bool m_shown = false;
@@ -78,10 +81,10 @@ private:
 class TCompareWindowOpener : public ICompareWindow
 {
 public:
-    TCompareWindowOpener(TResearch& study, QWidget* owner);
+    TCompareWindowOpener(const TPageContext& context, QWidget* owner);
     void Execute() override;
 
 private:
-    TResearch& m_study;
+    TPageContext m_context;
     QWidget* m_owner;
 };

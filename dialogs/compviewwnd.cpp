@@ -27,10 +27,10 @@ void clickWhenEnabled(QToolButton* button)
 } // namespace
 
 TBeatReviewForm::TBeatReviewForm(std::unique_ptr<TBeatReviewModel> model, const QString& countTitle, QWidget* owner,
-    const TReviewContext& context, const TReviewFrame& frame)
-    : TReviewForm(std::move(model), countTitle, owner, context, frame)
+    const TPageContext& context, const TReviewPlace& place, const TReviewFrame& frame)
+    : TReviewForm(std::move(model), countTitle, owner, context, place, frame)
 {
-    const TColorTable& colors = context.Colors != nullptr ? *context.Colors : ColorTable();
+    const TColorTable& colors = context.Colors;
     for (int i = 0; i < 5; ++i) {
         const QString name = QString::fromUtf8(kLetterNames[i]);
         QToolButton* button = SmallButton(name);
@@ -72,7 +72,8 @@ void TBeatReviewForm::ButtonTypeClick(int tag)
 
 void TBeatReviewForm::ButtonDelClick()
 {
-    if (ConfirmDeleteMarked(EditModel().Grid.MarkedCount()) && RunBusy([&] { return EditModel().DeleteMarked(); }))
+    if (ConfirmDeleteMarked(Context().Dialogs, EditModel().Grid.MarkedCount())
+        && RunBusy([&] { return EditModel().DeleteMarked(); }))
         AfterCommand();
 }
 
@@ -99,9 +100,9 @@ bool TBeatReviewForm::HotKey(QKeyEvent* event)
     return false;
 }
 
-TCompViewWnd::TCompViewWnd(TResearch& study, QWidget* owner, const TReviewContext& context)
-    : TBeatReviewForm(
-        std::make_unique<TCompViewModel>(study), QStringLiteral("Всего комплексов в окне: "), owner, context)
+TCompViewWnd::TCompViewWnd(const TPageContext& context, QWidget* owner, const TReviewPlace& place)
+    : TBeatReviewForm(std::make_unique<TCompViewModel>(context.Study), QStringLiteral("Всего комплексов в окне: "),
+        owner, context, place)
     , Model(static_cast<TCompViewModel&>(BaseModel()))
     , Complexes(Model.Complexes)
     , ClassLetter(Model.ClassLetter)

@@ -32,7 +32,7 @@ protected:
     // Adds the letter and delete buttons and, to the context menu, the letter entries, a separator
     // and "Удалить"; the subclass adds what follows.
     TBeatReviewForm(std::unique_ptr<TBeatReviewModel> model, const QString& countTitle, QWidget* owner,
-        const TReviewContext& context, const TReviewFrame& frame = {});
+        const TPageContext& context, const TReviewPlace& place, const TReviewFrame& frame = {});
 
     TBeatReviewModel& EditModel() { return static_cast<TBeatReviewModel&>(BaseModel()); }
     // A small button of the button row (23 x 22) with its hint.
@@ -50,7 +50,7 @@ protected:
 class TCompViewWnd : public TBeatReviewForm
 {
 public:
-    explicit TCompViewWnd(TResearch& study, QWidget* owner = nullptr, const TReviewContext& context = {});
+    explicit TCompViewWnd(const TPageContext& context, QWidget* owner = nullptr, const TReviewPlace& place = {});
 
     TCompViewModel& Model;
     std::vector<std::int32_t>& Complexes;

@@ -9,8 +9,9 @@
 #include "components/bevelbox.h"
 #include "pages/common/thumbgridview.h"
 
-TEventViewWnd::TEventViewWnd(TResearch& study, QWidget* owner, const TReviewContext& context)
-    : TReviewForm(std::make_unique<TEventViewModel>(study), QStringLiteral("Всего событий в окне: "), owner, context)
+TEventViewWnd::TEventViewWnd(const TPageContext& context, QWidget* owner, const TReviewPlace& place)
+    : TReviewForm(std::make_unique<TEventViewModel>(context.Study), QStringLiteral("Всего событий в окне: "), owner,
+        context, place)
     , Model(static_cast<TEventViewModel&>(BaseModel()))
     , Events(Model.Events)
     , TargetPosition(Model.TargetPosition)

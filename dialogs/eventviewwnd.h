@@ -16,7 +16,7 @@ class QComboBox;
 class TEventViewWnd : public TReviewForm
 {
 public:
-    explicit TEventViewWnd(TResearch& study, QWidget* owner = nullptr, const TReviewContext& context = {});
+    explicit TEventViewWnd(const TPageContext& context, QWidget* owner = nullptr, const TReviewPlace& place = {});
 
     TEventViewModel& Model;
     std::vector<TEventViewItem>& Events;

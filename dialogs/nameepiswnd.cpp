@@ -8,8 +8,13 @@
 #include <QListWidget>
 
 TNameEpisWnd::TNameEpisWnd(QWidget* owner)
+    : TNameEpisWnd(AppSettings(), owner)
+{
+}
+
+TNameEpisWnd::TNameEpisWnd(TAppSettings& settings, QWidget* owner)
     : TFixedDialog(
-        AppSettings(), QStringLiteral("NameEpisWnd"), QStringLiteral("Переименование эпизодов"), QSize(258, 253), owner)
+        settings, QStringLiteral("NameEpisWnd"), QStringLiteral("Переименование эпизодов"), QSize(258, 253), owner)
 {
     makeOkCancel();
     auto* listTitle = new QLabel(QStringLiteral("Выделенные эпизоды"), this);

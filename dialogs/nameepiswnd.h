@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dialogs/fixeddialog.h"
-#include "pages/episnamewnd.h"
+#include "dialogs/episnamedialog.h"
 
 class QComboBox;
 class QLabel;
@@ -16,7 +16,8 @@ class TNameEpisWnd : public TFixedDialog, public TEpisNameDialog
 public:
     static constexpr int MaxNameLength = 30;
 
-    explicit TNameEpisWnd(QWidget* owner = nullptr);
+    explicit TNameEpisWnd(QWidget* owner = nullptr); // over the program's settings
+    TNameEpisWnd(TAppSettings& settings, QWidget* owner);
 
     int Execute() override;
     void FormShow();

@@ -38,20 +38,16 @@ using gui::Qs;
 
 } // namespace
 
-TOpenPatWnd::TOpenPatWnd(TResearch& study, QWidget* parent)
-    : TOpenPatWnd(study, AppSettings(), ProcessSettingsStore(), parent)
-{
-}
-
-TOpenPatWnd::TOpenPatWnd(TResearch& study, TAppSettings& settings, TSettingsStore& store, QWidget* parent)
-    : TFixedDialog(settings, QStringLiteral("OpenPatWnd"), QStringLiteral("Все исследования пациента"),
+TOpenPatWnd::TOpenPatWnd(const TPageContext& context, QWidget* parent)
+    : TFixedDialog(context.Settings, QStringLiteral("OpenPatWnd"), QStringLiteral("Все исследования пациента"),
         QSize(kOpenPatWndWidth, kOpenPatWndHeight), parent)
     , ProgramPath([] { return QCoreApplication::applicationFilePath().toStdString(); })
     , ShowError([](const QString& text) { ShowMessageWnd(text, QStringLiteral("Ошибка"), 1); })
     , ExecDatabaseWnd([](TDatabaseWnd& wnd) { return wnd.exec(); })
     , ExecCompareWnd([](TCompareWnd& wnd) { wnd.exec(); })
-    , m_study(study)
-    , m_store(store)
+    , m_context(context)
+    , m_study(context.Study)
+    , m_store(context.Store)
 {
     auto* patientLabel = new QLabel(QStringLiteral("Пациент"), this);
     patientLabel->setGeometry(8, 10, 50, 14);
@@ -335,7 +331,7 @@ void TOpenPatWnd::ButtonCompareClick()
         chosen.push_back(&m_rows[static_cast<std::size_t>(row)]);
     if (chosen.empty())
         return;
-    TCompareWnd window(m_study, parentWidget());
+    TCompareWnd window(m_context, parentWidget());
     window.StudyFiles = StudiesToCompare(chosen);
     window.Printers = Printers;
     window.move(x() + 80, y() + 80);

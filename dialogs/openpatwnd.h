@@ -7,6 +7,7 @@
 #include "dialogs/fixeddialog.h"
 #include "dialogs/openpatmodel.h"
 #include "dialogs/studylistparts.h"
+#include "pages/common/pagecontext.h"
 
 class QAbstractItemView;
 class QComboBox;
@@ -31,8 +32,7 @@ class PrinterSeam;
 class TOpenPatWnd : public TFixedDialog
 {
 public:
-    explicit TOpenPatWnd(TResearch& study, QWidget* parent = nullptr); // over the program's settings
-    TOpenPatWnd(TResearch& study, TAppSettings& settings, TSettingsStore& store, QWidget* parent = nullptr);
+    explicit TOpenPatWnd(const TPageContext& context, QWidget* parent = nullptr);
     ~TOpenPatWnd() override;
 
     int SortOrder = SortByDate; // key 2..4; negative: reversed
@@ -91,6 +91,7 @@ private:
     void selectionChanged();
     void refill();
 
+    TPageContext m_context;
     TResearch& m_study;
     TSettingsStore& m_store;
     std::vector<TStudyRow> m_folder; // the data folder's studies of the last scan

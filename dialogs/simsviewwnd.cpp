@@ -36,9 +36,9 @@ TReviewSize SimsWindowSize(int ownerWidth, int columns, int screenWidth, int scr
     return size;
 }
 
-TSimsViewWnd::TSimsViewWnd(TResearch& study, QWidget* owner, const TReviewContext& context)
-    : TBeatReviewForm(std::make_unique<TSimsViewModel>(study), QStringLiteral("Всего комплексов (фрагментов) в окне: "),
-        owner, context, simsFrame())
+TSimsViewWnd::TSimsViewWnd(const TPageContext& context, QWidget* owner, const TReviewPlace& place)
+    : TBeatReviewForm(std::make_unique<TSimsViewModel>(context.Study),
+        QStringLiteral("Всего комплексов (фрагментов) в окне: "), owner, context, place, simsFrame())
     , Model(static_cast<TSimsViewModel&>(BaseModel()))
     , TargetPosition(Model.TargetPosition)
     , OnChange(Model.OnChange)

@@ -28,7 +28,7 @@ public:
     static constexpr std::string_view StateName = "SimsWndState";
     static constexpr QSize MinimumSize { 600, 240 };
 
-    explicit TSimsViewWnd(TResearch& study, QWidget* owner = nullptr, const TReviewContext& context = {});
+    explicit TSimsViewWnd(const TPageContext& context, QWidget* owner = nullptr, const TReviewPlace& place = {});
 
     TSimsViewModel& Model;
     std::int32_t& TargetPosition;

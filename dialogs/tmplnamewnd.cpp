@@ -7,8 +7,13 @@
 #include <QPushButton>
 
 TTmplNameWnd::TTmplNameWnd(QWidget* owner)
+    : TTmplNameWnd(AppSettings(), owner)
+{
+}
+
+TTmplNameWnd::TTmplNameWnd(TAppSettings& settings, QWidget* owner)
     : TFixedDialog(
-        AppSettings(), QStringLiteral("TmplNameWnd"), QStringLiteral("Наименование шаблона"), QSize(313, 100), owner)
+        settings, QStringLiteral("TmplNameWnd"), QStringLiteral("Наименование шаблона"), QSize(313, 100), owner)
 {
     makeOkCancel();
     LabelTitle = new QLabel(QStringLiteral("Введите наименование шаблона заключения"), this);

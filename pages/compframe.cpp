@@ -193,14 +193,12 @@ void sizeColumns(QTableWidget* grid)
 
 } // namespace
 
-TCompFrame::TCompFrame(
-    TResearch& study, QWidget* parent, TAppSettings* settings, TSettingsStore* store, const TColorTable* colors)
+TCompFrame::TCompFrame(const TPageContext& context, QWidget* parent)
     : TRootFrame(parent)
-    , m_study(study)
-    , m_settings(settings != nullptr ? *settings : AppSettings())
-    , m_store(store != nullptr ? *store : ProcessSettingsStore())
-    , m_colors(colors != nullptr ? colors : &ColorTable())
-    , m_model(study, m_settings)
+    , m_context(context)
+    , m_study(context.Study)
+    , m_settings(context.Settings)
+    , m_model(context.Study, m_settings)
 {
     setObjectName(QStringLiteral("CompFrame"));
     m_model.OnPosition = [this](std::int32_t sample) { SetPosition(sample); };
@@ -213,8 +211,9 @@ TCompFrame::TCompFrame(
         if (Closures.OnSelectionChanged)
             Closures.OnSelectionChanged(this);
     };
-    m_model.Confirm
-        = [](const QString& question) { return ShowMessageWnd(question, QStringLiteral("Удаление"), 3, -1) == kMrYes; };
+    m_model.Confirm = [this](const QString& question) {
+        return m_context.Dialogs.ShowMessage(question, QStringLiteral("Удаление"), 3) == kMrYes;
+    };
     m_model.OnStripChanged = [this] { stripChanged(); };
     StudyTimeBase = [this] { return m_study.TimeBase(); };
     buildControls();
@@ -380,7 +379,7 @@ void TCompFrame::buildView()
         PopupMenu->popup(at);
     };
 
-    NavPaint = new TNavStripView(4, m_colors, ViewPanel);
+    NavPaint = new TNavStripView(4, m_context.Colors, ViewPanel);
     NavPaint->setObjectName(QStringLiteral("NavPaint"));
     NavPaint->OnPick = [this](thumbs::TStripItem item) {
         m_model.StripPick(item);
@@ -405,7 +404,7 @@ std::array<QToolButton*, kCompClassRows> TCompFrame::classButtons() const
 
 void TCompFrame::Initialize()
 {
-    m_thumb = std::make_unique<render::TSmallView>(m_colors);
+    m_thumb = std::make_unique<render::TSmallView>(&m_context.Colors);
     m_thumb->SetStudy(render::StripStudyOf(m_study));
     m_thumb->SetAllLeads(m_settings.AllLeads);
     m_thumb->SetLabelFront(m_settings.LabelFront);
@@ -413,7 +412,7 @@ void TCompFrame::Initialize()
     m_thumb->SetMarkComplex(true);
     const thumbs::TCellSize& cell = CompGrid->CellSize();
     m_thumb->SetSize(cell.ThumbWidth, cell.ThumbHeight);
-    m_impose = std::make_unique<render::TImposeView>(m_colors, &m_settings);
+    m_impose = std::make_unique<render::TImposeView>(&m_context.Colors, &m_settings);
     m_impose->SetStudy(render::StripStudyOf(m_study));
     m_impose->AllLeads = m_settings.AllLeads;
     m_impose->LabelFront = false;
@@ -442,7 +441,8 @@ void TCompFrame::RestoreLayout()
 
 void TCompFrame::SaveState()
 {
-    m_store.storeInSection("Preference", [this] { return m_store.writeInt("CompSort", m_settings.CompSort); });
+    m_context.Store.storeInSection(
+        "Preference", [this] { return m_context.Store.writeInt("CompSort", m_settings.CompSort); });
     m_thumb.reset();
     m_impose.reset();
 }
@@ -504,7 +504,7 @@ void TCompFrame::ApplyColors(TTabSheet*)
         QFont bold = font();
         bold.setBold(true);
         p.setFont(bold);
-        p.setPen(ToQColor(m_colors->ClassColor(ComplexClassLetters[row])));
+        p.setPen(ToQColor(m_context.Colors.ClassColor(ComplexClassLetters[row])));
         p.drawText(QRect(1, 1, 14, 14).adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
             QString(QLatin1Char(ComplexClassLetters[row])));
         m_classImages[static_cast<std::size_t>(row)] = image;
@@ -514,15 +514,15 @@ void TCompFrame::ApplyColors(TTabSheet*)
     const auto buttons = classButtons();
     for (int row = 0; row < kCompClassRows; ++row) {
         QPalette p = buttons[static_cast<std::size_t>(row)]->palette();
-        p.setColor(QPalette::ButtonText, ToQColor(m_colors->Color(entries[row])));
+        p.setColor(QPalette::ButtonText, ToQColor(m_context.Colors.Color(entries[row])));
         buttons[static_cast<std::size_t>(row)]->setPalette(p);
     }
     for (QLabel* number : { CountLabel, SelectLabel }) {
         QPalette p = number->palette();
-        p.setColor(QPalette::WindowText, ToQColor(m_colors->Color(color::Marks)));
+        p.setColor(QPalette::WindowText, ToQColor(m_context.Colors.Color(color::Marks)));
         number->setPalette(p);
     }
-    NavPaint->SetColors(m_colors);
+    NavPaint->SetColors(m_context.Colors);
     CompGrid->viewport()->update();
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "formats/plugindata.h"
+#include "pages/common/pagecontext.h"
 #include "pages/compinfo.h"
 #include "pages/compmodel.h"
 #include "pages/rootframe.h"
@@ -14,7 +15,6 @@ class ControlTimer;
 class TBusyCursor;
 class QAction;
 class QActionGroup;
-class QDialog;
 
 class QCheckBox;
 class QComboBox;
@@ -24,13 +24,9 @@ class QScrollArea;
 class QTableWidget;
 class QToolButton;
 class TCollapsePanel;
-class TColorTable;
 class TNavStripView;
-class TResearch;
-class TSettingsStore;
 class TTabbedSet;
 class TThumbGridView;
-struct TAppSettings;
 struct TComplex;
 
 namespace render {
@@ -46,17 +42,16 @@ inline constexpr char kCompDragMime[] = "application/x-holter-complexes";
 // thumbnails over a navigation strip, and the correction and information panels of the control
 // column. The rules live in TCompModel; this widget shows its state after each action.
 //
-// The study, settings, store and colours belong to the caller (the program's own when null) and
-// outlive the page. The page does not follow the program's position by itself: it moves it
-// (OnPosition) from the grid and the strip. The main window calls ShowComplexClass and ShowClass
-// for the ECG page and the navigator. User-interface thread only.
+// The study, settings, store and colours of the context belong to the caller and outlive the page.
+// The page does not follow the program's position by itself: it moves it (OnPosition) from the grid
+// and the strip. The main window calls ShowComplexClass and ShowClass for the ECG page and the
+// navigator. User-interface thread only.
 class TCompFrame : public TRootFrame
 {
     Q_OBJECT
 
 public:
-    explicit TCompFrame(TResearch& study, QWidget* parent = nullptr, TAppSettings* settings = nullptr,
-        TSettingsStore* store = nullptr, const TColorTable* colors = nullptr);
+    explicit TCompFrame(const TPageContext& context, QWidget* parent = nullptr);
     ~TCompFrame() override;
 
     TCompModel& Model() { return m_model; }
@@ -106,8 +101,6 @@ public:
     // window is told.
     void CompViewChanged();
 
-    // Runs the review window modally; dialog.exec() when empty (tests answer here).
-    std::function<int(QDialog& dialog)> ExecModal;
     // The outside viewer's library name, mapped into the program's library folder.
     std::string ViewerLibrary = "Kompleksor.plg";
     // The main window's operations handed to the viewer; null until the main window fills them.
@@ -197,10 +190,9 @@ private:
     // Before the first beat of a correction changes (true) and after the last (false).
     void editing(bool on);
 
+    TPageContext m_context;
     TResearch& m_study;
     TAppSettings& m_settings;
-    TSettingsStore& m_store;
-    const TColorTable* m_colors = nullptr;
     TCompModel m_model;
     std::unique_ptr<render::TSmallView> m_thumb;
     std::unique_ptr<render::TImposeView> m_impose;

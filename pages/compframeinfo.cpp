@@ -158,7 +158,7 @@ void TCompFrame::ImpoPaintDblClick()
         return;
     // What a paint shows: the complexes least like the current one, at most "ImposeDepth".
     m_impose->TrimList();
-    TCompViewWnd wnd(m_study, window());
+    TCompViewWnd wnd(m_context, window());
     wnd.setWindowTitle(DissimilarCaption(level));
     wnd.OnChange = [this] { CompViewChanged(); };
     wnd.Complexes = ComplexPositions(m_impose->Complexes);
@@ -167,7 +167,7 @@ void TCompFrame::ImpoPaintDblClick()
     wnd.ShowLead2 = m_impose->ShowLead2;
     wnd.ShowLead3 = m_impose->ShowLead3;
     wnd.TargetPosition = Position();
-    const int result = ExecModal ? ExecModal(wnd) : wnd.exec();
+    const int result = m_context.Dialogs.ExecModal(wnd);
     if (result == 1 && wnd.TargetPosition >= 0)
         SetPosition(wnd.TargetPosition);
 }

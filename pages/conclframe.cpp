@@ -35,10 +35,10 @@ namespace {
 constexpr std::string_view kPreference = "Preference";
 constexpr int kTemplateItemHeight = 13;
 
-QString askWithTmplNameWnd(QWidget* owner)
+QString askWithTmplNameWnd(const TPageContext& context, QWidget* owner)
 {
-    TTmplNameWnd dialog(owner);
-    if (dialog.exec() != kMrOk)
+    TTmplNameWnd dialog(context.Settings, owner);
+    if (context.Dialogs.ExecModal(dialog) != kMrOk)
         return {};
     return dialog.EditTitle->text();
 }
@@ -55,14 +55,13 @@ QToolButton* speedButton(QWidget* parent, const char* name, const char* hint)
 
 } // namespace
 
-TNoteFrame::TNoteFrame(TResearch& study, QWidget* parent, TOptions options)
+TNoteFrame::TNoteFrame(const TPageContext& context, QWidget* parent, TOptions options)
     : TRootFrame(parent)
-    , m_study(study)
+    , m_context(context)
+    , m_study(context.Study)
     , m_options(std::move(options))
-    , m_settings(m_options.Settings != nullptr ? m_options.Settings : &AppSettings())
-    , m_store(m_options.Store != nullptr ? m_options.Store : &ProcessSettingsStore())
-    , m_colors(m_options.Colors != nullptr ? m_options.Colors : &ColorTable())
-    , m_model(study)
+    , m_settings(&context.Settings)
+    , m_model(context.Study)
     , m_templates(m_options.TemplateFiles ? *m_options.TemplateFiles : ProcessDataFileLocations())
 {
     // ---- the header and the text ----
@@ -188,9 +187,9 @@ int TNoteFrame::screenDpi() const
 void TNoteFrame::Initialize()
 {
     bool infoPanel = false;
-    if (m_store->openSection(kPreference, false)) {
-        m_store->readBool("InfoPanel", infoPanel);
-        m_store->closeSection();
+    if (m_context.Store.openSection(kPreference, false)) {
+        m_context.Store.readBool("InfoPanel", infoPanel);
+        m_context.Store.closeSection();
     }
     SetControlValueSilently(InfoCheck, infoPanel ? 1 : 0);
     InfoGrid->SetColumnWidths(148, 36);
@@ -209,9 +208,9 @@ void TNoteFrame::RestoreLayout()
 
 void TNoteFrame::SaveState()
 {
-    m_store->storeInSection(kPreference, [this] {
-        const bool size = m_store->writeInt("FontSize", m_settings->FontSize);
-        const bool info = m_store->writeBool("InfoPanel", InfoCheck->isChecked());
+    m_context.Store.storeInSection(kPreference, [this] {
+        const bool size = m_context.Store.writeInt("FontSize", m_settings->FontSize);
+        const bool info = m_context.Store.writeBool("InfoPanel", InfoCheck->isChecked());
         return size && info;
     });
 }
@@ -219,10 +218,10 @@ void TNoteFrame::SaveState()
 void TNoteFrame::ApplyColors(TTabSheet*)
 {
     QPalette p = SizeLabel->palette();
-    p.setColor(QPalette::WindowText, ToQColor(m_colors->Color(color::Marks)));
+    p.setColor(QPalette::WindowText, ToQColor(m_context.Colors.Color(color::Marks)));
     SizeLabel->setPalette(p);
     TSummaryColors colors;
-    colors.Highlight = ToQColor(m_colors->Color(3));
+    colors.Highlight = ToQColor(m_context.Colors.Color(3));
     const QPalette system = palette();
     colors.Window = system.color(QPalette::Base);
     colors.Text = system.color(QPalette::Text);
@@ -365,20 +364,22 @@ void TNoteFrame::LoadButtonClick()
 
 void TNoteFrame::writeFailed(const QString& caption)
 {
-    ShowMessageWnd(
+    m_context.Dialogs.ShowMessage(
         QStringLiteral("Не удалось записать файл шаблонов «%1».").arg(QString::fromStdString(m_templates.WritePath())),
         caption, 1);
 }
 
 void TNoteFrame::SaveButtonClick()
 {
-    const QString name = m_options.AskTemplateName ? m_options.AskTemplateName(window()) : askWithTmplNameWnd(window());
+    const QString name
+        = m_options.AskTemplateName ? m_options.AskTemplateName(window()) : askWithTmplNameWnd(m_context, window());
     if (name.isEmpty())
         return;
     const QString caption = QStringLiteral("Сохранение шаблона");
     const TTemplateStore::TResult result = m_templates.Save(name.toStdString(),
-        TNoteMemo::EditorText(NoteMemo->toPlainText()).toStdString(), [&caption](const std::string&) {
-            return ShowMessageWnd(QStringLiteral("Перезаписать существующий шаблон?"), caption, 3) == kMrYes;
+        TNoteMemo::EditorText(NoteMemo->toPlainText()).toStdString(), [this, &caption](const std::string&) {
+            return m_context.Dialogs.ShowMessage(QStringLiteral("Перезаписать существующий шаблон?"), caption, 3)
+                == kMrYes;
         });
     if (result == TTemplateStore::TResult::WriteFailed)
         writeFailed(caption);
@@ -394,8 +395,9 @@ void TNoteFrame::DeleteButtonClick()
     const QString name = item->text();
     const QString caption = QStringLiteral("Удаление");
     const TTemplateStore::TResult result
-        = m_templates.Delete(name.toStdString(), [&name, &caption](const std::string&) {
-              return ShowMessageWnd(QStringLiteral("Удалить шаблон «%1»?").arg(name), caption, 3) == kMrYes;
+        = m_templates.Delete(name.toStdString(), [this, &name, &caption](const std::string&) {
+              return m_context.Dialogs.ShowMessage(QStringLiteral("Удалить шаблон «%1»?").arg(name), caption, 3)
+                  == kMrYes;
           });
     if (result == TTemplateStore::TResult::ReadFailed)
         return;

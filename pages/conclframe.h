@@ -6,6 +6,7 @@
 #include <QString>
 
 #include "foundation/datapaths.h"
+#include "pages/common/pagecontext.h"
 #include "pages/conclmodel.h"
 #include "pages/concltemplates.h"
 #include "pages/rootframe.h"
@@ -24,14 +25,11 @@ class TResearch;
 class TSettingsStore;
 class TSummaryGridView;
 
-// Where the conclusion page takes its settings, colours, template file and questions from; null
-// or empty means the program's own (AppSettings, ProcessSettingsStore, ColorTable, the program's
-// data folder, the screen's resolution, TTmplNameWnd owned by the main window).
+// Where the conclusion page takes its template file, screen resolution and template names from;
+// empty means the program's own (the program's data folder, the screen's resolution, TTmplNameWnd
+// run through the context's dialog host). The page changes the setting FontSize.
 struct TNotePageOptions
 {
-    TAppSettings* Settings = nullptr; // FontSize (changed by the page), PickCategory
-    TSettingsStore* Store = nullptr;
-    const TColorTable* Colors = nullptr;
     std::optional<DataFileLocations> TemplateFiles;
     std::function<int()> ScreenDpi;
     // The name to keep the conclusion under; empty when the user cancelled.
@@ -52,7 +50,7 @@ class TNoteFrame : public TRootFrame
 public:
     using TOptions = TNotePageOptions;
 
-    explicit TNoteFrame(TResearch& study, QWidget* parent = nullptr, TOptions options = {});
+    explicit TNoteFrame(const TPageContext& context, QWidget* parent = nullptr, TOptions options = {});
     ~TNoteFrame() override;
 
     TConclModel& Model() { return m_model; }
@@ -123,11 +121,10 @@ private:
     void writeFailed(const QString& caption);
     int screenDpi() const;
 
+    TPageContext m_context;
     TResearch& m_study;
     TOptions m_options;
     TAppSettings* m_settings;
-    TSettingsStore* m_store;
-    const TColorTable* m_colors;
     TConclModel m_model;
     TTemplateStore m_templates;
     TSummaryGrid m_summary;

@@ -7,7 +7,6 @@
 #include <QKeyEvent>
 
 #include "foundation/appsettings.h"
-#include "pages/common/reviewform.h"
 #include "study/recognize/beats/selector.h"
 #include "study/recognize/recognize.h"
 #include "study/research/research.h"
@@ -533,7 +532,7 @@ void TEcgEditModel::DeleteComplexes()
         }
     } else {
         const auto k = static_cast<int>(selection.Complexes.size());
-        if (k != 1 && !(ConfirmDeleteAll ? ConfirmDeleteAll(k) : ConfirmDeleteMarked(std::max(k, 2))))
+        if (k != 1 && ConfirmDeleteAll && !ConfirmDeleteAll(k))
             return;
         busy([&] {
             const std::vector<std::int32_t> selected = selection.Complexes;

@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include "dialogs/comparewindow.h"
 #include "formats/violate.h"
 
 class TResearch;
@@ -102,14 +103,6 @@ struct TEcgEditState
     std::int32_t HeaderSample = -1;
 };
 
-// The comparison window the page opens over its selection (shown modally and freed by Execute).
-class ICompareWindow
-{
-public:
-    virtual ~ICompareWindow() = default;
-    virtual void Execute() = 0;
-};
-
 // The beat and rhythm-event editing of the ECG page, kept apart from its menus and widgets: the
 // rules that enable, show, check and caption the items of the strip, header and quick menus,
 // and the commands behind them and behind the hot keys.
@@ -141,7 +134,8 @@ public:
     std::function<void()> Repaint;
     std::function<void(const std::function<void()>& work)> RunBusy;
     // Asked before deleting the selected complexes unless exactly one is selected ("Удалить все
-    // выделенные комплексы?"); true on Yes. Empty: the program's message box.
+    // выделенные комплексы?"); true on Yes. The page asks through its dialog host; empty: no
+    // question.
     std::function<bool(int selected)> ConfirmDeleteAll;
     std::function<void()> StripEdited; // the strip's highlight is to follow the new state
     std::function<void()> HeaderEdited; // the header's focus is to follow the new state

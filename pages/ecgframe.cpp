@@ -47,23 +47,25 @@ namespace {
 class TScaleWindow final : public IUserScaleDialog
 {
 public:
-    explicit TScaleWindow(QWidget* owner)
-        : m_owner(owner)
+    TScaleWindow(const TPageContext& context, QWidget* owner)
+        : m_context(context)
+        , m_owner(owner)
     {
     }
 
     bool Execute(bool amplitudeMode, int& value) override
     {
-        TUserScaleWnd window(m_owner);
+        TUserScaleWnd window(m_context.Settings, m_context.Store, m_owner);
         window.AmplitudeMode = amplitudeMode;
         window.Value = value;
-        if (window.exec() != 1)
+        if (m_context.Dialogs.ExecModal(window) != 1)
             return false;
         value = window.Value;
         return true;
     }
 
 private:
+    TPageContext m_context;
     QWidget* m_owner;
 };
 
@@ -210,11 +212,11 @@ private:
     bool m_down;
 };
 
-TEcgFrame::TEcgFrame(TResearch& study, QWidget* parent, TAppSettings* settings, const TColorTable* colors)
+TEcgFrame::TEcgFrame(const TPageContext& context, QWidget* parent)
     : TRootFrame(parent)
-    , m_study(study)
-    , m_settings(settings != nullptr ? *settings : AppSettings())
-    , m_colors(colors != nullptr ? colors : &ColorTable())
+    , m_context(context)
+    , m_study(context.Study)
+    , m_settings(context.Settings)
     , m_scales(m_settings)
 {
     setObjectName(QStringLiteral("EcgFrame"));
@@ -354,7 +356,7 @@ void TEcgFrame::Initialize()
         AmplCombo->setCurrentIndex(m_scales.ItemOf(true, 10));
         SpeedCombo->setCurrentIndex(m_scales.ItemOf(false, 250));
     }
-    m_strip = std::make_unique<render::TEcgView>(render::TScreenInfo {}, m_colors);
+    m_strip = std::make_unique<render::TEcgView>(render::TScreenInfo {}, &m_context.Colors);
     m_strip->SetStudy(render::StripStudyOf(m_study));
     m_strip->SetHeaderHeight(HeaderPaint->height());
     m_strip->SetAmplitude(10);
@@ -365,7 +367,7 @@ void TEcgFrame::Initialize()
     };
     m_pointer = std::make_unique<TEcgPointer>(m_study, *m_strip);
     m_header = std::make_unique<TEcgHeaderMarks>(m_study, *m_strip);
-    m_correct = std::make_unique<render::TSmallView>(m_colors);
+    m_correct = std::make_unique<render::TSmallView>(&m_context.Colors);
     m_correct->SetStudy(render::StripStudyOf(m_study));
     m_correct->SetLabelFront(m_settings.LabelFront);
     m_correct->SetAllLeads(true);
@@ -404,7 +406,7 @@ QList<TCollapsePanel*> TEcgFrame::CollapsiblePanels() const
 void TEcgFrame::ApplyColors(TTabSheet*)
 {
     m_menus->SetHotKeys(m_settings.EcgHotKeys);
-    m_menus->ApplyColors(*m_colors);
+    m_menus->ApplyColors(m_context.Colors);
     if (!m_strip)
         return;
     // Paper scale on the screen the page is shown on.
@@ -733,7 +735,8 @@ void TEcgFrame::paintStrip(QPainter& painter)
     else if (!m_menuFrame.isNull())
         XorFocusRect(m_canvas, m_menuFrame);
     if (m_header->Dragging && !m_strip->Disclosure)
-        NotXorVerticalLine(m_canvas, m_strip->SampleToX(m_header->Sample), ToQColor(m_colors->Color(color::Marks)));
+        NotXorVerticalLine(
+            m_canvas, m_strip->SampleToX(m_header->Sample), ToQColor(m_context.Colors.Color(color::Marks)));
     painter.drawImage(0, 0, m_canvas);
     HeaderPaint->update();
 }
@@ -1011,12 +1014,12 @@ bool TEcgFrame::eventFilter(QObject* watched, QEvent* event)
 
 void TEcgFrame::UseScaleWindow()
 {
-    m_scaleWindow = std::make_unique<TScaleWindow>(this);
+    m_scaleWindow = std::make_unique<TScaleWindow>(m_context, this);
     SetScaleDialog(m_scaleWindow.get());
 }
 
 void TEcgFrame::UseCompareWindow()
 {
-    m_compareWindow = std::make_unique<TCompareWindowOpener>(m_study, this);
+    m_compareWindow = std::make_unique<TCompareWindowOpener>(m_context, this);
     SetCompareWindow(m_compareWindow.get());
 }

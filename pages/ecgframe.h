@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QPoint>
 
+#include "pages/common/pagecontext.h"
 #include "pages/ecgedit.h"
 #include "pages/ecgheader.h"
 #include "pages/ecgpointer.h"
@@ -38,8 +39,8 @@ class TSmallView;
 // Alt the pan, the caliper and the zoom rectangle), and lets a complex's mark be dragged on the
 // header (TEcgHeaderMarks); the scale choices are TEcgScales'.
 //
-// The study, settings and colours belong to the caller (the program's own when null) and outlive
-// the page; the page writes no setting. The main window drives it as every page (Initialize, Update, Rebuild,
+// The study, settings and colours of the context belong to the caller and outlive the page; the
+// page writes no setting. The main window drives it as every page (Initialize, Update, Rebuild,
 // PositionChanged ...) and also calls ResetLeadChecks (after Initialize, and before Update when a
 // study was opened or closed), SelectionChanged (another page changed the selection), KeyDown and
 // KeyUp (through MainKeyDown and MainKeyUp) and sets KeepSelection during an analysis of the
@@ -56,8 +57,7 @@ class TEcgFrame : public TRootFrame
     Q_OBJECT
 
 public:
-    explicit TEcgFrame(TResearch& study, QWidget* parent = nullptr, TAppSettings* settings = nullptr,
-        const TColorTable* colors = nullptr);
+    explicit TEcgFrame(const TPageContext& context, QWidget* parent = nullptr);
     ~TEcgFrame() override;
 
     void Initialize() override;
@@ -201,9 +201,9 @@ private:
     void editKeyDown(int& key);
     void frameMenuComplex(const QString& hint);
 
+    TPageContext m_context;
     TResearch& m_study;
     TAppSettings& m_settings;
-    const TColorTable* m_colors = nullptr;
     TEcgScales m_scales;
     std::unique_ptr<render::TEcgView> m_strip;
     std::unique_ptr<render::TSmallView> m_correct;

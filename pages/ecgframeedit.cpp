@@ -40,6 +40,8 @@ void TEcgFrame::buildEditing()
         const TBusyCursor busy;
         work();
     };
+    edit.ConfirmDeleteAll
+        = [this](int selected) { return ConfirmDeleteMarked(m_context.Dialogs, std::max(selected, 2)); };
     edit.StripEdited = [this] { SendMouseMoveHere(EcgPaint); };
     edit.HeaderEdited = [this] { SendMouseMoveHere(HeaderPaint); };
     edit.ShowComplexClass = [this](int index) {
@@ -52,7 +54,7 @@ void TEcgFrame::buildEditing()
     };
     edit.PumpEvents = [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
 
-    m_menus = new TEcgMenus(this, *m_colors);
+    m_menus = new TEcgMenus(this, m_context.Colors);
     TEcgMenus& menus = *m_menus;
     for (std::size_t item = 0; item < kEcgClassLetters.size(); ++item) {
         const char letter = kEcgClassLetters[item];

@@ -65,14 +65,13 @@ QLabel* headerLabel(QWidget* parent, const QString& text, const QString& name)
 
 } // namespace
 
-TEpisFrame::TEpisFrame(TResearch& study, QWidget* parent, TOptions options)
+TEpisFrame::TEpisFrame(const TPageContext& context, QWidget* parent, TOptions options)
     : TRootFrame(parent)
-    , m_study(study)
+    , m_context(context)
+    , m_study(context.Study)
     , m_options(std::move(options))
-    , m_settings(m_options.Settings != nullptr ? m_options.Settings : &AppSettings())
-    , m_store(m_options.Store != nullptr ? m_options.Store : &ProcessSettingsStore())
-    , m_colors(m_options.Colors != nullptr ? m_options.Colors : &ColorTable())
-    , m_model(study)
+    , m_settings(&context.Settings)
+    , m_model(context.Study)
     , m_reportMark(makeReportMark())
 {
     // ---- the header and the view ----
@@ -96,7 +95,7 @@ TEpisFrame::TEpisFrame(TResearch& study, QWidget* parent, TOptions options)
     EpisGrid->setObjectName(QStringLiteral("EpisGrid"));
     EpisGrid->Frames = TThumbGridView::PageFrames();
     EpisGrid->viewport()->installEventFilter(this);
-    NavPaint = new TNavStripView(4, m_colors, ViewPanel);
+    NavPaint = new TNavStripView(4, m_context.Colors, ViewPanel);
     NavPaint->setObjectName(QStringLiteral("NavPaint"));
     auto* viewLayout = static_cast<QVBoxLayout*>(ViewPanel->layout());
     delete viewLayout->takeAt(viewLayout->count() - 1); // the base's stretch: the grid takes the room
@@ -258,7 +257,7 @@ QList<TCollapsePanel*> TEpisFrame::CollapsiblePanels() const
 
 void TEpisFrame::Initialize()
 {
-    m_thumb = std::make_unique<render::TSmallView>(m_colors);
+    m_thumb = std::make_unique<render::TSmallView>(&m_context.Colors);
     m_thumb->SetStudy(render::StripStudyOf(m_study));
     ++m_thumb->UpdateLock;
     m_thumb->SetAllLeads(m_settings->AllLeads);
@@ -273,7 +272,7 @@ void TEpisFrame::Initialize()
     ParamsPanel->SetQuickCollapse(true);
     RenameButton->setVisible(m_settings->EpisRename);
     PopupRename->setVisible(m_settings->EpisRename);
-    m_model.SortOrder = ReadEpisodeSort(*m_store);
+    m_model.SortOrder = ReadEpisodeSort(m_context.Store);
     SetControlValueSilently(SortCombo, m_model.SortOrder);
 }
 
@@ -287,19 +286,19 @@ void TEpisFrame::RestoreLayout()
 
 void TEpisFrame::SaveState()
 {
-    WriteEpisodeSort(*m_store, SortCombo->currentIndex());
+    WriteEpisodeSort(m_context.Store, SortCombo->currentIndex());
     m_thumb.reset();
 }
 
 void TEpisFrame::ApplyColors(TTabSheet*)
 {
-    const QColor marks = ToQColor(m_colors->Color(color::Marks));
+    const QColor marks = ToQColor(m_context.Colors.Color(color::Marks));
     for (QLabel* number : { CountLabel, PrintLabel, SelectLabel }) {
         QPalette p = number->palette();
         p.setColor(QPalette::WindowText, marks);
         number->setPalette(p);
     }
-    NavPaint->SetColors(m_colors);
+    NavPaint->SetColors(m_context.Colors);
 }
 
 void TEpisFrame::Update()
@@ -557,8 +556,9 @@ void TEpisFrame::RenameButtonClick()
 {
     if (m_model.Count() == 0)
         return;
-    std::unique_ptr<TEpisNameDialog> dialog
-        = m_options.NameDialog ? m_options.NameDialog(window()) : std::make_unique<TNameEpisWnd>(window());
+    std::unique_ptr<TEpisNameDialog> dialog = m_options.NameDialog
+        ? m_options.NameDialog(window())
+        : std::make_unique<TNameEpisWnd>(m_context.Settings, window());
     const TEpisModel::TRenameInput input = m_model.RenameInput();
     for (const std::string& line : input.Lines)
         dialog->ListBox->addItem(QString::fromStdString(line));
@@ -574,7 +574,9 @@ void TEpisFrame::DeleteButtonClick()
     if (m_model.Count() == 0 || marked == 0)
         return;
     if (marked != 1
-        && ShowMessageWnd(QStringLiteral("Удалить все выделенные эпизоды?"), QStringLiteral("Удаление"), 3) != kMrYes)
+        && m_context.Dialogs.ShowMessage(
+               QStringLiteral("Удалить все выделенные эпизоды?"), QStringLiteral("Удаление"), 3)
+            != kMrYes)
         return;
     m_model.DeleteMarked();
     if (Closures.OnModified)
@@ -585,7 +587,8 @@ void TEpisFrame::DeleteButtonClick()
 void TEpisFrame::PopupRebuildClick()
 {
     if (m_model.ReportCount() > 0
-        && ShowMessageWnd(QStringLiteral("Информация об эпизодах, включенных в отчет, будет потеряна. Продолжить?"),
+        && m_context.Dialogs.ShowMessage(
+               QStringLiteral("Информация об эпизодах, включенных в отчет, будет потеряна. Продолжить?"),
                QStringLiteral("Предупреждение"), 3)
             != kMrYes)
         return;

@@ -5,6 +5,7 @@
 
 #include <QImage>
 
+#include "pages/common/pagecontext.h"
 #include "pages/epismodel.h"
 #include "pages/rootframe.h"
 
@@ -26,14 +27,9 @@ namespace render {
 class TSmallView;
 }
 
-// Where the episodes page takes its settings, stored values, colours and rename dialog from; null
-// or empty means the program's own (AppSettings, ProcessSettingsStore, ColorTable, the renaming
-// dialog TNameEpisWnd).
+// Where the episodes page takes its rename dialog from; empty means the program's own (TNameEpisWnd).
 struct TEpisPageOptions
 {
-    const TAppSettings* Settings = nullptr;
-    TSettingsStore* Store = nullptr;
-    const TColorTable* Colors = nullptr;
     std::function<std::unique_ptr<TEpisNameDialog>(QWidget* owner)> NameDialog;
 };
 
@@ -49,7 +45,7 @@ class TEpisFrame : public TRootFrame
 public:
     using TOptions = TEpisPageOptions;
 
-    explicit TEpisFrame(TResearch& study, QWidget* parent = nullptr, TOptions options = {});
+    explicit TEpisFrame(const TPageContext& context, QWidget* parent = nullptr, TOptions options = {});
     ~TEpisFrame() override;
 
     TEpisModel& Model() { return m_model; }
@@ -138,11 +134,10 @@ private:
     bool applyReportCheck(); // the box's state to the selected episodes; true when any changed
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+    TPageContext m_context;
     TResearch& m_study;
     TOptions m_options;
     const TAppSettings* m_settings = nullptr;
-    TSettingsStore* m_store = nullptr;
-    const TColorTable* m_colors = nullptr;
     TEpisModel m_model;
     std::unique_ptr<render::TSmallView> m_thumb;
     QImage m_reportMark;

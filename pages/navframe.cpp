@@ -115,13 +115,12 @@ void TNavInfoBox::paintEvent(QPaintEvent*)
 
 // ---- Construction ------------------------------------------------------------------------------------
 
-TNavFrame::TNavFrame(TResearch& study, QWidget* parent, const TColorTable* colors, const TAppSettings* settings)
+TNavFrame::TNavFrame(const TPageContext& context, QWidget* parent)
     : TRootFrame(parent)
-    , m_study(study)
-    , m_colors(colors)
-    , m_settings(settings)
-    , m_model(study)
-    , m_strips(study)
+    , m_context(context)
+    , m_study(context.Study)
+    , m_model(context.Study)
+    , m_strips(context.Study)
 {
     setObjectName(QStringLiteral("NavFrame"));
     setPlainFont(this);
@@ -177,16 +176,6 @@ void TNavFrame::StatisticPanelResize()
 }
 
 TNavFrame::~TNavFrame() = default;
-
-const TColorTable& TNavFrame::colors() const
-{
-    return m_colors != nullptr ? *m_colors : ColorTable();
-}
-
-const TAppSettings& TNavFrame::settings() const
-{
-    return m_settings != nullptr ? *m_settings : AppSettings();
-}
 
 void TNavFrame::createInfoPanel(QWidget* box)
 {
@@ -667,14 +656,14 @@ void TNavFrame::PopupEventViewClick()
     if (!m_model.EventReviewEnabled(m_strips, row))
         return;
     TNavEventReview review = m_model.EventReview(settings(), row);
-    TEventViewWnd wnd(m_study, window());
+    TEventViewWnd wnd(m_context, window());
     wnd.setWindowTitle(Qs(review.Caption));
     wnd.ShowLead1 = review.ShowLeads[0];
     wnd.ShowLead2 = review.ShowLeads[1];
     wnd.ShowLead3 = review.ShowLeads[2];
     wnd.Events = std::move(review.Events);
     wnd.TargetPosition = Position();
-    const int result = ExecModal ? ExecModal(wnd) : wnd.exec();
+    const int result = m_context.Dialogs.ExecModal(wnd);
     if (result == 1 && wnd.TargetPosition >= 0)
         SetPosition(wnd.TargetPosition);
 }

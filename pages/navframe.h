@@ -8,13 +8,13 @@
 #include <QFrame>
 #include <QStringList>
 
+#include "pages/common/pagecontext.h"
 #include "pages/navmodel.h"
 #include "pages/navstrips.h"
 #include "pages/rootframe.h"
 
 class QAction;
 class QCheckBox;
-class QDialog;
 class QLabel;
 class QMenu;
 class QPushButton;
@@ -58,9 +58,7 @@ class TNavFrame : public TRootFrame
     Q_OBJECT
 
 public:
-    // `colors` and `settings`: the program's colour table and settings when null.
-    explicit TNavFrame(TResearch& study, QWidget* parent = nullptr, const TColorTable* colors = nullptr,
-        const TAppSettings* settings = nullptr);
+    explicit TNavFrame(const TPageContext& context, QWidget* parent = nullptr);
     ~TNavFrame() override;
 
     // ---- Page operations -------------------------------------------------------------------------
@@ -110,8 +108,6 @@ public:
     const std::optional<QRect>& HoverRect() const { return m_hoverRect; }
     int HintSegment() const { return m_hintSegment; }
 
-    // Runs the event review window modally; dialog.exec() when empty (tests answer here).
-    std::function<int(QDialog& dialog)> ExecModal;
     std::function<void(TRootFrame* frame, bool lead1, bool lead2, bool lead3)> OnLeadsChanged;
 
     TCollapsePanel* InfoPanel = nullptr;
@@ -165,12 +161,11 @@ private:
     void drawStatisticCell(QPainter& painter, int row, int column, const QRect& rect) const;
     void setHint(const QString& hint, int segment);
     void moveToRow(int row, std::int32_t sample);
-    const TColorTable& colors() const;
-    const TAppSettings& settings() const;
+    const TColorTable& colors() const { return m_context.Colors; }
+    const TAppSettings& settings() const { return m_context.Settings; }
 
+    TPageContext m_context;
     TResearch& m_study;
-    const TColorTable* m_colors = nullptr;
-    const TAppSettings* m_settings = nullptr;
     TNavModel m_model;
     TNavStrips m_strips;
     std::array<QString, 8> m_statTexts;

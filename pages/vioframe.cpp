@@ -211,15 +211,14 @@ private:
     QTableWidget* m_grid;
 };
 
-TVioFrame::TVioFrame(TResearch& study, QWidget* parent, TOptions options)
+TVioFrame::TVioFrame(const TPageContext& context, QWidget* parent, TOptions options)
     : TRootFrame(parent)
-    , m_study(study)
-    , m_options(options)
-    , m_settings(options.Settings != nullptr ? options.Settings : &AppSettings())
-    , m_store(options.Store != nullptr ? options.Store : &ProcessSettingsStore())
-    , m_colors(options.Colors != nullptr ? options.Colors : &ColorTable())
-    , m_model(study)
-    , m_trends(study)
+    , m_context(context)
+    , m_study(context.Study)
+    , m_options(std::move(options))
+    , m_settings(&context.Settings)
+    , m_model(context.Study)
+    , m_trends(context.Study)
     , m_episodeMark(makeEpisodeMark())
     , m_dragOne(makeDragCursor(1))
     , m_dragSeveral(makeDragCursor(3))
@@ -378,7 +377,7 @@ void TVioFrame::buildViews()
         VioMenu->exec(at);
     };
 
-    NavPaint = new TNavStripView(4, m_colors, ViewPanel);
+    NavPaint = new TNavStripView(4, m_context.Colors, ViewPanel);
     NavPaint->setObjectName(QStringLiteral("NavPaint"));
     NavPaint->OnPick = [this](thumbs::TStripItem item) {
         const int index = m_model.ListIndexOf(item);
@@ -532,13 +531,13 @@ const TTrendDesc* TVioFrame::TrendSeries(int series) const
 
 void TVioFrame::Initialize()
 {
-    const TVioControls controls = ReadVioControls(*m_store);
+    const TVioControls controls = ReadVioControls(m_context.Store);
     SetControlValueSilently(FixHrtCheck, controls.FixHrt);
     SetControlValueSilently(MeanCombo, controls.MeanIndex);
     SetControlValueSilently(MeanEdit, controls.MeanSeconds);
     SetControlValueSilently(ScaleSlider, controls.Scale);
 
-    m_thumb = std::make_unique<render::TSmallView>(m_colors);
+    m_thumb = std::make_unique<render::TSmallView>(&m_context.Colors);
     m_thumb->SetStudy(render::StripStudyOf(m_study));
     ++m_thumb->UpdateLock;
     m_thumb->SetAllLeads(m_settings->AllLeads);
@@ -558,7 +557,7 @@ void TVioFrame::Initialize()
     TblGrid->setColumnWidth(0, 220);
     readColumnWidths();
 
-    m_trendView = std::make_unique<TTrendView>(*m_colors);
+    m_trendView = std::make_unique<TTrendView>(m_context.Colors);
     m_trendView->Study = &m_trendTimeBase;
     ApplyColors(nullptr);
 
@@ -584,7 +583,7 @@ void TVioFrame::RestoreLayout()
 
 void TVioFrame::SaveState()
 {
-    WriteVioControls(*m_store,
+    WriteVioControls(m_context.Store,
         TVioControls { FixHrtCheck->isChecked() ? 1 : 0, MeanCombo->currentIndex(),
             static_cast<std::int32_t>(MeanEdit->GetValue()), ScaleSlider->value() });
     writeColumnWidths();
@@ -594,17 +593,17 @@ void TVioFrame::SaveState()
 
 void TVioFrame::readColumnWidths()
 {
-    if (m_store->openSection(kDesktop, false)) {
+    if (m_context.Store.openSection(kDesktop, false)) {
         TTableWidths widths(*TblGrid);
-        m_store->readGridColWidths(kViolateGrid, widths);
-        m_store->closeSection();
+        m_context.Store.readGridColWidths(kViolateGrid, widths);
+        m_context.Store.closeSection();
     }
 }
 
 void TVioFrame::writeColumnWidths()
 {
     const TTableWidths widths(*TblGrid);
-    m_store->storeInSection(kDesktop, [&] { return m_store->writeGridColWidths(kViolateGrid, widths); });
+    m_context.Store.storeInSection(kDesktop, [&] { return m_context.Store.writeGridColWidths(kViolateGrid, widths); });
 }
 
 void TVioFrame::Update()
@@ -666,15 +665,15 @@ void TVioFrame::ApplyColors(TTabSheet*)
             : series >= 7 && series <= 12                     ? color::ClassSupraventricular
             : series == 13                                    ? color::Pause
                                                               : color::ClassNormal;
-        m_trends.Series(series).Color = m_colors->Color(entry);
+        m_trends.Series(series).Color = m_context.Colors.Color(entry);
     }
-    const QColor marks = ToQColor(m_colors->Color(color::Marks));
+    const QColor marks = ToQColor(m_context.Colors.Color(color::Marks));
     for (QLabel* number : { CountLabel, SelectLabel, ValueLabel }) {
         QPalette p = number->palette();
         p.setColor(QPalette::WindowText, marks);
         number->setPalette(p);
     }
-    NavPaint->SetColors(m_colors);
+    NavPaint->SetColors(m_context.Colors);
     VioGrid->viewport()->update();
 }
 

@@ -8,6 +8,7 @@
 #include <QPixmap>
 #include <QRect>
 
+#include "pages/common/pagecontext.h"
 #include "pages/rootframe.h"
 #include "pages/viocorrect.h"
 #include "pages/viomodel.h"
@@ -39,17 +40,11 @@ namespace render {
 class TSmallView;
 }
 
-// Where the violations page takes its settings, stored values and colours from; null means the
-// program's own (AppSettings, ProcessSettingsStore, ColorTable).
+// What the violations page may take from its caller besides the context.
 struct TVioPageOptions
 {
-    const TAppSettings* Settings = nullptr;
-    TSettingsStore* Store = nullptr;
-    const TColorTable* Colors = nullptr;
     // The one-second timer that resets the momentary controls; null: a real timer.
     std::function<std::unique_ptr<ControlTimer>()> MakeTimer;
-    // The question before several events are deleted; null: the program's message box.
-    std::function<bool(const QString& question)> Confirm;
 };
 
 // The violations page, the third page of the main window's upper page control: the study's rhythm
@@ -58,7 +53,7 @@ struct TVioPageOptions
 // study, the hourly rhythm table, and the trends. The rules live in TVioModel; this widget shows
 // its state and forwards the user's actions.
 //
-// The study, settings, store and colours belong to the caller and outlive the page. The main
+// The study, settings, store and colours of the context belong to the caller and outlive the page. The main
 // window calls ShowKindAt for the navigator's event rows and the episodes page's look-up, and
 // forwards its keys through MainKeyDown (Space opens the quick correction menu). The corrections
 // live in TVioCorrections and the trends in TVioTrends; the page fires its closures for them.
@@ -70,7 +65,7 @@ class TVioFrame : public TRootFrame
 public:
     using TOptions = TVioPageOptions;
 
-    explicit TVioFrame(TResearch& study, QWidget* parent = nullptr, TOptions options = {});
+    explicit TVioFrame(const TPageContext& context, QWidget* parent = nullptr, TOptions options = {});
     ~TVioFrame() override;
 
     TVioModel& Model() { return m_model; }
@@ -256,11 +251,10 @@ private:
     void centerTrends(bool fireScroll);
     QComboBox* makeKindCombo(QWidget* parent);
 
+    TPageContext m_context;
     TResearch& m_study;
     TOptions m_options;
     const TAppSettings* m_settings = nullptr;
-    TSettingsStore* m_store = nullptr;
-    const TColorTable* m_colors = nullptr;
     TVioModel m_model;
     TVioCorrections m_corrections { m_model };
     TVioTrends m_trends;

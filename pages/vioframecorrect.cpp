@@ -83,10 +83,9 @@ void TVioFrame::buildCorrections()
             Closures.OnSelectionChanged(this);
     };
     m_corrections.ConfirmDelete = [this] {
-        const QString question = QStringLiteral("Удалить все выделенные нарушения?");
-        if (m_options.Confirm)
-            return m_options.Confirm(question);
-        return ShowMessageWnd(question, QStringLiteral("Удаление"), 3) == kMrYes;
+        return m_context.Dialogs.ShowMessage(
+                   QStringLiteral("Удалить все выделенные нарушения?"), QStringLiteral("Удаление"), 3)
+            == kMrYes;
     };
 
     connect(DeleteButton, &QToolButton::clicked, this, [this] { DeleteButtonClick(); });

@@ -194,7 +194,7 @@ void TVioFrame::paintTrendRows(QPainter& painter)
                     lines.push_back({ cell.left() + x + 3, cell.top() - 1, cell.bottom() + 2 });
                 if (row == last)
                     DrawLineColored(painter, 0, cell.bottom(), TrendGrid->viewport()->width(), cell.bottom(),
-                        ToQColor(m_colors->Color(color::Divider)));
+                        ToQColor(m_context.Colors.Color(color::Divider)));
             }
         }
     }

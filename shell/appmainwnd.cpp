@@ -29,6 +29,8 @@
 #include "components/datetimeedit.h"
 #include "components/fontdefence.h"
 #include "dialogs/progresswnd.h"
+#include "foundation/colortable.h"
+#include "pages/common/dialoghost.h"
 #include "pages/compframe.h"
 #include "pages/ecgframe.h"
 #include "pages/rootframe.h"
@@ -38,6 +40,7 @@
 #include "shell/logownd.h"
 #include "shell/pagecontrol.h"
 #include "shell/studycommands.h"
+#include "study/research/research.h"
 
 namespace {
 
@@ -210,6 +213,12 @@ void TAppMainWnd::CreatePages()
     connect(UpExpButton, &QToolButton::clicked, this, [this] { UpExpButtonClick(); });
     connect(DnExpButton, &QToolButton::clicked, this, [this] { DnExpButtonClick(); });
 
+    if (m_research == nullptr)
+        m_pageStudy = std::make_unique<TResearch>();
+    m_dialogHost = std::make_unique<TProgramDialogHost>(m_options.ExecModal);
+    m_pageContext = std::make_unique<TPageContext>(TPageContext { m_research != nullptr ? *m_research : *m_pageStudy,
+        AppSettings(), Store(), ColorTable(), *m_progress, *m_dialogHost });
+
     // Set explicitly: a weight only inherited would take the tabs' bold down into every page.
     QFont pageFont = font();
     pageFont.setBold(false);
@@ -217,7 +226,8 @@ void TAppMainWnd::CreatePages()
         TPageControl* control = page < EcgPage ? UpperPage : DownPage;
         TTabSheet* sheet = control->AddSheet(QString::fromUtf8(design[page].caption), QString::fromLatin1(design[page].sheet));
         sheet->setFont(pageFont);
-        TRootFrame* frame = m_options.PageFactory ? m_options.PageFactory(static_cast<TPage>(page), sheet) : nullptr;
+        TRootFrame* frame
+            = m_options.PageFactory ? m_options.PageFactory(static_cast<TPage>(page), *m_pageContext, sheet) : nullptr;
         if (frame == nullptr)
             frame = new TRootFrame(sheet);
         frame->setParent(sheet);

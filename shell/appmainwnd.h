@@ -15,6 +15,7 @@
 #include "foundation/ui/filedialogs.h"
 #include "platform/gui/report/printerseam.h"
 #include "formats/plugindata.h"
+#include "pages/common/pagecontext.h"
 #include "shell/controllers/analysiscontroller.h"
 #include "shell/controllers/exchangecontroller.h"
 #include "shell/controllers/pagehost.h"
@@ -77,6 +78,8 @@ class TAppMainWnd : public QMainWindow,
     Q_OBJECT
 
 public:
+    using TPageFactory = std::function<TRootFrame*(TPage page, const TPageContext& context, QWidget* parent)>;
+
     struct TOptions
     {
         TSettingsStore* Store = nullptr; // the program's store when null
@@ -84,8 +87,9 @@ public:
         bool ShowSplash = true;
         bool CheckUpdates = true; // the update library and its check after the splash
         int AutoSave = -1; // seconds; -1: the setting "AutoSave"
-        // Creates the page of a sheet; a plain page base when empty or when it returns null.
-        std::function<TRootFrame*(TPage page, QWidget* parent)> PageFactory;
+        // Creates the page of a sheet over the window's page context; a plain page base when empty
+        // or when it returns null.
+        TPageFactory PageFactory;
         // The hospital exchange is configured (GDT, HL7 address or the share folder).
         std::function<bool()> HisConfigured;
         // The program's study object behind `study`: the analysis runs, the open flow, the
@@ -108,6 +112,9 @@ private:
     IStudyCommands& m_study;
     TOptions m_options;
     TResearch* m_research = nullptr;
+    std::unique_ptr<TResearch> m_pageStudy; // the pages' study when the window has none
+    std::unique_ptr<IDialogHost> m_dialogHost;
+    std::unique_ptr<TPageContext> m_pageContext;
     gui::SystemPrinters m_systemPrinters;
     TPageHost m_pages;
     TStudyFilesController m_files;
@@ -218,6 +225,10 @@ public:
     QWidget* DownPanel = nullptr;
     QSplitter* Splitter = nullptr;
     TProgressWnd* Progress() const { return m_progress; }
+    // What the pages and their dialogs work with: the study object (an empty one of the window's
+    // own when TOptions::Research is null), the program's settings and colour table, the window's
+    // store, progress window and modal seam (TOptions::ExecModal).
+    const TPageContext& PageContext() const { return *m_pageContext; }
 
     // ---- Report, study export, CD and e-mail commands ---------------------------------------------
     void BringStQtResultsUpToDate() override { m_reports->BringStQtResultsUpToDate(); }

@@ -12,7 +12,7 @@ void TAppMainWnd::MenuOpenAllRshClick()
 {
     if (m_research == nullptr)
         return;
-    TOpenPatWnd window(*m_research, this);
+    TOpenPatWnd window(PageContext(), this);
     window.CurrentFile = m_study.IsLoaded() ? m_study.FileName() : std::string();
     window.Printers = &printers();
     // The open is the command interface's own: the save question, pending events, then the study.

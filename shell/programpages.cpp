@@ -7,26 +7,25 @@
 #include "pages/navframe.h"
 #include "pages/trends/trendframe.h"
 #include "pages/vioframe.h"
-#include "study/research/research.h"
 
-std::function<TRootFrame*(TAppMainWnd::TPage page, QWidget* parent)> ProgramPageFactory(TResearch& research)
+TAppMainWnd::TPageFactory ProgramPageFactory()
 {
-    return [&research](TAppMainWnd::TPage page, QWidget* parent) -> TRootFrame* {
+    return [](TAppMainWnd::TPage page, const TPageContext& context, QWidget* parent) -> TRootFrame* {
         switch (page) {
         case TAppMainWnd::NavPage:
-            return new TNavFrame(research, parent);
+            return new TNavFrame(context, parent);
         case TAppMainWnd::CompPage:
-            return new TCompFrame(research, parent);
+            return new TCompFrame(context, parent);
         case TAppMainWnd::EpisPage:
-            return new TEpisFrame(research, parent);
+            return new TEpisFrame(context, parent);
         case TAppMainWnd::VioPage:
-            return new TVioFrame(research, parent);
+            return new TVioFrame(context, parent);
         case TAppMainWnd::TrendPage:
-            return new TTrendFrame(research, parent);
+            return new TTrendFrame(context, parent);
         case TAppMainWnd::NotePage:
-            return new TNoteFrame(research, parent);
+            return new TNoteFrame(context, parent);
         case TAppMainWnd::EcgPage: {
-            auto* ecg = new TEcgFrame(research, parent);
+            auto* ecg = new TEcgFrame(context, parent);
             ecg->UseScaleWindow();
             ecg->UseCompareWindow();
             return ecg;

@@ -17,9 +17,11 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/gridrepaint.h"
+#include "bench/pageparts.h"
 #include "bench/synthday.h"
 #include "foundation/appsettings.h"
 #include "foundation/profile.h"
+#include "foundation/settings.h"
 #include "pages/common/navstripview.h"
 #include "pages/common/thumbgridview.h"
 #include "pages/compframe.h"
@@ -82,7 +84,8 @@ Day& day()
 // The page at the clusters of class N, the big cluster current, six whole rows of thumbnails.
 std::unique_ptr<TCompFrame> openPage(Day& d)
 {
-    auto page = std::make_unique<TCompFrame>(*d.Study, nullptr, &d.Settings);
+    static benchday::PageParts parts;
+    auto page = std::make_unique<TCompFrame>(parts.Context(*d.Study, d.Settings, ProcessSettingsStore()));
     page->Initialize();
     page->resize(1226, 700);
     page->show();

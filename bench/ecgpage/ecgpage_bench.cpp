@@ -23,7 +23,7 @@ namespace {
 
 std::unique_ptr<TEcgFrame> openPage(benchday::ResearchDay& d)
 {
-    auto page = std::make_unique<TEcgFrame>(*d.Study, nullptr, &d.Settings);
+    auto page = std::make_unique<TEcgFrame>(d.Context());
     page->Initialize();
     page->ResetLeadChecks();
     page->resize(1226, 500);

@@ -50,10 +50,7 @@ TEpisFrame& page()
         benchday::ResearchDay& d = benchday::TheResearchDay();
         d.Study->Loaded = true;
         d.Settings.VioCols = 6;
-        TEpisFrame::TOptions options;
-        options.Settings = &d.Settings;
-        options.Store = d.Store.get();
-        auto* frame = new TEpisFrame(*d.Study, nullptr, options);
+        auto* frame = new TEpisFrame(d.Context());
         frame->StudyTimeBase = [&d] { return d.Study->TimeBase(); };
         frame->Initialize();
         frame->resize(1226, 500);

@@ -20,9 +20,11 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/gridrepaint.h"
+#include "bench/pageparts.h"
 #include "foundation/appsettings.h"
 #include "foundation/colortable.h"
 #include "foundation/profile.h"
+#include "foundation/settings.h"
 #include "pages/navframe.h"
 #include "pages/navgrid.h"
 #include "pages/navrows.h"
@@ -122,7 +124,8 @@ BENCHMARK(BM_NavRebuildDay)->Unit(benchmark::kMillisecond);
 void BM_NavPaintEventGrid(benchmark::State& state)
 {
     TResearch& study = *day().Study;
-    TNavFrame frame(study);
+    benchday::PageParts parts;
+    TNavFrame frame(parts.Context(study, day().Settings, ProcessSettingsStore()));
     frame.resize(1100, 480);
     frame.Initialize();
     frame.show();

@@ -72,10 +72,7 @@ void BM_NotePageRebuild(benchmark::State& state)
     TResearch& s = study();
     benchday::ResearchDay& d = benchday::TheResearchDay();
     d.Store->storeInSection("Preference", [&d] { return d.Store->writeBool("InfoPanel", true); });
-    TNoteFrame::TOptions options;
-    options.Settings = &d.Settings;
-    options.Store = d.Store.get();
-    TNoteFrame frame(s, nullptr, options);
+    TNoteFrame frame(d.Context(&s));
     frame.Initialize();
     frame.resize(1226, 500);
     frame.show();

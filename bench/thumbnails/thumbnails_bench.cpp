@@ -24,12 +24,10 @@ void BM_RepaintScreenfulOfThumbnails(benchmark::State& state)
 {
     benchday::ResearchDay& d = benchday::TheResearchDay();
     d.Settings.CompCols = 6;
-    TReviewContext context;
-    context.Settings = &d.Settings;
-    context.Store = d.Store.get();
-    context.OwnerWidth = 1226;
-    context.Screen = QSize(1920, 1080);
-    TCompViewWnd wnd(*d.Study, nullptr, context);
+    TReviewPlace place;
+    place.OwnerWidth = 1226;
+    place.Screen = QSize(1920, 1080);
+    TCompViewWnd wnd(d.Context(), nullptr, place);
     for (std::int32_t i = 0; i < d.Study->Results->Complexes.Count(); ++i)
         wnd.Complexes.push_back(d.Study->Results->Complexes[i]->Position);
     wnd.TargetPosition = wnd.Complexes[wnd.Complexes.size() / 2];

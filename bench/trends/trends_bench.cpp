@@ -149,7 +149,7 @@ TTrendFrame& Page()
     static TTrendFrame* made = [] {
         TTrendFrame::TOptions options;
         options.Profile = &benchday::TheResearchDay().Defaults.CurrentProfile;
-        auto* page = new TTrendFrame(Day(), nullptr, options);
+        auto* page = new TTrendFrame(benchday::TheResearchDay().Context(&Day()), nullptr, options);
         page->Initialize();
         page->MeanCombo->setCurrentIndex(TTrendAveraging::OneMinute);
         page->resize(1100, 640);

@@ -58,10 +58,7 @@ TVioFrame& page()
     static TVioFrame* made = [] {
         benchday::ResearchDay& d = benchday::TheResearchDay();
         d.Settings.VioCols = 6;
-        TVioFrame::TOptions options;
-        options.Settings = &d.Settings;
-        options.Store = d.Store.get();
-        auto* frame = new TVioFrame(study(), nullptr, options);
+        auto* frame = new TVioFrame(d.Context(&study()));
         frame->Initialize();
         frame->resize(1226, 500);
         frame->show();

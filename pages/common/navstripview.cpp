@@ -47,19 +47,19 @@ void DrawNavMarks(QPainter& painter, int height, int currentX, int hoverX)
     painter.restore();
 }
 
-TNavStripView::TNavStripView(int margin, const TColorTable* colors, QWidget* parent)
+TNavStripView::TNavStripView(int margin, const TColorTable& colors, QWidget* parent)
     : QWidget(parent)
     , m_strip(margin)
-    , m_colors(colors)
+    , m_colors(&colors)
 {
     setFixedHeight(20);
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void TNavStripView::SetColors(const TColorTable* colors)
+void TNavStripView::SetColors(const TColorTable& colors)
 {
-    m_colors = colors;
+    m_colors = &colors;
     Redraw();
 }
 
@@ -68,9 +68,7 @@ void TNavStripView::Redraw()
     m_strip.SetWidth(width());
     m_back = QImage(size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
     QPainter painter(&m_back);
-    const TColorTable fallback;
-    DrawNavStrip(
-        painter, size(), m_strip, m_colors != nullptr ? *m_colors : fallback, palette().color(QPalette::Window));
+    DrawNavStrip(painter, size(), m_strip, *m_colors, palette().color(QPalette::Window));
     update();
 }
 

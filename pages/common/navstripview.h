@@ -26,11 +26,11 @@ void DrawNavMarks(QPainter& painter, int height, int currentX, int hoverX);
 class TNavStripView : public QWidget
 {
 public:
-    explicit TNavStripView(int margin, const TColorTable* colors, QWidget* parent = nullptr);
+    TNavStripView(int margin, const TColorTable& colors, QWidget* parent = nullptr);
 
     thumbs::TNavStrip& Strip() { return m_strip; }
     const thumbs::TNavStrip& Strip() const { return m_strip; }
-    void SetColors(const TColorTable* colors);
+    void SetColors(const TColorTable& colors);
     // Call after the items, the study length or the colours changed.
     void Redraw();
     void SetCurrent(thumbs::TStripItem item);
@@ -54,7 +54,7 @@ private:
     int xOf(thumbs::TStripItem item) const;
 
     thumbs::TNavStrip m_strip;
-    const TColorTable* m_colors = nullptr;
+    const TColorTable* m_colors;
     QImage m_back;
     thumbs::TStripItem m_current;
     thumbs::TStripItem m_hover;

@@ -37,10 +37,11 @@ TBusyCursor::~TBusyCursor()
     QApplication::restoreOverrideCursor();
 }
 
-bool ConfirmDeleteMarked(int marked)
+bool ConfirmDeleteMarked(IDialogHost& dialogs, int marked)
 {
     return marked <= 1
-        || ShowMessageWnd(QStringLiteral("Удалить все выделенные комплексы?"), QStringLiteral("Удаление"), 3) == kMrYes;
+        || dialogs.ShowMessage(QStringLiteral("Удалить все выделенные комплексы?"), QStringLiteral("Удаление"), 3)
+        == kMrYes;
 }
 
 namespace {
@@ -59,21 +60,20 @@ QLabel* makeLabel(QWidget* parent, const QString& text, bool highlighted)
 } // namespace
 
 TReviewForm::TReviewForm(std::unique_ptr<TReviewModel> model, const QString& countTitle, QWidget* owner,
-    const TReviewContext& context, const TReviewFrame& frame)
+    const TPageContext& context, const TReviewPlace& place, const TReviewFrame& frame)
     : QDialog(owner)
     , m_model(std::move(model))
-    , m_settings(context.Settings != nullptr ? context.Settings : &AppSettings())
-    , m_store(context.Store != nullptr ? context.Store : &ProcessSettingsStore())
-    , m_painter(context.Colors != nullptr ? context.Colors : &ColorTable())
+    , m_context(context)
+    , m_painter(&context.Colors)
     , m_frame(frame)
 {
     m_fontDefence = SetUpFixedDialog(*this, QString());
     setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     setSizeGripEnabled(true);
     setMinimumSize(m_frame.MinimumSize);
-    m_stored = ReadWindowState(*m_store, m_frame.StateName, m_frame.MinimumSize);
+    m_stored = ReadWindowState(m_context.Store, m_frame.StateName, m_frame.MinimumSize);
 
-    const int columns = std::clamp(m_settings->CompCols, 3, 10);
+    const int columns = std::clamp(m_context.Settings.CompCols, 3, 10);
     m_model->Grid.SetColumns(columns);
 
     BevelBox = new TBevelBox(this);
@@ -84,8 +84,7 @@ TReviewForm::TReviewForm(std::unique_ptr<TReviewModel> model, const QString& cou
     SimplePanel = new TSimplePanel(BevelBox);
     SimplePanel->SetBevels(TBevelCut::bvLowered, TBevelCut::bvNone, 1, 0);
     Grid = new TThumbGridView(m_model->Grid, SimplePanel);
-    NavPaint = new TNavStripView(
-        m_frame.StripMargin, context.Colors != nullptr ? context.Colors : &ColorTable(), SimplePanel);
+    NavPaint = new TNavStripView(m_frame.StripMargin, context.Colors, SimplePanel);
     ButtonOk = new QPushButton(QStringLiteral("Перейти"), this);
     ButtonOk->setDefault(true);
     ButtonCancel = new QPushButton(QStringLiteral("Закрыть"), this);
@@ -95,12 +94,12 @@ TReviewForm::TReviewForm(std::unique_ptr<TReviewModel> model, const QString& cou
     MenuSelectAll->setShortcutContext(Qt::WidgetShortcut); // the window handles the key itself
 
     m_painter.SetStudy(render::StripStudyOf(m_model->Study()));
-    m_painter.SetLabelFront(m_settings->LabelFront);
-    m_painter.SetHollowQRS(m_settings->HollowQRS);
+    m_painter.SetLabelFront(m_context.Settings.LabelFront);
+    m_painter.SetHollowQRS(m_context.Settings.HollowQRS);
     m_painter.SetMarkComplex(true);
-    m_painter.SetAllLeads(m_settings->AllLeads);
-    m_painter.SetAmplitude(AmplitudeCodeToMm(m_settings->CompAmpl));
-    m_painter.SetSpeed(SpeedCodeToTenthMm(m_settings->CompSpeed));
+    m_painter.SetAllLeads(m_context.Settings.AllLeads);
+    m_painter.SetAmplitude(AmplitudeCodeToMm(m_context.Settings.CompAmpl));
+    m_painter.SetSpeed(SpeedCodeToTenthMm(m_context.Settings.CompSpeed));
 
     Grid->Thumb = [this](int index) { return thumb(index); };
     Grid->OnLayout = [this](const thumbs::TCellSize& size) { m_painter.SetSize(size.ThumbWidth, size.ThumbHeight); };
@@ -123,12 +122,12 @@ TReviewForm::TReviewForm(std::unique_ptr<TReviewModel> model, const QString& cou
     }
 
     const QScreen* screen = QGuiApplication::primaryScreen();
-    const QSize screenSize = context.Screen.isValid() ? context.Screen
-        : screen != nullptr                           ? screen->geometry().size()
-                                                      : QSize();
-    const int ownerWidth = context.OwnerWidth >= 0 ? context.OwnerWidth
-        : owner != nullptr                         ? owner->window()->width()
-                                                   : 1024;
+    const QSize screenSize = place.Screen.isValid() ? place.Screen
+        : screen != nullptr                         ? screen->geometry().size()
+                                                    : QSize();
+    const int ownerWidth = place.OwnerWidth >= 0 ? place.OwnerWidth
+        : owner != nullptr                       ? owner->window()->width()
+                                                 : 1024;
     const TReviewSize size = m_frame.InitialSize(ownerWidth, columns, screenSize.width(), screenSize.height());
     resize(std::max(size.Width, m_frame.MinimumSize.width()), std::max(size.Height, m_frame.MinimumSize.height()));
     if (screenSize.isValid())
@@ -139,7 +138,7 @@ TReviewForm::~TReviewForm()
 {
     TWindowStateRecord record = WindowStateOf(*this);
     record.Extra2 = StateExtra2;
-    WriteWindowState(*m_store, m_frame.StateName, record);
+    WriteWindowState(m_context.Store, m_frame.StateName, record);
 }
 
 const QImage* TReviewForm::thumb(int index)

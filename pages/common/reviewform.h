@@ -9,6 +9,7 @@
 #include <QSize>
 
 #include "foundation/ui/placement.h"
+#include "pages/common/pagecontext.h"
 #include "pages/common/reviewmodel.h"
 #include "render/smallview.h"
 
@@ -16,23 +17,16 @@ class QLabel;
 class QMenu;
 class QAction;
 class QPushButton;
-struct TAppSettings;
 class TBevelBox;
-class TColorTable;
 class TFontDefence;
 class TNavStripView;
-class TSettingsStore;
 class TSimplePanel;
 class TThumbGridView;
 
-// Where a review window takes its settings, stored state and colours from; null or empty means
-// the program's own (AppSettings, ProcessSettingsStore, ColorTable, the owner's window width and
-// the primary screen).
-struct TReviewContext
+// Where a review window places itself: the owner's width and the screen it centres on; -1 and
+// empty mean the owner's window width (1024 without an owner) and the primary screen.
+struct TReviewPlace
 {
-    const TAppSettings* Settings = nullptr;
-    TSettingsStore* Store = nullptr;
-    const TColorTable* Colors = nullptr;
     int OwnerWidth = -1;
     QSize Screen;
 };
@@ -67,7 +61,7 @@ template <class Command> bool RunBusy(Command&& command)
 }
 
 // The review windows ask before deleting only when more than one item is marked.
-bool ConfirmDeleteMarked(int marked);
+bool ConfirmDeleteMarked(IDialogHost& dialogs, int marked);
 
 // The form the complex and event review windows share: a sizeable modal window with the item
 // count and marked count, the thumbnail grid over the model, the position strip, "Перейти" and
@@ -117,9 +111,10 @@ public slots:
 
 protected:
     TReviewForm(std::unique_ptr<TReviewModel> model, const QString& countTitle, QWidget* owner,
-        const TReviewContext& context, const TReviewFrame& frame = {});
+        const TPageContext& context, const TReviewPlace& place, const TReviewFrame& frame = {});
 
-    const TAppSettings& Settings() const { return *m_settings; }
+    const TAppSettings& Settings() const { return m_context.Settings; }
+    const TPageContext& Context() const { return m_context; }
     // Where the subclass's buttons go: the right end of the row above the grid.
     int ButtonRowRight() const;
     int ButtonRowTop() const { return 6; }
@@ -148,8 +143,7 @@ private:
     const QImage* thumb(int index);
 
     std::unique_ptr<TReviewModel> m_model;
-    const TAppSettings* m_settings = nullptr;
-    TSettingsStore* m_store = nullptr;
+    TPageContext m_context;
     render::TSmallView m_painter;
     std::optional<TWindowStateRecord> m_stored;
     TReviewFrame m_frame;

@@ -6,9 +6,9 @@
 
 #include <QString>
 
-#include "dialogs/messagewnd.h"
 #include "foundation/settings.h"
 #include "foundation/ui/hinttext.h"
+#include "pages/common/pagecontext.h"
 #include "pages/trends/trendmodel.h"
 #include "platform/core/codepage.h"
 #include "platform/core/fileio.h"
@@ -105,13 +105,14 @@ bool WriteTrendExport(const std::string& fileName, const TTrendModel& model)
         fileName, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
-void PopupUnloadClick(QWidget* parent, const TTrendModel& model, TSettingsStore* store, const FileDialogShow& show)
+void PopupUnloadClick(
+    QWidget* parent, const TTrendModel& model, TSettingsStore& store, IDialogHost& dialogs, const FileDialogShow& show)
 {
     std::string fileName;
-    if (!ExecuteFileDialog(parent, fileName, kFilter, "txt", kTitle, "", true,
-            store != nullptr ? *store : ProcessSettingsStore(), show ? show : FileDialogShow(ShowQtFileDialog)))
+    if (!ExecuteFileDialog(
+            parent, fileName, kFilter, "txt", kTitle, "", true, store, show ? show : FileDialogShow(ShowQtFileDialog)))
         return;
     if (!WriteTrendExport(fileName, model))
-        ShowMessageWnd(
+        dialogs.ShowMessage(
             QStringLiteral("Ошибка записи файла ") + QString::fromStdString(fileName), QStringLiteral("Ошибка"), 1);
 }

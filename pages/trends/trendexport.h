@@ -4,6 +4,7 @@
 
 #include "foundation/ui/filedialogs.h"
 
+class IDialogHost;
 class QWidget;
 class TSettingsStore;
 class TTrendModel;
@@ -23,7 +24,8 @@ bool WriteTrendExport(const std::string& fileName, const TTrendModel& model);
 
 // The page's command "Выгрузить тренды в файл...": the save dialog ("Файлы выгрузки (*.txt)",
 // extension "txt", title "Создание файла выгрузки по набору трендов", overwrite prompt), then the
-// write; a failed write shows "Ошибка записи файла " and the name, captioned "Ошибка". A null store
-// and an empty dialog mean the program's own.
-void PopupUnloadClick(
-    QWidget* parent, const TTrendModel& model, TSettingsStore* store = nullptr, const FileDialogShow& show = {});
+// write; a failed write shows "Ошибка записи файла " and the name, captioned "Ошибка", through
+// `dialogs`. The save dialog keeps its folder in `store`; an empty `show` means the program's own
+// file dialog.
+void PopupUnloadClick(QWidget* parent, const TTrendModel& model, TSettingsStore& store, IDialogHost& dialogs,
+    const FileDialogShow& show = {});

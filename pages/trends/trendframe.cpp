@@ -63,15 +63,14 @@ void Outline(QPainter& painter, const QRect& rect)
 
 } // namespace
 
-TTrendFrame::TTrendFrame(TResearch& study, QWidget* parent, TOptions options)
+TTrendFrame::TTrendFrame(const TPageContext& context, QWidget* parent, TOptions options)
     : TRootFrame(parent)
-    , m_study(study)
+    , m_context(context)
+    , m_study(context.Study)
     , m_options(options)
-    , m_settings(options.Settings != nullptr ? options.Settings : &AppSettings())
-    , m_store(options.Store != nullptr ? options.Store : &ProcessSettingsStore())
-    , m_colors(options.Colors != nullptr ? options.Colors : &ColorTable())
+    , m_settings(&context.Settings)
     , m_profile(options.Profile != nullptr ? options.Profile : &Defaults().CurrentProfile)
-    , m_model(study, options.Vrs != nullptr ? *options.Vrs : LinkedVrsLibrary(), *m_colors)
+    , m_model(context.Study, options.Vrs != nullptr ? *options.Vrs : LinkedVrsLibrary(), context.Colors)
 {
     setObjectName(QStringLiteral("TrendFrame"));
     StudyTimeBase = [this] { return m_study.TimeBase(); };
@@ -222,7 +221,7 @@ void TTrendFrame::buildViews()
     HystoPanel->setMinimumWidth(60);
     HystoChart = new gui::TChartWidget(HystoPanel);
     HystoChart->setObjectName(QStringLiteral("HystoChart"));
-    trendchart::SetUp(HystoChart->Edit(), m_histogram, *m_colors);
+    trendchart::SetUp(HystoChart->Edit(), m_histogram, m_context.Colors);
     HystoChart->OnMouseMove = [this](const QPoint& at) { HystoChartMouseMove(at); };
     HystoChart->OnDoubleClick = [this](const QPoint& at) { HystoChartDblClick(at); };
     HystoChart->OnContextMenu = [this](const QPoint& at, const QPoint& global) {
@@ -309,7 +308,7 @@ void TTrendFrame::buildMenus()
 void TTrendFrame::Initialize()
 {
     readControls();
-    m_view = std::make_unique<TTrendView>(*m_colors);
+    m_view = std::make_unique<TTrendView>(m_context.Colors);
     m_view->ValueScale = m_model.ValueScale();
     ApplyColors(nullptr);
     ScrollPanel->setFixedHeight(style()->pixelMetric(QStyle::PM_ScrollBarExtent));
@@ -341,9 +340,9 @@ void TTrendFrame::ApplyColors(TTabSheet*)
 {
     m_model.ApplyColors();
     QPalette detail = DetailLabel->palette();
-    detail.setColor(QPalette::WindowText, ToQColor(m_colors->Color(color::Marks)));
+    detail.setColor(QPalette::WindowText, ToQColor(m_context.Colors.Color(color::Marks)));
     DetailLabel->setPalette(detail);
-    trendchart::ApplyColors(HystoChart->Edit(), *m_colors);
+    trendchart::ApplyColors(HystoChart->Edit(), m_context.Colors);
     TrendGrid->Invalidate();
 }
 
@@ -522,7 +521,7 @@ void TTrendFrame::drawCell(QPainter& painter, int row, const QRect& cell)
         painter.drawLine(cell.left() + x + 3, r.top() - 1, cell.left() + x + 3, r.bottom() + 1);
     }
     if (row == m_grid.RowCount() - 1) {
-        painter.setPen(ToQColor(m_colors->Color(color::Divider)));
+        painter.setPen(ToQColor(m_context.Colors.Color(color::Divider)));
         painter.drawLine(0, cell.bottom(), painter.device()->width(), cell.bottom());
     }
 }
@@ -767,7 +766,7 @@ void TTrendFrame::PopupUnloadClick()
     if (RunUnload)
         RunUnload();
     else
-        ::PopupUnloadClick(this, m_model, m_store);
+        ::PopupUnloadClick(this, m_model, m_context.Store, m_context.Dialogs);
 }
 
 // ---- the histogram ---------------------------------------------------------------------------------
@@ -843,7 +842,7 @@ void TTrendFrame::HystoChartDblClick(const QPoint& at)
     const int kind = m_grid.Object(m_grid.Row());
     if (bar < 0 || !IsKind(kind))
         return;
-    TCompViewWnd wnd(m_study, window());
+    TCompViewWnd wnd(m_context, window());
     wnd.OnChange = [this] { CompViewChanged(); };
     wnd.setWindowTitle(m_histogram.ReviewCaption(bar, kind));
     wnd.Complexes
@@ -855,7 +854,7 @@ void TTrendFrame::HystoChartDblClick(const QPoint& at)
     wnd.ShowLead2 = all ? recorded >= 2 : m_study.Lead2Used;
     wnd.ShowLead3 = all ? recorded >= 3 : m_study.Lead3Used;
     wnd.TargetPosition = Position();
-    const int result = ExecModal ? ExecModal(wnd) : wnd.exec();
+    const int result = m_context.Dialogs.ExecModal(wnd);
     if (result == 1 && wnd.TargetPosition >= 0)
         SetPosition(wnd.TargetPosition);
 }
@@ -870,7 +869,7 @@ void TTrendFrame::CompViewChanged()
 void TTrendFrame::readControls()
 {
     TTrnControls controls;
-    if (!controls.Read(*m_store))
+    if (!controls.Read(m_context.Store))
         return;
     SetControlValueSilently(FixHrtCheck, controls.FixHrt ? 1 : 0);
     SetControlValueSilently(MeanCombo, controls.MeanItem);
@@ -895,7 +894,7 @@ void TTrendFrame::writeControls()
     controls.Hysto = HystoCheck->isChecked();
     controls.Mark = MarkCheck->isChecked();
     controls.HystoIntvs = static_cast<std::int32_t>(HystoIntvs->GetValue());
-    controls.Write(*m_store);
+    controls.Write(m_context.Store);
 }
 
 bool TTrendFrame::eventFilter(QObject* watched, QEvent* event)

@@ -5,6 +5,7 @@
 
 #include <QPoint>
 
+#include "pages/common/pagecontext.h"
 #include "pages/rootframe.h"
 #include "pages/trends/trendgrid.h"
 #include "pages/trends/trendhisto.h"
@@ -13,7 +14,6 @@
 class QAction;
 class QCheckBox;
 class QComboBox;
-class QDialog;
 class QLabel;
 class QMenu;
 class QPainter;
@@ -37,13 +37,10 @@ namespace gui {
 class TChartWidget;
 }
 
-// Where the trends page takes its settings, stored values, colours, variability library and
-// analysis profile from; null means the program's own.
+// Where the trends page takes its variability library and analysis profile from; null means the
+// program's own.
 struct TTrendPageOptions
 {
-    const TAppSettings* Settings = nullptr;
-    TSettingsStore* Store = nullptr;
-    const TColorTable* Colors = nullptr;
     IVrsLibrary* Vrs = nullptr;
     const TProfileV27* Profile = nullptr;
 };
@@ -56,8 +53,8 @@ struct TTrendPageOptions
 // classes (TTrendModel, TTrendTree, TTrendHistogram, TTrnControls); this widget shows them and
 // forwards the user's actions.
 //
-// The study, settings, store, colours, library and profile belong to the caller and outlive the
-// page. User-interface thread only.
+// The context's study, settings, store and colours, the library and the profile belong to the
+// caller and outlive the page. User-interface thread only.
 class TTrendFrame : public TRootFrame
 {
     Q_OBJECT
@@ -65,7 +62,7 @@ class TTrendFrame : public TRootFrame
 public:
     using TOptions = TTrendPageOptions;
 
-    explicit TTrendFrame(TResearch& study, QWidget* parent = nullptr, TOptions options = {});
+    explicit TTrendFrame(const TPageContext& context, QWidget* parent = nullptr, TOptions options = {});
     ~TTrendFrame() override;
 
     // ---- the page protocol ----
@@ -126,8 +123,6 @@ public:
     QAction* HystoPopupComplexes = nullptr;
     QAction* HystoPopupMarks = nullptr;
 
-    // Runs a modal window; empty: exec(). Tests answer here instead of showing the window.
-    std::function<int(QDialog& dialog)> ExecModal;
     // The export's run; empty: the save dialog and the write of PopupUnloadClick.
     std::function<void()> RunUnload;
 
@@ -196,11 +191,10 @@ private:
     void centreOnPosition();
     std::int32_t stepOfPainter() const;
 
+    TPageContext m_context;
     TResearch& m_study;
     TOptions m_options;
     const TAppSettings* m_settings = nullptr;
-    TSettingsStore* m_store = nullptr;
-    const TColorTable* m_colors = nullptr;
     const TProfileV27* m_profile = nullptr;
     TTrendModel m_model;
     TTrendGrid m_grid;

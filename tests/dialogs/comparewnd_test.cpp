@@ -18,6 +18,7 @@
 #include "reports/previewwnd.h"
 #include "study/journal/journal.h"
 #include "study/research/timebase.h"
+#include "support/pagecontextkit.h"
 #include "support/studybuilder.h"
 #include "support/widgetevents.h"
 
@@ -169,12 +170,13 @@ protected:
     std::unique_ptr<TCompareWnd> window(TResearch& study)
     {
         auto model = std::make_unique<TCompareModel>(study, env.Defaults, env.Settings, rhythm.Bind({}));
-        auto w = std::make_unique<TCompareWnd>(study, std::move(model));
+        auto w = std::make_unique<TCompareWnd>(kit.Context(study, env.Settings, kit.Store), std::move(model));
         w->Printers = &printers;
         w->Messages = messages.make();
         return w;
     }
 
+    testsupport::PageContextKit kit;
     printtest::Printers printers;
     printtest::Messages messages;
 };
@@ -243,7 +245,8 @@ TEST_F(CompareWindow, PeriodsOfTheOpenStudyTakeTheFirstColumnAsTheReference)
 TEST(CompareWindowOpener, TheEcgPagesComparisonCommandOpensTheComparisonWindow)
 {
     testsupport::BuiltStudy built;
-    TEcgFrame frame(*built.Study);
+    testsupport::PageContextKit kit;
+    TEcgFrame frame(kit.Context(*built.Study));
     EXPECT_EQ(frame.Edit().Compare, nullptr);
     frame.UseCompareWindow();
     EXPECT_NE(dynamic_cast<TCompareWindowOpener*>(frame.Edit().Compare), nullptr);

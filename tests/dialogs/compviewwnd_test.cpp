@@ -19,13 +19,13 @@
 #include "pages/common/navstripview.h"
 #include "pages/common/thumbgridview.h"
 #include "reviewtest.h"
+#include "support/pagecontextkit.h"
 #include "support/studybuilder.h"
 
 namespace {
 
-void forgetStoredState()
+void forgetStoredState(TSettingsStore& store)
 {
-    TSettingsStore& store = ProcessSettingsStore();
     if (store.openSection(kDesktopSection, true)) {
         store.deleteValue(TReviewForm::StateName);
         store.closeSection();
@@ -45,17 +45,16 @@ class ReviewWindowTest : public ::testing::Test
 protected:
     ReviewWindowTest()
     {
-        forgetStoredState();
+        forgetStoredState(m_kit.Store);
         m_settings.CompCols = 6;
         m_settings.EcgHotKeys = true;
-        m_context.Settings = &m_settings;
-        m_context.OwnerWidth = 1226;
-        m_context.Screen = QSize(1920, 1080);
+        m_place.OwnerWidth = 1226;
+        m_place.Screen = QSize(1920, 1080);
     }
 
     std::unique_ptr<TCompViewWnd> complexWindow(std::vector<std::int32_t> positions, char classLetter)
     {
-        auto wnd = std::make_unique<TCompViewWnd>(*m_built.Study, nullptr, m_context);
+        auto wnd = std::make_unique<TCompViewWnd>(m_kit.Context(*m_built.Study), nullptr, m_place);
         wnd->setWindowTitle(QStringLiteral("Все выделенные комплексы"));
         wnd->OnChange = [this] { ++m_changes; };
         wnd->Complexes = std::move(positions);
@@ -71,8 +70,9 @@ protected:
         return o;
     }
 
-    TAppSettings m_settings;
-    TReviewContext m_context;
+    testsupport::PageContextKit m_kit;
+    TAppSettings& m_settings = m_kit.Settings;
+    TReviewPlace m_place;
     testsupport::BuiltStudy m_built { options() };
     int m_changes = 0;
 };
@@ -176,7 +176,7 @@ TEST_F(ReviewWindowTest, StoredStateIsWrittenOnDestructionAndTakenBack)
         wnd->show();
         wnd->resize(700, 500);
     }
-    auto again = std::make_unique<TEventViewWnd>(*m_built.Study, nullptr, m_context);
+    auto again = std::make_unique<TEventViewWnd>(m_kit.Context(*m_built.Study), nullptr, m_place);
     ASSERT_TRUE(again->StoredState().has_value());
     EXPECT_EQ(again->StoredState()->Width, 700);
     EXPECT_EQ(again->StoredState()->Height, 500);
@@ -186,7 +186,7 @@ TEST_F(ReviewWindowTest, StoredStateIsWrittenOnDestructionAndTakenBack)
 
 TEST_F(ReviewWindowTest, EventWindowWithAnEmptyListClosesWithTwo)
 {
-    TEventViewWnd wnd(*m_built.Study, nullptr, m_context);
+    TEventViewWnd wnd(m_kit.Context(*m_built.Study), nullptr, m_place);
     wnd.setWindowTitle(QStringLiteral("Желудочковые экстрасистолы"));
     wnd.TargetPosition = 500;
     wnd.show();
@@ -200,7 +200,7 @@ TEST_F(ReviewWindowTest, EventWindowWithAnEmptyListClosesWithTwo)
 
 TEST_F(ReviewWindowTest, EventWindowSortsAndGoes)
 {
-    TEventViewWnd wnd(*m_built.Study, nullptr, m_context);
+    TEventViewWnd wnd(m_kit.Context(*m_built.Study), nullptr, m_place);
     wnd.setWindowTitle(QStringLiteral("Желудочковые экстрасистолы"));
     int rate = 60;
     for (const std::int32_t p : m_built.BeatPositions('V'))

@@ -18,6 +18,7 @@
 #include "foundation/appsettings.h"
 #include "settingsdialogkit.h"
 #include "studylist_fixture.h"
+#include "support/pagecontextkit.h"
 #include "support/startedprogram.h"
 #include "support/widgetevents.h"
 
@@ -48,7 +49,7 @@ class PatientStudies : public studylisttest::StudyFolderTest
 protected:
     std::unique_ptr<TOpenPatWnd> make(const std::string& currentFile = {})
     {
-        auto wnd = std::make_unique<TOpenPatWnd>(study, settings, *m_store);
+        auto wnd = std::make_unique<TOpenPatWnd>(kit.Context(study, settings, *m_store));
         wnd->CurrentFile = currentFile;
         wnd->OpenStudy = [this](const std::string& p) { opened.push_back(p); };
         wnd->ShowError = [this](const QString& text) { errors.append(text); };
@@ -75,6 +76,7 @@ protected:
 
     recognizetest::Environment env;
     TResearch study { env.Defaults, env.Settings, nullptr };
+    testsupport::PageContextKit kit;
     std::vector<std::string> opened;
     std::vector<std::string> compared;
     QStringList errors;

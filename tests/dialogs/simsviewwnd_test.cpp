@@ -27,13 +27,13 @@
 #include "pages/common/navstripview.h"
 #include "pages/common/thumbgridview.h"
 #include "reviewtest.h"
+#include "support/pagecontextkit.h"
 #include "support/studybuilder.h"
 
 namespace {
 
-void storeState(const TWindowStateRecord* record)
+void storeState(TSettingsStore& store, const TWindowStateRecord* record)
 {
-    TSettingsStore& store = ProcessSettingsStore();
     if (record != nullptr) {
         WriteWindowState(store, TSimsViewWnd::StateName, *record);
     } else if (store.openSection(kDesktopSection, true)) {
@@ -67,18 +67,17 @@ class SimsWindowTest : public ::testing::Test
 protected:
     SimsWindowTest()
     {
-        storeState(nullptr);
+        storeState(m_kit.Store, nullptr);
         m_settings.CompCols = 5;
         m_settings.EcgHotKeys = true;
-        m_context.Settings = &m_settings;
-        m_context.OwnerWidth = 1226;
-        m_context.Screen = QSize(1920, 1080);
+        m_place.OwnerWidth = 1226;
+        m_place.Screen = QSize(1920, 1080);
         m_beats = m_built.BeatPositions();
     }
 
     std::unique_ptr<TSimsViewWnd> window()
     {
-        auto wnd = std::make_unique<TSimsViewWnd>(*m_built.Study, nullptr, m_context);
+        auto wnd = std::make_unique<TSimsViewWnd>(m_kit.Context(*m_built.Study), nullptr, m_place);
         wnd->OnChange = [this] { ++m_changes; };
         {
             std::vector<TCorrectionResult> results(3);
@@ -95,8 +94,9 @@ protected:
     }
 
     testsupport::BuiltStudy m_built {};
-    TAppSettings m_settings;
-    TReviewContext m_context;
+    testsupport::PageContextKit m_kit;
+    TAppSettings& m_settings = m_kit.Settings;
+    TReviewPlace m_place;
     std::vector<std::int32_t> m_beats;
     int m_changes = 0;
 };
@@ -154,7 +154,7 @@ TEST_F(SimsWindowTest, DeletingAsksOnlyForSeveralAndTheItemsStay)
 
 TEST_F(SimsWindowTest, EmptyGroupShowsOneEmptyRowAndNothingToDo)
 {
-    auto wnd = std::make_unique<TSimsViewWnd>(*m_built.Study, nullptr, m_context);
+    auto wnd = std::make_unique<TSimsViewWnd>(m_kit.Context(*m_built.Study), nullptr, m_place);
     wnd->AddItem(m_beats[2], 0);
     wnd->show();
     wnd->TabControl->setCurrentIndex(2);
@@ -186,7 +186,7 @@ TEST_F(SimsWindowTest, StoredStateKeepsTheSortAndRejectsSmallOrOddOnes)
         { 10, 10, 700, 300, 3, 0, 1, 0 },
     };
     for (const TWindowStateRecord& r : rejected) {
-        storeState(&r);
+        storeState(m_kit.Store, &r);
         auto wnd = window();
         EXPECT_FALSE(wnd->StoredState().has_value()) << r.Width << "x" << r.Height << " state " << r.State;
         EXPECT_EQ(wnd->ComboSort->currentIndex(), 0);
@@ -282,10 +282,9 @@ TEST_F(SimsWindowTest, LetterKeyMakesAComplexWithTheBoundsOfTheFreedResults)
 
 TEST_F(SimsWindowTest, LetterButtonsTakeTheColoursOfTheirClassEntries)
 {
-    TColorTable colors;
+    TColorTable& colors = m_kit.Colors;
     for (int i = 0; i < TColorTable::kCount; ++i)
         colors.SetColor(i, RgbColor(static_cast<std::uint8_t>(3 * i), static_cast<std::uint8_t>(250 - 3 * i), 40));
-    m_context.Colors = &colors;
     const char* entries[] = { "Нормальные комплексы", "Желудочковые комплексы", "Стимулированные комплексы",
         "Артефакты", "Неопределенные комплексы" };
     auto wnd = window();
@@ -308,7 +307,7 @@ TEST_F(SimsWindowTest, StudyOfLengthZeroOrOnePutsEveryMarkAtThree)
         testsupport::BuiltStudy tiny(options);
         if (frames == 0)
             tiny.Study->Signal->Close();
-        TSimsViewWnd wnd(*tiny.Study, nullptr, m_context);
+        TSimsViewWnd wnd(m_kit.Context(*tiny.Study), nullptr, m_place);
         for (const std::int32_t p : { 0, 1, 2, 500, 90000 })
             wnd.AddItem(p, 0);
         wnd.show();
@@ -317,7 +316,7 @@ TEST_F(SimsWindowTest, StudyOfLengthZeroOrOnePutsEveryMarkAtThree)
         for (const std::int32_t p : strip.Sequences().front())
             EXPECT_EQ(strip.SampleToX(p), 3) << frames << " frames, item at " << p;
         EXPECT_EQ(strip.TickXs(), std::vector<int> { 3 }) << frames;
-        EXPECT_EQ(wnd.NavPaint->BackPicture().pixelColor(3, 10), ToQColor(ColorTable().Color(color::NavigatorMarks)))
+        EXPECT_EQ(wnd.NavPaint->BackPicture().pixelColor(3, 10), ToQColor(m_kit.Colors.Color(color::NavigatorMarks)))
             << frames;
         reviewtest::Snapshot(wnd, frames == 0 ? "simsviewwnd-length0" : "simsviewwnd-length1");
     }

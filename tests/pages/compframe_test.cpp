@@ -39,6 +39,7 @@
 #include "render/imposeview.h"
 #include "render/smallview.h"
 #include "study/recognize/beats/selector.h"
+#include "support/pagecontextkit.h"
 #include "support/widgetevents.h"
 #include "beateditrecorder.h"
 
@@ -93,7 +94,7 @@ protected:
     {
         settings.CompCols = 6;
         testsupport::LayOutClasses(built, kDay);
-        frame = std::make_unique<TCompFrame>(*built.Study, nullptr, &settings, nullptr, &colors);
+        frame = std::make_unique<TCompFrame>(kit.Context(*built.Study));
         frame->Initialize();
         frame->ApplyColors(nullptr);
         frame->resize(1000, 560);
@@ -106,8 +107,9 @@ protected:
     TClusters& clusters() { return built.Study->Results->Clusters; }
 
     testsupport::BuiltStudy built { testsupport::TwoMinutes() };
-    TAppSettings settings;
-    TColorTable colors;
+    testsupport::PageContextKit kit;
+    TAppSettings& settings = kit.Settings;
+    TColorTable& colors = kit.Colors;
     BeatEditRecorder reruns;
     std::unique_ptr<TCompFrame> frame;
 };
@@ -255,7 +257,7 @@ TEST_F(CompFrameTest, SaveStateWritesTheSortOrder)
     settings.CompSort = 2;
     frame->SaveState();
     EXPECT_EQ(frame->CompThumb(), nullptr);
-    TSettingsStore& store = ProcessSettingsStore();
+    TSettingsStore& store = kit.Store;
     ASSERT_TRUE(store.openSection("Preference", false));
     int stored = -1;
     EXPECT_TRUE(store.readInt("CompSort", stored, 0, 2));
@@ -467,7 +469,7 @@ TEST_F(CompFrameEditTest, TheInformationPanelShowsTheGroupAndTheComplex)
 TEST_F(CompFrameEditTest, TheDissimilarComplexesOpenInTheReviewWindow)
 {
     std::vector<std::int32_t> handed;
-    frame->ExecModal = [&](QDialog& dialog) {
+    kit.Dialogs.Answer = [&](QDialog& dialog) {
         auto& wnd = static_cast<TCompViewWnd&>(dialog);
         EXPECT_EQ(wnd.windowTitle().toStdString(), "Наиболее различающиеся по форме комплексы в кластере");
         EXPECT_EQ(wnd.ClassLetter, 'N');
@@ -482,7 +484,7 @@ TEST_F(CompFrameEditTest, TheDissimilarComplexesOpenInTheReviewWindow)
     EXPECT_EQ(frame->Position(), handed.back());
 
     // A retype inside the window reaches the main window and the superimposition is refilled.
-    frame->ExecModal = [&](QDialog& dialog) {
+    kit.Dialogs.Answer = [&](QDialog& dialog) {
         auto& wnd = static_cast<TCompViewWnd&>(dialog);
         wnd.show();
         wnd.ButtonTypeClick(1);

@@ -28,6 +28,7 @@
 #include "platform/core/registry.h"
 #include "platform/core/tempfolder.h"
 #include "summarystudy.h"
+#include "support/pagecontextkit.h"
 #include "support/widgetevents.h"
 
 using summarytest::kPerHour;
@@ -53,12 +54,10 @@ protected:
     std::unique_ptr<TNoteFrame> make(TResearch& study)
     {
         TNoteFrame::TOptions options;
-        options.Settings = &m_settings;
-        options.Store = &m_store;
         options.TemplateFiles = m_where;
         options.ScreenDpi = [this] { return m_dpi; };
         options.AskTemplateName = [this](QWidget*) { return m_name; };
-        auto frame = std::make_unique<TNoteFrame>(study, nullptr, options);
+        auto frame = std::make_unique<TNoteFrame>(m_kit.Context(study, m_settings, m_store), nullptr, options);
         frame->Closures.OnModified = [this](TRootFrame*) { ++m_modified; };
         frame->Initialize();
         frame->resize(1000, 520);
@@ -106,6 +105,7 @@ protected:
     core::RegistryHive m_hive { m_folder.Path() + "/note.reg" };
     TSettingsStore m_store { m_hive };
     TAppSettings m_settings;
+    testsupport::PageContextKit m_kit;
     DataFileLocations m_where;
     int m_dpi = 96;
     QString m_name;

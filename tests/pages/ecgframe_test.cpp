@@ -27,6 +27,7 @@
 #include "pages/ecgmenus.h"
 #include "render/ecgview.h"
 #include "study/recognize/beats/selector.h"
+#include "support/pagecontextkit.h"
 #include "support/studybuilder.h"
 #include "support/widgetevents.h"
 #include "beateditrecorder.h"
@@ -93,7 +94,7 @@ protected:
 
     void SetUp() override
     {
-        frame = std::make_unique<TEcgFrame>(*built.Study, nullptr, &settings, &colors);
+        frame = std::make_unique<TEcgFrame>(kit.Context(*built.Study));
         frame->SetScaleDialog(&scaleDialog);
         frame->Initialize();
         frame->ResetLeadChecks();
@@ -114,8 +115,9 @@ protected:
     bool enabled(int item) const { return (frame->LeadsCheck->item(item)->flags() & Qt::ItemIsEnabled) != 0; }
 
     testsupport::BuiltStudy built;
-    TAppSettings settings;
-    TColorTable colors;
+    testsupport::PageContextKit kit;
+    TAppSettings& settings = kit.Settings;
+    TColorTable& colors = kit.Colors;
     ScaleAnswer scaleDialog;
     BeatEditRecorder reruns;
     std::unique_ptr<TEcgFrame> frame;

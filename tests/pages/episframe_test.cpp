@@ -28,11 +28,12 @@
 #include "pages/common/navstripview.h"
 #include "pages/common/thumbgridview.h"
 #include "pages/episnames.h"
-#include "pages/episnamewnd.h"
+#include "dialogs/episnamedialog.h"
 #include "pages/episstats.h"
 #include "platform/core/registry.h"
 #include "platform/core/tempfolder.h"
 #include "render/smallview.h"
+#include "support/pagecontextkit.h"
 #include "support/widgetevents.h"
 
 using episodetest::EpisodeStudy;
@@ -92,10 +93,8 @@ protected:
     std::unique_ptr<TEpisFrame> make(EpisodeStudy& study)
     {
         TEpisFrame::TOptions options;
-        options.Settings = &m_settings;
-        options.Store = &m_store;
         options.NameDialog = [this](QWidget*) { return std::make_unique<ScriptedNameDialog>(m_answer); };
-        auto frame = std::make_unique<TEpisFrame>(study.Study(), nullptr, options);
+        auto frame = std::make_unique<TEpisFrame>(m_kit.Context(study.Study(), m_settings, m_store), nullptr, options);
         frame->StudyTimeBase = [&study] { return study.Study().TimeBase(); };
         frame->OnPosition = [this](TRootFrame*, std::int32_t p) { m_positions.push_back(p); };
         frame->Closures.OnModified = [this](TRootFrame*) { ++m_modified; };
@@ -117,6 +116,7 @@ protected:
     core::RegistryHive m_hive { m_folder.Path() + "/episodes.reg" };
     TSettingsStore m_store { m_hive };
     TAppSettings m_settings;
+    testsupport::PageContextKit m_kit;
     NameAnswer m_answer;
     // The message boxes answered m_reply, their text, caption and kind kept in m_asked.
     std::unique_ptr<ScopedMessageScript> answerQuestions()

@@ -18,6 +18,7 @@
 #include "foundation/colortable.h"
 #include "pages/navgrid.h"
 #include "study/research/research.h"
+#include "support/pagecontextkit.h"
 #include "support/studybuilder.h"
 
 #include "navstudy.h"
@@ -56,7 +57,7 @@ protected:
     // The page as the main window makes it: initialised, laid out, shown, active, updated.
     std::unique_ptr<TNavFrame> Make()
     {
-        auto frame = std::make_unique<TNavFrame>(study, nullptr, &colors, &settings);
+        auto frame = std::make_unique<TNavFrame>(kit.Context(study));
         frame->resize(1000, 460);
         frame->Initialize();
         frame->show();
@@ -75,8 +76,9 @@ protected:
         return { frame.Strips().ScaleLeft() + pixel, cell.center().y() };
     }
 
-    TColorTable colors;
-    TAppSettings settings;
+    testsupport::PageContextKit kit;
+    TColorTable& colors = kit.Colors;
+    TAppSettings& settings = kit.Settings;
     testsupport::BuiltStudy m_built;
     TResearch& study;
 };
@@ -209,7 +211,7 @@ TEST_F(NavFrameTest, EventReviewListsTheRowAndGoesToTheChosenEvent)
     EXPECT_FALSE(frame->PopupVpbRun->isEnabled());
 
     int shown = 0;
-    frame->ExecModal = [&](QDialog& dialog) {
+    kit.Dialogs.Answer = [&](QDialog& dialog) {
         auto& wnd = dynamic_cast<TEventViewWnd&>(dialog);
         ++shown;
         EXPECT_EQ(wnd.windowTitle(), QStringLiteral("Желудочковые экстрасистолы"));
@@ -227,7 +229,7 @@ TEST_F(NavFrameTest, EventReviewListsTheRowAndGoesToTheChosenEvent)
     EXPECT_EQ(frame->Position(), (events[2].Start + events[2].End) / 2);
 
     // "Закрыть" leaves the position.
-    frame->ExecModal = [](QDialog& dialog) {
+    kit.Dialogs.Answer = [](QDialog& dialog) {
         dialog.show();
         dialog.reject();
         return dialog.result();
@@ -307,7 +309,7 @@ TEST_F(NavFrameOneLeadTest, AllLeadsShowsTheOneRecordedLead)
     auto frame = Make();
     frame->SetCurrentEventRow(1);
     std::array<bool, 3> leads {};
-    frame->ExecModal = [&](QDialog& dialog) {
+    kit.Dialogs.Answer = [&](QDialog& dialog) {
         auto& wnd = dynamic_cast<TEventViewWnd&>(dialog);
         leads = { wnd.ShowLead1, wnd.ShowLead2, wnd.ShowLead3 };
         return 2;
@@ -328,7 +330,7 @@ TEST_F(NavFrameTest, BloodPressureOnlyStudyOffersNoEventReview)
     EXPECT_FALSE(frame->PopupEventView->isEnabled());
     EXPECT_FALSE(frame->PopupMaxHrt->isEnabled());
     int shown = 0;
-    frame->ExecModal = [&](QDialog&) { return ++shown; };
+    kit.Dialogs.Answer = [&](QDialog&) { return ++shown; };
     frame->PopupEventViewClick();
     EXPECT_EQ(shown, 0);
     SettledSnapshot(*frame, "navframe-bp");
@@ -371,7 +373,8 @@ TEST(NavFrameSmall, RightMovesInAStudyShorterThanTheStripAndOnAOnePixelStrip)
         testsupport::SyntheticOptions options;
         options.Frames = frames;
         testsupport::BuiltStudy built(options);
-        TNavFrame frame(*built.Study);
+        testsupport::PageContextKit kit;
+        TNavFrame frame(kit.Context(*built.Study));
         frame.resize(frames == 50 ? 1000 : 400, 300);
         frame.Initialize();
         frame.show();

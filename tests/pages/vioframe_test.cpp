@@ -34,6 +34,7 @@
 #include "render/smallview.h"
 #include "render/trendpicture.h"
 #include "study/recognize/beats/selector.h"
+#include "support/pagecontextkit.h"
 #include "support/studybuilder.h"
 #include "support/widgetevents.h"
 #include "../components/componenttestkit.h"
@@ -83,18 +84,16 @@ protected:
     std::unique_ptr<TVioFrame> make(TResearch& study, bool active = true)
     {
         TVioFrame::TOptions options;
-        options.Settings = &m_settings;
-        options.Store = &m_store;
         options.MakeTimer = [this] {
             auto timer = std::make_unique<componenttest::FakeTimer>();
             m_timer = timer.get();
             return timer;
         };
-        options.Confirm = [this](const QString& question) {
+        m_kit.Dialogs.Message = [this](const QString& question, const QString&, int) {
             m_questions.push_back(question);
-            return m_answer;
+            return m_answer ? kMrYes : kMrNo;
         };
-        auto frame = std::make_unique<TVioFrame>(study, nullptr, options);
+        auto frame = std::make_unique<TVioFrame>(m_kit.Context(study, m_settings, m_store), nullptr, options);
         frame->OnPosition = [this](TRootFrame*, std::int32_t p) { m_positions.push_back(p); };
         frame->Initialize();
         frame->resize(1100, 560);
@@ -124,6 +123,7 @@ protected:
     core::RegistryHive m_hive { m_folder.Path() + "/violations.reg" };
     TSettingsStore m_store { m_hive };
     TAppSettings m_settings;
+    testsupport::PageContextKit m_kit;
     std::vector<std::int32_t> m_positions;
     componenttest::FakeTimer* m_timer = nullptr;
     std::vector<QString> m_questions;
@@ -421,11 +421,9 @@ TEST_F(VioFrameTest, ControlsAndTableWidthsRoundTripThroughTheStore)
         widths.insert(widths.end(), { static_cast<std::uint8_t>(60 + column), 0, 0, 0 });
     m_store.storeInSection("Desktop", [&] { return m_store.writeBinary("ViolateGrid", widths.data(), widths.size()); });
     EcgStudy ecg;
+    const TPageContext context = m_kit.Context(ecg.Study(), m_settings, m_store);
     {
-        TVioFrame::TOptions options;
-        options.Settings = &m_settings;
-        options.Store = &m_store;
-        TVioFrame frame(ecg.Study(), nullptr, options);
+        TVioFrame frame(context);
         frame.Initialize();
         EXPECT_TRUE(frame.FixHrtCheck->isChecked());
         EXPECT_EQ(frame.MeanCombo->currentIndex(), 3);
@@ -451,10 +449,7 @@ TEST_F(VioFrameTest, ControlsAndTableWidthsRoundTripThroughTheStore)
     // A block of another size leaves every width as the form has it.
     widths.resize(18 * 4);
     m_store.storeInSection("Desktop", [&] { return m_store.writeBinary("ViolateGrid", widths.data(), widths.size()); });
-    TVioFrame::TOptions options;
-    options.Store = &m_store;
-    options.Settings = &m_settings;
-    TVioFrame fresh(ecg.Study(), nullptr, options);
+    TVioFrame fresh(context);
     fresh.Initialize();
     EXPECT_EQ(fresh.TblGrid->columnWidth(0), 220);
     EXPECT_EQ(fresh.TblGrid->columnWidth(1), 100);

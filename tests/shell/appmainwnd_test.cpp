@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QScrollArea>
 
+#include "foundation/appsettings.h"
+#include "foundation/colortable.h"
 #include "platform/core/registry.h"
 #include "components/collapsepanel.h"
 #include "components/datetimeedit.h"
@@ -27,6 +29,7 @@
 #include "reports/report.h"
 #include "shell/pagecontrol.h"
 #include "fakestudy.h"
+#include "study/research/research.h"
 
 namespace {
 
@@ -92,7 +95,9 @@ protected:
         options.CheckUpdates = false;
         options.AutoSave = autoSave;
         options.ExecModal = std::move(execModal);
-        options.PageFactory = [this](TAppMainWnd::TPage page, QWidget* parent) -> TRootFrame* {
+        options.PageFactory
+            = [this](TAppMainWnd::TPage page, const TPageContext& context, QWidget* parent) -> TRootFrame* {
+            contexts.push_back(&context);
             return new ProbeFrame(page, parent, &log);
         };
         return std::make_unique<TAppMainWnd>(study, std::move(options));
@@ -107,7 +112,35 @@ protected:
     std::unique_ptr<core::RegistryHive> m_hive;
     std::unique_ptr<TSettingsStore> m_store;
     std::vector<std::string> log;
+    std::vector<const TPageContext*> contexts; // as the page factory was handed them
 };
+
+// Every page is made over the one context of the window: the program's settings and colour table,
+// the window's store and progress window, its modal seam, and a study of its own when it was
+// given none.
+TEST_F(MainWndTest, EveryPageIsMadeOverTheWindowsOneContext)
+{
+    FakeStudy study;
+    std::vector<std::string> ran;
+    auto wnd = Make(study, 0, [&ran](QDialog& dialog) {
+        ran.push_back(dialog.objectName().toStdString());
+        return 7;
+    });
+    ASSERT_EQ(contexts.size(), std::size_t { TAppMainWnd::PageCount });
+    for (const TPageContext* context : contexts)
+        EXPECT_EQ(context, &wnd->PageContext());
+    const TPageContext& context = wnd->PageContext();
+    EXPECT_EQ(&context.Settings, &AppSettings());
+    EXPECT_EQ(&context.Colors, &ColorTable());
+    EXPECT_EQ(&context.Store, m_store.get());
+    EXPECT_EQ(&context.Progress, static_cast<IProgress*>(wnd->Progress()));
+    EXPECT_FALSE(context.Study.Loaded) << "an empty study of the window's own";
+
+    QDialog dialog;
+    dialog.setObjectName(QStringLiteral("AskedByAPage"));
+    EXPECT_EQ(context.Dialogs.ExecModal(dialog), 7);
+    EXPECT_EQ(ran, std::vector<std::string> { "AskedByAPage" });
+}
 
 TEST_F(MainWndTest, PositionIsClampedAndMovesNinePagesOnceWithoutEcho)
 {

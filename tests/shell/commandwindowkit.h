@@ -50,8 +50,7 @@ protected:
 
     // The window over the study object, its dialogs answered by `answer` (2 when empty), and the
     // study list of the data folder.
-    std::unique_ptr<TAppMainWnd> MakeWindow(IStudyCommands* over = nullptr,
-        std::function<TRootFrame*(TAppMainWnd::TPage page, QWidget* parent)> pageFactory = {})
+    std::unique_ptr<TAppMainWnd> MakeWindow(IStudyCommands* over = nullptr, TAppMainWnd::TPageFactory pageFactory = {})
     {
         auto wnd = Make(
             over,

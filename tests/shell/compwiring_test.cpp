@@ -33,10 +33,13 @@ protected:
         options.CheckUpdates = false;
         options.AutoSave = 0;
         options.Research = m_built.Study.get();
-        options.PageFactory = [this](TAppMainWnd::TPage page, QWidget* parent) -> TRootFrame* {
+        // The review windows of the pages run through the window's modal seam.
+        options.ExecModal = [this](QDialog& dialog) { return answer ? answer(dialog) : dialog.exec(); };
+        options.PageFactory
+            = [this](TAppMainWnd::TPage page, const TPageContext& context, QWidget* parent) -> TRootFrame* {
             if (page == TAppMainWnd::NavPage)
-                return new TNavFrame(*m_built.Study, parent);
-            return page == TAppMainWnd::CompPage ? new TCompFrame(*m_built.Study, parent) : nullptr;
+                return new TNavFrame(context, parent);
+            return page == TAppMainWnd::CompPage ? new TCompFrame(context, parent) : nullptr;
         };
         wnd = std::make_unique<TAppMainWnd>(m_commands, std::move(options));
         wnd->StudyChanged(false);
@@ -53,6 +56,7 @@ private:
     TResearchCommands m_commands { *m_built.Study };
 
 protected:
+    std::function<int(QDialog& dialog)> answer;
     std::unique_ptr<TAppMainWnd> wnd;
     TNavFrame* navigator = nullptr;
     TCompFrame* page = nullptr;
@@ -118,7 +122,7 @@ TEST_F(CompWiringTest, CorrectionsReRunTheRhythmAnalysisAndRebuildThePage)
     EXPECT_EQ(page->Impose()->Complexes.size(), 5u) << "the other normal cluster, refilled";
 
     results().Violates.BaseRhythms.clear();
-    page->ExecModal = [](QDialog& dialog) {
+    answer = [](QDialog& dialog) {
         auto& review = static_cast<TCompViewWnd&>(dialog);
         review.show();
         review.ButtonTypeClick(2);

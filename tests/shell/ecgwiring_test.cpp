@@ -28,8 +28,9 @@ protected:
         options.CheckUpdates = false;
         options.AutoSave = 0;
         options.Research = m_built.Study.get();
-        options.PageFactory = [this](TAppMainWnd::TPage page, QWidget* parent) -> TRootFrame* {
-            return page == TAppMainWnd::EcgPage ? new TEcgFrame(*m_built.Study, parent) : nullptr;
+        options.PageFactory
+            = [this](TAppMainWnd::TPage page, const TPageContext& context, QWidget* parent) -> TRootFrame* {
+            return page == TAppMainWnd::EcgPage ? new TEcgFrame(context, parent) : nullptr;
         };
         wnd = std::make_unique<TAppMainWnd>(m_commands, std::move(options));
         wnd->StudyChanged(false);

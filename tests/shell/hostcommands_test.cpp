@@ -291,9 +291,10 @@ TEST_F(HostCommands, PluginEditsBeatsThroughTheTable)
 TEST_F(HostCommands, LeadConversionAndTheComplexesViewerReceiveTheTable)
 {
     TResearch& study = *Built.Study;
-    auto window = MakeWindow(true, [&study](TAppMainWnd::TPage page, QWidget* parent) -> TRootFrame* {
-        return page == TAppMainWnd::CompPage ? new TCompFrame(study, parent) : nullptr;
-    });
+    auto window
+        = MakeWindow(true, [](TAppMainWnd::TPage page, const TPageContext& context, QWidget* parent) -> TRootFrame* {
+              return page == TAppMainWnd::CompPage ? new TCompFrame(context, parent) : nullptr;
+          });
     EXPECT_EQ(qobject_cast<TCompFrame*>(window->Frame(TAppMainWnd::CompPage))->HostTable, window->HostTable());
     ASSERT_TRUE(study.Signal->OnConvert) << "the lead-conversion library is built beside the tests";
     const void* given = nullptr;

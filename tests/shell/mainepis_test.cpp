@@ -34,10 +34,9 @@ TEST(MainWndEpisodesPage, FindsAnEpisodeOnTheViolationsPageAndKeepsItsPanels)
     options.ShowSplash = false;
     options.CheckUpdates = false;
     options.AutoSave = 0;
-    options.PageFactory = [&](TAppMainWnd::TPage page, QWidget* parent) -> TRootFrame* {
-        TEpisFrame::TOptions pageOptions;
-        pageOptions.Store = &store;
-        return page == TAppMainWnd::EpisPage ? new TEpisFrame(*built.Study, parent, pageOptions) : nullptr;
+    options.PageFactory = [&](TAppMainWnd::TPage page, const TPageContext& context, QWidget* parent) -> TRootFrame* {
+        // The window has no study object of its own: the page shows the built one.
+        return page == TAppMainWnd::EpisPage ? new TEpisFrame(context.WithStudy(*built.Study), parent) : nullptr;
     };
     {
         TAppMainWnd wnd(study, std::move(options));

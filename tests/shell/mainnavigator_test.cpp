@@ -45,8 +45,8 @@ TEST(MainNavigator, AnalysisTakesTheNavigatorsLeadsAndTheDialogsChoiceComesBack)
     options.CheckUpdates = false;
     options.AutoSave = 0;
     options.Research = &study;
-    options.PageFactory = [&study](TAppMainWnd::TPage page, QWidget* parent) -> TRootFrame* {
-        return page == TAppMainWnd::NavPage ? new TNavFrame(study, parent) : nullptr;
+    options.PageFactory = [](TAppMainWnd::TPage page, const TPageContext& context, QWidget* parent) -> TRootFrame* {
+        return page == TAppMainWnd::NavPage ? new TNavFrame(context, parent) : nullptr;
     };
     options.ExecModal = [&answer](QDialog& dialog) { return answer ? answer(dialog) : 2; };
     TAppMainWnd wnd(commands, std::move(options));

@@ -34,7 +34,7 @@ TEST(MainOpenPat, ThePatientsStudiesWindowOpensAnotherStudyOnlyAfterTheQuestion)
     options.CheckUpdates = false;
     options.AutoSave = 0;
     options.Research = built.Study.get();
-    options.PageFactory = [](TAppMainWnd::TPage, QWidget*) -> TRootFrame* { return nullptr; };
+    options.PageFactory = [](TAppMainWnd::TPage, const TPageContext&, QWidget*) -> TRootFrame* { return nullptr; };
     TAppMainWnd* main = nullptr;
     options.ExecModal = [&](QDialog& dialog) {
         auto* window = dynamic_cast<TOpenPatWnd*>(&dialog);

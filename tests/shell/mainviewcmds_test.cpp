@@ -39,7 +39,7 @@ public:
     int Rebuilds = 0;
 };
 
-TRootFrame* CountingPages(TAppMainWnd::TPage, QWidget* parent)
+TRootFrame* CountingPages(TAppMainWnd::TPage, const TPageContext&, QWidget* parent)
 {
     return new CountingFrame(parent);
 }
@@ -61,9 +61,10 @@ protected:
 TEST_F(ViewCommands, UndoKeepsThePositionForABeatOnTheStripAndMovesToOneOffIt)
 {
     TResearch& study = *Built.Study;
-    auto window = MakeWindow(true, [&study](TAppMainWnd::TPage page, QWidget* parent) -> TRootFrame* {
-        return page == TAppMainWnd::EcgPage ? new TEcgFrame(study, parent) : nullptr;
-    });
+    auto window
+        = MakeWindow(true, [](TAppMainWnd::TPage page, const TPageContext& context, QWidget* parent) -> TRootFrame* {
+              return page == TAppMainWnd::EcgPage ? new TEcgFrame(context, parent) : nullptr;
+          });
     window->resize(1200, 800);
     window->show();
     QCoreApplication::processEvents();

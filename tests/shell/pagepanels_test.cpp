@@ -22,6 +22,7 @@
 #include "shell/pagecontrol.h"
 #include "shell/programpages.h"
 #include "shell/researchcommands.h"
+#include "support/pagecontextkit.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ protected:
         options.CheckUpdates = false;
         options.AutoSave = 0;
         options.Research = m_built.Study.get();
-        options.PageFactory = ProgramPageFactory(*m_built.Study);
+        options.PageFactory = ProgramPageFactory();
         window = std::make_unique<TAppMainWnd>(m_commands, std::move(options));
         window->StudyChanged(false);
         // Shown first at whatever size the window starts with, then given the screen, as the
@@ -123,8 +124,9 @@ TEST_F(PagePanels, EveryOpenPanelShowsEverythingItHolds)
 TEST(SideLists, NameColumnsFollowTheirPanelsWhileNotLaidOut)
 {
     testsupport::BuiltStudy built { testsupport::TwoMinutes() };
-    TCompFrame complexes(*built.Study);
-    TVioFrame violations(*built.Study);
+    testsupport::PageContextKit kit;
+    TCompFrame complexes(kit.Context(*built.Study));
+    TVioFrame violations(kit.Context(*built.Study));
     struct Case
     {
         TRootFrame* page;

@@ -72,8 +72,7 @@ protected:
     }
 
     // The window over the built study (loaded), or over the study object without a study.
-    std::unique_ptr<TAppMainWnd> MakeWindow(
-        bool loaded = true, std::function<TRootFrame*(TAppMainWnd::TPage page, QWidget* parent)> pageFactory = {})
+    std::unique_ptr<TAppMainWnd> MakeWindow(bool loaded = true, TAppMainWnd::TPageFactory pageFactory = {})
     {
         if (!loaded)
             Built.Study->Clear();

@@ -117,7 +117,7 @@ protected:
     // The window over `over` (the study object's commands when null); its dialogs answered by
     // `execModal` (2 when empty); its pages made by `pageFactory` (plain pages when empty).
     std::unique_ptr<TAppMainWnd> Make(IStudyCommands* over = nullptr, std::function<int(QDialog&)> execModal = {},
-        std::function<TRootFrame*(TAppMainWnd::TPage page, QWidget* parent)> pageFactory = {})
+        TAppMainWnd::TPageFactory pageFactory = {})
     {
         TAppMainWnd::TOptions options;
         options.Store = m_store.get();

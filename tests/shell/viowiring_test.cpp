@@ -34,12 +34,11 @@ protected:
         options.CheckUpdates = false;
         options.AutoSave = 0;
         options.Research = m_built.Study.get();
-        options.PageFactory = [this](TAppMainWnd::TPage page, QWidget* parent) -> TRootFrame* {
+        options.PageFactory
+            = [this](TAppMainWnd::TPage page, const TPageContext& context, QWidget* parent) -> TRootFrame* {
             if (page == TAppMainWnd::NavPage)
-                return new TNavFrame(*m_built.Study, parent);
-            TVioFrame::TOptions pageOptions;
-            pageOptions.Store = &m_store;
-            return page == TAppMainWnd::VioPage ? new TVioFrame(*m_built.Study, parent, pageOptions) : nullptr;
+                return new TNavFrame(context, parent);
+            return page == TAppMainWnd::VioPage ? new TVioFrame(context, parent) : nullptr;
         };
         wnd = std::make_unique<TAppMainWnd>(m_commands, std::move(options));
         wnd->StudyChanged(false);

@@ -11,8 +11,6 @@
 #include "shell/appmainwnd.h"
 #include "tools/gallery/galleryindex.h"
 
-class TResearch;
-
 namespace gallery {
 
 // The studies the gallery shows, in its order.
@@ -37,9 +35,9 @@ bool WriteOffscreenScreen(const QString& fileName, QSize size);
 // a message on a bad argument (in `message`).
 int ParseGalleryCommand(int argc, char** argv, GalleryCommand& out, std::string& message);
 
-using PageMaker = std::function<TRootFrame*(TAppMainWnd::TPage page, QWidget* parent)>;
-// The pages the program builds, over its study object.
-PageMaker ProgramPages(TResearch& research);
+using PageMaker = TAppMainWnd::TPageFactory;
+// The pages the program builds, over the window's page context.
+PageMaker ProgramPages();
 
 struct GalleryResult
 {
@@ -52,13 +50,12 @@ struct GalleryResult
 
 // Makes the program's study object and main window (the process's application object and
 // globals must exist), opens each study of the command in turn, pictures it into the command's
-// folder and writes the index. `pages` gives the page factory over the study object.
+// folder and writes the index. `pages` is the page factory of the window.
 // How the tool ends: 1 when the index could not be written; with --check also when a study was
 // left out, nothing was checked, a checked picture came out blank or a page or report form was a
 // stand-in that is not expected to be one; else 0.
 int GalleryExitStatus(const GalleryCommand& command, const GalleryResult& result);
 
-GalleryResult RunGallery(
-    const GalleryCommand& command, const std::function<PageMaker(TResearch&)>& pages = ProgramPages);
+GalleryResult RunGallery(const GalleryCommand& command, const PageMaker& pages = ProgramPages());
 
 } // namespace gallery

@@ -12,12 +12,12 @@
 
 namespace gallery {
 
-PageMaker ProgramPages(TResearch& research)
+PageMaker ProgramPages()
 {
-    return ProgramPageFactory(research);
+    return ProgramPageFactory();
 }
 
-GalleryResult RunGallery(const GalleryCommand& command, const std::function<PageMaker(TResearch&)>& pages)
+GalleryResult RunGallery(const GalleryCommand& command, const PageMaker& pages)
 {
     GalleryResult result;
     const std::string work = command.Work.toStdString();
@@ -31,7 +31,7 @@ GalleryResult RunGallery(const GalleryCommand& command, const std::function<Page
         TGalleryRun run(command.Out);
         TAppMainWnd::TOptions options;
         options.Research = &research;
-        options.PageFactory = pages(research);
+        options.PageFactory = pages;
         run.Prepare(options);
         TAppMainWnd window(commands, std::move(options));
         TOpenRshWnd studyList(&window);

@@ -13,6 +13,7 @@
 #include "platform/core/codepage.h"
 #include "platform/core/tempfolder.h"
 #include "study/research/studytexts.h"
+#include "support/pagecontextkit.h"
 #include "support/unprivileged.h"
 #include "trendstudy.h"
 
@@ -142,6 +143,7 @@ TEST_F(TrendExport, PopupAsksForTheFileAndReportsAFailedWrite)
         asked = request;
         return FileDialogAnswer { true, QString::fromStdString(chosen), 1 };
     };
+    testsupport::PageContextKit kit;
     int boxes = 0;
     ScopedMessageScript script([&](const TMessageWnd& box) {
         ++boxes;
@@ -150,7 +152,7 @@ TEST_F(TrendExport, PopupAsksForTheFileAndReportsAFailedWrite)
         EXPECT_EQ(box.Kind(), 1);
         return 1;
     });
-    PopupUnloadClick(nullptr, model, nullptr, dialog);
+    PopupUnloadClick(nullptr, model, kit.Store, kit.Dialogs, dialog);
     EXPECT_TRUE(asked.Save);
     EXPECT_EQ(asked.Title, QStringLiteral("Создание файла выгрузки по набору трендов"));
     EXPECT_EQ(asked.DefaultSuffix, QStringLiteral("txt"));
@@ -159,7 +161,7 @@ TEST_F(TrendExport, PopupAsksForTheFileAndReportsAFailedWrite)
     EXPECT_FALSE(ReadAll(chosen).empty());
 
     chosen = folder.Path() + "/missing/chosen.txt";
-    PopupUnloadClick(nullptr, model, nullptr, dialog);
+    PopupUnloadClick(nullptr, model, kit.Store, kit.Dialogs, dialog);
     EXPECT_EQ(boxes, 1);
 }
 

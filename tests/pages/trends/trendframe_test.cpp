@@ -31,6 +31,7 @@
 #include "platform/gui/chartwidget.h"
 #include "render/trendview.h"
 #include "study/research/research.h"
+#include "support/pagecontextkit.h"
 #include "support/widgetevents.h"
 #include "trendstudy.h"
 
@@ -46,11 +47,9 @@ protected:
     std::unique_ptr<TTrendFrame> make(TResearch& study, const TProfileV27& profile, int meanItem = 0)
     {
         TTrendFrame::TOptions options;
-        options.Settings = &m_settings;
-        options.Store = &m_store;
         options.Vrs = &m_vrs;
         options.Profile = &profile;
-        auto frame = std::make_unique<TTrendFrame>(study, nullptr, options);
+        auto frame = std::make_unique<TTrendFrame>(m_kit.Context(study, m_settings, m_store), nullptr, options);
         frame->OnPosition = [this](TRootFrame*, std::int32_t p) { m_positions.push_back(p); };
         frame->Closures.OnModified = [this](TRootFrame*) { ++m_modified; };
         frame->Initialize();
@@ -94,6 +93,7 @@ protected:
     core::RegistryHive m_hive { m_folder.Path() + "/trends.reg" };
     TSettingsStore m_store { m_hive };
     TAppSettings m_settings;
+    testsupport::PageContextKit m_kit;
     FakeVrsLibrary m_vrs;
     std::vector<std::int32_t> m_positions;
     int m_modified = 0;
@@ -256,11 +256,10 @@ TEST_F(TrendFrameTest, ControlsReadBackAfterAWriteAndAnotherSizeIsIgnored)
         frame->SaveState();
     }
     TTrendFrame::TOptions options;
-    options.Settings = &m_settings;
-    options.Store = &m_store;
     options.Vrs = &m_vrs;
     options.Profile = &s.Profile;
-    TTrendFrame read(*s.Built.Study, nullptr, options);
+    const TPageContext context = m_kit.Context(*s.Built.Study, m_settings, m_store);
+    TTrendFrame read(context, nullptr, options);
     read.Initialize();
     EXPECT_TRUE(read.FixHrtCheck->isChecked());
     EXPECT_EQ(read.MeanCombo->currentIndex(), TTrendAveraging::TwoMinutes);
@@ -272,7 +271,7 @@ TEST_F(TrendFrameTest, ControlsReadBackAfterAWriteAndAnotherSizeIsIgnored)
 
     const std::uint8_t shorter[31] {};
     ASSERT_TRUE(m_store.storeInSection("Preference", [&] { return m_store.writeBinary("TrnControls", shorter, 31); }));
-    TTrendFrame defaults(*s.Built.Study, nullptr, options);
+    TTrendFrame defaults(context, nullptr, options);
     defaults.Initialize();
     EXPECT_FALSE(defaults.FixHrtCheck->isChecked());
     EXPECT_EQ(defaults.MeanCombo->currentIndex(), TTrendAveraging::Automatic);
@@ -375,7 +374,7 @@ TEST_F(TrendFrameTest, HistogramOfTheCurrentRowAndItsReviewWindow)
     std::vector<std::int32_t> complexes;
     std::array<bool, 3> leads {};
     QString caption;
-    frame->ExecModal = [&](QDialog& dialog) {
+    m_kit.Dialogs.Answer = [&](QDialog& dialog) {
         auto& wnd = static_cast<TCompViewWnd&>(dialog);
         complexes = wnd.Complexes;
         leads = { wnd.ShowLead1, wnd.ShowLead2, wnd.ShowLead3 };

@@ -177,16 +177,15 @@ TEST(GalleryRun, APageThatDrawsNothingIsTheOneFoundBlank)
     command.Work = work.path();
     command.Studies = { "synthetic" };
     command.Seconds = gallery::ShortestFullDay;
-    const gallery::GalleryResult result = gallery::RunGallery(command, [](TResearch& research) {
-        const gallery::PageMaker program = gallery::ProgramPages(research);
-        return [program](TAppMainWnd::TPage page, QWidget* parent) -> TRootFrame* {
+    const gallery::PageMaker program = gallery::ProgramPages();
+    const gallery::GalleryResult result = gallery::RunGallery(
+        command, [program](TAppMainWnd::TPage page, const TPageContext& context, QWidget* parent) -> TRootFrame* {
             if (page == TAppMainWnd::TrendPage)
                 return new SilentPage(parent);
             if (page == TAppMainWnd::NotePage)
                 return new TRootFrame(parent); // a page the program would not build
-            return program(page, parent);
-        };
-    });
+            return program(page, context, parent);
+        });
     EXPECT_TRUE(result.Notes.empty()) << result.Notes.front();
     ASSERT_TRUE(result.IndexWritten);
 

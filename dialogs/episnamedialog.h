@@ -8,7 +8,7 @@ class QListWidget;
 // ListBox with one line per selected episode, makes the current episode's line current, sets
 // EpisodeName and runs Execute; on a result of 1 it reads EpisodeName back. Showing removes a
 // leading "•" from the name; "Ok" (1) stores the edited name, "Отмена" gives 2. The program's
-// form is TNameEpisWnd (dialogs/nameepiswnd.h).
+// form is TNameEpisWnd (nameepiswnd.h).
 class TEpisNameDialog
 {
 public:
