@@ -490,7 +490,9 @@ void TCardUnpack::marks(Walk& w, const std::uint8_t* sector)
     if (!Options.EventCallback)
         return;
     if (sector[504] & FlagMark) {
-        const std::uint8_t kind = sector[506] ? static_cast<std::uint8_t>(sector[506] + 100) : 1;
+        // The event's kind is one byte: a typed mark past 155 saturates rather than wrapping into
+        // a recorder value or an unused entry.
+        const std::uint8_t kind = sector[506] ? static_cast<std::uint8_t>(std::min(sector[506] + 100, 255)) : 1;
         if (!w.markPending || kind > 100)
             w.markKind = kind;
         w.markPending = true;

@@ -359,24 +359,33 @@ TEST_F(CardUnpackFixture, EventMarksAreReportedOnceTheyHaveSettled)
             EXPECT_EQ(d, &driver);
     }
 
-    // A mark of kind 5 goes out as 105 at the next unmarked block, ahead of the end.
-    image = TCardImage(CardSectors);
-    events = {};
-    TCardWriter writer = configure({ 0x50, 3, 0, false, 250, 12 });
-    const CardFrames signal = CardSignal(writer.Layout(), 83);
-    for (int b = 0; b < 6; ++b) {
-        TCardExtras x;
-        if (b == 2) {
-            x.Flags = 0x01;
-            x.MarkKind = 5;
+    // A typed mark goes out as 100 + its kind at the next unmarked block, ahead of the end. The
+    // event's kind is one byte: kinds past 155 stay typed marks at 255 instead of wrapping into a
+    // recorder value (1, 2) or an empty entry (0).
+    const struct {
+        std::uint8_t Kind;
+        int Reported;
+    } typed[] = { { 5, 105 }, { 155, 255 }, { 156, 255 }, { 157, 255 }, { 158, 255 }, { 255, 255 } };
+    for (const auto& t : typed) {
+        SCOPED_TRACE(static_cast<int>(t.Kind));
+        image = TCardImage(CardSectors);
+        events = {};
+        TCardWriter writer = configure({ 0x50, 3, 0, false, 250, 12 });
+        const CardFrames signal = CardSignal(writer.Layout(), 83);
+        for (int b = 0; b < 6; ++b) {
+            TCardExtras x;
+            if (b == 2) {
+                x.Flags = 0x01;
+                x.MarkKind = t.Kind;
+            }
+            writer.Signal(signal, x);
         }
-        writer.Signal(signal, x);
+        writer.Finish();
+        ASSERT_TRUE(unpack());
+        ASSERT_EQ(events.List.size(), 1u);
+        EXPECT_EQ(events.List[0].Kind, t.Reported);
+        EXPECT_EQ(events.List[0].Value, 3u * 83);
     }
-    writer.Finish();
-    ASSERT_TRUE(unpack());
-    ASSERT_EQ(events.List.size(), 1u);
-    EXPECT_EQ(events.List[0].Kind, 105);
-    EXPECT_EQ(events.List[0].Value, 3u * 83);
 }
 
 // A 12-lead recording that carries the rheogram in place of a lead: that channel (pace channels
