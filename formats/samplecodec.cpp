@@ -1,6 +1,7 @@
 #include "formats/samplecodec.h"
 
 #include <algorithm>
+#include <array>
 
 #include "platform/core/bytes.h"
 
@@ -41,6 +42,90 @@ std::int64_t wholeSamples(std::int64_t n, int format)
     }
 }
 
+
+// Samples that share bytes, and the bytes they take.
+int groupSamples(int format)
+{
+    switch (format) {
+    case 212:
+        return 2;
+    case 310:
+    case 311:
+        return 3;
+    default:
+        return 1;
+    }
+}
+
+int packedBytes(int format)
+{
+    switch (format) {
+    case 16:
+    case 61:
+    case 160:
+        return 2;
+    case 24:
+    case 212:
+        return 3;
+    case 32:
+    case 310:
+    case 311:
+        return 4;
+    default:
+        return 1;
+    }
+}
+
+// The values of one group of samples from its packedBytes(format) bytes.
+inline void decodeGroup(const std::uint8_t* p, int format, std::int32_t* out)
+{
+    const auto u16 = [p](int at) { return static_cast<std::uint32_t>(p[at]) | static_cast<std::uint32_t>(p[at + 1]) << 8; };
+    switch (format) {
+    case 8:
+        out[0] = static_cast<std::int8_t>(p[0]);
+        return;
+    case 80:
+        out[0] = static_cast<std::int32_t>(p[0]) - 128;
+        return;
+    case 16:
+        out[0] = static_cast<std::int16_t>(u16(0));
+        return;
+    case 61:
+        out[0] = static_cast<std::int16_t>(static_cast<std::uint32_t>(p[0]) << 8 | p[1]);
+        return;
+    case 160:
+        out[0] = static_cast<std::int32_t>(u16(0)) - 32768;
+        return;
+    case 24:
+        out[0] = signExtend(u16(0) | static_cast<std::uint32_t>(p[2]) << 16, 24);
+        return;
+    case 32:
+        out[0] = static_cast<std::int32_t>(u16(0) | u16(2) << 16);
+        return;
+    case 212:
+        out[0] = signExtend(p[0] | (p[1] & 0x0Fu) << 8, 12);
+        out[1] = signExtend(p[2] | (p[1] & 0xF0u) << 4, 12);
+        return;
+    case 310: {
+        const std::uint32_t w0 = u16(0);
+        const std::uint32_t w1 = u16(2);
+        out[0] = signExtend(w0 >> 1, 10);
+        out[1] = signExtend(w1 >> 1, 10);
+        out[2] = signExtend(((w0 >> 11) & 0x1Fu) | ((w1 >> 11) & 0x1Fu) << 5, 10);
+        return;
+    }
+    case 311: {
+        const std::uint32_t w = u16(0) | u16(2) << 16;
+        out[0] = signExtend(w, 10);
+        out[1] = signExtend(w >> 10, 10);
+        out[2] = signExtend(w >> 20, 10);
+        return;
+    }
+    default:
+        out[0] = 0;
+    }
+}
+
 } // namespace
 
 int SampleFormatBits(int format)
@@ -78,63 +163,18 @@ std::int32_t SampleDecoder::At(std::int64_t k) const
 {
     if (k < 0 || k >= m_count)
         return 0;
-    // k < Count(): every byte read below is inside the stream.
+    const int group = groupSamples(m_format);
+    const int groupBytes = packedBytes(m_format);
     core::ByteReader r(m_bytes);
-    const auto at = [&](std::int64_t offset) { r.seek(static_cast<std::size_t>(offset), "sample"); };
-    switch (m_format) {
-    case 8:
-        at(k);
-        return r.i8("sample");
-    case 80:
-        at(k);
-        return static_cast<std::int32_t>(r.u8("sample")) - 128;
-    case 16:
-        at(2 * k);
-        return r.i16("sample");
-    case 61:
-        at(2 * k);
-        return r.i16be("sample");
-    case 160:
-        at(2 * k);
-        return static_cast<std::int32_t>(r.u16("sample")) - 32768;
-    case 24: {
-        at(3 * k);
-        const std::uint32_t low = r.u16("sample");
-        return signExtend(low | static_cast<std::uint32_t>(r.u8("sample")) << 16, 24);
-    }
-    case 32:
-        at(4 * k);
-        return r.i32("sample");
-    case 212: {
-        at(3 * (k / 2));
-        const std::uint32_t b0 = r.u8("sample");
-        const std::uint32_t b1 = r.u8("sample");
-        if (k % 2 == 0)
-            return signExtend(b0 | (b1 & 0x0Fu) << 8, 12);
-        return signExtend(r.u8("sample") | (b1 & 0xF0u) << 4, 12);
-    }
-    case 310: {
-        at(4 * (k / 3));
-        const std::uint32_t w0 = r.u16("sample");
-        if (k % 3 == 0)
-            return signExtend(w0 >> 1, 10);
-        const std::uint32_t w1 = r.u16("sample");
-        if (k % 3 == 1)
-            return signExtend(w1 >> 1, 10);
-        return signExtend(((w0 >> 11) & 0x1Fu) | ((w1 >> 11) & 0x1Fu) << 5, 10);
-    }
-    case 311: {
-        at(4 * (k / 3));
-        std::uint32_t w = r.u16("sample");
-        if (k % 3 >= 1)
-            w |= static_cast<std::uint32_t>(r.u8("sample")) << 16;
-        if (k % 3 == 2)
-            w |= static_cast<std::uint32_t>(r.u8("sample")) << 24;
-        return signExtend(w >> (10 * (k % 3)), 10);
-    }
-    default:
-        return 0;
-    }
+    r.seek(static_cast<std::size_t>(k / group * groupBytes), "sample");
+    // The last group may stop short: its missing bytes read as zero, and k < Count() means none of
+    // them holds a bit of sample k.
+    std::array<std::uint8_t, 4> bytes {};
+    r.bytes(std::span(bytes).first(std::min<std::size_t>(static_cast<std::size_t>(groupBytes), r.remaining())),
+        "sample");
+    std::array<std::int32_t, 3> values {};
+    decodeGroup(bytes.data(), m_format, values.data());
+    return values[static_cast<std::size_t>(k % group)];
 }
 
 bool SampleDecoder::Read(std::int64_t first, std::span<std::int32_t> out) const
@@ -144,8 +184,31 @@ bool SampleDecoder::Read(std::int64_t first, std::span<std::int32_t> out) const
         std::fill(out.begin(), out.end(), 0);
         return false;
     }
-    for (std::int64_t j = 0; j < n; ++j)
-        out[static_cast<std::size_t>(j)] = At(first + j);
+    const int group = groupSamples(m_format);
+    const int groupBytes = packedBytes(m_format);
+    std::int64_t k = first;
+    std::size_t j = 0;
+    while (j < out.size() && k % group != 0)
+        out[j++] = At(k++);
+    // Whole groups, a block of bytes at a time: one bounded read per block keeps a day's import
+    // from paying a reader per sample.
+    constexpr std::int64_t blockGroups = 1024;
+    std::array<std::uint8_t, blockGroups * 4> block {};
+    core::ByteReader r(m_bytes);
+    r.seek(static_cast<std::size_t>(k / group * groupBytes), "sample");
+    while (n - static_cast<std::int64_t>(j) >= group) {
+        const std::int64_t groups = std::min(blockGroups, (n - static_cast<std::int64_t>(j)) / group);
+        const auto size = static_cast<std::size_t>(groups * groupBytes);
+        if (!r.bytes(std::span(block).first(size), "sample"))
+            break; // cannot happen inside Count(); the tail below reads what is there
+        for (std::int64_t g = 0; g < groups; ++g) {
+            decodeGroup(block.data() + g * groupBytes, m_format, out.data() + j);
+            j += static_cast<std::size_t>(group);
+        }
+        k += groups * group;
+    }
+    while (j < out.size())
+        out[j++] = At(k++);
     return true;
 }
 

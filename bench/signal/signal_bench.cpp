@@ -1,7 +1,8 @@
 // The signal store on a 24-hour three-lead recording at 250 samples per second (21.6 million
-// frames, 130 MB), written once through the signal-file writer into the private temp folder.
+// frames, 130 MB), written once through the signal-file writer into the private temp folder, and
+// the decoding of a foreign day's samples.
 //
-//   signal_bench                              all three measures
+//   signal_bench                              all four measures
 //   signal_bench --benchmark_filter=Window    one of them
 
 #include <cmath>
@@ -15,6 +16,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "formats/samplecodec.h"
 #include "platform/core/tempfolder.h"
 #include "study/signal/ecgcreator.h"
 #include "study/signal/ecgsource.h"
@@ -120,6 +122,26 @@ void BuildDayFilteredCopy(benchmark::State& state)
     }
 }
 BENCHMARK(BuildDayFilteredCopy)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A day of three leads in the packed 12-bit format the foreign recordings mostly come in, decoded
+// a minute at a time as the import does.
+void DecodeDayFormat212(benchmark::State& state)
+{
+    const std::int64_t samples = kDayFrames * kLeads;
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(samples / 2 * 3));
+    std::mt19937 random(7);
+    for (auto& b : bytes)
+        b = static_cast<std::uint8_t>(random());
+    const formats::SampleDecoder decoder(bytes, 212);
+    std::vector<std::int32_t> minute(static_cast<std::size_t>(kRate * 60 * kLeads));
+    for (auto _ : state) {
+        for (std::int64_t first = 0; first < samples; first += static_cast<std::int64_t>(minute.size()))
+            decoder.Read(first, minute);
+        benchmark::DoNotOptimize(minute.data());
+    }
+    state.SetItemsProcessed(state.iterations() * samples);
+}
+BENCHMARK(DecodeDayFormat212)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "formats/samplecodec.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -113,6 +114,15 @@ TEST_P(SampleDecoderRange, DecodesEveryValueOfTheFormat)
     std::vector<std::int32_t> decoded(values.size());
     ASSERT_TRUE(dec.Read(0, decoded));
     EXPECT_EQ(decoded, values);
+    // Runs that start and stop inside a packed group, and cross the decoder's blocks.
+    for (const std::size_t first : { 1, 2, 4, 3073 }) {
+        if (first + 3 > values.size())
+            continue;
+        const std::size_t n = values.size() - first - 1;
+        std::vector<std::int32_t> run(n);
+        ASSERT_TRUE(dec.Read(static_cast<std::int64_t>(first), run)) << first;
+        EXPECT_TRUE(std::equal(run.begin(), run.end(), values.begin() + static_cast<std::ptrdiff_t>(first))) << first;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, SampleDecoderRange,
