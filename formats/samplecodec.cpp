@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/core/bytes.h"
+#include "core/bytes.h"
 
 namespace formats {
 namespace {

@@ -15,7 +15,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "platform/core/tempfolder.h"
+#include "core/tempfolder.h"
 #include "study/signal/ecgcreator.h"
 #include "study/signal/ecgsource.h"
 
