@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/core/fileio.h"
+#include "core/fileio.h"
 #include "abpm/bptables.h"
 
 namespace {

@@ -16,9 +16,9 @@
 #include "foundation/colortable.h"
 #include "foundation/percentiles.h"
 #include "foundation/profilerecord.h"
-#include "platform/core/bytes.h"
-#include "platform/core/datetime.h"
-#include "platform/core/mappedfile.h"
+#include "core/bytes.h"
+#include "core/datetime.h"
+#include "core/mappedfile.h"
 #include "study/research/timebase.h"
 
 // One sample of the BP signal file: a word not used here, then the cuff pressure, the oscillation

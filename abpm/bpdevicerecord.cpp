@@ -1,6 +1,6 @@
 #include "abpm/bpdevicerecord.h"
 
-#include "platform/core/bytes.h"
+#include "core/bytes.h"
 
 void readBpMethodValues(core::ByteReader& r, TBpMethodValues& v)
 {

@@ -6,9 +6,9 @@
 
 #include "abpm/monitorfile.h"
 #include "abpm/pcpprotocol.h"
-#include "platform/core/recordfields.h"
-#include "platform/core/codepage.h"
-#include "platform/core/format.h"
+#include "core/recordfields.h"
+#include "core/codepage.h"
+#include "core/format.h"
 
 namespace abpm {
 

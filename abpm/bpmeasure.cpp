@@ -3,8 +3,8 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/core/codepage.h"
-#include "platform/core/format.h"
+#include "core/codepage.h"
+#include "core/format.h"
 
 int32_t BpRound(double value)
 {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "abpm/bpdevicerecord.h"
-#include "platform/core/bytes.h"
-#include "platform/core/datetime.h"
+#include "core/bytes.h"
+#include "core/datetime.h"
 
 // One blood-pressure measurement of an ABPM study: what the recorder measured with both methods,
 // where its raw cuff signal lies in the BP signal file, when it was taken, the doctor's decisions,

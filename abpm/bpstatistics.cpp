@@ -8,7 +8,7 @@
 #include <numbers>
 
 #include "foundation/normitems.h"
-#include "platform/core/format.h"
+#include "core/format.h"
 
 namespace {
 

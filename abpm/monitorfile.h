@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/core/fileio.h"
+#include "core/fileio.h"
 
 // Reading the files of BP monitors and of their programs (".pcp", ".rpt", ".xla", ".bpm"/".bpa"):
 // the bytes of a regular file, and the small text rules shared by the text readers.

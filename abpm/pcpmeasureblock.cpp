@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "abpm/monitorfile.h"
-#include "platform/core/recordfields.h"
-#include "platform/core/codepage.h"
+#include "core/recordfields.h"
+#include "core/codepage.h"
 
 using namespace abpm;
 

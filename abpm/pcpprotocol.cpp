@@ -5,10 +5,10 @@
 
 #include "abpm/bpmdumpreader.h"
 #include "abpm/monitorfile.h"
-#include "platform/core/recordfields.h"
+#include "core/recordfields.h"
 #include "abpm/rptreader.h"
 #include "abpm/xlareader.h"
-#include "platform/core/codepage.h"
+#include "core/codepage.h"
 
 using namespace abpm;
 

@@ -10,7 +10,7 @@
 
 #include "abpm/bpdevicerecord.h"
 #include "abpm/pcpmeasureblock.h"
-#include "platform/core/datetime.h"
+#include "core/datetime.h"
 
 // A text field of the protocol image: CP1251 bytes, zero-terminated when shorter than the field.
 struct TPcpTextField

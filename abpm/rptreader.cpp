@@ -7,8 +7,8 @@
 
 #include "abpm/monitorfile.h"
 #include "abpm/pcpprotocol.h"
-#include "platform/core/codepage.h"
-#include "platform/core/format.h"
+#include "core/codepage.h"
+#include "core/format.h"
 
 namespace abpm {
 

@@ -1,8 +1,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "dialogs/colorschememodel.h"
-#include "dialogs/openrshwnd.h"
+#include "dialogs/setup/colorschememodel.h"
+#include "dialogs/studybase/openrshwnd.h"
 #include "foundation/appsettings.h"
 #include "foundation/initglobals.h"
 #include "foundation/profile.h"
@@ -10,11 +10,11 @@
 #include "foundation/settings.h"
 #include "study/his/gdtexchange.h"
 #include "study/his/hischannels.h"
-#include "study/journal/journalsettings.h"
-#include "study/journal/prepare.h"
+#include "study/recordingjournal/journalsettings.h"
+#include "study/recordingjournal/prepare.h"
 #include "study/recognize/heartrate/episodeparams.h"
-#include "foundation/ui/cursors.h"
-#include "components/fontdefence.h"
+#include "widgets/kit/cursors.h"
+#include "widgets/controls/fontdefence.h"
 #include "reports/reportoptions.h"
 #include "shell/appmainwnd.h"
 #include "shell/fatalerror.h"

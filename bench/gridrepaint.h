@@ -14,7 +14,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "pages/common/thumbgridview.h"
+#include "widgets/pagepieces/thumbgridview.h"
 
 namespace benchgrid {
 

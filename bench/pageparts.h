@@ -5,8 +5,8 @@
 // settings and store.
 
 #include "foundation/colortable.h"
-#include "pages/common/dialoghost.h"
-#include "pages/common/pagecontext.h"
+#include "widgets/pagepieces/dialoghost.h"
+#include "widgets/pagepieces/pagecontext.h"
 #include "tools/ecgsynth/studyrun.h"
 
 namespace benchday {

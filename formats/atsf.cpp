@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/core/bytes.h"
+#include "core/bytes.h"
 
 namespace formats {
 

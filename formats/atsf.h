@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-#include "platform/core/bytes.h"
+#include "core/bytes.h"
 
 // The ATSF recording file (".ats"): a 128-byte big-endian header, n block descriptors of 32 bytes,
 // then fixed-size frames from the header's first-frame offset, each holding one run of bytes per

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "platform/core/bytes.h"
+#include "core/bytes.h"
 
 // One beat of a study: the record that the beat-recognition library fills, the study keeps in
 // its beat list and stores in the study file, and the rhythm, ST and QT libraries read.

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/core/bytes.h"
+#include "core/bytes.h"
 
 // One 20-byte record of the P-wave library's distribution statistics. The program never
 // interprets them but one word: it zeroes, stores and reloads them, and the library reads and

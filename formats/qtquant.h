@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/core/bytes.h"
+#include "core/bytes.h"
 
 // The QT quantum: eight consecutive beats of a study measured by the QT library. The program
 // zeroes it, the library fills it, the program sets Position and, for the Fridericia and

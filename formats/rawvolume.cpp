@@ -8,9 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/core/bytes.h"
-#include "platform/core/mappedfile.h"
-#include "platform/core/tempfolder.h"
+#include "core/bytes.h"
+#include "core/mappedfile.h"
+#include "core/tempfolder.h"
 
 namespace formats {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "platform/core/bytes.h"
+#include "core/bytes.h"
 
 namespace formats {
 namespace {

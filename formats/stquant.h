@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/core/bytes.h"
+#include "core/bytes.h"
 
 // The ST quantum: eight consecutive beats of a study averaged and measured by the ST library.
 // The library fills it, the study keeps one per eight beats and stores it in the study file as a

@@ -5,8 +5,8 @@
 #include <climits>
 #include <cstring>
 
-#include "platform/core/codepage.h"
-#include "platform/core/format.h"
+#include "core/codepage.h"
+#include "core/format.h"
 
 namespace formats {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/core/datetime.h"
+#include "core/datetime.h"
 
 // The 1024-byte text prefix "QOR Prefix V 3.0" at the start of every signal file (".ecg", ".ad",
 // ".reo", ".rsp", ".acc") and of the recorder library's study files. Numbers are decimal text in

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <type_traits>
 
-#include "platform/core/datetime.h"
+#include "core/datetime.h"
 
 // The study set-up ("desktop") of a recorder and the summary of the recording it holds: a 431-byte
 // record that crosses the recorder library's C border. The library fills it from the recorder and

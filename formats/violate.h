@@ -6,7 +6,7 @@
 #include <span>
 #include <string_view>
 
-#include "platform/core/bytes.h"
+#include "core/bytes.h"
 
 // A rhythm event or a base-rhythm segment of a study: the record that the rhythm library reports,
 // the study keeps in its event lists, journals and stores in the study file.

@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "foundation/fileutils.h"
-#include "platform/core/bytes.h"
+#include "core/bytes.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/core/xorriso.h"
+#include "core/xorriso.h"
 
 // CD writing through a staging folder, the Linux counterpart of the shell's CD burning: the files
 // to write are copied into the burning area (a folder of the user's), and BurnStagedFiles writes

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/core/dynlib.h"
+#include "core/dynlib.h"
 
 // Base of the wrappers of the outside libraries that the program loads while it runs (blood
 // pressure algorithms, P wave analysis, the health-service link, ...). A descendant declares one

@@ -14,9 +14,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/core/codepage.h"
-#include "platform/core/tempfolder.h"
-#include "platform/core/tickcount.h"
+#include "core/codepage.h"
+#include "core/tempfolder.h"
+#include "core/tickcount.h"
 #include "foundation/dllwrapper.h"
 #include "foundation/pacedprogress.h"
 #include "foundation/progress.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/core/bytes.h"
-#include "platform/core/datetime.h"
+#include "core/bytes.h"
+#include "core/datetime.h"
 
 class IProgress;
 

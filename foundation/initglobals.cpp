@@ -12,8 +12,8 @@
 #include "foundation/programlog.h"
 #include "outside/recog/recog.h"
 #include "outside/rhythm/rhythm.h"
-#include "platform/core/bytes.h"
-#include "platform/core/codepage.h"
+#include "core/bytes.h"
+#include "core/codepage.h"
 
 namespace fs = std::filesystem;
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/core/fileio.h"
+#include "core/fileio.h"
 #include "foundation/recordtext.h"
 
 namespace {

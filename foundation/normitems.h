@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "foundation/colortable.h"
-#include "platform/core/bytes.h"
+#include "core/bytes.h"
 
 // Norms that turn a study's results into graded conclusion texts: the norm scale `NormScale`
 // (the unit of the profile's criteria tables), the named norm item `NormItem` (records of the

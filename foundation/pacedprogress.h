@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "platform/core/progresspacer.h"
+#include "core/progresspacer.h"
 
 class IProgress;
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "platform/core/fileio.h"
+#include "core/fileio.h"
 #include "foundation/recordtext.h"
-#include "platform/core/bytes.h"
+#include "core/bytes.h"
 
 std::string TPercentileRecord::Name() const
 {

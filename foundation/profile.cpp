@@ -6,7 +6,7 @@
 #include <limits>
 #include <memory>
 
-#include "platform/core/fileio.h"
+#include "core/fileio.h"
 
 namespace {
 

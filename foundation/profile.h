@@ -11,7 +11,7 @@
 #include "foundation/profileheader.h"
 #include "foundation/profilerecord.h"
 #include "foundation/settings.h"
-#include "platform/core/datetime.h"
+#include "core/datetime.h"
 
 // The current analysis profile and its files.
 //

@@ -3,10 +3,10 @@
 
 #include <cstring>
 
-#include "platform/core/fileio.h"
+#include "core/fileio.h"
 #include "foundation/recordtext.h"
-#include "platform/core/bytes.h"
-#include "platform/core/codepage.h"
+#include "core/bytes.h"
+#include "core/codepage.h"
 
 namespace {
 

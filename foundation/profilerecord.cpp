@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "foundation/recordtext.h"
-#include "platform/core/bytes.h"
+#include "core/bytes.h"
 
 namespace {
 

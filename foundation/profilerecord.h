@@ -10,7 +10,7 @@
 
 #include "foundation/intrange.h"
 #include "foundation/normitems.h"
-#include "platform/core/datetime.h"
+#include "core/datetime.h"
 
 // The analysis profile record `TProfileV27`: one record of the ".pfa" file (118,496 bytes,
 // little-endian), the built-in profile "Стандартный", and the upgrade of the older 74,000- and

@@ -6,8 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/core/fileio.h"
-#include "platform/core/format.h"
+#include "core/fileio.h"
+#include "core/format.h"
 
 namespace LOG {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/core/datetime.h"
+#include "core/datetime.h"
 
 // The program's diagnostic log file. Nothing in the foundation writes lines into it; the layers
 // above write what a support engineer needs and the user is not shown (WriteProgramLog: where a

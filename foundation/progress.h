@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/core/progress.h"
-#include "platform/core/xorriso.h"
+#include "core/progress.h"
+#include "core/xorriso.h"
 
-// The program's side of the one progress channel (IProgress, platform/core/progress.h): its step
+// The program's side of the one progress channel (IProgress, core/progress.h): its step
 // codes, captions and texts. The program has one progress window (dialogs/progresswnd), which
 // implements IProgress; the main window binds it to the study once (TResearch::SetProgress), and
 // the analysis run drives it. How a report shows on the window follows TProgressRules: a file

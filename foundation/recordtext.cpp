@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/core/codepage.h"
+#include "core/codepage.h"
 
 std::string RecordFieldText(std::span<const char> field)
 {

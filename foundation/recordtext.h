@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/core/bytes.h"
+#include "core/bytes.h"
 
 // Fixed-size text fields of the stored records (profiles, norm items, set-up headers,
 // percentile tables). A field keeps the raw CP1251 bytes of the file, so that a record read

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/core/bytes.h"
+#include "core/bytes.h"
 
 using core::RegValue;
 

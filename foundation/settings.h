@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/core/datetime.h"
-#include "platform/core/registry.h"
+#include "core/datetime.h"
+#include "core/registry.h"
 
 // The program's settings store: one section (a key below the program's root key) open at a time,
 // typed readers that touch their variable only when a valid value is stored, and writers that

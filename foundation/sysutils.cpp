@@ -16,10 +16,10 @@
 #include "foundation/fileutils.h"
 #include "outside/recog/recog.h"
 #include "outside/rhythm/rhythm.h"
-#include "platform/core/codepage.h"
-#include "platform/core/dynlib.h"
-#include "platform/core/process.h"
-#include "platform/core/version.h"
+#include "core/codepage.h"
+#include "core/dynlib.h"
+#include "core/process.h"
+#include "core/version.h"
 
 namespace fs = std::filesystem;
 

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <iterator>
 
-#include "platform/core/bytes.h"
-#include "platform/core/codepage.h"
+#include "core/bytes.h"
+#include "core/codepage.h"
 
 namespace {
 

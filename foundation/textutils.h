@@ -6,10 +6,10 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/core/datetime.h"
+#include "core/datetime.h"
 
 // Small text and number conversions shared across the program. Texts are UTF-8; letter case is
-// the locale-free mapping of platform/core/codepage.h.
+// the locale-free mapping of core/codepage.h.
 
 // (value / step) * step, the division truncating towards zero. A step of 0 returns the value.
 int RoundDownToMultiple(int value, int step);

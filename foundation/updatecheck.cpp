@@ -6,7 +6,7 @@
 #include "foundation/appsettings.h"
 #include "foundation/dllwrapper.h"
 #include "foundation/initglobals.h"
-#include "platform/core/bytes.h"
+#include "core/bytes.h"
 
 UpdateCheckBlock MakeUpdateCheckBlock(uint32_t identification, bool automatic)
 {

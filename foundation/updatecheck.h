@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "foundation/settings.h"
-#include "platform/core/datetime.h"
-#include "platform/core/dynlib.h"
+#include "core/datetime.h"
+#include "core/dynlib.h"
 
 // The update check. On Linux the package manager updates the program and no update library
 // ships; the schedule and the settings are kept so that an update library placed in the program's

@@ -6,7 +6,7 @@
 
 #include <QApplication>
 
-#include "platform/core/fileio.h"
+#include "core/fileio.h"
 
 namespace fuzz {
 namespace {

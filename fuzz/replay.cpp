@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "fuzz/fuzztarget.h"
-#include "platform/core/fileio.h"
+#include "core/fileio.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dialogs/fixeddialog.h"
+#include "widgets/kit/fixeddialog.h"
 
 class QLabel;
 

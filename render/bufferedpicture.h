@@ -8,7 +8,7 @@
 
 #include "foundation/colortable.h"
 #include "render/surface.h"
-#include "render/trendpaint.h"
+#include "render/trend/trendpaint.h"
 
 class QPainter;
 

@@ -6,8 +6,8 @@
 
 #include <QPainter>
 
-#include "foundation/ui/drawutils.h"
-#include "platform/gui/report/reporttext.h"
+#include "gui/paint/drawutils.h"
+#include "gui/report/reporttext.h"
 
 namespace render {
 

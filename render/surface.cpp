@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "foundation/textutils.h"
-#include "foundation/ui/colormath.h"
-#include "render/ecgviewmath.h"
+#include "gui/paint/colormath.h"
+#include "render/strip/ecgviewmath.h"
 
 namespace render {
 

@@ -6,8 +6,8 @@
 #include <QPainter>
 
 #include "foundation/textutils.h"
-#include "foundation/ui/colormath.h"
-#include "platform/core/format.h"
+#include "gui/paint/colormath.h"
+#include "core/format.h"
 #include "study/research/timebase.h"
 
 const QPicture& TAtomPrint::Render()

@@ -6,7 +6,7 @@
 #include <QString>
 
 #include "foundation/colortable.h"
-#include "render/trendpaint.h"
+#include "render/trend/trendpaint.h"
 #include "reports/printpicture.h"
 
 // One bar of the rhythmogram strip.

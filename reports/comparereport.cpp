@@ -5,8 +5,8 @@
 
 #include "reports/previewwnd.h"
 
-#include "platform/core/format.h"
-#include "platform/gui/report/reportcomponents.h"
+#include "core/format.h"
+#include "gui/report/reportcomponents.h"
 
 using gui::BandKind;
 using gui::FromDesign;

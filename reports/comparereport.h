@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "platform/gui/report/compositereport.h"
+#include "gui/report/compositereport.h"
 #include "reports/comparetable.h"
 #include "reports/previewcontext.h"
 #include "reports/rootreport.h"

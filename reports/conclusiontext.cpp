@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/gui/report/reporttext.h"
+#include "gui/report/reporttext.h"
 
 namespace {
 

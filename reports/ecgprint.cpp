@@ -6,12 +6,12 @@
 
 #include <QPainter>
 
-#include "platform/core/datetime.h"
-#include "platform/core/format.h"
-#include "render/stripgrid.h"
-#include "render/strippainter.h"
-#include "render/strippaper.h"
-#include "render/stripstudy.h"
+#include "core/datetime.h"
+#include "core/format.h"
+#include "render/strip/stripgrid.h"
+#include "render/strip/strippainter.h"
+#include "render/strip/strippaper.h"
+#include "render/strip/stripstudy.h"
 #include "render/surface.h"
 #include "study/signal/ecgsource.h"
 

@@ -5,8 +5,8 @@
 #include <QFont>
 #include <QString>
 
-#include "render/stripoptions.h"
-#include "render/stripscale.h"
+#include "render/strip/stripoptions.h"
+#include "render/strip/stripscale.h"
 #include "reports/quantprint.h"
 
 namespace render {

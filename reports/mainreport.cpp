@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "platform/gui/report/reportcomponents.h"
+#include "gui/report/reportcomponents.h"
 #include "reports/conclusiontext.h"
-#include "study/journal/journal.h"
+#include "study/recordingjournal/journal.h"
 #include "study/research/research.h"
 
 using gui::BandKind;

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "platform/core/format.h"
+#include "core/format.h"
 #include "reports/mainresults.h"
-#include "study/journal/journal.h"
+#include "study/recordingjournal/journal.h"
 #include "study/patient/patient.h"
 #include "study/recognize/heartrate/heartrate.h"
 #include "study/recognize/recognize.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "platform/core/format.h"
+#include "core/format.h"
 #include "study/recognize/beats/complexlist.h"
 #include "study/recognize/events/violatelists.h"
 #include "study/recognize/heartrate/episodes.h"

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/core/datetime.h"
+#include "core/datetime.h"
 
 class TComplexList;
 class TViolateLists;

@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "foundation/ui/filedialogs.h"
+#include "widgets/kit/filedialogs.h"
 #include "reports/reportexporter.h"
 
 class ProgramLauncher;

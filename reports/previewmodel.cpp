@@ -5,7 +5,7 @@
 
 #include "foundation/progress.h"
 #include "foundation/settings.h"
-#include "platform/gui/report/compositereport.h"
+#include "gui/report/compositereport.h"
 #include "reports/reportrunstate.h"
 
 std::array<std::uint8_t, kPreviewStateSize> EncodePreviewState(const TWindowStateRecord& state)

@@ -9,8 +9,8 @@
 
 #include <QSize>
 
-#include "platform/core/progress.h"
-#include "foundation/ui/placement.h"
+#include "core/progress.h"
+#include "widgets/kit/placement.h"
 
 class TSettingsStore;
 struct TReportRunState;

@@ -13,15 +13,15 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-#include "components/fontdefence.h"
+#include "widgets/controls/fontdefence.h"
 #include "foundation/fileutils.h"
 #include "foundation/settings.h"
 #include "foundation/sysutils.h"
-#include "pages/common/reviewform.h"
-#include "platform/core/codepage.h"
-#include "platform/gui/report/compositereport.h"
-#include "platform/gui/report/pagepreview.h"
-#include "platform/gui/report/printerseam.h"
+#include "widgets/pagepieces/reviewform.h"
+#include "core/codepage.h"
+#include "gui/report/compositereport.h"
+#include "gui/report/pagepreview.h"
+#include "gui/report/printerseam.h"
 #include "study/patient/patient.h"
 #include "study/research/research.h"
 #include "study/research/studynames.h"

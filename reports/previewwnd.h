@@ -6,7 +6,7 @@
 #include <QDialog>
 #include <QTimer>
 
-#include "platform/gui/report/pagestore.h"
+#include "gui/report/pagestore.h"
 #include "reports/previewcontext.h"
 #include "reports/previewmodel.h"
 #include "reports/report.h"

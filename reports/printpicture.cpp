@@ -7,8 +7,8 @@
 #include <QPainter>
 
 #include "foundation/textutils.h"
-#include "foundation/ui/drawutils.h"
-#include "platform/gui/report/reporttext.h"
+#include "gui/paint/drawutils.h"
+#include "gui/report/reporttext.h"
 #include "render/paperdraw.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <QString>
 
 #include "foundation/colortable.h"
-#include "foundation/ui/colormath.h"
+#include "gui/paint/colormath.h"
 
 class QPainter;
 struct TTimeBase;

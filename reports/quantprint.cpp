@@ -8,10 +8,10 @@
 #include <QPolygon>
 
 #include "foundation/textutils.h"
-#include "foundation/ui/drawutils.h"
-#include "platform/core/format.h"
-#include "render/pairpaint.h"
-#include "render/stripstudy.h"
+#include "gui/paint/drawutils.h"
+#include "core/format.h"
+#include "render/complex/pairpaint.h"
+#include "render/strip/stripstudy.h"
 #include "study/research/timebase.h"
 
 namespace {

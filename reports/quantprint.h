@@ -10,7 +10,7 @@
 
 #include "formats/quantpicture.h"
 #include "foundation/colortable.h"
-#include "render/avgcomplexpaint.h"
+#include "render/complex/avgcomplexpaint.h"
 #include "reports/printpicture.h"
 
 // Millimetre ECG paper for the report pictures of complexes and strips: pixels per cm rounded to

@@ -4,14 +4,14 @@
 #include <QMessageBox>
 #include <QPrinter>
 
-#include "dialogs/messagewnd.h"
+#include "widgets/kit/messagewnd.h"
 #include "foundation/appsettings.h"
 #include "foundation/fileutils.h"
 #include "foundation/progress.h"
 #include "foundation/sysutils.h"
-#include "platform/core/codepage.h"
-#include "platform/gui/report/preparedreport.h"
-#include "platform/gui/report/printerseam.h"
+#include "core/codepage.h"
+#include "gui/report/preparedreport.h"
+#include "gui/report/printerseam.h"
 #include "reports/mainreport.h"
 #include "reports/previewwnd.h"
 #include "study/patient/patient.h"

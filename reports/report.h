@@ -7,7 +7,7 @@
 
 #include <QString>
 
-#include "platform/gui/report/compositereport.h"
+#include "gui/report/compositereport.h"
 #include "reports/previewcontext.h"
 #include "reports/reportexporter.h"
 #include "reports/reportforms.h"

@@ -1,8 +1,8 @@
 #include "reports/reportoptions.h"
 
 #include "foundation/settings.h"
-#include "foundation/ui/drawutils.h"
-#include "platform/gui/chartcanvas.h"
+#include "gui/paint/drawutils.h"
+#include "gui/chartcanvas.h"
 #include "reports/reportforms.h"
 
 TReportOptions::TReportOptions()

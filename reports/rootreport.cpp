@@ -7,10 +7,10 @@
 #include <QPainterPath>
 
 #include "foundation/progress.h"
-#include "platform/core/format.h"
-#include "platform/gui/report/printerseam.h"
-#include "platform/gui/report/reporttext.h"
-#include "study/journal/journal.h"
+#include "core/format.h"
+#include "gui/report/printerseam.h"
+#include "gui/report/reporttext.h"
+#include "study/recordingjournal/journal.h"
 #include "study/patient/patient.h"
 #include "study/research/research.h"
 

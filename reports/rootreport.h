@@ -4,8 +4,8 @@
 
 #include <QString>
 
-#include "platform/core/datetime.h"
-#include "platform/gui/report/reportform.h"
+#include "core/datetime.h"
+#include "gui/report/reportform.h"
 #include "reports/reportoptions.h"
 #include "reports/reportrunstate.h"
 

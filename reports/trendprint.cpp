@@ -7,10 +7,10 @@
 #include <QPolygon>
 
 #include "foundation/textutils.h"
-#include "foundation/ui/colormath.h"
-#include "platform/core/datetime.h"
-#include "platform/core/format.h"
-#include "render/trendpicture.h"
+#include "gui/paint/colormath.h"
+#include "core/datetime.h"
+#include "core/format.h"
+#include "render/trend/trendpicture.h"
 #include "study/research/timebase.h"
 
 namespace {

@@ -4,14 +4,14 @@
 
 #include <QString>
 
-#include "render/trendpaint.h"
+#include "render/trend/trendpaint.h"
 #include "reports/printpicture.h"
 
 class TTrendDesc;
 
 // A trend series of a report, or the hour scale under it (ScaleOnly): one column per value over
 // the study's time, value labels on the left (rotated), two caption boxes at the top. The scale
-// rule, the label steps and texts are the trend painter's (render/trendpaint.h) without its room
+// rule, the label steps and texts are the trend painter's (render/trend/trendpaint.h) without its room
 // for minimum-maximum bars.
 //
 // Contract (besides TPrintPicture's):

@@ -12,10 +12,10 @@
 #include <QTimer>
 
 #include "foundation/settings.h"
-#include "foundation/ui/filedialogs.h"
-#include "platform/gui/report/printerseam.h"
+#include "widgets/kit/filedialogs.h"
+#include "gui/report/printerseam.h"
 #include "formats/plugindata.h"
-#include "pages/common/pagecontext.h"
+#include "widgets/pagepieces/pagecontext.h"
 #include "shell/controllers/analysiscontroller.h"
 #include "shell/controllers/exchangecontroller.h"
 #include "shell/controllers/pagehost.h"

@@ -10,13 +10,13 @@
 #include <QRect>
 #include <QStringList>
 
-#include "foundation/ui/placement.h"
+#include "widgets/kit/placement.h"
 
 // The main window's placement and panel states as kept in settings section "Desktop", the
 // default layout of a first start, the proportional split between the two page controls, and
 // the program's command line. Plain values; the main window applies them.
 
-// "WindowState": the window-state record of foundation/ui/placement.h, whose first extra value
+// "WindowState": the window-state record of widgets/kit/placement.h, whose first extra value
 // (Extra1) is the upper panel's height.
 // The form's limits that a stored placement must respect.
 inline constexpr int kMainMinWidth = 780;

@@ -1,7 +1,7 @@
 #include "shell/hissending.h"
 
 #include "foundation/fileutils.h"
-#include "platform/core/codepage.h"
+#include "core/codepage.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "platform/core/codepage.h"
+#include "core/codepage.h"
 #include "shell/appmainwnd.h"
 
 namespace {

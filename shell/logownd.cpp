@@ -9,9 +9,9 @@
 #include <QScreen>
 #include <QThread>
 
-#include "components/fontdefence.h"
-#include "dialogs/logopanel.h"
-#include "dialogs/versiontext.h"
+#include "widgets/controls/fontdefence.h"
+#include "dialogs/setup/logopanel.h"
+#include "dialogs/setup/versiontext.h"
 
 TLogoWnd::TLogoWnd(QWidget* owner)
     : QWidget(owner, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)

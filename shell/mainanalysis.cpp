@@ -13,7 +13,7 @@
 #include "foundation/profile.h"
 #include "study/analysis/profilemenu.h"
 #include "study/research/research.h"
-#include "dialogs/progresswnd.h"
+#include "dialogs/common/progresswnd.h"
 #include "pages/rootframe.h"
 
 void TAppMainWnd::HookStudy()

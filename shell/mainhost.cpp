@@ -8,18 +8,18 @@
 #include <QCoreApplication>
 #include <QThread>
 
-#include "platform/core/datetime.h"
+#include "core/datetime.h"
 #include "foundation/cdburn.h"
 #include "foundation/sysutils.h"
 #include "foundation/updatecheck.h"
 #include "study/research/research.h"
-#include "dialogs/messagewnd.h"
-#include "dialogs/progresswnd.h"
-#include "pages/common/reviewform.h"
-#include "pages/ecgframe.h"
-#include "pages/navframe.h"
+#include "widgets/kit/messagewnd.h"
+#include "dialogs/common/progresswnd.h"
+#include "widgets/pagepieces/reviewform.h"
+#include "pages/ecg/ecgframe.h"
+#include "pages/navigator/navframe.h"
 #include "pages/rootframe.h"
-#include "render/ecgview.h"
+#include "render/strip/ecgview.h"
 
 int TAppMainWnd::ShowMessage(const QString& text, const QString& caption, int kind, int top)
 {

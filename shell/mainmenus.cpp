@@ -10,8 +10,8 @@
 #include <QStyle>
 #include <QToolBar>
 
-#include "components/datetimeedit.h"
-#include "foundation/ui/hinttext.h"
+#include "widgets/controls/datetimeedit.h"
+#include "gui/hinttext.h"
 
 namespace {
 

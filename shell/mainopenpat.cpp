@@ -1,5 +1,5 @@
 // The commands of the main window that show the patient's studies and compare studies.
-#include "dialogs/openpatwnd.h"
+#include "dialogs/studybase/openpatwnd.h"
 #include "shell/appmainwnd.h"
 #include "shell/studycommands.h"
 

@@ -4,8 +4,8 @@
 
 #include <QApplication>
 
-#include "dialogs/messagewnd.h"
-#include "dialogs/progresswnd.h"
+#include "widgets/kit/messagewnd.h"
+#include "dialogs/common/progresswnd.h"
 #include "foundation/dllwrapper.h"
 #include "recorder/recorderstandinwnd.h"
 #include "shell/studycommands.h"

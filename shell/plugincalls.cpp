@@ -5,7 +5,7 @@
 
 #include "foundation/dllwrapper.h"
 #include "foundation/recordtext.h"
-#include "platform/core/dynlib.h"
+#include "core/dynlib.h"
 #include "study/research/pluginblock.h"
 #include "study/research/research.h"
 

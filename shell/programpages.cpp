@@ -1,12 +1,12 @@
 #include "shell/programpages.h"
 
-#include "pages/compframe.h"
-#include "pages/conclframe.h"
-#include "pages/ecgframe.h"
-#include "pages/episframe.h"
-#include "pages/navframe.h"
+#include "pages/complexes/compframe.h"
+#include "pages/conclusion/conclframe.h"
+#include "pages/ecg/ecgframe.h"
+#include "pages/episodes/episframe.h"
+#include "pages/navigator/navframe.h"
 #include "pages/trends/trendframe.h"
-#include "pages/vioframe.h"
+#include "pages/violations/vioframe.h"
 
 TAppMainWnd::TPageFactory ProgramPageFactory()
 {

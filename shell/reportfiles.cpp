@@ -4,7 +4,7 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/core/codepage.h"
+#include "core/codepage.h"
 #include "foundation/fileutils.h"
 #include "reports/report.h"
 

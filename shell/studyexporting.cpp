@@ -5,7 +5,7 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/core/tempfolder.h"
+#include "core/tempfolder.h"
 #include "foundation/cdburn.h"
 #include "foundation/fileutils.h"
 #include "foundation/progress.h"

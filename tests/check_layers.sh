@@ -14,21 +14,22 @@ fi
 # One pass: print "file<TAB>included path" for every quoted include, then judge each pair.
 grep -HoE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^"]+"' $files 2>/dev/null \
   | sed -E 's/^([^:]+):.*"([^"]+)"/\1\t\2/' \
-  | awk -F'\t' '
+  | awk -F'\t' -v has_emias="$([ -d emias ] && echo 1 || echo 0)" '
 function layer(p) {
-  if (p ~ /^platform\/core\//) return "core 0"
+  if (p ~ /^core\//) return "core 0"
   if (p ~ /^formats\//) return "formats 1"
   if (p ~ /^outside\//) return "outside 2"
-  if (p ~ /^foundation\/ui\//) return "foundation_ui 5"
   if (p ~ /^foundation\//) return "foundation 3"
   if (p ~ /^(study|abpm)\//) return "study 4"
-  if (p ~ /^platform\/gui\//) return "platform_gui 6"
-  if (p ~ /^components\//) return "components 7"
-  if (p ~ /^render\//) return "render 8"
-  if (p ~ /^emias\//) return "emias 9"
-  if (p ~ /^(reports|pages|dialogs|recorder)\//) return "ui 10"
-  if (p ~ /^shell\//) return "shell 11"
-  if (p ~ /^app\//) return "app 12"
+  if (p ~ /^gui\//) return "gui 5"
+  if (p ~ /^render\//) return "render 6"
+  if (p ~ /^widgets\//) return "widgets 7"
+  if (has_emias && p ~ /^emias\//) return "emias 8"
+  if (p ~ /^reports\//) return "reports 9"
+  if (p ~ /^dialogs\//) return "dialogs 10"
+  if (p ~ /^(pages|recorder)\//) return "pages 11"
+  if (p ~ /^shell\//) return "shell 12"
+  if (p ~ /^app\//) return "app 13"
   if (p ~ /^dvxlink\//) return "dvxlink 99"
   return ""
 }
@@ -66,7 +67,7 @@ function dvxlayer(p) {
     else ok = (b[1] == "core" || b[1] == "formats")
   } else if (b[1] == "dvxlink") {
     # the program talks to the recorder library through its exported interface only
-    ok = (a[2] + 0 >= 10 && inc ~ /^dvxlink\/api\//)
+    ok = (a[2] + 0 >= 9 && inc ~ /^dvxlink\/api\//)
   } else if (b[2] + 0 > a[2] + 0) {
     ok = 0
   }

@@ -16,7 +16,7 @@
 #include "dvxlink/links/card/cardsupport.h"
 #include "dvxlink/unpack/cardbuilder.h"
 #include "dvxlink/unpack/cardunpack.h"
-#include "platform/core/tempfolder.h"
+#include "core/tempfolder.h"
 
 namespace {
 

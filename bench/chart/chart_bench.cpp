@@ -14,8 +14,8 @@
 #include <QImage>
 #include <QPainter>
 
-#include "platform/gui/chart.h"
-#include "platform/gui/chartpainter.h"
+#include "gui/chart.h"
+#include "gui/chartpainter.h"
 
 namespace {
 

@@ -11,11 +11,11 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/researchday.h"
-#include "dialogs/compareresults.h"
+#include "dialogs/studybase/compareresults.h"
 #include "outside/intervo/intervo.h"
 #include "outside/segmon/segmon.h"
-#include "platform/core/tempfolder.h"
-#include "study/journal/journal.h"
+#include "core/tempfolder.h"
+#include "study/recordingjournal/journal.h"
 #include "study/recognize/recognize.h"
 
 namespace {

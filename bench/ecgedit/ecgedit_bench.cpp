@@ -12,7 +12,7 @@
 
 #include "bench/gridrepaint.h"
 #include "bench/researchday.h"
-#include "pages/ecgedit.h"
+#include "pages/ecg/ecgedit.h"
 #include "study/recognize/beats/selector.h"
 #include "study/recognize/recognize.h"
 #include "study/research/research.h"

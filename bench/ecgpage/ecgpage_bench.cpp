@@ -15,8 +15,8 @@
 
 #include "bench/gridrepaint.h"
 #include "bench/researchday.h"
-#include "pages/ecgframe.h"
-#include "render/ecgview.h"
+#include "pages/ecg/ecgframe.h"
+#include "render/strip/ecgview.h"
 #include "study/research/research.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include <QGuiApplication>
 
-#include "render/striptestkit.h"
+#include "render/strip/striptestkit.h"
 #include "reports/ecgprint.h"
 
 namespace {

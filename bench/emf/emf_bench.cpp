@@ -9,9 +9,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include "platform/gui/emfdevice.h"
-#include "platform/gui/report/pagestore.h"
-#include "platform/gui/report/reportunits.h"
+#include "gui/emfdevice.h"
+#include "gui/report/pagestore.h"
+#include "gui/report/reportunits.h"
 
 namespace {
 

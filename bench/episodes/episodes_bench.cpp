@@ -17,9 +17,9 @@
 
 #include "bench/gridrepaint.h"
 #include "bench/researchday.h"
-#include "pages/common/thumbgridview.h"
-#include "pages/episframe.h"
-#include "render/smallview.h"
+#include "widgets/pagepieces/thumbgridview.h"
+#include "pages/episodes/episframe.h"
+#include "render/small/smallview.h"
 #include "study/recognize/heartrate/episodes.h"
 #include "study/recognize/recognize.h"
 

@@ -9,7 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "platform/gui/report/printerseam.h"
+#include "gui/report/printerseam.h"
 #include "reports/report.h"
 
 namespace {

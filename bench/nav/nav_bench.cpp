@@ -25,12 +25,12 @@
 #include "foundation/colortable.h"
 #include "foundation/profile.h"
 #include "foundation/settings.h"
-#include "pages/navframe.h"
-#include "pages/navgrid.h"
-#include "pages/navrows.h"
-#include "pages/navstrips.h"
-#include "platform/core/datetime.h"
-#include "platform/core/tempfolder.h"
+#include "pages/navigator/navframe.h"
+#include "pages/navigator/navgrid.h"
+#include "pages/navigator/navrows.h"
+#include "pages/navigator/navstrips.h"
+#include "core/datetime.h"
+#include "core/tempfolder.h"
 #include "study/research/research.h"
 
 namespace {

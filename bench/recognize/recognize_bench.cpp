@@ -16,7 +16,7 @@
 
 #include "foundation/appsettings.h"
 #include "foundation/profile.h"
-#include "platform/core/tempfolder.h"
+#include "core/tempfolder.h"
 #include "study/recognize/recognize.h"
 #include "study/recognize/beats/similarsearch.h"
 #include "study/signal/ecgsource.h"

@@ -16,7 +16,7 @@
 #include <benchmark/benchmark.h>
 
 #include "outside/vantarfix/matcher.h"
-#include "platform/core/tempfolder.h"
+#include "core/tempfolder.h"
 #include "study/signal/ecgsource.h"
 #include "tools/ecgsynth/studywriter.h"
 #include "tools/ecgsynth/synthesizer.h"

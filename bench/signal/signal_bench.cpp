@@ -16,8 +16,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "core/tempfolder.h"
 #include "formats/samplecodec.h"
-#include "platform/core/tempfolder.h"
 #include "study/signal/ecgcreator.h"
 #include "study/signal/ecgsource.h"
 

@@ -14,7 +14,7 @@
 #include <benchmark/benchmark.h>
 
 #include "outside/splicor/splicor.h"
-#include "platform/core/tempfolder.h"
+#include "core/tempfolder.h"
 #include "tools/ecgsynth/studywriter.h"
 
 namespace {

@@ -15,14 +15,14 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/gridrepaint.h"
-#include "dialogs/openrshmodel.h"
-#include "dialogs/openrshwnd.h"
+#include "dialogs/studybase/openrshmodel.h"
+#include "dialogs/studybase/openrshwnd.h"
 #include "foundation/appsettings.h"
 #include "foundation/settings.h"
-#include "platform/core/bytes.h"
-#include "platform/core/datetime.h"
-#include "platform/core/registry.h"
-#include "platform/core/tempfolder.h"
+#include "core/bytes.h"
+#include "core/datetime.h"
+#include "core/registry.h"
+#include "core/tempfolder.h"
 #include "study/research/research.h"
 #include "study/research/rsheader.h"
 

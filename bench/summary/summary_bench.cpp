@@ -15,8 +15,8 @@
 #include "bench/gridrepaint.h"
 #include "bench/researchday.h"
 #include "foundation/settings.h"
-#include "pages/conclframe.h"
-#include "pages/summarygrid.h"
+#include "pages/conclusion/conclframe.h"
+#include "pages/conclusion/summarygrid.h"
 #include "study/recognize/recognize.h"
 
 namespace {

@@ -15,8 +15,8 @@
 
 #include "bench/gridrepaint.h"
 #include "bench/researchday.h"
-#include "dialogs/compviewwnd.h"
-#include "pages/common/thumbgridview.h"
+#include "dialogs/analysis/compviewwnd.h"
+#include "widgets/pagepieces/thumbgridview.h"
 
 namespace {
 

@@ -26,8 +26,8 @@
 #include "pages/trends/trendhisto.h"
 #include "pages/trends/trendmodel.h"
 #include "pages/trends/trendpage.h"
-#include "render/trendpicture.h"
-#include "reports/vrslibrary.h"
+#include "render/trend/trendpicture.h"
+#include "study/hrv/vrslibrary.h"
 #include "study/recognize/recognize.h"
 
 namespace {

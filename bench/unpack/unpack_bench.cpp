@@ -17,7 +17,7 @@
 #include "dvxlink/kit/config.h"
 #include "dvxlink/unpack/pakbuilder.h"
 #include "dvxlink/unpack/unpack.h"
-#include "platform/core/tempfolder.h"
+#include "core/tempfolder.h"
 
 namespace {
 

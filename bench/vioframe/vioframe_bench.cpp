@@ -16,13 +16,13 @@
 #include <QSignalBlocker>
 
 #include "bench/gridrepaint.h"
-#include "components/tabbedset.h"
+#include "widgets/controls/tabbedset.h"
 #include "bench/researchday.h"
-#include "pages/common/thumbgridview.h"
-#include "pages/vioframe.h"
-#include "pages/viokinds.h"
-#include "pages/viotrendgrid.h"
-#include "render/smallview.h"
+#include "widgets/pagepieces/thumbgridview.h"
+#include "pages/violations/vioframe.h"
+#include "pages/violations/viokinds.h"
+#include "pages/violations/viotrendgrid.h"
+#include "render/small/smallview.h"
 #include "study/recognize/recognize.h"
 
 namespace {

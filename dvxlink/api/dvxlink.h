@@ -11,7 +11,7 @@
 #include "formats/tdvxmsrresult.h"
 #include "formats/tdvxscreening.h"
 #include "formats/tdvxsteadycomponent.h"
-#include "platform/core/datetime.h"
+#include "core/datetime.h"
 
 // The exported interface of the recorder library libdvxlink.so: 59 plain functions with C linkage,
 // the program's only way to the recorders. The program binds them by name.

@@ -11,7 +11,7 @@
 #include "formats/tdvxfuncprobe.h"
 #include "formats/tdvxscreening.h"
 #include "formats/tdvxsteadycomponent.h"
-#include "platform/core/datetime.h"
+#include "core/datetime.h"
 
 // The abstract recorder driver. Every driver family derives from it and overrides the operations
 // its recorders support; the library keeps one process-wide current driver (made by the device

@@ -4,7 +4,7 @@
 #include <array>
 #include <cmath>
 
-#include "platform/core/bytes.h"
+#include "core/bytes.h"
 
 namespace DVX {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <span>
 
-#include "platform/core/datetime.h"
+#include "core/datetime.h"
 
 // Numbers, BCD, bit fields and packed 12-bit samples of the recorders' memory. Functions that take
 // a span read only inside it: a field that does not fit reads as 0.

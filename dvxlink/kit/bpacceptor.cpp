@@ -11,10 +11,10 @@
 #include "dvxlink/kit/converters.h"
 #include "dvxlink/kit/fileutils.h"
 #include "dvxlink/kit/geometry.h"
-#include "platform/core/bytes.h"
-#include "platform/core/fileio.h"
-#include "platform/core/progresspacer.h"
-#include "platform/core/recordfields.h"
+#include "core/bytes.h"
+#include "core/fileio.h"
+#include "core/progresspacer.h"
+#include "core/recordfields.h"
 
 namespace DVX {
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstring>
 
-#include "platform/core/recordfields.h"
+#include "core/recordfields.h"
 
 namespace DVX {
 

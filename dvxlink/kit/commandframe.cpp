@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "dvxlink/kit/checksums.h"
-#include "platform/core/bytes.h"
-#include "platform/core/recordfields.h"
+#include "core/bytes.h"
+#include "core/recordfields.h"
 
 namespace DVX {
 

@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <optional>
 
-#include "platform/core/bytes.h"
-#include "platform/core/codepage.h"
-#include "platform/core/registry.h"
+#include "core/bytes.h"
+#include "core/codepage.h"
+#include "core/registry.h"
 
 namespace DVX {
 

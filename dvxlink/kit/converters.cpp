@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "dvxlink/kit/modeltable.h"
-#include "platform/core/recordfields.h"
+#include "core/recordfields.h"
 
 namespace DVX {
 

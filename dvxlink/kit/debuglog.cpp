@@ -7,8 +7,8 @@
 
 #include "dvxlink/kit/config.h"
 #include "dvxlink/kit/handover.h"
-#include "platform/core/datetime.h"
-#include "platform/core/format.h"
+#include "core/datetime.h"
+#include "core/format.h"
 
 namespace DVX {
 

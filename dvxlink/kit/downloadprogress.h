@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "dvxlink/api/callbacks.h"
-#include "platform/core/progress.h"
+#include "core/progress.h"
 
 namespace DVX {
 

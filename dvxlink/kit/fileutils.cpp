@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "dvxlink/kit/config.h"
-#include "platform/core/codepage.h"
-#include "platform/core/dynlib.h"
-#include "platform/core/fileio.h"
-#include "platform/core/tempfolder.h"
+#include "core/codepage.h"
+#include "core/dynlib.h"
+#include "core/fileio.h"
+#include "core/tempfolder.h"
 
 namespace DVX {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "dvxlink/kit/config.h"
-#include "platform/core/codepage.h"
+#include "core/codepage.h"
 
 namespace DVX {
 

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/core/recordfields.h"
+#include "core/recordfields.h"
 
 // The later-generation recorder's 512-byte set-up sector, as it comes from the recorder or the
 // memory card. The bytes are kept as they are; the accessors read little-endian fields and read 0

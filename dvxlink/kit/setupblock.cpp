@@ -6,7 +6,7 @@
 #include "dvxlink/kit/bits.h"
 #include "dvxlink/kit/checksums.h"
 #include "dvxlink/kit/modeltable.h"
-#include "platform/core/recordfields.h"
+#include "core/recordfields.h"
 
 namespace DVX {
 

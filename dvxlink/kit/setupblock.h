@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "formats/tdvxdesktopinfo.h"
-#include "platform/core/datetime.h"
+#include "core/datetime.h"
 
 // The first-generation recorder's two set-up blocks (96 and 40 bytes) and their place in the
 // border's set-up record, and the recorder's packed clock fields. Pure functions; the driver adds

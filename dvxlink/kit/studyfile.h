@@ -6,7 +6,7 @@
 #include <string>
 
 #include "dvxlink/kit/fileutils.h"
-#include "platform/core/fileio.h"
+#include "core/fileio.h"
 
 // The study files a download writes: the study's name with another extension, and a file written
 // under a temporary name.

@@ -7,9 +7,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "platform/core/fileio.h"
-#include "platform/core/codepage.h"
-#include "platform/core/format.h"
+#include "core/fileio.h"
+#include "core/codepage.h"
+#include "core/format.h"
 
 namespace DVX {
 

@@ -6,7 +6,7 @@
 #include "formats/studyfileprefix.h"
 #include "formats/tdvxdesktopinfo.h"
 #include "formats/tdvxdeviceinfo.h"
-#include "platform/core/datetime.h"
+#include "core/datetime.h"
 
 // The 1024-byte prefix the recorder library writes at the start of every study file, built from
 // the device record and the study set-up through the one prefix codec of formats/.

@@ -8,8 +8,8 @@
 
 #include "dvxlink/kit/bits.h"
 #include "dvxlink/kit/modeltable.h"
-#include "platform/core/bytes.h"
-#include "platform/core/fileio.h"
+#include "core/bytes.h"
+#include "core/fileio.h"
 
 namespace DVX {
 

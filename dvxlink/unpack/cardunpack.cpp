@@ -17,9 +17,9 @@
 #include "dvxlink/kit/modeltable.h"
 #include "dvxlink/kit/studyprefix.h"
 #include "dvxlink/links/card/cardsupport.h"
-#include "platform/core/bytes.h"
-#include "platform/core/fileio.h"
-#include "platform/core/recordfields.h"
+#include "core/bytes.h"
+#include "core/fileio.h"
+#include "core/recordfields.h"
 
 namespace DVX {
 

@@ -15,7 +15,7 @@
 #include "formats/rawvolume.h"
 #include "formats/tdvxdesktopinfo.h"
 #include "formats/tdvxdeviceinfo.h"
-#include "platform/core/progresspacer.h"
+#include "core/progresspacer.h"
 
 // The memory-card unpacker: a study that a later-generation recorder wrote onto its memory card
 // (or into a memory image read out whole), reached sector by sector through TCardSupport, becomes

@@ -9,8 +9,8 @@
 #include "dvxlink/kit/config.h"
 #include "dvxlink/kit/debuglog.h"
 #include "dvxlink/kit/fileutils.h"
-#include "platform/core/bytes.h"
-#include "platform/core/fileio.h"
+#include "core/bytes.h"
+#include "core/fileio.h"
 
 namespace DVX {
 

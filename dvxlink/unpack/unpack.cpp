@@ -9,8 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/core/bytes.h"
-#include "platform/core/fileio.h"
+#include "core/bytes.h"
+#include "core/fileio.h"
 #include "formats/studyfileprefix.h"
 #include "dvxlink/kit/bits.h"
 #include "dvxlink/kit/config.h"

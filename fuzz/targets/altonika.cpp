@@ -7,7 +7,7 @@
 // (a length past the end takes what is there).
 #include "fuzz/fuzztarget.h"
 #include "fuzz/importstudy.h"
-#include "platform/core/recordfields.h"
+#include "core/recordfields.h"
 #include "study/import/altonikaimport.h"
 #include "study/import/ecgset.h"
 #include "study/import/importrecord.h"

@@ -6,7 +6,7 @@
 #include "fuzz/fuzztarget.h"
 #include "fuzz/importstudy.h"
 #include "study/import/importhub.h"
-#include "study/journal/journal.h"
+#include "study/recordingjournal/journal.h"
 
 namespace {
 

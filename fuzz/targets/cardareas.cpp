@@ -22,9 +22,9 @@
 #include "dvxlink/kit/config.h"
 #include "dvxlink/kit/converters.h"
 #include "fuzz/fuzztarget.h"
-#include "platform/core/datetime.h"
-#include "platform/core/fileio.h"
-#include "platform/core/recordfields.h"
+#include "core/datetime.h"
+#include "core/fileio.h"
+#include "core/recordfields.h"
 
 namespace {
 

@@ -20,9 +20,9 @@
 #include "formats/studyfileprefix.h"
 #include "formats/tdvxscreening.h"
 #include "fuzz/fuzztarget.h"
-#include "platform/core/datetime.h"
-#include "platform/core/fileio.h"
-#include "platform/core/recordfields.h"
+#include "core/datetime.h"
+#include "core/fileio.h"
+#include "core/recordfields.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "fuzz/fuzztarget.h"
 #include "fuzz/studychecks.h"
-#include "platform/core/fileio.h"
+#include "core/fileio.h"
 #include "study/research/research.h"
 #include "study/research/studyopen.h"
 #include "study/signal/ecgsource.h"

@@ -12,7 +12,7 @@
 #include "fuzz/importstudy.h"
 #include "outside/edf/edflib.h"
 #include "outside/edf/edfread.h"
-#include "platform/core/fileio.h"
+#include "core/fileio.h"
 #include "study/import/importhub.h"
 
 namespace {

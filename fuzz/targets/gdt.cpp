@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "fuzz/fuzztarget.h"
-#include "platform/core/codepage.h"
-#include "platform/core/datetime.h"
+#include "core/codepage.h"
+#include "core/datetime.h"
 #include "study/his/gdtexchange.h"
-#include "study/journal/journal.h"
+#include "study/recordingjournal/journal.h"
 #include "study/patient/patient.h"
 
 namespace {

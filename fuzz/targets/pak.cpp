@@ -19,8 +19,8 @@
 #include "dvxlink/unpack/unpack.h"
 #include "formats/studyfileprefix.h"
 #include "fuzz/fuzztarget.h"
-#include "platform/core/fileio.h"
-#include "platform/core/recordfields.h"
+#include "core/fileio.h"
+#include "core/recordfields.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "foundation/progress.h"
 #include "fuzz/bpstudy.h"
 #include "fuzz/fuzztarget.h"
-#include "platform/core/recordfields.h"
+#include "core/recordfields.h"
 #include "study/import/importhub.h"
 
 namespace {

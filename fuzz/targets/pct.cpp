@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <memory>
 
-#include "dialogs/profiles/bpcriteria.h"
+#include "dialogs/analysis/profiles/bpcriteria.h"
 #include "foundation/percentiles.h"
 #include "foundation/profilerecord.h"
 #include "fuzz/fuzztarget.h"
-#include "platform/core/bytes.h"
-#include "platform/core/codepage.h"
+#include "core/bytes.h"
+#include "core/codepage.h"
 
 namespace {
 

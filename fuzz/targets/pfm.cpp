@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <memory>
 
-#include "dialogs/profiles/newprofilemodel.h"
+#include "dialogs/analysis/profiles/newprofilemodel.h"
 #include "foundation/profile.h"
 #include "foundation/profileheaderlist.h"
 #include "foundation/recordtext.h"
 #include "fuzz/fuzztarget.h"
-#include "platform/core/codepage.h"
+#include "core/codepage.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 
 #include "fuzz/fuzztarget.h"
 #include "fuzz/studychecks.h"
-#include "platform/core/bytes.h"
-#include "study/journal/journalsettings.h"
-#include "study/journal/prepare.h"
+#include "core/bytes.h"
+#include "study/recordingjournal/journalsettings.h"
+#include "study/recordingjournal/prepare.h"
 
 namespace {
 

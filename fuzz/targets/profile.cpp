@@ -8,13 +8,13 @@
 #include <cstring>
 #include <memory>
 
-#include "dialogs/profiles/profileeditor.h"
-#include "dialogs/profiles/profilemodel.h"
+#include "dialogs/analysis/profiles/profileeditor.h"
+#include "dialogs/analysis/profiles/profilemodel.h"
 #include "foundation/percentiles.h"
 #include "foundation/profile.h"
 #include "fuzz/fuzztarget.h"
-#include "platform/core/codepage.h"
-#include "platform/core/fileio.h"
+#include "core/codepage.h"
+#include "core/fileio.h"
 #include "study/analysis/profilemenu.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <QPainterPath>
 
 #include "fuzz/fuzztarget.h"
-#include "platform/gui/report/pageimage.h"
-#include "platform/gui/report/preparedreport.h"
+#include "gui/report/pageimage.h"
+#include "gui/report/preparedreport.h"
 
 HOLTER_FUZZ_TARGET(prp)
 {

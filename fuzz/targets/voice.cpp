@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/labelsmodel.h"
+#include "dialogs/studybase/labelsmodel.h"
 #include "formats/rawvolume.h"
-#include "foundation/ui/wavaudio.h"
+#include "widgets/kit/wavaudio.h"
 #include "fuzz/fuzztarget.h"
-#include "platform/core/bytes.h"
-#include "platform/core/fileio.h"
+#include "core/bytes.h"
+#include "core/fileio.h"
 #include "study/research/research.h"
 
 namespace {

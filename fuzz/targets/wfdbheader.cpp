@@ -8,7 +8,7 @@
 #include "fuzz/fuzztarget.h"
 #include "fuzz/importstudy.h"
 #include "outside/wfdb/wfdb.h"
-#include "platform/core/fileio.h"
+#include "core/fileio.h"
 #include "study/import/importhub.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/core/xorriso.h"
+#include "core/xorriso.h"
 
 // Writing files to a CD: the disc-writing library the program links. A disc job collects files
 // with their folders on the disc and writes them in one go as a new session of the disc in the

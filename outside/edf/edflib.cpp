@@ -11,9 +11,9 @@
 
 #include <edflib.h>
 
-#include "platform/core/fileio.h"
-#include "platform/core/mappedfile.h"
-#include "platform/core/tempfolder.h"
+#include "core/fileio.h"
+#include "core/mappedfile.h"
+#include "core/tempfolder.h"
 
 namespace EDF {
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "outside/edf/edflib.h"
-#include "platform/core/datetime.h"
+#include "core/datetime.h"
 
 namespace EDF {
 

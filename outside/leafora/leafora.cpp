@@ -11,7 +11,7 @@
 #include <QPdfWriter>
 #include <QPicture>
 
-#include "platform/core/fileio.h"
+#include "core/fileio.h"
 
 #define LEAFORA_EXPORT extern "C" __attribute__((visibility("default")))
 

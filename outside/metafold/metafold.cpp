@@ -9,8 +9,8 @@
 
 #include <zip.h>
 
-#include "platform/core/bytes.h"
-#include "platform/core/fileio.h"
+#include "core/bytes.h"
+#include "core/fileio.h"
 
 #define METAFOLD_EXPORT extern "C" __attribute__((visibility("default")))
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "outside/splicor/splicor.h"
-#include "platform/core/mappedfile.h"
+#include "core/mappedfile.h"
 
 namespace splicor {
 

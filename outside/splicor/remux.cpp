@@ -10,9 +10,9 @@
 
 #include <unistd.h>
 
-#include "platform/core/fileio.h"
-#include "platform/core/mappedfile.h"
-#include "platform/core/tempfolder.h"
+#include "core/fileio.h"
+#include "core/mappedfile.h"
+#include "core/tempfolder.h"
 #include "formats/studyfileprefix.h"
 
 namespace splicor {

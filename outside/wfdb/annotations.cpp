@@ -5,8 +5,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "platform/core/bytes.h"
-#include "platform/core/mappedfile.h"
+#include "core/bytes.h"
+#include "core/mappedfile.h"
 
 namespace wfdb {
 namespace {

@@ -10,7 +10,7 @@
 
 #include <sys/stat.h>
 
-#include "platform/core/mappedfile.h"
+#include "core/mappedfile.h"
 
 #define WFDB_EXPORT __attribute__((visibility("default")))
 

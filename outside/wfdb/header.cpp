@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/core/mappedfile.h"
+#include "core/mappedfile.h"
 
 namespace wfdb {
 namespace {

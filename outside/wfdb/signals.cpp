@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "platform/core/mappedfile.h"
+#include "core/mappedfile.h"
 #include "formats/samplecodec.h"
 
 namespace wfdb {

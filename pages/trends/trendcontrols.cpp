@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "foundation/settings.h"
-#include "platform/core/bytes.h"
+#include "core/bytes.h"
 
 namespace {
 

@@ -7,13 +7,13 @@
 #include <QString>
 
 #include "foundation/settings.h"
-#include "foundation/ui/hinttext.h"
-#include "pages/common/pagecontext.h"
+#include "gui/hinttext.h"
+#include "widgets/pagepieces/pagecontext.h"
 #include "pages/trends/trendmodel.h"
-#include "platform/core/codepage.h"
-#include "platform/core/fileio.h"
-#include "platform/core/format.h"
-#include "render/trendpicture.h"
+#include "core/codepage.h"
+#include "core/fileio.h"
+#include "core/format.h"
+#include "render/trend/trendpicture.h"
 #include "study/research/research.h"
 #include "study/research/studytexts.h"
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "foundation/ui/filedialogs.h"
+#include "widgets/kit/filedialogs.h"
 
 class IDialogHost;
 class QWidget;

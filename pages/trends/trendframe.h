@@ -5,7 +5,7 @@
 
 #include <QPoint>
 
-#include "pages/common/pagecontext.h"
+#include "widgets/pagepieces/pagecontext.h"
 #include "pages/rootframe.h"
 #include "pages/trends/trendgrid.h"
 #include "pages/trends/trendhisto.h"

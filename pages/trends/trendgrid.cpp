@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "pages/trends/trendkinds.h"
+#include "render/trend/trendkinds.h"
 
 TTrendGrid::TTrendGrid()
     : m_objects(kDefaultRows, -1)

@@ -8,7 +8,7 @@
 #include <QPainter>
 #include <QScrollBar>
 
-#include "foundation/ui/drawutils.h"
+#include "gui/paint/drawutils.h"
 #include "pages/trends/trendgrid.h"
 
 TTrendGridView::TTrendGridView(TTrendGrid& grid, QWidget* parent)

@@ -5,11 +5,11 @@
 #include <optional>
 
 #include "formats/complex.h"
-#include "foundation/ui/hinttext.h"
-#include "pages/trends/trendkinds.h"
-#include "platform/core/format.h"
-#include "platform/gui/qtext.h"
-#include "render/trendpicture.h"
+#include "gui/hinttext.h"
+#include "render/trend/trendkinds.h"
+#include "core/format.h"
+#include "gui/qtext.h"
+#include "render/trend/trendpicture.h"
 #include "study/recognize/beats/complexlist.h"
 
 namespace {

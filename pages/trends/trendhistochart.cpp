@@ -4,10 +4,10 @@
 
 #include <QPainter>
 
-#include "foundation/ui/colormath.h"
+#include "gui/paint/colormath.h"
 #include "pages/trends/trendhisto.h"
-#include "platform/gui/chart.h"
-#include "platform/gui/chartcanvas.h"
+#include "gui/chart.h"
+#include "gui/chartcanvas.h"
 
 namespace trendchart {
 

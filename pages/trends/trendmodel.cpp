@@ -7,9 +7,9 @@
 
 #include "foundation/profile.h"
 #include "foundation/textutils.h"
-#include "foundation/ui/hinttext.h"
-#include "render/trendpicture.h"
-#include "reports/trendfill.h"
+#include "gui/hinttext.h"
+#include "render/trend/trendpicture.h"
+#include "render/trend/trendfill.h"
 #include "study/research/research.h"
 
 namespace {

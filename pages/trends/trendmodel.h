@@ -7,7 +7,7 @@
 #include <QString>
 
 #include "foundation/colortable.h"
-#include "pages/trends/trendkinds.h"
+#include "render/trend/trendkinds.h"
 
 class IVrsLibrary;
 class TResearch;

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "foundation/textutils.h"
-#include "pages/trends/trendkinds.h"
-#include "platform/core/format.h"
-#include "platform/gui/qtext.h"
+#include "render/trend/trendkinds.h"
+#include "core/format.h"
+#include "gui/qtext.h"
 #include "study/recognize/events/violatelists.h"
 #include "study/research/timebase.h"
 

@@ -2,9 +2,9 @@
 
 #include <QTreeWidgetItem>
 
-#include "components/checktree.h"
-#include "foundation/ui/hinttext.h"
-#include "pages/trends/trendkinds.h"
+#include "widgets/controls/checktree.h"
+#include "gui/hinttext.h"
+#include "render/trend/trendkinds.h"
 #include "study/reportitems/sumitems.h"
 
 namespace {

@@ -4,19 +4,19 @@
 #include <QDialog>
 #include <QScreen>
 
-#include "platform/core/datetime.h"
+#include "core/datetime.h"
 #include "foundation/appsettings.h"
 #include "foundation/datapaths.h"
 #include "foundation/profile.h"
 #include "foundation/progress.h"
 #include "study/analysis/profilemenu.h"
 #include "study/research/research.h"
-#include "dialogs/analinfownd.h"
-#include "dialogs/analparamwnd.h"
-#include "dialogs/importpickwnd.h"
-#include "dialogs/messagewnd.h"
-#include "dialogs/profiles/profilewnd.h"
-#include "pages/common/reviewform.h"
+#include "dialogs/analysis/analinfownd.h"
+#include "dialogs/analysis/analparamwnd.h"
+#include "dialogs/studybase/importpickwnd.h"
+#include "widgets/kit/messagewnd.h"
+#include "dialogs/analysis/profiles/profilewnd.h"
+#include "widgets/pagepieces/reviewform.h"
 #include "shell/commandrules.h"
 
 namespace {

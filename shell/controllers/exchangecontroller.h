@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/tempfolder.h"
+#include "core/tempfolder.h"
 #include "shell/controllers/shellhost.h"
 
 class IStudyCommands;

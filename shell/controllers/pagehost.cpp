@@ -5,13 +5,13 @@
 
 #include "foundation/appsettings.h"
 #include "study/research/research.h"
-#include "pages/compframe.h"
-#include "pages/ecgframe.h"
-#include "pages/navframe.h"
-#include "pages/navrows.h"
+#include "pages/complexes/compframe.h"
+#include "pages/ecg/ecgframe.h"
+#include "pages/navigator/navframe.h"
+#include "pages/navigator/navrows.h"
 #include "pages/rootframe.h"
 #include "pages/tabsheet.h"
-#include "pages/vioframe.h"
+#include "pages/violations/vioframe.h"
 #include "shell/pagecontrol.h"
 #include "shell/studycommands.h"
 

@@ -10,9 +10,9 @@
 #include "foundation/appsettings.h"
 #include "formats/complex.h"
 #include "study/research/research.h"
-#include "dialogs/messagewnd.h"
-#include "dialogs/pluginswnd.h"
-#include "dialogs/utilitieswnd.h"
+#include "widgets/kit/messagewnd.h"
+#include "dialogs/setup/pluginswnd.h"
+#include "dialogs/setup/utilitieswnd.h"
 #include "shell/mainmenus.h"
 #include "shell/plugincalls.h"
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/pluginsmodel.h"
-#include "dialogs/utilitiesmodel.h"
+#include "dialogs/setup/pluginsmodel.h"
+#include "dialogs/setup/utilitiesmodel.h"
 #include "formats/plugindata.h"
 #include "shell/controllers/shellhost.h"
 

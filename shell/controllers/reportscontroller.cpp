@@ -1,8 +1,8 @@
 #include "shell/controllers/reportscontroller.h"
 
 #include "study/research/research.h"
-#include "dialogs/repcastwnd.h"
-#include "pages/common/reviewform.h"
+#include "dialogs/reports/repcastwnd.h"
+#include "widgets/pagepieces/reviewform.h"
 #include "reports/report.h"
 #include "shell/reportfiles.h"
 #include "shell/studycommands.h"

@@ -4,7 +4,7 @@
 
 #include <QString>
 
-#include "foundation/ui/filedialogs.h"
+#include "widgets/kit/filedialogs.h"
 
 class IProgress;
 class QDialog;

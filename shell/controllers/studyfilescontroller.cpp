@@ -2,8 +2,8 @@
 
 #include <QApplication>
 
-#include "platform/core/codepage.h"
-#include "platform/core/faulttext.h"
+#include "core/codepage.h"
+#include "core/faulttext.h"
 #include "foundation/cdburn.h"
 #include "foundation/fileutils.h"
 #include "foundation/progress.h"
@@ -13,11 +13,11 @@
 #include "study/research/research.h"
 #include "study/research/studyopen.h"
 #include "study/research/studysave.h"
-#include "dialogs/labelswnd.h"
-#include "dialogs/messagewnd.h"
-#include "dialogs/openrshwnd.h"
-#include "dialogs/patdatawnd.h"
-#include "pages/common/reviewform.h"
+#include "dialogs/studybase/labelswnd.h"
+#include "widgets/kit/messagewnd.h"
+#include "dialogs/studybase/openrshwnd.h"
+#include "dialogs/studybase/patdatawnd.h"
+#include "widgets/pagepieces/reviewform.h"
 #include "shell/commandrules.h"
 #include "shell/studycommands.h"
 #include "shell/studyexporting.h"

@@ -10,7 +10,7 @@
 #include "formats/complex.h"
 #include "outside/recog/recog.h"
 #include "outside/rhythm/rhythm.h"
-#include "platform/core/progresspacer.h"
+#include "core/progresspacer.h"
 
 class IProgress;
 class TRecognize;

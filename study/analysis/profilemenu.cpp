@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "foundation/profile.h"
-#include "platform/core/codepage.h"
+#include "core/codepage.h"
 #include "study/analysis/analysisrun.h"
 #include "study/research/research.h"
 

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "platform/core/faulttext.h"
+#include "core/faulttext.h"
 #include "foundation/programlog.h"
 #include "foundation/progress.h"
 #include "study/analysis/analysisrun.h"

@@ -5,14 +5,14 @@
 #include <filesystem>
 #include <system_error>
 
-#include "platform/core/codepage.h"
-#include "platform/core/datetime.h"
-#include "platform/core/fileio.h"
-#include "platform/core/format.h"
+#include "core/codepage.h"
+#include "core/datetime.h"
+#include "core/fileio.h"
+#include "core/format.h"
 #include "foundation/fileutils.h"
 #include "foundation/settings.h"
 #include "foundation/textutils.h"
-#include "study/journal/journal.h"
+#include "study/recordingjournal/journal.h"
 #include "study/patient/patient.h"
 #include "study/research/studynames.h"
 

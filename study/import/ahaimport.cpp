@@ -3,7 +3,7 @@
 #include "foundation/fileutils.h"
 #include "formats/ahaannotations.h"
 #include "outside/wfdb/wfdb.h"
-#include "platform/core/mappedfile.h"
+#include "core/mappedfile.h"
 #include "study/import/ecgconversion.h"
 #include "study/import/ecgset.h"
 #include "study/import/importroutes.h"

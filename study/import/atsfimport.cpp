@@ -10,7 +10,7 @@
 #include "formats/atsf.h"
 #include "foundation/fileutils.h"
 #include "foundation/pacedprogress.h"
-#include "platform/core/mappedfile.h"
+#include "core/mappedfile.h"
 #include "study/import/ecgset.h"
 #include "study/import/importrecord.h"
 #include "study/import/importroutes.h"

@@ -5,7 +5,7 @@
 
 #include "foundation/fileutils.h"
 #include "foundation/pacedprogress.h"
-#include "platform/core/format.h"
+#include "core/format.h"
 #include "study/import/ecgset.h"
 #include "study/import/importrecord.h"
 #include "study/research/research.h"

@@ -5,7 +5,7 @@
 #include <span>
 #include <string>
 
-#include "platform/core/progresspacer.h"
+#include "core/progresspacer.h"
 #include "study/import/importrecord.h"
 #include "study/signal/ecgcreator.h"
 

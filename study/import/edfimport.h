@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "outside/edf/edflib.h"
-#include "platform/core/datetime.h"
+#include "core/datetime.h"
 #include "study/import/importroutes.h"
 #include "study/import/importpick.h"
 

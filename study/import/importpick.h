@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/datetime.h"
+#include "core/datetime.h"
 
 // One fragment file that an import offers for joining into one study. The import makes the list,
 // hands it to the study's pick-fragments routine (TCallbacks::PickFragments), which removes the

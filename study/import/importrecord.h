@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/bytes.h"
-#include "platform/core/datetime.h"
-#include "study/journal/journal.h"
+#include "core/bytes.h"
+#include "core/datetime.h"
+#include "study/recordingjournal/journal.h"
 #include "study/patient/patient.h"
 
 class TResearch;

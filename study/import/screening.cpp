@@ -8,9 +8,9 @@
 #include "formats/complex.h"
 #include "formats/tdvxscreening.h"
 #include "formats/violate.h"
-#include "platform/core/bytes.h"
-#include "platform/core/fileio.h"
-#include "platform/core/mappedfile.h"
+#include "core/bytes.h"
+#include "core/fileio.h"
+#include "core/mappedfile.h"
 #include "study/research/research.h"
 
 namespace {

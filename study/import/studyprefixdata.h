@@ -5,7 +5,7 @@
 #include <span>
 #include <string>
 
-#include "platform/core/bytes.h"
+#include "core/bytes.h"
 
 class TResearch;
 class TPcpProtocol;

@@ -5,7 +5,7 @@
 #include <limits>
 #include <vector>
 
-#include "platform/core/codepage.h"
+#include "core/codepage.h"
 #include "study/patient/sectiontext.h"
 
 namespace {

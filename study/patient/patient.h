@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/core/bytes.h"
-#include "platform/core/datetime.h"
+#include "core/bytes.h"
+#include "core/datetime.h"
 
 // The patient of one study (or of one recorder preparation): name, sex, birth date, height,
 // weight, contact and insurance texts and a free note.

@@ -1,6 +1,6 @@
 #include "study/patient/sectiontext.h"
 
-#include "platform/core/codepage.h"
+#include "core/codepage.h"
 
 namespace study {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/core/bytes.h"
+#include "core/bytes.h"
 
 // Texts and bounds of the study file's sections. A section text is an i32 byte count followed by
 // that many CP1251 bytes without a terminator; in memory it is UTF-8. A section's main block

@@ -10,7 +10,7 @@
 #include "formats/stquant.h"
 #include "formats/violate.h"
 #include "foundation/profile.h"
-#include "platform/core/codepage.h"
+#include "core/codepage.h"
 #include "study/recognize/recognize.h"
 #include "study/signal/ecgsource.h"
 

@@ -8,17 +8,17 @@
 #include <vector>
 
 #include "formats/complex.h"
-#include "platform/core/bytes.h"
+#include "core/bytes.h"
 #include "study/recognize/beats/clusters.h"
 #include "study/recognize/beats/complexbounds.h"
 #include "study/recognize/beats/complexlist.h"
-#include "study/recognize/events/complexjournal.h"
+#include "study/recognize/editjournal/complexjournal.h"
 #include "study/recognize/measures/pwaveanalyzer.h"
 #include "study/recognize/measures/qtresults.h"
 #include "study/recognize/measures/stresults.h"
 #include "study/recognize/heartrate/episodes.h"
 #include "study/recognize/heartrate/heartrate.h"
-#include "study/recognize/events/editjournal.h"
+#include "study/recognize/editjournal/editjournal.h"
 #include "study/recognize/events/violatelists.h"
 
 class IProgress;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/bytes.h"
+#include "core/bytes.h"
 
 // The item lists of the analysis report forms: the elements the physician picked on the HRV, ST
 // and QT pages, owned by the study and stored in its report-items section. Each list's block is a

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/bytes.h"
+#include "core/bytes.h"
 
 // One ECG fragment the physician picked for the report "Фрагменты ЭКГ". Its five words are also
 // its stored form, followed by the note (a u32 byte count and the CP1251 bytes).

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "platform/core/bytes.h"
+#include "core/bytes.h"
 #include "study/reportitems/analysisitems.h"
 #include "study/reportitems/ecgitems.h"
 #include "study/reportitems/sumitems.h"

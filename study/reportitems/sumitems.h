@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "platform/core/bytes.h"
+#include "core/bytes.h"
 
 // The trends the physician ticked for the comparative trends report (kinds 0..54), kept with the
 // study. Stored block: u32 version (written as 2), then the 64-bit mask, low 32 bits first; a

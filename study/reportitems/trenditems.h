@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "platform/core/bytes.h"
+#include "core/bytes.h"
 
 // The stored part of the trend report: the study file keeps a fixed 14-byte block (u32 1, then ten
 // zero bytes) whose content is ignored when read. The trend selection itself is not stored: every

@@ -11,7 +11,7 @@
 
 #include "formats/studyfileprefix.h"
 #include "foundation/pacedprogress.h"
-#include "platform/core/format.h"
+#include "core/format.h"
 
 namespace {
 

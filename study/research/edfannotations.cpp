@@ -11,8 +11,8 @@
 #include <unistd.h>
 
 #include "formats/signalview.h"
-#include "platform/core/bytes.h"
-#include "platform/core/fileio.h"
+#include "core/bytes.h"
+#include "core/fileio.h"
 
 namespace {
 

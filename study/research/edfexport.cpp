@@ -12,7 +12,7 @@
 #include "foundation/textutils.h"
 #include "outside/edf/edflib.h"
 #include "outside/edf/edfread.h"
-#include "platform/core/fileio.h"
+#include "core/fileio.h"
 #include "study/research/edfannotations.h"
 #include "study/research/research.h"
 #include "study/research/studyexport.h"

@@ -4,7 +4,7 @@
 
 #include "foundation/fileutils.h"
 #include "foundation/progress.h"
-#include "platform/core/format.h"
+#include "core/format.h"
 #include "study/research/ecgcut.h"
 #include "study/research/research.h"
 #include "study/research/rsheader.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "formats/plugindata.h"
-#include "platform/core/datetime.h"
+#include "core/datetime.h"
 
 class TResearch;
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string_view>
 
-#include "platform/core/codepage.h"
+#include "core/codepage.h"
 #include "study/research/research.h"
 #include "study/research/studyfileops.h"
 #include "study/research/studytexts.h"

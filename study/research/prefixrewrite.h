@@ -4,7 +4,7 @@
 #include <string>
 
 #include "formats/studyfileprefix.h"
-#include "platform/core/datetime.h"
+#include "core/datetime.h"
 
 class TResearch;
 class TStudyFileOps;

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "platform/core/fileio.h"
+#include "core/fileio.h"
 #include "study/research/rsheader.h"
 #include "study/research/studynames.h"
 #include "study/research/studyopen.h"

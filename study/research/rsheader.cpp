@@ -6,8 +6,8 @@
 
 #include "foundation/checksum.h"
 #include "foundation/fileutils.h"
-#include "platform/core/codepage.h"
-#include "platform/core/fileio.h"
+#include "core/codepage.h"
+#include "core/fileio.h"
 #include "study/research/studytexts.h"
 
 std::string TRsHeader::GetName() const

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/core/bytes.h"
-#include "platform/core/datetime.h"
+#include "core/bytes.h"
+#include "core/datetime.h"
 
 // A study file ".rsh" is read whole; this is far above any real one (the beats of a week are some
 // 60 MB).

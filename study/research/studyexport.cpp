@@ -5,8 +5,8 @@
 
 #include "foundation/fileutils.h"
 #include "foundation/progress.h"
-#include "platform/core/codepage.h"
-#include "platform/core/tempfolder.h"
+#include "core/codepage.h"
+#include "core/tempfolder.h"
 #include "study/research/edfexport.h"
 #include "study/research/research.h"
 #include "study/research/studyfileops.h"

@@ -6,8 +6,8 @@
 
 #include "foundation/fileutils.h"
 #include "foundation/profileheader.h"
-#include "platform/core/codepage.h"
-#include "platform/core/fileio.h"
+#include "core/codepage.h"
+#include "core/fileio.h"
 #include "study/research/research.h"
 #include "study/research/rsheader.h"
 

@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #include "foundation/progress.h"
-#include "platform/core/fileio.h"
+#include "core/fileio.h"
 #include "study/research/studynames.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <system_error>
 
 #include "foundation/fileutils.h"
-#include "platform/core/codepage.h"
-#include "platform/core/format.h"
+#include "core/codepage.h"
+#include "core/format.h"
 #include "study/patient/patient.h"
 
 namespace {

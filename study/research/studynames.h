@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/core/datetime.h"
+#include "core/datetime.h"
 
 class TPatient;
 

@@ -6,7 +6,7 @@
 #include "foundation/datapaths.h"
 #include "foundation/fileutils.h"
 #include "outside/splicor/splicor.h"
-#include "platform/core/fileio.h"
+#include "core/fileio.h"
 #include "study/research/research.h"
 #include "study/research/rsheader.h"
 #include "study/research/studyfileops.h"

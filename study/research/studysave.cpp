@@ -13,7 +13,7 @@
 #include "foundation/progress.h"
 #include "foundation/fileutils.h"
 #include "foundation/profile.h"
-#include "platform/core/bytes.h"
+#include "core/bytes.h"
 #include "study/research/research.h"
 #include "study/research/studyfileops.h"
 #include "study/research/studynames.h"

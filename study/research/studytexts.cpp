@@ -6,9 +6,9 @@
 #include <limits>
 
 #include "formats/studyfileprefix.h"
-#include "platform/core/codepage.h"
-#include "platform/core/format.h"
-#include "study/journal/devicename.h"
+#include "core/codepage.h"
+#include "core/format.h"
+#include "study/recordingjournal/devicename.h"
 #include "study/patient/patient.h"
 #include "formats/signalview.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/core/datetime.h"
+#include "core/datetime.h"
 #include "formats/signalview.h"
 
 // The study's time base: every position in a study is a sample index, 250 samples a second

@@ -8,8 +8,8 @@
 
 #include <unistd.h>
 
-#include "platform/core/codepage.h"
-#include "platform/core/format.h"
+#include "core/codepage.h"
+#include "core/format.h"
 #include "formats/samplecodec.h"
 #include "formats/studyfileprefix.h"
 #include "formats/signalview.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/datetime.h"
-#include "platform/core/fileio.h"
+#include "core/datetime.h"
+#include "core/fileio.h"
 
 // Writer of a new signal file ".ecg" from a recording that comes from elsewhere (the importers of
 // foreign formats, the synthetic-recording generator).

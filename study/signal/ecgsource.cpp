@@ -7,7 +7,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "platform/core/fileio.h"
+#include "core/fileio.h"
 #include "study/signal/filteredcopy.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <functional>
 #include <string>
 
-#include "platform/core/datetime.h"
-#include "platform/core/mappedfile.h"
+#include "core/datetime.h"
+#include "core/mappedfile.h"
 #include "formats/signalview.h"
 #include "formats/studyfileprefix.h"
 

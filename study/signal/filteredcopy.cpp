@@ -10,7 +10,7 @@
 #include "outside/purix/purix.h"
 #include "foundation/pacedprogress.h"
 #include "foundation/progress.h"
-#include "platform/core/fileio.h"
+#include "core/fileio.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/core/datetime.h"
+#include "core/datetime.h"
 #include "tests/support/scratchfolder.h"
 #include "tests/abpm/bpday.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/core/datetime.h"
+#include "core/datetime.h"
 
 namespace bptest {
 

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "abpm/bptables.h"
-#include "platform/core/datetime.h"
+#include "core/datetime.h"
 
 namespace {
 

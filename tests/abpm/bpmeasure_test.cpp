@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/core/datetime.h"
+#include "core/datetime.h"
 #include "tests/support/scratchfolder.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "abpm/bpanalysis.h"
-#include "platform/core/datetime.h"
+#include "core/datetime.h"
 #include "tests/abpm/bpday.h"
 
 namespace {

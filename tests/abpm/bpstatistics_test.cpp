@@ -7,8 +7,8 @@
 
 #include "abpm/bpanalysis.h"
 #include "foundation/normitems.h"
-#include "platform/core/format.h"
-#include "platform/core/datetime.h"
+#include "core/format.h"
+#include "core/datetime.h"
 #include "tests/abpm/bpday.h"
 
 namespace {

@@ -14,9 +14,9 @@
 
 #include "abpm/bpmdumpreader.h"
 #include "abpm/pcpprotocol.h"
-#include "platform/core/codepage.h"
-#include "platform/core/datetime.h"
-#include "platform/core/tempfolder.h"
+#include "core/codepage.h"
+#include "core/datetime.h"
+#include "core/tempfolder.h"
 
 namespace pcptest {
 

@@ -66,7 +66,7 @@ TEST(Layering, EachUpwardIncludeOfTheRecorderLibraryIsRefused)
         { "dvxlink/signal/leads.cpp", "dvxlink/links/usb/usbport.h", false },
         // the program reaches the library through its exports only
         { "study/import/importhub.cpp", "dvxlink/api/dvxlink.h", false },
-        { "study/research.cpp", "pages/ecgframe.h", false },
+        { "study/research.cpp", "pages/ecg/ecgframe.h", false },
         // downward includes
         { "dvxlink/kit/basedriver.h", "dvxlink/api/callbacks.h", true },
         { "dvxlink/signal/audio.cpp", "dvxlink/kit/bits.h", true },
@@ -75,8 +75,8 @@ TEST(Layering, EachUpwardIncludeOfTheRecorderLibraryIsRefused)
         { "dvxlink/api/searchpasses.cpp", "dvxlink/drivers/factories/factories.h", true },
         { "dvxlink/drivers/h12/h12driver.h", "dvxlink/drivers/transfer/recorderlink.h", true },
         { "dvxlink/drivers/transfer/recorderlink.cpp", "dvxlink/links/usb/usbsupport.h", true },
-        { "dvxlink/kit/config.cpp", "platform/core/registry.h", true },
-        { "pages/ecgframe.cpp", "study/research.h", true },
+        { "dvxlink/kit/config.cpp", "core/registry.h", true },
+        { "pages/ecg/ecgframe.cpp", "study/research.h", true },
     };
     const auto root = ScratchFolder();
     for (const auto& c : cases) {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/core/codepage.h"
+#include "core/codepage.h"
 
 using formats::PrefixField;
 using formats::PrefixNumberForm;

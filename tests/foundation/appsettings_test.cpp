@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/core/registry.h"
+#include "core/registry.h"
 #include "support/scratchfolder.h"
 
 using core::RegValue;

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/core/dynlib.h"
+#include "core/dynlib.h"
 
 namespace {
 

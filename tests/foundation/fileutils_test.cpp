@@ -15,7 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/progress.h"
-#include "platform/core/tempfolder.h"
+#include "core/tempfolder.h"
 #include "support/reportrecorder.h"
 
 namespace {

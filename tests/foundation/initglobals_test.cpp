@@ -10,8 +10,8 @@
 #include "foundation/emiaswrapper.h"
 #include "foundation/percentiles.h"
 #include "foundation/programlog.h"
-#include "platform/core/bytes.h"
-#include "platform/core/registry.h"
+#include "core/bytes.h"
+#include "core/registry.h"
 #include "support/scratchfolder.h"
 
 namespace fs = std::filesystem;

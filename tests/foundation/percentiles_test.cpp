@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/core/bytes.h"
-#include "platform/core/codepage.h"
+#include "core/bytes.h"
+#include "core/codepage.h"
 #include "support/scratchfolder.h"
 
 namespace {

@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/core/fileio.h"
+#include "core/fileio.h"
 #include "foundation/recordtext.h"
-#include "platform/core/codepage.h"
-#include "platform/core/registry.h"
+#include "core/codepage.h"
+#include "core/registry.h"
 #include "support/scratchfolder.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/core/codepage.h"
+#include "core/codepage.h"
 #include "support/scratchfolder.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "outside/recog/recog.h"
-#include "platform/core/version.h"
+#include "core/version.h"
 #include "support/recordinglauncher.h"
 #include "support/scratchfolder.h"
 

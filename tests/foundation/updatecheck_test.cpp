@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/core/bytes.h"
-#include "platform/core/registry.h"
+#include "core/bytes.h"
+#include "core/registry.h"
 
 namespace {
 

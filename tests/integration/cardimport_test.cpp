@@ -17,7 +17,7 @@
 #include "dvxlink/unpack/cardunpack.h"
 #include "foundation/appsettings.h"
 #include "foundation/profile.h"
-#include "platform/core/codepage.h"
+#include "core/codepage.h"
 #include "study/import/importhub.h"
 #include "study/research/research.h"
 #include "study/signal/ecgsource.h"

@@ -18,7 +18,7 @@
 #include "foundation/appsettings.h"
 #include "foundation/profile.h"
 #include "integration/bpslots.h"
-#include "platform/core/datetime.h"
+#include "core/datetime.h"
 #include "study/import/importhub.h"
 #include "study/research/research.h"
 #include "study/signal/ecgsource.h"

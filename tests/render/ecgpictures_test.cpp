@@ -10,10 +10,10 @@
 #include <QSet>
 
 #include "formats/signalview.h"
-#include "render/ecgview.h"
-#include "render/imposeview.h"
-#include "render/smallview.h"
-#include "render/striptestkit.h"
+#include "render/strip/ecgview.h"
+#include "render/complex/imposeview.h"
+#include "render/small/smallview.h"
+#include "render/strip/striptestkit.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "graphtestkit.h"
-#include "render/ecgview.h"
-#include "render/striptestkit.h"
+#include "tests/render/graph/graphtestkit.h"
+#include "render/strip/ecgview.h"
+#include "render/strip/striptestkit.h"
 
 namespace {
 

@@ -10,12 +10,12 @@
 
 #include <gtest/gtest.h>
 
-#include "avgcomplextestkit.h"
-#include "graphtestkit.h"
+#include "tests/render/complex/avgcomplextestkit.h"
+#include "tests/render/graph/graphtestkit.h"
 #include "paintchecks.h"
-#include "render/avgcomplexpaint.h"
-#include "render/pairpaint.h"
-#include "render/trendpicture.h"
+#include "render/complex/avgcomplexpaint.h"
+#include "render/complex/pairpaint.h"
+#include "render/trend/trendpicture.h"
 
 namespace {
 

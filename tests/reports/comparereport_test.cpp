@@ -7,8 +7,8 @@
 #include "picturetestkit.h"
 #include "printtestkit.h"
 #include "reports/previewwnd.h"
-#include "platform/gui/report/pagestore.h"
-#include "platform/gui/report/reportcomponents.h"
+#include "gui/report/pagestore.h"
+#include "gui/report/reportcomponents.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/gui/report/reporttext.h"
+#include "gui/report/reporttext.h"
 
 namespace {
 

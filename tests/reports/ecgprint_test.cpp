@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "picturetestkit.h"
-#include "render/striptestkit.h"
+#include "render/strip/striptestkit.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include "mainstudykit.h"
 #include "picturetestkit.h"
-#include "platform/gui/report/pagestore.h"
-#include "study/journal/journal.h"
+#include "gui/report/pagestore.h"
+#include "study/recordingjournal/journal.h"
 
 namespace {
 

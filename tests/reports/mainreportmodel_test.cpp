@@ -7,7 +7,7 @@
 #include "abpm/bpanalysis.h"
 #include "abpm/bpdevicerecord.h"
 #include "mainstudykit.h"
-#include "study/journal/journal.h"
+#include "study/recordingjournal/journal.h"
 #include "study/patient/patient.h"
 #include "study/recognize/recognize.h"
 

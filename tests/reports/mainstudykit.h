@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "platform/core/datetime.h"
+#include "core/datetime.h"
 #include "study/recognize/recognize.h"
 #include "study/research/research.h"
 #include "study/signal/ecgsource.h"

@@ -13,8 +13,8 @@
 #include <QSet>
 #include <QStringList>
 
-#include "platform/core/datetime.h"
-#include "platform/gui/report/pagestore.h"
+#include "core/datetime.h"
+#include "gui/report/pagestore.h"
 #include "reports/printpicture.h"
 #include "reports/rootreport.h"
 #include "study/research/timebase.h"

@@ -18,9 +18,9 @@
 #include "printtestkit.h"
 
 #include "foundation/settings.h"
-#include "platform/core/fileio.h"
-#include "platform/gui/report/compositereport.h"
-#include "platform/gui/report/pagepreview.h"
+#include "core/fileio.h"
+#include "gui/report/compositereport.h"
+#include "gui/report/pagepreview.h"
 #include "reports/comparereport.h"
 #include "reports/previewmodel.h"
 #include "study/patient/patient.h"

@@ -17,8 +17,8 @@
 
 #include "foundation/progress.h"
 #include "foundation/sysutils.h"
-#include "platform/core/fileio.h"
-#include "platform/gui/report/printerseam.h"
+#include "core/fileio.h"
+#include "gui/report/printerseam.h"
 #include "reports/report.h"
 #include "reports/rootreport.h"
 #include "study/patient/patient.h"

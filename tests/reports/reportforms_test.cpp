@@ -9,9 +9,9 @@
 #include "mainstudykit.h"
 #include "printtestkit.h"
 
-#include "dialogs/repcastmodel.h"
+#include "dialogs/reports/repcastmodel.h"
 #include "foundation/settings.h"
-#include "platform/core/registry.h"
+#include "core/registry.h"
 #include "reports/report.h"
 #include "reports/rootreport.h"
 #include "study/reportitems/reportitems.h"

@@ -6,7 +6,7 @@
 #include <QPainter>
 
 #include "foundation/settings.h"
-#include "platform/gui/chartcanvas.h"
+#include "gui/chartcanvas.h"
 
 namespace {
 

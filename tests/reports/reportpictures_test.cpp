@@ -10,8 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "picturetestkit.h"
-#include "platform/gui/report/pagestore.h"
-#include "render/trendpicture.h"
+#include "gui/report/pagestore.h"
+#include "render/trend/trendpicture.h"
 #include "reports/atomprint.h"
 #include "reports/quantprint.h"
 #include "reports/rootreport.h"

@@ -10,10 +10,10 @@
 
 #include "cancelprogress.h"
 
-#include "platform/core/format.h"
-#include "platform/gui/report/pagestore.h"
-#include "platform/gui/report/printerseam.h"
-#include "study/journal/journal.h"
+#include "core/format.h"
+#include "gui/report/pagestore.h"
+#include "gui/report/printerseam.h"
+#include "study/recordingjournal/journal.h"
 #include "study/patient/patient.h"
 #include "study/research/research.h"
 #include "support/textrecorder.h"

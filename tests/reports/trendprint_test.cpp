@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/ui/colormath.h"
+#include "gui/paint/colormath.h"
 #include "picturetestkit.h"
-#include "render/trendpicture.h"
+#include "render/trend/trendpicture.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/openrshwnd.h"
+#include "dialogs/studybase/openrshwnd.h"
 #include "foundation/appsettings.h"
 #include "pages/rootframe.h"
 #include "savedstudykit.h"

@@ -9,11 +9,11 @@
 
 #include <gtest/gtest.h>
 
-#include "dialogs/compviewwnd.h"
-#include "pages/compframe.h"
-#include "pages/compstudy.h"
-#include "pages/navframe.h"
-#include "render/imposeview.h"
+#include "dialogs/analysis/compviewwnd.h"
+#include "pages/complexes/compframe.h"
+#include "pages/complexes/compstudy.h"
+#include "pages/navigator/navframe.h"
+#include "render/complex/imposeview.h"
 #include "shell/pagecontrol.h"
 #include "shell/researchcommands.h"
 

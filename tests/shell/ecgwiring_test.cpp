@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "pages/ecgframe.h"
-#include "render/ecgview.h"
+#include "pages/ecg/ecgframe.h"
+#include "render/strip/ecgview.h"
 #include "shell/pagecontrol.h"
 #include "shell/researchcommands.h"
 #include "study/recognize/beats/selector.h"

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/fileutils.h"
-#include "study/journal/journal.h"
+#include "study/recordingjournal/journal.h"
 #include "study/patient/patient.h"
 #include "support/scratchfolder.h"
 

@@ -10,10 +10,10 @@
 
 #include <QProcess>
 
-#include "dialogs/messagewnd.h"
+#include "widgets/kit/messagewnd.h"
 #include "foundation/appsettings.h"
-#include "pages/compframe.h"
-#include "platform/core/codepage.h"
+#include "pages/complexes/compframe.h"
+#include "core/codepage.h"
 #include "study/research/research.h"
 #include "pluginfixture.h"
 

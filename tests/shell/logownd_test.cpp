@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "dialogs/versiontext.h"
+#include "dialogs/setup/versiontext.h"
 #include "support/widgetevents.h"
 
 namespace {

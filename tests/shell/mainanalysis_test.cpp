@@ -17,8 +17,8 @@
 #include <QProcess>
 #include <QPushButton>
 
-#include "platform/core/codepage.h"
-#include "platform/core/registry.h"
+#include "core/codepage.h"
+#include "core/registry.h"
 #include "foundation/appsettings.h"
 #include "foundation/datapaths.h"
 #include "foundation/progress.h"
@@ -26,10 +26,10 @@
 #include "study/analysis/analysisrun.h"
 #include "study/import/altonikaimport.h"
 #include "study/research/research.h"
-#include "dialogs/analinfownd.h"
-#include "dialogs/analparamwnd.h"
-#include "dialogs/messagewnd.h"
-#include "dialogs/progresswnd.h"
+#include "dialogs/analysis/analinfownd.h"
+#include "dialogs/analysis/analparamwnd.h"
+#include "widgets/kit/messagewnd.h"
+#include "dialogs/common/progresswnd.h"
 #include "shell/fatalerror.h"
 #include "shell/researchcommands.h"
 

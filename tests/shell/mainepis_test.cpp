@@ -5,12 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include "components/collapsepanel.h"
+#include "widgets/controls/collapsepanel.h"
 #include "fakestudy.h"
-#include "pages/episframe.h"
+#include "pages/episodes/episframe.h"
 #include "pages/tabsheet.h"
-#include "platform/core/registry.h"
-#include "platform/core/tempfolder.h"
+#include "core/registry.h"
+#include "core/tempfolder.h"
 #include "shell/appmainwnd.h"
 #include "shell/desktopstate.h"
 #include "shell/pagecontrol.h"

@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/core/tempfolder.h"
+#include "core/tempfolder.h"
 #include "foundation/cdburn.h"
 #include "foundation/fileutils.h"
 #include "outside/diskor/diskor.h"

@@ -11,12 +11,12 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/core/tempfolder.h"
+#include "core/tempfolder.h"
 #include "foundation/appsettings.h"
 #include "study/his/gdtexchange.h"
 #include "study/his/hischannels.h"
 #include "study/research/studynames.h"
-#include "dialogs/hissetupwnd.h"
+#include "dialogs/setup/hissetupwnd.h"
 #include "fakestudy.h"
 #include "savedstudykit.h"
 

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/core/tempfolder.h"
+#include "core/tempfolder.h"
 #include "study/research/ziplibrary.h"
 #include "savedstudykit.h"
 #include "support/reportrecorder.h"

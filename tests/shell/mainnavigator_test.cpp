@@ -11,12 +11,12 @@
 #include <QCheckBox>
 #include <QPushButton>
 
-#include "platform/core/registry.h"
+#include "core/registry.h"
 #include "foundation/settings.h"
 #include "study/research/research.h"
-#include "dialogs/analparamwnd.h"
-#include "dialogs/messagewnd.h"
-#include "pages/navframe.h"
+#include "dialogs/analysis/analparamwnd.h"
+#include "widgets/kit/messagewnd.h"
+#include "pages/navigator/navframe.h"
 #include "shell/researchcommands.h"
 #include "support/studybuilder.h"
 

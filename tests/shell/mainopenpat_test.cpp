@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "dialogs/messagewnd.h"
-#include "dialogs/openpatwnd.h"
+#include "widgets/kit/messagewnd.h"
+#include "dialogs/studybase/openpatwnd.h"
 #include "shell/mainmenus.h"
 #include "shell/researchcommands.h"
 #include "support/studybuilder.h"

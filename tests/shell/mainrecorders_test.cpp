@@ -8,7 +8,7 @@
 #include <QProcess>
 #include <QPushButton>
 
-#include "dialogs/messagewnd.h"
+#include "widgets/kit/messagewnd.h"
 #include "foundation/appsettings.h"
 #include "foundation/dllwrapper.h"
 #include "recorder/recorderstandinwnd.h"

@@ -7,10 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include "dialogs/labelswnd.h"
-#include "dialogs/openpatwnd.h"
-#include "dialogs/openrshwnd.h"
-#include "dialogs/patdatawnd.h"
+#include "dialogs/studybase/labelswnd.h"
+#include "dialogs/studybase/openpatwnd.h"
+#include "dialogs/studybase/openrshwnd.h"
+#include "dialogs/studybase/patdatawnd.h"
 #include "foundation/appsettings.h"
 #include "foundation/checksum.h"
 #include "pages/rootframe.h"

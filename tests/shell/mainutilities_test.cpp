@@ -9,10 +9,10 @@
 
 #include <gtest/gtest.h>
 
-#include "dialogs/messagewnd.h"
-#include "dialogs/utilitieswnd.h"
+#include "widgets/kit/messagewnd.h"
+#include "dialogs/setup/utilitieswnd.h"
 #include "pages/rootframe.h"
-#include "platform/core/registry.h"
+#include "core/registry.h"
 #include "shell/appmainwnd.h"
 #include "support/startedprogram.h"
 #include "fakestudy.h"

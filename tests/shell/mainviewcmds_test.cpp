@@ -12,16 +12,16 @@
 #include <QAction>
 #include <QApplication>
 
-#include "dialogs/messagewnd.h"
-#include "dialogs/legendwnd.h"
-#include "dialogs/profiles/profilewnd.h"
-#include "dialogs/screeningwnd.h"
+#include "widgets/kit/messagewnd.h"
+#include "dialogs/setup/legendwnd.h"
+#include "dialogs/analysis/profiles/profilewnd.h"
+#include "dialogs/recorder/screeningwnd.h"
 #include "foundation/dllwrapper.h"
 #include "foundation/profile.h"
 #include "formats/tdvxscreening.h"
-#include "pages/ecgframe.h"
+#include "pages/ecg/ecgframe.h"
 #include "pages/tabsheet.h"
-#include "render/ecgview.h"
+#include "render/strip/ecgview.h"
 #include "shell/pagecontrol.h"
 #include "commandwindowkit.h"
 #include "pluginfixture.h"

@@ -14,11 +14,11 @@
 
 #include <gtest/gtest.h>
 
-#include "components/collapsepanel.h"
-#include "pages/compframe.h"
-#include "pages/compstudy.h"
+#include "widgets/controls/collapsepanel.h"
+#include "pages/complexes/compframe.h"
+#include "pages/complexes/compstudy.h"
 #include "pages/tabsheet.h"
-#include "pages/vioframe.h"
+#include "pages/violations/vioframe.h"
 #include "shell/pagecontrol.h"
 #include "shell/programpages.h"
 #include "shell/researchcommands.h"

@@ -10,10 +10,10 @@
 
 #include <gtest/gtest.h>
 
-#include "dialogs/messagewnd.h"
-#include "dialogs/patdatawnd.h"
+#include "widgets/kit/messagewnd.h"
+#include "dialogs/studybase/patdatawnd.h"
 #include "foundation/settings.h"
-#include "platform/core/registry.h"
+#include "core/registry.h"
 #include "shell/researchcommands.h"
 #include "study/research/research.h"
 

@@ -15,8 +15,8 @@
 
 #include <QDialog>
 
-#include "platform/core/dynlib.h"
-#include "platform/core/registry.h"
+#include "core/dynlib.h"
+#include "core/registry.h"
 #include "foundation/settings.h"
 #include "shell/appmainwnd.h"
 #include "shell/researchcommands.h"

@@ -14,11 +14,11 @@
 #include <QPushButton>
 #include <QToolButton>
 
-#include "dialogs/messagewnd.h"
-#include "dialogs/pluginswnd.h"
+#include "widgets/kit/messagewnd.h"
+#include "dialogs/setup/pluginswnd.h"
 #include "foundation/appsettings.h"
 #include "foundation/dllwrapper.h"
-#include "platform/core/codepage.h"
+#include "core/codepage.h"
 #include "outside/intervo/intervo.h"
 #include "outside/segmon/segmon.h"
 #include "pages/rootframe.h"

@@ -15,13 +15,13 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/core/registry.h"
+#include "core/registry.h"
 #include "abpm/bpanalysis.h"
 #include "outside/intervo/intervo.h"
 #include "outside/segmon/segmon.h"
 #include "foundation/settings.h"
 #include "study/research/research.h"
-#include "dialogs/messagewnd.h"
+#include "widgets/kit/messagewnd.h"
 #include "reports/previewwnd.h"
 #include "reports/printtestkit.h"
 #include "shell/appmainwnd.h"

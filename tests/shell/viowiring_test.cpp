@@ -7,11 +7,11 @@
 
 #include <gtest/gtest.h>
 
-#include "components/collapsepanel.h"
-#include "pages/navframe.h"
-#include "pages/vioframe.h"
-#include "platform/core/registry.h"
-#include "platform/core/tempfolder.h"
+#include "widgets/controls/collapsepanel.h"
+#include "pages/navigator/navframe.h"
+#include "pages/violations/vioframe.h"
+#include "core/registry.h"
+#include "core/tempfolder.h"
 #include "shell/desktopstate.h"
 #include "shell/pagecontrol.h"
 #include "shell/researchcommands.h"

@@ -7,13 +7,13 @@
 #include <QDialog>
 #include <QString>
 
-#include "dialogs/messagewnd.h"
+#include "widgets/kit/messagewnd.h"
 #include "foundation/appsettings.h"
 #include "foundation/colortable.h"
 #include "foundation/settings.h"
-#include "pages/common/pagecontext.h"
-#include "platform/core/registry.h"
-#include "platform/core/tempfolder.h"
+#include "widgets/pagepieces/pagecontext.h"
+#include "core/registry.h"
+#include "core/tempfolder.h"
 #include "support/reportrecorder.h"
 
 namespace testsupport {

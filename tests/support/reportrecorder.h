@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/progress.h"
+#include "core/progress.h"
 
 namespace testsupport {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/core/progresspacer.h"
+#include "core/progresspacer.h"
 
 namespace testsupport {
 

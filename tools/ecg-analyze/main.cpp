@@ -24,7 +24,7 @@
 #include "formats/violate.h"
 #include "outside/recog/recog.h"
 #include "outside/rhythm/rhythm.h"
-#include "platform/core/mappedfile.h"
+#include "core/mappedfile.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include "formats/plugindata.h"
 #include "formats/studyfileprefix.h"
 #include "outside/splicor/splicor.h"
-#include "platform/core/dynlib.h"
+#include "core/dynlib.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/core/datetime.h"
-#include "platform/core/format.h"
+#include "core/datetime.h"
+#include "core/format.h"
 #include "tools/ecgsynth/studywriter.h"
 #include "tools/ecgsynth/truth.h"
 

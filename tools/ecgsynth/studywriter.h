@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/core/datetime.h"
+#include "core/datetime.h"
 #include "tools/ecgsynth/scenario.h"
 
 namespace ecgsynth {

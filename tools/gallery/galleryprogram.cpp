@@ -4,7 +4,7 @@
 
 #include "foundation/appsettings.h"
 #include "study/research/research.h"
-#include "dialogs/openrshwnd.h"
+#include "dialogs/studybase/openrshwnd.h"
 #include "shell/programpages.h"
 #include "shell/researchcommands.h"
 #include "tools/gallery/gallerystudies.h"

@@ -7,7 +7,7 @@
 #include "abpm/bpanalysis.h"
 #include "abpm/bpdevicerecord.h"
 #include "abpm/bpmeasure.h"
-#include "platform/core/datetime.h"
+#include "core/datetime.h"
 #include "study/research/research.h"
 #include "tools/ecgsynth/studywriter.h"
 

@@ -25,7 +25,7 @@
 
 #include <QGuiApplication>
 
-#include "platform/core/tempfolder.h"
+#include "core/tempfolder.h"
 #include "tools/ecgsynth/studyrun.h"
 #include "tools/st-eval/evaluation.h"
 

@@ -1,8 +1,8 @@
 #include "tools/st-eval/pictures.h"
 
 #include "foundation/colortable.h"
-#include "render/avgcomplexview.h"
-#include "render/pairview.h"
+#include "render/complex/avgcomplexview.h"
+#include "render/complex/pairview.h"
 #include "study/recognize/measures/quantpictures.h"
 #include "study/research/research.h"
 #include "study/signal/ecgsource.h"

@@ -34,7 +34,7 @@
 #include "foundation/appsettings.h"
 #include "foundation/profile.h"
 #include "foundation/profilerecord.h"
-#include "platform/core/tempfolder.h"
+#include "core/tempfolder.h"
 #include "tools/ecgsynth/studyrun.h"
 #include "tools/wave-eval/evaluation.h"
 

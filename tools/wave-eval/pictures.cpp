@@ -7,7 +7,7 @@
 
 #include "foundation/colortable.h"
 #include "foundation/datapaths.h"
-#include "render/avgcomplexview.h"
+#include "render/complex/avgcomplexview.h"
 #include "reports/quantprint.h"
 #include "study/recognize/measures/quantpictures.h"
 #include "study/research/research.h"

@@ -11,8 +11,8 @@
 #include "dvxlink/kit/modeltable.h"
 #include "dvxlink/kit/studyfile.h"
 #include "dvxlink/kit/studyprefix.h"
-#include "platform/core/bytes.h"
-#include "platform/core/fileio.h"
+#include "core/bytes.h"
+#include "core/fileio.h"
 
 namespace DVX {
 

@@ -10,7 +10,7 @@
 #include "dvxlink/kit/driverclock.h"
 #include "dvxlink/kit/fileutils.h"
 #include "dvxlink/drivers/transfer/probestore.h"
-#include "platform/core/dynlib.h"
+#include "core/dynlib.h"
 
 // The driver of the AF3 recorders (model code 8). The library never talks to them itself: every
 // operation goes through the other firm's plug-in (af3plugin.h), "libtribex.so" opened by absolute

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "platform/core/datetime.h"
+#include "core/datetime.h"
 
 // The AF3 recorder's plug-in: the other firm's library that alone talks to its recorders, loaded
 // as "libtribex.so" from the program's library folder. Every function returns 0 on success; the

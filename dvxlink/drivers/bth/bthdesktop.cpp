@@ -9,8 +9,8 @@
 #include "dvxlink/kit/commands.h"
 #include "dvxlink/kit/fileutils.h"
 #include "dvxlink/kit/modeltable.h"
-#include "platform/core/bytes.h"
-#include "platform/core/recordfields.h"
+#include "core/bytes.h"
+#include "core/recordfields.h"
 
 namespace DVX {
 using namespace RecorderCmd;

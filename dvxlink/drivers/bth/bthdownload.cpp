@@ -17,9 +17,9 @@
 #include "dvxlink/kit/studyfile.h"
 #include "dvxlink/kit/studyprefix.h"
 #include "dvxlink/signal/audio.h"
-#include "platform/core/bytes.h"
-#include "platform/core/recordfields.h"
-#include "platform/core/progresspacer.h"
+#include "core/bytes.h"
+#include "core/recordfields.h"
+#include "core/progresspacer.h"
 
 namespace DVX {
 using namespace RecorderCmd;

@@ -7,7 +7,7 @@
 #include "dvxlink/kit/commands.h"
 #include "dvxlink/kit/config.h"
 #include "dvxlink/kit/modeltable.h"
-#include "platform/core/bytes.h"
+#include "core/bytes.h"
 
 namespace DVX {
 using namespace RecorderCmd;

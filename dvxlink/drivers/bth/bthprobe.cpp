@@ -10,7 +10,7 @@
 #include "dvxlink/kit/modeltable.h"
 #include "dvxlink/kit/setupblock.h"
 #include "formats/tdvxmsrresult.h"
-#include "platform/core/recordfields.h"
+#include "core/recordfields.h"
 
 namespace DVX {
 using namespace RecorderCmd;

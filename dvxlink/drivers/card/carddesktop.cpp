@@ -15,8 +15,8 @@
 #include "dvxlink/kit/fileutils.h"
 #include "dvxlink/kit/geometry.h"
 #include "dvxlink/kit/modeltable.h"
-#include "platform/core/codepage.h"
-#include "platform/core/recordfields.h"
+#include "core/codepage.h"
+#include "core/recordfields.h"
 
 namespace DVX {
 

@@ -17,8 +17,8 @@
 #include "dvxlink/kit/studyfile.h"
 #include "dvxlink/kit/studyprefix.h"
 #include "dvxlink/unpack/cardunpack.h"
-#include "platform/core/fileio.h"
-#include "platform/core/recordfields.h"
+#include "core/fileio.h"
+#include "core/recordfields.h"
 
 namespace DVX {
 

@@ -7,7 +7,7 @@
 #include "dvxlink/drivers/card/eventcollector.h"
 #include "dvxlink/kit/basedriver.h"
 #include "dvxlink/links/card/cardsupport.h"
-#include "platform/core/datetime.h"
+#include "core/datetime.h"
 
 // The driver of a study that one of the maker's recorders wrote onto its memory card, read in a
 // card reader of the computer (link kind 16). The card is found among the removable drives and

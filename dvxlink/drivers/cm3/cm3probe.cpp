@@ -1,6 +1,6 @@
 #include "dvxlink/drivers/cm3/cm3probe.h"
 
-#include "platform/core/recordfields.h"
+#include "core/recordfields.h"
 
 namespace DVX {
 

@@ -13,9 +13,9 @@
 #include "dvxlink/kit/studyfile.h"
 #include "dvxlink/kit/studyprefix.h"
 #include "dvxlink/unpack/unpack.h"
-#include "platform/core/fileio.h"
-#include "platform/core/progresspacer.h"
-#include "platform/core/recordfields.h"
+#include "core/fileio.h"
+#include "core/progresspacer.h"
+#include "core/recordfields.h"
 
 namespace DVX {
 using namespace StudyFiles;

@@ -12,7 +12,7 @@
 #include "dvxlink/kit/modeltable.h"
 #include "dvxlink/kit/setupblock.h"
 #include "dvxlink/links/usb/usbsupport.h"
-#include "platform/core/recordfields.h"
+#include "core/recordfields.h"
 
 namespace DVX {
 using namespace RecorderCmd;

@@ -14,7 +14,7 @@
 #include "dvxlink/links/card/cardsupport.h"
 #include "dvxlink/unpack/cardunpack.h"
 #include "dvxlink/unpack/unpack.h"
-#include "platform/core/recordfields.h"
+#include "core/recordfields.h"
 
 namespace DVX {
 using namespace RecorderCmd;

@@ -13,7 +13,7 @@
 #include "dvxlink/kit/modeltable.h"
 #include "dvxlink/signal/leads.h"
 #include "formats/tdvxmsrresult.h"
-#include "platform/core/bytes.h"
+#include "core/bytes.h"
 
 namespace DVX {
 using namespace RecorderCmd;

@@ -8,8 +8,8 @@
 #include "dvxlink/kit/bits.h"
 #include "dvxlink/kit/modeltable.h"
 #include "dvxlink/kit/optionword.h"
-#include "platform/core/bytes.h"
-#include "platform/core/recordfields.h"
+#include "core/bytes.h"
+#include "core/recordfields.h"
 
 namespace DVX {
 

@@ -7,7 +7,7 @@
 #include "dvxlink/kit/setupblock.h"
 #include "formats/tdvxdesktopinfo.h"
 #include "formats/tdvxdeviceinfo.h"
-#include "platform/core/datetime.h"
+#include "core/datetime.h"
 
 // The later-generation recorders' set-up as the border's set-up record: their own 96-byte block
 // (its bytes 2-86 shared with the first generation), the 40-byte second block of the first

@@ -10,8 +10,8 @@
 #include "dvxlink/kit/modeltable.h"
 #include "dvxlink/kit/studyfile.h"
 #include "dvxlink/kit/studyprefix.h"
-#include "platform/core/progresspacer.h"
-#include "platform/core/recordfields.h"
+#include "core/progresspacer.h"
+#include "core/recordfields.h"
 
 namespace DVX {
 

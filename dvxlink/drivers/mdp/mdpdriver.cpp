@@ -10,7 +10,7 @@
 #include "dvxlink/kit/config.h"
 #include "dvxlink/kit/modeltable.h"
 #include "dvxlink/kit/studyfile.h"
-#include "platform/core/bytes.h"
+#include "core/bytes.h"
 
 namespace DVX {
 

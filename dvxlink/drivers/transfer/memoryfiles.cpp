@@ -9,7 +9,7 @@
 #include "dvxlink/kit/downloadprogress.h"
 #include "dvxlink/kit/fileutils.h"
 #include "dvxlink/signal/audio.h"
-#include "platform/core/recordfields.h"
+#include "core/recordfields.h"
 
 namespace DVX {
 using namespace StudyFiles;

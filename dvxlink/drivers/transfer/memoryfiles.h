@@ -12,8 +12,8 @@
 #include "dvxlink/unpack/pakfile.h"
 #include "formats/studyfileprefix.h"
 #include "formats/tdvxdesktopinfo.h"
-#include "platform/core/datetime.h"
-#include "platform/core/progresspacer.h"
+#include "core/datetime.h"
+#include "core/progresspacer.h"
 
 // The study files that the maker's recorders give out of their memory the same way whatever link
 // carries it: the blood-pressure memory's ".ad" (progress kind 1) and the voice note's ".wav"

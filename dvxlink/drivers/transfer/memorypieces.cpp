@@ -14,8 +14,8 @@
 #include "dvxlink/kit/downloadprogress.h"
 #include "dvxlink/kit/modeltable.h"
 #include "dvxlink/kit/studyprefix.h"
-#include "platform/core/fileio.h"
-#include "platform/core/recordfields.h"
+#include "core/fileio.h"
+#include "core/recordfields.h"
 
 namespace DVX {
 

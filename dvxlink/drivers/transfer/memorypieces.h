@@ -14,8 +14,8 @@
 #include "formats/tdvxdesktopinfo.h"
 #include "formats/tdvxdeviceinfo.h"
 #include "formats/tdvxevent.h"
-#include "platform/core/progress.h"
-#include "platform/core/progresspacer.h"
+#include "core/progress.h"
+#include "core/progresspacer.h"
 #include "dvxlink/unpack/unpackoptions.h"
 
 // What every ECG memory download of the maker's recorders does with the pieces it receives, whatever

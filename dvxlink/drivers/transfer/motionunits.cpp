@@ -4,7 +4,7 @@
 
 #include "dvxlink/kit/bits.h"
 #include "dvxlink/kit/checksums.h"
-#include "platform/core/recordfields.h"
+#include "core/recordfields.h"
 
 namespace DVX {
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "dvxlink/kit/modeltable.h"
-#include "platform/core/codepage.h"
+#include "core/codepage.h"
 
 namespace DVX {
 

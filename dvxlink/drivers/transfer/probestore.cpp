@@ -5,7 +5,7 @@
 
 #include "dvxlink/kit/config.h"
 #include "dvxlink/kit/debuglog.h"
-#include "platform/core/recordfields.h"
+#include "core/recordfields.h"
 
 namespace DVX {
 

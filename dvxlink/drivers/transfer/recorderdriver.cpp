@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "dvxlink/kit/commands.h"
-#include "platform/core/datetime.h"
+#include "core/datetime.h"
 
 namespace DVX {
 

@@ -7,7 +7,7 @@
 #include "dvxlink/drivers/transfer/recorderlink.h"
 #include "dvxlink/kit/basedriver.h"
 #include "formats/tdvxdeviceinfo.h"
-#include "platform/core/datetime.h"
+#include "core/datetime.h"
 
 // The skeleton that the drivers of the maker's own recorders share, whichever generation and link:
 // every exchange goes through a TRecorderLink, so closing, freezing the link, the device export's

@@ -16,8 +16,8 @@
 #include "dvxlink/kit/modeltable.h"
 #include "dvxlink/kit/setupblock.h"
 #include "dvxlink/links/usb/usbsupport.h"
-#include "platform/core/bytes.h"
-#include "platform/core/recordfields.h"
+#include "core/bytes.h"
+#include "core/recordfields.h"
 
 namespace DVX {
 using namespace RecorderCmd;

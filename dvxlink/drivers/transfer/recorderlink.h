@@ -13,7 +13,7 @@
 #include "formats/tdvxcustomprofile.h"
 #include "formats/tdvxdeviceinfo.h"
 #include "formats/tdvxfuncprobe.h"
-#include "platform/core/datetime.h"
+#include "core/datetime.h"
 
 // What the maker's recorder drivers share whatever link they talk over: the recorder's side of a
 // link as the drivers use it (a command call, the bytes the recorder sends on its own, the link's

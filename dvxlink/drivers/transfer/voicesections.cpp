@@ -6,8 +6,8 @@
 
 #include "dvxlink/kit/downloadprogress.h"
 #include "dvxlink/kit/fileutils.h"
-#include "platform/core/fileio.h"
-#include "platform/core/recordfields.h"
+#include "core/fileio.h"
+#include "core/recordfields.h"
 
 namespace DVX {
 

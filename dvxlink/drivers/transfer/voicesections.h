@@ -10,7 +10,7 @@
 #include "dvxlink/kit/studyfile.h"
 #include "dvxlink/signal/audio.h"
 #include "formats/rawvolume.h"
-#include "platform/core/progress.h"
+#include "core/progress.h"
 
 // The tagged voice notes of a download: the blocks of one tag (the minute of the day the note was
 // spoken) form one note, saved as a section of the study's voice container (".wvс") when the tag

@@ -16,7 +16,7 @@
 #include "dvxlink/drivers/transfer/memoryfiles.h"
 #include "dvxlink/kit/studyfile.h"
 #include "formats/rawvolume.h"
-#include "platform/core/recordfields.h"
+#include "core/recordfields.h"
 
 namespace DVX {
 using namespace RecorderCmd;

@@ -7,7 +7,7 @@
 #include "dvxlink/kit/commands.h"
 #include "dvxlink/drivers/usb/usbdriver.h"
 #include "dvxlink/kit/setupblock.h"
-#include "platform/core/recordfields.h"
+#include "core/recordfields.h"
 
 namespace DVX {
 using namespace RecorderCmd;

@@ -19,8 +19,8 @@
 #include "dvxlink/drivers/usb/usbdriver.h"
 #include "dvxlink/kit/studyfile.h"
 #include "dvxlink/unpack/unpack.h"
-#include "platform/core/fileio.h"
-#include "platform/core/recordfields.h"
+#include "core/fileio.h"
+#include "core/recordfields.h"
 
 namespace DVX {
 using namespace RecorderCmd;

@@ -9,7 +9,7 @@
 #include "dvxlink/kit/modeltable.h"
 #include "dvxlink/kit/commands.h"
 #include "dvxlink/kit/setupblock.h"
-#include "platform/core/recordfields.h"
+#include "core/recordfields.h"
 
 namespace DVX {
 using namespace RecorderCmd;

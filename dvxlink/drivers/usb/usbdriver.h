@@ -12,7 +12,7 @@
 #include "dvxlink/drivers/transfer/probestore.h"
 #include "dvxlink/unpack/pakfile.h"
 #include "formats/studyfileprefix.h"
-#include "platform/core/progresspacer.h"
+#include "core/progresspacer.h"
 
 // The driver of the maker's first-generation recorders attached over a USB adapter. It identifies
 // the recorder when it opens an adapter and serves the device exports over the USB link: the

@@ -17,10 +17,10 @@
 #include "dvxlink/links/bluetooth/bthport.h"
 #include "dvxlink/links/card/cardsupport.h"
 #include "dvxlink/signal/filterhighpass.h"
-#include "platform/core/fileio.h"
-#include "platform/core/progresspacer.h"
-#include "platform/core/recordfields.h"
-#include "platform/core/registry.h"
+#include "core/fileio.h"
+#include "core/progresspacer.h"
+#include "core/recordfields.h"
+#include "core/registry.h"
 
 namespace DVX {
 

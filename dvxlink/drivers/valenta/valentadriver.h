@@ -13,7 +13,7 @@
 #include "dvxlink/kit/driverclock.h"
 #include "dvxlink/kit/fileutils.h"
 #include "dvxlink/drivers/transfer/probestore.h"
-#include "platform/core/dynlib.h"
+#include "core/dynlib.h"
 
 // The driver of the other firm's Valenta recorder (model code 243). Its formats and its radio stay
 // inside the firm's plug-in (valentaplugin.h), "libqorvalenta8.so" opened by absolute path from a

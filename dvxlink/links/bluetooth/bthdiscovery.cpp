@@ -9,7 +9,7 @@
 #include "dvxlink/kit/debuglog.h"
 #include "dvxlink/kit/osfacts.h"
 #include "dvxlink/links/bluetooth/bthsupport.h"
-#include "platform/core/bytes.h"
+#include "core/bytes.h"
 
 namespace DVX {
 

@@ -6,7 +6,7 @@
 #include "dvxlink/kit/checksums.h"
 #include "dvxlink/kit/commandframe.h"
 #include "dvxlink/kit/debuglog.h"
-#include "platform/core/recordfields.h"
+#include "core/recordfields.h"
 
 namespace DVX {
 

@@ -12,7 +12,7 @@
 #include "dvxlink/kit/modeltable.h"
 #include "dvxlink/links/card/cardsupport.h"
 #include "dvxlink/signal/audio.h"
-#include "platform/core/recordfields.h"
+#include "core/recordfields.h"
 
 namespace DVX {
 

@@ -11,7 +11,7 @@
 #include <libusb.h>
 
 #include "dvxlink/kit/config.h"
-#include "platform/core/recordfields.h"
+#include "core/recordfields.h"
 
 namespace DVX {
 

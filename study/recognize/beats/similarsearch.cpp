@@ -2,8 +2,8 @@
 
 #include "study/recognize/beats/clusters.h"
 #include "study/recognize/recognize.h"
-#include "platform/core/progresspacer.h"
-#include "platform/core/tickcount.h"
+#include "core/progresspacer.h"
+#include "core/tickcount.h"
 
 TSimilarSearch::TSimilarSearch(TRecognize& results)
     : Results(&results)

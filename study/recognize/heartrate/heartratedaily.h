@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "platform/core/datetime.h"
+#include "core/datetime.h"
 #include "study/recognize/beats/complexlist.h"
 #include "study/recognize/heartrate/heartrate.h"
 #include "study/research/timebase.h"

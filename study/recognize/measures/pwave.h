@@ -6,7 +6,7 @@
 #include "formats/complex.h"
 #include "formats/pwavedist.h"
 #include "outside/pwavix/pwavix.h"
-#include "platform/core/bytes.h"
+#include "core/bytes.h"
 #include "study/recognize/beats/complexlist.h"
 
 // The study side of the P-wave analysis: the search windows handed to the P-wave library, the

@@ -10,8 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "dvxlink/scratch.h"
-#include "platform/core/codepage.h"
-#include "platform/core/dynlib.h"
+#include "core/codepage.h"
+#include "core/dynlib.h"
 
 namespace {
 

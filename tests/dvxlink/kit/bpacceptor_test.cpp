@@ -9,7 +9,7 @@
 
 #include "dvxlink/kit/config.h"
 #include "dvxlink/scratch.h"
-#include "platform/core/bytes.h"
+#include "core/bytes.h"
 
 using namespace DVX;
 

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "dvxlink/kit/checksums.h"
-#include "platform/core/recordfields.h"
+#include "core/recordfields.h"
 
 using namespace DVX;
 

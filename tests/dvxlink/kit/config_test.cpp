@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "dvxlink/scratch.h"
-#include "platform/core/registry.h"
+#include "core/registry.h"
 
 using DVX::TDriverConfig;
 

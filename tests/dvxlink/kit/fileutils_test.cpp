@@ -6,7 +6,7 @@
 
 #include "dvxlink/kit/config.h"
 #include "dvxlink/scratch.h"
-#include "platform/core/fileio.h"
+#include "core/fileio.h"
 
 using namespace DVX;
 

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "dvxlink/kit/optionword.h"
-#include "platform/core/codepage.h"
+#include "core/codepage.h"
 
 using namespace DVX;
 

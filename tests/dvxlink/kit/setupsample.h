@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "formats/tdvxdesktopinfo.h"
-#include "platform/core/datetime.h"
+#include "core/datetime.h"
 
 namespace DVXTEST {
 

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "dvxlink/scratch.h"
-#include "platform/core/codepage.h"
+#include "core/codepage.h"
 
 using namespace DVX;
 

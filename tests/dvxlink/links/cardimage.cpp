@@ -4,7 +4,7 @@
 #include <fstream>
 
 #include "dvxlink/kit/config.h"
-#include "platform/core/recordfields.h"
+#include "core/recordfields.h"
 
 namespace DVXTEST {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/core/recordfields.h"
+#include "core/recordfields.h"
 
 namespace DVXTEST {
 

@@ -9,7 +9,7 @@
 #include "dvxlink/kit/modeltable.h"
 #include "dvxlink/signal/audio.h"
 #include "dvxlink/unpack/cardunpack.h"
-#include "platform/core/recordfields.h"
+#include "core/recordfields.h"
 
 namespace DVXTEST {
 

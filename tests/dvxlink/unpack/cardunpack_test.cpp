@@ -15,7 +15,7 @@
 #include "dvxlink/unpack/cardbuilder.h"
 #include "formats/rawvolume.h"
 #include "formats/studyfileprefix.h"
-#include "platform/core/recordfields.h"
+#include "core/recordfields.h"
 
 using namespace DVX;
 using namespace DVXTEST;

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/core/tempfolder.h"
+#include "core/tempfolder.h"
 #include "support/scratchfolder.h"
 
 namespace {

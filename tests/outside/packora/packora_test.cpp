@@ -11,8 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/core/bytes.h"
-#include "platform/core/dynlib.h"
+#include "core/bytes.h"
+#include "core/dynlib.h"
 #include "support/scratchfolder.h"
 
 namespace fs = std::filesystem;

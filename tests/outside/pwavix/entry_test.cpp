@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "outside/pwavix/pwavix.h"
-#include "platform/core/dynlib.h"
+#include "core/dynlib.h"
 #include "ptrace.h"
 
 namespace {

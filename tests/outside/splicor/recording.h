@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "formats/studyfileprefix.h"
-#include "platform/core/datetime.h"
+#include "core/datetime.h"
 
 using Bytes = std::vector<std::uint8_t>;
 

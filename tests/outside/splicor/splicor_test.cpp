@@ -14,9 +14,9 @@
 #include <gtest/gtest.h>
 
 #include "formats/studyfileprefix.h"
-#include "platform/core/dynlib.h"
-#include "platform/core/mappedfile.h"
-#include "platform/core/tempfolder.h"
+#include "core/dynlib.h"
+#include "core/mappedfile.h"
+#include "core/tempfolder.h"
 #include "support/scratchfolder.h"
 #include "tests/outside/splicor/recording.h"
 

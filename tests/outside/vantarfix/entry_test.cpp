@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "outside/vantarfix/vantarfix.h"
-#include "platform/core/dynlib.h"
+#include "core/dynlib.h"
 #include "recording.h"
 
 namespace {

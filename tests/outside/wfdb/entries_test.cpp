@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/core/dynlib.h"
+#include "core/dynlib.h"
 #include "support/scratchfolder.h"
 
 namespace {

@@ -8,10 +8,10 @@
 
 #include <gtest/gtest.h>
 
-#include "dialogs/messagewnd.h"
+#include "widgets/kit/messagewnd.h"
 #include "pages/trends/trendmodel.h"
-#include "platform/core/codepage.h"
-#include "platform/core/tempfolder.h"
+#include "core/codepage.h"
+#include "core/tempfolder.h"
 #include "study/research/studytexts.h"
 #include "support/pagecontextkit.h"
 #include "support/unprivileged.h"

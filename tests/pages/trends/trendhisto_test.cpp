@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "render/trendpicture.h"
+#include "render/trend/trendpicture.h"
 #include "study/recognize/beats/complexlist.h"
 
 namespace {

@@ -8,10 +8,10 @@
 #include <gtest/gtest.h>
 
 #include "pages/trends/trendhisto.h"
-#include "platform/gui/chart.h"
-#include "platform/gui/chartcanvas.h"
-#include "platform/gui/chartpainter.h"
-#include "render/trendpicture.h"
+#include "gui/chart.h"
+#include "gui/chartcanvas.h"
+#include "gui/chartpainter.h"
+#include "render/trend/trendpicture.h"
 #include "support/widgetevents.h"
 
 namespace {

@@ -8,11 +8,11 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/ui/hinttext.h"
+#include "gui/hinttext.h"
 
-#include "platform/core/format.h"
-#include "render/trendpicture.h"
-#include "reports/trendfill.h"
+#include "core/format.h"
+#include "render/trend/trendpicture.h"
+#include "render/trend/trendfill.h"
 #include "study/recognize/heartrate/heartrate.h"
 #include "support/widgetevents.h"
 #include "trendstudy.h"

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "formats/violate.h"
-#include "pages/trends/trendkinds.h"
-#include "platform/core/format.h"
+#include "render/trend/trendkinds.h"
+#include "core/format.h"
 #include "study/recognize/beats/complexlist.h"
 #include "study/recognize/events/violatelists.h"
 #include "study/research/timebase.h"

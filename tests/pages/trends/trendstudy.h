@@ -12,8 +12,8 @@
 
 #include "abpm/bpdevicerecord.h"
 #include "foundation/profile.h"
-#include "pages/trends/trendkinds.h"
-#include "reports/vrslibrary.h"
+#include "render/trend/trendkinds.h"
+#include "study/hrv/vrslibrary.h"
 #include "support/studybuilder.h"
 
 namespace trendtest {

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "components/checktree.h"
-#include "pages/trends/trendkinds.h"
+#include "widgets/controls/checktree.h"
+#include "render/trend/trendkinds.h"
 #include "study/reportitems/sumitems.h"
 
 namespace {

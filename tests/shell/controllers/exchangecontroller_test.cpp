@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "dialogs/messagewnd.h"
+#include "widgets/kit/messagewnd.h"
 #include "study/research/research.h"
 #include "support/recordinglauncher.h"
 #include "../fakestudy.h"

@@ -17,8 +17,8 @@
 #include <QDialog>
 #include <QString>
 
-#include "platform/core/registry.h"
-#include "platform/core/tempfolder.h"
+#include "core/registry.h"
+#include "core/tempfolder.h"
 #include "foundation/settings.h"
 #include "study/analysis/analysisfakes.h"
 

@@ -17,7 +17,7 @@
 
 #include "../recognize/recognize_fixture.h"
 #include "foundation/progressrules.h"
-#include "platform/core/tempfolder.h"
+#include "core/tempfolder.h"
 #include "study/analysis/analysisrun.h"
 #include "study/research/research.h"
 

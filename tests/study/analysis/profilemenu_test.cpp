@@ -9,8 +9,8 @@
 #include "analysisfakes.h"
 #include "foundation/profile.h"
 #include "foundation/settings.h"
-#include "platform/core/codepage.h"
-#include "platform/core/registry.h"
+#include "core/codepage.h"
+#include "core/registry.h"
 #include "support/reportrecorder.h"
 #include "support/scratchfolder.h"
 

@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/core/codepage.h"
-#include "platform/core/datetime.h"
-#include "platform/core/registry.h"
+#include "core/codepage.h"
+#include "core/datetime.h"
+#include "core/registry.h"
 #include "foundation/appsettings.h"
 #include "foundation/emiaswrapper.h"
 #include "foundation/initglobals.h"
@@ -17,7 +17,7 @@
 #include "foundation/profile.h"
 #include "foundation/settings.h"
 #include "study/his/hischannels.h"
-#include "study/journal/journal.h"
+#include "study/recordingjournal/journal.h"
 #include "study/patient/patient.h"
 #include "support/scratchfolder.h"
 

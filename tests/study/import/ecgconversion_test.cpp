@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "import_fixture.h"
-#include "platform/core/tempfolder.h"
+#include "core/tempfolder.h"
 #include "study/research/research.h"
 #include "support/reportrecorder.h"
 

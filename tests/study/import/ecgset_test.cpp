@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "import_fixture.h"
-#include "platform/core/faulttext.h"
+#include "core/faulttext.h"
 #include "study/import/ahaimport.h"
 #include "study/import/altonikaimport.h"
 #include "study/import/atsfimport.h"

@@ -16,8 +16,8 @@
 #include "../recognize/recognize_fixture.h"
 #include "abpm/bpdevicerecord.h"
 #include "formats/studyfileprefix.h"
-#include "platform/core/datetime.h"
-#include "platform/core/tempfolder.h"
+#include "core/datetime.h"
+#include "core/tempfolder.h"
 #include "study/research/research.h"
 #include "support/scratchfolder.h"
 

@@ -9,7 +9,7 @@
 
 #include "abpm/pcpprotocol.h"
 #include "import_fixture.h"
-#include "platform/core/datetime.h"
+#include "core/datetime.h"
 #include "study/research/research.h"
 #include "study/research/ziplibrary.h"
 #include "support/unprivileged.h"

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/core/datetime.h"
+#include "core/datetime.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "abpm/pcpprotocol.h"
 #include "foundation/profileheader.h"
 #include "import_fixture.h"
-#include "platform/core/codepage.h"
-#include "platform/core/datetime.h"
+#include "core/codepage.h"
+#include "core/datetime.h"
 #include "study/research/research.h"
 
 namespace {

@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/core/bytes.h"
-#include "platform/core/codepage.h"
-#include "platform/core/datetime.h"
+#include "core/bytes.h"
+#include "core/codepage.h"
+#include "core/datetime.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "formats/qtquant.h"
 #include "formats/stquant.h"
 #include "formats/violate.h"
-#include "platform/core/bytes.h"
+#include "core/bytes.h"
 #include "study/recognize/recognize.h"
 
 namespace recogfiletest {

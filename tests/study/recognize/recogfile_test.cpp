@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/core/bytes.h"
-#include "platform/core/codepage.h"
+#include "core/bytes.h"
+#include "core/codepage.h"
 #include "recogfile_fixture.h"
 #include "recognize_fixture.h"
 #include "study/recognize/recognize.h"

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/core/bytes.h"
+#include "core/bytes.h"
 
 namespace {
 

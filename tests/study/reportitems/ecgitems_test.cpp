@@ -7,13 +7,13 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/core/bytes.h"
+#include "core/bytes.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-void putU32(Bytes& b, std::uint32_t v)
+void appendU32(Bytes& b, std::uint32_t v)
 {
     for (int i = 0; i < 4; ++i)
         b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
@@ -23,8 +23,8 @@ void putU32(Bytes& b, std::uint32_t v)
 void putFragment(Bytes& b, std::initializer_list<std::uint32_t> words, const Bytes& cp1251Note)
 {
     for (std::uint32_t w : words)
-        putU32(b, w);
-    putU32(b, static_cast<std::uint32_t>(cp1251Note.size()));
+        appendU32(b, w);
+    appendU32(b, static_cast<std::uint32_t>(cp1251Note.size()));
     b.insert(b.end(), cp1251Note.begin(), cp1251Note.end());
 }
 
@@ -48,7 +48,7 @@ TEST(EcgReportItems, BlockIsByteExactAndReadsBack)
     items.AddItem(fragment(-1));
 
     Bytes expected;
-    putU32(expected, 2);
+    appendU32(expected, 2);
     putFragment(expected, { 0xFFFFFFFFu, 0x0014000Au, 0x01F400FAu, 0, 0x00050002u }, {});
     putFragment(expected, { 5000, 0x0014000Au, 0x01F400FAu, 0, 0x00050002u }, { 0xCF, 0xE0, 0xF3, 0xE7, 0xE0 });
     EXPECT_EQ(save(items), expected);
@@ -110,7 +110,7 @@ TEST(EcgReportItems, DamagedBlocksFail)
 
     // A huge count fails at once instead of allocating.
     Bytes huge;
-    putU32(huge, 0xFFFFFFFFu);
+    appendU32(huge, 0xFFFFFFFFu);
     putFragment(huge, { 1, 2, 3, 0, 4 }, {});
     core::ByteReader r2(huge);
     EXPECT_FALSE(items.LoadItems(r2));

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/core/bytes.h"
+#include "core/bytes.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "formats/studyfileprefix.h"
-#include "platform/core/datetime.h"
+#include "core/datetime.h"
 #include "support/scratchfolder.h"
 #include "support/synthetic_ecg.h"
 

@@ -11,7 +11,7 @@
 #include "foundation/fileutils.h"
 #include "foundation/textutils.h"
 #include "outside/edf/edflib.h"
-#include "platform/core/datetime.h"
+#include "core/datetime.h"
 #include "study/import/edfimport.h"
 #include "study/import/importhub.h"
 #include "study/research/research.h"

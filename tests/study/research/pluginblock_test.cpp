@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "platform/core/codepage.h"
+#include "core/codepage.h"
 #include "support/studybuilder.h"
 
 namespace {

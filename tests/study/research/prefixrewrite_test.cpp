@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/core/codepage.h"
+#include "core/codepage.h"
 #include "study/research/research.h"
 #include "study/research/studyfileops.h"
 #include "studyfiles_fixture.h"

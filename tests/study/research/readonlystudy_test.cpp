@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/core/datetime.h"
+#include "core/datetime.h"
 #include "research_fixture.h"
 #include "study/research/rsheader.h"
 #include "studyfiles_fixture.h"

@@ -12,8 +12,8 @@
 
 #include "../recognize/recogfile_fixture.h"
 #include "../recognize/recognize_fixture.h"
-#include "platform/core/bytes.h"
-#include "platform/core/datetime.h"
+#include "core/bytes.h"
+#include "core/datetime.h"
 #include "study/research/research.h"
 
 namespace researchtest {

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/core/datetime.h"
+#include "core/datetime.h"
 #include "research_fixture.h"
 #include "support/scratchfolder.h"
 

@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "foundation/checksum.h"
-#include "platform/core/codepage.h"
-#include "platform/core/datetime.h"
+#include "core/codepage.h"
+#include "core/datetime.h"
 #include "support/scratchfolder.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/checksum.h"
-#include "platform/core/bytes.h"
+#include "core/bytes.h"
 #include "research_fixture.h"
 #include "study/research/research.h"
 #include "study/research/rsheader.h"

@@ -18,7 +18,7 @@
 
 #include "../recognize/recognize_fixture.h"
 #include "research_fixture.h"
-#include "platform/core/datetime.h"
+#include "core/datetime.h"
 #include "study/research/research.h"
 #include "study/research/studyfileops.h"
 #include "study/signal/ecgcreator.h"

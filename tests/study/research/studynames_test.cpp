@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/core/datetime.h"
+#include "core/datetime.h"
 #include "study/patient/patient.h"
 #include "support/scratchfolder.h"
 

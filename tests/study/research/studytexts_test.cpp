@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/core/datetime.h"
-#include "study/journal/devicename.h"
+#include "core/datetime.h"
+#include "study/recordingjournal/devicename.h"
 #include "study/patient/patient.h"
 
 namespace {

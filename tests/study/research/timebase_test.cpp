@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/core/datetime.h"
+#include "core/datetime.h"
 
 namespace {
 

@@ -13,10 +13,10 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/core/codepage.h"
-#include "platform/core/datetime.h"
-#include "platform/core/format.h"
-#include "platform/core/tempfolder.h"
+#include "core/codepage.h"
+#include "core/datetime.h"
+#include "core/format.h"
+#include "core/tempfolder.h"
 #include "study/signal/ecgsource.h"
 
 namespace {

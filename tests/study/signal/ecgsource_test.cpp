@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/core/tempfolder.h"
+#include "core/tempfolder.h"
 #include "foundation/progress.h"
 #include "support/reportrecorder.h"
 

@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/core/tempfolder.h"
+#include "core/tempfolder.h"
 #include "support/reportrecorder.h"
 
 namespace {

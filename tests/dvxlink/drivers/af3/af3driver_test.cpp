@@ -12,7 +12,7 @@
 #include "dvxlink/kit/config.h"
 #include "dvxlink/scratch.h"
 #include "fixtures/af3/fakeaf3.h"
-#include "platform/core/dynlib.h"
+#include "core/dynlib.h"
 
 using namespace DVX;
 

@@ -8,7 +8,7 @@
 #include "dvxlink/drivers/bth/bthfixture.h"
 #include "dvxlink/kit/studyprefix.h"
 #include "dvxlink/scratch.h"
-#include "platform/core/recordfields.h"
+#include "core/recordfields.h"
 
 using namespace DVX;
 using namespace DVXTEST;

@@ -13,7 +13,7 @@
 #include "dvxlink/kit/debuglog.h"
 #include "dvxlink/scratch.h"
 #include "dvxlink/searchcontext.h"
-#include "platform/core/registry.h"
+#include "core/registry.h"
 
 using namespace DVX;
 using namespace DVXTEST;

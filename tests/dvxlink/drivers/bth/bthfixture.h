@@ -11,7 +11,7 @@
 #include "dvxlink/links/bthemulator.h"
 #include "dvxlink/links/bthrecorder.h"
 #include "dvxlink/links/h12emulator.h"
-#include "platform/core/datetime.h"
+#include "core/datetime.h"
 
 namespace DVXTEST {
 

@@ -18,8 +18,8 @@
 #include "dvxlink/links/usbemulator.h"
 #include "dvxlink/scratch.h"
 #include "dvxlink/unpack/cardbuilder.h"
-#include "platform/core/codepage.h"
-#include "platform/core/recordfields.h"
+#include "core/codepage.h"
+#include "core/recordfields.h"
 
 using namespace DVX;
 using namespace DVXTEST;

@@ -20,7 +20,7 @@
 #include "dvxlink/scratch.h"
 #include "dvxlink/unpack/cardbuilder.h"
 #include "formats/studyfileprefix.h"
-#include "platform/core/recordfields.h"
+#include "core/recordfields.h"
 
 using namespace DVX;
 using namespace DVXTEST;

@@ -13,8 +13,8 @@
 #include "dvxlink/links/altonikastream.h"
 #include "dvxlink/scratch.h"
 #include "dvxlink/searchcontext.h"
-#include "platform/core/codepage.h"
-#include "platform/core/registry.h"
+#include "core/codepage.h"
+#include "core/registry.h"
 
 using namespace DVX;
 using namespace DVXTEST;

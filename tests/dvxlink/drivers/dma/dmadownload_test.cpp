@@ -13,7 +13,7 @@
 #include "dvxlink/scratch.h"
 #include "dvxlink/unpack/pakbuilder.h"
 #include "formats/studyfileprefix.h"
-#include "platform/core/registry.h"
+#include "core/registry.h"
 
 using namespace DVX;
 using namespace DVXTEST;

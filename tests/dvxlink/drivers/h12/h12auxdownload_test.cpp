@@ -18,7 +18,7 @@
 #include "dvxlink/signal/audio.h"
 #include "formats/rawvolume.h"
 #include "formats/studyfileprefix.h"
-#include "platform/core/recordfields.h"
+#include "core/recordfields.h"
 
 using namespace DVX;
 using namespace DVXTEST;

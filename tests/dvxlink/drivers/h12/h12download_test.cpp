@@ -18,7 +18,7 @@
 #include "dvxlink/unpack/cardbuilder.h"
 #include "dvxlink/unpack/pakbuilder.h"
 #include "formats/studyfileprefix.h"
-#include "platform/core/recordfields.h"
+#include "core/recordfields.h"
 
 using namespace DVX;
 using namespace DVXTEST;

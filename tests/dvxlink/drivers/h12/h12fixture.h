@@ -10,7 +10,7 @@
 #include "dvxlink/kit/dispatch.h"
 #include "dvxlink/links/h12emulator.h"
 #include "dvxlink/links/usbemulator.h"
-#include "platform/core/datetime.h"
+#include "core/datetime.h"
 
 namespace DVXTEST {
 

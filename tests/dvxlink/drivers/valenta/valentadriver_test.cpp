@@ -26,9 +26,9 @@
 #include "dvxlink/searchcontext.h"
 #include "dvxlink/signal/filterhighpass.h"
 #include "fixtures/valenta/fakevalenta.h"
-#include "platform/core/dynlib.h"
-#include "platform/core/recordfields.h"
-#include "platform/core/registry.h"
+#include "core/dynlib.h"
+#include "core/recordfields.h"
+#include "core/registry.h"
 
 using namespace DVX;
 using namespace DVXTEST;

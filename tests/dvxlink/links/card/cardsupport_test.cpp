@@ -12,9 +12,9 @@
 #include "dvxlink/links/fakesysfs.h"
 #include "dvxlink/links/usbemulator.h"
 #include "dvxlink/scratch.h"
-#include "platform/core/codepage.h"
-#include "platform/core/recordfields.h"
-#include "platform/core/registry.h"
+#include "core/codepage.h"
+#include "core/recordfields.h"
+#include "core/registry.h"
 
 using namespace DVX;
 using namespace DVXTEST;

@@ -21,7 +21,7 @@
 #include "outside/splicor/ecgviewmodel.h"
 #include "outside/splicor/view/leadstrips.h"
 #include "outside/splicor/view/showecgview.h"
-#include "platform/core/dynlib.h"
+#include "core/dynlib.h"
 #include "support/scratchfolder.h"
 #include "support/widgetevents.h"
 #include "tests/outside/splicor/recording.h"

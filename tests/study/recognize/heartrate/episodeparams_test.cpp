@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/core/registry.h"
+#include "core/registry.h"
 #include "support/scratchfolder.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "../../analysis/analysisfakes.h"
-#include "platform/core/tempfolder.h"
+#include "core/tempfolder.h"
 #include "study/analysis/analysisrun.h"
 #include "study/research/research.h"
 #include "support/synthetic_ecg.h"

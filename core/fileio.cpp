@@ -1,0 +1,229 @@
+#include "core/fileio.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <limits>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace core {
+
+RegularFile::~RegularFile()
+{
+    Close();
+}
+
+bool RegularFile::Open(const std::string& path)
+{
+    Close();
+    // O_NONBLOCK keeps the open itself from waiting on a FIFO; such files are refused below.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    struct stat st = {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) {
+        ::close(fd);
+        return false;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    m_fd = fd;
+    m_size = static_cast<uint64_t>(st.st_size);
+    return true;
+}
+
+void RegularFile::Close() noexcept
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    m_size = 0;
+}
+
+std::size_t RegularFile::Read(std::span<uint8_t> dest)
+{
+    std::size_t done = 0;
+    while (m_fd >= 0 && done < dest.size()) {
+        const ssize_t n = ::read(m_fd, dest.data() + done, dest.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    return done;
+}
+
+std::size_t RegularFile::ReadAt(uint64_t offset, std::span<uint8_t> dest) const
+{
+    constexpr uint64_t maxOffset = static_cast<uint64_t>(std::numeric_limits<off_t>::max());
+    std::size_t done = 0;
+    while (m_fd >= 0 && done < dest.size() && offset <= maxOffset - done) {
+        const ssize_t n = ::pread(m_fd, dest.data() + done, dest.size() - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    return done;
+}
+
+bool RegularFile::ReadRecord(uint64_t index, std::span<uint8_t> dest) const
+{
+    if (dest.empty() || index > std::numeric_limits<uint64_t>::max() / dest.size())
+        return false;
+    return ReadAt(index * dest.size(), dest) == dest.size();
+}
+
+std::size_t ReadFileHead(const std::string& path, std::span<uint8_t> dest)
+{
+    RegularFile file(path);
+    return file.Read(dest);
+}
+
+namespace {
+
+template <typename Buffer> bool readWhole(const std::string& path, std::size_t maxBytes, Buffer& out)
+{
+    out.clear();
+    RegularFile file(path);
+    if (!file.IsOpen() || file.Size() > maxBytes)
+        return false;
+    out.resize(static_cast<std::size_t>(file.Size()));
+    const std::size_t got = file.Read({ reinterpret_cast<uint8_t*>(out.data()), out.size() });
+    if (got != out.size()) {
+        out.clear();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool ReadWholeFile(const std::string& path, std::size_t maxBytes, std::string& out)
+{
+    return readWhole(path, maxBytes, out);
+}
+
+bool ReadWholeFile(const std::string& path, std::size_t maxBytes, std::vector<uint8_t>& out)
+{
+    return readWhole(path, maxBytes, out);
+}
+
+bool WriteAll(int fd, std::span<const uint8_t> bytes)
+{
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool ReadAllAt(int fd, std::span<uint8_t> bytes, std::int64_t offset)
+{
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::pread(
+            fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool WriteAllAt(int fd, std::span<const uint8_t> bytes, std::int64_t offset)
+{
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::pwrite(
+            fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+PartFile::PartFile(std::string target)
+    : m_target(std::move(target))
+{
+}
+
+PartFile::~PartFile()
+{
+    Discard();
+}
+
+int PartFile::Create()
+{
+    Discard();
+    static std::atomic<unsigned> counter { 0 };
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char suffix[64];
+        std::snprintf(suffix, sizeof suffix, ".%d-%u.part", static_cast<int>(::getpid()), counter++);
+        m_part = m_target + suffix;
+        m_fd = ::open(m_part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (m_fd >= 0) {
+            // A replaced file keeps who may read it.
+            struct stat old = {};
+            if (::stat(m_target.c_str(), &old) == 0 && S_ISREG(old.st_mode))
+                ::fchmod(m_fd, old.st_mode & 07777);
+            return m_fd;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    m_part.clear();
+    return -1;
+}
+
+bool PartFile::Commit(bool flush)
+{
+    if (m_part.empty())
+        return false;
+    bool ok = m_fd >= 0 && (!flush || ::fdatasync(m_fd) == 0);
+    if (m_fd >= 0 && ::close(m_fd) != 0)
+        ok = false;
+    m_fd = -1;
+    if (ok && ::rename(m_part.c_str(), m_target.c_str()) == 0) {
+        m_part.clear();
+        return true;
+    }
+    Discard();
+    return false;
+}
+
+void PartFile::Discard()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    if (!m_part.empty())
+        ::unlink(m_part.c_str());
+    m_part.clear();
+}
+
+bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes)
+{
+    PartFile file(path);
+    const int fd = file.Create();
+    return fd >= 0 && WriteAll(fd, bytes) && file.Commit(true);
+}
+
+} // namespace core

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "widgets/kit/fixeddialog.h"
+#include "dialogs/analysis/profiles/newprofilemodel.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class TBevelBox;
+struct TAppSettings;
+
+// The modal dialog "Добавить профиль": the name of a new analysis profile and the stored profile
+// (or recording set-up, with FromHeaders) it is based on. The caller sets Model.Title,
+// Model.BaseName and Model.FromHeaders, shows it, and on 1 reads Model.Title and Model.BaseName.
+class TNewProfileWnd : public TFixedDialog
+{
+public:
+    // `files`: the profile files read for the list of bases.
+    TNewProfileWnd(const ProfileDataFiles& files, TAppSettings& settings, QWidget* parent = nullptr);
+    explicit TNewProfileWnd(QWidget* parent = nullptr);
+
+    TNewProfileModel Model;
+
+    // Controls (public for tests).
+    TBevelBox* Bevel = nullptr;
+    QLabel* LabelTitle = nullptr;
+    QLineEdit* EditTitle = nullptr;
+    QLabel* LabelExists = nullptr;
+    QComboBox* ComboExists = nullptr;
+
+    void FormShow();
+    void EditTitleChange();
+    void ButtonOkClick() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    ProfileDataFiles m_files;
+};

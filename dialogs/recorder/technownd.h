@@ -1,0 +1,33 @@
+#pragma once
+
+#include "widgets/kit/fixeddialog.h"
+#include "dialogs/recorder/technomodel.h"
+
+class TBevelBox;
+class TDetailsGrid;
+class TResearch;
+
+// The modal window "Технические подробности": seven facts of a recording. With both recorder
+// records set it shows the recorder's device information and set-up; otherwise the study it was
+// given (the program's open study by default). "Закрыть" closes it with 2.
+class TTechnoWnd : public TFixedDialog
+{
+public:
+    explicit TTechnoWnd(QWidget* parent = nullptr); // over the program's settings and open study
+    TTechnoWnd(TAppSettings& settings, const TResearch* study, QWidget* parent = nullptr);
+
+    const TdvxDeviceInfo* DeviceInfo = nullptr; // not owned
+    const TdvxDesktopInfo* DesktopInfo = nullptr; // not owned
+
+    void ShowDeviceDetails();
+    void ShowStudyDetails();
+
+    TBevelBox* BevelBox = nullptr;
+    TDetailsGrid* Grid = nullptr;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    const TResearch* m_study;
+};

@@ -1,0 +1,165 @@
+#include "dialogs/reports/repcastwnd.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalBlocker>
+
+#include "widgets/controls/bevelbox.h"
+#include "widgets/controls/checktree.h"
+#include "widgets/kit/formsetup.h"
+#include "foundation/appsettings.h"
+#include "widgets/kit/controlutils.h"
+#include "widgets/kit/inputhistory.h"
+#include "widgets/kit/placement.h"
+
+namespace {
+
+constexpr int kRepCastWndWidth = 389;
+constexpr int kRepCastWndHeight = 344;
+constexpr int kItemRole = Qt::UserRole;
+
+} // namespace
+
+TRepCastWnd::TRepCastWnd(TReportOptions& options, TSettingsStore& store, QWidget* parent)
+    : QDialog(parent)
+    , m_options(options)
+    , m_store(store)
+{
+    setObjectName(QStringLiteral("RepCastWnd"));
+    m_fontDefence = SetUpFixedDialog(*this, QStringLiteral("Структура отчета"));
+
+    BevelBox = new TBevelBox(this);
+    HospitalLabel = new QLabel(QStringLiteral("Наименование лечебного учреждения"), BevelBox);
+    HospitalEdit = new QComboBox(BevelBox);
+    HospitalEdit->setEditable(true);
+    CastLabel = new QLabel(QStringLiteral("Включить в отчет:"), BevelBox);
+    TreeView = new TCheckTree(BevelBox);
+    for (int item = 0; item < TRepCastModel::ItemCount; ++item) {
+        const TRepCastModel::TItem& it = TRepCastModel::Items[static_cast<std::size_t>(item)];
+        auto* node = it.Parent < 0 ? new QTreeWidgetItem(TreeView)
+                                   : new QTreeWidgetItem(m_items[static_cast<std::size_t>(it.Parent)]);
+        node->setText(0, QString::fromUtf8(it.Text));
+        node->setData(0, kItemRole, item);
+        m_items[static_cast<std::size_t>(item)] = node;
+    }
+    TreeView->expandAll();
+    TreeView->OnToggle = [this](QTreeWidgetItem* node) {
+        Model.ToggleItem(node->data(0, kItemRole).toInt());
+        showImages();
+    };
+    SignLabel = new QLabel(QStringLiteral("Включить подписи должностных лиц:"), BevelBox);
+    DoctorCheck = new QCheckBox(BevelBox);
+    DiagnostCheck = new QCheckBox(BevelBox);
+    AssistantCheck = new QCheckBox(BevelBox);
+    m_signs = { DoctorCheck, DiagnostCheck, AssistantCheck };
+    for (int box = 0; box < TRepCastModel::SignCount; ++box) {
+        QCheckBox* check = m_signs[static_cast<std::size_t>(box)];
+        check->setText(QString::fromUtf8(TRepCastModel::SignTexts[static_cast<std::size_t>(box)]));
+        connect(check, &QCheckBox::clicked, this, [this, box](bool checked) { SignCheckClick(box, checked); });
+    }
+    ShapeSep = new QFrame(BevelBox);
+    ShapeSep->setFrameShape(QFrame::HLine);
+    ShapeSep->setFrameShadow(QFrame::Plain);
+    ShapeSep->setForegroundRole(QPalette::Mid);
+    ColorsCheck = new QCheckBox(QStringLiteral("При наличии цветного принтера формировать цветной отчет"), BevelBox);
+    connect(ColorsCheck, &QCheckBox::toggled, this, [this](bool on) { Model.ColorReport = on; });
+
+    ButtonOk = new QPushButton(QStringLiteral("Ok"), this);
+    ButtonOk->setDefault(true);
+    ButtonCancel = new QPushButton(QStringLiteral("Отмена"), this);
+    connect(ButtonOk, &QPushButton::clicked, this, [this] { ButtonOkClick(); });
+    connect(ButtonCancel, &QPushButton::clicked, this, [this] { done(2); });
+
+    BevelBox->setGeometry(8, 8, 373, 292);
+    HospitalLabel->setGeometry(12, 8, 349, 15);
+    HospitalEdit->setGeometry(12, 24, 349, 21);
+    CastLabel->setGeometry(12, 52, 349, 15);
+    TreeView->setGeometry(12, 68, 349, 140);
+    SignLabel->setGeometry(12, 214, 349, 15);
+    DoctorCheck->setGeometry(12, 232, 112, 17);
+    DiagnostCheck->setGeometry(126, 232, 112, 17);
+    AssistantCheck->setGeometry(240, 232, 112, 17);
+    ShapeSep->setGeometry(12, 256, 349, 1);
+    ColorsCheck->setGeometry(12, 264, 349, 17);
+    ButtonOk->setGeometry(113, 310, 75, 25);
+    ButtonCancel->setGeometry(201, 310, 75, 25);
+
+    FormCreate();
+}
+
+TRepCastWnd::~TRepCastWnd()
+{
+    ReleaseInputHistory();
+    if (AppSettings().SavePlace)
+        SaveFormPlacement(this);
+}
+
+QTreeWidgetItem* TRepCastWnd::TreeItem(int item) const
+{
+    return item >= 0 && item < TRepCastModel::ItemCount ? m_items[static_cast<std::size_t>(item)] : nullptr;
+}
+
+void TRepCastWnd::FormCreate()
+{
+    if (AppSettings().SavePlace)
+        RestoreFormPlacement(this);
+    setFixedSize(kRepCastWndWidth, kRepCastWndHeight);
+    Model.Load(m_options);
+    HospitalEdit->setEditText(QString::fromStdString(Model.Hospital));
+    for (int box = 0; box < TRepCastModel::SignCount; ++box)
+        SetControlValueSilently(m_signs[static_cast<std::size_t>(box)], Model.Signs[static_cast<std::size_t>(box)]);
+    SetControlValueSilently(ColorsCheck, Model.ColorReport);
+    showImages();
+    AttachInputHistory(HospitalEdit, "Hospital");
+    ButtonOk->setFocus();
+}
+
+void TRepCastWnd::HideItemsNotOffered(const std::function<bool(bool TReportOptions::*page)>& offered)
+{
+    for (int item = 0; item < TRepCastModel::ItemCount; ++item) {
+        const TRepCastModel::TItem& it = TRepCastModel::Items[static_cast<std::size_t>(item)];
+        if (it.Option != nullptr && !offered(it.Option))
+            m_items[static_cast<std::size_t>(item)]->setHidden(true);
+    }
+    // Groups from the innermost out: the items of a group come after it.
+    for (int item = TRepCastModel::ItemCount - 1; item >= 0; --item) {
+        QTreeWidgetItem* node = m_items[static_cast<std::size_t>(item)];
+        if (node->childCount() == 0 || node->isHidden())
+            continue;
+        bool shown = false;
+        for (int child = 0; child < node->childCount(); ++child)
+            shown = shown || !node->child(child)->isHidden();
+        if (!shown)
+            node->setHidden(true);
+    }
+}
+
+void TRepCastWnd::showImages()
+{
+    for (int item = 0; item < TRepCastModel::ItemCount; ++item)
+        TCheckTree::SetItemImage(m_items[static_cast<std::size_t>(item)], Model.Images[static_cast<std::size_t>(item)]);
+}
+
+void TRepCastWnd::SignCheckClick(int box, bool checked)
+{
+    if (Model.ClickSign(box, checked))
+        SetControlValueSilently(m_signs[static_cast<std::size_t>(box)], 1);
+}
+
+void TRepCastWnd::ButtonOkClick()
+{
+    Model.Hospital = HospitalEdit->currentText().toStdString();
+    Model.Ok(m_options, m_store);
+    done(1);
+}
+
+void TRepCastWnd::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Alt)
+        RepaintButtonControls(this);
+    QDialog::keyPressEvent(event);
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <array>
+#include <functional>
+
+#include <QDialog>
+
+#include "dialogs/reports/repcastmodel.h"
+
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QPushButton;
+class QTreeWidgetItem;
+class TBevelBox;
+class TCheckTree;
+class TFontDefence;
+class TSettingsStore;
+
+// The modal dialog "Структура отчета": which pages the report set holds, the institution name
+// printed in the reports, colour printing and the signature lines. It edits `options` (the
+// program's ReportOptions) and on Ok (result 1) stores them in section "Report" of `store`;
+// "Отмена" (result 2) and closing the window change neither.
+class TRepCastWnd : public QDialog
+{
+public:
+    TRepCastWnd(TReportOptions& options, TSettingsStore& store, QWidget* parent = nullptr);
+    ~TRepCastWnd() override;
+
+    TRepCastModel Model;
+
+    // The tree item of a model item (0 to TRepCastModel::ItemCount - 1).
+    QTreeWidgetItem* TreeItem(int item) const;
+    // Hides the items of the report pages that are not offered (forms not built), and a group
+    // left with nothing to show.
+    void HideItemsNotOffered(const std::function<bool(bool TReportOptions::*page)>& offered);
+
+    // Controls (public for tests).
+    TBevelBox* BevelBox = nullptr;
+    QLabel* HospitalLabel = nullptr;
+    QComboBox* HospitalEdit = nullptr;
+    QLabel* CastLabel = nullptr;
+    TCheckTree* TreeView = nullptr;
+    QLabel* SignLabel = nullptr;
+    QCheckBox* DoctorCheck = nullptr;
+    QCheckBox* DiagnostCheck = nullptr;
+    QCheckBox* AssistantCheck = nullptr;
+    QFrame* ShapeSep = nullptr;
+    QCheckBox* ColorsCheck = nullptr;
+    QPushButton* ButtonOk = nullptr;
+    QPushButton* ButtonCancel = nullptr;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void FormCreate();
+    void ButtonOkClick();
+    void SignCheckClick(int box, bool checked);
+    void showImages();
+
+    TReportOptions& m_options;
+    TSettingsStore& m_store;
+    TFontDefence* m_fontDefence = nullptr;
+    std::array<QCheckBox*, TRepCastModel::SignCount> m_signs {};
+    std::array<QTreeWidgetItem*, TRepCastModel::ItemCount> m_items {};
+};

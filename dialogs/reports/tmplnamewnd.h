@@ -1,0 +1,23 @@
+#pragma once
+
+#include "widgets/kit/fixeddialog.h"
+
+class QLabel;
+class QLineEdit;
+
+// "Наименование шаблона": takes the name under which the conclusion is kept as a template. "Ok"
+// is enabled exactly while the edit holds a character (spaces count); the caller reads
+// EditTitle's text after a result of 1 and trims it itself.
+class TTmplNameWnd : public TFixedDialog
+{
+public:
+    static constexpr int MaxNameLength = 30;
+
+    explicit TTmplNameWnd(QWidget* owner = nullptr); // over the program's settings
+    TTmplNameWnd(TAppSettings& settings, QWidget* owner);
+
+    void EditTitleChange();
+
+    QLabel* LabelTitle = nullptr;
+    QLineEdit* EditTitle = nullptr;
+};

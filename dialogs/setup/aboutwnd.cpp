@@ -1,0 +1,167 @@
+#include "dialogs/setup/aboutwnd.h"
+
+#include <algorithm>
+#include <iterator>
+#include <tuple>
+#include <vector>
+
+#include <QDesktopServices>
+#include <QEvent>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QUrl>
+
+#include "widgets/controls/bevelbox.h"
+#include "dialogs/setup/logopanel.h"
+#include "dialogs/setup/versiontext.h"
+#include "foundation/appsettings.h"
+
+namespace {
+
+constexpr int kAboutWndWidth = 397;
+constexpr int kAboutWndHeight = 276;
+
+void SetLinkColor(QLabel* label, const QColor& color)
+{
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+}
+
+QLabel* MakeLink(QWidget* parent, const QString& text, const QRect& geometry)
+{
+    auto* label = new QLabel(text, parent);
+    QFont font = label->font();
+    font.setUnderline(true);
+    label->setFont(font);
+    label->setCursor(Qt::PointingHandCursor);
+    label->setGeometry(geometry);
+    SetLinkColor(label, Qt::blue);
+    return label;
+}
+
+} // namespace
+
+TAboutWnd::TAboutWnd(QWidget* parent)
+    : TAboutWnd(AppSettings(), parent)
+{
+}
+
+TAboutWnd::TAboutWnd(TAppSettings& settings, QWidget* parent)
+    : TFixedDialog(
+        settings, QStringLiteral("AboutWnd"), QStringLiteral("О программе"), QSize(kAboutWndWidth, kAboutWndHeight), parent)
+    , OpenUrl([](const QUrl& url) { return QDesktopServices::openUrl(url); })
+{
+
+    QFont suiteFont = font();
+    suiteFont.setBold(true);
+    QFont nameFont(QStringLiteral("Arial Black"));
+    nameFont.setWeight(QFont::Black);
+
+    BevelBox = new TBevelBox(this);
+    BevelBox->setGeometry(8, 8, kAboutWndWidth - 16, 226);
+    PanelLogo = new QWidget(BevelBox);
+    PanelLogo->setObjectName(QStringLiteral("PanelLogo"));
+    PanelLogo->setGeometry(8, 8, kAboutWndWidth - 32, 120);
+    ImageLogo = new TLogoPicture(PanelLogo);
+    ImageLogo->setGeometry(PanelLogo->rect());
+    const int inner = PanelLogo->width() - 16;
+    SuiteTitle = MakeLogoLabel(PanelLogo, QStringLiteral("Программный комплекс"), font(), QRect(8, 4, inner, 14));
+    std::tie(SuiteName, SuiteShadow) = MakeShadowedTitle(PanelLogo, kSuiteNameText, suiteFont, QRect(8, 18, inner, 16));
+    std::tie(SoftName, SoftShadow) = MakeShadowedTitle(PanelLogo, QString(), nameFont, QRect(8, 38, inner, 24));
+    SoftDesc = MakeLogoLabel(PanelLogo, QString(), font(), QRect(8, 64, inner, 18));
+    MakeBevelLine(PanelLogo, 8, 88, inner);
+    SoftVersion = MakeLogoLabel(PanelLogo, QString(), font(), QRect(8, 96, inner, 16));
+
+    PanelContact = new QWidget(BevelBox);
+    PanelContact->setObjectName(QStringLiteral("PanelContact"));
+    PanelContact->setGeometry(8, 132, kAboutWndWidth - 32, 86);
+    const int contactWidth = PanelContact->width();
+    LabelNotice = new QLabel(kMakerNoticeText, PanelContact);
+    LabelNotice->setGeometry(4, 2, contactWidth - 8, 14);
+    auto* line = new QFrame(PanelContact);
+    line->setFrameStyle(QFrame::HLine | QFrame::Sunken);
+    line->setGeometry(4, 18, contactWidth - 8, 2);
+    // The contacts are the installation's (settings): a line that is not configured is not shown,
+    // rather than a made-up address a user would write to.
+    LabelAddress = new QLabel(QString::fromStdString(settings.MakerAddress), PanelContact);
+    LabelAddress->setGeometry(4, 22, contactWidth - 8, 14);
+    LabelPhones = new QLabel(QStringLiteral("Телефоны: ") + QString::fromStdString(settings.MakerPhones), PanelContact);
+    LabelPhones->setGeometry(4, 38, contactWidth - 8, 14);
+    auto* mailTitle = new QLabel(QStringLiteral("E-mail:"), PanelContact);
+    mailTitle->setGeometry(4, 54, 60, 14);
+    LabelMailto = MakeLink(PanelContact, QString::fromStdString(settings.MakerMail), QRect(64, 54, contactWidth - 68, 14));
+    auto* webTitle = new QLabel(QStringLiteral("Сайт:"), PanelContact);
+    webTitle->setGeometry(4, 70, 60, 14);
+    LabelGoWeb = MakeLink(PanelContact, QString::fromStdString(settings.MakerSite), QRect(64, 70, contactWidth - 68, 14));
+    for (QLabel* link : { LabelMailto, LabelGoWeb })
+        link->installEventFilter(this);
+    const bool contacts[] = { !settings.MakerAddress.empty(), !settings.MakerPhones.empty(), !settings.MakerMail.empty(),
+        !settings.MakerSite.empty() };
+    const std::vector<std::vector<QWidget*>> lines
+        = { { LabelAddress }, { LabelPhones }, { mailTitle, LabelMailto }, { webTitle, LabelGoWeb } };
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        for (QWidget* w : lines[i])
+            w->setVisible(contacts[i]);
+    line->setVisible(std::find(std::begin(contacts), std::end(contacts), true) != std::end(contacts));
+
+    ButtonOk = new QPushButton(QStringLiteral("Ok"), this);
+    ButtonOk->setDefault(true);
+    ButtonOk->setGeometry((kAboutWndWidth - 75) / 2, kAboutWndHeight - 35, 75, 25);
+    connect(ButtonOk, &QPushButton::clicked, this, [this] { done(1); });
+
+    // The constructor's texts, after the form's own.
+    SoftName->setText(QStringLiteral("Комплекс «Холтер-ЮКС»"));
+    SoftShadow->setText(SoftName->text());
+    SoftDesc->setText(QStringLiteral("Регистрация и обработка ЭКГ"));
+    for (const auto& [label, points] : { std::pair { SoftName, 10 }, { SoftShadow, 10 }, { SoftDesc, 9 } }) {
+        QFont labelFont = label->font();
+        labelFont.setPointSize(points);
+        label->setFont(labelFont);
+    }
+    FormCreate();
+}
+
+void TAboutWnd::FormCreate()
+{
+    ColorLogoLabels(PanelLogo);
+    SoftVersion->setText(QString::fromStdString(ProgramVersionText(TVersionForm::About)));
+    restorePlacement();
+}
+
+void TAboutWnd::LabelMailtoClick()
+{
+    if (OpenUrl)
+        OpenUrl(QUrl(QStringLiteral("Mailto:") + LabelMailto->text()));
+}
+
+void TAboutWnd::LabelGoWebClick()
+{
+    if (OpenUrl)
+        OpenUrl(QUrl(LabelGoWeb->text()));
+}
+
+bool TAboutWnd::eventFilter(QObject* watched, QEvent* event)
+{
+    auto* link = qobject_cast<QLabel*>(watched);
+    if (link != nullptr && (link == LabelMailto || link == LabelGoWeb)) {
+        switch (event->type()) {
+        case QEvent::Enter:
+            SetLinkColor(link, palette().color(QPalette::Highlight));
+            break;
+        case QEvent::Leave:
+            SetLinkColor(link, Qt::blue);
+            break;
+        case QEvent::MouseButtonRelease:
+            if (link == LabelMailto)
+                LabelMailtoClick();
+            else
+                LabelGoWebClick();
+            return true;
+        default:
+            break;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <functional>
+
+#include "widgets/kit/fixeddialog.h"
+
+class QLabel;
+class QPushButton;
+class QUrl;
+class TBevelBox;
+struct TAppSettings;
+
+// The modal dialog "О программе": the program's titles and version over the title panel, and the
+// maker's contact lines with two links (e-mail and web site) that the desktop opens.
+class TAboutWnd : public TFixedDialog
+{
+public:
+    explicit TAboutWnd(QWidget* parent = nullptr); // over the program's settings
+    TAboutWnd(TAppSettings& settings, QWidget* parent = nullptr);
+
+    // Opens a link; QDesktopServices::openUrl unless a test puts its own.
+    std::function<bool(const QUrl& url)> OpenUrl;
+
+    // The link clicks: the e-mail address as "Mailto:" + address, the web address as it is.
+    void LabelMailtoClick();
+    void LabelGoWebClick();
+
+    TBevelBox* BevelBox = nullptr;
+    QWidget* PanelLogo = nullptr;
+    QWidget* ImageLogo = nullptr;
+    QLabel* SuiteTitle = nullptr;
+    QLabel* SuiteName = nullptr;
+    QLabel* SuiteShadow = nullptr;
+    QLabel* SoftName = nullptr;
+    QLabel* SoftShadow = nullptr;
+    QLabel* SoftDesc = nullptr;
+    QLabel* SoftVersion = nullptr;
+    QWidget* PanelContact = nullptr;
+    QLabel* LabelNotice = nullptr;
+    QLabel* LabelAddress = nullptr;
+    QLabel* LabelPhones = nullptr;
+    QLabel* LabelMailto = nullptr;
+    QLabel* LabelGoWeb = nullptr;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void FormCreate();
+};

@@ -1,0 +1,147 @@
+#include "dialogs/setup/pluginswnd.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QSignalBlocker>
+#include <QStyle>
+#include <QToolButton>
+
+#include "widgets/controls/bevelbox.h"
+#include "widgets/kit/messagewnd.h"
+#include "foundation/fileutils.h"
+#include "foundation/settings.h"
+#include "gui/hinttext.h"
+
+namespace {
+
+constexpr int kPluginsWndWidth = 271;
+constexpr int kPluginsWndHeight = 252;
+const QString kCaption = QStringLiteral("Дополнительные модули анализа");
+
+} // namespace
+
+TPluginsWnd::TPluginsWnd(TAppSettings& settings, TSettingsStore& store, TPluginProbe probe, QWidget* parent)
+    : TFixedDialog(settings, QStringLiteral("PluginsWnd"), kCaption, QSize(kPluginsWndWidth, kPluginsWndHeight), parent)
+    , ShowFileDialog(ShowQtFileDialog)
+    , m_store(store)
+    , m_probe(std::move(probe))
+{
+    BevelBox = new TBevelBox(this);
+    BevelBox->setGeometry(8, 9, 255, 203);
+    ListTitle = new QLabel(QStringLiteral("Зарегистрированные дополнительные модули"), BevelBox);
+    ListTitle->setGeometry(9, 4, 243, 14);
+    ListBox = new QListWidget(BevelBox);
+    ListBox->setGeometry(9, 20, 236, 142);
+    ListBox->setUniformItemSizes(true);
+    connect(ListBox, &QListWidget::currentRowChanged, this, [this](int row) {
+        Model.Selected = row;
+        ListBoxClick();
+    });
+    const auto speedButton = [this](const QString& hint, QStyle::StandardPixmap icon, int left) {
+        auto* button = new QToolButton(BevelBox);
+        button->setToolTip(ShortHint(hint));
+        button->setStatusTip(LongHint(hint));
+        button->setIcon(style()->standardIcon(icon));
+        button->setAutoRaise(true);
+        button->setFocusPolicy(Qt::NoFocus);
+        button->setGeometry(left, 168, 23, 22);
+        return button;
+    };
+    ButtonUp = speedButton(QStringLiteral("Переместить вверх|"), QStyle::SP_ArrowUp, 9);
+    ButtonDn = speedButton(QStringLiteral("Переместить вниз|"), QStyle::SP_ArrowDown, 34);
+    ButtonAppend = speedButton(QStringLiteral("Добавить модуль|"), QStyle::SP_FileDialogNewFolder, 197);
+    ButtonDelete = speedButton(QStringLiteral("Удалить модуль|"), QStyle::SP_TrashIcon, 222);
+    connect(ButtonUp, &QToolButton::clicked, this, [this] { ButtonUpClick(); });
+    connect(ButtonDn, &QToolButton::clicked, this, [this] { ButtonDnClick(); });
+    connect(ButtonAppend, &QToolButton::clicked, this, [this] { ButtonAppendClick(); });
+    connect(ButtonDelete, &QToolButton::clicked, this, [this] { ButtonDeleteClick(); });
+
+    makeOkCancel();
+
+    // FormCreate.
+    Model.Load(m_store);
+    fillList();
+    ListBoxClick();
+    restorePlacement();
+}
+
+void TPluginsWnd::fillList()
+{
+    const QSignalBlocker blocker(ListBox);
+    ListBox->clear();
+    for (const TPlugins& plugin : Model.Items)
+        ListBox->addItem(QString::fromStdString(plugin.Title));
+    ListBox->setCurrentRow(Model.Selected);
+}
+
+void TPluginsWnd::ListBoxClick()
+{
+    const int line = Model.Selected;
+    const int count = static_cast<int>(Model.Items.size());
+    const bool selected = line >= 0 && line < count;
+    ButtonDelete->setEnabled(selected);
+    ButtonUp->setEnabled(selected && line > 0);
+    ButtonDn->setEnabled(selected && line < count - 1);
+}
+
+void TPluginsWnd::ButtonAppendClick()
+{
+    std::string fileName;
+    if (!ExecuteFileDialog(this, fileName, "Дополнительные модули (*.plg)|*.plg", "plg", kCaption.toStdString(),
+            std::string(), false, m_store, ShowFileDialog))
+        return;
+    std::string title;
+    switch (Model.Append(fileName, m_probe, title)) {
+    case TPluginsModel::TAppend::Added:
+        fillList();
+        ListBoxClick();
+        break;
+    case TPluginsModel::TAppend::Duplicate:
+        ShowMessageWnd(QStringLiteral("Дополнительный модуль «") + QString::fromStdString(title)
+                + QStringLiteral("» уже зарегистрирован"),
+            QStringLiteral("Ошибка"), 1);
+        break;
+    case TPluginsModel::TAppend::Refused:
+        ShowMessageWnd(QStringLiteral("Файл ") + QString::fromStdString(ExtractFileName(fileName))
+                + QStringLiteral(" не является дополнительным модулем анализа"),
+            QStringLiteral("Ошибка"), 1);
+        break;
+    }
+}
+
+void TPluginsWnd::ButtonDeleteClick()
+{
+    const int line = Model.Selected;
+    if (line < 0 || line >= static_cast<int>(Model.Items.size()))
+        return;
+    const QString question = QStringLiteral("Удалить дополнительный модуль «")
+        + QString::fromStdString(Model.Items[line].Title) + QStringLiteral("»?");
+    if (ShowMessageWnd(question, QStringLiteral("Удаление"), 3) != kMrYes)
+        return;
+    Model.Remove();
+    fillList();
+    ListBoxClick();
+}
+
+void TPluginsWnd::ButtonUpClick()
+{
+    moveSelected(-1);
+}
+
+void TPluginsWnd::ButtonDnClick()
+{
+    moveSelected(1);
+}
+
+void TPluginsWnd::moveSelected(int direction)
+{
+    if (Model.Swap(direction))
+        fillList();
+    ListBoxClick();
+}
+
+void TPluginsWnd::ButtonOkClick()
+{
+    WritePlugins(m_store, Model.Items);
+    done(1);
+}

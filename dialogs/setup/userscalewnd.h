@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+
+#include "widgets/kit/fixeddialog.h"
+#include "dialogs/setup/userscalemodel.h"
+
+class QCheckBox;
+class QLabel;
+class QListWidget;
+class QPushButton;
+class QToolButton;
+class TBevelBox;
+class TNumericEdit;
+class TSettingsStore;
+class TSlider;
+
+// The modal dialog "Масштаб панели ЭКГ": an amplitude or a speed of the ECG strip that is not
+// among the offered ones, optionally kept as a user value, and the user values to delete. The
+// caller sets AmplitudeMode and Value (mm/mV, or tenths of mm/s), shows the dialog and after
+// result 1 reads Value and rebuilds its lists from the settings' value lists.
+class TUserScaleWnd : public TFixedDialog
+{
+public:
+    explicit TUserScaleWnd(QWidget* parent = nullptr); // over the program's settings
+    TUserScaleWnd(TAppSettings& settings, TSettingsStore& store, QWidget* parent = nullptr);
+
+    bool AmplitudeMode = true;
+    int32_t Value = 0;
+
+    TUserScaleModel Model;
+
+    void FormShow();
+    void DelButtonClick();
+    void ButtonOkClick();
+
+    TBevelBox* BevelBox = nullptr;
+    QLabel* KindLabel = nullptr;
+    TNumericEdit* ValueEdit = nullptr;
+    TSlider* Slider = nullptr;
+    QCheckBox* SaveCheck = nullptr;
+    QListWidget* ListBox = nullptr;
+    QToolButton* DelButton = nullptr;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void fillList();
+
+    TSettingsStore& m_store;
+};

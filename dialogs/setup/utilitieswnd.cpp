@@ -1,0 +1,267 @@
+#include "dialogs/setup/utilitieswnd.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QStyle>
+#include <QStyledItemDelegate>
+#include <QToolButton>
+
+#include "widgets/controls/bevelbox.h"
+#include "widgets/kit/messagewnd.h"
+#include "foundation/appsettings.h"
+#include "foundation/fileutils.h"
+#include "foundation/settings.h"
+#include "foundation/sysutils.h"
+#include "widgets/kit/controlutils.h"
+#include "gui/paint/drawutils.h"
+#include "gui/qtext.h"
+
+namespace {
+
+constexpr int kUtilitiesWndWidth = 491;
+constexpr int kUtilitiesWndHeight = 248;
+constexpr int kLineHeight = 14;
+const QString kModuleTitle = QStringLiteral("Имя файла приложения");
+const QString kPathTitle = QStringLiteral("Рабочая папка приложения");
+
+using gui::Qs;
+
+} // namespace
+
+// A line: its title, "(Без имени)" when empty, vertically centred and shortened to fit.
+class TUtilitiesWnd::TLinePainter : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const bool selected = (option.state & QStyle::State_Selected) != 0;
+        painter->fillRect(option.rect, option.palette.color(selected ? QPalette::Highlight : QPalette::Base));
+        painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+        DrawTextInRect(*painter, option.rect.adjusted(2, 0, -2, 0),
+            Qs(TUtilitiesModel::LineText(index.data().toString().toStdString())), Qt::AlignLeft | Qt::AlignVCenter);
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        return QSize(QStyledItemDelegate::sizeHint(option, index).width(), kLineHeight);
+    }
+};
+
+TUtilitiesWnd::TUtilitiesWnd(QWidget* parent)
+    : TUtilitiesWnd(AppSettings(), ProcessSettingsStore(), parent)
+{
+}
+
+TUtilitiesWnd::TUtilitiesWnd(TAppSettings& settings, TSettingsStore& store, QWidget* parent)
+    : TFixedDialog(settings, QStringLiteral("UtilitiesWnd"), QStringLiteral("Внешние утилиты"),
+        QSize(kUtilitiesWndWidth, kUtilitiesWndHeight), parent)
+    , ShowFileDialog(ShowQtFileDialog)
+    , FileDescription([](const std::string& file) { return GetFileDescription(file); })
+    , m_store(store)
+{
+    BevelBox = new TBevelBox(this);
+    BevelBox->setGeometry(8, 9, 475, 199);
+    const auto labelled = [this](const QString& caption, int top, int width) {
+        auto* label = new QLabel(caption, BevelBox);
+        label->setGeometry(9, top - 16, width, 14);
+        auto* edit = new QLineEdit(BevelBox);
+        edit->setGeometry(9, top, width, 21);
+        connect(edit, &QLineEdit::textChanged, this, [this, edit] { EditsChange(edit); });
+        return edit;
+    };
+    const auto speedButton = [this](const QString& hint, QStyle::StandardPixmap icon, const QRect& geometry) {
+        auto* button = new QToolButton(BevelBox);
+        button->setToolTip(hint);
+        button->setIcon(style()->standardIcon(icon));
+        button->setAutoRaise(true);
+        button->setFocusPolicy(Qt::NoFocus);
+        button->setGeometry(geometry);
+        return button;
+    };
+    EditTitle = labelled(QStringLiteral("Наименование внешней утилиты"), 20, 279);
+    EditModule = labelled(kModuleTitle, 59, 254);
+    ButtonModule = speedButton(QStringLiteral("Обзор"), QStyle::SP_DirOpenIcon, QRect(266, 59, 22, 21));
+    EditParams = labelled(QStringLiteral("Командная строка"), 98, 279);
+    EditPath = labelled(kPathTitle, 137, 254);
+    ButtonPath = speedButton(QStringLiteral("Обзор"), QStyle::SP_DirOpenIcon, QRect(266, 137, 22, 21));
+
+    auto* listTitle = new QLabel(QStringLiteral("Зарегистрированные утилиты"), BevelBox);
+    listTitle->setGeometry(296, 4, 169, 14);
+    ListBox = new QListWidget(BevelBox);
+    ListBox->setGeometry(296, 20, 169, 138);
+    ListBox->setItemDelegate(new TLinePainter(ListBox));
+    ListBox->setUniformItemSizes(true);
+    connect(ListBox, &QListWidget::currentRowChanged, this, [this](int row) {
+        Model.Selected = row;
+        ListBoxClick();
+    });
+    ButtonUp = speedButton(QStringLiteral("Переместить вверх"), QStyle::SP_ArrowUp, QRect(296, 164, 23, 22));
+    ButtonDn = speedButton(QStringLiteral("Переместить вниз"), QStyle::SP_ArrowDown, QRect(321, 164, 23, 22));
+    ButtonAppend
+        = speedButton(QStringLiteral("Добавить утилиту"), QStyle::SP_FileDialogNewFolder, QRect(418, 164, 23, 22));
+    ButtonDelete = speedButton(QStringLiteral("Удалить утилиту"), QStyle::SP_TrashIcon, QRect(443, 164, 23, 22));
+    connect(ButtonModule, &QToolButton::clicked, this, [this] { ButtonModuleClick(); });
+    connect(ButtonPath, &QToolButton::clicked, this, [this] { ButtonPathClick(); });
+    connect(ButtonUp, &QToolButton::clicked, this, [this] { ButtonUpClick(); });
+    connect(ButtonDn, &QToolButton::clicked, this, [this] { ButtonDnClick(); });
+    connect(ButtonAppend, &QToolButton::clicked, this, [this] { ButtonAppendClick(); });
+    connect(ButtonDelete, &QToolButton::clicked, this, [this] { ButtonDeleteClick(); });
+
+    makeOkCancel();
+
+    // FormCreate.
+    Model.Load(m_store);
+    fillList();
+    ButtonDelete->setEnabled(false);
+    ListBoxClick();
+    restorePlacement();
+    ButtonOk->setFocus();
+}
+
+void TUtilitiesWnd::fillList()
+{
+    const QSignalBlocker blocker(ListBox);
+    ListBox->clear();
+    for (const TUtilities& utility : Model.Items)
+        ListBox->addItem(Qs(utility.Title));
+    ListBox->setCurrentRow(Model.Selected);
+}
+
+void TUtilitiesWnd::select(int line)
+{
+    Model.Selected = line;
+    {
+        const QSignalBlocker blocker(ListBox);
+        ListBox->setCurrentRow(line);
+    }
+    ListBoxClick();
+}
+
+void TUtilitiesWnd::EnableEditors(bool on)
+{
+    for (QWidget* control :
+        std::initializer_list<QWidget*> { EditTitle, EditModule, EditParams, EditPath, ButtonModule, ButtonPath })
+        control->setEnabled(on);
+}
+
+void TUtilitiesWnd::ListBoxClick()
+{
+    const int line = Model.Selected;
+    const int count = static_cast<int>(Model.Items.size());
+    if (line < 0 || line >= count) {
+        EnableEditors(false);
+        ButtonUp->setEnabled(false);
+        ButtonDn->setEnabled(false);
+        return;
+    }
+    const TUtilities& utility = Model.Items[line];
+    SetEditTextSilently(EditTitle, Qs(utility.Title));
+    SetEditTextSilently(EditModule, Qs(utility.Module));
+    SetEditTextSilently(EditParams, Qs(utility.Params));
+    SetEditTextSilently(EditPath, Qs(utility.Path));
+    EnableEditors(true);
+    ButtonDelete->setEnabled(true);
+    ButtonUp->setEnabled(line > 0);
+    ButtonDn->setEnabled(line < count - 1);
+}
+
+void TUtilitiesWnd::EditsChange(QLineEdit* changed)
+{
+    const int line = Model.Selected;
+    if (line < 0 || line >= static_cast<int>(Model.Items.size()))
+        return;
+    TUtilities& utility = Model.Items[line];
+    utility.Title = EditTitle->text().toStdString();
+    utility.Module = EditModule->text().toStdString();
+    utility.Params = EditParams->text().toStdString();
+    utility.Path = EditPath->text().toStdString();
+    if (changed == EditTitle)
+        ListBox->item(line)->setText(EditTitle->text());
+}
+
+bool TUtilitiesWnd::chooseProgram(std::string& fileName, const std::string& initialFolder)
+{
+    return ExecuteProgramDialog(this, fileName, kModuleTitle.toStdString(), initialFolder, m_store, ShowFileDialog);
+}
+
+void TUtilitiesWnd::ButtonModuleClick()
+{
+    std::string fileName;
+    if (!chooseProgram(fileName, ExtractFilePath(EditModule->text().toStdString())))
+        return;
+    if (EditTitle->text().isEmpty())
+        EditTitle->setText(Qs(FileDescription ? FileDescription(fileName) : std::string()));
+    EditModule->setText(Qs(fileName));
+    EditPath->setText(Qs(ExtractFilePath(fileName)));
+}
+
+void TUtilitiesWnd::ButtonPathClick()
+{
+    std::string folder;
+    if (ExecuteFolderDialog(
+            this, folder, kPathTitle.toStdString(), ExtractFilePath(EditModule->text().toStdString()), ShowFileDialog))
+        EditPath->setText(Qs(folder));
+}
+
+void TUtilitiesWnd::ButtonAppendClick()
+{
+    std::string fileName;
+    if (!chooseProgram(fileName, std::string()))
+        return;
+    Model.Append(fileName, FileDescription ? FileDescription(fileName) : std::string());
+    ListBox->addItem(Qs(Model.Items.back().Title));
+    select(Model.Selected);
+    EditTitle->setFocus();
+}
+
+void TUtilitiesWnd::ButtonDeleteClick()
+{
+    const int line = Model.Selected;
+    if (line < 0 || line >= static_cast<int>(Model.Items.size()))
+        return;
+    const QString question = QStringLiteral("Удалить утилиту «")
+        + Qs(TUtilitiesModel::LineText(Model.Items[line].Title)) + QStringLiteral("»?");
+    if (ShowMessageWnd(question, QStringLiteral("Удаление"), 3) != kMrYes)
+        return;
+    Model.Remove();
+    fillList();
+    for (QLineEdit* edit : { EditTitle, EditModule, EditParams, EditPath })
+        SetEditTextSilently(edit, QString());
+    EnableEditors(false);
+    for (QToolButton* button : { ButtonDelete, ButtonUp, ButtonDn })
+        button->setEnabled(false);
+    ButtonOk->setFocus();
+}
+
+void TUtilitiesWnd::ButtonUpClick()
+{
+    if (Model.Swap(-1))
+        fillList();
+    ListBoxClick();
+}
+
+void TUtilitiesWnd::ButtonDnClick()
+{
+    if (Model.Swap(1))
+        fillList();
+    ListBoxClick();
+}
+
+void TUtilitiesWnd::ButtonOkClick()
+{
+    const int untitled = Model.FindUntitled();
+    if (untitled >= 0) {
+        select(untitled);
+        ShowMessageWnd(QStringLiteral("Укажите наименование внешней утилиты"), QStringLiteral("Ошибка"), 1);
+        EditTitle->setFocus();
+        return; // the dialog stays open
+    }
+    WriteUtilities(m_store, Model.Items);
+    done(1);
+}

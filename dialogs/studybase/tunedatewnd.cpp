@@ -1,0 +1,77 @@
+#include "dialogs/studybase/tunedatewnd.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+
+#include "widgets/controls/bevelbox.h"
+#include "widgets/controls/datetimeedit.h"
+#include "dialogs/studybase/tunedatemodel.h"
+#include "foundation/appsettings.h"
+
+namespace {
+
+constexpr int kTuneDateWndWidth = 410;
+constexpr int kTuneDateWndHeight = 139;
+
+} // namespace
+
+TTuneDateWnd::TTuneDateWnd(QWidget* owner)
+    : TTuneDateWnd(AppSettings(), nullptr, owner)
+{
+}
+
+TTuneDateWnd::TTuneDateWnd(TAppSettings& settings, std::function<TDateTime()> now, QWidget* owner)
+    : TFixedDialog(settings, QStringLiteral("TuneDateWnd"), QStringLiteral("Уточните дату и время начала исследования"),
+        QSize(kTuneDateWndWidth, kTuneDateWndHeight), owner)
+    , m_now(now ? std::move(now) : std::function<TDateTime()>(core::Now))
+{
+    makeOkCancel();
+    BevelBox = new TBevelBox(this);
+    IcoImage = new QLabel(BevelBox);
+    IcoImage->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(32, 32));
+    LabelNote = new QLabel(BevelBox);
+    LabelNote->setWordWrap(true);
+    LabelNote->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    ShapeSeparator = new QFrame(BevelBox);
+    ShapeSeparator->setFrameShape(QFrame::HLine);
+    ShapeSeparator->setFrameShadow(QFrame::Sunken);
+    LabelEdit = new QLabel(QStringLiteral("Уточните дату и время начала исследования"), BevelBox);
+    EditStartTime = new TDateTimeEdit(BevelBox);
+    EditStartTime->setObjectName(QStringLiteral("EditStartTime"));
+    // A time field keeps the whole date-time and lets both the date and the time be stepped.
+    EditStartTime->SetKind(TDateTimeEdit::dtkTime);
+    EditStartTime->SetDateMode(TDateTimeEdit::dmUpDown);
+    EditStartTime->SetFormat(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+
+    BevelBox->setGeometry(8, 8, 394, 92);
+    IcoImage->setGeometry(10, 8, 32, 32);
+    LabelNote->setGeometry(52, 6, 334, 42);
+    ShapeSeparator->setGeometry(10, 52, 374, 2);
+    LabelEdit->setGeometry(10, 62, 238, 21);
+    EditStartTime->setGeometry(250, 62, 134, 21);
+    PlaceButtons(kTuneDateWndWidth / 2 - 78, 108);
+    FormShow();
+    restorePlacement();
+}
+
+void TTuneDateWnd::showEvent(QShowEvent* event)
+{
+    FormShow();
+    TFixedDialog::showEvent(event);
+}
+
+void TTuneDateWnd::FormShow()
+{
+    LabelNote->setText(QString::fromStdString(TuneDateNote(NoClock)));
+    EditStartTime->SetTime(TuneDateShownStart(StartTime, m_now()));
+}
+
+void TTuneDateWnd::ButtonOkClick()
+{
+    SYSTEMTIME start;
+    if (core::DateTimeToSystemTime(EditStartTime->GetTime(), start))
+        StartTime = start;
+    done(1);
+}

@@ -1,0 +1,65 @@
+#include "gui/report/compositereport.h"
+
+#include <QPainter>
+#include <QPrinter>
+
+#include "gui/report/printerseam.h"
+#include "gui/report/reportform.h"
+
+namespace gui {
+
+int CompositeReport::Prepare(double dpi)
+{
+    m_forms.clear();
+    if (AddReports)
+        AddReports(*this);
+    m_pages.Clear();
+    for (ReportForm* form : m_forms)
+        form->Prepare(dpi, m_pages);
+    return m_pages.PageCount();
+}
+
+bool CompositeReport::SetupPrinter(PrinterSeam& printers, QPrinter& printer, QWidget* parent)
+{
+    m_cancelled = false;
+    printer.setPageSize(Paper);
+    printer.setFullPage(true);
+    printer.setDocName(JobTitle);
+    if (!printers.Setup(printer, parent)) {
+        m_cancelled = true;
+        return false;
+    }
+    printer.setFullPage(true);
+    return true;
+}
+
+bool CompositeReport::Print(PrinterSeam& printers, QWidget* parent)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    if (!SetupPrinter(printers, printer, parent))
+        return false;
+    Prepare(printer.resolution());
+    return PrintPages(printer);
+}
+
+bool CompositeReport::PrintPages(QPrinter& printer) const
+{
+    return PrintPageStore(m_pages, printer);
+}
+
+bool PrintPageStore(const PageStore& pages, QPrinter& printer)
+{
+    if (pages.PageCount() == 0)
+        return true;
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return false;
+    for (int i = 0; i < pages.PageCount(); ++i) {
+        if (i > 0 && !printer.newPage())
+            return false;
+        DrawStoredPage(painter, pages.Page(i), printer.resolution());
+    }
+    return painter.end();
+}
+
+} // namespace gui

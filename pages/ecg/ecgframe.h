@@ -1,0 +1,222 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include <QImage>
+#include <QPoint>
+
+#include "widgets/pagepieces/pagecontext.h"
+#include "pages/ecg/ecgedit.h"
+#include "pages/ecg/ecgheader.h"
+#include "pages/ecg/ecgpointer.h"
+#include "pages/ecg/ecgscales.h"
+#include "pages/ecg/ecgstripmoves.h"
+#include "pages/rootframe.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QListWidget;
+class QScrollBar;
+class QTimer;
+class TCollapsePanel;
+class TColorTable;
+class TEcgMenus;
+class TResearch;
+struct TAppSettings;
+
+namespace render {
+class TEcgView;
+class TSmallView;
+} // namespace render
+
+// The lower page "ЭКГ" of the main window: the open study's ECG at full resolution on a strip
+// with a header of complex marks, a scroll bar over the whole recording (Page Up and Page Down, the
+// arrows of the strip once clicked and the wheel over it move the strip too), and the lead,
+// disclosure, amplitude and speed controls. The strip follows the pointer (TEcgPointer: the complex or the
+// candidate R peak under it), takes the painter's tools (a selection drag, and with Shift, Ctrl and
+// Alt the pan, the caliper and the zoom rectangle), and lets a complex's mark be dragged on the
+// header (TEcgHeaderMarks); the scale choices are TEcgScales'.
+//
+// The study, settings and colours of the context belong to the caller and outlive the page; the
+// page writes no setting. The main window drives it as every page (Initialize, Update, Rebuild,
+// PositionChanged ...) and also calls ResetLeadChecks (after Initialize, and before Update when a
+// study was opened or closed), SelectionChanged (another page changed the selection), KeyDown and
+// KeyUp (through MainKeyDown and MainKeyUp) and sets KeepSelection during an analysis of the
+// selected fragment. The correction and report panels are laid out and stay empty for now.
+//
+// Editing: the strip's menu (EcgMenu), the header's (HeaderMenu), the quick menu of the Space key
+// and the hot keys N, V, P, A, U and Delete (setting "EcgHotKeys") run the commands of
+// TEcgEditModel on what the pointer highlights and on the selection. Beat and event changes reach
+// the analysis through RerunAfterBeatEdit (quiet inside a command, not at its end), the
+// complexes page through OnShowComplexClass and the ST page through OnSetStEtalon.
+// User-interface thread only.
+class TEcgFrame : public TRootFrame
+{
+    Q_OBJECT
+
+public:
+    explicit TEcgFrame(const TPageContext& context, QWidget* parent = nullptr);
+    ~TEcgFrame() override;
+
+    void Initialize() override;
+    void RestoreLayout() override;
+    // Frees the painters.
+    void SaveState() override;
+    void PositionChanged() override;
+    void ApplyColors(TTabSheet* sheet) override;
+    void Update() override;
+    void Rebuild() override;
+    // Redraws the strip from the study without laying it out again.
+    void Repaint();
+    void MainKeyDown(QKeyEvent* event) override;
+    void MainKeyUp(QKeyEvent* event) override;
+    // ModesPanel, CorrectPanel, ReportPanel.
+    QList<TCollapsePanel*> CollapsiblePanels() const override;
+
+    // The tool keys, then Space (the quick menu) and the hot keys: a Qt key code (set to 0 when
+    // consumed) and the modifiers held. Nothing while a tool is active or the left button is held.
+    void KeyDown(int& key, Qt::KeyboardModifiers shift);
+    void KeyUp(int& key, Qt::KeyboardModifiers shift);
+    // Another page changed the selection: CurrentIndex follows the complex at the position.
+    void SelectionChanged();
+    // Enables and checks the lead items the study has; selects the first when enabled.
+    void ResetLeadChecks();
+    bool SelectionInView() const;
+    int LowerAmplitude(int value) const;
+    int LowerSpeed(int value) const;
+    void FillAmplitudeCombo();
+    void FillSpeedCombo();
+
+    // The scale dialog that "Другая..." opens; not owned; null: the item only re-selects.
+    void SetScaleDialog(IUserScaleDialog* dialog) { m_scales.Dialog = dialog; }
+    // "Другая..." opens the program's scale window (the program's page factory sets it; tests set
+    // a fake through SetScaleDialog).
+    void UseScaleWindow();
+
+    // The comparison window of "Сравнить выделение..."; not owned; null: the item stays disabled.
+    void SetCompareWindow(ICompareWindow* window) { m_edit->Compare = window; }
+    // "Сравнить выделение..." opens the program's comparison window (the program's page factory
+    // sets it; tests set a fake through SetCompareWindow).
+    void UseCompareWindow();
+    TEcgEditModel& Edit() { return *m_edit; }
+    TEcgMenus& Menus() { return *m_menus; }
+
+    // The menus' popups at a point of the strip or of the header: the items take the page's state.
+    void EcgMenuPopup(const QPoint& at);
+    void HeaderMenuPopup(const QPoint& at);
+    // The keys' commands on the focused header mark.
+    void RetypeHeaderComplex(char letter);
+    void DeleteHeaderComplex();
+    // The focus rectangle drawn while the menu's "Выделить комплекс" is pointed at; null when none.
+    const QRect& MenuFrame() const { return m_menuFrame; }
+
+    // Null before Initialize and after SaveState.
+    render::TEcgView* StripPainter() const { return m_strip.get(); }
+    render::TSmallView* CorrectPainter() const { return m_correct.get(); }
+    const TEcgPointer* Pointer() const { return m_pointer.get(); }
+    const TEcgHeaderMarks* HeaderMarks() const { return m_header.get(); }
+    // The strip as last painted on the screen, highlight and drag line included.
+    const QImage& StripCanvas() const { return m_canvas; }
+    bool Highlighted() const { return m_pointer && m_pointer->Highlighted; }
+    std::int32_t HoverSample() const { return m_pointer ? m_pointer->HoverSample : -1; }
+
+    bool KeepSelection = false; // set by the main window while it analyses the selected fragment
+    int CurrentIndex = -1; // the shown complex's place in the selection's complex list
+    bool MenuShown = false;
+    bool DoubleClicked = false;
+
+    // Handlers of the strip and its header (the widgets forward their events here).
+    void EcgPaintDblClick();
+    void EcgPaintMouseDown(Qt::MouseButton button, int x, int y);
+    void EcgPaintMouseMove(Qt::MouseButtons buttons, int x, int y);
+    void EcgPaintMouseUp(Qt::MouseButton button, int x, int y);
+    void MouseTimerTimer();
+    void HeaderPaintMouseDown(Qt::MouseButton button, int x, int y);
+    void HeaderPaintMouseMove(Qt::MouseButtons buttons, int x, int y);
+    void HeaderPaintMouseUp(Qt::MouseButton button, int x, int y);
+    void HeaderTimerTimer();
+    // A status-line hint of another control: a highlight left behind is taken off.
+    void ApplicationEventsHint(const QString& hint);
+    void EcgScrollChange(int value);
+    // Keys of the focused strip and wheel turns over it move the position (TStripWheel,
+    // StripKeyStep); nothing while a tool is active or the left button is held. True when the key
+    // moved the strip.
+    bool EcgPaintKeyDown(int key);
+    void EcgPaintWheel(int angleDelta);
+    void LeadsCheckClickCheck();
+    void LeadsCheckClick();
+    void DisclCheckClick();
+    void AmplComboChange(bool byUser);
+    void SpeedComboChange(bool byUser);
+    void ViewPanelResize();
+
+    QWidget* HeaderPaint = nullptr;
+    QWidget* EcgPaint = nullptr;
+    QScrollBar* EcgScroll = nullptr;
+    QWidget* UpMarker = nullptr;
+    QWidget* DnMarker = nullptr;
+    TCollapsePanel* ModesPanel = nullptr;
+    QListWidget* LeadsCheck = nullptr;
+    QCheckBox* DisclCheck = nullptr;
+    QLabel* AmplLabel = nullptr;
+    QComboBox* AmplCombo = nullptr;
+    QLabel* SpeedLabel = nullptr;
+    QComboBox* SpeedCombo = nullptr;
+    TCollapsePanel* CorrectPanel = nullptr;
+    QWidget* CorrectView = nullptr;
+    TCollapsePanel* ReportPanel = nullptr;
+    QTimer* MouseTimer = nullptr;
+    QTimer* HeaderTimer = nullptr;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    std::unique_ptr<IUserScaleDialog> m_scaleWindow;
+    std::unique_ptr<ICompareWindow> m_compareWindow;
+    class TPaintBox;
+    class TMarkWidget;
+
+    void buildControls();
+    void buildView();
+    void paintStrip(QPainter& painter);
+    void paintHeader(QPainter& painter);
+    void scaleComboChange(bool amplitude, bool byUser);
+    void fillScaleCombo(bool amplitude);
+    void passLeadChecks();
+    void followPainterPosition();
+    void setStripCursor(int cursor);
+    void setHeaderCursor(int cursor);
+    void showHint(QWidget* widget, const QString& hint, bool popUp);
+    void panelResized(TCollapsePanel* panel);
+    void placeMarkers();
+    bool hasEcg() const;
+    // The samples the strip shows on its screen.
+    std::int32_t screenSamples() const;
+    void UpdateCorrectPanel() { }
+    void buildEditing();
+    void syncEditState();
+    void editKeyDown(int& key);
+    void frameMenuComplex(const QString& hint);
+
+    TPageContext m_context;
+    TResearch& m_study;
+    TAppSettings& m_settings;
+    TEcgScales m_scales;
+    std::unique_ptr<render::TEcgView> m_strip;
+    std::unique_ptr<render::TSmallView> m_correct;
+    std::unique_ptr<TEcgPointer> m_pointer;
+    std::unique_ptr<TEcgHeaderMarks> m_header;
+    QImage m_canvas;
+    QPoint m_lastPointer; // where the strip saw the pointer last
+    int m_stripCursor = 0;
+    int m_headerCursor = 0;
+    int m_leadTag = 0; // the lead item selected before
+    std::unique_ptr<TEcgEditModel> m_edit;
+    TEcgMenus* m_menus = nullptr;
+    QPoint m_popupPoint; // where the strip's menu was opened
+    QRect m_menuFrame;
+    TStripWheel m_wheel;
+};

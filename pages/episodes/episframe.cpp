@@ -1,0 +1,635 @@
+#include "pages/episodes/episframe.h"
+
+#include <algorithm>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QSignalBlocker>
+#include <QStatusTipEvent>
+#include <QStyle>
+#include <QToolButton>
+#include <QToolTip>
+#include <QVBoxLayout>
+
+#include "widgets/controls/collapsepanel.h"
+#include "widgets/kit/messagewnd.h"
+#include "dialogs/analysis/nameepiswnd.h"
+#include "gui/hinttext.h"
+#include "foundation/appsettings.h"
+#include "foundation/colortable.h"
+#include "foundation/datapaths.h"
+#include "foundation/settings.h"
+#include "gui/paint/colormath.h"
+#include "widgets/kit/controlutils.h"
+#include "widgets/pagepieces/navstripview.h"
+#include "widgets/pagepieces/thumbgridview.h"
+#include "pages/episodes/episstats.h"
+#include "render/small/smallview.h"
+#include "render/strip/stripstudy.h"
+#include "study/recognize/heartrate/episodes.h"
+#include "study/research/research.h"
+#include "study/research/timebase.h"
+
+namespace {
+
+// The report mark: a small sheet with a tick.
+QImage makeReportMark()
+{
+    QImage mark(12, 12, QImage::Format_ARGB32);
+    mark.fill(Qt::transparent);
+    QPainter painter(&mark);
+    painter.setPen(QColor(0, 0, 0));
+    painter.setBrush(QColor(255, 255, 225));
+    painter.drawRect(0, 0, 11, 11);
+    QPen tick(QColor(0, 128, 0));
+    tick.setWidth(2);
+    painter.setPen(tick);
+    painter.drawPolyline(QPolygon({ QPoint(2, 6), QPoint(5, 9), QPoint(10, 2) }));
+    return mark;
+}
+
+QLabel* headerLabel(QWidget* parent, const QString& text, const QString& name)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
+    return label;
+}
+
+} // namespace
+
+TEpisFrame::TEpisFrame(const TPageContext& context, QWidget* parent, TOptions options)
+    : TRootFrame(parent)
+    , m_context(context)
+    , m_study(context.Study)
+    , m_options(std::move(options))
+    , m_settings(&context.Settings)
+    , m_model(context.Study)
+    , m_reportMark(makeReportMark())
+{
+    // ---- the header and the view ----
+    ActiveLabel = headerLabel(HeaderPanel, QStringLiteral("Эпизоды"), QStringLiteral("ActiveLabel"));
+    ActiveLabel->move(6, 2);
+    CountTitle = headerLabel(HeaderPanel, QStringLiteral("Всего: "), QStringLiteral("CountTitle"));
+    CountLabel = headerLabel(HeaderPanel, QStringLiteral("0"), QStringLiteral("CountLabel"));
+    PrintTitle = headerLabel(HeaderPanel, QStringLiteral("Включено в отчет: "), QStringLiteral("PrintTitle"));
+    PrintLabel = headerLabel(HeaderPanel, QStringLiteral("0"), QStringLiteral("PrintLabel"));
+    SelectTitle = headerLabel(HeaderPanel, QStringLiteral("Выделено: "), QStringLiteral("SelectTitle"));
+    SelectLabel = headerLabel(HeaderPanel, QStringLiteral("0"), QStringLiteral("SelectLabel"));
+    for (QLabel* number : { CountLabel, PrintLabel, SelectLabel }) {
+        number->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        QPalette p = number->palette();
+        p.setColor(QPalette::WindowText, p.color(QPalette::Highlight));
+        number->setPalette(p);
+    }
+    HeaderPanel->installEventFilter(this);
+
+    EpisGrid = new TThumbGridView(m_model.Grid, ViewPanel);
+    EpisGrid->setObjectName(QStringLiteral("EpisGrid"));
+    EpisGrid->Frames = TThumbGridView::PageFrames();
+    EpisGrid->viewport()->installEventFilter(this);
+    NavPaint = new TNavStripView(4, m_context.Colors, ViewPanel);
+    NavPaint->setObjectName(QStringLiteral("NavPaint"));
+    auto* viewLayout = static_cast<QVBoxLayout*>(ViewPanel->layout());
+    delete viewLayout->takeAt(viewLayout->count() - 1); // the base's stretch: the grid takes the room
+    viewLayout->addWidget(EpisGrid, 1);
+    viewLayout->addWidget(NavPaint);
+    FocusControl = EpisGrid;
+
+    // ---- the control column ----
+    auto* column = new QVBoxLayout(ControlBox->widget());
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    QFont bold = font();
+    bold.setBold(true);
+    QFont plain = font(); // the panels' contents do not take the bold of their captions
+    plain.setBold(false);
+    const auto panel = [&](const char* name, const char* caption, int height) {
+        auto* made = new TCollapsePanel(ControlBox->widget());
+        made->setObjectName(QString::fromLatin1(name));
+        made->SetCaption(QString::fromUtf8(caption));
+        made->setFont(bold);
+        made->SetExpandedHeight(height);
+        made->SetButtonHint(QStringLiteral("Свернуть|Раскрыть"));
+        made->installEventFilter(this);
+        column->addWidget(made);
+        return made;
+    };
+    EpisodePanel = panel("EpisodePanel", "Эпизоды", 323);
+    ParamsPanel = panel("ParamsPanel", "Параметры", 66);
+    column->addStretch(1);
+
+    StatGrid = new TEpisStatGrid(m_model, EpisodePanel);
+    StatGrid->setObjectName(QStringLiteral("StatGrid"));
+    QFont small = ViewPanel->font(); // the table's narrow columns are laid out for the small font
+    small.setBold(false);
+    StatGrid->setFont(small);
+    StatGrid->setGeometry(8, 26, 180, 263);
+    ReportCheck = new QCheckBox(QStringLiteral("Добавить в отчет"), EpisodePanel);
+    ReportCheck->setObjectName(QStringLiteral("ReportCheck"));
+    ReportCheck->setFont(plain);
+    ReportCheck->move(8, 297);
+    RenameButton = new QToolButton(EpisodePanel);
+    RenameButton->setObjectName(QStringLiteral("RenameButton"));
+    RenameButton->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    RenameButton->setToolTip(QStringLiteral("Переименовать"));
+    RenameButton->setAutoRaise(true);
+    RenameButton->setGeometry(0, 293, 23, 22);
+    RenameButton->setVisible(false);
+    DeleteButton = new QToolButton(EpisodePanel);
+    DeleteButton->setObjectName(QStringLiteral("DeleteButton"));
+    DeleteButton->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
+    DeleteButton->setToolTip(QStringLiteral("Удалить из эпизодов"));
+    DeleteButton->setAutoRaise(true);
+    DeleteButton->setGeometry(0, 293, 23, 22);
+    SortLabel = new QLabel(QStringLiteral("Сортировка эпизодов"), ParamsPanel);
+    SortLabel->setFont(plain);
+    SortLabel->move(8, 22);
+    SortCombo = new QComboBox(ParamsPanel);
+    SortCombo->setObjectName(QStringLiteral("SortCombo"));
+    SortCombo->setFont(plain);
+    SortCombo->addItems({ QStringLiteral("По времени возникновения"), QStringLiteral("По наименованию"),
+        QStringLiteral("По степени значимости") });
+    SortCombo->setCurrentIndex(0);
+    // The form's 21 pixels, as the other pages' combo boxes: the style's taller hint would reach
+    // past the panel's 66.
+    SortCombo->setGeometry(8, 38, 180, 21);
+
+    // ---- the popup menu ----
+    PopupMenu = new QMenu(this);
+    const auto item = [this](QMenu* menu, const char* caption, const char* hint) {
+        QAction* action = menu->addAction(QString::fromUtf8(caption));
+        action->setStatusTip(QString::fromUtf8(hint));
+        return action;
+    };
+    PopupInReport = item(PopupMenu, "Добавить в отчет", "Добавить выделенный эпизод в отчет");
+    PopupInReport->setCheckable(true);
+    PopupMenu->setDefaultAction(PopupInReport);
+    PopupDelEpisode = item(PopupMenu, "Удалить из эпизодов", "Удалить выделенные эпизоды");
+    PopupMenu->addSeparator();
+    PopupRename = item(PopupMenu, "Переименовать...", "Переименовать выделенные эпизоды");
+    PopupRename->setVisible(false);
+    PopupMenu->addSeparator();
+    PopupSortOrder = PopupMenu->addMenu(QStringLiteral("Сортировка"));
+    PopupSortOrder->menuAction()->setStatusTip(QStringLiteral("Изменить порядок сортировки эпизодов"));
+    PopupSortTime = item(PopupSortOrder, "По времени возникновения", "Изменить порядок сортировки эпизодов");
+    PopupSortName = item(PopupSortOrder, "По наименованию эпизодов", "Изменить порядок сортировки эпизодов");
+    PopupSortTime->setCheckable(true);
+    PopupSortName->setCheckable(true);
+    PopupMenu->addSeparator();
+    PopupGotoVio = item(PopupMenu, "Найти в «Нарушениях»", "Найти выделенный эпизод в окне анализа нарушений ритма");
+    PopupRebuild = item(PopupMenu, "Обновить эпизоды", "Обновить состав эпизодов с учетом врачебных корректировок");
+    PopupMenu->addSeparator();
+    PopupSelectAll = item(PopupMenu, "Выделить все", "Выделить все эпизоды");
+    PopupSelectAll->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
+    PopupSelectAll->setShortcutContext(Qt::WidgetShortcut); // the grid takes the key itself
+
+    // ---- wiring ----
+    connect(ReportCheck, &QCheckBox::clicked, this, [this] { ReportCheckClick(); });
+    connect(RenameButton, &QToolButton::clicked, this, [this] { RenameButtonClick(); });
+    connect(DeleteButton, &QToolButton::clicked, this, [this] { DeleteButtonClick(); });
+    connect(SortCombo, &QComboBox::currentIndexChanged, this, [this] { SortComboChange(); });
+    connect(PopupInReport, &QAction::triggered, this, [this] { PopupInReportClick(); });
+    connect(PopupDelEpisode, &QAction::triggered, this, [this] { DeleteButtonClick(); });
+    connect(PopupRename, &QAction::triggered, this, [this] { RenameButtonClick(); });
+    connect(PopupSortTime, &QAction::triggered, this, [this] { PopupSortClick(0); });
+    connect(PopupSortName, &QAction::triggered, this, [this] { PopupSortClick(1); });
+    connect(PopupGotoVio, &QAction::triggered, this, [this] { PopupGotoVioClick(); });
+    connect(PopupRebuild, &QAction::triggered, this, [this] { PopupRebuildClick(); });
+    connect(PopupSelectAll, &QAction::triggered, this, [this] { PopupSelectAllClick(); });
+
+    EpisGrid->Thumb = [this](int index) { return thumb(index); };
+    EpisGrid->OnLayout = [this](const thumbs::TCellSize& size) {
+        if (m_thumb)
+            m_thumb->SetSize(size.ThumbWidth, size.ThumbHeight);
+    };
+    EpisGrid->OnSelected = [this] { selectionChanged(); };
+    EpisGrid->OnEnter = [this] {
+        if (!m_settings->SyncByKeys)
+            moveToCurrent();
+    };
+    EpisGrid->OnPress = [this](int) {
+        if (m_pressButton == Qt::LeftButton && !m_settings->SyncByKeys)
+            moveToCurrent();
+    };
+    EpisGrid->OnDoubleClick = [this](int) { PopupInReportClick(); };
+    EpisGrid->OnContextMenu = [this](const QPoint& at) {
+        PopupMenuPopup();
+        PopupMenu->exec(at);
+    };
+    NavPaint->OnPick = [this](thumbs::TStripItem item) {
+        if (!m_model.IsEpisode(item.Index))
+            return;
+        EpisGrid->SelectIndex(item.Index);
+        SetPosition(m_model.Episode(item.Index).Position);
+    };
+    NavPaint->HintAt = [this](int x, thumbs::TStripItem hover) {
+        const std::int32_t sample
+            = m_model.IsEpisode(hover.Index) ? m_model.Episode(hover.Index).Position : NavPaint->Strip().XToSample(x);
+        const QString hint = QString::fromStdString(m_model.PointerHint(sample));
+        ShowWidgetHint(NavPaint, hint);
+        return hint;
+    };
+    StatGrid->OnRowPress = [this](int row) { StatGridMouseDown(row); };
+    StatGrid->OnRowHover = [this](int row) {
+        ShowWidgetHint(StatGrid,
+            m_model.StatRowActive(row)
+                ? QStringLiteral("|Щелкните мышью в таблице для перебора соответствующих эпизодов")
+                : QString());
+    };
+}
+
+TEpisFrame::~TEpisFrame() = default;
+
+QList<TCollapsePanel*> TEpisFrame::CollapsiblePanels() const
+{
+    return { EpisodePanel, ParamsPanel };
+}
+
+// ---- the page protocol ------------------------------------------------------------------------
+
+void TEpisFrame::Initialize()
+{
+    m_thumb = std::make_unique<render::TSmallView>(&m_context.Colors);
+    m_thumb->SetStudy(render::StripStudyOf(m_study));
+    ++m_thumb->UpdateLock;
+    m_thumb->SetAllLeads(m_settings->AllLeads);
+    m_thumb->SetLabelFront(m_settings->LabelFront);
+    m_thumb->SetHollowQRS(m_settings->HollowQRS);
+    m_thumb->SetMarkComplex(false);
+    --m_thumb->UpdateLock;
+    const thumbs::TCellSize& size = EpisGrid->CellSize();
+    m_thumb->SetSize(size.ThumbWidth, size.ThumbHeight);
+    NavPaint->ClearHover();
+    EpisodePanel->SetQuickCollapse(true);
+    ParamsPanel->SetQuickCollapse(true);
+    RenameButton->setVisible(m_settings->EpisRename);
+    PopupRename->setVisible(m_settings->EpisRename);
+    m_model.SortOrder = ReadEpisodeSort(m_context.Store);
+    SetControlValueSilently(SortCombo, m_model.SortOrder);
+}
+
+void TEpisFrame::RestoreLayout()
+{
+    arrangeEpisodePanel();
+    arrangeParamsPanel();
+    EpisodePanel->SetQuickCollapse(false);
+    ParamsPanel->SetQuickCollapse(false);
+}
+
+void TEpisFrame::SaveState()
+{
+    WriteEpisodeSort(m_context.Store, SortCombo->currentIndex());
+    m_thumb.reset();
+}
+
+void TEpisFrame::ApplyColors(TTabSheet*)
+{
+    const QColor marks = ToQColor(m_context.Colors.Color(color::Marks));
+    for (QLabel* number : { CountLabel, PrintLabel, SelectLabel }) {
+        QPalette p = number->palette();
+        p.setColor(QPalette::WindowText, marks);
+        number->setPalette(p);
+    }
+    NavPaint->SetColors(m_context.Colors);
+}
+
+void TEpisFrame::Update()
+{
+    m_model.SortOrder = SortCombo->currentIndex();
+    applyViewSettings();
+    m_model.Update();
+    showLoaded();
+}
+
+void TEpisFrame::Rebuild()
+{
+    applyViewSettings();
+    m_model.Rebuild();
+    showLoaded();
+}
+
+void TEpisFrame::applyViewSettings()
+{
+    if (EpisGrid->Grid().ColumnCount() != m_settings->VioCols + 1)
+        EpisGrid->SetColumns(m_settings->VioCols);
+    if (!m_thumb)
+        return;
+    ++m_thumb->UpdateLock;
+    m_thumb->SetAmplitude(AmplitudeCodeToMm(m_settings->VioAmpl));
+    m_thumb->SetSpeed(SpeedCodeToTenthMm(m_settings->VioSpeed));
+    m_thumb->SetAllLeads(m_settings->AllLeads);
+    m_thumb->SetHollowQRS(m_settings->HollowQRS);
+    --m_thumb->UpdateLock;
+}
+
+// ---- loading and showing ----------------------------------------------------------------------
+
+void TEpisFrame::LoadEpisodes(bool atPosition)
+{
+    m_model.LoadEpisodes(atPosition, Position());
+    showLoaded();
+}
+
+void TEpisFrame::showLoaded()
+{
+    const int n = m_model.Count();
+    SetTotalCount(n);
+    SetSelectedCount(m_model.Grid.MarkedCount());
+    ActiveLabel->setText(QString::fromStdString(m_model.ActiveText()));
+    ActiveLabel->adjustSize();
+    EpisGrid->Reload();
+    showReportBox();
+    showStatistics();
+    drawNavStrip();
+    for (QWidget* control : std::initializer_list<QWidget*> { ReportCheck, RenameButton, DeleteButton, SortCombo })
+        control->setEnabled(n > 0);
+}
+
+void TEpisFrame::showStatistics()
+{
+    StatGrid->update();
+    SetReportCount(m_model.ReportCount());
+}
+
+void TEpisFrame::showReportBox()
+{
+    const TEpisModel::TReportBox box = m_model.ReportBox();
+    const QSignalBlocker blocker(ReportCheck);
+    ReportCheck->setTristate(box.Grey);
+    ReportCheck->setCheckState(box.Grey ? Qt::PartiallyChecked : box.Checked ? Qt::Checked : Qt::Unchecked);
+    ReportCheck->setEnabled(box.Enabled);
+}
+
+void TEpisFrame::drawNavStrip()
+{
+    const TTimeBase timeBase = m_study.TimeBase();
+    NavPaint->Strip().SetStudyLength(GetStudyLength(&timeBase));
+    NavPaint->Strip().SetPositions(m_model.Positions());
+    NavPaint->Redraw();
+    NavPaint->SetCurrent(thumbs::TStripItem { 0, m_model.Grid.Current() });
+}
+
+const QImage* TEpisFrame::thumb(int index)
+{
+    if (!m_thumb || !m_model.IsEpisode(index))
+        return nullptr;
+    ++m_thumb->UpdateLock;
+    m_thumb->SetLabel(1, QString::fromStdString(m_model.EpisodeLabel(index)));
+    m_thumb->SetLabel(2, QString::fromStdString(m_model.TimeLabel(index)));
+    m_thumb->SetLabel(3, QString::fromStdString(m_model.HrLabel(index)));
+    m_thumb->SetOverlay(m_model.Episode(index).Include != 0 ? m_reportMark : QImage());
+    --m_thumb->UpdateLock;
+    m_thumb->SetPosition(m_model.Episode(index).Position);
+    return &m_thumb->Buffer;
+}
+
+void TEpisFrame::selectionChanged()
+{
+    SetSelectedCount(m_model.Grid.MarkedCount());
+    ActiveLabel->setText(QString::fromStdString(m_model.ActiveText()));
+    ActiveLabel->adjustSize();
+    if (m_settings->SyncByKeys)
+        moveToCurrent();
+    NavPaint->SetCurrent(thumbs::TStripItem { 0, m_model.Grid.Current() });
+    showReportBox();
+}
+
+void TEpisFrame::moveToCurrent()
+{
+    const int current = m_model.Grid.Current();
+    if (m_model.IsEpisode(current))
+        SetPosition(m_model.Episode(current).Position);
+}
+
+// ---- header and panels ------------------------------------------------------------------------
+
+void TEpisFrame::SetTotalCount(int count)
+{
+    CountLabel->setText(QString::number(count));
+    arrangeHeader();
+}
+
+void TEpisFrame::SetReportCount(int count)
+{
+    PrintLabel->setText(QString::number(count));
+    arrangeHeader();
+}
+
+void TEpisFrame::SetSelectedCount(int count)
+{
+    SelectLabel->setText(QString::number(count));
+    arrangeHeader();
+}
+
+void TEpisFrame::arrangeHeader()
+{
+    // From the right: each number with its title just left of it, 16 pixels between the pairs.
+    int right = HeaderPanel->width() - 6;
+    for (auto [title, number] : { std::pair { SelectTitle, SelectLabel }, std::pair { PrintTitle, PrintLabel },
+             std::pair { CountTitle, CountLabel } }) {
+        number->adjustSize();
+        title->adjustSize();
+        const int y = (HeaderPanel->height() - number->height()) / 2;
+        number->move(right - number->width(), y);
+        title->move(number->x() - title->width(), y);
+        right = title->x() - 16;
+    }
+    ActiveLabel->move(6, (HeaderPanel->height() - ActiveLabel->height()) / 2);
+}
+
+void TEpisFrame::arrangeEpisodePanel()
+{
+    const int w = EpisodePanel->width();
+    StatGrid->resize(std::max(w - 16, 0), StatGrid->height());
+    RenameButton->move(w - 55, RenameButton->y());
+    DeleteButton->move(w - 31, DeleteButton->y());
+}
+
+void TEpisFrame::arrangeParamsPanel()
+{
+    SortCombo->resize(std::max(ParamsPanel->width() - 16, 0), SortCombo->height());
+}
+
+bool TEpisFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (type == QEvent::Resize) {
+        if (watched == HeaderPanel)
+            arrangeHeader();
+        else if (watched == EpisodePanel)
+            arrangeEpisodePanel();
+        else if (watched == ParamsPanel)
+            arrangeParamsPanel();
+    } else if (watched == EpisGrid->viewport()) {
+        if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick)
+            m_pressButton = static_cast<QMouseEvent*>(event)->button();
+        else if (type == QEvent::MouseMove) {
+            const int index = EpisGrid->IndexAtPoint(static_cast<QMouseEvent*>(event)->position().toPoint());
+            ShowWidgetHint(EpisGrid->viewport(), QString::fromStdString(m_model.EpisodeHint(index)));
+            NavPaint->ClearHover();
+        }
+    }
+    return TRootFrame::eventFilter(watched, event);
+}
+
+QString TEpisFrame::GridHint() const
+{
+    return EpisGrid->viewport()->statusTip();
+}
+
+QString TEpisFrame::StatHint() const
+{
+    return StatGrid->statusTip();
+}
+
+QString TEpisFrame::NavHint() const
+{
+    return NavPaint->statusTip();
+}
+
+// ---- commands ---------------------------------------------------------------------------------
+
+void TEpisFrame::changed()
+{
+    if (Closures.OnModified)
+        Closures.OnModified(this);
+    EpisGrid->viewport()->update();
+    showStatistics();
+}
+
+bool TEpisFrame::applyReportCheck()
+{
+    const Qt::CheckState state = ReportCheck->checkState();
+    const bool modified = state != Qt::PartiallyChecked && m_model.ApplyReport(state == Qt::Checked);
+    const QSignalBlocker blocker(ReportCheck);
+    ReportCheck->setTristate(false);
+    return modified;
+}
+
+void TEpisFrame::ReportCheckClick()
+{
+    if (applyReportCheck())
+        changed();
+}
+
+void TEpisFrame::PopupInReportClick()
+{
+    if (!m_model.IsEpisode(m_model.Grid.Current()))
+        return;
+    const Qt::CheckState state = m_model.ToggleCurrentReport() ? Qt::Checked : Qt::Unchecked;
+    const bool boxChanges = ReportCheck->checkState() != state;
+    {
+        const QSignalBlocker blocker(ReportCheck);
+        ReportCheck->setCheckState(state);
+    }
+    // The box's own click runs when the box changed, so that every selected episode follows it.
+    if (boxChanges)
+        applyReportCheck();
+    changed();
+}
+
+void TEpisFrame::PopupGotoVioClick()
+{
+    const int current = m_model.Grid.Current();
+    if (!Closures.OnShowViolation || !m_model.IsEpisode(current))
+        return;
+    const int type = m_model.ViolationType();
+    if (type >= 0)
+        Closures.OnShowViolation(this, type, m_model.Episode(current).Position);
+}
+
+void TEpisFrame::PopupSelectAllClick()
+{
+    if (m_model.Count() > 0)
+        EpisGrid->SelectAll();
+}
+
+void TEpisFrame::RenameButtonClick()
+{
+    if (m_model.Count() == 0)
+        return;
+    std::unique_ptr<TEpisNameDialog> dialog = m_options.NameDialog
+        ? m_options.NameDialog(window())
+        : std::make_unique<TNameEpisWnd>(m_context.Settings, window());
+    const TEpisModel::TRenameInput input = m_model.RenameInput();
+    for (const std::string& line : input.Lines)
+        dialog->ListBox->addItem(QString::fromStdString(line));
+    dialog->ListBox->setCurrentRow(input.CurrentLine);
+    dialog->EpisodeName = QString::fromStdString(input.Name);
+    if (dialog->Execute() == kMrOk && m_model.Rename(dialog->EpisodeName.toStdString()))
+        changed();
+}
+
+void TEpisFrame::DeleteButtonClick()
+{
+    const int marked = m_model.Grid.MarkedCount();
+    if (m_model.Count() == 0 || marked == 0)
+        return;
+    if (marked != 1
+        && m_context.Dialogs.ShowMessage(
+               QStringLiteral("Удалить все выделенные эпизоды?"), QStringLiteral("Удаление"), 3)
+            != kMrYes)
+        return;
+    m_model.DeleteMarked();
+    if (Closures.OnModified)
+        Closures.OnModified(this);
+    showLoaded();
+}
+
+void TEpisFrame::PopupRebuildClick()
+{
+    if (m_model.ReportCount() > 0
+        && m_context.Dialogs.ShowMessage(
+               QStringLiteral("Информация об эпизодах, включенных в отчет, будет потеряна. Продолжить?"),
+               QStringLiteral("Предупреждение"), 3)
+            != kMrYes)
+        return;
+    applyViewSettings();
+    m_model.MakeAuto();
+    showLoaded();
+    if (Closures.OnModified)
+        Closures.OnModified(this);
+}
+
+void TEpisFrame::SortComboChange()
+{
+    m_model.Sort(SortCombo->currentIndex(), Position());
+    showLoaded();
+}
+
+void TEpisFrame::PopupSortClick(int order)
+{
+    SetControlValueSilently(SortCombo, order);
+    SortComboChange();
+}
+
+void TEpisFrame::PopupMenuPopup()
+{
+    const TEpisModel::TMenuState state = m_model.MenuState();
+    PopupInReport->setEnabled(state.InReport);
+    PopupInReport->setChecked(state.InReportChecked);
+    for (QAction* action : { PopupDelEpisode, PopupRename, PopupSortOrder->menuAction(), PopupSelectAll })
+        action->setEnabled(state.Episodes);
+    PopupSortTime->setChecked(state.SortTimeChecked);
+    PopupSortName->setChecked(state.SortNameChecked);
+    PopupGotoVio->setEnabled(state.GotoVio);
+    PopupRebuild->setEnabled(state.Rebuild);
+}
+
+void TEpisFrame::StatGridMouseDown(int row)
+{
+    const int found = m_model.StepInRow(row);
+    if (found >= 0) {
+        EpisGrid->ResetTo(found);
+        SetPosition(m_model.Episode(found).Position);
+    }
+    EpisGrid->setFocus();
+}

@@ -1,0 +1,239 @@
+#include "pages/navigator/navrows.h"
+
+#include "dialogs/analysis/eventviewmodel.h"
+#include "study/recognize/heartrate/episodes.h"
+#include "study/research/research.h"
+
+const std::array<std::string_view, NavRowCount> NavEventRowNames = {
+    "Базовый ритм",
+    "Желудочковые экстрасистолы",
+    "Желудочковые куплеты",
+    "Пробежки желудочковой тахикардии",
+    "Желудочковая бигеминия",
+    "Желудочковая тригеминия",
+    "Желудочковая квадригеминия",
+    "Наджелудочковые экстрасистолы",
+    "Наджелудочковые куплеты",
+    "Пробежки наджелудочковой тахикардии",
+    "Наджелудочковая бигеминия",
+    "Наджелудочковая тригеминия",
+    "Наджелудочковая квадригеминия",
+    "Паузы",
+    "Выскальзывающие комплексы",
+    "Ускоренные эктопические ритмы",
+    "Парасистолия",
+    "Эпизоды тахикардии",
+    "Эпизоды брадикардии",
+    "Значимая динамика сегмента ST",
+    "Стимулированные комплексы",
+    "Метки пациента",
+};
+
+const std::array<std::string_view, NavRowCount> NavEventNames = {
+    "",
+    "Желудочковая экстрасистола",
+    "Желудочковый куплет",
+    "Пробежка желудочковой тахикардии",
+    "Желудочковая бигеминия",
+    "Желудочковая тригеминия",
+    "Желудочковая квадригеминия",
+    "Наджелудочковая экстрасистола",
+    "Наджелудочковый куплет",
+    "Пробежка наджелудочковой тахикардии",
+    "Наджелудочковая бигеминия",
+    "Наджелудочковая тригеминия",
+    "Наджелудочковая квадригеминия",
+    "Пауза",
+    "Выскальзывающий комплекс",
+    "Ускоренный эктопический ритм",
+    "Парасистолия",
+    "Тахикардия",
+    "Брадикардия",
+    "Значимая динамика сегмента ST",
+    "Стимулированный комплекс",
+    "Метка пациента",
+};
+
+const std::array<std::string_view, 8> NavStatNames = {
+    "Всего комплексов",
+    "Стимулированных",
+    "Артефактов",
+    "Желуд. аритмий",
+    "Наджелуд. аритмий",
+    "Средняя ЧСС",
+    "Максимальная ЧСС",
+    "Минимальная ЧСС",
+};
+
+namespace {
+
+constexpr std::array<int, 18> kRowTypes
+    = { 256, 257, 258, 259, 260, 271, 261, 262, 263, 264, 265, 272, 266, 267, 268, 270, 512, 513 };
+
+TNavItem spanItem(std::int32_t index, const TViolate& v)
+{
+    return { index, (v.Start + v.End) / 2, v.Start, v.End };
+}
+
+TNavItem pointItem(std::int32_t index, std::int32_t sample)
+{
+    return { index, sample, sample, sample };
+}
+
+TNavItem stItem(std::int32_t index, const TIshemia& e)
+{
+    return { index, e.MaxPosition, e.Start, e.Start + e.Length };
+}
+
+// The labels of the journal that mark the recording: only in a study without blood pressure, and
+// only inside the signal.
+bool labelShown(const TResearch& study, const TPatientLabel& label)
+{
+    return label.Position >= 0 && label.Position <= study.Signal->SampleCount - 1;
+}
+
+} // namespace
+
+int NavRowType(int row)
+{
+    return row >= 1 && row <= 18 ? kRowTypes[static_cast<std::size_t>(row - 1)] : 0;
+}
+
+int NavRowOfType(int type)
+{
+    for (std::size_t i = 0; i < kRowTypes.size(); ++i)
+        if (kRowTypes[i] == type)
+            return static_cast<int>(i) + 1;
+    return -1;
+}
+
+void ForEachNavItem(const TResearch& study, int row, const std::function<void(const TNavItem&)>& visit)
+{
+    if (!study.Loaded)
+        return;
+    const TRecognize& results = *study.Results;
+    if (row == NavBaseRhythmRow) {
+        const auto& segments = results.Violates.BaseRhythms;
+        for (std::size_t k = 0; k < segments.size(); ++k)
+            visit(spanItem(static_cast<std::int32_t>(k), segments[k]));
+    } else if (const int type = NavRowType(row); type != 0) {
+        std::int32_t combined = 0;
+        for (const auto* list : { &results.Violates.Single, &results.Violates.Group, &results.Violates.TachyBrady })
+            for (const TViolate& v : *list) {
+                if (v.Type == type)
+                    visit(spanItem(combined, v));
+                ++combined;
+            }
+    } else if (row == NavStRow) {
+        const auto& episodes = results.StEpisodes;
+        for (std::size_t l = 0; l < episodes.size(); ++l)
+            visit(stItem(static_cast<std::int32_t>(l), *episodes[l]));
+    } else if (row == NavPacedRow) {
+        const TComplexList& beats = results.Complexes;
+        for (std::int32_t k = 0; k < beats.Count(); ++k)
+            if (beats[k]->Class == formats::ComplexClassPaced)
+                visit(pointItem(k, beats[k]->Position));
+    } else if (row == NavMarksRow) {
+        const TBpAnalysis& pressure = *study.Pressure;
+        if (pressure.Count() > 0) {
+            const TTimeBase base = study.TimeBase();
+            for (int m = 0; m < pressure.Count(); ++m)
+                if (pressure.IsPatientMeasurement(m))
+                    visit(pointItem(m, DateTimeToSample(base, pressure.Measure(m)->Time)));
+        }
+        if ((study.Kind & StudyKindBp) == 0) {
+            const auto& labels = study.Journal->Labels;
+            for (std::size_t n = 0; n < labels.size(); ++n)
+                if (labelShown(study, labels[n]))
+                    visit(pointItem(static_cast<std::int32_t>(n) + NavLabelIndexBase, labels[n].Position));
+        }
+    }
+}
+
+std::optional<TNavItem> NavItemAt(const TResearch& study, int row, std::int32_t index)
+{
+    if (!study.Loaded || index < 0)
+        return std::nullopt;
+    const TRecognize& results = *study.Results;
+    if (row == NavBaseRhythmRow) {
+        const auto& segments = results.Violates.BaseRhythms;
+        if (static_cast<std::size_t>(index) < segments.size())
+            return spanItem(index, segments[static_cast<std::size_t>(index)]);
+    } else if (NavRowType(row) != 0) {
+        if (const auto* list = results.Violates.List(results.Violates.ListOfCombined(index)))
+            return spanItem(index, (*list)[static_cast<std::size_t>(results.Violates.ListIndexOfCombined(index))]);
+    } else if (row == NavStRow) {
+        if (static_cast<std::size_t>(index) < results.StEpisodes.size())
+            return stItem(index, *results.StEpisodes[static_cast<std::size_t>(index)]);
+    } else if (row == NavPacedRow) {
+        if (index < results.Complexes.Count())
+            return pointItem(index, results.Complexes[index]->Position);
+    } else if (row == NavMarksRow) {
+        if (index >= NavLabelIndexBase) {
+            const auto& labels = study.Journal->Labels;
+            const auto n = static_cast<std::size_t>(index - NavLabelIndexBase);
+            if (n < labels.size())
+                return pointItem(index, labels[n].Position);
+        } else if (const TBpMeasure* m = study.Pressure->Measure(index)) {
+            return pointItem(index, DateTimeToSample(study.TimeBase(), m->Time));
+        }
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+// Row 21 steps through the measurements of a blood-pressure study and the labels of any other.
+bool steppedItem(const TResearch& study, int row, const TNavItem& item)
+{
+    if (row != NavMarksRow)
+        return true;
+    const bool label = item.Index >= NavLabelIndexBase;
+    return label == ((study.Kind & StudyKindBp) == 0);
+}
+
+} // namespace
+
+std::int32_t FindPrevNavItem(const TResearch& study, int row, std::int32_t sample)
+{
+    std::int32_t found = -1;
+    ForEachNavItem(study, row, [&](const TNavItem& item) {
+        if (item.End < sample && steppedItem(study, row, item))
+            found = item.Position;
+    });
+    return found;
+}
+
+std::int32_t FindNextNavItem(const TResearch& study, int row, std::int32_t sample)
+{
+    std::int32_t found = -1;
+    ForEachNavItem(study, row, [&](const TNavItem& item) {
+        if (found < 0 && item.Start > sample && steppedItem(study, row, item))
+            found = item.Position;
+    });
+    return found;
+}
+
+std::vector<TEventViewItem> NavEventViewItems(const TResearch& study, int row)
+{
+    std::vector<TEventViewItem> items;
+    const TRecognize& results = *study.Results;
+    const THeartRateSettings rate = results.HeartRateSettings();
+    const int type = NavRowType(row);
+    ForEachNavItem(study, row, [&](const TNavItem& item) {
+        TEventViewItem record;
+        record.Position = item.Position;
+        if (const TComplex* beat = results.FindComplex(item.Position))
+            record.Class = beat->Class;
+        record.Onset = item.Start;
+        record.HeartRate = type != 0
+            ? ViolateHr(TViolate { item.Start, item.End, static_cast<std::int16_t>(type) }, results.Complexes, rate)
+            : SliceHeartRate(results.Complexes, item.Position, rate);
+        if (row <= 18)
+            record.Duration = item.End - item.Start + 1;
+        else if (row == NavStRow)
+            record.Duration = item.End - item.Start;
+        items.push_back(record);
+    });
+    return items;
+}

@@ -1,0 +1,1053 @@
+#include "pages/violations/vioframe.h"
+
+#include <algorithm>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDragMoveEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QPainter>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QStatusTipEvent>
+#include <QStyle>
+#include <QStyledItemDelegate>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QToolTip>
+#include <QVBoxLayout>
+
+#include "widgets/controls/collapsepanel.h"
+#include "widgets/controls/controltimer.h"
+#include "widgets/controls/numericedit.h"
+#include "widgets/controls/slider.h"
+#include "widgets/controls/tabbedset.h"
+#include "gui/hinttext.h"
+#include "foundation/appsettings.h"
+#include "foundation/colortable.h"
+#include "foundation/datapaths.h"
+#include "foundation/settings.h"
+#include "gui/paint/colormath.h"
+#include "widgets/kit/controlutils.h"
+#include "gui/paint/drawutils.h"
+#include "widgets/pagepieces/navstripview.h"
+#include "widgets/pagepieces/thumbgridview.h"
+#include "widgets/pagepieces/trendparams.h"
+#include "pages/complexes/compmodel.h"
+#include "pages/violations/viotrendgrid.h"
+#include "render/small/smallview.h"
+#include "render/strip/stripstudy.h"
+#include "render/trend/trendview.h"
+#include "study/research/research.h"
+#include "study/research/timebase.h"
+
+namespace {
+
+// What a drag of thumbnails carries; the kinds grid takes it with the corrections.
+const QString kViolationsMime = QStringLiteral("application/x-holter-violations");
+const QColor kDropColor(200, 230, 255);
+
+constexpr std::string_view kDesktop = "Desktop";
+constexpr std::string_view kViolateGrid = "ViolateGrid";
+constexpr int kKindColumnWidth = 34;
+constexpr int kTableRowHeight = 17;
+
+// The episode mark: a small yellow flag on its pole.
+QImage makeEpisodeMark()
+{
+    QImage mark(12, 12, QImage::Format_ARGB32);
+    mark.fill(Qt::transparent);
+    QPainter painter(&mark);
+    painter.setPen(QColor(0, 0, 0));
+    painter.drawLine(1, 0, 1, 11);
+    painter.setBrush(QColor(255, 210, 0));
+    painter.drawPolygon(QPolygon({ QPoint(2, 0), QPoint(11, 3), QPoint(2, 6) }));
+    return mark;
+}
+
+// The pointer of a drag of thumbnails: an arrow over one event's sheet, or over a stack of them.
+QPixmap makeDragCursor(int sheets)
+{
+    QPixmap cursor(32, 32);
+    cursor.fill(Qt::transparent);
+    QPainter painter(&cursor);
+    painter.setPen(QColor(0, 0, 0));
+    painter.setBrush(QColor(255, 255, 255));
+    for (int sheet = sheets - 1; sheet >= 0; --sheet)
+        painter.drawRect(12 + 3 * sheet, 14 + 3 * sheet, 12, 14);
+    painter.drawPolygon(QPolygon(
+        { QPoint(0, 0), QPoint(0, 15), QPoint(4, 11), QPoint(7, 17), QPoint(9, 16), QPoint(6, 10), QPoint(11, 10) }));
+    return cursor;
+}
+
+QLabel* headerLabel(QWidget* parent, const QString& text, const char* name)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    return label;
+}
+
+// The column widths of a table widget as the settings store keeps them.
+class TTableWidths : public SettingsGrid
+{
+public:
+    explicit TTableWidths(QTableWidget& grid)
+        : m_grid(grid)
+    {
+    }
+    int columnCount() const override { return m_grid.columnCount(); }
+    int columnWidth(int column) const override { return m_grid.columnWidth(column); }
+    void setColumnWidth(int column, int width) override { m_grid.setColumnWidth(column, width); }
+
+private:
+    QTableWidget& m_grid;
+};
+
+QTableWidget* makeTable(QWidget* parent, int rows, int columns, const char* name)
+{
+    auto* grid = new QTableWidget(rows, columns, parent);
+    grid->setObjectName(QString::fromLatin1(name));
+    grid->setFrameShape(QFrame::NoFrame);
+    grid->verticalHeader()->hide();
+    grid->verticalHeader()->setMinimumSectionSize(1);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setAttribute(Qt::WA_OpaquePaintEvent);
+    return grid;
+}
+
+} // namespace
+
+// The thumbnail grid with the page's select-all, presses and hints.
+class TVioFrame::TEventGrid : public TThumbGridView
+{
+public:
+    TEventGrid(TVioFrame& page, thumbs::TThumbGrid& grid, QWidget* parent)
+        : TThumbGridView(grid, parent)
+        , m_page(page)
+    {
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->key() == Qt::Key_A && (event->modifiers() & Qt::ControlModifier) != 0) {
+            m_page.VioMenuSelectAllClick();
+            return;
+        }
+        TThumbGridView::keyPressEvent(event);
+    }
+
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        m_page.m_pressButton = event->button();
+        TThumbGridView::mousePressEvent(event);
+    }
+
+    void mouseMoveEvent(QMouseEvent* event) override
+    {
+        const int index = IndexAtPoint(event->position().toPoint());
+        ShowWidgetHint(viewport(), QString::fromStdString(m_page.m_model.EventHint(index)));
+        m_page.NavPaint->ClearHover();
+        TThumbGridView::mouseMoveEvent(event);
+    }
+
+private:
+    TVioFrame& m_page;
+};
+
+// The kinds grid's rows: short names and counts in the colours of their state.
+class TVioFrame::TKindDelegate : public QStyledItemDelegate
+{
+public:
+    TKindDelegate(const TVioModel& model, QTableWidget* grid)
+        : QStyledItemDelegate(grid)
+        , m_model(model)
+        , m_grid(grid)
+    {
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const QPalette& palette = m_grid->palette();
+        QColor back = palette.color(QPalette::Active, QPalette::Base);
+        QColor text = palette.color(QPalette::Active, QPalette::Text);
+        switch (m_model.RowStyle(index.row(), m_grid->isEnabled())) {
+        case TVioModel::TRowStyle::DropTarget:
+            back = kDropColor;
+            break;
+        case TVioModel::TRowStyle::Grey:
+            text = palette.color(QPalette::Disabled, QPalette::Text);
+            break;
+        case TVioModel::TRowStyle::Current:
+            back = palette.color(QPalette::Active, QPalette::Highlight);
+            text = palette.color(QPalette::Active, QPalette::HighlightedText);
+            break;
+        case TVioModel::TRowStyle::Normal:
+            break;
+        }
+        painter->save();
+        painter->fillRect(option.rect, back);
+        painter->setPen(text);
+        painter->setFont(option.font);
+        const bool name = index.column() == 0;
+        const QString caption = name
+            ? QString::fromUtf8(vio::Kinds[static_cast<std::size_t>(index.row())].ShortName.data(),
+                static_cast<qsizetype>(vio::Kinds[static_cast<std::size_t>(index.row())].ShortName.size()))
+            : QString::fromStdString(m_model.CountText(index.row()));
+        DrawTextInRect(*painter, option.rect, caption, name ? kAlignLeft : kAlignCenter);
+        painter->restore();
+    }
+
+private:
+    const TVioModel& m_model;
+    QTableWidget* m_grid;
+};
+
+TVioFrame::TVioFrame(const TPageContext& context, QWidget* parent, TOptions options)
+    : TRootFrame(parent)
+    , m_context(context)
+    , m_study(context.Study)
+    , m_options(std::move(options))
+    , m_settings(&context.Settings)
+    , m_model(context.Study)
+    , m_trends(context.Study)
+    , m_episodeMark(makeEpisodeMark())
+    , m_dragOne(makeDragCursor(1))
+    , m_dragSeveral(makeDragCursor(3))
+{
+    setObjectName(QStringLiteral("VioFrame"));
+    StudyTimeBase = [this] { return m_study.TimeBase(); };
+    buildControls();
+    buildViews();
+    buildMenus();
+    buildTrendViews();
+    buildCorrections();
+    FocusControl = VioGrid;
+}
+
+TVioFrame::~TVioFrame()
+{
+    delete KindCombo; // its close-up starts the timer, which goes before the widgets
+}
+
+void TVioFrame::buildControls()
+{
+    auto* column = new QVBoxLayout(ControlBox->widget());
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    QFont plain = ViewPanel->font();
+    plain.setBold(false); // set explicitly, or the children would take the bold of their panels
+    QFont bold = plain;
+    bold.setBold(true);
+    ControlPanel->setFont(plain);
+    const auto panel = [&](const char* name, const char* caption, int height) {
+        auto* made = new TCollapsePanel(ControlBox->widget());
+        made->setObjectName(QString::fromLatin1(name));
+        made->SetCaption(QString::fromUtf8(caption));
+        made->SetExpandedHeight(height);
+        made->installEventFilter(this);
+        column->addWidget(made);
+        return made;
+    };
+    KindPanel = panel("KindPanel", "Нарушения", 284);
+    CorrectPanel = panel("CorrectPanel", "Коррекция", 100);
+    ParamsPanel = panel("ParamsPanel", "Параметры", 100);
+    ParamsPanel->SetButtonHint(QStringLiteral("Свернуть|Раскрыть"));
+    column->addStretch(1);
+
+    KindGrid = makeTable(KindPanel, vio::kKindCount, 2, "KindGrid");
+    KindGrid->horizontalHeader()->hide();
+    KindGrid->verticalHeader()->setDefaultSectionSize(12);
+    KindGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    KindGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    KindGrid->setSelectionMode(QAbstractItemView::NoSelection);
+    KindGrid->setShowGrid(false);
+    KindGrid->setFocusPolicy(Qt::NoFocus);
+    KindGrid->setItemDelegate(new TKindDelegate(m_model, KindGrid));
+    KindGrid->setGeometry(8, 26, 180, vio::kKindCount * 12 + 2);
+    KindGrid->setAcceptDrops(true);
+    KindGrid->viewport()->setAcceptDrops(true);
+    KindGrid->viewport()->installEventFilter(this);
+    connect(KindGrid, &QTableWidget::cellPressed, this, [this](int row, int) { KindGridSelectCell(row); });
+
+    KindLabel = new QLabel(QStringLiteral("Изменить тип нарушения "), CorrectPanel);
+    KindLabel->move(8, 22);
+    KindCombo = makeKindCombo(CorrectPanel);
+    KindCombo->setObjectName(QStringLiteral("KindCombo"));
+    KindCombo->setMaxVisibleItems(17);
+    KindCombo->setGeometry(8, 38, 150, 21);
+    DeleteButton = new QToolButton(CorrectPanel);
+    DeleteButton->setObjectName(QStringLiteral("DeleteButton"));
+    DeleteButton->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
+    DeleteButton->setToolTip(QStringLiteral("Удалить нарушение"));
+    DeleteButton->setAutoRaise(true);
+    DeleteButton->setGeometry(165, 37, 23, 22);
+    EpisodCheck = new QCheckBox(QStringLiteral("Добавить в «Эпизоды»"), CorrectPanel);
+    EpisodCheck->setObjectName(QStringLiteral("EpisodCheck"));
+    EpisodCheck->move(8, 62);
+    SelectCheck = new QCheckBox(QStringLiteral("Выделить в окне ЭКГ"), CorrectPanel);
+    SelectCheck->setObjectName(QStringLiteral("SelectCheck"));
+    SelectCheck->setFocusPolicy(Qt::ClickFocus);
+    SelectCheck->move(8, 80);
+
+    {
+        const TTrendParamControls made = MakeTrendParamControls(ParamsPanel, true);
+        MeanLabel = made.MeanLabel;
+        SecsLabel = made.SecsLabel;
+        MeanCombo = made.MeanCombo;
+        MeanEdit = made.MeanEdit;
+        ScaleLabel = made.ScaleLabel;
+        ScaleSlider = made.ScaleSlider;
+        FixHrtCheck = made.FixHrtCheck;
+    }
+
+    for (TCollapsePanel* made : { KindPanel, CorrectPanel, ParamsPanel }) {
+        made->setFont(bold);
+        for (QWidget* child : made->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            if (child != made->Button())
+                child->setFont(plain);
+    }
+
+    // The inner tabs hang under the view area, from the page's left edge to the control column.
+    Tabset = new TTabbedSet(this);
+    Tabset->setObjectName(QStringLiteral("Tabset"));
+    Tabset->SetTabList({ QStringLiteral("Визуализация нарушений"), QStringLiteral("Таблица нарушений ритма"),
+        QStringLiteral("Тренды нарушений ритма") });
+    Tabset->setFixedHeight(17);
+    Tabset->setFont(plain);
+    Tabset->SetSelectedColor(palette().color(QPalette::Base));
+    Tabset->SetUnselectedColor(palette().color(QPalette::Button));
+    auto* root = static_cast<QBoxLayout*>(layout());
+    root->removeWidget(ViewPanel);
+    auto* view = new QVBoxLayout;
+    view->setSpacing(0);
+    view->addWidget(ViewPanel, 1);
+    view->addWidget(Tabset);
+    root->insertLayout(0, view, 1);
+    connect(Tabset, &TTabbedSet::OnClick, this, [this] { TabsetChange(); });
+
+    Timer = m_options.MakeTimer ? m_options.MakeTimer() : MakeControlTimer();
+    Timer->SetHandler([this] { TimerTimer(); });
+}
+
+void TVioFrame::buildViews()
+{
+    ActiveLabel = headerLabel(HeaderPanel, QStringLiteral("Active"), "ActiveLabel");
+    CountTitle = headerLabel(HeaderPanel, QStringLiteral("Всего: "), "CountTitle");
+    CountLabel = headerLabel(HeaderPanel, QStringLiteral("0"), "CountLabel");
+    SelectTitle = headerLabel(HeaderPanel, QStringLiteral("Выделено: "), "SelectTitle");
+    SelectLabel = headerLabel(HeaderPanel, QStringLiteral("0"), "SelectLabel");
+    TrendLabel = headerLabel(HeaderPanel, QStringLiteral("Тренды ЧСС и нарушений ритма"), "TrendLabel");
+    ValueTitle = headerLabel(HeaderPanel, QStringLiteral("Усреднение трендов: "), "ValueTitle");
+    ValueLabel = headerLabel(HeaderPanel, QStringLiteral("0"), "ValueLabel");
+    for (QLabel* number : { CountLabel, SelectLabel, ValueLabel })
+        number->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    HeaderPanel->installEventFilter(this);
+
+    auto* grid = new TEventGrid(*this, m_model.Grid, ViewPanel);
+    VioGrid = grid;
+    VioGrid->setObjectName(QStringLiteral("VioGrid"));
+    VioGrid->Frames = TThumbGridView::PageFrames();
+    VioGrid->DragMimeType = kViolationsMime;
+    VioGrid->SetColumns(m_settings->VioCols);
+    VioGrid->Thumb = [this](int index) { return thumb(index); };
+    VioGrid->OnLayout = [this](const thumbs::TCellSize& size) {
+        if (m_thumb)
+            m_thumb->SetSize(size.ThumbWidth, size.ThumbHeight);
+    };
+    VioGrid->OnSelected = [this] { selectionChanged(); };
+    VioGrid->OnEnter = [this] {
+        if (!m_settings->SyncByKeys)
+            moveToCurrent();
+    };
+    VioGrid->OnPress = [this](int) {
+        if (m_pressButton == Qt::LeftButton && m_model.CurrentKind() >= 0 && !m_settings->SyncByKeys)
+            moveToCurrent();
+    };
+    VioGrid->OnContextMenu = [this](const QPoint& at) {
+        VioMenuPopup();
+        VioMenu->exec(at);
+    };
+
+    NavPaint = new TNavStripView(4, m_context.Colors, ViewPanel);
+    NavPaint->setObjectName(QStringLiteral("NavPaint"));
+    NavPaint->OnPick = [this](thumbs::TStripItem item) {
+        const int index = m_model.ListIndexOf(item);
+        if (m_model.CurrentKind() < 0 || m_model.EventAt(index) == nullptr)
+            return;
+        VioGrid->SelectIndex(index);
+        SetPosition(m_model.MiddleAt(index));
+    };
+    NavPaint->HintAt = [this](int x, thumbs::TStripItem hover) {
+        const int index = m_model.ListIndexOf(hover);
+        const std::int32_t sample = index >= 0 ? m_model.MiddleAt(index) : NavPaint->Strip().XToSample(x);
+        const QString hint = QString::fromStdString(m_model.PointerHint(sample));
+        ShowWidgetHint(NavPaint, hint);
+        return hint;
+    };
+
+    TblGrid = makeTable(ViewPanel, 0, TVioHourTable::kColumns, "TblGrid");
+    TblGrid->verticalHeader()->setDefaultSectionSize(kTableRowHeight);
+    TblGrid->horizontalHeader()->setDefaultSectionSize(100);
+    TblGrid->horizontalHeader()->setFixedHeight(kTableRowHeight);
+    TblGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    TblGrid->horizontalHeader()->setHighlightSections(false);
+    TblGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    TblGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    TblGrid->setTextElideMode(Qt::ElideRight);
+    TblGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+    TblGrid->setMouseTracking(true);
+    TblGrid->viewport()->installEventFilter(this);
+    TblGrid->hide();
+    connect(TblGrid, &QTableWidget::cellPressed, this, [this](int row, int column) {
+        if (IsClickEmulation() || m_tablePressButton != Qt::LeftButton)
+            return;
+        const std::int32_t target = m_model.HourTarget(column, row + 1);
+        if (target >= 0)
+            SetPosition(target);
+    });
+    connect(TblGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        const QPoint global = TblGrid->viewport()->mapToGlobal(at);
+        TblMenuPopup(global);
+        TblMenu->exec(global);
+    });
+
+    TrendGrid = new TVioTrendGrid(ViewPanel);
+    TrendGrid->setObjectName(QStringLiteral("TrendGrid"));
+    TrendGrid->hide();
+    TrendGrid->installEventFilter(this);
+    ScrollPanel = new QWidget(ViewPanel);
+    ScrollPanel->setObjectName(QStringLiteral("ScrollPanel"));
+    ScrollBar = new QScrollBar(Qt::Horizontal, ScrollPanel);
+    ScrollBar->setObjectName(QStringLiteral("ScrollBar"));
+    ScrollBar->setPageStep(16);
+    ScrollBar->setSingleStep(4);
+    ScrollBar->setFocusPolicy(Qt::NoFocus);
+    ScrollPanel->setFixedHeight(17);
+    ScrollPanel->installEventFilter(this);
+    ScrollPanel->hide();
+
+    auto* layout = static_cast<QVBoxLayout*>(ViewPanel->layout());
+    delete layout->takeAt(1); // the base's stretch: the current view takes the height
+    layout->addWidget(VioGrid, 1);
+    layout->addWidget(NavPaint);
+    layout->addWidget(TblGrid, 1);
+    layout->addWidget(TrendGrid, 1);
+    layout->addWidget(ScrollPanel);
+    ViewPanel->installEventFilter(this);
+    for (QLabel* trend : { TrendLabel, ValueTitle, ValueLabel })
+        trend->hide();
+}
+
+void TVioFrame::buildMenus()
+{
+    const auto item = [](QMenu* menu, const QString& caption, const char* hint) {
+        QAction* action = menu->addAction(caption);
+        action->setStatusTip(QString::fromUtf8(hint));
+        return action;
+    };
+    const auto kindName = [](int kind) {
+        const std::string_view name = vio::Kinds[static_cast<std::size_t>(kind)].LongName;
+        return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+    };
+    VioMenu = new QMenu(this);
+    VioMenu->setObjectName(QStringLiteral("VioMenu"));
+    VioMenuChangeKind = VioMenu->addMenu(QStringLiteral("Тип нарушения"));
+    VioMenuChangeKind->menuAction()->setStatusTip(QStringLiteral("Изменить тип выделенных нарушений"));
+    const char* changeHint = "Изменить тип выделенных нарушений";
+    VioMenuComplexN = item(VioMenuChangeKind, QStringLiteral("Нормальные комплексы"), changeHint);
+    VioMenuComplexA = item(VioMenuChangeKind, QStringLiteral("Артефакты"), changeHint);
+    VioMenuComplexN->setData(-3);
+    VioMenuComplexA->setData(-2);
+    VioMenuDelViolate = item(VioMenu, QStringLiteral("Удалить"), "Удалить выделенные нарушения");
+    VioMenu->addSeparator();
+    VioMenuInEpisodes
+        = item(VioMenu, QStringLiteral("Добавить в «Эпизоды»"), "Добавить выделенное нарушение в «Эпизоды»");
+    VioMenuInEpisodes->setCheckable(true);
+    VioMenu->setDefaultAction(VioMenuInEpisodes);
+    VioMenu->addSeparator();
+    VioMenuSelectAll = item(VioMenu, QStringLiteral("Выделить все"), "Выделить все нарушения");
+    VioMenuSelectAll->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
+    VioMenuSelectAll->setShortcutContext(Qt::WidgetShortcut); // the grid takes the key itself
+    connect(VioMenuSelectAll, &QAction::triggered, this, [this] { VioMenuSelectAllClick(); });
+
+    QuickMenu = new QMenu(this);
+    QuickMenu->setObjectName(QStringLiteral("QuickMenu"));
+    const char* quickHint = "Быстрое меню коррекции нарушений ритма";
+    item(QuickMenu, QStringLiteral("Тип нарушения"), quickHint)->setEnabled(false);
+    QuickMenu->addSeparator();
+    item(QuickMenu, QStringLiteral("Нормальные комплексы"), quickHint)->setData(-3);
+    item(QuickMenu, QStringLiteral("Артефакты"), quickHint)->setData(-2);
+    for (int kind = 0; kind < vio::kKindCount; ++kind) {
+        VioMenuChangeKind->addAction(kindName(kind))->setData(kind);
+        QAction* quick = item(QuickMenu, kindName(kind), quickHint);
+        quick->setData(kind);
+        quick->setCheckable(true);
+    }
+    for (QAction* kindItem : VioMenuChangeKind->actions()) {
+        kindItem->setStatusTip(QString::fromUtf8(changeHint));
+        kindItem->setCheckable(kindItem->data().toInt() >= 0);
+    }
+    QuickMenu->addSeparator();
+    item(QuickMenu, QStringLiteral("Удалить нарушение"), quickHint);
+
+    TblMenu = new QMenu(this);
+    TblMenu->setObjectName(QStringLiteral("TblMenu"));
+    TblMenuMaxHrt = item(
+        TblMenu, QStringLiteral("Показать максимальную ЧСС"), "Перейти на позицию с максимальной ЧСС за выбранный час");
+    TblMenuMinHrt = item(
+        TblMenu, QStringLiteral("Показать минимальную ЧСС"), "Перейти на позицию с минимальной ЧСС за выбранный час");
+    TblMenuMaxRR = item(TblMenu, QStringLiteral("Показать максимальный интервал RR"),
+        "Перейти на позицию с максимальным интервалом RR за выбранный час");
+    TblMenuMinRR = item(TblMenu, QStringLiteral("Показать минимальный интервал RR"),
+        "Перейти на позицию с минимальным интервалом RR за выбранный час");
+    int column = TVioHourTable::kFirstPositionColumn;
+    for (QAction* go : { TblMenuMaxHrt, TblMenuMinHrt, TblMenuMaxRR, TblMenuMinRR }) {
+        go->setData(column);
+        connect(go, &QAction::triggered, this, [this, column] { TblMenuGotoClick(column); });
+        ++column;
+    }
+}
+
+QList<TCollapsePanel*> TVioFrame::CollapsiblePanels() const
+{
+    return { KindPanel, CorrectPanel, ParamsPanel };
+}
+
+const TTrendDesc* TVioFrame::TrendSeries(int series) const
+{
+    return series >= 0 && series < vio::kSeriesCount ? &m_trends.Series(series) : nullptr;
+}
+
+// ---- the page protocol ------------------------------------------------------------------------
+
+void TVioFrame::Initialize()
+{
+    const TVioControls controls = ReadVioControls(m_context.Store);
+    SetControlValueSilently(FixHrtCheck, controls.FixHrt);
+    SetControlValueSilently(MeanCombo, controls.MeanIndex);
+    SetControlValueSilently(MeanEdit, controls.MeanSeconds);
+    SetControlValueSilently(ScaleSlider, controls.Scale);
+
+    m_thumb = std::make_unique<render::TSmallView>(&m_context.Colors);
+    m_thumb->SetStudy(render::StripStudyOf(m_study));
+    ++m_thumb->UpdateLock;
+    m_thumb->SetAllLeads(m_settings->AllLeads);
+    m_thumb->SetLabelFront(m_settings->LabelFront);
+    m_thumb->SetHollowQRS(m_settings->HollowQRS);
+    m_thumb->SetMarkComplex(false);
+    --m_thumb->UpdateLock;
+    const thumbs::TCellSize& size = VioGrid->CellSize();
+    m_thumb->SetSize(size.ThumbWidth, size.ThumbHeight);
+
+    QStringList headings;
+    for (int column = 0; column < TVioHourTable::kColumns; ++column) {
+        const std::string_view heading = TVioHourTable::HeadingText(column);
+        headings << QString::fromUtf8(heading.data(), static_cast<qsizetype>(heading.size()));
+    }
+    TblGrid->setHorizontalHeaderLabels(headings);
+    TblGrid->setColumnWidth(0, 220);
+    readColumnWidths();
+
+    m_trendView = std::make_unique<TTrendView>(m_context.Colors);
+    m_trendView->Study = &m_trendTimeBase;
+    ApplyColors(nullptr);
+
+    ScrollPanel->setFixedHeight(ScrollBar->sizeHint().height());
+    KindGrid->setColumnWidth(1, kKindColumnWidth);
+    for (TCollapsePanel* made : { KindPanel, CorrectPanel, ParamsPanel })
+        made->SetQuickCollapse(true);
+    m_model.DropRow = -1;
+    NavPaint->ClearHover();
+    showKindGrid();
+}
+
+void TVioFrame::RestoreLayout()
+{
+    for (QWidget* made : { static_cast<QWidget*>(KindPanel), static_cast<QWidget*>(CorrectPanel),
+             static_cast<QWidget*>(ParamsPanel), ScrollPanel })
+        panelResized(made);
+    viewPanelResize();
+    ScaleSliderChange();
+    for (TCollapsePanel* made : { KindPanel, CorrectPanel, ParamsPanel })
+        made->SetQuickCollapse(false);
+}
+
+void TVioFrame::SaveState()
+{
+    WriteVioControls(m_context.Store,
+        TVioControls { FixHrtCheck->isChecked() ? 1 : 0, MeanCombo->currentIndex(),
+            static_cast<std::int32_t>(MeanEdit->GetValue()), ScaleSlider->value() });
+    writeColumnWidths();
+    m_thumb.reset();
+    m_trendView.reset();
+}
+
+void TVioFrame::readColumnWidths()
+{
+    if (m_context.Store.openSection(kDesktop, false)) {
+        TTableWidths widths(*TblGrid);
+        m_context.Store.readGridColWidths(kViolateGrid, widths);
+        m_context.Store.closeSection();
+    }
+}
+
+void TVioFrame::writeColumnWidths()
+{
+    const TTableWidths widths(*TblGrid);
+    m_context.Store.storeInSection(kDesktop, [&] { return m_context.Store.writeGridColWidths(kViolateGrid, widths); });
+}
+
+void TVioFrame::Update()
+{
+    Tabset->SetTabIndex(0);
+    TabsetChange();
+    if (VioGrid->Grid().Columns() != m_settings->VioCols)
+        VioGrid->SetColumns(m_settings->VioCols);
+    applyViewSettings();
+    m_model.Update(Position());
+    showKind();
+    {
+        const QSignalBlocker silent(ScrollBar);
+        ScrollBar->setValue(0);
+    }
+    const bool complexes = m_model.HasComplexes();
+    for (QWidget* control :
+        std::initializer_list<QWidget*> { KindCombo, DeleteButton, MeanCombo, ScaleSlider, FixHrtCheck })
+        control->setEnabled(complexes);
+    MeanEdit->setEnabled(complexes && MeanCombo->currentIndex() == 3);
+    if (!complexes)
+        ScrollBar->setEnabled(false);
+    if (Active())
+        Rebuild();
+    else
+        MarkForRebuild();
+    TrendGrid->SetCurrentRow(std::min(TrendGrid->FixedRows(), TrendGrid->RowCount() - 1));
+}
+
+void TVioFrame::Rebuild()
+{
+    if (VioGrid->Grid().Columns() != m_settings->VioCols)
+        VioGrid->SetColumns(m_settings->VioCols);
+    applyViewSettings();
+    m_model.Rebuild(Position());
+    showKind();
+    showKindGrid();
+    if (TblGrid->isVisible())
+        fillTable();
+    BuildTrends();
+}
+
+void TVioFrame::applyViewSettings()
+{
+    if (!m_thumb)
+        return;
+    ++m_thumb->UpdateLock;
+    m_thumb->SetAmplitude(AmplitudeCodeToMm(m_settings->VioAmpl));
+    m_thumb->SetSpeed(SpeedCodeToTenthMm(m_settings->VioSpeed));
+    m_thumb->SetAllLeads(m_settings->AllLeads);
+    m_thumb->SetHollowQRS(m_settings->HollowQRS);
+    m_thumb->UpdateLock = std::max(m_thumb->UpdateLock - 1, 0);
+}
+
+void TVioFrame::ApplyColors(TTabSheet*)
+{
+    for (int series = 0; series < vio::kSeriesCount; ++series) {
+        const color::Entry entry = series >= 1 && series <= 6 ? color::ClassVentricular
+            : series >= 7 && series <= 12                     ? color::ClassSupraventricular
+            : series == 13                                    ? color::Pause
+                                                              : color::ClassNormal;
+        m_trends.Series(series).Color = m_context.Colors.Color(entry);
+    }
+    const QColor marks = ToQColor(m_context.Colors.Color(color::Marks));
+    for (QLabel* number : { CountLabel, SelectLabel, ValueLabel }) {
+        QPalette p = number->palette();
+        p.setColor(QPalette::WindowText, marks);
+        number->setPalette(p);
+    }
+    NavPaint->SetColors(m_context.Colors);
+    VioGrid->viewport()->update();
+}
+
+void TVioFrame::PositionChanged()
+{
+    if (!m_trendView)
+        return;
+    m_trendView->Position = Position();
+    m_trendView->Dirty = true;
+    if (m_trendView->PositionToX() < 0 && ScrollBar->isEnabled()) {
+        m_trendView->CenterOnPosition();
+        const QSignalBlocker silent(ScrollBar);
+        ScrollBar->setValue(m_trendView->Scroll);
+    }
+    if (Active())
+        TrendGrid->viewport()->update();
+}
+
+void TVioFrame::ActiveChanged()
+{
+    if (Active())
+        PositionChanged();
+}
+
+void TVioFrame::MainKeyDown(QKeyEvent* event)
+{
+    if (event->key() != Qt::Key_Space || !QuickMenuPrepare())
+        return;
+    QuickMenu->popup(QCursor::pos());
+}
+
+// ---- kinds and thumbnails ---------------------------------------------------------------------
+
+void TVioFrame::ShowKindAt(int type)
+{
+    m_model.ShowKindAt(type, Position());
+    showKind();
+    showKindGrid();
+}
+
+void TVioFrame::ShowCurrentKind(bool fromPosition)
+{
+    m_model.ShowCurrentKind(fromPosition, Position());
+    showKind();
+}
+
+void TVioFrame::showKind()
+{
+    ActiveLabel->setText(QString::fromStdString(m_model.ActiveText()));
+    SetEventCount(m_model.Count());
+    SetSelectedCount(m_model.Grid.MarkedCount());
+    showEpisodBox();
+    VioGrid->Reload();
+    DrawEventStrip();
+}
+
+void TVioFrame::showKindGrid()
+{
+    KindGrid->viewport()->update();
+}
+
+void TVioFrame::showEpisodBox()
+{
+    const TVioModel::TEpisodBox box = m_model.EpisodBox();
+    const QSignalBlocker blocker(EpisodCheck);
+    EpisodCheck->setTristate(box.Grey);
+    EpisodCheck->setCheckState(box.Grey ? Qt::PartiallyChecked : box.Checked ? Qt::Checked : Qt::Unchecked);
+    EpisodCheck->setEnabled(box.Enabled);
+}
+
+void TVioFrame::SetEventCount(int count)
+{
+    CountLabel->setText(QString::number(count));
+    ArrangeHeader();
+}
+
+void TVioFrame::SetSelectedCount(int count)
+{
+    SelectLabel->setText(QString::number(count));
+    ArrangeHeader();
+    SelectCheck->setEnabled(count == 1);
+    VioGrid->DragCursor = count < 2 ? m_dragOne : m_dragSeveral;
+}
+
+void TVioFrame::ArrangeHeader()
+{
+    const auto lineUp = [this](const std::array<QLabel*, 4>& counts, QLabel* stretched) {
+        std::array<int, 4> widths {};
+        for (std::size_t i = 0; i < counts.size(); ++i) {
+            if (counts[i] != nullptr) {
+                counts[i]->adjustSize();
+                widths[i] = counts[i]->width();
+            }
+        }
+        const std::array<int, 4> lefts = HeaderCountLefts(HeaderPanel->width(), widths);
+        for (std::size_t i = 0; i < counts.size(); ++i)
+            if (counts[i] != nullptr)
+                counts[i]->move(lefts[i], (HeaderPanel->height() - counts[i]->height()) / 2);
+        QLabel* first = counts[0] != nullptr ? counts[0] : counts[2];
+        stretched->setGeometry(6, 0, std::max(first->x() - 16 - 6, 0), HeaderPanel->height());
+    };
+    lineUp({ CountTitle, CountLabel, SelectTitle, SelectLabel }, ActiveLabel);
+    // The trends line has the averaging alone in the place of the selected count.
+    lineUp({ nullptr, nullptr, ValueTitle, ValueLabel }, TrendLabel);
+}
+
+void TVioFrame::DrawEventStrip()
+{
+    const TTimeBase timeBase = m_study.TimeBase();
+    NavPaint->Strip().SetStudyLength(GetStudyLength(&timeBase));
+    NavPaint->Strip().SetPositions(m_model.StripPositions());
+    NavPaint->ClearHover();
+    NavPaint->Redraw();
+    NavPaint->SetCurrent(m_model.StripItemOf(m_model.Grid.Current()));
+}
+
+const QImage* TVioFrame::thumb(int index)
+{
+    if (!m_thumb || m_model.EventAt(index) == nullptr)
+        return nullptr;
+    ++m_thumb->UpdateLock;
+    m_thumb->SetLabel(2, QString::fromStdString(m_model.TimeLabel(index)));
+    m_thumb->SetOverlay(m_model.HasEpisode(index) ? m_episodeMark : QImage());
+    m_thumb->UpdateLock = std::max(m_thumb->UpdateLock - 1, 0);
+    m_thumb->SetPosition(m_model.MiddleAt(index));
+    return &m_thumb->Buffer;
+}
+
+void TVioFrame::selectionChanged()
+{
+    SetSelectedCount(m_model.Grid.MarkedCount());
+    NavPaint->SetCurrent(m_model.StripItemOf(m_model.Grid.Current()));
+    if (m_settings->SyncByKeys)
+        moveToCurrent();
+    showEpisodBox();
+}
+
+void TVioFrame::moveToCurrent()
+{
+    const std::int32_t middle = m_model.MiddleAt(m_model.Grid.Current());
+    if (middle >= 0)
+        SetPosition(middle);
+}
+
+void TVioFrame::KindGridSelectCell(int row)
+{
+    if (m_model.KindEnabled(row))
+        ShowKindAt(vio::KindToType(row));
+    if (FocusControl != nullptr && FocusControl->isVisible() && FocusControl->isEnabled())
+        FocusControl->setFocus();
+}
+
+void TVioFrame::VioMenuSelectAllClick()
+{
+    if (m_model.CurrentKind() < 0)
+        return;
+    m_model.Grid.SelectAll();
+    SetSelectedCount(m_model.Grid.MarkedCount());
+    showEpisodBox();
+    VioGrid->viewport()->update();
+}
+
+void TVioFrame::VioMenuPopup()
+{
+    const int n = m_model.Grid.MarkedCount();
+    const bool kind = m_model.CurrentKind() >= 0;
+    VioMenuChangeKind->setTitle(n < 2 ? QStringLiteral("Тип нарушения") : QStringLiteral("Тип нарушений"));
+    VioMenuDelViolate->setText(n < 2 ? QStringLiteral("Удалить") : QStringLiteral("Удалить..."));
+    VioMenuChangeKind->setEnabled(kind);
+    VioMenuDelViolate->setEnabled(kind);
+    VioMenuSelectAll->setEnabled(kind);
+    VioMenuInEpisodes->setEnabled(kind && n == 1);
+    VioMenuInEpisodes->setChecked(kind && n == 1 && m_model.HasEpisode(m_model.Grid.Current()));
+    ShowKindItems(VioMenuChangeKind->actions());
+}
+
+// ---- the inner views --------------------------------------------------------------------------
+
+void TVioFrame::TabsetChange()
+{
+    const int tab = Tabset->TabIndex();
+    SubPageIndex = tab;
+    const bool events = tab == 0;
+    const bool table = tab == 1;
+    const bool trends = tab == 2;
+    ViewPanel->setUpdatesEnabled(false);
+    for (QWidget* widget :
+        std::initializer_list<QWidget*> { TrendGrid, ScrollPanel, TrendLabel, ValueTitle, ValueLabel })
+        widget->setVisible(trends);
+    for (QWidget* widget : std::initializer_list<QWidget*> {
+             ActiveLabel, CountLabel, CountTitle, SelectLabel, SelectTitle, NavPaint, VioGrid })
+        widget->setVisible(events);
+    HeaderPanel->setVisible(!table);
+    TblGrid->setVisible(table);
+    ViewPanel->layout()->activate(); // the shown view takes its place at once (the table its width)
+    if (table) {
+        fillTable();
+        scaleTable();
+    }
+    FocusControl = events ? static_cast<QWidget*>(VioGrid) : table ? static_cast<QWidget*>(TblGrid) : TrendGrid;
+    KindGrid->setEnabled(events && m_model.HasComplexes());
+    ViewPanel->setUpdatesEnabled(true);
+    ArrangePanels(tab);
+    ArrangeHeader();
+    showKindGrid();
+    if (FocusControl->isVisible() && FocusControl->isEnabled() && isVisible())
+        FocusControl->setFocus();
+}
+
+void TVioFrame::ArrangePanels(int tab)
+{
+    CorrectPanel->setVisible(tab == 0);
+    ParamsPanel->setVisible(tab == 2);
+}
+
+void TVioFrame::fillTable()
+{
+    const TVioHourTable& hours = m_model.Hours();
+    const bool complexes = m_model.HasComplexes();
+    const int rows = complexes ? hours.RowCount() - 1 : std::max(ViewPanel->height() / kTableRowHeight - 1, 0);
+    TblGrid->setRowCount(rows);
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < TVioHourTable::kColumns; ++column) {
+            QTableWidgetItem* cell = TblGrid->item(row, column);
+            if (cell == nullptr) {
+                cell = new QTableWidgetItem;
+                cell->setTextAlignment(Qt::AlignCenter);
+                TblGrid->setItem(row, column, cell);
+            }
+            cell->setText(QString::fromStdString(hours.Cell(column, row + 1)));
+        }
+    }
+}
+
+void TVioFrame::TblMenuPopup(const QPoint& globalPos)
+{
+    ClickAtPopupPoint(TblGrid->viewport(), globalPos);
+    const bool complexes = m_model.HasComplexes();
+    for (QAction* go : { TblMenuMaxHrt, TblMenuMinHrt, TblMenuMaxRR, TblMenuMinRR })
+        go->setEnabled(complexes);
+}
+
+void TVioFrame::TblMenuGotoClick(int column)
+{
+    const std::int32_t target = m_model.HourTarget(column, TblGrid->currentRow() + 1);
+    if (target >= 0)
+        SetPosition(target);
+}
+
+QString TVioFrame::GridHint() const
+{
+    return VioGrid->viewport()->statusTip();
+}
+
+QString TVioFrame::NavHint() const
+{
+    return NavPaint->statusTip();
+}
+
+QString TVioFrame::TblHint() const
+{
+    return TblGrid->viewport()->statusTip();
+}
+
+// ---- layout and events ------------------------------------------------------------------------
+
+void TVioFrame::SizeEventCells()
+{
+    VioGrid->Relayout();
+}
+
+void TVioFrame::viewPanelResize()
+{
+    SizeEventCells();
+    trendGridResize();
+    ArrangeHeader();
+    scaleTable();
+    if (!m_model.HasComplexes() && TblGrid->isVisible())
+        fillTable();
+}
+
+void TVioFrame::trendGridResize()
+{
+    const int width = std::max(TrendGrid->width() - TrendGrid->verticalScrollBar()->sizeHint().width() - 1, 0);
+    if (width == TrendGrid->ColumnWidth())
+        return;
+    TrendGrid->SetColumnWidth(width);
+    // Automatic averaging follows the trends' width.
+    if (MeanCombo->currentIndex() == vio::MeanAutomatic && m_trendView) {
+        if (Active())
+            Rebuild();
+        else
+            MarkForRebuild();
+    } else {
+        TrendGrid->viewport()->update();
+    }
+}
+
+void TVioFrame::scaleTable()
+{
+    // Below half the screen's width the columns keep their widths and the table scrolls.
+    const QScreen* screen = this->screen();
+    ScaleGridColumns(TblGrid, screen != nullptr ? screen->geometry().width() / 2 : 0);
+}
+
+void TVioFrame::panelResized(QWidget* panel)
+{
+    const int w = panel->width();
+    if (panel == KindPanel) {
+        KindGrid->resize(std::max(w - 16, 0), KindGrid->height());
+        KindGrid->setColumnWidth(1, kKindColumnWidth);
+        // From the grid's new size: its viewport follows only when the grid is laid out.
+        KindGrid->setColumnWidth(0, std::max(KindGrid->maximumViewportSize().width() - kKindColumnWidth - 1, 0));
+    } else if (panel == CorrectPanel) {
+        KindCombo->resize(std::max(w - 46, 0), KindCombo->height());
+        DeleteButton->move(w - 31, DeleteButton->y());
+    } else if (panel == ParamsPanel) {
+        MeanCombo->resize(std::max(w - 74, 0), MeanCombo->height());
+        SecsLabel->move(w - 58, SecsLabel->y());
+        MeanEdit->move(w - 58, MeanEdit->y());
+        ScaleSlider->resize(std::max(w - 58, 0), ScaleSlider->height());
+    } else if (panel == ScrollPanel) {
+        ScrollBar->setGeometry(0, 0, std::max(w - ScrollPanel->height(), 0), ScrollPanel->height());
+    }
+}
+
+bool TVioFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (TblGrid == nullptr || TrendGrid == nullptr) // still being built
+        return TRootFrame::eventFilter(watched, event);
+    if (type == QEvent::Resize) {
+        if (watched == HeaderPanel)
+            ArrangeHeader();
+        else if (watched == ViewPanel)
+            viewPanelResize();
+        else if (watched == TrendGrid)
+            trendGridResize(); // the grid takes its width when its view is first shown
+        else if (watched == KindPanel || watched == CorrectPanel || watched == ParamsPanel || watched == ScrollPanel)
+            panelResized(static_cast<QWidget*>(watched));
+    } else if (watched == TblGrid->viewport() && type == QEvent::MouseButtonPress) {
+        m_tablePressButton = static_cast<QMouseEvent*>(event)->button();
+    } else if (watched == TblGrid->viewport() && type == QEvent::MouseMove) {
+        const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+        const QModelIndex cell = TblGrid->indexAt(at);
+        const QString hint
+            = cell.isValid() ? QString::fromStdString(m_model.HourHint(cell.column(), cell.row() + 1)) : QString();
+        ShowWidgetHint(TblGrid->viewport(), hint);
+    } else if (watched == KindGrid->viewport()
+        && (type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::DragLeave
+            || type == QEvent::Drop)) {
+        // Dragged thumbnails light up an allowed row under them; a drop there changes their kind.
+        if (type == QEvent::DragLeave) {
+            KindGridDragOver(-1);
+            return true;
+        }
+        auto* drag = static_cast<QDropEvent*>(event);
+        const int row
+            = drag->mimeData()->hasFormat(kViolationsMime) ? KindGrid->rowAt(drag->position().toPoint().y()) : -1;
+        const bool accepted = KindGridDragOver(row);
+        if (type == QEvent::Drop) {
+            KindGridDragOver(-1);
+            if (accepted) {
+                drag->acceptProposedAction();
+                VioGridEndDrag(row);
+            }
+            return true;
+        }
+        // The drag is taken on entering whatever the row, so that the moves over the rows follow.
+        if (accepted || (type == QEvent::DragEnter && drag->mimeData()->hasFormat(kViolationsMime)))
+            drag->acceptProposedAction();
+        else
+            drag->ignore();
+        return true;
+    }
+    return TRootFrame::eventFilter(watched, event);
+}

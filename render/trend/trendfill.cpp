@@ -1,0 +1,564 @@
+#include "render/trend/trendfill.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <string>
+
+#include "foundation/profile.h"
+#include "core/format.h"
+#include "render/trend/trendpicture.h"
+#include "study/hrv/vrslibrary.h"
+#include "study/recognize/heartrate/heartrate.h"
+#include "study/research/research.h"
+
+namespace {
+
+// Recorded lengths up to a day print "значение" in the blood-pressure captions.
+constexpr std::int32_t kDayOfSamples = 21600000;
+constexpr int kMaxQuantLeads = 3;
+constexpr std::uint16_t kReliableRun = 4;
+
+// A level held at 10-bit resolution in units of a signal of 10 + shift bits.
+std::int64_t ToSignalUnits(std::int64_t value, int shift)
+{
+    return shift >= 0 ? value * (std::int64_t { 1 } << std::min(shift, 20))
+                      : value / (std::int64_t { 1 } << std::min(-shift, 20));
+}
+
+int ToInt(std::int64_t value)
+{
+    return static_cast<int>(std::clamp<std::int64_t>(value, INT_MIN, INT_MAX));
+}
+
+// The clamped mean of the reliable quanta widens the series' fixed range (which starts at 0 .. 0).
+void Widen(TTrendDesc& series, std::int64_t mean, std::int64_t lower, std::int64_t upper)
+{
+    if (mean > upper)
+        mean = upper;
+    if (mean < lower)
+        mean = lower;
+    series.FixedMax = std::max(series.FixedMax, ToInt(mean));
+    series.FixedMin = std::min(series.FixedMin, ToInt(mean));
+}
+
+} // namespace
+
+class TTrendFill::Pass
+{
+public:
+    Pass(TTrendFill& fill, const TTrendSeriesSet& series, int period, int count, const TTrendFillOptions& options)
+        : m_fill(fill)
+        , m_series(series)
+        , m_options(options)
+        , m_results(*fill.m_study.Results)
+        , m_beats(fill.m_study.Results->Complexes)
+        , m_period(period)
+        , m_count(count)
+        , m_shift(fill.m_study.Signal->AdcBits - 10)
+        , m_leads(std::min(fill.m_study.EcgLeadCount(), kMaxQuantLeads))
+        , m_time(fill.m_study.TimeBase())
+    {
+    }
+
+    void Run();
+
+private:
+    TTrendDesc* at(int kind) const { return m_series[static_cast<std::size_t>(kind)]; }
+    bool any(int first, int last) const
+    {
+        for (int kind = first; kind <= last; ++kind)
+            if (at(kind) != nullptr)
+                return true;
+        return false;
+    }
+    void put(int kind, int i, std::int64_t value) const
+    {
+        if (TTrendDesc* s = at(kind))
+            s->Values[static_cast<std::size_t>(i)] = ToInt(value);
+    }
+    bool taken(std::uint16_t complexes, std::uint32_t status) const
+    {
+        return complexes != 0 && QuantQualityLevel(status) >= m_options.QuantFilter;
+    }
+
+    void setUp();
+    void runStudyVariability();
+    void beats(int i, std::int64_t end);
+    void events(int i, std::int64_t end);
+    void variability(int i, std::int64_t start, std::int64_t end);
+    void st(int i, std::int64_t end);
+    void qt(int i, std::int64_t end);
+    void pressure(int i, std::int64_t end);
+    void captions();
+    void variabilityCaptions();
+
+    TTrendFill& m_fill;
+    const TTrendSeriesSet& m_series;
+    const TTrendFillOptions& m_options;
+    const TRecognize& m_results;
+    const TComplexList& m_beats;
+    const int m_period;
+    const int m_count;
+    const int m_shift;
+    const int m_leads; // ECG leads with quantum levels (at most 3)
+    const TTimeBase m_time;
+
+    std::int32_t m_rrLimit = 10000; // ms
+    std::int64_t m_stUpper = 0;
+    std::int64_t m_stLower = 0;
+    std::int64_t m_tLimit = 0;
+    std::vector<const TViolate*> m_singles; // the variability library reads a pointer array
+    _vrs_init_struct m_params; // of the whole-study run; the interval runs change the span only
+    _vrs_responce_struct m_response; // of the whole-study run
+    // Places in the lists, kept from one interval to the next.
+    std::int32_t m_beat = 1;
+    std::array<std::size_t, 3> m_event {};
+    std::int32_t m_st = 0;
+    std::int32_t m_qt = 0;
+};
+
+void TTrendFill::Pass::Run()
+{
+    const TProfileV27& profile = m_fill.m_profile;
+    m_rrLimit = profile.MaxPause != 0 ? 4 * profile.MaxPause : 10000;
+    m_stUpper = 4 * ToSignalUnits(m_results.StElevationThreshold, m_shift);
+    m_stLower = 4 * ToSignalUnits(m_results.StDepressionThreshold, m_shift);
+    m_tLimit = ToSignalUnits(100, m_shift);
+    const bool beatKinds = any(0, 1) || any(20, 21);
+    const bool eventKinds = any(2, 19);
+    const bool hrvKinds = any(22, 26);
+    const bool stKinds = any(27, 32);
+    const bool qtKinds = any(33, 48);
+    const bool bpKinds = any(49, 54);
+    if (hrvKinds)
+        runStudyVariability();
+    setUp();
+    for (int i = 0; i < m_count; ++i) {
+        const std::int64_t start = static_cast<std::int64_t>(i) * m_period;
+        const std::int64_t end = start + m_period;
+        if (beatKinds)
+            beats(i, end);
+        if (eventKinds)
+            events(i, end);
+        if (hrvKinds)
+            variability(i, start, end);
+        if (stKinds)
+            st(i, end);
+        if (qtKinds)
+            qt(i, end);
+        if (bpKinds)
+            pressure(i, end);
+    }
+    captions();
+}
+
+void TTrendFill::Pass::runStudyVariability()
+{
+    const TProfileV27& profile = m_fill.m_profile;
+    _vrs_init_struct& p = m_params;
+    p = _vrs_init_struct {};
+    const int ranges = std::clamp(profile.NnRangeCount, 0, VrsMaxRanges);
+    for (int r = 0; r + 1 < ranges; ++r)
+        p.RangeBounds[r] = profile.NnBounds[static_cast<std::size_t>(r)];
+    p.RangeCount = ranges;
+    p.VrsMinLength = profile.VrsMinLength;
+    p.VrsLength = profile.VrsLength;
+    p.VrsExtra = profile.VrsExtra;
+    for (int r = 0; r < ranges; ++r)
+        p.RangeValues[r] = profile.NnWeights[static_cast<std::size_t>(r)];
+
+    m_singles.clear();
+    m_singles.reserve(m_results.Violates.Single.size());
+    for (const TViolate& event : m_results.Violates.Single)
+        m_singles.push_back(&event);
+    p.ComplexCount = m_beats.Count();
+    p.EventCount = static_cast<std::int32_t>(m_singles.size());
+    p.Complexes = m_beats.Items();
+    p.Events = m_singles.data();
+    m_response = _vrs_responce_struct {};
+    m_fill.m_vrs.Init(p);
+    m_fill.m_vrs.Run();
+    m_fill.m_vrs.GetResponse(m_response);
+    if (profile.PersonalWeights != 0)
+        DeriveVariationThresholds(profile, std::span<const std::int32_t>(m_response.Vkrm, VrsMaxRanges),
+            std::span<std::int32_t>(p.RangeValues, VrsMaxRanges), ranges);
+}
+
+void TTrendFill::Pass::setUp()
+{
+    const std::int64_t elevation = ToSignalUnits(m_results.StElevationThreshold, m_shift);
+    const std::int64_t depression = ToSignalUnits(m_results.StDepressionThreshold, m_shift);
+    for (int kind = 27; kind <= 32; ++kind) {
+        TTrendDesc* s = at(kind);
+        if (s == nullptr)
+            continue;
+        const auto lead = static_cast<std::size_t>(KindLead(kind));
+        std::int64_t base = 0;
+        if (m_results.StEtalonMode != 0) {
+            const TStQuant& e = m_results.StEtalon;
+            base = kind <= 29 ? std::int64_t { e.Level1[lead] } - e.Level2[lead]
+                              : std::int64_t { e.Level2[lead] } - e.Level3[lead];
+        }
+        s->FixedMin = s->FixedMax = 0;
+        s->RefMark = ToInt(base);
+        s->RefHigh = ToInt(elevation + base);
+        s->RefLow = ToInt(depression + base);
+    }
+    for (int kind = 33; kind <= 48; ++kind) {
+        if (TTrendDesc* s = at(kind)) {
+            s->FixedMin = 0;
+            s->FixedMax = kind == 33 ? 266 : kind <= 43 ? 800 : 0;
+            if (kind == 34 || kind == 39) {
+                s->RefHigh = m_results.QtLongThreshold < 1 ? 0 : m_results.QtLongThreshold;
+                s->RefLow = m_results.QtShortThreshold < 1 ? 0 : m_results.QtShortThreshold;
+            }
+        }
+    }
+    if (TTrendDesc* s = at(26)) {
+        s->FixedMin = 0;
+        s->FixedMax = ToInt(8 * std::int64_t { m_response.Svvr });
+    }
+}
+
+void TTrendFill::Pass::beats(int i, std::int64_t end)
+{
+    std::int64_t hrSum = 0, rrSum = 0, nnSum = 0, diffSum = 0;
+    int hrCount = 0, rrCount = 0, nnCount = 0, diffCount = 0;
+    int rrMin = INT_MAX, rrMax = INT_MIN, nnMin = INT_MAX, nnMax = INT_MIN;
+    const std::int32_t total = m_beats.Count();
+    for (; m_beat < total && m_beats[m_beat]->Position < end; ++m_beat) {
+        const TComplex& c = *m_beats[m_beat];
+        const TComplex& p = *m_beats[m_beat - 1];
+        if (p.Class != formats::ComplexClassArtefact && c.Class != formats::ComplexClassArtefact) {
+            const int h = c.Rr != 0 ? 15000 / c.Rr : 0;
+            if (h >= 20) {
+                hrSum += h;
+                ++hrCount;
+            }
+            const int r = 4 * c.Rr;
+            if (r <= m_rrLimit) {
+                rrSum += r;
+                ++rrCount;
+                rrMin = std::min(rrMin, r);
+                rrMax = std::max(rrMax, r);
+            }
+        }
+        if (p.Class == formats::ComplexClassNormal && c.Class == formats::ComplexClassNormal) {
+            const int n = 4 * c.Rr;
+            if (n <= m_rrLimit) {
+                nnSum += n;
+                ++nnCount;
+                nnMin = std::min(nnMin, n);
+                nnMax = std::max(nnMax, n);
+            }
+            if (m_beat >= 2 && m_beats[m_beat - 2]->Class == formats::ComplexClassNormal) {
+                diffSum += 4 * (c.Rr - p.Rr);
+                ++diffCount;
+            }
+        }
+    }
+    const auto index = static_cast<std::size_t>(i);
+    put(0, i, hrCount != 0 ? hrSum / hrCount : 0);
+    put(1, i, rrCount != 0 ? rrSum / rrCount : 0);
+    put(20, i, nnCount != 0 ? nnSum / nnCount : 0);
+    put(21, i, diffCount != 0 ? 10 * diffSum / diffCount : 0);
+    for (const auto& [kind, lo, hi, counted] :
+        { std::tuple { 1, rrMin, rrMax, rrCount }, std::tuple { 20, nnMin, nnMax, nnCount } }) {
+        TTrendDesc* s = at(kind);
+        if (s != nullptr && s->HasRange) {
+            s->Mins[index] = counted != 0 ? lo : 0;
+            s->Maxs[index] = counted != 0 ? hi : 0;
+        }
+    }
+}
+
+void TTrendFill::Pass::events(int i, std::int64_t end)
+{
+    const std::vector<TViolate>* lists[3]
+        = { &m_results.Violates.Single, &m_results.Violates.Group, &m_results.Violates.TachyBrady };
+    for (std::size_t l = 0; l < 3; ++l) {
+        const std::vector<TViolate>& list = *lists[l];
+        std::size_t& place = m_event[l];
+        for (; place < list.size(); ++place) {
+            const TViolate& event = list[place];
+            if ((std::int64_t { event.Start } + event.End) / 2 >= end)
+                break;
+            const int kind = EventTypeToKind(event.Type);
+            if (kind >= 0)
+                if (TTrendDesc* s = at(kind))
+                    ++s->Values[static_cast<std::size_t>(i)];
+        }
+    }
+}
+
+void TTrendFill::Pass::variability(int i, std::int64_t start, std::int64_t end)
+{
+    const std::int32_t total = m_beats.Count();
+    const auto clamp32 = [](std::int64_t v) { return static_cast<std::int32_t>(std::min<std::int64_t>(v, INT_MAX)); };
+    std::int32_t a = m_beats.FindComplexSlot(clamp32(start));
+    std::int32_t b = m_beats.FindComplexSlot(clamp32(end));
+    // An interval ending past the last beat's end ends with that beat: no slot holds its end.
+    if (b < 0 && total > 0 && end > formats::ComplexEnd(*m_beats[total - 1]))
+        b = total - 1;
+    std::int32_t n = b - a + 1;
+    std::int32_t first = 0;
+    std::int32_t events = 0;
+    if (a < 0 || n < 1) {
+        n = 0;
+        a = 0;
+    } else {
+        const auto from = std::lower_bound(
+            m_singles.begin(), m_singles.end(), start, [](const TViolate* e, std::int64_t s) { return e->Start < s; });
+        if (from != m_singles.end()) {
+            first = static_cast<std::int32_t>(from - m_singles.begin());
+            events = static_cast<std::int32_t>(m_singles.end() - from);
+        }
+        const std::int32_t least = m_params.VrsLength;
+        if (n < least) {
+            n = least;
+            if (a + n >= total)
+                n = total - a - 1;
+        }
+    }
+    _vrs_init_struct& p = m_params;
+    p.ComplexCount = n;
+    p.EventCount = events;
+    p.Complexes = m_beats.Items() + a;
+    p.Events = m_singles.data() + first;
+    m_fill.m_vrs.Init(p);
+    m_fill.m_vrs.Run();
+    _vrs_responce_struct r {};
+    m_fill.m_vrs.GetResponse(r);
+    put(22, i, 4 * std::int64_t { r.Sdnn });
+    put(23, i, r.Nn50);
+    put(24, i, r.Pnn50);
+    put(25, i, 4 * std::int64_t { r.Rmssd });
+    put(26, i, 4 * std::int64_t { r.Svvr });
+}
+
+void TTrendFill::Pass::st(int i, std::int64_t end)
+{
+    std::int64_t shift[kMaxQuantLeads] {}, slope[kMaxQuantLeads] {};
+    std::int64_t reliableShift[kMaxQuantLeads] {}, reliableSlope[kMaxQuantLeads] {};
+    int count = 0, reliable = 0;
+    const TQuantList<TStQuant>& quanta = m_results.StQuants;
+    for (; m_st < quanta.Count() && quanta[m_st]->Position < end; ++m_st) {
+        const TStQuant& q = *quanta[m_st];
+        if (!taken(q.ComplexCount, q.Status()))
+            continue;
+        const bool sure = q.LongestRun >= kReliableRun;
+        for (int l = 0; l < m_leads; ++l) {
+            const std::int64_t d = std::int64_t { q.Level1[l] } - q.Level2[l];
+            const std::int64_t s = std::int64_t { q.Level2[l] } - q.Level3[l];
+            shift[l] += d;
+            slope[l] += s;
+            if (sure) {
+                reliableShift[l] += d;
+                reliableSlope[l] += s;
+            }
+        }
+        ++count;
+        if (sure)
+            ++reliable;
+    }
+    for (int l = 0; l < m_leads; ++l) {
+        for (const auto& [kind, sum, sureSum] :
+            { std::tuple { 27 + l, shift[l], reliableShift[l] }, std::tuple { 30 + l, slope[l], reliableSlope[l] } }) {
+            TTrendDesc* s = at(kind);
+            if (s == nullptr)
+                continue;
+            s->Values[static_cast<std::size_t>(i)] = count != 0 ? ToInt(sum / count) : 0;
+            if (reliable != 0)
+                Widen(*s, sureSum / reliable, m_stLower, m_stUpper);
+        }
+    }
+}
+
+void TTrendFill::Pass::qt(int i, std::int64_t end)
+{
+    // QRS, QT, RT, JT, QTm, RTm in samples, then QTc, RTc, JTc, QTmc, RTmc in tenths of a sample.
+    std::int64_t sums[11] {};
+    std::int64_t t[kMaxQuantLeads] {}, reliableT[kMaxQuantLeads] {};
+    int count = 0, reliable = 0;
+    const TQuantList<QTQuant>& quanta = m_results.QtQuants;
+    const std::int32_t from = m_qt;
+    for (; m_qt < quanta.Count() && quanta[m_qt]->Position < end; ++m_qt) {
+        const QTQuant& q = *quanta[m_qt];
+        if (!taken(q.ComplexCount, q.Status()))
+            continue;
+        const std::int64_t values[11] = { std::int64_t { q.Qt } - q.Jt, q.Qt, std::int64_t { q.Qt } + q.RtM - q.QtM,
+            q.Jt, q.QtM, q.RtM, q.Qtc, std::int64_t { q.Qtc } + q.RtMc - q.QtMc, q.Jtc, q.QtMc, q.RtMc };
+        for (int v = 0; v < 11; ++v)
+            sums[v] += values[v];
+        const bool sure = q.LongestRun >= kReliableRun;
+        for (int l = 0; l < m_leads; ++l) {
+            if (at(46 + l) == nullptr)
+                continue;
+            const std::int32_t amplitude = m_results.QuantTAmplitude(l, m_qt);
+            t[l] += amplitude;
+            if (sure)
+                reliableT[l] += amplitude;
+        }
+        ++count;
+        if (sure)
+            ++reliable;
+    }
+    if (count == 0)
+        return; // every value stays 0
+    for (int v = 0; v < 6; ++v)
+        put(33 + v, i, 4 * sums[v] / count);
+    for (int v = 6; v < 11; ++v)
+        put(33 + v, i, 4 * sums[v] / (10 * std::int64_t { count }));
+    const std::int64_t meanQt = 4 * sums[1] / count;
+    const std::int64_t meanQtc = 4 * sums[6] / (10 * std::int64_t { count });
+    std::int64_t squaresQt = 0, squaresQtc = 0;
+    int spread = 0;
+    for (std::int32_t k = from; k < m_qt; ++k) {
+        const QTQuant& q = *quanta[k];
+        if (!taken(q.ComplexCount, q.Status()))
+            continue;
+        const std::int64_t dQt = 4 * std::int64_t { q.Qt } - meanQt;
+        const std::int64_t dQtc = 4 * std::int64_t { q.Qtc } / 10 - meanQtc;
+        squaresQt += dQt * dQt;
+        squaresQtc += dQtc * dQtc;
+        ++spread;
+    }
+    put(44, i, spread >= 2 ? squaresQt / (spread - 1) : 0);
+    put(45, i, spread >= 2 ? squaresQtc / (spread - 1) : 0);
+    for (int l = 0; l < m_leads; ++l) {
+        TTrendDesc* s = at(46 + l);
+        if (s == nullptr)
+            continue;
+        s->Values[static_cast<std::size_t>(i)] = ToInt(t[l] / count);
+        if (reliable != 0)
+            Widen(*s, reliableT[l] / reliable, -m_tLimit, m_tLimit);
+    }
+}
+
+void TTrendFill::Pass::pressure(int i, std::int64_t end)
+{
+    const auto middle = static_cast<std::int32_t>(std::min<std::int64_t>(end - m_period / 2, INT_MAX));
+    const TDateTime t = SampleToDateTime(m_time, middle);
+    for (int j = 0; j < 6; ++j) {
+        if (at(49 + j) == nullptr)
+            continue;
+        const float v = m_fill.m_study.Pressure->InterpolateAt(j, t);
+        put(49 + j, i, v > 0 ? static_cast<std::int64_t>(std::trunc(v)) : 0);
+    }
+}
+
+void TTrendFill::Pass::captions()
+{
+    const std::int32_t total = m_beats.Count();
+    if (total > 0) {
+        if (TTrendDesc* s = at(0)) {
+            const std::int32_t last = formats::ComplexEnd(*m_beats[total - 1]);
+            s->Name = core::Format("Средняя ЧСС: %d уд/мин",
+                MeanHeartRate(m_beats, 0, last, THeartRateSettings::FromProfile(m_fill.m_profile)));
+        }
+        if (m_options.PageCaptions) {
+            for (int kind : { 1, 20 })
+                if (TTrendDesc* s = at(kind))
+                    s->Name = "Среднее и размах на интервале усреднения";
+            if (TTrendDesc* s = at(21)) {
+                std::int64_t sum = 0;
+                std::int64_t n = 0;
+                for (std::int32_t k = 2; k < total; ++k) {
+                    const TComplex& c = *m_beats[k];
+                    const TComplex& p = *m_beats[k - 1];
+                    if (c.Class == formats::ComplexClassNormal && p.Class == formats::ComplexClassNormal
+                        && m_beats[k - 2]->Class == formats::ComplexClassNormal) {
+                        sum += 4 * (c.Rr - p.Rr);
+                        ++n;
+                    }
+                }
+                s->Name = core::Format(
+                    "Средняя разность NN: %1.1f мс", n != 0 ? static_cast<double>(sum) / static_cast<double>(n) : 0.0);
+            }
+        }
+    }
+    if (any(2, 19)) {
+        std::array<int, TrendKindCount> totals {};
+        for (const std::vector<TViolate>* list :
+            { &m_results.Violates.Single, &m_results.Violates.Group, &m_results.Violates.TachyBrady })
+            for (const TViolate& event : *list)
+                if (const int kind = EventTypeToKind(event.Type); kind >= 0)
+                    ++totals[static_cast<std::size_t>(kind)];
+        for (int kind = 2; kind <= 19; ++kind)
+            if (TTrendDesc* s = at(kind))
+                s->Name = core::Format("Всего: %d", totals[static_cast<std::size_t>(kind)]);
+    }
+    if (any(22, 26))
+        variabilityCaptions();
+    if (m_options.PageCaptions && any(27, 32)) {
+        const std::string when
+            = core::FormatDateTime("ddddd tt", SampleToDateTime(m_time, m_results.StEtalon.Position));
+        std::string text = "Эталон: ";
+        if (m_results.StEtalonMode == 0)
+            text += "Нулевой";
+        else if (m_results.StEtalonMode == 1)
+            text += "Авто, " + when;
+        else if (m_results.StEtalonMode == 2)
+            text += when;
+        for (int kind = 27; kind <= 32; ++kind)
+            if (TTrendDesc* s = at(kind))
+                s->Name = text;
+    }
+    if (any(49, 54)) {
+        const TResearch& study = m_fill.m_study;
+        const char* word = GetRecordedLength(&m_time) <= kDayOfSamples ? "значение" : "(за все исследование)";
+        for (int j = 0; j < 6; ++j) {
+            TTrendDesc* s = at(49 + j);
+            TBpValue mean;
+            if (s == nullptr || !study.Pressure->AverageBetween(j, study.StartTime, study.GetEndTime(), mean))
+                continue;
+            const char* unit = j == 4 ? "уд/мин" : j == 5 ? "усл.ед" : "мм рт.ст";
+            s->Name = core::Format("Среднее %s: %1.1f %s", word, static_cast<double>(mean.Value), unit);
+        }
+    }
+}
+
+void TTrendFill::Pass::variabilityCaptions()
+{
+    const _vrs_responce_struct& r = m_response;
+    if (TTrendDesc* s = at(22); s != nullptr && r.Sdnn > 0)
+        s->Name = core::Format("Среднее SDNN: %d мс", 4 * r.Sdnn);
+    if (TTrendDesc* s = at(23); s != nullptr && r.Nn50 > 0)
+        s->Name = core::Format(m_options.PageCaptions ? "Суммарное NN50count: %d" : "Суммарное NN50: %d", r.Nn50);
+    if (TTrendDesc* s = at(24)) {
+        if (r.Pnn50 > 0)
+            s->Name = core::Format("Среднее pNN50: %d%%", r.Pnn50);
+        else if (r.Nn50 > 0)
+            s->Name = "Среднее pNN50: <1%";
+    }
+    if (TTrendDesc* s = at(25); s != nullptr && r.Rmssd > 0)
+        s->Name = core::Format("Среднее RMSSD: %d мс", 4 * r.Rmssd);
+    if (TTrendDesc* s = at(26); s != nullptr && r.Svvr > 0)
+        s->Name = core::Format("Среднее СВВР: %d мс", 4 * r.Svvr);
+}
+
+TTrendFill::TTrendFill(const TResearch& study, const TProfileV27& profile, IVrsLibrary& vrs)
+    : m_study(study)
+    , m_profile(profile)
+    , m_vrs(vrs)
+{
+}
+
+void TTrendFill::Fill(const TTrendSeriesSet& series, int period, int count, const TTrendFillOptions& options)
+{
+    if (period <= 0)
+        count = 0;
+    Pass(*this, series, period, std::max(count, 0), options).Run();
+}
+
+int TTrendFill::QuantQualityLevel(std::uint32_t status)
+{
+    const std::uint32_t complexes = status & 0xFFFFu;
+    const std::uint32_t run = status >> 16;
+    if (complexes == 1)
+        return 0;
+    if (run <= 1)
+        return 1;
+    return static_cast<int>(std::min<std::uint32_t>(run, 5));
+}

@@ -1,0 +1,29 @@
+#include "study/hrv/vrslibrary.h"
+
+namespace {
+
+class TLinkedVrsLibrary final : public IVrsLibrary
+{
+public:
+    int Init(const _vrs_init_struct& params) override { return VRSInit(&params); }
+    int Run() override { return VRSRun(); }
+    int GetResponse(_vrs_responce_struct& response) override { return VRSGetResponce(&response); }
+};
+
+} // namespace
+
+IVrsLibrary& LinkedVrsLibrary()
+{
+    static TLinkedVrsLibrary library;
+    return library;
+}
+
+TVrsProgress VrsProgress(IProgress* progress, std::int32_t step)
+{
+    if (progress == nullptr)
+        return {};
+    return [progress, step](int done, int total, bool& cancel) {
+        if (progress->Report(step, done, total))
+            cancel = true;
+    };
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+
+#include "outside/hevra/hevra.h"
+#include "core/progress.h"
+
+// The time-domain entries of the variability library as the trend fills call them, so that tests
+// can put a recording fake in its place. LinkedVrsLibrary() is the linked library itself.
+class IVrsLibrary
+{
+public:
+    virtual ~IVrsLibrary() = default;
+    virtual int Init(const _vrs_init_struct& params) = 0; // VRSInit
+    virtual int Run() = 0; // VRSRun
+    virtual int GetResponse(_vrs_responce_struct& response) = 0; // VRSGetResponce
+};
+
+IVrsLibrary& LinkedVrsLibrary();
+
+// The progress closure of InitSpectrAnalyzer over the program's progress: each call (done, total,
+// cancel) becomes Report(step, done, total), and a report that answers true sets cancel. A null
+// progress gives an empty closure, with which the library reports nothing.
+TVrsProgress VrsProgress(IProgress* progress, std::int32_t step);

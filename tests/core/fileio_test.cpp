@@ -1,0 +1,83 @@
+#include "core/fileio.h"
+
+#include <filesystem>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "support/scratchfolder.h"
+
+class FileIoTest : public ScratchFolderTest
+{
+};
+
+TEST_F(FileIoTest, ReadsReportWhatTheyGot)
+{
+    const std::string p = writeFile("r.bin", PatternBytes(100, 1));
+    const core::RegularFile file(p);
+    ASSERT_TRUE(file.IsOpen());
+    EXPECT_EQ(file.Size(), 100u);
+    std::vector<uint8_t> buffer(30);
+    EXPECT_TRUE(file.ReadRecord(2, buffer));
+    EXPECT_EQ(buffer[0], PatternBytes(100, 1)[60]);
+    EXPECT_FALSE(file.ReadRecord(3, buffer)); // 10 bytes remain
+    EXPECT_EQ(file.ReadAt(90, buffer), 10u);
+    EXPECT_EQ(file.ReadAt(100, buffer), 0u);
+    EXPECT_EQ(file.ReadAt(~0ull, buffer), 0u);
+    EXPECT_FALSE(file.ReadRecord(~0ull / 2, buffer)); // the offset would overflow
+
+    EXPECT_FALSE(core::RegularFile(path("missing")).IsOpen());
+    const core::RegularFile folder(m_dir.string());
+    EXPECT_FALSE(folder.IsOpen());
+    EXPECT_EQ(folder.ReadAt(0, buffer), 0u);
+}
+
+// Rewriting a header in place: the bytes at an offset, the file position left alone, a read past
+// the end refused.
+TEST_F(FileIoTest, TransfersAtAnOffset)
+{
+    const std::string p = writeFile("h.bin", PatternBytes(40, 3));
+    const int fd = ::open(p.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const std::vector<uint8_t> patch { 9, 8, 7 };
+    EXPECT_TRUE(core::WriteAllAt(fd, patch, 10));
+    std::vector<uint8_t> back(3);
+    EXPECT_TRUE(core::ReadAllAt(fd, back, 10));
+    EXPECT_EQ(back, patch);
+    EXPECT_EQ(::lseek(fd, 0, SEEK_CUR), 0);
+    EXPECT_FALSE(core::ReadAllAt(fd, back, 38)); // two bytes remain
+    EXPECT_TRUE(core::ReadAllAt(fd, std::span<uint8_t>(back.data(), 2), 38));
+    ::close(fd);
+    std::vector<uint8_t> expected = PatternBytes(40, 3);
+    std::copy(patch.begin(), patch.end(), expected.begin() + 10);
+    std::vector<uint8_t> whole;
+    ASSERT_TRUE(core::ReadWholeFile(p, 100, whole));
+    EXPECT_EQ(whole, expected);
+}
+
+TEST_F(FileIoTest, AtomicReplacement)
+{
+    const std::string p = writeFile("data.pfa", std::vector<uint8_t>(10, 1));
+    ::chmod(p.c_str(), 0600);
+    const std::vector<uint8_t> bytes = PatternBytes(5000, 2);
+    ASSERT_TRUE(core::WriteFileAtomically(p, bytes));
+    EXPECT_EQ(readFile(p), bytes);
+    struct stat st = {};
+    ASSERT_EQ(::stat(p.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    ASSERT_TRUE(core::WriteFileAtomically(path("empty.pfx"), {}));
+    EXPECT_EQ(std::filesystem::file_size(path("empty.pfx")), 0u);
+
+    EXPECT_FALSE(core::WriteFileAtomically(path("no/such/folder.pfa"), bytes));
+    // A failed rename leaves no temporary file behind: the target is a folder.
+    std::filesystem::create_directory(path("taken"));
+    EXPECT_FALSE(core::WriteFileAtomically(path("taken"), bytes));
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(m_dir))
+        files += entry.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(files, 2);
+}

@@ -1,0 +1,205 @@
+#include "dialogs/reports/repcastwnd.h"
+
+#include <memory>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include "widgets/controls/checktree.h"
+#include "foundation/appsettings.h"
+#include "widgets/kit/inputhistory.h"
+#include "tests/dialogs/common/settingsdialogkit.h"
+
+namespace {
+
+void pressImage(TRepCastWnd& wnd, int item)
+{
+    componenttest::ClickAt(wnd.TreeView->viewport(), wnd.TreeView->ImageRect(wnd.TreeItem(item)).center());
+}
+
+int shownImage(const TRepCastWnd& wnd, int item)
+{
+    return TCheckTree::ItemImage(wnd.TreeItem(item));
+}
+
+class RepCastWindow : public settingsdialog::ScratchStoreTest
+{
+protected:
+    void SetUp() override
+    {
+        ScratchStoreTest::SetUp();
+        options.Hospital = "ГКБ № 1";
+    }
+
+    TReportOptions options;
+};
+
+} // namespace
+
+TEST_F(RepCastWindow, TheFormShowsTheOptions)
+{
+    options.DoctorSign = true;
+    options.ColorReport = false;
+    options.EpisodesPage = false;
+    options.QtTrendKind = 0;
+    TRepCastWnd wnd(options, *m_store);
+    EXPECT_EQ(wnd.windowTitle(), QStringLiteral("Структура отчета"));
+    EXPECT_EQ(wnd.size(), QSize(389, 344));
+    EXPECT_EQ(wnd.HospitalEdit->currentText(), QStringLiteral("ГКБ № 1"));
+    EXPECT_TRUE(wnd.DoctorCheck->isChecked());
+    EXPECT_TRUE(wnd.DiagnostCheck->isChecked());
+    EXPECT_FALSE(wnd.AssistantCheck->isChecked());
+    EXPECT_FALSE(wnd.ColorsCheck->isChecked());
+    EXPECT_TRUE(wnd.ButtonOk->isDefault());
+    ASSERT_EQ(wnd.TreeView->topLevelItemCount(), 8);
+    EXPECT_EQ(wnd.TreeItem(20)->parent(), wnd.TreeItem(19));
+    EXPECT_EQ(wnd.TreeItem(20)->text(0), QStringLiteral("Все тренды характеристик QT"));
+    EXPECT_EQ(shownImage(wnd, 4), 0);
+    EXPECT_EQ(shownImage(wnd, 1), 2);
+    EXPECT_EQ(shownImage(wnd, 20), 5);
+    EXPECT_EQ(shownImage(wnd, 21), 4);
+    wnd.show();
+    settingsdialog::Snapshot(wnd, "repcastwnd");
+}
+
+// The pages whose forms are not built are not offered, and a group left empty goes with them.
+TEST_F(RepCastWindow, PagesNotOfferedAreHidden)
+{
+    TReportOptions options;
+    TRepCastWnd wnd(options, *m_store);
+    wnd.HideItemsNotOffered([](bool TReportOptions::*page) { return page == &TReportOptions::MainRepPage; });
+    int shown = 0;
+    for (int item = 0; item < TRepCastModel::ItemCount; ++item) {
+        const TRepCastModel::TItem& it = TRepCastModel::Items[static_cast<std::size_t>(item)];
+        bool hidden = false;
+        for (const QTreeWidgetItem* node = wnd.TreeItem(item); node != nullptr; node = node->parent())
+            hidden = hidden || node->isHidden();
+        if (it.Option == &TReportOptions::MainRepPage)
+            EXPECT_FALSE(hidden) << it.Text;
+        else if (it.Option != nullptr)
+            EXPECT_TRUE(hidden) << it.Text;
+        shown += hidden ? 0 : 1;
+    }
+    // The main results, and a group holding it if any.
+    EXPECT_GE(shown, 1);
+    EXPECT_LE(shown, 2);
+}
+
+TEST_F(RepCastWindow, PressesOnTheImagesAndSpaceSwitchTheTree)
+{
+    TRepCastWnd wnd(options, *m_store);
+    wnd.show();
+    QApplication::processEvents();
+    pressImage(wnd, 3);
+    EXPECT_EQ(shownImage(wnd, 3), 0);
+    EXPECT_EQ(shownImage(wnd, 1), 2);
+    pressImage(wnd, 1); // the partly checked parent goes off with its children
+    for (const int item : { 1, 2, 3, 4 })
+        EXPECT_EQ(shownImage(wnd, item), 0) << item;
+
+    pressImage(wnd, 19);
+    EXPECT_EQ(shownImage(wnd, 19), 0);
+    EXPECT_EQ(shownImage(wnd, 18), 2);
+    EXPECT_EQ(shownImage(wnd, 21), 5) << "the kinds keep their selection";
+
+    wnd.TreeView->setCurrentItem(wnd.TreeItem(22));
+    componenttest::SendKey(wnd.TreeView, Qt::Key_Space, QStringLiteral(" "));
+    EXPECT_EQ(shownImage(wnd, 22), 5);
+    EXPECT_EQ(shownImage(wnd, 21), 4);
+    settingsdialog::Snapshot(wnd, "repcastwnd-changed");
+}
+
+TEST_F(RepCastWindow, TheOnlySignatureLineCannotBeUnchecked)
+{
+    TRepCastWnd wnd(options, *m_store);
+    ASSERT_TRUE(wnd.DiagnostCheck->isChecked());
+    int clicks = 0;
+    QObject::connect(wnd.DiagnostCheck, &QCheckBox::clicked, [&clicks] { ++clicks; });
+    wnd.DiagnostCheck->click();
+    EXPECT_TRUE(wnd.DiagnostCheck->isChecked());
+    EXPECT_EQ(clicks, 1) << "checking it back fires no second click";
+    wnd.DoctorCheck->click();
+    wnd.DiagnostCheck->click();
+    EXPECT_FALSE(wnd.DiagnostCheck->isChecked());
+    EXPECT_TRUE(wnd.DoctorCheck->isChecked());
+}
+
+TEST_F(RepCastWindow, CancelAfterChangesWritesNothing)
+{
+    const TReportOptions before = options;
+    for (const bool closeInstead : { false, true }) {
+        TRepCastWnd wnd(options, *m_store);
+        wnd.show();
+        QApplication::processEvents();
+        pressImage(wnd, 0);
+        pressImage(wnd, 20);
+        wnd.ColorsCheck->click();
+        wnd.DoctorCheck->click();
+        wnd.HospitalEdit->setEditText(QStringLiteral("Другая больница"));
+        if (closeInstead) {
+            wnd.close();
+            EXPECT_EQ(wnd.result(), 0);
+        } else {
+            wnd.ButtonCancel->click();
+            EXPECT_EQ(wnd.result(), 2);
+        }
+    }
+    EXPECT_EQ(options.Hospital, before.Hospital);
+    EXPECT_EQ(options.MainRepPage, before.MainRepPage);
+    EXPECT_EQ(options.QtTrendKind, before.QtTrendKind);
+    EXPECT_EQ(options.ColorReport, before.ColorReport);
+    EXPECT_EQ(options.DoctorSign, before.DoctorSign);
+    EXPECT_FALSE(sectionExists("Report"));
+}
+
+TEST_F(RepCastWindow, OkPutsTheControlsIntoTheOptionsAndTheSettings)
+{
+    TRepCastWnd wnd(options, *m_store);
+    wnd.show();
+    QApplication::processEvents();
+    pressImage(wnd, 19);
+    pressImage(wnd, 20);
+    wnd.HospitalEdit->setEditText(QStringLiteral("Поликлиника № 3"));
+    wnd.ColorsCheck->click();
+    wnd.ButtonOk->click();
+    EXPECT_EQ(wnd.result(), 1);
+    EXPECT_EQ(options.Hospital, "Поликлиника № 3");
+    EXPECT_FALSE(options.ColorReport);
+    EXPECT_FALSE(options.QtTrendPage);
+    EXPECT_EQ(options.QtTrendKind, 0);
+
+    ASSERT_TRUE(sectionExists("Report"));
+    ASSERT_TRUE(m_store->openSection("Report", false));
+    int kind = -1;
+    EXPECT_TRUE(m_store->readInt("QtTrendKind", kind, 0, 2));
+    EXPECT_EQ(kind, 0);
+    std::string hospital;
+    EXPECT_TRUE(m_store->readString("Hospital", hospital));
+    EXPECT_EQ(hospital, "Поликлиника № 3");
+    m_store->closeSection();
+}
+
+TEST_F(RepCastWindow, TheInstitutionNameKeepsItsInputHistory)
+{
+    InputHistory().Save({ QStringLiteral("Кардиоцентр"), QStringLiteral("ГКБ № 1") }, "Hospital");
+    const int attachedBefore = InputHistory().AttachmentCount();
+    {
+        TRepCastWnd wnd(options, *m_store);
+        EXPECT_EQ(InputHistory().AttachmentCount(), attachedBefore + 1);
+        EXPECT_EQ(wnd.HospitalEdit->currentText(), QStringLiteral("ГКБ № 1"));
+        ASSERT_EQ(wnd.HospitalEdit->count(), 2);
+        EXPECT_EQ(wnd.HospitalEdit->itemText(0), QStringLiteral("Кардиоцентр"));
+    }
+    EXPECT_EQ(InputHistory().AttachmentCount(), 0);
+}
+
+TEST_F(RepCastWindow, ThePlacementIsKeptWhileSavePlaceIsOn)
+{
+    settingsdialog::ExpectPlacementKept(
+        AppSettings().SavePlace, [this] { return std::make_unique<TRepCastWnd>(options, *m_store); });
+}

@@ -1,0 +1,284 @@
+#include "gui/report/pagecommands.h"
+
+#include <cmath>
+#include <functional>
+#include <limits>
+
+#include <QBuffer>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPicture>
+#include <QPixmap>
+
+#include <gtest/gtest.h>
+
+#include "core/bytes.h"
+#include "tests/support/textrecorder.h"
+
+namespace gui {
+namespace {
+
+// The command codes as the file holds them.
+enum Code : uint8_t
+{
+    Pen = 1,
+    Brush = 2,
+    Font = 4,
+    Transform = 7,
+    ClipPath = 9,
+    ClipRegion = 10,
+    Hints = 11,
+    Composition = 12,
+    Opacity = 13,
+    Path = 20,
+    Polygon = 21,
+    Image = 22,
+    Text = 24,
+};
+
+QImage Checker()
+{
+    QImage image(8, 6, QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, (x + y) % 2 ? qRgba(200, 30, 30, 255) : qRgba(20, 20, 220, 128));
+    return image;
+}
+
+// A page using everything the report painters use: pens with dashes, gradients, textures,
+// images, texts in two fonts, clips under a transform, opacity and a raster operation.
+QPicture RichPage()
+{
+    QPicture picture;
+    QPainter p(&picture);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPen dashed(QColor(10, 120, 10), 2.5);
+    dashed.setDashPattern({ 3, 2, 1, 2 });
+    p.setPen(dashed);
+    p.drawLine(QPointF(5, 5), QPointF(300, 40));
+    QLinearGradient gradient(QPointF(0, 50), QPointF(0, 150));
+    gradient.setColorAt(0, Qt::white);
+    gradient.setColorAt(1, Qt::darkBlue);
+    p.setPen(QPen(Qt::black, 1));
+    p.setBrush(gradient);
+    p.drawRect(QRectF(10, 50, 80, 100));
+    p.setBrush(QBrush(Qt::red, Qt::BDiagPattern));
+    p.drawEllipse(QRectF(100, 50, 60, 40));
+    p.setBrush(QBrush(Checker()));
+    p.drawRect(QRectF(170, 50, 40, 40));
+    p.drawImage(QRectF(220, 50, 32, 24), Checker());
+    p.drawTiledPixmap(QRectF(260, 50, 40, 30), QPixmap::fromImage(Checker()));
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(14);
+    p.setFont(font);
+    p.drawText(QPointF(10, 180), QStringLiteral("ЧСС 72 уд/мин"));
+    font.setBold(true);
+    font.setItalic(true);
+    p.setFont(font);
+    p.drawText(QPointF(10, 200), QStringLiteral("Желудочковая экстрасистола"));
+    p.save();
+    p.translate(150, 200);
+    p.rotate(30);
+    p.setClipRect(QRectF(-20, -20, 60, 30));
+    p.setOpacity(0.6);
+    p.fillRect(QRectF(-40, -40, 120, 120), QColor(250, 150, 0));
+    p.restore();
+    p.setClipRect(QRect(0, 220, 300, 60));
+    p.setCompositionMode(QPainter::RasterOp_NotSourceXorDestination);
+    p.drawPolyline(QPolygonF({ QPointF(0, 230), QPointF(100, 270), QPointF(200, 225), QPointF(300, 260) }));
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    p.setClipping(false);
+    QPainterPath path;
+    path.moveTo(20, 300);
+    path.cubicTo(60, 260, 100, 340, 140, 300);
+    path.closeSubpath();
+    p.drawPath(path);
+    p.end();
+    return picture;
+}
+
+QImage Play(const QPicture& picture)
+{
+    QImage image(320, 340, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.drawPicture(0, 0, picture);
+    painter.end();
+    return image;
+}
+
+TEST(PageCommands, PageReadsBackAsItWasDrawn)
+{
+    const QPicture page = RichPage();
+    const std::vector<uint8_t> bytes = PageCommandBytes(page);
+    QPicture read;
+    ASSERT_TRUE(PictureFromPageCommands(bytes, read));
+    EXPECT_EQ(Play(read), Play(page));
+    EXPECT_EQ(testing::TextRecorder::Strings(read), testing::TextRecorder::Strings(page));
+}
+
+TEST(PageCommands, BlankPageIsSound)
+{
+    QPicture read;
+    EXPECT_TRUE(PictureFromPageCommands({}, read));
+}
+
+// Builds a command list field by field.
+struct List
+{
+    std::vector<uint8_t> bytes;
+    core::ByteWriter w { bytes };
+    List() = default;
+    List(const List&) = delete;
+};
+
+void Point(core::ByteWriter& w, double x, double y)
+{
+    w.f64(x);
+    w.f64(y);
+}
+
+void SolidBrush(core::ByteWriter& w, uint8_t style = Qt::SolidPattern)
+{
+    w.u8(style);
+    w.u32(0xFF000000u);
+    for (double v : { 1.0, 0.0, 0.0, 1.0, 0.0, 0.0 })
+        w.f64(v);
+}
+
+void PenFields(core::ByteWriter& w, uint8_t style, double width, std::initializer_list<double> dashes)
+{
+    w.u8(style);
+    w.f64(width);
+    SolidBrush(w);
+    w.u16(Qt::SquareCap);
+    w.u16(Qt::BevelJoin);
+    w.u8(0);
+    w.f64(2);
+    w.f64(0);
+    w.u16(static_cast<uint16_t>(dashes.size()));
+    for (double d : dashes)
+        w.f64(d);
+}
+
+void FontFields(core::ByteWriter& w, std::string_view family, double points, int32_t pixels)
+{
+    w.lengthText(family);
+    w.f64(points);
+    w.i32(pixels);
+    w.u16(400);
+    w.u8(0);
+    w.u16(100);
+    w.u8(1);
+}
+
+std::vector<uint8_t> Png(const QImage& image)
+{
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return std::vector<uint8_t>(png.begin(), png.end());
+}
+
+void ImageCommand(core::ByteWriter& w, const std::vector<uint8_t>& png)
+{
+    w.u8(Image);
+    for (double v : { 0.0, 0.0, 10.0, 10.0, 0.0, 0.0, 1.0, 1.0 })
+        w.f64(v);
+    w.u32(static_cast<uint32_t>(png.size()));
+    w.bytes(png);
+}
+
+TEST(PageCommands, UnsoundCommandsAreRefusedBeforeAnythingIsPainted)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case
+    {
+        const char* name;
+        std::function<void(core::ByteWriter&)> build;
+    };
+    const Case cases[] = {
+        { "unknown command", [](auto& w) { w.u8(0); } },
+        { "command cut short", [](auto& w) { w.u8(Opacity); w.u32(0); } },
+        { "polygon of more points than bytes",
+            [](auto& w) { w.u8(Polygon); w.u8(3); w.u32(0xFFFFFFFFu); Point(w, 1, 1); } },
+        { "polygon without points", [](auto& w) { w.u8(Polygon); w.u8(0); w.u32(0); } },
+        { "unknown polygon mode", [](auto& w) { w.u8(Polygon); w.u8(4); w.u32(1); Point(w, 1, 1); } },
+        { "point not a number", [=](auto& w) { w.u8(Polygon); w.u8(3); w.u32(1); Point(w, nan, 1); } },
+        { "point beyond the page", [](auto& w) { w.u8(Polygon); w.u8(3); w.u32(1); Point(w, 1, 1e300); } },
+        { "path starting with a curve",
+            [](auto& w) {
+                w.u8(Path); w.u8(0); w.u32(3);
+                w.u8(2); Point(w, 1, 1); w.u8(3); Point(w, 2, 2); w.u8(3); Point(w, 3, 3);
+            } },
+        { "curve without its data",
+            [](auto& w) {
+                w.u8(Path); w.u8(0); w.u32(4);
+                w.u8(0); Point(w, 0, 0); w.u8(2); Point(w, 1, 1); w.u8(1); Point(w, 2, 2); w.u8(1); Point(w, 3, 3);
+            } },
+        { "path of more elements than bytes", [](auto& w) { w.u8(Path); w.u8(0); w.u32(1u << 30); } },
+        { "infinite pen width", [](auto& w) { w.u8(Pen); PenFields(w, Qt::SolidLine, HUGE_VAL, {}); } },
+        { "dashes of nothing", [](auto& w) { w.u8(Pen); PenFields(w, Qt::CustomDashLine, 1, { 1e-9, 1e-9 }); } },
+        { "odd dash pattern", [](auto& w) { w.u8(Pen); PenFields(w, Qt::CustomDashLine, 1, { 2, 1, 2 }); } },
+        { "unknown pen style", [](auto& w) { w.u8(Pen); PenFields(w, 7, 1, {}); } },
+        { "radial gradient brush", [](auto& w) { w.u8(Brush); SolidBrush(w, Qt::RadialGradientPattern); } },
+        { "font of no size", [](auto& w) { w.u8(Font); FontFields(w, "Arial", -1, 0); } },
+        { "font of two sizes", [](auto& w) { w.u8(Font); FontFields(w, "Arial", 12, 40); } },
+        { "font of an absurd size", [](auto& w) { w.u8(Font); FontFields(w, "Arial", -1, 1 << 30); } },
+        { "font family past the bound", [](auto& w) { w.u8(Font); FontFields(w, std::string(300, 'a'), 10, -1); } },
+        { "transform not a number",
+            [=](auto& w) { w.u8(Transform); for (double v : { 1.0, 0.0, 0.0, nan, 0.0, 0.0 }) w.f64(v); } },
+        { "transform scaling beyond any page",
+            [](auto& w) { w.u8(Transform); for (double v : { 1e12, 0.0, 0.0, 1.0, 0.0, 0.0 }) w.f64(v); } },
+        { "unknown clip operation",
+            [](auto& w) { w.u8(ClipPath); w.u8(3); w.u8(0); w.u32(1); w.u8(0); Point(w, 0, 0); } },
+        { "clip region of negative size",
+            [](auto& w) { w.u8(ClipRegion); w.u8(1); w.u32(1); w.i32(0); w.i32(0); w.i32(-5); w.i32(5); } },
+        { "unknown render hint", [](auto& w) { w.u8(Hints); w.u32(0x100); } },
+        { "unknown composition", [](auto& w) { w.u8(Composition); w.u8(200); } },
+        { "opacity above one", [](auto& w) { w.u8(Opacity); w.f64(1.5); } },
+        { "image not a PNG", [](auto& w) { ImageCommand(w, std::vector<uint8_t>(40, 0x5A)); } },
+        { "image larger than any page", [](auto& w) { ImageCommand(w, Png(QImage(20000, 1, QImage::Format_Mono))); } },
+        { "text past the bound",
+            [](auto& w) { w.u8(Text); Point(w, 1, 1); w.lengthText(std::string((64 << 10) + 1, 'x')); } },
+        { "text longer than the bytes", [](auto& w) { w.u8(Text); Point(w, 1, 1); w.u32(1000); w.u8('x'); } },
+    };
+    const QPicture before = RichPage();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A sound command first: the painting never starts, so nothing of it reaches the picture.
+        List list;
+        list.w.u8(Opacity);
+        list.w.f64(0.5);
+        c.build(list.w);
+        QPicture picture = before;
+        EXPECT_FALSE(PictureFromPageCommands(list.bytes, picture));
+        EXPECT_EQ(QByteArray(picture.data(), picture.size()), QByteArray(before.data(), before.size()));
+    }
+}
+
+// Every single damaged byte of a sound page is refused or painted, never anything else: a
+// sanitizer build catches a read out of bounds or an undefined value here.
+TEST(PageCommands, DamagedBytesAreRefusedOrPaintedSafely)
+{
+    const std::vector<uint8_t> sound = PageCommandBytes(RichPage());
+    for (std::size_t at = 0; at < sound.size(); at += 7) {
+        for (uint8_t flip : { uint8_t(0x01), uint8_t(0x80), uint8_t(0xFF) }) {
+            std::vector<uint8_t> bytes = sound;
+            bytes[at] ^= flip;
+            QPicture picture;
+            if (PictureFromPageCommands(bytes, picture))
+                Play(picture);
+        }
+    }
+    for (std::size_t size = 0; size < sound.size(); size += 5) {
+        QPicture picture;
+        PictureFromPageCommands(std::span(sound).first(size), picture);
+    }
+}
+
+} // namespace
+} // namespace gui

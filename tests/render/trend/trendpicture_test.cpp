@@ -1,0 +1,95 @@
+#include "render/trend/trendpicture.h"
+
+#include <cmath>
+#include <functional>
+#include <optional>
+#include <utility>
+
+#include <gtest/gtest.h>
+
+#include "tests/render/devicetestkit.h"
+#include "tests/render/graph/graphtestkit.h"
+
+namespace {
+
+// A trend of 100 values, two minutes each, over a day, drawn into a 400 x 160 screen-pixel target, 16 screen pixels in
+// from the image's corner, on every device.
+class TrendPictureTest : public ::testing::Test
+{
+protected:
+    TrendPictureTest()
+        : colors(graphtest::DistinctColors())
+        , study(graphtest::StudyAt(9, 17, 24 * 3600))
+        , series(false)
+    {
+        series.Color = RgbColor(255, 0, 0);
+        series.Period = 120 * kSamplesPerSecond; // hours 30 columns apart, labelled up to the right edge
+        series.FixedMax = 100;
+        series.RefHigh = 90;
+        series.SetCount(100);
+        for (const auto& [column, value] : { std::pair { 20, 50 }, std::pair { 60, 100 } })
+            series.Values[static_cast<size_t>(column)] = value;
+        options.Series = &series;
+        options.Study = &study;
+        options.LeftCaption = QStringLiteral("ЖЭ за час");
+    }
+
+    // Paints the trend on every device into a 400 x 160 target 16 screen pixels in from the
+    // corner; `check` gets the picture and what the paint laid out.
+    void PaintEverywhere(const std::function<void(double scale, const QImage&, const QRect&)>& check)
+    {
+        devicetest::PaintEverywhere(
+            QSize(432, 192), QRect(16, 16, 400, 160), colors,
+            [&](QPainter& painter, const QRect& target, const render::TSurface& surface) {
+                laid = render::PaintTrend(painter, target, surface, options);
+            },
+            [&](const devicetest::TDevice& device, const QImage& image, const QRect& target) {
+                check(device.Scale(), image, target);
+            });
+    }
+
+    TColorTable colors;
+    TTimeBase study;
+    TTrendDesc series;
+    render::TTrendOptions options;
+    render::TPlotLayout laid;
+    const QColor red { 255, 0, 0 };
+};
+
+TEST_F(TrendPictureTest, ColumnsScaleWithTheDevice)
+{
+    std::optional<render::TPlotLayout> screen;
+    PaintEverywhere([&](double s, const QImage& image, const QRect& target) {
+        ASSERT_TRUE(laid.Plotted);
+        // The layout is counted in screen pixels: the same plot and scale on every device.
+        if (!screen)
+            screen = laid;
+        EXPECT_EQ(laid.Plot, screen->Plot);
+        EXPECT_EQ(laid.Scale.YScale, screen->Scale.YScale);
+        EXPECT_EQ(laid.ColumnPeriod, 120 * kSamplesPerSecond);
+
+        // A row through the top quarter of the bar of 100 (column 60), above the bar of 50: the
+        // bar is one screen column, s device pixels wide, where the plot puts column 60.
+        const auto deviceX
+            = [&](int column) { return target.left() + static_cast<int>((laid.Plot.left + column + 0.5) * s); };
+        const auto deviceY
+            = [&](int value) { return target.top() + static_cast<int>((laid.Scale.ValueToY(value) + 0.5) * s); };
+        EXPECT_EQ(image.pixelColor(deviceX(60), deviceY(85)), red);
+        EXPECT_NE(image.pixelColor(deviceX(20), deviceY(85)), red);
+        EXPECT_NEAR(devicetest::CountInRow(image, deviceY(85), target.left(), target.right(), red), s, 1.0);
+        // The bar of 50 reaches half as high.
+        EXPECT_EQ(image.pixelColor(deviceX(20), deviceY(30)), red);
+    });
+}
+
+TEST_F(TrendPictureTest, EmptySeriesDrawsTheFrameOnly)
+{
+    TTrendDesc none(false);
+    options.Series = &none;
+    PaintEverywhere([&](double, const QImage& image, const QRect&) {
+        EXPECT_FALSE(laid.Plotted);
+        EXPECT_EQ(graphtest::CountColor(image, red), 0);
+    });
+}
+
+} // namespace

@@ -1,0 +1,109 @@
+#pragma once
+
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include <QPoint>
+#include <QString>
+#include <QStringList>
+
+#include "core/datetime.h"
+
+class QComboBox;
+class QFontMetrics;
+class QTableWidget;
+class QWidget;
+
+// Helpers over the controls that many forms share. "Silently" means with the control's signals
+// blocked (QSignalBlocker), so no change handler runs while a form is being filled. Value editors
+// of the component library take part through valuecontrol.h. None of these throws; user-interface
+// thread only.
+
+// Sets a control's value silently; the first kind the control is decides, any other control is
+// left alone: check box and radio button: checked = (value != 0) (a radio button of an exclusive
+// group can be cleared too); numeric edit (NumericValueControl): SetValue(value); combo box: the
+// current index, only when -1 <= value <= count - 1 (-1 clears the selection); slider (track
+// bar): the position.
+void SetControlValueSilently(QWidget* control, int value);
+
+// For a line edit (or a component derived from one): sets its text silently. Other controls are
+// left alone.
+void SetEditTextSilently(QWidget* control, const QString& text);
+
+// Enables or disables the container, then each of its direct child widgets except labels.
+void EnableChildControls(QWidget* container, bool enabled);
+
+// Combo-box items carry an integer as their data (Qt::UserRole).
+// Selects the first item whose data equals the value; no item is selected when none does.
+void SelectComboItemByData(QComboBox* combo, int value);
+// The data of the selected item; the default when nothing is selected or the data is no integer.
+int GetComboItemData(const QComboBox* combo, int defaultValue);
+// True when an item is selected and the first item equal to the text (letter case ignored) is the
+// selected one.
+bool ComboSelectedTextIs(const QComboBox* combo, const QString& text);
+
+// Makes the item under the point where a popup menu was opened the current one before the menu
+// acts: sends the control a left-button press and release at the screen point (converted to the
+// control's coordinates) while the click-emulation flag is set. Nothing for a null control.
+void ClickAtPopupPoint(QWidget* control, const QPoint& screenPoint);
+void SetClickEmulation(bool on);
+bool IsClickEmulation(); // mouse handlers tell a synthetic click from the user's
+
+// Moves the mouse cursor to where it is, so the window under it gets a fresh mouse move.
+void NudgeCursor();
+// Sends the control a mouse move (no buttons) at the cursor position in its coordinates.
+void SendMouseMoveHere(QWidget* control);
+
+// Lines a multi-line text up at its markers: each line may hold "~" after its first character;
+// the text after the marker moves right (padded with copies of the character before the marker)
+// so that the markers of all lines line up with the widest line, measured up to its marker with
+// `markerToEnd`, else whole without the marker. A line without a marker is not measured with
+// `markerToEnd` and never padded; a marker at the first position stays and that line is not
+// padded. Lines are joined with "\n". A text whose widest line is 0 wide comes back unchanged.
+// Measures with `metrics`, or with the tooltip font when null.
+QString AlignTextColumns(const QString& text, bool markerToEnd, const QFontMetrics* metrics = nullptr);
+
+// Ends a drag selection of the grid (its auto-scroll stops).
+void StopGridSelecting(QTableWidget* grid);
+
+// Sets the row count to the number of texts and fills the column with them, silently.
+void FillGridColumn(QTableWidget* grid, int column, const QStringList& texts);
+
+// A grid that may refuse a cell: implemented by grids whose forms vet the current cell.
+class GridCellGuard
+{
+public:
+    virtual ~GridCellGuard() = default;
+    virtual bool CanSelectCell(int column, int row) = 0;
+};
+
+// Makes (column, row) the current cell silently; then, unless `noAsk`, a grid implementing
+// GridCellGuard is asked, and a refusal puts the previous cell back.
+void SelectGridCell(QTableWidget* grid, int column, int row, bool noAsk);
+
+// Gives the column the width the viewport leaves over after every other column.
+void StretchGridColumn(QTableWidget* grid, int column);
+
+// The column arithmetic of ScaleGridColumns: each width becomes available x its share, rounded
+// half up, and the widest column (the first of equal ones) takes up the difference so that the
+// widths add up to `available`. Nothing when all widths are 0 or available is not above 0.
+void ScaleColumnWidths(std::vector<int>& widths, int available);
+
+// Scales the grid's columns to its viewport width when that is at least `minimumWidth`; while no
+// vertical scroll bar shows although the grid may show one, the scroll bar's width is kept free.
+void ScaleGridColumns(QTableWidget* grid, int minimumWidth);
+
+// Repaints at once every visible button (push buttons, check boxes, radio buttons) of the form,
+// so that keyboard accelerators show when Alt goes down.
+void RepaintButtonControls(QWidget* form);
+
+// Page Up, Page Down, End, Home and the four arrows: the virtual-key codes 0x21 to 0x28.
+bool IsNavigationKey(int virtualKey);
+// The same keys as Qt key codes.
+bool IsNavigationQtKey(int qtKey);
+
+// The time of day typed in a date-time edit (QDateTimeEdit, QTimeEdit, or a
+// DateTimeValueControl): its text read as a time, or the edit's current time when the text is no
+// valid time; 0 for any other control.
+TDateTime GetTimeEditValue(const QWidget* control);

@@ -1,0 +1,47 @@
+#include "widgets/pagepieces/trendparams.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+
+#include "widgets/controls/numericedit.h"
+#include "widgets/controls/slider.h"
+
+TTrendParamControls MakeTrendParamControls(QWidget* panel, bool ticks)
+{
+    TTrendParamControls c;
+    c.MeanLabel = new QLabel(QStringLiteral("Усреднение трендов"), panel);
+    c.MeanLabel->move(8, 22);
+    c.SecsLabel = new QLabel(QStringLiteral("(сек)"), panel);
+    c.SecsLabel->move(142, 22);
+    c.MeanCombo = new QComboBox(panel);
+    c.MeanCombo->setObjectName(QStringLiteral("MeanCombo"));
+    c.MeanCombo->addItems({ QStringLiteral("1 минута"), QStringLiteral("2 минуты"), QStringLiteral("Автоматическое"),
+        QStringLiteral("Произвольное") });
+    c.MeanCombo->setCurrentIndex(2);
+    c.MeanCombo->setGeometry(8, 38, 126, 21);
+    c.MeanEdit = new TNumericEdit(panel);
+    c.MeanEdit->setObjectName(QStringLiteral("MeanEdit"));
+    c.MeanEdit->SetMinValue(10);
+    c.MeanEdit->SetMaxValue(3600);
+    c.MeanEdit->SetIncrement(1);
+    c.MeanEdit->SetValue(120);
+    c.MeanEdit->setGeometry(142, 38, 50, 21);
+    c.ScaleLabel = new QLabel(QStringLiteral("Масштаб"), panel);
+    c.ScaleLabel->move(8, 64);
+    c.ScaleSlider = new TSlider(Qt::Horizontal, panel);
+    c.ScaleSlider->setObjectName(QStringLiteral("ScaleSlider"));
+    c.ScaleSlider->setRange(50, 200);
+    c.ScaleSlider->setValue(109);
+    c.ScaleSlider->setPageStep(10);
+    if (ticks) {
+        c.ScaleSlider->setTickInterval(10);
+        c.ScaleSlider->setTickPosition(QSlider::TicksBothSides);
+    }
+    c.ScaleSlider->setFocusPolicy(Qt::NoFocus);
+    c.ScaleSlider->setGeometry(50, 60, 142, 22);
+    c.FixHrtCheck = new QCheckBox(QStringLiteral("Зафиксировать тренд ЧСС"), panel);
+    c.FixHrtCheck->setObjectName(QStringLiteral("FixHrtCheck"));
+    c.FixHrtCheck->move(8, 82);
+    return c;
+}
