@@ -1,6 +1,7 @@
 #include "dialogs/analysis/analinfomodel.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "core/format.h"
 #include "study/research/research.h"
@@ -30,6 +31,20 @@ const std::array<const char*, 3> QualityTexts = {
     "Низкая амплитуда сигнала",
 };
 
+// The names of the used leads, each after a space, separated by commas.
+std::string UsedLeadList(const bool (&used)[3], const std::function<std::string(std::size_t lead)>& name)
+{
+    std::string text;
+    for (std::size_t i = 0; i < 3; ++i) {
+        if (!used[i])
+            continue;
+        if (!text.empty())
+            text += ",";
+        text += " " + name(i);
+    }
+    return text;
+}
+
 } // namespace
 
 std::string AnalysedLeadsText(bool lead1, bool lead2, bool lead3, std::int32_t analysedCount)
@@ -37,25 +52,9 @@ std::string AnalysedLeadsText(bool lead1, bool lead2, bool lead3, std::int32_t a
     const bool used[3] = { lead1, lead2, lead3 };
     const bool single = analysedCount < 2;
     std::string text = single ? "№" : "№№";
-    bool first = true;
-    for (int i = 0; i < 3; ++i) {
-        if (!used[i])
-            continue;
-        if (!first)
-            text += ",";
-        first = false;
-        text += " " + std::to_string(i + 1);
-    }
+    text += UsedLeadList(used, [](std::size_t lead) { return std::to_string(lead + 1); });
     text += single ? " (канал" : " (каналы";
-    first = true;
-    for (int i = 0; i < 3; ++i) {
-        if (!used[i])
-            continue;
-        if (!first)
-            text += ",";
-        first = false;
-        text += std::string(" ") + ChannelLetters[static_cast<std::size_t>(i)];
-    }
+    text += UsedLeadList(used, [](std::size_t lead) { return std::string(ChannelLetters[lead]); });
     text += ")";
     return text;
 }

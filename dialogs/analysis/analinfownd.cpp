@@ -1,47 +1,37 @@
 #include "dialogs/analysis/analinfownd.h"
 
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 
 #include "widgets/controls/bevelbox.h"
-#include "widgets/controls/fontdefence.h"
-#include "widgets/kit/formsetup.h"
 #include "dialogs/common/textgridview.h"
 #include "foundation/appsettings.h"
-#include "widgets/kit/controlutils.h"
-#include "widgets/kit/placement.h"
 
 TAnalInfoWnd::TAnalInfoWnd(const TResearch& study, TDateTime now, QWidget* parent)
-    : QDialog(parent)
+    // Without an object name: the window opens centred every time, its place is not kept.
+    : TFixedDialog(AppSettings(), QString(), QStringLiteral("Параметры анализа ЭКГ"), QSize(392, 238), parent)
     , Texts(AnalysisInfoTexts(study, now))
 {
-    m_fontDefence = SetUpFixedDialog(*this, QStringLiteral("Параметры анализа ЭКГ"));
-    setFixedSize(392, 238);
-
     BevelBox = new TBevelBox(this);
     BevelBox->setGeometry(8, 8, 376, 190);
-    LabelInfo = new QLabel(QStringLiteral("Последняя сессия автоматического анализа ЭКГ"), BevelBox);
-    LabelInfo->setGeometry(10, 10, 356, 15);
-    GridInfo = new TTextGridView(BevelBox);
-    GridInfo->setGeometry(10, 28, 356, 6 * 14);
-    GridInfo->SetColumn0Width(124);
-    GridInfo->SetRowHeights(std::vector<int>(6, 14));
-    GridInfo->setEnabled(false);
-    LabelQual = new QLabel(QStringLiteral("Параметры качества записи ЭКГ"), BevelBox);
-    LabelQual->setGeometry(10, 120, 356, 15);
-    GridQual = new TTextGridView(BevelBox);
-    GridQual->setGeometry(10, 138, 356, 3 * 14);
-    GridQual->SetColumn0Width(124);
-    GridQual->SetRowHeights(std::vector<int>(3, 14));
-    GridQual->setEnabled(false);
-    // Disabled only to take no focus and no clicks: the texts keep the active colours.
-    for (TTextGridView* grid : { GridInfo, GridQual }) {
+    // A titled grid of `rows` rows 14 pixels high. Disabled only to take no focus and no clicks:
+    // the texts keep the active colours.
+    const auto titledGrid = [this](const QString& title, int top, int rows, QLabel*& label) {
+        label = new QLabel(title, BevelBox);
+        label->setGeometry(10, top, 356, 15);
+        auto* grid = new TTextGridView(BevelBox);
+        grid->setGeometry(10, top + 18, 356, rows * 14);
+        grid->SetColumn0Width(124);
+        grid->SetRowHeights(std::vector<int>(static_cast<std::size_t>(rows), 14));
+        grid->setEnabled(false);
         QPalette pal = grid->palette();
         pal.setColor(QPalette::Disabled, QPalette::Base, pal.color(QPalette::Active, QPalette::Base));
         grid->setPalette(pal);
         grid->setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
+        return grid;
+    };
+    GridInfo = titledGrid(QStringLiteral("Последняя сессия автоматического анализа ЭКГ"), 10, 6, LabelInfo);
+    GridQual = titledGrid(QStringLiteral("Параметры качества записи ЭКГ"), 120, 3, LabelQual);
 
     QStringList infoTitles, infoValues, qualTitles, qualValues;
     for (std::size_t i = 0; i < Texts.Info.size(); ++i) {
@@ -61,19 +51,7 @@ TAnalInfoWnd::TAnalInfoWnd(const TResearch& study, TDateTime now, QWidget* paren
     ButtonOk->setDefault(true);
     connect(ButtonOk, &QPushButton::clicked, this, [this] { done(1); });
 
-    if (AppSettings().SavePlace)
-        RestoreFormPlacement(this);
+    restorePlacement();
 }
 
-TAnalInfoWnd::~TAnalInfoWnd()
-{
-    if (AppSettings().SavePlace)
-        SaveFormPlacement(this);
-}
-
-void TAnalInfoWnd::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Alt)
-        RepaintButtonControls(this);
-    QDialog::keyPressEvent(event);
-}
+TAnalInfoWnd::~TAnalInfoWnd() = default;

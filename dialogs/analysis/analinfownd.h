@@ -1,20 +1,18 @@
 #pragma once
 
-#include <QDialog>
+#include "widgets/kit/fixeddialog.h"
 
 #include "dialogs/analysis/analinfomodel.h"
 
 class QLabel;
-class QPushButton;
 class TBevelBox;
-class TFontDefence;
 class TResearch;
 class TTextGridView;
 
 // The modal, read-only window "Параметры анализа ЭКГ": with which settings the last automatic
 // analysis of the study ran and which recording quality each lead was given. Filled once from
 // the study when created; the main window opens it only for a study with complexes.
-class TAnalInfoWnd : public QDialog
+class TAnalInfoWnd : public TFixedDialog
 {
 public:
     // `now` is the current local date and time (a run dated later reads "Неизвестно").
@@ -28,11 +26,4 @@ public:
     TTextGridView* GridInfo = nullptr;
     QLabel* LabelQual = nullptr;
     TTextGridView* GridQual = nullptr;
-    QPushButton* ButtonOk = nullptr;
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-
-private:
-    TFontDefence* m_fontDefence = nullptr;
 };

@@ -21,7 +21,6 @@
 #include "dialogs/common/textgridview.h"
 #include "foundation/appsettings.h"
 #include "widgets/kit/controlutils.h"
-#include "widgets/kit/placement.h"
 #include "study/research/research.h"
 #include "study/research/timebase.h"
 
@@ -82,10 +81,21 @@ void PlainChildren(QWidget* box, QFont font)
 } // namespace
 
 TAnalParamWnd::TAnalParamWnd(const TResearch& study, QWidget* parent)
-    : QDialog(parent)
+    // Without an object name: the window opens centred every time, its place is not kept. The
+    // designed size stands until the first sync fits the form to its font and warning.
+    : TFixedDialog(AppSettings(), QString(), QStringLiteral("Автоматический анализ ЭКГ"), QSize(409, 288), parent)
     , m_study(study)
 {
-    m_fontDefence = SetUpFixedDialog(*this, QStringLiteral("Автоматический анализ ЭКГ"));
+    // A click of the user goes to the model and the form shows the model again; the changes sync
+    // itself makes are no clicks.
+    const auto clicked = [this](auto apply) {
+        return [this, apply](bool on) {
+            if (m_syncing)
+                return;
+            apply(on);
+            sync();
+        };
+    };
 
     BevelLeads = new TBevelBox(QStringLiteral("Отведения для анализа"), this);
     BevelLeads->setFont(BoldFont(font()));
@@ -93,12 +103,7 @@ TAnalParamWnd::TAnalParamWnd(const TResearch& study, QWidget* parent)
         CheckLead[i] = new QCheckBox(QString::fromUtf8(TAnalParamModel::LeadBoxCaptions[i]), BevelLeads);
         CheckLead[i]->setFont(font());
         CheckLead[i]->setFocusPolicy(Qt::NoFocus);
-        connect(CheckLead[i], &QCheckBox::toggled, this, [this, i](bool on) {
-            if (m_syncing)
-                return;
-            Model.ClickLead(i, on);
-            sync();
-        });
+        connect(CheckLead[i], &QCheckBox::toggled, this, clicked([this, i](bool on) { Model.ClickLead(i, on); }));
     }
     ShapeLeads = MakeLine(BevelLeads);
     LabelMain = MakeLabel("Ведущее отведение", BevelLeads);
@@ -117,21 +122,11 @@ TAnalParamWnd::TAnalParamWnd(const TResearch& study, QWidget* parent)
     RadioAll->setFont(font());
     RadioFragment = new QRadioButton(QStringLiteral(" Выделенный участок ЭКГ"), BevelArea);
     RadioFragment->setFont(font());
-    connect(RadioFragment, &QRadioButton::toggled, this, [this](bool on) {
-        if (m_syncing)
-            return;
-        Model.ChooseFragment(on);
-        sync();
-    });
+    connect(RadioFragment, &QRadioButton::toggled, this, clicked([this](bool on) { Model.ChooseFragment(on); }));
     CheckPartial = new QCheckBox(QStringLiteral("Дополнить предыдущий анализ"), BevelArea);
     CheckPartial->setFont(font());
     CheckPartial->setFocusPolicy(Qt::NoFocus);
-    connect(CheckPartial, &QCheckBox::toggled, this, [this](bool on) {
-        if (m_syncing)
-            return;
-        Model.ClickPartial(on);
-        sync();
-    });
+    connect(CheckPartial, &QCheckBox::toggled, this, clicked([this](bool on) { Model.ClickPartial(on); }));
     ShapeArea = MakeLine(BevelArea);
     LabelSelect = MakeLabel("Выделенный участок ЭКГ", BevelArea);
     LabelSelect->setFont(font());
@@ -173,12 +168,7 @@ TAnalParamWnd::TAnalParamWnd(const TResearch& study, QWidget* parent)
         = new QCheckBox(QStringLiteral("Не анализировать кардиостимулятор на выделенном участке ЭКГ"), BevelAddon);
     CheckPace->setFont(font());
     CheckPace->setFocusPolicy(Qt::NoFocus);
-    connect(CheckPace, &QCheckBox::toggled, this, [this](bool on) {
-        if (m_syncing)
-            return;
-        Model.ClickPace(on);
-        sync();
-    });
+    connect(CheckPace, &QCheckBox::toggled, this, clicked([this](bool on) { Model.ClickPace(on); }));
 
     BevelWarn = new TBevelBox(QStringLiteral("Предупреждение"), this);
     BevelWarn->setFont(BoldFont(font()));
@@ -189,28 +179,19 @@ TAnalParamWnd::TAnalParamWnd(const TResearch& study, QWidget* parent)
     LabelWarn->setWordWrap(true);
     LabelWarn->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
-    ButtonOk = new QPushButton(QStringLiteral("Ok"), this);
-    ButtonOk->setDefault(true);
-    ButtonCancel = new QPushButton(QStringLiteral("Отмена"), this);
-    connect(ButtonOk, &QPushButton::clicked, this, [this] { ButtonOkClick(); });
+    makeOkCancel();
     for (QWidget* box : { static_cast<QWidget*>(BevelLeads), static_cast<QWidget*>(BevelArea),
              static_cast<QWidget*>(BevelAddon), static_cast<QWidget*>(BevelWarn) })
         PlainChildren(box, font());
-    connect(ButtonCancel, &QPushButton::clicked, this, [this] { done(2); });
     layOut();
 
-    if (AppSettings().SavePlace)
-        RestoreFormPlacement(this);
+    restorePlacement();
     Model.LeadCount = std::min(m_study.EcgLeadCount(), 3);
     Model.PacingType = m_study.PacingType;
     Model.Screening = m_study.Screening != 0;
 }
 
-TAnalParamWnd::~TAnalParamWnd()
-{
-    if (AppSettings().SavePlace)
-        SaveFormPlacement(this);
-}
+TAnalParamWnd::~TAnalParamWnd() = default;
 
 void TAnalParamWnd::FormShow()
 {
@@ -229,13 +210,6 @@ void TAnalParamWnd::showEvent(QShowEvent* event)
         m_shown = true;
         FormShow();
     }
-}
-
-void TAnalParamWnd::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Alt)
-        RepaintButtonControls(this);
-    QDialog::keyPressEvent(event);
 }
 
 void TAnalParamWnd::sync()

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include <QDialog>
+#include "widgets/kit/fixeddialog.h"
 
 #include "dialogs/analysis/analparammodel.h"
 
@@ -10,10 +10,8 @@ class QCheckBox;
 class QComboBox;
 class QFrame;
 class QLabel;
-class QPushButton;
 class QRadioButton;
 class TBevelBox;
-class TFontDefence;
 class TJustCombo;
 class TResearch;
 class TTextGridView;
@@ -22,7 +20,7 @@ class TTextGridView;
 // Model's public fields, shows the dialog, and after result 1 (Ok) reads them back (Model.Choice()
 // for the run). The dialog reads the study only for its lead count, pacing type, screening flag
 // and the selection's start time; it changes nothing in the study.
-class TAnalParamWnd : public QDialog
+class TAnalParamWnd : public TFixedDialog
 {
 public:
     TAnalParamWnd(const TResearch& study, QWidget* parent = nullptr);
@@ -57,21 +55,18 @@ public:
     TBevelBox* BevelWarn = nullptr;
     QLabel* ImageWarn = nullptr;
     QLabel* LabelWarn = nullptr;
-    QPushButton* ButtonOk = nullptr;
-    QPushButton* ButtonCancel = nullptr;
+
+    void ButtonOkClick() override;
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void sync();
     // Places every control: the designed geometry, widened where the form's font needs it.
     void layOut();
-    void ButtonOkClick();
 
     const TResearch& m_study;
-    TFontDefence* m_fontDefence = nullptr;
     bool m_syncing = false;
     bool m_shown = false;
     int m_clientWidth = 409;

@@ -10,6 +10,14 @@ std::string TBeatReviewModel::CornerLetter(int index) const
     return beat != nullptr ? std::string(1, beat->Class) : std::string("—");
 }
 
+std::vector<int> TBeatReviewModel::deleteMarkedBeats()
+{
+    const std::vector<int> marked = Grid.MarkedIndexes();
+    for (auto it = marked.rbegin(); it != marked.rend(); ++it)
+        Study().Results->DeleteComplexAt(PositionAt(*it));
+    return marked;
+}
+
 TCompViewModel::TCompViewModel(TResearch& study)
     : TBeatReviewModel(study)
 {
@@ -55,13 +63,11 @@ bool TCompViewModel::Retype(char letter)
 
 bool TCompViewModel::DeleteMarked()
 {
-    const std::vector<int> marked = Grid.MarkedIndexes();
+    const std::vector<int> marked = deleteMarkedBeats();
     if (marked.empty())
         return false;
-    for (auto it = marked.rbegin(); it != marked.rend(); ++it) {
-        Study().Results->DeleteComplexAt(PositionAt(*it));
+    for (auto it = marked.rbegin(); it != marked.rend(); ++it)
         Complexes.erase(Complexes.begin() + *it);
-    }
     Changed();
     rebuild();
     return true;

@@ -36,6 +36,9 @@ protected:
         if (OnChange)
             OnChange();
     }
+    // Deletes the beats of the marked items from the study, the last first, and returns the
+    // marked indexes in ascending order (none marked: nothing deleted).
+    std::vector<int> deleteMarkedBeats();
 };
 
 // The rules of the complex review window: a list of complexes chosen by the caller, given as the

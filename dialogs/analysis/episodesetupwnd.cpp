@@ -18,12 +18,10 @@
 #include "widgets/controls/classicpaint.h"
 #include "widgets/controls/numericedit.h"
 #include "dialogs/common/drawngrid.h"
-#include "widgets/kit/formsetup.h"
 #include "foundation/appsettings.h"
 #include "foundation/settings.h"
 #include "widgets/kit/controlutils.h"
 #include "gui/paint/drawutils.h"
-#include "widgets/kit/placement.h"
 
 namespace {
 
@@ -73,14 +71,11 @@ TEpisodeSetupWnd::TEpisodeSetupWnd(QWidget* parent)
 
 TEpisodeSetupWnd::TEpisodeSetupWnd(
     TViolateTypeTable& table, TAppSettings& settings, TSettingsStore& store, QWidget* parent)
-    : QDialog(parent)
+    : TFixedDialog(settings, QStringLiteral("EpisodeSetupWnd"), QStringLiteral("Настройка эпизодов"),
+        QSize(kEpisodeSetupWndWidth, kEpisodeSetupWndHeight), parent)
     , m_table(table)
-    , m_settings(settings)
     , m_store(store)
 {
-    setObjectName(QStringLiteral("EpisodeSetupWnd"));
-    m_fontDefence = SetUpFixedDialog(*this, QStringLiteral("Настройка эпизодов"));
-
     BevelNote = new TBevelBox(this);
     ImageNote = new QLabel(BevelNote);
     LabelNote
@@ -144,11 +139,7 @@ TEpisodeSetupWnd::TEpisodeSetupWnd(
         FillGrid();
     });
 
-    ButtonOk = new QPushButton(QStringLiteral("Ok"), this);
-    ButtonOk->setDefault(true);
-    ButtonCancel = new QPushButton(QStringLiteral("Отмена"), this);
-    connect(ButtonOk, &QPushButton::clicked, this, [this] { ButtonOkClick(); });
-    connect(ButtonCancel, &QPushButton::clicked, this, [this] { done(2); });
+    makeOkCancel();
 
     const int gridFrame = GridEpisode->frameWidth();
     BevelNote->setGeometry(8, 8, 467, 64);
@@ -168,16 +159,11 @@ TEpisodeSetupWnd::TEpisodeSetupWnd(
     FormCreate();
 }
 
-TEpisodeSetupWnd::~TEpisodeSetupWnd()
-{
-    if (m_settings.SavePlace)
-        SaveFormPlacement(this);
-}
+TEpisodeSetupWnd::~TEpisodeSetupWnd() = default;
 
 void TEpisodeSetupWnd::FormCreate()
 {
-    if (m_settings.SavePlace)
-        RestoreFormPlacement(this);
+    restorePlacement();
     ImageNote->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(32, 32));
     for (int column = 1; column < TEpisodeSetupModel::ColumnCount; ++column)
         GridEpisode->setColumnWidth(column, kValueColumnWidth + kGridLine);
@@ -187,7 +173,6 @@ void TEpisodeSetupWnd::FormCreate()
         GridEpisode->setCurrentCell(Model.CurrentRow, Model.CurrentColumn);
     }
     FillGrid();
-    setFixedSize(kEpisodeSetupWndWidth, kEpisodeSetupWndHeight);
     ApplicationEventsIdle();
 }
 
@@ -261,13 +246,6 @@ void TEpisodeSetupWnd::editExited()
         FillGrid();
     }
     ButtonOk->setDefault(true);
-}
-
-void TEpisodeSetupWnd::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Alt)
-        RepaintButtonControls(this);
-    QDialog::keyPressEvent(event);
 }
 
 bool TEpisodeSetupWnd::editKey(QKeyEvent* event)

@@ -1,18 +1,15 @@
 #pragma once
 
-#include <QDialog>
+#include "widgets/kit/fixeddialog.h"
 
 #include "dialogs/analysis/episodesetupmodel.h"
 
 class QLabel;
-class QPushButton;
 class QTableWidget;
 class QToolButton;
 class TBevelBox;
-class TFontDefence;
 class TNumericEdit;
 class TSettingsStore;
-struct TAppSettings;
 
 // The modal dialog "Настройка эпизодов": the significance order of the rhythm-event kinds (higher
 // in the list is more significant), how many events per hour become episodes, and whether those
@@ -20,7 +17,7 @@ struct TAppSettings;
 // `table`, `settings` and the binary "EpisodeParams" of section "Preference" of `store` and
 // answers 1; Ok without a change answers 2, as "Отмена" does. The opener rebuilds the episodes on
 // 1 only.
-class TEpisodeSetupWnd : public QDialog
+class TEpisodeSetupWnd : public TFixedDialog
 {
 public:
     // Over the program's table, settings and settings store.
@@ -46,17 +43,15 @@ public:
     QToolButton* ButtonMoveUp = nullptr;
     QToolButton* ButtonMoveDn = nullptr;
     QToolButton* ButtonReset = nullptr;
-    QPushButton* ButtonOk = nullptr;
-    QPushButton* ButtonCancel = nullptr;
+
+    void ButtonOkClick() override;
 
 protected:
-    void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void FormCreate();
     void FillGrid();
-    void ButtonOkClick();
     void moveCurrent(bool up);
     void cellEntered(int row, int column, int previousRow);
     void editCell(int row);
@@ -65,8 +60,6 @@ private:
     void drawCell(QPainter& painter, const QRect& rect, int row, int column) const;
 
     TViolateTypeTable& m_table;
-    TAppSettings& m_settings;
     TSettingsStore& m_store;
-    TFontDefence* m_fontDefence = nullptr;
     int m_editRow = -1; // the row the in-place edit stands over
 };

@@ -172,11 +172,8 @@ bool TSimsViewModel::Retype(char letter)
 
 bool TSimsViewModel::DeleteMarked()
 {
-    const std::vector<int> marked = Grid.MarkedIndexes();
-    if (marked.empty())
+    if (deleteMarkedBeats().empty())
         return false;
-    for (auto it = marked.rbegin(); it != marked.rend(); ++it)
-        Study().Results->DeleteComplexAt(PositionAt(*it));
     Changed();
     return true;
 }

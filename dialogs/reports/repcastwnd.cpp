@@ -3,18 +3,15 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalBlocker>
 
 #include "widgets/controls/bevelbox.h"
 #include "widgets/controls/checktree.h"
-#include "widgets/kit/formsetup.h"
 #include "foundation/appsettings.h"
 #include "widgets/kit/controlutils.h"
 #include "widgets/kit/inputhistory.h"
-#include "widgets/kit/placement.h"
 
 namespace {
 
@@ -25,13 +22,11 @@ constexpr int kItemRole = Qt::UserRole;
 } // namespace
 
 TRepCastWnd::TRepCastWnd(TReportOptions& options, TSettingsStore& store, QWidget* parent)
-    : QDialog(parent)
+    : TFixedDialog(AppSettings(), QStringLiteral("RepCastWnd"), QStringLiteral("Структура отчета"),
+        QSize(kRepCastWndWidth, kRepCastWndHeight), parent)
     , m_options(options)
     , m_store(store)
 {
-    setObjectName(QStringLiteral("RepCastWnd"));
-    m_fontDefence = SetUpFixedDialog(*this, QStringLiteral("Структура отчета"));
-
     BevelBox = new TBevelBox(this);
     HospitalLabel = new QLabel(QStringLiteral("Наименование лечебного учреждения"), BevelBox);
     HospitalEdit = new QComboBox(BevelBox);
@@ -68,11 +63,7 @@ TRepCastWnd::TRepCastWnd(TReportOptions& options, TSettingsStore& store, QWidget
     ColorsCheck = new QCheckBox(QStringLiteral("При наличии цветного принтера формировать цветной отчет"), BevelBox);
     connect(ColorsCheck, &QCheckBox::toggled, this, [this](bool on) { Model.ColorReport = on; });
 
-    ButtonOk = new QPushButton(QStringLiteral("Ok"), this);
-    ButtonOk->setDefault(true);
-    ButtonCancel = new QPushButton(QStringLiteral("Отмена"), this);
-    connect(ButtonOk, &QPushButton::clicked, this, [this] { ButtonOkClick(); });
-    connect(ButtonCancel, &QPushButton::clicked, this, [this] { done(2); });
+    makeOkCancel();
 
     BevelBox->setGeometry(8, 8, 373, 292);
     HospitalLabel->setGeometry(12, 8, 349, 15);
@@ -94,8 +85,6 @@ TRepCastWnd::TRepCastWnd(TReportOptions& options, TSettingsStore& store, QWidget
 TRepCastWnd::~TRepCastWnd()
 {
     ReleaseInputHistory();
-    if (AppSettings().SavePlace)
-        SaveFormPlacement(this);
 }
 
 QTreeWidgetItem* TRepCastWnd::TreeItem(int item) const
@@ -105,9 +94,7 @@ QTreeWidgetItem* TRepCastWnd::TreeItem(int item) const
 
 void TRepCastWnd::FormCreate()
 {
-    if (AppSettings().SavePlace)
-        RestoreFormPlacement(this);
-    setFixedSize(kRepCastWndWidth, kRepCastWndHeight);
+    restorePlacement();
     Model.Load(m_options);
     HospitalEdit->setEditText(QString::fromStdString(Model.Hospital));
     for (int box = 0; box < TRepCastModel::SignCount; ++box)
@@ -155,11 +142,4 @@ void TRepCastWnd::ButtonOkClick()
     Model.Hospital = HospitalEdit->currentText().toStdString();
     Model.Ok(m_options, m_store);
     done(1);
-}
-
-void TRepCastWnd::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Alt)
-        RepaintButtonControls(this);
-    QDialog::keyPressEvent(event);
 }

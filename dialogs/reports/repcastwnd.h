@@ -3,7 +3,7 @@
 #include <array>
 #include <functional>
 
-#include <QDialog>
+#include "widgets/kit/fixeddialog.h"
 
 #include "dialogs/reports/repcastmodel.h"
 
@@ -11,18 +11,16 @@ class QCheckBox;
 class QComboBox;
 class QFrame;
 class QLabel;
-class QPushButton;
 class QTreeWidgetItem;
 class TBevelBox;
 class TCheckTree;
-class TFontDefence;
 class TSettingsStore;
 
 // The modal dialog "Структура отчета": which pages the report set holds, the institution name
 // printed in the reports, colour printing and the signature lines. It edits `options` (the
 // program's ReportOptions) and on Ok (result 1) stores them in section "Report" of `store`;
 // "Отмена" (result 2) and closing the window change neither.
-class TRepCastWnd : public QDialog
+class TRepCastWnd : public TFixedDialog
 {
 public:
     TRepCastWnd(TReportOptions& options, TSettingsStore& store, QWidget* parent = nullptr);
@@ -48,21 +46,16 @@ public:
     QCheckBox* AssistantCheck = nullptr;
     QFrame* ShapeSep = nullptr;
     QCheckBox* ColorsCheck = nullptr;
-    QPushButton* ButtonOk = nullptr;
-    QPushButton* ButtonCancel = nullptr;
 
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
+    void ButtonOkClick() override;
 
 private:
     void FormCreate();
-    void ButtonOkClick();
     void SignCheckClick(int box, bool checked);
     void showImages();
 
     TReportOptions& m_options;
     TSettingsStore& m_store;
-    TFontDefence* m_fontDefence = nullptr;
     std::array<QCheckBox*, TRepCastModel::SignCount> m_signs {};
     std::array<QTreeWidgetItem*, TRepCastModel::ItemCount> m_items {};
 };

@@ -11,6 +11,7 @@
 #include <QToolButton>
 
 #include "widgets/controls/bevelbox.h"
+#include "widgets/kit/speedbutton.h"
 #include "widgets/controls/numericedit.h"
 #include "dialogs/common/folderquestion.h"
 #include "foundation/appsettings.h"
@@ -53,12 +54,8 @@ void FolderRow(QWidget* page, const QString& title, int top, QLabel*& label, QCo
 {
     label = Label(title, page, 8, top, kPageWidth - 16);
     edit = NameBox(page, 8, top + 16, kPageWidth - 48, 259);
-    button = new QToolButton(page);
+    button = MakeSpeedButton(page, QStyle::SP_DirOpenIcon, QString(), QRect(kPageWidth - 36, top + 15, 23, 23));
     ShowWidgetHint(button, QStringLiteral("Обзор|"));
-    button->setIcon(page->style()->standardIcon(QStyle::SP_DirOpenIcon));
-    button->setAutoRaise(true);
-    button->setFocusPolicy(Qt::NoFocus);
-    button->setGeometry(kPageWidth - 36, top + 15, 23, 23);
 }
 
 // The long captions of the HL7 page fit its width a pixel below the form's font.
@@ -89,7 +86,8 @@ THISSetupWnd::THISSetupWnd(QWidget* parent)
 
 THISSetupWnd::THISSetupWnd(TGdtSettings& gdt, TAppSettings& settings, TSettingsStore& store, QWidget* parent)
     : TFixedDialog(settings, QStringLiteral("HISSetupWnd"),
-        QStringLiteral("Интеграция в госпитальную информационную систему"), QSize(kHISSetupWndWidth, kHISSetupWndHeight), parent)
+        QStringLiteral("Интеграция в госпитальную информационную систему"),
+        QSize(kHISSetupWndWidth, kHISSetupWndHeight), parent)
     , ShowFileDialog(ShowQtFileDialog)
     , m_gdt(gdt)
     , m_store(store)

@@ -8,6 +8,7 @@
 
 #include "widgets/controls/bevelbox.h"
 #include "widgets/kit/messagewnd.h"
+#include "widgets/kit/speedbutton.h"
 #include "foundation/fileutils.h"
 #include "foundation/settings.h"
 #include "gui/hinttext.h"
@@ -38,13 +39,8 @@ TPluginsWnd::TPluginsWnd(TAppSettings& settings, TSettingsStore& store, TPluginP
         ListBoxClick();
     });
     const auto speedButton = [this](const QString& hint, QStyle::StandardPixmap icon, int left) {
-        auto* button = new QToolButton(BevelBox);
-        button->setToolTip(ShortHint(hint));
+        QToolButton* button = MakeSpeedButton(BevelBox, icon, ShortHint(hint), QRect(left, 168, 23, 22));
         button->setStatusTip(LongHint(hint));
-        button->setIcon(style()->standardIcon(icon));
-        button->setAutoRaise(true);
-        button->setFocusPolicy(Qt::NoFocus);
-        button->setGeometry(left, 168, 23, 22);
         return button;
     };
     ButtonUp = speedButton(QStringLiteral("Переместить вверх|"), QStyle::SP_ArrowUp, 9);

@@ -9,6 +9,7 @@
 #include <QToolButton>
 
 #include "widgets/controls/bevelbox.h"
+#include "widgets/kit/speedbutton.h"
 #include "widgets/controls/numericedit.h"
 #include "widgets/controls/slider.h"
 #include "foundation/appsettings.h"
@@ -55,12 +56,8 @@ TUserScaleWnd::TUserScaleWnd(TAppSettings& settings, TSettingsStore& store, QWid
     ListBox = new QListWidget(BevelBox);
     ListBox->setGeometry(176, 28, 110, 64);
     ListBox->installEventFilter(this);
-    DelButton = new QToolButton(BevelBox);
-    DelButton->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
-    DelButton->setToolTip(QStringLiteral("Удалить значение"));
-    DelButton->setAutoRaise(true);
-    DelButton->setFocusPolicy(Qt::NoFocus);
-    DelButton->setGeometry(294, 28, 22, 22);
+    DelButton
+        = MakeSpeedButton(BevelBox, QStyle::SP_TrashIcon, QStringLiteral("Удалить значение"), QRect(294, 28, 22, 22));
 
     connect(ValueEdit, &TNumericEdit::OnChange, this,
         [this] { SetControlValueSilently(Slider, static_cast<int>(ValueEdit->GetValue())); });

@@ -17,6 +17,7 @@
 #include "foundation/settings.h"
 #include "foundation/sysutils.h"
 #include "widgets/kit/controlutils.h"
+#include "widgets/kit/speedbutton.h"
 #include "gui/paint/drawutils.h"
 #include "gui/qtext.h"
 
@@ -76,13 +77,7 @@ TUtilitiesWnd::TUtilitiesWnd(TAppSettings& settings, TSettingsStore& store, QWid
         return edit;
     };
     const auto speedButton = [this](const QString& hint, QStyle::StandardPixmap icon, const QRect& geometry) {
-        auto* button = new QToolButton(BevelBox);
-        button->setToolTip(hint);
-        button->setIcon(style()->standardIcon(icon));
-        button->setAutoRaise(true);
-        button->setFocusPolicy(Qt::NoFocus);
-        button->setGeometry(geometry);
-        return button;
+        return MakeSpeedButton(BevelBox, icon, hint, geometry);
     };
     EditTitle = labelled(QStringLiteral("Наименование внешней утилиты"), 20, 279);
     EditModule = labelled(kModuleTitle, 59, 254);

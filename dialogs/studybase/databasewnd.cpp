@@ -10,6 +10,7 @@
 #include <QToolButton>
 
 #include "widgets/controls/bevelbox.h"
+#include "widgets/kit/speedbutton.h"
 #include "widgets/controls/numericedit.h"
 #include "dialogs/common/folderquestion.h"
 #include "widgets/kit/messagewnd.h"
@@ -66,12 +67,8 @@ TDatabaseWnd::TDatabaseWnd(TAppSettings& settings, TSettingsStore& store, QWidge
         edit->setEditable(true);
         edit->setInsertPolicy(QComboBox::NoInsert);
         edit->setGeometry(9, top + 15, 356, 21);
-        button = new QToolButton(BevelBox);
-        button->setToolTip(QStringLiteral("Обзор"));
-        button->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
-        button->setAutoRaise(true);
-        button->setFocusPolicy(Qt::NoFocus);
-        button->setGeometry(367, top + 14, 23, 23);
+        button
+            = MakeSpeedButton(BevelBox, QStyle::SP_DirOpenIcon, QStringLiteral("Обзор"), QRect(367, top + 14, 23, 23));
         QComboBox* box = edit;
         connect(button, &QToolButton::clicked, this, [this, box] { ButtonPathsClick(box); });
     };

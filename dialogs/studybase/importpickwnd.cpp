@@ -50,7 +50,8 @@ public:
 
 std::string durationText(std::int64_t seconds)
 {
-    const std::int64_t samples = std::clamp<std::int64_t>(seconds, 0, INT32_MAX / kSamplesPerSecond) * kSamplesPerSecond;
+    const std::int64_t samples
+        = std::clamp<std::int64_t>(seconds, 0, INT32_MAX / kSamplesPerSecond) * kSamplesPerSecond;
     return SamplesToTimeText(static_cast<std::int32_t>(samples));
 }
 
@@ -115,13 +116,12 @@ void DropAllFragments(std::vector<TImportPickItem>& items)
 }
 
 TImportPickWnd::TImportPickWnd(std::vector<TImportPickItem>* fragments, std::int32_t current, QWidget* parent)
-    : QDialog(parent)
+    // Without an object name: the window opens centred every time, its place is not kept.
+    : TFixedDialog(
+        AppSettings(), QString(), QStringLiteral("Обнаружено несколько фрагментов ЭКГ"), QSize(544, 325), parent)
     , Fragments(fragments)
     , CurrentIndex(current)
 {
-    m_fontDefence = SetUpFixedDialog(*this, QStringLiteral("Обнаружено несколько фрагментов ЭКГ"));
-    setFixedSize(544, 325);
-
     BeveBox = new TBevelBox(this);
     BeveBox->setGeometry(8, 9, 528, 276);
     Image = new QLabel(BeveBox);
@@ -183,15 +183,10 @@ TImportPickWnd::TImportPickWnd(std::vector<TImportPickItem>* fragments, std::int
     connect(ListView, &QTreeWidget::itemChanged, this, [this] { listViewChange(); });
     listViewChange();
 
-    if (AppSettings().SavePlace)
-        RestoreFormPlacement(this);
+    restorePlacement();
 }
 
-TImportPickWnd::~TImportPickWnd()
-{
-    if (AppSettings().SavePlace)
-        SaveFormPlacement(this);
-}
+TImportPickWnd::~TImportPickWnd() = default;
 
 void TImportPickWnd::fillList()
 {
@@ -247,13 +242,6 @@ void TImportPickWnd::ButtonNoClick()
 {
     if (Fragments != nullptr)
         DropAllFragments(*Fragments);
-}
-
-void TImportPickWnd::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Alt)
-        RepaintButtonControls(this);
-    QDialog::keyPressEvent(event);
 }
 
 bool PickImportFragments(std::vector<TImportPickItem>& items, std::int32_t picked)

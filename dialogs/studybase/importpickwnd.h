@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include <QDialog>
+#include "widgets/kit/fixeddialog.h"
 
 #include "study/import/importpick.h"
 
@@ -13,7 +13,6 @@ class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TBevelBox;
-class TFontDefence;
 
 // ---- The choice of fragment files to join, without the window --------------------------------
 
@@ -51,7 +50,7 @@ void DropAllFragments(std::vector<TImportPickItem>& items);
 // fragments are joined into how long a study. "Да" and "Нет" close with result 1 (and are enabled
 // only while a row is checked), "Отмена" and the close box with result 2 (cancel). The window
 // changes the list only on "Да" or "Нет".
-class TImportPickWnd : public QDialog
+class TImportPickWnd : public TFixedDialog
 {
 public:
     static constexpr int ResultAnswered = 1;
@@ -72,21 +71,15 @@ public:
     QLabel* LabelAsk = nullptr;
     QPushButton* ButtonYes = nullptr;
     QPushButton* ButtonNo = nullptr;
-    QPushButton* ButtonCancel = nullptr;
 
     // The check marks of the rows, in list order.
     std::vector<bool> CheckedRows() const;
     void ButtonYesClick();
     void ButtonNoClick();
 
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-
 private:
     void fillList();
     void listViewChange();
-
-    TFontDefence* m_fontDefence = nullptr;
 };
 
 // The study's pick-fragments routine: shows the window modally over the active window. True

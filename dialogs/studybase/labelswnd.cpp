@@ -23,6 +23,7 @@
 #include "foundation/appsettings.h"
 #include "widgets/kit/controlutils.h"
 #include "gui/paint/drawutils.h"
+#include "dialogs/common/voicebutton.h"
 #include "gui/hinttext.h"
 #include "core/format.h"
 #include "gui/qtext.h"
@@ -38,7 +39,6 @@ constexpr int kNumberWidth = 26;
 constexpr int kTimeWidth = 120;
 constexpr int kValueWidth = 90;
 const QString kPlayHint = QStringLiteral("Прослушать звуковую метку|");
-const QString kStopHint = QStringLiteral("Остановить прослушивание|");
 
 QRect cellOf(const QRect& section)
 {
@@ -341,22 +341,16 @@ void TLabelsWnd::ButtonOkClick()
 
 void TLabelsWnd::setAudioState(bool playing)
 {
-    ButtonAudio->setIcon(style()->standardIcon(playing ? QStyle::SP_MediaStop : QStyle::SP_MediaPlay));
-    ButtonAudio->setToolTip(ShortHint(playing ? kStopHint : kPlayHint));
+    ShowVoiceButton(ButtonAudio, playing, kPlayHint);
 }
 
 void TLabelsWnd::ButtonAudioClick()
 {
-    if (VoicePlayer.Playing()) {
-        VoicePlayer.Stop();
-        setAudioState(false);
-        return;
-    }
-    const int row = GridLabels->currentRow();
-    if (!isMarkRow(row) || !Model.Rows[static_cast<std::size_t>(row - 1)].HasVoice)
-        return;
-    if (PlayVoiceNote(VoicePlayer, VoiceVolume, Model.Rows[static_cast<std::size_t>(row - 1)].VoiceKey))
-        setAudioState(true);
+    ToggleVoiceNote(VoicePlayer, ButtonAudio, kPlayHint, [this] {
+        const int row = GridLabels->currentRow();
+        return isMarkRow(row) && Model.Rows[static_cast<std::size_t>(row - 1)].HasVoice
+            && PlayVoiceNote(VoicePlayer, VoiceVolume, Model.Rows[static_cast<std::size_t>(row - 1)].VoiceKey);
+    });
 }
 
 void TLabelsWnd::VoiceMarkDone()

@@ -56,18 +56,11 @@ TOpenPatWnd::TOpenPatWnd(const TPageContext& context, QWidget* parent)
     ComboSearch->setGeometry(60, 6, 250, 22);
     connect(ComboSearch, &QComboBox::activated, this, [this] { ComboSearchChange(); });
 
-    TStudyListActions actions;
-    actions.SetViewStyle = [this](int style) { SetViewStyle(style); };
-    actions.SetSortKey = [this](int key) { SetSortKey(key); };
-    actions.ButtonViewClick = [this] { ButtonViewClick(); };
-    actions.MenuOrderClick = [this] { MenuOrderClick(); };
-    actions.MenuBasePopup = [this] { MenuBasePopup(); };
-    actions.MenuDbSetupClick = [this] { MenuDbSetupClick(); };
     Tools = MakeStudyListTools(this, 320,
         { { SortByDate, QStringLiteral("По дате исследования") },
             { SortByKind, QStringLiteral("По виду исследования") },
             { SortByLength, QStringLiteral("По длине исследования") } },
-        actions);
+        StudyListActionsOf(*this));
 
     ListBox = new TBevelBox(QStringLiteral("Все исследования пациента (Всего: 0)"), this);
     ListBox->setGeometry(8, 36, kOpenPatWndWidth - 16, kBoxHeight);

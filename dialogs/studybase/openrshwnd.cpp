@@ -71,29 +71,12 @@ TOpenRshWnd::TOpenRshWnd(TAppSettings& settings, TSettingsStore& store, QWidget*
     ComboSearch->setInsertPolicy(QComboBox::NoInsert);
     ComboSearch->setToolTip(QStringLiteral("Быстрый поиск"));
     ComboSearch->setGeometry(160, 6, 200, 22);
-    TStudyListActions actions;
-    actions.SetViewStyle = [this](int style) { SetViewStyle(style); };
-    actions.SetSortKey = [this](int key) { SetSortKey(key); };
-    actions.ButtonViewClick = [this] { ButtonViewClick(); };
-    actions.MenuOrderClick = [this] { MenuOrderClick(); };
-    actions.MenuBasePopup = [this] { MenuBasePopup(); };
-    actions.MenuDbSetupClick = [this] { MenuDbSetupClick(); };
-    m_tools = MakeStudyListTools(this, 376,
+    Tools = MakeStudyListTools(this, 376,
         { { SortByName, QStringLiteral("По фамилии пациента") }, { SortByDate, QStringLiteral("По дате исследования") },
             { SortByKind, QStringLiteral("По виду исследования") },
             { SortByLength, QStringLiteral("По длине исследования") },
             { SortByAnalysis, QStringLiteral("По результату анализа") } },
-        actions);
-    ButtonView = m_tools.ButtonView;
-    ButtonSort = m_tools.ButtonSort;
-    ButtonBase = m_tools.ButtonBase;
-    MenuView = m_tools.MenuView;
-    MenuSort = m_tools.MenuSort;
-    MenuBase = m_tools.MenuBase;
-    MenuOrder = m_tools.MenuOrder;
-    MenuDbSetup = m_tools.MenuDbSetup;
-    ViewItems = m_tools.ViewItems;
-    SortItems = m_tools.SortItems;
+        StudyListActionsOf(*this));
     connect(ComboSearch, &QComboBox::editTextChanged, this, [this] { ComboSearchChange(); });
 
     // The list in its captioned box: header panel, the views, status bar.
@@ -286,7 +269,7 @@ void TOpenRshWnd::layoutStatus()
 void TOpenRshWnd::SetViewStyle(int style)
 {
     m_viewStyle = std::clamp(style, 0, 3);
-    m_tools.ApplyViewStyle(m_viewStyle, HeaderPanel, ListView, IconView);
+    Tools.ApplyViewStyle(m_viewStyle, HeaderPanel, ListView, IconView);
     const int current = CurrentRow();
     if (current >= 0)
         ActiveView()->scrollTo(m_model->index(current, 0));
@@ -299,7 +282,7 @@ void TOpenRshWnd::ButtonViewClick()
 
 void TOpenRshWnd::refreshSortChecks()
 {
-    m_tools.RefreshSortChecks(SortOrder);
+    Tools.RefreshSortChecks(SortOrder);
 }
 
 void TOpenRshWnd::sortRows()
@@ -348,7 +331,7 @@ void TOpenRshWnd::ComboSearchChange()
 
 void TOpenRshWnd::MenuBasePopup()
 {
-    m_tools.FillDataFolderMenu(StudyDataFolder(m_settings), PathLabel->fontMetrics(), std::max(PathLabel->width(), 200),
+    Tools.FillDataFolderMenu(StudyDataFolder(m_settings), PathLabel->fontMetrics(), std::max(PathLabel->width(), 200),
         [this](const std::string& folder) { DataFolderClick(folder); });
 }
 

@@ -9,12 +9,9 @@
 #include "dialogs/studybase/studylistparts.h"
 
 class QAbstractItemView;
-class QAction;
 class QComboBox;
 class QLabel;
 class QListView;
-class QMenu;
-class QToolButton;
 class QTreeView;
 class QWidget;
 class TBevelBox;
@@ -69,16 +66,7 @@ public:
     void ButtonOpenClick();
 
     QComboBox* ComboSearch = nullptr;
-    QToolButton* ButtonView = nullptr;
-    QToolButton* ButtonSort = nullptr;
-    QToolButton* ButtonBase = nullptr;
-    QMenu* MenuView = nullptr;
-    QMenu* MenuSort = nullptr;
-    QMenu* MenuBase = nullptr;
-    QAction* MenuOrder = nullptr;
-    QAction* MenuDbSetup = nullptr;
-    std::vector<QAction*> ViewItems; // tags 0..3
-    std::vector<QAction*> SortItems; // tags 1..5
+    TStudyListTools Tools; // sort items with tags 1..5
     TBevelBox* ListBox = nullptr;
     QWidget* HeaderPanel = nullptr;
     QTreeView* ListView = nullptr; // the table view, drawn by the window
@@ -96,7 +84,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-
     void openStudy();
     void deleteStudies();
     void sortRows();
@@ -106,7 +93,6 @@ private:
     void updateHint(const QPoint& at);
 
     TSettingsStore& m_store;
-    TStudyListTools m_tools;
     std::vector<TStudyRow> m_rows;
     TStudyListModel* m_model = nullptr;
     int m_viewStyle = 3;

@@ -36,6 +36,28 @@ void eraseItem(TChoiceList& list, int index)
     list.Items.erase(list.Items.begin() + index);
 }
 
+// A text field the form shows and stores as it is, with where it lives in the study.
+template <class Owner> struct TStudyText
+{
+    std::string Owner::*Study;
+    std::string TPatDataValues::*Form;
+};
+constexpr TStudyText<TPatient> kPatientTexts[] = {
+    { &TPatient::Address, &TPatDataValues::Address },
+    { &TPatient::Phone, &TPatDataValues::Phone },
+    { &TPatient::Insurance, &TPatDataValues::Insurance },
+    { &TPatient::Policy, &TPatDataValues::InsureNo },
+};
+constexpr TStudyText<TJournal> kJournalTexts[] = {
+    { &TJournal::MedCard, &TPatDataValues::MedCard },
+    { &TJournal::Palate, &TPatDataValues::Palate },
+    { &TJournal::Department, &TPatDataValues::Department },
+    { &TJournal::Identifier, &TPatDataValues::Identifier },
+    { &TJournal::Doctor, &TPatDataValues::Doctor },
+    { &TJournal::Diagnost, &TPatDataValues::Diagnost },
+    { &TJournal::Assistant, &TPatDataValues::Assistant },
+};
+
 } // namespace
 
 const TPatSummary& PatSummaryTitles()
@@ -243,13 +265,10 @@ TPatDataValues LoadPatData(const TResearch& study)
     v.BirthDate = patient.BirthDate;
     v.Height = patient.Height;
     v.Weight = patient.Weight;
-    v.MedCard = journal.MedCard;
-    v.Address = patient.Address;
-    v.Phone = patient.Phone;
-    v.Palate = journal.Palate;
-    v.Department = journal.Department;
-    v.Insurance = patient.Insurance;
-    v.InsureNo = patient.Policy;
+    for (const auto& text : kPatientTexts)
+        v.*text.Form = patient.*text.Study;
+    for (const auto& text : kJournalTexts)
+        v.*text.Form = journal.*text.Study;
     v.Note = patient.Note;
     if (PatHasEcg(study)) {
         v.EcgType = LeadSystemChoices(study.Kind, PatLeadCount(study));
@@ -264,10 +283,6 @@ TPatDataValues LoadPatData(const TResearch& study)
     v.SleepEnd = timeOfDay(study.SleepEnd);
     v.SleepQuality = SleepQualityChoices(journal.SleepQuality);
     v.Intervals = journal.Intervals;
-    v.Identifier = journal.Identifier;
-    v.Doctor = journal.Doctor;
-    v.Diagnost = journal.Diagnost;
-    v.Assistant = journal.Assistant;
     return v;
 }
 
@@ -305,13 +320,10 @@ bool StorePatData(const TPatDataValues& values, TResearch& study)
     patient.BirthDate = values.BirthDate;
     patient.SetHeight(static_cast<std::int32_t>(values.Height));
     patient.SetWeight(static_cast<std::int32_t>(values.Weight));
-    journal.MedCard = values.MedCard;
-    patient.Address = values.Address;
-    patient.Phone = values.Phone;
-    journal.Palate = values.Palate;
-    journal.Department = values.Department;
-    patient.Insurance = values.Insurance;
-    patient.Policy = values.InsureNo;
+    for (const auto& text : kPatientTexts)
+        patient.*text.Study = values.*text.Form;
+    for (const auto& text : kJournalTexts)
+        journal.*text.Study = values.*text.Form;
     patient.SetNote(values.Note);
     if (PatHasEcg(study)) {
         study.SetEcgType(static_cast<std::uint32_t>(values.EcgType.SelectedValue(kLeadSystemPlaceholder)));
@@ -325,10 +337,6 @@ bool StorePatData(const TPatDataValues& values, TResearch& study)
     journal.Intervals.clear();
     for (const TInterval& interval : values.Intervals)
         journal.AddInterval(interval);
-    journal.Identifier = values.Identifier;
-    journal.Doctor = values.Doctor;
-    journal.Diagnost = values.Diagnost;
-    journal.Assistant = values.Assistant;
     return birthDateChanged;
 }
 

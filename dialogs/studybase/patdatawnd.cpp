@@ -18,11 +18,13 @@
 #include <QToolButton>
 
 #include "widgets/controls/bevelbox.h"
+#include "widgets/kit/speedbutton.h"
 #include "widgets/controls/datetimeedit.h"
 #include "widgets/controls/glyphs.h"
 #include "widgets/controls/numericedit.h"
 #include "dialogs/analysis/addintrvwnd.h"
 #include "dialogs/common/dateframe.h"
+#include "dialogs/common/voicebutton.h"
 #include "dialogs/studybase/labelswnd.h"
 #include "widgets/kit/messagewnd.h"
 #include "dialogs/recorder/screeningshow.h"
@@ -45,7 +47,6 @@ constexpr int kDoctorsHeight = 60;
 constexpr std::string_view kDesktop = "Desktop";
 constexpr std::string_view kCollapsedValue = "CollapsedPatient";
 const QString kPlayHint = QStringLiteral("Прослушать звуковую заметку|");
-const QString kStopHint = QStringLiteral("Остановить прослушивание|");
 
 using gui::Qs;
 
@@ -149,12 +150,8 @@ QLabel* makeLabel(const QString& text, QWidget* parent, int x, int y, int width)
 
 QToolButton* makeSpeedButton(QWidget* parent, const char* name, const QString& hint, QStyle::StandardPixmap icon)
 {
-    auto* button = new QToolButton(parent);
+    QToolButton* button = MakeSpeedButton(parent, icon, ShortHint(hint));
     button->setObjectName(QString::fromLatin1(name));
-    button->setAutoRaise(true);
-    button->setFocusPolicy(Qt::NoFocus); // a speed button leaves the focus where it is
-    button->setToolTip(ShortHint(hint));
-    button->setIcon(parent->style()->standardIcon(icon));
     return button;
 }
 
@@ -212,7 +209,8 @@ TPatDataWnd::TPatDataWnd(TResearch& study, int mode, QWidget* owner)
 
 TPatDataWnd::TPatDataWnd(TResearch& study, int mode, TAppSettings& settings, TSettingsStore& store,
     std::unique_ptr<AudioOutput> audio, QWidget* owner)
-    : TFixedDialog(settings, QStringLiteral("PatDataWnd"), QString(), QSize(kPatDataWndWidth, kPatExpandedHeight), owner)
+    : TFixedDialog(
+        settings, QStringLiteral("PatDataWnd"), QString(), QSize(kPatDataWndWidth, kPatExpandedHeight), owner)
     , Mode(static_cast<std::uint8_t>(mode))
     , Model(study)
     , VoicePlayer(std::move(audio))
@@ -757,20 +755,15 @@ void TPatDataWnd::ButtonOkClick()
 
 void TPatDataWnd::setAudioState(bool playing)
 {
-    ButtonAudio->setIcon(style()->standardIcon(playing ? QStyle::SP_MediaStop : QStyle::SP_MediaPlay));
-    ButtonAudio->setToolTip(ShortHint(playing ? kStopHint : kPlayHint));
+    ShowVoiceButton(ButtonAudio, playing, kPlayHint);
 }
 
 void TPatDataWnd::ButtonAudioClick()
 {
-    if (VoicePlayer.Playing()) {
-        VoicePlayer.Stop();
-        setAudioState(false);
-        return;
-    }
-    const std::string note = FindStudyCompanion(Model.Study.FileName, ".wav");
-    if (!note.empty() && VoicePlayer.Play(note))
-        setAudioState(true);
+    ToggleVoiceNote(VoicePlayer, ButtonAudio, kPlayHint, [this] {
+        const std::string note = FindStudyCompanion(Model.Study.FileName, ".wav");
+        return !note.empty() && VoicePlayer.Play(note);
+    });
 }
 
 void TPatDataWnd::VoiceNoteDone()

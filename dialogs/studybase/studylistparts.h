@@ -72,6 +72,18 @@ struct TStudyListActions
     std::function<void()> MenuBasePopup;
     std::function<void()> MenuDbSetupClick;
 };
+// The actions running the window's commands of the same names.
+template <class Window> TStudyListActions StudyListActionsOf(Window& window)
+{
+    TStudyListActions actions;
+    actions.SetViewStyle = [&window](int style) { window.SetViewStyle(style); };
+    actions.SetSortKey = [&window](int key) { window.SetSortKey(key); };
+    actions.ButtonViewClick = [&window] { window.ButtonViewClick(); };
+    actions.MenuOrderClick = [&window] { window.MenuOrderClick(); };
+    actions.MenuBasePopup = [&window] { window.MenuBasePopup(); };
+    actions.MenuDbSetupClick = [&window] { window.MenuDbSetupClick(); };
+    return actions;
+}
 
 // The three drop-down buttons (view, sort, data folders) and their menus: the view items with
 // tags 0..3, the sort items with the given tags and titles, "В обратном порядке", and

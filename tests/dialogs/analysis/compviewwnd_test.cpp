@@ -111,13 +111,7 @@ TEST_F(ReviewWindowTest, DeletingSeveralAsksFirstAndOneDoesNot)
     wnd->show();
     int asked = 0;
     int answer = kMrNo;
-    ScopedMessageScript script([&](const TMessageWnd& box) {
-        ++asked;
-        EXPECT_EQ(box.MessageText(), "Удалить все выделенные комплексы?");
-        EXPECT_EQ(box.windowTitle(), "Удаление");
-        EXPECT_EQ(box.Kind(), 3);
-        return answer;
-    });
+    ScopedMessageScript script(reviewtest::AnswerDeleteQuestion(asked, answer));
     press(wnd->Grid, Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(wnd->LabelSelect->text(), "4");
     EXPECT_FALSE(wnd->ButtonOk->isEnabled());

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "widgets/kit/messagewnd.h"
 #include "widgets/pagepieces/reviewmodel.h"
 #include "widgets/pagepieces/thumbgrid.h"
 #include "support/widgetevents.h"
@@ -55,6 +56,19 @@ inline void ExpectOpensAt(TReviewModel& model, const OpenCase& c)
     model.Go();
     EXPECT_EQ(model.CurrentIndex, c.opensAt) << c.what;
     EXPECT_EQ(model.TargetPosition, position) << c.what;
+}
+
+// The answer to the question before the marked complexes are deleted, as `answer` stands when it
+// is asked; `asked` counts the questions, and any other question fails the test.
+inline TMessageScript AnswerDeleteQuestion(int& asked, const int& answer)
+{
+    return [&asked, &answer](const TMessageWnd& box) {
+        ++asked;
+        EXPECT_EQ(box.MessageText(), "Удалить все выделенные комплексы?");
+        EXPECT_EQ(box.windowTitle(), "Удаление");
+        EXPECT_EQ(box.Kind(), 3);
+        return answer;
+    };
 }
 
 using testsupport::Snapshot;

@@ -136,13 +136,8 @@ TEST_F(SimsWindowTest, DeletingAsksOnlyForSeveralAndTheItemsStay)
     auto wnd = window();
     wnd->show();
     int asked = 0;
-    ScopedMessageScript script([&](const TMessageWnd& box) {
-        ++asked;
-        EXPECT_EQ(box.MessageText(), "Удалить все выделенные комплексы?");
-        EXPECT_EQ(box.windowTitle(), "Удаление");
-        EXPECT_EQ(box.Kind(), 3);
-        return kMrYes;
-    });
+    const int answer = kMrYes;
+    ScopedMessageScript script(reviewtest::AnswerDeleteQuestion(asked, answer));
     wnd->ButtonDel->click();
     EXPECT_EQ(asked, 0);
     wnd->MenuSelectAll->trigger();

@@ -2,17 +2,24 @@
 
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include <QApplication>
+#include <QListWidget>
 #include <QPixmap>
 #include <QPoint>
+#include <QPushButton>
+#include <QStringList>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
 #include "tests/widgets/controls/componenttestkit.h"
 #include "foundation/settings.h"
+#include "widgets/kit/filedialogs.h"
+#include "widgets/kit/messagewnd.h"
 #include "core/registry.h"
 #include "study/recognize/events/violatelists.h"
 #include "support/scratchfolder.h"
@@ -73,6 +80,44 @@ protected:
     std::unique_ptr<core::RegistryHive> m_hive;
     std::unique_ptr<TSettingsStore> m_store;
 };
+
+// A dialog that asks for files or folders and questions on Ok: its file dialog answers with
+// `chosen` (cancelled while it is empty) and keeps each request; each question is answered as the
+// test says and its text kept.
+class FileDialogTest : public ScratchStoreTest
+{
+protected:
+    template <class Wnd> void answerFileDialogs(Wnd& wnd)
+    {
+        wnd.ShowFileDialog = [this](QWidget*, const FileDialogRequest& request) {
+            requests.push_back(request);
+            return FileDialogAnswer { !chosen.empty(), QString::fromStdString(chosen), 0 };
+        };
+    }
+
+    // Presses Ok, answering every question with `answer`.
+    template <class Wnd> void pressOk(Wnd& wnd, int answer)
+    {
+        const ScopedMessageScript script([this, answer](const TMessageWnd& box) {
+            asked.push_back(box.MessageText().toStdString());
+            return answer;
+        });
+        wnd.ButtonOk->click();
+    }
+
+    std::string chosen;
+    std::vector<FileDialogRequest> requests;
+    std::vector<std::string> asked;
+};
+
+// The rows of a list box as it shows them.
+inline QStringList ListLines(const QListWidget& list)
+{
+    QStringList texts;
+    for (int row = 0; row < list.count(); ++row)
+        texts << list.item(row)->text();
+    return texts;
+}
 
 // An episode table as a user may have stored it: unlike the built-in one in the order, the values
 // and the flags of the shown records, and in the values of the hidden heart-rate records.

@@ -37,12 +37,12 @@ void Type(QWidget* target, const QString& text)
     }
 }
 
-class HisSetupWindow : public settingsdialog::ScratchStoreTest
+class HisSetupWindow : public settingsdialog::FileDialogTest
 {
 protected:
     void SetUp() override
     {
-        ScratchStoreTest::SetUp();
+        FileDialogTest::SetUp();
         std::filesystem::create_directories(path("gdt"));
         std::filesystem::create_directories(path("share"));
         gdt.Path = path("gdt") + "/";
@@ -58,28 +58,12 @@ protected:
     std::unique_ptr<THISSetupWnd> make()
     {
         auto wnd = std::make_unique<THISSetupWnd>(gdt, settings, *m_store);
-        wnd->ShowFileDialog = [this](QWidget*, const FileDialogRequest& request) {
-            requests.push_back(request);
-            return FileDialogAnswer { !chosen.empty(), QString::fromStdString(chosen), 0 };
-        };
+        answerFileDialogs(*wnd);
         return wnd;
-    }
-
-    // Presses Ok, answering every question with `answer`; the texts asked are kept.
-    void pressOk(THISSetupWnd& wnd, int answer)
-    {
-        const ScopedMessageScript script([this, answer](const TMessageWnd& box) {
-            asked.push_back(box.MessageText().toStdString());
-            return answer;
-        });
-        wnd.ButtonOk->click();
     }
 
     TGdtSettings gdt;
     TAppSettings settings;
-    std::string chosen;
-    std::vector<FileDialogRequest> requests;
-    std::vector<std::string> asked;
 };
 
 } // namespace

@@ -70,13 +70,7 @@ protected:
         return wnd.Value;
     }
 
-    static QStringList lines(const TUserScaleWnd& wnd)
-    {
-        QStringList texts;
-        for (int row = 0; row < wnd.ListBox->count(); ++row)
-            texts << wnd.ListBox->item(row)->text();
-        return texts;
-    }
+    static QStringList lines(const TUserScaleWnd& wnd) { return settingsdialog::ListLines(*wnd.ListBox); }
 
     TAppSettings settings;
 };

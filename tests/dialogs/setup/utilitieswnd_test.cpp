@@ -31,34 +31,23 @@ const std::vector<TUtilities> kThree = {
     { "/opt/third/run", "Третья", "\"a b\" c", "/opt/third/" },
 };
 
-class UtilitiesWindow : public settingsdialog::ScratchStoreTest
+class UtilitiesWindow : public settingsdialog::FileDialogTest
 {
 protected:
     // A dialog whose file dialog answers with `chosen` (or is cancelled when it is empty).
     std::unique_ptr<TUtilitiesWnd> make()
     {
         auto wnd = std::make_unique<TUtilitiesWnd>(settings, *m_store);
-        wnd->ShowFileDialog = [this](QWidget*, const FileDialogRequest& request) {
-            requests.push_back(request);
-            return FileDialogAnswer { !chosen.empty(), QString::fromStdString(chosen), 0 };
-        };
+        answerFileDialogs(*wnd);
         wnd->FileDescription = [](const std::string& file) {
             return file.ends_with("/described") ? std::string("Описанная программа") : std::string();
         };
         return wnd;
     }
 
-    static QStringList lines(const TUtilitiesWnd& wnd)
-    {
-        QStringList texts;
-        for (int row = 0; row < wnd.ListBox->count(); ++row)
-            texts << wnd.ListBox->item(row)->text();
-        return texts;
-    }
+    static QStringList lines(const TUtilitiesWnd& wnd) { return settingsdialog::ListLines(*wnd.ListBox); }
 
     TAppSettings settings;
-    std::string chosen;
-    std::vector<FileDialogRequest> requests;
 };
 
 TEST_F(UtilitiesWindow, TheSectionKeepsTheListInItsOrder)

@@ -21,12 +21,12 @@ namespace {
 
 using settingsdialog::Snapshot;
 
-class DatabaseWindow : public settingsdialog::ScratchStoreTest
+class DatabaseWindow : public settingsdialog::FileDialogTest
 {
 protected:
     void SetUp() override
     {
-        ScratchStoreTest::SetUp();
+        FileDialogTest::SetUp();
         settings.DataPath = path("data") + "/";
         settings.ImagePath = path("images") + "/";
         settings.DeleteAge = 30;
@@ -36,21 +36,8 @@ protected:
     std::unique_ptr<TDatabaseWnd> make()
     {
         auto wnd = std::make_unique<TDatabaseWnd>(settings, *m_store);
-        wnd->ShowFileDialog = [this](QWidget*, const FileDialogRequest& request) {
-            requests.push_back(request);
-            return FileDialogAnswer { !chosen.empty(), QString::fromStdString(chosen), 0 };
-        };
+        answerFileDialogs(*wnd);
         return wnd;
-    }
-
-    // Presses Ok, answering every question with `answer`; the texts asked are kept.
-    void pressOk(TDatabaseWnd& wnd, int answer)
-    {
-        const ScopedMessageScript script([this, answer](const TMessageWnd& box) {
-            asked.push_back(box.MessageText().toStdString());
-            return answer;
-        });
-        wnd.ButtonOk->click();
     }
 
     std::string stored(const char* name)
@@ -63,9 +50,6 @@ protected:
     }
 
     TAppSettings settings;
-    std::string chosen;
-    std::vector<FileDialogRequest> requests;
-    std::vector<std::string> asked;
 };
 
 TEST_F(DatabaseWindow, OkStoresTheFiveValuesWithFoldersEndingInASlash)

@@ -260,7 +260,7 @@ TEST_F(StudyList, TheReversedOrderIsStoredButNotTakenBackAtTheNextStart)
         wnd->SetSortKey(SortByDate);
         wnd->MenuOrderClick();
         EXPECT_EQ(wnd->SortOrder, -SortByDate);
-        EXPECT_TRUE(wnd->MenuOrder->isChecked());
+        EXPECT_TRUE(wnd->Tools.MenuOrder->isChecked());
         wnd->SetViewStyle(1);
     }
     int stored = 0;

@@ -243,9 +243,7 @@ TEST(PatDataStore, AStudyWithoutEcgKeepsItsLeadSystemPacingAndQuality)
 {
     BuiltStudy built;
     TResearch& study = *built.Study;
-    study.Kind = StudyKindOscillometric;
-    study.PacingType = 7;
-    study.EcgQuality = 2;
+    patdatatest::makeBpOnly(study);
     const TPatDataValues values = LoadPatData(study);
     EXPECT_TRUE(values.EcgType.Items.empty());
     EXPECT_TRUE(values.Pace.Items.empty());

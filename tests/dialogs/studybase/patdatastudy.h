@@ -49,4 +49,13 @@ inline void fillStudy(TResearch& study)
     study.SetSleepEnd(core::EncodeDate(2024, 3, 6) + at(6, 45));
 }
 
+// A blood-pressure study without ECG whose ECG fields (pacing 7, quality 2) still hold values, as
+// a study of another kind may have left them.
+inline void makeBpOnly(TResearch& study)
+{
+    study.Kind = StudyKindOscillometric;
+    study.PacingType = 7;
+    study.EcgQuality = 2;
+}
+
 } // namespace patdatatest

@@ -232,9 +232,7 @@ TEST_F(PatDataWindow, AStudyWithoutEcg)
 {
     BuiltStudy built;
     TResearch& study = *built.Study;
-    study.Kind = StudyKindOscillometric;
-    study.PacingType = 7;
-    study.EcgQuality = 2;
+    patdatatest::makeBpOnly(study);
     study.Patient->SetName("Иванов");
     for (const std::uint32_t code : { 0u, 255u }) {
         study.Journal->RecorderWord = code << 16;

@@ -1,0 +1,17 @@
+#include "widgets/kit/speedbutton.h"
+
+#include <QToolButton>
+
+QToolButton* MakeSpeedButton(
+    QWidget* parent, QStyle::StandardPixmap icon, const QString& toolTip, const QRect& geometry)
+{
+    auto* button = new QToolButton(parent);
+    button->setIcon(parent->style()->standardIcon(icon));
+    if (!toolTip.isEmpty())
+        button->setToolTip(toolTip);
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    if (!geometry.isNull())
+        button->setGeometry(geometry);
+    return button;
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QRect>
+#include <QString>
+#include <QStyle>
+
+class QToolButton;
+class QWidget;
+
+// A speed button of the forms: flat until the mouse is over it, and taking no focus, so that a
+// click leaves the focus in the field the user is working in. The picture is the style's standard
+// one; an empty tooltip or a null geometry is left for the caller to set.
+QToolButton* MakeSpeedButton(
+    QWidget* parent, QStyle::StandardPixmap icon, const QString& toolTip = QString(), const QRect& geometry = QRect());
