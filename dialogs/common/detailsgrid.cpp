@@ -94,23 +94,21 @@ QColor TDetailsGrid::RowColor(int row) const
     return row >= 0 && row < static_cast<int>(m_colors.size()) ? m_colors[static_cast<std::size_t>(row)] : QColor();
 }
 
-TDetailsFrame MakeDetailsFrame(QDialog& dialog, const QString& caption, const QRect& box, int rows, int rowHeight,
-    const QRect& grid, const QRect& close)
+void TDetailsWnd::makeDetailsFrame(
+    const QString& caption, const QRect& box, int rows, int rowHeight, const QRect& grid, const QRect& close)
 {
-    TDetailsFrame frame;
-    frame.Box = new TBevelBox(caption, &dialog);
-    frame.Box->setGeometry(box);
-    QFont bold = dialog.font();
+    BevelBox = new TBevelBox(caption, this);
+    BevelBox->setGeometry(box);
+    QFont bold = font();
     bold.setBold(true);
-    frame.Box->setFont(bold);
-    frame.Grid = new TDetailsGrid(rows, rowHeight, frame.Box);
-    QFont plain = dialog.font();
+    BevelBox->setFont(bold);
+    Grid = new TDetailsGrid(rows, rowHeight, BevelBox);
+    QFont plain = font();
     plain.setBold(false); // set outright, or the grid would take the box's bold
-    frame.Grid->setFont(plain);
-    frame.Grid->setGeometry(grid);
-    frame.Close = new QPushButton(QStringLiteral("Закрыть"), &dialog);
-    frame.Close->setGeometry(close);
-    frame.Close->setDefault(true);
-    QObject::connect(frame.Close, &QPushButton::clicked, &dialog, [&dialog] { dialog.done(2); });
-    return frame;
+    Grid->setFont(plain);
+    Grid->setGeometry(grid);
+    ButtonCancel = new QPushButton(QStringLiteral("Закрыть"), this);
+    ButtonCancel->setGeometry(close);
+    ButtonCancel->setDefault(true);
+    connect(ButtonCancel, &QPushButton::clicked, this, [this] { done(2); });
 }

@@ -6,12 +6,12 @@
 #include <QStringList>
 #include <QTableWidget>
 
+#include "widgets/kit/fixeddialog.h"
+
 // The read-only two-column table of the technical details and screening windows: titles in
 // column 0 (drawn one pixel from the cell's left edge), values centred in column 1, texts
 // vertically centred and shortened with a trailing ellipsis, grid lines, each row on its own
 // background colour, no headers and no scroll bars. It takes no focus and no selection.
-class QDialog;
-class QPushButton;
 class TBevelBox;
 
 class TDetailsGrid : public QTableWidget
@@ -32,13 +32,18 @@ private:
     std::vector<QColor> m_colors;
 };
 
-// The body of a details window: the box with its caption in bold, the grid in it (in the dialog's
-// own font) and the "Закрыть" button, the default one, which closes the dialog with 2.
-struct TDetailsFrame
+// The base of the details windows: the box with its caption in bold, the grid in it (in the
+// dialog's own font) and the "Закрыть" button (ButtonCancel), the default one, which closes the
+// dialog with 2; makeDetailsFrame makes them.
+class TDetailsWnd : public TFixedDialog
 {
-    TBevelBox* Box = nullptr;
+public:
+    using TFixedDialog::TFixedDialog;
+
+    TBevelBox* BevelBox = nullptr;
     TDetailsGrid* Grid = nullptr;
-    QPushButton* Close = nullptr;
+
+protected:
+    void makeDetailsFrame(
+        const QString& caption, const QRect& box, int rows, int rowHeight, const QRect& grid, const QRect& close);
 };
-TDetailsFrame MakeDetailsFrame(QDialog& dialog, const QString& caption, const QRect& box, int rows, int rowHeight,
-    const QRect& grid, const QRect& close);

@@ -11,14 +11,11 @@ TScreeningWnd::TScreeningWnd(QWidget* parent)
 }
 
 TScreeningWnd::TScreeningWnd(TAppSettings& settings, QWidget* parent)
-    : TFixedDialog(
+    : TDetailsWnd(
         settings, QStringLiteral("ScreeningWnd"), QStringLiteral("Скрининг-диагностика"), QSize(440, 314), parent)
 {
-    const TDetailsFrame frame = MakeDetailsFrame(*this, QStringLiteral("Сводные результаты скрининг-диагностики"),
-        QRect(8, 7, 425, 268), kScreeningRows, 13, QRect(9, 17, 406, 241), QRect(182, 284, 75, 22));
-    BevelBox = frame.Box;
-    Grid = frame.Grid;
-    ButtonCancel = frame.Close;
+    makeDetailsFrame(QStringLiteral("Сводные результаты скрининг-диагностики"), QRect(8, 7, 425, 268), kScreeningRows,
+        13, QRect(9, 17, 406, 241), QRect(182, 284, 75, 22));
     Grid->SetColumn0Width(290, 1);
     QStringList titles;
     for (int row = 0; row < kScreeningRows; ++row) {

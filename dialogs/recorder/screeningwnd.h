@@ -2,18 +2,15 @@
 
 #include <cstdint>
 
-#include "widgets/kit/fixeddialog.h"
+#include "dialogs/common/detailsgrid.h"
 #include "dialogs/recorder/screeningmodel.h"
-
-class TBevelBox;
-class TDetailsGrid;
 
 // The modal window "Скрининг-диагностика": the seventeen figures of a recorder's screening record
 // on the rows' colours. The opener sets the record and the recording's rate and ADC bit count
 // (the open study's for its ".scr"; the recorder's set-up rate and ADC for a record just
 // received), shows the window and keeps the record alive meanwhile. Without a record the value
 // column stays empty. "Закрыть" closes it with 2.
-class TScreeningWnd : public TFixedDialog
+class TScreeningWnd : public TDetailsWnd
 {
 public:
     explicit TScreeningWnd(QWidget* parent = nullptr); // over the program's settings and colours
@@ -22,9 +19,6 @@ public:
     const TdvxScreening* Screening = nullptr; // not owned
     std::int32_t SampleRate = 0; // of the durations; 0 counts as 250
     std::int32_t AdcBits = 10; // of the ST values
-
-    TBevelBox* BevelBox = nullptr;
-    TDetailsGrid* Grid = nullptr;
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -22,15 +22,12 @@ TTechnoWnd::TTechnoWnd(QWidget* parent)
 }
 
 TTechnoWnd::TTechnoWnd(TAppSettings& settings, const TResearch* study, QWidget* parent)
-    : TFixedDialog(
+    : TDetailsWnd(
         settings, QStringLiteral("TechnoWnd"), QStringLiteral("Технические подробности"), QSize(420, 190), parent)
     , m_study(study)
 {
-    const TDetailsFrame frame = MakeDetailsFrame(*this, QStringLiteral("Технические подробности об исследовании"),
-        QRect(8, 8, 405, 142), kTechnoRows, 15, QRect(9, 17, 386, 115), QRect(172, 158, 75, 22));
-    BevelBox = frame.Box;
-    Grid = frame.Grid;
-    ButtonCancel = frame.Close;
+    makeDetailsFrame(QStringLiteral("Технические подробности об исследовании"), QRect(8, 8, 405, 142), kTechnoRows, 15,
+        QRect(9, 17, 386, 115), QRect(172, 158, 75, 22));
     Grid->SetColumn0Width(220, 0);
     Grid->SetTitles(Texts(TechnoTitles()));
     restorePlacement();

@@ -1,16 +1,14 @@
 #pragma once
 
-#include "widgets/kit/fixeddialog.h"
+#include "dialogs/common/detailsgrid.h"
 #include "dialogs/recorder/technomodel.h"
 
-class TBevelBox;
-class TDetailsGrid;
 class TResearch;
 
 // The modal window "Технические подробности": seven facts of a recording. With both recorder
 // records set it shows the recorder's device information and set-up; otherwise the study it was
 // given (the program's open study by default). "Закрыть" closes it with 2.
-class TTechnoWnd : public TFixedDialog
+class TTechnoWnd : public TDetailsWnd
 {
 public:
     explicit TTechnoWnd(QWidget* parent = nullptr); // over the program's settings and open study
@@ -21,9 +19,6 @@ public:
 
     void ShowDeviceDetails();
     void ShowStudyDetails();
-
-    TBevelBox* BevelBox = nullptr;
-    TDetailsGrid* Grid = nullptr;
 
 protected:
     void showEvent(QShowEvent* event) override;

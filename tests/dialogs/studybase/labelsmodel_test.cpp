@@ -19,6 +19,27 @@
 
 using labelstest::LabelStudy;
 
+namespace {
+
+// The model built over the study's labels and the marks of its voice container, which stays open
+// while the model lives.
+struct VoicedModel
+{
+    explicit VoicedModel(TResearch& study)
+        : Model(study)
+    {
+        Opened = Model.OpenVoiceVolume(Volume);
+        if (Opened)
+            Model.Build(&Volume);
+    }
+
+    formats::TRawVolume Volume;
+    TLabelsModel Model;
+    bool Opened = false;
+};
+
+} // namespace
+
 TEST(LabelsColumns, FollowTheKindOfStudy)
 {
     struct Case
@@ -86,10 +107,9 @@ TEST(LabelsModel, AVoiceMarkNearALabelMovesTheRowAndShowsItsLength)
     LabelStudy s(StudyKindChest);
     s.AddLabel("Боль за грудиной", 100000);
     s.WriteVoice("study.wv\xD1\x81", { { 103000, 36000 }, { 400000, 16000 } });
-    formats::TRawVolume volume;
-    TLabelsModel model(*s.Study);
-    ASSERT_TRUE(model.OpenVoiceVolume(volume));
-    model.Build(&volume);
+    VoicedModel voiced(*s.Study);
+    ASSERT_TRUE(voiced.Opened);
+    TLabelsModel& model = voiced.Model;
     ASSERT_EQ(model.Rows.size(), 2u);
     EXPECT_EQ(model.Rows[0].Position, 103000);
     EXPECT_EQ(model.Rows[0].Note, "Боль за грудиной");
@@ -115,10 +135,9 @@ TEST(LabelsModel, AVoiceMarkJoinsTheFirstRowNearWhereTheRowsHaveMovedTo)
     for (std::uint32_t k = 0; k < 3000; ++k)
         marks.push_back({ 200000 + k * NearMarkSamples, 0 });
     s.WriteVoice("study.wv\xD1\x81", marks);
-    formats::TRawVolume volume;
-    TLabelsModel model(*s.Study);
-    ASSERT_TRUE(model.OpenVoiceVolume(volume));
-    model.Build(&volume);
+    VoicedModel voiced(*s.Study);
+    ASSERT_TRUE(voiced.Opened);
+    TLabelsModel& model = voiced.Model;
     ASSERT_EQ(model.Rows.size(), 3u + 3000u);
     EXPECT_EQ(model.Rows[0].Position, 110000);
     EXPECT_EQ(model.Rows[0].Note, "вторая");
@@ -136,16 +155,15 @@ TEST(LabelsModel, TheContainerIsFoundUnderItsCp1251Name)
 {
     LabelStudy s(StudyKindChest);
     s.WriteVoice("study.wv\xF1", { { 50000, 8000 } });
-    formats::TRawVolume volume;
-    TLabelsModel model(*s.Study);
-    ASSERT_TRUE(model.OpenVoiceVolume(volume));
-    model.Build(&volume);
+    VoicedModel voiced(*s.Study);
+    ASSERT_TRUE(voiced.Opened);
+    TLabelsModel& model = voiced.Model;
     ASSERT_EQ(model.Rows.size(), 1u);
     EXPECT_EQ(model.Rows[0].VoiceText, "1,0 сек");
 
     LabelStudy none(StudyKindChest);
-    EXPECT_FALSE(TLabelsModel(*none.Study).OpenVoiceVolume(volume));
-    EXPECT_FALSE(volume.IsOpen());
+    EXPECT_FALSE(TLabelsModel(*none.Study).OpenVoiceVolume(voiced.Volume));
+    EXPECT_FALSE(voiced.Volume.IsOpen());
 }
 
 TEST(LabelsModel, VoiceLengthNeedsAWholeWavHeader)
@@ -192,10 +210,9 @@ TEST(LabelsModel, RowsComeOutInTimeOrderWhateverTheSources)
     const std::int32_t measured = s.AddButtonMeasurement(600);
     s.AddLabel("Раньше", 100000);
     s.WriteVoice("study.wv\xD1\x81", { { 300000, 8000 }, { 20000, 8000 } });
-    formats::TRawVolume volume;
-    TLabelsModel model(*s.Study);
-    ASSERT_TRUE(model.OpenVoiceVolume(volume));
-    model.Build(&volume);
+    VoicedModel voiced(*s.Study);
+    ASSERT_TRUE(voiced.Opened);
+    TLabelsModel& model = voiced.Model;
     ASSERT_EQ(model.Rows.size(), 4u);
     EXPECT_EQ(model.Rows[0].Position, 20000);
     EXPECT_EQ(model.Rows[1].Position, 100000);
@@ -224,10 +241,9 @@ TEST(LabelsModel, AVoiceOnlyRowIsStoredAsTheDefaultNote)
     LabelStudy s(StudyKindChest);
     s.AddLabel("Первая", 100000);
     s.WriteVoice("study.wv\xD1\x81", { { 300000, 8000 } });
-    formats::TRawVolume volume;
-    TLabelsModel model(*s.Study);
-    ASSERT_TRUE(model.OpenVoiceVolume(volume));
-    model.Build(&volume);
+    VoicedModel voiced(*s.Study);
+    ASSERT_TRUE(voiced.Opened);
+    TLabelsModel& model = voiced.Model;
     EXPECT_TRUE(model.Store());
     const std::vector<TPatientLabel> expected { { "Первая", 100000 }, { "Звуковой дневник пациента", 300000 } };
     EXPECT_EQ(s.Study->Journal->Labels, expected);
