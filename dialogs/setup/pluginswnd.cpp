@@ -38,19 +38,18 @@ TPluginsWnd::TPluginsWnd(TAppSettings& settings, TSettingsStore& store, TPluginP
         Model.Selected = row;
         ListBoxClick();
     });
-    const auto speedButton = [this](const QString& hint, QStyle::StandardPixmap icon, int left) {
-        QToolButton* button = MakeSpeedButton(BevelBox, icon, ShortHint(hint), QRect(left, 168, 23, 22));
-        button->setStatusTip(LongHint(hint));
-        return button;
-    };
-    ButtonUp = speedButton(QStringLiteral("Переместить вверх|"), QStyle::SP_ArrowUp, 9);
-    ButtonDn = speedButton(QStringLiteral("Переместить вниз|"), QStyle::SP_ArrowDown, 34);
-    ButtonAppend = speedButton(QStringLiteral("Добавить модуль|"), QStyle::SP_FileDialogNewFolder, 197);
-    ButtonDelete = speedButton(QStringLiteral("Удалить модуль|"), QStyle::SP_TrashIcon, 222);
-    connect(ButtonUp, &QToolButton::clicked, this, [this] { ButtonUpClick(); });
-    connect(ButtonDn, &QToolButton::clicked, this, [this] { ButtonDnClick(); });
-    connect(ButtonAppend, &QToolButton::clicked, this, [this] { ButtonAppendClick(); });
-    connect(ButtonDelete, &QToolButton::clicked, this, [this] { ButtonDeleteClick(); });
+    const auto speedButton
+        = [this](const QString& hint, QStyle::StandardPixmap icon, int left, const std::function<void()>& onClick) {
+              QToolButton* button = MakeSpeedButton(BevelBox, icon, ShortHint(hint), QRect(left, 168, 23, 22), onClick);
+              button->setStatusTip(LongHint(hint));
+              return button;
+          };
+    ButtonUp = speedButton(QStringLiteral("Переместить вверх|"), QStyle::SP_ArrowUp, 9, [this] { ButtonUpClick(); });
+    ButtonDn = speedButton(QStringLiteral("Переместить вниз|"), QStyle::SP_ArrowDown, 34, [this] { ButtonDnClick(); });
+    ButtonAppend = speedButton(
+        QStringLiteral("Добавить модуль|"), QStyle::SP_FileDialogNewFolder, 197, [this] { ButtonAppendClick(); });
+    ButtonDelete
+        = speedButton(QStringLiteral("Удалить модуль|"), QStyle::SP_TrashIcon, 222, [this] { ButtonDeleteClick(); });
 
     makeOkCancel();
 

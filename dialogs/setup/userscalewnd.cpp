@@ -56,8 +56,8 @@ TUserScaleWnd::TUserScaleWnd(TAppSettings& settings, TSettingsStore& store, QWid
     ListBox = new QListWidget(BevelBox);
     ListBox->setGeometry(176, 28, 110, 64);
     ListBox->installEventFilter(this);
-    DelButton
-        = MakeSpeedButton(BevelBox, QStyle::SP_TrashIcon, QStringLiteral("Удалить значение"), QRect(294, 28, 22, 22));
+    DelButton = MakeSpeedButton(BevelBox, QStyle::SP_TrashIcon, QStringLiteral("Удалить значение"),
+        QRect(294, 28, 22, 22), [this] { DelButtonClick(); });
 
     connect(ValueEdit, &TNumericEdit::OnChange, this,
         [this] { SetControlValueSilently(Slider, static_cast<int>(ValueEdit->GetValue())); });
@@ -65,7 +65,6 @@ TUserScaleWnd::TUserScaleWnd(TAppSettings& settings, TSettingsStore& store, QWid
         Slider, &QSlider::valueChanged, this, [this](int position) { SetControlValueSilently(ValueEdit, position); });
     connect(ListBox, &QListWidget::itemClicked, this, [this] { DelButton->setEnabled(ListBox->currentRow() >= 0); });
     connect(ListBox, &QListWidget::currentRowChanged, this, [this](int row) { DelButton->setEnabled(row >= 0); });
-    connect(DelButton, &QToolButton::clicked, this, [this] { DelButtonClick(); });
 
     makeOkCancel();
 

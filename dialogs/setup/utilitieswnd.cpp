@@ -76,15 +76,14 @@ TUtilitiesWnd::TUtilitiesWnd(TAppSettings& settings, TSettingsStore& store, QWid
         connect(edit, &QLineEdit::textChanged, this, [this, edit] { EditsChange(edit); });
         return edit;
     };
-    const auto speedButton = [this](const QString& hint, QStyle::StandardPixmap icon, const QRect& geometry) {
-        return MakeSpeedButton(BevelBox, icon, hint, geometry);
-    };
     EditTitle = labelled(QStringLiteral("Наименование внешней утилиты"), 20, 279);
     EditModule = labelled(kModuleTitle, 59, 254);
-    ButtonModule = speedButton(QStringLiteral("Обзор"), QStyle::SP_DirOpenIcon, QRect(266, 59, 22, 21));
+    ButtonModule = MakeSpeedButton(BevelBox, QStyle::SP_DirOpenIcon, QStringLiteral("Обзор"), QRect(266, 59, 22, 21),
+        [this] { ButtonModuleClick(); });
     EditParams = labelled(QStringLiteral("Командная строка"), 98, 279);
     EditPath = labelled(kPathTitle, 137, 254);
-    ButtonPath = speedButton(QStringLiteral("Обзор"), QStyle::SP_DirOpenIcon, QRect(266, 137, 22, 21));
+    ButtonPath = MakeSpeedButton(BevelBox, QStyle::SP_DirOpenIcon, QStringLiteral("Обзор"), QRect(266, 137, 22, 21),
+        [this] { ButtonPathClick(); });
 
     auto* listTitle = new QLabel(QStringLiteral("Зарегистрированные утилиты"), BevelBox);
     listTitle->setGeometry(296, 4, 169, 14);
@@ -96,17 +95,14 @@ TUtilitiesWnd::TUtilitiesWnd(TAppSettings& settings, TSettingsStore& store, QWid
         Model.Selected = row;
         ListBoxClick();
     });
-    ButtonUp = speedButton(QStringLiteral("Переместить вверх"), QStyle::SP_ArrowUp, QRect(296, 164, 23, 22));
-    ButtonDn = speedButton(QStringLiteral("Переместить вниз"), QStyle::SP_ArrowDown, QRect(321, 164, 23, 22));
-    ButtonAppend
-        = speedButton(QStringLiteral("Добавить утилиту"), QStyle::SP_FileDialogNewFolder, QRect(418, 164, 23, 22));
-    ButtonDelete = speedButton(QStringLiteral("Удалить утилиту"), QStyle::SP_TrashIcon, QRect(443, 164, 23, 22));
-    connect(ButtonModule, &QToolButton::clicked, this, [this] { ButtonModuleClick(); });
-    connect(ButtonPath, &QToolButton::clicked, this, [this] { ButtonPathClick(); });
-    connect(ButtonUp, &QToolButton::clicked, this, [this] { ButtonUpClick(); });
-    connect(ButtonDn, &QToolButton::clicked, this, [this] { ButtonDnClick(); });
-    connect(ButtonAppend, &QToolButton::clicked, this, [this] { ButtonAppendClick(); });
-    connect(ButtonDelete, &QToolButton::clicked, this, [this] { ButtonDeleteClick(); });
+    ButtonUp = MakeSpeedButton(BevelBox, QStyle::SP_ArrowUp, QStringLiteral("Переместить вверх"),
+        QRect(296, 164, 23, 22), [this] { ButtonUpClick(); });
+    ButtonDn = MakeSpeedButton(BevelBox, QStyle::SP_ArrowDown, QStringLiteral("Переместить вниз"),
+        QRect(321, 164, 23, 22), [this] { ButtonDnClick(); });
+    ButtonAppend = MakeSpeedButton(BevelBox, QStyle::SP_FileDialogNewFolder, QStringLiteral("Добавить утилиту"),
+        QRect(418, 164, 23, 22), [this] { ButtonAppendClick(); });
+    ButtonDelete = MakeSpeedButton(BevelBox, QStyle::SP_TrashIcon, QStringLiteral("Удалить утилиту"),
+        QRect(443, 164, 23, 22), [this] { ButtonDeleteClick(); });
 
     makeOkCancel();
 

@@ -67,10 +67,9 @@ TDatabaseWnd::TDatabaseWnd(TAppSettings& settings, TSettingsStore& store, QWidge
         edit->setEditable(true);
         edit->setInsertPolicy(QComboBox::NoInsert);
         edit->setGeometry(9, top + 15, 356, 21);
-        button
-            = MakeSpeedButton(BevelBox, QStyle::SP_DirOpenIcon, QStringLiteral("Обзор"), QRect(367, top + 14, 23, 23));
         QComboBox* box = edit;
-        connect(button, &QToolButton::clicked, this, [this, box] { ButtonPathsClick(box); });
+        button = MakeSpeedButton(BevelBox, QStyle::SP_DirOpenIcon, QStringLiteral("Обзор"),
+            QRect(367, top + 14, 23, 23), [this, box] { ButtonPathsClick(box); });
     };
     pathRow(QStringLiteral("Папка для хранения файлов базы данных"), 6, LabelDataPath, EditDataPath, ButtonDataPath);
 

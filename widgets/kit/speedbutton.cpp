@@ -2,8 +2,8 @@
 
 #include <QToolButton>
 
-QToolButton* MakeSpeedButton(
-    QWidget* parent, QStyle::StandardPixmap icon, const QString& toolTip, const QRect& geometry)
+QToolButton* MakeSpeedButton(QWidget* parent, QStyle::StandardPixmap icon, const QString& toolTip,
+    const QRect& geometry, const std::function<void()>& onClick)
 {
     auto* button = new QToolButton(parent);
     button->setIcon(parent->style()->standardIcon(icon));
@@ -13,5 +13,7 @@ QToolButton* MakeSpeedButton(
     button->setFocusPolicy(Qt::NoFocus);
     if (!geometry.isNull())
         button->setGeometry(geometry);
+    if (onClick)
+        QObject::connect(button, &QToolButton::clicked, button, onClick);
     return button;
 }
