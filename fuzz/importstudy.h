@@ -27,6 +27,7 @@
 #include "study/recognize/recognize.h"
 #include "study/research/research.h"
 #include "study/signal/ecgsource.h"
+#include "tests/support/reportrecorder.h"
 
 namespace fuzzimport {
 
@@ -35,7 +36,7 @@ inline constexpr std::int32_t ProgressImport = FileOperationImport; // the impor
 // A progress window that never cancels and checks what it is told: the import's code (the
 // unpacking of an archive's, the analysis steps' of the imported beats) and a share that stays
 // inside its whole.
-class CheckedProgress : public IProgress
+class CheckedProgress : public testsupport::QuietProgress
 {
 public:
     bool Report(std::int32_t step, std::int64_t done, std::int64_t total) override
@@ -45,12 +46,6 @@ public:
         FUZZ_CHECK(total > 0 && done >= 0 && done <= total);
         return false;
     }
-    bool Visible() override { return false; }
-    void Open(const std::string&, std::uint8_t, std::int8_t) override { }
-    void BeginStep(const std::string&, std::int32_t, std::int32_t) override { }
-    void SetStepProgress(std::int32_t) override { }
-    bool Cancelled() override { return false; }
-    void Finish() override { }
 };
 
 // The run-time libraries the imports load and free again (the WFDB library, the zip library, the

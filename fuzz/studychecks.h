@@ -23,6 +23,7 @@
 #include "study/recognize/recognize.h"
 #include "study/research/research.h"
 #include "study/signal/ecgcreator.h"
+#include "tests/support/studyfilekit.h"
 #include "tests/support/synthetic_ecg.h"
 
 namespace fuzz {
@@ -47,56 +48,13 @@ inline testsupport::SyntheticEcg SoundEcg()
 // The sound signal file, written by the signal-file writer.
 inline void WriteSoundRecording(const std::string& path)
 {
-    const testsupport::SyntheticEcg ecg = SoundEcg();
-    TEcgCreatorParams p;
-    p.Surname = "Запись";
-    p.Channels = ecg.Channels;
-    p.SampleFormat = EcgFormatInt16;
-    p.SourceBits = 12;
-    p.OutputBits = 12;
-    p.SourceRate = 250;
-    p.StartTime = { 2024, 3, 2, 5, 9, 15, 0, 0 };
-    TEcgCreator creator(path, p);
-    const auto* data = reinterpret_cast<const std::uint8_t*>(ecg.Samples.data());
-    creator.AppendSamples(std::span<const std::uint8_t>(data, ecg.Samples.size() * 2));
+    testsupport::WriteSyntheticRecording(path, SoundEcg());
 }
 
 // A blood-pressure section of two oscillometric measurements, as the blood-pressure part reads it.
 inline std::vector<std::uint8_t> SoundBpSection(TDateTime start)
 {
-    std::vector<std::uint8_t> out;
-    core::ByteWriter w(out);
-    w.f64(start);
-    w.f64(start);
-    w.f64(start + 1);
-    w.f64(22.0 / 24);
-    w.f64(6.0 / 24);
-    w.u8(1); // oscillometric
-    w.u8(0);
-    w.u8(0);
-    w.u8(0);
-    w.f32(0.5f);
-    w.u8(0);
-    w.i32(2);
-    for (const std::int32_t minutes : { 600, 630 }) {
-        const std::size_t block = out.size();
-        for (const std::uint16_t v : { 124, 95, 81, 66, 0 }) // oscillometric SBP, MAP, DBP, rate, code
-            w.u16(v);
-        for (const std::uint16_t v : { 0, 0, 0, 0, 100 }) // auscultatory: not performed
-            w.u16(v);
-        w.i32(minutes);
-        w.i32(0); // signal offset
-        w.i32(0); // signal length
-        w.i32(0); // ECG position
-        w.i32(0); // index
-        w.f64(static_cast<double>(static_cast<std::int64_t>(start)) + minutes / 1440.0);
-        w.u8(0);
-        w.u8(1); // method
-        w.u8(0);
-        w.u8(0);
-        w.zeros(block + TBpMeasure::BlockSize - out.size());
-    }
-    return out;
+    return testsupport::OscillometricBpSection(start, { 600, 630 });
 }
 
 // Every section of the study filled. With a signal file its true beats become the beat list and

@@ -107,6 +107,17 @@ TBpStudyLink countingLink(HookCounts& counts, TTimeBase timeBase = {})
     return link;
 }
 
+// The time base of an ECG study from `start`, its signal 30,000,000 samples long (33 hours at 250
+// per second).
+TTimeBase ecgTimeBase(TDateTime start)
+{
+    TTimeBase tb;
+    tb.Start = start;
+    tb.Kind = 0x0001;
+    tb.SampleCount = 30000000;
+    return tb;
+}
+
 bool readSection(TBpAnalysis& bp, const std::vector<uint8_t>& bytes, const std::string& signal = {})
 {
     core::ByteReader r(bytes);
@@ -382,10 +393,7 @@ TEST(BpAnalysisImport, ServiceRecordsAndUnknownTimesAreLeftOut)
 
 TEST(BpAnalysisImport, EcgPositionPlacesTheMeasurementWhenTheStudyHasEcg)
 {
-    TTimeBase tb;
-    tb.Start = kDay + 10.0 / 24;
-    tb.Kind = 0x0001;
-    tb.SampleCount = 30000000;
+    TTimeBase tb = ecgTimeBase(kDay + 10.0 / 24);
     HookCounts hooks;
     TBpStudyLink link = countingLink(hooks, tb);
     link.FromSourceRate = [](int64_t n) { return n / 2; }; // a 500 per second source
@@ -459,10 +467,7 @@ TEST(BpAnalysisImport, CompleteImportSetsTheWindowFromTheMeasurements)
 
 TEST(BpAnalysisImport, DisorderedEcgPositionsAreAllDroppedAndTimesComeFromMinutes)
 {
-    TTimeBase tb;
-    tb.Start = kDay + 9.0 / 24;
-    tb.Kind = 0x0001;
-    tb.SampleCount = 30000000;
+    TTimeBase tb = ecgTimeBase(kDay + 9.0 / 24);
     HookCounts hooks;
     TBpAnalysis bp(countingLink(hooks, tb));
     bp.Reset(tb.Start);
@@ -716,10 +721,7 @@ TEST(BpAnalysisSection, FragmentKeepsTheMeasurementsInsideRebasedToItsStart)
 
 TEST(BpAnalysisSection, FragmentUsesTheEcgPositionOfMeasurementsWithSignal)
 {
-    TTimeBase tb;
-    tb.Start = kDay + 9.0 / 24;
-    tb.Kind = 0x0001;
-    tb.SampleCount = 30000000;
+    TTimeBase tb = ecgTimeBase(kDay + 9.0 / 24);
     HookCounts hooks;
     TBpAnalysis bp(countingLink(hooks, tb));
     bp.Reset(tb.Start);

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <random>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +21,22 @@
 #include "core/tempfolder.h"
 
 namespace pcptest {
+
+// A text for reading arbitrary input: `base` + 0..255 * `step` pieces, each one of the fragments
+// (`fragmentShare` pieces in 256) or an arbitrary byte.
+inline std::string MixedText(std::mt19937& random, std::span<const std::string> fragments, int base, int step, int fragmentShare)
+{
+    std::uniform_int_distribution<int> byte(0, 255);
+    std::string text;
+    const int parts = base + byte(random) * step;
+    for (int k = 0; k < parts; ++k) {
+        if (byte(random) < fragmentShare)
+            text += fragments[static_cast<std::size_t>(byte(random)) % fragments.size()];
+        else
+            text += static_cast<char>(byte(random));
+    }
+    return text;
+}
 
 // The fixed "now" of every test: 15 June 2025, 12:00.
 inline TDateTime TestNow()

@@ -356,18 +356,10 @@ TEST_F(RptReader, AtMostThreeHundredMeasurementsAreKept)
 TEST_F(RptReader, ArbitraryReportsAreReadSafely)
 {
     std::mt19937 random(1707);
-    std::uniform_int_distribution<int> byte(0, 255);
     const std::string fragments[] = { "<<<Text Data>>>", "<<<BPM Data>>>", "<<<BPM  Data>>>", "<<<Test Measurements>>>",
         "\r\n", "\n", ",", "65535,", "-1,", "99999999999," };
     for (int round = 0; round < 40; ++round) {
-        std::string text;
-        const int parts = 20 + byte(random) * 2;
-        for (int k = 0; k < parts; ++k) {
-            if (byte(random) < 128)
-                text += fragments[size_t(byte(random)) % std::size(fragments)];
-            else
-                text += char(byte(random));
-        }
+        const std::string text = pcptest::MixedText(random, fragments, 20, 2, 128);
         if (read(text)) {
             EXPECT_LE(image.RecordCount(), 300);
             EXPECT_EQ(image.U8(TPcpProtocol::MeasurementsPresentOffset), 1);

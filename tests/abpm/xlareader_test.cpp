@@ -278,17 +278,9 @@ TEST_F(XlaReader, AtMostThreeHundredMeasurementsAreKept)
 TEST_F(XlaReader, ArbitraryTablesAreReadSafely)
 {
     std::mt19937 random(2410);
-    std::uniform_int_distribution<int> byte(0, 255);
     const std::string fragments[] = { " ", "\t", "\r\n", "\n", ":", ".", "-", "12", "99999999999", "M" };
     for (int round = 0; round < 40; ++round) {
-        std::string text;
-        const int parts = 40 + byte(random) * 4;
-        for (int k = 0; k < parts; ++k) {
-            if (byte(random) < 160)
-                text += fragments[size_t(byte(random)) % std::size(fragments)];
-            else
-                text += char(byte(random));
-        }
+        const std::string text = pcptest::MixedText(random, fragments, 40, 4, 160);
         if (read(text)) {
             EXPECT_LE(image.RecordCount(), 300);
         }

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/systemtime.h"
+
 using namespace core;
 
 namespace {
@@ -39,15 +41,7 @@ void ExpectMoment(TDateTime v, const Moment& want)
 
 SYSTEMTIME MakeSystemTime(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0)
 {
-    SYSTEMTIME st;
-    st.wYear = static_cast<uint16_t>(y);
-    st.wMonth = static_cast<uint16_t>(mo);
-    st.wDay = static_cast<uint16_t>(d);
-    st.wHour = static_cast<uint16_t>(h);
-    st.wMinute = static_cast<uint16_t>(mi);
-    st.wSecond = static_cast<uint16_t>(s);
-    st.wMilliseconds = static_cast<uint16_t>(ms);
-    return st;
+    return testsupport::SystemTime(y, mo, d, h, mi, s, ms);
 }
 
 // Runs a test body under a given TZ rule and puts the process's zone back afterwards.

@@ -13,32 +13,23 @@
 
 #include <gtest/gtest.h>
 
+#include "support/scratchfolder.h"
 #include "support/unprivileged.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class MappedFileTest : public ::testing::Test
+class MappedFileTest : public ScratchFolderTest
 {
 protected:
-    void SetUp() override
-    {
-        m_folder = fs::current_path() / "mappedfile";
-        fs::remove_all(m_folder);
-        fs::create_directories(m_folder);
-    }
-    void TearDown() override { fs::remove_all(m_folder); }
-
     std::string write(const std::string& name, const std::vector<std::uint8_t>& bytes)
     {
-        const fs::path path = m_folder / name;
+        const fs::path path = m_dir / name;
         std::ofstream out(path, std::ios::binary);
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         return path.string();
     }
-
-    fs::path m_folder;
 };
 
 TEST_F(MappedFileTest, MapsTheWholeFileByteForByte)
@@ -73,7 +64,7 @@ TEST_F(MappedFileTest, EmptyFileOpensWithNoBytes)
 TEST_F(MappedFileTest, FailuresReportErrnoAndLeaveItClosed)
 {
     const std::string good = write("good.dat", { 1, 2, 3 });
-    const std::string fifo = (m_folder / "fifo").string();
+    const std::string fifo = (m_dir / "fifo").string();
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
 
     struct Case
@@ -82,8 +73,8 @@ TEST_F(MappedFileTest, FailuresReportErrnoAndLeaveItClosed)
         int error;
     };
     const std::vector<Case> cases = {
-        { (m_folder / "missing.dat").string(), ENOENT },
-        { m_folder.string(), EISDIR },
+        { (m_dir / "missing.dat").string(), ENOENT },
+        { m_dir.string(), EISDIR },
         { fifo, ENODEV },
         { "", ENOENT },
     };
@@ -141,7 +132,7 @@ TEST_F(MappedFileTest, MoveHandsTheMappingOver)
 // Offsets beyond 4 GiB must survive the size arithmetic; a sparse file costs no disk.
 TEST_F(MappedFileTest, FileLargerThanFourGibibytes)
 {
-    const std::string path = (m_folder / "sparse.dat").string();
+    const std::string path = (m_dir / "sparse.dat").string();
     const off_t size = (off_t(5) << 30) + 3;
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     ASSERT_GE(fd, 0);

@@ -19,13 +19,15 @@
 
 #include <gtest/gtest.h>
 
+#include "support/scratchfolder.h"
+
 namespace fs = std::filesystem;
 using core::RegistryHive;
 using core::RegValue;
 
 namespace {
 
-std::string readFile(const fs::path& path)
+std::string readText(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream out;
@@ -33,7 +35,7 @@ std::string readFile(const fs::path& path)
     return out.str();
 }
 
-void writeFile(const fs::path& path, std::string_view bytes)
+void writeText(const fs::path& path, std::string_view bytes)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -74,18 +76,14 @@ std::vector<uint8_t> bytesOf(std::string_view s)
     return std::vector<uint8_t>(s.begin(), s.end());
 }
 
-class RegistryTest : public ::testing::Test
+class RegistryTest : public ScratchFolderTest
 {
 protected:
     void SetUp() override
     {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        m_dir = fs::absolute(fs::path("registry-tests") / info->name());
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
+        ScratchFolderTest::SetUp();
         m_file = m_dir / "registry.reg";
     }
-    void TearDown() override { fs::remove_all(m_dir); }
 
     std::vector<std::string> filesInFolder() const
     {
@@ -97,7 +95,6 @@ protected:
         return names;
     }
 
-    fs::path m_dir;
     fs::path m_file;
 };
 
@@ -154,7 +151,7 @@ TEST_F(RegistryTest, EveryKindOfValueSurvivesTheFile)
         }
         ASSERT_TRUE(hive.writeValue("", "At the root", RegValue::Dword(4)));
     }
-    const std::string text = readFile(m_file);
+    const std::string text = readText(m_file);
     // The forms the registry editor writes.
     EXPECT_EQ(text.rfind("Windows Registry Editor Version 5.00\n\n", 0), 0u);
     EXPECT_NE(text.find("[HKEY_CURRENT_USER\\Software\\Qorvantis\\HolterQor\\2.0\\Preference]\n"), std::string::npos);
@@ -193,14 +190,14 @@ TEST_F(RegistryTest, EveryKindOfValueSurvivesTheFile)
     // Writing the reloaded hive gives the same text.
     ASSERT_TRUE(reloaded.createKey("Temp"));
     ASSERT_TRUE(reloaded.deleteKey("Temp"));
-    EXPECT_EQ(readFile(m_file), text);
+    EXPECT_EQ(readText(m_file), text);
 }
 
 TEST_F(RegistryTest, ReadsTheRegistryEditorsOwnText)
 {
     // CRLF, a byte-order mark, comments, blank lines, upper-case hex, hex(2) as UTF-16LE with its
     // terminator split over continuation lines, a key repeated later, a later duplicate value.
-    writeFile(m_file,
+    writeText(m_file,
         "\xEF\xBB\xBFWindows Registry Editor Version 5.00\r\n"
         "\r\n"
         "; exported\r\n"
@@ -298,7 +295,7 @@ TEST_F(RegistryTest, ADamagedLineLosesOnlyItselfAndTheFileIsKeptAside)
                                 "\"Foreign\"=dword:00000001\n"
                                 "[HKEY_CURRENT_USER\\Good\\Sub]\n"
                                 "\"Four\"=dword:00000004\n";
-    writeFile(m_file, damaged);
+    writeText(m_file, damaged);
     {
         RegistryHive hive(m_file.string());
         const auto report = hive.loadReport();
@@ -311,12 +308,12 @@ TEST_F(RegistryTest, ADamagedLineLosesOnlyItselfAndTheFileIsKeptAside)
         EXPECT_FALSE(hive.keyExists("Elsewhere"));
 
         // Reading changes nothing on disk.
-        EXPECT_EQ(readFile(m_file), damaged);
+        EXPECT_EQ(readText(m_file), damaged);
         EXPECT_EQ(filesInFolder(), std::vector<std::string> { "registry.reg" });
 
         // The first rewrite keeps the damaged file's bytes aside, once.
         ASSERT_TRUE(hive.writeValue("Good", "Five", RegValue::Dword(5)));
-        EXPECT_EQ(readFile(m_dir / "registry.reg.bad"), damaged);
+        EXPECT_EQ(readText(m_dir / "registry.reg.bad"), damaged);
         EXPECT_EQ(hive.loadReport().setAsidePath, (m_dir / "registry.reg.bad").string());
         ASSERT_TRUE(hive.writeValue("Good", "Six", RegValue::Dword(6)));
         EXPECT_EQ(filesInFolder(), (std::vector<std::string> { "registry.reg", "registry.reg.bad" }));
@@ -334,16 +331,16 @@ TEST_F(RegistryTest, AFileThatIsNoRegistryFileIsSetAsideWholeWithoutOverwritingA
         utf16 += c;
         utf16 += '\0';
     }
-    writeFile(m_file, utf16);
-    writeFile(m_dir / "registry.reg.bad", "an earlier damaged file");
+    writeText(m_file, utf16);
+    writeText(m_dir / "registry.reg.bad", "an earlier damaged file");
     {
         RegistryHive hive(m_file.string());
         EXPECT_TRUE(hive.loadReport().unreadable);
         EXPECT_EQ(dump(hive), "[]\n");
         ASSERT_TRUE(hive.createKey("New"));
     }
-    EXPECT_EQ(readFile(m_dir / "registry.reg.bad"), "an earlier damaged file");
-    EXPECT_EQ(readFile(m_dir / "registry.reg.bad.1"), utf16);
+    EXPECT_EQ(readText(m_dir / "registry.reg.bad"), "an earlier damaged file");
+    EXPECT_EQ(readText(m_dir / "registry.reg.bad.1"), utf16);
     RegistryHive reloaded(m_file.string());
     EXPECT_TRUE(reloaded.keyExists("New"));
     EXPECT_FALSE(reloaded.loadReport().unreadable);
@@ -390,7 +387,7 @@ TEST_F(RegistryTest, SomethingElseAtThePathIsNeverReplaced)
 TEST_F(RegistryTest, AFailedSaveIsRetriedByTheNextOne)
 {
     const fs::path blocker = m_dir / "blocker";
-    writeFile(blocker, "a file where the folder should be");
+    writeText(blocker, "a file where the folder should be");
     const fs::path file = blocker / "sub" / "registry.reg";
     RegistryHive hive(file.string());
     EXPECT_TRUE(hive.createKey("Key"));
@@ -406,7 +403,7 @@ TEST_F(RegistryTest, AFailedSaveIsRetriedByTheNextOne)
 
     // A change still unsaved when the hive goes away is saved by its destructor.
     const fs::path blocked = m_dir / "blocked";
-    writeFile(blocked, "a file where the folder should be");
+    writeText(blocked, "a file where the folder should be");
     const fs::path other = blocked / "registry.reg";
     {
         RegistryHive late(other.string());
@@ -568,7 +565,7 @@ TEST_F(RegistryTest, DamagedCopiesOfAGoodFileNeverCrashAndRewriteCleanly)
             hive.writeValue(kKey, name, value);
         }
     }
-    const std::string good = readFile(m_file);
+    const std::string good = readText(m_file);
     std::mt19937 random(20240601);
     for (int round = 0; round < 150; ++round) {
         std::string text = good;
@@ -582,7 +579,7 @@ TEST_F(RegistryTest, DamagedCopiesOfAGoodFileNeverCrashAndRewriteCleanly)
         }
         fs::remove_all(m_dir);
         fs::create_directories(m_dir);
-        writeFile(m_file, text);
+        writeText(m_file, text);
 
         std::string loaded;
         {
@@ -614,7 +611,7 @@ TEST_F(RegistryTest, ADamagedHeaderLineKeepsEveryEntryThatParses)
     for (const std::string& header : headers) {
         fs::remove_all(m_dir);
         fs::create_directories(m_dir);
-        writeFile(m_file, header + body);
+        writeText(m_file, header + body);
         {
             RegistryHive hive(m_file.string());
             const auto report = hive.loadReport();
@@ -626,7 +623,7 @@ TEST_F(RegistryTest, ADamagedHeaderLineKeepsEveryEntryThatParses)
             ASSERT_TRUE(hive.writeValue("Software\\Test", "Added", RegValue::Dword(1)));
         }
         // The damaged file is kept aside; the rewritten one is whole.
-        EXPECT_EQ(readFile(m_dir / "registry.reg.bad"), header + body);
+        EXPECT_EQ(readText(m_dir / "registry.reg.bad"), header + body);
         RegistryHive reloaded(m_file.string());
         EXPECT_EQ(reloaded.loadReport().badLines, 0);
         EXPECT_EQ(reloaded.valueNames("Software\\Test"), (std::vector<std::string> { "Number", "Text", "Added" }));
@@ -659,7 +656,7 @@ TEST_F(RegistryTest, OnlyTheFormsTheWriterProducesAreAccepted)
                                  "[HKEY_CURRENT_USER\\Key]\n"
                                  "\"First\"=dword:00000001\n"
             + c.line;
-        writeFile(m_file, text);
+        writeText(m_file, text);
         {
             RegistryHive hive(m_file.string());
             EXPECT_EQ(hive.loadReport().badLines, 1) << c.what;
@@ -668,12 +665,12 @@ TEST_F(RegistryTest, OnlyTheFormsTheWriterProducesAreAccepted)
             EXPECT_FALSE(hive.valueExists("Key", "Last")) << c.what;
             ASSERT_TRUE(hive.createKey("Other"));
         }
-        EXPECT_EQ(readFile(m_dir / "registry.reg.bad"), text) << c.what;
+        EXPECT_EQ(readText(m_dir / "registry.reg.bad"), text) << c.what;
         EXPECT_FALSE(RegistryHive(m_file.string()).valueExists("Key", "Last")) << c.what;
     }
 
     // Letter case and the spaces the registry editor tolerates are no damage.
-    writeFile(m_file,
+    writeText(m_file,
         "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Key]\n"
         "\"Number\"=dword:0000FFFF\n\"Bytes\"=hex:0A, 0b ,FF\n");
     RegistryHive hive(m_file.string());
@@ -705,7 +702,7 @@ TEST_F(RegistryTest, NothingAfterADamagedSectionHeaderLandsInTheSectionBefore)
                                   "\n"
                                   "[HKEY_CURRENT_USER\\Next]\n"
                                   "\"After\"=dword:00000003\n";
-        writeFile(m_file, before + header + after);
+        writeText(m_file, before + header + after);
         {
             RegistryHive hive(m_file.string());
             EXPECT_EQ(hive.valueNames("Good"), std::vector<std::string> { "Mine" }) << header;
@@ -723,7 +720,7 @@ TEST_F(RegistryTest, AHiveThatIsASymbolicLinkIsWrittenThroughToItsTarget)
     const fs::path elsewhere = m_dir / "elsewhere";
     const fs::path target = elsewhere / "real.reg";
     fs::create_directories(elsewhere);
-    writeFile(target, "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Key]\n\"Old\"=dword:00000001\n\n");
+    writeText(target, "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Key]\n\"Old\"=dword:00000001\n\n");
     fs::create_symlink(fs::path("elsewhere") / "real.reg", m_file); // relative, as users make them
     {
         RegistryHive hive(m_file.string());
@@ -741,7 +738,7 @@ TEST_F(RegistryTest, AHiveThatIsASymbolicLinkIsWrittenThroughToItsTarget)
     EXPECT_TRUE(fs::is_symlink(dangling));
     EXPECT_TRUE(RegistryHive((elsewhere / "new.reg").string()).keyExists("Created"));
 
-    writeFile(target, "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Key]\n\"Cut\"=dword:0000");
+    writeText(target, "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Key]\n\"Cut\"=dword:0000");
     EXPECT_TRUE(RegistryHive(m_file.string()).createKey("Again"));
     EXPECT_TRUE(fs::is_symlink(m_file));
     EXPECT_TRUE(fs::exists(elsewhere / "real.reg.bad"));
@@ -750,7 +747,7 @@ TEST_F(RegistryTest, AHiveThatIsASymbolicLinkIsWrittenThroughToItsTarget)
 
 TEST_F(RegistryTest, AWriteKeepsWhatAnotherWriterSavedSinceTheFileWasRead)
 {
-    writeFile(m_file,
+    writeText(m_file,
         "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Key]\n"
         "\"Shared\"=dword:00000001\n\"Gone\"=dword:00000001\n\n[HKEY_CURRENT_USER\\Doomed]\n\n");
     RegistryHive first(m_file.string());
@@ -882,7 +879,7 @@ TEST(ProcessRegistry, TestProgramsNeverTouchTheUsersSettings)
     fs::remove_all(home);
     fs::create_directories(home / ".config");
     const fs::path usersFile = home / "users.reg";
-    writeFile(usersFile, "Windows Registry Editor Version 5.00\n\n");
+    writeText(usersFile, "Windows Registry Editor Version 5.00\n\n");
     const std::string self = fs::read_symlink("/proc/self/exe").string();
 
     for (const bool pointedAtTheUsersFile : { false, true }) {
@@ -918,7 +915,7 @@ TEST(ProcessRegistry, TestProgramsNeverTouchTheUsersSettings)
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
             << "pointed at the user's file: " << pointedAtTheUsersFile;
         EXPECT_TRUE(fs::is_empty(home / ".config")) << pointedAtTheUsersFile;
-        EXPECT_EQ(readFile(usersFile), "Windows Registry Editor Version 5.00\n\n") << pointedAtTheUsersFile;
+        EXPECT_EQ(readText(usersFile), "Windows Registry Editor Version 5.00\n\n") << pointedAtTheUsersFile;
     }
     fs::remove_all(home);
 }

@@ -15,68 +15,32 @@
 
 #include <gtest/gtest.h>
 
+#include "support/scopedenv.h"
+#include "support/scratchfolder.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-class TempFolderTest : public ::testing::Test
+class TempFolderTest : public ScratchFolderTest
 {
 protected:
-    void SetUp() override
-    {
-        m_base = fs::current_path() / "tempfolder";
-        fs::remove_all(m_base);
-        fs::create_directories(m_base);
-    }
-    void TearDown() override { fs::remove_all(m_base); }
-
     std::size_t entriesInBase() const
     {
-        return static_cast<std::size_t>(std::distance(fs::directory_iterator(m_base), fs::directory_iterator()));
+        return static_cast<std::size_t>(std::distance(fs::directory_iterator(m_dir), fs::directory_iterator()));
     }
-
-    fs::path m_base;
-};
-
-class ScopedEnv
-{
-public:
-    ScopedEnv(const char* name, const char* value)
-        : m_name(name)
-    {
-        if (const char* old = std::getenv(name)) {
-            m_had = true;
-            m_old = old;
-        }
-        if (value != nullptr)
-            ::setenv(name, value, 1);
-        else
-            ::unsetenv(name);
-    }
-    ~ScopedEnv()
-    {
-        if (m_had)
-            ::setenv(m_name.c_str(), m_old.c_str(), 1);
-        else
-            ::unsetenv(m_name.c_str());
-    }
-
-private:
-    std::string m_name;
-    std::string m_old;
-    bool m_had = false;
 };
 
 TEST_F(TempFolderTest, CreatedOnFirstUsePrivateAndRemovedWithItsContent)
 {
     std::string path;
     {
-        core::TempFolder folder(m_base.string());
+        core::TempFolder folder(m_dir.string());
         EXPECT_EQ(entriesInBase(), 0u) << "nothing is created before first use";
 
         path = folder.Path();
         ASSERT_FALSE(path.empty());
-        EXPECT_EQ(fs::path(path).parent_path(), m_base);
+        EXPECT_EQ(fs::path(path).parent_path(), m_dir);
         EXPECT_EQ(fs::path(path).filename().string().rfind("holter-", 0), 0u);
         EXPECT_EQ(folder.Path(), path);
 
@@ -97,7 +61,7 @@ TEST_F(TempFolderTest, CreatedOnFirstUsePrivateAndRemovedWithItsContent)
 
 TEST_F(TempFolderTest, CreatesEmptyFilesExclusivelyUnderUniqueNames)
 {
-    core::TempFolder folder(m_base.string());
+    core::TempFolder folder(m_dir.string());
     const fs::path dir = folder.Path();
     // A file someone placed under the name that comes next is neither reused nor touched.
     std::ofstream(dir / "Remove_Me1.ecg") << "foreign";
@@ -123,7 +87,7 @@ TEST_F(TempFolderTest, CreatesEmptyFilesExclusivelyUnderUniqueNames)
 
 TEST_F(TempFolderTest, NamesDoNotCollideAcrossThreads)
 {
-    core::TempFolder folder(m_base.string());
+    core::TempFolder folder(m_dir.string());
     constexpr int kThreads = 8;
     constexpr int kFiles = 100;
     std::vector<std::vector<std::string>> made(kThreads);
@@ -148,7 +112,7 @@ TEST_F(TempFolderTest, NamesDoNotCollideAcrossThreads)
 
 TEST_F(TempFolderTest, RefusesNamePartsThatLeaveTheFolder)
 {
-    core::TempFolder folder(m_base.string());
+    core::TempFolder folder(m_dir.string());
     for (const std::string& prefix : { std::string("../escape"), std::string("a/b"), std::string("x\0y", 3) }) {
         EXPECT_TRUE(folder.CreateFile(prefix, ".tmp").empty());
         EXPECT_EQ(folder.LastError(), EINVAL);
@@ -166,7 +130,7 @@ TEST_F(TempFolderTest, UnusableBaseFolderFails)
         int error;
     };
     for (const Case& c :
-        { Case { (m_base / "missing").string(), ENOENT }, Case { "relative/base", EINVAL }, Case { "", EINVAL } }) {
+        { Case { (m_dir / "missing").string(), ENOENT }, Case { "relative/base", EINVAL }, Case { "", EINVAL } }) {
         SCOPED_TRACE(c.base);
         core::TempFolder folder(c.base);
         EXPECT_TRUE(folder.Path().empty());
@@ -177,7 +141,7 @@ TEST_F(TempFolderTest, UnusableBaseFolderFails)
 
 TEST_F(TempFolderTest, ForkedChildDoesNotRemoveTheParentsFolder)
 {
-    auto* folder = new core::TempFolder(m_base.string());
+    auto* folder = new core::TempFolder(m_dir.string());
     const std::string path = folder->Path();
     ASSERT_FALSE(path.empty());
     const pid_t child = ::fork();
@@ -195,7 +159,7 @@ TEST_F(TempFolderTest, ForkedChildDoesNotRemoveTheParentsFolder)
 
 TEST_F(TempFolderTest, DefaultBaseComesFromTmpdirWhenUsable)
 {
-    const std::string base = m_base.string();
+    const std::string base = m_dir.string();
     struct Case
     {
         const char* tmpdir;
@@ -212,8 +176,8 @@ TEST_F(TempFolderTest, DefaultBaseComesFromTmpdirWhenUsable)
 TEST_F(TempFolderTest, ProcessFolderIsRemovedAtNormalExit)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const fs::path report = m_base / "created.txt";
-    const std::string base = m_base.string();
+    const fs::path report = m_dir / "created.txt";
+    const std::string base = m_dir.string();
     // The death-test child is a fresh run of this program, so its process-wide folder is made there.
     EXPECT_EXIT(
         {
@@ -227,7 +191,7 @@ TEST_F(TempFolderTest, ProcessFolderIsRemovedAtNormalExit)
     std::string created;
     std::getline(in, created);
     ASSERT_FALSE(created.empty());
-    EXPECT_EQ(fs::path(created).parent_path(), m_base);
+    EXPECT_EQ(fs::path(created).parent_path(), m_dir);
     EXPECT_FALSE(fs::exists(created));
 }
 

@@ -8,23 +8,15 @@
 #include <gtest/gtest.h>
 
 #include "support/reportrecorder.h"
+#include "support/scratchfolder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class XorrisoTest : public ::testing::Test
+class XorrisoTest : public ScratchFolderTest
 {
 protected:
-    void SetUp() override
-    {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        m_dir = fs::absolute(fs::path("xorriso") / info->name());
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
-
     std::string file(const std::string& name, const std::string& content)
     {
         const std::string p = (m_dir / name).string();
@@ -40,8 +32,6 @@ protected:
         ::chmod(p.c_str(), 0755);
         return p;
     }
-
-    fs::path m_dir;
 };
 
 } // namespace

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "core/registry.h"
-#include "support/scratchfolder.h"
+#include "support/settingsfile.h"
 
 using core::RegValue;
 
@@ -33,22 +33,14 @@ RegValue timeValue(double t)
     return RegValue::Binary(bytes);
 }
 
-class AppSettingsTest : public ScratchFolderTest
+class AppSettingsTest : public SettingsFileTest
 {
 protected:
     void SetUp() override
     {
-        ScratchFolderTest::SetUp();
-        m_hive = std::make_unique<core::RegistryHive>(path("settings.reg"));
-        m_store = std::make_unique<TSettingsStore>(*m_hive);
+        SettingsFileTest::SetUp();
         m_defaults = std::make_unique<TDefaults>();
         InitBuiltInProfile(*m_defaults);
-    }
-    void TearDown() override
-    {
-        m_store.reset();
-        m_hive.reset();
-        ScratchFolderTest::TearDown();
     }
 
     void store(const std::string& name, const RegValue& value)
@@ -69,8 +61,6 @@ protected:
         return s;
     }
 
-    std::unique_ptr<core::RegistryHive> m_hive;
-    std::unique_ptr<TSettingsStore> m_store;
     std::unique_ptr<TDefaults> m_defaults;
 };
 

@@ -17,6 +17,8 @@
 #include "foundation/progress.h"
 #include "core/tempfolder.h"
 #include "support/reportrecorder.h"
+#include "support/scopedenv.h"
+#include "support/scratchfolder.h"
 
 namespace {
 
@@ -25,42 +27,13 @@ namespace fs = std::filesystem;
 // The operation the copies of these tests report as.
 constexpr int32_t kCopyOperation = FileOperationExport;
 
-class ScopedEnv
-{
-public:
-    ScopedEnv(const char* name, const char* value)
-        : m_name(name)
-    {
-        if (const char* old = std::getenv(name)) {
-            m_had = true;
-            m_old = old;
-        }
-        if (value != nullptr)
-            ::setenv(name, value, 1);
-        else
-            ::unsetenv(name);
-    }
-    ~ScopedEnv()
-    {
-        if (m_had)
-            ::setenv(m_name.c_str(), m_old.c_str(), 1);
-        else
-            ::unsetenv(m_name.c_str());
-    }
-
-private:
-    std::string m_name;
-    bool m_had = false;
-    std::string m_old;
-};
-
-void writeFile(const fs::path& path, const std::string& content)
+void writeText(const fs::path& path, const std::string& content)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << content;
 }
 
-std::string readFile(const fs::path& path)
+std::string readText(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -82,28 +55,18 @@ std::string pattern(std::size_t size)
     return bytes;
 }
 
-class FileUtilsTest : public ::testing::Test
+class FileUtilsTest : public ScratchFolderTest
 {
 protected:
-    void SetUp() override
-    {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        m_dir = fs::absolute(fs::path("fileutils-tests") / info->name());
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
-    }
     void TearDown() override
     {
         // Read-only folders made by a test would stop the removal.
         for (const auto& entry : fs::recursive_directory_iterator(m_dir))
             if (entry.is_directory() && !entry.is_symlink())
                 fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add);
-        fs::remove_all(m_dir);
+        ScratchFolderTest::TearDown();
     }
 
-    std::string path(const std::string& name) const { return (m_dir / name).string(); }
-
-    fs::path m_dir;
 };
 
 // ---- Path texts ---------------------------------------------------------------------------------
@@ -187,7 +150,7 @@ TEST_F(FileUtilsTest, EnsureFolderReportsAndCreates)
     EXPECT_TRUE(fs::is_directory(nested));
 
     // A folder that cannot be created: below a regular file.
-    writeFile(path("file"), "x");
+    writeText(path("file"), "x");
     out = "untouched";
     EXPECT_FALSE(EnsureFolder(path("file/sub"), out, true));
     EXPECT_EQ(out, "untouched");
@@ -258,7 +221,7 @@ TEST(FileUtilsFolders, TempNamesAreReservedInThePrivateFolder)
 TEST_F(FileUtilsTest, ClearReadOnlyGivesTheOwnerWriteOnly)
 {
     const std::string file = path("ro.ecg");
-    writeFile(file, "x");
+    writeText(file, "x");
     fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     ClearReadOnly(file);
     EXPECT_EQ(fs::status(file).permissions(),
@@ -273,7 +236,7 @@ TEST_F(FileUtilsTest, ClearReadOnlyGivesTheOwnerWriteOnly)
 TEST_F(FileUtilsTest, FileWriteTimeIsUtc)
 {
     const std::string file = path("s.rsh");
-    writeFile(file, "x");
+    writeText(file, "x");
     // 2024-03-05 09:07:03.250 UTC
     const timespec times[2] = { { 1709629623, 250000000 }, { 1709629623, 250000000 } };
     ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
@@ -297,31 +260,31 @@ TEST_F(FileUtilsTest, FileWriteTimeIsUtc)
 TEST_F(FileUtilsTest, BackupThenRestoreLeavesTheFileAsItWas)
 {
     const std::string file = path("study.rsh");
-    writeFile(file, "version 1");
+    writeText(file, "version 1");
     MakeBackupCopy(file);
     // The file keeps its name while the backup exists beside it.
-    EXPECT_EQ(readFile(file), "version 1");
-    EXPECT_EQ(readFile(path("study.~rsh")), "version 1");
+    EXPECT_EQ(readText(file), "version 1");
+    EXPECT_EQ(readText(path("study.~rsh")), "version 1");
 
-    writeFile(file, "half-writ");
+    writeText(file, "half-writ");
     RestoreBackupCopy(file);
-    EXPECT_EQ(readFile(file), "version 1");
+    EXPECT_EQ(readText(file), "version 1");
     EXPECT_FALSE(fs::exists(path("study.~rsh")));
     EXPECT_EQ(namesIn(m_dir), (std::set<std::string> { "study.rsh" }));
 
     // Without a backup nothing happens.
     RestoreBackupCopy(file);
-    EXPECT_EQ(readFile(file), "version 1");
+    EXPECT_EQ(readText(file), "version 1");
 }
 
 TEST_F(FileUtilsTest, BackupReplacesAnOlderOne)
 {
     const std::string file = path("study");
-    writeFile(file, "new");
-    writeFile(path("study.~"), "older");
+    writeText(file, "new");
+    writeText(path("study.~"), "older");
     MakeBackupCopy(file);
-    EXPECT_EQ(readFile(path("study.~")), "new");
-    EXPECT_EQ(readFile(file), "new");
+    EXPECT_EQ(readText(path("study.~")), "new");
+    EXPECT_EQ(readText(file), "new");
 
     // A missing file still loses its stale backup: restoring it later would bring back an older
     // version than the one the caller replaced.
@@ -335,12 +298,12 @@ TEST_F(FileUtilsTest, BackupSurvivesTheReplacementOfTheFile)
 {
     const std::string ecg = path("s.ecg");
     const std::string source = path("incoming.ecg");
-    writeFile(ecg, "old signal");
-    writeFile(source, "new signal");
+    writeText(ecg, "old signal");
+    writeText(source, "new signal");
     MakeBackupCopy(ecg);
     ASSERT_TRUE(CopyFileWithProgress(source, ecg, nullptr, kCopyOperation));
-    EXPECT_EQ(readFile(ecg), "new signal");
-    EXPECT_EQ(readFile(path("s.~ecg")), "old signal");
+    EXPECT_EQ(readText(ecg), "new signal");
+    EXPECT_EQ(readText(path("s.~ecg")), "old signal");
 }
 
 // ---- Copy with progress -------------------------------------------------------------------------
@@ -387,27 +350,27 @@ struct ProgressLog : testsupport::ReportRecorder
 TEST_F(FileUtilsTest, CopyCopiesEveryByte)
 {
     const std::string data = pattern(3 * 65536 + 1234);
-    writeFile(path("src.ecg"), data);
+    writeText(path("src.ecg"), data);
     ProgressLog log;
     core::WatchedProgress watched(&log);
     SteppingClockAccess clock;
     ASSERT_TRUE(CopyFileWithProgress(path("src.ecg"), path("dst.ecg"), watched.Sink(), kCopyOperation, clock));
     EXPECT_FALSE(watched.Stopped());
-    EXPECT_EQ(readFile(path("dst.ecg")), data);
+    EXPECT_EQ(readText(path("dst.ecg")), data);
     EXPECT_EQ(log.total, static_cast<int64_t>(data.size()));
     EXPECT_EQ(log.transferred, (std::vector<int64_t> { 65536, 131072, 196608, static_cast<int64_t>(data.size()) }));
     EXPECT_TRUE(log.countsConsistent);
     EXPECT_EQ(namesIn(m_dir), (std::set<std::string> { "src.ecg", "dst.ecg" }));
 
     // Onto an existing target, without a routine or flag, on the system clock.
-    writeFile(path("old.ecg"), std::string(500000, 'z'));
+    writeText(path("old.ecg"), std::string(500000, 'z'));
     ASSERT_TRUE(CopyFileWithProgress(path("src.ecg"), path("old.ecg"), nullptr, kCopyOperation));
-    EXPECT_EQ(readFile(path("old.ecg")), data);
+    EXPECT_EQ(readText(path("old.ecg")), data);
 }
 
 TEST_F(FileUtilsTest, CopyOfAnEmptyFileCallsNoRoutine)
 {
-    writeFile(path("empty"), "");
+    writeText(path("empty"), "");
     ProgressLog log;
     SteppingClockAccess clock;
     EXPECT_TRUE(CopyFileWithProgress(path("empty"), path("copy"), &log, kCopyOperation, clock));
@@ -418,11 +381,11 @@ TEST_F(FileUtilsTest, CopyOfAnEmptyFileCallsNoRoutine)
 
 TEST_F(FileUtilsTest, CancelLeavesNothingUnderTheTargetName)
 {
-    writeFile(path("src"), pattern(5 * 65536));
+    writeText(path("src"), pattern(5 * 65536));
     for (const bool targetExisted : { false, true }) {
         SCOPED_TRACE(targetExisted);
         if (targetExisted)
-            writeFile(path("dst"), "previous content");
+            writeText(path("dst"), "previous content");
         ProgressLog log;
         log.cancelAtCall = 1;
         core::WatchedProgress watched(&log);
@@ -431,7 +394,7 @@ TEST_F(FileUtilsTest, CancelLeavesNothingUnderTheTargetName)
         EXPECT_TRUE(watched.Stopped());
         EXPECT_EQ(log.transferred.size(), 1u);
         if (targetExisted) {
-            EXPECT_EQ(readFile(path("dst")), "previous content");
+            EXPECT_EQ(readText(path("dst")), "previous content");
             EXPECT_EQ(namesIn(m_dir), (std::set<std::string> { "src", "dst" }));
         } else {
             EXPECT_EQ(namesIn(m_dir), (std::set<std::string> { "src" }));
@@ -441,7 +404,7 @@ TEST_F(FileUtilsTest, CancelLeavesNothingUnderTheTargetName)
 
 TEST_F(FileUtilsTest, ReportsThatGoOnNeverCancelTheCopy)
 {
-    writeFile(path("src"), pattern(3 * 65536));
+    writeText(path("src"), pattern(3 * 65536));
     ProgressLog log;
     log.answer = false;
     core::WatchedProgress watched(&log);
@@ -454,7 +417,7 @@ TEST_F(FileUtilsTest, ReportsThatGoOnNeverCancelTheCopy)
 
 TEST_F(FileUtilsTest, CopyFailuresLeaveTargetsAlone)
 {
-    writeFile(path("src"), "data");
+    writeText(path("src"), "data");
     EXPECT_FALSE(CopyFileWithProgress(path("missing"), path("dst"), nullptr, kCopyOperation));
     EXPECT_FALSE(fs::exists(path("dst")));
     EXPECT_FALSE(CopyFileWithProgress(path("src"), path("no/such/folder/dst"), nullptr, kCopyOperation));
@@ -464,11 +427,11 @@ TEST_F(FileUtilsTest, CopyFailuresLeaveTargetsAlone)
     EXPECT_TRUE(fs::is_directory(path("dir")));
 
     // A read-only target is not replaced, as writing into it would fail.
-    writeFile(path("ro"), "keep");
+    writeText(path("ro"), "keep");
     fs::permissions(path("ro"), fs::perms::owner_read);
     if (::access(path("ro").c_str(), W_OK) != 0) { // root may write anything
         EXPECT_FALSE(CopyFileWithProgress(path("src"), path("ro"), nullptr, kCopyOperation));
-        EXPECT_EQ(readFile(path("ro")), "keep");
+        EXPECT_EQ(readText(path("ro")), "keep");
     }
     EXPECT_EQ(namesIn(m_dir), (std::set<std::string> { "src", "dir", "ro" }));
 }
@@ -616,7 +579,7 @@ TEST(FileUtilsCopy, ShortSourcesAndShortWritesFail)
 TEST_F(FileUtilsTest, SourceTruncatedDuringTheCopyFails)
 {
     const std::string src = path("src");
-    writeFile(src, pattern(8 * 65536));
+    writeText(src, pattern(8 * 65536));
     testsupport::ReportRecorder shrink;
     shrink.Answer = [&src](const testsupport::ReportRecorder::Entry&) {
         ::truncate(src.c_str(), 65536);
@@ -641,7 +604,7 @@ TEST_F(FileUtilsTest, ReservedWordsOnFiles)
     EXPECT_TRUE(WriteZeroDwords(fd, 0));
     EXPECT_TRUE(WriteZeroDwords(fd, -5));
     ASSERT_EQ(::write(fd, "CD", 2), 2);
-    EXPECT_EQ(readFile(file), std::string("AB") + std::string(12, '\0') + "CD");
+    EXPECT_EQ(readText(file), std::string("AB") + std::string(12, '\0') + "CD");
 
     // 16 bytes; from offset 8, eight are left.
     ASSERT_EQ(::lseek(fd, 8, SEEK_SET), 8);
@@ -727,7 +690,7 @@ TEST_F(FileUtilsTest, DeleteByMaskTakesExactlyTheMatches)
         { "ABC.~*", "", { "ABC.~rsh" } },
         { "QRP*.tmp", "", { "QRP1.tmp", "QRP22.tmp" } },
         { "REP*.rtf", "", { "REP1.rtf" } },
-        { "ABC", "fileutils-tests", {} }, // the exclusion is looked for in the full path
+        { "ABC", "FileUtilsTest", {} }, // the exclusion is looked for in the full path (the scratch folder)
         { "XYZ", "", {} },
     };
     for (const Case& c : cases) {
@@ -736,7 +699,7 @@ TEST_F(FileUtilsTest, DeleteByMaskTakesExactlyTheMatches)
         fs::create_directories(m_dir);
         for (const std::string& name : all)
             if (name != "ABC.dir" && name != "ABC.lnk")
-                writeFile(m_dir / name, name);
+                writeText(m_dir / name, name);
         fs::create_directory(m_dir / "ABC.dir");
         fs::create_symlink(m_dir / "other.dat", m_dir / "ABC.lnk");
         fs::permissions(m_dir / "ABC.acc", fs::perms::owner_read); // read-only files go too
@@ -755,9 +718,9 @@ TEST_F(FileUtilsTest, DeleteByMaskInTheWorkingFolder)
 {
     const fs::path previous = fs::current_path();
     fs::current_path(m_dir);
-    writeFile("Remove_Me.ecg", "x");
-    writeFile("Remove_Me.acc", "x");
-    writeFile("keep.ecg", "x");
+    writeText("Remove_Me.ecg", "x");
+    writeText("Remove_Me.acc", "x");
+    writeText("keep.ecg", "x");
     DeleteFilesByMask("Remove_Me", "");
     fs::current_path(previous);
     EXPECT_EQ(namesIn(m_dir), (std::set<std::string> { "keep.ecg" }));

@@ -12,30 +12,22 @@
 #include "foundation/programlog.h"
 #include "core/bytes.h"
 #include "core/registry.h"
-#include "support/scratchfolder.h"
+#include "support/settingsfile.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class InitGlobalsTest : public ScratchFolderTest
+class InitGlobalsTest : public SettingsFileTest
 {
 protected:
     void SetUp() override
     {
-        ScratchFolderTest::SetUp();
-        m_hive = std::make_unique<core::RegistryHive>(path("settings.reg"));
-        m_store = std::make_unique<TSettingsStore>(*m_hive);
+        SettingsFileTest::SetUp();
         fs::create_directories(path("bin"));
         fs::create_directories(path("common"));
         m_where.commonAppDataFolder = path("common") + "/";
         m_where.programFile = path("bin/holter");
-    }
-    void TearDown() override
-    {
-        m_store.reset();
-        m_hive.reset();
-        ScratchFolderTest::TearDown();
     }
 
     TGlobalsContext context()
@@ -63,8 +55,6 @@ protected:
         return p;
     }
 
-    std::unique_ptr<core::RegistryHive> m_hive;
-    std::unique_ptr<TSettingsStore> m_store;
     DataFileLocations m_where;
     TAppSettings m_settings;
     TDefaults m_defaults;

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include "support/scratchfolder.h"
+#include "support/systemtime.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -22,36 +25,26 @@ std::set<std::string> namesIn(const fs::path& folder)
     return names;
 }
 
-class ProgramLogTest : public ::testing::Test
+class ProgramLogTest : public ScratchFolderTest
 {
 protected:
     void SetUp() override
     {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        m_dir = fs::absolute(fs::path("programlog-tests") / info->name());
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
+        ScratchFolderTest::SetUp();
         m_logPath = m_dir.string() + "/";
     }
     void TearDown() override
     {
         CloseProgramLog();
-        fs::remove_all(m_dir);
+        ScratchFolderTest::TearDown();
     }
 
-    fs::path m_dir;
     std::string m_logPath;
 };
 
 TEST(ProgramLogName, FormatsFolderNameAndTime)
 {
-    SYSTEMTIME t;
-    t.wYear = 2024;
-    t.wMonth = 3;
-    t.wDay = 5;
-    t.wHour = 9;
-    t.wMinute = 7;
-    t.wSecond = 3;
+    const SYSTEMTIME t = testsupport::SystemTime(2024, 3, 5, 9, 7, 3);
     EXPECT_EQ(ProgramLogFileName("/var/log/holter/", "holter", t), "/var/log/holter/holter-{20240305-090703}.log");
     EXPECT_EQ(ProgramLogFileName("", "Holter", t), "Holter-{20240305-090703}.log");
 }

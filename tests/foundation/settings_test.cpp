@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/settingsfile.h"
+
 namespace fs = std::filesystem;
 using core::RegistryHive;
 using core::RegValue;
@@ -56,26 +58,9 @@ public:
     std::vector<int> widths;
 };
 
-class SettingsTest : public ::testing::Test
+class SettingsTest : public SettingsFileTest
 {
 protected:
-    void SetUp() override
-    {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        m_dir = fs::absolute(fs::path("settings-tests") / info->name());
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
-        m_file = m_dir / "registry.reg";
-        m_hive = std::make_unique<RegistryHive>(m_file.string());
-        m_store = std::make_unique<TSettingsStore>(*m_hive);
-    }
-    void TearDown() override
-    {
-        m_store.reset();
-        m_hive.reset();
-        fs::remove_all(m_dir);
-    }
-
     // Puts a value straight into the hive, as another program version may have stored it.
     void store(const std::string& section, const std::string& name, const RegValue& value)
     {
@@ -83,11 +68,6 @@ protected:
         ASSERT_TRUE(m_hive->createKey(path));
         ASSERT_TRUE(m_hive->writeValue(path, name, value));
     }
-
-    fs::path m_dir;
-    fs::path m_file;
-    std::unique_ptr<RegistryHive> m_hive;
-    std::unique_ptr<TSettingsStore> m_store;
 };
 
 const std::string kPreference = "Preference";
@@ -241,7 +221,7 @@ TEST_F(SettingsTest, WritersStoreTheDocumentedFormsAndReplaceAnyType)
     m_store->writeString("Replaced", "now a string");
     m_store->closeSection();
 
-    const RegistryHive reloaded(m_file.string());
+    const RegistryHive reloaded(m_file);
     EXPECT_EQ(reloaded.readValue(kKeyOfPreference, "Yes"), RegValue::Dword(1));
     EXPECT_EQ(reloaded.readValue(kKeyOfPreference, "No"), RegValue::Dword(0));
     EXPECT_EQ(reloaded.readValue(kKeyOfPreference, "Int"), RegValue::Dword(0xFFFFFFFBu));
@@ -293,7 +273,7 @@ TEST_F(SettingsTest, OpeningWithoutCreateNeverCreates)
     EXPECT_TRUE(m_store->openSection("Desktop", true));
     EXPECT_TRUE(m_store->isOpen());
     m_store->closeSection();
-    EXPECT_TRUE(RegistryHive(m_file.string()).keyExists("Software\\Qorvantis\\HolterQor\\2.0\\Desktop"));
+    EXPECT_TRUE(RegistryHive(m_file).keyExists("Software\\Qorvantis\\HolterQor\\2.0\\Desktop"));
 
     // Section names are matched without regard to letter case, like the rest of the hive.
     EXPECT_TRUE(m_store->openSection("DESKTOP", false));
@@ -314,7 +294,7 @@ TEST_F(SettingsTest, OpeningASecondSectionClosesTheFirst)
     EXPECT_FALSE(m_store->readInt("First", value, 0, 0));
     m_store->closeSection();
 
-    const RegistryHive reloaded(m_file.string());
+    const RegistryHive reloaded(m_file);
     EXPECT_EQ(
         reloaded.valueNames("Software\\Qorvantis\\HolterQor\\2.0\\Desktop"), std::vector<std::string> { "First" });
     EXPECT_EQ(
@@ -350,7 +330,7 @@ TEST_F(SettingsTest, DeletingASectionTakesItsSubkeysAndLeavesTheStoreClosed)
     EXPECT_TRUE(m_store->readInt("Count", count, 0, 0));
     EXPECT_EQ(count, 0);
     m_store->closeSection();
-    EXPECT_FALSE(RegistryHive(m_file.string()).keyExists("Software\\Qorvantis\\HolterQor\\2.0\\Plugins\\0"));
+    EXPECT_FALSE(RegistryHive(m_file).keyExists("Software\\Qorvantis\\HolterQor\\2.0\\Plugins\\0"));
 }
 
 TEST_F(SettingsTest, ValuesCanBeTestedAndDeleted)
@@ -380,7 +360,7 @@ TEST_F(SettingsTest, AnOpenSectionIsWrittenToDiskOnceWhenItEnds)
     EXPECT_TRUE(m_hive->dirty());
     ASSERT_TRUE(m_store->openSection("Desktop", false)); // the next open ends it
     EXPECT_FALSE(m_hive->dirty());
-    EXPECT_EQ(RegistryHive(m_file.string()).valueNames(kKeyOfPreference).size(), 51u);
+    EXPECT_EQ(RegistryHive(m_file).valueNames(kKeyOfPreference).size(), 51u);
 
     m_store->writeInt("Pending", 1);
     EXPECT_TRUE(m_hive->dirty());
@@ -391,7 +371,7 @@ TEST_F(SettingsTest, AnOpenSectionIsWrittenToDiskOnceWhenItEnds)
     m_store->writeInt("AtExit", 1);
     m_store.reset(); // and the end of the store
     EXPECT_FALSE(m_hive->dirty());
-    EXPECT_TRUE(RegistryHive(m_file.string()).valueExists("Software\\Qorvantis\\HolterQor\\2.0\\Desktop", "AtExit"));
+    EXPECT_TRUE(RegistryHive(m_file).valueExists("Software\\Qorvantis\\HolterQor\\2.0\\Desktop", "AtExit"));
 }
 
 // A hive whose file cannot be written (its folder is a plain file): the writers still fill the

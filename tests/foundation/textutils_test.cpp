@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/systemtime.h"
+
 namespace {
 
 TEST(TextUtils, RoundToMultiple)
@@ -293,15 +295,7 @@ TEST(TextUtils, EndsWithAndInRange)
 
 SYSTEMTIME at(int year, int month, int day, int hour, int minute, int second, int ms = 0)
 {
-    SYSTEMTIME t;
-    t.wYear = static_cast<uint16_t>(year);
-    t.wMonth = static_cast<uint16_t>(month);
-    t.wDay = static_cast<uint16_t>(day);
-    t.wHour = static_cast<uint16_t>(hour);
-    t.wMinute = static_cast<uint16_t>(minute);
-    t.wSecond = static_cast<uint16_t>(second);
-    t.wMilliseconds = static_cast<uint16_t>(ms);
-    return t;
+    return testsupport::SystemTime(year, month, day, hour, minute, second, ms);
 }
 
 TEST(TextUtils, IsTimeWithin)

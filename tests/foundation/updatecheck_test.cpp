@@ -9,6 +9,7 @@
 
 #include "core/bytes.h"
 #include "core/registry.h"
+#include "support/settingsfile.h"
 
 namespace {
 
@@ -28,27 +29,15 @@ uint8_t fakeCheck(const void* block)
     return g_answer;
 }
 
-class UpdateCheckTest : public ::testing::Test
+class UpdateCheckTest : public SettingsFileTest
 {
 protected:
     void SetUp() override
     {
-        m_file = std::filesystem::absolute("update-test.reg").string();
-        std::filesystem::remove(m_file);
-        m_hive = std::make_unique<core::RegistryHive>(m_file);
-        m_store = std::make_unique<TSettingsStore>(*m_hive);
+        SettingsFileTest::SetUp();
         g_calls = 0;
         g_answer = 0;
     }
-    void TearDown() override
-    {
-        m_store.reset();
-        m_hive.reset();
-        std::filesystem::remove(m_file);
-    }
-    std::string m_file;
-    std::unique_ptr<core::RegistryHive> m_hive;
-    std::unique_ptr<TSettingsStore> m_store;
 };
 
 } // namespace

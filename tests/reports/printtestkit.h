@@ -24,6 +24,7 @@
 #include "study/patient/patient.h"
 #include "study/research/research.h"
 #include "support/recordinglauncher.h"
+#include "support/reportrecorder.h"
 
 // Printers, message boxes and forms standing in for the program's in the print and preview tests.
 namespace printtest {
@@ -239,16 +240,11 @@ struct PrintSetup
 };
 
 // A progress window that is never up and tells when it was set up and finished.
-struct ProgressLog : IProgress
+struct ProgressLog : testsupport::QuietProgress
 {
     int opened = 0;
     int finished = 0;
-    bool Report(std::int32_t, std::int64_t, std::int64_t) override { return false; }
-    bool Visible() override { return false; }
     void Open(const std::string&, std::uint8_t, std::int8_t) override { ++opened; }
-    void BeginStep(const std::string&, std::int32_t, std::int32_t) override { }
-    void SetStepProgress(std::int32_t) override { }
-    bool Cancelled() override { return false; }
     void Finish() override { ++finished; }
 };
 

@@ -30,6 +30,7 @@
 #include "shell/pagecontrol.h"
 #include "fakestudy.h"
 #include "study/research/research.h"
+#include "quietwindow.h"
 
 namespace {
 
@@ -89,10 +90,7 @@ protected:
     std::unique_ptr<TAppMainWnd> Make(
         FakeStudy& study, int autoSave = 0, std::function<int(QDialog& dialog)> execModal = nullptr)
     {
-        TAppMainWnd::TOptions options;
-        options.Store = m_store.get();
-        options.ShowSplash = false;
-        options.CheckUpdates = false;
+        TAppMainWnd::TOptions options = QuietWindowOptions(m_store.get());
         options.AutoSave = autoSave;
         options.ExecModal = std::move(execModal);
         options.PageFactory

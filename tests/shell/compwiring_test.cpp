@@ -16,6 +16,7 @@
 #include "render/complex/imposeview.h"
 #include "shell/pagecontrol.h"
 #include "shell/researchcommands.h"
+#include "quietwindow.h"
 
 namespace {
 
@@ -28,11 +29,7 @@ protected:
     {
         testsupport::LayOutClasses(
             m_built, { { 'N', 0, 0, 12 }, { 'N', 1, 0, 6 }, { 'V', 0, 0, 4 }, { 'P', 0, 0, 5 }, { 'P', 0, 1, 3 } });
-        TAppMainWnd::TOptions options;
-        options.ShowSplash = false;
-        options.CheckUpdates = false;
-        options.AutoSave = 0;
-        options.Research = m_built.Study.get();
+        TAppMainWnd::TOptions options = QuietWindowOptions(nullptr, m_built.Study.get());
         // The review windows of the pages run through the window's modal seam.
         options.ExecModal = [this](QDialog& dialog) { return answer ? answer(dialog) : dialog.exec(); };
         options.PageFactory

@@ -15,6 +15,7 @@
 #include "shell/researchcommands.h"
 #include "study/recognize/beats/selector.h"
 #include "support/studybuilder.h"
+#include "quietwindow.h"
 
 namespace {
 
@@ -23,11 +24,7 @@ class EcgWiringTest : public ::testing::Test
 protected:
     EcgWiringTest()
     {
-        TAppMainWnd::TOptions options;
-        options.ShowSplash = false;
-        options.CheckUpdates = false;
-        options.AutoSave = 0;
-        options.Research = m_built.Study.get();
+        TAppMainWnd::TOptions options = QuietWindowOptions(nullptr, m_built.Study.get());
         options.PageFactory
             = [this](TAppMainWnd::TPage page, const TPageContext& context, QWidget* parent) -> TRootFrame* {
             return page == TAppMainWnd::EcgPage ? new TEcgFrame(context, parent) : nullptr;

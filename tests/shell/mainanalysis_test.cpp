@@ -32,6 +32,7 @@
 #include "dialogs/common/progresswnd.h"
 #include "shell/fatalerror.h"
 #include "shell/researchcommands.h"
+#include "quietwindow.h"
 
 namespace fs = std::filesystem;
 
@@ -138,12 +139,7 @@ protected:
 
     std::unique_ptr<TAppMainWnd> Make()
     {
-        TAppMainWnd::TOptions options;
-        options.Store = m_store.get();
-        options.ShowSplash = false;
-        options.CheckUpdates = false;
-        options.AutoSave = 0;
-        options.Research = &m_study;
+        TAppMainWnd::TOptions options = QuietWindowOptions(m_store.get(), &m_study);
         options.ExecModal = [this](QDialog& dialog) { return answer ? answer(dialog) : 2; };
         return std::make_unique<TAppMainWnd>(m_commands, std::move(options));
     }

@@ -16,6 +16,7 @@
 #include "shell/pagecontrol.h"
 #include "support/studybuilder.h"
 #include "support/widgetevents.h"
+#include "quietwindow.h"
 
 TEST(MainWndEpisodesPage, FindsAnEpisodeOnTheViolationsPageAndKeepsItsPanels)
 {
@@ -29,11 +30,7 @@ TEST(MainWndEpisodesPage, FindsAnEpisodeOnTheViolationsPageAndKeepsItsPanels)
     core::TempFolder folder(core::DefaultTempBase());
     core::RegistryHive hive(folder.Path() + "/mainepis.reg");
     TSettingsStore store(hive);
-    TAppMainWnd::TOptions options;
-    options.Store = &store;
-    options.ShowSplash = false;
-    options.CheckUpdates = false;
-    options.AutoSave = 0;
+    TAppMainWnd::TOptions options = QuietWindowOptions(&store);
     options.PageFactory = [&](TAppMainWnd::TPage page, const TPageContext& context, QWidget* parent) -> TRootFrame* {
         // The window has no study object of its own: the page shows the built one.
         return page == TAppMainWnd::EpisPage ? new TEpisFrame(context.WithStudy(*built.Study), parent) : nullptr;

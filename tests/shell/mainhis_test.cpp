@@ -19,6 +19,7 @@
 #include "dialogs/setup/hissetupwnd.h"
 #include "fakestudy.h"
 #include "savedstudykit.h"
+#include "quietwindow.h"
 
 namespace fs = std::filesystem;
 
@@ -208,11 +209,7 @@ protected:
     {
         fake.LoadEcg(250 * 60);
         fake.facts.HasComplexes = true;
-        TAppMainWnd::TOptions options;
-        options.Store = m_store.get();
-        options.ShowSplash = false;
-        options.CheckUpdates = false;
-        options.AutoSave = 0;
+        TAppMainWnd::TOptions options = QuietWindowOptions(m_store.get());
         options.ExecModal = std::move(execModal);
         return std::make_unique<TAppMainWnd>(fake, std::move(options));
     }

@@ -19,6 +19,7 @@
 #include "pages/navigator/navframe.h"
 #include "shell/researchcommands.h"
 #include "support/studybuilder.h"
+#include "quietwindow.h"
 
 namespace fs = std::filesystem;
 
@@ -39,12 +40,7 @@ TEST(MainNavigator, AnalysisTakesTheNavigatorsLeadsAndTheDialogsChoiceComesBack)
     TResearchCommands commands(study);
 
     std::function<int(QDialog&)> answer;
-    TAppMainWnd::TOptions options;
-    options.Store = &store;
-    options.ShowSplash = false;
-    options.CheckUpdates = false;
-    options.AutoSave = 0;
-    options.Research = &study;
+    TAppMainWnd::TOptions options = QuietWindowOptions(&store, &study);
     options.PageFactory = [](TAppMainWnd::TPage page, const TPageContext& context, QWidget* parent) -> TRootFrame* {
         return page == TAppMainWnd::NavPage ? new TNavFrame(context, parent) : nullptr;
     };

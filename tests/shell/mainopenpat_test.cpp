@@ -15,6 +15,7 @@
 #include "shell/mainmenus.h"
 #include "shell/researchcommands.h"
 #include "support/studybuilder.h"
+#include "quietwindow.h"
 
 namespace {
 
@@ -29,11 +30,7 @@ TEST(MainOpenPat, ThePatientsStudiesWindowOpensAnotherStudyOnlyAfterTheQuestion)
         return asked.size() == 1 ? kMrCancel : kMrNo;
     });
     int shown = 0;
-    TAppMainWnd::TOptions options;
-    options.ShowSplash = false;
-    options.CheckUpdates = false;
-    options.AutoSave = 0;
-    options.Research = built.Study.get();
+    TAppMainWnd::TOptions options = QuietWindowOptions(nullptr, built.Study.get());
     options.PageFactory = [](TAppMainWnd::TPage, const TPageContext&, QWidget*) -> TRootFrame* { return nullptr; };
     TAppMainWnd* main = nullptr;
     options.ExecModal = [&](QDialog& dialog) {

@@ -16,6 +16,7 @@
 #include "shell/appmainwnd.h"
 #include "support/startedprogram.h"
 #include "fakestudy.h"
+#include "quietwindow.h"
 
 namespace {
 
@@ -50,11 +51,7 @@ protected:
 
     std::unique_ptr<TAppMainWnd> make(std::function<int(QDialog&)> execModal = nullptr)
     {
-        TAppMainWnd::TOptions options;
-        options.Store = m_store.get();
-        options.ShowSplash = false;
-        options.CheckUpdates = false;
-        options.AutoSave = 0;
+        TAppMainWnd::TOptions options = QuietWindowOptions(m_store.get());
         options.ExecModal = std::move(execModal);
         return std::make_unique<TAppMainWnd>(m_study, std::move(options));
     }

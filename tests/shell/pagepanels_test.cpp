@@ -23,6 +23,7 @@
 #include "shell/programpages.h"
 #include "shell/researchcommands.h"
 #include "support/pagecontextkit.h"
+#include "quietwindow.h"
 
 namespace {
 
@@ -33,11 +34,7 @@ protected:
     {
         testsupport::LayOutClasses(
             m_built, { { 'N', 0, 0, 40 }, { 'N', 1, 0, 12 }, { 'V', 0, 0, 8 }, { 'V', 1, 0, 3 }, { 'P', 0, 0, 5 } });
-        TAppMainWnd::TOptions options;
-        options.ShowSplash = false;
-        options.CheckUpdates = false;
-        options.AutoSave = 0;
-        options.Research = m_built.Study.get();
+        TAppMainWnd::TOptions options = QuietWindowOptions(nullptr, m_built.Study.get());
         options.PageFactory = ProgramPageFactory();
         window = std::make_unique<TAppMainWnd>(m_commands, std::move(options));
         window->StudyChanged(false);

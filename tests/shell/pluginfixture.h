@@ -21,6 +21,7 @@
 #include "shell/appmainwnd.h"
 #include "shell/researchcommands.h"
 #include "support/studybuilder.h"
+#include "quietwindow.h"
 
 namespace plugintest {
 
@@ -76,12 +77,7 @@ protected:
     {
         if (!loaded)
             Built.Study->Clear();
-        TAppMainWnd::TOptions options;
-        options.Store = Store.get();
-        options.ShowSplash = false;
-        options.CheckUpdates = false;
-        options.AutoSave = 0;
-        options.Research = Built.Study.get();
+        TAppMainWnd::TOptions options = QuietWindowOptions(Store.get(), Built.Study.get());
         options.PageFactory = std::move(pageFactory);
         options.ExecModal = [this](QDialog& dialog) { return Answer ? Answer(dialog) : 2; };
         return std::make_unique<TAppMainWnd>(Commands, std::move(options));

@@ -29,6 +29,8 @@
 #include "study/research/studyfiles_fixture.h"
 #include "support/recordinglauncher.h"
 #include "support/scratchfolder.h"
+#include "support/settingsfile.h"
+#include "quietwindow.h"
 
 namespace savedstudy {
 
@@ -65,14 +67,12 @@ inline void WriteBpSignal(const std::string& path)
     studyfilestest::WriteAll(path, bytes);
 }
 
-class SavedStudyWindowTest : public ScratchFolderTest
+class SavedStudyWindowTest : public SettingsFileTest
 {
 protected:
     void SetUp() override
     {
-        ScratchFolderTest::SetUp();
-        m_hive = std::make_unique<core::RegistryHive>(path("settings.reg"));
-        m_store = std::make_unique<TSettingsStore>(*m_hive);
+        SettingsFileTest::SetUp();
         printers.installed.push_back({ QStringLiteral("Office"), 300, true, -1, true });
         printers.pdf = QString::fromStdString(path("printed.pdf"));
         StRuns = QtRuns = 0;
@@ -89,6 +89,7 @@ protected:
     void TearDown() override
     {
         script.reset();
+        // The store stays open until the fixture's windows are gone: they store their state as they close.
         ScratchFolderTest::TearDown();
     }
 
@@ -119,12 +120,7 @@ protected:
     std::unique_ptr<TAppMainWnd> Make(IStudyCommands* over = nullptr, std::function<int(QDialog&)> execModal = {},
         TAppMainWnd::TPageFactory pageFactory = {})
     {
-        TAppMainWnd::TOptions options;
-        options.Store = m_store.get();
-        options.ShowSplash = false;
-        options.CheckUpdates = false;
-        options.AutoSave = 0;
-        options.Research = &study;
+        TAppMainWnd::TOptions options = QuietWindowOptions(m_store.get(), &study);
         options.Printers = &printers;
         options.ExecModal = execModal ? std::move(execModal) : [](QDialog&) { return 2; };
         options.PageFactory = std::move(pageFactory);
@@ -153,8 +149,6 @@ protected:
         return values;
     }
 
-    std::unique_ptr<core::RegistryHive> m_hive;
-    std::unique_ptr<TSettingsStore> m_store;
     TResearch study;
     TResearchCommands commands { study };
     TSegmonApi stApi;

@@ -16,6 +16,7 @@
 #include "shell/pagecontrol.h"
 #include "shell/researchcommands.h"
 #include "support/studybuilder.h"
+#include "quietwindow.h"
 
 namespace {
 
@@ -28,12 +29,7 @@ protected:
         v.Single = { TViolate { 3000, 3100, formats::ViolateVentricularRun },
             TViolate { 6000, 6040, formats::ViolatePause } };
         v.Group = { TViolate { 8000, 8600, formats::ViolateVentricularQuadrigeminy } };
-        TAppMainWnd::TOptions options;
-        options.Store = &m_store;
-        options.ShowSplash = false;
-        options.CheckUpdates = false;
-        options.AutoSave = 0;
-        options.Research = m_built.Study.get();
+        TAppMainWnd::TOptions options = QuietWindowOptions(&m_store, m_built.Study.get());
         options.PageFactory
             = [this](TAppMainWnd::TPage page, const TPageContext& context, QWidget* parent) -> TRootFrame* {
             if (page == TAppMainWnd::NavPage)

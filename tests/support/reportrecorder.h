@@ -9,10 +9,24 @@
 
 namespace testsupport {
 
+// A progress window that is never up, never cancelled and goes on at every report; the tests'
+// own progress windows override what they watch.
+class QuietProgress : public IProgress
+{
+public:
+    bool Report(std::int32_t, std::int64_t, std::int64_t) override { return false; }
+    bool Visible() override { return false; }
+    void Open(const std::string&, std::uint8_t, std::int8_t) override { }
+    void BeginStep(const std::string&, std::int32_t, std::int32_t) override { }
+    void SetStepProgress(std::int32_t) override { }
+    bool Cancelled() override { return false; }
+    void Finish() override { }
+};
+
 // A progress window for the tests of long loops: it records every report and answers it through
 // Answer (none: go on). It shows nothing, so an operation that drives a window meets one that is
 // never up and never cancelled.
-class ReportRecorder : public IProgress
+class ReportRecorder : public QuietProgress
 {
 public:
     struct Entry
@@ -41,13 +55,6 @@ public:
             done.push_back(e.Done);
         return done;
     }
-
-    bool Visible() override { return false; }
-    void Open(const std::string&, std::uint8_t, std::int8_t) override { }
-    void BeginStep(const std::string&, std::int32_t, std::int32_t) override { }
-    void SetStepProgress(std::int32_t) override { }
-    bool Cancelled() override { return false; }
-    void Finish() override { }
 };
 
 } // namespace testsupport

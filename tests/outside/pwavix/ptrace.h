@@ -12,6 +12,7 @@
 
 #include "formats/complex.h"
 #include "outside/pwavix/pwavix.h"
+#include "support/beatrecord.h"
 
 namespace pwavixtest {
 
@@ -53,13 +54,7 @@ public:
                 at(position + QrsOnset + k, l) += (l == 2 ? -1.0 : 1.0) * 1.2 * v;
         }
         bump(position + 50, 60, { 0.3, 0.2, 0.1 });
-        TComplex c {};
-        c.Position = position;
-        c.Class = formats::ComplexClassNormal;
-        c.QrsOnset = QrsOnset;
-        c.QrsEnd = 12;
-        c.TEnd = 110;
-        return c;
+        return testsupport::BeatRecord(position, formats::ComplexClassNormal, QrsOnset, 12, 110);
     }
 
     // Adds a half-sine of `width` samples from `onset`, in mV per lead, to the signal.

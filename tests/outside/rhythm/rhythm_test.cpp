@@ -9,6 +9,7 @@
 
 #include "outside/recog/recog.h"
 #include "outside/rhythm/beats.h"
+#include "support/beatrecord.h"
 
 namespace {
 
@@ -43,13 +44,7 @@ public:
 private:
     void add(std::int32_t position, char cls)
     {
-        TComplex c;
-        c.Position = position;
-        c.QrsOnset = Onset;
-        c.QrsEnd = 12;
-        c.TEnd = TEnd;
-        c.Class = cls;
-        m_list.push_back(c);
+        m_list.push_back(testsupport::BeatRecord(position, cls, Onset, 12, TEnd));
     }
 
     std::vector<TComplex> m_list;

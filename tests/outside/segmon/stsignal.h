@@ -17,6 +17,7 @@
 #include "formats/signalview.h"
 #include "outside/segmon/segmon.h"
 #include "support/synthetic_ecg.h"
+#include "support/beatrecord.h"
 
 namespace sttest {
 
@@ -104,12 +105,7 @@ public:
                 if (n >= 0 && n < m_frames)
                     m_mv[static_cast<std::size_t>(n * m_leads + l)] += BeatMv(t, shapes[l], qrsGain, stPoint);
             }
-        TComplex c;
-        c.Position = position;
-        c.Class = cls;
-        c.QrsOnset = QrsOnset;
-        c.QrsEnd = QrsEnd;
-        c.TEnd = TEnd;
+        TComplex c = testsupport::BeatRecord(position, cls, QrsOnset, QrsEnd, TEnd);
         c.Rr = static_cast<std::int16_t>(m_beats.empty() ? 0 : position - m_beats.back()->Position);
         m_beats.push_back(std::make_unique<TComplex>(c));
     }

@@ -16,6 +16,7 @@
 #include "formats/complex.h"
 #include "outside/vantarfix/matcher.h"
 #include "outside/vantarfix/vantarfix.h"
+#include "support/beatrecord.h"
 
 namespace vantarfixtest {
 
@@ -110,13 +111,7 @@ private:
 inline TComplex Beat(std::int32_t position, char cls = 'N', std::int16_t qrsOnset = -10, std::int16_t qrsEnd = 12,
     std::int16_t tEnd = 90)
 {
-    TComplex c;
-    c.Position = position;
-    c.Class = cls;
-    c.QrsOnset = qrsOnset;
-    c.QrsEnd = qrsEnd;
-    c.TEnd = tEnd;
-    return c;
+    return testsupport::BeatRecord(position, cls, qrsOnset, qrsEnd, tEnd);
 }
 
 inline std::vector<TComplex*> Pointers(std::vector<TComplex>& beats)

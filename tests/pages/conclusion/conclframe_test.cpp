@@ -102,10 +102,10 @@ protected:
     }
 
     core::TempFolder m_folder { core::DefaultTempBase() };
-    core::RegistryHive m_hive { m_folder.Path() + "/note.reg" };
-    TSettingsStore m_store { m_hive };
-    TAppSettings m_settings;
     testsupport::PageContextKit m_kit;
+    // The page works with the kit's settings and store.
+    TAppSettings& m_settings = m_kit.Settings;
+    TSettingsStore& m_store = m_kit.Store;
     DataFileLocations m_where;
     int m_dpi = 96;
     QString m_name;

@@ -19,6 +19,7 @@
 #include "render/strip/stripstudy.h"
 #include "study/recognize/recognize.h"
 #include "study/research/research.h"
+#include "support/beatrecord.h"
 
 namespace testsupport {
 
@@ -43,13 +44,8 @@ public:
     // A beat with the extent position - 40 .. position + 90.
     void AddBeat(std::int32_t position, std::int16_t rr = 0)
     {
-        TComplex c;
-        c.Position = position;
-        c.Class = 'N';
+        TComplex c = testsupport::BeatRecord(position);
         c.POffset = -40;
-        c.QrsOnset = -10;
-        c.QrsEnd = 12;
-        c.TEnd = 90;
         c.Rr = rr;
         Study->Results->AppendComplex(c);
     }

@@ -112,11 +112,10 @@ protected:
         testsupport::ClickAt(frame.EpisGrid->viewport(), cellCentre(frame, index), modifiers);
     }
 
-    core::TempFolder m_folder { core::DefaultTempBase() };
-    core::RegistryHive m_hive { m_folder.Path() + "/episodes.reg" };
-    TSettingsStore m_store { m_hive };
-    TAppSettings m_settings;
     testsupport::PageContextKit m_kit;
+    // The page works with the kit's settings and store.
+    TAppSettings& m_settings = m_kit.Settings;
+    TSettingsStore& m_store = m_kit.Store;
     NameAnswer m_answer;
     // The message boxes answered m_reply, their text, caption and kind kept in m_asked.
     std::unique_ptr<ScopedMessageScript> answerQuestions()

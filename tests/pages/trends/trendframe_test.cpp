@@ -89,11 +89,10 @@ protected:
         return QPoint(cell.left() + 3 + plot.left + column, cell.top() + 2 + (plot.top + plot.bottom) / 2);
     }
 
-    core::TempFolder m_folder { core::DefaultTempBase() };
-    core::RegistryHive m_hive { m_folder.Path() + "/trends.reg" };
-    TSettingsStore m_store { m_hive };
-    TAppSettings m_settings;
     testsupport::PageContextKit m_kit;
+    // The page works with the kit's settings and store.
+    TAppSettings& m_settings = m_kit.Settings;
+    TSettingsStore& m_store = m_kit.Store;
     FakeVrsLibrary m_vrs;
     std::vector<std::int32_t> m_positions;
     int m_modified = 0;

@@ -119,11 +119,10 @@ protected:
             frame.TblGrid->columnViewportPosition(column) + 5, frame.TblGrid->rowViewportPosition(dataRow) + 5);
     }
 
-    core::TempFolder m_folder { core::DefaultTempBase() };
-    core::RegistryHive m_hive { m_folder.Path() + "/violations.reg" };
-    TSettingsStore m_store { m_hive };
-    TAppSettings m_settings;
     testsupport::PageContextKit m_kit;
+    // The page works with the kit's settings and store.
+    TAppSettings& m_settings = m_kit.Settings;
+    TSettingsStore& m_store = m_kit.Store;
     std::vector<std::int32_t> m_positions;
     componenttest::FakeTimer* m_timer = nullptr;
     std::vector<QString> m_questions;

@@ -19,6 +19,7 @@
 #include "core/tempfolder.h"
 #include "study/recognize/recognize.h"
 #include "study/research/research.h"
+#include "support/beatrecord.h"
 
 namespace viotest {
 
@@ -48,13 +49,7 @@ public:
     // A beat at a sample; its end (the T end) lies 90 samples later.
     void Beat(std::int32_t at, char letter = 'N', std::int16_t tEnd = 90)
     {
-        TComplex c;
-        c.Position = at;
-        c.Class = letter;
-        c.QrsOnset = -10;
-        c.QrsEnd = 12;
-        c.TEnd = tEnd;
-        Results().AppendComplex(c);
+        Results().AppendComplex(testsupport::BeatRecord(at, letter, -10, 12, tEnd));
     }
     // Beats every `step` samples from `from` up to `to`.
     void Beats(std::int32_t from, std::int32_t to, std::int32_t step, char letter = 'N')

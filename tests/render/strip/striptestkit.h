@@ -19,6 +19,7 @@
 #include "study/signal/ecgsource.h"
 #include "support/studybuilder.h"
 #include "support/synthetic_ecg.h"
+#include "support/systemtime.h"
 
 namespace striptest {
 
@@ -32,12 +33,7 @@ public:
         const std::string path = m_folder.Path() + "/signal.raw";
         testsupport::WriteRawSignal(path, Ecg);
         EXPECT_TRUE(Source.OpenRaw(path, Ecg.Channels, options.PacemakerChannel, 0, options.AdcBits));
-        SYSTEMTIME start;
-        start.wYear = 2024;
-        start.wMonth = 3;
-        start.wDay = 5;
-        start.wHour = 9;
-        start.wMinute = 30;
+        const SYSTEMTIME start = testsupport::SystemTime(2024, 3, 5, 9, 30);
         Source.SetStartTime(&start);
         Results = std::make_unique<TRecognize>(&Source, m_defaults, m_settings, nullptr);
         Selector = std::make_unique<TSelector>(*Results);

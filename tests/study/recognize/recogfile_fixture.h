@@ -13,6 +13,7 @@
 #include "formats/violate.h"
 #include "core/bytes.h"
 #include "study/recognize/recognize.h"
+#include "support/beatrecord.h"
 
 namespace recogfiletest {
 
@@ -21,12 +22,7 @@ using Bytes = std::vector<std::uint8_t>;
 // A beat of class N in cluster 0, family 0, with every stored field set.
 inline TComplex StoredBeat(std::int32_t position, std::int32_t k)
 {
-    TComplex c;
-    c.Position = position;
-    c.Class = 'N';
-    c.QrsOnset = -10;
-    c.QrsEnd = 12;
-    c.TEnd = 60;
+    TComplex c = testsupport::BeatRecord(position, 'N', -10, 12, 60);
     c.POffset = static_cast<std::int16_t>(-30 - k % 5);
     c.PWave[0] = static_cast<std::int16_t>(k);
     c.PWave[1] = -3;

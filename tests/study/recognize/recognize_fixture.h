@@ -17,6 +17,7 @@
 #include "core/tempfolder.h"
 #include "study/recognize/recognize.h"
 #include "study/signal/ecgsource.h"
+#include "support/beatrecord.h"
 
 namespace recognizetest {
 
@@ -68,12 +69,7 @@ struct Environment
 inline TComplex Beat(
     std::int32_t position, char cls = 'N', std::int16_t onset = -10, std::int16_t qrsEnd = 12, std::int16_t tEnd = 60)
 {
-    TComplex c;
-    c.Position = position;
-    c.Class = cls;
-    c.QrsOnset = onset;
-    c.QrsEnd = qrsEnd;
-    c.TEnd = tEnd;
+    TComplex c = testsupport::BeatRecord(position, cls, onset, qrsEnd, tEnd);
     c.Cluster = -1;
     c.Family = -1;
     return c;
@@ -95,6 +91,17 @@ inline void ExpectListInvariants(const TComplexList& list)
         EXPECT_LE(list[i - 1]->Position, list[i]->Position) << "order at " << i;
         EXPECT_LT(formats::ComplexEnd(*list[i - 1]), formats::ComplexStart(*list[i])) << "overlap at " << i;
     }
+}
+
+// How many beats the families of every class hold together.
+inline std::int64_t GroupedBeatCount(const TRecognize& r)
+{
+    std::int64_t grouped = 0;
+    for (const auto& clusters : r.Clusters.Classes)
+        for (const auto& cluster : clusters)
+            for (const auto& family : cluster->Families)
+                grouped += static_cast<std::int64_t>(family->Complexes.size());
+    return grouped;
 }
 
 } // namespace recognizetest

@@ -37,12 +37,7 @@ struct RecordingJournal : IComplexJournal
 // Every beat of the list sits in exactly one family of its class, where its indexes say.
 void expectGrouped(const TRecognize& r)
 {
-    std::int64_t grouped = 0;
-    for (const auto& clusters : r.Clusters.Classes)
-        for (const auto& cluster : clusters)
-            for (const auto& family : cluster->Families)
-                grouped += static_cast<std::int64_t>(family->Complexes.size());
-    EXPECT_EQ(grouped, r.Complexes.Count());
+    EXPECT_EQ(recognizetest::GroupedBeatCount(r), r.Complexes.Count());
     for (const TComplex* beat : r.Complexes.View()) {
         std::int32_t cluster = -1, place = -1, family = -1;
         EXPECT_TRUE(r.Clusters.Locate(beat, cluster, place, family)) << beat->Position;

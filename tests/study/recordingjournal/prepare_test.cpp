@@ -12,6 +12,8 @@
 #include "core/bytes.h"
 #include "core/datetime.h"
 #include "study/recordingjournal/journalsettings.h"
+#include "support/scratchfolder.h"
+#include "support/systemtime.h"
 
 namespace {
 
@@ -19,16 +21,13 @@ namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
 // Each test gets its own data folder, named in the settings, and the built-in settings after it.
-class PrepareTest : public ::testing::Test
+class PrepareTest : public ScratchFolderTest
 {
 protected:
     void SetUp() override
     {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        m_folder = fs::absolute(fs::path("prepare-data") / info->name());
-        fs::remove_all(m_folder);
-        fs::create_directories(m_folder);
-        const std::string folder = m_folder.string() + "/";
+        ScratchFolderTest::SetUp();
+        const std::string folder = m_dir.string() + "/";
         SetJournalSettingsSource([folder] {
             TJournalSettings s;
             s.DataPath = folder;
@@ -40,34 +39,15 @@ protected:
     void TearDown() override
     {
         SetJournalSettingsSource({});
-        fs::remove_all(m_folder);
+        fs::remove_all(m_dir);
         std::error_code ignored;
-        fs::remove(m_folder.parent_path(), ignored); // only once empty
+        fs::remove(m_dir.parent_path(), ignored); // only once empty
     }
-
-    static Bytes readFile(const fs::path& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        return Bytes(std::istreambuf_iterator<char>(in), {});
-    }
-    static void writeFile(const fs::path& path, const Bytes& bytes)
-    {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    }
-
-    fs::path m_folder;
 };
 
 SYSTEMTIME systemTime(int year, int month, int day, int hour, int minute)
 {
-    SYSTEMTIME t;
-    t.wYear = static_cast<std::uint16_t>(year);
-    t.wMonth = static_cast<std::uint16_t>(month);
-    t.wDay = static_cast<std::uint16_t>(day);
-    t.wHour = static_cast<std::uint16_t>(hour);
-    t.wMinute = static_cast<std::uint16_t>(minute);
-    return t;
+    return testsupport::SystemTime(year, month, day, hour, minute);
 }
 
 TPrepare filledPrepare()
@@ -140,10 +120,10 @@ TEST_F(PrepareTest, FileLayoutAndRoundTrip)
 {
     const TPrepare p = filledPrepare();
     ASSERT_TRUE(p.SaveToFile("5-{20250303-1407}"));
-    const fs::path path = m_folder / "5-{20250303-1407}.pre";
+    const fs::path path = m_dir / "5-{20250303-1407}.pre";
     ASSERT_TRUE(fs::is_regular_file(path));
     EXPECT_EQ(PreparationFilePath("5-{20250303-1407}"), path.string());
-    EXPECT_EQ(std::distance(fs::directory_iterator(m_folder), fs::directory_iterator()), 1); // no temporary file left
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_dir), fs::directory_iterator()), 1); // no temporary file left
 
     Bytes expected;
     core::ByteWriter w(expected);
@@ -182,12 +162,12 @@ TEST_F(PrepareTest, FileLayoutAndRoundTrip)
 TEST_F(PrepareTest, SignatureIsComparedWithoutCaseAndExtraBytesAreIgnored)
 {
     ASSERT_TRUE(filledPrepare().SaveToFile("a"));
-    Bytes bytes = readFile(m_folder / "a.pre");
+    Bytes bytes = readFile(m_dir / "a.pre");
     const std::string lower = "qor prepare data file";
     std::copy(lower.begin(), lower.end(), bytes.begin());
     bytes.push_back(0x55);
     bytes.push_back(0xAA);
-    writeFile(m_folder / "a.pre", bytes);
+    writeFile(m_dir / "a.pre", bytes);
     TPrepare p;
     EXPECT_TRUE(p.LoadFromFile("a"));
     EXPECT_EQ(p.Patient.Name, "Иванов Иван Иванович");
@@ -196,24 +176,24 @@ TEST_F(PrepareTest, SignatureIsComparedWithoutCaseAndExtraBytesAreIgnored)
 TEST_F(PrepareTest, CutOrForeignFilesAreRejected)
 {
     ASSERT_TRUE(filledPrepare().SaveToFile("a"));
-    const Bytes good = readFile(m_folder / "a.pre");
+    const Bytes good = readFile(m_dir / "a.pre");
     for (std::size_t size = 0; size < good.size(); ++size) {
         TPrepare p;
         core::ByteReader r(std::span(good.data(), size));
         EXPECT_FALSE(p.ReadFrom(r)) << size;
     }
     for (std::size_t size : { std::size_t { 0 }, std::size_t { 21 }, std::size_t { 30 }, good.size() - 1 }) {
-        writeFile(m_folder / "cut.pre", Bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(size)));
+        writeFile(m_dir / "cut.pre", Bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(size)));
         TPrepare p;
         EXPECT_FALSE(p.LoadFromFile("cut")) << size;
     }
 
     Bytes foreign = good;
     foreign[4] = 'X'; // "QOR XrepARE ..."
-    writeFile(m_folder / "foreign.pre", foreign);
+    writeFile(m_dir / "foreign.pre", foreign);
     Bytes longer = good;
     longer[21] = 'X'; // the signature runs on without its zero
-    writeFile(m_folder / "longer.pre", longer);
+    writeFile(m_dir / "longer.pre", longer);
     for (const char* name : { "foreign", "longer", "missing" }) {
         TPrepare p;
         EXPECT_FALSE(p.LoadFromFile(name)) << name;
@@ -223,27 +203,27 @@ TEST_F(PrepareTest, CutOrForeignFilesAreRejected)
 TEST_F(PrepareTest, OnlyPreparationFilesAreRecognised)
 {
     ASSERT_TRUE(filledPrepare().SaveToFile("5-{20250303-1407}"));
-    EXPECT_TRUE(IsPreparationFile((m_folder / "5-{20250303-1407}.pre").string()));
+    EXPECT_TRUE(IsPreparationFile((m_dir / "5-{20250303-1407}.pre").string()));
 
-    const Bytes good = readFile(m_folder / "5-{20250303-1407}.pre");
-    writeFile(m_folder / "study.ecg", good); // a preparation file's bytes under another extension
-    writeFile(m_folder / "other.pre", Bytes(good.size(), 'Q')); // a ".pre" of someone else
-    writeFile(m_folder / "short.pre", Bytes(good.begin(), good.begin() + 21));
-    fs::create_directory(m_folder / "folder.pre");
-    fs::create_symlink(m_folder / "5-{20250303-1407}.pre", m_folder / "link.pre");
+    const Bytes good = readFile(m_dir / "5-{20250303-1407}.pre");
+    writeFile(m_dir / "study.ecg", good); // a preparation file's bytes under another extension
+    writeFile(m_dir / "other.pre", Bytes(good.size(), 'Q')); // a ".pre" of someone else
+    writeFile(m_dir / "short.pre", Bytes(good.begin(), good.begin() + 21));
+    fs::create_directory(m_dir / "folder.pre");
+    fs::create_symlink(m_dir / "5-{20250303-1407}.pre", m_dir / "link.pre");
     for (const char* name : { "study.ecg", "other.pre", "short.pre", "folder.pre", "link.pre", "none.pre" })
-        EXPECT_FALSE(IsPreparationFile((m_folder / name).string())) << name;
+        EXPECT_FALSE(IsPreparationFile((m_dir / name).string())) << name;
 }
 
 TEST_F(PrepareTest, FailedSaveLeavesNoFileBehind)
 {
     SetJournalSettingsSource([this] {
         TJournalSettings s;
-        s.DataPath = (m_folder / "no such folder").string();
+        s.DataPath = (m_dir / "no such folder").string();
         return s;
     });
     EXPECT_FALSE(filledPrepare().SaveToFile("x"));
-    EXPECT_TRUE(fs::is_empty(m_folder));
+    EXPECT_TRUE(fs::is_empty(m_dir));
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "core/bytes.h"
 #include "core/datetime.h"
 #include "study/research/research.h"
+#include "support/studyfilekit.h"
 
 namespace researchtest {
 
@@ -26,37 +27,7 @@ inline const TDateTime kStart = core::EncodeDateTime(2024, 3, 5, 9, 15, 0, 0);
 // performed), taken `minutes` after the study's start day began.
 inline Bytes BpSection(TDateTime start, std::int32_t minutes = 600)
 {
-    Bytes out;
-    core::ByteWriter w(out);
-    w.f64(start);
-    w.f64(start);
-    w.f64(start + 1);
-    w.f64(22.0 / 24);
-    w.f64(6.0 / 24);
-    w.u8(1); // oscillometric
-    w.u8(0);
-    w.u8(0);
-    w.u8(0);
-    w.f32(0.5f);
-    w.u8(0);
-    w.i32(1);
-    const std::size_t block = out.size();
-    for (const std::uint16_t v : { 124, 95, 81, 66, 0 }) // oscillometric SBP, MAP, DBP, rate, code
-        w.u16(v);
-    for (const std::uint16_t v : { 0, 0, 0, 0, 100 }) // auscultatory: not performed
-        w.u16(v);
-    w.i32(minutes);
-    w.i32(0); // signal offset
-    w.i32(0); // signal length
-    w.i32(0); // ECG position
-    w.i32(0); // index
-    w.f64(std::trunc(start) + minutes / 1440.0);
-    w.u8(0);
-    w.u8(1); // method
-    w.u8(0);
-    w.u8(0);
-    w.zeros(block + 1444 - out.size());
-    return out;
+    return testsupport::OscillometricBpSection(start, { minutes });
 }
 
 // Every section filled: patient, journal, study fields, report items, analysis results,

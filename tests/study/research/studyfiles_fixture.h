@@ -23,6 +23,7 @@
 #include "study/research/studyfileops.h"
 #include "study/signal/ecgcreator.h"
 #include "support/scratchfolder.h"
+#include "support/studyfilekit.h"
 #include "support/synthetic_ecg.h"
 
 namespace studyfilestest {
@@ -51,19 +52,7 @@ inline void WriteRecording(const std::string& path, int leads, std::int64_t fram
     o.Leads = leads;
     o.AdcBits = 12;
     o.Seed = seed;
-    const testsupport::SyntheticEcg ecg = testsupport::MakeSyntheticEcg(o);
-    TEcgCreatorParams p;
-    p.Surname = "Запись";
-    p.Channels = ecg.Channels;
-    p.SampleFormat = EcgFormatInt16;
-    p.SourceBits = 12;
-    p.OutputBits = 12;
-    p.SourceRate = 250;
-    p.StartTime = { 2024, 3, 2, 5, 9, 15, 0, 0 };
-    TEcgCreator creator(path, p);
-    ASSERT_TRUE(creator.IsOpen());
-    const auto* data = reinterpret_cast<const std::uint8_t*>(ecg.Samples.data());
-    creator.AppendSamples(std::span<const std::uint8_t>(data, ecg.Samples.size() * 2));
+    ASSERT_TRUE(testsupport::WriteSyntheticRecording(path, testsupport::MakeSyntheticEcg(o)));
 }
 
 // Every regular file of a folder (hidden ones too) with its bytes.

@@ -18,6 +18,7 @@
 #include "core/format.h"
 #include "core/tempfolder.h"
 #include "study/signal/ecgsource.h"
+#include "support/systemtime.h"
 
 namespace {
 
@@ -62,14 +63,7 @@ std::vector<std::uint8_t> le16(std::initializer_list<int> values)
 
 SYSTEMTIME systemTime(int year, int month, int day, int hour = 0, int minute = 0, int second = 0)
 {
-    SYSTEMTIME st;
-    st.wYear = static_cast<std::uint16_t>(year);
-    st.wMonth = static_cast<std::uint16_t>(month);
-    st.wDay = static_cast<std::uint16_t>(day);
-    st.wHour = static_cast<std::uint16_t>(hour);
-    st.wMinute = static_cast<std::uint16_t>(minute);
-    st.wSecond = static_cast<std::uint16_t>(second);
-    return st;
+    return testsupport::SystemTime(year, month, day, hour, minute, second);
 }
 
 TEcgCreatorParams baseParams(int channels, int aux, int format, int sourceBits)

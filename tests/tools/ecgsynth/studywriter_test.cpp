@@ -13,6 +13,7 @@
 #include "study/signal/ecgsource.h"
 #include "tools/ecgsynth/synthesizer.h"
 #include "tools/ecgsynth/truth.h"
+#include "support/systemtime.h"
 
 namespace {
 
@@ -21,13 +22,7 @@ using ecgsynth::SynthOptions;
 
 SYSTEMTIME startAt(int hour)
 {
-    SYSTEMTIME st {};
-    st.wYear = 2024;
-    st.wMonth = 3;
-    st.wDay = 4;
-    st.wHour = static_cast<std::uint16_t>(hour);
-    st.wMinute = 30;
-    return st;
+    return testsupport::SystemTime(2024, 3, 4, hour, 30);
 }
 
 std::string slurp(const std::string& path)

@@ -5,27 +5,13 @@
 #include <gtest/gtest.h>
 
 #include "core/registry.h"
+#include "support/settingsfile.h"
 
 namespace {
 
-class FileDialogsTest : public ::testing::Test
+class FileDialogsTest : public SettingsFileTest
 {
 protected:
-    void SetUp() override
-    {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        m_file = std::filesystem::absolute(std::string("dialogs-") + info->name() + ".reg").string();
-        std::filesystem::remove(m_file);
-        m_hive = std::make_unique<core::RegistryHive>(m_file);
-        m_store = std::make_unique<TSettingsStore>(*m_hive);
-    }
-    void TearDown() override
-    {
-        m_store.reset();
-        m_hive.reset();
-        std::filesystem::remove(m_file);
-    }
-
     // A dialog that answers as told and remembers what it was asked.
     FileDialogShow answering(bool accept, QString fileName, int filterIndex)
     {
@@ -36,9 +22,6 @@ protected:
         };
     }
 
-    std::string m_file;
-    std::unique_ptr<core::RegistryHive> m_hive;
-    std::unique_ptr<TSettingsStore> m_store;
     FileDialogRequest m_asked;
     int m_shown = 0;
 };

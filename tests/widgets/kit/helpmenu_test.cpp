@@ -8,26 +8,17 @@
 
 #include <gtest/gtest.h>
 
+#include "support/scratchfolder.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-class HelpMenuTest : public ::testing::Test
+class HelpMenuTest : public ScratchFolderTest
 {
 protected:
-    void SetUp() override
-    {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        m_dir = fs::absolute(fs::path("help") / info->name());
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
-
     void touch(const std::string& name) { std::ofstream(m_dir / name) << "x"; }
     QString folder() const { return QString::fromStdString(m_dir.string()); }
-
-    fs::path m_dir;
 };
 
 } // namespace

@@ -12,24 +12,22 @@
 
 #include "foundation/appsettings.h"
 #include "foundation/settings.h"
+#include "support/settingsfile.h"
 
 namespace {
 
-class InputHistoryTest : public ::testing::Test
+class InputHistoryTest : public SettingsHiveTest
 {
 protected:
     void SetUp() override
     {
-        m_file = std::filesystem::absolute("history-test.reg").string();
-        std::filesystem::remove(m_file);
-        m_hive = std::make_unique<core::RegistryHive>(m_file);
+        SettingsHiveTest::SetUp();
         m_history = std::make_unique<THistoryCont>(*m_hive);
     }
     void TearDown() override
     {
         m_history.reset();
-        m_hive.reset();
-        std::filesystem::remove(m_file);
+        SettingsHiveTest::TearDown();
     }
 
     QStringList stored(const std::string& prefix)
@@ -53,8 +51,6 @@ protected:
         return list;
     }
 
-    std::string m_file;
-    std::unique_ptr<core::RegistryHive> m_hive;
     std::unique_ptr<THistoryCont> m_history;
 };
 

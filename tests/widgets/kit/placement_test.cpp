@@ -8,26 +8,13 @@
 #include <gtest/gtest.h>
 
 #include "core/registry.h"
+#include "support/settingsfile.h"
 
 namespace {
 
-class PlacementTest : public ::testing::Test
+class PlacementTest : public SettingsFileTest
 {
 protected:
-    void SetUp() override
-    {
-        m_file = std::filesystem::absolute("placement-test.reg").string();
-        std::filesystem::remove(m_file);
-        m_hive = std::make_unique<core::RegistryHive>(m_file);
-        m_store = std::make_unique<TSettingsStore>(*m_hive);
-    }
-    void TearDown() override
-    {
-        m_store.reset();
-        m_hive.reset();
-        std::filesystem::remove(m_file);
-    }
-
     void store(const std::string& name, const WindowPlacement& p)
     {
         ASSERT_TRUE(m_store->openSection(kDesktopSection, true));
@@ -35,10 +22,6 @@ protected:
         m_store->writeBinary(name, block.data(), block.size());
         m_store->closeSection();
     }
-
-    std::string m_file;
-    std::unique_ptr<core::RegistryHive> m_hive;
-    std::unique_ptr<TSettingsStore> m_store;
 };
 
 } // namespace

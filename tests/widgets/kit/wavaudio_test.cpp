@@ -11,6 +11,7 @@
 
 #include "formats/rawvolume.h"
 #include "core/bytes.h"
+#include "support/scratchfolder.h"
 
 namespace fs = std::filesystem;
 
@@ -80,21 +81,18 @@ void processEvents()
         QCoreApplication::processEvents();
 }
 
-class WavAudioTest : public ::testing::Test
+class WavAudioTest : public ScratchFolderTest
 {
 protected:
     void SetUp() override
     {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        m_dir = fs::absolute(fs::path("wav") / info->name());
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
+        ScratchFolderTest::SetUp();
         m_audio = std::make_unique<TWavAudio>(std::make_unique<FakeOutput>(m_log, &m_output));
     }
     void TearDown() override
     {
         m_audio.reset();
-        fs::remove_all(m_dir);
+        ScratchFolderTest::TearDown();
     }
 
     std::string writeWav(const std::string& name, uint32_t samples)
@@ -106,7 +104,6 @@ protected:
         return path;
     }
 
-    fs::path m_dir;
     FakeOutput::Log m_log;
     FakeOutput* m_output = nullptr;
     std::unique_ptr<TWavAudio> m_audio;

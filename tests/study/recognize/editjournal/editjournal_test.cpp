@@ -86,12 +86,7 @@ TEST_F(EditJournalTest, UndoesBeatEditsAndReturnsTheirMiddle)
     EXPECT_EQ(r.StQuantsDirty, 1);
     EXPECT_EQ(r.QtDirty, 1);
     EXPECT_EQ(r.EditCounter, 0);
-    std::int64_t grouped = 0;
-    for (const auto& clusters : r.Clusters.Classes)
-        for (const auto& cluster : clusters)
-            for (const auto& family : cluster->Families)
-                grouped += static_cast<std::int64_t>(family->Complexes.size());
-    EXPECT_EQ(grouped, r.Complexes.Count());
+    EXPECT_EQ(recognizetest::GroupedBeatCount(r), r.Complexes.Count());
 
     // Two edits 2500 samples apart: nothing to show.
     r.DeleteComplex(0); // 1000
