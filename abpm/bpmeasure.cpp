@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "core/codepage.h"
 #include "core/format.h"
@@ -309,28 +310,32 @@ bool hasSignature(std::span<const uint8_t> block)
     return r.u16("signature") == kBpInfoSignature && r.ok();
 }
 
+// The unsigned field at `offset` of a signed block; none where the block has no signature, the
+// field is cut short, or it holds 0 or all ones (never written).
+template <typename T> std::optional<T> infoField(std::span<const uint8_t> block, size_t offset, std::string_view field)
+{
+    if (!hasSignature(block))
+        return std::nullopt;
+    core::ByteReader r(block);
+    r.seek(offset, "");
+    T v = 0;
+    if constexpr (sizeof(T) == 2)
+        v = r.u16(field);
+    else
+        v = r.u32(field);
+    if (!r.ok() || v == 0 || v == std::numeric_limits<T>::max())
+        return std::nullopt;
+    return v;
+}
+
 } // namespace
 
 int BpRecordCapacity(std::span<const uint8_t> infoBlock)
 {
-    if (!hasSignature(infoBlock))
-        return kDefaultBpRecordCapacity;
-    core::ByteReader r(infoBlock);
-    r.seek(34, "");
-    const uint16_t v = r.u16("record capacity");
-    if (!r.ok() || v == 0 || v == 0xFFFF)
-        return kDefaultBpRecordCapacity;
-    return v;
+    return infoField<uint16_t>(infoBlock, 34, "record capacity").value_or(kDefaultBpRecordCapacity);
 }
 
 uint32_t BpDataRegionSize(std::span<const uint8_t> infoBlock)
 {
-    if (!hasSignature(infoBlock))
-        return kDefaultBpDataRegionSize;
-    core::ByteReader r(infoBlock);
-    r.seek(512, "");
-    const uint32_t v = r.u32("region size");
-    if (!r.ok() || v == 0 || v == 0xFFFFFFFFu)
-        return kDefaultBpDataRegionSize;
-    return v;
+    return infoField<uint32_t>(infoBlock, 512, "region size").value_or(kDefaultBpDataRegionSize);
 }

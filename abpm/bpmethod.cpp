@@ -121,32 +121,14 @@ void TBpAnalysis::SelectBySources(TBpMeasure& m, double a, double b) const
     const Values combined = both ? weighted(oscValues(m), auscValues(m), a, b) : Values {};
     int32_t* targets[4] = { &m.Sbp, &m.Map, &m.Dbp, &m.Hr };
     auto pick = [](const Values& v, int i) { return i == 0 ? v.sbp : i == 1 ? v.map : i == 2 ? v.dbp : v.hr; };
+    const Values zero {};
+    // By source code, OscValue to Weighted; an excluded or unknown source leaves the value as it is.
+    const Values* bySource[] = { &osc, &oscPost, &ausc, &auscPost, &corrected, &zero, &combined };
+    static_assert(TAutoCorrectData::OscValue == 0 && TAutoCorrectData::Weighted == 6);
     for (int i = 0; i < 4; ++i) {
-        switch (m.AutoCorr.Sources[static_cast<size_t>(i)]) {
-        case TAutoCorrectData::OscValue:
-            *targets[i] = pick(osc, i);
-            break;
-        case TAutoCorrectData::OscPostProcessed:
-            *targets[i] = pick(oscPost, i);
-            break;
-        case TAutoCorrectData::AuscValue:
-            *targets[i] = pick(ausc, i);
-            break;
-        case TAutoCorrectData::AuscPostProcessed:
-            *targets[i] = pick(auscPost, i);
-            break;
-        case TAutoCorrectData::Corrected:
-            *targets[i] = pick(corrected, i);
-            break;
-        case TAutoCorrectData::Zero:
-            *targets[i] = 0;
-            break;
-        case TAutoCorrectData::Weighted:
-            *targets[i] = pick(combined, i);
-            break;
-        default:
-            break;
-        }
+        const int32_t source = m.AutoCorr.Sources[static_cast<size_t>(i)];
+        if (source >= 0 && source < static_cast<int32_t>(std::size(bySource)))
+            *targets[i] = pick(*bySource[source], i);
     }
     m.Code = 0;
 }

@@ -64,6 +64,17 @@ bool readDigits(std::string_view text, size_t& pos, bool negative, int64_t& valu
     return pos > start;
 }
 
+// An optional sign and the digits after it, from `pos` on; false when there is no digit.
+bool readSignedDigits(std::string_view text, size_t& pos, int64_t& value, bool& overflow)
+{
+    bool negative = false;
+    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
+        negative = text[pos] == '-';
+        ++pos;
+    }
+    return readDigits(text, pos, negative, value, overflow);
+}
+
 } // namespace
 
 int32_t LeadingNumber(std::string_view text)
@@ -71,14 +82,9 @@ int32_t LeadingNumber(std::string_view text)
     size_t pos = 0;
     while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t'))
         ++pos;
-    bool negative = false;
-    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
-        negative = text[pos] == '-';
-        ++pos;
-    }
     int64_t value = 0;
     bool overflow = false;
-    if (!readDigits(text, pos, negative, value, overflow))
+    if (!readSignedDigits(text, pos, value, overflow))
         return 0;
     return static_cast<int32_t>(value);
 }
@@ -86,14 +92,9 @@ int32_t LeadingNumber(std::string_view text)
 bool WholeNumber(std::string_view text, int32_t& out)
 {
     size_t pos = 0;
-    bool negative = false;
-    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
-        negative = text[pos] == '-';
-        ++pos;
-    }
     int64_t value = 0;
     bool overflow = false;
-    if (!readDigits(text, pos, negative, value, overflow) || overflow || pos != text.size())
+    if (!readSignedDigits(text, pos, value, overflow) || overflow || pos != text.size())
         return false;
     out = static_cast<int32_t>(value);
     return true;

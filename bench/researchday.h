@@ -17,6 +17,7 @@
 #include "core/tempfolder.h"
 #include "study/research/research.h"
 #include "bench/pageparts.h"
+#include "bench/plannedday.h"
 #include "tools/ecgsynth/studywriter.h"
 #include "tools/ecgsynth/synthesizer.h"
 
@@ -43,10 +44,7 @@ inline ResearchDay& TheResearchDay()
     static ResearchDay* made = [] {
         auto* d = new ResearchDay;
         InitBuiltInProfile(d->Defaults);
-        ecgsynth::SynthOptions o;
-        o.Seconds = 24 * 3600;
-        o.Leads = 3;
-        o.AdcBits = 12;
+        const ecgsynth::SynthOptions o = DayOptions();
         ecgsynth::StudyTarget target;
         target.EcgPath = core::ProcessTempFolder().Path() + "/day.ecg";
         target.Start.wYear = 2024;
@@ -65,15 +63,8 @@ inline ResearchDay& TheResearchDay()
         s.SetLead1Used(true);
         s.SetLead2Used(true);
         s.SetLead3Used(true);
-        for (const ecgsynth::PlannedBeat& b : synth.Plan().Beats()) {
-            TComplex c;
-            c.Position = static_cast<std::int32_t>(b.Position);
-            c.Class = b.Class == 'V' ? 'V' : b.Class == 'P' ? 'P' : 'N';
-            c.QrsOnset = -12;
-            c.QrsEnd = 14;
-            c.TEnd = 90;
-            s.Results->AppendComplex(c);
-        }
+        for (const ecgsynth::PlannedBeat& b : synth.Plan().Beats())
+            s.Results->AppendComplex(PlannedComplex(b, 14));
         s.Results->EnsureSorted();
         s.Results->RecalcRR();
         d->Hive = std::make_unique<core::RegistryHive>(core::ProcessTempFolder().Path() + "/bench.reg");

@@ -10,6 +10,7 @@
 
 #include "formats/complex.h"
 #include "formats/signalview.h"
+#include "bench/plannedday.h"
 #include "tools/ecgsynth/scenario.h"
 #include "tools/ecgsynth/storedform.h"
 
@@ -27,20 +28,12 @@ struct SynthDay
 
 inline void MakeSynthDay(SynthDay& day)
 {
-    ecgsynth::SynthOptions o;
-    o.Seconds = 24 * 3600;
-    o.Leads = 3;
-    o.AdcBits = 12;
+    ecgsynth::SynthOptions o = DayOptions();
     o.Seed = 1;
     day.Recording = ecgsynth::RenderStored(o);
     const ecgsynth::Scenario plan(o);
     for (const ecgsynth::PlannedBeat& p : plan.Beats()) {
-        TComplex c;
-        c.Position = static_cast<std::int32_t>(p.Position);
-        c.Class = p.Class == 'V' ? 'V' : p.Class == 'P' ? 'P' : 'N';
-        c.QrsOnset = -12;
-        c.QrsEnd = 11;
-        c.TEnd = 90;
+        TComplex c = PlannedComplex(p, 11);
         c.Rr = static_cast<std::int16_t>(std::lround(p.RrSeconds * 250));
         day.Beats.push_back(c);
         day.PlannedClass.push_back(p.Class);

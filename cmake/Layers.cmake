@@ -63,10 +63,15 @@ function(holter_layer_tests name)
     target_link_libraries(${name} PRIVATE ${T_DEPS} holter_test_support)
     target_precompile_headers(${name} PRIVATE ${HOLTER_TEST_PCH})
   endif()
+  holter_scratch_test(${name})
+endfunction()
+
+# Runs the test program `name` in its own folder test-scratch/<name>, which holds its settings
+# hive and its configuration and data folders: tests never touch the user's settings or data.
+function(holter_scratch_test name)
   set(scratch ${CMAKE_BINARY_DIR}/test-scratch/${name})
   file(MAKE_DIRECTORY ${scratch})
   add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${scratch})
-  # Tests never touch the user's settings or data folders.
   set_tests_properties(${name} PROPERTIES ENVIRONMENT
     "QT_QPA_PLATFORM=offscreen;HOLTER_REGISTRY=${scratch}/settings.reg;XDG_CONFIG_HOME=${scratch}/config;XDG_DATA_HOME=${scratch}/data;HOLTER_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()

@@ -143,6 +143,19 @@ bool FromTmToDateTime(const std::tm& tm, int64_t msec, TDateTime& out)
     return TrySystemTimeToDateTime(FromTm(tm, static_cast<int>(msec)), out);
 }
 
+// The clock's time now, broken down in the local zone or in UTC.
+SYSTEMTIME ClockNow(bool local)
+{
+    timespec ts {};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    std::tm tm {};
+    if (local)
+        localtime_r(&ts.tv_sec, &tm);
+    else
+        gmtime_r(&ts.tv_sec, &tm);
+    return FromTm(tm, static_cast<int>(ts.tv_nsec / 1000000));
+}
+
 } // namespace
 
 bool IsLeapYear(int year)
@@ -357,20 +370,12 @@ TDateTime Date()
 
 void GetLocalTime(SYSTEMTIME& out)
 {
-    timespec ts {};
-    clock_gettime(CLOCK_REALTIME, &ts);
-    std::tm tm {};
-    localtime_r(&ts.tv_sec, &tm);
-    out = FromTm(tm, static_cast<int>(ts.tv_nsec / 1000000));
+    out = ClockNow(true);
 }
 
 void GetSystemTime(SYSTEMTIME& out)
 {
-    timespec ts {};
-    clock_gettime(CLOCK_REALTIME, &ts);
-    std::tm tm {};
-    gmtime_r(&ts.tv_sec, &tm);
-    out = FromTm(tm, static_cast<int>(ts.tv_nsec / 1000000));
+    out = ClockNow(false);
 }
 
 bool UtcToLocal(TDateTime utc, TDateTime& local)

@@ -12,6 +12,32 @@
 
 namespace core {
 
+namespace {
+
+// Repeats a read or write, which may stop short or be interrupted by a signal, until `size` bytes
+// are done or a step fails or meets the end of the file; `step` is given the count done so far.
+// The count done.
+template <typename Step> std::size_t repeatUntilDone(std::size_t size, Step step)
+{
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = step(done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    return done;
+}
+
+off_t offsetAfter(std::int64_t offset, std::size_t done)
+{
+    return static_cast<off_t>(offset + static_cast<std::int64_t>(done));
+}
+
+} // namespace
+
 RegularFile::~RegularFile()
 {
     Close();
@@ -47,31 +73,22 @@ void RegularFile::Close() noexcept
 
 std::size_t RegularFile::Read(std::span<uint8_t> dest)
 {
-    std::size_t done = 0;
-    while (m_fd >= 0 && done < dest.size()) {
-        const ssize_t n = ::read(m_fd, dest.data() + done, dest.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += static_cast<std::size_t>(n);
-    }
-    return done;
+    if (m_fd < 0)
+        return 0;
+    return repeatUntilDone(
+        dest.size(), [&](std::size_t done) { return ::read(m_fd, dest.data() + done, dest.size() - done); });
 }
 
 std::size_t RegularFile::ReadAt(uint64_t offset, std::span<uint8_t> dest) const
 {
     constexpr uint64_t maxOffset = static_cast<uint64_t>(std::numeric_limits<off_t>::max());
-    std::size_t done = 0;
-    while (m_fd >= 0 && done < dest.size() && offset <= maxOffset - done) {
-        const ssize_t n = ::pread(m_fd, dest.data() + done, dest.size() - done, static_cast<off_t>(offset + done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += static_cast<std::size_t>(n);
-    }
-    return done;
+    if (m_fd < 0)
+        return 0;
+    return repeatUntilDone(dest.size(), [&](std::size_t done) -> ssize_t {
+        if (offset > maxOffset - done)
+            return 0;
+        return ::pread(m_fd, dest.data() + done, dest.size() - done, static_cast<off_t>(offset + done));
+    });
 }
 
 bool RegularFile::ReadRecord(uint64_t index, std::span<uint8_t> dest) const
@@ -118,46 +135,23 @@ bool ReadWholeFile(const std::string& path, std::size_t maxBytes, std::vector<ui
 
 bool WriteAll(int fd, std::span<const uint8_t> bytes)
 {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
+    return repeatUntilDone(bytes.size(), [&](std::size_t done) {
+        return ::write(fd, bytes.data() + done, bytes.size() - done);
+    }) == bytes.size();
 }
 
 bool ReadAllAt(int fd, std::span<uint8_t> bytes, std::int64_t offset)
 {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::pread(
-            fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
+    return repeatUntilDone(bytes.size(), [&](std::size_t done) {
+        return ::pread(fd, bytes.data() + done, bytes.size() - done, offsetAfter(offset, done));
+    }) == bytes.size();
 }
 
 bool WriteAllAt(int fd, std::span<const uint8_t> bytes, std::int64_t offset)
 {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::pwrite(
-            fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
+    return repeatUntilDone(bytes.size(), [&](std::size_t done) {
+        return ::pwrite(fd, bytes.data() + done, bytes.size() - done, offsetAfter(offset, done));
+    }) == bytes.size();
 }
 
 PartFile::PartFile(std::string target)

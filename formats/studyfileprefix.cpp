@@ -33,6 +33,23 @@ int appendDigit(int value, std::uint8_t digit)
     return value * 10 + d;
 }
 
+// The bytes of a field, cut at the end of the prefix; none of a field that starts past it.
+std::span<const std::uint8_t> fieldBytes(std::span<const std::uint8_t> prefix, PrefixField field)
+{
+    if (field.Offset >= prefix.size())
+        return {};
+    return prefix.subspan(field.Offset, std::min<std::size_t>(field.Size, prefix.size() - field.Offset));
+}
+
+// The index of the first digit, the size when there is none.
+std::size_t firstDigitAt(std::span<const std::uint8_t> bytes)
+{
+    std::size_t i = 0;
+    while (i < bytes.size() && !isDigit(bytes[i]))
+        ++i;
+    return i;
+}
+
 std::string numberText(long long value, PrefixNumberForm form)
 {
     switch (form) {
@@ -122,12 +139,8 @@ void TStudyFilePrefix::SetLeadsText(int leads, int adcBits, bool dashAlways)
 
 std::string TStudyFilePrefix::RawText(PrefixField field) const
 {
-    if (field.Offset >= StudyFilePrefixSize)
-        return {};
-    const auto size = std::min(field.Size, StudyFilePrefixSize - field.Offset);
-    const auto* begin = m_bytes.data() + field.Offset;
-    const auto* end = std::find(begin, begin + size, std::uint8_t { 0 });
-    return std::string(begin, end);
+    const auto bytes = fieldBytes(m_bytes, field);
+    return std::string(bytes.begin(), std::find(bytes.begin(), bytes.end(), std::uint8_t { 0 }));
 }
 
 std::string TStudyFilePrefix::Text(PrefixField field) const
@@ -137,48 +150,37 @@ std::string TStudyFilePrefix::Text(PrefixField field) const
 
 int TStudyFilePrefix::DigitsNumber(PrefixField field) const
 {
-    if (field.Offset >= StudyFilePrefixSize)
-        return 0;
-    const auto end = field.Offset + std::min(field.Size, StudyFilePrefixSize - field.Offset);
-    auto i = field.Offset;
-    while (i < end && !isDigit(m_bytes[i]))
-        ++i;
+    const auto bytes = fieldBytes(m_bytes, field);
     int value = 0;
-    for (; i < end && isDigit(m_bytes[i]); ++i)
-        value = appendDigit(value, m_bytes[i]);
+    for (std::size_t i = firstDigitAt(bytes); i < bytes.size() && isDigit(bytes[i]); ++i)
+        value = appendDigit(value, bytes[i]);
     return value;
 }
 
 int TStudyFilePrefix::LeadingNumber(PrefixField field) const
 {
-    if (field.Offset >= StudyFilePrefixSize)
-        return 0;
-    const auto end = field.Offset + std::min(field.Size, StudyFilePrefixSize - field.Offset);
-    auto i = field.Offset;
-    while (i < end && m_bytes[i] == ' ')
+    const auto bytes = fieldBytes(m_bytes, field);
+    std::size_t i = 0;
+    while (i < bytes.size() && bytes[i] == ' ')
         ++i;
     bool negative = false;
-    if (i < end && (m_bytes[i] == '-' || m_bytes[i] == '+')) {
-        negative = m_bytes[i] == '-';
+    if (i < bytes.size() && (bytes[i] == '-' || bytes[i] == '+')) {
+        negative = bytes[i] == '-';
         ++i;
     }
     int value = 0;
-    for (; i < end && isDigit(m_bytes[i]); ++i)
-        value = appendDigit(value, m_bytes[i]);
+    for (; i < bytes.size() && isDigit(bytes[i]); ++i)
+        value = appendDigit(value, bytes[i]);
     return negative ? -value : value;
 }
 
 int TStudyFilePrefix::FirstDigitsNumber(PrefixField field) const
 {
-    if (field.Offset >= StudyFilePrefixSize)
-        return 0;
-    const auto end = field.Offset + std::min(field.Size, StudyFilePrefixSize - field.Offset);
-    auto i = field.Offset;
-    while (i < end && !isDigit(m_bytes[i]))
-        ++i;
+    const auto bytes = fieldBytes(m_bytes, field);
+    std::size_t i = firstDigitAt(bytes);
     int value = 0;
-    for (int n = 0; n < 2 && i < end && isDigit(m_bytes[i]); ++n, ++i)
-        value = value * 10 + (m_bytes[i] - '0');
+    for (int n = 0; n < 2 && i < bytes.size() && isDigit(bytes[i]); ++n, ++i)
+        value = value * 10 + (bytes[i] - '0');
     return value;
 }
 
@@ -324,18 +326,17 @@ TStudyFilePrefix WriteStudyPrefix(const StudyPrefixContent& c, const StudyPrefix
     text(f::Department, c.Department);
     text(f::MedicalCard, c.MedicalCard);
     text({ f::Site.Offset, 2 }, c.Site); // the third byte stays the terminator
-    seconds(f::DayStart, c.DayStart);
-    seconds(f::DayEnd, c.DayEnd);
-    number(f::DayInterval, c.DayInterval, options.Settings);
-    seconds(f::NightStart, c.NightStart);
-    seconds(f::NightEnd, c.NightEnd);
-    number(f::NightInterval, c.NightInterval, options.Settings);
-    seconds(f::Extra1Start, c.Extra1Start);
-    seconds(f::Extra1End, c.Extra1End);
-    number(f::Extra1Interval, c.Extra1Interval, options.Settings);
-    seconds(f::Extra2Start, c.Extra2Start);
-    seconds(f::Extra2End, c.Extra2End);
-    number(f::Extra2Interval, c.Extra2Interval, options.Settings);
+    // A measuring period of the blood-pressure recorder: its start, its end and its interval.
+    const auto period = [&](PrefixField start, PrefixField end, PrefixField interval, const auto& startValue,
+                            const auto& endValue, const auto& intervalValue) {
+        seconds(start, startValue);
+        seconds(end, endValue);
+        number(interval, intervalValue, options.Settings);
+    };
+    period(f::DayStart, f::DayEnd, f::DayInterval, c.DayStart, c.DayEnd, c.DayInterval);
+    period(f::NightStart, f::NightEnd, f::NightInterval, c.NightStart, c.NightEnd, c.NightInterval);
+    period(f::Extra1Start, f::Extra1End, f::Extra1Interval, c.Extra1Start, c.Extra1End, c.Extra1Interval);
+    period(f::Extra2Start, f::Extra2End, f::Extra2Interval, c.Extra2Start, c.Extra2End, c.Extra2Interval);
     const auto note = core::Utf8ToCp1251(core::CutToCp1251Bytes(c.Note, f::Note.Size));
     if (c.NoteLength || !note.empty())
         p.SetNumber(f::NoteLength, c.NoteLength.value_or(static_cast<int>(note.size())), options.NoteLength);

@@ -157,6 +157,17 @@ QString TQuantPaper::PositionTime(std::int32_t position) const
         core::kLongTimeFormat, SampleToDateTime(Study.TimeBase != nullptr ? *Study.TimeBase : none, position)));
 }
 
+bool TQuantPaper::DrawQuantum(const TQuantPicture* image, int centre, TColor color, std::int32_t position, int limit)
+{
+    if (image == nullptr || SampleCount(*image) <= 0) {
+        DrawBottomText(centre, noQuantumText(*this, limit));
+        return false;
+    }
+    DrawCurve(*image, centre, ToQColor(color));
+    DrawBottomText(centre, FitTimeText(*this, QStringLiteral("Квант: "), PositionTime(position), limit));
+    return true;
+}
+
 void TQuantPrint::AddMark(std::int32_t position, const std::string& text, std::int32_t align)
 {
     Marks.push_back(TQuantMark { position, text, align });
@@ -175,13 +186,8 @@ const QPicture& TQuantPrint::Render()
         return Metafile;
     if (Image != nullptr) {
         const int centre = WidthPx * 17 / 40;
-        if (SampleCount(*Image) > 0) {
-            DrawCurve(*Image, centre, ToQColor(ImageColor));
-            DrawBottomText(centre, FitTimeText(*this, QStringLiteral("Квант: "), PositionTime(Position), centre));
+        if (DrawQuantum(Image, centre, ImageColor, Position, centre))
             PaintMarks(centre);
-        } else {
-            DrawBottomText(centre, noQuantumText(*this, centre));
-        }
         if (!Caption.isEmpty())
             DrawPaperBox(PixelsPerCmX / 2, PixelsPerCmY / 2, Caption);
     }
@@ -240,12 +246,7 @@ const QPicture& TPairPrint::Render()
         PaintOnPaper([&](render::TQuantPainter& parts) { render::PairZeroReference(parts, x, length); });
     }
     const int second = 2 * WidthPx / 3;
-    if (Current != nullptr && SampleCount(*Current) > 0) {
-        DrawCurve(*Current, second, ToQColor(CurrentColor));
-        DrawBottomText(second, FitTimeText(*this, QStringLiteral("Квант: "), PositionTime(CurrentPosition), limit));
-    } else {
-        DrawBottomText(second, noQuantumText(*this, limit));
-    }
+    DrawQuantum(Current, second, CurrentColor, CurrentPosition, limit);
     if (!Caption.isEmpty())
         DrawPaperBox(PixelsPerCmX / 2, PixelsPerCmY / 2, Caption);
     FinishPaper();

@@ -75,6 +75,9 @@ protected:
     void DrawCurve(const TQuantPicture& image, int centre, const QColor& color);
     // The text at the bottom at the x of sample 0 of a complex centred on c.
     void DrawBottomText(int centre, const QString& text);
+    // The quantum's curves centred on c with "Квант: " and its time below them, the text cut to
+    // `limit`; for no image or one without samples the text that there is no quantum, and false.
+    bool DrawQuantum(const TQuantPicture* image, int centre, TColor color, std::int32_t position, int limit);
     // The sample count of an image held in 0..512.
     static int SampleCount(const TQuantPicture& image);
     // "hh:mm:ss" of a position in the study; empty for a negative one.

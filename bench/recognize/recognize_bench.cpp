@@ -14,6 +14,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/plannedday.h"
 #include "foundation/appsettings.h"
 #include "foundation/profile.h"
 #include "core/tempfolder.h"
@@ -36,10 +37,7 @@ Day& day()
 {
     static Day* made = [] {
         auto* d = new Day;
-        ecgsynth::SynthOptions o;
-        o.Seconds = 24 * 3600;
-        o.Leads = 3;
-        o.AdcBits = 12;
+        const ecgsynth::SynthOptions o = benchday::DayOptions();
         ecgsynth::Synthesizer synth(o);
         const std::string path = core::ProcessTempFolder().Path() + "/day.raw";
         {

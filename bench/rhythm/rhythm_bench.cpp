@@ -16,6 +16,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/plannedday.h"
 #include "outside/recog/recog.h"
 #include "outside/rhythm/rhythm.h"
 #include "tools/ecgsynth/synthesizer.h"
@@ -24,10 +25,7 @@ namespace {
 
 ecgsynth::SynthOptions dayOptions()
 {
-    ecgsynth::SynthOptions o;
-    o.Seconds = 24 * 3600;
-    o.Leads = 3;
-    o.AdcBits = 12;
+    ecgsynth::SynthOptions o = benchday::DayOptions();
     o.Seed = 1;
     return o;
 }

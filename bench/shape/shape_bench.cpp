@@ -15,6 +15,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/plannedday.h"
 #include "outside/vantarfix/matcher.h"
 #include "core/tempfolder.h"
 #include "study/signal/ecgsource.h"
@@ -35,10 +36,7 @@ Day& day()
 {
     static Day* made = [] {
         auto* d = new Day;
-        ecgsynth::SynthOptions o;
-        o.Seconds = 24 * 3600;
-        o.Leads = 3;
-        o.AdcBits = 12;
+        const ecgsynth::SynthOptions o = benchday::DayOptions();
         ecgsynth::StudyTarget target;
         target.EcgPath = core::ProcessTempFolder().Path() + "/day.ecg";
         target.Start = { 2024, 3, 0, 11, 9, 0, 0, 0 }; // from 9 in the morning
@@ -49,13 +47,7 @@ Day& day()
         }
         const ecgsynth::Synthesizer plan(o);
         for (const ecgsynth::PlannedBeat& b : plan.Plan().Beats()) {
-            TComplex c;
-            c.Position = static_cast<std::int32_t>(b.Position);
-            c.Class = b.Class == 'V' ? 'V' : b.Class == 'P' ? 'P' : 'N';
-            c.QrsOnset = -12;
-            c.QrsEnd = 14;
-            c.TEnd = 90;
-            d->Beats.push_back(c);
+            d->Beats.push_back(benchday::PlannedComplex(b, 14));
         }
         for (TComplex& c : d->Beats)
             d->List.push_back(&c);

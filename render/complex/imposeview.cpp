@@ -76,12 +76,7 @@ void TImposeView::Clear()
 
 void TImposeView::SetSize(int width, int height)
 {
-    width = std::max(width, 0);
-    height = std::max(height, 0);
-    Bounds.setCoords(0, 0, width, height);
-    Buffer = QImage(width, height, QImage::Format_RGB32);
-    GridStep = small::TScale::GridStepOf(height);
-    CenterX = width / 2;
+    small::ResizeView(*this, width, height);
     ShiftX = GridStep;
     Dirty = true;
 }

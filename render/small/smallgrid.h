@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -71,6 +72,18 @@ struct TScale
     // The value `level` lies on the baseline.
     int ValueToY(std::int32_t value, int baseline, std::int32_t level) const;
 };
+
+// Gives a small view, whose fields bear the same names, a picture of the given size (a negative
+// size counts as 0): its bounds, its buffer, the grid step of its height and its centre column.
+template <typename View> void ResizeView(View& view, int width, int height)
+{
+    width = std::max(width, 0);
+    height = std::max(height, 0);
+    view.Bounds.setCoords(0, 0, width, height);
+    view.Buffer = QImage(width, height, QImage::Format_RGB32);
+    view.GridStep = TScale::GridStepOf(height);
+    view.CenterX = width / 2;
+}
 
 // The rows of a picture that one lead keeps to: Top inclusive, Bottom exclusive.
 struct TBand

@@ -65,12 +65,7 @@ void TSmallView::SetOverlay(const QImage& picture)
 
 void TSmallView::SetSize(int width, int height)
 {
-    width = std::max(width, 0);
-    height = std::max(height, 0);
-    Bounds.setCoords(0, 0, width, height);
-    Buffer = QImage(width, height, QImage::Format_RGB32);
-    GridStep = small::TScale::GridStepOf(height);
-    CenterX = width / 2;
+    small::ResizeView(*this, width, height);
     Changed();
 }
 

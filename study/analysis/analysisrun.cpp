@@ -548,12 +548,7 @@ void TAnalysisRun::RunFull(const TAnalysisChoice& choice)
     stretch.clear();
     if (stopped)
         RestoreAnalysisSnapshot(study, before);
-    else
-        study.AnalysisTime = m_host.Now ? m_host.Now() : core::Now();
-    m_progress.Finish();
-    Call(m_host.ProcessMessages);
-    m_running = false;
-    Call(m_host.SetAnalysisRunning, false);
+    endRun(stopped);
     if (fragment)
         study.Selection->SelectInterval(region.First, region.Last);
     if (stopped)
@@ -568,6 +563,16 @@ void TAnalysisRun::RunFull(const TAnalysisChoice& choice)
     Call(m_host.KeepSelection, false);
     if (!stopped)
         Call(m_host.SetModified);
+}
+
+void TAnalysisRun::endRun(bool stopped)
+{
+    if (!stopped)
+        m_study.AnalysisTime = m_host.Now ? m_host.Now() : core::Now();
+    m_progress.Finish();
+    Call(m_host.ProcessMessages);
+    m_running = false;
+    Call(m_host.SetAnalysisRunning, false);
 }
 
 void TAnalysisRun::RunQuick(bool lead1, bool lead2, bool lead3)
@@ -613,12 +618,7 @@ void TAnalysisRun::RunQuick(bool lead1, bool lead2, bool lead3)
 
     if (stopped)
         RestoreAnalysisSnapshot(study, before);
-    else
-        study.AnalysisTime = m_host.Now ? m_host.Now() : core::Now();
-    m_progress.Finish();
-    Call(m_host.ProcessMessages);
-    m_running = false;
-    Call(m_host.SetAnalysisRunning, false);
+    endRun(stopped);
     if (stopped)
         Call(m_host.SetLeadChecks, study.Lead1Used, study.Lead2Used, study.Lead3Used);
     Call(m_host.StudyChanged, true);

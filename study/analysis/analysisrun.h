@@ -191,6 +191,9 @@ private:
     void finishRun(Kind kind, bool partial, const TAnalysisRegion& region, bool leads[3],
         std::vector<std::unique_ptr<TComplex>>& handback);
     bool cancelled() const;
+    // A finished run stamps the analysis time; finished or stopped, the progress closes and the
+    // run is over.
+    void endRun(bool stopped);
     void beginStep(std::int32_t step, std::int32_t share);
     void reportProgress(core::ProgressPacer& pace, std::int32_t reached);
     core::ProgressPacer newPace() const;

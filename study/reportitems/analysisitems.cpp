@@ -56,105 +56,131 @@ std::optional<Item> clampItem(const Item& item, const std::optional<ComplexRange
     return cut;
 }
 
+// One stored field of an item, in file order: a 32-bit integer member, a double member, or
+// reserved bytes written as zeros and passed over when read. The note follows the last field.
+template <class Item> struct TItemField
+{
+    std::int32_t Item::*Int = nullptr;
+    double Item::*Real = nullptr;
+    const char* Name = "";
+    std::size_t ReservedBytes = 0;
+};
+
+template <class Item, std::size_t N>
+void writeItem(core::ByteWriter& out, const Item& item, const TItemField<Item> (&fields)[N])
+{
+    for (const TItemField<Item>& field : fields) {
+        if (field.Int != nullptr)
+            out.i32(item.*field.Int);
+        else if (field.Real != nullptr)
+            out.f64(item.*field.Real);
+        else
+            out.zeros(field.ReservedBytes);
+    }
+    study::WriteSectionText(out, item.Note);
+}
+
+template <class Item, std::size_t N> Item readItem(core::ByteReader& in, const TItemField<Item> (&fields)[N])
+{
+    Item item;
+    for (const TItemField<Item>& field : fields) {
+        if (field.Int != nullptr)
+            item.*field.Int = in.i32(field.Name);
+        else if (field.Real != nullptr)
+            item.*field.Real = in.f64(field.Name);
+        else
+            in.skip(field.ReservedBytes, field.Name);
+    }
+    item.Note = readNote(in);
+    return item;
+}
+
+const TItemField<TRhythmSite> kRhythmFields[] = {
+    { .Int = &TRhythmSite::First, .Name = "rhythm site first" },
+    { .Int = &TRhythmSite::Last, .Name = "rhythm site last" },
+};
+
+const TItemField<TSpectrPair> kSpectrFields[] = {
+    { .Int = &TSpectrPair::First, .Name = "spectrum first" },
+    { .Int = &TSpectrPair::Last, .Name = "spectrum last" },
+    { .Int = &TSpectrPair::Scale, .Name = "spectrum scale" },
+    { .Int = &TSpectrPair::Flags, .Name = "spectrum flags" },
+};
+
+const TItemField<TVrsDiagram> kVrsFields[] = {
+    { .Int = &TVrsDiagram::Kind, .Name = "distribution kind" },
+    { .Real = &TVrsDiagram::Begin, .Name = "distribution begin" },
+    { .Real = &TVrsDiagram::End, .Name = "distribution end" },
+    { .Int = &TVrsDiagram::First, .Name = "distribution first" },
+    { .Int = &TVrsDiagram::Last, .Name = "distribution last" },
+    { .Int = &TVrsDiagram::BinCount, .Name = "distribution bins" },
+};
+
+const TItemField<TQuantPair> kQuantFields[] = {
+    { .Int = &TQuantPair::EtalonPos, .Name = "quantum pair etalon" },
+    { .Int = &TQuantPair::EtalonMode, .Name = "quantum pair mode" },
+    { .Int = &TQuantPair::QuantPos, .Name = "quantum pair position" },
+};
+
+// The two reserved words after the axes are always 0.
+const TItemField<TQtDiagram> kDiagramFields[] = {
+    { .Int = &TQtDiagram::AxisX, .Name = "diagram x" },
+    { .Int = &TQtDiagram::AxisY, .Name = "diagram y" },
+    { .Name = "diagram reserved", .ReservedBytes = 8 },
+};
+
 } // namespace
 
 namespace reportitems {
 
 void RhythmTraits::Write(core::ByteWriter& out, const TRhythmSite& s)
 {
-    out.i32(s.First);
-    out.i32(s.Last);
-    study::WriteSectionText(out, s.Note);
+    writeItem(out, s, kRhythmFields);
 }
 
 TRhythmSite RhythmTraits::Read(core::ByteReader& in)
 {
-    TRhythmSite s;
-    s.First = in.i32("rhythm site first");
-    s.Last = in.i32("rhythm site last");
-    s.Note = readNote(in);
-    return s;
+    return readItem(in, kRhythmFields);
 }
 
 void SpectrTraits::Write(core::ByteWriter& out, const TSpectrPair& p)
 {
-    out.i32(p.First);
-    out.i32(p.Last);
-    out.i32(p.Scale);
-    out.i32(p.Flags);
-    study::WriteSectionText(out, p.Note);
+    writeItem(out, p, kSpectrFields);
 }
 
 TSpectrPair SpectrTraits::Read(core::ByteReader& in)
 {
-    TSpectrPair p;
-    p.First = in.i32("spectrum first");
-    p.Last = in.i32("spectrum last");
-    p.Scale = in.i32("spectrum scale");
-    p.Flags = in.i32("spectrum flags");
-    p.Note = readNote(in);
-    return p;
+    return readItem(in, kSpectrFields);
 }
 
 void VrsTraits::Write(core::ByteWriter& out, const TVrsDiagram& d)
 {
-    out.i32(d.Kind);
-    out.f64(d.Begin);
-    out.f64(d.End);
-    out.i32(d.First);
-    out.i32(d.Last);
-    out.i32(d.BinCount);
-    study::WriteSectionText(out, d.Note);
+    writeItem(out, d, kVrsFields);
 }
 
 TVrsDiagram VrsTraits::Read(core::ByteReader& in)
 {
-    TVrsDiagram d;
-    d.Kind = in.i32("distribution kind");
-    d.Begin = in.f64("distribution begin");
-    d.End = in.f64("distribution end");
-    d.First = in.i32("distribution first");
-    d.Last = in.i32("distribution last");
-    d.BinCount = in.i32("distribution bins");
-    d.Note = readNote(in);
-    return d;
+    return readItem(in, kVrsFields);
 }
 
 void QuantTraits::Write(core::ByteWriter& out, const TQuantPair& p)
 {
-    out.i32(p.EtalonPos);
-    out.i32(p.EtalonMode);
-    out.i32(p.QuantPos);
-    study::WriteSectionText(out, p.Note);
+    writeItem(out, p, kQuantFields);
 }
 
 TQuantPair QuantTraits::Read(core::ByteReader& in)
 {
-    TQuantPair p;
-    p.EtalonPos = in.i32("quantum pair etalon");
-    p.EtalonMode = in.i32("quantum pair mode");
-    p.QuantPos = in.i32("quantum pair position");
-    p.Note = readNote(in);
-    return p;
+    return readItem(in, kQuantFields);
 }
 
 void DiagramTraits::Write(core::ByteWriter& out, const TQtDiagram& d)
 {
-    out.i32(d.AxisX);
-    out.i32(d.AxisY);
-    out.i32(0);
-    out.i32(0);
-    study::WriteSectionText(out, d.Note);
+    writeItem(out, d, kDiagramFields);
 }
 
 TQtDiagram DiagramTraits::Read(core::ByteReader& in)
 {
-    TQtDiagram d;
-    d.AxisX = in.i32("diagram x");
-    d.AxisY = in.i32("diagram y");
-    in.skip(8, "diagram reserved");
-    d.Note = readNote(in);
-    return d;
+    return readItem(in, kDiagramFields);
 }
 
 } // namespace reportitems

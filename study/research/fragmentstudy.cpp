@@ -10,6 +10,7 @@
 #include "study/research/rsheader.h"
 #include "study/research/studyfileops.h"
 #include "study/research/studynames.h"
+#include "study/research/studysave.h"
 
 namespace {
 
@@ -95,12 +96,7 @@ void SaveFragmentAsStudy(
     if ((study.Kind & StudyKindEcg) != 0) {
         const TEcgSource& signal = *study.Signal;
         const std::string source = signal.TempFlags != 0 ? signal.SourceFileName : signal.FileName;
-        PrefixSignalValues values;
-        ReadPrefixValues(source, values, files);
-        values.RateGiven = values.RateGiven && (signal.TempFlags & 2) != 0;
-        values.ChannelsGiven = values.ChannelsGiven && (signal.TempFlags & 1) != 0;
-        values.AuxGiven = values.AuxGiven && (signal.TempFlags & 1) != 0;
-        values.AdcBitsGiven = false;
+        PrefixSignalValues values = SignalPrefixValues(signal, source, files);
         values.Start = start;
         values.StartGiven = true;
         if (!StageCut(study, set, source, base + ".ecg", from, to, values, env.Prefix)) {

@@ -75,62 +75,57 @@ bool TRshDummy::SkipReportItems(core::ByteReader& in)
     return discarded.LoadItems(in);
 }
 
-bool TRshDummy::LoadHeader(const std::string& fileName)
+template <typename Rest> bool TRshDummy::load(const std::string& fileName, Rest rest)
 {
     try {
         std::vector<std::uint8_t> bytes;
         if (!loadFile(fileName, bytes))
             return false;
         core::ByteReader in(bytes);
-        if (!readHead(in))
-            return false;
-        LastError = StudyOk;
-        completeModifiedTime();
-        return true;
+        return readHead(in) && rest(in);
     } catch (...) {
         sectionFailed();
         return false;
     }
 }
 
+bool TRshDummy::readSections(core::ByteReader& in, TRecognize& results, TBpAnalysis& pressure)
+{
+    if (!SkipReportItems(in) || !results.ReadFromFile(in)
+        || ((Kind & StudyKindBp) != 0 && !pressure.ReadSection(in, {})) || !SkipDwords(in, ReservedSectionWords)) {
+        sectionFailed(&in);
+        return false;
+    }
+    return true;
+}
+
+bool TRshDummy::LoadHeader(const std::string& fileName)
+{
+    return load(fileName, [this](core::ByteReader&) {
+        LastError = StudyOk;
+        completeModifiedTime();
+        return true;
+    });
+}
+
 void TRshDummy::LoadBp(const std::string& fileName, TBpAnalysis& pressure)
 {
-    try {
-        std::vector<std::uint8_t> bytes;
-        if (!loadFile(fileName, bytes))
-            return;
-        core::ByteReader in(bytes);
-        if (!readHead(in))
-            return;
-        const bool bp = (Kind & StudyKindBp) != 0;
-        if (!SkipReportItems(in) || !Results->ReadFromFile(in) || (bp && !pressure.ReadSection(in, {}))
-            || !SkipDwords(in, ReservedSectionWords)) {
-            sectionFailed(&in);
-            return;
-        }
+    load(fileName, [&](core::ByteReader& in) {
+        if (!readSections(in, *Results, pressure))
+            return false;
         LastError = StudyOk;
-        if (bp)
+        if ((Kind & StudyKindBp) != 0)
             pressure.SetSignalFile(StudyCompanionPath(m_rsh, ".ad"));
         completeModifiedTime();
-    } catch (...) {
-        sectionFailed();
-    }
+        return true;
+    });
 }
 
 void TRshDummy::LoadEcg(const std::string& fileName, TRecognize& results, TEcgSource& signal)
 {
-    try {
-        std::vector<std::uint8_t> bytes;
-        if (!loadFile(fileName, bytes))
-            return;
-        core::ByteReader in(bytes);
-        if (!readHead(in))
-            return;
-        if (!SkipReportItems(in) || !results.ReadFromFile(in)
-            || ((Kind & StudyKindBp) != 0 && !Pressure->ReadSection(in, {})) || !SkipDwords(in, ReservedSectionWords)) {
-            sectionFailed(&in);
-            return;
-        }
+    load(fileName, [&](core::ByteReader& in) {
+        if (!readSections(in, results, *Pressure))
+            return false;
         LastError = StudyOk;
         if ((Kind & StudyKindEcg) != 0) {
             signal.Open(StudyCompanionPath(m_rsh, ".ecg"));
@@ -139,7 +134,7 @@ void TRshDummy::LoadEcg(const std::string& fileName, TRecognize& results, TEcgSo
             LastError = SignalOpenError(signal.Status);
             if (LastError != StudyOk) {
                 Clear();
-                return;
+                return false;
             }
             SYSTEMTIME start;
             const bool valid = core::DateTimeToSystemTime(StartTime, start);
@@ -149,7 +144,6 @@ void TRshDummy::LoadEcg(const std::string& fileName, TRecognize& results, TEcgSo
             results.AnalyzeQt();
         }
         completeModifiedTime();
-    } catch (...) {
-        sectionFailed();
-    }
+        return true;
+    });
 }

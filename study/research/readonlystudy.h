@@ -54,6 +54,13 @@ private:
     bool loadFile(const std::string& fileName, std::vector<std::uint8_t>& bytes);
     // The header, patient, journal and study fields; false with LastError set.
     bool readHead(core::ByteReader& in);
+    // The file and its head, then `rest(reader)`; false when any of it fails, with LastError set
+    // (a throw counts as a damaged section).
+    template <typename Rest> bool load(const std::string& fileName, Rest rest);
+    // The sections after the head: the report items passed over, the analysis results into
+    // `results`, the blood-pressure section into `pressure` for a study with a blood-pressure part,
+    // the reserved words; false with the section's failure set.
+    bool readSections(core::ByteReader& in, TRecognize& results, TBpAnalysis& pressure);
     // Clear, with LastError and the reader's fault (none without a reader) set.
     void sectionFailed(const core::ByteReader* in = nullptr);
     void completeModifiedTime();

@@ -38,6 +38,18 @@ std::string nameAsUtf8(const std::string& name)
     return core::IsValidUtf8(name) ? name : core::Cp1251ToUtf8(name);
 }
 
+// The study's kind in words, "ЭКГ+АД", "ЭКГ" or "АД", each word but the first of the pair
+// followed by `space`; empty for neither.
+std::string kindWords(std::uint32_t kind, const std::string& space)
+{
+    std::string text;
+    if (isEcg(kind))
+        text = isBp(kind) ? "ЭКГ+" : "ЭКГ" + space;
+    if (isBp(kind))
+        text += "АД" + space;
+    return text;
+}
+
 } // namespace
 
 std::string MakeStudyName(const TPatient& patient, TDateTime startTime, std::optional<TDateTime> dateTime)
@@ -51,22 +63,14 @@ std::string MakeStudyName(const TPatient& patient, TDateTime startTime, std::opt
 
 std::string MakeDisplayName(const TPatient& patient, std::uint32_t kind, TDateTime startTime)
 {
-    std::string kindText;
-    if (isEcg(kind))
-        kindText = isBp(kind) ? "ЭКГ+" : "ЭКГ ";
-    if (isBp(kind))
-        kindText += "АД ";
+    const std::string kindText = kindWords(kind, " ");
     const std::string date = core::ToLowerUtf8(core::FormatDateTime("d mmm yyyy", startTime));
     return core::CFormat("%s (%sот %s)", surnameOf(patient).c_str(), kindText.c_str(), date.c_str());
 }
 
 std::string MakeExportFileName(const TPatient& patient, std::uint32_t kind, TDateTime startTime)
 {
-    std::string kindText;
-    if (isEcg(kind))
-        kindText = isBp(kind) ? "ЭКГ+" : "ЭКГ";
-    if (isBp(kind))
-        kindText += "АД";
+    std::string kindText = kindWords(kind, "");
     if (kindText.empty())
         kindText = "X";
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, msec = 0;

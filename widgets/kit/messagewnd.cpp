@@ -92,47 +92,29 @@ void TMessageWnd::SetKind(int kind)
     for (QPushButton* button : { ButtonOk, ButtonYes, ButtonNo, ButtonCancel, ButtonIgnore })
         button->hide();
 
-    QStyle::StandardPixmap icon = QStyle::SP_MessageBoxInformation;
-    QPushButton* left = nullptr;
-    QPushButton* right = nullptr;
-    switch (m_kind) {
-    case 1:
-        icon = QStyle::SP_MessageBoxCritical;
-        break;
-    case 2:
-        icon = QStyle::SP_MessageBoxWarning;
-        break;
-    case 3:
-        icon = QStyle::SP_MessageBoxQuestion;
-        left = ButtonYes;
-        right = ButtonNo;
-        break;
-    case 4:
-        icon = QStyle::SP_MessageBoxQuestion;
-        break;
-    case 5:
-        icon = QStyle::SP_MessageBoxWarning;
-        left = ButtonOk;
-        right = ButtonCancel;
-        break;
-    case 6:
-        icon = QStyle::SP_MessageBoxWarning;
-        left = ButtonOk;
-        right = ButtonIgnore;
-        break;
-    case 7:
-        icon = QStyle::SP_MessageBoxCritical;
-        left = ButtonYes;
-        right = ButtonNo;
-        break;
-    case 8:
-        icon = QStyle::SP_MessageBoxWarning;
-        left = ButtonYes;
-        right = ButtonNo;
-        break;
-    default:
-        break;
-    }
+    // By kind: the icon and the pair of buttons side by side (none: Ok alone, or for kind 4 Yes,
+    // No and Cancel); a kind outside 1..8 shows the information icon and Ok.
+    struct TKindLook
+    {
+        QStyle::StandardPixmap Icon;
+        QPushButton* TMessageWnd::*Left;
+        QPushButton* TMessageWnd::*Right;
+    };
+    static constexpr TKindLook kLooks[] = {
+        { QStyle::SP_MessageBoxInformation, nullptr, nullptr },
+        { QStyle::SP_MessageBoxCritical, nullptr, nullptr },
+        { QStyle::SP_MessageBoxWarning, nullptr, nullptr },
+        { QStyle::SP_MessageBoxQuestion, &TMessageWnd::ButtonYes, &TMessageWnd::ButtonNo },
+        { QStyle::SP_MessageBoxQuestion, nullptr, nullptr },
+        { QStyle::SP_MessageBoxWarning, &TMessageWnd::ButtonOk, &TMessageWnd::ButtonCancel },
+        { QStyle::SP_MessageBoxWarning, &TMessageWnd::ButtonOk, &TMessageWnd::ButtonIgnore },
+        { QStyle::SP_MessageBoxCritical, &TMessageWnd::ButtonYes, &TMessageWnd::ButtonNo },
+        { QStyle::SP_MessageBoxWarning, &TMessageWnd::ButtonYes, &TMessageWnd::ButtonNo },
+    };
+    const TKindLook& look = kLooks[m_kind >= 1 && m_kind <= 8 ? m_kind : 0];
+    const QStyle::StandardPixmap icon = look.Icon;
+    QPushButton* left = look.Left != nullptr ? this->*look.Left : nullptr;
+    QPushButton* right = look.Right != nullptr ? this->*look.Right : nullptr;
     Image->setPixmap(style()->standardIcon(icon, nullptr, this).pixmap(32, 32));
 
     const int w = width();

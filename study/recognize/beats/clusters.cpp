@@ -14,17 +14,29 @@ namespace {
 constexpr float MinRadius = 1e-6f;
 constexpr std::int32_t MaxGroupIndex = 32767; // indexes are 16-bit in the beats
 
-// Mean of the values without one largest value (when there is more than one).
-std::optional<long double> meanWithoutLargest(std::vector<float> values)
+// The values less their largest, unless it is the only one.
+std::vector<float> radiiWithoutLargest(std::vector<float> values)
+{
+    if (values.size() > 1)
+        values.erase(std::max_element(values.begin(), values.end()));
+    return values;
+}
+
+// The mean, summed in long double; none of no values.
+std::optional<long double> meanRadius(const std::vector<float>& values)
 {
     if (values.empty())
         return std::nullopt;
-    if (values.size() > 1)
-        values.erase(std::max_element(values.begin(), values.end()));
     long double sum = 0;
     for (float v : values)
         sum += v;
     return sum / static_cast<long double>(values.size());
+}
+
+// Mean of the values without one largest value (when there is more than one).
+std::optional<long double> meanWithoutLargest(std::vector<float> values)
+{
+    return meanRadius(radiiWithoutLargest(std::move(values)));
 }
 
 std::vector<float> usableRadii(const TClusters::TClassList& groups)
@@ -173,17 +185,11 @@ float TClusters::averageClusterRadius(std::int32_t classIndex, const TLimits& li
         return static_cast<float>(*own);
     std::vector<float> all;
     for (const TClassList& list : Classes) {
-        std::vector<float> radii = usableRadii(list);
-        if (radii.size() > 1)
-            radii.erase(std::max_element(radii.begin(), radii.end()));
+        const std::vector<float> radii = radiiWithoutLargest(usableRadii(list));
         all.insert(all.end(), radii.begin(), radii.end());
     }
-    if (!all.empty()) {
-        long double sum = 0;
-        for (float r : all)
-            sum += r;
-        return static_cast<float>(sum / static_cast<long double>(all.size()));
-    }
+    if (auto others = meanRadius(all))
+        return static_cast<float>(*others);
     return static_cast<float>(lim.Scale2 * 4000);
 }
 
@@ -194,17 +200,11 @@ float TClusters::averageFamilyRadius(const TUnionParams& cluster, const TLimits&
     std::vector<float> all;
     for (const TClassList& list : Classes)
         for (const auto& other : list) {
-            std::vector<float> radii = usableRadii(other->Families);
-            if (radii.size() > 1)
-                radii.erase(std::max_element(radii.begin(), radii.end()));
+            const std::vector<float> radii = radiiWithoutLargest(usableRadii(other->Families));
             all.insert(all.end(), radii.begin(), radii.end());
         }
-    if (!all.empty()) {
-        long double sum = 0;
-        for (float r : all)
-            sum += r;
-        return static_cast<float>(sum / static_cast<long double>(all.size()));
-    }
+    if (auto others = meanRadius(all))
+        return static_cast<float>(*others);
     return static_cast<float>(lim.Scale2 * 500);
 }
 

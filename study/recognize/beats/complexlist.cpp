@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <span>
 
 using formats::ComplexEnd;
 using formats::ComplexStart;
@@ -11,6 +12,26 @@ namespace {
 bool byPosition(const TComplex* a, const TComplex* b)
 {
     return a->Position < b->Position;
+}
+
+// Binary search of the beats, in position order, for the one whose extent holds `sample`: its
+// index, else -1 with `last` the index the search looked at last (-1 for no beats).
+std::int32_t searchExtents(std::span<TComplex* const> items, std::int32_t sample, std::int32_t& last)
+{
+    std::int32_t lo = 0;
+    std::int32_t hi = static_cast<std::int32_t>(items.size()) - 1;
+    last = -1;
+    while (lo <= hi) {
+        last = lo + (hi - lo) / 2;
+        const TComplex& c = *items[static_cast<std::size_t>(last)];
+        if (sample < ComplexStart(c))
+            hi = last - 1;
+        else if (sample <= ComplexEnd(c))
+            return last;
+        else
+            lo = last + 1;
+    }
+    return -1;
 }
 
 } // namespace
@@ -125,19 +146,8 @@ std::int32_t TComplexList::UpperBound(std::int32_t position) const
 
 std::int32_t TComplexList::FindComplexIndex(std::int32_t sample) const
 {
-    std::int32_t lo = 0;
-    std::int32_t hi = Count() - 1;
-    while (lo <= hi) {
-        const std::int32_t mid = lo + (hi - lo) / 2;
-        const TComplex& c = *m_items[static_cast<std::size_t>(mid)];
-        if (sample < ComplexStart(c))
-            hi = mid - 1;
-        else if (sample <= ComplexEnd(c))
-            return mid;
-        else
-            lo = mid + 1;
-    }
-    return -1;
+    std::int32_t last = -1;
+    return searchExtents(m_items, sample, last);
 }
 
 TComplex* TComplexList::FindComplex(std::int32_t sample) const
@@ -147,19 +157,10 @@ TComplex* TComplexList::FindComplex(std::int32_t sample) const
 
 std::int32_t TComplexList::FindNearestComplexIndex(std::int32_t sample) const
 {
-    std::int32_t lo = 0;
-    std::int32_t hi = Count() - 1;
     std::int32_t m = -1;
-    while (lo <= hi) {
-        m = lo + (hi - lo) / 2;
-        const TComplex& c = *m_items[static_cast<std::size_t>(m)];
-        if (sample < ComplexStart(c))
-            hi = m - 1;
-        else if (sample <= ComplexEnd(c))
-            return m;
-        else
-            lo = m + 1;
-    }
+    const std::int32_t found = searchExtents(m_items, sample, m);
+    if (found >= 0)
+        return found;
     if (m < 0)
         return -1;
 

@@ -92,23 +92,36 @@ void NextDailyWindow(const TComplexList& beats, const TTimeBase& study, std::int
     to = sampleAt(end, lastSample, end >= last);
 }
 
+namespace {
+
+// Calls `visit(from, to)` for each daily window of the recording that holds beats, day by day.
+template <typename Visit>
+void forEachDailyWindow(
+    const TComplexList& beats, const TTimeBase& study, TDateTime endTime, TDateTime startTime, Visit visit)
+{
+    std::int32_t day = 0;
+    do {
+        std::int32_t from = -1, to = -1;
+        NextDailyWindow(beats, study, from, to, day, endTime, startTime);
+        if (from >= 0)
+            visit(from, to);
+    } while (day != 0);
+}
+
+} // namespace
+
 std::int32_t DailyWindowHeartRate(const TComplexList& beats, const TTimeBase& study, const THeartRateSettings& settings,
     TDateTime endTime, TDateTime startTime)
 {
     std::int64_t weighted = 0;
     std::int64_t duration = 0;
-    std::int32_t day = 0;
-    do {
-        std::int32_t from = -1, to = -1;
-        NextDailyWindow(beats, study, from, to, day, endTime, startTime);
-        if (from < 0)
-            continue;
+    forEachDailyWindow(beats, study, endTime, startTime, [&](std::int32_t from, std::int32_t to) {
         const std::int32_t rate = MeanHeartRate(beats, from, to, settings);
         if (rate == 0)
-            continue;
+            return;
         weighted += std::int64_t { rate } * (to - from);
         duration += to - from;
-    } while (day != 0);
+    });
     return duration > 0 ? static_cast<std::int32_t>(weighted / duration) : 0;
 }
 
@@ -116,12 +129,7 @@ THrExtremes FindHrExtremesInPeriods(const TComplexList& beats, const TTimeBase& 
     const THeartRateSettings& settings, TDateTime endTime, TDateTime startTime)
 {
     THrExtremes result;
-    std::int32_t day = 0;
-    do {
-        std::int32_t from = -1, to = -1;
-        NextDailyWindow(beats, study, from, to, day, endTime, startTime);
-        if (from < 0)
-            continue;
+    forEachDailyWindow(beats, study, endTime, startTime, [&](std::int32_t from, std::int32_t to) {
         const THrExtremes window = FindHrExtremes(beats, from, to, settings);
         if (window.MinRate != 0 && (result.MinRate == 0 || window.MinRate < result.MinRate)) {
             result.MinRate = window.MinRate;
@@ -131,6 +139,6 @@ THrExtremes FindHrExtremesInPeriods(const TComplexList& beats, const TTimeBase& 
             result.MaxRate = window.MaxRate;
             result.MaxPosition = window.MaxPosition;
         }
-    } while (day != 0);
+    });
     return result;
 }
