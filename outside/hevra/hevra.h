@@ -21,9 +21,10 @@
 // samples of 4 ms (the callers show it x 4 as milliseconds). Positions are sample indices.
 //
 // NN intervals. The NN interval of beat n is its Rr field when beats n - 1 and n of the same span
-// are both class 'N', 0 < Rr <= 2,500 samples, and neither beat's position lies within
-// [Start, End] of one of the span's rhythm events (so supraventricular premature beats, which keep
-// class 'N', and pauses are left out). The first beat of a span has no NN interval (its
+// are both class 'N', 0 < Rr <= 2,500 samples, and no rhythm event of the span meets the stretch
+// from beat n - 1's position to beat n's (so supraventricular premature beats, which keep class
+// 'N', are left out, and so are pauses, artefacts and signal losses, which lie between their two
+// beats). The first beat of a span has no NN interval (its
 // predecessor is not in the span); a null beat entry breaks the intervals around it. Two NN
 // intervals are adjacent when they belong to beats n - 1 and n; successive differences are taken
 // between adjacent NN intervals only, and nothing joins across the border of two spans.

@@ -8,30 +8,32 @@
 
 namespace hevra {
 
-// The NN rule of the library's header for beat n, given beat n - 1.
-inline bool IsNnInterval(char previousClass, bool previousInside, char cls, std::int32_t rr, bool inside)
+// The NN rule of the library's header for beat n, given beat n - 1; `eventMet` tells that a rhythm
+// event meets the stretch from beat n - 1 to beat n.
+inline bool IsNnInterval(char previousClass, char cls, std::int32_t rr, bool eventMet)
 {
     return previousClass == formats::ComplexClassNormal && cls == formats::ComplexClassNormal && rr > 0
-        && rr <= VrsMaxNn && !inside && !previousInside;
+        && rr <= VrsMaxNn && !eventMet;
 }
 
-// Tells, for positions asked in ascending order, whether one of the events (in start order)
-// covers it. `at(i)` gives event i or null.
+// Tells, for stretches asked in ascending order of their ends, whether one of the events (in start
+// order) meets the stretch. `at(i)` gives event i or null.
 class EventCover
 {
 public:
-    template <typename EventAt> bool covers(std::int32_t position, std::int32_t count, EventAt&& at)
+    template <typename EventAt>
+    bool meets(std::int32_t from, std::int32_t to, std::int32_t count, EventAt&& at)
     {
         while (m_next < count) {
             const TViolate* e = at(m_next);
             if (e != nullptr) {
-                if (e->Start > position)
+                if (e->Start > to)
                     break;
                 m_coveredTo = std::max<std::int64_t>(m_coveredTo, e->End);
             }
             ++m_next;
         }
-        return m_coveredTo >= position;
+        return m_coveredTo >= from;
     }
 
 private:
@@ -57,7 +59,6 @@ template <typename Visit, typename Broken> void ForEachNn(const Span& span, Visi
     EventCover cover;
     auto eventAt = [&](std::int32_t i) { return span.Events[i]; };
     const TComplex* previous = nullptr;
-    bool previousInside = false;
     bool adjacent = false;
     for (std::int32_t i = 0; i < span.ComplexCount; ++i) {
         const TComplex* c = span.Complexes[i];
@@ -68,8 +69,9 @@ template <typename Visit, typename Broken> void ForEachNn(const Span& span, Visi
             previous = nullptr;
             continue;
         }
-        const bool inside = cover.covers(c->Position, span.EventCount, eventAt);
-        const bool nn = previous != nullptr && IsNnInterval(previous->Class, previousInside, c->Class, c->Rr, inside);
+        // A pause, an artefact or a signal loss lies between its two beats and covers neither.
+        const bool met = previous != nullptr && cover.meets(previous->Position, c->Position, span.EventCount, eventAt);
+        const bool nn = previous != nullptr && IsNnInterval(previous->Class, c->Class, c->Rr, met);
         if (nn) {
             visit(static_cast<std::int32_t>(c->Rr), c->Position, adjacent);
         } else if (adjacent) {
@@ -77,7 +79,6 @@ template <typename Visit, typename Broken> void ForEachNn(const Span& span, Visi
         }
         adjacent = nn;
         previous = c;
-        previousInside = inside;
     }
     if (adjacent)
         broken();

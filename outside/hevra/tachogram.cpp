@@ -87,14 +87,12 @@ Tachogram BuildTachogram(std::span<const BeatCopy> beats, std::span<const TViola
     std::vector<double> times, values;
     times.reserve(static_cast<std::size_t>(last - first));
     values.reserve(static_cast<std::size_t>(last - first));
-    bool previousInside = cover.covers(beats[static_cast<std::size_t>(first)].Position, eventCount, eventAt);
     int nn = 0;
     for (int n = first + 1; n <= last; ++n) {
         const BeatCopy& b = beats[static_cast<std::size_t>(n)];
         const BeatCopy& a = beats[static_cast<std::size_t>(n - 1)];
-        const bool inside = cover.covers(b.Position, eventCount, eventAt);
-        const bool isNn = a.Class != 0 && b.Class != 0 && IsNnInterval(a.Class, previousInside, b.Class, b.Rr, inside);
-        previousInside = inside;
+        const bool met = cover.meets(a.Position, b.Position, eventCount, eventAt);
+        const bool isNn = a.Class != 0 && b.Class != 0 && IsNnInterval(a.Class, b.Class, b.Rr, met);
         if (!isNn)
             continue;
         ++nn;

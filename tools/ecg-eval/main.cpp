@@ -192,6 +192,7 @@ int main(int argc, char** argv)
     ecgeval::RunCounts grossVentricularRuns, grossSupraventricularRuns; // records without paced rhythm only
     ecgeval::DurationCounts grossFibrillation; // milliseconds: records may differ in rate
     int failures = 0;
+    double worstSpread = 0; // ms
     for (const std::string& path : options.records) {
         const std::string name = baseName(path);
         wfdb::Header header;
@@ -259,6 +260,17 @@ int main(int argc, char** argv)
             static_cast<long long>(qtp + qfn), static_cast<long long>(qfn), static_cast<long long>(qfp),
             reference.Paced ? " (paced: QRS only)" : "");
 
+        std::vector<ecgeval::TimedBeat> timed;
+        for (std::size_t k = 0; k < analysis.Beats.size(); ++k)
+            if (labels[k] != 0)
+                timed.push_back({ ecgeval::AtRate(analysis.Beats[k].Position, rate),
+                    analysis.Beats[k].Cluster * 1000 + analysis.Beats[k].Family });
+        const ecgeval::TimingSpread spread
+            = ecgeval::LargestTimingSpread(reference.Beats, timed, start, window, 50);
+        std::printf("  timing: largest spread of a family %.1f ms (%lld beats, mean offset %.1f ms)\n",
+            spread.Deviation * 1000 / rate, static_cast<long long>(spread.Beats), spread.MeanOffset * 1000 / rate);
+        worstSpread = std::max(worstSpread, spread.Deviation * 1000 / rate);
+
         const ecgeval::RunCounts ventricular = ecgeval::CompareRuns(
             ecgeval::FindRuns(reference.Beats, 'V'), ecgeval::FindRuns(test, 'V'), start, end, window);
         const ecgeval::RunCounts supraventricular = ecgeval::CompareRuns(
@@ -294,5 +306,6 @@ int main(int argc, char** argv)
         percent(k.SvebTruePositives(), k.SvebTruePositives() + k.SvebFalseNegatives()),
         percent(k.SvebTruePositives(), k.SvebTruePositives() + k.SvebFalsePositives()),
         static_cast<long long>(qtp + qfn));
+    std::printf("gross timing: largest spread of a family %.1f ms\n", worstSpread);
     return failures == 0 ? 0 : 1;
 }

@@ -1,8 +1,10 @@
 #include "scoring.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <map>
 
 namespace ecgeval {
 namespace {
@@ -170,6 +172,42 @@ Reference MakeReference(std::span<const wfdb::Annotation> annotations)
     if (vfOn >= 0)
         ref.Fibrillation.emplace_back(vfOn, Far);
     return ref;
+}
+
+TimingSpread LargestTimingSpread(std::span<const ScoredBeat> reference, std::span<const TimedBeat> test,
+    std::int64_t start, std::int64_t window, std::int64_t minimum)
+{
+    struct Sums
+    {
+        std::int64_t n = 0;
+        double sum = 0, squares = 0;
+    };
+    std::map<int, Sums> families;
+    std::size_t r = 0;
+    for (const TimedBeat& t : test) {
+        if (t.Time < start)
+            continue;
+        while (r + 1 < reference.size() && std::llabs(reference[r + 1].Time - t.Time) <= std::llabs(reference[r].Time - t.Time))
+            ++r;
+        if (r >= reference.size() || std::llabs(reference[r].Time - t.Time) > window)
+            continue;
+        const double offset = static_cast<double>(t.Time - reference[r].Time);
+        Sums& f = families[t.Family];
+        ++f.n;
+        f.sum += offset;
+        f.squares += offset * offset;
+    }
+    TimingSpread largest;
+    for (const auto& [family, f] : families) {
+        if (f.n < minimum || f.n < 2)
+            continue;
+        const double mean = f.sum / static_cast<double>(f.n);
+        const double deviation
+            = std::sqrt(std::max(0.0, (f.squares - f.sum * mean) / static_cast<double>(f.n - 1)));
+        if (deviation > largest.Deviation)
+            largest = { deviation, mean, family, f.n };
+    }
+    return largest;
 }
 
 Confusion Compare(const Reference& reference, std::span<const ScoredBeat> test, std::int64_t start, std::int64_t end,

@@ -59,6 +59,25 @@ struct Mismatch
 Confusion Compare(const Reference& reference, std::span<const ScoredBeat> test, std::int64_t start, std::int64_t end,
     std::int64_t window, std::vector<Mismatch>* mismatches = nullptr);
 
+// How steadily the test beats of one family sit on their reference beats: for every family
+// (`test` gives each beat's time and family) with at least `minimum` beats matched to a
+// reference beat within `window` after `start`, the standard deviation of the offsets; the
+// largest of them with its family, its matched beats and their mean offset (samples).
+struct TimingSpread
+{
+    double Deviation = 0;
+    double MeanOffset = 0;
+    int Family = -1;
+    std::int64_t Beats = 0;
+};
+struct TimedBeat
+{
+    std::int64_t Time = 0;
+    int Family = 0;
+};
+TimingSpread LargestTimingSpread(std::span<const ScoredBeat> reference, std::span<const TimedBeat> test,
+    std::int64_t start, std::int64_t window, std::int64_t minimum);
+
 // Runs: two or more ectopic beats of one class in a row (a couplet: two; a short run: 3 to 5; a
 // long run: 6 or more), from the first beat's time to the last one's.
 enum RunLength

@@ -47,20 +47,21 @@ std::int64_t nearest(double x)
 TimeDomain DirectTimeDomain(const Series& series, std::int64_t segment)
 {
     const std::vector<TComplex>& beats = series.Beats;
-    // Beats inside a rhythm event, found event by event.
-    std::vector<bool> inside(beats.size(), false);
+    // Intervals that a rhythm event meets (over either beat or between them), event by event.
+    std::vector<bool> met(beats.size(), false);
     for (const TViolate& e : series.Events) {
         auto from = std::lower_bound(
             beats.begin(), beats.end(), e.Start, [](const TComplex& c, std::int32_t s) { return c.Position < s; });
-        for (auto it = from; it != beats.end() && it->Position <= e.End; ++it)
-            inside[static_cast<std::size_t>(it - beats.begin())] = true;
+        for (auto i = static_cast<std::size_t>(std::max<std::ptrdiff_t>(from - beats.begin(), 1));
+             i < beats.size() && beats[i - 1].Position <= e.End; ++i)
+            met[i] = true;
     }
     std::vector<Interval> nn;
     std::vector<bool> isNn(beats.size(), false);
     for (std::size_t i = 1; i < beats.size(); ++i) {
         const TComplex& a = beats[i - 1];
         const TComplex& b = beats[i];
-        if (a.Class != 'N' || b.Class != 'N' || b.Rr <= 0 || b.Rr > 2500 || inside[i - 1] || inside[i])
+        if (a.Class != 'N' || b.Class != 'N' || b.Rr <= 0 || b.Rr > 2500 || met[i])
             continue;
         isNn[i] = true;
         nn.push_back({ static_cast<double>(b.Rr), b.Position, isNn[i - 1] });

@@ -28,6 +28,7 @@
 #include "outside/hevra/hevra.h"
 #include "outside/wfdb/wfdb.h"
 #include "tools/ecg-eval/scoring.h"
+#include "tools/hrv-eval/reference.h"
 #include "tools/hrv-eval/definitions.h"
 #include "tools/hrv-eval/series.h"
 #include "tools/hrv-eval/spectra.h"
@@ -66,19 +67,8 @@ bool recordSeries(const std::string& path, hrveval::Series& out)
         return false;
     }
     const double rate = header.SamplingFrequency > 0 ? header.SamplingFrequency : 360.0;
-    out = hrveval::Series {};
-    out.Name = withoutExtension(path).substr(withoutExtension(path).rfind('/') + 1);
-    for (const ecgeval::ScoredBeat& b : ecgeval::MakeReference(annotations).Beats) {
-        TComplex c;
-        c.Position = static_cast<std::int32_t>(std::llround(static_cast<double>(b.Time) * hrveval::Rate / rate));
-        c.Class = b.Label == 'N' || b.Label == 'S' ? 'N' : b.Label == 'Q' ? 'U' : b.Label;
-        if (!out.Beats.empty())
-            c.Rr = static_cast<std::int16_t>(std::clamp(c.Position - out.Beats.back().Position, 0, 32767));
-        out.Beats.push_back(c);
-        if (b.Label == 'S')
-            out.Events.push_back({ c.Position, c.Position, formats::ViolateSupraventricularExtrasystole });
-    }
-    out.link();
+    const std::string name = withoutExtension(path).substr(withoutExtension(path).rfind('/') + 1);
+    out = hrveval::ReferenceSeries(name, annotations, rate);
     return true;
 }
 

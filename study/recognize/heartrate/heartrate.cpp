@@ -87,8 +87,26 @@ THrExtremes FindHrExtremes(
     if (beats.Empty() || length <= 0 || to < from)
         return result;
     const std::int32_t maxRr = maxRrOf(settings);
-    std::int64_t maxSlice = -1;
-    std::int64_t minSlice = -1;
+    // A slice that runs past the end of the stretch (the last seconds of a recording, say) averages
+    // a few beats and would stand for a whole minute: extremes come from whole slices, and from a
+    // short one only when the stretch holds no whole slice.
+    struct Pick
+    {
+        std::int64_t MaxSlice = -1, MinSlice = -1;
+        std::int32_t MaxRate = 0, MinRate = 0;
+        void take(std::int64_t w, std::int32_t rate)
+        {
+            if (MaxSlice < 0 || rate > MaxRate) {
+                MaxSlice = w;
+                MaxRate = rate;
+            }
+            if (MinSlice < 0 || rate < MinRate) {
+                MinSlice = w;
+                MinRate = rate;
+            }
+        }
+    };
+    Pick whole, shortSlices;
     const std::int64_t stop = std::int64_t { to } / length * length + length;
     for (std::int64_t w = std::int64_t { from } / length * length; w < stop && w <= INT32_MAX; w += length) {
         const auto start = static_cast<std::int32_t>(w);
@@ -96,15 +114,13 @@ THrExtremes FindHrExtremes(
         const std::int32_t rate = MeanHeartRate(beats, start, end, settings);
         if (rate == 0)
             continue;
-        if (maxSlice < 0 || rate > result.MaxRate) {
-            maxSlice = w;
-            result.MaxRate = rate;
-        }
-        if (minSlice < 0 || rate < result.MinRate) {
-            minSlice = w;
-            result.MinRate = rate;
-        }
+        (w + length <= std::int64_t { to } + 1 ? whole : shortSlices).take(w, rate);
     }
+    const Pick& pick = whole.MaxSlice >= 0 ? whole : shortSlices;
+    const std::int64_t maxSlice = pick.MaxSlice;
+    const std::int64_t minSlice = pick.MinSlice;
+    result.MaxRate = pick.MaxRate;
+    result.MinRate = pick.MinRate;
     // The beat ending the shortest (longest) counted interval of the slice, else the slice start.
     const auto extremeBeat = [&](std::int64_t w, bool shortest) {
         std::int32_t position = static_cast<std::int32_t>(w);

@@ -34,7 +34,8 @@ struct THrExtremes
     std::int32_t MinRate = 0;
 };
 
-// The fastest and slowest slices of length L (from sample 0 on) that touch [from, to]; the first
-// one wins a tie. Positions -1 and rates 0 when no slice has a rate.
+// The fastest and slowest slices of length L (from sample 0 on) that touch [from, to] and end inside
+// it (whole slices); only when no whole slice has a rate, those that run past `to`. The first one
+// wins a tie. Positions -1 and rates 0 when no slice has a rate.
 THrExtremes FindHrExtremes(
     const TComplexList& beats, std::int32_t from, std::int32_t to, const THeartRateSettings& settings);

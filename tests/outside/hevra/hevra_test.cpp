@@ -113,26 +113,29 @@ TEST_F(HevraTest, NnIntervalsLeaveOutOtherClassesLongIntervalsAndEvents)
         const char* what;
         std::int32_t rr3; // interval of beat 3
         char class3;
-        bool event; // an event over beat 3's position only
-        std::int32_t eventShift; // moves the event's end relative to beat 3's position
+        bool event;
+        std::int32_t eventStart, eventEnd; // relative to beat 3's position; beats are 200 apart
         int nn;
     };
     const Case cases[] = {
-        { "all normal", 200, 'N', false, 0, 5 },
-        { "ventricular beat loses its own and the next interval", 200, 'V', false, 0, 3 },
-        { "artefact mark likewise", 200, 'A', false, 0, 3 },
-        { "undetermined beat likewise", 200, 'U', false, 0, 3 },
-        { "interval at the limit", 2500, 'N', false, 0, 5 },
-        { "interval above the limit", 2501, 'N', false, 0, 4 },
-        { "a zero interval", 0, 'N', false, 0, 4 },
-        { "event over the beat", 200, 'N', true, 0, 3 },
-        { "event ending one sample before it", 200, 'N', true, -1, 5 },
+        { "all normal", 200, 'N', false, 0, 0, 5 },
+        { "ventricular beat loses its own and the next interval", 200, 'V', false, 0, 0, 3 },
+        { "artefact mark likewise", 200, 'A', false, 0, 0, 3 },
+        { "undetermined beat likewise", 200, 'U', false, 0, 0, 3 },
+        { "interval at the limit", 2500, 'N', false, 0, 0, 5 },
+        { "interval above the limit", 2501, 'N', false, 0, 0, 4 },
+        { "a zero interval", 0, 'N', false, 0, 0, 4 },
+        { "event over the beat", 200, 'N', true, -50, 0, 3 },
+        { "event between two beats, as a pause lies", 200, 'N', true, -150, -50, 4 },
+        { "event ending one sample before the beat", 200, 'N', true, -50, -1, 4 },
+        { "event over the beat before", 200, 'N', true, -250, -200, 3 },
+        { "event starting one sample after the beat", 200, 'N', true, 1, 150, 4 },
     };
     for (const Case& c : cases) {
         Beats b;
         b.repeat(2, 200).then(c.rr3, c.class3).repeat(2, 200);
         if (c.event)
-            b.event(b.position(3) - 50, b.position(3) + c.eventShift);
+            b.event(b.position(3) + c.eventStart, b.position(3) + c.eventEnd);
         int nn = -99;
         const _vrs_responce_struct r = runOnce(b.all(), &nn);
         EXPECT_EQ(nn, c.nn) << c.what;

@@ -87,4 +87,29 @@ TEST(HeartRate, SlicesAndExtremes)
     EXPECT_EQ(tie.MaxPosition, 200);
 }
 
+// The last seconds of a recording fill only part of their slice: a burst there is no minute's rate.
+TEST(HeartRate, ExtremesComeFromWholeSlices)
+{
+    TComplexList beats;
+    // 10-s slices [0, 2500] at 60 and [2500, 5000] at 75; the recording ends at 5599 after a burst
+    // of three beats 100 samples apart (150 per minute) in the third slice.
+    std::vector<std::int32_t> positions;
+    for (std::int32_t p = 0; p < 2500; p += 250)
+        positions.push_back(p);
+    for (std::int32_t p = 2500; p <= 5000; p += 200)
+        positions.push_back(p);
+    for (std::int32_t p = 5300; p <= 5500; p += 100)
+        positions.push_back(p);
+    fillBeats(beats, positions);
+    const THeartRateSettings settings { 2500, 2500 };
+    const THrExtremes all = FindHrExtremes(beats, 0, 5599, settings);
+    EXPECT_EQ(all.MaxRate, 75);
+    EXPECT_LT(all.MaxPosition, 5000);
+    EXPECT_EQ(all.MinRate, 60);
+    // A stretch that holds no whole slice still has its rates.
+    const THrExtremes tail = FindHrExtremes(beats, 5100, 5599, settings);
+    EXPECT_GT(tail.MaxRate, 75);
+    EXPECT_GE(tail.MaxPosition, 5300);
+}
+
 } // namespace

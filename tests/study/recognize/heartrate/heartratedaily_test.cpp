@@ -128,9 +128,9 @@ TEST(HeartRateDaily, ExtremesInPeriodsTakeTheBestOfAllWindows)
     eveningToMorning(beats);
     const TTimeBase study = studyFrom(20, 14 * kHour);
     const THrExtremes day = FindHrExtremesInPeriods(beats, study, {}, at(22), at(7));
-    // The slices touching a window's end reach into the night: its first slice is the slowest.
-    EXPECT_EQ(day.MinRate, 50);
-    EXPECT_EQ(day.MinPosition, 2 * kHour + 300);
+    // The slice that starts at the evening window's end lies in the night: not a slice of the day.
+    EXPECT_EQ(day.MinRate, 60);
+    EXPECT_EQ(day.MinPosition, 250);
     EXPECT_EQ(day.MaxRate, 75);
     EXPECT_EQ(day.MaxPosition, 11 * kHour + 200);
 

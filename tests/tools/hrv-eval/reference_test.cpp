@@ -1,0 +1,71 @@
+#include "tools/hrv-eval/reference.h"
+
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tools/hrv-eval/definitions.h"
+
+namespace {
+
+// Normal beats every `rr` samples at 250 per second from sample 250, with annotations added.
+struct Record
+{
+    std::vector<wfdb::Annotation> List;
+
+    Record(int beats, std::int64_t rr)
+    {
+        for (int k = 0; k < beats; ++k)
+            List.push_back({ 250 + k * rr, wfdb::Normal });
+    }
+    Record& add(std::int64_t time, int type, int subtype = 0)
+    {
+        wfdb::Annotation a;
+        a.Time = time;
+        a.Type = type;
+        a.Subtype = subtype;
+        auto at = List.begin();
+        while (at != List.end() && at->Time <= time)
+            ++at;
+        List.insert(at, a);
+        return *this;
+    }
+    std::int64_t nnCount() const
+    {
+        const hrveval::Series s = hrveval::ReferenceSeries("test", List, 250);
+        const std::int64_t direct = hrveval::DirectTimeDomain(s, VrsDefaultSegment).Nn;
+        // The library and the definitions agree on which intervals the breaks leave out.
+        EXPECT_EQ(hrveval::LibraryTimeDomain(s, VrsDefaultSegment).Nn, direct);
+        return direct;
+    }
+};
+
+// Beats at 250 + 200 k: 20 beats give 19 intervals.
+TEST(HrvReference, TheSeriesBreaksWhereTheReferenceSaysTheSignalIsNoRhythm)
+{
+    struct Case
+    {
+        const char* what;
+        Record record;
+        std::int64_t nn;
+    };
+    const Case cases[] = {
+        { "plain rhythm", Record(20, 200), 19 },
+        // A rhythm change between two beats leaves out the interval that holds it.
+        { "rhythm change", Record(20, 200).add(1150, wfdb::Rhythm), 18 },
+        // On a beat it leaves out both of that beat's intervals.
+        { "comment on a beat", Record(20, 200).add(1050, wfdb::Note), 17 },
+        // Noise from 1100 (noisy) to 1900 (clean): the intervals from 1050 to 1850 and the two that
+        // hold the changes.
+        { "noise", Record(20, 200).add(1100, wfdb::Noise, 1).add(1900, wfdb::Noise, 0), 14 },
+        // A flutter episode: its beats are not reference beats, and no interval runs across it.
+        { "ventricular flutter",
+            Record(20, 200).add(1500, wfdb::VfOn).add(1600, wfdb::Flwav).add(2100, wfdb::VfOff), 15 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.record.nnCount(), c.nn);
+    }
+}
+
+} // namespace
