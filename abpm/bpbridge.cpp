@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "foundation/bpmprocessor.h"
+#include "foundation/loaders/bpmprocessor.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "core/codepage.h"
 #include "core/tempfolder.h"
 #include "core/tickcount.h"
-#include "foundation/dllwrapper.h"
+#include "foundation/loaders/dllwrapper.h"
 #include "foundation/pacedprogress.h"
 #include "foundation/progress.h"
 
@@ -579,26 +579,16 @@ void DeleteFilesByMask(const std::string& mask, std::string_view exclusion)
 
 // ---- Libraries ----------------------------------------------------------------------------------
 
-namespace {
-
-class LoadProbe final : public TDllWrapper
-{
-protected:
-    void BindEntries() override { }
-};
-
-} // namespace
+// The loader's base binds nothing of its own, so it serves as the probe.
 
 bool IsDllLoadable(const std::string& libraryName)
 {
-    LoadProbe probe;
-    probe.Load(libraryName);
+    const TDllWrapper probe(libraryName);
     return probe.Module() != nullptr;
 }
 
 bool DllHasEntry(const std::string& libraryName, const std::string& entryName)
 {
-    LoadProbe probe;
-    probe.Load(libraryName);
+    TDllWrapper probe(libraryName);
     return probe.Module() != nullptr && probe.GetEntry(entryName) != nullptr;
 }

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "foundation/emiaswrapper.h"
+#include "foundation/loaders/emiaswrapper.h"
 #include "foundation/fileutils.h"
 #include "foundation/programlog.h"
 #include "outside/recog/recog.h"

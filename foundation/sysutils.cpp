@@ -12,7 +12,7 @@
 
 #include <sys/utsname.h>
 
-#include "foundation/dllwrapper.h"
+#include "foundation/loaders/dllwrapper.h"
 #include "foundation/fileutils.h"
 #include "outside/recog/recog.h"
 #include "outside/rhythm/rhythm.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "foundation/appsettings.h"
-#include "foundation/dllwrapper.h"
+#include "foundation/loaders/dllwrapper.h"
 #include "foundation/initglobals.h"
 #include "core/bytes.h"
 

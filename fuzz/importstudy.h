@@ -17,7 +17,7 @@
 
 #include "formats/complex.h"
 #include "foundation/appsettings.h"
-#include "foundation/dllwrapper.h"
+#include "foundation/loaders/dllwrapper.h"
 #include "foundation/fileutils.h"
 #include "foundation/profile.h"
 #include "foundation/progress.h"

@@ -14,12 +14,11 @@
 #include <QGuiApplication>
 #include <QUrl>
 
-#include "foundation/dllwrapper.h"
 #include "foundation/fileutils.h"
+#include "foundation/loaders/leaforalibrary.h"
+#include "foundation/loaders/metafoldlibrary.h"
 #include "foundation/progress.h"
 #include "foundation/sysutils.h"
-#include "outside/leafora/leafora.h"
-#include "outside/metafold/metafold.h"
 #include "core/datetime.h"
 #include "core/fileio.h"
 #include "core/format.h"
@@ -38,66 +37,6 @@ namespace {
 constexpr double kHtmlPictureDpi = 150;
 // How long the DICOM converter may run.
 constexpr int kConverterMilliseconds = 1000;
-
-class TLeaforaLibrary : public TDllWrapper
-{
-public:
-    TLeaforaLibrary()
-        : TDllWrapper("Leafora.dll")
-    {
-        BindAll();
-    }
-    TCreatePdf CreatePdf = nullptr;
-    TSetPdfOptions SetPdfOptions = nullptr;
-    TAddPdfPage AddPdfPage = nullptr;
-    TClosePdf ClosePdf = nullptr;
-
-protected:
-    void BindEntries() override
-    {
-        BindEntry(CreatePdf, "_CreatePdf");
-        BindEntry(SetPdfOptions, "_SetPdfOptions");
-        BindEntry(AddPdfPage, "_AddPdfPage");
-        BindEntry(ClosePdf, "_ClosePdf");
-    }
-    void ResetEntries() override
-    {
-        CreatePdf = nullptr;
-        SetPdfOptions = nullptr;
-        AddPdfPage = nullptr;
-        ClosePdf = nullptr;
-    }
-};
-
-class TMetafoldLibrary : public TDllWrapper
-{
-public:
-    TMetafoldLibrary()
-        : TDllWrapper("Metafold.dll")
-    {
-        BindAll();
-    }
-    TCreateMFPInstance CreateInstance = nullptr;
-    TDeleteMFPInstance DeleteInstance = nullptr;
-    TMFPSetOOCompatibleFlag SetOOCompatibleFlag = nullptr;
-    TMFPDoWordExport DoWordExport = nullptr;
-
-protected:
-    void BindEntries() override
-    {
-        BindEntry(CreateInstance, "_CreateMFPInstance");
-        BindEntry(DeleteInstance, "_DeleteMFPInstance");
-        BindEntry(SetOOCompatibleFlag, "_MFP_setOOCompatibleFlag");
-        BindEntry(DoWordExport, "_MFP_doWordExport");
-    }
-    void ResetEntries() override
-    {
-        CreateInstance = nullptr;
-        DeleteInstance = nullptr;
-        SetOOCompatibleFlag = nullptr;
-        DoWordExport = nullptr;
-    }
-};
 
 // The hourglass while an export runs, and the run state's pass flags set for what follows the
 // export whatever happens: clear after the report set's, the preview's after the preview's.

@@ -6,40 +6,13 @@
 
 #include "widgets/kit/messagewnd.h"
 #include "dialogs/common/progresswnd.h"
-#include "foundation/dllwrapper.h"
+#include "foundation/loaders/funcprobelibrary.h"
 #include "recorder/recorderstandinwnd.h"
 #include "shell/studycommands.h"
 #include "study/recognize/recognize.h"
 #include "study/analysis/studyopenflow.h"
 #include "study/research/research.h"
 #include "study/signal/ecgsource.h"
-
-namespace {
-
-// The functional-test library runs the whole test with its own windows; it takes the host table
-// where it took the main window's handle, and its result is not used.
-using TFuncProbeEntry = void (*)(const THostInterface* host);
-
-class TFuncProbeLibrary : public TDllWrapper
-{
-public:
-    explicit TFuncProbeLibrary(const std::string& name)
-        : TDllWrapper(name)
-    {
-        BindAll();
-    }
-    TFuncProbeEntry FuncProbe = nullptr;
-
-protected:
-    void BindEntries() override
-    {
-        if (Module() != nullptr)
-            BindEntry(FuncProbe, "_FuncProbe");
-    }
-    void ResetEntries() override { FuncProbe = nullptr; }
-};
-
-} // namespace
 
 int TAppMainWnd::ExecRecorderWindow(const QString& caption, bool* studySaved)
 {

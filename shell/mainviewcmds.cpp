@@ -22,8 +22,7 @@
 #include "dialogs/setup/updateswnd.h"
 #include "foundation/appsettings.h"
 #include "foundation/colortable.h"
-#include "foundation/dllwrapper.h"
-#include "outside/splicor/splicor.h"
+#include "foundation/loaders/splicorlibrary.h"
 #include "widgets/pagepieces/reviewform.h"
 #include "pages/ecg/ecgframe.h"
 #include "pages/rootframe.h"
@@ -38,25 +37,6 @@
 #include "study/signal/ecgsource.h"
 
 namespace {
-
-class TEcgViewLibrary : public TDllWrapper
-{
-public:
-    explicit TEcgViewLibrary(const std::string& name)
-        : TDllWrapper(name)
-    {
-        BindAll();
-    }
-    TEcgViewEntry EcgView = nullptr;
-
-protected:
-    void BindEntries() override
-    {
-        if (Module() != nullptr)
-            BindEntry(EcgView, "_EcgView");
-    }
-    void ResetEntries() override { EcgView = nullptr; }
-};
 
 // The 12-lead view of the library `name`, null when the library or its entry is missing. The
 // view makes Qt widgets, and Qt keeps references into the code that made them (class data, style

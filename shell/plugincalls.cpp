@@ -3,7 +3,7 @@
 #include <array>
 #include <span>
 
-#include "foundation/dllwrapper.h"
+#include "foundation/loaders/dllwrapper.h"
 #include "foundation/recordtext.h"
 #include "core/dynlib.h"
 #include "study/research/pluginblock.h"

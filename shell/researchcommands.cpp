@@ -1,6 +1,6 @@
 #include "shell/researchcommands.h"
 
-#include "foundation/emiaswrapper.h"
+#include "foundation/loaders/emiaswrapper.h"
 #include "study/research/research.h"
 #include "study/research/studyexport.h"
 #include "study/research/studytexts.h"

@@ -29,7 +29,7 @@
 #include "widgets/kit/messagewnd.h"
 #include "dialogs/studybase/studylistparts.h"
 #include "foundation/appsettings.h"
-#include "foundation/emiaswrapper.h"
+#include "foundation/loaders/emiaswrapper.h"
 #include "foundation/fileutils.h"
 #include "foundation/settings.h"
 #include "gui/paint/drawutils.h"

@@ -3,32 +3,12 @@
 #include <algorithm>
 #include <array>
 
-#include "foundation/dllwrapper.h"
+#include "foundation/loaders/viewerlibrary.h"
 #include "foundation/recordtext.h"
 #include "formats/signalview.h"
 #include "study/research/pluginblock.h"
 #include "study/research/research.h"
 #include "study/signal/ecgsource.h"
-
-namespace {
-
-class TViewerLibrary final : public TDllWrapper
-{
-public:
-    explicit TViewerLibrary(const std::string& libraryName)
-        : TDllWrapper(libraryName)
-    {
-        BindAll();
-    }
-
-    TPluginEntryPoint EntryPoint = nullptr;
-
-protected:
-    void BindEntries() override { BindEntry(EntryPoint, "_EntryPoint"); }
-    void ResetEntries() override { EntryPoint = nullptr; }
-};
-
-} // namespace
 
 bool RunCompViewer(const std::string& libraryName, const TResearch& study, const std::vector<const TComplex*>& beats,
     const QString& title, std::int32_t& position, const THostInterface* host)

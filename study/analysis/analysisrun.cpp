@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "foundation/appsettings.h"
-#include "foundation/dllwrapper.h"
+#include "foundation/loaders/splicorlibrary.h"
 #include "foundation/profile.h"
 #include "foundation/progress.h"
 #include "core/bytes.h"
@@ -668,29 +668,6 @@ std::int32_t EcgRemuxWith(
     }
     return result;
 }
-
-namespace {
-
-class TSplicorLibrary : public TDllWrapper
-{
-public:
-    TSplicorLibrary()
-        : TDllWrapper("Splicor.dll")
-    {
-        BindAll();
-    }
-    TEcgRemuxEntry EcgRemux = nullptr;
-
-protected:
-    void BindEntries() override
-    {
-        if (Module() != nullptr)
-            BindEntry(EcgRemux, "_EcgRemux");
-    }
-    void ResetEntries() override { EcgRemux = nullptr; }
-};
-
-} // namespace
 
 std::int32_t EcgRemuxHook(TResearch& study, const void* mainWindow, const std::string& source, std::string& target)
 {

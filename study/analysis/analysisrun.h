@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "formats/complex.h"
+#include "foundation/loaders/splicorlibrary.h"
 #include "outside/recog/recog.h"
 #include "outside/rhythm/rhythm.h"
 #include "core/progresspacer.h"
@@ -223,8 +224,6 @@ private:
 // carry the signal's or the study's EASI (1) and restored-lead (2) systems. `mainWindow` is the
 // main window's table of host functions that stands for the window handle (null until there is
 // one); the library does not use it.
-using TEcgRemuxEntry = std::int32_t (*)(
-    const void* mainWindow, const char* source, char* target, std::int32_t* leadChoice, std::int32_t flags);
 inline constexpr std::size_t EcgRemuxTargetSize = 260;
 std::int32_t EcgRemuxHook(TResearch& study, const void* mainWindow, const std::string& source, std::string& target);
 // The same with a given entry (null: 4), for tests and for a library loaded elsewhere.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/fileutils.h"
+#include "foundation/loaders/wfdblibrary.h"
 #include "foundation/textutils.h"
 #include "core/bytes.h"
 #include "core/datetime.h"
@@ -348,34 +349,6 @@ void readBeats(TImportRecord& record, TWFDB& library, const std::string& recordN
 }
 
 } // namespace
-
-TWFDB::TWFDB()
-    : TDllWrapper("wfdb.dll")
-{
-    BindAll();
-}
-
-void TWFDB::BindEntries()
-{
-    BindEntry(annopen, "annopen");
-    BindEntry(getann, "getann");
-    BindEntry(isigopen, "isigopen");
-    BindEntry(sampfreq, "sampfreq");
-    BindEntry(getinfo, "getinfo");
-    BindEntry(setwfdb, "setwfdb");
-    BindEntry(wfdbquit, "wfdbquit");
-}
-
-void TWFDB::ResetEntries()
-{
-    annopen = nullptr;
-    getann = nullptr;
-    isigopen = nullptr;
-    sampfreq = nullptr;
-    getinfo = nullptr;
-    setwfdb = nullptr;
-    wfdbquit = nullptr;
-}
 
 std::int32_t WfdbSourceBits(std::int32_t format, std::int32_t adcResolution)
 {

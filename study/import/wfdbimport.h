@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <string>
 
-#include "foundation/dllwrapper.h"
 #include "outside/wfdb/wfdb.h"
 #include "study/signal/ecgcreator.h"
 
@@ -29,28 +28,6 @@ struct TImportRecord;
 // - The start is the header's base date and time; a header without a date leaves the writer's
 //   date of today (with the header's time of day when it gives one): the study file has no
 //   unknown date.
-
-// The WFDB library ("wfdb.dll", libwfdb.so in the program's library folder) with the entries the
-// import binds, in this order: "annopen", "getann", "isigopen", "sampfreq", "getinfo",
-// "setwfdb", "wfdbquit" ("setwfdb" is bound but not called: records are named by full path).
-// Test Module() before calling an entry; a missing entry leaves every entry null.
-class TWFDB : public TDllWrapper
-{
-public:
-    TWFDB();
-
-    WfdbAnnopen annopen = nullptr;
-    WfdbGetann getann = nullptr;
-    WfdbIsigopen isigopen = nullptr;
-    WfdbSampfreq sampfreq = nullptr;
-    WfdbGetinfo getinfo = nullptr;
-    WfdbSetwfdb setwfdb = nullptr;
-    WfdbWfdbquit wfdbquit = nullptr;
-
-protected:
-    void BindEntries() override;
-    void ResetEntries() override;
-};
 
 // The bits of a source sample of a WFDB signal: its ADC resolution, or when the header gives
 // none, by its format (16, 61, 160: 16; 32: 32; 80: 8; 212: 12; other formats 0).

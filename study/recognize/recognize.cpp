@@ -5,7 +5,7 @@
 #include "foundation/appsettings.h"
 #include "foundation/profile.h"
 #include "study/recognize/beats/descriptor.h"
-#include "study/recognize/recogcorrection.h"
+#include "foundation/loaders/recogcorrection.h"
 #include "study/signal/ecgsource.h"
 #include "formats/signalview.h"
 

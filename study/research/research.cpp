@@ -6,7 +6,7 @@
 
 #include "foundation/appsettings.h"
 #include "foundation/percentiles.h"
-#include "study/recognize/recogcorrection.h"
+#include "foundation/loaders/recogcorrection.h"
 #include "study/research/studytexts.h"
 
 namespace {

@@ -15,28 +15,6 @@ std::uint32_t zipProgressRoutine(std::int64_t totalSize, std::int64_t totalTrans
 
 } // namespace
 
-TZipLibrary::TZipLibrary()
-    : TDllWrapper("Packora.dll")
-{
-    BindAll();
-}
-
-void TZipLibrary::BindEntries()
-{
-    BindEntry(CreateZip, "_CreateZip");
-    BindEntry(EnumerateZipItems, "_EnumerateZipItems");
-    BindEntry(ExtractZip, "_ExtractZip");
-    BindEntry(ExtractZipItems, "_ExtractZipItems");
-}
-
-void TZipLibrary::ResetEntries()
-{
-    CreateZip = nullptr;
-    EnumerateZipItems = nullptr;
-    ExtractZip = nullptr;
-    ExtractZipItems = nullptr;
-}
-
 std::string ZipFileListText(const std::vector<std::string>& files)
 {
     std::string text;

@@ -4,28 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "foundation/dllwrapper.h"
+#include "foundation/loaders/ziplibrary.h"
 #include "outside/packora/packora.h"
 
 class IProgress;
 
-// The zip library of study archives ("Packora.dll", libpackora.so in the program's library
-// folder) as the study loads it: one object per zip operation, freed when it goes. Test Module()
-// before calling an entry; a missing entry leaves every entry null.
-class TZipLibrary : public TDllWrapper
-{
-public:
-    TZipLibrary(); // loads "Packora.dll" and binds the entries
-
-    TCreateZip CreateZip = nullptr;
-    TEnumerateZipItems EnumerateZipItems = nullptr;
-    TExtractZip ExtractZip = nullptr;
-    TExtractZipItems ExtractZipItems = nullptr;
-
-protected:
-    void BindEntries() override;
-    void ResetEntries() override;
-};
+// What the zip library of study archives (TZipLibrary) takes besides file names: the list text,
+// the parameter block and the progress routine.
 
 // The list text of CreateZip: the paths joined with ";", an item that holds a blank, a double
 // quote or ";" enclosed in double quotes with inner quotes doubled.

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/emiaswrapper.h"
+#include "foundation/loaders/emiaswrapper.h"
 #include "foundation/percentiles.h"
 #include "foundation/programlog.h"
 #include "core/bytes.h"

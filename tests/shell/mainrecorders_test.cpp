@@ -10,7 +10,7 @@
 
 #include "widgets/kit/messagewnd.h"
 #include "foundation/appsettings.h"
-#include "foundation/dllwrapper.h"
+#include "foundation/loaders/dllwrapper.h"
 #include "recorder/recorderstandinwnd.h"
 #include "study/research/research.h"
 #include "support/widgetevents.h"

@@ -16,7 +16,7 @@
 #include "dialogs/setup/legendwnd.h"
 #include "dialogs/analysis/profiles/profilewnd.h"
 #include "dialogs/recorder/screeningwnd.h"
-#include "foundation/dllwrapper.h"
+#include "foundation/loaders/dllwrapper.h"
 #include "foundation/profile.h"
 #include "formats/tdvxscreening.h"
 #include "pages/ecg/ecgframe.h"

@@ -17,7 +17,7 @@
 #include "widgets/kit/messagewnd.h"
 #include "dialogs/setup/pluginswnd.h"
 #include "foundation/appsettings.h"
-#include "foundation/dllwrapper.h"
+#include "foundation/loaders/dllwrapper.h"
 #include "core/codepage.h"
 #include "outside/intervo/intervo.h"
 #include "outside/segmon/segmon.h"

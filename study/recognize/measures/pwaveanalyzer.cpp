@@ -5,25 +5,9 @@
 #include "foundation/progress.h"
 
 TPWaveAnalyzer::TPWaveAnalyzer(const std::string& libraryName)
-    : TDllWrapper(libraryName)
+    : m_library(libraryName)
 {
-    BindAll();
-}
-
-TPWaveAnalyzer::~TPWaveAnalyzer() = default;
-
-void TPWaveAnalyzer::BindEntries()
-{
-    if (Module() != nullptr)
-        BindEntry(recognizeP, "recognizeP");
-}
-
-void TPWaveAnalyzer::ResetEntries()
-{
-    recognizeP = nullptr;
-    m_results.clear();
-    Progress = nullptr;
-    m_sampleCount = 0;
+    recognizeP = m_library.recognizeP;
 }
 
 std::int32_t TPWaveAnalyzer::onEvent(void* context, const PWaveEvent* event)

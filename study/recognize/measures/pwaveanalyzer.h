@@ -5,15 +5,15 @@
 #include <vector>
 
 #include "formats/signalview.h"
-#include "foundation/dllwrapper.h"
+#include "foundation/loaders/pwavelibrary.h"
 #include "outside/pwavix/pwavix.h"
 #include "study/recognize/beats/complexlist.h"
 #include "study/recognize/measures/pwave.h"
 
 class IProgress;
 
-// The P-wave library "Pwavix.dll" (libpwavix.so in the program's library folder), loaded at run
-// time, with the distribution statistics it keeps across calls.
+// The P-wave analysis over the run-time library "Pwavix.dll" (TPWaveLibrary), with the
+// distribution statistics it keeps across calls.
 //
 // Contract:
 // - Module() null (library or entry missing): Analyze does nothing and the beats keep their
@@ -26,16 +26,14 @@ class IProgress;
 //   the library's progress events; a report that answers true stops the library, and the
 //   descriptions delivered so far are applied.
 // - User-interface thread only.
-class TPWaveAnalyzer : public TDllWrapper
+class TPWaveAnalyzer
 {
 public:
-    static constexpr char LibraryName[] = "Pwavix.dll";
-
-    explicit TPWaveAnalyzer(const std::string& libraryName = LibraryName);
-    ~TPWaveAnalyzer() override;
+    explicit TPWaveAnalyzer(const std::string& libraryName = TPWaveLibrary::DefaultLibraryName);
 
     TPWaveDistribution Distribution;
     IProgress* Progress = nullptr; // not owned
+    // The entry Analyze calls: the library's, or a fake a test put in.
     RecognizePFunc recognizeP = nullptr;
 
     // Analyses beats first..last with the leads whose bit is set in `mask`.
@@ -43,10 +41,8 @@ public:
         std::uint16_t mask);
     // Whether an entry is there to call (the library, or a fake a test put in).
     bool Usable() const { return recognizeP != nullptr; }
-
-protected:
-    void BindEntries() override;
-    void ResetEntries() override;
+    // The loaded library; null when it or its entry is missing.
+    void* Module() const noexcept { return m_library.Module(); }
 
 private:
     struct Found
@@ -57,6 +53,7 @@ private:
     };
     static std::int32_t onEvent(void* context, const PWaveEvent* event);
 
+    TPWaveLibrary m_library;
     std::vector<Found> m_results;
     std::int64_t m_sampleCount = 0;
 };

@@ -17,7 +17,7 @@
 #include "dialogs/setup/colorsetupwnd.h"
 #include "foundation/appsettings.h"
 #include "foundation/colortable.h"
-#include "foundation/emiaswrapper.h"
+#include "foundation/loaders/emiaswrapper.h"
 #include "foundation/initglobals.h"
 #include "foundation/percentiles.h"
 #include "foundation/profile.h"

@@ -27,7 +27,7 @@
 #include "widgets/controls/tabbedset.h"
 #include "foundation/appsettings.h"
 #include "foundation/colortable.h"
-#include "foundation/dllwrapper.h"
+#include "foundation/loaders/dllwrapper.h"
 #include "foundation/settings.h"
 #include "foundation/textutils.h"
 #include "dialogs/analysis/compviewwnd.h"

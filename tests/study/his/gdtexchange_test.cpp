@@ -11,7 +11,7 @@
 #include "core/datetime.h"
 #include "core/registry.h"
 #include "foundation/appsettings.h"
-#include "foundation/emiaswrapper.h"
+#include "foundation/loaders/emiaswrapper.h"
 #include "foundation/initglobals.h"
 #include "foundation/percentiles.h"
 #include "foundation/profile.h"

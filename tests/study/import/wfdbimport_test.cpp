@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "formats/studyfileprefix.h"
+#include "foundation/loaders/wfdblibrary.h"
 #include "import_fixture.h"
 #include "outside/wfdb/wfdb.h"
 #include "core/datetime.h"

@@ -1,12 +1,17 @@
 #pragma once
 
 #include <string>
+#include <type_traits>
+#include <vector>
 
 #include "core/dynlib.h"
 
-// Base of the wrappers of the outside libraries that the program loads while it runs (blood
+// Base of the binders of the outside libraries that the program loads while it runs (blood
 // pressure algorithms, P wave analysis, the health-service link, ...). A descendant declares one
-// function pointer per entry and binds them in BindEntries().
+// function pointer per entry and lists each once, pointer and name, in Entries(); binding and
+// clearing follow from that table. A descendant with a rule of its own overrides BindEntries() or
+// ResetEntries() instead. The base alone binds nothing: it only tells whether a library loads and
+// which entries it has.
 //
 // Where libraries come from: a library name is accepted in any of its historical forms
 // ("C:\x\Pwavix.dll", "Pwavix.dll", "/opt/x/libpwavix.so"); only its file part counts. The part
@@ -15,7 +20,7 @@
 // system search path nor the working folder can supply a library, so a file planted beside a
 // patient's data never runs inside the program. A file part that is already "lib<x>.so" is kept.
 //
-// Using a wrapper: test Module() before calling any entry. One missing entry gives the whole
+// Using a binder: test Module() before calling any entry. One missing entry gives the whole
 // library up (Module() becomes null), so a non-null entry pointer alone does not make the library
 // usable; ResetEntries() is then run again so that descendants clear the pointers they had bound.
 class TDllWrapper
@@ -52,10 +57,37 @@ public:
     static std::string LibraryFileName(const std::string& libraryName);
 
 protected:
-    // Looks up each entry of the descendant, in its declared order, through GetEntry().
-    virtual void BindEntries() = 0;
-    // Run before BindEntries() on every (re)load and after a missing entry gave the library up.
-    virtual void ResetEntries() { }
+    // One row of a descendant's table: the pointer an entry is bound to, kept with its declared
+    // type so that binding converts to it, and the name the entry is looked up by.
+    class TSlot
+    {
+    public:
+        template <typename F>
+        TSlot(F& entry, const char* name)
+            : m_entry(&entry)
+            , m_name(name)
+            , m_assign([](void* target, TEntry value) { *static_cast<F*>(target) = reinterpret_cast<F>(value); })
+        {
+            static_assert(std::is_pointer_v<F> && std::is_function_v<std::remove_pointer_t<F>>);
+        }
+
+        const char* Name() const noexcept { return m_name; }
+        void Assign(TEntry value) const { m_assign(m_entry, value); }
+
+    private:
+        void* m_entry;
+        const char* m_name;
+        void (*m_assign)(void* target, TEntry value);
+    };
+    using TEntryTable = std::vector<TSlot>;
+
+    // The descendant's entries in the order they are looked up; none by default.
+    virtual TEntryTable Entries() { return {}; }
+    // Looks up each entry of Entries(), in order, through GetEntry().
+    virtual void BindEntries();
+    // Run before BindEntries() on every (re)load and after a missing entry gave the library up;
+    // nulls every entry of Entries().
+    virtual void ResetEntries();
 
     // Runs ResetEntries() and BindEntries(): the end of a descendant's constructor.
     void BindAll();

@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "foundation/dllwrapper.h"
+#include "foundation/loaders/dllwrapper.h"
 #include "outside/vantarfix/vantarfix.h"
 
 // The optional shape-matching library ("Vantarfix.dll", outside/vantarfix), bound once for the
@@ -36,7 +36,7 @@ public:
     vantarfix::TSynchronizeLists synchronizeLists = nullptr;
 
 protected:
-    void BindEntries() override;
+    TEntryTable Entries() override;
     void ResetEntries() override;
 
 private:

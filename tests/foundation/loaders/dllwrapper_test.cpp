@@ -1,4 +1,4 @@
-#include "foundation/dllwrapper.h"
+#include "foundation/loaders/dllwrapper.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/bpmprocessor.h"
-#include "foundation/emiaswrapper.h"
+#include "foundation/loaders/bpmprocessor.h"
+#include "foundation/loaders/emiaswrapper.h"
 
 namespace {
 
@@ -45,6 +45,29 @@ public:
 protected:
     void BindEntries() override { calls.push_back("bind"); }
     void ResetEntries() override { calls.push_back("reset"); }
+};
+
+// Three entries through the table of the base: one plain, one exported only in its decorated form,
+// and the third that FixtureNoThird lacks, last, so that a gap leaves rows bound before it.
+class TTableWrapper : public TDllWrapper
+{
+public:
+    explicit TTableWrapper(const std::string& libraryName)
+        : TDllWrapper(libraryName)
+    {
+        BindAll();
+    }
+
+    TMarkerWrapper::TMarker FixtureMarker = nullptr;
+    TBpmProcessor::TCorrectionAd correctionAd = nullptr;
+    TBpmProcessor::TSizeOfResponce SizeOfResponce = nullptr;
+
+protected:
+    TEntryTable Entries() override
+    {
+        return { { FixtureMarker, "FixtureMarker" }, { correctionAd, "correctionAd" },
+            { SizeOfResponce, "SizeOfResponce" } };
+    }
 };
 
 bool stillLoaded(const std::string& file)
@@ -170,6 +193,30 @@ TEST(TDllWrapper, OneMissingEntryMakesEveryLaterLookupNull)
     EXPECT_TRUE(probe.Reload("FixtureBpm.dll"));
     EXPECT_EQ(probe.calls, std::vector<std::string>({ "reset", "bind" }));
     EXPECT_NE(probe.GetEntry("FixtureMarker"), nullptr);
+}
+
+TEST(TDllWrapper, ATableBindsEachEntryAsItsTypeAndAGapClearsTheWholeTable)
+{
+    TTableWrapper table("FixtureUnderscore.dll");
+    ASSERT_NE(table.Module(), nullptr);
+    ASSERT_NE(table.FixtureMarker, nullptr);
+    ASSERT_NE(table.correctionAd, nullptr);
+    ASSERT_NE(table.SizeOfResponce, nullptr);
+    EXPECT_EQ(table.FixtureMarker(), 2);
+    EXPECT_EQ(table.correctionAd(nullptr, 7), 7);
+    EXPECT_EQ(table.SizeOfResponce(), 634);
+
+    // The rows bound before the gap would point into the freed library.
+    EXPECT_FALSE(table.Reload("FixtureNoThird.dll"));
+    EXPECT_EQ(table.Module(), nullptr);
+    EXPECT_EQ(table.FixtureMarker, nullptr);
+    EXPECT_EQ(table.correctionAd, nullptr);
+    EXPECT_EQ(table.SizeOfResponce, nullptr);
+    EXPECT_FALSE(stillLoaded("libfixturenothird.so"));
+
+    EXPECT_TRUE(table.Reload("FixtureBpm.dll"));
+    ASSERT_NE(table.FixtureMarker, nullptr);
+    EXPECT_EQ(table.FixtureMarker(), 1);
 }
 
 TEST(TDllWrapper, LoadAndDestructionFreeTheLibrary)

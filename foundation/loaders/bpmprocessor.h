@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "foundation/dllwrapper.h"
+#include "foundation/loaders/dllwrapper.h"
 
 // The blood-pressure post-processing library ("Tonalg.dll", libtonalg.so in the library folder).
 // The records it exchanges (parameters, result buffer of SizeOfResponce() bytes, correction
@@ -34,6 +34,5 @@ public:
     TEntry KorotkoffFiltration = nullptr; // bound for completeness, never called
 
 protected:
-    void BindEntries() override;
-    void ResetEntries() override;
+    TEntryTable Entries() override;
 };

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "foundation/dllwrapper.h"
+#include "foundation/loaders/dllwrapper.h"
 
 // The health-service exchange library ("Emias.dll", libemias.so in the library folder). Made
 // empty at start-up and loaded with Reload(DefaultLibraryName); other code only asks whether it
@@ -37,8 +37,7 @@ public:
     TEntry EmiasDestroySession = nullptr;
 
 protected:
-    void BindEntries() override;
-    void ResetEntries() override;
+    TEntryTable Entries() override;
 };
 
 // The program's one instance, empty until start-up loads it; freed at exit.

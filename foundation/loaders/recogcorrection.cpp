@@ -1,4 +1,4 @@
-#include "study/recognize/recogcorrection.h"
+#include "foundation/loaders/recogcorrection.h"
 
 #include <utility>
 
@@ -13,24 +13,21 @@ TRecogCorrection::TRecogCorrection(const std::string& libraryName, TVersionQuery
 
 TRecogCorrection::~TRecogCorrection() = default;
 
-void TRecogCorrection::BindEntries()
+TDllWrapper::TEntryTable TRecogCorrection::Entries()
 {
-    BindEntry(clear, vantarfix::EntryClear);
-    BindEntry(empty, vantarfix::EntryEmpty);
-    BindEntry(getQueryResults, vantarfix::EntryGetQueryResults);
-    BindEntry(initRecogCorrection, vantarfix::EntryInitRecogCorrection);
-    BindEntry(queryNearestElements, vantarfix::EntryQueryNearestElements);
-    BindEntry(synchronizeLists, vantarfix::EntrySynchronizeLists);
+    return {
+        { clear, vantarfix::EntryClear },
+        { empty, vantarfix::EntryEmpty },
+        { getQueryResults, vantarfix::EntryGetQueryResults },
+        { initRecogCorrection, vantarfix::EntryInitRecogCorrection },
+        { queryNearestElements, vantarfix::EntryQueryNearestElements },
+        { synchronizeLists, vantarfix::EntrySynchronizeLists },
+    };
 }
 
 void TRecogCorrection::ResetEntries()
 {
-    clear = nullptr;
-    empty = nullptr;
-    getQueryResults = nullptr;
-    initRecogCorrection = nullptr;
-    queryNearestElements = nullptr;
-    synchronizeLists = nullptr;
+    TDllWrapper::ResetEntries();
     if (Module() == nullptr)
         return;
     const std::int32_t major = m_recogMajorVersion ? m_recogMajorVersion() : RecogLibraryMajorVersion();

@@ -1,4 +1,4 @@
-#include "foundation/dllwrapper.h"
+#include "foundation/loaders/dllwrapper.h"
 
 #include <cctype>
 
@@ -58,6 +58,19 @@ void TDllWrapper::BindAll()
 {
     ResetEntries();
     BindEntries();
+}
+
+void TDllWrapper::BindEntries()
+{
+    // After a missing entry every later lookup answers null, so the rest of the table stays clear.
+    for (const TSlot& slot : Entries())
+        slot.Assign(GetEntry(slot.Name()));
+}
+
+void TDllWrapper::ResetEntries()
+{
+    for (const TSlot& slot : Entries())
+        slot.Assign(nullptr);
 }
 
 TDllWrapper::TEntry TDllWrapper::GetEntry(const std::string& entryName)

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "foundation/loaders/dllwrapper.h"
+#include "outside/splicor/splicor.h"
+
+// The lead-conversion library ("Splicor.dll", libsplicor.so in the program's library folder),
+// bound one entry at a time: the conversion is loaded for one call and freed after it, while the
+// 12-lead view stays loaded once it has shown a window (its caller keeps it). Test Module()
+// before calling the entry.
+
+// The conversion entry "_EcgRemux" as the signal store's conversion hook calls it
+// (study/analysis/analysisrun.h).
+using TEcgRemuxEntry = std::int32_t (*)(
+    const void* mainWindow, const char* source, char* target, std::int32_t* leadChoice, std::int32_t flags);
+
+class TSplicorLibrary : public TDllWrapper
+{
+public:
+    TSplicorLibrary(); // loads "Splicor.dll" and binds "_EcgRemux"
+
+    TEcgRemuxEntry EcgRemux = nullptr;
+
+protected:
+    TEntryTable Entries() override;
+};
+
+// The 12-lead view "_EcgView" of the library `libraryName` (the lead-conversion library in the
+// product, a stand-in under another name in tests).
+class TEcgViewLibrary : public TDllWrapper
+{
+public:
+    explicit TEcgViewLibrary(const std::string& libraryName);
+
+    TEcgViewEntry EcgView = nullptr;
+
+protected:
+    TEntryTable Entries() override;
+};
