@@ -181,11 +181,7 @@ void TDmaDriver::GetDeviceInfo(TdvxDeviceInfo* info)
 
 void TDmaDriver::SetTime(SYSTEMTIME* time)
 {
-    LastError = DvxNoAnswer;
-    if (!time)
-        return;
-    if (SendClockBlock(*time, [this](auto... args) { return command(args...); }))
-        LastError = DvxOk;
+    SetRecorderClock(time, LastError, [this](auto... args) { return command(args...); });
 }
 
 int TDmaDriver::GetPower()

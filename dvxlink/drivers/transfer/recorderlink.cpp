@@ -278,16 +278,21 @@ int RepeatLastRecord(
     return n;
 }
 
-void TProbePolls::pollOne(TdvxFuncProbe* block, bool running, std::atomic<std::int32_t>& lastError)
+bool TProbePolls::pollBegins(bool running, std::atomic<std::int32_t>& lastError)
 {
-    if (!block)
-        return;
     if (!running) {
         lastError = DvxNotSupported;
-        return;
+        return false;
     }
     lastError = DvxOk;
     pumpProbe();
+    return true;
+}
+
+void TProbePolls::pollOne(TdvxFuncProbe* block, bool running, std::atomic<std::int32_t>& lastError)
+{
+    if (!block || !pollBegins(running, lastError))
+        return;
     if (!takeRecord(*block)) {
         *block = m_lastRecord;
         block->Repeated = 1;
@@ -303,14 +308,8 @@ void TProbePolls::pollSerie(
         *count = 0;
     if (more)
         *more = false;
-    if (!blocks || max <= 0)
+    if (!blocks || max <= 0 || !pollBegins(running, lastError))
         return;
-    if (!running) {
-        lastError = DvxNotSupported;
-        return;
-    }
-    lastError = DvxOk;
-    pumpProbe();
     int n = 0;
     while (n < max && takeRecord(blocks[n]))
         ++n;

@@ -7,6 +7,7 @@
 #include <span>
 #include <vector>
 
+#include "dvxlink/kit/basedriver.h"
 #include "dvxlink/kit/converters.h"
 #include "dvxlink/kit/setupblock.h"
 #include "dvxlink/links/usb/adapterinfo.h"
@@ -138,6 +139,9 @@ protected:
     void pollSerie(TdvxFuncProbe* blocks, int max, int* count, bool* more, bool running, int rate,
         std::atomic<std::int32_t>& lastError);
 
+    // -6 unless the probe runs; else 0 and what came brought into the store.
+    bool pollBegins(bool running, std::atomic<std::int32_t>& lastError);
+
     virtual void pumpProbe() = 0; // what came, into the store
     virtual bool takeRecord(TdvxFuncProbe& out) = 0; // the next frame as a record (the last record)
     virtual void silenceCheck() = 0;
@@ -160,6 +164,16 @@ template <class Command> bool SendClockBlock(const SYSTEMTIME& time, Command&& c
     MakeClockBlock(time, block);
     std::uint8_t answer[9] = {};
     return command(0x123A, block, 9, answer, 9);
+}
+
+// A driver's SetTime over SendClockBlock: the last error -2 before the exchange, 0 when the
+// recorder took the block; a null time is not sent.
+template <class Command>
+void SetRecorderClock(const SYSTEMTIME* time, std::atomic<std::int32_t>& lastError, Command&& command)
+{
+    lastError = DvxNoAnswer;
+    if (time && SendClockBlock(*time, command))
+        lastError = DvxOk;
 }
 
 // The first-generation supply in hundredths of a volt: the mean of `count` 12-bit readings on a

@@ -316,11 +316,7 @@ void TUsbDriver::PutCustomProfile(int index, TdvxCustomProfile* profile)
 
 void TUsbDriver::SetTime(SYSTEMTIME* time)
 {
-    LastError = DvxNoAnswer;
-    if (!time)
-        return;
-    if (SendClockBlock(*time, [this](auto... args) { return command(args...); }))
-        LastError = DvxOk;
+    SetRecorderClock(time, LastError, [this](auto... args) { return command(args...); });
 }
 
 int TUsbDriver::ResearchCode()

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "dvxlink/drivers/bth/bthfixture.h"
+#include "dvxlink/support/measured.h"
 
 using namespace DVX;
 using namespace DVXTEST;
@@ -14,21 +15,6 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 using F = TH12Recorder::Field;
-
-struct TMeasured
-{
-    int Calls = 0;
-    TdvxMsrResult First {};
-    TdvxMsrResult Second {};
-};
-TMeasured measured;
-
-void onMeasured(TdvxMsrResult* first, TdvxMsrResult* second)
-{
-    ++measured.Calls;
-    measured.First = *first;
-    measured.Second = *second;
-}
 
 struct BthProbeFixture : BthDriverFixture
 {

@@ -12,6 +12,8 @@
 #include "dvxlink/links/usbemulator.h"
 #include "dvxlink/scratch.h"
 #include "dvxlink/unpack/pakbuilder.h"
+#include "dvxlink/support/studyfiles.h"
+#include "dvxlink/support/benches.h"
 #include "formats/studyfileprefix.h"
 #include "core/registry.h"
 
@@ -32,38 +34,10 @@ bool progressAnswer(int kind, int percent)
     return !(cancelAtKind == kind && percent > 0 && percent < 100);
 }
 
-std::vector<std::vector<int>> ecgFrames(const std::filesystem::path& path)
-{
-    const auto bytes = ReadBytes(path);
-    std::vector<std::vector<int>> frames;
-    if (bytes.size() < 1024)
-        return frames;
-    const int channels = formats::TStudyFilePrefix::FromBytes(bytes).DigitsNumber(formats::prefixfield::Channels);
-    const auto frame = 2 * static_cast<std::size_t>(channels);
-    for (std::size_t at = 1024; frame && at + frame <= bytes.size(); at += frame) {
-        std::vector<int> f;
-        for (int c = 0; c < channels; ++c)
-            f.push_back(bytes[at + 2 * c] | bytes[at + 2 * c + 1] << 8);
-        frames.push_back(std::move(f));
-    }
-    return frames;
-}
-
-bool partFilesIn(const std::filesystem::path& folder)
-{
-    for (const auto& e : std::filesystem::directory_iterator(folder))
-        if (e.path().filename().string().find(".part") != std::string::npos)
-            return true;
-    return false;
-}
-
 // A two-lead ECG recorder (hardware 48) on the FTDI side of the bulk link, holding a finished
 // study in its memory.
-struct DmaDownloadFixture : ::testing::Test
+struct DmaDownloadFixture : ::testing::Test, TBulkBench
 {
-    TRecorderEmulator framed;
-    TEmulatorBackend usb { framed };
-    TBackendScope scope { usb };
     TDmaRecorder recorder;
     TDmaMemory memory;
     TDmaDriver driver;
@@ -121,7 +95,7 @@ struct DmaDownloadFixture : ::testing::Test
     // last five seconds.
     void expectStudy()
     {
-        const auto got = ecgFrames(study);
+        const auto got = ReadStudySignal(study).Frames;
         ASSERT_EQ(got.size(), frames.size() - 5 * 250);
         for (std::size_t t = 0; t < got.size(); ++t)
             for (int c = 0; c < 2; ++c)
@@ -150,7 +124,7 @@ TEST_F(DmaDownloadFixture, ARecordingArrivesWholeThroughTheContainer)
     driver.LoadData(study.c_str(), progressAnswer);
     EXPECT_EQ(driver.LastError, DvxOk);
     expectStudy();
-    EXPECT_FALSE(partFilesIn(folder));
+    EXPECT_FALSE(PartFilesIn(folder));
     EXPECT_EQ(pakSize(), PakMinimumSize + memory.Ecg.Blocks.size() * PakBlockSize);
     EXPECT_EQ(driver.BadTable().Count, 0);
     // The size went back as announced, every piece was taken at once and the read was ended.
@@ -247,7 +221,7 @@ TEST_F(DmaDownloadFixture, ALostLinkKeepsWhatCameButNothingBeforeAnyBlock)
     ASSERT_TRUE(open());
     driver.LoadData(study.c_str(), progressAnswer);
     EXPECT_EQ(driver.LastError, DvxOk);
-    const auto got = ecgFrames(study);
+    const auto got = ReadStudySignal(study).Frames;
     ASSERT_GT(got.size(), 0u);
     EXPECT_LT(got.size(), frames.size());
     for (std::size_t t = 0; t < got.size(); t += 97)
@@ -273,7 +247,7 @@ TEST_F(DmaDownloadFixture, AnUnwritableFolderGivesAFileErrorAndCancellingKeepsWh
     cancelAtKind = 2;
     driver.LoadData(study.c_str(), progressAnswer);
     EXPECT_EQ(driver.LastError, DvxOk);
-    const auto got = ecgFrames(study);
+    const auto got = ReadStudySignal(study).Frames;
     ASSERT_GT(got.size(), 0u);
     EXPECT_LT(got.size(), frames.size());
     EXPECT_EQ(got[100][0], 4095 - frames[100][0]);

@@ -5,6 +5,8 @@
 #include "dvxlink/drivers/factories/factories.h"
 #include "dvxlink/links/dmaemulator.h"
 #include "dvxlink/links/usbemulator.h"
+#include "dvxlink/support/benches.h"
+#include "dvxlink/kit/setupsample.h"
 
 using namespace DVX;
 using namespace DVXTEST;
@@ -13,10 +15,8 @@ namespace {
 
 constexpr std::uint32_t DmaDriverLocation = 0x0107;
 
-struct DmaComFixture : ::testing::Test
+struct DmaComFixture : ::testing::Test, TSerialBench
 {
-    TEmulatorSerialBackend serial;
-    TBackendScope scope { serial };
     TDmaRecorder recorder;
     TDmaDriver driver;
     TComInfo port { "ttyS0", "/dev/ttyS0", "", 0, "" };
@@ -30,11 +30,8 @@ struct DmaComFixture : ::testing::Test
     }
 };
 
-struct DmaFtdiFixture : ::testing::Test
+struct DmaFtdiFixture : ::testing::Test, TBulkBench
 {
-    TRecorderEmulator framed;
-    TEmulatorBackend usb { framed };
-    TBackendScope scope { usb };
     TDmaRecorder recorder;
     TDmaDriver driver;
 
@@ -249,13 +246,7 @@ TEST_F(DmaFtdiFixture, TheClockGoesAsPackedBcd)
 {
     ASSERT_TRUE(open({ 0x22, 0x05 }));
     recorder.Commands.Commands[0x123A] = { 9, std::vector<std::uint8_t>(9, 0) };
-    SYSTEMTIME time {};
-    time.wYear = 2026;
-    time.wMonth = 12;
-    time.wDay = 13;
-    time.wHour = 18;
-    time.wMinute = 49;
-    time.wSecond = 5;
+    SYSTEMTIME time = at(2026, 12, 13, 18, 49, 5);
     driver.SetTime(&time);
     EXPECT_EQ(driver.LastError, DvxOk);
     EXPECT_EQ(recorder.Commands.Params.back(),

@@ -7,6 +7,7 @@
 #include "dvxlink/kit/config.h"
 #include "dvxlink/links/dmaemulator.h"
 #include "dvxlink/links/usbemulator.h"
+#include "dvxlink/support/benches.h"
 
 using namespace DVX;
 using namespace DVXTEST;
@@ -31,11 +32,8 @@ Bytes frames(std::initializer_list<Bytes> list)
     return all;
 }
 
-struct DmaProbeFixture : ::testing::Test
+struct DmaProbeFixture : ::testing::Test, TBulkBench
 {
-    TRecorderEmulator framed;
-    TEmulatorBackend usb { framed };
-    TBackendScope scope { usb };
     TDmaRecorder recorder;
     TDmaDriver driver;
     TdvxFuncProbe blocks[64] {};

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "dvxlink/drivers/h12/h12fixture.h"
+#include "dvxlink/support/measured.h"
 
 using namespace DVX;
 using namespace DVXTEST;
@@ -31,21 +32,6 @@ struct H12ProbeFixture : H12DriverFixture
         return blocks;
     }
 };
-
-struct TMeasured
-{
-    int Calls = 0;
-    TdvxMsrResult First {};
-    TdvxMsrResult Second {};
-};
-TMeasured measured;
-
-void onMeasured(TdvxMsrResult* first, TdvxMsrResult* second)
-{
-    ++measured.Calls;
-    measured.First = *first;
-    measured.Second = *second;
-}
 
 } // namespace
 

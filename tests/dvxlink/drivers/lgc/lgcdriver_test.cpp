@@ -11,6 +11,8 @@
 #include "dvxlink/kit/checksums.h"
 #include "dvxlink/links/lgcemulator.h"
 #include "dvxlink/links/usbemulator.h"
+#include "dvxlink/support/benches.h"
+#include "dvxlink/kit/setupsample.h"
 
 using namespace DVX;
 using namespace DVXTEST;
@@ -19,11 +21,8 @@ namespace {
 
 constexpr std::uint32_t Location = 0x0107;
 
-struct LgcFixture : ::testing::Test
+struct LgcFixture : ::testing::Test, TBulkBench
 {
-    TRecorderEmulator framed;
-    TEmulatorBackend usb { framed };
-    TBackendScope scope { usb };
     TLgcRecorder recorder;
     TLgcDriver driver;
 
@@ -36,10 +35,8 @@ struct LgcFixture : ::testing::Test
 };
 
 // The same recorder on a serial port, where it can stream on its own.
-struct LgcComFixture : ::testing::Test
+struct LgcComFixture : ::testing::Test, TSerialBench
 {
-    TEmulatorSerialBackend serial;
-    TBackendScope scope { serial };
     TLgcRecorder recorder;
     TLgcDriver driver;
 
@@ -126,13 +123,7 @@ TEST_F(LgcFixture, TheFactoryKeepsOnlyAnIdentifiedRecorder)
 TEST_F(LgcFixture, TheClockGoesInBinaryWithTheYearModulo100)
 {
     ASSERT_TRUE(open(7, 1));
-    SYSTEMTIME time {};
-    time.wYear = 2026;
-    time.wMonth = 12;
-    time.wDay = 13;
-    time.wHour = 18;
-    time.wMinute = 49;
-    time.wSecond = 5;
+    SYSTEMTIME time = at(2026, 12, 13, 18, 49, 5);
     driver.SetTime(&time);
     EXPECT_EQ(driver.LastError, DvxOk);
     EXPECT_EQ(recorder.Clock, (std::vector<std::uint8_t> { 5, 49, 18, 13, 12, 26 }));

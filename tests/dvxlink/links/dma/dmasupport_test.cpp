@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "dvxlink/links/usbemulator.h"
+#include "dvxlink/support/benches.h"
 
 using namespace DVX;
 using namespace DVXTEST;
@@ -12,11 +13,8 @@ namespace {
 constexpr std::uint32_t Location = 0x0107;
 
 // The recorder behind an FTDI adapter of the emulator's USB stack.
-struct FtdiBulkFixture : ::testing::Test
+struct FtdiBulkFixture : ::testing::Test, TBulkBench
 {
-    TRecorderEmulator framed;
-    TEmulatorBackend usb { framed };
-    TBackendScope scope { usb };
     TBulkLinkPeer recorder;
     TDmaSupport link;
 
@@ -30,10 +28,8 @@ struct FtdiBulkFixture : ::testing::Test
 };
 
 // The same recorder on a serial port.
-struct ComBulkFixture : ::testing::Test
+struct ComBulkFixture : ::testing::Test, TSerialBench
 {
-    TEmulatorSerialBackend serial;
-    TBackendScope scope { serial };
     TBulkLinkPeer recorder;
     TDmaSupport link;
 
