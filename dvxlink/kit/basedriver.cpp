@@ -37,6 +37,17 @@ void TBaseDriver::GetRamParams(int* a, int* b)
     LastError = DvxNotSupported;
 }
 
+bool TBaseDriver::downloadFacts(const char* path, TdvxDeviceInfo& device, TdvxDesktopInfo& setup)
+{
+    if (!path) {
+        LastError = DvxFileError;
+        return false;
+    }
+    GetDeviceInfo(&device);
+    GetDesktop(&setup);
+    return LastError == DvxOk;
+}
+
 TdvxDeviceInfo TBaseDriver::LoggedFacts()
 {
     TdvxDeviceInfo info {};

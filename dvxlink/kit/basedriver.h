@@ -104,6 +104,28 @@ public:
     std::atomic<std::int32_t> LastError { DvxNoDevice };
     std::int32_t LinkKind = LinkNone;
     TdvxClearCallback ClearCallback = nullptr;
+
+protected:
+    // The end of an open that took the recorder on `link`: LastError 0, true.
+    bool openedOn(TLinkKind link)
+    {
+        LinkKind = link;
+        LastError = DvxOk;
+        return true;
+    }
+    // A driver's Close around letting its link go (`letGo`): a running probe is stopped first;
+    // afterwards there is no link and LastError is -1.
+    template <class LetGo> void closeAround(bool probeRunning, LetGo&& letGo)
+    {
+        if (probeRunning)
+            StopProbe();
+        letGo();
+        LinkKind = LinkNone;
+        LastError = DvxNoDevice;
+    }
+    // The start of a download: -3 without a path; else the device description and the set-up as
+    // the recorder gives them, true when both came (LastError 0).
+    bool downloadFacts(const char* path, TdvxDeviceInfo& device, TdvxDesktopInfo& setup);
 };
 
 } // namespace DVX

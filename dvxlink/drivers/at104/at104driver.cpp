@@ -97,18 +97,12 @@ bool TAt104Driver::OpenCom(const TComInfo& port)
         m_com.Close();
         return false;
     }
-    LinkKind = LinkSerial;
-    LastError = DvxOk;
-    return true;
+    return openedOn(LinkSerial);
 }
 
 void TAt104Driver::Close()
 {
-    if (m_probeOn)
-        StopProbe();
-    m_com.Close();
-    LinkKind = LinkNone;
-    LastError = DvxNoDevice;
+    closeAround(m_probeOn, [this] { m_com.Close(); });
 }
 
 void TAt104Driver::GetDeviceInfo(TdvxDeviceInfo* info)

@@ -104,9 +104,7 @@ bool TBthDriver::OpenDevice(const TBthDevice* device)
     found.DeviceFlags = params[5];
     m_id = found;
     m_device = target;
-    LinkKind = LinkBluetooth;
-    LastError = DvxOk;
-    return true;
+    return openedOn(LinkBluetooth);
 }
 
 bool TBthDriver::Reconnect()

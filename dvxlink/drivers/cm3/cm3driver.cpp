@@ -121,13 +121,11 @@ bool TCm3Driver::Open()
 
 void TCm3Driver::Close()
 {
-    if (m_probing)
-        StopProbe();
-    m_link.Disconnect();
-    LinkKind = LinkNone;
-    m_deviceName.clear();
-    m_channels = 0;
-    LastError = DvxNoDevice;
+    closeAround(m_probing, [this] {
+        m_link.Disconnect();
+        m_deviceName.clear();
+        m_channels = 0;
+    });
 }
 
 void TCm3Driver::GetDeviceInfo(TdvxDeviceInfo* info)

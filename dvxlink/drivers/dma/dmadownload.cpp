@@ -43,17 +43,11 @@ bool TDmaDriver::progress(int kind, int percent)
 
 void TDmaDriver::LoadData(const char* path, TdvxProgressCallback callback)
 {
-    if (!path) {
-        LastError = DvxFileError;
-        return;
-    }
-    const std::string target = path;
     TdvxDeviceInfo device {};
-    GetDeviceInfo(&device);
     TdvxDesktopInfo setup {};
-    GetDesktop(&setup);
-    if (LastError != DvxOk)
+    if (!downloadFacts(path, device, setup))
         return;
+    const std::string target = path;
     m_progress = callback;
     // Both parts run whatever the first left; the download answers with the first failure.
     int firstFailure = DvxOk;

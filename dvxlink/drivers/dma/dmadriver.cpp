@@ -133,11 +133,7 @@ bool TDmaDriver::Open()
 
 void TDmaDriver::Close()
 {
-    if (m_probeOn)
-        StopProbe();
-    m_link.Close();
-    LinkKind = LinkNone;
-    LastError = DvxNoDevice;
+    closeAround(m_probeOn, [this] { m_link.Close(); });
 }
 
 bool TDmaDriver::SendCommand(

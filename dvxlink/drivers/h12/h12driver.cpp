@@ -80,20 +80,16 @@ bool TH12Driver::OpenAdapter(const TAdapterInfo& adapter)
     found.DeviceFlags = params[5];
     if (HwDualModule(found.HwCode)) {
         std::uint8_t main[2] = {};
-        std::uint8_t second[2] = {};
         if (!command(CmdMainFirmware, nullptr, 0, main, 2))
             return fail();
         found.Firmware = main[1];
-        const bool ok = switchModule(true) && command(CmdIdentify, nullptr, 0, second, 2);
-        switchModule(false);
-        if (!ok)
+        const auto second = secondModuleFirmware([this](bool on) { return switchModule(on); });
+        if (!second)
             return fail();
-        found.Firmware2 = second[1];
+        found.Firmware2 = *second;
     }
     m_id = found;
-    LinkKind = LinkUsb;
-    LastError = DvxOk;
-    return true;
+    return openedOn(LinkUsb);
 }
 
 bool TH12Driver::Open()

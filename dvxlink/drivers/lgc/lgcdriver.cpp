@@ -91,11 +91,7 @@ bool TLgcDriver::Open()
 
 void TLgcDriver::Close()
 {
-    if (m_probeOn)
-        StopProbe();
-    m_link.Close();
-    LastError = DvxNoDevice;
-    LinkKind = LinkNone;
+    closeAround(m_probeOn, [this] { m_link.Close(); });
 }
 
 void TLgcDriver::GetDeviceInfo(TdvxDeviceInfo* info)

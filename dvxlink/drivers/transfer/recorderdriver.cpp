@@ -13,13 +13,19 @@ bool TRecorderDriver::command(
     return m_recorder.Command(cmd, params, paramSize, answer, answerSize, flags);
 }
 
+std::optional<std::uint8_t> TRecorderDriver::secondModuleFirmware(const std::function<bool(bool)>& module)
+{
+    std::uint8_t second[2] = {};
+    const bool ok = module(true) && command(RecorderCmd::CmdIdentify, nullptr, 0, second, 2);
+    module(false);
+    if (!ok)
+        return std::nullopt;
+    return second[1];
+}
+
 void TRecorderDriver::Close()
 {
-    if (probeActive())
-        StopProbe();
-    closeLink();
-    LastError = DvxNoDevice;
-    LinkKind = LinkNone;
+    closeAround(probeActive(), [this] { closeLink(); });
 }
 
 void TRecorderDriver::Freeze()

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 
 #include "dvxlink/drivers/transfer/recorderlink.h"
@@ -47,6 +48,11 @@ protected:
     bool command(std::uint16_t cmd, const void* params, int paramSize, void* answer, int answerSize, int flags = 0);
     void pause(int ms) { m_recorder.Pause(ms); } // on the link's clock
     std::int64_t nowMs() const { return m_recorder.NowMs(); }
+
+    // The firmware byte of a dual-module recorder's second module: the recorder is switched to that
+    // module with `module(true)`, identified, and switched back with `module(false)` whatever came;
+    // nothing when a step failed.
+    std::optional<std::uint8_t> secondModuleFirmware(const std::function<bool(bool)>& module);
 
     virtual bool probeActive() const = 0; // a probe runs that Close must stop first
     virtual void closeLink() = 0;

@@ -44,16 +44,10 @@ bool TUsbDriver::pacedProgress(core::ProgressPacer& pace, int kind, std::uint64_
 
 void TUsbDriver::LoadData(const char* path, TdvxProgressCallback callback)
 {
-    if (!path) {
-        LastError = DvxFileError;
-        return;
-    }
-    const std::string target = path;
     TdvxDeviceInfo device {};
-    GetDeviceInfo(&device);
-    GetDesktop(&m_desktopCopy);
-    if (LastError != DvxOk)
+    if (!downloadFacts(path, device, m_desktopCopy))
         return;
+    const std::string target = path;
     m_progress = callback;
     const TdvxDesktopInfo& d = m_desktopCopy;
     const std::uint8_t hw = m_hardwareCode;

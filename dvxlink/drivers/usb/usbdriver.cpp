@@ -63,17 +63,12 @@ bool TUsbDriver::OpenAdapter(const TAdapterInfo& adapter)
     m_deviceFlags = params[5];
     m_capabilities = core::GetU64(caps, 0);
     if (HwDualModule(hw)) {
-        std::uint8_t second[2] = {};
-        const bool on = bpMode(true);
-        const bool ok = on && command(CmdIdentify, nullptr, 0, second, 2);
-        bpMode(false);
-        if (!ok)
+        const auto second = secondModuleFirmware([this](bool on) { return bpMode(on); });
+        if (!second)
             return fail();
-        m_firmware2 = second[1];
+        m_firmware2 = *second;
     }
-    LinkKind = LinkUsb;
-    LastError = DvxOk;
-    return true;
+    return openedOn(LinkUsb);
 }
 
 bool TUsbDriver::Open()

@@ -4,10 +4,17 @@
 // backend in place for the bench's lifetime, so that a fixture deriving from it has the backend
 // before its own members (the recorder, the driver) are made and keeps it until after they are gone.
 
+#include <cstdint>
+
+#include <gtest/gtest.h>
+
 #include "dvxlink/links/serialemulator.h"
 #include "dvxlink/links/usbemulator.h"
 
 namespace DVXTEST {
+
+// The FTDI location the tests put their bulk-link recorder at.
+inline constexpr std::uint32_t BulkLocation = 0x0107;
 
 // The USB stack whose FTDI locations lead to the bulk-link recorders in `usb.BulkPeers`; every
 // other listed adapter answers with the framed recorder.
@@ -23,6 +30,17 @@ struct TSerialBench
 {
     TEmulatorSerialBackend serial;
     TBackendScope scope { serial };
+
+    // `driver` refuses `port` as an infrared (kind 2) and as a Bluetooth (kind 3) port without
+    // opening anything.
+    template <class Driver> void ExpectInfraredAndBluetoothRefused(Driver& driver, TComInfo port)
+    {
+        for (const std::uint8_t kind : { 2, 3 }) {
+            port.Kind = kind;
+            EXPECT_FALSE(driver.OpenCom(port));
+        }
+        EXPECT_TRUE(serial.Opened.empty());
+    }
 };
 
 } // namespace DVXTEST

@@ -271,13 +271,8 @@ TEST_F(CardUnpackFixture, MissingAndCorruptBlocksBecomeFiller)
 TEST_F(CardUnpackFixture, ABloodPressureOnlyStudyLeavesItsMeasurementsAndNoSignal)
 {
     TCardWriter writer = configure({ 0xC4, 0, 0, false, 250, 12, 1 });
-    std::array<std::uint8_t, 836> record {};
-    for (int m = 0; m < 3; ++m) {
-        core::PutU32(record, 8, static_cast<std::uint32_t>(600 + 15 * m));
-        core::PutU16(record, 22, 100);
-        core::PutU16(record, 826, 21);
-        writer.BpPair(record);
-    }
+    for (int m = 0; m < 3; ++m)
+        writer.Measurement(static_cast<std::uint32_t>(600 + 15 * m), 21);
     writer.Finish();
     driver.Desktop.EcgRecorded = 0;
     driver.Desktop.OscillometricBp = 1;
@@ -636,10 +631,7 @@ TEST_F(CardUnpackFixture, ARecordingOfBloodPressureAloneKeepsItsPressureWaveAndI
                 x.Bp.push_back({ 0, 0, 2134 * (group % 1000), group % 4000 });
             writer.Signal({}, x);
         }
-        std::array<std::uint8_t, 836> record {};
-        core::PutU32(record, 8, 600);
-        core::PutU16(record, 22, 100);
-        writer.BpPair(record);
+        writer.Measurement(600);
         writer.Finish();
         driver.Desktop.EcgRecorded = 0;
         driver.Desktop.OscillometricBp = 1;

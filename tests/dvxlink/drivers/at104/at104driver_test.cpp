@@ -62,12 +62,7 @@ TEST_F(At104Fixture, IdentificationAnsweredByTheShortAnswerOrAFrameHeader)
 
 TEST_F(At104Fixture, SilentInfraredAndBluetoothPortsAreNotAccepted)
 {
-    for (const std::uint8_t kind : { 2, 3 }) {
-        TComInfo other = port;
-        other.Kind = kind;
-        EXPECT_FALSE(driver.OpenCom(other));
-    }
-    EXPECT_TRUE(serial.Opened.empty());
+    ExpectInfraredAndBluetoothRefused(driver, port);
     peer.Silent = true;
     EXPECT_FALSE(driver.OpenCom(port));
     EXPECT_GE(serial.PausedMs, 1000);

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "dvxlink/drivers/bth/bthfixture.h"
-#include "dvxlink/support/measured.h"
+#include "dvxlink/support/probecalls.h"
 
 using namespace DVX;
 using namespace DVXTEST;
@@ -16,29 +16,14 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 using F = TH12Recorder::Field;
 
-struct BthProbeFixture : BthDriverFixture
+struct BthProbeFixture : TProbeCalls<BthDriverFixture>
 {
     void SetUp() override
     {
         BthDriverFixture::SetUp();
         measured = {};
     }
-    void prepare(std::uint8_t hw, std::uint8_t mode)
-    {
-        recorder.Hw = hw;
-        recorder.Setup[0] = 0xFF;
-        recorder.Setup[1] = mode;
-        open();
-    }
     void advance(int ms) { bluez.PausedMs += ms; }
-    std::vector<TdvxFuncProbe> serie(int max, bool& more)
-    {
-        std::vector<TdvxFuncProbe> blocks(static_cast<std::size_t>(max));
-        int count = -1;
-        driver.GetProbeSerie(blocks.data(), max, &count, &more);
-        blocks.resize(static_cast<std::size_t>(std::max(count, 0)));
-        return blocks;
-    }
     // A twelve-lead record (eight measured values) with the three measurement words.
     static Bytes measureRecord(std::uint16_t w0, std::uint16_t w1, std::uint16_t w2)
     {

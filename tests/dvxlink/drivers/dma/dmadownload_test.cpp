@@ -23,8 +23,6 @@ using namespace DVXTEST;
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-constexpr std::uint32_t Location = 0x0107;
-
 std::vector<int> progressSeen;
 int cancelAtKind = 0; // stop at the first call of that kind between 0 and 100 percent
 
@@ -32,6 +30,15 @@ bool progressAnswer(int kind, int percent)
 {
     progressSeen.push_back(kind * 1000 + percent);
     return !(cancelAtKind == kind && percent > 0 && percent < 100);
+}
+
+// The recorder answers the set-up request with the block of `d` and the parameter request with
+// zeros.
+void answerSetup(TDmaRecorder& recorder, const TdvxDesktopInfo& d)
+{
+    const TSetupBlock s = EncodeSetupBlock(d);
+    recorder.Commands.Commands[0x173A] = { 0, Bytes(s.begin(), s.end()) };
+    recorder.Commands.Commands[0x153A] = { 0, Bytes(16, 0) };
 }
 
 // A two-lead ECG recorder (hardware 48) on the FTDI side of the bulk link, holding a finished
@@ -53,7 +60,7 @@ struct DmaDownloadFixture : ::testing::Test, TBulkBench
         recorder.Memory = &memory;
         memory.Clock = &usb.PausedMs;
         memory.MsPerPiece = 20;
-        usb.BulkPeers[Location] = &recorder;
+        usb.BulkPeers[BulkLocation] = &recorder;
         recorder.Identity = { 48, 5 };
         setUp(true, false);
         recorder.Commands.Commands[0x1C3A] = { 0, Bytes(40, 0) };
@@ -89,7 +96,7 @@ struct DmaDownloadFixture : ::testing::Test, TBulkBench
         memory.EcgBlocks = announce ? static_cast<std::uint32_t>(memory.Ecg.Blocks.size()) : 0;
     }
 
-    bool open() { return driver.OpenFtdi(FtdiAdapter(Location)); }
+    bool open() { return driver.OpenFtdi(FtdiAdapter(BulkLocation)); }
 
     // The study file holds the recorded frames, inverted into the unsigned range, without the
     // last five seconds.
@@ -268,9 +275,7 @@ TEST(DmaSerialDownload, TheEcgPartEndsAtItsStartWithoutBulkReads)
     TdvxDesktopInfo d {};
     d.Valid = 1;
     d.EcgRecorded = 1;
-    const TSetupBlock s = EncodeSetupBlock(d);
-    recorder.Commands.Commands[0x173A] = { 0, Bytes(s.begin(), s.end()) };
-    recorder.Commands.Commands[0x153A] = { 0, Bytes(16, 0) };
+    answerSetup(recorder, d);
     memory.Ecg.Blocks = BuildMemory(SyntheticFrames(33 * 100, 2, 0, 12), 12).Blocks;
     memory.EcgBlocks = static_cast<std::uint32_t>(memory.Ecg.Blocks.size());
     const auto folder = ScratchFolder();
@@ -304,15 +309,13 @@ TEST(DmaBpDownload, TheBloodPressureMemoryArrivesOverEitherLink)
         TDmaMemory memory;
         recorder.Memory = &memory;
         memory.HasEcg = false;
-        usb.BulkPeers[Location] = &recorder;
+        usb.BulkPeers[BulkLocation] = &recorder;
         serial.Peers["/dev/ttyS0"] = &recorder;
         recorder.Identity = overSerial ? Bytes { 0, 17, 11 } : Bytes { 17, 11 };
         TdvxDesktopInfo d {};
         d.Valid = 1;
         d.OscillometricBp = 1;
-        const TSetupBlock s = EncodeSetupBlock(d);
-        recorder.Commands.Commands[0x173A] = { 0, Bytes(s.begin(), s.end()) };
-        recorder.Commands.Commands[0x153A] = { 0, Bytes(16, 0) };
+        answerSetup(recorder, d);
         memory.Bp.Data.resize(20000);
         for (std::size_t i = 0; i < memory.Bp.Data.size(); ++i)
             memory.Bp.Data[i] = static_cast<std::uint8_t>(i * 7 + 3);
@@ -320,7 +323,7 @@ TEST(DmaBpDownload, TheBloodPressureMemoryArrivesOverEitherLink)
         const auto folder = ScratchFolder();
         TDmaDriver driver;
         ASSERT_TRUE(overSerial ? driver.OpenCom(TComInfo { "ttyS0", "/dev/ttyS0", "", 0, "" }, false)
-                               : driver.OpenFtdi(FtdiAdapter(Location)));
+                               : driver.OpenFtdi(FtdiAdapter(BulkLocation)));
         progressSeen.clear();
         driver.LoadData((folder / "study.ecg").string().c_str(), progressAnswer);
         EXPECT_EQ(driver.LastError, DvxNoAnswer); // the piece that never came whole

@@ -13,8 +13,6 @@ using namespace DVXTEST;
 
 namespace {
 
-constexpr std::uint32_t DmaDriverLocation = 0x0107;
-
 struct DmaComFixture : ::testing::Test, TSerialBench
 {
     TDmaRecorder recorder;
@@ -35,11 +33,11 @@ struct DmaFtdiFixture : ::testing::Test, TBulkBench
     TDmaRecorder recorder;
     TDmaDriver driver;
 
-    DmaFtdiFixture() { usb.BulkPeers[DmaDriverLocation] = &recorder; }
+    DmaFtdiFixture() { usb.BulkPeers[BulkLocation] = &recorder; }
     bool open(std::vector<std::uint8_t> identity)
     {
         recorder.Identity = std::move(identity);
-        return driver.OpenFtdi(FtdiAdapter(DmaDriverLocation));
+        return driver.OpenFtdi(FtdiAdapter(BulkLocation));
     }
 };
 
@@ -93,12 +91,12 @@ TEST_F(DmaFtdiFixture, OnlyFirstGenerationHardwareWithAKnownSubVersionIsTaken)
 TEST_F(DmaFtdiFixture, TheFactoryKeepsOnlyAnIdentifiedRecorder)
 {
     recorder.Identity = { 0x22, 0x05 };
-    TBaseDriver* found = NewDmaDriverUsb(FtdiAdapter(DmaDriverLocation));
+    TBaseDriver* found = NewDmaDriverUsb(FtdiAdapter(BulkLocation));
     ASSERT_NE(found, nullptr);
     EXPECT_EQ(found->LinkKind, LinkUsb);
     delete found;
     recorder.Identity = { 0x22, 0xFF };
-    EXPECT_EQ(NewDmaDriverUsb(FtdiAdapter(DmaDriverLocation)), nullptr);
+    EXPECT_EQ(NewDmaDriverUsb(FtdiAdapter(BulkLocation)), nullptr);
 }
 
 TEST_F(DmaFtdiFixture, TheEventTableIsRefusedBeforeADownload)
@@ -353,14 +351,14 @@ TEST(DmaOpen, AdaptersComeFirstThenPortsWithAndWithoutBulk)
     TBackendScope serialScope { serial };
     TDmaRecorder onFtdi;
     TDmaRecorder onPort;
-    usb.BulkPeers[DmaDriverLocation] = &onFtdi;
+    usb.BulkPeers[BulkLocation] = &onFtdi;
     serial.Peers["/dev/ttyS0"] = &onPort;
     serial.Listed = { { "ttyS0", "", 0, "" } };
     onFtdi.Identity = { 48, 5 };
     onPort.Identity = { 0x22, 5 };
 
     TDmaDriver driver;
-    usb.Ftdi = { DmaDriverLocation };
+    usb.Ftdi = { BulkLocation };
     ASSERT_TRUE(driver.Open());
     EXPECT_EQ(driver.LinkKind, LinkUsb);
     EXPECT_EQ(driver.HardwareCode(), 48);

@@ -19,18 +19,16 @@ using namespace DVXTEST;
 
 namespace {
 
-constexpr std::uint32_t Location = 0x0107;
-
 struct LgcFixture : ::testing::Test, TBulkBench
 {
     TLgcRecorder recorder;
     TLgcDriver driver;
 
-    LgcFixture() { usb.BulkPeers[Location] = &recorder; }
+    LgcFixture() { usb.BulkPeers[BulkLocation] = &recorder; }
     bool open(std::uint8_t serial, std::uint8_t variant)
     {
         recorder.Identity = { 0, serial, variant, 0, 0, 0, 0, 0 };
-        return driver.OpenFtdi(FtdiAdapter(Location));
+        return driver.OpenFtdi(FtdiAdapter(BulkLocation));
     }
 };
 
@@ -99,13 +97,13 @@ TEST_F(LgcFixture, OnlyVariantsOneAndTwoWithASerialNumberAreTaken)
     }
     // Fewer than eight identification bytes.
     recorder.Identity = { 0, 7, 1 };
-    EXPECT_FALSE(driver.OpenFtdi(FtdiAdapter(Location)));
+    EXPECT_FALSE(driver.OpenFtdi(FtdiAdapter(BulkLocation)));
 }
 
 TEST_F(LgcFixture, TheFactoryKeepsOnlyAnIdentifiedRecorder)
 {
     recorder.Identity = { 0, 9, 2, 0, 0, 0, 0, 0 };
-    TBaseDriver* found = NewLgcDriverUsb(FtdiAdapter(Location));
+    TBaseDriver* found = NewLgcDriverUsb(FtdiAdapter(BulkLocation));
     ASSERT_NE(found, nullptr);
     TdvxDeviceInfo info {};
     found->GetDeviceInfo(&info);
@@ -117,7 +115,7 @@ TEST_F(LgcFixture, TheFactoryKeepsOnlyAnIdentifiedRecorder)
     EXPECT_EQ(+info.LinkKind, LinkUsb);
     delete found;
     recorder.Identity = { 0, 9, 4, 0, 0, 0, 0, 0 };
-    EXPECT_EQ(NewLgcDriverUsb(FtdiAdapter(Location)), nullptr);
+    EXPECT_EQ(NewLgcDriverUsb(FtdiAdapter(BulkLocation)), nullptr);
 }
 
 TEST_F(LgcFixture, TheClockGoesInBinaryWithTheYearModulo100)
@@ -611,14 +609,14 @@ TEST(LgcOpen, AdaptersComeFirstThenPorts)
     TBackendScope serialScope { serial };
     TLgcRecorder onFtdi;
     TLgcRecorder onPort;
-    usb.BulkPeers[Location] = &onFtdi;
+    usb.BulkPeers[BulkLocation] = &onFtdi;
     serial.Peers["/dev/ttyS1"] = &onPort;
     serial.Listed = { { "ttyS0", "", 0, "" }, { "ttyS1", "", 0, "" } };
     onFtdi.Identity = { 0, 5, 1, 0, 0, 0, 0, 0 };
     onPort.Identity = { 0, 6, 2, 0, 0, 0, 0, 0 };
 
     TLgcDriver driver;
-    usb.Ftdi = { Location };
+    usb.Ftdi = { BulkLocation };
     ASSERT_TRUE(driver.Open());
     EXPECT_EQ(driver.LinkKind, LinkUsb);
     TdvxDeviceInfo info {};

@@ -88,12 +88,7 @@ TEST_F(MdpFixture, OpenFindsTheMonitorAmongTheListedPorts)
 // 2500 ms of tries on the port's clock; a silent line after the wake byte's 50 ms.
 TEST_F(MdpFixture, RefusesInfraredBluetoothAndMonitorsWithoutTheMark)
 {
-    for (const std::uint8_t kind : { 2, 3 }) {
-        TComInfo other = port;
-        other.Kind = kind;
-        EXPECT_FALSE(driver.OpenCom(other));
-    }
-    EXPECT_TRUE(serial.Opened.empty());
+    ExpectInfraredAndBluetoothRefused(driver, port);
 
     peer.Memory[0x86AB] ^= 0xFF;
     EXPECT_FALSE(driver.OpenCom(port));

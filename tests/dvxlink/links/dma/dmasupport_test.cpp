@@ -10,8 +10,6 @@ using namespace DVXTEST;
 
 namespace {
 
-constexpr std::uint32_t Location = 0x0107;
-
 // The recorder behind an FTDI adapter of the emulator's USB stack.
 struct FtdiBulkFixture : ::testing::Test, TBulkBench
 {
@@ -20,8 +18,8 @@ struct FtdiBulkFixture : ::testing::Test, TBulkBench
 
     TEmulatorBulkPort& open()
     {
-        usb.BulkPeers[Location] = &recorder;
-        const TAdapterInfo adapter = FtdiAdapter(Location);
+        usb.BulkPeers[BulkLocation] = &recorder;
+        const TAdapterInfo adapter = FtdiAdapter(BulkLocation);
         EXPECT_TRUE(link.OpenFtdi(&adapter));
         return *usb.LastBulkPort;
     }
@@ -40,7 +38,7 @@ struct ComBulkFixture : ::testing::Test, TSerialBench
 
 TEST_F(FtdiBulkFixture, OpeningSetsTheAdapterUpAndSwitchesTheLinkOnAndOff)
 {
-    TAdapterInfo other = FtdiAdapter(Location);
+    TAdapterInfo other = FtdiAdapter(BulkLocation);
     other.Kind = AdapterMakerUsb;
     EXPECT_FALSE(link.OpenFtdi(&other));
     EXPECT_TRUE(usb.Opened.empty());
