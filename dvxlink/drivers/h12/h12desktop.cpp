@@ -105,13 +105,6 @@ void TH12Driver::PutDesktop(TdvxDesktopInfo* setup)
     SetTime(&stamp);
 }
 
-bool TH12Driver::MemoryFull()
-{
-    TdvxDesktopInfo scratch {};
-    GetDesktop(&scratch);
-    return LastError == DvxOk && scratch.DurationMinutes != 0;
-}
-
 void TH12Driver::ClearMemory()
 {
     LastError = DvxNoAnswer;

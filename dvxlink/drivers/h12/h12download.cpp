@@ -211,16 +211,7 @@ bool TH12Driver::BeginEcgRead(const TdvxDesktopInfo& desktop)
 
 void TH12Driver::ReadEcgChunk(int fd)
 {
-    LastError
-        = m_ecgPieces.ReadPiece([this](std::uint8_t* buffer, int size,
-                                    std::uint16_t word) { return m_usb.ReadMemoryBlock(buffer, size, word, true); },
-            [this](std::uint8_t* buffer, int size) {
-                if (m_usb.Adapter().Kind == AdapterUsbToSpi) {
-                    m_usb.ReadRaw(buffer, size);
-                    m_usb.Reset();
-                }
-            },
-            fd);
+    LastError = ReadUsbPiece(m_ecgPieces, m_usb, fd);
 }
 
 void TH12Driver::EndEcgRead()

@@ -58,6 +58,24 @@ void TRecorderDriver::GetDeviceInfo(TdvxDeviceInfo* info)
     LastError = DvxOk;
 }
 
+bool TRecorderDriver::MemoryFull()
+{
+    TdvxDesktopInfo scratch {};
+    GetDesktop(&scratch);
+    return LastError == DvxOk && scratch.DurationMinutes != 0;
+}
+
+int TRecorderDriver::queryResearchCode()
+{
+    LastError = DvxNoAnswer;
+    const std::uint8_t params[4] = { 0x9C, 0x10, 0x04, 0x00 };
+    std::uint8_t answer[4] = {};
+    if (!command(RecorderCmd::CmdStudyCode, params, 4, answer, 4))
+        return 0;
+    LastError = DvxOk;
+    return answer[3];
+}
+
 TDateTime TRecorderDriver::computerTime() const
 {
     return m_computerClock ? m_computerClock() : core::Now();

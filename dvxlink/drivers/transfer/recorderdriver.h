@@ -32,6 +32,8 @@ public:
     // takeParamsBlock), after which the recorder is given 50 ms. -2 with only the first part when
     // the block did not come.
     void GetDeviceInfo(TdvxDeviceInfo* info) override;
+    // A readable set-up with a recording duration (the family's GetDesktop).
+    bool MemoryFull() override;
 
     // The computer's local time as the driver reads it (the set-up's dates are checked against
     // it). Tests set a fixed clock; null restores the system's.
@@ -49,6 +51,9 @@ protected:
     void pause(int ms) { m_recorder.Pause(ms); } // on the link's clock
     std::int64_t nowMs() const { return m_recorder.NowMs(); }
 
+    // The study code query: the answer's last byte and LastError 0; 0 and -2 when the recorder did
+    // not answer.
+    int queryResearchCode();
     // The firmware byte of a dual-module recorder's second module: the recorder is switched to that
     // module with `module(true)`, identified, and switched back with `module(false)` whatever came;
     // nothing when a step failed.

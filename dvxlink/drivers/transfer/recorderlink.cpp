@@ -15,6 +15,7 @@
 #include "dvxlink/kit/fileutils.h"
 #include "dvxlink/kit/modeltable.h"
 #include "dvxlink/kit/setupblock.h"
+#include "dvxlink/drivers/transfer/memorypieces.h"
 #include "dvxlink/links/usb/usbsupport.h"
 #include "core/bytes.h"
 #include "core/recordfields.h"
@@ -174,6 +175,21 @@ bool BorderCommand(TRecorderLink& link, std::uint16_t cmd, void* params, std::ui
     if (paramSize > 0xFFF0 || answerSize > 0xFFF0)
         return false;
     return link.Command(cmd, params, static_cast<int>(paramSize), answer, static_cast<int>(answerSize));
+}
+
+int ReadUsbPiece(TMemoryPieces& pieces, TUsbSupport& usb, int fd)
+{
+    return pieces.ReadPiece(
+        [&usb](std::uint8_t* buffer, int size, std::uint16_t word) {
+            return usb.ReadMemoryBlock(buffer, size, word, true);
+        },
+        [&usb](std::uint8_t* buffer, int size) {
+            if (usb.Adapter().Kind == AdapterUsbToSpi) {
+                usb.ReadRaw(buffer, size);
+                usb.Reset();
+            }
+        },
+        fd);
 }
 
 bool OpenListedAdapter(const std::function<bool(const TAdapterInfo&)>& open)

@@ -22,6 +22,7 @@
 // the first- and later-generation recorders have in common.
 namespace DVX {
 
+class TMemoryPieces;
 class TUsbSupport;
 
 // The link a driver's exchanges go through. Every wait of a driver runs on NowMs/Pause, so that a
@@ -94,6 +95,11 @@ std::int32_t WriteCustomProfile(TRecorderLink& link, int index, const TdvxCustom
 // than sent. True when the recorder answered.
 bool BorderCommand(TRecorderLink& link, std::uint16_t cmd, void* params, std::uint32_t paramSize, void* answer,
     std::uint32_t answerSize);
+
+// The next piece of a memory download over the USB link into `fd`, by block reads that ask for the
+// extra byte; after a failed attempt a USB-to-SPI bridge is drained and reset. The last error to
+// give, as TMemoryPieces::ReadPiece answers it.
+int ReadUsbPiece(TMemoryPieces& pieces, TUsbSupport& usb, int fd);
 
 // Lists the USB adapters and hands each to `open` (a driver's OpenAdapter) until one opens; true
 // then.

@@ -140,13 +140,6 @@ void TUsbDriver::PutDesktop(TdvxDesktopInfo* setup)
     SetTime(&stamp);
 }
 
-bool TUsbDriver::MemoryFull()
-{
-    TdvxDesktopInfo scratch {};
-    GetDesktop(&scratch);
-    return LastError == DvxOk && scratch.DurationMinutes != 0;
-}
-
 void TUsbDriver::ClearMemory()
 {
     const std::uint8_t hw = m_hardwareCode;

@@ -182,15 +182,7 @@ void TUsbDriver::LoadEcg(const std::string& path, const formats::TStudyFilePrefi
 
 void TUsbDriver::readRequest(int fd)
 {
-    LastError = m_pieces.ReadPiece([this](std::uint8_t* buffer, int size,
-                                       std::uint16_t word) { return m_link.ReadMemoryBlock(buffer, size, word, true); },
-        [this](std::uint8_t* buffer, int size) {
-            if (m_link.Adapter().Kind == AdapterUsbToSpi) {
-                m_link.ReadRaw(buffer, size);
-                m_link.Reset();
-            }
-        },
-        fd);
+    LastError = ReadUsbPiece(m_pieces, m_link, fd);
 }
 
 bool TUsbDriver::ReadBlockAt(std::uint32_t block, void* buffer)

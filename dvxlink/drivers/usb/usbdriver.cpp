@@ -316,13 +316,7 @@ void TUsbDriver::SetTime(SYSTEMTIME* time)
 
 int TUsbDriver::ResearchCode()
 {
-    LastError = DvxNoAnswer;
-    const std::uint8_t params[4] = { 0x9C, 0x10, 0x04, 0x00 };
-    std::uint8_t answer[4] = {};
-    if (!command(CmdStudyCode, params, 4, answer, 4))
-        return 0;
-    LastError = DvxOk;
-    return answer[3];
+    return queryResearchCode();
 }
 
 } // namespace DVX

@@ -97,6 +97,17 @@ struct CardUnpackFixture : ::testing::Test
     }
 
     std::filesystem::path companion(const char* ext) const { return std::filesystem::path(ecg).replace_extension(ext); }
+    // The blocks `writer` laid, finished and unpacked as a study of blood pressure alone: no
+    // signal file is left; the ".ad" it wrote.
+    std::vector<std::uint8_t> unpackBpOnly(TCardWriter& writer)
+    {
+        writer.Finish();
+        driver.Desktop.EcgRecorded = 0;
+        driver.Desktop.OscillometricBp = 1;
+        EXPECT_TRUE(unpack());
+        EXPECT_FALSE(std::filesystem::exists(ecg));
+        return ReadBytes(companion(".ad"));
+    }
 };
 
 // A frame of the layout's values as the unpacker must write it with no filters, no inversion and
@@ -273,12 +284,7 @@ TEST_F(CardUnpackFixture, ABloodPressureOnlyStudyLeavesItsMeasurementsAndNoSigna
     TCardWriter writer = configure({ 0xC4, 0, 0, false, 250, 12, 1 });
     for (int m = 0; m < 3; ++m)
         writer.Measurement(static_cast<std::uint32_t>(600 + 15 * m), 21);
-    writer.Finish();
-    driver.Desktop.EcgRecorded = 0;
-    driver.Desktop.OscillometricBp = 1;
-    ASSERT_TRUE(unpack());
-    EXPECT_FALSE(std::filesystem::exists(ecg));
-    const auto ad = ReadBytes(companion(".ad"));
+    const auto ad = unpackBpOnly(writer);
     ASSERT_GE(ad.size(), 2048u + 3 * 1024);
     EXPECT_EQ(core::GetU16(ad, 1024 + 34), 3); // measurements
     const std::span<const std::uint8_t> first(ad.data() + 2048, 836);
@@ -632,13 +638,7 @@ TEST_F(CardUnpackFixture, ARecordingOfBloodPressureAloneKeepsItsPressureWaveAndI
             writer.Signal({}, x);
         }
         writer.Measurement(600);
-        writer.Finish();
-        driver.Desktop.EcgRecorded = 0;
-        driver.Desktop.OscillometricBp = 1;
-        ASSERT_TRUE(unpack());
-        EXPECT_FALSE(std::filesystem::exists(ecg));
-
-        const auto ad = ReadBytes(companion(".ad"));
+        const auto ad = unpackBpOnly(writer);
         ASSERT_GE(ad.size(), 2048u + 1024);
         ASSERT_EQ(core::GetU16(ad, 1024 + 34), 1);
         const std::uint32_t first = core::GetU32(ad, 1024 + 512);

@@ -24,6 +24,19 @@ struct BthProbeFixture : TProbeCalls<BthDriverFixture>
         measured = {};
     }
     void advance(int ms) { bluez.PausedMs += ms; }
+    // A three-channel recorder (hardware 240) streaming `count` ECG records, its probe started.
+    // Three channels make short records, so that the link's keep-alive thread, which drains more
+    // than 4096 waiting bytes, leaves the stream alone.
+    void startShortStream(int count)
+    {
+        recorder.DeviceFlags = 0x05;
+        recorder.CableAnswer = 1;
+        recorder.EcgStream.Chunk = TH12Recorder::Record(0xF1, { { 0, 3 }, { 0, 3 }, { 0, 3 } });
+        recorder.EcgStream.Count = count;
+        prepare(240, 0x80);
+        driver.StartProbe();
+        ASSERT_EQ(driver.LastError, DvxOk);
+    }
     // A twelve-lead record (eight measured values) with the three measurement words.
     static Bytes measureRecord(std::uint16_t w0, std::uint16_t w1, std::uint16_t w2)
     {
@@ -49,15 +62,7 @@ struct BthProbeFixture : TProbeCalls<BthDriverFixture>
 
 TEST_F(BthProbeFixture, TheSerieHandsOutTheSamplesDueSinceTheStart)
 {
-    // Three channels: short records, so that the link's keep-alive thread, which drains more
-    // than 4096 waiting bytes, leaves the stream alone.
-    recorder.DeviceFlags = 0x05;
-    recorder.CableAnswer = 1;
-    recorder.EcgStream.Chunk = TH12Recorder::Record(0xF1, { { 0, 3 }, { 0, 3 }, { 0, 3 } });
-    recorder.EcgStream.Count = 300;
-    prepare(240, 0x80);
-    driver.StartProbe();
-    ASSERT_EQ(driver.LastError, DvxOk);
+    ASSERT_NO_FATAL_FAILURE(startShortStream(300));
     EXPECT_EQ(driver.ProbeKind(), 1);
     EXPECT_TRUE(driver.Bth().KeepAliveRunning());
     EXPECT_EQ(driver.Bth().KeepAliveState().Byte, 0x55);
@@ -107,13 +112,7 @@ TEST_F(BthProbeFixture, TheSerieHandsOutTheSamplesDueSinceTheStart)
 
 TEST_F(BthProbeFixture, ASingleBlockIsTakenOnlyWhenTheNextSampleIsDue)
 {
-    recorder.DeviceFlags = 0x05;
-    recorder.CableAnswer = 1;
-    recorder.EcgStream.Chunk = TH12Recorder::Record(0xF1, { { 0, 3 }, { 0, 3 }, { 0, 3 } });
-    recorder.EcgStream.Count = 20;
-    prepare(240, 0x80);
-    driver.StartProbe();
-    ASSERT_EQ(driver.LastError, DvxOk);
+    ASSERT_NO_FATAL_FAILURE(startShortStream(20));
     struct Call
     {
         int AfterMs;
