@@ -188,24 +188,19 @@ int TDmaDriver::GetPower()
         return 0;
     }
     LastError = DvxNoAnswer;
-    const bool bp = HwHasBp(hw);
-    if (bp) {
-        command(CmdBpSupplyOn, nullptr, 0, nullptr, 0);
-        m_link.Pause(100);
-    }
     int sum = 0;
     int count = 0;
-    for (int i = 0; i < 4; ++i) {
-        std::uint8_t reading[2] = {};
-        if (!command(CmdBattery, nullptr, 0, reading, 2))
-            continue;
-        sum += core::GetU16(reading, 0);
-        ++count;
-    }
-    if (bp) {
-        command(CmdBpSupplyOff, nullptr, 0, nullptr, 0);
-        m_link.Pause(100);
-    }
+    WithBpSupply(
+        HwHasBp(hw), [this](auto... args) { return command(args...); }, [this](int ms) { m_link.Pause(ms); },
+        [&] {
+            for (int i = 0; i < 4; ++i) {
+                std::uint8_t reading[2] = {};
+                if (!command(CmdBattery, nullptr, 0, reading, 2))
+                    continue;
+                sum += core::GetU16(reading, 0);
+                ++count;
+            }
+        });
     if (count > 0)
         LastError = DvxOk;
     return SupplyHundredths(sum, count, HwHasEcg(hw));

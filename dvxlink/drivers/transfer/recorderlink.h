@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dvxlink/kit/basedriver.h"
+#include "dvxlink/kit/commands.h"
 #include "dvxlink/kit/converters.h"
 #include "dvxlink/kit/setupblock.h"
 #include "dvxlink/links/usb/adapterinfo.h"
@@ -185,6 +186,23 @@ void SetRecorderClock(const SYSTEMTIME* time, std::atomic<std::int32_t>& lastErr
 // The first-generation supply in hundredths of a volt: the mean of `count` 12-bit readings on a
 // 10.24 V scale, with the ECG recorders' divider factor; 0 without readings.
 int SupplyHundredths(int sum, int count, bool ecgDivider);
+
+// The supply readings of a first-generation recorder (`read`): on hardware with a blood-pressure
+// module (`bp`) that module's supply is switched on before them and off after them, each switch
+// followed by 100 ms (`pause`). `command` as for SendClockBlock.
+template <class Command, class Pause, class Read>
+void WithBpSupply(bool bp, Command&& command, Pause&& pause, Read&& read)
+{
+    if (bp) {
+        command(RecorderCmd::CmdBpSupplyOn, nullptr, 0, nullptr, 0);
+        pause(100);
+    }
+    read();
+    if (bp) {
+        command(RecorderCmd::CmdBpSupplyOff, nullptr, 0, nullptr, 0);
+        pause(100);
+    }
+}
 
 // What the header of a ".ad" file tells of the recorder that wrote it.
 struct TBpHeaderFacts

@@ -183,27 +183,22 @@ int TUsbDriver::GetPower()
         return 0;
     }
     LastError = DvxNoAnswer;
-    const bool bp = HwHasBp(hw);
-    if (bp) {
-        command(CmdBpSupplyOn, nullptr, 0, nullptr, 0);
-        pause(100);
-    }
     int sum = 0;
     int count = 0;
-    for (int i = 0; i < 2; ++i) {
-        std::uint8_t reading[2] = {};
-        if (!command(CmdBattery, nullptr, 0, reading, 2))
-            continue;
-        LastError = DvxOk;
-        if (const int v = core::GetU16(reading, 0); v != 0) {
-            sum += v;
-            ++count;
-        }
-    }
-    if (bp) {
-        command(CmdBpSupplyOff, nullptr, 0, nullptr, 0);
-        pause(100);
-    }
+    WithBpSupply(
+        HwHasBp(hw), [this](auto... args) { return command(args...); }, [this](int ms) { pause(ms); },
+        [&] {
+            for (int i = 0; i < 2; ++i) {
+                std::uint8_t reading[2] = {};
+                if (!command(CmdBattery, nullptr, 0, reading, 2))
+                    continue;
+                LastError = DvxOk;
+                if (const int v = core::GetU16(reading, 0); v != 0) {
+                    sum += v;
+                    ++count;
+                }
+            }
+        });
     return SupplyHundredths(sum, count, HwHasEcg(hw) && !HwFastCommands(hw));
 }
 

@@ -5,6 +5,7 @@
 // before its own members (the recorder, the driver) are made and keeps it until after they are gone.
 
 #include <cstdint>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -40,6 +41,25 @@ struct TSerialBench
             EXPECT_FALSE(driver.OpenCom(port));
         }
         EXPECT_TRUE(serial.Opened.empty());
+    }
+};
+
+// Both stacks at once, for a driver's Open, which tries the FTDI adapters before the serial ports:
+// one recorder behind the bench's FTDI location, another on the port `portPath`.
+template <class Peer> struct TOpenSearchBench
+{
+    TRecorderEmulator framed;
+    TEmulatorBackend usb { framed };
+    TEmulatorSerialBackend serial;
+    TBackendScope usbScope { usb };
+    TBackendScope serialScope { serial };
+    Peer onFtdi;
+    Peer onPort;
+
+    explicit TOpenSearchBench(const std::string& portPath)
+    {
+        usb.BulkPeers[BulkLocation] = &onFtdi;
+        serial.Peers[portPath] = &onPort;
     }
 };
 

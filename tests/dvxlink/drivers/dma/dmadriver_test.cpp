@@ -344,42 +344,34 @@ TEST_F(DmaFtdiFixture, TheSetUpRoundTripsThroughBothBlocks)
 // Open tries the listed FTDI adapters first, then every port with bulk reads, then without.
 TEST(DmaOpen, AdaptersComeFirstThenPortsWithAndWithoutBulk)
 {
-    TRecorderEmulator framed;
-    TEmulatorBackend usb { framed };
-    TEmulatorSerialBackend serial;
-    TBackendScope usbScope { usb };
-    TBackendScope serialScope { serial };
-    TDmaRecorder onFtdi;
-    TDmaRecorder onPort;
-    usb.BulkPeers[BulkLocation] = &onFtdi;
-    serial.Peers["/dev/ttyS0"] = &onPort;
-    serial.Listed = { { "ttyS0", "", 0, "" } };
-    onFtdi.Identity = { 48, 5 };
-    onPort.Identity = { 0x22, 5 };
+    TOpenSearchBench<TDmaRecorder> bench("/dev/ttyS0");
+    bench.serial.Listed = { { "ttyS0", "", 0, "" } };
+    bench.onFtdi.Identity = { 48, 5 };
+    bench.onPort.Identity = { 0x22, 5 };
 
     TDmaDriver driver;
-    usb.Ftdi = { BulkLocation };
+    bench.usb.Ftdi = { BulkLocation };
     ASSERT_TRUE(driver.Open());
     EXPECT_EQ(driver.LinkKind, LinkUsb);
     EXPECT_EQ(driver.HardwareCode(), 48);
-    EXPECT_EQ(onPort.Identifications, 0);
+    EXPECT_EQ(bench.onPort.Identifications, 0);
     driver.Close();
 
-    usb.Ftdi.clear();
+    bench.usb.Ftdi.clear();
     ASSERT_TRUE(driver.Open());
     EXPECT_EQ(driver.LinkKind, LinkSerialBulk);
     EXPECT_EQ(driver.HardwareCode(), 0x22);
     driver.Close();
 
     // A recorder that puts its 0 first is not taken with bulk reads, but without.
-    onPort.Identity = { 0, 0x22, 5 };
+    bench.onPort.Identity = { 0, 0x22, 5 };
     ASSERT_TRUE(driver.Open());
     EXPECT_EQ(driver.LinkKind, LinkSerial);
     EXPECT_EQ(driver.SubVersion(), 5);
-    EXPECT_EQ(onPort.Identifications, 3);
+    EXPECT_EQ(bench.onPort.Identifications, 3);
     driver.Close();
 
-    serial.Listed.clear();
+    bench.serial.Listed.clear();
     EXPECT_FALSE(driver.Open());
     EXPECT_EQ(driver.LastError, DvxNoDevice);
 }

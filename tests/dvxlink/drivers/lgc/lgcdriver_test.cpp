@@ -602,21 +602,13 @@ TEST_F(LgcStreamFixture, AFailedBufferLeavesTheFramesSoFarAndAnError)
 // Open tries the listed FTDI adapters, then every listed serial port.
 TEST(LgcOpen, AdaptersComeFirstThenPorts)
 {
-    TRecorderEmulator framed;
-    TEmulatorBackend usb { framed };
-    TEmulatorSerialBackend serial;
-    TBackendScope usbScope { usb };
-    TBackendScope serialScope { serial };
-    TLgcRecorder onFtdi;
-    TLgcRecorder onPort;
-    usb.BulkPeers[BulkLocation] = &onFtdi;
-    serial.Peers["/dev/ttyS1"] = &onPort;
-    serial.Listed = { { "ttyS0", "", 0, "" }, { "ttyS1", "", 0, "" } };
-    onFtdi.Identity = { 0, 5, 1, 0, 0, 0, 0, 0 };
-    onPort.Identity = { 0, 6, 2, 0, 0, 0, 0, 0 };
+    TOpenSearchBench<TLgcRecorder> bench("/dev/ttyS1");
+    bench.serial.Listed = { { "ttyS0", "", 0, "" }, { "ttyS1", "", 0, "" } };
+    bench.onFtdi.Identity = { 0, 5, 1, 0, 0, 0, 0, 0 };
+    bench.onPort.Identity = { 0, 6, 2, 0, 0, 0, 0, 0 };
 
     TLgcDriver driver;
-    usb.Ftdi = { BulkLocation };
+    bench.usb.Ftdi = { BulkLocation };
     ASSERT_TRUE(driver.Open());
     EXPECT_EQ(driver.LinkKind, LinkUsb);
     TdvxDeviceInfo info {};
@@ -624,14 +616,14 @@ TEST(LgcOpen, AdaptersComeFirstThenPorts)
     EXPECT_STREQ(info.SerialNumber, "5");
     driver.Close();
 
-    usb.Ftdi.clear();
+    bench.usb.Ftdi.clear();
     ASSERT_TRUE(driver.Open());
     EXPECT_NE(driver.LinkKind, LinkUsb);
     driver.GetDeviceInfo(&info);
     EXPECT_STREQ(info.SerialNumber, "6");
     driver.Close();
 
-    serial.Listed.clear();
+    bench.serial.Listed.clear();
     EXPECT_FALSE(driver.Open());
     EXPECT_EQ(driver.LastError, DvxNoDevice);
 }

@@ -71,6 +71,21 @@ struct UsbDownloadFixture : UsbDriverFixture
     }
     void TearDown() override { Config().Reset(); }
 
+    // A voice note 77 of `blocks` memory blocks (the header's among them), each served filled
+    // with `fill`, untagged (the ".wav") and with its CRC.
+    void serveVoice(std::uint32_t blocks, std::uint8_t fill)
+    {
+        recorder.Answer(0x6353, MemoryHeaderAnswer(0x63AC, 77, blocks, 0, 1));
+        recorder.Answer(0x0000, {});
+        recorder.Memory = [fill](std::uint16_t, int) {
+            Bytes block(1028, fill);
+            PutU16(block, 1018, 77);
+            PutU16(block, 1020, 0);
+            PutU32(block, 1024, Crc32(std::span(block.data(), 1024)));
+            return block;
+        };
+    }
+
     // A recording of `minutes` in the memory, the header announcing its blocks (0: the header
     // leaves the size open) and three event marks.
     void record(double minutes, bool announce = true)
@@ -358,14 +373,7 @@ TEST_F(UsbDownloadFixture, TheBloodPressureMemoryBecomesTheAdFile)
 TEST_F(UsbDownloadFixture, AVoiceNoteOfOnlyItsHeaderBlockLeavesNoFile)
 {
     open(1);
-    recorder.Answer(0x6353, MemoryHeaderAnswer(0x63AC, 77, 1, 0, 1));
-    recorder.Answer(0x0000, {});
-    recorder.Memory = [](std::uint16_t, int) {
-        Bytes block(1028, 0);
-        PutU16(block, 1018, 77);
-        PutU32(block, 1024, Crc32(std::span(block.data(), 1024)));
-        return block;
-    };
+    serveVoice(1, 0);
     driver.LoadAudioNote(study.c_str(), usbProgressAnswer);
     EXPECT_EQ(driver.LastError, DvxOk);
     EXPECT_FALSE(std::filesystem::exists(folder / "study.wav"));
@@ -382,15 +390,7 @@ TEST_F(UsbDownloadFixture, AVoiceNoteOfOnlyItsHeaderBlockLeavesNoFile)
 TEST_F(UsbDownloadFixture, AVoiceNoteTheDiskCannotHoldLeavesTheEarlierWav)
 {
     open(1);
-    recorder.Answer(0x6353, MemoryHeaderAnswer(0x63AC, 77, 20, 0, 1));
-    recorder.Answer(0x0000, {});
-    recorder.Memory = [](std::uint16_t, int) {
-        Bytes block(1028, 0x5A);
-        PutU16(block, 1018, 77);
-        PutU16(block, 1020, 0); // untagged: the ".wav"
-        PutU32(block, 1024, Crc32(std::span(block.data(), 1024)));
-        return block;
-    };
+    serveVoice(20, 0x5A);
     const Bytes before { 1, 2, 3 };
     WriteBytes(folder / "study.wav", before);
     EXPECT_EXIT(RunWithFileSizeLimit(8192,
