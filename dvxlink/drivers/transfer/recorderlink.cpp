@@ -317,14 +317,19 @@ void TProbePolls::pollOne(TdvxFuncProbe* block, bool running, std::atomic<std::i
     m_lastCall = probeNow();
 }
 
-void TProbePolls::pollSerie(
-    TdvxFuncProbe* blocks, int max, int* count, bool* more, bool running, int rate, std::atomic<std::int32_t>& lastError)
+bool SerieHasRoom(const TdvxFuncProbe* blocks, int max, int* count, bool* more)
 {
     if (count)
         *count = 0;
     if (more)
         *more = false;
-    if (!blocks || max <= 0 || !pollBegins(running, lastError))
+    return blocks && max > 0;
+}
+
+void TProbePolls::pollSerie(
+    TdvxFuncProbe* blocks, int max, int* count, bool* more, bool running, int rate, std::atomic<std::int32_t>& lastError)
+{
+    if (!SerieHasRoom(blocks, max, count, more) || !pollBegins(running, lastError))
         return;
     int n = 0;
     while (n < max && takeRecord(blocks[n]))

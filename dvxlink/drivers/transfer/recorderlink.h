@@ -126,6 +126,10 @@ std::int16_t CuffPressure(std::int16_t raw);
 // bits (0: the scale; 1, 2, 3: leads 2, 1, 0, less 2048).
 void FirstGenerationProbeRecord(const std::int16_t* v, bool ecg, bool dualModule, TdvxFuncProbe& r);
 
+// The start of every GetProbeSerie: no records and nothing more yet, through the pointers that are
+// given; false when `blocks` has no room for a record.
+bool SerieHasRoom(const TdvxFuncProbe* blocks, int max, int* count, bool* more);
+
 // A poll that found no new frame fills the time since the previous poll, at the probe's rate, with
 // the last record marked as repeated: at most `max` records, `cut` when more were due. The count.
 int RepeatLastRecord(

@@ -71,6 +71,15 @@ struct UsbDownloadFixture : UsbDriverFixture
     }
     void TearDown() override { Config().Reset(); }
 
+    // The download of a ten-minute recording whose link is lost at memory request `request`.
+    void downloadLosingTheLinkAt(int request)
+    {
+        record(10);
+        memory.DisconnectAtRequest = request;
+        open(2);
+        driver.LoadData(study.c_str(), usbProgressAnswer);
+    }
+
     // A voice note 77 of `blocks` memory blocks (the header's among them), each served filled
     // with `fill`, untagged (the ".wav") and with its CRC.
     void serveVoice(std::uint32_t blocks, std::uint8_t fill)
@@ -241,10 +250,7 @@ TEST_F(UsbDownloadFixture, CancellingAtOnceWritesNothingAndLaterKeepsWhatCame)
 
 TEST_F(UsbDownloadFixture, ALinkThatStopsAnsweringEndsTheReadAndWhatCameIsUnpacked)
 {
-    record(10);
-    memory.DisconnectAtRequest = 20;
-    open(2);
-    driver.LoadData(study.c_str(), usbProgressAnswer);
+    downloadLosingTheLinkAt(20);
     EXPECT_EQ(driver.LastError, DvxOk);
     const TStudySignal ecg = ReadStudySignal(study);
     ASSERT_GT(ecg.Frames.size(), 0u);
@@ -255,10 +261,7 @@ TEST_F(UsbDownloadFixture, ALinkThatStopsAnsweringEndsTheReadAndWhatCameIsUnpack
 
 TEST_F(UsbDownloadFixture, ALinkLostBeforeAnyBlockFailsTheDownloadAndLeavesNoFile)
 {
-    record(10);
-    memory.DisconnectAtRequest = 0;
-    open(2);
-    driver.LoadData(study.c_str(), usbProgressAnswer);
+    downloadLosingTheLinkAt(0);
     EXPECT_EQ(driver.LastError, DvxNoAnswer);
     EXPECT_FALSE(std::filesystem::exists(study));
     EXPECT_FALSE(std::filesystem::exists(folder / "study.pak"));
