@@ -123,6 +123,12 @@ protected:
         LinkKind = LinkNone;
         LastError = DvxNoDevice;
     }
+    // The start of a GetDesktop that asks the recorder: false without a record; else the record
+    // zeroed and LastError -2 until the set-up has come.
+    bool desktopAsked(TdvxDesktopInfo* setup);
+    // The start of GetEventTable: false without a table; before a finished download (`downloaded`)
+    // also false, with the table emptied and LastError -6.
+    bool eventTableDue(TdvxEvent* events, bool downloaded);
     // The start of a download: -3 without a path; else the device description and the set-up as
     // the recorder gives them, true when both came (LastError 0).
     bool downloadFacts(const char* path, TdvxDeviceInfo& device, TdvxDesktopInfo& setup);

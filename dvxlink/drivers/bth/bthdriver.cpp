@@ -73,13 +73,9 @@ bool TBthDriver::OpenDevice(const TBthDevice* device)
         return false;
     };
 
-    std::uint8_t id[2] = {};
-    if (!command(CmdIdentify, nullptr, 0, id, 2) || !HwInList12(id[0]))
-        return fail();
-    const std::uint8_t hw = id[0];
-    // A recorder that does not give its parameter block cannot be told apart: it is not taken.
+    std::uint8_t hw = 0;
     std::uint8_t params[16] = {};
-    if (!command(CmdDeviceParams, nullptr, 0, params, 16))
+    if (!identifyRecorder(HwInList12, hw, params))
         return fail();
     TH12Identity found;
     const bool ecg = HwHasEcg(hw) && (params[5] & 1);

@@ -103,12 +103,7 @@ void TDmaDriver::loadEcg(const std::string& path, const TdvxDeviceInfo& device, 
     core::ProgressPacer pace(
         core::ProgressPacer::Start::Waits, [this] { return static_cast<std::uint32_t>(m_link.NowMs()); });
     TDownloadProgress download(m_progress);
-    const TPieceRead run = m_pieces.ReadPieces(
-        [&] {
-            readPiece(pak.fd);
-            return LastError.load();
-        },
-        download.Sink(), pace);
+    const TPieceRead run = m_pieces.ReadPieces([&] { readPiece(pak.fd); }, LastError, download.Sink(), pace);
     m_link.WriteByte(EndOfRead);
     m_link.Pause(100);
     m_link.SetLatency(16);

@@ -81,9 +81,7 @@ bool TDmaDriver::identify(TLinkKind kind, bool dropLeadingZero)
         return false;
     m_hwCode = id[0];
     m_subVersion = id[1];
-    LinkKind = kind;
-    LastError = DvxOk;
-    return true;
+    return openedOn(kind);
 }
 
 bool TDmaDriver::OpenFtdi(const TAdapterInfo& adapter)
@@ -286,11 +284,9 @@ void TDmaDriver::ClearMemory()
 
 void TDmaDriver::GetDesktop(TdvxDesktopInfo* setup)
 {
-    if (!setup)
+    if (!desktopAsked(setup))
         return;
     TdvxDesktopInfo& d = *setup;
-    std::memset(&d, 0, sizeof d);
-    LastError = DvxNoAnswer;
     TSetupBlock s {};
     if (!command(CmdReadSetup, nullptr, 0, s.data(), static_cast<int>(s.size())))
         return;
@@ -362,13 +358,8 @@ int TDmaDriver::ResearchCode()
 
 void TDmaDriver::GetEventTable(TdvxEvent* events)
 {
-    if (!events)
+    if (!eventTableDue(events, m_downloaded))
         return;
-    if (!m_downloaded) {
-        std::memset(events, 0, sizeof(TdvxEvent) * TdvxEventTableSize);
-        LastError = DvxNotSupported;
-        return;
-    }
     m_pieces.PutEventMarks(events);
     LastError = DvxOk;
 }

@@ -28,11 +28,9 @@ int TH12Driver::profileIndex(const TSetupBlock& block)
 
 void TH12Driver::GetDesktop(TdvxDesktopInfo* setup)
 {
-    if (!setup)
+    if (!desktopAsked(setup))
         return;
     TdvxDesktopInfo& d = *setup;
-    std::memset(&d, 0, sizeof d);
-    LastError = DvxNoAnswer;
     TSetupBlock block {};
     if (!readSetupBlock(block))
         return;

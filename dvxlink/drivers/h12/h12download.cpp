@@ -165,12 +165,7 @@ void TH12Driver::LoadEcg(
 
     core::ProgressPacer pace(core::ProgressPacer::Start::Waits, [this] { return static_cast<std::uint32_t>(nowMs()); });
     TDownloadProgress download(m_ecgProgress);
-    const TPieceRead run = m_ecgPieces.ReadPieces(
-        [&] {
-            ReadEcgChunk(file.fd);
-            return LastError.load();
-        },
-        download.Sink(), pace);
+    const TPieceRead run = m_ecgPieces.ReadPieces([&] { ReadEcgChunk(file.fd); }, LastError, download.Sink(), pace);
     EndEcgRead();
     // These recorders take no block re-reads, so no settling pause is needed before the table.
     LastError = m_ecgPieces.FinishPak(file, run, false, download.Sink(), [](int) {}, {});

@@ -60,11 +60,9 @@ bool TH12Driver::OpenAdapter(const TAdapterInfo& adapter)
         return false;
     };
 
-    std::uint8_t id[2] = {};
-    if (!command(CmdIdentify, nullptr, 0, id, 2) || !HwLateGeneration(id[0]))
-        return fail();
+    std::uint8_t hw = 0;
     std::uint8_t params[16] = {};
-    if (!command(CmdDeviceParams, nullptr, 0, params, 16))
+    if (!identifyRecorder(HwLateGeneration, hw, params))
         return fail();
     TH12Identity found;
     if (params[5] & 1) {
@@ -75,7 +73,7 @@ bool TH12Driver::OpenAdapter(const TAdapterInfo& adapter)
         found.OptionsA = core::ByteReader(a).u64("options A");
         found.OptionsB = core::ByteReader(b).u64("options B");
     }
-    found.HwCode = id[0];
+    found.HwCode = hw;
     found.Firmware = found.Firmware2 = params[1];
     found.DeviceFlags = params[5];
     if (HwDualModule(found.HwCode)) {

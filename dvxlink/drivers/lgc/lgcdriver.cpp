@@ -55,9 +55,7 @@ bool TLgcDriver::identify(TLinkKind kind)
     }
     m_serial = id[1];
     m_variant = id[2];
-    LinkKind = kind;
-    LastError = DvxOk;
-    return true;
+    return openedOn(kind);
 }
 
 bool TLgcDriver::OpenFtdi(const TAdapterInfo& adapter)

@@ -65,6 +65,15 @@ bool TRecorderDriver::MemoryFull()
     return LastError == DvxOk && scratch.DurationMinutes != 0;
 }
 
+bool TRecorderDriver::identifyRecorder(bool (*takes)(std::uint8_t hw), std::uint8_t& hw, std::uint8_t (&params)[16])
+{
+    std::uint8_t id[2] = {};
+    if (!command(RecorderCmd::CmdIdentify, nullptr, 0, id, 2) || !takes(id[0]))
+        return false;
+    hw = id[0];
+    return command(RecorderCmd::CmdDeviceParams, nullptr, 0, params, 16);
+}
+
 int TRecorderDriver::queryResearchCode()
 {
     LastError = DvxNoAnswer;

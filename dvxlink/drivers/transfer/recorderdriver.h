@@ -51,6 +51,10 @@ protected:
     void pause(int ms) { m_recorder.Pause(ms); } // on the link's clock
     std::int64_t nowMs() const { return m_recorder.NowMs(); }
 
+    // The identification of a recorder just reached: its hardware code, taken only when `takes`
+    // says so, and its 16-byte parameter block (a recorder that does not give it cannot be told
+    // apart). False when either did not come or the hardware is not taken.
+    bool identifyRecorder(bool (*takes)(std::uint8_t hw), std::uint8_t& hw, std::uint8_t (&params)[16]);
     // The study code query: the answer's last byte and LastError 0; 0 and -2 when the recorder did
     // not answer.
     int queryResearchCode();

@@ -21,11 +21,9 @@ bool TUsbDriver::startRead(std::uint32_t count, std::uint8_t area)
 
 void TUsbDriver::GetDesktop(TdvxDesktopInfo* setup)
 {
-    if (!setup)
+    if (!desktopAsked(setup))
         return;
     TdvxDesktopInfo& d = *setup;
-    std::memset(&d, 0, sizeof d);
-    LastError = DvxNoAnswer;
     const std::uint8_t hw = m_hardwareCode;
     TSetupBlock block {};
     if (!command(CmdReadSetup, nullptr, 0, block.data(), static_cast<int>(block.size())))

@@ -138,12 +138,7 @@ void TUsbDriver::LoadEcg(const std::string& path, const formats::TStudyFilePrefi
 
     core::ProgressPacer pace = progressPace();
     TDownloadProgress download(m_progress);
-    const TPieceRead run = m_pieces.ReadPieces(
-        [&] {
-            readRequest(pak.fd);
-            return LastError.load();
-        },
-        download.Sink(), pace);
+    const TPieceRead run = m_pieces.ReadPieces([&] { readRequest(pak.fd); }, LastError, download.Sink(), pace);
     m_link.SendControl(ControlEndOfRead);
     m_link.SetLatency(16);
     pause(400);
@@ -265,13 +260,8 @@ void TUsbDriver::LoadBpMemory(const std::string& path, const formats::TStudyFile
 
 void TUsbDriver::GetEventTable(TdvxEvent* events)
 {
-    if (!events)
+    if (!eventTableDue(events, m_downloadDone))
         return;
-    if (!m_downloadDone) {
-        std::memset(events, 0, sizeof(TdvxEvent) * TdvxEventTableSize);
-        LastError = DvxNotSupported;
-        return;
-    }
     const std::size_t used = m_pieces.PutEventMarks(events);
     if (m_pauseAt && m_pauseLength && used < TdvxEventTableSize) {
         events[used].Kind = 2;

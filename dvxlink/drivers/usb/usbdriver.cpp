@@ -42,12 +42,9 @@ bool TUsbDriver::OpenAdapter(const TAdapterInfo& adapter)
         m_link.Close();
         return false;
     };
-    std::uint8_t id[2] = {};
-    if (!command(CmdIdentify, nullptr, 0, id, 2) || !HwInList36(id[0]))
-        return fail();
-    const std::uint8_t hw = id[0];
+    std::uint8_t hw = 0;
     std::uint8_t params[16] = {};
-    if (!command(CmdDeviceParams, nullptr, 0, params, 16))
+    if (!identifyRecorder(HwInList36, hw, params))
         return fail();
     std::uint8_t caps[8] = {};
     if (bpOnlyLate(hw)) {
