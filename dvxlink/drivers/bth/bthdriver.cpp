@@ -7,6 +7,7 @@
 #include "dvxlink/kit/commands.h"
 #include "dvxlink/kit/config.h"
 #include "dvxlink/kit/modeltable.h"
+#include "dvxlink/kit/aussensor.h"
 #include "core/bytes.h"
 
 namespace DVX {
@@ -249,10 +250,7 @@ int TBthDriver::AusSensorCode()
         if (!command(CmdCapabilities, nullptr, 0, state, 2))
             return 0;
         LastError = DvxOk;
-        const std::uint8_t s = state[0];
-        if (!(s & 1))
-            return 0;
-        return ((s & 2) ? 0 : 2) + ((s & 4) ? 4 : 0);
+        return AusSensorCodeOfState(state[0]);
     }
     if (HwIsC0Series(hw)) {
         std::uint8_t state = 0;

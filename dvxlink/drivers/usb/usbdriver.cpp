@@ -9,6 +9,7 @@
 #include "dvxlink/kit/modeltable.h"
 #include "dvxlink/kit/commands.h"
 #include "dvxlink/kit/setupblock.h"
+#include "dvxlink/kit/aussensor.h"
 #include "core/recordfields.h"
 
 namespace DVX {
@@ -280,10 +281,7 @@ int TUsbDriver::AusSensorCode()
     if (!command(CmdCapabilities, nullptr, 0, status, 2))
         return 0;
     LastError = DvxOk;
-    const std::uint8_t s = status[0];
-    if (!(s & 1))
-        return 0;
-    return ((s & 2) ? 0 : 2) + ((s & 4) ? 4 : 0);
+    return AusSensorCodeOfState(status[0]);
 }
 
 bool TUsbDriver::ConnectedAusSensor()
