@@ -37,6 +37,38 @@ void TBaseDriver::GetRamParams(int* a, int* b)
     LastError = DvxNotSupported;
 }
 
+bool TBaseDriver::desktopAsked(TdvxDesktopInfo* setup)
+{
+    if (!setup)
+        return false;
+    std::memset(setup, 0, sizeof *setup);
+    LastError = DvxNoAnswer;
+    return true;
+}
+
+bool TBaseDriver::eventTableDue(TdvxEvent* events, bool downloaded)
+{
+    if (!events)
+        return false;
+    if (!downloaded) {
+        std::memset(events, 0, sizeof(TdvxEvent) * TdvxEventTableSize);
+        LastError = DvxNotSupported;
+        return false;
+    }
+    return true;
+}
+
+bool TBaseDriver::downloadFacts(const char* path, TdvxDeviceInfo& device, TdvxDesktopInfo& setup)
+{
+    if (!path) {
+        LastError = DvxFileError;
+        return false;
+    }
+    GetDeviceInfo(&device);
+    GetDesktop(&setup);
+    return LastError == DvxOk;
+}
+
 TdvxDeviceInfo TBaseDriver::LoggedFacts()
 {
     TdvxDeviceInfo info {};

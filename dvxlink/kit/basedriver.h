@@ -104,6 +104,34 @@ public:
     std::atomic<std::int32_t> LastError { DvxNoDevice };
     std::int32_t LinkKind = LinkNone;
     TdvxClearCallback ClearCallback = nullptr;
+
+protected:
+    // The end of an open that took the recorder on `link`: LastError 0, true.
+    bool openedOn(TLinkKind link)
+    {
+        LinkKind = link;
+        LastError = DvxOk;
+        return true;
+    }
+    // A driver's Close around letting its link go (`letGo`): a running probe is stopped first;
+    // afterwards there is no link and LastError is -1.
+    template <class LetGo> void closeAround(bool probeRunning, LetGo&& letGo)
+    {
+        if (probeRunning)
+            StopProbe();
+        letGo();
+        LinkKind = LinkNone;
+        LastError = DvxNoDevice;
+    }
+    // The start of a GetDesktop that asks the recorder: false without a record; else the record
+    // zeroed and LastError -2 until the set-up has come.
+    bool desktopAsked(TdvxDesktopInfo* setup);
+    // The start of GetEventTable: false without a table; before a finished download (`downloaded`)
+    // also false, with the table emptied and LastError -6.
+    bool eventTableDue(TdvxEvent* events, bool downloaded);
+    // The start of a download: -3 without a path; else the device description and the set-up as
+    // the recorder gives them, true when both came (LastError 0).
+    bool downloadFacts(const char* path, TdvxDeviceInfo& device, TdvxDesktopInfo& setup);
 };
 
 } // namespace DVX

@@ -97,18 +97,12 @@ bool TAt104Driver::OpenCom(const TComInfo& port)
         m_com.Close();
         return false;
     }
-    LinkKind = LinkSerial;
-    LastError = DvxOk;
-    return true;
+    return openedOn(LinkSerial);
 }
 
 void TAt104Driver::Close()
 {
-    if (m_probeOn)
-        StopProbe();
-    m_com.Close();
-    LinkKind = LinkNone;
-    LastError = DvxNoDevice;
+    closeAround(m_probeOn, [this] { m_com.Close(); });
 }
 
 void TAt104Driver::GetDeviceInfo(TdvxDeviceInfo* info)
@@ -178,15 +172,7 @@ TdvxFuncProbe TAt104Driver::BlockFromFrame(const TdvxFuncProbe& last, const std:
 
 void TAt104Driver::receive()
 {
-    std::uint8_t buffer[4096];
-    int pending;
-    while ((pending = m_com.PendingInput()) > 0) {
-        const int got = m_com.Read(buffer, std::min<int>(pending, sizeof buffer));
-        if (got <= 0)
-            break;
-        m_store.Append(buffer, static_cast<unsigned>(got));
-        m_dataTime = m_com.NowMs();
-    }
+    m_store.ReadWaiting(m_com, [this] { m_dataTime = m_com.NowMs(); });
 }
 
 void TAt104Driver::keepAlive()

@@ -7,6 +7,7 @@
 #include "dvxlink/kit/commands.h"
 #include "dvxlink/kit/config.h"
 #include "dvxlink/kit/modeltable.h"
+#include "dvxlink/kit/aussensor.h"
 #include "core/bytes.h"
 
 namespace DVX {
@@ -73,13 +74,9 @@ bool TBthDriver::OpenDevice(const TBthDevice* device)
         return false;
     };
 
-    std::uint8_t id[2] = {};
-    if (!command(CmdIdentify, nullptr, 0, id, 2) || !HwInList12(id[0]))
-        return fail();
-    const std::uint8_t hw = id[0];
-    // A recorder that does not give its parameter block cannot be told apart: it is not taken.
+    std::uint8_t hw = 0;
     std::uint8_t params[16] = {};
-    if (!command(CmdDeviceParams, nullptr, 0, params, 16))
+    if (!identifyRecorder(HwInList12, hw, params))
         return fail();
     TH12Identity found;
     const bool ecg = HwHasEcg(hw) && (params[5] & 1);
@@ -104,9 +101,7 @@ bool TBthDriver::OpenDevice(const TBthDevice* device)
     found.DeviceFlags = params[5];
     m_id = found;
     m_device = target;
-    LinkKind = LinkBluetooth;
-    LastError = DvxOk;
-    return true;
+    return openedOn(LinkBluetooth);
 }
 
 bool TBthDriver::Reconnect()
@@ -255,10 +250,7 @@ int TBthDriver::AusSensorCode()
         if (!command(CmdCapabilities, nullptr, 0, state, 2))
             return 0;
         LastError = DvxOk;
-        const std::uint8_t s = state[0];
-        if (!(s & 1))
-            return 0;
-        return ((s & 2) ? 0 : 2) + ((s & 4) ? 4 : 0);
+        return AusSensorCodeOfState(state[0]);
     }
     if (HwIsC0Series(hw)) {
         std::uint8_t state = 0;

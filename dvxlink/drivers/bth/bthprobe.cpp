@@ -211,11 +211,7 @@ void TBthDriver::GetProbe(TdvxFuncProbe* block)
 
 void TBthDriver::GetProbeSerie(TdvxFuncProbe* blocks, int max, int* count, bool* more)
 {
-    if (count)
-        *count = 0;
-    if (more)
-        *more = false;
-    if (!blocks || max <= 0 || !pollProbe())
+    if (!SerieHasRoom(blocks, max, count, more) || !pollProbe())
         return;
     const std::int64_t now = nowMs();
     // The samples due since the start, not since the last call: a late call catches up, and the

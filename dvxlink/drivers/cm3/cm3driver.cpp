@@ -121,13 +121,11 @@ bool TCm3Driver::Open()
 
 void TCm3Driver::Close()
 {
-    if (m_probing)
-        StopProbe();
-    m_link.Disconnect();
-    LinkKind = LinkNone;
-    m_deviceName.clear();
-    m_channels = 0;
-    LastError = DvxNoDevice;
+    closeAround(m_probing, [this] {
+        m_link.Disconnect();
+        m_deviceName.clear();
+        m_channels = 0;
+    });
 }
 
 void TCm3Driver::GetDeviceInfo(TdvxDeviceInfo* info)
@@ -191,15 +189,7 @@ void TCm3Driver::StartProbe()
 
 void TCm3Driver::receive()
 {
-    std::uint8_t buffer[4096];
-    int pending;
-    while ((pending = m_link.PendingInput()) > 0) {
-        const int got = m_link.Read(buffer, std::min<int>(pending, sizeof buffer));
-        if (got <= 0)
-            break;
-        m_probe.Append(buffer, static_cast<unsigned>(got));
-        m_lastInput = nowUs();
-    }
+    m_probe.ReadWaiting(m_link, [this] { m_lastInput = nowUs(); });
 }
 
 bool TCm3Driver::takeFrame(TdvxFuncProbe* block)

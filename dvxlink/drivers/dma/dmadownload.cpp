@@ -43,17 +43,11 @@ bool TDmaDriver::progress(int kind, int percent)
 
 void TDmaDriver::LoadData(const char* path, TdvxProgressCallback callback)
 {
-    if (!path) {
-        LastError = DvxFileError;
-        return;
-    }
-    const std::string target = path;
     TdvxDeviceInfo device {};
-    GetDeviceInfo(&device);
     TdvxDesktopInfo setup {};
-    GetDesktop(&setup);
-    if (LastError != DvxOk)
+    if (!downloadFacts(path, device, setup))
         return;
+    const std::string target = path;
     m_progress = callback;
     // Both parts run whatever the first left; the download answers with the first failure.
     int firstFailure = DvxOk;
@@ -109,12 +103,7 @@ void TDmaDriver::loadEcg(const std::string& path, const TdvxDeviceInfo& device, 
     core::ProgressPacer pace(
         core::ProgressPacer::Start::Waits, [this] { return static_cast<std::uint32_t>(m_link.NowMs()); });
     TDownloadProgress download(m_progress);
-    const TPieceRead run = m_pieces.ReadPieces(
-        [&] {
-            readPiece(pak.fd);
-            return LastError.load();
-        },
-        download.Sink(), pace);
+    const TPieceRead run = m_pieces.ReadPieces([&] { readPiece(pak.fd); }, LastError, download.Sink(), pace);
     m_link.WriteByte(EndOfRead);
     m_link.Pause(100);
     m_link.SetLatency(16);

@@ -81,9 +81,7 @@ bool TDmaDriver::identify(TLinkKind kind, bool dropLeadingZero)
         return false;
     m_hwCode = id[0];
     m_subVersion = id[1];
-    LinkKind = kind;
-    LastError = DvxOk;
-    return true;
+    return openedOn(kind);
 }
 
 bool TDmaDriver::OpenFtdi(const TAdapterInfo& adapter)
@@ -133,11 +131,7 @@ bool TDmaDriver::Open()
 
 void TDmaDriver::Close()
 {
-    if (m_probeOn)
-        StopProbe();
-    m_link.Close();
-    LinkKind = LinkNone;
-    LastError = DvxNoDevice;
+    closeAround(m_probeOn, [this] { m_link.Close(); });
 }
 
 bool TDmaDriver::SendCommand(
@@ -181,11 +175,7 @@ void TDmaDriver::GetDeviceInfo(TdvxDeviceInfo* info)
 
 void TDmaDriver::SetTime(SYSTEMTIME* time)
 {
-    LastError = DvxNoAnswer;
-    if (!time)
-        return;
-    if (SendClockBlock(*time, [this](auto... args) { return command(args...); }))
-        LastError = DvxOk;
+    SetRecorderClock(time, LastError, [this](auto... args) { return command(args...); });
 }
 
 int TDmaDriver::GetPower()
@@ -196,24 +186,19 @@ int TDmaDriver::GetPower()
         return 0;
     }
     LastError = DvxNoAnswer;
-    const bool bp = HwHasBp(hw);
-    if (bp) {
-        command(CmdBpSupplyOn, nullptr, 0, nullptr, 0);
-        m_link.Pause(100);
-    }
     int sum = 0;
     int count = 0;
-    for (int i = 0; i < 4; ++i) {
-        std::uint8_t reading[2] = {};
-        if (!command(CmdBattery, nullptr, 0, reading, 2))
-            continue;
-        sum += core::GetU16(reading, 0);
-        ++count;
-    }
-    if (bp) {
-        command(CmdBpSupplyOff, nullptr, 0, nullptr, 0);
-        m_link.Pause(100);
-    }
+    WithBpSupply(
+        HwHasBp(hw), [this](auto... args) { return command(args...); }, [this](int ms) { m_link.Pause(ms); },
+        [&] {
+            for (int i = 0; i < 4; ++i) {
+                std::uint8_t reading[2] = {};
+                if (!command(CmdBattery, nullptr, 0, reading, 2))
+                    continue;
+                sum += core::GetU16(reading, 0);
+                ++count;
+            }
+        });
     if (count > 0)
         LastError = DvxOk;
     return SupplyHundredths(sum, count, HwHasEcg(hw));
@@ -299,11 +284,9 @@ void TDmaDriver::ClearMemory()
 
 void TDmaDriver::GetDesktop(TdvxDesktopInfo* setup)
 {
-    if (!setup)
+    if (!desktopAsked(setup))
         return;
     TdvxDesktopInfo& d = *setup;
-    std::memset(&d, 0, sizeof d);
-    LastError = DvxNoAnswer;
     TSetupBlock s {};
     if (!command(CmdReadSetup, nullptr, 0, s.data(), static_cast<int>(s.size())))
         return;
@@ -375,13 +358,8 @@ int TDmaDriver::ResearchCode()
 
 void TDmaDriver::GetEventTable(TdvxEvent* events)
 {
-    if (!events)
+    if (!eventTableDue(events, m_downloaded))
         return;
-    if (!m_downloaded) {
-        std::memset(events, 0, sizeof(TdvxEvent) * TdvxEventTableSize);
-        LastError = DvxNotSupported;
-        return;
-    }
     m_pieces.PutEventMarks(events);
     LastError = DvxOk;
 }

@@ -18,88 +18,84 @@
 
 namespace DVX {
 
+namespace {
+
+// The driver when `open` took a recorder with it; else nothing, the driver freed.
+template <class Driver, class Open> TBaseDriver* keptIfOpen(std::unique_ptr<Driver> driver, Open&& open)
+{
+    return open(*driver) ? driver.release() : nullptr;
+}
+
+} // namespace
+
 TBaseDriver* NewUsbDriver(const TAdapterInfo& adapter)
 {
-    auto driver = std::make_unique<TUsbDriver>();
-    return driver->OpenAdapter(adapter) ? driver.release() : nullptr;
+    return keptIfOpen(std::make_unique<TUsbDriver>(), [&](auto& driver) { return driver.OpenAdapter(adapter); });
 }
 
 TBaseDriver* NewCardDriver()
 {
-    auto driver = std::make_unique<TCardDriver>();
-    return driver->Open() ? driver.release() : nullptr;
+    return keptIfOpen(std::make_unique<TCardDriver>(), [](auto& driver) { return driver.Open(); });
 }
 
 TBaseDriver* NewH12Driver(const TAdapterInfo& adapter)
 {
-    auto driver = std::make_unique<TH12Driver>();
-    return driver->OpenAdapter(adapter) ? driver.release() : nullptr;
+    return keptIfOpen(std::make_unique<TH12Driver>(), [&](auto& driver) { return driver.OpenAdapter(adapter); });
 }
 
 TBaseDriver* NewDmaDriverUsb(const TAdapterInfo& adapter)
 {
-    auto driver = std::make_unique<TDmaDriver>();
-    return driver->OpenFtdi(adapter) ? driver.release() : nullptr;
+    return keptIfOpen(std::make_unique<TDmaDriver>(), [&](auto& driver) { return driver.OpenFtdi(adapter); });
 }
 
 TBaseDriver* NewLgcDriverUsb(const TAdapterInfo& adapter)
 {
-    auto driver = std::make_unique<TLgcDriver>();
-    return driver->OpenFtdi(adapter) ? driver.release() : nullptr;
+    return keptIfOpen(std::make_unique<TLgcDriver>(), [&](auto& driver) { return driver.OpenFtdi(adapter); });
 }
 
 TBaseDriver* NewLgcDriverCom(const TComInfo& port)
 {
-    auto driver = std::make_unique<TLgcDriver>();
-    return driver->OpenCom(port) ? driver.release() : nullptr;
+    return keptIfOpen(std::make_unique<TLgcDriver>(), [&](auto& driver) { return driver.OpenCom(port); });
 }
 
 TBaseDriver* NewAf3Driver(const std::string& folder)
 {
-    auto driver = std::make_unique<TAf3Driver>(folder);
-    return driver->Open() ? driver.release() : nullptr;
+    return keptIfOpen(std::make_unique<TAf3Driver>(folder), [](auto& driver) { return driver.Open(); });
 }
 
 TBaseDriver* NewMdpDriver(const TComInfo& port)
 {
-    auto driver = std::make_unique<TMdpDriver>();
-    return driver->OpenCom(port) ? driver.release() : nullptr;
+    return keptIfOpen(std::make_unique<TMdpDriver>(), [&](auto& driver) { return driver.OpenCom(port); });
 }
 
 TBaseDriver* NewDmaDriverCom(const TComInfo& port, bool bulk)
 {
-    auto driver = std::make_unique<TDmaDriver>();
-    return driver->OpenCom(port, bulk) ? driver.release() : nullptr;
+    return keptIfOpen(std::make_unique<TDmaDriver>(), [&](auto& driver) { return driver.OpenCom(port, bulk); });
 }
 
 TBaseDriver* NewAt104Driver(const TComInfo& port)
 {
-    auto driver = std::make_unique<TAt104Driver>();
-    return driver->OpenCom(port) ? driver.release() : nullptr;
+    return keptIfOpen(std::make_unique<TAt104Driver>(), [&](auto& driver) { return driver.OpenCom(port); });
 }
 
 TBaseDriver* NewBthDriver(const TBthDevice& device)
 {
-    auto driver = std::make_unique<TBthDriver>();
-    return driver->OpenDevice(&device) ? driver.release() : nullptr;
+    return keptIfOpen(std::make_unique<TBthDriver>(), [&](auto& driver) { return driver.OpenDevice(&device); });
 }
 
 TBaseDriver* NewCm3Driver(const TBthDevice& device)
 {
-    auto driver = std::make_unique<TCm3Driver>();
-    return driver->OpenDevice(device) ? driver.release() : nullptr;
+    return keptIfOpen(std::make_unique<TCm3Driver>(), [&](auto& driver) { return driver.OpenDevice(device); });
 }
 
 TBaseDriver* NewValDriverFromDrive(const std::string& folder)
 {
-    auto driver = std::make_unique<TValDriver>(folder);
-    return driver->FindDrive() ? driver.release() : nullptr;
+    return keptIfOpen(std::make_unique<TValDriver>(folder), [](auto& driver) { return driver.FindDrive(); });
 }
 
 TBaseDriver* NewValDriver(const std::string& folder)
 {
-    auto driver = std::make_unique<TValDriver>(folder);
-    return driver->Open() ? driver.release() : nullptr;
+    return keptIfOpen(std::make_unique<TValDriver>(folder), [](auto& driver) { return driver.Open(); });
 }
 
 TBaseDriver* ComBSearchPass(TSearchContext& context)

@@ -28,11 +28,9 @@ int TH12Driver::profileIndex(const TSetupBlock& block)
 
 void TH12Driver::GetDesktop(TdvxDesktopInfo* setup)
 {
-    if (!setup)
+    if (!desktopAsked(setup))
         return;
     TdvxDesktopInfo& d = *setup;
-    std::memset(&d, 0, sizeof d);
-    LastError = DvxNoAnswer;
     TSetupBlock block {};
     if (!readSetupBlock(block))
         return;
@@ -103,13 +101,6 @@ void TH12Driver::PutDesktop(TdvxDesktopInfo* setup)
     }
     SYSTEMTIME stamp = d.NameStamp;
     SetTime(&stamp);
-}
-
-bool TH12Driver::MemoryFull()
-{
-    TdvxDesktopInfo scratch {};
-    GetDesktop(&scratch);
-    return LastError == DvxOk && scratch.DurationMinutes != 0;
 }
 
 void TH12Driver::ClearMemory()

@@ -165,12 +165,7 @@ void TH12Driver::LoadEcg(
 
     core::ProgressPacer pace(core::ProgressPacer::Start::Waits, [this] { return static_cast<std::uint32_t>(nowMs()); });
     TDownloadProgress download(m_ecgProgress);
-    const TPieceRead run = m_ecgPieces.ReadPieces(
-        [&] {
-            ReadEcgChunk(file.fd);
-            return LastError.load();
-        },
-        download.Sink(), pace);
+    const TPieceRead run = m_ecgPieces.ReadPieces([&] { ReadEcgChunk(file.fd); }, LastError, download.Sink(), pace);
     EndEcgRead();
     // These recorders take no block re-reads, so no settling pause is needed before the table.
     LastError = m_ecgPieces.FinishPak(file, run, false, download.Sink(), [](int) {}, {});
@@ -211,16 +206,7 @@ bool TH12Driver::BeginEcgRead(const TdvxDesktopInfo& desktop)
 
 void TH12Driver::ReadEcgChunk(int fd)
 {
-    LastError
-        = m_ecgPieces.ReadPiece([this](std::uint8_t* buffer, int size,
-                                    std::uint16_t word) { return m_usb.ReadMemoryBlock(buffer, size, word, true); },
-            [this](std::uint8_t* buffer, int size) {
-                if (m_usb.Adapter().Kind == AdapterUsbToSpi) {
-                    m_usb.ReadRaw(buffer, size);
-                    m_usb.Reset();
-                }
-            },
-            fd);
+    LastError = ReadUsbPiece(m_ecgPieces, m_usb, fd);
 }
 
 void TH12Driver::EndEcgRead()

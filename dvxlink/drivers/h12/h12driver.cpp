@@ -60,11 +60,9 @@ bool TH12Driver::OpenAdapter(const TAdapterInfo& adapter)
         return false;
     };
 
-    std::uint8_t id[2] = {};
-    if (!command(CmdIdentify, nullptr, 0, id, 2) || !HwLateGeneration(id[0]))
-        return fail();
+    std::uint8_t hw = 0;
     std::uint8_t params[16] = {};
-    if (!command(CmdDeviceParams, nullptr, 0, params, 16))
+    if (!identifyRecorder(HwLateGeneration, hw, params))
         return fail();
     TH12Identity found;
     if (params[5] & 1) {
@@ -75,25 +73,21 @@ bool TH12Driver::OpenAdapter(const TAdapterInfo& adapter)
         found.OptionsA = core::ByteReader(a).u64("options A");
         found.OptionsB = core::ByteReader(b).u64("options B");
     }
-    found.HwCode = id[0];
+    found.HwCode = hw;
     found.Firmware = found.Firmware2 = params[1];
     found.DeviceFlags = params[5];
     if (HwDualModule(found.HwCode)) {
         std::uint8_t main[2] = {};
-        std::uint8_t second[2] = {};
         if (!command(CmdMainFirmware, nullptr, 0, main, 2))
             return fail();
         found.Firmware = main[1];
-        const bool ok = switchModule(true) && command(CmdIdentify, nullptr, 0, second, 2);
-        switchModule(false);
-        if (!ok)
+        const auto second = secondModuleFirmware([this](bool on) { return switchModule(on); });
+        if (!second)
             return fail();
-        found.Firmware2 = second[1];
+        found.Firmware2 = *second;
     }
     m_id = found;
-    LinkKind = LinkUsb;
-    LastError = DvxOk;
-    return true;
+    return openedOn(LinkUsb);
 }
 
 bool TH12Driver::Open()
@@ -238,13 +232,7 @@ bool TH12Driver::AusMethodLocked()
 
 int TH12Driver::ResearchCode()
 {
-    LastError = DvxNoAnswer;
-    const std::uint8_t params[4] = { 0x9C, 0x10, 0x04, 0x00 };
-    std::uint8_t answer[4] = {};
-    if (!command(CmdStudyCode, params, 4, answer, 4))
-        return 0;
-    LastError = DvxOk;
-    return answer[3] & 0x7F;
+    return queryResearchCode() & 0x7F;
 }
 
 int TH12Driver::ConnectedCable()

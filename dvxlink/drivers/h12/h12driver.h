@@ -46,7 +46,6 @@ public:
     // The clock: on the recorders with the October fault an October date is sent as January 2099
     // (the recorder's own workaround, which GetDesktop repairs).
     void SetTime(SYSTEMTIME* time) override;
-    bool MemoryFull() override; // a readable set-up with a recording duration
     // Clears the recording; the clear callback follows the recorder's progress bytes. -2 when a
     // recording is still there afterwards.
     void ClearMemory() override;

@@ -214,11 +214,8 @@ bool TH12Driver::beginPoll()
 
 void TH12Driver::pumpProbe()
 {
-    const std::vector<std::uint8_t> bytes = m_link.ReadPending();
-    if (bytes.empty())
-        return;
-    m_probe.Append(bytes.data(), static_cast<unsigned>(bytes.size()));
-    m_lastData = nowMs();
+    if (m_probe.AppendPending(m_link.ReadPending()))
+        m_lastData = nowMs();
 }
 
 bool TH12Driver::decodeEcg(TdvxFuncProbe& r)
@@ -375,11 +372,7 @@ void TH12Driver::GetProbe(TdvxFuncProbe* block)
 
 void TH12Driver::GetProbeSerie(TdvxFuncProbe* blocks, int max, int* count, bool* more)
 {
-    if (count)
-        *count = 0;
-    if (more)
-        *more = false;
-    if (!blocks || max <= 0 || !beginPoll())
+    if (!SerieHasRoom(blocks, max, count, more) || !beginPoll())
         return;
     const std::int64_t now = nowMs();
     probeSerie(blocks, max, max, now, count, more);

@@ -55,9 +55,7 @@ bool TLgcDriver::identify(TLinkKind kind)
     }
     m_serial = id[1];
     m_variant = id[2];
-    LinkKind = kind;
-    LastError = DvxOk;
-    return true;
+    return openedOn(kind);
 }
 
 bool TLgcDriver::OpenFtdi(const TAdapterInfo& adapter)
@@ -91,11 +89,7 @@ bool TLgcDriver::Open()
 
 void TLgcDriver::Close()
 {
-    if (m_probeOn)
-        StopProbe();
-    m_link.Close();
-    LastError = DvxNoDevice;
-    LinkKind = LinkNone;
+    closeAround(m_probeOn, [this] { m_link.Close(); });
 }
 
 void TLgcDriver::GetDeviceInfo(TdvxDeviceInfo* info)

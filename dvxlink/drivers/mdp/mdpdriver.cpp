@@ -190,9 +190,7 @@ bool TMdpDriver::OpenCom(const TComInfo& port)
         LastError = DvxNoDevice;
         return false;
     }
-    LinkKind = LinkSerial;
-    LastError = DvxOk;
-    return true;
+    return openedOn(LinkSerial);
 }
 
 void TMdpDriver::Close()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -129,6 +130,17 @@ public:
     // the memory is read, the file cannot be written, the link is lost, or a progress report (kind
     // 2, at the pace of `pace`) stops it.
     TPieceRead ReadPieces(const std::function<int()>& readPiece, IProgress* progress, core::ProgressPacer& pace);
+    // The same for a driver whose `readPiece` leaves its outcome in the driver's last error.
+    TPieceRead ReadPieces(const std::function<void()>& readPiece, const std::atomic<std::int32_t>& lastError,
+        IProgress* progress, core::ProgressPacer& pace)
+    {
+        return ReadPieces(
+            [&] {
+                readPiece();
+                return static_cast<int>(lastError.load());
+            },
+            progress, pace);
+    }
     // The ".pak" once the read has been ended with the recorder. It is discarded when it could not
     // be written whole (-3) or nothing came before the link was lost (that error), with progress
     // (2, 0). Else, after progress (2, 100) unless cancelled and a pause of 500 ms, the bad blocks

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -33,6 +34,28 @@ public:
     // Keeps the newest Capacity bytes; dropping any sets Overflow.
     void Append(const void* bytes, unsigned n);
     void AppendMarked(const void* bytes, unsigned n);
+    // Appends the bytes a link had waiting (a recorder link's ReadPending); true when any came.
+    bool AppendPending(const std::vector<std::uint8_t>& bytes)
+    {
+        if (bytes.empty())
+            return false;
+        Append(bytes.data(), static_cast<unsigned>(bytes.size()));
+        return true;
+    }
+    // Reads in what `link` (a port with PendingInput and Read) has waiting, chunk by chunk until
+    // nothing waits or a read gives nothing; `taken` runs after each chunk appended.
+    template <class Link, class Taken> void ReadWaiting(Link& link, Taken&& taken)
+    {
+        std::uint8_t buffer[4096];
+        int pending;
+        while ((pending = link.PendingInput()) > 0) {
+            const int got = link.Read(buffer, std::min<int>(pending, sizeof buffer));
+            if (got <= 0)
+                break;
+            Append(buffer, static_cast<unsigned>(got));
+            taken();
+        }
+    }
     // While the store holds less than a frame of `frameBytes`, appends what `readPending` brings
     // (a link's waiting bytes, false when none); true when bytes came.
     bool Refill(int frameBytes, const std::function<bool(std::vector<std::uint8_t>&)>& readPending);

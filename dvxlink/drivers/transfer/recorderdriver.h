@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 
 #include "dvxlink/drivers/transfer/recorderlink.h"
@@ -31,6 +32,8 @@ public:
     // takeParamsBlock), after which the recorder is given 50 ms. -2 with only the first part when
     // the block did not come.
     void GetDeviceInfo(TdvxDeviceInfo* info) override;
+    // A readable set-up with a recording duration (the family's GetDesktop).
+    bool MemoryFull() override;
 
     // The computer's local time as the driver reads it (the set-up's dates are checked against
     // it). Tests set a fixed clock; null restores the system's.
@@ -47,6 +50,18 @@ protected:
     bool command(std::uint16_t cmd, const void* params, int paramSize, void* answer, int answerSize, int flags = 0);
     void pause(int ms) { m_recorder.Pause(ms); } // on the link's clock
     std::int64_t nowMs() const { return m_recorder.NowMs(); }
+
+    // The identification of a recorder just reached: its hardware code, taken only when `takes`
+    // says so, and its 16-byte parameter block (a recorder that does not give it cannot be told
+    // apart). False when either did not come or the hardware is not taken.
+    bool identifyRecorder(bool (*takes)(std::uint8_t hw), std::uint8_t& hw, std::uint8_t (&params)[16]);
+    // The study code query: the answer's last byte and LastError 0; 0 and -2 when the recorder did
+    // not answer.
+    int queryResearchCode();
+    // The firmware byte of a dual-module recorder's second module: the recorder is switched to that
+    // module with `module(true)`, identified, and switched back with `module(false)` whatever came;
+    // nothing when a step failed.
+    std::optional<std::uint8_t> secondModuleFirmware(const std::function<bool(bool)>& module);
 
     virtual bool probeActive() const = 0; // a probe runs that Close must stop first
     virtual void closeLink() = 0;

@@ -15,6 +15,7 @@
 #include "dvxlink/kit/fileutils.h"
 #include "dvxlink/kit/modeltable.h"
 #include "dvxlink/kit/setupblock.h"
+#include "dvxlink/drivers/transfer/memorypieces.h"
 #include "dvxlink/links/usb/usbsupport.h"
 #include "core/bytes.h"
 #include "core/recordfields.h"
@@ -176,6 +177,21 @@ bool BorderCommand(TRecorderLink& link, std::uint16_t cmd, void* params, std::ui
     return link.Command(cmd, params, static_cast<int>(paramSize), answer, static_cast<int>(answerSize));
 }
 
+int ReadUsbPiece(TMemoryPieces& pieces, TUsbSupport& usb, int fd)
+{
+    return pieces.ReadPiece(
+        [&usb](std::uint8_t* buffer, int size, std::uint16_t word) {
+            return usb.ReadMemoryBlock(buffer, size, word, true);
+        },
+        [&usb](std::uint8_t* buffer, int size) {
+            if (usb.Adapter().Kind == AdapterUsbToSpi) {
+                usb.ReadRaw(buffer, size);
+                usb.Reset();
+            }
+        },
+        fd);
+}
+
 bool OpenListedAdapter(const std::function<bool(const TAdapterInfo&)>& open)
 {
     TUsbSupport listing;
@@ -278,16 +294,21 @@ int RepeatLastRecord(
     return n;
 }
 
-void TProbePolls::pollOne(TdvxFuncProbe* block, bool running, std::atomic<std::int32_t>& lastError)
+bool TProbePolls::pollBegins(bool running, std::atomic<std::int32_t>& lastError)
 {
-    if (!block)
-        return;
     if (!running) {
         lastError = DvxNotSupported;
-        return;
+        return false;
     }
     lastError = DvxOk;
     pumpProbe();
+    return true;
+}
+
+void TProbePolls::pollOne(TdvxFuncProbe* block, bool running, std::atomic<std::int32_t>& lastError)
+{
+    if (!block || !pollBegins(running, lastError))
+        return;
     if (!takeRecord(*block)) {
         *block = m_lastRecord;
         block->Repeated = 1;
@@ -296,21 +317,20 @@ void TProbePolls::pollOne(TdvxFuncProbe* block, bool running, std::atomic<std::i
     m_lastCall = probeNow();
 }
 
-void TProbePolls::pollSerie(
-    TdvxFuncProbe* blocks, int max, int* count, bool* more, bool running, int rate, std::atomic<std::int32_t>& lastError)
+bool SerieHasRoom(const TdvxFuncProbe* blocks, int max, int* count, bool* more)
 {
     if (count)
         *count = 0;
     if (more)
         *more = false;
-    if (!blocks || max <= 0)
+    return blocks && max > 0;
+}
+
+void TProbePolls::pollSerie(
+    TdvxFuncProbe* blocks, int max, int* count, bool* more, bool running, int rate, std::atomic<std::int32_t>& lastError)
+{
+    if (!SerieHasRoom(blocks, max, count, more) || !pollBegins(running, lastError))
         return;
-    if (!running) {
-        lastError = DvxNotSupported;
-        return;
-    }
-    lastError = DvxOk;
-    pumpProbe();
     int n = 0;
     while (n < max && takeRecord(blocks[n]))
         ++n;

@@ -7,6 +7,8 @@
 #include <span>
 #include <vector>
 
+#include "dvxlink/kit/basedriver.h"
+#include "dvxlink/kit/commands.h"
 #include "dvxlink/kit/converters.h"
 #include "dvxlink/kit/setupblock.h"
 #include "dvxlink/links/usb/adapterinfo.h"
@@ -21,6 +23,7 @@
 // the first- and later-generation recorders have in common.
 namespace DVX {
 
+class TMemoryPieces;
 class TUsbSupport;
 
 // The link a driver's exchanges go through. Every wait of a driver runs on NowMs/Pause, so that a
@@ -94,6 +97,11 @@ std::int32_t WriteCustomProfile(TRecorderLink& link, int index, const TdvxCustom
 bool BorderCommand(TRecorderLink& link, std::uint16_t cmd, void* params, std::uint32_t paramSize, void* answer,
     std::uint32_t answerSize);
 
+// The next piece of a memory download over the USB link into `fd`, by block reads that ask for the
+// extra byte; after a failed attempt a USB-to-SPI bridge is drained and reset. The last error to
+// give, as TMemoryPieces::ReadPiece answers it.
+int ReadUsbPiece(TMemoryPieces& pieces, TUsbSupport& usb, int fd);
+
 // Lists the USB adapters and hands each to `open` (a driver's OpenAdapter) until one opens; true
 // then.
 bool OpenListedAdapter(const std::function<bool(const TAdapterInfo&)>& open);
@@ -118,6 +126,10 @@ std::int16_t CuffPressure(std::int16_t raw);
 // bits (0: the scale; 1, 2, 3: leads 2, 1, 0, less 2048).
 void FirstGenerationProbeRecord(const std::int16_t* v, bool ecg, bool dualModule, TdvxFuncProbe& r);
 
+// The start of every GetProbeSerie: no records and nothing more yet, through the pointers that are
+// given; false when `blocks` has no room for a record.
+bool SerieHasRoom(const TdvxFuncProbe* blocks, int max, int* count, bool* more);
+
 // A poll that found no new frame fills the time since the previous poll, at the probe's rate, with
 // the last record marked as repeated: at most `max` records, `cut` when more were due. The count.
 int RepeatLastRecord(
@@ -137,6 +149,9 @@ protected:
     void pollOne(TdvxFuncProbe* block, bool running, std::atomic<std::int32_t>& lastError);
     void pollSerie(TdvxFuncProbe* blocks, int max, int* count, bool* more, bool running, int rate,
         std::atomic<std::int32_t>& lastError);
+
+    // -6 unless the probe runs; else 0 and what came brought into the store.
+    bool pollBegins(bool running, std::atomic<std::int32_t>& lastError);
 
     virtual void pumpProbe() = 0; // what came, into the store
     virtual bool takeRecord(TdvxFuncProbe& out) = 0; // the next frame as a record (the last record)
@@ -162,9 +177,36 @@ template <class Command> bool SendClockBlock(const SYSTEMTIME& time, Command&& c
     return command(0x123A, block, 9, answer, 9);
 }
 
+// A driver's SetTime over SendClockBlock: the last error -2 before the exchange, 0 when the
+// recorder took the block; a null time is not sent.
+template <class Command>
+void SetRecorderClock(const SYSTEMTIME* time, std::atomic<std::int32_t>& lastError, Command&& command)
+{
+    lastError = DvxNoAnswer;
+    if (time && SendClockBlock(*time, command))
+        lastError = DvxOk;
+}
+
 // The first-generation supply in hundredths of a volt: the mean of `count` 12-bit readings on a
 // 10.24 V scale, with the ECG recorders' divider factor; 0 without readings.
 int SupplyHundredths(int sum, int count, bool ecgDivider);
+
+// The supply readings of a first-generation recorder (`read`): on hardware with a blood-pressure
+// module (`bp`) that module's supply is switched on before them and off after them, each switch
+// followed by 100 ms (`pause`). `command` as for SendClockBlock.
+template <class Command, class Pause, class Read>
+void WithBpSupply(bool bp, Command&& command, Pause&& pause, Read&& read)
+{
+    if (bp) {
+        command(RecorderCmd::CmdBpSupplyOn, nullptr, 0, nullptr, 0);
+        pause(100);
+    }
+    read();
+    if (bp) {
+        command(RecorderCmd::CmdBpSupplyOff, nullptr, 0, nullptr, 0);
+        pause(100);
+    }
+}
 
 // What the header of a ".ad" file tells of the recorder that wrote it.
 struct TBpHeaderFacts

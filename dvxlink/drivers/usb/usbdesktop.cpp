@@ -21,11 +21,9 @@ bool TUsbDriver::startRead(std::uint32_t count, std::uint8_t area)
 
 void TUsbDriver::GetDesktop(TdvxDesktopInfo* setup)
 {
-    if (!setup)
+    if (!desktopAsked(setup))
         return;
     TdvxDesktopInfo& d = *setup;
-    std::memset(&d, 0, sizeof d);
-    LastError = DvxNoAnswer;
     const std::uint8_t hw = m_hardwareCode;
     TSetupBlock block {};
     if (!command(CmdReadSetup, nullptr, 0, block.data(), static_cast<int>(block.size())))
@@ -138,13 +136,6 @@ void TUsbDriver::PutDesktop(TdvxDesktopInfo* setup)
     }
     SYSTEMTIME stamp = d.NameStamp;
     SetTime(&stamp);
-}
-
-bool TUsbDriver::MemoryFull()
-{
-    TdvxDesktopInfo scratch {};
-    GetDesktop(&scratch);
-    return LastError == DvxOk && scratch.DurationMinutes != 0;
 }
 
 void TUsbDriver::ClearMemory()

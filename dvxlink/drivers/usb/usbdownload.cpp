@@ -44,16 +44,10 @@ bool TUsbDriver::pacedProgress(core::ProgressPacer& pace, int kind, std::uint64_
 
 void TUsbDriver::LoadData(const char* path, TdvxProgressCallback callback)
 {
-    if (!path) {
-        LastError = DvxFileError;
-        return;
-    }
-    const std::string target = path;
     TdvxDeviceInfo device {};
-    GetDeviceInfo(&device);
-    GetDesktop(&m_desktopCopy);
-    if (LastError != DvxOk)
+    if (!downloadFacts(path, device, m_desktopCopy))
         return;
+    const std::string target = path;
     m_progress = callback;
     const TdvxDesktopInfo& d = m_desktopCopy;
     const std::uint8_t hw = m_hardwareCode;
@@ -144,12 +138,7 @@ void TUsbDriver::LoadEcg(const std::string& path, const formats::TStudyFilePrefi
 
     core::ProgressPacer pace = progressPace();
     TDownloadProgress download(m_progress);
-    const TPieceRead run = m_pieces.ReadPieces(
-        [&] {
-            readRequest(pak.fd);
-            return LastError.load();
-        },
-        download.Sink(), pace);
+    const TPieceRead run = m_pieces.ReadPieces([&] { readRequest(pak.fd); }, LastError, download.Sink(), pace);
     m_link.SendControl(ControlEndOfRead);
     m_link.SetLatency(16);
     pause(400);
@@ -188,15 +177,7 @@ void TUsbDriver::LoadEcg(const std::string& path, const formats::TStudyFilePrefi
 
 void TUsbDriver::readRequest(int fd)
 {
-    LastError = m_pieces.ReadPiece([this](std::uint8_t* buffer, int size,
-                                       std::uint16_t word) { return m_link.ReadMemoryBlock(buffer, size, word, true); },
-        [this](std::uint8_t* buffer, int size) {
-            if (m_link.Adapter().Kind == AdapterUsbToSpi) {
-                m_link.ReadRaw(buffer, size);
-                m_link.Reset();
-            }
-        },
-        fd);
+    LastError = ReadUsbPiece(m_pieces, m_link, fd);
 }
 
 bool TUsbDriver::ReadBlockAt(std::uint32_t block, void* buffer)
@@ -279,13 +260,8 @@ void TUsbDriver::LoadBpMemory(const std::string& path, const formats::TStudyFile
 
 void TUsbDriver::GetEventTable(TdvxEvent* events)
 {
-    if (!events)
+    if (!eventTableDue(events, m_downloadDone))
         return;
-    if (!m_downloadDone) {
-        std::memset(events, 0, sizeof(TdvxEvent) * TdvxEventTableSize);
-        LastError = DvxNotSupported;
-        return;
-    }
     const std::size_t used = m_pieces.PutEventMarks(events);
     if (m_pauseAt && m_pauseLength && used < TdvxEventTableSize) {
         events[used].Kind = 2;

@@ -9,6 +9,7 @@
 #include "dvxlink/kit/modeltable.h"
 #include "dvxlink/kit/commands.h"
 #include "dvxlink/kit/setupblock.h"
+#include "dvxlink/kit/aussensor.h"
 #include "core/recordfields.h"
 
 namespace DVX {
@@ -42,12 +43,9 @@ bool TUsbDriver::OpenAdapter(const TAdapterInfo& adapter)
         m_link.Close();
         return false;
     };
-    std::uint8_t id[2] = {};
-    if (!command(CmdIdentify, nullptr, 0, id, 2) || !HwInList36(id[0]))
-        return fail();
-    const std::uint8_t hw = id[0];
+    std::uint8_t hw = 0;
     std::uint8_t params[16] = {};
-    if (!command(CmdDeviceParams, nullptr, 0, params, 16))
+    if (!identifyRecorder(HwInList36, hw, params))
         return fail();
     std::uint8_t caps[8] = {};
     if (bpOnlyLate(hw)) {
@@ -63,17 +61,12 @@ bool TUsbDriver::OpenAdapter(const TAdapterInfo& adapter)
     m_deviceFlags = params[5];
     m_capabilities = core::GetU64(caps, 0);
     if (HwDualModule(hw)) {
-        std::uint8_t second[2] = {};
-        const bool on = bpMode(true);
-        const bool ok = on && command(CmdIdentify, nullptr, 0, second, 2);
-        bpMode(false);
-        if (!ok)
+        const auto second = secondModuleFirmware([this](bool on) { return bpMode(on); });
+        if (!second)
             return fail();
-        m_firmware2 = second[1];
+        m_firmware2 = *second;
     }
-    LinkKind = LinkUsb;
-    LastError = DvxOk;
-    return true;
+    return openedOn(LinkUsb);
 }
 
 bool TUsbDriver::Open()
@@ -188,27 +181,22 @@ int TUsbDriver::GetPower()
         return 0;
     }
     LastError = DvxNoAnswer;
-    const bool bp = HwHasBp(hw);
-    if (bp) {
-        command(CmdBpSupplyOn, nullptr, 0, nullptr, 0);
-        pause(100);
-    }
     int sum = 0;
     int count = 0;
-    for (int i = 0; i < 2; ++i) {
-        std::uint8_t reading[2] = {};
-        if (!command(CmdBattery, nullptr, 0, reading, 2))
-            continue;
-        LastError = DvxOk;
-        if (const int v = core::GetU16(reading, 0); v != 0) {
-            sum += v;
-            ++count;
-        }
-    }
-    if (bp) {
-        command(CmdBpSupplyOff, nullptr, 0, nullptr, 0);
-        pause(100);
-    }
+    WithBpSupply(
+        HwHasBp(hw), [this](auto... args) { return command(args...); }, [this](int ms) { pause(ms); },
+        [&] {
+            for (int i = 0; i < 2; ++i) {
+                std::uint8_t reading[2] = {};
+                if (!command(CmdBattery, nullptr, 0, reading, 2))
+                    continue;
+                LastError = DvxOk;
+                if (const int v = core::GetU16(reading, 0); v != 0) {
+                    sum += v;
+                    ++count;
+                }
+            }
+        });
     return SupplyHundredths(sum, count, HwHasEcg(hw) && !HwFastCommands(hw));
 }
 
@@ -293,10 +281,7 @@ int TUsbDriver::AusSensorCode()
     if (!command(CmdCapabilities, nullptr, 0, status, 2))
         return 0;
     LastError = DvxOk;
-    const std::uint8_t s = status[0];
-    if (!(s & 1))
-        return 0;
-    return ((s & 2) ? 0 : 2) + ((s & 4) ? 4 : 0);
+    return AusSensorCodeOfState(status[0]);
 }
 
 bool TUsbDriver::ConnectedAusSensor()
@@ -316,22 +301,12 @@ void TUsbDriver::PutCustomProfile(int index, TdvxCustomProfile* profile)
 
 void TUsbDriver::SetTime(SYSTEMTIME* time)
 {
-    LastError = DvxNoAnswer;
-    if (!time)
-        return;
-    if (SendClockBlock(*time, [this](auto... args) { return command(args...); }))
-        LastError = DvxOk;
+    SetRecorderClock(time, LastError, [this](auto... args) { return command(args...); });
 }
 
 int TUsbDriver::ResearchCode()
 {
-    LastError = DvxNoAnswer;
-    const std::uint8_t params[4] = { 0x9C, 0x10, 0x04, 0x00 };
-    std::uint8_t answer[4] = {};
-    if (!command(CmdStudyCode, params, 4, answer, 4))
-        return 0;
-    LastError = DvxOk;
-    return answer[3];
+    return queryResearchCode();
 }
 
 } // namespace DVX

@@ -50,7 +50,6 @@ public:
     int ResearchCode() override;
     void GetDesktop(TdvxDesktopInfo* setup) override;
     void PutDesktop(TdvxDesktopInfo* setup) override;
-    bool MemoryFull() override;
     void ClearMemory() override;
 
     // The download: ".pak" and ".ecg", ".acc"/".reo", ".ad", the voice notes. Every step runs; the

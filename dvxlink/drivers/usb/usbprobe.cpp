@@ -116,11 +116,8 @@ void TUsbDriver::StartProbe()
 
 void TUsbDriver::pumpProbe()
 {
-    const std::vector<std::uint8_t> bytes = m_link.ReadPending();
-    if (bytes.empty())
-        return;
-    m_probe.Append(bytes.data(), static_cast<unsigned>(bytes.size()));
-    m_lastData = nowMs();
+    if (m_probe.AppendPending(m_link.ReadPending()))
+        m_lastData = nowMs();
 }
 
 bool TUsbDriver::takeRecord(TdvxFuncProbe& out)

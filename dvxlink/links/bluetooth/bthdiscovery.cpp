@@ -47,12 +47,7 @@ void TBthSupport::FindDevices(const std::uint32_t* classes)
 {
     ClearDevices();
     findBlueZ(classes, false);
-    std::size_t found = 0;
-    {
-        std::lock_guard lock(m_foundLock);
-        found = m_found.size();
-    }
-    if (found > 1 && m_notifyWindow && IsWindowsAtLeast(6, 0)) {
+    if (m_found.Size() > 1 && m_notifyWindow && IsWindowsAtLeast(6, 0)) {
         ClearDevices();
         findBlueZ(classes, true);
     }
@@ -89,10 +84,7 @@ void TBthSupport::findBlueZ(const std::uint32_t* classes, bool inquire)
         Log("%t BthSupport: Remembered %s %012llX %06X", name.c_str(), address, entry.Class);
         if (!entry.Paired || !ClassPasses(classes, entry.Class))
             continue;
-        {
-            std::lock_guard lock(m_foundLock);
-            m_found.push_back({ entry.Address, entry.Class, name, 0 });
-        }
+        m_found.Add({ entry.Address, entry.Class, name, 0 });
         Log("%t BthSupport: Authenticated %s %012llX %06X", name.c_str(), address, entry.Class);
     }
 
@@ -102,12 +94,16 @@ void TBthSupport::findBlueZ(const std::uint32_t* classes, bool inquire)
         for (const std::int64_t end = m_backend.NowMs() + LateReportMs; m_backend.NowMs() < end;)
             m_backend.Pause(DiscoveryPollMs);
     m_discovery.reset();
-    std::scoped_lock lock(m_foundLock, m_inRangeLock);
-    if (!m_found.empty() && m_inRange.empty())
-        Log("%t BthSupport: No bluetooth devices in range");
-    std::erase_if(m_found, [this](const TBthDevice& device) {
-        return std::none_of(
-            m_inRange.begin(), m_inRange.end(), [&](const TBthDevice& seen) { return seen.Address == device.Address; });
+    // The found list's lock is always taken before the in-range list's.
+    m_found.Locked([this](std::deque<TBthDevice>& found) {
+        m_inRange.Locked([&found](const std::deque<TBthDevice>& inRange) {
+            if (!found.empty() && inRange.empty())
+                Log("%t BthSupport: No bluetooth devices in range");
+            std::erase_if(found, [&inRange](const TBthDevice& device) {
+                return std::none_of(inRange.begin(), inRange.end(),
+                    [&](const TBthDevice& seen) { return seen.Address == device.Address; });
+            });
+        });
     });
 }
 
@@ -115,8 +111,7 @@ void TBthSupport::appendInRange(TBthDevice device)
 {
     Log("%t BthSupport: in range %s %012llX %06X", device.Name.c_str(), static_cast<unsigned long long>(device.Address),
         device.ClassOfDevice);
-    std::lock_guard lock(m_inRangeLock);
-    m_inRange.push_back(std::move(device));
+    m_inRange.Add(std::move(device));
 }
 
 void TBthSupport::HandleDeviceChange(unsigned msg, unsigned wParam, long lParam)
@@ -146,28 +141,18 @@ void TBthSupport::HandleDeviceChange(unsigned msg, unsigned wParam, long lParam)
 
 bool TBthSupport::NextDevice(TBthDevice* out)
 {
-    std::lock_guard lock(m_foundLock);
-    if (m_found.empty() || !out)
-        return false;
-    *out = std::move(m_found.front());
-    m_found.pop_front();
-    return true;
+    return m_found.Take(out);
 }
 
 void TBthSupport::ClearDevices()
 {
-    {
-        std::lock_guard lock(m_foundLock);
-        m_found.clear();
-    }
-    std::lock_guard lock(m_inRangeLock);
-    m_inRange.clear();
+    m_found.Clear();
+    m_inRange.Clear();
 }
 
 std::size_t TBthSupport::InRangeCount()
 {
-    std::lock_guard lock(m_inRangeLock);
-    return m_inRange.size();
+    return m_inRange.Size();
 }
 
 } // namespace DVX

@@ -238,10 +238,9 @@ template <typename T> bool variantValue(DBusMessageIter* variant, int type, T* o
     return true;
 }
 
-// Reads a device's properties (a{sv}) into `entry`; true when a signal strength was among them.
-bool readDeviceProperties(DBusMessageIter* dict, TBthDeviceEntry& entry)
+// Each entry of the dictionary at `dict` (an array of string-keyed entries): its key and its value.
+void forEachEntry(DBusMessageIter* dict, const std::function<void(const char* key, DBusMessageIter* value)>& visit)
 {
-    bool rssi = false;
     DBusMessageIter item;
     dbus_message_iter_recurse(dict, &item);
     for (; dbus_message_iter_get_arg_type(&item) == DBUS_TYPE_DICT_ENTRY; dbus_message_iter_next(&item)) {
@@ -250,23 +249,32 @@ bool readDeviceProperties(DBusMessageIter* dict, TBthDeviceEntry& entry)
         const char* key = nullptr;
         dbus_message_iter_get_basic(&pair, &key);
         dbus_message_iter_next(&pair);
+        visit(key, &pair);
+    }
+}
+
+// Reads a device's properties (a{sv}) into `entry`; true when a signal strength was among them.
+bool readDeviceProperties(DBusMessageIter* dict, TBthDeviceEntry& entry)
+{
+    bool rssi = false;
+    forEachEntry(dict, [&](const char* key, DBusMessageIter* value) {
         const std::string name = key ? key : "";
         const char* text = nullptr;
         dbus_uint32_t number = 0;
         dbus_bool_t flag = false;
-        if (name == "Address" && variantValue(&pair, DBUS_TYPE_STRING, &text))
+        if (name == "Address" && variantValue(value, DBUS_TYPE_STRING, &text))
             entry.Address = ParseBthAddress(text).value_or(0);
-        else if (name == "Name" && variantValue(&pair, DBUS_TYPE_STRING, &text))
+        else if (name == "Name" && variantValue(value, DBUS_TYPE_STRING, &text))
             entry.Name = text;
-        else if (name == "Alias" && variantValue(&pair, DBUS_TYPE_STRING, &text))
+        else if (name == "Alias" && variantValue(value, DBUS_TYPE_STRING, &text))
             entry.Alias = text;
-        else if (name == "Class" && variantValue(&pair, DBUS_TYPE_UINT32, &number))
+        else if (name == "Class" && variantValue(value, DBUS_TYPE_UINT32, &number))
             entry.Class = number & 0xFFFFFF;
-        else if (name == "Paired" && variantValue(&pair, DBUS_TYPE_BOOLEAN, &flag))
+        else if (name == "Paired" && variantValue(value, DBUS_TYPE_BOOLEAN, &flag))
             entry.Paired = flag;
         else if (name == "RSSI")
             rssi = true;
-    }
+    });
     return rssi;
 }
 
@@ -278,27 +286,10 @@ void forEachInterface(
     if (!reply)
         return;
     DBusMessageIter root;
-    if (dbus_message_iter_init(reply, &root) && dbus_message_iter_get_arg_type(&root) == DBUS_TYPE_ARRAY) {
-        DBusMessageIter object;
-        dbus_message_iter_recurse(&root, &object);
-        for (; dbus_message_iter_get_arg_type(&object) == DBUS_TYPE_DICT_ENTRY; dbus_message_iter_next(&object)) {
-            DBusMessageIter entry;
-            dbus_message_iter_recurse(&object, &entry);
-            const char* path = nullptr;
-            dbus_message_iter_get_basic(&entry, &path);
-            dbus_message_iter_next(&entry);
-            DBusMessageIter iface;
-            dbus_message_iter_recurse(&entry, &iface);
-            for (; dbus_message_iter_get_arg_type(&iface) == DBUS_TYPE_DICT_ENTRY; dbus_message_iter_next(&iface)) {
-                DBusMessageIter pair;
-                dbus_message_iter_recurse(&iface, &pair);
-                const char* name = nullptr;
-                dbus_message_iter_get_basic(&pair, &name);
-                dbus_message_iter_next(&pair);
-                visit(path, name, &pair);
-            }
-        }
-    }
+    if (dbus_message_iter_init(reply, &root) && dbus_message_iter_get_arg_type(&root) == DBUS_TYPE_ARRAY)
+        forEachEntry(&root, [&visit](const char* path, DBusMessageIter* interfaces) {
+            forEachEntry(interfaces, [&](const char* iface, DBusMessageIter* props) { visit(path, iface, props); });
+        });
     dbus_message_unref(reply);
 }
 

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "dvxlink/kit/foundlist.h"
 #include "dvxlink/kit/search.h"
 #include "dvxlink/links/bluetooth/bthport.h"
 #include "dvxlink/links/serial/comsupport.h"
@@ -162,10 +163,8 @@ private:
     TBthBackend& m_backend;
     bool m_api = false;
     bool m_sockets = false;
-    std::mutex m_foundLock;
-    std::deque<TBthDevice> m_found; // guarded by m_foundLock
-    std::mutex m_inRangeLock;
-    std::deque<TBthDevice> m_inRange; // guarded by m_inRangeLock
+    TFoundList<TBthDevice> m_found;
+    TFoundList<TBthDevice> m_inRange;
     void* m_notifyWindow = nullptr;
     std::unique_ptr<TBthDiscovery> m_discovery;
     TComSupport m_serial;

@@ -36,24 +36,17 @@ void TComSupport::Refresh()
     }
     std::stable_sort(found.begin(), found.end(),
         [](const TComInfo& a, const TComInfo& b) { return NaturalNameLess(a.Name, b.Name); });
-    std::lock_guard lock(m_listLock);
-    m_ports.assign(found.begin(), found.end());
+    m_ports.Assign(found);
 }
 
 bool TComSupport::NextPort(TComInfo* out)
 {
-    std::lock_guard lock(m_listLock);
-    if (m_ports.empty() || !out)
-        return false;
-    *out = std::move(m_ports.front());
-    m_ports.pop_front();
-    return true;
+    return m_ports.Take(out);
 }
 
 void TComSupport::ClearPorts()
 {
-    std::lock_guard lock(m_listLock);
-    m_ports.clear();
+    m_ports.Clear();
 }
 
 bool TComSupport::OpenFirstPort(const std::function<bool(const TComInfo&)>& open)

@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "dvxlink/kit/foundlist.h"
 #include "dvxlink/links/serial/serialport.h"
 
 // The serial link: lists the serial ports with a kind for each, opens one at a given rate with the
@@ -109,8 +110,7 @@ private:
     std::unique_ptr<TSerialPort> m_port;
     std::atomic<int> m_readTimeout { 50 };
     std::atomic<int> m_writeTimeout { 50 };
-    std::mutex m_listLock;
-    std::deque<TComInfo> m_ports; // guarded by m_listLock
+    TFoundList<TComInfo> m_ports;
     std::thread m_worker;
     std::atomic<bool> m_stopWorker { true };
     std::atomic<bool> m_workerBusy { false };

@@ -67,30 +67,22 @@ void TUsbSupport::EnumerateDevices()
             found.push_back(info);
         }
     }
-    std::lock_guard lock(m_listLock);
-    m_adapters.insert(m_adapters.end(), found.begin(), found.end());
+    m_adapters.Append(found);
 }
 
 bool TUsbSupport::NextDevice(TAdapterInfo* out)
 {
-    std::lock_guard lock(m_listLock);
-    if (m_adapters.empty() || !out)
-        return false;
-    *out = m_adapters.front();
-    m_adapters.pop_front();
-    return true;
+    return m_adapters.Take(out);
 }
 
 void TUsbSupport::ClearDevices()
 {
-    std::lock_guard lock(m_listLock);
-    m_adapters.clear();
+    m_adapters.Clear();
 }
 
 std::size_t TUsbSupport::DeviceCount() const
 {
-    std::lock_guard lock(m_listLock);
-    return m_adapters.size();
+    return m_adapters.Size();
 }
 
 bool TUsbSupport::Open(const TAdapterInfo* adapter)

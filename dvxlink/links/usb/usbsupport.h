@@ -6,6 +6,7 @@
 #include <mutex>
 #include <vector>
 
+#include "dvxlink/kit/foundlist.h"
 #include "dvxlink/links/usb/adapterinfo.h"
 #include "dvxlink/links/usb/usbtransport.h"
 
@@ -62,8 +63,7 @@ private:
     std::unique_ptr<TUsbTransport> m_transport;
     bool m_linkActive = false;
     TAdapterInfo m_adapter {};
-    mutable std::mutex m_listLock;
-    std::deque<TAdapterInfo> m_adapters; // guarded by m_listLock
+    TFoundList<TAdapterInfo> m_adapters;
 };
 
 } // namespace DVX

@@ -37,6 +37,41 @@ std::int64_t TUsbTransport::NowMs() const
     return m_port ? m_port->NowMs() : SteadyNowMs();
 }
 
+int TUsbTransport::RxPending()
+{
+    return m_port ? std::max(m_port->RxQueue(), 0) : 0;
+}
+
+int TUsbTransport::TxPending()
+{
+    return m_port ? std::max(m_port->TxQueue(), 0) : 0;
+}
+
+bool TUsbTransport::SendControl(std::uint8_t value)
+{
+    const std::uint8_t packet[3] = { 0, 0, value };
+    return WriteRaw(packet, 3) == 3;
+}
+
+int TUsbTransport::ReadMemoryBlock(void* buffer, int size, std::uint16_t word, bool flag)
+{
+    if (!m_port || !buffer || size <= 0 || !requestBlock(word))
+        return 0;
+    const int want = (flag && size == 1028) ? 1029 : size;
+    return readBlock(static_cast<std::uint8_t*>(buffer), want, word);
+}
+
+bool TUsbTransport::requestBlock(std::uint16_t word)
+{
+    const std::uint8_t request[3] = { static_cast<std::uint8_t>(word), static_cast<std::uint8_t>(word >> 8), 0x00 };
+    return WriteRaw(request, 3) == 3;
+}
+
+int TUsbTransport::readBlock(std::uint8_t* out, int want, std::uint16_t)
+{
+    return ReadRaw(out, want);
+}
+
 // ---- FTDI ----
 
 bool TFTDITransport::Open(const TAdapterInfo* adapter)
@@ -95,16 +130,6 @@ void TFTDITransport::Purge()
         m_port->Read(drop.data(), pending, ReadTimeoutMs);
     }
     m_port->Purge();
-}
-
-int TFTDITransport::RxPending()
-{
-    return m_port ? std::max(m_port->RxQueue(), 0) : 0;
-}
-
-int TFTDITransport::TxPending()
-{
-    return m_port ? std::max(m_port->TxQueue(), 0) : 0;
 }
 
 bool TFTDITransport::SendCommand(
@@ -184,16 +209,11 @@ bool TFTDITransport::SendControl(std::uint8_t value)
     return m_port->Write(packet, 6, WriteTimeoutMs) == 6;
 }
 
-int TFTDITransport::ReadMemoryBlock(void* buffer, int size, std::uint16_t word, bool flag)
+bool TFTDITransport::requestBlock(std::uint16_t word)
 {
-    if (!m_port || !buffer || size <= 0)
-        return 0;
     const std::uint8_t request[6] = { initCode(), 0x00, 0x40, static_cast<std::uint8_t>(word),
         static_cast<std::uint8_t>(word >> 8), 0x00 };
-    if (m_port->Write(request, 6, WriteTimeoutMs) != 6)
-        return 0;
-    const int want = (flag && size == 1028) ? 1029 : size;
-    return std::max(m_port->Read(buffer, want, ReadTimeoutMs), 0);
+    return m_port->Write(request, 6, WriteTimeoutMs) == 6;
 }
 
 // ---- The maker's USB device ----
@@ -237,16 +257,6 @@ bool TUsb2SpiTransport::SetLinkActive(bool on)
         return true;
     const std::uint8_t byte = on ? 0xFF : 0xFE;
     return WriteRaw(&byte, 1) == 1;
-}
-
-int TUsb2SpiTransport::RxPending()
-{
-    return m_port ? std::max(m_port->RxQueue(), 0) : 0;
-}
-
-int TUsb2SpiTransport::TxPending()
-{
-    return m_port ? std::max(m_port->TxQueue(), 0) : 0;
 }
 
 int TUsb2SpiTransport::WriteRaw(const void* data, int size)
@@ -326,21 +336,10 @@ bool TUsb2SpiTransport::SendCommand(
 
 bool TUsb2SpiTransport::SendControl(std::uint8_t value)
 {
+    // The monitor variant takes the value alone.
     if (m_monitorFlag)
         return WriteRaw(&value, 1) == 1;
-    const std::uint8_t packet[3] = { 0, 0, value };
-    return WriteRaw(packet, 3) == 3;
-}
-
-int TUsb2SpiTransport::ReadMemoryBlock(void* buffer, int size, std::uint16_t word, bool flag)
-{
-    if (!m_port || !buffer || size <= 0)
-        return 0;
-    const std::uint8_t request[3] = { static_cast<std::uint8_t>(word), static_cast<std::uint8_t>(word >> 8), 0x00 };
-    if (WriteRaw(request, 3) != 3)
-        return 0;
-    const int want = (flag && size == 1028) ? 1029 : size;
-    return ReadRaw(buffer, want);
+    return TUsbTransport::SendControl(value);
 }
 
 // ---- USB-to-SPI bridge ----
@@ -505,23 +504,11 @@ bool TMcsTransport::SendCommand(
     return ok;
 }
 
-bool TMcsTransport::SendControl(std::uint8_t value)
+int TMcsTransport::readBlock(std::uint8_t* out, int want, std::uint16_t word)
 {
-    const std::uint8_t packet[3] = { 0, 0, value };
-    return WriteRaw(packet, 3) == 3;
-}
-
-int TMcsTransport::ReadMemoryBlock(void* buffer, int size, std::uint16_t word, bool flag)
-{
-    if (!m_port || !buffer || size <= 0)
-        return 0;
-    const std::uint8_t request[3] = { static_cast<std::uint8_t>(word), static_cast<std::uint8_t>(word >> 8), 0x00 };
-    if (WriteRaw(request, 3) != 3)
-        return 0;
+    // A repeated block is given a moment before its bytes are asked for.
     if (word != 0)
         m_port->Pause(2);
-    const int want = (flag && size == 1028) ? 1029 : size;
-    auto* out = static_cast<std::uint8_t*>(buffer);
     int got = 0;
     std::int64_t since = PerfCounterNow();
     while (got < want) {

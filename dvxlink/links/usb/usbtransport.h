@@ -31,15 +31,17 @@ public:
     virtual void SetLatency(std::uint8_t) {}
     virtual bool SetLinkActive(bool) { return true; }
     virtual void Purge() {}
-    virtual int RxPending() { return 0; }
-    virtual int TxPending() { return 0; }
+    // The bytes waiting in the port's queues (0 without a port).
+    virtual int RxPending();
+    virtual int TxPending();
     virtual bool SendCommand(std::uint16_t cmd, const void* params, int paramSize, void* answer, int answerSize, int flags) = 0;
     virtual int WriteRaw(const void* data, int size) = 0;
     virtual int ReadRaw(void* buffer, int size) = 0;
-    virtual bool SendControl(std::uint8_t value) = 0;
+    // The control packet: two zero bytes and the value.
+    virtual bool SendControl(std::uint8_t value);
     // Sends the memory read request and reads `size` bytes (1029 when `flag` is set and size is
     // 1028); returns the bytes read. `word` 0 asks for the next block, any other value for a repeat.
-    virtual int ReadMemoryBlock(void* buffer, int size, std::uint16_t word, bool flag) = 0;
+    int ReadMemoryBlock(void* buffer, int size, std::uint16_t word, bool flag);
 
     bool HasHandle() const { return m_port != nullptr; }
     // A pause between steps of the protocol, on the port's clock.
@@ -52,6 +54,11 @@ public:
     std::int64_t NowMs() const;
 
 protected:
+    // The memory read request (the word, then a zero byte); false when it did not go out.
+    virtual bool requestBlock(std::uint16_t word);
+    // The `want` bytes of the block after its request; the count read.
+    virtual int readBlock(std::uint8_t* out, int want, std::uint16_t word);
+
     std::unique_ptr<TUsbPort> m_port;
 };
 
@@ -66,16 +73,16 @@ public:
     void SetLatency(std::uint8_t ms) override;
     bool SetLinkActive(bool on) override;
     void Purge() override;
-    int RxPending() override;
-    int TxPending() override;
     bool SendCommand(std::uint16_t cmd, const void* params, int paramSize, void* answer, int answerSize, int flags) override;
     int WriteRaw(const void* data, int size) override;
     int ReadRaw(void* buffer, int size) override;
     bool SendControl(std::uint8_t value) override;
-    int ReadMemoryBlock(void* buffer, int size, std::uint16_t word, bool flag) override;
 
     static constexpr int ReadTimeoutMs = 600;
     static constexpr int WriteTimeoutMs = 500;
+
+private:
+    bool requestBlock(std::uint16_t word) override;
 };
 
 // The maker's USB device: the inner frame as it is; the monitor variant takes the link bytes itself.
@@ -88,13 +95,10 @@ public:
     void Reset() override;
     void SetMonitorFlag(bool on) override { m_monitorFlag = on; }
     bool SetLinkActive(bool on) override;
-    int RxPending() override;
-    int TxPending() override;
     bool SendCommand(std::uint16_t cmd, const void* params, int paramSize, void* answer, int answerSize, int flags) override;
     int WriteRaw(const void* data, int size) override;
     int ReadRaw(void* buffer, int size) override;
     bool SendControl(std::uint8_t value) override;
-    int ReadMemoryBlock(void* buffer, int size, std::uint16_t word, bool flag) override;
 
     bool MonitorFlag() const { return m_monitorFlag; }
     int ReadTimeout() const { return m_readTimeout; }
@@ -119,13 +123,12 @@ public:
     bool SendCommand(std::uint16_t cmd, const void* params, int paramSize, void* answer, int answerSize, int flags) override;
     int WriteRaw(const void* data, int size) override;
     int ReadRaw(void* buffer, int size) override;
-    bool SendControl(std::uint8_t value) override;
-    int ReadMemoryBlock(void* buffer, int size, std::uint16_t word, bool flag) override;
 
     // The bridge number of a name "\\.\Usb2Spi-<n>", or -1.
     static int BridgeNumber(const TAdapterInfo& adapter);
 
 private:
+    int readBlock(std::uint8_t* out, int want, std::uint16_t word) override;
     void drain();
     // Reads until `want` bytes are in `out` or `quietMs` pass without data (`firstMs` before the
     // first chunk); bytes beyond `want` are dropped.

@@ -27,6 +27,13 @@ std::vector<std::uint8_t> TDmaMemory::headerAnswer(bool bp) const
     return a;
 }
 
+bool TDmaMemory::endOfRead()
+{
+    ++EndBytes;
+    m_state = State::Idle;
+    return true;
+}
+
 bool TDmaMemory::Take(const std::vector<std::uint8_t>& bytes, std::vector<std::uint8_t>& reply)
 {
     if (bytes.empty())
@@ -86,11 +93,8 @@ bool TDmaMemory::Take(const std::vector<std::uint8_t>& bytes, std::vector<std::u
         m_state = State::EcgPieces;
         return true;
     case State::EcgPieces:
-        if (lone && b == 0x33) {
-            ++EndBytes;
-            m_state = State::Idle;
-            return true;
-        }
+        if (lone && b == 0x33)
+            return endOfRead();
         if (bytes.size() == 2) {
             const std::uint16_t mask = static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8);
             Masks.push_back(mask);
@@ -99,11 +103,8 @@ bool TDmaMemory::Take(const std::vector<std::uint8_t>& bytes, std::vector<std::u
         }
         return true;
     case State::BpPieces:
-        if (lone && b == 0x33) {
-            ++EndBytes;
-            m_state = State::Idle;
-            return true;
-        }
+        if (lone && b == 0x33)
+            return endOfRead();
         if (lone && (b == 'N' || b == 0)) {
             reply = Bp.Serve(b == 'N' ? 0 : 1);
             ++PiecesServed;

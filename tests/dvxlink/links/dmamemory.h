@@ -57,6 +57,7 @@ private:
     };
     std::vector<std::uint8_t> headerAnswer(bool bp) const;
     std::vector<std::uint8_t> ecgPiece(std::uint8_t request);
+    bool endOfRead(); // the end byte of a memory read: counted, and the dialogue idle again
     State m_state = State::Idle;
     bool m_bp = false;
     bool m_bpModule = false;

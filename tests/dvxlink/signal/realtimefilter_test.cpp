@@ -10,13 +10,14 @@ using namespace DVX;
 
 namespace {
 
-// Peak output amplitude of a sine of `hz` after the filter has settled.
-double gainAt(RealTimeFilter f, double hz, int rate)
+// Peak output amplitude of a sine of `hz` fed to the filter for `seconds`, over the second half
+// (after the filter has settled).
+template <class Filter> double gainAt(Filter f, double hz, int rate, int seconds = 8)
 {
     double peak = 0;
-    for (int n = 0; n < rate * 8; ++n) {
+    for (int n = 0; n < rate * seconds; ++n) {
         const int out = f.Apply(static_cast<int>(std::lround(10000 * std::sin(2 * std::numbers::pi * hz * n / rate))));
-        if (n > rate * 4)
+        if (n > rate * seconds / 2)
             peak = std::max(peak, std::fabs(static_cast<double>(out)));
     }
     return peak / 10000;
@@ -77,16 +78,7 @@ TEST(RealTimeFilter, OutputsAreTruncatedAndHeldToSixteenBits)
 TEST(ReoFilter, ASlowRespirationPassesAndFastNoiseDoesNot)
 {
     const int rate = 250; // -3 dB near 3 Hz
-    const auto peak = [&](double hz) {
-        ReoFilter f;
-        double p = 0;
-        for (int n = 0; n < rate * 20; ++n) {
-            const int out = f.Apply(static_cast<int>(std::lround(10000 * std::sin(2 * std::numbers::pi * hz * n / rate))));
-            if (n > rate * 10)
-                p = std::max(p, std::fabs(static_cast<double>(out)));
-        }
-        return p / 10000;
-    };
+    const auto peak = [&](double hz) { return gainAt(ReoFilter {}, hz, rate, 20); };
     EXPECT_NEAR(peak(0.25), 1.0, 0.05);
     EXPECT_LT(peak(30), 0.02);
 }

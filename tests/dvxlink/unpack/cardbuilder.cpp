@@ -215,6 +215,16 @@ void TCardWriter::BpPair(const std::array<std::uint8_t, 836>& record)
     second[504] = 0x40;
 }
 
+void TCardWriter::Measurement(std::uint32_t minute, std::uint16_t count)
+{
+    std::array<std::uint8_t, 836> record {};
+    core::PutU32(record, 8, minute);
+    core::PutU16(record, 22, 100);
+    if (count)
+        core::PutU16(record, 826, count);
+    BpPair(record);
+}
+
 void TCardWriter::Motion(const std::array<int, 168>& accel, const std::array<int, 56>& rheogram)
 {
     auto& s = next();

@@ -80,6 +80,9 @@ public:
 
     // A 836-byte BP result in a pair of sectors flagged 0x40.
     void BpPair(const std::array<std::uint8_t, 836>& record);
+    // A measurement's result made at `minute` (bytes 8-11), with 100 in word 22 and `count` in word
+    // 826 (which the unpacker doubles on most hardware), as a BpPair.
+    void Measurement(std::uint32_t minute, std::uint16_t count = 0);
     // A motion block: 168 accelerometer values, then 56 three-byte rheogram values.
     void Motion(const std::array<int, 168>& accel, const std::array<int, 56>& rheogram);
     // A screening block of 10-byte records (40 with flag bit 3, else 50).

@@ -13,6 +13,7 @@
 #include "dvxlink/links/card/cardsupport.h"
 #include "dvxlink/scratch.h"
 #include "dvxlink/unpack/cardbuilder.h"
+#include "dvxlink/support/studyfiles.h"
 #include "formats/rawvolume.h"
 #include "formats/studyfileprefix.h"
 #include "core/recordfields.h"
@@ -43,31 +44,6 @@ void collect(void* context, const TdvxEvent* event, TBaseDriver* driver)
     auto* events = static_cast<TEvents*>(context);
     events->List.push_back({ event->Kind, event->Value });
     events->Drivers.push_back(driver);
-}
-
-struct Signal
-{
-    formats::TStudyFilePrefix Prefix;
-    int Channels = 0;
-    std::vector<std::vector<int>> Frames; // signed 16-bit values
-};
-
-Signal readSignal(const std::filesystem::path& path)
-{
-    Signal s;
-    const auto bytes = ReadBytes(path);
-    if (bytes.size() < 1024)
-        return s;
-    s.Prefix = formats::TStudyFilePrefix::FromBytes(bytes);
-    s.Channels = s.Prefix.DigitsNumber(formats::prefixfield::Channels);
-    const std::size_t frame = 2 * static_cast<std::size_t>(s.Channels);
-    for (std::size_t at = 1024; frame && at + frame <= bytes.size(); at += frame) {
-        std::vector<int> f;
-        for (int c = 0; c < s.Channels; ++c)
-            f.push_back(static_cast<std::int16_t>(bytes[at + 2 * c] | bytes[at + 2 * c + 1] << 8));
-        s.Frames.push_back(f);
-    }
-    return s;
 }
 
 struct CardUnpackFixture : ::testing::Test
@@ -121,6 +97,17 @@ struct CardUnpackFixture : ::testing::Test
     }
 
     std::filesystem::path companion(const char* ext) const { return std::filesystem::path(ecg).replace_extension(ext); }
+    // The blocks `writer` laid, finished and unpacked as a study of blood pressure alone: no
+    // signal file is left; the ".ad" it wrote.
+    std::vector<std::uint8_t> unpackBpOnly(TCardWriter& writer)
+    {
+        writer.Finish();
+        driver.Desktop.EcgRecorded = 0;
+        driver.Desktop.OscillometricBp = 1;
+        EXPECT_TRUE(unpack());
+        EXPECT_FALSE(std::filesystem::exists(ecg));
+        return ReadBytes(companion(".ad"));
+    }
 };
 
 // A frame of the layout's values as the unpacker must write it with no filters, no inversion and
@@ -176,7 +163,7 @@ TEST_F(CardUnpackFixture, EveryLayoutGivesTheRecordedSamplesAfterShiftsAndSigns)
         options.Scale = 2.5;
         ASSERT_TRUE(unpack());
 
-        const Signal out = readSignal(ecg);
+        const TStudySignal out = ReadStudySignal(ecg, true);
         ASSERT_EQ(out.Channels, c.Channels);
         EXPECT_EQ(out.Prefix.DigitsNumber(formats::prefixfield::AuxChannels), c.Aux);
         EXPECT_EQ(out.Prefix.DigitsNumber(formats::prefixfield::Rate), c.Setup.Rate);
@@ -232,7 +219,7 @@ TEST_F(CardUnpackFixture, AForeignSegmentNumberIsSkippedOrLosesTheStudy)
                 EXPECT_EQ(entry.path().extension(), ".img") << entry.path();
             continue;
         }
-        const Signal out = readSignal(ecg);
+        const TStudySignal out = ReadStudySignal(ecg, true);
         ASSERT_EQ(out.Frames.size(), first.size() + second.size());
         for (std::size_t t = 0; t < out.Frames.size(); ++t) {
             const auto& want = t < first.size() ? first[t] : second[t - first.size()];
@@ -270,7 +257,7 @@ TEST_F(CardUnpackFixture, MissingAndCorruptBlocksBecomeFiller)
         writer.Finish();
         ASSERT_TRUE(unpack());
 
-        const Signal out = readSignal(ecg);
+        const TStudySignal out = ReadStudySignal(ecg, true);
         const std::size_t fillerBlocks = c.Raw ? 2 : 1;
         const std::size_t lostBlocks = c.Raw ? 0 : 1;
         ASSERT_EQ(out.Frames.size(), (16 + fillerBlocks - lostBlocks) * static_cast<std::size_t>(per));
@@ -295,19 +282,9 @@ TEST_F(CardUnpackFixture, MissingAndCorruptBlocksBecomeFiller)
 TEST_F(CardUnpackFixture, ABloodPressureOnlyStudyLeavesItsMeasurementsAndNoSignal)
 {
     TCardWriter writer = configure({ 0xC4, 0, 0, false, 250, 12, 1 });
-    std::array<std::uint8_t, 836> record {};
-    for (int m = 0; m < 3; ++m) {
-        core::PutU32(record, 8, static_cast<std::uint32_t>(600 + 15 * m));
-        core::PutU16(record, 22, 100);
-        core::PutU16(record, 826, 21);
-        writer.BpPair(record);
-    }
-    writer.Finish();
-    driver.Desktop.EcgRecorded = 0;
-    driver.Desktop.OscillometricBp = 1;
-    ASSERT_TRUE(unpack());
-    EXPECT_FALSE(std::filesystem::exists(ecg));
-    const auto ad = ReadBytes(companion(".ad"));
+    for (int m = 0; m < 3; ++m)
+        writer.Measurement(static_cast<std::uint32_t>(600 + 15 * m), 21);
+    const auto ad = unpackBpOnly(writer);
     ASSERT_GE(ad.size(), 2048u + 3 * 1024);
     EXPECT_EQ(core::GetU16(ad, 1024 + 34), 3); // measurements
     const std::span<const std::uint8_t> first(ad.data() + 2048, 836);
@@ -400,7 +377,7 @@ TEST_F(CardUnpackFixture, TheRheogramInsideATwelveLeadRecordingGoesToItsOwnFile)
     writer.Finish();
     ASSERT_TRUE(unpack());
 
-    const Signal out = readSignal(ecg);
+    const TStudySignal out = ReadStudySignal(ecg, true);
     ASSERT_EQ(out.Channels, 8);
     ASSERT_EQ(out.Frames.size(), laid.size());
     const auto reo = ReadBytes(companion(".reo"));
@@ -442,7 +419,7 @@ TEST_F(CardUnpackFixture, SegmentGapsAreFilledUnlessAbsurd)
         EXPECT_EQ(std::filesystem::exists(ecg), c.Ok);
         if (!c.Ok)
             continue;
-        const Signal out = readSignal(ecg);
+        const TStudySignal out = ReadStudySignal(ecg, true);
         ASSERT_EQ(static_cast<std::int64_t>(out.Frames.size()), 20 * 83 + c.Filler);
         ASSERT_EQ(events.List.size(), 1u);
         EXPECT_EQ(events.List[0].Kind, 2);
@@ -593,7 +570,7 @@ TEST_F(CardUnpackFixture, ProgressIsPacedAndCanStopTheWalk)
     EXPECT_TRUE(stopped.Stopped()); // the card driver then leaves the card's other areas alone
     EXPECT_LT(stopped.FramesWritten(), 50 * 83);
     EXPECT_GE(stopped.FramesWritten(), 20 * 83);
-    EXPECT_EQ(readSignal(ecg).Frames.size(), static_cast<std::size_t>(stopped.FramesWritten()));
+    EXPECT_EQ(ReadStudySignal(ecg, true).Frames.size(), static_cast<std::size_t>(stopped.FramesWritten()));
     stopAt = -1;
 }
 
@@ -625,7 +602,7 @@ TEST_F(CardUnpackFixture, BlocksAreCardSectorsWhereverTheVolumeBegins)
     writer.Finish();
     TCardUnpack u;
     ASSERT_TRUE(unpack(&u, 2048));
-    EXPECT_EQ(readSignal(ecg).Frames, laid);
+    EXPECT_EQ(ReadStudySignal(ecg, true).Frames, laid);
 }
 
 // A recorder without signal channels (blood pressure alone) still fills signal blocks: with the
@@ -660,17 +637,8 @@ TEST_F(CardUnpackFixture, ARecordingOfBloodPressureAloneKeepsItsPressureWaveAndI
                 x.Bp.push_back({ 0, 0, 2134 * (group % 1000), group % 4000 });
             writer.Signal({}, x);
         }
-        std::array<std::uint8_t, 836> record {};
-        core::PutU32(record, 8, 600);
-        core::PutU16(record, 22, 100);
-        writer.BpPair(record);
-        writer.Finish();
-        driver.Desktop.EcgRecorded = 0;
-        driver.Desktop.OscillometricBp = 1;
-        ASSERT_TRUE(unpack());
-        EXPECT_FALSE(std::filesystem::exists(ecg));
-
-        const auto ad = ReadBytes(companion(".ad"));
+        writer.Measurement(600);
+        const auto ad = unpackBpOnly(writer);
         ASSERT_GE(ad.size(), 2048u + 1024);
         ASSERT_EQ(core::GetU16(ad, 1024 + 34), 1);
         const std::uint32_t first = core::GetU32(ad, 1024 + 512);
@@ -719,7 +687,7 @@ TEST_F(CardUnpackFixture, ABlockFailingItsByteSumIsOnlyFiller)
         }
         writer.Finish();
         ASSERT_TRUE(unpack());
-        ASSERT_EQ(readSignal(ecg).Frames.size(), 40u * 83);
+        ASSERT_EQ(ReadStudySignal(ecg, true).Frames.size(), 40u * 83);
         ASSERT_EQ(events.List.size(), 1u);
         EXPECT_EQ(events.List[0].Kind, 1);
         EXPECT_EQ(events.List[0].Value, 6u * 83);

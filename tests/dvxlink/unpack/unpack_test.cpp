@@ -12,36 +12,12 @@
 #include "dvxlink/unpack/pakbuilder.h"
 #include "formats/studyfileprefix.h"
 #include "dvxlink/scratch.h"
+#include "dvxlink/support/studyfiles.h"
 
 using namespace DVX;
 using namespace DVXTEST;
 
 namespace {
-
-struct Ecg
-{
-    formats::TStudyFilePrefix Prefix;
-    int Channels = 0;
-    std::vector<std::vector<int>> Frames; // [frame][channel], 16-bit values as unsigned
-};
-
-Ecg readEcg(const std::filesystem::path& path)
-{
-    Ecg ecg;
-    const auto bytes = ReadBytes(path);
-    if (bytes.size() < 1024)
-        return ecg;
-    ecg.Prefix = formats::TStudyFilePrefix::FromBytes(bytes);
-    ecg.Channels = ecg.Prefix.DigitsNumber(formats::prefixfield::Channels);
-    const std::size_t frame = 2 * static_cast<std::size_t>(ecg.Channels);
-    for (std::size_t at = 1024; frame && at + frame <= bytes.size(); at += frame) {
-        std::vector<int> f;
-        for (int c = 0; c < ecg.Channels; ++c)
-            f.push_back(bytes[at + 2 * c] | bytes[at + 2 * c + 1] << 8);
-        ecg.Frames.push_back(f);
-    }
-    return ecg;
-}
 
 // The first-generation driver's options: every channel inverted into the unsigned range.
 TUnpackOptions driverOptions()
@@ -86,7 +62,7 @@ TEST_F(UnpackFixture, ACleanContainerGivesTheRecordedSamplesAndTheRewrittenPrefi
     const TMemoryImage memory = BuildMemory(frames, 12);
     ASSERT_GT(memory.Blocks.size(), 10u);
     ASSERT_TRUE(unpack(BuildPak(PakPrefix(250, 3, 1, 12), memory)));
-    const Ecg out = readEcg(ecg);
+    const TStudySignal out = ReadStudySignal(ecg);
     ASSERT_EQ(out.Channels, 3);
     EXPECT_EQ(out.Prefix.Text(formats::prefixfield::LeadsText), "Отведений-2,разрядов-12");
     EXPECT_EQ(out.Prefix.RawText(formats::prefixfield::Rate), " 250");
@@ -109,7 +85,7 @@ TEST_F(UnpackFixture, DroppedBlocksBecomeFillerThatKeepsRealTime)
     SetStamp(memory.Blocks[30], 0x7FFFFFFF);
     Reseal(memory.Blocks[30]);
     ASSERT_TRUE(unpack(BuildPak(PakPrefix(250, 3, 1, 12), memory)));
-    const Ecg out = readEcg(ecg);
+    const TStudySignal out = ReadStudySignal(ecg);
     // Every frame keeps its time: the lost stretches are filler, the rest as recorded.
     ASSERT_EQ(out.Frames.size(), frames.size());
     int filler = 0;
@@ -142,7 +118,7 @@ TEST_F(UnpackFixture, StampsDecideWhichBlocksCount)
         SetStamp(memory.Blocks[c.block], c.stamp);
         Reseal(memory.Blocks[c.block]);
         ASSERT_TRUE(unpack(BuildPak(PakPrefix(250, 3, 1, 12), memory)));
-        const Ecg out = readEcg(ecg);
+        const TStudySignal out = ReadStudySignal(ecg);
         ASSERT_EQ(out.Frames.size(), frames.size());
         EXPECT_EQ(out.Frames[from][0], 2048);
         EXPECT_EQ(out.Frames[to - 1][0], 2048);
@@ -158,7 +134,7 @@ TEST_F(UnpackFixture, StampsDecideWhichBlocksCount)
         const std::uint32_t back = v6.Stamp() - v5.Stamp();
         ShiftStamps(memory.Blocks, 6, -static_cast<std::int64_t>(back));
         ASSERT_TRUE(unpack(BuildPak(PakPrefix(250, 3, 1, 12), memory)));
-        EXPECT_EQ(readEcg(ecg).Frames.size(), frames.size() - back);
+        EXPECT_EQ(ReadStudySignal(ecg).Frames.size(), frames.size() - back);
     }
 }
 
@@ -172,7 +148,7 @@ TEST_F(UnpackFixture, InvalidWidthsEndTheirBlockAndBadGeometryIsRefused)
         memory.Blocks[3][first] = static_cast<std::uint8_t>((memory.Blocks[3][first] & 0x0F) | width << 4);
         Reseal(memory.Blocks[3]);
         ASSERT_TRUE(unpack(BuildPak(PakPrefix(250, 3, 1, 12), memory)));
-        const Ecg out = readEcg(ecg);
+        const TStudySignal out = ReadStudySignal(ecg);
         // The block's records are lost and come back as filler when block 4 tells the time.
         ASSERT_EQ(out.Frames.size(), frames.size()) << width;
     }
@@ -218,7 +194,7 @@ TEST_F(UnpackFixture, CounterGapsWithinWhatTheMemoryHoldsBecomeFillerAndALongerO
             options.PauseLength[0] = 250 * 60;
         }
         ASSERT_TRUE(unpack(BuildPak(PakPrefix(250, 3, 1, 12), memory), options));
-        const Ecg out = readEcg(ecg);
+        const TStudySignal out = ReadStudySignal(ecg);
         if (c.ends) {
             // The signal before the gap is kept whole; nothing is invented after it.
             ASSERT_EQ(out.Frames.size(), static_cast<std::size_t>(stop));
@@ -299,7 +275,7 @@ TEST_F(UnpackFixture, MergedPacemakerChannelsAndTwelveLeads)
     TUnpackOptions options = driverOptions();
     options.MergePace = 1;
     ASSERT_TRUE(unpack(BuildPak(PakPrefix(250, 4, 2, 12), BuildMemory(frames, 12)), options));
-    Ecg out = readEcg(ecg);
+    TStudySignal out = ReadStudySignal(ecg);
     ASSERT_EQ(out.Channels, 3);
     EXPECT_EQ(out.Prefix.DigitsNumber(formats::prefixfield::AuxChannels), 1);
     EXPECT_EQ(out.Prefix.Text(formats::prefixfield::LeadsText), "Отведений-2,разрядов-12");
@@ -308,7 +284,7 @@ TEST_F(UnpackFixture, MergedPacemakerChannelsAndTwelveLeads)
 
     const Frames twelve = SyntheticFrames(33 * 10, 12, 0, 10);
     ASSERT_TRUE(unpack(BuildPak(PakPrefix(500, 12, 0, 10), BuildMemory(twelve, 10)), driverOptions()));
-    out = readEcg(ecg);
+    out = ReadStudySignal(ecg);
     EXPECT_EQ(out.Prefix.Text(formats::prefixfield::LeadsText), "Отведений12,разрядов-10");
     ASSERT_EQ(out.Frames.size(), twelve.size());
     EXPECT_EQ(out.Frames[5][11], 1023 - twelve[5][11]);
@@ -319,10 +295,10 @@ TEST_F(UnpackFixture, TheTailIsClippedOnlyFromRecordingsLongerThanAMinute)
     Config().SetClipTailEcg(true);
     const Frames shortOne = SyntheticFrames(33 * 228, 1, 0, 12); // about 30 s
     ASSERT_TRUE(unpack(BuildPak(PakPrefix(250, 1, 0, 12), BuildMemory(shortOne, 12))));
-    EXPECT_EQ(readEcg(ecg).Frames.size(), shortOne.size());
+    EXPECT_EQ(ReadStudySignal(ecg).Frames.size(), shortOne.size());
     const Frames longOne = SyntheticFrames(33 * 910, 1, 0, 12); // about 2 min
     ASSERT_TRUE(unpack(BuildPak(PakPrefix(250, 1, 0, 12), BuildMemory(longOne, 12))));
-    EXPECT_EQ(readEcg(ecg).Frames.size(), longOne.size() - 5 * 250);
+    EXPECT_EQ(ReadStudySignal(ecg).Frames.size(), longOne.size() - 5 * 250);
 }
 
 TEST_F(UnpackFixture, StoppingAtBlockThousandKeepsTheBlocksBefore)
@@ -343,7 +319,7 @@ TEST_F(UnpackFixture, StoppingAtBlockThousandKeepsTheBlocksBefore)
     EXPECT_EQ(calls.back(), 5100);
     // Blocks 0..999 give the records begun before block 1000, the one running into it included.
     const std::uint32_t stamp1000 = TMemoryBlockView { memory.Blocks[1000].data() }.Stamp();
-    const auto written = readEcg(ecg).Frames.size();
+    const auto written = ReadStudySignal(ecg).Frames.size();
     EXPECT_EQ(written, stamp1000 - 2);
 }
 
@@ -402,7 +378,7 @@ TEST_F(UnpackFixture, LaterRecordersSkipTheirFirstRecordAndUseSignedStarts)
     TUnpackOptions options;
     options.HighpassCutoff = 0;
     ASSERT_TRUE(unpack(BuildPak(PakPrefix(250, 2, 0, 12), memory), options, &u));
-    const Ecg out = readEcg(ecg);
+    const TStudySignal out = ReadStudySignal(ecg);
     ASSERT_EQ(out.Frames.size(), frames.size() - 33);
     for (std::size_t t = 33; t < frames.size(); ++t)
         ASSERT_EQ(static_cast<std::int16_t>(out.Frames[t - 33][1]), frames[t][1]) << t;
@@ -426,7 +402,7 @@ TEST_F(UnpackFixture, TheRealTimeFilterRunsOnTheLeadsAndThePacemakerChannelWaits
     TUnpackOptions options = driverOptions();
     options.FilterStage1 = 1;
     ASSERT_TRUE(unpack(BuildPak(PakPrefix(250, 3, 1, 12), BuildMemory(frames, 12)), options));
-    const Ecg out = readEcg(ecg);
+    const TStudySignal out = ReadStudySignal(ecg);
     ASSERT_EQ(out.Frames.size(), frames.size());
     RealTimeFilter notch[2];
     for (RealTimeFilter& f : notch) {

@@ -8,21 +8,20 @@
 #include "dvxlink/drivers/factories/factories.h"
 #include "dvxlink/links/at104peer.h"
 #include "dvxlink/links/usbemulator.h"
+#include "dvxlink/support/benches.h"
 
 using namespace DVX;
 using namespace DVXTEST;
 
 namespace {
 
-struct At104Fixture : ::testing::Test
+struct At104Fixture : ::testing::Test, TSerialBench
 {
-    TEmulatorSerialBackend backend;
-    TBackendScope scope { backend };
     TAt104Peer peer;
     TAt104Driver driver;
     TComInfo port { "ttyUSB0", "/dev/ttyUSB0", "", 1, "" };
 
-    At104Fixture() { backend.Peers[port.Path] = &peer; }
+    At104Fixture() { serial.Peers[port.Path] = &peer; }
 
     void startProbe()
     {
@@ -30,8 +29,8 @@ struct At104Fixture : ::testing::Test
         driver.StartProbe();
         ASSERT_EQ(driver.LastError, DvxOk);
     }
-    void inject(const std::vector<std::uint8_t>& bytes) { backend.LastPort->Inject(bytes); }
-    void pass(int ms) { backend.PausedMs += ms; }
+    void inject(const std::vector<std::uint8_t>& bytes) { serial.LastPort->Inject(bytes); }
+    void pass(int ms) { serial.PausedMs += ms; }
 };
 
 } // namespace
@@ -56,22 +55,17 @@ TEST_F(At104Fixture, IdentificationAnsweredByTheShortAnswerOrAFrameHeader)
         EXPECT_EQ(+desk.ChannelCount, 12);
         EXPECT_EQ(+desk.EcgRecorded, 1);
     }
-    EXPECT_EQ(backend.Opened.back(), "/dev/ttyUSB0@115200");
+    EXPECT_EQ(serial.Opened.back(), "/dev/ttyUSB0@115200");
     std::unique_ptr<TBaseDriver> made(NewAt104Driver(port));
     EXPECT_NE(made, nullptr);
 }
 
 TEST_F(At104Fixture, SilentInfraredAndBluetoothPortsAreNotAccepted)
 {
-    for (const std::uint8_t kind : { 2, 3 }) {
-        TComInfo other = port;
-        other.Kind = kind;
-        EXPECT_FALSE(driver.OpenCom(other));
-    }
-    EXPECT_TRUE(backend.Opened.empty());
+    ExpectInfraredAndBluetoothRefused(driver, port);
     peer.Silent = true;
     EXPECT_FALSE(driver.OpenCom(port));
-    EXPECT_GE(backend.PausedMs, 1000);
+    EXPECT_GE(serial.PausedMs, 1000);
     EXPECT_EQ(driver.LastError, DvxNoDevice);
     TdvxDeviceInfo info {};
     driver.GetDeviceInfo(&info);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "dvxlink/drivers/bth/bthfixture.h"
+#include "dvxlink/support/probecalls.h"
 
 using namespace DVX;
 using namespace DVXTEST;
@@ -15,43 +16,26 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 using F = TH12Recorder::Field;
 
-struct TMeasured
-{
-    int Calls = 0;
-    TdvxMsrResult First {};
-    TdvxMsrResult Second {};
-};
-TMeasured measured;
-
-void onMeasured(TdvxMsrResult* first, TdvxMsrResult* second)
-{
-    ++measured.Calls;
-    measured.First = *first;
-    measured.Second = *second;
-}
-
-struct BthProbeFixture : BthDriverFixture
+struct BthProbeFixture : TProbeCalls<BthDriverFixture>
 {
     void SetUp() override
     {
         BthDriverFixture::SetUp();
         measured = {};
     }
-    void prepare(std::uint8_t hw, std::uint8_t mode)
-    {
-        recorder.Hw = hw;
-        recorder.Setup[0] = 0xFF;
-        recorder.Setup[1] = mode;
-        open();
-    }
     void advance(int ms) { bluez.PausedMs += ms; }
-    std::vector<TdvxFuncProbe> serie(int max, bool& more)
+    // A three-channel recorder (hardware 240) streaming `count` ECG records, its probe started.
+    // Three channels make short records, so that the link's keep-alive thread, which drains more
+    // than 4096 waiting bytes, leaves the stream alone.
+    void startShortStream(int count)
     {
-        std::vector<TdvxFuncProbe> blocks(static_cast<std::size_t>(max));
-        int count = -1;
-        driver.GetProbeSerie(blocks.data(), max, &count, &more);
-        blocks.resize(static_cast<std::size_t>(std::max(count, 0)));
-        return blocks;
+        recorder.DeviceFlags = 0x05;
+        recorder.CableAnswer = 1;
+        recorder.EcgStream.Chunk = TH12Recorder::Record(0xF1, { { 0, 3 }, { 0, 3 }, { 0, 3 } });
+        recorder.EcgStream.Count = count;
+        prepare(240, 0x80);
+        driver.StartProbe();
+        ASSERT_EQ(driver.LastError, DvxOk);
     }
     // A twelve-lead record (eight measured values) with the three measurement words.
     static Bytes measureRecord(std::uint16_t w0, std::uint16_t w1, std::uint16_t w2)
@@ -78,15 +62,7 @@ struct BthProbeFixture : BthDriverFixture
 
 TEST_F(BthProbeFixture, TheSerieHandsOutTheSamplesDueSinceTheStart)
 {
-    // Three channels: short records, so that the link's keep-alive thread, which drains more
-    // than 4096 waiting bytes, leaves the stream alone.
-    recorder.DeviceFlags = 0x05;
-    recorder.CableAnswer = 1;
-    recorder.EcgStream.Chunk = TH12Recorder::Record(0xF1, { { 0, 3 }, { 0, 3 }, { 0, 3 } });
-    recorder.EcgStream.Count = 300;
-    prepare(240, 0x80);
-    driver.StartProbe();
-    ASSERT_EQ(driver.LastError, DvxOk);
+    ASSERT_NO_FATAL_FAILURE(startShortStream(300));
     EXPECT_EQ(driver.ProbeKind(), 1);
     EXPECT_TRUE(driver.Bth().KeepAliveRunning());
     EXPECT_EQ(driver.Bth().KeepAliveState().Byte, 0x55);
@@ -136,13 +112,7 @@ TEST_F(BthProbeFixture, TheSerieHandsOutTheSamplesDueSinceTheStart)
 
 TEST_F(BthProbeFixture, ASingleBlockIsTakenOnlyWhenTheNextSampleIsDue)
 {
-    recorder.DeviceFlags = 0x05;
-    recorder.CableAnswer = 1;
-    recorder.EcgStream.Chunk = TH12Recorder::Record(0xF1, { { 0, 3 }, { 0, 3 }, { 0, 3 } });
-    recorder.EcgStream.Count = 20;
-    prepare(240, 0x80);
-    driver.StartProbe();
-    ASSERT_EQ(driver.LastError, DvxOk);
+    ASSERT_NO_FATAL_FAILURE(startShortStream(20));
     struct Call
     {
         int AfterMs;

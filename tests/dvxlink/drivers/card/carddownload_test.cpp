@@ -408,12 +408,8 @@ TEST_F(CardDownloadFixture, AC0StudyWithoutEcgIsUnpacked)
 {
     ConfigureCard(image, { 0xC4, 0, 0, false, 250, 12, 1 });
     TCardWriter writer(image, Segment);
-    std::array<std::uint8_t, 836> record {};
-    for (int m = 0; m < 3; ++m) {
-        core::PutU32(record, 8, static_cast<std::uint32_t>(600 + 15 * m));
-        core::PutU16(record, 22, 100);
-        writer.BpPair(record);
-    }
+    for (int m = 0; m < 3; ++m)
+        writer.Measurement(static_cast<std::uint32_t>(600 + 15 * m));
     writer.Finish();
     driver.Desktop.OscillometricBp = 1;
     download();
@@ -600,10 +596,7 @@ TEST_F(CardDownloadFixture, AShortWriteOfTheUnpackedBloodPressureFileKeepsTheEar
         x.Bp.assign(13 * 4, { 1000, 0, 2134 * 5, 7 });
         writer.Signal({}, x);
     }
-    std::array<std::uint8_t, 836> record {};
-    core::PutU32(record, 8, 600);
-    core::PutU16(record, 22, 100);
-    writer.BpPair(record);
+    writer.Measurement(600);
     writer.Finish();
     driver.Desktop.OscillometricBp = 1;
     open();

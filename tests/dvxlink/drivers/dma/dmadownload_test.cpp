@@ -12,6 +12,8 @@
 #include "dvxlink/links/usbemulator.h"
 #include "dvxlink/scratch.h"
 #include "dvxlink/unpack/pakbuilder.h"
+#include "dvxlink/support/studyfiles.h"
+#include "dvxlink/support/benches.h"
 #include "formats/studyfileprefix.h"
 #include "core/registry.h"
 
@@ -21,8 +23,6 @@ using namespace DVXTEST;
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-constexpr std::uint32_t Location = 0x0107;
-
 std::vector<int> progressSeen;
 int cancelAtKind = 0; // stop at the first call of that kind between 0 and 100 percent
 
@@ -32,38 +32,19 @@ bool progressAnswer(int kind, int percent)
     return !(cancelAtKind == kind && percent > 0 && percent < 100);
 }
 
-std::vector<std::vector<int>> ecgFrames(const std::filesystem::path& path)
+// The recorder answers the set-up request with the block of `d` and the parameter request with
+// zeros.
+void answerSetup(TDmaRecorder& recorder, const TdvxDesktopInfo& d)
 {
-    const auto bytes = ReadBytes(path);
-    std::vector<std::vector<int>> frames;
-    if (bytes.size() < 1024)
-        return frames;
-    const int channels = formats::TStudyFilePrefix::FromBytes(bytes).DigitsNumber(formats::prefixfield::Channels);
-    const auto frame = 2 * static_cast<std::size_t>(channels);
-    for (std::size_t at = 1024; frame && at + frame <= bytes.size(); at += frame) {
-        std::vector<int> f;
-        for (int c = 0; c < channels; ++c)
-            f.push_back(bytes[at + 2 * c] | bytes[at + 2 * c + 1] << 8);
-        frames.push_back(std::move(f));
-    }
-    return frames;
-}
-
-bool partFilesIn(const std::filesystem::path& folder)
-{
-    for (const auto& e : std::filesystem::directory_iterator(folder))
-        if (e.path().filename().string().find(".part") != std::string::npos)
-            return true;
-    return false;
+    const TSetupBlock s = EncodeSetupBlock(d);
+    recorder.Commands.Commands[0x173A] = { 0, Bytes(s.begin(), s.end()) };
+    recorder.Commands.Commands[0x153A] = { 0, Bytes(16, 0) };
 }
 
 // A two-lead ECG recorder (hardware 48) on the FTDI side of the bulk link, holding a finished
 // study in its memory.
-struct DmaDownloadFixture : ::testing::Test
+struct DmaDownloadFixture : ::testing::Test, TBulkBench
 {
-    TRecorderEmulator framed;
-    TEmulatorBackend usb { framed };
-    TBackendScope scope { usb };
     TDmaRecorder recorder;
     TDmaMemory memory;
     TDmaDriver driver;
@@ -79,7 +60,7 @@ struct DmaDownloadFixture : ::testing::Test
         recorder.Memory = &memory;
         memory.Clock = &usb.PausedMs;
         memory.MsPerPiece = 20;
-        usb.BulkPeers[Location] = &recorder;
+        usb.BulkPeers[BulkLocation] = &recorder;
         recorder.Identity = { 48, 5 };
         setUp(true, false);
         recorder.Commands.Commands[0x1C3A] = { 0, Bytes(40, 0) };
@@ -115,13 +96,13 @@ struct DmaDownloadFixture : ::testing::Test
         memory.EcgBlocks = announce ? static_cast<std::uint32_t>(memory.Ecg.Blocks.size()) : 0;
     }
 
-    bool open() { return driver.OpenFtdi(FtdiAdapter(Location)); }
+    bool open() { return driver.OpenFtdi(FtdiAdapter(BulkLocation)); }
 
     // The study file holds the recorded frames, inverted into the unsigned range, without the
     // last five seconds.
     void expectStudy()
     {
-        const auto got = ecgFrames(study);
+        const auto got = ReadStudySignal(study).Frames;
         ASSERT_EQ(got.size(), frames.size() - 5 * 250);
         for (std::size_t t = 0; t < got.size(); ++t)
             for (int c = 0; c < 2; ++c)
@@ -150,7 +131,7 @@ TEST_F(DmaDownloadFixture, ARecordingArrivesWholeThroughTheContainer)
     driver.LoadData(study.c_str(), progressAnswer);
     EXPECT_EQ(driver.LastError, DvxOk);
     expectStudy();
-    EXPECT_FALSE(partFilesIn(folder));
+    EXPECT_FALSE(PartFilesIn(folder));
     EXPECT_EQ(pakSize(), PakMinimumSize + memory.Ecg.Blocks.size() * PakBlockSize);
     EXPECT_EQ(driver.BadTable().Count, 0);
     // The size went back as announced, every piece was taken at once and the read was ended.
@@ -247,7 +228,7 @@ TEST_F(DmaDownloadFixture, ALostLinkKeepsWhatCameButNothingBeforeAnyBlock)
     ASSERT_TRUE(open());
     driver.LoadData(study.c_str(), progressAnswer);
     EXPECT_EQ(driver.LastError, DvxOk);
-    const auto got = ecgFrames(study);
+    const auto got = ReadStudySignal(study).Frames;
     ASSERT_GT(got.size(), 0u);
     EXPECT_LT(got.size(), frames.size());
     for (std::size_t t = 0; t < got.size(); t += 97)
@@ -273,7 +254,7 @@ TEST_F(DmaDownloadFixture, AnUnwritableFolderGivesAFileErrorAndCancellingKeepsWh
     cancelAtKind = 2;
     driver.LoadData(study.c_str(), progressAnswer);
     EXPECT_EQ(driver.LastError, DvxOk);
-    const auto got = ecgFrames(study);
+    const auto got = ReadStudySignal(study).Frames;
     ASSERT_GT(got.size(), 0u);
     EXPECT_LT(got.size(), frames.size());
     EXPECT_EQ(got[100][0], 4095 - frames[100][0]);
@@ -294,9 +275,7 @@ TEST(DmaSerialDownload, TheEcgPartEndsAtItsStartWithoutBulkReads)
     TdvxDesktopInfo d {};
     d.Valid = 1;
     d.EcgRecorded = 1;
-    const TSetupBlock s = EncodeSetupBlock(d);
-    recorder.Commands.Commands[0x173A] = { 0, Bytes(s.begin(), s.end()) };
-    recorder.Commands.Commands[0x153A] = { 0, Bytes(16, 0) };
+    answerSetup(recorder, d);
     memory.Ecg.Blocks = BuildMemory(SyntheticFrames(33 * 100, 2, 0, 12), 12).Blocks;
     memory.EcgBlocks = static_cast<std::uint32_t>(memory.Ecg.Blocks.size());
     const auto folder = ScratchFolder();
@@ -330,15 +309,13 @@ TEST(DmaBpDownload, TheBloodPressureMemoryArrivesOverEitherLink)
         TDmaMemory memory;
         recorder.Memory = &memory;
         memory.HasEcg = false;
-        usb.BulkPeers[Location] = &recorder;
+        usb.BulkPeers[BulkLocation] = &recorder;
         serial.Peers["/dev/ttyS0"] = &recorder;
         recorder.Identity = overSerial ? Bytes { 0, 17, 11 } : Bytes { 17, 11 };
         TdvxDesktopInfo d {};
         d.Valid = 1;
         d.OscillometricBp = 1;
-        const TSetupBlock s = EncodeSetupBlock(d);
-        recorder.Commands.Commands[0x173A] = { 0, Bytes(s.begin(), s.end()) };
-        recorder.Commands.Commands[0x153A] = { 0, Bytes(16, 0) };
+        answerSetup(recorder, d);
         memory.Bp.Data.resize(20000);
         for (std::size_t i = 0; i < memory.Bp.Data.size(); ++i)
             memory.Bp.Data[i] = static_cast<std::uint8_t>(i * 7 + 3);
@@ -346,7 +323,7 @@ TEST(DmaBpDownload, TheBloodPressureMemoryArrivesOverEitherLink)
         const auto folder = ScratchFolder();
         TDmaDriver driver;
         ASSERT_TRUE(overSerial ? driver.OpenCom(TComInfo { "ttyS0", "/dev/ttyS0", "", 0, "" }, false)
-                               : driver.OpenFtdi(FtdiAdapter(Location)));
+                               : driver.OpenFtdi(FtdiAdapter(BulkLocation)));
         progressSeen.clear();
         driver.LoadData((folder / "study.ecg").string().c_str(), progressAnswer);
         EXPECT_EQ(driver.LastError, DvxNoAnswer); // the piece that never came whole

@@ -5,18 +5,16 @@
 #include "dvxlink/drivers/factories/factories.h"
 #include "dvxlink/links/dmaemulator.h"
 #include "dvxlink/links/usbemulator.h"
+#include "dvxlink/support/benches.h"
+#include "dvxlink/kit/setupsample.h"
 
 using namespace DVX;
 using namespace DVXTEST;
 
 namespace {
 
-constexpr std::uint32_t DmaDriverLocation = 0x0107;
-
-struct DmaComFixture : ::testing::Test
+struct DmaComFixture : ::testing::Test, TSerialBench
 {
-    TEmulatorSerialBackend serial;
-    TBackendScope scope { serial };
     TDmaRecorder recorder;
     TDmaDriver driver;
     TComInfo port { "ttyS0", "/dev/ttyS0", "", 0, "" };
@@ -30,19 +28,16 @@ struct DmaComFixture : ::testing::Test
     }
 };
 
-struct DmaFtdiFixture : ::testing::Test
+struct DmaFtdiFixture : ::testing::Test, TBulkBench
 {
-    TRecorderEmulator framed;
-    TEmulatorBackend usb { framed };
-    TBackendScope scope { usb };
     TDmaRecorder recorder;
     TDmaDriver driver;
 
-    DmaFtdiFixture() { usb.BulkPeers[DmaDriverLocation] = &recorder; }
+    DmaFtdiFixture() { usb.BulkPeers[BulkLocation] = &recorder; }
     bool open(std::vector<std::uint8_t> identity)
     {
         recorder.Identity = std::move(identity);
-        return driver.OpenFtdi(FtdiAdapter(DmaDriverLocation));
+        return driver.OpenFtdi(FtdiAdapter(BulkLocation));
     }
 };
 
@@ -96,12 +91,12 @@ TEST_F(DmaFtdiFixture, OnlyFirstGenerationHardwareWithAKnownSubVersionIsTaken)
 TEST_F(DmaFtdiFixture, TheFactoryKeepsOnlyAnIdentifiedRecorder)
 {
     recorder.Identity = { 0x22, 0x05 };
-    TBaseDriver* found = NewDmaDriverUsb(FtdiAdapter(DmaDriverLocation));
+    TBaseDriver* found = NewDmaDriverUsb(FtdiAdapter(BulkLocation));
     ASSERT_NE(found, nullptr);
     EXPECT_EQ(found->LinkKind, LinkUsb);
     delete found;
     recorder.Identity = { 0x22, 0xFF };
-    EXPECT_EQ(NewDmaDriverUsb(FtdiAdapter(DmaDriverLocation)), nullptr);
+    EXPECT_EQ(NewDmaDriverUsb(FtdiAdapter(BulkLocation)), nullptr);
 }
 
 TEST_F(DmaFtdiFixture, TheEventTableIsRefusedBeforeADownload)
@@ -249,13 +244,7 @@ TEST_F(DmaFtdiFixture, TheClockGoesAsPackedBcd)
 {
     ASSERT_TRUE(open({ 0x22, 0x05 }));
     recorder.Commands.Commands[0x123A] = { 9, std::vector<std::uint8_t>(9, 0) };
-    SYSTEMTIME time {};
-    time.wYear = 2026;
-    time.wMonth = 12;
-    time.wDay = 13;
-    time.wHour = 18;
-    time.wMinute = 49;
-    time.wSecond = 5;
+    SYSTEMTIME time = at(2026, 12, 13, 18, 49, 5);
     driver.SetTime(&time);
     EXPECT_EQ(driver.LastError, DvxOk);
     EXPECT_EQ(recorder.Commands.Params.back(),
@@ -355,42 +344,34 @@ TEST_F(DmaFtdiFixture, TheSetUpRoundTripsThroughBothBlocks)
 // Open tries the listed FTDI adapters first, then every port with bulk reads, then without.
 TEST(DmaOpen, AdaptersComeFirstThenPortsWithAndWithoutBulk)
 {
-    TRecorderEmulator framed;
-    TEmulatorBackend usb { framed };
-    TEmulatorSerialBackend serial;
-    TBackendScope usbScope { usb };
-    TBackendScope serialScope { serial };
-    TDmaRecorder onFtdi;
-    TDmaRecorder onPort;
-    usb.BulkPeers[DmaDriverLocation] = &onFtdi;
-    serial.Peers["/dev/ttyS0"] = &onPort;
-    serial.Listed = { { "ttyS0", "", 0, "" } };
-    onFtdi.Identity = { 48, 5 };
-    onPort.Identity = { 0x22, 5 };
+    TOpenSearchBench<TDmaRecorder> bench("/dev/ttyS0");
+    bench.serial.Listed = { { "ttyS0", "", 0, "" } };
+    bench.onFtdi.Identity = { 48, 5 };
+    bench.onPort.Identity = { 0x22, 5 };
 
     TDmaDriver driver;
-    usb.Ftdi = { DmaDriverLocation };
+    bench.usb.Ftdi = { BulkLocation };
     ASSERT_TRUE(driver.Open());
     EXPECT_EQ(driver.LinkKind, LinkUsb);
     EXPECT_EQ(driver.HardwareCode(), 48);
-    EXPECT_EQ(onPort.Identifications, 0);
+    EXPECT_EQ(bench.onPort.Identifications, 0);
     driver.Close();
 
-    usb.Ftdi.clear();
+    bench.usb.Ftdi.clear();
     ASSERT_TRUE(driver.Open());
     EXPECT_EQ(driver.LinkKind, LinkSerialBulk);
     EXPECT_EQ(driver.HardwareCode(), 0x22);
     driver.Close();
 
     // A recorder that puts its 0 first is not taken with bulk reads, but without.
-    onPort.Identity = { 0, 0x22, 5 };
+    bench.onPort.Identity = { 0, 0x22, 5 };
     ASSERT_TRUE(driver.Open());
     EXPECT_EQ(driver.LinkKind, LinkSerial);
     EXPECT_EQ(driver.SubVersion(), 5);
-    EXPECT_EQ(onPort.Identifications, 3);
+    EXPECT_EQ(bench.onPort.Identifications, 3);
     driver.Close();
 
-    serial.Listed.clear();
+    bench.serial.Listed.clear();
     EXPECT_FALSE(driver.Open());
     EXPECT_EQ(driver.LastError, DvxNoDevice);
 }

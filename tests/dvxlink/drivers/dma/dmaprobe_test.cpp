@@ -7,6 +7,7 @@
 #include "dvxlink/kit/config.h"
 #include "dvxlink/links/dmaemulator.h"
 #include "dvxlink/links/usbemulator.h"
+#include "dvxlink/support/benches.h"
 
 using namespace DVX;
 using namespace DVXTEST;
@@ -14,8 +15,6 @@ using namespace DVXTEST;
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-constexpr std::uint32_t DmaProbeLocation = 0x0107;
-
 std::vector<std::pair<int, int>> results; // the first values of the two results
 
 void measured(TdvxMsrResult* oscillometric, TdvxMsrResult* auscultatory)
@@ -31,11 +30,8 @@ Bytes frames(std::initializer_list<Bytes> list)
     return all;
 }
 
-struct DmaProbeFixture : ::testing::Test
+struct DmaProbeFixture : ::testing::Test, TBulkBench
 {
-    TRecorderEmulator framed;
-    TEmulatorBackend usb { framed };
-    TBackendScope scope { usb };
     TDmaRecorder recorder;
     TDmaDriver driver;
     TdvxFuncProbe blocks[64] {};
@@ -44,14 +40,14 @@ struct DmaProbeFixture : ::testing::Test
     {
         Config().Reset();
         results.clear();
-        usb.BulkPeers[DmaProbeLocation] = &recorder;
+        usb.BulkPeers[BulkLocation] = &recorder;
         // The byte-wise module switch of the dual-module recorders: every byte answered.
         recorder.ByteDialogue = [](std::uint8_t b) { return std::optional(b); };
     }
     void open(std::uint8_t hw, std::uint8_t methods)
     {
         recorder.Identity = { hw, 5 };
-        ASSERT_TRUE(driver.OpenFtdi(FtdiAdapter(DmaProbeLocation)));
+        ASSERT_TRUE(driver.OpenFtdi(FtdiAdapter(BulkLocation)));
         Bytes setup(96, 0);
         setup[1] = methods;
         recorder.Commands.Commands[0x173A] = { 0, setup };

@@ -16,6 +16,7 @@
 #include "dvxlink/links/h12auxmemory.h"
 #include "dvxlink/scratch.h"
 #include "dvxlink/signal/audio.h"
+#include "dvxlink/support/studyfiles.h"
 #include "formats/rawvolume.h"
 #include "formats/studyfileprefix.h"
 #include "core/recordfields.h"
@@ -52,14 +53,6 @@ bool auxReported(int kind, int percent)
 {
     for (const auto& call : g_auxProgress.Calls)
         if (call == std::make_pair(kind, percent))
-            return true;
-    return false;
-}
-
-bool auxPartFilesIn(const fs::path& folder)
-{
-    for (const auto& e : fs::directory_iterator(folder))
-        if (e.path().filename().string().find(".part") != std::string::npos)
             return true;
     return false;
 }
@@ -211,7 +204,7 @@ TEST_F(H12AuxFixture, BothSensorKindsBecomeTheAccFileWithTheirOwnPrefix)
         EXPECT_EQ(emulator.Controls, (std::vector<std::uint8_t> { 0x33 }));
         EXPECT_EQ(g_auxProgress.Calls.front(), std::make_pair(7, 0));
         EXPECT_EQ(g_auxProgress.Calls.back(), std::make_pair(7, 100));
-        EXPECT_FALSE(auxPartFilesIn(folder));
+        EXPECT_FALSE(PartFilesIn(folder));
     }
     // The transfers ran at the accelerometer's latency, and the usual one came back after.
     const auto& latencies = backend.LastPort->Latencies;
@@ -256,7 +249,7 @@ TEST_F(H12AuxFixture, AChunkThatStaysBadEndsTheReadAndKeepsWhatCameBefore)
     // The first chunk's eight units are the start of the motion signal.
     values.resize(8 * 510);
     EXPECT_EQ(accValues(ReadBytes(folder / "study.acc")), values);
-    EXPECT_FALSE(auxPartFilesIn(folder));
+    EXPECT_FALSE(PartFilesIn(folder));
 }
 
 TEST_F(H12AuxFixture, NoAccFileWhenTheMemoryIsNotThereOrTheStartIsRefused)
@@ -282,7 +275,7 @@ TEST_F(H12AuxFixture, NoAccFileWhenTheMemoryIsNotThereOrTheStartIsRefused)
 
     // An earlier study's file stays as it was.
     EXPECT_EQ(ReadBytes(folder / "study.acc"), (Bytes { 1, 2, 3 }));
-    EXPECT_FALSE(auxPartFilesIn(folder));
+    EXPECT_FALSE(PartFilesIn(folder));
 }
 
 TEST_F(H12AuxFixture, AStopAskedDuringTheReadKeepsWhatWasRead)
@@ -331,7 +324,7 @@ TEST_F(H12AuxFixture, AShortWriteLeavesNoFileAndAFileError)
         ::testing::ExitedWithCode(0), "");
     EXPECT_FALSE(fs::exists(folder / "study.wav"));
     EXPECT_FALSE(fs::exists(folder / "study.wvс"));
-    EXPECT_FALSE(auxPartFilesIn(folder));
+    EXPECT_FALSE(PartFilesIn(folder));
 }
 
 // ---- Voice note ----
@@ -375,7 +368,7 @@ TEST_F(H12AuxFixture, TheVoiceNoteIsFetchedPieceByPieceIntoTheWavAndTheContainer
 
     EXPECT_EQ(g_auxProgress.Calls, (std::vector<std::pair<int, int>> { { 7, 80 }, { 7, 100 }, { 7, 100 } }));
     EXPECT_EQ(emulator.ProtocolErrors, 0);
-    EXPECT_FALSE(auxPartFilesIn(folder));
+    EXPECT_FALSE(PartFilesIn(folder));
 }
 
 TEST_F(H12AuxFixture, TheNoteIsWrittenAtTheRateOfTheRecordersType)

@@ -411,20 +411,20 @@ struct H12ImageFixture : H12DownloadFixture
         recorder.Setup[1] = 0x80 | 0x20; // ECG, three leads
     }
 
-    // `blocks` signal blocks, every `markEvery`-th one with a mark of kind 5 (0: none).
-    void lay(std::uint32_t count, int markEvery = 0)
+    // `count` signal blocks of a card set up as `setup`, each with the extras `extras` gives it
+    // (the block's number, the frames a block holds), into the recorder's memory.
+    void lay(const TCardSetup& setup, std::uint32_t count,
+        const std::function<void(std::uint32_t, int, TCardExtras&)>& extras)
     {
-        ConfigureCard(image, { 0x50, 3, 0, false, 250, 12 });
+        ConfigureCard(image, setup);
         TCardWriter writer(image, 21);
-        const CardFrames signal = CardSignal(writer.Layout(), static_cast<int>(count) * writer.FramesPerBlock());
+        const int per = writer.FramesPerBlock();
+        const CardFrames signal = CardSignal(writer.Layout(), static_cast<int>(count) * per);
         for (std::uint32_t b = 0; b < count; ++b) {
-            const auto first = signal.begin() + static_cast<std::ptrdiff_t>(b) * writer.FramesPerBlock();
-            const CardFrames part(first, first + writer.FramesPerBlock());
+            const auto first = signal.begin() + static_cast<std::ptrdiff_t>(b) * per;
+            const CardFrames part(first, first + per);
             TCardExtras x;
-            if (markEvery && b % static_cast<std::uint32_t>(markEvery) == 0) {
-                x.Flags = 0x01;
-                x.MarkKind = 5;
-            }
+            extras(b, per, x);
             writer.Signal(part, x);
             laid.insert(laid.end(), part.begin(), part.end());
         }
@@ -432,6 +432,16 @@ struct H12ImageFixture : H12DownloadFixture
         blocks = writer.Blocks();
         memory.Plain = true;
         memory.Image = CardMemory(image, blocks);
+    }
+    // `count` blocks of three leads, every `markEvery`-th one with a mark of kind 5 (0: none).
+    void lay(std::uint32_t count, int markEvery = 0)
+    {
+        lay({ 0x50, 3, 0, false, 250, 12 }, count, [markEvery](std::uint32_t b, int, TCardExtras& x) {
+            if (markEvery && b % static_cast<std::uint32_t>(markEvery) == 0) {
+                x.Flags = 0x01;
+                x.MarkKind = 5;
+            }
+        });
     }
 
     // The header announces the study's signal blocks (or leaves the size open); the first piece
@@ -471,23 +481,10 @@ TEST_F(H12ImageFixture, TheRespirationOfTheC0SeriesGetsItsFile)
 {
     recorder.Hw = 0xC0;
     recorder.OptionsC[1] = 0x80;
-    ConfigureCard(image, { 0xC0, 3, 0, false, 250, 12, 0, 0, 0, Bit(15) });
-    TCardWriter writer(image, 21);
-    const int per = writer.FramesPerBlock();
-    const CardFrames signal = CardSignal(writer.Layout(), 200 * per);
-    for (int b = 0; b < 200; ++b) {
-        const auto first = signal.begin() + static_cast<std::ptrdiff_t>(b) * per;
-        const CardFrames part(first, first + per);
-        TCardExtras x;
+    lay({ 0xC0, 3, 0, false, 250, 12, 0, 0, 0, Bit(15) }, 200, [](std::uint32_t b, int per, TCardExtras& x) {
         for (int f = 0; f < per; ++f)
-            x.Extra.push_back({ 3000 * ((b * per + f) / 250 % 2) });
-        writer.Signal(part, x);
-        laid.insert(laid.end(), part.begin(), part.end());
-    }
-    writer.Finish();
-    blocks = writer.Blocks();
-    memory.Plain = true;
-    memory.Image = CardMemory(image, blocks);
+            x.Extra.push_back({ 3000 * ((static_cast<int>(b) * per + f) / 250 % 2) });
+    });
     attach();
     open();
     download();

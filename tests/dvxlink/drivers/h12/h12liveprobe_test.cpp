@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "dvxlink/drivers/h12/h12fixture.h"
+#include "dvxlink/support/probecalls.h"
 
 using namespace DVX;
 using namespace DVXTEST;
@@ -12,40 +13,9 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 // A recorder whose set-up records what `mode` (set-up byte 1) says.
-struct H12ProbeFixture : H12DriverFixture
+struct H12ProbeFixture : TProbeCalls<H12DriverFixture>
 {
-    void prepare(std::uint8_t hw, std::uint8_t mode)
-    {
-        recorder.Hw = hw;
-        recorder.Setup[0] = 0xFF;
-        recorder.Setup[1] = mode;
-        open();
-    }
-
-    std::vector<TdvxFuncProbe> serie(int max, bool& more)
-    {
-        std::vector<TdvxFuncProbe> blocks(static_cast<std::size_t>(max));
-        int count = -1;
-        driver.GetProbeSerie(blocks.data(), max, &count, &more);
-        blocks.resize(static_cast<std::size_t>(std::max(count, 0)));
-        return blocks;
-    }
 };
-
-struct TMeasured
-{
-    int Calls = 0;
-    TdvxMsrResult First {};
-    TdvxMsrResult Second {};
-};
-TMeasured measured;
-
-void onMeasured(TdvxMsrResult* first, TdvxMsrResult* second)
-{
-    ++measured.Calls;
-    measured.First = *first;
-    measured.Second = *second;
-}
 
 } // namespace
 

@@ -11,35 +11,30 @@
 #include "dvxlink/kit/checksums.h"
 #include "dvxlink/links/lgcemulator.h"
 #include "dvxlink/links/usbemulator.h"
+#include "dvxlink/support/benches.h"
+#include "dvxlink/kit/setupsample.h"
 
 using namespace DVX;
 using namespace DVXTEST;
 
 namespace {
 
-constexpr std::uint32_t Location = 0x0107;
-
-struct LgcFixture : ::testing::Test
+struct LgcFixture : ::testing::Test, TBulkBench
 {
-    TRecorderEmulator framed;
-    TEmulatorBackend usb { framed };
-    TBackendScope scope { usb };
     TLgcRecorder recorder;
     TLgcDriver driver;
 
-    LgcFixture() { usb.BulkPeers[Location] = &recorder; }
+    LgcFixture() { usb.BulkPeers[BulkLocation] = &recorder; }
     bool open(std::uint8_t serial, std::uint8_t variant)
     {
         recorder.Identity = { 0, serial, variant, 0, 0, 0, 0, 0 };
-        return driver.OpenFtdi(FtdiAdapter(Location));
+        return driver.OpenFtdi(FtdiAdapter(BulkLocation));
     }
 };
 
 // The same recorder on a serial port, where it can stream on its own.
-struct LgcComFixture : ::testing::Test
+struct LgcComFixture : ::testing::Test, TSerialBench
 {
-    TEmulatorSerialBackend serial;
-    TBackendScope scope { serial };
     TLgcRecorder recorder;
     TLgcDriver driver;
 
@@ -102,13 +97,13 @@ TEST_F(LgcFixture, OnlyVariantsOneAndTwoWithASerialNumberAreTaken)
     }
     // Fewer than eight identification bytes.
     recorder.Identity = { 0, 7, 1 };
-    EXPECT_FALSE(driver.OpenFtdi(FtdiAdapter(Location)));
+    EXPECT_FALSE(driver.OpenFtdi(FtdiAdapter(BulkLocation)));
 }
 
 TEST_F(LgcFixture, TheFactoryKeepsOnlyAnIdentifiedRecorder)
 {
     recorder.Identity = { 0, 9, 2, 0, 0, 0, 0, 0 };
-    TBaseDriver* found = NewLgcDriverUsb(FtdiAdapter(Location));
+    TBaseDriver* found = NewLgcDriverUsb(FtdiAdapter(BulkLocation));
     ASSERT_NE(found, nullptr);
     TdvxDeviceInfo info {};
     found->GetDeviceInfo(&info);
@@ -120,19 +115,13 @@ TEST_F(LgcFixture, TheFactoryKeepsOnlyAnIdentifiedRecorder)
     EXPECT_EQ(+info.LinkKind, LinkUsb);
     delete found;
     recorder.Identity = { 0, 9, 4, 0, 0, 0, 0, 0 };
-    EXPECT_EQ(NewLgcDriverUsb(FtdiAdapter(Location)), nullptr);
+    EXPECT_EQ(NewLgcDriverUsb(FtdiAdapter(BulkLocation)), nullptr);
 }
 
 TEST_F(LgcFixture, TheClockGoesInBinaryWithTheYearModulo100)
 {
     ASSERT_TRUE(open(7, 1));
-    SYSTEMTIME time {};
-    time.wYear = 2026;
-    time.wMonth = 12;
-    time.wDay = 13;
-    time.wHour = 18;
-    time.wMinute = 49;
-    time.wSecond = 5;
+    SYSTEMTIME time = at(2026, 12, 13, 18, 49, 5);
     driver.SetTime(&time);
     EXPECT_EQ(driver.LastError, DvxOk);
     EXPECT_EQ(recorder.Clock, (std::vector<std::uint8_t> { 5, 49, 18, 13, 12, 26 }));
@@ -613,21 +602,13 @@ TEST_F(LgcStreamFixture, AFailedBufferLeavesTheFramesSoFarAndAnError)
 // Open tries the listed FTDI adapters, then every listed serial port.
 TEST(LgcOpen, AdaptersComeFirstThenPorts)
 {
-    TRecorderEmulator framed;
-    TEmulatorBackend usb { framed };
-    TEmulatorSerialBackend serial;
-    TBackendScope usbScope { usb };
-    TBackendScope serialScope { serial };
-    TLgcRecorder onFtdi;
-    TLgcRecorder onPort;
-    usb.BulkPeers[Location] = &onFtdi;
-    serial.Peers["/dev/ttyS1"] = &onPort;
-    serial.Listed = { { "ttyS0", "", 0, "" }, { "ttyS1", "", 0, "" } };
-    onFtdi.Identity = { 0, 5, 1, 0, 0, 0, 0, 0 };
-    onPort.Identity = { 0, 6, 2, 0, 0, 0, 0, 0 };
+    TOpenSearchBench<TLgcRecorder> bench("/dev/ttyS1");
+    bench.serial.Listed = { { "ttyS0", "", 0, "" }, { "ttyS1", "", 0, "" } };
+    bench.onFtdi.Identity = { 0, 5, 1, 0, 0, 0, 0, 0 };
+    bench.onPort.Identity = { 0, 6, 2, 0, 0, 0, 0, 0 };
 
     TLgcDriver driver;
-    usb.Ftdi = { Location };
+    bench.usb.Ftdi = { BulkLocation };
     ASSERT_TRUE(driver.Open());
     EXPECT_EQ(driver.LinkKind, LinkUsb);
     TdvxDeviceInfo info {};
@@ -635,14 +616,14 @@ TEST(LgcOpen, AdaptersComeFirstThenPorts)
     EXPECT_STREQ(info.SerialNumber, "5");
     driver.Close();
 
-    usb.Ftdi.clear();
+    bench.usb.Ftdi.clear();
     ASSERT_TRUE(driver.Open());
     EXPECT_NE(driver.LinkKind, LinkUsb);
     driver.GetDeviceInfo(&info);
     EXPECT_STREQ(info.SerialNumber, "6");
     driver.Close();
 
-    serial.Listed.clear();
+    bench.serial.Listed.clear();
     EXPECT_FALSE(driver.Open());
     EXPECT_EQ(driver.LastError, DvxNoDevice);
 }

@@ -12,6 +12,8 @@
 #include "dvxlink/links/bpmonitorpeer.h"
 #include "dvxlink/links/usbemulator.h"
 #include "dvxlink/scratch.h"
+#include "dvxlink/support/benches.h"
+#include "dvxlink/kit/setupsample.h"
 
 using namespace DVX;
 using namespace DVXTEST;
@@ -20,17 +22,15 @@ namespace {
 
 constexpr int Base = 0x8000;
 
-struct MdpFixture : ::testing::Test
+struct MdpFixture : ::testing::Test, TSerialBench
 {
-    TEmulatorSerialBackend backend;
-    TBackendScope scope { backend };
     TBpMonitorPeer peer;
     TMdpDriver driver;
     TComInfo port { "ttyS0", "/dev/ttyS0", "", 0, "" };
 
     MdpFixture()
     {
-        backend.Peers[port.Path] = &peer;
+        serial.Peers[port.Path] = &peer;
         const std::string mark = MonitorMakerMark();
         std::memcpy(&peer.Memory[0x86AB], mark.data(), mark.size());
     }
@@ -67,8 +67,8 @@ TEST_F(MdpFixture, OpensOnTheMakersMarkAtNineteenThousandTwoHundredBaud)
     open();
     EXPECT_EQ(driver.LinkKind, LinkSerial);
     EXPECT_EQ(driver.LastError, DvxOk);
-    ASSERT_EQ(backend.Opened.size(), 1u);
-    EXPECT_EQ(backend.Opened[0], "/dev/ttyS0@19200");
+    ASSERT_EQ(serial.Opened.size(), 1u);
+    EXPECT_EQ(serial.Opened[0], "/dev/ttyS0@19200");
     std::unique_ptr<TBaseDriver> made(NewMdpDriver(port));
     EXPECT_NE(made, nullptr);
 }
@@ -76,11 +76,11 @@ TEST_F(MdpFixture, OpensOnTheMakersMarkAtNineteenThousandTwoHundredBaud)
 // Open tries the listed ports in order: one with nothing behind it, then the monitor's.
 TEST_F(MdpFixture, OpenFindsTheMonitorAmongTheListedPorts)
 {
-    backend.Listed = { { "ttyS0", "", 0, "" }, { "ttyS7", "", 0, "" } };
-    backend.Peers.clear();
-    backend.Peers["/dev/ttyS7"] = &peer;
+    serial.Listed = { { "ttyS0", "", 0, "" }, { "ttyS7", "", 0, "" } };
+    serial.Peers.clear();
+    serial.Peers["/dev/ttyS7"] = &peer;
     ASSERT_TRUE(driver.Open());
-    EXPECT_EQ(backend.Opened.back(), "/dev/ttyS7@19200");
+    EXPECT_EQ(serial.Opened.back(), "/dev/ttyS7@19200");
     EXPECT_EQ(driver.LinkKind, LinkSerial);
 }
 
@@ -88,25 +88,20 @@ TEST_F(MdpFixture, OpenFindsTheMonitorAmongTheListedPorts)
 // 2500 ms of tries on the port's clock; a silent line after the wake byte's 50 ms.
 TEST_F(MdpFixture, RefusesInfraredBluetoothAndMonitorsWithoutTheMark)
 {
-    for (const std::uint8_t kind : { 2, 3 }) {
-        TComInfo other = port;
-        other.Kind = kind;
-        EXPECT_FALSE(driver.OpenCom(other));
-    }
-    EXPECT_TRUE(backend.Opened.empty());
+    ExpectInfraredAndBluetoothRefused(driver, port);
 
     peer.Memory[0x86AB] ^= 0xFF;
     EXPECT_FALSE(driver.OpenCom(port));
-    EXPECT_GE(backend.PausedMs, 2500);
-    EXPECT_LT(backend.PausedMs, 3500);
+    EXPECT_GE(serial.PausedMs, 2500);
+    EXPECT_LT(serial.PausedMs, 3500);
     EXPECT_EQ(driver.LastError, DvxNoDevice);
     EXPECT_EQ(driver.LinkKind, LinkNone);
     EXPECT_FALSE(driver.Link().IsOpen());
 
     peer.Silent = true;
-    backend.PausedMs = 0;
+    serial.PausedMs = 0;
     EXPECT_FALSE(driver.OpenCom(port));
-    EXPECT_LT(backend.PausedMs, 2500);
+    EXPECT_LT(serial.PausedMs, 2500);
 }
 
 TEST_F(MdpFixture, DeviceModelAndSerialFromTheIdentityWord)
@@ -208,12 +203,7 @@ TEST_F(MdpFixture, PutDesktopWritesTheStudysSetup)
     TdvxDesktopInfo d {};
     std::strcpy(d.StudyNumber, "4242");
     std::strcpy(d.FirstName, "IVANOV IVAN IVANOVICH");
-    SYSTEMTIME stamp {};
-    stamp.wYear = 2024;
-    stamp.wMonth = 3;
-    stamp.wDay = 5;
-    stamp.wHour = 23;
-    stamp.wMinute = 10;
+    SYSTEMTIME stamp = at(2024, 3, 5, 23, 10);
     d.NameStamp = stamp;
     d.DayStart = 6 * 60;
     d.NightStart = 22 * 60;
@@ -282,12 +272,7 @@ TEST_F(MdpFixture, ClearMemoryTakesThePeriodsFromTheMonitorAndNamesNoPatient)
 TEST_F(MdpFixture, SetTimeWritesBothClocks)
 {
     open();
-    SYSTEMTIME t {};
-    t.wYear = 2025;
-    t.wMonth = 6;
-    t.wDay = 7;
-    t.wHour = 8;
-    t.wMinute = 9;
+    SYSTEMTIME t = at(2025, 6, 7, 8, 9);
     peer.Memory[0x803E] = 5;
     driver.SetTime(&t);
     EXPECT_EQ(driver.LastError, DvxOk);

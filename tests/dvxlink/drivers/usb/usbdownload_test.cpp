@@ -14,6 +14,7 @@
 #include "dvxlink/links/recordermemory.h"
 #include "dvxlink/scratch.h"
 #include "dvxlink/unpack/pakbuilder.h"
+#include "dvxlink/support/studyfiles.h"
 #include "formats/studyfileprefix.h"
 
 using namespace DVX;
@@ -34,37 +35,6 @@ bool usbProgressAnswer(int kind, int percent)
     if (cancelAtStart && kind == 2 && percent == 0)
         return false;
     return !(cancelAtKind == kind && percent > 0 && percent < 100);
-}
-
-struct EcgFile
-{
-    int Channels = 0;
-    std::vector<std::vector<int>> Frames;
-};
-
-EcgFile readEcg(const std::filesystem::path& path)
-{
-    EcgFile ecg;
-    const auto bytes = ReadBytes(path);
-    if (bytes.size() < 1024)
-        return ecg;
-    ecg.Channels = formats::TStudyFilePrefix::FromBytes(bytes).DigitsNumber(formats::prefixfield::Channels);
-    const std::size_t frame = 2 * static_cast<std::size_t>(ecg.Channels);
-    for (std::size_t at = 1024; frame && at + frame <= bytes.size(); at += frame) {
-        std::vector<int> f;
-        for (int c = 0; c < ecg.Channels; ++c)
-            f.push_back(bytes[at + 2 * c] | bytes[at + 2 * c + 1] << 8);
-        ecg.Frames.push_back(std::move(f));
-    }
-    return ecg;
-}
-
-bool partFilesIn(const std::filesystem::path& folder)
-{
-    for (const auto& e : std::filesystem::directory_iterator(folder))
-        if (e.path().filename().string().find(".part") != std::string::npos)
-            return true;
-    return false;
 }
 
 // A recorder of hardware 51 (three leads and a pacemaker channel) holding a finished study.
@@ -100,6 +70,30 @@ struct UsbDownloadFixture : UsbDriverFixture
         driver.SetComputerClock([] { return core::EncodeDateTime(2026, 3, 10, 12, 0, 0, 0); });
     }
     void TearDown() override { Config().Reset(); }
+
+    // The download of a ten-minute recording whose link is lost at memory request `request`.
+    void downloadLosingTheLinkAt(int request)
+    {
+        record(10);
+        memory.DisconnectAtRequest = request;
+        open(2);
+        driver.LoadData(study.c_str(), usbProgressAnswer);
+    }
+
+    // A voice note 77 of `blocks` memory blocks (the header's among them), each served filled
+    // with `fill`, untagged (the ".wav") and with its CRC.
+    void serveVoice(std::uint32_t blocks, std::uint8_t fill)
+    {
+        recorder.Answer(0x6353, MemoryHeaderAnswer(0x63AC, 77, blocks, 0, 1));
+        recorder.Answer(0x0000, {});
+        recorder.Memory = [fill](std::uint16_t, int) {
+            Bytes block(1028, fill);
+            PutU16(block, 1018, 77);
+            PutU16(block, 1020, 0);
+            PutU32(block, 1024, Crc32(std::span(block.data(), 1024)));
+            return block;
+        };
+    }
 
     // A recording of `minutes` in the memory, the header announcing its blocks (0: the header
     // leaves the size open) and three event marks.
@@ -142,7 +136,7 @@ struct UsbDownloadFixture : UsbDriverFixture
     // channel too, being the only one), without the last five seconds.
     void expectStudy(std::size_t frameCount)
     {
-        const EcgFile ecg = readEcg(study);
+        const TStudySignal ecg = ReadStudySignal(study);
         ASSERT_EQ(ecg.Channels, 4);
         ASSERT_EQ(ecg.Frames.size(), frameCount);
         for (std::size_t t = 0; t < frameCount; ++t)
@@ -165,7 +159,7 @@ TEST_P(UsbDownloadKinds, AMultiHourRecordingArrivesWhole)
     EXPECT_EQ(driver.LastError, DvxOk);
     expectStudy(frames.size() - 5 * 250);
     EXPECT_EQ(recorder.ProtocolErrors, 0);
-    EXPECT_FALSE(partFilesIn(folder));
+    EXPECT_FALSE(PartFilesIn(folder));
     // The container keeps every block and an empty table.
     const auto pak = ReadBytes(folder / "study.pak");
     EXPECT_EQ(pak.size(), PakMinimumSize + memory.Blocks.size() * PakBlockSize);
@@ -234,7 +228,7 @@ TEST_F(UsbDownloadFixture, CancellingAtOnceWritesNothingAndLaterKeepsWhatCame)
     driver.LoadData(study.c_str(), usbProgressAnswer);
     EXPECT_FALSE(std::filesystem::exists(folder / "study.pak"));
     EXPECT_FALSE(std::filesystem::exists(study));
-    EXPECT_FALSE(partFilesIn(folder));
+    EXPECT_FALSE(PartFilesIn(folder));
 
     cancelAtStart = false;
     cancelAtKind = 2;
@@ -246,7 +240,7 @@ TEST_F(UsbDownloadFixture, CancellingAtOnceWritesNothingAndLaterKeepsWhatCame)
     const auto blocks = PakBlockCount(pak.size());
     ASSERT_GT(blocks, 0);
     EXPECT_LT(blocks, static_cast<std::int64_t>(memory.Blocks.size()));
-    const EcgFile ecg = readEcg(study);
+    const TStudySignal ecg = ReadStudySignal(study);
     ASSERT_GT(ecg.Frames.size(), 0u);
     EXPECT_LT(ecg.Frames.size(), frames.size());
     EXPECT_EQ(ecg.Frames[100][0], 4095 - frames[100][0]);
@@ -256,12 +250,9 @@ TEST_F(UsbDownloadFixture, CancellingAtOnceWritesNothingAndLaterKeepsWhatCame)
 
 TEST_F(UsbDownloadFixture, ALinkThatStopsAnsweringEndsTheReadAndWhatCameIsUnpacked)
 {
-    record(10);
-    memory.DisconnectAtRequest = 20;
-    open(2);
-    driver.LoadData(study.c_str(), usbProgressAnswer);
+    downloadLosingTheLinkAt(20);
     EXPECT_EQ(driver.LastError, DvxOk);
-    const EcgFile ecg = readEcg(study);
+    const TStudySignal ecg = ReadStudySignal(study);
     ASSERT_GT(ecg.Frames.size(), 0u);
     EXPECT_LT(ecg.Frames.size(), frames.size());
     for (std::size_t t = 0; t < ecg.Frames.size(); t += 97)
@@ -270,14 +261,11 @@ TEST_F(UsbDownloadFixture, ALinkThatStopsAnsweringEndsTheReadAndWhatCameIsUnpack
 
 TEST_F(UsbDownloadFixture, ALinkLostBeforeAnyBlockFailsTheDownloadAndLeavesNoFile)
 {
-    record(10);
-    memory.DisconnectAtRequest = 0;
-    open(2);
-    driver.LoadData(study.c_str(), usbProgressAnswer);
+    downloadLosingTheLinkAt(0);
     EXPECT_EQ(driver.LastError, DvxNoAnswer);
     EXPECT_FALSE(std::filesystem::exists(study));
     EXPECT_FALSE(std::filesystem::exists(folder / "study.pak"));
-    EXPECT_FALSE(partFilesIn(folder));
+    EXPECT_FALSE(PartFilesIn(folder));
 }
 
 TEST_F(UsbDownloadFixture, AWrongMemoryHeaderOrAnUnwritableFolderLeavesNoFile)
@@ -288,7 +276,7 @@ TEST_F(UsbDownloadFixture, AWrongMemoryHeaderOrAnUnwritableFolderLeavesNoFile)
     driver.LoadData(study.c_str(), usbProgressAnswer);
     EXPECT_EQ(driver.LastError, DvxNoAnswer);
     EXPECT_FALSE(std::filesystem::exists(folder / "study.pak"));
-    EXPECT_FALSE(partFilesIn(folder));
+    EXPECT_FALSE(PartFilesIn(folder));
     EXPECT_EQ(usbProgressSeen, (std::vector<int> { 2000, 2000 }));
 
     record(2);
@@ -388,18 +376,11 @@ TEST_F(UsbDownloadFixture, TheBloodPressureMemoryBecomesTheAdFile)
 TEST_F(UsbDownloadFixture, AVoiceNoteOfOnlyItsHeaderBlockLeavesNoFile)
 {
     open(1);
-    recorder.Answer(0x6353, MemoryHeaderAnswer(0x63AC, 77, 1, 0, 1));
-    recorder.Answer(0x0000, {});
-    recorder.Memory = [](std::uint16_t, int) {
-        Bytes block(1028, 0);
-        PutU16(block, 1018, 77);
-        PutU32(block, 1024, Crc32(std::span(block.data(), 1024)));
-        return block;
-    };
+    serveVoice(1, 0);
     driver.LoadAudioNote(study.c_str(), usbProgressAnswer);
     EXPECT_EQ(driver.LastError, DvxOk);
     EXPECT_FALSE(std::filesystem::exists(folder / "study.wav"));
-    EXPECT_FALSE(partFilesIn(folder));
+    EXPECT_FALSE(PartFilesIn(folder));
 
     // Two blocks of speech: a ".wav" of 2 x 676 samples.
     recorder.Answer(0x6353, MemoryHeaderAnswer(0x63AC, 77, 3, 0, 1));
@@ -412,15 +393,7 @@ TEST_F(UsbDownloadFixture, AVoiceNoteOfOnlyItsHeaderBlockLeavesNoFile)
 TEST_F(UsbDownloadFixture, AVoiceNoteTheDiskCannotHoldLeavesTheEarlierWav)
 {
     open(1);
-    recorder.Answer(0x6353, MemoryHeaderAnswer(0x63AC, 77, 20, 0, 1));
-    recorder.Answer(0x0000, {});
-    recorder.Memory = [](std::uint16_t, int) {
-        Bytes block(1028, 0x5A);
-        PutU16(block, 1018, 77);
-        PutU16(block, 1020, 0); // untagged: the ".wav"
-        PutU32(block, 1024, Crc32(std::span(block.data(), 1024)));
-        return block;
-    };
+    serveVoice(20, 0x5A);
     const Bytes before { 1, 2, 3 };
     WriteBytes(folder / "study.wav", before);
     EXPECT_EXIT(RunWithFileSizeLimit(8192,
@@ -430,7 +403,7 @@ TEST_F(UsbDownloadFixture, AVoiceNoteTheDiskCannotHoldLeavesTheEarlierWav)
                     }),
         ::testing::ExitedWithCode(0), "");
     EXPECT_EQ(ReadBytes(folder / "study.wav"), before);
-    EXPECT_FALSE(partFilesIn(folder));
+    EXPECT_FALSE(PartFilesIn(folder));
 }
 
 TEST_F(UsbDownloadFixture, TheMotionChannelFollowsTheEcgIntoTheAccFile)
@@ -504,7 +477,7 @@ TEST_F(UsbDownloadFixture, ACounterGapAtTheRecordingPauseBecomesFiller)
     driver.LoadData(study.c_str(), usbProgressAnswer);
     EXPECT_EQ(driver.LastError, DvxOk);
     EXPECT_EQ(driver.PauseAt(), static_cast<int>(stop));
-    const EcgFile ecg = readEcg(study);
+    const TStudySignal ecg = ReadStudySignal(study);
     ASSERT_EQ(ecg.Frames.size(), frames.size() + gap - 5 * 250);
     for (std::size_t t = 0; t < ecg.Frames.size(); t += 7) {
         if (t < stop)

@@ -16,6 +16,7 @@
 #include "dvxlink/drivers/factories/factories.h"
 #include "dvxlink/drivers/usb/usbfixture.h"
 #include "dvxlink/links/usbemulator.h"
+#include "dvxlink/kit/setupsample.h"
 
 using namespace DVX;
 using namespace DVXTEST;
@@ -130,13 +131,7 @@ TEST_F(UsbDriverFixture, ClockBlockStudyCodeAndRawCommands)
         clock = p;
         return std::optional(p);
     });
-    SYSTEMTIME t;
-    t.wYear = 2027;
-    t.wMonth = 11;
-    t.wDay = 29;
-    t.wHour = 23;
-    t.wMinute = 58;
-    t.wSecond = 7;
+    SYSTEMTIME t = at(2027, 11, 29, 23, 58, 7);
     driver.SetTime(&t);
     EXPECT_EQ(driver.LastError, DvxOk);
     // Day 29 with 2027 % 4 = 3 in bits 6-7; month 11 as units 1 and the tens bit.

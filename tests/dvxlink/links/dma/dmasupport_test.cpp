@@ -3,37 +3,31 @@
 #include <gtest/gtest.h>
 
 #include "dvxlink/links/usbemulator.h"
+#include "dvxlink/support/benches.h"
 
 using namespace DVX;
 using namespace DVXTEST;
 
 namespace {
 
-constexpr std::uint32_t Location = 0x0107;
-
 // The recorder behind an FTDI adapter of the emulator's USB stack.
-struct FtdiBulkFixture : ::testing::Test
+struct FtdiBulkFixture : ::testing::Test, TBulkBench
 {
-    TRecorderEmulator framed;
-    TEmulatorBackend usb { framed };
-    TBackendScope scope { usb };
     TBulkLinkPeer recorder;
     TDmaSupport link;
 
     TEmulatorBulkPort& open()
     {
-        usb.BulkPeers[Location] = &recorder;
-        const TAdapterInfo adapter = FtdiAdapter(Location);
+        usb.BulkPeers[BulkLocation] = &recorder;
+        const TAdapterInfo adapter = FtdiAdapter(BulkLocation);
         EXPECT_TRUE(link.OpenFtdi(&adapter));
         return *usb.LastBulkPort;
     }
 };
 
 // The same recorder on a serial port.
-struct ComBulkFixture : ::testing::Test
+struct ComBulkFixture : ::testing::Test, TSerialBench
 {
-    TEmulatorSerialBackend serial;
-    TBackendScope scope { serial };
     TBulkLinkPeer recorder;
     TDmaSupport link;
 
@@ -44,7 +38,7 @@ struct ComBulkFixture : ::testing::Test
 
 TEST_F(FtdiBulkFixture, OpeningSetsTheAdapterUpAndSwitchesTheLinkOnAndOff)
 {
-    TAdapterInfo other = FtdiAdapter(Location);
+    TAdapterInfo other = FtdiAdapter(BulkLocation);
     other.Kind = AdapterMakerUsb;
     EXPECT_FALSE(link.OpenFtdi(&other));
     EXPECT_TRUE(usb.Opened.empty());
