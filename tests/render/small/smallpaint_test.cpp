@@ -148,8 +148,9 @@ TEST(SmallStripPaintTest, EachLeadKeepsToItsBandAndTheAmplitudeFitsIt)
             widest = std::max(widest, bottom - top);
             room = band.Bottom - band.Top - 5;
         }
-        if (c.lowered)
+        if (c.lowered) {
             EXPECT_GE(widest, room - 2) << "the widest trace fills its band";
+        }
 
         // On the picture: no trace where bands meet, nor on the frame rows.
         const QImage image = paintcheck::Painted(size, [&](QPainter& p) {
