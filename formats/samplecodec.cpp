@@ -164,16 +164,21 @@ std::int32_t SampleDecoder::At(std::int64_t k) const
     if (k < 0 || k >= m_count)
         return 0;
     const int group = groupSamples(m_format);
-    const int groupBytes = packedBytes(m_format);
-    core::ByteReader r(m_bytes);
-    r.seek(static_cast<std::size_t>(k / group * groupBytes), "sample");
-    // The last group may stop short: its missing bytes read as zero, and k < Count() means none of
-    // them holds a bit of sample k.
-    std::array<std::uint8_t, 4> bytes {};
-    r.bytes(std::span(bytes).first(std::min<std::size_t>(static_cast<std::size_t>(groupBytes), r.remaining())),
-        "sample");
+    const auto groupBytes = static_cast<std::size_t>(packedBytes(m_format));
+    const auto at = static_cast<std::size_t>(k / group) * groupBytes;
     std::array<std::int32_t, 3> values {};
-    decodeGroup(bytes.data(), m_format, values.data());
+    if (at + groupBytes <= m_bytes.size()) {
+        // The common case, on the import's per-sample path: the whole group is inside the stream.
+        decodeGroup(m_bytes.data() + at, m_format, values.data());
+    } else {
+        // The last group may stop short: its missing bytes read as zero, and k < Count() means
+        // none of them holds a bit of sample k.
+        core::ByteReader r(m_bytes);
+        r.seek(at, "sample");
+        std::array<std::uint8_t, 4> bytes {};
+        r.bytes(std::span(bytes).first(std::min(groupBytes, r.remaining())), "sample");
+        decodeGroup(bytes.data(), m_format, values.data());
+    }
     return values[static_cast<std::size_t>(k % group)];
 }
 
@@ -191,9 +196,10 @@ bool SampleDecoder::Read(std::int64_t first, std::span<std::int32_t> out) const
     while (j < out.size() && k % group != 0)
         out[j++] = At(k++);
     // Whole groups, a block of bytes at a time: one bounded read per block keeps a day's import
-    // from paying a reader per sample.
+    // from paying a reader per sample. The block is not cleared: callers read a frame at a time
+    // this way, and only the bytes just read are decoded.
     constexpr std::int64_t blockGroups = 1024;
-    std::array<std::uint8_t, blockGroups * 4> block {};
+    std::array<std::uint8_t, blockGroups * 4> block;
     core::ByteReader r(m_bytes);
     r.seek(static_cast<std::size_t>(k / group * groupBytes), "sample");
     while (n - static_cast<std::int64_t>(j) >= group) {

@@ -198,6 +198,7 @@ const QPicture& TQuantPrint::Render()
 void TQuantPrint::PaintMarks(int centre)
 {
     const int count = SampleCount(*Image);
+    const render::TQuantGeometry geometry = PaperGeometry(); // once, not per sample
     for (const TQuantMark& mark : Marks) {
         const auto [first, last] = MarkSpan(mark.Position, count);
         if (first < 0)
@@ -211,7 +212,7 @@ void TQuantPrint::PaintMarks(int centre)
             int highest = std::numeric_limits<int>::max();
             int lowest = std::numeric_limits<int>::min();
             for (int i = first; i <= last; ++i) {
-                const int y = ValueY(k, samples[i]);
+                const int y = geometry.ValueToY(samples[i], Baselines[static_cast<std::size_t>(k)]);
                 highest = std::min(highest, y);
                 lowest = std::max(lowest, y);
             }

@@ -74,7 +74,7 @@ bool TAppMainWnd::ModalDialogOpen() const
 
 TResearch* TAppMainWnd::OpenResearch() const
 {
-    return m_research != nullptr && m_research->Loaded ? m_research : nullptr;
+    return LoadedStudy(m_research);
 }
 
 void TAppMainWnd::RefreshAfterPatientData()

@@ -78,10 +78,10 @@ std::int32_t BitsToInt(std::span<const std::uint8_t> bytes, int count, bool litt
 {
     if (count < 1 || count > 4 || bytes.size() < static_cast<std::size_t>(count))
         return 0;
-    core::ByteReader in(bytes.first(static_cast<std::size_t>(count)));
+    // The size is checked above: the unpackers call this for every sample, so no reader per call.
     std::uint32_t v = 0;
     for (int i = 0; i < count; ++i) {
-        const std::uint32_t b = in.u8("byte");
+        const std::uint32_t b = bytes[static_cast<std::size_t>(i)];
         v = littleEndian ? v | b << (8 * i) : v << 8 | b;
     }
     const int unused = 32 - 8 * count;
@@ -92,6 +92,9 @@ namespace {
 
 std::uint32_t bigEndianWordAt(std::span<const std::uint8_t> data, std::size_t at)
 {
+    if (at < data.size() && data.size() - at >= 4) // every sample's field on the unpackers' path
+        return std::uint32_t { data[at] } << 24 | std::uint32_t { data[at + 1] } << 16
+            | std::uint32_t { data[at + 2] } << 8 | data[at + 3];
     // Bytes past the end read as 0.
     std::array<std::uint8_t, 4> word {};
     if (at < data.size()) {

@@ -13,8 +13,7 @@
 
 // The conversion entry "_EcgRemux" as the signal store's conversion hook calls it
 // (study/analysis/analysisrun.h).
-using TEcgRemuxEntry = std::int32_t (*)(
-    const void* mainWindow, const char* source, char* target, std::int32_t* leadChoice, std::int32_t flags);
+using TEcgRemuxEntry = decltype(&_EcgRemux);
 
 class TSplicorLibrary : public TDllWrapper
 {

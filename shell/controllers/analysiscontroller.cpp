@@ -95,7 +95,7 @@ void TAnalysisController::Release()
 
 TResearch* TAnalysisController::loadedStudy() const
 {
-    return m_research != nullptr && m_research->Loaded ? m_research : nullptr;
+    return LoadedStudy(m_research);
 }
 
 TResearch* TAnalysisController::studyToAnalyse() const

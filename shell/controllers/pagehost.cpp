@@ -111,17 +111,14 @@ void TPageHost::ApplyColors(bool rebuild)
 
 void TPageHost::RebuildAllPages()
 {
-    for (int page = 0; page < PageCount; ++page) {
-        if (ControlOf(static_cast<TPage>(page))->ActiveSheet() == m_sheets[page])
-            m_frames[page]->Rebuild();
-        else
-            m_sheets[page]->Tag = 1;
-    }
+    for (int page = 0; page < PageCount; ++page)
+        RebuildWhenShown(static_cast<TPage>(page));
 }
 
 void TPageHost::RebuildWhenShown(TPage page)
 {
-    if (m_upper->ActiveSheet() == m_sheets[page])
+    // A page on either page control: the one shown is rebuilt now, another when it is shown.
+    if (ControlOf(page)->ActiveSheet() == m_sheets[page])
         m_frames[page]->Rebuild();
     else
         m_sheets[page]->Tag = 1;

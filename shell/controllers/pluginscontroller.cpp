@@ -43,7 +43,7 @@ TPluginsController::~TPluginsController()
 
 TResearch* TPluginsController::openResearch() const
 {
-    return m_research != nullptr && m_research->Loaded ? m_research : nullptr;
+    return LoadedStudy(m_research);
 }
 
 void TPluginsController::clearItems(TMenuItems& items)

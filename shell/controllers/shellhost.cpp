@@ -4,6 +4,11 @@
 #include "study/research/research.h"
 #include "study/research/studynames.h"
 
+TResearch* LoadedStudy(TResearch* research)
+{
+    return research != nullptr && research->Loaded ? research : nullptr;
+}
+
 std::string StudyDisplayName(const TResearch* research)
 {
     return research != nullptr ? MakeDisplayName(*research->Patient, research->Kind, research->StartTime)

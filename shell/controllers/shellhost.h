@@ -34,6 +34,9 @@ public:
     virtual FileDialogShow FileDialog() const = 0;
 };
 
+// The study object when a study is loaded in it, else null.
+TResearch* LoadedStudy(TResearch* research);
+
 // The open study's display name (MakeDisplayName); empty without the study object.
 std::string StudyDisplayName(const TResearch* research);
 

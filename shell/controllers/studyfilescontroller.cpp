@@ -56,7 +56,7 @@ TStudyFilesController::TStudyFilesController(IStudyCommands& study, TResearch* r
 
 TResearch* TStudyFilesController::openResearch() const
 {
-    return m_research != nullptr && m_research->Loaded ? m_research : nullptr;
+    return LoadedStudy(m_research);
 }
 
 void TStudyFilesController::showError(const std::string& text)

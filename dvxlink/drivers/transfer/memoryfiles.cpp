@@ -48,6 +48,8 @@ void TBpMemoryFile::Abandon()
 void TBpMemoryFile::ReadChunks(std::uint32_t bytes, const TBpHeaderFacts& facts, const TdvxDesktopInfo& setup,
     core::ProgressPacer& pace, bool stopOnBadChunk, const ReadChunk& read)
 {
+    // The size comes from the recorder's memory header: never more than its memory holds.
+    bytes = std::min(bytes, MaxMemoryBytes);
     if (Config().SkipSignals())
         bytes = std::min(bytes, SkippedSignalsBytes);
     const std::uint32_t count = (bytes + ChunkBytes - 1) / ChunkBytes;

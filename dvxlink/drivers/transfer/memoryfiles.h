@@ -27,6 +27,8 @@ class TBpMemoryFile
 {
 public:
     static constexpr int ChunkBytes = 8192;
+    // The largest blood-pressure memory a recorder has; a header that says more is cut to it.
+    static constexpr std::uint32_t MaxMemoryBytes = 1u << 24;
 
     // `progress` may be null: every report then passes.
     TBpMemoryFile(std::atomic<std::int32_t>& lastError, TdvxProgressCallback progress);
@@ -39,7 +41,7 @@ public:
     // The chunk `index` of `size` bytes into `chunk` (left `size` bytes long); false when it stayed
     // bad, after the reader noted it in its bad table and set the last error.
     using ReadChunk = std::function<bool(std::uint32_t index, int size, std::vector<std::uint8_t>& chunk)>;
-    // The `bytes` of memory (the first 0x4B800 only with the SkipSignals setting) chunk by chunk
+    // The `bytes` of memory (at most MaxMemoryBytes; the first 0x4B800 only with the SkipSignals setting) chunk by chunk
     // into the file, the first chunk's first 1024 bytes replaced by the file header of `facts` and
     // `setup`. A report follows a chunk when `pace` is due; a false answer cancels. With
     // `stopOnBadChunk` a bad chunk that no report followed ends the reading.

@@ -219,7 +219,7 @@ void TUsbDriver::LoadBpMemory(const std::string& path, const formats::TStudyFile
         ad.Abandon();
         return;
     }
-    const std::uint32_t bytes = std::min<std::uint32_t>(core::GetU32(header, 16), 1u << 24);
+    const std::uint32_t bytes = core::GetU32(header, 16);
     startRead(bytes, 0xFF);
     TBadBlockTable& badTable = m_pieces.BadTable();
     badTable.Clear();
