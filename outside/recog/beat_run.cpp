@@ -43,6 +43,7 @@ TComplex BeatRun::record(const Beat& b)
     c.Cluster = -1;
     c.Family = -1;
     c.Reserved80[RecogAtrialLikenessByte] = b.AtrialLikeness;
+    c.Reserved80[RecogFamilyByte] = static_cast<std::uint8_t>(b.Family < 0 ? 0 : std::min(b.Family + 1, 255));
     return c;
 }
 

@@ -9,6 +9,7 @@ namespace {
 
 constexpr int MaxShift = 3; // beat to template alignment, samples
 constexpr int TemplateShift = Ms(40); // template to template alignment
+constexpr float WiderAlignment = 0.02f; // gain in correlation that moves a beat beyond MaxShift
 constexpr float JoinCorrelation = 0.90f;
 constexpr float JoinRatioLow = 0.70f;
 constexpr float JoinRatioHigh = 1.43f;
@@ -87,6 +88,28 @@ void shiftSums(const float* a, const float* b, double& aa, double* ab, double* b
 }
 
 } // namespace
+
+void Classifier::moveTiming(std::vector<Beat>& beats, int by)
+{
+    Beat& beat = beats.back();
+    const std::int64_t before = beats.size() >= 2 ? beats[beats.size() - 2].Position : -1;
+    if (before >= 0 && beat.Position + by <= before)
+        return;
+    beat.Position += by;
+    beat.QrsOnset -= by;
+    beat.QrsEnd -= by;
+    // Spike offsets keep 0 for "none" and -1 for a spike at the point itself.
+    const auto keep = [by](std::int32_t& offset) {
+        if (offset == 0)
+            return;
+        const std::int32_t at = (offset == -1 ? 0 : offset) - by;
+        offset = at == 0 ? -1 : at;
+    };
+    keep(beat.VentricularSpike);
+    keep(beat.AtrialSpike);
+    if (before >= 0)
+        beat.Rr = static_cast<std::int32_t>(std::min<std::int64_t>(beat.Position - before, 1 << 30));
+}
 
 Classifier::Classifier(int shapeLeads)
     : m_leads(std::clamp(shapeLeads, 1, MaxShapeLeads))
@@ -231,6 +254,13 @@ void Classifier::Place(std::vector<Beat>& beats, const Shape& shape)
     }
 
     Family& f = m_families[static_cast<std::size_t>(index)];
+    // The detector's point may sit on another wave of the complex than the family's (one of two
+    // peaks of nearly equal size): a wider search finds where the beat lies against the template.
+    if (f.Count > 0 && best.family == index) {
+        const Match wide = compare(shape, f, TemplateShift);
+        if (wide.correlation > best.correlation + WiderAlignment)
+            best.shift = wide.shift;
+    }
     for (int l = 0; l < m_leads; ++l) {
         f.Consistency[static_cast<std::size_t>(l)] += f.Count == 0 ? 1.0 : best.lead[static_cast<std::size_t>(l)];
         f.Trusted[static_cast<std::size_t>(l)] += (beat.Trusted >> l) & 1u;
@@ -251,6 +281,11 @@ void Classifier::Place(std::vector<Beat>& beats, const Shape& shape)
         }
     }
     f.EnergiesKnown = false;
+    // The beat's timing point moves to the family's: every beat of one shape is then timed at the
+    // same place of its complex, whatever the detector's point caught (a larger R here, a deeper
+    // S there), so that its intervals do not alternate in error.
+    if (best.shift != 0 && f.Count > 0)
+        moveTiming(beats, -best.shift);
     ++f.Count;
     f.WidthSum += beat.QrsEnd - beat.QrsOnset;
     f.LastUsed = m_placed;

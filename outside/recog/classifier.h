@@ -91,6 +91,8 @@ private:
     };
 
     Match compare(const Shape& shape, const Family& f, int maxShift) const;
+    // Moves the last beat's timing point by `by` samples, its outline and spikes staying put.
+    static void moveTiming(std::vector<Beat>& beats, int by);
     Match compareTemplates(const Family& a, const Family& b) const;
 
     struct Verdict

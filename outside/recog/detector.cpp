@@ -1,6 +1,7 @@
 #include "outside/recog/detector.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace recog {
@@ -464,7 +465,24 @@ Candidate Detector::makeCandidate(std::int64_t peak)
             extremum = k;
         }
     }
-    c.Fiducial = extremum - 4;
+    // The timing point is the centre of the squared slope over the usable leads at their gains:
+    // the sample farthest from the baseline jumps between two waves of a complex (R and S of
+    // nearly equal size, or another lead taking the lead) from beat to beat, and RR intervals
+    // would then alternate in error. The centre moves only with the complex itself.
+    const std::int64_t from = peak - Window - 6;
+    double moment = 0, weights = 0;
+    for (std::size_t i = 0; i < m_leads.size() && !seg->gain.empty(); ++i) {
+        const Lead& lead = m_leads[i];
+        if (ringAt(lead.bad, peak) != 0 && anyCalm)
+            continue;
+        const double gain = static_cast<double>(seg->gain[i]) / static_cast<double>(1 << 24);
+        for (std::int64_t k = from; k <= peak; ++k) {
+            const double v = ringAt(lead.a, k) * gain;
+            moment += v * v * static_cast<double>(k - from);
+            weights += v * v;
+        }
+    }
+    c.Fiducial = weights > 0 ? from + std::llround(moment / weights) - 7 : extremum - 4;
     return c;
 }
 

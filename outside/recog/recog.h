@@ -87,6 +87,9 @@ struct TRecogParamSection
 //   Reserved80[RecogAtrialLikenessByte]  0 not known (no sinus template yet), else
 //                                        101 + 100 x the correlation (1 .. 201)
 inline constexpr std::size_t RecogAtrialLikenessByte = 0;
+// The beat's template family in the recognition (beats of one family share one timing point on
+// their complex), for measuring the timing: 0 not known, else 1 + the family (1 .. 255).
+inline constexpr std::size_t RecogFamilyByte = 1;
 
 // Event kinds given to the callback.
 inline constexpr std::uint8_t RecogEventNewComplex = 0; // Complex is a new beat

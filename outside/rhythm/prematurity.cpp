@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
 
 #include "formats/violate.h"
 #include "outside/rhythm/recentmedian.h"
@@ -169,6 +171,7 @@ bool FindPrematurity(const std::vector<Beat>& beats, const std::vector<std::int1
         lastSinus = beats[i].Position;
     };
 
+    std::size_t resume = 0; // the beat where an interrupted run may go on (OwnRun), 0 none
     std::size_t i = 1;
     while (i < n) {
         if (!pacer.Tick(i))
@@ -189,7 +192,11 @@ bool FindPrematurity(const std::vector<Beat>& beats, const std::vector<std::int1
             cycle = 0;
         out.Cycle[i] = cycle;
         const Atrial atrial = atrium.Judge(beats[i]);
-        if (!early(beats, i, cycle, atrial, limits)) {
+        static const double dbgA = getenv("DBGA") ? atof(getenv("DBGA")) : -1, dbgB = getenv("DBGB") ? atof(getenv("DBGB")) : -1;
+        if (beats[i].Position > dbgA*250 && beats[i].Position < dbgB*250) fprintf(stderr, "DBG %.3f cls=%c rr=%d cycle=%d kind=%d meas=%d last=%.3f early=%d at=%d w=%d\n", beats[i].Position/250.0, beats[i].Class, beats[i].Rr, cycle, kinds[i], beats[i].Measured, lastSinus/250.0, (int)early(beats, i, cycle, atrial, limits), (int)atrial, beats[i].QrsWidth);
+        const bool resumes = i == resume && beats[i].Class == 'N' && beats[i].Measured
+            && std::int64_t { beats[i].Rr } * 10 < std::int64_t { cycle } * 9;
+        if (!resumes && !early(beats, i, cycle, atrial, limits)) {
             addSinus(i);
             ++i;
             continue;
@@ -221,11 +228,17 @@ bool FindPrematurity(const std::vector<Beat>& beats, const std::vector<std::int1
                 premature
                     = std::int64_t { beats[i].Rr } * (ectopic ? 10 : 5) < std::int64_t { cycle } * (ectopic ? 9 : 4);
         }
-        premature = premature || ownRun(beats, i, last, cycle);
+        premature = premature || resumes || ownRun(beats, i, last, cycle);
         // A run is aberrant or ventricular when half its beats or more are wide; a wide beat or
         // two in a longer run is aberrant conduction within it (or a QRS end measured late).
         // Only runs without any wide beat tell a change of the sinus rate.
         const bool aberrant = wide * 2 >= last - i + 1;
+        // A tachycardia that one ventricular beat interrupts goes on after it: the run resumes
+        // against the sinus cycle from before it, and is not learnt as a new sinus rhythm.
+        if (premature && !aberrant && last - i + 1 >= OwnRun && last + 2 < n && beats[last + 1].Class != 'N') {
+            resume = last + 2;
+            lastSinus = std::max<std::int64_t>(lastSinus, beats[last].Position);
+        }
         for (std::size_t k = i; k <= last; ++k) {
             if (premature && !aberrant)
                 out.Early[k] = 1;

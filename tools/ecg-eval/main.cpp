@@ -11,6 +11,9 @@
 // read "as such/detected/reference true/test". The last line is the gross beat summary.
 // Optionally writes the beats as a WFDB annotation file "<record>.test" (supraventricular
 // premature beats as APC, atrial fibrillation as rhythm changes) for bxb and rxr.
+// The timing line gives, among the recognition's template families of at least 50 matched beats,
+// the largest standard deviation of the offsets of a family's beats to their reference beats
+// (the reference's own jitter included).
 //
 // usage: ecg-eval [--write-annotations] [--out DIR] [-v] RECORD.hea...
 // -v lists every beat whose labels differ (reference/test, O = no beat).
@@ -23,6 +26,7 @@
 #include <vector>
 
 #include "analysis.h"
+#include "outside/recog/recog.h"
 #include "outside/wfdb/wfdb.h"
 #include "record_import.h"
 #include "scoring.h"
@@ -264,7 +268,7 @@ int main(int argc, char** argv)
         for (std::size_t k = 0; k < analysis.Beats.size(); ++k)
             if (labels[k] != 0)
                 timed.push_back({ ecgeval::AtRate(analysis.Beats[k].Position, rate),
-                    analysis.Beats[k].Cluster * 1000 + analysis.Beats[k].Family });
+                    analysis.Beats[k].Reserved80[RecogFamilyByte] });
         const ecgeval::TimingSpread spread
             = ecgeval::LargestTimingSpread(reference.Beats, timed, start, window, 50);
         std::printf("  timing: largest spread of a family %.1f ms (%lld beats, mean offset %.1f ms)\n",

@@ -262,6 +262,58 @@ TEST(Recog, AtrialLikenessTellsAnEctopicPWave)
     EXPECT_GE(premature[0].End, r.beats[ectopic].Position);
 }
 
+// Complexes whose R and S waves are nearly alike in size, the larger of them changing from beat
+// to beat at random, as in many patients' leads: the timing point must stay at one place of the
+// complex, or the intervals alternate in error by the distance between the two waves.
+TEST(Recog, OneTimingPointPerShapeWhenTwoWavesRival)
+{
+    SyntheticEcg e;
+    e.Channels = 3;
+    e.AdcBits = 12;
+    const std::size_t beats = 300;
+    const std::int32_t rr = 200;
+    e.Frames = 250 + static_cast<std::int64_t>(beats) * rr + 250;
+    std::vector<double> mv(static_cast<std::size_t>(e.Frames * e.Channels), 0.0);
+    auto gauss = [](double t, double c, double s) { return std::exp(-0.5 * (t - c) * (t - c) / (s * s)); };
+    const double gain[3] = { 1.0, 0.8, -0.6 };
+    std::uint32_t state = 99;
+    auto uniform = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<double>(state >> 8) / 8388608.0 - 1.0;
+    };
+    for (std::size_t k = 0; k < beats; ++k) {
+        const std::int64_t at = 250 + static_cast<std::int64_t>(k) * rr + static_cast<std::int64_t>(std::lround(6 * uniform()));
+        e.Beats.push_back({ at, 'N', -1, -1 });
+        const double r = 0.8 + 0.12 * uniform(), s = 0.8 + 0.12 * uniform();
+        for (std::int64_t n = at - 100; n < at + 150; ++n) {
+            const double t = static_cast<double>(n - at) / 250.0;
+            const double wave = 0.12 * gauss(t, -0.16, 0.022) + r * gauss(t, 0.0, 0.009) - s * gauss(t, 0.032, 0.009)
+                + 0.3 * gauss(t, 0.27, 0.045);
+            for (int l = 0; l < 3; ++l)
+                mv[static_cast<std::size_t>(n * 3 + l)] += gain[l] * wave;
+        }
+    }
+    storeMillivolts(mv, 11, e);
+    const Outcome out = run(e, 3);
+    ASSERT_EQ(out.result, 0);
+    EXPECT_EQ(out.beats.size(), beats);
+
+    // The offsets of the found beats to the drawn ones: one family, so one place.
+    std::vector<double> offsets;
+    for (const TComplex& c : out.beats)
+        for (const auto& truth : e.Beats)
+            if (std::llabs(truth.Position - c.Position) <= 20)
+                offsets.push_back(static_cast<double>(c.Position - truth.Position));
+    ASSERT_GE(offsets.size(), beats - 10);
+    double mean = 0;
+    for (double o : offsets)
+        mean += o / static_cast<double>(offsets.size());
+    double variance = 0;
+    for (double o : offsets)
+        variance += (o - mean) * (o - mean) / static_cast<double>(offsets.size() - 1);
+    EXPECT_LE(std::sqrt(variance), 1.0) << "mean offset " << mean; // 4 ms at 250 per second
+}
+
 TEST(Recog, SameInputGivesTheSameEvents)
 {
     SyntheticOptions o;

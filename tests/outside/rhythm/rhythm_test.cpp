@@ -424,6 +424,26 @@ TEST(RhythmEvents, AnAbruptFastRunNeedsNoReturnCycle)
     }
 }
 
+// A ventricular beat that interrupts a tachycardia does not make the rest of it the sinus rhythm:
+// the run goes on against the sinus cycle from before it, however long it lasts.
+TEST(RhythmEvents, ATachycardiaInterruptedByOneVentricularBeatGoesOn)
+{
+    Beats b;
+    b.repeat(20, 200).then(140).repeat(29, 120); // beats 21 .. 50
+    b.then(100, 'V'); // beat 51
+    b.repeat(130, 120).then(280).repeat(20, 200); // beats 52 .. 181: 15.6 s, longer than any memory
+    const std::size_t lastFast = 181;
+    const Reports run = analyse(b);
+    // One run of both kinds of beats, through to the tachycardia's last beat.
+    const std::vector<TViolate> found = run.OfType(ViolateMixedRun);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].Start, b.list()[21].Position + Onset);
+    EXPECT_EQ(found[0].End, b.list()[lastFast].Position + TEnd);
+    EXPECT_TRUE(run.OfType(ViolateSupraventricularRun).empty());
+    // The sinus rhythm after it is not early against the tachycardia.
+    EXPECT_TRUE(run.OfType(ViolateSupraventricularExtrasystole).empty());
+}
+
 // A wide beat in a supraventricular run is aberrant conduction within it; a run whose beats are
 // wide for half or more is not a supraventricular one.
 TEST(RhythmEvents, AWideBeatInALongerRunIsAberrantConduction)
