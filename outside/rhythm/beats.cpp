@@ -62,7 +62,9 @@ std::vector<Beat> BuildBeats(const TComplex* const* complexes, std::int32_t coun
     beats.reserve(list.size());
     std::vector<std::int32_t> ends; // unclamped ends, for the clamping below
     ends.reserve(list.size());
-    bool artefact = false;
+    std::int32_t marks = 0; // artefact marks since the last beat
+    std::vector<std::uint8_t> refusedBefore; // a run of marks or a gap before each beat (below)
+    refusedBefore.reserve(list.size());
     std::int64_t lastPosition = INT64_MIN;
     for (const TComplex* c : list) {
         if (c->Position == lastPosition)
@@ -70,7 +72,7 @@ std::vector<Beat> BuildBeats(const TComplex* const* complexes, std::int32_t coun
         lastPosition = c->Position;
         const char cls = classOf(c->Class);
         if (cls == 'A') {
-            artefact = !beats.empty();
+            marks += beats.empty() ? 0 : 1;
             continue;
         }
         Beat b;
@@ -97,11 +99,26 @@ std::vector<Beat> BuildBeats(const TComplex* const* complexes, std::int32_t coun
             const Beat& p = beats.back();
             const std::int64_t rr = static_cast<std::int64_t>(b.Position) - p.Position;
             b.Rr = static_cast<std::int32_t>(std::min<std::int64_t>(rr, INT32_MAX));
-            b.Measured = !artefact && rr <= limits.MaxRr;
+            b.Measured = marks == 0 && rr <= limits.MaxRr;
+            refusedBefore.push_back(marks >= 2 || rr > limits.MaxRr ? 1 : 0);
+        } else {
+            refusedBefore.push_back(0);
         }
-        artefact = false;
+        marks = 0;
         beats.push_back(b);
         ends.push_back(std::max(beatEnd(*c), c->Position));
+    }
+
+    // Where the recognition refused a stretch (a run of artefact marks, or no beat for longer than
+    // MaxRr, as in ventricular flutter or noise) the beats at its edge are unsure, and a long
+    // interval beside them is as likely unreadable signal where no beat was found as a pause. A
+    // single mark is a spike among beats that are otherwise read, and leaves its neighbours alone.
+    for (std::size_t i = 1; i < beats.size(); ++i) {
+        Beat& b = beats[i];
+        if (!b.Measured || b.Rr < limits.MinPause)
+            continue;
+        if (refusedBefore[i - 1] != 0 || (i + 1 < beats.size() && refusedBefore[i + 1] != 0))
+            b.Measured = false;
     }
 
     // Extents: each beat ends before the next one starts, and no beat starts inside the one before.

@@ -29,7 +29,9 @@ struct Beat
     std::int32_t Hi = 0;
     std::int32_t Rr = 0; // samples from the beat before (0 for the first)
     char Class = 'U'; // 'N', 'V', 'P', 'U' or 'F'
-    bool Measured = false; // Rr is a measured interval: no artefact mark inside, at most MaxRr
+    // Rr is a measured interval: no artefact mark inside, at most MaxRr, and when at least MinPause
+    // long, no refused stretch right beside it (BuildBeats)
+    bool Measured = false;
     std::int16_t POffset = 0; // P wave, as the beat carries it; 0 none
     std::uint8_t PConfidence = 0;
     std::int16_t PAmplitude = 0; // P amplitude on the first lead that has one
@@ -44,7 +46,8 @@ struct Beat
 
 // Builds the series from the caller's beats: null entries skipped, put in position order (on the
 // copy) when needed, a second beat at a position dropped, artefact marks dropped (the interval
-// across one is not measured), extents clamped.
+// across one is not measured, nor an interval of pause length right beside a run of two or more
+// of them or a gap longer than MaxRr), extents clamped.
 std::vector<Beat> BuildBeats(const TComplex* const* complexes, std::int32_t count, const Limits& limits);
 
 } // namespace rhythm

@@ -16,6 +16,12 @@ TViolate over(const std::vector<Beat>& beats, std::size_t first, std::size_t las
     return TViolate { beats[first].Lo, beats[last].Hi, type };
 }
 
+// An interval at least a tenth longer than the cycle, as escape beats come.
+bool late(std::int32_t rr, std::int32_t cycle)
+{
+    return cycle > 0 && std::int64_t { rr } * 10 >= std::int64_t { cycle } * 11;
+}
+
 std::int16_t sequenceType(std::size_t length, std::size_t ventricular, bool fast)
 {
     const bool allV = ventricular == length;
@@ -49,7 +55,8 @@ bool FindEvents(const std::vector<Beat>& beats, const Prematurity& prematurity, 
     // Pauses: an interval of at least the profile's shortest pause that is also one and a half
     // times the rhythm before it, so that a steady slow rhythm is a bradycardia rather than a
     // string of pauses. The compensatory pause of a ventricular extrasystole belongs to it: a
-    // pause after one only when the two intervals around it exceed two cycles by a tenth.
+    // pause after one only when the two intervals around it exceed two cycles by a tenth. A late
+    // ventricular beat escaped the pause before it and has no compensatory pause to hide the next.
     std::vector<std::uint8_t> pause(n, 0);
     RecentMedian<8> recent;
     for (std::size_t i = 1; i < n; ++i) {
@@ -62,7 +69,7 @@ bool FindEvents(const std::vector<Beat>& beats, const Prematurity& prematurity, 
             continue;
         const Beat& before = beats[i - 1];
         const std::int32_t cycle = prematurity.Cycle[i] > 0 ? prematurity.Cycle[i] : rhythm;
-        if (before.Class == 'V' && before.Measured
+        if (before.Class == 'V' && before.Measured && !late(before.Rr, cycle)
             && (std::int64_t { before.Rr } + b.Rr) * 10 <= std::int64_t { cycle } * 22)
             continue;
         pause[i] = 1;
@@ -91,7 +98,7 @@ bool FindEvents(const std::vector<Beat>& beats, const Prematurity& prematurity, 
             // Late ventricular beats escape; those past the profile's longest pre-ectopic
             // interval that are not late are not extrasystoles either.
             const std::int32_t cycle = prematurity.Cycle[i];
-            const bool longerThanCycle = cycle > 0 && std::int64_t { first.Rr } * 10 >= std::int64_t { cycle } * 11;
+            const bool longerThanCycle = late(first.Rr, cycle);
             const bool beyondLimit = limits.MaxPreEctopic > 0 && first.Rr > limits.MaxPreEctopic;
             if (first.Measured && (longerThanCycle || (cycle <= 0 && beyondLimit)))
                 events.push_back(over(beats, i, i, formats::ViolateEscape));

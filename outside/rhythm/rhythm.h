@@ -50,7 +50,13 @@
 //                                     slow rhythm is a bradycardia, not a string of pauses); the
 //                                     compensatory pause of a ventricular extrasystole is not a
 //                                     pause unless the two intervals around that beat exceed two
-//                                     sinus cycles by a tenth
+//                                     sinus cycles by a tenth (a late ventricular beat, which
+//                                     escapes, has none). Beside a stretch the recognition
+//                                     refused (right before or after the interval, two or more
+//                                     artefact marks in a row or no beat for longer than
+//                                     MaxPause), as in ventricular flutter or noise, an interval
+//                                     of pause length is unreadable signal rather than a pause:
+//                                     it is neither a pause nor one of the 8 intervals
 // An isolated ventricular beat whose interval is longer than MaxPreEctopic but not late against
 // the sinus cycle is neither an extrasystole nor an escape beat and is not reported. A gap (an
 // interval longer than MaxPause), an artefact mark or a pause ends a sequence of ectopic beats.

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "foundation/profilerecord.h"
+#include "study/recognize/beats/rrcount.h"
 
 using namespace formats;
 
@@ -16,6 +17,7 @@ TTachyBradySettings TTachyBradySettings::FromProfile(const TProfileV27& profile)
     s.TachyHr = profile.TachyHr;
     s.BradyHr = profile.BradyHr;
     s.MaxRr = profile.MaxPause != 0 ? profile.MaxPause : 2500;
+    s.MinPause = profile.MinPause != 0 ? profile.MinPause : 350;
     s.IgnoreRegularity = profile.RhythmRegularity == 0;
     s.TachyMinDuration = profile.TachyMinDuration;
     s.BradyMinDuration = profile.BradyMinDuration;
@@ -25,14 +27,9 @@ TTachyBradySettings TTachyBradySettings::FromProfile(const TProfileV27& profile)
 namespace {
 
 // RR of beat k in milliseconds when it counts for the window, else 0.
-std::int64_t windowRr(const TComplexList& beats, std::int32_t k, std::int32_t maxRr)
+std::int64_t windowRr(const TComplexList& beats, std::int32_t k, const TRrLimits& limits)
 {
-    if (k < 1)
-        return 0;
-    const TComplex& beat = *beats[k];
-    if (beat.Class == 'A' || beats[k - 1]->Class == 'A' || beat.Rr <= 0 || beat.Rr > maxRr)
-        return 0;
-    return std::int64_t { beat.Rr } * 4;
+    return RrCounts(beats, k, limits) ? std::int64_t { beats[k]->Rr } * 4 : 0;
 }
 
 bool overlap(const TViolate& a, const TViolate& b)
@@ -49,10 +46,10 @@ void FindTachyBrady(TViolateLists& lists, const TComplexList& beats, const TTach
     const std::int32_t count = beats.Count();
     if (count < 8)
         return;
-    const std::int32_t maxRr = settings.MaxRr != 0 ? settings.MaxRr : 2500;
+    const TRrLimits limits { settings.MinPause, settings.MaxRr };
     std::array<std::int64_t, 8> slots {};
     for (std::int32_t k = 0; k < 8; ++k)
-        slots[static_cast<std::size_t>(k)] = windowRr(beats, k, maxRr);
+        slots[static_cast<std::size_t>(k)] = windowRr(beats, k, limits);
 
     // An open event is its start; none open: no value.
     std::optional<std::int32_t> tachy;
@@ -63,7 +60,7 @@ void FindTachyBrady(TViolateLists& lists, const TComplexList& beats, const TTach
         lastClosedEnd = end;
     };
     for (std::int32_t j = 8; j < count; ++j) {
-        slots[static_cast<std::size_t>(j % 8)] = windowRr(beats, j, maxRr);
+        slots[static_cast<std::size_t>(j % 8)] = windowRr(beats, j, limits);
         std::int64_t sum = 0;
         std::int64_t n = 0;
         for (std::int64_t v : slots)

@@ -19,14 +19,15 @@ struct TTachyBradySettings
     std::int32_t TachyHr = 120; // opens at this rate, closes at 2 below
     std::int32_t BradyHr = 50; // opens at this rate, closes at 2 above
     std::int32_t MaxRr = 2500; // samples; longer intervals are gaps
+    std::int32_t MinPause = 350; // samples; see RrCounts for the intervals that count
     // When off, a window spreading over 10 ms SD neither opens nor holds. The built-in profile
     // ignores the regularity, so that a fast irregular rhythm (atrial fibrillation) is reported.
     bool IgnoreRegularity = true;
     std::int32_t TachyMinDuration = 2500; // samples; 0 = no minimum
     std::int32_t BradyMinDuration = 2500;
 
-    // From the analysis profile: MaxPause 0 stands for 2500; the regularity is considered when
-    // RhythmRegularity is not 0.
+    // From the analysis profile: MaxPause 0 stands for 2500, MinPause 0 for 350; the regularity is
+    // considered when RhythmRegularity is not 0.
     static TTachyBradySettings FromProfile(const TProfileV27& profile);
 };
 

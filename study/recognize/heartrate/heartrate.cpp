@@ -4,26 +4,28 @@
 #include <climits>
 
 #include "foundation/profilerecord.h"
+#include "study/recognize/beats/rrcount.h"
 
 THeartRateSettings THeartRateSettings::FromProfile(const TProfileV27& profile)
 {
     THeartRateSettings s;
     s.AverageInterval = profile.HrAverageInterval > 0 ? profile.HrAverageInterval : 15000;
     s.MaxRr = profile.MaxPause != 0 ? profile.MaxPause : 2500;
+    s.MinPause = profile.MinPause != 0 ? profile.MinPause : 350;
     return s;
 }
 
 namespace {
 
-std::int32_t maxRrOf(const THeartRateSettings& settings)
+TRrLimits limitsOf(const THeartRateSettings& settings)
 {
-    return settings.MaxRr != 0 ? settings.MaxRr : 2500;
+    return TRrLimits { settings.MinPause != 0 ? settings.MinPause : 350, settings.MaxRr != 0 ? settings.MaxRr : 2500 };
 }
 
 // Calls `interval`(beat) for every beat inside [from, to] whose RR counts; returns the index of the
 // last inside beat (-1 none) and sets `fetched` to the last beat looked at.
 template <typename F>
-std::int32_t walkInside(const TComplexList& beats, std::int32_t from, std::int32_t to, std::int32_t maxRr,
+std::int32_t walkInside(const TComplexList& beats, std::int32_t from, std::int32_t to, const TRrLimits& limits,
     std::int32_t& fetched, F interval)
 {
     std::int32_t lastInside = -1;
@@ -38,8 +40,7 @@ std::int32_t walkInside(const TComplexList& beats, std::int32_t from, std::int32
             continue;
         if (beat.Position > to)
             break;
-        if (lastInside >= 0 && lastInside == i - 1 && beat.Class != 'A' && beats[i - 1]->Class != 'A' && beat.Rr > 0
-            && beat.Rr <= maxRr)
+        if (lastInside >= 0 && lastInside == i - 1 && RrCounts(beats, i, limits))
             interval(beat);
         lastInside = i;
     }
@@ -51,11 +52,11 @@ std::int32_t walkInside(const TComplexList& beats, std::int32_t from, std::int32
 std::int32_t MeanHeartRate(
     const TComplexList& beats, std::int32_t from, std::int32_t to, const THeartRateSettings& settings)
 {
-    const std::int32_t maxRr = maxRrOf(settings);
+    const TRrLimits limits = limitsOf(settings);
     std::int64_t sum = 0;
     std::int64_t count = 0;
     std::int32_t fetched = -1;
-    const std::int32_t lastInside = walkInside(beats, from, to, maxRr, fetched, [&](const TComplex& beat) {
+    const std::int32_t lastInside = walkInside(beats, from, to, limits, fetched, [&](const TComplex& beat) {
         sum += beat.Rr;
         ++count;
     });
@@ -63,7 +64,7 @@ std::int32_t MeanHeartRate(
     if (mean == 0 && lastInside >= 0 && fetched >= 0 && beats[lastInside]->Class != 'A'
         && beats[fetched]->Class != 'A') {
         mean = beats[fetched]->Rr;
-        if (mean > maxRr || mean < 0)
+        if (mean > limits.MaxRr || mean < 0 || (fetched > 0 && !RrCounts(beats, fetched, limits)))
             mean = 0;
     }
     return mean > 0 ? static_cast<std::int32_t>(15000 / mean) : 0;
@@ -86,7 +87,7 @@ THrExtremes FindHrExtremes(
     const std::int64_t length = settings.AverageInterval;
     if (beats.Empty() || length <= 0 || to < from)
         return result;
-    const std::int32_t maxRr = maxRrOf(settings);
+    const TRrLimits limits = limitsOf(settings);
     // A slice that runs past the end of the stretch (the last seconds of a recording, say) averages
     // a few beats and would stand for a whole minute: extremes come from whole slices, and from a
     // short one only when the stretch holds no whole slice.
@@ -127,7 +128,7 @@ THrExtremes FindHrExtremes(
         std::int32_t best = -1;
         std::int32_t fetched = -1;
         walkInside(beats, static_cast<std::int32_t>(w),
-            static_cast<std::int32_t>(std::min<std::int64_t>(w + length, INT32_MAX)), maxRr, fetched,
+            static_cast<std::int32_t>(std::min<std::int64_t>(w + length, INT32_MAX)), limits, fetched,
             [&](const TComplex& beat) {
                 if (best < 0 || (shortest ? beat.Rr < best : beat.Rr > best)) {
                     best = beat.Rr;

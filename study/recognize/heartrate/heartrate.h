@@ -6,16 +6,19 @@
 
 struct TProfileV27;
 
-// Heart rates of the beat list: rate = 15000 / RR (samples at 250 per second, integer division).
-// An artefact beat ('A') never gives an RR, and neither does the beat after it; an RR above the
-// largest RR is a gap. The beat list must be sorted.
+// Heart rates of the beat list: rate = 15000 / RR (samples at 250 per second, integer division),
+// from the RRs that count (RrCounts): an artefact beat ('A') never gives an RR, and neither does the
+// beat after it; an RR above the largest RR is a gap; an RR of pause length beside a stretch the
+// recognition refused (ventricular flutter, noise) is not a rate. The beat list must be sorted.
 
 struct THeartRateSettings
 {
     std::int32_t AverageInterval = 15000; // L, samples: the slices of the extremes
     std::int32_t MaxRr = 2500; // samples
+    std::int32_t MinPause = 350; // samples
 
-    // From the analysis profile: HrAverageInterval (0 stands for 15000), MaxPause (0 for 2500).
+    // From the analysis profile: HrAverageInterval (0 stands for 15000), MaxPause (0 for 2500),
+    // MinPause (0 for 350).
     static THeartRateSettings FromProfile(const TProfileV27& profile);
 };
 

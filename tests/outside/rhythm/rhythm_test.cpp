@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -549,6 +550,78 @@ TEST(RhythmEvents, NoPauseAcrossAnArtefactMark)
     Reports run = analyse(b);
     EXPECT_TRUE(run.OfType(ViolatePause).empty());
     EXPECT_TRUE(run.OfType(ViolateSupraventricularExtrasystole).empty());
+}
+
+// Ventricular flutter as the recognition leaves it: the flutter waves are artefact marks with a
+// beat here and there, and stretches of seconds with nothing at all, which are no pauses. The
+// slow escape beats after it are pauses again, against the rhythm from before the flutter.
+TEST(RhythmEvents, NoPauseBesideAStretchTheRecognitionRefused)
+{
+    Beats b;
+    b.repeat(20, 250);
+    const auto marks = [&b](int count) { b.repeat(count, 75, 'A'); };
+    for (std::int32_t empty : { 700, 1500, 600, 2200 }) {
+        marks(6);
+        b.then(75, 'V').then(empty, 'U');
+    }
+    marks(6);
+    const std::size_t lastOfFlutter = b.list().size();
+    b.then(75, 'V').repeat(3, 560, 'V').repeat(10, 250);
+    const std::vector<TComplex>& list = b.list();
+    Reports run = analyse(b);
+    const std::vector<TViolate> pauses = run.OfType(ViolatePause);
+    // From the first escape beat on: the interval out of the flutter is as unsure as those in it.
+    ASSERT_EQ(pauses.size(), 2u);
+    EXPECT_EQ(pauses[0].Start, list[lastOfFlutter + 1].Position);
+    EXPECT_EQ(pauses[1].Start, list[lastOfFlutter + 2].Position);
+}
+
+// The refused stretch is told by its edge, whichever side of the interval it lies on; a single
+// mark is a spike among beats that are read and leaves the pause beside it alone.
+TEST(RhythmEvents, APauseBesideRefusedSignal)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<std::pair<std::int32_t, char>> tail; // after 20 sinus intervals of 250
+        std::size_t pauses;
+    };
+    const std::vector<Case> cases = {
+        { "marks before the opening beat", { { 75, 'A' }, { 75, 'A' }, { 75, 'N' }, { 800, 'N' } }, 0 },
+        { "marks after the closing beat", { { 800, 'N' }, { 75, 'A' }, { 75, 'A' }, { 75, 'N' } }, 0 },
+        { "a gap before the opening beat", { { 2600, 'N' }, { 800, 'N' } }, 0 },
+        { "a gap after the closing beat", { { 800, 'N' }, { 2600, 'N' } }, 0 },
+        { "one mark after the closing beat", { { 800, 'N' }, { 100, 'A' }, { 150, 'N' } }, 1 },
+        { "two beats away from the marks", { { 75, 'A' }, { 75, 'A' }, { 75, 'N' }, { 250, 'N' }, { 800, 'N' } }, 1 },
+    };
+    for (const Case& c : cases) {
+        Beats b;
+        b.repeat(20, 250);
+        for (const auto& [rr, cls] : c.tail)
+            b.then(rr, cls);
+        b.repeat(10, 250);
+        EXPECT_EQ(analyse(b).OfType(ViolatePause).size(), c.pauses) << c.what;
+    }
+}
+
+// The compensatory pause belongs to an early ventricular beat; a late one escaped a pause and the
+// interval after it is judged on its own. The sinus cycle of 330 is kept over a ventricular run
+// that leaves the recent rhythm fast.
+TEST(RhythmEvents, OnlyAnEarlyVentricularBeatHasACompensatoryPause)
+{
+    Beats early;
+    early.repeat(20, 250).then(160, 'V').then(380).repeat(10, 250);
+    Reports run = analyse(early);
+    EXPECT_TRUE(run.OfType(ViolatePause).empty());
+    ASSERT_EQ(run.OfType(ViolateVentricularExtrasystole).size(), 1u);
+
+    Beats late;
+    late.repeat(20, 330).repeat(6, 150, 'V').then(365, 'V').then(355).repeat(10, 330);
+    const std::vector<TComplex>& list = late.list();
+    run = analyse(late);
+    const std::vector<TViolate> pauses = run.OfType(ViolatePause);
+    ASSERT_FALSE(pauses.empty());
+    EXPECT_EQ(pauses.back().Start, list[27].Position); // after the late ventricular beat
 }
 
 TEST(RhythmEvents, VentricularBeatAfterAPauseEscapes)

@@ -100,6 +100,40 @@ TEST(DerivedEvents, TachycardiaAndBradycardiaFromTheEightBeatWindow)
     EXPECT_TRUE(none.TachyBrady.empty());
 }
 
+// Seconds with no beat beside runs of artefact marks (ventricular flutter as the recognition
+// leaves it) are no slow rate; the same seconds between beats that are read are.
+TEST(DerivedEvents, NoBradycardiaFromStretchesTheRecognitionRefused)
+{
+    TTachyBradySettings settings = noMinimum();
+    settings.IgnoreRegularity = true;
+    const auto run = [&settings](bool marks) {
+        std::vector<std::int32_t> rr(20, 250);
+        std::string classes(21, 'N');
+        for (int k = 0; k < 6; ++k) {
+            if (marks) {
+                rr.insert(rr.end(), { 75, 75, 75 });
+                classes += "AAN";
+            } else {
+                rr.push_back(225);
+                classes += "N";
+            }
+            rr.push_back(900);
+            classes += "N";
+        }
+        rr.insert(rr.end(), 20, 250);
+        classes.append(20, 'N');
+        TComplexList beats;
+        fill(beats, rr, classes);
+        TViolateLists lists(beats);
+        FindTachyBrady(lists, beats, settings);
+        return lists.TachyBrady;
+    };
+    EXPECT_TRUE(run(true).empty());
+    const std::vector<TViolate> read = run(false);
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read[0].Type, 513);
+}
+
 // The program's own profile ignores the regularity of the rhythm, so that no fast rhythm goes
 // unreported: atrial fibrillation at about 150 per minute is a tachycardia. The settings a caller
 // makes without a profile are those of the built-in profile.

@@ -112,4 +112,49 @@ TEST(HeartRate, ExtremesComeFromWholeSlices)
     EXPECT_GE(tail.MaxPosition, 5300);
 }
 
+// Inside ventricular flutter the recognition leaves runs of artefact marks and seconds with no beat
+// at all; that empty stretch is no minute's slowest rate. The same four seconds between beats that
+// are read, with no marks about them, are a pause and slow the slice down.
+TEST(HeartRate, ExtremesSkipIntervalsBesideRefusedSignal)
+{
+    // 10-s slices: [0, 2500] at 60 per minute, the stretch in [2500, 5000], [5000, 7500] at 75.
+    std::vector<std::int32_t> positions;
+    for (std::int32_t p = 0; p <= 2750; p += 250)
+        positions.push_back(p);
+    const std::size_t stretch = positions.size();
+    for (std::int32_t p : { 2825, 2900, 2975, 3975, 4050, 4125 })
+        positions.push_back(p);
+    for (std::int32_t p = 4200; p < 5000; p += 250)
+        positions.push_back(p);
+    for (std::int32_t p = 5100; p < 7500; p += 200)
+        positions.push_back(p);
+    std::string flutterClasses(positions.size(), 'N');
+    for (std::size_t k : { 0, 1, 4, 5 })
+        flutterClasses[stretch + k] = 'A';
+
+    const THeartRateSettings settings { 2500, 2500 };
+    TComplexList flutter;
+    fillBeats(flutter, positions, flutterClasses);
+    EXPECT_EQ(MeanHeartRate(flutter, 2500, 5000, settings), 60);
+    const THrExtremes skipped = FindHrExtremes(flutter, 0, 7499, settings);
+    EXPECT_EQ(skipped.MinRate, 60);
+    EXPECT_LT(skipped.MinPosition, 2500);
+    EXPECT_EQ(skipped.MaxRate, 75);
+
+    std::vector<std::int32_t> readPositions;
+    for (std::size_t i = 0; i < positions.size(); ++i)
+        if (flutterClasses[i] != 'A')
+            readPositions.push_back(positions[i]);
+    TComplexList read;
+    fillBeats(read, readPositions);
+    const THrExtremes paused = FindHrExtremes(read, 0, 7499, settings);
+    EXPECT_LT(paused.MinRate, 60);
+    EXPECT_EQ(paused.MinPosition, 3975);
+
+    // The profile's shortest pause draws the line: below it the interval is a rate wherever it lies.
+    THeartRateSettings longPauses = settings;
+    longPauses.MinPause = 1001;
+    EXPECT_EQ(FindHrExtremes(flutter, 0, 7499, longPauses).MinPosition, 3975);
+}
+
 } // namespace
