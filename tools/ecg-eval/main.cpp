@@ -15,7 +15,12 @@
 // the largest standard deviation of the offsets of a family's beats to their reference beats
 // (the reference's own jitter included).
 //
-// usage: ecg-eval [--write-annotations] [--out DIR] [-v] RECORD.hea...
+// Synthetic recordings (--synth) are made in memory with ecgsynth's model and scored the same way
+// against their truth (the first 5 minutes not scored; ventricular flutter as the reference's
+// fibrillation); their gross lines come apart, so that the records' gross figures stay
+// comparable with earlier runs.
+//
+// usage: ecg-eval [--write-annotations] [--out DIR] [-v] [--synth SCENARIO[:HOURS][:SEED]]... RECORD.hea...
 // -v lists every beat whose labels differ (reference/test, O = no beat).
 
 #include <algorithm>
@@ -30,6 +35,7 @@
 #include "outside/wfdb/wfdb.h"
 #include "record_import.h"
 #include "scoring.h"
+#include "synthetic.h"
 
 namespace {
 
@@ -39,6 +45,36 @@ struct Options
     bool verbose = false;
     std::string outFolder = ".";
     std::vector<std::string> records;
+    std::vector<ecgeval::SyntheticSpec> synthetic;
+};
+
+constexpr const char* Usage = "usage: ecg-eval [--write-annotations] [--out DIR] [-v] "
+                              "[--synth SCENARIO[:HOURS][:SEED]]... [RECORD.hea...]\n"
+                              "  --synth  a synthetic recording of ecgsynth's scenario (day, block-bbb, "
+                              "frequent-apb, junctional,\n"
+                              "           flutter, vflutter), HOURS long (default 2), from SEED (default 1); "
+                              "may be repeated\n";
+
+// What the gross lines sum over a set of records.
+struct Gross
+{
+    ecgeval::Confusion All;
+    ecgeval::Confusion Classes; // records without paced rhythm only
+    ecgeval::RunCounts VentricularRuns, SupraventricularRuns; // records without paced rhythm only
+    ecgeval::DurationCounts Fibrillation; // milliseconds: records may differ in rate
+    double WorstSpread = 0; // ms
+    int Records = 0;
+};
+
+// A record to score: its signal in the stored form and its reference.
+struct Scored
+{
+    std::string Name;
+    const ecgeval::StoredSignal* Signal = nullptr;
+    double Rate = 250;
+    std::int64_t End = 0; // samples at Rate
+    const ecgeval::Reference* Reference = nullptr;
+    const ecgeval::Spans* AtrialFibrillation = nullptr; // the reference's
 };
 
 std::string baseName(const std::string& headerPath)
@@ -163,6 +199,104 @@ std::vector<wfdb::Annotation> testAnnotations(const ecgeval::Analysis& analysis,
     return written;
 }
 
+// Analyses a record as the program does, scores it and prints its lines; false when its test
+// annotations could not be written.
+bool scoreRecord(const Scored& record, const Options& options, Gross& gross)
+{
+    const std::string& name = record.Name;
+    const ecgeval::Reference& reference = *record.Reference;
+    const double rate = record.Rate;
+    const std::int64_t end = record.End;
+    bool written = true;
+    const ecgeval::Analysis analysis = ecgeval::Analyse(*record.Signal);
+    const std::vector<char> labels = ecgeval::BeatLabels(analysis);
+    const ecgeval::Spans fibrillation = ecgeval::FibrillationSpans(analysis, rate);
+    const std::vector<ecgeval::ScoredBeat> test = ecgeval::ScoredBeats(analysis, labels, rate);
+    if (options.writeAnnotations) {
+        const std::string out = options.outFolder + "/" + name + ".test";
+        const std::vector<wfdb::Annotation> annotations = testAnnotations(analysis, labels, test, fibrillation);
+        if (wfdb::Status st = wfdb::WriteAnnotationFile(out, annotations); !st.Ok()) {
+            std::fprintf(stderr, "%s: %s\n", out.c_str(), st.Text.c_str());
+            written = false;
+        }
+    }
+
+    const auto start = static_cast<std::int64_t>(std::llround(300.0 * rate));
+    const auto window = static_cast<std::int64_t>(std::llround(0.15 * rate));
+    std::vector<ecgeval::Mismatch> mismatches;
+    const ecgeval::Confusion c
+        = ecgeval::Compare(reference, test, start, end, window, options.verbose ? &mismatches : nullptr);
+    for (const ecgeval::Mismatch& m : mismatches)
+        std::printf("  %s %c/%c at %lld (%.3f s)\n", name.c_str(), m.Reference, m.Test, static_cast<long long>(m.Time),
+            static_cast<double>(m.Time) / rate);
+    gross.All.Add(c);
+    if (!reference.Paced)
+        gross.Classes.Add(c);
+    ++gross.Records;
+    const std::int64_t qtp = c.QrsTruePositives(), qfn = c.QrsFalseNegatives(), qfp = c.QrsFalsePositives();
+    std::printf("%-8s QRS Se=%s +P=%s VEB Se=%s +P=%s SVEB Se=%s +P=%s beats=%lld FN=%lld FP=%lld%s\n", name.c_str(),
+        stat(qtp, qtp + qfn).c_str(), stat(qtp, qtp + qfp).c_str(),
+        reference.Paced ? "  -   " : stat(c.VebTruePositives(), c.VebTruePositives() + c.VebFalseNegatives()).c_str(),
+        reference.Paced ? "  -   " : stat(c.VebTruePositives(), c.VebTruePositives() + c.VebFalsePositives()).c_str(),
+        reference.Paced ? "  -   "
+                        : stat(c.SvebTruePositives(), c.SvebTruePositives() + c.SvebFalseNegatives()).c_str(),
+        reference.Paced ? "  -   "
+                        : stat(c.SvebTruePositives(), c.SvebTruePositives() + c.SvebFalsePositives()).c_str(),
+        static_cast<long long>(qtp + qfn), static_cast<long long>(qfn), static_cast<long long>(qfp),
+        reference.Paced ? " (paced: QRS only)" : "");
+
+    std::vector<ecgeval::TimedBeat> timed;
+    for (std::size_t k = 0; k < analysis.Beats.size(); ++k)
+        if (labels[k] != 0)
+            timed.push_back({ ecgeval::AtRate(analysis.Beats[k].Position, rate),
+                analysis.Beats[k].Reserved80[RecogFamilyByte] });
+    const ecgeval::TimingSpread spread = ecgeval::LargestTimingSpread(reference.Beats, timed, start, window, 50);
+    std::printf("  timing: largest spread of a family %.1f ms (%lld beats, mean offset %.1f ms)\n",
+        spread.Deviation * 1000 / rate, static_cast<long long>(spread.Beats), spread.MeanOffset * 1000 / rate);
+    gross.WorstSpread = std::max(gross.WorstSpread, spread.Deviation * 1000 / rate);
+
+    const ecgeval::RunCounts ventricular = ecgeval::CompareRuns(
+        ecgeval::FindRuns(reference.Beats, 'V'), ecgeval::FindRuns(test, 'V'), start, end, window);
+    const ecgeval::RunCounts supraventricular = ecgeval::CompareRuns(
+        ecgeval::FindRuns(reference.Beats, 'S'), ecgeval::FindRuns(test, 'S'), start, end, window);
+    const ecgeval::DurationCounts af = ecgeval::CompareDurations(*record.AtrialFibrillation, fibrillation, start, end);
+    printRuns("V", ventricular);
+    printRuns("S", supraventricular);
+    printFibrillation(af, rate);
+    printMatrix(c, false);
+    if (!reference.Paced) {
+        gross.VentricularRuns.Add(ventricular);
+        gross.SupraventricularRuns.Add(supraventricular);
+    }
+    auto ms = [rate](std::int64_t samples) {
+        return static_cast<std::int64_t>(std::llround(static_cast<double>(samples) * 1000.0 / rate));
+    };
+    gross.Fibrillation.Add({ ms(af.Reference), ms(af.Test), ms(af.Overlap) });
+    std::fflush(stdout);
+    return written;
+}
+
+// The gross lines, each starting with `title`.
+void printGross(const char* title, const Gross& gross)
+{
+    const std::int64_t qtp = gross.All.QrsTruePositives(), qfn = gross.All.QrsFalseNegatives(),
+                       qfp = gross.All.QrsFalsePositives();
+    const ecgeval::Confusion& k = gross.Classes;
+    std::printf("%s (beat classes and runs: records without paced rhythm)\n", title);
+    printRuns("V", gross.VentricularRuns);
+    printRuns("S", gross.SupraventricularRuns);
+    printFibrillation(gross.Fibrillation, 1000.0);
+    printMatrix(k, true);
+    std::printf("%s QRS Se=%.2f +P=%.2f VEB Se=%.2f +P=%.2f SVEB Se=%.2f +P=%.2f beats=%lld\n", title,
+        percent(qtp, qtp + qfn), percent(qtp, qtp + qfp),
+        percent(k.VebTruePositives(), k.VebTruePositives() + k.VebFalseNegatives()),
+        percent(k.VebTruePositives(), k.VebTruePositives() + k.VebFalsePositives()),
+        percent(k.SvebTruePositives(), k.SvebTruePositives() + k.SvebFalseNegatives()),
+        percent(k.SvebTruePositives(), k.SvebTruePositives() + k.SvebFalsePositives()),
+        static_cast<long long>(qtp + qfn));
+    std::printf("%s timing: largest spread of a family %.1f ms\n", title, gross.WorstSpread);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -176,27 +310,30 @@ int main(int argc, char** argv)
             options.verbose = true;
         } else if (arg == "--out" && i + 1 < argc) {
             options.outFolder = argv[++i];
+        } else if (arg == "--synth" && i + 1 < argc) {
+            ecgeval::SyntheticSpec spec;
+            if (!ecgeval::ParseSyntheticSpec(argv[++i], spec)) {
+                std::fprintf(stderr, "ecg-eval: bad synthetic recording %s\n%s", argv[i], Usage);
+                return 2;
+            }
+            options.synthetic.push_back(spec);
         } else if (arg == "-h" || arg == "--help") {
-            std::printf("usage: ecg-eval [--write-annotations] [--out DIR] RECORD.hea...\n");
+            std::printf("%s", Usage);
             return 0;
         } else {
             options.records.push_back(arg);
         }
     }
-    if (options.records.empty()) {
-        std::fprintf(stderr, "usage: ecg-eval [--write-annotations] [--out DIR] RECORD.hea...\n");
+    if (options.records.empty() && options.synthetic.empty()) {
+        std::fprintf(stderr, "%s", Usage);
         return 2;
     }
 
     std::printf("Per record: beats; V and S runs per class (CP couplets, SR 3-5, LR 6+): Se +P "
                 "as-such/detected/reference true/test; AF duration; confusion matrix (reference rows N S V F Q O, "
                 "test columns N S V F Q O)\n");
-    ecgeval::Confusion gross;
-    ecgeval::Confusion grossClasses; // records without paced rhythm only
-    ecgeval::RunCounts grossVentricularRuns, grossSupraventricularRuns; // records without paced rhythm only
-    ecgeval::DurationCounts grossFibrillation; // milliseconds: records may differ in rate
+    Gross gross;
     int failures = 0;
-    double worstSpread = 0; // ms
     for (const std::string& path : options.records) {
         const std::string name = baseName(path);
         wfdb::Header header;
@@ -219,97 +356,28 @@ int main(int argc, char** argv)
             ++failures;
             continue;
         }
-
-        const ecgeval::Analysis analysis = ecgeval::Analyse(signal);
-        const std::vector<char> labels = ecgeval::BeatLabels(analysis);
         const double rate = header.SamplingFrequency;
-        const std::int64_t end = header.SamplesPerSignal > 0
-            ? header.SamplesPerSignal
-            : ecgeval::AtRate(signal.Frames, rate);
-        const ecgeval::Spans fibrillation = ecgeval::FibrillationSpans(analysis, rate);
-        const std::vector<ecgeval::ScoredBeat> test = ecgeval::ScoredBeats(analysis, labels, rate);
-        if (options.writeAnnotations) {
-            const std::string out = options.outFolder + "/" + name + ".test";
-            const std::vector<wfdb::Annotation> written = testAnnotations(analysis, labels, test, fibrillation);
-            if (wfdb::Status st = wfdb::WriteAnnotationFile(out, written); !st.Ok()) {
-                std::fprintf(stderr, "%s: %s\n", out.c_str(), st.Text.c_str());
-                ++failures;
-            }
-        }
-
+        const std::int64_t end
+            = header.SamplesPerSignal > 0 ? header.SamplesPerSignal : ecgeval::AtRate(signal.Frames, rate);
         const ecgeval::Reference reference = ecgeval::MakeReference(annotations);
-        const auto start = static_cast<std::int64_t>(std::llround(300.0 * rate));
-        const auto window = static_cast<std::int64_t>(std::llround(0.15 * rate));
-        std::vector<ecgeval::Mismatch> mismatches;
-        const ecgeval::Confusion c
-            = ecgeval::Compare(reference, test, start, end, window, options.verbose ? &mismatches : nullptr);
-        for (const ecgeval::Mismatch& m : mismatches)
-            std::printf("  %s %c/%c at %lld (%.3f s)\n", name.c_str(), m.Reference, m.Test,
-                static_cast<long long>(m.Time), static_cast<double>(m.Time) / rate);
-        gross.Add(c);
-        if (!reference.Paced)
-            grossClasses.Add(c);
-
-        const std::int64_t qtp = c.QrsTruePositives(), qfn = c.QrsFalseNegatives(), qfp = c.QrsFalsePositives();
-        std::printf("%-8s QRS Se=%s +P=%s VEB Se=%s +P=%s SVEB Se=%s +P=%s beats=%lld FN=%lld FP=%lld%s\n",
-            name.c_str(), stat(qtp, qtp + qfn).c_str(), stat(qtp, qtp + qfp).c_str(),
-            reference.Paced ? "  -   "
-                            : stat(c.VebTruePositives(), c.VebTruePositives() + c.VebFalseNegatives()).c_str(),
-            reference.Paced ? "  -   "
-                            : stat(c.VebTruePositives(), c.VebTruePositives() + c.VebFalsePositives()).c_str(),
-            reference.Paced ? "  -   "
-                            : stat(c.SvebTruePositives(), c.SvebTruePositives() + c.SvebFalseNegatives()).c_str(),
-            reference.Paced ? "  -   "
-                            : stat(c.SvebTruePositives(), c.SvebTruePositives() + c.SvebFalsePositives()).c_str(),
-            static_cast<long long>(qtp + qfn), static_cast<long long>(qfn), static_cast<long long>(qfp),
-            reference.Paced ? " (paced: QRS only)" : "");
-
-        std::vector<ecgeval::TimedBeat> timed;
-        for (std::size_t k = 0; k < analysis.Beats.size(); ++k)
-            if (labels[k] != 0)
-                timed.push_back({ ecgeval::AtRate(analysis.Beats[k].Position, rate),
-                    analysis.Beats[k].Reserved80[RecogFamilyByte] });
-        const ecgeval::TimingSpread spread
-            = ecgeval::LargestTimingSpread(reference.Beats, timed, start, window, 50);
-        std::printf("  timing: largest spread of a family %.1f ms (%lld beats, mean offset %.1f ms)\n",
-            spread.Deviation * 1000 / rate, static_cast<long long>(spread.Beats), spread.MeanOffset * 1000 / rate);
-        worstSpread = std::max(worstSpread, spread.Deviation * 1000 / rate);
-
-        const ecgeval::RunCounts ventricular = ecgeval::CompareRuns(
-            ecgeval::FindRuns(reference.Beats, 'V'), ecgeval::FindRuns(test, 'V'), start, end, window);
-        const ecgeval::RunCounts supraventricular = ecgeval::CompareRuns(
-            ecgeval::FindRuns(reference.Beats, 'S'), ecgeval::FindRuns(test, 'S'), start, end, window);
-        const ecgeval::DurationCounts af
-            = ecgeval::CompareDurations(ecgeval::RhythmSpans(annotations, "(AFIB", end), fibrillation, start, end);
-        printRuns("V", ventricular);
-        printRuns("S", supraventricular);
-        printFibrillation(af, rate);
-        printMatrix(c, false);
-        if (!reference.Paced) {
-            grossVentricularRuns.Add(ventricular);
-            grossSupraventricularRuns.Add(supraventricular);
-        }
-        auto ms = [rate](std::int64_t samples) {
-            return static_cast<std::int64_t>(std::llround(static_cast<double>(samples) * 1000.0 / rate));
-        };
-        grossFibrillation.Add({ ms(af.Reference), ms(af.Test), ms(af.Overlap) });
-        std::fflush(stdout);
+        const ecgeval::Spans af = ecgeval::RhythmSpans(annotations, "(AFIB", end);
+        if (!scoreRecord({ name, &signal, rate, end, &reference, &af }, options, gross))
+            ++failures;
     }
+    if (!options.records.empty())
+        printGross("gross", gross);
 
-    const std::int64_t qtp = gross.QrsTruePositives(), qfn = gross.QrsFalseNegatives(), qfp = gross.QrsFalsePositives();
-    const ecgeval::Confusion& k = grossClasses;
-    std::printf("gross (beat classes and runs: records without paced rhythm)\n");
-    printRuns("V", grossVentricularRuns);
-    printRuns("S", grossSupraventricularRuns);
-    printFibrillation(grossFibrillation, 1000.0);
-    printMatrix(k, true);
-    std::printf("gross QRS Se=%.2f +P=%.2f VEB Se=%.2f +P=%.2f SVEB Se=%.2f +P=%.2f beats=%lld\n",
-        percent(qtp, qtp + qfn), percent(qtp, qtp + qfp),
-        percent(k.VebTruePositives(), k.VebTruePositives() + k.VebFalseNegatives()),
-        percent(k.VebTruePositives(), k.VebTruePositives() + k.VebFalsePositives()),
-        percent(k.SvebTruePositives(), k.SvebTruePositives() + k.SvebFalseNegatives()),
-        percent(k.SvebTruePositives(), k.SvebTruePositives() + k.SvebFalsePositives()),
-        static_cast<long long>(qtp + qfn));
-    std::printf("gross timing: largest spread of a family %.1f ms\n", worstSpread);
+    Gross synthetic;
+    for (const ecgeval::SyntheticSpec& spec : options.synthetic) {
+        const ecgeval::SyntheticRecord record = ecgeval::MakeSyntheticRecord(spec);
+        const ecgeval::Reference reference = ecgeval::ReferenceOfTruth(record.Truth);
+        const ecgeval::Spans af = ecgeval::AtrialFibrillationOfTruth(record.Truth);
+        if (!scoreRecord({ ecgeval::SyntheticName(spec), &record.Signal, ecgsynth::SampleRate, record.Signal.Frames,
+                             &reference, &af },
+                options, synthetic))
+            ++failures;
+    }
+    if (!options.synthetic.empty())
+        printGross("gross synthetic", synthetic);
     return failures == 0 ? 0 : 1;
 }

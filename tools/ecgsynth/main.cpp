@@ -33,6 +33,12 @@ std::string usage()
            "                         a QT prolongation of <ms> (up to 120) from <start> for <length>,\n"
            "                         ramping in and out over <ramp> each (default 30s); times as for\n"
            "                         --duration; may be given more than once\n"
+           "  --scenario <name>      the rhythm: day (the usual day, default); block-bbb (2:1 block,\n"
+           "                         bundle-branch block beside narrow beats); frequent-apb (atrial\n"
+           "                         premature beats outnumbering sinus bradycardia); junctional\n"
+           "                         (junctional rhythm and premature beats); flutter (atrial flutter\n"
+           "                         with variable block, some atrial fibrillation); vflutter\n"
+           "                         (ventricular flutter, escape beats, pauses); not with --paced\n"
            "  --truth <file>         where the truth goes (default beside the recording, its name with\n"
            "                         \".truth.txt\" in place of the extension: "
         + ecgsynth::TruthPathFor("day.ecg") + " for day.ecg)\n";
@@ -143,6 +149,8 @@ int main(int argc, char** argv)
                 ok = parseWhole(value, options.AdcBits);
             else if (arg == "--seed")
                 ok = parseWhole(value, options.Seed);
+            else if (arg == "--scenario")
+                ok = ecgsynth::ParseScenarioName(value, options.Scenario);
             else if (arg == "--qt")
                 ok = parseQtRelation(value, options.Qt);
             else if (arg == "--qt-stretch") {

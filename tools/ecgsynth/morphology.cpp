@@ -11,6 +11,7 @@ namespace {
 constexpr int ComplexLength = 75 + 1 + 50;
 constexpr double SinusPWidth = 0.022; // seconds
 constexpr int StRise = 5; // frames over which the ST offset sets in, within the S wave
+constexpr float RetrogradeWeight[3] = { -0.5f, 0.7f, -0.9f }; // of the sinus P wave per lead
 
 struct Wave
 {
@@ -88,11 +89,19 @@ Morphology::Morphology(int leads, std::uint64_t seed)
         { 0.0, 0.030, { 1.15, -1.10, -0.85 } },
         { 0.05, 0.026, { -0.15, 0.20, 0.10 } },
     };
+    // Right bundle-branch block: the late rightward forces make a broad S on the left lead and an
+    // R' on the right one; 150 ms from the q wave to the end of the R'.
+    const Wave bundleBranch[] = {
+        { -0.030, 0.008, { -0.08, 0.18, -0.05 } },
+        { 0.0, 0.011, { 1.20, -0.55, 0.80 } },
+        { 0.046, 0.018, { -0.40, 0.95, -0.30 } },
+    };
     const double tAmplitude[TWaves][3] = {
         { 0.35, -0.10, 0.25 }, // narrow complexes
         { -0.50, 0.45, -0.30 }, // ventricular focus 0: T opposite the QRS
         { 0.45, -0.40, 0.35 }, // focus 1
         { -0.40, 0.40, 0.30 }, // paced
+        { 0.25, -0.30, 0.18 }, // bundle-branch block: inverted under the R'
     };
 
     m_complexes.assign(static_cast<std::size_t>(Complexes * 3 * ComplexLength), 0.0f);
@@ -118,6 +127,7 @@ Morphology::Morphology(int leads, std::uint64_t seed)
     fill(VentricularComplex0, ventricular0, 3, nullptr);
     fill(VentricularComplex1, ventricular1, 3, nullptr);
     fill(PacedComplex, paced, 3, nullptr);
+    fill(BundleBranchComplex, bundleBranch, 3, nullptr);
     for (int lead = 0; lead < 3; ++lead)
         for (int k = 0; k < PLength; ++k)
             m_pWaves[static_cast<std::size_t>(lead * PLength + k)] = static_cast<float>(gain[lead]
@@ -151,7 +161,8 @@ Morphology::BeatWaves Morphology::WavesOf(const PlannedBeat& beat)
 
 Morphology::BeatWaves Morphology::wavesOf(const PlannedBeat& beat, int& fall)
 {
-    const bool wide = beat.Class == 'V' || beat.Class == 'P';
+    const bool bundleBranch = beat.Class == 'N' && beat.Shape == BeatShape::BundleBranch;
+    const bool wide = beat.Class == 'V' || beat.Class == 'P' || bundleBranch;
     BeatWaves w;
     // The T wave follows the cycle length by the beat's relation (at 0.85 s: no change), then any
     // scripted prolongation; it stays within what a beat may reach.
@@ -168,14 +179,21 @@ Morphology::BeatWaves Morphology::wavesOf(const PlannedBeat& beat, int& fall)
     w.QrsOnset = wide ? -static_cast<int>(std::lround((0.03 + 3 * 0.022) * SampleRate))
                       : -static_cast<int>(std::lround(NarrowQrsOnset * SampleRate));
     w.J = wide ? static_cast<int>(std::lround((0.055 + 3 * 0.028) * SampleRate)) : JPoint;
+    if (bundleBranch) {
+        w.QrsOnset = -static_cast<int>(std::lround((0.030 + 3 * 0.008) * SampleRate));
+        w.J = static_cast<int>(std::lround((0.046 + 3 * 0.018) * SampleRate));
+    }
     // The P wave, where there is one, from three widths before its apex; a sinus one at its PR.
     if (beat.Class == 'N' && beat.PWave) {
         const double pr = std::clamp(beat.PrSeconds, PlannedBeat::ShortestPr, PlannedBeat::LongestPr);
         w.POnset = w.QrsOnset - static_cast<int>(std::lround(pr * SampleRate));
         w.PApex = w.POnset + static_cast<int>(std::lround(3 * SinusPWidth * SampleRate));
-    } else if (beat.Class == 'S') {
+    } else if (beat.Class == 'S' && beat.Shape != BeatShape::Junctional) {
         w.PApex = static_cast<int>(std::lround(-0.14 * SampleRate));
         w.POnset = static_cast<int>(std::lround((-0.14 - 3 * 0.018) * SampleRate));
+    } else if (beat.RetrogradeP != 0) {
+        w.PApex = beat.RetrogradeP;
+        w.POnset = w.PApex - static_cast<int>(std::lround(3 * SinusPWidth * SampleRate));
     }
     return w;
 }
@@ -238,7 +256,7 @@ void Morphology::AddBeat(const PlannedBeat& beat, std::int64_t first, std::int64
     TWave t = NarrowT;
     switch (beat.Class) {
     case 'S':
-        c = EctopicAtrialComplex;
+        c = beat.Shape == BeatShape::Junctional ? NarrowComplex : EctopicAtrialComplex;
         break;
     case 'V':
         c = beat.Focus ? VentricularComplex1 : VentricularComplex0;
@@ -249,6 +267,10 @@ void Morphology::AddBeat(const PlannedBeat& beat, std::int64_t first, std::int64
         t = PacedT;
         break;
     default:
+        if (beat.Shape == BeatShape::BundleBranch) {
+            c = BundleBranchComplex;
+            t = BundleBranchT;
+        }
         break;
     }
     const bool wide = t != NarrowT;
@@ -269,6 +291,11 @@ void Morphology::AddBeat(const PlannedBeat& beat, std::int64_t first, std::int64
         add(tWave(t, lead, fall), beat.Position + tPeak - TBefore, TLength, lead, a);
         if (sinusP)
             add(pWave(lead), beat.Position + waves.PApex - PHalf, PLength, lead, a);
+        // Retrograde conduction turns the P wave over where it is largest (the inferior lead).
+        if (beat.RetrogradeP != 0)
+            add(pWave(lead), beat.Position + beat.RetrogradeP - PHalf, PLength, lead, RetrogradeWeight[lead] * a);
+        if (beat.BlockedP != 0)
+            add(pWave(lead), beat.Position - std::min<int>(beat.BlockedP, FarthestBlockedP) - PHalf, PLength, lead, a);
     }
 
     // ST offset: reached at the J point (the upstroke of the S wave ends on it), level over most

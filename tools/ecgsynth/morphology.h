@@ -22,9 +22,12 @@ class Morphology
 public:
     Morphology(int leads, std::uint64_t seed);
 
-    // Frames a beat reaches before and after its position.
+    // Frames a beat reaches before and after its position; a beat with a P wave that was not
+    // conducted reaches as far as that one (BlockedPReach at most).
     static constexpr int ReachBefore = 75;
     static constexpr int ReachAfter = 140;
+    static constexpr int BlockedPReach = 300;
+    static constexpr int FarthestBlockedP = BlockedPReach - 22; // the apex; the wave reaches PHalf before it
 
     // Adds the beat to `block`: mV values of frames [first, first + count), leads interleaved.
     void AddBeat(const PlannedBeat& beat, std::int64_t first, std::int64_t count, float* block) const;
@@ -59,6 +62,7 @@ private:
         VentricularComplex0,
         VentricularComplex1,
         PacedComplex,
+        BundleBranchComplex, // right bundle-branch block: rsR' on the right precordial lead
         Complexes
     };
     enum TWave
@@ -67,6 +71,7 @@ private:
         WideT0,
         WideT1,
         PacedT,
+        BundleBranchT,
         TWaves
     };
     static constexpr int ComplexBefore = ReachBefore;
@@ -76,6 +81,7 @@ private:
     static constexpr int TLength = TBefore + 1 + TAfter;
     // The sinus P wave's table, around its apex (four widths either way).
     static constexpr int PHalf = 22;
+    static_assert(FarthestBlockedP + PHalf <= BlockedPReach);
     static constexpr int PLength = 2 * PHalf + 1;
 
     const float* complex(Complex c, int lead) const;

@@ -9,6 +9,8 @@ namespace {
 constexpr double TwoPi = 6.283185307179586;
 constexpr double PhaseUnits = 4294967296.0; // one period of a 32-bit phase
 constexpr int RampFrames = SampleRate / 2; // episodes fade in and out over half a second
+constexpr float FlutterWeight[3] = { 0.35f, 0.6f, -1.0f };
+constexpr float VentricularFlutterWeight[3] = { 1.0f, -0.8f, 0.7f };
 
 std::uint32_t phaseStep(double hertz)
 {
@@ -96,10 +98,53 @@ void NoiseSource::addEpisode(const NoiseEpisode& e, std::int64_t n, float* frame
     }
 }
 
+void NoiseSource::addFibrillation(std::int64_t n, std::int64_t start, std::int64_t end, float* frame)
+{
+    // Fibrillation waves: 4 to 8 per second, their size and rate wandering.
+    if (n % 25 == 0) {
+        m_fibrillationWalk += -m_fibrillationWalk * 0.02f + 0.2f * gaussian(m_fibrillationRandom);
+        m_fibrillationLevel = std::clamp(m_fibrillationLevel + 0.05f * gaussian(m_fibrillationRandom), 0.5f, 1.4f);
+        m_fibrillation.Step = phaseStep(std::clamp(6.0 + m_fibrillationWalk, 4.0, 8.0));
+    }
+    m_fibrillation.Phase += m_fibrillation.Step;
+    const float wave = sine(m_fibrillation.Phase) + 0.3f * sine(2 * m_fibrillation.Phase);
+    const float envelope = episodeEnvelope(n, start, end) * m_fibrillationLevel;
+    for (int lead = 0; lead < m_leads; ++lead)
+        frame[lead] += envelope * m_fibrillationMv[lead] * wave;
+}
+
+void NoiseSource::addWave(const WaveEpisode& e, std::int64_t n, float* frame)
+{
+    if (e.Type == WaveEpisode::Kind::Fibrillation) {
+        addFibrillation(n, e.Start, e.End, frame);
+        return;
+    }
+    const double cycles = static_cast<double>(n - e.Start) / e.CycleFrames;
+    const double phase = cycles - std::floor(cycles);
+    const float envelope = episodeEnvelope(n, e.Start, e.End) * e.ScaleMv;
+    if (e.Type == WaveEpisode::Kind::Flutter) {
+        // The sawtooth: a slow descent over most of the cycle, a quick return; largest and
+        // negative on the inferior lead.
+        constexpr double Descent = 0.7;
+        const double saw = phase < Descent ? 0.5 - phase / Descent : -0.5 + (phase - Descent) / (1 - Descent);
+        for (int lead = 0; lead < m_leads; ++lead)
+            frame[lead] += envelope * FlutterWeight[lead] * static_cast<float>(saw);
+        return;
+    }
+    // Ventricular flutter: one large sine-like wave per cycle, its size swelling and ebbing over a
+    // few seconds.
+    const double seconds = static_cast<double>(n - e.Start) / SampleRate;
+    const double swell = 1 + 0.25 * std::sin(TwoPi * seconds / 3.3);
+    const double wave = std::sin(TwoPi * phase) + 0.15 * std::sin(2 * TwoPi * phase + 0.8);
+    for (int lead = 0; lead < m_leads; ++lead)
+        frame[lead] += envelope * VentricularFlutterWeight[lead] * static_cast<float>(swell * wave);
+}
+
 void NoiseSource::Add(std::int64_t first, std::int64_t count, float* block)
 {
     const std::vector<NoiseEpisode>& episodes = m_plan.Noise();
     const std::int64_t afStart = m_plan.FibrillationStart(), afEnd = m_plan.FibrillationEnd();
+    const std::vector<WaveEpisode>& waves = m_plan.Waves();
     for (std::int64_t n = first; n < first + count; ++n) {
         float* frame = block + (n - first) * m_leads;
         // Nothing but the calibration at the start, then everything fades in over a second.
@@ -125,20 +170,13 @@ void NoiseSource::Add(std::int64_t first, std::int64_t count, float* block)
             for (Oscillator& o : oscillators)
                 o.Phase += o.Step;
 
-        if (afStart >= 0 && n >= afStart && n <= afEnd) {
-            // Fibrillation waves: 4 to 8 per second, their size and rate wandering.
-            if (n % 25 == 0) {
-                m_fibrillationWalk += -m_fibrillationWalk * 0.02f + 0.2f * gaussian(m_fibrillationRandom);
-                m_fibrillationLevel
-                    = std::clamp(m_fibrillationLevel + 0.05f * gaussian(m_fibrillationRandom), 0.5f, 1.4f);
-                m_fibrillation.Step = phaseStep(std::clamp(6.0 + m_fibrillationWalk, 4.0, 8.0));
-            }
-            m_fibrillation.Phase += m_fibrillation.Step;
-            const float wave = sine(m_fibrillation.Phase) + 0.3f * sine(2 * m_fibrillation.Phase);
-            const float envelope = episodeEnvelope(n, afStart, afEnd) * m_fibrillationLevel;
-            for (int lead = 0; lead < m_leads; ++lead)
-                frame[lead] += envelope * m_fibrillationMv[lead] * wave;
-        }
+        if (afStart >= 0 && n >= afStart && n <= afEnd)
+            addFibrillation(n, afStart, afEnd, frame);
+        while (m_nextWave < waves.size() && waves[m_nextWave].End < n)
+            ++m_nextWave;
+        for (std::size_t k = m_nextWave; k < waves.size() && waves[k].Start <= n; ++k)
+            if (n <= waves[k].End)
+                addWave(waves[k], n, frame);
 
         while (m_nextEpisode < episodes.size() && episodes[m_nextEpisode].End < n)
             ++m_nextEpisode;

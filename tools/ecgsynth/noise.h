@@ -9,8 +9,9 @@
 namespace ecgsynth {
 
 // Everything in the signal that is not a beat: baseline wander (with breathing, slow electrode
-// drift, more of it with effort), the fibrillation waves of the atrial fibrillation, a low noise
-// floor, muscle noise and electrode-motion artefacts. A running process: blocks are added in
+// drift, more of it with effort), the fibrillation waves of the atrial fibrillation, the
+// scenarios' flutter and fibrillation waves and ventricular flutter, a low noise floor, muscle
+// noise and electrode-motion artefacts. A running process: blocks are added in
 // order, and the result does not depend on how the recording is cut into blocks.
 class NoiseSource
 {
@@ -32,6 +33,8 @@ private:
     float gaussian(Random& r);
     float sine(std::uint32_t phase) const { return m_sine[phase >> 20]; }
     void addEpisode(const NoiseEpisode& e, std::int64_t n, float* frame);
+    void addFibrillation(std::int64_t n, std::int64_t start, std::int64_t end, float* frame);
+    void addWave(const WaveEpisode& e, std::int64_t n, float* frame);
 
     const Scenario& m_plan;
     int m_leads;
@@ -59,6 +62,7 @@ private:
     double m_motionPole = 0;
     double m_motionNorm = 1;
     std::size_t m_nextEpisode = 0;
+    std::size_t m_nextWave = 0;
     float m_noiseScale = 1; // the options' scales
     float m_wanderScale = 1;
 };

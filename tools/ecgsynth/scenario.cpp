@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "tools/ecgsynth/morphology.h"
 #include "tools/ecgsynth/random.h"
@@ -11,9 +12,6 @@ namespace {
 
 constexpr double ScenarioTwoPi = 6.283185307179586;
 constexpr double DaySeconds = 86400;
-constexpr double FirstBeat = 2.6; // seconds: after the calibration and the quiet start
-constexpr double BeatTail = 0.56; // seconds a beat reaches past its R peak
-constexpr double Refractory = 0.26; // no two beats closer than this
 constexpr double PacingInterval = 1.0; // the pacemaker's lower rate, 60 per minute
 constexpr std::int64_t PlannedMinimum = 600; // seconds from which every kind of event is planned
 
@@ -28,11 +26,6 @@ enum Stream : std::uint64_t
     ConductionStream
 };
 
-std::int64_t frameOf(double seconds)
-{
-    return static_cast<std::int64_t>(std::llround(seconds * SampleRate));
-}
-
 // A level that rises linearly over `in` seconds after `start` and falls over `out` before `end`.
 double trapezoid(double t, double start, double end, double in, double out)
 {
@@ -41,7 +34,29 @@ double trapezoid(double t, double start, double end, double in, double out)
     return std::min({ 1.0, (t - start) / in, (end - t) / out });
 }
 
+constexpr const char* ScenarioNames[] = { "day", "block-bbb", "frequent-apb", "junctional", "flutter", "vflutter" };
+
 } // namespace
+
+std::int64_t Scenario::frameOf(double seconds)
+{
+    return static_cast<std::int64_t>(std::llround(seconds * SampleRate));
+}
+
+const char* ScenarioName(ScenarioKind kind)
+{
+    return ScenarioNames[static_cast<std::size_t>(kind)];
+}
+
+bool ParseScenarioName(std::string_view name, ScenarioKind& kind)
+{
+    for (std::size_t k = 0; k < std::size(ScenarioNames); ++k)
+        if (name == ScenarioNames[k]) {
+            kind = static_cast<ScenarioKind>(k);
+            return true;
+        }
+    return false;
+}
 
 std::string CheckOptions(const SynthOptions& o)
 {
@@ -67,6 +82,10 @@ std::string CheckOptions(const SynthOptions& o)
         if (e.Lead < 0 || e.Lead >= o.Leads || !(std::abs(e.DepthMv) <= 1) || !(e.LengthSeconds > 0)
             || !(e.RampSeconds >= 0) || !(e.StartSeconds >= 0))
             return "an ST episode needs a lead of the recording, a depth up to 1 mV and a length";
+    if (static_cast<std::size_t>(o.Scenario) >= std::size(ScenarioNames))
+        return "unknown scenario";
+    if (o.Paced && o.Scenario != ScenarioKind::UsualDay)
+        return "only the usual day may be paced";
     return {};
 }
 
@@ -76,9 +95,13 @@ Scenario::Scenario(const SynthOptions& options)
     m_frames = options.Seconds * SampleRate;
     m_seconds = static_cast<double>(options.Seconds);
     planDay();
-    planEvents();
+    if (options.Scenario == ScenarioKind::UsualDay)
+        planEvents();
     planNoise();
-    planBeats();
+    if (options.Scenario == ScenarioKind::UsualDay)
+        planBeats();
+    else
+        planKind();
     std::stable_sort(m_episodes.begin(), m_episodes.end(),
         [](const TruthEpisode& a, const TruthEpisode& b) { return a.Start < b.Start; });
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tools/ecgsynth/truth.h"
@@ -61,6 +62,38 @@ struct QtStretchScript
     double RampSeconds = 30; // each ramp; at most a third of the length
 };
 
+// What the recording shows: the usual day, or one rhythm that automatic beat classification is
+// known to get wrong, each on the patient's usual day (rates over the clock, breathing, activity,
+// noise) and scored by its truth like any other:
+//   BlockBbb            sinus rhythm with episodes of 2:1 atrioventricular block (every second P
+//                       wave not conducted), a large share of the conducted beats with a wide
+//                       bundle-branch-block shape (N like the narrow ones), a few ventricular
+//                       ectopics
+//   FrequentApb         sinus bradycardia with more atrial premature beats than sinus ones:
+//                       bigeminy, couplets, supraventricular runs, sinus pauses
+//   Junctional          stretches of junctional rhythm (narrow, no P or a retrograde one, 40-60 per
+//                       minute; N) between sinus rhythm with junctional premature beats (S)
+//   Flutter             paroxysms of atrial flutter with variable block and a few of atrial
+//                       fibrillation
+//   VentricularFlutter  a few episodes of ventricular flutter (no beats in it), each followed by
+//                       slow ventricular escape beats with pauses before the sinus node resumes
+// The usual day's atrial fibrillation, ectopic beats and runs belong to it alone: the others
+// bring their own.
+enum class ScenarioKind : std::uint8_t
+{
+    UsualDay,
+    BlockBbb,
+    FrequentApb,
+    Junctional,
+    Flutter,
+    VentricularFlutter
+};
+
+// The names the tools use ("day", "block-bbb", "frequent-apb", "junctional", "flutter",
+// "vflutter"); false for a name that is none of them.
+const char* ScenarioName(ScenarioKind kind);
+bool ParseScenarioName(std::string_view name, ScenarioKind& kind);
+
 // What to make.
 struct SynthOptions
 {
@@ -88,10 +121,20 @@ struct SynthOptions
     // How the QT interval follows the RR interval, and scripted QT prolongations.
     QtRelation Qt = QtRelation::Fridericia;
     std::vector<QtStretchScript> QtStretches;
+    // The rhythm of the recording; anything but the usual day excludes a pacemaker.
+    ScenarioKind Scenario = ScenarioKind::UsualDay;
 };
 
 // Empty when the options can be used, else what is wrong with them.
 std::string CheckOptions(const SynthOptions& options);
+
+// Where a beat arose or how it was conducted, beyond its class.
+enum class BeatShape : std::uint8_t
+{
+    Usual, // as its class draws it
+    BundleBranch, // a N beat conducted with bundle-branch block: wide, its own shape, its sinus P
+    Junctional // a N or S beat from the junction: narrow, no atrial P (a retrograde one at most)
+};
 
 // A beat as the signal model draws it.
 struct PlannedBeat
@@ -100,6 +143,13 @@ struct PlannedBeat
     char Class = 'N'; // N, S, V, P as in the truth file
     std::uint8_t Focus = 0; // ventricular ectopics: which of two foci
     bool PWave = true; // a sinus P wave before a N beat (none in atrial fibrillation)
+    BeatShape Shape = BeatShape::Usual;
+    // A junctional beat's retrograde P wave (inverted where the sinus one is upright): its apex in
+    // frames from the position, before or after it; 0 none.
+    std::int8_t RetrogradeP = 0;
+    // A sinus P wave that was not conducted (atrioventricular block) before this beat: its apex in
+    // frames before the position, up to Morphology's reach; 0 none.
+    std::uint16_t BlockedP = 0;
     float RrSeconds = 0.8f; // from the beat before
     float Amplitude = 1.0f; // breathing moves the heart: the complex grows and shrinks a little
     float StOffsetMv = 0; // ST offset on the first lead at this beat
@@ -114,6 +164,22 @@ struct PlannedBeat
     static constexpr float DefaultPrSeconds = 0.18f;
     static constexpr float ShortestPr = 0.14f;
     static constexpr float LongestPr = 0.21f;
+};
+
+// Atrial or ventricular waves that are no beats, drawn between the beats or in place of them.
+struct WaveEpisode
+{
+    enum class Kind : std::uint8_t
+    {
+        Fibrillation, // fibrillation waves, as the usual day's atrial fibrillation has them
+        Flutter, // sawtooth flutter waves, one every CycleFrames from Start
+        VentricularFlutter // a large sine-like wave, one cycle every CycleFrames, no beats in it
+    };
+    Kind Type = Kind::Flutter;
+    std::int64_t Start = 0; // frames, inclusive
+    std::int64_t End = 0;
+    float CycleFrames = 50;
+    float ScaleMv = 0.2f; // on the lead where the waves are largest
 };
 
 // A stretch of muscle noise or of electrode-motion artefact.
@@ -144,6 +210,8 @@ public:
     const std::vector<PlannedBeat>& Beats() const { return m_beats; }
     const std::vector<TruthEpisode>& Episodes() const { return m_episodes; }
     const std::vector<NoiseEpisode>& Noise() const { return m_noise; }
+    // The scenarios' waves that are no beats, in order of start; none on the usual day.
+    const std::vector<WaveEpisode>& Waves() const { return m_waves; }
 
     // The f-wave window of the atrial fibrillation, in frames; Start -1 when there is none.
     std::int64_t FibrillationStart() const { return m_afStartFrame; }
@@ -166,6 +234,13 @@ public:
     Truth MakeTruth() const;
 
 private:
+    class Planner; // the scenarios beyond the usual day (scenariokinds.cpp)
+
+    static constexpr double FirstBeat = 2.6; // seconds: after the calibration and the quiet start
+    static constexpr double BeatTail = 0.56; // seconds a beat reaches past its R peak
+    static constexpr double Refractory = 0.26; // no two beats closer than this
+    static std::int64_t frameOf(double seconds);
+
     struct Event
     {
         double Time;
@@ -180,6 +255,12 @@ private:
     void planEvents();
     void planNoise();
     void planBeats();
+    void planKind();
+    void planBlockBbb(Planner& p);
+    void planFrequentApb(Planner& p);
+    void planJunctional(Planner& p);
+    void planFlutter(Planner& p);
+    void planVentricularFlutter(Planner& p);
     double heartRate(double seconds, double slowDrift) const;
     double hrExtra(double seconds) const;
     double stOffset(double seconds) const;
@@ -211,6 +292,7 @@ private:
     std::vector<PlannedBeat> m_beats;
     std::vector<TruthEpisode> m_episodes;
     std::vector<NoiseEpisode> m_noise;
+    std::vector<WaveEpisode> m_waves;
 };
 
 } // namespace ecgsynth

@@ -25,8 +25,10 @@ namespace ecgsynth {
 //   stepisode <lead> <start> <end> <depth> <shape>
 //   wave <position> <ponset> <papex> <qrsonset> <j> <tapex> <tend> <st> [<st> <st>]
 // Episodes come in order of start, beats in order of position (the R peak, or the middle of a
-// wide complex). Classes: N sinus or conducted (also in atrial fibrillation), S supraventricular
-// ectopic, V ventricular ectopic, P paced; a paced beat gives the sample of its pacing spike.
+// wide complex). Classes as AAMI groups them: N sinus or conducted (also in atrial fibrillation
+// and flutter, with bundle-branch block, and junctional escape rhythm), S supraventricular
+// ectopic (atrial or junctional premature), V ventricular ectopic (also escape), P paced; a paced
+// beat gives the sample of its pacing spike.
 // Episode kinds and their value:
 //   CALIBRATION  a rectangular 1 mV pulse on every lead          value: mV
 //   AF           atrial fibrillation, first to last beat          value: 0
@@ -37,6 +39,12 @@ namespace ecgsynth {
 //   VRUN         three or more ventricular ectopics in a row
 //   SVRUN        three or more supraventricular ectopics in a row
 //   PAUSE        from the beat before to the beat after; value: seconds
+//   AVBLOCK      2:1 atrioventricular block, every second P wave not conducted, first to last
+//                conducted beat; value: 2
+//   JUNCTIONAL   junctional rhythm (its beats N), first to last beat; value: beats per minute
+//   FLUTTER      atrial flutter, first to last conducted beat; value: flutter waves per minute
+//   VFL          ventricular flutter, from its first wave to its last; it holds no beats (its
+//                waves are none); value: waves per minute
 //   MUSCLE       muscle noise;  value: its RMS in mV on the lead it is strongest
 //   MOTION       electrode-motion artefact; value: its peak scale in mV
 // Scripted ST episodes (stepisode): the lead (1-3), the frames where the onset ramp starts and the
@@ -46,8 +54,9 @@ namespace ecgsynth {
 // Waves (wave), one per beat in order of position, from the model without noise: the P onset
 // and apex, QRS onset, J point (the end of the QRS), T apex and T end (by the tangent method:
 // where the T wave's steepest falling tangent meets the baseline), as frames relative to the
-// beat's position (P fields 0 when the beat has no P wave); then per lead the level at the ST
-// point (J + 80 ms) against the isoelectric level, in mV.
+// beat's position (P fields 0 when the beat has no P wave; a junctional beat's retrograde P may
+// lie after the position); then per lead the level at the ST point (J + 80 ms) against the
+// isoelectric level, in mV.
 // Runs are every stretch of two or more ectopic beats of one kind in a row, as the beats hold
 // them (an ectopic beat next to a planned run joins it): kind V ventricular or S supraventricular,
 // the positions of the first and last beat, and the number of beats (2 a couplet). They come in

@@ -1,0 +1,360 @@
+// The scenarios beyond the usual day: each truth agrees with the rhythm it claims (classes as AAMI
+// gives them, pauses and episodes where the beats have them) and with what is drawn.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/scratchfolder.h"
+#include "tools/ecgsynth/synthesizer.h"
+#include "tools/ecgsynth/truth.h"
+#include "toolrun.h"
+
+namespace {
+
+using ecgsynth::BeatShape;
+using ecgsynth::PlannedBeat;
+using ecgsynth::Scenario;
+using ecgsynth::ScenarioKind;
+using ecgsynth::SynthOptions;
+using ecgsynth::Truth;
+using ecgsynth::TruthEpisode;
+
+constexpr double Rate = ecgsynth::SampleRate;
+
+SynthOptions optionsFor(ScenarioKind kind, int minutes, std::uint64_t seed = 5)
+{
+    SynthOptions o;
+    o.Seconds = minutes * 60;
+    o.Seed = seed;
+    o.Scenario = kind;
+    return o;
+}
+
+double rr(const std::vector<PlannedBeat>& beats, std::size_t k)
+{
+    return static_cast<double>(beats[k].Position - beats[k - 1].Position) / Rate;
+}
+
+std::vector<TruthEpisode> episodes(const Truth& t, const std::string& kind)
+{
+    std::vector<TruthEpisode> found;
+    for (const TruthEpisode& e : t.Episodes)
+        if (e.Kind == kind)
+            found.push_back(e);
+    return found;
+}
+
+bool within(std::int64_t position, const TruthEpisode& e)
+{
+    return position >= e.Start && position <= e.End;
+}
+
+int qrsFrames(const ecgsynth::TruthWave& w)
+{
+    return w.J - w.QrsOnset;
+}
+
+const ScenarioKind Kinds[] = { ScenarioKind::BlockBbb, ScenarioKind::FrequentApb, ScenarioKind::Junctional,
+    ScenarioKind::Flutter, ScenarioKind::VentricularFlutter };
+
+// What every scenario's truth keeps: beats in order and apart, none in ventricular flutter, a
+// PAUSE episode for every gap of 2 s or more between beats (and for no other), the file reading
+// back with its new episode kinds, and the same samples however the recording is cut into blocks
+// (a P wave that was not conducted lies far before its beat).
+TEST(EcgSynthScenarioKinds, EveryTruthHoldsItsBeatsPausesAndEpisodes)
+{
+    for (ScenarioKind kind : Kinds) {
+        SCOPED_TRACE(ecgsynth::ScenarioName(kind));
+        const SynthOptions o = optionsFor(kind, 40);
+        ASSERT_EQ(ecgsynth::CheckOptions(o), "");
+        const Scenario plan(o);
+        const Truth t = plan.MakeTruth();
+        const std::vector<PlannedBeat>& beats = plan.Beats();
+        ASSERT_GT(beats.size(), 1000u);
+        const std::vector<TruthEpisode> pauses = episodes(t, "PAUSE");
+        const std::vector<TruthEpisode> flutter = episodes(t, "VFL");
+        std::size_t pause = 0;
+        for (std::size_t k = 1; k < beats.size(); ++k) {
+            ASSERT_GE(beats[k].Position - beats[k - 1].Position, 65) << beats[k].Position;
+            bool acrossFlutter = false;
+            for (const TruthEpisode& e : flutter) {
+                EXPECT_FALSE(within(beats[k].Position, e)) << beats[k].Position;
+                acrossFlutter = acrossFlutter || (beats[k - 1].Position < e.Start && beats[k].Position > e.End);
+            }
+            if (rr(beats, k) < 2.0 || acrossFlutter)
+                continue;
+            ASSERT_LT(pause, pauses.size()) << "no pause for the gap before " << beats[k].Position;
+            EXPECT_EQ(pauses[pause].Start, beats[k - 1].Position);
+            EXPECT_EQ(pauses[pause].End, beats[k].Position);
+            EXPECT_NEAR(pauses[pause].Value, rr(beats, k), 0.002);
+            ++pause;
+        }
+        EXPECT_EQ(pause, pauses.size()) << "a pause episode where the beats have none";
+
+        Truth back;
+        std::string error;
+        ASSERT_TRUE(ecgsynth::ParseTruth(ecgsynth::FormatTruth(t), back, error)) << error;
+        ASSERT_EQ(back.Episodes.size(), t.Episodes.size());
+        for (std::size_t k = 0; k < t.Episodes.size(); ++k)
+            EXPECT_EQ(back.Episodes[k].Kind, t.Episodes[k].Kind);
+
+        ecgsynth::Synthesizer whole(optionsFor(kind, 10)), pieces(optionsFor(kind, 10));
+        std::vector<std::int16_t> all(static_cast<std::size_t>(whole.Frames() * whole.Channels()));
+        ASSERT_EQ(whole.Render(all), whole.Frames());
+        std::vector<std::int16_t> block(static_cast<std::size_t>(37 * pieces.Channels()));
+        for (std::size_t at = 0;;) {
+            const std::int64_t n = pieces.Render(block);
+            if (n == 0)
+                break;
+            const auto values = static_cast<std::ptrdiff_t>(n * pieces.Channels());
+            ASSERT_TRUE(
+                std::equal(block.begin(), block.begin() + values, all.begin() + static_cast<std::ptrdiff_t>(at)))
+                << "frame " << at / 3;
+            at += static_cast<std::size_t>(values);
+        }
+    }
+}
+
+// Bundle-branch block beside narrow beats, both N after a sinus P at the patient's PR; in 2:1
+// block every beat has a P wave that was not conducted half its cycle before its own; the
+// ventricular ectopics come early with a full compensatory pause.
+TEST(EcgSynthScenarioKinds, BlockAndBundleBranchBlockAreConductedBeats)
+{
+    const Scenario plan(optionsFor(ScenarioKind::BlockBbb, 90));
+    const Truth t = plan.MakeTruth();
+    const std::vector<PlannedBeat>& beats = plan.Beats();
+    int wide = 0, narrow = 0, blocked = 0, ectopic = 0;
+    std::vector<int> widePr, narrowPr;
+    const std::vector<TruthEpisode> blocks = episodes(t, "AVBLOCK");
+    ASSERT_FALSE(blocks.empty());
+    for (std::size_t k = 1; k + 1 < beats.size(); ++k) {
+        const PlannedBeat& b = beats[k];
+        const ecgsynth::TruthWave& w = t.Waves[k];
+        ASSERT_EQ(t.Beats[k].Class, b.Class);
+        if (b.Class == 'V') {
+            ++ectopic;
+            EXPECT_EQ(w.POnset, 0);
+            if (beats[k - 1].BlockedP != 0)
+                continue; // the cycle before is the block's, not the sinus node's
+            EXPECT_LT(rr(beats, k), 0.75 * rr(beats, k - 1)) << b.Position;
+            EXPECT_NEAR(rr(beats, k) + rr(beats, k + 1), 2 * rr(beats, k - 1), 0.15 * rr(beats, k - 1)) << b.Position;
+            continue;
+        }
+        ASSERT_EQ(b.Class, 'N') << b.Position;
+        ASSERT_NE(w.POnset, 0) << b.Position;
+        const bool bundleBranch = b.Shape == BeatShape::BundleBranch;
+        (bundleBranch ? wide : narrow) += 1;
+        (bundleBranch ? widePr : narrowPr).push_back(w.QrsOnset - w.POnset);
+        if (bundleBranch)
+            EXPECT_GT(qrsFrames(w), 0.12 * Rate) << b.Position;
+        else
+            EXPECT_LT(qrsFrames(w), 0.12 * Rate) << b.Position;
+        const bool inBlock
+            = std::any_of(blocks.begin(), blocks.end(), [&](const TruthEpisode& e) { return within(b.Position, e); });
+        EXPECT_EQ(inBlock, b.BlockedP != 0) << b.Position;
+        if (b.BlockedP != 0 && within(beats[k - 1].Position, blocks.front())) {
+            // The blocked P wave halves the atrial cycle between the conducted ones.
+            const int cycle = static_cast<int>(b.Position - beats[k - 1].Position);
+            EXPECT_NEAR(b.BlockedP + w.PApex, cycle / 2, 3) << b.Position;
+            EXPECT_LT(rr(beats, k), 2.0);
+            ++blocked;
+        }
+    }
+    EXPECT_GT(wide, (wide + narrow) * 0.25);
+    EXPECT_LT(wide, (wide + narrow) * 0.75);
+    EXPECT_GT(blocked, 20);
+    EXPECT_GE(ectopic, 5);
+    ASSERT_FALSE(widePr.empty());
+    std::sort(widePr.begin(), widePr.end());
+    std::sort(narrowPr.begin(), narrowPr.end());
+    EXPECT_NEAR(widePr[widePr.size() / 2], narrowPr[narrowPr.size() / 2], 2);
+}
+
+// Atrial premature beats outnumber the sinus beats of a bradycardia; each comes early against the
+// sinus cycle with its own P wave and a shorter PR; runs of 3 to 10 are SVRUN episodes.
+TEST(EcgSynthScenarioKinds, FrequentAtrialPrematureBeatsOutnumberSinusBeats)
+{
+    const Scenario plan(optionsFor(ScenarioKind::FrequentApb, 60));
+    const Truth t = plan.MakeTruth();
+    const std::vector<PlannedBeat>& beats = plan.Beats();
+    std::int64_t n = 0, s = 0;
+    int shortestSinusPr = 1000, longestPrematurePr = 0;
+    for (std::size_t k = 1; k < beats.size(); ++k) {
+        const PlannedBeat& b = beats[k];
+        ASSERT_TRUE(b.Class == 'N' || b.Class == 'S') << b.Position;
+        const ecgsynth::TruthWave& w = t.Waves[k];
+        ASSERT_NE(w.POnset, 0) << b.Position;
+        if (b.Class == 'N') {
+            ++n;
+            shortestSinusPr = std::min(shortestSinusPr, w.QrsOnset - w.POnset);
+            if (beats[k - 1].Class == 'N' && rr(beats, k) < 2.0) {
+                EXPECT_GT(rr(beats, k), 60 / 59.0 * 0.95) << b.Position; // 44 to 58 a minute
+                EXPECT_LT(rr(beats, k), 60 / 44.0 * 1.05) << b.Position;
+            }
+            continue;
+        }
+        ++s;
+        longestPrematurePr = std::max(longestPrematurePr, w.QrsOnset - w.POnset);
+        std::size_t next = k + 1;
+        while (next < beats.size() && beats[next].Class != 'N')
+            ++next;
+        if (next < beats.size())
+            EXPECT_LT(rr(beats, k), 0.8 * rr(beats, next)) << b.Position;
+    }
+    EXPECT_GT(s, n);
+    EXPECT_LT(s, 3 * n);
+    EXPECT_LT(longestPrematurePr, shortestSinusPr);
+    for (const TruthEpisode& e : episodes(t, "SVRUN")) {
+        const auto count = std::count_if(
+            t.Beats.begin(), t.Beats.end(), [&](const ecgsynth::TruthBeat& b) { return within(b.Position, e); });
+        EXPECT_GE(count, 3);
+        EXPECT_LE(count, 10);
+    }
+    EXPECT_FALSE(episodes(t, "SVRUN").empty());
+    EXPECT_FALSE(episodes(t, "PAUSE").empty());
+}
+
+// Junctional rhythm: regular at 40 to 60 a minute, narrow, without a sinus P (a retrograde one
+// lies within a short PR's reach of the QRS), N; junctional premature beats narrow, early, S.
+TEST(EcgSynthScenarioKinds, JunctionalRhythmIsNAndJunctionalPrematureBeatsAreS)
+{
+    const Scenario plan(optionsFor(ScenarioKind::Junctional, 90));
+    const Truth t = plan.MakeTruth();
+    const std::vector<PlannedBeat>& beats = plan.Beats();
+    const std::vector<TruthEpisode> stretches = episodes(t, "JUNCTIONAL");
+    ASSERT_FALSE(stretches.empty());
+    int junctional = 0, premature = 0;
+    for (std::size_t k = 1; k < beats.size(); ++k) {
+        const PlannedBeat& b = beats[k];
+        const ecgsynth::TruthWave& w = t.Waves[k];
+        const auto stretch = std::find_if(
+            stretches.begin(), stretches.end(), [&](const TruthEpisode& e) { return within(b.Position, e); });
+        if (b.Shape == BeatShape::Junctional) {
+            EXPECT_LT(qrsFrames(w), 0.12 * Rate);
+            EXPECT_FALSE(b.PWave);
+            if (w.POnset != 0)
+                EXPECT_LT(w.QrsOnset - w.POnset, 0.12 * Rate) << b.Position;
+        }
+        if (stretch != stretches.end()) {
+            EXPECT_EQ(b.Class, 'N');
+            EXPECT_EQ(b.Shape, BeatShape::Junctional) << b.Position;
+            EXPECT_GE(stretch->Value, 40);
+            EXPECT_LE(stretch->Value, 60);
+            if (beats[k - 1].Position >= stretch->Start)
+                EXPECT_NEAR(rr(beats, k), 60 / stretch->Value, 0.05 * 60 / stretch->Value) << b.Position;
+            ++junctional;
+        } else if (b.Class == 'S') {
+            EXPECT_EQ(b.Shape, BeatShape::Junctional);
+            EXPECT_LT(rr(beats, k), 0.8 * rr(beats, k - 1)) << b.Position;
+            ++premature;
+        } else {
+            EXPECT_EQ(b.Class, 'N');
+            EXPECT_EQ(b.Shape, BeatShape::Usual) << b.Position;
+        }
+    }
+    EXPECT_GT(junctional, 100);
+    EXPECT_GT(premature, 10);
+}
+
+// Atrial flutter: conducted beats N without P, each a whole number (2, 3 or 4) of flutter waves
+// after the one before, the waves drawn over the episode; a few stretches of fibrillation.
+TEST(EcgSynthScenarioKinds, FlutterConductsEverySecondToFourthWave)
+{
+    const Scenario plan(optionsFor(ScenarioKind::Flutter, 150));
+    const Truth t = plan.MakeTruth();
+    const std::vector<PlannedBeat>& beats = plan.Beats();
+    const std::vector<TruthEpisode> flutter = episodes(t, "FLUTTER");
+    ASSERT_GE(flutter.size(), 2u);
+    EXPECT_FALSE(episodes(t, "AF").empty());
+    int ratios[5] = {};
+    for (const TruthEpisode& e : flutter) {
+        const double cycle = 60 / e.Value * Rate;
+        EXPECT_GE(e.Value, 280);
+        EXPECT_LE(e.Value, 320);
+        const bool drawn = std::any_of(plan.Waves().begin(), plan.Waves().end(), [&](const ecgsynth::WaveEpisode& w) {
+            return w.Type == ecgsynth::WaveEpisode::Kind::Flutter && w.Start <= e.Start && w.End >= e.End;
+        });
+        EXPECT_TRUE(drawn);
+        for (std::size_t k = 1; k < beats.size(); ++k) {
+            if (!within(beats[k].Position, e))
+                continue;
+            EXPECT_EQ(beats[k].Class, 'N');
+            EXPECT_FALSE(beats[k].PWave);
+            if (beats[k - 1].Position < e.Start)
+                continue;
+            const double waves = static_cast<double>(beats[k].Position - beats[k - 1].Position) / cycle;
+            EXPECT_NEAR(waves, std::round(waves), 0.03) << beats[k].Position;
+            const long ratio = std::lround(waves);
+            ASSERT_TRUE(ratio >= 2 && ratio <= 4) << beats[k].Position;
+            ++ratios[ratio];
+        }
+    }
+    EXPECT_GT(ratios[2], 0);
+    EXPECT_GT(ratios[3], 0);
+    EXPECT_GT(ratios[4], 0);
+}
+
+// Ventricular flutter: 10 to 60 s of waves at 250 to 300 a minute and no beats, then ventricular
+// escape beats a pause apart (each a PAUSE episode), the sinus node resuming after one more.
+TEST(EcgSynthScenarioKinds, VentricularFlutterEndsInEscapeBeatsAndPauses)
+{
+    const Scenario plan(optionsFor(ScenarioKind::VentricularFlutter, 120));
+    const Truth t = plan.MakeTruth();
+    const std::vector<PlannedBeat>& beats = plan.Beats();
+    const std::vector<TruthEpisode> flutter = episodes(t, "VFL");
+    ASSERT_GE(flutter.size(), 2u);
+    for (const TruthEpisode& e : flutter) {
+        EXPECT_GE(e.End - e.Start, 10 * Rate);
+        EXPECT_LE(e.End - e.Start, 60 * Rate);
+        EXPECT_GE(e.Value, 250);
+        EXPECT_LE(e.Value, 300);
+        const bool drawn = std::any_of(plan.Waves().begin(), plan.Waves().end(), [&](const ecgsynth::WaveEpisode& w) {
+            return w.Type == ecgsynth::WaveEpisode::Kind::VentricularFlutter && w.Start == e.Start && w.End == e.End;
+        });
+        EXPECT_TRUE(drawn);
+        const auto after
+            = std::find_if(beats.begin(), beats.end(), [&](const PlannedBeat& b) { return b.Position > e.End; });
+        ASSERT_NE(after, beats.end());
+        std::size_t k = static_cast<std::size_t>(after - beats.begin());
+        int escapes = 0;
+        for (; k < beats.size() && beats[k].Class == 'V'; ++k, ++escapes)
+            if (escapes > 0) {
+                EXPECT_GE(rr(beats, k), 2.0);
+                EXPECT_LE(rr(beats, k), 60 / 25.0);
+            }
+        EXPECT_GE(escapes, 3);
+        ASSERT_LT(k, beats.size());
+        EXPECT_EQ(beats[k].Class, 'N');
+        EXPECT_GE(rr(beats, k), 2.0);
+    }
+}
+
+class EcgSynthScenarioOption : public ScratchFolderTest
+{
+};
+
+// The tool takes every scenario by its name and refuses unknown ones, and a pacemaker with any
+// but the usual day.
+TEST_F(EcgSynthScenarioOption, TheToolTakesTheScenariosByName)
+{
+    for (ScenarioKind kind : Kinds) {
+        ScenarioKind back = ScenarioKind::UsualDay;
+        ASSERT_TRUE(ecgsynth::ParseScenarioName(ecgsynth::ScenarioName(kind), back));
+        EXPECT_EQ(back, kind);
+    }
+    EXPECT_EQ(ecgsynthtest::RunTool("--duration 10m --scenario vflutter " + path("v.ecg")).Status, 0);
+    Truth t;
+    std::string error;
+    ASSERT_TRUE(ecgsynth::ReadTruthFile(path("v.truth.txt"), t, error)) << error;
+    EXPECT_EQ(episodes(t, "VFL").size(), 1u);
+    EXPECT_EQ(ecgsynthtest::RunTool("--duration 1m --scenario vfib " + path("x.ecg")).Status, 2);
+    EXPECT_EQ(ecgsynthtest::RunTool("--duration 1m --paced --scenario flutter " + path("x.ecg")).Status, 1);
+    EXPECT_EQ(ecgsynthtest::RunTool("--duration 1m --paced --scenario day " + path("x.ecg")).Status, 0);
+}
+
+} // namespace

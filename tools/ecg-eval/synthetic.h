@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "record_import.h"
+#include "scoring.h"
+#include "tools/ecgsynth/scenario.h"
+#include "tools/ecgsynth/truth.h"
+
+namespace ecgeval {
+
+// A synthetic recording scored like an annotated record: ecgsynth's model makes it in memory in
+// the study's stored form, and its truth is the reference.
+struct SyntheticSpec
+{
+    ecgsynth::ScenarioKind Scenario = ecgsynth::ScenarioKind::UsualDay;
+    std::int64_t Seconds = 2 * 3600;
+    std::uint64_t Seed = 1;
+};
+
+// "<scenario>[:<hours>][:<seed>]", the scenario as ecgsynth names it, hours a decimal number (2 when
+// left out), the seed 1 when left out. False when it is none of them or the model refuses it.
+bool ParseSyntheticSpec(std::string_view text, SyntheticSpec& spec);
+
+// "synth-<scenario>", with "-<seed>" for a seed other than 1.
+std::string SyntheticName(const SyntheticSpec& spec);
+
+// The truth's beats as reference beats (N, S, V; paced beats Q), its ventricular flutter as the
+// reference's fibrillation (beats found in it are not scored), and its atrial fibrillation as
+// spans [first beat, last beat + 1).
+Reference ReferenceOfTruth(const ecgsynth::Truth& truth);
+Spans AtrialFibrillationOfTruth(const ecgsynth::Truth& truth);
+
+struct SyntheticRecord
+{
+    StoredSignal Signal; // at 250 per second
+    ecgsynth::Truth Truth;
+};
+// Three leads at 12 bits.
+SyntheticRecord MakeSyntheticRecord(const SyntheticSpec& spec);
+
+} // namespace ecgeval

@@ -1,0 +1,451 @@
+// The plans of the scenarios beyond the usual day: each a whole recording of one rhythm that
+// beat classification is known to get wrong, on the patient's usual day. Kept apart from the usual
+// day's plan, whose every draw the demo and the tests depend on.
+
+#include <algorithm>
+#include <cmath>
+
+#include "tools/ecgsynth/morphology.h"
+#include "tools/ecgsynth/random.h"
+#include "tools/ecgsynth/scenario.h"
+
+namespace ecgsynth {
+namespace {
+
+// Random streams of their own, apart from the usual day's.
+enum KindStream : std::uint64_t
+{
+    ScheduleStream = 21,
+    RhythmStream,
+    KindConductionStream
+};
+
+constexpr double ScoredFrom = 300; // seconds: evaluations leave the first five minutes out
+
+struct Window
+{
+    double Start, End;
+};
+
+// Stretches of a rhythm: the first soon after the unscored start, so that half an hour holds
+// one, then after gaps of about `meanGap`; none running into the last half minute.
+std::vector<Window> stretches(Random& r, double seconds, double meanGap, double shortest, double longest)
+{
+    std::vector<Window> result;
+    for (double t = r.Uniform(ScoredFrom + 30, ScoredFrom + 120); t + shortest < seconds - 30;) {
+        const double end = std::min(t + r.Uniform(shortest, longest), seconds - 30);
+        result.push_back({ t, end });
+        t = end + 60 + r.Exponential(meanGap);
+    }
+    return result;
+}
+
+} // namespace
+
+// Lays the beats one after another as the usual day's plan does, at the sinus node's rate over
+// the patient's day.
+class Scenario::Planner
+{
+public:
+    explicit Planner(Scenario& plan)
+        : Schedule(plan.m_options.Seed, ScheduleStream)
+        , Rhythm(plan.m_options.Seed, RhythmStream)
+        , m_plan(plan)
+        , m_conduction(plan.m_options.Seed, KindConductionStream)
+        , m_lastAllowed(plan.m_seconds - BeatTail)
+    {
+        plan.m_prAt70 = m_conduction.Uniform(0.15, 0.20);
+    }
+
+    // The sinus node's next cycle from the last beat, its rate kept within [lowest, highest].
+    double SinusCycle(double lowest = 38, double highest = 185)
+    {
+        const double hr = std::clamp(m_plan.heartRate(Last, m_drift), lowest, highest);
+        const double rr = 60.0 / hr * (1 + 0.012 * Rhythm.Normal());
+        m_drift += -m_drift * rr / 180 + 3.0 * std::sqrt(2 * rr / 180) * Rhythm.Normal();
+        return rr;
+    }
+
+    // Adds a beat at `t` (no closer to the last than the refractory time); false, and Done, when
+    // the recording ends first.
+    bool Add(double t, char cls, BeatShape shape = BeatShape::Usual, bool pWave = true)
+    {
+        if (Last >= 0)
+            t = std::max(t, Last + Refractory);
+        if (Done || t > m_lastAllowed) {
+            Done = true;
+            return false;
+        }
+        PlannedBeat b;
+        b.Position = frameOf(t);
+        b.Class = cls;
+        b.Shape = shape;
+        b.PWave = cls == 'N' && pWave;
+        b.RrSeconds = static_cast<float>(Last >= 0 ? t - Last : 0.85);
+        b.Amplitude
+            = static_cast<float>(1 + 0.06 * std::sin(m_plan.RespirationPhase(t) + 1.0) + 0.01 * Rhythm.Normal());
+        const bool narrow = (cls == 'N' || cls == 'S') && shape != BeatShape::BundleBranch;
+        b.StOffsetMv = narrow ? static_cast<float>(m_plan.stOffset(t)) : 0.0f;
+        if (narrow)
+            m_plan.scriptSt(t, b);
+        b.Qt = m_plan.m_options.Qt;
+        b.TDelaySeconds = static_cast<float>(m_plan.qtDelay(t));
+        if (b.PWave)
+            b.PrSeconds = m_plan.prInterval(b.RrSeconds, m_conduction);
+        m_plan.m_beats.push_back(b);
+        Last = t;
+        return true;
+    }
+    PlannedBeat& Back() { return m_plan.m_beats.back(); }
+    std::size_t Count() const { return m_plan.m_beats.size(); }
+
+    // A ventricular ectopic beat early in the sinus cycle `rr` with a full compensatory pause.
+    void AddVentricularEctopic(double rr)
+    {
+        const double before = Last;
+        const auto focus = static_cast<std::uint8_t>(Rhythm.Chance(0.15) ? 1 : 0);
+        if (Add(Last + rr * Rhythm.Uniform(0.55, 0.7), 'V'))
+            Back().Focus = focus;
+        Add(before + 2 * rr, 'N');
+    }
+
+    // An episode from the beat `first` to the last one.
+    void Episode(const char* kind, std::size_t first, double value)
+    {
+        if (first < Count())
+            m_plan.m_episodes.push_back({ kind, m_plan.m_beats[first].Position, Back().Position, value });
+    }
+    // A beat after a pause: the episode from the beat before it, when both are there.
+    bool AddAfterPause(double t, char cls)
+    {
+        const std::size_t before = Count() - 1;
+        if (!Add(t, cls))
+            return false;
+        Episode("PAUSE", before, static_cast<double>(Back().Position - m_plan.m_beats[before].Position) / SampleRate);
+        return true;
+    }
+
+    Random Schedule; // when the scenario's stretches come
+    Random Rhythm; // beat by beat
+    double Last = -1; // time of the last beat
+    bool Done = false;
+
+private:
+    Scenario& m_plan;
+    Random m_conduction;
+    double m_lastAllowed;
+    double m_drift = 0;
+};
+
+void Scenario::planKind()
+{
+    m_afStart = m_afEnd = -1; // the scenarios bring their own atrial rhythms
+    Planner p(*this);
+    switch (m_options.Scenario) {
+    case ScenarioKind::BlockBbb:
+        planBlockBbb(p);
+        break;
+    case ScenarioKind::FrequentApb:
+        planFrequentApb(p);
+        break;
+    case ScenarioKind::Junctional:
+        planJunctional(p);
+        break;
+    case ScenarioKind::Flutter:
+        planFlutter(p);
+        break;
+    default:
+        planVentricularFlutter(p);
+        break;
+    }
+    if (m_stStart >= 0 && frameOf(m_stEnd) < m_frames)
+        m_episodes.push_back({ "ST", frameOf(m_stStart), frameOf(m_stEnd), m_stDepth });
+    if (m_frames > CalibrationEnd)
+        m_episodes.push_back({ "CALIBRATION", CalibrationStart, CalibrationEnd, 1.0 });
+}
+
+// Intermittent right bundle-branch block in stretches of tens of beats, the narrow complexes
+// between them; 2:1 block now and then, the atria going on at the sinus rate with every second P
+// wave not conducted; a few ventricular ectopic beats outside the block.
+void Scenario::planBlockBbb(Planner& p)
+{
+    Random& r = p.Rhythm;
+    const double share = p.Schedule.Uniform(0.35, 0.65); // of the beats in the block shape
+    const double blockStretch = p.Schedule.Uniform(20, 80); // beats
+    const double narrowStretch = blockStretch * (1 - share) / share;
+    const std::vector<Window> blocks = stretches(p.Schedule, m_seconds, 1200, 60, 480);
+    bool wide = p.Schedule.Chance(share);
+    auto shape = [&] {
+        wide = wide ? !r.Chance(1 / blockStretch) : r.Chance(1 / narrowStretch);
+        return wide ? BeatShape::BundleBranch : BeatShape::Usual;
+    };
+    double nextEctopic = FirstBeat + r.Exponential(3600 / 20.0);
+    std::size_t window = 0;
+    std::size_t firstBlocked = 0;
+    bool blocked = false;
+
+    p.Add(FirstBeat, 'N', shape());
+    while (!p.Done) {
+        const double rr = p.SinusCycle();
+        while (window < blocks.size() && blocks[window].End <= p.Last)
+            ++window;
+        const bool block = window < blocks.size() && p.Last + rr >= blocks[window].Start;
+        if (blocked && !block)
+            p.Episode("AVBLOCK", firstBlocked, 2);
+        if (block) {
+            // The atria keep a rate that conducts every second P wave within two seconds.
+            const double pp = std::min(rr, 0.9);
+            firstBlocked = blocked ? firstBlocked : p.Count();
+            if (!p.Add(p.Last + 2 * pp, 'N', shape()))
+                break;
+            PlannedBeat& b = p.Back();
+            const int apex = -Morphology::WavesOf(b).PApex + static_cast<int>(std::lround(pp * SampleRate));
+            b.BlockedP = static_cast<std::uint16_t>(std::min(apex, Morphology::FarthestBlockedP));
+        } else if (p.Last + rr >= nextEctopic) {
+            p.AddVentricularEctopic(rr);
+            nextEctopic = p.Last + r.Exponential(3600 / 20.0);
+        } else {
+            p.Add(p.Last + rr, 'N', shape());
+        }
+        blocked = block;
+    }
+    if (blocked)
+        p.Episode("AVBLOCK", firstBlocked, 2);
+}
+
+// Sinus bradycardia crowded out by atrial premature beats: after most sinus beats one or more,
+// early, with their own P wave; stretches of bigeminy; now and then a sinus pause, or one after
+// a run.
+void Scenario::planFrequentApb(Planner& p)
+{
+    Random& r = p.Rhythm;
+    double lowest = 38, highest = 185;
+    if (m_options.HeartRate == 0) {
+        m_dayHr = p.Schedule.Uniform(50, 55);
+        m_nightHr = p.Schedule.Uniform(45, 49);
+        lowest = 44;
+        highest = 58;
+    }
+    const std::vector<Window> bigeminy = stretches(p.Schedule, m_seconds, 600, 60, 300);
+    double nextPause = p.Schedule.Uniform(ScoredFrom + 60, ScoredFrom + 300);
+    std::size_t window = 0;
+
+    p.Add(FirstBeat, 'N');
+    while (!p.Done) {
+        const double rr = p.SinusCycle(lowest, highest);
+        while (window < bigeminy.size() && bigeminy[window].End <= p.Last)
+            ++window;
+        if (p.Last + rr >= nextPause) {
+            p.AddAfterPause(p.Last + r.Uniform(2.1, 3.4), 'N');
+            nextPause = p.Last + r.Exponential(3600 / 4.0);
+            continue;
+        }
+        // The last beat is a sinus one: how many premature beats follow it.
+        const double u = r.Uniform();
+        int premature = u < 0.15 ? 0 : u < 0.55 ? 1 : u < 0.85 ? 2 : r.Between(3, 10);
+        if (window < bigeminy.size() && p.Last >= bigeminy[window].Start)
+            premature = 1;
+        if (premature == 0) {
+            p.Add(p.Last + rr, 'N');
+            continue;
+        }
+        const std::size_t first = p.Count();
+        bool whole = p.Add(p.Last + rr * r.Uniform(0.55, 0.72), 'S');
+        const double interval = 60 / r.Uniform(100, 140);
+        for (int k = 1; k < premature; ++k)
+            whole = p.Add(p.Last + interval * r.Uniform(0.97, 1.03), 'S') && whole;
+        if (whole && premature >= 3)
+            p.Episode("SVRUN", first, 0);
+        // The premature beats reset the sinus node; a run may leave it silent for a while.
+        if (premature >= 3 && r.Chance(0.06))
+            p.AddAfterPause(p.Last + r.Uniform(2.1, 3.4), 'N');
+        else
+            p.Add(p.Last + rr * r.Uniform(1.02, 1.12), 'N');
+    }
+}
+
+// Junctional rhythm whenever the sinus node slows below the junction: regular, narrow, without P
+// or with a retrograde one just before or after the QRS. Between the stretches sinus rhythm with
+// junctional premature beats.
+void Scenario::planJunctional(Planner& p)
+{
+    Random& r = p.Rhythm;
+    const std::vector<Window> junctional = stretches(p.Schedule, m_seconds, 900, 60, 600);
+    double nextPremature = FirstBeat + r.Exponential(3600 / 30.0);
+    std::size_t window = 0;
+    std::size_t first = 0;
+    double cycle = 0; // of the junctional rhythm in a stretch; 0 outside
+    int retrograde = 0;
+    auto retrogradeP = [&] {
+        const double u = r.Uniform();
+        return u < 0.4 ? 0 : u < 0.7 ? -r.Between(17, 21) : r.Between(25, 35);
+    };
+
+    p.Add(FirstBeat, 'N');
+    while (!p.Done) {
+        const double rr = p.SinusCycle();
+        while (window < junctional.size() && junctional[window].End <= p.Last)
+            ++window;
+        const bool inStretch = window < junctional.size() && p.Last + rr >= junctional[window].Start;
+        if (inStretch) {
+            if (cycle == 0) {
+                // Slower than the sinus node was, 40 to 60 per minute.
+                cycle = std::clamp(std::max(60 / r.Uniform(42, 58), 1.08 * rr), 1.0, 1.5);
+                retrograde = retrogradeP();
+                first = p.Count();
+            }
+            if (p.Add(p.Last + cycle * (1 + 0.01 * r.Normal()), 'N', BeatShape::Junctional, false))
+                p.Back().RetrogradeP = static_cast<std::int8_t>(retrograde);
+            continue;
+        }
+        if (cycle > 0) {
+            p.Episode("JUNCTIONAL", first, 60 / cycle);
+            p.Add(p.Last + std::min(rr, 0.95 * cycle), 'N');
+            cycle = 0;
+            continue;
+        }
+        if (p.Last + rr < nextPremature) {
+            p.Add(p.Last + rr, 'N');
+            continue;
+        }
+        // A premature beat that reaches the atria resets the sinus node; one that does not
+        // leaves a full compensatory pause.
+        const double before = p.Last;
+        const int back = retrogradeP();
+        if (p.Add(p.Last + rr * r.Uniform(0.6, 0.75), 'S', BeatShape::Junctional))
+            p.Back().RetrogradeP = static_cast<std::int8_t>(back);
+        p.Add(back == 0 ? before + 2 * rr : p.Last + rr * r.Uniform(1.0, 1.1), 'N');
+        nextPremature = p.Last + r.Exponential(3600 / 30.0);
+    }
+    if (cycle > 0)
+        p.Episode("JUNCTIONAL", first, 60 / cycle);
+}
+
+// Paroxysms of atrial flutter, its waves at about 300 per minute, every second to fourth one
+// conducted and the ratio changing every few beats; every third paroxysm atrial fibrillation
+// instead.
+void Scenario::planFlutter(Planner& p)
+{
+    Random& r = p.Rhythm;
+    const std::vector<Window> paroxysms = stretches(p.Schedule, m_seconds, 900, 120, 900);
+    std::size_t window = 0;
+    bool in = false;
+    bool fibrillation = false;
+    std::size_t first = 0;
+    double cycle = 0.2, delay = 0.25, rate = 300;
+    long wave = 0; // the flutter wave the last beat was conducted from
+    int ratio = 2;
+
+    p.Add(FirstBeat, 'N');
+    while (!p.Done) {
+        const double rr = p.SinusCycle();
+        while (window < paroxysms.size() && paroxysms[window].End <= p.Last && !in)
+            ++window;
+        if (!in && window < paroxysms.size() && p.Last + rr >= paroxysms[window].Start) {
+            const Window& w = paroxysms[window];
+            in = true;
+            fibrillation = m_options.Fibrillation && window % 3 == 1;
+            first = p.Count();
+            WaveEpisode e;
+            e.Start = frameOf(w.Start);
+            e.End = frameOf(w.End);
+            if (fibrillation) {
+                e.Type = WaveEpisode::Kind::Fibrillation;
+            } else {
+                rate = r.Uniform(280, 320);
+                cycle = 60 / rate;
+                delay = r.Uniform(0.2, 0.3);
+                e.CycleFrames = static_cast<float>(cycle * SampleRate);
+                e.ScaleMv = static_cast<float>(r.Uniform(0.15, 0.25));
+                ratio = r.Chance(0.5) ? 2 : 4;
+                wave = std::max(static_cast<long>(std::ceil((p.Last + 0.3 - w.Start - delay) / cycle)), 1L) - ratio;
+            }
+            m_waves.push_back(e);
+        }
+        if (!in) {
+            p.Add(p.Last + rr, 'N');
+            continue;
+        }
+        const Window& w = paroxysms[window];
+        double t = 0;
+        if (fibrillation) {
+            const double hr = 60 / rr;
+            t = std::max(
+                p.Last + std::clamp(60.0 / (hr * 1.25) * std::exp(0.28 * r.Normal()), 0.33, 1.8), w.Start + 0.2);
+        } else {
+            // Variable block: the ratio holds for a few beats, 2:1 and 4:1 more often than 3:1.
+            if (r.Chance(0.25)) {
+                const double u = r.Uniform();
+                ratio = u < 0.4 ? 2 : u < 0.6 ? 3 : 4;
+            }
+            wave += ratio;
+            t = w.Start + static_cast<double>(wave) * cycle + delay;
+        }
+        if (t < w.End) {
+            p.Add(t, 'N', BeatShape::Usual, false);
+            continue;
+        }
+        if (p.Count() > first + 1)
+            p.Episode(fibrillation ? "AF" : "FLUTTER", first, fibrillation ? 0 : rate);
+        // The sinus node takes over after a short pause, its P wave clear of the last atrial waves.
+        p.Add(std::max(w.End + 0.4, p.Last + std::min(rr * 1.3, 1.8)), 'N');
+        in = false;
+        ++window;
+    }
+    if (in && p.Count() > first + 1)
+        p.Episode(fibrillation ? "AF" : "FLUTTER", first, fibrillation ? 0 : rate);
+}
+
+// A few episodes of ventricular flutter, each after a sinus beat, ended by slow ventricular
+// escape beats a pause apart until the sinus node resumes; a few ventricular ectopic beats.
+void Scenario::planVentricularFlutter(Planner& p)
+{
+    Random& r = p.Rhythm;
+    const int count = std::clamp(static_cast<int>(std::lround(m_seconds / 3600 * 1.5)), 1, 6);
+    std::vector<double> onsets;
+    for (int k = 0; k < count; ++k) {
+        const double span = (m_seconds - ScoredFrom) / count;
+        onsets.push_back(ScoredFrom + span * (k + p.Schedule.Uniform(0.2, 0.6)));
+    }
+    double nextEctopic = FirstBeat + r.Exponential(3600 / 10.0);
+    std::size_t next = 0;
+
+    p.Add(FirstBeat, 'N');
+    while (!p.Done) {
+        const double rr = p.SinusCycle();
+        if (next < onsets.size() && p.Last + rr >= onsets[next]) {
+            ++next;
+            const double start = p.Last + r.Uniform(0.3, 0.45);
+            const double end = start + r.Uniform(10, 60);
+            if (end + 20 > m_seconds)
+                continue;
+            const double rate = r.Uniform(250, 300);
+            WaveEpisode e;
+            e.Type = WaveEpisode::Kind::VentricularFlutter;
+            e.Start = frameOf(start);
+            e.End = frameOf(end);
+            e.CycleFrames = static_cast<float>(60 / rate * SampleRate);
+            e.ScaleMv = static_cast<float>(r.Uniform(0.8, 1.3));
+            m_waves.push_back(e);
+            m_episodes.push_back({ "VFL", e.Start, e.End, rate });
+            // Escape beats from one focus, 25 to 28 per minute, each after a pause.
+            const auto focus = static_cast<std::uint8_t>(r.Chance(0.5) ? 1 : 0);
+            if (p.Add(end + r.Uniform(1.6, 2.2), 'V'))
+                p.Back().Focus = focus;
+            for (int k = r.Between(3, 6) - 1; k > 0; --k)
+                if (p.AddAfterPause(p.Last + r.Uniform(2.1, 2.4), 'V'))
+                    p.Back().Focus = focus;
+            p.AddAfterPause(p.Last + r.Uniform(2.1, 2.6), 'N');
+            nextEctopic = std::max(nextEctopic, p.Last + 30);
+            continue;
+        }
+        if (p.Last + rr >= nextEctopic) {
+            p.AddVentricularEctopic(rr);
+            nextEctopic = p.Last + r.Exponential(3600 / 10.0);
+            continue;
+        }
+        p.Add(p.Last + rr, 'N');
+    }
+}
+
+} // namespace ecgsynth
