@@ -204,7 +204,7 @@ TimingSpread LargestTimingSpread(std::span<const ScoredBeat> reference, std::spa
         const double mean = f.sum / static_cast<double>(f.n);
         const double deviation
             = std::sqrt(std::max(0.0, (f.squares - f.sum * mean) / static_cast<double>(f.n - 1)));
-        if (deviation > largest.Deviation)
+        if (largest.Beats == 0 || deviation > largest.Deviation)
             largest = { deviation, mean, family, f.n };
     }
     return largest;
