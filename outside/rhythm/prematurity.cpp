@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
-#include <cstdio>
-#include <cstdlib>
 
 #include "formats/violate.h"
 #include "outside/rhythm/recentmedian.h"
@@ -192,8 +190,6 @@ bool FindPrematurity(const std::vector<Beat>& beats, const std::vector<std::int1
             cycle = 0;
         out.Cycle[i] = cycle;
         const Atrial atrial = atrium.Judge(beats[i]);
-        static const double dbgA = getenv("DBGA") ? atof(getenv("DBGA")) : -1, dbgB = getenv("DBGB") ? atof(getenv("DBGB")) : -1;
-        if (beats[i].Position > dbgA*250 && beats[i].Position < dbgB*250) fprintf(stderr, "DBG %.3f cls=%c rr=%d cycle=%d kind=%d meas=%d last=%.3f early=%d at=%d w=%d\n", beats[i].Position/250.0, beats[i].Class, beats[i].Rr, cycle, kinds[i], beats[i].Measured, lastSinus/250.0, (int)early(beats, i, cycle, atrial, limits), (int)atrial, beats[i].QrsWidth);
         const bool resumes = i == resume && beats[i].Class == 'N' && beats[i].Measured
             && std::int64_t { beats[i].Rr } * 10 < std::int64_t { cycle } * 9;
         if (!resumes && !early(beats, i, cycle, atrial, limits)) {
