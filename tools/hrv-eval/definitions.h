@@ -22,6 +22,10 @@ struct TimeDomain
 // length in samples.
 TimeDomain DirectTimeDomain(const Series& series, std::int64_t segment);
 
+// RMSSD from the definitions, unrounded (samples): a difference smaller than the library's
+// rounding to whole samples still shows.
+double DirectRmssd(const Series& series);
+
 // The parameter record of one library run over the whole series with `table`'s ranges and the
 // built-in profile's stretch lengths.
 _vrs_init_struct SeriesParams(
