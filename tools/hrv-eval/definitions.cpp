@@ -16,6 +16,7 @@ struct Interval
     double Rr = 0;
     std::int64_t Position = 0;
     bool FollowsNn = false;
+    std::size_t Beat = 0; // the index of the beat that ends it
 };
 
 double mean(const std::vector<double>& v)
@@ -64,12 +65,20 @@ std::vector<Interval> nnIntervals(const Series& series)
         if (a.Class != 'N' || b.Class != 'N' || b.Rr <= 0 || b.Rr > 2500 || met[i])
             continue;
         isNn[i] = true;
-        nn.push_back({ static_cast<double>(b.Rr), b.Position, isNn[i - 1] });
+        nn.push_back({ static_cast<double>(b.Rr), b.Position, isNn[i - 1], i });
     }
     return nn;
 }
 
 } // namespace
+
+std::vector<bool> NnBeats(const Series& series)
+{
+    std::vector<bool> out(series.Beats.size(), false);
+    for (const Interval& i : nnIntervals(series))
+        out[i.Beat] = true;
+    return out;
+}
 
 TimeDomain DirectTimeDomain(const Series& series, std::int64_t segment)
 {

@@ -21,4 +21,16 @@ Series AnalysisSeries(const std::string& name, const ecgeval::Analysis& analysis
 // truth's timing and leaves it whole.
 Series TruthSeries(const std::string& name, const ecgsynth::Truth& truth, std::int64_t from);
 
+// RMSSD (samples, unrounded) of both series over the same successive differences only: those whose
+// two NN intervals are NN intervals in both series, their three beats paired within `tolerance`
+// samples. What is left of a difference between the series is the beats' timing, not which
+// intervals count.
+struct PairedRmssd
+{
+    std::int64_t Differences = 0;
+    double Program = 0;
+    double Truth = 0;
+};
+PairedRmssd RmssdOverPairedIntervals(const Series& program, const Series& truth, std::int32_t tolerance);
+
 } // namespace hrveval

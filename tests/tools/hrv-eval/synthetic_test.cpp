@@ -1,6 +1,7 @@
 #include "tools/hrv-eval/synthetic.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -152,3 +153,50 @@ TEST(HrvSynthetic, TheAnalysisPausesLeaveOutTheirOwnIntervalOnly)
 }
 
 } // namespace
+
+// Normal beats at the given positions, Rr from them.
+hrveval::Series beatsAt(const std::vector<std::int32_t>& positions)
+{
+    hrveval::Series s;
+    for (const std::int32_t p : positions) {
+        TComplex c;
+        c.Position = p;
+        c.Class = 'N';
+        if (!s.Beats.empty())
+            c.Rr = static_cast<std::int16_t>(p - s.Beats.back().Position);
+        s.Beats.push_back(c);
+    }
+    s.link();
+    return s;
+}
+
+TEST(HrvSynthetic, ThePairedRmssdComparesTheSameDifferencesOnly)
+{
+    // Intervals 200, 210, 190, 260, 200, 205: differences 10, -20, 70, -60, 5.
+    const std::vector<std::int32_t> truthBeats = { 1000, 1200, 1410, 1600, 1860, 2060, 2265 };
+    const hrveval::Series truth = beatsAt(truthBeats);
+
+    // A pause only the program reports leaves out the 260 and both differences around it, on
+    // both sides alike.
+    hrveval::Series paused = truth;
+    paused.Events.push_back({ 1601, 1859, formats::ViolatePause });
+    paused.link();
+    const hrveval::PairedRmssd p = hrveval::RmssdOverPairedIntervals(paused, truth, 37);
+    EXPECT_EQ(p.Differences, 3);
+    EXPECT_DOUBLE_EQ(p.Program, p.Truth);
+    EXPECT_NE(hrveval::DirectRmssd(paused), hrveval::DirectRmssd(truth));
+
+    // One beat found 4 samples late changes three differences and pairs still.
+    std::vector<std::int32_t> late = truthBeats;
+    late[2] += 4;
+    const hrveval::PairedRmssd l = hrveval::RmssdOverPairedIntervals(beatsAt(late), truth, 37);
+    EXPECT_EQ(l.Differences, 5);
+    EXPECT_DOUBLE_EQ(l.Truth, std::sqrt((100.0 + 400 + 4900 + 3600 + 25) / 5));
+    EXPECT_DOUBLE_EQ(l.Program, std::sqrt((196.0 + 784 + 5476 + 3600 + 25) / 5));
+
+    // A false beat in the middle of the 260: of the differences, those that reach it are not
+    // paired (10, -20 and 5 are).
+    std::vector<std::int32_t> extra = truthBeats;
+    extra.insert(extra.begin() + 4, 1730);
+    EXPECT_EQ(hrveval::RmssdOverPairedIntervals(beatsAt(extra), truth, 37).Differences, 3);
+}
