@@ -20,6 +20,8 @@
 // with its rhythm events, and the truth's beats; both print the record's figures, then the
 // differences of the program's against the truth's, last "synthetic hrv: RMSSD d=..% pNN50 d=..%
 // HF d=..%" (percent of the truth's values; RMSSD and pNN50 unrounded, HF of the Welch spectrum).
+// Before it, RMSSD over the same successive differences only (beats paired within 150 ms, both
+// intervals NN in both series): what is left there is the beats' timing, not which intervals count.
 // Before those, the line "gross td=N peak=F power=P lfhf=R stat=S/T": the largest time-domain
 // difference in samples; the largest peak frequency error; the largest band-power error of the
 // 5-minute series; the largest LF/HF error of the two-tone series; the lowest stationarity of the
@@ -198,6 +200,12 @@ void compareSynthetic(const ecgeval::SyntheticSpec& spec)
         relativeDifference(static_cast<double>(p.Time.Sdnn), static_cast<double>(t.Time.Sdnn)),
         relativeDifference(static_cast<double>(p.Time.Sdann), static_cast<double>(t.Time.Sdann)), rmssdP, rmssdT,
         dRmssd, pnnP, pnnT, dPnn);
+    // The beat-matching window of the recognition's scoring, 150 ms.
+    const auto window = static_cast<std::int32_t>(std::llround(0.15 * hrveval::Rate));
+    const hrveval::PairedRmssd paired = hrveval::RmssdOverPairedIntervals(program, truth, window);
+    std::printf("  same differences only (%lld): RMSSD %.3f/%.3f ms %+.3f%%\n",
+        static_cast<long long>(paired.Differences), paired.Program * 4, paired.Truth * 4,
+        relativeDifference(paired.Program, paired.Truth));
     double dHf[2] = {};
     for (const int kind : { VrsBurgKind, VrsFourierKind }) {
         const double hfP = hfOf(p.Spectra, kind), hfT = hfOf(t.Spectra, kind);
