@@ -16,6 +16,7 @@ struct Interval
     double Rr = 0;
     std::int64_t Position = 0;
     bool FollowsNn = false;
+    std::size_t Beat = 0; // the index of the beat that ends it
 };
 
 double mean(const std::vector<double>& v)
@@ -42,9 +43,9 @@ std::int64_t nearest(double x)
     return std::llround(x);
 }
 
-} // namespace
-
-TimeDomain DirectTimeDomain(const Series& series, std::int64_t segment)
+// NN intervals picked beat by beat: both beats 'N', 0 < Rr <= 2,500, no rhythm event over either
+// beat or between them.
+std::vector<Interval> nnIntervals(const Series& series)
 {
     const std::vector<TComplex>& beats = series.Beats;
     // Intervals that a rhythm event meets (over either beat or between them), event by event.
@@ -64,9 +65,25 @@ TimeDomain DirectTimeDomain(const Series& series, std::int64_t segment)
         if (a.Class != 'N' || b.Class != 'N' || b.Rr <= 0 || b.Rr > 2500 || met[i])
             continue;
         isNn[i] = true;
-        nn.push_back({ static_cast<double>(b.Rr), b.Position, isNn[i - 1] });
+        nn.push_back({ static_cast<double>(b.Rr), b.Position, isNn[i - 1], i });
     }
+    return nn;
+}
 
+} // namespace
+
+std::vector<bool> NnBeats(const Series& series)
+{
+    std::vector<bool> out(series.Beats.size(), false);
+    for (const Interval& i : nnIntervals(series))
+        out[i.Beat] = true;
+    return out;
+}
+
+TimeDomain DirectTimeDomain(const Series& series, std::int64_t segment)
+{
+    const std::vector<TComplex>& beats = series.Beats;
+    const std::vector<Interval> nn = nnIntervals(series);
     TimeDomain out;
     out.Nn = static_cast<std::int64_t>(nn.size());
     if (nn.empty())
@@ -117,6 +134,21 @@ TimeDomain DirectTimeDomain(const Series& series, std::int64_t segment)
         highest = std::max(highest, count);
     out.TriangularIndex = static_cast<double>(out.Nn) / static_cast<double>(highest);
     return out;
+}
+
+double DirectRmssd(const Series& series)
+{
+    const std::vector<Interval> nn = nnIntervals(series);
+    double squares = 0;
+    std::size_t differences = 0;
+    for (std::size_t i = 1; i < nn.size(); ++i) {
+        if (!nn[i].FollowsNn)
+            continue;
+        const double d = nn[i].Rr - nn[i - 1].Rr;
+        squares += d * d;
+        ++differences;
+    }
+    return differences == 0 ? 0 : std::sqrt(squares / static_cast<double>(differences));
 }
 
 _vrs_init_struct SeriesParams(const Series& series, const TVrsRangeTable& table, std::int64_t segment)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "outside/hevra/hevra.h"
 #include "tools/hrv-eval/series.h"
@@ -21,6 +22,13 @@ struct TimeDomain
 // picked beat by beat, then means and deviations in two passes. `segment` is the SDANN segment
 // length in samples.
 TimeDomain DirectTimeDomain(const Series& series, std::int64_t segment);
+
+// Per beat, whether the interval that ends at it is an NN interval by the definitions.
+std::vector<bool> NnBeats(const Series& series);
+
+// RMSSD from the definitions, unrounded (samples): a difference smaller than the library's
+// rounding to whole samples still shows.
+double DirectRmssd(const Series& series);
 
 // The parameter record of one library run over the whole series with `table`'s ranges and the
 // built-in profile's stretch lengths.

@@ -1,6 +1,7 @@
-// Measures the variability library against the definitions of its values.
+// Measures the variability library against the definitions of its values, and the program's
+// detected beats against the true ones of a synthetic recording.
 //
-//   hrv-eval [RECORD.hea ...]
+//   hrv-eval [--synth SCENARIO[:HOURS][:SEED]]... [RECORD.hea ...]
 //
 // Builds beat lists in memory at 250 samples per second (constant rhythm; RR modulated by 50 ms
 // at 0.1 Hz, at 0.25 Hz and both, at 75 per minute, over 5 minutes and 24 hours; the same with
@@ -14,26 +15,43 @@
 // Per series it also prints the stationarity (100 - s, 0 for an answer of -1) and, for both
 // spectra (AR: Burg, FFT: Welch), the band powers in ms², the peak frequencies and LF/HF, against
 // the modulation's known values (a sinusoid of amplitude A contributes A²/2).
-// The last line: "gross td=N peak=F power=P lfhf=R stat=S/T": the largest time-domain difference
-// in samples; the largest peak frequency error; the largest band-power error of the 5-minute
-// series; the largest LF/HF error of the two-tone series; the lowest stationarity of the
+// A synthetic recording (--synth, ecgsynth's model in memory) is analysed as the program analyses
+// it, and the library is given its beats twice as the program gives them: the analysis's beats
+// with its rhythm events, and the truth's beats; both print the record's figures, then the
+// differences of the program's against the truth's, last "synthetic hrv: RMSSD d=..% pNN50 d=..%
+// HF d=..%" (percent of the truth's values; RMSSD and pNN50 unrounded, HF of the Welch spectrum).
+// Before it, RMSSD over the same successive differences only (beats paired within 150 ms, both
+// intervals NN in both series): what is left there is the beats' timing, not which intervals count.
+// Before those, the line "gross td=N peak=F power=P lfhf=R stat=S/T": the largest time-domain
+// difference in samples; the largest peak frequency error; the largest band-power error of the
+// 5-minute series; the largest LF/HF error of the two-tone series; the lowest stationarity of the
 // stationary series and that of the step series, in percent.
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "formats/signalview.h"
 #include "outside/hevra/hevra.h"
 #include "outside/wfdb/wfdb.h"
+#include "tools/ecg-eval/analysis.h"
 #include "tools/ecg-eval/scoring.h"
+#include "tools/ecg-eval/synthetic.h"
 #include "tools/hrv-eval/reference.h"
 #include "tools/hrv-eval/definitions.h"
 #include "tools/hrv-eval/series.h"
 #include "tools/hrv-eval/spectra.h"
+#include "tools/hrv-eval/synthetic.h"
 
 namespace {
+
+const char* const Usage = "usage: hrv-eval [--synth SCENARIO[:HOURS][:SEED]]... [RECORD.hea ...]\n"
+                          "  --synth  a synthetic recording of ecgsynth's scenario (day when left out, block-bbb,\n"
+                          "           ...; HOURS 24 when left out, SEED 1): the variability of the analysis's beats\n"
+                          "           against that of the true beats\n";
 
 void printTimeDomain(const char* label, const hrveval::TimeDomain& t)
 {
@@ -117,16 +135,118 @@ void printVariation(const hrveval::Series& series)
     std::printf(" SVVR=%d criteria 3:%d 8:%d\n", r.Svvr, VRSGetCriterium((3 << 16) | 3), criteria8);
 }
 
+struct RecordFigures
+{
+    hrveval::TimeDomain Time;
+    hrveval::SpectralFigures Spectra;
+};
+
+// What a record's series shows: the library's time-domain values, the variation per range with
+// the criteria, and the whole record's spectra.
+RecordFigures printRecordFigures(const hrveval::Series& series, const char* beats)
+{
+    RecordFigures f;
+    std::printf("%s: %zu %s\n", series.Name.c_str(), series.Beats.size(), beats);
+    f.Time = hrveval::LibraryTimeDomain(series, VrsDefaultSegment);
+    printTimeDomain("lib", f.Time);
+    printVariation(series);
+    f.Spectra = hrveval::MeasureSpectra(series);
+    printSpectra(nullptr, f.Spectra);
+    return f;
+}
+
+// Percent of the truth's value; none (NaN) when the truth has none and the program has some.
+double relativeDifference(double program, double truth)
+{
+    if (truth == 0)
+        return program == 0 ? 0 : std::nan("");
+    return 100 * (program - truth) / truth;
+}
+
+// From the library's counts, before it truncates to a whole percent.
+double exactPnn50(const hrveval::TimeDomain& t)
+{
+    return t.Nn > 1 ? 100.0 * static_cast<double>(t.Nn50) / static_cast<double>(t.Nn - 1) : 0;
+}
+
+// HF in ms²; NaN without a spectrum.
+double hfOf(const hrveval::SpectralFigures& f, int kind)
+{
+    return f.Valid[kind] ? f.Report[kind].Hf * 100 : std::nan("");
+}
+
+// The program's beats and the truth's on one synthetic recording: the figures of both, and how
+// far the program's lie from the truth's. RMSSD and pNN50 are compared unrounded, since the
+// library's whole samples (4 ms) and whole percents would hide a change of beat timing; the last
+// line's HF is the Welch spectrum's.
+void compareSynthetic(const ecgeval::SyntheticSpec& spec)
+{
+    const ecgeval::SyntheticRecord record = ecgeval::MakeSyntheticRecord(spec);
+    const ecgeval::Analysis analysis = ecgeval::Analyse(record.Signal);
+    const std::string name = ecgeval::SyntheticName(spec);
+    // The truth from where the analysis starts looking: the program's default region skips 10 s.
+    const hrveval::Series program = hrveval::AnalysisSeries(name + " program", analysis);
+    const hrveval::Series truth = hrveval::TruthSeries(name + " truth", record.Truth, 10 * kSamplesPerSecond);
+    const RecordFigures p = printRecordFigures(program, "detected beats");
+    const RecordFigures t = printRecordFigures(truth, "true beats");
+
+    const double rmssdP = hrveval::DirectRmssd(program) * 4, rmssdT = hrveval::DirectRmssd(truth) * 4;
+    const double pnnP = exactPnn50(p.Time), pnnT = exactPnn50(t.Time);
+    const double dRmssd = relativeDifference(rmssdP, rmssdT);
+    const double dPnn = relativeDifference(pnnP, pnnT);
+    std::printf("  program vs truth: NN %+.1f%% SDNN %+.1f%% SDANN %+.1f%% RMSSD %.2f/%.2f ms %+.1f%% "
+                "pNN50 %.2f/%.2f%% %+.1f%%\n",
+        relativeDifference(static_cast<double>(p.Time.Nn), static_cast<double>(t.Time.Nn)),
+        relativeDifference(static_cast<double>(p.Time.Sdnn), static_cast<double>(t.Time.Sdnn)),
+        relativeDifference(static_cast<double>(p.Time.Sdann), static_cast<double>(t.Time.Sdann)), rmssdP, rmssdT,
+        dRmssd, pnnP, pnnT, dPnn);
+    // The beat-matching window of the recognition's scoring, 150 ms.
+    const auto window = static_cast<std::int32_t>(std::llround(0.15 * hrveval::Rate));
+    const hrveval::PairedRmssd paired = hrveval::RmssdOverPairedIntervals(program, truth, window);
+    std::printf("  same differences only (%lld): RMSSD %.3f/%.3f ms %+.3f%%\n",
+        static_cast<long long>(paired.Differences), paired.Program * 4, paired.Truth * 4,
+        relativeDifference(paired.Program, paired.Truth));
+    double dHf[2] = {};
+    for (const int kind : { VrsBurgKind, VrsFourierKind }) {
+        const double hfP = hfOf(p.Spectra, kind), hfT = hfOf(t.Spectra, kind);
+        const double lfhfP = p.Spectra.Valid[kind] ? p.Spectra.Report[kind].LfHf : std::nan("");
+        const double lfhfT = t.Spectra.Valid[kind] ? t.Spectra.Report[kind].LfHf : std::nan("");
+        dHf[kind] = relativeDifference(hfP, hfT);
+        std::printf("  %s HF %.0f/%.0f ms2 %+.1f%% LF/HF %.3f/%.3f %+.1f%%\n", kind == VrsBurgKind ? "AR " : "FFT", hfP,
+            hfT, dHf[kind], lfhfP, lfhfT, relativeDifference(lfhfP, lfhfT));
+    }
+    std::printf("synthetic hrv: RMSSD d=%+.1f%% pNN50 d=%+.1f%% HF d=%+.1f%%\n", dRmssd, dPnn, dHf[VrsFourierKind]);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     std::vector<std::string> records;
+    std::vector<ecgeval::SyntheticSpec> synthetic;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "-h" || a == "--help") {
-            std::printf("usage: hrv-eval [RECORD.hea ...]\n");
+            std::printf("%s", Usage);
             return 0;
+        }
+        if (a == "--synth") {
+            ecgeval::SyntheticSpec spec;
+            spec.Seconds = 24 * 3600;
+            const std::string_view next = i + 1 < argc ? argv[i + 1] : "";
+            // A bare --synth is the usual day.
+            if (!next.empty() && next[0] != '-' && !next.ends_with(".hea")) {
+                if (!ecgeval::ParseSyntheticSpec(next, spec)) {
+                    std::fprintf(stderr, "hrv-eval: bad synthetic recording %s\n%s", argv[i + 1], Usage);
+                    return 2;
+                }
+                // Variability is a matter of the whole day: hours left out are 24 here.
+                if (next.find(':') == std::string_view::npos)
+                    spec.Seconds = 24 * 3600;
+                ++i;
+            }
+            synthetic.push_back(spec);
+            continue;
         }
         records.push_back(a);
     }
@@ -164,12 +284,11 @@ int main(int argc, char** argv)
             ++failures;
             continue;
         }
-        std::printf("%s: %zu reference beats\n", series.Name.c_str(), series.Beats.size());
-        printTimeDomain("lib", hrveval::LibraryTimeDomain(series, VrsDefaultSegment));
-        printVariation(series);
-        printSpectra(nullptr, hrveval::MeasureSpectra(series));
+        printRecordFigures(series, "reference beats");
     }
     std::printf("gross td=%lld peak=%.3fHz power=%.1f%% lfhf=%.1f%% stat=%d/%d\n", static_cast<long long>(worst),
         worstSpectra.Peak, worstSpectra.Power, worstSpectra.LfHf, stationary, step);
+    for (const ecgeval::SyntheticSpec& spec : synthetic)
+        compareSynthetic(spec);
     return failures == 0 ? 0 : 1;
 }

@@ -1,0 +1,202 @@
+#include "tools/hrv-eval/synthetic.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tools/hrv-eval/definitions.h"
+
+namespace {
+
+constexpr std::int64_t First = 2500; // the first sample the analysis looks at
+constexpr std::int64_t Rr = 200;
+
+std::int64_t at(int k)
+{
+    return First + k * Rr;
+}
+
+// NN intervals of a series, by the library; the definitions must pick the same ones.
+std::int64_t nnCount(const hrveval::Series& s)
+{
+    const std::int64_t library = hrveval::LibraryTimeDomain(s, VrsDefaultSegment).Nn;
+    EXPECT_EQ(hrveval::DirectTimeDomain(s, VrsDefaultSegment).Nn, library);
+    return library;
+}
+
+// Normal beats at at(k), some changed or dropped, with episodes.
+struct Truth
+{
+    ecgsynth::Truth Made;
+
+    explicit Truth(int beats)
+    {
+        for (int k = 0; k < beats; ++k)
+            Made.Beats.push_back({ at(k), 'N' });
+    }
+    Truth& cls(int k, char c)
+    {
+        Made.Beats[static_cast<std::size_t>(k)].Class = c;
+        return *this;
+    }
+    Truth& drop(int k)
+    {
+        std::erase_if(Made.Beats, [&](const ecgsynth::TruthBeat& b) { return b.Position == at(k); });
+        return *this;
+    }
+    Truth& episode(const char* kind, std::int64_t start, std::int64_t end)
+    {
+        Made.Episodes.push_back({ kind, start, end, 0 });
+        return *this;
+    }
+};
+
+// 20 beats give 19 intervals.
+TEST(HrvSynthetic, TheTruthLeavesOutTheIntervalsThatTheProgramWouldNotCountAsNn)
+{
+    struct Case
+    {
+        const char* what;
+        Truth truth;
+        std::int64_t from;
+        std::int64_t nn;
+    };
+    const Case cases[] = {
+        { "plain rhythm", Truth(20), First, 19 },
+        { "ventricular beat: both its intervals", Truth(20).cls(10, 'V'), First, 17 },
+        { "paced beat: both its intervals", Truth(20).cls(10, 'P'), First, 17 },
+        { "supraventricular ectopic beat: both its intervals", Truth(20).cls(10, 'S'), First, 17 },
+        // From beat 9 to beat 11 with none between: that interval only, not the ones beside it.
+        { "pause", Truth(20).drop(10).episode("PAUSE", at(9), at(11)), First, 17 },
+        { "ventricular flutter between two beats", Truth(20).drop(10).episode("VFL", at(10) - 50, at(10) + 50), First,
+            17 },
+        // Noise changes the signal, not when the heart beat.
+        { "muscle noise", Truth(20).episode("MUSCLE", at(5), at(15)), First, 19 },
+        { "electrode motion", Truth(20).episode("MOTION", at(5) + 20, at(6) - 20), First, 19 },
+        { "atrial fibrillation", Truth(20).episode("AF", at(5), at(15)), First, 19 },
+        // Beats 5-19 lie where the analysis looks.
+        { "before the analysed region", Truth(20), at(5), 14 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(nnCount(hrveval::TruthSeries("truth", c.truth.Made, c.from)), c.nn);
+    }
+}
+
+TEST(HrvSynthetic, TheTruthKeepsSupraventricularBeatsAsNormalBeatsInsideAnEvent)
+{
+    const hrveval::Series s = hrveval::TruthSeries("truth", Truth(5).cls(2, 'S').Made, First);
+    ASSERT_EQ(s.Beats.size(), 5u);
+    EXPECT_EQ(s.Beats[2].Class, 'N');
+    EXPECT_EQ(s.Beats[2].Rr, Rr);
+    ASSERT_EQ(s.Events.size(), 1u);
+    EXPECT_EQ(s.Events[0].Type, formats::ViolateSupraventricularExtrasystole);
+    EXPECT_EQ(s.EventPointers.size(), 1u);
+}
+
+// The analysis's beats every 200 samples from 2,500 with their extents, some changed or dropped.
+ecgeval::Analysis analysed(int beats, const std::vector<int>& dropped, int ventricular, int artefact)
+{
+    ecgeval::Analysis a;
+    for (int k = 0; k < beats; ++k) {
+        if (std::find(dropped.begin(), dropped.end(), k) != dropped.end())
+            continue;
+        TComplex c;
+        c.Position = static_cast<std::int32_t>(at(k));
+        c.QrsOnset = -10;
+        c.QrsEnd = 12;
+        c.TEnd = 80;
+        c.Class = k == ventricular ? 'V' : k == artefact ? 'A' : 'N';
+        if (!a.Beats.empty())
+            c.Rr = static_cast<std::int16_t>(c.Position - a.Beats.back().Position);
+        a.Beats.push_back(c);
+    }
+    return a;
+}
+
+// The rhythm library reports a pause from the beat before it to the sample before the beat after
+// it; as the study keeps it, it no longer reaches the interval that ends at the beat before.
+TEST(HrvSynthetic, TheAnalysisPausesLeaveOutTheirOwnIntervalOnly)
+{
+    struct Case
+    {
+        const char* what;
+        ecgeval::Analysis analysis;
+        std::int64_t nn;
+    };
+    const auto pause = [](ecgeval::Analysis a) {
+        a.Events.push_back(
+            { static_cast<std::int32_t>(at(9)), static_cast<std::int32_t>(at(11) - 1), formats::ViolatePause });
+        return a;
+    };
+    const auto extrasystole = [](ecgeval::Analysis a) {
+        a.Events.push_back({ static_cast<std::int32_t>(at(15) - 10), static_cast<std::int32_t>(at(15) + 80),
+            formats::ViolateVentricularExtrasystole });
+        return a;
+    };
+    // 19 beats with beat 10 missing: 18 intervals.
+    const Case cases[] = {
+        { "no events", analysed(20, { 10 }, -1, -1), 18 },
+        { "pause", pause(analysed(20, { 10 }, -1, -1)), 17 },
+        { "pause and an extrasystole", extrasystole(pause(analysed(20, { 10 }, 15, -1))), 15 },
+        { "artefact mark", analysed(20, { 10 }, -1, 5), 16 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const hrveval::Series s = hrveval::AnalysisSeries("program", c.analysis);
+        EXPECT_EQ(s.Beats.size(), c.analysis.Beats.size());
+        EXPECT_EQ(nnCount(s), c.nn);
+    }
+}
+
+} // namespace
+
+// Normal beats at the given positions, Rr from them.
+hrveval::Series beatsAt(const std::vector<std::int32_t>& positions)
+{
+    hrveval::Series s;
+    for (const std::int32_t p : positions) {
+        TComplex c;
+        c.Position = p;
+        c.Class = 'N';
+        if (!s.Beats.empty())
+            c.Rr = static_cast<std::int16_t>(p - s.Beats.back().Position);
+        s.Beats.push_back(c);
+    }
+    s.link();
+    return s;
+}
+
+TEST(HrvSynthetic, ThePairedRmssdComparesTheSameDifferencesOnly)
+{
+    // Intervals 200, 210, 190, 260, 200, 205: differences 10, -20, 70, -60, 5.
+    const std::vector<std::int32_t> truthBeats = { 1000, 1200, 1410, 1600, 1860, 2060, 2265 };
+    const hrveval::Series truth = beatsAt(truthBeats);
+
+    // A pause only the program reports leaves out the 260 and both differences around it, on
+    // both sides alike.
+    hrveval::Series paused = truth;
+    paused.Events.push_back({ 1601, 1859, formats::ViolatePause });
+    paused.link();
+    const hrveval::PairedRmssd p = hrveval::RmssdOverPairedIntervals(paused, truth, 37);
+    EXPECT_EQ(p.Differences, 3);
+    EXPECT_DOUBLE_EQ(p.Program, p.Truth);
+    EXPECT_NE(hrveval::DirectRmssd(paused), hrveval::DirectRmssd(truth));
+
+    // One beat found 4 samples late changes three differences and pairs still.
+    std::vector<std::int32_t> late = truthBeats;
+    late[2] += 4;
+    const hrveval::PairedRmssd l = hrveval::RmssdOverPairedIntervals(beatsAt(late), truth, 37);
+    EXPECT_EQ(l.Differences, 5);
+    EXPECT_DOUBLE_EQ(l.Truth, std::sqrt((100.0 + 400 + 4900 + 3600 + 25) / 5));
+    EXPECT_DOUBLE_EQ(l.Program, std::sqrt((196.0 + 784 + 5476 + 3600 + 25) / 5));
+
+    // A false beat in the middle of the 260: of the differences, those that reach it are not
+    // paired (10, -20 and 5 are).
+    std::vector<std::int32_t> extra = truthBeats;
+    extra.insert(extra.begin() + 4, 1730);
+    EXPECT_EQ(hrveval::RmssdOverPairedIntervals(beatsAt(extra), truth, 37).Differences, 3);
+}

@@ -1,0 +1,126 @@
+#include "tools/hrv-eval/synthetic.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "study/recognize/beats/complexlist.h"
+#include "study/recognize/events/violatelists.h"
+#include "tools/hrv-eval/definitions.h"
+
+namespace hrveval {
+namespace {
+
+void sortEvents(Series& series)
+{
+    std::stable_sort(series.Events.begin(), series.Events.end(),
+        [](const TViolate& a, const TViolate& b) { return a.Start < b.Start; });
+}
+
+// For each beat of `a`, the index of the beat of `b` paired with it (the nearest within
+// `tolerance`, each at most once), or -1.
+std::vector<std::ptrdiff_t> pairBeats(const Series& a, const Series& b, std::int32_t tolerance)
+{
+    std::vector<std::ptrdiff_t> out(a.Beats.size(), -1);
+    std::size_t j = 0;
+    for (std::size_t i = 0; i < a.Beats.size(); ++i) {
+        const std::int64_t at = a.Beats[i].Position;
+        while (j < b.Beats.size() && b.Beats[j].Position < at - tolerance)
+            ++j;
+        std::size_t best = j;
+        for (std::size_t k = j; k < b.Beats.size() && b.Beats[k].Position <= at + tolerance; ++k)
+            if (std::abs(b.Beats[k].Position - at) < std::abs(b.Beats[best].Position - at))
+                best = k;
+        if (best < b.Beats.size() && std::abs(b.Beats[best].Position - at) <= tolerance) {
+            out[i] = static_cast<std::ptrdiff_t>(best);
+            j = best + 1;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+Series AnalysisSeries(const std::string& name, const ecgeval::Analysis& analysis)
+{
+    Series out;
+    out.Name = name;
+    out.Beats = analysis.Beats;
+    // The study's own event lists do the conversion, so that a change to how the program keeps
+    // the library's events reaches this comparison too. Their pause limits are the built-in
+    // profile's, as in the analysis.
+    TComplexList beats;
+    beats.Reserve(static_cast<std::int32_t>(analysis.Beats.size()));
+    for (const TComplex& b : analysis.Beats)
+        beats.Append(std::make_unique<TComplex>(b));
+    beats.EnsureSorted();
+    TViolateLists lists(beats);
+    for (const TViolate& e : analysis.Events)
+        lists.AddAnalysisViolate(e, true);
+    lists.FinishRhythmAnalysis(false, {});
+    out.Events = lists.Single;
+    out.link();
+    return out;
+}
+
+Series TruthSeries(const std::string& name, const ecgsynth::Truth& truth, std::int64_t from)
+{
+    Series out;
+    out.Name = name;
+    for (const ecgsynth::TruthBeat& b : truth.Beats) {
+        if (b.Position < from)
+            continue;
+        TComplex c;
+        c.Position = static_cast<std::int32_t>(b.Position);
+        c.Class = b.Class == 'S' ? 'N' : b.Class;
+        if (!out.Beats.empty())
+            c.Rr = static_cast<std::int16_t>(std::clamp(c.Position - out.Beats.back().Position, 0, 32767));
+        out.Beats.push_back(c);
+        if (b.Class == 'S')
+            out.Events.push_back({ c.Position, c.Position, formats::ViolateSupraventricularExtrasystole });
+    }
+    for (const ecgsynth::TruthEpisode& e : truth.Episodes) {
+        if (e.End < from)
+            continue;
+        const auto start = static_cast<std::int32_t>(e.Start), end = static_cast<std::int32_t>(e.End);
+        // A pause runs from beat to beat; inside them it meets the pause's interval only.
+        if (e.Kind == "PAUSE" && end - start > 1)
+            out.Events.push_back({ start + 1, end - 1, formats::ViolatePause });
+        else if (e.Kind == "VFL")
+            out.Events.push_back({ start, end, formats::ViolatePause });
+    }
+    sortEvents(out);
+    out.link();
+    return out;
+}
+
+PairedRmssd RmssdOverPairedIntervals(const Series& program, const Series& truth, std::int32_t tolerance)
+{
+    const std::vector<std::ptrdiff_t> pair = pairBeats(program, truth, tolerance);
+    const std::vector<bool> nnProgram = NnBeats(program), nnTruth = NnBeats(truth);
+    PairedRmssd out;
+    double squaresProgram = 0, squaresTruth = 0;
+    for (std::size_t i = 2; i < program.Beats.size(); ++i) {
+        const std::ptrdiff_t j = pair[i];
+        // Three beats in a row in both, both intervals NN in both.
+        if (j < 2 || pair[i - 1] != j - 1 || pair[i - 2] != j - 2)
+            continue;
+        const auto t = static_cast<std::size_t>(j);
+        if (!nnProgram[i] || !nnProgram[i - 1] || !nnTruth[t] || !nnTruth[t - 1])
+            continue;
+        const double dp = program.Beats[i].Rr - program.Beats[i - 1].Rr;
+        const double dt = truth.Beats[t].Rr - truth.Beats[t - 1].Rr;
+        squaresProgram += dp * dp;
+        squaresTruth += dt * dt;
+        ++out.Differences;
+    }
+    if (out.Differences > 0) {
+        out.Program = std::sqrt(squaresProgram / static_cast<double>(out.Differences));
+        out.Truth = std::sqrt(squaresTruth / static_cast<double>(out.Differences));
+    }
+    return out;
+}
+
+} // namespace hrveval

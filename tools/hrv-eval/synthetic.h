@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "tools/ecg-eval/analysis.h"
+#include "tools/ecgsynth/truth.h"
+#include "tools/hrv-eval/series.h"
+
+namespace hrveval {
+
+// The analysis's beats and rhythm events as the program hands them to the variability library:
+// every beat as recognised (artefact marks too), and the single events as the study keeps them,
+// pauses re-spanned to lie between their two beats.
+Series AnalysisSeries(const std::string& name, const ecgeval::Analysis& analysis);
+
+// The truth's beats from sample `from` on (the first sample the analysis looks at), held as the
+// program would hold such beats: supraventricular ectopic beats as 'N' beats inside an
+// extrasystole event, ventricular and paced beats by their class, a pause as an event between its
+// two beats and ventricular flutter as one over the stretch without beats. Noise is none of the
+// truth's timing and leaves it whole.
+Series TruthSeries(const std::string& name, const ecgsynth::Truth& truth, std::int64_t from);
+
+// RMSSD (samples, unrounded) of both series over the same successive differences only: those whose
+// two NN intervals are NN intervals in both series, their three beats paired within `tolerance`
+// samples. What is left of a difference between the series is the beats' timing, not which
+// intervals count.
+struct PairedRmssd
+{
+    std::int64_t Differences = 0;
+    double Program = 0;
+    double Truth = 0;
+};
+PairedRmssd RmssdOverPairedIntervals(const Series& program, const Series& truth, std::int32_t tolerance);
+
+} // namespace hrveval
