@@ -79,14 +79,28 @@ void AtrialTemplate::Learn(const AtrialWindow& window)
         m_leads = window.Leads;
         m_count = 0;
     }
+    std::array<std::array<float, AtrialLength>, 3> detrended {};
+    double energy = 0;
+    for (int l = 0; l < m_leads; ++l) {
+        auto& a = detrended[static_cast<std::size_t>(l)];
+        detrend(window.Lead[static_cast<std::size_t>(l)].data() + AtrialShift, AtrialLength, a.data());
+        for (const float v : a)
+            energy += static_cast<double>(v) * v;
+    }
+    // A stretch without a P wave (a junctional rhythm, or the atria standing still) is no sinus
+    // wave: learnt, it would make the sinus beats that come back look foreign. Once the template
+    // holds a wave, a window with far less in it is left out.
+    if (Known() && energy * FlatShare < m_energy)
+        return;
     const int weight = std::min(m_count + 1, Memory);
     for (int l = 0; l < m_leads; ++l) {
-        float a[AtrialLength];
-        detrend(window.Lead[static_cast<std::size_t>(l)].data() + AtrialShift, AtrialLength, a);
+        const auto& a = detrended[static_cast<std::size_t>(l)];
         auto& t = m_template[static_cast<std::size_t>(l)];
         for (int k = 0; k < AtrialLength; ++k)
-            t[static_cast<std::size_t>(k)] += (a[k] - t[static_cast<std::size_t>(k)]) / static_cast<float>(weight);
+            t[static_cast<std::size_t>(k)]
+                += (a[static_cast<std::size_t>(k)] - t[static_cast<std::size_t>(k)]) / static_cast<float>(weight);
     }
+    m_energy += (energy - m_energy) / weight;
     ++m_count;
 }
 

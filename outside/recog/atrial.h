@@ -26,9 +26,13 @@ struct AtrialWindow
 // The patient's usual atrial wave and how much a beat's wave is like it.
 //
 // The template is the running mean of the windows of sinus beats: beats of the normal family
-// that come no earlier than 90 % of the median normal interval (and no later than 160 %, so
-// that the beats after a compensatory pause count and escape beats do not), so that the P wave
-// of the sinus node, and not the T wave of the beat before an early one, is what is averaged.
+// that come no earlier than 90 % of the longer normal intervals (their upper quartile, so that
+// atrial premature beats of the normal shape teach nothing even where they outnumber the sinus
+// beats) and no later than 160 % (so that the beats after a compensatory pause count and escape
+// beats do not), so that the P wave of the sinus node, and not the T wave of the beat before an
+// early one, is what is averaged.
+// A window with far less in it than those learnt (a quarter of their mean energy) holds no P wave
+// and teaches nothing.
 // Each window is detrended per lead (a straight line fitted by least squares is taken away),
 // which removes the baseline and its slow wander and keeps the shape.
 //
@@ -53,7 +57,11 @@ public:
     bool Known() const { return m_count >= Needed; }
 
 private:
+    // A window with less than 1 / FlatShare of the mean energy of those learnt holds no wave.
+    static constexpr double FlatShare = 4;
+
     std::array<std::array<float, AtrialLength>, 3> m_template {};
+    double m_energy = 0; // running mean of the learnt windows' detrended energy
     int m_leads = 0;
     int m_count = 0;
 };

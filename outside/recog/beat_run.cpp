@@ -215,7 +215,7 @@ void BeatRun::judgeAtrial(Beat& beat)
     beat.AtrialLikeness = AtrialLikenessCode(known, correlation);
 
     const int normal = m_classifier.NormalFamily();
-    const double rr = m_classifier.NormalRr();
+    const double rr = m_classifier.LongRr();
     if (normal < 0 || rr <= 0 || m_beats.size() < 2 || beat.Clipped != 0)
         return;
     if (beat.Family == normal && beat.Rr >= 0.9 * rr && beat.Rr <= 1.6 * rr)

@@ -196,6 +196,15 @@ double Classifier::normalRr() const
     return v[v.size() / 2];
 }
 
+double Classifier::LongRr() const
+{
+    if (m_normalRr.empty())
+        return 0;
+    std::vector<std::int32_t> v = m_normalRr;
+    std::sort(v.begin(), v.end());
+    return v[v.size() * 3 / 4];
+}
+
 // A beat's timing is judged against the rhythm around it, not the record's last one: the
 // rate of a whole day moves far more than any premature beat's prematurity.
 double Classifier::rrAt(const Beat& b) const
@@ -228,6 +237,17 @@ void Classifier::Place(std::vector<Beat>& beats, const Shape& shape)
         for (int i = 0; i < static_cast<int>(m_families.size()); ++i)
             if (i != m_normal)
                 consider(i);
+    // A normal beat whose timing point the detector put on another wave of its complex matches
+    // no template at the few shifts tried: matched over the wider search it joins the normal
+    // family rather than found a family of its own.
+    if (best.correlation < JoinCorrelation && m_normal >= 0) {
+        Match wide = compare(shape, m_families[static_cast<std::size_t>(m_normal)], TemplateShift);
+        wide.family = m_normal;
+        if (wide.ratio >= JoinRatioLow && wide.ratio <= JoinRatioHigh && wide.correlation >= JoinCorrelation) {
+            best = wide;
+            beat.NormalCorrelation = wide.correlation;
+        }
+    }
 
     int index = best.family;
     if (best.correlation < JoinCorrelation || index < 0) {
@@ -256,7 +276,7 @@ void Classifier::Place(std::vector<Beat>& beats, const Shape& shape)
     Family& f = m_families[static_cast<std::size_t>(index)];
     // The detector's point may sit on another wave of the complex than the family's (one of two
     // peaks of nearly equal size): a wider search finds where the beat lies against the template.
-    if (f.Count > 0 && best.family == index) {
+    if (f.Count > 0 && best.family == index && f.Label != 'V') {
         const Match wide = compare(shape, f, TemplateShift);
         if (wide.correlation > best.correlation + WiderAlignment)
             best.shift = wide.shift;

@@ -34,6 +34,13 @@ constexpr std::int32_t ReliableLikeness = 70;
 // its own tells that the sinus node was reset, and one before a ventricular beat needs to be 10 %
 // early, not 20 %.
 constexpr std::int32_t AtrialEarly = 96; // per cent of the cycle
+// A beat has the sinus wave when this alike (the recognition's own mark of a sinus wave); the
+// waves tell the sinus beats when at least this share (per cent) of the recent beats have it.
+constexpr std::int32_t SinusWaveLikeness = 70;
+constexpr int SinusWaveTold = 25;
+constexpr std::int32_t SinusReturns = 40; // hundredths above the recent median (FindPrematurity)
+constexpr std::int64_t ResetLonger = 125; // per cent of the cycle: the interval after a reset
+constexpr std::int64_t ResetShorter = 80;
 // A run of ectopic beats suppresses the sinus node, which then comes back at no telling rate, so
 // the cycle after a run proves nothing. A run of at least three that starts abruptly (its first
 // interval a tenth shorter than the sinus interval before it) and goes on at three quarters of the
@@ -140,10 +147,24 @@ bool FindPrematurity(const std::vector<Beat>& beats, const std::vector<std::int1
     RecentMedian<16> width;
     SinusAtrium atrium;
     std::int64_t lastSinus = 0; // position of the beat that ended the last sinus interval
+    RecentMedian<16> waves; // atrial likeness of the recent supraventricular beats
+    const auto sinusWave = [](const Beat& b) { return b.AtrialKnown && b.AtrialLikeness >= SinusWaveLikeness; };
     const auto addSinus = [&](std::size_t i) {
         const Beat& b = beats[i];
-        if (i > 0 && b.Class == 'N' && beats[i - 1].Class == 'N' && b.Measured && b.Rr < limits.MinPause
-            && out.Early[i] == 0 && out.Early[i - 1] == 0) {
+        if (i == 0 || b.Class != 'N' || beats[i - 1].Class != 'N' || !b.Measured || b.Rr >= limits.MinPause
+            || out.Early[i] != 0)
+            return;
+        // Where the waves tell the sinus beats, the sinus cycle is what ends on one of them, also
+        // after an atrial extrasystole (which resets the sinus node): atrial extrasystoles may
+        // then outnumber the sinus beats without teaching their coupling as the sinus cycle.
+        // After an extrasystole the node may also not have been reset (a pause nearly compensatory):
+        // that interval is taken only when it is about the cycle known.
+        const bool told = waves.Percentile(100 - SinusWaveTold, AtrialLearnt) >= SinusWaveLikeness;
+        const std::int64_t known = sinus.Median(4);
+        const bool reset = !sinusWave(beats[i - 1])
+            && (known == 0 || (b.Rr * 100 <= known * ResetLonger && b.Rr * 100 >= known * ResetShorter));
+        const bool taken = told ? sinusWave(b) && (out.Early[i - 1] == 0 || reset) : out.Early[i - 1] == 0;
+        if (taken) {
             sinus.Add(b.Rr);
             atrium.Add(b);
             lastSinus = b.Position;
@@ -185,10 +206,23 @@ bool FindPrematurity(const std::vector<Beat>& beats, const std::vector<std::int1
             atrium.Clear();
         }
         addCompensated(i);
+        if (beats[i].Class == 'N' && beats[i].AtrialKnown)
+            waves.Add(beats[i].AtrialLikeness);
         std::int32_t cycle = sinus.Median(4);
         if (std::int64_t { sinus.Spread() } * 10 > std::int64_t { cycle } * MaxSpread)
             cycle = 0;
         out.Cycle[i] = cycle;
+        // A beat with a clear sinus wave after a stretch of beats with little of one (a junctional
+        // or low atrial rhythm) is the sinus node taking over again, however much sooner than
+        // that rhythm it comes: the cycle is learnt anew from it.
+        if (beats[i].Class == 'N' && sinusWave(beats[i]) && atrium.likeness.Count() >= AtrialLearnt
+            && beats[i].AtrialLikeness >= atrium.likeness.Median(AtrialLearnt) + SinusReturns) {
+            sinus.Clear();
+            atrium.Clear();
+            addSinus(i);
+            ++i;
+            continue;
+        }
         const Atrial atrial = atrium.Judge(beats[i]);
         const bool resumes = i == resume && beats[i].Class == 'N' && beats[i].Measured
             && std::int64_t { beats[i].Rr } * 10 < std::int64_t { cycle } * 9;

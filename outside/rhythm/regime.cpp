@@ -30,9 +30,18 @@ constexpr std::int32_t MinFibrillation = 7500; // samples: half a minute
 // least 0.7 at the tenth percentile: nine beats in ten have a wave like the sinus template.
 constexpr int SteadyAtrialPercentile = 10;
 constexpr std::int32_t SinusAtrialLikeness = 70; // hundredths of correlation
+// Frequent atrial extrasystoles (sinusAtrialWaves): at least a quarter of the beats carry the sinus
+// wave, and the median interval before them is at least a quarter longer than before the others.
+constexpr std::size_t SinusWaveShare = 4;
+constexpr std::int64_t SinusWaveLonger = 125; // per cent
+// .. and those intervals are as steady as a sinus rhythm: their middle half within a tenth of
+// their median (in fibrillation the long intervals are as scattered as the short ones).
+constexpr std::int64_t SinusWaveSpread = 10; // per cent
 constexpr std::int32_t RegimeTachycardiaRr = 150; // 100 per minute
 constexpr std::int32_t BradycardiaRr = 250; // 60 per minute
 constexpr std::size_t MinSinusBlocks = 3;
+// A flutter whose block changes in steps shows each multiple for a tenth of a window at least.
+constexpr std::size_t StepShare = 10;
 
 enum class Label : std::uint8_t
 {
@@ -146,8 +155,9 @@ bool uncorrelated(const std::vector<std::int32_t>& seq)
 }
 
 // Atrial flutter with a varying block: the conducted intervals lie on whole multiples (2 or more)
-// of one atrial cycle of 160-280 ms, using at least two different multiples.
-bool quantized(const std::vector<std::int32_t>& seq)
+// of one atrial cycle of 160-280 ms, using at least two different multiples, each for at least
+// 1 / `share` of the intervals.
+bool quantized(const std::vector<std::int32_t>& seq, std::size_t share = 5)
 {
     std::size_t total = 0;
     for (std::int32_t v : seq)
@@ -171,7 +181,7 @@ bool quantized(const std::vector<std::int32_t>& seq)
         }
         std::size_t used = 0;
         for (std::size_t c : perMultiple)
-            used += c * 5 >= total ? 1 : 0;
+            used += c * share >= total ? 1 : 0;
         if (hits * 10 >= total * 9 && used >= 2)
             return true;
     }
@@ -223,6 +233,8 @@ public:
         m_cycles.clear();
         m_ventricular.clear();
         m_likeness.clear();
+        m_sinusWaveRr.clear();
+        m_otherWaveRr.clear();
         std::size_t normal = 0, withP = 0, opposite = 0;
         std::vector<std::int32_t>& pq = m_pq;
         pq.clear();
@@ -231,8 +243,11 @@ public:
             counts[b.Class == 'N' ? 0 : b.Class == 'V' ? 1 : b.Class == 'P' ? 2 : 3] += 1;
             if (b.Class == 'N') {
                 ++normal;
-                if (b.AtrialKnown)
+                if (b.AtrialKnown) {
                     m_likeness.push_back(b.AtrialLikeness);
+                    if (b.Measured && i > from)
+                        (b.AtrialLikeness >= SinusAtrialLikeness ? m_sinusWaveRr : m_otherWaveRr).push_back(b.Rr);
+                }
                 if (b.POffset < 0 && b.PConfidence >= 1) {
                     ++withP;
                     opposite += b.PAmplitude != 0 && (b.PAmplitude > 0 ? 1 : -1) != m_p.sign ? 1 : 0;
@@ -282,6 +297,13 @@ public:
         s.quantized = irregular && quantized(m_sinus);
         // Flutter waves are as regular as P waves and may look alike before every beat.
         s.fibrillationLike = irregular && (s.quantized || !sinusAtrialWaves());
+        // A block that changes in steps (2:1 for a while, then 4:1) keeps the intervals equal
+        // within each step, as regular as a sinus rhythm from beat to beat: two multiples of one
+        // atrial cycle without a sinus wave before the beats are a flutter too.
+        if (!irregular && quantized(m_sinus, StepShare) && !sinusAtrialWaves()) {
+            s.quantized = true;
+            s.fibrillationLike = true;
+        }
         s.kind = organisedKind(normal, withP, opposite, s.irregularity);
         return s;
     }
@@ -297,7 +319,19 @@ private:
     {
         if (m_likeness.size() < static_cast<std::size_t>(MinConducted))
             return false;
-        return percentile(m_likeness, SteadyAtrialPercentile) >= SinusAtrialLikeness;
+        if (percentile(m_likeness, SteadyAtrialPercentile) >= SinusAtrialLikeness)
+            return true;
+        // Atrial extrasystoles may outnumber the sinus beats, each with its own wave: the beats
+        // with the sinus wave are then still a fair share, and they are the ones that end the
+        // longer intervals (the sinus cycle after each reset), where in fibrillation a wave like
+        // the template comes by chance, after short intervals and long ones alike, and the long
+        // intervals scatter.
+        if (m_sinusWaveRr.size() * SinusWaveShare < m_likeness.size() || m_otherWaveRr.size() < 2)
+            return false;
+        const std::int64_t sinusRr = percentile(m_sinusWaveRr, 50);
+        const std::int64_t otherRr = percentile(m_otherWaveRr, 50);
+        const std::int64_t spread = percentile(m_sinusWaveRr, 75) - percentile(m_sinusWaveRr, 25);
+        return sinusRr * 100 >= otherRr * SinusWaveLonger && spread * 100 <= sinusRr * SinusWaveSpread;
     }
 
     // The sinus cycle across an isolated ventricular extrasystole (N V N): it leaves the sinus node
@@ -362,6 +396,7 @@ private:
     // and the compensated cycles; those between two ventricular beats.
     std::vector<std::int32_t> m_any, m_sinus, m_cycles, m_ventricular;
     std::vector<std::int32_t> m_pq, m_likeness, m_scratch;
+    std::vector<std::int32_t> m_sinusWaveRr, m_otherWaveRr; // intervals before beats with / without the sinus wave
 };
 
 bool supraventricularKind(std::int16_t k)

@@ -91,7 +91,14 @@
 // 0.3 below the sinus beats' median: another focus, no P wave, or a P wave on the T wave) is early
 // when its interval is below 96 % of the cycle, whatever the interval before it; it is premature
 // when the cycle after it is longer than its own by a tenth of the sinus cycle, or, before a
-// ventricular, paced or fusion beat, when it came 10 % early. Premature beats are not looked for
+// ventricular, paced or fusion beat, when it came 10 % early. Where the waves tell the sinus beats
+// (a quarter of the last 16 supraventricular beats at 0.7 or more), only intervals that end on a
+// beat with the sinus wave (0.7 or more) are sinus intervals, and so is the interval after an
+// early beat with another wave when it lies within 80 % to 125 % of the cycle (the sinus node was
+// reset): atrial extrasystoles may then outnumber the sinus beats. A run of three or more
+// premature beats that one beat of another kind interrupts goes on after it against the same
+// cycle (the beat after the interruption starts it again when it is 10 % early), however long it
+// lasts. Premature beats are not looked for
 // where the base rhythm is atrial fibrillation or flutter, an idioventricular, irregular or paced
 // rhythm; there the sinus cycle is forgotten, to be learnt again from the sinus rhythm that
 // follows.
@@ -111,7 +118,10 @@
 //                                     their median difference above 7 % of their mean), turning
 //                                     as often as a random sequence and uncorrelated at lags 1 to
 //                                     4, without an atrial wave like the sinus one before nine
-//                                     beats in ten, in at least 60 % of the windows over about a
+//                                     beats in ten (nor before a quarter of them, whose interval
+//                                     is then steady, its middle half within 10 % of its median,
+//                                     and at least 25 % longer than before the others: frequent
+//                                     atrial extrasystoles), in at least 60 % of the windows over a
 //                                     minute and a half, for at least half a minute
 //   8 atrial flutter                  such a stretch whose intervals fall on whole multiples
 //                                     (2 to 8) of one atrial cycle of 160-280 ms

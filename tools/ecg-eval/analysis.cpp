@@ -64,8 +64,13 @@ std::int64_t AtRate(std::int64_t sample, double rate)
 
 Analysis Analyse(const StoredSignal& signal)
 {
+    return AnalyseRhythm(recognise(signal));
+}
+
+Analysis AnalyseRhythm(std::vector<TComplex> beats)
+{
     Analysis result;
-    result.Beats = recognise(signal);
+    result.Beats = std::move(beats);
     std::vector<const TComplex*> list;
     list.reserve(result.Beats.size());
     for (const TComplex& b : result.Beats)

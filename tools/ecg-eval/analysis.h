@@ -20,6 +20,8 @@ struct Analysis
     std::vector<TViolate> Segments; // base-rhythm segments
 };
 Analysis Analyse(const StoredSignal& signal);
+// The rhythm analysis alone, as the program runs it, over beats in position order.
+Analysis AnalyseRhythm(std::vector<TComplex> beats);
 
 // A position at the analysis's rate (kSamplesPerSecond) as a position at `rate` samples a second.
 std::int64_t AtRate(std::int64_t sample, double rate);

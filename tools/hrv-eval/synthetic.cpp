@@ -43,54 +43,64 @@ std::vector<std::ptrdiff_t> pairBeats(const Series& a, const Series& b, std::int
 
 } // namespace
 
-Series AnalysisSeries(const std::string& name, const ecgeval::Analysis& analysis)
+namespace {
+
+// Beats and the rhythm events of a run of the analysis as the program hands them to the library:
+// the study's own event lists do the conversion, so that a change to how the program keeps the
+// library's events reaches this comparison too.
+Series seriesOf(const std::string& name, const std::vector<TComplex>& beatList, const std::vector<TViolate>& events)
 {
     Series out;
     out.Name = name;
-    out.Beats = analysis.Beats;
-    // The study's own event lists do the conversion, so that a change to how the program keeps
-    // the library's events reaches this comparison too. Their pause limits are the built-in
-    // profile's, as in the analysis.
+    out.Beats = beatList;
     TComplexList beats;
-    beats.Reserve(static_cast<std::int32_t>(analysis.Beats.size()));
-    for (const TComplex& b : analysis.Beats)
+    beats.Reserve(static_cast<std::int32_t>(beatList.size()));
+    for (const TComplex& b : beatList)
         beats.Append(std::make_unique<TComplex>(b));
     beats.EnsureSorted();
     TViolateLists lists(beats);
-    for (const TViolate& e : analysis.Events)
+    for (const TViolate& e : events)
         lists.AddAnalysisViolate(e, true);
     lists.FinishRhythmAnalysis(false, {});
     out.Events = lists.Single;
+    return out;
+}
+
+} // namespace
+
+Series AnalysisSeries(const std::string& name, const ecgeval::Analysis& analysis)
+{
+    Series out = seriesOf(name, analysis.Beats, analysis.Events);
     out.link();
     return out;
 }
 
 Series TruthSeries(const std::string& name, const ecgsynth::Truth& truth, std::int64_t from)
 {
-    Series out;
-    out.Name = name;
+    std::vector<TComplex> beats;
+    std::vector<TViolate> events;
     for (const ecgsynth::TruthBeat& b : truth.Beats) {
         if (b.Position < from)
             continue;
         TComplex c;
         c.Position = static_cast<std::int32_t>(b.Position);
         c.Class = b.Class == 'S' ? 'N' : b.Class;
-        if (!out.Beats.empty())
-            c.Rr = static_cast<std::int16_t>(std::clamp(c.Position - out.Beats.back().Position, 0, 32767));
-        out.Beats.push_back(c);
+        if (!beats.empty())
+            c.Rr = static_cast<std::int16_t>(std::clamp(c.Position - beats.back().Position, 0, 32767));
+        beats.push_back(c);
         if (b.Class == 'S')
-            out.Events.push_back({ c.Position, c.Position, formats::ViolateSupraventricularExtrasystole });
+            events.push_back({ c.Position, c.Position, formats::ViolateSupraventricularExtrasystole });
     }
-    for (const ecgsynth::TruthEpisode& e : truth.Episodes) {
-        if (e.End < from)
-            continue;
-        const auto start = static_cast<std::int32_t>(e.Start), end = static_cast<std::int32_t>(e.End);
-        // A pause runs from beat to beat; inside them it meets the pause's interval only.
-        if (e.Kind == "PAUSE" && end - start > 1)
-            out.Events.push_back({ start + 1, end - 1, formats::ViolatePause });
-        else if (e.Kind == "VFL")
-            out.Events.push_back({ start, end, formats::ViolatePause });
-    }
+    // Which intervals are pauses is the program's rule applied to the true beats (the analysis
+    // run over them), so that what is left of a difference is the beats, not the rule.
+    for (const TViolate& e : ecgeval::AnalyseRhythm(beats).Events)
+        if (e.Type == formats::ViolatePause)
+            events.push_back(e);
+    Series out = seriesOf(name, beats, events);
+    for (const ecgsynth::TruthEpisode& e : truth.Episodes)
+        if (e.End >= from && e.Kind == "VFL")
+            out.Events.push_back({ static_cast<std::int32_t>(e.Start), static_cast<std::int32_t>(e.End),
+                formats::ViolatePause });
     sortEvents(out);
     out.link();
     return out;

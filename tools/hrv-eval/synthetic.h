@@ -16,9 +16,9 @@ Series AnalysisSeries(const std::string& name, const ecgeval::Analysis& analysis
 
 // The truth's beats from sample `from` on (the first sample the analysis looks at), held as the
 // program would hold such beats: supraventricular ectopic beats as 'N' beats inside an
-// extrasystole event, ventricular and paced beats by their class, a pause as an event between its
-// two beats and ventricular flutter as one over the stretch without beats. Noise is none of the
-// truth's timing and leaves it whole.
+// extrasystole event, ventricular and paced beats by their class, the pauses that the rhythm
+// analysis finds among these beats as events between their two beats, and ventricular flutter as
+// a pause over the stretch without beats. Noise is none of the truth's timing and leaves it whole.
 Series TruthSeries(const std::string& name, const ecgsynth::Truth& truth, std::int64_t from);
 
 // RMSSD (samples, unrounded) of both series over the same successive differences only: those whose

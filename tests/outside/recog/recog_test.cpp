@@ -177,7 +177,14 @@ void storeMillivolts(const std::vector<double>& mv, std::uint32_t seed, Syntheti
 // Three leads of sinus beats at 75 per minute, each with its P wave 160 ms before the R peak,
 // except the beats of `ectopic`: an inverted P wave 120 ms before it (a low atrial focus), or
 // none (`absent`). Intervals come from `rr` (samples before each beat).
-SyntheticEcg atrialFixture(const std::vector<std::int32_t>& rr, std::size_t ectopic, std::size_t absent)
+enum class AtrialWave
+{
+    Sinus,
+    Ectopic,
+    Absent,
+};
+
+SyntheticEcg atrialFixture(const std::vector<std::int32_t>& rr, const std::vector<AtrialWave>& waves)
 {
     SyntheticEcg e;
     e.Channels = 3;
@@ -196,9 +203,9 @@ SyntheticEcg atrialFixture(const std::vector<std::int32_t>& rr, std::size_t ecto
         for (std::int64_t n = at - 100; n < at + 150; ++n) {
             const double t = static_cast<double>(n - at) / 250.0;
             double p = 0.15 * gauss(t, -0.16, 0.022);
-            if (k == ectopic)
+            if (waves[k] == AtrialWave::Ectopic)
                 p = -0.15 * gauss(t, -0.12, 0.020);
-            else if (k == absent)
+            else if (waves[k] == AtrialWave::Absent)
                 p = 0.0;
             const double qrst = -0.1 * gauss(t, -0.025, 0.008) + 1.1 * gauss(t, 0.0, 0.010)
                 - 0.25 * gauss(t, 0.028, 0.009) + 0.3 * gauss(t, 0.26, 0.045);
@@ -208,6 +215,14 @@ SyntheticEcg atrialFixture(const std::vector<std::int32_t>& rr, std::size_t ecto
     }
     storeMillivolts(mv, 7, e);
     return e;
+}
+
+SyntheticEcg atrialFixture(const std::vector<std::int32_t>& rr, std::size_t ectopic, std::size_t absent)
+{
+    std::vector<AtrialWave> waves(rr.size(), AtrialWave::Sinus);
+    waves[ectopic] = AtrialWave::Ectopic;
+    waves[absent] = AtrialWave::Absent;
+    return atrialFixture(rr, waves);
 }
 
 // The likeness of each beat's atrial wave to the sinus one travels with the beat; with it the
@@ -312,6 +327,72 @@ TEST(Recog, OneTimingPointPerShapeWhenTwoWavesRival)
     for (double o : offsets)
         variance += (o - mean) * (o - mean) / static_cast<double>(offsets.size() - 1);
     EXPECT_LE(std::sqrt(variance), 1.0) << "mean offset " << mean; // 4 ms at 250 per second
+}
+
+// Atrial extrasystoles of the normal shape that outnumber the sinus beats (bigeminy at 60 % of
+// the beats) must not teach the sinus wave: the commonest interval is then their coupling, and
+// only the longer cycles end on a sinus beat.
+TEST(Recog, TheSinusWaveIsLearntFromTheLongerCyclesOnly)
+{
+    std::vector<std::int32_t> rr;
+    std::vector<AtrialWave> waves;
+    for (int k = 0; k < 4; ++k) {
+        rr.push_back(300);
+        waves.push_back(AtrialWave::Sinus);
+    }
+    for (int k = 0; k < 40; ++k) {
+        const bool run = k % 4 == 3; // now and then two extrasystoles in a row
+        rr.push_back(160);
+        waves.push_back(AtrialWave::Ectopic);
+        if (run) {
+            rr.push_back(150);
+            waves.push_back(AtrialWave::Ectopic);
+        }
+        rr.push_back(310);
+        waves.push_back(AtrialWave::Sinus);
+    }
+    const SyntheticEcg e = atrialFixture(rr, waves);
+    const Outcome r = run(e, 3);
+    ASSERT_EQ(r.result, 0);
+    ASSERT_EQ(r.beats.size(), e.Beats.size());
+    std::size_t judged = 0;
+    for (std::size_t k = 30; k < r.beats.size(); ++k) {
+        const TComplex& c = r.beats[k];
+        EXPECT_EQ(c.Class, 'N') << k;
+        const int likeness = c.Reserved80[RecogAtrialLikenessByte];
+        ASSERT_NE(likeness, 0) << k;
+        ++judged;
+        if (waves[k] == AtrialWave::Sinus)
+            EXPECT_GE(likeness, 101 + 90) << k;
+        else
+            EXPECT_LT(likeness, 101 + 50) << k;
+    }
+    EXPECT_GT(judged, 60u);
+}
+
+// A long junctional rhythm (no P wave before its beats) must not teach the sinus wave its flat
+// stretch: when the sinus node takes over again its beats are the sinus ones.
+TEST(Recog, AStretchWithoutPWavesDoesNotTeachTheSinusWave)
+{
+    std::vector<std::int32_t> rr;
+    std::vector<AtrialWave> waves;
+    auto add = [&](int count, std::int32_t interval, AtrialWave wave) {
+        for (int k = 0; k < count; ++k) {
+            rr.push_back(interval);
+            waves.push_back(wave);
+        }
+    };
+    add(40, 200, AtrialWave::Sinus);
+    add(120, 280, AtrialWave::Absent);
+    add(30, 200, AtrialWave::Sinus);
+    const SyntheticEcg e = atrialFixture(rr, waves);
+    const Outcome r = run(e, 3);
+    ASSERT_EQ(r.result, 0);
+    ASSERT_EQ(r.beats.size(), e.Beats.size());
+    for (std::size_t k = 160; k < r.beats.size(); ++k)
+        EXPECT_GE(r.beats[k].Reserved80[RecogAtrialLikenessByte], 101 + 90) << k;
+    for (std::size_t k = 120; k < 160; ++k)
+        EXPECT_LT(r.beats[k].Reserved80[RecogAtrialLikenessByte], 101 + 50) << k;
 }
 
 TEST(Recog, SameInputGivesTheSameEvents)

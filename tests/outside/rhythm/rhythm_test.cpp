@@ -445,6 +445,99 @@ TEST(RhythmEvents, ATachycardiaInterruptedByOneVentricularBeatGoesOn)
     EXPECT_TRUE(run.OfType(ViolateSupraventricularExtrasystole).empty());
 }
 
+// A slow sinus rhythm whose atrial extrasystoles, each with its own wave, outnumber the sinus
+// beats (bigeminy, runs, now and then two sinus beats in a row): the sinus cycle is the one that
+// ends on the sinus wave, not the commonest interval, every extrasystole is found and no sinus
+// beat is taken for one; the rhythm is not fibrillation, however irregular its intervals.
+TEST(RhythmEvents, AtrialExtrasystolesThatOutnumberTheSinusBeats)
+{
+    Irregular random;
+    Beats b;
+    std::vector<bool> ectopic(1, false);
+    auto beat = [&](std::int32_t rr, bool atrial) {
+        b.then(rr);
+        ectopic.push_back(atrial);
+    };
+    for (int k = 0; k < 12; ++k)
+        beat(random.Next(295, 310), false);
+    while (b.list().size() < 400) {
+        switch (random.Next(0, 3)) {
+        case 0: // bigeminy
+        case 1:
+            beat(random.Next(150, 175), true);
+            beat(random.Next(295, 320), false);
+            break;
+        case 2: // a run of three, the sinus node reset after it
+            beat(random.Next(150, 170), true);
+            beat(random.Next(135, 150), true);
+            beat(random.Next(135, 150), true);
+            beat(random.Next(300, 320), false);
+            break;
+        default:
+            beat(random.Next(295, 310), false);
+            break;
+        }
+    }
+    std::size_t atrial = 0;
+    for (std::size_t k = 0; k < b.list().size(); ++k) {
+        const int likeness = ectopic[k] ? random.Next(-60, 30) : random.Next(85, 98);
+        b.list()[k].Reserved80[RecogAtrialLikenessByte] = static_cast<std::uint8_t>(101 + likeness);
+        atrial += ectopic[k] ? 1 : 0;
+    }
+    ASSERT_GT(atrial * 2, b.list().size());
+    TRhythmParams params = builtIn();
+    params.MaxPreEctopic = 0; // a bradycardic profile: no limit on the coupling interval
+    const Reports run = analyse(b, params);
+
+    const std::int16_t kinds[] = { ViolateSupraventricularExtrasystole, ViolateSupraventricularCouplet,
+        ViolateSupraventricularRun };
+    std::size_t found = 0, wrong = 0;
+    for (std::size_t k = 20; k < b.list().size(); ++k) {
+        const std::int32_t at = b.list()[k].Position;
+        bool covered = false;
+        for (const std::int16_t kind : kinds)
+            for (const TViolate& v : run.OfType(kind))
+                covered = covered || (v.Start <= at && at <= v.End);
+        found += covered && ectopic[k] ? 1 : 0;
+        wrong += covered && !ectopic[k] ? 1 : 0;
+        EXPECT_NE(run.KindAt(at), RhythmAtrialFibrillation) << k;
+    }
+    std::size_t expected = 0;
+    for (std::size_t k = 20; k < b.list().size(); ++k)
+        expected += ectopic[k] ? 1 : 0;
+    EXPECT_GE(found * 100, expected * 97) << found << " of " << expected;
+    EXPECT_EQ(wrong, 0u);
+}
+
+// After a junctional rhythm (no wave like the sinus one before its beats, slower than the sinus
+// node) the sinus node takes over again at its own, faster rate: that is no run of premature
+// beats, and the sinus rhythm after it is judged against its own cycle.
+TEST(RhythmEvents, TheSinusRhythmComingBackAfterAJunctionalRhythmIsNotPremature)
+{
+    Irregular random;
+    Beats b;
+    b.repeat(40, 200);
+    const std::size_t junctional = b.list().size();
+    b.repeat(150, 300);
+    const std::size_t back = b.list().size();
+    b.repeat(60, 200);
+    b.then(150).repeat(20, 200); // one atrial extrasystole in the sinus rhythm after it
+    const std::size_t extrasystole = back + 60;
+    for (std::size_t k = 0; k < b.list().size(); ++k) {
+        const bool noWave = k >= junctional && k < back;
+        const int likeness = k == extrasystole ? 10 : noWave ? random.Next(20, 45) : random.Next(88, 98);
+        b.list()[k].Reserved80[RecogAtrialLikenessByte] = static_cast<std::uint8_t>(101 + likeness);
+    }
+    TRhythmParams params = builtIn();
+    params.MaxPreEctopic = 0;
+    const Reports run = analyse(b, params);
+    EXPECT_TRUE(run.OfType(ViolateSupraventricularRun).empty());
+    EXPECT_TRUE(run.OfType(ViolateSupraventricularCouplet).empty());
+    const std::vector<TViolate> single = run.OfType(ViolateSupraventricularExtrasystole);
+    ASSERT_EQ(single.size(), 1u);
+    EXPECT_EQ(single[0], overBeat(b.list()[extrasystole], ViolateSupraventricularExtrasystole));
+}
+
 // A wide beat in a supraventricular run is aberrant conduction within it; a run whose beats are
 // wide for half or more is not a supraventricular one.
 TEST(RhythmEvents, AWideBeatInALongerRunIsAberrantConduction)
@@ -762,6 +855,45 @@ TEST(RhythmBase, AtrialFlutterWithAVaryingBlock)
         Reports run = analyse(b);
         EXPECT_EQ(run.KindAt(b.list()[200].Position), RhythmAtrialFlutter) << c.alike << c.extrasystoles;
         EXPECT_TRUE(run.OfType(ViolateSupraventricularExtrasystole).empty()) << c.alike << c.extrasystoles;
+    }
+}
+
+// A flutter whose block changes in steps (a while at 3:1, then 2:1, then 4:1) has equal intervals
+// within each step, as regular from beat to beat as a sinus rhythm; without a sinus wave before
+// the beats it is a flutter all the same, and its step down to a shorter multiple is no run of
+// premature beats. The same steps with the sinus wave before every beat are left to the sinus
+// rules.
+TEST(RhythmBase, AtrialFlutterWhoseBlockChangesInSteps)
+{
+    for (const bool sinusWaves : { false, true }) {
+        Beats b;
+        b.repeat(40, 200);
+        Irregular random;
+        const std::size_t first = b.list().size();
+        while (b.list().size() < first + 300) {
+            const std::int32_t multiple = random.Next(2, 4);
+            b.repeat(random.Next(4, 12), 51 * multiple);
+        }
+        const std::size_t last = b.list().size() - 1;
+        b.repeat(40, 200);
+        for (std::size_t k = 0; k < b.list().size(); ++k) {
+            const bool flutter = k >= first && k <= last;
+            const int likeness = flutter && !sinusWaves ? random.Next(-40, 40) : random.Next(85, 98);
+            b.list()[k].Reserved80[RecogAtrialLikenessByte] = static_cast<std::uint8_t>(101 + likeness);
+        }
+        const Reports run = analyse(b);
+        const int kind = run.KindAt(b.list()[(first + last) / 2].Position);
+        if (sinusWaves) {
+            EXPECT_NE(kind, RhythmAtrialFlutter);
+            continue;
+        }
+        EXPECT_EQ(kind, RhythmAtrialFlutter);
+        std::size_t premature = 0;
+        for (const TViolate& v : run.events)
+            if (v.Type == ViolateSupraventricularExtrasystole || v.Type == ViolateSupraventricularCouplet
+                || v.Type == ViolateSupraventricularRun)
+                premature += v.Start > b.list()[first + 40].Position && v.End < b.list()[last - 40].Position ? 1 : 0;
+        EXPECT_EQ(premature, 0u);
     }
 }
 

@@ -203,8 +203,9 @@ TEST(EcgSynthScenarioKinds, FrequentAtrialPrematureBeatsOutnumberSinusBeats)
         std::size_t next = k + 1;
         while (next < beats.size() && beats[next].Class != 'N')
             ++next;
-        if (next < beats.size())
+        if (next < beats.size()) {
             EXPECT_LT(rr(beats, k), 0.8 * rr(beats, next)) << b.Position;
+        }
     }
     EXPECT_GT(s, n);
     EXPECT_LT(s, 3 * n);
@@ -237,16 +238,18 @@ TEST(EcgSynthScenarioKinds, JunctionalRhythmIsNAndJunctionalPrematureBeatsAreS)
         if (b.Shape == BeatShape::Junctional) {
             EXPECT_LT(qrsFrames(w), 0.12 * Rate);
             EXPECT_FALSE(b.PWave);
-            if (w.POnset != 0)
+            if (w.POnset != 0) {
                 EXPECT_LT(w.QrsOnset - w.POnset, 0.12 * Rate) << b.Position;
+            }
         }
         if (stretch != stretches.end()) {
             EXPECT_EQ(b.Class, 'N');
             EXPECT_EQ(b.Shape, BeatShape::Junctional) << b.Position;
             EXPECT_GE(stretch->Value, 40);
             EXPECT_LE(stretch->Value, 60);
-            if (beats[k - 1].Position >= stretch->Start)
+            if (beats[k - 1].Position >= stretch->Start) {
                 EXPECT_NEAR(rr(beats, k), 60 / stretch->Value, 0.05 * 60 / stretch->Value) << b.Position;
+            }
             ++junctional;
         } else if (b.Class == 'S') {
             EXPECT_EQ(b.Shape, BeatShape::Junctional);

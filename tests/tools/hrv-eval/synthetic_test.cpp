@@ -71,6 +71,8 @@ TEST(HrvSynthetic, TheTruthLeavesOutTheIntervalsThatTheProgramWouldNotCountAsNn)
         { "supraventricular ectopic beat: both its intervals", Truth(20).cls(10, 'S'), First, 17 },
         // From beat 9 to beat 11 with none between: that interval only, not the ones beside it.
         { "pause", Truth(20).drop(10).episode("PAUSE", at(9), at(11)), First, 17 },
+        // The program's rule decides what a pause is, on the true timing, scripted or not.
+        { "an interval the rhythm analysis calls a pause", Truth(20).drop(10), First, 17 },
         { "ventricular flutter between two beats", Truth(20).drop(10).episode("VFL", at(10) - 50, at(10) + 50), First,
             17 },
         // Noise changes the signal, not when the heart beat.
