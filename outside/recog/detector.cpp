@@ -490,6 +490,7 @@ void Detector::accept(const Candidate& c, bool searchBack)
 {
     if (m_haveBeat) {
         const std::int64_t rr = c.Fiducial - m_lastBeat.Fiducial;
+        m_lastRr = rr;
         if (rr > 0) {
             m_rr.push_back(static_cast<std::int32_t>(rr));
             if (m_rr.size() > 8)
@@ -509,6 +510,16 @@ void Detector::accept(const Candidate& c, bool searchBack)
     m_pending.clear();
 }
 
+// How far after the last beat its T wave may reach: 360 ms, more after a long interval (the QT
+// interval grows with the square root of the cycle: about 600 ms after the 2.5 s of a slow
+// escape rhythm, whose wide, tall T wave would otherwise be taken for a beat).
+std::int64_t Detector::tWaveReach() const
+{
+    const double rr = static_cast<double>(m_lastRr) / SampleRate;
+    const double qt = 0.38 * std::sqrt(std::max(rr, 0.0));
+    return std::clamp<std::int64_t>(std::llround(qt * SampleRate), Ms(360), Ms(600));
+}
+
 void Detector::decide(const Candidate& c)
 {
     // Search-back: a long gap since the last beat means one was missed; take the largest
@@ -517,7 +528,7 @@ void Detector::decide(const Candidate& c)
     if (m_haveBeat && c.Peak - m_lastBeat.Peak > static_cast<std::int64_t>(1.66 * m_rrAverage)) {
         const Candidate* best = nullptr;
         for (const Candidate& p : m_pending)
-            if (p.Peak - m_lastBeat.Peak >= Ms(360) && c.Peak - p.Peak >= Refractory
+            if (p.Peak - m_lastBeat.Peak >= tWaveReach() && c.Peak - p.Peak >= Refractory
                 && (best == nullptr || p.Height > best->Height))
                 best = &p;
         if (best != nullptr && best->Height > 0.5 * threshold) {
@@ -531,7 +542,7 @@ void Detector::decide(const Candidate& c)
     }
     const double thr = threshold;
     if (c.Height > thr) {
-        if (m_haveBeat && c.Peak - m_lastBeat.Peak < Ms(360) && 2 * c.Slope < m_lastBeat.Slope) {
+        if (m_haveBeat && c.Peak - m_lastBeat.Peak < tWaveReach() && 2 * c.Slope < m_lastBeat.Slope) {
             // A T wave: its slopes are much gentler than the complex before it.
             m_noiseLevel = 0.125 * c.Height + 0.875 * m_noiseLevel;
             m_pending.push_back(c);

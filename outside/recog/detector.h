@@ -89,6 +89,7 @@ private:
     void combine(std::int64_t from, std::int64_t to, const SegmentStats& seg);
     void findCandidates(std::int64_t n);
     Candidate makeCandidate(std::int64_t peak);
+    std::int64_t tWaveReach() const;
     void decide(const Candidate& c);
     void accept(const Candidate& c, bool searchBack);
     void finish();
@@ -131,6 +132,7 @@ private:
     double m_noiseLevel = 100.0;
     std::vector<std::int32_t> m_rr; // recent RR intervals
     double m_rrAverage = 200.0;
+    std::int64_t m_lastRr = 0; // the interval that ended at the last beat
 };
 
 } // namespace recog

@@ -395,6 +395,46 @@ TEST(Recog, AStretchWithoutPWavesDoesNotTeachTheSinusWave)
         EXPECT_LT(r.beats[k].Reserved80[RecogAtrialLikenessByte], 101 + 50) << k;
 }
 
+// A slow escape rhythm (a beat every 2.2 s, as after a ventricular flutter) has wide complexes
+// with tall, late T waves, about 400 ms after them: the T wave is no beat of its own.
+TEST(Recog, TheLateTWaveOfASlowEscapeBeatIsNoBeat)
+{
+    SyntheticEcg e;
+    e.Channels = 3;
+    e.AdcBits = 12;
+    std::vector<std::int64_t> at;
+    std::int64_t t = 250;
+    for (int k = 0; k < 30; ++k)
+        at.push_back(t += 200);
+    const std::size_t escape = at.size();
+    for (int k = 0; k < 12; ++k)
+        at.push_back(t += 550);
+    e.Frames = t + 500;
+    std::vector<double> mv(static_cast<std::size_t>(e.Frames * e.Channels), 0.0);
+    auto gauss = [](double x, double c, double w) { return std::exp(-0.5 * (x - c) * (x - c) / (w * w)); };
+    const double gain[3] = { 1.0, 0.7, -0.5 };
+    for (std::size_t k = 0; k < at.size(); ++k) {
+        const bool wide = k >= escape;
+        e.Beats.push_back({ at[k], wide ? 'V' : 'N', -1, -1 });
+        for (std::int64_t n = at[k] - 100; n < at[k] + 200; ++n) {
+            const double x = static_cast<double>(n - at[k]) / 250.0;
+            const double wave = wide ? 1.2 * gauss(x, 0.0, 0.030) - 0.7 * gauss(x, 0.40, 0.060)
+                                     : 0.15 * gauss(x, -0.16, 0.022) + 1.1 * gauss(x, 0.0, 0.010)
+                    + 0.3 * gauss(x, 0.26, 0.045);
+            for (int l = 0; l < 3; ++l)
+                mv[static_cast<std::size_t>(n * 3 + l)] += gain[l] * wave;
+        }
+    }
+    storeMillivolts(mv, 5, e);
+    const Outcome r = run(e, 3);
+    ASSERT_EQ(r.result, 0);
+    std::size_t beats = 0;
+    for (const TComplex& c : r.beats)
+        beats += c.Class != 'A' ? 1 : 0;
+    EXPECT_EQ(beats, at.size());
+    expectBeats(e, r.beats);
+}
+
 TEST(Recog, SameInputGivesTheSameEvents)
 {
     SyntheticOptions o;
