@@ -107,7 +107,9 @@ THrExtremes FindHrExtremes(
             }
         }
     };
-    Pick whole, shortSlices;
+    // Likewise a slice whose counted intervals cover less than half of it (the rest unreadable,
+    // ventricular flutter, a gap) stands for its minute only when no slice is better covered.
+    Pick covered, whole, shortSlices;
     const std::int64_t stop = std::int64_t { to } / length * length + length;
     for (std::int64_t w = std::int64_t { from } / length * length; w < stop && w <= INT32_MAX; w += length) {
         const auto start = static_cast<std::int32_t>(w);
@@ -115,9 +117,16 @@ THrExtremes FindHrExtremes(
         const std::int32_t rate = MeanHeartRate(beats, start, end, settings);
         if (rate == 0)
             continue;
-        (w + length <= std::int64_t { to } + 1 ? whole : shortSlices).take(w, rate);
+        if (w + length > std::int64_t { to } + 1) {
+            shortSlices.take(w, rate);
+            continue;
+        }
+        std::int64_t span = 0;
+        std::int32_t fetched = -1;
+        walkInside(beats, start, end, limits, fetched, [&](const TComplex& beat) { span += beat.Rr; });
+        (span * 2 >= length ? covered : whole).take(w, rate);
     }
-    const Pick& pick = whole.MaxSlice >= 0 ? whole : shortSlices;
+    const Pick& pick = covered.MaxSlice >= 0 ? covered : whole.MaxSlice >= 0 ? whole : shortSlices;
     const std::int64_t maxSlice = pick.MaxSlice;
     const std::int64_t minSlice = pick.MinSlice;
     result.MaxRate = pick.MaxRate;

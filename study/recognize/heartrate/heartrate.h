@@ -38,7 +38,8 @@ struct THrExtremes
 };
 
 // The fastest and slowest slices of length L (from sample 0 on) that touch [from, to] and end inside
-// it (whole slices); only when no whole slice has a rate, those that run past `to`. The first one
-// wins a tie. Positions -1 and rates 0 when no slice has a rate.
+// it (whole slices) and whose counted intervals cover at least half of them; only when no such
+// slice has a rate, the other whole slices, and only when none of those has one, the slices that
+// run past `to`. The first one wins a tie. Positions -1 and rates 0 when no slice has a rate.
 THrExtremes FindHrExtremes(
     const TComplexList& beats, std::int32_t from, std::int32_t to, const THeartRateSettings& settings);

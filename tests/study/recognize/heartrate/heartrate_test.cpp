@@ -157,4 +157,32 @@ TEST(HeartRate, ExtremesSkipIntervalsBesideRefusedSignal)
     EXPECT_EQ(FindHrExtremes(flutter, 0, 7499, longPauses).MinPosition, 3975);
 }
 
+// A slice that the counted intervals cover for a few seconds only (a short interval between two
+// beats read amid ventricular flutter) is no minute's fastest rate while a slice the beats cover
+// has a rate; alone, it still gives one.
+TEST(HeartRate, ExtremesComeFromSlicesTheBeatsCover)
+{
+    std::vector<std::int32_t> positions;
+    for (std::int32_t p = 0; p <= 2500; p += 250)
+        positions.push_back(p);
+    const std::size_t marks = positions.size();
+    for (std::int32_t p : { 2700, 2800, 3000, 3107, 3300, 3400 })
+        positions.push_back(p);
+    for (std::int32_t p = 5000; p < 7500; p += 200)
+        positions.push_back(p);
+    std::string classes(positions.size(), 'N');
+    for (std::size_t k : { 0, 1, 4, 5 })
+        classes[marks + k] = 'A';
+    TComplexList beats;
+    fillBeats(beats, positions, classes);
+    const THeartRateSettings settings { 2500, 2500 };
+    EXPECT_EQ(MeanHeartRate(beats, 2500, 5000, settings), 140); // the one interval of 107
+    const THrExtremes all = FindHrExtremes(beats, 0, 7499, settings);
+    EXPECT_EQ(all.MaxRate, 75);
+    EXPECT_GE(all.MaxPosition, 5000);
+    const THrExtremes alone = FindHrExtremes(beats, 2500, 4999, settings);
+    EXPECT_EQ(alone.MaxRate, 140);
+    EXPECT_EQ(alone.MaxPosition, 3107);
+}
+
 } // namespace
