@@ -208,13 +208,23 @@ bool BeatRun::place(Held& held)
 // early, not after a pause of half as long again) then teaches the template.
 void BeatRun::judgeAtrial(Beat& beat)
 {
+    const int normal = m_classifier.NormalFamily();
+    // The P wave keeps its distance to the QRS onset, not to the timing point: in a complex of
+    // another shape (a bundle branch block) the point lies further into a wider QRS, so the
+    // window is read at the onset, placed as in the normal beats.
+    std::int64_t anchor = beat.Position;
+    if (beat.Family == normal) {
+        m_normalOnset += (beat.QrsOnset - m_normalOnset) / (m_normalOnsets < 32 ? ++m_normalOnsets : 32);
+    } else if (m_normalOnsets > 0) {
+        anchor += beat.QrsOnset - std::llround(m_normalOnset);
+    }
     AtrialWindow window;
-    m_delineator.ReadAtrial(beat.Position, window);
+    m_delineator.ReadAtrial(anchor, window);
     float correlation = 0;
     const bool known = m_atrial.Compare(window, correlation);
     beat.AtrialLikeness = AtrialLikenessCode(known, correlation);
+    m_classifier.NoteAtrial(beat);
 
-    const int normal = m_classifier.NormalFamily();
     const double rr = m_classifier.LongRr();
     if (normal < 0 || rr <= 0 || m_beats.size() < 2 || beat.Clipped != 0)
         return;

@@ -62,6 +62,8 @@ private:
     Classifier m_classifier;
     Pacing m_pacing;
     AtrialTemplate m_atrial;
+    double m_normalOnset = 0; // running mean of the normal beats' QRS onset (offset)
+    int m_normalOnsets = 0; // normal beats in it, up to 32
     std::deque<Held> m_held; // delineated, not yet judged
     std::deque<std::int32_t> m_pastNoise; // noise of the last judged candidates
     std::int64_t m_lastCandidate = -1; // position and QRS end of the last candidate taken

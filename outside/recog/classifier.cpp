@@ -23,6 +23,10 @@ constexpr std::int32_t EstablishedFamily = 16; // members enough to prove a shap
 // normal beats (beyond this share of its members) is the patient's own rhythm too.
 constexpr std::int32_t SecondNormalShare = 4;
 constexpr double OnTimeExcess = 0.1;
+// A family is conducted (conducted()) when seven tenths of its waves, and of the normal family's,
+// correlate at 0.7 or more with the sinus template.
+constexpr float SinusWave = 0.7f;
+constexpr std::int32_t ConductedShare = 7;
 
 // Sums of one lead for every shift of the template against the beat, in one pass over the
 // samples: the shifts' sums are independent chains, each still added in sample order (so the
@@ -323,7 +327,13 @@ void Classifier::Place(std::vector<Beat>& beats, const Shape& shape)
     // The rhythm of normal beats, for prematurity.
     if (beats.size() >= 2) {
         const Beat& prev = beats[beats.size() - 2];
-        if (beat.Family == m_normal && prev.Family == m_normal && beat.Rr > 0) {
+        // The patient's own rhythm may come in more than one form (relabel): its intervals are
+        // the normal ones whichever forms the two beats have.
+        const auto own = [this](int family) {
+            return family == m_normal
+                || std::find(m_secondNormals.begin(), m_secondNormals.end(), family) != m_secondNormals.end();
+        };
+        if (own(beat.Family) && own(prev.Family) && beat.Rr > 0) {
             m_normalRr.push_back(beat.Rr);
             if (m_normalRr.size() > 16)
                 m_normalRr.erase(m_normalRr.begin());
@@ -367,6 +377,28 @@ bool Classifier::secondNormal(const Family& f, double normalPremature) const
 {
     const Family& n = m_families[static_cast<std::size_t>(m_normal)];
     return f.Count * SecondNormalShare >= n.Count && prematureShare(f) - normalPremature < OnTimeExcess;
+}
+
+void Classifier::NoteAtrial(const Beat& beat)
+{
+    if (beat.Family < 0 || beat.AtrialLikeness == 0)
+        return;
+    Family& f = m_families[static_cast<std::size_t>(beat.Family)];
+    ++f.Waves;
+    f.SinusWaves += beat.AtrialLikeness >= AtrialLikenessCode(true, SinusWave) ? 1 : 0;
+}
+
+// A frequent family whose beats each follow a wave like the sinus P wave, at the distance the
+// normal beats keep from theirs, is conducted from the atria, whatever its width and timing (a
+// bundle branch block that comes and goes with the rate, the narrow beats being the slower ones
+// of a 2:1 block). The normal family must show such waves itself, or none of this is told.
+bool Classifier::conducted(const Family& f) const
+{
+    const Family& n = m_families[static_cast<std::size_t>(m_normal)];
+    const auto sinusLike = [](const Family& x) {
+        return x.Waves >= EstablishedFamily && x.SinusWaves * 10 >= x.Waves * ConductedShare;
+    };
+    return f.Count * SecondNormalShare >= n.Count && sinusLike(f) && sinusLike(n);
 }
 
 double Classifier::prematureShare(const Family& f)
@@ -429,7 +461,9 @@ void Classifier::relabel()
     const double normalPremature = prematureShare(n);
     m_secondNormals.clear();
     for (int i = 0; i < static_cast<int>(m_families.size()); ++i)
-        if (i != m_normal && secondNormal(m_families[static_cast<std::size_t>(i)], normalPremature))
+        if (i != m_normal
+            && (secondNormal(m_families[static_cast<std::size_t>(i)], normalPremature)
+                || conducted(m_families[static_cast<std::size_t>(i)])))
             m_secondNormals.push_back(i);
     for (int i = 0; i < static_cast<int>(m_families.size()); ++i) {
         Family& f = m_families[static_cast<std::size_t>(i)];

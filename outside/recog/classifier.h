@@ -23,8 +23,12 @@ namespace recog {
 // normal. A family with no clean lead is undetermined. The patient's own rhythm may come in
 // more than one form (an intermittent bundle branch block, a shifted electrode): a family at
 // least a quarter the size of the normal one whose beats come no earlier than the normal ones
-// is normal too, whatever its width and shape, and a beat that comes on time is ventricular only
-// when its family is also unlike each of these forms.
+// is normal too, whatever its width and shape, and so is a family at least that large whose beats
+// follow a wave like the sinus P wave (seven in ten of them, the normal beats showing such waves
+// too; the wave read at the QRS onset): a bundle branch block that comes with the faster rate
+// while a 2:1 block leaves the narrow beats the fewer and the slower ones. A beat that comes on
+// time is ventricular only when its family is also unlike each of these forms. The normal
+// intervals are those between beats of any of these forms.
 //
 // A beat of a rare shape, or one amid noise, must show its own evidence: in a regular rhythm
 // a beat that splits one normal interval in two (a peak of noise or artefact) is an artefact,
@@ -58,6 +62,9 @@ public:
     // The rhythm of the normal beats is regular (few of them come early).
     bool Regular() const;
 
+    // Counts the atrial wave of a placed beat (its AtrialLikeness set) for its family.
+    void NoteAtrial(const Beat& beat);
+
     // Final classes of every beat with the families of the whole region.
     void Finish(std::vector<Beat>& beats);
 
@@ -70,6 +77,8 @@ private:
         std::array<double, MaxShapeLeads> Consistency {}; // summed lead correlations of the members
         std::array<std::int32_t, MaxShapeLeads> Trusted {}; // members whose lead was trusted
         std::int32_t Premature = 0; // members that came early
+        std::int32_t Waves = 0; // members whose atrial wave was judged ..
+        std::int32_t SinusWaves = 0; // .. and found like the sinus one
         std::int32_t Timed = 0; // members whose prematurity was judged
         std::int64_t LastUsed = 0;
         char Label = 'N';
@@ -108,6 +117,7 @@ private:
     // that came early beyond that of the normal beats.
     Verdict judge(const Family& f, const Family& n, double premature) const;
     bool secondNormal(const Family& f, double normalPremature) const;
+    bool conducted(const Family& f) const;
     static double prematureShare(const Family& f);
     double rrAt(const Beat& b) const;
     static bool splitsInterval(const std::vector<Beat>& beats, std::size_t index, double rr);

@@ -164,16 +164,19 @@ void Scenario::planKind()
         m_episodes.push_back({ "CALIBRATION", CalibrationStart, CalibrationEnd, 1.0 });
 }
 
-// Intermittent right bundle-branch block in stretches of tens of beats, the narrow complexes
-// between them; 2:1 block now and then, the atria going on at the sinus rate with every second P
-// wave not conducted; a few ventricular ectopic beats outside the block.
+// Right bundle-branch block that depends on the rate: at the sinus rate most beats have it, in
+// stretches of tens of beats with narrow complexes between them; 2:1 block comes often, the atria
+// going on at the sinus rate with every second P wave not conducted, and at the halved rate the
+// conduction is narrow. The narrow beats are then the fewer and the slower ones, each after a P
+// wave at the usual PR interval as the wide ones are. A few ventricular ectopic beats outside the
+// block.
 void Scenario::planBlockBbb(Planner& p)
 {
     Random& r = p.Rhythm;
-    const double share = p.Schedule.Uniform(0.35, 0.65); // of the beats in the block shape
+    const double share = p.Schedule.Uniform(0.6, 0.9); // of the beats at the sinus rate in the block shape
     const double blockStretch = p.Schedule.Uniform(20, 80); // beats
     const double narrowStretch = blockStretch * (1 - share) / share;
-    const std::vector<Window> blocks = stretches(p.Schedule, m_seconds, 1200, 60, 480);
+    const std::vector<Window> blocks = stretches(p.Schedule, m_seconds, 400, 60, 600);
     bool wide = p.Schedule.Chance(share);
     auto shape = [&] {
         wide = wide ? !r.Chance(1 / blockStretch) : r.Chance(1 / narrowStretch);
@@ -196,7 +199,7 @@ void Scenario::planBlockBbb(Planner& p)
             // The atria keep a rate that conducts every second P wave within two seconds.
             const double pp = std::min(rr, 0.9);
             firstBlocked = blocked ? firstBlocked : p.Count();
-            if (!p.Add(p.Last + 2 * pp, 'N', shape()))
+            if (!p.Add(p.Last + 2 * pp, 'N', BeatShape::Usual))
                 break;
             PlannedBeat& b = p.Back();
             const int apex = -Morphology::WavesOf(b).PApex + static_cast<int>(std::lround(pp * SampleRate));

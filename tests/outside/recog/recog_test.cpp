@@ -435,6 +435,68 @@ TEST(Recog, TheLateTWaveOfASlowEscapeBeatIsNoBeat)
     expectBeats(e, r.beats);
 }
 
+// A bundle branch block that comes with the faster rate, while 2:1 block halves the rate and the
+// conduction is narrow: the wide complexes are the many and the early ones, yet each follows the
+// sinus P wave at the usual PR interval, as the narrow ones do. They are conducted beats; a wide
+// beat of another shape without a P wave before it stays ventricular.
+TEST(Recog, AWideFamilyAfterTheSinusPWaveIsConducted)
+{
+    SyntheticEcg e;
+    e.Channels = 3;
+    e.AdcBits = 12;
+    std::vector<std::int64_t> at;
+    std::vector<int> kind; // 0 narrow, 1 bundle branch block, 2 ventricular
+    std::int64_t t = 250;
+    auto add = [&](int count, std::int32_t rr, int k) {
+        for (int n = 0; n < count; ++n) {
+            at.push_back(t += rr);
+            kind.push_back(k);
+        }
+    };
+    add(30, 400, 0);
+    for (int block = 0; block < 5; ++block) {
+        add(40, 200, 1);
+        add(1, 130, 2);
+        add(1, 270, 1);
+        add(12, 400, 0);
+    }
+    e.Frames = t + 500;
+    std::vector<double> mv(static_cast<std::size_t>(e.Frames * e.Channels), 0.0);
+    auto gauss = [](double x, double c, double w) { return std::exp(-0.5 * (x - c) * (x - c) / (w * w)); };
+    const double gain[3][3] = { { 1.0, 0.7, -0.5 }, { 1.0, -0.6, 0.8 }, { -0.9, 1.0, 0.6 } };
+    for (std::size_t k = 0; k < at.size(); ++k) {
+        e.Beats.push_back({ at[k], kind[k] == 2 ? 'V' : 'N', -1, -1 });
+        for (std::int64_t n = at[k] - 100; n < at[k] + 150; ++n) {
+            const double x = static_cast<double>(n - at[k]) / 250.0;
+            // QRS onsets at about -30 ms; the P wave 150 ms before the onset.
+            const double p = kind[k] == 2 ? 0.0 : 0.15 * gauss(x, -0.18, 0.022);
+            double qrs = 0;
+            if (kind[k] == 0)
+                qrs = -0.1 * gauss(x, -0.025, 0.008) + 1.1 * gauss(x, 0.0, 0.010) - 0.25 * gauss(x, 0.028, 0.009);
+            else if (kind[k] == 1)
+                qrs = 0.6 * gauss(x, -0.005, 0.012) - 0.3 * gauss(x, 0.035, 0.012) + 0.8 * gauss(x, 0.075, 0.02);
+            for (int l = 0; l < 3; ++l) {
+                const double shape = kind[k] == 2 ? gain[2][l] * 1.3 * gauss(x, 0.03, 0.035) : 0.0;
+                mv[static_cast<std::size_t>(n * 3 + l)]
+                    += gain[0][l] * (p + 0.3 * gauss(x, 0.28, 0.045)) + gain[kind[k] == 1 ? 1 : 0][l] * qrs + shape;
+            }
+        }
+    }
+    storeMillivolts(mv, 3, e);
+    const Outcome r = run(e, 3);
+    ASSERT_EQ(r.result, 0);
+    // The wide complexes are timed at their own point, later than the drawn R peak.
+    ASSERT_EQ(r.beats.size(), at.size());
+    std::size_t wideAsV = 0, ventricular = 0;
+    for (std::size_t k = 60; k < r.beats.size(); ++k) {
+        ASSERT_LE(std::llabs(r.beats[k].Position - at[k]), 25) << k;
+        wideAsV += kind[k] == 1 && r.beats[k].Class == 'V' ? 1 : 0;
+        ventricular += kind[k] == 2 && r.beats[k].Class == 'V' ? 1 : 0;
+    }
+    EXPECT_EQ(wideAsV, 0u);
+    EXPECT_EQ(ventricular, 5u);
+}
+
 TEST(Recog, SameInputGivesTheSameEvents)
 {
     SyntheticOptions o;

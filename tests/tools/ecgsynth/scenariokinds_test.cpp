@@ -120,9 +120,9 @@ TEST(EcgSynthScenarioKinds, EveryTruthHoldsItsBeatsPausesAndEpisodes)
     }
 }
 
-// Bundle-branch block beside narrow beats, both N after a sinus P at the patient's PR; in 2:1
-// block every beat has a P wave that was not conducted half its cycle before its own; the
-// ventricular ectopics come early with a full compensatory pause.
+// Bundle-branch block beside narrow beats (the narrow ones in 2:1 block), both N after a sinus P at
+// the patient's PR; in 2:1 block every beat has a P wave that was not conducted half its cycle
+// before its own; the ventricular ectopics come early with a full compensatory pause.
 TEST(EcgSynthScenarioKinds, BlockAndBundleBranchBlockAreConductedBeats)
 {
     const Scenario plan(optionsFor(ScenarioKind::BlockBbb, 90));
@@ -139,10 +139,12 @@ TEST(EcgSynthScenarioKinds, BlockAndBundleBranchBlockAreConductedBeats)
         if (b.Class == 'V') {
             ++ectopic;
             EXPECT_EQ(w.POnset, 0);
-            if (beats[k - 1].BlockedP != 0)
-                continue; // the cycle before is the block's, not the sinus node's
+            if (beats[k - 1].BlockedP != 0 || beats[k + 1].BlockedP != 0 || k + 2 >= beats.size())
+                continue; // the cycle before or after is the block's, not the sinus node's
             EXPECT_LT(rr(beats, k), 0.75 * rr(beats, k - 1)) << b.Position;
-            EXPECT_NEAR(rr(beats, k) + rr(beats, k + 1), 2 * rr(beats, k - 1), 0.15 * rr(beats, k - 1)) << b.Position;
+            // The sinus node goes on at its own rate, which moves a little from beat to beat.
+            const double cycle = (rr(beats, k - 1) + rr(beats, k + 2)) / 2;
+            EXPECT_NEAR(rr(beats, k) + rr(beats, k + 1), 2 * cycle, 0.15 * cycle) << b.Position;
             continue;
         }
         ASSERT_EQ(b.Class, 'N') << b.Position;
