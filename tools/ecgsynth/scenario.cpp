@@ -175,6 +175,18 @@ float Scenario::prInterval(double rrSeconds, Random& jitter) const
     return static_cast<float>(std::clamp(pr, double { PlannedBeat::ShortestPr }, double { PlannedBeat::LongestPr }));
 }
 
+void Scenario::dressBeat(PlannedBeat& b, double t, bool narrow, Random& jitter, Random& conduction) const
+{
+    b.Amplitude = static_cast<float>(1 + 0.06 * std::sin(RespirationPhase(t) + 1.0) + 0.01 * jitter.Normal());
+    b.StOffsetMv = narrow ? static_cast<float>(stOffset(t)) : 0.0f;
+    if (narrow)
+        scriptSt(t, b);
+    b.Qt = m_options.Qt;
+    b.TDelaySeconds = static_cast<float>(qtDelay(t));
+    if (b.PWave)
+        b.PrSeconds = prInterval(b.RrSeconds, conduction);
+}
+
 double Scenario::stOffset(double seconds) const
 {
     if (m_stStart < 0)
@@ -367,14 +379,7 @@ void Scenario::planBeats()
         b.Focus = focus;
         b.PWave = cls == 'N' && !inFibrillation(t);
         b.RrSeconds = static_cast<float>(last >= 0 ? t - last : 0.85);
-        b.Amplitude = static_cast<float>(1 + 0.06 * std::sin(RespirationPhase(t) + 1.0) + 0.01 * r.Normal());
-        b.StOffsetMv = cls == 'N' || cls == 'S' ? static_cast<float>(stOffset(t)) : 0.0f;
-        if (cls == 'N' || cls == 'S')
-            scriptSt(t, b);
-        b.Qt = m_options.Qt;
-        b.TDelaySeconds = static_cast<float>(qtDelay(t));
-        if (b.PWave)
-            b.PrSeconds = prInterval(b.RrSeconds, conduction);
+        dressBeat(b, t, cls == 'N' || cls == 'S', r, conduction);
         if (cls == 'P')
             b.Spike = b.Position - 18; // the wide paced complex starts right after its spike
         m_beats.push_back(b);

@@ -267,6 +267,10 @@ private:
     void scriptSt(double seconds, PlannedBeat& beat) const;
     double qtDelay(double seconds) const;
     float prInterval(double rrSeconds, Random& jitter) const;
+    // What a beat at `t` carries besides its timing: breathing's effect on its size, the ST offset
+    // of a `narrow` (conducted) complex, the QT relation and stretch, its PR when it has a P wave.
+    // `jitter` and `conduction` are drawn from in that order.
+    void dressBeat(PlannedBeat& beat, double t, bool narrow, Random& jitter, Random& conduction) const;
     bool inFibrillation(double seconds) const { return seconds >= m_afStart && seconds < m_afEnd; }
 
     SynthOptions m_options;

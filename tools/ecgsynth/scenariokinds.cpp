@@ -82,16 +82,7 @@ public:
         b.Shape = shape;
         b.PWave = cls == 'N' && pWave;
         b.RrSeconds = static_cast<float>(Last >= 0 ? t - Last : 0.85);
-        b.Amplitude
-            = static_cast<float>(1 + 0.06 * std::sin(m_plan.RespirationPhase(t) + 1.0) + 0.01 * Rhythm.Normal());
-        const bool narrow = (cls == 'N' || cls == 'S') && shape != BeatShape::BundleBranch;
-        b.StOffsetMv = narrow ? static_cast<float>(m_plan.stOffset(t)) : 0.0f;
-        if (narrow)
-            m_plan.scriptSt(t, b);
-        b.Qt = m_plan.m_options.Qt;
-        b.TDelaySeconds = static_cast<float>(m_plan.qtDelay(t));
-        if (b.PWave)
-            b.PrSeconds = m_plan.prInterval(b.RrSeconds, m_conduction);
+        m_plan.dressBeat(b, t, (cls == 'N' || cls == 'S') && shape != BeatShape::BundleBranch, Rhythm, m_conduction);
         m_plan.m_beats.push_back(b);
         Last = t;
         return true;
