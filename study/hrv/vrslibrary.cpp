@@ -7,6 +7,7 @@ class TLinkedVrsLibrary final : public IVrsLibrary
 public:
     int Init(const _vrs_init_struct& params) override { return VRSInit(&params); }
     int Run() override { return VRSRun(); }
+    int Continue(const _vrs_init_struct& params) override { return ContinueVRSAnal(&params); }
     int GetResponse(_vrs_responce_struct& response) override { return VRSGetResponce(&response); }
 };
 

@@ -5,14 +5,16 @@
 #include "outside/hevra/hevra.h"
 #include "core/progress.h"
 
-// The time-domain entries of the variability library as the trend fills call them, so that tests
-// can put a recording fake in its place. LinkedVrsLibrary() is the linked library itself.
+// The time-domain entries of the variability library as the trend fills and the variability
+// periods call them, so that tests can put a recording fake in its place. LinkedVrsLibrary() is
+// the linked library itself.
 class IVrsLibrary
 {
 public:
     virtual ~IVrsLibrary() = default;
     virtual int Init(const _vrs_init_struct& params) = 0; // VRSInit
     virtual int Run() = 0; // VRSRun
+    virtual int Continue(const _vrs_init_struct& params) = 0; // ContinueVRSAnal
     virtual int GetResponse(_vrs_responce_struct& response) = 0; // VRSGetResponce
 };
 

@@ -192,14 +192,15 @@ private:
     TDefaults m_defaults;
 };
 
-// One recorded call of the variability library's run.
+// One recorded call of the variability library's run: VRSInit, or ContinueVRSAnal (Continued).
 struct VrsCall
 {
     _vrs_init_struct Params;
+    bool Continued = false;
     std::int32_t FirstPosition = -1; // of the first beat handed over
     std::int32_t FirstEventStart = -1; // of the first event handed over
     int Runs = 0; // VRSRun calls after this VRSInit
-    int Responses = 0; // VRSGetResponce calls after this VRSInit
+    int Responses = 0; // VRSGetResponce calls after this VRSInit or ContinueVRSAnal
 };
 
 // Records every call; the response of call n is Script(n, params), by default zeros.
@@ -209,17 +210,8 @@ public:
     std::vector<VrsCall> Calls;
     std::function<_vrs_responce_struct(std::size_t call, const _vrs_init_struct& params)> Script;
 
-    int Init(const _vrs_init_struct& params) override
-    {
-        VrsCall call;
-        call.Params = params;
-        if (params.ComplexCount > 0 && params.Complexes != nullptr)
-            call.FirstPosition = (*params.Complexes)->Position;
-        if (params.EventCount > 0 && params.Events != nullptr)
-            call.FirstEventStart = (*params.Events)->Start;
-        Calls.push_back(call);
-        return 0;
-    }
+    int Init(const _vrs_init_struct& params) override { return record(params, false); }
+    int Continue(const _vrs_init_struct& params) override { return record(params, true); }
     int Run() override
     {
         if (!Calls.empty())
@@ -232,6 +224,20 @@ public:
             return 0;
         ++Calls.back().Responses;
         response = Script ? Script(Calls.size() - 1, Calls.back().Params) : _vrs_responce_struct {};
+        return 0;
+    }
+
+private:
+    int record(const _vrs_init_struct& params, bool continued)
+    {
+        VrsCall call;
+        call.Params = params;
+        call.Continued = continued;
+        if (params.ComplexCount > 0 && params.Complexes != nullptr)
+            call.FirstPosition = (*params.Complexes)->Position;
+        if (params.EventCount > 0 && params.Events != nullptr)
+            call.FirstEventStart = (*params.Events)->Start;
+        Calls.push_back(call);
         return 0;
     }
 };

@@ -17,7 +17,7 @@ using recognizetest::Beat;
 
 // Beats at the given RR intervals (samples) from sample 1000, classes from `classes` ('N' past
 // its end), RR filled from the positions (the first beat's RR is 0).
-void fill(TComplexList& beats, const std::vector<std::int32_t>& rr, const std::string& classes = {})
+void fillDerivedBeats(TComplexList& beats, const std::vector<std::int32_t>& rr, const std::string& classes = {})
 {
     std::int32_t position = 1000;
     for (std::size_t i = 0; i <= rr.size(); ++i) {
@@ -64,7 +64,7 @@ TEST(DerivedEvents, TachycardiaAndBradycardiaFromTheEightBeatWindow)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TComplexList beats;
-        fill(beats, c.rr);
+        fillDerivedBeats(beats, c.rr);
         TViolateLists lists(beats);
         FindTachyBrady(lists, beats, noMinimum());
         if (std::string(c.what) == "fast then slow") {
@@ -84,7 +84,7 @@ TEST(DerivedEvents, TachycardiaAndBradycardiaFromTheEightBeatWindow)
     for (int i = 0; i < 30; ++i)
         irregular.push_back(i % 2 == 0 ? 90 : 115);
     TComplexList beats;
-    fill(beats, irregular);
+    fillDerivedBeats(beats, irregular);
     TViolateLists lists(beats);
     TTachyBradySettings settings = noMinimum();
     FindTachyBrady(lists, beats, settings);
@@ -94,7 +94,7 @@ TEST(DerivedEvents, TachycardiaAndBradycardiaFromTheEightBeatWindow)
     EXPECT_EQ(lists.TachyBrady.size(), 1u);
     // Artefacts break the window: no pair, no rate.
     TComplexList artefacts;
-    fill(artefacts, fast, std::string(30, 'A'));
+    fillDerivedBeats(artefacts, fast, std::string(30, 'A'));
     TViolateLists none(artefacts);
     FindTachyBrady(none, artefacts, noMinimum());
     EXPECT_TRUE(none.TachyBrady.empty());
@@ -123,7 +123,7 @@ TEST(DerivedEvents, NoBradycardiaFromStretchesTheRecognitionRefused)
         rr.insert(rr.end(), 20, 250);
         classes.append(20, 'N');
         TComplexList beats;
-        fill(beats, rr, classes);
+        fillDerivedBeats(beats, rr, classes);
         TViolateLists lists(beats);
         FindTachyBrady(lists, beats, settings);
         return lists.TachyBrady;
@@ -224,7 +224,7 @@ TEST(DerivedEvents, GroupPatternsFromExtrasystoles)
         for (char& ch : classes)
             if (ch == 'S')
                 ch = 'N';
-        fill(beats, std::vector<std::int32_t>(c.classes.size() - 1, 200), classes);
+        fillDerivedBeats(beats, std::vector<std::int32_t>(c.classes.size() - 1, 200), classes);
         TViolateLists lists(beats);
         for (std::size_t i = 0; i < c.classes.size(); ++i)
             if (c.classes[i] == 'V' || c.classes[i] == 'S') {

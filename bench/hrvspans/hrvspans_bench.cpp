@@ -1,0 +1,127 @@
+// The HRV page's period code over a synthetic 24-hour three-lead recording (about 100,000 beats)
+// with an extrasystole event at every ventricular beat: the walk of the whole study's span and of
+// the nights and mornings through the variability bridge, the NN trend over 600 pixels, and the
+// time-domain table of the whole study (walk, heart rates, extremes, day and night, trend). The
+// variability library answers at once, so the figures are the page's own.
+//
+//   taskset -c 3 hrvspans_bench
+
+#include <cstdint>
+
+#include <benchmark/benchmark.h>
+
+#include "bench/researchday.h"
+#include "pages/hrv/legacyview.h"
+#include "pages/hrv/varperiods.h"
+#include "study/hrv/variabilityrun.h"
+#include "study/hrv/vrslibrary.h"
+#include "study/recognize/recognize.h"
+
+namespace {
+
+class TInstantVrsLibrary final : public IVrsLibrary
+{
+public:
+    int Init(const _vrs_init_struct&) override { return 0; }
+    int Run() override { return 0; }
+    int Continue(const _vrs_init_struct&) override { return 0; }
+    int GetResponse(_vrs_responce_struct& response) override
+    {
+        response.NnCountWord = 99;
+        response.MeanNn = 200;
+        response.Sdnn = 20;
+        return 100;
+    }
+};
+
+TResearch& Day()
+{
+    static TResearch* made = [] {
+        TResearch& s = *benchday::TheResearchDay().Study;
+        s.Loaded = true;
+        s.SetSleepStart(core::EncodeTime(23, 0, 0, 0));
+        s.SetSleepEnd(core::EncodeTime(7, 0, 0, 0));
+        TRecognize& r = *s.Results;
+        r.Violates.Single.clear();
+        for (std::int32_t i = 0; i < r.Complexes.Count(); ++i) {
+            const TComplex& beat = *r.Complexes[i];
+            if (beat.Class == 'V')
+                r.Violates.Single.push_back(
+                    TViolate { beat.Position - 12, beat.Position + 14, formats::ViolateVentricularExtrasystole });
+        }
+        return &s;
+    }();
+    return *made;
+}
+
+void Walk(benchmark::State& state, TVarPeriod row)
+{
+    TResearch& study = Day();
+    TInstantVrsLibrary library;
+    TVarPeriods periods(study);
+    periods.ChooseRow(row);
+    const TProfileV27& profile = benchday::TheResearchDay().Defaults.CurrentProfile;
+    int spans = 0;
+    for (auto _ : state) {
+        TVariabilityRun run(library, *study.Results, profile);
+        _vrs_responce_struct response {};
+        TAnalysisSpan span;
+        spans = 0;
+        do {
+            periods.NextAnalysisSpan(span);
+            spans += run.RunPeriodSpan(span, response) ? 1 : 0;
+        } while (span.MoreSpans != 0);
+        benchmark::DoNotOptimize(response);
+    }
+    state.counters["spans"] = spans;
+    state.counters["beats"] = study.Results->Complexes.Count();
+}
+
+void BM_SpanWalkWholeStudy(benchmark::State& state)
+{
+    Walk(state, vpWholeStudy);
+}
+BENCHMARK(BM_SpanWalkWholeStudy)->Unit(benchmark::kMillisecond);
+
+void BM_SpanWalkNights(benchmark::State& state)
+{
+    Walk(state, vpNight);
+}
+BENCHMARK(BM_SpanWalkNights)->Unit(benchmark::kMillisecond);
+
+void BM_SpanWalkMornings(benchmark::State& state)
+{
+    Walk(state, vpMorning);
+}
+BENCHMARK(BM_SpanWalkMornings)->Unit(benchmark::kMillisecond);
+
+void BM_NnTrend600(benchmark::State& state)
+{
+    TResearch& study = Day();
+    const TTimeBase base = study.TimeBase();
+    const std::int32_t length = GetStudyLength(&base);
+    const TProfileV27& profile = benchday::TheResearchDay().Defaults.CurrentProfile;
+    for (auto _ : state) {
+        const TNnTrend trend
+            = ComputeNnTrend(study.Results->Complexes, study.Results->Violates.Single, profile.MaxPause, length, 600);
+        benchmark::DoNotOptimize(trend.Columns.data());
+    }
+}
+BENCHMARK(BM_NnTrend600)->Unit(benchmark::kMillisecond);
+
+void BM_FillLegacyViewWholeStudy(benchmark::State& state)
+{
+    TResearch& study = Day();
+    TInstantVrsLibrary library;
+    TVarPeriods periods(study);
+    TLegacyView view(study, benchday::TheResearchDay().Defaults.CurrentProfile, library, periods);
+    for (auto _ : state) {
+        view.FillLegacyView(false, 600);
+        benchmark::DoNotOptimize(view.Values().data());
+    }
+}
+BENCHMARK(BM_FillLegacyViewWholeStudy)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,89 @@
+#include "study/hrv/variabilityrun.h"
+
+#include <algorithm>
+
+#include "foundation/profile.h"
+#include "study/hrv/vrslibrary.h"
+#include "study/recognize/recognize.h"
+
+TVariabilityRun::TVariabilityRun(IVrsLibrary& library, const TRecognize& results, const TProfileV27& profile)
+    : m_library(library)
+    , m_results(results)
+    , m_profile(profile)
+{
+    m_singles.reserve(results.Violates.Single.size());
+    for (const TViolate& event : results.Violates.Single)
+        m_singles.push_back(&event);
+}
+
+_vrs_init_struct TVariabilityRun::record(std::int32_t firstComplex, std::int32_t complexCount,
+    std::int32_t firstEvent, std::int32_t eventCount, std::int32_t rangeCount, std::span<const std::int32_t> bounds,
+    std::span<const std::int32_t> values) const
+{
+    _vrs_init_struct p {};
+    const int ranges = std::clamp(rangeCount, 0, VrsMaxRanges);
+    for (int r = 0; r + 1 < ranges && static_cast<std::size_t>(r) < bounds.size(); ++r)
+        p.RangeBounds[r] = bounds[static_cast<std::size_t>(r)];
+    p.RangeCount = ranges;
+    p.VrsMinLength = m_profile.VrsMinLength;
+    p.VrsLength = m_profile.VrsLength;
+    p.VrsExtra = m_profile.VrsExtra;
+    for (int r = 0; r < ranges && static_cast<std::size_t>(r) < values.size(); ++r)
+        p.RangeValues[r] = values[static_cast<std::size_t>(r)];
+
+    // The library reads `count` entries from the first ones it is given: never hand it more than
+    // the lists hold.
+    const TComplexList& beats = m_results.Complexes;
+    const std::int32_t beatCount = beats.Count();
+    if (firstComplex >= 0 && firstComplex < beatCount && complexCount > 0) {
+        p.ComplexCount = std::min(complexCount, beatCount - firstComplex);
+        p.Complexes = beats.Items() + firstComplex;
+    }
+    const auto singles = static_cast<std::int32_t>(m_singles.size());
+    if (firstEvent >= 0 && firstEvent < singles && eventCount > 0) {
+        p.EventCount = std::min(eventCount, singles - firstEvent);
+        p.Events = m_singles.data() + firstEvent;
+    }
+    p.Study = &m_results;
+    return p;
+}
+
+int TVariabilityRun::call(const _vrs_init_struct& params, bool continued, _vrs_responce_struct& response)
+{
+    if (continued) {
+        m_library.Continue(params);
+    } else {
+        m_library.Init(params);
+        m_library.Run();
+    }
+    response = _vrs_responce_struct {};
+    return m_library.GetResponse(response);
+}
+
+int TVariabilityRun::RunVariability(std::int32_t firstComplex, std::int32_t complexCount, std::int32_t firstEvent,
+    std::int32_t eventCount, bool continued, _vrs_responce_struct& response)
+{
+    const std::span<const std::int32_t> bounds(m_profile.NnBounds.data(), m_profile.NnBounds.size());
+    const std::span<const std::int32_t> values(m_profile.NnWeights.data(), m_profile.NnWeights.size());
+    const _vrs_init_struct params
+        = record(firstComplex, complexCount, firstEvent, eventCount, m_profile.NnRangeCount, bounds, values);
+    return call(params, continued, response);
+}
+
+int TVariabilityRun::RunVariabilityWithRanges(std::int32_t firstComplex, std::int32_t complexCount,
+    std::int32_t firstEvent, std::int32_t eventCount, std::int32_t rangeCount, std::span<const std::int32_t> bounds,
+    std::span<const std::int32_t> values, _vrs_responce_struct& response)
+{
+    const _vrs_init_struct params
+        = record(firstComplex, complexCount, firstEvent, eventCount, rangeCount, bounds, values);
+    return call(params, false, response);
+}
+
+bool TVariabilityRun::RunPeriodSpan(const TAnalysisSpan& span, _vrs_responce_struct& response)
+{
+    if (span.ComplexCount <= 0)
+        return false;
+    RunVariability(span.FirstComplex, span.ComplexCount, span.FirstEvent, span.EventCount, m_started, response);
+    m_started = true;
+    return true;
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "outside/hevra/hevra.h"
+#include "study/hrv/analysisspan.h"
+
+class IVrsLibrary;
+class TRecognize;
+struct TProfileV27;
+
+// The time-domain variability of one analysis period through the variability library: the
+// parameter record of each span (the profile's RR ranges and values, the span's beats and events)
+// and the call order of the library's header. The library reads the study's beat and single-event
+// pointer arrays in place, so the results must not change while a run lasts.
+class TVariabilityRun
+{
+public:
+    // Keeps references to all three; the single-event pointer array is built here, once.
+    TVariabilityRun(IVrsLibrary& library, const TRecognize& results, const TProfileV27& profile);
+
+    // One span with the profile's ranges: ContinueVRSAnal when `continued`, else VRSInit and VRSRun;
+    // then VRSGetResponce into `response`. Answers VRSGetResponce's result.
+    int RunVariability(std::int32_t firstComplex, std::int32_t complexCount, std::int32_t firstEvent,
+        std::int32_t eventCount, bool continued, _vrs_responce_struct& response);
+
+    // One span with the caller's ranges (count, its count - 1 bounds, its values), always a new
+    // analysis. A count outside 0..16 is clamped; missing bounds or values are zero.
+    int RunVariabilityWithRanges(std::int32_t firstComplex, std::int32_t complexCount, std::int32_t firstEvent,
+        std::int32_t eventCount, std::int32_t rangeCount, std::span<const std::int32_t> bounds,
+        std::span<const std::int32_t> values, _vrs_responce_struct& response);
+
+    // A period of several spans is one analysis: the first span that holds beats starts it, every
+    // later one with beats continues it, and a span without beats calls nothing (its response is
+    // left as it is). True when the library was called.
+    void StartPeriod() { m_started = false; }
+    bool RunPeriodSpan(const TAnalysisSpan& span, _vrs_responce_struct& response);
+    bool PeriodStarted() const { return m_started; }
+
+private:
+    _vrs_init_struct record(std::int32_t firstComplex, std::int32_t complexCount, std::int32_t firstEvent,
+        std::int32_t eventCount, std::int32_t rangeCount, std::span<const std::int32_t> bounds,
+        std::span<const std::int32_t> values) const;
+    int call(const _vrs_init_struct& params, bool continued, _vrs_responce_struct& response);
+
+    IVrsLibrary& m_library;
+    const TRecognize& m_results;
+    const TProfileV27& m_profile;
+    std::vector<const TViolate*> m_singles;
+    bool m_started = false;
+};

@@ -1,0 +1,71 @@
+#pragma once
+
+// A study of the HRV period tests: a short mapped signal standing for a recording of any length
+// (the period code reads positions and the signal's length, never its samples), with beats laid
+// out by hand at a steady RR per stretch.
+
+#include <cstdint>
+#include <memory>
+
+#include "core/datetime.h"
+#include "foundation/profile.h"
+#include "study/recognize/recognize.h"
+#include "study/research/research.h"
+#include "support/studybuilder.h"
+
+namespace hrvtest {
+
+inline constexpr std::int32_t kHour = 900000; // samples
+
+inline testsupport::SyntheticOptions ShortSignal()
+{
+    testsupport::SyntheticOptions o;
+    o.Frames = 250 * 10;
+    o.Leads = 1;
+    o.AdcBits = 10;
+    return o;
+}
+
+class SpanStudy
+{
+public:
+    // `hours` of recording from `startHour`:`startMinute` on 05.03.2024, no beats yet.
+    SpanStudy(double hours, int startHour, int startMinute = 0)
+        : Built(ShortSignal())
+    {
+        TResearch& s = *Built.Study;
+        s.Results->Clear();
+        s.Signal->SampleCount = static_cast<std::int64_t>(hours * kHour);
+        s.SetStartTime(core::EncodeDateTime(2024, 3, 5, startHour, startMinute, 0, 0));
+        TDefaults defaults;
+        InitBuiltInProfile(defaults);
+        Profile = defaults.CurrentProfile;
+    }
+
+    TResearch& Study() { return *Built.Study; }
+    TRecognize& Results() { return *Built.Study->Results; }
+
+    // Beats every `rr` samples from `from` (the first at `from`) while below `to`; the first beat of
+    // the list has RR 0, every other the distance to the beat before.
+    void Lay(std::int32_t from, std::int32_t to, std::int32_t rr, char cls = 'N')
+    {
+        TComplexList& list = Results().Complexes;
+        for (std::int32_t at = from; at < to; at += rr) {
+            auto beat = std::make_unique<TComplex>();
+            beat->Position = at;
+            beat->Class = cls;
+            beat->POffset = -40;
+            beat->QrsOnset = -10;
+            beat->QrsEnd = 12;
+            beat->TEnd = 90;
+            const std::int32_t count = list.Count();
+            beat->Rr = static_cast<std::int16_t>(count == 0 ? 0 : at - list[count - 1]->Position);
+            list.Append(std::move(beat));
+        }
+    }
+
+    testsupport::BuiltStudy Built;
+    TProfileV27 Profile {};
+};
+
+} // namespace hrvtest
