@@ -82,8 +82,9 @@ TEST(SpanOfSampleRange, TheBeatsWhoseSlotsHoldTheBounds)
              Case { 2000, 1000, 0, 0, 0 }, // reversed
          }) {
         const TAnalysisSpan span = SpanOfSampleRange(beats, singles, c.start, c.end);
-        if (c.count != 0)
+        if (c.count != 0) {
             EXPECT_EQ(span.FirstComplex, c.first) << c.start;
+        }
         EXPECT_EQ(span.ComplexCount, c.count) << c.start;
         EXPECT_EQ(span.EventCount, c.eventCount) << c.start;
         EXPECT_EQ(span.MoreSpans, 0);
