@@ -181,22 +181,17 @@ std::string TVarPeriods::PeriodText(int kind) const
     }
 }
 
-std::string TVarPeriods::PeriodTitle() const
-{
-    if (m_study.Results->Complexes.Count() == 0)
-        return {};
-    const std::string text = PeriodText(1);
-    const std::string name = text.substr(0, text.find('|'));
-    return name.empty() ? std::string {} : name + ": ";
-}
-
-std::string TVarPeriods::PeriodLabel() const
+TPeriodHeader TVarPeriods::UpdatePeriodHeader() const
 {
     if (m_study.Results->Complexes.Count() == 0)
         return {};
     const std::string text = PeriodText(1);
     const std::size_t bar = text.find('|');
-    return bar == std::string::npos ? std::string {} : text.substr(bar + 1);
+    const std::string name = text.substr(0, bar);
+    TPeriodHeader header;
+    header.Title = name.empty() ? std::string {} : name + ": ";
+    header.Label = bar == std::string::npos ? std::string {} : text.substr(bar + 1);
+    return header;
 }
 
 std::vector<std::string> TVarPeriods::PeriodRows()

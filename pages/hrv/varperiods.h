@@ -38,6 +38,13 @@ struct TVarQuestion
     std::string Caption;
 };
 
+// The page header's period texts (PeriodTitle and PeriodLabel).
+struct TPeriodHeader
+{
+    std::string Title;
+    std::string Label;
+};
+
 class TVarPeriods
 {
 public:
@@ -70,8 +77,7 @@ public:
     // name and the times).
     std::string PeriodText(int kind) const;
     // The header's two texts: the name with ": " and the times; both empty without beats.
-    std::string PeriodTitle() const;
-    std::string PeriodLabel() const;
+    TPeriodHeader UpdatePeriodHeader() const;
 
     // The period grid's four rows.
     static std::vector<std::string> PeriodRows();

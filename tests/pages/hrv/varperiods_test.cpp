@@ -147,22 +147,22 @@ TEST(VarPeriods, TheSelectionRunsEitherWayAndOneBeatIsNone)
     EXPECT_EQ(none.ComplexCount, 0);
     EXPECT_EQ(none.StartSample, -1);
     EXPECT_EQ(periods.PeriodText(0), "Ритмограмма");
-    EXPECT_EQ(periods.PeriodTitle(), "Ритмограмма: ");
-    EXPECT_EQ(periods.PeriodLabel(), "");
+    EXPECT_EQ(periods.UpdatePeriodHeader().Title, "Ритмограмма: ");
+    EXPECT_EQ(periods.UpdatePeriodHeader().Label, "");
 }
 
 TEST(VarPeriods, PeriodTextsAndTheHeader)
 {
     SpanStudy s(2, 9, 30);
     TVarPeriods periods(s.Study());
-    EXPECT_EQ(periods.PeriodTitle(), ""); // no beats: the header is empty
-    EXPECT_EQ(periods.PeriodLabel(), "");
+    EXPECT_EQ(periods.UpdatePeriodHeader().Title, ""); // no beats: the header is empty
+    EXPECT_EQ(periods.UpdatePeriodHeader().Label, "");
     s.Lay(0, 2 * kHour, 250);
 
     EXPECT_EQ(periods.PeriodText(0), "Исследование: 09:30:00 - 11:29:59");
     EXPECT_EQ(periods.PeriodText(1), "Все исследование|09:30:00 - 11:29:59");
-    EXPECT_EQ(periods.PeriodTitle(), "Все исследование: ");
-    EXPECT_EQ(periods.PeriodLabel(), "09:30:00 - 11:29:59");
+    EXPECT_EQ(periods.UpdatePeriodHeader().Title, "Все исследование: ");
+    EXPECT_EQ(periods.UpdatePeriodHeader().Label, "09:30:00 - 11:29:59");
     periods.ChooseRow(vpNight);
     EXPECT_EQ(periods.PeriodText(0), "Ночные часы: 01:00:00 - 05:00:00");
     EXPECT_EQ(periods.PeriodText(1), "Ночные часы|01:00:00 - 05:00:00");
@@ -171,7 +171,7 @@ TEST(VarPeriods, PeriodTextsAndTheHeader)
 
     periods.AddExtraInterval(PeriodTimeOfDay(13), PeriodTimeOfDay(14, 30));
     EXPECT_EQ(periods.PeriodText(0), "Интервал: 13:00:00 - 14:30:00");
-    EXPECT_EQ(periods.PeriodTitle(), "Интервал: ");
+    EXPECT_EQ(periods.UpdatePeriodHeader().Title, "Интервал: ");
     periods.SubPageIndex = 6; // the spectra and the summary tables name the fragment
     EXPECT_EQ(periods.PeriodText(1), "Ритмограмма");
     periods.SubPageIndex = 7;
