@@ -15,6 +15,7 @@
 #include "foundation/settings.h"
 #include "core/registry.h"
 #include "core/tempfolder.h"
+#include "formats/violate.h"
 #include "study/research/research.h"
 #include "bench/pageparts.h"
 #include "bench/plannedday.h"
@@ -72,6 +73,19 @@ inline ResearchDay& TheResearchDay()
         return d;
     }();
     return *made;
+}
+
+// Replaces the study's single events with a ventricular extrasystole over every 'V' beat, as the
+// rhythm analysis would leave them.
+inline void MarkVentricularEvents(TRecognize& r)
+{
+    r.Violates.Single.clear();
+    for (std::int32_t i = 0; i < r.Complexes.Count(); ++i) {
+        const TComplex& beat = *r.Complexes[i];
+        if (beat.Class == 'V')
+            r.Violates.Single.push_back(
+                TViolate { beat.Position - 12, beat.Position + 14, formats::ViolateVentricularExtrasystole });
+    }
 }
 
 } // namespace benchday

@@ -41,14 +41,7 @@ TResearch& Day()
         s.Loaded = true;
         s.SetSleepStart(core::EncodeTime(23, 0, 0, 0));
         s.SetSleepEnd(core::EncodeTime(7, 0, 0, 0));
-        TRecognize& r = *s.Results;
-        r.Violates.Single.clear();
-        for (std::int32_t i = 0; i < r.Complexes.Count(); ++i) {
-            const TComplex& beat = *r.Complexes[i];
-            if (beat.Class == 'V')
-                r.Violates.Single.push_back(
-                    TViolate { beat.Position - 12, beat.Position + 14, formats::ViolateVentricularExtrasystole });
-        }
+        benchday::MarkVentricularEvents(*s.Results);
         return &s;
     }();
     return *made;

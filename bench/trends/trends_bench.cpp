@@ -51,12 +51,9 @@ TResearch& Day()
         TResearch& s = *d.Study;
         s.Loaded = true;
         TRecognize& r = *s.Results;
-        r.Violates.Single.clear();
+        benchday::MarkVentricularEvents(r);
         for (std::int32_t i = 0; i < r.Complexes.Count(); ++i) {
             const TComplex& beat = *r.Complexes[i];
-            if (beat.Class == 'V')
-                r.Violates.Single.push_back(
-                    TViolate { beat.Position - 12, beat.Position + 14, formats::ViolateVentricularExtrasystole });
             if (i % 8 == 0) {
                 auto st = std::make_unique<TStQuant>();
                 st->Position = beat.Position;
