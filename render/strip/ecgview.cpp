@@ -266,7 +266,8 @@ TStripOptions TEcgView::Options() const
         .Zoomed = Zoomed,
         .GridType = GridType,
         .GridStep = GridStep,
-        .Font = m_font };
+        .Font = m_font,
+        .Print = std::nullopt }; // the screen's own style
 }
 
 bool TEcgView::LeadShown(int lead) const

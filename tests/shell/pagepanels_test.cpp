@@ -149,8 +149,9 @@ TEST(SideLists, NameColumnsFollowTheirPanelsWhileNotLaidOut)
         ASSERT_LT(c.grid->width(), 200 - 16 - 8) << c.name << ": the column scrolls";
         EXPECT_EQ(c.grid->columnWidth(1), c.valueWidth) << c.name;
         EXPECT_EQ(c.grid->columnWidth(0), client - c.valueWidth - 1) << c.name;
-        if (c.grid->isVisible())
+        if (c.grid->isVisible()) {
             EXPECT_EQ(c.grid->viewport()->width(), client) << c.name;
+        }
     }
 }
 

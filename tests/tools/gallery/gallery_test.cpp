@@ -232,15 +232,15 @@ TEST(GalleryExit, ACheckFailsOnABlankPictureAStudyLeftOutOrNothingChecked)
         int status;
     };
     for (const Case& c : {
-             Case { "all drawn", { { drawn, unchecked }, {}, {}, true }, 0 },
-             Case { "a blank page", { { drawn, blank }, { blank }, {}, true }, 1 },
-             Case { "a study left out", { { drawn }, {}, { "mitdb100: missing" }, true }, 1 },
-             Case { "nothing checked", { { unchecked }, {}, {}, true }, 1 },
-             Case { "no index", { { drawn }, {}, {}, false }, 1 },
+             Case { "all drawn", { { drawn, unchecked }, {}, {}, true, {} }, 0 },
+             Case { "a blank page", { { drawn, blank }, { blank }, {}, true, {} }, 1 },
+             Case { "a study left out", { { drawn }, {}, { "mitdb100: missing" }, true, {} }, 1 },
+             Case { "nothing checked", { { unchecked }, {}, {}, true, {} }, 1 },
+             Case { "no index", { { drawn }, {}, {}, false, {} }, 1 },
              Case { "a page not built", { { drawn }, {}, {}, true, { QStringLiteral("Заключение") } }, 1 },
          }) {
         EXPECT_EQ(gallery::GalleryExitStatus(command, c.result), c.status) << c.what;
     }
     command.Check = false;
-    EXPECT_EQ(gallery::GalleryExitStatus(command, { { blank }, { blank }, {}, true }), 0) << "only asked to check";
+    EXPECT_EQ(gallery::GalleryExitStatus(command, { { blank }, { blank }, {}, true, {} }), 0) << "only asked to check";
 }
