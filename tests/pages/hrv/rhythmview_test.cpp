@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <initializer_list>
+#include <ostream>
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -15,6 +16,12 @@
 #include "study/recognize/beats/selector.h"
 #include "study/recognize/events/violatelists.h"
 #include "tests/study/analysis/analysisfakes.h"
+
+// Segments print as their ends and kind rather than as bytes with their padding.
+inline void PrintTo(const TViolate& v, std::ostream* out)
+{
+    *out << "{" << v.Start << ", " << v.End << ", " << v.Type << "}";
+}
 
 namespace {
 
