@@ -90,6 +90,14 @@ public:
             m_items.erase(m_items.begin() + index);
     }
     void ClearItems() { m_items.clear(); }
+    // The note is no sort key, so the item keeps its place. False outside the list.
+    bool SetNote(int index, const std::string& note)
+    {
+        if (index < 0 || static_cast<std::size_t>(index) >= m_items.size())
+            return false;
+        m_items[static_cast<std::size_t>(index)].Note = note;
+        return true;
+    }
 
     bool SaveItems(core::ByteWriter& out) const
     {
