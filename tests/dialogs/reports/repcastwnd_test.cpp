@@ -79,10 +79,11 @@ TEST_F(RepCastWindow, PagesNotOfferedAreHidden)
         bool hidden = false;
         for (const QTreeWidgetItem* node = wnd.TreeItem(item); node != nullptr; node = node->parent())
             hidden = hidden || node->isHidden();
-        if (it.Option == &TReportOptions::MainRepPage)
+        if (it.Option == &TReportOptions::MainRepPage) {
             EXPECT_FALSE(hidden) << it.Text;
-        else if (it.Option != nullptr)
+        } else if (it.Option != nullptr) {
             EXPECT_TRUE(hidden) << it.Text;
+        }
         shown += hidden ? 0 : 1;
     }
     // The main results, and a group holding it if any.

@@ -137,6 +137,14 @@ TEST(AnalysisReportItems, EachFormKeepsItsOrder)
     corr.DeleteItem(3);
     ASSERT_EQ(corr.Items().size(), 1u);
     EXPECT_EQ(corr.Items()[0].AxisX, 0);
+
+    // A note is no sort key: setting one leaves every item where it was, equal keys included.
+    EXPECT_TRUE(rhythm.SetNote(1, "noted"));
+    ASSERT_EQ(rhythm.Items().size(), 3u);
+    EXPECT_EQ(rhythm.Items()[1].Note, "noted");
+    EXPECT_EQ(rhythm.Items()[2].Note, "second 50");
+    EXPECT_FALSE(rhythm.SetNote(3, "outside"));
+    EXPECT_FALSE(rhythm.SetNote(-1, "outside"));
 }
 
 // Complexes end at samples 99, 199, ..., 999: complex k holds the samples 100k..100k+99.
