@@ -45,7 +45,7 @@ struct Options
     bool verbose = false;
     std::string outFolder = ".";
     std::vector<std::string> records;
-    std::vector<ecgeval::SyntheticSpec> synthetic;
+    std::vector<ecgeval::SyntheticRequest> synthetic;
 };
 
 constexpr const char* Usage = "usage: ecg-eval [--write-annotations] [--out DIR] [-v] "
@@ -311,12 +311,12 @@ int main(int argc, char** argv)
         } else if (arg == "--out" && i + 1 < argc) {
             options.outFolder = argv[++i];
         } else if (arg == "--synth" && i + 1 < argc) {
-            ecgeval::SyntheticSpec spec;
-            if (!ecgeval::ParseSyntheticSpec(argv[++i], spec)) {
+            ecgeval::SyntheticRequest request;
+            if (!ecgeval::ParseSyntheticRequest(argv[++i], request)) {
                 std::fprintf(stderr, "ecg-eval: bad synthetic recording %s\n%s", argv[i], Usage);
                 return 2;
             }
-            options.synthetic.push_back(spec);
+            options.synthetic.push_back(request);
         } else if (arg == "-h" || arg == "--help") {
             std::printf("%s", Usage);
             return 0;
@@ -368,11 +368,11 @@ int main(int argc, char** argv)
         printGross("gross", gross);
 
     Gross synthetic;
-    for (const ecgeval::SyntheticSpec& spec : options.synthetic) {
-        const ecgeval::SyntheticRecord record = ecgeval::MakeSyntheticRecord(spec);
+    for (const ecgeval::SyntheticRequest& request : options.synthetic) {
+        const ecgeval::SyntheticRecord record = ecgeval::MakeSyntheticRecord(request);
         const ecgeval::Reference reference = ecgeval::ReferenceOfTruth(record.Truth);
         const ecgeval::Spans af = ecgeval::AtrialFibrillationOfTruth(record.Truth);
-        if (!scoreRecord({ ecgeval::SyntheticName(spec), &record.Signal, ecgsynth::SampleRate, record.Signal.Frames,
+        if (!scoreRecord({ ecgeval::SyntheticName(request), &record.Signal, ecgsynth::SampleRate, record.Signal.Frames,
                              &reference, &af },
                 options, synthetic))
             ++failures;

@@ -8,12 +8,12 @@
 namespace ecgeval {
 namespace {
 
-ecgsynth::SynthOptions optionsOf(const SyntheticSpec& spec)
+ecgsynth::SynthOptions optionsOf(const SyntheticRequest& request)
 {
     ecgsynth::SynthOptions o;
-    o.Seconds = spec.Seconds;
-    o.Seed = spec.Seed;
-    o.Scenario = spec.Scenario;
+    o.Seconds = request.Seconds;
+    o.Seed = request.Seed;
+    o.Scenario = request.Scenario;
     o.Leads = 3;
     o.AdcBits = 12;
     return o;
@@ -21,9 +21,9 @@ ecgsynth::SynthOptions optionsOf(const SyntheticSpec& spec)
 
 } // namespace
 
-bool ParseSyntheticSpec(std::string_view text, SyntheticSpec& spec)
+bool ParseSyntheticRequest(std::string_view text, SyntheticRequest& request)
 {
-    SyntheticSpec s;
+    SyntheticRequest s;
     const std::size_t colon = text.find(':');
     if (!ecgsynth::ParseScenarioName(text.substr(0, colon), s.Scenario))
         return false;
@@ -45,15 +45,15 @@ bool ParseSyntheticSpec(std::string_view text, SyntheticSpec& spec)
     }
     if (!ecgsynth::CheckOptions(optionsOf(s)).empty())
         return false;
-    spec = s;
+    request = s;
     return true;
 }
 
-std::string SyntheticName(const SyntheticSpec& spec)
+std::string SyntheticName(const SyntheticRequest& request)
 {
-    std::string name = std::string("synth-") + ecgsynth::ScenarioName(spec.Scenario);
-    if (spec.Seed != 1)
-        name += "-" + std::to_string(spec.Seed);
+    std::string name = std::string("synth-") + ecgsynth::ScenarioName(request.Scenario);
+    if (request.Seed != 1)
+        name += "-" + std::to_string(request.Seed);
     return name;
 }
 
@@ -81,9 +81,9 @@ Spans AtrialFibrillationOfTruth(const ecgsynth::Truth& truth)
     return spans;
 }
 
-SyntheticRecord MakeSyntheticRecord(const SyntheticSpec& spec)
+SyntheticRecord MakeSyntheticRecord(const SyntheticRequest& request)
 {
-    const ecgsynth::SynthOptions options = optionsOf(spec);
+    const ecgsynth::SynthOptions options = optionsOf(request);
     ecgsynth::StoredRecording stored = ecgsynth::RenderStored(options);
     SyntheticRecord record;
     record.Signal.Samples = std::move(stored.Samples);

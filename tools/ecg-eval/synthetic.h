@@ -13,7 +13,7 @@ namespace ecgeval {
 
 // A synthetic recording scored like an annotated record: ecgsynth's model makes it in memory in
 // the study's stored form, and its truth is the reference.
-struct SyntheticSpec
+struct SyntheticRequest
 {
     ecgsynth::ScenarioKind Scenario = ecgsynth::ScenarioKind::UsualDay;
     std::int64_t Seconds = 2 * 3600;
@@ -22,10 +22,10 @@ struct SyntheticSpec
 
 // "<scenario>[:<hours>][:<seed>]", the scenario as ecgsynth names it, hours a decimal number (2 when
 // left out), the seed 1 when left out. False when it is none of them or the model refuses it.
-bool ParseSyntheticSpec(std::string_view text, SyntheticSpec& spec);
+bool ParseSyntheticRequest(std::string_view text, SyntheticRequest& request);
 
 // "synth-<scenario>", with "-<seed>" for a seed other than 1.
-std::string SyntheticName(const SyntheticSpec& spec);
+std::string SyntheticName(const SyntheticRequest& request);
 
 // The truth's beats as reference beats (N, S, V; paced beats Q), its ventricular flutter as the
 // reference's fibrillation (beats found in it are not scored), and its atrial fibrillation as
@@ -39,6 +39,6 @@ struct SyntheticRecord
     ecgsynth::Truth Truth;
 };
 // Three leads at 12 bits.
-SyntheticRecord MakeSyntheticRecord(const SyntheticSpec& spec);
+SyntheticRecord MakeSyntheticRecord(const SyntheticRequest& request);
 
 } // namespace ecgeval

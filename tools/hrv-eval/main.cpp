@@ -179,11 +179,11 @@ double hfOf(const hrveval::SpectralFigures& f, int kind)
 // far the program's lie from the truth's. RMSSD and pNN50 are compared unrounded, since the
 // library's whole samples (4 ms) and whole percents would hide a change of beat timing; the last
 // line's HF is the Welch spectrum's.
-void compareSynthetic(const ecgeval::SyntheticSpec& spec)
+void compareSynthetic(const ecgeval::SyntheticRequest& request)
 {
-    const ecgeval::SyntheticRecord record = ecgeval::MakeSyntheticRecord(spec);
+    const ecgeval::SyntheticRecord record = ecgeval::MakeSyntheticRecord(request);
     const ecgeval::Analysis analysis = ecgeval::Analyse(record.Signal);
-    const std::string name = ecgeval::SyntheticName(spec);
+    const std::string name = ecgeval::SyntheticName(request);
     // The truth from where the analysis starts looking: the program's default region skips 10 s.
     const hrveval::Series program = hrveval::AnalysisSeries(name + " program", analysis);
     const hrveval::Series truth = hrveval::TruthSeries(name + " truth", record.Truth, 10 * kSamplesPerSecond);
@@ -223,7 +223,7 @@ void compareSynthetic(const ecgeval::SyntheticSpec& spec)
 int main(int argc, char** argv)
 {
     std::vector<std::string> records;
-    std::vector<ecgeval::SyntheticSpec> synthetic;
+    std::vector<ecgeval::SyntheticRequest> synthetic;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "-h" || a == "--help") {
@@ -231,21 +231,21 @@ int main(int argc, char** argv)
             return 0;
         }
         if (a == "--synth") {
-            ecgeval::SyntheticSpec spec;
-            spec.Seconds = 24 * 3600;
+            ecgeval::SyntheticRequest request;
+            request.Seconds = 24 * 3600;
             const std::string_view next = i + 1 < argc ? argv[i + 1] : "";
             // A bare --synth is the usual day.
             if (!next.empty() && next[0] != '-' && !next.ends_with(".hea")) {
-                if (!ecgeval::ParseSyntheticSpec(next, spec)) {
+                if (!ecgeval::ParseSyntheticRequest(next, request)) {
                     std::fprintf(stderr, "hrv-eval: bad synthetic recording %s\n%s", argv[i + 1], Usage);
                     return 2;
                 }
                 // Variability is a matter of the whole day: hours left out are 24 here.
                 if (next.find(':') == std::string_view::npos)
-                    spec.Seconds = 24 * 3600;
+                    request.Seconds = 24 * 3600;
                 ++i;
             }
-            synthetic.push_back(spec);
+            synthetic.push_back(request);
             continue;
         }
         records.push_back(a);
@@ -288,7 +288,7 @@ int main(int argc, char** argv)
     }
     std::printf("gross td=%lld peak=%.3fHz power=%.1f%% lfhf=%.1f%% stat=%d/%d\n", static_cast<long long>(worst),
         worstSpectra.Peak, worstSpectra.Power, worstSpectra.LfHf, stationary, step);
-    for (const ecgeval::SyntheticSpec& spec : synthetic)
-        compareSynthetic(spec);
+    for (const ecgeval::SyntheticRequest& request : synthetic)
+        compareSynthetic(request);
     return failures == 0 ? 0 : 1;
 }

@@ -1,4 +1,4 @@
-// Synthetic recordings as ecg-eval scores them: the spec on the command line, the reference made
+// Synthetic recordings as ecg-eval scores them: the request on the command line, the reference made
 // of the truth, and the signal in the study's stored form.
 
 #include "tools/ecg-eval/synthetic.h"
@@ -9,7 +9,7 @@
 
 namespace {
 
-using ecgeval::SyntheticSpec;
+using ecgeval::SyntheticRequest;
 using ecgsynth::ScenarioKind;
 
 TEST(EcgEvalSynthetic, SpecsNameAScenarioWithHoursAndSeed)
@@ -30,17 +30,17 @@ TEST(EcgEvalSynthetic, SpecsNameAScenarioWithHoursAndSeed)
     };
     for (const Case& c : good) {
         SCOPED_TRACE(c.Text);
-        SyntheticSpec spec;
-        ASSERT_TRUE(ecgeval::ParseSyntheticSpec(c.Text, spec));
-        EXPECT_EQ(spec.Scenario, c.Scenario);
-        EXPECT_EQ(spec.Seconds, c.Seconds);
-        EXPECT_EQ(spec.Seed, c.Seed);
-        EXPECT_EQ(ecgeval::SyntheticName(spec), c.Name);
+        SyntheticRequest request;
+        ASSERT_TRUE(ecgeval::ParseSyntheticRequest(c.Text, request));
+        EXPECT_EQ(request.Scenario, c.Scenario);
+        EXPECT_EQ(request.Seconds, c.Seconds);
+        EXPECT_EQ(request.Seed, c.Seed);
+        EXPECT_EQ(ecgeval::SyntheticName(request), c.Name);
     }
     for (const char* bad : { "vfib", "", "flutter:", "flutter:0", "flutter:49", "flutter:-1", "flutter:1:x",
              "flutter:1:2:3", "flutter:1h" }) {
-        SyntheticSpec spec;
-        EXPECT_FALSE(ecgeval::ParseSyntheticSpec(bad, spec)) << bad;
+        SyntheticRequest request;
+        EXPECT_FALSE(ecgeval::ParseSyntheticRequest(bad, request)) << bad;
     }
 }
 
