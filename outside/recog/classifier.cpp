@@ -191,22 +191,28 @@ Classifier::Match Classifier::compareTemplates(const Family& a, const Family& b)
     return compare(s, b, TemplateShift);
 }
 
-double Classifier::normalRr() const
+// The value a share of the way up the recent normal intervals (at most 16 of them, no heap: it is
+// asked for every beat).
+double Classifier::normalRrAt(std::size_t numerator, std::size_t denominator) const
 {
     if (m_normalRr.empty())
         return 0;
-    std::vector<std::int32_t> v = m_normalRr;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
+    std::array<std::int32_t, 16> v {};
+    const std::size_t n = std::min(m_normalRr.size(), v.size());
+    std::copy(m_normalRr.end() - static_cast<std::ptrdiff_t>(n), m_normalRr.end(), v.begin());
+    const auto at = v.begin() + static_cast<std::ptrdiff_t>(n * numerator / denominator);
+    std::nth_element(v.begin(), at, v.begin() + static_cast<std::ptrdiff_t>(n));
+    return *at;
+}
+
+double Classifier::normalRr() const
+{
+    return normalRrAt(1, 2);
 }
 
 double Classifier::LongRr() const
 {
-    if (m_normalRr.empty())
-        return 0;
-    std::vector<std::int32_t> v = m_normalRr;
-    std::sort(v.begin(), v.end());
-    return v[v.size() * 3 / 4];
+    return normalRrAt(3, 4);
 }
 
 // A beat's timing is judged against the rhythm around it, not the record's last one: the

@@ -125,6 +125,7 @@ private:
     void updateNormal();
     void relabel();
     double normalRr() const;
+    double normalRrAt(std::size_t numerator, std::size_t denominator) const;
 
     int m_leads;
     std::vector<Family> m_families;
