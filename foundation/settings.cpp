@@ -67,6 +67,15 @@ bool TSettingsStore::storeInSection(std::string_view section, const std::functio
     return closeSection() && written;
 }
 
+bool TSettingsStore::readBinaryInSection(std::string_view section, std::string_view name, void* data, std::size_t size)
+{
+    if (!openSection(section, false))
+        return false;
+    const bool read = readBinary(name, data, size);
+    closeSection();
+    return read;
+}
+
 void TSettingsStore::deleteSection(std::string_view section)
 {
     m_section.reset();

@@ -62,6 +62,9 @@ public:
     // Opens `section` with create, runs `writes` (which answers whether its writes took) and
     // closes it: true when the section could be made, every write took and the file is saved.
     bool storeInSection(std::string_view section, const std::function<bool()>& writes);
+    // Opens `section` without create, reads the binary value `name` of exactly `size` bytes
+    // (readBinary) and closes it: true when the value was taken.
+    bool readBinaryInSection(std::string_view section, std::string_view name, void* data, std::size_t size);
     // Closes the open section and deletes the section's key with its values and subkeys (a
     // missing key is no error); the store stays closed.
     void deleteSection(std::string_view section);

@@ -23,12 +23,7 @@ template <std::size_t N> std::array<std::uint8_t, N> fixedBlock(const std::vecto
 template <std::size_t N>
 bool readVrsBlock(TSettingsStore& store, const char* section, const char* name, std::array<std::uint8_t, N>& block)
 {
-    bool read = false;
-    if (store.openSection(section, false)) {
-        read = store.readBinary(name, block.data(), block.size());
-        store.closeSection();
-    }
-    return read;
+    return store.readBinaryInSection(section, name, block.data(), block.size());
 }
 
 template <std::size_t N>

@@ -59,12 +59,7 @@ bool TTrnControls::Decode(const std::uint8_t* bytes, std::size_t size)
 bool TTrnControls::Read(TSettingsStore& store)
 {
     std::array<std::uint8_t, Size> block {};
-    bool read = false;
-    if (store.openSection(kSection, false)) {
-        read = store.readBinary(kValue, block.data(), block.size());
-        store.closeSection();
-    }
-    return read && Decode(block.data(), block.size());
+    return store.readBinaryInSection(kSection, kValue, block.data(), block.size()) && Decode(block.data(), block.size());
 }
 
 bool TTrnControls::Write(TSettingsStore& store) const

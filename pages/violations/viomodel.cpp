@@ -344,15 +344,12 @@ TVioControls ReadVioControls(TSettingsStore& store)
 {
     TVioControls controls;
     std::array<std::uint8_t, kVioControlsSize> block {};
-    if (store.openSection(kPreference, false)) {
-        if (store.readBinary(kVioControls, block.data(), block.size())) {
-            core::ByteReader r(block);
-            controls.FixHrt = r.i32("FixHrtCheck");
-            controls.MeanIndex = r.i32("MeanCombo");
-            controls.MeanSeconds = r.i32("MeanEdit");
-            controls.Scale = r.i32("ScaleSlider");
-        }
-        store.closeSection();
+    if (store.readBinaryInSection(kPreference, kVioControls, block.data(), block.size())) {
+        core::ByteReader r(block);
+        controls.FixHrt = r.i32("FixHrtCheck");
+        controls.MeanIndex = r.i32("MeanCombo");
+        controls.MeanSeconds = r.i32("MeanEdit");
+        controls.Scale = r.i32("ScaleSlider");
     }
     return controls;
 }
