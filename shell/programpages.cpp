@@ -4,6 +4,7 @@
 #include "pages/conclusion/conclframe.h"
 #include "pages/ecg/ecgframe.h"
 #include "pages/episodes/episframe.h"
+#include "pages/hrv/varframe.h"
 #include "pages/navigator/navframe.h"
 #include "pages/trends/trendframe.h"
 #include "pages/violations/vioframe.h"
@@ -20,6 +21,8 @@ TAppMainWnd::TPageFactory ProgramPageFactory()
             return new TEpisFrame(context, parent);
         case TAppMainWnd::VioPage:
             return new TVioFrame(context, parent);
+        case TAppMainWnd::VarPage:
+            return new TVarFrame(context, parent);
         case TAppMainWnd::TrendPage:
             return new TTrendFrame(context, parent);
         case TAppMainWnd::NotePage:

@@ -469,10 +469,16 @@ void XorFocusRect(QPainter& painter, const QRect& edges)
 
 void NotXorVerticalLine(QPainter& painter, int x, int y1, int y2, const QColor& color)
 {
-    if (y2 <= y1)
+    if (y2 > y1)
+        NotXorFillRect(painter, QRect(x, y1, 1, y2 - y1), color);
+}
+
+void NotXorFillRect(QPainter& painter, const QRect& rect, const QColor& color)
+{
+    if (rect.isEmpty())
         return;
     painter.save();
     painter.setCompositionMode(QPainter::RasterOp_NotSourceXorDestination);
-    painter.fillRect(QRect(x, y1, 1, y2 - y1), color);
+    painter.fillRect(rect, color);
     painter.restore();
 }

@@ -108,3 +108,5 @@ void NotXorVerticalLine(QImage& image, int x, const QColor& color);
 // pixels the image forms above leave; the vertical line covers the rows y1 .. y2 - 1.
 void XorFocusRect(QPainter& painter, const QRect& edges);
 void NotXorVerticalLine(QPainter& painter, int x, int y1, int y2, const QColor& color);
+// A band in the same NOT-XOR mode (a selection over a graph); drawing it again takes it off.
+void NotXorFillRect(QPainter& painter, const QRect& rect, const QColor& color);

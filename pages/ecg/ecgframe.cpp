@@ -23,6 +23,7 @@
 #include <QWheelEvent>
 
 #include "widgets/controls/collapsepanel.h"
+#include "widgets/controls/paintbox.h"
 #include "dialogs/studybase/comparewnd.h"
 #include "dialogs/setup/userscalewnd.h"
 #include "foundation/appsettings.h"
@@ -111,80 +112,6 @@ TCollapsePanel* makePanel(QWidget* parent, const QString& caption, int height)
 }
 
 } // namespace
-
-// A paint box of the strip or its header: it paints and takes the mouse through its page.
-class TEcgFrame::TPaintBox : public QWidget
-{
-public:
-    TPaintBox(const QString& name, QWidget* parent)
-        : QWidget(parent)
-    {
-        setAttribute(Qt::WA_OpaquePaintEvent);
-        setMouseTracking(true);
-        setObjectName(name);
-    }
-
-    std::function<void(QPainter& painter)> Paint;
-    std::function<void()> Resized;
-    std::function<void()> DoubleClicked;
-    // Press, move (the buttons held) and release at a point.
-    std::function<void(Qt::MouseButton button, int x, int y)> Down;
-    std::function<void(Qt::MouseButtons buttons, int x, int y)> Moved;
-    std::function<void(Qt::MouseButton button, int x, int y)> Up;
-    // A key pressed while the box has the focus: true when it was used.
-    std::function<bool(int key)> Key;
-    std::function<void(QWheelEvent* event)> Wheel;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        Paint(painter);
-    }
-    void resizeEvent(QResizeEvent*) override
-    {
-        if (Resized)
-            Resized();
-    }
-    void mousePressEvent(QMouseEvent* event) override
-    {
-        const QPoint at = event->position().toPoint();
-        Down(event->button(), at.x(), at.y());
-    }
-    // The second press of a double click.
-    void mouseDoubleClickEvent(QMouseEvent* event) override
-    {
-        if (DoubleClicked)
-            DoubleClicked();
-        mousePressEvent(event);
-    }
-    void mouseMoveEvent(QMouseEvent* event) override
-    {
-        const QPoint at = event->position().toPoint();
-        Moved(event->buttons(), at.x(), at.y());
-    }
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        const QPoint at = event->position().toPoint();
-        Up(event->button(), at.x(), at.y());
-    }
-    void keyPressEvent(QKeyEvent* event) override
-    {
-        if (Key && Key(event->key()))
-            event->accept();
-        else
-            QWidget::keyPressEvent(event);
-    }
-    void wheelEvent(QWheelEvent* event) override
-    {
-        if (!Wheel) {
-            QWidget::wheelEvent(event);
-            return;
-        }
-        Wheel(event);
-        event->accept();
-    }
-};
 
 // The small triangles above and below the strip's middle.
 class TEcgFrame::TMarkWidget : public QWidget

@@ -176,7 +176,6 @@ protected:
 private:
     std::unique_ptr<IUserScaleDialog> m_scaleWindow;
     std::unique_ptr<ICompareWindow> m_compareWindow;
-    class TPaintBox;
     class TMarkWidget;
 
     void buildControls();

@@ -1,0 +1,260 @@
+// The time-domain sub-page: the parameter table beside the NN trend, and the popup that the
+// analysing sub-pages share.
+
+#include <algorithm>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPainter>
+#include <QTableWidget>
+
+#include "dialogs/common/drawngrid.h"
+#include "foundation/appsettings.h"
+#include "foundation/colortable.h"
+#include "gui/hinttext.h"
+#include "gui/paint/colormath.h"
+#include "gui/paint/drawutils.h"
+#include "pages/hrv/varframe.h"
+#include "render/trend/trendpicture.h"
+#include "render/trend/trendview.h"
+#include "study/research/research.h"
+#include "widgets/controls/classicpaint.h"
+#include "widgets/controls/paintbox.h"
+
+namespace {
+
+constexpr int kLegacyGridWidth = 334;
+constexpr int kLegacyRowHeight = 12;
+constexpr int kKeyRowColor = 3;
+
+QFrame* legacyLine(QWidget* parent)
+{
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::VLine);
+    line->setFrameShadow(QFrame::Plain);
+    line->setFixedWidth(1);
+    return line;
+}
+
+} // namespace
+
+void TVarFrame::buildLegacyView()
+{
+    LegacyPanel = new QWidget(FunctionPanel);
+    LegacyPanel->setObjectName(QStringLiteral("LegacyPanel"));
+    auto* panel = new QHBoxLayout(LegacyPanel);
+    panel->setContentsMargins(0, 0, 0, 0);
+    panel->setSpacing(0);
+
+    LegTrendPanel = new QWidget(LegacyPanel);
+    LegTrendPanel->setObjectName(QStringLiteral("LegTrendPanel"));
+    auto* trend = new QHBoxLayout(LegTrendPanel);
+    trend->setContentsMargins(0, 0, 0, 0);
+    trend->setSpacing(0);
+    LegacyPaint = new TPaintBox(QStringLiteral("LegacyPaint"), LegTrendPanel);
+    LegacyPaint->setContextMenuPolicy(Qt::CustomContextMenu);
+    LegacyPaint->Paint = [this](QPainter& painter) { paintTrend(painter); };
+    LegacyPaint->Down = [this](Qt::MouseButton button, int x, int y) { LegacyPaintMouseDown(button, x, y); };
+    LegacyPaint->Moved = [this](Qt::MouseButtons, int x, int y) { LegacyPaintMouseMove(x, y); };
+    trend->addWidget(LegacyPaint, 1);
+    trend->addWidget(legacyLine(LegTrendPanel));
+
+    LegGridPanel = new QWidget(LegacyPanel);
+    LegGridPanel->setObjectName(QStringLiteral("LegGridPanel"));
+    LegGridPanel->setFixedWidth(kLegacyGridWidth);
+    auto* grid = new QHBoxLayout(LegGridPanel);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(0);
+    grid->addWidget(legacyLine(LegGridPanel));
+    LegacyGrid = new QTableWidget(LegacyRowCount, 2, LegGridPanel);
+    LegacyGrid->setObjectName(QStringLiteral("LegacyGrid"));
+    SetUpDrawnGrid(LegacyGrid, kLegacyRowHeight, [this](QPainter& painter, const QRect& cell, int row, int column) {
+        LegacyGridDrawCell(LegacyGrid, painter, cell, row, column);
+    });
+    LegacyGrid->setFrameShape(QFrame::NoFrame);
+    LegacyGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    LegacyGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    LegacyGrid->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    LegacyGrid->setRowHeight(LegacySectionRow, kLegacyRowHeight + 2);
+    LegacyGrid->setSpan(LegacySectionRow, 0, 1, 2);
+    LegacyGrid->setColumnWidth(0, 150);
+    LegacyGrid->setMouseTracking(true);
+    LegacyGrid->viewport()->setMouseTracking(true);
+    LegacyGrid->viewport()->installEventFilter(this);
+    LegacyGrid->installEventFilter(this);
+    LegacyGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(LegacyGrid, &QTableWidget::cellPressed, this, [this](int row, int) { LegacyGridClick(row); });
+    grid->addWidget(LegacyGrid, 1);
+    for (QWidget* view : { static_cast<QWidget*>(LegacyPaint), static_cast<QWidget*>(LegacyGrid) })
+        connect(view, &QWidget::customContextMenuRequested, this, [this, view](const QPoint& at) {
+            LegacyPopupPopup();
+            LegacyPopup->exec(view->mapToGlobal(at));
+        });
+
+    panel->addWidget(LegTrendPanel, 1);
+    panel->addWidget(LegGridPanel);
+    LegacyPanel->hide();
+}
+
+int TVarFrame::trendPlotWidth() const
+{
+    const int header = m_trendView && m_trendView->TextHeight > 0 ? m_trendView->GetHeaderHeight()
+                                                                   : QFontMetrics(render::TrendFont()).height() + 5;
+    return LegacyPaint->width() - header - 6;
+}
+
+void TVarFrame::FillLegacyView(bool clear)
+{
+    m_legacy.FillLegacyView(clear, trendPlotWidth());
+    if (m_trendDesc) {
+        const TNnTrend& trend = m_legacy.Trend();
+        const int count = static_cast<int>(trend.Columns.size());
+        m_trendDesc->SetCount(count);
+        for (int i = 0; i < count; ++i) {
+            const TNnTrendColumn& column = trend.Columns[static_cast<std::size_t>(i)];
+            m_trendDesc->Values[static_cast<std::size_t>(i)] = column.Mean;
+            m_trendDesc->Mins[static_cast<std::size_t>(i)] = column.Min;
+            m_trendDesc->Maxs[static_cast<std::size_t>(i)] = column.Max;
+        }
+        m_trendDesc->Period = trend.Window;
+        m_trendView->SetRightCaption(QString::fromStdString(trend.RightCaption));
+        m_trendView->Dirty = true;
+    }
+    fillLegacyGrid();
+    LegacyPaint->update();
+    UpdatePeriodHeader();
+}
+
+void TVarFrame::fillLegacyGrid()
+{
+    // Column 1 takes what column 0 leaves of the client width.
+    LegacyGrid->setColumnWidth(1, std::max(LegacyGrid->viewport()->width() - LegacyGrid->columnWidth(0) - 1, 0));
+    LegacyGrid->viewport()->update();
+}
+
+void TVarFrame::paintTrend(QPainter& painter)
+{
+    const QRect box = LegacyPaint->rect();
+    QImage buffer(box.size(), QImage::Format_RGB32);
+    const QPalette& colors = palette();
+    buffer.fill(colors.color(QPalette::Base));
+    if (m_trendView && hasComplexes()) {
+        QPainter into(&buffer);
+        TTrendView& view = *m_trendView;
+        m_timeBase = m_study.TimeBase();
+        view.Study = &m_timeBase;
+        view.Position = Position();
+        const QSize size(std::max(box.width() - 6, 0), std::max(box.height() - 6, 0));
+        if (view.Buffer.size() != size)
+            view.SetSize(size.width(), size.height());
+        if (view.Dirty)
+            view.Paint();
+        into.drawImage(3, 3, view.Buffer);
+        const int x = view.PositionToX();
+        if (x >= 0)
+            NotXorVerticalLine(
+                into, x + 3, 3, box.height() - view.GetHeaderHeight() + 1, colors.color(QPalette::Highlight));
+        if (m_trendFocusShown)
+            XorFocusRect(into, m_trendFocus);
+    }
+    painter.drawImage(0, 0, buffer);
+}
+
+void TVarFrame::LegacyPaintMouseDown(Qt::MouseButton button, int x, int y)
+{
+    if (button != Qt::LeftButton || !m_trendView || !hasComplexes())
+        return;
+    const std::int32_t sample = m_trendView->HitTest(x - 3, y - 3).Sample;
+    if (sample >= 0)
+        SetPosition(sample);
+}
+
+void TVarFrame::LegacyPaintMouseMove(int x, int y)
+{
+    if (!m_trendView || !hasComplexes())
+        return;
+    const bool wasShown = m_trendFocusShown;
+    m_trendFocusShown = false;
+    const TTrendView::THit hit = m_trendView->HitTest(x - 3, y - 3);
+    if (hit.Sample >= 0) {
+        const QString hint = QString::fromStdString(m_legacy.TrendHint(hit.Sample, hit.Value));
+        if (hint != m_trendHint) {
+            m_trendHint = hint;
+            ShowWidgetHint(LegacyPaint, hint);
+        }
+        if (hit.Hit) {
+            m_trendFocus = QRect(QPoint(hit.Hint.left + 3, hit.Hint.top + 3), QPoint(hit.Hint.right + 3, hit.Hint.bottom + 3));
+            m_trendFocusShown = true;
+        }
+    }
+    if (wasShown || m_trendFocusShown)
+        LegacyPaint->update();
+}
+
+void TVarFrame::LegacyGridClick(int row)
+{
+    const std::int32_t target = m_legacy.GridClickTarget(row);
+    if (target >= 0)
+        SetPosition(target);
+}
+
+QString TVarFrame::LegacyGridHint(int row) const
+{
+    return QString::fromStdString(m_legacy.GridHint(row));
+}
+
+bool TVarFrame::LegacyGridKeyDown(int key)
+{
+    if (key != Qt::Key_Left && key != Qt::Key_Right)
+        return false;
+    std::int32_t target = 0;
+    if (!m_legacy.ArrowKeyPosition(Position(), key == Qt::Key_Right, target))
+        return false;
+    SetPosition(target);
+    return true;
+}
+
+void TVarFrame::LegacyGridDrawCell(QTableWidget* grid, QPainter& painter, const QRect& cell, int row, int column)
+{
+    const QPalette& colors = grid->palette();
+    const bool legacy = grid == LegacyGrid;
+    painter.setFont(grid->font());
+    if (row == 0 || (legacy && row == LegacySectionRow)) {
+        QRect raised = cell.adjusted(column > 0 ? 0 : -1, -1, 1, 1);
+        painter.fillRect(cell, colors.color(QPalette::Button));
+        Frame3D(painter, raised, colors.color(QPalette::Light), colors.color(QPalette::Dark), 1);
+        painter.setPen(colors.color(QPalette::WindowText));
+        const std::size_t at = static_cast<std::size_t>(row);
+        const QString text = !legacy ? QString()
+            : row == 0 && column > 0 ? QString::fromStdString(m_legacy.Values()[0])
+                                     : QString::fromStdString(TLegacyView::RowTitles()[at]);
+        DrawTextInRect(painter, cell, text, kAlignCenter);
+        return;
+    }
+    if (!legacy)
+        return; // the short-segment tables draw themselves once they are built
+    const bool key = m_context.Settings.PickCategory && TLegacyView::IsKeyRow(row);
+    painter.fillRect(cell, key ? ToQColor(m_context.Colors.Color(kKeyRowColor)) : colors.color(QPalette::Base));
+    const bool grey = !grid->isEnabled() || m_legacy.Values()[1].empty();
+    painter.setPen(colors.color(grey ? QPalette::Disabled : QPalette::Active, QPalette::Text));
+    if (row < 0 || row >= LegacyRowCount)
+        return;
+    const std::size_t at = static_cast<std::size_t>(row);
+    if (column == 0)
+        DrawTextInRect(painter, cell.adjusted(1, 0, 0, 0), QString::fromStdString(TLegacyView::RowTitles()[at]), kAlignLeft);
+    else
+        DrawTextInRect(painter, cell, QString::fromStdString(m_legacy.Values()[at]), kAlignCenter);
+}
+
+void TVarFrame::LegacyPopupPopup()
+{
+    LegacyPopupRhythm->setEnabled(RhythmCheck->isEnabled());
+    LegacyPopupRhythm->setChecked(RhythmCheck->isChecked());
+    LegacyPopupPeriod->setEnabled(TimesGrid->isEnabled());
+    for (QAction* period : LegacyPopupPeriod->actions())
+        period->setChecked(!m_periods.ExtraIntervalChosen() && period->data().toInt() == static_cast<int>(m_periods.Period));
+}

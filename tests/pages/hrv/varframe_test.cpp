@@ -1,0 +1,563 @@
+#include "pages/hrv/varframe.h"
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCursor>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QTableWidget>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include "dialogs/analysis/addintrvwnd.h"
+#include "dialogs/reports/pairnotewnd.h"
+#include "render/graph/graphview.h"
+#include "study/recognize/events/violatelists.h"
+#include "study/reportitems/analysisitems.h"
+#include "study/reportitems/reportitems.h"
+#include "foundation/colortable.h"
+#include "gui/hinttext.h"
+#include "gui/paint/colormath.h"
+#include "support/pagecontextkit.h"
+#include "support/widgetevents.h"
+#include "tests/pages/beateditrecorder.h"
+#include "tests/pages/hrv/spanstudy.h"
+#include "tests/pages/trends/trendstudy.h"
+#include "tests/widgets/controls/componenttestkit.h"
+#include "render/trend/trendview.h"
+#include "widgets/controls/collapsepanel.h"
+#include "widgets/controls/numericedit.h"
+#include "widgets/controls/datetimeedit.h"
+#include "widgets/controls/paintbox.h"
+#include "widgets/controls/tabbedset.h"
+#include "widgets/kit/messagewnd.h"
+
+using hrvtest::kHour;
+using hrvtest::SpanStudy;
+
+namespace {
+
+constexpr int kYes = kMrYes;
+constexpr int kNo = kMrNo;
+
+// A day of beats from 08:00 with a breathing swing of the RR, a stretch of atrial fibrillation
+// and a few aberrant beats, so that every colour and segment kind of the page has something to
+// show.
+void LayDay(SpanStudy& s, double hours)
+{
+    TComplexList& list = s.Results().Complexes;
+    const auto end = static_cast<std::int32_t>(hours * kHour);
+    std::int32_t at = 100;
+    int n = 0;
+    while (at < end) {
+        auto beat = std::make_unique<TComplex>();
+        beat->Position = at;
+        beat->Class = n % 97 == 50 ? 'V' : 'N';
+        beat->POffset = -40;
+        beat->QrsOnset = -10;
+        beat->QrsEnd = 12;
+        beat->TEnd = 90;
+        const std::int32_t count = list.Count();
+        beat->Rr = static_cast<std::int16_t>(count == 0 ? 0 : at - list[count - 1]->Position);
+        list.Append(std::move(beat));
+        const double hour = at / static_cast<double>(kHour);
+        const int rr = 200 + static_cast<int>(30 * std::sin(n / 4.0) + 40 * std::sin(hour / 3.8));
+        at += rr;
+        ++n;
+    }
+    TViolateLists& v = s.Results().Violates;
+    v.SetBaseRhythm(TViolate { 100, end / 3, 0 });
+    v.SetBaseRhythm(TViolate { end / 3 + 2000, end / 2, 7 });
+    v.SetBaseRhythm(TViolate { end / 2 + 2000, end - 400, 0 });
+}
+
+class VarFrameTest : public ::testing::Test
+{
+protected:
+    std::unique_ptr<TVarFrame> make(SpanStudy& s, bool fakeLibrary = true)
+    {
+        TVarFrame::TOptions options;
+        if (fakeLibrary)
+            options.Vrs = &m_vrs;
+        options.Profile = &s.Profile;
+        options.MakeTimer = [this] {
+            auto timer = std::make_unique<componenttest::FakeTimer>();
+            m_timer = timer.get();
+            return timer;
+        };
+        s.Study().Loaded = true;
+        auto frame = std::make_unique<TVarFrame>(m_kit.Context(s.Study()), nullptr, options);
+        frame->OnPosition = [this](TRootFrame*, std::int32_t p) { m_positions.push_back(p); };
+        frame->Closures.OnModified = [this](TRootFrame*) { ++m_modified; };
+        frame->BeatEditAnalysis = &m_analysis;
+        m_analysis.Call = [this](int quiet) { m_reruns.push_back(quiet); };
+        frame->Initialize();
+        frame->resize(1366, 700);
+        frame->show();
+        QApplication::processEvents();
+        frame->RestoreLayout();
+        frame->SetActive(true);
+        frame->Update();
+        QApplication::processEvents();
+        return frame;
+    }
+
+    static void showTab(TVarFrame& frame, int tab)
+    {
+        frame.TabSet->SetTabIndex(tab);
+        QApplication::processEvents();
+    }
+
+    // The box point over beat `index` as the rhythmogram shows it now.
+    static QPoint beatPoint(TVarFrame& frame, std::int32_t index)
+    {
+        const TRhythmColumns c = frame.Columns();
+        return QPoint(index - c.Offset + c.Margin, frame.RhythmPaint->height() / 2);
+    }
+
+    testsupport::PageContextKit m_kit;
+    trendtest::FakeVrsLibrary m_vrs;
+    BeatEditRecorder m_analysis;
+    componenttest::FakeTimer* m_timer = nullptr;
+    std::vector<std::int32_t> m_positions;
+    std::vector<int> m_reruns;
+    int m_modified = 0;
+};
+
+} // namespace
+
+TEST_F(VarFrameTest, EachTabShowsItsConsolesAndItsView)
+{
+    SpanStudy s(2, 8);
+    LayDay(s, 2);
+    auto frame = make(s);
+    struct Case
+    {
+        int tab;
+        std::vector<TCollapsePanel*> consoles;
+        QWidget* view;
+        const char* title;
+    };
+    TVarFrame& f = *frame;
+    const std::vector<Case> cases = {
+        { 0, { f.RhythmConsole, f.ReportConsole }, f.RhythmPanel, "Ритмограмма" },
+        { 1, { f.VariaConsole }, f.LegacyPanel, "Традиционные параметры ВРС" },
+        { 2, { f.VariaConsole, f.ParamsConsole }, f.VarietyPanel, "Вариация коротких участков ритмограммы" },
+        { 3, { f.VariaConsole }, f.VarietyGrid, "" },
+        { 4, { f.VariaConsole, f.ParamsConsole, f.ReportConsole }, f.RaspredPanel, "Распределение интервалов RR" },
+        { 5, { f.VariaConsole, f.ParamsConsole, f.ReportConsole }, f.DifferencePanel,
+            "Дифференциальное распределение интервалов RR" },
+        { 6, { f.SpectrConsole, f.ReportConsole }, f.SpectrPanel, "Спектральный анализ коротких участков" },
+        { 7, { f.VariaConsole, f.TablesConsole }, f.TablesGrid, "" },
+    };
+    const std::vector<TCollapsePanel*> all
+        = { f.RhythmConsole, f.VariaConsole, f.SpectrConsole, f.ParamsConsole, f.ReportConsole, f.TablesConsole };
+    for (const Case& c : cases) {
+        showTab(f, c.tab);
+        EXPECT_EQ(f.SubPageIndex, c.tab);
+        EXPECT_EQ(f.ActiveLabel->text().toStdString(), c.title) << c.tab;
+        for (TCollapsePanel* console : all) {
+            const bool wanted = std::find(c.consoles.begin(), c.consoles.end(), console) != c.consoles.end();
+            EXPECT_EQ(console->isVisibleTo(&f), wanted) << c.tab << " " << console->objectName().toStdString();
+        }
+        EXPECT_TRUE(c.view->isVisibleTo(&f)) << c.tab;
+        // The rhythmogram stands above the analyses where its flag says so; the strip only on its own page.
+        EXPECT_EQ(f.RhythmPanel->isVisibleTo(&f), c.tab == 0 || f.RhythmState().Flags[static_cast<std::size_t>(c.tab)])
+            << c.tab;
+        EXPECT_EQ(f.BaseNvPaint->isVisibleTo(&f), c.tab == 0) << c.tab;
+        EXPECT_EQ(f.FunctionPanel->isVisibleTo(&f), c.tab != 0) << c.tab;
+        EXPECT_EQ(f.PeriodLabel->isVisibleTo(f.HeaderPanel), c.tab > 0) << c.tab;
+        EXPECT_EQ(f.HeaderPanel->isVisibleTo(&f), c.tab != 3 && c.tab != 7) << c.tab;
+    }
+    // The histogram settings are the distributions' own: the short segments do not take them.
+    showTab(f, 2);
+    EXPECT_FALSE(f.HystoEdit->isEnabled());
+    showTab(f, 4);
+    EXPECT_TRUE(f.HystoEdit->isEnabled());
+    EXPECT_TRUE(f.OnlyNNCheck->isEnabled());
+
+    // The check box shows the rhythmogram over the current sub-page and is remembered per page.
+    showTab(f, 1);
+    EXPECT_FALSE(f.RhythmPanel->isVisibleTo(&f));
+    f.RhythmCheck->click();
+    EXPECT_TRUE(f.RhythmPanel->isVisibleTo(&f));
+    EXPECT_TRUE(f.RhythmState().Flags[1]);
+    showTab(f, 2);
+    EXPECT_FALSE(f.RhythmCheck->isChecked());
+    EXPECT_FALSE(f.RhythmPanel->isVisibleTo(&f));
+}
+
+TEST_F(VarFrameTest, PeriodRowsAndExtraIntervalsRebuildTheSubPage)
+{
+    SpanStudy s(26, 8);
+    LayDay(s, 26);
+    auto frame = make(s);
+    TVarFrame& f = *frame;
+    showTab(f, 1);
+    EXPECT_EQ(f.Legacy().Values()[1].rfind("Исследование: ", 0), 0u) << f.Legacy().Values()[1];
+
+    m_vrs.Calls.clear();
+    f.TimesGridClick(vpNight);
+    EXPECT_EQ(f.Legacy().Values()[1], "Ночные часы: 01:00:00 - 05:00:00");
+    EXPECT_EQ(f.PeriodTitle->text(), QStringLiteral("Ночные часы: "));
+    // The night of the one day the recording covers is one analysis.
+    ASSERT_EQ(m_vrs.Calls.size(), 1u);
+
+    // A new interval from the dialog becomes the period; its times come from the dialog's edits.
+    m_kit.Dialogs.Answer = [](QDialog& dialog) {
+        auto& window = dynamic_cast<TAddIntrvWnd&>(dialog);
+        window.EditTimeBeg->SetTime(14.0 / 24);
+        window.EditTimeEnd->SetTime(15.5 / 24);
+        return kMrOk;
+    };
+    f.AddIntvButtonClick();
+    ASSERT_EQ(s.Study().Journal->Intervals.size(), 1u);
+    EXPECT_EQ(f.Periods().ExtraIntervalIndex, 0);
+    EXPECT_EQ(f.IntervalCombo->currentIndex(), 0);
+    EXPECT_EQ(f.Legacy().Values()[1], "Интервал: 14:00:00 - 15:30:00");
+    EXPECT_TRUE(f.DelIntvButton->isEnabled());
+    EXPECT_EQ(m_modified, 1);
+
+    // Cancelling the dialog adds nothing.
+    m_kit.Dialogs.Answer = [](QDialog&) { return kMrCancel; };
+    f.AddIntvButtonClick();
+    EXPECT_EQ(s.Study().Journal->Intervals.size(), 1u);
+
+    // Deleting asks first; No leaves everything as it was.
+    QString asked;
+    m_kit.Dialogs.Message = [&](const QString& text, const QString& caption, int) {
+        asked = caption + ": " + text;
+        return kNo;
+    };
+    f.DelIntvButtonClick();
+    EXPECT_EQ(asked, QStringLiteral("Удаление: Удалить дополнительный интервал 14:00:00 - 15:30:00?"));
+    EXPECT_EQ(s.Study().Journal->Intervals.size(), 1u);
+    EXPECT_EQ(f.Periods().ExtraIntervalIndex, 0);
+    EXPECT_EQ(m_modified, 1);
+    m_kit.Dialogs.Message = [](const QString&, const QString&, int) { return kYes; };
+    f.DelIntvButtonClick();
+    EXPECT_TRUE(s.Study().Journal->Intervals.empty());
+    EXPECT_EQ(f.Periods().ExtraIntervalIndex, -1);
+    EXPECT_EQ(f.Legacy().Values()[1], "Ночные часы: 01:00:00 - 05:00:00");
+    EXPECT_FALSE(f.DelIntvButton->isEnabled());
+    EXPECT_EQ(m_modified, 2);
+
+    // The fragment row shows the rhythmogram it takes its beats from.
+    f.TimesGridClick(vpFragment);
+    EXPECT_TRUE(f.RhythmCheck->isChecked());
+    EXPECT_TRUE(f.RhythmPanel->isVisibleTo(&f));
+    EXPECT_EQ(f.Legacy().Values()[1], "Ритмограмма");
+    EXPECT_EQ(f.Legacy().Values()[2], "—");
+}
+
+TEST_F(VarFrameTest, ADragPastEitherEdgeScrollsAndExtendsTheSelection)
+{
+    SpanStudy s(4, 8);
+    LayDay(s, 4);
+    auto frame = make(s);
+    TVarFrame& f = *frame;
+    ASSERT_TRUE(f.RhythmScroll->isEnabled());
+    f.RhythmScroll->setValue(1000);
+    const TRhythmColumns start = f.Columns();
+    ASSERT_EQ(start.Offset, 1000);
+
+    f.RhythmPaintMouseDown(Qt::LeftButton, beatPoint(f, 1100).x(), 40);
+    EXPECT_TRUE(f.Selecting());
+    EXPECT_EQ(f.Periods().SelBegin, 1100);
+    const int right = f.RhythmPaint->width() - 1;
+    QCursor::setPos(f.RhythmPaint->mapToGlobal(QPoint(right, 40)));
+    f.RhythmPaintMouseMove(Qt::LeftButton, right, 40);
+    ASSERT_TRUE(m_timer->IsActive());
+    EXPECT_EQ(m_timer->Interval(), 20);
+    EXPECT_EQ(f.Periods().SelEnd, start.LastVisible);
+    m_timer->Fire();
+    m_timer->Fire();
+    EXPECT_EQ(f.RhythmScroll->value(), 1032);
+    EXPECT_EQ(f.Periods().SelEnd, f.Columns().LastVisible);
+    EXPECT_TRUE(f.Periods().HasSelection());
+
+    // Back past the left edge the rhythmogram runs the other way and the selection turns round.
+    QCursor::setPos(f.RhythmPaint->mapToGlobal(QPoint(1, 40)));
+    f.RhythmPaintMouseMove(Qt::LeftButton, 1, 40);
+    EXPECT_EQ(f.AutoScrollDirection(), -1);
+    for (int tick = 0; tick < 10; ++tick)
+        m_timer->Fire();
+    EXPECT_EQ(f.RhythmScroll->value(), 1032 - 160);
+    EXPECT_EQ(f.Periods().SelEnd, 1032 - 160);
+    EXPECT_EQ(f.Periods().SelBegin, 1100);
+
+    f.RhythmPaintMouseUp(Qt::LeftButton, 1, 40);
+    EXPECT_FALSE(m_timer->IsActive());
+    EXPECT_FALSE(f.Selecting());
+    // The right-to-left selection has the statistics of the same beats taken left to right.
+    const TSelectionRows backwards = f.SelectionRows();
+    f.Periods().SelBegin = 1032 - 160;
+    f.Periods().SelEnd = 1100;
+    f.UpdateSelectionStats();
+    EXPECT_EQ(f.SelectionRows(), backwards);
+    EXPECT_EQ(backwards[2].Value, "229");
+}
+
+TEST_F(VarFrameTest, TheRhythmogramFollowsThePositionAndClicksMoveIt)
+{
+    SpanStudy s(4, 8);
+    LayDay(s, 4);
+    auto frame = make(s);
+    TVarFrame& f = *frame;
+    const TComplexList& beats = s.Results().Complexes;
+    f.SetPosition(beats[10000]->Position);
+    const TRhythmColumns c = f.Columns();
+    EXPECT_LE(c.Offset, 10000);
+    EXPECT_GE(c.LastVisible, 10000);
+    EXPECT_EQ(f.RhythmView()->CurrentIndex, 10000);
+
+    // A click on another bar moves the page to its beat and starts a selection there.
+    m_positions.clear();
+    const QPoint at = beatPoint(f, 10010);
+    f.RhythmPaintMouseDown(Qt::LeftButton, at.x(), at.y());
+    f.RhythmPaintMouseUp(Qt::LeftButton, at.x(), at.y());
+    ASSERT_FALSE(m_positions.empty());
+    EXPECT_NEAR(m_positions.back(), beats[10010]->Position, 1);
+
+    // The pointer's hint names the time and the bar's value, in the tooltip and the status line.
+    f.RhythmPaintMouseMove(Qt::NoButton, at.x(), at.y());
+    EXPECT_TRUE(f.RhythmHint().startsWith(QStringLiteral("|Позиция указателя: "))) << f.RhythmHint().toStdString();
+    EXPECT_TRUE(f.RhythmHint().contains(QStringLiteral("Значение: "))) << f.RhythmHint().toStdString();
+    EXPECT_EQ(f.RhythmPaint->statusTip(), LongHint(f.RhythmHint()));
+}
+
+TEST_F(VarFrameTest, BaseRhythmEditsFromBothPopupsChangeTheSegmentsAndRerunTheAnalysis)
+{
+    SpanStudy s(4, 8);
+    LayDay(s, 4);
+    auto frame = make(s);
+    TVarFrame& f = *frame;
+    const TComplexList& beats = s.Results().Complexes;
+    TViolateLists& v = s.Results().Violates;
+    f.RhythmScroll->setValue(500);
+
+    // A fragment inside the first segment: "Начать" and "Завершить" at two bars.
+    f.RhythmPopupPopup(beatPoint(f, 600));
+    EXPECT_FALSE(f.RhythmPopupBase->isEnabled());
+    f.RhythmPopupBeginClick();
+    f.RhythmPopupPopup(beatPoint(f, 700));
+    f.RhythmPopupEndClick();
+    ASSERT_TRUE(f.Periods().HasSelection());
+    f.RhythmPopupPopup(beatPoint(f, 700));
+    EXPECT_TRUE(f.RhythmPopupBase->isEnabled());
+    EXPECT_TRUE(f.RhythmPopupBase->menuAction()->isVisible());
+
+    const std::size_t before = v.BaseRhythms.size();
+    f.RhythmPopupBaseClick(3);
+    ASSERT_EQ(v.BaseRhythms.size(), before + 2);
+    EXPECT_EQ(v.BaseRhythms[0].End, beats[599]->Position);
+    EXPECT_EQ(v.BaseRhythms[1].Start, beats[600]->Position);
+    EXPECT_EQ(v.BaseRhythms[1].End, beats[700]->Position);
+    EXPECT_EQ(v.BaseRhythms[1].Type, 3);
+    EXPECT_EQ(v.BaseRhythms[2].Start, beats[701]->Position);
+    EXPECT_EQ(m_reruns, std::vector<int>({ 0 }));
+
+    // The strip: the pointer over the new segment shows it and its popup changes its kind.
+    const QPoint over = beatPoint(f, 650);
+    f.BaseNvPaintMouseMove(over.x(), 10);
+    ASSERT_TRUE(f.BaseFocusShown());
+    EXPECT_TRUE(f.StripHint().contains(QStringLiteral("Тип ритма:"))) << f.StripHint().toStdString();
+    f.BaseNvPopupPopup();
+    int checked = -2;
+    for (QAction* item : f.BaseNvPopup->actions())
+        if (item->isChecked())
+            checked = item->data().toInt();
+    EXPECT_EQ(checked, 3);
+    f.BaseNvPopupClick(8);
+    EXPECT_EQ(v.BaseRhythms[1].Type, 8);
+    EXPECT_EQ(m_reruns.size(), 2u);
+
+    // "Неопределенный ритм" from the strip deletes the segment; away from the segments the popup
+    // offers nothing.
+    f.BaseNvPaintMouseMove(over.x(), 10);
+    f.BaseNvPopupClick(DeleteSegmentTag);
+    EXPECT_EQ(v.BaseRhythms.size(), before + 1);
+    EXPECT_EQ(v.FindBaseRhythmIndex(beats[650]->Position), -1);
+    f.BaseNvPaintMouseMove(over.x(), 10);
+    EXPECT_FALSE(f.BaseFocusShown());
+    f.BaseNvPopupPopup();
+    for (QAction* item : f.BaseNvPopup->actions())
+        EXPECT_FALSE(!item->isSeparator() && item->isEnabled()) << item->text().toStdString();
+}
+
+TEST_F(VarFrameTest, TheBaseRhythmAndSelectionTablesMoveThePage)
+{
+    SpanStudy s(4, 8);
+    LayDay(s, 4);
+    auto frame = make(s);
+    TVarFrame& f = *frame;
+    const TBaseRhythmTable& table = f.BaseRhythmTable();
+    ASSERT_GE(table.Rows.size(), 3u);
+    EXPECT_EQ(table.Rows[0].Object, 0);
+    EXPECT_EQ(table.Rows[1].Object, 7);
+    EXPECT_EQ(table.Rows[2].Object, UndefinedRhythmKind);
+
+    // The fibrillation row goes to its segment; again it stays there (the one segment of its kind).
+    m_positions.clear();
+    f.RhythmGridClick(1);
+    const std::int32_t fibrillation = s.Results().Violates.BaseRhythms[1].Start;
+    ASSERT_FALSE(m_positions.empty());
+    EXPECT_EQ(m_positions.back(), fibrillation);
+    EXPECT_TRUE(f.RhythmGridHint(1).contains(QStringLiteral("Щелкните мышью")));
+    EXPECT_TRUE(f.RhythmGridHint(2).isEmpty());
+
+    // The selection's table: its extreme rows go to their beats.
+    f.Periods().SelBegin = 100;
+    f.Periods().SelEnd = 400;
+    f.UpdateSelectionStats();
+    m_positions.clear();
+    f.SelectGridClick(static_cast<int>(SelectionMaxRrRow));
+    ASSERT_EQ(m_positions.size(), 1u);
+    EXPECT_EQ(m_positions[0], f.SelectionRows()[SelectionMaxRrRow].Object);
+    EXPECT_TRUE(f.AddRepButton->isEnabled());
+}
+
+TEST_F(VarFrameTest, TheTimeDomainTableAndTrendMoveThePage)
+{
+    SpanStudy s(26, 8);
+    LayDay(s, 26);
+    m_vrs.Script = [](std::size_t, const _vrs_init_struct&) {
+        _vrs_responce_struct r {};
+        r.NnCountWord = 999;
+        r.Sdnn = 20;
+        r.MeanNn = 200;
+        return r;
+    };
+    auto frame = make(s);
+    TVarFrame& f = *frame;
+    showTab(f, 1);
+    EXPECT_EQ(f.Legacy().Values()[4], "80 мс");
+    ASSERT_GE(f.Legacy().Objects()[14], 0);
+
+    m_positions.clear();
+    f.LegacyGridClick(14);
+    ASSERT_EQ(m_positions.size(), 1u);
+    EXPECT_EQ(m_positions[0], f.Legacy().Objects()[14]);
+    EXPECT_TRUE(f.LegacyGridHint(14).contains(QStringLiteral("Позиция по ячейке таблицы"))) << f.LegacyGridHint(14).toStdString();
+
+    // The arrows step one trend window, and the table consumes them.
+    const std::int32_t from = f.Position();
+    QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+    QApplication::sendEvent(f.LegacyGrid, &right);
+    EXPECT_EQ(f.Position(), from + f.Legacy().Trend().Window);
+    EXPECT_GT(f.Legacy().Trend().Window, 0);
+
+    // The trend: a click moves the page; the pointer's hint names the value.
+    const render::TPlotRect plot = f.TrendView()->PlotRect;
+    const QPoint at(plot.left + 3 + 200, (plot.top + plot.bottom) / 2 + 3);
+    m_positions.clear();
+    f.LegacyPaintMouseDown(Qt::LeftButton, at.x(), at.y());
+    ASSERT_EQ(m_positions.size(), 1u);
+    f.LegacyPaintMouseMove(at.x(), at.y());
+    EXPECT_TRUE(f.TrendHint().contains(QStringLiteral("Значение:"))) << f.TrendHint().toStdString();
+}
+
+TEST_F(VarFrameTest, TheReportListAddsEditsAndDeletesTheCurrentPagesItems)
+{
+    SpanStudy s(2, 8);
+    LayDay(s, 2);
+    auto frame = make(s);
+    TVarFrame& f = *frame;
+    EXPECT_FALSE(f.AddRepButton->isEnabled());
+    f.Periods().SelBegin = 300;
+    f.Periods().SelEnd = 100;
+    f.UpdateSelectionStats();
+    ASSERT_TRUE(f.AddRepButton->isEnabled());
+
+    QString shownTitle;
+    m_kit.Dialogs.Answer = [&](QDialog& dialog) {
+        auto& note = dynamic_cast<TPairNoteWnd&>(dialog);
+        shownTitle = QString::fromStdString(note.InfoTitle);
+        note.SetNote(QStringLiteral("эпизод"));
+        return kMrOk;
+    };
+    f.AddRepButtonClick();
+    EXPECT_EQ(shownTitle, QStringLiteral("Ритмограмма"));
+    ASSERT_EQ(s.Study().Report->Rhythm.Items().size(), 1u);
+    EXPECT_EQ(s.Study().Report->Rhythm.Items()[0].First, 100);
+    EXPECT_EQ(s.Study().Report->Rhythm.Items()[0].Last, 300);
+    ASSERT_EQ(f.ReportList->count(), 1);
+    EXPECT_EQ(f.ReportList->currentRow(), 0);
+    EXPECT_TRUE(f.ReportList->item(0)->text().endsWith(QStringLiteral(" эпизод")));
+    EXPECT_EQ(m_modified, 1);
+    f.IdleHandler();
+    EXPECT_TRUE(f.DelRepButton->isEnabled());
+
+    // The list is the current page's: the spectra page has none of the fragments.
+    showTab(f, 6);
+    EXPECT_EQ(f.ReportList->count(), 0);
+    showTab(f, 0);
+    ASSERT_EQ(f.ReportList->count(), 1);
+    f.ReportList->setCurrentRow(0);
+    f.ReportPopupPopup();
+    EXPECT_TRUE(f.ReportPopupEdit->isEnabled());
+    f.DelRepButtonClick();
+    EXPECT_EQ(f.ReportList->count(), 0);
+    EXPECT_TRUE(s.Study().Report->Rhythm.Items().empty());
+    EXPECT_EQ(m_modified, 2);
+}
+
+TEST_F(VarFrameTest, AStudyWithoutBeatsLeavesThePageEmptyAndDisabled)
+{
+    SpanStudy s(2, 8);
+    auto frame = make(s);
+    TVarFrame& f = *frame;
+    EXPECT_FALSE(f.TimesGrid->isEnabled());
+    EXPECT_FALSE(f.AddIntvButton->isEnabled());
+    EXPECT_FALSE(f.RhythmScroll->isEnabled());
+    EXPECT_FALSE(f.ReportList->isEnabled());
+    EXPECT_TRUE(f.PeriodLabel->text().isEmpty());
+    showTab(f, 1);
+    EXPECT_TRUE(f.Legacy().Values()[2].empty());
+    f.RhythmPaintMouseDown(Qt::LeftButton, 50, 50);
+    f.RhythmPaintMouseMove(Qt::LeftButton, 50, 50);
+    EXPECT_FALSE(f.Periods().HasSelection());
+    EXPECT_TRUE(m_vrs.Calls.empty());
+}
+
+TEST_F(VarFrameTest, ADaysRhythmogramAndTimeDomainPageAreDrawn)
+{
+    SpanStudy s(24, 8);
+    LayDay(s, 24);
+    auto frame = make(s, false);
+    TVarFrame& f = *frame;
+    f.SetPosition(s.Results().Complexes[60000]->Position);
+    f.Periods().SelBegin = 59800;
+    f.Periods().SelEnd = 60100;
+    f.UpdateSelectionStats();
+    QApplication::processEvents();
+    const QImage page0 = f.grab().toImage();
+    testsupport::SavePicture(page0, "varframe-rhythmogram");
+    componenttest::SaveScreenshot(f, QStringLiteral("varframe-rhythmogram"));
+    // The rhythmogram's normal bars are there in their colour.
+    const QImage rhythm = f.RhythmPaint->grab().toImage();
+    const QRgb normal = QColor(ToQColor(m_kit.Colors.Color(RhythmColorNormal))).rgb();
+    int bars = 0;
+    for (int x = 0; x < rhythm.width(); ++x)
+        bars += rhythm.pixel(x, rhythm.height() - 30) == normal ? 1 : 0;
+    EXPECT_GT(bars, rhythm.width() / 4);
+
+    showTab(f, 1);
+    QApplication::processEvents();
+    testsupport::SavePicture(f.grab().toImage(), "varframe-timedomain");
+    componenttest::SaveScreenshot(f, QStringLiteral("varframe-timedomain"));
+    EXPECT_NE(f.Legacy().Values()[4], "—");
+    EXPECT_FALSE(f.Legacy().Trend().Columns.empty());
+}
