@@ -32,6 +32,8 @@ public:
         response.Sdnn = 20;
         return 100;
     }
+    int VRSGetCriterium(long) override { return 0; }
+    int VRSPopCriterium(_vrs_criteria_storage&, long) override { return 0; }
 };
 
 TResearch& Day()

@@ -9,6 +9,11 @@ public:
     int Run() override { return VRSRun(); }
     int Continue(const _vrs_init_struct& params) override { return ContinueVRSAnal(&params); }
     int GetResponse(_vrs_responce_struct& response) override { return VRSGetResponce(&response); }
+    int VRSGetCriterium(long code) override { return ::VRSGetCriterium(code); }
+    int VRSPopCriterium(_vrs_criteria_storage& storage, long code) override
+    {
+        return ::VRSPopCriterium(&storage, code);
+    }
 };
 
 } // namespace

@@ -203,12 +203,38 @@ struct VrsCall
     int Responses = 0; // VRSGetResponce calls after this VRSInit or ContinueVRSAnal
 };
 
-// Records every call; the response of call n is Script(n, params), by default zeros.
+// One criteria question: VRSGetCriterium, or VRSPopCriterium (Pop), after run `AfterCall` (the
+// number of runs recorded when it was asked).
+struct VrsCriteriumCall
+{
+    long Code = 0;
+    bool Pop = false;
+    std::size_t AfterCall = 0;
+};
+
+// Records every call; the response of call n is Script(n, params), by default zeros. The criteria
+// answer CriteriumScript(code, params of the latest run) and PopScript(storage, code), by default 0.
 class FakeVrsLibrary final : public IVrsLibrary
 {
 public:
     std::vector<VrsCall> Calls;
     std::function<_vrs_responce_struct(std::size_t call, const _vrs_init_struct& params)> Script;
+    std::vector<VrsCriteriumCall> CriteriumCalls;
+    std::function<int(long code, const _vrs_init_struct& latest)> CriteriumScript;
+    std::function<int(_vrs_criteria_storage& storage, long code)> PopScript;
+
+    int VRSGetCriterium(long code) override
+    {
+        CriteriumCalls.push_back({ code, false, Calls.size() });
+        if (!CriteriumScript || Calls.empty())
+            return 0;
+        return CriteriumScript(code, Calls.back().Params);
+    }
+    int VRSPopCriterium(_vrs_criteria_storage& storage, long code) override
+    {
+        CriteriumCalls.push_back({ code, true, Calls.size() });
+        return PopScript ? PopScript(storage, code) : 0;
+    }
 
     int Init(const _vrs_init_struct& params) override { return record(params, false); }
     int Continue(const _vrs_init_struct& params) override { return record(params, true); }
