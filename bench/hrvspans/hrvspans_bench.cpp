@@ -34,6 +34,11 @@ public:
     }
     int VRSGetCriterium(long) override { return 0; }
     int VRSPopCriterium(_vrs_criteria_storage&, long) override { return 0; }
+    int InitSpectrAnalyzer(const _vrs_spectr_init_struct&, const TVrsProgress&, long) override { return 0; }
+    int GetStationarity(int, int, long) override { return -1; }
+    int GetFFTSpectrum(int, int, long) override { return -1; }
+    int GetSpectralParams(int, _vrs_spectra_report&) override { return -1; }
+    void DestroySpectrum(int) override { }
 };
 
 TResearch& Day()

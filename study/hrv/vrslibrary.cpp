@@ -14,6 +14,17 @@ public:
     {
         return ::VRSPopCriterium(&storage, code);
     }
+    int InitSpectrAnalyzer(const _vrs_spectr_init_struct& setup, const TVrsProgress& progress, long reserved) override
+    {
+        return ::InitSpectrAnalyzer(&setup, progress, reserved);
+    }
+    int GetStationarity(int first, int last, long reserved) override
+    {
+        return ::GetStationarity(first, last, reserved);
+    }
+    int GetFFTSpectrum(int first, int last, long reserved) override { return ::GetFFTSpectrum(first, last, reserved); }
+    int GetSpectralParams(int kind, _vrs_spectra_report& report) override { return ::GetSpectralParams(kind, &report); }
+    void DestroySpectrum(int kind) override { ::DestroySpectrum(kind); }
 };
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "abpm/bpdevicerecord.h"
@@ -236,6 +237,42 @@ public:
         return PopScript ? PopScript(storage, code) : 0;
     }
 
+    // The spectrum calls in order, as texts ("InitSpectrAnalyzer", "GetStationarity(3,40)",
+    // "GetFFTSpectrum(3,40)", "GetSpectralParams(1)", "DestroySpectrum(1)"); the answers come from
+    // the scripts (by default: not stationary, no spectrum, a zero report).
+    std::vector<std::string> SpectrumCalls;
+    _vrs_spectr_init_struct SpectrumSetup {};
+    std::function<int(int first, int last)> StationarityScript;
+    std::function<int(int first, int last)> FftScript;
+    std::function<_vrs_spectra_report(int kind)> ParamsScript;
+
+    int InitSpectrAnalyzer(const _vrs_spectr_init_struct& setup, const TVrsProgress&, long) override
+    {
+        SpectrumCalls.push_back("InitSpectrAnalyzer");
+        SpectrumSetup = setup;
+        return 0;
+    }
+    int GetStationarity(int first, int last, long) override
+    {
+        SpectrumCalls.push_back(spectrumCall("GetStationarity", first, last));
+        return StationarityScript ? StationarityScript(first, last) : -1;
+    }
+    int GetFFTSpectrum(int first, int last, long) override
+    {
+        SpectrumCalls.push_back(spectrumCall("GetFFTSpectrum", first, last));
+        return FftScript ? FftScript(first, last) : -1;
+    }
+    int GetSpectralParams(int kind, _vrs_spectra_report& report) override
+    {
+        SpectrumCalls.push_back("GetSpectralParams(" + std::to_string(kind) + ")");
+        report = ParamsScript ? ParamsScript(kind) : _vrs_spectra_report {};
+        return 0;
+    }
+    void DestroySpectrum(int kind) override
+    {
+        SpectrumCalls.push_back("DestroySpectrum(" + std::to_string(kind) + ")");
+    }
+
     int Init(const _vrs_init_struct& params) override { return record(params, false); }
     int Continue(const _vrs_init_struct& params) override { return record(params, true); }
     int Run() override
@@ -254,6 +291,11 @@ public:
     }
 
 private:
+    static std::string spectrumCall(const char* name, int first, int last)
+    {
+        return std::string(name) + "(" + std::to_string(first) + "," + std::to_string(last) + ")";
+    }
+
     int record(const _vrs_init_struct& params, bool continued)
     {
         VrsCall call;
