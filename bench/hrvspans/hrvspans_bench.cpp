@@ -1,8 +1,9 @@
 // The HRV page's period code over a synthetic 24-hour three-lead recording (about 100,000 beats)
 // with an extrasystole event at every ventricular beat: the walk of the whole study's span and of
 // the nights and mornings through the variability bridge, the NN trend over 600 pixels, and the
-// time-domain table of the whole study (walk, heart rates, extremes, day and night, trend). The
-// variability library answers at once, so the figures are the page's own.
+// time-domain table of the whole study (walk, heart rates, extremes, day and night, trend), the
+// hourly ВКРМ table and the time-domain summary table at its finest step. The variability library
+// answers at once, so the figures are the page's own.
 //
 //   taskset -c 3 hrvspans_bench
 
@@ -11,7 +12,9 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/researchday.h"
+#include "pages/hrv/hourlytable.h"
 #include "pages/hrv/legacyview.h"
+#include "pages/hrv/summarytables.h"
 #include "pages/hrv/varperiods.h"
 #include "study/hrv/variabilityrun.h"
 #include "study/hrv/vrslibrary.h"
@@ -32,6 +35,13 @@ public:
         response.Sdnn = 20;
         return 100;
     }
+    int VRSGetCriterium(long) override { return 0; }
+    int VRSPopCriterium(_vrs_criteria_storage&, long) override { return 0; }
+    int InitSpectrAnalyzer(const _vrs_spectr_init_struct&, const TVrsProgress&, long) override { return 0; }
+    int GetStationarity(int, int, long) override { return -1; }
+    int GetFFTSpectrum(int, int, long) override { return -1; }
+    int GetSpectralParams(int, _vrs_spectra_report&) override { return -1; }
+    void DestroySpectrum(int) override { }
 };
 
 TResearch& Day()
@@ -114,6 +124,36 @@ void BM_FillLegacyViewWholeStudy(benchmark::State& state)
     }
 }
 BENCHMARK(BM_FillLegacyViewWholeStudy)->Unit(benchmark::kMillisecond);
+
+// Row 1 over the whole study, then one analysis per hour.
+void BM_HourlyTableWholeStudy(benchmark::State& state)
+{
+    TResearch& study = Day();
+    TInstantVrsLibrary library;
+    TVarPeriods periods(study);
+    THourlyTable table(study, benchday::TheResearchDay().Defaults.CurrentProfile, library, periods);
+    for (auto _ : state) {
+        table.BuildHourlyTable(false);
+        benchmark::DoNotOptimize(table.Rows().data());
+    }
+    state.counters["rows"] = static_cast<double>(table.Rows().size());
+}
+BENCHMARK(BM_HourlyTableWholeStudy)->Unit(benchmark::kMillisecond);
+
+// Five-minute pieces of the whole study: a heart rate and an analysis per piece.
+void BM_SummaryTimeDomainFinest(benchmark::State& state)
+{
+    TResearch& study = Day();
+    TInstantVrsLibrary library;
+    TVarPeriods periods(study);
+    TSummaryTables tables(study, benchday::TheResearchDay().Defaults.CurrentProfile, library, periods);
+    for (auto _ : state) {
+        tables.BuildSummaryTables(false, skTimeDomain, 4);
+        benchmark::DoNotOptimize(tables.Rows().data());
+    }
+    state.counters["rows"] = static_cast<double>(tables.Rows().size());
+}
+BENCHMARK(BM_SummaryTimeDomainFinest)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

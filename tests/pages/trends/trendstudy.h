@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "abpm/bpdevicerecord.h"
@@ -203,12 +204,74 @@ struct VrsCall
     int Responses = 0; // VRSGetResponce calls after this VRSInit or ContinueVRSAnal
 };
 
-// Records every call; the response of call n is Script(n, params), by default zeros.
+// One criteria question: VRSGetCriterium, or VRSPopCriterium (Pop), after run `AfterCall` (the
+// number of runs recorded when it was asked).
+struct VrsCriteriumCall
+{
+    long Code = 0;
+    bool Pop = false;
+    std::size_t AfterCall = 0;
+};
+
+// Records every call; the response of call n is Script(n, params), by default zeros. The criteria
+// answer CriteriumScript(code, params of the latest run) and PopScript(storage, code), by default 0.
 class FakeVrsLibrary final : public IVrsLibrary
 {
 public:
     std::vector<VrsCall> Calls;
     std::function<_vrs_responce_struct(std::size_t call, const _vrs_init_struct& params)> Script;
+    std::vector<VrsCriteriumCall> CriteriumCalls;
+    std::function<int(long code, const _vrs_init_struct& latest)> CriteriumScript;
+    std::function<int(_vrs_criteria_storage& storage, long code)> PopScript;
+
+    int VRSGetCriterium(long code) override
+    {
+        CriteriumCalls.push_back({ code, false, Calls.size() });
+        if (!CriteriumScript || Calls.empty())
+            return 0;
+        return CriteriumScript(code, Calls.back().Params);
+    }
+    int VRSPopCriterium(_vrs_criteria_storage& storage, long code) override
+    {
+        CriteriumCalls.push_back({ code, true, Calls.size() });
+        return PopScript ? PopScript(storage, code) : 0;
+    }
+
+    // The spectrum calls in order, as texts ("InitSpectrAnalyzer", "GetStationarity(3,40)",
+    // "GetFFTSpectrum(3,40)", "GetSpectralParams(1)", "DestroySpectrum(1)"); the answers come from
+    // the scripts (by default: not stationary, no spectrum, a zero report).
+    std::vector<std::string> SpectrumCalls;
+    _vrs_spectr_init_struct SpectrumSetup {};
+    std::function<int(int first, int last)> StationarityScript;
+    std::function<int(int first, int last)> FftScript;
+    std::function<_vrs_spectra_report(int kind)> ParamsScript;
+
+    int InitSpectrAnalyzer(const _vrs_spectr_init_struct& setup, const TVrsProgress&, long) override
+    {
+        SpectrumCalls.push_back("InitSpectrAnalyzer");
+        SpectrumSetup = setup;
+        return 0;
+    }
+    int GetStationarity(int first, int last, long) override
+    {
+        SpectrumCalls.push_back(spectrumCall("GetStationarity", first, last));
+        return StationarityScript ? StationarityScript(first, last) : -1;
+    }
+    int GetFFTSpectrum(int first, int last, long) override
+    {
+        SpectrumCalls.push_back(spectrumCall("GetFFTSpectrum", first, last));
+        return FftScript ? FftScript(first, last) : -1;
+    }
+    int GetSpectralParams(int kind, _vrs_spectra_report& report) override
+    {
+        SpectrumCalls.push_back("GetSpectralParams(" + std::to_string(kind) + ")");
+        report = ParamsScript ? ParamsScript(kind) : _vrs_spectra_report {};
+        return 0;
+    }
+    void DestroySpectrum(int kind) override
+    {
+        SpectrumCalls.push_back("DestroySpectrum(" + std::to_string(kind) + ")");
+    }
 
     int Init(const _vrs_init_struct& params) override { return record(params, false); }
     int Continue(const _vrs_init_struct& params) override { return record(params, true); }
@@ -228,6 +291,11 @@ public:
     }
 
 private:
+    static std::string spectrumCall(const char* name, int first, int last)
+    {
+        return std::string(name) + "(" + std::to_string(first) + "," + std::to_string(last) + ")";
+    }
+
     int record(const _vrs_init_struct& params, bool continued)
     {
         VrsCall call;

@@ -1,0 +1,214 @@
+#include "pages/hrv/hourlytable.h"
+
+#include <algorithm>
+#include <charconv>
+#include <string_view>
+
+#include <QTableWidget>
+
+#include "core/format.h"
+#include "foundation/normitems.h"
+#include "foundation/profile.h"
+#include "pages/hrv/shortsegment.h"
+#include "pages/hrv/varperiods.h"
+#include "pages/hrv/varsettings.h"
+#include "study/hrv/variabilityrun.h"
+#include "study/patient/patient.h"
+#include "study/recognize/recognize.h"
+#include "study/research/research.h"
+#include "study/research/timebase.h"
+#include "widgets/kit/controlutils.h"
+
+namespace {
+
+constexpr TDateTime kHourlyMillisecond = 1.0 / 86400000.0;
+constexpr const char* kHourlyPairMissing = "—|—";
+
+std::string HourlyMs(std::int32_t samples)
+{
+    return core::IntToText(static_cast<long long>(samples) * 4);
+}
+
+struct THourlySpan
+{
+    std::int32_t Start;
+    std::int32_t End;
+};
+
+} // namespace
+
+std::vector<std::int32_t> MiniHistogramValues(const THourlyRow& row, std::int32_t rangeCount)
+{
+    std::vector<std::int32_t> values;
+    for (std::int32_t k = 0; k < rangeCount; ++k) {
+        const auto column = static_cast<std::size_t>(k) + 2;
+        std::int32_t value = 0;
+        if (column < row.Cells.size()) {
+            const std::string& text = row.Cells[column];
+            const std::string_view head = std::string_view(text).substr(0, text.find('|'));
+            const auto [end, error] = std::from_chars(head.data(), head.data() + head.size(), value);
+            if (error != std::errc {} || end != head.data() + head.size())
+                value = 0;
+        }
+        values.push_back(value);
+    }
+    return values;
+}
+
+void ApplyHourlyColumnWidths(
+    QTableWidget* grid, const TRhythmGridWidths& widths, std::int32_t rangeCount, int viewClientWidth, int screenWidth)
+{
+    if (grid == nullptr)
+        return;
+    const std::vector<std::int32_t> columns = widths.ColumnWidths(rangeCount);
+    for (int c = 0; c < grid->columnCount() && c < static_cast<int>(columns.size()); ++c)
+        grid->setColumnWidth(c, columns[static_cast<std::size_t>(c)]);
+    grid->resize(viewClientWidth, grid->height());
+    ScaleGridColumns(grid, screenWidth / 2);
+}
+
+THourlyTable::THourlyTable(
+    TResearch& study, const TProfileV27& profile, IVrsLibrary& library, const TVarPeriods& periods)
+    : m_study(study)
+    , m_profile(profile)
+    , m_library(library)
+    , m_periods(periods)
+{
+}
+
+THourlyRow THourlyTable::emptyRow() const
+{
+    THourlyRow row;
+    row.Cells.assign(static_cast<std::size_t>(ColumnCount()), std::string {});
+    row.Objects.assign(static_cast<std::size_t>(ColumnCount()), 0);
+    row.Objects[0] = -1;
+    return row;
+}
+
+THourlyRow THourlyTable::headerRow() const
+{
+    THourlyRow row = emptyRow();
+    const auto n = static_cast<std::size_t>(m_ranges);
+    row.Cells[0] = "Период";
+    row.Cells[1] = "Параметр";
+    for (std::size_t k = 0; k < n; ++k) {
+        row.Cells[k + 2]
+            = "Диапазон изменения интервала RR, мс|" + VkrRangeText(m_profile, static_cast<std::int32_t>(k), false);
+        row.Objects[k + 2] = 1;
+    }
+    row.Cells[n + 2] = "ВКРМ";
+    row.Cells[n + 3] = "СВВР, мс";
+    row.Cells[n + 4] = "Заключение";
+    return row;
+}
+
+void THourlyTable::fillSvvr(THourlyRow& row, const _vrs_responce_struct& r) const
+{
+    const auto n = static_cast<std::size_t>(m_ranges);
+    if (r.Svvr == 0) {
+        row.Objects[n + 2] = 0;
+        row.Cells[n + 3] = HourlyMissing;
+        row.Cells[n + 4].clear();
+        row.Objects[n + 4] = 0;
+        return;
+    }
+    row.Objects[n + 2] = 1;
+    row.Cells[n + 3] = HourlyMs(r.Svvr);
+    std::string conclusion;
+    const TColor colour
+        = AgeNormGradeText(m_profile.AgeBounds, m_profile.SvvrNorms, m_study.Patient->GetAge(), r.Svvr, &conclusion);
+    row.Cells[n + 4] = conclusion;
+    row.Objects[n + 4] = colour;
+}
+
+THourlyRow THourlyTable::periodRow(const _vrs_responce_struct& r) const
+{
+    THourlyRow row = emptyRow();
+    for (std::size_t k = 0; k < static_cast<std::size_t>(m_ranges); ++k)
+        row.Cells[k + 2]
+            = r.RangeNn[k] != 0 ? HourlyMs(r.Vkrm[k]) + "|" + core::IntToText(r.RangeNn[k]) : kHourlyPairMissing;
+    fillSvvr(row, r);
+    return row;
+}
+
+void THourlyTable::BuildHourlyTable(bool clear)
+{
+    m_ranges = VkrRangeCount(m_profile);
+    THourlyRow hoursHeader = emptyRow();
+    for (std::string& cell : hoursHeader.Cells)
+        cell = "Почасовые оценки ВРС";
+
+    const TRecognize& results = *m_study.Results;
+    if (clear || results.Complexes.Count() == 0) {
+        m_rows.assign(HourlyClearedRows, emptyRow());
+        m_rows[0] = headerRow();
+        m_rows[2] = hoursHeader;
+        return;
+    }
+
+    TVariabilityRun run(m_library, results, m_profile);
+    _vrs_responce_struct response {};
+    std::vector<THourlySpan> spans;
+    std::int64_t beats = 0;
+    TAnalysisSpan span;
+    do {
+        m_periods.NextAnalysisSpan(span);
+        if (run.RunPeriodSpan(span, response)) {
+            beats += span.ComplexCount;
+            spans.push_back({ span.StartSample, span.EndSample });
+        }
+    } while (span.MoreSpans != 0);
+
+    m_rows.assign(HourlyFirstHourRow + 1, emptyRow());
+    m_rows[0] = headerRow();
+    m_rows[2] = hoursHeader;
+    THourlyRow& whole = m_rows[1];
+    if (beats == 0) {
+        for (std::size_t k = 0; k < static_cast<std::size_t>(m_ranges); ++k)
+            whole.Cells[k + 2] = kHourlyPairMissing;
+        whole.Cells[static_cast<std::size_t>(m_ranges) + 3] = HourlyMissing;
+    } else {
+        whole = periodRow(response);
+        whole.Objects[0] = spans.front().Start;
+    }
+    whole.Cells[0] = m_periods.PeriodText(1);
+    whole.Cells[1] = "ВКРМ, мс|n";
+    if (beats == 0)
+        return;
+
+    const TTimeBase base = m_study.TimeBase();
+    std::size_t next = HourlyFirstHourRow;
+    for (const THourlySpan& s : spans) {
+        for (std::int64_t a = s.Start; a < s.End; a += HourlyPieceSamples) {
+            const auto start = static_cast<std::int32_t>(a);
+            const auto end = static_cast<std::int32_t>(std::min<std::int64_t>(a + HourlyPieceSamples, s.End));
+            const TAnalysisSpan piece = m_periods.SpanOfSampleRange(start, end);
+            _vrs_responce_struct hour {};
+            if (piece.ComplexCount > 0)
+                run.RunVariability(
+                    piece.FirstComplex, piece.ComplexCount, piece.FirstEvent, piece.EventCount, false, hour);
+            // A full hour from 10:00:00 reads up to 10:59:59; the span's own end is shown as it is.
+            const TDateTime endTime = SampleToDateTime(base, end) - (end == s.End ? 0 : kHourlyMillisecond);
+            THourlyRow row = emptyRow();
+            row.Cells[0] = core::TimeToStr(SampleToDateTime(base, start)) + " - " + core::TimeToStr(endTime);
+            row.Objects[0] = start;
+            row.Cells[1] = "ВКРМ, мс";
+            for (std::size_t k = 0; k < static_cast<std::size_t>(m_ranges); ++k)
+                row.Cells[k + 2] = hour.RangeNn[k] != 0 ? HourlyMs(hour.Vkrm[k]) : HourlyMissing;
+            fillSvvr(row, hour);
+            if (next < m_rows.size())
+                m_rows[next] = std::move(row);
+            else
+                m_rows.push_back(std::move(row));
+            ++next;
+        }
+    }
+}
+
+std::int64_t THourlyTable::GotoTarget(int row) const
+{
+    if (row < 1 || row == 2 || row >= static_cast<int>(m_rows.size()))
+        return -1;
+    const std::int64_t target = m_rows[static_cast<std::size_t>(row)].Objects[0];
+    return target >= 0 ? target : -1;
+}

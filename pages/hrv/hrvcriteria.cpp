@@ -1,0 +1,101 @@
+#include "pages/hrv/hrvcriteria.h"
+
+#include <span>
+
+#include "core/format.h"
+#include "outside/hevra/hevra.h"
+#include "pages/hrv/varperiods.h"
+#include "study/hrv/variabilityrun.h"
+#include "study/hrv/vrslibrary.h"
+#include "study/recognize/recognize.h"
+#include "study/research/research.h"
+
+namespace {
+
+struct TCriteriaPeriodRow
+{
+    int Code;
+    const char* Name;
+};
+
+// The order in which the periods are asked: the whole recording first sets the daily-window
+// counter back to the first day, the night takes its window and the morning the one it leaves.
+constexpr TCriteriaPeriodRow kCriteriaPeriodRows[] = {
+    { CriteriaWholeRecording, "Сутки:" },
+    { CriteriaNight, "Ночь:" },
+    { CriteriaMorning, "Утро:" },
+};
+
+// The library answers a signed byte; only a positive count is a criterion met.
+int CriteriaMet(int answer)
+{
+    const auto count = static_cast<std::int8_t>(answer & 0xFF);
+    return count > 0 ? count : 0;
+}
+
+int CriteriaOfSplit(
+    TVariabilityRun& run, IVrsLibrary& library, const TAnalysisSpan& span, const TVrsRangeTable& table, int period)
+{
+    const std::span<const std::int32_t> bounds(table.Bounds, static_cast<std::size_t>(table.Count - 1));
+    const std::span<const std::int32_t> values(table.Values, static_cast<std::size_t>(table.Count));
+    _vrs_responce_struct response {};
+    run.RunVariabilityWithRanges(
+        span.FirstComplex, span.ComplexCount, span.FirstEvent, span.EventCount, table.Count, bounds, values, response);
+    return CriteriaMet(library.VRSGetCriterium(CriteriaCode(table.Count, period)));
+}
+
+} // namespace
+
+long CriteriaCode(std::int32_t rangeCount, int period)
+{
+    return static_cast<long>(rangeCount) * 65536 + period;
+}
+
+int CriteriaPeriodCode(const TVarPeriods& periods)
+{
+    if (periods.ExtraIntervalChosen())
+        return CriteriaWholeRecording;
+    switch (periods.Period) {
+    case vpNight:
+        return CriteriaNight;
+    case vpMorning:
+        return CriteriaMorning;
+    default:
+        return CriteriaWholeRecording;
+    }
+}
+
+TReducedHrvCriteria::TReducedHrvCriteria(
+    TResearch& study, const TProfileV27& profile, IVrsLibrary& library, const TVarPeriods& periods)
+    : m_study(study)
+    , m_profile(profile)
+    , m_library(library)
+    , m_periods(periods)
+{
+    m_rows = { "Критерии снижения ВРС", "Сутки", "Ночь", "Утро", "Всего" };
+}
+
+void TReducedHrvCriteria::FillReducedHrvCriteria()
+{
+    m_counts = {};
+    const TRecognize& results = *m_study.Results;
+    m_enabled = results.Complexes.Count() > 0;
+    if (!m_enabled) {
+        m_rows = { "Критерии снижения ВРС", "Сутки", "Ночь", "Утро", "Всего" };
+        return;
+    }
+    TVariabilityRun run(m_library, results, m_profile);
+    TAnalysisSpan span;
+    int total = 0;
+    for (std::size_t i = 0; i < std::size(kCriteriaPeriodRows); ++i) {
+        const TCriteriaPeriodRow& period = kCriteriaPeriodRows[i];
+        m_periods.CriteriaPeriodSpan(period.Code, span);
+        if (span.ComplexCount > 0) {
+            m_counts[i] = CriteriaOfSplit(run, m_library, span, StandardRanges3, period.Code)
+                + CriteriaOfSplit(run, m_library, span, StandardRanges8, period.Code);
+        }
+        total += m_counts[i];
+        m_rows[i + 1] = core::Format("%s|Выполнено %d из %d", period.Name, m_counts[i], CriteriaPerPeriod);
+    }
+    m_rows[4] = core::Format("Всего:|Выполнено %d из %d", total, CriteriaPerPeriod * 3);
+}
