@@ -31,9 +31,13 @@
 #include "foundation/colortable.h"
 #include "foundation/profile.h"
 #include "foundation/settings.h"
+#include "gui/chart.h"
+#include "gui/chartseries.h"
+#include "gui/chartwidget.h"
 #include "gui/hinttext.h"
 #include "gui/paint/colormath.h"
 #include "gui/paint/drawutils.h"
+#include "pages/hrv/varcharts.h"
 #include "render/graph/graphview.h"
 #include "render/trend/trendpicture.h"
 #include "render/trend/trendview.h"
@@ -56,6 +60,11 @@ constexpr int kYesNoQuestion = 3;
 constexpr int kTrendColor = 19;
 constexpr int kTrendShade = 26;
 constexpr int kPeriodColor = 2;
+// The charts' lines and the series of the short-segment sub-page.
+constexpr int kChartLines = 1;
+constexpr int kVkrmColor = 32;
+constexpr int kPercColor = 33;
+constexpr int kCritColor = 34;
 // The console width above which the histogram console shows its captions whole.
 constexpr int kParamsFullWidth = 189;
 
@@ -106,6 +115,10 @@ TVarFrame::TVarFrame(const TPageContext& context, QWidget* parent, TOptions opti
     , m_periods(context.Study)
     , m_legacy(context.Study, m_profile, m_vrs, m_periods)
     , m_report(context.Study, m_periods)
+    , m_shortSeg(context.Study, m_profile, m_vrs, m_periods)
+    , m_hourly(context.Study, m_profile, m_vrs, m_periods)
+    , m_summary(context.Study, m_profile, m_vrs, m_periods)
+    , m_criteria(context.Study, m_profile, m_vrs, m_periods)
 {
     setObjectName(QStringLiteral("VarFrame"));
     StudyTimeBase = [this] { return m_study.TimeBase(); };
@@ -223,12 +236,7 @@ void TVarFrame::buildControls()
     MarkCheck->setObjectName(QStringLiteral("MarkCheck"));
     MarkCheck->setEnabled(false);
     MarkCheck->setGeometry(8, 68, 180, 17);
-    connect(MarkCheck, &QCheckBox::clicked, this, [this] {
-        if (SubPageIndex == 2)
-            m_controls.ShowShortSegValues = MarkCheck->isChecked();
-        else
-            m_controls.ShowDistribValues = MarkCheck->isChecked();
-    });
+    connect(MarkCheck, &QCheckBox::clicked, this, [this] { MarkCheckClick(); });
 
     ReportList = new QListWidget(ReportConsole);
     ReportList->setObjectName(QStringLiteral("ReportList"));
@@ -321,12 +329,14 @@ void TVarFrame::buildViews()
         functions->addWidget(panel, 1);
         return panel;
     };
-    VarietyPanel = standIn("VarietyPanel");
-    VarietyGrid = standIn("VarietyGrid");
+    buildVarietyViews(FunctionPanel);
+    functions->addWidget(VarietyPanel, 1);
+    functions->addWidget(VarietyGrid, 1);
     RaspredPanel = standIn("RaspredPanel");
     DifferencePanel = standIn("DifferencePanel");
     SpectrPanel = standIn("SpectrPanel");
-    TablesGrid = standIn("TablesGrid");
+    buildTablesViews(FunctionPanel);
+    functions->addWidget(TablesGrid, 1);
     FunctionSplit->addWidget(RhythmPanel);
     FunctionSplit->addWidget(FunctionPanel);
     FunctionSplit->setStretchFactor(1, 1);
@@ -402,6 +412,11 @@ void TVarFrame::SaveState()
     MouseTimer->Stop();
     m_controls.Write(m_context.Store);
     m_rhythmState.Write(m_context.Store);
+    std::vector<std::int32_t> widths;
+    for (int c = 0; c < VarietyGrid->columnCount(); ++c)
+        widths.push_back(VarietyGrid->columnWidth(c));
+    if (m_gridWidths.TakeColumnWidths(widths, m_hourly.RangeCount()))
+        m_gridWidths.Write(m_context.Store);
     m_rhythmView.reset();
     m_trendView.reset();
     m_trendDesc.reset();
@@ -418,6 +433,15 @@ void TVarFrame::ApplyColors(TTabSheet*)
     QPalette label = PeriodLabel->palette();
     label.setColor(QPalette::WindowText, ToQColor(m_context.Colors.Color(kPeriodColor)));
     PeriodLabel->setPalette(label);
+    for (gui::TChartWidget* chart : { VkrmChart, PercChart })
+        ApplyVarChartColors(chart->Edit(), m_context.Colors);
+    gui::TChart& vkrm = VkrmChart->Edit();
+    vkrm.BottomAxis().LabelsFont.Color = clWindow;
+    vkrm.Series(0).Color = m_context.Colors.Color(kCritColor);
+    vkrm.Series(0).Bar.Pen.Color = m_context.Colors.Color(kChartLines);
+    vkrm.Series(1).Color = m_context.Colors.Color(kVkrmColor);
+    PercChart->Edit().Series(0).Color = m_context.Colors.Color(kPercColor);
+    VarietyGrid->viewport()->update();
     RhythmPaint->update();
     LegacyPaint->update();
 }
@@ -451,6 +475,7 @@ void TVarFrame::Rebuild()
     AddIntvButton->setEnabled(beats);
     DelIntvButton->setEnabled(beats && m_periods.CanDeleteInterval());
     UpdateRhythmScroll();
+    FillReducedHrvCriteria();
     if (FullRefresh) {
         UpdateBaseRhythmStats();
         for (int page = 1; page < SubPageCount; ++page)
@@ -544,6 +569,9 @@ void TVarFrame::ConfigureConsoles(int subPage)
     } else if (subPage == 4 || subPage == 5) {
         HystoEdit->setEnabled(hasComplexes());
         OnlyNNCheck->setEnabled(hasComplexes());
+    } else if (subPage == 7) {
+        TblKindCombo->setEnabled(hasComplexes());
+        TblStepCombo->setEnabled(hasComplexes());
     }
     ControlBox->setUpdatesEnabled(true);
     if (m_report.HasReportList())
@@ -559,7 +587,9 @@ void TVarFrame::ArrangeViews(int subPage)
     else if (tab == 4 || tab == 5)
         SetControlValueSilently(MarkCheck, m_controls.ShowDistribValues ? 1 : 0);
     ViewPanel->setUpdatesEnabled(false);
-    for (QWidget* view : { LegacyPanel, VarietyPanel, VarietyGrid, RaspredPanel, DifferencePanel, SpectrPanel, TablesGrid })
+    const std::array<QWidget*, 7> functionViews
+        = { LegacyPanel, VarietyPanel, VarietyGrid, RaspredPanel, DifferencePanel, SpectrPanel, TablesGrid };
+    for (QWidget* view : functionViews)
         view->hide();
     if (tab == 0) {
         FunctionPanel->hide();
@@ -596,9 +626,17 @@ void TVarFrame::RecomputeSubPage(int subPage, bool clear)
     case 1:
         FillLegacyView(clear);
         break;
+    case 2:
+        BuildShortSegmentPage(clear);
+        break;
+    case 3:
+        BuildHourlyTable(clear);
+        break;
+    case 7:
+        BuildSummaryTables(clear);
+        break;
     default:
-        // The short-segment, distribution, spectral and summary sub-pages have no results to show
-        // yet.
+        // The distribution and spectral sub-pages have no results to show yet.
         break;
     }
 }
@@ -743,6 +781,10 @@ void TVarFrame::ViewPanelResize()
             MarkForRebuild();
     }
     RhythmPanelHeight = ViewPanel->height() / 3 + 6;
+    // The tables follow the view's width once it is a usable one (half the screen or more).
+    const int screen = QGuiApplication::primaryScreen() != nullptr ? QGuiApplication::primaryScreen()->size().width() : 0;
+    for (QTableWidget* grid : { VarietyGrid, TablesGrid })
+        ScaleGridColumns(grid, screen / 2);
     if (SubPageIndex > 0 && RhythmPanel->isVisible())
         FunctionSplit->setSizes({ RhythmPanelHeight, std::max(FunctionSplit->height() - RhythmPanelHeight, 1) });
     UpdateRhythmScroll();
@@ -779,6 +821,8 @@ void TVarFrame::ConsoleResize(TCollapsePanel* console)
         HystoEdit->move(width - 57, HystoEdit->y());
         MarkCheck->resize(inner, MarkCheck->height());
         OnlyNNCheck->resize(inner, OnlyNNCheck->height());
+    } else if (console == TablesConsole) {
+        TablesConsoleResize();
     } else if (console == ReportConsole) {
         ReportList->resize(std::max(width - 45, 0), ReportList->height());
         AddRepButton->move(width - 31, 22);
@@ -796,6 +840,10 @@ bool TVarFrame::eventFilter(QObject* watched, QEvent* event)
             layoutHeader();
         else if (auto* console = qobject_cast<TCollapsePanel*>(watched))
             ConsoleResize(console);
+        else if (watched == VarSubPanel)
+            VarSubPanelResize();
+        else if (watched == VarGridPanel)
+            VarGridPanelResize();
         else if (watched == RhythmPanel && SubPageIndex > 0 && FunctionPanel->isVisible())
             RhythmPanelHeight = RhythmPanel->height();
     } else if (type == QEvent::MouseMove) {

@@ -10,9 +10,13 @@
 #include <QString>
 
 #include "pages/hrv/basestats.h"
+#include "pages/hrv/hourlytable.h"
+#include "pages/hrv/hrvcriteria.h"
 #include "pages/hrv/legacyview.h"
 #include "pages/hrv/rhythmview.h"
 #include "pages/hrv/selstats.h"
+#include "pages/hrv/shortsegment.h"
+#include "pages/hrv/summarytables.h"
 #include "pages/hrv/varperiods.h"
 #include "pages/hrv/varreport.h"
 #include "pages/hrv/varsettings.h"
@@ -41,6 +45,11 @@ class TTabbedSet;
 class TTrendDesc;
 class TTrendView;
 struct TProfileV27;
+namespace gui {
+class TChartAxis;
+class TChartCanvas;
+class TChartWidget;
+} // namespace gui
 
 // What the variability page may take from its caller besides the context; null members mean the
 // program's own.
@@ -138,13 +147,25 @@ public:
     QTableWidget* LegacyGrid = nullptr;
     QWidget* LegTrendPanel = nullptr;
     TPaintBox* LegacyPaint = nullptr;
-    // The views of sub-pages 2 to 7, empty until their charts and tables are built.
+    // Sub-page 2: the two charts over the period, criteria and range grids.
     QWidget* VarietyPanel = nullptr;
-    QWidget* VarietyGrid = nullptr;
+    QWidget* VarSubPanel = nullptr;
+    gui::TChartWidget* VkrmChart = nullptr;
+    gui::TChartWidget* PercChart = nullptr;
+    QWidget* VarGridPanel = nullptr;
+    QTableWidget* PeriodGrid = nullptr;
+    QTableWidget* CriteryGrid = nullptr;
+    QTableWidget* VkrmGrid = nullptr;
+    // Sub-page 3.
+    QTableWidget* VarietyGrid = nullptr;
+    // Sub-pages 4 to 6, empty until their charts are built.
     QWidget* RaspredPanel = nullptr;
     QWidget* DifferencePanel = nullptr;
     QWidget* SpectrPanel = nullptr;
-    QWidget* TablesGrid = nullptr;
+    // Sub-page 7 and its console.
+    QTableWidget* TablesGrid = nullptr;
+    QComboBox* TblKindCombo = nullptr;
+    QComboBox* TblStepCombo = nullptr;
     std::unique_ptr<ControlTimer> MouseTimer;
     QMenu* RhythmPopup = nullptr;
     QMenu* RhythmPopupBase = nullptr; // "Базовый ритм"
@@ -159,6 +180,8 @@ public:
     QMenu* LegacyPopup = nullptr;
     QAction* LegacyPopupRhythm = nullptr; // "Показать ритмограмму"
     QMenu* LegacyPopupPeriod = nullptr; // "Период времени"
+    QAction* LegacyPopupGoto = nullptr; // "Показать начало периода"
+    QAction* LegacyPopupMarks = nullptr; // "Показать числовые значения"
     QMenu* ReportPopup = nullptr;
     QAction* ReportPopupEdit = nullptr;
     QAction* ReportPopupDelete = nullptr;
@@ -231,6 +254,28 @@ public:
     // One handler draws the time-domain table and the tables of the short-segment sub-page.
     void LegacyGridDrawCell(QTableWidget* grid, QPainter& painter, const QRect& cell, int row, int column);
 
+    // ---- short-segment variation, hourly and summary tables ----
+    void FillReducedHrvCriteria();
+    void BuildShortSegmentPage(bool clear);
+    void BuildHourlyTable(bool clear);
+    void BuildSummaryTables(bool clear);
+    void CritSeriesAfterDrawValues(gui::TChartCanvas& canvas, const QRect& plot);
+    static void PercChartGetAxisLabel(const gui::TChartAxis& axis, double value, QString& text);
+    // The bar hints of the page's charts.
+    void ChartsMouseMove(gui::TChartWidget* chart, const QPoint& at);
+    void VarietyGridDrawCell(QPainter& painter, const QRect& cell, int row, int column);
+    void LegacyPopupGotoClick();
+    void MarkCheckClick();
+    void VarSubPanelResize();
+    void VarGridPanelResize();
+    void TablesGridSelectCell(int row);
+    void TblStepComboChange();
+    void TablesConsoleResize();
+    const TShortSegmentPage& ShortSegment() const { return m_shortSeg; }
+    const THourlyTable& HourlyTable() const { return m_hourly; }
+    const TSummaryTables& SummaryTables() const { return m_summary; }
+    const TReducedHrvCriteria& Criteria() const { return m_criteria; }
+
     // ---- report list ----
     void RefillReportList();
     void AddRepButtonClick();
@@ -254,6 +299,10 @@ private:
     void buildControls();
     void buildViews();
     void buildLegacyView();
+    void buildVarietyViews(QWidget* functions);
+    void buildTablesViews(QWidget* functions);
+    void showShortSegmentCharts();
+    void drawVarietyGridCell(QTableWidget* grid, QPainter& painter, const QRect& cell, int row, int column);
     void buildMenus();
     void buildPaintBoxes();
     void prepareRhythmView();
@@ -288,6 +337,10 @@ private:
     TVarPeriods m_periods;
     TLegacyView m_legacy;
     TVarReport m_report;
+    TShortSegmentPage m_shortSeg;
+    THourlyTable m_hourly;
+    TSummaryTables m_summary;
+    TReducedHrvCriteria m_criteria;
     TVrsControls m_controls;
     TRhythmState m_rhythmState;
     TRhythmGridWidths m_gridWidths;
@@ -314,4 +367,5 @@ private:
     QString m_stripHint;
     QString m_trendHint;
     bool m_filling = false;
+    bool m_tablesFilling = false;
 };

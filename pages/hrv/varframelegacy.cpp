@@ -220,8 +220,12 @@ bool TVarFrame::LegacyGridKeyDown(int key)
 
 void TVarFrame::LegacyGridDrawCell(QTableWidget* grid, QPainter& painter, const QRect& cell, int row, int column)
 {
-    const QPalette& colors = grid->palette();
     const bool legacy = grid == LegacyGrid;
+    if (!legacy) {
+        drawVarietyGridCell(grid, painter, cell, row, column);
+        return;
+    }
+    const QPalette& colors = grid->palette();
     painter.setFont(grid->font());
     if (row == 0 || (legacy && row == LegacySectionRow)) {
         QRect raised = cell.adjusted(column > 0 ? 0 : -1, -1, 1, 1);
@@ -229,14 +233,11 @@ void TVarFrame::LegacyGridDrawCell(QTableWidget* grid, QPainter& painter, const 
         Frame3D(painter, raised, colors.color(QPalette::Light), colors.color(QPalette::Dark), 1);
         painter.setPen(colors.color(QPalette::WindowText));
         const std::size_t at = static_cast<std::size_t>(row);
-        const QString text = !legacy ? QString()
-            : row == 0 && column > 0 ? QString::fromStdString(m_legacy.Values()[0])
-                                     : QString::fromStdString(TLegacyView::RowTitles()[at]);
+        const QString text = row == 0 && column > 0 ? QString::fromStdString(m_legacy.Values()[0])
+                                                    : QString::fromStdString(TLegacyView::RowTitles()[at]);
         DrawTextInRect(painter, cell, text, kAlignCenter);
         return;
     }
-    if (!legacy)
-        return; // the short-segment tables draw themselves once they are built
     const bool key = m_context.Settings.PickCategory && TLegacyView::IsKeyRow(row);
     painter.fillRect(cell, key ? ToQColor(m_context.Colors.Color(kKeyRowColor)) : colors.color(QPalette::Base));
     const bool grey = !grid->isEnabled() || m_legacy.Values()[1].empty();
@@ -255,6 +256,11 @@ void TVarFrame::LegacyPopupPopup()
     LegacyPopupRhythm->setEnabled(RhythmCheck->isEnabled());
     LegacyPopupRhythm->setChecked(RhythmCheck->isChecked());
     LegacyPopupPeriod->setEnabled(TimesGrid->isEnabled());
+    LegacyPopupGoto->setVisible(SubPageIndex == 3);
+    LegacyPopupGoto->setEnabled(m_hourly.GotoTarget(VarietyGrid->currentRow()) >= 0);
+    LegacyPopupMarks->setVisible(SubPageIndex == 2);
+    LegacyPopupMarks->setEnabled(MarkCheck->isEnabled());
+    LegacyPopupMarks->setChecked(MarkCheck->isChecked());
     for (QAction* period : LegacyPopupPeriod->actions())
         period->setChecked(!m_periods.ExtraIntervalChosen() && period->data().toInt() == static_cast<int>(m_periods.Period));
 }

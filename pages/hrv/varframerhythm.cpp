@@ -161,6 +161,15 @@ void TVarFrame::buildMenus()
         connect(period, &QAction::triggered, this, [this, row] { TimesGridClick(row); });
     }
 
+    LegacyPopupGoto = LegacyPopup->addAction(QStringLiteral("Показать начало периода"));
+    connect(LegacyPopupGoto, &QAction::triggered, this, [this] { LegacyPopupGotoClick(); });
+    LegacyPopupMarks = LegacyPopup->addAction(QStringLiteral("Показать числовые значения"));
+    LegacyPopupMarks->setCheckable(true);
+    connect(LegacyPopupMarks, &QAction::triggered, this, [this] {
+        MarkCheck->setChecked(!MarkCheck->isChecked());
+        MarkCheckClick();
+    });
+
     ReportPopup = new QMenu(this);
     ReportPopup->setObjectName(QStringLiteral("ReportPopup"));
     const auto hinted = [&](const char* text) {

@@ -212,8 +212,9 @@ TEST_F(VarFrameTest, PeriodRowsAndExtraIntervalsRebuildTheSubPage)
     f.TimesGridClick(vpNight);
     EXPECT_EQ(f.Legacy().Values()[1], "Ночные часы: 01:00:00 - 05:00:00");
     EXPECT_EQ(f.PeriodTitle->text(), QStringLiteral("Ночные часы: "));
-    // The night of the one day the recording covers is one analysis.
-    ASSERT_EQ(m_vrs.Calls.size(), 1u);
+    // Every rebuild asks the criteria again, whatever sub-page is shown.
+    EXPECT_TRUE(f.Criteria().Enabled());
+    EXPECT_EQ(f.Criteria().Rows()[4].rfind("Всего:|Выполнено ", 0), 0u) << f.Criteria().Rows()[4];
 
     // A new interval from the dialog becomes the period; its times come from the dialog's edits.
     m_kit.Dialogs.Answer = [](QDialog& dialog) {

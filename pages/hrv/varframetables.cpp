@@ -1,0 +1,119 @@
+// The summary HRV tables: the period cut into equal pieces, a row of values per piece.
+
+#include <algorithm>
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QMenu>
+#include <QLabel>
+#include <QPainter>
+#include <QSignalBlocker>
+#include <QTableWidget>
+
+#include "gui/paint/drawutils.h"
+#include "pages/hrv/varframe.h"
+#include "widgets/controls/classicpaint.h"
+#include "widgets/controls/collapsepanel.h"
+
+namespace {
+
+constexpr int kTablesRow = 17;
+
+QComboBox* tablesCombo(QWidget* parent, const std::vector<std::string>& items, const char* name)
+{
+    auto* combo = new QComboBox(parent);
+    combo->setObjectName(QString::fromLatin1(name));
+    for (const std::string& item : items)
+        combo->addItem(QString::fromStdString(item));
+    combo->setCurrentIndex(0);
+    return combo;
+}
+
+} // namespace
+
+void TVarFrame::buildTablesViews(QWidget* functions)
+{
+    auto* kindLabel = new QLabel(QStringLiteral("Вид таблицы"), TablesConsole);
+    kindLabel->move(8, 22);
+    TblKindCombo = tablesCombo(TablesConsole, SummaryKindItems(), "TblKindCombo");
+    TblKindCombo->setGeometry(8, 38, 180, 21);
+    auto* stepLabel = new QLabel(QStringLiteral("Детализация таблицы"), TablesConsole);
+    stepLabel->move(8, 64);
+    TblStepCombo = tablesCombo(TablesConsole, SummaryStepItems(), "TblStepCombo");
+    TblStepCombo->setGeometry(8, 80, 180, 21);
+    TablesConsole->SetExpandedHeight(108);
+    for (QComboBox* combo : { TblKindCombo, TblStepCombo })
+        connect(combo, &QComboBox::currentIndexChanged, this, [this] { TblStepComboChange(); });
+
+    TablesGrid = new QTableWidget(SummaryClearedRows - 1, SummaryColumnCount, functions);
+    TablesGrid->setObjectName(QStringLiteral("TablesGrid"));
+    TablesGrid->verticalHeader()->hide();
+    TablesGrid->verticalHeader()->setDefaultSectionSize(kTablesRow);
+    TablesGrid->horizontalHeader()->setDefaultSectionSize(100);
+    TablesGrid->horizontalHeader()->setFixedHeight(kTablesRow + 2);
+    TablesGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    TablesGrid->horizontalHeader()->setHighlightSections(false);
+    TablesGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    TablesGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    TablesGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    TablesGrid->setColumnWidth(0, 120);
+    TablesGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(TablesGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        LegacyPopupPopup();
+        LegacyPopup->exec(TablesGrid->viewport()->mapToGlobal(at));
+    });
+    connect(TablesGrid, &QTableWidget::currentCellChanged, this, [this](int row, int) {
+        if (!m_tablesFilling)
+            TablesGridSelectCell(row + 1);
+    });
+    TablesGrid->hide();
+}
+
+void TVarFrame::BuildSummaryTables(bool clear)
+{
+    m_tablesFilling = true;
+    m_summary.BuildSummaryTables(clear, TblKindCombo->currentIndex(), TblStepCombo->currentIndex());
+    const std::vector<TSummaryRow>& rows = m_summary.Rows();
+    // Row 0 of the table is the grid's header; every other row one piece.
+    if (!rows.empty()) {
+        QStringList titles;
+        for (const std::string& title : rows[0].Cells)
+            titles << QString::fromStdString(title);
+        TablesGrid->setHorizontalHeaderLabels(titles);
+    }
+    TablesGrid->setRowCount(std::max(static_cast<int>(rows.size()) - 1, 0));
+    for (int row = 1; row < static_cast<int>(rows.size()); ++row)
+        for (int column = 0; column < SummaryColumnCount; ++column) {
+            const QString text = QString::fromStdString(rows[static_cast<std::size_t>(row)].Cells[static_cast<std::size_t>(column)]);
+            QTableWidgetItem* item = TablesGrid->item(row - 1, column);
+            if (item == nullptr) {
+                item = new QTableWidgetItem;
+                item->setTextAlignment(Qt::AlignCenter);
+                TablesGrid->setItem(row - 1, column, item);
+            }
+            item->setText(text);
+        }
+    m_tablesFilling = false;
+    UpdatePeriodHeader();
+}
+
+void TVarFrame::TablesGridSelectCell(int row)
+{
+    if (row <= 0)
+        return;
+    const std::int32_t target = m_summary.SelectTarget(row);
+    if (target >= 0)
+        SetPosition(target);
+}
+
+void TVarFrame::TblStepComboChange()
+{
+    BuildSummaryTables(false);
+}
+
+void TVarFrame::TablesConsoleResize()
+{
+    const int width = std::max(TablesConsole->width() - 16, 0);
+    TblKindCombo->resize(width, TblKindCombo->height());
+    TblStepCombo->resize(width, TblStepCombo->height());
+}
