@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/instantvrs.h"
 #include "bench/researchday.h"
 #include "pages/hrv/legacyview.h"
 #include "pages/hrv/varperiods.h"
@@ -19,20 +20,7 @@
 
 namespace {
 
-class TInstantVrsLibrary final : public IVrsLibrary
-{
-public:
-    int Init(const _vrs_init_struct&) override { return 0; }
-    int Run() override { return 0; }
-    int Continue(const _vrs_init_struct&) override { return 0; }
-    int GetResponse(_vrs_responce_struct& response) override
-    {
-        response.NnCountWord = 99;
-        response.MeanNn = 200;
-        response.Sdnn = 20;
-        return 100;
-    }
-};
+using benchday::TInstantVrsLibrary;
 
 TResearch& Day()
 {
