@@ -11,6 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/instantvrs.h"
 #include "bench/researchday.h"
 #include "pages/hrv/hourlytable.h"
 #include "pages/hrv/legacyview.h"
@@ -22,27 +23,7 @@
 
 namespace {
 
-class TInstantVrsLibrary final : public IVrsLibrary
-{
-public:
-    int Init(const _vrs_init_struct&) override { return 0; }
-    int Run() override { return 0; }
-    int Continue(const _vrs_init_struct&) override { return 0; }
-    int GetResponse(_vrs_responce_struct& response) override
-    {
-        response.NnCountWord = 99;
-        response.MeanNn = 200;
-        response.Sdnn = 20;
-        return 100;
-    }
-    int VRSGetCriterium(long) override { return 0; }
-    int VRSPopCriterium(_vrs_criteria_storage&, long) override { return 0; }
-    int InitSpectrAnalyzer(const _vrs_spectr_init_struct&, const TVrsProgress&, long) override { return 0; }
-    int GetStationarity(int, int, long) override { return -1; }
-    int GetFFTSpectrum(int, int, long) override { return -1; }
-    int GetSpectralParams(int, _vrs_spectra_report&) override { return -1; }
-    void DestroySpectrum(int) override { }
-};
+using benchday::TInstantVrsLibrary;
 
 TResearch& Day()
 {

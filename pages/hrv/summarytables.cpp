@@ -103,7 +103,8 @@ void TSummaryTables::BuildSummaryTables(bool clear, int kind, int stepItem)
     const THeartRateSettings rate = THeartRateSettings::FromProfile(m_profile);
     TVariabilityRun run(m_library, results, m_profile);
     if (kind == skFrequencyDomain)
-        prepareSpectra();
+        // The analyser copies the whole lists; every piece reads the same copy by its beat indices.
+        InitStudySpectra(m_library, *m_study.Results);
     span = TAnalysisSpan {};
     do {
         m_periods.NextAnalysisSpan(span);
@@ -153,33 +154,16 @@ void TSummaryTables::fillTimeDomain(TSummaryRow& row, const TAnalysisSpan& piece
     c[11] = r.TriangularIndex > 0 ? core::Format("%1.2f", r.TriangularIndex) : SummaryMissing;
 }
 
-void TSummaryTables::prepareSpectra()
-{
-    const TRecognize& results = *m_study.Results;
-    m_singles.clear();
-    m_singles.reserve(results.Violates.Single.size());
-    for (const TViolate& event : results.Violates.Single)
-        m_singles.push_back(&event);
-    _vrs_spectr_init_struct setup {};
-    setup.Step = VrsDefaultStep;
-    setup.Complexes = results.Complexes.Items();
-    setup.ComplexCount = results.Complexes.Count();
-    setup.Events = m_singles.data();
-    setup.EventCount = static_cast<std::int32_t>(m_singles.size());
-    // The analyser copies the whole lists; every piece reads the same copy by its beat indices.
-    m_library.InitSpectrAnalyzer(setup, {}, 0);
-}
-
 void TSummaryTables::fillFrequencyDomain(TSummaryRow& row, const TAnalysisSpan& piece)
 {
     const int first = piece.FirstComplex;
     const int last = piece.FirstComplex + piece.ComplexCount - 1;
-    const int stationarity = piece.ComplexCount > 0 ? m_library.GetStationarity(first, last, 0) : -1;
+    const int stationarity = piece.ComplexCount > 0 ? m_library.GetStationarity(first, last) : -1;
     if (stationarity < 0) {
         SummaryDashes(row, 2);
     } else {
         row.Cells[2] = core::Format("%d%%", std::clamp(100 - stationarity, 1, 100));
-        if (m_library.GetFFTSpectrum(first, last, 0) < 0) {
+        if (m_library.GetFFTSpectrum(first, last) < 0) {
             SummaryDashes(row, 3);
         } else {
             _vrs_spectra_report report {};

@@ -59,12 +59,10 @@ public:
 private:
     void fillTimeDomain(TSummaryRow& row, const TAnalysisSpan& piece, TVariabilityRun& run);
     void fillFrequencyDomain(TSummaryRow& row, const TAnalysisSpan& piece);
-    void prepareSpectra();
 
     TResearch& m_study;
     const TProfileV27& m_profile;
     IVrsLibrary& m_library;
     const TVarPeriods& m_periods;
     std::vector<TSummaryRow> m_rows;
-    std::vector<const TViolate*> m_singles; // the spectrum set-up's event pointer array
 };

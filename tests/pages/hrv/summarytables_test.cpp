@@ -168,16 +168,16 @@ TEST(SummaryTables, EmptyTablesAskNothingAndTheirRowsGoNowhere)
     tables.BuildSummaryTables(true, skFrequencyDomain, 0);
     EXPECT_EQ(tables.Rows().size(), 25u);
     EXPECT_TRUE(library.Calls.empty());
-    EXPECT_TRUE(library.SpectrumCalls.empty());
+    EXPECT_TRUE(library.SpectrCalls.empty());
 }
 
 // A piece that is not stationary, one whose spectrum fails and one with a spectrum: each ends with
 // the Fourier spectrum destroyed, and the analyser is prepared once over the study's lists.
 TEST_F(SummaryTablesTest, FrequencyDomainColumns)
 {
-    library.StationarityScript = [](int first, int) { return first == 0 ? -1 : first == 4500 ? 0 : 150; };
-    library.FftScript = [](int first, int) { return first == 4500 ? -1 : 0; };
-    library.ParamsScript = [](int) {
+    library.Stationarity = [](int first, int) { return first == 0 ? -1 : first == 4500 ? 0 : 150; };
+    library.Spectrum = [](int, int first, int) { return first == 4500 ? -1 : 0; };
+    library.Params = [](int, int, int) {
         _vrs_spectra_report r {};
         r.Vlf = 12;
         r.Lf = 3.5;
@@ -192,13 +192,15 @@ TEST_F(SummaryTablesTest, FrequencyDomainColumns)
     };
     tables.BuildSummaryTables(false, skFrequencyDomain, 0);
 
-    const std::vector<std::string> expected { "InitSpectrAnalyzer", "GetStationarity(0,4500)", "DestroySpectrum(1)",
-        "GetStationarity(4500,9000)", "GetFFTSpectrum(4500,9000)", "DestroySpectrum(1)", "GetStationarity(9000,10500)",
-        "GetFFTSpectrum(9000,10500)", "GetSpectralParams(1)", "DestroySpectrum(1)" };
-    EXPECT_EQ(library.SpectrumCalls, expected);
-    EXPECT_EQ(library.SpectrumSetup.Step, 1.0 / 1024);
-    EXPECT_EQ(library.SpectrumSetup.ComplexCount, s.Results().Complexes.Count());
-    EXPECT_EQ(library.SpectrumSetup.Complexes, s.Results().Complexes.Items());
+    using Call = trendtest::SpectrCall;
+    const std::vector<Call> expected { { "InitSpectrAnalyzer" }, { "GetStationarity", -1, 0, 4500 },
+        { "DestroySpectrum", 1 }, { "GetStationarity", -1, 4500, 9000 }, { "GetFFTSpectrum", 1, 4500, 9000 },
+        { "DestroySpectrum", 1 }, { "GetStationarity", -1, 9000, 10500 }, { "GetFFTSpectrum", 1, 9000, 10500 },
+        { "GetSpectralParams", 1 }, { "DestroySpectrum", 1 } };
+    EXPECT_EQ(library.SpectrCalls, expected);
+    EXPECT_EQ(library.Setup.Step, 1.0 / 1024);
+    EXPECT_EQ(library.Setup.ComplexCount, s.Results().Complexes.Count());
+    EXPECT_EQ(library.Setup.Complexes, s.Results().Complexes.Items());
     EXPECT_TRUE(library.Calls.empty());
 
     using Cells = std::array<std::string, SummaryColumnCount>;

@@ -5,10 +5,12 @@
 // out by hand, and a variability library that records its calls and answers scripted responses.
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "abpm/bpdevicerecord.h"
@@ -213,8 +215,24 @@ struct VrsCriteriumCall
     std::size_t AfterCall = 0;
 };
 
+// One recorded call of a spectrum entry: its name, and its kind and beats where it has them.
+struct SpectrCall
+{
+    std::string Entry;
+    int Kind = -1;
+    int First = -1;
+    int Last = -1;
+    double Frequency = 0; // GetAmpByFreq
+
+    bool operator==(const SpectrCall&) const = default;
+};
+
 // Records every call; the response of call n is Script(n, params), by default zeros. The criteria
 // answer CriteriumScript(code, params of the latest run) and PopScript(storage, code), by default 0.
+// The spectrum
+// entries answer their scripts (stationarity 0, every spectrum obtained, zero reports and
+// densities by default); GetSpectralParams and GetAmpByFreq are told the beats of the kind's
+// latest spectrum.
 class FakeVrsLibrary final : public IVrsLibrary
 {
 public:
@@ -237,40 +255,53 @@ public:
         return PopScript ? PopScript(storage, code) : 0;
     }
 
-    // The spectrum calls in order, as texts ("InitSpectrAnalyzer", "GetStationarity(3,40)",
-    // "GetFFTSpectrum(3,40)", "GetSpectralParams(1)", "DestroySpectrum(1)"); the answers come from
-    // the scripts (by default: not stationary, no spectrum, a zero report).
-    std::vector<std::string> SpectrumCalls;
-    _vrs_spectr_init_struct SpectrumSetup {};
-    std::function<int(int first, int last)> StationarityScript;
-    std::function<int(int first, int last)> FftScript;
-    std::function<_vrs_spectra_report(int kind)> ParamsScript;
+    std::vector<SpectrCall> SpectrCalls;
+    _vrs_spectr_init_struct Setup {};
+    std::vector<const TViolate*> SetupEvents; // the event pointers the set-up named, copied
+    std::function<int(int first, int last)> Stationarity;
+    std::function<int(int kind, int first, int last)> Spectrum;
+    std::function<_vrs_spectra_report(int kind, int first, int last)> Params;
+    std::function<double(int kind, double frequency, int first, int last)> Amplitude;
 
-    int InitSpectrAnalyzer(const _vrs_spectr_init_struct& setup, const TVrsProgress&, long) override
+    int InitSpectrAnalyzer(const _vrs_spectr_init_struct& setup, const TVrsProgress&) override
     {
-        SpectrumCalls.push_back("InitSpectrAnalyzer");
-        SpectrumSetup = setup;
+        Setup = setup;
+        SetupEvents.assign(setup.Events, setup.Events + std::max(setup.EventCount, 0));
+        Setup.Events = nullptr; // the caller's array lives only for the call
+        SpectrCalls.push_back({ "InitSpectrAnalyzer" });
         return 0;
     }
-    int GetStationarity(int first, int last, long) override
+    int GetStationarity(int first, int last) override
     {
-        SpectrumCalls.push_back(spectrumCall("GetStationarity", first, last));
-        return StationarityScript ? StationarityScript(first, last) : -1;
+        SpectrCalls.push_back({ "GetStationarity", -1, first, last });
+        return Stationarity ? Stationarity(first, last) : 0;
     }
-    int GetFFTSpectrum(int first, int last, long) override
-    {
-        SpectrumCalls.push_back(spectrumCall("GetFFTSpectrum", first, last));
-        return FftScript ? FftScript(first, last) : -1;
-    }
+    int GetBergSpectrum(int first, int last) override { return spectrum(VrsBurgKind, "GetBergSpectrum", first, last); }
+    int GetFFTSpectrum(int first, int last) override { return spectrum(VrsFourierKind, "GetFFTSpectrum", first, last); }
     int GetSpectralParams(int kind, _vrs_spectra_report& report) override
     {
-        SpectrumCalls.push_back("GetSpectralParams(" + std::to_string(kind) + ")");
-        report = ParamsScript ? ParamsScript(kind) : _vrs_spectra_report {};
+        SpectrCalls.push_back({ "GetSpectralParams", kind });
+        const auto [first, last] = latest(kind);
+        report = Params ? Params(kind, first, last) : _vrs_spectra_report {};
         return 0;
     }
-    void DestroySpectrum(int kind) override
+    double GetAmpByFreq(int kind, double frequency) override
     {
-        SpectrumCalls.push_back("DestroySpectrum(" + std::to_string(kind) + ")");
+        SpectrCalls.push_back({ "GetAmpByFreq", kind, -1, -1, frequency });
+        const auto [first, last] = latest(kind);
+        return Amplitude ? Amplitude(kind, frequency, first, last) : 0.0;
+    }
+    void DestroySpectrum(int kind) override { SpectrCalls.push_back({ "DestroySpectrum", kind }); }
+    void DestroyRRs() override { SpectrCalls.push_back({ "DestroyRRs" }); }
+
+    // The calls but GetAmpByFreq, in order.
+    std::vector<SpectrCall> SpectrCallsWithoutAmplitudes() const
+    {
+        std::vector<SpectrCall> calls;
+        for (const SpectrCall& call : SpectrCalls)
+            if (call.Entry != "GetAmpByFreq")
+                calls.push_back(call);
+        return calls;
     }
 
     int Init(const _vrs_init_struct& params) override { return record(params, false); }
@@ -291,10 +322,19 @@ public:
     }
 
 private:
-    static std::string spectrumCall(const char* name, int first, int last)
+    int spectrum(int kind, const char* entry, int first, int last)
     {
-        return std::string(name) + "(" + std::to_string(first) + "," + std::to_string(last) + ")";
+        SpectrCalls.push_back({ entry, kind, first, last });
+        m_latest[static_cast<std::size_t>(kind)] = { first, last };
+        return Spectrum ? Spectrum(kind, first, last) : 0;
     }
+    std::pair<int, int> latest(int kind) const
+    {
+        return kind == VrsBurgKind || kind == VrsFourierKind ? m_latest[static_cast<std::size_t>(kind)]
+                                                             : std::pair<int, int> { -1, -1 };
+    }
+
+    std::array<std::pair<int, int>, 2> m_latest { std::pair<int, int> { -1, -1 }, std::pair<int, int> { -1, -1 } };
 
     int record(const _vrs_init_struct& params, bool continued)
     {
