@@ -241,23 +241,6 @@ void TVarFrame::PercChartGetAxisLabel(const gui::TChartAxis& axis, double value,
     text = QString::number((number ? index : 0) + 1);
 }
 
-void TVarFrame::ChartsMouseMove(gui::TChartWidget* widget, const QPoint& at)
-{
-    QString hint;
-    const gui::TChart& chart = widget->Chart();
-    if (widget == VkrmChart || widget == PercChart) {
-        const gui::TChartSeries& series = chart.Series(widget == VkrmChart ? 1 : 0);
-        const int bar = VarChartBarAt(chart, series, at.x());
-        if (bar >= 0)
-            hint = QString::fromStdString("|Диапазон RR: " + VkrRangeText(m_profile, bar, true) + "     ")
-                + QStringLiteral("Значение: %1%2")
-                      .arg(static_cast<int>(series.Value(bar).Y))
-                      .arg(widget == VkrmChart ? QStringLiteral(" мс") : QStringLiteral("%"));
-    }
-    if (hint != widget->Hint())
-        widget->SetHint(hint);
-}
-
 void TVarFrame::VarSubPanelResize()
 {
     const int height = VarSubPanel->height();

@@ -1,0 +1,111 @@
+#pragma once
+
+// The variability page under test: a study of beats laid by hand (a day's breathing swing of the
+// RR, fibrillation and some ventricular beats), the page over it with a recording library, a fake
+// mouse timer and the page's closures recorded.
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+#include "pages/hrv/varframe.h"
+#include "study/recognize/events/violatelists.h"
+#include "support/pagecontextkit.h"
+#include "tests/pages/beateditrecorder.h"
+#include "tests/pages/hrv/spanstudy.h"
+#include "tests/pages/trends/trendstudy.h"
+#include "tests/widgets/controls/componenttestkit.h"
+#include "widgets/controls/paintbox.h"
+#include "widgets/controls/tabbedset.h"
+
+namespace hrvtest {
+
+// A day of beats from 08:00 with a breathing swing of the RR, a stretch of atrial fibrillation
+// and a few aberrant beats, so that every colour and segment kind of the page has something to
+// show.
+inline void LayDay(SpanStudy& s, double hours)
+{
+    TComplexList& list = s.Results().Complexes;
+    const auto end = static_cast<std::int32_t>(hours * kHour);
+    std::int32_t at = 100;
+    int n = 0;
+    while (at < end) {
+        auto beat = std::make_unique<TComplex>();
+        beat->Position = at;
+        beat->Class = n % 97 == 50 ? 'V' : 'N';
+        beat->POffset = -40;
+        beat->QrsOnset = -10;
+        beat->QrsEnd = 12;
+        beat->TEnd = 90;
+        const std::int32_t count = list.Count();
+        beat->Rr = static_cast<std::int16_t>(count == 0 ? 0 : at - list[count - 1]->Position);
+        list.Append(std::move(beat));
+        const double hour = at / static_cast<double>(kHour);
+        const int rr = 200 + static_cast<int>(30 * std::sin(n / 4.0) + 40 * std::sin(hour / 3.8));
+        at += rr;
+        ++n;
+    }
+    TViolateLists& v = s.Results().Violates;
+    v.SetBaseRhythm(TViolate { 100, end / 3, 0 });
+    v.SetBaseRhythm(TViolate { end / 3 + 2000, end / 2, 7 });
+    v.SetBaseRhythm(TViolate { end / 2 + 2000, end - 400, 0 });
+}
+
+class VarFrameTest : public ::testing::Test
+{
+protected:
+    std::unique_ptr<TVarFrame> make(SpanStudy& s, bool fakeLibrary = true)
+    {
+        TVarFrame::TOptions options;
+        if (fakeLibrary)
+            options.Vrs = &m_vrs;
+        options.Profile = &s.Profile;
+        options.MakeTimer = [this] {
+            auto timer = std::make_unique<componenttest::FakeTimer>();
+            m_timer = timer.get();
+            return timer;
+        };
+        s.Study().Loaded = true;
+        auto frame = std::make_unique<TVarFrame>(m_kit.Context(s.Study()), nullptr, options);
+        frame->OnPosition = [this](TRootFrame*, std::int32_t p) { m_positions.push_back(p); };
+        frame->Closures.OnModified = [this](TRootFrame*) { ++m_modified; };
+        frame->BeatEditAnalysis = &m_analysis;
+        m_analysis.Call = [this](int quiet) { m_reruns.push_back(quiet); };
+        frame->Initialize();
+        frame->resize(1366, 700);
+        frame->show();
+        QApplication::processEvents();
+        frame->RestoreLayout();
+        frame->SetActive(true);
+        frame->Update();
+        QApplication::processEvents();
+        return frame;
+    }
+
+    static void showTab(TVarFrame& frame, int tab)
+    {
+        frame.TabSet->SetTabIndex(tab);
+        QApplication::processEvents();
+    }
+
+    // The box point over beat `index` as the rhythmogram shows it now.
+    static QPoint beatPoint(TVarFrame& frame, std::int32_t index)
+    {
+        const TRhythmColumns c = frame.Columns();
+        return QPoint(index - c.Offset + c.Margin, frame.RhythmPaint->height() / 2);
+    }
+
+    testsupport::PageContextKit m_kit;
+    trendtest::FakeVrsLibrary m_vrs;
+    BeatEditRecorder m_analysis;
+    componenttest::FakeTimer* m_timer = nullptr;
+    std::vector<std::int32_t> m_positions;
+    std::vector<int> m_reruns;
+    int m_modified = 0;
+};
+
+} // namespace hrvtest
