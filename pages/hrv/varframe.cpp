@@ -615,6 +615,9 @@ void TVarFrame::ArrangeViews(int subPage)
     PeriodLabel->setVisible(tab > 0);
     ViewPanel->setUpdatesEnabled(true);
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // A table hidden while the view changed size fits it now that it shows.
+    if ((tab == 3 || tab == 7) && QGuiApplication::primaryScreen() != nullptr)
+        ScaleGridColumns(tab == 3 ? VarietyGrid : TablesGrid, QGuiApplication::primaryScreen()->size().width() / 2);
 }
 
 void TVarFrame::RecomputeSubPage(int subPage, bool clear)

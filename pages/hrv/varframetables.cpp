@@ -42,6 +42,9 @@ void TVarFrame::buildTablesViews(QWidget* functions)
     TblStepCombo = tablesCombo(TablesConsole, SummaryStepItems(), "TblStepCombo");
     TblStepCombo->setGeometry(8, 80, 180, 21);
     TablesConsole->SetExpandedHeight(108);
+    for (QWidget* control : { static_cast<QWidget*>(kindLabel), static_cast<QWidget*>(TblKindCombo),
+             static_cast<QWidget*>(stepLabel), static_cast<QWidget*>(TblStepCombo) })
+        control->setFont(ControlPanel->font());
     for (QComboBox* combo : { TblKindCombo, TblStepCombo })
         connect(combo, &QComboBox::currentIndexChanged, this, [this] { TblStepComboChange(); });
 

@@ -110,6 +110,8 @@ void TVarFrame::buildVarietyViews(QWidget* functions)
     {
         gui::TChart& chart = PercChart->Edit();
         SetUpVarChart(chart, QStringLiteral("Распределение RRM"), QStringLiteral("prs, %"));
+        // One label per range: the labels number the ranges, which a label between them cannot.
+        chart.BottomAxis().Increment = 1;
         gui::TChartSeries& perc = chart.AddSeries(gui::TSeriesKind::Bar);
         perc.Title = QStringLiteral("PercSeries");
         perc.Color = RgbColor(0, 255, 0);
@@ -351,14 +353,17 @@ void TVarFrame::VarietyGridDrawCell(QPainter& painter, const QRect& cell, int ro
     const QString text = QString::fromStdString(line.Cells[at]);
     painter.save();
     painter.setFont(VarietyGrid->font());
+    const int n = m_hourly.RangeCount();
+    // Only the range columns of the header row can be marked as one group.
+    const auto grouped = [&](int c) { return c >= 2 && c < n + 2 && line.Objects[static_cast<std::size_t>(c)] == 1; };
     if (row == 0) {
-        if (line.Objects[at] != 0) {
+        if (grouped(column)) {
             // A grouped header: the run of marked cells shares one raised upper half.
             int first = column;
             int last = column;
-            while (first > 0 && line.Objects[static_cast<std::size_t>(first - 1)] != 0)
+            while (grouped(first - 1))
                 --first;
-            while (last + 1 < static_cast<int>(line.Objects.size()) && line.Objects[static_cast<std::size_t>(last + 1)] != 0)
+            while (grouped(last + 1))
                 ++last;
             const int left = VarietyGrid->columnViewportPosition(first);
             const int right = VarietyGrid->columnViewportPosition(last) + VarietyGrid->columnWidth(last);
@@ -390,7 +395,6 @@ void TVarFrame::VarietyGridDrawCell(QPainter& painter, const QRect& cell, int ro
         painter.drawLine(cell.left(), cell.bottom(), cell.right(), cell.bottom());
         painter.drawLine(cell.right(), cell.top(), cell.right(), cell.bottom());
     }
-    const int n = m_hourly.RangeCount();
     QColor pen = colors.color(QPalette::Text);
     if (selected)
         pen = colors.color(QPalette::HighlightedText);

@@ -23,6 +23,10 @@
 
 #include "dialogs/analysis/addintrvwnd.h"
 #include "dialogs/reports/pairnotewnd.h"
+#include "gui/chart.h"
+#include "gui/chartaxis.h"
+#include "gui/chartseries.h"
+#include "gui/chartwidget.h"
 #include "render/graph/graphview.h"
 #include "study/recognize/events/violatelists.h"
 #include "study/reportitems/analysisitems.h"
@@ -481,4 +485,125 @@ TEST_F(VarFrameTest, ADaysRhythmogramAndTimeDomainPageAreDrawn)
     componenttest::SaveScreenshot(f, QStringLiteral("varframe-timedomain"));
     EXPECT_NE(f.Legacy().Values()[4], "—");
     EXPECT_FALSE(f.Legacy().Trend().Columns.empty());
+}
+
+TEST_F(VarFrameTest, TheShortSegmentPageShowsTheRangesChartsAndCriteria)
+{
+    SpanStudy s(26, 8);
+    LayDay(s, 26);
+    const std::int32_t ranges = VkrRangeCount(s.Profile);
+    ASSERT_GE(ranges, 2);
+    m_vrs.Script = [](std::size_t, const _vrs_init_struct&) {
+        _vrs_responce_struct r {};
+        for (int k = 0; k < VrsMaxRanges; ++k) {
+            r.Vkrm[k] = 10 + k;
+            r.SdVkr[k] = 2;
+            r.RangeNn[k] = 100 * (k + 1);
+            r.Prs[k] = static_cast<std::uint8_t>(5 + k);
+        }
+        return r;
+    };
+    m_vrs.PopScript = [](_vrs_criteria_storage& storage, long) {
+        for (int k = 0; k < VrsMaxRanges; ++k) {
+            storage.Lower[k] = 5;
+            storage.Upper[k] = 30;
+        }
+        return 1;
+    };
+    auto frame = make(s);
+    TVarFrame& f = *frame;
+    showTab(f, 2);
+    ASSERT_EQ(f.VkrmGrid->rowCount(), ranges + 1);
+    EXPECT_EQ(f.ShortSegment().VkrmGrid()[1][2], "40 мс");
+    const gui::TChart& vkrm = f.VkrmChart->Chart();
+    ASSERT_EQ(vkrm.Series(1).Count(), ranges);
+    EXPECT_EQ(vkrm.Series(0).Count(), ranges); // the criteria of this range count and period
+    EXPECT_DOUBLE_EQ(vkrm.Series(0).Value(0).Y, 120);
+    const gui::TChart& perc = f.PercChart->Chart();
+    ASSERT_EQ(perc.Series(0).Count(), ranges);
+
+    // Without marks both left axes stop 4 % above their largest bar; with them they find their own.
+    const double largest = 4.0 * (10 + ranges - 1);
+    EXPECT_EQ(vkrm.LeftAxis().Range, gui::TAxisRange::Manual);
+    EXPECT_NEAR(vkrm.LeftAxis().ManualMaximum, std::max(largest, 120.0) * 1.04, 1e-9);
+    EXPECT_FALSE(vkrm.Series(1).Marks.Visible);
+    f.MarkCheck->click();
+    EXPECT_TRUE(f.Controls().ShowShortSegValues);
+    EXPECT_TRUE(f.VkrmChart->Chart().Series(1).Marks.Visible);
+    EXPECT_TRUE(f.PercChart->Chart().Series(0).Marks.Visible);
+    EXPECT_NE(f.VkrmChart->Chart().LeftAxis().Range, gui::TAxisRange::Manual);
+
+    // The bar under the pointer names its range; the criteria rows count out of 4 and 12.
+    f.VkrmChart->grab();
+    const int x = vkrm.BarLeft(vkrm.Series(1), 0) + vkrm.BarWidth(vkrm.Series(1)) / 2;
+    f.ChartsMouseMove(f.VkrmChart, QPoint(x, vkrm.PlotRect().center().y()));
+    EXPECT_TRUE(f.VkrmChart->Hint().startsWith(QStringLiteral("|Диапазон RR: ниже "))) << f.VkrmChart->Hint().toStdString();
+    const std::string total = f.Criteria().Rows()[4];
+    EXPECT_EQ(total.substr(total.size() - std::string("из 12").size()), "из 12") << total;
+    EXPECT_TRUE(f.CriteryGrid->isEnabled());
+}
+
+TEST_F(VarFrameTest, TheHourlyAndSummaryTablesMoveThePageToTheirRows)
+{
+    SpanStudy s(5, 10, 17);
+    LayDay(s, 5);
+    auto frame = make(s);
+    TVarFrame& f = *frame;
+    showTab(f, 3);
+    const std::int32_t ranges = VkrRangeCount(s.Profile);
+    EXPECT_EQ(f.VarietyGrid->columnCount(), ranges + 5);
+    ASSERT_EQ(f.VarietyGrid->rowCount(), static_cast<int>(f.HourlyTable().Rows().size()));
+    ASSERT_GE(f.VarietyGrid->rowCount(), 4);
+    EXPECT_EQ(f.HourlyTable().Rows()[3].Cells[0], "10:17:00 - 11:16:59");
+
+    // "Показать начало периода" from the current row of the hourly table.
+    f.VarietyGrid->setCurrentCell(4, 0);
+    f.LegacyPopupPopup();
+    EXPECT_TRUE(f.LegacyPopupGoto->isVisible());
+    ASSERT_TRUE(f.LegacyPopupGoto->isEnabled());
+    m_positions.clear();
+    f.LegacyPopupGoto->trigger();
+    ASSERT_EQ(m_positions.size(), 1u);
+    EXPECT_EQ(m_positions[0], f.HourlyTable().Rows()[4].Objects[0]);
+
+    showTab(f, 7);
+    ASSERT_GE(f.TablesGrid->rowCount(), 5);
+    EXPECT_EQ(f.TablesGrid->item(0, 0)->text(), QStringLiteral("10:17:00 - 11:16:59"));
+    EXPECT_EQ(f.TablesGrid->horizontalHeaderItem(2)->text(), QStringLiteral("Средний NN, мс"));
+    m_positions.clear();
+    f.TablesGrid->setCurrentCell(2, 3);
+    ASSERT_EQ(m_positions.size(), 1u);
+    EXPECT_EQ(m_positions[0], f.SummaryTables().SelectTarget(3));
+
+    // Another kind of table rewrites the titles and keeps the widths; filling never moves the page.
+    f.TablesGrid->setColumnWidth(4, 133);
+    m_positions.clear();
+    f.TblKindCombo->setCurrentIndex(skFrequencyDomain);
+    EXPECT_EQ(f.TablesGrid->horizontalHeaderItem(2)->text(), QStringLiteral("Стационарность"));
+    EXPECT_EQ(f.TablesGrid->columnWidth(4), 133);
+    EXPECT_TRUE(m_positions.empty());
+    f.TblStepCombo->setCurrentIndex(4);
+    EXPECT_EQ(f.TablesGrid->item(0, 0)->text(), QStringLiteral("10:17:00 - 10:21:59"));
+}
+
+TEST_F(VarFrameTest, TheVariationAndTablePagesOfADayAreDrawn)
+{
+    SpanStudy s(24, 8);
+    LayDay(s, 24);
+    auto frame = make(s, false);
+    TVarFrame& f = *frame;
+    const struct
+    {
+        int tab;
+        const char* name;
+    } pages[] = { { 2, "varframe-shortsegments" }, { 3, "varframe-hourly" }, { 7, "varframe-summary" } };
+    for (const auto& page : pages) {
+        showTab(f, page.tab);
+        QApplication::processEvents();
+        testsupport::SavePicture(f.grab().toImage(), page.name);
+        componenttest::SaveScreenshot(f, QString::fromLatin1(page.name));
+    }
+    EXPECT_GT(f.VkrmChart->Chart().Series(1).Count(), 0);
+    EXPECT_GT(f.HourlyTable().Rows().size(), 20u);
+    EXPECT_GT(f.SummaryTables().Rows().size(), 20u);
 }
