@@ -454,7 +454,21 @@ TEST_F(VarFrameTest, AStudyWithoutBeatsLeavesThePageEmptyAndDisabled)
     f.RhythmPaintMouseDown(Qt::LeftButton, 50, 50);
     f.RhythmPaintMouseMove(Qt::LeftButton, 50, 50);
     EXPECT_FALSE(f.Periods().HasSelection());
+    // The analyses show their empty forms: the criteria with the period names only, the hourly
+    // table with its 27 rows, the summary table with 24 empty pieces that go nowhere.
+    showTab(f, 2);
+    EXPECT_FALSE(f.CriteryGrid->isEnabled());
+    EXPECT_EQ(f.Criteria().Rows()[1], "Сутки");
+    EXPECT_EQ(f.VkrmChart->Chart().Series(1).Count(), 0);
+    showTab(f, 3);
+    EXPECT_EQ(f.VarietyGrid->rowCount(), 27);
+    showTab(f, 7);
+    EXPECT_EQ(f.TablesGrid->rowCount(), 24);
+    m_positions.clear();
+    f.TablesGrid->setCurrentCell(3, 0);
+    EXPECT_TRUE(m_positions.empty());
     EXPECT_TRUE(m_vrs.Calls.empty());
+    EXPECT_TRUE(m_vrs.CriteriumCalls.empty());
 }
 
 TEST_F(VarFrameTest, ADaysRhythmogramAndTimeDomainPageAreDrawn)
