@@ -4,6 +4,8 @@
 #include <QVBoxLayout>
 
 #include "pages/tabsheet.h"
+#include "widgets/controls/collapsepanel.h"
+#include "widgets/controls/tabbedset.h"
 
 TRootFrame::TRootFrame(QWidget* parent)
     : QFrame(parent)
@@ -48,6 +50,45 @@ TRootFrame::TRootFrame(QWidget* parent)
     layout->setSpacing(7);
     layout->addWidget(ViewPanel, 1);
     layout->addWidget(ControlPanel, 0);
+}
+
+TCollapsePanel* TRootFrame::AddConsole(const char* name, const QString& caption, int expandedHeight)
+{
+    QWidget* column = ControlBox->widget();
+    auto* stack = qobject_cast<QVBoxLayout*>(column->layout());
+    if (stack == nullptr) {
+        stack = new QVBoxLayout(column);
+        stack->setContentsMargins(0, 0, 0, 0);
+        stack->setSpacing(0);
+    }
+    auto* made = new TCollapsePanel(column);
+    made->setObjectName(QString::fromLatin1(name));
+    made->SetCaption(caption);
+    made->SetExpandedHeight(expandedHeight);
+    made->installEventFilter(this);
+    stack->addWidget(made);
+    return made;
+}
+
+void TRootFrame::FinishConsoles()
+{
+    if (auto* stack = qobject_cast<QVBoxLayout*>(ControlBox->widget()->layout()))
+        stack->addStretch(1);
+}
+
+void TRootFrame::HangTabsUnderView(TTabbedSet* tabs, const QFont& font)
+{
+    tabs->setFixedHeight(17);
+    tabs->setFont(font);
+    tabs->SetSelectedColor(palette().color(QPalette::Base));
+    tabs->SetUnselectedColor(palette().color(QPalette::Button));
+    auto* root = static_cast<QBoxLayout*>(layout());
+    root->removeWidget(ViewPanel);
+    auto* view = new QVBoxLayout;
+    view->setSpacing(0);
+    view->addWidget(ViewPanel, 1);
+    view->addWidget(tabs);
+    root->insertLayout(0, view, 1);
 }
 
 int32_t TRootFrame::PositionLimit(const TTimeBase& study)

@@ -14,6 +14,7 @@ class QScrollArea;
 class TCollapsePanel;
 class TRootFrame;
 class TTabSheet;
+class TTabbedSet;
 
 // Closures through which a page asks the main window for something; a page fires only the ones
 // it has reason to, and skips a closure that is not assigned. Pages never call each other: the
@@ -126,6 +127,17 @@ public:
     QFrame* HeaderPanel = nullptr;
     QFrame* ControlPanel = nullptr;
     QScrollArea* ControlBox = nullptr;
+
+protected:
+    // A collapsible console appended to the control column, its events going to the page's
+    // event filter; the consoles stack from the top in the order they are added.
+    TCollapsePanel* AddConsole(const char* name, const QString& caption, int expandedHeight);
+    // Ends the control column: what the consoles leave of its height stays empty below them.
+    void FinishConsoles();
+    // Hangs a page's inner tabs under the view area, from the page's left edge to the control
+    // column, in the classic colours: the selected tab in the window colour, the others in the
+    // button face.
+    void HangTabsUnderView(TTabbedSet* tabs, const QFont& font);
 
 private:
     bool m_active = false;

@@ -322,17 +322,7 @@ void TCompFrame::buildControls()
     // The level tabs hang under the view area, from the page's left edge to the control column.
     TabSet = new TTabbedSet(this);
     TabSet->SetTabList({ TCompModel::LevelCaption(0), TCompModel::LevelCaption(1), TCompModel::LevelCaption(2) });
-    TabSet->setFixedHeight(17);
-    TabSet->setFont(plain);
-    TabSet->SetSelectedColor(palette().color(QPalette::Base));
-    TabSet->SetUnselectedColor(palette().color(QPalette::Button));
-    auto* root = static_cast<QBoxLayout*>(layout());
-    root->removeWidget(ViewPanel);
-    auto* view = new QVBoxLayout;
-    view->setSpacing(0);
-    view->addWidget(ViewPanel, 1);
-    view->addWidget(TabSet);
-    root->insertLayout(0, view, 1);
+    HangTabsUnderView(TabSet, plain);
     connect(TabSet, &TTabbedSet::OnClick, this, [this] { tabChosen(TabSet->TabIndex()); });
 
     SetSelectTimer(MakeControlTimer());

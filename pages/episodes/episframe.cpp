@@ -104,27 +104,19 @@ TEpisFrame::TEpisFrame(const TPageContext& context, QWidget* parent, TOptions op
     FocusControl = EpisGrid;
 
     // ---- the control column ----
-    auto* column = new QVBoxLayout(ControlBox->widget());
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
     QFont bold = font();
     bold.setBold(true);
     QFont plain = font(); // the panels' contents do not take the bold of their captions
     plain.setBold(false);
     const auto panel = [&](const char* name, const char* caption, int height) {
-        auto* made = new TCollapsePanel(ControlBox->widget());
-        made->setObjectName(QString::fromLatin1(name));
-        made->SetCaption(QString::fromUtf8(caption));
+        TCollapsePanel* made = AddConsole(name, QString::fromUtf8(caption), height);
         made->setFont(bold);
-        made->SetExpandedHeight(height);
         made->SetButtonHint(QStringLiteral("Свернуть|Раскрыть"));
-        made->installEventFilter(this);
-        column->addWidget(made);
         return made;
     };
     EpisodePanel = panel("EpisodePanel", "Эпизоды", 323);
     ParamsPanel = panel("ParamsPanel", "Параметры", 66);
-    column->addStretch(1);
+    FinishConsoles();
 
     StatGrid = new TEpisStatGrid(m_model, EpisodePanel);
     StatGrid->setObjectName(QStringLiteral("StatGrid"));

@@ -141,22 +141,14 @@ TVarFrame::~TVarFrame()
 
 void TVarFrame::buildControls()
 {
-    auto* column = new QVBoxLayout(ControlBox->widget());
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
     QFont plain = ViewPanel->font();
     plain.setBold(false);
     QFont bold = plain;
     bold.setBold(true);
     ControlPanel->setFont(plain);
     const auto console = [&](const char* name, const char* caption, int height) {
-        auto* made = new TCollapsePanel(ControlBox->widget());
-        made->setObjectName(QString::fromLatin1(name));
-        made->SetCaption(QString::fromUtf8(caption));
-        made->SetExpandedHeight(height);
+        TCollapsePanel* made = AddConsole(name, QString::fromUtf8(caption), height);
         made->SetButtonHint(QStringLiteral("Свернуть|Раскрыть"));
-        made->installEventFilter(this);
-        column->addWidget(made);
         return made;
     };
     // One fixed order serves every sub-page: each shows its consoles in this order.
@@ -166,7 +158,7 @@ void TVarFrame::buildControls()
     ParamsConsole = console("ParamsConsole", "Параметры гистограммы", 90);
     ReportConsole = console("ReportConsole", "Отчет", 132);
     TablesConsole = console("TablesConsole", "Параметры таблицы", 40);
-    column->addStretch(1);
+    FinishConsoles();
 
     RhythmLabel = varLabel(RhythmConsole, "Статистика базового ритма", "RhythmLabel");
     RhythmLabel->move(8, 22);
@@ -272,17 +264,7 @@ void TVarFrame::buildControls()
         QStringLiteral("Вариация коротких участков"), QStringLiteral("Таблица ВКРМ и СВВР"),
         QStringLiteral("Распределение RR"), QStringLiteral("Дифференциальное распределение"),
         QStringLiteral("Спектральный анализ"), QStringLiteral("Сводные таблицы ВРС") });
-    TabSet->setFixedHeight(17);
-    TabSet->setFont(plain);
-    TabSet->SetSelectedColor(palette().color(QPalette::Base));
-    TabSet->SetUnselectedColor(palette().color(QPalette::Button));
-    auto* root = static_cast<QBoxLayout*>(layout());
-    root->removeWidget(ViewPanel);
-    auto* view = new QVBoxLayout;
-    view->setSpacing(0);
-    view->addWidget(ViewPanel, 1);
-    view->addWidget(TabSet);
-    root->insertLayout(0, view, 1);
+    HangTabsUnderView(TabSet, plain);
     connect(TabSet, &TTabbedSet::OnClick, this, [this] { TabSetChange(true); });
 }
 

@@ -88,27 +88,19 @@ TTrendFrame::~TTrendFrame()
 
 void TTrendFrame::buildControls()
 {
-    auto* column = new QVBoxLayout(ControlBox->widget());
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
     QFont plain = ViewPanel->font();
     plain.setBold(false);
     QFont bold = plain;
     bold.setBold(true);
     ControlPanel->setFont(plain);
     const auto panel = [&](const char* name, const char* caption, int height) {
-        auto* made = new TCollapsePanel(ControlBox->widget());
-        made->setObjectName(QString::fromLatin1(name));
-        made->SetCaption(QString::fromUtf8(caption));
-        made->SetExpandedHeight(height);
+        TCollapsePanel* made = AddConsole(name, QString::fromUtf8(caption), height);
         made->SetButtonHint(QStringLiteral("Свернуть|Раскрыть"));
-        made->installEventFilter(this);
-        column->addWidget(made);
         return made;
     };
     TrendsPanel = panel("TrendsPanel", "Тренды", 283);
     ParamsPanel = panel("ParamsPanel", "Параметры", 102);
-    column->addStretch(1);
+    FinishConsoles();
 
     TreeView = new TCheckTree(TrendsPanel);
     TreeView->setObjectName(QStringLiteral("TreeView"));

@@ -240,28 +240,19 @@ TVioFrame::~TVioFrame()
 
 void TVioFrame::buildControls()
 {
-    auto* column = new QVBoxLayout(ControlBox->widget());
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
     QFont plain = ViewPanel->font();
     plain.setBold(false); // set explicitly, or the children would take the bold of their panels
     QFont bold = plain;
     bold.setBold(true);
     ControlPanel->setFont(plain);
     const auto panel = [&](const char* name, const char* caption, int height) {
-        auto* made = new TCollapsePanel(ControlBox->widget());
-        made->setObjectName(QString::fromLatin1(name));
-        made->SetCaption(QString::fromUtf8(caption));
-        made->SetExpandedHeight(height);
-        made->installEventFilter(this);
-        column->addWidget(made);
-        return made;
+        return AddConsole(name, QString::fromUtf8(caption), height);
     };
     KindPanel = panel("KindPanel", "Нарушения", 284);
     CorrectPanel = panel("CorrectPanel", "Коррекция", 100);
     ParamsPanel = panel("ParamsPanel", "Параметры", 100);
     ParamsPanel->SetButtonHint(QStringLiteral("Свернуть|Раскрыть"));
-    column->addStretch(1);
+    FinishConsoles();
 
     KindGrid = makeTable(KindPanel, vio::kKindCount, 2, "KindGrid");
     KindGrid->horizontalHeader()->hide();
@@ -321,17 +312,7 @@ void TVioFrame::buildControls()
     Tabset->setObjectName(QStringLiteral("Tabset"));
     Tabset->SetTabList({ QStringLiteral("Визуализация нарушений"), QStringLiteral("Таблица нарушений ритма"),
         QStringLiteral("Тренды нарушений ритма") });
-    Tabset->setFixedHeight(17);
-    Tabset->setFont(plain);
-    Tabset->SetSelectedColor(palette().color(QPalette::Base));
-    Tabset->SetUnselectedColor(palette().color(QPalette::Button));
-    auto* root = static_cast<QBoxLayout*>(layout());
-    root->removeWidget(ViewPanel);
-    auto* view = new QVBoxLayout;
-    view->setSpacing(0);
-    view->addWidget(ViewPanel, 1);
-    view->addWidget(Tabset);
-    root->insertLayout(0, view, 1);
+    HangTabsUnderView(Tabset, plain);
     connect(Tabset, &TTabbedSet::OnClick, this, [this] { TabsetChange(); });
 
     Timer = m_options.MakeTimer ? m_options.MakeTimer() : MakeControlTimer();
