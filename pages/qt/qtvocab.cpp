@@ -18,3 +18,12 @@ const std::array<TCorrParam, QtCorrParamCount>& QtCorrParams()
     } };
     return params;
 }
+
+const std::array<const char*, 11>& QtTrendTitles()
+{
+    static const std::array<const char*, 11> titles = { "Частота сердечных сокращений|", "Интервал QT|",
+        "Корригированный интервал QTc|", "Интервал RT|", "Корригированный интервал RTc|", "Интервал JT|",
+        "Корригированный интервал JTc|", "Интервал QTm|", "Корригированный интервал QTmc|", "Интервал RTm|",
+        "Корригированный интервал RTmc|" };
+    return titles;
+}

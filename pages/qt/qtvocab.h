@@ -9,3 +9,7 @@
 // corrected QTc, RTc, JTc, QTmc, RTmc.
 inline constexpr int QtCorrParamCount = 12;
 const std::array<TCorrParam, QtCorrParamCount>& QtCorrParams();
+
+// The titles of the eleven trend series (hint pairs, the short part the graph's caption): heart
+// rate, QT, QTc, RT, RTc, JT, JTc, QTm, QTmc, RTm, RTmc.
+const std::array<const char*, 11>& QtTrendTitles();

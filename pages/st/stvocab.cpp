@@ -73,3 +73,12 @@ const std::array<TCorrParam, StCorrParamCount>& StCorrParams()
     } };
     return params;
 }
+
+const std::array<const char*, 7>& StTrendTitles()
+{
+    static const std::array<const char*, 7> titles = { "Частота сердечных сокращений|",
+        "Смещение сегмента ST, отведение № 1|(канал X)", "Смещение сегмента ST, отведение № 2|(канал Y)",
+        "Смещение сегмента ST, отведение № 3|(канал Z)", "Наклон сегмента ST, отведение № 1|(канал X)",
+        "Наклон сегмента ST, отведение № 2|(канал Y)", "Наклон сегмента ST, отведение № 3|(канал Z)" };
+    return titles;
+}

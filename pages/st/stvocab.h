@@ -31,3 +31,7 @@ std::int32_t EtalonJOffset(const TComplexList& complexes, const TStQuant& etalon
 // of leads 1-3.
 inline constexpr int StCorrParamCount = 8;
 const std::array<TCorrParam, StCorrParamCount>& StCorrParams();
+
+// The titles of the seven trend series (hint pairs: the graph's caption | the lead's channel):
+// heart rate, ST displacement of leads 1-3, ST slope of leads 1-3.
+const std::array<const char*, 7>& StTrendTitles();
