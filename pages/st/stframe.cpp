@@ -515,8 +515,6 @@ void TStFrame::Initialize()
     JunctionButton->setVisible(allowSetSt);
     SelQuantCheck->move(allowSetSt ? 88 : 68, 60);
     SelCompCheck->move(allowSetSt ? 88 : 68, 78);
-    if (!allowSetSt)
-        EtalonButton->move(8, 60);
     const QStringList leads = { QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3") };
     QStringList rows = { QStringLiteral("Позиция"), QStringLiteral("Усреднение"), QStringLiteral("Качество") };
     QStringList groups = { QStringLiteral("Смещение ST"), QStringLiteral("Наклон ST"), QStringLiteral("Характер ST") };
