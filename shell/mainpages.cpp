@@ -114,7 +114,7 @@ void TAppMainWnd::AssignClosures(TPage page)
     if (which & cShowComplexClass)
         c.OnShowComplexClass = [this](TRootFrame* f, int index) { ShowComplexClassRequested(f, index); };
     if (which & cSetStEtalon)
-        c.OnSetStEtalon = [](TRootFrame*, int32_t) {}; // no ST page takes an etalon yet
+        c.OnSetStEtalon = [this](TRootFrame*, int32_t sample) { m_pages.SetStEtalon(sample); };
 }
 
 void TAppMainWnd::ShowPositionTime()

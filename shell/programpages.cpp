@@ -6,6 +6,8 @@
 #include "pages/episodes/episframe.h"
 #include "pages/hrv/varframe.h"
 #include "pages/navigator/navframe.h"
+#include "pages/qt/qtframe.h"
+#include "pages/st/stframe.h"
 #include "pages/trends/trendframe.h"
 #include "pages/violations/vioframe.h"
 
@@ -23,6 +25,10 @@ TAppMainWnd::TPageFactory ProgramPageFactory()
             return new TVioFrame(context, parent);
         case TAppMainWnd::VarPage:
             return new TVarFrame(context, parent);
+        case TAppMainWnd::StPage:
+            return new TStFrame(context, parent);
+        case TAppMainWnd::QtPage:
+            return new TQtFrame(context, parent);
         case TAppMainWnd::TrendPage:
             return new TTrendFrame(context, parent);
         case TAppMainWnd::NotePage:

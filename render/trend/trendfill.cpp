@@ -55,7 +55,7 @@ public:
         , m_beats(fill.m_study.Results->Complexes)
         , m_period(period)
         , m_count(count)
-        , m_shift(fill.m_study.Signal->AdcBits - 10)
+        , m_shift(SignalAdcShift(fill.m_study.Signal->AdcBits))
         , m_leads(std::min(fill.m_study.EcgLeadCount(), kMaxQuantLeads))
         , m_time(fill.m_study.TimeBase())
     {

@@ -229,9 +229,14 @@ bool KindInSignalUnits(int kind)
     return KindLead(kind) >= 0;
 }
 
+int SignalAdcShift(int adcBits)
+{
+    return adcBits - 10;
+}
+
 double TrendValueScale(int adcBits)
 {
-    const int shift = adcBits - 10;
+    const int shift = SignalAdcShift(adcBits);
     return shift >= 0 ? 100.0 * static_cast<double>(1LL << std::min(shift, 40))
                       : 100.0 / static_cast<double>(1LL << std::min(-shift, 40));
 }

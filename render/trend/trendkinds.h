@@ -55,6 +55,9 @@ bool KindInSignalUnits(int kind);
 // Signal units per millivolt of a signal of `adcBits`: 100 x 2^(bits - 10) (100 at 10 bits, 400 at
 // 12, 50 at 9).
 double TrendValueScale(int adcBits);
+// How many bits a signal of `adcBits` resolves beyond 10: a level held at 10-bit resolution (0.01
+// mV units) is shifted left by it (right when negative) to reach the signal's units.
+int SignalAdcShift(int adcBits);
 
 // Which kinds and groups the open study offers data for.
 struct TTrendAvailability

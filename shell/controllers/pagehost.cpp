@@ -10,6 +10,7 @@
 #include "pages/navigator/navframe.h"
 #include "pages/navigator/navrows.h"
 #include "pages/rootframe.h"
+#include "pages/st/stframe.h"
 #include "pages/tabsheet.h"
 #include "pages/violations/vioframe.h"
 #include "shell/pagecontrol.h"
@@ -199,6 +200,12 @@ void TPageHost::StChanged()
 void TPageHost::QtChanged()
 {
     RebuildWhenShown(TrendPage);
+}
+
+void TPageHost::SetStEtalon(int32_t sample)
+{
+    if (auto* st = qobject_cast<TStFrame*>(m_frames[StPage]))
+        st->SetCurrentAsEtalon(sample);
 }
 
 void TPageHost::KeyDown(QKeyEvent* event)

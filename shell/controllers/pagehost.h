@@ -85,6 +85,8 @@ public:
     void ShowPage(int pageKind);
     void StChanged();
     void QtChanged();
+    // The ECG page's etalon command: the ST page takes the quantum at the sample as its etalon.
+    void SetStEtalon(int32_t sample);
 
     // A key pressed goes to the visible page that takes keys (complexes, violations, ST or QT
     // above, ECG below) while the study has an ECG; a key released goes to the ST, QT and ECG

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include <QApplication>
 #include <QHeaderView>
@@ -15,8 +16,10 @@
 #include <gtest/gtest.h>
 
 #include "widgets/controls/collapsepanel.h"
+#include "widgets/kit/messagewnd.h"
 #include "pages/complexes/compframe.h"
 #include "pages/complexes/compstudy.h"
+#include "pages/st/stframe.h"
 #include "pages/tabsheet.h"
 #include "pages/violations/vioframe.h"
 #include "shell/pagecontrol.h"
@@ -112,6 +115,22 @@ TEST_F(PagePanels, EveryOpenPanelShowsEverythingItHolds)
         }
     });
     EXPECT_GE(panelsSeen, 6);
+}
+
+// The ECG page's etalon command reaches the ST page, which refuses a place without an ST quantum.
+TEST_F(PagePanels, TheEcgPagesEtalonCommandGoesToTheStPage)
+{
+    std::vector<QString> messages;
+    ScopedMessageScript script([&](const TMessageWnd& box) {
+        messages.push_back(box.MessageText());
+        return 1;
+    });
+    TRootFrame* ecg = window->Frame(TAppMainWnd::EcgPage);
+    ASSERT_TRUE(ecg->Closures.OnSetStEtalon);
+    ASSERT_NE(qobject_cast<TStFrame*>(window->Frame(TAppMainWnd::StPage)), nullptr);
+    ecg->Closures.OnSetStEtalon(ecg, -5);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Квант не может быть принят в качестве эталонного.")));
 }
 
 // The name column of a side list takes the client width the value column leaves, less a pixel. A

@@ -32,8 +32,6 @@ inline const QSize kGalleryScreen(1366, 768);
 // stand-in fails the check. The list shrinks as they are built.
 inline const std::vector<QString> kExpectedStandIns = {
     QStringLiteral("Вариабельность"),
-    QStringLiteral("Сегмент ST"),
-    QStringLiteral("Интервал QT"),
     QStringLiteral("Таблица нарушений ритма"),
     QStringLiteral("Тренды ЧСС и нарушений ритма"),
     QStringLiteral("Эпизоды нарушений ритма"),

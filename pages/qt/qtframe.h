@@ -1,0 +1,204 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "pages/qt/qtmodel.h"
+#include "pages/qt/qtsettings.h"
+#include "pages/rootframe.h"
+#include "widgets/pagepieces/pagecontext.h"
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QListWidget;
+class QMenu;
+class QScrollBar;
+class QTableWidget;
+class QToolButton;
+class ControlTimer;
+class TAtomView;
+class TCollapsePanel;
+class TNumericEdit;
+class TPaintBox;
+class TQuantView;
+class TSlider;
+class TTabbedSet;
+class TTrendDesc;
+class TTrendView;
+class TVioTrendGrid;
+struct TAtomItem;
+
+// What the QT page may take from its caller besides the context.
+struct TQtPageOptions
+{
+    // The timers of the page (the player and the focus); tests pass fake clocks.
+    std::function<std::unique_ptr<ControlTimer>()> MakeTimer;
+};
+
+// The QT page "Интервал QT" of the main window's upper page control, the twin of the ST page: the
+// QT analysis of the open study in four tabs (trends, QT dynamics episodes with their statistics,
+// the current quantum with its player, the correlation of quantum parameters), with the leads of
+// the analysis and the long and short QT thresholds in the panel "Характеристики QT" that leads
+// the control column. It has no etalon. The rules live in TQtPageState; this widget shows its
+// state, runs the QT analysis in Rebuild while the study asks for it, and forwards the user's
+// actions.
+//
+// The context's study, settings, store and colours belong to the caller and outlive the page.
+// User-interface thread only.
+class TQtFrame : public TRootFrame
+{
+    Q_OBJECT
+
+public:
+    using TOptions = TQtPageOptions;
+
+    static constexpr int TrendCount = 11;
+
+    explicit TQtFrame(const TPageContext& context, QWidget* parent = nullptr, TOptions options = {});
+    ~TQtFrame() override;
+
+    TQtPageState& State() { return m_state; }
+
+    // ---- the page protocol ----
+    void PositionChanged() override;
+    void ActiveChanged() override;
+    void Initialize() override;
+    void RestoreLayout() override;
+    void SaveState() override;
+    void Rebuild() override;
+    void ApplyColors(TTabSheet* sheet) override;
+    void Update() override;
+    // "Характеристики QT", TrendsPanel, RegressPanel, ReportPanel, DetailsPanel.
+    QList<TCollapsePanel*> CollapsiblePanels() const override;
+
+    // ---- components ----
+    TTabbedSet* TabSet = nullptr;
+    TCollapsePanel* QtPanel = nullptr; // "Характеристики QT"
+    QLabel* LeadsLabel = nullptr;
+    QListWidget* LeadsCheck = nullptr;
+    QLabel* QtMaxLabel = nullptr;
+    TNumericEdit* QtMaxEdit = nullptr;
+    QLabel* QtMinLabel = nullptr;
+    TNumericEdit* QtMinEdit = nullptr;
+    QLabel* AxisXLabel = nullptr;
+    QComboBox* AxisXCombo = nullptr;
+    QLabel* AxisYLabel = nullptr;
+    QComboBox* AxisYCombo = nullptr;
+    TCollapsePanel* TrendsPanel = nullptr;
+    QLabel* VisualLabel = nullptr;
+    QComboBox* VisualCombo = nullptr;
+    QLabel* MeanLabel = nullptr;
+    QComboBox* MeanCombo = nullptr;
+    TNumericEdit* MeanEdit = nullptr;
+    QLabel* SecsLabel = nullptr;
+    QLabel* ScaleLabel = nullptr;
+    TSlider* ScaleSlider = nullptr;
+    QCheckBox* FixHrtCheck = nullptr;
+    TCollapsePanel* RegressPanel = nullptr;
+    QListWidget* RegressList = nullptr;
+    QToolButton* AddRegressButton = nullptr;
+    QToolButton* DelRegressButton = nullptr;
+    TCollapsePanel* ReportPanel = nullptr;
+    QListWidget* ReportList = nullptr;
+    QToolButton* AddQuantButton = nullptr;
+    QToolButton* DelQuantButton = nullptr;
+    TCollapsePanel* DetailsPanel = nullptr;
+    QTableWidget* DetailsGrid = nullptr;
+    QLabel* TrendsLabel = nullptr;
+    QLabel* QuantsLabel = nullptr;
+    QLabel* CorrLabel = nullptr;
+    QLabel* MeansTitle = nullptr;
+    QLabel* MeansLabel = nullptr;
+    TVioTrendGrid* TrendGrid = nullptr;
+    QTableWidget* EpisodeGrid = nullptr;
+    QWidget* QuantPanel = nullptr;
+    TPaintBox* QuantPaint = nullptr;
+    QWidget* PlayPanel = nullptr;
+    QToolButton* RewindButton = nullptr;
+    QToolButton* PrevButton = nullptr;
+    QToolButton* StopButton = nullptr;
+    QToolButton* NextButton = nullptr;
+    QToolButton* ForwardButton = nullptr;
+    QLabel* PlayLabel = nullptr;
+    TSlider* PlaySlider = nullptr;
+    QCheckBox* SelQuantCheck = nullptr;
+    QCheckBox* SelCompCheck = nullptr;
+    QCheckBox* ShowMarkCheck = nullptr;
+    QTableWidget* QuantGrid = nullptr;
+    QWidget* CorrPanel = nullptr;
+    QTableWidget* CorrGrid = nullptr;
+    QWidget* ScrollPanel = nullptr;
+    QScrollBar* ScrollBar = nullptr;
+    std::unique_ptr<ControlTimer> PlayTimer;
+    std::unique_ptr<ControlTimer> FocusTimer;
+    QMenu* TrendPopup = nullptr;
+    QMenu* QuantPopup = nullptr;
+    QAction* QuantPopupView3D = nullptr; // "Просмотр в 3D виде"
+    QAction* QuantPopupGoto = nullptr; // "Показать текущий квант"
+    QAction* QuantPopupAddReport = nullptr;
+    QMenu* RegressPopup = nullptr;
+    QMenu* RegressPopupAxisX = nullptr;
+    QMenu* RegressPopupAxisY = nullptr;
+
+    // ---- fields ----
+    int ActiveTab = 0;
+    bool CorrDirty = false;
+    int PlayDirection = 0;
+    std::array<int, TrendCount> TrendCounts {};
+    TTrendView* TrendView() const { return m_trendView.get(); }
+    TAtomView* AtomView() const { return m_atomView.get(); }
+    TQuantView* QuantView() const { return m_quantView.get(); }
+    const TTrendDesc* Trend(int kind) const;
+
+    // ---- tabs, panels and header ----
+    void TabSetChange();
+    void ArrangeControlPanels(int tab);
+    void LayoutHeader();
+    void StopButtonClick();
+    void ShowCurrentQuantClick();
+
+    // ---- resizing ----
+    void QtPanelResize();
+    void TrendsPanelResize();
+    void RegressPanelResize();
+    void ReportPanelResize();
+    void DetailsPanelResize();
+    void ScrollPanelResize();
+    void ViewPanelResize();
+
+    // ---- what the other tabs fill ----
+    void ComputeTrends();
+    void FillEpisodeGrid();
+    void UpdateQuantum();
+    void FillReportList();
+    void FillRegressList();
+    void RebuildCorrelation();
+    void QuantTrendValue(int index, TAtomItem& item) const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildControls();
+    void buildViews();
+    void buildQuantPanel();
+    void buildMenus();
+    void readControls();
+    TQtControls currentControls() const;
+    void focusControl();
+    bool hasBeats() const;
+
+    TPageContext m_context;
+    TResearch& m_study;
+    TOptions m_options;
+    TQtPageState m_state;
+    std::array<std::unique_ptr<TTrendDesc>, TrendCount> m_trends;
+    std::unique_ptr<TTrendView> m_trendView;
+    std::unique_ptr<TAtomView> m_atomView;
+    std::unique_ptr<TQuantView> m_quantView;
+    TTimeBase m_timeBase;
+};

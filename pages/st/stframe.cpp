@@ -1,0 +1,755 @@
+#include "pages/st/stframe.h"
+
+#include <algorithm>
+#include <vector>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QStyle>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "foundation/appsettings.h"
+#include "foundation/colortable.h"
+#include "foundation/datapaths.h"
+#include "foundation/profile.h"
+#include "gui/hinttext.h"
+#include "gui/paint/colormath.h"
+#include "pages/st/stvocab.h"
+#include "pages/violations/viotrendgrid.h"
+#include "render/complex/pairview.h"
+#include "render/graph/graphview.h"
+#include "render/trend/trendview.h"
+#include "study/recognize/recognize.h"
+#include "study/research/research.h"
+#include "study/signal/ecgsource.h"
+#include "widgets/controls/collapsepanel.h"
+#include "widgets/controls/controltimer.h"
+#include "widgets/controls/numericedit.h"
+#include "widgets/controls/paintbox.h"
+#include "widgets/controls/slider.h"
+#include "widgets/controls/tabbedset.h"
+#include "widgets/kit/controlutils.h"
+#include "widgets/pagepieces/quantpageparts.h"
+
+namespace {
+
+constexpr const char* kDeflexGridName = "DeflexGrid";
+constexpr int kStTrendColor = 19;
+constexpr int kStMeansColor = 2;
+
+QLabel* stLabel(QWidget* parent, const char* text, const char* name)
+{
+    auto* label = new QLabel(QString::fromUtf8(text), parent);
+    label->setObjectName(QString::fromLatin1(name));
+    return label;
+}
+
+QToolButton* stButton(QWidget* parent, const char* text, const char* hint, const char* name)
+{
+    auto* button = new QToolButton(parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setText(QString::fromUtf8(text));
+    button->setToolTip(ShortHint(QString::fromUtf8(hint)));
+    button->setStatusTip(LongHint(QString::fromUtf8(hint)));
+    button->setAutoRaise(true);
+    button->setFixedSize(23, 22);
+    return button;
+}
+
+TNumericEdit* thresholdEdit(QWidget* parent, const char* name)
+{
+    auto* edit = new TNumericEdit(parent);
+    edit->setObjectName(QString::fromLatin1(name));
+    edit->SetPrecision(2);
+    edit->SetMinValue(0);
+    edit->SetMaxValue(1);
+    edit->SetIncrement(0.01);
+    edit->SetShowZero(true);
+    edit->SetValue(0.1);
+    return edit;
+}
+
+} // namespace
+
+TStFrame::TStFrame(const TPageContext& context, QWidget* parent, TOptions options)
+    : TRootFrame(parent)
+    , m_context(context)
+    , m_study(context.Study)
+    , m_options(std::move(options))
+    , m_profile(m_options.Profile != nullptr ? *m_options.Profile : Defaults().CurrentProfile)
+    , m_state(context.Study, m_profile)
+{
+    setObjectName(QStringLiteral("StFrame"));
+    StudyTimeBase = [this] { return m_study.TimeBase(); };
+    buildControls();
+    buildViews();
+    buildMenus();
+    const auto makeTimer = [this] { return m_options.MakeTimer ? m_options.MakeTimer() : MakeControlTimer(); };
+    ScrollTimer = makeTimer();
+    ScrollTimer->SetHandler([this] { ScrollTimerTimer(); });
+    PlayTimer = makeTimer();
+    FocusControl = TrendGrid;
+}
+
+TStFrame::~TStFrame()
+{
+    ScrollTimer->Stop();
+    PlayTimer->Stop();
+}
+
+void TStFrame::buildControls()
+{
+    auto* column = new QVBoxLayout(ControlBox->widget());
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    QFont plain = ViewPanel->font();
+    plain.setBold(false);
+    ControlPanel->setFont(plain);
+    DeflexPanel = AddQuantPanel(column, ControlBox->widget(), "DeflexPanel", "Динамика ST", 245, this);
+    TrendsPanel = AddQuantPanel(column, ControlBox->widget(), "TrendsPanel", "Параметры", 100, this);
+    ReportPanel = AddQuantPanel(column, ControlBox->widget(), "ReportPanel", "Отчет", 100, this);
+    RegressPanel = AddQuantPanel(column, ControlBox->widget(), "RegressPanel", "Отчет", 100, this);
+    column->addStretch(1);
+
+    DeflexList = MakeQuantTextGrid(DeflexPanel, 0, 2, "DeflexList", 12);
+    DeflexList->horizontalHeader()->hide();
+    DeflexList->setShowGrid(false);
+    DeflexList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    DeflexList->setGeometry(8, 22, 180, 96);
+    DeflexList->setColumnWidth(0, DeflexList->fontMetrics().horizontalAdvance(QStringLiteral("00:00:00")) + 2);
+    SelEtalLabel = stLabel(DeflexPanel, "Эталон", "SelEtalLabel");
+    SelEtalLabel->move(8, 128);
+    EtalonCombo = new QComboBox(DeflexPanel);
+    EtalonCombo->setObjectName(QStringLiteral("EtalonCombo"));
+    EtalonCombo->addItems({ QStringLiteral("Автоматический"), QStringLiteral("Нулевой") });
+    EtalonCombo->setGeometry(50, 125, 138, 21);
+    connect(EtalonCombo, &QComboBox::activated, this, [this] { EtalonComboChange(); });
+    ElevatLabel = stLabel(DeflexPanel, "Порог элевации (мВ)", "ElevatLabel");
+    ElevatLabel->move(8, 158);
+    ElevatEdit = thresholdEdit(DeflexPanel, "ElevatEdit");
+    ElevatEdit->setGeometry(124, 155, 64, 21);
+    DepressLabel = stLabel(DeflexPanel, "Порог депрессии (мВ)", "DepressLabel");
+    DepressLabel->move(8, 186);
+    DepressEdit = thresholdEdit(DeflexPanel, "DepressEdit");
+    DepressEdit->setGeometry(124, 183, 64, 21);
+    for (TNumericEdit* edit : { ElevatEdit, DepressEdit })
+        connect(edit, &TNumericEdit::OnChange, this, [this] { LevelsEditChange(); });
+    AxisXLabel = stLabel(DeflexPanel, "Ось X", "AxisXLabel");
+    AxisXLabel->move(8, 128);
+    AxisXCombo = new QComboBox(DeflexPanel);
+    AxisXCombo->setObjectName(QStringLiteral("AxisXCombo"));
+    AxisXCombo->setGeometry(43, 125, 145, 21);
+    AxisYLabel = stLabel(DeflexPanel, "Ось Y", "AxisYLabel");
+    AxisYLabel->move(8, 158);
+    AxisYCombo = new QComboBox(DeflexPanel);
+    AxisYCombo->setObjectName(QStringLiteral("AxisYCombo"));
+    AxisYCombo->setGeometry(43, 155, 145, 21);
+    for (QComboBox* combo : { AxisXCombo, AxisYCombo }) {
+        combo->setMaxVisibleItems(10);
+        for (int id = 0; id < StCorrParamCount; ++id)
+            combo->addItem(ShortHint(QString::fromUtf8(StCorrParams()[static_cast<std::size_t>(id)].Hint)), id);
+        combo->setCurrentIndex(-1);
+    }
+
+    const TTrendParamControls trends = MakeQuantTrendParams(TrendsPanel, 0);
+    MeanLabel = trends.MeanLabel;
+    SecsLabel = trends.SecsLabel;
+    MeanCombo = trends.MeanCombo;
+    MeanEdit = trends.MeanEdit;
+    ScaleLabel = trends.ScaleLabel;
+    ScaleSlider = trends.ScaleSlider;
+    FixHrtCheck = trends.FixHrtCheck;
+
+    const TQuantReportControls pairs = MakeQuantReportControls(
+        ReportPanel, "ReportList", "AddPairButton", "Добавить пару в отчет|", "DelPairButton", "Удалить пару из отчета|");
+    ReportList = pairs.List;
+    AddPairButton = pairs.Add;
+    DelPairButton = pairs.Del;
+    const TQuantReportControls diagrams = MakeQuantReportControls(RegressPanel, "RegressList", "AddRegressButton",
+        "Добавить диаграмму в отчет|", "DelRegressButton", "Удалить диаграмму из отчета|");
+    RegressList = diagrams.List;
+    AddRegressButton = diagrams.Add;
+    DelRegressButton = diagrams.Del;
+    // The report items come with the report lists of the quanta and the diagrams.
+    AddPairButton->setEnabled(false);
+    AddRegressButton->setEnabled(false);
+
+    SetQuantPanelFonts({ DeflexPanel, TrendsPanel, ReportPanel, RegressPanel }, plain);
+
+    TabSet = new TTabbedSet(this);
+    TabSet->setObjectName(QStringLiteral("TabSet"));
+    TabSet->SetTabList({ QStringLiteral("Тренды сегмента ST"), QStringLiteral("Значимая динамика ST"),
+        QStringLiteral("Визуализация квантов ST"), QStringLiteral("Корреляционный анализ") });
+    TabSet->setFixedHeight(17);
+    TabSet->setFont(plain);
+    TabSet->SetSelectedColor(palette().color(QPalette::Base));
+    TabSet->SetUnselectedColor(palette().color(QPalette::Button));
+    auto* root = static_cast<QBoxLayout*>(layout());
+    root->removeWidget(ViewPanel);
+    auto* view = new QVBoxLayout;
+    view->setSpacing(0);
+    view->addWidget(ViewPanel, 1);
+    view->addWidget(TabSet);
+    root->insertLayout(0, view, 1);
+    connect(TabSet, &TTabbedSet::OnClick, this, [this] { TabSetChange(); });
+}
+
+void TStFrame::buildViews()
+{
+    TrendLabel = stLabel(HeaderPanel, "Тренды ЧСС и динамики сегмента ST", "TrendLabel");
+    QuantsLabel = stLabel(HeaderPanel, "Эталонный и текущий кванты", "QuantsLabel");
+    CorrLabel = stLabel(HeaderPanel, "Корреляция и регрессия параметров сегмента ST", "CorrLabel");
+    MeansTitle = stLabel(HeaderPanel, "Усреднение трендов: ", "MeansTitle");
+    MeansLabel = stLabel(HeaderPanel, "", "MeansLabel");
+    HeaderPanel->installEventFilter(this);
+
+    TrendGrid = new TVioTrendGrid(ViewPanel);
+    TrendGrid->setObjectName(QStringLiteral("TrendGrid"));
+    TrendGrid->setAttribute(Qt::WA_OpaquePaintEvent);
+    TrendGrid->SetDefaultRowHeight(ScaleSlider->value());
+    TrendGrid->PaintRows = [this](QPainter& painter) {
+        painter.fillRect(QRect(QPoint(0, 0), TrendGrid->viewport()->size()), palette().color(QPalette::Base));
+        if (!m_trendView)
+            return;
+        std::vector<TQuantTrendRow> rows;
+        for (int row = 1; row < TrendGrid->RowCount(); ++row) {
+            const int kind = TrendGrid->RowObject(row);
+            if (kind >= 0 && kind < TrendCount)
+                rows.push_back({ TrendGrid->RowRect(row), m_trends[static_cast<std::size_t>(kind)].get(),
+                    QString::fromUtf8(StTrendTitles()[static_cast<std::size_t>(kind)]) });
+        }
+        PaintQuantTrendRows(painter, *m_trendView, rows, Position());
+    };
+
+    DeflexGrid = MakeQuantTextGrid(ViewPanel, 0, 10, kDeflexGridName, 16);
+    DeflexGrid->setHorizontalHeaderLabels({ QStringLiteral("№ эпизода"), QStringLiteral("Динамика"),
+        QStringLiteral("Отведение"), QStringLiteral("Начало эпизода"), QStringLiteral("Продолжительность"),
+        QStringLiteral("Максимум"), QStringLiteral("Макс отклонение"), QStringLiteral("Индекс ишемии"),
+        QStringLiteral("Комментарий"), QStringLiteral("Включить в отчет") });
+    const int widths[] = { 60, 250, 60, 120, 100, 120, 100, 100, 150, 90 };
+    for (int column = 0; column < 10; ++column)
+        DeflexGrid->setColumnWidth(column, widths[column]);
+    DeflexGrid->hide();
+
+    buildQuantPanel();
+
+    CorrPanel = new QWidget(ViewPanel);
+    CorrPanel->setObjectName(QStringLiteral("CorrPanel"));
+    CorrPanel->setAutoFillBackground(true);
+    CorrPanel->setBackgroundRole(QPalette::Base);
+    CorrGrid = MakeCorrGrid(CorrPanel);
+    auto* corr = new QHBoxLayout(CorrPanel);
+    corr->setContentsMargins(0, 0, 0, 0);
+    corr->addWidget(CorrGrid);
+    corr->addStretch(1);
+    CorrGrid->setFixedWidth(330);
+    CorrPanel->hide();
+
+    ScrollPanel = new QWidget(ViewPanel);
+    ScrollPanel->setObjectName(QStringLiteral("ScrollPanel"));
+    ScrollBar = new QScrollBar(Qt::Horizontal, ScrollPanel);
+    ScrollBar->setObjectName(QStringLiteral("ScrollBar"));
+    ScrollBar->setPageStep(16);
+    ScrollBar->setSingleStep(4);
+    ScrollBar->setRange(0, 0);
+    ScrollPanel->installEventFilter(this);
+
+    FloatEdit = new QLineEdit(DeflexGrid->viewport());
+    FloatEdit->setObjectName(QStringLiteral("FloatEdit"));
+    FloatEdit->hide();
+
+    auto* layout = static_cast<QVBoxLayout*>(ViewPanel->layout());
+    delete layout->takeAt(1); // the base's stretch: the views take the height
+    for (QWidget* shown : { static_cast<QWidget*>(TrendGrid), static_cast<QWidget*>(DeflexGrid), QuantPanel, CorrPanel })
+        layout->addWidget(shown, 1);
+    layout->addWidget(ScrollPanel);
+    ViewPanel->installEventFilter(this);
+}
+
+void TStFrame::buildQuantPanel()
+{
+    QuantPanel = new QWidget(ViewPanel);
+    QuantPanel->setObjectName(QStringLiteral("QuantPanel"));
+    PairPanel = new QWidget(QuantPanel);
+    PairPanel->setObjectName(QStringLiteral("PairPanel"));
+    PairPanel->setAttribute(Qt::WA_OpaquePaintEvent);
+    PairPaint = new TPaintBox(QStringLiteral("PairPaint"), PairPanel);
+    auto* pair = new QVBoxLayout(PairPanel);
+    pair->setContentsMargins(0, 0, 0, 0);
+    pair->addWidget(PairPaint);
+    PairPaint->Paint = [this](QPainter& painter) {
+        if (!m_pairView) {
+            painter.fillRect(PairPaint->rect(), palette().color(QPalette::Base));
+            return;
+        }
+        if (m_pairView->Picture.size() != PairPaint->size()) {
+            m_pairView->SetSize(PairPaint->width(), PairPaint->height());
+            m_pairView->NeedsRedraw = true;
+        }
+        if (m_pairView->NeedsRedraw)
+            m_pairView->Redraw();
+        painter.drawImage(0, 0, m_pairView->Picture);
+    };
+    PairPaint->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(PairPaint, &QWidget::customContextMenuRequested, this,
+        [this](const QPoint& at) { QuantPopup->exec(PairPaint->mapToGlobal(at)); });
+
+    PlayPanel = new QWidget(QuantPanel);
+    PlayPanel->setObjectName(QStringLiteral("PlayPanel"));
+    PlayPanel->setFixedWidth(310);
+    PlayPanel->installEventFilter(this);
+    const TQuantPlayerControls player = MakeQuantPlayerControls(
+        PlayPanel, "Выделить на ЭКГ текущий квант", "Выделить на ЭКГ усредняемые комплексы");
+    RewindButton = player.Rewind;
+    PrevButton = player.Prev;
+    StopButton = player.Stop;
+    NextButton = player.Next;
+    ForwardButton = player.Forward;
+    PlayLabel = player.PlayLabel;
+    PlaySlider = player.PlaySlider;
+    SelQuantCheck = player.SelQuant;
+    SelCompCheck = player.SelComp;
+    connect(StopButton, &QToolButton::clicked, this, [this] { StopButtonClick(); });
+    EtalonButton = stButton(PlayPanel, "Э", "Назначить текущий квант как эталон|", "EtalonButton");
+    EtalonButton->move(8, 60);
+    connect(EtalonButton, &QToolButton::clicked, this, [this] { SetCurrentAsEtalon(Position()); });
+    ManualButton = stButton(PlayPanel, "Р", "Ручная разметка сегмента ST|", "ManualButton");
+    ManualButton->move(33, 60);
+    JunctionButton = stButton(PlayPanel, "J", "Разметка сегмента ST относительно точки J|", "JunctionButton");
+    JunctionButton->move(58, 60);
+    for (QToolButton* button : { ManualButton, JunctionButton })
+        button->setCheckable(true);
+    AutostopCheck = new QCheckBox(QStringLiteral("Cтоп на значимой динамике ST"), PlayPanel);
+    AutostopCheck->setObjectName(QStringLiteral("AutostopCheck"));
+    AutostopCheck->setChecked(true);
+    AutostopCheck->move(8, 96);
+
+    QuantGrid = MakeQuantTextGrid(PlayPanel, 0, 3, "QuantGrid", 13);
+    QuantGrid->setHorizontalHeaderLabels({ QStringLiteral("Параметр"), QStringLiteral("Отв"), QStringLiteral("Значение") });
+    QuantGrid->setColumnWidth(0, 74);
+    QuantGrid->setColumnWidth(1, 27);
+    QuantGrid->horizontalHeader()->setStretchLastSection(true);
+    QuantTabset = new TTabbedSet(PlayPanel);
+    QuantTabset->setObjectName(QStringLiteral("QuantTabset"));
+    QuantTabset->SetTabList({ QStringLiteral("Эталонный квант"), QStringLiteral("Текущий квант") });
+    QuantTabset->SetTabIndex(1);
+    QuantTabset->setFixedHeight(17);
+    connect(QuantTabset, &TTabbedSet::OnClick, this, [this] {
+        QuantTab = QuantTabset->TabIndex();
+        UpdateQuantum();
+    });
+    DepthGrid = MakeQuantTextGrid(PlayPanel, 3, 2, "DepthGrid", 13);
+    DepthGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    DepthGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    DepthGrid->setHorizontalHeaderLabels({ QStringLiteral("Отв"), QStringLiteral("Динамика ST в глубине просмотра") });
+    DepthGrid->setColumnWidth(0, 27);
+    DepthGrid->horizontalHeader()->setStretchLastSection(true);
+    for (int row = 0; row < 3; ++row)
+        SetQuantGridRow(DepthGrid, row, { QString::number(row + 1) });
+
+    auto* quant = new QHBoxLayout(QuantPanel);
+    quant->setContentsMargins(0, 0, 0, 0);
+    quant->setSpacing(0);
+    quant->addWidget(PairPanel, 1);
+    quant->addWidget(PlayPanel);
+    QuantPanel->hide();
+}
+
+void TStFrame::buildMenus()
+{
+    const auto item = [this](QMenu* menu, const char* caption, void (TStFrame::*handler)()) {
+        QAction* action = menu->addAction(QString::fromUtf8(caption));
+        if (handler != nullptr)
+            connect(action, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
+        return action;
+    };
+    TrendPopup = new QMenu(this);
+    TrendPopup->setObjectName(QStringLiteral("TrendPopup"));
+    PopupGotoEtalon = item(TrendPopup, "Показать эталон", &TStFrame::ShowEtalonClick);
+    TrendGrid->OnContextMenu = [this](const QPoint& at) {
+        PopupGotoEtalon->setEnabled(m_study.Results->StQuants.Count() > 0 && m_study.Results->StEtalonMode != 0);
+        TrendPopup->exec(at);
+    };
+    DeflexPopup = new QMenu(this);
+    DeflexPopup->setObjectName(QStringLiteral("DeflexPopup"));
+    PopupDeflexEtal = item(DeflexPopup, "Показать эталон", &TStFrame::ShowEtalonClick);
+    DeflexGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(DeflexGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        PopupDeflexEtal->setEnabled(m_study.Results->StQuants.Count() > 0 && m_study.Results->StEtalonMode != 0);
+        DeflexPopup->exec(DeflexGrid->viewport()->mapToGlobal(at));
+    });
+
+    QuantPopup = new QMenu(this);
+    QuantPopup->setObjectName(QStringLiteral("QuantPopup"));
+    PopupQuantImposition = item(QuantPopup, "Совместить кванты", nullptr);
+    PopupQuantView3D = item(QuantPopup, "Просмотр в 3D виде", nullptr);
+    for (QAction* check : { PopupQuantImposition, PopupQuantView3D })
+        check->setCheckable(true);
+    QuantPopup->addSeparator();
+    PopupQuantEtal = item(QuantPopup, "Показать эталон", &TStFrame::ShowEtalonClick);
+    PopupQuantGoto = item(QuantPopup, "Показать текущий квант", &TStFrame::ShowCurrentQuantClick);
+    QuantPopup->addSeparator();
+    PopupAddEtalon = item(QuantPopup, "Текущий как эталон", nullptr);
+    connect(PopupAddEtalon, &QAction::triggered, this, [this] { EtalonButton->click(); });
+    PopupAddReport = item(QuantPopup, "Добавить в отчет...", nullptr);
+    connect(QuantPopup, &QMenu::aboutToShow, this, [this] {
+        const TRecognize& results = *m_study.Results;
+        const bool quanta = results.StQuants.Count() > 0;
+        PopupQuantImposition->setEnabled(quanta);
+        PopupQuantView3D->setEnabled(quanta);
+        PopupQuantEtal->setEnabled(quanta && results.StEtalonMode != 0);
+        PopupQuantGoto->setEnabled(results.StQuantAt(Position()) != nullptr);
+        PopupAddEtalon->setEnabled(EtalonButton->isEnabled());
+        PopupAddReport->setEnabled(AddPairButton->isEnabled());
+    });
+
+    RegressPopup = new QMenu(this);
+    RegressPopup->setObjectName(QStringLiteral("RegressPopup"));
+    RegressPopupAxisX = RegressPopup->addMenu(QStringLiteral("Ось X"));
+    RegressPopupAxisY = RegressPopup->addMenu(QStringLiteral("Ось Y"));
+}
+
+QList<TCollapsePanel*> TStFrame::CollapsiblePanels() const
+{
+    return { DeflexPanel, TrendsPanel, ReportPanel, RegressPanel };
+}
+
+const TTrendDesc* TStFrame::Trend(int kind) const
+{
+    return kind >= 0 && kind < TrendCount ? m_trends[static_cast<std::size_t>(kind)].get() : nullptr;
+}
+
+// ---- the page protocol ---------------------------------------------------------------------------
+
+void TStFrame::readControls()
+{
+    TStControls stored;
+    m_controlsRead = stored.Read(m_context.Store);
+    if (!m_controlsRead)
+        return;
+    SetControlValueSilently(FixHrtCheck, stored.FixHrtCheck ? 1 : 0);
+    SetControlValueSilently(ScaleSlider, stored.ScaleSlider);
+    SetControlValueSilently(MeanCombo, stored.MeanCombo);
+    SetControlValueSilently(MeanEdit, stored.MeanEdit);
+    SetControlValueSilently(AutostopCheck, stored.AutostopCheck ? 1 : 0);
+    SetControlValueSilently(PlaySlider, stored.PlaySlider);
+    PopupQuantImposition->setChecked(stored.QuantImposition);
+    PopupQuantView3D->setChecked(stored.QuantView3D);
+    SelectComboItemByData(AxisXCombo, stored.AxisX);
+    SelectComboItemByData(AxisYCombo, stored.AxisY);
+}
+
+TStControls TStFrame::currentControls() const
+{
+    TStControls c;
+    c.FixHrtCheck = FixHrtCheck->isChecked();
+    c.MeanCombo = MeanCombo->currentIndex();
+    c.MeanEdit = static_cast<std::int32_t>(MeanEdit->GetValue());
+    c.ScaleSlider = ScaleSlider->value();
+    c.AutostopCheck = AutostopCheck->isChecked();
+    c.PlaySlider = PlaySlider->value();
+    c.AxisX = GetComboItemData(AxisXCombo, -1);
+    c.AxisY = GetComboItemData(AxisYCombo, -1);
+    c.QuantImposition = PopupQuantImposition->isChecked();
+    c.QuantView3D = PopupQuantView3D->isChecked();
+    return c;
+}
+
+void TStFrame::Initialize()
+{
+    readControls();
+    m_timeBase = m_study.TimeBase();
+    m_trendView = std::make_unique<TTrendView>(m_context.Colors);
+    m_trendView->Study = &m_timeBase;
+    m_trendView->OnInterval = [this](std::int32_t, std::int32_t& start, std::int32_t& end) {
+        return TrendMarkedInterval(start, end);
+    };
+    for (int kind = 0; kind < TrendCount; ++kind) {
+        auto& series = m_trends[static_cast<std::size_t>(kind)];
+        series = std::make_unique<TTrendDesc>(false);
+        series->Kind = kind == 0 ? 0 : 2;
+    }
+    // Every series has its row until the trends are computed for the study.
+    std::vector<int> kinds(TrendCount);
+    for (int kind = 0; kind < TrendCount; ++kind)
+        kinds[static_cast<std::size_t>(kind)] = kind;
+    TrendGrid->SetRowObjects(kinds);
+    m_atomView = std::make_unique<TAtomView>(m_context.Colors);
+    m_atomView->Study = &m_timeBase;
+    m_atomView->OnValue = [this](int index, void*, TAtomItem& item) { QuantValue(index, item); };
+    m_atomView->OnInterval = [this](int current, int& first, int& last) {
+        return EpisodeQuantRange(current, first, last);
+    };
+    m_pairView = std::make_unique<TPairView>(render::TScreenInfo {}, &m_context.Colors);
+    m_pairView->Superimpose = PopupQuantImposition->isChecked();
+    m_pairView->ShowImages = PopupQuantView3D->isChecked();
+    m_pairView->NeedsRedraw = true;
+    ApplyColors(nullptr);
+
+    TGridWidths widths({ 60, 250, 60, 120, 100, 120, 100, 100, 150, 90 });
+    if (widths.Read(m_context.Store, kDeflexGridName))
+        for (int column = 0; column < widths.columnCount(); ++column)
+            DeflexGrid->setColumnWidth(column, widths.columnWidth(column));
+
+    ScrollPanel->setFixedHeight(ScrollBar->sizeHint().height());
+    TrendGrid->SetDefaultRowHeight(ScaleSlider->value());
+    for (TCollapsePanel* panel : { DeflexPanel, TrendsPanel, ReportPanel, RegressPanel })
+        panel->SetQuickCollapse(true);
+
+    const bool allowSetSt = m_context.Settings.AllowSetST;
+    ManualButton->setVisible(allowSetSt);
+    JunctionButton->setVisible(allowSetSt);
+    SelQuantCheck->move(allowSetSt ? 88 : 68, 60);
+    SelCompCheck->move(allowSetSt ? 88 : 68, 78);
+    const QStringList leads = { QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3") };
+    QStringList rows = { QStringLiteral("Позиция"), QStringLiteral("Усреднение"), QStringLiteral("Качество") };
+    QStringList groups = { QStringLiteral("Смещение ST"), QStringLiteral("Наклон ST"), QStringLiteral("Характер ST") };
+    if (m_context.Settings.ShowDynST)
+        groups << QStringLiteral("Динамика ST");
+    QuantGrid->setRowCount(3 + 3 * static_cast<int>(groups.size()));
+    for (int row = 0; row < 3; ++row)
+        SetQuantGridRow(QuantGrid, row, { rows[row], QStringLiteral("—") });
+    for (int group = 0; group < groups.size(); ++group)
+        for (int lead = 0; lead < 3; ++lead)
+            SetQuantGridRow(QuantGrid, 3 + 3 * group + lead, { groups[group], leads[lead] });
+}
+
+void TStFrame::RestoreLayout()
+{
+    DeflexPanelResize();
+    TrendsPanelResize();
+    ReportPanelResize();
+    RegressPanelResize();
+    ViewPanelResize();
+    ScrollPanelResize();
+    TrendGrid->SetDefaultRowHeight(ScaleSlider->value());
+    for (TCollapsePanel* panel : { DeflexPanel, TrendsPanel, ReportPanel, RegressPanel })
+        panel->SetQuickCollapse(false);
+}
+
+void TStFrame::SaveState()
+{
+    StopButtonClick();
+    ScrollTimer->Stop();
+    currentControls().Write(m_context.Store);
+    TGridWidths widths(std::vector<int>(static_cast<std::size_t>(DeflexGrid->columnCount()), 0));
+    for (int column = 0; column < DeflexGrid->columnCount(); ++column)
+        widths.setColumnWidth(column, DeflexGrid->columnWidth(column));
+    widths.Write(m_context.Store, kDeflexGridName);
+    m_trendView.reset();
+    m_atomView.reset();
+    m_pairView.reset();
+    for (auto& series : m_trends)
+        series.reset();
+}
+
+void TStFrame::ApplyColors(TTabSheet*)
+{
+    for (auto& series : m_trends)
+        if (series)
+            series->Color = m_context.Colors.Color(kStTrendColor);
+    if (m_pairView) {
+        const TAppSettings& settings = m_context.Settings;
+        m_pairView->SetScreenSize(ScreenSizeCm(settings.ScreenSize));
+        m_pairView->SetGridType(settings.GridType);
+        m_pairView->SetGridStep(settings.GridStep);
+        m_pairView->Amplitude = AmplitudeCodeToMm(settings.QuantAmpl);
+        m_pairView->Speed = SpeedCodeToTenthMm(settings.QuantSpeed);
+        m_pairView->Rebuild();
+        m_pairView->NeedsRedraw = true;
+    }
+    if (m_trendView)
+        m_trendView->Dirty = true;
+    if (m_atomView)
+        m_atomView->Dirty = true;
+    QPalette label = MeansLabel->palette();
+    label.setColor(QPalette::WindowText, ToQColor(m_context.Colors.Color(kStMeansColor)));
+    MeansLabel->setPalette(label);
+    PairPaint->update();
+    TrendGrid->viewport()->update();
+}
+
+void TStFrame::Update()
+{
+    {
+        const QSignalBlocker quiet(TabSet);
+        TabSet->SetTabIndex(0);
+    }
+    TabSetChange();
+    {
+        const QSignalBlocker quiet(QuantTabset);
+        QuantTabset->SetTabIndex(1);
+        QuantTab = 1;
+    }
+    EpisodeRow = 0;
+    FloatEdit->hide();
+    DeflexGrid->setCurrentCell(DeflexGrid->rowCount() > 0 ? 0 : -1, 0);
+    DeflexList->setCurrentCell(DeflexList->rowCount() > 0 ? 0 : -1, 0);
+    SetControlValueSilently(ScrollBar, 0);
+
+    m_timeBase = m_study.TimeBase();
+    m_state.Update();
+    const bool beats = m_state.HasBeats;
+    {
+        const QSignalBlocker quietCombo(EtalonCombo);
+        const QSignalBlocker quietElevat(ElevatEdit);
+        const QSignalBlocker quietDepress(DepressEdit);
+        EtalonCombo->clear();
+        for (const TStPageState::TEtalonItem& entry : m_state.EtalonItems)
+            EtalonCombo->addItem(QString::fromStdString(entry.Text), entry.Object);
+        EtalonCombo->setCurrentIndex(m_state.EtalonIndex);
+        EtalonCombo->setEnabled(beats);
+        ElevatEdit->SetValue(m_state.ElevatHundredths * 0.01);
+        DepressEdit->SetValue(m_state.DepressHundredths * 0.01);
+    }
+    for (QWidget* control : { static_cast<QWidget*>(ElevatEdit), static_cast<QWidget*>(DepressEdit),
+             static_cast<QWidget*>(MeanCombo), static_cast<QWidget*>(ScaleSlider), static_cast<QWidget*>(FixHrtCheck),
+             static_cast<QWidget*>(ReportList), static_cast<QWidget*>(RegressList), static_cast<QWidget*>(RewindButton),
+             static_cast<QWidget*>(PrevButton), static_cast<QWidget*>(StopButton), static_cast<QWidget*>(NextButton),
+             static_cast<QWidget*>(ForwardButton), static_cast<QWidget*>(PlaySlider), static_cast<QWidget*>(AutostopCheck),
+             static_cast<QWidget*>(EtalonButton), static_cast<QWidget*>(ManualButton),
+             static_cast<QWidget*>(JunctionButton), static_cast<QWidget*>(SelQuantCheck),
+             static_cast<QWidget*>(SelCompCheck) })
+        control->setEnabled(beats);
+    MeanEdit->setEnabled(beats && MeanCombo->currentIndex() == qmCustom);
+    DelPairButton->setEnabled(beats);
+    if (beats) {
+        FillReportList();
+        FillRegressList();
+        const std::uint32_t marking = m_study.Results->StMarking;
+        SetControlValueSilently(ManualButton, (marking & TStResults::StMarkingManual) != 0 ? 1 : 0);
+        SetControlValueSilently(JunctionButton, (marking & TStResults::StMarkingJunction) != 0 ? 1 : 0);
+        fillAxisCombos();
+    } else {
+        ReportList->clear();
+        RegressList->clear();
+        DelRegressButton->setEnabled(false);
+        ScrollBar->setEnabled(false);
+        if (m_pairView) {
+            m_pairView->Quantum = nullptr;
+            m_pairView->Reference = nullptr;
+            m_pairView->NeedsRedraw = true;
+        }
+    }
+    if (m_atomView && m_atomView->ValueScale != m_state.UnitsPerMv) {
+        m_atomView->ValueScale = m_state.UnitsPerMv;
+        m_atomView->Dirty = true;
+    }
+    if (m_trendView && m_trendView->ValueScale != m_state.UnitsPerMv) {
+        m_trendView->ValueScale = m_state.UnitsPerMv;
+        m_trendView->Dirty = true;
+    }
+    if (m_pairView) {
+        const int leads = m_study.EcgLeadCount();
+        m_pairView->LeadCount = leads > 0 ? std::min(leads, 3) : 3;
+        m_pairView->AdcBits = m_study.Signal->AdcBits;
+        m_pairView->Rebuild();
+        m_pairView->ResetCaliper();
+    }
+    if (Active())
+        Rebuild();
+    else
+        MarkForRebuild();
+    TrendGrid->SetCurrentRow(TrendGrid->FixedRows());
+}
+
+void TStFrame::fillAxisCombos()
+{
+    const std::vector<int>& ids = m_state.AxisIds;
+    for (QComboBox* combo : { AxisXCombo, AxisYCombo }) {
+        const int remembered = GetComboItemData(combo, -1);
+        const QSignalBlocker quiet(combo);
+        combo->clear();
+        for (int id : ids)
+            combo->addItem(ShortHint(QString::fromUtf8(StCorrParams()[static_cast<std::size_t>(id)].Hint)), id);
+        combo->setCurrentIndex(TStPageState::AxisItemFor(ids, remembered));
+    }
+    for (QMenu* menu : { RegressPopupAxisX, RegressPopupAxisY }) {
+        menu->clear();
+        for (int id : ids) {
+            QAction* action
+                = menu->addAction(LongHint(QString::fromUtf8(StCorrParams()[static_cast<std::size_t>(id)].Hint)));
+            action->setData(id);
+            action->setStatusTip(menu->menuAction()->statusTip());
+        }
+    }
+}
+
+void TStFrame::Rebuild()
+{
+    TRecognize& results = *m_study.Results;
+    if (hasBeats() && (results.StQuantsDirty || results.StEpisodesDirty)) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        results.AnalyzeSt();
+        QApplication::restoreOverrideCursor();
+        if (Closures.OnStChanged)
+            Closures.OnStChanged(this);
+    }
+    RefillDeflexList();
+    ComputeTrends();
+    FillEpisodeGrid();
+    UpdateQuantum();
+    if (ActiveTab == 3)
+        RebuildCorrelation();
+    else
+        CorrDirty = true;
+}
+
+void TStFrame::PositionChanged()
+{
+    if (MeanCombo->currentIndex() != qmByQuanta) {
+        if (m_trendView) {
+            m_trendView->Position = Position();
+            m_trendView->Dirty = true;
+            if (m_trendView->PositionToX() < 0 && ScrollBar->isEnabled()) {
+                m_trendView->CenterOnPosition();
+                SetControlValueSilently(ScrollBar, m_trendView->Scroll);
+            }
+        }
+    } else if (m_atomView) {
+        const std::int32_t index = m_state.QuantToShowAt(Position());
+        if (index >= 0 && index != m_atomView->CurrentIndex) {
+            m_atomView->CurrentIndex = index;
+            m_atomView->Dirty = true;
+        }
+        if (m_atomView->PositionToX() < 0 && ScrollBar->isEnabled()) {
+            m_atomView->CenterOnPosition();
+            SetControlValueSilently(ScrollBar, m_atomView->Scroll);
+        }
+    }
+    if (Active()) {
+        TrendGrid->viewport()->repaint();
+        UpdateQuantum();
+        ReportList->setCurrentRow(-1);
+    }
+    SetControlValueSilently(SelQuantCheck, 0);
+    SetControlValueSilently(SelCompCheck, 0);
+}
+
+void TStFrame::ActiveChanged()
+{
+    if (Active())
+        PositionChanged();
+    else if (PlayTimer->IsActive())
+        StopButtonClick();
+}
+
+bool TStFrame::hasBeats() const
+{
+    return m_study.Results->Complexes.Count() > 0;
+}

@@ -1,0 +1,246 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include <QString>
+
+#include "pages/rootframe.h"
+#include "pages/st/stmodel.h"
+#include "pages/st/stsettings.h"
+#include "widgets/pagepieces/pagecontext.h"
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QScrollBar;
+class QTableWidget;
+class QToolButton;
+class ControlTimer;
+class TAtomView;
+class TCollapsePanel;
+class TNumericEdit;
+class TPaintBox;
+class TPairView;
+class TSlider;
+class TTabbedSet;
+class TTrendDesc;
+class TTrendView;
+class TVioTrendGrid;
+struct TAtomItem;
+struct TProfileV27;
+
+// What the ST page may take from its caller besides the context; null members mean the program's
+// own.
+struct TStPageOptions
+{
+    const TProfileV27* Profile = nullptr;
+    // The timers of the page (the panel animation's end and the player); tests pass fake clocks.
+    std::function<std::unique_ptr<ControlTimer>()> MakeTimer;
+};
+
+// The ST-segment page "Сегмент ST" of the main window's upper page control: the ST analysis of the
+// open study in four tabs (trends, significant ST dynamics, the quanta with their player, the
+// correlation of quantum parameters), with the etalon and threshold controls in the panel
+// "Динамика ST" that leads the control column. The rules live in TStPageState; this widget shows
+// its state, runs the ST analysis in Rebuild while the study asks for it, and forwards the user's
+// actions.
+//
+// The context's study, settings, store and colours and the profile belong to the caller and
+// outlive the page. The main window calls SetCurrentAsEtalon for the ECG page's etalon command.
+// User-interface thread only.
+class TStFrame : public TRootFrame
+{
+    Q_OBJECT
+
+public:
+    using TOptions = TStPageOptions;
+
+    static constexpr int TrendCount = 7;
+
+    explicit TStFrame(const TPageContext& context, QWidget* parent = nullptr, TOptions options = {});
+    ~TStFrame() override;
+
+    TStPageState& State() { return m_state; }
+    const TStPageState& State() const { return m_state; }
+
+    // ---- the page protocol ----
+    void PositionChanged() override;
+    void ActiveChanged() override;
+    void Initialize() override;
+    void RestoreLayout() override;
+    void SaveState() override;
+    void Rebuild() override;
+    void ApplyColors(TTabSheet* sheet) override;
+    void Update() override;
+    // DeflexPanel, TrendsPanel, ReportPanel, RegressPanel.
+    QList<TCollapsePanel*> CollapsiblePanels() const override;
+
+    // ---- called from outside the page ----
+    // Takes the quantum at the sample as the fixed etalon; a quantum averaged from fewer than 4
+    // beats in a row (or no quantum there) is refused with a message and nothing changes.
+    void SetCurrentAsEtalon(std::int32_t sample);
+    // The episode row of the current position (the significant-dynamics tab fills it).
+    void SyncEpisodeRow();
+
+    // ---- components ----
+    TTabbedSet* TabSet = nullptr;
+    TCollapsePanel* DeflexPanel = nullptr;
+    QTableWidget* DeflexList = nullptr;
+    QLabel* SelEtalLabel = nullptr;
+    QComboBox* EtalonCombo = nullptr;
+    QLabel* ElevatLabel = nullptr;
+    TNumericEdit* ElevatEdit = nullptr;
+    QLabel* DepressLabel = nullptr;
+    TNumericEdit* DepressEdit = nullptr;
+    QLabel* AxisXLabel = nullptr;
+    QComboBox* AxisXCombo = nullptr;
+    QLabel* AxisYLabel = nullptr;
+    QComboBox* AxisYCombo = nullptr;
+    TCollapsePanel* TrendsPanel = nullptr;
+    QLabel* MeanLabel = nullptr;
+    QComboBox* MeanCombo = nullptr;
+    TNumericEdit* MeanEdit = nullptr;
+    QLabel* SecsLabel = nullptr;
+    QLabel* ScaleLabel = nullptr;
+    TSlider* ScaleSlider = nullptr;
+    QCheckBox* FixHrtCheck = nullptr;
+    TCollapsePanel* ReportPanel = nullptr;
+    QListWidget* ReportList = nullptr;
+    QToolButton* AddPairButton = nullptr;
+    QToolButton* DelPairButton = nullptr;
+    TCollapsePanel* RegressPanel = nullptr;
+    QListWidget* RegressList = nullptr;
+    QToolButton* AddRegressButton = nullptr;
+    QToolButton* DelRegressButton = nullptr;
+    QLabel* TrendLabel = nullptr;
+    QLabel* QuantsLabel = nullptr;
+    QLabel* CorrLabel = nullptr;
+    QLabel* MeansTitle = nullptr;
+    QLabel* MeansLabel = nullptr;
+    TVioTrendGrid* TrendGrid = nullptr;
+    QTableWidget* DeflexGrid = nullptr;
+    QWidget* QuantPanel = nullptr;
+    QWidget* PairPanel = nullptr;
+    TPaintBox* PairPaint = nullptr;
+    QWidget* PlayPanel = nullptr;
+    QToolButton* RewindButton = nullptr;
+    QToolButton* PrevButton = nullptr;
+    QToolButton* StopButton = nullptr;
+    QToolButton* NextButton = nullptr;
+    QToolButton* ForwardButton = nullptr;
+    QLabel* PlayLabel = nullptr;
+    TSlider* PlaySlider = nullptr;
+    QToolButton* EtalonButton = nullptr;
+    QToolButton* ManualButton = nullptr;
+    QToolButton* JunctionButton = nullptr;
+    QCheckBox* SelQuantCheck = nullptr;
+    QCheckBox* SelCompCheck = nullptr;
+    QCheckBox* AutostopCheck = nullptr;
+    QTableWidget* QuantGrid = nullptr;
+    TTabbedSet* QuantTabset = nullptr;
+    QTableWidget* DepthGrid = nullptr;
+    QWidget* CorrPanel = nullptr;
+    QTableWidget* CorrGrid = nullptr;
+    QWidget* ScrollPanel = nullptr;
+    QScrollBar* ScrollBar = nullptr;
+    QLineEdit* FloatEdit = nullptr;
+    std::unique_ptr<ControlTimer> ScrollTimer;
+    std::unique_ptr<ControlTimer> PlayTimer;
+    int ScrollTimerTag = 0; // the height "Динамика ST" is animating to
+    QMenu* TrendPopup = nullptr;
+    QAction* PopupGotoEtalon = nullptr;
+    QMenu* DeflexPopup = nullptr;
+    QAction* PopupDeflexEtal = nullptr;
+    QMenu* QuantPopup = nullptr;
+    QAction* PopupQuantImposition = nullptr; // "Совместить кванты"
+    QAction* PopupQuantView3D = nullptr; // "Просмотр в 3D виде"
+    QAction* PopupQuantEtal = nullptr;
+    QAction* PopupQuantGoto = nullptr;
+    QAction* PopupAddEtalon = nullptr;
+    QAction* PopupAddReport = nullptr;
+    QMenu* RegressPopup = nullptr;
+    QMenu* RegressPopupAxisX = nullptr;
+    QMenu* RegressPopupAxisY = nullptr;
+
+    // ---- fields ----
+    int ActiveTab = 0;
+    int EpisodeRow = -1;
+    bool CorrDirty = false;
+    int PlayDirection = 0;
+    int QuantTab = 1;
+    std::array<int, TrendCount> TrendCounts {};
+    TTrendView* TrendView() const { return m_trendView.get(); }
+    TAtomView* AtomView() const { return m_atomView.get(); }
+    TPairView* PairView() const { return m_pairView.get(); }
+    const TTrendDesc* Trend(int kind) const;
+
+    // ---- tabs, panels and header ----
+    void TabSetChange();
+    void ArrangeControlPanels(int tab);
+    void ScrollTimerTimer();
+    void LayoutHeader();
+    void StopButtonClick();
+
+    // ---- the etalon and thresholds ----
+    void LevelsEditChange();
+    void EtalonComboChange();
+    // "Показать эталон" of the three popups, and "Показать текущий квант".
+    void ShowEtalonClick();
+    void ShowCurrentQuantClick();
+
+    // ---- resizing ----
+    void DeflexPanelResize();
+    void TrendsPanelResize();
+    void ReportPanelResize();
+    void RegressPanelResize();
+    void ScrollPanelResize();
+    void ViewPanelResize();
+
+    // ---- what the other tabs fill ----
+    void ComputeTrends();
+    void FillEpisodeGrid();
+    void RefillDeflexList();
+    void UpdateQuantum();
+    void FillReportList();
+    void FillRegressList();
+    void RebuildCorrelation();
+    // The trend painters' closures.
+    bool TrendMarkedInterval(std::int32_t& start, std::int32_t& end) const;
+    bool EpisodeQuantRange(int current, int& first, int& last) const;
+    void QuantValue(int index, TAtomItem& item) const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildControls();
+    void buildViews();
+    void buildQuantPanel();
+    void buildMenus();
+    void readControls();
+    TStControls currentControls() const;
+    void fillAxisCombos();
+    void showSpan(const std::optional<TQuantSpan>& span);
+    void afterEtalonChange();
+    void focusControl();
+    bool hasBeats() const;
+
+    TPageContext m_context;
+    TResearch& m_study;
+    TOptions m_options;
+    const TProfileV27& m_profile;
+    TStPageState m_state;
+    std::array<std::unique_ptr<TTrendDesc>, TrendCount> m_trends;
+    std::unique_ptr<TTrendView> m_trendView;
+    std::unique_ptr<TAtomView> m_atomView;
+    std::unique_ptr<TPairView> m_pairView;
+    TTimeBase m_timeBase;
+    bool m_controlsRead = false;
+};

@@ -1,0 +1,455 @@
+#include "pages/st/stframe.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QComboBox>
+#include <QCursor>
+#include <QElapsedTimer>
+#include <QListWidget>
+#include <QMenu>
+#include <QScrollArea>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include "core/format.h"
+#include "foundation/settings.h"
+#include "pages/violations/viotrendgrid.h"
+#include "render/graph/graphview.h"
+#include "study/recognize/beats/selector.h"
+#include "support/pagecontextkit.h"
+#include "tests/pages/st/ststudy.h"
+#include "tests/widgets/controls/componenttestkit.h"
+#include "widgets/controls/collapsepanel.h"
+#include "widgets/controls/numericedit.h"
+#include "widgets/controls/slider.h"
+#include "widgets/controls/tabbedset.h"
+
+using sttest::StStudy;
+
+namespace {
+
+// An ST library that scans for episodes only, noting the cursor it ran under, and picks the
+// automatic etalon it is told to.
+struct StFrameScript
+{
+    int Scans = 0;
+    Qt::CursorShape ScanCursor = Qt::ArrowCursor;
+    std::int32_t AutoEtalon = -1;
+};
+StFrameScript g_stFrameScript;
+
+void stFrameInit(const TStParams*, TStEventFunc, void*) {}
+void stFrameScan(const TStQuant*, TStQuant* const*, std::int32_t)
+{
+    ++g_stFrameScript.Scans;
+    const QCursor* cursor = QApplication::overrideCursor();
+    g_stFrameScript.ScanCursor = cursor != nullptr ? cursor->shape() : Qt::ArrowCursor;
+}
+std::int32_t stFrameAutoEtalon(TStQuant* const*, std::int32_t)
+{
+    return g_stFrameScript.AutoEtalon;
+}
+
+const TSegmonApi& stFrameLibrary()
+{
+    static const TSegmonApi api = [] {
+        TSegmonApi made;
+        made.StInitAnalysis = stFrameInit;
+        made.StScanIshemia = stFrameScan;
+        made.StFindAutoEtalon = stFrameAutoEtalon;
+        return made;
+    }();
+    return api;
+}
+
+void storeStControls(TSettingsStore& store, const std::vector<std::uint8_t>& block)
+{
+    ASSERT_TRUE(
+        store.storeInSection("Preference", [&] { return store.writeBinary("StControls", block.data(), block.size()); }));
+}
+
+// Runs the events until the panel's animation is over (two seconds at most).
+void settleAnimation(TCollapsePanel* panel)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (panel->IsAnimating() && clock.elapsed() < 2000) {
+        QApplication::processEvents();
+        QThread::msleep(5);
+    }
+    QApplication::processEvents();
+}
+
+struct Message
+{
+    QString Text;
+    QString Caption;
+    int Kind;
+};
+
+class StFrameTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        g_stFrameScript = {};
+        m_kit.Dialogs.Message = [this](const QString& text, const QString& caption, int kind) {
+            m_messages.push_back({ text, caption, kind });
+            return 1;
+        };
+    }
+
+    std::unique_ptr<TStFrame> make(StStudy& s)
+    {
+        TStFrame::TOptions options;
+        options.Profile = &s.Profile;
+        options.MakeTimer = [this] {
+            auto timer = std::make_unique<componenttest::FakeTimer>();
+            m_timers.push_back(timer.get());
+            return timer;
+        };
+        s.Study().Loaded = true;
+        auto frame = std::make_unique<TStFrame>(m_kit.Context(s.Study()), nullptr, options);
+        frame->OnPosition = [this](TRootFrame*, std::int32_t p) { m_positions.push_back(p); };
+        frame->Closures.OnModified = [this](TRootFrame*) { ++m_modified; };
+        frame->Closures.OnStChanged = [this](TRootFrame*) { ++m_stChanged; };
+        frame->Closures.OnSelectionChanged = [this](TRootFrame*) { ++m_selections; };
+        frame->Initialize();
+        frame->resize(1366, 700);
+        frame->show();
+        QApplication::processEvents();
+        frame->RestoreLayout();
+        frame->SetActive(true);
+        frame->Update();
+        QApplication::processEvents();
+        return frame;
+    }
+
+    static void showTab(TStFrame& frame, int tab)
+    {
+        frame.TabSet->SetTabIndex(tab);
+        QApplication::processEvents();
+    }
+
+    componenttest::FakeTimer* scrollTimer() const { return m_timers.at(0); }
+
+    testsupport::PageContextKit m_kit;
+    std::vector<componenttest::FakeTimer*> m_timers;
+    std::vector<std::int32_t> m_positions;
+    std::vector<Message> m_messages;
+    int m_modified = 0;
+    int m_stChanged = 0;
+    int m_selections = 0;
+};
+
+TEST_F(StFrameTest, EachTabShowsItsPanelsAndDynamicsAnimatesToItsHeight)
+{
+    StStudy s(64);
+    s.AddStQuanta();
+    auto frame = make(s);
+    TStFrame& f = *frame;
+    const auto shown = [&](QWidget* widget) { return widget->isVisibleTo(&f); };
+
+    EXPECT_TRUE(shown(f.TrendGrid));
+    EXPECT_TRUE(shown(f.ScrollPanel));
+    EXPECT_TRUE(shown(f.TrendLabel));
+    EXPECT_TRUE(shown(f.TrendsPanel));
+    EXPECT_FALSE(shown(f.ReportPanel));
+    EXPECT_FALSE(shown(f.RegressPanel));
+    EXPECT_TRUE(shown(f.EtalonCombo));
+    EXPECT_FALSE(shown(f.AxisXCombo));
+    EXPECT_EQ(f.DeflexPanel->ExpandedHeight(), 245);
+
+    // "Значимая динамика ST" leaves "Динамика ST" alone in the column.
+    showTab(f, 1);
+    EXPECT_TRUE(shown(f.DeflexGrid));
+    EXPECT_FALSE(shown(f.HeaderPanel));
+    EXPECT_FALSE(shown(f.TrendGrid));
+    for (TCollapsePanel* panel : f.CollapsiblePanels())
+        EXPECT_EQ(shown(panel), panel == f.DeflexPanel) << panel->objectName().toStdString();
+    EXPECT_EQ(f.FocusControl, f.DeflexGrid);
+
+    // The correlation tab: the axes in place of the etalon and thresholds, "Динамика ST" at 221.
+    showTab(f, 3);
+    EXPECT_TRUE(shown(f.CorrPanel));
+    EXPECT_TRUE(shown(f.CorrLabel));
+    EXPECT_FALSE(shown(f.TrendLabel));
+    EXPECT_TRUE(shown(f.RegressPanel));
+    EXPECT_FALSE(shown(f.TrendsPanel));
+    for (QWidget* axis : { static_cast<QWidget*>(f.AxisXCombo), static_cast<QWidget*>(f.AxisYCombo),
+             static_cast<QWidget*>(f.AxisXLabel), static_cast<QWidget*>(f.AxisYLabel) })
+        EXPECT_TRUE(shown(axis));
+    for (QWidget* etalon : { static_cast<QWidget*>(f.EtalonCombo), static_cast<QWidget*>(f.ElevatEdit),
+             static_cast<QWidget*>(f.DepressEdit), static_cast<QWidget*>(f.SelEtalLabel) })
+        EXPECT_FALSE(shown(etalon));
+    EXPECT_TRUE(f.AxisXCombo->isEnabled());
+    EXPECT_TRUE(f.CorrGrid->isEnabled());
+    EXPECT_EQ(f.DeflexPanel->ExpandedHeight(), 221);
+    EXPECT_TRUE(scrollTimer()->IsActive());
+    EXPECT_EQ(f.ScrollTimerTag, 221);
+    EXPECT_TRUE(f.DeflexPanel->IsAnimating());
+    settleAnimation(f.DeflexPanel);
+    EXPECT_EQ(f.DeflexPanel->height(), 221);
+    scrollTimer()->Fire();
+    EXPECT_FALSE(scrollTimer()->IsActive());
+    componenttest::SaveScreenshot(*f.ControlPanel, QStringLiteral("stframe-controls-correlation"));
+
+    showTab(f, 2);
+    EXPECT_TRUE(shown(f.QuantPanel));
+    EXPECT_TRUE(shown(f.QuantsLabel));
+    EXPECT_TRUE(shown(f.ReportPanel));
+    EXPECT_FALSE(shown(f.RegressPanel));
+    EXPECT_FALSE(f.AxisXCombo->isEnabled());
+    EXPECT_TRUE(shown(f.EtalonCombo));
+    settleAnimation(f.DeflexPanel);
+    EXPECT_EQ(f.DeflexPanel->height(), 245);
+    componenttest::SaveScreenshot(*f.ControlPanel, QStringLiteral("stframe-controls-quanta"));
+    componenttest::SaveScreenshot(f, QStringLiteral("stframe-quanta"));
+
+    // Without quanta the correlation tab offers nothing to choose.
+    s.Results().StQuants.Clear();
+    showTab(f, 3);
+    EXPECT_FALSE(f.AxisXCombo->isEnabled());
+    EXPECT_FALSE(f.CorrGrid->isEnabled());
+
+    showTab(f, 0);
+    settleAnimation(f.DeflexPanel);
+    componenttest::SaveScreenshot(*f.ControlPanel, QStringLiteral("stframe-controls-trends"));
+    componenttest::SaveScreenshot(f, QStringLiteral("stframe-trends"));
+}
+
+TEST_F(StFrameTest, StoredControlsComeBackAndAValueOfAnotherSizeLeavesTheFormStates)
+{
+    TStControls stored;
+    stored.FixHrtCheck = true;
+    stored.MeanCombo = 4;
+    stored.MeanEdit = 300;
+    stored.ScaleSlider = 150;
+    stored.AutostopCheck = false;
+    stored.PlaySlider = 400;
+    stored.AxisX = 7;
+    stored.AxisY = 3;
+    stored.QuantView3D = true;
+    ASSERT_TRUE(stored.Write(m_kit.Store));
+    {
+        // One lead: "Наклон ST отв. 3" falls back to "Наклон ST отв. 1", "Смещение ST отв. 2" to
+        // "Смещение ST отв. 1".
+        StStudy s(16, 1);
+        auto frame = make(s);
+        EXPECT_TRUE(frame->FixHrtCheck->isChecked());
+        EXPECT_EQ(frame->MeanCombo->currentIndex(), 4);
+        EXPECT_TRUE(frame->MeanEdit->isEnabled());
+        EXPECT_EQ(frame->MeanEdit->GetValue(), 300);
+        EXPECT_EQ(frame->ScaleSlider->value(), 150);
+        EXPECT_FALSE(frame->AutostopCheck->isChecked());
+        EXPECT_EQ(frame->PlaySlider->value(), 400);
+        EXPECT_TRUE(frame->PopupQuantView3D->isChecked());
+        QStringList axes;
+        for (int i = 0; i < frame->AxisXCombo->count(); ++i)
+            axes << frame->AxisXCombo->itemText(i);
+        EXPECT_EQ(axes, (QStringList { QStringLiteral("Частота серд. сокращ."), QStringLiteral("Интервал RR"),
+                            QStringLiteral("Смещение ST отв. 1"), QStringLiteral("Наклон ST отв. 1") }));
+        EXPECT_EQ(frame->AxisXCombo->currentData().toInt(), 5);
+        EXPECT_EQ(frame->AxisYCombo->currentData().toInt(), 2);
+        EXPECT_EQ(frame->RegressPopupAxisX->actions().size(), 4);
+        frame->SaveState();
+        TStControls written;
+        ASSERT_TRUE(written.Read(m_kit.Store));
+        TStControls expected = stored;
+        expected.AxisX = 5;
+        expected.AxisY = 2;
+        EXPECT_EQ(written, expected);
+    }
+    storeStControls(m_kit.Store, std::vector<std::uint8_t>(40, 1));
+    StStudy s(16);
+    auto frame = make(s);
+    EXPECT_FALSE(frame->FixHrtCheck->isChecked());
+    EXPECT_EQ(frame->MeanCombo->currentText(), QStringLiteral("Автоматическое"));
+    EXPECT_FALSE(frame->MeanEdit->isEnabled());
+    EXPECT_EQ(frame->ScaleSlider->value(), 109);
+    EXPECT_EQ(frame->PlaySlider->value(), 255);
+    EXPECT_TRUE(frame->AutostopCheck->isChecked());
+    EXPECT_EQ(frame->AxisXCombo->currentIndex(), -1);
+    EXPECT_EQ(frame->AxisYCombo->currentIndex(), -1);
+}
+
+TEST_F(StFrameTest, EtalonCommandRefusesFewerThanFourBeatsInARowAndTakesFour)
+{
+    StStudy s(20); // quanta 0 and 1; beats 16 to 19 make none
+    s.AddStQuanta({ 3, 4 });
+    s.Results().StEtalonMode = 1;
+    auto frame = make(s);
+    ASSERT_EQ(frame->EtalonCombo->count(), 2);
+    ASSERT_EQ(frame->EtalonCombo->currentIndex(), 0);
+
+    for (std::int32_t sample : { StStudy::BeatAt(2), StStudy::BeatAt(18) }) {
+        m_messages.clear();
+        frame->SetCurrentAsEtalon(sample);
+        ASSERT_EQ(m_messages.size(), 1u) << sample;
+        EXPECT_EQ(m_messages[0].Text,
+            QStringLiteral(
+                "Квант не может быть принят в качестве эталонного.\nВ усреднении участвует менее 4 комплексов подряд"));
+        EXPECT_EQ(m_messages[0].Caption, QStringLiteral("Ошибка"));
+        EXPECT_EQ(m_messages[0].Kind, 1);
+        EXPECT_EQ(frame->EtalonCombo->count(), 2);
+        EXPECT_EQ(frame->EtalonCombo->currentIndex(), 0);
+        EXPECT_EQ(s.Results().StEtalonMode, 1);
+        EXPECT_EQ(m_modified, 0);
+    }
+
+    m_messages.clear();
+    frame->SetCurrentAsEtalon(StStudy::BeatAt(9));
+    EXPECT_TRUE(m_messages.empty());
+    ASSERT_EQ(frame->EtalonCombo->count(), 3);
+    EXPECT_EQ(frame->EtalonCombo->currentIndex(), 2);
+    EXPECT_EQ(frame->EtalonCombo->currentText().toStdString(),
+        core::FormatDateTime("dd.mm.yyyy hh:nn:ss", SampleToDateTime(s.Study().TimeBase(), StStudy::BeatAt(8))));
+    EXPECT_EQ(frame->EtalonCombo->currentData().toInt(), StStudy::BeatAt(9));
+    EXPECT_EQ(s.Results().StEtalonMode, 2);
+    EXPECT_EQ(m_modified, 1);
+
+    // The etalon button takes the quantum at the page's position.
+    frame->SetPosition(StStudy::BeatAt(3));
+    m_messages.clear();
+    frame->EtalonButton->click();
+    EXPECT_EQ(m_messages.size(), 1u);
+}
+
+TEST_F(StFrameTest, TypedThresholdsAreStoredAsTheyShowAndAutomaticFallsBackToZero)
+{
+    StStudy s(32);
+    s.AddStQuanta();
+    s.Results().StLibrary = &stFrameLibrary();
+    s.Results().StElevationThreshold = 10;
+    auto frame = make(s);
+    ASSERT_EQ(frame->ElevatEdit->text(), QStringLiteral("0,10"));
+
+    ASSERT_TRUE(componenttest::FocusWidget(frame.get(), frame->ElevatEdit));
+    frame->ElevatEdit->selectAll();
+    componenttest::TypeText(frame->ElevatEdit, QStringLiteral("0,29"));
+    EXPECT_EQ(frame->ElevatEdit->text(), QStringLiteral("0,29"));
+    EXPECT_EQ(s.Results().StElevationThreshold, 29);
+    EXPECT_GT(m_modified, 0);
+    EXPECT_EQ(s.Results().StEpisodesDirty, 0); // rescanned by the rebuild
+    EXPECT_GT(g_stFrameScript.Scans, 0);
+
+    g_stFrameScript.AutoEtalon = -1;
+    frame->EtalonCombo->setCurrentIndex(0);
+    Q_EMIT frame->EtalonCombo->activated(0);
+    EXPECT_EQ(frame->EtalonCombo->currentIndex(), 1);
+    EXPECT_EQ(frame->EtalonCombo->currentText(), QStringLiteral("Нулевой"));
+    EXPECT_EQ(s.Results().StEtalonMode, 0);
+}
+
+TEST_F(StFrameTest, RebuildRunsTheAnalysisUnderTheWaitCursorOnlyWhileAsked)
+{
+    StStudy s(32);
+    s.AddStQuanta();
+    s.Results().StLibrary = &stFrameLibrary();
+    auto frame = make(s);
+    EXPECT_EQ(g_stFrameScript.Scans, 0);
+    EXPECT_EQ(m_stChanged, 0);
+
+    s.Results().StEpisodesDirty = 1;
+    frame->Rebuild();
+    EXPECT_EQ(g_stFrameScript.Scans, 1);
+    EXPECT_EQ(g_stFrameScript.ScanCursor, Qt::WaitCursor);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(m_stChanged, 1);
+    EXPECT_TRUE(frame->CorrDirty);
+    frame->Rebuild();
+    EXPECT_EQ(g_stFrameScript.Scans, 1);
+    EXPECT_EQ(m_stChanged, 1);
+
+    // The correlation is recomputed when its tab is shown, and by a rebuild while it is.
+    showTab(*frame, 3);
+    EXPECT_FALSE(frame->CorrDirty);
+    frame->Rebuild();
+    EXPECT_FALSE(frame->CorrDirty);
+}
+
+TEST_F(StFrameTest, ClosingTheStudyLeavesZeroEtalonAndTheProfilesThresholdsDisabled)
+{
+    StStudy s(32, 3, 12);
+    s.AddStQuanta();
+    s.Profile.StElevation = 20;
+    s.Profile.StDepression = -35;
+    auto frame = make(s);
+    EXPECT_TRUE(frame->EtalonCombo->isEnabled());
+    EXPECT_DOUBLE_EQ(frame->AtomView()->ValueScale, 400.0);
+    frame->ReportList->addItem(QStringLiteral("пара"));
+
+    s.Results().Clear();
+    frame->Update();
+    EXPECT_FALSE(frame->EtalonCombo->isEnabled());
+    EXPECT_EQ(frame->EtalonCombo->currentText(), QStringLiteral("Нулевой"));
+    EXPECT_EQ(frame->ElevatEdit->text(), QStringLiteral("0,20"));
+    EXPECT_EQ(frame->DepressEdit->text(), QStringLiteral("0,35"));
+    EXPECT_FALSE(frame->ElevatEdit->isEnabled());
+    EXPECT_FALSE(frame->DepressEdit->isEnabled());
+    EXPECT_EQ(frame->ReportList->count(), 0);
+    EXPECT_EQ(frame->RegressList->count(), 0);
+    EXPECT_FALSE(frame->EtalonButton->isEnabled());
+    EXPECT_FALSE(frame->MeanCombo->isEnabled());
+    EXPECT_DOUBLE_EQ(frame->AtomView()->ValueScale, 100.0);
+    EXPECT_EQ(m_modified, 0);
+}
+
+TEST_F(StFrameTest, ShowEtalonSelectsItsEightBeatsAndDoesNothingForAZeroEtalon)
+{
+    StStudy s(32);
+    s.AddStQuanta();
+    s.Results().ClearStEtalon();
+    auto frame = make(s);
+    m_positions.clear();
+    frame->PopupGotoEtalon->trigger();
+    EXPECT_TRUE(m_positions.empty());
+    EXPECT_EQ(m_selections, 0);
+    EXPECT_EQ(s.Study().Selection->GetIntervalCount(), 0);
+
+    s.Results().SetStEtalonAt(StStudy::BeatAt(16));
+    frame->PopupQuantEtal->trigger();
+    const std::int32_t start = StStudy::BeatAt(16) - 40;
+    const std::int32_t end = StStudy::BeatAt(23) + 90;
+    ASSERT_EQ(m_positions.size(), 1u);
+    EXPECT_EQ(m_positions[0], (start + end) / 2);
+    EXPECT_EQ(s.Study().Selection->GetStart(), start);
+    EXPECT_EQ(s.Study().Selection->GetEnd(), end);
+    EXPECT_EQ(m_selections, 1);
+
+    // The current quantum's beats: the one at the position.
+    frame->SetPosition(StStudy::BeatAt(3));
+    frame->PopupQuantGoto->trigger();
+    EXPECT_EQ(s.Study().Selection->GetStart(), StStudy::BeatAt(0) - 40);
+    EXPECT_EQ(m_selections, 2);
+}
+
+TEST_F(StFrameTest, PerQuantumTrendsFollowThePositionAndLeavingThePageStopsThePlayer)
+{
+    StStudy s(40);
+    s.AddStQuanta();
+    auto frame = make(s);
+    frame->MeanCombo->setCurrentIndex(0);
+    frame->SetPosition(StStudy::BeatAt(27));
+    EXPECT_EQ(frame->AtomView()->CurrentIndex, 3);
+    frame->SetPosition(0);
+    EXPECT_EQ(frame->AtomView()->CurrentIndex, 0);
+
+    componenttest::FakeTimer* player = m_timers.at(1);
+    frame->PlayDirection = 1;
+    player->Start(255);
+    frame->SetActive(false);
+    EXPECT_FALSE(player->IsActive());
+    EXPECT_EQ(frame->PlayDirection, 0);
+}
+
+} // namespace

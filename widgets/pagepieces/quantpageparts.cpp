@@ -1,0 +1,192 @@
+#include "widgets/pagepieces/quantpageparts.h"
+
+#include <algorithm>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QPainter>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "gui/hinttext.h"
+#include "render/trend/trendview.h"
+#include "widgets/controls/collapsepanel.h"
+#include "widgets/controls/numericedit.h"
+#include "widgets/controls/slider.h"
+
+namespace {
+
+QToolButton* quantButton(QWidget* parent, const char* text, const char* hint, const char* name)
+{
+    auto* button = new QToolButton(parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setText(QString::fromUtf8(text));
+    const QString pair = QString::fromUtf8(hint);
+    button->setToolTip(ShortHint(pair));
+    button->setStatusTip(LongHint(pair));
+    button->setAutoRaise(true);
+    button->setFixedSize(23, 22);
+    return button;
+}
+
+} // namespace
+
+TCollapsePanel* AddQuantPanel(QVBoxLayout* column, QWidget* parent, const char* name, const char* caption,
+    int expandedHeight, QObject* filter)
+{
+    auto* made = new TCollapsePanel(parent);
+    made->setObjectName(QString::fromLatin1(name));
+    made->SetCaption(QString::fromUtf8(caption));
+    made->SetExpandedHeight(expandedHeight);
+    made->SetButtonHint(QStringLiteral("Свернуть|Раскрыть"));
+    if (filter != nullptr)
+        made->installEventFilter(filter);
+    column->addWidget(made);
+    return made;
+}
+
+void SetQuantPanelFonts(std::initializer_list<TCollapsePanel*> panels, const QFont& plain)
+{
+    QFont bold = plain;
+    bold.setBold(true);
+    for (TCollapsePanel* panel : panels) {
+        panel->setFont(bold);
+        for (QWidget* child : panel->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            if (child != panel->Button())
+                child->setFont(plain);
+    }
+}
+
+TQuantReportControls MakeQuantReportControls(QWidget* panel, const char* listName, const char* addName,
+    const char* addHint, const char* delName, const char* delHint)
+{
+    TQuantReportControls c;
+    c.List = new QListWidget(panel);
+    c.List->setObjectName(QString::fromLatin1(listName));
+    c.List->setGeometry(8, 22, 143, 70);
+    c.Add = quantButton(panel, "+", addHint, addName);
+    c.Add->move(165, 22);
+    c.Del = quantButton(panel, "−", delHint, delName);
+    c.Del->move(165, 48);
+    return c;
+}
+
+TTrendParamControls MakeQuantTrendParams(QWidget* panel, int top)
+{
+    TTrendParamControls c = MakeTrendParamControls(panel, true);
+    for (QWidget* control : { static_cast<QWidget*>(c.MeanLabel), static_cast<QWidget*>(c.SecsLabel),
+             static_cast<QWidget*>(c.MeanCombo), static_cast<QWidget*>(c.MeanEdit), static_cast<QWidget*>(c.ScaleLabel),
+             static_cast<QWidget*>(c.ScaleSlider), static_cast<QWidget*>(c.FixHrtCheck) })
+        control->move(control->x(), control->y() + top);
+    // The panel's height leaves the check box its classic 17 pixels.
+    c.FixHrtCheck->resize(c.FixHrtCheck->sizeHint().width(), 17);
+    c.MeanCombo->insertItem(0, QStringLiteral("По квантам"));
+    c.MeanCombo->setCurrentIndex(3);
+    return c;
+}
+
+QTableWidget* MakeQuantTextGrid(QWidget* parent, int rows, int columns, const char* name, int rowHeight)
+{
+    auto* grid = new QTableWidget(rows, columns, parent);
+    grid->setObjectName(QString::fromLatin1(name));
+    grid->verticalHeader()->hide();
+    grid->verticalHeader()->setMinimumSectionSize(1);
+    grid->verticalHeader()->setDefaultSectionSize(rowHeight);
+    grid->horizontalHeader()->setMinimumSectionSize(1);
+    grid->horizontalHeader()->setFixedHeight(rowHeight + 4);
+    grid->horizontalHeader()->setHighlightSections(false);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->setWordWrap(false);
+    grid->setFrameShape(QFrame::Box);
+    return grid;
+}
+
+void SetQuantGridRow(QTableWidget* grid, int row, const QStringList& texts)
+{
+    for (int column = 0; column < texts.size() && column < grid->columnCount(); ++column) {
+        QTableWidgetItem* item = grid->item(row, column);
+        if (item == nullptr) {
+            item = new QTableWidgetItem;
+            grid->setItem(row, column, item);
+        }
+        item->setText(texts[column]);
+    }
+}
+
+QTableWidget* MakeCorrGrid(QWidget* parent)
+{
+    static const char* const rows[] = { "Ось X", "Ось Y", "Корреляция", "Уравнение линейной регрессии", "     Y по X",
+        "     X по Y", "Среднее математическое ожидание", "     По оси X", "     По оси Y", "Минимальное значение",
+        "     По оси X", "     По оси Y", "Максимальное значение", "     По оси X", "     По оси Y",
+        "Среднеквадратичное отклонение", "     По оси X", "     По оси Y" };
+    constexpr int count = static_cast<int>(std::size(rows));
+    QTableWidget* grid = MakeQuantTextGrid(parent, count, 2, "CorrGrid", 16);
+    grid->setHorizontalHeaderLabels({ QStringLiteral("Параметр"), QStringLiteral("Значение") });
+    for (int row = 0; row < count; ++row) {
+        auto* item = new QTableWidgetItem(QString::fromUtf8(rows[row]));
+        // The section rows (4, 7, 10, 13 and 16 under the heading) head the rows under them.
+        if (row == 3 || row == 6 || row == 9 || row == 12 || row == 15) {
+            QFont font = item->font();
+            font.setBold(true);
+            item->setFont(font);
+        }
+        grid->setItem(row, 0, item);
+    }
+    grid->setColumnWidth(0, 220);
+    grid->horizontalHeader()->setStretchLastSection(true);
+    return grid;
+}
+
+TQuantPlayerControls MakeQuantPlayerControls(QWidget* parent, const char* selQuantText, const char* selCompText)
+{
+    TQuantPlayerControls c;
+    c.Rewind = quantButton(parent, "◀◀", "Перемотка назад|", "RewindButton");
+    c.Prev = quantButton(parent, "◀", "Предыдущий квант|", "PrevButton");
+    c.Stop = quantButton(parent, "■", "Стоп|", "StopButton");
+    c.Next = quantButton(parent, "▶", "Следующий квант|", "NextButton");
+    c.Forward = quantButton(parent, "▶▶", "Перемотка вперед|", "ForwardButton");
+    int x = 8;
+    for (QToolButton* button : { c.Rewind, c.Prev, c.Stop, c.Next, c.Forward }) {
+        button->move(x, 8);
+        x += 25;
+    }
+    for (QToolButton* button : { c.Rewind, c.Stop, c.Forward })
+        button->setCheckable(true);
+    c.PlayLabel = new QLabel(QStringLiteral("Скорость"), parent);
+    c.PlayLabel->setObjectName(QStringLiteral("PlayLabel"));
+    c.PlayLabel->move(8, 36);
+    c.PlaySlider = new TSlider(Qt::Horizontal, parent);
+    c.PlaySlider->setObjectName(QStringLiteral("PlaySlider"));
+    c.PlaySlider->setRange(10, 500);
+    c.PlaySlider->setValue(255);
+    c.PlaySlider->setFocusPolicy(Qt::NoFocus);
+    c.PlaySlider->setGeometry(60, 32, 120, 22);
+    c.SelQuant = new QCheckBox(QString::fromUtf8(selQuantText), parent);
+    c.SelQuant->setObjectName(QStringLiteral("SelQuantCheck"));
+    c.SelComp = new QCheckBox(QString::fromUtf8(selCompText), parent);
+    c.SelComp->setObjectName(QStringLiteral("SelCompCheck"));
+    return c;
+}
+
+void PaintQuantTrendRows(QPainter& painter, TTrendView& view, const std::vector<TQuantTrendRow>& rows, std::int32_t position)
+{
+    for (const TQuantTrendRow& row : rows) {
+        if (row.Cell.isEmpty() || row.Series == nullptr)
+            continue;
+        const QSize size(std::max(row.Cell.width() - 6, 0), std::max(row.Cell.height() - 4, 0));
+        if (view.Buffer.size() != size)
+            view.SetSize(size.width(), size.height());
+        view.Series = row.Series;
+        view.Position = position;
+        view.SetLeftCaption(ShortHint(row.Title));
+        view.Dirty = true; // one painter draws every row in turn
+        view.Paint();
+        painter.drawImage(row.Cell.left() + 3, row.Cell.top() + 2, view.Buffer);
+    }
+}

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include <QRect>
+#include <QStringList>
+
+#include "widgets/pagepieces/trendparams.h"
+
+class QCheckBox;
+class QFont;
+class QLabel;
+class QListWidget;
+class QPainter;
+class QObject;
+class QTableWidget;
+class QToolButton;
+class QVBoxLayout;
+class QWidget;
+class TCollapsePanel;
+class TSlider;
+class TTrendDesc;
+class TTrendView;
+
+// The widgets the ST and QT pages build alike: their control panels, report lists, trend
+// parameters with the per-quantum averaging, the correlation table, the player and the plain text
+// grids of their tabs. The pages connect them to their own handlers.
+
+// A panel of a page's control column, appended to `column`, with the bold caption, the button hint
+// "Свернуть|Раскрыть" and `filter` watching its resizes.
+TCollapsePanel* AddQuantPanel(QVBoxLayout* column, QWidget* parent, const char* name, const char* caption,
+    int expandedHeight, QObject* filter);
+// The panels' captions bold, their controls in the plain font.
+void SetQuantPanelFonts(std::initializer_list<TCollapsePanel*> panels, const QFont& plain);
+
+// A report list with its add and delete buttons at the panel's fixed places.
+struct TQuantReportControls
+{
+    QListWidget* List = nullptr;
+    QToolButton* Add = nullptr;
+    QToolButton* Del = nullptr;
+};
+TQuantReportControls MakeQuantReportControls(QWidget* panel, const char* listName, const char* addName,
+    const char* addHint, const char* delName, const char* delHint);
+
+// The trend parameters (MakeTrendParamControls) moved down by `top` pixels, MeanCombo with
+// "По квантам" first and "Автоматическое" chosen.
+TTrendParamControls MakeQuantTrendParams(QWidget* panel, int top);
+
+// A grid whose cells show their items' texts (DrawnGrid look: row 0 the headings); `rowHeight`
+// pixels a row.
+QTableWidget* MakeQuantTextGrid(QWidget* parent, int rows, int columns, const char* name, int rowHeight);
+// Puts texts into a row, from column 0.
+void SetQuantGridRow(QTableWidget* grid, int row, const QStringList& texts);
+
+// The correlation table of both pages: "Параметр", "Значение" and the 18 rows of the axes,
+// correlation, regression and statistics; rows 4, 7, 10, 13 and 16 are section rows.
+QTableWidget* MakeCorrGrid(QWidget* parent);
+
+// The quantum player: Rewind, Prev, Stop, Next, Forward in a row, the speed slider (10 to 500,
+// 255) under "Скорость" and the two selection boxes.
+struct TQuantPlayerControls
+{
+    QToolButton* Rewind = nullptr;
+    QToolButton* Prev = nullptr;
+    QToolButton* Stop = nullptr;
+    QToolButton* Next = nullptr;
+    QToolButton* Forward = nullptr;
+    QLabel* PlayLabel = nullptr;
+    TSlider* PlaySlider = nullptr;
+    QCheckBox* SelQuant = nullptr;
+    QCheckBox* SelComp = nullptr;
+};
+TQuantPlayerControls MakeQuantPlayerControls(QWidget* parent, const char* selQuantText, const char* selCompText);
+
+// One graph row of a page's trend grid: where it lies in the grid, its series and its title (the
+// short part of the title's hint pair is the graph's left caption).
+struct TQuantTrendRow
+{
+    QRect Cell;
+    const TTrendDesc* Series = nullptr;
+    QString Title;
+};
+// Draws the rows with one trend painter in turn, each inset 3 pixels from the sides and 2 from the
+// top, with the position's line; a series without values shows its empty frame.
+void PaintQuantTrendRows(QPainter& painter, TTrendView& view, const std::vector<TQuantTrendRow>& rows, std::int32_t position);
