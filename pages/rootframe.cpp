@@ -52,7 +52,8 @@ TRootFrame::TRootFrame(QWidget* parent)
     layout->addWidget(ControlPanel, 0);
 }
 
-TCollapsePanel* TRootFrame::AddConsole(const char* name, const QString& caption, int expandedHeight)
+TCollapsePanel* TRootFrame::AddConsole(
+    const char* name, const QString& caption, int expandedHeight, const QString& buttonHint)
 {
     QWidget* column = ControlBox->widget();
     auto* stack = qobject_cast<QVBoxLayout*>(column->layout());
@@ -65,9 +66,23 @@ TCollapsePanel* TRootFrame::AddConsole(const char* name, const QString& caption,
     made->setObjectName(QString::fromLatin1(name));
     made->SetCaption(caption);
     made->SetExpandedHeight(expandedHeight);
+    if (!buttonHint.isEmpty())
+        made->SetButtonHint(buttonHint);
     made->installEventFilter(this);
     stack->addWidget(made);
     return made;
+}
+
+void TRootFrame::SetConsoleFonts(std::initializer_list<TCollapsePanel*> consoles, const QFont& plain)
+{
+    QFont bold = plain;
+    bold.setBold(true);
+    for (TCollapsePanel* console : consoles) {
+        console->setFont(bold);
+        for (QWidget* child : console->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            if (child != console->Button())
+                child->setFont(plain);
+    }
 }
 
 void TRootFrame::FinishConsoles()

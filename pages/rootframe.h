@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 
 #include <QFrame>
 #include <QList>
@@ -130,8 +131,13 @@ public:
 
 protected:
     // A collapsible console appended to the control column, its events going to the page's
-    // event filter; the consoles stack from the top in the order they are added.
-    TCollapsePanel* AddConsole(const char* name, const QString& caption, int expandedHeight);
+    // event filter; the consoles stack from the top in the order they are added. The hint is the
+    // fold button's ("while unfolded|while folded").
+    TCollapsePanel* AddConsole(const char* name, const QString& caption, int expandedHeight,
+        const QString& buttonHint = QStringLiteral("Свернуть|Раскрыть"));
+    // The consoles' captions bold, the controls on them in the plain font (they would take the
+    // bold of their console otherwise).
+    static void SetConsoleFonts(std::initializer_list<TCollapsePanel*> consoles, const QFont& plain);
     // Ends the control column: what the consoles leave of its height stays empty below them.
     void FinishConsoles();
     // Hangs a page's inner tabs under the view area, from the page's left edge to the control

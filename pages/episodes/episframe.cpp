@@ -111,7 +111,6 @@ TEpisFrame::TEpisFrame(const TPageContext& context, QWidget* parent, TOptions op
     const auto panel = [&](const char* name, const char* caption, int height) {
         TCollapsePanel* made = AddConsole(name, QString::fromUtf8(caption), height);
         made->setFont(bold);
-        made->SetButtonHint(QStringLiteral("Свернуть|Раскрыть"));
         return made;
     };
     EpisodePanel = panel("EpisodePanel", "Эпизоды", 323);

@@ -143,13 +143,9 @@ void TVarFrame::buildControls()
 {
     QFont plain = ViewPanel->font();
     plain.setBold(false);
-    QFont bold = plain;
-    bold.setBold(true);
     ControlPanel->setFont(plain);
     const auto console = [&](const char* name, const char* caption, int height) {
-        TCollapsePanel* made = AddConsole(name, QString::fromUtf8(caption), height);
-        made->SetButtonHint(QStringLiteral("Свернуть|Раскрыть"));
-        return made;
+        return AddConsole(name, QString::fromUtf8(caption), height);
     };
     // One fixed order serves every sub-page: each shows its consoles in this order.
     RhythmConsole = console("RhythmConsole", "Ритмограмма", 266);
@@ -249,13 +245,7 @@ void TVarFrame::buildControls()
     connect(AddRepButton, &QToolButton::clicked, this, [this] { AddRepButtonClick(); });
     connect(DelRepButton, &QToolButton::clicked, this, [this] { DelRepButtonClick(); });
 
-    for (TCollapsePanel* made :
-        { RhythmConsole, VariaConsole, SpectrConsole, ParamsConsole, ReportConsole, TablesConsole }) {
-        made->setFont(bold);
-        for (QWidget* child : made->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-            if (child != made->Button())
-                child->setFont(plain);
-    }
+    SetConsoleFonts({ RhythmConsole, VariaConsole, SpectrConsole, ParamsConsole, ReportConsole, TablesConsole }, plain);
 
     // The sub-page tabs hang under the view area, from the page's left edge to the control column.
     TabSet = new TTabbedSet(this);

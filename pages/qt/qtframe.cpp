@@ -97,18 +97,15 @@ TQtFrame::~TQtFrame()
 
 void TQtFrame::buildControls()
 {
-    auto* column = new QVBoxLayout(ControlBox->widget());
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
     QFont plain = ViewPanel->font();
     plain.setBold(false);
     ControlPanel->setFont(plain);
-    QtPanel = AddQuantPanel(column, ControlBox->widget(), "QtPanel", "Характеристики QT", 141, this);
-    TrendsPanel = AddQuantPanel(column, ControlBox->widget(), "TrendsPanel", "Параметры", 140, this);
-    RegressPanel = AddQuantPanel(column, ControlBox->widget(), "RegressPanel", "Отчет", 100, this);
-    ReportPanel = AddQuantPanel(column, ControlBox->widget(), "ReportPanel", "Отчет", 100, this);
-    DetailsPanel = AddQuantPanel(column, ControlBox->widget(), "DetailsPanel", "Статистика", 180, this);
-    column->addStretch(1);
+    QtPanel = AddConsole("QtPanel", QStringLiteral("Характеристики QT"), 141);
+    TrendsPanel = AddConsole("TrendsPanel", QStringLiteral("Параметры"), 140);
+    RegressPanel = AddConsole("RegressPanel", QStringLiteral("Отчет"), 100);
+    ReportPanel = AddConsole("ReportPanel", QStringLiteral("Отчет"), 100);
+    DetailsPanel = AddConsole("DetailsPanel", QStringLiteral("Статистика"), 180);
+    FinishConsoles();
 
     LeadsLabel = qtLabel(QtPanel, "Анализ QT по отведениям", "LeadsLabel");
     LeadsLabel->move(8, 22);
@@ -191,23 +188,13 @@ void TQtFrame::buildControls()
         SetQuantGridRow(DetailsGrid, row, { QString::fromUtf8(details[row]) });
     DetailsGrid->setColumnWidth(1, 52);
 
-    SetQuantPanelFonts({ QtPanel, TrendsPanel, RegressPanel, ReportPanel, DetailsPanel }, plain);
+    SetConsoleFonts({ QtPanel, TrendsPanel, RegressPanel, ReportPanel, DetailsPanel }, plain);
 
     TabSet = new TTabbedSet(this);
     TabSet->setObjectName(QStringLiteral("TabSet"));
     TabSet->SetTabList({ QStringLiteral("Тренды характеристик QT"), QStringLiteral("Значимая динамика QT"),
         QStringLiteral("Визуализация квантов QT"), QStringLiteral("Корреляционный анализ") });
-    TabSet->setFixedHeight(17);
-    TabSet->setFont(plain);
-    TabSet->SetSelectedColor(palette().color(QPalette::Base));
-    TabSet->SetUnselectedColor(palette().color(QPalette::Button));
-    auto* root = static_cast<QBoxLayout*>(layout());
-    root->removeWidget(ViewPanel);
-    auto* view = new QVBoxLayout;
-    view->setSpacing(0);
-    view->addWidget(ViewPanel, 1);
-    view->addWidget(TabSet);
-    root->insertLayout(0, view, 1);
+    HangTabsUnderView(TabSet, plain);
     connect(TabSet, &TTabbedSet::OnClick, this, [this] { TabSetChange(); });
 }
 

@@ -113,17 +113,14 @@ TStFrame::~TStFrame()
 
 void TStFrame::buildControls()
 {
-    auto* column = new QVBoxLayout(ControlBox->widget());
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
     QFont plain = ViewPanel->font();
     plain.setBold(false);
     ControlPanel->setFont(plain);
-    DeflexPanel = AddQuantPanel(column, ControlBox->widget(), "DeflexPanel", "Динамика ST", 245, this);
-    TrendsPanel = AddQuantPanel(column, ControlBox->widget(), "TrendsPanel", "Параметры", 100, this);
-    ReportPanel = AddQuantPanel(column, ControlBox->widget(), "ReportPanel", "Отчет", 100, this);
-    RegressPanel = AddQuantPanel(column, ControlBox->widget(), "RegressPanel", "Отчет", 100, this);
-    column->addStretch(1);
+    DeflexPanel = AddConsole("DeflexPanel", QStringLiteral("Динамика ST"), 245);
+    TrendsPanel = AddConsole("TrendsPanel", QStringLiteral("Параметры"), 100);
+    ReportPanel = AddConsole("ReportPanel", QStringLiteral("Отчет"), 100);
+    RegressPanel = AddConsole("RegressPanel", QStringLiteral("Отчет"), 100);
+    FinishConsoles();
 
     DeflexList = MakeQuantTextGrid(DeflexPanel, 0, 2, "DeflexList", 12);
     DeflexList->horizontalHeader()->hide();
@@ -188,23 +185,13 @@ void TStFrame::buildControls()
     AddPairButton->setEnabled(false);
     AddRegressButton->setEnabled(false);
 
-    SetQuantPanelFonts({ DeflexPanel, TrendsPanel, ReportPanel, RegressPanel }, plain);
+    SetConsoleFonts({ DeflexPanel, TrendsPanel, ReportPanel, RegressPanel }, plain);
 
     TabSet = new TTabbedSet(this);
     TabSet->setObjectName(QStringLiteral("TabSet"));
     TabSet->SetTabList({ QStringLiteral("Тренды сегмента ST"), QStringLiteral("Значимая динамика ST"),
         QStringLiteral("Визуализация квантов ST"), QStringLiteral("Корреляционный анализ") });
-    TabSet->setFixedHeight(17);
-    TabSet->setFont(plain);
-    TabSet->SetSelectedColor(palette().color(QPalette::Base));
-    TabSet->SetUnselectedColor(palette().color(QPalette::Button));
-    auto* root = static_cast<QBoxLayout*>(layout());
-    root->removeWidget(ViewPanel);
-    auto* view = new QVBoxLayout;
-    view->setSpacing(0);
-    view->addWidget(ViewPanel, 1);
-    view->addWidget(TabSet);
-    root->insertLayout(0, view, 1);
+    HangTabsUnderView(TabSet, plain);
     connect(TabSet, &TTabbedSet::OnClick, this, [this] { TabSetChange(); });
 }
 

@@ -90,13 +90,9 @@ void TTrendFrame::buildControls()
 {
     QFont plain = ViewPanel->font();
     plain.setBold(false);
-    QFont bold = plain;
-    bold.setBold(true);
     ControlPanel->setFont(plain);
     const auto panel = [&](const char* name, const char* caption, int height) {
-        TCollapsePanel* made = AddConsole(name, QString::fromUtf8(caption), height);
-        made->SetButtonHint(QStringLiteral("Свернуть|Раскрыть"));
-        return made;
+        return AddConsole(name, QString::fromUtf8(caption), height);
     };
     TrendsPanel = panel("TrendsPanel", "Тренды", 283);
     ParamsPanel = panel("ParamsPanel", "Параметры", 102);
@@ -154,12 +150,7 @@ void TTrendFrame::buildControls()
     connect(ScaleSlider, &QSlider::valueChanged, this, [this] { ScaleSliderChange(); });
     connect(FixHrtCheck, &QCheckBox::clicked, this, [this] { FixHrtCheckClick(); });
 
-    for (TCollapsePanel* made : { TrendsPanel, ParamsPanel }) {
-        made->setFont(bold);
-        for (QWidget* child : made->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-            if (child != made->Button())
-                child->setFont(plain);
-    }
+    SetConsoleFonts({ TrendsPanel, ParamsPanel }, plain);
 }
 
 void TTrendFrame::buildViews()

@@ -242,11 +242,9 @@ void TVioFrame::buildControls()
 {
     QFont plain = ViewPanel->font();
     plain.setBold(false); // set explicitly, or the children would take the bold of their panels
-    QFont bold = plain;
-    bold.setBold(true);
     ControlPanel->setFont(plain);
     const auto panel = [&](const char* name, const char* caption, int height) {
-        return AddConsole(name, QString::fromUtf8(caption), height);
+        return AddConsole(name, QString::fromUtf8(caption), height, QString());
     };
     KindPanel = panel("KindPanel", "Нарушения", 284);
     CorrectPanel = panel("CorrectPanel", "Коррекция", 100);
@@ -300,12 +298,7 @@ void TVioFrame::buildControls()
         FixHrtCheck = made.FixHrtCheck;
     }
 
-    for (TCollapsePanel* made : { KindPanel, CorrectPanel, ParamsPanel }) {
-        made->setFont(bold);
-        for (QWidget* child : made->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-            if (child != made->Button())
-                child->setFont(plain);
-    }
+    SetConsoleFonts({ KindPanel, CorrectPanel, ParamsPanel }, plain);
 
     // The inner tabs hang under the view area, from the page's left edge to the control column.
     Tabset = new TTabbedSet(this);

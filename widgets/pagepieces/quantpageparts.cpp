@@ -35,32 +35,6 @@ QToolButton* quantButton(QWidget* parent, const char* text, const char* hint, co
 
 } // namespace
 
-TCollapsePanel* AddQuantPanel(QVBoxLayout* column, QWidget* parent, const char* name, const char* caption,
-    int expandedHeight, QObject* filter)
-{
-    auto* made = new TCollapsePanel(parent);
-    made->setObjectName(QString::fromLatin1(name));
-    made->SetCaption(QString::fromUtf8(caption));
-    made->SetExpandedHeight(expandedHeight);
-    made->SetButtonHint(QStringLiteral("Свернуть|Раскрыть"));
-    if (filter != nullptr)
-        made->installEventFilter(filter);
-    column->addWidget(made);
-    return made;
-}
-
-void SetQuantPanelFonts(std::initializer_list<TCollapsePanel*> panels, const QFont& plain)
-{
-    QFont bold = plain;
-    bold.setBold(true);
-    for (TCollapsePanel* panel : panels) {
-        panel->setFont(bold);
-        for (QWidget* child : panel->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-            if (child != panel->Button())
-                child->setFont(plain);
-    }
-}
-
 TQuantReportControls MakeQuantReportControls(QWidget* panel, const char* listName, const char* addName,
     const char* addHint, const char* delName, const char* delHint)
 {

@@ -27,12 +27,6 @@ class TTrendView;
 // parameters with the per-quantum averaging, the correlation table, the player and the plain text
 // grids of their tabs. The pages connect them to their own handlers.
 
-// A panel of a page's control column, appended to `column`, with the bold caption, the button hint
-// "Свернуть|Раскрыть" and `filter` watching its resizes.
-TCollapsePanel* AddQuantPanel(QVBoxLayout* column, QWidget* parent, const char* name, const char* caption,
-    int expandedHeight, QObject* filter);
-// The panels' captions bold, their controls in the plain font.
-void SetQuantPanelFonts(std::initializer_list<TCollapsePanel*> panels, const QFont& plain);
 
 // A report list with its add and delete buttons at the panel's fixed places.
 struct TQuantReportControls
