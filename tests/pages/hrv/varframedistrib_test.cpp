@@ -419,6 +419,13 @@ TEST_F(VarFrameDistribTest, TheSpectralTabFollowsTheSelectionTheMethodsTheScaleA
     EXPECT_TRUE(f.ParamCheck->isChecked());
     EXPECT_FALSE(f.BergChartPanel->isHidden());
 
+    // Every run ends with both spectra and the intervals freed.
+    const std::vector<trendtest::SpectrCall> calls = m_vrs.SpectrCallsWithoutAmplitudes();
+    ASSERT_GE(calls.size(), 3u);
+    EXPECT_EQ(calls[calls.size() - 3], (trendtest::SpectrCall { "DestroySpectrum", VrsBurgKind }));
+    EXPECT_EQ(calls[calls.size() - 2], (trendtest::SpectrCall { "DestroySpectrum", VrsFourierKind }));
+    EXPECT_EQ(calls.back(), (trendtest::SpectrCall { "DestroyRRs" }));
+
     // The scale.
     f.ScaleSlider->setValue(100);
     EXPECT_DOUBLE_EQ(f.BergChart->Chart().LeftAxis().ManualMaximum, 0.02);
@@ -463,6 +470,29 @@ TEST_F(VarFrameDistribTest, TheSpectralTabFollowsTheSelectionTheMethodsTheScaleA
     EXPECT_EQ(f.BergChart->Chart().Series(0).Count(), 0);
     EXPECT_EQ(f.Spectra().Result(VrsBurgKind).Attempted, true);
     EXPECT_FALSE(f.AddRepButton->isEnabled());
+}
+
+TEST_F(VarFrameDistribTest, TheStored3DChoiceComesBackAndIsStoredAgain)
+{
+    TVrsControls stored;
+    stored.View3DCheck = true;
+    stored.View3DSlider = 4;
+    ASSERT_TRUE(stored.Write(m_kit.Store));
+    SpanStudy s(2, 8);
+    LayDay(s, 2);
+    auto frame = make(s);
+    TVarFrame& f = *frame;
+    EXPECT_TRUE(f.View3DCheck->isChecked());
+    EXPECT_EQ(f.View3DSlider->value(), 4);
+    EXPECT_TRUE(f.View3DSlider->isEnabled());
+    f.View3DSlider->setValue(7);
+    f.View3DCheck->click();
+    EXPECT_FALSE(f.View3DSlider->isEnabled());
+    f.SaveState();
+    TVrsControls read;
+    ASSERT_TRUE(read.Read(m_kit.Store));
+    EXPECT_FALSE(read.View3DCheck);
+    EXPECT_EQ(read.View3DSlider, 7);
 }
 
 TEST_F(VarFrameDistribTest, TheDistributionItemTakesTheHistogramControls)
