@@ -72,7 +72,7 @@ void DrawVarChartTitle(const gui::TChart& chart, gui::TChartCanvas& canvas, cons
     canvas.SetBrush(brush);
 }
 
-int VarChartBarAt(const gui::TChart& chart, const gui::TChartSeries& series, int x)
+int VarChartBarAt(const gui::TChart& chart, const gui::TChartSeries& series, int x, int reachPercent)
 {
     const int width = chart.BarWidth(series);
     int best = -1;
@@ -84,7 +84,7 @@ int VarChartBarAt(const gui::TChart& chart, const gui::TChartSeries& series, int
             bestDistance = distance;
         }
     }
-    return best >= 0 && bestDistance < width ? best : -1;
+    return best >= 0 && bestDistance * 100 < width * reachPercent ? best : -1;
 }
 
 void LimitVarChartAxis(gui::TChart& chart, std::optional<double> maximum)

@@ -28,9 +28,9 @@ void ApplyVarChartColors(gui::TChart& chart, const TColorTable& colors);
 // title. The canvas' pen and brush are restored.
 void DrawVarChartTitle(const gui::TChart& chart, gui::TChartCanvas& canvas, const QRect& plot, const TColorTable& colors);
 
-// The bar of `series` whose centre is nearest to x, when that is closer than a bar's width;
-// -1 otherwise.
-int VarChartBarAt(const gui::TChart& chart, const gui::TChartSeries& series, int x);
+// The bar of `series` whose centre is nearest to x, when that is closer than `reachPercent` of a
+// bar's width; -1 otherwise.
+int VarChartBarAt(const gui::TChart& chart, const gui::TChartSeries& series, int x, int reachPercent = 100);
 
 // The left axis from 0: up to a fixed maximum (the values' 4 % headroom) or automatic.
 void LimitVarChartAxis(gui::TChart& chart, std::optional<double> maximum);

@@ -48,6 +48,7 @@
 #include "widgets/controls/controltimer.h"
 #include "widgets/controls/numericedit.h"
 #include "widgets/controls/paintbox.h"
+#include "widgets/controls/slider.h"
 #include "widgets/controls/tabbedset.h"
 #include "widgets/kit/controlutils.h"
 #include "widgets/kit/messagewnd.h"
@@ -119,12 +120,15 @@ TVarFrame::TVarFrame(const TPageContext& context, QWidget* parent, TOptions opti
     , m_hourly(context.Study, m_profile, m_vrs, m_periods)
     , m_summary(context.Study, m_profile, m_vrs, m_periods)
     , m_criteria(context.Study, m_profile, m_vrs, m_periods)
+    , m_distrib(context.Study, m_profile, m_vrs, m_periods, context.Colors)
+    , m_spectra(context.Study, m_vrs, m_periods, context.Colors)
 {
     setObjectName(QStringLiteral("VarFrame"));
     StudyTimeBase = [this] { return m_study.TimeBase(); };
     buildControls();
     buildViews();
     buildMenus();
+    buildDistribMenus();
     FocusControl = RhythmPanel;
     MouseTimer = m_options.MakeTimer ? m_options.MakeTimer() : MakeControlTimer();
     MouseTimer->SetHandler([this] { MouseTimerTimer(); });
@@ -205,7 +209,7 @@ void TVarFrame::buildControls()
     OnlyNNCheck->setGeometry(8, 22, 180, 17);
     connect(OnlyNNCheck, &QCheckBox::clicked, this, [this] {
         m_controls.OnlyNNCheck = OnlyNNCheck->isChecked();
-        RecomputeSubPage(SubPageIndex, false);
+        HystoEditChange();
     });
     HystoLabel = varLabel(ParamsConsole, "Диапазонов гистограммы", "HystoLabel");
     HystoLabel->move(8, 45);
@@ -218,7 +222,7 @@ void TVarFrame::buildControls()
     HystoEdit->setGeometry(139, 42, 49, 21);
     connect(HystoEdit, &TNumericEdit::OnChange, this, [this] {
         m_controls.HystoEdit = static_cast<std::int32_t>(HystoEdit->GetValue());
-        RecomputeSubPage(SubPageIndex, false);
+        HystoEditChange();
     });
     MarkCheck = new QCheckBox(QStringLiteral("Показать числовые значения"), ParamsConsole);
     MarkCheck->setObjectName(QStringLiteral("MarkCheck"));
@@ -292,21 +296,14 @@ void TVarFrame::buildViews()
     functions->setSpacing(0);
     buildLegacyView();
     functions->addWidget(LegacyPanel, 1);
-    const auto standIn = [&](const char* name) {
-        auto* panel = new QWidget(FunctionPanel);
-        panel->setObjectName(QString::fromLatin1(name));
-        panel->setAutoFillBackground(true);
-        panel->setBackgroundRole(QPalette::Base);
-        panel->hide();
-        functions->addWidget(panel, 1);
-        return panel;
-    };
     buildVarietyViews(FunctionPanel);
     functions->addWidget(VarietyPanel, 1);
     functions->addWidget(VarietyGrid, 1);
-    RaspredPanel = standIn("RaspredPanel");
-    DifferencePanel = standIn("DifferencePanel");
-    SpectrPanel = standIn("SpectrPanel");
+    buildDistribViews(FunctionPanel);
+    functions->addWidget(RaspredPanel, 1);
+    functions->addWidget(DifferencePanel, 1);
+    buildSpectrViews(FunctionPanel);
+    functions->addWidget(SpectrPanel, 1);
     buildTablesViews(FunctionPanel);
     functions->addWidget(TablesGrid, 1);
     FunctionSplit->addWidget(RhythmPanel);
@@ -337,6 +334,8 @@ void TVarFrame::readControls()
     m_gridWidths.Read(m_context.Store);
     SetControlValueSilently(OnlyNNCheck, m_controls.OnlyNNCheck ? 1 : 0);
     SetControlValueSilently(HystoEdit, m_controls.HystoEdit);
+    SetControlValueSilently(View3DCheck, m_controls.View3DCheck ? 1 : 0);
+    SetControlValueSilently(View3DSlider, m_controls.View3DSlider);
 }
 
 void TVarFrame::Initialize()
@@ -413,6 +412,7 @@ void TVarFrame::ApplyColors(TTabSheet*)
     vkrm.Series(0).Bar.Pen.Color = m_context.Colors.Color(kChartLines);
     vkrm.Series(1).Color = m_context.Colors.Color(kVkrmColor);
     PercChart->Edit().Series(0).Color = m_context.Colors.Color(kPercColor);
+    applyDistribColors();
     VarietyGrid->viewport()->update();
     RhythmPaint->update();
     LegacyPaint->update();
@@ -431,6 +431,7 @@ void TVarFrame::Update()
     for (QWidget* control : { static_cast<QWidget*>(RhythmCheck), static_cast<QWidget*>(MarkCheck),
              static_cast<QWidget*>(OnlyNNCheck), static_cast<QWidget*>(ReportList) })
         control->setEnabled(beats);
+    updateSpectrControls();
     m_periods.ChooseRow(vpWholeStudy);
     TimesGrid->setCurrentCell(0, 0);
     FullRefresh = true;
@@ -499,6 +500,7 @@ void TVarFrame::PositionChanged()
 void TVarFrame::TabSetChange(bool fromTabs)
 {
     const int tab = std::clamp(TabSet->TabIndex(), 0, SubPageCount - 1);
+    clearCloudMarks();
     SubPageIndex = tab;
     m_periods.SubPageIndex = tab;
     ActiveLabel->setText(QString::fromUtf8(kSubPageTitles[static_cast<std::size_t>(tab)]));
@@ -607,11 +609,19 @@ void TVarFrame::RecomputeSubPage(int subPage, bool clear)
     case 3:
         BuildHourlyTable(clear);
         break;
+    case 4:
+        BuildRRDistribution(clear);
+        break;
+    case 5:
+        BuildDiffDistribution(clear);
+        break;
+    case 6:
+        UpdateSpectra(clear);
+        break;
     case 7:
         BuildSummaryTables(clear);
         break;
     default:
-        // The distribution and spectral sub-pages have no results to show yet.
         break;
     }
 }
@@ -796,6 +806,8 @@ void TVarFrame::ConsoleResize(TCollapsePanel* console)
         HystoEdit->move(width - 57, HystoEdit->y());
         MarkCheck->resize(inner, MarkCheck->height());
         OnlyNNCheck->resize(inner, OnlyNNCheck->height());
+    } else if (console == SpectrConsole) {
+        SpectrConsoleResize();
     } else if (console == TablesConsole) {
         TablesConsoleResize();
     } else if (console == ReportConsole) {
@@ -819,6 +831,12 @@ bool TVarFrame::eventFilter(QObject* watched, QEvent* event)
             VarSubPanelResize();
         else if (watched == VarGridPanel)
             VarGridPanelResize();
+        else if (watched == RaspredPanel)
+            RaspredPanelResize();
+        else if (watched == DifferencePanel)
+            DifferencePanelResize();
+        else if (watched == SpectrPanel)
+            SpectrPanelResize();
         else if (watched == RhythmPanel && SubPageIndex > 0 && FunctionPanel->isVisible())
             RhythmPanelHeight = RhythmPanel->height();
     } else if (type == QEvent::MouseMove) {

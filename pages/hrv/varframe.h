@@ -17,9 +17,11 @@
 #include "pages/hrv/selstats.h"
 #include "pages/hrv/shortsegment.h"
 #include "pages/hrv/summarytables.h"
+#include "pages/hrv/vardistrib.h"
 #include "pages/hrv/varperiods.h"
 #include "pages/hrv/varreport.h"
 #include "pages/hrv/varsettings.h"
+#include "pages/hrv/varspectra.h"
 #include "pages/rootframe.h"
 #include "widgets/pagepieces/pagecontext.h"
 
@@ -41,6 +43,7 @@ class TCollapsePanel;
 class TNumericEdit;
 class TPaintBox;
 class TResearch;
+class TSlider;
 class TTabbedSet;
 class TTrendDesc;
 class TTrendView;
@@ -158,10 +161,110 @@ public:
     QTableWidget* VkrmGrid = nullptr;
     // Sub-page 3.
     QTableWidget* VarietyGrid = nullptr;
-    // Sub-pages 4 to 6, empty until their charts are built.
+    // ---- sub-pages 4 and 5: the RR and dRR histograms beside their clouds ----
     QWidget* RaspredPanel = nullptr;
+    QSplitter* RaspredSplitter = nullptr;
+    QWidget* RaspChartPanel = nullptr;
+    gui::TChartWidget* RaspredChart = nullptr; // series 0: RaspredSeries
+    gui::TChartWidget* ScatterChart = nullptr; // series 0: ScatterSeries
     QWidget* DifferencePanel = nullptr;
+    QSplitter* DiffSplitter = nullptr;
+    QWidget* DiffChartPanel = nullptr;
+    gui::TChartWidget* DiffChart = nullptr; // series 0: DiffSeries
+    gui::TChartWidget* HaosChart = nullptr; // series 0: HaosSeries
+    QAction* LegacyPopupRanges = nullptr; // "Показать попадания в диапазон..."
+    QAction* LegacyPopupOnlyNN = nullptr; // "Включить только интервалы NN"
+    QAction* LegacyPopupReport = nullptr; // "Добавить в отчет..."
+    void BuildRRDistribution(bool clear);
+    void BuildDiffDistribution(bool clear);
+    // The bin count or the NN-only option changed: the current histogram's bars are laid again,
+    // its cloud stays.
+    void HystoEditChange();
+    // The marks of both histograms and their left axes (4 % headroom without marks) as
+    // ShowDistribValues says.
+    void ShowDistribMarks();
+    // The boxes over the plots of the distribution and short-segment charts.
+    void ChartsBeforeDrawSeries(gui::TChartWidget* chart, gui::TChartCanvas& canvas, const QRect& plot);
+    void RaspredChartDblClick(gui::TChartWidget* chart, const QPoint& at);
+    // The review of the beats behind a bar.
+    void RaspredSeriesDblClick(int bar);
+    void DiffSeriesDblClick(int bar);
+    void RaspredChartGetAxisLabel(TDistribKind kind, const gui::TChartAxis& axis, QString& text) const;
+    void ScatterChartMouseMove(const QPoint& at);
+    void ScatterChartClick(const QPoint& at);
+    void HaosChartMouseMove(const QPoint& at);
+    void HaosChartClick(const QPoint& at);
+    void HaosSeriesBeforeDrawValues(gui::TChartCanvas& canvas);
+    void RaspredPanelResize();
+    void DifferencePanelResize();
+    void LegacyPopupRangesClick();
+    void LegacyPopupOnlyNNClick();
+    const TVarDistributions& Distributions() const { return m_distrib; }
+
+    // ---- sub-page 6: the spectra of the selected fragment ----
     QWidget* SpectrPanel = nullptr;
+    QSplitter* SpectrSplitter = nullptr;
+    QWidget* BergChartPanel = nullptr;
+    QWidget* FftChartPanel = nullptr;
+    gui::TChartWidget* BergChart = nullptr; // series 0: BergSeries, then the 3-D back slices
+    gui::TChartWidget* FftChart = nullptr; // series 0: FftSeries, then the 3-D back slices
+    QCheckBox* ParamCheck = nullptr;
+    QCheckBox* NonparCheck = nullptr;
+    QLabel* FragmentLabel = nullptr;
+    QTableWidget* FragmentGrid = nullptr;
+    QTableWidget* StationaryGrid = nullptr;
+    QTableWidget* SpectrGrid = nullptr; // hidden: its cells are painted into the charts' value boxes
+    QLabel* ScaleLabel = nullptr;
+    TSlider* ScaleSlider = nullptr;
+    QCheckBox* View3DCheck = nullptr;
+    QLabel* View3DLabel = nullptr;
+    TSlider* View3DSlider = nullptr;
+    QMenu* SpectrPopup = nullptr;
+    QAction* SpectrPopupParam = nullptr;
+    QAction* SpectrPopupNonpar = nullptr;
+    QAction* SpectrPopupReport = nullptr;
+    void UpdateSpectra(bool clearOnly);
+    void ParamCheckClick();
+    void NonparCheckClick();
+    void SpectrPanelResize();
+    void SpectrConsoleResize();
+    void StationaryGridDrawCell(QPainter& painter, const QRect& cell);
+    void SpectrChartBeforeDrawSeries(gui::TChartWidget* chart, gui::TChartCanvas& canvas, const QRect& plot);
+    void SpectrGridDrawCell(QPainter& painter, const QRect& cell, int row, int column, const TSpectrGridTexts& texts) const;
+    void BergChartMouseMove(gui::TChartWidget* chart, const QPoint& at);
+    void ScaleSliderChange();
+    void SpectrPopupPopup();
+    // `real`: the user's click, which recomputes the spectra; the page's own call only enables.
+    void View3DCheckClick(bool real);
+    void View3DSliderChange();
+    const TVarSpectra& Spectra() const { return m_spectra; }
+
+private:
+    void buildDistribViews(QWidget* functions);
+    void buildSpectrViews(QWidget* functions);
+    void buildSpectrConsole();
+    void buildDistribMenus();
+    void showHistogram(gui::TChartWidget* chart, TDistribKind kind);
+    void showCloud(gui::TChartWidget* chart, TDistribKind kind);
+    void finishDistribution(gui::TChartWidget* histogram, gui::TChartWidget* cloud, TDistribKind kind);
+    void reviewBar(TDistribKind kind, int bar);
+    void cloudMouseMove(gui::TChartWidget* chart, TDistribKind kind, const QPoint& at);
+    void cloudClick(gui::TChartWidget* chart, TDistribKind kind, const QPoint& at);
+    TCloudHit cloudHitAt(gui::TChartWidget* chart, TDistribKind kind, const QPoint& at) const;
+    void clearCloudMarks();
+    // The colours of the charts of sub-pages 4 to 6 and the stationarity bar.
+    void applyDistribColors();
+    // The bar of the histogram LegacyPopup opened over whose centre lies less than half a bar's
+    // width from the opening point; -1 for none.
+    int popupBar() const;
+    void updateSpectrControls();
+    void setUpSpectrumCharts();
+    void showSpectrumSeries(gui::TChartWidget* chart, int kind);
+    void applyScale();
+    QWidget* m_chartPopup = nullptr; // the chart LegacyPopup opened over, and where
+    QPoint m_chartPopupAt;
+
+public:
     // Sub-page 7 and its console.
     QTableWidget* TablesGrid = nullptr;
     QComboBox* TblKindCombo = nullptr;
@@ -249,7 +352,9 @@ public:
     QString LegacyGridHint(int row) const;
     // Left and Right on the table: one trend window back or forth; true when consumed.
     bool LegacyGridKeyDown(int key);
-    void LegacyPopupPopup();
+    // Over a chart of sub-page 4 or 5 (`over`, the point `at` in its pixels) the popup shows the
+    // distribution's items too.
+    void LegacyPopupPopup(QWidget* over = nullptr, const QPoint& at = QPoint());
     QString TrendHint() const { return m_trendHint; }
     // One handler draws the time-domain table and the tables of the short-segment sub-page.
     void LegacyGridDrawCell(QTableWidget* grid, QPainter& painter, const QRect& cell, int row, int column);
@@ -341,6 +446,8 @@ private:
     THourlyTable m_hourly;
     TSummaryTables m_summary;
     TReducedHrvCriteria m_criteria;
+    TVarDistributions m_distrib;
+    TVarSpectra m_spectra;
     TVrsControls m_controls;
     TRhythmState m_rhythmState;
     TRhythmGridWidths m_gridWidths;

@@ -20,6 +20,10 @@ void TVarFrame::ChartsMouseMove(gui::TChartWidget* widget, const QPoint& at)
         if (bar >= 0)
             hint = QString::fromStdString(
                 TVarDistributions::ShortSegBarHint(m_profile, bar, series.Value(bar).Y, widget == PercChart));
+    } else if (widget == RaspredChart || widget == DiffChart) {
+        const int bar = VarChartBarAt(chart, chart.Series(0), at.x());
+        hint = QString::fromStdString(
+            m_distrib.BarHint(widget == RaspredChart ? TDistribKind::RR : TDistribKind::Diff, bar));
     }
     if (hint != widget->Hint())
         widget->SetHint(hint);

@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QTableWidget>
+#include <QToolButton>
 
 #include "dialogs/common/drawngrid.h"
 #include "foundation/appsettings.h"
@@ -18,6 +19,7 @@
 #include "gui/hinttext.h"
 #include "gui/paint/colormath.h"
 #include "gui/paint/drawutils.h"
+#include "gui/chartwidget.h"
 #include "pages/hrv/varframe.h"
 #include "render/trend/trendpicture.h"
 #include "render/trend/trendview.h"
@@ -251,16 +253,27 @@ void TVarFrame::LegacyGridDrawCell(QTableWidget* grid, QPainter& painter, const 
         DrawTextInRect(painter, cell, QString::fromStdString(m_legacy.Values()[at]), kAlignCenter);
 }
 
-void TVarFrame::LegacyPopupPopup()
+void TVarFrame::LegacyPopupPopup(QWidget* over, const QPoint& at)
 {
+    m_chartPopup = over;
+    m_chartPopupAt = at;
     LegacyPopupRhythm->setEnabled(RhythmCheck->isEnabled());
     LegacyPopupRhythm->setChecked(RhythmCheck->isChecked());
     LegacyPopupPeriod->setEnabled(TimesGrid->isEnabled());
     LegacyPopupGoto->setVisible(SubPageIndex == 3);
     LegacyPopupGoto->setEnabled(m_hourly.GotoTarget(VarietyGrid->currentRow()) >= 0);
-    LegacyPopupMarks->setVisible(SubPageIndex == 2);
+    const bool histogram = (SubPageIndex == 4 && over == RaspredChart) || (SubPageIndex == 5 && over == DiffChart);
+    const bool diagram = histogram || (SubPageIndex == 4 && over == ScatterChart) || (SubPageIndex == 5 && over == HaosChart);
+    LegacyPopupMarks->setVisible(SubPageIndex == 2 || histogram);
     LegacyPopupMarks->setEnabled(MarkCheck->isEnabled());
     LegacyPopupMarks->setChecked(MarkCheck->isChecked());
+    LegacyPopupRanges->setVisible(histogram);
+    LegacyPopupRanges->setEnabled(histogram && popupBar() >= 0);
+    LegacyPopupOnlyNN->setVisible(histogram);
+    LegacyPopupOnlyNN->setEnabled(OnlyNNCheck->isEnabled());
+    LegacyPopupOnlyNN->setChecked(OnlyNNCheck->isChecked());
+    LegacyPopupReport->setVisible(diagram);
+    LegacyPopupReport->setEnabled(AddRepButton->isEnabled());
     for (QAction* period : LegacyPopupPeriod->actions())
         period->setChecked(!m_periods.ExtraIntervalChosen() && period->data().toInt() == static_cast<int>(m_periods.Period));
 }

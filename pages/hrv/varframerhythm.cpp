@@ -644,7 +644,7 @@ void TVarFrame::drawStatCell(QTableWidget* grid, QPainter& painter, const QRect&
     const THrvStatRow* line = nullptr;
     if (grid == RhythmGrid && row >= 0 && row < static_cast<int>(m_baseTable.Rows.size()))
         line = &m_baseTable.Rows[static_cast<std::size_t>(row)];
-    else if (grid == SelectGrid && row >= 0 && row < static_cast<int>(m_selectionRows.size()))
+    else if ((grid == SelectGrid || grid == FragmentGrid) && row >= 0 && row < static_cast<int>(m_selectionRows.size()))
         line = &m_selectionRows[static_cast<std::size_t>(row)];
     painter.fillRect(cell, colors.color(QPalette::Base));
     if (line == nullptr)

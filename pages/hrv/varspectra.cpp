@@ -183,15 +183,23 @@ void TVarSpectra::UpdateSpectra(bool clearOnly)
     m_library.DestroyRRs();
 }
 
+void TVarSpectra::CheckMethod(int kind, bool checked)
+{
+    if (kind == VrsFourierKind)
+        NonparCheck = checked || !ParamCheck;
+    else
+        ParamCheck = checked || !NonparCheck;
+}
+
 void TVarSpectra::ParamCheckClick(bool checked)
 {
-    ParamCheck = checked || !NonparCheck;
+    CheckMethod(VrsBurgKind, checked);
     UpdateSpectra(false);
 }
 
 void TVarSpectra::NonparCheckClick(bool checked)
 {
-    NonparCheck = checked || !ParamCheck;
+    CheckMethod(VrsFourierKind, checked);
     UpdateSpectra(false);
 }
 

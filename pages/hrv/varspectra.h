@@ -81,6 +81,9 @@ public:
     // boxes from ParamCheck and NonparCheck afterwards, without firing them.
     void ParamCheckClick(bool checked);
     void NonparCheckClick(bool checked);
+    // The rule of both clicks without the recomputation, for a caller that lays its charts out
+    // before the spectra are computed: sets the box of `kind` (VrsBurgKind, VrsFourierKind).
+    void CheckMethod(int kind, bool checked);
 
     // The series of a method (VrsBurgKind, VrsFourierKind): the front one, and with 3-D the
     // View3DSlider back slices (none without 3-D).
