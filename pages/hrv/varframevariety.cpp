@@ -439,5 +439,6 @@ void TVarFrame::MarkCheckClick()
         showShortSegmentCharts();
     } else if (SubPageIndex == 4 || SubPageIndex == 5) {
         m_controls.ShowDistribValues = MarkCheck->isChecked();
+        ShowDistribMarks();
     }
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QTableWidget>
 #include <QComboBox>
 #include <QCursor>
