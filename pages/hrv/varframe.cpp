@@ -581,14 +581,16 @@ void TVarFrame::ArrangeViews(int subPage)
         QWidget* shown = views[tab];
         shown->show();
         FunctionPanel->show();
-        if (rhythm && RhythmPanelHeight > 0)
-            FunctionSplit->setSizes({ RhythmPanelHeight, std::max(FunctionSplit->height() - RhythmPanelHeight, 1) });
+
         FocusControl = tab == 1 ? static_cast<QWidget*>(LegacyGrid) : shown;
     }
     PeriodTitle->setVisible(tab > 0);
     PeriodLabel->setVisible(tab > 0);
     ViewPanel->setUpdatesEnabled(true);
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // The splitter knows its height only once the views are laid out.
+    if (tab > 0 && RhythmPanel->isVisible() && RhythmPanelHeight > 0)
+        FunctionSplit->setSizes({ RhythmPanelHeight, std::max(FunctionSplit->height() - RhythmPanelHeight, 1) });
     // A table hidden while the view changed size fits it now that it shows.
     if ((tab == 3 || tab == 7) && QGuiApplication::primaryScreen() != nullptr)
         ScaleGridColumns(tab == 3 ? VarietyGrid : TablesGrid, QGuiApplication::primaryScreen()->size().width() / 2);
@@ -837,8 +839,7 @@ bool TVarFrame::eventFilter(QObject* watched, QEvent* event)
             DifferencePanelResize();
         else if (watched == SpectrPanel)
             SpectrPanelResize();
-        else if (watched == RhythmPanel && SubPageIndex > 0 && FunctionPanel->isVisible())
-            RhythmPanelHeight = RhythmPanel->height();
+
     } else if (type == QEvent::MouseMove) {
         const auto* move = static_cast<QMouseEvent*>(event);
         const int y = static_cast<int>(move->position().y());
