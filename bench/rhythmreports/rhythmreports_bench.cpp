@@ -1,18 +1,20 @@
 // The models of the rhythm trend report (TTrendReportModel), the episodes report (TEpisReportModel
 // with every strip's texts) and the base-rhythm statistics (TBRStatModel with every hour row) over
-// a study of 24 hours built in code: about 100,000 beats, thousands of rhythm events and
-// base-rhythm segments, a hundred episodes. Together they must stay under 0.3 s on one core.
+// the synthetic 24-hour three-lead recording of bench/researchday.h (about 100,000 beats) with
+// thousands of rhythm events and base-rhythm segments and a few dozen episodes added in code.
+// Together they must stay under 0.3 s on one core.
 //
-//   rhythmreports_bench
+//   taskset -c 3 rhythmreports_bench
 
 #include <memory>
 
 #include <benchmark/benchmark.h>
 
+#include "bench/researchday.h"
 #include "foundation/profile.h"
+#include "render/trend/trendpicture.h"
 #include "reports/brstatmodel.h"
 #include "reports/episreportmodel.h"
-#include "render/trend/trendpicture.h"
 #include "reports/trendreportmodel.h"
 #include "study/recognize/recognize.h"
 #include "study/reportitems/trenditems.h"
@@ -21,53 +23,40 @@
 
 namespace {
 
-std::unique_ptr<TResearch> rhythmDay()
+// Events every twenty beats over fifteen types, the physician's own among them; base-rhythm
+// segments of about a minute over the fourteen kinds, with gaps; an episode every 200 events.
+TResearch& rhythmDay()
 {
-    auto study = std::make_unique<TResearch>();
-    study->Kind = 0x1;
-    study->StartTime = core::EncodeDateTime(2026, 3, 1, 9, 0, 0, 0);
-    study->Signal->Channels = 3;
-    study->Signal->SampleCount = 250LL * 86400;
-    TRecognize& results = *study->Results;
-    std::uint32_t seed = 11;
-    std::int32_t position = 100;
-    for (int i = 0; position < study->Signal->SampleCount - 400; ++i) {
-        seed = seed * 1664525u + 1013904223u;
-        const auto rr = static_cast<std::int16_t>(180 + (seed >> 24) % 60);
-        auto beat = std::make_unique<TComplex>();
-        beat->Position = position;
-        beat->Rr = rr;
-        beat->QrsOnset = -10;
-        beat->QrsEnd = 12;
-        beat->Class = i % 997 == 0 ? 'A' : (i % 37 == 0 ? 'V' : 'N');
-        results.Complexes.Append(std::move(beat));
-        position += rr;
-    }
-    // Events every twenty beats over fifteen types, the physician's own among them; base-rhythm
-    // segments of about a minute over the fourteen kinds, with gaps; an episode every 200 events.
-    const TComplexList& beats = results.Complexes;
-    int event = 0;
-    for (std::int32_t i = 10; i + 6 < beats.Count(); i += 20, ++event) {
-        const std::int32_t start = beats[i]->Position;
-        const auto type = static_cast<std::int16_t>(256 + event % 15);
-        const std::int32_t end = type == 258 || type == 263 ? beats[i + 4]->Position : start;
-        const TViolate record { start - 5, end + 5, type };
-        if (type == 259 || type == 260 || type == 264 || type == 265 || type == 271 || type == 272)
-            results.Violates.Group.push_back(record);
-        else
-            results.Violates.Single.push_back(record);
-        if (event % 200 == 0)
-            results.Episodes.Items.push_back(TEpisode { formats::ViolateMidpoint(record), type, {}, 1 });
-    }
-    int kind = 0;
-    for (std::int32_t start = 0; start + 15000 < study->Signal->SampleCount; start += 16000, ++kind)
-        results.Violates.BaseRhythms.push_back({ start, start + 14999, static_cast<std::int16_t>(kind % 14) });
-    return study;
+    static TResearch& made = []() -> TResearch& {
+        TResearch& study = *benchday::TheResearchDay().Study;
+        TRecognize& results = *study.Results;
+        results.Violates.Single.clear();
+        results.Violates.Group.clear();
+        const TComplexList& beats = results.Complexes;
+        int event = 0;
+        for (std::int32_t i = 10; i + 6 < beats.Count(); i += 20, ++event) {
+            const std::int32_t start = beats[i]->Position;
+            const auto type = static_cast<std::int16_t>(256 + event % 15);
+            const std::int32_t end = type == 258 || type == 263 ? beats[i + 4]->Position : start;
+            const TViolate record { start - 5, end + 5, type };
+            if (type == 259 || type == 260 || type == 264 || type == 265 || type == 271 || type == 272)
+                results.Violates.Group.push_back(record);
+            else
+                results.Violates.Single.push_back(record);
+            if (event % 200 == 0)
+                results.Episodes.Items.push_back(TEpisode { formats::ViolateMidpoint(record), type, {}, 1 });
+        }
+        int kind = 0;
+        for (std::int32_t start = 0; start + 15000 < study.Signal->SampleCount; start += 16000, ++kind)
+            results.Violates.BaseRhythms.push_back({ start, start + 14999, static_cast<std::int16_t>(kind % 14) });
+        return study;
+    }();
+    return made;
 }
 
 void RhythmReportModels(benchmark::State& state)
 {
-    const std::unique_ptr<TResearch> study = rhythmDay();
+    TResearch* study = &rhythmDay();
     const TRecognize& results = *study->Results;
     state.counters["beats"] = results.Complexes.Count();
     state.counters["events"] = static_cast<double>(results.Violates.Single.size() + results.Violates.Group.size());
@@ -76,6 +65,7 @@ void RhythmReportModels(benchmark::State& state)
     TTrendReportModel trends;
     TEpisReportModel episodes;
     TBRStatModel rhythm;
+    state.counters["columns"] = TTrendAveraging::Of(static_cast<std::int32_t>(study->Signal->SampleCount)).PointCount;
     for (auto _ : state) {
         trends.Build(*study, Defaults().CurrentProfile, TTrendReportItems::AllTrends, true);
         episodes.Build(*study);
