@@ -1,6 +1,7 @@
 // The four rhythm pages of the report set (rhythm disturbance table, trends, episodes, base-rhythm
 // statistics) of one day printed together through the engine.
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -113,6 +114,10 @@ TEST(RhythmPages, ADayPrintsToPdfWithEveryFooterGivingTheRightTotal)
     EXPECT_TRUE(pages[3].contains(QStringLiteral("Эпизоды нарушений ритма")));
     EXPECT_TRUE(pages[4].contains(QStringLiteral("Мерцание предсердий")));
     EXPECT_TRUE(pages[4].contains(QStringLiteral("Неопределенный ритм")));
+    // Kept beside the page pictures for people to read.
+    const QString kept = QString::fromStdString(picturetest::PicturePath("rhythm-day.pdf"));
+    QFile::remove(kept);
+    EXPECT_TRUE(QFile::copy(printers.pdf, kept));
 }
 
 // Each form of the day alone: the counting and the printing pass give the same pages, every footer
