@@ -7,6 +7,7 @@
 
 #include "core/format.h"
 #include "gui/report/reportcomponents.h"
+#include "reports/pagebands.h"
 
 using gui::BandKind;
 using gui::FromDesign;
@@ -15,27 +16,7 @@ using gui::ReportShape;
 
 namespace {
 
-constexpr TColor kRowGrey = 0xE6E6E6; // red, green and blue 230
 constexpr double kTitleFrameLine = 3; // design pixels
-
-ReportLabel& label(gui::ReportBand& band, double left, double top, double width, Qt::Alignment alignment)
-{
-    ReportLabel& l = band.Add<ReportLabel>();
-    l.SetBounds(FromDesign(left), FromDesign(top), FromDesign(width), 0);
-    l.AutoSize = false;
-    l.Alignment = alignment;
-    l.Transparent = true;
-    return l;
-}
-
-ReportShape& shape(gui::ReportBand& band, gui::ShapeKind kind, double left, double top, double width, double height)
-{
-    ReportShape& s = band.Add<ReportShape>();
-    s.Kind = kind;
-    s.SetBounds(FromDesign(left), FromDesign(top), FromDesign(width), FromDesign(height));
-    s.PenWidth = 3;
-    return s;
-}
 
 } // namespace
 
@@ -44,17 +25,17 @@ TCompareReport::TCompareReport(const TReportEnvironment& environment)
 {
     TitleBand = &AddBand(BandKind::Title, QStringLiteral("TitleBand"));
     TitleBand->Height = FromDesign(79);
-    WhatLabel = &label(*TitleBand, 0, 6, 695, Qt::AlignLeft);
+    WhatLabel = &AddBandLabel(*TitleBand, 0, 6, 695, Qt::AlignLeft);
     WhatLabel->AutoSize = true;
     WhatLabel->Font.Bold = true;
     WhatLabel->Font.Underline = true;
-    TitleShape = &shape(*TitleBand, gui::ShapeKind::Rectangle, 0, 32, 695, 44);
+    TitleShape = &AddBandShape(*TitleBand, gui::ShapeKind::Rectangle, 0, 32, 695, 44);
     TitleShape->BrushStyle = Qt::NoBrush;
-    TitleCol0 = &label(*TitleBand, 2, 47, 279, Qt::AlignHCenter);
+    TitleCol0 = &AddBandLabel(*TitleBand, 2, 47, 279, Qt::AlignHCenter);
     TitleCol0->Text = QStringLiteral("Показатель");
     for (std::size_t k = 0; k < 4; ++k) {
-        Separators[k] = &shape(*TitleBand, gui::ShapeKind::VerticalLine, 281 + 105 * k, 32, 5, 44);
-        TitleCols[k] = &label(*TitleBand, 286 + 105 * k, 47, 100, Qt::AlignHCenter);
+        Separators[k] = &AddBandShape(*TitleBand, gui::ShapeKind::VerticalLine, 281 + 105 * k, 32, 5, 44);
+        TitleCols[k] = &AddBandLabel(*TitleBand, 286 + 105 * k, 47, 100, Qt::AlignHCenter);
         TitleCols[k]->WordWrap = true;
     }
     TitleBand->BeforePrint = [this](gui::ReportBand&, bool&) { TitleBandBeforePrint(); };
@@ -62,21 +43,21 @@ TCompareReport::TCompareReport(const TReportEnvironment& environment)
     DataBand = &AddBand(BandKind::Strings, QStringLiteral("DataBand"));
     DataBand->Height = FromDesign(20);
     // The row's background, then the table's side borders.
-    m_dataRow = &shape(*DataBand, gui::ShapeKind::Rectangle, 1, 0, 693, 20);
+    m_dataRow = &AddBandShape(*DataBand, gui::ShapeKind::Rectangle, 1, 0, 693, 20);
     m_dataRow->PenWidth = 1;
-    shape(*DataBand, gui::ShapeKind::VerticalLine, -1, 0, 3, 20);
-    shape(*DataBand, gui::ShapeKind::VerticalLine, 693, 0, 3, 20);
-    LabelCol0 = &label(*DataBand, 6, 2, 275, Qt::AlignLeft);
+    AddBandShape(*DataBand, gui::ShapeKind::VerticalLine, -1, 0, 3, 20);
+    AddBandShape(*DataBand, gui::ShapeKind::VerticalLine, 693, 0, 3, 20);
+    LabelCol0 = &AddBandLabel(*DataBand, 6, 2, 275, Qt::AlignLeft);
     for (std::size_t k = 0; k < 4; ++k)
-        LabelCols[k] = &label(*DataBand, 286 + 105 * k, 2, 100, Qt::AlignHCenter);
-    LabelHead = &label(*DataBand, 0, 2, 695, Qt::AlignHCenter);
+        LabelCols[k] = &AddBandLabel(*DataBand, 286 + 105 * k, 2, 100, Qt::AlignHCenter);
+    LabelHead = &AddBandLabel(*DataBand, 0, 2, 695, Qt::AlignHCenter);
     LabelHead->Font.Bold = true;
     LabelHead->Font.Underline = true;
     DataBand->BeforePrint = [this](gui::ReportBand&, bool&) { DataBandBeforePrint(); };
     DataBand->AfterPrint = [this](gui::ReportBand&) { DataBandAfterPrint(); };
 
     DownBand = &AddBand(BandKind::Child, QStringLiteral("DownBand"));
-    shape(*DownBand, gui::ShapeKind::HorizontalLine, 0, 0, 695, 3);
+    AddBandShape(*DownBand, gui::ShapeKind::HorizontalLine, 0, 0, 695, 3);
     DataBand->SetChild(DownBand);
     DownBand->BeforePrint = [this](gui::ReportBand&, bool&) { DownBandBeforePrint(); };
 
@@ -148,7 +129,7 @@ void TCompareReport::DataBandBeforePrint()
     LabelCol0->Text = heading ? QString() : SourceGrid->Cell(0, row);
     for (std::size_t k = 0; k < 4; ++k)
         LabelCols[k]->Text = heading ? QString() : CellText(*SourceGrid, static_cast<int>(k) + 1, row);
-    m_dataRow->BrushColor = m_dataRow->PenColor = item % 2 == 0 ? TColor { 0xFFFFFF } : kRowGrey;
+    ShadeRow(*m_dataRow, item);
 }
 
 void TCompareReport::DataBandAfterPrint()
@@ -158,7 +139,7 @@ void TCompareReport::DataBandAfterPrint()
 
 void TCompareReport::DownBandBeforePrint()
 {
-    DownBand->Height = RestOfPage();
+    FillRestOfPage(*this, *DownBand);
 }
 
 TCompareReportPrinter::TCompareReportPrinter(const TReportEnvironment& environment)

@@ -1,6 +1,10 @@
 #include "reports/reportforms.h"
 
+#include "reports/brstatreport.h"
+#include "reports/episreport.h"
 #include "reports/mainreport.h"
+#include "reports/tablereport.h"
+#include "reports/trendreport.h"
 #include "reports/rootreport.h"
 #include "study/research/research.h"
 
@@ -10,6 +14,10 @@ template <class Form> std::unique_ptr<TRootReport> CreateReportOf(const TReportE
 }
 
 template std::unique_ptr<TRootReport> CreateReportOf<TMainReport>(const TReportEnvironment&);
+template std::unique_ptr<TRootReport> CreateReportOf<TTableReport>(const TReportEnvironment&);
+template std::unique_ptr<TRootReport> CreateReportOf<TTrendReport>(const TReportEnvironment&);
+template std::unique_ptr<TRootReport> CreateReportOf<TEpisReport>(const TReportEnvironment&);
+template std::unique_ptr<TRootReport> CreateReportOf<TBRStatReport>(const TReportEnvironment&);
 
 namespace {
 

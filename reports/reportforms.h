@@ -7,7 +7,11 @@
 #include "reports/reportoptions.h"
 #include "study/reportitems/reportitems.h"
 
+class TBRStatReport;
+class TEpisReport;
 class TMainReport;
+class TTableReport;
+class TTrendReport;
 class TResearch;
 class TRootReport;
 struct TReportEnvironment;
@@ -85,15 +89,15 @@ inline constexpr auto ReportForms = [] {
         { "MainReport", "Основные результаты исследования", nullptr, &O::MainRepPage, "MainRepPage", true,
             Need::BySwitch, nullptr, CreateReportOf<TMainReport>, {} },
         { "TableReport", "Таблица нарушений ритма", RhythmGroup, &O::VioTablePage, "VioTablePage", true,
-            Need::EcgStudy, nullptr, nullptr, {} },
+            Need::EcgStudy, nullptr, CreateReportOf<TTableReport>, {} },
         { "TrendReport", "Тренды ЧСС и нарушений ритма", RhythmGroup, &O::VioTrendPage, "VioTrendPage", true,
-            Need::EcgStudy, nullptr, nullptr, {} },
+            Need::EcgStudy, nullptr, CreateReportOf<TTrendReport>, {} },
         { "EpisReport", "Эпизоды нарушений ритма", RhythmGroup, &O::EpisodesPage, "EpisodesPage", true,
-            Need::EcgStudy, nullptr, nullptr, {} },
+            Need::EcgStudy, nullptr, CreateReportOf<TEpisReport>, {} },
         { "EcgReport", "Выбранные фрагменты ЭКГ", nullptr, &O::EcgSamplePage, "EcgSamplePage", true,
             Need::WithItems, holdsItems<&TReportItems::Ecg>, nullptr, {} },
         { "BRStatReport", "Статистика базового ритма", nullptr, &O::BaseStatPage, "BaseStatPage", true,
-            Need::EcgStudy, nullptr, nullptr, {} },
+            Need::EcgStudy, nullptr, CreateReportOf<TBRStatReport>, {} },
         { "LegacyReport", "Характеристики вариабельности ритма", VariabilityGroup, &O::VrsLegacyPage,
             "VrsLegacyPage", true, Need::EcgStudy, nullptr, nullptr, {} },
         { "VkrmReport", "Сводная таблица ВКРМ и СВВР", VariabilityGroup, &O::VrsVkrPage, "VrsVkrPage", true,

@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "foundation/appsettings.h"
+#include "foundation/profile.h"
 #include "foundation/progress.h"
 #include "core/format.h"
 #include "gui/report/printerseam.h"
@@ -202,4 +204,14 @@ void TRootReport::PageFooterBeforePrint()
 double TRootReport::SpaceBelowBand(const gui::ReportBand& band) const
 {
     return std::max(0.0, PageLength - BottomMargin - PageFooter->Height - (band.Height + CurrentY()) - 2);
+}
+
+const TAppSettings& TRootReport::Settings() const
+{
+    return m_environment.Settings != nullptr ? *m_environment.Settings : AppSettings();
+}
+
+const TDefaults& TRootReport::Profiles() const
+{
+    return m_environment.Defaults != nullptr ? *m_environment.Defaults : Defaults();
 }

@@ -11,6 +11,8 @@
 
 class IProgress;
 class TResearch;
+struct TAppSettings;
+struct TDefaults;
 
 namespace gui {
 class PrinterSeam;
@@ -26,6 +28,9 @@ struct TReportEnvironment
     const gui::PrinterSeam* Printers = nullptr; // null: no printer installed
     IProgress* Progress = nullptr; // null: no progress is shown
     const TResearch* Study = nullptr; // null: the header and footer stay empty
+    // The preferences and the analysis profile the forms read at print time; null: the program's.
+    const TAppSettings* Settings = nullptr;
+    const TDefaults* Defaults = nullptr;
     std::function<TDateTime()> Now = [] { return core::Now(); };
 };
 
@@ -67,6 +72,9 @@ public:
     double SpaceBelowBand(const gui::ReportBand& band) const;
 
     const TReportEnvironment& Environment() const { return m_environment; }
+    // The environment's preferences and profile, the program's where it names none.
+    const TAppSettings& Settings() const;
+    const TDefaults& Profiles() const;
 
 private:
     TReportEnvironment m_environment;

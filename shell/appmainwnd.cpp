@@ -35,6 +35,9 @@
 #include "pages/ecg/ecgframe.h"
 #include "pages/rootframe.h"
 #include "pages/tabsheet.h"
+#include "pages/violations/vioframe.h"
+#include "reports/report.h"
+#include "reports/tablereport.h"
 #include "shell/fatalerror.h"
 #include "shell/holterapplication.h"
 #include "shell/logownd.h"
@@ -88,6 +91,11 @@ TAppMainWnd::TAppMainWnd(IStudyCommands& study, TOptions options, QWidget* paren
 
     FormCreate();
     m_reports = std::make_unique<TReportsController>(study, m_research, *this, ProgressWnd(), printers());
+    // The rhythm table of the report prints the violations page's hour table as the page keeps it.
+    if (auto* violations = dynamic_cast<TVioFrame*>(Frame(VioPage)))
+        if (auto* table = dynamic_cast<TTableReport*>(
+                &m_reports->Report().Form(ReportFormRow(&TReportOptions::VioTablePage))))
+            table->Grid = &violations->HourTable();
 
     // The idle handler runs whenever the event loop is about to wait for the next event.
     if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())

@@ -23,7 +23,6 @@ struct TKindInfo
     std::int16_t Type = 0;
     std::string_view LongName; // header, menus, trend titles, drop hint
     std::string_view ShortName; // kinds grid, the kind box
-    std::string_view Heading; // hourly table column; empty for kinds 13-18
     std::string_view MenuSuffix; // of the popup menus' item names
 };
 

@@ -8,7 +8,7 @@
 
 #include "widgets/pagepieces/navstrip.h"
 #include "widgets/pagepieces/thumbgrid.h"
-#include "pages/violations/viohours.h"
+#include "study/recognize/events/viohours.h"
 #include "pages/violations/viokinds.h"
 
 struct TViolate;

@@ -47,7 +47,8 @@ void Widen(TTrendDesc& series, std::int64_t mean, std::int64_t lower, std::int64
 class TTrendFill::Pass
 {
 public:
-    Pass(TTrendFill& fill, const TTrendSeriesSet& series, int period, int count, const TTrendFillOptions& options)
+    Pass(TTrendFill& fill, const TTrendSeriesSet& series, int period, int count, const TTrendFillOptions& options,
+        std::span<const TTrendEventSeries> byType)
         : m_fill(fill)
         , m_series(series)
         , m_options(options)
@@ -59,6 +60,12 @@ public:
         , m_leads(std::min(fill.m_study.EcgLeadCount(), kMaxQuantLeads))
         , m_time(fill.m_study.TimeBase())
     {
+        for (int kind = 2; kind <= 19; ++kind)
+            if (TTrendDesc* s = at(kind))
+                m_byType.push_back(TTrendEventSeries { KindToEventType(kind), s });
+        for (const TTrendEventSeries& own : byType)
+            if (own.Series != nullptr)
+                m_byType.push_back(own);
     }
 
     void Run();
@@ -114,6 +121,8 @@ private:
     // Places in the lists, kept from one interval to the next.
     std::int32_t m_beat = 1;
     std::array<std::size_t, 3> m_event {};
+    // The event series by type: the kinds' and the caller's own.
+    std::vector<TTrendEventSeries> m_byType;
     std::int32_t m_st = 0;
     std::int32_t m_qt = 0;
 };
@@ -126,7 +135,7 @@ void TTrendFill::Pass::Run()
     m_stLower = 4 * ToSignalUnits(m_results.StDepressionThreshold, m_shift);
     m_tLimit = ToSignalUnits(100, m_shift);
     const bool beatKinds = any(0, 1) || any(20, 21);
-    const bool eventKinds = any(2, 19);
+    const bool eventKinds = !m_byType.empty();
     const bool hrvKinds = any(22, 26);
     const bool stKinds = any(27, 32);
     const bool qtKinds = any(33, 48);
@@ -284,10 +293,9 @@ void TTrendFill::Pass::events(int i, std::int64_t end)
             const TViolate& event = list[place];
             if ((std::int64_t { event.Start } + event.End) / 2 >= end)
                 break;
-            const int kind = EventTypeToKind(event.Type);
-            if (kind >= 0)
-                if (TTrendDesc* s = at(kind))
-                    ++s->Values[static_cast<std::size_t>(i)];
+            for (const TTrendEventSeries& s : m_byType)
+                if (s.Type == event.Type)
+                    ++s.Series->Values[static_cast<std::size_t>(i)];
         }
     }
 }
@@ -478,16 +486,16 @@ void TTrendFill::Pass::captions()
             }
         }
     }
-    if (any(2, 19)) {
-        std::array<int, TrendKindCount> totals {};
+    if (!m_byType.empty()) {
+        std::vector<int> totals(m_byType.size(), 0);
         for (const std::vector<TViolate>* list :
             { &m_results.Violates.Single, &m_results.Violates.Group, &m_results.Violates.TachyBrady })
             for (const TViolate& event : *list)
-                if (const int kind = EventTypeToKind(event.Type); kind >= 0)
-                    ++totals[static_cast<std::size_t>(kind)];
-        for (int kind = 2; kind <= 19; ++kind)
-            if (TTrendDesc* s = at(kind))
-                s->Name = core::Format("Всего: %d", totals[static_cast<std::size_t>(kind)]);
+                for (std::size_t k = 0; k < m_byType.size(); ++k)
+                    if (m_byType[k].Type == event.Type)
+                        ++totals[k];
+        for (std::size_t k = 0; k < m_byType.size(); ++k)
+            m_byType[k].Series->Name = core::Format("Всего: %d", totals[k]);
     }
     if (any(22, 26))
         variabilityCaptions();
@@ -545,11 +553,12 @@ TTrendFill::TTrendFill(const TResearch& study, const TProfileV27& profile, IVrsL
 {
 }
 
-void TTrendFill::Fill(const TTrendSeriesSet& series, int period, int count, const TTrendFillOptions& options)
+void TTrendFill::Fill(const TTrendSeriesSet& series, int period, int count, const TTrendFillOptions& options,
+    std::span<const TTrendEventSeries> byType)
 {
     if (period <= 0)
         count = 0;
-    Pass(*this, series, period, std::max(count, 0), options).Run();
+    Pass(*this, series, period, std::max(count, 0), options, byType).Run();
 }
 
 int TTrendFill::QuantQualityLevel(std::uint32_t status)

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "render/trend/trendkinds.h"
@@ -23,6 +24,14 @@ struct TTrendFillOptions
 // The series to fill, one per kind; null: the kind is not filled.
 using TTrendSeriesSet = std::array<TTrendDesc*, TrendKindCount>;
 
+// A series of the events of one type, filled as the event kinds 2-19 are: for a type that has no
+// kind of its own (the physician's events, 269) or a caller's own numbering of the types.
+struct TTrendEventSeries
+{
+    int Type = 0;
+    TTrendDesc* Series = nullptr;
+};
+
 // The values, ranges, reference lines and captions of the trend kinds of a study, per interval of
 // `period` samples (interval i covers i x period up to (i + 1) x period): one set of rules for the
 // trends page and the comparative trends report.
@@ -33,7 +42,8 @@ using TTrendSeriesSet = std::array<TTrendDesc*, TrendKindCount>;
 //   1, 20  mean RR (1: no artefact; 20: both 'N') x 4 ms up to the RR limit (4 x MaxPause ms,
 //          10,000 when MaxPause is 0); with a range series also its minimum and maximum
 //   21     10 x mean of 4 x (RR(c) - RR(p)) ms over runs q, p, c of normal beats, truncated
-//   2-19   events of the kind's type whose middle lies in the interval
+//   2-19   events of the kind's type whose middle lies in the interval; the caption "Всего: %d"
+//          of every event of the type (the series of TTrendEventSeries alike)
 //   22-26  SDNN x 4, NN50, pNN50, RMSSD x 4, СВВР x 4 of one variability run over the interval's
 //          beats (at least VrsLength of them); when the interval ends past the end of the last
 //          beat its last beat is the study's last one
@@ -55,8 +65,10 @@ public:
 
     // Fills the given series, each already sized to `count` values and cleared. Nothing is written
     // to a null series. The variability library runs once over the whole study and once per
-    // interval when a variability kind (22-26) is given.
-    void Fill(const TTrendSeriesSet& series, int period, int count, const TTrendFillOptions& options);
+    // interval when a variability kind (22-26) is given. The events are counted by their type, in
+    // the series of the type's kind and in each series of `byType` of that type.
+    void Fill(const TTrendSeriesSet& series, int period, int count, const TTrendFillOptions& options,
+        std::span<const TTrendEventSeries> byType = {});
 
     // The level 0..5 of a quantum's status word (low half the complex count, high half the longest
     // run): 0 for one complex, else by the run: 1 up to 1, 2, 3, 4, and 5 from 5 on.

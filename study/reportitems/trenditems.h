@@ -14,8 +14,22 @@ public:
 
     TTrendReportItems() { ClearItems(); }
 
+    static constexpr int TrendCount = 20;
+
     // 20-bit set of trend numbers.
     std::uint32_t Selection() const { return m_selection; }
+    // False outside 0..19.
+    bool IsTrendSelected(int trend) const
+    {
+        return trend >= 0 && trend < TrendCount && (m_selection & (1u << trend)) != 0;
+    }
+    // Ignored outside 0..19.
+    void SelectTrend(int trend, bool selected)
+    {
+        if (trend < 0 || trend >= TrendCount)
+            return;
+        m_selection = selected ? m_selection | (1u << trend) : m_selection & ~(1u << trend);
+    }
 
     bool SaveItems(core::ByteWriter& out) const;
     // The block does not depend on the range.

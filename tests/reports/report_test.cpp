@@ -228,16 +228,20 @@ TEST(ReportSet, OnlyBuiltFormsAreOfferedAndPrinted)
 {
     ReportSet set(0x0001);
     set.report.Composite.Prepare(300);
-    ASSERT_EQ(set.report.Composite.Forms().size(), 1u);
+    // The main results, the rhythm table and trends, the episodes and the base-rhythm statistics.
+    ASSERT_EQ(set.report.Composite.Forms().size(), 5u);
     EXPECT_EQ(set.report.Composite.Forms()[0], &set.report.Form(0));
-    EXPECT_TRUE(set.report.Offers(&TReportOptions::MainRepPage));
-    EXPECT_FALSE(set.report.Offers(&TReportOptions::VioTablePage));
+    EXPECT_EQ(set.report.Composite.Forms()[4], &set.report.Form(5));
+    for (bool TReportOptions::*page : { &TReportOptions::MainRepPage, &TReportOptions::VioTablePage,
+             &TReportOptions::VioTrendPage, &TReportOptions::EpisodesPage, &TReportOptions::BaseStatPage })
+        EXPECT_TRUE(set.report.Offers(page));
+    EXPECT_FALSE(set.report.Offers(&TReportOptions::VrsLegacyPage));
     EXPECT_FALSE(set.report.Offers(&TReportOptions::SummaryPage));
 
-    set.report.SetForm(1, std::make_unique<ReportSet::BuiltForm>(set.environment));
-    EXPECT_TRUE(set.report.Offers(&TReportOptions::VioTablePage));
+    set.report.SetForm(6, std::make_unique<ReportSet::BuiltForm>(set.environment));
+    EXPECT_TRUE(set.report.Offers(&TReportOptions::VrsLegacyPage));
     set.report.Composite.Prepare(300);
-    EXPECT_EQ(set.report.Composite.Forms().size(), 2u);
+    EXPECT_EQ(set.report.Composite.Forms().size(), 6u);
 }
 
 TEST(ReportSet, ABloodPressureStudyGetsTheMainResultsTheTrendsComparisonAndItemPagesWithItems)

@@ -22,6 +22,8 @@
 #include "pages/st/stframe.h"
 #include "pages/tabsheet.h"
 #include "pages/violations/vioframe.h"
+#include "reports/report.h"
+#include "reports/tablereport.h"
 #include "shell/pagecontrol.h"
 #include "shell/programpages.h"
 #include "shell/researchcommands.h"
@@ -172,6 +174,16 @@ TEST(SideLists, NameColumnsFollowTheirPanelsWhileNotLaidOut)
             EXPECT_EQ(c.grid->viewport()->width(), client) << c.name;
         }
     }
+}
+
+// The report's rhythm table prints the violations page's own hour table.
+TEST_F(PagePanels, TheRhythmTableFormPrintsTheViolationsPagesHourTable)
+{
+    auto* violations = dynamic_cast<TVioFrame*>(window->Frame(TAppMainWnd::VioPage));
+    ASSERT_NE(violations, nullptr);
+    auto* table = dynamic_cast<TTableReport*>(&window->Report()->Form(ReportFormRow(&TReportOptions::VioTablePage)));
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->Grid, &violations->HourTable());
 }
 
 } // namespace

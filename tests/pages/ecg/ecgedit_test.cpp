@@ -13,13 +13,13 @@ namespace {
 
 using testsupport::HandStudy;
 
-constexpr std::int32_t kFirst = 500;
-constexpr std::int32_t kStep = 250;
+constexpr std::int32_t kEditFirst = 500;
+constexpr std::int32_t kEditStep = 250;
 
 void addBeats(HandStudy& hand)
 {
     for (int i = 0; i < 20; ++i)
-        hand.AddBeat(kFirst + kStep * i);
+        hand.AddBeat(kEditFirst + kEditStep * i);
     hand.Open();
 }
 

@@ -33,4 +33,19 @@ TEST(TrendReportItems, FixedBlockWrittenAndPassedOver)
     EXPECT_FALSE(items.LoadItems(cut));
 }
 
+TEST(TrendReportItems, TrendsOutsideTheTwentyAreNeitherSelectedNorChanged)
+{
+    TTrendReportItems items;
+    EXPECT_TRUE(items.IsTrendSelected(0));
+    EXPECT_TRUE(items.IsTrendSelected(19));
+    EXPECT_FALSE(items.IsTrendSelected(20));
+    EXPECT_FALSE(items.IsTrendSelected(-1));
+    items.SelectTrend(3, false);
+    items.SelectTrend(20, false);
+    items.SelectTrend(-1, true);
+    EXPECT_EQ(items.Selection(), 0xFFFF7u);
+    items.ClearItems(); // every trend again
+    EXPECT_EQ(items.Selection(), 0xFFFFFu);
+}
+
 } // namespace

@@ -1,21 +1,18 @@
-#include "pages/violations/viohours.h"
-
-#include "pages/violations/viokinds.h"
+#include "study/recognize/events/viohours.h"
 
 namespace {
 
-constexpr std::array<std::string_view, 6> kLeadingHeadings { "Время", "ЧСС", "Макс ЧСС", "Мин ЧСС", "Макс RR",
-    "Мин RR" };
+constexpr std::array<std::string_view, TVioHourTable::kColumns> kHourHeadings { "Время", "ЧСС", "Макс ЧСС",
+    "Мин ЧСС", "Макс RR", "Мин RR", "Ж экстр", "Ж купл", "Ж тах", "Ж бигем", "Ж тригем", "Ж квадригем", "НЖ экстр",
+    "НЖ купл", "НЖ тах", "НЖ бигем", "НЖ тригем", "НЖ квадригем", "Паузы" };
 
 } // namespace
 
 std::string_view TVioHourTable::HeadingText(int column)
 {
-    if (column >= 0 && column < kFirstCountColumn)
-        return kLeadingHeadings[static_cast<std::size_t>(column)];
-    if (column >= kFirstCountColumn && column < kColumns)
-        return vio::Kinds[static_cast<std::size_t>(column - kFirstCountColumn)].Heading;
-    return {};
+    if (column < 0 || column >= kColumns)
+        return {};
+    return kHourHeadings[static_cast<std::size_t>(column)];
 }
 
 std::string TVioHourTable::Cell(int column, int row) const

@@ -17,7 +17,8 @@
 //   3 "Мин ЧСС"    minimum heart rate, with its sample
 //   4 "Макс RR"    longest RR in ms, with the sample of the complex that ends it
 //   5 "Мин RR"     shortest RR in ms, likewise
-//   6-18           events of kinds 0-12 (the kinds' table headings)
+//   6-18           events of the violations page's kinds 0-12: "Ж экстр", "Ж купл", "Ж тах",
+//                  "Ж бигем", "Ж тригем", "Ж квадригем", "НЖ экстр" ... "НЖ квадригем", "Паузы"
 // Every number 0 reads "—". Columns 2-5 carry a sample position each, -1 for none.
 class TVioHourTable
 {
