@@ -40,6 +40,9 @@ namespace gallery {
 
 namespace {
 
+// How many of the analysed study's episodes the pictures put into the report.
+constexpr std::size_t kGalleryIncludedEpisodes = 6;
+
 // Long enough for the pages' one-shot timers (selection, first drawing) to have fired.
 constexpr int kSettleMs = 150;
 
@@ -170,7 +173,13 @@ bool TGalleryRun::AnalyseStudy()
     m_window->Menus.MenuRunAnalysis->trigger();
     m_confirmAnalysis = false;
     Settle(m_window);
-    return m_research != nullptr && m_research->Results->Complexes.Count() > 0;
+    if (m_research == nullptr || m_research->Results->Complexes.Count() == 0)
+        return false;
+    // A physician picks some episodes for the report; the pictures show the report with them.
+    std::vector<TEpisode>& episodes = m_research->Results->Episodes.Items;
+    for (std::size_t i = 0; i < episodes.size() && i < kGalleryIncludedEpisodes; ++i)
+        episodes[i].Include = 1;
+    return true;
 }
 
 void TGalleryRun::Render(const QString& key, const QString& title, bool checked)
