@@ -1,6 +1,7 @@
 #include "pages/rootframe.h"
 
 #include <QScrollArea>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "pages/tabsheet.h"

@@ -83,6 +83,7 @@ TQtFrame::TQtFrame(const TPageContext& context, QWidget* parent, TOptions option
     buildControls();
     buildViews();
     buildMenus();
+    buildEpisodeTab();
     const auto makeTimer = [this] { return m_options.MakeTimer ? m_options.MakeTimer() : MakeControlTimer(); };
     PlayTimer = makeTimer();
     FocusTimer = makeTimer();
@@ -508,7 +509,7 @@ void TQtFrame::Update()
         TabSet->SetTabIndex(0);
     }
     TabSetChange();
-    EpisodeGrid->setCurrentCell(EpisodeGrid->rowCount() > 0 ? 0 : -1, 0);
+    resetEpisodeSelection();
     SetControlValueSilently(ScrollBar, 0);
 
     m_timeBase = m_study.TimeBase();

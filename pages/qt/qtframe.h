@@ -5,6 +5,9 @@
 #include <functional>
 #include <memory>
 
+#include <QPoint>
+
+#include "pages/qt/qtepisodes.h"
 #include "pages/qt/qtmodel.h"
 #include "pages/qt/qtsettings.h"
 #include "pages/rootframe.h"
@@ -13,9 +16,11 @@
 class QAction;
 class QCheckBox;
 class QComboBox;
+class QKeyEvent;
 class QLabel;
 class QListWidget;
 class QMenu;
+class QMouseEvent;
 class QScrollBar;
 class QTableWidget;
 class QToolButton;
@@ -201,4 +206,35 @@ private:
     std::unique_ptr<TAtomView> m_atomView;
     std::unique_ptr<TQuantView> m_quantView;
     TTimeBase m_timeBase;
+
+    // ---- the significant-dynamics tab and the statistics (qtframeepisodes.cpp) ----
+public:
+    QMenu* EpisodePopup = nullptr;
+    QAction* EpisodePopupGoMax = nullptr; // "Показать экстремум"
+    QAction* EpisodePopupReport = nullptr; // "Включить в отчет"
+    TQtEpisodes& Episodes() { return m_episodes; }
+    // The long and short QT thresholds while typed, and when an edit is left.
+    void QtLevelsEditChange();
+    void QtLevelsEditExit(TNumericEdit* edit);
+    // Repaints a row of EpisodeGrid; the current row shows light blue, rows without an episode grey.
+    void PaintEpisodeRow(int row);
+    void EpisodeGridSelectCell(int row);
+    bool EpisodeGridKeyDown(QKeyEvent* event);
+    bool EpisodeGridMouseDown(QMouseEvent* event);
+    // Makes the row under the popup point current (an emulated click) and sets up the items.
+    void EpisodePopupPopup(const QPoint& globalPos);
+    void EpisodePopupGoMaxClick();
+    void EpisodePopupReportClick();
+    void DetailsGridMouseMove(const QPoint& at);
+    void DetailsGridMouseDown(const QPoint& at);
+
+private:
+    void buildEpisodeTab();
+    void fillEpisodeGrid();
+    void resetEpisodeSelection();
+    void toggleEpisodeReport(int index);
+    void selectEpisodeQuietly(int index);
+
+    TQtEpisodes m_episodes { m_study };
+    TQtEpisodes::TDetails m_details;
 };

@@ -244,7 +244,7 @@ bool TQtFrame::eventFilter(QObject* watched, QEvent* event)
 
 void TQtFrame::ComputeTrends() {}
 
-void TQtFrame::FillEpisodeGrid() {}
+void TQtFrame::FillEpisodeGrid() { fillEpisodeGrid(); }
 
 void TQtFrame::UpdateQuantum()
 {

@@ -98,6 +98,7 @@ TStFrame::TStFrame(const TPageContext& context, QWidget* parent, TOptions option
     buildControls();
     buildViews();
     buildMenus();
+    buildEpisodeTab();
     const auto makeTimer = [this] { return m_options.MakeTimer ? m_options.MakeTimer() : MakeControlTimer(); };
     ScrollTimer = makeTimer();
     ScrollTimer->SetHandler([this] { ScrollTimerTimer(); });
@@ -376,8 +377,9 @@ void TStFrame::buildMenus()
     PopupDeflexEtal = item(DeflexPopup, "Показать эталон", &TStFrame::ShowEtalonClick);
     DeflexGrid->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(DeflexGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        PopupDeflexEtal->setEnabled(m_study.Results->StQuants.Count() > 0 && m_study.Results->StEtalonMode != 0);
-        DeflexPopup->exec(DeflexGrid->viewport()->mapToGlobal(at));
+        const QPoint global = DeflexGrid->viewport()->mapToGlobal(at);
+        DeflexPopupPopup(global);
+        DeflexPopup->exec(global);
     });
 
     QuantPopup = new QMenu(this);
@@ -582,10 +584,7 @@ void TStFrame::Update()
         QuantTabset->SetTabIndex(1);
         QuantTab = 1;
     }
-    EpisodeRow = 0;
-    FloatEdit->hide();
-    DeflexGrid->setCurrentCell(DeflexGrid->rowCount() > 0 ? 0 : -1, 0);
-    DeflexList->setCurrentCell(DeflexList->rowCount() > 0 ? 0 : -1, 0);
+    resetEpisodeSelection();
     SetControlValueSilently(ScrollBar, 0);
 
     m_timeBase = m_study.TimeBase();

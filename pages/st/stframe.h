@@ -4,10 +4,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
+#include <QPoint>
 #include <QString>
 
 #include "pages/rootframe.h"
+#include "pages/st/stepisodes.h"
 #include "pages/st/stmodel.h"
 #include "pages/st/stsettings.h"
 #include "widgets/pagepieces/pagecontext.h"
@@ -15,10 +18,12 @@
 class QAction;
 class QCheckBox;
 class QComboBox;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QListWidget;
 class QMenu;
+class QMouseEvent;
 class QScrollBar;
 class QTableWidget;
 class QToolButton;
@@ -243,4 +248,38 @@ private:
     std::unique_ptr<TPairView> m_pairView;
     TTimeBase m_timeBase;
     bool m_controlsRead = false;
+
+    // ---- the significant-dynamics tab and the list "Динамика ST" (stframeepisodes.cpp) ----
+public:
+    QAction* PopupGotoMax = nullptr; // "Показать максимум"
+    QAction* PopupIshReport = nullptr; // "Включить в отчет"
+    TStEpisodes& Episodes() { return m_episodes; }
+    // Repaints a row of DeflexGrid; the current row shows light blue, rows without an episode grey.
+    void PaintEpisodeRow(int row);
+    void DeflexListSelectCell(int row);
+    void DeflexListMouseMove(const QPoint& at);
+    void DeflexGridSelectCell(int row, int column);
+    // The keys and presses of DeflexGrid and of its comment editor; true when taken.
+    bool DeflexGridKeyDown(QKeyEvent* event);
+    bool DeflexGridMouseDown(QMouseEvent* event);
+    void DeflexGridTopLeftChanged();
+    void FloatEditExit();
+    bool FloatEditKeyDown(QKeyEvent* event);
+    // Makes the row under the popup point current (an emulated click) and sets up the items.
+    void DeflexPopupPopup(const QPoint& globalPos);
+    void PopupGotoMaxClick();
+    void PopupIshReportClick();
+
+private:
+    void buildEpisodeTab();
+    void syncEpisodeRows();
+    void fillEpisodeGrid();
+    void refillDeflexList();
+    void resetEpisodeSelection();
+    void toggleEpisodeReport(int index);
+    void placeFloatEdit();
+
+    TStEpisodes m_episodes { m_study };
+    // The episode the comment editor was opened for; none while it is hidden.
+    std::optional<TStEpisodes::TCommentTarget> m_commentTarget;
 };

@@ -301,13 +301,13 @@ bool TStFrame::eventFilter(QObject* watched, QEvent* event)
 // The trends, the episode lists, the quantum view and the correlation are filled by their own
 // tabs' code; until then the page shows their frames with empty rows.
 
-void TStFrame::SyncEpisodeRow() {}
+void TStFrame::SyncEpisodeRow() { syncEpisodeRows(); }
 
 void TStFrame::ComputeTrends() {}
 
-void TStFrame::FillEpisodeGrid() {}
+void TStFrame::FillEpisodeGrid() { fillEpisodeGrid(); }
 
-void TStFrame::RefillDeflexList() {}
+void TStFrame::RefillDeflexList() { refillDeflexList(); }
 
 void TStFrame::UpdateQuantum()
 {

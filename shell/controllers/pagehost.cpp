@@ -189,6 +189,12 @@ void TPageHost::ShowPage(int pageKind)
     if (pageKind == 1 && row >= 1 && row <= 18 && violations != nullptr)
         violations->ShowKindAt(NavRowType(row));
     ShowUpperPage(pageKind + 1);
+    // The ST page goes to the episode of the position once shown: a page shown for the first time
+    // fills its episode lists only then.
+    constexpr int stRow = 19;
+    auto* st = qobject_cast<TStFrame*>(m_frames[StPage]);
+    if (pageKind == StPage - 1 && row == stRow && st != nullptr)
+        st->SyncEpisodeRow();
 }
 
 void TPageHost::StChanged()

@@ -1,0 +1,284 @@
+// The QT page's episodes: the thresholds of long and short QT, the table "Значимая динамика QT"
+// (EpisodeGrid) with its report flags and popup, and the statistics "Статистика" (DetailsGrid) that
+// step through the included episodes.
+#include "pages/qt/qtframe.h"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QAction>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QSignalBlocker>
+#include <QTableWidget>
+
+#include "core/format.h"
+#include "dialogs/common/drawngrid.h"
+#include "foundation/appsettings.h"
+#include "foundation/colortable.h"
+#include "gui/hinttext.h"
+#include "gui/paint/colormath.h"
+#include "gui/paint/drawutils.h"
+#include "study/recognize/recognize.h"
+#include "study/research/research.h"
+#include "widgets/controls/numericedit.h"
+#include "widgets/kit/controlutils.h"
+#include "widgets/pagepieces/episodegrid.h"
+
+namespace {
+
+constexpr int kQtDetailsRow = 12;
+constexpr int kQtPickColor = 3;
+const char* const kQtDetailsNoValue = "—";
+const char* const kQtCycleHint = "|Щелкните мышью в таблице для перебора эпизодов динамики интервала QT";
+
+bool qtSectionRow(int row)
+{
+    return row == TQtEpisodes::LongSectionRow || row == TQtEpisodes::ShortSectionRow;
+}
+
+} // namespace
+
+void TQtFrame::buildEpisodeTab()
+{
+    for (TNumericEdit* edit : { QtMaxEdit, QtMinEdit }) {
+        connect(edit, &TNumericEdit::OnChange, this, [this] { QtLevelsEditChange(); });
+        connect(edit, &TNumericEdit::OnExit, this, [this, edit] { QtLevelsEditExit(edit); });
+    }
+
+    SetUpEpisodeGrid(EpisodeGrid, TQtEpisodes::ReportColumn, [this] { return m_episodes.Count(); });
+    connect(EpisodeGrid, &QTableWidget::currentCellChanged, this, [this](int row) { EpisodeGridSelectCell(row); });
+    new TEventHook(EpisodeGrid, [this](QEvent* event) {
+        if (event->type() == QEvent::KeyPress)
+            return EpisodeGridKeyDown(static_cast<QKeyEvent*>(event));
+        return false;
+    });
+    new TEventHook(EpisodeGrid->viewport(), [this](QEvent* event) {
+        if (event->type() == QEvent::MouseButtonPress)
+            return EpisodeGridMouseDown(static_cast<QMouseEvent*>(event));
+        return false;
+    });
+    EpisodePopup = new QMenu(this);
+    EpisodePopup->setObjectName(QStringLiteral("EpisodePopup"));
+    EpisodePopupGoMax = EpisodePopup->addAction(QStringLiteral("Показать экстремум"));
+    connect(EpisodePopupGoMax, &QAction::triggered, this, [this] { EpisodePopupGoMaxClick(); });
+    EpisodePopupReport = EpisodePopup->addAction(QStringLiteral("Включить в отчет"));
+    EpisodePopupReport->setCheckable(true);
+    connect(EpisodePopupReport, &QAction::triggered, this, [this] { EpisodePopupReportClick(); });
+    EpisodeGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(EpisodeGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        const QPoint global = EpisodeGrid->viewport()->mapToGlobal(at);
+        EpisodePopupPopup(global);
+        EpisodePopup->exec(global);
+    });
+
+    SetUpDrawnGrid(DetailsGrid, kQtDetailsRow, [this](QPainter& painter, const QRect& cell, int row, int column) {
+        const QPalette& colors = DetailsGrid->palette();
+        const bool picked = m_context.Settings.PickCategory && row >= TQtEpisodes::LongSectionRow
+            && row <= TQtEpisodes::MaxQtcRow;
+        painter.fillRect(cell, picked ? ToQColor(m_context.Colors.Color(kQtPickColor)) : colors.color(QPalette::Base));
+        // A row reads grey while its value (a section's: the next row's) is empty.
+        const int valueRow = qtSectionRow(row) ? row + 1 : row;
+        const QTableWidgetItem* value = DetailsGrid->item(valueRow, 1);
+        const bool empty = value == nullptr || value->text().isEmpty();
+        painter.setPen(colors.color(empty ? QPalette::Disabled : QPalette::Active, QPalette::Text));
+        painter.setFont(DetailsGrid->font());
+        const QTableWidgetItem* item = DetailsGrid->item(row, column);
+        const QString text = item != nullptr ? item->text() : QString();
+        DrawTextInRect(painter, cell, text, column == 0 ? kAlignLeft : kAlignCenter);
+    });
+    DetailsGrid->setSpan(TQtEpisodes::LongSectionRow, 0, 1, 2);
+    DetailsGrid->setSpan(TQtEpisodes::ShortSectionRow, 0, 1, 2);
+    DetailsGrid->setSelectionMode(QAbstractItemView::NoSelection);
+    DetailsGrid->setFocusPolicy(Qt::NoFocus);
+    DetailsGrid->resize(DetailsGrid->width(), TQtEpisodes::DetailRows * (kQtDetailsRow + 1) + 2);
+    DetailsGrid->setMouseTracking(true);
+    for (int row = 0; row < TQtEpisodes::DetailRows; ++row)
+        if (DetailsGrid->item(row, 1) == nullptr)
+            DetailsGrid->setItem(row, 1, new QTableWidgetItem);
+    new TEventHook(DetailsGrid->viewport(), [this](QEvent* event) {
+        if (event->type() == QEvent::MouseMove)
+            DetailsGridMouseMove(static_cast<QMouseEvent*>(event)->position().toPoint());
+        else if (event->type() == QEvent::MouseButtonPress
+            && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            DetailsGridMouseDown(static_cast<QMouseEvent*>(event)->position().toPoint());
+            return true;
+        } else if (event->type() == QEvent::Leave)
+            ShowWidgetHint(DetailsGrid->viewport(), QString());
+        return false;
+    });
+}
+
+void TQtFrame::resetEpisodeSelection()
+{
+    const QSignalBlocker quiet(EpisodeGrid);
+    EpisodeGrid->setCurrentCell(EpisodeGrid->rowCount() > 0 ? 0 : -1, 0);
+    EpisodeGrid->viewport()->update();
+}
+
+// ---- thresholds ----------------------------------------------------------------------------------
+
+void TQtFrame::QtLevelsEditChange()
+{
+    const std::optional<TQtEpisodes::TThresholds> typed
+        = TQtEpisodes::Typed(QtMaxEdit->GetValue(), QtMinEdit->GetValue());
+    if (!typed || !m_episodes.Apply(*typed))
+        return;
+    if (Closures.OnModified)
+        Closures.OnModified(this);
+    if (Closures.OnQtChanged)
+        Closures.OnQtChanged(this);
+    if (Active())
+        Rebuild();
+    else
+        MarkForRebuild();
+}
+
+void TQtFrame::QtLevelsEditExit(TNumericEdit* edit)
+{
+    const std::int32_t kept = TQtEpisodes::OnLeaving(edit == QtMaxEdit, QtMaxEdit->GetValue(), QtMinEdit->GetValue());
+    if (kept != static_cast<std::int32_t>(edit->GetValue()))
+        SetControlValueSilently(edit, kept);
+    QtLevelsEditChange();
+}
+
+// ---- the table -----------------------------------------------------------------------------------
+
+void TQtFrame::fillEpisodeGrid()
+{
+    const int episodes = m_episodes.Count();
+    std::vector<TEpisodeGridRow> rows;
+    rows.reserve(static_cast<std::size_t>(episodes));
+    for (int index = 0; index < episodes; ++index) {
+        TEpisodeGridRow row;
+        for (const std::string& text : m_episodes.GridRow(index))
+            row.Texts << QString::fromStdString(text);
+        row.Included = m_episodes.At(index)->Included != 0;
+        rows.push_back(std::move(row));
+    }
+    const int count = episodes > 0 ? episodes : EpisodeRowsInHeight(ViewPanel->height(), EpisodeGridRowHeight);
+    FillEpisodeGridRows(EpisodeGrid, TQtEpisodes::ReportColumn, rows, count);
+
+    m_details = m_episodes.Details();
+    for (int row = 0; row < TQtEpisodes::DetailRows; ++row)
+        DetailsGrid->item(row, 1)->setText(QString::fromStdString(m_details.Values[static_cast<std::size_t>(row)]));
+    DetailsGrid->viewport()->update();
+}
+
+void TQtFrame::PaintEpisodeRow(int row)
+{
+    RepaintEpisodeRow(EpisodeGrid, row);
+}
+
+void TQtFrame::EpisodeGridSelectCell(int row)
+{
+    EpisodeGrid->viewport()->update();
+    if (row >= 0 && row < m_episodes.Count() && !IsClickEmulation())
+        SetPosition(m_episodes.At(row)->Start);
+}
+
+void TQtFrame::toggleEpisodeReport(int index)
+{
+    if (!m_episodes.ToggleReport(index))
+        return;
+    fillEpisodeGrid();
+    if (Closures.OnModified)
+        Closures.OnModified(this);
+}
+
+bool TQtFrame::EpisodeGridKeyDown(QKeyEvent* event)
+{
+    if (event->key() != Qt::Key_Space || event->modifiers() != Qt::NoModifier)
+        return false;
+    if (EpisodeGrid->currentColumn() == TQtEpisodes::ReportColumn)
+        toggleEpisodeReport(EpisodeGrid->currentRow());
+    return true;
+}
+
+bool TQtFrame::EpisodeGridMouseDown(QMouseEvent* event)
+{
+    if (IsClickEmulation())
+        return false;
+    // The popup's own click makes the row current; the user's right button only opens it.
+    if (event->button() == Qt::RightButton)
+        return true;
+    if (event->button() == Qt::LeftButton) {
+        const int row = EpisodeCheckRowAt(EpisodeGrid, TQtEpisodes::ReportColumn, event->position().toPoint());
+        if (row >= 0)
+            toggleEpisodeReport(row);
+    }
+    return false;
+}
+
+void TQtFrame::EpisodePopupPopup(const QPoint& globalPos)
+{
+    ClickAtPopupPoint(EpisodeGrid->viewport(), globalPos);
+    const TQtEpisode* episode = m_episodes.At(EpisodeGrid->currentRow());
+    EpisodePopupGoMax->setEnabled(episode != nullptr);
+    EpisodePopupReport->setEnabled(episode != nullptr);
+    EpisodePopupReport->setChecked(episode != nullptr && episode->Included != 0);
+}
+
+void TQtFrame::EpisodePopupGoMaxClick()
+{
+    if (const TQtEpisode* episode = m_episodes.At(EpisodeGrid->currentRow()))
+        SetPosition(episode->ExtremumPos);
+}
+
+void TQtFrame::EpisodePopupReportClick()
+{
+    toggleEpisodeReport(EpisodeGrid->currentRow());
+}
+
+// ---- the statistics ------------------------------------------------------------------------------
+
+void TQtFrame::selectEpisodeQuietly(int index)
+{
+    if (index < 0 || index >= EpisodeGrid->rowCount() || index == EpisodeGrid->currentRow())
+        return;
+    // Under an emulated click the table's row moves, the position stays.
+    SetClickEmulation(true);
+    EpisodeGrid->setCurrentCell(index, std::max(EpisodeGrid->currentColumn(), 0));
+    SetClickEmulation(false);
+}
+
+void TQtFrame::DetailsGridMouseMove(const QPoint& at)
+{
+    const QModelIndex index = DetailsGrid->indexAt(at);
+    const int row = index.isValid() ? index.row() : -1;
+    QString hint;
+    if ((row == TQtEpisodes::LongSectionRow || row == TQtEpisodes::LongCountRow || row == TQtEpisodes::ShortSectionRow
+            || row == TQtEpisodes::ShortCountRow)
+        && m_episodes.Count() > 0) {
+        hint = QString::fromUtf8(kQtCycleHint);
+    } else if (row == TQtEpisodes::MaxQtcRow || row == TQtEpisodes::MinQtcRow) {
+        const std::int32_t position = row == TQtEpisodes::MaxQtcRow ? m_details.MaxQtcPosition : m_details.MinQtcPosition;
+        if (position > 0 && m_details.Values[static_cast<std::size_t>(row)] != kQtDetailsNoValue)
+            hint = QString::fromStdString(core::FormatDateTime("ddddd tt", SampleToDateTime(m_study.TimeBase(), position)))
+                + QLatin1Char('|');
+    }
+    ShowWidgetHint(DetailsGrid->viewport(), hint);
+}
+
+void TQtFrame::DetailsGridMouseDown(const QPoint& at)
+{
+    const QModelIndex index = DetailsGrid->indexAt(at);
+    const int row = index.isValid() ? index.row() : -1;
+    const bool longs = row == TQtEpisodes::LongSectionRow || row == TQtEpisodes::LongCountRow;
+    const bool shorts = row == TQtEpisodes::ShortSectionRow || row == TQtEpisodes::ShortCountRow;
+    if ((longs || shorts) && m_episodes.Count() > 0) {
+        selectEpisodeQuietly(m_episodes.NextIncluded(EpisodeGrid->currentRow(), longs));
+    } else if (row == TQtEpisodes::MaxQtcRow || row == TQtEpisodes::MinQtcRow) {
+        const std::int32_t position = row == TQtEpisodes::MaxQtcRow ? m_details.MaxQtcPosition : m_details.MinQtcPosition;
+        if (position > 0 && m_details.Values[static_cast<std::size_t>(row)] != kQtDetailsNoValue) {
+            selectEpisodeQuietly(m_episodes.WithExtremumAt(position));
+            SetPosition(position);
+        }
+    }
+    focusControl();
+}

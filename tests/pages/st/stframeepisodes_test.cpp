@@ -1,0 +1,310 @@
+// The ST page's episodes as a user meets them: the list "Динамика ST" and the table "Значимая
+// динамика ST", comments typed in place, report flags, the popup, and the episode of the position.
+#include "pages/st/stframe.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTableWidget>
+
+#include <gtest/gtest.h>
+
+#include "core/tempfolder.h"
+#include "foundation/appsettings.h"
+#include "foundation/profile.h"
+#include "support/pagecontextkit.h"
+#include "tests/pages/st/ststudy.h"
+#include "tests/widgets/controls/componenttestkit.h"
+#include "widgets/controls/tabbedset.h"
+#include "widgets/pagepieces/episodegrid.h"
+
+using sttest::StStudy;
+
+namespace {
+
+std::unique_ptr<TIshemia> stTabEpisode(int lead, std::int32_t start, std::int32_t length, int type)
+{
+    auto episode = std::make_unique<TIshemia>();
+    episode->Lead = lead;
+    episode->Start = start;
+    episode->Length = length;
+    episode->Type = type;
+    episode->MaxPosition = start + length / 3;
+    episode->MaxDeviation = type <= 2 ? 15 : -22;
+    return episode;
+}
+
+// Episodes every 600 samples over the study's beats, leads and kinds in turn.
+void addStTabEpisodes(StStudy& s, int count)
+{
+    for (int i = 0; i < count; ++i)
+        s.Results().StEpisodes.push_back(stTabEpisode(i % 3, StStudy::BeatAt(4) + 600 * i, 400, 1 + i % 4));
+}
+
+class StEpisodeTabTest : public ::testing::Test
+{
+protected:
+    std::unique_ptr<TStFrame> make(TResearch& study, const TProfileV27& profile)
+    {
+        TStFrame::TOptions options;
+        options.Profile = &profile;
+        options.MakeTimer = [] { return std::make_unique<componenttest::FakeTimer>(); };
+        study.Loaded = true;
+        auto frame = std::make_unique<TStFrame>(m_kit.Context(study), nullptr, options);
+        frame->OnPosition = [this](TRootFrame*, std::int32_t p) { m_positions.push_back(p); };
+        frame->Closures.OnModified = [this](TRootFrame*) { ++m_modified; };
+        frame->Initialize();
+        frame->resize(1366, 700);
+        frame->show();
+        QApplication::processEvents();
+        frame->RestoreLayout();
+        frame->SetActive(true);
+        frame->Update();
+        frame->TabSet->SetTabIndex(1);
+        QApplication::processEvents();
+        return frame;
+    }
+    std::unique_ptr<TStFrame> make(StStudy& s) { return make(s.Study(), s.Profile); }
+
+    static QString cell(const QTableWidget* grid, int row, int column)
+    {
+        const QTableWidgetItem* item = grid->item(row, column);
+        return item != nullptr ? item->text() : QString();
+    }
+    // The centre of a cell in its viewport.
+    static QPoint centreOf(const QTableWidget* grid, int row, int column)
+    {
+        return grid->visualRect(grid->model()->index(row, column)).center();
+    }
+
+    testsupport::PageContextKit m_kit;
+    std::vector<std::int32_t> m_positions;
+    int m_modified = 0;
+};
+
+TEST_F(StEpisodeTabTest, WithoutEpisodesBothListsShowEmptyRowsAndNothingCanBeChosen)
+{
+    StStudy s(64);
+    s.AddStQuanta();
+    auto frame = make(s);
+    TStFrame& f = *frame;
+
+    EXPECT_EQ(f.DeflexList->rowCount(), EpisodeRowsInHeight(f.DeflexList->viewport()->height(), 12));
+    EXPECT_GE(f.DeflexList->rowCount(), 5) << "the list's height is filled";
+    EXPECT_EQ(f.DeflexGrid->rowCount(), EpisodeRowsInHeight(f.DeflexGrid->viewport()->height(), 17));
+    EXPECT_GE(f.DeflexGrid->rowCount(), 20);
+    for (int column = 0; column < 10; ++column)
+        EXPECT_EQ(cell(f.DeflexGrid, 0, column), "");
+
+    componenttest::ClickAt(f.DeflexList->viewport(), centreOf(f.DeflexList, 2, 1));
+    EXPECT_NE(f.DeflexList->currentRow(), 2);
+    f.DeflexGrid->setCurrentCell(3, TStEpisodes::ReportColumn);
+    componenttest::SendKey(f.DeflexGrid, Qt::Key_Space, QStringLiteral(" "));
+    componenttest::ClickAt(f.DeflexGrid->viewport(), centreOf(f.DeflexGrid, 3, TStEpisodes::ReportColumn));
+    EXPECT_TRUE(m_positions.empty());
+    EXPECT_EQ(m_modified, 0);
+    componenttest::SaveScreenshot(f, QStringLiteral("stframe-episodes-empty"));
+}
+
+TEST_F(StEpisodeTabTest, TheListAndTheTableSelectTogetherAndMoveThePosition)
+{
+    StStudy s(64);
+    s.AddStQuanta();
+    addStTabEpisodes(s, 3);
+    auto frame = make(s);
+    TStFrame& f = *frame;
+    const auto& episodes = s.Results().StEpisodes;
+
+    ASSERT_EQ(f.DeflexGrid->rowCount(), 3);
+    EXPECT_EQ(cell(f.DeflexGrid, 1, 0), "2");
+    EXPECT_EQ(cell(f.DeflexGrid, 1, 1), "Значительная элевация сегмента ST");
+    EXPECT_EQ(cell(f.DeflexGrid, 1, 2), "2");
+    EXPECT_EQ(cell(f.DeflexGrid, 2, 6), QString::fromUtf8("\u20130,22 мВ"));
+    EXPECT_EQ(cell(f.DeflexList, 2, 1), "Ишемическая депрессия");
+    EXPECT_GT(f.DeflexList->rowCount(), 3) << "empty rows fill the list";
+
+    componenttest::ClickAt(f.DeflexList->viewport(), centreOf(f.DeflexList, 2, 0));
+    EXPECT_EQ(f.EpisodeRow, 2);
+    EXPECT_EQ(f.DeflexGrid->currentRow(), 2);
+    ASSERT_FALSE(m_positions.empty());
+    EXPECT_EQ(m_positions.back(), episodes[2]->Start);
+    componenttest::ClickAt(f.DeflexList->viewport(), centreOf(f.DeflexList, 5, 0));
+    EXPECT_EQ(f.DeflexList->currentRow(), 2) << "an empty row cannot be chosen";
+
+    f.DeflexGrid->setCurrentCell(1, 3);
+    EXPECT_EQ(f.DeflexList->currentRow(), 1);
+    EXPECT_EQ(m_positions.back(), episodes[1]->Start);
+    EXPECT_FALSE(f.FloatEdit->isVisible()) << "only the comment column opens the editor";
+
+    // Popup: the row under the mouse becomes current without moving the position.
+    const std::size_t moves = m_positions.size();
+    f.DeflexPopupPopup(f.DeflexGrid->viewport()->mapToGlobal(centreOf(f.DeflexGrid, 0, 4)));
+    EXPECT_EQ(f.DeflexGrid->currentRow(), 0);
+    EXPECT_EQ(m_positions.size(), moves);
+    EXPECT_TRUE(f.PopupGotoMax->isEnabled());
+    EXPECT_TRUE(f.PopupIshReport->isChecked());
+    f.PopupGotoMax->trigger();
+    EXPECT_EQ(m_positions.back(), episodes[0]->MaxPosition);
+    f.PopupIshReport->trigger();
+    EXPECT_EQ(episodes[0]->Included, 0);
+    EXPECT_EQ(m_modified, 1);
+}
+
+TEST_F(StEpisodeTabTest, TheEpisodeOfThePositionIsTheLastOneHoldingIt)
+{
+    StStudy s(64);
+    s.AddStQuanta();
+    auto& episodes = s.Results().StEpisodes;
+    episodes.push_back(stTabEpisode(0, 2000, 3000, 1)); // lead 1
+    episodes.push_back(stTabEpisode(2, 2500, 1000, 3)); // lead 3, inside the first
+    episodes.push_back(stTabEpisode(1, 9000, 500, 2));
+    auto frame = make(s);
+    TStFrame& f = *frame;
+
+    f.SetPosition(3000);
+    const std::size_t moves = m_positions.size();
+    f.SyncEpisodeRow();
+    EXPECT_EQ(f.EpisodeRow, 1);
+    EXPECT_EQ(f.DeflexGrid->currentRow(), 1);
+    EXPECT_EQ(f.DeflexList->currentRow(), 1);
+    EXPECT_EQ(m_positions.size(), moves) << "the position stays";
+    f.SetPosition(4000);
+    f.SyncEpisodeRow();
+    EXPECT_EQ(f.DeflexGrid->currentRow(), 0);
+    f.SetPosition(8000); // no episode: nothing changes
+    f.SyncEpisodeRow();
+    EXPECT_EQ(f.EpisodeRow, 0);
+    EXPECT_EQ(f.DeflexList->currentRow(), 0);
+}
+
+TEST_F(StEpisodeTabTest, SpaceAndClicksOnTheCheckMarkToggleTheReportFlag)
+{
+    StStudy s(64);
+    s.AddStQuanta();
+    addStTabEpisodes(s, 2);
+    auto frame = make(s);
+    TStFrame& f = *frame;
+    const auto& episodes = s.Results().StEpisodes;
+    ASSERT_TRUE(componenttest::FocusWidget(&f, f.DeflexGrid));
+
+    f.DeflexGrid->setCurrentCell(1, 3);
+    componenttest::SendKey(f.DeflexGrid, Qt::Key_Space, QStringLiteral(" "));
+    EXPECT_EQ(episodes[1]->Included, 1) << "space elsewhere does nothing";
+    EXPECT_EQ(m_modified, 0);
+    f.DeflexGrid->setCurrentCell(1, TStEpisodes::ReportColumn);
+    componenttest::SendKey(f.DeflexGrid, Qt::Key_Space, QStringLiteral(" "));
+    EXPECT_EQ(episodes[1]->Included, 0);
+    EXPECT_EQ(m_modified, 1);
+
+    const QRect check = EpisodeCheckRect(f.DeflexGrid->visualRect(f.DeflexGrid->model()->index(0, 9)).adjusted(0, 0, -1, -1));
+    componenttest::ClickAt(f.DeflexGrid->viewport(), check.center());
+    EXPECT_EQ(episodes[0]->Included, 0);
+    EXPECT_EQ(m_modified, 2);
+    componenttest::ClickAt(f.DeflexGrid->viewport(), check.topLeft() + QPoint(-3, 0));
+    EXPECT_EQ(episodes[0]->Included, 0) << "beside the check mark";
+    // The popup's own click over a check mark only chooses the row.
+    f.DeflexPopupPopup(f.DeflexGrid->viewport()->mapToGlobal(check.center()));
+    EXPECT_EQ(episodes[0]->Included, 0);
+    EXPECT_EQ(m_modified, 2);
+}
+
+TEST_F(StEpisodeTabTest, CommentsTypedInPlaceAreKeptWithTheSavedStudy)
+{
+    StStudy s(64);
+    s.AddStQuanta();
+    addStTabEpisodes(s, 40);
+    auto frame = make(s);
+    TStFrame& f = *frame;
+    const auto& episodes = s.Results().StEpisodes;
+    ASSERT_TRUE(componenttest::FocusWidget(&f, f.DeflexGrid));
+
+    f.DeflexGrid->setCurrentCell(0, TStEpisodes::CommentColumn);
+    ASSERT_TRUE(f.FloatEdit->isVisible());
+    EXPECT_TRUE(f.FloatEdit->hasFocus());
+    const QRect comment = f.DeflexGrid->visualRect(f.DeflexGrid->model()->index(0, TStEpisodes::CommentColumn));
+    EXPECT_EQ(f.FloatEdit->geometry(), comment.adjusted(-1, -1, 0, 0));
+    componenttest::TypeText(f.FloatEdit, QStringLiteral("боль за грудиной"));
+    componenttest::SendKey(f.FloatEdit, Qt::Key_Left);
+    EXPECT_TRUE(f.FloatEdit->isVisible()) << "the caret moves inside the text";
+    componenttest::SendKey(f.FloatEdit, Qt::Key_Up);
+    EXPECT_TRUE(f.FloatEdit->isVisible()) << "up on the first row stays in the edit";
+
+    // Down stores the comment and goes on to the next episode's comment.
+    componenttest::SendKey(f.FloatEdit, Qt::Key_Down);
+    EXPECT_EQ(episodes[0]->Comment, "боль за грудиной");
+    EXPECT_EQ(cell(f.DeflexGrid, 0, TStEpisodes::CommentColumn), QStringLiteral("боль за грудиной"));
+    EXPECT_EQ(m_modified, 1);
+    EXPECT_EQ(f.DeflexGrid->currentRow(), 1);
+    ASSERT_TRUE(f.FloatEdit->isVisible());
+    componenttest::TypeText(f.FloatEdit, QStringLiteral("ходьба"));
+    f.SetPosition(episodes[1]->Start);
+    f.SyncEpisodeRow();
+    componenttest::SaveScreenshot(f, QStringLiteral("stframe-episodes-comment"));
+
+    // Scrolling keeps the editor over its cell.
+    f.DeflexGrid->verticalScrollBar()->setValue(3);
+    QApplication::processEvents();
+    const QRect moved = f.DeflexGrid->visualRect(f.DeflexGrid->model()->index(1, TStEpisodes::CommentColumn));
+    EXPECT_EQ(f.FloatEdit->geometry(), moved.adjusted(-1, -1, 0, 0));
+    f.DeflexGrid->verticalScrollBar()->setValue(0);
+
+    componenttest::SendKey(f.FloatEdit, Qt::Key_Return);
+    EXPECT_FALSE(f.FloatEdit->isVisible());
+    EXPECT_TRUE(f.DeflexGrid->hasFocus());
+    EXPECT_EQ(episodes[1]->Comment, "ходьба");
+    EXPECT_EQ(m_modified, 2);
+    // Leaving without a change stores nothing.
+    f.DeflexGrid->setCurrentCell(2, TStEpisodes::CommentColumn);
+    componenttest::SendKey(f.FloatEdit, Qt::Key_Return);
+    EXPECT_EQ(m_modified, 2);
+
+    core::TempFolder folder(core::DefaultTempBase());
+    const std::string path = folder.Path() + "/st.rsh";
+    ASSERT_EQ(s.Study().SaveStudyFile(path, false), 0);
+    TDefaults defaults;
+    InitBuiltInProfile(defaults);
+    TAppSettings settings;
+    TResearch reopened(defaults, settings, nullptr);
+    ASSERT_EQ(reopened.LoadStudyFile(path), 0);
+    reopened.Results->StLibrary = nullptr;
+    auto again = make(reopened, s.Profile);
+    EXPECT_EQ(cell(again->DeflexGrid, 0, TStEpisodes::CommentColumn), QStringLiteral("боль за грудиной"));
+    EXPECT_EQ(cell(again->DeflexGrid, 1, TStEpisodes::CommentColumn), QStringLiteral("ходьба"));
+}
+
+TEST_F(StEpisodeTabTest, ARebuildWhileTheEditorIsOpenNeverWritesIntoAnotherEpisode)
+{
+    StStudy s(64);
+    s.AddStQuanta();
+    addStTabEpisodes(s, 3);
+    auto frame = make(s);
+    TStFrame& f = *frame;
+    auto& episodes = s.Results().StEpisodes;
+    ASSERT_TRUE(componenttest::FocusWidget(&f, f.DeflexGrid));
+
+    f.DeflexGrid->setCurrentCell(1, TStEpisodes::CommentColumn);
+    componenttest::TypeText(f.FloatEdit, QStringLiteral("нагрузка"));
+    // A rescan put another episode at index 1.
+    episodes[1] = stTabEpisode(0, StStudy::BeatAt(30), 700, 4);
+    f.Rebuild();
+    EXPECT_FALSE(f.FloatEdit->isVisible());
+    componenttest::SendKey(f.DeflexGrid, Qt::Key_Down);
+    for (const auto& episode : episodes)
+        EXPECT_EQ(episode->Comment, "");
+    EXPECT_EQ(m_modified, 0);
+
+    // An editor whose episode is still there stays open over a rebuild and stores on leaving.
+    f.DeflexGrid->setCurrentCell(0, TStEpisodes::CommentColumn);
+    componenttest::TypeText(f.FloatEdit, QStringLiteral("покой"));
+    f.Rebuild();
+    EXPECT_TRUE(f.FloatEdit->isVisible());
+    componenttest::SendKey(f.FloatEdit, Qt::Key_Return);
+    EXPECT_EQ(episodes[0]->Comment, "покой");
+}
+
+} // namespace
