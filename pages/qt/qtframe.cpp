@@ -25,6 +25,7 @@
 #include "foundation/datapaths.h"
 #include "gui/hinttext.h"
 #include "gui/paint/colormath.h"
+#include "pages/qt/qtquanta.h"
 #include "pages/qt/qtvocab.h"
 #include "pages/violations/viotrendgrid.h"
 #include "render/complex/avgcomplexview.h"
@@ -41,6 +42,7 @@
 #include "widgets/controls/tabbedset.h"
 #include "widgets/kit/controlutils.h"
 #include "widgets/pagepieces/quantpageparts.h"
+#include "widgets/pagepieces/quantplayer.h"
 
 namespace {
 
@@ -88,6 +90,7 @@ TQtFrame::TQtFrame(const TPageContext& context, QWidget* parent, TOptions option
     PlayTimer = makeTimer();
     FocusTimer = makeTimer();
     FocusControl = TrendGrid;
+    connectQuantTab();
 }
 
 TQtFrame::~TQtFrame()
@@ -115,9 +118,7 @@ void TQtFrame::buildControls()
     LeadsCheck->setGeometry(8, 38, 180, 46);
     for (const char* lead : { "Отведение № 1 (канал X)", "Отведение № 2 (канал Y)", "Отведение № 3 (канал Z)" }) {
         auto* item = new QListWidgetItem(QString::fromUtf8(lead), LeadsCheck);
-        // The choice of the analysed leads is taken with the quantum view; until then the list only
-        // shows the study's flags.
-        item->setFlags(Qt::ItemIsEnabled);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Checked);
     }
     QtMaxLabel = qtLabel(QtPanel, "Порог длинного QT (мс)", "QtMaxLabel");
@@ -445,6 +446,7 @@ void TQtFrame::Initialize()
     m_quantView->ShowImages = QuantPopupView3D->isChecked();
     m_quantView->NeedsRedraw = true;
     ApplyColors(nullptr);
+    PlaySliderChange();
 }
 
 void TQtFrame::RestoreLayout()
@@ -543,7 +545,7 @@ void TQtFrame::Update()
             const TQtPageState::TLeadItem& lead = m_state.Leads[static_cast<std::size_t>(i)];
             QListWidgetItem* item = LeadsCheck->item(i);
             item->setCheckState(lead.Checked ? Qt::Checked : Qt::Unchecked);
-            item->setFlags(lead.Enabled ? Qt::ItemIsEnabled : Qt::NoItemFlags);
+            item->setFlags(lead.Enabled ? Qt::ItemIsEnabled | Qt::ItemIsUserCheckable : Qt::NoItemFlags);
         }
     }
     SetControlValueSilently(QtMaxEdit, m_state.QtMaxShown);

@@ -36,10 +36,16 @@ class TTrendDesc;
 class TTrendView;
 class TVioTrendGrid;
 struct TAtomItem;
+struct TProfileV27;
+class QListWidgetItem;
+class TQtQuanta;
+class TQuantPlayer;
 
 // What the QT page may take from its caller besides the context.
 struct TQtPageOptions
 {
+    // The analysis profile (the browse depth of the quantum view); null: the program's current one.
+    const TProfileV27* Profile = nullptr;
     // The timers of the page (the player and the focus); tests pass fake clocks.
     std::function<std::unique_ptr<ControlTimer>()> MakeTimer;
 };
@@ -184,6 +190,39 @@ public:
     void RebuildCorrelation();
     void QuantTrendValue(int index, TAtomItem& item) const;
 
+    // ---- the quantum tab, the leads and the popups ----
+    TQtQuanta& Quanta();
+    QMenu* TrendPopupLeads = nullptr; // "Анализ по отведениям" of each popup
+    QMenu* TrendPopupVisual = nullptr; // "Отображение трендов"
+    QMenu* TrendPopupMeans = nullptr; // "Усреднение трендов"
+    QAction* TrendPopupFixHrt = nullptr;
+    QMenu* RegressPopupLeads = nullptr;
+    QAction* RegressPopupSwap = nullptr;
+    QAction* RegressPopupAddReport = nullptr;
+    QMenu* QuantPopupLeads = nullptr;
+    void PrevButtonClick();
+    void NextButtonClick();
+    void PlaySliderChange();
+    void SelQuantCheckClick();
+    void SelCompCheckClick();
+    void FocusTimerTimer();
+    void QuantPaintMouseDown(Qt::MouseButton button, int x, int y);
+    void QuantPaintMouseMove(Qt::MouseButtons buttons, int x, int y);
+    void QuantPaintMouseUp(Qt::MouseButton button, int x, int y);
+    // The measuring tool on and off with Ctrl, from the main window's keys.
+    void CtrlKeyDown(int key, Qt::KeyboardModifiers shift);
+    void CtrlKeyUp(int key);
+    void MainKeyDown(QKeyEvent* event) override;
+    void MainKeyUp(QKeyEvent* event) override;
+    void LeadsCheckClickCheck(QListWidgetItem* item);
+    void PopupLeadsClick(QMenu* menu, QAction* action);
+    void TrendPopupPopup();
+    void TrendPopupVisualClick(int index);
+    void TrendPopupMeansClick(int index);
+    void TrendPopupFixHrtClick();
+    void RegressPopupPopup();
+    void PlayPanelResize();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -196,6 +235,15 @@ private:
     TQtControls currentControls() const;
     void focusControl();
     bool hasBeats() const;
+    // The quantum tab (qtframequanta.cpp).
+    void connectQuantTab();
+    void buildQuantPopups();
+    void showQuantum();
+    void stepQuantum(int direction);
+    void selectOnEcg(QCheckBox* box, bool averagedOnly);
+    void storeLeads(std::array<bool, 3>& states, int clicked);
+    QMenu* addLeadsMenu(QMenu* popup, QAction* before);
+    void syncLeadsMenu(QMenu* menu);
 
     TPageContext m_context;
     TResearch& m_study;
@@ -237,4 +285,6 @@ private:
 
     TQtEpisodes m_episodes { m_study };
     TQtEpisodes::TDetails m_details;
+    std::unique_ptr<TQtQuanta> m_quanta;
+    std::unique_ptr<TQuantPlayer> m_player;
 };

@@ -107,19 +107,6 @@ void TQtFrame::LayoutHeader()
     MeansTitle->move(MeansLabel->x() - MeansTitle->width(), (height - MeansTitle->height()) / 2);
 }
 
-void TQtFrame::StopButtonClick()
-{
-    PlayDirection = 0;
-    PlayTimer->Stop();
-    SetControlValueSilently(RewindButton, 0);
-    SetControlValueSilently(ForwardButton, 0);
-    SetControlValueSilently(StopButton, 1);
-    if (StopButton->isEnabled()) {
-        PrevButton->setEnabled(true);
-        NextButton->setEnabled(true);
-    }
-}
-
 void TQtFrame::ShowCurrentQuantClick()
 {
     const TRecognize& results = *m_study.Results;
@@ -233,7 +220,7 @@ bool TQtFrame::eventFilter(QObject* watched, QEvent* event)
         else if (watched == HeaderPanel)
             LayoutHeader();
         else if (watched == PlayPanel)
-            QuantGrid->setGeometry(8, 118, PlayPanel->width() - 16, std::max(PlayPanel->height() - 126, 0));
+            PlayPanelResize();
     }
     return TRootFrame::eventFilter(watched, event);
 }
@@ -248,7 +235,7 @@ void TQtFrame::FillEpisodeGrid() { fillEpisodeGrid(); }
 
 void TQtFrame::UpdateQuantum()
 {
-    QuantPaint->update();
+    showQuantum();
 }
 
 void TQtFrame::FillReportList() {}

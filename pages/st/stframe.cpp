@@ -28,6 +28,7 @@
 #include "foundation/profile.h"
 #include "gui/hinttext.h"
 #include "gui/paint/colormath.h"
+#include "pages/st/stquanta.h"
 #include "pages/st/stvocab.h"
 #include "pages/violations/viotrendgrid.h"
 #include "render/complex/pairview.h"
@@ -44,6 +45,7 @@
 #include "widgets/controls/tabbedset.h"
 #include "widgets/kit/controlutils.h"
 #include "widgets/pagepieces/quantpageparts.h"
+#include "widgets/pagepieces/quantplayer.h"
 
 namespace {
 
@@ -104,6 +106,7 @@ TStFrame::TStFrame(const TPageContext& context, QWidget* parent, TOptions option
     ScrollTimer->SetHandler([this] { ScrollTimerTimer(); });
     PlayTimer = makeTimer();
     FocusControl = TrendGrid;
+    connectQuantTab();
 }
 
 TStFrame::~TStFrame()
@@ -479,7 +482,9 @@ void TStFrame::Initialize()
     TrendGrid->SetRowObjects(kinds);
     m_atomView = std::make_unique<TAtomView>(m_context.Colors);
     m_atomView->Study = &m_timeBase;
-    m_atomView->OnValue = [this](int index, void*, TAtomItem& item) { QuantValue(index, item); };
+    m_atomView->OnValue = [this](int index, void* data, TAtomItem& item) {
+        QuantValue(index, data != nullptr ? *static_cast<const int*>(data) : 0, item);
+    };
     m_atomView->OnInterval = [this](int current, int& first, int& last) {
         return EpisodeQuantRange(current, first, last);
     };
@@ -515,6 +520,7 @@ void TStFrame::Initialize()
     for (int group = 0; group < groups.size(); ++group)
         for (int lead = 0; lead < 3; ++lead)
             SetQuantGridRow(QuantGrid, 3 + 3 * group + lead, { groups[group], leads[lead] });
+    PlaySliderChange();
 }
 
 void TStFrame::RestoreLayout()

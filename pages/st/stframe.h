@@ -33,7 +33,9 @@ class TCollapsePanel;
 class TNumericEdit;
 class TPaintBox;
 class TPairView;
+class TQuantPlayer;
 class TSlider;
+class TStQuanta;
 class TTabbedSet;
 class TTrendDesc;
 class TTrendView;
@@ -216,10 +218,33 @@ public:
     void FillReportList();
     void FillRegressList();
     void RebuildCorrelation();
-    // The trend painters' closures.
+    // The trend painters' closures: the episode of EpisodeRow as samples and as quanta, and a
+    // per-quantum value of a trend kind (the atom painter's Data points at the row's kind).
     bool TrendMarkedInterval(std::int32_t& start, std::int32_t& end) const;
     bool EpisodeQuantRange(int current, int& first, int& last) const;
-    void QuantValue(int index, TAtomItem& item) const;
+    void QuantValue(int index, int kind, TAtomItem& item) const;
+
+    // ---- the quantum tab ----
+    TStQuanta& Quanta();
+    int DraggedPoint = -1; // the border being dragged on the picture
+    int DragOffset = 0; // its x minus the pointer's x at the press
+    void PrevButtonClick();
+    void NextButtonClick();
+    void PlayTimerTimer();
+    void PlaySliderChange();
+    void SelQuantCheckClick();
+    void SelCompCheckClick();
+    // Both marking buttons' handler.
+    void ManualButtonClick(QToolButton* sender);
+    void PairPaintMouseDown(Qt::MouseButton button, int x, int y);
+    void PairPaintMouseMove(Qt::MouseButtons buttons, int x, int y);
+    void PairPaintMouseUp(Qt::MouseButton button, int x, int y);
+    // The measuring tool on and off with Ctrl, from the main window's keys.
+    void CtrlKeyDown(int key, Qt::KeyboardModifiers shift);
+    void CtrlKeyUp(int key);
+    void MainKeyDown(QKeyEvent* event) override;
+    void MainKeyUp(QKeyEvent* event) override;
+    void PlayPanelResize();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -236,6 +261,13 @@ private:
     void afterEtalonChange();
     void focusControl();
     bool hasBeats() const;
+    // The quantum tab (stframequanta.cpp).
+    void connectQuantTab();
+    void showQuantum();
+    void styleQuantGrids();
+    void stepQuantum(int direction);
+    void selectOnEcg(QCheckBox* box, QCheckBox* other, bool averagedOnly);
+    void afterMarkingChange();
 
     TPageContext m_context;
     TResearch& m_study;
@@ -282,4 +314,6 @@ private:
     TStEpisodes m_episodes { m_study };
     // The episode the comment editor was opened for; none while it is hidden.
     std::optional<TStEpisodes::TCommentTarget> m_commentTarget;
+    std::unique_ptr<TStQuanta> m_quanta;
+    std::unique_ptr<TQuantPlayer> m_player;
 };

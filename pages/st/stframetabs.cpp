@@ -126,19 +126,6 @@ void TStFrame::LayoutHeader()
     TrendLabel->resize(std::max(MeansTitle->x() - TrendLabel->x() - 16, 0), TrendLabel->height());
 }
 
-void TStFrame::StopButtonClick()
-{
-    PlayDirection = 0;
-    PlayTimer->Stop();
-    SetControlValueSilently(RewindButton, 0);
-    SetControlValueSilently(ForwardButton, 0);
-    SetControlValueSilently(StopButton, 1);
-    if (StopButton->isEnabled()) {
-        PrevButton->setEnabled(true);
-        NextButton->setEnabled(true);
-    }
-}
-
 void TStFrame::focusControl()
 {
     if (FocusControl != nullptr && FocusControl->isVisible() && FocusControl->isEnabled()
@@ -285,14 +272,8 @@ bool TStFrame::eventFilter(QObject* watched, QEvent* event)
             ViewPanelResize();
         else if (watched == HeaderPanel)
             LayoutHeader();
-        else if (watched == PlayPanel) {
-            const int width = PlayPanel->width() - 16;
-            const int depthHeight = DepthGrid->horizontalHeader()->height() + 3 * 13 + 2;
-            const int depthTop = std::max(PlayPanel->height() - 8 - depthHeight, 140);
-            DepthGrid->setGeometry(8, depthTop, width, depthHeight);
-            QuantTabset->setGeometry(8, depthTop - 20, width, 17);
-            QuantGrid->setGeometry(8, 118, width, std::max(depthTop - 20 - 118 - 2, 0));
-        }
+        else if (watched == PlayPanel)
+            PlayPanelResize();
     }
     return TRootFrame::eventFilter(watched, event);
 }
@@ -311,7 +292,7 @@ void TStFrame::RefillDeflexList() { refillDeflexList(); }
 
 void TStFrame::UpdateQuantum()
 {
-    PairPaint->update();
+    showQuantum();
 }
 
 void TStFrame::FillReportList() {}
@@ -322,15 +303,3 @@ void TStFrame::RebuildCorrelation()
 {
     CorrDirty = false;
 }
-
-bool TStFrame::TrendMarkedInterval(std::int32_t&, std::int32_t&) const
-{
-    return false;
-}
-
-bool TStFrame::EpisodeQuantRange(int, int&, int&) const
-{
-    return false;
-}
-
-void TStFrame::QuantValue(int, TAtomItem&) const {}

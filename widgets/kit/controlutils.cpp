@@ -66,6 +66,9 @@ void SetControlValueSilently(QWidget* control, int value)
         setButtonChecked(check, value != 0);
     } else if (auto* radio = qobject_cast<QRadioButton*>(control)) {
         setButtonChecked(radio, value != 0);
+    } else if (auto* button = qobject_cast<QAbstractButton*>(control); button != nullptr && button->isCheckable()) {
+        // A speed button shown down or up.
+        setButtonChecked(button, value != 0);
     } else if (auto* numeric = dynamic_cast<NumericValueControl*>(control)) {
         const QSignalBlocker blocker(control);
         try {

@@ -21,8 +21,8 @@ class QWidget;
 // thread only.
 
 // Sets a control's value silently; the first kind the control is decides, any other control is
-// left alone: check box and radio button: checked = (value != 0) (a radio button of an exclusive
-// group can be cleared too); numeric edit (NumericValueControl): SetValue(value); combo box: the
+// left alone: check box, radio button and any other checkable button (a tool button shown down):
+// checked = (value != 0) (a radio button of an exclusive group can be cleared too); numeric edit (NumericValueControl): SetValue(value); combo box: the
 // current index, only when -1 <= value <= count - 1 (-1 clears the selection); slider (track
 // bar): the position.
 void SetControlValueSilently(QWidget* control, int value);

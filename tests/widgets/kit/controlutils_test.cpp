@@ -11,6 +11,7 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QTableWidget>
+#include <QToolButton>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -69,6 +70,19 @@ TEST(ControlUtils, SilentValuesRunNoHandler)
     SetControlValueSilently(&a, 0); // an exclusive radio button can be cleared
     EXPECT_FALSE(a.isChecked());
     EXPECT_TRUE(group.exclusive());
+
+    // A speed button is shown down and up; one that cannot stay down is left alone.
+    QToolButton speed;
+    speed.setCheckable(true);
+    QObject::connect(&speed, &QToolButton::toggled, [&] { ++handlerRuns; });
+    SetControlValueSilently(&speed, 1);
+    EXPECT_TRUE(speed.isChecked());
+    SetControlValueSilently(&speed, 0);
+    EXPECT_FALSE(speed.isChecked());
+    QToolButton plain;
+    SetControlValueSilently(&plain, 1);
+    EXPECT_FALSE(plain.isChecked());
+    EXPECT_EQ(handlerRuns, 1);
 
     QComboBox combo;
     combo.addItems({ "a", "b", "c" });

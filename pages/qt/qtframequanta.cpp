@@ -1,0 +1,391 @@
+// The QT page's quantum tab: the quantum view with its grid, the player, the measuring tool, the
+// selection check boxes, the leads of the QT analysis and the popups of the trend, correlation
+// and quantum tabs.
+#include "pages/qt/qtframe.h"
+
+#include <algorithm>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QMenu>
+#include <QSignalBlocker>
+#include <QTableWidget>
+#include <QToolButton>
+
+#include "foundation/appsettings.h"
+#include "foundation/colortable.h"
+#include "foundation/profile.h"
+#include "gui/hinttext.h"
+#include "gui/paint/colormath.h"
+#include "pages/qt/qtquanta.h"
+#include "pages/violations/viotrendgrid.h"
+#include "render/complex/avgcomplexview.h"
+#include "widgets/controls/controltimer.h"
+#include "widgets/controls/paintbox.h"
+#include "widgets/controls/slider.h"
+#include "widgets/kit/controlutils.h"
+#include "widgets/pagepieces/quantplayer.h"
+
+namespace {
+
+constexpr int kQtShadeColor = 3;
+constexpr int kQtFocusMs = 1000;
+constexpr int kQtQuantGridTop = 118;
+constexpr int kQtGridRowHeight = 13;
+// QuantGrid's two group rows ("Характеристики интервала QT" and its corrected twin).
+constexpr int kQtGroupRows[] = { 5, 11 };
+
+const char* const kQtLeadNames[] = { "Отведение № 1 (канал X)", "Отведение № 2 (канал Y)", "Отведение № 3 (канал Z)" };
+
+bool qtShadedRow(int row)
+{
+    return row == 3 || row == 4 || row >= 11;
+}
+
+} // namespace
+
+void TQtFrame::connectQuantTab()
+{
+    const TProfileV27& profile = m_options.Profile != nullptr ? *m_options.Profile : Defaults().CurrentProfile;
+    m_quanta = std::make_unique<TQtQuanta>(m_study, profile, m_context.Colors);
+    TQuantPlayerControls controls;
+    controls.Rewind = RewindButton;
+    controls.Prev = PrevButton;
+    controls.Stop = StopButton;
+    controls.Next = NextButton;
+    controls.Forward = ForwardButton;
+    controls.PlayLabel = PlayLabel;
+    controls.PlaySlider = PlaySlider;
+    controls.SelQuant = SelQuantCheck;
+    controls.SelComp = SelCompCheck;
+    m_player = std::make_unique<TQuantPlayer>(this, controls, *PlayTimer, PlayDirection);
+    m_player->FocusTarget = QuantGrid;
+    m_player->Step = [this](int direction) {
+        if (direction < 0)
+            PrevButtonClick();
+        else
+            NextButtonClick();
+    };
+    FocusTimer->SetHandler([this] { FocusTimerTimer(); });
+
+    connect(SelQuantCheck, &QCheckBox::clicked, this, [this] { SelQuantCheckClick(); });
+    connect(SelCompCheck, &QCheckBox::clicked, this, [this] { SelCompCheckClick(); });
+    connect(ShowMarkCheck, &QCheckBox::clicked, this, [this] { UpdateQuantum(); });
+    connect(LeadsCheck, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) { LeadsCheckClickCheck(item); });
+
+    QuantPaint->Down = [this](Qt::MouseButton button, int x, int y) { QuantPaintMouseDown(button, x, y); };
+    QuantPaint->Moved = [this](Qt::MouseButtons buttons, int x, int y) { QuantPaintMouseMove(buttons, x, y); };
+    QuantPaint->Up = [this](Qt::MouseButton button, int x, int y) { QuantPaintMouseUp(button, x, y); };
+
+    buildQuantPopups();
+}
+
+TQtQuanta& TQtFrame::Quanta()
+{
+    return *m_quanta;
+}
+
+// ---- the view --------------------------------------------------------------------------------------
+
+void TQtFrame::showQuantum()
+{
+    if (!m_quantView) {
+        QuantPaint->update();
+        return;
+    }
+    m_quanta->Update(*m_quantView, Position(), ShowMarkCheck->isChecked());
+    const int rows = std::min(QuantGrid->rowCount(), TQtQuanta::RowCount);
+    for (int row = 0; row < rows; ++row) {
+        const QTableWidgetItem* label = QuantGrid->item(row, 0);
+        SetQuantGridRow(QuantGrid, row,
+            { label != nullptr ? label->text() : QString(),
+                QString::fromStdString(m_quanta->Values[static_cast<std::size_t>(row)]) });
+    }
+    for (int row : kQtGroupRows)
+        if (row < QuantGrid->rowCount() && QuantGrid->columnSpan(row, 0) != 2)
+            QuantGrid->setSpan(row, 0, 1, 2);
+    std::vector<bool> shaded(static_cast<std::size_t>(QuantGrid->rowCount()), false);
+    if (m_context.Settings.PickCategory)
+        for (int row = 0; row < QuantGrid->rowCount(); ++row)
+            shaded[static_cast<std::size_t>(row)] = qtShadedRow(row);
+    StyleQuantGrid(QuantGrid, 1, shaded, ToQColor(m_context.Colors.Color(kQtShadeColor)));
+    QuantGrid->viewport()->update();
+    QuantPaint->update();
+}
+
+void TQtFrame::PlayPanelResize()
+{
+    const int height = std::max(PlayPanel->height() - kQtQuantGridTop - 8, 0);
+    QuantGrid->setGeometry(8, kQtQuantGridTop, std::max(PlayPanel->width() - 16, 0), height);
+    const int client = QuantGrid->viewport()->width();
+    QuantGrid->setColumnWidth(1, std::max(client - QuantGrid->columnWidth(0) - 1, 1));
+    QuantGrid->setVisible(height > QuantGrid->horizontalHeader()->height() + kQtGridRowHeight + 1);
+}
+
+// ---- the player --------------------------------------------------------------------------------
+
+void TQtFrame::StopButtonClick()
+{
+    m_player->Stop();
+}
+
+void TQtFrame::stepQuantum(int direction)
+{
+    const TQuantMove step = m_quanta->StepFrom(Position(), direction);
+    if (step.Stop)
+        StopButtonClick();
+    else if (step.Position)
+        SetPosition(*step.Position);
+}
+
+void TQtFrame::PrevButtonClick()
+{
+    stepQuantum(-1);
+}
+
+void TQtFrame::NextButtonClick()
+{
+    stepQuantum(1);
+}
+
+void TQtFrame::PlaySliderChange()
+{
+    m_player->SliderChange();
+}
+
+// ---- the ECG selection ---------------------------------------------------------------------------
+
+void TQtFrame::SelQuantCheckClick()
+{
+    selectOnEcg(SelQuantCheck, false);
+}
+
+void TQtFrame::SelCompCheckClick()
+{
+    selectOnEcg(SelCompCheck, true);
+}
+
+void TQtFrame::selectOnEcg(QCheckBox* box, bool averagedOnly)
+{
+    // Unchecking keeps the selection: the boxes only say what was selected a moment ago, and clear
+    // themselves a second later.
+    if (!box->isChecked() || !m_quanta->SelectQuant(Position(), averagedOnly))
+        return;
+    if (Closures.OnSelectionChanged)
+        Closures.OnSelectionChanged(this);
+    FocusTimer->Start(kQtFocusMs);
+}
+
+void TQtFrame::FocusTimerTimer()
+{
+    SetControlValueSilently(SelQuantCheck, 0);
+    SetControlValueSilently(SelCompCheck, 0);
+    FocusTimer->Stop();
+}
+
+// ---- the picture and the measuring tool -----------------------------------------------------------
+
+void TQtFrame::QuantPaintMouseDown(Qt::MouseButton button, int x, int y)
+{
+    if (button != Qt::LeftButton || !m_quantView || !m_quanta->HasEcg())
+        return;
+    m_quantView->MouseDown(x, y);
+    QuantPaint->update();
+}
+
+void TQtFrame::QuantPaintMouseMove(Qt::MouseButtons buttons, int x, int y)
+{
+    if (!m_quantView || !m_quanta->HasEcg())
+        return;
+    ShowWidgetHint(QuantPaint, QString::fromStdString(m_quanta->PictureHint(*m_quantView, x, y)));
+    QuantMeterCursor(*m_quantView, QuantPaint, x, y);
+    if ((buttons & Qt::LeftButton) != 0 && m_quantView->ToolMode == 3) {
+        m_quantView->MouseMove(x, y);
+        QuantPaint->update();
+    }
+}
+
+void TQtFrame::QuantPaintMouseUp(Qt::MouseButton button, int, int)
+{
+    if (button != Qt::LeftButton || !m_quantView)
+        return;
+    m_quantView->MouseUp();
+    QuantPaint->update();
+}
+
+void TQtFrame::CtrlKeyDown(int key, Qt::KeyboardModifiers)
+{
+    if (m_quantView && QuantMeterKeyDown(*m_quantView, QuantPaint, key))
+        QuantPaint->update();
+}
+
+void TQtFrame::CtrlKeyUp(int key)
+{
+    if (m_quantView && QuantMeterKeyUp(*m_quantView, QuantPaint, key))
+        QuantPaint->update();
+}
+
+void TQtFrame::MainKeyDown(QKeyEvent* event)
+{
+    CtrlKeyDown(event->key(), event->modifiers());
+}
+
+void TQtFrame::MainKeyUp(QKeyEvent* event)
+{
+    CtrlKeyUp(event->key());
+}
+
+// ---- the leads of the QT analysis ------------------------------------------------------------------
+
+void TQtFrame::LeadsCheckClickCheck(QListWidgetItem* item)
+{
+    std::array<bool, 3> states {};
+    for (int i = 0; i < 3; ++i)
+        states[static_cast<std::size_t>(i)] = LeadsCheck->item(i)->checkState() == Qt::Checked;
+    storeLeads(states, LeadsCheck->row(item));
+}
+
+void TQtFrame::PopupLeadsClick(QMenu* menu, QAction* action)
+{
+    const QList<QAction*> items = menu->actions();
+    std::array<bool, 3> states {};
+    for (int i = 0; i < 3 && i < items.size(); ++i)
+        states[static_cast<std::size_t>(i)] = items[i]->isChecked();
+    storeLeads(states, static_cast<int>(items.indexOf(action)));
+    for (int i = 0; i < 3 && i < items.size(); ++i)
+        items[i]->setChecked(states[static_cast<std::size_t>(i)]);
+}
+
+void TQtFrame::storeLeads(std::array<bool, 3>& states, int clicked)
+{
+    const bool changed = m_quanta->StoreLeads(states, clicked);
+    {
+        const QSignalBlocker quiet(LeadsCheck);
+        for (int i = 0; i < 3; ++i)
+            LeadsCheck->item(i)->setCheckState(states[static_cast<std::size_t>(i)] ? Qt::Checked : Qt::Unchecked);
+    }
+    if (!changed)
+        return;
+    Rebuild();
+    if (Closures.OnModified)
+        Closures.OnModified(this);
+}
+
+QMenu* TQtFrame::addLeadsMenu(QMenu* popup, QAction* before)
+{
+    auto* menu = new QMenu(QStringLiteral("Анализ по отведениям"), popup);
+    for (const char* name : kQtLeadNames)
+        menu->addAction(QString::fromUtf8(name))->setCheckable(true);
+    connect(menu, &QMenu::triggered, this, [this, menu](QAction* action) { PopupLeadsClick(menu, action); });
+    popup->insertMenu(before, menu);
+    return menu;
+}
+
+void TQtFrame::syncLeadsMenu(QMenu* menu)
+{
+    menu->setEnabled(LeadsCheck->isEnabled());
+    const QList<QAction*> items = menu->actions();
+    for (int i = 0; i < 3 && i < items.size(); ++i) {
+        const QListWidgetItem* lead = LeadsCheck->item(i);
+        items[i]->setEnabled((lead->flags() & Qt::ItemIsEnabled) != 0);
+        items[i]->setChecked(lead->checkState() == Qt::Checked);
+    }
+}
+
+// ---- the popups ------------------------------------------------------------------------------------
+
+void TQtFrame::buildQuantPopups()
+{
+    TrendPopupLeads = addLeadsMenu(TrendPopup, nullptr);
+    TrendPopupVisual = TrendPopup->addMenu(QStringLiteral("Отображение трендов"));
+    int index = 0;
+    for (const char* text :
+        { "Показать все тренды QT", "Корригированные характеристики QT", "Некорригированные характеристики QT" }) {
+        QAction* action = TrendPopupVisual->addAction(QString::fromUtf8(text));
+        action->setCheckable(true);
+        connect(action, &QAction::triggered, this, [this, index] { TrendPopupVisualClick(index); });
+        ++index;
+    }
+    TrendPopupMeans = TrendPopup->addMenu(QStringLiteral("Усреднение трендов"));
+    index = 0;
+    for (const char* text : { "По квантам", "1 минута", "2 минуты", "Автоматическое" }) {
+        QAction* action = TrendPopupMeans->addAction(QString::fromUtf8(text));
+        action->setCheckable(true);
+        connect(action, &QAction::triggered, this, [this, index] { TrendPopupMeansClick(index); });
+        ++index;
+    }
+    TrendPopupFixHrt = TrendPopup->addAction(QStringLiteral("Зафиксировать тренд ЧСС"));
+    TrendPopupFixHrt->setCheckable(true);
+    connect(TrendPopupFixHrt, &QAction::triggered, this, [this] { TrendPopupFixHrtClick(); });
+    connect(TrendPopup, &QMenu::aboutToShow, this, [this] { TrendPopupPopup(); });
+    TrendGrid->OnContextMenu = [this](const QPoint& at) { TrendPopup->exec(at); };
+
+    const QList<QAction*> regress = RegressPopup->actions();
+    RegressPopupLeads = addLeadsMenu(RegressPopup, regress.isEmpty() ? nullptr : regress.front());
+    for (QMenu* axis : { RegressPopupAxisX, RegressPopupAxisY })
+        for (QAction* action : axis->actions())
+            action->setCheckable(true);
+    RegressPopup->addSeparator();
+    // Swapping the axes and the diagram's report item come with the report list of diagrams.
+    RegressPopupSwap = RegressPopup->addAction(QStringLiteral("Поменять оси местами"));
+    RegressPopupAddReport = RegressPopup->addAction(QStringLiteral("Добавить в отчет..."));
+    connect(RegressPopup, &QMenu::aboutToShow, this, [this] { RegressPopupPopup(); });
+
+    QuantPopupLeads = addLeadsMenu(QuantPopup, QuantPopupView3D);
+    QuantPopup->insertSeparator(QuantPopupView3D);
+    connect(QuantPopup, &QMenu::aboutToShow, this, [this] { syncLeadsMenu(QuantPopupLeads); });
+    connect(QuantPopupAddReport, &QAction::triggered, this, [this] { AddQuantButton->click(); });
+}
+
+void TQtFrame::TrendPopupPopup()
+{
+    syncLeadsMenu(TrendPopupLeads);
+    TrendPopupVisual->setEnabled(VisualCombo->isEnabled());
+    const QList<QAction*> visual = TrendPopupVisual->actions();
+    for (int i = 0; i < visual.size(); ++i)
+        visual[i]->setChecked(VisualCombo->currentIndex() == i);
+    TrendPopupMeans->setEnabled(MeanCombo->isEnabled());
+    const QList<QAction*> means = TrendPopupMeans->actions();
+    for (int i = 0; i < means.size(); ++i)
+        means[i]->setChecked(MeanCombo->currentIndex() == i);
+    TrendPopupFixHrt->setEnabled(FixHrtCheck->isEnabled());
+    TrendPopupFixHrt->setChecked(FixHrtCheck->isChecked());
+}
+
+void TQtFrame::TrendPopupVisualClick(int index)
+{
+    SetControlValueSilently(VisualCombo, index);
+    // The trend choice is applied when the trends are shown again.
+    Rebuild();
+}
+
+void TQtFrame::TrendPopupMeansClick(int index)
+{
+    SetControlValueSilently(MeanCombo, index);
+    // The averaging is applied when the trends are computed again.
+    Rebuild();
+}
+
+void TQtFrame::TrendPopupFixHrtClick()
+{
+    FixHrtCheck->click();
+}
+
+void TQtFrame::RegressPopupPopup()
+{
+    syncLeadsMenu(RegressPopupLeads);
+    RegressPopupAxisX->setEnabled(AxisXCombo->isEnabled());
+    RegressPopupAxisY->setEnabled(AxisYCombo->isEnabled());
+    for (auto [menu, combo] :
+        { std::pair { RegressPopupAxisX, AxisXCombo }, std::pair { RegressPopupAxisY, AxisYCombo } }) {
+        const QList<QAction*> items = menu->actions();
+        for (int i = 0; i < items.size(); ++i)
+            items[i]->setChecked(combo->currentIndex() == i);
+    }
+    RegressPopupSwap->setEnabled(AxisXCombo->isEnabled() && AxisYCombo->isEnabled());
+    RegressPopupAddReport->setEnabled(AddRegressButton->isEnabled());
+}

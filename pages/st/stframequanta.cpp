@@ -1,0 +1,337 @@
+// The ST page's quantum tab: the pair view with its grids, the player, border editing, the
+// measuring tool, the selection check boxes and the quantum popup's commands.
+#include "pages/st/stframe.h"
+
+#include <algorithm>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QTableWidget>
+#include <QToolButton>
+
+#include "foundation/appsettings.h"
+#include "foundation/colortable.h"
+#include "gui/hinttext.h"
+#include "gui/paint/colormath.h"
+#include "pages/st/stquanta.h"
+#include "render/complex/pairview.h"
+#include "study/recognize/beats/selector.h"
+#include "study/research/research.h"
+#include "widgets/controls/controltimer.h"
+#include "widgets/controls/paintbox.h"
+#include "widgets/controls/slider.h"
+#include "widgets/controls/tabbedset.h"
+#include "widgets/kit/controlutils.h"
+#include "widgets/pagepieces/quantplayer.h"
+
+namespace {
+
+constexpr int kStShadeColor = 3;
+constexpr int kStQuantGridTop = 118;
+constexpr int kStGridRowHeight = 13;
+constexpr int kStGroupRows = 3;
+
+} // namespace
+
+void TStFrame::connectQuantTab()
+{
+    m_quanta = std::make_unique<TStQuanta>(m_study, m_profile, m_context.Settings, m_context.Colors, m_state);
+    TQuantPlayerControls controls;
+    controls.Rewind = RewindButton;
+    controls.Prev = PrevButton;
+    controls.Stop = StopButton;
+    controls.Next = NextButton;
+    controls.Forward = ForwardButton;
+    controls.PlayLabel = PlayLabel;
+    controls.PlaySlider = PlaySlider;
+    controls.SelQuant = SelQuantCheck;
+    controls.SelComp = SelCompCheck;
+    m_player = std::make_unique<TQuantPlayer>(this, controls, *PlayTimer, PlayDirection);
+    m_player->FocusTarget = QuantGrid;
+    m_player->Step = [this](int direction) {
+        if (direction < 0)
+            PrevButtonClick();
+        else
+            NextButtonClick();
+    };
+    m_player->Tick = [this] { PlayTimerTimer(); };
+
+    connect(SelQuantCheck, &QCheckBox::clicked, this, [this] { SelQuantCheckClick(); });
+    connect(SelCompCheck, &QCheckBox::clicked, this, [this] { SelCompCheckClick(); });
+    connect(ManualButton, &QToolButton::clicked, this, [this] { ManualButtonClick(ManualButton); });
+    connect(JunctionButton, &QToolButton::clicked, this, [this] { ManualButtonClick(JunctionButton); });
+
+    PairPaint->Down = [this](Qt::MouseButton button, int x, int y) { PairPaintMouseDown(button, x, y); };
+    PairPaint->Moved = [this](Qt::MouseButtons buttons, int x, int y) { PairPaintMouseMove(buttons, x, y); };
+    PairPaint->Up = [this](Qt::MouseButton button, int x, int y) { PairPaintMouseUp(button, x, y); };
+
+    connect(PopupQuantImposition, &QAction::triggered, this, [this] {
+        if (!m_pairView)
+            return;
+        m_pairView->Superimpose = PopupQuantImposition->isChecked();
+        m_pairView->NeedsRedraw = true;
+        PairPaint->update();
+    });
+    connect(PopupQuantView3D, &QAction::triggered, this, [this] {
+        if (m_pairView)
+            m_pairView->ShowImages = PopupQuantView3D->isChecked();
+        UpdateQuantum();
+    });
+    connect(PopupAddReport, &QAction::triggered, this, [this] { AddPairButton->click(); });
+}
+
+TStQuanta& TStFrame::Quanta()
+{
+    return *m_quanta;
+}
+
+// ---- the view --------------------------------------------------------------------------------------
+
+void TStFrame::showQuantum()
+{
+    if (!m_pairView) {
+        PairPaint->update();
+        return;
+    }
+    m_quanta->Update(*m_pairView, Position(), QuantTab);
+    const std::vector<std::string>& values = m_quanta->Values;
+    const int rows = std::min(QuantGrid->rowCount(), static_cast<int>(values.size()));
+    for (int row = 0; row < rows; ++row)
+        SetQuantGridRow(QuantGrid, row,
+            { QuantGrid->item(row, 0) != nullptr ? QuantGrid->item(row, 0)->text() : QString(),
+                QuantGrid->item(row, 1) != nullptr ? QuantGrid->item(row, 1)->text() : QString(),
+                QString::fromStdString(values[static_cast<std::size_t>(row)]) });
+    for (int lead = 0; lead < 3; ++lead)
+        SetQuantGridRow(DepthGrid, lead,
+            { QString::number(lead + 1), QString::fromStdString(m_quanta->Depth[static_cast<std::size_t>(lead)]) });
+    styleQuantGrids();
+    QuantGrid->viewport()->update();
+    DepthGrid->viewport()->update();
+    PairPaint->update();
+}
+
+void TStFrame::styleQuantGrids()
+{
+    // The rows of a group ("Смещение ST", ...) share one label cell.
+    if (QuantGrid->rowCount() > kStGroupRows && QuantGrid->rowSpan(kStGroupRows, 0) != kStGroupRows) {
+        QuantGrid->clearSpans();
+        for (int row = kStGroupRows; row + kStGroupRows <= QuantGrid->rowCount(); row += kStGroupRows)
+            QuantGrid->setSpan(row, 0, kStGroupRows, 1);
+    }
+    const QColor shade = ToQColor(m_context.Colors.Color(kStShadeColor));
+    std::vector<bool> shaded(static_cast<std::size_t>(QuantGrid->rowCount()), false);
+    if (m_context.Settings.PickCategory)
+        for (int row = 0; row < QuantGrid->rowCount(); ++row)
+            shaded[static_cast<std::size_t>(row)] = (row / kStGroupRows) % 2 == 1;
+    StyleQuantGrid(QuantGrid, 2, shaded, shade);
+    StyleQuantGrid(DepthGrid, 1, {}, shade);
+    for (int row = 0; row < DepthGrid->rowCount(); ++row)
+        DepthGrid->item(row, 0)->setTextAlignment(Qt::AlignCenter);
+}
+
+void TStFrame::PlayPanelResize()
+{
+    const int width = std::max(PlayPanel->width() - 16, 0);
+    const int depthHeight = DepthGrid->horizontalHeader()->height() + 3 * kStGridRowHeight + 2;
+    const int depthTop = PlayPanel->height() - 8 - depthHeight;
+    DepthGrid->setGeometry(8, depthTop, width, depthHeight);
+    DepthGrid->setVisible(depthTop > 7);
+    const int tabsTop = depthTop - 20;
+    const int gridHeight = std::max(tabsTop - 2 - kStQuantGridTop, 0);
+    QuantGrid->setGeometry(8, kStQuantGridTop, width, gridHeight);
+    QuantTabset->setGeometry(8, tabsTop, width, 17);
+    // A grid that cannot show a row under its heading goes, with its tabs.
+    const bool gridShown = gridHeight > QuantGrid->horizontalHeader()->height() + kStGridRowHeight + 1;
+    QuantGrid->setVisible(gridShown);
+    QuantTabset->setVisible(gridShown);
+}
+
+// ---- the player --------------------------------------------------------------------------------
+
+void TStFrame::StopButtonClick()
+{
+    m_player->Stop();
+}
+
+void TStFrame::stepQuantum(int direction)
+{
+    const TQuantMove step = m_quanta->StepFrom(Position(), direction);
+    if (step.Stop) {
+        StopButtonClick();
+        return;
+    }
+    if (step.Position)
+        SetPosition(*step.Position);
+    SyncEpisodeRow();
+}
+
+void TStFrame::PrevButtonClick()
+{
+    stepQuantum(-1);
+}
+
+void TStFrame::NextButtonClick()
+{
+    stepQuantum(1);
+}
+
+void TStFrame::PlayTimerTimer()
+{
+    const std::uint32_t before = m_quanta->DynamicsMask;
+    if (PlayDirection < 0)
+        PrevButtonClick();
+    else if (PlayDirection > 0)
+        NextButtonClick();
+    if (PlayDirection != 0 && TStQuanta::AutoStop(AutostopCheck->isChecked(), before, m_quanta->DynamicsMask)) {
+        StopButtonClick();
+        SyncEpisodeRow();
+    }
+}
+
+void TStFrame::PlaySliderChange()
+{
+    m_player->SliderChange();
+}
+
+// ---- the ECG selection ---------------------------------------------------------------------------
+
+void TStFrame::SelQuantCheckClick()
+{
+    selectOnEcg(SelQuantCheck, SelCompCheck, false);
+}
+
+void TStFrame::SelCompCheckClick()
+{
+    selectOnEcg(SelCompCheck, SelQuantCheck, true);
+}
+
+void TStFrame::selectOnEcg(QCheckBox* box, QCheckBox* other, bool averagedOnly)
+{
+    if (box->isChecked()) {
+        if (!m_quanta->SelectQuant(Position(), averagedOnly))
+            return;
+        SetControlValueSilently(other, 0);
+    } else {
+        m_study.Selection->Clear();
+    }
+    if (Closures.OnSelectionChanged)
+        Closures.OnSelectionChanged(this);
+}
+
+// ---- marking and the picture ---------------------------------------------------------------------
+
+void TStFrame::ManualButtonClick(QToolButton* sender)
+{
+    // The two buttons make one group in which at most one is down.
+    QToolButton* other = sender == ManualButton ? JunctionButton : ManualButton;
+    if (sender->isChecked())
+        SetControlValueSilently(other, 0);
+    m_quanta->SetMarking(ManualButton->isChecked(), JunctionButton->isChecked());
+    afterMarkingChange();
+}
+
+void TStFrame::afterMarkingChange()
+{
+    Rebuild();
+    SyncEpisodeRow();
+    if (Closures.OnModified)
+        Closures.OnModified(this);
+}
+
+void TStFrame::PairPaintMouseDown(Qt::MouseButton button, int x, int y)
+{
+    if (button != Qt::LeftButton || !m_pairView || !m_quanta->HasEcg())
+        return;
+    m_pairView->MouseDown(x, y);
+    PairPaint->update();
+    DraggedPoint = m_quanta->BordersEditable(*m_pairView) ? m_pairView->PointAt(x, y) : -1;
+    if (DraggedPoint >= 0)
+        DragOffset = m_pairView->GetPointPos(DraggedPoint) - x;
+}
+
+void TStFrame::PairPaintMouseMove(Qt::MouseButtons buttons, int x, int y)
+{
+    if (!m_pairView || !m_quanta->HasEcg())
+        return;
+    TPairView& view = *m_pairView;
+    const bool held = (buttons & Qt::LeftButton) != 0;
+    const bool editable = m_quanta->BordersEditable(view);
+    int named = -1;
+    if (held) {
+        if (DraggedPoint >= 0 && view.MovePoint(DraggedPoint, x + DragOffset))
+            PairPaint->update();
+        if (view.ToolMode == 3) {
+            view.MouseMove(x, y);
+            PairPaint->update();
+        }
+        if (DraggedPoint == 3 && m_quanta->JunctionMarking())
+            named = 3;
+    } else if (editable) {
+        named = view.PointAt(x, y);
+        if (named >= 0)
+            PairPaint->setCursor(Qt::SplitHCursor);
+        else
+            PairPaint->unsetCursor();
+    }
+    QuantMeterCursor(view, PairPaint, x, y);
+    ShowWidgetHint(PairPaint, QString::fromStdString(m_quanta->PictureHint(view, x, y, named)));
+}
+
+void TStFrame::PairPaintMouseUp(Qt::MouseButton button, int, int)
+{
+    if (!m_pairView)
+        return;
+    const bool dragged = DraggedPoint >= 0;
+    DraggedPoint = -1;
+    if (dragged && m_context.Settings.AllowSetST && m_quanta->StoreBorders(*m_pairView))
+        afterMarkingChange();
+    if (button == Qt::LeftButton) {
+        m_pairView->MouseUp();
+        PairPaint->update();
+    }
+}
+
+// ---- the measuring tool --------------------------------------------------------------------------
+
+void TStFrame::CtrlKeyDown(int key, Qt::KeyboardModifiers)
+{
+    if (m_pairView && QuantMeterKeyDown(*m_pairView, PairPaint, key))
+        PairPaint->update();
+}
+
+void TStFrame::CtrlKeyUp(int key)
+{
+    if (m_pairView && QuantMeterKeyUp(*m_pairView, PairPaint, key))
+        PairPaint->update();
+}
+
+void TStFrame::MainKeyDown(QKeyEvent* event)
+{
+    CtrlKeyDown(event->key(), event->modifiers());
+}
+
+void TStFrame::MainKeyUp(QKeyEvent* event)
+{
+    CtrlKeyUp(event->key());
+}
+
+// ---- the trend painters' closures ------------------------------------------------------------------
+
+bool TStFrame::TrendMarkedInterval(std::int32_t& start, std::int32_t& end) const
+{
+    return m_quanta->TrendMarkedInterval(EpisodeRow, start, end);
+}
+
+bool TStFrame::EpisodeQuantRange(int, int& first, int& last) const
+{
+    return m_quanta->EpisodeQuantRange(EpisodeRow, first, last);
+}
+
+void TStFrame::QuantValue(int index, int kind, TAtomItem& item) const
+{
+    m_quanta->QuantValue(index, kind, item);
+}

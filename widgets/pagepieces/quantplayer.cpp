@@ -1,0 +1,156 @@
+#include "widgets/pagepieces/quantplayer.h"
+
+#include <QApplication>
+#include <QTableWidget>
+#include <QToolButton>
+
+#include "gui/hinttext.h"
+#include "render/complex/avgcomplexview.h"
+#include "widgets/controls/controltimer.h"
+#include "widgets/controls/slider.h"
+#include "widgets/kit/controlutils.h"
+#include "widgets/kit/cursors.h"
+#include "widgets/pagepieces/quantstepping.h"
+
+namespace {
+
+constexpr int kQuantMeterMode = 3;
+
+int quantMeterCursorOf(int part)
+{
+    switch (part) {
+    case 1:
+        return crVMetter;
+    case 2:
+        return crHMetter;
+    case 3:
+        return crSMetter;
+    default:
+        return crMetter;
+    }
+}
+
+} // namespace
+
+TQuantPlayer::TQuantPlayer(QObject* page, const TQuantPlayerControls& controls, ControlTimer& timer, int& direction)
+    : m_controls(controls)
+    , m_timer(timer)
+    , m_direction(direction)
+{
+    QObject::connect(m_controls.Rewind, &QToolButton::clicked, page, [this] { Rewind(); });
+    QObject::connect(m_controls.Forward, &QToolButton::clicked, page, [this] { Forward(); });
+    QObject::connect(m_controls.Prev, &QToolButton::clicked, page, [this] {
+        if (Step)
+            Step(-1);
+    });
+    QObject::connect(m_controls.Next, &QToolButton::clicked, page, [this] {
+        if (Step)
+            Step(1);
+    });
+    QObject::connect(m_controls.PlaySlider, &TSlider::valueChanged, page, [this] { SliderChange(); });
+    m_timer.SetHandler([this] {
+        if (Tick)
+            Tick();
+        else if (Step && m_direction != 0)
+            Step(m_direction);
+    });
+}
+
+void TQuantPlayer::Rewind()
+{
+    play(-1);
+}
+
+void TQuantPlayer::Forward()
+{
+    play(1);
+}
+
+void TQuantPlayer::play(int direction)
+{
+    m_direction = direction;
+    m_timer.Start(Interval());
+    m_controls.Prev->setEnabled(false);
+    m_controls.Next->setEnabled(false);
+    SetControlValueSilently(m_controls.Rewind, direction < 0 ? 1 : 0);
+    SetControlValueSilently(m_controls.Stop, 0);
+    SetControlValueSilently(m_controls.Forward, direction > 0 ? 1 : 0);
+}
+
+void TQuantPlayer::Stop()
+{
+    m_direction = 0;
+    m_timer.Stop();
+    SetControlValueSilently(m_controls.Rewind, 0);
+    SetControlValueSilently(m_controls.Forward, 0);
+    SetControlValueSilently(m_controls.Stop, 1);
+    if (m_controls.Stop->isEnabled()) {
+        m_controls.Prev->setEnabled(true);
+        m_controls.Next->setEnabled(true);
+    }
+}
+
+int TQuantPlayer::Interval() const
+{
+    const TSlider* slider = m_controls.PlaySlider;
+    return QuantPlayInterval(slider->value(), slider->minimum(), slider->maximum());
+}
+
+void TQuantPlayer::SliderChange()
+{
+    TSlider* slider = m_controls.PlaySlider;
+    const QString hint = QString::fromStdString(QuantPlayHint(slider->value(), slider->minimum(), slider->maximum()));
+    ShowWidgetHint(slider, hint);
+    // A running player goes on at the new speed.
+    if (m_timer.IsActive())
+        m_timer.Start(Interval());
+    if (FocusTarget != nullptr && FocusTarget->isVisible() && FocusTarget->isEnabled())
+        FocusTarget->setFocus();
+}
+
+bool QuantMeterKeyDown(TQuantView& view, QWidget* box, int key)
+{
+    if (key != Qt::Key_Control || view.ToolMode != 0 || (QApplication::mouseButtons() & Qt::LeftButton) != 0)
+        return false;
+    box->setCursor(ScreenCursor(crMetter));
+    view.SetCaliperMode(kQuantMeterMode);
+    return true;
+}
+
+bool QuantMeterKeyUp(TQuantView& view, QWidget* box, int key)
+{
+    if (key != Qt::Key_Control || view.ToolMode != kQuantMeterMode)
+        return false;
+    box->unsetCursor();
+    view.SetCaliperMode(0);
+    return true;
+}
+
+void QuantMeterCursor(const TQuantView& view, QWidget* box, int x, int y)
+{
+    if (view.ToolMode == kQuantMeterMode)
+        box->setCursor(ScreenCursor(quantMeterCursorOf(view.CursorAt(x, y))));
+}
+
+void StyleQuantGrid(QTableWidget* grid, int valueColumn, const std::vector<bool>& shaded, const QColor& shade)
+{
+    const QTableWidgetItem* first = grid->item(0, valueColumn);
+    const bool empty = first == nullptr || first->text().isEmpty();
+    const QPalette& palette = grid->palette();
+    const QBrush text
+        = palette.brush(empty ? QPalette::Disabled : QPalette::Active, empty ? QPalette::Text : QPalette::WindowText);
+    const QBrush window = palette.brush(QPalette::Base);
+    for (int row = 0; row < grid->rowCount(); ++row) {
+        const bool shadedRow = static_cast<std::size_t>(row) < shaded.size() && shaded[static_cast<std::size_t>(row)];
+        for (int column = 0; column < grid->columnCount(); ++column) {
+            QTableWidgetItem* item = grid->item(row, column);
+            if (item == nullptr) {
+                item = new QTableWidgetItem;
+                grid->setItem(row, column, item);
+            }
+            item->setForeground(text);
+            item->setBackground(shadedRow ? QBrush(shade) : window);
+            item->setTextAlignment(column == 0 ? Qt::AlignLeft | Qt::AlignVCenter : Qt::Alignment(Qt::AlignCenter));
+        }
+    }
+}
