@@ -3,6 +3,7 @@
 #include "reports/brstatreport.h"
 #include "reports/episreport.h"
 #include "reports/mainreport.h"
+#include "reports/sumreport.h"
 #include "reports/tablereport.h"
 #include "reports/trendreport.h"
 #include "reports/rootreport.h"
@@ -18,6 +19,7 @@ template std::unique_ptr<TRootReport> CreateReportOf<TTableReport>(const TReport
 template std::unique_ptr<TRootReport> CreateReportOf<TTrendReport>(const TReportEnvironment&);
 template std::unique_ptr<TRootReport> CreateReportOf<TEpisReport>(const TReportEnvironment&);
 template std::unique_ptr<TRootReport> CreateReportOf<TBRStatReport>(const TReportEnvironment&);
+template std::unique_ptr<TRootReport> CreateReportOf<TSumReport>(const TReportEnvironment&);
 
 namespace {
 

@@ -10,6 +10,7 @@
 class TBRStatReport;
 class TEpisReport;
 class TMainReport;
+class TSumReport;
 class TTableReport;
 class TTrendReport;
 class TResearch;
@@ -125,7 +126,7 @@ inline constexpr auto ReportForms = [] {
         { "QtCorrReport", "Корреляция характеристик интервалов QT", QtGroup, &O::QtRegressPage, "QtRegressPage",
             true, Need::WithItems, holdsItems<&TReportItems::QtCorr>, nullptr, {} },
         { "SumReport", "Сравнительный анализ трендов", nullptr, &O::SummaryPage, "SummaryPage", true,
-            Need::BySwitch, nullptr, nullptr, {} },
+            Need::BySwitch, nullptr, CreateReportOf<TSumReport>, {} },
     });
 }();
 

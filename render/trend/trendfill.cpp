@@ -499,6 +499,10 @@ void TTrendFill::Pass::captions()
     }
     if (any(22, 26))
         variabilityCaptions();
+    if (!m_options.PageCaptions)
+        for (int kind : { 27, 28, 29, 30, 31, 32, 46, 47, 48 })
+            if (TTrendDesc* s = at(kind))
+                s->Name = core::Format("Отведение № %d", KindLead(kind) + 1);
     if (m_options.PageCaptions && any(27, 32)) {
         const std::string when
             = core::FormatDateTime("ddddd tt", SampleToDateTime(m_time, m_results.StEtalon.Position));

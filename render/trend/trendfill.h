@@ -49,7 +49,8 @@ struct TTrendEventSeries
 //          beat its last beat is the study's last one
 //   27-32  mean ST shift (level1 - level2) and slope (level2 - level3) of leads 0-2 over the
 //          quanta taken; the means of the reliable ones (longest run 4 or more), held within four
-//          times the thresholds, widen the fixed range from 0
+//          times the thresholds, widen the fixed range from 0; without the page's captions the
+//          caption "Отведение № n" (46-48 too)
 //   33-45  QRS, QT, RT, JT, QTm, RTm x 4 ms, the corrected ones x 4 / 10, and the variances of QT
 //          and QTc (0 below two quanta)
 //   46-48  mean T amplitude, the reliable mean held within ±1 mV widening the fixed range

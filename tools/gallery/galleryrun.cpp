@@ -24,6 +24,7 @@
 #include "gui/report/pagestore.h"
 #include "formats/complex.h"
 #include "study/recognize/recognize.h"
+#include "study/reportitems/reportitems.h"
 #include "study/research/research.h"
 #include "dialogs/analysis/analparamwnd.h"
 #include "widgets/kit/messagewnd.h"
@@ -42,6 +43,9 @@ namespace {
 
 // How many of the analysed study's episodes the pictures put into the report.
 constexpr std::size_t kGalleryIncludedEpisodes = 6;
+// The trends a physician ticks for the comparative trends report: heart rate and RR, ventricular
+// extrasystoles, NN and two variability measures, ST shift and slope, QT, QTc and T amplitude.
+constexpr int kGalleryTickedTrends[] = { 0, 1, 2, 20, 22, 24, 27, 28, 30, 34, 39, 46 };
 
 // Long enough for the pages' one-shot timers (selection, first drawing) to have fired.
 constexpr int kSettleMs = 150;
@@ -179,6 +183,8 @@ bool TGalleryRun::AnalyseStudy()
     std::vector<TEpisode>& episodes = m_research->Results->Episodes.Items;
     for (std::size_t i = 0; i < episodes.size() && i < kGalleryIncludedEpisodes; ++i)
         episodes[i].Include = 1;
+    for (const int kind : kGalleryTickedTrends)
+        m_research->Report->Sum.SelectTrend(kind, true);
     return true;
 }
 

@@ -50,7 +50,6 @@ inline const std::vector<QString> kExpectedStandIns = {
     QStringLiteral("Таблица эпизодов значимой динамики QT"),
     QStringLiteral("Примеры интервалов QT"),
     QStringLiteral("Корреляция характеристик интервалов QT"),
-    QStringLiteral("Сравнительный анализ трендов"),
 };
 
 // Pictures the program's main window, its pages, the dialogs and windows its menu commands open

@@ -8,6 +8,7 @@
 #include "abpm/bpdevicerecord.h"
 #include "abpm/bpmeasure.h"
 #include "core/datetime.h"
+#include "study/reportitems/reportitems.h"
 #include "study/research/research.h"
 #include "tools/ecgsynth/studywriter.h"
 
@@ -74,6 +75,9 @@ void BuildPressureStudy(TResearch& study)
         }
         minutes += asleep ? 30 : 15;
     }
+    // The physician compares every pressure trend.
+    for (int kind = 49; kind <= 54; ++kind)
+        study.Report->Sum.SelectTrend(kind, true);
     study.Loaded = true;
     study.Pressure->Recalculate();
 }
