@@ -1,5 +1,7 @@
 #include "reports/sumreport.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <numeric>
@@ -20,13 +22,13 @@ namespace {
 using rhythmform::FormRun;
 using trendtest::FakeVrsLibrary;
 
-// Whole-study response (call 0) and one per column: the column's number in SDNN and NN50, so that
-// a column shows which run it was read from.
-void scriptVariability(FakeVrsLibrary& vrs)
+// The whole-study run (the one handed every one of the study's `beats`) and one per column: the
+// call's number in SDNN and NN50, so that a column shows which run it was read from.
+void scriptVariability(FakeVrsLibrary& vrs, std::int32_t beats)
 {
-    vrs.Script = [](std::size_t call, const _vrs_init_struct&) {
+    vrs.Script = [beats](std::size_t call, const _vrs_init_struct& params) {
         _vrs_responce_struct r {};
-        if (call == 0) {
+        if (params.ComplexCount == beats) {
             r.Sdnn = 30;
             r.Nn50 = 5;
             r.Pnn50 = 0;
@@ -49,8 +51,14 @@ struct SumRun : FormRun<TSumReport>
     explicit SumRun(std::int64_t samples = 21600000)
         : FormRun<TSumReport>(samples)
     {
-        scriptVariability(vrs);
+        scriptVariability(vrs, results().Complexes.Count());
         form = std::make_unique<TSumReport>(environment, vrs);
+    }
+
+    // A page's texts run together: a caption mixing Latin and Cyrillic letters is drawn in pieces.
+    bool inText(int page, const QString& text) const
+    {
+        return page < static_cast<int>(pages.size()) && pages[static_cast<std::size_t>(page)].join(QString()).contains(text);
     }
 
     void tick(std::initializer_list<int> kinds)
@@ -74,10 +82,10 @@ TEST(SumReportModel, NamesCaptionsAndLabelStepsOfTheKinds)
 {
     trendtest::TrendStudy t;
     t.SelectAll();
-    FakeVrsLibrary vrs;
-    scriptVariability(vrs);
-    TSumReportModel model;
     TResearch& study = *t.Built.Study;
+    FakeVrsLibrary vrs;
+    scriptVariability(vrs, study.Results->Complexes.Count());
+    TSumReportModel model;
     model.Build(study, t.Profile, study.Report->Sum, false, vrs);
 
     std::vector<int> every(TrendKindCount);
@@ -201,11 +209,11 @@ TEST(SumReport, TheTickedTrendsThatHaveDataPrintUnderTheirNames)
     EXPECT_TRUE(r.onPage(0, QStringLiteral("Усреднение: 3 мин")));
     EXPECT_TRUE(r.onPage(0, QStringLiteral("Желудочковая квадригеминия")));
     EXPECT_TRUE(r.onPage(0, QStringLiteral("Всего: 1")));
-    EXPECT_TRUE(r.onPage(0, QStringLiteral("Интервал NN")));
-    EXPECT_EQ(r.count(0, QStringLiteral("Смещение сегмента ST")), 1);
+    EXPECT_TRUE(r.inText(0, QStringLiteral("Интервал NN")));
+    EXPECT_EQ(r.pages[0].join(QString()).count(QStringLiteral("Смещение сегмента ST")), 1);
     EXPECT_TRUE(r.onPage(0, QStringLiteral("Отведение № 1")));
     EXPECT_FALSE(r.onPage(0, QStringLiteral("Отведение № 3")));
-    EXPECT_FALSE(r.onPage(0, QStringLiteral("Интервал QT")));
+    EXPECT_FALSE(r.inText(0, QStringLiteral("Интервал QT")));
     EXPECT_FALSE(r.onPage(0, QStringLiteral("Систолическое АД")));
     EXPECT_TRUE(r.vrs.Calls.empty()); // no variability kind ticked: the library is not run
     r.savePages("sum-report-ticked");
@@ -224,9 +232,9 @@ TEST(SumReport, TheHeartRateHeadsEveryPageAndTheVariabilityRunsOncePerColumnAndP
         EXPECT_EQ(r.count(page, QStringLiteral("Средняя ЧСС: 75 уд/мин")), 1) << page;
         EXPECT_TRUE(r.onPage(page, QStringLiteral("Сравнительный анализ трендов"))) << page;
     }
-    EXPECT_TRUE(r.onPage(0, QStringLiteral("Среднее pNN50: <1%")));
-    EXPECT_TRUE(r.onPage(0, QStringLiteral("Суммарное NN50: 5")));
-    EXPECT_TRUE(r.onPage(1, QStringLiteral("Среднее СВВР: 100 мс")));
+    EXPECT_TRUE(r.inText(0, QStringLiteral("Среднее pNN50: <1%")));
+    EXPECT_TRUE(r.inText(0, QStringLiteral("Суммарное NN50: 5")));
+    EXPECT_TRUE(r.inText(1, QStringLiteral("Среднее СВВР: 100 мс")));
     // Counting and printing pass: one whole-study run and one per column of 45,750 samples each.
     EXPECT_EQ(r.form->Model().Averaging().PointCount, 473);
     EXPECT_EQ(r.vrs.Calls.size(), 2u * (1 + 473));
@@ -266,8 +274,16 @@ TEST(SumReport, TwelveBitStLabelsAreMillivoltsOfFourHundredUnits)
     r.tick({ 27 });
     r.prepare();
     ASSERT_EQ(r.pages.size(), 1u);
-    EXPECT_TRUE(r.onPage(0, QStringLiteral("1.0"))) << r.pages[0].join(QStringLiteral(" / ")).toStdString();
-    EXPECT_FALSE(r.onPage(0, QStringLiteral("4.0")));
+    // The value labels stay within the 1 mV of the quanta (4 mV if read as units of 10 bits).
+    double largest = 0;
+    for (const QString& text : r.pages[0]) {
+        bool number = false;
+        const double value = QString(text).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&number);
+        if (number && text.contains(QLatin1Char(',')))
+            largest = std::max(largest, std::abs(value));
+    }
+    EXPECT_GT(largest, 0.0);
+    EXPECT_LE(largest, 1.0);
     r.savePages("sum-report-st-12bit");
 }
 
