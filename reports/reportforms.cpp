@@ -3,6 +3,9 @@
 #include "reports/brstatreport.h"
 #include "reports/episreport.h"
 #include "reports/mainreport.h"
+#include "reports/qtquantreport.h"
+#include "reports/quantreport.h"
+#include "reports/rhythmreport.h"
 #include "reports/tablereport.h"
 #include "reports/trendreport.h"
 #include "reports/rootreport.h"
@@ -18,6 +21,9 @@ template std::unique_ptr<TRootReport> CreateReportOf<TTableReport>(const TReport
 template std::unique_ptr<TRootReport> CreateReportOf<TTrendReport>(const TReportEnvironment&);
 template std::unique_ptr<TRootReport> CreateReportOf<TEpisReport>(const TReportEnvironment&);
 template std::unique_ptr<TRootReport> CreateReportOf<TBRStatReport>(const TReportEnvironment&);
+template std::unique_ptr<TRootReport> CreateReportOf<TRhythmReport>(const TReportEnvironment&);
+template std::unique_ptr<TRootReport> CreateReportOf<TQuantReport>(const TReportEnvironment&);
+template std::unique_ptr<TRootReport> CreateReportOf<TQtQuantReport>(const TReportEnvironment&);
 
 namespace {
 
