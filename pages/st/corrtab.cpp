@@ -108,6 +108,8 @@ TCorrTab::TCorrTab(const TPageContext& context, TCorrPage page, const TCorrTabWi
         else if (m_w.CorrGrid->item(row, 1) == nullptr)
             m_w.CorrGrid->setItem(row, 1, new QTableWidgetItem());
     }
+    // The labels take what they need; the values, equations above all, take the rest.
+    m_w.CorrGrid->setColumnWidth(0, 150);
     m_w.CorrGrid->setItemDelegate(new TCorrGridPainter(
         m_w.CorrGrid, m_context.Colors,
         [this] {

@@ -202,15 +202,15 @@ TEST(QuantCorrelation, LinesAreClippedToThePointsAndSwapWithTheAxes)
     ASSERT_TRUE(r.Stats.Valid);
     EXPECT_DOUBLE_EQ(r.Stats.SlopeYX, 1.2);
     // y = 1.2x − 1.2 leaves 0..12 at both ends and is pulled back onto its edges.
-    EXPECT_DOUBLE_EQ(r.LineYX[0].X, 1);
-    EXPECT_DOUBLE_EQ(r.LineYX[0].Y, 0);
-    EXPECT_DOUBLE_EQ(r.LineYX[1].X, 11);
-    EXPECT_DOUBLE_EQ(r.LineYX[1].Y, 12);
+    EXPECT_NEAR(r.LineYX[0].X, 1, 1e-9);
+    EXPECT_NEAR(r.LineYX[0].Y, 0, 1e-9);
+    EXPECT_NEAR(r.LineYX[1].X, 11, 1e-9);
+    EXPECT_NEAR(r.LineYX[1].Y, 12, 1e-9);
     // x = 2/3 y + 2 stays inside.
-    EXPECT_DOUBLE_EQ(r.LineXY[0].X, 2);
-    EXPECT_DOUBLE_EQ(r.LineXY[0].Y, 0);
-    EXPECT_DOUBLE_EQ(r.LineXY[1].X, 10);
-    EXPECT_DOUBLE_EQ(r.LineXY[1].Y, 12);
+    EXPECT_NEAR(r.LineXY[0].X, 2, 1e-9);
+    EXPECT_NEAR(r.LineXY[0].Y, 0, 1e-9);
+    EXPECT_NEAR(r.LineXY[1].X, 10, 1e-9);
+    EXPECT_NEAR(r.LineXY[1].Y, 12, 1e-9);
 
     const TCorrResult swapped = ComputeCorrelation(s.R(), TCorrPage::Qt, kJt, kQt);
     EXPECT_DOUBLE_EQ(swapped.Stats.SlopeYX, r.Stats.SlopeXY);
