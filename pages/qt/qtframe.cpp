@@ -27,6 +27,8 @@
 #include "gui/paint/colormath.h"
 #include "pages/qt/qtquanta.h"
 #include "pages/qt/qtvocab.h"
+#include "pages/st/corrtab.h"
+#include "pages/st/reportpanel.h"
 #include "pages/violations/viotrendgrid.h"
 #include "render/complex/avgcomplexview.h"
 #include "render/graph/graphview.h"
@@ -91,6 +93,7 @@ TQtFrame::TQtFrame(const TPageContext& context, QWidget* parent, TOptions option
     FocusTimer = makeTimer();
     FocusControl = TrendGrid;
     connectQuantTab();
+    buildReportTabs();
 }
 
 TQtFrame::~TQtFrame()
@@ -173,7 +176,7 @@ void TQtFrame::buildControls()
     ReportList = quanta.List;
     AddQuantButton = quanta.Add;
     DelQuantButton = quanta.Del;
-    // The report items come with the report lists of the quanta and the diagrams.
+    // Enabled once a study with beats is shown.
     AddQuantButton->setEnabled(false);
     AddRegressButton->setEnabled(false);
 
@@ -502,6 +505,8 @@ void TQtFrame::ApplyColors(TTabSheet*)
     MeansLabel->setPalette(label);
     QuantPaint->update();
     TrendGrid->viewport()->update();
+    if (m_corrTab)
+        m_corrTab->ApplyColors();
 }
 
 void TQtFrame::Update()
@@ -519,7 +524,8 @@ void TQtFrame::Update()
     const bool beats = m_state.HasBeats;
     for (QWidget* control : { static_cast<QWidget*>(VisualCombo), static_cast<QWidget*>(MeanCombo),
              static_cast<QWidget*>(ScaleSlider), static_cast<QWidget*>(FixHrtCheck), static_cast<QWidget*>(LeadsCheck),
-             static_cast<QWidget*>(ReportList), static_cast<QWidget*>(RegressList), static_cast<QWidget*>(RewindButton),
+             static_cast<QWidget*>(ReportList), static_cast<QWidget*>(RegressList), static_cast<QWidget*>(AddQuantButton),
+             static_cast<QWidget*>(AddRegressButton), static_cast<QWidget*>(RewindButton),
              static_cast<QWidget*>(PrevButton), static_cast<QWidget*>(StopButton), static_cast<QWidget*>(NextButton),
              static_cast<QWidget*>(ForwardButton), static_cast<QWidget*>(PlaySlider), static_cast<QWidget*>(ShowMarkCheck),
              static_cast<QWidget*>(SelQuantCheck), static_cast<QWidget*>(SelCompCheck) })

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include <QPoint>
 
@@ -40,6 +41,12 @@ struct TProfileV27;
 class QListWidgetItem;
 class TQtQuanta;
 class TQuantPlayer;
+class TQuantReportPanel;
+class TCorrTab;
+struct QTQuant;
+namespace gui {
+class TChartWidget;
+}
 
 // What the QT page may take from its caller besides the context.
 struct TQtPageOptions
@@ -287,4 +294,37 @@ private:
     TQtEpisodes::TDetails m_details;
     std::unique_ptr<TQtQuanta> m_quanta;
     std::unique_ptr<TQuantPlayer> m_player;
+
+    // ---- the report lists and the correlation tab (qtframecorr.cpp) ----
+public:
+    QWidget* InfoPanel = nullptr;
+    QWidget* ChartPanel = nullptr;
+    gui::TChartWidget* CorrChart = nullptr;
+    QMenu* ReportPopup = nullptr;
+    TQuantReportPanel& ReportPanelModel() { return *m_reportPanel; }
+    TCorrTab& CorrTab() { return *m_corrTab; }
+    void AddQuantButtonClick();
+    void DelQuantButtonClick();
+    void ReportListClick();
+    void ReportPopupDelAllClick();
+    void AddRegressButtonClick();
+    void DelRegressButtonClick();
+    void RegressListClick();
+    void AxisComboChange();
+    void RegressPopupAxisXClick(int tag);
+    void RegressPopupAxisYClick(int tag);
+    void RegressPopupChangeClick();
+    void RegressPopupReportClick();
+    void CorrChartMouseMove(const QPoint& at);
+    void CorrChartClick(const QPoint& at);
+    void InfoPanelResize();
+    // The correlation values of the QT quanta (shared with the correlation report).
+    std::int32_t CorrValue(const QTQuant& quant, int code) const;
+    static std::string CorrParamName(int code);
+    static std::string CorrParamShortName(int code);
+
+private:
+    void buildReportTabs();
+    std::unique_ptr<TQuantReportPanel> m_reportPanel;
+    std::unique_ptr<TCorrTab> m_corrTab;
 };

@@ -387,5 +387,5 @@ void TQtFrame::RegressPopupPopup()
             items[i]->setChecked(combo->currentIndex() == i);
     }
     RegressPopupSwap->setEnabled(AxisXCombo->isEnabled() && AxisYCombo->isEnabled());
-    RegressPopupAddReport->setEnabled(AddRegressButton->isEnabled());
+    RegressPopupAddReport->setEnabled(AxisXCombo->isEnabled() && AxisYCombo->isEnabled());
 }

@@ -238,13 +238,5 @@ void TQtFrame::UpdateQuantum()
     showQuantum();
 }
 
-void TQtFrame::FillReportList() {}
-
-void TQtFrame::FillRegressList() {}
-
-void TQtFrame::RebuildCorrelation()
-{
-    CorrDirty = false;
-}
 
 void TQtFrame::QuantTrendValue(int, TAtomItem&) const {}

@@ -28,6 +28,8 @@
 #include "foundation/profile.h"
 #include "gui/hinttext.h"
 #include "gui/paint/colormath.h"
+#include "pages/st/corrtab.h"
+#include "pages/st/reportpanel.h"
 #include "pages/st/stquanta.h"
 #include "pages/st/stvocab.h"
 #include "pages/violations/viotrendgrid.h"
@@ -107,6 +109,7 @@ TStFrame::TStFrame(const TPageContext& context, QWidget* parent, TOptions option
     PlayTimer = makeTimer();
     FocusControl = TrendGrid;
     connectQuantTab();
+    buildReportTabs();
 }
 
 TStFrame::~TStFrame()
@@ -185,7 +188,7 @@ void TStFrame::buildControls()
     RegressList = diagrams.List;
     AddRegressButton = diagrams.Add;
     DelRegressButton = diagrams.Del;
-    // The report items come with the report lists of the quanta and the diagrams.
+    // Enabled once a study with beats is shown.
     AddPairButton->setEnabled(false);
     AddRegressButton->setEnabled(false);
 
@@ -576,6 +579,8 @@ void TStFrame::ApplyColors(TTabSheet*)
     MeansLabel->setPalette(label);
     PairPaint->update();
     TrendGrid->viewport()->update();
+    if (m_corrTab)
+        m_corrTab->ApplyColors();
 }
 
 void TStFrame::Update()
@@ -610,7 +615,8 @@ void TStFrame::Update()
     }
     for (QWidget* control : { static_cast<QWidget*>(ElevatEdit), static_cast<QWidget*>(DepressEdit),
              static_cast<QWidget*>(MeanCombo), static_cast<QWidget*>(ScaleSlider), static_cast<QWidget*>(FixHrtCheck),
-             static_cast<QWidget*>(ReportList), static_cast<QWidget*>(RegressList), static_cast<QWidget*>(RewindButton),
+             static_cast<QWidget*>(ReportList), static_cast<QWidget*>(RegressList), static_cast<QWidget*>(AddPairButton),
+             static_cast<QWidget*>(AddRegressButton), static_cast<QWidget*>(RewindButton),
              static_cast<QWidget*>(PrevButton), static_cast<QWidget*>(StopButton), static_cast<QWidget*>(NextButton),
              static_cast<QWidget*>(ForwardButton), static_cast<QWidget*>(PlaySlider), static_cast<QWidget*>(AutostopCheck),
              static_cast<QWidget*>(EtalonButton), static_cast<QWidget*>(ManualButton),

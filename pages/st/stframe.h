@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include <QPoint>
 #include <QString>
@@ -40,7 +41,12 @@ class TTabbedSet;
 class TTrendDesc;
 class TTrendView;
 class TVioTrendGrid;
+class TQuantReportPanel;
+class TCorrTab;
 struct TAtomItem;
+namespace gui {
+class TChartWidget;
+}
 struct TProfileV27;
 
 // What the ST page may take from its caller besides the context; null members mean the program's
@@ -316,4 +322,41 @@ private:
     std::optional<TStEpisodes::TCommentTarget> m_commentTarget;
     std::unique_ptr<TStQuanta> m_quanta;
     std::unique_ptr<TQuantPlayer> m_player;
+
+    // ---- the report lists and the correlation tab (stframecorr.cpp) ----
+public:
+    QWidget* InfoPanel = nullptr;
+    QWidget* ChartPanel = nullptr;
+    gui::TChartWidget* CorrChart = nullptr;
+    QMenu* ReportPopup = nullptr;
+    QAction* RegressPopupChange = nullptr; // "Поменять оси местами"
+    QAction* RegressPopupReport = nullptr; // "Добавить в отчет..."
+    TQuantReportPanel& ReportPanelModel() { return *m_reportPanel; }
+    TCorrTab& CorrTab() { return *m_corrTab; }
+    void AddPairButtonClick();
+    void DelPairButtonClick();
+    void ReportListClick();
+    void ReportPopupDelAllClick();
+    void AddRegressButtonClick();
+    void DelRegressButtonClick();
+    void RegressListClick();
+    void AxisComboChange();
+    void RegressPopupPopup();
+    void RegressPopupAxisXClick(int tag);
+    void RegressPopupAxisYClick(int tag);
+    void RegressPopupChangeClick();
+    void RegressPopupReportClick();
+    void CorrChartMouseMove(const QPoint& at);
+    void CorrChartClick(const QPoint& at);
+    void InfoPanelResize();
+    // The correlation values of the ST quanta (shared with the correlation report).
+    double CorrValue(int quantIndex, int code) const;
+    std::int32_t QuantMeanRR(int quantIndex) const;
+    static std::string CorrParamName(int code);
+    static std::string CorrParamShortName(int code);
+
+private:
+    void buildReportTabs();
+    std::unique_ptr<TQuantReportPanel> m_reportPanel;
+    std::unique_ptr<TCorrTab> m_corrTab;
 };

@@ -295,11 +295,3 @@ void TStFrame::UpdateQuantum()
     showQuantum();
 }
 
-void TStFrame::FillReportList() {}
-
-void TStFrame::FillRegressList() {}
-
-void TStFrame::RebuildCorrelation()
-{
-    CorrDirty = false;
-}

@@ -276,5 +276,5 @@ TEST_F(QtQuantTabTest, PopupsFollowTheirControls)
     f.QuantPopup->aboutToShow();
     EXPECT_TRUE(f.QuantPopupView3D->isEnabled());
     EXPECT_TRUE(f.QuantPopupGoto->isEnabled());
-    EXPECT_FALSE(f.QuantPopupAddReport->isEnabled());
+    EXPECT_TRUE(f.QuantPopupAddReport->isEnabled()); // a study with beats takes quanta into the report
 }

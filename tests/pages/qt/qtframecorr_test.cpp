@@ -1,0 +1,200 @@
+#include "pages/qt/qtframe.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QListWidget>
+#include <QMenu>
+#include <QTableWidget>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include "core/datetime.h"
+#include "core/format.h"
+#include "dialogs/reports/pairnotewnd.h"
+#include "gui/chartwidget.h"
+#include "pages/st/corrtab.h"
+#include "study/research/timebase.h"
+#include "support/pagecontextkit.h"
+#include "tests/pages/st/ststudy.h"
+#include "tests/widgets/controls/componenttestkit.h"
+#include "widgets/controls/tabbedset.h"
+#include "widgets/kit/messagewnd.h"
+
+using sttest::StStudy;
+
+namespace {
+
+// QT quanta whose QT interval lengthens with the RR and whose QTc scatters around 420 ms.
+void qfcFillCloud(StStudy& s, int count)
+{
+    s.AddQtQuanta(count);
+    TRecognize& r = s.Results();
+    for (int k = 0; k < count; ++k) {
+        QTQuant& q = *r.QtQuants[k];
+        q.Rr = 180 + (k % 10) * 6;
+        q.Qt = 90 + (k % 10) * 2 + (k * 7) % 5;
+        q.Qtc = 1050 + (k * 13) % 40;
+        q.Jt = q.Qt - 25;
+        q.QtM = q.Qt - 10;
+        q.RtM = q.Qt - 30;
+    }
+}
+
+class QtCorrTabTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_kit.Dialogs.Answer = [this](QDialog& dialog) {
+            auto* note = dynamic_cast<TPairNoteWnd*>(&dialog);
+            if (note == nullptr)
+                return 2;
+            m_asked.push_back(*note);
+            note->SetNote(QString::fromStdString(m_note));
+            return kMrOk;
+        };
+        m_kit.Dialogs.Message = [this](const QString&, const QString&, int) {
+            ++m_questions;
+            return kMrYes;
+        };
+    }
+
+    std::unique_ptr<TQtFrame> make(StStudy& s)
+    {
+        TQtFrame::TOptions options;
+        options.MakeTimer = [] { return std::make_unique<componenttest::FakeTimer>(); };
+        s.Study().Loaded = true;
+        auto frame = std::make_unique<TQtFrame>(m_kit.Context(s.Study()), nullptr, options);
+        frame->Closures.OnModified = [this](TRootFrame*) { ++m_modified; };
+        frame->Initialize();
+        frame->resize(1366, 700);
+        frame->show();
+        QApplication::processEvents();
+        frame->RestoreLayout();
+        frame->SetActive(true);
+        frame->Update();
+        QApplication::processEvents();
+        return frame;
+    }
+
+    static void choose(TQtFrame& f, int x, int y)
+    {
+        f.CorrTab().SelectCode(f.AxisXCombo, x);
+        f.CorrTab().SelectCode(f.AxisYCombo, y);
+        f.AxisComboChange();
+        f.CorrChart->repaint();
+    }
+
+    static QString cell(const TQtFrame& f, int row) { return f.CorrGrid->item(row - 1, 1)->text(); }
+
+    testsupport::PageContextKit m_kit;
+    std::vector<TPairNoteFields> m_asked;
+    std::string m_note;
+    int m_questions = 0;
+    int m_modified = 0;
+};
+
+std::string qfcTime(StStudy& s, std::int32_t sample)
+{
+    return core::TimeToStr(SampleToDateTime(s.Study().TimeBase(), sample));
+}
+
+} // namespace
+
+TEST_F(QtCorrTabTest, QuantaOfTheReportByQuantumPosition)
+{
+    StStudy s(80);
+    qfcFillCloud(s, 10);
+    auto frame = make(s);
+    TQtFrame& f = *frame;
+    f.TabSet->SetTabIndex(2);
+    QApplication::processEvents();
+
+    f.SetPosition(StStudy::BeatAt(33));
+    m_note = "удлинение QT";
+    f.QuantPopupAddReport->trigger();
+    ASSERT_EQ(f.ReportList->count(), 1);
+    EXPECT_EQ(m_asked.back().Kind, 1);
+    EXPECT_EQ(m_asked.back().QuantPosition, StStudy::BeatAt(32));
+    EXPECT_EQ(f.ReportList->item(0)->text().toStdString(), qfcTime(s, StStudy::BeatAt(32)) + " удлинение QT");
+    EXPECT_EQ(s.Study().Report->QtQuant.Items()[0], (TQuantPair { 0, 0, StStudy::BeatAt(32), "удлинение QT" }));
+
+    m_note = "";
+    f.AddQuantButton->click();
+    EXPECT_EQ(f.ReportList->count(), 1);
+    f.SetPosition(StStudy::BeatAt(3));
+    f.AddQuantButton->click();
+    EXPECT_EQ(f.ReportList->count(), 2);
+    EXPECT_EQ(f.ReportList->currentRow(), 0);
+    EXPECT_EQ(m_modified, 3);
+
+    // The popup on the quantum tab acts on this list: two lines ask once.
+    f.ReportPopup->popup(QPoint(0, 0));
+    f.ReportPopup->hide();
+    QList<QAction*> items = f.ReportPopup->actions();
+    items.removeIf([](QAction* a) { return a->isSeparator(); });
+    ASSERT_EQ(items.size(), 3);
+    EXPECT_TRUE(items[0]->isEnabled());
+    items[2]->trigger();
+    EXPECT_EQ(f.ReportList->count(), 0);
+    EXPECT_EQ(m_questions, 1);
+}
+
+TEST_F(QtCorrTabTest, CorrelationOfQtAndItsHintWithoutAnAxis)
+{
+    StStudy s(400);
+    qfcFillCloud(s, 50);
+    auto frame = make(s);
+    TQtFrame& f = *frame;
+    f.TabSet->SetTabIndex(3);
+    QApplication::processEvents();
+    choose(f, 1, 2);
+
+    const TCorrView& view = f.CorrTab().View();
+    ASSERT_TRUE(view.Result.Stats.Valid);
+    EXPECT_EQ(cell(f, 1), QStringLiteral("Интервал RR"));
+    // Two decimals on the QT page, whatever the slope.
+    EXPECT_EQ(cell(f, 5).toStdString(),
+        CorrEquationText("Y", "X", view.Result.Stats.SlopeYX, view.Result.Stats.InterceptYX, 2));
+    EXPECT_TRUE(cell(f, 3).startsWith(QStringLiteral("0,")));
+    EXPECT_EQ(f.CorrChart->Chart().RightAxis().Title, QStringLiteral("Ось X - мс    Ось Y - мс"));
+    componenttest::SaveScreenshot(f, QStringLiteral("qt-correlation-tab"));
+
+    // The hint names the quantum with the pinned date and time.
+    const gui::TChart& chart = f.CorrChart->Chart();
+    const TCorrQuantValue& q = view.Quanta[7];
+    const QPoint at(chart.BottomAxis().ValueToPixel(q.X), chart.LeftAxis().ValueToPixel(q.Y));
+    f.CorrChartMouseMove(at);
+    const std::string hint = f.CorrChart->Hint().toStdString();
+    const std::string when = core::FormatDateTime("dd.mm.yyyy hh:nn:ss", SampleToDateTime(s.Study().TimeBase(), q.Position));
+    EXPECT_NE(hint.find("     Позиция кванта: " + when), std::string::npos) << hint;
+    EXPECT_NE(hint.find("Значение по оси X: " + core::FloatToStrFixed(q.X, 2) + " мс"), std::string::npos) << hint;
+
+    // Without a parameter on X the grid is empty and the chart too, but the hint still comes, in
+    // ms, over the quanta with 0 for the missing axis.
+    choose(f, -1, 0);
+    EXPECT_EQ(cell(f, 1), QString());
+    EXPECT_EQ(cell(f, 3), QString());
+    EXPECT_EQ(chart.Series(0).Count(), 0);
+    f.CorrChartMouseMove(QPoint(40, 40));
+    EXPECT_TRUE(f.CorrChart->Hint().contains(QStringLiteral("Значение по оси X: "))) << f.CorrChart->Hint().toStdString();
+    EXPECT_TRUE(f.CorrChart->Hint().contains(QStringLiteral(" мс     Значение по оси Y: ")));
+    ASSERT_EQ(view.Quanta.size(), 50u);
+    EXPECT_EQ(view.Quanta[0].X, 0);
+
+    // The axis menu picks by the item's code; a diagram is saved with the long texts in its dialog.
+    f.RegressPopupAxisXClick(7);
+    EXPECT_EQ(f.AxisXCombo->currentIndex(), 7);
+    m_note = "QTc";
+    f.AddRegressButton->click();
+    EXPECT_EQ(m_asked.back().InfoTitle, "Корригированный интервал QTc");
+    EXPECT_EQ(m_asked.back().InfoText, "Частота сердечных сокращений");
+    ASSERT_EQ(f.RegressList->count(), 1);
+    EXPECT_EQ(f.RegressList->item(0)->text(), QStringLiteral("QTc + ЧСС QTc"));
+}
