@@ -99,7 +99,7 @@ void TExtraSignalChooser::Refresh()
             item->setFlags(Qt::NoItemFlags);
             continue;
         }
-        item->setFlags(state.Enabled ? Qt::ItemIsEnabled | Qt::ItemIsUserCheckable : Qt::ItemIsUserCheckable);
+        item->setFlags(state.Enabled ? Qt::ItemIsEnabled | Qt::ItemIsUserCheckable : Qt::ItemFlags(Qt::ItemIsUserCheckable));
         item->setCheckState(state.State == TExtraSignalsModel::Checked ? Qt::Checked
                 : state.State == TExtraSignalsModel::Grayed                 ? Qt::PartiallyChecked
                                                                             : Qt::Unchecked);

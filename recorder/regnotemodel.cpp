@@ -4,6 +4,8 @@
 #include <span>
 #include <string>
 
+#include <QStringList>
+
 #include "core/datetime.h"
 #include "core/format.h"
 #include "foundation/loaders/diarylibrary.h"
