@@ -19,6 +19,18 @@ struct DeviceNameSeam
     ~DeviceNameSeam() { SetDvxDeviceNameProc(nullptr); }
 };
 
+// Loaded once for the whole run and never unloaded, as the program keeps it: the library's own
+// state is freed only with the process.
+TDvxLibrary& BuiltLibrary()
+{
+    static TDvxLibrary* const library = [] {
+        auto* loaded = new TDvxLibrary;
+        loaded->Open(DvxLibraryPath());
+        return loaded;
+    }();
+    return *library;
+}
+
 std::string JournalModelName(std::uint8_t type)
 {
     TJournal journal;
@@ -38,8 +50,8 @@ TEST(DvxBinding, TheTableFollowsTheLibrarysListOfNames)
 
 TEST(DvxBinding, AllFiftyNineEntriesBindFromTheBuiltLibraryAndNameTheJournalsModel)
 {
-    TDvxLibrary library;
-    ASSERT_TRUE(library.Open(DvxLibraryPath())) << library.ErrorText();
+    TDvxLibrary& library = BuiltLibrary();
+    ASSERT_TRUE(library.Bound()) << library.ErrorText();
     const TDvxEntries& entries = library.Binding().Entries();
     EXPECT_TRUE(entries.Complete());
 

@@ -82,7 +82,8 @@ TEST(ExtraSignals, PressesOnTheHeaderOrADisabledItemChangeNothing)
     M model;
     model.SetRecorder(Recorder(true, false, false, true), true);
     const std::vector<bool> before = ChosenItems(model);
-    for (int index : { M::ItemHeader, M::ItemRespiration, M::ItemMotion, -1, 6 })
+    const int presses[] = { M::ItemHeader, M::ItemRespiration, M::ItemMotion, -1, 6 };
+    for (int index : presses)
         EXPECT_FALSE(model.ToggleItem(index, true)) << index;
     EXPECT_EQ(ChosenItems(model), before);
     EXPECT_FALSE(model.Chosen(M::ItemAll + 1));
@@ -135,7 +136,10 @@ TEST(ExtraSignalChooser, TheListDropsDownUnderTheButtonAndTakesClicks)
     chooser.ButtonBonus->click();
     ASSERT_TRUE(chooser.BoxBonus->isVisible());
     EXPECT_EQ(chooser.BoxBonus->width(), 158);
-    EXPECT_EQ(chooser.BoxBonus->pos(), chooser.ButtonBonus->mapToGlobal(QPoint(1, 22)));
+    // Under the button, one pixel in (give or take the popup's frame).
+    const QPoint under = chooser.ButtonBonus->mapToGlobal(QPoint(1, 22));
+    EXPECT_NEAR(chooser.BoxBonus->pos().x(), under.x(), 3);
+    EXPECT_NEAR(chooser.BoxBonus->pos().y(), under.y(), 3);
     testsupport::Snapshot(*chooser.BoxBonus, "extrasignalchooser_list");
 
     // A click on SpO2 ticks it.

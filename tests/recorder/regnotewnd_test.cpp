@@ -30,7 +30,7 @@ void PutText(char (&field)[21], const char* utf8)
     std::memcpy(field, bytes.data(), std::min(bytes.size(), sizeof field));
 }
 
-TdvxDesktopInfo Setup(std::uint8_t ecg, std::uint8_t osc, std::uint8_t aus, std::uint8_t leads = 3)
+TdvxDesktopInfo MakeSetup(std::uint8_t ecg, std::uint8_t osc, std::uint8_t aus, std::uint8_t leads = 3)
 {
     TdvxDesktopInfo setup {};
     setup.EcgRecorded = ecg;
@@ -58,27 +58,27 @@ TEST(RegNoteTexts, KindOfStudy)
         const char* Text;
     };
     const Case cases[] = {
-        { 2, Setup(1, 0, 0), "Регистрация ЭКГ (Груд)" },
-        { 6, Setup(1, 1, 1), "ЭКГ (Груд),  АД (Осц+Аус)" },
-        { 6, Setup(0, 1, 0), "Мониторирование АД (Осц)" },
-        { 1, Setup(0, 0, 1), "Мониторирование АД (Аус)" },
-        { 19, Setup(1, 0, 0, 0), "Регистрация ЭКГ (Авто)" },
-        { 12, Setup(1, 0, 0, 3), "Регистрация ЭКГ" },
-        { 5, Setup(1, 0, 0), "Регистрация ЭКГ (Орт)" },
-        { 12, Setup(0, 0, 0), "Неизвестно" },
+        { 2, MakeSetup(1, 0, 0), "Регистрация ЭКГ (Груд)" },
+        { 6, MakeSetup(1, 1, 1), "ЭКГ (Груд),  АД (Осц+Аус)" },
+        { 6, MakeSetup(0, 1, 0), "Мониторирование АД (Осц)" },
+        { 1, MakeSetup(0, 0, 1), "Мониторирование АД (Аус)" },
+        { 19, MakeSetup(1, 0, 0, 0), "Регистрация ЭКГ (Авто)" },
+        { 12, MakeSetup(1, 0, 0, 3), "Регистрация ЭКГ" },
+        { 5, MakeSetup(1, 0, 0), "Регистрация ЭКГ (Орт)" },
+        { 12, MakeSetup(0, 0, 0), "Неизвестно" },
     };
     for (const Case& c : cases) {
         const TdvxDeviceInfo device = Device(c.Type);
         EXPECT_EQ(RegNoteTexts(device, c.Setup).Values[1], QString::fromUtf8(c.Text)) << c.Text;
     }
-    TdvxDesktopInfo twelve = Setup(1, 0, 0, 13);
+    TdvxDesktopInfo twelve = MakeSetup(1, 0, 0, 13);
     twelve.PacemakerChannels = 1;
     EXPECT_EQ(RegNoteTexts(Device(20), twelve).Values[1], QStringLiteral("Регистрация ЭКГ (12 отв)"));
-    TdvxDesktopInfo easi = Setup(1, 0, 0, 3);
+    TdvxDesktopInfo easi = MakeSetup(1, 0, 0, 3);
     easi.EasiLeads = 1;
     EXPECT_EQ(RegNoteTexts(Device(20), easi).Values[1], QStringLiteral("Регистрация ЭКГ (EASI)"));
     // The BP monitor's bits without a BP method named: the method is left open.
-    EXPECT_EQ(RegNoteStudyText(0x0080, Setup(0, 0, 0)), QStringLiteral("Мониторирование АД"));
+    EXPECT_EQ(RegNoteStudyText(0x0080, MakeSetup(0, 0, 0)), QStringLiteral("Мониторирование АД"));
 }
 
 TEST(RegNoteTexts, AdditionalRecordings)
@@ -97,7 +97,7 @@ TEST(RegNoteTexts, AdditionalRecordings)
         { false, false, false, false, false, "" },
     };
     for (const Case& c : cases) {
-        TdvxDesktopInfo setup = Setup(1, 0, 0);
+        TdvxDesktopInfo setup = MakeSetup(1, 0, 0);
         setup.FeatureBits = c.Screening ? 0x0003 : 0x0001;
         setup.RheogramChannel = c.Rheo;
         setup.RespirationChannel = c.Resp;
@@ -111,7 +111,7 @@ TEST(RegNoteTexts, AdditionalRecordings)
 TEST(RegNoteTexts, TheRows)
 {
     TdvxDeviceInfo device = Device(2);
-    TdvxDesktopInfo setup = Setup(1, 0, 0);
+    TdvxDesktopInfo setup = MakeSetup(1, 0, 0);
     // A surname that fills its 21 bytes runs into the first name in the record; it ends there.
     PutText(setup.Surname, "Константинопольская12");
     PutText(setup.FirstName, "Анна");
@@ -128,7 +128,7 @@ TEST(RegNoteTexts, TheRows)
 
     // A card, a blood-pressure study, an identifier, a stamp that is no date.
     device.LinkKind = 16;
-    TdvxDesktopInfo bp = Setup(0, 1, 0);
+    TdvxDesktopInfo bp = MakeSetup(0, 1, 0);
     std::strcpy(bp.StudyNumber, "42");
     bp.NameStamp = SYSTEMTIME { 2024, 13, 0, 40, 0, 0, 0, 0 };
     const TRegNoteTexts card = RegNoteTexts(Device(6), bp);
@@ -136,7 +136,7 @@ TEST(RegNoteTexts, TheRows)
     EXPECT_EQ(card.Values[2], QStringLiteral("—"));
     EXPECT_EQ(card.Values[4], QStringLiteral("—"));
     EXPECT_EQ(card.Values[5], QStringLiteral("42"));
-    EXPECT_EQ(RegNoteTexts(device, Setup(1, 0, 0)).Values[2], QStringLiteral("Выключен"));
+    EXPECT_EQ(RegNoteTexts(device, MakeSetup(1, 0, 0)).Values[2], QStringLiteral("Выключен"));
 }
 
 struct RegNoteWindow : ::testing::Test
@@ -144,7 +144,7 @@ struct RegNoteWindow : ::testing::Test
     testsupport::PageContextKit kit;
     TResearch study;
     TdvxDeviceInfo device = Device(2);
-    TdvxDesktopInfo setup = Setup(1, 0, 0);
+    TdvxDesktopInfo setup = MakeSetup(1, 0, 0);
 
     std::unique_ptr<TRegNoteWnd> make()
     {
