@@ -33,8 +33,8 @@ public:
         painter->fillRect(option.rect, palette.color(QPalette::Active, QPalette::Window));
         painter->setPen(palette.color(QPalette::Active, QPalette::WindowText));
         painter->setFont(option.font);
-        const int alignment = (index.column() == 0 ? Qt::AlignLeft : Qt::AlignHCenter) | Qt::AlignVCenter;
-        DrawTextInRect(*painter, option.rect.adjusted(2, 0, -2, 0), index.data().toString(), alignment);
+        DrawTextInRect(*painter, option.rect.adjusted(2, 0, -2, 0), index.data().toString(),
+            index.column() == 0 ? kAlignLeft : kAlignCenter);
         painter->restore();
     }
 };
