@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <vector>
 
 #include "dialogs/setup/colorschememodel.h"
@@ -10,11 +12,14 @@
 #include "foundation/settings.h"
 #include "study/his/gdtexchange.h"
 #include "study/his/hischannels.h"
+#include "study/recordingjournal/devicename.h"
 #include "study/recordingjournal/journalsettings.h"
 #include "study/recordingjournal/prepare.h"
 #include "study/recognize/heartrate/episodeparams.h"
 #include "widgets/kit/cursors.h"
 #include "widgets/controls/fontdefence.h"
+#include "recorder/deviceconnector.h"
+#include "recorder/dvxbinding.h"
 #include "reports/reportoptions.h"
 #include "shell/appmainwnd.h"
 #include "shell/fatalerror.h"
@@ -43,6 +48,21 @@ TJournalSettings ProgramJournalSettings()
     return settings;
 }
 
+// Takes the recorder library's entries out of the study model's seam and waits for the connector
+// threads before the library goes: none may run code of a library that is unloaded.
+class RecorderLibraryUse
+{
+public:
+    RecorderLibraryUse() = default;
+    ~RecorderLibraryUse()
+    {
+        SetDvxDeviceNameProc(nullptr);
+        FinishDeviceConnectors();
+    }
+    RecorderLibraryUse(const RecorderLibraryUse&) = delete;
+    RecorderLibraryUse& operator=(const RecorderLibraryUse&) = delete;
+};
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -59,7 +79,19 @@ int main(int argc, char* argv[])
     app.OnFatalError = [&study] { HandleFatalError(study); };
 
     try {
+        // The recorder library is loaded, not linked: the program runs without it (the journals
+        // then name every model "Неизвестный" and the recorder windows find no recorder).
+        TDvxLibrary dvxLibrary;
+        dvxLibrary.Open(DvxLibraryPath());
+        const RecorderLibraryUse dvxUse;
         TStartupHooks hooks;
+        if (dvxLibrary.Bound()) {
+            const TDvxEntries& dvx = dvxLibrary.Binding().Entries();
+            SetDvxDeviceNameProc(dvx.DvxDeviceName);
+            hooks.FindOrder = [findOrder = dvx.DvxFindOrder](const std::array<uint8_t, 4>& positions) {
+                findOrder(positions[0], positions[1], positions[2], positions[3]);
+            };
+        }
         hooks.LoadCursors = [] { LoadCursors(); };
         hooks.IsPreparationFile = [](const std::string& path) { return IsPreparationFile(path); };
         hooks.AfterSettingsLoaded.push_back([] {
@@ -85,6 +117,7 @@ int main(int argc, char* argv[])
         options.Research = &research;
         options.HisConfigured = [] { return ConfiguredHisChannels().Any(); };
         options.PageFactory = ProgramPageFactory();
+        options.Dvx = &dvxLibrary.Binding();
         TAppMainWnd window(*study, std::move(options));
         // The study list lives for the whole run, so that its order, view and last study stay.
         TOpenRshWnd openRshWnd(&window);

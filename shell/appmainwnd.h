@@ -32,6 +32,7 @@ class QKeyEvent;
 class QLabel;
 class QSplitter;
 class QToolButton;
+class IDvx;
 class IStudyCommands;
 class TAnalysisRun;
 struct TComplex;
@@ -102,6 +103,9 @@ public:
         // Shows a dialog of a command modally and returns its result; dialog.exec() when empty.
         // Headless runs answer the dialogs here.
         std::function<int(QDialog& dialog)> ExecModal;
+        // The recorder library the recorder windows talk through; without it (null) they search
+        // and find nothing.
+        IDvx* Dvx = nullptr;
     };
 
     explicit TAppMainWnd(IStudyCommands& study, QWidget* parent = nullptr);
@@ -249,6 +253,8 @@ public:
     // The table of the host operations, handed to every outside module where the main window's
     // handle was handed before. Valid while the window lives.
     const THostInterface* HostTable() const override { return &m_hostTable; }
+    // The recorder library of the run (an empty one when none was loaded).
+    IDvx& RecorderLibrary() const;
     void BuildPluginMenu();
     void ClearPluginMenu() { m_plugins.ClearPluginMenu(); }
     void PluginMenuItemClick(int index) { m_plugins.RunPlugin(index); }

@@ -7,6 +7,7 @@
 #include "widgets/kit/messagewnd.h"
 #include "dialogs/common/progresswnd.h"
 #include "foundation/loaders/funcprobelibrary.h"
+#include "recorder/dvxbinding.h"
 #include "recorder/recorderstandinwnd.h"
 #include "shell/studycommands.h"
 #include "study/recognize/recognize.h"
@@ -89,4 +90,10 @@ void TAppMainWnd::MenuFuncProbeClick()
     } catch (...) {
         // The test's own failure is the library's to show.
     }
+}
+
+IDvx& TAppMainWnd::RecorderLibrary() const
+{
+    static IDvx noLibrary;
+    return m_options.Dvx != nullptr ? *m_options.Dvx : noLibrary;
 }

@@ -3,7 +3,6 @@
 #include <array>
 #include <span>
 
-#include "foundation/loaders/dllwrapper.h"
 #include "foundation/recordtext.h"
 #include "core/dynlib.h"
 #include "study/research/pluginblock.h"
@@ -79,9 +78,4 @@ bool PluginItemEnabled(const std::string& fileName, TResearch& study, std::int32
     } catch (...) {
         return true;
     }
-}
-
-std::string DiaryLibraryPath()
-{
-    return TDllWrapper::LibraryPath("Dnevix.dll");
 }

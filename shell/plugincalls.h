@@ -5,6 +5,8 @@
 #include <string>
 
 #include "formats/plugindata.h"
+// The patient-diary library follows the same interface unregistered (DiaryLibraryPath).
+#include "foundation/loaders/diarylibrary.h"
 
 class TResearch;
 
@@ -34,6 +36,3 @@ bool PluginRun(const std::string& fileName, TResearch& study, const THostInterfa
 // `position` (results not brought up to date).
 bool PluginItemEnabled(const std::string& fileName, TResearch& study, std::int32_t position);
 
-// The patient-diary library, which follows the same interface unregistered: "Dnevix.dll" in the
-// program's library folder (<libdir>/libdnevix.so); empty when that folder is unknown.
-std::string DiaryLibraryPath();

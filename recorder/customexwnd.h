@@ -1,0 +1,49 @@
+#pragma once
+
+#include "recorder/customexmodel.h"
+#include "widgets/kit/fixeddialog.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class TBevelBox;
+struct TPageContext;
+
+// "Дополнительные параметры": the recording options of a new study that only some recorders
+// offer. The initialise window sets Model's capabilities, shows the window, and after "Ok" (1)
+// reads Model's values; "Отмена" (2) leaves them as they were.
+class TCustomExWnd : public TFixedDialog
+{
+public:
+    explicit TCustomExWnd(const TPageContext& context, QWidget* parent = nullptr);
+
+    TCustomExModel Model;
+
+    TBevelBox* BevelBox = nullptr;
+    QLabel* LabelADCFreq = nullptr;
+    QComboBox* ComboADCFreq = nullptr;
+    QLabel* LabelPaceFreq = nullptr;
+    QComboBox* ComboPaceFreq = nullptr;
+    QCheckBox* CheckPiece = nullptr;
+    QLabel* LabelLimitRec = nullptr;
+    QComboBox* ComboLimitRec = nullptr;
+    TBevelBox* BevelExpress = nullptr;
+    QCheckBox* CheckScreening = nullptr;
+    QCheckBox* CheckOSD = nullptr;
+    TBevelBox* BevelDynamic = nullptr;
+    QLabel* LabelGainOA = nullptr;
+    QComboBox* ComboGainOA = nullptr;
+    QLabel* LabelAccRange = nullptr;
+    QComboBox* ComboAccRange = nullptr;
+
+    void ButtonOkClick() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void FormShow();
+    void CheckPieceClick();
+    // Puts the model's control state on the screen.
+    void showModel();
+};

@@ -1,0 +1,144 @@
+#include "recorder/regnotewnd.h"
+
+#include <cstring>
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyledItemDelegate>
+#include <QTableWidget>
+
+#include "gui/paint/drawutils.h"
+#include "widgets/pagepieces/pagecontext.h"
+
+namespace {
+
+constexpr int regNoteWidth = 340;
+constexpr int regNoteHeight = 222;
+
+// Window text on the window colour, vertically centred and shortened to fit; titles left, values
+// centred. The grid is disabled, so the palette's disabled look is not wanted.
+class TRegNoteCellPainter final : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const QPalette palette = QApplication::palette();
+        painter->save();
+        painter->fillRect(option.rect, palette.color(QPalette::Active, QPalette::Window));
+        painter->setPen(palette.color(QPalette::Active, QPalette::WindowText));
+        painter->setFont(option.font);
+        DrawTextInRect(*painter, option.rect.adjusted(2, 0, -2, 0), index.data().toString(),
+            index.column() == 0 ? kAlignLeft : kAlignCenter);
+        painter->restore();
+    }
+};
+
+} // namespace
+
+TRegNoteWnd::TRegNoteWnd(const TPageContext& context, QWidget* parent)
+    : TFixedDialog(context.Settings, QStringLiteral("RegNoteWnd"), QStringLiteral("Данные для журнала регистрации"),
+        QSize(regNoteWidth, regNoteHeight), parent)
+    , Diary(DiaryLibraryCalls())
+{
+    IcoImage = new QLabel(this);
+    IcoImage->setObjectName(QStringLiteral("IcoImage"));
+    IcoImage->setGeometry(12, 10, 32, 32);
+    IcoImage->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(32, 32));
+
+    InfoLabel = new QLabel(this);
+    InfoLabel->setObjectName(QStringLiteral("InfoLabel"));
+    InfoLabel->setGeometry(52, 10, regNoteWidth - 64, 32);
+    InfoLabel->setAlignment(Qt::AlignCenter);
+    InfoLabel->setWordWrap(true);
+
+    InfoGrid = new QTableWidget(RegNoteRowCount, 2, this);
+    InfoGrid->setObjectName(QStringLiteral("InfoGrid"));
+    InfoGrid->setGeometry(12, 52, regNoteWidth - 24, RegNoteRowCount * 13 + 4);
+    InfoGrid->horizontalHeader()->hide();
+    InfoGrid->verticalHeader()->hide();
+    InfoGrid->verticalHeader()->setMinimumSectionSize(13);
+    InfoGrid->verticalHeader()->setDefaultSectionSize(13);
+    InfoGrid->setColumnWidth(0, 116);
+    InfoGrid->setColumnWidth(1, 186);
+    InfoGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    InfoGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    InfoGrid->setShowGrid(true);
+    InfoGrid->setItemDelegate(new TRegNoteCellPainter(InfoGrid));
+    InfoGrid->setEnabled(false);
+
+    ButtonOk = new QPushButton(QStringLiteral("Ok"), this);
+    ButtonOk->setObjectName(QStringLiteral("ButtonOk"));
+    ButtonOk->setDefault(true);
+    ButtonOk->resize(75, 25);
+    connect(ButtonOk, &QPushButton::clicked, this, [this] { done(1); });
+    ButtonDiary = new QPushButton(QStringLiteral("Дневник пациента..."), this);
+    ButtonDiary->setObjectName(QStringLiteral("ButtonDiary"));
+    ButtonDiary->resize(130, 25);
+    ButtonDiary->hide();
+    connect(ButtonDiary, &QPushButton::clicked, this, [this] { ButtonDiaryClick(); });
+
+    showTexts(EmptyRegNoteTexts());
+    centreButtons();
+    restorePlacement();
+}
+
+void TRegNoteWnd::showEvent(QShowEvent* event)
+{
+    FormShow();
+    TFixedDialog::showEvent(event);
+}
+
+void TRegNoteWnd::FormShow()
+{
+    if (DeviceInfo == nullptr || DesktopInfo == nullptr)
+        return;
+    showTexts(RegNoteTexts(*DeviceInfo, *DesktopInfo));
+    bool enabled = false;
+    if (Diary.ItemEnabled) {
+        TPluginData data;
+        std::memset(static_cast<void*>(&data), 0, sizeof data);
+        try {
+            enabled = Diary.ItemEnabled(data);
+        } catch (...) {
+            enabled = false;
+        }
+    }
+    ButtonDiary->setVisible(enabled);
+    centreButtons();
+}
+
+void TRegNoteWnd::ButtonDiaryClick()
+{
+    if (DeviceInfo == nullptr || DesktopInfo == nullptr || !Diary.EntryPoint)
+        return;
+    TPluginData data = RegNoteDiaryData(*DeviceInfo, *DesktopInfo);
+    try {
+        Diary.EntryPoint(Host, data);
+    } catch (...) {
+        // The library shows its own failures.
+    }
+}
+
+void TRegNoteWnd::showTexts(const TRegNoteTexts& texts)
+{
+    InfoLabel->setText(texts.Info);
+    for (int row = 0; row < RegNoteRowCount; ++row) {
+        InfoGrid->setItem(row, 0, new QTableWidgetItem(texts.Titles[row]));
+        InfoGrid->setItem(row, 1, new QTableWidgetItem(texts.Values[row]));
+    }
+}
+
+void TRegNoteWnd::centreButtons()
+{
+    const bool diary = !ButtonDiary->isHidden();
+    const int width = ButtonOk->width() + (diary ? 8 + ButtonDiary->width() : 0);
+    const int top = regNoteHeight - 36;
+    ButtonOk->move((regNoteWidth - width) / 2, top);
+    ButtonDiary->move(ButtonOk->x() + ButtonOk->width() + 8, top);
+}
