@@ -2,7 +2,11 @@
 
 #include "reports/brstatreport.h"
 #include "reports/episreport.h"
+#include "reports/ishemreport.h"
 #include "reports/mainreport.h"
+#include "reports/qtepisreport.h"
+#include "reports/qttrendreport.h"
+#include "reports/streport.h"
 #include "reports/tablereport.h"
 #include "reports/trendreport.h"
 #include "reports/rootreport.h"
@@ -18,6 +22,10 @@ template std::unique_ptr<TRootReport> CreateReportOf<TTableReport>(const TReport
 template std::unique_ptr<TRootReport> CreateReportOf<TTrendReport>(const TReportEnvironment&);
 template std::unique_ptr<TRootReport> CreateReportOf<TEpisReport>(const TReportEnvironment&);
 template std::unique_ptr<TRootReport> CreateReportOf<TBRStatReport>(const TReportEnvironment&);
+template std::unique_ptr<TRootReport> CreateReportOf<TStReport>(const TReportEnvironment&);
+template std::unique_ptr<TRootReport> CreateReportOf<TIshemReport>(const TReportEnvironment&);
+template std::unique_ptr<TRootReport> CreateReportOf<TQtTrendReport>(const TReportEnvironment&);
+template std::unique_ptr<TRootReport> CreateReportOf<TQtEpisReport>(const TReportEnvironment&);
 
 namespace {
 
