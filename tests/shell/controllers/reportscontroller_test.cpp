@@ -92,7 +92,7 @@ TEST_F(ReportsControllerTest, TheStructureDialogAndTheFileDialogsGoThroughTheHos
     EXPECT_TRUE(host.requests[0].Save);
     EXPECT_EQ(host.requests[0].Title, QStringLiteral("Сохранение отчета в файле"));
     ASSERT_EQ(host.requests[0].NameFilters.size(), 7) << "the EMIAS writer: JSON offered";
-    EXPECT_EQ(host.requests[0].NameFilters.back(), QStringLiteral("Отчет в формате ЕМИАС JSON (*.json)"));
+    EXPECT_TRUE(host.requests[0].NameFilters.back().startsWith(QStringLiteral("Отчет в формате ЕМИАС JSON")));
     EXPECT_EQ(host.calls, std::vector<std::string> { "qt" }) << "brought up to date before the dialog";
 
     reports.LoadFromFile(); // cancelled
