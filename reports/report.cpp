@@ -10,6 +10,7 @@
 #include "foundation/progress.h"
 #include "foundation/sysutils.h"
 #include "core/codepage.h"
+#include "emias/jsoncreator.h"
 #include "gui/report/preparedreport.h"
 #include "gui/report/printerseam.h"
 #include "reports/mainreport.h"
@@ -136,6 +137,16 @@ TReport::TReport(TReportEnvironment environment, gui::PrinterSeam& printers, TRe
     CreateReports();
     Composite.AddReports = [this](gui::CompositeReport& composite) { AddReports(composite); };
     Composite.Paper = QPageSize(QPageSize::A4);
+    JsonExport = [this](const std::string& fileName, bool) {
+        const TResearch* study = m_environment.Study;
+        if (study == nullptr)
+            return false;
+        TJsonCreator creator(*study);
+        creator.Defaults = m_environment.Defaults;
+        creator.SupressTitle = m_environment.Options->JsonSupressTitle;
+        creator.GraphFont = m_environment.Options->JsonGraphFont;
+        return creator.Export(fileName);
+    };
 }
 
 TReport::~TReport()

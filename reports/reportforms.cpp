@@ -2,11 +2,15 @@
 
 #include "reports/brstatreport.h"
 #include "reports/episreport.h"
+#include "reports/ishemreport.h"
 #include "reports/mainreport.h"
 #include "reports/sumreport.h"
 #include "reports/qtquantreport.h"
 #include "reports/quantreport.h"
 #include "reports/rhythmreport.h"
+#include "reports/qtepisreport.h"
+#include "reports/qttrendreport.h"
+#include "reports/streport.h"
 #include "reports/tablereport.h"
 #include "reports/trendreport.h"
 #include "reports/rootreport.h"
@@ -26,6 +30,10 @@ template std::unique_ptr<TRootReport> CreateReportOf<TSumReport>(const TReportEn
 template std::unique_ptr<TRootReport> CreateReportOf<TRhythmReport>(const TReportEnvironment&);
 template std::unique_ptr<TRootReport> CreateReportOf<TQuantReport>(const TReportEnvironment&);
 template std::unique_ptr<TRootReport> CreateReportOf<TQtQuantReport>(const TReportEnvironment&);
+template std::unique_ptr<TRootReport> CreateReportOf<TStReport>(const TReportEnvironment&);
+template std::unique_ptr<TRootReport> CreateReportOf<TIshemReport>(const TReportEnvironment&);
+template std::unique_ptr<TRootReport> CreateReportOf<TQtTrendReport>(const TReportEnvironment&);
+template std::unique_ptr<TRootReport> CreateReportOf<TQtEpisReport>(const TReportEnvironment&);
 
 namespace {
 

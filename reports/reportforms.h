@@ -9,11 +9,15 @@
 
 class TBRStatReport;
 class TEpisReport;
+class TIshemReport;
 class TMainReport;
 class TSumReport;
 class TQtQuantReport;
 class TQuantReport;
 class TRhythmReport;
+class TQtEpisReport;
+class TQtTrendReport;
+class TStReport;
 class TTableReport;
 class TTrendReport;
 class TResearch;
@@ -113,17 +117,17 @@ inline constexpr auto ReportForms = [] {
         { "SpectrReport", "Спектральный анализ коротких участков", VariabilityGroup, &O::VrsSpectrPage,
             "VrsSpectrPage", true, Need::WithItems, holdsItems<&TReportItems::Spectr>, nullptr, {} },
         { "StReport", "Тренды динамики сегмента ST", StGroup, &O::StTrendPage, "StTrendPage", true,
-            Need::EcgStudy, nullptr, nullptr, {} },
+            Need::EcgStudy, nullptr, CreateReportOf<TStReport>, {} },
         { "IshemReport", "Таблица эпизодов значимой динамики сегмента ST", StGroup, &O::StTablePage,
-            "StTablePage", true, Need::EcgStudy, nullptr, nullptr, {} },
+            "StTablePage", true, Need::EcgStudy, nullptr, CreateReportOf<TIshemReport>, {} },
         { "QuantReport", "Примеры динамики формы QRS-T", StGroup, &O::StSamplePage, "StSamplePage", true,
             Need::WithItems, holdsItems<&TReportItems::Quant>, CreateReportOf<TQuantReport>, {} },
         { "StCorrReport", "Корреляция параметров динамики сегмента ST", StGroup, &O::StRegressPage,
             "StRegressPage", true, Need::WithItems, holdsItems<&TReportItems::StCorr>, nullptr, {} },
         { "QtTrendReport", "Тренды характеристик интервалов QT", QtGroup, &O::QtTrendPage, "QtTrendPage", true,
-            Need::EcgStudy, nullptr, nullptr, QtTrendKind },
+            Need::EcgStudy, nullptr, CreateReportOf<TQtTrendReport>, QtTrendKind },
         { "QtEpisReport", "Таблица эпизодов значимой динамики QT", QtGroup, &O::QtTablePage, "QtTablePage", true,
-            Need::EcgStudy, nullptr, nullptr, {} },
+            Need::EcgStudy, nullptr, CreateReportOf<TQtEpisReport>, {} },
         { "QtQuantReport", "Примеры интервалов QT", QtGroup, &O::QtSamplePage, "QtSamplePage", true,
             Need::WithItems, holdsItems<&TReportItems::QtQuant>, CreateReportOf<TQtQuantReport>, {} },
         { "QtCorrReport", "Корреляция характеристик интервалов QT", QtGroup, &O::QtRegressPage, "QtRegressPage",

@@ -69,6 +69,7 @@ public:
     }
 
     void Run();
+    const TTrendFillTotals& Totals() const { return m_totals; }
 
 private:
     TTrendDesc* at(int kind) const { return m_series[static_cast<std::size_t>(kind)]; }
@@ -125,6 +126,11 @@ private:
     std::vector<TTrendEventSeries> m_byType;
     std::int32_t m_st = 0;
     std::int32_t m_qt = 0;
+    // Over the whole study: the quanta taken and the QT measures' sums.
+    std::int64_t m_stTaken = 0;
+    std::int64_t m_qtTaken = 0;
+    std::array<std::int64_t, 11> m_qtSums {};
+    TTrendFillTotals m_totals;
 };
 
 void TTrendFill::Pass::Run()
@@ -370,6 +376,7 @@ void TTrendFill::Pass::st(int i, std::int64_t end)
         if (sure)
             ++reliable;
     }
+    m_stTaken += count;
     for (int l = 0; l < m_leads; ++l) {
         for (const auto& [kind, sum, sureSum] :
             { std::tuple { 27 + l, shift[l], reliableShift[l] }, std::tuple { 30 + l, slope[l], reliableSlope[l] } }) {
@@ -397,8 +404,11 @@ void TTrendFill::Pass::qt(int i, std::int64_t end)
             continue;
         const std::int64_t values[11] = { std::int64_t { q.Qt } - q.Jt, q.Qt, std::int64_t { q.Qt } + q.RtM - q.QtM,
             q.Jt, q.QtM, q.RtM, q.Qtc, std::int64_t { q.Qtc } + q.RtMc - q.QtMc, q.Jtc, q.QtMc, q.RtMc };
-        for (int v = 0; v < 11; ++v)
+        for (int v = 0; v < 11; ++v) {
             sums[v] += values[v];
+            m_qtSums[static_cast<std::size_t>(v)] += values[v];
+        }
+        ++m_qtTaken;
         const bool sure = q.LongestRun >= kReliableRun;
         for (int l = 0; l < m_leads; ++l) {
             if (at(46 + l) == nullptr)
@@ -458,12 +468,27 @@ void TTrendFill::Pass::pressure(int i, std::int64_t end)
 
 void TTrendFill::Pass::captions()
 {
+    for (int kind = 27; kind <= 32; ++kind)
+        if (at(kind) != nullptr && KindLead(kind) < m_leads)
+            m_totals.QuantsUsed[static_cast<std::size_t>(kind)] = ToInt(m_stTaken);
+    for (int kind = 33; kind <= 48; ++kind)
+        if (at(kind) != nullptr && (kind < 46 || KindLead(kind) < m_leads))
+            m_totals.QuantsUsed[static_cast<std::size_t>(kind)] = ToInt(m_qtTaken);
+    if (m_qtTaken > 0) {
+        // QT, RT, JT, QTm, RTm (34-38) and their corrected forms (39-43): the division first.
+        for (int kind = 34; kind <= 43; ++kind) {
+            const std::int64_t sum = m_qtSums[static_cast<std::size_t>(kind - 33)];
+            const std::int64_t count = kind >= 39 ? 10 * m_qtTaken : m_qtTaken;
+            m_totals.StudyMean[static_cast<std::size_t>(kind)] = ToInt(sum / count * 4);
+        }
+    }
     const std::int32_t total = m_beats.Count();
     if (total > 0) {
         if (TTrendDesc* s = at(0)) {
             const std::int32_t last = formats::ComplexEnd(*m_beats[total - 1]);
-            s->Name = core::Format("Средняя ЧСС: %d уд/мин",
-                MeanHeartRate(m_beats, 0, last, THeartRateSettings::FromProfile(m_fill.m_profile)));
+            m_totals.MeanHeartRate
+                = MeanHeartRate(m_beats, 0, last, THeartRateSettings::FromProfile(m_fill.m_profile));
+            s->Name = core::Format("Средняя ЧСС: %d уд/мин", m_totals.MeanHeartRate);
         }
         if (m_options.PageCaptions) {
             for (int kind : { 1, 20 })
@@ -557,12 +582,14 @@ TTrendFill::TTrendFill(const TResearch& study, const TProfileV27& profile, IVrsL
 {
 }
 
-void TTrendFill::Fill(const TTrendSeriesSet& series, int period, int count, const TTrendFillOptions& options,
-    std::span<const TTrendEventSeries> byType)
+TTrendFillTotals TTrendFill::Fill(const TTrendSeriesSet& series, int period, int count,
+    const TTrendFillOptions& options, std::span<const TTrendEventSeries> byType)
 {
     if (period <= 0)
         count = 0;
-    Pass(*this, series, period, std::max(count, 0), options, byType).Run();
+    Pass pass(*this, series, period, std::max(count, 0), options, byType);
+    pass.Run();
+    return pass.Totals();
 }
 
 int TTrendFill::QuantQualityLevel(std::uint32_t status)

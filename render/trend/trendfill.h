@@ -32,6 +32,19 @@ struct TTrendEventSeries
     TTrendDesc* Series = nullptr;
 };
 
+// What a fill found over the whole study besides the series.
+struct TTrendFillTotals
+{
+    // Per kind, the ST (27-32) and QT (33-48) quanta that went into its series over all intervals;
+    // 0 for the other kinds and for a lead the study does not have.
+    std::array<int, TrendKindCount> QuantsUsed {};
+    // Per QT interval kind (34-43), the whole study's mean in ms: (sum div count) x 4, the count
+    // ten-fold for the corrected kinds; meaningful only where QuantsUsed is not 0.
+    std::array<int, TrendKindCount> StudyMean {};
+    // The mean heart rate of the caption of kind 0 (0 without beats or without kind 0).
+    int MeanHeartRate = 0;
+};
+
 // The values, ranges, reference lines and captions of the trend kinds of a study, per interval of
 // `period` samples (interval i covers i x period up to (i + 1) x period): one set of rules for the
 // trends page and the comparative trends report.
@@ -68,7 +81,7 @@ public:
     // to a null series. The variability library runs once over the whole study and once per
     // interval when a variability kind (22-26) is given. The events are counted by their type, in
     // the series of the type's kind and in each series of `byType` of that type.
-    void Fill(const TTrendSeriesSet& series, int period, int count, const TTrendFillOptions& options,
+    TTrendFillTotals Fill(const TTrendSeriesSet& series, int period, int count, const TTrendFillOptions& options,
         std::span<const TTrendEventSeries> byType = {});
 
     // The level 0..5 of a quantum's status word (low half the complex count, high half the longest

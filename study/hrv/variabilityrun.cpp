@@ -72,11 +72,11 @@ int TVariabilityRun::RunVariability(std::int32_t firstComplex, std::int32_t comp
 
 int TVariabilityRun::RunVariabilityWithRanges(std::int32_t firstComplex, std::int32_t complexCount,
     std::int32_t firstEvent, std::int32_t eventCount, std::int32_t rangeCount, std::span<const std::int32_t> bounds,
-    std::span<const std::int32_t> values, _vrs_responce_struct& response)
+    std::span<const std::int32_t> values, _vrs_responce_struct& response, bool continued)
 {
     const _vrs_init_struct params
         = record(firstComplex, complexCount, firstEvent, eventCount, rangeCount, bounds, values);
-    return call(params, false, response);
+    return call(params, continued, response);
 }
 
 bool TVariabilityRun::RunPeriodSpan(const TAnalysisSpan& span, _vrs_responce_struct& response)

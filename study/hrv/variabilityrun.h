@@ -26,11 +26,12 @@ public:
     int RunVariability(std::int32_t firstComplex, std::int32_t complexCount, std::int32_t firstEvent,
         std::int32_t eventCount, bool continued, _vrs_responce_struct& response);
 
-    // One span with the caller's ranges (count, its count - 1 bounds, its values), always a new
-    // analysis. A count outside 0..16 is clamped; missing bounds or values are zero.
+    // One span with the caller's ranges (count, its count - 1 bounds, its values): a new analysis,
+    // or ContinueVRSAnal when `continued`. A count outside 0..16 is clamped; missing bounds or
+    // values are zero.
     int RunVariabilityWithRanges(std::int32_t firstComplex, std::int32_t complexCount, std::int32_t firstEvent,
         std::int32_t eventCount, std::int32_t rangeCount, std::span<const std::int32_t> bounds,
-        std::span<const std::int32_t> values, _vrs_responce_struct& response);
+        std::span<const std::int32_t> values, _vrs_responce_struct& response, bool continued = false);
 
     // A period of several spans is one analysis: the first span that holds beats starts it, every
     // later one with beats continues it, and a span without beats calls nothing (its response is

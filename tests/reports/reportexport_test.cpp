@@ -8,6 +8,8 @@
 
 #include <QFile>
 #include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <gtest/gtest.h>
 
@@ -406,6 +408,7 @@ TEST_F(ReportExportTest, AReportWithEveryPageSwitchedOffSaysWhy)
 
 TEST_F(ReportExportTest, AJsonExportWithoutAWriterOrWithAFailingOneNamesTheFile)
 {
+    report->JsonExport = nullptr;
     EXPECT_FALSE(report->ExportJson(path("rep.json"), false));
     EXPECT_EQ(errors, QStringList { cannotWrite(path("rep.json")) });
 
@@ -418,6 +421,24 @@ TEST_F(ReportExportTest, AJsonExportWithoutAWriterOrWithAFailingOneNamesTheFile)
     report->JsonExport = [](const std::string&, bool) { return true; };
     EXPECT_TRUE(report->ExportJson(path("other.json"), false));
     EXPECT_TRUE(errors.isEmpty());
+}
+
+TEST_F(ReportExportTest, TheDefaultJsonWriterWritesTheStudysEmiasDocument)
+{
+    study.Kind = 0x0011;
+    study.Conclusion = "Ритм синусовый.\r\nЧСС 72.";
+    const std::unique_ptr<TReport> fresh = makeReport(nullptr);
+    ASSERT_TRUE(fresh->JsonExport);
+    EXPECT_TRUE(fresh->ExportJson(path("emias.json"), false));
+    const QByteArray text = QByteArray::fromStdString(printtest::ReadTestFile(path("emias.json")));
+    QJsonParseError error {};
+    const QJsonDocument document = QJsonDocument::fromJson(text, &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << text.toStdString();
+    EXPECT_TRUE(document.object().contains(QStringLiteral("ResearchData")));
+    EXPECT_FALSE(text.contains('\n'));
+    EXPECT_TRUE(errors.isEmpty());
+    EXPECT_FALSE(fresh->ExportJson(path("missing/emias.json"), false));
+    EXPECT_EQ(errors, QStringList { cannotWrite(path("missing/emias.json")) });
 }
 
 } // namespace

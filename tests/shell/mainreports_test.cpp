@@ -7,6 +7,9 @@
 #include <fstream>
 
 #include <QAction>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <gtest/gtest.h>
 
@@ -175,6 +178,7 @@ TEST_F(MainReportsTest, WithoutAnEmiasWriterJsonIsNotOfferedAndAJsonNameSaysItIs
 {
     SaveStudy("data", "Иванов");
     auto wnd = Make();
+    wnd->Report()->JsonExport = nullptr;
     chosenFile = path("отчёт.json");
     wnd->MenuSaveReportClick();
     ASSERT_EQ(requests.size(), 1u);
@@ -186,6 +190,23 @@ TEST_F(MainReportsTest, WithoutAnEmiasWriterJsonIsNotOfferedAndAJsonNameSaysItIs
         std::vector<QString> {
             QStringLiteral("Ошибка: Ошибка при записи файла ") + QString::fromStdString(chosenFile) });
     EXPECT_FALSE(std::filesystem::exists(chosenFile));
+}
+
+TEST_F(MainReportsTest, AReportSavedAsJsonIsTheStudysEmiasDocument)
+{
+    SaveStudy("data", "Иванов");
+    auto wnd = Make();
+    chosenFile = path("отчёт.json");
+    wnd->MenuSaveReportClick();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests.front().NameFilters.size(), 7);
+    EXPECT_TRUE(boxes.empty()) << boxes.front().toStdString();
+    const std::string text = printtest::ReadTestFile(chosenFile);
+    QJsonParseError error {};
+    const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(text), &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << text;
+    EXPECT_EQ(document.object().value(QStringLiteral("ResearchData")).toArray().size(), 3) << "ECG and BP";
+    EXPECT_NE(text.find("Иванов"), std::string::npos);
 }
 
 TEST_F(MainReportsTest, AReportFileLoadsWithNoStudyOpenAndTheStructureDialogOpens)

@@ -1,6 +1,9 @@
 #include "study/recognize/measures/stresults.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <utility>
 #include <cstdlib>
 
 #include "foundation/appsettings.h"
@@ -28,6 +31,24 @@ bool closeTo(std::int64_t a, std::int64_t b)
 }
 
 } // namespace
+
+std::int64_t StEpisodeDuration(const std::vector<std::unique_ptr<TIshemia>>& episodes, std::int32_t type)
+{
+    std::vector<std::pair<std::int64_t, std::int64_t>> spans;
+    for (const auto& episode : episodes)
+        if (episode != nullptr && episode->Included != 0 && episode->Type == type && episode->Length > 0)
+            spans.emplace_back(episode->Start, std::int64_t { episode->Start } + episode->Length);
+    std::sort(spans.begin(), spans.end());
+    std::int64_t total = 0;
+    std::int64_t coveredTo = INT64_MIN;
+    for (const auto& [start, end] : spans) {
+        if (end <= coveredTo)
+            continue;
+        total += end - std::max(start, coveredTo);
+        coveredTo = end;
+    }
+    return total;
+}
 
 TStResults::TStResults(TComplexList& complexes, TEcgSource* const& signal, IProgress* const& progress,
     const TDefaults& defaults, const TAppSettings& settings)

@@ -31,6 +31,10 @@ struct TIshemia
     bool CounterpartOf(const TIshemia& other) const { return Lead == other.Lead && Type == other.Type; }
 };
 
+// Total duration in samples of the included episodes of one type: the union of their spans, across
+// leads, so that time covered by several overlapping episodes counts once.
+std::int64_t StEpisodeDuration(const std::vector<std::unique_ptr<TIshemia>>& episodes, std::int32_t type);
+
 // Index of the quantum (ST or QT) holding the beat that covers the sample; when no beat covers it,
 // the samples 20, 40, ... after it (while inside the signal), then 20, 40, ... before it (while
 // above 0) are tried. -1 when no beat is found or its quantum lies past `quantCount`.

@@ -91,7 +91,8 @@ TEST_F(ReportsControllerTest, TheStructureDialogAndTheFileDialogsGoThroughTheHos
     ASSERT_EQ(host.requests.size(), 1u);
     EXPECT_TRUE(host.requests[0].Save);
     EXPECT_EQ(host.requests[0].Title, QStringLiteral("Сохранение отчета в файле"));
-    EXPECT_EQ(host.requests[0].NameFilters.size(), 6) << "no EMIAS writer: no JSON";
+    ASSERT_EQ(host.requests[0].NameFilters.size(), 7) << "the EMIAS writer: JSON offered";
+    EXPECT_TRUE(host.requests[0].NameFilters.back().startsWith(QStringLiteral("Отчет в формате ЕМИАС JSON")));
     EXPECT_EQ(host.calls, std::vector<std::string> { "qt" }) << "brought up to date before the dialog";
 
     reports.LoadFromFile(); // cancelled

@@ -1,5 +1,6 @@
 #include "study/recognize/measures/stresults.h"
 
+#include <memory>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -325,6 +326,48 @@ TEST_F(StResultsTest, ClearRestoresTheInitialState)
     EXPECT_EQ(results.StMarking, 0u);
     EXPECT_FALSE(results.StBorders.Valid());
     EXPECT_TRUE(results.StQuantsDirty);
+}
+
+TEST(StEpisodeDuration, TheUnionOfTheIncludedSpansOfOneTypeAcrossLeads)
+{
+    struct Span
+    {
+        std::int32_t lead, start, length, type;
+        std::uint8_t included = 1;
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<Span> episodes;
+        std::int64_t type3;
+    };
+    constexpr std::int32_t m = 15000; // a minute
+    const Case cases[] = {
+        { "overlap on two leads", { { 0, 600 * m, 10 * m, 3 }, { 1, 605 * m, 10 * m, 3 } }, 15 * m },
+        // Subtracting each later overlap from the first one counted the innermost twice (8).
+        { "three nested", { { 0, 0, 10, 3 }, { 1, 2, 6, 3 }, { 2, 4, 2, 3 } }, 10 },
+        { "contained, starting together", { { 0, 0, 10, 3 }, { 1, 0, 4, 3 } }, 10 },
+        { "apart", { { 0, 0, 10, 3 }, { 0, 20, 5, 3 } }, 15 },
+        { "touching", { { 0, 0, 10, 3 }, { 1, 10, 5, 3 } }, 15 },
+        { "excluded adds nothing and shortens nothing",
+            { { 0, 0, 10, 3 }, { 1, 5, 100, 3, 0 }, { 2, 8, 4, 3 } }, 12 },
+        { "other types apart", { { 0, 0, 10, 4 }, { 0, 5, 10, 3 }, { 0, 0, 50, 5 } }, 10 },
+        { "unsorted", { { 0, 40, 10, 3 }, { 0, 0, 45, 3 } }, 50 },
+        { "none", {}, 0 },
+    };
+    for (const Case& c : cases) {
+        std::vector<std::unique_ptr<TIshemia>> list;
+        for (const Span& s : c.episodes) {
+            auto e = std::make_unique<TIshemia>();
+            e->Lead = s.lead;
+            e->Start = s.start;
+            e->Length = s.length;
+            e->Type = s.type;
+            e->Included = s.included;
+            list.push_back(std::move(e));
+        }
+        EXPECT_EQ(StEpisodeDuration(list, 3), c.type3) << c.name;
+    }
 }
 
 } // namespace

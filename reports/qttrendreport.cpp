@@ -1,0 +1,14 @@
+#include "reports/qttrendreport.h"
+
+#include "foundation/appsettings.h"
+#include "foundation/profile.h"
+
+TQtTrendReport::TQtTrendReport(const TReportEnvironment& environment)
+    : TAnalysisTrendForm(environment, QStringLiteral("Тренды характеристик интервала QT"))
+{
+}
+
+void TQtTrendReport::BuildModel(const TResearch& study)
+{
+    m_model.Build(study, Profiles().CurrentProfile, Environment().Options->QtTrendKind, Settings().RepHrtTrend);
+}

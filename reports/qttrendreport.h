@@ -1,0 +1,21 @@
+#pragma once
+
+#include "reports/analysistrendform.h"
+#include "reports/analysistrendmodel.h"
+
+// "Тренды характеристик интервала QT": the heart rate and the QT-interval measures that the report
+// option QtTrendKind chooses, each per averaging interval, also without quanta.
+class TQtTrendReport : public TAnalysisTrendForm
+{
+public:
+    explicit TQtTrendReport(const TReportEnvironment& environment);
+
+    const TQtTrendReportModel& Model() const { return m_model; }
+
+protected:
+    void BuildModel(const TResearch& study) override;
+    TAnalysisTrendModel& TrendModel() override { return m_model; }
+
+private:
+    TQtTrendReportModel m_model;
+};

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "reports/analysistrendform.h"
+#include "reports/analysistrendmodel.h"
+
+// "Тренды динамики сегмента ST": the heart rate and, for each lead up to the third, the ST shift
+// and the ST slope per averaging interval; a trend without data is left out.
+class TStReport : public TAnalysisTrendForm
+{
+public:
+    explicit TStReport(const TReportEnvironment& environment);
+
+    const TStReportModel& Model() const { return m_model; }
+
+protected:
+    void BuildModel(const TResearch& study) override;
+    TAnalysisTrendModel& TrendModel() override { return m_model; }
+
+private:
+    TStReportModel m_model;
+};
