@@ -122,8 +122,8 @@ public:
     // The DICOM converter of the exports and of the preview's writer, dcmtk's pdf2dcm (tests put
     // another program here).
     std::string DicomConverter = kDicomConverter;
-    // The EMIAS writer behind ExportJson, true when the file was written whole; none until the
-    // EMIAS export exists, and the save dialog offers JSON only when there is one.
+    // The EMIAS writer behind ExportJson, true when the file was written whole; by default the
+    // study's document with the report options; the save dialog offers JSON only when one is set.
     std::function<bool(const std::string& fileName, bool flag)> JsonExport;
 
 private:
