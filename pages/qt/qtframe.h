@@ -35,6 +35,8 @@ class TTabbedSet;
 class TTrendDesc;
 class TTrendView;
 class TVioTrendGrid;
+class TQuantTrendGrid;
+struct TTrendAveraging;
 struct TAtomItem;
 struct TProfileV27;
 class QListWidgetItem;
@@ -188,7 +190,7 @@ public:
     void FillReportList();
     void FillRegressList();
     void RebuildCorrelation();
-    void QuantTrendValue(int index, TAtomItem& item) const;
+    void QuantTrendValue(int index, int kind, TAtomItem& item) const;
 
     // ---- the quantum tab, the leads and the popups ----
     TQtQuanta& Quanta();
@@ -287,4 +289,25 @@ private:
     TQtEpisodes::TDetails m_details;
     std::unique_ptr<TQtQuanta> m_quanta;
     std::unique_ptr<TQuantPlayer> m_player;
+
+    // ---- the trend tab (qtframetrends.cpp) ----
+public:
+    // The columns and samples per column of the averaging the controls choose.
+    int TrendColumnCount() const;
+    int SamplesPerColumn() const;
+    void MeanControlsChange();
+    void ScaleSliderChange();
+    void FixHrtCheckClick();
+    void ScrollBarChange();
+    // VisualCombo and the popup's "Отображение трендов" items: the rows of the other measures.
+    void VisualComboChange();
+    TQuantTrendGrid& TrendTab() { return *m_trendTab; }
+
+private:
+    void buildTrendTab();
+    // The painter of the averaging follows the position (the first steps of PositionChanged).
+    void followTrendPosition();
+    TTrendAveraging trendAveraging() const;
+
+    std::unique_ptr<TQuantTrendGrid> m_trendTab;
 };

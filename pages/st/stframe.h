@@ -40,6 +40,8 @@ class TTabbedSet;
 class TTrendDesc;
 class TTrendView;
 class TVioTrendGrid;
+class TQuantTrendGrid;
+struct TTrendAveraging;
 struct TAtomItem;
 struct TProfileV27;
 
@@ -316,4 +318,28 @@ private:
     std::optional<TStEpisodes::TCommentTarget> m_commentTarget;
     std::unique_ptr<TStQuanta> m_quanta;
     std::unique_ptr<TQuantPlayer> m_player;
+
+    // ---- the trend tab (stframetrends.cpp) ----
+public:
+    QMenu* PopupMeans = nullptr; // "Усреднение трендов" of TrendPopup
+    QAction* PopupFixHrt = nullptr; // "Зафиксировать тренд ЧСС" of TrendPopup
+    // The columns and samples per column of the averaging the controls choose.
+    int TrendColumnCount() const;
+    int SamplesPerColumn() const;
+    void MeanControlsChange();
+    void ScaleSliderChange();
+    void FixHrtCheckClick();
+    void ScrollBarChange();
+    void TrendPopupPopup();
+    // An averaging item of TrendPopup (MeanCombo's items 0-3).
+    void PopupMeansClick(int index);
+    TQuantTrendGrid& TrendTab() { return *m_trendTab; }
+
+private:
+    void buildTrendTab();
+    // The painter of the averaging follows the position (the first steps of PositionChanged).
+    void followTrendPosition();
+    TTrendAveraging trendAveraging() const;
+
+    std::unique_ptr<TQuantTrendGrid> m_trendTab;
 };
