@@ -129,8 +129,9 @@ TEST_F(StTrendTabTest, GraphsOfEveryLeadFollowThePopupsAveraging)
     ASSERT_NE(f.AtomView()->Data, nullptr);
     const int kind = *static_cast<const int*>(f.AtomView()->Data);
     const TStQuant& q = *s.Results().StQuants[5];
-    if (kind >= 1 && kind <= 3)
+    if (kind >= 1 && kind <= 3) {
         EXPECT_EQ(f.AtomView()->Item(5).Value, q.Level1[kind - 1] - q.Level2[kind - 1]);
+    }
     EXPECT_EQ(f.AtomView()->Item(5).Sample, q.Position);
     componenttest::SaveScreenshot(f, QStringLiteral("st-trends-by-quanta"));
 }
