@@ -26,6 +26,7 @@
 #include "gui/hinttext.h"
 #include "gui/paint/colormath.h"
 #include "pages/qt/qtquanta.h"
+#include "pages/quanttrendgrid.h"
 #include "pages/qt/qtvocab.h"
 #include "pages/st/corrtab.h"
 #include "pages/st/reportpanel.h"
@@ -87,6 +88,7 @@ TQtFrame::TQtFrame(const TPageContext& context, QWidget* parent, TOptions option
     buildControls();
     buildViews();
     buildMenus();
+    buildTrendTab();
     buildEpisodeTab();
     const auto makeTimer = [this] { return m_options.MakeTimer ? m_options.MakeTimer() : MakeControlTimer(); };
     PlayTimer = makeTimer();
@@ -215,19 +217,6 @@ void TQtFrame::buildViews()
     TrendGrid = new TVioTrendGrid(ViewPanel);
     TrendGrid->setObjectName(QStringLiteral("TrendGrid"));
     TrendGrid->setAttribute(Qt::WA_OpaquePaintEvent);
-    TrendGrid->PaintRows = [this](QPainter& painter) {
-        painter.fillRect(QRect(QPoint(0, 0), TrendGrid->viewport()->size()), palette().color(QPalette::Base));
-        if (!m_trendView)
-            return;
-        std::vector<TQuantTrendRow> rows;
-        for (int row = 1; row < TrendGrid->RowCount(); ++row) {
-            const int kind = TrendGrid->RowObject(row);
-            if (kind >= 0 && kind < TrendCount)
-                rows.push_back({ TrendGrid->RowRect(row), m_trends[static_cast<std::size_t>(kind)].get(),
-                    QString::fromUtf8(QtTrendTitles()[static_cast<std::size_t>(kind)]) });
-        }
-        PaintQuantTrendRows(painter, *m_trendView, rows, Position());
-    };
 
     EpisodeGrid = MakeQuantTextGrid(ViewPanel, 0, 9, kQtEpisGridName, 17);
     EpisodeGrid->setHorizontalHeaderLabels({ QStringLiteral("№ эпизода"), QStringLiteral("Динамика интервала QT"),
@@ -434,7 +423,9 @@ void TQtFrame::Initialize()
     TrendGrid->SetRowObjects(kinds);
     m_atomView = std::make_unique<TAtomView>(m_context.Colors);
     m_atomView->Study = &m_timeBase;
-    m_atomView->OnValue = [this](int index, void*, TAtomItem& item) { QuantTrendValue(index, item); };
+    m_atomView->OnValue = [this](int index, void* data, TAtomItem& item) {
+        QuantTrendValue(index, data != nullptr ? *static_cast<const int*>(data) : 0, item);
+    };
 
     TGridWidths widths(kQtEpisodeWidths);
     if (widths.Read(m_context.Store, kQtEpisGridName))
@@ -461,7 +452,7 @@ void TQtFrame::RestoreLayout()
     DetailsPanelResize();
     ViewPanelResize();
     ScrollPanelResize();
-    TrendGrid->SetDefaultRowHeight(ScaleSlider->value());
+    ScaleSliderChange();
     for (TCollapsePanel* panel : CollapsiblePanels())
         panel->SetQuickCollapse(false);
 }
@@ -592,28 +583,7 @@ void TQtFrame::Rebuild()
 
 void TQtFrame::PositionChanged()
 {
-    if (MeanCombo->currentIndex() != qmByQuanta) {
-        if (m_trendView) {
-            m_trendView->Position = Position();
-            m_trendView->Dirty = true;
-            if (m_trendView->PositionToX() < 0 && ScrollBar->isEnabled()) {
-                m_trendView->CenterOnPosition();
-                SetControlValueSilently(ScrollBar, m_trendView->Scroll);
-            }
-        }
-    } else if (m_atomView) {
-        // The QT quanta are found in their own list: it holds one quantum less than the ST list
-        // when the beat count is a multiple of 8, and each list is rebuilt by its own analysis.
-        const std::int32_t index = m_state.QuantToShowAt(Position());
-        if (index >= 0 && index != m_atomView->CurrentIndex) {
-            m_atomView->CurrentIndex = index;
-            m_atomView->Dirty = true;
-        }
-        if (m_atomView->PositionToX() < 0 && ScrollBar->isEnabled()) {
-            m_atomView->CenterOnPosition();
-            SetControlValueSilently(ScrollBar, m_atomView->Scroll);
-        }
-    }
+    followTrendPosition();
     if (Active()) {
         TrendGrid->viewport()->repaint();
         UpdateQuantum();

@@ -36,6 +36,8 @@ class TTabbedSet;
 class TTrendDesc;
 class TTrendView;
 class TVioTrendGrid;
+class TQuantTrendGrid;
+struct TTrendAveraging;
 struct TAtomItem;
 struct TProfileV27;
 class QListWidgetItem;
@@ -195,7 +197,7 @@ public:
     void FillReportList();
     void FillRegressList();
     void RebuildCorrelation();
-    void QuantTrendValue(int index, TAtomItem& item) const;
+    void QuantTrendValue(int index, int kind, TAtomItem& item) const;
 
     // ---- the quantum tab, the leads and the popups ----
     TQtQuanta& Quanta();
@@ -327,4 +329,24 @@ private:
     void buildReportTabs();
     std::unique_ptr<TQuantReportPanel> m_reportPanel;
     std::unique_ptr<TCorrTab> m_corrTab;
+    // ---- the trend tab (qtframetrends.cpp) ----
+public:
+    // The columns and samples per column of the averaging the controls choose.
+    int TrendColumnCount() const;
+    int SamplesPerColumn() const;
+    void MeanControlsChange();
+    void ScaleSliderChange();
+    void FixHrtCheckClick();
+    void ScrollBarChange();
+    // VisualCombo and the popup's "Отображение трендов" items: the rows of the other measures.
+    void VisualComboChange();
+    TQuantTrendGrid& TrendTab() { return *m_trendTab; }
+
+private:
+    void buildTrendTab();
+    // The painter of the averaging follows the position (the first steps of PositionChanged).
+    void followTrendPosition();
+    TTrendAveraging trendAveraging() const;
+
+    std::unique_ptr<TQuantTrendGrid> m_trendTab;
 };

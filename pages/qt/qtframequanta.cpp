@@ -359,15 +359,13 @@ void TQtFrame::TrendPopupPopup()
 void TQtFrame::TrendPopupVisualClick(int index)
 {
     SetControlValueSilently(VisualCombo, index);
-    // The trend choice is applied when the trends are shown again.
-    Rebuild();
+    VisualComboChange();
 }
 
 void TQtFrame::TrendPopupMeansClick(int index)
 {
     SetControlValueSilently(MeanCombo, index);
-    // The averaging is applied when the trends are computed again.
-    Rebuild();
+    MeanControlsChange();
 }
 
 void TQtFrame::TrendPopupFixHrtClick()

@@ -229,8 +229,6 @@ bool TQtFrame::eventFilter(QObject* watched, QEvent* event)
 // The trends, the episodes with their statistics, the quantum view and the correlation are filled
 // by their own tabs' code; until then the page shows their frames with empty rows.
 
-void TQtFrame::ComputeTrends() {}
-
 void TQtFrame::FillEpisodeGrid() { fillEpisodeGrid(); }
 
 void TQtFrame::UpdateQuantum()
@@ -238,5 +236,3 @@ void TQtFrame::UpdateQuantum()
     showQuantum();
 }
 
-
-void TQtFrame::QuantTrendValue(int, TAtomItem&) const {}

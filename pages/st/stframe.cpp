@@ -30,6 +30,7 @@
 #include "gui/paint/colormath.h"
 #include "pages/st/corrtab.h"
 #include "pages/st/reportpanel.h"
+#include "pages/quanttrendgrid.h"
 #include "pages/st/stquanta.h"
 #include "pages/st/stvocab.h"
 #include "pages/violations/viotrendgrid.h"
@@ -102,6 +103,7 @@ TStFrame::TStFrame(const TPageContext& context, QWidget* parent, TOptions option
     buildControls();
     buildViews();
     buildMenus();
+    buildTrendTab();
     buildEpisodeTab();
     const auto makeTimer = [this] { return m_options.MakeTimer ? m_options.MakeTimer() : MakeControlTimer(); };
     ScrollTimer = makeTimer();
@@ -215,19 +217,6 @@ void TStFrame::buildViews()
     TrendGrid->setObjectName(QStringLiteral("TrendGrid"));
     TrendGrid->setAttribute(Qt::WA_OpaquePaintEvent);
     TrendGrid->SetDefaultRowHeight(ScaleSlider->value());
-    TrendGrid->PaintRows = [this](QPainter& painter) {
-        painter.fillRect(QRect(QPoint(0, 0), TrendGrid->viewport()->size()), palette().color(QPalette::Base));
-        if (!m_trendView)
-            return;
-        std::vector<TQuantTrendRow> rows;
-        for (int row = 1; row < TrendGrid->RowCount(); ++row) {
-            const int kind = TrendGrid->RowObject(row);
-            if (kind >= 0 && kind < TrendCount)
-                rows.push_back({ TrendGrid->RowRect(row), m_trends[static_cast<std::size_t>(kind)].get(),
-                    QString::fromUtf8(StTrendTitles()[static_cast<std::size_t>(kind)]) });
-        }
-        PaintQuantTrendRows(painter, *m_trendView, rows, Position());
-    };
 
     DeflexGrid = MakeQuantTextGrid(ViewPanel, 0, 10, kDeflexGridName, 16);
     DeflexGrid->setHorizontalHeaderLabels({ QStringLiteral("№ эпизода"), QStringLiteral("Динамика"),
@@ -374,10 +363,6 @@ void TStFrame::buildMenus()
     TrendPopup = new QMenu(this);
     TrendPopup->setObjectName(QStringLiteral("TrendPopup"));
     PopupGotoEtalon = item(TrendPopup, "Показать эталон", &TStFrame::ShowEtalonClick);
-    TrendGrid->OnContextMenu = [this](const QPoint& at) {
-        PopupGotoEtalon->setEnabled(m_study.Results->StQuants.Count() > 0 && m_study.Results->StEtalonMode != 0);
-        TrendPopup->exec(at);
-    };
     DeflexPopup = new QMenu(this);
     DeflexPopup->setObjectName(QStringLiteral("DeflexPopup"));
     PopupDeflexEtal = item(DeflexPopup, "Показать эталон", &TStFrame::ShowEtalonClick);
@@ -534,7 +519,7 @@ void TStFrame::RestoreLayout()
     RegressPanelResize();
     ViewPanelResize();
     ScrollPanelResize();
-    TrendGrid->SetDefaultRowHeight(ScaleSlider->value());
+    ScaleSliderChange();
     for (TCollapsePanel* panel : { DeflexPanel, TrendsPanel, ReportPanel, RegressPanel })
         panel->SetQuickCollapse(false);
 }
@@ -710,26 +695,7 @@ void TStFrame::Rebuild()
 
 void TStFrame::PositionChanged()
 {
-    if (MeanCombo->currentIndex() != qmByQuanta) {
-        if (m_trendView) {
-            m_trendView->Position = Position();
-            m_trendView->Dirty = true;
-            if (m_trendView->PositionToX() < 0 && ScrollBar->isEnabled()) {
-                m_trendView->CenterOnPosition();
-                SetControlValueSilently(ScrollBar, m_trendView->Scroll);
-            }
-        }
-    } else if (m_atomView) {
-        const std::int32_t index = m_state.QuantToShowAt(Position());
-        if (index >= 0 && index != m_atomView->CurrentIndex) {
-            m_atomView->CurrentIndex = index;
-            m_atomView->Dirty = true;
-        }
-        if (m_atomView->PositionToX() < 0 && ScrollBar->isEnabled()) {
-            m_atomView->CenterOnPosition();
-            SetControlValueSilently(ScrollBar, m_atomView->Scroll);
-        }
-    }
+    followTrendPosition();
     if (Active()) {
         TrendGrid->viewport()->repaint();
         UpdateQuantum();

@@ -43,6 +43,8 @@ class TTrendView;
 class TVioTrendGrid;
 class TQuantReportPanel;
 class TCorrTab;
+class TQuantTrendGrid;
+struct TTrendAveraging;
 struct TAtomItem;
 namespace gui {
 class TChartWidget;
@@ -359,4 +361,27 @@ private:
     void buildReportTabs();
     std::unique_ptr<TQuantReportPanel> m_reportPanel;
     std::unique_ptr<TCorrTab> m_corrTab;
+    // ---- the trend tab (stframetrends.cpp) ----
+public:
+    QMenu* PopupMeans = nullptr; // "Усреднение трендов" of TrendPopup
+    QAction* PopupFixHrt = nullptr; // "Зафиксировать тренд ЧСС" of TrendPopup
+    // The columns and samples per column of the averaging the controls choose.
+    int TrendColumnCount() const;
+    int SamplesPerColumn() const;
+    void MeanControlsChange();
+    void ScaleSliderChange();
+    void FixHrtCheckClick();
+    void ScrollBarChange();
+    void TrendPopupPopup();
+    // An averaging item of TrendPopup (MeanCombo's items 0-3).
+    void PopupMeansClick(int index);
+    TQuantTrendGrid& TrendTab() { return *m_trendTab; }
+
+private:
+    void buildTrendTab();
+    // The painter of the averaging follows the position (the first steps of PositionChanged).
+    void followTrendPosition();
+    TTrendAveraging trendAveraging() const;
+
+    std::unique_ptr<TQuantTrendGrid> m_trendTab;
 };

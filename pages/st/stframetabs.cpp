@@ -284,8 +284,6 @@ bool TStFrame::eventFilter(QObject* watched, QEvent* event)
 
 void TStFrame::SyncEpisodeRow() { syncEpisodeRows(); }
 
-void TStFrame::ComputeTrends() {}
-
 void TStFrame::FillEpisodeGrid() { fillEpisodeGrid(); }
 
 void TStFrame::RefillDeflexList() { refillDeflexList(); }

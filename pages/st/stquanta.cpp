@@ -358,23 +358,7 @@ bool TStQuanta::QuantValue(int index, int kind, TAtomItem& item) const
     if (quant == nullptr)
         return false;
     if (kind == 0) {
-        const TComplexList& beats = results.Complexes;
-        const std::int32_t first = std::max(8 * index, 1);
-        const std::int32_t last = std::min(8 * index + 7, beats.Count() - 1);
-        std::int64_t sum = 0;
-        int counted = 0;
-        for (std::int32_t b = first; b <= last; ++b) {
-            const TComplex& c = *beats[b];
-            const TComplex& p = *beats[b - 1];
-            if (c.Class == formats::ComplexClassArtefact || p.Class == formats::ComplexClassArtefact)
-                continue;
-            const int rate = c.Rr != 0 ? 15000 / c.Rr : 0;
-            if (rate < 20)
-                continue;
-            sum += rate;
-            ++counted;
-        }
-        item.Value = counted > 0 ? static_cast<int>(sum / counted) : 0;
+        item.Value = QuantMeanHeartRate(results.Complexes, index);
         item.Color = m_colors.Color(kStHeartRateColor);
     } else if (kind >= 1 && kind <= 6) {
         const int lead = (kind - 1) % 3;

@@ -36,9 +36,11 @@ int TrendPeriodOf(const TTrendAveraging& averaging, int length)
         return 15000;
     case TTrendAveraging::TwoMinutes:
         return 30000;
-    case TTrendAveraging::Automatic: {
-        const int width = std::max(averaging.PlotWidth, 1);
-        const int period = RoundToMultiple(length / width, 250);
+    case TTrendAveraging::Automatic:
+    case TTrendAveraging::ByQuanta: {
+        const int columns = averaging.Item == TTrendAveraging::Automatic ? std::max(averaging.PlotWidth, 1)
+                                                                        : TrendCountOf(averaging, length);
+        const int period = RoundToMultiple(length / columns, 250);
         return period != 0 ? period : 2500;
     }
     default:
@@ -50,6 +52,8 @@ int TrendCountOf(const TTrendAveraging& averaging, int length)
 {
     if (averaging.Item == TTrendAveraging::Automatic)
         return std::max(averaging.PlotWidth, 0);
+    if (averaging.Item == TTrendAveraging::ByQuanta)
+        return averaging.QuantCount > 0 ? averaging.QuantCount : 8;
     return CeilDiv(length, TrendPeriodOf(averaging, length));
 }
 

@@ -100,6 +100,7 @@ private:
     void pressure(int i, std::int64_t end);
     void captions();
     void variabilityCaptions();
+    void quantPageCaptions();
 
     TTrendFill& m_fill;
     const TTrendSeriesSet& m_series;
@@ -202,6 +203,10 @@ void TTrendFill::Pass::runStudyVariability()
 
 void TTrendFill::Pass::setUp()
 {
+    if (TTrendDesc* s = at(0); s != nullptr && m_options.QuantPages) {
+        s->FixedMin = INT_MAX;
+        s->FixedMax = 0;
+    }
     const std::int64_t elevation = ToSignalUnits(m_results.StElevationThreshold, m_shift);
     const std::int64_t depression = ToSignalUnits(m_results.StDepressionThreshold, m_shift);
     for (int kind = 27; kind <= 32; ++kind) {
@@ -224,7 +229,7 @@ void TTrendFill::Pass::setUp()
         if (TTrendDesc* s = at(kind)) {
             s->FixedMin = 0;
             s->FixedMax = kind == 33 ? 266 : kind <= 43 ? 800 : 0;
-            if (kind == 34 || kind == 39) {
+            if ((kind == 34 || kind == 39) && !m_options.QuantPages) {
                 s->RefHigh = m_results.QtLongThreshold < 1 ? 0 : m_results.QtLongThreshold;
                 s->RefLow = m_results.QtShortThreshold < 1 ? 0 : m_results.QtShortThreshold;
             }
@@ -275,6 +280,11 @@ void TTrendFill::Pass::beats(int i, std::int64_t end)
     }
     const auto index = static_cast<std::size_t>(i);
     put(0, i, hrCount != 0 ? hrSum / hrCount : 0);
+    if (TTrendDesc* s = at(0); s != nullptr && m_options.QuantPages && hrCount != 0) {
+        const int rate = ToInt(hrSum / hrCount);
+        s->FixedMin = std::min(s->FixedMin, rate);
+        s->FixedMax = std::max(s->FixedMax, rate);
+    }
     put(1, i, rrCount != 0 ? rrSum / rrCount : 0);
     put(20, i, nnCount != 0 ? nnSum / nnCount : 0);
     put(21, i, diffCount != 0 ? 10 * diffSum / diffCount : 0);
@@ -542,6 +552,8 @@ void TTrendFill::Pass::captions()
             if (TTrendDesc* s = at(kind))
                 s->Name = text;
     }
+    if (m_options.QuantPages)
+        quantPageCaptions();
     if (any(49, 54)) {
         const TResearch& study = m_fill.m_study;
         const char* word = GetRecordedLength(&m_time) <= kDayOfSamples ? "значение" : "(за все исследование)";
@@ -553,6 +565,34 @@ void TTrendFill::Pass::captions()
             const char* unit = j == 4 ? "уд/мин" : j == 5 ? "усл.ед" : "мм рт.ст";
             s->Name = core::Format("Среднее %s: %1.1f %s", word, static_cast<double>(mean.Value), unit);
         }
+    }
+}
+
+void TTrendFill::Pass::quantPageCaptions()
+{
+    // No non-zero rate: the automatic range, which has none without values.
+    if (TTrendDesc* s = at(0); s != nullptr && s->FixedMin > s->FixedMax)
+        s->FixedMin = s->FixedMax = 0;
+    const double unitsPerMv = std::ldexp(100.0, m_shift);
+    for (int kind = 27; kind <= 32; ++kind) {
+        TTrendDesc* s = at(kind);
+        if (s == nullptr)
+            continue;
+        const char* format = kind <= 29 ? "Эталонное смещение (отв. № %d): %1.2f мВ" : "Эталонный наклон (отв. № %d): %1.2f мВ";
+        s->Name = core::Format(format, KindLead(kind) + 1, s->RefMark / unitsPerMv);
+    }
+    if (m_qtTaken == 0)
+        return;
+    // Unlike the columns, the study's means divide first: the captions keep the page's figures.
+    static constexpr const char* kMeanNames[11] = { nullptr, "Среднее QT: %d мс", "Среднее RT: %d мс",
+        "Среднее JT: %d мс", "Среднее QTm: %d мс", "Среднее RTm: %d мс", "Среднее QTc: %d мс", "Среднее RTc: %d мс",
+        "Среднее JTc: %d мс", "Среднее QTmc: %d мс", "Среднее RTmc: %d мс" };
+    for (int v = 1; v < 11; ++v) {
+        TTrendDesc* s = at(33 + v);
+        if (s == nullptr)
+            continue;
+        const std::int64_t divisor = v < 6 ? m_qtTaken : 10 * m_qtTaken;
+        s->Name = core::Format(kMeanNames[v], ToInt(m_qtSums[static_cast<std::size_t>(v)] / divisor * 4));
     }
 }
 

@@ -19,6 +19,12 @@ struct TTrendFillOptions
     int QuantFilter = 0; // least quality level (QuantQualityLevel) of an ST or QT quantum taken; 0 all
     bool PageCaptions = false; // the page's own captions: kinds 1 and 20 ("Среднее и размах ..."), 21
                                // (mean NN difference), 23 ("NN50count") and the ST etalon
+    // The ST and QT pages' trends: kind 0's fixed range spans its non-zero values (0 .. 0, the
+    // automatic range, when there are none); the ST kinds name the etalon's shift or slope of
+    // their lead in millivolts ("Эталонное смещение (отв. № %d): %1.2f мВ", "Эталонный наклон
+    // ..."); the QT kinds 34-43 name the study's mean ("Среднее QT: %d мс", the sums divided
+    // before the x 4) and draw no threshold lines.
+    bool QuantPages = false;
 };
 
 // The series to fill, one per kind; null: the kind is not filled.

@@ -147,20 +147,3 @@ TQuantPlayerControls MakeQuantPlayerControls(QWidget* parent, const char* selQua
     c.SelComp->setObjectName(QStringLiteral("SelCompCheck"));
     return c;
 }
-
-void PaintQuantTrendRows(QPainter& painter, TTrendView& view, const std::vector<TQuantTrendRow>& rows, std::int32_t position)
-{
-    for (const TQuantTrendRow& row : rows) {
-        if (row.Cell.isEmpty() || row.Series == nullptr)
-            continue;
-        const QSize size(std::max(row.Cell.width() - 6, 0), std::max(row.Cell.height() - 4, 0));
-        if (view.Buffer.size() != size)
-            view.SetSize(size.width(), size.height());
-        view.Series = row.Series;
-        view.Position = position;
-        view.SetLeftCaption(ShortHint(row.Title));
-        view.Dirty = true; // one painter draws every row in turn
-        view.Paint();
-        painter.drawImage(row.Cell.left() + 3, row.Cell.top() + 2, view.Buffer);
-    }
-}

@@ -67,15 +67,3 @@ struct TQuantPlayerControls
     QCheckBox* SelComp = nullptr;
 };
 TQuantPlayerControls MakeQuantPlayerControls(QWidget* parent, const char* selQuantText, const char* selCompText);
-
-// One graph row of a page's trend grid: where it lies in the grid, its series and its title (the
-// short part of the title's hint pair is the graph's left caption).
-struct TQuantTrendRow
-{
-    QRect Cell;
-    const TTrendDesc* Series = nullptr;
-    QString Title;
-};
-// Draws the rows with one trend painter in turn, each inset 3 pixels from the sides and 2 from the
-// top, with the position's line; a series without values shows its empty frame.
-void PaintQuantTrendRows(QPainter& painter, TTrendView& view, const std::vector<TQuantTrendRow>& rows, std::int32_t position);

@@ -1,5 +1,7 @@
 #include "widgets/pagepieces/quantpages.h"
 
+#include <algorithm>
+
 #include "formats/complex.h"
 #include "formats/stquant.h"
 #include "study/recognize/beats/complexlist.h"
@@ -9,6 +11,26 @@ namespace {
 constexpr std::string_view kQuantDesktop = "Desktop";
 
 } // namespace
+
+int QuantMeanHeartRate(const TComplexList& complexes, std::int32_t index)
+{
+    const std::int64_t first = std::max<std::int64_t>(8 * std::int64_t { index }, 1);
+    const std::int64_t last = std::min<std::int64_t>(8 * std::int64_t { index } + 7, complexes.Count() - 1);
+    std::int64_t sum = 0;
+    int counted = 0;
+    for (std::int64_t b = first; b <= last; ++b) {
+        const TComplex& c = *complexes[static_cast<std::int32_t>(b)];
+        const TComplex& p = *complexes[static_cast<std::int32_t>(b - 1)];
+        if (c.Class == formats::ComplexClassArtefact || p.Class == formats::ComplexClassArtefact)
+            continue;
+        const int rate = c.Rr != 0 ? 15000 / c.Rr : 0;
+        if (rate < 20)
+            continue;
+        sum += rate;
+        ++counted;
+    }
+    return counted > 0 ? static_cast<int>(sum / counted) : 0;
+}
 
 std::string ComplexCountText(int n)
 {

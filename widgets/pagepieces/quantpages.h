@@ -65,6 +65,11 @@ std::int32_t QuantToShow(std::int32_t found, const TQuantList<T>& quanta, std::i
     return -1;
 }
 
+// The mean heart rate of quantum `index`'s beats 8 x index .. 8 x index + 7 (those in the list):
+// 15000 / RR of each beat whose predecessor and it are not artefacts, rates below 20 left out (so an
+// RR of 0 too); the integer mean, 0 when none counts.
+int QuantMeanHeartRate(const TComplexList& complexes, std::int32_t index);
+
 // One per-quantum parameter of the correlation axes: the hint pair (combo items take the short
 // part, submenu items the long one), the compact name of the axis texts and the lead it needs (0:
 // none).

@@ -1,0 +1,103 @@
+#include "pages/qt/qttrends.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "foundation/colortable.h"
+#include "foundation/datapaths.h"
+#include "render/graph/graphpicture.h"
+#include "render/trend/trendfill.h"
+#include "render/trend/trendpicture.h"
+#include "study/hrv/vrslibrary.h"
+#include "study/research/research.h"
+#include "widgets/pagepieces/quantpages.h"
+
+namespace {
+
+// The trends page's kinds of the QT page's series: heart rate, QT, QTc, RT, RTc, JT, JTc, QTm,
+// QTmc, RTm, RTmc.
+constexpr int kQtFillKinds[TQtTrends::Count] = { 0, 34, 39, 35, 40, 36, 41, 37, 42, 38, 43 };
+constexpr int kQtHeartRateColor = 19;
+constexpr int kQtTrendMax = 800; // ms
+
+} // namespace
+
+TQtTrends::TQtTrends(const TResearch& study, const TProfileV27& profile)
+    : m_study(study)
+    , m_profile(profile)
+{
+}
+
+int TQtTrends::TrendColumnCount(TTrendAveraging averaging) const
+{
+    averaging.QuantCount = m_study.Results->QtQuants.Count();
+    const TTimeBase time = m_study.TimeBase();
+    return TrendCountOf(averaging, GetStudyLength(&time));
+}
+
+int TQtTrends::SamplesPerColumn(TTrendAveraging averaging) const
+{
+    averaging.QuantCount = m_study.Results->QtQuants.Count();
+    const TTimeBase time = m_study.TimeBase();
+    return TrendPeriodOf(averaging, GetStudyLength(&time));
+}
+
+std::array<int, TQtTrends::Count> TQtTrends::ComputeTrends(const TSeries& series, TTrendAveraging averaging) const
+{
+    const int columns = TrendColumnCount(averaging);
+    const int samples = SamplesPerColumn(averaging);
+    TTrendSeriesSet set {};
+    for (int kind = 0; kind < Count; ++kind) {
+        TTrendDesc& s = *series[static_cast<std::size_t>(kind)];
+        s.SetCount(columns);
+        s.Clear();
+        s.Period = samples;
+        s.FixedMin = 0;
+        s.FixedMax = kind == 0 ? 0 : kQtTrendMax;
+        s.RefMark = s.RefHigh = s.RefLow = 0;
+        set[static_cast<std::size_t>(kQtFillKinds[kind])] = &s;
+    }
+    TTrendFillOptions options;
+    options.QuantPages = true;
+    TTrendFill(m_study, m_profile, LinkedVrsLibrary()).Fill(set, samples, columns, options);
+
+    std::array<int, Count> counts {};
+    if (m_study.Results->Complexes.Count() > 0)
+        counts.fill(columns);
+    return counts;
+}
+
+bool TQtTrends::QuantTrendValue(const TResearch& study, const TColorTable& colors, int index, int kind, TAtomItem& item)
+{
+    const TRecognize& results = *study.Results;
+    const QTQuant* quant = results.QtQuants.At(index);
+    if (quant == nullptr)
+        return false;
+    item.Sample = quant->Position;
+    if (kind == 0) {
+        item.Value = QuantMeanHeartRate(results.Complexes, index);
+        item.Color = colors.Color(kQtHeartRateColor);
+        return true;
+    }
+    const QTQuant& q = *quant;
+    // Samples (x 4 ms) for the plain measures, tenths of a sample (x 4 / 10) for the corrected.
+    const std::int64_t rt = std::int64_t { q.Qt } + q.RtM - q.QtM;
+    const std::int64_t rtc = std::int64_t { q.Qtc } + q.RtMc - q.QtMc;
+    std::int64_t value = 0;
+    switch (kind) {
+    case 1: value = 4 * std::int64_t { q.Qt }; break;
+    case 2: value = 4 * std::int64_t { q.Qtc } / 10; break;
+    case 3: value = 4 * rt; break;
+    case 4: value = 4 * rtc / 10; break;
+    case 5: value = 4 * std::int64_t { q.Jt }; break;
+    case 6: value = 4 * std::int64_t { q.Jtc } / 10; break;
+    case 7: value = 4 * std::int64_t { q.QtM }; break;
+    case 8: value = 4 * std::int64_t { q.QtMc } / 10; break;
+    case 9: value = 4 * std::int64_t { q.RtM }; break;
+    case 10: value = 4 * std::int64_t { q.RtMc } / 10; break;
+    default: return true;
+    }
+    item.Value = static_cast<int>(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
+    item.Color = QuantumColor(q.Status(), colors);
+    return true;
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "pages/trends/trendmodel.h"
+
+class TColorTable;
+class TResearch;
+class TTrendDesc;
+struct TAtomItem;
+struct TProfileV27;
+
+// The trends of the QT page "Тренды характеристик QT" without widgets: the heart rate (series 0)
+// and QT, QTc, RT, RTc, JT, JTc, QTm, QTmc, RTm, RTmc in ms (series 1-10), in columns of an
+// averaging, filled by the trends page's rules (TTrendFill) in one pass over the beats and one over
+// the QT quanta; the column values multiply before they divide (4 x sum / c, 4 x sum / (10 x c)),
+// the study's means in the names divide first ((T / C) x 4). The values of one quantum for the
+// per-quantum painter are QuantTrendValue's.
+//
+// The study and profile belong to the caller and outlive the object. User-interface thread only.
+class TQtTrends
+{
+public:
+    static constexpr int Count = 11;
+    using TSeries = std::array<TTrendDesc*, Count>;
+
+    TQtTrends(const TResearch& study, const TProfileV27& profile);
+
+    // The columns and the samples per column of an averaging (QuantCount is taken from the study's
+    // QT quanta).
+    int TrendColumnCount(TTrendAveraging averaging) const;
+    int SamplesPerColumn(TTrendAveraging averaging) const;
+
+    // Resets every series to the averaging's columns (the QT ones keep their range 0-800 ms) and
+    // fills them; the columns filled per series, 0 without beats.
+    std::array<int, Count> ComputeTrends(const TSeries& series, TTrendAveraging averaging) const;
+
+    // The value of quantum `index` for a kind: kind 0 the mean heart rate of its eight beats in
+    // colour entry 19, kinds 1-10 its measure in ms in the colour of its quality; with every value
+    // the quantum's position. False (nothing set) for an invalid index; another kind sets only the
+    // position.
+    static bool QuantTrendValue(const TResearch& study, const TColorTable& colors, int index, int kind, TAtomItem& item);
+
+private:
+    const TResearch& m_study;
+    const TProfileV27& m_profile;
+};

@@ -1,0 +1,124 @@
+#include "pages/quanttrends.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "widgets/pagepieces/quantpages.h"
+
+namespace {
+
+// A kind of the trends page whose hint is written in the same unit.
+int hintKindOf(TQuantTrendUnit unit)
+{
+    switch (unit) {
+    case TQuantTrendUnit::HeartRate:
+        return 0;
+    case TQuantTrendUnit::Millivolts:
+        return 27; // ST shift, lead 1
+    default:
+        return 34; // QT
+    }
+}
+
+} // namespace
+
+TTrendAveraging QuantTrendAveraging(int meanItem, double seconds, int plotWidth, int quantCount)
+{
+    TTrendAveraging averaging;
+    switch (meanItem) {
+    case qmByQuanta:
+        averaging.Item = TTrendAveraging::ByQuanta;
+        break;
+    case qmOneMinute:
+        averaging.Item = TTrendAveraging::OneMinute;
+        break;
+    case qmTwoMinutes:
+        averaging.Item = TTrendAveraging::TwoMinutes;
+        break;
+    case qmAutomatic:
+        averaging.Item = TTrendAveraging::Automatic;
+        break;
+    case qmCustom:
+        averaging.Item = TTrendAveraging::Custom;
+        break;
+    default:
+        // Any other choice averages over single seconds.
+        averaging.Item = TTrendAveraging::Custom;
+        seconds = 1;
+        break;
+    }
+    averaging.Seconds = std::isfinite(seconds) ? std::trunc(seconds) : 0;
+    averaging.PlotWidth = std::max(plotWidth, 1);
+    averaging.QuantCount = std::max(quantCount, 0);
+    return averaging;
+}
+
+std::optional<int> QuantTrendMeanSeconds(int meanItem, std::optional<int> held, int samplesPerColumn)
+{
+    switch (meanItem) {
+    case qmByQuanta:
+        return std::nullopt;
+    case qmOneMinute:
+        return 60;
+    case qmTwoMinutes:
+        return 120;
+    case qmCustom:
+        if (held)
+            return held;
+        break;
+    default:
+        break;
+    }
+    return samplesPerColumn / 250;
+}
+
+QString QuantTrendMeansLabel(int meanItem, std::optional<int> seconds)
+{
+    if (meanItem == qmByQuanta)
+        return QStringLiteral("По квантам");
+    return QString::number(seconds.value_or(0)) + QStringLiteral(" сек");
+}
+
+TTrendScroll QuantTrendScrollAfter(int oldPosition, int oldCount, int count, int plotWidth)
+{
+    // Before the first computation there is no old count to rescale by: the position stays.
+    return TrendScrollAfter(oldPosition, oldCount > 0 ? oldCount : count, count, std::max(plotWidth, 1), true);
+}
+
+std::vector<int> QuantTrendRows(std::span<const int> counts, int visual)
+{
+    std::vector<int> rows;
+    for (int kind = 0; kind < static_cast<int>(counts.size()); ++kind) {
+        if (counts[static_cast<std::size_t>(kind)] == 0)
+            continue;
+        const bool corrected = kind > 0 && kind % 2 == 0;
+        const bool plain = kind % 2 == 1;
+        if ((visual == 1 && plain) || (visual == 2 && corrected))
+            continue;
+        rows.push_back(kind);
+    }
+    return rows;
+}
+
+std::vector<int> QuantTrendEmptyRows(int viewHeight, int rowHeight)
+{
+    const int rows = std::max(viewHeight, 0) / std::max(rowHeight, 1) + 1;
+    return std::vector<int>(static_cast<std::size_t>(rows), -1);
+}
+
+int QuantTrendKeyStep(int meanItem, int studyLength, int seriesColumns)
+{
+    if (meanItem == qmByQuanta)
+        return 2000;
+    if (seriesColumns <= 0)
+        return 0;
+    return TrendStep(studyLength, seriesColumns);
+}
+
+QString QuantTrendHint(TQuantTrendUnit unit, std::int32_t sample, int value, double unitsPerMv, const TTimeBase& study)
+{
+    render::TBufferedPicture::THit hit;
+    hit.Sample = sample;
+    hit.Value = value;
+    return TrendPointerHint(hintKindOf(unit), hit, unitsPerMv, study);
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include <QString>
+
+#include "pages/trends/trendmodel.h"
+#include "pages/trends/trendpage.h"
+
+// The rules the trend tabs of the ST and QT pages share, without widgets: the columns of an
+// averaging choice of MeanCombo (TQuantTrendMean), what the averaging controls and the scroll bar
+// show after a computation, the rows given to the grid, the arrow keys' step and the pointer's hint.
+
+// The averaging of the trends page's rules for a MeanCombo item: "По квантам" spreads the study over
+// the quanta, "Автоматическое" over the plot width in pixels (at least 1, so that a grid not yet
+// laid out or narrower than its header still gets a column and no division by 0).
+TTrendAveraging QuantTrendAveraging(int meanItem, double seconds, int plotWidth, int quantCount);
+
+// The seconds MeanEdit shows after a computation of `samplesPerColumn`: none (an empty field) by
+// quanta, 60, 120, the automatic averaging in seconds, or for "Произвольное" the value it holds
+// (the automatic averaging's seconds when it holds none).
+std::optional<int> QuantTrendMeanSeconds(int meanItem, std::optional<int> held, int samplesPerColumn);
+// MeansLabel: "По квантам" by quanta, else the seconds + " сек".
+QString QuantTrendMeansLabel(int meanItem, std::optional<int> seconds);
+
+// The horizontal scroll bar over `count` columns of which `plotWidth` are visible (TrendScrollAfter).
+// `oldCount` is the count of the last computation; 0 (none yet) keeps the old position.
+TTrendScroll QuantTrendScrollAfter(int oldPosition, int oldCount, int count, int plotWidth);
+
+// The kinds given a grid row, in kind order: every kind with columns (`counts`), the heart rate
+// (kind 0) always; `visual` is the QT page's VisualCombo: 1 keeps the corrected measures (even
+// kinds), 2 the plain ones (odd kinds), 0 all.
+std::vector<int> QuantTrendRows(std::span<const int> counts, int visual = 0);
+// The objects of the rows below row 0 when no kind has a row: enough empty rows (-1) to fill a
+// view `viewHeight` pixels high with rows of `rowHeight`, and one more.
+std::vector<int> QuantTrendEmptyRows(int viewHeight, int rowHeight);
+
+// The samples an arrow key moves: 2000 by quanta, else the study length per column of the
+// time-averaged series (TrendStep); 0 (no step) while that series has no columns.
+int QuantTrendKeyStep(int meanItem, int studyLength, int seriesColumns);
+
+// The value units of the trend kinds of the two pages.
+enum class TQuantTrendUnit
+{
+    HeartRate, // beats/min
+    Millivolts, // ADC units shown in mV through the scale
+    Milliseconds,
+};
+// The status-line hint at a trend point: "|Позиция указателя: " + the sample's date and time +
+// "     Значение: " + the value in its unit; empty without a sample.
+QString QuantTrendHint(TQuantTrendUnit unit, std::int32_t sample, int value, double unitsPerMv, const TTimeBase& study);

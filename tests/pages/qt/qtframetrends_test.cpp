@@ -1,0 +1,129 @@
+// The trend tab of the QT page: the measures VisualCombo and the popup choose, the averaging from
+// the popup, and the per-quantum values the atom painter asks for the row it draws.
+#include "pages/qt/qtframe.h"
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+
+#include <gtest/gtest.h>
+
+#include "pages/qt/qttrends.h"
+#include "pages/violations/viotrendgrid.h"
+#include "render/graph/graphview.h"
+#include "render/trend/trendpicture.h"
+#include "support/pagecontextkit.h"
+#include "tests/pages/st/ststudy.h"
+#include "tests/widgets/controls/componenttestkit.h"
+#include "widgets/pagepieces/quantpages.h"
+
+using sttest::StStudy;
+
+namespace {
+
+// 1200 beats with QT quanta whose intervals wander with the rate.
+void wander(StStudy& s)
+{
+    TComplexList& beats = s.Results().Complexes;
+    for (std::int32_t i = 1; i < beats.Count(); ++i)
+        beats[i]->Rr = static_cast<std::int16_t>(200 + std::lround(40 * std::sin(i / 90.0)));
+    s.AddQtQuanta(beats.Count() / 8);
+    TRecognize& r = s.Results();
+    for (std::int32_t k = 0; k < r.QtQuants.Count(); ++k) {
+        QTQuant& q = *r.QtQuants[k];
+        const double swing = std::sin(8 * k / 90.0);
+        q.Qt = 95 + static_cast<std::int32_t>(std::lround(6 * swing));
+        q.Jt = q.Qt - 22;
+        q.QtM = q.Qt - 18;
+        q.RtM = q.QtM - 6;
+        q.Qtc = 10 * q.Qt + 40;
+        q.Jtc = 10 * q.Jt + 30;
+        q.QtMc = 10 * q.QtM + 35;
+        q.RtMc = 10 * q.RtM + 35;
+        q.LongestRun = static_cast<std::uint16_t>(k % 4 == 0 ? 3 : 8);
+    }
+}
+
+class QtTrendTabTest : public ::testing::Test
+{
+protected:
+    std::unique_ptr<TQtFrame> make(StStudy& s)
+    {
+        TQtFrame::TOptions options;
+        options.Profile = &s.Profile;
+        options.MakeTimer = [] { return std::make_unique<componenttest::FakeTimer>(); };
+        s.Study().Loaded = true;
+        auto frame = std::make_unique<TQtFrame>(m_kit.Context(s.Study()), nullptr, options);
+        frame->Initialize();
+        frame->resize(1366, 700);
+        frame->show();
+        QApplication::processEvents();
+        frame->RestoreLayout();
+        frame->SetActive(true);
+        frame->Update();
+        QApplication::processEvents();
+        return frame;
+    }
+
+    static std::vector<int> rows(const TQtFrame& f)
+    {
+        std::vector<int> kinds;
+        for (int row = 1; row < f.TrendGrid->RowCount(); ++row)
+            kinds.push_back(f.TrendGrid->RowObject(row));
+        return kinds;
+    }
+
+    testsupport::PageContextKit m_kit;
+};
+
+TEST_F(QtTrendTabTest, VisualChoiceKeepsTheHeartRateWithTheCorrectedOrThePlainMeasures)
+{
+    StStudy s(1200);
+    wander(s);
+    auto frame = make(s);
+    TQtFrame& f = *frame;
+    f.VisualCombo->setCurrentIndex(0);
+    EXPECT_EQ(rows(f).size(), 11U);
+    f.VisualCombo->setCurrentIndex(1); // "Корригированные хар-ки QT"
+    EXPECT_EQ(rows(f), (std::vector<int> { 0, 2, 4, 6, 8, 10 }));
+    f.TrendPopupVisualClick(2); // "Некорригированные характеристики QT"
+    EXPECT_EQ(f.VisualCombo->currentIndex(), 2);
+    EXPECT_EQ(rows(f), (std::vector<int> { 0, 1, 3, 5, 7, 9 }));
+    EXPECT_EQ(f.Trend(1)->Name.rfind("Среднее QT: ", 0), 0U) << f.Trend(1)->Name;
+    componenttest::SaveScreenshot(f, QStringLiteral("qt-trends-plain"));
+}
+
+TEST_F(QtTrendTabTest, PerQuantumRowsAskTheValueOfTheirOwnKind)
+{
+    StStudy s(1200);
+    wander(s);
+    auto frame = make(s);
+    TQtFrame& f = *frame;
+    f.TrendPopupVisualClick(1);
+    f.FixHrtCheck->click();
+    f.TrendPopupMeansClick(qmByQuanta);
+    EXPECT_EQ(f.MeanCombo->currentIndex(), qmByQuanta);
+    EXPECT_EQ(f.MeansLabel->text(), QStringLiteral("По квантам"));
+    EXPECT_EQ(f.AtomView()->Count, s.Results().QtQuants.Count());
+    f.TrendGrid->viewport()->grab();
+    ASSERT_NE(f.AtomView()->Data, nullptr);
+    const int kind = *static_cast<const int*>(f.AtomView()->Data);
+    EXPECT_EQ(kind % 2, 0); // the last row drawn shows a corrected measure
+    TAtomItem expected;
+    ASSERT_TRUE(TQtTrends::QuantTrendValue(s.Study(), m_kit.Colors, 7, kind, expected));
+    EXPECT_EQ(f.AtomView()->Item(7).Value, expected.Value);
+    EXPECT_GT(expected.Value, 0);
+    componenttest::SaveScreenshot(f, QStringLiteral("qt-trends-by-quanta"));
+
+    f.TrendPopupMeansClick(qmTwoMinutes);
+    EXPECT_EQ(f.MeansLabel->text(), QStringLiteral("120 сек"));
+    EXPECT_EQ(f.Trend(2)->Period, 30000);
+}
+
+} // namespace
