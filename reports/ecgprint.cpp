@@ -8,6 +8,7 @@
 
 #include "core/datetime.h"
 #include "core/format.h"
+#include "foundation/textutils.h"
 #include "render/strip/stripgrid.h"
 #include "render/strip/strippainter.h"
 #include "render/strip/strippaper.h"
