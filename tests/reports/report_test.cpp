@@ -228,12 +228,16 @@ TEST(ReportSet, OnlyBuiltFormsAreOfferedAndPrinted)
 {
     ReportSet set(0x0001);
     set.report.Composite.Prepare(300);
-    // The main results, the rhythm table and trends, the episodes and the base-rhythm statistics.
-    ASSERT_EQ(set.report.Composite.Forms().size(), 5u);
+    // The main results, the rhythm table and trends, the episodes, the base-rhythm statistics, the
+    // ST and QT trends and episode tables.
+    ASSERT_EQ(set.report.Composite.Forms().size(), 9u);
     EXPECT_EQ(set.report.Composite.Forms()[0], &set.report.Form(0));
     EXPECT_EQ(set.report.Composite.Forms()[4], &set.report.Form(5));
+    EXPECT_EQ(set.report.Composite.Forms()[8], &set.report.Form(16));
     for (bool TReportOptions::*page : { &TReportOptions::MainRepPage, &TReportOptions::VioTablePage,
-             &TReportOptions::VioTrendPage, &TReportOptions::EpisodesPage, &TReportOptions::BaseStatPage })
+             &TReportOptions::VioTrendPage, &TReportOptions::EpisodesPage, &TReportOptions::BaseStatPage,
+             &TReportOptions::StTrendPage, &TReportOptions::StTablePage, &TReportOptions::QtTrendPage,
+             &TReportOptions::QtTablePage })
         EXPECT_TRUE(set.report.Offers(page));
     EXPECT_FALSE(set.report.Offers(&TReportOptions::VrsLegacyPage));
     EXPECT_FALSE(set.report.Offers(&TReportOptions::SummaryPage));
@@ -241,7 +245,7 @@ TEST(ReportSet, OnlyBuiltFormsAreOfferedAndPrinted)
     set.report.SetForm(6, std::make_unique<ReportSet::BuiltForm>(set.environment));
     EXPECT_TRUE(set.report.Offers(&TReportOptions::VrsLegacyPage));
     set.report.Composite.Prepare(300);
-    EXPECT_EQ(set.report.Composite.Forms().size(), 6u);
+    EXPECT_EQ(set.report.Composite.Forms().size(), 10u);
 }
 
 TEST(ReportSet, ABloodPressureStudyGetsTheMainResultsTheTrendsComparisonAndItemPagesWithItems)
