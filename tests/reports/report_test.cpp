@@ -228,22 +228,24 @@ TEST(ReportSet, OnlyBuiltFormsAreOfferedAndPrinted)
 {
     ReportSet set(0x0001);
     set.report.Composite.Prepare(300);
-    // The main results, the rhythm table and trends, the episodes, the base-rhythm statistics and
-    // the comparison of trends.
-    ASSERT_EQ(set.report.Composite.Forms().size(), 6u);
+    // The main results, the rhythm table and trends, the episodes, the base-rhythm statistics, the
+    // ST and QT trends and episode tables and the comparison of trends.
+    ASSERT_EQ(set.report.Composite.Forms().size(), 10u);
     EXPECT_EQ(set.report.Composite.Forms()[0], &set.report.Form(0));
     EXPECT_EQ(set.report.Composite.Forms()[4], &set.report.Form(5));
-    EXPECT_EQ(set.report.Composite.Forms()[5], &set.report.Form(19));
+    EXPECT_EQ(set.report.Composite.Forms()[8], &set.report.Form(16));
+    EXPECT_EQ(set.report.Composite.Forms()[9], &set.report.Form(19));
     for (bool TReportOptions::*page : { &TReportOptions::MainRepPage, &TReportOptions::VioTablePage,
              &TReportOptions::VioTrendPage, &TReportOptions::EpisodesPage, &TReportOptions::BaseStatPage,
-             &TReportOptions::SummaryPage })
+             &TReportOptions::StTrendPage, &TReportOptions::StTablePage, &TReportOptions::QtTrendPage,
+             &TReportOptions::QtTablePage, &TReportOptions::SummaryPage })
         EXPECT_TRUE(set.report.Offers(page));
     EXPECT_FALSE(set.report.Offers(&TReportOptions::VrsLegacyPage));
 
     set.report.SetForm(6, std::make_unique<ReportSet::BuiltForm>(set.environment));
     EXPECT_TRUE(set.report.Offers(&TReportOptions::VrsLegacyPage));
     set.report.Composite.Prepare(300);
-    EXPECT_EQ(set.report.Composite.Forms().size(), 7u);
+    EXPECT_EQ(set.report.Composite.Forms().size(), 11u);
 }
 
 TEST(ReportSet, ABloodPressureStudyGetsTheMainResultsTheTrendsComparisonAndItemPagesWithItems)

@@ -128,6 +128,14 @@ template <class Form> struct FormRun
         return page < static_cast<int>(pages.size()) ? pages[static_cast<std::size_t>(page)].count(text) : 0;
     }
 
+    // The texts of a page run together: a picture draws a caption in runs of one script each.
+    QString pageText(int page) const
+    {
+        return page < static_cast<int>(pages.size()) ? pages[static_cast<std::size_t>(page)].join(QString()) : QString();
+    }
+    bool inText(int page, const QString& text) const { return pageText(page).contains(text); }
+    int countInText(int page, const QString& text) const { return static_cast<int>(pageText(page).count(text)); }
+
     void savePages(const std::string& name) const
     {
         for (int i = 0; i < printed.PageCount(); ++i)
