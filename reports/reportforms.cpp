@@ -1,6 +1,7 @@
 #include "reports/reportforms.h"
 
 #include "reports/brstatreport.h"
+#include "reports/ecgreport.h"
 #include "reports/episreport.h"
 #include "reports/mainreport.h"
 #include "reports/tablereport.h"
@@ -18,6 +19,7 @@ template std::unique_ptr<TRootReport> CreateReportOf<TTableReport>(const TReport
 template std::unique_ptr<TRootReport> CreateReportOf<TTrendReport>(const TReportEnvironment&);
 template std::unique_ptr<TRootReport> CreateReportOf<TEpisReport>(const TReportEnvironment&);
 template std::unique_ptr<TRootReport> CreateReportOf<TBRStatReport>(const TReportEnvironment&);
+template std::unique_ptr<TRootReport> CreateReportOf<TEcgReport>(const TReportEnvironment&);
 
 namespace {
 
