@@ -10,6 +10,15 @@
 #include "core/format.h"
 #include "study/research/timebase.h"
 
+QColor TAtomPrint::barColor(TColor color) const
+{
+    const QColor c = ToQColor(color);
+    // Black and white keeps the greys the bars are given and draws any colour black.
+    if (Colored || (c.red() == c.green() && c.green() == c.blue()))
+        return c;
+    return Qt::black;
+}
+
 const QPicture& TAtomPrint::Render()
 {
     if (!StartCanvas(PixelsPerCm(), PixelsPerCm()))
@@ -82,7 +91,7 @@ void TAtomPrint::Paint(render::TTrendCanvas& canvas)
             continue;
         const std::int64_t raw = bottom - static_cast<std::int64_t>(bar.Value) * perHundred / 100;
         const int y = static_cast<int>(std::clamp<std::int64_t>(raw, top, bottom));
-        canvas.SolidLine(x, y, x, bottom, Colored ? ToQColor(bar.Color) : QColor(Qt::black), BarWidth);
+        canvas.SolidLine(x, y, x, bottom, barColor(bar.Color), BarWidth);
     }
 
     DrawCaptions(left, top, right);

@@ -23,6 +23,7 @@ struct TAtomBar
 // Contract (besides TPrintPicture's):
 // - Bars are BarWidth = 2 pens wide side by side from the plot's left edge; Capacity tells how
 //   many fit a width at the same resolution, so a strip cut by it fills the printed width.
+// - In black and white a bar keeps its colour when that is a grey and is black otherwise.
 // - Without OnBar only the frame is drawn. A bar above MaxValue is cut at the plot top.
 class TAtomPrint : public TPrintPicture
 {
@@ -46,4 +47,5 @@ private:
     // Laid out here, drawn by the trend painter's canvas (frame, grid lines, bars) and
     // TPrintPicture's texts.
     void Paint(render::TTrendCanvas& canvas);
+    QColor barColor(TColor color) const;
 };

@@ -4,6 +4,9 @@
 #include "reports/ecgreport.h"
 #include "reports/episreport.h"
 #include "reports/mainreport.h"
+#include "reports/qtquantreport.h"
+#include "reports/quantreport.h"
+#include "reports/rhythmreport.h"
 #include "reports/tablereport.h"
 #include "reports/trendreport.h"
 #include "reports/rootreport.h"
@@ -20,6 +23,9 @@ template std::unique_ptr<TRootReport> CreateReportOf<TTrendReport>(const TReport
 template std::unique_ptr<TRootReport> CreateReportOf<TEpisReport>(const TReportEnvironment&);
 template std::unique_ptr<TRootReport> CreateReportOf<TBRStatReport>(const TReportEnvironment&);
 template std::unique_ptr<TRootReport> CreateReportOf<TEcgReport>(const TReportEnvironment&);
+template std::unique_ptr<TRootReport> CreateReportOf<TRhythmReport>(const TReportEnvironment&);
+template std::unique_ptr<TRootReport> CreateReportOf<TQuantReport>(const TReportEnvironment&);
+template std::unique_ptr<TRootReport> CreateReportOf<TQtQuantReport>(const TReportEnvironment&);
 
 namespace {
 

@@ -11,6 +11,9 @@ class TBRStatReport;
 class TEcgReport;
 class TEpisReport;
 class TMainReport;
+class TQtQuantReport;
+class TQuantReport;
+class TRhythmReport;
 class TTableReport;
 class TTrendReport;
 class TResearch;
@@ -104,7 +107,7 @@ inline constexpr auto ReportForms = [] {
         { "VkrmReport", "Сводная таблица ВКРМ и СВВР", VariabilityGroup, &O::VrsVkrPage, "VrsVkrPage", true,
             Need::EcgStudy, nullptr, nullptr, {} },
         { "RhythmReport", "Выбранные участки ритмограммы", VariabilityGroup, &O::RhythmSitePage, "RhythmSitePage",
-            true, Need::WithItems, holdsItems<&TReportItems::Rhythm>, nullptr, {} },
+            true, Need::WithItems, holdsItems<&TReportItems::Rhythm>, CreateReportOf<TRhythmReport>, {} },
         { "VrsRRsReport", "Примеры распределения интервалов RR", VariabilityGroup, &O::VrsScatterPage,
             "VrsScatterPage", true, Need::WithItems, holdsItems<&TReportItems::VrsRRs>, nullptr, {} },
         { "SpectrReport", "Спектральный анализ коротких участков", VariabilityGroup, &O::VrsSpectrPage,
@@ -114,7 +117,7 @@ inline constexpr auto ReportForms = [] {
         { "IshemReport", "Таблица эпизодов значимой динамики сегмента ST", StGroup, &O::StTablePage,
             "StTablePage", true, Need::EcgStudy, nullptr, nullptr, {} },
         { "QuantReport", "Примеры динамики формы QRS-T", StGroup, &O::StSamplePage, "StSamplePage", true,
-            Need::WithItems, holdsItems<&TReportItems::Quant>, nullptr, {} },
+            Need::WithItems, holdsItems<&TReportItems::Quant>, CreateReportOf<TQuantReport>, {} },
         { "StCorrReport", "Корреляция параметров динамики сегмента ST", StGroup, &O::StRegressPage,
             "StRegressPage", true, Need::WithItems, holdsItems<&TReportItems::StCorr>, nullptr, {} },
         { "QtTrendReport", "Тренды характеристик интервалов QT", QtGroup, &O::QtTrendPage, "QtTrendPage", true,
@@ -122,7 +125,7 @@ inline constexpr auto ReportForms = [] {
         { "QtEpisReport", "Таблица эпизодов значимой динамики QT", QtGroup, &O::QtTablePage, "QtTablePage", true,
             Need::EcgStudy, nullptr, nullptr, {} },
         { "QtQuantReport", "Примеры интервалов QT", QtGroup, &O::QtSamplePage, "QtSamplePage", true,
-            Need::WithItems, holdsItems<&TReportItems::QtQuant>, nullptr, {} },
+            Need::WithItems, holdsItems<&TReportItems::QtQuant>, CreateReportOf<TQtQuantReport>, {} },
         { "QtCorrReport", "Корреляция характеристик интервалов QT", QtGroup, &O::QtRegressPage, "QtRegressPage",
             true, Need::WithItems, holdsItems<&TReportItems::QtCorr>, nullptr, {} },
         { "SumReport", "Сравнительный анализ трендов", nullptr, &O::SummaryPage, "SummaryPage", true,

@@ -196,7 +196,28 @@ bool TGalleryRun::AnalyseStudy()
             settings.Comment = "Фрагмент, выбранный врачом";
         m_research->Report->Ecg.AddItem(EcgFragmentOf(settings));
     }
+    PickReportItems();
     return true;
+}
+
+void TGalleryRun::PickReportItems()
+{
+    // As the HRV, ST and QT pages add them: rhythmogram fragments, etalon + quantum pairs and QT
+    // quanta with notes, so the analysis forms print.
+    TRecognize& results = *m_research->Results;
+    TReportItems& items = *m_research->Report;
+    const std::int32_t beats = results.Complexes.Count();
+    if (beats > 40) {
+        items.Rhythm.AddItem(TRhythmSite { beats / 10, std::min(beats - 1, beats / 10 + 900), "Фрагмент с нарушениями ритма" });
+        items.Rhythm.AddItem(TRhythmSite { beats / 2, beats / 2 + 200, "" });
+    }
+    const std::int32_t stCount = results.StQuants.Count();
+    for (std::int32_t i = 1; i <= 4 && stCount > 0; ++i)
+        items.Quant.AddItem(TQuantPair { results.StEtalon.Position, results.StEtalonMode,
+            results.StQuants[stCount * i / 5]->Position, i == 1 ? "Динамика на нагрузке" : "" });
+    const std::int32_t qtCount = results.QtQuants.Count();
+    for (std::int32_t i = 1; i <= 2 && qtCount > 0; ++i)
+        items.QtQuant.AddItem(TQuantPair { 0, 0, results.QtQuants[qtCount * i / 3]->Position, i == 1 ? "Ночью" : "" });
 }
 
 void TGalleryRun::Render(const QString& key, const QString& title, bool checked)

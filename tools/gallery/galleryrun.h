@@ -78,6 +78,8 @@ public:
     // The program's full analysis run of the open study through its menu command, the start
     // dialog answered Ok as it comes. False when the command could not run.
     bool AnalyseStudy();
+    // Items for the analysis report forms, picked from the analysed study.
+    void PickReportItems();
 
     // Pictures everything for the study the window holds, filed under `title`; `key` prefixes the
     // file names. With `checked` the pages the program builds and the report forms must show

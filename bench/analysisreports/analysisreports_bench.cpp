@@ -1,0 +1,59 @@
+// The rhythmogram report (TRhythmReport) with one fragment over the whole synthetic 24-hour
+// recording of bench/researchday.h (about 100,000 beats): cut into strips and prepared, every
+// strip's picture drawn, at 300 dpi. It must stay under 1 s on one core.
+//
+//   taskset -c 3 analysisreports_bench
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+
+#include "bench/researchday.h"
+#include "gui/report/pagestore.h"
+#include "reports/rhythmreport.h"
+#include "study/recognize/recognize.h"
+#include "study/reportitems/reportitems.h"
+#include "study/research/research.h"
+
+namespace {
+
+void RhythmFragmentOfADay(benchmark::State& state)
+{
+    TResearch& study = *benchday::TheResearchDay().Study;
+    const std::int32_t beats = study.Results->Complexes.Count();
+    study.Report->Rhythm.ClearItems();
+    study.Report->Rhythm.AddItem(TRhythmSite { 0, beats - 1, "Весь день" });
+    TReportRunState run;
+    TReportOptions options;
+    TReportEnvironment environment;
+    environment.Run = &run;
+    environment.Options = &options;
+    environment.Study = &study;
+    environment.Settings = &benchday::TheResearchDay().Settings;
+    TRhythmReport form(environment);
+    int pages = 0;
+    for (auto _ : state) {
+        gui::PageStore store;
+        run.CurrentPage = 0;
+        form.Prepare(300, store);
+        pages = store.PageCount();
+        benchmark::DoNotOptimize(pages);
+    }
+    state.counters["beats"] = beats;
+    state.counters["pages"] = pages;
+    study.Report->Rhythm.ClearItems();
+}
+
+} // namespace
+
+BENCHMARK(RhythmFragmentOfADay)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
