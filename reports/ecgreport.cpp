@@ -113,7 +113,7 @@ void TEcgReport::DataBandBeforePrint()
     const double s = NoteSpace(note);
     if (NoteMemo->Enabled) {
         NoteMemo->Lines = note.split(QLatin1Char('\n'));
-        NoteMemo->Height = s - kEcgNoteGap;
+        NoteMemo->Height = NoteHeight(*this, *NoteMemo, note);
     }
     EcgImage->Enabled = FragmentHasStrip(f);
     DiscImage->Enabled = FragmentHasDisclosure(f);
@@ -144,7 +144,8 @@ void TEcgReport::DataBandBeforePrint()
             next = PackedNeed(m_order[static_cast<std::size_t>(line) + 1]);
         const double frame = gui::FromDevice(DataBand->Frame.Width, Dpi());
         DataBand->Height += m_fit.Place(frame + DataBand->Height, next);
-        UsedHeight = m_fit.Used();
+        // The last band reached the page end: nothing is used on a page of this form any more.
+        UsedHeight = next ? m_fit.Used() : 0;
     }
 
     const TResearch* study = Environment().Study;

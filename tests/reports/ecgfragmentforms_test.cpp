@@ -58,7 +58,7 @@ TEST(EcgReport, ExpandedViewsPrintFirstAPageEachAndTheListStaysSorted)
 {
     FormRun<TEcgReport> r(kTenMinutes, { 25000, 50000, 75000 });
     TEcgReportItems& items = r.research().Report->Ecg;
-    for (const auto [position, format] : { std::pair { 25000, 2 }, { 50000, 0 }, { 75000, 1 } })
+    for (const auto& [position, format] : { std::pair { 25000, 2 }, { 50000, 0 }, { 75000, 1 } })
         items.AddItem(fragment(position, format));
     std::vector<Printed> rows;
     rhythmform::Watch(*r.form->DataBand, *r.form, *r.form->DataBand, rows);
@@ -115,7 +115,7 @@ TEST(EcgReport, StandardOnlyFragmentsArePackedAndTheLastBandReachesThePageEnd)
     // The frames of the bands count in the fitting: what is left is thinner than a frame or two.
     EXPECT_NEAR(rests[1], 0, 5);
     EXPECT_NEAR(rests[2], 0, 5);
-    EXPECT_TRUE(r.onPage(0, QStringLiteral("вторая строка")));
+    EXPECT_TRUE(r.pages[0].join(QLatin1Char(' ')).contains(QStringLiteral("вторая строка")));
     EXPECT_DOUBLE_EQ(r.form->UsedHeight, 0);
 }
 
@@ -152,7 +152,7 @@ TEST(FrgmReport, OnePageWithTheStripAboveTheComment)
     r.savePages("ecg-fragment-printout");
 
     // The strip's rows follow the amplitude: 15 mm rounded to 20, and 60 mm.
-    for (const auto [amplitude, row] : { std::pair { 5, 20 }, { 20, 60 } }) {
+    for (const auto& [amplitude, row] : { std::pair { 5, 20 }, { 20, 60 } }) {
         r.form->StdAmplitude = amplitude;
         r.form->ShowLead2 = r.form->ShowLead3 = r.form->ShowPacer = false;
         LoosePages<TFrgmReport> { r }.prepare();

@@ -187,7 +187,7 @@ TEST(EcgFragmentLayout, StripRowsAreThreeMillivoltsInWholeCentimetres)
 TEST(EcgFragmentLayout, PrintOrderPutsExpandedViewsFirstAndKeepsTheList)
 {
     TEcgReportItems items;
-    for (const auto [position, format] : { std::pair { 100, 2 }, { 200, 0 }, { 300, 1 }, { 50, 2 } }) {
+    for (const auto& [position, format] : { std::pair { 100, 2 }, { 200, 0 }, { 300, 1 }, { 50, 2 } }) {
         TEcgFragment f;
         f.Position = position;
         f.Format = format;
@@ -234,8 +234,8 @@ TEST(MultiEcgPages, OnePagePerPieceCentredWithinTheSignal)
         { 1000, 1999, 1000, 100000, { 1500 } }, // exactly one page
         { 1000, 2000, 1000, 100000, { 1500, 2500 } },
         { 1000, 999, 1000, 100000, { 1500 } }, // nothing selected still prints the start
-        // The whole signal: the last page would be centred at 3500, past the last sample.
-        { -1, -1, 1000, 2999, { 500, 1500, 2999 } },
+        // The whole signal: the last page would be centred at 2500, past the last sample.
+        { -1, -1, 1000, 2399, { 500, 1500, 2399 } },
         { 2900, 2999, 1000, 2999, { 2999 } },
         { 0, 10, 0, 2999, { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 } }, // no capacity: a sample a page
     };

@@ -1,6 +1,7 @@
 #include "reports/ecgfrgmwnd.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QListWidget>
 #include <QPlainTextEdit>
