@@ -142,26 +142,35 @@ void TCompareReport::DownBandBeforePrint()
     FillRestOfPage(*this, *DownBand);
 }
 
-TCompareReportPrinter::TCompareReportPrinter(const TReportEnvironment& environment)
-    : Form(environment)
+TFormPrintout::TFormPrintout(TRootReport& form)
+    : m_form(form)
 {
     Composite.AddReports = [this](gui::CompositeReport& composite) { AddReports(composite); };
 }
 
-void TCompareReportPrinter::AddReports(gui::CompositeReport& composite)
+void TFormPrintout::AddReports(gui::CompositeReport& composite)
 {
-    Form.Environment().Run->Cancelled = false;
-    composite.Add(Form);
+    m_form.Environment().Run->Cancelled = false;
+    composite.Add(m_form);
 }
 
-void TCompareReportPrinter::Preview(
-    gui::PrinterSeam& printers, const TReportMessages& messages, QWidget* owner, const TPreviewContext& context)
+void TFormPrintout::Preview(gui::PrinterSeam& printers, const TReportMessages& messages, QWidget* owner,
+    const TPreviewContext& context, const TPrintoutPreview& options)
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    TPreviewWnd window(Form.Environment(), printers, messages, owner, context);
+    TPreviewWnd window(m_form.Environment(), printers, messages, owner, context);
     window.CastButton->setEnabled(false);
     window.Report = &Composite;
-    window.NoProgress = true;
+    window.NoProgress = options.NoProgress;
+    window.PageWarnLimit = options.PageWarnLimit;
+    window.OnPageCount = options.OnPageCount;
     QApplication::restoreOverrideCursor();
     window.ShowModal();
+}
+
+// The form is a member of the derived class: the holder only keeps its address until it prints.
+TCompareReportPrinter::TCompareReportPrinter(const TReportEnvironment& environment)
+    : TFormPrintout(Form)
+    , Form(environment)
+{
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 
 #include "gui/report/compositereport.h"
 #include "reports/comparetable.h"
@@ -49,19 +50,42 @@ private:
     gui::ReportShape* m_dataRow = nullptr;
 };
 
+// How the preview of a printout shows: under the hourglass (NoProgress) or with the progress
+// window, and the question asked when the page total is above PageWarnLimit (0: none).
+struct TPrintoutPreview
+{
+    bool NoProgress = true;
+    int PageWarnLimit = 0;
+    std::function<bool(int total)> OnPageCount;
+};
+
+// A printout of one form outside the study's report set, with a composite report of its own: the
+// comparison table, the fragment printouts.
+class TFormPrintout
+{
+public:
+    explicit TFormPrintout(TRootReport& form);
+    TFormPrintout(const TFormPrintout&) = delete;
+    TFormPrintout& operator=(const TFormPrintout&) = delete;
+
+    gui::CompositeReport Composite;
+
+    // The composite's OnAddReports: not cancelled, and the one form.
+    void AddReports(gui::CompositeReport& composite);
+    // The preview of the printout in a modal window owned by `owner`: built under the hourglass
+    // (or with progress), the report-structure button off (the printout is no part of the set).
+    void Preview(gui::PrinterSeam& printers, const TReportMessages& messages, QWidget* owner = nullptr,
+        const TPreviewContext& context = {}, const TPrintoutPreview& options = {});
+
+private:
+    TRootReport& m_form;
+};
+
 // Owns a comparison printout and a composite report of its own, outside the study's report set.
-class TCompareReportPrinter
+class TCompareReportPrinter : public TFormPrintout
 {
 public:
     explicit TCompareReportPrinter(const TReportEnvironment& environment);
 
     TCompareReport Form;
-    gui::CompositeReport Composite;
-
-    // The composite's OnAddReports: not cancelled, and the one form.
-    void AddReports(gui::CompositeReport& composite);
-    // The preview of the printout in a modal window owned by `owner`: built under the hourglass,
-    // the report-structure button off (the printout is no part of the report set).
-    void Preview(gui::PrinterSeam& printers, const TReportMessages& messages, QWidget* owner = nullptr,
-        const TPreviewContext& context = {});
 };

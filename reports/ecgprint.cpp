@@ -1,5 +1,7 @@
 #include "reports/ecgprint.h"
 
+#include "foundation/textutils.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>

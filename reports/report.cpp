@@ -84,7 +84,7 @@ void preparePass(gui::CompositeReport& composite, TReportRunState& run, double d
 } // namespace
 
 bool PrintComposite(gui::CompositeReport& composite, TReportEnvironment& environment, gui::PrinterSeam& printers,
-    const TReportMessages& messages, const QString& jobTitle, QWidget* parent)
+    const TReportMessages& messages, const QString& jobTitle, QWidget* parent, const TPageQuestion& question)
 {
     TReportRunState& run = *environment.Run;
     auto error = [&](int code) {
@@ -109,6 +109,10 @@ bool PrintComposite(gui::CompositeReport& composite, TReportEnvironment& environ
         return false;
     }
     run.TotalPages = run.CurrentPage;
+    if (question.Ask && run.TotalPages > question.Limit && question.Ask(run.TotalPages)) {
+        run.Cancelled = true;
+        return false;
+    }
     QPrinter printer(QPrinter::HighResolution);
     composite.JobTitle = jobTitle;
     if (!composite.SetupPrinter(printers, printer, parent))
@@ -118,6 +122,8 @@ bool PrintComposite(gui::CompositeReport& composite, TReportEnvironment& environ
         // Another printer was chosen: its pages are counted at its own resolution.
         preparePass(composite, run, dpi, true);
         run.TotalPages = run.CurrentPage;
+        if (run.Cancelled)
+            return false;
     }
     preparePass(composite, run, dpi, false);
     const bool printed = composite.PrintPages(printer);
@@ -272,5 +278,6 @@ TReportMessages ProgramReportMessages()
     m.Error = [](const QString& text) { ShowMessageWnd(text, QStringLiteral("Ошибка"), 1); };
     m.Fatal = [](const QString& text, const QString& caption) { QMessageBox::critical(nullptr, caption, text); };
     m.Exit = [](int code) { std::exit(code); };
+    m.Ask = [](const QString& text, const QString& caption) { return ShowMessageWnd(text, caption, 8) == kMrYes; };
     return m;
 }

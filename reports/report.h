@@ -35,6 +35,8 @@ struct TReportMessages
     std::function<void(const QString& text, const QString& caption)> Fatal;
     // Ends the program with a failure exit code.
     std::function<void(int code)> Exit;
+    // A warning with the buttons Да and Нет: true for Да.
+    std::function<bool(const QString& text, const QString& caption)> Ask;
 };
 
 // Shows `text` in the framework's error box of `messages`, the hourglass taken away first.
@@ -44,12 +46,22 @@ void ShowReportMessage(const TReportMessages& messages, const QString& text);
 // False after the fatal message and the exit the messages give (a failure exit code, never 0).
 bool CheckReportPrinter(const gui::PrinterSeam& printers, const TReportMessages& messages);
 
+// A question on the page count of a print: asked after the counting pass when the total is above
+// Limit; Ask answers true to stop.
+struct TPageQuestion
+{
+    int Limit = 0;
+    std::function<bool(int total)> Ask;
+};
+
 // The print run of a composite: a counting pass at the current printer's resolution with
-// progress, the set-up dialog, a second count when the chosen printer has another resolution,
-// then the printing pass. `jobTitle` names the print job. Answers false when nothing was
-// printed (cancelled, no forms, a failure; the last two with their message).
+// progress, the page question when one is given, the set-up dialog, a second count when the
+// chosen printer has another resolution, then the printing pass. `jobTitle` names the print job.
+// Answers false when nothing was printed (cancelled, the question declined, the set-up cancelled,
+// which the composite's Cancelled tells, no forms, a failure; the last two with their message).
 bool PrintComposite(gui::CompositeReport& composite, TReportEnvironment& environment, gui::PrinterSeam& printers,
-    const TReportMessages& messages, const QString& jobTitle, QWidget* parent = nullptr);
+    const TReportMessages& messages, const QString& jobTitle, QWidget* parent = nullptr,
+    const TPageQuestion& question = {});
 
 // The report set of the open study: a form of each descriptor of ReportForms, the composite that
 // strings the switched-on ones together, print and the error box. One exists for the whole run

@@ -1,6 +1,7 @@
 #include "reports/reportforms.h"
 
 #include "reports/brstatreport.h"
+#include "reports/ecgreport.h"
 #include "reports/episreport.h"
 #include "reports/ishemreport.h"
 #include "reports/mainreport.h"
@@ -27,6 +28,7 @@ template std::unique_ptr<TRootReport> CreateReportOf<TTrendReport>(const TReport
 template std::unique_ptr<TRootReport> CreateReportOf<TEpisReport>(const TReportEnvironment&);
 template std::unique_ptr<TRootReport> CreateReportOf<TBRStatReport>(const TReportEnvironment&);
 template std::unique_ptr<TRootReport> CreateReportOf<TSumReport>(const TReportEnvironment&);
+template std::unique_ptr<TRootReport> CreateReportOf<TEcgReport>(const TReportEnvironment&);
 template std::unique_ptr<TRootReport> CreateReportOf<TRhythmReport>(const TReportEnvironment&);
 template std::unique_ptr<TRootReport> CreateReportOf<TQuantReport>(const TReportEnvironment&);
 template std::unique_ptr<TRootReport> CreateReportOf<TQtQuantReport>(const TReportEnvironment&);

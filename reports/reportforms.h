@@ -8,6 +8,7 @@
 #include "study/reportitems/reportitems.h"
 
 class TBRStatReport;
+class TEcgReport;
 class TEpisReport;
 class TIshemReport;
 class TMainReport;
@@ -103,7 +104,7 @@ inline constexpr auto ReportForms = [] {
         { "EpisReport", "Эпизоды нарушений ритма", RhythmGroup, &O::EpisodesPage, "EpisodesPage", true,
             Need::EcgStudy, nullptr, CreateReportOf<TEpisReport>, {} },
         { "EcgReport", "Выбранные фрагменты ЭКГ", nullptr, &O::EcgSamplePage, "EcgSamplePage", true,
-            Need::WithItems, holdsItems<&TReportItems::Ecg>, nullptr, {} },
+            Need::WithItems, holdsItems<&TReportItems::Ecg>, CreateReportOf<TEcgReport>, {} },
         { "BRStatReport", "Статистика базового ритма", nullptr, &O::BaseStatPage, "BaseStatPage", true,
             Need::EcgStudy, nullptr, CreateReportOf<TBRStatReport>, {} },
         { "LegacyReport", "Характеристики вариабельности ритма", VariabilityGroup, &O::VrsLegacyPage,

@@ -4,16 +4,14 @@
 #include <cstdlib>
 
 #include "foundation/appsettings.h"
-#include "core/format.h"
+#include "foundation/scaletexts.h"
 
 std::vector<TScaleItem> ScaleItems(const std::vector<int>& list, bool amplitude)
 {
     std::vector<TScaleItem> items;
     items.reserve(list.size() + 1);
     for (const int entry : list) {
-        const int magnitude = std::abs(entry);
-        items.push_back({ amplitude ? core::Format("%d мм/мВ", magnitude) : core::Format("%g мм/сек", magnitude / 10.0),
-            magnitude });
+        items.push_back({ ScaleValueText(entry, amplitude), std::abs(entry) });
     }
     items.push_back({ "Другая...", 0 });
     return items;

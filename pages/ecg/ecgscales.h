@@ -13,8 +13,8 @@ struct TAppSettings;
 // entry (its magnitude as the item's data) and then "Другая...", whose data is 0 and which opens
 // the scale dialog.
 
-// The combo items of a list: "%d мм/мВ" of each magnitude, or "%g мм/сек" of the magnitude in
-// mm/s (decimal comma: 125 reads "12,5 мм/сек"), then "Другая...".
+// The combo items of a list: the program's text of each entry (ScaleValueText, "%d мм/мВ" or
+// "%g мм/сек" with the decimal comma), then "Другая...".
 struct TScaleItem
 {
     std::string Text;

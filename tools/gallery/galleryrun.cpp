@@ -32,6 +32,7 @@
 #include "widgets/controls/checktree.h"
 #include "pages/rootframe.h"
 #include "pages/trends/trendframe.h"
+#include "reports/ecgfrgmmodel.h"
 #include "reports/previewwnd.h"
 #include "reports/report.h"
 #include "shell/pagecontrol.h"
@@ -185,6 +186,21 @@ bool TGalleryRun::AnalyseStudy()
         episodes[i].Include = 1;
     for (const int kind : kGalleryTickedTrends)
         m_research->Report->Sum.SelectTrend(kind, true);
+    // And some ECG fragments, as the fragment dialog adds them: the expanded view with the strip,
+    // the expanded view alone, and standard strips that share a page.
+    const TComplexList& beats = m_research->Results->Complexes;
+    const std::int32_t count = beats.Count();
+    const std::pair<int, std::int32_t> fragments[]
+        = { { 0, count / 5 }, { 1, count / 3 }, { 2, count / 2 }, { 2, count * 2 / 3 }, { 2, count * 4 / 5 } };
+    for (const auto& [format, beat] : fragments) {
+        TEcgFrgmSettings settings;
+        settings.Format = format;
+        settings.Position = beats[beat]->Position;
+        settings.ShowPacer = false;
+        if (beat == count / 2)
+            settings.Comment = "Фрагмент, выбранный врачом";
+        m_research->Report->Ecg.AddItem(EcgFragmentOf(settings));
+    }
     PickReportItems();
     return true;
 }
