@@ -15,6 +15,7 @@ public:
 protected:
     void BuildModel(const TResearch& study) override;
     TAnalysisTrendModel& TrendModel() override { return m_model; }
+    const TAnalysisTrendModel& TrendModel() const override { return m_model; }
 
 private:
     TQtTrendReportModel m_model;

@@ -51,7 +51,8 @@ protected:
     // the study may have changed between passes.
     virtual void BuildModel(const TResearch& study) = 0;
     virtual const TTrendAveraging& Averaging() const = 0;
-    virtual const TTrendPageLines& Lines() const = 0;
+    // Not const: the lines count what has printed since the last scale.
+    virtual TTrendPageLines& Lines() = 0;
     virtual TTrendPageLine Line(int trend) const = 0;
 
 private:

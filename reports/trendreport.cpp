@@ -2,116 +2,24 @@
 
 #include "foundation/appsettings.h"
 #include "foundation/profile.h"
-#include "gui/report/reportcomponents.h"
-#include "reports/pagebands.h"
-#include "reports/trendprint.h"
 #include "study/reportitems/reportitems.h"
 #include "study/research/research.h"
 
-using gui::BandKind;
-using gui::FromDesign;
-
-namespace {
-
-constexpr double kTrendInset = 29.1; // 2.91 mm
-
-QString trendText(const std::string& text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-} // namespace
-
 TTrendReport::TTrendReport(const TReportEnvironment& environment)
-    : TRootReport(environment)
+    : TTrendPageForm(environment, QStringLiteral("Тренды ЧСС и нарушений ритма"))
 {
-    TitleBand = &AddBand(BandKind::Title, QStringLiteral("TitleBand"));
-    TitleBand->Height = FromDesign(33);
-    gui::ReportLabel& title = AddBandLabel(*TitleBand, 11, 6, 0);
-    title.Text = QStringLiteral("Тренды ЧСС и нарушений ритма");
-    title.Font.Bold = true;
-    title.Font.Underline = true;
-    MeanLabel = &AddBandLabel(*TitleBand, 0, 6, 0, Qt::AlignRight);
-    TitleBand->BeforePrint = [this](gui::ReportBand&, bool&) { TitleBandBeforePrint(); };
-
-    DataBand = &AddBand(BandKind::Strings, QStringLiteral("DataBand"));
-    TrendImage = &DataBand->Add<gui::ReportImage>();
-    TrendImage->SetBounds(kTrendInset, 0, 0, 0);
-    DataBand->BeforePrint = [this](gui::ReportBand&, bool&) { DataBandBeforePrint(); };
-
-    ScaleBand = &AddBand(BandKind::Child, QStringLiteral("ScaleBand"));
-    ScaleImage = &ScaleBand->Add<gui::ReportImage>();
-    ScaleImage->SetBounds(kTrendInset, 0, 0, FromDesign(20));
-    DataBand->SetChild(ScaleBand);
-    ScaleBand->BeforePrint = [this](gui::ReportBand&, bool&) { ScaleBandBeforePrint(); };
-
-    BeforePrint = [this](gui::ReportForm&, bool& print) { QuickRepBeforePrint(print); };
-    StartPage = [this](gui::ReportForm&) { QuickRepStartPage(); };
 }
 
-void TTrendReport::QuickRepBeforePrint(bool& printReport)
+void TTrendReport::BuildModel(const TResearch& study)
 {
-    TRootReport::QuickRepBeforePrint(printReport);
-    if (!printReport)
-        return;
-    HeadEveryPage(*TitleBand, Environment().Run->CurrentPage, 1);
-    DataBand->Lines.clear();
-    ScaleBand->Enabled = false;
-    const TResearch* study = Environment().Study;
-    if (study == nullptr)
-        return;
-    m_model.Build(*study, Profiles().CurrentProfile, study->Report->Trend.Selection(), Settings().RepHrtTrend);
-    m_time = study->TimeBase();
-    MeanLabel->Text = trendText(m_model.Averaging().MeanText());
-
-    const TTrendBandGeometry geometry = TTrendBandGeometry::Of(PageLength, TitleBand->Height, PageFooter->Height,
-        PageHeader->Height, TopMargin, BottomMargin, BandWidth());
-    FreeHeight = geometry.FreeHeight;
-    DataBand->Height = geometry.DataBand;
-    TrendImage->Height = geometry.TrendImageHeight;
-    TrendImage->Width = ScaleImage->Width = geometry.ImageWidth;
-    for (const int trend : m_model.Lines().Lines())
-        DataBand->Lines.push_back(gui::StringsLine { QString::number(trend), trend });
+    m_model.Build(study, Profiles().CurrentProfile, study.Report->Trend.Selection(), Settings().RepHrtTrend);
 }
 
-void TTrendReport::QuickRepStartPage()
+TTrendPageLine TTrendReport::Line(int trend) const
 {
-    TRootReport::QuickRepStartPage();
-    HeadEveryPage(*TitleBand, Environment().Run->CurrentPage, 2);
-}
-
-void TTrendReport::TitleBandBeforePrint()
-{
-    // The averaging's right edge 29.1 units left of the band's.
-    MeanLabel->Left = BandWidth() - MeanLabel->PrintedWidth(Measure()) - kTrendInset;
-}
-
-void TTrendReport::DataBandBeforePrint()
-{
-    const int line = DataBand->CurrentLine();
-    const int trend = std::any_cast<int>(DataBand->CurrentItem()->Object);
-    TTrendPrint picture;
-    picture.Colored = ColorPrint;
-    picture.ScreenMode = Environment().Run->CountingPass;
-    picture.Resolution = Dpi();
-    picture.Study.TimeBase = &m_time;
-    picture.Series = &m_model.Series(trend);
-    picture.SetText(0, trendText(TrendReportName(trend)));
-    picture.SetText(1, trendText(m_model.Caption(trend)));
-    picture.WidthMm = TrendImage->Width * 0.1;
-    picture.HeightMm = TrendImage->Height * 0.1;
-    TrendImage->Picture = picture.Render();
-    TrendImage->PictureSize = QSize(picture.WidthPx, picture.HeightPx);
-    ScaleBand->Enabled = m_model.Lines().Printed(line);
-    if (!ScaleBand->Enabled)
-        return;
-    picture.ScaleOnly = true;
-    picture.HeightMm = ScaleImage->Height * 0.1;
-    ScaleImage->Picture = picture.Render();
-    ScaleImage->PictureSize = QSize(picture.WidthPx, picture.HeightPx);
-}
-
-void TTrendReport::ScaleBandBeforePrint()
-{
-    FillRestOfPage(*this, *ScaleBand);
+    TTrendPageLine line;
+    line.Series = &m_model.Series(trend);
+    line.Left = TrendReportName(trend);
+    line.Right = m_model.Caption(trend);
+    return line;
 }

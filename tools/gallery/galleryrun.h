@@ -31,24 +31,11 @@ inline const QSize kGalleryScreen(1366, 768);
 // expected (a page without content of its own, a form that prints only its title); any other
 // stand-in fails the check. The list shrinks as they are built.
 inline const std::vector<QString> kExpectedStandIns = {
-    QStringLiteral("Вариабельность"),
-    QStringLiteral("Таблица нарушений ритма"),
-    QStringLiteral("Тренды ЧСС и нарушений ритма"),
-    QStringLiteral("Эпизоды нарушений ритма"),
-    QStringLiteral("Выбранные фрагменты ЭКГ"),
-    QStringLiteral("Статистика базового ритма"),
     QStringLiteral("Характеристики вариабельности ритма"),
     QStringLiteral("Сводная таблица ВКРМ и СВВР"),
-    QStringLiteral("Выбранные участки ритмограммы"),
     QStringLiteral("Примеры распределения интервалов RR"),
     QStringLiteral("Спектральный анализ коротких участков"),
-    QStringLiteral("Тренды динамики сегмента ST"),
-    QStringLiteral("Таблица эпизодов значимой динамики сегмента ST"),
-    QStringLiteral("Примеры динамики формы QRS-T"),
     QStringLiteral("Корреляция параметров динамики сегмента ST"),
-    QStringLiteral("Тренды характеристик интервалов QT"),
-    QStringLiteral("Таблица эпизодов значимой динамики QT"),
-    QStringLiteral("Примеры интервалов QT"),
     QStringLiteral("Корреляция характеристик интервалов QT"),
 };
 

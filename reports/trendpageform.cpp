@@ -1,7 +1,6 @@
-#include "reports/analysistrendform.h"
+#include "reports/trendpageform.h"
 
 #include "gui/report/reportcomponents.h"
-#include "reports/analysistrendmodel.h"
 #include "reports/pagebands.h"
 #include "reports/trendprint.h"
 #include "study/research/research.h"
@@ -11,16 +10,16 @@ using gui::FromDesign;
 
 namespace {
 
-constexpr double kAnalysisTrendInset = 29.1; // 2.91 mm
+constexpr double kTrendPageInset = 29.1; // 2.91 mm
 
-QString analysisTrendText(const std::string& text)
+QString trendPageText(const std::string& text)
 {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 } // namespace
 
-TAnalysisTrendForm::TAnalysisTrendForm(const TReportEnvironment& environment, const QString& title)
+TTrendPageForm::TTrendPageForm(const TReportEnvironment& environment, const QString& title)
     : TRootReport(environment)
 {
     TitleBand = &AddBand(BandKind::Title, QStringLiteral("TitleBand"));
@@ -34,12 +33,12 @@ TAnalysisTrendForm::TAnalysisTrendForm(const TReportEnvironment& environment, co
 
     DataBand = &AddBand(BandKind::Strings, QStringLiteral("DataBand"));
     TrendImage = &DataBand->Add<gui::ReportImage>();
-    TrendImage->SetBounds(kAnalysisTrendInset, 0, 0, 0);
+    TrendImage->SetBounds(kTrendPageInset, 0, 0, 0);
     DataBand->BeforePrint = [this](gui::ReportBand&, bool&) { DataBandBeforePrint(); };
 
     ScaleBand = &AddBand(BandKind::Child, QStringLiteral("ScaleBand"));
     ScaleImage = &ScaleBand->Add<gui::ReportImage>();
-    ScaleImage->SetBounds(kAnalysisTrendInset, 0, 0, FromDesign(20));
+    ScaleImage->SetBounds(kTrendPageInset, 0, 0, FromDesign(20));
     DataBand->SetChild(ScaleBand);
     ScaleBand->BeforePrint = [this](gui::ReportBand&, bool&) { ScaleBandBeforePrint(); };
 
@@ -47,7 +46,7 @@ TAnalysisTrendForm::TAnalysisTrendForm(const TReportEnvironment& environment, co
     StartPage = [this](gui::ReportForm&) { QuickRepStartPage(); };
 }
 
-void TAnalysisTrendForm::QuickRepBeforePrint(bool& printReport)
+void TTrendPageForm::QuickRepBeforePrint(bool& printReport)
 {
     TRootReport::QuickRepBeforePrint(printReport);
     if (!printReport)
@@ -60,8 +59,7 @@ void TAnalysisTrendForm::QuickRepBeforePrint(bool& printReport)
         return;
     BuildModel(*study);
     m_time = study->TimeBase();
-    const TAnalysisTrendModel& model = TrendModel();
-    MeanLabel->Text = analysisTrendText(model.Averaging().MeanText());
+    MeanLabel->Text = trendPageText(Averaging().MeanText());
 
     const TTrendBandGeometry geometry = TTrendBandGeometry::Of(PageLength, TitleBand->Height, PageFooter->Height,
         PageHeader->Height, TopMargin, BottomMargin, BandWidth());
@@ -69,25 +67,24 @@ void TAnalysisTrendForm::QuickRepBeforePrint(bool& printReport)
     DataBand->Height = geometry.DataBand;
     TrendImage->Height = geometry.TrendImageHeight;
     TrendImage->Width = ScaleImage->Width = geometry.ImageWidth;
-    for (const int trend : model.Lines().Lines())
+    for (const int trend : Lines().Lines())
         DataBand->Lines.push_back(gui::StringsLine { QString::number(trend), trend });
 }
 
-void TAnalysisTrendForm::QuickRepStartPage()
+void TTrendPageForm::QuickRepStartPage()
 {
     TRootReport::QuickRepStartPage();
     HeadEveryPage(*TitleBand, Environment().Run->CurrentPage, 2);
 }
 
-void TAnalysisTrendForm::TitleBandBeforePrint()
+void TTrendPageForm::TitleBandBeforePrint()
 {
     // The averaging's right edge 29.1 units left of the band's.
-    MeanLabel->Left = BandWidth() - MeanLabel->PrintedWidth(Measure()) - kAnalysisTrendInset;
+    MeanLabel->Left = BandWidth() - MeanLabel->PrintedWidth(Measure()) - kTrendPageInset;
 }
 
-void TAnalysisTrendForm::DataBandBeforePrint()
+void TTrendPageForm::DataBandBeforePrint()
 {
-    TAnalysisTrendModel& model = TrendModel();
     const int line = DataBand->CurrentLine();
     const int trend = std::any_cast<int>(DataBand->CurrentItem()->Object);
     TTrendPrint picture;
@@ -95,16 +92,17 @@ void TAnalysisTrendForm::DataBandBeforePrint()
     picture.ScreenMode = Environment().Run->CountingPass;
     picture.Resolution = Dpi();
     picture.Study.TimeBase = &m_time;
-    picture.Series = &model.Series(trend);
-    picture.LabelDivisor = model.LabelDivisor();
-    picture.LabelStep = model.LabelStep(trend);
-    picture.SetText(0, analysisTrendText(model.LeftCaption(trend)));
-    picture.SetText(1, analysisTrendText(model.RightCaption(trend)));
+    const TTrendPageLine content = Line(trend);
+    picture.Series = content.Series;
+    picture.LabelDivisor = content.LabelDivisor;
+    picture.LabelStep = content.LabelStep;
+    picture.SetText(0, trendPageText(content.Left));
+    picture.SetText(1, trendPageText(content.Right));
     picture.WidthMm = TrendImage->Width * 0.1;
     picture.HeightMm = TrendImage->Height * 0.1;
     TrendImage->Picture = picture.Render();
     TrendImage->PictureSize = QSize(picture.WidthPx, picture.HeightPx);
-    ScaleBand->Enabled = model.Lines().Printed(line);
+    ScaleBand->Enabled = Lines().Printed(line);
     if (!ScaleBand->Enabled)
         return;
     picture.ScaleOnly = true;
@@ -113,7 +111,7 @@ void TAnalysisTrendForm::DataBandBeforePrint()
     ScaleImage->PictureSize = QSize(picture.WidthPx, picture.HeightPx);
 }
 
-void TAnalysisTrendForm::ScaleBandBeforePrint()
+void TTrendPageForm::ScaleBandBeforePrint()
 {
     FillRestOfPage(*this, *ScaleBand);
 }
