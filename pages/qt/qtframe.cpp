@@ -477,16 +477,8 @@ void TQtFrame::ApplyColors(TTabSheet*)
     for (auto& series : m_trends)
         if (series)
             series->Color = m_context.Colors.Color(kQtTrendColor);
-    if (m_quantView) {
-        const TAppSettings& settings = m_context.Settings;
-        m_quantView->SetScreenSize(ScreenSizeCm(settings.ScreenSize));
-        m_quantView->SetGridType(settings.GridType);
-        m_quantView->SetGridStep(settings.GridStep);
-        m_quantView->Amplitude = AmplitudeCodeToMm(settings.QuantAmpl);
-        m_quantView->Speed = SpeedCodeToTenthMm(settings.QuantSpeed);
-        m_quantView->Rebuild();
-        m_quantView->NeedsRedraw = true;
-    }
+    if (m_quantView)
+        ApplyQuantViewSettings(*m_quantView, m_context.Settings);
     if (m_trendView)
         m_trendView->Dirty = true;
     if (m_atomView)

@@ -545,16 +545,8 @@ void TStFrame::ApplyColors(TTabSheet*)
     for (auto& series : m_trends)
         if (series)
             series->Color = m_context.Colors.Color(kStTrendColor);
-    if (m_pairView) {
-        const TAppSettings& settings = m_context.Settings;
-        m_pairView->SetScreenSize(ScreenSizeCm(settings.ScreenSize));
-        m_pairView->SetGridType(settings.GridType);
-        m_pairView->SetGridStep(settings.GridStep);
-        m_pairView->Amplitude = AmplitudeCodeToMm(settings.QuantAmpl);
-        m_pairView->Speed = SpeedCodeToTenthMm(settings.QuantSpeed);
-        m_pairView->Rebuild();
-        m_pairView->NeedsRedraw = true;
-    }
+    if (m_pairView)
+        ApplyQuantViewSettings(*m_pairView, m_context.Settings);
     if (m_trendView)
         m_trendView->Dirty = true;
     if (m_atomView)

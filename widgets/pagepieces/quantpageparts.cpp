@@ -12,7 +12,10 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "foundation/appsettings.h"
+#include "foundation/datapaths.h"
 #include "gui/hinttext.h"
+#include "render/complex/avgcomplexview.h"
 #include "render/trend/trendview.h"
 #include "widgets/controls/collapsepanel.h"
 #include "widgets/controls/numericedit.h"
@@ -146,4 +149,15 @@ TQuantPlayerControls MakeQuantPlayerControls(QWidget* parent, const char* selQua
     c.SelComp = new QCheckBox(QString::fromUtf8(selCompText), parent);
     c.SelComp->setObjectName(QStringLiteral("SelCompCheck"));
     return c;
+}
+
+void ApplyQuantViewSettings(TQuantView& view, const TAppSettings& settings)
+{
+    view.SetScreenSize(ScreenSizeCm(settings.ScreenSize));
+    view.SetGridType(settings.GridType);
+    view.SetGridStep(settings.GridStep);
+    view.Amplitude = AmplitudeCodeToMm(settings.QuantAmpl);
+    view.Speed = SpeedCodeToTenthMm(settings.QuantSpeed);
+    view.Rebuild();
+    view.NeedsRedraw = true;
 }

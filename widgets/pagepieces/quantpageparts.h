@@ -18,7 +18,9 @@ class QTableWidget;
 class QToolButton;
 class QVBoxLayout;
 class QWidget;
+struct TAppSettings;
 class TCollapsePanel;
+class TQuantView;
 class TSlider;
 class TTrendDesc;
 class TTrendView;
@@ -67,3 +69,7 @@ struct TQuantPlayerControls
     QCheckBox* SelComp = nullptr;
 };
 TQuantPlayerControls MakeQuantPlayerControls(QWidget* parent, const char* selQuantText, const char* selCompText);
+
+// The quantum view as the appearance settings say: screen size, grid, quantum amplitude and speed;
+// rebuilt and marked for redrawing.
+void ApplyQuantViewSettings(TQuantView& view, const TAppSettings& settings);
