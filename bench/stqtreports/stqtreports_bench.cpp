@@ -1,6 +1,6 @@
 // The series of the ST trend report (the heart rate, the shift and slope of three leads) and of
 // the QT trend report (the heart rate and all ten QT measures) over the synthetic 24-hour
-// three-lead recording of bench/researchday.h (about 100,000 beats) with an ST and a QT quantum
+// three-lead recording of bench/trendday.h (about 100,000 beats) with an ST and a QT quantum
 // per eight beats (about 12,500 each), and the ST and QT episode tables with a few hundred
 // episodes. The two trend fills together must stay under 20 ms on one core.
 
@@ -8,7 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "bench/researchday.h"
+#include "bench/trendday.h"
 #include "foundation/profile.h"
 #include "render/trend/trendpicture.h"
 #include "reports/analysistrendmodel.h"
@@ -20,54 +20,28 @@ namespace {
 
 TResearch& quantumDay()
 {
+    // The shared trends day already holds the ST and QT quanta; the episode tables add episodes.
     static TResearch& made = []() -> TResearch& {
-        TResearch& study = *benchday::TheResearchDay().Study;
+        TResearch& study = benchday::TrendDay();
         TRecognize& r = *study.Results;
-        r.StQuants.Clear();
-        r.QtQuants.Clear();
         r.StEpisodes.clear();
         r.QtEpisodes.clear();
-        for (std::int32_t i = 0; i + 7 < r.Complexes.Count(); i += 8) {
+        for (std::int32_t i = 0; i + 7 < r.Complexes.Count(); i += 400) {
             const std::int32_t position = r.Complexes[i]->Position;
-            auto st = std::make_unique<TStQuant>();
-            st->Position = position;
-            st->ComplexCount = 8;
-            st->LongestRun = static_cast<std::uint16_t>(1 + i % 7);
-            for (int l = 0; l < 3; ++l) {
-                st->Level1[l] = 40 + i % 50;
-                st->Level2[l] = 20;
-                st->Level3[l] = 10 + l;
-            }
-            r.StQuants.Append(std::move(st));
-            auto qt = std::make_unique<QTQuant>();
-            qt->Position = position;
-            qt->ComplexCount = 8;
-            qt->LongestRun = 8;
-            qt->Qt = 95 + i % 10;
-            qt->Jt = 70;
-            qt->QtM = 85;
-            qt->RtM = 75;
-            qt->Qtc = 1000 + i % 80;
-            qt->Jtc = 760;
-            qt->QtMc = 900;
-            qt->RtMc = 800;
-            r.QtQuants.Append(std::move(qt));
-            if (i % 400 == 0) {
-                auto e = std::make_unique<TIshemia>();
-                e->Lead = (i / 400) % 3;
-                e->Start = position;
-                e->Length = 30000;
-                e->Type = 1 + (i / 400) % 4;
-                e->MaxPosition = position + 15000;
-                e->MaxDeviation = -120;
-                r.StEpisodes.push_back(std::move(e));
-                auto q = std::make_unique<TQtEpisode>();
-                q->Start = position;
-                q->Duration = 30000;
-                q->Kind = static_cast<std::uint8_t>((i / 400) % 2);
-                q->ExtremumPos = position + 15000;
-                r.QtEpisodes.push_back(std::move(q));
-            }
+            auto e = std::make_unique<TIshemia>();
+            e->Lead = (i / 400) % 3;
+            e->Start = position;
+            e->Length = 30000;
+            e->Type = 1 + (i / 400) % 4;
+            e->MaxPosition = position + 15000;
+            e->MaxDeviation = -120;
+            r.StEpisodes.push_back(std::move(e));
+            auto q = std::make_unique<TQtEpisode>();
+            q->Start = position;
+            q->Duration = 30000;
+            q->Kind = static_cast<std::uint8_t>((i / 400) % 2);
+            q->ExtremumPos = position + 15000;
+            r.QtEpisodes.push_back(std::move(q));
         }
         return study;
     }();
