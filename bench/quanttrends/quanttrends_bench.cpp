@@ -11,7 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/gridrepaint.h"
-#include "bench/researchday.h"
+#include "bench/trendday.h"
 #include "pages/qt/qttrends.h"
 #include "pages/quanttrends.h"
 #include "pages/st/sttrends.h"
@@ -21,42 +21,11 @@
 
 namespace {
 
+// The shared trends day: one ST and one QT quantum per eight beats, laid in place as the analyses
+// would leave them.
 TResearch& quantDay()
 {
-    static TResearch* study = [] {
-        benchday::ResearchDay& d = benchday::TheResearchDay();
-        d.Study->Loaded = true;
-        TRecognize& r = *d.Study->Results;
-        r.StQuants.Clear();
-        r.QtQuants.Clear();
-        for (std::int32_t k = 0; 8 * k + 7 < r.Complexes.Count(); ++k) {
-            const std::int32_t position = r.Complexes[8 * k]->Position;
-            auto st = std::make_unique<TStQuant>();
-            st->Position = position;
-            st->ComplexCount = 8;
-            st->LongestRun = static_cast<std::uint16_t>(k % 9);
-            for (int lead = 0; lead < 3; ++lead) {
-                st->Level1[lead] = 20 + k % 17;
-                st->Level2[lead] = 0;
-                st->Level3[lead] = -(k % 5);
-            }
-            r.StQuants.Append(std::move(st));
-            auto qt = std::make_unique<QTQuant>();
-            qt->Position = position;
-            qt->ComplexCount = 8;
-            qt->Qt = 95 + k % 7;
-            qt->Jt = 70;
-            qt->QtM = 80;
-            qt->RtM = 75;
-            qt->Qtc = 1000 + k % 11;
-            qt->Jtc = 720;
-            qt->QtMc = 840;
-            qt->RtMc = 790;
-            r.QtQuants.Append(std::move(qt));
-        }
-        return d.Study.get();
-    }();
-    return *study;
+    return benchday::TrendDay();
 }
 
 template <typename Trends>
