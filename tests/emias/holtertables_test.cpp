@@ -107,8 +107,9 @@ TEST(HolterTablesTest, TheHourlyRhythmTableCountsHoursFromTheFirstSample)
     // The inclusive count runs one past w - v: the share is clamped.
     EXPECT_EQ(first[5], "100,0%");
     for (std::size_t k = 4; k < 15; ++k) {
-        if (k != 5)
+        if (k != 5) {
             EXPECT_EQ(first[k], "—") << k;
+        }
     }
     EXPECT_EQ(first[1], "—"); // a single beat gives no rate
 
