@@ -40,38 +40,44 @@ struct ResearchDay
     }
 };
 
+// A study over a synthetic recording of `seconds` (the day's leads and resolution), written as
+// `name` in the process's temporary folder, with its planned beats as the beat list.
+inline ResearchDay* MakeResearchDay(std::int64_t seconds, const std::string& name)
+{
+    auto* d = new ResearchDay;
+    InitBuiltInProfile(d->Defaults);
+    ecgsynth::SynthOptions o = DayOptions();
+    o.Seconds = seconds;
+    ecgsynth::StudyTarget target;
+    target.EcgPath = core::ProcessTempFolder().Path() + "/" + name;
+    target.Start.wYear = 2024;
+    target.Start.wMonth = 3;
+    target.Start.wDay = 5;
+    target.Start.wHour = 9;
+    std::string error;
+    if (!ecgsynth::WriteSyntheticStudy(o, target, error))
+        std::fprintf(stderr, "no synthetic recording: %s\n", error.c_str());
+    const ecgsynth::Synthesizer synth(o); // the beats the recording holds
+    d->Study = std::make_unique<TResearch>(d->Defaults, d->Settings, nullptr);
+    TResearch& s = *d->Study;
+    s.Signal->Open(target.EcgPath);
+    s.Kind = StudyKindChest;
+    s.SetStartTime(core::EncodeDateTime(2024, 3, 5, 9, 0, 0, 0));
+    s.SetLead1Used(true);
+    s.SetLead2Used(true);
+    s.SetLead3Used(true);
+    for (const ecgsynth::PlannedBeat& b : synth.Plan().Beats())
+        s.Results->AppendComplex(PlannedComplex(b, 14));
+    s.Results->EnsureSorted();
+    s.Results->RecalcRR();
+    d->Hive = std::make_unique<core::RegistryHive>(core::ProcessTempFolder().Path() + "/" + name + ".reg");
+    d->Store = std::make_unique<TSettingsStore>(*d->Hive);
+    return d;
+}
+
 inline ResearchDay& TheResearchDay()
 {
-    static ResearchDay* made = [] {
-        auto* d = new ResearchDay;
-        InitBuiltInProfile(d->Defaults);
-        const ecgsynth::SynthOptions o = DayOptions();
-        ecgsynth::StudyTarget target;
-        target.EcgPath = core::ProcessTempFolder().Path() + "/day.ecg";
-        target.Start.wYear = 2024;
-        target.Start.wMonth = 3;
-        target.Start.wDay = 5;
-        target.Start.wHour = 9;
-        std::string error;
-        if (!ecgsynth::WriteSyntheticStudy(o, target, error))
-            std::fprintf(stderr, "no synthetic recording: %s\n", error.c_str());
-        const ecgsynth::Synthesizer synth(o); // the beats the recording holds
-        d->Study = std::make_unique<TResearch>(d->Defaults, d->Settings, nullptr);
-        TResearch& s = *d->Study;
-        s.Signal->Open(target.EcgPath);
-        s.Kind = StudyKindChest;
-        s.SetStartTime(core::EncodeDateTime(2024, 3, 5, 9, 0, 0, 0));
-        s.SetLead1Used(true);
-        s.SetLead2Used(true);
-        s.SetLead3Used(true);
-        for (const ecgsynth::PlannedBeat& b : synth.Plan().Beats())
-            s.Results->AppendComplex(PlannedComplex(b, 14));
-        s.Results->EnsureSorted();
-        s.Results->RecalcRR();
-        d->Hive = std::make_unique<core::RegistryHive>(core::ProcessTempFolder().Path() + "/bench.reg");
-        d->Store = std::make_unique<TSettingsStore>(*d->Hive);
-        return d;
-    }();
+    static ResearchDay* made = MakeResearchDay(DayOptions().Seconds, "day.ecg");
     return *made;
 }
 

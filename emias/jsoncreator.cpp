@@ -253,14 +253,9 @@ std::string TJsonCreator::TableItem(std::string_view typeKey, std::int32_t numbe
     return out;
 }
 
-// The graph and table builders of the ECG findings and the BP findings come later: until then
+// The graph builders of the ECG findings and the builders of the BP findings come later: until then
 // their runs are empty, and the document stays well-formed without them.
 std::string TJsonCreator::HolterGraphs()
-{
-    return {};
-}
-
-std::string TJsonCreator::HolterTables()
 {
     return {};
 }

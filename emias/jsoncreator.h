@@ -7,6 +7,7 @@
 
 #include "emias/jsontable.h"
 
+class IVrsLibrary;
 class QImage;
 class TBpAnalysis;
 class TEcgSource;
@@ -40,6 +41,8 @@ struct TJsonBridge
     const TReportItems* Report = nullptr;
     // The analysis profile (QT formula, variability settings); null: the program's current one.
     const TDefaults* Defaults = nullptr;
+    // The variability library of the variability tables; null: the linked one.
+    IVrsLibrary* VrsLibrary = nullptr;
     // The report options of the pictures: titles drawn into them, and the font they are drawn in.
     bool SupressTitle = true;
     std::string GraphFont = "Arial Narrow";
@@ -93,6 +96,21 @@ public:
     std::string SmadFeatures() const;
     std::string SmadGraphs();
     std::string SmadTables();
+
+    // The table builders of the ECG findings: each refills the working table and returns it, or
+    // returns null (the table left as it was) when the table does not apply to the study.
+    TJsonTable* BaseRhythmTable();
+    TJsonTable* HourlyRhythmTable();
+    TJsonTable* PacingTable();
+    TJsonTable* HeartRateTable();
+    TJsonTable* HourlySupraventricularTable();
+    TJsonTable* HourlyVentricularTable();
+    TJsonTable* HourlyPauseTable();
+    TJsonTable* StEpisodeTable();
+    TJsonTable* QtEpisodeTable();
+    TJsonTable* PatientMarkTable();
+    TJsonTable* TimeDomainHrvTable();
+    TJsonTable* RhythmogramVariationTable();
 
 private:
     bool hasEcg() const;

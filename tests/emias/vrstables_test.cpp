@@ -1,0 +1,238 @@
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "emias/holtertables.h"
+#include "emiastables.h"
+#include "foundation/colortable.h"
+#include "foundation/normitems.h"
+
+namespace {
+
+using emiastest::At;
+using emiastest::CellTexts;
+using emiastest::EmiasCreator;
+using emiastest::EmiasStudy;
+using emiastest::ScriptedVrs;
+using namespace emias;
+
+constexpr std::int32_t kVrsHour = 900000;
+
+// A study of `seconds` from 09:00 whose night runs from 23:00 to 07:00.
+void vrsStudy(EmiasStudy& s, std::int64_t seconds)
+{
+    s.MapSilentSignal(seconds);
+    s.Study->SleepStart = At(0, 23, 0);
+    s.Study->SleepEnd = At(0, 7, 0);
+}
+
+std::vector<bool> continuedFlags(const ScriptedVrs& vrs)
+{
+    std::vector<bool> out;
+    for (const ScriptedVrs::Call& call : vrs.Calls)
+        out.push_back(call.Continued);
+    return out;
+}
+
+TEST(VrsTablesTest, TheTimeDomainTableShowsEachPeriodsFiguresAndDashesWhereTheyFail)
+{
+    EmiasStudy s(StudyKindChest);
+    vrsStudy(s, 3600);
+    emiastest::AddBeats(s, 0, 50000, 250); // 200 beats, all in the day
+    ScriptedVrs vrs;
+    vrs.Response.NnCountWord = 99;
+    vrs.Response.Sdnn = 30;
+    vrs.Response.MeanNn = 200;
+    vrs.Response.MinNn = 150;
+    vrs.Response.Nn50 = 5;
+    vrs.Response.Pnn50 = 0;
+    vrs.Response.TriangularIndex = 12.5;
+    EmiasCreator creator(s);
+    creator.VrsLibrary = &vrs;
+
+    const TJsonTable* table = creator.TimeDomainHrvTable();
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->Count, 18);
+    EXPECT_TRUE(table->Rows[1].Header);
+    EXPECT_EQ(continuedFlags(vrs), (std::vector<bool> { false, false })); // the whole study, the day
+    const auto row = [&](std::size_t r) { return CellTexts(table, r); };
+    EXPECT_EQ(row(2), (std::vector<std::string> { "Всего интервалов RR", "200", "200", "—" }));
+    EXPECT_EQ(row(3)[1], "100 (50,0%)");
+    EXPECT_EQ(row(4)[1], "120");
+    EXPECT_EQ(row(5)[1], "—");
+    EXPECT_EQ(row(7)[1], "15%");
+    EXPECT_EQ(row(8)[2], "5");
+    EXPECT_EQ(row(9), (std::vector<std::string> { "pNN50", "< 1%", "< 1%", "—" }));
+    EXPECT_EQ(row(10)[1], "—");
+    EXPECT_EQ(row(12)[1], "12,50");
+    EXPECT_EQ(row(13), (std::vector<std::string> { "Средняя ЧСС, уд/мин", "60", "60", "—" }));
+    // No night rate: no circadian index; the day and night cells are empty.
+    EXPECT_EQ(row(14), (std::vector<std::string> { "Циркадный индекс", "—", "", "" }));
+    EXPECT_EQ(row(15)[3], "—");
+    EXPECT_EQ(row(16)[1], "600");
+    EXPECT_EQ(row(17)[1], "—");
+
+    vrs.Response.Nn50 = 0;
+    vrs.Response.Pnn50 = 3;
+    table = creator.TimeDomainHrvTable();
+    EXPECT_EQ(row(8)[1], "—");
+    EXPECT_EQ(row(9)[1], "—");
+}
+
+TEST(VrsTablesTest, TheCircadianIndexDividesTheDayRateByTheNightRate)
+{
+    EmiasStudy s(StudyKindChest);
+    s.Study->SetStartTime(core::EncodeDateTime(2024, 3, 5, 22, 0, 0, 0));
+    vrsStudy(s, 2 * 3600);
+    emiastest::AddBeats(s, 0, kVrsHour, 250); // day, 60
+    emiastest::AddBeats(s, kVrsHour, 2 * kVrsHour, 300); // night, 50
+    ScriptedVrs vrs;
+    EmiasCreator creator(s);
+    creator.VrsLibrary = &vrs;
+    EXPECT_EQ(CellTexts(creator.TimeDomainHrvTable(), 14)[1], "1,20");
+}
+
+TEST(VrsTablesTest, EveryPeriodStartsFreshAndItsLaterDailyWindowsContinue)
+{
+    EmiasStudy s(StudyKindChest);
+    vrsStudy(s, 50 * 3600); // 09:00 to 11:00 two days later
+    emiastest::AddBeats(s, 0, 50 * 3600 * 250, 2500);
+    ScriptedVrs vrs;
+    EmiasCreator creator(s);
+    creator.VrsLibrary = &vrs;
+    ASSERT_NE(creator.TimeDomainHrvTable(), nullptr);
+    // The whole study; three day windows; two night windows.
+    EXPECT_EQ(continuedFlags(vrs), (std::vector<bool> { false, false, true, true, false, true }));
+    std::int64_t day = 0;
+    for (std::size_t i = 1; i < 4; ++i)
+        day += vrs.Calls[i].ComplexCount;
+    EXPECT_EQ(CellTexts(creator.Table.Rows[2])[2], std::to_string(day));
+}
+
+TEST(VrsTablesTest, TheVariationTableHasOneRowPerStartedHour)
+{
+    struct Case
+    {
+        std::int64_t Seconds;
+        std::int32_t Rows;
+    };
+    for (const Case c : { Case { 1800, 8 }, Case { 3600, 8 }, Case { 3601, 9 }, Case { 2 * 3600, 9 } }) {
+        EmiasStudy s(StudyKindChest);
+        vrsStudy(s, c.Seconds);
+        ScriptedVrs vrs;
+        EmiasCreator creator(s);
+        creator.VrsLibrary = &vrs;
+        const TJsonTable* table = creator.RhythmogramVariationTable();
+        ASSERT_NE(table, nullptr);
+        EXPECT_EQ(table->Count, c.Rows) << c.Seconds;
+        EXPECT_TRUE(table->Rows[6].Header);
+        EXPECT_EQ(table->Rows[6].Cells[0].ColSpan, 11);
+        EXPECT_TRUE(vrs.Calls.empty()); // no beats: nothing to analyse
+    }
+}
+
+TEST(VrsTablesTest, HoursWalkTheSingleEventsOnAndHoursWithoutBeatsRunNothing)
+{
+    EmiasStudy s(StudyKindChest);
+    vrsStudy(s, 3 * 3600);
+    emiastest::AddBeats(s, 0, 2 * kVrsHour - 100000, 2500); // none in the last hour
+    s.Results().Violates.Single.push_back({ 100000, 100010, 256 });
+    s.Results().Violates.Single.push_back({ 1000000, 1000010, 256 });
+    ScriptedVrs vrs;
+    vrs.Response.Vkrm[0] = 10;
+    vrs.Response.Svvr = 12;
+    EmiasCreator creator(s);
+    creator.VrsLibrary = &vrs;
+    const TJsonTable* table = creator.RhythmogramVariationTable();
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->Count, 10);
+    // The whole study and the day, then hours 0 and 1; hour 2 lies after the last beat.
+    ASSERT_EQ(vrs.Calls.size(), 4u);
+    EXPECT_EQ(continuedFlags(vrs), (std::vector<bool> { false, false, false, false }));
+    EXPECT_EQ(vrs.Calls[2].EventCount, 2);
+    EXPECT_EQ(vrs.Calls[3].EventCount, 1);
+    EXPECT_EQ(vrs.Calls[2].ComplexCount + vrs.Calls[3].ComplexCount, vrs.Calls[0].ComplexCount + 1);
+
+    const std::vector<std::string> hour0 = CellTexts(table, 7);
+    ASSERT_EQ(hour0.size(), 11u);
+    EXPECT_EQ(hour0[0], IntervalText(s.Study->TimeBase(), 0, kVrsHour));
+    EXPECT_EQ(hour0[1], "40");
+    EXPECT_EQ(hour0[2], "—");
+    EXPECT_EQ(hour0[9], "48");
+    const std::vector<std::string> hour2 = CellTexts(table, 9);
+    EXPECT_EQ(hour2, (std::vector<std::string> { IntervalText(s.Study->TimeBase(), 2 * kVrsHour, 3 * kVrsHour - 1), "—",
+                         "—", "—", "—", "—", "—", "—", "—", "—", "" }));
+    // The night holds no beats: dashes and no grade, not what the day's analysis left.
+    EXPECT_EQ(CellTexts(table, 5)[1], "—");
+    EXPECT_EQ(CellTexts(table, 5)[10], "");
+}
+
+TEST(VrsTablesTest, APeriodWithoutBeatsInItsWindowsShowsDashesAndNoGrade)
+{
+    EmiasStudy s(StudyKindChest);
+    vrsStudy(s, 2 * 3600);
+    s.Study->SleepStart = At(0, 8, 0); // the whole recording lies in the night
+    s.Study->SleepEnd = At(0, 12, 0);
+    emiastest::AddBeats(s, 0, 2 * kVrsHour, 250);
+    for (NormScale& scale : s.Defaults.CurrentProfile.SvvrNorms) {
+        scale.Thresholds = { 10.0f, 0.0f, 0.0f };
+        scale.SetGradeText(0, "снижена");
+        scale.SetGradeText(1, "норма");
+        scale.Colors = { 0x0000FF, 0x0000FF, 0, 0 };
+    }
+    ScriptedVrs vrs;
+    vrs.Response.Vkrm[3] = 20;
+    vrs.Response.Svvr = 30;
+    EmiasCreator creator(s);
+    creator.VrsLibrary = &vrs;
+    const TJsonTable* table = creator.RhythmogramVariationTable();
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(CellTexts(table, 3)[4], "80");
+    EXPECT_EQ(CellTexts(table, 3)[10], "норма");
+    EXPECT_EQ(CellTexts(table, 4),
+        (std::vector<std::string> { "Дневные часы", "—", "—", "—", "—", "—", "—", "—", "—", "—", "" }));
+    EXPECT_FALSE(table->Rows[4].Cells[10].Highlight);
+    EXPECT_EQ(CellTexts(table, 5)[9], "120");
+}
+
+TEST(VrsTablesTest, OnlyAGradeOfItsOwnColourIsHighlighted)
+{
+    struct Case
+    {
+        std::int32_t Svvr;
+        TColor Colour;
+        const char* Text;
+        std::string Cell;
+        bool Highlight;
+    };
+    const std::vector<Case> cases {
+        { 5, 0x0000FF, "снижена", "снижена", true },
+        { 5, kSystemColorFlag | 8, "снижена", "снижена", false },
+        { 5, 0, "снижена", "снижена", false },
+        { 5, 0x0000FF, "", "", false },
+        { 5, 0x0000FF, "\"a|b\"", "\\\"a|b\\\"", true },
+        { 0, 0x0000FF, "снижена", "", false }, // an hour of СВВР 0 is not graded
+    };
+    for (const Case& c : cases) {
+        EmiasStudy s(StudyKindChest);
+        vrsStudy(s, 3600);
+        emiastest::AddBeats(s, 0, 20000, 250);
+        for (NormScale& scale : s.Defaults.CurrentProfile.SvvrNorms) {
+            scale.Thresholds = { 10.0f, 0.0f, 0.0f };
+            scale.SetGradeText(0, c.Text);
+            scale.Colors = { c.Colour, 0, 0, 0 };
+        }
+        ScriptedVrs vrs;
+        vrs.Response.Svvr = c.Svvr;
+        EmiasCreator creator(s);
+        creator.VrsLibrary = &vrs;
+        const TJsonTable* table = creator.RhythmogramVariationTable();
+        ASSERT_NE(table, nullptr);
+        const TJsonTableCell& cell = table->Rows[7].Cells[10];
+        EXPECT_EQ(cell.Text, c.Cell) << c.Svvr << " " << c.Colour << " " << c.Text;
+        EXPECT_EQ(cell.Highlight, c.Highlight) << c.Svvr << " " << c.Colour << " " << c.Text;
+    }
+}
+
+} // namespace
