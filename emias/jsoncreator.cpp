@@ -8,6 +8,7 @@
 #include <QImage>
 
 #include "core/fileio.h"
+#include "foundation/appsettings.h"
 #include "foundation/profile.h"
 #include "study/research/research.h"
 
@@ -146,6 +147,11 @@ const TDefaults& TJsonBridge::Profile() const
     return Defaults != nullptr ? *Defaults : ::Defaults();
 }
 
+const TAppSettings& TJsonBridge::Preferences() const
+{
+    return Settings != nullptr ? *Settings : ::AppSettings();
+}
+
 bool TJsonCreator::hasEcg() const
 {
     return Research != nullptr && (Research->Kind & StudyKindEcg) != 0;
@@ -253,13 +259,8 @@ std::string TJsonCreator::TableItem(std::string_view typeKey, std::int32_t numbe
     return out;
 }
 
-// The graph builders of the ECG findings and the builders of the BP findings come later: until then
-// their runs are empty, and the document stays well-formed without them.
-std::string TJsonCreator::HolterGraphs()
-{
-    return {};
-}
-
+// The builders of the BP findings come later: until then their runs are empty, and the document
+// stays well-formed without them.
 std::string TJsonCreator::SmadFeatures() const
 {
     return {};

@@ -10,6 +10,10 @@
 class IVrsLibrary;
 class QImage;
 class TBpAnalysis;
+struct TEcgFragment;
+struct TEpisode;
+struct TQuantPair;
+struct TAppSettings;
 class TEcgSource;
 class TPatient;
 class TRecognize;
@@ -43,6 +47,8 @@ struct TJsonBridge
     const TDefaults* Defaults = nullptr;
     // The variability library of the variability tables; null: the linked one.
     IVrsLibrary* VrsLibrary = nullptr;
+    // The display settings of the pictures (amplitudes, speeds, grid); null: the program's own.
+    const TAppSettings* Settings = nullptr;
     // The report options of the pictures: titles drawn into them, and the font they are drawn in.
     bool SupressTitle = true;
     std::string GraphFont = "Arial Narrow";
@@ -58,6 +64,7 @@ struct TJsonBridge
     TJsonBridge& operator=(const TJsonBridge&) = delete;
 
     const TDefaults& Profile() const;
+    const TAppSettings& Preferences() const;
 };
 
 class TJsonCreator : public TJsonBridge
@@ -92,6 +99,17 @@ public:
     std::string CommonItems() const;
     std::string HolterFeatures() const;
     std::string HolterGraphs();
+    // The pictures of the ECG findings graphs. Each one that has something to draw replaces the
+    // context's working picture and returns it; null (the held picture untouched) when there is
+    // nothing to draw.
+    QImage* PulseTrendPicture();
+    QImage* EventTrendPicture(std::int32_t code);
+    QImage* StTrendPicture(std::int32_t kind);
+    QImage* QtTrendPicture(std::int32_t kind);
+    QImage* EpisodePicture(const TEpisode& episode);
+    QImage* StPairPicture(const TQuantPair& pair);
+    QImage* QtQuantPicture(const TQuantPair& pair);
+    QImage* EcgFragmentPicture(const TEcgFragment& fragment);
     std::string HolterTables();
     std::string SmadFeatures() const;
     std::string SmadGraphs();

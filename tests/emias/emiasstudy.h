@@ -42,15 +42,15 @@ public:
 
     TRecognize& Results() { return *Study->Results; }
 
-    // A silent one-lead signal of that many seconds (a sparse file) mapped as the study's, so
-    // that its time base has samples.
-    void MapSilentSignal(std::int64_t seconds)
+    // A silent signal of that many seconds (a sparse file) mapped as the study's, so that its
+    // time base has samples; one lead of 10 bits unless told otherwise.
+    void MapSilentSignal(std::int64_t seconds, std::int32_t leads = 1, std::int32_t adcBits = 10)
     {
         m_folder = std::make_unique<core::TempFolder>(core::DefaultTempBase());
         const std::string path = m_folder->Path() + "/silent.raw";
         std::ofstream(path, std::ios::binary).close();
-        std::filesystem::resize_file(path, static_cast<std::uintmax_t>(seconds * 250 * 2));
-        ASSERT_TRUE(Study->Signal->OpenRaw(path, 1, false, 0, 10));
+        std::filesystem::resize_file(path, static_cast<std::uintmax_t>(seconds * 250 * 2 * leads));
+        ASSERT_TRUE(Study->Signal->OpenRaw(path, leads, false, 0, adcBits));
         Study->SetStartTime(Study->StartTime);
     }
 
@@ -93,6 +93,7 @@ public:
         : TJsonCreator(*study.Study)
     {
         Defaults = &study.Defaults;
+        Settings = &study.Settings;
     }
 };
 
