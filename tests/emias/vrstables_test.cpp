@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "emias/exportformat.h"
 #include "emias/holtertables.h"
 #include "emiastables.h"
 #include "foundation/colortable.h"
