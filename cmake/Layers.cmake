@@ -40,9 +40,10 @@ function(holter_layer target)
   endif()
 endfunction()
 
-# A test executable of one layer: every *.cpp below the given test folders.
+# A test executable of one layer: every *.cpp below the given test folders. SHARDS splits a long
+# program into that many test runs, each with its share of the cases.
 function(holter_layer_tests name)
-  cmake_parse_arguments(T "QT" "" "DIRS;EXCLUDE;DEPS" ${ARGN})
+  cmake_parse_arguments(T "QT" "SHARDS" "DIRS;EXCLUDE;DEPS" ${ARGN})
   set(sources)
   foreach(dir ${T_DIRS})
     file(GLOB_RECURSE found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
@@ -63,15 +64,35 @@ function(holter_layer_tests name)
     target_link_libraries(${name} PRIVATE ${T_DEPS} holter_test_support)
     target_precompile_headers(${name} PRIVATE ${HOLTER_TEST_PCH})
   endif()
-  holter_scratch_test(${name})
+  holter_scratch_test(${name} SHARDS ${T_SHARDS})
 endfunction()
 
 # Runs the test program `name` in its own folder test-scratch/<name>, which holds its settings
 # hive and its configuration and data folders: tests never touch the user's settings or data.
+# With SHARDS above 1 the program runs as that many tests <name>_<k>, each with a part of the cases
+# (GoogleTest's sharding) and a folder of its own, so that parallel runs share no settings.
 function(holter_scratch_test name)
-  set(scratch ${CMAKE_BINARY_DIR}/test-scratch/${name})
-  file(MAKE_DIRECTORY ${scratch})
-  add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${scratch})
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT
-    "QT_QPA_PLATFORM=offscreen;HOLTER_REGISTRY=${scratch}/settings.reg;XDG_CONFIG_HOME=${scratch}/config;XDG_DATA_HOME=${scratch}/data;HOLTER_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  cmake_parse_arguments(S "" "SHARDS" "" ${ARGN})
+  if(NOT S_SHARDS OR S_SHARDS LESS 2)
+    set(runs "${name}")
+  else()
+    math(EXPR last "${S_SHARDS} - 1")
+    set(runs)
+    foreach(k RANGE ${last})
+      list(APPEND runs "${name}_${k}")
+    endforeach()
+  endif()
+  set(k 0)
+  foreach(run ${runs})
+    set(scratch ${CMAKE_BINARY_DIR}/test-scratch/${run})
+    file(MAKE_DIRECTORY ${scratch})
+    add_test(NAME ${run} COMMAND ${name} WORKING_DIRECTORY ${scratch})
+    set(environment
+      "QT_QPA_PLATFORM=offscreen;HOLTER_REGISTRY=${scratch}/settings.reg;XDG_CONFIG_HOME=${scratch}/config;XDG_DATA_HOME=${scratch}/data;HOLTER_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+    if(NOT run STREQUAL name)
+      list(APPEND environment "GTEST_TOTAL_SHARDS=${S_SHARDS}" "GTEST_SHARD_INDEX=${k}")
+    endif()
+    set_tests_properties(${run} PROPERTIES ENVIRONMENT "${environment}")
+    math(EXPR k "${k} + 1")
+  endforeach()
 endfunction()
