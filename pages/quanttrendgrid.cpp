@@ -16,8 +16,10 @@
 #include "gui/paint/colormath.h"
 #include "gui/paint/drawutils.h"
 #include "pages/quanttrends.h"
+#include "pages/rootframe.h"
 #include "pages/violations/viotrendgrid.h"
 #include "pages/violations/viotrends.h"
+#include "render/graph/graphpicture.h"
 #include "render/graph/graphview.h"
 #include "render/trend/trendview.h"
 #include "widgets/controls/numericedit.h"
@@ -38,6 +40,54 @@ void qtgOutline(QPainter& painter, const QRect& r, const QColor& color)
 }
 
 } // namespace
+
+TQuantTrendPainters::TQuantTrendPainters(int kindCount)
+    : m_series(static_cast<std::size_t>(std::max(kindCount, 0)))
+{
+}
+
+void TQuantTrendPainters::Create(const TColorTable& colors, int measureKind, int measureMax,
+    std::function<void(int index, int kind, TAtomItem& item)> value)
+{
+    TrendView = std::make_unique<TTrendView>(colors);
+    TrendView->Study = &TimeBase;
+    for (std::size_t kind = 0; kind < m_series.size(); ++kind) {
+        auto& series = m_series[kind];
+        series = std::make_unique<TTrendDesc>(false);
+        series->Kind = static_cast<std::uint8_t>(kind == 0 ? 0 : measureKind);
+        if (kind > 0 && measureMax != 0)
+            series->FixedMax = measureMax;
+    }
+    AtomView = std::make_unique<TAtomView>(colors);
+    AtomView->Study = &TimeBase;
+    AtomView->OnValue = [value = std::move(value)](int index, void* data, TAtomItem& item) {
+        value(index, data != nullptr ? *static_cast<const int*>(data) : 0, item);
+    };
+}
+
+void TQuantTrendPainters::Free()
+{
+    TrendView.reset();
+    AtomView.reset();
+    for (auto& series : m_series)
+        series.reset();
+}
+
+void TQuantTrendPainters::ApplyColor(TColor color)
+{
+    for (auto& series : m_series)
+        if (series)
+            series->Color = color;
+    if (TrendView)
+        TrendView->Dirty = true;
+    if (AtomView)
+        AtomView->Dirty = true;
+}
+
+TTrendDesc* TQuantTrendPainters::Series(int kind) const
+{
+    return kind >= 0 && kind < KindCount() ? m_series[static_cast<std::size_t>(kind)].get() : nullptr;
+}
 
 TQuantTrendGrid::TQuantTrendGrid(const TControls& controls, TPage page)
     : m_controls(controls)
@@ -65,14 +115,34 @@ TQuantTrendGrid::TQuantTrendGrid(const TControls& controls, TPage page)
     QObject::connect(m_controls.ScrollBar, &QScrollBar::valueChanged, owner, [this] { ScrollBarChange(); });
 }
 
+void TQuantTrendGrid::ShowEveryRow()
+{
+    m_controls.Grid->SetRowObjects(m_kinds);
+}
+
+void TQuantTrendGrid::ApplyColors(TColor seriesColor, TColor meansColor)
+{
+    m_page.Painters->ApplyColor(seriesColor);
+    QLabel* means = m_controls.MeansLabel;
+    QPalette palette = means->palette();
+    palette.setColor(QPalette::WindowText, ToQColor(meansColor));
+    means->setPalette(palette);
+    m_controls.Grid->viewport()->update();
+}
+
 int TQuantTrendGrid::MeanItem() const
 {
     return m_controls.MeanCombo->currentIndex();
 }
 
+TTrendAveraging TQuantTrendGrid::Averaging() const
+{
+    return QuantTrendAveraging(MeanItem(), m_controls.MeanEdit->GetValue(), PlotWidth(), 0);
+}
+
 int TQuantTrendGrid::PlotWidth() const
 {
-    const TTrendView* view = m_page.TrendView();
+    const TTrendView* view = trendPainter();
     return vio::TrendPlotWidth(m_controls.Grid->ColumnWidth(), view != nullptr ? view->GetHeaderHeight() : 0);
 }
 
@@ -118,12 +188,56 @@ void TQuantTrendGrid::AfterCompute(int columns, int samplesPerColumn, const std:
     grid->viewport()->update();
 }
 
+void TQuantTrendGrid::ShowComputed(int samplesPerColumn, const std::vector<int>& rows)
+{
+    TTrendDesc* first = seriesOf(0);
+    const int columns = first->Count();
+    TAtomView& atom = *atomPainter();
+    if (atom.Count != columns) {
+        atom.Count = columns;
+        atom.Dirty = true;
+    }
+    TTrendView& trend = *trendPainter();
+    trend.Series = first;
+    trend.Dirty = true;
+    AfterCompute(columns, samplesPerColumn, rows);
+}
+
+void TQuantTrendGrid::FollowPosition()
+{
+    QScrollBar* bar = m_controls.ScrollBar;
+    const std::int32_t position = m_page.Frame->Position();
+    if (MeanItem() != qmByQuanta) {
+        TTrendView* view = trendPainter();
+        if (view == nullptr)
+            return;
+        if (view->Series == nullptr)
+            view->Series = seriesOf(0);
+        view->Position = position;
+        view->Dirty = true;
+        if (view->PositionToX() < 0 && bar->isEnabled()) {
+            view->CenterOnPosition();
+            SetControlValueSilently(bar, view->Scroll);
+        }
+    } else if (TAtomView* view = atomPainter()) {
+        const std::int32_t index = m_page.QuantToShowAt(position);
+        if (index >= 0 && index != view->CurrentIndex) {
+            view->CurrentIndex = index;
+            view->Dirty = true;
+        }
+        if (view->PositionToX() < 0 && bar->isEnabled()) {
+            view->CenterOnPosition();
+            SetControlValueSilently(bar, view->Scroll);
+        }
+    }
+}
+
 void TQuantTrendGrid::MeanControlsChange()
 {
-    m_page.Rebuild();
+    m_page.Frame->Rebuild();
     {
         const QSignalBlocker quiet(m_controls.ScrollBar);
-        m_page.FollowPosition();
+        FollowPosition();
     }
     m_controls.Grid->viewport()->update();
 }
@@ -164,23 +278,23 @@ void TQuantTrendGrid::ScrollBarChange()
 
 void TQuantTrendGrid::preparePainter(int kind, const QRect& cell)
 {
-    const TTrendDesc& series = *m_page.Series(kind);
+    const TTrendDesc& series = *seriesOf(kind);
     const QSize size(std::max(cell.width() - 6, 0), std::max(cell.height() - 4, 0));
     const int scroll = m_controls.ScrollBar->isEnabled() ? m_controls.ScrollBar->value() : 0;
     const QString title = ShortHint(m_page.Title(kind));
     if (MeanItem() != qmByQuanta) {
-        TTrendView& view = *m_page.TrendView();
+        TTrendView& view = *trendPainter();
         if (view.Buffer.size() != size)
             view.SetSize(size.width(), size.height());
         view.Series = &series;
         view.Scroll = scroll;
-        view.Position = m_page.Position();
+        view.Position = m_page.Frame->Position();
         view.SetLeftCaption(title);
         view.SetRightCaption(QString());
         view.Dirty = true; // one painter draws every row in turn
         return;
     }
-    TAtomView& view = *m_page.AtomView();
+    TAtomView& view = *atomPainter();
     const auto set = [&view](auto& member, auto value) {
         if (member != value) {
             member = value;
@@ -204,7 +318,7 @@ void TQuantTrendGrid::preparePainter(int kind, const QRect& cell)
 
 int TQuantTrendGrid::positionX() const
 {
-    return MeanItem() != qmByQuanta ? m_page.TrendView()->PositionToX() : m_page.AtomView()->PositionToX();
+    return MeanItem() != qmByQuanta ? trendPainter()->PositionToX() : atomPainter()->PositionToX();
 }
 
 void TQuantTrendGrid::TrendGridDrawRows(QPainter& painter)
@@ -213,7 +327,7 @@ void TQuantTrendGrid::TrendGridDrawRows(QPainter& painter)
     const QColor window = grid->palette().color(QPalette::Base);
     const QColor highlight = grid->palette().color(QPalette::Highlight);
     painter.fillRect(QRect(QPoint(0, 0), grid->viewport()->size()), window);
-    if (m_page.TrendView() == nullptr || m_page.AtomView() == nullptr)
+    if (trendPainter() == nullptr || atomPainter() == nullptr)
         return;
     struct TLine
     {
@@ -235,10 +349,10 @@ void TQuantTrendGrid::TrendGridDrawRows(QPainter& painter)
         preparePainter(kind, cell);
         const QImage* picture = nullptr;
         if (MeanItem() != qmByQuanta) {
-            m_page.TrendView()->Paint();
-            picture = &m_page.TrendView()->Buffer;
+            trendPainter()->Paint();
+            picture = &trendPainter()->Buffer;
         } else {
-            TAtomView& view = *m_page.AtomView();
+            TAtomView& view = *atomPainter();
             if (view.Dirty)
                 view.Paint();
             picture = &view.Buffer;
@@ -287,14 +401,14 @@ void TQuantTrendGrid::TrendGridMouseMove(const QPoint& at)
     const int row = grid->RowAt(at.y());
     const int kind = grid->RowObject(row);
     const QRect cell = grid->RowRect(row);
-    if (m_page.TrendView() != nullptr && m_page.AtomView() != nullptr && validKind(kind) && !cell.isEmpty()) {
+    if (trendPainter() != nullptr && atomPainter() != nullptr && validKind(kind) && !cell.isEmpty()) {
         preparePainter(kind, cell);
         const int x = at.x() - cell.left() - 3;
         const int y = at.y() - cell.top() - 2;
         const render::TBufferedPicture::THit hit
-            = MeanItem() != qmByQuanta ? m_page.TrendView()->HitTest(x, y) : m_page.AtomView()->HitTest(x, y);
+            = MeanItem() != qmByQuanta ? trendPainter()->HitTest(x, y) : atomPainter()->HitTest(x, y);
         if (hit.Sample >= 0) {
-            hint = QuantTrendHint(unitOf(kind), hit.Sample, hit.Value, m_page.UnitsPerMv(), m_page.TimeBase());
+            hint = QuantTrendHint(unitOf(kind), hit.Sample, hit.Value, m_page.UnitsPerMv(), m_page.Painters->TimeBase);
             if (hit.Hit) {
                 const int left = cell.left() + 3;
                 const int top = cell.top() + 2;
@@ -316,25 +430,25 @@ void TQuantTrendGrid::TrendGridMouseDown(const QPoint& at, bool left)
     const int row = grid->RowAt(at.y());
     const int kind = grid->RowObject(row);
     const QRect cell = grid->RowRect(row);
-    if (!left || m_page.TrendView() == nullptr || m_page.AtomView() == nullptr || !validKind(kind) || cell.isEmpty())
+    if (!left || trendPainter() == nullptr || atomPainter() == nullptr || !validKind(kind) || cell.isEmpty())
         return;
     preparePainter(kind, cell);
     const int x = at.x() - cell.left() - 3;
     const int y = at.y() - cell.top() - 2;
     const std::int32_t sample
-        = MeanItem() != qmByQuanta ? m_page.TrendView()->HitTest(x, y).Sample : m_page.AtomView()->HitTest(x, y).Sample;
+        = MeanItem() != qmByQuanta ? trendPainter()->HitTest(x, y).Sample : atomPainter()->HitTest(x, y).Sample;
     if (sample >= 0)
-        m_page.SetPosition(sample);
+        m_page.Frame->SetPosition(sample);
 }
 
 bool TQuantTrendGrid::TrendGridKeyDown(QKeyEvent* event)
 {
     if (event->key() != Qt::Key_Left && event->key() != Qt::Key_Right)
         return false;
-    const TTrendView* view = m_page.TrendView();
+    const TTrendView* view = trendPainter();
     const int columns = view != nullptr && view->Series != nullptr ? view->Series->Count() : 0;
-    const int step = QuantTrendKeyStep(MeanItem(), m_page.StudyLength(), columns);
+    const int step = QuantTrendKeyStep(MeanItem(), GetStudyLength(&m_page.Painters->TimeBase), columns);
     if (step > 0)
-        m_page.SetPosition(event->key() == Qt::Key_Left ? m_page.Position() - step : m_page.Position() + step);
+        m_page.Frame->SetPosition(event->key() == Qt::Key_Left ? m_page.Frame->Position() - step : m_page.Frame->Position() + step);
     return true;
 }

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "render/trend/trendfill.h"
+#include "render/trend/trendpicture.h"
+#include "study/hrv/vrslibrary.h"
+#include "study/research/research.h"
 #include "widgets/pagepieces/quantpages.h"
 
 namespace {
@@ -21,6 +25,39 @@ int hintKindOf(TQuantTrendUnit unit)
 }
 
 } // namespace
+
+int QuantTrendColumnCount(const TResearch& study, TTrendAveraging averaging, int quantCount)
+{
+    averaging.QuantCount = quantCount;
+    const TTimeBase time = study.TimeBase();
+    return TrendCountOf(averaging, GetStudyLength(&time));
+}
+
+int QuantTrendSamplesPerColumn(const TResearch& study, TTrendAveraging averaging, int quantCount)
+{
+    averaging.QuantCount = quantCount;
+    const TTimeBase time = study.TimeBase();
+    return TrendPeriodOf(averaging, GetStudyLength(&time));
+}
+
+void FillQuantTrends(const TResearch& study, const TProfileV27& profile, std::span<TTrendDesc* const> series,
+    std::span<const int> fillKinds, int columns, int samples, int measureMax)
+{
+    TTrendSeriesSet set {};
+    for (std::size_t kind = 0; kind < series.size() && kind < fillKinds.size(); ++kind) {
+        TTrendDesc& s = *series[kind];
+        s.SetCount(columns);
+        s.Clear();
+        s.Period = samples;
+        s.FixedMin = 0;
+        s.FixedMax = kind == 0 ? 0 : measureMax;
+        s.RefMark = s.RefHigh = s.RefLow = 0;
+        set[static_cast<std::size_t>(fillKinds[kind])] = &s;
+    }
+    TTrendFillOptions options;
+    options.QuantPages = true;
+    TTrendFill(study, profile, LinkedVrsLibrary()).Fill(set, samples, columns, options);
+}
 
 TTrendAveraging QuantTrendAveraging(int meanItem, double seconds, int plotWidth, int quantCount)
 {

@@ -10,6 +10,10 @@
 #include "pages/trends/trendmodel.h"
 #include "pages/trends/trendpage.h"
 
+class TResearch;
+class TTrendDesc;
+struct TProfileV27;
+
 // The rules the trend tabs of the ST and QT pages share, without widgets: the columns of an
 // averaging choice of MeanCombo (TQuantTrendMean), what the averaging controls and the scroll bar
 // show after a computation, the rows given to the grid, the arrow keys' step and the pointer's hint.
@@ -18,6 +22,18 @@
 // the quanta, "Автоматическое" over the plot width in pixels (at least 1, so that a grid not yet
 // laid out or narrower than its header still gets a column and no division by 0).
 TTrendAveraging QuantTrendAveraging(int meanItem, double seconds, int plotWidth, int quantCount);
+
+// The columns and the samples per column of an averaging over the study, "По квантам" spreading
+// it over `quantCount` quanta (the page's own list: ST or QT).
+int QuantTrendColumnCount(const TResearch& study, TTrendAveraging averaging, int quantCount);
+int QuantTrendSamplesPerColumn(const TResearch& study, TTrendAveraging averaging, int quantCount);
+
+// Resets every series to `columns` of `samples` without reference lines, the value axis from 0 and
+// up to `measureMax` for every series but the heart rate (series 0; 0: the values set it), and
+// fills them in one pass by the trends page's rules, series i as the trends page's kind
+// `fillKinds[i]` (as many kinds as series).
+void FillQuantTrends(const TResearch& study, const TProfileV27& profile, std::span<TTrendDesc* const> series,
+    std::span<const int> fillKinds, int columns, int samples, int measureMax);
 
 // The seconds MeanEdit shows after a computation of `samplesPerColumn`: none (an empty field) by
 // quanta, 60, 120, the automatic averaging in seconds, or for "Произвольное" the value it holds

@@ -26,6 +26,7 @@
 #include "gui/hinttext.h"
 #include "gui/paint/colormath.h"
 #include "pages/qt/qtquanta.h"
+#include "pages/quantframe.h"
 #include "pages/quanttrendgrid.h"
 #include "pages/qt/qtvocab.h"
 #include "pages/st/corrtab.h"
@@ -53,13 +54,6 @@ constexpr const char* kQtEpisGridName = "QtEpisGrid";
 constexpr int kQtTrendColor = 19;
 constexpr int kQtMeansColor = 2;
 constexpr int kQtTrendMaxMs = 800;
-
-QLabel* qtLabel(QWidget* parent, const char* text, const char* name)
-{
-    auto* label = new QLabel(QString::fromUtf8(text), parent);
-    label->setObjectName(QString::fromLatin1(name));
-    return label;
-}
 
 TNumericEdit* qtThresholdEdit(QWidget* parent, const char* name)
 {
@@ -116,7 +110,7 @@ void TQtFrame::buildControls()
     DetailsPanel = AddConsole("DetailsPanel", QStringLiteral("Статистика"), 180);
     FinishConsoles();
 
-    LeadsLabel = qtLabel(QtPanel, "Анализ QT по отведениям", "LeadsLabel");
+    LeadsLabel = MakeQuantLabel(QtPanel, "Анализ QT по отведениям", "LeadsLabel");
     LeadsLabel->move(8, 22);
     LeadsCheck = new QListWidget(QtPanel);
     LeadsCheck->setObjectName(QStringLiteral("LeadsCheck"));
@@ -126,20 +120,20 @@ void TQtFrame::buildControls()
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Checked);
     }
-    QtMaxLabel = qtLabel(QtPanel, "Порог длинного QT (мс)", "QtMaxLabel");
+    QtMaxLabel = MakeQuantLabel(QtPanel, "Порог длинного QT (мс)", "QtMaxLabel");
     QtMaxLabel->move(8, 92);
     QtMaxEdit = qtThresholdEdit(QtPanel, "QtMaxEdit");
     QtMaxEdit->setGeometry(140, 89, 50, 21);
-    QtMinLabel = qtLabel(QtPanel, "Порог короткого QT (мс)", "QtMinLabel");
+    QtMinLabel = MakeQuantLabel(QtPanel, "Порог короткого QT (мс)", "QtMinLabel");
     QtMinLabel->move(8, 116);
     QtMinEdit = qtThresholdEdit(QtPanel, "QtMinEdit");
     QtMinEdit->setGeometry(140, 113, 50, 21);
-    AxisXLabel = qtLabel(QtPanel, "Ось X", "AxisXLabel");
+    AxisXLabel = MakeQuantLabel(QtPanel, "Ось X", "AxisXLabel");
     AxisXLabel->move(8, 92);
     AxisXCombo = new QComboBox(QtPanel);
     AxisXCombo->setObjectName(QStringLiteral("AxisXCombo"));
     AxisXCombo->setGeometry(43, 89, 145, 21);
-    AxisYLabel = qtLabel(QtPanel, "Ось Y", "AxisYLabel");
+    AxisYLabel = MakeQuantLabel(QtPanel, "Ось Y", "AxisYLabel");
     AxisYLabel->move(8, 116);
     AxisYCombo = new QComboBox(QtPanel);
     AxisYCombo->setObjectName(QStringLiteral("AxisYCombo"));
@@ -151,7 +145,7 @@ void TQtFrame::buildControls()
         combo->setCurrentIndex(-1);
     }
 
-    VisualLabel = qtLabel(TrendsPanel, "Отображение трендов", "VisualLabel");
+    VisualLabel = MakeQuantLabel(TrendsPanel, "Отображение трендов", "VisualLabel");
     VisualLabel->move(8, 22);
     VisualCombo = new QComboBox(TrendsPanel);
     VisualCombo->setObjectName(QStringLiteral("VisualCombo"));
@@ -207,16 +201,11 @@ void TQtFrame::buildControls()
 
 void TQtFrame::buildViews()
 {
-    TrendsLabel = qtLabel(HeaderPanel, "Тренды ЧСС и характеристик интервала QT", "TrendsLabel");
-    QuantsLabel = qtLabel(HeaderPanel, "Характеристики интервала QT в текущем кванте", "QuantsLabel");
-    CorrLabel = qtLabel(HeaderPanel, "Корреляция и регрессия характеристик интервала QT", "CorrLabel");
-    MeansTitle = qtLabel(HeaderPanel, "Усреднение трендов: ", "MeansTitle");
-    MeansLabel = qtLabel(HeaderPanel, "", "MeansLabel");
-    HeaderPanel->installEventFilter(this);
-
-    TrendGrid = new TVioTrendGrid(ViewPanel);
-    TrendGrid->setObjectName(QStringLiteral("TrendGrid"));
-    TrendGrid->setAttribute(Qt::WA_OpaquePaintEvent);
+    MakeQuantHeader(*this,
+        { "Тренды ЧСС и характеристик интервала QT", "TrendsLabel", "Характеристики интервала QT в текущем кванте",
+            "Корреляция и регрессия характеристик интервала QT" },
+        TrendsLabel, QuantsLabel, CorrLabel, MeansTitle, MeansLabel);
+    TrendGrid = MakeQuantTrendGrid(*this);
 
     EpisodeGrid = MakeQuantTextGrid(ViewPanel, 0, 9, kQtEpisGridName, 17);
     EpisodeGrid->setHorizontalHeaderLabels({ QStringLiteral("№ эпизода"), QStringLiteral("Динамика интервала QT"),
@@ -229,33 +218,15 @@ void TQtFrame::buildViews()
 
     buildQuantPanel();
 
-    CorrPanel = new QWidget(ViewPanel);
-    CorrPanel->setObjectName(QStringLiteral("CorrPanel"));
-    CorrPanel->setAutoFillBackground(true);
-    CorrPanel->setBackgroundRole(QPalette::Base);
-    CorrGrid = MakeCorrGrid(CorrPanel);
-    CorrGrid->setFixedWidth(330);
-    auto* corr = new QHBoxLayout(CorrPanel);
-    corr->setContentsMargins(0, 0, 0, 0);
-    corr->addWidget(CorrGrid);
-    corr->addStretch(1);
-    CorrPanel->hide();
+    CorrPanel = MakeQuantCorrPanel(*this, CorrGrid);
+    ScrollPanel = MakeQuantScrollPanel(*this, ScrollBar);
+    StackQuantViews(*this, views());
+}
 
-    ScrollPanel = new QWidget(ViewPanel);
-    ScrollPanel->setObjectName(QStringLiteral("ScrollPanel"));
-    ScrollBar = new QScrollBar(Qt::Horizontal, ScrollPanel);
-    ScrollBar->setObjectName(QStringLiteral("ScrollBar"));
-    ScrollBar->setPageStep(16);
-    ScrollBar->setSingleStep(4);
-    ScrollBar->setRange(0, 0);
-    ScrollPanel->installEventFilter(this);
-
-    auto* layout = static_cast<QVBoxLayout*>(ViewPanel->layout());
-    delete layout->takeAt(1); // the base's stretch: the views take the height
-    for (QWidget* shown : { static_cast<QWidget*>(TrendGrid), static_cast<QWidget*>(EpisodeGrid), QuantPanel, CorrPanel })
-        layout->addWidget(shown, 1);
-    layout->addWidget(ScrollPanel);
-    ViewPanel->installEventFilter(this);
+TQuantFrameViews TQtFrame::views() const
+{
+    return { TrendGrid, ScrollPanel, EpisodeGrid, QuantPanel, QuantGrid, CorrPanel, CorrGrid, TrendsLabel, QuantsLabel,
+        CorrLabel, MeansTitle, MeansLabel };
 }
 
 void TQtFrame::buildQuantPanel()
@@ -264,17 +235,7 @@ void TQtFrame::buildQuantPanel()
     QuantPanel->setObjectName(QStringLiteral("QuantPanel"));
     QuantPaint = new TPaintBox(QStringLiteral("QuantPaint"), QuantPanel);
     QuantPaint->Paint = [this](QPainter& painter) {
-        if (!m_quantView) {
-            painter.fillRect(QuantPaint->rect(), palette().color(QPalette::Base));
-            return;
-        }
-        if (m_quantView->Picture.size() != QuantPaint->size()) {
-            m_quantView->SetSize(QuantPaint->width(), QuantPaint->height());
-            m_quantView->NeedsRedraw = true;
-        }
-        if (m_quantView->NeedsRedraw)
-            m_quantView->Redraw();
-        painter.drawImage(0, 0, m_quantView->Picture);
+        PaintQuantView(painter, QuantPaint, m_quantView.get(), palette().color(QPalette::Base));
     };
     QuantPaint->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(QuantPaint, &QWidget::customContextMenuRequested, this,
@@ -284,8 +245,9 @@ void TQtFrame::buildQuantPanel()
     PlayPanel->setObjectName(QStringLiteral("PlayPanel"));
     PlayPanel->setFixedWidth(310);
     PlayPanel->installEventFilter(this);
-    const TQuantPlayerControls player = MakeQuantPlayerControls(
+    m_playerControls = MakeQuantPlayerControls(
         PlayPanel, "Выделить в окне ЭКГ текущий квант", "Выделить в окне ЭКГ усредняемые комплексы");
+    const TQuantPlayerControls& player = m_playerControls;
     RewindButton = player.Rewind;
     PrevButton = player.Prev;
     StopButton = player.Stop;
@@ -365,7 +327,7 @@ QList<TCollapsePanel*> TQtFrame::CollapsiblePanels() const
 
 const TTrendDesc* TQtFrame::Trend(int kind) const
 {
-    return kind >= 0 && kind < TrendCount ? m_trends[static_cast<std::size_t>(kind)].get() : nullptr;
+    return m_painters.Series(kind);
 }
 
 // ---- the page protocol ---------------------------------------------------------------------------
@@ -406,31 +368,12 @@ TQtControls TQtFrame::currentControls() const
 void TQtFrame::Initialize()
 {
     readControls();
-    m_timeBase = m_study.TimeBase();
-    m_trendView = std::make_unique<TTrendView>(m_context.Colors);
-    m_trendView->Study = &m_timeBase;
-    for (int kind = 0; kind < TrendCount; ++kind) {
-        auto& series = m_trends[static_cast<std::size_t>(kind)];
-        series = std::make_unique<TTrendDesc>(false);
-        series->Kind = kind == 0 ? 0 : 1;
-        if (kind > 0)
-            series->FixedMax = kQtTrendMaxMs;
-    }
-    // Every series has its row until the trends are computed for the study.
-    std::vector<int> kinds(TrendCount);
-    for (int kind = 0; kind < TrendCount; ++kind)
-        kinds[static_cast<std::size_t>(kind)] = kind;
-    TrendGrid->SetRowObjects(kinds);
-    m_atomView = std::make_unique<TAtomView>(m_context.Colors);
-    m_atomView->Study = &m_timeBase;
-    m_atomView->OnValue = [this](int index, void* data, TAtomItem& item) {
-        QuantTrendValue(index, data != nullptr ? *static_cast<const int*>(data) : 0, item);
-    };
+    m_painters.TimeBase = m_study.TimeBase();
+    m_painters.Create(
+        m_context.Colors, 1, kQtTrendMaxMs, [this](int index, int kind, TAtomItem& item) { QuantTrendValue(index, kind, item); });
+    m_trendTab->ShowEveryRow();
 
-    TGridWidths widths(kQtEpisodeWidths);
-    if (widths.Read(m_context.Store, kQtEpisGridName))
-        for (int column = 0; column < widths.columnCount(); ++column)
-            EpisodeGrid->setColumnWidth(column, widths.columnWidth(column));
+    ReadQuantGridWidths(EpisodeGrid, m_context.Store, kQtEpisGridName, kQtEpisodeWidths);
 
     ScrollPanel->setFixedHeight(ScrollBar->sizeHint().height());
     TrendGrid->SetDefaultRowHeight(ScaleSlider->value());
@@ -461,33 +404,17 @@ void TQtFrame::SaveState()
 {
     StopButtonClick();
     currentControls().Write(m_context.Store);
-    TGridWidths widths(std::vector<int>(static_cast<std::size_t>(EpisodeGrid->columnCount()), 0));
-    for (int column = 0; column < EpisodeGrid->columnCount(); ++column)
-        widths.setColumnWidth(column, EpisodeGrid->columnWidth(column));
-    widths.Write(m_context.Store, kQtEpisGridName);
-    for (auto& series : m_trends)
-        series.reset();
-    m_trendView.reset();
-    m_atomView.reset();
+    WriteQuantGridWidths(EpisodeGrid, m_context.Store, kQtEpisGridName);
+    m_painters.Free();
     m_quantView.reset();
 }
 
 void TQtFrame::ApplyColors(TTabSheet*)
 {
-    for (auto& series : m_trends)
-        if (series)
-            series->Color = m_context.Colors.Color(kQtTrendColor);
+    m_trendTab->ApplyColors(m_context.Colors.Color(kQtTrendColor), m_context.Colors.Color(kQtMeansColor));
     if (m_quantView)
         ApplyQuantViewSettings(*m_quantView, m_context.Settings);
-    if (m_trendView)
-        m_trendView->Dirty = true;
-    if (m_atomView)
-        m_atomView->Dirty = true;
-    QPalette label = MeansLabel->palette();
-    label.setColor(QPalette::WindowText, ToQColor(m_context.Colors.Color(kQtMeansColor)));
-    MeansLabel->setPalette(label);
     QuantPaint->update();
-    TrendGrid->viewport()->update();
     if (m_corrTab)
         m_corrTab->ApplyColors();
 }
@@ -502,7 +429,7 @@ void TQtFrame::Update()
     resetEpisodeSelection();
     SetControlValueSilently(ScrollBar, 0);
 
-    m_timeBase = m_study.TimeBase();
+    m_painters.TimeBase = m_study.TimeBase();
     m_state.Update();
     const bool beats = m_state.HasBeats;
     for (QWidget* control : { static_cast<QWidget*>(VisualCombo), static_cast<QWidget*>(MeanCombo),
@@ -539,13 +466,8 @@ void TQtFrame::Update()
     }
     SetControlValueSilently(QtMaxEdit, m_state.QtMaxShown);
     SetControlValueSilently(QtMinEdit, m_state.QtMinShown);
-    if (m_quantView) {
-        const int leads = m_study.EcgLeadCount();
-        m_quantView->LeadCount = leads > 0 ? std::min(leads, 3) : 3;
-        m_quantView->AdcBits = m_study.Signal->AdcBits;
-        m_quantView->Rebuild();
-        m_quantView->ResetCaliper();
-    }
+    if (m_quantView)
+        ResetQuantView(*m_quantView, m_study);
     if (Active())
         Rebuild();
     else
@@ -557,10 +479,7 @@ void TQtFrame::Rebuild()
 {
     TRecognize& results = *m_study.Results;
     if (hasBeats() && results.QtDirty) {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        results.AnalyzeQt();
-        QApplication::restoreOverrideCursor();
+        AnalyzeUnderWaitCursor([&results] { results.AnalyzeQt(); });
         if (Closures.OnQtChanged)
             Closures.OnQtChanged(this);
     }
@@ -575,7 +494,7 @@ void TQtFrame::Rebuild()
 
 void TQtFrame::PositionChanged()
 {
-    followTrendPosition();
+    m_trendTab->FollowPosition();
     if (Active()) {
         TrendGrid->viewport()->repaint();
         UpdateQuantum();

@@ -11,8 +11,10 @@
 #include "pages/qt/qtepisodes.h"
 #include "pages/qt/qtmodel.h"
 #include "pages/qt/qtsettings.h"
+#include "pages/quanttrendgrid.h"
 #include "pages/rootframe.h"
 #include "widgets/pagepieces/pagecontext.h"
+#include "widgets/pagepieces/quantpageparts.h"
 
 class QAction;
 class QCheckBox;
@@ -36,8 +38,7 @@ class TTabbedSet;
 class TTrendDesc;
 class TTrendView;
 class TVioTrendGrid;
-class TQuantTrendGrid;
-struct TTrendAveraging;
+struct TQuantFrameViews;
 struct TAtomItem;
 struct TProfileV27;
 class QListWidgetItem;
@@ -169,8 +170,8 @@ public:
     bool CorrDirty = false;
     int PlayDirection = 0;
     std::array<int, TrendCount> TrendCounts {};
-    TTrendView* TrendView() const { return m_trendView.get(); }
-    TAtomView* AtomView() const { return m_atomView.get(); }
+    TTrendView* TrendView() const { return m_painters.TrendView.get(); }
+    TAtomView* AtomView() const { return m_painters.AtomView.get(); }
     TQuantView* QuantView() const { return m_quantView.get(); }
     const TTrendDesc* Trend(int kind) const;
 
@@ -237,6 +238,7 @@ protected:
 
 private:
     void buildControls();
+    TQuantFrameViews views() const;
     void buildViews();
     void buildQuantPanel();
     void buildMenus();
@@ -258,11 +260,8 @@ private:
     TResearch& m_study;
     TOptions m_options;
     TQtPageState m_state;
-    std::array<std::unique_ptr<TTrendDesc>, TrendCount> m_trends;
-    std::unique_ptr<TTrendView> m_trendView;
-    std::unique_ptr<TAtomView> m_atomView;
+    TQuantTrendPainters m_painters { TrendCount };
     std::unique_ptr<TQuantView> m_quantView;
-    TTimeBase m_timeBase;
 
     // ---- the significant-dynamics tab and the statistics (qtframeepisodes.cpp) ----
 public:
@@ -295,6 +294,7 @@ private:
     TQtEpisodes m_episodes { m_study };
     TQtEpisodes::TDetails m_details;
     std::unique_ptr<TQtQuanta> m_quanta;
+    TQuantPlayerControls m_playerControls; // as built, for the player
     std::unique_ptr<TQuantPlayer> m_player;
 
     // ---- the report lists and the correlation tab (qtframecorr.cpp) ----
@@ -344,9 +344,6 @@ public:
 
 private:
     void buildTrendTab();
-    // The painter of the averaging follows the position (the first steps of PositionChanged).
-    void followTrendPosition();
-    TTrendAveraging trendAveraging() const;
 
     std::unique_ptr<TQuantTrendGrid> m_trendTab;
 };

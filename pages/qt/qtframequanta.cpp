@@ -52,17 +52,7 @@ void TQtFrame::connectQuantTab()
 {
     const TProfileV27& profile = m_options.Profile != nullptr ? *m_options.Profile : Defaults().CurrentProfile;
     m_quanta = std::make_unique<TQtQuanta>(m_study, profile, m_context.Colors);
-    TQuantPlayerControls controls;
-    controls.Rewind = RewindButton;
-    controls.Prev = PrevButton;
-    controls.Stop = StopButton;
-    controls.Next = NextButton;
-    controls.Forward = ForwardButton;
-    controls.PlayLabel = PlayLabel;
-    controls.PlaySlider = PlaySlider;
-    controls.SelQuant = SelQuantCheck;
-    controls.SelComp = SelCompCheck;
-    m_player = std::make_unique<TQuantPlayer>(this, controls, *PlayTimer, PlayDirection);
+    m_player = std::make_unique<TQuantPlayer>(this, m_playerControls, *PlayTimer, PlayDirection);
     m_player->FocusTarget = QuantGrid;
     m_player->Step = [this](int direction) {
         if (direction < 0)
@@ -219,14 +209,12 @@ void TQtFrame::QuantPaintMouseUp(Qt::MouseButton button, int, int)
 
 void TQtFrame::CtrlKeyDown(int key, Qt::KeyboardModifiers)
 {
-    if (m_quantView && QuantMeterKeyDown(*m_quantView, QuantPaint, key))
-        QuantPaint->update();
+    QuantMeterKey(m_quantView.get(), QuantPaint, key, true);
 }
 
 void TQtFrame::CtrlKeyUp(int key)
 {
-    if (m_quantView && QuantMeterKeyUp(*m_quantView, QuantPaint, key))
-        QuantPaint->update();
+    QuantMeterKey(m_quantView.get(), QuantPaint, key, false);
 }
 
 void TQtFrame::MainKeyDown(QKeyEvent* event)

@@ -17,6 +17,7 @@
 #include <QTableWidget>
 #include <QToolButton>
 
+#include "pages/quantframe.h"
 #include "pages/violations/viotrendgrid.h"
 #include "render/graph/graphpicture.h"
 #include "study/recognize/beats/selector.h"
@@ -37,34 +38,8 @@ void TQtFrame::TabSetChange()
     const int tab = std::clamp(TabSet->TabIndex(), 0, 3);
     SubPageIndex = tab;
     StopButtonClick();
-    const bool quanta = m_state.HasQuanta();
-    ViewPanel->setUpdatesEnabled(false);
-    TrendGrid->setVisible(tab == 0);
-    ScrollPanel->setVisible(tab == 0);
-    EpisodeGrid->setVisible(tab == 1);
-    QuantPanel->setVisible(tab == 2);
-    CorrPanel->setVisible(tab == 3);
-    HeaderPanel->setVisible(tab != 1);
-    for (QLabel* label : { TrendsLabel, MeansLabel, MeansTitle })
-        label->setVisible(tab == 0);
-    QuantsLabel->setVisible(tab == 2);
-    CorrLabel->setVisible(tab == 3);
-    CorrGrid->setEnabled(tab == 3 && quanta);
-    ViewPanel->setUpdatesEnabled(true);
-    switch (tab) {
-    case 1:
-        FocusControl = EpisodeGrid;
-        break;
-    case 2:
-        FocusControl = QuantGrid;
-        break;
-    case 3:
-        FocusControl = CorrGrid;
-        break;
-    default:
-        FocusControl = TrendGrid;
-        break;
-    }
+    ShowQuantTab(*this, views(), tab, nullptr);
+    CorrGrid->setEnabled(tab == 3 && m_state.HasQuanta());
     ActiveTab = tab;
     ArrangeControlPanels(tab);
     if (tab == 3 && CorrDirty)
@@ -98,36 +73,20 @@ void TQtFrame::ArrangeControlPanels(int tab)
 
 void TQtFrame::LayoutHeader()
 {
-    const int height = HeaderPanel->height();
-    for (QLabel* label : { TrendsLabel, QuantsLabel, CorrLabel, MeansTitle, MeansLabel })
-        label->adjustSize();
-    for (QLabel* label : { TrendsLabel, QuantsLabel, CorrLabel })
-        label->move(6, (height - label->height()) / 2);
-    MeansLabel->move(HeaderPanel->width() - 6 - MeansLabel->width(), (height - MeansLabel->height()) / 2);
-    MeansTitle->move(MeansLabel->x() - MeansTitle->width(), (height - MeansTitle->height()) / 2);
+    LayOutQuantHeader(*this, views(), false);
 }
 
 void TQtFrame::ShowCurrentQuantClick()
 {
     const TRecognize& results = *m_study.Results;
     const QTQuant* quant = results.QtQuantAt(Position());
-    if (quant == nullptr)
-        return;
-    const std::optional<TQuantSpan> span = QuantShowSpan(results.Complexes, quant->Position);
-    if (!span)
-        return;
-    SetPosition(span->Centre);
-    m_study.Selection->Clear();
-    m_study.Selection->SelectInterval(span->Start, span->End);
-    if (Closures.OnSelectionChanged)
-        Closures.OnSelectionChanged(this);
+    if (quant != nullptr)
+        ShowQuantSpan(*this, m_study, QuantShowSpan(results.Complexes, quant->Position));
 }
 
 void TQtFrame::focusControl()
 {
-    if (FocusControl != nullptr && FocusControl->isVisible() && FocusControl->isEnabled()
-        && FocusControl->focusPolicy() != Qt::NoFocus)
-        FocusControl->setFocus();
+    FocusQuantControl(*this);
 }
 
 // ---- resizing ------------------------------------------------------------------------------------
@@ -150,26 +109,17 @@ void TQtFrame::TrendsPanelResize()
 {
     const int width = TrendsPanel->width();
     VisualCombo->resize(std::max(width - 16, 0), VisualCombo->height());
-    MeanCombo->resize(std::max(width - 74, 0), MeanCombo->height());
-    SecsLabel->move(width - 58, SecsLabel->y());
-    MeanEdit->move(width - 58, MeanEdit->y());
-    ScaleSlider->resize(std::max(width - 58, 0), ScaleSlider->height());
+    ResizeQuantTrendParams(MeanCombo, SecsLabel, MeanEdit, ScaleSlider, width);
 }
 
 void TQtFrame::RegressPanelResize()
 {
-    const int width = RegressPanel->width();
-    RegressList->resize(std::max(width - 45, 0), RegressList->height());
-    AddRegressButton->move(width - 31, AddRegressButton->y());
-    DelRegressButton->move(width - 31, DelRegressButton->y());
+    ResizeQuantReportList(RegressList, AddRegressButton, DelRegressButton, RegressPanel->width());
 }
 
 void TQtFrame::ReportPanelResize()
 {
-    const int width = ReportPanel->width();
-    ReportList->resize(std::max(width - 45, 0), ReportList->height());
-    AddQuantButton->move(width - 31, AddQuantButton->y());
-    DelQuantButton->move(width - 31, DelQuantButton->y());
+    ResizeQuantReportList(ReportList, AddQuantButton, DelQuantButton, ReportPanel->width());
 }
 
 void TQtFrame::DetailsPanelResize()
@@ -180,23 +130,12 @@ void TQtFrame::DetailsPanelResize()
 
 void TQtFrame::ScrollPanelResize()
 {
-    ScrollBar->setGeometry(0, 0, std::max(ScrollPanel->width() - ScrollBar->height(), 0), ScrollPanel->height());
+    FitQuantScrollBar(ScrollPanel, ScrollBar);
 }
 
 void TQtFrame::ViewPanelResize()
 {
-    const int scrollWidth = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    TrendGrid->SetColumnWidth(std::max(TrendGrid->width() - scrollWidth - 1, 1));
-    if (m_trendView && MeanCombo->currentIndex() == qmAutomatic) {
-        if (Active())
-            Rebuild();
-        else
-            MarkForRebuild();
-    } else {
-        TrendGrid->viewport()->update();
-    }
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    ScaleGridColumns(EpisodeGrid, screen != nullptr ? screen->geometry().width() / 2 : 0);
+    ResizeQuantViews(*this, views(), m_painters.TrendView && MeanCombo->currentIndex() == qmAutomatic);
     LayoutHeader();
 }
 

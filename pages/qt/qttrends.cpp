@@ -5,10 +5,9 @@
 
 #include "foundation/colortable.h"
 #include "foundation/datapaths.h"
+#include "pages/quanttrends.h"
 #include "render/graph/graphpicture.h"
-#include "render/trend/trendfill.h"
 #include "render/trend/trendpicture.h"
-#include "study/hrv/vrslibrary.h"
 #include "study/research/research.h"
 #include "widgets/pagepieces/quantpages.h"
 
@@ -30,36 +29,18 @@ TQtTrends::TQtTrends(const TResearch& study, const TProfileV27& profile)
 
 int TQtTrends::TrendColumnCount(TTrendAveraging averaging) const
 {
-    averaging.QuantCount = m_study.Results->QtQuants.Count();
-    const TTimeBase time = m_study.TimeBase();
-    return TrendCountOf(averaging, GetStudyLength(&time));
+    return QuantTrendColumnCount(m_study, averaging, m_study.Results->QtQuants.Count());
 }
 
 int TQtTrends::SamplesPerColumn(TTrendAveraging averaging) const
 {
-    averaging.QuantCount = m_study.Results->QtQuants.Count();
-    const TTimeBase time = m_study.TimeBase();
-    return TrendPeriodOf(averaging, GetStudyLength(&time));
+    return QuantTrendSamplesPerColumn(m_study, averaging, m_study.Results->QtQuants.Count());
 }
 
 std::array<int, TQtTrends::Count> TQtTrends::ComputeTrends(const TSeries& series, TTrendAveraging averaging) const
 {
     const int columns = TrendColumnCount(averaging);
-    const int samples = SamplesPerColumn(averaging);
-    TTrendSeriesSet set {};
-    for (int kind = 0; kind < Count; ++kind) {
-        TTrendDesc& s = *series[static_cast<std::size_t>(kind)];
-        s.SetCount(columns);
-        s.Clear();
-        s.Period = samples;
-        s.FixedMin = 0;
-        s.FixedMax = kind == 0 ? 0 : kQtTrendMax;
-        s.RefMark = s.RefHigh = s.RefLow = 0;
-        set[static_cast<std::size_t>(kQtFillKinds[kind])] = &s;
-    }
-    TTrendFillOptions options;
-    options.QuantPages = true;
-    TTrendFill(m_study, m_profile, LinkedVrsLibrary()).Fill(set, samples, columns, options);
+    FillQuantTrends(m_study, m_profile, series, kQtFillKinds, columns, SamplesPerColumn(averaging), kQtTrendMax);
 
     std::array<int, Count> counts {};
     if (m_study.Results->Complexes.Count() > 0)

@@ -30,6 +30,7 @@
 #include "gui/paint/colormath.h"
 #include "pages/st/corrtab.h"
 #include "pages/st/reportpanel.h"
+#include "pages/quantframe.h"
 #include "pages/quanttrendgrid.h"
 #include "pages/st/stquanta.h"
 #include "pages/st/stvocab.h"
@@ -55,25 +56,6 @@ namespace {
 constexpr const char* kDeflexGridName = "DeflexGrid";
 constexpr int kStTrendColor = 19;
 constexpr int kStMeansColor = 2;
-
-QLabel* stLabel(QWidget* parent, const char* text, const char* name)
-{
-    auto* label = new QLabel(QString::fromUtf8(text), parent);
-    label->setObjectName(QString::fromLatin1(name));
-    return label;
-}
-
-QToolButton* stButton(QWidget* parent, const char* text, const char* hint, const char* name)
-{
-    auto* button = new QToolButton(parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setText(QString::fromUtf8(text));
-    button->setToolTip(ShortHint(QString::fromUtf8(hint)));
-    button->setStatusTip(LongHint(QString::fromUtf8(hint)));
-    button->setAutoRaise(true);
-    button->setFixedSize(23, 22);
-    return button;
-}
 
 TNumericEdit* thresholdEdit(QWidget* parent, const char* name)
 {
@@ -137,29 +119,29 @@ void TStFrame::buildControls()
     DeflexList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     DeflexList->setGeometry(8, 22, 180, 96);
     DeflexList->setColumnWidth(0, DeflexList->fontMetrics().horizontalAdvance(QStringLiteral("00:00:00")) + 2);
-    SelEtalLabel = stLabel(DeflexPanel, "Эталон", "SelEtalLabel");
+    SelEtalLabel = MakeQuantLabel(DeflexPanel, "Эталон", "SelEtalLabel");
     SelEtalLabel->move(8, 128);
     EtalonCombo = new QComboBox(DeflexPanel);
     EtalonCombo->setObjectName(QStringLiteral("EtalonCombo"));
     EtalonCombo->addItems({ QStringLiteral("Автоматический"), QStringLiteral("Нулевой") });
     EtalonCombo->setGeometry(50, 125, 138, 21);
     connect(EtalonCombo, &QComboBox::activated, this, [this] { EtalonComboChange(); });
-    ElevatLabel = stLabel(DeflexPanel, "Порог элевации (мВ)", "ElevatLabel");
+    ElevatLabel = MakeQuantLabel(DeflexPanel, "Порог элевации (мВ)", "ElevatLabel");
     ElevatLabel->move(8, 158);
     ElevatEdit = thresholdEdit(DeflexPanel, "ElevatEdit");
     ElevatEdit->setGeometry(124, 155, 64, 21);
-    DepressLabel = stLabel(DeflexPanel, "Порог депрессии (мВ)", "DepressLabel");
+    DepressLabel = MakeQuantLabel(DeflexPanel, "Порог депрессии (мВ)", "DepressLabel");
     DepressLabel->move(8, 186);
     DepressEdit = thresholdEdit(DeflexPanel, "DepressEdit");
     DepressEdit->setGeometry(124, 183, 64, 21);
     for (TNumericEdit* edit : { ElevatEdit, DepressEdit })
         connect(edit, &TNumericEdit::OnChange, this, [this] { LevelsEditChange(); });
-    AxisXLabel = stLabel(DeflexPanel, "Ось X", "AxisXLabel");
+    AxisXLabel = MakeQuantLabel(DeflexPanel, "Ось X", "AxisXLabel");
     AxisXLabel->move(8, 128);
     AxisXCombo = new QComboBox(DeflexPanel);
     AxisXCombo->setObjectName(QStringLiteral("AxisXCombo"));
     AxisXCombo->setGeometry(43, 125, 145, 21);
-    AxisYLabel = stLabel(DeflexPanel, "Ось Y", "AxisYLabel");
+    AxisYLabel = MakeQuantLabel(DeflexPanel, "Ось Y", "AxisYLabel");
     AxisYLabel->move(8, 158);
     AxisYCombo = new QComboBox(DeflexPanel);
     AxisYCombo->setObjectName(QStringLiteral("AxisYCombo"));
@@ -206,16 +188,11 @@ void TStFrame::buildControls()
 
 void TStFrame::buildViews()
 {
-    TrendLabel = stLabel(HeaderPanel, "Тренды ЧСС и динамики сегмента ST", "TrendLabel");
-    QuantsLabel = stLabel(HeaderPanel, "Эталонный и текущий кванты", "QuantsLabel");
-    CorrLabel = stLabel(HeaderPanel, "Корреляция и регрессия параметров сегмента ST", "CorrLabel");
-    MeansTitle = stLabel(HeaderPanel, "Усреднение трендов: ", "MeansTitle");
-    MeansLabel = stLabel(HeaderPanel, "", "MeansLabel");
-    HeaderPanel->installEventFilter(this);
-
-    TrendGrid = new TVioTrendGrid(ViewPanel);
-    TrendGrid->setObjectName(QStringLiteral("TrendGrid"));
-    TrendGrid->setAttribute(Qt::WA_OpaquePaintEvent);
+    MakeQuantHeader(*this,
+        { "Тренды ЧСС и динамики сегмента ST", "TrendLabel", "Эталонный и текущий кванты",
+            "Корреляция и регрессия параметров сегмента ST" },
+        TrendLabel, QuantsLabel, CorrLabel, MeansTitle, MeansLabel);
+    TrendGrid = MakeQuantTrendGrid(*this);
     TrendGrid->SetDefaultRowHeight(ScaleSlider->value());
 
     DeflexGrid = MakeQuantTextGrid(ViewPanel, 0, 10, kDeflexGridName, 16);
@@ -230,37 +207,20 @@ void TStFrame::buildViews()
 
     buildQuantPanel();
 
-    CorrPanel = new QWidget(ViewPanel);
-    CorrPanel->setObjectName(QStringLiteral("CorrPanel"));
-    CorrPanel->setAutoFillBackground(true);
-    CorrPanel->setBackgroundRole(QPalette::Base);
-    CorrGrid = MakeCorrGrid(CorrPanel);
-    auto* corr = new QHBoxLayout(CorrPanel);
-    corr->setContentsMargins(0, 0, 0, 0);
-    corr->addWidget(CorrGrid);
-    corr->addStretch(1);
-    CorrGrid->setFixedWidth(330);
-    CorrPanel->hide();
-
-    ScrollPanel = new QWidget(ViewPanel);
-    ScrollPanel->setObjectName(QStringLiteral("ScrollPanel"));
-    ScrollBar = new QScrollBar(Qt::Horizontal, ScrollPanel);
-    ScrollBar->setObjectName(QStringLiteral("ScrollBar"));
-    ScrollBar->setPageStep(16);
-    ScrollBar->setSingleStep(4);
-    ScrollBar->setRange(0, 0);
-    ScrollPanel->installEventFilter(this);
+    CorrPanel = MakeQuantCorrPanel(*this, CorrGrid);
+    ScrollPanel = MakeQuantScrollPanel(*this, ScrollBar);
 
     FloatEdit = new QLineEdit(DeflexGrid->viewport());
     FloatEdit->setObjectName(QStringLiteral("FloatEdit"));
     FloatEdit->hide();
 
-    auto* layout = static_cast<QVBoxLayout*>(ViewPanel->layout());
-    delete layout->takeAt(1); // the base's stretch: the views take the height
-    for (QWidget* shown : { static_cast<QWidget*>(TrendGrid), static_cast<QWidget*>(DeflexGrid), QuantPanel, CorrPanel })
-        layout->addWidget(shown, 1);
-    layout->addWidget(ScrollPanel);
-    ViewPanel->installEventFilter(this);
+    StackQuantViews(*this, views());
+}
+
+TQuantFrameViews TStFrame::views() const
+{
+    return { TrendGrid, ScrollPanel, DeflexGrid, QuantPanel, QuantGrid, CorrPanel, CorrGrid, TrendLabel, QuantsLabel,
+        CorrLabel, MeansTitle, MeansLabel };
 }
 
 void TStFrame::buildQuantPanel()
@@ -275,17 +235,7 @@ void TStFrame::buildQuantPanel()
     pair->setContentsMargins(0, 0, 0, 0);
     pair->addWidget(PairPaint);
     PairPaint->Paint = [this](QPainter& painter) {
-        if (!m_pairView) {
-            painter.fillRect(PairPaint->rect(), palette().color(QPalette::Base));
-            return;
-        }
-        if (m_pairView->Picture.size() != PairPaint->size()) {
-            m_pairView->SetSize(PairPaint->width(), PairPaint->height());
-            m_pairView->NeedsRedraw = true;
-        }
-        if (m_pairView->NeedsRedraw)
-            m_pairView->Redraw();
-        painter.drawImage(0, 0, m_pairView->Picture);
+        PaintQuantView(painter, PairPaint, m_pairView.get(), palette().color(QPalette::Base));
     };
     PairPaint->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(PairPaint, &QWidget::customContextMenuRequested, this,
@@ -295,8 +245,9 @@ void TStFrame::buildQuantPanel()
     PlayPanel->setObjectName(QStringLiteral("PlayPanel"));
     PlayPanel->setFixedWidth(310);
     PlayPanel->installEventFilter(this);
-    const TQuantPlayerControls player = MakeQuantPlayerControls(
+    m_playerControls = MakeQuantPlayerControls(
         PlayPanel, "Выделить на ЭКГ текущий квант", "Выделить на ЭКГ усредняемые комплексы");
+    const TQuantPlayerControls& player = m_playerControls;
     RewindButton = player.Rewind;
     PrevButton = player.Prev;
     StopButton = player.Stop;
@@ -307,12 +258,12 @@ void TStFrame::buildQuantPanel()
     SelQuantCheck = player.SelQuant;
     SelCompCheck = player.SelComp;
     connect(StopButton, &QToolButton::clicked, this, [this] { StopButtonClick(); });
-    EtalonButton = stButton(PlayPanel, "Э", "Назначить текущий квант как эталон|", "EtalonButton");
+    EtalonButton = MakeQuantButton(PlayPanel, "Э", "Назначить текущий квант как эталон|", "EtalonButton");
     EtalonButton->move(8, 60);
     connect(EtalonButton, &QToolButton::clicked, this, [this] { SetCurrentAsEtalon(Position()); });
-    ManualButton = stButton(PlayPanel, "Р", "Ручная разметка сегмента ST|", "ManualButton");
+    ManualButton = MakeQuantButton(PlayPanel, "Р", "Ручная разметка сегмента ST|", "ManualButton");
     ManualButton->move(33, 60);
-    JunctionButton = stButton(PlayPanel, "J", "Разметка сегмента ST относительно точки J|", "JunctionButton");
+    JunctionButton = MakeQuantButton(PlayPanel, "J", "Разметка сегмента ST относительно точки J|", "JunctionButton");
     JunctionButton->move(58, 60);
     for (QToolButton* button : { ManualButton, JunctionButton })
         button->setCheckable(true);
@@ -410,7 +361,7 @@ QList<TCollapsePanel*> TStFrame::CollapsiblePanels() const
 
 const TTrendDesc* TStFrame::Trend(int kind) const
 {
-    return kind >= 0 && kind < TrendCount ? m_trends[static_cast<std::size_t>(kind)].get() : nullptr;
+    return m_painters.Series(kind);
 }
 
 // ---- the page protocol ---------------------------------------------------------------------------
@@ -452,40 +403,22 @@ TStControls TStFrame::currentControls() const
 void TStFrame::Initialize()
 {
     readControls();
-    m_timeBase = m_study.TimeBase();
-    m_trendView = std::make_unique<TTrendView>(m_context.Colors);
-    m_trendView->Study = &m_timeBase;
-    m_trendView->OnInterval = [this](std::int32_t, std::int32_t& start, std::int32_t& end) {
+    m_painters.TimeBase = m_study.TimeBase();
+    m_painters.Create(m_context.Colors, 2, 0, [this](int index, int kind, TAtomItem& item) { QuantValue(index, kind, item); });
+    m_painters.TrendView->OnInterval = [this](std::int32_t, std::int32_t& start, std::int32_t& end) {
         return TrendMarkedInterval(start, end);
     };
-    for (int kind = 0; kind < TrendCount; ++kind) {
-        auto& series = m_trends[static_cast<std::size_t>(kind)];
-        series = std::make_unique<TTrendDesc>(false);
-        series->Kind = kind == 0 ? 0 : 2;
-    }
-    // Every series has its row until the trends are computed for the study.
-    std::vector<int> kinds(TrendCount);
-    for (int kind = 0; kind < TrendCount; ++kind)
-        kinds[static_cast<std::size_t>(kind)] = kind;
-    TrendGrid->SetRowObjects(kinds);
-    m_atomView = std::make_unique<TAtomView>(m_context.Colors);
-    m_atomView->Study = &m_timeBase;
-    m_atomView->OnValue = [this](int index, void* data, TAtomItem& item) {
-        QuantValue(index, data != nullptr ? *static_cast<const int*>(data) : 0, item);
-    };
-    m_atomView->OnInterval = [this](int current, int& first, int& last) {
+    m_painters.AtomView->OnInterval = [this](int current, int& first, int& last) {
         return EpisodeQuantRange(current, first, last);
     };
+    m_trendTab->ShowEveryRow();
     m_pairView = std::make_unique<TPairView>(render::TScreenInfo {}, &m_context.Colors);
     m_pairView->Superimpose = PopupQuantImposition->isChecked();
     m_pairView->ShowImages = PopupQuantView3D->isChecked();
     m_pairView->NeedsRedraw = true;
     ApplyColors(nullptr);
 
-    TGridWidths widths({ 60, 250, 60, 120, 100, 120, 100, 100, 150, 90 });
-    if (widths.Read(m_context.Store, kDeflexGridName))
-        for (int column = 0; column < widths.columnCount(); ++column)
-            DeflexGrid->setColumnWidth(column, widths.columnWidth(column));
+    ReadQuantGridWidths(DeflexGrid, m_context.Store, kDeflexGridName, { 60, 250, 60, 120, 100, 120, 100, 100, 150, 90 });
 
     ScrollPanel->setFixedHeight(ScrollBar->sizeHint().height());
     TrendGrid->SetDefaultRowHeight(ScaleSlider->value());
@@ -529,33 +462,17 @@ void TStFrame::SaveState()
     StopButtonClick();
     ScrollTimer->Stop();
     currentControls().Write(m_context.Store);
-    TGridWidths widths(std::vector<int>(static_cast<std::size_t>(DeflexGrid->columnCount()), 0));
-    for (int column = 0; column < DeflexGrid->columnCount(); ++column)
-        widths.setColumnWidth(column, DeflexGrid->columnWidth(column));
-    widths.Write(m_context.Store, kDeflexGridName);
-    m_trendView.reset();
-    m_atomView.reset();
+    WriteQuantGridWidths(DeflexGrid, m_context.Store, kDeflexGridName);
+    m_painters.Free();
     m_pairView.reset();
-    for (auto& series : m_trends)
-        series.reset();
 }
 
 void TStFrame::ApplyColors(TTabSheet*)
 {
-    for (auto& series : m_trends)
-        if (series)
-            series->Color = m_context.Colors.Color(kStTrendColor);
+    m_trendTab->ApplyColors(m_context.Colors.Color(kStTrendColor), m_context.Colors.Color(kStMeansColor));
     if (m_pairView)
         ApplyQuantViewSettings(*m_pairView, m_context.Settings);
-    if (m_trendView)
-        m_trendView->Dirty = true;
-    if (m_atomView)
-        m_atomView->Dirty = true;
-    QPalette label = MeansLabel->palette();
-    label.setColor(QPalette::WindowText, ToQColor(m_context.Colors.Color(kStMeansColor)));
-    MeansLabel->setPalette(label);
     PairPaint->update();
-    TrendGrid->viewport()->update();
     if (m_corrTab)
         m_corrTab->ApplyColors();
 }
@@ -575,7 +492,7 @@ void TStFrame::Update()
     resetEpisodeSelection();
     SetControlValueSilently(ScrollBar, 0);
 
-    m_timeBase = m_study.TimeBase();
+    m_painters.TimeBase = m_study.TimeBase();
     m_state.Update();
     const bool beats = m_state.HasBeats;
     {
@@ -620,21 +537,16 @@ void TStFrame::Update()
             m_pairView->NeedsRedraw = true;
         }
     }
-    if (m_atomView && m_atomView->ValueScale != m_state.UnitsPerMv) {
-        m_atomView->ValueScale = m_state.UnitsPerMv;
-        m_atomView->Dirty = true;
+    if (m_painters.AtomView && m_painters.AtomView->ValueScale != m_state.UnitsPerMv) {
+        m_painters.AtomView->ValueScale = m_state.UnitsPerMv;
+        m_painters.AtomView->Dirty = true;
     }
-    if (m_trendView && m_trendView->ValueScale != m_state.UnitsPerMv) {
-        m_trendView->ValueScale = m_state.UnitsPerMv;
-        m_trendView->Dirty = true;
+    if (m_painters.TrendView && m_painters.TrendView->ValueScale != m_state.UnitsPerMv) {
+        m_painters.TrendView->ValueScale = m_state.UnitsPerMv;
+        m_painters.TrendView->Dirty = true;
     }
-    if (m_pairView) {
-        const int leads = m_study.EcgLeadCount();
-        m_pairView->LeadCount = leads > 0 ? std::min(leads, 3) : 3;
-        m_pairView->AdcBits = m_study.Signal->AdcBits;
-        m_pairView->Rebuild();
-        m_pairView->ResetCaliper();
-    }
+    if (m_pairView)
+        ResetQuantView(*m_pairView, m_study);
     if (Active())
         Rebuild();
     else
@@ -668,10 +580,7 @@ void TStFrame::Rebuild()
 {
     TRecognize& results = *m_study.Results;
     if (hasBeats() && (results.StQuantsDirty || results.StEpisodesDirty)) {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        results.AnalyzeSt();
-        QApplication::restoreOverrideCursor();
+        AnalyzeUnderWaitCursor([&results] { results.AnalyzeSt(); });
         if (Closures.OnStChanged)
             Closures.OnStChanged(this);
     }
@@ -687,7 +596,7 @@ void TStFrame::Rebuild()
 
 void TStFrame::PositionChanged()
 {
-    followTrendPosition();
+    m_trendTab->FollowPosition();
     if (Active()) {
         TrendGrid->viewport()->repaint();
         UpdateQuantum();

@@ -10,11 +10,13 @@
 #include <QPoint>
 #include <QString>
 
+#include "pages/quanttrendgrid.h"
 #include "pages/rootframe.h"
 #include "pages/st/stepisodes.h"
 #include "pages/st/stmodel.h"
 #include "pages/st/stsettings.h"
 #include "widgets/pagepieces/pagecontext.h"
+#include "widgets/pagepieces/quantpageparts.h"
 
 class QAction;
 class QCheckBox;
@@ -43,8 +45,7 @@ class TTrendView;
 class TVioTrendGrid;
 class TQuantReportPanel;
 class TCorrTab;
-class TQuantTrendGrid;
-struct TTrendAveraging;
+struct TQuantFrameViews;
 struct TAtomItem;
 namespace gui {
 class TChartWidget;
@@ -191,8 +192,8 @@ public:
     int PlayDirection = 0;
     int QuantTab = 1;
     std::array<int, TrendCount> TrendCounts {};
-    TTrendView* TrendView() const { return m_trendView.get(); }
-    TAtomView* AtomView() const { return m_atomView.get(); }
+    TTrendView* TrendView() const { return m_painters.TrendView.get(); }
+    TAtomView* AtomView() const { return m_painters.AtomView.get(); }
     TPairView* PairView() const { return m_pairView.get(); }
     const TTrendDesc* Trend(int kind) const;
 
@@ -259,6 +260,7 @@ protected:
 
 private:
     void buildControls();
+    TQuantFrameViews views() const;
     void buildViews();
     void buildQuantPanel();
     void buildMenus();
@@ -282,11 +284,8 @@ private:
     TOptions m_options;
     const TProfileV27& m_profile;
     TStPageState m_state;
-    std::array<std::unique_ptr<TTrendDesc>, TrendCount> m_trends;
-    std::unique_ptr<TTrendView> m_trendView;
-    std::unique_ptr<TAtomView> m_atomView;
+    TQuantTrendPainters m_painters { TrendCount };
     std::unique_ptr<TPairView> m_pairView;
-    TTimeBase m_timeBase;
     bool m_controlsRead = false;
 
     // ---- the significant-dynamics tab and the list "Динамика ST" (stframeepisodes.cpp) ----
@@ -323,6 +322,7 @@ private:
     // The episode the comment editor was opened for; none while it is hidden.
     std::optional<TStEpisodes::TCommentTarget> m_commentTarget;
     std::unique_ptr<TStQuanta> m_quanta;
+    TQuantPlayerControls m_playerControls; // as built, for the player
     std::unique_ptr<TQuantPlayer> m_player;
 
     // ---- the report lists and the correlation tab (stframecorr.cpp) ----
@@ -379,9 +379,6 @@ public:
 
 private:
     void buildTrendTab();
-    // The painter of the averaging follows the position (the first steps of PositionChanged).
-    void followTrendPosition();
-    TTrendAveraging trendAveraging() const;
 
     std::unique_ptr<TQuantTrendGrid> m_trendTab;
 };

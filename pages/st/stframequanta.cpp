@@ -40,17 +40,7 @@ constexpr int kStGroupRows = 3;
 void TStFrame::connectQuantTab()
 {
     m_quanta = std::make_unique<TStQuanta>(m_study, m_profile, m_context.Settings, m_context.Colors, m_state);
-    TQuantPlayerControls controls;
-    controls.Rewind = RewindButton;
-    controls.Prev = PrevButton;
-    controls.Stop = StopButton;
-    controls.Next = NextButton;
-    controls.Forward = ForwardButton;
-    controls.PlayLabel = PlayLabel;
-    controls.PlaySlider = PlaySlider;
-    controls.SelQuant = SelQuantCheck;
-    controls.SelComp = SelCompCheck;
-    m_player = std::make_unique<TQuantPlayer>(this, controls, *PlayTimer, PlayDirection);
+    m_player = std::make_unique<TQuantPlayer>(this, m_playerControls, *PlayTimer, PlayDirection);
     m_player->FocusTarget = QuantGrid;
     m_player->Step = [this](int direction) {
         if (direction < 0)
@@ -299,14 +289,12 @@ void TStFrame::PairPaintMouseUp(Qt::MouseButton button, int, int)
 
 void TStFrame::CtrlKeyDown(int key, Qt::KeyboardModifiers)
 {
-    if (m_pairView && QuantMeterKeyDown(*m_pairView, PairPaint, key))
-        PairPaint->update();
+    QuantMeterKey(m_pairView.get(), PairPaint, key, true);
 }
 
 void TStFrame::CtrlKeyUp(int key)
 {
-    if (m_pairView && QuantMeterKeyUp(*m_pairView, PairPaint, key))
-        PairPaint->update();
+    QuantMeterKey(m_pairView.get(), PairPaint, key, false);
 }
 
 void TStFrame::MainKeyDown(QKeyEvent* event)

@@ -21,6 +21,7 @@
 #include <QTableWidget>
 #include <QToolButton>
 
+#include "pages/quantframe.h"
 #include "pages/violations/viotrendgrid.h"
 #include "render/graph/graphpicture.h"
 #include "render/graph/graphview.h"
@@ -47,33 +48,7 @@ void TStFrame::TabSetChange()
     const int tab = std::clamp(TabSet->TabIndex(), 0, 3);
     SubPageIndex = tab;
     StopButtonClick();
-    ViewPanel->setUpdatesEnabled(false);
-    TrendGrid->setVisible(tab == 0);
-    ScrollPanel->setVisible(tab == 0);
-    DeflexGrid->setVisible(tab == 1);
-    QuantPanel->setVisible(tab == 2);
-    CorrPanel->setVisible(tab == 3);
-    HeaderPanel->setVisible(tab != 1);
-    for (QLabel* label : { TrendLabel, MeansLabel, MeansTitle })
-        label->setVisible(tab == 0);
-    QuantsLabel->setVisible(tab == 2);
-    CorrLabel->setVisible(tab == 3);
-    ViewPanel->setUpdatesEnabled(true);
-    switch (tab) {
-    case 1:
-        FillEpisodeGrid();
-        FocusControl = DeflexGrid;
-        break;
-    case 2:
-        FocusControl = QuantGrid;
-        break;
-    case 3:
-        FocusControl = CorrGrid;
-        break;
-    default:
-        FocusControl = TrendGrid;
-        break;
-    }
+    ShowQuantTab(*this, views(), tab, [this] { FillEpisodeGrid(); });
     ActiveTab = tab;
     ArrangeControlPanels(tab);
     if (tab == 3 && CorrDirty)
@@ -116,21 +91,12 @@ void TStFrame::ScrollTimerTimer()
 
 void TStFrame::LayoutHeader()
 {
-    const int height = HeaderPanel->height();
-    for (QLabel* label : { TrendLabel, QuantsLabel, CorrLabel, MeansTitle, MeansLabel })
-        label->adjustSize();
-    for (QLabel* label : { TrendLabel, QuantsLabel, CorrLabel })
-        label->move(6, (height - label->height()) / 2);
-    MeansLabel->move(HeaderPanel->width() - 6 - MeansLabel->width(), (height - MeansLabel->height()) / 2);
-    MeansTitle->move(MeansLabel->x() - MeansTitle->width(), (height - MeansTitle->height()) / 2);
-    TrendLabel->resize(std::max(MeansTitle->x() - TrendLabel->x() - 16, 0), TrendLabel->height());
+    LayOutQuantHeader(*this, views(), true);
 }
 
 void TStFrame::focusControl()
 {
-    if (FocusControl != nullptr && FocusControl->isVisible() && FocusControl->isEnabled()
-        && FocusControl->focusPolicy() != Qt::NoFocus)
-        FocusControl->setFocus();
+    FocusQuantControl(*this);
 }
 
 // ---- the etalon and thresholds -------------------------------------------------------------------
@@ -185,13 +151,7 @@ void TStFrame::ShowCurrentQuantClick()
 
 void TStFrame::showSpan(const std::optional<TQuantSpan>& span)
 {
-    if (!span)
-        return;
-    SetPosition(span->Centre);
-    m_study.Selection->Clear();
-    m_study.Selection->SelectInterval(span->Start, span->End);
-    if (Closures.OnSelectionChanged)
-        Closures.OnSelectionChanged(this);
+    ShowQuantSpan(*this, m_study, span);
 }
 
 // ---- resizing ------------------------------------------------------------------------------------
@@ -210,48 +170,27 @@ void TStFrame::DeflexPanelResize()
 
 void TStFrame::TrendsPanelResize()
 {
-    const int width = TrendsPanel->width();
-    MeanCombo->resize(std::max(width - 74, 0), MeanCombo->height());
-    SecsLabel->move(width - 58, SecsLabel->y());
-    MeanEdit->move(width - 58, MeanEdit->y());
-    ScaleSlider->resize(std::max(width - 58, 0), ScaleSlider->height());
+    ResizeQuantTrendParams(MeanCombo, SecsLabel, MeanEdit, ScaleSlider, TrendsPanel->width());
 }
 
 void TStFrame::ReportPanelResize()
 {
-    const int width = ReportPanel->width();
-    ReportList->resize(std::max(width - 45, 0), ReportList->height());
-    AddPairButton->move(width - 31, AddPairButton->y());
-    DelPairButton->move(width - 31, DelPairButton->y());
+    ResizeQuantReportList(ReportList, AddPairButton, DelPairButton, ReportPanel->width());
 }
 
 void TStFrame::RegressPanelResize()
 {
-    const int width = RegressPanel->width();
-    RegressList->resize(std::max(width - 45, 0), RegressList->height());
-    AddRegressButton->move(width - 31, AddRegressButton->y());
-    DelRegressButton->move(width - 31, DelRegressButton->y());
+    ResizeQuantReportList(RegressList, AddRegressButton, DelRegressButton, RegressPanel->width());
 }
 
 void TStFrame::ScrollPanelResize()
 {
-    ScrollBar->setGeometry(0, 0, std::max(ScrollPanel->width() - ScrollBar->height(), 0), ScrollPanel->height());
+    FitQuantScrollBar(ScrollPanel, ScrollBar);
 }
 
 void TStFrame::ViewPanelResize()
 {
-    const int scrollWidth = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    TrendGrid->SetColumnWidth(std::max(TrendGrid->width() - scrollWidth - 1, 1));
-    if (m_trendView && MeanCombo->currentIndex() == qmAutomatic) {
-        if (Active())
-            Rebuild();
-        else
-            MarkForRebuild();
-    } else {
-        TrendGrid->viewport()->update();
-    }
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    ScaleGridColumns(DeflexGrid, screen != nullptr ? screen->geometry().width() / 2 : 0);
+    ResizeQuantViews(*this, views(), m_painters.TrendView && MeanCombo->currentIndex() == qmAutomatic);
     LayoutHeader();
 }
 

@@ -24,29 +24,16 @@
 
 void TStFrame::buildTrendTab()
 {
-    TQuantTrendGrid::TControls controls;
-    controls.Grid = TrendGrid;
-    controls.ScrollBar = ScrollBar;
-    controls.MeanCombo = MeanCombo;
-    controls.MeanEdit = MeanEdit;
-    controls.ScaleSlider = ScaleSlider;
-    controls.FixHrtCheck = FixHrtCheck;
-    controls.MeansLabel = MeansLabel;
-    controls.ViewPanel = ViewPanel;
+    const TQuantTrendGrid::TControls controls { TrendGrid, ScrollBar, MeanCombo, MeanEdit, ScaleSlider, FixHrtCheck,
+        MeansLabel, ViewPanel };
     TQuantTrendGrid::TPage page;
     page.KindCount = TrendCount;
     page.St = true;
-    page.Series = [this](int kind) { return m_trends[static_cast<std::size_t>(kind)].get(); };
+    page.Frame = this;
     page.Title = [](int kind) { return QString::fromUtf8(StTrendTitles()[static_cast<std::size_t>(kind)]); };
-    page.TrendView = [this] { return m_trendView.get(); };
-    page.AtomView = [this] { return m_atomView.get(); };
-    page.TimeBase = [this]() -> const TTimeBase& { return m_timeBase; };
+    page.Painters = &m_painters;
     page.UnitsPerMv = [this] { return m_state.UnitsPerMv; };
-    page.StudyLength = [this] { return GetStudyLength(&m_timeBase); };
-    page.Position = [this] { return Position(); };
-    page.SetPosition = [this](std::int32_t sample) { SetPosition(sample); };
-    page.Rebuild = [this] { Rebuild(); };
-    page.FollowPosition = [this] { followTrendPosition(); };
+    page.QuantToShowAt = [this](std::int32_t position) { return m_state.QuantToShowAt(position); };
     page.LayoutHeader = [this] { LayoutHeader(); };
     page.Colors = &m_context.Colors;
     m_trendTab = std::make_unique<TQuantTrendGrid>(controls, std::move(page));
@@ -70,66 +57,25 @@ void TStFrame::buildTrendTab()
     };
 }
 
-TTrendAveraging TStFrame::trendAveraging() const
-{
-    return QuantTrendAveraging(MeanCombo->currentIndex(), MeanEdit->GetValue(), m_trendTab->PlotWidth(), 0);
-}
-
 int TStFrame::TrendColumnCount() const
 {
-    return TStTrends(m_study, m_profile).TrendColumnCount(trendAveraging());
+    return TStTrends(m_study, m_profile).TrendColumnCount(m_trendTab->Averaging());
 }
 
 int TStFrame::SamplesPerColumn() const
 {
-    return TStTrends(m_study, m_profile).SamplesPerColumn(trendAveraging());
+    return TStTrends(m_study, m_profile).SamplesPerColumn(m_trendTab->Averaging());
 }
 
 void TStFrame::ComputeTrends()
 {
-    if (!m_trendView || !m_atomView)
+    if (!m_painters.TrendView || !m_painters.AtomView)
         return;
-    m_timeBase = m_study.TimeBase();
-    TStTrends::TSeries series {};
-    for (int kind = 0; kind < TrendCount; ++kind)
-        series[static_cast<std::size_t>(kind)] = m_trends[static_cast<std::size_t>(kind)].get();
-    const TTrendAveraging averaging = trendAveraging();
+    m_painters.TimeBase = m_study.TimeBase();
+    const TTrendAveraging averaging = m_trendTab->Averaging();
     const TStTrends trends(m_study, m_profile);
-    TrendCounts = trends.ComputeTrends(series, averaging);
-    const int columns = m_trends[0]->Count();
-    if (m_atomView->Count != columns) {
-        m_atomView->Count = columns;
-        m_atomView->Dirty = true;
-    }
-    m_trendView->Series = m_trends[0].get();
-    m_trendView->Dirty = true;
-    m_trendTab->AfterCompute(columns, trends.SamplesPerColumn(averaging), QuantTrendRows(TrendCounts));
-}
-
-void TStFrame::followTrendPosition()
-{
-    if (MeanCombo->currentIndex() != qmByQuanta) {
-        if (!m_trendView)
-            return;
-        if (m_trendView->Series == nullptr)
-            m_trendView->Series = m_trends[0].get();
-        m_trendView->Position = Position();
-        m_trendView->Dirty = true;
-        if (m_trendView->PositionToX() < 0 && ScrollBar->isEnabled()) {
-            m_trendView->CenterOnPosition();
-            SetControlValueSilently(ScrollBar, m_trendView->Scroll);
-        }
-    } else if (m_atomView) {
-        const std::int32_t index = m_state.QuantToShowAt(Position());
-        if (index >= 0 && index != m_atomView->CurrentIndex) {
-            m_atomView->CurrentIndex = index;
-            m_atomView->Dirty = true;
-        }
-        if (m_atomView->PositionToX() < 0 && ScrollBar->isEnabled()) {
-            m_atomView->CenterOnPosition();
-            SetControlValueSilently(ScrollBar, m_atomView->Scroll);
-        }
-    }
+    TrendCounts = trends.ComputeTrends(m_painters.SeriesArray<TrendCount>(), averaging);
+    m_trendTab->ShowComputed(trends.SamplesPerColumn(averaging), QuantTrendRows(TrendCounts));
 }
 
 void TStFrame::MeanControlsChange()

@@ -2,9 +2,7 @@
 
 #include <algorithm>
 
-#include "render/trend/trendfill.h"
-#include "render/trend/trendpicture.h"
-#include "study/hrv/vrslibrary.h"
+#include "pages/quanttrends.h"
 #include "study/research/research.h"
 
 namespace {
@@ -22,35 +20,18 @@ TStTrends::TStTrends(const TResearch& study, const TProfileV27& profile)
 
 int TStTrends::TrendColumnCount(TTrendAveraging averaging) const
 {
-    averaging.QuantCount = m_study.Results->StQuants.Count();
-    const TTimeBase time = m_study.TimeBase();
-    return TrendCountOf(averaging, GetStudyLength(&time));
+    return QuantTrendColumnCount(m_study, averaging, m_study.Results->StQuants.Count());
 }
 
 int TStTrends::SamplesPerColumn(TTrendAveraging averaging) const
 {
-    averaging.QuantCount = m_study.Results->StQuants.Count();
-    const TTimeBase time = m_study.TimeBase();
-    return TrendPeriodOf(averaging, GetStudyLength(&time));
+    return QuantTrendSamplesPerColumn(m_study, averaging, m_study.Results->StQuants.Count());
 }
 
 std::array<int, TStTrends::Count> TStTrends::ComputeTrends(const TSeries& series, TTrendAveraging averaging) const
 {
     const int columns = TrendColumnCount(averaging);
-    const int samples = SamplesPerColumn(averaging);
-    TTrendSeriesSet set {};
-    for (int kind = 0; kind < Count; ++kind) {
-        TTrendDesc& s = *series[static_cast<std::size_t>(kind)];
-        s.SetCount(columns);
-        s.Clear();
-        s.Period = samples;
-        s.FixedMin = s.FixedMax = 0;
-        s.RefMark = s.RefHigh = s.RefLow = 0;
-        set[static_cast<std::size_t>(kStFillKinds[kind])] = &s;
-    }
-    TTrendFillOptions options;
-    options.QuantPages = true;
-    TTrendFill(m_study, m_profile, LinkedVrsLibrary()).Fill(set, samples, columns, options);
+    FillQuantTrends(m_study, m_profile, series, kStFillKinds, columns, SamplesPerColumn(averaging), 0);
 
     std::array<int, Count> counts {};
     if (m_study.Results->Complexes.Count() == 0)

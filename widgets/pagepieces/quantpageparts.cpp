@@ -14,16 +14,18 @@
 
 #include "foundation/appsettings.h"
 #include "foundation/datapaths.h"
+#include "foundation/settings.h"
 #include "gui/hinttext.h"
 #include "render/complex/avgcomplexview.h"
 #include "render/trend/trendview.h"
+#include "study/research/research.h"
+#include "study/signal/ecgsource.h"
 #include "widgets/controls/collapsepanel.h"
 #include "widgets/controls/numericedit.h"
 #include "widgets/controls/slider.h"
+#include "widgets/pagepieces/quantpages.h"
 
-namespace {
-
-QToolButton* quantButton(QWidget* parent, const char* text, const char* hint, const char* name)
+QToolButton* MakeQuantButton(QWidget* parent, const char* text, const char* hint, const char* name)
 {
     auto* button = new QToolButton(parent);
     button->setObjectName(QString::fromLatin1(name));
@@ -36,8 +38,6 @@ QToolButton* quantButton(QWidget* parent, const char* text, const char* hint, co
     return button;
 }
 
-} // namespace
-
 TQuantReportControls MakeQuantReportControls(QWidget* panel, const char* listName, const char* addName,
     const char* addHint, const char* delName, const char* delHint)
 {
@@ -45,9 +45,9 @@ TQuantReportControls MakeQuantReportControls(QWidget* panel, const char* listNam
     c.List = new QListWidget(panel);
     c.List->setObjectName(QString::fromLatin1(listName));
     c.List->setGeometry(8, 22, 143, 70);
-    c.Add = quantButton(panel, "+", addHint, addName);
+    c.Add = MakeQuantButton(panel, "+", addHint, addName);
     c.Add->move(165, 22);
-    c.Del = quantButton(panel, "−", delHint, delName);
+    c.Del = MakeQuantButton(panel, "−", delHint, delName);
     c.Del->move(165, 48);
     return c;
 }
@@ -123,11 +123,11 @@ QTableWidget* MakeCorrGrid(QWidget* parent)
 TQuantPlayerControls MakeQuantPlayerControls(QWidget* parent, const char* selQuantText, const char* selCompText)
 {
     TQuantPlayerControls c;
-    c.Rewind = quantButton(parent, "◀◀", "Перемотка назад|", "RewindButton");
-    c.Prev = quantButton(parent, "◀", "Предыдущий квант|", "PrevButton");
-    c.Stop = quantButton(parent, "■", "Стоп|", "StopButton");
-    c.Next = quantButton(parent, "▶", "Следующий квант|", "NextButton");
-    c.Forward = quantButton(parent, "▶▶", "Перемотка вперед|", "ForwardButton");
+    c.Rewind = MakeQuantButton(parent, "◀◀", "Перемотка назад|", "RewindButton");
+    c.Prev = MakeQuantButton(parent, "◀", "Предыдущий квант|", "PrevButton");
+    c.Stop = MakeQuantButton(parent, "■", "Стоп|", "StopButton");
+    c.Next = MakeQuantButton(parent, "▶", "Следующий квант|", "NextButton");
+    c.Forward = MakeQuantButton(parent, "▶▶", "Перемотка вперед|", "ForwardButton");
     int x = 8;
     for (QToolButton* button : { c.Rewind, c.Prev, c.Stop, c.Next, c.Forward }) {
         button->move(x, 8);
@@ -160,4 +160,44 @@ void ApplyQuantViewSettings(TQuantView& view, const TAppSettings& settings)
     view.Speed = SpeedCodeToTenthMm(settings.QuantSpeed);
     view.Rebuild();
     view.NeedsRedraw = true;
+}
+
+void PaintQuantView(QPainter& painter, QWidget* box, TQuantView* view, const QColor& empty)
+{
+    if (view == nullptr) {
+        painter.fillRect(box->rect(), empty);
+        return;
+    }
+    if (view->Picture.size() != box->size()) {
+        view->SetSize(box->width(), box->height());
+        view->NeedsRedraw = true;
+    }
+    if (view->NeedsRedraw)
+        view->Redraw();
+    painter.drawImage(0, 0, view->Picture);
+}
+
+void ResetQuantView(TQuantView& view, const TResearch& study)
+{
+    const int leads = study.EcgLeadCount();
+    view.LeadCount = leads > 0 ? std::min(leads, 3) : 3;
+    view.AdcBits = study.Signal->AdcBits;
+    view.Rebuild();
+    view.ResetCaliper();
+}
+
+void ReadQuantGridWidths(QTableWidget* grid, TSettingsStore& store, std::string_view name, std::vector<int> defaults)
+{
+    TGridWidths widths(std::move(defaults));
+    if (widths.Read(store, name))
+        for (int column = 0; column < widths.columnCount(); ++column)
+            grid->setColumnWidth(column, widths.columnWidth(column));
+}
+
+bool WriteQuantGridWidths(const QTableWidget* grid, TSettingsStore& store, std::string_view name)
+{
+    TGridWidths widths(std::vector<int>(static_cast<std::size_t>(grid->columnCount()), 0));
+    for (int column = 0; column < grid->columnCount(); ++column)
+        widths.setColumnWidth(column, grid->columnWidth(column));
+    return widths.Write(store, name);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include <QRect>
@@ -9,6 +10,7 @@
 #include "widgets/pagepieces/trendparams.h"
 
 class QCheckBox;
+class QColor;
 class QFont;
 class QLabel;
 class QListWidget;
@@ -19,6 +21,8 @@ class QToolButton;
 class QVBoxLayout;
 class QWidget;
 struct TAppSettings;
+class TResearch;
+class TSettingsStore;
 class TCollapsePanel;
 class TQuantView;
 class TSlider;
@@ -29,6 +33,9 @@ class TTrendView;
 // parameters with the per-quantum averaging, the correlation table, the player and the plain text
 // grids of their tabs. The pages connect them to their own handlers.
 
+
+// A flat 23 x 22 tool button with its caption and hint pair.
+QToolButton* MakeQuantButton(QWidget* parent, const char* text, const char* hint, const char* name);
 
 // A report list with its add and delete buttons at the panel's fixed places.
 struct TQuantReportControls
@@ -73,3 +80,15 @@ TQuantPlayerControls MakeQuantPlayerControls(QWidget* parent, const char* selQua
 // The quantum view as the appearance settings say: screen size, grid, quantum amplitude and speed;
 // rebuilt and marked for redrawing.
 void ApplyQuantViewSettings(TQuantView& view, const TAppSettings& settings);
+
+// Paints a quantum view's picture into its box, sized to the box and redrawn when marked; the box
+// is filled with `empty` while the page has no view.
+void PaintQuantView(QPainter& painter, QWidget* box, TQuantView* view, const QColor& empty);
+// The quantum view on a newly shown study: its leads (3 without any) and ADC bits, rebuilt and
+// the caliper reset.
+void ResetQuantView(TQuantView& view, const TResearch& study);
+
+// The column widths of an episode grid in section "Desktop" (TGridWidths): read ones replace the
+// grid's, which keeps its own when none of `defaults`' size are stored.
+void ReadQuantGridWidths(QTableWidget* grid, TSettingsStore& store, std::string_view name, std::vector<int> defaults);
+bool WriteQuantGridWidths(const QTableWidget* grid, TSettingsStore& store, std::string_view name);

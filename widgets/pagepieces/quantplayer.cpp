@@ -126,6 +126,12 @@ bool QuantMeterKeyUp(TQuantView& view, QWidget* box, int key)
     return true;
 }
 
+void QuantMeterKey(TQuantView* view, QWidget* box, int key, bool pressed)
+{
+    if (view != nullptr && (pressed ? QuantMeterKeyDown(*view, box, key) : QuantMeterKeyUp(*view, box, key)))
+        box->update();
+}
+
 void QuantMeterCursor(const TQuantView& view, QWidget* box, int x, int y)
 {
     if (view.ToolMode == kQuantMeterMode)

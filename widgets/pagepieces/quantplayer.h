@@ -57,6 +57,8 @@ private:
 bool QuantMeterKeyDown(TQuantView& view, QWidget* box, int key);
 bool QuantMeterKeyUp(TQuantView& view, QWidget* box, int key);
 void QuantMeterCursor(const TQuantView& view, QWidget* box, int x, int y);
+// Ctrl pressed or released over a page's view, which may be absent: the box repaints after a change.
+void QuantMeterKey(TQuantView* view, QWidget* box, int key, bool pressed);
 
 // The look of a value grid of a quantum tab, applied to its items: text in the window-text colour
 // or, while the value of the first row (`valueColumn`) is empty, the grey-text colour; the rows of
