@@ -8,6 +8,7 @@
 #include "dialogs/common/progresswnd.h"
 #include "foundation/loaders/funcprobelibrary.h"
 #include "recorder/dvxbinding.h"
+#include "recorder/initecgwnd.h"
 #include "recorder/recorderstandinwnd.h"
 #include "shell/studycommands.h"
 #include "study/recognize/recognize.h"
@@ -26,7 +27,9 @@ int TAppMainWnd::ExecRecorderWindow(const QString& caption, bool* studySaved)
 
 void TAppMainWnd::MenuTransmitDataClick()
 {
-    ExecRecorderWindow(QStringLiteral("Инициализация монитора"), nullptr);
+    TInitEcgWnd wnd(PageContext(), RecorderLibrary(), this);
+    wnd.Host = HostTable();
+    ExecModal(wnd);
 }
 
 void TAppMainWnd::MenuClearMemClick()
