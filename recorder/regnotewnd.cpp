@@ -2,42 +2,19 @@
 
 #include <cstring>
 
-#include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
 #include <QStyle>
-#include <QStyledItemDelegate>
 #include <QTableWidget>
 
-#include "gui/paint/drawutils.h"
+#include "recorder/recorderinfogrid.h"
 #include "widgets/pagepieces/pagecontext.h"
 
 namespace {
 
 constexpr int regNoteWidth = 340;
 constexpr int regNoteHeight = 222;
-
-// Window text on the window colour, vertically centred and shortened to fit; titles left, values
-// centred. The grid is disabled, so the palette's disabled look is not wanted.
-class TRegNoteCellPainter final : public QStyledItemDelegate
-{
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        const QPalette palette = QApplication::palette();
-        painter->save();
-        painter->fillRect(option.rect, palette.color(QPalette::Active, QPalette::Window));
-        painter->setPen(palette.color(QPalette::Active, QPalette::WindowText));
-        painter->setFont(option.font);
-        DrawTextInRect(*painter, option.rect.adjusted(2, 0, -2, 0), index.data().toString(),
-            index.column() == 0 ? kAlignLeft : kAlignCenter);
-        painter->restore();
-    }
-};
 
 } // namespace
 
@@ -69,7 +46,7 @@ TRegNoteWnd::TRegNoteWnd(const TPageContext& context, QWidget* parent)
     InfoGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     InfoGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     InfoGrid->setShowGrid(true);
-    InfoGrid->setItemDelegate(new TRegNoteCellPainter(InfoGrid));
+    InfoGrid->setItemDelegate(new TRecorderInfoCellPainter(InfoGrid));
     InfoGrid->setEnabled(false);
 
     ButtonOk = new QPushButton(QStringLiteral("Ok"), this);

@@ -7,9 +7,12 @@
 #include "widgets/kit/messagewnd.h"
 #include "dialogs/common/progresswnd.h"
 #include "foundation/loaders/funcprobelibrary.h"
+#include "recorder/clearmonwnd.h"
 #include "recorder/dvxbinding.h"
 #include "recorder/initecgwnd.h"
+#include "recorder/monlinkwnd.h"
 #include "recorder/recorderstandinwnd.h"
+#include "recorder/settimewnd.h"
 #include "shell/studycommands.h"
 #include "study/recognize/recognize.h"
 #include "study/analysis/studyopenflow.h"
@@ -34,17 +37,20 @@ void TAppMainWnd::MenuTransmitDataClick()
 
 void TAppMainWnd::MenuClearMemClick()
 {
-    ExecRecorderWindow(QStringLiteral("Очистка памяти"), nullptr);
+    TClearMonWnd wnd(PageContext(), RecorderLibrary(), this);
+    ExecModal(wnd);
 }
 
 void TAppMainWnd::MenuSetTimeClick()
 {
-    ExecRecorderWindow(QStringLiteral("Установка времени"), nullptr);
+    TSetTimeWnd wnd(PageContext(), RecorderLibrary(), this);
+    ExecModal(wnd);
 }
 
 void TAppMainWnd::MenuLinkSetupClick()
 {
-    ExecRecorderWindow(QStringLiteral("Параметры обмена с монитором"), nullptr);
+    TMonLinkWnd wnd(PageContext(), RecorderLibrary(), this);
+    ExecModal(wnd);
 }
 
 void TAppMainWnd::MenuReceiveDataClick()

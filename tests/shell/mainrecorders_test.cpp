@@ -1,5 +1,5 @@
-// The recorder commands of the main window: the exchange windows (stand-ins), the completion of a
-// received study and the functional test.
+// The recorder commands of the main window: the exchange windows (stand-ins where not built yet),
+// the completion of a received study and the functional test.
 #include "shell/appmainwnd.h"
 
 #include <cinttypes>
@@ -11,7 +11,10 @@
 #include "widgets/kit/messagewnd.h"
 #include "foundation/appsettings.h"
 #include "foundation/loaders/dllwrapper.h"
+#include "recorder/clearmonwnd.h"
+#include "recorder/monlinkwnd.h"
 #include "recorder/recorderstandinwnd.h"
+#include "recorder/settimewnd.h"
 #include "study/research/research.h"
 #include "support/widgetevents.h"
 #include "pluginfixture.h"
@@ -78,6 +81,9 @@ protected:
     {
         Answer = [this](QDialog& dialog) {
             Shown.push_back(dialog.windowTitle());
+            if (dynamic_cast<TClearMonWnd*>(&dialog) != nullptr || dynamic_cast<TSetTimeWnd*>(&dialog) != nullptr
+                || dynamic_cast<TMonLinkWnd*>(&dialog) != nullptr)
+                ExchangeWindows.push_back(dialog.windowTitle());
             auto* standIn = dynamic_cast<TRecorderStandInWnd*>(&dialog);
             return standIn != nullptr && Receive ? Receive(*standIn) : 2;
         };
@@ -86,6 +92,7 @@ protected:
 
     std::vector<QString> Boxes;
     std::vector<QString> Shown;
+    std::vector<QString> ExchangeWindows; // those shown by the exchange windows themselves
     int Reply = kMrOk;
     std::function<int(TRecorderStandInWnd&)> Receive;
     FakeLibraryLog Log;
@@ -107,8 +114,11 @@ TEST_F(RecorderCommands, EachExchangeCommandOpensItsWindowAndAResultOtherThanOne
     window->MenuReceiveDataClick();
     EXPECT_EQ(Shown,
         std::vector<QString>({ QStringLiteral("Инициализация монитора"), QStringLiteral("Очистка памяти"),
-            QStringLiteral("Установка времени"), QStringLiteral("Параметры обмена с монитором"),
+            QStringLiteral("Установка даты и времени"), QStringLiteral("Обмен с монитором"),
             QStringLiteral("Прием данных из монитора") }));
+    EXPECT_EQ(ExchangeWindows,
+        std::vector<QString>({ QStringLiteral("Очистка памяти"), QStringLiteral("Установка даты и времени"),
+            QStringLiteral("Обмен с монитором") }));
     EXPECT_EQ(window->CurrentPosition(), 2000);
     EXPECT_FALSE(window->Modified);
     EXPECT_TRUE(Built.Study->Loaded);

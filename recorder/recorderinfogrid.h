@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QStyledItemDelegate>
+
+// The cells of the recorder windows' information grids: window text on the window colour,
+// vertically centred and shortened to fit; titles (column 0) left, values centred. The grids are
+// disabled, display only, so the palette's disabled look is not wanted.
+class TRecorderInfoCellPainter final : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+};

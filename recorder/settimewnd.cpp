@@ -1,0 +1,244 @@
+#include "recorder/settimewnd.h"
+
+#include <cstring>
+#include <span>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QStatusBar>
+
+#include "foundation/appsettings.h"
+#include "foundation/recordtext.h"
+#include "recorder/deviceconnector.h"
+#include "recorder/dvxbinding.h"
+#include "recorder/localclock.h"
+#include "widgets/controls/datetimeedit.h"
+#include "widgets/kit/messagewnd.h"
+
+namespace {
+
+constexpr int setTimeWidth = 300;
+constexpr int setTimeHeight = 161;
+constexpr int setTimeStatusHeight = 19;
+
+QString setTimeRecordText(const char (&field)[21])
+{
+    return QString::fromStdString(RecordFieldText(std::span<const char>(field, sizeof field)));
+}
+
+} // namespace
+
+TSetTimeWnd::TSetTimeWnd(const TPageContext& context, IDvx& dvx, QWidget* parent)
+    : TSetTimeWnd(context, dvx, TOximeter::DefaultLibraryName, parent)
+{
+}
+
+TSetTimeWnd::TSetTimeWnd(const TPageContext& context, IDvx& dvx, const std::string& oximeterLibrary, QWidget* parent)
+    : TFixedDialog(context.Settings, QStringLiteral("SetTimeWnd"), QStringLiteral("Установка даты и времени"),
+        QSize(setTimeWidth, setTimeHeight - setTimeStatusHeight), parent)
+    , Oximeter(std::make_unique<TOximeter>(oximeterLibrary))
+    , Clock([] { return core::Now(); })
+    , SetLocalTime([](const SYSTEMTIME& time) { ::SetLocalTime(time); })
+    , m_context(context)
+    , m_dvx(dvx)
+{
+    DateLabel = new QLabel(QStringLiteral("Текущая дата"), this);
+    DateLabel->setObjectName(QStringLiteral("DateLabel"));
+    DateLabel->setGeometry(16, 12, 130, 16);
+    DateEdit = new TDateTimeEdit(this);
+    DateEdit->setObjectName(QStringLiteral("DateEdit"));
+    DateEdit->SetKind(TDateTimeEdit::dtkDate);
+    DateEdit->SetDateMode(TDateTimeEdit::dmUpDown);
+    DateEdit->setGeometry(16, 30, 125, 22);
+    TimeLabel = new QLabel(QStringLiteral("Текущее время"), this);
+    TimeLabel->setObjectName(QStringLiteral("TimeLabel"));
+    TimeLabel->setGeometry(159, 12, 125, 16);
+    TimeEdit = new TDateTimeEdit(this);
+    TimeEdit->setObjectName(QStringLiteral("TimeEdit"));
+    TimeEdit->SetKind(TDateTimeEdit::dtkTime);
+    TimeEdit->setGeometry(159, 30, 125, 22);
+    PcTimeCheck = new QCheckBox(QStringLiteral("Скорректировать время компьютера"), this);
+    PcTimeCheck->setObjectName(QStringLiteral("PcTimeCheck"));
+    PcTimeCheck->setGeometry(16, 62, 268, 19);
+
+    makeOkCancel();
+    ButtonOk->setEnabled(false);
+    setFixedSize(setTimeWidth, setTimeHeight);
+    StatusBar = new QStatusBar(this);
+    StatusBar->setObjectName(QStringLiteral("StatusBar"));
+    StatusBar->setSizeGripEnabled(false);
+    StatusBar->setGeometry(0, setTimeHeight - setTimeStatusHeight, setTimeWidth, setTimeStatusHeight);
+
+    // FormCreate.
+    restorePlacement();
+    const TDateTime now = Clock();
+    DateEdit->SetTime(now);
+    TimeEdit->SetTime(now);
+    // Only the user's changes announce themselves, so the clock following never counts as an edit.
+    connect(DateEdit, &TDateTimeEdit::OnChange, this, [this] { DateEdited = true; });
+    connect(TimeEdit, &TDateTimeEdit::OnChange, this, [this] { TimeEdited = true; });
+    Timer = new TDeviceTimer(this);
+    connect(Timer, &QTimer::timeout, this, [this] { TimerTimer(); });
+    StartDeviceSearch(*Timer, m_dvx, this, m_context.Settings.FastBtInquiry);
+}
+
+TSetTimeWnd::~TSetTimeWnd()
+{
+    // FormDestroy; the placement is stored by the base.
+    StopDeviceConnector();
+}
+
+void TSetTimeWnd::done(int result)
+{
+    FormClose();
+    TFixedDialog::done(result);
+}
+
+void TSetTimeWnd::FormClose()
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    Timer->stop();
+    m_dvx.DvxCloseDevice();
+    if (Oximeter->Loaded() && Oximeter->OxiDeviceOnline()) {
+        Oximeter->OxiKeepAlive(0);
+        Oximeter->OxiCloseDevice();
+    }
+}
+
+void TSetTimeWnd::TimerTimer()
+{
+    if (Timer->interval() != 1000)
+        Timer->setInterval(1000);
+    const TDateTime now = Clock();
+    if (!DateEdited)
+        DateEdit->SetTime(now);
+    if (!TimeEdited)
+        TimeEdit->SetTime(now);
+    QString status;
+    if (!DevicePollTick(*Timer, m_dvx, status)) {
+        if (Oximeter->Loaded() && Oximeter->OxiOpenDevice()) {
+            if (!DeviceRead)
+                readOximeter();
+        } else {
+            setStatus(status);
+        }
+        return;
+    }
+    if (!DeviceRead)
+        readRecorder();
+}
+
+void TSetTimeWnd::readOximeter()
+{
+    DeviceRead = true;
+    OxiInfo info {};
+    Oximeter->ReadInfo(info);
+    setStatus(QStringLiteral(" Пульсоксиметр: ") + QString::fromStdString(OxiModelName(info)));
+    Oximeter->OxiKeepAlive(1);
+    enableOk();
+}
+
+void TSetTimeWnd::readRecorder()
+{
+    DeviceRead = true;
+    m_dvx.DvxDeviceInfo(&DeviceInfo);
+    const QString model = QStringLiteral(" Монитор: ") + setTimeRecordText(DeviceInfo.ModelName);
+    setStatus(model + QStringLiteral("       Чтение данных..."));
+    // Only the status is to show now: a click taken here would act on a half-read recorder.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    m_dvx.DvxGetDesktop(&DesktopInfo);
+    setStatus(model + QStringLiteral("       Серийный № ") + setTimeRecordText(DeviceInfo.SerialNumber));
+    bool full = m_dvx.DvxMemoryFull();
+    if (m_dvx.DvxLastError() != 0)
+        full = DesktopInfo.DurationMinutes > 0;
+    m_dvx.DvxFreezeDevice();
+
+    QString refusal;
+    if (DeviceInfo.LinkKind == 16)
+        refusal = QStringLiteral("К компьютеру подключена карта памяти. Извлеките карту из\nкартридера и повторно "
+                                 "запустите установку даты и времени");
+    else if (DeviceInfo.NoClock != 0)
+        refusal = QStringLiteral("В подключенном мониторе нет возможности установки даты и времени");
+    else if (full)
+        refusal = QStringLiteral(
+            "В памяти монитора содержатся результаты исследования.\nПеред установкой времени очистите память монитора");
+    if (refusal.isEmpty()) {
+        enableOk();
+        return;
+    }
+    m_context.Dialogs.ShowMessage(refusal, QStringLiteral("Предупреждение"), 0);
+    done(2);
+}
+
+SYSTEMTIME TSetTimeWnd::composeTime()
+{
+    TimeEdit->SetDate(DateEdit->GetDate());
+    SYSTEMTIME time;
+    core::DateTimeToSystemTime(TimeEdit->GetTime(), time);
+    if (PcTimeCheck->isChecked() && SetLocalTime)
+        SetLocalTime(time);
+    return time;
+}
+
+void TSetTimeWnd::ButtonOkClick()
+{
+    const QString failed = QStringLiteral("Ошибка установки даты и времени");
+    const QString error = QStringLiteral("Ошибка");
+    if (Oximeter->Loaded() && Oximeter->OxiDeviceOnline()) {
+        ButtonOk->setEnabled(false);
+        Oximeter->OxiKeepAlive(0);
+        SYSTEMTIME time = composeTime();
+        Oximeter->OxiSetTime(&time);
+        if (Oximeter->LastError() == 0) {
+            done(1);
+            return;
+        }
+        m_context.Dialogs.ShowMessage(failed, error, 1);
+        done(2);
+        return;
+    }
+
+    TdvxDeviceInfo current {};
+    m_dvx.DvxDeviceInfo(&current);
+    if (m_dvx.DvxLastError() == 0
+        && std::strncmp(current.SerialNumber, DeviceInfo.SerialNumber, sizeof current.SerialNumber) != 0) {
+        m_context.Dialogs.ShowMessage(
+            QStringLiteral("Зафиксирована замена монитора. Операция будет отменена"), error, 1);
+        done(2);
+        return;
+    }
+    if (m_dvx.DvxPowerLow()
+        && m_context.Dialogs.ShowMessage(QStringLiteral("Напряжение питания монитора ниже допустимого. Продолжить?"),
+               QStringLiteral("Предупреждение"), 3)
+            != kMrYes) {
+        done(2);
+        return;
+    }
+    ButtonOk->setEnabled(false);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    SYSTEMTIME time = composeTime();
+    m_dvx.DvxSetTime(&time);
+    QApplication::restoreOverrideCursor();
+    if (m_dvx.DvxLastError() == 0) {
+        done(1);
+        return;
+    }
+    m_context.Dialogs.ShowMessage(failed, error, 1);
+    done(2);
+}
+
+void TSetTimeWnd::setStatus(const QString& text)
+{
+    StatusBar->showMessage(text);
+}
+
+void TSetTimeWnd::enableOk()
+{
+    ButtonOk->setEnabled(true);
+    if (ButtonOk->isVisible())
+        ButtonOk->setFocus();
+}

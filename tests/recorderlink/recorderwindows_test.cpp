@@ -1,0 +1,144 @@
+// The clear-memory and set-time windows over the recorder library's own exports, compiled in, with
+// an emulated later-generation recorder behind an emulated USB adapter.
+#include <algorithm>
+#include <cstring>
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QPushButton>
+#include <QThread>
+
+#include "dvxlink/api/dvxlink.h"
+#include "dvxlink/links/card/blockdevice.h"
+#include "dvxlink/links/h12emulator.h"
+#include "dvxlink/links/usbemulator.h"
+#include "recorder/clearmonwnd.h"
+#include "recorder/deviceconnector.h"
+#include "recorder/dvxbinding.h"
+#include "recorder/settimewnd.h"
+#include "study/research/research.h"
+#include "support/pagecontextkit.h"
+
+namespace {
+
+TDvxEntries WindowsCompiledExports()
+{
+    TDvxEntries entries;
+#define HOLTER_DVX_WINDOWS_EXPORT(name) entries.name = &::name;
+    HOLTER_DVX_EXPORTS(HOLTER_DVX_WINDOWS_EXPORT)
+#undef HOLTER_DVX_WINDOWS_EXPORT
+    return entries;
+}
+
+class WindowsNoBlockDevices final : public DVX::TBlockDevices
+{
+public:
+    std::vector<std::string> Names() override { return {}; }
+};
+
+// The erase's progress as the window drives it.
+class StepsProgress : public testsupport::QuietProgress
+{
+public:
+    std::vector<std::string> Steps;
+    std::vector<int> Values;
+    bool Up = false;
+    int Finishes = 0;
+
+    bool Visible() override { return Up; }
+    void BeginStep(const std::string& text, std::int32_t, std::int32_t) override
+    {
+        Up = true;
+        Steps.push_back(text);
+    }
+    void SetStepProgress(std::int32_t value) override { Values.push_back(value); }
+    void Finish() override
+    {
+        Up = false;
+        ++Finishes;
+    }
+};
+
+struct RecorderWindows : ::testing::Test
+{
+    DVXTEST::TRecorderEmulator emulator;
+    DVXTEST::TEmulatorBackend backend { emulator };
+    DVXTEST::TBackendScope usbScope { backend };
+    WindowsNoBlockDevices cards;
+    DVXTEST::TBackendScope cardScope { cards };
+    DVXTEST::TH12Recorder recorder { emulator };
+    TDvxBinding dvx { WindowsCompiledExports() };
+    testsupport::PageContextKit kit;
+    TResearch study;
+    StepsProgress progress;
+    std::vector<QString> messages;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(dvx.Bound());
+        recorder.Hw = 160;
+        recorder.Firmware = 0x31;
+        recorder.DeviceFlags = 0x05;
+        recorder.OptionsA = (1ull << 12) | (1ull << 17) | (1ull << 27);
+        recorder.OptionsB = (1ull << 4) | (1ull << 10) | (1ull << 17);
+        backend.AttachOnly(1);
+        dvx.DvxSetFTDIInitCode(0x83);
+        dvx.DvxFindOrder(1, 0, 0, 0);
+        kit.Dialogs.Message = [this](const QString& text, const QString&, int) {
+            messages.push_back(text);
+            return kMrYes;
+        };
+    }
+    void TearDown() override
+    {
+        dvx.DvxCloseDevice();
+        FinishDeviceConnectors();
+    }
+
+    TPageContext Context() { return { study, kit.Settings, kit.Store, kit.Colors, progress, kit.Dialogs }; }
+
+    // The window's connector has opened the recorder.
+    void WaitOnline()
+    {
+        while (!dvx.DvxDeviceOnline()) {
+            QCoreApplication::processEvents();
+            QThread::msleep(5);
+        }
+    }
+};
+
+TEST_F(RecorderWindows, ClearingShowsItsProgressAndLeavesNoRecording)
+{
+    recorder.SetRecording(2024, 5, 6, 10, 20, 24 * 60);
+    recorder.ClearSteps = 3;
+    TClearMonWnd wnd(Context(), dvx);
+    wnd.show();
+    WaitOnline();
+    wnd.TimerTimer();
+    ASSERT_TRUE(wnd.ButtonOk->isEnabled());
+    EXPECT_EQ(wnd.DesktopInfo.DurationMinutes, 24 * 60);
+    wnd.ButtonOk->click();
+    EXPECT_TRUE(messages.empty()) << messages.front().toStdString();
+    EXPECT_EQ(wnd.result(), 1);
+    EXPECT_EQ(progress.Steps, std::vector<std::string>({ "Очистка памяти монитора" }));
+    ASSERT_FALSE(progress.Values.empty());
+    EXPECT_TRUE(std::is_sorted(progress.Values.begin(), progress.Values.end()));
+    EXPECT_EQ(progress.Finishes, 1);
+    EXPECT_TRUE(std::all_of(recorder.Setup.begin() + 87, recorder.Setup.end(), [](auto b) { return b == 0; }));
+}
+
+TEST_F(RecorderWindows, SettingTheTimeWritesOneClockBlock)
+{
+    TSetTimeWnd wnd(kit.Context(study), dvx);
+    wnd.Clock = [] { return core::SystemTimeToDateTime(SYSTEMTIME { 2025, 2, 0, 3, 4, 5, 6, 0 }); };
+    wnd.show();
+    WaitOnline();
+    wnd.TimerTimer();
+    ASSERT_TRUE(wnd.ButtonOk->isEnabled()) << (messages.empty() ? "" : messages.front().toStdString());
+    wnd.ButtonOk->click();
+    EXPECT_EQ(wnd.result(), 1);
+    ASSERT_EQ(recorder.ClockWrites.size(), 1u);
+}
+
+} // namespace
