@@ -119,7 +119,7 @@ TEST_F(InitEmulatedRecorder, OkWritesTheSetUpThatTheRecorderThenReports)
     TdvxDesktopInfo stored {};
     dvx.DvxGetDesktop(&stored);
     ASSERT_EQ(dvx.DvxLastError(), 0);
-    EXPECT_EQ(stored.EcgRate, 500);
+    EXPECT_EQ(int(stored.EcgRate), 500);
     EXPECT_EQ(stored.GainCode, 12);
     EXPECT_EQ(stored.DurationLimit, 3);
 
