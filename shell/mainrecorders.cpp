@@ -9,6 +9,7 @@
 #include "foundation/loaders/funcprobelibrary.h"
 #include "recorder/clearmonwnd.h"
 #include "recorder/dvxbinding.h"
+#include "recorder/initecgwnd.h"
 #include "recorder/monlinkwnd.h"
 #include "recorder/recorderstandinwnd.h"
 #include "recorder/settimewnd.h"
@@ -29,7 +30,9 @@ int TAppMainWnd::ExecRecorderWindow(const QString& caption, bool* studySaved)
 
 void TAppMainWnd::MenuTransmitDataClick()
 {
-    ExecRecorderWindow(QStringLiteral("Инициализация монитора"), nullptr);
+    TInitEcgWnd wnd(PageContext(), RecorderLibrary(), this);
+    wnd.Host = HostTable();
+    ExecModal(wnd);
 }
 
 void TAppMainWnd::MenuClearMemClick()
