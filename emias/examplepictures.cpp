@@ -30,6 +30,7 @@
 #include "study/research/research.h"
 #include "study/signal/ecgsource.h"
 #include "widgets/kit/controlutils.h"
+#include "widgets/pagepieces/quantpageparts.h"
 
 using emias::TQuantScene;
 
@@ -91,12 +92,6 @@ bool epHasStudy(const TJsonBridge& bridge)
 } // namespace
 
 namespace emias {
-
-int StBrowseDepthOf(const TProfileV27& profile)
-{
-    const std::int32_t depth = profile.StDepth;
-    return depth >= 1 && depth <= 64 ? depth : 16;
-}
 
 std::string StPairCaption(const TJsonBridge& bridge, std::int32_t position)
 {
@@ -221,17 +216,7 @@ bool SetUpStPairView(TPairView& view, const TJsonBridge& bridge, const TQuantPai
     // there are not enough of them, and the depths stay 0.
     const int depth = StBrowseDepthOf(bridge.Profile().CurrentProfile);
     view.BrowseDepth = depth;
-    const int leads = std::min(study.EcgLeadCount(), 3);
-    for (int lead = 0; lead < 3; ++lead) {
-        TStDeflex counts;
-        if (lead < leads && i < count - depth && library != nullptr && library->StBrowseDepth != nullptr)
-            library->StBrowseDepth(&etalon, results.StQuants.Items() + i, &counts, lead);
-        const auto k = static_cast<std::size_t>(lead);
-        view.IschaemicElevation[k] = counts.IschaemicElevation;
-        view.SignificantElevation[k] = counts.SignificantElevation;
-        view.IschaemicDepression[k] = counts.IschaemicDepression;
-        view.SignificantDepression[k] = counts.SignificantDepression;
-    }
+    FillPairBrowseDepths(view, results, i, depth, std::min(study.EcgLeadCount(), 3));
     view.SetCaption(QString::fromStdString(StPairCaption(bridge, quant.Position)));
     view.NeedsRedraw = true;
     return true;

@@ -11,7 +11,6 @@
 struct TJsonBridge;
 struct TEcgFragment;
 struct TEpisode;
-struct TProfileV27;
 struct TQuantPair;
 class TPairView;
 class TQuantView;
@@ -42,9 +41,6 @@ struct TQuantScene
     TQtQuantPicture Qt {};
     std::string Info;
 };
-
-// The profile's ST browsing depth: quanta looked at on each side, 16 when not in 1..64.
-int StBrowseDepthOf(const TProfileV27& profile);
 
 // One line per ST episode whose span holds the sample, in list order: the episode's kind and
 // " (отв %d, отклонение %s%1.2f мВ)" with the lead from 1, "+" for a rise and the deviation in

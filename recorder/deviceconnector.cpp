@@ -1,10 +1,13 @@
 #include "recorder/deviceconnector.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 
 #include "recorder/dvxbinding.h"
+#include "widgets/kit/messagewnd.h"
+#include "widgets/pagepieces/pagecontext.h"
 #include "study/research/research.h"
 
 namespace {
@@ -211,4 +214,25 @@ TRecorderProgressFlags& RecorderProgressFlags()
 {
     static TRecorderProgressFlags flags;
     return flags;
+}
+
+bool RecorderSwapped(IDvx& dvx, const TdvxDeviceInfo& known)
+{
+    TdvxDeviceInfo current {};
+    dvx.DvxDeviceInfo(&current);
+    return dvx.DvxLastError() == 0
+        && std::strncmp(current.SerialNumber, known.SerialNumber, sizeof current.SerialNumber) != 0;
+}
+
+QString RecorderSwappedText()
+{
+    return QStringLiteral("Зафиксирована замена монитора. Операция будет отменена");
+}
+
+bool LowPowerRefused(IDvx& dvx, IDialogHost& dialogs)
+{
+    return dvx.DvxPowerLow()
+        && dialogs.ShowMessage(QStringLiteral("Напряжение питания монитора ниже допустимого. Продолжить?"),
+               QStringLiteral("Предупреждение"), 3)
+        != kMrYes;
 }

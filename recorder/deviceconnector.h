@@ -9,6 +9,7 @@
 #include "formats/tdvxdesktopinfo.h"
 #include "formats/tdvxdeviceinfo.h"
 
+class IDialogHost;
 class IDvx;
 
 // The background search for a recorder. The recorder library's search pass blocks for as long as
@@ -83,6 +84,15 @@ void StartDeviceSearch(TDeviceTimer& timer, IDvx& dvx, void* window, bool fastBt
 // unspecified-lead (0x0008) and unspecified-BP (0x0080) bits where the set-up records ECG or BP
 // that no other bit names.
 std::uint32_t StudyModeFlags(const TdvxDeviceInfo* device, const TdvxDesktopInfo& setup);
+
+// The checks the exchange windows make before they write to the recorder they read. Swapped:
+// the recorder online now has another serial number than `known` (a failed read counts as no
+// swap); the caller cancels with the message "Зафиксирована замена монитора. Операция будет
+// отменена" of RecorderSwappedText. LowPowerRefused: the battery is low and the user did not
+// answer "Да" to going on.
+bool RecorderSwapped(IDvx& dvx, const TdvxDeviceInfo& known);
+QString RecorderSwappedText();
+bool LowPowerRefused(IDvx& dvx, IDialogHost& dialogs);
 
 // What the download progress callback reads: the library calls it as a plain function without a
 // context, so the receive window sets these just before each download. User-interface thread.

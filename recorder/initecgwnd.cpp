@@ -602,10 +602,8 @@ void TInitEcgWnd::fillPrepare(TPrepare& prepare) const
 void TInitEcgWnd::ButtonOkClick()
 {
     TPrepare prepare;
-    TdvxDeviceInfo device {};
-    m_dvx.DvxDeviceInfo(&device);
-    if (m_dvx.DvxLastError() == 0 && initSerial(device) != initSerial(DeviceInfo)) {
-        message(QStringLiteral("Зафиксирована замена монитора. Операция будет отменена"), 1);
+    if (RecorderSwapped(m_dvx, DeviceInfo)) {
+        message(RecorderSwappedText(), 1);
         cancelForm();
         return;
     }
@@ -623,8 +621,7 @@ void TInitEcgWnd::ButtonOkClick()
         EditPatient->setFocus();
         return;
     }
-    if (m_dvx.DvxPowerLow()
-        && message(QStringLiteral("Напряжение питания монитора ниже допустимого. Продолжить?"), 3) != kMrYes)
+    if (LowPowerRefused(m_dvx, m_context.Dialogs))
         return;
 
     fillPrepare(prepare);

@@ -202,19 +202,12 @@ void TSetTimeWnd::ButtonOkClick()
         return;
     }
 
-    TdvxDeviceInfo current {};
-    m_dvx.DvxDeviceInfo(&current);
-    if (m_dvx.DvxLastError() == 0
-        && std::strncmp(current.SerialNumber, DeviceInfo.SerialNumber, sizeof current.SerialNumber) != 0) {
-        m_context.Dialogs.ShowMessage(
-            QStringLiteral("Зафиксирована замена монитора. Операция будет отменена"), error, 1);
+    if (RecorderSwapped(m_dvx, DeviceInfo)) {
+        m_context.Dialogs.ShowMessage(RecorderSwappedText(), error, 1);
         done(2);
         return;
     }
-    if (m_dvx.DvxPowerLow()
-        && m_context.Dialogs.ShowMessage(QStringLiteral("Напряжение питания монитора ниже допустимого. Продолжить?"),
-               QStringLiteral("Предупреждение"), 3)
-            != kMrYes) {
+    if (LowPowerRefused(m_dvx, m_context.Dialogs)) {
         done(2);
         return;
     }

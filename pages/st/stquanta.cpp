@@ -16,6 +16,7 @@
 #include "study/recognize/recognize.h"
 #include "study/research/research.h"
 #include "study/signal/ecgsource.h"
+#include "widgets/pagepieces/quantpageparts.h"
 #include "widgets/pagepieces/quantpages.h"
 #include "widgets/pagepieces/quantstepping.h"
 
@@ -51,8 +52,7 @@ TStQuanta::TStQuanta(TResearch& study, const TProfileV27& profile, const TAppSet
 
 int TStQuanta::BrowseDepth() const
 {
-    const std::int32_t depth = m_profile.StDepth;
-    return depth >= 1 && depth <= 64 ? depth : 16;
+    return StBrowseDepthOf(m_profile);
 }
 
 int TStQuanta::RowCount() const
@@ -135,16 +135,7 @@ void TStQuanta::Update(TPairView& view, std::int32_t position, int quantTab)
         view.SetHotPoint(-1, 0);
     }
 
-    for (int lead = 0; lead < 3; ++lead) {
-        TStDeflex counts;
-        if (lead < leads && a < count - n && library != nullptr && library->StBrowseDepth != nullptr)
-            library->StBrowseDepth(&etalon, results.StQuants.Items() + a, &counts, lead);
-        const auto k = static_cast<std::size_t>(lead);
-        view.IschaemicElevation[k] = counts.IschaemicElevation;
-        view.SignificantElevation[k] = counts.SignificantElevation;
-        view.IschaemicDepression[k] = counts.IschaemicDepression;
-        view.SignificantDepression[k] = counts.SignificantDepression;
-    }
+    FillPairBrowseDepths(view, results, a, n, leads);
 
     MakeStQuantPicture(makePicture, results.Complexes, signal, a, current, CurrentPicture);
     view.Quantum = &CurrentPicture;

@@ -14,10 +14,13 @@
 
 #include "foundation/appsettings.h"
 #include "foundation/datapaths.h"
+#include "foundation/profilerecord.h"
 #include "foundation/settings.h"
 #include "gui/hinttext.h"
 #include "render/complex/avgcomplexview.h"
+#include "render/complex/pairview.h"
 #include "render/trend/trendview.h"
+#include "study/recognize/recognize.h"
 #include "study/research/research.h"
 #include "study/signal/ecgsource.h"
 #include "widgets/controls/collapsepanel.h"
@@ -200,4 +203,26 @@ bool WriteQuantGridWidths(const QTableWidget* grid, TSettingsStore& store, std::
     for (int column = 0; column < grid->columnCount(); ++column)
         widths.setColumnWidth(column, grid->columnWidth(column));
     return widths.Write(store, name);
+}
+
+int StBrowseDepthOf(const TProfileV27& profile)
+{
+    const std::int32_t depth = profile.StDepth;
+    return depth >= 1 && depth <= 64 ? depth : 16;
+}
+
+void FillPairBrowseDepths(TPairView& view, const TRecognize& results, std::int32_t index, int depth, int leads)
+{
+    const TSegmonApi* library = results.StLibrary;
+    const std::int32_t count = results.StQuants.Count();
+    for (int lead = 0; lead < 3; ++lead) {
+        TStDeflex counts;
+        if (lead < leads && index < count - depth && library != nullptr && library->StBrowseDepth != nullptr)
+            library->StBrowseDepth(&results.StEtalon, results.StQuants.Items() + index, &counts, lead);
+        const auto k = static_cast<std::size_t>(lead);
+        view.IschaemicElevation[k] = counts.IschaemicElevation;
+        view.SignificantElevation[k] = counts.SignificantElevation;
+        view.IschaemicDepression[k] = counts.IschaemicDepression;
+        view.SignificantDepression[k] = counts.SignificantDepression;
+    }
 }

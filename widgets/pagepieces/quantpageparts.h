@@ -21,6 +21,9 @@ class QToolButton;
 class QVBoxLayout;
 class QWidget;
 struct TAppSettings;
+struct TProfileV27;
+class TPairView;
+class TRecognize;
 class TResearch;
 class TSettingsStore;
 class TCollapsePanel;
@@ -92,3 +95,12 @@ void ResetQuantView(TQuantView& view, const TResearch& study);
 // grid's, which keeps its own when none of `defaults`' size are stored.
 void ReadQuantGridWidths(QTableWidget* grid, TSettingsStore& store, std::string_view name, std::vector<int> defaults);
 bool WriteQuantGridWidths(const QTableWidget* grid, TSettingsStore& store, std::string_view name);
+
+// How many quanta from the current one the ST library looks at for the pair view's browsing
+// counts: the profile's depth when it is 1..64, else 16.
+int StBrowseDepthOf(const TProfileV27& profile);
+
+// The pair view's four browsing counts of each lead for ST quantum `index` against the etalon:
+// zero for a lead beyond `leads`, without the library's entry, or when fewer than `depth` quanta
+// follow (nearer the end there are not enough for the library to look at).
+void FillPairBrowseDepths(TPairView& view, const TRecognize& results, std::int32_t index, int depth, int leads);
