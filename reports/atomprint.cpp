@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include <QPainter>
 
 #include "foundation/textutils.h"
 #include "gui/paint/colormath.h"
+#include "gui/paint/drawutils.h"
 #include "core/format.h"
 #include "study/research/timebase.h"
 
@@ -83,6 +86,10 @@ void TAtomPrint::Paint(render::TTrendCanvas& canvas)
         }
     }
 
+    // The bars go to the canvas one list per colour: a picture keeps a record (and its pen and
+    // brush) for every drawing call, and a strip holds hundreds of bars. Bars never overlap, so
+    // the order of the colours does not show.
+    std::vector<std::pair<QColor, QVector<QRect>>> bars;
     std::int64_t i = FirstIndex;
     for (int x = left; x < right && i <= LastIndex; x += BarWidth, ++i) {
         TAtomBar bar;
@@ -91,8 +98,17 @@ void TAtomPrint::Paint(render::TTrendCanvas& canvas)
             continue;
         const std::int64_t raw = bottom - static_cast<std::int64_t>(bar.Value) * perHundred / 100;
         const int y = static_cast<int>(std::clamp<std::int64_t>(raw, top, bottom));
-        canvas.SolidLine(x, y, x, bottom, barColor(bar.Color), BarWidth);
+        const QRect rect = SolidLineRect(x, y, x, bottom, BarWidth);
+        if (rect.isEmpty())
+            continue;
+        const QColor color = barColor(bar.Color);
+        auto same = std::find_if(bars.begin(), bars.end(), [&](const auto& run) { return run.first == color; });
+        if (same == bars.end())
+            same = bars.insert(bars.end(), { color, {} });
+        same->second.append(rect);
     }
+    for (const auto& [color, rects] : bars)
+        FillRects(canvas.Painter(), rects, color);
 
     DrawCaptions(left, top, right);
 }

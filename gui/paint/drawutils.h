@@ -86,6 +86,14 @@ void DrawDottedLine(QPainter& painter, int x1, int y1, int x2, int y2, int step,
 // line-stepping rule; an axis-parallel line is a filled rectangle (the pen centred on the line) so
 // that it covers exactly its pixels on every device, any other a flat-capped pen line.
 void DrawSolidLine(QPainter& painter, int x1, int y1, int x2, int y2, const QColor& color, int width);
+// The rectangle DrawSolidLine fills for an axis-parallel line; empty for a line of no length or
+// a slanted one.
+QRect SolidLineRect(int x1, int y1, int x2, int y2, int width);
+// Fills the rectangles in the colour as fillRect does one by one, in one drawing command (one
+// record on a vector device); the painter's pen and brush are put back afterwards. Rectangles
+// in a row on one base line (one bottom edge, left to right; or one left edge, top to bottom;
+// none overlapping) are drawn as one polygon of the same pixels, a fraction of the size.
+void FillRects(QPainter& painter, const QVector<QRect>& rects, const QColor& color);
 // A rectangle's frame of solid lines `width` pixels wide, the pens centred on its edges; right and
 // bottom are exclusive edges.
 void DrawSolidFrame(QPainter& painter, int left, int top, int right, int bottom, const QColor& color, int width);
