@@ -418,7 +418,8 @@ void DrawSolidFrame(QPainter& painter, int left, int top, int right, int bottom,
     DrawSolidLine(painter, left, top, left, bottom, color, width);
 }
 
-void DrawDottedLine(QPainter& painter, int x1, int y1, int x2, int y2, int step, const QColor& color, int penWidth)
+void DrawDottedLine(QPainter& painter, int x1, int y1, int x2, int y2, int step, const QColor& color, int penWidth,
+    const std::function<bool(const QRect& dot)>& hidden)
 {
     const long long reach = (static_cast<long long>(step) - 1) * (static_cast<long long>(step) - 1);
     QPolygon dots;
@@ -438,6 +439,11 @@ void DrawDottedLine(QPainter& painter, int x1, int y1, int x2, int y2, int step,
         if (dx * dx + dy * dy >= reach)
             drawNext = true;
     });
+    if (hidden) {
+        const int width = std::clamp(penWidth, 1, 256);
+        const int offset = (width - 1) / 2;
+        dots.removeIf([&](const QPoint& p) { return hidden(QRect(p.x() - offset, p.y() - offset, width, width)); });
+    }
     if (dots.isEmpty())
         return;
 
