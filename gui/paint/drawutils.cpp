@@ -334,8 +334,8 @@ QPolygon rowPolygon(const QVector<QRect>& rects)
     const QRect& first = rects.front();
     const bool onBottom
         = std::all_of(rects.begin(), rects.end(), [&](const QRect& r) { return r.bottom() == first.bottom(); });
-    const bool onLeft
-        = !onBottom && std::all_of(rects.begin(), rects.end(), [&](const QRect& r) { return r.left() == first.left(); });
+    const bool onLeft = !onBottom
+        && std::all_of(rects.begin(), rects.end(), [&](const QRect& r) { return r.left() == first.left(); });
     if (!onBottom && !onLeft)
         return {};
     QPolygon outline;

@@ -104,9 +104,12 @@ TEST(AtomPrint, ZeroMaximumLabelsOnlyZeroAndBarsAreCutAtTheTop)
 // bars of one colour stand side by side, leave gaps or are cut at the top.
 TEST(AtomPrint, BarsCoverTheGridAsIfPaintedOneByOneOverIt)
 {
-    const auto valueOf = [](int index) { return index % 29 == 7 ? 0 : index % 41 == 3 ? 4000 : 300 + index * 37 % 1500; };
-    const auto colourOf
-        = [](int index) { return index % 11 < 2 ? RgbColor(255, 0, 0) : index % 17 == 5 ? RgbColor(128, 128, 128) : RgbColor(0, 0, 160); };
+    const auto valueOf = [](int index) {
+        return index % 29 == 7 ? 0 : index % 41 == 3 ? 4000 : 300 + index * 37 % 1500;
+    };
+    const auto colourOf = [](int index) {
+        return index % 11 < 2 ? RgbColor(255, 0, 0) : index % 17 == 5 ? RgbColor(128, 128, 128) : RgbColor(0, 0, 160);
+    };
     for (const double dpi : { 300.0, 600.0 }) {
         for (const bool colored : { true, false }) {
             SCOPED_TRACE(testing::Message() << dpi << " dpi, colour " << colored);

@@ -356,8 +356,9 @@ QImage playedThroughAPage(const std::function<void(QPainter&)>& draw, const QTra
 TEST(DrawUtils, FillRectsCoversThePixelsOfOneFillPerRectangle)
 {
     const std::vector<std::pair<const char*, QVector<QRect>>> cases = {
-        { "bars", { { 10, 40, 4, 60 }, { 14, 20, 4, 80 }, { 18, 70, 4, 30 }, { 22, 70, 4, 30 }, { 30, 5, 4, 95 },
-                      { 38, 99, 4, 1 }, { 42, 50, 4, 50 } } },
+        { "bars",
+            { { 10, 40, 4, 60 }, { 14, 20, 4, 80 }, { 18, 70, 4, 30 }, { 22, 70, 4, 30 }, { 30, 5, 4, 95 },
+                { 38, 99, 4, 1 }, { 42, 50, 4, 50 } } },
         { "dots in a row", { { 5, 30, 2, 2 }, { 11, 30, 2, 2 }, { 17, 30, 2, 2 }, { 19, 30, 2, 2 } } },
         { "dots down a line", { { 50, 3, 2, 2 }, { 50, 9, 2, 2 }, { 50, 11, 3, 4 }, { 50, 40, 1, 7 } } },
         { "unordered", { { 30, 10, 4, 20 }, { 10, 10, 4, 20 } } },
@@ -426,9 +427,8 @@ TEST(DrawUtils, DottedLinesOfEveryWidthReplayAsDrawn)
     for (const int penWidth : { 1, 2, 3, 4 }) {
         for (const Line& line : lines) {
             SCOPED_TRACE(testing::Message() << "pen " << penWidth << " from " << line.x1 << "," << line.y1);
-            const auto draw = [&](QPainter& p) {
-                DrawDottedLine(p, line.x1, line.y1, line.x2, line.y2, 6, Qt::black, penWidth);
-            };
+            const auto draw
+                = [&](QPainter& p) { DrawDottedLine(p, line.x1, line.y1, line.x2, line.y2, 6, Qt::black, penWidth); };
             QImage direct = canvas(260, 160);
             {
                 QPainter painter(&direct);
