@@ -1,7 +1,9 @@
 #include "gui/paint/drawutils.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <vector>
 
 #include <QApplication>
@@ -307,20 +309,101 @@ QVector<QPoint> LineStepPoints(int x1, int y1, int x2, int y2)
     return points;
 }
 
+QRect SolidLineRect(int x1, int y1, int x2, int y2, int width)
+{
+    width = std::max(1, width);
+    // The pen is centred on the line; the end point is not part of it.
+    if (y1 == y2 && x1 != x2)
+        return QRect(std::min(x1, x2 + (x2 < x1 ? 1 : 0)), y1 - width / 2, std::abs(x2 - x1), width);
+    if (x1 == x2 && y1 != y2)
+        return QRect(x1 - width / 2, std::min(y1, y2 + (y2 < y1 ? 1 : 0)), width, std::abs(y2 - y1));
+    return {};
+}
+
+namespace {
+
+// Rectangles standing side by side on one base line (bars, the dots of a line) as one polygon
+// that covers the same pixels: along each rectangle's three free edges, then along the base line
+// to the next one. A vector device stores 16 bytes a point, against about 120 a rectangle.
+// Where the base line is horizontal its stretches are edges that fill nothing; where it is
+// vertical the stretches down the gaps cancel against the closing edge up the whole line, which
+// leaves exactly the rectangles' own edges there. Empty when the rectangles are not such a row:
+// each must start at or after the previous one's end along the line.
+QPolygon rowPolygon(const QVector<QRect>& rects)
+{
+    const QRect& first = rects.front();
+    const bool onBottom
+        = std::all_of(rects.begin(), rects.end(), [&](const QRect& r) { return r.bottom() == first.bottom(); });
+    const bool onLeft = !onBottom
+        && std::all_of(rects.begin(), rects.end(), [&](const QRect& r) { return r.left() == first.left(); });
+    if (!onBottom && !onLeft)
+        return {};
+    QPolygon outline;
+    outline.reserve(rects.size() * 4 + 1);
+    const auto add = [&outline](int x, int y) {
+        if (outline.isEmpty() || outline.back() != QPoint(x, y))
+            outline.append(QPoint(x, y));
+    };
+    // Exclusive right and bottom edges throughout: the rectangles' pixels end there.
+    const int base = onBottom ? first.y() + first.height() : first.x();
+    std::int64_t end = std::numeric_limits<std::int64_t>::min();
+    for (const QRect& r : rects) {
+        const int left = r.x(), top = r.y(), right = r.x() + r.width(), bottom = r.y() + r.height();
+        const int start = onBottom ? left : top;
+        if (r.isEmpty() || start < end)
+            return {};
+        if (onBottom) {
+            if (start != end) {
+                if (!outline.isEmpty())
+                    add(static_cast<int>(end), base);
+                add(left, base);
+            }
+            add(left, top);
+            add(right, top);
+            end = right;
+        } else {
+            if (start != end) {
+                if (!outline.isEmpty())
+                    add(base, static_cast<int>(end));
+                add(base, top);
+            }
+            add(right, top);
+            add(right, bottom);
+            end = bottom;
+        }
+    }
+    if (onBottom)
+        add(static_cast<int>(end), base);
+    else
+        add(base, static_cast<int>(end));
+    return outline;
+}
+
+} // namespace
+
+void FillRects(QPainter& painter, const QVector<QRect>& rects, const QColor& color)
+{
+    if (rects.isEmpty())
+        return;
+    // What fillRect does for one rectangle, for all of them at once.
+    const QPen pen = painter.pen();
+    const QBrush brush = painter.brush();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    if (const QPolygon outline = rects.size() > 1 ? rowPolygon(rects) : QPolygon(); !outline.isEmpty())
+        painter.drawPolygon(outline, Qt::WindingFill);
+    else
+        painter.drawRects(rects.constData(), static_cast<int>(rects.size()));
+    painter.setBrush(brush);
+    painter.setPen(pen);
+}
+
 void DrawSolidLine(QPainter& painter, int x1, int y1, int x2, int y2, const QColor& color, int width)
 {
     width = std::max(1, width);
     if (y1 == y2 || x1 == x2) {
-        // The pen is centred on the line; the end point is not part of it.
-        if (y1 == y2 && x1 != x2) {
-            const int from = std::min(x1, x2 + (x2 < x1 ? 1 : 0));
-            const int length = std::abs(x2 - x1);
-            painter.fillRect(QRect(from, y1 - width / 2, length, width), color);
-        } else if (x1 == x2 && y1 != y2) {
-            const int from = std::min(y1, y2 + (y2 < y1 ? 1 : 0));
-            const int length = std::abs(y2 - y1);
-            painter.fillRect(QRect(x1 - width / 2, from, width, length), color);
-        }
+        if (const QRect r = SolidLineRect(x1, y1, x2, y2, width); !r.isEmpty())
+            painter.fillRect(r, color);
         return;
     }
     painter.setPen(QPen(color, width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
@@ -335,7 +418,8 @@ void DrawSolidFrame(QPainter& painter, int left, int top, int right, int bottom,
     DrawSolidLine(painter, left, top, left, bottom, color, width);
 }
 
-void DrawDottedLine(QPainter& painter, int x1, int y1, int x2, int y2, int step, const QColor& color, int penWidth)
+void DrawDottedLine(QPainter& painter, int x1, int y1, int x2, int y2, int step, const QColor& color, int penWidth,
+    const std::function<bool(const QRect& dot)>& hidden)
 {
     const long long reach = (static_cast<long long>(step) - 1) * (static_cast<long long>(step) - 1);
     QPolygon dots;
@@ -355,6 +439,11 @@ void DrawDottedLine(QPainter& painter, int x1, int y1, int x2, int y2, int step,
         if (dx * dx + dy * dy >= reach)
             drawNext = true;
     });
+    if (hidden) {
+        const int width = std::clamp(penWidth, 1, 256);
+        const int offset = (width - 1) / 2;
+        dots.removeIf([&](const QPoint& p) { return hidden(QRect(p.x() - offset, p.y() - offset, width, width)); });
+    }
     if (dots.isEmpty())
         return;
 
@@ -364,12 +453,14 @@ void DrawDottedLine(QPainter& painter, int x1, int y1, int x2, int y2, int step,
         painter.setPen(QPen(color, 0));
         painter.drawPoints(dots);
     } else {
-        // A round dot of the pen's width centred on the pixel, built of one span per pixel row so
-        // that it is as round and as wide on every device.
+        // A round dot of the pen's width centred on the pixel, built of pixel-row spans so that it
+        // is as round and as wide on every device. Neighbouring rows of one span make one
+        // rectangle: a vector device stores every rectangle, and a small dot is a square.
         penWidth = std::min(penWidth, 256); // a dot wider than any page is a caller's slip
         const double centre = (penWidth - 1) / 2.0;
         const double limit = centre * centre + 0.5;
-        std::vector<std::pair<int, int>> spans; // per row: first column, length
+        const int offset = (penWidth - 1) / 2;
+        std::vector<QRect> shape; // the dot's rectangles about its centre pixel
         for (int row = 0; row < penWidth; ++row) {
             const double dy = row - centre;
             int first = -1, length = 0;
@@ -381,24 +472,24 @@ void DrawDottedLine(QPainter& painter, int x1, int y1, int x2, int y2, int step,
                     ++length;
                 }
             }
-            spans.emplace_back(first, length);
+            if (length == 0)
+                continue;
+            const QRect span(first - offset, row - offset, length, 1);
+            if (!shape.empty() && shape.back().left() == span.left() && shape.back().width() == length
+                && shape.back().bottom() + 1 == span.top())
+                shape.back().setBottom(span.bottom());
+            else
+                shape.push_back(span);
         }
         // One list of rectangles for the whole line, so that a vector device gets one record
-        // instead of one per pixel row of every dot.
-        const int offset = (penWidth - 1) / 2;
+        // instead of one per dot (and a polygon where the dots are single rectangles in a row).
         QVector<QRect> rows;
-        rows.reserve(dots.size() * penWidth);
-        for (const QPoint& p : dots) {
-            for (int row = 0; row < penWidth; ++row) {
-                const auto [first, length] = spans[static_cast<std::size_t>(row)];
-                if (length > 0)
-                    rows.append(QRect(p.x() - offset + first, p.y() - offset + row, length, 1));
-            }
-        }
+        rows.reserve(dots.size() * static_cast<qsizetype>(shape.size()));
+        for (const QPoint& p : dots)
+            for (const QRect& r : shape)
+                rows.append(r.translated(p));
         painter.setRenderHint(QPainter::Antialiasing, false);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(color);
-        painter.drawRects(rows.constData(), static_cast<int>(rows.size()));
+        FillRects(painter, rows, color);
     }
     painter.restore();
 }

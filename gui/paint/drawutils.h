@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <span>
 
 #include <QColor>
@@ -79,13 +80,23 @@ void DrawSplitterGrip(QPainter& painter, const QRect& rect, bool threeD); // the
 // A dotted line from (x1, y1) towards (x2, y2) (the end point itself is not visited, as with the
 // classic line-stepping function): the first point gets a dot, and each further dot falls on the
 // point after the one whose squared distance from the previous dot reached (step - 1)^2. A pen
-// width below 2 makes one-pixel dots; a wider one round dots of that diameter.
-void DrawDottedLine(QPainter& painter, int x1, int y1, int x2, int y2, int step, const QColor& color, int penWidth);
+// width below 2 makes one-pixel dots; a wider one round dots of that diameter. A dot whose square
+// (the pen's width across, about its point) `hidden` names is left out: the caller paints over it.
+void DrawDottedLine(QPainter& painter, int x1, int y1, int x2, int y2, int step, const QColor& color, int penWidth,
+    const std::function<bool(const QRect& dot)>& hidden = {});
 
 // A solid line of `width` pixels (at least 1) in the colour, the end point excluded as in the
 // line-stepping rule; an axis-parallel line is a filled rectangle (the pen centred on the line) so
 // that it covers exactly its pixels on every device, any other a flat-capped pen line.
 void DrawSolidLine(QPainter& painter, int x1, int y1, int x2, int y2, const QColor& color, int width);
+// The rectangle DrawSolidLine fills for an axis-parallel line; empty for a line of no length or
+// a slanted one.
+QRect SolidLineRect(int x1, int y1, int x2, int y2, int width);
+// Fills the rectangles in the colour as fillRect does one by one, in one drawing command (one
+// record on a vector device); the painter's pen and brush are put back afterwards. Rectangles
+// in a row on one base line (one bottom edge, left to right; or one left edge, top to bottom;
+// none overlapping) are drawn as one polygon of the same pixels, a fraction of the size.
+void FillRects(QPainter& painter, const QVector<QRect>& rects, const QColor& color);
 // A rectangle's frame of solid lines `width` pixels wide, the pens centred on its edges; right and
 // bottom are exclusive edges.
 void DrawSolidFrame(QPainter& painter, int left, int top, int right, int bottom, const QColor& color, int width);

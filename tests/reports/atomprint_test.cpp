@@ -1,5 +1,9 @@
 #include "reports/atomprint.h"
 
+#include <algorithm>
+
+#include <QPainter>
+
 #include <gtest/gtest.h>
 
 #include "picturetestkit.h"
@@ -93,6 +97,58 @@ TEST(AtomPrint, ZeroMaximumLabelsOnlyZeroAndBarsAreCutAtTheTop)
     EXPECT_EQ(bw.pixelColor(grey.PlotRect.left + 2 * grey.BarWidth, y), QColor(Qt::black));
     EXPECT_EQ(bw.pixelColor(grey.PlotRect.left + 3 * grey.BarWidth, y), QColor(Qt::white));
     EXPECT_FALSE(picturetest::HasColour(bw));
+}
+
+// The bars are drawn over the grid: the strip looks like its grid and texts alone (every bar of
+// value 0) with each bar filled over it, in both colour modes and at both resolutions, also where
+// bars of one colour stand side by side, leave gaps or are cut at the top.
+TEST(AtomPrint, BarsCoverTheGridAsIfPaintedOneByOneOverIt)
+{
+    const auto valueOf = [](int index) {
+        return index % 29 == 7 ? 0 : index % 41 == 3 ? 4000 : 300 + index * 37 % 1500;
+    };
+    const auto colourOf = [](int index) {
+        return index % 11 < 2 ? RgbColor(255, 0, 0) : index % 17 == 5 ? RgbColor(128, 128, 128) : RgbColor(0, 0, 160);
+    };
+    for (const double dpi : { 300.0, 600.0 }) {
+        for (const bool colored : { true, false }) {
+            SCOPED_TRACE(testing::Message() << dpi << " dpi, colour " << colored);
+            const auto setUp = [&](TAtomPrint& picture, bool withBars) {
+                picture.Resolution = dpi;
+                picture.Colored = colored;
+                picture.WidthMm = 120;
+                picture.HeightMm = 40;
+                picture.MaxValue = 1990;
+                picture.FirstIndex = 0;
+                picture.LastIndex = 260; // ends short of the plot's right edge
+                picture.OnBar = [&, withBars](int index, TAtomBar& bar) {
+                    bar.Value = withBars ? valueOf(index) : 0;
+                    bar.Color = colourOf(index);
+                    bar.Position = index * 200;
+                };
+                picture.Render();
+            };
+            TAtomPrint strip, grid;
+            setUp(strip, true);
+            setUp(grid, false);
+            QImage expected = Play(grid.Metafile, grid.WidthPx, grid.HeightPx, Qt::white);
+            {
+                QPainter painter(&expected);
+                const render::TPlotRect& plot = strip.PlotRect;
+                const int perHundred = (plot.bottom - plot.top) * 100 / strip.MaxValue;
+                for (int i = 0; i <= strip.LastIndex; ++i) {
+                    const int y = std::clamp(plot.bottom - valueOf(i) * perHundred / 100, plot.top, plot.bottom);
+                    QColor colour = ToQColor(colourOf(i));
+                    if (!colored && colour != QColor(128, 128, 128))
+                        colour = Qt::black;
+                    const int x = plot.left + i * strip.BarWidth;
+                    if (valueOf(i) != 0 && x < plot.right)
+                        painter.fillRect(QRect(x - strip.BarWidth / 2, y, strip.BarWidth, plot.bottom - y), colour);
+                }
+            }
+            EXPECT_EQ(Play(strip.Metafile, strip.WidthPx, strip.HeightPx, Qt::white), expected);
+        }
+    }
 }
 
 TEST(AtomPrint, TimeLabelsStopHalfAStepBeforeTheEdgeAndAtTheLastBar)

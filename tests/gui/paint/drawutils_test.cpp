@@ -1,5 +1,7 @@
 #include "gui/paint/drawutils.h"
 
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include <QFont>
@@ -8,6 +10,7 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPicture>
+#include <QTransform>
 
 #include <gtest/gtest.h>
 
@@ -317,6 +320,128 @@ TEST(DrawUtils, DottedLineIsOneCommandOnAVectorDeviceAndKeepsItsDots)
         ASSERT_EQ(static_cast<int>(columns.size()), 20 * penWidth);
         EXPECT_EQ(columns.front(), 5 - (penWidth - 1) / 2);
         EXPECT_EQ(columns.back(), 195 - (penWidth - 1) / 2 + penWidth - 1);
+    }
+}
+
+namespace {
+
+// A picture recorded by `draw`, replayed the way the report pages are: into a page picture
+// under a transform, and that page into an image.
+QImage playedThroughAPage(const std::function<void(QPainter&)>& draw, const QTransform& transform)
+{
+    QPicture picture;
+    {
+        QPainter painter(&picture);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        draw(painter);
+    }
+    QPicture page;
+    {
+        QPainter painter(&page);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.setTransform(transform);
+        painter.drawPicture(0, 0, picture);
+    }
+    QImage image = canvas(260, 160);
+    QPainter painter(&image);
+    page.play(&painter);
+    return image;
+}
+
+} // namespace
+
+// FillRects covers exactly the pixels of fillRect called for each rectangle, directly and replayed
+// through a page at the scales and the fractional offsets the pages use, whether it draws the
+// rectangles as a row polygon (bars on a base line, dots down a line) or as they are.
+TEST(DrawUtils, FillRectsCoversThePixelsOfOneFillPerRectangle)
+{
+    const std::vector<std::pair<const char*, QVector<QRect>>> cases = {
+        { "bars",
+            { { 10, 40, 4, 60 }, { 14, 20, 4, 80 }, { 18, 70, 4, 30 }, { 22, 70, 4, 30 }, { 30, 5, 4, 95 },
+                { 38, 99, 4, 1 }, { 42, 50, 4, 50 } } },
+        { "dots in a row", { { 5, 30, 2, 2 }, { 11, 30, 2, 2 }, { 17, 30, 2, 2 }, { 19, 30, 2, 2 } } },
+        { "dots down a line", { { 50, 3, 2, 2 }, { 50, 9, 2, 2 }, { 50, 11, 3, 4 }, { 50, 40, 1, 7 } } },
+        { "unordered", { { 30, 10, 4, 20 }, { 10, 10, 4, 20 } } },
+        { "overlapping", { { 10, 10, 6, 20 }, { 14, 5, 6, 25 } } },
+        { "scattered", { { 3, 4, 5, 6 }, { 40, 2, 7, 3 }, { 70, 60, 2, 9 } } },
+        { "one", { { 7, 8, 9, 10 } } },
+    };
+    const QTransform transforms[] = { QTransform(), QTransform::fromTranslate(0.37, 0.81),
+        QTransform(0.5, 0, 0, 0.5, 59.05, 37.3), QTransform(1.0013, 0, 0, 0.9987, 18.11, 15.2),
+        QTransform(2, 0, 0, 2, 0.5, 0.5), QTransform(0.3333, 0, 0, 0.3333, 7.77, 9.1) };
+    for (const auto& [name, rects] : cases) {
+        SCOPED_TRACE(name);
+        const auto oneByOne = [&rects = rects](QPainter& p) {
+            for (const QRect& r : rects)
+                p.fillRect(r, QColor(200, 0, 0));
+        };
+        const auto together = [&rects = rects](QPainter& p) { FillRects(p, rects, QColor(200, 0, 0)); };
+
+        QImage direct = canvas(260, 160);
+        QImage expected = canvas(260, 160);
+        {
+            QPainter painter(&direct);
+            painter.setPen(QPen(Qt::blue, 3));
+            painter.setBrush(Qt::green);
+            FillRects(painter, rects, QColor(200, 0, 0));
+            EXPECT_EQ(painter.pen(), QPen(Qt::blue, 3));
+            EXPECT_EQ(painter.brush(), QBrush(Qt::green));
+            QPainter reference(&expected);
+            oneByOne(reference);
+        }
+        EXPECT_EQ(direct, expected);
+        for (const QTransform& transform : transforms) {
+            SCOPED_TRACE(testing::Message() << transform.m11() << " " << transform.dx() << " " << transform.dy());
+            EXPECT_EQ(playedThroughAPage(together, transform), playedThroughAPage(oneByOne, transform));
+        }
+    }
+
+    // A row of bars is a fraction of the rectangles' size in a picture.
+    QVector<QRect> bars;
+    for (int i = 0; i < 100; ++i)
+        bars.append(QRect(4 * i, 10 + i % 7, 4, 90 - i % 7));
+    QPicture asRow, asRects;
+    {
+        QPainter painter(&asRow);
+        FillRects(painter, bars, Qt::black);
+    }
+    {
+        QPainter painter(&asRects);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Qt::black);
+        painter.drawRects(bars.constData(), static_cast<int>(bars.size()));
+    }
+    EXPECT_LT(asRow.size() * 3, asRects.size());
+}
+
+// Dots of every pen width along both axes, either way: replayed from a picture they are the dots
+// drawn straight into an image, each as many pixels across and down as the pen is wide.
+TEST(DrawUtils, DottedLinesOfEveryWidthReplayAsDrawn)
+{
+    struct Line
+    {
+        int x1, y1, x2, y2;
+    };
+    const Line lines[] = { { 10, 40, 240, 40 }, { 240, 60, 10, 60 }, { 120, 5, 120, 150 }, { 150, 150, 150, 5 },
+        { 10, 100, 200, 140 } };
+    for (const int penWidth : { 1, 2, 3, 4 }) {
+        for (const Line& line : lines) {
+            SCOPED_TRACE(testing::Message() << "pen " << penWidth << " from " << line.x1 << "," << line.y1);
+            const auto draw
+                = [&](QPainter& p) { DrawDottedLine(p, line.x1, line.y1, line.x2, line.y2, 6, Qt::black, penWidth); };
+            QImage direct = canvas(260, 160);
+            {
+                QPainter painter(&direct);
+                draw(painter);
+            }
+            EXPECT_EQ(playedThroughAPage(draw, QTransform()), direct);
+            if (line.y1 == line.y2) {
+                int high = 0;
+                for (int y = 0; y < direct.height(); ++y)
+                    high += direct.pixelColor(line.x1, y) != QColor(Qt::white);
+                EXPECT_EQ(high, penWidth);
+            }
+        }
     }
 }
 
