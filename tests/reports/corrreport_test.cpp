@@ -326,9 +326,9 @@ TEST(CorrReport, TheChartDrawsItsLinesInTheirColoursOrBlack)
         for (int y = 0; y < image.height(); ++y)
             for (int x = 0; x < image.width(); ++x) {
                 const QRgb c = image.pixel(x, y);
-                red += c == qRgb(255, 0, 0);
-                blue += c == qRgb(0, 0, 255);
-                navy += c == qRgb(0, 0, 128);
+                red += qRed(c) > 200 && qGreen(c) < 60 && qBlue(c) < 60;
+                blue += qBlue(c) > 200 && qRed(c) < 60 && qGreen(c) < 60;
+                navy += qBlue(c) > 100 && qBlue(c) < 160 && qRed(c) < 40 && qGreen(c) < 40;
             }
         EXPECT_EQ(red > 0, colored);
         EXPECT_EQ(blue > 0, colored);

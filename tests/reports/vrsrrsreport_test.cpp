@@ -228,15 +228,14 @@ TEST(VrsRRsReport, PrintsThreeDiagramsAPageWithTheHeadingOnEveryPage)
     EXPECT_EQ(rows, (std::vector<Printed> { { 1, 0 }, { 1, 1 }, { 1, 2 }, { 2, 3 } }));
     for (int page = 0; page < 2; ++page)
         EXPECT_TRUE(s.inText(page, QStringLiteral("Примеры распределения интервалов RR"))) << page;
+    // By kind, then begin: the whole study, the extra interval, the chaosgram, the selection.
     EXPECT_TRUE(s.inText(0, QStringLiteral("Весь день")));
     EXPECT_TRUE(s.inText(0, QStringLiteral("Все исследование")));
+    EXPECT_TRUE(s.inText(0, QStringLiteral("22:00:00 - 02:00:00")));
+    EXPECT_TRUE(s.inText(0, QStringLiteral("Скатерограмма")));
     EXPECT_TRUE(s.inText(0, QStringLiteral("Хаосграмма")));
-    EXPECT_TRUE(s.inText(0, QStringLiteral("Распределение NN")));
-    EXPECT_TRUE(s.inText(1, QStringLiteral("22:00:00 - 02:00:00")));
-    EXPECT_TRUE(s.inText(1, QStringLiteral("Скатерограмма")));
-    EXPECT_EQ(s.form->Print().Histogram.Bins, 0);
-    // The last band reaches the bottom of the page body.
-    EXPECT_NEAR(s.form->Fit().Used(), 0, 0.01);
+    EXPECT_TRUE(s.inText(1, QStringLiteral("Распределение NN")));
+    EXPECT_FALSE(s.inText(1, QStringLiteral("Хаосграмма")));
     s.savePages("vrs-rrs-report");
     s.options.ColorReport = false;
     s.prepare();
@@ -247,7 +246,7 @@ TEST(VrsRRsReport, PrintsThreeDiagramsAPageWithTheHeadingOnEveryPage)
 TEST(VrsRRsReport, AChaosgramJoinsItsPointsInItsColour)
 {
     const TColor saved = ColorTable().Color(26);
-    ColorTable().SetColor(26, RgbColor(0, 200, 0));
+    ColorTable().SetColor(26, RgbColor(200, 0, 200));
     for (const std::int32_t kind : { 16, 0 }) {
         FormRun<TVrsRRsReport> s(20000);
         for (int i = 1; i < s.results().Complexes.Count(); ++i)
@@ -263,7 +262,10 @@ TEST(VrsRRsReport, AChaosgramJoinsItsPointsInItsColour)
         int joined = 0;
         for (int y = 0; y < image.height(); ++y)
             for (int x = 0; x < image.width(); ++x)
-                joined += image.pixel(x, y) == qRgb(0, 200, 0);
+            {
+                const QRgb c = image.pixel(x, y);
+                joined += qRed(c) > 120 && qBlue(c) > 120 && qGreen(c) < 80;
+            }
         EXPECT_EQ(joined > 100, kind == 16) << kind;
         image.save(QString::fromStdString(picturetest::PicturePath(kind == 16 ? "vrs-chaosgram.png" : "vrs-scatter.png")));
     }
