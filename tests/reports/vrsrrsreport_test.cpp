@@ -36,7 +36,8 @@ struct RrStudy
 
     RrStudy(int startHour, int hours)
     {
-        research.Kind = 0x1;
+        // No signal is mapped: as a study without ECG its time base does not clamp to the signal.
+        research.Kind = 0;
         research.StartTime = core::EncodeDateTime(2026, 3, 1, startHour, 0, 0, 0);
         research.Signal->Channels = 1;
         research.Signal->SampleCount = static_cast<std::int64_t>(hours) * kHour;
@@ -212,7 +213,7 @@ TEST(VrsRRsReportModel, TitlesNameTheKindAndThePeriod)
     EXPECT_EQ(PeriodText(daily(4, 22, 2)), "22:00:00 - 02:00:00");
 }
 
-TEST(VrsRRsReport, PrintsThreeDiagramsAPageWithTheHeadingOnEveryPage)
+TEST(VrsRRsReport, DiagramsFitThePagesByTheirChartsAndNotesWithTheHeadingOnEveryPage)
 {
     FormRun<TVrsRRsReport> s(200000);
     TVrsRRsReportItems& items = s.research().Report->VrsRRs;
@@ -225,7 +226,8 @@ TEST(VrsRRsReport, PrintsThreeDiagramsAPageWithTheHeadingOnEveryPage)
     s.betweenPasses = [&] { rows.clear(); };
     s.prepare();
     ASSERT_EQ(s.pages.size(), 2u);
-    EXPECT_EQ(rows, (std::vector<Printed> { { 1, 0 }, { 1, 1 }, { 1, 2 }, { 2, 3 } }));
+    // A third of the page body each: the first diagram's note leaves no room for a third.
+    EXPECT_EQ(rows, (std::vector<Printed> { { 1, 0 }, { 1, 1 }, { 2, 2 }, { 2, 3 } }));
     for (int page = 0; page < 2; ++page)
         EXPECT_TRUE(s.inText(page, QStringLiteral("Примеры распределения интервалов RR"))) << page;
     // By kind, then begin: the whole study, the extra interval, the chaosgram, the selection.
@@ -233,9 +235,9 @@ TEST(VrsRRsReport, PrintsThreeDiagramsAPageWithTheHeadingOnEveryPage)
     EXPECT_TRUE(s.inText(0, QStringLiteral("Все исследование")));
     EXPECT_TRUE(s.inText(0, QStringLiteral("22:00:00 - 02:00:00")));
     EXPECT_TRUE(s.inText(0, QStringLiteral("Скатерограмма")));
-    EXPECT_TRUE(s.inText(0, QStringLiteral("Хаосграмма")));
+    EXPECT_FALSE(s.inText(0, QStringLiteral("Хаосграмма")));
+    EXPECT_TRUE(s.inText(1, QStringLiteral("Хаосграмма")));
     EXPECT_TRUE(s.inText(1, QStringLiteral("Распределение NN")));
-    EXPECT_FALSE(s.inText(1, QStringLiteral("Хаосграмма")));
     s.savePages("vrs-rrs-report");
     s.options.ColorReport = false;
     s.prepare();
