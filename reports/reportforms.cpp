@@ -1,6 +1,7 @@
 #include "reports/reportforms.h"
 
 #include "reports/brstatreport.h"
+#include "reports/corrreport.h"
 #include "reports/ecgreport.h"
 #include "reports/episreport.h"
 #include "reports/ishemreport.h"
@@ -14,6 +15,7 @@
 #include "reports/streport.h"
 #include "reports/tablereport.h"
 #include "reports/trendreport.h"
+#include "reports/vrsrrsreport.h"
 #include "reports/rootreport.h"
 #include "study/research/research.h"
 
@@ -36,6 +38,9 @@ template std::unique_ptr<TRootReport> CreateReportOf<TStReport>(const TReportEnv
 template std::unique_ptr<TRootReport> CreateReportOf<TIshemReport>(const TReportEnvironment&);
 template std::unique_ptr<TRootReport> CreateReportOf<TQtTrendReport>(const TReportEnvironment&);
 template std::unique_ptr<TRootReport> CreateReportOf<TQtEpisReport>(const TReportEnvironment&);
+template std::unique_ptr<TRootReport> CreateReportOf<TVrsRRsReport>(const TReportEnvironment&);
+template std::unique_ptr<TRootReport> CreateReportOf<TStCorrReport>(const TReportEnvironment&);
+template std::unique_ptr<TRootReport> CreateReportOf<TQtCorrReport>(const TReportEnvironment&);
 
 namespace {
 

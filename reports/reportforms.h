@@ -13,14 +13,17 @@ class TEpisReport;
 class TIshemReport;
 class TMainReport;
 class TSumReport;
+class TQtCorrReport;
 class TQtQuantReport;
 class TQuantReport;
 class TRhythmReport;
 class TQtEpisReport;
 class TQtTrendReport;
+class TStCorrReport;
 class TStReport;
 class TTableReport;
 class TTrendReport;
+class TVrsRRsReport;
 class TResearch;
 class TRootReport;
 struct TReportEnvironment;
@@ -114,7 +117,8 @@ inline constexpr auto ReportForms = [] {
         { "RhythmReport", "Выбранные участки ритмограммы", VariabilityGroup, &O::RhythmSitePage, "RhythmSitePage",
             true, Need::WithItems, holdsItems<&TReportItems::Rhythm>, CreateReportOf<TRhythmReport>, {} },
         { "VrsRRsReport", "Примеры распределения интервалов RR", VariabilityGroup, &O::VrsScatterPage,
-            "VrsScatterPage", true, Need::WithItems, holdsItems<&TReportItems::VrsRRs>, nullptr, {} },
+            "VrsScatterPage", true, Need::WithItems, holdsItems<&TReportItems::VrsRRs>, CreateReportOf<TVrsRRsReport>,
+            {} },
         { "SpectrReport", "Спектральный анализ коротких участков", VariabilityGroup, &O::VrsSpectrPage,
             "VrsSpectrPage", true, Need::WithItems, holdsItems<&TReportItems::Spectr>, nullptr, {} },
         { "StReport", "Тренды динамики сегмента ST", StGroup, &O::StTrendPage, "StTrendPage", true,
@@ -124,7 +128,8 @@ inline constexpr auto ReportForms = [] {
         { "QuantReport", "Примеры динамики формы QRS-T", StGroup, &O::StSamplePage, "StSamplePage", true,
             Need::WithItems, holdsItems<&TReportItems::Quant>, CreateReportOf<TQuantReport>, {} },
         { "StCorrReport", "Корреляция параметров динамики сегмента ST", StGroup, &O::StRegressPage,
-            "StRegressPage", true, Need::WithItems, holdsItems<&TReportItems::StCorr>, nullptr, {} },
+            "StRegressPage", true, Need::WithItems, holdsItems<&TReportItems::StCorr>, CreateReportOf<TStCorrReport>,
+            {} },
         { "QtTrendReport", "Тренды характеристик интервалов QT", QtGroup, &O::QtTrendPage, "QtTrendPage", true,
             Need::EcgStudy, nullptr, CreateReportOf<TQtTrendReport>, QtTrendKind },
         { "QtEpisReport", "Таблица эпизодов значимой динамики QT", QtGroup, &O::QtTablePage, "QtTablePage", true,
@@ -132,7 +137,7 @@ inline constexpr auto ReportForms = [] {
         { "QtQuantReport", "Примеры интервалов QT", QtGroup, &O::QtSamplePage, "QtSamplePage", true,
             Need::WithItems, holdsItems<&TReportItems::QtQuant>, CreateReportOf<TQtQuantReport>, {} },
         { "QtCorrReport", "Корреляция характеристик интервалов QT", QtGroup, &O::QtRegressPage, "QtRegressPage",
-            true, Need::WithItems, holdsItems<&TReportItems::QtCorr>, nullptr, {} },
+            true, Need::WithItems, holdsItems<&TReportItems::QtCorr>, CreateReportOf<TQtCorrReport>, {} },
         { "SumReport", "Сравнительный анализ трендов", nullptr, &O::SummaryPage, "SummaryPage", true,
             Need::BySwitch, nullptr, CreateReportOf<TSumReport>, {} },
     });

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "pages/hrv/histobins.h"
+#include "render/graph/histobins.h"
 #include "pages/hrv/varperiods.h"
 #include "study/hrv/variabilityrun.h"
 #include "study/recognize/recognize.h"

@@ -6,7 +6,7 @@
 
 #include "core/format.h"
 #include "foundation/profile.h"
-#include "pages/hrv/histobins.h"
+#include "render/graph/histobins.h"
 #include "pages/hrv/vardistrib.h"
 #include "study/recognize/recognize.h"
 #include "study/research/research.h"

@@ -33,10 +33,7 @@ inline const QSize kGalleryScreen(1366, 768);
 inline const std::vector<QString> kExpectedStandIns = {
     QStringLiteral("Характеристики вариабельности ритма"),
     QStringLiteral("Сводная таблица ВКРМ и СВВР"),
-    QStringLiteral("Примеры распределения интервалов RR"),
     QStringLiteral("Спектральный анализ коротких участков"),
-    QStringLiteral("Корреляция параметров динамики сегмента ST"),
-    QStringLiteral("Корреляция характеристик интервалов QT"),
 };
 
 // Pictures the program's main window, its pages, the dialogs and windows its menu commands open

@@ -90,6 +90,35 @@ void ApplyCorrChartColors(gui::TChart& chart, const TColorTable& colors)
     chart.RightAxis().TitleFont.Color = colors.Color(kCorrTexts);
 }
 
+void SetUpCorrReportChart(gui::TChart& chart)
+{
+    SetUpCorrChart(chart);
+    const TColor grey = RgbColor(110, 110, 110);
+    for (gui::TAxisId id : { gui::TAxisId::Left, gui::TAxisId::Bottom }) {
+        gui::TChartAxis& axis = chart.Axis(id);
+        axis.LabelsFont = gui::TChartFont::OfHeight(QStringLiteral("Times New Roman"), -13);
+        axis.Grid.Color = grey;
+    }
+    chart.TopAxis().Visible = false;
+    chart.RightAxis().TitleFont.Family = QStringLiteral("Times New Roman");
+    gui::TChartSeries& points = chart.Series(CorrPointSeries);
+    points.Pointer.Form = gui::TPointerStyle::Shape::Circle;
+    points.Pointer.Radius = 2;
+    points.Pointer.Outline = false;
+    chart.Series(CorrAxisYSeries).Visible = false;
+}
+
+void ApplyCorrReportColors(gui::TChart& chart, const TColorTable& colors, bool colored)
+{
+    const TColor black = RgbColor(0, 0, 0);
+    gui::TChartSeries& points = chart.Series(CorrPointSeries);
+    points.Color = colored ? colors.Color(kCorrPoints) : black;
+    points.Pointer.Fill = points.Color;
+    points.Pointer.OutlineColor = points.Color;
+    chart.Series(CorrAxisXSeries).Color = colored ? colors.Color(kCorrLineYX) : black;
+    chart.Series(CorrAxisYSeries).Color = colored ? colors.Color(kCorrLineXY) : black;
+}
+
 void FillCorrChart(gui::TChart& chart, const TCorrResult& result, const QString& rightTitle)
 {
     chart.RightAxis().Title = rightTitle;

@@ -30,6 +30,13 @@ void SetUpCorrChart(gui::TChart& chart);
 // Colour-table entries: background 0, points 65, line of Y on X 66, of X on Y 67, label and
 // title fonts 2, axis and grid lines 1.
 void ApplyCorrChartColors(gui::TChart& chart, const TColorTable& colors);
+// The correlation reports' look on the same chart: "Times New Roman" labels (13 pixels), grids
+// grey (110, 110, 110), the top axis hidden, the points filled circles of radius 2 without an
+// outline; the line of X on Y is not drawn as a series (the reports dash it over the chart), so
+// its series is hidden.
+void SetUpCorrReportChart(gui::TChart& chart);
+// The reports' colours: points 65, line of Y on X 66 in colour printing, all black otherwise.
+void ApplyCorrReportColors(gui::TChart& chart, const TColorTable& colors, bool colored);
 // The result's points and, when its statistics are available, the two lines; `rightTitle` names
 // both axes. An empty result empties the chart.
 void FillCorrChart(gui::TChart& chart, const TCorrResult& result, const QString& rightTitle);

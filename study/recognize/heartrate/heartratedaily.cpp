@@ -43,7 +43,7 @@ TDateTime DayPlusTime(std::int32_t day, TDateTime timeOfDay)
 }
 
 void NextDailyWindow(const TComplexList& beats, const TTimeBase& study, std::int32_t& from, std::int32_t& to,
-    std::int32_t& day, TDateTime endTime, TDateTime startTime)
+    std::int32_t& day, TDateTime endTime, TDateTime startTime, bool openAtFirstBeat)
 {
     from = to = -1;
     if (beats.Empty()) {
@@ -61,7 +61,7 @@ void NextDailyWindow(const TComplexList& beats, const TTimeBase& study, std::int
 
     std::int64_t begin = floorDiv(first, kMsPerDay) * kMsPerDay + s;
     std::int64_t end = begin + length;
-    if (end - kMsPerDay > first) {
+    if (openAtFirstBeat && end - kMsPerDay > first) {
         begin -= kMsPerDay;
         end -= kMsPerDay;
     }

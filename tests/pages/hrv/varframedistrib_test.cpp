@@ -27,7 +27,7 @@
 #include "gui/chartseries.h"
 #include "gui/chartwidget.h"
 #include "gui/paint/colormath.h"
-#include "pages/hrv/histobins.h"
+#include "render/graph/histobins.h"
 #include "study/reportitems/analysisitems.h"
 #include "study/reportitems/reportitems.h"
 #include "support/widgetevents.h"

@@ -47,13 +47,14 @@ std::ostream& operator<<(std::ostream& out, const Window& w)
     return out << '{' << w.from << ", " << w.to << ", day " << w.day << '}';
 }
 
-std::vector<Window> windows(const TComplexList& beats, const TTimeBase& study, TDateTime end, TDateTime start)
+std::vector<Window> windows(
+    const TComplexList& beats, const TTimeBase& study, TDateTime end, TDateTime start, bool openAtFirstBeat = true)
 {
     std::vector<Window> result;
     std::int32_t day = 0;
     do {
         Window w { -1, -1, 0 };
-        NextDailyWindow(beats, study, w.from, w.to, day, end, start);
+        NextDailyWindow(beats, study, w.from, w.to, day, end, start, openAtFirstBeat);
         w.day = day;
         result.push_back(w);
     } while (day != 0 && result.size() < 100);
@@ -81,6 +82,13 @@ TEST(HeartRateDaily, WindowsFollowTheRecordingAcrossMidnight)
     // The first night window began the evening before and is open at the first beat.
     EXPECT_EQ(windows(beats, night, at(7), at(22)),
         (std::vector<Window> { { 90, 6 * kHour, 1 }, { 21 * kHour, lastEnd, 0 } }));
+
+    // Without the window open at the first beat the walk starts with the evening of the first day.
+    EXPECT_EQ(windows(beats, night, at(7), at(22), false),
+        (std::vector<Window> { { 21 * kHour, lastEnd, 0 } }));
+    // A window that begins before the first beat on its own day is still cut to the first beat.
+    EXPECT_EQ(windows(beats, studyFrom(3, 26 * kHour), at(5), at(1), false),
+        (std::vector<Window> { { 90, 2 * kHour, 1 }, { 22 * kHour, lastEnd, 0 } }));
 
     // A morning window that closed before a start at 14:00 is taken on the next day.
     TComplexList afternoon;

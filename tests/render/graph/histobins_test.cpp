@@ -1,4 +1,4 @@
-#include "pages/hrv/histobins.h"
+#include "render/graph/histobins.h"
 
 #include <cstdint>
 #include <vector>
@@ -75,6 +75,12 @@ TEST(HistogramBins, ValuesFallIntoTheFirstBinThatHoldsThem)
         }
     }
     EXPECT_EQ(THistogramBins({ 150, 250 }, false, 1).BinOf(250), -1);
+    // The report closes a single bin too: every value of [min, max] is counted.
+    const THistogramBins closed({ 150, 250 }, false, 1, true);
+    EXPECT_EQ(closed.BinOf(150), 0);
+    EXPECT_EQ(closed.BinOf(250), 0);
+    EXPECT_EQ(closed.BinOf(251), -1);
+    EXPECT_EQ(THistogramBins({ -40, 40 }, true, 1, true).BinOf(40), 0);
     EXPECT_EQ(THistogramBins({ 150, 250 }, false, 2).BinOf(250), 1);
 }
 

@@ -1,4 +1,4 @@
-#include "pages/hrv/histobins.h"
+#include "render/graph/histobins.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,14 +21,14 @@ std::int32_t DiffBinEdge(double v)
 
 } // namespace
 
-void HistogramBinBounds(
-    const TIntRange& range, std::int32_t* low, bool differential, std::int32_t* high, double index, int bins)
+void HistogramBinBounds(const TIntRange& range, std::int32_t* low, bool differential, std::int32_t* high,
+    double index, int bins, bool closeOneBin)
 {
     if (bins <= 1) {
         if (low != nullptr)
             *low = range.Min;
         if (high != nullptr)
-            *high = range.Max;
+            *high = closeOneBin ? range.Max + 1 : range.Max;
         return;
     }
     const double width = (static_cast<double>(range.Max) - range.Min) / bins;
@@ -50,14 +50,15 @@ void HistogramBinBounds(
         *high = to;
 }
 
-THistogramBins::THistogramBins(const TIntRange& range, bool differential, int bins)
+THistogramBins::THistogramBins(const TIntRange& range, bool differential, int bins, bool closeOneBin)
 {
     const int count = std::max(bins, 1);
     m_low.resize(static_cast<std::size_t>(count));
     m_high.resize(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i)
         HistogramBinBounds(
-            range, &m_low[static_cast<std::size_t>(i)], differential, &m_high[static_cast<std::size_t>(i)], i, bins);
+            range, &m_low[static_cast<std::size_t>(i)], differential, &m_high[static_cast<std::size_t>(i)], i, bins,
+            closeOneBin);
     const std::int32_t from = *std::min_element(m_low.begin(), m_low.end());
     const std::int32_t to = *std::max_element(m_high.begin(), m_high.end());
     if (to <= from)

@@ -5,8 +5,8 @@
 
 #include "foundation/intrange.h"
 
-// The bins of the RR and dRR histograms of the HRV page. Ranges are in samples, {min, max}, empty
-// when min > max (TIntRange).
+// The bins of the RR and dRR histograms of the HRV page and of the RR-distribution report. Ranges
+// are in samples, {min, max}, empty when min > max (TIntRange).
 
 // Rounding half up as the distributions take it: the integer part, plus one when the fraction is
 // 0.5 or more. A negative value keeps its integer part (-2.7 gives -2), as the bins and the cloud
@@ -15,10 +15,11 @@ std::int32_t DistribRoundHalfUp(double value);
 
 // The bounds [low, high) of bin `index` of `bins` bins over `range`; either output may be null.
 // RR bins divide min .. max evenly; dRR bins (`differential`) lie symmetrically around 0 and the
-// range's min is not used. One bin (or fewer) is [min, max); of two or more the last is closed one
-// higher, so that the maximum falls inside it.
-void HistogramBinBounds(
-    const TIntRange& range, std::int32_t* low, bool differential, std::int32_t* high, double index, int bins);
+// range's min is not used. Of two or more bins the last is closed one higher, so that the maximum
+// falls inside it. One bin (or fewer) is [min, max) on the page; with `closeOneBin` (the report)
+// it too is closed one higher, [min, max + 1), so that no value of the range is lost.
+void HistogramBinBounds(const TIntRange& range, std::int32_t* low, bool differential, std::int32_t* high,
+    double index, int bins, bool closeOneBin = false);
 
 // The bins of one histogram and where a value falls: the first bin i with low(i) <= v < high(i).
 // The lookup is a table over the bins' span of values, so that sorting 100,000 intervals into bins
@@ -27,7 +28,7 @@ class THistogramBins
 {
 public:
     THistogramBins() = default;
-    THistogramBins(const TIntRange& range, bool differential, int bins);
+    THistogramBins(const TIntRange& range, bool differential, int bins, bool closeOneBin = false);
 
     int Count() const { return static_cast<int>(m_low.size()); }
     std::int32_t Low(int bin) const { return m_low[static_cast<std::size_t>(bin)]; }
