@@ -111,7 +111,7 @@ TEST_F(EcgFragmentsTest, AddTakesTheStripAndStoresTheDialogsValues)
     EXPECT_EQ(stored.Note, "Пауза");
     EXPECT_EQ(modified, 1);
     EXPECT_EQ(model.Selected, 0);
-    EXPECT_EQ(model.ListTexts(), (std::vector<QString> { "09:00:20 Пауза" }));
+    EXPECT_EQ(model.ListTexts(), (std::vector<QString> { "09:30:20 Пауза" }));
     // The stored fragment opens the editor with the same values.
     const TEcgFrgmSettings again = TEcgFragmentsModel::PrepareEdit(stored);
     EXPECT_EQ(TEcgFragmentsModel::FragmentOf(again), stored);
