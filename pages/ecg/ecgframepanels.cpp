@@ -164,7 +164,7 @@ void TEcgFrame::buildPanels()
         const bool cut = ReportList->fontMetrics().horizontalAdvance(item->text()) > ReportList->viewport()->width();
         ReportList->setToolTip(cut ? item->text() : QString());
     });
-    PrintButton = panelButton(ReportPanel, QStringLiteral("⎙"), QStringLiteral("Печать фрагмента|"), 8, 76);
+    PrintButton = panelButton(ReportPanel, QStringLiteral("П"), QStringLiteral("Печать фрагмента|"), 8, 76);
     AddFrgButton
         = panelButton(ReportPanel, QStringLiteral("+"), QStringLiteral("Добавить фрагмент в отчет|"), 33, 76);
     DelFrgButton
@@ -189,6 +189,13 @@ void TEcgFrame::buildPanels()
         ReportMenuPopup();
         ReportMenu->popup(ReportList->mapToGlobal(at));
     });
+
+    // The panels' captions are bold, their controls not.
+    const QFont plain = ControlPanel->font();
+    for (QWidget* control : { static_cast<QWidget*>(NoCmplButton), static_cast<QWidget*>(ReportList),
+             static_cast<QWidget*>(PrintButton), static_cast<QWidget*>(AddFrgButton),
+             static_cast<QWidget*>(DelFrgButton) })
+        control->setFont(plain);
 
     // The strip menu's items.
     connect(m_menus->EcgMenuSimsView, &QAction::triggered, this, [this] { EcgMenuSimsViewClick(); });

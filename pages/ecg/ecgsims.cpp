@@ -355,17 +355,21 @@ void TEcgSimsModel::EcgMenuNewClusterClick()
     }
     results.Clusters.RemoveComplex(pattern);
     results.Clusters.AddNewCluster(pattern);
-    const std::int16_t cluster = pattern->Cluster;
-    const std::int16_t family = pattern->Family;
     if (gather) {
         const std::span<const TCorrectionResult> found = query(pattern->Position, kNewClusterThreshold);
+        std::vector<TComplex*> joining;
         for (const TCorrectionResult& result : found) {
             TComplex* complex = result.IsComplex != 0 ? results.FindComplex(result.Position) : nullptr;
             if (complex == nullptr || complex == pattern)
                 continue;
+            // A removal that empties a group renumbers the groups after it, the new one too: its
+            // indexes are read once every match is out.
             results.Clusters.RemoveComplex(complex);
-            complex->Cluster = cluster;
-            complex->Family = family;
+            joining.push_back(complex);
+        }
+        for (TComplex* complex : joining) {
+            complex->Cluster = pattern->Cluster;
+            complex->Family = pattern->Family;
         }
         if (!found.empty())
             results.RestoreClusters();

@@ -199,7 +199,7 @@ TEST_F(EcgCorrectTest, OnsetDragChangesThePWaveAndRaisesTheQrsOnset)
     results().ReplaceComplex(6, c);
     select({ 6 });
     model.UpdateCorrectPanel();
-    EXPECT_EQ(view.XToSample(model.MarkerX[0]), beat(6).Position - 40);
+    EXPECT_EQ(model.MarkerX[0], view.SampleToX(beat(6).Position - 40));
     int dx = 1;
     while (view.XToSample(model.MarkerX[0] + dx) - beat(6).Position < -20)
         ++dx;

@@ -118,14 +118,10 @@ protected:
         for (int i = 0; i < 20; ++i)
             hand.AddBeat(kSimsFirst + kSimsStep * i);
         hand.Open();
-        for (int i = 0; i < 20; ++i) {
-            TComplex& c = *results().Complexes[i];
-            const bool ventricular = i % 6 == 3;
-            c.Class = ventricular ? 'V' : 'N';
-            for (float& value : c.Descriptor)
-                value = ventricular ? 200.0f : 10.0f;
-        }
+        for (int i = 0; i < 20; ++i)
+            results().Complexes[i]->Class = i % 6 == 3 ? 'V' : 'N';
         results().BuildClusters();
+        describe();
         model.Sims = &window;
         model.ComplexesChanged = [this](int quiet) { changed.push_back(quiet); };
         model.ShowComplexClass = [this](int index) { shownClass.push_back(index); };
@@ -140,6 +136,14 @@ protected:
     TRecognize& results() { return *hand.Study->Results; }
     TSelector& selection() { return *hand.Study->Selection; }
     std::int32_t position(int index) { return results().Complexes[index]->Position; }
+    // The ventricular beats' descriptors apart from the others' (after the clusters, which
+    // describe the flat signal's beats alike).
+    void describe()
+    {
+        for (TComplex* c : results().Complexes.View())
+            for (float& value : c->Descriptor)
+                value = c->Class == 'V' ? 200.0f : 10.0f;
+    }
     std::vector<std::int32_t> selectedPositions()
     {
         std::vector<std::int32_t> out;
@@ -316,6 +320,7 @@ TEST_F(EcgSimsTest, ShapeDataRunReportsPacedAndCancelAbortsWithoutBeats)
         return 0;
     };
     progress.CancelAt = 3;
+    model.HoverSample = position(4);
     model.EcgMenuSimsViewClick();
 
     EXPECT_EQ(kinds, (std::vector<std::int32_t> { RecogSectionSignal, RecogSectionParams }));
@@ -327,6 +332,7 @@ TEST_F(EcgSimsTest, ShapeDataRunReportsPacedAndCancelAbortsWithoutBeats)
     EXPECT_EQ(aborts, 1);
     EXPECT_EQ(events, 5);
     EXPECT_EQ(results().Complexes.Count(), 20) << "the run adds no beat";
+    ASSERT_GE(progress.Log.size(), 2u);
     EXPECT_EQ(progress.Log[0], "open Анализ ЭКГ 0 1");
     EXPECT_EQ(progress.Log[1], "step Сбор данных о форме комплексов 100 1");
     EXPECT_EQ(shapes.Calls.back(), "query") << "the search goes on with what the library holds";
@@ -365,8 +371,9 @@ TEST_F(EcgSimsTest, NewClusterMovesTheTemplateAndGathersOnYes)
         const std::int32_t clustersBefore = static_cast<std::int32_t>(results().Clusters.GetItemCount());
         model.EcgMenuNewClusterClick();
         EXPECT_EQ(static_cast<int>(messages.size()), c.asked);
-        if (c.asked == 1)
+        if (c.asked == 1) {
             EXPECT_EQ(messages[0], "Новый кластер: Добавить в новый кластер похожие комплексы? (4)");
+        }
         EXPECT_EQ(shownClass.size(), c.shown ? 1u : 0u);
         if (!c.shown) {
             EXPECT_EQ(results().Complexes[3]->Cluster, before);
@@ -377,7 +384,9 @@ TEST_F(EcgSimsTest, NewClusterMovesTheTemplateAndGathersOnYes)
         const TComplex& pattern = *results().Complexes[3];
         std::size_t together = 0;
         for (const TComplex* beat : results().Complexes.View())
-            together += beat->Cluster == pattern.Cluster && beat->Family == pattern.Family ? 1 : 0;
+            together += beat->Class == pattern.Class && beat->Cluster == pattern.Cluster && beat->Family == pattern.Family
+                ? 1
+                : 0;
         EXPECT_EQ(together, c.moved);
         EXPECT_TRUE(changed.empty()) << "no OnComplexesChanged";
         (void)clustersBefore;
