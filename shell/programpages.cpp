@@ -37,6 +37,7 @@ TAppMainWnd::TPageFactory ProgramPageFactory()
             auto* ecg = new TEcgFrame(context, parent);
             ecg->UseScaleWindow();
             ecg->UseCompareWindow();
+            ecg->UseProgramWindows();
             return ecg;
         }
         default:

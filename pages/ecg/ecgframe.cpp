@@ -151,6 +151,7 @@ TEcgFrame::TEcgFrame(const TPageContext& context, QWidget* parent)
     buildControls();
     buildView();
     buildEditing();
+    buildPanels();
     FocusControl = EcgPaint;
     qApp->installEventFilter(this);
 }
@@ -393,6 +394,7 @@ void TEcgFrame::Update()
     SpeedComboChange(false);
     m_strip->SetPosition(Position());
     UpdateCorrectPanel();
+    FillReportList();
     ViewPanelResize();
 }
 
@@ -647,6 +649,8 @@ void TEcgFrame::panelResized(TCollapsePanel* panel)
         SpeedCombo->resize(std::max(width - 76, 0), SpeedCombo->height());
     } else if (panel == CorrectPanel) {
         CorrectView->resize(std::max(width - 16, 0), CorrectView->height());
+    } else if (panel == ReportPanel) {
+        ReportList->resize(std::max(width - 16, 0), ReportList->height());
     }
 }
 

@@ -6,11 +6,15 @@
 #include <QImage>
 #include <QPoint>
 
+#include "widgets/kit/filedialogs.h"
 #include "widgets/pagepieces/pagecontext.h"
+#include "pages/ecg/ecgcorrect.h"
 #include "pages/ecg/ecgedit.h"
+#include "pages/ecg/ecgfragments.h"
 #include "pages/ecg/ecgheader.h"
 #include "pages/ecg/ecgpointer.h"
 #include "pages/ecg/ecgscales.h"
+#include "pages/ecg/ecgsims.h"
 #include "pages/ecg/ecgstripmoves.h"
 #include "pages/rootframe.h"
 
@@ -18,8 +22,11 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QListWidget;
+class QMenu;
+class QAction;
 class QScrollBar;
 class QTimer;
+class QToolButton;
 class TCollapsePanel;
 class TColorTable;
 class TEcgMenus;
@@ -44,7 +51,13 @@ class TSmallView;
 // PositionChanged ...) and also calls ResetLeadChecks (after Initialize, and before Update when a
 // study was opened or closed), SelectionChanged (another page changed the selection), KeyDown and
 // KeyUp (through MainKeyDown and MainKeyUp) and sets KeepSelection during an analysis of the
-// selected fragment. The correction and report panels are laid out and stay empty for now.
+// selected fragment.
+//
+// Correction panel ("Коррекция", TEcgCorrectModel): the selected complexes one at a time with
+// their markers, stepped, retyped, deleted or corrected together. Report panel ("Отчет",
+// TEcgFragmentsModel): the study's report fragments. The similar-complex search and the new
+// cluster are TEcgSimsModel's; the shape-matching library, the review windows and the fragment
+// dialog are reached through seams that the program's page factory fills (UseProgramWindows).
 //
 // Editing: the strip's menu (EcgMenu), the header's (HeaderMenu), the quick menu of the Space key
 // and the hot keys N, V, P, A, U and Delete (setting "EcgHotKeys") run the commands of
@@ -101,6 +114,44 @@ public:
     // sets it; tests set a fake through SetCompareWindow).
     void UseCompareWindow();
     TEcgEditModel& Edit() { return *m_edit; }
+    TEcgSimsModel& Sims() { return *m_sims; }
+    TEcgCorrectModel& Correct() { return *m_correctModel; }
+    TEcgFragmentsModel& Fragments() { return *m_fragments; }
+    // The shape-matching library, the similar-complexes and complex review windows, the fragment
+    // dialog and the snapshot's file dialog; not owned; null: the own search, and no window.
+    void SetShapeMatching(IShapeMatching* shapes) { m_sims->Shapes = shapes; }
+    void SetSimsWindow(ISimsWindow* window) { m_sims->Sims = window; }
+    void SetCompViewWindow(ICompViewWindow* window) { m_correctModel->CompView = window; }
+    void SetFragmentDialog(IEcgFragmentDialog* dialog) { m_fragments->Dialog = dialog; }
+    FileDialogShow PhotoDialog; // empty: the program's file dialog
+    // The program's library and windows (the program's page factory).
+    void UseProgramWindows();
+
+    // Similar complexes and new cluster.
+    void EcgMenuSimsViewClick();
+    void CorrectMenuSimsClick();
+    void EcgMenuNewClusterClick();
+    // The correction panel.
+    void UpdateCorrectPanel();
+    void CorrectPaintMouseDown(Qt::MouseButton button, int x, int y);
+    void CorrectPaintMouseMove(int x);
+    void CorrectPaintMouseUp(Qt::MouseButton button);
+    void CorrectPaintDblClick();
+    void CorrectUpDnChangingEx(int direction);
+    void CmplButtonsClick(int item);
+    void NoCmplButtonClick();
+    void CorrectMenuPopup();
+    void CorrectMenuClearSelClick();
+    // The report fragments and the snapshot.
+    void FillReportList();
+    void PrintButtonClick();
+    void AddFrgButtonClick();
+    void ReportMenuSetupClick();
+    void DelFrgButtonClick();
+    void ReportMenuDelAllClick();
+    void ReportMenuPopup();
+    void ReportListClick();
+    void PhotoButtonClick();
     TEcgMenus& Menus() { return *m_menus; }
 
     // The menus' popups at a point of the strip or of the header: the items take the page's state.
@@ -166,7 +217,24 @@ public:
     QComboBox* SpeedCombo = nullptr;
     TCollapsePanel* CorrectPanel = nullptr;
     QWidget* CorrectView = nullptr;
+    std::array<QToolButton*, 5> CmplButtons {}; // CmplButtonN ... CmplButtonU
+    QToolButton* NoCmplButton = nullptr;
+    QWidget* CorrectPaint = nullptr;
+    QScrollBar* CorrectUpDn = nullptr;
+    QMenu* CorrectMenu = nullptr;
+    QAction* CorrectMenuShowAll = nullptr;
+    QAction* CorrectMenuSims = nullptr;
+    QAction* CorrectMenuClearSel = nullptr;
+    QAction* CorrectMenuClearAll = nullptr;
     TCollapsePanel* ReportPanel = nullptr;
+    QListWidget* ReportList = nullptr;
+    QToolButton* PrintButton = nullptr;
+    QToolButton* AddFrgButton = nullptr;
+    QToolButton* DelFrgButton = nullptr;
+    QMenu* ReportMenu = nullptr;
+    QAction* ReportMenuSetup = nullptr;
+    QAction* ReportMenuDelete = nullptr;
+    QAction* ReportMenuDelAll = nullptr;
     QTimer* MouseTimer = nullptr;
     QTimer* HeaderTimer = nullptr;
 
@@ -194,7 +262,11 @@ private:
     bool hasEcg() const;
     // The samples the strip shows on its screen.
     std::int32_t screenSamples() const;
-    void UpdateCorrectPanel() { }
+    void buildPanels();
+    void syncFragmentStrip();
+    void paintCorrect(QPainter& painter);
+    void selectReportItem(int index);
+    std::array<bool, 3> visibleLeads() const;
     void buildEditing();
     void syncEditState();
     void editKeyDown(int& key);
@@ -218,4 +290,11 @@ private:
     QPoint m_popupPoint; // where the strip's menu was opened
     QRect m_menuFrame;
     TStripWheel m_wheel;
+    std::unique_ptr<TEcgSimsModel> m_sims;
+    std::unique_ptr<TEcgCorrectModel> m_correctModel;
+    std::unique_ptr<TEcgFragmentsModel> m_fragments;
+    std::unique_ptr<IShapeMatching> m_programShapes;
+    std::unique_ptr<ISimsWindow> m_programSims;
+    std::unique_ptr<ICompViewWindow> m_programCompView;
+    std::unique_ptr<IEcgFragmentDialog> m_programFragmentDialog;
 };

@@ -115,9 +115,11 @@ TRecogSignalSection MakeSignalSection(const TResearch& study)
     return section;
 }
 
-TRecogParamSection MakeParamSection(
-    const TResearch& study, const TAppSettings& settings, TAnalysisRegion region, bool skipPacemaker)
+TRecogParamSection MakeParamSection(const TResearch& study, const TAppSettings& settings, TAnalysisRegion region,
+    bool skipPacemaker, TSectionLeads leads)
 {
+    if (leads == TSectionLeads::EveryLead)
+        skipPacemaker = false;
     TRecogParamSection p;
     p.First = region.First;
     p.Last = region.Last;
@@ -130,10 +132,16 @@ TRecogParamSection MakeParamSection(
     p.RecogMode = static_cast<std::uint8_t>(std::clamp(settings.RecogMode, 1, 4));
     const bool paced = PacemakerAnalysed(study, skipPacemaker);
     p.PacingGroup = paced ? static_cast<std::int8_t>(PacingGroup(study.PacingType)) : 0;
-    const int leads = std::min(study.EcgLeadCount(), 3);
-    for (int lead = 0; lead < leads; ++lead)
-        if (LeadUsed(study, lead))
-            p.ChannelFlags[lead] = LeadFlagWord(LeadQuality(study, lead), study.EcgQuality, paced);
+    if (leads == TSectionLeads::EveryLead) {
+        const int count = std::clamp(study.EcgLeadCount(), 0, 9);
+        for (int lead = 0; lead < count; ++lead)
+            p.ChannelFlags[lead] = LeadFlagWord(0, study.EcgQuality, paced);
+    } else {
+        const int count = std::min(study.EcgLeadCount(), 3);
+        for (int lead = 0; lead < count; ++lead)
+            if (LeadUsed(study, lead))
+                p.ChannelFlags[lead] = LeadFlagWord(LeadQuality(study, lead), study.EcgQuality, paced);
+    }
     if (HasPacemakerChannel(study) && paced) {
         const std::int32_t channel = study.Signal->Channels - 1;
         if (channel >= 0 && channel < 9)

@@ -134,10 +134,19 @@ TAnalysisRegion WholeRecordingRegion(
 std::uint32_t LeadFlagWord(std::int32_t leadQuality, std::int32_t studyQuality, bool pacedAnalysed);
 // The study is paced and the pacemaker is analysed in this run.
 bool PacemakerAnalysed(const TResearch& study, bool skipPacemaker);
+// Which channels a parameter section gives the recognition: the leads chosen for the run, each
+// with its own quality (the full and quick runs), or every ECG lead of the recording (up to nine)
+// with the study's quality alone and the pacemaker never skipped (the run that only gathers the
+// shapes of the complexes for the similar-complex search).
+enum class TSectionLeads
+{
+    Chosen,
+    EveryLead,
+};
 // The two sections of a run over [first, last].
 TRecogSignalSection MakeSignalSection(const TResearch& study);
-TRecogParamSection MakeParamSection(
-    const TResearch& study, const TAppSettings& settings, TAnalysisRegion region, bool skipPacemaker);
+TRecogParamSection MakeParamSection(const TResearch& study, const TAppSettings& settings, TAnalysisRegion region,
+    bool skipPacemaker, TSectionLeads leads = TSectionLeads::Chosen);
 // The rhythm parameters; `corrections` must outlive the run.
 TRhythmParams MakeRhythmParams(
     const TResearch& study, const TDefaults& defaults, std::vector<const TRhythmSegment*>& corrections);

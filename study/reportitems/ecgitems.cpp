@@ -31,6 +31,16 @@ int TEcgReportItems::AddItem(const TEcgFragment& fragment)
     return static_cast<int>(index);
 }
 
+void TEcgReportItems::ChangeItem(int index, const TEcgFragment& fragment)
+{
+    if (index < 0 || index >= static_cast<int>(m_items.size()))
+        return;
+    TEcgFragment& item = m_items[static_cast<std::size_t>(index)];
+    const std::int32_t position = item.Position;
+    item = fragment;
+    item.Position = position;
+}
+
 void TEcgReportItems::DeleteItem(int index)
 {
     if (index >= 0 && static_cast<std::size_t>(index) < m_items.size())

@@ -31,6 +31,9 @@ public:
     int AddItem(const TEcgFragment& fragment);
     // Removes the fragment at `index`; an index outside the list changes nothing.
     void DeleteItem(int index);
+    // Takes every field of `fragment` but its Position into the fragment at `index`, so the list
+    // stays sorted; an index outside the list changes nothing.
+    void ChangeItem(int index, const TEcgFragment& fragment);
     void ClearItems();
 
     // The form's block: a u32 count, then every fragment in list order.
