@@ -9,6 +9,7 @@
 #include "foundation/loaders/funcprobelibrary.h"
 #include "recorder/clearmonwnd.h"
 #include "recorder/dvxbinding.h"
+#include "recorder/loadecgwnd.h"
 #include "recorder/monlinkwnd.h"
 #include "recorder/recorderstandinwnd.h"
 #include "recorder/settimewnd.h"
@@ -54,9 +55,9 @@ void TAppMainWnd::MenuReceiveDataClick()
 {
     if (m_study.IsLoaded() && !QuerySaveStudy())
         return;
-    bool studySaved = false;
-    if (ExecRecorderWindow(QStringLiteral("Прием данных из монитора"), &studySaved) == 1)
-        CompleteReceivedStudy(studySaved);
+    TLoadEcgWnd wnd(PageContext(), RecorderLibrary(), this);
+    if (ExecModal(wnd) == 1)
+        CompleteReceivedStudy(wnd.StudySaved);
 }
 
 void TAppMainWnd::CompleteReceivedStudy(bool studySaved)
