@@ -69,13 +69,13 @@ TEST_F(MonLinkWindow, MovingBluetoothUpStoresTheOrderAndPassesItsRanks)
     EXPECT_EQ(kit.Settings.LinkOrder, (TLinkOrder { 0x83, 0x80, 0x82, 0x01 }));
     EXPECT_FALSE(kit.Settings.FastBtInquiry);
     bool fast = true;
-    bool signals = false;
+    bool loadSignals = false;
     ASSERT_TRUE(kit.Store.openSection("Preference", false));
     EXPECT_TRUE(kit.Store.readBool("FastBtInquiry", fast));
-    EXPECT_TRUE(kit.Store.readBool("LoadSignals", signals));
+    EXPECT_TRUE(kit.Store.readBool("LoadSignals", loadSignals));
     kit.Store.closeSection();
     EXPECT_FALSE(fast);
-    EXPECT_TRUE(signals);
+    EXPECT_TRUE(loadSignals);
     ASSERT_EQ(dvx.Orders.size(), 1u);
     EXPECT_EQ(dvx.Orders[0], (std::array<int, 4> { 2, 0, 3, 1 }));
 }
