@@ -24,6 +24,7 @@
 #include "dialogs/common/progresswnd.h"
 #include "dialogs/recorder/screeningwnd.h"
 #include "dialogs/recorder/technownd.h"
+#include "dialogs/studybase/databasewnd.h"
 #include "dialogs/studybase/tunedatewnd.h"
 #include "foundation/appsettings.h"
 #include "foundation/datapaths.h"
@@ -35,6 +36,7 @@
 #include "recorder/dvxbinding.h"
 #include "recorder/loadecgmodel.h"
 #include "recorder/oxipickerwnd.h"
+#include "recorder/patientlookup.h"
 #include "recorder/recorderinfogrid.h"
 #include "study/import/importhub.h"
 #include "study/recordingjournal/prepare.h"
@@ -150,14 +152,8 @@ TLoadEcgWnd::TLoadEcgWnd(const TPageContext& context, IDvx& dvx, const std::stri
     , m_context(context)
     , m_dvx(dvx)
 {
-    // Patient look-up and study-base menu.
-    ComboSearch = loadEcgCombo(this, QStringLiteral("ComboSearch"), QRect(12, 8, 520, 22), true);
-    auto* base = new QPushButton(QStringLiteral("База"), this);
-    base->setGeometry(540, 8, 88, 22);
-    ButtonBase = base;
-    ComboSearch->setEnabled(false);
-    ButtonBase->setEnabled(false);
-
+    auto* toolBar = new QWidget(this);
+    toolBar->setGeometry(0, 0, loadEcgWidth, 34);
     auto* patient = new QGroupBox(QStringLiteral("Данные пациента"), this);
     patient->setGeometry(12, 36, 380, 250);
     BevelPatient = patient;
@@ -247,7 +243,10 @@ TLoadEcgWnd::TLoadEcgWnd(const TPageContext& context, IDvx& dvx, const std::stri
     auto* params = new QGroupBox(QStringLiteral("Параметры исследования"), this);
     params->setGeometry(400, 210, 228, 190);
     loadEcgLabel(params, QStringLiteral("Кардиостимулятор"), QRect(8, 18, 200, 16));
-    EditPace = loadEcgCombo(params, QStringLiteral("EditPace"), QRect(8, 34, 212, 22), false);
+    EditPace = MakeDropDownCombo(
+        params, [this] { ReceivePaceDropDown(EditPace); }, [this] { ReceivePaceCloseUp(EditPace); });
+    EditPace->setObjectName(QStringLiteral("EditPace"));
+    EditPace->setGeometry(8, 34, 212, 22);
     loadEcgLabel(params, QStringLiteral("Фактическое время сна"), QRect(8, 62, 200, 16));
     EditBegSleep = new TDateTimeEdit(params);
     EditEndSleep = new TDateTimeEdit(params);
@@ -289,6 +288,16 @@ TLoadEcgWnd::TLoadEcgWnd(const TPageContext& context, IDvx& dvx, const std::stri
         for (QWidget* child : bevel->findChildren<QWidget*>())
             child->setEnabled(false);
 
+    Lookup = new TPatientLookup(
+        TRecorderWindowKind::Receive, this, toolBar, BevelPatient, context.Settings, context.Store);
+    Lookup->PrepareData = PrepareData.get();
+    Lookup->FillPatient = [this](const TPatient& patient, const TJournal& journal) { fillControls(patient, journal); };
+    Lookup->ExecDatabase = [this](TDatabaseWnd& wnd) { return m_context.Dialogs.ExecModal(wnd); };
+    ComboSearch = Lookup->ComboSearch;
+    ButtonBase = Lookup->ButtonBase;
+    ComboSearch->setEnabled(false);
+    ButtonBase->setEnabled(false);
+
     TimerDevice = new TDeviceTimer(this);
     connect(TimerDevice, &QTimer::timeout, this, [this] { TimerDeviceTimer(); });
     FormCreate();
@@ -299,18 +308,17 @@ TLoadEcgWnd::~TLoadEcgWnd()
     // FormDestroy; the placement is stored by the base.
     FormClose();
     ReleaseInputHistory();
-    m_context.Store.storeInSection("Desktop", [this] {
-        return m_context.Store.writeBool("CollapsedPatient", PatientCollapsed);
-    });
+    Lookup->ClearFolderItems();
+    Lookup->PatientCollapsed = PatientCollapsed;
+    Lookup->WriteCollapsed();
 }
 
 void TLoadEcgWnd::FormCreate()
 {
     restorePlacement();
-    if (m_context.Store.openSection("Desktop", false)) {
-        m_context.Store.readBool("CollapsedPatient", PatientCollapsed);
-        m_context.Store.closeSection();
-    }
+    Lookup->ReadCollapsed();
+    Lookup->ButtonCollapseClick(false);
+    PatientCollapsed = Lookup->PatientCollapsed;
     for (int row = 0; row < LoadEcgGridRows; ++row) {
         GridCommon->setItem(row, 0, new QTableWidgetItem(LoadEcgGridTitles()[std::size_t(row)]));
         GridCommon->setItem(row, 1, new QTableWidgetItem());
@@ -326,6 +334,7 @@ void TLoadEcgWnd::FormCreate()
     EditBegSleep->SetTime(journal.BegSleep);
     EditEndSleep->SetTime(journal.EndSleep);
     EditSleepQual->setCurrentIndex(-1);
+    Lookup->FillPatientList();
     AttachInputHistory(EditPalate, "Palate");
     AttachInputHistory(EditDepartment, "Department");
     AttachInputHistory(EditInsurance, "Insurance");
@@ -428,16 +437,14 @@ void TLoadEcgWnd::readRecorder()
     if (PrepareData->PacingType == 0 && DesktopInfo.PacemakerChannel != 0)
         PrepareData->PacingType = -1;
 
-    fillControls();
+    fillControls(PrepareData->Patient, PrepareData->Journal);
     fillGrid();
     EnableStudyControls();
     decideOk();
 }
 
-void TLoadEcgWnd::fillControls()
+void TLoadEcgWnd::fillControls(const TPatient& patient, const TJournal& journal)
 {
-    const TPatient& patient = PrepareData->Patient;
-    const TJournal& journal = PrepareData->Journal;
     EditPatient->setText(QString::fromStdString(patient.Name));
     EditSex->setCurrentIndex(patient.Sex == 1 ? 0 : patient.Sex == 2 ? 1 : -1);
     EditBirthday->SetDate(patient.BirthDate);

@@ -24,6 +24,9 @@ class TDateFrame;
 class TDateTimeEdit;
 class TDeviceTimer;
 class TNumericEdit;
+class TPatient;
+class TJournal;
+class TPatientLookup;
 class TPrepare;
 
 // "Прием данных из монитора": receives the study a recorder (or its memory card) holds, with a
@@ -52,7 +55,9 @@ public:
     bool BadStartTime = false;
     std::uint16_t CompletionCode = 0; // the recorder's code of how the recording ended
 
-    // Patient look-up and study-base menu.
+    // Patient look-up, study-base menu and the folding patient box, shared with the initialise
+    // window.
+    TPatientLookup* Lookup = nullptr;
     QComboBox* ComboSearch = nullptr;
     QWidget* ButtonBase = nullptr;
     QStatusBar* StatusBar = nullptr;
@@ -115,7 +120,7 @@ private:
     void FormCreate();
     void FormClose();
     void readRecorder();
-    void fillControls();
+    void fillControls(const TPatient& patient, const TJournal& journal);
     void fillGrid();
     void decideOk();
     void takeControls();

@@ -9,9 +9,9 @@
 #include "foundation/loaders/funcprobelibrary.h"
 #include "recorder/clearmonwnd.h"
 #include "recorder/dvxbinding.h"
+#include "recorder/initecgwnd.h"
 #include "recorder/loadecgwnd.h"
 #include "recorder/monlinkwnd.h"
-#include "recorder/recorderstandinwnd.h"
 #include "recorder/settimewnd.h"
 #include "shell/studycommands.h"
 #include "study/recognize/recognize.h"
@@ -19,18 +19,11 @@
 #include "study/research/research.h"
 #include "study/signal/ecgsource.h"
 
-int TAppMainWnd::ExecRecorderWindow(const QString& caption, bool* studySaved)
-{
-    TRecorderStandInWnd wnd(caption, this);
-    const int result = ExecModal(wnd);
-    if (studySaved != nullptr)
-        *studySaved = wnd.StudySaved;
-    return result;
-}
-
 void TAppMainWnd::MenuTransmitDataClick()
 {
-    ExecRecorderWindow(QStringLiteral("Инициализация монитора"), nullptr);
+    TInitEcgWnd wnd(PageContext(), RecorderLibrary(), this);
+    wnd.Host = HostTable();
+    ExecModal(wnd);
 }
 
 void TAppMainWnd::MenuClearMemClick()

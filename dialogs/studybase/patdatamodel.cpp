@@ -370,8 +370,11 @@ int DeleteIntervalAt(std::vector<TInterval>& intervals, int row)
 
 int CollapseTick(int height, int direction, int extra, bool& done)
 {
-    const int expanded = kPatExpandedHeight + extra;
-    const int collapsed = kPatCollapsedHeight + extra;
+    return CollapseTick(height, direction, kPatExpandedHeight + extra, kPatCollapsedHeight + extra, done);
+}
+
+int CollapseTick(int height, int direction, int expanded, int collapsed, bool& done)
+{
     const int next = height + kPatCollapseStep * direction;
     done = next >= expanded || next <= collapsed;
     return std::clamp(next, collapsed, expanded);

@@ -174,6 +174,8 @@ inline constexpr int kPatCollapseTickMs = 16;
 // One tick of the animation from `height` in `direction` (-1 collapse, +1 expand), the limits
 // grown by `extra` (the status bar's height); `done` tells that a limit was reached.
 int CollapseTick(int height, int direction, int extra, bool& done);
+// The same between the client heights of another form with a folding box.
+int CollapseTick(int height, int direction, int expanded, int collapsed, bool& done);
 
 // ---- The dialog's state over the open study ----------------------------------------------------------
 

@@ -1,4 +1,4 @@
-// The recorder commands of the main window: the exchange windows (stand-ins where not built yet),
+// The recorder commands of the main window: the exchange windows,
 // the completion of a received study and the functional test.
 #include "shell/appmainwnd.h"
 
@@ -14,7 +14,6 @@
 #include "recorder/clearmonwnd.h"
 #include "recorder/loadecgwnd.h"
 #include "recorder/monlinkwnd.h"
-#include "recorder/recorderstandinwnd.h"
 #include "recorder/settimewnd.h"
 #include "study/research/research.h"
 #include "support/widgetevents.h"
@@ -126,16 +125,6 @@ TEST_F(RecorderCommands, EachExchangeCommandOpensItsWindowAndAResultOtherThanOne
     EXPECT_EQ(window->CurrentPosition(), 2000);
     EXPECT_FALSE(window->Modified);
     EXPECT_TRUE(Built.Study->Loaded);
-
-    // The stand-in closes with 2 by its button and by its close box.
-    TRecorderStandInWnd standIn(QStringLiteral("Прием данных из монитора"));
-    standIn.show();
-    testsupport::Snapshot(standIn, "recorder_standin");
-    standIn.ButtonCancel->click();
-    EXPECT_EQ(standIn.result(), 2);
-    standIn.show();
-    standIn.reject();
-    EXPECT_EQ(standIn.result(), 2);
 }
 
 TEST_F(RecorderCommands, ReceivingWithAModifiedStudyAnsweredCancelShowsNoRecorderWindow)

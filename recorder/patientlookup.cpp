@@ -1,0 +1,415 @@
+#include "recorder/patientlookup.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <utility>
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QPalette>
+#include <QTimer>
+#include <QToolButton>
+#include <QWidget>
+
+#include "core/bytes.h"
+#include "core/codepage.h"
+#include "core/mappedfile.h"
+#include "dialogs/studybase/databasewnd.h"
+#include "dialogs/studybase/patdatamodel.h"
+#include "dialogs/studybase/studylistparts.h"
+#include "foundation/appsettings.h"
+#include "foundation/settings.h"
+#include "gui/hinttext.h"
+#include "gui/qtext.h"
+#include "study/research/rsheader.h"
+#include "widgets/controls/glyphs.h"
+
+namespace {
+
+constexpr std::string_view lookupDesktopSection = "Desktop";
+constexpr std::string_view lookupCollapsedValue = "CollapsedPatient";
+
+// The combo's list opening and closing are what the look-up hooks.
+class TLookupDropDownCombo final : public QComboBox
+{
+public:
+    TLookupDropDownCombo(QWidget* parent, std::function<void()> dropDown, std::function<void()> closeUp)
+        : QComboBox(parent)
+        , m_dropDown(std::move(dropDown))
+        , m_closeUp(std::move(closeUp))
+    {
+    }
+
+    void showPopup() override
+    {
+        if (m_dropDown)
+            m_dropDown();
+        QComboBox::showPopup();
+    }
+    void hidePopup() override
+    {
+        QComboBox::hidePopup();
+        if (m_closeUp)
+            m_closeUp();
+    }
+
+private:
+    std::function<void()> m_dropDown;
+    std::function<void()> m_closeUp;
+};
+
+bool lookupHeaderName(const std::string& path, std::string& name)
+{
+    TRsHeader header;
+    if (!header.LoadFromFile(path))
+        return false;
+    name = header.GetName();
+    return true;
+}
+
+} // namespace
+
+TCollapseHeights RecorderCollapseHeights(TRecorderWindowKind kind)
+{
+    return kind == TRecorderWindowKind::Init ? TCollapseHeights { 391, 274 } : TCollapseHeights { 441, 324 };
+}
+
+std::vector<std::string> RecorderStudyFiles(const std::string& dataPath)
+{
+    namespace fs = std::filesystem;
+    std::vector<std::string> files;
+    std::error_code error;
+    fs::directory_iterator it(dataPath.empty() ? fs::path(".") : fs::path(dataPath), error);
+    for (; !error && it != fs::directory_iterator(); it.increment(error)) {
+        const fs::path& path = it->path();
+        const std::string file = path.filename().string();
+        if (file.empty() || file.front() == '.' || !core::EqualsNoCase(path.extension().string(), ".rsh"))
+            continue;
+        std::error_code kindError;
+        if (it->is_regular_file(kindError))
+            files.push_back(path.string());
+    }
+    return files;
+}
+
+std::vector<std::string> RecorderPatientNames(const std::string& dataPath)
+{
+    std::vector<std::string> names;
+    for (const std::string& file : RecorderStudyFiles(dataPath)) {
+        std::string name;
+        if (!lookupHeaderName(file, name))
+            continue;
+        bool known = false;
+        for (const std::string& held : names)
+            known = known || core::EqualsNoCase(held, name);
+        if (!known)
+            names.push_back(name);
+    }
+    return names;
+}
+
+std::string FindRecorderPatientStudy(const std::string& dataPath, const std::string& name)
+{
+    for (const std::string& file : RecorderStudyFiles(dataPath)) {
+        std::string held;
+        if (lookupHeaderName(file, held) && core::EqualsNoCase(held, name))
+            return file;
+    }
+    return {};
+}
+
+bool ReadRecorderPatient(const std::string& studyPath, TPatient& patient, TJournal& journal)
+{
+    core::MappedFile file;
+    if (file.Open(studyPath) != 0)
+        return false;
+    core::ByteReader in(file.Data());
+    TRsHeader header;
+    return header.Read(in) && patient.ReadFromFile(in) && journal.ReadFromFile(in);
+}
+
+// ---- The block ------------------------------------------------------------------------------------
+
+TPatientLookup::TPatientLookup(TRecorderWindowKind kind, QWidget* form, QWidget* toolBar, QWidget* patientBox,
+    TAppSettings& settings, TSettingsStore& store)
+    : QObject(form)
+    , Kind(kind)
+    , Heights(RecorderCollapseHeights(kind))
+    , m_form(form)
+    , m_patientBox(patientBox)
+    , m_settings(settings)
+    , m_store(store)
+{
+    LabelSearch = new QLabel(QStringLiteral("Пациент"), toolBar);
+    LabelSearch->setObjectName(QStringLiteral("LabelSearch"));
+    LabelSearch->setGeometry(4, 4, 50, 22);
+    LabelSearch->setToolTip(ShortHint(QStringLiteral("Выбрать пациента из базы данных|")));
+
+    ComboSearch = MakeDropDownCombo(toolBar, [this] { ComboSearchDropDown(); }, [this] { ComboSearchCloseUp(); });
+    ComboSearch->setObjectName(QStringLiteral("ComboSearch"));
+    ComboSearch->setGeometry(56, 4, 260, 22);
+    ComboSearch->setEnabled(false);
+    ComboSearch->setToolTip(LabelSearch->toolTip());
+    connect(ComboSearch, &QComboBox::activated, this, [this](int) { ComboSearchChange(); });
+
+    int left = 320;
+    if (kind == TRecorderWindowKind::Init) {
+        ButtonNew = new QToolButton(toolBar);
+        ButtonNew->setObjectName(QStringLiteral("ButtonNew"));
+        ButtonNew->setText(QStringLiteral("Новый"));
+        ButtonNew->setGeometry(left, 3, 24, 24);
+        ButtonNew->setEnabled(false);
+        ButtonNew->setToolTip(ShortHint(QStringLiteral("Очистить данные пациента|")));
+        left += 26;
+    }
+
+    ButtonBase = new QToolButton(toolBar);
+    ButtonBase->setObjectName(QStringLiteral("ButtonBase"));
+    ButtonBase->setText(QStringLiteral("База"));
+    ButtonBase->setGeometry(left, 3, 36, 24);
+    ButtonBase->setEnabled(false);
+    ButtonBase->setToolTip(ShortHint(QStringLiteral("База данных|")));
+    ButtonBase->setPopupMode(QToolButton::MenuButtonPopup);
+    MenuBase = new QMenu(ButtonBase);
+    MenuBase->setObjectName(QStringLiteral("MenuBase"));
+    MenuDbSetup = MenuBase->addAction(QStringLiteral("Настройка базы данных..."));
+    MenuDbSetup->setObjectName(QStringLiteral("MenuDbSetup"));
+    ButtonBase->setMenu(MenuBase);
+    connect(MenuBase, &QMenu::aboutToShow, this, [this] { MenuBasePopup(); });
+    connect(MenuDbSetup, &QAction::triggered, this, [this] { MenuDbSetupClick(); });
+    connect(ButtonBase, &QToolButton::clicked, this, [this] { ButtonBaseClick(); });
+    left += 40;
+
+    LabelPath = new QLabel(toolBar);
+    LabelPath->setObjectName(QStringLiteral("LabelPath"));
+    LabelPath->setGeometry(left, 4, std::max(40, toolBar->width() - left - 4), 22);
+    QPalette grey = LabelPath->palette();
+    grey.setColor(QPalette::WindowText, Qt::gray);
+    LabelPath->setPalette(grey);
+    LabelPath->setToolTip(ShortHint(QStringLiteral("База данных|")));
+
+    ButtonCollapse = new QToolButton(patientBox);
+    ButtonCollapse->setObjectName(QStringLiteral("ButtonCollapse"));
+    ButtonCollapse->setAutoRaise(true);
+    ButtonCollapse->setGeometry(patientBox->width() - 19, 0, 15, 15);
+    ButtonCollapse->setIconSize(QSize(8, 8));
+    connect(ButtonCollapse, &QToolButton::clicked, this, [this] { ButtonCollapseClick(true); });
+
+    TimerCollapse = new QTimer(this);
+    TimerCollapse->setInterval(kPatCollapseTickMs);
+    connect(TimerCollapse, &QTimer::timeout, this, [this] { TimerCollapseTimer(); });
+}
+
+void TPatientLookup::FillPatientList()
+{
+    ComboSearch->clear();
+    QStringList items;
+    for (const std::string& name : RecorderPatientNames(m_settings.DataPath))
+        items.push_back(gui::Qs(name));
+    items.push_back(QString::fromUtf8(kLookupPromptText));
+    // The list is sorted, so the prompt takes its sorted place.
+    items.sort(Qt::CaseInsensitive);
+    ComboSearch->addItems(items);
+    ComboSearch->setCurrentIndex(ComboSearch->findText(QString::fromUtf8(kLookupPromptText)));
+    UpdatePathLabel();
+}
+
+void TPatientLookup::UpdatePathLabel()
+{
+    const QFontMetrics metrics = LabelPath->fontMetrics();
+    const int room = LabelPath->width() - metrics.horizontalAdvance(QStringLiteral(" []"));
+    LabelPath->setText(
+        QStringLiteral(" [") + metrics.elidedText(gui::Qs(m_settings.DataPath), Qt::ElideLeft, std::max(0, room)) + "]");
+}
+
+void TPatientLookup::ComboSearchChange()
+{
+    if (ComboSearch->currentIndex() < 0)
+        return;
+    const std::string path = FindRecorderPatientStudy(m_settings.DataPath, ComboSearch->currentText().toStdString());
+    if (path.empty())
+        return;
+    TPrepare temporary;
+    TPrepare& target = PrepareData != nullptr ? *PrepareData : temporary;
+    // Read aside first: a study that fails halfway must not leave a mixed patient behind.
+    TPatient patient;
+    TJournal journal;
+    if (!ReadRecorderPatient(path, patient, journal))
+        return;
+    target.Patient = patient;
+    target.Journal = journal;
+    if (FillPatient)
+        FillPatient(target.Patient, target.Journal);
+}
+
+void TPatientLookup::ComboSearchDropDown()
+{
+    const int prompt = ComboSearch->findText(QString::fromUtf8(kLookupPromptText));
+    if (prompt < 0)
+        return;
+    const bool wasCurrent = ComboSearch->currentIndex() == prompt;
+    ComboSearch->removeItem(prompt);
+    // Qt moves the selection to a neighbour; the list opens with nothing chosen instead.
+    if (wasCurrent)
+        ComboSearch->setCurrentIndex(-1);
+}
+
+void TPatientLookup::ComboSearchCloseUp()
+{
+    if (ComboSearch->currentIndex() < 0)
+        SelectPrompt();
+}
+
+void TPatientLookup::SelectPrompt()
+{
+    const QString prompt = QString::fromUtf8(kLookupPromptText);
+    int index = ComboSearch->findText(prompt);
+    if (index < 0) {
+        // Its sorted place among the names.
+        index = 0;
+        while (index < ComboSearch->count() && QString::compare(ComboSearch->itemText(index), prompt, Qt::CaseInsensitive) < 0)
+            ++index;
+        ComboSearch->insertItem(index, prompt);
+    }
+    ComboSearch->setCurrentIndex(index);
+}
+
+void TPatientLookup::ButtonBaseClick()
+{
+    ButtonBase->showMenu();
+}
+
+void TPatientLookup::ClearFolderItems()
+{
+    for (QAction* action : MenuBase->actions()) {
+        if (action != MenuDbSetup) {
+            MenuBase->removeAction(action);
+            action->deleteLater();
+        }
+    }
+}
+
+void TPatientLookup::MenuBasePopup()
+{
+    TStudyListTools tools;
+    tools.MenuBase = MenuBase;
+    tools.MenuDbSetup = MenuDbSetup;
+    tools.FillDataFolderMenu(m_settings.DataPath, MenuBase->fontMetrics(), m_form->width() * 2 / 5,
+        [this](const std::string& folder) { MenuDatabaseClick(folder); });
+}
+
+void TPatientLookup::MenuDatabaseClick(const std::string& folder)
+{
+    if (core::EqualsNoCase(folder, m_settings.DataPath))
+        return;
+    StoreDataFolder(m_settings, m_store, folder);
+    FillPatientList();
+}
+
+void TPatientLookup::MenuDbSetupClick()
+{
+    const bool changed = RunDatabaseSetup(
+        m_form, m_settings, m_store,
+        [this](TDatabaseWnd& wnd) {
+            wnd.move(m_form->x() + m_form->width() / 2, m_form->y() + m_form->height() / 3);
+            return ExecDatabase ? ExecDatabase(wnd) : wnd.exec();
+        });
+    if (changed)
+        FillPatientList();
+}
+
+void TPatientLookup::setCollapseGlyph()
+{
+    ButtonCollapse->setIcon(QIcon(QPixmap::fromImage(PatientCollapsed ? CollapseOpenIcon() : CollapseCloseIcon())));
+    ButtonCollapse->setToolTip(ShortHint(PatientCollapsed ? QStringLiteral("Раскрыть|") : QStringLiteral("Свернуть|")));
+}
+
+int TPatientLookup::clientHeight() const
+{
+    return m_form->height();
+}
+
+void TPatientLookup::ButtonCollapseClick(bool animated)
+{
+    if (!animated) {
+        setCollapseGlyph();
+        if (LayOut)
+            LayOut(PatientCollapsed ? Heights.Collapsed : Heights.Expanded);
+        ShowFittingChildren(m_patientBox->height());
+        return;
+    }
+    PatientCollapsed = !PatientCollapsed;
+    setCollapseGlyph();
+    m_patientBox->setAttribute(Qt::WA_OpaquePaintEvent, true);
+    if (!PatientCollapsed) {
+        // What will fit once unfolded shows from the start, so it slides into view.
+        for (QWidget* child : m_patientBox->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (child != ButtonCollapse && child->geometry().y() + child->height() < Heights.Expanded)
+                child->setVisible(true);
+        }
+    }
+    CollapseDirection = PatientCollapsed ? -1 : 1;
+    TimerCollapse->start();
+}
+
+void TPatientLookup::TimerCollapseTimer()
+{
+    bool done = false;
+    const int next = CollapseTick(clientHeight(), CollapseDirection, Heights.Expanded, Heights.Collapsed, done);
+    if (done)
+        TimerCollapse->stop();
+    if (LayOut)
+        LayOut(next);
+    if (done) {
+        m_patientBox->setAttribute(Qt::WA_OpaquePaintEvent, false);
+        ShowFittingChildren(m_patientBox->height());
+        m_patientBox->update();
+    }
+}
+
+void TPatientLookup::ShowFittingChildren(int limit)
+{
+    for (QWidget* child : m_patientBox->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (child != ButtonCollapse)
+            child->setVisible(child->geometry().y() + child->height() < limit);
+    }
+}
+
+void TPatientLookup::ReadCollapsed()
+{
+    if (m_store.openSection(lookupDesktopSection, false)) {
+        m_store.readBool(lookupCollapsedValue, PatientCollapsed);
+        m_store.closeSection();
+    }
+}
+
+void TPatientLookup::WriteCollapsed()
+{
+    m_store.storeInSection(lookupDesktopSection, [this] { return m_store.writeBool(lookupCollapsedValue, PatientCollapsed); });
+}
+
+void ReceivePaceDropDown(QComboBox* combo)
+{
+    const int prompt = combo->findText(QString::fromUtf8(kReceivePacePromptText));
+    if (prompt < 0)
+        return;
+    const bool wasCurrent = combo->currentIndex() == prompt;
+    combo->removeItem(prompt);
+    if (wasCurrent)
+        combo->setCurrentIndex(-1);
+}
+
+void ReceivePaceCloseUp(QComboBox* combo)
+{
+    if (combo->currentIndex() >= 0)
+        return;
+    combo->addItem(QString::fromUtf8(kReceivePacePromptText), -1);
+    combo->setCurrentIndex(combo->count() - 1);
+}
+
+QComboBox* MakeDropDownCombo(QWidget* parent, std::function<void()> dropDown, std::function<void()> closeUp)
+{
+    return new TLookupDropDownCombo(parent, std::move(dropDown), std::move(closeUp));
+}

@@ -1,0 +1,137 @@
+// The initialise window preparing an emulated later-generation recorder through the recorder
+// library's own exports: what "Ok" writes is what the recorder then reports.
+#include <cstring>
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QThread>
+
+#include "core/tempfolder.h"
+#include "dvxlink/api/dvxlink.h"
+#include "dvxlink/links/card/blockdevice.h"
+#include "dvxlink/links/h12emulator.h"
+#include "dvxlink/links/usbemulator.h"
+#include "recorder/customexwnd.h"
+#include "recorder/deviceconnector.h"
+#include "recorder/dvxbinding.h"
+#include "recorder/initecgwnd.h"
+#include "study/recordingjournal/journalsettings.h"
+#include "study/recordingjournal/prepare.h"
+#include "study/research/research.h"
+#include "support/pagecontextkit.h"
+
+namespace {
+
+TDvxEntries InitCompiledExports()
+{
+    TDvxEntries entries;
+#define HOLTER_DVX_INIT_COMPILED(name) entries.name = &::name;
+    HOLTER_DVX_EXPORTS(HOLTER_DVX_INIT_COMPILED)
+#undef HOLTER_DVX_INIT_COMPILED
+    return entries;
+}
+
+class InitNoBlockDevices final : public DVX::TBlockDevices
+{
+public:
+    std::vector<std::string> Names() override { return {}; }
+};
+
+struct InitEmulatedRecorder : ::testing::Test
+{
+    DVXTEST::TRecorderEmulator emulator;
+    DVXTEST::TEmulatorBackend backend { emulator };
+    DVXTEST::TBackendScope usbScope { backend };
+    InitNoBlockDevices cards;
+    DVXTEST::TBackendScope cardScope { cards };
+    DVXTEST::TH12Recorder recorder { emulator };
+    TDvxBinding dvx { InitCompiledExports() };
+    testsupport::PageContextKit kit;
+    TResearch study;
+    core::TempFolder scratch { core::DefaultTempBase() };
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(dvx.Bound());
+        recorder.Hw = 160;
+        recorder.Firmware = 0x31;
+        recorder.DeviceFlags = 0x05;
+        // Option bits that offer the gain (B bit 4) and the duration limit (A bit 27).
+        recorder.OptionsA = (1ull << 12) | (1ull << 17) | (1ull << 27);
+        recorder.OptionsB = (1ull << 4) | (1ull << 10) | (1ull << 17);
+        backend.AttachOnly(1);
+        dvx.DvxSetFTDIInitCode(0x83);
+        dvx.DvxFindOrder(1, 0, 0, 0);
+        kit.Settings.DataPath = scratch.Path() + "/";
+        kit.Settings.FastBtInquiry = false;
+        SetJournalSettingsSource([this] {
+            TJournalSettings s;
+            s.DataPath = kit.Settings.DataPath;
+            return s;
+        });
+    }
+    void TearDown() override
+    {
+        dvx.DvxCloseDevice();
+        FinishDeviceConnectors();
+        SetJournalSettingsSource({});
+    }
+};
+
+TEST_F(InitEmulatedRecorder, OkWritesTheSetUpThatTheRecorderThenReports)
+{
+    std::vector<QString> shown;
+    std::vector<QString> messages;
+    kit.Dialogs.Answer = [&](QDialog& dialog) {
+        shown.push_back(dialog.windowTitle());
+        return 1;
+    };
+    kit.Dialogs.Message = [&](const QString& text, const QString&, int) {
+        messages.push_back(text);
+        return 6;
+    };
+    TInitEcgWnd wnd(kit.Context(study), dvx);
+    wnd.ClearMemory = [](const TdvxDeviceInfo&, const TdvxDesktopInfo&) { return 1; };
+    for (int i = 0; i < 2000 && !wnd.DeviceRead; ++i) {
+        wnd.TimerDeviceTimer();
+        QCoreApplication::processEvents();
+        QThread::msleep(5);
+    }
+    ASSERT_TRUE(wnd.DeviceRead);
+    ASSERT_TRUE(wnd.ButtonOk->isEnabled()) << (messages.empty() ? std::string() : messages[0].toStdString());
+    ASSERT_EQ(wnd.DeviceInfo.GainChoice & 1, 1);
+    ASSERT_NE(wnd.DeviceInfo.DurationLimitChoice, 0);
+
+    wnd.EditPatient->setText(QStringLiteral("Соколов Игорь Андреевич"));
+    TCustomExModel& options = wnd.CustomEx->Model;
+    options.AdcRate = 500;
+    options.Gain = 12;
+    options.LimitIndex = 3;
+    wnd.ButtonOkClick();
+    EXPECT_EQ(messages, std::vector<QString>());
+    EXPECT_EQ(wnd.result(), 1);
+    EXPECT_EQ(shown, std::vector<QString>({ QStringLiteral("Данные для журнала регистрации") }));
+
+    TdvxDesktopInfo stored {};
+    dvx.DvxGetDesktop(&stored);
+    ASSERT_EQ(dvx.DvxLastError(), 0);
+    EXPECT_EQ(stored.EcgRate, 500);
+    EXPECT_EQ(stored.GainCode, 12);
+    EXPECT_EQ(stored.DurationLimit, 3);
+
+    // The receive side finds the preparation file by what the recorder reports.
+    TdvxDeviceInfo device {};
+    dvx.DvxDeviceInfo(&device);
+    const std::string name = MakeRecorderStudyName(device, stored);
+    ASSERT_FALSE(name.empty());
+    EXPECT_TRUE(std::filesystem::exists(PreparationFilePath(name))) << name;
+    TPrepare prepare;
+    ASSERT_TRUE(prepare.LoadFromFile(name));
+    EXPECT_EQ(prepare.Patient.Name, "Соколов Игорь Андреевич");
+}
+
+} // namespace
