@@ -16,6 +16,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QStatusBar;
+class QToolButton;
 class QWidget;
 class TBalloonControl;
 class TBevelBox;

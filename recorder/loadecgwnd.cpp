@@ -97,17 +97,17 @@ public:
 };
 
 template <std::size_t N>
-QString loadEcgField(const char (&field)[N])
+QString loadWndField(const char (&field)[N])
 {
     return QString::fromStdString(RecordFieldText(std::span<const char>(field, N)));
 }
 
-std::string loadEcgText(const QString& text)
+std::string loadWndText(const QString& text)
 {
     return text.toStdString();
 }
 
-QComboBox* loadEcgCombo(QWidget* parent, const QString& name, const QRect& place, bool editable)
+QComboBox* loadWndCombo(QWidget* parent, const QString& name, const QRect& place, bool editable)
 {
     auto* box = new QComboBox(parent);
     box->setObjectName(name);
@@ -116,20 +116,20 @@ QComboBox* loadEcgCombo(QWidget* parent, const QString& name, const QRect& place
     return box;
 }
 
-QLabel* loadEcgLabel(QWidget* parent, const QString& text, const QRect& place)
+QLabel* loadWndLabel(QWidget* parent, const QString& text, const QRect& place)
 {
     auto* label = new QLabel(text, parent);
     label->setGeometry(place);
     return label;
 }
 
-bool loadEcgExists(const std::string& path)
+bool loadWndExists(const std::string& path)
 {
     std::error_code error;
     return std::filesystem::exists(path, error);
 }
 
-void loadEcgRemove(const std::string& path)
+void loadWndRemove(const std::string& path)
 {
     std::error_code error;
     std::filesystem::remove(path, error);
@@ -157,11 +157,11 @@ TLoadEcgWnd::TLoadEcgWnd(const TPageContext& context, IDvx& dvx, const std::stri
     auto* patient = new QGroupBox(QStringLiteral("Данные пациента"), this);
     patient->setGeometry(12, 36, 380, 250);
     BevelPatient = patient;
-    loadEcgLabel(patient, QStringLiteral("Фамилия, имя, отчество"), QRect(8, 18, 200, 16));
+    loadWndLabel(patient, QStringLiteral("Фамилия, имя, отчество"), QRect(8, 18, 200, 16));
     EditPatient = new QLineEdit(patient);
     EditPatient->setObjectName(QStringLiteral("EditPatient"));
     EditPatient->setGeometry(8, 34, 364, 21);
-    EditSex = loadEcgCombo(patient, QStringLiteral("EditSex"), QRect(8, 76, 70, 22), false);
+    EditSex = loadWndCombo(patient, QStringLiteral("EditSex"), QRect(8, 76, 70, 22), false);
     EditSex->addItems({ QStringLiteral("Муж"), QStringLiteral("Жен") });
     EditSex->setCurrentIndex(-1);
     EditBirthday = new TDateFrame(patient);
@@ -173,29 +173,29 @@ TLoadEcgWnd::TLoadEcgWnd(const TPageContext& context, IDvx& dvx, const std::stri
         edit->SetMaxValue(300);
         edit->SetShowZero(false);
     }
-    loadEcgLabel(patient, QStringLiteral("Рост, см"), QRect(210, 60, 70, 16));
+    loadWndLabel(patient, QStringLiteral("Рост, см"), QRect(210, 60, 70, 16));
     EditHeight->setGeometry(210, 76, 70, 21);
-    loadEcgLabel(patient, QStringLiteral("Вес, кг"), QRect(290, 60, 70, 16));
+    loadWndLabel(patient, QStringLiteral("Вес, кг"), QRect(290, 60, 70, 16));
     EditWeight->setGeometry(290, 76, 70, 21);
-    loadEcgLabel(patient, QStringLiteral("Палата"), QRect(8, 102, 80, 16));
-    EditPalate = loadEcgCombo(patient, QStringLiteral("EditPalate"), QRect(8, 118, 80, 22), true);
-    loadEcgLabel(patient, QStringLiteral("Отделение"), QRect(96, 102, 130, 16));
-    EditDepartment = loadEcgCombo(patient, QStringLiteral("EditDepartment"), QRect(96, 118, 130, 22), true);
-    loadEcgLabel(patient, QStringLiteral("Страховая компания"), QRect(234, 102, 138, 16));
-    EditInsurance = loadEcgCombo(patient, QStringLiteral("EditInsurance"), QRect(234, 118, 138, 22), true);
-    loadEcgLabel(patient, QStringLiteral("Телефон"), QRect(8, 144, 110, 16));
+    loadWndLabel(patient, QStringLiteral("Палата"), QRect(8, 102, 80, 16));
+    EditPalate = loadWndCombo(patient, QStringLiteral("EditPalate"), QRect(8, 118, 80, 22), true);
+    loadWndLabel(patient, QStringLiteral("Отделение"), QRect(96, 102, 130, 16));
+    EditDepartment = loadWndCombo(patient, QStringLiteral("EditDepartment"), QRect(96, 118, 130, 22), true);
+    loadWndLabel(patient, QStringLiteral("Страховая компания"), QRect(234, 102, 138, 16));
+    EditInsurance = loadWndCombo(patient, QStringLiteral("EditInsurance"), QRect(234, 118, 138, 22), true);
+    loadWndLabel(patient, QStringLiteral("Телефон"), QRect(8, 144, 110, 16));
     EditPhone = new QLineEdit(patient);
     EditPhone->setGeometry(8, 160, 110, 21);
-    loadEcgLabel(patient, QStringLiteral("Медицинская карта"), QRect(126, 144, 120, 16));
+    loadWndLabel(patient, QStringLiteral("Медицинская карта"), QRect(126, 144, 120, 16));
     EditMedCard = new QLineEdit(patient);
     EditMedCard->setGeometry(126, 160, 120, 21);
-    loadEcgLabel(patient, QStringLiteral("Страховой полис"), QRect(254, 144, 118, 16));
+    loadWndLabel(patient, QStringLiteral("Страховой полис"), QRect(254, 144, 118, 16));
     EditInsureNo = new QLineEdit(patient);
     EditInsureNo->setGeometry(254, 160, 118, 21);
-    loadEcgLabel(patient, QStringLiteral("Домашний адрес"), QRect(8, 184, 200, 16));
+    loadWndLabel(patient, QStringLiteral("Домашний адрес"), QRect(8, 184, 200, 16));
     EditAddress = new QLineEdit(patient);
     EditAddress->setGeometry(8, 200, 364, 21);
-    loadEcgLabel(patient, QStringLiteral("Дополнительные сведения"), QRect(8, 224, 200, 16));
+    loadWndLabel(patient, QStringLiteral("Дополнительные сведения"), QRect(8, 224, 200, 16));
     EditNote = new QPlainTextEdit(patient);
     EditNote->setGeometry(8, 240, 364, 4);
     EditNote->hide(); // shown when the panel is expanded
@@ -203,14 +203,14 @@ TLoadEcgWnd::TLoadEcgWnd(const TPageContext& context, IDvx& dvx, const std::stri
     auto* doctors = new QGroupBox(this);
     doctors->setGeometry(12, 290, 380, 110);
     BevelDoctors = doctors;
-    loadEcgLabel(doctors, QStringLiteral("Идентификатор"), QRect(8, 8, 170, 16));
-    EditID = loadEcgCombo(doctors, QStringLiteral("EditID"), QRect(8, 24, 170, 22), true);
-    loadEcgLabel(doctors, QStringLiteral("Лечащий врач"), QRect(190, 8, 180, 16));
-    EditDoctor = loadEcgCombo(doctors, QStringLiteral("EditDoctor"), QRect(190, 24, 180, 22), true);
-    loadEcgLabel(doctors, QStringLiteral("Врач-диагност"), QRect(8, 52, 170, 16));
-    EditDiagnost = loadEcgCombo(doctors, QStringLiteral("EditDiagnost"), QRect(8, 68, 170, 22), true);
-    loadEcgLabel(doctors, QStringLiteral("Ассистент"), QRect(190, 52, 180, 16));
-    EditAssistant = loadEcgCombo(doctors, QStringLiteral("EditAssistant"), QRect(190, 68, 180, 22), true);
+    loadWndLabel(doctors, QStringLiteral("Идентификатор"), QRect(8, 8, 170, 16));
+    EditID = loadWndCombo(doctors, QStringLiteral("EditID"), QRect(8, 24, 170, 22), true);
+    loadWndLabel(doctors, QStringLiteral("Лечащий врач"), QRect(190, 8, 180, 16));
+    EditDoctor = loadWndCombo(doctors, QStringLiteral("EditDoctor"), QRect(190, 24, 180, 22), true);
+    loadWndLabel(doctors, QStringLiteral("Врач-диагност"), QRect(8, 52, 170, 16));
+    EditDiagnost = loadWndCombo(doctors, QStringLiteral("EditDiagnost"), QRect(8, 68, 170, 22), true);
+    loadWndLabel(doctors, QStringLiteral("Ассистент"), QRect(190, 52, 180, 16));
+    EditAssistant = loadWndCombo(doctors, QStringLiteral("EditAssistant"), QRect(190, 68, 180, 22), true);
 
     auto* research = new QGroupBox(QStringLiteral("Общие сведения"), this);
     research->setGeometry(400, 36, 228, 170);
@@ -242,12 +242,12 @@ TLoadEcgWnd::TLoadEcgWnd(const TPageContext& context, IDvx& dvx, const std::stri
 
     auto* params = new QGroupBox(QStringLiteral("Параметры исследования"), this);
     params->setGeometry(400, 210, 228, 190);
-    loadEcgLabel(params, QStringLiteral("Кардиостимулятор"), QRect(8, 18, 200, 16));
+    loadWndLabel(params, QStringLiteral("Кардиостимулятор"), QRect(8, 18, 200, 16));
     EditPace = MakeDropDownCombo(
         params, [this] { ReceivePaceDropDown(EditPace); }, [this] { ReceivePaceCloseUp(EditPace); });
     EditPace->setObjectName(QStringLiteral("EditPace"));
     EditPace->setGeometry(8, 34, 212, 22);
-    loadEcgLabel(params, QStringLiteral("Фактическое время сна"), QRect(8, 62, 200, 16));
+    loadWndLabel(params, QStringLiteral("Фактическое время сна"), QRect(8, 62, 200, 16));
     EditBegSleep = new TDateTimeEdit(params);
     EditEndSleep = new TDateTimeEdit(params);
     for (TDateTimeEdit* edit : { EditBegSleep, EditEndSleep }) {
@@ -256,7 +256,7 @@ TLoadEcgWnd::TLoadEcgWnd(const TPageContext& context, IDvx& dvx, const std::stri
     }
     EditBegSleep->setGeometry(8, 78, 100, 21);
     EditEndSleep->setGeometry(120, 78, 100, 21);
-    loadEcgLabel(params, QStringLiteral("Качество сна"), QRect(8, 106, 200, 16));
+    loadWndLabel(params, QStringLiteral("Качество сна"), QRect(8, 106, 200, 16));
     auto* quality = new TLoadEcgSleepCombo(params);
     quality->setObjectName(QStringLiteral("EditSleepQual"));
     quality->setGeometry(8, 122, 212, 22);
@@ -392,12 +392,12 @@ void TLoadEcgWnd::TimerDeviceTimer()
 void TLoadEcgWnd::readRecorder()
 {
     m_dvx.DvxDeviceInfo(&DeviceInfo);
-    QString status = QStringLiteral(" Монитор: ") + loadEcgField(DeviceInfo.ModelName);
+    QString status = QStringLiteral(" Монитор: ") + loadWndField(DeviceInfo.ModelName);
     setStatus(status + QStringLiteral("       Чтение данных..."));
     // Only the status is to show now: a click taken here would act on a half-read recorder.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     m_dvx.DvxGetDesktop(&DesktopInfo);
-    status += QStringLiteral("       Серийный № ") + loadEcgField(DeviceInfo.SerialNumber);
+    status += QStringLiteral("       Серийный № ") + loadWndField(DeviceInfo.SerialNumber);
     if (DesktopInfo.DurationMinutes != 0) {
         m_dvx.DvxGetScreening(&ScreeningInfo);
         if (m_dvx.DvxLastError() == 0)
@@ -531,23 +531,23 @@ void TLoadEcgWnd::takeControls()
 {
     TPatient& patient = PrepareData->Patient;
     TJournal& journal = PrepareData->Journal;
-    patient.SetName(loadEcgText(EditPatient->text()));
+    patient.SetName(loadWndText(EditPatient->text()));
     patient.SetSex(EditSex->currentIndex() == 0 ? 1 : EditSex->currentIndex() == 1 ? 2 : 0);
     patient.BirthDate = EditBirthday->Date();
     patient.SetHeight(std::int32_t(std::trunc(EditHeight->GetValue())));
     patient.SetWeight(std::int32_t(std::trunc(EditWeight->GetValue())));
-    patient.Address = loadEcgText(EditAddress->text());
-    patient.Phone = loadEcgText(EditPhone->text());
-    patient.Insurance = loadEcgText(EditInsurance->currentText());
-    patient.Policy = loadEcgText(EditInsureNo->text());
-    patient.SetNote(loadEcgText(EditNote->toPlainText()));
-    journal.Identifier = loadEcgText(EditID->currentText());
-    journal.MedCard = loadEcgText(EditMedCard->text());
-    journal.Palate = loadEcgText(EditPalate->currentText());
-    journal.Department = loadEcgText(EditDepartment->currentText());
-    journal.Doctor = loadEcgText(EditDoctor->currentText());
-    journal.Diagnost = loadEcgText(EditDiagnost->currentText());
-    journal.Assistant = loadEcgText(EditAssistant->currentText());
+    patient.Address = loadWndText(EditAddress->text());
+    patient.Phone = loadWndText(EditPhone->text());
+    patient.Insurance = loadWndText(EditInsurance->currentText());
+    patient.Policy = loadWndText(EditInsureNo->text());
+    patient.SetNote(loadWndText(EditNote->toPlainText()));
+    journal.Identifier = loadWndText(EditID->currentText());
+    journal.MedCard = loadWndText(EditMedCard->text());
+    journal.Palate = loadWndText(EditPalate->currentText());
+    journal.Department = loadWndText(EditDepartment->currentText());
+    journal.Doctor = loadWndText(EditDoctor->currentText());
+    journal.Diagnost = loadWndText(EditDiagnost->currentText());
+    journal.Assistant = loadWndText(EditAssistant->currentText());
     PrepareData->PacingType = EditPace->currentIndex() >= 0 ? EditPace->currentData().toInt() : -1;
     PrepareData->SleepStart = EditBegSleep->GetTime();
     PrepareData->SleepEnd = EditEndSleep->GetTime();
@@ -581,7 +581,7 @@ void TLoadEcgWnd::ButtonOkClick()
         EditPatient->setFocus();
         return;
     }
-    if (!TPatient::IsValidName(loadEcgText(EditPatient->text()))) {
+    if (!TPatient::IsValidName(loadWndText(EditPatient->text()))) {
         dialogs.ShowMessage(QStringLiteral("Некорректная фамилия пациента"), error, 1);
         EditPatient->setFocus();
         return;
@@ -608,7 +608,7 @@ void TLoadEcgWnd::ButtonOkClick()
 
     const std::string name = PrepareData->MakeStudyName(DesktopInfo);
     const std::string dataFolder = WithTrailingDelimiter(StudyDataFolder(m_context.Settings));
-    if (loadEcgExists(dataFolder + name + ".rsh")
+    if (loadWndExists(dataFolder + name + ".rsh")
         && dialogs.ShowMessage(QStringLiteral("Данное исследование уже существует в базе данных. Перезаписать?"),
                warning, 3)
             != kMrYes) {
@@ -645,18 +645,18 @@ void TLoadEcgWnd::ButtonOkClick()
         if (!progress.Cancelled()) {
             attempted = true;
             const std::string oxi = path + ".oxi";
-            if (loadEcgExists(oxi)) {
+            if (loadWndExists(oxi)) {
                 if (m_context.Settings.BackupCopy)
                     MakeBackupCopy(oxi);
                 else
-                    loadEcgRemove(oxi);
+                    loadWndRemove(oxi);
             }
             if (Oximeter->Loaded() && Oximeter->OxiDeviceOnline()) {
                 Oximeter->OxiKeepAlive(0);
                 LoadOximeterData(oxi);
             }
             if (DesktopInfo.EcgNotReceivable != 0)
-                loadEcgRemove(path + ".ecg");
+                loadWndRemove(path + ".ecg");
 
             TResearch& study = m_context.Study;
             for (const char* extension : { ".ecg", ".ad", ".bpm" }) {
@@ -799,7 +799,7 @@ void TLoadEcgWnd::ButtonAudioClick()
         VoicePlayer.DeleteOnce = true;
         ButtonAudio->setText(QStringLiteral("■"));
     } else {
-        loadEcgRemove(note);
+        loadWndRemove(note);
     }
     ButtonAudio->setToolTip(audioHint());
 }

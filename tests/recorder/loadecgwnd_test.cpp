@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QToolButton>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -26,6 +27,7 @@
 #include "recorder/loadecgmodel.h"
 #include "recorder/oxipickerwnd.h"
 #include "study/recordingjournal/prepare.h"
+#include "widgets/controls/datetimeedit.h"
 #include "study/research/research.h"
 #include "support/fakeoximeter.h"
 #include "support/pagecontextkit.h"
@@ -184,7 +186,7 @@ public:
     void Close() override {}
 };
 
-class LoadEcgWindow : public testsupport::ScratchFolderTest
+class LoadEcgWindow : public ::ScratchFolderTest
 {
 protected:
     void SetUp() override
