@@ -289,7 +289,7 @@ TEST_F(LoadEcgWindow, ARecorderWithAStudyFillsTheWindowAndEnablesOk)
     EXPECT_TRUE(w.ButtonOk->isEnabled());
     EXPECT_EQ(w.EditPatient->text(), QStringLiteral("Иванов Петр Ильич"));
     EXPECT_EQ(w.EditSex->currentIndex(), 0);
-    EXPECT_EQ(Row(0), QStringLiteral("3 отведения")) << "type 20 without a lead-set byte";
+    EXPECT_EQ(Row(0), QStringLiteral("3 грудных отведения")) << "type 20 without a lead-set byte";
     EXPECT_EQ(Row(2), QStringLiteral("Мониторирование АД"));
     EXPECT_EQ(Row(3), QStringLiteral("09.03.2026 08:00:00"));
     EXPECT_EQ(Row(4), QStringLiteral("09.03.2026 08:30:00"));
@@ -408,7 +408,10 @@ TEST_F(LoadEcgWindow, TheLinkAndCardCasesReachTheirMessages)
         device.CardRecorder = c.card;
         device.OptionsB = c.bit28 ? std::uint64_t(1) << 28 : 0;
         const TLoadEcgVerdict v = LoadEcgOkDecision(device, dvx.Desktop);
-        EXPECT_TRUE(v.Text.startsWith(QString::fromUtf8(c.start))) << int(c.link) << " " << v.Text.toStdString();
+        if (*c.start == '\0')
+            EXPECT_TRUE(v.Text.isEmpty()) << int(c.link) << " " << v.Text.toStdString();
+        else
+            EXPECT_TRUE(v.Text.startsWith(QString::fromUtf8(c.start))) << int(c.link) << " " << v.Text.toStdString();
         EXPECT_EQ(v.EnableOk, *c.start == '\0') << int(c.link);
     }
     dvx.Desktop.CardAbsent = 1;
