@@ -96,8 +96,7 @@ TClearMonContents ClearMonOximeterContents(const OxiInfo& info)
         contents.Values[2] = clearMonTimeText(info.RecordingStart);
         // A negative length from the library is shown as none rather than as a negative time.
         const int seconds = std::max(0, info.RecordedSeconds);
-        contents.Values[3]
-            = QString::asprintf("%d:%2.2d:%2.2d", seconds / 3600, seconds / 60 % 60, seconds % 60);
+        contents.Values[3] = QString::asprintf("%d:%2.2d:%2.2d", seconds / 3600, seconds / 60 % 60, seconds % 60);
     } else {
         contents.Info = QStringLiteral("В памяти пульсоксиметра нет результатов исследования");
     }

@@ -46,8 +46,7 @@ TClearMonWnd::TClearMonWnd(const TPageContext& context, IDvx& dvx, QWidget* pare
 {
 }
 
-TClearMonWnd::TClearMonWnd(
-    const TPageContext& context, IDvx& dvx, const std::string& oximeterLibrary, QWidget* parent)
+TClearMonWnd::TClearMonWnd(const TPageContext& context, IDvx& dvx, const std::string& oximeterLibrary, QWidget* parent)
     : TFixedDialog(context.Settings, QStringLiteral("ClearMonWnd"), QStringLiteral("Очистка памяти"),
         QSize(clearMonWidth, clearMonHeight), parent)
     , Oximeter(std::make_unique<TOximeter>(oximeterLibrary))
@@ -239,7 +238,8 @@ void TClearMonWnd::ButtonOkClick()
     const int result = eraseRecorder();
     if (result == -6) {
         m_context.Dialogs.ShowMessage(
-            QStringLiteral("Для этого монитора либо при таком подключении\nочистка памяти не поддерживается"), error, 0);
+            QStringLiteral("Для этого монитора либо при таком подключении\nочистка памяти не поддерживается"), error,
+            0);
         done(2);
     } else if (result != 0) {
         m_context.Dialogs.ShowMessage(QStringLiteral("Ошибка при очистке памяти монитора"), error, 1);

@@ -46,12 +46,12 @@ TMonLinkWnd::TMonLinkWnd(const TPageContext& context, IDvx& dvx, QWidget* parent
     ButtonDn = MakeSpeedButton(BevelBox, QStyle::SP_ArrowDown, QStringLiteral("Переместить вниз"),
         QRect(monLinkWidth - 50, 56, 22, 22), [this] { ButtonDnClick(); });
     ButtonDn->setObjectName(QStringLiteral("ButtonDn"));
-    CheckFastBT = new QCheckBox(
-        QStringLiteral("Использовать технологию ускоренного поиска мониторов Bluetooth"), BevelBox);
+    CheckFastBT
+        = new QCheckBox(QStringLiteral("Использовать технологию ускоренного поиска мониторов Bluetooth"), BevelBox);
     CheckFastBT->setObjectName(QStringLiteral("CheckFastBT"));
     CheckFastBT->setGeometry(10, 110, monLinkWidth - 40, 19);
-    CheckSignals = new QCheckBox(
-        QStringLiteral("Загружать первичные сигналы давления в манжете и пульсаций АД"), BevelBox);
+    CheckSignals
+        = new QCheckBox(QStringLiteral("Загружать первичные сигналы давления в манжете и пульсаций АД"), BevelBox);
     CheckSignals->setObjectName(QStringLiteral("CheckSignals"));
     CheckSignals->setGeometry(10, 132, monLinkWidth - 40, 19);
 

@@ -65,10 +65,7 @@ protected:
     }
     ~ClearMonWindow() override { FinishDeviceConnectors(); }
 
-    std::unique_ptr<TClearMonWnd> Make()
-    {
-        return std::make_unique<TClearMonWnd>(Context(), dvx, oximeter.Name);
-    }
+    std::unique_ptr<TClearMonWnd> Make() { return std::make_unique<TClearMonWnd>(Context(), dvx, oximeter.Name); }
     TPageContext Context() { return { study, kit.Settings, kit.Store, kit.Colors, progress, kit.Dialogs }; }
     static QString Value(const TClearMonWnd& wnd, int row) { return wnd.InfoGrid->item(row, 1)->text(); }
 
@@ -111,8 +108,8 @@ TEST_F(ClearMonWindow, ARecorderWithAStudyIsShownAndErasedWithItsProgress)
     EXPECT_EQ(wnd->result(), 1);
     EXPECT_TRUE(Messages.empty());
     EXPECT_EQ(progress.Events,
-        std::vector<std::string>({ "open Очистка памяти 0 4", "step Очистка памяти монитора 100 1", "0", "40", "100",
-            "finish" }));
+        std::vector<std::string>(
+            { "open Очистка памяти 0 4", "step Очистка памяти монитора 100 1", "0", "40", "100", "finish" }));
     EXPECT_EQ(dvx.Calls(),
         std::vector<std::string>({ "DvxDeviceInfo", "DvxGetDesktop", "DvxMemoryFull", "DvxFreezeDevice",
             "DvxDeviceInfo", "DvxClearInfo", "DvxClearMemory", "DvxFreezeDevice", "DvxCloseDevice" }));
@@ -269,7 +266,8 @@ TEST_F(ClearMonWindow, AnOximeterIsReadWhenNoRecorderAnswersAndIsErasedAloneOnOk
     EXPECT_EQ(wnd->result(), 1);
     EXPECT_EQ(oxi.Clears, 1);
     EXPECT_FALSE(dvx.Called("DvxClearMemory"));
-    EXPECT_EQ(oximeter.Calls(), "OxiOpenDevice OxiGetInfo OxiKeepAlive(1) OxiKeepAlive(0) OxiClearMemory ");
+    EXPECT_EQ(oximeter.Calls(),
+        "OxiOpenDevice OxiGetInfo OxiKeepAlive(1) OxiKeepAlive(0) OxiClearMemory OxiKeepAlive(0) OxiCloseDevice ");
 
     // A failed erase of the oximeter.
     oxi.Open = false;

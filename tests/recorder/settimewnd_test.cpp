@@ -182,7 +182,8 @@ TEST_F(SetTimeWindow, TheOximeterIsReadOnlyWithoutARecorderAndKeepsItsPathOnceRe
     EXPECT_EQ(oxi.TimeSets, 1);
     EXPECT_EQ(core::SystemTimeToDateTime(oxi.TimeSet), At(2025, 3, 4, 5, 6, 7));
     EXPECT_TRUE(dvx.TimesSet.empty());
-    EXPECT_EQ(oximeter.Calls(), "OxiOpenDevice OxiGetInfo OxiKeepAlive(1) OxiKeepAlive(0) OxiSetTime ");
+    EXPECT_EQ(oximeter.Calls(),
+        "OxiOpenDevice OxiGetInfo OxiKeepAlive(1) OxiKeepAlive(0) OxiSetTime OxiKeepAlive(0) OxiCloseDevice ");
 
     // The oximeter refuses the time.
     oxi.Open = false;

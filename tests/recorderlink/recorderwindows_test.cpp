@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QThread>
 
 #include "dvxlink/api/dvxlink.h"
+#include "dvxlink/kit/setupsample.h"
 #include "dvxlink/links/card/blockdevice.h"
 #include "dvxlink/links/h12emulator.h"
 #include "dvxlink/links/usbemulator.h"
@@ -110,14 +112,20 @@ struct RecorderWindows : ::testing::Test
 
 TEST_F(RecorderWindows, ClearingShowsItsProgressAndLeavesNoRecording)
 {
-    recorder.SetRecording(2024, 5, 6, 10, 20, 24 * 60);
-    recorder.ClearSteps = 3;
+    // A recorder that keeps its study in its own memory reports the erase step by step.
+    recorder.Hw = 240;
+    recorder.ClearSteps = 16;
     TClearMonWnd wnd(Context(), dvx);
     wnd.show();
     WaitOnline();
+    // A recorder set up for a study (an empty set-up reads as a missing card), which it recorded.
+    TdvxDesktopInfo setup = DVXTEST::sampleSetup();
+    ASSERT_EQ(dvx.DvxPutDesktop(&setup), 0);
+    recorder.SetRecording(2024, 5, 6, 10, 20, 24 * 60);
     wnd.TimerTimer();
-    ASSERT_TRUE(wnd.ButtonOk->isEnabled());
-    EXPECT_EQ(wnd.DesktopInfo.DurationMinutes, 24 * 60);
+    ASSERT_TRUE(wnd.ButtonOk->isEnabled()) << wnd.InfoLabel->text().toStdString();
+    const int duration = wnd.DesktopInfo.DurationMinutes;
+    EXPECT_EQ(duration, 24 * 60);
     wnd.ButtonOk->click();
     EXPECT_TRUE(messages.empty()) << messages.front().toStdString();
     EXPECT_EQ(wnd.result(), 1);
