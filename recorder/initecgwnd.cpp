@@ -26,6 +26,7 @@
 #include "foundation/appsettings.h"
 #include "gui/hinttext.h"
 #include "gui/qtext.h"
+#include "recorder/clearmonwnd.h"
 #include "recorder/customexwnd.h"
 #include "recorder/dvxbinding.h"
 #include "recorder/extrasignalchooser.h"
@@ -283,6 +284,14 @@ TInitEcgWnd::TInitEcgWnd(const TPageContext& context, IDvx& dvx, QWidget* parent
         control->setEnabled(false);
     Lookup->ButtonCollapseClick(false);
     CustomEx = new TCustomExWnd(m_context, parent);
+    ClearMemory = [this](const TdvxDeviceInfo& device, const TdvxDesktopInfo& setup) {
+        // The recorder is open already: the clear window works on copies of what was read.
+        TClearMonWnd clear(m_context, m_dvx, parentWidget());
+        clear.EmbeddedMode = true;
+        clear.DeviceInfo = device;
+        clear.DesktopInfo = setup;
+        return m_context.Dialogs.ExecModal(clear);
+    };
     connect(&TimerDevice, &QTimer::timeout, this, [this] { TimerDeviceTimer(); });
     StartDeviceSearch(TimerDevice, m_dvx, this, m_settings.FastBtInquiry);
 }

@@ -44,9 +44,8 @@ public:
 
     // The main window's operations for the summary's diary library.
     const THostInterface* Host = nullptr;
-    // Clears a full recorder's memory before the preparation, given copies of both records: the
-    // clear-memory window in its embedded mode. Any result but 1 cancels this form; without it a
-    // full recorder cannot be prepared.
+    // Clears a full recorder's memory before the preparation, given copies of both records: by
+    // default the clear-memory window in its embedded mode. Any result but 1 cancels this form.
     std::function<int(const TdvxDeviceInfo& device, const TdvxDesktopInfo& setup)> ClearMemory;
 
     TdvxDeviceInfo DeviceInfo {};

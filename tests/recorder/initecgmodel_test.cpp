@@ -267,8 +267,8 @@ TEST(BuildInitSetup, GainLimitAndRateReachTheirBytesOnlyWhereTheRecorderOffersTh
     EXPECT_EQ(setup.GainCode, 0);
     EXPECT_EQ(setup.DurationLimit, 0);
     EXPECT_EQ(setup.AccelRange, 0);
-    EXPECT_EQ(setup.PaceRate, 16000) << "written whatever the recorder offers";
-    EXPECT_EQ(setup.BirthDate.wYear, 0) << "no birth date given";
+    EXPECT_EQ(int(setup.PaceRate), 16000) << "written whatever the recorder offers";
+    EXPECT_EQ(int(setup.BirthDate.wYear), 0) << "no birth date given";
     EXPECT_EQ(setup.Sex, 0);
     device.GainChoice = 1;
     device.DurationLimitChoice = 1;

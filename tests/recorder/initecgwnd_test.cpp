@@ -19,6 +19,7 @@
 
 #include "core/codepage.h"
 #include "core/tempfolder.h"
+#include "recorder/clearmonwnd.h"
 #include "recorder/customexwnd.h"
 #include "recorder/dvxbinding.h"
 #include "recorder/extrasignalchooser.h"
@@ -138,6 +139,7 @@ struct InitWindow : ::testing::Test
         GdtSettings().Path = scratch.Path() + "/gdt";
         GdtSettings().LocalName = "HOLTER1";
         GdtSettings().LocalId = "ws01";
+        GdtSettings().RemoteName = "KIS";
         GdtSettings().RemoteId = "his";
         kit.Dialogs.Message = [this](const QString& text, const QString& caption, int) {
             messages.push_back(caption + ": " + text);
@@ -207,7 +209,7 @@ TEST_F(InitWindow, TheStatusNamesTheRecorderAndItsVoltage)
     open();
     EXPECT_EQ(wnd->StatusPanel0->text(),
         QStringLiteral(" Монитор: Recorder       Серийный № 4711       Напряжение питания: 3,12 В"));
-    EXPECT_EQ(wnd->DeviceInfo.BpFlags, 0x0001) << "a locked auscultatory method clears bits 1 and 2";
+    EXPECT_EQ(int(wnd->DeviceInfo.BpFlags), 0x0001) << "a locked auscultatory method clears bits 1 and 2";
     EXPECT_TRUE(messages.empty());
     EXPECT_TRUE(wnd->ButtonOk->isEnabled());
     // The pacemaker list offers "Нет" until the box is ticked.
@@ -228,7 +230,7 @@ TEST_F(InitWindow, AFullMemoryIsClearedFirstAndCancellingTheClearCancelsTheForm)
         wnd = std::make_unique<TInitEcgWnd>(kit.Context(study), dvx);
         wnd->ClearMemory = [&](const TdvxDeviceInfo& device, const TdvxDesktopInfo& setup) {
             serials.push_back(device.SerialNumber);
-            EXPECT_EQ(setup.DurationMinutes, 10);
+            EXPECT_EQ(int(setup.DurationMinutes), 10);
             return clearResult;
         };
         wnd->TimerDeviceTimer();
@@ -236,6 +238,20 @@ TEST_F(InitWindow, AFullMemoryIsClearedFirstAndCancellingTheClearCancelsTheForm)
         EXPECT_EQ(wnd->ButtonOk->isEnabled(), clearResult == 1);
         EXPECT_EQ(wnd->result(), clearResult == 1 ? 0 : 2);
     }
+
+    // By default the clear-memory window opens in its embedded mode over copies of the records.
+    dvx = InitDvx {};
+    dvx.Device = EcgRecorder(21);
+    dvx.MemoryFull = true;
+    std::vector<bool> embedded;
+    kit.Dialogs.Answer = [&](QDialog& dialog) {
+        auto* clear = dynamic_cast<TClearMonWnd*>(&dialog);
+        embedded.push_back(clear != nullptr && clear->EmbeddedMode && std::string(clear->DeviceInfo.SerialNumber) == "4711");
+        return 2;
+    };
+    open();
+    EXPECT_EQ(embedded, std::vector<bool>({ true }));
+    EXPECT_EQ(wnd->result(), 2);
 
     // The library cannot tell: the stored duration decides.
     dvx = InitDvx {};
@@ -356,8 +372,9 @@ TEST_F(InitWindow, OkWritesTheSetUpThePreparationFileAndShowsTheSummary)
         shown.push_back(dialog.windowTitle());
         auto* summary = dynamic_cast<TRegNoteWnd*>(&dialog);
         EXPECT_NE(summary, nullptr);
-        if (summary != nullptr)
+        if (summary != nullptr) {
             EXPECT_EQ(summary->DeviceInfo, &wnd->DeviceInfo);
+        }
         return 1;
     };
     wnd->ButtonOkClick();
@@ -369,7 +386,7 @@ TEST_F(InitWindow, OkWritesTheSetUpThePreparationFileAndShowsTheSummary)
     EXPECT_EQ(written.ChannelCount, 3);
     EXPECT_EQ(written.PacemakerChannel, 1);
     EXPECT_EQ(written.PaceSelector1, 255);
-    EXPECT_EQ(written.PaceRate, 32000);
+    EXPECT_EQ(int(written.PaceRate), 32000);
     EXPECT_EQ(written.Sex, 0xC6);
     EXPECT_EQ(shown, std::vector<QString>({ QStringLiteral("Данные для журнала регистрации") }));
 
@@ -442,8 +459,8 @@ TEST_F(InitWindow, AType8RecorderKeepsItsOwnStampWhenItIsAValidDate)
     open();
     typePatient(QStringLiteral("Кузнецов"));
     wnd->ButtonOkClick();
-    EXPECT_EQ(wnd->DesktopInfo.NameStamp.wYear, 2024);
-    EXPECT_EQ(wnd->DesktopInfo.NameStamp.wMinute, 59);
+    EXPECT_EQ(int(wnd->DesktopInfo.NameStamp.wYear), 2024);
+    EXPECT_EQ(int(wnd->DesktopInfo.NameStamp.wMinute), 59);
     EXPECT_EQ(preparationFile(), "8-{20241231-2359}.pre");
 
     dvx = InitDvx {};
@@ -452,7 +469,7 @@ TEST_F(InitWindow, AType8RecorderKeepsItsOwnStampWhenItIsAValidDate)
     open();
     typePatient(QStringLiteral("Кузнецов"));
     wnd->ButtonOkClick();
-    EXPECT_NE(wnd->DesktopInfo.NameStamp.wYear, 2024) << "an invalid stamp is ignored";
+    EXPECT_NE(int(wnd->DesktopInfo.NameStamp.wYear), 2024) << "an invalid stamp is ignored";
 }
 
 TEST_F(InitWindow, TheLookUpFillsThePatientAndClearingLeavesTheStaffFields)

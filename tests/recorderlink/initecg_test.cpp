@@ -12,6 +12,7 @@
 
 #include "core/tempfolder.h"
 #include "dvxlink/api/dvxlink.h"
+#include "dvxlink/kit/setupsample.h"
 #include "dvxlink/links/card/blockdevice.h"
 #include "dvxlink/links/h12emulator.h"
 #include "dvxlink/links/usbemulator.h"
@@ -94,6 +95,14 @@ TEST_F(InitEmulatedRecorder, OkWritesTheSetUpThatTheRecorderThenReports)
         messages.push_back(text);
         return 6;
     };
+    // A recorder that held a study before: an empty set-up block would read as a missing card.
+    for (int i = 0; i < 20 && !dvx.DvxDeviceOnline(); ++i)
+        dvx.DvxOpenDevice();
+    ASSERT_TRUE(dvx.DvxDeviceOnline());
+    TdvxDesktopInfo previous = DVXTEST::sampleSetup();
+    previous.ExtBpSetting1 = previous.ExtBpSetting2 = 0;
+    previous.OscillometricBp = previous.AuscultatoryBp = 0;
+    ASSERT_EQ(dvx.DvxPutDesktop(&previous), 0);
     TInitEcgWnd wnd(kit.Context(study), dvx);
     wnd.ClearMemory = [](const TdvxDeviceInfo&, const TdvxDesktopInfo&) { return 1; };
     for (int i = 0; i < 2000 && !wnd.DeviceRead; ++i) {
@@ -119,7 +128,7 @@ TEST_F(InitEmulatedRecorder, OkWritesTheSetUpThatTheRecorderThenReports)
     TdvxDesktopInfo stored {};
     dvx.DvxGetDesktop(&stored);
     ASSERT_EQ(dvx.DvxLastError(), 0);
-    EXPECT_EQ(stored.EcgRate, 500);
+    EXPECT_EQ(int(stored.EcgRate), 500);
     EXPECT_EQ(stored.GainCode, 12);
     EXPECT_EQ(stored.DurationLimit, 3);
 
