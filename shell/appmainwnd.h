@@ -387,8 +387,6 @@ private:
     void HookStudy();
     void ReleaseStudyHooks();
     void ConnectCommands();
-    // Shows a recorder exchange window (a stand-in until the recorder windows exist); its result.
-    int ExecRecorderWindow(const QString& caption, bool* studySaved);
     gui::PrinterSeam& printers();
 
     TProgressWnd* m_progress = nullptr;

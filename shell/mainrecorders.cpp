@@ -10,23 +10,14 @@
 #include "recorder/clearmonwnd.h"
 #include "recorder/dvxbinding.h"
 #include "recorder/initecgwnd.h"
+#include "recorder/loadecgwnd.h"
 #include "recorder/monlinkwnd.h"
-#include "recorder/recorderstandinwnd.h"
 #include "recorder/settimewnd.h"
 #include "shell/studycommands.h"
 #include "study/recognize/recognize.h"
 #include "study/analysis/studyopenflow.h"
 #include "study/research/research.h"
 #include "study/signal/ecgsource.h"
-
-int TAppMainWnd::ExecRecorderWindow(const QString& caption, bool* studySaved)
-{
-    TRecorderStandInWnd wnd(caption, this);
-    const int result = ExecModal(wnd);
-    if (studySaved != nullptr)
-        *studySaved = wnd.StudySaved;
-    return result;
-}
 
 void TAppMainWnd::MenuTransmitDataClick()
 {
@@ -57,9 +48,9 @@ void TAppMainWnd::MenuReceiveDataClick()
 {
     if (m_study.IsLoaded() && !QuerySaveStudy())
         return;
-    bool studySaved = false;
-    if (ExecRecorderWindow(QStringLiteral("Прием данных из монитора"), &studySaved) == 1)
-        CompleteReceivedStudy(studySaved);
+    TLoadEcgWnd wnd(PageContext(), RecorderLibrary(), this);
+    if (ExecModal(wnd) == 1)
+        CompleteReceivedStudy(wnd.StudySaved);
 }
 
 void TAppMainWnd::CompleteReceivedStudy(bool studySaved)

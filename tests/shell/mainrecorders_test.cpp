@@ -1,4 +1,4 @@
-// The recorder commands of the main window: the exchange windows (stand-ins where not built yet),
+// The recorder commands of the main window: the exchange windows,
 // the completion of a received study and the functional test.
 #include "shell/appmainwnd.h"
 
@@ -12,8 +12,8 @@
 #include "foundation/appsettings.h"
 #include "foundation/loaders/dllwrapper.h"
 #include "recorder/clearmonwnd.h"
+#include "recorder/loadecgwnd.h"
 #include "recorder/monlinkwnd.h"
-#include "recorder/recorderstandinwnd.h"
 #include "recorder/settimewnd.h"
 #include "study/research/research.h"
 #include "support/widgetevents.h"
@@ -76,7 +76,8 @@ protected:
         AppSettings().DataPath = m_savedDataPath;
     }
 
-    // The window, each dialog answered by `Receive` for the stand-in (2 when empty) and 2 otherwise.
+    // The window, each dialog answered by `Receive` for the receive window (2 when empty) and 2
+    // otherwise.
     std::unique_ptr<TAppMainWnd> MakeRecorderWindow()
     {
         Answer = [this](QDialog& dialog) {
@@ -84,8 +85,10 @@ protected:
             if (dynamic_cast<TClearMonWnd*>(&dialog) != nullptr || dynamic_cast<TSetTimeWnd*>(&dialog) != nullptr
                 || dynamic_cast<TMonLinkWnd*>(&dialog) != nullptr)
                 ExchangeWindows.push_back(dialog.windowTitle());
-            auto* standIn = dynamic_cast<TRecorderStandInWnd*>(&dialog);
-            return standIn != nullptr && Receive ? Receive(*standIn) : 2;
+            auto* receive = dynamic_cast<TLoadEcgWnd*>(&dialog);
+            if (receive != nullptr)
+                ExchangeWindows.push_back(dialog.windowTitle());
+            return receive != nullptr && Receive ? Receive(*receive) : 2;
         };
         return MakeWindow();
     }
@@ -94,7 +97,7 @@ protected:
     std::vector<QString> Shown;
     std::vector<QString> ExchangeWindows; // those shown by the exchange windows themselves
     int Reply = kMrOk;
-    std::function<int(TRecorderStandInWnd&)> Receive;
+    std::function<int(TLoadEcgWnd&)> Receive;
     FakeLibraryLog Log;
 
 private:
@@ -118,20 +121,10 @@ TEST_F(RecorderCommands, EachExchangeCommandOpensItsWindowAndAResultOtherThanOne
             QStringLiteral("Прием данных из монитора") }));
     EXPECT_EQ(ExchangeWindows,
         std::vector<QString>({ QStringLiteral("Очистка памяти"), QStringLiteral("Установка даты и времени"),
-            QStringLiteral("Обмен с монитором") }));
+            QStringLiteral("Обмен с монитором"), QStringLiteral("Прием данных из монитора") }));
     EXPECT_EQ(window->CurrentPosition(), 2000);
     EXPECT_FALSE(window->Modified);
     EXPECT_TRUE(Built.Study->Loaded);
-
-    // The stand-in closes with 2 by its button and by its close box.
-    TRecorderStandInWnd standIn(QStringLiteral("Прием данных из монитора"));
-    standIn.show();
-    testsupport::Snapshot(standIn, "recorder_standin");
-    standIn.ButtonCancel->click();
-    EXPECT_EQ(standIn.result(), 2);
-    standIn.show();
-    standIn.reject();
-    EXPECT_EQ(standIn.result(), 2);
 }
 
 TEST_F(RecorderCommands, ReceivingWithAModifiedStudyAnsweredCancelShowsNoRecorderWindow)
@@ -154,7 +147,7 @@ TEST_F(RecorderCommands, AStudyWithoutTheRecordersAnalysisIsShownAtZeroWithoutAn
     TRecognize& results = *study.Results;
     window->SetPosition(4000);
     for (const bool saved : { false, true }) {
-        Receive = [&](TRecorderStandInWnd& wnd) {
+        Receive = [&](TLoadEcgWnd& wnd) {
             wnd.StudySaved = saved;
             return 1;
         };
@@ -180,7 +173,7 @@ TEST_F(RecorderCommands, TheRecordersOwnAnalysisIsCompletedSavedAndLeftUnmodifie
     study.SetLead2Used(false);
     ASSERT_TRUE(results.Episodes.Items.empty());
     ASSERT_EQ(results.QtLeads[1], 1);
-    Receive = [](TRecorderStandInWnd& wnd) {
+    Receive = [](TLoadEcgWnd& wnd) {
         wnd.StudySaved = false;
         return 1;
     };
@@ -208,7 +201,7 @@ TEST_F(RecorderCommands, AReceivedTwelveLeadStudyGetsQualityOneAndTheTwelveLeadV
     auto window = MakeRecorderWindow();
     window->TwelveLeadLibrary = "FakeReceiveView.dll";
     TResearch& study = *Built.Study;
-    Receive = [&](TRecorderStandInWnd& wnd) {
+    Receive = [&](TLoadEcgWnd& wnd) {
         // What the receive window leaves: the recording as the open study, its files saved.
         study.Clear();
         study.Kind = StudyKindChest;

@@ -1,0 +1,847 @@
+#include "recorder/loadecgwnd.h"
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <span>
+#include <system_error>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTableWidget>
+#include <QToolButton>
+
+#include "core/format.h"
+#include "dialogs/common/dateframe.h"
+#include "dialogs/common/progresswnd.h"
+#include "dialogs/recorder/screeningwnd.h"
+#include "dialogs/recorder/technownd.h"
+#include "dialogs/studybase/databasewnd.h"
+#include "dialogs/studybase/tunedatewnd.h"
+#include "foundation/appsettings.h"
+#include "foundation/datapaths.h"
+#include "foundation/fileutils.h"
+#include "foundation/recordtext.h"
+#include "foundation/settings.h"
+#include "foundation/textutils.h"
+#include "recorder/deviceconnector.h"
+#include "recorder/dvxbinding.h"
+#include "recorder/loadecgmodel.h"
+#include "recorder/oxipickerwnd.h"
+#include "recorder/patientlookup.h"
+#include "recorder/recorderinfogrid.h"
+#include "study/import/importhub.h"
+#include "study/recordingjournal/prepare.h"
+#include "study/research/research.h"
+#include "study/research/studysave.h"
+#include "study/research/studytexts.h"
+#include "widgets/controls/datetimeedit.h"
+#include "widgets/controls/numericedit.h"
+#include "widgets/kit/inputhistory.h"
+#include "widgets/kit/messagewnd.h"
+
+namespace {
+
+constexpr int loadEcgWidth = 640;
+constexpr int loadEcgHeight = 560;
+constexpr int loadEcgImportMode = 4;
+
+// What the plain load callbacks reach while a receive runs: the library calls back without a
+// context, and one receive runs at a time, on the user-interface thread.
+struct TLoadEcgRun
+{
+    IProgress* Progress = nullptr;
+    IDialogHost* Dialogs = nullptr;
+    IDvx* Dvx = nullptr;
+};
+TLoadEcgRun g_loadEcgRun;
+
+// Sets the run for the lifetime of a load and clears it again on every way out.
+class TLoadEcgRunScope
+{
+public:
+    TLoadEcgRunScope(IProgress& progress, IDialogHost& dialogs, IDvx& dvx) { g_loadEcgRun = { &progress, &dialogs, &dvx }; }
+    ~TLoadEcgRunScope() { g_loadEcgRun = {}; }
+    TLoadEcgRunScope(const TLoadEcgRunScope&) = delete;
+    TLoadEcgRunScope& operator=(const TLoadEcgRunScope&) = delete;
+};
+
+// The sleep-quality list, which offers "Не определено" only while it is open.
+class TLoadEcgSleepCombo final : public QComboBox
+{
+public:
+    using QComboBox::QComboBox;
+    std::function<void()> OnDropDown;
+    std::function<void()> OnCloseUp;
+
+    void showPopup() override
+    {
+        if (OnDropDown)
+            OnDropDown();
+        QComboBox::showPopup();
+    }
+    void hidePopup() override
+    {
+        QComboBox::hidePopup();
+        if (OnCloseUp)
+            OnCloseUp();
+    }
+};
+
+template <std::size_t N>
+QString loadWndField(const char (&field)[N])
+{
+    return QString::fromStdString(RecordFieldText(std::span<const char>(field, N)));
+}
+
+std::string loadWndText(const QString& text)
+{
+    return text.toStdString();
+}
+
+QComboBox* loadWndCombo(QWidget* parent, const QString& name, const QRect& place, bool editable)
+{
+    auto* box = new QComboBox(parent);
+    box->setObjectName(name);
+    box->setEditable(editable);
+    box->setGeometry(place);
+    return box;
+}
+
+QLabel* loadWndLabel(QWidget* parent, const QString& text, const QRect& place)
+{
+    auto* label = new QLabel(text, parent);
+    label->setGeometry(place);
+    return label;
+}
+
+bool loadWndExists(const std::string& path)
+{
+    std::error_code error;
+    return std::filesystem::exists(path, error);
+}
+
+void loadWndRemove(const std::string& path)
+{
+    std::error_code error;
+    std::filesystem::remove(path, error);
+}
+
+} // namespace
+
+TLoadEcgWnd::TLoadEcgWnd(const TPageContext& context, IDvx& dvx, QWidget* parent)
+    : TLoadEcgWnd(context, dvx, TOximeter::DefaultLibraryName, nullptr, parent)
+{
+}
+
+TLoadEcgWnd::TLoadEcgWnd(const TPageContext& context, IDvx& dvx, const std::string& oximeterLibrary,
+    std::unique_ptr<AudioOutput> audio, QWidget* parent)
+    : TFixedDialog(context.Settings, QStringLiteral("LoadEcgWnd"), QStringLiteral("Прием данных из монитора"),
+        QSize(loadEcgWidth, loadEcgHeight), parent)
+    , PrepareData(std::make_unique<TPrepare>())
+    , VoicePlayer(std::move(audio))
+    , Oximeter(std::make_unique<TOximeter>(oximeterLibrary))
+    , m_context(context)
+    , m_dvx(dvx)
+{
+    auto* toolBar = new QWidget(this);
+    toolBar->setGeometry(0, 0, loadEcgWidth, 34);
+    auto* patient = new QGroupBox(QStringLiteral("Данные пациента"), this);
+    patient->setGeometry(12, 36, 380, 250);
+    BevelPatient = patient;
+    loadWndLabel(patient, QStringLiteral("Фамилия, имя, отчество"), QRect(8, 18, 200, 16));
+    EditPatient = new QLineEdit(patient);
+    EditPatient->setObjectName(QStringLiteral("EditPatient"));
+    EditPatient->setGeometry(8, 34, 364, 21);
+    EditSex = loadWndCombo(patient, QStringLiteral("EditSex"), QRect(8, 76, 70, 22), false);
+    EditSex->addItems({ QStringLiteral("Муж"), QStringLiteral("Жен") });
+    EditSex->setCurrentIndex(-1);
+    EditBirthday = new TDateFrame(patient);
+    EditBirthday->move(86, 62);
+    EditHeight = new TNumericEdit(patient);
+    EditWeight = new TNumericEdit(patient);
+    for (TNumericEdit* edit : { EditHeight, EditWeight }) {
+        edit->SetMinValue(0);
+        edit->SetMaxValue(300);
+        edit->SetShowZero(false);
+    }
+    loadWndLabel(patient, QStringLiteral("Рост, см"), QRect(210, 60, 70, 16));
+    EditHeight->setGeometry(210, 76, 70, 21);
+    loadWndLabel(patient, QStringLiteral("Вес, кг"), QRect(290, 60, 70, 16));
+    EditWeight->setGeometry(290, 76, 70, 21);
+    loadWndLabel(patient, QStringLiteral("Палата"), QRect(8, 102, 80, 16));
+    EditPalate = loadWndCombo(patient, QStringLiteral("EditPalate"), QRect(8, 118, 80, 22), true);
+    loadWndLabel(patient, QStringLiteral("Отделение"), QRect(96, 102, 130, 16));
+    EditDepartment = loadWndCombo(patient, QStringLiteral("EditDepartment"), QRect(96, 118, 130, 22), true);
+    loadWndLabel(patient, QStringLiteral("Страховая компания"), QRect(234, 102, 138, 16));
+    EditInsurance = loadWndCombo(patient, QStringLiteral("EditInsurance"), QRect(234, 118, 138, 22), true);
+    loadWndLabel(patient, QStringLiteral("Телефон"), QRect(8, 144, 110, 16));
+    EditPhone = new QLineEdit(patient);
+    EditPhone->setGeometry(8, 160, 110, 21);
+    loadWndLabel(patient, QStringLiteral("Медицинская карта"), QRect(126, 144, 120, 16));
+    EditMedCard = new QLineEdit(patient);
+    EditMedCard->setGeometry(126, 160, 120, 21);
+    loadWndLabel(patient, QStringLiteral("Страховой полис"), QRect(254, 144, 118, 16));
+    EditInsureNo = new QLineEdit(patient);
+    EditInsureNo->setGeometry(254, 160, 118, 21);
+    loadWndLabel(patient, QStringLiteral("Домашний адрес"), QRect(8, 184, 200, 16));
+    EditAddress = new QLineEdit(patient);
+    EditAddress->setGeometry(8, 200, 364, 21);
+    loadWndLabel(patient, QStringLiteral("Дополнительные сведения"), QRect(8, 224, 200, 16));
+    EditNote = new QPlainTextEdit(patient);
+    EditNote->setGeometry(8, 240, 364, 4);
+    EditNote->hide(); // shown when the panel is expanded
+
+    auto* doctors = new QGroupBox(this);
+    doctors->setGeometry(12, 290, 380, 110);
+    BevelDoctors = doctors;
+    loadWndLabel(doctors, QStringLiteral("Идентификатор"), QRect(8, 8, 170, 16));
+    EditID = loadWndCombo(doctors, QStringLiteral("EditID"), QRect(8, 24, 170, 22), true);
+    loadWndLabel(doctors, QStringLiteral("Лечащий врач"), QRect(190, 8, 180, 16));
+    EditDoctor = loadWndCombo(doctors, QStringLiteral("EditDoctor"), QRect(190, 24, 180, 22), true);
+    loadWndLabel(doctors, QStringLiteral("Врач-диагност"), QRect(8, 52, 170, 16));
+    EditDiagnost = loadWndCombo(doctors, QStringLiteral("EditDiagnost"), QRect(8, 68, 170, 22), true);
+    loadWndLabel(doctors, QStringLiteral("Ассистент"), QRect(190, 52, 180, 16));
+    EditAssistant = loadWndCombo(doctors, QStringLiteral("EditAssistant"), QRect(190, 68, 180, 22), true);
+
+    auto* research = new QGroupBox(QStringLiteral("Общие сведения"), this);
+    research->setGeometry(400, 36, 228, 170);
+    GridCommon = new QTableWidget(LoadEcgGridRows, 2, research);
+    GridCommon->setObjectName(QStringLiteral("GridCommon"));
+    GridCommon->setGeometry(6, 18, 216, LoadEcgGridRows * 18 + 2);
+    GridCommon->horizontalHeader()->hide();
+    GridCommon->verticalHeader()->hide();
+    GridCommon->verticalHeader()->setMinimumSectionSize(18);
+    GridCommon->verticalHeader()->setDefaultSectionSize(18);
+    GridCommon->setColumnWidth(0, 110);
+    GridCommon->horizontalHeader()->setStretchLastSection(true);
+    GridCommon->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    GridCommon->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    GridCommon->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    GridCommon->setItemDelegate(new TRecorderInfoCellPainter(GridCommon));
+    ButtonScreening = new QToolButton(research);
+    ButtonScreening->setToolTip(QStringLiteral("Сводка скрининг-диагностики"));
+    ButtonScreening->setText(QStringLiteral("S"));
+    ButtonScreening->setGeometry(6, 146, 22, 22);
+    ButtonAudio = new QToolButton(research);
+    ButtonAudio->setToolTip(QStringLiteral("Прослушать звуковую заметку"));
+    ButtonAudio->setText(QStringLiteral("▶"));
+    ButtonAudio->setGeometry(32, 146, 22, 22);
+    ButtonTechno = new QToolButton(research);
+    ButtonTechno->setToolTip(QStringLiteral("Технические подробности"));
+    ButtonTechno->setText(QStringLiteral("i"));
+    ButtonTechno->setGeometry(58, 146, 22, 22);
+
+    auto* params = new QGroupBox(QStringLiteral("Параметры исследования"), this);
+    params->setGeometry(400, 210, 228, 190);
+    loadWndLabel(params, QStringLiteral("Кардиостимулятор"), QRect(8, 18, 200, 16));
+    EditPace = MakeDropDownCombo(
+        params, [this] { ReceivePaceDropDown(EditPace); }, [this] { ReceivePaceCloseUp(EditPace); });
+    EditPace->setObjectName(QStringLiteral("EditPace"));
+    EditPace->setGeometry(8, 34, 212, 22);
+    loadWndLabel(params, QStringLiteral("Фактическое время сна"), QRect(8, 62, 200, 16));
+    EditBegSleep = new TDateTimeEdit(params);
+    EditEndSleep = new TDateTimeEdit(params);
+    for (TDateTimeEdit* edit : { EditBegSleep, EditEndSleep }) {
+        edit->SetKind(TDateTimeEdit::dtkTime);
+        edit->SetFormat(QStringLiteral("HH:mm"));
+    }
+    EditBegSleep->setGeometry(8, 78, 100, 21);
+    EditEndSleep->setGeometry(120, 78, 100, 21);
+    loadWndLabel(params, QStringLiteral("Качество сна"), QRect(8, 106, 200, 16));
+    auto* quality = new TLoadEcgSleepCombo(params);
+    quality->setObjectName(QStringLiteral("EditSleepQual"));
+    quality->setGeometry(8, 122, 212, 22);
+    quality->addItems({ QStringLiteral("Полноценный сон"), QStringLiteral("Беспокойный сон"),
+        QStringLiteral("Частые пробуждения"), QStringLiteral("Бессоница") });
+    quality->OnDropDown = [this] { EditSleepQualDropDown(); };
+    quality->OnCloseUp = [this] { EditSleepQualCloseUp(); };
+    EditSleepQual = quality;
+
+    setFixedSize(loadEcgWidth, loadEcgHeight - 22);
+    makeOkCancel();
+    setFixedSize(loadEcgWidth, loadEcgHeight);
+    ButtonOk->setEnabled(false);
+
+    StatusBar = new QStatusBar(this);
+    StatusBar->setSizeGripEnabled(false);
+    StatusBar->setGeometry(0, loadEcgHeight - 22, loadEcgWidth, 22);
+
+    connect(ButtonAudio, &QToolButton::clicked, this, [this] { ButtonAudioClick(); });
+    connect(ButtonScreening, &QToolButton::clicked, this, [this] { ButtonScreeningClick(); });
+    connect(ButtonTechno, &QToolButton::clicked, this, [this] { ButtonTechnoClick(); });
+    VoicePlayer.OnEnd = [this] { StopVoiceNote(); };
+
+    // Everything that carries the study waits until a study was read.
+    for (QWidget* control : std::initializer_list<QWidget*> { GridCommon, EditPace, ButtonScreening, ButtonAudio,
+             ButtonTechno, EditBegSleep, EditEndSleep, EditSleepQual })
+        control->setEnabled(false);
+    for (QWidget* bevel : { BevelPatient, BevelDoctors })
+        for (QWidget* child : bevel->findChildren<QWidget*>())
+            child->setEnabled(false);
+
+    Lookup = new TPatientLookup(
+        TRecorderWindowKind::Receive, this, toolBar, BevelPatient, context.Settings, context.Store);
+    Lookup->PrepareData = PrepareData.get();
+    Lookup->FillPatient = [this](const TPatient& patient, const TJournal& journal) { fillControls(patient, journal); };
+    Lookup->ExecDatabase = [this](TDatabaseWnd& wnd) { return m_context.Dialogs.ExecModal(wnd); };
+    ComboSearch = Lookup->ComboSearch;
+    ButtonBase = Lookup->ButtonBase;
+    ComboSearch->setEnabled(false);
+    ButtonBase->setEnabled(false);
+
+    TimerDevice = new TDeviceTimer(this);
+    connect(TimerDevice, &QTimer::timeout, this, [this] { TimerDeviceTimer(); });
+    FormCreate();
+}
+
+TLoadEcgWnd::~TLoadEcgWnd()
+{
+    // FormDestroy; the placement is stored by the base.
+    FormClose();
+    ReleaseInputHistory();
+    Lookup->ClearFolderItems();
+    Lookup->PatientCollapsed = PatientCollapsed;
+    Lookup->WriteCollapsed();
+}
+
+void TLoadEcgWnd::FormCreate()
+{
+    restorePlacement();
+    Lookup->ReadCollapsed();
+    Lookup->ButtonCollapseClick(false);
+    PatientCollapsed = Lookup->PatientCollapsed;
+    for (int row = 0; row < LoadEcgGridRows; ++row) {
+        GridCommon->setItem(row, 0, new QTableWidgetItem(LoadEcgGridTitles()[std::size_t(row)]));
+        GridCommon->setItem(row, 1, new QTableWidgetItem());
+    }
+    std::vector<TCodedText> paceTypes;
+    FillPacingTypes(paceTypes, false);
+    for (const TCodedText& type : paceTypes)
+        EditPace->addItem(QString::fromStdString(type.Text), type.Code);
+    EditPace->setCurrentIndex(-1);
+    EditBirthday->SetDate(0);
+    EditBirthday->SetEnabled(false);
+    const TJournalSettings journal = CurrentJournalSettings();
+    EditBegSleep->SetTime(journal.BegSleep);
+    EditEndSleep->SetTime(journal.EndSleep);
+    EditSleepQual->setCurrentIndex(-1);
+    Lookup->FillPatientList();
+    AttachInputHistory(EditPalate, "Palate");
+    AttachInputHistory(EditDepartment, "Department");
+    AttachInputHistory(EditInsurance, "Insurance");
+    AttachInputHistory(EditID, "ID");
+    AttachInputHistory(EditDoctor, "Doctor");
+    AttachInputHistory(EditDiagnost, "Diagnost");
+    AttachInputHistory(EditAssistant, "Assistant");
+    StartDeviceSearch(*TimerDevice, m_dvx, this, m_context.Settings.FastBtInquiry);
+}
+
+void TLoadEcgWnd::done(int result)
+{
+    FormClose();
+    TFixedDialog::done(result);
+}
+
+void TLoadEcgWnd::FormClose()
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    TimerDevice->stop();
+    if (VoicePlayer.Playing())
+        VoicePlayer.Stop();
+    StopDeviceConnector();
+    m_dvx.DvxCloseDevice();
+    if (Oximeter->Loaded())
+        Oximeter->OxiCloseDevice();
+}
+
+void TLoadEcgWnd::setStatus(const QString& text)
+{
+    StatusBar->showMessage(text);
+}
+
+QString TLoadEcgWnd::StatusText() const
+{
+    return StatusBar->currentMessage();
+}
+
+void TLoadEcgWnd::TimerDeviceTimer()
+{
+    if (m_read || m_closed)
+        return;
+    QString search;
+    if (!DevicePollTick(*TimerDevice, m_dvx, search)) {
+        setStatus(search);
+        return;
+    }
+    TimerDevice->stop();
+    m_read = true;
+    readRecorder();
+}
+
+void TLoadEcgWnd::readRecorder()
+{
+    m_dvx.DvxDeviceInfo(&DeviceInfo);
+    QString status = QStringLiteral(" Монитор: ") + loadWndField(DeviceInfo.ModelName);
+    setStatus(status + QStringLiteral("       Чтение данных..."));
+    // Only the status is to show now: a click taken here would act on a half-read recorder.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    m_dvx.DvxGetDesktop(&DesktopInfo);
+    status += QStringLiteral("       Серийный № ") + loadWndField(DeviceInfo.SerialNumber);
+    if (DesktopInfo.DurationMinutes != 0) {
+        m_dvx.DvxGetScreening(&ScreeningInfo);
+        if (m_dvx.DvxLastError() == 0)
+            ButtonScreening->setEnabled(true);
+    }
+    if (DeviceInfo.LinkKind == 16) {
+        status += QStringLiteral("       Прием данных с карты памяти");
+    } else {
+        const int power = m_dvx.DvxGetPower();
+        if (m_dvx.DvxLastError() == 0 && power > 0)
+            status += QString::fromStdString(core::Format("       Напряжение питания: %1.2f В", power * 0.01));
+    }
+    CompletionCode = std::uint16_t(m_dvx.DvxResearchCode());
+    m_dvx.DvxFreezeDevice();
+    if (Oximeter->Loaded() && Oximeter->OxiOpenDevice()) {
+        OxiInfo info {};
+        Oximeter->ReadInfo(info);
+        if (info.SegmentCount > 0) {
+            DesktopInfo.Spo2Channel = 1;
+            Oximeter->OxiKeepAlive(1);
+        } else {
+            Oximeter->OxiCloseDevice();
+        }
+    }
+    setStatus(status);
+    if (DesktopInfo.EcgNotReceivable != 0) {
+        DesktopInfo.EcgRecorded = 0;
+        CompletionCode = 0;
+    }
+
+    LoadPrepareData(*PrepareData, DeviceInfo, DesktopInfo);
+    TJournal& journal = PrepareData->Journal;
+    std::vector<std::uint8_t> profile;
+    EncodeProfileHeader(ProfileHeaderOfDesktop(DesktopInfo, CommonDataFileName(".pfm", false)), profile);
+    std::copy_n(profile.begin(), std::min(profile.size(), journal.Profile.size()), journal.Profile.begin());
+    journal.RecorderWord = (journal.RecorderWord & 0xFFFFu) | (std::uint32_t(CompletionCode) << 16);
+    if (PrepareData->PacingType == 0 && DesktopInfo.PacemakerChannel != 0)
+        PrepareData->PacingType = -1;
+
+    fillControls(PrepareData->Patient, PrepareData->Journal);
+    fillGrid();
+    EnableStudyControls();
+    decideOk();
+}
+
+void TLoadEcgWnd::fillControls(const TPatient& patient, const TJournal& journal)
+{
+    EditPatient->setText(QString::fromStdString(patient.Name));
+    EditSex->setCurrentIndex(patient.Sex == 1 ? 0 : patient.Sex == 2 ? 1 : -1);
+    EditBirthday->SetDate(patient.BirthDate);
+    EditHeight->SetValue(patient.Height);
+    EditWeight->SetValue(patient.Weight);
+    EditMedCard->setText(QString::fromStdString(journal.MedCard));
+    EditAddress->setText(QString::fromStdString(patient.Address));
+    EditPhone->setText(QString::fromStdString(patient.Phone));
+    EditPalate->setEditText(QString::fromStdString(journal.Palate));
+    EditDepartment->setEditText(QString::fromStdString(journal.Department));
+    EditInsurance->setEditText(QString::fromStdString(patient.Insurance));
+    EditInsureNo->setText(QString::fromStdString(patient.Policy));
+    EditNote->setPlainText(QString::fromStdString(patient.Note));
+}
+
+void TLoadEcgWnd::fillGrid()
+{
+    const auto values
+        = LoadEcgGridValues(DeviceInfo, DesktopInfo, PrepareData->Journal.InitTime, CompletionCode, BadStartTime);
+    for (int row = 0; row < LoadEcgGridRows; ++row)
+        GridCommon->item(row, 1)->setText(values[std::size_t(row)]);
+
+    const int pacing = PrepareData->PacingType;
+    const int known = pacing >= 0 && pacing <= 22 ? EditPace->findData(pacing) : -1;
+    if (known >= 0) {
+        EditPace->setCurrentIndex(known);
+    } else {
+        EditPace->addItem(QStringLiteral("Есть, уточните тип стимуляции..."), -1);
+        EditPace->setCurrentIndex(EditPace->count() - 1);
+    }
+    EditBegSleep->SetTime(PrepareData->SleepStart);
+    EditEndSleep->SetTime(PrepareData->SleepEnd);
+    EditSleepQual->setCurrentIndex(-1);
+    const TJournal& journal = PrepareData->Journal;
+    EditID->setEditText(QString::fromStdString(journal.Identifier));
+    EditDoctor->setEditText(QString::fromStdString(journal.Doctor));
+    EditDiagnost->setEditText(QString::fromStdString(journal.Diagnost));
+    EditAssistant->setEditText(QString::fromStdString(journal.Assistant));
+}
+
+void TLoadEcgWnd::EnableStudyControls()
+{
+    ComboSearch->setEnabled(true);
+    ButtonBase->setEnabled(true);
+    for (QWidget* bevel : { BevelPatient, BevelDoctors })
+        for (QWidget* child : bevel->findChildren<QWidget*>())
+            child->setEnabled(true);
+    // The birthday frame keeps its box disabled; its fields follow the frame.
+    EditBirthday->SetEnabled(true);
+    GridCommon->setEnabled(true);
+    GridCommon->viewport()->update();
+    EditPace->setEnabled(DesktopInfo.EcgRecorded != 0);
+    ButtonAudio->setEnabled(DesktopInfo.VoiceNote != 0);
+    ButtonTechno->setEnabled(DesktopInfo.DurationMinutes != 0);
+    EditBegSleep->setEnabled(true);
+    EditEndSleep->setEnabled(true);
+    EditSleepQual->setEnabled(true);
+    if (EditPatient->isVisible() && EditPatient->isEnabled())
+        EditPatient->setFocus();
+}
+
+void TLoadEcgWnd::decideOk()
+{
+    const TLoadEcgVerdict verdict = LoadEcgOkDecision(DeviceInfo, DesktopInfo);
+    if (!verdict.Text.isEmpty()) {
+        const int answer = m_context.Dialogs.ShowMessage(verdict.Text, verdict.Caption, verdict.Kind);
+        if (verdict.CloseWindow) {
+            done(2);
+            return;
+        }
+        if (verdict.AskToEnable && answer == kMrYes) {
+            ButtonOk->setEnabled(true);
+            if (EditPatient->isVisible())
+                EditPatient->setFocus();
+        }
+    }
+    if (verdict.EnableOk)
+        ButtonOk->setEnabled(true);
+    if (ButtonOk->isEnabled() && BadStartTime)
+        m_context.Dialogs.ShowMessage(BadStartTimeText(DeviceInfo.LinkKind), QStringLiteral("Предупреждение"), 0);
+}
+
+void TLoadEcgWnd::takeControls()
+{
+    TPatient& patient = PrepareData->Patient;
+    TJournal& journal = PrepareData->Journal;
+    patient.SetName(loadWndText(EditPatient->text()));
+    patient.SetSex(EditSex->currentIndex() == 0 ? 1 : EditSex->currentIndex() == 1 ? 2 : 0);
+    patient.BirthDate = EditBirthday->Date();
+    patient.SetHeight(std::int32_t(std::trunc(EditHeight->GetValue())));
+    patient.SetWeight(std::int32_t(std::trunc(EditWeight->GetValue())));
+    patient.Address = loadWndText(EditAddress->text());
+    patient.Phone = loadWndText(EditPhone->text());
+    patient.Insurance = loadWndText(EditInsurance->currentText());
+    patient.Policy = loadWndText(EditInsureNo->text());
+    patient.SetNote(loadWndText(EditNote->toPlainText()));
+    journal.Identifier = loadWndText(EditID->currentText());
+    journal.MedCard = loadWndText(EditMedCard->text());
+    journal.Palate = loadWndText(EditPalate->currentText());
+    journal.Department = loadWndText(EditDepartment->currentText());
+    journal.Doctor = loadWndText(EditDoctor->currentText());
+    journal.Diagnost = loadWndText(EditDiagnost->currentText());
+    journal.Assistant = loadWndText(EditAssistant->currentText());
+    PrepareData->PacingType = EditPace->currentIndex() >= 0 ? EditPace->currentData().toInt() : -1;
+    PrepareData->SleepStart = EditBegSleep->GetTime();
+    PrepareData->SleepEnd = EditEndSleep->GetTime();
+    journal.SleepQuality = EditSleepQual->currentIndex() + 1;
+}
+
+void TLoadEcgWnd::ButtonOkClick()
+{
+    const QString error = QStringLiteral("Ошибка");
+    const QString warning = QStringLiteral("Предупреждение");
+    IDialogHost& dialogs = m_context.Dialogs;
+
+    TdvxDeviceInfo current {};
+    m_dvx.DvxDeviceInfo(&current);
+    if (m_dvx.DvxLastError() == 0
+        && std::strncmp(current.SerialNumber, DeviceInfo.SerialNumber, sizeof current.SerialNumber) != 0) {
+        dialogs.ShowMessage(QStringLiteral("Зафиксирована замена монитора. Операция будет отменена"), error, 1);
+        done(2);
+        return;
+    }
+    if (DeviceInfo.CardRecorder != 0) {
+        TdvxDesktopInfo setup {};
+        m_dvx.DvxGetDesktop(&setup);
+        if (setup.CardAbsent != 0) {
+            dialogs.ShowMessage(QStringLiteral("Из монитора извлечена карта памяти"), error, 1);
+            return;
+        }
+    }
+    if (EditPatient->text().trimmed().isEmpty()) {
+        dialogs.ShowMessage(QStringLiteral("Введите фамилию пациента"), error, 1);
+        EditPatient->setFocus();
+        return;
+    }
+    if (!TPatient::IsValidName(loadWndText(EditPatient->text()))) {
+        dialogs.ShowMessage(QStringLiteral("Некорректная фамилия пациента"), error, 1);
+        EditPatient->setFocus();
+        return;
+    }
+    if (m_dvx.DvxPowerLow()
+        && dialogs.ShowMessage(QStringLiteral("Напряжение питания монитора ниже допустимого. Продолжить?"), warning, 3)
+            != kMrYes)
+        return;
+    if (DesktopInfo.StartTimeUnknown != 0 || BadStartTime) {
+        TTuneDateWnd tune(m_context.Settings, {}, parentWidget() != nullptr ? parentWidget() : this);
+        tune.StartTime = BadStartTime ? SYSTEMTIME(DesktopInfo.NameStamp) : SYSTEMTIME(DesktopInfo.StudyStart);
+        tune.NoClock = DeviceInfo.NoClock != 0;
+        const int result = dialogs.ExecModal(tune);
+        if (result == 2)
+            return;
+        if (result == 1) {
+            DesktopInfo.StudyStart = tune.StartTime;
+            TDateTime start = 0;
+            if (core::TrySystemTimeToDateTime(tune.StartTime, start) && start < PrepareData->Journal.InitTime)
+                PrepareData->Journal.InitTime = start;
+        }
+    }
+    takeControls();
+
+    const std::string name = PrepareData->MakeStudyName(DesktopInfo);
+    const std::string dataFolder = WithTrailingDelimiter(StudyDataFolder(m_context.Settings));
+    if (loadWndExists(dataFolder + name + ".rsh")
+        && dialogs.ShowMessage(QStringLiteral("Данное исследование уже существует в базе данных. Перезаписать?"),
+               warning, 3)
+            != kMrYes) {
+        done(2);
+        return;
+    }
+    const std::string folder = LoadEcgDownloadFolder(m_context.Settings.ImagePath, dataFolder, GetTempFolder());
+    const std::string path = folder + name;
+
+    IProgress& progress = m_context.Progress;
+    auto* progressWnd = dynamic_cast<TProgressWnd*>(&progress);
+    progress.Open("Прием данных из монитора", 1, 2);
+    if (progressWnd != nullptr)
+        progressWnd->GenericQuestion = true;
+    TRecorderProgressFlags& flags = RecorderProgressFlags();
+    flags.ProgressHasEcg = DesktopInfo.EcgRecorded != 0;
+    flags.ProgressHasBp = DesktopInfo.OscillometricBp != 0 || DesktopInfo.AuscultatoryBp != 0;
+    flags.ProgressVoiceNote = false;
+
+    bool attempted = false;
+    {
+        TLoadEcgRunScope run(progress, dialogs, m_dvx);
+        m_dvx.DvxLoadSignals(m_context.Settings.LoadSignals);
+        std::string target = path;
+        m_dvx.DvxLoadData(target.data(), &TLoadEcgWnd::LoadProgressCallback);
+        const int loadError = m_dvx.DvxLastError();
+
+        TdvxEvent events[64] {};
+        m_dvx.DvxEventTable(events);
+        if (m_dvx.DvxLastError() == 0)
+            AddEventMarks(PrepareData->Journal, events);
+        m_dvx.DvxFreezeDevice();
+
+        if (!progress.Cancelled()) {
+            attempted = true;
+            const std::string oxi = path + ".oxi";
+            if (loadWndExists(oxi)) {
+                if (m_context.Settings.BackupCopy)
+                    MakeBackupCopy(oxi);
+                else
+                    loadWndRemove(oxi);
+            }
+            if (Oximeter->Loaded() && Oximeter->OxiDeviceOnline()) {
+                Oximeter->OxiKeepAlive(0);
+                LoadOximeterData(oxi);
+            }
+            if (DesktopInfo.EcgNotReceivable != 0)
+                loadWndRemove(path + ".ecg");
+
+            TResearch& study = m_context.Study;
+            for (const char* extension : { ".ecg", ".ad", ".bpm" }) {
+                OpenFile(study, path + extension, loadEcgImportMode);
+                if (study.LastError != -3)
+                    break;
+            }
+            if (study.LastError == 0) {
+                ApplyReceivedStudy(study, *PrepareData, DeviceInfo, DesktopInfo);
+                progress.BeginStep("Сохранение файлов исследования", 10, 1);
+                study.Save(true, false);
+                StudySaved = study.LastError == 0;
+            }
+            const QString message = ReceiveResultMessage(study.LastError, loadError);
+            if (!message.isEmpty())
+                dialogs.ShowMessage(message, error, 1);
+        }
+    }
+
+    CleanDownloadFolder(folder, name, m_context.Settings.ImageSave, m_context.Settings.BackupCopy);
+    progress.Finish();
+    if (progressWnd != nullptr)
+        progressWnd->GenericQuestion = false;
+    QCoreApplication::processEvents();
+    done(attempted ? 1 : 2);
+}
+
+bool TLoadEcgWnd::LoadProgressCallback(int kind, int percent)
+{
+    const TLoadEcgRun run = g_loadEcgRun;
+    if (run.Progress == nullptr)
+        return true;
+    const TRecorderProgressFlags& flags = RecorderProgressFlags();
+    QString caption;
+    int share = 0;
+    if (LoadProgressStep(kind, flags.ProgressHasEcg, flags.ProgressHasBp, flags.ProgressVoiceNote, caption, share))
+        run.Progress->BeginStep(caption.toStdString(), share, 1);
+    run.Progress->SetStepProgress(percent);
+    if (run.Progress->Cancelled())
+        return false;
+    const QString question = LoadProgressQuestion(kind, run.Dvx != nullptr ? run.Dvx->DvxLastError() : 0);
+    if (question.isEmpty())
+        return true;
+    return run.Dialogs != nullptr && run.Dialogs->ShowMessage(question, QStringLiteral("Ошибка"), 3) == kMrYes;
+}
+
+bool TLoadEcgWnd::OxiLoadProgressCallback(std::int32_t segment, std::int32_t percent)
+{
+    IProgress* progress = g_loadEcgRun.Progress;
+    if (progress == nullptr)
+        return true;
+    progress->BeginStep(OxiLoadStepCaption(segment).toStdString(), 100, 1);
+    progress->SetStepProgress(percent);
+    return !progress->Cancelled();
+}
+
+void TLoadEcgWnd::LoadOximeterData(const std::string& file)
+{
+    TOximeter& oxi = *Oximeter;
+    if (!oxi.Loaded())
+        return;
+    OxiInfo info {};
+    oxi.ReadInfo(info);
+    if (info.SegmentCount == 0 || oxi.LastError() != 0)
+        return;
+    TOxiPickerWnd picker(m_context.Settings, parentWidget() != nullptr ? parentWidget() : this);
+    const std::vector<OxiSegment> segments = oxi.ReadSegments(info.SegmentCount);
+    const SYSTEMTIME studyStart = DesktopInfo.StudyStart;
+    const int studySeconds = DesktopInfo.DurationMinutes * 60;
+    bool allInside = true;
+    for (const OxiSegment& segment : segments) {
+        const SYSTEMTIME start = segment.Start;
+        const bool ticked = IsTimeWithin(start, studyStart, studySeconds);
+        picker.AddSegment(start, segment.LengthSeconds, ticked);
+        allInside = allInside && ticked;
+    }
+    std::string target = file;
+    bool loaded = false;
+    if (allInside) {
+        oxi.OxiLoadData(target.data(), &TLoadEcgWnd::OxiLoadProgressCallback);
+        loaded = true;
+    } else {
+        oxi.OxiKeepAlive(1);
+        picker.SetStudyPeriod(studyStart, studySeconds);
+        const int result = m_context.Dialogs.ExecModal(picker);
+        oxi.OxiKeepAlive(0);
+        if (result == 1) {
+            for (int row = 0; row < int(segments.size()); ++row) {
+                if (!picker.IsSegmentChecked(row))
+                    continue;
+                oxi.OxiLoadSegment(row, target.data(), &TLoadEcgWnd::OxiLoadProgressCallback);
+                loaded = true;
+                if (oxi.LastError() != 0)
+                    break;
+            }
+            if (picker.SegmentTimeEdited && loaded && oxi.LastError() == 0) {
+                SYSTEMTIME start {};
+                picker.GetSegmentStart(start);
+                PatchOximeterStart(file, start);
+            }
+        }
+    }
+    if (loaded) {
+        const QString message = OxiLoadErrorText(oxi.LastError());
+        if (!message.isEmpty())
+            m_context.Dialogs.ShowMessage(message, QStringLiteral("Ошибка"), 1);
+    }
+}
+
+QString TLoadEcgWnd::audioHint() const
+{
+    return VoicePlayer.Playing() ? QStringLiteral("Остановить прослушивание") : QStringLiteral("Прослушать звуковую заметку");
+}
+
+void TLoadEcgWnd::ButtonAudioClick()
+{
+    if (VoicePlayer.Playing()) {
+        StopVoiceNote();
+        return;
+    }
+    // A unique name of its own in the program's private temporary folder, so that no other
+    // process can race the download for it.
+    const std::string note = MakeTempFileName("wav", ".wav");
+    if (note.empty())
+        return;
+    RecorderProgressFlags().ProgressVoiceNote = true;
+    const bool withProgress = DeviceInfo.LinkKind != 16;
+    IProgress& progress = m_context.Progress;
+    if (withProgress)
+        progress.Open("Прием данных из монитора", 0, 2);
+    {
+        TLoadEcgRunScope run(progress, m_context.Dialogs, m_dvx);
+        std::string target = note;
+        m_dvx.DvxLoadAudioNote(target.data(), withProgress ? &TLoadEcgWnd::LoadProgressCallback : nullptr);
+    }
+    progress.Finish();
+    QCoreApplication::processEvents();
+    if (m_dvx.DvxLastError() == 0 && VoicePlayer.Play(note)) {
+        // The note goes when its playback stops.
+        VoicePlayer.DeleteOnce = true;
+        ButtonAudio->setText(QStringLiteral("■"));
+    } else {
+        loadWndRemove(note);
+    }
+    ButtonAudio->setToolTip(audioHint());
+}
+
+void TLoadEcgWnd::StopVoiceNote()
+{
+    VoicePlayer.Stop();
+    ButtonAudio->setText(QStringLiteral("▶"));
+    ButtonAudio->setToolTip(audioHint());
+}
+
+void TLoadEcgWnd::ButtonScreeningClick()
+{
+    TScreeningWnd wnd(m_context.Settings, parentWidget() != nullptr ? parentWidget() : this);
+    wnd.Screening = &ScreeningInfo;
+    // The recorder's study is not the open one: the set-up's rate and the recorder's ADC.
+    wnd.SampleRate = DesktopInfo.EcgRate;
+    if (DeviceInfo.AdcBits != 0)
+        wnd.AdcBits = DeviceInfo.AdcBits;
+    wnd.move(x() + (width() - wnd.width()) / 2, y() + height() / 4 + 10);
+    m_context.Dialogs.ExecModal(wnd);
+}
+
+void TLoadEcgWnd::ButtonTechnoClick()
+{
+    TTechnoWnd wnd(m_context.Settings, nullptr, parentWidget() != nullptr ? parentWidget() : this);
+    wnd.DeviceInfo = &DeviceInfo;
+    wnd.DesktopInfo = &DesktopInfo;
+    m_context.Dialogs.ExecModal(wnd);
+}
+
+void TLoadEcgWnd::EditSleepQualDropDown()
+{
+    EditSleepQual->addItem(QStringLiteral("Не определено"));
+}
+
+void TLoadEcgWnd::EditSleepQualCloseUp()
+{
+    const int index = EditSleepQual->findText(QStringLiteral("Не определено"));
+    if (index < 0)
+        return;
+    if (EditSleepQual->currentIndex() == index)
+        EditSleepQual->setCurrentIndex(-1);
+    EditSleepQual->removeItem(index);
+}
