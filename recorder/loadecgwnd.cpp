@@ -560,11 +560,8 @@ void TLoadEcgWnd::ButtonOkClick()
     const QString warning = QStringLiteral("Предупреждение");
     IDialogHost& dialogs = m_context.Dialogs;
 
-    TdvxDeviceInfo current {};
-    m_dvx.DvxDeviceInfo(&current);
-    if (m_dvx.DvxLastError() == 0
-        && std::strncmp(current.SerialNumber, DeviceInfo.SerialNumber, sizeof current.SerialNumber) != 0) {
-        dialogs.ShowMessage(QStringLiteral("Зафиксирована замена монитора. Операция будет отменена"), error, 1);
+    if (RecorderSwapped(m_dvx, DeviceInfo)) {
+        dialogs.ShowMessage(RecorderSwappedText(), error, 1);
         done(2);
         return;
     }
@@ -586,9 +583,7 @@ void TLoadEcgWnd::ButtonOkClick()
         EditPatient->setFocus();
         return;
     }
-    if (m_dvx.DvxPowerLow()
-        && dialogs.ShowMessage(QStringLiteral("Напряжение питания монитора ниже допустимого. Продолжить?"), warning, 3)
-            != kMrYes)
+    if (LowPowerRefused(m_dvx, dialogs))
         return;
     if (DesktopInfo.StartTimeUnknown != 0 || BadStartTime) {
         TTuneDateWnd tune(m_context.Settings, {}, parentWidget() != nullptr ? parentWidget() : this);

@@ -5,6 +5,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QFontMetrics>
+#include <QIcon>
+#include <QImage>
 #include <QListWidget>
 #include <QMenu>
 #include <QPainter>
@@ -42,6 +44,25 @@ QToolButton* panelButton(QWidget* parent, const QString& text, const QString& hi
     button->setGeometry(x, y, 23, 23);
     button->setAutoRaise(true);
     return button;
+}
+
+// A printer drawn in the button's own text colour: the desktop's icon theme is not always there,
+// and a letter in its place reads as a class button.
+QIcon printerIcon(const QColor& ink)
+{
+    QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setPen(ink);
+    painter.setBrush(Qt::white);
+    painter.drawRect(4, 1, 7, 5); // the sheet going in
+    painter.setBrush(ink.lighter(250));
+    painter.drawRect(1, 5, 13, 6); // the body
+    painter.setBrush(Qt::white);
+    painter.drawRect(4, 9, 7, 5); // the printed sheet
+    painter.drawLine(6, 11, 9, 11);
+    painter.end();
+    return QIcon(QPixmap::fromImage(image));
 }
 
 QAction* menuItem(QMenu* menu, const QString& caption, const QString& hint)
@@ -164,7 +185,8 @@ void TEcgFrame::buildPanels()
         const bool cut = ReportList->fontMetrics().horizontalAdvance(item->text()) > ReportList->viewport()->width();
         ReportList->setToolTip(cut ? item->text() : QString());
     });
-    PrintButton = panelButton(ReportPanel, QStringLiteral("П"), QStringLiteral("Печать фрагмента|"), 8, 76);
+    PrintButton = panelButton(ReportPanel, QString(), QStringLiteral("Печать фрагмента|"), 8, 76);
+    PrintButton->setIcon(printerIcon(PrintButton->palette().color(QPalette::ButtonText)));
     AddFrgButton
         = panelButton(ReportPanel, QStringLiteral("+"), QStringLiteral("Добавить фрагмент в отчет|"), 33, 76);
     DelFrgButton

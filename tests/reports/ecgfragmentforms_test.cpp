@@ -137,7 +137,7 @@ TEST(FrgmReport, OnePageWithTheStripAboveTheComment)
     FormRun<TFrgmReport> r(kTenMinutes, { 25000 });
     r.form->Position = 25000;
     r.form->Comment = QStringLiteral("Комментарий врача");
-    LoosePages<TFrgmReport> { r }.prepare();
+    LoosePages<TFrgmReport> { r, {} }.prepare();
     ASSERT_EQ(r.pages.size(), 1u);
     EXPECT_TRUE(r.onPage(0, QStringLiteral("Фрагмент ЭКГ")));
     EXPECT_FALSE(r.pages[0].join(QLatin1Char(' ')).contains(QStringLiteral("Стр ")));
@@ -155,7 +155,7 @@ TEST(FrgmReport, OnePageWithTheStripAboveTheComment)
     for (const auto& [amplitude, row] : { std::pair { 5, 20 }, { 20, 60 } }) {
         r.form->StdAmplitude = amplitude;
         r.form->ShowLead2 = r.form->ShowLead3 = r.form->ShowPacer = false;
-        LoosePages<TFrgmReport> { r }.prepare();
+        LoosePages<TFrgmReport> { r, {} }.prepare();
         EXPECT_DOUBLE_EQ(r.form->EcgImage->Height, (row + 20) * 10) << amplitude;
     }
 }
