@@ -43,6 +43,7 @@
 #include "study/research/research.h"
 #include "study/research/studysave.h"
 #include "study/research/studytexts.h"
+#include "widgets/controls/bevelbox.h"
 #include "widgets/controls/datetimeedit.h"
 #include "widgets/controls/numericedit.h"
 #include "widgets/kit/inputhistory.h"
@@ -50,8 +51,12 @@
 
 namespace {
 
-constexpr int loadEcgWidth = 640;
-constexpr int loadEcgHeight = 560;
+constexpr int loadEcgWidth = 620;
+constexpr int loadEcgToolBarHeight = 30;
+constexpr int loadEcgStatusHeight = 19;
+constexpr int loadEcgResearchHeight = 154;
+constexpr int loadEcgParamsHeight = 60;
+constexpr int loadEcgDoctorsHeight = 60;
 constexpr int loadEcgImportMode = 4;
 
 // What the plain load callbacks reach while a receive runs: the library calls back without a
@@ -145,7 +150,7 @@ TLoadEcgWnd::TLoadEcgWnd(const TPageContext& context, IDvx& dvx, QWidget* parent
 TLoadEcgWnd::TLoadEcgWnd(const TPageContext& context, IDvx& dvx, const std::string& oximeterLibrary,
     std::unique_ptr<AudioOutput> audio, QWidget* parent)
     : TFixedDialog(context.Settings, QStringLiteral("LoadEcgWnd"), QStringLiteral("Прием данных из монитора"),
-        QSize(loadEcgWidth, loadEcgHeight), parent)
+        QSize(loadEcgWidth, RecorderCollapseHeights(TRecorderWindowKind::Receive).Expanded), parent)
     , PrepareData(std::make_unique<TPrepare>())
     , VoicePlayer(std::move(audio))
     , Oximeter(std::make_unique<TOximeter>(oximeterLibrary))
@@ -153,19 +158,28 @@ TLoadEcgWnd::TLoadEcgWnd(const TPageContext& context, IDvx& dvx, const std::stri
     , m_dvx(dvx)
 {
     auto* toolBar = new QWidget(this);
-    toolBar->setGeometry(0, 0, loadEcgWidth, 34);
-    auto* patient = new QGroupBox(QStringLiteral("Данные пациента"), this);
-    patient->setGeometry(12, 36, 380, 250);
+    toolBar->setGeometry(0, 0, loadEcgWidth, loadEcgToolBarHeight);
+    // The patient box sits on a panel of its own that the folding resizes (see LayOut).
+    PanelPatient = new QWidget(this);
+    PanelPatient->setObjectName(QStringLiteral("PanelPatient"));
+    auto* patient = new TBevelBox(QStringLiteral("Данные пациента"), PanelPatient);
+    patient->setObjectName(QStringLiteral("BevelPatient"));
+    patient->setGeometry(0, 0, loadEcgWidth - 16, 200);
     BevelPatient = patient;
-    loadWndLabel(patient, QStringLiteral("Фамилия, имя, отчество"), QRect(8, 18, 200, 16));
+    loadWndLabel(patient, QStringLiteral("Фамилия, имя, отчество"), QRect(8, 16, 250, 14));
     EditPatient = new QLineEdit(patient);
     EditPatient->setObjectName(QStringLiteral("EditPatient"));
-    EditPatient->setGeometry(8, 34, 364, 21);
-    EditSex = loadWndCombo(patient, QStringLiteral("EditSex"), QRect(8, 76, 70, 22), false);
+    EditPatient->setGeometry(8, 30, 300, 21);
+    loadWndLabel(patient, QStringLiteral("Пол"), QRect(316, 16, 60, 14));
+    EditSex = loadWndCombo(patient, QStringLiteral("EditSex"), QRect(316, 30, 60, 21), false);
     EditSex->addItems({ QStringLiteral("Муж"), QStringLiteral("Жен") });
     EditSex->setCurrentIndex(-1);
+    loadWndLabel(patient, QStringLiteral("Дата рождения"), QRect(384, 16, 116, 14));
     EditBirthday = new TDateFrame(patient);
-    EditBirthday->move(86, 62);
+    EditBirthday->setObjectName(QStringLiteral("EditBirthday"));
+    EditBirthday->move(384, 30);
+    EditBirthday->resize(116, 21);
+    EditBirthday->PlaceUpDown();
     EditHeight = new TNumericEdit(patient);
     EditWeight = new TNumericEdit(patient);
     for (TNumericEdit* edit : { EditHeight, EditWeight }) {
@@ -173,55 +187,46 @@ TLoadEcgWnd::TLoadEcgWnd(const TPageContext& context, IDvx& dvx, const std::stri
         edit->SetMaxValue(300);
         edit->SetShowZero(false);
     }
-    loadWndLabel(patient, QStringLiteral("Рост, см"), QRect(210, 60, 70, 16));
-    EditHeight->setGeometry(210, 76, 70, 21);
-    loadWndLabel(patient, QStringLiteral("Вес, кг"), QRect(290, 60, 70, 16));
-    EditWeight->setGeometry(290, 76, 70, 21);
-    loadWndLabel(patient, QStringLiteral("Палата"), QRect(8, 102, 80, 16));
-    EditPalate = loadWndCombo(patient, QStringLiteral("EditPalate"), QRect(8, 118, 80, 22), true);
-    loadWndLabel(patient, QStringLiteral("Отделение"), QRect(96, 102, 130, 16));
-    EditDepartment = loadWndCombo(patient, QStringLiteral("EditDepartment"), QRect(96, 118, 130, 22), true);
-    loadWndLabel(patient, QStringLiteral("Страховая компания"), QRect(234, 102, 138, 16));
-    EditInsurance = loadWndCombo(patient, QStringLiteral("EditInsurance"), QRect(234, 118, 138, 22), true);
-    loadWndLabel(patient, QStringLiteral("Телефон"), QRect(8, 144, 110, 16));
-    EditPhone = new QLineEdit(patient);
-    EditPhone->setGeometry(8, 160, 110, 21);
-    loadWndLabel(patient, QStringLiteral("Медицинская карта"), QRect(126, 144, 120, 16));
+    loadWndLabel(patient, QStringLiteral("Рост, см"), QRect(8, 58, 60, 14));
+    EditHeight->setGeometry(8, 72, 60, 21);
+    loadWndLabel(patient, QStringLiteral("Вес, кг"), QRect(76, 58, 60, 14));
+    EditWeight->setGeometry(76, 72, 60, 21);
+    loadWndLabel(patient, QStringLiteral("Медицинская карта"), QRect(144, 58, 150, 14));
     EditMedCard = new QLineEdit(patient);
-    EditMedCard->setGeometry(126, 160, 120, 21);
-    loadWndLabel(patient, QStringLiteral("Страховой полис"), QRect(254, 144, 118, 16));
-    EditInsureNo = new QLineEdit(patient);
-    EditInsureNo->setGeometry(254, 160, 118, 21);
-    loadWndLabel(patient, QStringLiteral("Домашний адрес"), QRect(8, 184, 200, 16));
+    EditMedCard->setGeometry(144, 72, 130, 21);
+    loadWndLabel(patient, QStringLiteral("Домашний адрес"), QRect(282, 58, 200, 14));
     EditAddress = new QLineEdit(patient);
-    EditAddress->setGeometry(8, 200, 364, 21);
-    loadWndLabel(patient, QStringLiteral("Дополнительные сведения"), QRect(8, 224, 200, 16));
+    EditAddress->setGeometry(282, 72, 246, 21);
+    loadWndLabel(patient, QStringLiteral("Телефон"), QRect(8, 98, 120, 14));
+    EditPhone = new QLineEdit(patient);
+    EditPhone->setGeometry(8, 112, 128, 21);
+    loadWndLabel(patient, QStringLiteral("Палата"), QRect(144, 98, 60, 14));
+    EditPalate = loadWndCombo(patient, QStringLiteral("EditPalate"), QRect(144, 112, 60, 21), true);
+    loadWndLabel(patient, QStringLiteral("Отделение"), QRect(212, 98, 150, 14));
+    EditDepartment = loadWndCombo(patient, QStringLiteral("EditDepartment"), QRect(212, 112, 150, 21), true);
+    loadWndLabel(patient, QStringLiteral("Страховая компания"), QRect(370, 98, 158, 14));
+    EditInsurance = loadWndCombo(patient, QStringLiteral("EditInsurance"), QRect(370, 112, 158, 21), true);
+    loadWndLabel(patient, QStringLiteral("Страховой полис"), QRect(8, 138, 128, 14));
+    EditInsureNo = new QLineEdit(patient);
+    EditInsureNo->setGeometry(8, 152, 128, 21);
+    loadWndLabel(patient, QStringLiteral("Дополнительные сведения"), QRect(144, 138, 200, 14));
     EditNote = new QPlainTextEdit(patient);
-    EditNote->setGeometry(8, 240, 364, 4);
-    EditNote->hide(); // shown when the panel is expanded
+    EditNote->setObjectName(QStringLiteral("EditNote"));
+    EditNote->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    EditNote->setGeometry(144, 152, 384, 36);
 
-    auto* doctors = new QGroupBox(this);
-    doctors->setGeometry(12, 290, 380, 110);
-    BevelDoctors = doctors;
-    loadWndLabel(doctors, QStringLiteral("Идентификатор"), QRect(8, 8, 170, 16));
-    EditID = loadWndCombo(doctors, QStringLiteral("EditID"), QRect(8, 24, 170, 22), true);
-    loadWndLabel(doctors, QStringLiteral("Лечащий врач"), QRect(190, 8, 180, 16));
-    EditDoctor = loadWndCombo(doctors, QStringLiteral("EditDoctor"), QRect(190, 24, 180, 22), true);
-    loadWndLabel(doctors, QStringLiteral("Врач-диагност"), QRect(8, 52, 170, 16));
-    EditDiagnost = loadWndCombo(doctors, QStringLiteral("EditDiagnost"), QRect(8, 68, 170, 22), true);
-    loadWndLabel(doctors, QStringLiteral("Ассистент"), QRect(190, 52, 180, 16));
-    EditAssistant = loadWndCombo(doctors, QStringLiteral("EditAssistant"), QRect(190, 68, 180, 22), true);
-
-    auto* research = new QGroupBox(QStringLiteral("Общие сведения"), this);
-    research->setGeometry(400, 36, 228, 170);
+    auto* research = new TBevelBox(QStringLiteral("Общие сведения"), this);
+    research->setObjectName(QStringLiteral("BevelResearch"));
+    research->setGeometry(8, 0, 344, loadEcgResearchHeight);
+    BevelResearch = research;
     GridCommon = new QTableWidget(LoadEcgGridRows, 2, research);
     GridCommon->setObjectName(QStringLiteral("GridCommon"));
-    GridCommon->setGeometry(6, 18, 216, LoadEcgGridRows * 18 + 2);
+    GridCommon->setGeometry(6, 18, 296, LoadEcgGridRows * 18 + 2);
     GridCommon->horizontalHeader()->hide();
     GridCommon->verticalHeader()->hide();
     GridCommon->verticalHeader()->setMinimumSectionSize(18);
     GridCommon->verticalHeader()->setDefaultSectionSize(18);
-    GridCommon->setColumnWidth(0, 110);
+    GridCommon->setColumnWidth(0, 130);
     GridCommon->horizontalHeader()->setStretchLastSection(true);
     GridCommon->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     GridCommon->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -230,50 +235,68 @@ TLoadEcgWnd::TLoadEcgWnd(const TPageContext& context, IDvx& dvx, const std::stri
     ButtonScreening = new QToolButton(research);
     ButtonScreening->setToolTip(QStringLiteral("Сводка скрининг-диагностики"));
     ButtonScreening->setText(QStringLiteral("S"));
-    ButtonScreening->setGeometry(6, 146, 22, 22);
+    ButtonScreening->setGeometry(312, 18, 24, 24);
     ButtonAudio = new QToolButton(research);
     ButtonAudio->setToolTip(QStringLiteral("Прослушать звуковую заметку"));
     ButtonAudio->setText(QStringLiteral("▶"));
-    ButtonAudio->setGeometry(32, 146, 22, 22);
+    ButtonAudio->setGeometry(312, 46, 24, 24);
     ButtonTechno = new QToolButton(research);
     ButtonTechno->setToolTip(QStringLiteral("Технические подробности"));
     ButtonTechno->setText(QStringLiteral("i"));
-    ButtonTechno->setGeometry(58, 146, 22, 22);
+    ButtonTechno->setGeometry(312, 74, 24, 24);
 
-    auto* params = new QGroupBox(QStringLiteral("Параметры исследования"), this);
-    params->setGeometry(400, 210, 228, 190);
-    loadWndLabel(params, QStringLiteral("Кардиостимулятор"), QRect(8, 18, 200, 16));
+    auto* params = new TBevelBox(QStringLiteral("Параметры исследования"), this);
+    params->setObjectName(QStringLiteral("BevelParams"));
+    params->setGeometry(360, 0, 252, loadEcgParamsHeight);
+    BevelParams = params;
+    loadWndLabel(params, QStringLiteral("Кардиостимулятор"), QRect(8, 14, 200, 14));
     EditPace = MakeDropDownCombo(
         params, [this] { ReceivePaceDropDown(EditPace); }, [this] { ReceivePaceCloseUp(EditPace); });
     EditPace->setObjectName(QStringLiteral("EditPace"));
-    EditPace->setGeometry(8, 34, 212, 22);
-    loadWndLabel(params, QStringLiteral("Фактическое время сна"), QRect(8, 62, 200, 16));
-    EditBegSleep = new TDateTimeEdit(params);
-    EditEndSleep = new TDateTimeEdit(params);
+    EditPace->setGeometry(8, 30, 236, 21);
+
+    auto* plan = new TBevelBox(this);
+    plan->setObjectName(QStringLiteral("BevelPlan"));
+    plan->setGeometry(360, 0, 252, loadEcgResearchHeight - loadEcgParamsHeight - 8);
+    BevelPlan = plan;
+    loadWndLabel(plan, QStringLiteral("Фактическое время сна"), QRect(8, 8, 200, 14));
+    EditBegSleep = new TDateTimeEdit(plan);
+    EditEndSleep = new TDateTimeEdit(plan);
     for (TDateTimeEdit* edit : { EditBegSleep, EditEndSleep }) {
         edit->SetKind(TDateTimeEdit::dtkTime);
         edit->SetFormat(QStringLiteral("HH:mm"));
     }
-    EditBegSleep->setGeometry(8, 78, 100, 21);
-    EditEndSleep->setGeometry(120, 78, 100, 21);
-    loadWndLabel(params, QStringLiteral("Качество сна"), QRect(8, 106, 200, 16));
-    auto* quality = new TLoadEcgSleepCombo(params);
+    EditBegSleep->setGeometry(8, 22, 100, 21);
+    EditEndSleep->setGeometry(120, 22, 100, 21);
+    loadWndLabel(plan, QStringLiteral("Качество сна"), QRect(8, 46, 200, 14));
+    auto* quality = new TLoadEcgSleepCombo(plan);
     quality->setObjectName(QStringLiteral("EditSleepQual"));
-    quality->setGeometry(8, 122, 212, 22);
+    quality->setGeometry(8, 60, 236, 21);
     quality->addItems({ QStringLiteral("Полноценный сон"), QStringLiteral("Беспокойный сон"),
         QStringLiteral("Частые пробуждения"), QStringLiteral("Бессоница") });
     quality->OnDropDown = [this] { EditSleepQualDropDown(); };
     quality->OnCloseUp = [this] { EditSleepQualCloseUp(); };
     EditSleepQual = quality;
 
-    setFixedSize(loadEcgWidth, loadEcgHeight - 22);
+    auto* doctors = new TBevelBox(this);
+    doctors->setObjectName(QStringLiteral("BevelDoctors"));
+    doctors->setGeometry(8, 0, 440, loadEcgDoctorsHeight);
+    BevelDoctors = doctors;
+    loadWndLabel(doctors, QStringLiteral("Идентификатор"), QRect(8, 8, 90, 14));
+    EditID = loadWndCombo(doctors, QStringLiteral("EditID"), QRect(8, 22, 90, 21), true);
+    loadWndLabel(doctors, QStringLiteral("Лечащий врач"), QRect(102, 8, 90, 14));
+    EditDoctor = loadWndCombo(doctors, QStringLiteral("EditDoctor"), QRect(102, 22, 90, 21), true);
+    loadWndLabel(doctors, QStringLiteral("Врач-диагност"), QRect(196, 8, 90, 14));
+    EditDiagnost = loadWndCombo(doctors, QStringLiteral("EditDiagnost"), QRect(196, 22, 90, 21), true);
+    loadWndLabel(doctors, QStringLiteral("Ассистент"), QRect(290, 8, 90, 14));
+    EditAssistant = loadWndCombo(doctors, QStringLiteral("EditAssistant"), QRect(290, 22, 88, 21), true);
+
     makeOkCancel();
-    setFixedSize(loadEcgWidth, loadEcgHeight);
     ButtonOk->setEnabled(false);
 
     StatusBar = new QStatusBar(this);
     StatusBar->setSizeGripEnabled(false);
-    StatusBar->setGeometry(0, loadEcgHeight - 22, loadEcgWidth, 22);
+    LayOut(RecorderCollapseHeights(TRecorderWindowKind::Receive).Expanded);
 
     connect(ButtonAudio, &QToolButton::clicked, this, [this] { ButtonAudioClick(); });
     connect(ButtonScreening, &QToolButton::clicked, this, [this] { ButtonScreeningClick(); });
@@ -293,6 +316,7 @@ TLoadEcgWnd::TLoadEcgWnd(const TPageContext& context, IDvx& dvx, const std::stri
     Lookup->PrepareData = PrepareData.get();
     Lookup->FillPatient = [this](const TPatient& patient, const TJournal& journal) { fillControls(patient, journal); };
     Lookup->ExecDatabase = [this](TDatabaseWnd& wnd) { return m_context.Dialogs.ExecModal(wnd); };
+    Lookup->LayOut = [this](int height) { LayOut(height); };
     ComboSearch = Lookup->ComboSearch;
     ButtonBase = Lookup->ButtonBase;
     ComboSearch->setEnabled(false);
@@ -311,6 +335,24 @@ TLoadEcgWnd::~TLoadEcgWnd()
     Lookup->ClearFolderItems();
     Lookup->PatientCollapsed = PatientCollapsed;
     Lookup->WriteCollapsed();
+}
+
+void TLoadEcgWnd::LayOut(int height)
+{
+    const int panel
+        = height - loadEcgToolBarHeight - loadEcgResearchHeight - loadEcgDoctorsHeight - loadEcgStatusHeight - 20;
+    PanelPatient->setGeometry(8, loadEcgToolBarHeight, loadEcgWidth - 16, panel);
+    BevelPatient->setGeometry(0, 0, loadEcgWidth - 16, panel);
+    if (Lookup != nullptr)
+        Lookup->ButtonCollapse->move(BevelPatient->width() - 19, 0);
+    const int researchTop = PanelPatient->y() + panel + 2;
+    BevelResearch->move(BevelResearch->x(), researchTop);
+    BevelParams->move(BevelParams->x(), researchTop);
+    BevelPlan->move(BevelPlan->x(), BevelParams->y() + BevelParams->height() + 8);
+    BevelDoctors->move(BevelDoctors->x(), researchTop + loadEcgResearchHeight + 8);
+    PlaceButtons(456, BevelDoctors->y() + 13);
+    setFixedSize(loadEcgWidth, height);
+    StatusBar->setGeometry(0, height - loadEcgStatusHeight, loadEcgWidth, loadEcgStatusHeight);
 }
 
 void TLoadEcgWnd::FormCreate()

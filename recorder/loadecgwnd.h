@@ -70,7 +70,11 @@ public:
     QComboBox* EditDoctor = nullptr;
     QComboBox* EditDiagnost = nullptr;
     QComboBox* EditAssistant = nullptr;
+    QWidget* PanelPatient = nullptr;
     QWidget* BevelPatient = nullptr;
+    QWidget* BevelResearch = nullptr;
+    QWidget* BevelParams = nullptr;
+    QWidget* BevelPlan = nullptr;
     QWidget* BevelDoctors = nullptr;
     QLineEdit* EditPatient = nullptr;
     QComboBox* EditSex = nullptr;
@@ -93,6 +97,8 @@ public:
     // One tick of the device timer: the search text, or the one reading of the recorder.
     void TimerDeviceTimer();
     void EnableStudyControls();
+    // The form laid out for a client height: the patient box takes what the boxes under it leave.
+    void LayOut(int height);
     // The receive: download, import, save and clean-up.
     void ButtonOkClick() override;
     // The oximeter's recording into `file`: whole when every segment lies in the study, else the

@@ -73,7 +73,9 @@ bool lookupHeaderName(const std::string& path, std::string& name)
 
 TCollapseHeights RecorderCollapseHeights(TRecorderWindowKind kind)
 {
-    return kind == TRecorderWindowKind::Init ? TCollapseHeights { 391, 274 } : TCollapseHeights { 441, 324 };
+    // The receive window's information grid needs seven rows of our font: its boxes under the
+    // patient box are 44 pixels taller than the initialise window's, and so are both heights.
+    return kind == TRecorderWindowKind::Init ? TCollapseHeights { 391, 274 } : TCollapseHeights { 485, 368 };
 }
 
 std::vector<std::string> RecorderStudyFiles(const std::string& dataPath)

@@ -9,7 +9,10 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStatusBar>
+#include <QTimer>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -26,6 +29,7 @@
 #include "recorder/deviceconnector.h"
 #include "recorder/loadecgmodel.h"
 #include "recorder/oxipickerwnd.h"
+#include "recorder/patientlookup.h"
 #include "study/recordingjournal/prepare.h"
 #include "widgets/controls/datetimeedit.h"
 #include "study/research/research.h"
@@ -302,6 +306,41 @@ TEST_F(LoadEcgWindow, ARecorderWithAStudyFillsTheWindowAndEnablesOk)
     EXPECT_FALSE(w.ButtonAudio->isEnabled());
     EXPECT_EQ(w.PrepareData->Journal.RecorderWord, (7u << 16) | 20u);
     EXPECT_EQ(w.PrepareData->Journal.SerialNumber, "123456");
+}
+
+// Folding the patient box shrinks the form to the collapsed height and carries the boxes under it
+// and the buttons up with it; unfolding brings all of it back.
+TEST_F(LoadEcgWindow, FoldingThePatientBoxCarriesTheFormAndItsBoxes)
+{
+    TLoadEcgWnd& w = Open();
+    const TCollapseHeights heights = RecorderCollapseHeights(TRecorderWindowKind::Receive);
+    const auto foldTo = [&](bool collapsed) {
+        w.Lookup->PatientCollapsed = !collapsed;
+        w.Lookup->ButtonCollapseClick(true);
+        for (int tick = 0; tick < 20 && w.Lookup->TimerCollapse->isActive(); ++tick)
+            w.Lookup->TimerCollapseTimer();
+        ASSERT_FALSE(w.Lookup->TimerCollapse->isActive()) << "the fold never ends";
+    };
+    w.Lookup->PatientCollapsed = false;
+    w.Lookup->ButtonCollapseClick(false);
+    ASSERT_EQ(w.height(), heights.Expanded);
+    const int doctorsTop = w.BevelDoctors->y();
+    const int okTop = w.ButtonOk->y();
+
+    foldTo(true);
+    EXPECT_EQ(w.height(), heights.Collapsed);
+    const int shift = heights.Expanded - heights.Collapsed;
+    EXPECT_EQ(w.BevelDoctors->y(), doctorsTop - shift);
+    EXPECT_EQ(w.ButtonOk->y(), okTop - shift);
+    EXPECT_EQ(w.BevelResearch->y(), w.PanelPatient->y() + w.PanelPatient->height() + 2);
+    EXPECT_EQ(w.BevelPlan->y(), w.BevelParams->y() + w.BevelParams->height() + 8);
+    EXPECT_LE(w.StatusBar->geometry().bottom() + 1, w.height());
+    EXPECT_TRUE(w.EditNote->isHidden()) << "what no longer fits is hidden";
+
+    foldTo(false);
+    EXPECT_EQ(w.height(), heights.Expanded);
+    EXPECT_EQ(w.BevelDoctors->y(), doctorsTop);
+    EXPECT_FALSE(w.EditNote->isHidden());
 }
 
 TEST_F(LoadEcgWindow, ARecorderWithoutAStudyLeavesOkDisabled)

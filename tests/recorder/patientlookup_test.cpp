@@ -213,7 +213,7 @@ TEST_F(PatientLookupBlock, FoldingMovesSixteenPixelsATickAndASecondClickTurnsBac
     const TCollapseHeights init = RecorderCollapseHeights(TRecorderWindowKind::Init);
     const TCollapseHeights receive = RecorderCollapseHeights(TRecorderWindowKind::Receive);
     EXPECT_EQ(std::make_pair(init.Expanded, init.Collapsed), std::make_pair(391, 274));
-    EXPECT_EQ(std::make_pair(receive.Expanded, receive.Collapsed), std::make_pair(441, 324));
+    EXPECT_EQ(std::make_pair(receive.Expanded, receive.Collapsed), std::make_pair(485, 368));
 
     auto* top = new QLabel(box);
     top->setGeometry(8, 16, 100, 21);
