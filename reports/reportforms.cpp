@@ -4,16 +4,19 @@
 #include "reports/ecgreport.h"
 #include "reports/episreport.h"
 #include "reports/ishemreport.h"
+#include "reports/legacyreport.h"
 #include "reports/mainreport.h"
 #include "reports/sumreport.h"
 #include "reports/qtquantreport.h"
 #include "reports/quantreport.h"
 #include "reports/rhythmreport.h"
+#include "reports/spectrreport.h"
 #include "reports/qtepisreport.h"
 #include "reports/qttrendreport.h"
 #include "reports/streport.h"
 #include "reports/tablereport.h"
 #include "reports/trendreport.h"
+#include "reports/vkrmreport.h"
 #include "reports/rootreport.h"
 #include "study/research/research.h"
 
@@ -36,6 +39,9 @@ template std::unique_ptr<TRootReport> CreateReportOf<TStReport>(const TReportEnv
 template std::unique_ptr<TRootReport> CreateReportOf<TIshemReport>(const TReportEnvironment&);
 template std::unique_ptr<TRootReport> CreateReportOf<TQtTrendReport>(const TReportEnvironment&);
 template std::unique_ptr<TRootReport> CreateReportOf<TQtEpisReport>(const TReportEnvironment&);
+template std::unique_ptr<TRootReport> CreateReportOf<TLegacyReport>(const TReportEnvironment&);
+template std::unique_ptr<TRootReport> CreateReportOf<TVkrmReport>(const TReportEnvironment&);
+template std::unique_ptr<TRootReport> CreateReportOf<TSpectrReport>(const TReportEnvironment&);
 
 namespace {
 

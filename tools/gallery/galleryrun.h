@@ -31,10 +31,7 @@ inline const QSize kGalleryScreen(1366, 768);
 // expected (a page without content of its own, a form that prints only its title); any other
 // stand-in fails the check. The list shrinks as they are built.
 inline const std::vector<QString> kExpectedStandIns = {
-    QStringLiteral("Характеристики вариабельности ритма"),
-    QStringLiteral("Сводная таблица ВКРМ и СВВР"),
     QStringLiteral("Примеры распределения интервалов RR"),
-    QStringLiteral("Спектральный анализ коротких участков"),
     QStringLiteral("Корреляция параметров динамики сегмента ST"),
     QStringLiteral("Корреляция характеристик интервалов QT"),
 };
