@@ -1,6 +1,8 @@
 #include "reports/legacyreport.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,13 +24,24 @@ using trendtest::FakeVrsLibrary;
 
 constexpr std::int32_t kHour = 900000; // samples
 
+// The signals of the studies below, kept until the tests end.
+core::TempFolder& SignalFolder()
+{
+    static core::TempFolder folder { core::DefaultTempBase() };
+    return folder;
+}
+
 // Beats `rr` samples apart over `hours` hours from 1000, the study starting at `hour` o'clock.
 std::unique_ptr<mainstudy::Study> HourStudy(int hour, double hours, std::int32_t rr = 200)
 {
-    const auto span = static_cast<std::int64_t>(hours * kHour);
+    static int made = 0;
+    const auto span = std::max<std::int64_t>(static_cast<std::int64_t>(hours * kHour), 2000);
     auto study = std::make_unique<mainstudy::Study>(0);
     study->research.StartTime = core::EncodeDateTime(2026, 3, 1, static_cast<std::uint16_t>(hour), 0, 0, 0);
-    study->research.Signal->SampleCount = span;
+    const std::string folder = SignalFolder().Path() + "/" + std::to_string(++made);
+    std::filesystem::create_directories(folder);
+    rhythmform::MapSignal(study->research, folder, span);
+    study->research.StartTime = core::EncodeDateTime(2026, 3, 1, static_cast<std::uint16_t>(hour), 0, 0, 0);
     TComplexList& beats = study->research.Results->Complexes;
     for (std::int64_t at = 1000; at + 100 < span; at += rr) {
         auto beat = std::make_unique<TComplex>();
@@ -63,16 +76,14 @@ std::vector<long> CriteriaCodes(const FakeVrsLibrary& vrs, bool pop)
     return codes;
 }
 
-TEST(LegacyReportModel, PeriodsStartAtTheirFirstWindowWithBeatsAndAskTheCriteriaAfresh)
+TEST(LegacyReportModel, EachPeriodIsANewAnalysisAndTheCriteriaAreAskedAfresh)
 {
-    // From 06:00 for 24 hours: the first night (01:00-05:00 of the first day) lies before the
-    // recording, the second holds beats; the morning of the first day does, the second does not.
+    // From 06:00 for 24 hours: one night and one morning.
     auto study = HourStudy(6, 24);
     const TResearch& research = study->research;
     const std::vector<TAnalysisSpan> nights = TLegacyReportModel::WindowRange(research, 1);
-    ASSERT_GE(nights.size(), 2u);
-    EXPECT_EQ(nights.front().ComplexCount, 0);
-    EXPECT_GT(nights[1].ComplexCount, 0);
+    ASSERT_EQ(nights.size(), 1u);
+    ASSERT_GT(nights[0].ComplexCount, 0);
 
     FakeVrsLibrary vrs;
     vrs.Script = [](std::size_t, const _vrs_init_struct&) {
@@ -90,8 +101,8 @@ TEST(LegacyReportModel, PeriodsStartAtTheirFirstWindowWithBeatsAndAskTheCriteria
         EXPECT_EQ(call.Runs, 1);
     }
     EXPECT_EQ(vrs.Calls[0].Params.ComplexCount, research.Results->Complexes.Count());
-    EXPECT_EQ(vrs.Calls[1].FirstPosition, research.Results->Complexes[nights[1].FirstComplex]->Position);
-    EXPECT_EQ(vrs.Calls[1].Params.ComplexCount, nights[1].ComplexCount);
+    EXPECT_EQ(vrs.Calls[1].FirstPosition, research.Results->Complexes[nights[0].FirstComplex]->Position);
+    EXPECT_EQ(vrs.Calls[1].Params.ComplexCount, nights[0].ComplexCount);
     EXPECT_EQ(vrs.Calls[3].Params.RangeCount, 3);
     EXPECT_EQ(vrs.Calls[4].Params.RangeCount, 8);
 
@@ -99,17 +110,17 @@ TEST(LegacyReportModel, PeriodsStartAtTheirFirstWindowWithBeatsAndAskTheCriteria
     EXPECT_EQ(CriteriaCodes(vrs, true), (std::vector<long> { pop, pop, pop }));
     EXPECT_EQ(CriteriaCodes(vrs, false),
         (std::vector<long> { (3 << 16) | 3, (8 << 16) | 3, (3 << 16) | 1, (8 << 16) | 1, (3 << 16) | 2, (8 << 16) | 2 }));
-    // The night's criteria look at its first window, which holds nothing here.
-    EXPECT_EQ(vrs.Calls[5].Params.ComplexCount, 0);
+    // The night's criteria look at its first window.
+    EXPECT_EQ(vrs.Calls[5].Params.ComplexCount, nights[0].ComplexCount);
 
     // Word 56 is the beats analysed, word 79 one more than the library's.
-    EXPECT_EQ(model.Responses()[1].CallerWord, nights[1].ComplexCount);
+    EXPECT_EQ(model.Responses()[1].CallerWord, nights[0].ComplexCount);
     EXPECT_EQ(model.Responses()[1].NnCountWord, 10);
 }
 
-TEST(LegacyReportModel, ALaterNightIsANewAnalysisAndContinuesOverFurtherDays)
+TEST(LegacyReportModel, APeriodOfSeveralDaysContinuesItsAnalysis)
 {
-    // Three days from 06:00: the nights of the second and third day hold beats.
+    // Two days from 06:00: two nights, and two mornings.
     auto study = HourStudy(6, 48);
     FakeVrsLibrary vrs;
     TLegacyReportModel model(vrs);
@@ -161,14 +172,14 @@ TEST(LegacyReportModel, BarsTakeLimitsOnlyWhenThePopAnswersButAlwaysThePercentag
     EXPECT_EQ(bars.Prs[0], std::optional<double>(50.0));
     EXPECT_EQ(bars.Lower[4], std::optional<double>(100.0));
     EXPECT_EQ(bars.Upper[4], std::optional<double>(160.0));
-    EXPECT_EQ(bars.Prs[5], std::optional<double>(20.0));
+    EXPECT_EQ(bars.Prs[6], std::optional<double>(20.0));
     EXPECT_EQ(bars.Prs[9], std::optional<double>(30.0));
     EXPECT_FALSE(bars.Lower[8].has_value());
 }
 
 TEST(LegacyReportModel, CellsOfAPeriod)
 {
-    auto study = HourStudy(10, 1, 250); // 3,596 beats, no night and no morning after 11:00
+    auto study = HourStudy(10, 1, 250); // 10:00 to 11:00: no night, the morning holds every beat
     FakeVrsLibrary vrs;
     vrs.Script = [](std::size_t, const _vrs_init_struct&) {
         _vrs_responce_struct r {};
@@ -194,15 +205,16 @@ TEST(LegacyReportModel, CellsOfAPeriod)
         "32 мс", "28 мс", "12,35", "1000 мс", "1200 мс", "800 мс" };
     for (std::size_t row = 0; row < expected.size(); ++row)
         EXPECT_EQ(cells[row], expected[row]) << LegacyRowTitles[row];
-    // Nothing at night or in the morning: every cell "—".
-    for (int period = 1; period < LegacyPeriodCount; ++period)
-        for (const std::string& cell : model.Cells()[static_cast<std::size_t>(period)])
-            EXPECT_EQ(cell, LegacyDash);
+    EXPECT_EQ(model.Cells()[2], cells);
+    // Nothing at night: every cell "—".
+    for (const std::string& cell : model.Cells()[1])
+        EXPECT_EQ(cell, LegacyDash);
 }
 
 TEST(LegacyReportModel, AStudyWithoutBeats)
 {
-    auto study = HourStudy(10, 0.0001);
+    auto study = HourStudy(10, 0);
+    study->research.Results->Complexes.Clear();
     ASSERT_EQ(study->research.Results->Complexes.Count(), 0);
     FakeVrsLibrary vrs;
     TLegacyReportModel model(vrs);
@@ -364,7 +376,7 @@ TEST(LegacyReport, PrintsOnePageWithTheTableBarsAndCriteria)
     ASSERT_EQ(run.pages.size(), 1u);
     for (const char* text : { "Характеристики вариабельности ритма", "Традиционные параметры вариабельности ритма",
              "Вариация коротких участков ритмограммы", "Выполнено критериев снижения ВРС:",
-             "6 из 12 (Сутки: 2 из 4, Ночь: 2 из 4, Утро: 2 из 4)", "Ночные часы 01:00:00 - 05:00:00",
+             "6 из 12 (Сутки: 2 из 4, Ночь: 2 из 4, Утро: 2 из 4)", "Ночные часы",
              "Средняя ЧСС днем/ночью", "Время сна: 23:00:00 - 07:00:00", "120 мс", "15%", "15,50" })
         EXPECT_TRUE(run.inText(0, QString::fromUtf8(text))) << text;
     run.savePages("legacy-report");

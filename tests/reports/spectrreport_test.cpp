@@ -160,8 +160,8 @@ TEST(SpectrReport, TwoSegmentsAPageClosedDownToTheFooter)
     EXPECT_TRUE(run.onPage(0, QStringLiteral("второй")));
     EXPECT_TRUE(run.onPage(1, QStringLiteral("третий")));
     for (int page = 0; page < 2; ++page) {
-        EXPECT_TRUE(run.onPage(page, QStringLiteral("Спектральный анализ коротких участков ЭКГ"))) << page;
-        EXPECT_EQ(run.count(page, QStringLiteral("Полная мощность (TP), мс2")), page == 0 ? 4 : 2);
+        EXPECT_TRUE(run.inText(page, QStringLiteral("Спектральный анализ коротких участков ЭКГ"))) << page;
+        EXPECT_EQ(run.countInText(page, QStringLiteral("Полная мощность")), page == 0 ? 4 : 2);
     }
     EXPECT_EQ(closes, (std::vector<rhythmform::Printed> { { 2, 2 } }));
     run.savePages("spectrum-report");

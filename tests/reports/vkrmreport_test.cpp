@@ -131,8 +131,8 @@ TEST(VkrmReport, ThirtyFiveHourRowsOnTheFirstPageAndFortyTwoOnTheOthers)
     EXPECT_EQ(run.count(1, vkrm), 42);
     EXPECT_EQ(run.count(2, vkrm), 3);
     for (int page = 0; page < 3; ++page) {
-        EXPECT_TRUE(run.onPage(page, QStringLiteral("Сводная таблица ВКРМ и СВВР"))) << page;
-        EXPECT_TRUE(run.onPage(page, QStringLiteral("Диапазон изменения интервала RR, мс"))) << page;
+        EXPECT_TRUE(run.inText(page, QStringLiteral("Сводная таблица ВКРМ и СВВР"))) << page;
+        EXPECT_TRUE(run.inText(page, QStringLiteral("Диапазон изменения интервала RR, мс"))) << page;
     }
     EXPECT_EQ(run.count(0, QStringLiteral("Почасовые оценки ВРС")), 1);
     EXPECT_EQ(run.count(1, QStringLiteral("Почасовые оценки ВРС")), 0);
