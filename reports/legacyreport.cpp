@@ -143,7 +143,7 @@ TLegacyReport::TLegacyReport(const TReportEnvironment& environment, IVrsLibrary&
 
     gui::ReportLabel& criteria = AddBandLabel(*DataBand, kLegacyLeft, kCriteriaTop, 0);
     criteria.Text = QStringLiteral("Выполнено критериев снижения ВРС:");
-    CriteryLabel = &AddBandLabel(*DataBand, kLegacyLeft + 250, kCriteriaTop, 0);
+    CriteryLabel = &AddBandLabel(*DataBand, kLegacyLeft + 300, kCriteriaTop, 0);
     CriteryLabel->Font.Bold = true;
     DataBand->BeforePrint = [this](gui::ReportBand&, bool&) { DataBandBeforePrint(); };
 
