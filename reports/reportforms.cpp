@@ -5,17 +5,20 @@
 #include "reports/ecgreport.h"
 #include "reports/episreport.h"
 #include "reports/ishemreport.h"
+#include "reports/legacyreport.h"
 #include "reports/mainreport.h"
 #include "reports/sumreport.h"
 #include "reports/qtquantreport.h"
 #include "reports/quantreport.h"
 #include "reports/rhythmreport.h"
+#include "reports/spectrreport.h"
 #include "reports/qtepisreport.h"
 #include "reports/qttrendreport.h"
 #include "reports/streport.h"
 #include "reports/tablereport.h"
 #include "reports/trendreport.h"
 #include "reports/vrsrrsreport.h"
+#include "reports/vkrmreport.h"
 #include "reports/rootreport.h"
 #include "study/research/research.h"
 
@@ -41,6 +44,9 @@ template std::unique_ptr<TRootReport> CreateReportOf<TQtEpisReport>(const TRepor
 template std::unique_ptr<TRootReport> CreateReportOf<TVrsRRsReport>(const TReportEnvironment&);
 template std::unique_ptr<TRootReport> CreateReportOf<TStCorrReport>(const TReportEnvironment&);
 template std::unique_ptr<TRootReport> CreateReportOf<TQtCorrReport>(const TReportEnvironment&);
+template std::unique_ptr<TRootReport> CreateReportOf<TLegacyReport>(const TReportEnvironment&);
+template std::unique_ptr<TRootReport> CreateReportOf<TVkrmReport>(const TReportEnvironment&);
+template std::unique_ptr<TRootReport> CreateReportOf<TSpectrReport>(const TReportEnvironment&);
 
 namespace {
 

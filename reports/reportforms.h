@@ -11,12 +11,14 @@ class TBRStatReport;
 class TEcgReport;
 class TEpisReport;
 class TIshemReport;
+class TLegacyReport;
 class TMainReport;
 class TSumReport;
 class TQtCorrReport;
 class TQtQuantReport;
 class TQuantReport;
 class TRhythmReport;
+class TSpectrReport;
 class TQtEpisReport;
 class TQtTrendReport;
 class TStCorrReport;
@@ -24,6 +26,7 @@ class TStReport;
 class TTableReport;
 class TTrendReport;
 class TVrsRRsReport;
+class TVkrmReport;
 class TResearch;
 class TRootReport;
 struct TReportEnvironment;
@@ -111,16 +114,17 @@ inline constexpr auto ReportForms = [] {
         { "BRStatReport", "Статистика базового ритма", nullptr, &O::BaseStatPage, "BaseStatPage", true,
             Need::EcgStudy, nullptr, CreateReportOf<TBRStatReport>, {} },
         { "LegacyReport", "Характеристики вариабельности ритма", VariabilityGroup, &O::VrsLegacyPage,
-            "VrsLegacyPage", true, Need::EcgStudy, nullptr, nullptr, {} },
+            "VrsLegacyPage", true, Need::EcgStudy, nullptr, CreateReportOf<TLegacyReport>, {} },
         { "VkrmReport", "Сводная таблица ВКРМ и СВВР", VariabilityGroup, &O::VrsVkrPage, "VrsVkrPage", true,
-            Need::EcgStudy, nullptr, nullptr, {} },
+            Need::EcgStudy, nullptr, CreateReportOf<TVkrmReport>, {} },
         { "RhythmReport", "Выбранные участки ритмограммы", VariabilityGroup, &O::RhythmSitePage, "RhythmSitePage",
             true, Need::WithItems, holdsItems<&TReportItems::Rhythm>, CreateReportOf<TRhythmReport>, {} },
         { "VrsRRsReport", "Примеры распределения интервалов RR", VariabilityGroup, &O::VrsScatterPage,
             "VrsScatterPage", true, Need::WithItems, holdsItems<&TReportItems::VrsRRs>, CreateReportOf<TVrsRRsReport>,
             {} },
         { "SpectrReport", "Спектральный анализ коротких участков", VariabilityGroup, &O::VrsSpectrPage,
-            "VrsSpectrPage", true, Need::WithItems, holdsItems<&TReportItems::Spectr>, nullptr, {} },
+            "VrsSpectrPage", true, Need::WithItems, holdsItems<&TReportItems::Spectr>,
+            CreateReportOf<TSpectrReport>, {} },
         { "StReport", "Тренды динамики сегмента ST", StGroup, &O::StTrendPage, "StTrendPage", true,
             Need::EcgStudy, nullptr, CreateReportOf<TStReport>, {} },
         { "IshemReport", "Таблица эпизодов значимой динамики сегмента ST", StGroup, &O::StTablePage,

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "study/hrv/hrvperiods.h"
+
 class IVrsLibrary;
 class TResearch;
 class TVarPeriods;
@@ -15,10 +17,6 @@ struct TProfileV27;
 
 inline constexpr int CriteriaRowCount = 5; // the title row and rows 1 to 4
 inline constexpr int CriteriaPerPeriod = 4; // two criteria, each with two range splits
-
-// The library's criterion code: the range count in the high word, the period (1 night, 2 morning,
-// 3 whole recording) in the low one.
-long CriteriaCode(std::int32_t rangeCount, int period);
 
 // The period of the criteria the page's analysis period stands for: an extra interval and every
 // period but the night and the morning count as the whole recording.

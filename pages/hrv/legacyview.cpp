@@ -15,7 +15,6 @@
 namespace {
 
 constexpr std::int32_t kLegacyDefaultWindow = 2500;
-constexpr std::int32_t kLegacyDefaultRrLimit = 2500;
 
 // Rows whose column-1 object is a position the page can move to.
 bool IsLegacyPositionRow(int row)
@@ -46,49 +45,9 @@ TNnTrend ComputeNnTrend(const TComplexList& beats, const std::vector<TViolate>& 
 {
     TNnTrend trend;
     trend.Window = NnTrendWindow(studyLength, plotWidth);
-    trend.Columns.assign(static_cast<std::size_t>(std::max(plotWidth, 1)), TNnTrendColumn {});
     trend.RightCaption = core::Format("Усреднение: %d сек", trend.Window / 250);
-    const std::int64_t whole = std::min<std::int64_t>(studyLength / trend.Window, std::ssize(trend.Columns));
-    const std::int32_t limit = rrLimit != 0 ? rrLimit : kLegacyDefaultRrLimit;
-
-    std::size_t event = 0;
-    std::int64_t column = -1;
-    std::int64_t sum = 0;
-    std::int32_t count = 0;
-    std::int32_t low = 0;
-    std::int32_t high = 0;
-    const auto flush = [&] {
-        if (column >= 0 && count > 0)
-            trend.Columns[static_cast<std::size_t>(column)]
-                = TNnTrendColumn { static_cast<std::int32_t>(sum / count), low, high };
-        sum = 0;
-        count = 0;
-    };
-    for (std::int32_t i = 1; i < beats.Count(); ++i) {
-        const TComplex& beat = *beats[i];
-        const std::int64_t at = beat.Position / trend.Window;
-        if (beat.Position < 0)
-            continue;
-        if (at >= whole)
-            break;
-        if (at != column) {
-            flush();
-            column = at;
-        }
-        // The current event only ever moves forward, one step per beat, as the beats do.
-        if (event < singles.size() && singles[event].End < beat.Position)
-            ++event;
-        const bool inEvent
-            = event < singles.size() && singles[event].Start <= beat.Position && beat.Position <= singles[event].End;
-        if (beat.Class != 'N' || beats[i - 1]->Class != 'N' || inEvent || beat.Rr > limit)
-            continue;
-        const std::int32_t ms = beat.Rr * 4;
-        low = count == 0 ? ms : std::min(low, ms);
-        high = count == 0 ? ms : std::max(high, ms);
-        sum += ms;
-        ++count;
-    }
-    flush();
+    trend.Columns = NnTrendColumns(
+        beats, singles, rrLimit, studyLength, trend.Window, static_cast<std::size_t>(std::max(plotWidth, 1)));
     return trend;
 }
 

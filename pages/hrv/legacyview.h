@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "study/hrv/nntrend.h"
 #include "study/hrv/variabilityrun.h"
 #include "study/recognize/heartrate/heartrate.h"
 
@@ -20,16 +21,6 @@ struct TProfileV27;
 inline constexpr int LegacyRowCount = 25;
 inline constexpr int LegacySectionRow = 19; // "Все исследование", one cell over both columns
 inline constexpr const char* LegacyMissing = "—";
-
-// One column of the NN trend: the mean, shortest and longest NN interval of a window, in ms.
-struct TNnTrendColumn
-{
-    std::int32_t Mean = 0;
-    std::int32_t Min = 0;
-    std::int32_t Max = 0;
-
-    bool operator==(const TNnTrendColumn&) const = default;
-};
 
 struct TNnTrend
 {

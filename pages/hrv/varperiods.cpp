@@ -55,15 +55,8 @@ std::int32_t TVarPeriods::lastSample() const
 
 void TVarPeriods::dailySpan(TDateTime endTime, TDateTime startTime, TAnalysisSpan& span) const
 {
-    const TComplexList& beats = m_study.Results->Complexes;
-    std::int32_t from = -1;
-    std::int32_t to = -1;
-    std::int32_t day = span.MoreSpans;
-    NextDailyWindow(beats, m_study.TimeBase(), from, to, day, endTime, startTime);
-    span = SpanOfSampleRange(from, to);
-    span.StartSample = from;
-    span.EndSample = to;
-    span.MoreSpans = day;
+    NextDailySpan(m_study.Results->Complexes, m_study.Results->Violates.Single, m_study.TimeBase(), endTime,
+        startTime, span);
 }
 
 void TVarPeriods::wholeStudySpan(TAnalysisSpan& span) const

@@ -6,6 +6,7 @@
 
 #include "core/datetime.h"
 #include "study/hrv/analysisspan.h"
+#include "study/hrv/hrvperiods.h"
 
 class TResearch;
 
@@ -19,17 +20,6 @@ enum TVarPeriod : int {
     vpMorning = 2,
     vpFragment = 3,
 };
-
-// Times of day of the daily periods.
-inline constexpr TDateTime NightBegin = 1.0 / 24; // 01:00
-inline constexpr TDateTime NightEnd = 5.0 / 24; // 05:00
-inline constexpr TDateTime MorningBegin = 8.0 / 24; // 08:00
-inline constexpr TDateTime MorningEnd = 12.0 / 24; // 12:00
-
-// The kinds of CriteriaPeriodSpan, as the library's criteria codes number their periods.
-inline constexpr int CriteriaNight = 1;
-inline constexpr int CriteriaMorning = 2;
-inline constexpr int CriteriaWholeRecording = 3;
 
 // A question for the page to ask (Yes and No).
 struct TVarQuestion

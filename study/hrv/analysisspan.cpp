@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "study/recognize/heartrate/heartratedaily.h"
+
 std::int32_t ComplexEndSample(const TComplex& beat)
 {
     return formats::ComplexEnd(beat);
@@ -39,4 +41,41 @@ TAnalysisSpan SpanOfSampleRange(
     span.ComplexCount = last - first + 1;
     FindSpanEvents(singles, span);
     return span;
+}
+
+TAnalysisSpan WholeStudySpan(const TComplexList& beats, const std::vector<TViolate>& singles)
+{
+    TAnalysisSpan span;
+    if (beats.Count() == 0)
+        return span;
+    span.ComplexCount = beats.Count();
+    span.StartSample = 0;
+    span.EndSample = ComplexEndSample(*beats[beats.Count() - 1]);
+    span.EventCount = static_cast<std::int32_t>(singles.size());
+    return span;
+}
+
+void NextDailySpan(const TComplexList& beats, const std::vector<TViolate>& singles, const TTimeBase& study,
+    TDateTime endTime, TDateTime startTime, TAnalysisSpan& span)
+{
+    std::int32_t from = -1;
+    std::int32_t to = -1;
+    std::int32_t day = span.MoreSpans;
+    NextDailyWindow(beats, study, from, to, day, endTime, startTime);
+    span = SpanOfSampleRange(beats, singles, from, to);
+    span.StartSample = from;
+    span.EndSample = to;
+    span.MoreSpans = day;
+}
+
+std::vector<TAnalysisSpan> DailySpans(const TComplexList& beats, const std::vector<TViolate>& singles,
+    const TTimeBase& study, TDateTime endTime, TDateTime startTime)
+{
+    std::vector<TAnalysisSpan> spans;
+    TAnalysisSpan span;
+    do {
+        NextDailySpan(beats, singles, study, endTime, startTime, span);
+        spans.push_back(span);
+    } while (span.MoreSpans != 0);
+    return spans;
 }

@@ -3,8 +3,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/datetime.h"
 #include "formats/violate.h"
 #include "study/recognize/beats/complexlist.h"
+
+struct TTimeBase;
 
 // One span of beats of a variability analysis period, with the single rhythm events the variability
 // library reads beside it. A period (the whole study, the night of every day, a selected stretch)
@@ -36,3 +39,16 @@ void FindSpanEvents(const std::vector<TViolate>& singles, TAnalysisSpan& span);
 // last beat, a `start` past them (or a negative bound) gives no beats. MoreSpans stays 0.
 TAnalysisSpan SpanOfSampleRange(
     const TComplexList& beats, const std::vector<TViolate>& singles, std::int32_t start, std::int32_t end);
+
+// The whole recording as one span: every beat, and every single event from the first.
+TAnalysisSpan WholeStudySpan(const TComplexList& beats, const std::vector<TViolate>& singles);
+
+// One daily window from `startTime` to `endTime` (times of day) per call, as NextDailyWindow walks
+// the days: start from a zeroed span and call while MoreSpans is set. A window that holds no part
+// of the recording has no beats.
+void NextDailySpan(const TComplexList& beats, const std::vector<TViolate>& singles, const TTimeBase& study,
+    TDateTime endTime, TDateTime startTime, TAnalysisSpan& span);
+
+// Every daily window of a period, in day order, those without beats included.
+std::vector<TAnalysisSpan> DailySpans(const TComplexList& beats, const std::vector<TViolate>& singles,
+    const TTimeBase& study, TDateTime endTime, TDateTime startTime);

@@ -87,3 +87,14 @@ bool TVariabilityRun::RunPeriodSpan(const TAnalysisSpan& span, _vrs_responce_str
     m_started = true;
     return true;
 }
+
+std::int64_t TVariabilityRun::HrvWindowRun(std::span<const TAnalysisSpan> spans, _vrs_responce_struct& response)
+{
+    response = _vrs_responce_struct {};
+    StartPeriod();
+    std::int64_t beats = 0;
+    for (const TAnalysisSpan& span : spans)
+        if (RunPeriodSpan(span, response))
+            beats += span.ComplexCount;
+    return beats;
+}

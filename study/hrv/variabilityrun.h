@@ -39,6 +39,10 @@ public:
     void StartPeriod() { m_started = false; }
     bool RunPeriodSpan(const TAnalysisSpan& span, _vrs_responce_struct& response);
     bool PeriodStarted() const { return m_started; }
+    // A whole period (HrvWindowRun): `response` zeroed, then every span as RunPeriodSpan takes it,
+    // so that it ends holding the period's results (zeros when no span held beats). Answers the
+    // beats of all the spans.
+    std::int64_t HrvWindowRun(std::span<const TAnalysisSpan> spans, _vrs_responce_struct& response);
 
 private:
     _vrs_init_struct record(std::int32_t firstComplex, std::int32_t complexCount, std::int32_t firstEvent,

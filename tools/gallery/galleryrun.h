@@ -31,9 +31,6 @@ inline const QSize kGalleryScreen(1366, 768);
 // expected (a page without content of its own, a form that prints only its title); any other
 // stand-in fails the check. The list shrinks as they are built.
 inline const std::vector<QString> kExpectedStandIns = {
-    QStringLiteral("Характеристики вариабельности ритма"),
-    QStringLiteral("Сводная таблица ВКРМ и СВВР"),
-    QStringLiteral("Спектральный анализ коротких участков"),
 };
 
 // Pictures the program's main window, its pages, the dialogs and windows its menu commands open

@@ -1,0 +1,29 @@
+#include "study/hrv/hrvperiods.h"
+
+#include <span>
+
+#include "outside/hevra/hevra.h"
+#include "study/hrv/variabilityrun.h"
+#include "study/hrv/vrslibrary.h"
+
+long CriteriaCode(std::int32_t rangeCount, int period)
+{
+    return static_cast<long>(rangeCount) * 65536 + period;
+}
+
+int CriteriaMet(int answer)
+{
+    const auto count = static_cast<std::int8_t>(answer & 0xFF);
+    return count > 0 ? count : 0;
+}
+
+int CriteriaOfSplit(
+    TVariabilityRun& run, IVrsLibrary& library, const TAnalysisSpan& span, const TVrsRangeTable& table, int period)
+{
+    const std::span<const std::int32_t> bounds(table.Bounds, static_cast<std::size_t>(table.Count - 1));
+    const std::span<const std::int32_t> values(table.Values, static_cast<std::size_t>(table.Count));
+    _vrs_responce_struct response {};
+    run.RunVariabilityWithRanges(
+        span.FirstComplex, span.ComplexCount, span.FirstEvent, span.EventCount, table.Count, bounds, values, response);
+    return CriteriaMet(library.VRSGetCriterium(CriteriaCode(table.Count, period)));
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+
+#include "core/datetime.h"
+
+class IVrsLibrary;
+class TVariabilityRun;
+struct TAnalysisSpan;
+struct TVrsRangeTable;
+
+// The daily periods of the variability analysis and the criteria of reduced variability asked
+// over them, shared by the HRV page and the variability reports.
+
+// Times of day of the daily periods.
+inline constexpr TDateTime NightBegin = 1.0 / 24; // 01:00
+inline constexpr TDateTime NightEnd = 5.0 / 24; // 05:00
+inline constexpr TDateTime MorningBegin = 8.0 / 24; // 08:00
+inline constexpr TDateTime MorningEnd = 12.0 / 24; // 12:00
+
+// The periods as the library's criteria codes number them.
+inline constexpr int CriteriaNight = 1;
+inline constexpr int CriteriaMorning = 2;
+inline constexpr int CriteriaWholeRecording = 3;
+
+// The library's criterion code: the range count in the high word, the period (1 night, 2 morning,
+// 3 whole recording) in the low one.
+long CriteriaCode(std::int32_t rangeCount, int period);
+
+// The criteria met that the library answers: a signed byte, of which only a positive count counts.
+int CriteriaMet(int answer);
+
+// The criteria one span meets with one standard split: a new analysis of the span with the split's
+// ranges, then VRSGetCriterium(CriteriaCode(the split's count, period)).
+int CriteriaOfSplit(
+    TVariabilityRun& run, IVrsLibrary& library, const TAnalysisSpan& span, const TVrsRangeTable& table, int period);
