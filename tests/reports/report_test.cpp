@@ -1,5 +1,7 @@
 #include "reports/report.h"
+#include "reports/reportforms.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 
@@ -222,30 +224,37 @@ struct ReportSet
     };
 };
 
-// Until a form is built it is neither offered in the report structure nor printed, whatever the
-// stored switches say: a report is not padded with pages that hold only their title.
-TEST(ReportSet, OnlyBuiltFormsAreOfferedAndPrinted)
+// A form that stands in for one not built is neither offered in the report structure nor
+// printed, whatever the stored switches say: a report is not padded with pages that hold only
+// their title.
+TEST(ReportSet, AStandInFormIsNeitherOfferedNorPrinted)
 {
     ReportSet set(0x0001);
     set.report.Composite.Prepare(300);
-    // The main results, the rhythm table and trends, the episodes, the base-rhythm statistics, the
-    // ST and QT trends and episode tables and the comparison of trends.
-    ASSERT_EQ(set.report.Composite.Forms().size(), 10u);
+    // The main results, the rhythm table and trends, the episodes, the base-rhythm statistics,
+    // the variability characteristics and summary table, the ST and QT trends and episode tables
+    // and the comparison of trends: the forms that need no item of their own.
+    ASSERT_EQ(set.report.Composite.Forms().size(), 12u);
     EXPECT_EQ(set.report.Composite.Forms()[0], &set.report.Form(0));
     EXPECT_EQ(set.report.Composite.Forms()[4], &set.report.Form(5));
-    EXPECT_EQ(set.report.Composite.Forms()[8], &set.report.Form(16));
-    EXPECT_EQ(set.report.Composite.Forms()[9], &set.report.Form(19));
+    EXPECT_EQ(set.report.Composite.Forms()[5], &set.report.Form(6));
+    EXPECT_EQ(set.report.Composite.Forms()[11], &set.report.Form(19));
     for (bool TReportOptions::*page : { &TReportOptions::MainRepPage, &TReportOptions::VioTablePage,
              &TReportOptions::VioTrendPage, &TReportOptions::EpisodesPage, &TReportOptions::BaseStatPage,
-             &TReportOptions::StTrendPage, &TReportOptions::StTablePage, &TReportOptions::QtTrendPage,
-             &TReportOptions::QtTablePage, &TReportOptions::SummaryPage })
+             &TReportOptions::VrsLegacyPage, &TReportOptions::VrsVkrPage, &TReportOptions::StTrendPage,
+             &TReportOptions::StTablePage, &TReportOptions::QtTrendPage, &TReportOptions::QtTablePage,
+             &TReportOptions::SummaryPage })
         EXPECT_TRUE(set.report.Offers(page));
-    EXPECT_FALSE(set.report.Offers(&TReportOptions::VrsLegacyPage));
 
-    set.report.SetForm(6, std::make_unique<ReportSet::BuiltForm>(set.environment));
-    EXPECT_TRUE(set.report.Offers(&TReportOptions::VrsLegacyPage));
+    TReportFormDesc unbuilt = ReportForms[6];
+    unbuilt.Create = nullptr;
+    set.report.SetForm(6, CreateReportForm(unbuilt, set.environment));
+    EXPECT_FALSE(set.report.Offers(&TReportOptions::VrsLegacyPage));
     set.report.Composite.Prepare(300);
     EXPECT_EQ(set.report.Composite.Forms().size(), 11u);
+    EXPECT_EQ(std::count(set.report.Composite.Forms().begin(), set.report.Composite.Forms().end(),
+                  &set.report.Form(6)),
+        0);
 }
 
 TEST(ReportSet, ABloodPressureStudyGetsTheMainResultsTheTrendsComparisonAndItemPagesWithItems)
@@ -266,7 +275,7 @@ TEST(ReportSet, ABloodPressureStudyGetsTheMainResultsTheTrendsComparisonAndItemP
 
     study.Kind = 0x0001;
     report.Composite.Prepare(300);
-    EXPECT_EQ(report.Composite.Forms().size(), 13u); // ten ECG pages, main results, comparison, the sites
+    EXPECT_EQ(report.Composite.Forms().size(), 13u); // the twelve pages of an ECG study and the sites
 }
 
 TEST(ReportSet, TheMainResultsPageFollowsThePreferenceAsItIsWhenTheReportIsComposed)
