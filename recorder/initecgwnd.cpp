@@ -62,14 +62,6 @@ QLabel* initLabel(const QString& text, QWidget* parent, int x, int y, int width)
     return label;
 }
 
-QLineEdit* initEdit(QWidget* parent, const char* name, const QRect& rect)
-{
-    auto* edit = new QLineEdit(parent);
-    edit->setObjectName(QString::fromLatin1(name));
-    edit->setGeometry(rect);
-    return edit;
-}
-
 QComboBox* initCombo(QWidget* parent, const char* name, const QRect& rect, bool editable)
 {
     auto* combo = new QComboBox(parent);
@@ -77,18 +69,6 @@ QComboBox* initCombo(QWidget* parent, const char* name, const QRect& rect, bool 
     combo->setEditable(editable);
     combo->setGeometry(rect);
     return combo;
-}
-
-TNumericEdit* initNumber(QWidget* parent, const char* name, const QRect& rect)
-{
-    auto* edit = new TNumericEdit(parent);
-    edit->setObjectName(QString::fromLatin1(name));
-    edit->SetPrecision(0);
-    edit->SetIncrement(1);
-    edit->SetMaxValue(300);
-    edit->SetShowZero(false);
-    edit->setGeometry(rect);
-    return edit;
 }
 
 TDateTimeEdit* initTimeEdit(QWidget* parent, const char* name, const QRect& rect)
@@ -129,44 +109,7 @@ TInitEcgWnd::TInitEcgWnd(const TPageContext& context, IDvx& dvx, QWidget* parent
     BevelPatient = new TBevelBox(QStringLiteral("Данные пациента"), PanelPatient);
     BevelPatient->setObjectName(QStringLiteral("BevelPatient"));
     BevelPatient->setGeometry(0, 0, initWndWidth - 16, 200);
-    QWidget* p = BevelPatient;
-    initLabel(QStringLiteral("Фамилия, имя, отчество"), p, 8, 16, 250);
-    EditPatient = initEdit(p, "EditPatient", QRect(8, 30, 300, 21));
-    initLabel(QStringLiteral("Пол"), p, 316, 16, 60);
-    EditSex = initCombo(p, "EditSex", QRect(316, 30, 60, 21), false);
-    EditSex->addItems({ QStringLiteral("Муж"), QStringLiteral("Жен") });
-    initLabel(QStringLiteral("Дата рождения"), p, 384, 16, 116);
-    EditBirthday = new TDateFrame(p);
-    EditBirthday->setObjectName(QStringLiteral("EditBirthday"));
-    EditBirthday->move(384, 30);
-    EditBirthday->resize(116, 21);
-    EditBirthday->PlaceUpDown();
-
-    initLabel(QStringLiteral("Рост, см"), p, 8, 58, 60);
-    EditHeight = initNumber(p, "EditHeight", QRect(8, 72, 60, 21));
-    initLabel(QStringLiteral("Вес, кг"), p, 76, 58, 60);
-    EditWeight = initNumber(p, "EditWeight", QRect(76, 72, 60, 21));
-    initLabel(QStringLiteral("Медицинская карта"), p, 144, 58, 150);
-    EditMedCard = initEdit(p, "EditMedCard", QRect(144, 72, 130, 21));
-    initLabel(QStringLiteral("Домашний адрес"), p, 282, 58, 200);
-    EditAddress = initEdit(p, "EditAddress", QRect(282, 72, 246, 21));
-
-    initLabel(QStringLiteral("Телефон"), p, 8, 98, 120);
-    EditPhone = initEdit(p, "EditPhone", QRect(8, 112, 128, 21));
-    initLabel(QStringLiteral("Палата"), p, 144, 98, 60);
-    EditPalate = initCombo(p, "EditPalate", QRect(144, 112, 60, 21), true);
-    initLabel(QStringLiteral("Отделение"), p, 212, 98, 150);
-    EditDepartment = initCombo(p, "EditDepartment", QRect(212, 112, 150, 21), true);
-    initLabel(QStringLiteral("Страховая компания"), p, 370, 98, 158);
-    EditInsurance = initCombo(p, "EditInsurance", QRect(370, 112, 158, 21), true);
-
-    initLabel(QStringLiteral("Страховой полис"), p, 8, 138, 128);
-    EditInsureNo = initEdit(p, "EditInsureNo", QRect(8, 152, 128, 21));
-    initLabel(QStringLiteral("Дополнительные сведения"), p, 144, 138, 200);
-    EditNote = new QPlainTextEdit(p);
-    EditNote->setObjectName(QStringLiteral("EditNote"));
-    EditNote->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    EditNote->setGeometry(144, 152, 384, 36);
+    MakePatientFields(BevelPatient);
 
     BevelResearch = new TBevelBox(QStringLiteral("Основные параметры исследования"), this);
     BevelResearch->setObjectName(QStringLiteral("BevelResearch"));
@@ -526,19 +469,7 @@ void TInitEcgWnd::ButtonOptionsClick()
 
 void TInitEcgWnd::FillPatientControls(const TPatient& patient, const TJournal& journal)
 {
-    EditPatient->setText(gui::Qs(patient.Name));
-    EditSex->setCurrentIndex(patient.Sex == 1 ? 0 : patient.Sex == 2 ? 1 : -1);
-    EditBirthday->SetDate(patient.BirthDate);
-    EditHeight->SetValue(patient.Height);
-    EditWeight->SetValue(patient.Weight);
-    EditMedCard->setText(gui::Qs(journal.MedCard));
-    EditAddress->setText(gui::Qs(patient.Address));
-    EditPhone->setText(gui::Qs(patient.Phone));
-    EditPalate->setEditText(gui::Qs(journal.Palate));
-    EditDepartment->setEditText(gui::Qs(journal.Department));
-    EditInsurance->setEditText(gui::Qs(patient.Insurance));
-    EditInsureNo->setText(gui::Qs(patient.Policy));
-    EditNote->setPlainText(gui::Qs(patient.Note));
+    FillPatientFields(patient, journal);
 }
 
 void TInitEcgWnd::ButtonNewClick()

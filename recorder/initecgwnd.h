@@ -6,6 +6,7 @@
 #include "formats/tdvxdesktopinfo.h"
 #include "formats/tdvxdeviceinfo.h"
 #include "recorder/deviceconnector.h"
+#include "recorder/patientfields.h"
 #include "widgets/kit/fixeddialog.h"
 #include "widgets/pagepieces/pagecontext.h"
 
@@ -36,7 +37,7 @@ class TJournal;
 // patient's data as the preparation file in the data folder and shows the registration summary.
 // Results: 1 after a successful initialisation, 2 on cancel, after a recorder swap or when the
 // recorder cannot be prepared.
-class TInitEcgWnd : public TFixedDialog
+class TInitEcgWnd : public TFixedDialog, public TRecorderPatientFields
 {
 public:
     TInitEcgWnd(const TPageContext& context, IDvx& dvx, QWidget* parent = nullptr);
@@ -61,19 +62,6 @@ public:
     QToolButton* ButtonHIS = nullptr;
     QWidget* PanelPatient = nullptr;
     TBevelBox* BevelPatient = nullptr;
-    QLineEdit* EditPatient = nullptr;
-    QComboBox* EditSex = nullptr;
-    TDateFrame* EditBirthday = nullptr;
-    TNumericEdit* EditHeight = nullptr;
-    TNumericEdit* EditWeight = nullptr;
-    QLineEdit* EditMedCard = nullptr;
-    QLineEdit* EditAddress = nullptr;
-    QLineEdit* EditPhone = nullptr;
-    QLineEdit* EditInsureNo = nullptr;
-    QComboBox* EditPalate = nullptr;
-    QComboBox* EditDepartment = nullptr;
-    QComboBox* EditInsurance = nullptr;
-    QPlainTextEdit* EditNote = nullptr;
     TBevelBox* BevelResearch = nullptr;
     QComboBox* ComboEcg = nullptr;
     TDateTimeEdit* EditBegSleep = nullptr;

@@ -166,54 +166,8 @@ TLoadEcgWnd::TLoadEcgWnd(const TPageContext& context, IDvx& dvx, const std::stri
     patient->setObjectName(QStringLiteral("BevelPatient"));
     patient->setGeometry(0, 0, loadEcgWidth - 16, 200);
     BevelPatient = patient;
-    loadWndLabel(patient, QStringLiteral("Фамилия, имя, отчество"), QRect(8, 16, 250, 14));
-    EditPatient = new QLineEdit(patient);
-    EditPatient->setObjectName(QStringLiteral("EditPatient"));
-    EditPatient->setGeometry(8, 30, 300, 21);
-    loadWndLabel(patient, QStringLiteral("Пол"), QRect(316, 16, 60, 14));
-    EditSex = loadWndCombo(patient, QStringLiteral("EditSex"), QRect(316, 30, 60, 21), false);
-    EditSex->addItems({ QStringLiteral("Муж"), QStringLiteral("Жен") });
+    MakePatientFields(patient);
     EditSex->setCurrentIndex(-1);
-    loadWndLabel(patient, QStringLiteral("Дата рождения"), QRect(384, 16, 116, 14));
-    EditBirthday = new TDateFrame(patient);
-    EditBirthday->setObjectName(QStringLiteral("EditBirthday"));
-    EditBirthday->move(384, 30);
-    EditBirthday->resize(116, 21);
-    EditBirthday->PlaceUpDown();
-    EditHeight = new TNumericEdit(patient);
-    EditWeight = new TNumericEdit(patient);
-    for (TNumericEdit* edit : { EditHeight, EditWeight }) {
-        edit->SetMinValue(0);
-        edit->SetMaxValue(300);
-        edit->SetShowZero(false);
-    }
-    loadWndLabel(patient, QStringLiteral("Рост, см"), QRect(8, 58, 60, 14));
-    EditHeight->setGeometry(8, 72, 60, 21);
-    loadWndLabel(patient, QStringLiteral("Вес, кг"), QRect(76, 58, 60, 14));
-    EditWeight->setGeometry(76, 72, 60, 21);
-    loadWndLabel(patient, QStringLiteral("Медицинская карта"), QRect(144, 58, 150, 14));
-    EditMedCard = new QLineEdit(patient);
-    EditMedCard->setGeometry(144, 72, 130, 21);
-    loadWndLabel(patient, QStringLiteral("Домашний адрес"), QRect(282, 58, 200, 14));
-    EditAddress = new QLineEdit(patient);
-    EditAddress->setGeometry(282, 72, 246, 21);
-    loadWndLabel(patient, QStringLiteral("Телефон"), QRect(8, 98, 120, 14));
-    EditPhone = new QLineEdit(patient);
-    EditPhone->setGeometry(8, 112, 128, 21);
-    loadWndLabel(patient, QStringLiteral("Палата"), QRect(144, 98, 60, 14));
-    EditPalate = loadWndCombo(patient, QStringLiteral("EditPalate"), QRect(144, 112, 60, 21), true);
-    loadWndLabel(patient, QStringLiteral("Отделение"), QRect(212, 98, 150, 14));
-    EditDepartment = loadWndCombo(patient, QStringLiteral("EditDepartment"), QRect(212, 112, 150, 21), true);
-    loadWndLabel(patient, QStringLiteral("Страховая компания"), QRect(370, 98, 158, 14));
-    EditInsurance = loadWndCombo(patient, QStringLiteral("EditInsurance"), QRect(370, 112, 158, 21), true);
-    loadWndLabel(patient, QStringLiteral("Страховой полис"), QRect(8, 138, 128, 14));
-    EditInsureNo = new QLineEdit(patient);
-    EditInsureNo->setGeometry(8, 152, 128, 21);
-    loadWndLabel(patient, QStringLiteral("Дополнительные сведения"), QRect(144, 138, 200, 14));
-    EditNote = new QPlainTextEdit(patient);
-    EditNote->setObjectName(QStringLiteral("EditNote"));
-    EditNote->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    EditNote->setGeometry(144, 152, 384, 36);
 
     auto* research = new TBevelBox(QStringLiteral("Общие сведения"), this);
     research->setObjectName(QStringLiteral("BevelResearch"));
@@ -487,19 +441,7 @@ void TLoadEcgWnd::readRecorder()
 
 void TLoadEcgWnd::fillControls(const TPatient& patient, const TJournal& journal)
 {
-    EditPatient->setText(QString::fromStdString(patient.Name));
-    EditSex->setCurrentIndex(patient.Sex == 1 ? 0 : patient.Sex == 2 ? 1 : -1);
-    EditBirthday->SetDate(patient.BirthDate);
-    EditHeight->SetValue(patient.Height);
-    EditWeight->SetValue(patient.Weight);
-    EditMedCard->setText(QString::fromStdString(journal.MedCard));
-    EditAddress->setText(QString::fromStdString(patient.Address));
-    EditPhone->setText(QString::fromStdString(patient.Phone));
-    EditPalate->setEditText(QString::fromStdString(journal.Palate));
-    EditDepartment->setEditText(QString::fromStdString(journal.Department));
-    EditInsurance->setEditText(QString::fromStdString(patient.Insurance));
-    EditInsureNo->setText(QString::fromStdString(patient.Policy));
-    EditNote->setPlainText(QString::fromStdString(patient.Note));
+    FillPatientFields(patient, journal);
 }
 
 void TLoadEcgWnd::fillGrid()

@@ -8,6 +8,7 @@
 #include "formats/tdvxdesktopinfo.h"
 #include "formats/tdvxdeviceinfo.h"
 #include "formats/tdvxscreening.h"
+#include "recorder/patientfields.h"
 #include "widgets/kit/fixeddialog.h"
 #include "widgets/kit/wavaudio.h"
 #include "widgets/pagepieces/pagecontext.h"
@@ -35,7 +36,7 @@ class TPrepare;
 // and the recording from the preparation data (or from the recorder), and on "Ok" downloads,
 // imports and saves. Closes with 1 when an import was attempted (StudySaved tells whether the
 // study was saved), with 2 when nothing was received.
-class TLoadEcgWnd : public TFixedDialog
+class TLoadEcgWnd : public TFixedDialog, public TRecorderPatientFields
 {
 public:
     TLoadEcgWnd(const TPageContext& context, IDvx& dvx, QWidget* parent = nullptr);
@@ -76,19 +77,6 @@ public:
     QWidget* BevelParams = nullptr;
     QWidget* BevelPlan = nullptr;
     QWidget* BevelDoctors = nullptr;
-    QLineEdit* EditPatient = nullptr;
-    QComboBox* EditSex = nullptr;
-    TDateFrame* EditBirthday = nullptr;
-    TNumericEdit* EditHeight = nullptr;
-    TNumericEdit* EditWeight = nullptr;
-    QComboBox* EditPalate = nullptr;
-    QComboBox* EditDepartment = nullptr;
-    QComboBox* EditInsurance = nullptr;
-    QLineEdit* EditPhone = nullptr;
-    QLineEdit* EditMedCard = nullptr;
-    QLineEdit* EditInsureNo = nullptr;
-    QLineEdit* EditAddress = nullptr;
-    QPlainTextEdit* EditNote = nullptr;
     TDateTimeEdit* EditBegSleep = nullptr;
     TDateTimeEdit* EditEndSleep = nullptr;
     QComboBox* EditSleepQual = nullptr;

@@ -1,0 +1,110 @@
+#include "recorder/patientfields.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+#include "dialogs/common/dateframe.h"
+#include "gui/qtext.h"
+#include "study/recordingjournal/journal.h"
+#include "study/recordingjournal/prepare.h"
+#include "widgets/controls/numericedit.h"
+
+namespace {
+
+void patientLabel(QWidget* box, const QString& text, int x, int y, int width)
+{
+    auto* label = new QLabel(text, box);
+    label->setGeometry(x, y, width, 14);
+}
+
+QLineEdit* patientEdit(QWidget* box, const char* name, const QRect& rect)
+{
+    auto* edit = new QLineEdit(box);
+    edit->setObjectName(QString::fromLatin1(name));
+    edit->setGeometry(rect);
+    return edit;
+}
+
+QComboBox* patientCombo(QWidget* box, const char* name, const QRect& rect, bool editable)
+{
+    auto* combo = new QComboBox(box);
+    combo->setObjectName(QString::fromLatin1(name));
+    combo->setEditable(editable);
+    combo->setGeometry(rect);
+    return combo;
+}
+
+TNumericEdit* patientNumber(QWidget* box, const char* name, const QRect& rect)
+{
+    auto* edit = new TNumericEdit(box);
+    edit->setObjectName(QString::fromLatin1(name));
+    edit->SetPrecision(0);
+    edit->SetIncrement(1);
+    edit->SetMinValue(0);
+    edit->SetMaxValue(300);
+    edit->SetShowZero(false);
+    edit->setGeometry(rect);
+    return edit;
+}
+
+} // namespace
+
+void TRecorderPatientFields::MakePatientFields(QWidget* box)
+{
+    patientLabel(box, QStringLiteral("Фамилия, имя, отчество"), 8, 16, 250);
+    EditPatient = patientEdit(box, "EditPatient", QRect(8, 30, 300, 21));
+    patientLabel(box, QStringLiteral("Пол"), 316, 16, 60);
+    EditSex = patientCombo(box, "EditSex", QRect(316, 30, 60, 21), false);
+    EditSex->addItems({ QStringLiteral("Муж"), QStringLiteral("Жен") });
+    patientLabel(box, QStringLiteral("Дата рождения"), 384, 16, 116);
+    EditBirthday = new TDateFrame(box);
+    EditBirthday->setObjectName(QStringLiteral("EditBirthday"));
+    EditBirthday->move(384, 30);
+    EditBirthday->resize(116, 21);
+    EditBirthday->PlaceUpDown();
+
+    patientLabel(box, QStringLiteral("Рост, см"), 8, 58, 60);
+    EditHeight = patientNumber(box, "EditHeight", QRect(8, 72, 60, 21));
+    patientLabel(box, QStringLiteral("Вес, кг"), 76, 58, 60);
+    EditWeight = patientNumber(box, "EditWeight", QRect(76, 72, 60, 21));
+    patientLabel(box, QStringLiteral("Медицинская карта"), 144, 58, 150);
+    EditMedCard = patientEdit(box, "EditMedCard", QRect(144, 72, 130, 21));
+    patientLabel(box, QStringLiteral("Домашний адрес"), 282, 58, 200);
+    EditAddress = patientEdit(box, "EditAddress", QRect(282, 72, 246, 21));
+
+    patientLabel(box, QStringLiteral("Телефон"), 8, 98, 120);
+    EditPhone = patientEdit(box, "EditPhone", QRect(8, 112, 128, 21));
+    patientLabel(box, QStringLiteral("Палата"), 144, 98, 60);
+    EditPalate = patientCombo(box, "EditPalate", QRect(144, 112, 60, 21), true);
+    patientLabel(box, QStringLiteral("Отделение"), 212, 98, 150);
+    EditDepartment = patientCombo(box, "EditDepartment", QRect(212, 112, 150, 21), true);
+    patientLabel(box, QStringLiteral("Страховая компания"), 370, 98, 158);
+    EditInsurance = patientCombo(box, "EditInsurance", QRect(370, 112, 158, 21), true);
+
+    patientLabel(box, QStringLiteral("Страховой полис"), 8, 138, 128);
+    EditInsureNo = patientEdit(box, "EditInsureNo", QRect(8, 152, 128, 21));
+    patientLabel(box, QStringLiteral("Дополнительные сведения"), 144, 138, 200);
+    EditNote = new QPlainTextEdit(box);
+    EditNote->setObjectName(QStringLiteral("EditNote"));
+    EditNote->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    EditNote->setGeometry(144, 152, 384, 36);
+}
+
+void TRecorderPatientFields::FillPatientFields(const TPatient& patient, const TJournal& journal)
+{
+    EditPatient->setText(gui::Qs(patient.Name));
+    EditSex->setCurrentIndex(patient.Sex == 1 ? 0 : patient.Sex == 2 ? 1 : -1);
+    EditBirthday->SetDate(patient.BirthDate);
+    EditHeight->SetValue(patient.Height);
+    EditWeight->SetValue(patient.Weight);
+    EditMedCard->setText(gui::Qs(journal.MedCard));
+    EditAddress->setText(gui::Qs(patient.Address));
+    EditPhone->setText(gui::Qs(patient.Phone));
+    EditPalate->setEditText(gui::Qs(journal.Palate));
+    EditDepartment->setEditText(gui::Qs(journal.Department));
+    EditInsurance->setEditText(gui::Qs(patient.Insurance));
+    EditInsureNo->setText(gui::Qs(patient.Policy));
+    EditNote->setPlainText(gui::Qs(patient.Note));
+}
