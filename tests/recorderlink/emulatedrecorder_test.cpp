@@ -14,35 +14,19 @@
 #include "dvxlink/links/usbemulator.h"
 #include "recorder/deviceconnector.h"
 #include "recorder/dvxbinding.h"
+#include "recorderlink/recorderlinkkit.h"
 
 namespace {
-
-// The exports of this program, in the binding the windows take.
-TDvxEntries CompiledExports()
-{
-    TDvxEntries entries;
-#define HOLTER_DVX_COMPILED(name) entries.name = &::name;
-    HOLTER_DVX_EXPORTS(HOLTER_DVX_COMPILED)
-#undef HOLTER_DVX_COMPILED
-    return entries;
-}
-
-// No memory cards on this machine, whatever the test machine has.
-class NoBlockDevices final : public DVX::TBlockDevices
-{
-public:
-    std::vector<std::string> Names() override { return {}; }
-};
 
 struct EmulatedRecorder : ::testing::Test
 {
     DVXTEST::TRecorderEmulator emulator;
     DVXTEST::TEmulatorBackend backend { emulator };
     DVXTEST::TBackendScope usbScope { backend };
-    NoBlockDevices cards;
+    recorderlinktest::NoBlockDevices cards;
     DVXTEST::TBackendScope cardScope { cards };
     DVXTEST::TH12Recorder recorder { emulator };
-    TDvxBinding dvx { CompiledExports() };
+    TDvxBinding dvx { recorderlinktest::CompiledExports() };
 
     void SetUp() override
     {

@@ -24,33 +24,19 @@
 #include "study/recordingjournal/prepare.h"
 #include "study/research/research.h"
 #include "support/pagecontextkit.h"
+#include "recorderlink/recorderlinkkit.h"
 
 namespace {
-
-TDvxEntries InitCompiledExports()
-{
-    TDvxEntries entries;
-#define HOLTER_DVX_INIT_COMPILED(name) entries.name = &::name;
-    HOLTER_DVX_EXPORTS(HOLTER_DVX_INIT_COMPILED)
-#undef HOLTER_DVX_INIT_COMPILED
-    return entries;
-}
-
-class InitNoBlockDevices final : public DVX::TBlockDevices
-{
-public:
-    std::vector<std::string> Names() override { return {}; }
-};
 
 struct InitEmulatedRecorder : ::testing::Test
 {
     DVXTEST::TRecorderEmulator emulator;
     DVXTEST::TEmulatorBackend backend { emulator };
     DVXTEST::TBackendScope usbScope { backend };
-    InitNoBlockDevices cards;
+    recorderlinktest::NoBlockDevices cards;
     DVXTEST::TBackendScope cardScope { cards };
     DVXTEST::TH12Recorder recorder { emulator };
-    TDvxBinding dvx { InitCompiledExports() };
+    TDvxBinding dvx { recorderlinktest::CompiledExports() };
     testsupport::PageContextKit kit;
     TResearch study;
     core::TempFolder scratch { core::DefaultTempBase() };

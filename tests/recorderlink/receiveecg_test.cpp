@@ -30,34 +30,20 @@
 #include "study/research/research.h"
 #include "study/signal/ecgsource.h"
 #include "support/pagecontextkit.h"
+#include "recorderlink/recorderlinkkit.h"
 
 namespace {
-
-TDvxEntries ReceiveCompiledExports()
-{
-    TDvxEntries entries;
-#define HOLTER_DVX_RECEIVE_COMPILED(name) entries.name = &::name;
-    HOLTER_DVX_EXPORTS(HOLTER_DVX_RECEIVE_COMPILED)
-#undef HOLTER_DVX_RECEIVE_COMPILED
-    return entries;
-}
-
-class ReceiveNoBlockDevices final : public DVX::TBlockDevices
-{
-public:
-    std::vector<std::string> Names() override { return {}; }
-};
 
 struct ReceiveEmulatedRecorder : ::testing::Test
 {
     DVXTEST::TRecorderEmulator emulator;
     DVXTEST::TEmulatorBackend backend { emulator };
     DVXTEST::TBackendScope usbScope { backend };
-    ReceiveNoBlockDevices cards;
+    recorderlinktest::NoBlockDevices cards;
     DVXTEST::TBackendScope cardScope { cards };
     DVXTEST::TH12Recorder recorder { emulator };
     DVXTEST::TEcgMemoryServer memory;
-    TDvxBinding dvx { ReceiveCompiledExports() };
+    TDvxBinding dvx { recorderlinktest::CompiledExports() };
     testsupport::PageContextKit kit;
     TResearch study;
     core::TempFolder scratch { core::DefaultTempBase() };

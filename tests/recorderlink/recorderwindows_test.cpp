@@ -21,23 +21,9 @@
 #include "recorder/settimewnd.h"
 #include "study/research/research.h"
 #include "support/pagecontextkit.h"
+#include "recorderlink/recorderlinkkit.h"
 
 namespace {
-
-TDvxEntries WindowsCompiledExports()
-{
-    TDvxEntries entries;
-#define HOLTER_DVX_WINDOWS_EXPORT(name) entries.name = &::name;
-    HOLTER_DVX_EXPORTS(HOLTER_DVX_WINDOWS_EXPORT)
-#undef HOLTER_DVX_WINDOWS_EXPORT
-    return entries;
-}
-
-class WindowsNoBlockDevices final : public DVX::TBlockDevices
-{
-public:
-    std::vector<std::string> Names() override { return {}; }
-};
 
 // The erase's progress as the window drives it.
 class StepsProgress : public testsupport::QuietProgress
@@ -67,10 +53,10 @@ struct RecorderWindows : ::testing::Test
     DVXTEST::TRecorderEmulator emulator;
     DVXTEST::TEmulatorBackend backend { emulator };
     DVXTEST::TBackendScope usbScope { backend };
-    WindowsNoBlockDevices cards;
+    recorderlinktest::NoBlockDevices cards;
     DVXTEST::TBackendScope cardScope { cards };
     DVXTEST::TH12Recorder recorder { emulator };
-    TDvxBinding dvx { WindowsCompiledExports() };
+    TDvxBinding dvx { recorderlinktest::CompiledExports() };
     testsupport::PageContextKit kit;
     TResearch study;
     StepsProgress progress;
