@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include <QElapsedTimer>
 
 #include "recorder/dvxbinding.h"
 #include "widgets/kit/messagewnd.h"
@@ -11,6 +12,8 @@
 #include "study/research/research.h"
 
 namespace {
+
+constexpr qint64 kShortestPassMs = 250;
 
 TDeviceConnector* g_connectorReference = nullptr;
 // Every connector not yet ended; the reference names at most one of them.
@@ -47,9 +50,15 @@ void TDeviceConnector::Execute()
     m_dvx.DvxSetNotification(m_window);
     // The outcome of a pass is not looked at: the next online check decides.
     while (!m_dvx.DvxDeviceOnline()) {
+        QElapsedTimer pass;
+        pass.start();
         m_dvx.DvxOpenDevice();
         if (isInterruptionRequested())
             break;
+        // A pass that ends at once (no recorder library, no link to search) would otherwise
+        // spin a core for as long as the window waits; a real search takes longer than this.
+        while (pass.elapsed() < kShortestPassMs && !isInterruptionRequested())
+            QThread::msleep(10);
     }
     m_dvx.DvxSetNotification(nullptr);
 }

@@ -133,6 +133,19 @@ TEST(DeviceConnector, AStoppedConnectorEndsAfterItsPassAndClearsItsReference)
     EXPECT_EQ(dvx.NotificationsSoFar().back(), nullptr);
 }
 
+// Without a recorder library every pass ends at once: the connector must wait between passes,
+// not spin a core while the window waits (a spinning loop makes many thousands of passes here).
+TEST(DeviceConnector, PassesThatEndAtOnceAreSpacedOut)
+{
+    ConnectorDvx dvx;
+    StartDeviceConnector(dvx, &token, true);
+    QThread::msleep(300);
+    StopDeviceConnector();
+    WaitForConnectorsToEnd();
+    EXPECT_GE(dvx.Passes.load(), 1);
+    EXPECT_LE(dvx.Passes.load(), 10);
+}
+
 TEST(DeviceConnector, AnEarlierConnectorEndingLaterLeavesTheNewerOnesReference)
 {
     ConnectorDvx first;
