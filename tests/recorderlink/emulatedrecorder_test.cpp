@@ -43,8 +43,10 @@ struct EmulatedRecorder : ::testing::Test
     }
     void TearDown() override
     {
-        dvx.DvxCloseDevice();
+        // A search pass still running could open the recorder again after the close, leaving
+        // the library holding this test's emulator: the searches end first.
         FinishDeviceConnectors();
+        dvx.DvxCloseDevice();
     }
 };
 

@@ -72,8 +72,10 @@ struct ReceiveEmulatedRecorder : ::testing::Test
     }
     void TearDown() override
     {
-        dvx.DvxCloseDevice();
+        // A search pass still running could open the recorder again after the close, leaving
+        // the library holding this test's emulator: the searches end first.
         FinishDeviceConnectors();
+        dvx.DvxCloseDevice();
         SetJournalSettingsSource({});
     }
 

@@ -80,8 +80,10 @@ struct RecorderWindows : ::testing::Test
     }
     void TearDown() override
     {
-        dvx.DvxCloseDevice();
+        // A search pass still running could open the recorder again after the close, leaving
+        // the library holding this test's emulator: the searches end first.
         FinishDeviceConnectors();
+        dvx.DvxCloseDevice();
     }
 
     TPageContext Context() { return { study, kit.Settings, kit.Store, kit.Colors, progress, kit.Dialogs }; }
