@@ -43,6 +43,7 @@
 #include "study/research/research.h"
 #include "study/research/studysave.h"
 #include "study/research/studytexts.h"
+#include "widgets/controls/dropdowncombo.h"
 #include "widgets/controls/bevelbox.h"
 #include "widgets/controls/datetimeedit.h"
 #include "widgets/controls/numericedit.h"
@@ -79,27 +80,6 @@ public:
     TLoadEcgRunScope& operator=(const TLoadEcgRunScope&) = delete;
 };
 
-// The sleep-quality list, which offers "Не определено" only while it is open.
-class TLoadEcgSleepCombo final : public QComboBox
-{
-public:
-    using QComboBox::QComboBox;
-    std::function<void()> OnDropDown;
-    std::function<void()> OnCloseUp;
-
-    void showPopup() override
-    {
-        if (OnDropDown)
-            OnDropDown();
-        QComboBox::showPopup();
-    }
-    void hidePopup() override
-    {
-        QComboBox::hidePopup();
-        if (OnCloseUp)
-            OnCloseUp();
-    }
-};
 
 template <std::size_t N>
 QString loadWndField(const char (&field)[N])
@@ -223,7 +203,8 @@ TLoadEcgWnd::TLoadEcgWnd(const TPageContext& context, IDvx& dvx, const std::stri
     EditBegSleep->setGeometry(8, 22, 100, 21);
     EditEndSleep->setGeometry(120, 22, 100, 21);
     loadWndLabel(plan, QStringLiteral("Качество сна"), QRect(8, 46, 200, 14));
-    auto* quality = new TLoadEcgSleepCombo(plan);
+    // The sleep-quality list offers "Не определено" only while it is open.
+    auto* quality = new TDropDownCombo(plan);
     quality->setObjectName(QStringLiteral("EditSleepQual"));
     quality->setGeometry(8, 60, 236, 21);
     quality->addItems({ QStringLiteral("Полноценный сон"), QStringLiteral("Беспокойный сон"),

@@ -24,6 +24,7 @@
 #include "gui/hinttext.h"
 #include "gui/qtext.h"
 #include "study/research/rsheader.h"
+#include "widgets/controls/dropdowncombo.h"
 #include "widgets/controls/glyphs.h"
 
 namespace {
@@ -31,34 +32,6 @@ namespace {
 constexpr std::string_view lookupDesktopSection = "Desktop";
 constexpr std::string_view lookupCollapsedValue = "CollapsedPatient";
 
-// The combo's list opening and closing are what the look-up hooks.
-class TLookupDropDownCombo final : public QComboBox
-{
-public:
-    TLookupDropDownCombo(QWidget* parent, std::function<void()> dropDown, std::function<void()> closeUp)
-        : QComboBox(parent)
-        , m_dropDown(std::move(dropDown))
-        , m_closeUp(std::move(closeUp))
-    {
-    }
-
-    void showPopup() override
-    {
-        if (m_dropDown)
-            m_dropDown();
-        QComboBox::showPopup();
-    }
-    void hidePopup() override
-    {
-        QComboBox::hidePopup();
-        if (m_closeUp)
-            m_closeUp();
-    }
-
-private:
-    std::function<void()> m_dropDown;
-    std::function<void()> m_closeUp;
-};
 
 bool lookupHeaderName(const std::string& path, std::string& name)
 {
@@ -413,5 +386,8 @@ void ReceivePaceCloseUp(QComboBox* combo)
 
 QComboBox* MakeDropDownCombo(QWidget* parent, std::function<void()> dropDown, std::function<void()> closeUp)
 {
-    return new TLookupDropDownCombo(parent, std::move(dropDown), std::move(closeUp));
+    auto* combo = new TDropDownCombo(parent);
+    combo->OnDropDown = std::move(dropDown);
+    combo->OnCloseUp = std::move(closeUp);
+    return combo;
 }

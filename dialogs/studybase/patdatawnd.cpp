@@ -17,6 +17,7 @@
 #include <QTableWidget>
 #include <QToolButton>
 
+#include "widgets/controls/dropdowncombo.h"
 #include "widgets/controls/bevelbox.h"
 #include "widgets/kit/speedbutton.h"
 #include "widgets/controls/datetimeedit.h"
@@ -55,29 +56,6 @@ std::string ss(const QString& text)
     return text.toStdString();
 }
 
-// A drop-down list that tells its form when it opens and, once the user's choice has landed, that
-// it closed.
-class TDropList : public QComboBox
-{
-public:
-    using QComboBox::QComboBox;
-    std::function<void()> OnDropDown;
-    std::function<void()> OnCloseUp;
-
-    void showPopup() override
-    {
-        if (OnDropDown)
-            OnDropDown();
-        QComboBox::showPopup();
-    }
-    void hidePopup() override
-    {
-        QComboBox::hidePopup();
-        // The toolkit closes the list before it sets the chosen item.
-        if (OnCloseUp)
-            QMetaObject::invokeMethod(this, OnCloseUp, Qt::QueuedConnection);
-    }
-};
 
 // Both grids' cells: the interval grid's current row highlighted while the grid is enabled and
 // focused (empty cells never), grey text in a disabled grid; row titles of the summary left,
@@ -164,9 +142,9 @@ QComboBox* makeHistoryBox(QWidget* parent, const char* name)
     return box;
 }
 
-TDropList* makeDropList(QWidget* parent, const char* name)
+TDropDownCombo* makeDropList(QWidget* parent, const char* name)
 {
-    auto* box = new TDropList(parent);
+    auto* box = new TDropDownCombo(parent);
     box->setObjectName(QString::fromLatin1(name));
     return box;
 }

@@ -12,6 +12,7 @@
 #include <QTableWidget>
 #include <QToolButton>
 
+#include "widgets/controls/dropdowncombo.h"
 #include "widgets/controls/controltimer.h"
 #include "widgets/kit/messagewnd.h"
 #include "gui/hinttext.h"
@@ -27,40 +28,12 @@ QString kindText(std::string_view name)
     return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
 }
 
-// A combo box that tells when its list drops down (to rebuild the items) and closes up.
-class TKindCombo : public QComboBox
-{
-public:
-    using QComboBox::QComboBox;
-    std::function<void()> OnDropDown;
-    std::function<void()> OnCloseUp;
-
-    void showPopup() override
-    {
-        if (OnDropDown)
-            OnDropDown();
-        m_open = true;
-        QComboBox::showPopup();
-    }
-    // Also called when the box is hidden: only a list that was open closes up.
-    void hidePopup() override
-    {
-        QComboBox::hidePopup();
-        if (m_open && OnCloseUp) {
-            m_open = false;
-            OnCloseUp();
-        }
-    }
-
-private:
-    bool m_open = false;
-};
 
 } // namespace
 
 QComboBox* TVioFrame::makeKindCombo(QWidget* parent)
 {
-    auto* combo = new TKindCombo(parent);
+    auto* combo = new TDropDownCombo(parent);
     combo->OnDropDown = [this] { KindComboDropDown(); };
     combo->OnCloseUp = [this] { Timer->Start(kMomentaryMs); };
     connect(combo, qOverload<int>(&QComboBox::activated), this, [this](int item) { KindComboChange(item); });
