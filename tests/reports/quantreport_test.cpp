@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "gui/report/compositereport.h"
+#include "formsprintkit.h"
 #include "printtestkit.h"
 #include "reports/qtquantreport.h"
 #include "reports/report.h"
@@ -429,26 +430,10 @@ TEST(AnalysisItemForms, PrintToPdfWithEveryFooterGivingTheRightTotal)
     ASSERT_NE(dynamic_cast<TRhythmReport*>(forms[0].get()), nullptr);
     ASSERT_NE(dynamic_cast<TQuantReport*>(forms[1].get()), nullptr);
     ASSERT_NE(dynamic_cast<TQtQuantReport*>(forms[2].get()), nullptr);
-    gui::CompositeReport composite;
-    composite.AddReports = [&](gui::CompositeReport& c) {
-        for (auto& f : forms)
-            c.Add(*f);
-        run.Cancelled = false;
-        run.FormCount = static_cast<int>(forms.size());
-    };
-    ASSERT_TRUE(PrintComposite(composite, environment, printers, messages.make(), QStringLiteral("job")));
-    EXPECT_TRUE(messages.errors.isEmpty());
-    const int total = run.TotalPages;
-    EXPECT_GE(total, 5);
-    const QStringList pages = printtest::pdfText(printers.pdf).split(QLatin1Char('\f'));
-    ASSERT_GE(pages.size(), total);
-    for (int p = 0; p < total; ++p)
-        EXPECT_TRUE(pages[p].contains(QStringLiteral("Стр %1 из %2").arg(p + 1).arg(total))) << p;
+    const QStringList pages = printtest::PrintFormsTogether(forms, environment, printers, messages, "analysis-items.pdf");
+    ASSERT_GE(pages.size(), 5);
     EXPECT_TRUE(pages[0].contains(QStringLiteral("Фрагменты ритмограммы")));
-    EXPECT_TRUE(pages[total - 1].contains(QStringLiteral("Примеры интервалов QT")));
-    const QString kept = QString::fromStdString(picturetest::PicturePath("analysis-items.pdf"));
-    QFile::remove(kept);
-    EXPECT_TRUE(QFile::copy(printers.pdf, kept));
+    EXPECT_TRUE(pages.back().contains(QStringLiteral("Примеры интервалов QT")));
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "core/format.h"
+#include "formsprintkit.h"
 #include "printtestkit.h"
 #include "reports/brstatreport.h"
 #include "reports/episreport.h"
@@ -90,22 +91,9 @@ TEST(RhythmPages, ADayPrintsToPdfWithEveryFooterGivingTheRightTotal)
     ASSERT_NE(dynamic_cast<TEpisReport*>(forms[2].get()), nullptr);
     ASSERT_NE(dynamic_cast<TBRStatReport*>(forms[3].get()), nullptr);
 
-    gui::CompositeReport composite;
-    composite.AddReports = [&](gui::CompositeReport& c) {
-        for (auto& f : forms)
-            c.Add(*f);
-        run.Cancelled = false;
-        run.FormCount = static_cast<int>(forms.size());
-    };
-    ASSERT_TRUE(PrintComposite(composite, environment, printers, messages.make(), QStringLiteral("job")));
-    EXPECT_TRUE(messages.errors.isEmpty());
+    const QStringList pages = printtest::PrintFormsTogether(forms, environment, printers, messages, "rhythm-day.pdf");
     // Table 1, trends 1 (heart rate, three event kinds), episodes 2, base rhythm 1.
-    const int total = run.TotalPages;
-    EXPECT_EQ(total, 5);
-    const QStringList pages = pdfText(printers.pdf).split(QLatin1Char('\f'));
-    ASSERT_GE(pages.size(), total);
-    for (int p = 0; p < total; ++p)
-        EXPECT_TRUE(pages[p].contains(QStringLiteral("Стр %1 из %2").arg(p + 1).arg(total))) << p;
+    ASSERT_EQ(pages.size(), 5);
     EXPECT_TRUE(pages[0].contains(QStringLiteral("Таблица нарушений ритма")));
     EXPECT_TRUE(pages[0].contains(QStringLiteral("10:00 - 11:00")));
     EXPECT_TRUE(pages[1].contains(QStringLiteral("Усреднение: 3 мин")));
@@ -114,10 +102,6 @@ TEST(RhythmPages, ADayPrintsToPdfWithEveryFooterGivingTheRightTotal)
     EXPECT_TRUE(pages[3].contains(QStringLiteral("Эпизоды нарушений ритма")));
     EXPECT_TRUE(pages[4].contains(QStringLiteral("Мерцание предсердий")));
     EXPECT_TRUE(pages[4].contains(QStringLiteral("Неопределенный ритм")));
-    // Kept beside the page pictures for people to read.
-    const QString kept = QString::fromStdString(picturetest::PicturePath("rhythm-day.pdf"));
-    QFile::remove(kept);
-    EXPECT_TRUE(QFile::copy(printers.pdf, kept));
 }
 
 // Each form of the day alone: the counting and the printing pass give the same pages, every footer

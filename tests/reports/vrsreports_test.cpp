@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/profile.h"
+#include "formsprintkit.h"
 #include "printtestkit.h"
 #include "reports/legacyreport.h"
 #include "reports/reportforms.h"
@@ -66,29 +67,13 @@ TEST(VariabilityPages, ADayPrintsToPdfWithEveryFooterGivingTheRightTotal)
     ASSERT_NE(dynamic_cast<TVkrmReport*>(forms[1].get()), nullptr);
     ASSERT_NE(dynamic_cast<TSpectrReport*>(forms[2].get()), nullptr);
 
-    gui::CompositeReport composite;
-    composite.AddReports = [&](gui::CompositeReport& c) {
-        for (auto& f : forms)
-            c.Add(*f);
-        run.Cancelled = false;
-        run.FormCount = static_cast<int>(forms.size());
-    };
-    ASSERT_TRUE(PrintComposite(composite, environment, printers, messages.make(), QStringLiteral("job")));
-    EXPECT_TRUE(messages.errors.isEmpty());
+    const QStringList pages = printtest::PrintFormsTogether(forms, environment, printers, messages, "variability-day.pdf");
     // One page each: the time domain, 24 hour rows, two segments.
-    const int total = run.TotalPages;
-    EXPECT_EQ(total, 3);
-    const QStringList pages = pdfText(printers.pdf).split(QLatin1Char('\f'));
-    ASSERT_GE(pages.size(), total);
-    for (int p = 0; p < total; ++p)
-        EXPECT_TRUE(pages[p].contains(QStringLiteral("Стр %1 из %2").arg(p + 1).arg(total))) << p;
+    ASSERT_EQ(pages.size(), 3);
     EXPECT_TRUE(pages[0].contains(QStringLiteral("Характеристики вариабельности ритма")));
     EXPECT_TRUE(pages[0].contains(QStringLiteral("Выполнено критериев снижения ВРС:")));
     EXPECT_TRUE(pages[1].contains(QStringLiteral("Почасовые оценки ВРС")));
     EXPECT_TRUE(pages[2].contains(QStringLiteral("Спектральный анализ коротких участков ЭКГ")));
-    const QString kept = QString::fromStdString(picturetest::PicturePath("variability-day.pdf"));
-    QFile::remove(kept);
-    EXPECT_TRUE(QFile::copy(printers.pdf, kept));
 }
 
 } // namespace

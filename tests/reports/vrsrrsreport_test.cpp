@@ -13,6 +13,7 @@
 #include "gui/chartpainter.h"
 #include "gui/report/compositereport.h"
 #include "mainstudykit.h"
+#include "formsprintkit.h"
 #include "printtestkit.h"
 #include "reports/corrreport.h"
 #include "reports/report.h"
@@ -316,27 +317,11 @@ TEST(VrsRRsReport, TheRrAndCorrelationFormsPrintToPdfWithTheRightTotals)
         forms.push_back(CreateReportForm(form, setup.environment));
         EXPECT_FALSE(IsStandInForm(*forms.back())) << form.Name;
     }
-    gui::CompositeReport composite;
-    composite.AddReports = [&](gui::CompositeReport& c) {
-        for (auto& f : forms)
-            c.Add(*f);
-        setup.run.Cancelled = false;
-        setup.run.FormCount = static_cast<int>(forms.size());
-    };
-    ASSERT_TRUE(PrintComposite(composite, setup.environment, setup.printers, setup.messages.make(), QStringLiteral("job")));
-    EXPECT_TRUE(setup.messages.errors.isEmpty());
-    const int total = setup.run.TotalPages;
-    EXPECT_EQ(total, 6); // 2 + 2 + 2
-    const QStringList pages = printtest::pdfText(setup.printers.pdf).split(QLatin1Char('\f'));
-    ASSERT_GE(pages.size(), total);
-    for (int p = 0; p < total; ++p)
-        EXPECT_TRUE(pages[p].contains(QStringLiteral("Стр %1 из %2").arg(p + 1).arg(total))) << p;
+    const QStringList pages = printtest::PrintFormsTogether(forms, setup.environment, setup.printers, setup.messages, "rr-and-correlation.pdf");
+    ASSERT_EQ(pages.size(), 6); // 2 + 2 + 2
     EXPECT_TRUE(pages[0].contains(QStringLiteral("Примеры распределения интервалов RR")));
     EXPECT_TRUE(pages[3].contains(QStringLiteral("Корреляция и регрессия параметров динамики сегмента ST")));
     EXPECT_TRUE(pages[5].contains(QStringLiteral("Корреляция и регрессия характеристик интервалов QT")));
-    const QString kept = QString::fromStdString(picturetest::PicturePath("rr-and-correlation.pdf"));
-    QFile::remove(kept);
-    EXPECT_TRUE(QFile::copy(setup.printers.pdf, kept));
 }
 
 } // namespace
