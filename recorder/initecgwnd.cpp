@@ -212,13 +212,8 @@ TInitEcgWnd::TInitEcgWnd(const TPageContext& context, IDvx& dvx, QWidget* parent
     EditBegSleep->SetTime(sleep.SleepStart);
     EditEndSleep->SetTime(sleep.SleepEnd);
     Lookup->FillPatientList();
-    AttachInputHistory(EditPalate, "Palate");
-    AttachInputHistory(EditDepartment, "Department");
-    AttachInputHistory(EditInsurance, "Insurance");
-    AttachInputHistory(EditID, "ID");
-    AttachInputHistory(EditDoctor, "Doctor");
-    AttachInputHistory(EditDiagnost, "Diagnost");
-    AttachInputHistory(EditAssistant, "Assistant");
+    AttachStudyFieldHistories({ .Palate = EditPalate, .Department = EditDepartment, .Insurance = EditInsurance,
+        .ID = EditID, .Doctor = EditDoctor, .Diagnost = EditDiagnost, .Assistant = EditAssistant });
     for (QWidget* box : { static_cast<QWidget*>(BevelPatient), static_cast<QWidget*>(BevelDoctors) })
         EnableChildControls(box, false);
     for (QWidget* control : { static_cast<QWidget*>(ComboEcg), static_cast<QWidget*>(EditBegSleep),

@@ -312,13 +312,8 @@ void TLoadEcgWnd::FormCreate()
     EditEndSleep->SetTime(journal.EndSleep);
     EditSleepQual->setCurrentIndex(-1);
     Lookup->FillPatientList();
-    AttachInputHistory(EditPalate, "Palate");
-    AttachInputHistory(EditDepartment, "Department");
-    AttachInputHistory(EditInsurance, "Insurance");
-    AttachInputHistory(EditID, "ID");
-    AttachInputHistory(EditDoctor, "Doctor");
-    AttachInputHistory(EditDiagnost, "Diagnost");
-    AttachInputHistory(EditAssistant, "Assistant");
+    AttachStudyFieldHistories({ .Palate = EditPalate, .Department = EditDepartment, .Insurance = EditInsurance,
+        .ID = EditID, .Doctor = EditDoctor, .Diagnost = EditDiagnost, .Assistant = EditAssistant });
     StartDeviceSearch(*TimerDevice, m_dvx, this, m_context.Settings.FastBtInquiry);
 }
 

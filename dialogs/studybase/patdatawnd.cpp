@@ -461,13 +461,8 @@ void TPatDataWnd::FormCreate()
     EditDiagnost->setEditText(Qs(v.Diagnost));
     EditAssistant->setEditText(Qs(v.Assistant));
 
-    AttachInputHistory(EditPalate, "Palate");
-    AttachInputHistory(EditDepartment, "Department");
-    AttachInputHistory(EditInsurance, "Insurance");
-    AttachInputHistory(EditID, "ID");
-    AttachInputHistory(EditDoctor, "Doctor");
-    AttachInputHistory(EditDiagnost, "Diagnost");
-    AttachInputHistory(EditAssistant, "Assistant");
+    AttachStudyFieldHistories({ .Palate = EditPalate, .Department = EditDepartment, .Insurance = EditInsurance,
+        .ID = EditID, .Doctor = EditDoctor, .Diagnost = EditDiagnost, .Assistant = EditAssistant });
 
     ButtonCollapseClick(false);
     connectEdits();

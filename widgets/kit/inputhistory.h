@@ -73,6 +73,20 @@ THistoryCont& InputHistory();
 // The program's entries: nothing happens while the setting "History" is off.
 void AttachInputHistory(QComboBox* box, const std::string& prefix);
 void ReleaseInputHistory();
+
+// The study's fields whose inputs are remembered alike wherever a patient's study data is
+// entered (the patient data dialog, the windows that prepare and receive a recorder's study).
+struct TStudyFieldBoxes
+{
+    QComboBox* Palate = nullptr;
+    QComboBox* Department = nullptr;
+    QComboBox* Insurance = nullptr;
+    QComboBox* ID = nullptr;
+    QComboBox* Doctor = nullptr;
+    QComboBox* Diagnost = nullptr;
+    QComboBox* Assistant = nullptr;
+};
+void AttachStudyFieldHistories(const TStudyFieldBoxes& boxes);
 void LoadComboHistory(QComboBox* box, const std::string& prefix);
 void SaveComboHistory(QComboBox* box, const std::string& prefix);
 void LoadHistoryStrings(QStringList& strings, const std::string& prefix);
