@@ -207,14 +207,23 @@ bool TGalleryRun::AnalyseStudy()
 
 void TGalleryRun::PickReportItems()
 {
-    // As the HRV, ST and QT pages add them: rhythmogram fragments, etalon + quantum pairs and QT
-    // quanta with notes, so the analysis forms print.
+    // As the HRV, ST and QT pages add them: rhythmogram fragments, RR distributions, spectrum
+    // segments, etalon + quantum pairs, QT quanta and correlation diagrams with notes, so the
+    // analysis forms print.
     TRecognize& results = *m_research->Results;
     TReportItems& items = *m_research->Report;
     const std::int32_t beats = results.Complexes.Count();
     if (beats > 40) {
         items.Rhythm.AddItem(TRhythmSite { beats / 10, std::min(beats - 1, beats / 10 + 900), "Фрагмент с нарушениями ритма" });
         items.Rhythm.AddItem(TRhythmSite { beats / 2, beats / 2 + 200, "" });
+        // The whole study's RR and differential RR distributions, the night's NN intervals, and two
+        // spectrum segments of about four minutes where the day is mostly sinus rhythm (the library
+        // analyses a segment only when at least 80 % of its intervals are NN).
+        items.VrsRRs.AddItem(TVrsDiagram { 0, 0, 0, -1, -1, 10, "" });
+        items.VrsRRs.AddItem(TVrsDiagram { 16, 0, 0, -1, -1, 12, "Дифференциальное распределение" });
+        items.VrsRRs.AddItem(TVrsDiagram { 32 + 1, 1.0 / 24, 5.0 / 24, -1, -1, 10, "" });
+        items.Spectr.AddItem(TSpectrPair { beats * 2 / 10 + 37, std::min(beats - 1, beats * 2 / 10 + 337), 90, 3, "Днем" });
+        items.Spectr.AddItem(TSpectrPair { beats * 3 / 10 + 37, std::min(beats - 1, beats * 3 / 10 + 337), 90, 3, "" });
     }
     const std::int32_t stCount = results.StQuants.Count();
     for (std::int32_t i = 1; i <= 4 && stCount > 0; ++i)
@@ -223,6 +232,10 @@ void TGalleryRun::PickReportItems()
     const std::int32_t qtCount = results.QtQuants.Count();
     for (std::int32_t i = 1; i <= 2 && qtCount > 0; ++i)
         items.QtQuant.AddItem(TQuantPair { 0, 0, results.QtQuants[qtCount * i / 3]->Position, i == 1 ? "Ночью" : "" });
+    if (stCount > 0)
+        items.StCorr.AddItem(TQtDiagram { 2, 5, "Смещение и наклон ST" });
+    if (qtCount > 0)
+        items.QtCorr.AddItem(TQtDiagram { 1, 2, "" });
 }
 
 void TGalleryRun::Render(const QString& key, const QString& title, bool checked)
