@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "core/datetime.h"
+#include "core/fileio.h"
 #include "core/recordfields.h"
 #include "core/format.h"
 #include "foundation/diaryevents.h"
@@ -486,29 +487,18 @@ void ApplyReceivedStudy(
 
 bool PatchOximeterStart(const std::string& file, const SYSTEMTIME& start)
 {
-    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
+    // A file shorter than the header (or none) gets the header's missing bytes as zeros.
     std::vector<std::uint8_t> header(loadEcgOxiHeaderSize, 0);
-    std::size_t have = 0;
-    while (have < header.size()) {
-        const ssize_t got = ::pread(fd, header.data() + have, header.size() - have, off_t(have));
-        if (got <= 0)
-            break;
-        have += std::size_t(got);
-    }
+    core::ReadFileHead(file, header);
     const std::int32_t fields[6] = { start.wYear, start.wMonth, start.wDay, start.wHour, start.wMinute, start.wSecond };
     for (int i = 0; i < 6; ++i)
         core::PutI32(header, loadEcgOxiStartOffset + std::size_t(i) * 4, fields[i]);
-    std::size_t written = 0;
-    while (written < header.size()) {
-        const ssize_t put = ::pwrite(fd, header.data() + written, header.size() - written, off_t(written));
-        if (put <= 0)
-            break;
-        written += std::size_t(put);
-    }
+    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    const bool written = core::WriteAllAt(fd, header, 0);
     const bool closed = ::close(fd) == 0;
-    return written == header.size() && closed;
+    return written && closed;
 }
 
 QString OxiLoadStepCaption(int index)
