@@ -509,8 +509,6 @@ bool TCardUnpack::decode(Walk& w, const std::uint8_t* sector, const TCardBlockGe
 {
     const TBlockLayout& layout = *m_layout;
     const int n = layout.ChannelCount;
-    if (n == 0 && g.BpGroups == 0)
-        return true;
     auto& out = w.decoded;
     if (layout.RawMode) {
         const int frames = layout.SamplesPerBlock();
@@ -531,7 +529,7 @@ bool TCardUnpack::decode(Walk& w, const std::uint8_t* sector, const TCardBlockGe
                     row[ecgAt[e]] -= third;
             }
         }
-        return w.out.Write(out);
+        return w.out.Write(out, static_cast<std::size_t>(frames));
     }
     std::uint8_t block[DataBytes];
     std::memcpy(block, sector, DataBytes);
@@ -583,7 +581,7 @@ bool TCardUnpack::decode(Walk& w, const std::uint8_t* sector, const TCardBlockGe
         bpGroups(first + f);
         takeRheogram(row);
     }
-    return w.out.Write(out);
+    return w.out.Write(out, static_cast<std::size_t>(g.Frames));
 }
 
 bool TCardUnpack::signalBlock(Walk& w, std::uint32_t index, const std::uint8_t* sector)
@@ -639,9 +637,10 @@ bool TCardUnpack::signalBlock(Walk& w, std::uint32_t index, const std::uint8_t* 
         if (!good && !exempt)
             return filler(w, g.Frames);
     }
-    // Without signal channels a block still carries the pressure groups.
+    // Without signal channels a block still carries the pressure groups. A failed write fails the
+    // unpack whatever else the block carries.
     if (g.Fits) {
-        if (!decode(w, sector, g) && !voiced && !bpGroups) {
+        if (!decode(w, sector, g)) {
             m_fileFailed = true;
             return false;
         }
@@ -712,14 +711,14 @@ bool TCardUnpack::finish(Walk& w, bool ok)
         m_fileFailed = m_fileFailed || !done;
         return done;
     };
-    if (ok && w.signal && !w.signalRead && w.out.FileFrames() > 0) {
-        // Every block bad, and the signal filler alone: no study.
+    // Every block bad, and the signal filler alone: no ECG. The measurements the walk collected
+    // are no less valid for it: they are kept, and the unpack fails for the ECG alone.
+    const bool fillerAlone = ok && w.signal && !w.signalRead && w.out.FileFrames() > 0;
+    if (fillerAlone)
         Log("%t Card unpack: not one of %u blocks holds a readable signal", w.blocks);
-        ok = false;
-    }
     ok = ok && written(w.out.ClipTail());
     m_framesWritten = w.out.FileFrames();
-    if (ok && Options.Progress)
+    if (ok && !fillerAlone && Options.Progress)
         Options.Progress(w.progressKind, 100);
     if (w.scr >= 0)
         ::close(w.scr);
@@ -732,6 +731,7 @@ bool TCardUnpack::finish(Walk& w, bool ok)
         else
             ok = written(false);
     }
+    ok = ok && !fillerAlone;
     // A study of blood pressure alone keeps its measurements, not an empty signal.
     if (ok && (w.signal || !bpFile))
         ok = written(w.out.Commit());

@@ -81,8 +81,9 @@ public:
     // stopped it; false when the card is not open, no layout matches the set-up, the ".ecg" cannot
     // be created, the study's segment is lost (no sector of its number within 99 of a foreign
     // one), a segment gap is absurd, not one block of a signal could be read (the ".ecg" would be
-    // filler alone), or a signal or ".ad" write fails; nothing but appended screening records is
-    // then left.
+    // filler alone), or a signal or ".ad" write fails (on any block, voice and pressure groups
+    // included); nothing but appended screening records is then left, except that a signal of
+    // filler alone still leaves the ".ad" of the measurements the card holds.
     bool UnpackCard(TCardSupport* card, const std::string& path);
 
     // The clock progress is paced on (at most one report per ProgressPacer::IntervalMs + 1 ms);

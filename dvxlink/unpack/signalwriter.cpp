@@ -108,11 +108,16 @@ bool TSignalWriter::Open(const std::string& target, formats::TStudyFilePrefix pr
     return core::WriteAll(m_fd, prefix.Bytes());
 }
 
-bool TSignalWriter::Write(std::span<const int> decoded)
+bool TSignalWriter::Write(std::span<const int> decoded, std::size_t frames)
 {
-    if (m_frameValues <= 0)
+    if (m_frameValues <= 0 || m_outChannels <= 0) {
+        // A recorder of blood pressure or voice alone: its marks, notes and measurements are
+        // placed by these frames.
+        m_timelineFrames += static_cast<std::int64_t>(frames);
+        m_fileFrames += static_cast<std::int64_t>(frames);
         return true;
-    const std::size_t frames = decoded.size() / static_cast<std::size_t>(m_frameValues);
+    }
+    frames = std::min(frames, decoded.size() / static_cast<std::size_t>(m_frameValues));
     const int signal = m_channels - m_aux;
     const int shift = m_outBits - m_srcBits;
     const int auxShift = m_outBits - m_auxBits;

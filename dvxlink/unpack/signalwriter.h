@@ -65,9 +65,11 @@ public:
     // channels, auxiliary channels, the leads text). False when it cannot be created or written.
     bool Open(const std::string& target, formats::TStudyFilePrefix prefix, const TSourceGeometry& source);
 
-    // Decoded frames, FrameValues values each, in the order the source holds them. Advances the
-    // timeline by the frames written. False when a write fails.
-    bool Write(std::span<const int> decoded);
+    // `frames` decoded frames, FrameValues values each, in the order the source holds them
+    // (`decoded` holds at least frames x FrameValues values). Advances the timeline by the frames
+    // written, also when the source has no channel values: such frames put nothing into the file
+    // but are the recording's time all the same. False when a write fails.
+    bool Write(std::span<const int> decoded, std::size_t frames);
 
     // `frames` filler frames: the signal channels at the output's zero line, the auxiliary ones at
     // 0. Does not advance the timeline. False when a write fails.

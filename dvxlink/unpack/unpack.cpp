@@ -307,7 +307,8 @@ bool TUnpack::walk(Walk& w)
             pos += length;
         }
         if (w.fill > 0) {
-            const bool written = w.out.Write(std::span(w.decoded.data(), w.fill));
+            const bool written
+                = w.out.Write(std::span(w.decoded.data(), w.fill), w.fill / static_cast<std::size_t>(m_channels));
             w.fill = 0;
             w.decodedAny = true;
             if (!written)

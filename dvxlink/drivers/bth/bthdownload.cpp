@@ -85,19 +85,24 @@ void TBthDriver::LoadData(const char* path, TdvxProgressCallback callback)
     GetDesktop(&m_desktopCopy);
     const TdvxDesktopInfo& d = m_desktopCopy;
 
+    TFirstFailure failure(LastError);
     formats::TStudyFilePrefix prefix = StudyPrefixBuild(device, d, 12);
     setPrefixFigures(prefix, 0, 0, 0, 12);
     LoadBpMemory(target, prefix);
+    failure.Keep();
     if (d.VoiceNote) {
         m_audioSections = (m_id.DeviceFlags & 0x40) && OptionBit(m_id.OptionsA, 4);
         LoadAudioNote(path, callback);
         m_audioSections = false;
+        failure.Keep();
     }
     if (d.MotionChannel) {
         setPrefixFigures(prefix, 16, 3, 3, 10);
         LoadAcc(target, prefix, callback);
+        failure.Keep();
     }
     m_progress = nullptr;
+    failure.Answer();
 }
 
 void TBthDriver::LoadBpMemory(const std::string& path, const formats::TStudyFilePrefix& prefix)

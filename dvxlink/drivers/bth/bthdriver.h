@@ -61,7 +61,9 @@ public:
     // -2 when the repeat fails too.
     void PutDesktop(TdvxDesktopInfo* setup) override;
     // Only the blood-pressure recorders outside the card family: ".ad", voice notes and ".acc".
-    // Every other recorder answers -6 without a command.
+    // Every part runs; the last error is the first failure of any part (0 when all went well), so
+    // a file that could not be written whole fails the download. Every other recorder answers -6
+    // without a command.
     void LoadData(const char* path, TdvxProgressCallback progress) override;
     // The voice notes of a blood-pressure recorder: ".wav" (and the voice container while
     // AudioSections is set).

@@ -112,32 +112,25 @@ void TH12Driver::LoadData(const char* path, TdvxProgressCallback progress)
     m_loadDesktop = desktop;
     m_ecgProgress = progress;
 
-    // Every part runs whatever an earlier one left, and the download answers with the first
-    // failure: a study whose signal failed is never reported as downloaded because a later part
-    // went well.
-    int firstFailure = DvxOk;
-    const auto keepFailure = [&] {
-        if (firstFailure == DvxOk)
-            firstFailure = LastError;
-    };
+    TFirstFailure failure(LastError);
     bool ecgDone = false;
     if (desktop.EcgRecorded) {
         LoadEcg(target, StudyPrefixBuild(device, desktop, device.Flag85 ? 14 : 12), desktop);
         ecgDone = LastError == DvxOk;
-        keepFailure();
+        failure.Keep();
     }
     if (desktop.MotionChannel && !OptionBit(m_id.OptionsA, 7)) {
         if (ecgDone)
             pause(500);
         LoadAcc(target, StudyPrefixBuild(device, desktop, 12), device.ExtraChannels, progress);
-        keepFailure();
+        failure.Keep();
     }
     if (desktop.VoiceNote && OptionBit(m_id.OptionsB, 29)) {
         LoadAudioNote(target.c_str(), progress);
-        keepFailure();
+        failure.Keep();
     }
     m_ecgProgress = nullptr;
-    LastError = firstFailure;
+    failure.Answer();
 }
 
 void TH12Driver::LoadEcg(

@@ -23,7 +23,7 @@ void TMemoryPieces::Begin(std::uint32_t blocks, TPieceFormat format)
 {
     m_format = format;
     m_segments = {};
-    m_totalBlocks = blocks == 0 ? DefaultBlocks : blocks;
+    m_totalBlocks = blocks == 0 ? DefaultBlocks : std::min(blocks, DefaultBlocks);
     m_pieceCount = m_totalBlocks / BlocksPerPiece + 1 + (m_totalBlocks % BlocksPerPiece ? 1 : 0);
     m_blocksRead = m_piecesDone = 0;
     m_lastStamp = 0;

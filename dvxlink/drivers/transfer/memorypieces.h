@@ -66,7 +66,8 @@ struct TPieceRead
 class TMemoryPieces
 {
 public:
-    // The memory's size when its header leaves it open (2^19 blocks).
+    // The memory's size (2^19 blocks): the size when its header leaves it open, and the most a
+    // header may announce.
     static constexpr std::uint32_t DefaultBlocks = 524288;
     static constexpr int BlocksPerPiece = 16;
     static constexpr int HeaderBytes = 1024;
@@ -74,7 +75,9 @@ public:
     static constexpr int Attempts = 15;
     static constexpr int PlainBytes = 8192;
 
-    // A new download of `blocks` (0: the size is open; the first erased block ends it). For plain
+    // A new download of `blocks` (0: the size is open; the first erased block ends it). The count
+    // is the recorder's word: a count past the memory's size is read as an open size, so that a
+    // damaged header cannot make the download ask for more than the memory holds. For plain
     // pieces a block is a 512-byte sector, and the first piece comes in place of the header.
     void Begin(std::uint32_t blocks, TPieceFormat format = {});
     const TPieceFormat& Format() const { return m_format; }

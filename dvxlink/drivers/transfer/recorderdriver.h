@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -15,6 +16,31 @@
 // raw command and the frame of the device description are the same for all of them. A family
 // says what its recorders told of themselves when they were identified and how its link is let go.
 namespace DVX {
+
+// The answer of a download made of parts (signal, motion, blood pressure, voice), each of which
+// sets the last error it ends with: every part runs whatever an earlier one left, and the download
+// answers with the first failure, so that a study whose file could not be written whole (or whose
+// signal did not come) is never reported as downloaded because a later part went well.
+class TFirstFailure
+{
+public:
+    explicit TFirstFailure(std::atomic<std::int32_t>& lastError)
+        : m_lastError(lastError)
+    {
+    }
+    // After each part: its failure is the download's unless an earlier part failed.
+    void Keep()
+    {
+        if (m_first == DvxOk)
+            m_first = m_lastError;
+    }
+    // The download's answer into the last error.
+    void Answer() { m_lastError = m_first; }
+
+private:
+    std::atomic<std::int32_t>& m_lastError;
+    std::int32_t m_first = DvxOk;
+};
 
 class TRecorderDriver : public TBaseDriver
 {

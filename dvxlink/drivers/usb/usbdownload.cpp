@@ -57,42 +57,35 @@ void TUsbDriver::LoadData(const char* path, TdvxProgressCallback callback)
             pause(500);
         ranBefore = true;
     };
-    // Every step runs whatever an earlier one left, and each begins by clearing the last error:
-    // the download answers with the first failure, so that a study whose signal failed is never
-    // reported as downloaded because the motion step after it went well.
-    int firstFailure = DvxOk;
-    const auto keepFailure = [&] {
-        if (firstFailure == DvxOk)
-            firstFailure = LastError;
-    };
+    TFirstFailure failure(LastError);
 
     if (d.EcgRecorded) {
         step();
         LoadEcg(target, StudyPrefixBuild(device, d, device.Flag85 ? 14 : 12), d);
-        keepFailure();
+        failure.Keep();
     }
     if (HwHasEcg(hw) && (d.MotionChannel || d.RheogramChannel)) {
         step();
         LoadAccReo(target, StudyPrefixBuild(device, d, 12), device.PieceRecording != 0);
-        keepFailure();
+        failure.Keep();
     }
     if (d.OscillometricBp || d.AuscultatoryBp) {
         step();
         LoadBpMemory(target, BpFilePrefix(device, d));
-        keepFailure();
+        failure.Keep();
     }
     if (d.VoiceNote) {
         m_audioSections = HwBpOnly(hw) && (m_deviceFlags & 0x40) && OptionBit(m_capabilities, 4);
         LoadAudioNote(target.c_str(), callback);
         m_audioSections = false;
-        keepFailure();
+        failure.Keep();
     }
     if (HwBpOnly(hw) && d.MotionChannel) {
         LoadAccReo(target, StudyPrefixBuild(device, d, 10), device.PieceRecording != 0);
-        keepFailure();
+        failure.Keep();
     }
     m_progress = nullptr;
-    LastError = firstFailure;
+    failure.Answer();
 }
 
 void TUsbDriver::LoadEcg(const std::string& path, const formats::TStudyFilePrefix& prefix, const TdvxDesktopInfo& desktop)

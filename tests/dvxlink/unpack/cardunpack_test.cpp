@@ -663,6 +663,40 @@ TEST_F(CardUnpackFixture, ARecordingOfBloodPressureAloneKeepsItsPressureWaveAndI
     }
 }
 
+// A recording without ECG channels still has its time: every block's frames count, those of the
+// pressure groups (13 a block) and of voice alone (5 a block), so that a typed mark lands at the
+// end of its block and each voice note is numbered by the frame where it began.
+TEST_F(CardUnpackFixture, ARecordingWithoutEcgPlacesMarksAndNotesByItsFrames)
+{
+    TCardWriter writer = configure({ 0xC2, 0, 0, false, 250, 12, 1 });
+    const auto block = [&](std::uint8_t flags, std::uint8_t markKind = 0) {
+        TCardExtras x;
+        x.Flags = flags;
+        x.MarkKind = markKind;
+        x.Voice.assign(480, 0x40);
+        x.Bp.assign(13 * 4, { 0, 0, 2134 * 100, 7 });
+        writer.Signal({}, x);
+    };
+    for (int b = 0; b < 10; ++b)
+        block(b == 3 ? 0x21 : 0x20, b == 3 ? 5 : 0); // the mark ends frame 4 x 13
+    block(0x10); // a note at 10 x 13
+    block(0x10);
+    block(0x20); // closes it
+    block(0x10); // a note at 130 + 2 x 5 + 13
+    block(0x20);
+    writer.Measurement(600);
+    unpackBpOnly(writer);
+
+    ASSERT_EQ(events.List.size(), 1u);
+    EXPECT_EQ(events.List[0].Kind, 105);
+    EXPECT_EQ(events.List[0].Value, 52u);
+    formats::TRawVolume voice;
+    ASSERT_TRUE(voice.Open((folder / "study.wvс").string()));
+    ASSERT_EQ(voice.Sections().size(), 2u);
+    EXPECT_EQ(voice.Sections()[0].Number, 130u);
+    EXPECT_EQ(voice.Sections()[1].Number, 153u);
+}
+
 // A block that fails its byte sum is filler in its place and nothing more: its event mark is not
 // reported, a plain mark pending from before keeps its position, and the ".log" holds no record
 // of it.
@@ -708,6 +742,72 @@ TEST_F(CardUnpackFixture, ABlockFailingItsByteSumIsOnlyFiller)
     writer.Finish();
     EXPECT_FALSE(unpack());
     EXPECT_FALSE(std::filesystem::exists(ecg));
+}
+
+// Every ECG block bad: the signal would be filler alone and the unpack fails, as an unpack (not a
+// file) failure. The measurement the card holds is valid all the same: its ".ad" is written.
+TEST_F(CardUnpackFixture, ASignalOfFillerAloneFailsButKeepsTheMeasurements)
+{
+    for (const bool measured : { false, true }) {
+        SCOPED_TRACE(measured);
+        freshCase(measured ? "measured" : "none");
+        TCardWriter writer = configure({ 0xC4, 3, 0, false, 250, 12, 1 });
+        const CardFrames signal = CardSignal(writer.Layout(), writer.FramesPerBlock());
+        for (int b = 0; b < 10; ++b)
+            writer.Signal(signal)[20] ^= 0x5A;
+        if (measured)
+            writer.Measurement(600, 21);
+        writer.Finish();
+        driver.Desktop.OscillometricBp = 1;
+        TCardUnpack u;
+        EXPECT_FALSE(unpack(&u));
+        EXPECT_FALSE(u.FileFailed());
+        EXPECT_FALSE(std::filesystem::exists(ecg));
+        ASSERT_EQ(std::filesystem::exists(companion(".ad")), measured);
+        if (measured) {
+            const auto ad = ReadBytes(companion(".ad"));
+            ASSERT_GE(ad.size(), 2048u + 1024);
+            EXPECT_EQ(core::GetU16(ad, 1024 + 34), 1);
+            EXPECT_EQ(core::GetU32(std::span<const std::uint8_t>(ad.data() + 2048, 836), 8), 600u);
+        }
+    }
+}
+
+// A disk that fills up during blocks that carry pressure groups or voice besides their signal
+// fails the unpack as on any other block, with the file error: the study's earlier signal stays
+// as it was, and nothing half-written is left.
+TEST_F(CardUnpackFixture, AFailedWriteOnBlocksWithPressureOrVoiceFailsTheUnpack)
+{
+    for (const std::uint8_t flags : { 0x20, 0x10 }) {
+        SCOPED_TRACE(static_cast<int>(flags));
+        freshCase("flags" + std::to_string(flags));
+        TCardWriter writer = configure({ 0xC4, 3, 0, false, 250, 12, 1 });
+        const CardFrames signal = CardSignal(writer.Layout(), writer.FramesPerBlock());
+        for (int b = 0; b < 400; ++b) {
+            TCardExtras x;
+            x.Flags = flags;
+            x.Voice.assign(384, 0x40);
+            x.Bp.assign(11 * 4, { 0, 0, 2134 * 100, 7 });
+            writer.Signal(signal, x);
+        }
+        writer.Finish();
+        driver.Desktop.OscillometricBp = 1;
+        WriteBytes(ecg, { 1, 2, 3 });
+        image.Write(imagePath, 0);
+        ASSERT_TRUE(card.OpenImage(imagePath.string(), 0));
+        TCardUnpack u;
+        u.Options = options;
+        u.Options.Driver = &driver;
+        // 8 KiB a file: the signal's writes fall short after some hundred blocks.
+        EXPECT_EXIT(RunWithFileSizeLimit(8192, [&] { return !u.UnpackCard(&card, ecg.string()) && u.FileFailed(); }),
+            ::testing::ExitedWithCode(0), "");
+        EXPECT_EQ(ReadBytes(ecg), (std::vector<std::uint8_t> { 1, 2, 3 }));
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string> { "card.img", "study.ecg" }));
+    }
 }
 
 // Blocks flagged as voiced that carry no voice bytes (the raw layout has none) make no note, and

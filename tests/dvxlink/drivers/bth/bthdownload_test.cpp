@@ -49,6 +49,20 @@ struct BthDownloadFixture : BthDriverFixture
         TdvxDesktopInfo setup {};
         return StudyPrefixBuild(info, setup, 12);
     }
+    // A study in every memory: 9000 bytes of blood pressure, motion values after the skipped
+    // bytes, and a voice note of three blocks (the header's among them).
+    void everyMemory()
+    {
+        bth.BpMemory = pattern(9000);
+        bth.MotionWord = 1024 + 256;
+        bth.MotionMemory = Bytes(1024 + 256, 1);
+        bth.VoiceWord = 0x1234;
+        bth.VoiceBlocks = 3;
+        bth.VoiceMemory = Bytes(3 * 1024, 0);
+        for (std::size_t b = 0; b < 3; ++b)
+            PutU16(bth.VoiceMemory, b * 1024 + 1018, 0x1234);
+        recorder.DeviceFlags = 0xC0; // voice and motion told by the memory header
+    }
     std::vector<std::string> files() const
     {
         std::vector<std::string> names;
@@ -148,15 +162,7 @@ TEST_F(BthDownloadFixture, AMotionReadWithoutValuesLeavesNoFile)
 
 TEST_F(BthDownloadFixture, TheWholeDownloadWritesTheBloodPressureVoiceAndMotionFiles)
 {
-    bth.BpMemory = pattern(9000);
-    bth.MotionWord = 1024 + 256;
-    bth.MotionMemory = Bytes(1024 + 256, 1);
-    bth.VoiceWord = 0x1234;
-    bth.VoiceBlocks = 3;
-    bth.VoiceMemory = Bytes(3 * 1024, 0);
-    for (std::size_t b = 0; b < 3; ++b)
-        PutU16(bth.VoiceMemory, b * 1024 + 1018, 0x1234);
-    recorder.DeviceFlags = 0xC0; // voice and motion told by the memory header
+    everyMemory();
     open();
     driver.LoadData(study.c_str(), nullptr);
     EXPECT_EQ(driver.LastError, DvxOk);
@@ -168,6 +174,24 @@ TEST_F(BthDownloadFixture, TheWholeDownloadWritesTheBloodPressureVoiceAndMotionF
     const Bytes wav = ReadBytes(folder / "study.wav");
     EXPECT_EQ(static_cast<std::int16_t>(core::GetU16(wav, 44)), -32768);
     EXPECT_EQ(bth.Pieces[bth.Pieces.size() - 3].Address, 0x800000u + 2 * 1024); // the last voice block
+}
+
+// A download whose ".ad" the disk cannot hold whole (8 KiB a file) fails with the file error,
+// although the voice note and the motion channel after it (small enough) were written: the study's earlier ".ad"
+// stays, and the download is not reported as done.
+TEST_F(BthDownloadFixture, AnAdTheDiskCannotHoldFailsTheDownloadWhateverFollows)
+{
+    everyMemory();
+    open();
+    WriteBytes(folder / "study.ad", { 1, 2, 3 });
+    EXPECT_EXIT(RunWithFileSizeLimit(8192,
+                    [&] {
+                        driver.LoadData(study.c_str(), nullptr);
+                        return driver.LastError == DvxFileError && std::filesystem::exists(folder / "study.wav")
+                            && std::filesystem::exists(folder / "study.acc");
+                    }),
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(ReadBytes(folder / "study.ad"), (Bytes { 1, 2, 3 }));
 }
 
 // A voice note the disk cannot hold whole (here 8 KiB of a file, nineteen blocks of speech) is not

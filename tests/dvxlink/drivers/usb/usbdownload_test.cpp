@@ -220,6 +220,22 @@ TEST_F(UsbDownloadFixture, WithoutAnnouncedSizeTheReadEndsAtErasedMemory)
     EXPECT_LE(memory.Served, static_cast<int>(memory.Blocks.size() / 16) + 2 + 15);
 }
 
+// A header that announces more blocks than any recorder's memory holds is read as one that leaves
+// the size open: the read ends at the erased memory instead of asking on for blocks that no memory
+// has.
+TEST_F(UsbDownloadFixture, AnAnnouncedSizePastTheMemoryEndsAtErasedMemory)
+{
+    record(10);
+    memory.Attach(recorder, 0xFFFFFFFFu, static_cast<std::uint32_t>(frames.size()));
+    open(1);
+    driver.LoadData(study.c_str(), usbProgressAnswer);
+    EXPECT_EQ(driver.LastError, DvxOk);
+    const auto pak = ReadBytes(folder / "study.pak");
+    EXPECT_EQ(pak.size(), PakMinimumSize + memory.Blocks.size() * PakBlockSize);
+    expectStudy(frames.size() - 5 * 250);
+    EXPECT_LE(memory.Served, static_cast<int>(memory.Blocks.size() / 16) + 2 + 15);
+}
+
 TEST_F(UsbDownloadFixture, CancellingAtOnceWritesNothingAndLaterKeepsWhatCame)
 {
     record(20);
