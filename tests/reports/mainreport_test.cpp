@@ -166,7 +166,7 @@ TEST(MainReport, ABloodPressureStudyPrintsItsOwnResultsUnderItsOwnHeading)
     EXPECT_TRUE(r.onPage(0, QStringLiteral("80 (из 80)")));
     EXPECT_TRUE(r.onPage(0, QStringLiteral("Днем (07:00:00 - 23:00:00)")));
     EXPECT_TRUE(r.onPage(0, QStringLiteral("Заключение")));
-    picturetest::SavePage(r.prepare().Page(0), "main_report_pressure");
+    picturetest::SavePage(r.prepare().Page(0), "main_report_pressure.png");
 }
 
 } // namespace

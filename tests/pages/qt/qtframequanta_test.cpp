@@ -168,12 +168,12 @@ TEST_F(QtQuantTabTest, TheGridAndMarksShowTheQuantumAndTheScreenshotShowsTheTab)
 
 TEST_F(QtQuantTabTest, TheQuantumShowsItsClockTime)
 {
-    // The study starts at 09:30:00; quantum 5 lies 68 s into it.
+    // The study starts at 09:30:00; quantum 5 begins at beat 40, 36 s into it.
     StStudy s(81);
     auto frame = make(s);
     frame->SetPosition(StStudy::BeatAt(44));
     const TQuantView& view = *frame->QuantView();
-    EXPECT_EQ(render::QuantTimeText(view.Study, view.QuantumPosition), QStringLiteral("09:31:08"));
+    EXPECT_EQ(render::QuantTimeText(view.Study, view.QuantumPosition), QStringLiteral("09:30:36"));
 }
 
 TEST_F(QtQuantTabTest, PlayerRunsToTheLastQuantumAndStopsThere)
