@@ -17,7 +17,6 @@
 #include "study/recordingjournal/prepare.h"
 #include "study/recognize/heartrate/episodeparams.h"
 #include "widgets/kit/cursors.h"
-#include "widgets/controls/fontdefence.h"
 #include "recorder/deviceconnector.h"
 #include "recorder/dvxbinding.h"
 #include "reports/reportoptions.h"
@@ -68,9 +67,7 @@ public:
 int main(int argc, char* argv[])
 {
     THolterApplication app(argc, argv);
-    InstallToolkitTranslation(app);
-    THolterApplication::setApplicationDisplayName(ApplicationTitle());
-    InstallComponentFontSubstitutes();
+    PrepareApplication(app);
 
     // The study the fatal-error handler may copy; the stand-in (no study) outside the lifetime
     // of the study object.

@@ -71,7 +71,7 @@ void epPrepareQuantView(TQuantView& view, const TJsonBridge& bridge, TQuantScene
     const TResearch& study = *bridge.Research;
     const TAppSettings& prefs = bridge.Preferences();
     scene.Time = study.TimeBase();
-    view.Study = &scene.Time;
+    view.Study = scene.Time;
     view.AdcBits = epAdcBits(study);
     view.LeadCount = std::clamp(study.EcgLeadCount(), 1, 3);
     view.Rebuild();

@@ -102,7 +102,7 @@ struct TAppSettings
     bool HollowQRS = true;
     bool ShowPQRST = false;
     bool FixMetter = false;
-    bool ClipEcg = false;
+    bool ClipEcg = false; // held for stored settings: the printed ECG pictures are always clipped
     bool EcgHotKeys = true;
     bool AutoSelect = false;
     bool PlwAudible = false; // held for stored settings; drives nothing

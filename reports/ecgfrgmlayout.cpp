@@ -126,6 +126,5 @@ void SetUpFragmentPicture(TEcgPrint& picture, const TRootReport& form, const TRe
     picture.Study.TimeBase = &time;
     picture.Study.LeadCount = study.EcgLeadCount();
     picture.Strip = &view;
-    picture.ClipEcg = form.Settings().ClipEcg;
     picture.RRAsHrate = form.Settings().RRAsHrate;
 }

@@ -63,6 +63,6 @@ struct TStripStudy;
 
 // A picture of the study's ECG for a fragment form at this pass: the form's colour and the
 // counting pass's screen mode, the run's resolution, the study's signal, leads and clock, and the
-// "ClipEcg" and "RRAsHrate" preferences. `time` and `view` must outlive the picture.
-void SetUpFragmentPicture(TEcgPrint& picture, const TRootReport& form, const TResearch& study,
-    const TTimeBase& time, const render::TStripStudy& view);
+// "RRAsHrate" preference. `time` and `view` must outlive the picture.
+void SetUpFragmentPicture(TEcgPrint& picture, const TRootReport& form, const TResearch& study, const TTimeBase& time,
+    const render::TStripStudy& view);

@@ -166,6 +166,30 @@ TMainReport::TMainReport(const TReportEnvironment& environment)
     }
     PaceBand->BeforePrint = [this](gui::ReportBand&, bool&) { PaceBandBeforePrint(); };
 
+    // The blood-pressure results: a band of its own, printed once, so that a study without ECG
+    // shows them under the patient.
+    BpBand = &AddBand(BandKind::Strings, QStringLiteral("BpBand"));
+    BpBand->Lines = { gui::StringsLine {} };
+    BpBand->Height = FromDesign(155);
+    BpBand->Frame = sides;
+    caption(*BpBand, 11, 6, QStringLiteral("Основные результаты мониторирования АД"), true, true);
+    caption(*BpBand, 11, 29, QStringLiteral("Действительных измерений:"));
+    m_bpPerformed = &value(*BpBand, 221, 29);
+    caption(*BpBand, 392, 29, QStringLiteral("Успешных измерений:"));
+    m_bpValid = &value(*BpBand, 572, 29);
+    caption(*BpBand, 41, 53, QStringLiteral("Средние значения"), true);
+    const char* const means[] = { "САД, мм рт. ст.:", "ДАД, мм рт. ст.:", "Среднее АД, мм рт. ст.:", "Пульс, уд/мин:" };
+    for (int period = 0; period < 2; ++period) {
+        const double left = period == 0 ? 260 : 480;
+        m_bpPeriodTitles[period] = &value(*BpBand, left, 53);
+        m_bpPeriodTitles[period]->Font.Bold = true;
+        for (int row = 0; row < 4; ++row)
+            m_bpMeans[period][row] = &value(*BpBand, left, 71 + 18 * row);
+    }
+    for (int row = 0; row < 4; ++row)
+        caption(*BpBand, 41, 71 + 18 * row, QString::fromUtf8(means[row]));
+    BpBand->BeforePrint = [this](gui::ReportBand&, bool&) { BpBandBeforePrint(); };
+
     NoteBand = &AddBand(BandKind::Strings, QStringLiteral("NoteBand"));
     NoteBand->Lines = { gui::StringsLine {} };
     NoteBand->Frame = sides;
@@ -226,6 +250,9 @@ void TMainReport::QuickRepBeforePrint(bool& printReport)
     }
     EcgBand->Enabled = m_texts.EcgBand;
     PaceBand->Enabled = m_texts.PaceBand;
+    BpBand->Enabled = m_texts.BpBand;
+    // Under the ECG results the blood-pressure results begin with a line.
+    BpBand->Frame.Sides = gui::SideLeft | gui::SideRight | (m_texts.EcgBand ? gui::SideTop : 0u);
     NoteBand->Frame.Sides = gui::SideLeft | gui::SideRight | (m_texts.NoteTopLine ? gui::SideTop : 0u);
     BorderShape->Enabled = m_texts.BorderShape;
     TitleBand->Enabled = false;
@@ -284,6 +311,17 @@ void TMainReport::PaceBandBeforePrint()
     const std::string* details[3] = { &m_texts.PaceAtrial, &m_texts.PaceVentricular, &m_texts.PaceDual };
     for (int k = 0; k < 3; ++k)
         m_paceDetailLabels[k]->Text = fromUtf8(*details[k]);
+}
+
+void TMainReport::BpBandBeforePrint()
+{
+    m_bpPerformed->Text = fromUtf8(m_texts.BpPerformed);
+    m_bpValid->Text = fromUtf8(m_texts.BpValid);
+    for (std::size_t period = 0; period < 2; ++period) {
+        m_bpPeriodTitles[period]->Text = fromUtf8(m_texts.BpPeriodTitle[period]);
+        for (std::size_t row = 0; row < 4; ++row)
+            m_bpMeans[period][row]->Text = fromUtf8(m_texts.BpMeans[period][row]);
+    }
 }
 
 void TMainReport::FillSignatures(ReportMemo& memo, double width)

@@ -10,8 +10,8 @@ namespace gui {
 class ReportMemo;
 }
 
-// The main results page: patient, ECG results, pacing, the physician's conclusion and the
-// signatures. A thin form: its texts and band decisions come from MainReportTexts, its conclusion
+// The main results page: patient, ECG results, pacing, blood-pressure results, the physician's
+// conclusion and the signatures. A thin form: its texts and band decisions come from MainReportTexts, its conclusion
 // lines and signature block from conclusiontext.h, all measured at the pass's resolution.
 class TMainReport : public TRootReport
 {
@@ -24,6 +24,7 @@ public:
     gui::ReportBand* PatientBand = nullptr;
     gui::ReportBand* EcgBand = nullptr;
     gui::ReportBand* PaceBand = nullptr;
+    gui::ReportBand* BpBand = nullptr;
     gui::ReportBand* NoteBand = nullptr;
     gui::ReportBand* AddonBand = nullptr;
     gui::ReportBand* SignBand = nullptr;
@@ -39,6 +40,7 @@ public:
     void PatientBandBeforePrint();
     void EcgBandBeforePrint();
     void PaceBandBeforePrint();
+    void BpBandBeforePrint();
     void NoteBandBeforePrint();
     void SignBandBeforePrint(bool& print);
     // Moves the rows under the runs' detail lines 12 design pixels down, or back.
@@ -69,4 +71,8 @@ private:
     std::vector<gui::ReportComponent*> m_paceDetails;
     gui::ReportLabel* m_paceDetailLabels[3] = {};
     gui::ReportLabel* m_paceType = nullptr;
+    gui::ReportLabel* m_bpPerformed = nullptr;
+    gui::ReportLabel* m_bpValid = nullptr;
+    gui::ReportLabel* m_bpPeriodTitles[2] = {};
+    gui::ReportLabel* m_bpMeans[2][4] = {};
 };

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "abpm/bpanalysis.h"
+#include "abpm/bpsummary.h"
 #include "core/format.h"
 #include "reports/mainresults.h"
 #include "study/recordingjournal/journal.h"
@@ -58,14 +60,17 @@ TMainReportTexts::Column columnTexts(const TArrhythmiaCounts& counts, std::int64
 TMainReportTexts MainReportTexts(const TResearch& study, bool disableFirstPage)
 {
     TMainReportTexts t;
-    t.EcgBand = !disableFirstPage;
+    const bool ecg = (study.Kind & StudyKindEcg) != 0;
+    const bool bp = (study.Kind & StudyKindBp) != 0;
+    t.EcgBand = !disableFirstPage && ecg;
     t.PaceBand = t.EcgBand && study.PacingType > 0;
-    t.NoteTopLine = t.EcgBand;
+    t.BpBand = !disableFirstPage && bp;
+    t.NoteTopLine = t.EcgBand || t.BpBand;
     t.BorderShape = t.PaceBand;
 
     const TEcgSource& signal = *study.Signal;
     const int leads = std::max(0, signal.Channels - signal.AuxChannels);
-    t.Type = StudyTypeText(study.Kind, leads);
+    t.Type = ecg ? StudyTypeText(study.Kind, leads) : (bp ? "Суточное мониторирование артериального давления" : "");
     const TPatient& patient = *study.Patient;
     t.Age = number(patient.GetAge());
     t.Sex = patient.Sex == 1 ? "Муж" : (patient.Sex == 2 ? "Жен" : kDash);
@@ -77,6 +82,21 @@ TMainReportTexts MainReportTexts(const TResearch& study, bool disableFirstPage)
     t.Department = study.Journal->Department;
     t.Palate = orDash(study.Journal->Palate);
     t.MedCard = orDash(study.Journal->MedCard);
+
+    if (t.BpBand) {
+        const TBpSummary summary = BpSummary(*study.Pressure);
+        t.BpPerformed = summary.PerformedText();
+        t.BpValid = summary.ValidText();
+        for (std::size_t period = 0; period < 2; ++period) {
+            const TBpSummary::Period& p = summary.Periods[period];
+            t.BpPeriodTitle[period]
+                = (period == 0 ? "Днем (" : "Ночью (") + summary.PeriodHoursText(static_cast<int>(period)) + ")";
+            t.BpMeans[period] = { BpValueText(p.Systolic.Mean), BpValueText(p.Diastolic.Mean), BpValueText(p.Mean.Mean),
+                BpValueText(p.Pulse.Mean) };
+        }
+    }
+    if (!ecg)
+        return t;
 
     const TRecognize& results = *study.Results;
     const TComplexList& beats = results.Complexes;

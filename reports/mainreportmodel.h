@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <string>
 
 class TResearch;
@@ -10,9 +11,10 @@ class TResearch;
 struct TMainReportTexts
 {
     // Bands.
-    bool EcgBand = true; // off with "DisableFirstPageInReport"
+    bool EcgBand = true; // a study with ECG (kind bits 0xF00F), off with "DisableFirstPageInReport"
     bool PaceBand = false; // with the ECG band and a pacing type above 0
-    bool NoteTopLine = true; // the conclusion's top line under the ECG results
+    bool BpBand = false; // a study with blood pressure (kind bits 0xF0), off with that preference too
+    bool NoteTopLine = true; // the conclusion's top line under the results
     bool BorderShape = false; // the line under the ECG results when pacing follows
 
     // Patient.
@@ -34,6 +36,14 @@ struct TMainReportTexts
     // Pacing.
     std::string PaceType, PaceCount, PaceAtrial, PaceVentricular, PaceDual;
     bool PaceDetails = false; // a dual-chamber pacemaker with paced beats
+
+    // Blood pressure (TBpSummary): the measurements and, per period (0 day, 1 night), its hours
+    // and the means of the systolic, diastolic and mean pressure and of the pulse.
+    std::string BpPerformed, BpValid;
+    std::array<std::string, 2> BpPeriodTitle;
+    std::array<std::array<std::string, 4>, 2> BpMeans;
 };
 
+// A study without ECG gets no ECG texts: its ECG band is off and its type line names its blood
+// pressure monitoring.
 TMainReportTexts MainReportTexts(const TResearch& study, bool disableFirstPage);

@@ -79,8 +79,9 @@ bool TQuantPaper::StartPaperCanvas()
     AdcScale = render::AdcScaleOf(Study.AdcBits);
     if (!StartCanvas(PixelsPerCmX, PixelsPerCmY))
         return false;
-    if (ClipEcg)
-        Canvas->setClipRect(QRect(0, 0, WidthPx, HeightPx));
+    // Nothing drawn leaves the picture's cell: a beat of a huge amplitude would run through the
+    // captions, the heading and the neighbouring pictures of the page.
+    Canvas->setClipRect(QRect(0, 0, WidthPx, HeightPx));
     return true;
 }
 
@@ -150,11 +151,7 @@ void TQuantPaper::DrawPaperBox(int x, int y, const QString& text)
 
 QString TQuantPaper::PositionTime(std::int32_t position) const
 {
-    if (position < 0)
-        return {};
-    const TTimeBase none;
-    return QString::fromStdString(core::FormatDateTime(
-        core::kLongTimeFormat, SampleToDateTime(Study.TimeBase != nullptr ? *Study.TimeBase : none, position)));
+    return render::QuantTimeText(Study.TimeBase != nullptr ? *Study.TimeBase : TTimeBase {}, position);
 }
 
 bool TQuantPaper::DrawQuantum(const TQuantPicture* image, int centre, TColor color, std::int32_t position, int limit)

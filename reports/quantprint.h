@@ -22,7 +22,7 @@
 // - PixelsPerCmX/Y = RoundToMultiple(trunc(R / 2.54), 10); the font keeps the unrounded size.
 // - A larger sample value is drawn lower: y = trunc(baseline + v x Amplitude x PixelsPerCmY /
 //   AdcScale), AdcScale the ADC units per 10 mV of the study's ADC bits.
-// - ClipEcg clips the drawing to the picture.
+// - The drawing is clipped to the picture, whatever the "ClipEcg" preference says.
 class TQuantPaper : public TPrintPicture
 {
 public:
@@ -34,7 +34,6 @@ public:
     int LeadSpacing = 0;
     std::array<int, 4> Baselines {}; // leads 1-3 (the ECG strip: and the pacemaker channel)
     QString Caption;
-    bool ClipEcg = false; // the "ClipEcg" preference
 
     // Pixels per cm of the paper at a resolution: trunc(dpi / 2.54) rounded to a multiple of 10.
     static int PaperPixelsPerCm(double dpi);

@@ -45,7 +45,8 @@ QString ReportErrorText(int code, bool printing, bool printersInstalled)
         return QStringLiteral("Ошибка запуска Microsoft Word");
     default:
         return printing && !printersInstalled
-            ? QStringLiteral("Нет установленных принтеров. Формирование отчета невозможно")
+            ? QStringLiteral("Принтер не установлен: напечатать отчет нельзя. Его можно просмотреть и сохранить в файл "
+                             "(PDF); для печати установите принтер")
             : QStringLiteral("Ошибка формирования отчета");
     }
 }

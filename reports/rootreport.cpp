@@ -80,6 +80,15 @@ bool ReportColorPrint(const TReportOptions& options, const gui::PrinterSeam* pri
     return printer->ColorMode && printer->SupportsColor();
 }
 
+QString ReportTitle(std::uint32_t kind)
+{
+    if ((kind & StudyKindEcg) != 0)
+        return QStringLiteral("Результаты холтеровского мониторирования ЭКГ");
+    if ((kind & StudyKindBp) != 0)
+        return QStringLiteral("Результаты суточного мониторирования АД");
+    return {};
+}
+
 TRootReport::TRootReport(const TReportEnvironment& environment)
     : m_environment(environment)
 {
@@ -166,8 +175,9 @@ void TRootReport::PageHeaderBeforePrint()
     const TResearch* study = m_environment.Study;
     if (study == nullptr)
         return;
-    if ((study->Kind & ~StudyKindBp & StudyKindEcg) != 0)
-        TitleLabel->Text = QStringLiteral("Результаты холтеровского мониторирования ЭКГ");
+    // Set at every page from the study itself, so that no form keeps the title of the study it
+    // printed before.
+    TitleLabel->Text = ReportTitle(study->Kind);
     PatientLabel->Text = fromUtf8(study->Patient->Name);
     DateLabel->Text = fromUtf8(core::DateTimeToStr(study->StartTime));
     // Its right edge 29.1 units left of the band's.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 
 #include <QString>
@@ -83,6 +84,11 @@ private:
 // The pen width of a pass at resolution `dpi`: 0.4 mm when printing (2 when that truncates to
 // 0), 2 in an export pass, and in a counting pass the preview's two screen pixels at `dpi`.
 int ReportPenWidth(const TReportRunState& run, double dpi);
+
+// The heading of a study's report pages by its kind: the ECG monitoring one for a study with ECG,
+// with or without blood pressure; the blood-pressure one for a study of blood pressure only; none
+// for neither.
+QString ReportTitle(std::uint32_t kind);
 
 // Whether a pass prints in colour: the option is on and the current printer prints colour (its
 // colour mode is colour and it has at least 4 colours); with no printer the option decides.

@@ -6,6 +6,8 @@
 
 #include <exception>
 
+#include "widgets/controls/fontdefence.h"
+
 bool InstallToolkitTranslation(QCoreApplication& application)
 {
     auto* translator = new QTranslator(&application);
@@ -15,6 +17,12 @@ bool InstallToolkitTranslation(QCoreApplication& application)
         return false;
     }
     return QCoreApplication::installTranslator(translator);
+}
+
+void PrepareApplication(QApplication& application)
+{
+    InstallToolkitTranslation(application);
+    InstallComponentFontSubstitutes();
 }
 
 THolterApplication::THolterApplication(int& argc, char** argv)

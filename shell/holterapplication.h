@@ -32,5 +32,11 @@ private:
 // application; false when the translation is not installed (the texts then stay English).
 bool InstallToolkitTranslation(QCoreApplication& application);
 
+// Sets up an application object as the program runs it, before any window: the toolkit's Russian
+// texts and the component fonts. It sets no display name: the window system appends that to every
+// window's title, which named the program twice in the main window's title (that names it itself)
+// and pushed the meaningful part out of narrow dialogs' titles.
+void PrepareApplication(QApplication& application);
+
 // The program's application object, or null when another one runs (tests).
 THolterApplication* HolterApplication();

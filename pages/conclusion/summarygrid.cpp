@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "abpm/bpanalysis.h"
+#include "abpm/bpsummary.h"
 #include "formats/complex.h"
 #include "core/codepage.h"
 #include "core/format.h"
@@ -273,44 +274,28 @@ void TSummaryGrid::rebuildEcg(const TResearch& study)
 
 void TSummaryGrid::rebuildBp(const TResearch& study)
 {
-    const TBpAnalysis& bp = *study.Pressure;
-    const TDateTime from = bp.WindowBegin();
-    const TDateTime to = bp.WindowEnd();
-    const int total = bp.CountBetween(from, to);
-    const int performed = bp.CountPerformedBetween(from, to);
-    const int valid = bp.CountValidBetween(from, to);
-    const int share = performed != 0 ? valid * 100 / performed : 0;
+    const TBpSummary summary = BpSummary(*study.Pressure);
     const int d = m_bpBase;
-    setText(1, d + 1, core::Format("%d (из %d)", performed, total));
-    setText(1, d + 2, core::Format("%d (%d%%)", valid, share));
-    const std::string dayStart = core::TimeToStr(bp.DayStart());
-    const std::string nightStart = core::TimeToStr(bp.NightStart());
-    setText(0, d + 3, "Дневные часы  (" + dayStart + " - " + nightStart + ")");
-    setText(0, d + 10, "Ночные часы  (" + nightStart + " - " + dayStart + ")");
+    setText(1, d + 1, summary.PerformedText());
+    setText(1, d + 2, summary.ValidText());
+    setText(0, d + 3, "Дневные часы  (" + summary.PeriodHoursText(0) + ")");
+    setText(0, d + 10, "Ночные часы  (" + summary.PeriodHoursText(1) + ")");
     for (int period = 0; period < 2; ++period) {
-        TBpCommons systolic;
-        TBpCommons diastolic;
-        bp.GetPeriodStats(0, period, from, to, systolic);
-        bp.GetPeriodStats(2, period, from, to, diastolic);
+        const TBpSummary::Period& p = summary.Periods[static_cast<std::size_t>(period)];
         const int row = d + (period == 0 ? 4 : 11);
-        SetBpValueRow(row, systolic.Mean);
-        SetBpValueRow(row + 1, diastolic.Mean);
-        SetBpValueRow(row + 2, systolic.Maximum);
-        SetBpValueRow(row + 3, diastolic.Maximum);
-        SetBpValueRow(row + 4, systolic.Minimum);
-        SetBpValueRow(row + 5, diastolic.Minimum);
+        SetBpValueRow(row, p.Systolic.Mean);
+        SetBpValueRow(row + 1, p.Diastolic.Mean);
+        SetBpValueRow(row + 2, p.Systolic.Maximum);
+        SetBpValueRow(row + 3, p.Diastolic.Maximum);
+        SetBpValueRow(row + 4, p.Systolic.Minimum);
+        SetBpValueRow(row + 5, p.Diastolic.Minimum);
     }
 }
 
 void TSummaryGrid::SetBpValueRow(int row, const TBpValue& value)
 {
-    if (value.Valid != 0) {
-        setText(1, row, core::Format("%1.1f", static_cast<double>(value.Value)));
-        setText(2, row, ExtremeRemark(value));
-    } else {
-        setText(1, row, kDash);
-        setText(2, row, {});
-    }
+    setText(1, row, BpValueText(value));
+    setText(2, row, value.Valid != 0 ? ExtremeRemark(value) : std::string());
     SetCellAttr(1, row, SummaryCentred, Cell(1, row).Merge());
 }
 

@@ -3,8 +3,10 @@
 #include <algorithm>
 
 #include "core/format.h"
+#include "formats/signalview.h"
 #include "foundation/profile.h"
 #include "pages/hrv/varperiods.h"
+#include "pages/hrv/varspectra.h"
 #include "study/hrv/variabilityrun.h"
 #include "study/hrv/vrslibrary.h"
 #include "study/recognize/heartrate/heartrate.h"
@@ -176,8 +178,10 @@ void TSummaryTables::fillFrequencyDomain(TSummaryRow& row, const TAnalysisSpan& 
             auto& c = row.Cells;
             c[3] = core::Format("%1.0f", total);
             c[4] = core::Format("%1.3f", report.VlfPeak);
-            c[5] = core::Format("%1.0f", vlf * 1.8);
-            c[6] = core::Format("%1.0f", vlf);
+            // A band whose slowest cycle is longer than the piece cannot be estimated from it.
+            const double seconds = static_cast<double>(piece.EndSample - piece.StartSample) / kSamplesPerSecond;
+            c[5] = SpectrumBandEstimable(SpectrumUlfLower, seconds) ? core::Format("%1.0f", vlf * 1.8) : SummaryMissing;
+            c[6] = SpectrumBandEstimable(VrsVlfLower, seconds) ? core::Format("%1.0f", vlf) : SummaryMissing;
             c[7] = core::Format("%1.0f", lf);
             c[8] = core::Format("%1.0f", hf);
             c[9] = core::Format("%1.2f", report.LfNorm);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include <QPoint>
 #include <QRect>
@@ -448,6 +449,9 @@ private:
     TReducedHrvCriteria m_criteria;
     TVarDistributions m_distrib;
     TVarSpectra m_spectra;
+    // The fragment whose spectra last set the scale (complex indices): a new fragment opens at the
+    // scale that shows it, a recomputation of the same one keeps the user's scale.
+    std::pair<std::int32_t, std::int32_t> m_scaledFragment { -1, -1 };
     TVrsControls m_controls;
     TRhythmState m_rhythmState;
     TRhythmGridWidths m_gridWidths;

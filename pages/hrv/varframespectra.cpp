@@ -221,6 +221,13 @@ void TVarFrame::UpdateSpectra(bool clearOnly)
         (widget == BergChart ? m_spectra.BergPlotWidth : m_spectra.FftPlotWidth) = chart.PlotRect().width();
     }
     m_spectra.UpdateSpectra(clearOnly);
+    const std::pair<std::int32_t, std::int32_t> fragment { m_periods.SelBegin, m_periods.SelEnd };
+    if (const int fitting = m_spectra.FittingScale(ScaleSlider->maximum());
+        fitting >= 0 && fragment != m_scaledFragment) {
+        m_scaledFragment = fragment;
+        SetControlValueSilently(ScaleSlider, fitting);
+        applyScale();
+    }
     showSpectrumSeries(BergChart, VrsBurgKind);
     showSpectrumSeries(FftChart, VrsFourierKind);
     ReportList->setCurrentRow(-1);
@@ -468,6 +475,7 @@ void TVarFrame::updateSpectrControls()
     SetControlValueSilently(ParamCheck, 1);
     SetControlValueSilently(NonparCheck, 1);
     SetControlValueSilently(ScaleSlider, kSpectrDefaultScale);
+    m_scaledFragment = { -1, -1 };
     applyScale();
     View3DCheckClick(false);
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/format.h"
+#include "formats/signalview.h"
 #include "foundation/textutils.h"
 #include "gui/paint/colormath.h"
 #include "pages/hrv/varperiods.h"
@@ -162,6 +163,10 @@ void TVarSpectra::UpdateSpectra(bool clearOnly)
     InitStudySpectra(m_library, results);
     const int first = std::min(m_periods.SelBegin, m_periods.SelEnd);
     const int last = std::max(m_periods.SelBegin, m_periods.SelEnd);
+    const double seconds = static_cast<double>(results.Complexes[last]->Position - results.Complexes[first]->Position)
+        / kSamplesPerSecond;
+    BergResult.Seconds = seconds;
+    FftResult.Seconds = seconds;
     const int s = m_library.GetStationarity(first, last);
     if (s < 0) {
         m_stationaryText = "0%";
@@ -230,15 +235,24 @@ TSpectrGridTexts TVarSpectra::SpectrGridTexts(const TSpectrumResult& result, int
     const auto peak = [](double v) { return core::Format("%1.4f", v); };
     const auto power = [](double v) { return core::Format("%1.0f", v); };
     const auto ratio = [](double v) { return core::Format("%1.2f", v); };
+    const bool ulf = SpectrumBandEstimable(SpectrumUlfLower, result.Seconds);
+    const bool vlf = SpectrumBandEstimable(VrsVlfLower, result.Seconds);
+    const bool lf = SpectrumBandEstimable(VrsLfLower, result.Seconds);
+    const bool hf = SpectrumBandEstimable(VrsHfLower, result.Seconds);
+    const auto row = [&](std::size_t at, bool estimable, double peakHz, double ms2, const std::string& norm) {
+        t[at] = estimable ? TSpectrGridTexts::value_type { t[at][0], peak(peakHz), power(ms2), norm }
+                          : TSpectrGridTexts::value_type { t[at][0], kSpectrumDash, kSpectrumDash, kSpectrumDash };
+    };
     // The ULF row is derived from the VLF band: the library measures no ULF.
-    t[1] = { t[1][0], peak(r.VlfPeak / 3.6), power(r.Vlf * 1.8), kSpectrumDash };
-    t[2] = { t[2][0], peak(r.VlfPeak), power(r.Vlf), kSpectrumDash };
-    t[3] = { t[3][0], peak(r.LfPeak), power(r.Lf), ratio(r.LfNorm) };
-    t[4] = { t[4][0], peak(r.HfPeak), power(r.Hf), ratio(r.HfNorm) };
-    t[5][3] = power(r.Vlf * 1.8 + r.Total);
-    t[6][3] = r.Hf < 1e-12 ? kSpectrumDash : ratio(r.Vlf / r.Hf);
-    t[7][3] = ratio(r.LfHf);
-    t[8][3] = r.Vlf < 1e-12 ? kSpectrumDash : ratio((r.Hf + r.Lf) / r.Vlf);
+    const double ulfPower = r.Vlf * 1.8;
+    row(1, ulf, r.VlfPeak / 3.6, ulfPower, kSpectrumDash);
+    row(2, vlf, r.VlfPeak, r.Vlf, kSpectrumDash);
+    row(3, lf, r.LfPeak, r.Lf, ratio(r.LfNorm));
+    row(4, hf, r.HfPeak, r.Hf, ratio(r.HfNorm));
+    t[5][3] = power(r.Total + (ulf ? ulfPower : 0) - (vlf ? 0 : r.Vlf) - (lf ? 0 : r.Lf) - (hf ? 0 : r.Hf));
+    t[6][3] = !vlf || !hf || r.Hf < 1e-12 ? kSpectrumDash : ratio(r.Vlf / r.Hf);
+    t[7][3] = !lf || !hf ? kSpectrumDash : ratio(r.LfHf);
+    t[8][3] = !vlf || !lf || !hf || r.Vlf < 1e-12 ? kSpectrumDash : ratio((r.Hf + r.Lf) / r.Vlf);
     t[9][3] = kind == VrsFourierKind ? ratio(std::sqrt(std::max(r.LfHf, 0.0))) : kSpectrumDash;
     return t;
 }
@@ -246,6 +260,27 @@ TSpectrGridTexts TVarSpectra::SpectrGridTexts(const TSpectrumResult& result, int
 double TVarSpectra::ScaleMaximum(int position, int maximum)
 {
     return (maximum - position + 1) * 0.02;
+}
+
+int TVarSpectra::FittingScale(int maximum) const
+{
+    double highest = 0;
+    for (const TSpectrumSeries& series : m_front)
+        for (const TSpectrumPoint& point : series)
+            if (std::isfinite(point.Amplitude))
+                highest = std::max(highest, point.Amplitude);
+    if (highest <= 0)
+        return -1;
+    // ScaleMaximum falls with the position: the last position whose axis still holds the peak.
+    int position = 0;
+    while (position < maximum && ScaleMaximum(position + 1, maximum) >= highest)
+        ++position;
+    return position;
+}
+
+bool SpectrumBandEstimable(double lowest, double seconds)
+{
+    return lowest > 0 && seconds * lowest >= 1 - 1e-9;
 }
 
 std::string TVarSpectra::ScaleHint(int position, int minimum, int maximum)

@@ -30,7 +30,16 @@ struct TSpectrumResult
     bool Attempted = false;
     bool Valid = false;
     _vrs_spectra_report Report {};
+    double Seconds = 0; // the analysed fragment's length
 };
+
+// The lowest frequency of the ULF band (Hz): a day's cycle. The other bands begin at the library's
+// VrsVlfLower, VrsLfLower and VrsHfLower.
+inline constexpr double SpectrumUlfLower = 1.0 / 86400;
+
+// Whether a band reaching down to `lowest` Hz can be estimated from a fragment of `seconds`: the
+// period of its lowest frequency must fit into the fragment.
+bool SpectrumBandEstimable(double lowest, double seconds);
 
 // A point of an area series: frequency (Hz), density (s²/Hz) and its band colour.
 struct TSpectrumPoint
@@ -106,11 +115,16 @@ public:
     static TSpectrumBoxKind BoxKind(const TSpectrumResult& result);
     // SpectrGrid as a chart's box paints it: row 0 and column 0 the fixed titles, the values of the
     // result (the autoregressive chart shows no sympathovagal balance). Rows 5 to 9 show column 0
-    // over columns 0 to 2 and their value in column 3.
+    // over columns 0 to 2 and their value in column 3. A band the fragment is too short for shows
+    // "—" (SpectrumBandEstimable), as do the ratios built on it, and the total leaves it out.
     static TSpectrGridTexts SpectrGridTexts(const TSpectrumResult& result, int kind);
 
     // ScaleSlider: the amplitude axis maximum of both charts and the slider's hint.
     static double ScaleMaximum(int position, int maximum = 100);
+    // The slider position at which the axis shows the highest density of the front series of both
+    // charts whole with the least room above it (the segment's largest band fills the chart); -1
+    // when there is no density to show.
+    int FittingScale(int maximum = 100) const;
     static std::string ScaleHint(int position, int minimum = 0, int maximum = 100);
     // The charts' hint at a frequency and amplitude; empty while the chart has no series.
     static std::string SpectrumHint(bool hasSeries, double frequency, double amplitude);

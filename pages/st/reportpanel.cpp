@@ -150,6 +150,12 @@ void TQuantReportPanel::changed(bool changed)
 
 void TQuantReportPanel::Add(std::int32_t position)
 {
+    if (!m_model.HasQuantAt(position)) {
+        constexpr int information = 0;
+        m_context.Dialogs.ShowMessage(
+            QString::fromUtf8(NoQuantHereText), QString::fromUtf8(NoQuantHereCaption), information);
+        return;
+    }
     TVarReportDialogs dialogs(m_context.Dialogs, m_context.Study.TimeBase(), m_list->window());
     const bool added = m_model.AddOrEdit(dialogs, position);
     changed(added);

@@ -67,20 +67,26 @@ void TQuantReportList::Refill()
     Selected = -1;
 }
 
+bool TQuantReportList::HasQuantAt(std::int32_t position) const
+{
+    const TRecognize& results = *m_study.Results;
+    return m_kind == TKind::Pairs ? results.StQuantAt(position) != nullptr : results.QtQuantAt(position) != nullptr;
+}
+
 bool TQuantReportList::AddOrEdit(IVarReportDialogs& dialogs, std::int32_t position)
 {
+    if (!HasQuantAt(position))
+        return false;
     const TRecognize& results = *m_study.Results;
     TQuantPair made;
     TPairNoteFields fields;
     if (m_kind == TKind::Pairs) {
-        const TStQuant* quant = results.StQuantAt(position);
-        made.QuantPos = quant != nullptr ? quant->Position : 0;
+        made.QuantPos = results.StQuantAt(position)->Position;
         made.EtalonPos = results.StEtalon.Position;
         made.EtalonMode = results.StEtalonMode;
         fields.Kind = kNotePair;
     } else {
-        const QTQuant* quant = results.QtQuantAt(position);
-        made.QuantPos = quant != nullptr ? quant->Position : 0;
+        made.QuantPos = results.QtQuantAt(position)->Position;
         made.EtalonPos = 0;
         made.EtalonMode = 0;
         fields.Kind = kNoteQuantum;

@@ -19,6 +19,9 @@ struct TQuantPair;
 // the page fires its modification closure. The note dialog and the question go through the
 // IVarReportDialogs the page hands in.
 
+inline constexpr const char* NoQuantHereText
+    = "В этом месте исследования нет кванта. Выберите квант на странице и добавьте его в отчет";
+inline constexpr const char* NoQuantHereCaption = "Добавление в отчет";
 inline constexpr const char* DeleteAllQuestion = "Удалить все элементы из отчета?";
 inline constexpr const char* DeleteAllCaption = "Удаление";
 
@@ -53,10 +56,13 @@ public:
 
     // The lines from the report's items; nothing selected.
     void Refill();
-    // Adds the item of the quantum at `position` (its first beat's sample, 0 without a quantum),
-    // on the ST page paired with the study's etalon as it is now. An equal item (ST: same quantum
-    // and etalon; QT: same quantum) is selected and its note and mode shown; on Ok it is replaced.
-    // The new item's line is selected. False when the dialog was cancelled.
+    // Whether a quantum lies at `position`: only then can its item be added.
+    bool HasQuantAt(std::int32_t position) const;
+    // Adds the item of the quantum at `position` (its first beat's sample), on the ST page paired
+    // with the study's etalon as it is now. An equal item (ST: same quantum and etalon; QT: same
+    // quantum) is selected and its note and mode shown; on Ok it is replaced. The new item's line
+    // is selected. False when the dialog was cancelled, and without asking where no quantum lies
+    // (an item without its quantum would print "Нет кванта" and no values).
     bool AddOrEdit(IVarReportDialogs& dialogs, std::int32_t position);
     bool DeleteSelected();
     // Empties the report's list, asking first unless it holds exactly one line.

@@ -318,13 +318,16 @@ QPen TQuantPainter::Pen(const QColor& color, int width) const
     return QPen(color, w <= 1 ? 0 : w);
 }
 
-QString TQuantPainter::TimeText(std::int32_t position) const
+QString QuantTimeText(const TTimeBase& study, std::int32_t position)
 {
     if (position < 0)
         return {};
-    const TTimeBase none;
-    return QString::fromStdString(
-        core::TimeToStr(SampleToDateTime(m_options.Study != nullptr ? *m_options.Study : none, position)));
+    return QString::fromStdString(core::TimeToStr(SampleToDateTime(study, position)));
+}
+
+QString TQuantPainter::TimeText(std::int32_t position) const
+{
+    return QuantTimeText(m_options.Study, position);
 }
 
 void TQuantPainter::TextBox(int x, const QString& text, int y)

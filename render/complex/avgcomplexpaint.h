@@ -71,9 +71,9 @@ struct TQuantOptions
     int BlendPercent = 30; // share of an image's own colour against the background
     bool ShowImages = false; // the cascade of images; also widens the pens
     std::vector<TQuantImage> Images;
-    // The study's time base for the time texts (null: day 0) and the ADC resolution of its
+    // The study's time base for the time texts (left empty: day 0) and the ADC resolution of its
     // signal (10 when nothing else is known).
-    const TTimeBase* Study = nullptr;
+    TTimeBase Study;
     int AdcBits = 10;
     // The caliper: its ends on the caliper lead and its readings, drawn before the curves while
     // it is dragged (CaliperUnder), after them otherwise.
@@ -181,6 +181,10 @@ struct TQuantGeometry
 // Origin x from the picture width w: w / 2 at speeds up to 500, w x 4 / 10 up to 750,
 // w x 3 / 10 above.
 int QuantOriginX(int width, int speed);
+
+// The clock time ("hh:mm:ss") of a quantum's sample in its study; empty for a negative sample. The
+// one time text of the averaged-complex pictures, on the screen and on paper.
+QString QuantTimeText(const TTimeBase& study, std::int32_t position);
 
 // The font of the averaged-complex pictures: "Arial" of an 11-screen-pixel em.
 QFont QuantFont(double pixelScale = 1);

@@ -104,7 +104,7 @@ TStripWalk TStripPainter::PaintTraces(QPainter& p, const QRect& target) const
     if (!HasSignal() || target.isEmpty())
         return {};
     if (m_options.Print) {
-        // On paper the page decides what is clipped (the "ClipEcg" preference).
+        // On paper the picture clips to its cell (reports/quantprint.cpp).
         p.save();
         p.translate(target.topLeft());
         p.setFont(m_options.Font);

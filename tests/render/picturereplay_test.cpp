@@ -96,7 +96,7 @@ TEST(PictureReplay, EveryPainterDrawsAlikeOnAnImageAndThroughAPicture)
     render::TQuantOptions quant;
     quant.Quantum = &beat;
     quant.QuantumPosition = 250 * 600;
-    quant.Study = &study;
+    quant.Study = study;
     quant.Marks = { { 40, "R", 0 }, { 95, "T", 1 } };
     quant.ShowImages = true;
     quant.Images = { { reference, -1, RgbColor(0, 128, 0) }, { reference, 1, RgbColor(128, 0, 128) } };

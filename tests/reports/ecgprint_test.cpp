@@ -1,6 +1,10 @@
 #include "reports/ecgprint.h"
 
+#include <cmath>
 #include <limits>
+
+#include <QImage>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -183,6 +187,50 @@ TEST(EcgPrint, WithoutASignalThePaperAndThePulsesOnly)
     empty.WidthMm = 0;
     empty.HeightMm = 60;
     EXPECT_TRUE(empty.Render().isNull());
+}
+
+TEST(EcgPrint, NothingLandsOutsideThePictureCell)
+{
+    // Beats thirty times their size at 20 mm/mV, every third ventricular, on three leads 10 mm
+    // apart: the traces run far beyond the cell in both directions.
+    testsupport::SyntheticOptions huge;
+    huge.Frames = 250 * 20;
+    huge.PvcEvery = 3;
+    huge.Scale = 30;
+    striptest::Study study(huge);
+    const render::TStripStudy view = study.View();
+    for (const bool disclosure : { false, true }) {
+        TEcgPrint picture;
+        picture.Strip = &view;
+        picture.Disclosure = disclosure;
+        picture.Amplitude = 20;
+        picture.WidthMm = 100;
+        picture.HeightMm = 30;
+        picture.CenterSample = 250 * 10;
+        picture.Render();
+        const int margin = 400;
+        QImage image(picture.WidthPx + 2 * margin, picture.HeightPx + 2 * margin, QImage::Format_RGB32);
+        image.setDotsPerMeterX(static_cast<int>(std::lround(96 / 0.0254)));
+        image.setDotsPerMeterY(image.dotsPerMeterX());
+        const QColor fill(1, 2, 3);
+        image.fill(fill);
+        {
+            QPainter painter(&image);
+            painter.translate(margin, margin);
+            const double scale = static_cast<double>(picture.Metafile.logicalDpiX()) / image.logicalDpiX();
+            painter.scale(scale, scale);
+            painter.drawPicture(0, 0, picture.Metafile);
+        }
+        const QRect cell(margin, margin, picture.WidthPx, picture.HeightPx);
+        int inside = 0;
+        int outside = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixelColor(x, y) != fill)
+                    ++(cell.contains(x, y) ? inside : outside);
+        EXPECT_GT(inside, picture.WidthPx * picture.HeightPx / 2) << disclosure;
+        EXPECT_EQ(outside, 0) << disclosure;
+    }
 }
 
 TEST(EcgPrint, CapacityIsTheSameInEveryPassAndMatchesWhatIsDrawn)

@@ -15,14 +15,15 @@ using picturetest::Texts;
 // it: a counting pass, then a printing pass with the total it counted.
 struct PageRun
 {
-    mainstudy::Study study { 100000 };
+    mainstudy::Study study;
     TReportRunState run;
     TReportOptions options;
     TReportEnvironment environment;
     std::unique_ptr<TMainReport> form;
     std::vector<QStringList> pages; // the texts of every page of the printing pass
 
-    PageRun()
+    explicit PageRun(int beats = 100000, std::uint32_t kind = 0x1)
+        : study(beats, kind)
     {
         environment.Run = &run;
         environment.Options = &options;
@@ -138,6 +139,34 @@ TEST(MainReport, BandsFollowThePreferenceAndThePacemaker)
     EXPECT_FALSE(r.onPage(0, QStringLiteral("Основные результаты регистрации ЭКГ")));
     EXPECT_FALSE(r.onPage(0, QStringLiteral("Кардиостимуляция")));
     EXPECT_TRUE(r.onPage(0, QStringLiteral("Заключение")));
+}
+
+TEST(MainReport, ABloodPressureStudyPrintsItsOwnResultsUnderItsOwnHeading)
+{
+    // The same form object prints an ECG study and then a blood-pressure study, as a preview run
+    // after another does.
+    PageRun r;
+    r.prepare();
+    EXPECT_TRUE(r.onPage(0, QStringLiteral("Результаты холтеровского мониторирования ЭКГ")));
+    EXPECT_FALSE(r.onPage(0, QStringLiteral("Основные результаты мониторирования АД")));
+
+    TResearch& study = r.study.research;
+    study.Kind = 0x10;
+    study.Results->Complexes.Clear();
+    study.Signal->Channels = 0;
+    study.Signal->SampleCount = 0;
+    r.study.addPressureDay();
+    r.prepare();
+    EXPECT_TRUE(r.onPage(0, QStringLiteral("Результаты суточного мониторирования АД")));
+    EXPECT_FALSE(r.onPage(0, QStringLiteral("Результаты холтеровского мониторирования ЭКГ")));
+    EXPECT_FALSE(r.onPage(0, QStringLiteral("Основные результаты регистрации ЭКГ")));
+    EXPECT_FALSE(r.onPage(0, QStringLiteral("Всего комплексов")));
+    EXPECT_TRUE(r.onPage(0, QStringLiteral("Суточное мониторирование артериального давления")));
+    EXPECT_TRUE(r.onPage(0, QStringLiteral("Основные результаты мониторирования АД")));
+    EXPECT_TRUE(r.onPage(0, QStringLiteral("80 (из 80)")));
+    EXPECT_TRUE(r.onPage(0, QStringLiteral("Днем (07:00:00 - 23:00:00)")));
+    EXPECT_TRUE(r.onPage(0, QStringLiteral("Заключение")));
+    picturetest::SavePage(r.prepare().Page(0), "main_report_pressure.png");
 }
 
 } // namespace

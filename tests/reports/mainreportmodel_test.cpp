@@ -1,6 +1,8 @@
 #include "reports/mainreportmodel.h"
 
+#include <algorithm>
 #include <memory>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -53,7 +55,8 @@ TEST(MainReportModel, ArtefactsPatientAndBands)
     EXPECT_FALSE(t.EcgBand || t.PaceBand || t.NoteTopLine || t.BorderShape);
 }
 
-// A blood-pressure study: no ECG type line, the duration of its measurements, no heart rate.
+// A blood-pressure study: its own type line, the duration of its measurements, no ECG results and
+// the blood-pressure results of the conclusion's summary.
 TEST(MainReportModel, BloodPressureStudy)
 {
     Study s(0, 0x10);
@@ -68,13 +71,41 @@ TEST(MainReportModel, BloodPressureStudy)
         r.Minutes = minutes;
         ASSERT_TRUE(pressure.AddDeviceMeasurement(r));
     }
-    const TMainReportTexts t = MainReportTexts(s.research, false);
-    EXPECT_EQ(t.Type, "");
+    TMainReportTexts t = MainReportTexts(s.research, false);
+    EXPECT_EQ(t.Type, "Суточное мониторирование артериального давления");
     EXPECT_EQ(t.Duration, s.research.GetDurationText());
     EXPECT_EQ(t.Duration, "23:45:00");
-    EXPECT_EQ(t.MaxHr, "—");
-    EXPECT_EQ(t.MinHr, "—");
-    EXPECT_EQ(t.Complexes, "0");
+    EXPECT_FALSE(t.EcgBand || t.PaceBand || t.BorderShape);
+    EXPECT_TRUE(t.BpBand && t.NoteTopLine);
+
+    Study day(0, 0x10);
+    day.research.Signal->Channels = 0;
+    day.research.Signal->SampleCount = 0;
+    day.addPressureDay();
+    t = MainReportTexts(day.research, false);
+    EXPECT_EQ(t.BpPerformed, "80 (из 80)");
+    EXPECT_EQ(t.BpValid, "80 (100%)");
+    EXPECT_EQ(t.BpPeriodTitle[0], "Днем (07:00:00 - 23:00:00)");
+    EXPECT_EQ(t.BpPeriodTitle[1], "Ночью (23:00:00 - 07:00:00)");
+    // Systolic, diastolic, mean pressure and pulse: the day's and the night's levels, a little
+    // pulled toward each other by the minutes interpolated across the change.
+    const double levels[2][4] = { { 140, 90, 106, 75 }, { 110, 70, 83, 60 } };
+    for (int period = 0; period < 2; ++period)
+        for (int k = 0; k < 4; ++k) {
+            const std::string& text = t.BpMeans[static_cast<std::size_t>(period)][static_cast<std::size_t>(k)];
+            std::string number = text;
+            std::replace(number.begin(), number.end(), ',', '.');
+            EXPECT_NEAR(std::stod(number), levels[period][k], 3.0) << period << " " << k << " " << text;
+        }
+
+    // An ECG study with blood pressure shows both; the preference leaves both out.
+    Study both(100, 0x11);
+    both.addPressureDay();
+    t = MainReportTexts(both.research, false);
+    EXPECT_TRUE(t.EcgBand && t.BpBand);
+    EXPECT_EQ(t.Type, "Регистрация ЭКГ в трех грудных отведениях");
+    t = MainReportTexts(both.research, true);
+    EXPECT_FALSE(t.EcgBand || t.BpBand || t.NoteTopLine);
 }
 
 TEST(MainReportModel, RunsPausesAndHeartRate)

@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "abpm/bpanalysis.h"
+#include "abpm/bpdevicerecord.h"
 #include "core/datetime.h"
 #include "study/recognize/recognize.h"
 #include "study/research/research.h"
@@ -32,6 +34,30 @@ struct Study
         }
     }
     TComplex& beat(int i) { return *research.Results->Complexes[i]; }
+
+    // A day of oscillometric measurements from 10:00, completed as an import completes them:
+    // every 15 minutes by day at 140/90 with a pulse of 75, every 30 minutes at night (23:00 -
+    // 07:00) at 110/70 with 60; 80 in all. The mean pressure is (SBP + 2 x DBP) / 3.
+    void addPressureDay()
+    {
+        TBpAnalysis& pressure = *research.Pressure;
+        pressure.Reset(research.StartTime);
+        for (int minutes = 10 * 60; minutes < 34 * 60;) {
+            const int clock = minutes % (24 * 60);
+            const bool night = clock >= 23 * 60 || clock < 7 * 60;
+            TBpDeviceRecord r;
+            r.Minutes = minutes;
+            r.Flags = TBpDeviceRecord::FlagOscillometric;
+            r.SignalEnd = kDefaultBpDataRegionSize;
+            r.Osc.Sbp = night ? 110 : 140;
+            r.Osc.Dbp = night ? 70 : 90;
+            r.Osc.Map = static_cast<std::uint16_t>((r.Osc.Sbp + 2 * r.Osc.Dbp) / 3);
+            r.Osc.Pulse = night ? 60 : 75;
+            pressure.AddDeviceMeasurement(r);
+            minutes += night ? 30 : 15;
+        }
+        pressure.CompleteImport({});
+    }
 };
 
 } // namespace mainstudy

@@ -371,8 +371,9 @@ TEST_F(PreviewTest, APrintThatFailsOrHasNoPrinterSaysSoAndACancelledOneDoesNothi
     messages.errors.clear();
     printers.installed.clear();
     w->PrintButton->trigger();
-    EXPECT_EQ(
-        messages.errors, QStringList { QStringLiteral("Нет установленных принтеров. Формирование отчета невозможно") });
+    EXPECT_EQ(messages.errors,
+        QStringList { QStringLiteral("Принтер не установлен: напечатать отчет нельзя. Его можно просмотреть и "
+                                     "сохранить в файл (PDF); для печати установите принтер") });
 }
 
 TEST_F(PreviewTest, TheSaveDialogProposesTheStudysNameAndTheExtensionChoosesTheWriter)

@@ -177,7 +177,8 @@ TEST(ReportPrint, CancelNoFormsAndNoPrinterEachEndTheRunWithTheirOwnAnswer)
         f.forms.push_back(std::make_unique<PagesForm>(f.environment, 1, 100));
         EXPECT_FALSE(f.print());
         EXPECT_EQ(f.messages.errors,
-            QStringList { QStringLiteral("Нет установленных принтеров. Формирование отчета невозможно") });
+            QStringList { QStringLiteral("Принтер не установлен: напечатать отчет нельзя. Его можно просмотреть и "
+                                         "сохранить в файл (PDF); для печати установите принтер") });
     }
 }
 
@@ -185,8 +186,9 @@ TEST(ReportPrint, ErrorTextsByCode)
 {
     EXPECT_EQ(ReportErrorText(0, false, false), QStringLiteral("Ошибка формирования отчета"));
     EXPECT_EQ(ReportErrorText(0, true, true), QStringLiteral("Ошибка формирования отчета"));
-    EXPECT_EQ(
-        ReportErrorText(7, true, false), QStringLiteral("Нет установленных принтеров. Формирование отчета невозможно"));
+    EXPECT_EQ(ReportErrorText(7, true, false),
+        QStringLiteral("Принтер не установлен: напечатать отчет нельзя. Его можно просмотреть и сохранить в файл "
+                       "(PDF); для печати установите принтер"));
     EXPECT_EQ(ReportErrorText(2, false, true), QStringLiteral("Ошибка создания файла с отчетом"));
     EXPECT_EQ(ReportErrorText(3, false, true), QStringLiteral("Ошибка запуска Microsoft Word"));
 }

@@ -115,11 +115,12 @@ TEST(RootReport, HeaderAndFooterSayWhatTheStudyAndTheRunHold)
         << footer->toStdString();
     EXPECT_EQ(f.run.CurrentPage, 3);
 
-    // A blood-pressure-only study keeps the title of the form's layout (none here).
-    Fixture bp;
-    bp.study.Kind = 0x0010;
-    TRootReport bpForm(bp.environment);
-    EXPECT_FALSE(bp.firstPageTexts(bpForm).contains(QStringLiteral("Результаты холтеровского мониторирования ЭКГ")));
+    // A blood-pressure-only study has a heading of its own, also on a form that printed an ECG
+    // study before.
+    f.study.Kind = 0x0010;
+    const QStringList bp = f.firstPageTexts(form);
+    EXPECT_FALSE(bp.contains(QStringLiteral("Результаты холтеровского мониторирования ЭКГ")));
+    EXPECT_TRUE(bp.contains(QStringLiteral("Результаты суточного мониторирования АД")));
 }
 
 // The lines of a page's footer as a reader sees them: the texts drawn on one baseline, left to

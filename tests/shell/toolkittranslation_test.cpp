@@ -13,3 +13,11 @@ TEST(ToolkitTranslation, StandardButtonsAreRussian)
     QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     EXPECT_EQ(buttons.button(QDialogButtonBox::Cancel)->text().remove(QLatin1Char('&')), QStringLiteral("Отмена"));
 }
+
+// The program's windows keep their whole titles: no display name for the window system to append
+// to each of them.
+TEST(ProgramApplication, SetsNoDisplayNameForTheWindowSystemToAppend)
+{
+    PrepareApplication(*qApp);
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
+}

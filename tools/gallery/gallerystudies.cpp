@@ -6,7 +6,6 @@
 
 #include "abpm/bpanalysis.h"
 #include "abpm/bpdevicerecord.h"
-#include "abpm/bpmeasure.h"
 #include "core/datetime.h"
 #include "study/reportitems/reportitems.h"
 #include "study/research/research.h"
@@ -46,9 +45,13 @@ std::string FindMitRecord100(const std::string& defaultFolder)
 void BuildPressureStudy(TResearch& study)
 {
     study.Clear();
-    study.Kind = StudyKindOscillometric;
     study.SetStartTime(core::EncodeDateTime(2024, 3, 4, 9, 0, 0, 0));
     study.Patient->SetName("Петрова Анна Сергеевна");
+    // The monitor's records handed over as an import hands them, then completed as it completes
+    // them: the method chosen, the analysis window set from the measurements, the kind from the
+    // methods found, the night from the sleep times.
+    TBpAnalysis& pressure = *study.Pressure;
+    pressure.Reset(study.StartTime);
     // From 09:00 to 09:00 the next day: every 15 minutes awake, every 30 asleep (23:00 - 07:00),
     // the pressure falling at night and rising in the morning.
     for (int minutes = 9 * 60; minutes < 33 * 60;) {
@@ -63,23 +66,22 @@ void BuildPressureStudy(TResearch& study)
         record.Osc.Dbp = static_cast<std::uint16_t>(std::lround((asleep ? 66 : 84) + wave / 2));
         record.Osc.Map = static_cast<std::uint16_t>((record.Osc.Sbp + 2 * record.Osc.Dbp) / 3);
         record.Osc.Pulse = static_cast<std::uint16_t>(std::lround((asleep ? 58 : 76) + wave / 2));
-        if (study.Pressure->AddDeviceMeasurement(record)) {
-            // The values as a measurement presents them once the monitor's post-processing (not
-            // shipped) has passed them.
-            TBpMeasure& measure = *study.Pressure->Measure(study.Pressure->Count() - 1);
-            measure.Sbp = record.Osc.Sbp;
-            measure.Dbp = record.Osc.Dbp;
-            measure.Map = record.Osc.Map;
-            measure.Hr = record.Osc.Pulse;
-            measure.Status = TBpMeasure::StatusValid;
-        }
+        pressure.AddDeviceMeasurement(record);
         minutes += asleep ? 30 : 15;
     }
+    pressure.CompleteImport({});
+    if (pressure.HasOscillometric())
+        study.Kind |= StudyKindOscillometric;
+    if (pressure.HasAuscultatory())
+        study.Kind |= StudyKindAuscultatory;
+    study.SetSleepStart(core::EncodeTime(23, 0, 0, 0));
+    study.SetSleepEnd(core::EncodeTime(7, 0, 0, 0));
+    pressure.SetNightStart(study.SleepStart);
+    pressure.SetNightEnd(study.SleepEnd);
     // The physician compares every pressure trend.
     for (int kind = 49; kind <= 54; ++kind)
         study.Report->Sum.SelectTrend(kind, true);
     study.Loaded = true;
-    study.Pressure->Recalculate();
 }
 
 } // namespace gallery

@@ -11,10 +11,8 @@
 #include "foundation/initglobals.h"
 #include "study/recognize/heartrate/episodeparams.h"
 #include "widgets/kit/cursors.h"
-#include "widgets/controls/fontdefence.h"
 #include "dialogs/setup/colorschememodel.h"
 #include "reports/reportoptions.h"
-#include "shell/fatalerror.h"
 #include "shell/holterapplication.h"
 #include "tools/gallery/gallerycommand.h"
 #include "tools/gallery/galleryrun.h"
@@ -50,8 +48,7 @@ int main(int argc, char** argv)
         ::setenv("HOLTER_REGISTRY", qPrintable(work.filePath(QStringLiteral("settings.reg"))), 1);
 
     THolterApplication app(argc, argv);
-    THolterApplication::setApplicationDisplayName(ApplicationTitle());
-    InstallComponentFontSubstitutes();
+    PrepareApplication(app);
     TStartupHooks hooks;
     hooks.LoadCursors = [] { LoadCursors(); };
     hooks.AfterSettingsLoaded.push_back([] { ApplyStoredEpisodeParams(); });

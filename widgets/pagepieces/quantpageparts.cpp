@@ -185,6 +185,7 @@ void ResetQuantView(TQuantView& view, const TResearch& study)
     const int leads = study.EcgLeadCount();
     view.LeadCount = leads > 0 ? std::min(leads, 3) : 3;
     view.AdcBits = study.Signal->AdcBits;
+    view.Study = study.TimeBase();
     view.Rebuild();
     view.ResetCaliper();
 }

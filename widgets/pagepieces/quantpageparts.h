@@ -87,8 +87,8 @@ void ApplyQuantViewSettings(TQuantView& view, const TAppSettings& settings);
 // Paints a quantum view's picture into its box, sized to the box and redrawn when marked; the box
 // is filled with `empty` while the page has no view.
 void PaintQuantView(QPainter& painter, QWidget* box, TQuantView* view, const QColor& empty);
-// The quantum view on a newly shown study: its leads (3 without any) and ADC bits, rebuilt and
-// the caliper reset.
+// The quantum view on a newly shown study: its leads (3 without any), ADC bits and time base (the
+// quanta's clock times), rebuilt and the caliper reset.
 void ResetQuantView(TQuantView& view, const TResearch& study);
 
 // The column widths of an episode grid in section "Desktop" (TGridWidths): read ones replace the

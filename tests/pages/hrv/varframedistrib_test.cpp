@@ -405,6 +405,15 @@ TEST_F(VarFrameDistribTest, TheSpectralTabFollowsTheSelectionTheMethodsTheScaleA
     EXPECT_TRUE(f.AddRepButton->isEnabled());
     // The fragment's figures stand in the console too.
     EXPECT_EQ(f.SelectionRows()[2].Value, "1001");
+    // The fragment opens at the scale that shows its highest density whole, with the least room
+    // above it (one step of the slider).
+    double peak = 0;
+    for (int i = 0; i < berg.Count(); ++i)
+        peak = std::max(peak, berg.YValue(i));
+    const double opened = f.BergChart->Chart().LeftAxis().ManualMaximum;
+    EXPECT_GE(opened, peak);
+    EXPECT_LT(opened, peak + 0.02 + 1e-9);
+    EXPECT_DOUBLE_EQ(f.FftChart->Chart().LeftAxis().ManualMaximum, opened);
 
     // Unchecking one method leaves the other's chart alone in the panel; the last one stays.
     f.ParamCheck->click();
@@ -434,9 +443,11 @@ TEST_F(VarFrameDistribTest, TheSpectralTabFollowsTheSelectionTheMethodsTheScaleA
     f.ScaleSlider->setValue(0);
     EXPECT_DOUBLE_EQ(f.BergChart->Chart().LeftAxis().ManualMaximum, 2.02);
 
-    // The 3-D view: depth 10 gives ten back slices behind the front one, 9 % deep each.
+    // The 3-D view: depth 10 gives ten back slices behind the front one, 9 % deep each. The same
+    // fragment computed again keeps the scale the user chose.
     EXPECT_FALSE(f.View3DSlider->isEnabled());
     f.View3DCheck->click();
+    EXPECT_DOUBLE_EQ(f.BergChart->Chart().LeftAxis().ManualMaximum, 2.02);
     EXPECT_TRUE(f.View3DSlider->isEnabled());
     EXPECT_TRUE(f.View3DLabel->isEnabled());
     const gui::TChart& chart3d = f.FftChart->Chart();

@@ -1,5 +1,6 @@
 #include "pages/hrv/varspectra.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -156,6 +157,28 @@ TEST_F(VarSpectraTest, FlatSpectraFollowTheLibrarysCallOrder)
     }
     EXPECT_TRUE(model.CanAddToReport());
     EXPECT_EQ(model.StationaryText(), "100%");
+    // Beats a second apart: the fragment of beats 10 to 100 lasts 90 s.
+    EXPECT_DOUBLE_EQ(model.BergResult.Seconds, 90);
+    EXPECT_DOUBLE_EQ(model.FftResult.Seconds, 90);
+}
+
+TEST_F(VarSpectraTest, TheFittingScaleShowsTheHighestDensityWhole)
+{
+    Select(10, 100);
+    const struct
+    {
+        double peak; // s²/Hz at 0.4 Hz, the last point
+        int position;
+    } cases[] = { { 0.05, 98 }, { 0.49, 76 }, { 1.89, 6 }, { 40, 0 } };
+    for (const auto& c : cases) {
+        library.Amplitude
+            = [&c](int kind, double f, int, int) { return kind == VrsFourierKind ? c.peak * f / 0.4 : 0; };
+        model.UpdateSpectra(false);
+        EXPECT_EQ(model.FittingScale(), c.position) << c.peak;
+        EXPECT_GE(TVarSpectra::ScaleMaximum(c.position) + 1e-9, std::min(c.peak, TVarSpectra::ScaleMaximum(0)));
+    }
+    model.UpdateSpectra(true); // nothing to show: the scale stays as it is
+    EXPECT_EQ(model.FittingScale(), -1);
 }
 
 TEST_F(VarSpectraTest, StationarityShowsOneHundredLessTheLibrarysValue)
@@ -311,6 +334,7 @@ TEST(VarSpectra, ValueTablesFollowTheReport)
     r.VlfPeak = 0.036;
     r.LfPeak = 0.1;
     r.HfPeak = 0.25;
+    result.Seconds = 86400; // a whole day holds the ULF band's slowest cycle
     const TSpectrGridTexts berg = TVarSpectra::SpectrGridTexts(result, VrsBurgKind);
     const TSpectrGridTexts expected { { { "Диапазон", "Пик, Гц", "P, мс2", "P, норм" },
         { "УНЧ (ULF)", "0,0100", "648", "—" }, { "ОНЧ (VLF)", "0,0360", "360", "—" },
@@ -320,6 +344,30 @@ TEST(VarSpectra, ValueTablesFollowTheReport)
         { "Симпатовагальный баланс", "", "", "—" } } };
     EXPECT_EQ(berg, expected);
     EXPECT_EQ(TVarSpectra::SpectrGridTexts(result, VrsFourierKind)[9][3], "0,71"); // √(LF/HF)
+
+    // A band whose slowest cycle is longer than the fragment cannot be estimated: no ULF for a
+    // fragment shorter than a day, no VLF under 333 s; the total and the ratios leave them out.
+    const struct
+    {
+        double seconds;
+        std::array<std::string, 4> ulf, vlf;
+        const char *total, *vlfHf, *lfHf, *centralisation;
+    } lengths[] = {
+        { 450, { "УНЧ (ULF)", "—", "—", "—" }, { "ОНЧ (VLF)", "0,0360", "360", "—" }, "960", "0,90", "0,50", "1,67" },
+        { 240, { "УНЧ (ULF)", "—", "—", "—" }, { "ОНЧ (VLF)", "—", "—", "—" }, "600", "—", "0,50", "—" },
+    };
+    for (const auto& c : lengths) {
+        result.Seconds = c.seconds;
+        const TSpectrGridTexts t = TVarSpectra::SpectrGridTexts(result, VrsFourierKind);
+        EXPECT_EQ(t[1], c.ulf) << c.seconds;
+        EXPECT_EQ(t[2], c.vlf) << c.seconds;
+        EXPECT_EQ(t[3][2], "200") << c.seconds;
+        EXPECT_EQ(t[5][3], c.total) << c.seconds;
+        EXPECT_EQ(t[6][3], c.vlfHf) << c.seconds;
+        EXPECT_EQ(t[7][3], c.lfHf) << c.seconds;
+        EXPECT_EQ(t[8][3], c.centralisation) << c.seconds;
+    }
+    result.Seconds = 86400;
 
     r.Hf = 0;
     r.Vlf = 0;

@@ -146,6 +146,37 @@ TEST_F(QtCorrTabTest, QuantaOfTheReportByQuantumPosition)
     EXPECT_EQ(m_questions, 1);
 }
 
+TEST_F(QtCorrTabTest, APositionWithoutAQuantumAddsNoItemAndSaysWhy)
+{
+    StStudy s(80);
+    qfcFillCloud(s, 9); // beats 72 to 79 lie in no quantum
+    auto frame = make(s);
+    TQtFrame& f = *frame;
+    f.TabSet->SetTabIndex(2);
+    QApplication::processEvents();
+    QStringList messages;
+    m_kit.Dialogs.Message = [&messages](const QString& text, const QString&, int) {
+        messages.append(text);
+        return kMrOk;
+    };
+
+    f.SetPosition(StStudy::BeatAt(76));
+    f.AddQuantButton->click();
+    EXPECT_TRUE(m_asked.empty()); // no note asked for an item that would print no quantum
+    EXPECT_TRUE(s.Study().Report->QtQuant.Items().empty());
+    EXPECT_EQ(f.ReportList->count(), 0);
+    EXPECT_EQ(m_modified, 0);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("В этом месте исследования нет кванта")))
+        << messages[0].toStdString();
+
+    // Inside a quantum the pick is taken.
+    f.SetPosition(StStudy::BeatAt(70));
+    f.AddQuantButton->click();
+    EXPECT_EQ(f.ReportList->count(), 1);
+    EXPECT_EQ(s.Study().Report->QtQuant.Items()[0].QuantPos, StStudy::BeatAt(64));
+}
+
 TEST_F(QtCorrTabTest, CorrelationOfQtAndItsHintWithoutAnAxis)
 {
     StStudy s(400);

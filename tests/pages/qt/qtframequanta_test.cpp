@@ -166,6 +166,16 @@ TEST_F(QtQuantTabTest, TheGridAndMarksShowTheQuantumAndTheScreenshotShowsTheTab)
     EXPECT_EQ(f.QuantView()->ToolMode, 0);
 }
 
+TEST_F(QtQuantTabTest, TheQuantumShowsItsClockTime)
+{
+    // The study starts at 09:30:00; quantum 5 begins at beat 40, 36 s into it.
+    StStudy s(81);
+    auto frame = make(s);
+    frame->SetPosition(StStudy::BeatAt(44));
+    const TQuantView& view = *frame->QuantView();
+    EXPECT_EQ(render::QuantTimeText(view.Study, view.QuantumPosition), QStringLiteral("09:30:36"));
+}
+
 TEST_F(QtQuantTabTest, PlayerRunsToTheLastQuantumAndStopsThere)
 {
     StStudy s(41); // five QT quanta

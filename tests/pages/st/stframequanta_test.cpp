@@ -184,6 +184,18 @@ TEST_F(StQuantTabTest, TheGridsShowTheQuantumAndTheScreenshotShowsThePair)
     componenttest::SaveScreenshot(f, QStringLiteral("st-quantum-tab"));
 }
 
+TEST_F(StQuantTabTest, TheEtalonAndTheCurrentQuantumShowTheirClockTimes)
+{
+    // The study starts at 09:30:00: the etalon, quantum 0, lies 4 s into it, quantum 11 at 74.4 s.
+    StStudy s(160);
+    s.AddStQuanta();
+    auto frame = make(s);
+    frame->SetPosition(StStudy::BeatAt(90));
+    const TPairView& view = *frame->PairView();
+    EXPECT_EQ(render::QuantTimeText(view.Study, view.ReferencePosition), QStringLiteral("09:30:04"));
+    EXPECT_EQ(render::QuantTimeText(view.Study, view.QuantumPosition), QStringLiteral("09:31:14"));
+}
+
 TEST_F(StQuantTabTest, PlayerRunsAtTheSliderSpeedAndStopsAtEitherEnd)
 {
     StStudy s(40); // five quanta

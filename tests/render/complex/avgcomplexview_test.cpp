@@ -208,7 +208,7 @@ TEST_F(QuantViewTest, PictureOfAnAveragedComplex)
     study.Kind = 1;
     study.Start = core::EncodeDateTime(2024, 3, 5, 9, 0, 0, 0);
     study.SampleCount = kSamplesPerSecond * 3600 * 24;
-    view.Study = &study;
+    view.Study = study;
     view.SetSize(560, 420);
     TQuantPicture beat = avgtest::Beat(1.0);
     view.Quantum = &beat;

@@ -179,7 +179,7 @@ TEST_F(PairViewTest, PictureOfTheStPage)
     study.Kind = 1;
     study.Start = core::EncodeDateTime(2024, 3, 5, 9, 0, 0, 0);
     study.SampleCount = kSamplesPerSecond * 3600 * 24;
-    view.Study = &study;
+    view.Study = study;
     view.Reference = &reference;
     view.ReferencePosition = kSamplesPerSecond * 600;
     view.ReferenceColor = RgbColor(0, 110, 0);
