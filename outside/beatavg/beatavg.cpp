@@ -227,6 +227,12 @@ void AverageBeats(
     out.Count = averaged > 0 ? count : 0;
 }
 
+std::int32_t IsoelectricStretch(const TAveragedBeat& average, std::int32_t qrsOnset)
+{
+    return FlattestStretch(average, std::max(-Before, qrsOnset - IsoelectricReach),
+        qrsOnset - IsoelectricGap - (IsoelectricWidth - 1), IsoelectricWidth);
+}
+
 bool MeanOffset(std::span<TComplex* const> beats, std::uint8_t mask, std::int16_t TComplex::*field, double& mean)
 {
     double sum = 0;

@@ -112,6 +112,17 @@ void AverageBeats(
 // follows: the isoelectric window before a QRS. `from` when the range is empty.
 std::int32_t FlattestStretch(const TAveragedBeat& average, std::int32_t from, std::int32_t last, std::int32_t width);
 
+// The isoelectric window before a QRS, which the ST and QT libraries share: the flattest
+// IsoelectricWidth-sample stretch (FlattestStretch) from IsoelectricReach samples before the QRS
+// onset (never before -Before) to IsoelectricGap samples before it. The reach stays short of the
+// P wave's apex: with a short PR interval (fast rates) the P wave runs into the QRS, its rounded
+// apex is flatter than its tail, and a longer search takes it for the isoelectric line.
+inline constexpr std::int32_t IsoelectricWidth = 4;
+inline constexpr std::int32_t IsoelectricReach = 15;
+inline constexpr std::int32_t IsoelectricGap = 2;
+// First offset of that window for a QRS onset at `qrsOnset` (offset from the position).
+std::int32_t IsoelectricStretch(const TAveragedBeat& average, std::int32_t qrsOnset);
+
 // Mean of a beat offset field over the beats of the mask, counting only beats where it is set
 // (not 0); false when no beat of the mask has it.
 bool MeanOffset(std::span<TComplex* const> beats, std::uint8_t mask, std::int16_t TComplex::*field, double& mean);

@@ -13,10 +13,6 @@ namespace {
 using Beats = std::span<TComplex* const>;
 using beatavg::TAveragedBeat;
 
-// The isoelectric window: the flattest IsoWidth samples between the averaged complex's start and
-// IsoGap samples before the beats' mean QRS onset.
-constexpr std::int32_t IsoWidth = 4;
-constexpr std::int32_t IsoGap = 2;
 constexpr std::int32_t DefaultQrsOnset = -12;
 // Where a lead's steepest QRS slope is looked for, and the share of it at which the QRS has ended.
 constexpr std::int32_t QrsFrom = -20;
@@ -36,6 +32,10 @@ constexpr double TMinDeviation = 5;
 // before and after it; a depressed ST segment sloping into the T wave has none.
 constexpr std::int32_t TApexReach = 8;
 constexpr double TApexProminence = 1.1;
+// A turning point smaller than this share of the largest deviation is not the T wave's apex but a
+// later, smaller wave (the next beat's P wave in a long window): a broad or flat-topped T wave has
+// no turning point as prominent as that, and its largest deviation stands for its apex.
+constexpr double TApexLeastShare = 0.5;
 // The terminal limb ends where the wave has come back to a tenth of its apex: what follows (the
 // next beat's P wave in a long window) is not the T wave.
 constexpr double TLimbEndShare = 0.1;
@@ -84,9 +84,9 @@ struct Waves
 double isoelectricLevel(const TAveragedBeat& average, int lead, std::int32_t base)
 {
     double sum = 0;
-    for (std::int32_t i = base; i < base + IsoWidth; ++i)
+    for (std::int32_t i = base; i < base + beatavg::IsoelectricWidth; ++i)
         sum += average.At(lead, i);
-    return sum / IsoWidth;
+    return sum / beatavg::IsoelectricWidth;
 }
 
 std::int32_t isoelectricStart(const TAveragedBeat& average, Beats beats, std::uint8_t mask)
@@ -94,8 +94,7 @@ std::int32_t isoelectricStart(const TAveragedBeat& average, Beats beats, std::ui
     double onset = DefaultQrsOnset;
     if (!beatavg::MeanOffset(beats, mask, &TComplex::QrsOnset, onset) || onset >= 0)
         onset = DefaultQrsOnset;
-    const auto last = static_cast<std::int32_t>(std::lround(onset)) - IsoGap - (IsoWidth - 1);
-    return beatavg::FlattestStretch(average, -beatavg::Before, last, IsoWidth);
+    return beatavg::IsoelectricStretch(average, static_cast<std::int32_t>(std::lround(onset)));
 }
 
 // A lead's QRS onset and end around its steepest step: the onset where the lead is back within
@@ -142,13 +141,15 @@ bool delineate(
         if ((leads >> l & 1) != 0) {
             level[l] = isoelectricLevel(average, l, base);
             std::int32_t onset = 0, end = 0;
-            qrsBorders(average, l, level[l], OnsetDeviation * unit, base + IsoWidth - 1, last, onset, end);
+            qrsBorders(
+                average, l, level[l], OnsetDeviation * unit, base + beatavg::IsoelectricWidth - 1, last, onset, end);
             out.QOnset = std::min(out.QOnset, onset);
             out.J = std::max(out.J, end);
         }
 
     // The T lead: the used lead with the largest deviation; its apex: the largest deviation there
-    // that is a wave's turning point, failing any the largest deviation itself.
+    // that is a wave's turning point at least TApexLeastShare of it, failing that the largest
+    // deviation itself.
     double largest = -1;
     for (int l = 0; l < average.Leads; ++l)
         if ((leads >> l & 1) != 0)
@@ -160,6 +161,7 @@ bool delineate(
                     out.TLead = l;
                 }
             }
+    const std::int32_t largestAt = out.TApex;
     {
         const int l = out.TLead;
         double largestTurn = -1;
@@ -177,8 +179,10 @@ bool delineate(
                 out.TApex = i;
             }
         }
-        if (largestTurn >= 0)
+        if (largestTurn >= TApexLeastShare * largest)
             largest = largestTurn;
+        else
+            out.TApex = largestAt;
     }
     if (largest < TMinDeviation * unit)
         return false;

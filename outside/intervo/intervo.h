@@ -23,9 +23,10 @@
 // the position to W after it (W = min(471, the shortest following RR - 30)).
 //
 // Measurement, on the averaged complex. Each used lead's isoelectric level is the mean of the
-// flattest 4-sample stretch between 40 samples before the position and 2 samples before the beats'
-// mean QRS onset (-12 when they have none). Going back from a lead's steepest QRS slope, its QRS
-// onset is where the slope has fallen to 15 % of that slope and then, across a q wave, where the
+// flattest 4-sample stretch between 15 samples (at most 40 before the position) and 2 samples
+// before the beats' mean QRS onset (-12 when they have none), as the ST library takes it: a longer
+// reach takes the rounded apex of a P wave that runs into the QRS at a fast rate for the level.
+// Going back from a lead's steepest QRS slope, its QRS onset is where the slope has fallen to 15 % of that slope and then, across a q wave, where the
 // lead has come back within 0.01 mV of its isoelectric level for two samples running (at most
 // 8 samples further back and not into the isoelectric stretch); its QRS end is the first sample
 // going forward from which the slope stays at 15 % or less for three steps (past the turning
@@ -33,9 +34,9 @@
 // leads, J the latest end. The T wave is taken from the used lead with the largest deviation from
 // its isoelectric level after J + 20 samples (80 ms): T apex is that lead's largest deviation
 // there that is a wave's turning point (the largest to its side of the level within 8 samples
-// either way, and a tenth larger than the deviation to that side 8 samples before and after),
-// failing any its largest deviation; T end is where the tangent at the steepest point (slope over
-// 4 samples) of the limb after the apex, falling back toward the level until the wave has come
+// either way, and a tenth larger than the deviation to that side 8 samples before and after) and
+// at least half the lead's largest deviation, failing that its largest deviation; T end is where
+// the tangent at the steepest point (slope over 4 samples) of the limb after the apex, falling back toward the level until the wave has come
 // back to a tenth of the apex, meets the level, rounded to a sample.
 //
 // Quanta. FillQuant zeroes the quantum, then fills ComplexCount (beats averaged), LongestRun

@@ -5,6 +5,10 @@
 
 namespace segmon {
 
+static_assert(StBaseWidth == beatavg::IsoelectricWidth && StBaseReach == beatavg::IsoelectricReach
+        && StBaseGap == beatavg::IsoelectricGap && StBaseFrom == -beatavg::Before,
+    "the ST library's isoelectric window is the one the beat averaging gives");
+
 namespace {
 
 using beatavg::TAveragedBeat;
@@ -95,8 +99,7 @@ TStBorders FindBorders(const TAveragedBeat& average, Beats beats, std::uint8_t m
     const double rr = beatavg::MeanRr(beats, mask);
     std::int32_t point = j + StPointAfterJFor(rr);
     point = std::min(point, lastOffset - StHalfWindow);
-    const std::int32_t base
-        = beatavg::FlattestStretch(average, std::max(StBaseFrom, onset - StBaseReach), onset - StBaseGap - (StBaseWidth - 1), StBaseWidth);
+    const std::int32_t base = beatavg::IsoelectricStretch(average, onset);
 
     TStBorders borders { base, base + StBaseWidth - 1, point - StHalfWindow, point + StHalfWindow };
     TStBorders fallback = StDefaultBorders;

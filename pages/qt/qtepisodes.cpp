@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr int kQtMeanMinBeats = 4;
 constexpr std::int64_t kQtDaySeconds = 86400;
 const char* const kQtNoValue = "—";
 
@@ -122,16 +121,8 @@ TQtEpisodes::TDetails TQtEpisodes::Details() const
     if (results.Complexes.Count() == 0)
         return details;
 
-    std::int64_t sum = 0;
-    std::int64_t counted = 0;
-    for (std::int32_t i = 0; i < results.QtQuants.Count(); ++i) {
-        const QTQuant& quant = *results.QtQuants[i];
-        if (quant.ComplexCount >= kQtMeanMinBeats) {
-            sum += quant.Qtc * 4 / 10; // tenths of a sample to ms
-            ++counted;
-        }
-    }
-    const std::int64_t mean = counted > 0 ? sum / counted : 0;
+    // The mean the QT trends name too.
+    const std::int32_t mean = results.MeanQtc();
     details.Values[0] = mean != 0 ? core::IntToText(mean) + " мс" : kQtNoValue;
 
     QtKindTally longs;

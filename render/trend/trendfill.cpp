@@ -485,12 +485,10 @@ void TTrendFill::Pass::captions()
         if (at(kind) != nullptr && (kind < 46 || KindLead(kind) < m_leads))
             m_totals.QuantsUsed[static_cast<std::size_t>(kind)] = ToInt(m_qtTaken);
     if (m_qtTaken > 0) {
-        // QT, RT, JT, QTm, RTm (34-38) and their corrected forms (39-43): the division first.
-        for (int kind = 34; kind <= 43; ++kind) {
-            const std::int64_t sum = m_qtSums[static_cast<std::size_t>(kind - 33)];
-            const std::int64_t count = kind >= 39 ? 10 * m_qtTaken : m_qtTaken;
-            m_totals.StudyMean[static_cast<std::size_t>(kind)] = ToInt(sum / count * 4);
-        }
+        // QT, RT, JT, QTm, RTm (34-38) and their corrected forms (39-43).
+        for (int kind = 34; kind <= 43; ++kind)
+            m_totals.StudyMean[static_cast<std::size_t>(kind)]
+                = QtStudyMeanMs(m_qtSums[static_cast<std::size_t>(kind - 33)], m_qtTaken, kind >= 39);
     }
     const std::int32_t total = m_beats.Count();
     if (total > 0) {
@@ -583,7 +581,7 @@ void TTrendFill::Pass::quantPageCaptions()
     }
     if (m_qtTaken == 0)
         return;
-    // Unlike the columns, the study's means divide first: the captions keep the page's figures.
+    // The study's means as the QT page's statistics show them (QtStudyMeanMs).
     static constexpr const char* kMeanNames[11] = { nullptr, "Среднее QT: %d мс", "Среднее RT: %d мс",
         "Среднее JT: %d мс", "Среднее QTm: %d мс", "Среднее RTm: %d мс", "Среднее QTc: %d мс", "Среднее RTc: %d мс",
         "Среднее JTc: %d мс", "Среднее QTmc: %d мс", "Среднее RTmc: %d мс" };
@@ -591,8 +589,7 @@ void TTrendFill::Pass::quantPageCaptions()
         TTrendDesc* s = at(33 + v);
         if (s == nullptr)
             continue;
-        const std::int64_t divisor = v < 6 ? m_qtTaken : 10 * m_qtTaken;
-        s->Name = core::Format(kMeanNames[v], ToInt(m_qtSums[static_cast<std::size_t>(v)] / divisor * 4));
+        s->Name = core::Format(kMeanNames[v], QtStudyMeanMs(m_qtSums[static_cast<std::size_t>(v)], m_qtTaken, v >= 6));
     }
 }
 

@@ -22,8 +22,8 @@ struct TTrendFillOptions
     // The ST and QT pages' trends: kind 0's fixed range spans its non-zero values (0 .. 0, the
     // automatic range, when there are none); the ST kinds name the etalon's shift or slope of
     // their lead in millivolts ("Эталонное смещение (отв. № %d): %1.2f мВ", "Эталонный наклон
-    // ..."); the QT kinds 34-43 name the study's mean ("Среднее QT: %d мс", the sums divided
-    // before the x 4) and draw no threshold lines.
+    // ..."); the QT kinds 34-43 name the study's mean ("Среднее QT: %d мс", by QtStudyMeanMs) and
+    // draw no threshold lines.
     bool QuantPages = false;
 };
 
@@ -44,8 +44,8 @@ struct TTrendFillTotals
     // Per kind, the ST (27-32) and QT (33-48) quanta that went into its series over all intervals;
     // 0 for the other kinds and for a lead the study does not have.
     std::array<int, TrendKindCount> QuantsUsed {};
-    // Per QT interval kind (34-43), the whole study's mean in ms: (sum div count) x 4, the count
-    // ten-fold for the corrected kinds; meaningful only where QuantsUsed is not 0.
+    // Per QT interval kind (34-43), the whole study's mean in ms over the quanta taken
+    // (QtStudyMeanMs); meaningful only where QuantsUsed is not 0.
     std::array<int, TrendKindCount> StudyMean {};
     // The mean heart rate of the caption of kind 0 (0 without beats or without kind 0).
     int MeanHeartRate = 0;

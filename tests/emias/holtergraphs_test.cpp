@@ -167,7 +167,7 @@ TEST(HolterGraphsTest, TrendColumnsMatchHandComputedValues)
     const auto qtc = QtTrend(EmiasCreator(s), 2, columns);
     ASSERT_NE(qtc, nullptr);
     EXPECT_EQ(firstValues(*qtc, 3), (std::vector<int> { 420, 399, 0 }));
-    EXPECT_EQ(qtc->RightCaption, "Среднее QTc: 412 мс"); // 3099 / 30 = 103 x 4
+    EXPECT_EQ(qtc->RightCaption, "Среднее QTc: 413 мс"); // 4 x 3099 / 30
     EXPECT_EQ(qtc->LeftCaption, "Корригированный интервал QTc");
     const auto qt = QtTrend(EmiasCreator(s), 1, columns);
     EXPECT_EQ(firstValues(*qt, 3), (std::vector<int> { 400, 400, 0 }));

@@ -14,8 +14,8 @@ using rhythmform::Printed;
 
 // An ST quantum every eight beats (1,600 samples) over the whole study, every lead shifted by
 // `shift` and sloped by `slope` ADC units.
-void AddStQuanta(TRecognize& results, std::int32_t shift, std::int32_t slope, std::uint16_t complexes = 8,
-    std::uint16_t run = 8)
+void AddStQuanta(
+    TRecognize& results, std::int32_t shift, std::int32_t slope, std::uint16_t complexes = 8, std::uint16_t run = 8)
 {
     for (std::int32_t i = 0; i + 7 < results.Complexes.Count(); i += 8) {
         auto q = std::make_unique<TStQuant>();
@@ -234,13 +234,13 @@ TEST(QtTrendReport, QuantaGiveMillisecondsAndTheirWholeStudyMeans)
     m.Build(r.research(), Defaults().CurrentProfile, 1, false);
     EXPECT_EQ(m.Series(2).RefHigh, 0);
 
-    // The whole study's mean divides first: (sum div count) x 4.
+    // The whole study's mean multiplies first: 4 x sum div count.
     results.QtQuants.Clear();
     AddQtQuanta(results, 1, 101, 1005);
     AddQtQuanta(results, 2, 100, 1000);
     m.Build(r.research(), Defaults().CurrentProfile, 0, false);
-    EXPECT_EQ(m.RightCaption(1), "Среднее QT: 400 мс"); // 301 div 3 = 100
-    EXPECT_EQ(m.RightCaption(2), "Среднее QTc: 400 мс"); // 3005 div 30 = 100
+    EXPECT_EQ(m.RightCaption(1), "Среднее QT: 401 мс"); // 1204 div 3
+    EXPECT_EQ(m.RightCaption(2), "Среднее QTc: 400 мс"); // 12020 div 30
 
     // Without beats the heart rate has no caption.
     results.Complexes.Clear();

@@ -190,6 +190,13 @@ std::vector<SyntheticCase> SyntheticSet(std::uint64_t seed)
         c.Name = name;
         set.push_back(c);
     }
+    // A fast rate, where the P wave runs into the QRS and the next beat comes soon after the T wave.
+    SyntheticCase fast = set.front();
+    fast.Options.HeartRate = FastHeartRate;
+    fast.Options.Seed = seed + set.size();
+    fast.Options.QtStretches.front().ExtraSeconds = 0.06;
+    fast.Name = "3-lead-12bit-130bpm-fridericia-qt+60ms-noise1.0";
+    set.push_back(fast);
     return set;
 }
 
@@ -199,6 +206,7 @@ bool RunSynthetic(const SyntheticCase& c, const std::string& folder, bool truthB
     result = CaseResult {};
     result.Name = c.Name;
     result.NoiseScale = c.Options.NoiseScale;
+    result.HeartRate = c.Options.HeartRate;
     TResearch study;
     if (!ecgsynth::OpenSyntheticStudy(study, c.Options, folder, c.Name, error))
         return false;

@@ -21,12 +21,18 @@ struct SyntheticCase
     ecgsynth::SynthOptions Options;
 };
 
-// The fixed set: 40 minutes each, 1 to 3 leads, 10 and 12 bits, heart rates 50 to 110, the three
-// QT relations, three noise levels (0.5, 1 the standard, 2) with baseline wander, ectopic beats,
-// runs and pauses, effort, an ST episode and 3 minutes of atrial fibrillation, and one QT
-// prolongation of 60 to 120 ms (at most 80 ms at 95 a minute and faster, where a longer one would
-// reach the next beat) with a 5-minute plateau from minute 3. `seed` varies the patients.
+// The fixed set: 40 minutes each, 1 to 3 leads, 10 and 12 bits, heart rates 50 to 110 and one
+// recording at FastHeartRate, the three QT relations, three noise levels (0.5, 1 the standard, 2)
+// with baseline wander, ectopic beats, runs and pauses, effort, an ST episode and 3 minutes of
+// atrial fibrillation, and one QT prolongation of 60 to 120 ms (at most 80 ms at 95 a minute and
+// faster, 60 ms at FastHeartRate, where a longer one would reach the next beat) with a 5-minute
+// plateau from minute 3. `seed` varies the patients.
 std::vector<SyntheticCase> SyntheticSet(std::uint64_t seed);
+
+// The heart rate at rest of the set's fast recording; with effort it rises to 140 and more.
+inline constexpr double FastHeartRate = 130;
+// Recordings at this heart rate at rest and faster are summed up apart as the fast rates.
+inline constexpr double FastFrom = 100;
 
 // The profile's QT formula that corrects a recording's QT relation exactly.
 std::int32_t FormulaOf(ecgsynth::QtRelation relation);
@@ -50,6 +56,7 @@ struct CaseResult
 {
     std::string Name;
     double NoiseScale = 1;
+    double HeartRate = 0; // at rest
     int Quanta = 0; // QT quanta
     int Measured = 0; // of them, measured and scored
     std::vector<double> Qt; // per measured quantum: against the mean truth of its averaged beats

@@ -13,7 +13,8 @@
 // --pictures the QT page's and report's pictures of a quantum on the first recording's
 // prolongation are written into DIR as PNG files.
 //
-// One line per recording, then per noise level, then the last line:
+// One line per recording, then per noise level, then the fast rates (the recordings at the
+// standard noise with a heart rate at rest of 100 a minute or more), then the last line:
 //   gross QT bias=<ms> sd=<ms> Qon sd=<ms> Tend sd=<ms> ms P onset sd=<ms> ms sinus=<%> AF=<%>
 //   mitdb sinus=<%> AF=<%>
 // (one line), over the synthetic recordings at the standard noise: mean and SD of the QT error
@@ -123,6 +124,7 @@ int main(int argc, char** argv)
 
     core::TempFolder folder(core::DefaultTempBase());
     std::map<double, Totals> byNoise;
+    Totals fast; // the standard noise at FastFrom a minute and faster
     int failures = 0;
     bool first = true;
     for (const waveeval::SyntheticCase& c : waveeval::SyntheticSet(command.Seed)) {
@@ -144,6 +146,8 @@ int main(int argc, char** argv)
         std::printf("%s: %s; %s; QT episodes: %s\n", r.Name.c_str(), figures(one).c_str(), details(one).c_str(),
             episodes.empty() ? "none" : episodes.c_str());
         byNoise[r.NoiseScale].Add(r);
+        if (r.NoiseScale == 1.0 && r.HeartRate >= waveeval::FastFrom)
+            fast.Add(r);
         std::fflush(stdout);
     }
     Defaults().CurrentProfile = BuiltInProfile();
@@ -165,6 +169,7 @@ int main(int argc, char** argv)
     }
     for (const auto& [noise, totals] : byNoise)
         std::printf("noise %.1f: %s; %s\n", noise, figures(totals).c_str(), details(totals).c_str());
+    std::printf("fast: %s; %s\n", figures(fast).c_str(), details(fast).c_str());
     std::printf("gross %s mitdb sinus=%.1f AF=%.1f\n", figures(byNoise[1.0]).c_str(), mitdbSinus.Percent(),
         mitdbFibrillation.Percent());
     return failures == 0 ? 0 : 1;

@@ -41,6 +41,13 @@ struct Builder
 
 } // namespace
 
+std::int32_t QtStudyMeanMs(std::int64_t sum, std::int64_t count, bool corrected)
+{
+    if (count <= 0)
+        return 0;
+    return static_cast<std::int32_t>(4 * sum / (corrected ? 10 * count : count));
+}
+
 void CorrectQtQuant(QTQuant& q, std::int32_t formula)
 {
     if (q.Rr == 0)
@@ -149,8 +156,8 @@ void TQtResults::ScanQtEpisodes()
         Builder& b = builders[k];
         auto episode = std::make_unique<TQtEpisode>();
         episode->Start = QtQuants[b.StartIndex]->Position;
-        episode->Duration = static_cast<std::int32_t>(
-            static_cast<std::int64_t>(QtQuants[lastIndex]->Position) - episode->Start + 1);
+        episode->Duration
+            = static_cast<std::int32_t>(static_cast<std::int64_t>(QtQuants[lastIndex]->Position) - episode->Start + 1);
         episode->Kind = k == 0 ? 1 : 0;
         episode->ExtremumPos = QtQuants[b.ExtremeIndex]->Position;
         episode->QT = b.ExtremeQt;
@@ -226,6 +233,18 @@ void TQtResults::SetQtEpisodeChecked(TQtEpisode& episode, bool include)
     for (std::size_t k = 0; k < QtEpisodes.size() && k < 32; ++k)
         if (QtEpisodes[k]->Included == 0)
             QtEpisodeMask |= 1u << k;
+}
+
+std::int32_t TQtResults::MeanQtc() const
+{
+    std::int64_t sum = 0;
+    std::int64_t count = 0;
+    for (std::int32_t i = 0; i < QtQuants.Count(); ++i)
+        if (QtQuants[i]->ComplexCount != 0) {
+            sum += QtQuants[i]->Qtc;
+            ++count;
+        }
+    return QtStudyMeanMs(sum, count, true);
 }
 
 std::int32_t TQtResults::QtQuantIndexAt(std::int32_t sample) const

@@ -39,6 +39,14 @@ inline constexpr std::int32_t QtFormulaFramingham = 2;
 // sample (0.385 x (1000 - RR ms)), so that RR = 1 s leaves 10 x raw. Both cut toward zero.
 void CorrectQtQuant(QTQuant& quant, std::int32_t formula);
 
+// The whole study's mean of a QT measure in ms, one rule wherever such a mean is shown (the QT
+// page's statistics, the captions of the QT trends on the page, in the QT trend report and in the
+// exchange's graphs): `sum` of the measure over `count` measured quanta, in samples, or in tenths
+// of a sample when `corrected`, times 4 and divided by the count (ten-fold when corrected). The
+// multiplication comes first, so that the mean is not cut to whole samples (steps of 4 ms). 0 when
+// the count is 0.
+std::int32_t QtStudyMeanMs(std::int64_t sum, std::int64_t count, bool corrected);
+
 // The QT side of a study's analysis results (a base of TRecognize, whose members these are).
 //
 // Contract:
@@ -80,6 +88,8 @@ public:
     void ClearQtEpisodes();
     void SetQtEpisodeChecked(TQtEpisode& episode, bool include);
     std::int32_t QtQuantIndexAt(std::int32_t sample) const;
+    // The mean QTc in ms of the measured quanta (ComplexCount not 0), by QtStudyMeanMs; 0 without.
+    std::int32_t MeanQtc() const;
     QTQuant* QtQuantAt(std::int32_t sample) const;
     // T-wave amplitude of a lead in quantum i, ADC units; 0 when not available.
     std::int32_t QuantTAmplitude(std::int32_t lead, std::int32_t index) const;

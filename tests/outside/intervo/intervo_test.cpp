@@ -21,7 +21,9 @@ constexpr int AdcBits = 12; // 400 ADC units per mV: the drawn slopes are whole 
 // `BaseMv`. Optionally a q wave (down to -`QMv` at `QTrough`, then the R upstroke from there), an
 // S wave (the R downstroke to -`SMv` at `STrough`, held one sample, then back up at `QrsEnd`), an
 // ST segment at `StMv` from the QRS end to `TStart` (the T wave then rises from it), and a late
-// wave (a triangle from `LateStart` over `LateApex` to `LateEnd`, amplitude `LateMv`).
+// wave (a triangle from `LateStart` over `LateApex` to `LateEnd`, amplitude `LateMv`), a T wave
+// held at its apex for `TPlateau` samples before it falls, and a P wave (a raised cosine of
+// `PMv` from `PStart` to `PEnd`, its apex rounded).
 struct LeadShape
 {
     std::int32_t QrsOnset = -10;
@@ -38,10 +40,19 @@ struct LeadShape
     double StMv = 0;
     std::int32_t LateStart = 0, LateApex = 0, LateEnd = 0;
     double LateMv = 0;
+    std::int32_t TPlateau = 0;
+    std::int32_t PStart = 0, PEnd = 0;
+    double PMv = 0;
 
     double Mv(std::int32_t t) const
     {
         double v = BaseMv;
+        if (PMv != 0 && t > PStart && t < PEnd)
+            return v + PMv * 0.5 * (1 - std::cos(2 * M_PI * (t - PStart) / (PEnd - PStart)));
+        if (TPlateau != 0 && t > TApex && t <= TApex + TPlateau)
+            return v + TMv;
+        if (TPlateau != 0 && t > TApex + TPlateau && t <= TEnd)
+            return v + TMv * (TEnd - t) / (TEnd - TApex - TPlateau);
         if (QMv != 0 && t >= QrsOnset && t <= QTrough)
             v -= QMv * (t - QrsOnset) / (QTrough - QrsOnset);
         else if (QMv != 0 && t > QTrough && t <= 0)
@@ -84,7 +95,7 @@ public:
         for (int b = 0; b < 9; ++b) {
             const std::int32_t position = first + b * rr;
             for (int l = 0; l < 3; ++l)
-                for (std::int32_t t = -40; t <= 300; ++t)
+                for (std::int32_t t = -60; t <= 300; ++t)
                     mv[static_cast<std::size_t>((position + t) * 3 + l)] += leads[l].Mv(t) - leads[l].BaseMv;
             auto c = std::make_unique<TComplex>();
             c->Position = position;
@@ -233,6 +244,54 @@ TEST(IntervoQuant, DelineatesAcrossQAndSWavesADepressedStSegmentAndALaterWave)
         EXPECT_EQ(quant.Qt, c.TEnd - c.QOnset);
         EXPECT_EQ(quant.Jt, c.TEnd - c.J);
         EXPECT_EQ(quant.Reserved48, 0u);
+    }
+}
+
+// The day's fault at 110 a minute: the P wave runs into the QRS, so that its rounded apex was the
+// flattest stretch before the QRS and became the isoelectric level. Measured from that level the
+// small inverted T wave of lead 2 was the largest, and its limb, never back at that level, ended
+// the T wave deep in the next beat (a QT of 476 ms for 340). And a flat-topped T wave, no turning
+// point, gave way to the small next P wave of a long window, which then ended the T wave.
+TEST(IntervoQuant, TakesTheLevelBeforeTheQrsAndTheTWaveApexBeforeALaterSmallerWave)
+{
+    LeadShape fastT = withT(0.3);
+    fastT.TStart = 30;
+    fastT.TApex = 50;
+    fastT.TEnd = 70;
+    fastT.PStart = -52;
+    fastT.PEnd = -10;
+    fastT.PMv = 0.15;
+    LeadShape fastInverted = fastT;
+    fastInverted.TMv = -0.2;
+    LeadShape flatTop = withT(0.3);
+    flatTop.TPlateau = 12;
+    flatTop.TEnd = 132;
+    flatTop.LateStart = 200;
+    flatTop.LateApex = 215;
+    flatTop.LateEnd = 222;
+    flatTop.LateMv = 0.1;
+    struct Case
+    {
+        const char* Name;
+        LeadShape Leads[3];
+        std::int32_t Rr;
+        std::int32_t QOnset, TApex, TEnd;
+    };
+    const Case cases[] = {
+        { "P wave running into the QRS at RR 135", { fastT, fastInverted, fastInverted }, 135, -10, 50, 70 },
+        { "flat-topped T wave, a small later wave", { flatTop, withT(0.1), withT(0.1) }, 300, -10, 80, 132 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const Recording recording(c.Leads, c.Rr, static_cast<std::int16_t>(c.Rr));
+        const QTQuant quant = measure(recording, settings());
+        ASSERT_EQ(quant.ComplexCount, 8);
+        EXPECT_EQ(quant.Reserved48, 0u);
+        EXPECT_EQ(quant.RtM, c.TApex);
+        // The end of a P wave that reaches the QRS lifts the level a little: the onset comes early.
+        const std::int32_t qOnset = quant.RtM - quant.QtM;
+        EXPECT_NEAR(qOnset, c.QOnset, 2);
+        EXPECT_NEAR(qOnset + quant.Qt, c.TEnd, 1);
     }
 }
 

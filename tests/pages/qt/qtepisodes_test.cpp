@@ -1,10 +1,15 @@
 #include "pages/qt/qtepisodes.h"
 
+#include <array>
 #include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "pages/qt/qttrends.h"
+#include "pages/quanttrends.h"
+#include "reports/analysistrendmodel.h"
+#include "render/trend/trendpicture.h"
 #include "tests/pages/st/ststudy.h"
 
 using sttest::StStudy;
@@ -114,8 +119,8 @@ TEST(QtEpisodeStatistics, CountsLengthsSharesAndExtremes)
     r.QtQuants[0]->Qtc = 1000; // 400 ms
     r.QtQuants[1]->Qtc = 1100; // 440 ms
     r.QtQuants[2]->Qtc = 5000;
-    r.QtQuants[2]->ComplexCount = 3; // too few beats to count
-    r.QtQuants[3]->Qtc = 1051; // 420 ms (420.4 cut)
+    r.QtQuants[2]->ComplexCount = 0; // not measured
+    r.QtQuants[3]->Qtc = 1051; // the mean 420 ms (4 x 3151 / 30 = 420.1 cut)
     r.QtEpisodes.push_back(qtEpisode(true, 1000, 20 * 60 * 250, 480));
     r.QtEpisodes.push_back(qtEpisode(false, 5000, 750, 330)); // 3 seconds
     r.QtEpisodes.push_back(qtEpisode(true, 9000, 10 * 60 * 250, 480)); // as large: the first stays
@@ -148,10 +153,42 @@ TEST(QtEpisodeStatistics, CountsLengthsSharesAndExtremes)
         EXPECT_EQ(none.Values[static_cast<std::size_t>(row)], "—") << row;
     EXPECT_EQ(none.MaxQtcPosition, 0);
 
-    // No quantum averaged from 4 beats or more: no mean.
+    // No measured quantum: no mean.
     for (std::int32_t k = 0; k < r.QtQuants.Count(); ++k)
-        r.QtQuants[k]->ComplexCount = 3;
+        r.QtQuants[k]->ComplexCount = 0;
     EXPECT_EQ(model.Details().Values[0], "—");
+}
+
+// The statistics beside the episodes, the QT page's trends and the QT trend report named two means
+// for one study (431 and 428 ms): the trends cut the mean to whole samples and the statistics
+// left out quanta of fewer than 4 beats.
+TEST(QtEpisodeStatistics, NameTheMeanQtcThatTheTrendsAndTheReportName)
+{
+    StStudy s(64);
+    s.AddQtQuanta(4);
+    TRecognize& r = s.Results();
+    const std::int32_t qtc[] = { 1003, 1004, 1103, 0 };
+    for (int k = 0; k < 4; ++k)
+        r.QtQuants[k]->Qtc = qtc[k];
+    r.QtQuants[2]->ComplexCount = 3;
+    r.QtQuants[3]->ComplexCount = 0; // not measured
+    // 4 x 3110 / 30 = 414.7 ms; cut to whole samples it read 412, without the 3 beats 401.
+    const std::string expected = "414 мс";
+
+    EXPECT_EQ(TQtEpisodes(s.Study()).Details().Values[0], expected);
+
+    std::array<std::unique_ptr<TTrendDesc>, TQtTrends::Count> owned;
+    TQtTrends::TSeries series {};
+    for (std::size_t k = 0; k < owned.size(); ++k) {
+        owned[k] = std::make_unique<TTrendDesc>(false);
+        series[k] = owned[k].get();
+    }
+    TQtTrends(s.Study(), s.Profile).ComputeTrends(series, QuantTrendAveraging(qmCustom, 10, 600, 0));
+    EXPECT_EQ(owned[2]->Name, "Среднее QTc: " + expected);
+
+    TQtTrendReportModel report;
+    report.Build(s.Study(), s.Profile, 1, false);
+    EXPECT_EQ(report.RightCaption(2), "Среднее QTc: " + expected);
 }
 
 TEST(QtEpisodeStatistics, NothingWithoutBeatsAndAShortStudyCountsItsOwnLength)

@@ -53,14 +53,14 @@ void layQuanta(StStudy& s)
     }
 }
 
-TEST(QtTrends, ColumnsMultiplyBeforeTheyDivideAndTheStudyMeansDivideFirst)
+TEST(QtTrends, ColumnsAndTheStudyMeansMultiplyBeforeTheyDivide)
 {
     StStudy s(64);
     layQuanta(s);
     QtSeries t;
     const auto counts = t.Compute(s);
     EXPECT_EQ(t[2].Values[1], 401); // 4 x 2007 / 20
-    EXPECT_EQ(t[2].Name, "Среднее QTc: 400 мс"); // (2007 / 20) x 4
+    EXPECT_EQ(t[2].Name, "Среднее QTc: 401 мс"); // 4 x 2007 / 20, not (2007 / 20) x 4
     EXPECT_EQ(t[1].Values[1], 400);
     EXPECT_EQ(t[1].Name, "Среднее QT: 400 мс");
     EXPECT_EQ(t[3].Values[1], 4 * (91 + 92) / 2); // RT
@@ -101,7 +101,8 @@ TEST(QtTrends, QuantTrendValueOfEachKind)
         int kind;
         int value;
     };
-    for (const Case& c : { Case { 1, 400 }, Case { 2, 401 }, Case { 3, 4 * 91 }, Case { 7, 320 }, Case { 9, 4 * 71 } }) {
+    for (const Case& c :
+        { Case { 1, 400 }, Case { 2, 401 }, Case { 3, 4 * 91 }, Case { 7, 320 }, Case { 9, 4 * 71 } }) {
         item = {};
         ASSERT_TRUE(TQtTrends::QuantTrendValue(s.Study(), colors, 1, c.kind, item));
         EXPECT_EQ(item.Value, c.value) << c.kind;
