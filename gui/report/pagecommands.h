@@ -2,9 +2,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
+#include <QImage>
+
+#include "core/bytes.h"
+
+class QPainter;
 class QPicture;
 
 // A prepared page's drawing as a list of painting commands of our own, the form a page takes in a
@@ -17,6 +23,19 @@ class QPicture;
 // bounded size, texts of a bounded length. A command list is read whole and checked before
 // anything of it is painted; a list with any unsound command is refused.
 //
+// Sound fields are not enough: a few kilobytes can still ask for minutes of painting (a PNG of
+// zeros that decodes to hundreds of megabytes, a clip path of thousands of points crossing the
+// whole page, which the rasteriser meets on every scan line of every later drawing). So a page's
+// load is summed before anything is decoded and bounded by what the program's own report pages
+// ever ask, with a wide margin (measured by bench/preparedreport over a day's report at 600 dpi):
+// - images: the pages draw none but small glyphs and overlays (under 0.1 million pixels);
+//   PageMaxImagePixels is a full A4 page at 300 dpi (8.7 million);
+// - paths and polygons: a day's rhythmogram or trend, or a full-page ECG disclosure, is at most a
+//   few hundred thousand points at 600 dpi; PageMaxPathPoints allows four million;
+// - clips: the pages clip to rectangles only (four or five points each, a few hundred per page
+//   at most); PageMaxClipPoints allows 4,096 points of clip paths and region corners, which keeps
+//   the worst clip within a fraction of a second at any zoom of the preview.
+//
 // Layout, little-endian: a sequence of commands, each a one-byte code and its fields (see the
 // source). Pens, brushes, fonts, transforms, clips, hints, composition and opacity are state
 // commands; paths, polygons, images, tiled images and texts are drawing commands.
@@ -24,11 +43,73 @@ namespace gui {
 
 inline constexpr std::size_t PageCommandsMaxBytes = 64u << 20;
 
+inline constexpr int64_t PageMaxImagePixels = 2481ll * 3508; // A4 at 300 dpi
+inline constexpr int64_t PageMaxPathPoints = 2ll << 20;
+inline constexpr int64_t PageMaxClipPoints = 4096;
+
+// What painting a page asks.
+struct PageLoad
+{
+    int64_t ImagePixels = 0; // of every image, tile and texture, as their headers declare
+    int64_t PathPoints = 0; // of every path and polygon drawn
+    int64_t ClipPoints = 0; // of every clip path set, and four for each clip rectangle
+
+    PageLoad& operator+=(const PageLoad& other);
+};
+
+// Which bound a page is over.
+enum class PageLimit : uint8_t
+{
+    None,
+    ImagePixels,
+    PathPoints,
+    ClipPoints,
+};
+
+// What the first look at a command list found: its load, and the first unsound field or the
+// bound it is over.
+struct PageCheck
+{
+    PageLoad Load;
+    core::ByteFault Fault; // a field that is not sound (code None when every field is)
+    PageLimit Over = PageLimit::None; // set only when every field is sound
+
+    bool Sound() const { return Fault.code == core::ByteError::None && Over == PageLimit::None; }
+};
+
+// Checks every field of a command list and sums its load against the page bounds, decoding no
+// image (their sizes come from their headers).
+PageCheck CheckPageCommands(std::span<const uint8_t> bytes);
+
+// A checked command list with its images decoded once, painted by replaying it onto any painter.
+class PageCommands
+{
+public:
+    // The commands of `bytes` (copied) with each image decoded, or null when CheckPageCommands
+    // refuses them or an image does not decode to the size its header declares.
+    static std::shared_ptr<const PageCommands> Decode(std::span<const uint8_t> bytes);
+    // The same with the check already made; with a `keeper` that holds the bytes alive (a file's
+    // buffer shared by its pages), they are not copied.
+    static std::shared_ptr<const PageCommands> Decode(
+        std::span<const uint8_t> bytes, const PageCheck& check, std::shared_ptr<const void> keeper = {});
+
+    // Paints the commands in the painter's coordinates, whatever its device.
+    void Paint(QPainter& painter) const;
+
+    std::span<const uint8_t> Bytes() const { return m_view; }
+    const PageLoad& Load() const { return m_load; }
+
+private:
+    PageCommands() = default;
+
+    std::vector<uint8_t> m_bytes; // a copy, unless the keeper holds them
+    std::shared_ptr<const void> m_keeper;
+    std::span<const uint8_t> m_view;
+    std::vector<QImage> m_images; // in the order of the commands, ready to paint
+    PageLoad m_load;
+};
+
 // The commands of a page drawn into a picture (a picture of our own, so trusted input).
 std::vector<uint8_t> PageCommandBytes(const QPicture& picture);
-
-// Paints the commands into `picture` (replacing what it held) when the whole list is sound; false,
-// and `picture` untouched, otherwise.
-bool PictureFromPageCommands(std::span<const uint8_t> bytes, QPicture& picture);
 
 } // namespace gui
