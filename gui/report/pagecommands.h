@@ -27,14 +27,15 @@ class QPicture;
 // zeros that decodes to hundreds of megabytes, a clip path of thousands of points crossing the
 // whole page, which the rasteriser meets on every scan line of every later drawing). So a page's
 // load is summed before anything is decoded and bounded by what the program's own report pages
-// ever ask, with a wide margin (measured by bench/preparedreport over a day's report at 600 dpi):
-// - images: the pages draw none but small glyphs and overlays (under 0.1 million pixels);
-//   PageMaxImagePixels is a full A4 page at 300 dpi (8.7 million);
+// ever ask, with a wide margin (bench/preparedreport measures a day's report at 600 dpi):
+// - images: the report pages draw none but small glyphs and overlays; PageMaxImagePixels is a
+//   full A4 page at 300 dpi (8.7 million pixels, 35 MB decoded);
 // - paths and polygons: a day's rhythmogram or trend, or a full-page ECG disclosure, is at most a
-//   few hundred thousand points at 600 dpi; PageMaxPathPoints allows four million;
-// - clips: the pages clip to rectangles only (four or five points each, a few hundred per page
-//   at most); PageMaxClipPoints allows 4,096 points of clip paths and region corners, which keeps
-//   the worst clip within a fraction of a second at any zoom of the preview.
+//   few hundred thousand points at 600 dpi; PageMaxPathPoints allows two million (32 MB of
+//   commands);
+// - clips: the pages clip to rectangles only (four or five points each, a few dozen per page);
+//   PageMaxClipPoints allows 4,096 points of clip paths and region corners together, which keeps
+//   the worst clip a page may set paintable in a fraction of a second.
 //
 // Layout, little-endian: a sequence of commands, each a one-byte code and its fields (see the
 // source). Pens, brushes, fonts, transforms, clips, hints, composition and opacity are state
