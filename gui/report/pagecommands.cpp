@@ -393,8 +393,9 @@ private:
 };
 
 // ---------------------------------------------------------------------------------------------
-// Reading. Three passes read through the same code: the check (no painter, no image decoded, the
-// load summed), the decoding of the images (no painter) and the painting (images as decoded).
+// Reading. Two passes read through the same code: the check (no painter, no image decoded, the
+// load summed, the images' places noted) and the painting (with the images Decode made from those
+// places, each once, as they are, so that they paint as a picture painted them).
 
 // The resolution point sizes were taken at when the page was drawn (CommandDevice's).
 double ReferenceDpi()
@@ -410,14 +411,6 @@ public:
     explicit CommandReader(std::span<const uint8_t> bytes)
         : m_bytes(bytes)
         , m_r(bytes)
-    {
-    }
-
-    // The decoding: each image decoded once into `decoded`, ready to paint.
-    CommandReader(std::span<const uint8_t> bytes, std::vector<QImage>& decoded)
-        : m_bytes(bytes)
-        , m_r(bytes)
-        , m_decoded(&decoded)
     {
     }
 
@@ -444,6 +437,7 @@ public:
     const core::ByteFault& fault() const { return m_r.fault(); }
     PageLimit over() const { return m_over; }
     const PageLoad& load() const { return m_load; }
+    std::vector<PageCheck::ImagePlace> takeImagePlaces() { return std::move(m_imagePlaces); }
 
 private:
     void bad(std::string_view field) { m_r.fail(core::ByteError::Invalid, field); }
@@ -501,8 +495,8 @@ private:
         return m_r.ok() ? value : 0;
     }
 
-    // The check takes an image's size from its header; the decoding decodes it, once, as it is
-    // (painted as a picture painted it); the painting takes it from the decoded ones.
+    // The check takes an image's size from its header and notes where it lies; the painting takes
+    // it from the images Decode made.
     QImage image()
     {
         const uint32_t length = m_r.u32("image length");
@@ -529,17 +523,8 @@ private:
             bad("image size");
             return {};
         }
-        if (m_decoded == nullptr) {
-            add(&PageLoad::ImagePixels, qint64(size.width()) * size.height(), PageMaxImagePixels,
-                PageLimit::ImagePixels);
-            return {};
-        }
-        QImage decoded = reader.read();
-        if (decoded.isNull() || decoded.size() != size) {
-            bad("image");
-            return {};
-        }
-        m_decoded->push_back(decoded);
+        add(&PageLoad::ImagePixels, qint64(size.width()) * size.height(), PageMaxImagePixels, PageLimit::ImagePixels);
+        m_imagePlaces.push_back({ at, length, size });
         return {};
     }
     QBrush brush()
@@ -706,6 +691,7 @@ private:
         }
         case PageOp::Brush: {
             const QBrush b = brush();
+            m_filling = b.style() != Qt::NoBrush;
             if (m_painter && m_r.ok())
                 m_painter->setBrush(b);
             break;
@@ -809,6 +795,8 @@ private:
         case PageOp::Path: {
             const QPainterPath p = path();
             add(&PageLoad::PathPoints, m_pathElements, PageMaxPathPoints, PageLimit::PathPoints);
+            if (m_filling)
+                add(&PageLoad::FillPoints, m_pathElements, PageMaxFillPoints, PageLimit::FillPoints);
             if (m_painter && m_r.ok())
                 m_painter->drawPath(p);
             break;
@@ -821,6 +809,8 @@ private:
             if (n == 0)
                 bad("points");
             add(&PageLoad::PathPoints, static_cast<int64_t>(n), PageMaxPathPoints, PageLimit::PathPoints);
+            if (m_filling && mode != QPaintEngine::PolylineMode)
+                add(&PageLoad::FillPoints, static_cast<int64_t>(n), PageMaxFillPoints, PageLimit::FillPoints);
             QPolygonF polygon;
             if (m_painter)
                 polygon.reserve(static_cast<qsizetype>(n));
@@ -890,12 +880,13 @@ private:
     std::span<const uint8_t> m_bytes;
     core::ByteReader m_r;
     QPainter* m_painter = nullptr;
-    std::vector<QImage>* m_decoded = nullptr;
+    std::vector<PageCheck::ImagePlace> m_imagePlaces; // the check's
     const std::vector<QImage>* m_images = nullptr;
     std::size_t m_nextImage = 0;
     double m_pointScale = 1.0;
     QTransform m_base; // the painter's transform when the painting began
     int64_t m_pathElements = 0; // of the path read last
+    bool m_filling = false; // a brush is set: paths and polygons are filled
     PageLoad m_load;
     PageLimit m_over = PageLimit::None;
 };
@@ -916,6 +907,7 @@ PageLoad& PageLoad::operator+=(const PageLoad& other)
 {
     ImagePixels += other.ImagePixels;
     PathPoints += other.PathPoints;
+    FillPoints += other.FillPoints;
     ClipPoints += other.ClipPoints;
     return *this;
 }
@@ -930,6 +922,7 @@ PageCheck CheckPageCommands(std::span<const uint8_t> bytes)
     CommandReader reader(bytes);
     reader.run();
     check.Load = reader.load();
+    check.Images = reader.takeImagePlaces();
     check.Fault = reader.fault();
     if (check.Fault.code == core::ByteError::None)
         check.Over = reader.over();
@@ -947,8 +940,19 @@ std::shared_ptr<const PageCommands> PageCommands::Decode(
     if (!check.Sound())
         return nullptr;
     std::shared_ptr<PageCommands> commands(new PageCommands);
-    if (!CommandReader(bytes, commands->m_images).run())
-        return nullptr;
+    commands->m_images.reserve(check.Images.size());
+    for (const PageCheck::ImagePlace& place : check.Images) {
+        if (place.Offset > bytes.size() || place.Length > bytes.size() - place.Offset)
+            return nullptr;
+        QByteArray data = QByteArray::fromRawData(
+            reinterpret_cast<const char*>(bytes.data() + place.Offset), static_cast<qsizetype>(place.Length));
+        QBuffer buffer(&data);
+        buffer.open(QIODevice::ReadOnly);
+        QImage decoded = QImageReader(&buffer, "png").read();
+        if (decoded.isNull() || decoded.size() != place.Size)
+            return nullptr;
+        commands->m_images.push_back(std::move(decoded));
+    }
     if (keeper != nullptr) {
         commands->m_keeper = std::move(keeper);
         commands->m_view = bytes;

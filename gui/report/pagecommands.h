@@ -27,15 +27,15 @@ class QPicture;
 // zeros that decodes to hundreds of megabytes, a clip path of thousands of points crossing the
 // whole page, which the rasteriser meets on every scan line of every later drawing). So a page's
 // load is summed before anything is decoded and bounded by what the program's own report pages
-// ever ask, with a wide margin (bench/preparedreport measures a day's report at 600 dpi):
-// - images: the report pages draw none but small glyphs and overlays; PageMaxImagePixels is a
-//   full A4 page at 300 dpi (8.7 million pixels, 35 MB decoded);
-// - paths and polygons: a day's rhythmogram or trend, or a full-page ECG disclosure, is at most a
-//   few hundred thousand points at 600 dpi; PageMaxPathPoints allows two million (32 MB of
+// ever ask, with a wide margin. bench/preparedreport measures the report set of a synthetic day
+// with a rhythmogram of the whole day at 600 dpi (53 pages, 73 MB): no page draws an image, the
+// most path points on a page are 199,106 and the most clip points 64. So:
+// - PageMaxImagePixels is a full A4 page at 300 dpi (8.7 million pixels, 35 MB decoded), room
+//   for any picture a report may come to hold;
+// - PageMaxPathPoints allows two million points, ten times the most a page draws (32 MB of
 //   commands);
-// - clips: the pages clip to rectangles only (four or five points each, a few dozen per page);
-//   PageMaxClipPoints allows 4,096 points of clip paths and region corners together, which keeps
-//   the worst clip a page may set paintable in a fraction of a second.
+// - PageMaxClipPoints allows 4,096 points of clip paths and region corners together, sixty times
+//   the most a page sets, and the worst clip it allows paints in a fraction of a second.
 //
 // Layout, little-endian: a sequence of commands, each a one-byte code and its fields (see the
 // source). Pens, brushes, fonts, transforms, clips, hints, composition and opacity are state
@@ -46,6 +46,7 @@ inline constexpr std::size_t PageCommandsMaxBytes = 64u << 20;
 
 inline constexpr int64_t PageMaxImagePixels = 2481ll * 3508; // A4 at 300 dpi
 inline constexpr int64_t PageMaxPathPoints = 2ll << 20;
+inline constexpr int64_t PageMaxFillPoints = 16384;
 inline constexpr int64_t PageMaxClipPoints = 4096;
 
 // What painting a page asks.
@@ -53,6 +54,7 @@ struct PageLoad
 {
     int64_t ImagePixels = 0; // of every image, tile and texture, as their headers declare
     int64_t PathPoints = 0; // of every path and polygon drawn
+    int64_t FillPoints = 0; // of those drawn with a brush (filled)
     int64_t ClipPoints = 0; // of every clip path set, and four for each clip rectangle
 
     PageLoad& operator+=(const PageLoad& other);
@@ -64,6 +66,7 @@ enum class PageLimit : uint8_t
     None,
     ImagePixels,
     PathPoints,
+    FillPoints,
     ClipPoints,
 };
 
@@ -74,6 +77,16 @@ struct PageCheck
     PageLoad Load;
     core::ByteFault Fault; // a field that is not sound (code None when every field is)
     PageLimit Over = PageLimit::None; // set only when every field is sound
+
+    // Where each image's PNG lies in the bytes, in the order of the commands, and its declared
+    // size: what Decode decodes without reading the commands again.
+    struct ImagePlace
+    {
+        std::size_t Offset = 0;
+        std::size_t Length = 0;
+        QSize Size;
+    };
+    std::vector<ImagePlace> Images;
 
     bool Sound() const { return Fault.code == core::ByteError::None && Over == PageLimit::None; }
 };
@@ -89,8 +102,8 @@ public:
     // The commands of `bytes` (copied) with each image decoded, or null when CheckPageCommands
     // refuses them or an image does not decode to the size its header declares.
     static std::shared_ptr<const PageCommands> Decode(std::span<const uint8_t> bytes);
-    // The same with the check already made; with a `keeper` that holds the bytes alive (a file's
-    // buffer shared by its pages), they are not copied.
+    // The same with the check of these very bytes already made; with a `keeper` that holds the
+    // bytes alive (a file's buffer shared by its pages), they are not copied.
     static std::shared_ptr<const PageCommands> Decode(
         std::span<const uint8_t> bytes, const PageCheck& check, std::shared_ptr<const void> keeper = {});
 

@@ -1,5 +1,6 @@
 #include "gui/report/preparedreport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string_view>
@@ -124,8 +125,15 @@ private:
     bool m_open = false;
 };
 
-// The reading's share of the progress is the file's bytes; the pages' decoding is the rest.
-constexpr int64_t ReadShare = 50;
+// The shares of the progress: the file's bytes read up to ReadShare, the pages checked up to
+// CheckShare, their images decoded the rest.
+constexpr int64_t ReadShare = 40;
+constexpr int64_t CheckShare = 70;
+
+int64_t Within(int64_t from, int64_t to, std::size_t done, std::size_t total)
+{
+    return from + (to - from) * static_cast<int64_t>(done) / static_cast<int64_t>(std::max<std::size_t>(total, 1));
+}
 
 bool ParseFile(std::span<const uint8_t> bytes, std::shared_ptr<const void> keeper, PageStore& pages, Fault& fault,
     LoadProgress& progress)
@@ -138,6 +146,10 @@ bool ParseFile(std::span<const uint8_t> bytes, std::shared_ptr<const void> keepe
     checks.reserve(frames.size());
     int64_t imagePixels = 0;
     for (std::size_t i = 0; i < frames.size(); ++i) {
+        if (progress.Step(Within(ReadShare, CheckShare, i, frames.size()), 100)) {
+            fault.What = Fault::Kind::Cancelled;
+            return false;
+        }
         const PageFrame& frame = frames[i];
         PageCheck check = CheckPageCommands(frame.Commands);
         const int page = static_cast<int>(i) + 1;
@@ -149,6 +161,7 @@ bool ParseFile(std::span<const uint8_t> bytes, std::shared_ptr<const void> keepe
         if (check.Over != PageLimit::None) {
             const int64_t amount = check.Over == PageLimit::ImagePixels ? check.Load.ImagePixels
                 : check.Over == PageLimit::PathPoints                   ? check.Load.PathPoints
+                : check.Over == PageLimit::FillPoints                   ? check.Load.FillPoints
                                                                         : check.Load.ClipPoints;
             fault = Fault { Fault::Kind::PageOver, page, check.Over, amount, {} };
             return false;
@@ -162,8 +175,7 @@ bool ParseFile(std::span<const uint8_t> bytes, std::shared_ptr<const void> keepe
     }
     PageStore loaded;
     for (std::size_t i = 0; i < frames.size(); ++i) {
-        if (progress.Step(
-                ReadShare + (100 - ReadShare) * static_cast<int64_t>(i) / static_cast<int64_t>(frames.size()), 100)) {
+        if (progress.Step(Within(CheckShare, 100, i, frames.size()), 100)) {
             fault.What = Fault::Kind::Cancelled;
             return false;
         }
@@ -245,7 +257,7 @@ bool ReadPreparedReport(const std::string& fileName, PageStore& pages, PreparedR
         auto bytes = std::make_shared<std::vector<uint8_t>>(static_cast<std::size_t>(file.Size()));
         constexpr std::size_t Chunk = 4u << 20;
         for (std::size_t at = 0; at < bytes->size(); at += Chunk) {
-            if (shown.Step(ReadShare * static_cast<int64_t>(at) / static_cast<int64_t>(bytes->size()), 100)) {
+            if (shown.Step(Within(0, ReadShare, at, bytes->size()), 100)) {
                 found.What = Fault::Kind::Cancelled;
                 return false;
             }
@@ -279,9 +291,11 @@ std::string PreparedReportFaultText(const PreparedReportFault& fault)
     case Fault::Kind::PageOver: {
         const char* what = fault.Over == PageLimit::ImagePixels ? "изображения страницы"
             : fault.Over == PageLimit::PathPoints               ? "линии страницы"
+            : fault.Over == PageLimit::FillPoints               ? "закрашенные фигуры страницы"
                                                                 : "области отсечения страницы";
         const int64_t limit = fault.Over == PageLimit::ImagePixels ? PageMaxImagePixels
             : fault.Over == PageLimit::PathPoints                  ? PageMaxPathPoints
+            : fault.Over == PageLimit::FillPoints                  ? PageMaxFillPoints
                                                                    : PageMaxClipPoints;
         return std::string(what) + page + " требуют не менее " + core::IntToText(fault.Amount)
             + " точек, а страница отчета может содержать не более " + core::IntToText(limit) + " точек" + notOurs;

@@ -28,11 +28,11 @@ class IProgress;
 // magic) or of the first version (whose pages were toolkit pictures) is refused like a damaged one.
 //
 // Every page's load is bounded (pagecommands.h), and so are the images of the whole file, since
-// they are decoded once when the file is read and stay in memory while it is shown: the pages of
-// the program's reports hold under 0.1 million image pixels each, so PreparedReportMaxImagePixels
-// (four full pages at 300 dpi, 35 million pixels, 140 MB decoded) leaves a wide margin while a
-// file that reaches it still opens within a second. Every page is checked, and the whole file's
-// images counted, before any image is decoded.
+// they are decoded once when the file is read and stay in memory while it is shown: the program's
+// report pages draw no image, so PreparedReportMaxImagePixels (four full pages at 300 dpi, 35
+// million pixels, 140 MB decoded) leaves room for any picture while a file that reaches it still
+// opens within a second. Every page is checked, and the whole file's images counted, before any
+// image is decoded.
 namespace gui {
 
 inline constexpr uint32_t PreparedReportVersion = 2;

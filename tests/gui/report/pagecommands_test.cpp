@@ -356,6 +356,13 @@ TEST(PageCommands, PagesAskingMoreThanAReportPageAreRefused)
                 RegionCommand(w, 1000);
                 RegionCommand(w, 100);
             } },
+        { "filled path of more points than a page fills", PageLimit::FillPoints,
+            [](auto& w) {
+                w.u8(Brush);
+                SolidBrush(w);
+                w.u8(Path);
+                ZigzagPath(w, static_cast<int>(PageMaxFillPoints) + 1);
+            } },
         { "lines of more points than a page draws", PageLimit::PathPoints,
             [](auto& w) {
                 w.u8(Path);
