@@ -34,8 +34,10 @@ class QPicture;
 //   for any picture a report may come to hold;
 // - PageMaxPathPoints allows two million points, ten times the most a page draws (32 MB of
 //   commands);
-// - PageMaxClipPoints allows 4,096 points of clip paths and region corners together, sixty times
-//   the most a page sets, and the worst clip it allows paints in a fraction of a second.
+// - PageMaxFillPoints allows 16,384 points of paths and polygons drawn with a brush: a filled
+//   shape's edges are met on every scan line they cross;
+// - PageMaxClipPoints allows 256 points of clip paths and region corners together, four times
+//   the most a page sets: every later drawing is cut against the clip on every scan line.
 //
 // Layout, little-endian: a sequence of commands, each a one-byte code and its fields (see the
 // source). Pens, brushes, fonts, transforms, clips, hints, composition and opacity are state
@@ -47,7 +49,7 @@ inline constexpr std::size_t PageCommandsMaxBytes = 64u << 20;
 inline constexpr int64_t PageMaxImagePixels = 2481ll * 3508; // A4 at 300 dpi
 inline constexpr int64_t PageMaxPathPoints = 2ll << 20;
 inline constexpr int64_t PageMaxFillPoints = 16384;
-inline constexpr int64_t PageMaxClipPoints = 4096;
+inline constexpr int64_t PageMaxClipPoints = 256;
 
 // What painting a page asks.
 struct PageLoad

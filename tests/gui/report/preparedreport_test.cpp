@@ -270,7 +270,7 @@ TEST(PreparedReport, FilesAskingMoreThanAReportAreRefusedWithTheirReason)
     EXPECT_EQ(fault.Over, PageLimit::ClipPoints);
     EXPECT_EQ(PreparedReportFaultText(fault),
         "области отсечения страницы 2 требуют не менее 20000 точек, а страница отчета может содержать не более "
-        "4096 точек. Файл поврежден или создан не программой комплекса; подготовьте отчет заново");
+        "256 точек. Файл поврежден или создан не программой комплекса; подготовьте отчет заново");
 
     const std::vector<uint8_t> huge = FileOf({ ZerosImagePage(4000, 4000) });
     EXPECT_FALSE(ParsePreparedReport(huge, pages, &fault));
@@ -282,7 +282,7 @@ TEST(PreparedReport, FilesAskingMoreThanAReportAreRefusedWithTheirReason)
     EXPECT_EQ(pages.PageCount(), 1);
 
     // Within the bounds the same pages open.
-    ASSERT_TRUE(ParsePreparedReport(FileOf({ zeros, zeros, zeros, zeros, ClipPathPage(4000) }), pages, &fault));
+    ASSERT_TRUE(ParsePreparedReport(FileOf({ zeros, zeros, zeros, zeros, ClipPathPage(200) }), pages, &fault));
     EXPECT_EQ(pages.PageCount(), 5);
 }
 
