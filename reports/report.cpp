@@ -253,8 +253,13 @@ bool TReport::PreviewReportFile(const std::string& fileName, QWidget* owner)
 {
     const QString name = QString::fromStdString(ExtractFileName(fileName));
     gui::PageStore pages;
-    if (!gui::ReadPreparedReport(fileName, pages)) {
-        ShowReportMessage(m_messages, QStringLiteral("Ошибка загрузки файла отчета ") + name);
+    gui::PreparedReportFault fault;
+    if (!gui::ReadPreparedReport(fileName, pages, &fault, m_environment.Progress)) {
+        // A reading the user stopped needs no message.
+        if (fault.What != gui::PreparedReportFault::Kind::Cancelled)
+            ShowReportMessage(m_messages,
+                QStringLiteral("Ошибка загрузки файла отчета ") + name + QStringLiteral(": ")
+                    + QString::fromStdString(gui::PreparedReportFaultText(fault)));
         return false;
     }
     TPreviewWnd window(m_environment, m_printers, m_messages, owner, PreviewContext);

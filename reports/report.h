@@ -106,8 +106,9 @@ public:
     // no application or the program cannot be started.
     bool OpenReportFile(const std::string& fileName, QWidget* owner = nullptr);
     // Shows a prepared-report file in the preview, where it can be printed and navigated, not
-    // saved or edited. False, after "Ошибка загрузки файла отчета <name>", when the file cannot be
-    // read or is not a sound prepared report.
+    // saved or edited. The file is read with the environment's progress, which can stop it. False,
+    // after "Ошибка загрузки файла отчета <name>: <why and what to do>", when the file cannot be
+    // read or is not a sound prepared report; false without a message when the user stopped it.
     bool PreviewReportFile(const std::string& fileName, QWidget* owner = nullptr);
     // What the preview windows of the set use besides the set's printers and messages.
     TPreviewContext PreviewContext;

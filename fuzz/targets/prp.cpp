@@ -8,6 +8,7 @@
 #include "fuzz/fuzztarget.h"
 #include "gui/report/pageimage.h"
 #include "gui/report/preparedreport.h"
+#include "gui/report/reportunits.h"
 
 HOLTER_FUZZ_TARGET(prp)
 {
@@ -21,8 +22,9 @@ HOLTER_FUZZ_TARGET(prp)
     for (int i = 0; i < pages.PageCount(); ++i) {
         const gui::StoredPage& page = pages.Page(i);
         FUZZ_CHECK(page.Size.width() > 0 && page.Size.height() > 0 && page.Dpi > 0);
-        // A coarse resolution: the painting of every command is what is tried, not the pixels.
-        const QImage image = gui::RenderPageImage(page, 10);
+        // The preview's resolution at 100 %, so that a page that would take long to show there
+        // takes long here too.
+        const QImage image = gui::RenderPageImage(page, gui::kDesignDpi);
         FUZZ_CHECK(!image.isNull());
     }
 }

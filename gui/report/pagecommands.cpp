@@ -240,7 +240,8 @@ public:
             op(PageOp::ClipRegion);
             m_w.u8(static_cast<uint8_t>(state.clipOperation()));
             const QRegion region = state.clipRegion();
-            const std::size_t count = std::min<std::size_t>(static_cast<std::size_t>(region.rectCount()), MaxRegionRects);
+            const std::size_t count
+                = std::min<std::size_t>(static_cast<std::size_t>(region.rectCount()), MaxRegionRects);
             m_w.u32(static_cast<uint32_t>(count));
             std::size_t written = 0;
             for (const QRect& r : region) {
@@ -392,26 +393,62 @@ private:
 };
 
 // ---------------------------------------------------------------------------------------------
-// Reading. One pass checks (no painter), the second paints; both read through the same code.
+// Reading. Two passes read through the same code: the check (no painter, no image decoded, the
+// load summed, the images' places noted) and the painting (with the images Decode made from those
+// places, each once, as they are, so that they paint as a picture painted them).
+
+// The resolution point sizes were taken at when the page was drawn (CommandDevice's).
+double ReferenceDpi()
+{
+    static const double dpi = QPicture().logicalDpiY();
+    return dpi;
+}
 
 class CommandReader
 {
 public:
-    CommandReader(std::span<const uint8_t> bytes, QPainter* painter)
-        : m_r(bytes)
-        , m_painter(painter)
+    // The check: fields and load.
+    explicit CommandReader(std::span<const uint8_t> bytes)
+        : m_bytes(bytes)
+        , m_r(bytes)
     {
+    }
+
+    // The painting, with the images the decoding made.
+    CommandReader(std::span<const uint8_t> bytes, QPainter& painter, const std::vector<QImage>& images)
+        : m_bytes(bytes)
+        , m_r(bytes)
+        , m_painter(&painter)
+        , m_images(&images)
+    {
+        m_base = painter.transform();
+        const QPaintDevice* device = painter.device();
+        if (device != nullptr && device->logicalDpiY() > 0)
+            m_pointScale = ReferenceDpi() / device->logicalDpiY();
     }
 
     bool run()
     {
-        while (m_r.ok() && m_r.remaining() > 0)
+        while (m_r.ok() && m_over == PageLimit::None && m_r.remaining() > 0)
             command(static_cast<PageOp>(m_r.u8("command")));
-        return m_r.ok();
+        return m_r.ok() && m_over == PageLimit::None;
     }
+
+    const core::ByteFault& fault() const { return m_r.fault(); }
+    PageLimit over() const { return m_over; }
+    const PageLoad& load() const { return m_load; }
+    std::vector<PageCheck::ImagePlace> takeImagePlaces() { return std::move(m_imagePlaces); }
 
 private:
     void bad(std::string_view field) { m_r.fail(core::ByteError::Invalid, field); }
+
+    // Adds to the page's load; past a bound the reading stops there.
+    void add(int64_t PageLoad::*part, int64_t amount, int64_t limit, PageLimit over)
+    {
+        m_load.*part += amount;
+        if (m_load.*part > limit && m_over == PageLimit::None)
+            m_over = over;
+    }
 
     double coordinate(std::string_view field)
     {
@@ -458,6 +495,8 @@ private:
         return m_r.ok() ? value : 0;
     }
 
+    // The check takes an image's size from its header and notes where it lies; the painting takes
+    // it from the images Decode made.
     QImage image()
     {
         const uint32_t length = m_r.u32("image length");
@@ -465,9 +504,16 @@ private:
             bad("image length");
         if (!m_r.ok())
             return {};
-        std::vector<uint8_t> png(length);
-        m_r.bytes(png, "image");
-        QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(png.data()), static_cast<qsizetype>(png.size()));
+        const std::size_t at = m_r.position();
+        m_r.skip(length, "image");
+        if (m_painter != nullptr) {
+            if (m_nextImage >= m_images->size()) {
+                bad("image");
+                return {};
+            }
+            return (*m_images)[m_nextImage++];
+        }
+        QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(m_bytes.data() + at), length);
         QBuffer buffer(&data);
         buffer.open(QIODevice::ReadOnly);
         QImageReader reader(&buffer, "png");
@@ -477,12 +523,10 @@ private:
             bad("image size");
             return {};
         }
-        QImage decoded = reader.read();
-        if (decoded.isNull() || decoded.size() != size)
-            bad("image");
-        return decoded;
+        add(&PageLoad::ImagePixels, qint64(size.width()) * size.height(), PageMaxImagePixels, PageLimit::ImagePixels);
+        m_imagePlaces.push_back({ at, length, size });
+        return {};
     }
-
     QBrush brush()
     {
         const uint8_t style = m_r.u8("brush style");
@@ -540,7 +584,7 @@ private:
         double total = 0;
         for (std::size_t i = 0; i < n && m_r.ok(); ++i) {
             const double d = m_r.f64("dash");
-                if (!(d >= 0 && d <= MaxCoordinate))
+            if (!(d >= 0 && d <= MaxCoordinate))
                 bad("dash");
             total += d;
             dashes.append(d);
@@ -581,7 +625,7 @@ private:
             return {};
         QFont result(QString::fromUtf8(family.data(), static_cast<qsizetype>(family.size())));
         if (byPoints)
-            result.setPointSizeF(pointSize);
+            result.setPointSizeF(pointSize * m_pointScale);
         else
             result.setPixelSize(pixelSize);
         result.setWeight(static_cast<QFont::Weight>(weight));
@@ -597,6 +641,7 @@ private:
         if (rule > Qt::WindingFill)
             bad("fill rule");
         const std::size_t n = count(m_r.u32("path elements"), 17, SIZE_MAX, "path elements");
+        m_pathElements = static_cast<int64_t>(n);
         QPainterPath result;
         result.setFillRule(static_cast<Qt::FillRule>(rule));
         for (std::size_t i = 0; i < n && m_r.ok(); ++i) {
@@ -604,12 +649,14 @@ private:
             const QPointF p = point();
             switch (type) {
             case QPainterPath::MoveToElement:
-                result.moveTo(p);
+                if (m_painter != nullptr)
+                    result.moveTo(p);
                 break;
             case QPainterPath::LineToElement:
                 if (i == 0)
                     bad("element");
-                result.lineTo(p);
+                if (m_painter != nullptr)
+                    result.lineTo(p);
                 break;
             case QPainterPath::CurveToElement: {
                 // A curve takes its two further points from the two data elements after it.
@@ -622,7 +669,7 @@ private:
                     d = point();
                 }
                 i += 2;
-                if (m_r.ok())
+                if (m_painter != nullptr && m_r.ok())
                     result.cubicTo(p, data[0], data[1]);
                 break;
             }
@@ -644,6 +691,7 @@ private:
         }
         case PageOp::Brush: {
             const QBrush b = brush();
+            m_filling = b.style() != Qt::NoBrush;
             if (m_painter && m_r.ok())
                 m_painter->setBrush(b);
             break;
@@ -676,8 +724,9 @@ private:
         }
         case PageOp::Transform: {
             const QTransform t = transform();
+            // As a picture plays it: under the transform the painter had when the page began.
             if (m_painter && m_r.ok())
-                m_painter->setTransform(t);
+                m_painter->setTransform(t * m_base);
             break;
         }
         case PageOp::ClipEnabled: {
@@ -691,6 +740,7 @@ private:
         case PageOp::ClipRegion: {
             const uint8_t operation = clipOperation();
             const std::size_t n = count(m_r.u32("region rectangles"), 16, MaxRegionRects, "region rectangles");
+            add(&PageLoad::ClipPoints, 4 * static_cast<int64_t>(n), PageMaxClipPoints, PageLimit::ClipPoints);
             QRegion region;
             for (std::size_t i = 0; i < n && m_r.ok(); ++i) {
                 std::array<int32_t, 4> v {};
@@ -711,6 +761,7 @@ private:
         case PageOp::ClipPath: {
             const uint8_t operation = clipOperation();
             const QPainterPath p = path();
+            add(&PageLoad::ClipPoints, m_pathElements, PageMaxClipPoints, PageLimit::ClipPoints);
             if (m_painter && m_r.ok())
                 m_painter->setClipPath(p, static_cast<Qt::ClipOperation>(operation));
             break;
@@ -743,6 +794,9 @@ private:
         }
         case PageOp::Path: {
             const QPainterPath p = path();
+            add(&PageLoad::PathPoints, m_pathElements, PageMaxPathPoints, PageLimit::PathPoints);
+            if (m_filling)
+                add(&PageLoad::FillPoints, m_pathElements, PageMaxFillPoints, PageLimit::FillPoints);
             if (m_painter && m_r.ok())
                 m_painter->drawPath(p);
             break;
@@ -754,6 +808,9 @@ private:
             const std::size_t n = count(m_r.u32("points"), 16, SIZE_MAX, "points");
             if (n == 0)
                 bad("points");
+            add(&PageLoad::PathPoints, static_cast<int64_t>(n), PageMaxPathPoints, PageLimit::PathPoints);
+            if (m_filling && mode != QPaintEngine::PolylineMode)
+                add(&PageLoad::FillPoints, static_cast<int64_t>(n), PageMaxFillPoints, PageLimit::FillPoints);
             QPolygonF polygon;
             if (m_painter)
                 polygon.reserve(static_cast<qsizetype>(n));
@@ -820,8 +877,18 @@ private:
         }
     }
 
+    std::span<const uint8_t> m_bytes;
     core::ByteReader m_r;
-    QPainter* m_painter;
+    QPainter* m_painter = nullptr;
+    std::vector<PageCheck::ImagePlace> m_imagePlaces; // the check's
+    const std::vector<QImage>* m_images = nullptr;
+    std::size_t m_nextImage = 0;
+    double m_pointScale = 1.0;
+    QTransform m_base; // the painter's transform when the painting began
+    int64_t m_pathElements = 0; // of the path read last
+    bool m_filling = false; // a brush is set: paths and polygons are filled
+    PageLoad m_load;
+    PageLimit m_over = PageLimit::None;
 };
 
 } // namespace
@@ -836,18 +903,72 @@ std::vector<uint8_t> PageCommandBytes(const QPicture& picture)
     return out;
 }
 
-bool PictureFromPageCommands(std::span<const uint8_t> bytes, QPicture& picture)
+PageLoad& PageLoad::operator+=(const PageLoad& other)
 {
-    if (bytes.size() > PageCommandsMaxBytes || !CommandReader(bytes, nullptr).run())
-        return false;
-    QPicture painted;
-    QPainter painter(&painted);
-    const bool sound = CommandReader(bytes, &painter).run();
-    painter.end();
-    if (!sound)
-        return false;
-    picture = painted;
-    return true;
+    ImagePixels += other.ImagePixels;
+    PathPoints += other.PathPoints;
+    FillPoints += other.FillPoints;
+    ClipPoints += other.ClipPoints;
+    return *this;
+}
+
+PageCheck CheckPageCommands(std::span<const uint8_t> bytes)
+{
+    PageCheck check;
+    if (bytes.size() > PageCommandsMaxBytes) {
+        check.Fault = { core::ByteError::TooLong, 0, "commands" };
+        return check;
+    }
+    CommandReader reader(bytes);
+    reader.run();
+    check.Load = reader.load();
+    check.Images = reader.takeImagePlaces();
+    check.Fault = reader.fault();
+    if (check.Fault.code == core::ByteError::None)
+        check.Over = reader.over();
+    return check;
+}
+
+std::shared_ptr<const PageCommands> PageCommands::Decode(std::span<const uint8_t> bytes)
+{
+    return Decode(bytes, CheckPageCommands(bytes));
+}
+
+std::shared_ptr<const PageCommands> PageCommands::Decode(
+    std::span<const uint8_t> bytes, const PageCheck& check, std::shared_ptr<const void> keeper)
+{
+    if (!check.Sound())
+        return nullptr;
+    std::shared_ptr<PageCommands> commands(new PageCommands);
+    commands->m_images.reserve(check.Images.size());
+    for (const PageCheck::ImagePlace& place : check.Images) {
+        if (place.Offset > bytes.size() || place.Length > bytes.size() - place.Offset)
+            return nullptr;
+        QByteArray data = QByteArray::fromRawData(
+            reinterpret_cast<const char*>(bytes.data() + place.Offset), static_cast<qsizetype>(place.Length));
+        QBuffer buffer(&data);
+        buffer.open(QIODevice::ReadOnly);
+        QImage decoded = QImageReader(&buffer, "png").read();
+        if (decoded.isNull() || decoded.size() != place.Size)
+            return nullptr;
+        commands->m_images.push_back(std::move(decoded));
+    }
+    if (keeper != nullptr) {
+        commands->m_keeper = std::move(keeper);
+        commands->m_view = bytes;
+    } else {
+        commands->m_bytes.assign(bytes.begin(), bytes.end());
+        commands->m_view = commands->m_bytes;
+    }
+    commands->m_load = check.Load;
+    return commands;
+}
+
+void PageCommands::Paint(QPainter& painter) const
+{
+    painter.save();
+    CommandReader(m_view, painter, m_images).run();
+    painter.restore();
 }
 
 } // namespace gui

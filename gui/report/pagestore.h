@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include <QPicture>
@@ -9,13 +10,17 @@ class QPainter;
 
 namespace gui {
 
+class PageCommands;
+
 // A prepared page: its drawing in device pixels at the resolution it was prepared at, and its
-// size in native units.
+// size in native units. A page the program prepares holds its drawing as a picture; a page read
+// from a prepared-report file holds its checked commands, whose images stay decoded.
 struct StoredPage
 {
     QPicture Picture;
     QSizeF Size; // native units (0.1 mm)
     double Dpi = 0;
+    std::shared_ptr<const PageCommands> Commands; // a page read from a file (Picture then empty)
 };
 
 // The pages of a prepared composite report, kept in memory.

@@ -6,8 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "core/bytes.h"
 #include "gui/report/pagecommands.h"
 #include "gui/report/pagestore.h"
+
+class IProgress;
 
 // The prepared-report file (".prp"): the pages of a built report, kept so that they can be
 // previewed and printed later without the study.
@@ -23,25 +26,61 @@
 // a sane maximum, and the whole framing is validated before any page is read; each page's commands
 // are checked whole before any of them is painted. A file of another program (one without the
 // magic) or of the first version (whose pages were toolkit pictures) is refused like a damaged one.
+//
+// Every page's load is bounded (pagecommands.h), and so are the images of the whole file, since
+// they are decoded once when the file is read and stay in memory while it is shown: the program's
+// report pages draw no image, so PreparedReportMaxImagePixels (four full pages at 300 dpi, 35
+// million pixels, 140 MB decoded) leaves room for any picture while a file that reaches it still
+// opens within a second. Every page is checked, and the whole file's images counted, before any
+// image is decoded.
 namespace gui {
 
 inline constexpr uint32_t PreparedReportVersion = 2;
 inline constexpr uint32_t PreparedReportMaxPages = 20000;
 inline constexpr std::size_t PreparedReportMaxPageBytes = PageCommandsMaxBytes;
 inline constexpr std::size_t PreparedReportMaxFileBytes = 1024u << 20;
+inline constexpr int64_t PreparedReportMaxImagePixels = 4 * PageMaxImagePixels;
+
+// Why a prepared-report file was not read.
+struct PreparedReportFault
+{
+    enum class Kind : uint8_t
+    {
+        None,
+        Unreadable, // the file cannot be opened or read whole
+        TooLarge, // the file is over PreparedReportMaxFileBytes
+        Damaged, // a field is not sound: Place tells which
+        PageOver, // page Page asks more than a page may (Over, Amount)
+        FileImages, // the file's images together are over PreparedReportMaxImagePixels (Amount)
+        Cancelled, // the user stopped the reading
+    };
+    Kind What = Kind::None;
+    int Page = 0; // 1-based, for Damaged (0: the file's framing) and PageOver
+    PageLimit Over = PageLimit::None;
+    int64_t Amount = 0;
+    core::ByteFault Place; // the offset counts from the file's start
+};
+
+// What the physician is told after "Ошибка загрузки файла отчета <name>": why and what to do
+// (UTF-8, no final full stop); empty for None and Cancelled.
+std::string PreparedReportFaultText(const PreparedReportFault& fault);
 
 // The pages as file bytes.
 std::vector<uint8_t> PreparedReportBytes(const PageStore& pages);
 
-// Parses file bytes into `pages` (replacing what it held only on success). False on any fault.
-bool ParsePreparedReport(std::span<const uint8_t> bytes, PageStore& pages);
+// Parses file bytes into `pages` (replacing what it held only on success). False on any fault,
+// which `fault` then tells. The progress (may be null) shows the decoding and may stop it.
+bool ParsePreparedReport(std::span<const uint8_t> bytes, PageStore& pages, PreparedReportFault* fault = nullptr,
+    IProgress* progress = nullptr);
 
 // Writes the pages under a temporary name beside the target, renamed into place when complete;
 // false, and the target untouched, when the file cannot be written whole or there are no pages.
 bool WritePreparedReport(const PageStore& pages, const std::string& fileName);
 
 // Reads a whole file of at most PreparedReportMaxFileBytes and parses it; false when it cannot be
-// read or is not a sound prepared report.
-bool ReadPreparedReport(const std::string& fileName, PageStore& pages);
+// read, is not a sound prepared report or the user stopped it, which `fault` then tells. The
+// progress (may be null) shows the reading under its own caption and may stop it.
+bool ReadPreparedReport(
+    const std::string& fileName, PageStore& pages, PreparedReportFault* fault = nullptr, IProgress* progress = nullptr);
 
 } // namespace gui

@@ -108,7 +108,7 @@ private:
         const double dpi = m_form.m_dpi;
         m_picture.setBoundingRect(QRect(0, 0, static_cast<int>(std::ceil(ToDevice(m_form.PageWidth, dpi))),
             static_cast<int>(std::ceil(ToDevice(m_form.PageLength, dpi)))));
-        m_store.Add(StoredPage { m_picture, QSizeF(m_form.PageWidth, m_form.PageLength), dpi });
+        m_store.Add(StoredPage { m_picture, QSizeF(m_form.PageWidth, m_form.PageLength), dpi, nullptr });
     }
 
     // Header, title and column header bands: printed where the page stands, with their children.

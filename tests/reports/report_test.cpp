@@ -241,11 +241,11 @@ TEST(ReportSet, AStandInFormIsNeitherOfferedNorPrinted)
     EXPECT_EQ(set.report.Composite.Forms()[4], &set.report.Form(5));
     EXPECT_EQ(set.report.Composite.Forms()[5], &set.report.Form(6));
     EXPECT_EQ(set.report.Composite.Forms()[11], &set.report.Form(19));
-    for (bool TReportOptions::*page : { &TReportOptions::MainRepPage, &TReportOptions::VioTablePage,
-             &TReportOptions::VioTrendPage, &TReportOptions::EpisodesPage, &TReportOptions::BaseStatPage,
-             &TReportOptions::VrsLegacyPage, &TReportOptions::VrsVkrPage, &TReportOptions::StTrendPage,
-             &TReportOptions::StTablePage, &TReportOptions::QtTrendPage, &TReportOptions::QtTablePage,
-             &TReportOptions::SummaryPage })
+    for (bool TReportOptions::*page :
+        { &TReportOptions::MainRepPage, &TReportOptions::VioTablePage, &TReportOptions::VioTrendPage,
+            &TReportOptions::EpisodesPage, &TReportOptions::BaseStatPage, &TReportOptions::VrsLegacyPage,
+            &TReportOptions::VrsVkrPage, &TReportOptions::StTrendPage, &TReportOptions::StTablePage,
+            &TReportOptions::QtTrendPage, &TReportOptions::QtTablePage, &TReportOptions::SummaryPage })
         EXPECT_TRUE(set.report.Offers(page));
 
     TReportFormDesc unbuilt = ReportForms[6];
@@ -254,9 +254,8 @@ TEST(ReportSet, AStandInFormIsNeitherOfferedNorPrinted)
     EXPECT_FALSE(set.report.Offers(&TReportOptions::VrsLegacyPage));
     set.report.Composite.Prepare(300);
     EXPECT_EQ(set.report.Composite.Forms().size(), 11u);
-    EXPECT_EQ(std::count(set.report.Composite.Forms().begin(), set.report.Composite.Forms().end(),
-                  &set.report.Form(6)),
-        0);
+    EXPECT_EQ(
+        std::count(set.report.Composite.Forms().begin(), set.report.Composite.Forms().end(), &set.report.Form(6)), 0);
 }
 
 TEST(ReportSet, ABloodPressureStudyGetsTheMainResultsTheTrendsComparisonAndItemPagesWithItems)
@@ -532,9 +531,19 @@ TEST_F(ReportPreviewTest, ADamagedOrForeignPreparedReportSaysItCannotBeLoaded)
         const std::string file
             = writeFile("bad.prp", std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
         EXPECT_FALSE(report->PreviewReportFile(file));
-        EXPECT_EQ(messages.errors, QStringList { QStringLiteral("Ошибка загрузки файла отчета bad.prp") });
+        // What is wrong and what to do follow the file's name.
+        ASSERT_EQ(messages.errors.size(), 1);
+        EXPECT_TRUE(messages.errors[0].startsWith(QStringLiteral("Ошибка загрузки файла отчета bad.prp: ")))
+            << messages.errors[0].toStdString();
+        EXPECT_TRUE(messages.errors[0].contains(
+            QStringLiteral("Файл поврежден или создан не программой комплекса; подготовьте отчет заново")))
+            << messages.errors[0].toStdString();
     }
+    messages.errors.clear();
     EXPECT_FALSE(report->OpenReportFile(path("missing.prp")));
+    EXPECT_EQ(messages.errors,
+        QStringList { QStringLiteral("Ошибка загрузки файла отчета missing.prp: файл не найден или не читается. "
+                                     "Проверьте, что файл есть и доступен для чтения") });
     EXPECT_EQ(shown, 0);
 }
 

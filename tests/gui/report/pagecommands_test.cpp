@@ -109,20 +109,49 @@ QImage Play(const QPicture& picture)
     return image;
 }
 
+QImage Play(const PageCommands& commands)
+{
+    QImage image(320, 340, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    commands.Paint(painter);
+    painter.end();
+    return image;
+}
+
+QPicture Recorded(const PageCommands& commands)
+{
+    QPicture picture;
+    QPainter painter(&picture);
+    commands.Paint(painter);
+    painter.end();
+    return picture;
+}
+
 TEST(PageCommands, PageReadsBackAsItWasDrawn)
 {
     const QPicture page = RichPage();
     const std::vector<uint8_t> bytes = PageCommandBytes(page);
-    QPicture read;
-    ASSERT_TRUE(PictureFromPageCommands(bytes, read));
-    EXPECT_EQ(Play(read), Play(page));
-    EXPECT_EQ(testing::TextRecorder::Strings(read), testing::TextRecorder::Strings(page));
+    const auto read = PageCommands::Decode(bytes);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(Play(*read), Play(page));
+    // Painted twice from the same decoded images.
+    EXPECT_EQ(Play(*read), Play(page));
+    EXPECT_EQ(testing::TextRecorder::Strings(Recorded(*read)), testing::TextRecorder::Strings(page));
+    const PageCheck check = CheckPageCommands(bytes);
+    ASSERT_TRUE(check.Sound());
+    // The checker image as brush texture (set again with each brush state), image and tile; the
+    // clip rectangles; the lines and shapes as paths and polygons.
+    EXPECT_GE(check.Load.ImagePixels, 3 * 8 * 6);
+    EXPECT_EQ(check.Load.ImagePixels % (8 * 6), 0);
+    EXPECT_GT(check.Load.ClipPoints, 0);
+    EXPECT_LT(check.Load.ClipPoints, 20);
+    EXPECT_GT(check.Load.PathPoints, 0);
 }
 
 TEST(PageCommands, BlankPageIsSound)
 {
-    QPicture read;
-    EXPECT_TRUE(PictureFromPageCommands({}, read));
+    EXPECT_NE(PageCommands::Decode({}), nullptr);
 }
 
 // Builds a command list field by field.
@@ -246,18 +275,129 @@ TEST(PageCommands, UnsoundCommandsAreRefusedBeforeAnythingIsPainted)
             [](auto& w) { w.u8(Text); Point(w, 1, 1); w.lengthText(std::string((64 << 10) + 1, 'x')); } },
         { "text longer than the bytes", [](auto& w) { w.u8(Text); Point(w, 1, 1); w.u32(1000); w.u8('x'); } },
     };
-    const QPicture before = RichPage();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        // A sound command first: the painting never starts, so nothing of it reaches the picture.
+        // A sound command first: the whole list is refused all the same.
         List list;
         list.w.u8(Opacity);
         list.w.f64(0.5);
         c.build(list.w);
-        QPicture picture = before;
-        EXPECT_FALSE(PictureFromPageCommands(list.bytes, picture));
-        EXPECT_EQ(QByteArray(picture.data(), picture.size()), QByteArray(before.data(), before.size()));
+        const PageCheck check = CheckPageCommands(list.bytes);
+        EXPECT_NE(check.Fault.code, core::ByteError::None);
+        EXPECT_GE(check.Fault.offset, 9u);
+        EXPECT_EQ(check.Over, PageLimit::None);
+        EXPECT_EQ(PageCommands::Decode(list.bytes), nullptr);
     }
+}
+
+// A PNG of zeros: a few kilobytes that decode to millions of pixels.
+std::vector<uint8_t> Zeros(int width, int height)
+{
+    QImage image(width, height, QImage::Format_Mono);
+    image.fill(0);
+    return Png(image);
+}
+
+void ZigzagPath(core::ByteWriter& w, int points)
+{
+    w.u8(Qt::WindingFill);
+    w.u32(static_cast<uint32_t>(points));
+    for (int i = 0; i < points; ++i) {
+        w.u8(i == 0 ? QPainterPath::MoveToElement : QPainterPath::LineToElement);
+        Point(w, i * 0.25, i % 2 ? 7000 : 0);
+    }
+}
+
+void RegionCommand(core::ByteWriter& w, int rectangles)
+{
+    w.u8(ClipRegion);
+    w.u8(Qt::ReplaceClip);
+    w.u32(static_cast<uint32_t>(rectangles));
+    for (int i = 0; i < rectangles; ++i)
+        for (int32_t v : { 2 * i, 0, 1, 7000 })
+            w.i32(v);
+}
+
+// Sound fields that ask more than any report page: refused by the page's load, before any image
+// is decoded or anything painted.
+TEST(PageCommands, PagesAskingMoreThanAReportPageAreRefused)
+{
+    struct Case
+    {
+        const char* name;
+        PageLimit over;
+        std::function<void(core::ByteWriter&)> build;
+    };
+    const int side = static_cast<int>(std::sqrt(static_cast<double>(PageMaxImagePixels))) + 2;
+    const Case cases[] = {
+        { "PNG of zeros over a page", PageLimit::ImagePixels, [=](auto& w) { ImageCommand(w, Zeros(side, side)); } },
+        { "two images within a page each, over it together", PageLimit::ImagePixels,
+            [=](auto& w) {
+                const std::vector<uint8_t> half = Zeros(side, side / 2 + 1);
+                ImageCommand(w, half);
+                ImageCommand(w, half);
+            } },
+        { "clip path of 20,000 points", PageLimit::ClipPoints,
+            [](auto& w) {
+                w.u8(ClipPath);
+                w.u8(Qt::IntersectClip);
+                ZigzagPath(w, 20000);
+            } },
+        { "clip paths within a page each, over it together", PageLimit::ClipPoints,
+            [](auto& w) {
+                for (int i = 0; i < 3; ++i) {
+                    w.u8(ClipPath);
+                    w.u8(Qt::ReplaceClip);
+                    ZigzagPath(w, static_cast<int>(PageMaxClipPoints / 2));
+                }
+            } },
+        { "clip regions of many rectangles", PageLimit::ClipPoints,
+            [](auto& w) {
+                RegionCommand(w, 1000);
+                RegionCommand(w, 100);
+            } },
+        { "filled path of more points than a page fills", PageLimit::FillPoints,
+            [](auto& w) {
+                w.u8(Brush);
+                SolidBrush(w);
+                w.u8(Path);
+                ZigzagPath(w, static_cast<int>(PageMaxFillPoints) + 1);
+            } },
+        { "lines of more points than a page draws", PageLimit::PathPoints,
+            [](auto& w) {
+                w.u8(Path);
+                ZigzagPath(w, static_cast<int>(PageMaxPathPoints) + 1);
+            } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        List list;
+        c.build(list.w);
+        const PageCheck check = CheckPageCommands(list.bytes);
+        EXPECT_EQ(check.Fault.code, core::ByteError::None);
+        EXPECT_EQ(check.Over, c.over);
+        EXPECT_FALSE(check.Sound());
+        EXPECT_EQ(PageCommands::Decode(list.bytes), nullptr);
+    }
+}
+
+// At its bounds a page is sound and paints.
+TEST(PageCommands, PageAtItsBoundsIsSound)
+{
+    const int side = static_cast<int>(std::sqrt(static_cast<double>(PageMaxImagePixels)));
+    List list;
+    ImageCommand(list.w, Zeros(side, side));
+    list.w.u8(ClipPath);
+    list.w.u8(Qt::ReplaceClip);
+    ZigzagPath(list.w, static_cast<int>(PageMaxClipPoints));
+    const PageCheck check = CheckPageCommands(list.bytes);
+    EXPECT_TRUE(check.Sound());
+    EXPECT_EQ(check.Load.ImagePixels, int64_t(side) * side);
+    EXPECT_EQ(check.Load.ClipPoints, PageMaxClipPoints);
+    const auto read = PageCommands::Decode(list.bytes, check);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->Load().ImagePixels, check.Load.ImagePixels);
+    Play(*read);
 }
 
 // Every single damaged byte of a sound page is refused or painted, never anything else: a
@@ -269,15 +409,13 @@ TEST(PageCommands, DamagedBytesAreRefusedOrPaintedSafely)
         for (uint8_t flip : { uint8_t(0x01), uint8_t(0x80), uint8_t(0xFF) }) {
             std::vector<uint8_t> bytes = sound;
             bytes[at] ^= flip;
-            QPicture picture;
-            if (PictureFromPageCommands(bytes, picture))
-                Play(picture);
+            if (const auto read = PageCommands::Decode(bytes))
+                Play(*read);
         }
     }
-    for (std::size_t size = 0; size < sound.size(); size += 5) {
-        QPicture picture;
-        PictureFromPageCommands(std::span(sound).first(size), picture);
-    }
+    for (std::size_t size = 0; size < sound.size(); size += 5)
+        if (const auto read = PageCommands::Decode(std::span(sound).first(size)))
+            Play(*read);
 }
 
 } // namespace

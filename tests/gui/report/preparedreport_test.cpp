@@ -3,13 +3,16 @@
 #include <cstring>
 #include <functional>
 
+#include <QBuffer>
 #include <QPainter>
+#include <QPainterPath>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include "core/bytes.h"
 #include "core/fileio.h"
+#include "core/progress.h"
 #include "gui/report/pageimage.h"
 
 namespace gui {
@@ -25,6 +28,24 @@ StoredPage MakePage(int number, double dpi)
     painter.drawRect(20, 20, 200 + number * 10, 120);
     painter.fillRect(QRect(40, 200, 60 * number, 30), Qt::darkRed);
     painter.drawLine(0, 0, 240, 300);
+    // Texts sized in points and in pixels, a transform and an image: each must keep its size
+    // and place on paper whatever resolution the page is shown at.
+    QFont points(QStringLiteral("DejaVu Sans"));
+    points.setPointSizeF(10 + number);
+    painter.setFont(points);
+    painter.drawText(QPointF(30, 400), QStringLiteral("Заключение %1").arg(number));
+    QFont pixels(QStringLiteral("DejaVu Sans"));
+    pixels.setPixelSize(30);
+    painter.setFont(pixels);
+    painter.translate(300, 500);
+    painter.rotate(15);
+    painter.drawText(QPointF(0, 0), QStringLiteral("ЧСС 72 уд/мин"));
+    QImage image(6, 4, QImage::Format_Indexed8);
+    image.setColorTable({ qRgb(200, 0, 0), qRgb(0, 0, 200) });
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 6; ++x)
+            image.setPixel(x, y, (x + y) % 2);
+    painter.drawImage(QRectF(0, 40, 120, 80), image);
     painter.end();
     return page;
 }
@@ -42,9 +63,9 @@ QByteArray PictureBytes(const StoredPage& page)
     return QByteArray(page.Picture.data(), page.Picture.size());
 }
 
-QImage Rendered(const StoredPage& page)
+QImage Rendered(const StoredPage& page, double dpi = 96)
 {
-    return RenderPageImage(page, 96);
+    return RenderPageImage(page, dpi);
 }
 
 TEST(PreparedReport, FileReadsBackPageForPage)
@@ -55,14 +76,19 @@ TEST(PreparedReport, FileReadsBackPageForPage)
     ASSERT_TRUE(WritePreparedReport(written, file));
 
     PageStore read;
-    ASSERT_TRUE(ReadPreparedReport(file, read));
+    PreparedReportFault fault;
+    ASSERT_TRUE(ReadPreparedReport(file, read, &fault));
+    EXPECT_EQ(fault.What, PreparedReportFault::Kind::None);
     ASSERT_EQ(read.PageCount(), 3);
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(read.Page(i).Size, written.Page(i).Size);
         EXPECT_EQ(read.Page(i).Dpi, written.Page(i).Dpi);
-        EXPECT_EQ(Rendered(read.Page(i)), Rendered(written.Page(i)));
+        for (double dpi : { 96.0, 300.0 })
+            EXPECT_EQ(Rendered(read.Page(i), dpi), Rendered(written.Page(i), dpi)) << dpi;
     }
+    // Pages read from a file are written back as they were read.
+    EXPECT_EQ(PreparedReportBytes(read), PreparedReportBytes(written));
 }
 
 TEST(PreparedReport, NothingIsWrittenForAnEmptyReportOrAnUnwritableTarget)
@@ -167,6 +193,169 @@ TEST(PreparedReport, FileOfAnotherProgramIsRefused)
         file, std::span(reinterpret_cast<const uint8_t*>(picture.constData()), std::size_t(picture.size()))));
     PageStore pages;
     EXPECT_FALSE(ReadPreparedReport(file, pages));
+}
+
+// A file of pages given as their command bytes, A4 at 300 dpi.
+std::vector<uint8_t> FileOf(const std::vector<std::vector<uint8_t>>& pages)
+{
+    std::vector<uint8_t> bytes;
+    core::ByteWriter w(bytes);
+    w.text("HOLTER-PRP", 16);
+    w.u32(PreparedReportVersion);
+    w.u32(static_cast<uint32_t>(pages.size()));
+    for (const std::vector<uint8_t>& page : pages) {
+        w.f64(2100);
+        w.f64(2970);
+        w.f64(300);
+        w.u32(static_cast<uint32_t>(page.size()));
+        w.bytes(page);
+    }
+    return bytes;
+}
+
+// The commands of one image drawn into a small rectangle: a PNG of zeros of `width` x `height`.
+std::vector<uint8_t> ZerosImagePage(int width, int height)
+{
+    QImage image(width, height, QImage::Format_Mono);
+    image.fill(0);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    std::vector<uint8_t> bytes;
+    core::ByteWriter w(bytes);
+    w.u8(22); // image
+    for (double v : { 0.0, 0.0, 100.0, 100.0, 0.0, 0.0, double(width), double(height) })
+        w.f64(v);
+    w.u32(static_cast<uint32_t>(png.size()));
+    w.bytes(std::span(reinterpret_cast<const uint8_t*>(png.constData()), std::size_t(png.size())));
+    return bytes;
+}
+
+// The commands of a clip path zigzagging across the page `points` times.
+std::vector<uint8_t> ClipPathPage(int points)
+{
+    QPicture picture;
+    QPainter painter(&picture);
+    QPainterPath path;
+    path.moveTo(0, 0);
+    for (int i = 1; i < points; ++i)
+        path.lineTo(i * 2480.0 / points, i % 2 ? 3500 : 0);
+    painter.setClipPath(path);
+    painter.fillRect(QRectF(0, 0, 2480, 3500), Qt::darkRed);
+    painter.end();
+    return PageCommandBytes(picture);
+}
+
+// The hostile files that froze the program: refused with what is wrong and what to do, before
+// any image is decoded.
+TEST(PreparedReport, FilesAskingMoreThanAReportAreRefusedWithTheirReason)
+{
+    const std::vector<uint8_t> zeros = ZerosImagePage(3000, 2900); // 8.7 million pixels: a page's worth
+    const std::vector<uint8_t> tenImages = FileOf(std::vector<std::vector<uint8_t>>(10, zeros));
+    PageStore pages = MakeReport(1);
+    PreparedReportFault fault;
+    EXPECT_FALSE(ParsePreparedReport(tenImages, pages, &fault));
+    EXPECT_EQ(fault.What, PreparedReportFault::Kind::FileImages);
+    EXPECT_EQ(fault.Page, 5);
+    EXPECT_EQ(PreparedReportFaultText(fault),
+        "изображения страниц 1-5 занимают 43500000 точек, а весь отчет может содержать не более 34813392 точек. "
+        "Файл поврежден или создан не программой комплекса; подготовьте отчет заново");
+    EXPECT_EQ(pages.PageCount(), 1);
+
+    const std::vector<uint8_t> clip = FileOf({ ClipPathPage(100), ClipPathPage(20000) });
+    EXPECT_FALSE(ParsePreparedReport(clip, pages, &fault));
+    EXPECT_EQ(fault.What, PreparedReportFault::Kind::PageOver);
+    EXPECT_EQ(fault.Page, 2);
+    EXPECT_EQ(fault.Over, PageLimit::ClipPoints);
+    EXPECT_EQ(PreparedReportFaultText(fault),
+        "области отсечения страницы 2 требуют не менее 20000 точек, а страница отчета может содержать не более "
+        "256 точек. Файл поврежден или создан не программой комплекса; подготовьте отчет заново");
+
+    const std::vector<uint8_t> huge = FileOf({ ZerosImagePage(4000, 4000) });
+    EXPECT_FALSE(ParsePreparedReport(huge, pages, &fault));
+    EXPECT_EQ(fault.What, PreparedReportFault::Kind::PageOver);
+    EXPECT_EQ(fault.Over, PageLimit::ImagePixels);
+    EXPECT_EQ(PreparedReportFaultText(fault),
+        "изображения страницы 1 требуют не менее 16000000 точек, а страница отчета может содержать не более "
+        "8703348 точек. Файл поврежден или создан не программой комплекса; подготовьте отчет заново");
+    EXPECT_EQ(pages.PageCount(), 1);
+
+    // Within the bounds the same pages open.
+    ASSERT_TRUE(ParsePreparedReport(FileOf({ zeros, zeros, zeros, zeros, ClipPathPage(200) }), pages, &fault));
+    EXPECT_EQ(pages.PageCount(), 5);
+}
+
+TEST(PreparedReport, DamagedPageIsNamedWithItsPlace)
+{
+    std::vector<uint8_t> bytes = PreparedReportBytes(MakeReport(2));
+    PageStore pages;
+    PreparedReportFault fault;
+    const std::size_t second = 52 + static_cast<std::size_t>(PageCommandBytes(MakePage(1, 300).Picture).size()) + 28;
+    bytes[second] = 0xEE; // the second page's first command
+    EXPECT_FALSE(ParsePreparedReport(bytes, pages, &fault));
+    EXPECT_EQ(fault.What, PreparedReportFault::Kind::Damaged);
+    EXPECT_EQ(fault.Page, 2);
+    EXPECT_EQ(PreparedReportFaultText(fault),
+        "страница 2 повреждена. Файл поврежден или создан не программой комплекса; подготовьте отчет заново, байт "
+            + std::to_string(second + 1) + ", поле command");
+}
+
+// A progress that records what the reading showed and stops it at the `stopAt`-th report.
+class ScriptedProgress : public IProgress
+{
+public:
+    int stopAt = -1;
+    std::vector<int32_t> shown;
+    int opened = 0;
+    int finished = 0;
+
+    bool Report(int32_t, int64_t, int64_t) override { return false; }
+    bool Visible() override { return opened > finished; }
+    void Open(const std::string& caption, uint8_t, int8_t) override
+    {
+        EXPECT_EQ(caption, "Загрузка отчета");
+        ++opened;
+    }
+    void BeginStep(const std::string&, int32_t, int32_t) override { }
+    void SetStepProgress(int32_t value) override { shown.push_back(value); }
+    bool Cancelled() override { return static_cast<int>(shown.size()) == stopAt; }
+    void Finish() override { ++finished; }
+};
+
+TEST(PreparedReport, ReadingShowsItsProgressAndCanBeStopped)
+{
+    QTemporaryDir dir;
+    const std::string file = dir.filePath("report.prp").toStdString();
+    ASSERT_TRUE(WritePreparedReport(MakeReport(3), file));
+
+    ScriptedProgress shown;
+    PageStore pages;
+    PreparedReportFault fault;
+    ASSERT_TRUE(ReadPreparedReport(file, pages, &fault, &shown));
+    EXPECT_EQ(shown.opened, 1);
+    EXPECT_EQ(shown.finished, 1);
+    ASSERT_FALSE(shown.shown.empty());
+    EXPECT_EQ(shown.shown.front(), 0);
+
+    // Stopped while the file is read, or while its pages are decoded.
+    for (bool whileReading : { true, false }) {
+        SCOPED_TRACE(whileReading);
+        ScriptedProgress stopping;
+        stopping.stopAt = 1;
+        PageStore kept = MakeReport(1);
+        if (whileReading) {
+            EXPECT_FALSE(ReadPreparedReport(file, kept, &fault, &stopping));
+        } else {
+            std::vector<uint8_t> bytes;
+            ASSERT_TRUE(core::ReadWholeFile(file, 1 << 20, bytes));
+            EXPECT_FALSE(ParsePreparedReport(bytes, kept, &fault, &stopping));
+        }
+        EXPECT_EQ(fault.What, PreparedReportFault::Kind::Cancelled);
+        EXPECT_EQ(PreparedReportFaultText(fault), "");
+        EXPECT_EQ(kept.PageCount(), 1);
+        EXPECT_EQ(stopping.finished, 1);
+    }
 }
 
 } // namespace
