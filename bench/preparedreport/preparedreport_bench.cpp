@@ -209,6 +209,7 @@ void OpenAndPaint(benchmark::State& state, const std::vector<uint8_t>& file)
             most.PathPoints = std::max(most.PathPoints, load.PathPoints);
             most.FillPoints = std::max(most.FillPoints, load.FillPoints);
             most.ClipPoints = std::max(most.ClipPoints, load.ClipPoints);
+            most.ClippedPoints = std::max(most.ClippedPoints, load.ClippedPoints);
         }
         state.counters["pages"] = pages.PageCount();
     }
@@ -217,6 +218,7 @@ void OpenAndPaint(benchmark::State& state, const std::vector<uint8_t>& file)
     state.counters["most path points"] = static_cast<double>(most.PathPoints);
     state.counters["most fill points"] = static_cast<double>(most.FillPoints);
     state.counters["most clip points"] = static_cast<double>(most.ClipPoints);
+    state.counters["most clipped points"] = static_cast<double>(most.ClippedPoints);
 }
 
 void OwnOpen(benchmark::State& state)

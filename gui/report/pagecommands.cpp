@@ -733,6 +733,7 @@ private:
             const uint8_t on = m_r.u8("clip enabled");
             if (on > 1)
                 bad("clip enabled");
+            m_clipOn = on != 0;
             if (m_painter && m_r.ok())
                 m_painter->setClipping(on != 0);
             break;
@@ -741,6 +742,7 @@ private:
             const uint8_t operation = clipOperation();
             const std::size_t n = count(m_r.u32("region rectangles"), 16, MaxRegionRects, "region rectangles");
             add(&PageLoad::ClipPoints, 4 * static_cast<int64_t>(n), PageMaxClipPoints, PageLimit::ClipPoints);
+            setClip(operation, 4 * static_cast<int64_t>(n));
             QRegion region;
             for (std::size_t i = 0; i < n && m_r.ok(); ++i) {
                 std::array<int32_t, 4> v {};
@@ -762,6 +764,7 @@ private:
             const uint8_t operation = clipOperation();
             const QPainterPath p = path();
             add(&PageLoad::ClipPoints, m_pathElements, PageMaxClipPoints, PageLimit::ClipPoints);
+            setClip(operation, m_pathElements);
             if (m_painter && m_r.ok())
                 m_painter->setClipPath(p, static_cast<Qt::ClipOperation>(operation));
             break;
@@ -795,6 +798,7 @@ private:
         case PageOp::Path: {
             const QPainterPath p = path();
             add(&PageLoad::PathPoints, m_pathElements, PageMaxPathPoints, PageLimit::PathPoints);
+            clipped(m_pathElements);
             if (m_filling)
                 add(&PageLoad::FillPoints, m_pathElements, PageMaxFillPoints, PageLimit::FillPoints);
             if (m_painter && m_r.ok())
@@ -809,6 +813,7 @@ private:
             if (n == 0)
                 bad("points");
             add(&PageLoad::PathPoints, static_cast<int64_t>(n), PageMaxPathPoints, PageLimit::PathPoints);
+            clipped(static_cast<int64_t>(n));
             if (m_filling && mode != QPaintEngine::PolylineMode)
                 add(&PageLoad::FillPoints, static_cast<int64_t>(n), PageMaxFillPoints, PageLimit::FillPoints);
             QPolygonF polygon;
@@ -827,6 +832,7 @@ private:
             const QRectF target = rect();
             const QRectF source = rect();
             const QImage picture = image();
+            clipped(4);
             if (m_painter && m_r.ok())
                 m_painter->drawImage(target, picture, source);
             break;
@@ -835,6 +841,7 @@ private:
             const QRectF target = rect();
             const QPointF offset = point();
             const QImage tile = image();
+            clipped(4);
             if (m_painter && m_r.ok())
                 m_painter->drawTiledPixmap(target, QPixmap::fromImage(tile), offset);
             break;
@@ -842,6 +849,7 @@ private:
         case PageOp::Text: {
             const QPointF origin = point();
             const std::string text = m_r.lengthText(MaxTextBytes, "text");
+            clipped(static_cast<int64_t>(text.size()));
             if (m_painter && m_r.ok())
                 m_painter->drawText(origin, QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
             break;
@@ -849,6 +857,26 @@ private:
         default:
             bad("command");
         }
+    }
+
+    // The clip a drawing is cut against: a replacing clip is all of it, an intersecting one adds
+    // its points to those of the clip it cuts.
+    void setClip(uint8_t operation, int64_t points)
+    {
+        if (operation == Qt::NoClip) {
+            m_clipPoints = 0;
+            m_clipOn = false;
+            return;
+        }
+        m_clipPoints = operation == Qt::IntersectClip ? m_clipPoints + points : points;
+        m_clipOn = true;
+    }
+
+    // A drawing of `points` is cut against the clip in force on every scan line it covers.
+    void clipped(int64_t points)
+    {
+        if (m_clipOn && m_clipPoints > 0)
+            add(&PageLoad::ClippedPoints, m_clipPoints * (points + 1), PageMaxClippedPoints, PageLimit::ClippedPoints);
     }
 
     uint8_t clipOperation()
@@ -887,6 +915,8 @@ private:
     QTransform m_base; // the painter's transform when the painting began
     int64_t m_pathElements = 0; // of the path read last
     bool m_filling = false; // a brush is set: paths and polygons are filled
+    int64_t m_clipPoints = 0; // of the clip as set
+    bool m_clipOn = false; // clipping is on: drawings are cut against that clip
     PageLoad m_load;
     PageLimit m_over = PageLimit::None;
 };
@@ -909,6 +939,7 @@ PageLoad& PageLoad::operator+=(const PageLoad& other)
     PathPoints += other.PathPoints;
     FillPoints += other.FillPoints;
     ClipPoints += other.ClipPoints;
+    ClippedPoints += other.ClippedPoints;
     return *this;
 }
 

@@ -37,7 +37,12 @@ class QPicture;
 // - PageMaxFillPoints allows 16,384 points of paths and polygons drawn with a brush: a filled
 //   shape's edges are met on every scan line they cross;
 // - PageMaxClipPoints allows 256 points of clip paths and region corners together, four times
-//   the most a page sets: every later drawing is cut against the clip on every scan line.
+//   the most a page sets: every later drawing is cut against the clip on every scan line;
+// - PageMaxClippedPoints bounds that cutting: each drawing costs the points of the clip in force
+//   times its own points and one (four for an image's rectangle, one per byte of a text), so a
+//   clip of 256 points over thousands of page-wide drawings is refused. The program's own pages
+//   would cost at most 64 x 199,106 (12.7 million) were every point drawn under their largest
+//   clip; the bound is 2.6 times that.
 //
 // Layout, little-endian: a sequence of commands, each a one-byte code and its fields (see the
 // source). Pens, brushes, fonts, transforms, clips, hints, composition and opacity are state
@@ -50,6 +55,7 @@ inline constexpr int64_t PageMaxImagePixels = 2481ll * 3508; // A4 at 300 dpi
 inline constexpr int64_t PageMaxPathPoints = 2ll << 20;
 inline constexpr int64_t PageMaxFillPoints = 16384;
 inline constexpr int64_t PageMaxClipPoints = 256;
+inline constexpr int64_t PageMaxClippedPoints = 32ll << 20;
 
 // What painting a page asks.
 struct PageLoad
@@ -58,6 +64,7 @@ struct PageLoad
     int64_t PathPoints = 0; // of every path and polygon drawn
     int64_t FillPoints = 0; // of those drawn with a brush (filled)
     int64_t ClipPoints = 0; // of every clip path set, and four for each clip rectangle
+    int64_t ClippedPoints = 0; // of each drawing, times the clip points in force when it is drawn
 
     PageLoad& operator+=(const PageLoad& other);
 };
@@ -70,6 +77,7 @@ enum class PageLimit : uint8_t
     PathPoints,
     FillPoints,
     ClipPoints,
+    ClippedPoints,
 };
 
 // What the first look at a command list found: its load, and the first unsound field or the

@@ -162,7 +162,8 @@ bool ParseFile(std::span<const uint8_t> bytes, std::shared_ptr<const void> keepe
             const int64_t amount = check.Over == PageLimit::ImagePixels ? check.Load.ImagePixels
                 : check.Over == PageLimit::PathPoints                   ? check.Load.PathPoints
                 : check.Over == PageLimit::FillPoints                   ? check.Load.FillPoints
-                                                                        : check.Load.ClipPoints;
+                : check.Over == PageLimit::ClipPoints                   ? check.Load.ClipPoints
+                                                                        : check.Load.ClippedPoints;
             fault = Fault { Fault::Kind::PageOver, page, check.Over, amount, {} };
             return false;
         }
@@ -292,11 +293,13 @@ std::string PreparedReportFaultText(const PreparedReportFault& fault)
         const char* what = fault.Over == PageLimit::ImagePixels ? "изображения страницы"
             : fault.Over == PageLimit::PathPoints               ? "линии страницы"
             : fault.Over == PageLimit::FillPoints               ? "закрашенные фигуры страницы"
-                                                                : "области отсечения страницы";
+            : fault.Over == PageLimit::ClipPoints               ? "области отсечения страницы"
+                                                  : "рисунки под областями отсечения страницы";
         const int64_t limit = fault.Over == PageLimit::ImagePixels ? PageMaxImagePixels
             : fault.Over == PageLimit::PathPoints                  ? PageMaxPathPoints
             : fault.Over == PageLimit::FillPoints                  ? PageMaxFillPoints
-                                                                   : PageMaxClipPoints;
+            : fault.Over == PageLimit::ClipPoints                  ? PageMaxClipPoints
+                                                                   : PageMaxClippedPoints;
         return std::string(what) + page + " требуют не менее " + core::IntToText(fault.Amount)
             + " точек, а страница отчета может содержать не более " + core::IntToText(limit) + " точек" + notOurs;
     }

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPaintEngine>
 #include <QPainterPath>
 #include <QPicture>
 #include <QPixmap>
@@ -379,6 +380,124 @@ TEST(PageCommands, PagesAskingMoreThanAReportPageAreRefused)
         EXPECT_FALSE(check.Sound());
         EXPECT_EQ(PageCommands::Decode(list.bytes), nullptr);
     }
+}
+
+// Page-wide bands, each a stroke of a pen as wide as the page: what a filled shape costs, without
+// counting as one.
+void WideStrokes(core::ByteWriter& w, int count)
+{
+    w.u8(Pen);
+    PenFields(w, Qt::SolidLine, 10000, {});
+    for (int i = 0; i < count; ++i) {
+        w.u8(Polygon);
+        w.u8(QPaintEngine::PolylineMode);
+        w.u32(2);
+        Point(w, 0, 3500);
+        Point(w, 2480, 3500);
+    }
+}
+
+void ClipCommand(core::ByteWriter& w, uint8_t operation, int points)
+{
+    w.u8(ClipPath);
+    w.u8(operation);
+    ZigzagPath(w, points);
+}
+
+// A clip of many points costs on every scan line of every drawing under it: thousands of
+// page-wide drawings under the largest clip a page may set are refused, the same drawings without
+// that clip in force are not.
+TEST(PageCommands, DrawingsUnderAClipAreBoundedByTheClipInForce)
+{
+    constexpr uint8_t ClipEnabled = 8;
+    const int strokes = 50000;
+    struct Case
+    {
+        const char* name;
+        PageLimit over;
+        std::function<void(core::ByteWriter&)> build;
+    };
+    const Case cases[] = {
+        { "under a clip of 256 points", PageLimit::ClippedPoints,
+            [=](auto& w) {
+                ClipCommand(w, Qt::ReplaceClip, static_cast<int>(PageMaxClipPoints));
+                WideStrokes(w, strokes);
+            } },
+        { "under clips intersected to 256 points", PageLimit::ClippedPoints,
+            [=](auto& w) {
+                ClipCommand(w, Qt::ReplaceClip, 128);
+                ClipCommand(w, Qt::IntersectClip, 128);
+                WideStrokes(w, strokes);
+            } },
+        { "under a clip turned off and on again", PageLimit::ClippedPoints,
+            [=](auto& w) {
+                ClipCommand(w, Qt::ReplaceClip, static_cast<int>(PageMaxClipPoints));
+                w.u8(ClipEnabled);
+                w.u8(0);
+                w.u8(ClipEnabled);
+                w.u8(1);
+                WideStrokes(w, strokes);
+            } },
+        { "with no clip", PageLimit::None, [=](auto& w) { WideStrokes(w, strokes); } },
+        { "after the clip is turned off", PageLimit::None,
+            [=](auto& w) {
+                ClipCommand(w, Qt::ReplaceClip, static_cast<int>(PageMaxClipPoints));
+                w.u8(ClipEnabled);
+                w.u8(0);
+                WideStrokes(w, strokes);
+            } },
+        { "after the clip is removed", PageLimit::None,
+            [=](auto& w) {
+                ClipCommand(w, Qt::ReplaceClip, 200);
+                ClipCommand(w, Qt::NoClip, 1);
+                WideStrokes(w, strokes);
+            } },
+        { "under a rectangle replacing the clip", PageLimit::None,
+            [=](auto& w) {
+                ClipCommand(w, Qt::ReplaceClip, 200);
+                RegionCommand(w, 1);
+                WideStrokes(w, strokes);
+            } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        List list;
+        c.build(list.w);
+        const PageCheck check = CheckPageCommands(list.bytes);
+        EXPECT_EQ(check.Fault.code, core::ByteError::None);
+        EXPECT_EQ(check.Over, c.over);
+        if (c.over != PageLimit::None) {
+            EXPECT_EQ(PageCommands::Decode(list.bytes), nullptr);
+        }
+    }
+}
+
+// A page shaped like the busiest of the program's own (the day report at 600 dpi): 199,106
+// points of lines, with fills, images and texts, all under the largest clip its pages set.
+TEST(PageCommands, BusiestOwnPageUnderItsClipIsSound)
+{
+    QPicture picture;
+    QPainter p(&picture);
+    QPainterPath clip;
+    clip.moveTo(0, 0);
+    for (int i = 1; i < 64; ++i)
+        clip.lineTo(i * 4960.0 / 64, i % 2 ? 7000 : 100);
+    p.setClipPath(clip);
+    int drawn = 0;
+    for (int row = 0; drawn < 199106; ++row) {
+        QPolygonF line;
+        for (int i = 0; i < 1000 && drawn < 199106; ++i, ++drawn)
+            line.append(QPointF(i * 4.96, 100 + row * 30 + (i % 7)));
+        p.drawPolyline(line);
+        p.fillRect(QRectF(0, row * 30, 4960, 10), QColor(230, 230, 250));
+        p.drawImage(QRectF(0, row * 30, 40, 10), Checker());
+        p.drawText(QPointF(10, row * 30 + 20), QStringLiteral("Частота сердечных сокращений, уд/мин"));
+    }
+    p.end();
+    const PageCheck check = CheckPageCommands(PageCommandBytes(picture));
+    EXPECT_TRUE(check.Sound());
+    EXPECT_GE(check.Load.PathPoints, 199106);
+    EXPECT_GE(check.Load.ClippedPoints, 64 * 199106);
 }
 
 // At its bounds a page is sound and paints.

@@ -5,6 +5,7 @@
 
 #include <QBuffer>
 #include <QPainter>
+#include <QPaintEngine>
 #include <QPainterPath>
 #include <QTemporaryDir>
 
@@ -247,6 +248,44 @@ std::vector<uint8_t> ClipPathPage(int points)
     return PageCommandBytes(picture);
 }
 
+// The commands of page-wide bands, each a stroke of a pen as wide as the page, `strokes` times
+// under a clip path zigzagging across the page in 256 points.
+std::vector<uint8_t> ClippedStrokesPage(int strokes)
+{
+    std::vector<uint8_t> bytes;
+    core::ByteWriter w(bytes);
+    w.u8(9); // clip path
+    w.u8(Qt::ReplaceClip);
+    w.u8(Qt::WindingFill);
+    w.u32(256);
+    for (int i = 0; i < 256; ++i) {
+        w.u8(i == 0 ? QPainterPath::MoveToElement : QPainterPath::LineToElement);
+        w.f64(i * 2480.0 / 256);
+        w.f64(i % 2 ? 3500 : 0);
+    }
+    w.u8(1); // pen
+    w.u8(Qt::SolidLine);
+    w.f64(10000);
+    w.u8(Qt::SolidPattern);
+    w.u32(0xFF000000u);
+    for (double v : { 1.0, 0.0, 0.0, 1.0, 0.0, 0.0 })
+        w.f64(v);
+    w.u16(Qt::SquareCap);
+    w.u16(Qt::BevelJoin);
+    w.u8(0);
+    w.f64(2);
+    w.f64(0);
+    w.u16(0);
+    for (int i = 0; i < strokes; ++i) {
+        w.u8(21); // polygon
+        w.u8(QPaintEngine::PolylineMode);
+        w.u32(2);
+        for (double v : { 0.0, 1750.0, 2480.0, 1750.0 })
+            w.f64(v);
+    }
+    return bytes;
+}
+
 // The hostile files that froze the program: refused with what is wrong and what to do, before
 // any image is decoded.
 TEST(PreparedReport, FilesAskingMoreThanAReportAreRefusedWithTheirReason)
@@ -271,6 +310,18 @@ TEST(PreparedReport, FilesAskingMoreThanAReportAreRefusedWithTheirReason)
     EXPECT_EQ(PreparedReportFaultText(fault),
         "области отсечения страницы 2 требуют не менее 20000 точек, а страница отчета может содержать не более "
         "256 точек. Файл поврежден или создан не программой комплекса; подготовьте отчет заново");
+
+    // Each stroke is cut against the 256 points of the clip: 768 points for each, and the bound is
+    // passed at the 43,691st.
+    const std::vector<uint8_t> clipped = FileOf({ ClippedStrokesPage(100), ClippedStrokesPage(50000) });
+    EXPECT_FALSE(ParsePreparedReport(clipped, pages, &fault));
+    EXPECT_EQ(fault.What, PreparedReportFault::Kind::PageOver);
+    EXPECT_EQ(fault.Page, 2);
+    EXPECT_EQ(fault.Over, PageLimit::ClippedPoints);
+    EXPECT_EQ(PreparedReportFaultText(fault),
+        "рисунки под областями отсечения страницы 2 требуют не менее 33554688 точек, а страница отчета может "
+        "содержать не более 33554432 точек. Файл поврежден или создан не программой комплекса; подготовьте "
+        "отчет заново");
 
     const std::vector<uint8_t> huge = FileOf({ ZerosImagePage(4000, 4000) });
     EXPECT_FALSE(ParsePreparedReport(huge, pages, &fault));
