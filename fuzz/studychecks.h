@@ -169,6 +169,7 @@ inline void CheckStudyFields(const TResearch& s)
     for (const std::int32_t quality : { s.Lead1Quality, s.Lead2Quality, s.Lead3Quality })
         FUZZ_CHECK(quality >= 0 && quality <= 3);
     FUZZ_CHECK(std::all_of(s.ReservedBlock.begin(), s.ReservedBlock.end(), [](std::uint8_t b) { return b == 0; }));
+    FUZZ_CHECK(IsStudyUuid(s.StudyUuid)); // stored, or derived for a file that holds none
 }
 
 // The study as Clear leaves it: nothing of a file read in part survives a failure.

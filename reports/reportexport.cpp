@@ -31,6 +31,7 @@
 #include "study/patient/patient.h"
 #include "study/research/research.h"
 #include "study/research/studynames.h"
+#include "study/research/studyuid.h"
 
 namespace {
 
@@ -365,16 +366,23 @@ bool TReportExporter::ExportDicom(const std::string& fileName, const std::string
 
     // The converter gets an argument list: no name or date is ever read as an option or a
     // command. Names go in UTF-8, and the file says so. What the study knows goes where archives
-    // and viewers look for it: the medical card as Patient ID, the start as Study Date and Time,
-    // the study identifier as Study ID.
+    // and viewers look for it: the medical card as Patient ID (the study identifier, else the
+    // study's UID, when there is none: archives refuse an empty one), the start as Study Date and
+    // Time, the study identifier as Study ID. The study's own Study Instance UID and its reports'
+    // Series Instance UID file every export of the study, again after a corrected conclusion,
+    // under one study and one series; the converter makes a new SOP Instance UID for each.
     std::vector<std::string> arguments { "+t", DicomValue(DocumentTitle(), 1024) };
     if (const TResearch* study = m_environment.Study; study != nullptr) {
         const TPatient& patient = *study->Patient;
         const std::string name = DicomPersonName(patient.Name);
         if (!name.empty())
             arguments.insert(arguments.end(), { "+pn", name });
-        if (const std::string card = DicomValue(study->Journal->MedCard, 64); !card.empty())
-            arguments.insert(arguments.end(), { "+pi", card });
+        std::string patientId = DicomValue(study->Journal->MedCard, 64);
+        if (patientId.empty())
+            patientId = DicomValue(study->Journal->Identifier, 64);
+        if (patientId.empty())
+            patientId = DicomStudyInstanceUid(study->StudyUuid);
+        arguments.insert(arguments.end(), { "+pi", patientId });
         if (std::trunc(patient.BirthDate) != 0)
             arguments.insert(
                 arguments.end(), { "+pb", core::FormatDateTime("yyyymmdd", std::trunc(patient.BirthDate)) });
@@ -386,6 +394,9 @@ bool TReportExporter::ExportDicom(const std::string& fileName, const std::string
                     "0008,0030=" + core::FormatDateTime("hhnnss", study->StartTime) });
         if (const std::string id = DicomValue(study->Journal->Identifier, 16); !id.empty())
             arguments.insert(arguments.end(), { "-k", "0020,0010=" + id });
+        arguments.insert(arguments.end(),
+            { "-k", "0020,000D=" + DicomStudyInstanceUid(study->StudyUuid), "-k",
+                "0020,000E=" + DicomReportSeriesUid(study->StudyUuid) });
     }
     // The converter writes beside the target; an older file of that name survives a failure.
     core::PartFile part(fileName);

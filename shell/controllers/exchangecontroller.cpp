@@ -5,6 +5,7 @@
 #include "foundation/sysutils.h"
 #include "study/his/gdtexchange.h"
 #include "study/his/hischannels.h"
+#include "study/research/edfexport.h"
 #include "study/research/research.h"
 #include "study/research/studyexport.h"
 #include "study/research/studynames.h"
@@ -55,11 +56,12 @@ void TExchangeController::SendToHis()
     };
     steps.ExportPdf = [this](const std::string& pdf) { return m_host.ReportSet().ExportPdf(pdf); };
     steps.WaitForHl7 = [this] { m_host.WaitForHl7(kHl7WaitMs); };
-    steps.SaveEdf = [this, &study, unchanged](const std::string& edf) {
-        study.SaveAs(edf, ExportToFile, unchanged);
-        FinishProgress(m_host.ProgressSink());
-        return study.LastError == 0;
-    };
+    if (HasEdfSignal(study))
+        steps.SaveEdf = [this, &study, unchanged](const std::string& edf) {
+            study.SaveAs(edf, ExportToFile, unchanged);
+            FinishProgress(m_host.ProgressSink());
+            return study.LastError == 0;
+        };
     const TAppSettings& settings = AppSettings();
     const THisSendOutcome outcome = SendReportToHis(ConfiguredHisChannels(), GdtSettings(), settings.SharePath,
         *study.Patient, *study.Journal, MakeExportFileName(*study.Patient, study.Kind, study.StartTime), steps);
@@ -79,12 +81,12 @@ void TExchangeController::MailStudy()
 {
     if (m_research == nullptr || !m_study.IsLoaded())
         return;
-    const int answer = m_host.ShowMessage(
-        QStringLiteral("Передача исследования по E-mail потребует значительных расходов\nсетевого "
-                       "трафика и займет много времени. Кроме того, почтовые\nоператоры могут "
-                       "накладывать ограничения на предельный размер\nпередаваемых файлов. "
-                       "Продолжить?"),
-        QStringLiteral("Предупреждение"), 3);
+    const int answer
+        = m_host.ShowMessage(QStringLiteral("Передача исследования по E-mail потребует значительных расходов\nсетевого "
+                                            "трафика и займет много времени. Кроме того, почтовые\nоператоры могут "
+                                            "накладывать ограничения на предельный размер\nпередаваемых файлов. "
+                                            "Продолжить?"),
+            QStringLiteral("Предупреждение"), 3);
     if (answer != kMrYes)
         return;
     const std::string folder = newMailFolder();

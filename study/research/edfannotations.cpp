@@ -149,51 +149,60 @@ bool WriteEdfBeatAnnotations(const std::string& path, std::span<const TEdfBeat> 
     const std::optional<Layout> layout = readLayout(fd);
     if (!layout)
         return false;
+    const std::int64_t fileSamples = layout->Records * layout->RecordSamples;
+    const auto inside = static_cast<std::size_t>(std::find_if(beats.begin(), beats.end(), [&](const TEdfBeat& beat) {
+        return beat.Position >= fileSamples;
+    }) - beats.begin());
     if (layout->Records == 0)
-        return beats.empty();
+        return true;
 
     // The bytes from the first annotation signal to the end of the last, read and written whole
     // per record: what lies between (none in EDFlib's files) is kept.
     const std::int64_t first = layout->Slots.front().Offset;
     const std::int64_t span = layout->Slots.back().Offset + layout->Slots.back().Size - first;
+    const std::size_t lastSlot = layout->Slots.size() - 1;
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(span));
     std::size_t next = 0;
     for (std::int64_t record = 0; record < layout->Records; ++record) {
         const std::int64_t at = layout->HeaderBytes + record * layout->RecordBytes + first;
         if (!core::ReadAllAt(fd, bytes, at))
             return false;
-        const bool last = record + 1 == layout->Records;
-        std::size_t slot = 0;
-        std::size_t used = 0;
+        const std::size_t timeKeeping
+            = timeKeepingLength(std::span(bytes).subspan(0, static_cast<std::size_t>(layout->Slots.front().Size)));
+        if (timeKeeping == 0)
+            return false;
         for (std::size_t s = 0; s < layout->Slots.size(); ++s) {
             const Slot& area = layout->Slots[s];
             const auto from = bytes.begin() + (area.Offset - first);
-            std::size_t keep = 0;
-            if (s == 0) {
-                keep = timeKeepingLength(std::span(bytes).subspan(0, static_cast<std::size_t>(area.Size)));
-                if (keep == 0)
-                    return false;
-            }
-            std::fill(from + static_cast<std::ptrdiff_t>(keep), from + area.Size, std::uint8_t { 0 });
-            if (s == 0)
-                used = keep;
+            std::fill(
+                from + static_cast<std::ptrdiff_t>(s == 0 ? timeKeeping : 0), from + area.Size, std::uint8_t { 0 });
         }
-        while (next < beats.size() && slot < layout->Slots.size()
-            && (last || beats[next].Position / layout->RecordSamples <= record)) {
-            const std::string tal = beatTal(beats[next]);
-            const Slot& area = layout->Slots[slot];
-            if (used + tal.size() > static_cast<std::size_t>(area.Size)) {
-                ++slot;
-                used = 0;
-                continue;
+        // The beats from `next` on whose onset is due by this record, into signal `s` while they fit.
+        const bool last = record + 1 == layout->Records;
+        auto fill = [&](std::size_t s) {
+            const Slot& area = layout->Slots[s];
+            std::size_t used = s == 0 ? timeKeeping : 0;
+            while (next < inside && (last || std::max(0, beats[next].Position) / layout->RecordSamples <= record)) {
+                const std::string tal = beatTal(beats[next]);
+                if (used + tal.size() > static_cast<std::size_t>(area.Size))
+                    return;
+                std::copy(
+                    tal.begin(), tal.end(), bytes.begin() + (area.Offset - first) + static_cast<std::ptrdiff_t>(used));
+                used += tal.size();
+                ++next;
             }
-            std::copy(
-                tal.begin(), tal.end(), bytes.begin() + (area.Offset - first) + static_cast<std::ptrdiff_t>(used));
-            used += tal.size();
-            ++next;
-        }
+        };
+        std::size_t waiting = 0;
+        if (last)
+            for (std::size_t b = next; b < inside; ++b)
+                waiting += beatTal(beats[b]).size();
+        if (!last || waiting + (lastSlot == 0 ? timeKeeping : 0) <= static_cast<std::size_t>(layout->Slots.back().Size))
+            fill(lastSlot);
+        else
+            for (std::size_t s = 0; s <= lastSlot; ++s)
+                fill(s);
         if (!core::WriteAllAt(fd, bytes, at))
             return false;
     }
-    return next == beats.size();
+    return next == inside;
 }

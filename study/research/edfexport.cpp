@@ -131,10 +131,15 @@ std::int32_t writeRecords(
 
 } // namespace
 
+bool HasEdfSignal(const TResearch& study)
+{
+    return (study.Kind & StudyKindEcg) != 0 && study.Signal->Data != nullptr && study.Signal->Channels >= 1;
+}
+
 void ExportEdf(TResearch& study, const std::string& fileName, std::int32_t progressCode, bool backupCopy)
 {
     const TEcgSource& signal = *study.Signal;
-    if ((study.Kind & StudyKindEcg) == 0 || signal.Data == nullptr || signal.Channels < 1) {
+    if (!HasEdfSignal(study)) {
         study.LastError = StudyErrorFormatImpossible;
         return;
     }

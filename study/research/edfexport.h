@@ -14,8 +14,10 @@ class TResearch;
 // transliterated to Latin, blanks inside a subfield written as "_", "X" for an unknown one; one annotation per beat at
 // its position, labelled as WFDB and other EDF+ readers label beats: "N" normal, "S" a normal-shaped
 // beat of a supraventricular extrasystole, couplet or run, "V" ventricular, "F" fusion, "/" paced,
-// "|" artefact, "Q" undetermined; the beats in the first of the eight annotation signals, in the
-// record of their onset (WriteEdfBeatAnnotations). Only whole seconds of signal are written.
+// "|" artefact, "Q" undetermined; the beats in the last of the eight annotation signals, from the
+// record of their onset on (WriteEdfBeatAnnotations). Only whole seconds of signal are written,
+// and only the beats within them: a beat in the part second after the last whole one has no
+// signal in the file.
 //
 // Result in study.LastError: 0; -13 the study has no ECG; -3 no file can be created beside the
 // target; the library's open error through EDF::EdfErrorToStatus; -4 a data record, the closing
@@ -25,3 +27,6 @@ class TResearch;
 // `backupCopy` and progress code 1 (export to a file) an existing target is first copied to its
 // backup name.
 void ExportEdf(TResearch& study, const std::string& fileName, std::int32_t progressCode, bool backupCopy);
+
+// True when `study` has an ECG signal to export (ExportEdf answers -13 otherwise).
+bool HasEdfSignal(const TResearch& study);

@@ -116,6 +116,7 @@ void TResearch::resetFields()
     PacingChannelRate = 0;
     EmiasSession = 0;
     ReservedWord = 0;
+    StudyUuid = NewStudyUuid();
     ReservedBlock.fill(0);
 }
 

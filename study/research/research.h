@@ -19,6 +19,7 @@
 #include "study/recognize/recognize.h"
 #include "study/recognize/beats/selector.h"
 #include "study/reportitems/reportitems.h"
+#include "study/research/studyuid.h"
 #include "study/research/timebase.h"
 #include "study/signal/ecgsource.h"
 
@@ -98,14 +99,14 @@ inline constexpr std::int32_t StudyCancelled = -99; // the user cancelled; nothi
 //     f64 AnalysisTime, i32 Lead1Quality, i32 Lead2Quality, i32 Lead3Quality, i32 SkipPacing,
 //     i32 SignalFlags, i32 ConversionChoice, 20 bytes Thresholds, i32 Screening, f64 ModifiedTime,
 //     f64 ExportTime, i32 CableAttachments, i32 PacingChannelRate, i64 EmiasSession,
-//     u32 reserved word, 160 bytes reserved block.
+//     u32 reserved word, 16 bytes StudyUuid, 144 bytes reserved block.
 // - User-interface thread only; not copyable.
 class TResearch
 {
 public:
     static constexpr std::uint8_t LeadingLeadNone = 255;
     static constexpr std::int32_t MaxPacingType = 22;
-    static constexpr std::size_t ReservedBlockSize = 160;
+    static constexpr std::size_t ReservedBlockSize = 144;
     static constexpr std::size_t StudyFieldsFixedSize = 288;
     static constexpr int ReservedSectionWords = 10;
     static constexpr std::string_view TemporaryMarker = "Remove_Me";
@@ -161,6 +162,12 @@ public:
     std::int32_t PacingChannelRate = 0; // Hz; 0 = not reported
     std::int64_t EmiasSession = 0; // 0 = none
     std::uint32_t ReservedWord = 0; // stored and read back
+    // The study's identity for the archives (DICOM's Study Instance UID, studyuid.h): made anew
+    // by Clear, so that every imported or received study has its own, and kept in the study
+    // file. A file written before studies had one (zeros there) gets one derived from its
+    // recording (start, kind, patient, identifier, card, recorder), the same at every reading,
+    // and keeps it from its next save on.
+    TStudyUuid StudyUuid {};
     std::array<std::uint8_t, ReservedBlockSize> ReservedBlock {}; // written as held, zeroed on reading
     const std::unique_ptr<TEcgSource> Signal;
     const std::unique_ptr<TRecognize> Results;
@@ -263,6 +270,7 @@ private:
     void resetFields();
     void descriptorLeadsChanged();
     bool readSections(core::ByteReader& in, const std::string& pfmPath, const std::string& bpSignalFile);
+    std::string recordingIdentity() const;
 
     const TDefaults& m_defaults;
     const TAppSettings& m_settings;

@@ -31,6 +31,24 @@ void resolveProfileReference(TJournal& journal, const std::string& pfmPath)
 
 } // namespace
 
+// What identifies the recording of a study whose file holds no UUID: read before the study
+// fields, and never changed by the program's own work on the study.
+std::string TResearch::recordingIdentity() const
+{
+    std::vector<std::uint8_t> bytes;
+    core::ByteWriter out(bytes);
+    out.f64(StartTime);
+    out.u32(Kind);
+    out.lengthText(Patient->Name);
+    out.f64(Patient->BirthDate);
+    out.lengthText(Journal->Identifier);
+    out.lengthText(Journal->MedCard);
+    out.lengthText(Journal->SerialNumber);
+    out.f64(Journal->InitTime);
+    out.u32(Journal->RecorderWord);
+    return std::string(bytes.begin(), bytes.end());
+}
+
 bool TResearch::WriteStudyFields(core::ByteWriter& out) const
 {
     out.i32(PacingType);
@@ -58,6 +76,7 @@ bool TResearch::WriteStudyFields(core::ByteWriter& out) const
     out.i32(PacingChannelRate);
     out.i64(EmiasSession);
     out.u32(ReservedWord);
+    out.bytes(StudyUuid);
     out.bytes(ReservedBlock);
     return true;
 }
@@ -92,8 +111,11 @@ bool TResearch::ReadStudyFields(core::ByteReader& in)
     PacingChannelRate = in.i32("pacing channel rate");
     EmiasSession = in.i64("EMIAS session");
     ReservedWord = in.u32("reserved word");
+    TStudyUuid stored {};
+    in.bytes(stored, "study UUID");
     in.skip(ReservedBlockSize, "reserved block");
     ReservedBlock.fill(0);
+    StudyUuid = IsStudyUuid(stored) ? stored : DerivedStudyUuid(recordingIdentity());
 
     if (PacingType < 0 || PacingType > MaxPacingType)
         PacingType = -1;

@@ -25,6 +25,7 @@
 #include "study/recordingjournal/journal.h"
 #include "study/patient/patient.h"
 #include "study/research/research.h"
+#include "study/research/studyuid.h"
 #include "support/scratchfolder.h"
 #include "support/unprivileged.h"
 
@@ -147,7 +148,8 @@ TEST_F(ReportExportTest, EmfGivesOneMetafilePerPageWithItsFooter)
         const std::string emf = path("rep-0" + std::to_string(page) + ".emf");
         ToolOutput("emf2svg-conv", { "-i", emf, "-o", emf + ".svg" });
         ASSERT_TRUE(std::filesystem::exists(emf + ".svg")) << emf;
-        EXPECT_NE(printtest::ReadTestFile(emf + ".svg").find("Стр " + std::to_string(page) + " из 3"), std::string::npos);
+        EXPECT_NE(
+            printtest::ReadTestFile(emf + ".svg").find("Стр " + std::to_string(page) + " из 3"), std::string::npos);
     }
     EXPECT_FALSE(std::filesystem::exists(path("rep-04.emf")));
 }
@@ -256,6 +258,44 @@ TEST_F(ReportExportTest, DicomHoldsTheEncapsulatedPdfAndWhatTheStudyKnowsWhereRe
     EXPECT_EQ(verdict.find("Warning"), std::string::npos) << verdict;
 }
 
+// The study's own Study Instance UID and its reports' Series Instance UID in every export, so
+// that an archive files a corrected report beside the first; a new SOP Instance UID each time;
+// every UID a valid one.
+TEST_F(ReportExportTest, EveryDicomExportOfAStudyJoinsOneStudyAndSeriesAsANewDocument)
+{
+    study.Journal->MedCard.clear();
+    study.Journal->Identifier = "ID-77";
+    auto tag = [](const std::string& dump, const std::string& element) {
+        const std::size_t at = dump.find("(" + element + ") UI [");
+        if (at == std::string::npos)
+            return std::string();
+        const std::size_t from = at + element.size() + 7;
+        return dump.substr(from, dump.find(']', from) - from);
+    };
+    std::vector<std::string> dumps;
+    for (const char* name : { "first.dcm", "second.dcm" }) {
+        ASSERT_TRUE(report->ExportDicom(path(name)));
+        dumps.push_back(ToolOutput("dcmdump", { "--convert-to-utf8", path(name) }));
+    }
+    EXPECT_TRUE(errors.isEmpty());
+    const std::string studyUid = DicomStudyInstanceUid(study.StudyUuid);
+    const std::string seriesUid = DicomReportSeriesUid(study.StudyUuid);
+    for (const std::string& dump : dumps) {
+        EXPECT_EQ(tag(dump, "0020,000d"), studyUid) << dump;
+        EXPECT_EQ(tag(dump, "0020,000e"), seriesUid) << dump;
+        EXPECT_EQ(tag(dump, "0002,0003"), tag(dump, "0008,0018")) << dump;
+        EXPECT_NE(dump.find("(0010,0020) LO [ID-77]"), std::string::npos) << dump;
+        for (const char* element : { "0020,000d", "0020,000e", "0008,0018" }) {
+            const std::string uid = tag(dump, element);
+            EXPECT_FALSE(uid.empty()) << element;
+            EXPECT_LE(uid.size(), 64u) << uid;
+            EXPECT_EQ(uid.find_first_not_of("0123456789."), std::string::npos) << uid;
+        }
+    }
+    EXPECT_NE(studyUid, seriesUid);
+    EXPECT_NE(tag(dumps[0], "0008,0018"), tag(dumps[1], "0008,0018"));
+}
+
 // What the converter is given, one argument a line, by a converter that only copies the PDF.
 class DicomArgumentsTest : public ReportExportTest
 {
@@ -274,14 +314,44 @@ protected:
     }
 };
 
-TEST_F(DicomArgumentsTest, APatientAndStudyWithoutDataGiveOnlyTheTitleTheCharacterSetAndTheFiles)
+// A study without data still names its patient (archives refuse an empty Patient ID), its study
+// and its series.
+TEST_F(DicomArgumentsTest, APatientAndStudyWithoutDataGiveTheTitleTheStudysIdentityTheCharacterSetAndTheFiles)
 {
     study.Patient->Name.clear();
+    study.Journal->MedCard.clear();
+    study.Journal->Identifier.clear();
+    const std::string uid = DicomStudyInstanceUid(study.StudyUuid);
     const std::string given = convertedArguments();
     EXPECT_EQ(
-        given.rfind("+t\nОтчет по исследованию: (Без имени) (ЭКГ от 30 дек 1899)\n-k\n0008,0005=ISO_IR 192\n", 0), 0u)
+        given.rfind("+t\nОтчет по исследованию: (Без имени) (ЭКГ от 30 дек 1899)\n+pi\n" + uid + "\n-k\n0020,000D="
+                + uid + "\n-k\n0020,000E=" + DicomReportSeriesUid(study.StudyUuid) + "\n-k\n0008,0005=ISO_IR 192\n",
+            0),
+        0u)
         << given;
-    EXPECT_EQ(Count(given, "\n"), 6) << given;
+    EXPECT_EQ(Count(given, "\n"), 12) << given;
+}
+
+TEST_F(DicomArgumentsTest, ThePatientIdIsTheMedicalCardElseTheStudyIdentifierElseTheStudysUid)
+{
+    struct Case
+    {
+        const char* card;
+        const char* identifier;
+        std::string patientId;
+    };
+    for (const Case& c : {
+             Case { "МК-1234", "ID-77", "МК-1234" },
+             Case { "", "ID-77", "ID-77" },
+             Case { "", "", DicomStudyInstanceUid(study.StudyUuid) },
+         }) {
+        SCOPED_TRACE(c.patientId);
+        study.Journal->MedCard = c.card;
+        study.Journal->Identifier = c.identifier;
+        const std::string given = convertedArguments();
+        EXPECT_NE(given.find("\n+pi\n" + c.patientId + "\n"), std::string::npos) << given;
+        EXPECT_EQ(Count(given, "\n+pi\n"), 1) << given;
+    }
 }
 
 TEST_F(DicomArgumentsTest, NamesTakeTheDicomFormAndIdentifiersKeepToOneValueOfTheirLength)

@@ -18,9 +18,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kSuccess = "Отчет по текущему исследованию успешно передан в ГИС";
 const std::string kHl7Failure = "Не удалось установить связь с сервером ГИС по сетевому протоколу HL7\n"
                                 "Проверьте настройки параметров интеграции в ГИС";
+const std::string kGdtDelivered = "Отчет успешно передан в ГИС по файловому протоколу GDT";
+const std::string kExportName = "Иванов-ЭКГ-20240305-091500";
 
 class HisSending : public ScratchFolderTest
 {
@@ -55,8 +56,22 @@ protected:
 
     THisSendOutcome send(THisChannels channels)
     {
-        return SendReportToHis(
-            channels, gdt, path("share") + "/", patient, journal, "Иванов-ЭКГ-20240305-091500", steps);
+        return SendReportToHis(channels, gdt, path("share") + "/", patient, journal, kExportName, steps);
+    }
+
+    // What the message says of the shared folder when it got the report, with or without the ECG.
+    std::string sharedLine(bool withEcg)
+    {
+        return withEcg ? "Отчет и ЭКГ записаны в общую папку " + path("share") + ": " + kExportName + ".pdf, "
+                + kExportName + ".edf"
+                       : "Отчет записан в общую папку " + path("share") + ": " + kExportName
+                + ".pdf (ЭКГ в исследовании нет, файл EDF не передается)";
+    }
+
+    std::string shareFailure(const std::string& extension)
+    {
+        return "Ошибка при записи файла " + kExportName + extension + " в общую папку " + path("share")
+            + ": проверьте, доступна ли папка для записи и есть ли место на диске";
     }
 
     static THisChannels channels(bool gdtOn, bool hl7On, bool shareOn)
@@ -82,7 +97,9 @@ protected:
 
 } // namespace
 
-TEST_F(HisSending, TheOutcomeFollowsWhatWasDelivered)
+// Each channel is named with what it got: an information box when all delivered, an error box
+// when any failed, the failures first.
+TEST_F(HisSending, TheOutcomeNamesEachChannel)
 {
     struct Case
     {
@@ -92,13 +109,17 @@ TEST_F(HisSending, TheOutcomeFollowsWhatWasDelivered)
         std::string Text;
         int Waits;
     };
-    const std::string gdtLine = "\nОтчет успешно передан в ГИС по файловому протоколу GDT";
+    const std::string shared = sharedLine(true);
     for (const Case& c : {
-             Case { "share", channels(false, false, true), THisSendOutcome::Information, kSuccess, 0 },
-             Case { "GDT", channels(true, false, false), THisSendOutcome::Information, kSuccess, 0 },
+             Case { "share", channels(false, false, true), THisSendOutcome::Information, shared, 0 },
+             Case { "GDT", channels(true, false, false), THisSendOutcome::Information, kGdtDelivered, 0 },
+             Case { "GDT and share", channels(true, false, true), THisSendOutcome::Information,
+                 kGdtDelivered + "\n" + shared, 0 },
              Case { "HL7", channels(false, true, false), THisSendOutcome::Error, kHl7Failure, 1 },
-             Case { "GDT and HL7", channels(true, true, false), THisSendOutcome::Error, kHl7Failure + gdtLine, 1 },
-             Case { "all three", channels(true, true, true), THisSendOutcome::Error, kHl7Failure + gdtLine, 1 },
+             Case { "GDT and HL7", channels(true, true, false), THisSendOutcome::Error,
+                 kHl7Failure + "\n" + kGdtDelivered, 1 },
+             Case { "all three", channels(true, true, true), THisSendOutcome::Error,
+                 kHl7Failure + "\n" + kGdtDelivered + "\n" + shared, 1 },
              Case { "none", channels(false, false, false), THisSendOutcome::NoBox, "", 0 },
          }) {
         SCOPED_TRACE(c.Name);
@@ -109,6 +130,18 @@ TEST_F(HisSending, TheOutcomeFollowsWhatWasDelivered)
         EXPECT_EQ(outcome.Text, c.Text);
         EXPECT_EQ(waits, c.Waits);
     }
+}
+
+// A study without ECG (blood pressure alone) sends the report without an EDF, and says so.
+TEST_F(HisSending, AStudyWithoutEcgSendsNoEdf)
+{
+    steps.SaveEdf = nullptr;
+    const THisSendOutcome outcome = send(channels(true, false, true));
+    EXPECT_EQ(outcome.Box, THisSendOutcome::Information);
+    EXPECT_EQ(outcome.Text, kGdtDelivered + "\n" + sharedLine(false));
+    EXPECT_TRUE(fs::exists(path("share/" + kExportName + ".pdf")));
+    EXPECT_FALSE(fs::exists(path("share/" + kExportName + ".edf")));
+    EXPECT_TRUE(fs::exists(path("gdt/WS01HIS.GDT")));
 }
 
 TEST_F(HisSending, WithGdtTheReportLiesBesideTheResultElseInTheTempFolder)
@@ -149,20 +182,22 @@ TEST_F(HisSending, ADeclinedOverwriteSkipsGdtForThisSendingOnly)
 TEST_F(HisSending, FailuresOfTheShareAreReportedNotHiddenBySuccess)
 {
     // A folder where the PDF should go: the copy fails, and the EDF is not attempted.
-    fs::create_directories(path("share/Иванов-ЭКГ-20240305-091500.pdf"));
+    fs::create_directories(path("share/" + kExportName + ".pdf"));
     THisSendOutcome outcome = send(channels(false, false, true));
     EXPECT_EQ(outcome.Box, THisSendOutcome::Error);
-    EXPECT_EQ(outcome.Text, "Ошибка при записи файла Иванов-ЭКГ-20240305-091500.pdf");
+    EXPECT_EQ(outcome.Text, shareFailure(".pdf"));
     EXPECT_TRUE(edfs.empty());
 
-    fs::remove_all(path("share/Иванов-ЭКГ-20240305-091500.pdf"));
+    fs::remove_all(path("share/" + kExportName + ".pdf"));
     steps.SaveEdf = [](const std::string&) { return false; };
     outcome = send(channels(true, false, true));
     EXPECT_EQ(outcome.Box, THisSendOutcome::Error);
-    EXPECT_EQ(outcome.Text, "Ошибка при записи файла Иванов-ЭКГ-20240305-091500.edf");
+    EXPECT_EQ(outcome.Text,
+        shareFailure(".edf") + "\n" + kGdtDelivered + "\nОтчет записан в общую папку " + path("share") + ": "
+            + kExportName + ".pdf");
 
     outcome = send(channels(false, true, true));
-    EXPECT_EQ(outcome.Text, kHl7Failure + "\nОшибка при записи файла Иванов-ЭКГ-20240305-091500.edf");
+    EXPECT_EQ(outcome.Text.rfind(kHl7Failure + "\n" + shareFailure(".edf") + "\n", 0), 0u) << outcome.Text;
 }
 
 TEST_F(HisSending, AFailedExportEndsTheSendingSilently)
@@ -176,24 +211,38 @@ TEST_F(HisSending, AFailedExportEndsTheSendingSilently)
 }
 
 // A GDT folder whose name CP1251 cannot hold would make the result point at a file that does not
-// exist: nothing is sent, and the message says why.
-TEST_F(HisSending, AGdtFolderCp1251CannotNameIsRefused)
+// exist: nothing goes there and the message says why, while the shared folder gets its copy all
+// the same.
+TEST_F(HisSending, AGdtFolderCp1251CannotNameIsRefusedAndTheShareStillGetsItsCopy)
 {
     fs::create_directories(path("gdt/обмен→ГИС"));
     gdt.Path = path("gdt/обмен→ГИС");
-    const THisSendOutcome outcome = send(channels(true, false, true));
+    const std::string refusal = "Путь к отчету содержит символы, которые нельзя передать по протоколу GDT: ";
+    THisSendOutcome outcome = send(channels(true, false, true));
     EXPECT_EQ(outcome.Box, THisSendOutcome::Error);
-    EXPECT_EQ(outcome.Text.rfind("Путь к отчету содержит символы, которые нельзя передать по протоколу GDT: ", 0), 0u)
-        << outcome.Text;
-    EXPECT_TRUE(exported.empty());
+    EXPECT_EQ(outcome.Text.rfind(refusal, 0), 0u) << outcome.Text;
+    EXPECT_NE(outcome.Text.find("\n" + sharedLine(true)), std::string::npos) << outcome.Text;
     EXPECT_TRUE(fs::is_empty(path("gdt/обмен→ГИС")));
+    ASSERT_EQ(exported.size(), 1u);
+    EXPECT_EQ(fs::path(exported.back()).extension(), ".hl7") << "the PDF was made in the temp folder";
+    EXPECT_TRUE(fs::exists(path("share/" + kExportName + ".pdf")));
+    EXPECT_TRUE(fs::exists(path("share/" + kExportName + ".edf")));
+
+    // With no other channel nothing is exported, and the refusal is told.
+    exported.clear();
+    outcome = send(channels(true, false, false));
+    EXPECT_EQ(outcome.Box, THisSendOutcome::Error);
+    EXPECT_EQ(outcome.Text.rfind(refusal, 0), 0u) << outcome.Text;
+    EXPECT_TRUE(exported.empty());
 }
 
+// A GDT result that cannot be written is told, and the shared folder gets its copy all the same.
 TEST_F(HisSending, AGdtResultThatCannotBeWrittenIsReported)
 {
     fs::create_directories(path("gdt/WS01HIS.GDT")); // in the way of the result
     overwrite = true;
-    const THisSendOutcome outcome = send(channels(true, false, false));
+    const THisSendOutcome outcome = send(channels(true, false, true));
     EXPECT_EQ(outcome.Box, THisSendOutcome::Error);
-    EXPECT_EQ(outcome.Text, "Ошибка записи данных по файловому протоколу GDT");
+    EXPECT_EQ(outcome.Text, "Ошибка записи данных по файловому протоколу GDT\n" + sharedLine(true));
+    EXPECT_TRUE(fs::exists(path("share/" + kExportName + ".edf")));
 }

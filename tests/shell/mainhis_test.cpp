@@ -25,9 +25,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const QString kSuccessBox = QStringLiteral("Передача в ГИС: Отчет по текущему исследованию успешно передан в ГИС");
-const QString kHl7FailureBox = QStringLiteral("Ошибка: Не удалось установить связь с сервером ГИС по сетевому протоколу "
-                                           "HL7\nПроверьте настройки параметров интеграции в ГИС");
+const QString kGdtBox = QStringLiteral("Передача в ГИС: Отчет успешно передан в ГИС по файловому протоколу GDT");
+const QString kHl7FailureBox
+    = QStringLiteral("Ошибка: Не удалось установить связь с сервером ГИС по сетевому протоколу "
+                     "HL7\nПроверьте настройки параметров интеграции в ГИС");
 const QString kOverwriteQuestion = QStringLiteral("Предупреждение: В папке интерфейса GDT содержится отчет, еще не "
                                                   "принятый в ГИС. Перезаписать его?");
 
@@ -106,6 +107,23 @@ protected:
         return boxes;
     }
 
+    // What the message says of a report, and an EDF when `withEcg`, written into the shared folder.
+    QString sharedLine(bool withEcg) const
+    {
+        const std::string folder = share.substr(0, share.size() - 1);
+        return QString::fromStdString(withEcg
+                ? "Отчет и ЭКГ записаны в общую папку " + folder + ": " + exportName + ".pdf, " + exportName + ".edf"
+                : "Отчет записан в общую папку " + folder + ": " + exportName
+                    + ".pdf (ЭКГ в исследовании нет, файл EDF не передается)");
+    }
+    QString sharedBox(bool withEcg) const { return QStringLiteral("Передача в ГИС: ") + sharedLine(withEcg); }
+
+    QString shareFailure(const std::string& extension) const
+    {
+        return QString::fromStdString("Ошибка при записи файла " + exportName + extension + " в общую папку "
+            + share.substr(0, share.size() - 1) + ": проверьте, доступна ли папка для записи и есть ли место на диске");
+    }
+
     SavedHisGlobals globals;
     std::string exportName;
     std::string share;
@@ -118,7 +136,7 @@ TEST_F(MainHisSendTest, WithOnlyASharedFolderThePdfAndTheEdfLandUnderTheExportNa
 {
     AppSettings().SharePath = share;
     const std::set<std::string> before = TempReports();
-    EXPECT_EQ(Send(), std::vector<QString> { kSuccessBox });
+    EXPECT_EQ(Send(), std::vector<QString> { sharedBox(true) });
     EXPECT_TRUE(waits.empty()) << "no HL7 server: no wait";
     EXPECT_EQ(ReadText(share + exportName + ".pdf").substr(0, 5), "%PDF-");
     EXPECT_TRUE(fs::is_regular_file(share + exportName + ".edf"));
@@ -145,7 +163,7 @@ TEST_F(MainHisSendTest, AnHl7ServerIsWaitedForAndReportedAsNotReached)
 TEST_F(MainHisSendTest, GdtAloneEndsInTheSuccessBox)
 {
     UseGdtFolder(path("gdt"));
-    EXPECT_EQ(Send(), std::vector<QString> { kSuccessBox });
+    EXPECT_EQ(Send(), std::vector<QString> { kGdtBox });
     EXPECT_TRUE(fs::exists(path("gdt/WS01HIS.GDT")));
     EXPECT_TRUE(fs::exists(path("gdt/WS01HIS.PDF")));
 }
@@ -157,7 +175,7 @@ TEST_F(MainHisSendTest, ADeclinedOverwriteSendsThePdfToTheTempFolder)
     AppSettings().SharePath = share;
     reply = kMrNo;
     const std::set<std::string> before = TempReports();
-    EXPECT_EQ(Send(), (std::vector<QString> { kOverwriteQuestion, kSuccessBox }));
+    EXPECT_EQ(Send(), (std::vector<QString> { kOverwriteQuestion, sharedBox(true) }));
     EXPECT_EQ(ReadText(path("gdt/WS01HIS.GDT")), "unread") << "the unread result stays";
     EXPECT_FALSE(fs::exists(path("gdt/WS01HIS.PDF")));
     EXPECT_EQ(TempReports().size(), before.size() + 1);
@@ -165,7 +183,7 @@ TEST_F(MainHisSendTest, ADeclinedOverwriteSendsThePdfToTheTempFolder)
 
     // Да replaces it.
     reply = kMrYes;
-    EXPECT_EQ(Send(), (std::vector<QString> { kOverwriteQuestion, kSuccessBox }));
+    EXPECT_EQ(Send(), (std::vector<QString> { kOverwriteQuestion, kGdtBox + QStringLiteral("\n") + sharedLine(true) }));
     EXPECT_NE(ReadText(path("gdt/WS01HIS.GDT")), "unread");
 }
 
@@ -186,16 +204,47 @@ TEST_F(MainHisSendTest, AFailingShareCopyOrEdfExportReportsItsErrorNotSuccess)
         fs::remove_all(share);
         // A folder where the file should go: the file cannot be written.
         fs::create_directories(share + exportName + extension);
-        EXPECT_EQ(Send(),
-            std::vector<QString> {
-                QStringLiteral("Ошибка: Ошибка при записи файла ") + QString::fromStdString(exportName + extension) });
+        const QString failure = QStringLiteral("Ошибка: ") + shareFailure(extension);
+        const std::vector<QString> shown = Send();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].left(failure.size()), failure);
     }
 
-    // Beside a GDT result that was written the failure is still told.
+    // Beside a GDT result that was written the failure is still told, and both are named.
     UseGdtFolder(path("gdt"));
-    EXPECT_EQ(Send(),
-        std::vector<QString> {
-            QStringLiteral("Ошибка: Ошибка при записи файла ") + QString::fromStdString(exportName + ".edf") });
+    const std::vector<QString> shown = Send();
+    ASSERT_EQ(shown.size(), 1u);
+    const QString failure = QStringLiteral("Ошибка: ") + shareFailure(".edf");
+    EXPECT_EQ(shown[0].left(failure.size()), failure);
+    EXPECT_TRUE(shown[0].contains(QStringLiteral("\nОтчет успешно передан в ГИС по файловому протоколу GDT")));
+    EXPECT_TRUE(fs::exists(path("gdt/WS01HIS.GDT")));
+}
+
+// A blood-pressure study has no ECG: the hand-over sends the report alone and says so, with no
+// error about an EDF that cannot exist.
+TEST_F(MainHisSendTest, ABloodPressureStudySendsItsReportWithoutAnEdf)
+{
+    const std::string base = path("bp") + "/Петров";
+    fs::create_directories(path("bp"));
+    {
+        TResearch s;
+        s.Kind = StudyKindOscillometric;
+        s.StartTime = studyfilestest::kStart;
+        s.Patient->SetName("Петров Петр");
+        ASSERT_EQ(s.SaveStudyFile(base, false), 0);
+    }
+    savedstudy::WriteBpSignal(base + ".ad");
+    study.LoadFromFile(base + ".rsh");
+    ASSERT_EQ(study.LastError, 0);
+    study.Loaded = true;
+    ASSERT_EQ(study.Kind & StudyKindEcg, 0u);
+    exportName = MakeExportFileName(*study.Patient, study.Kind, study.StartTime);
+
+    AppSettings().SharePath = share;
+    UseGdtFolder(path("gdt"));
+    EXPECT_EQ(Send(), std::vector<QString> { kGdtBox + QStringLiteral("\n") + sharedLine(false) });
+    EXPECT_EQ(ReadText(share + exportName + ".pdf").substr(0, 5), "%PDF-");
+    EXPECT_FALSE(fs::exists(share + exportName + ".edf"));
     EXPECT_TRUE(fs::exists(path("gdt/WS01HIS.GDT")));
 }
 

@@ -14,8 +14,10 @@
 #include "core/datetime.h"
 #include "study/import/edfimport.h"
 #include "study/import/importhub.h"
+#include "study/import/wfdbimport.h"
 #include "study/research/research.h"
 #include "study/research/studyexport.h"
+#include "support/testdata.h"
 
 namespace {
 
@@ -224,20 +226,22 @@ TEST_F(EdfExportTest, RoundTripKeepsLeadsAndBeats)
     }
 }
 
-// The annotations of each data record, signal by signal, as a reader of the bytes finds them: the
-// TALs' texts ("+4.936\x14V"), the time-keeping TAL of the first signal included.
-std::vector<std::vector<std::vector<std::string>>> RecordTals(const Bytes& file, int dataSignals)
+// The annotations of each data record, annotation signal by annotation signal (the signals
+// labelled "EDF Annotations", in signal order), as a reader of the bytes finds them: the TALs'
+// texts ("+4.936\x14V"), the time-keeping TAL of the first signal included.
+std::vector<std::vector<std::vector<std::string>>> RecordTals(const Bytes& file)
 {
-    auto number = [&](std::size_t at, std::size_t size) {
-        return std::stoll(std::string(file.begin() + at, file.begin() + at + size));
-    };
-    const auto signals = static_cast<std::size_t>(number(252, 4));
-    const auto records = number(236, 8);
+    auto field
+        = [&](std::size_t at, std::size_t size) { return std::string(file.begin() + at, file.begin() + at + size); };
+    const auto signals = static_cast<std::size_t>(std::stoll(field(252, 4)));
+    const auto records = std::stoll(field(236, 8));
     const std::size_t header = 256 * (signals + 1);
     std::vector<std::size_t> sizes;
+    std::vector<bool> annotation;
     std::size_t recordBytes = 0;
     for (std::size_t i = 0; i < signals; ++i) {
-        sizes.push_back(static_cast<std::size_t>(number(256 + signals * 216 + i * 8, 8)) * 2);
+        annotation.push_back(field(256 + i * 16, 16) == "EDF Annotations ");
+        sizes.push_back(static_cast<std::size_t>(std::stoll(field(256 + signals * 216 + i * 8, 8))) * 2);
         recordBytes += sizes.back();
     }
     std::vector<std::vector<std::vector<std::string>>> out;
@@ -245,7 +249,7 @@ std::vector<std::vector<std::vector<std::string>>> RecordTals(const Bytes& file,
         std::size_t at = header + static_cast<std::size_t>(r) * recordBytes;
         std::vector<std::vector<std::string>> record;
         for (std::size_t i = 0; i < signals; ++i) {
-            if (i >= static_cast<std::size_t>(dataSignals)) {
+            if (annotation[i]) {
                 std::vector<std::string> tals;
                 for (std::size_t b = at; b < at + sizes[i] && file[b] != 0;) {
                     std::size_t end = b;
@@ -266,40 +270,80 @@ std::vector<std::vector<std::vector<std::string>>> RecordTals(const Bytes& file,
     return out;
 }
 
-// Single-signal readers (WFDB's) read the first annotation signal alone: every beat is there, in
-// the record of its onset, labelled as those readers label beats.
-TEST_F(EdfExportTest, BeatsAreInTheFirstAnnotationSignalOfTheirRecordWithTheLabelsReadersShare)
+struct ReadBeat
+{
+    double Onset = 0; // seconds
+    std::string Text;
+    bool operator==(const ReadBeat&) const = default;
+};
+
+// The annotations as a reader that takes the last annotation signal alone (WFDB's) gets them:
+// record after record, the TALs of that signal that carry an annotation, their onsets in seconds
+// from the start of the file.
+std::vector<ReadBeat> LastSignalAnnotations(const Bytes& file)
+{
+    std::vector<ReadBeat> beats;
+    for (const auto& record : RecordTals(file)) {
+        if (record.empty())
+            continue;
+        for (const std::string& tal : record.back()) {
+            const std::size_t separator = tal.find('\x14');
+            if (separator == std::string::npos)
+                continue; // time-keeping: no annotation
+            beats.push_back({ std::stod(tal.substr(0, separator)), tal.substr(separator + 1) });
+        }
+    }
+    return beats;
+}
+
+// The beats of a study as they should arrive: those inside `seconds` of signal, in order.
+std::vector<ReadBeat> BeatsWithin(const TResearch& s, double seconds, const std::vector<std::string>& labels = {})
+{
+    std::vector<ReadBeat> beats;
+    for (std::int32_t i = 0; i < s.Results->Complexes.Count(); ++i) {
+        const double onset = s.Results->Complexes[i]->Position / 250.0;
+        if (onset < seconds)
+            beats.push_back({ onset, labels.empty() ? std::string("?") : labels[beats.size()] });
+    }
+    return beats;
+}
+
+// Every reader finds the beats: the time-keeping TAL opens the first annotation signal of each
+// record, and the beats stand in the last one (the one single-signal readers such as WFDB's
+// take), in the record of their onset, labelled as those readers label beats. A beat in the part
+// second after the last whole one has no signal in the file and is not written.
+TEST_F(EdfExportTest, BeatsAreInTheLastAnnotationSignalOfTheirRecordWithTheLabelsReadersShare)
 {
     TResearch& s = study(12, 3 * 250 + 100); // three whole seconds
     addBeats(s,
         { { 10, 'N' }, { 100, 'N' }, { 200, 'V' }, { 260, 'A' }, { 300, 'P' }, { 400, 'U' }, { 450, 'F' }, { 520, 'N' },
-            { 600, 'Z' }, { 800, 'N' } });
+            { 600, 'Z' }, { 749, 'N' }, { 750, 'N' }, { 800, 'N' } });
     s.Results->Violates.Single = { { 100, 100, formats::ViolateSupraventricularExtrasystole },
         { 200, 200, formats::ViolateVentricularExtrasystole }, { 500, 530, formats::ViolateSupraventricularRun } };
     const std::string file = path("labels.edf");
     ExportEdf(s, file, kExportToFile, false);
     ASSERT_EQ(s.LastError, 0);
 
-    const auto records = RecordTals(readFile(file), 3);
+    const auto records = RecordTals(readFile(file));
     ASSERT_EQ(records.size(), 3u);
     using Tals = std::vector<std::string>;
-    const std::vector<Tals> first = {
-        { "+0", "+0.04\x14N", "+0.4\x14S", "+0.8\x14V" },
-        { "+1", "+1.04\x14|", "+1.2\x14/", "+1.6\x14Q",
+    const std::vector<Tals> last = {
+        { "+0.04\x14N", "+0.4\x14S", "+0.8\x14V" },
+        { "+1.04\x14|", "+1.2\x14/", "+1.6\x14Q",
             "+1.8\x14"
             "F" },
-        // The beat after the last whole second goes into the last record.
-        { "+2", "+2.08\x14S", "+2.4\x14Q", "+3.2\x14N" },
+        { "+2.08\x14S", "+2.4\x14Q", "+2.996\x14N" },
     };
     for (std::size_t r = 0; r < 3; ++r) {
         SCOPED_TRACE(r);
         ASSERT_EQ(records[r].size(), 8u);
-        EXPECT_EQ(records[r][0], first[r]);
-        for (std::size_t signal = 1; signal < 8; ++signal)
+        EXPECT_EQ(records[r][0], Tals { "+" + std::to_string(r) });
+        for (std::size_t signal = 1; signal < 7; ++signal)
             EXPECT_TRUE(records[r][signal].empty()) << signal;
+        EXPECT_EQ(records[r][7], last[r]);
     }
 
-    // EDFlib reads them all, in order.
+    // EDFlib reads them all, in order, and none lies past the file's three seconds.
     EDF::TEDFLib lib;
     EDF::TEdfHeader h;
     ASSERT_EQ(lib.edfopen_file_readonly(file, h, EDF::ReadAnnotations), 0);
@@ -307,33 +351,114 @@ TEST_F(EdfExportTest, BeatsAreInTheFirstAnnotationSignalOfTheirRecordWithTheLabe
     EDF::TEdfAnnotation a;
     ASSERT_EQ(lib.edf_get_annotation(h.Handle, 9, a), 0);
     EXPECT_EQ(a.Text, "N");
-    EXPECT_EQ(a.Onset, 32000000); // 3.2 s in 100 ns
+    EXPECT_EQ(a.Onset, 29960000); // 2.996 s in 100 ns
     EXPECT_EQ(lib.edfclose_file(h.Handle), 0);
 }
 
-// A second crowded with beats (more than the first signal holds) goes on in the next signal of
-// the same record, in order.
-TEST_F(EdfExportTest, ABusySecondGoesOnInTheNextAnnotationSignalOfItsRecord)
+// A second crowded with beats (more than one annotation signal holds) goes on in the last signal
+// of the records after it, before their own beats: a reader of that signal alone gets every beat,
+// in order, each at its own onset.
+TEST_F(EdfExportTest, ABusySecondGoesOnInTheLastAnnotationSignalOfTheNextRecords)
 {
-    TResearch& s = study(12, 3 * 250);
+    TResearch& s = study(12, 5 * 250);
     std::vector<std::pair<std::int32_t, char>> beats;
     for (std::int32_t p = 250; p < 500; p += 10)
         beats.emplace_back(p, 'A');
+    beats.emplace_back(520, 'N');
+    beats.emplace_back(1100, 'V');
     addBeats(s, beats);
     ExportEdf(s, path("busy.edf"), kExportToFile, false);
     ASSERT_EQ(s.LastError, 0);
-    const auto records = RecordTals(readFile(path("busy.edf")), 3);
-    ASSERT_EQ(records.size(), 3u);
-    std::vector<std::string> second;
+    const Bytes bytes = readFile(path("busy.edf"));
+    std::vector<std::string> labels(25, "|");
+    labels.insert(labels.end(), { "N", "V" });
+    EXPECT_EQ(LastSignalAnnotations(bytes), BeatsWithin(s, 5, labels));
+
+    const auto records = RecordTals(bytes);
+    ASSERT_EQ(records.size(), 5u);
+    for (std::size_t r = 0; r < 5; ++r) {
+        EXPECT_EQ(records[r][0], std::vector<std::string> { "+" + std::to_string(r) }) << r;
+        for (std::size_t signal = 1; signal < 7; ++signal)
+            EXPECT_TRUE(records[r][signal].empty()) << r << " " << signal;
+    }
+    EXPECT_TRUE(records[0][7].empty());
+    ASSERT_FALSE(records[2][7].empty()) << "the busy second goes on in the next record";
+    EXPECT_EQ(records[2][7].front().substr(0, 3), "+1.");
+}
+
+// When the last record cannot hold in its last annotation signal what is still waiting, those
+// beats fill its annotation signals in order after the time-keeping TAL, so that readers of every
+// signal still get them all, in order.
+TEST_F(EdfExportTest, AnOverfullLastRecordFillsItsAnnotationSignalsInOrder)
+{
+    TResearch& s = study(12, 2 * 250);
+    std::vector<std::pair<std::int32_t, char>> beats;
+    for (std::int32_t p = 250; p < 500; p += 4)
+        beats.emplace_back(p, 'A');
+    addBeats(s, beats);
+    ExportEdf(s, path("full.edf"), kExportToFile, false);
+    ASSERT_EQ(s.LastError, 0);
+    const auto records = RecordTals(readFile(path("full.edf")));
+    ASSERT_EQ(records.size(), 2u);
+    std::vector<std::string> all;
     for (const auto& signal : records[1])
-        second.insert(second.end(), signal.begin(), signal.end());
-    ASSERT_EQ(second.size(), 26u); // the time-keeping TAL and 25 beats
-    EXPECT_EQ(second[1], "+1\x14|");
-    EXPECT_EQ(second[25], "+1.96\x14|");
+        all.insert(all.end(), signal.begin(), signal.end());
+    ASSERT_EQ(all.size(), beats.size() + 1);
+    EXPECT_EQ(all.front(), "+1");
+    EXPECT_EQ(all[1], "+1\x14|");
+    EXPECT_EQ(all.back(), "+1.992\x14|");
     EXPECT_GT(records[1][0].size(), 1u);
-    EXPECT_FALSE(records[1][1].empty());
-    EXPECT_EQ(records[0][0], std::vector<std::string> { "+0" });
-    EXPECT_EQ(records[2][0], std::vector<std::string> { "+2" });
+
+    EDF::TEDFLib lib;
+    EDF::TEdfHeader h;
+    ASSERT_EQ(lib.edfopen_file_readonly(path("full.edf"), h, EDF::ReadAnnotations), 0);
+    ASSERT_EQ(h.Annotations, static_cast<std::int64_t>(beats.size()));
+    std::int64_t previous = -1;
+    for (std::int64_t i = 0; i < h.Annotations; ++i) {
+        EDF::TEdfAnnotation a;
+        ASSERT_EQ(lib.edf_get_annotation(h.Handle, static_cast<int>(i), a), 0);
+        EXPECT_GT(a.Onset, previous) << i;
+        previous = a.Onset;
+    }
+    EXPECT_EQ(lib.edfclose_file(h.Handle), 0);
+}
+
+// MIT-BIH record 100 (1,805.56 s, 2,273 beats): a reader of the last annotation signal gets every
+// beat of the 1,805 whole seconds the file holds, in order, at its time; EDFlib reads as many.
+TEST_F(EdfExportTest, EveryBeatOfAMitBihRecordReachesAReaderOfTheLastAnnotationSignal)
+{
+    const std::string record = TestDataPath("mitdb/100");
+    if (record.empty() || !std::filesystem::exists(record + ".dat"))
+        GTEST_SKIP() << "no MIT-BIH records";
+    TImportRoutes routes;
+    RegisterWfdbImport(routes);
+    TResearch& s = fresh();
+    ASSERT_TRUE(OpenFile(s, record + ".hea", kProgressImport, routes));
+    ASSERT_EQ(s.LastError, 0);
+    const std::int64_t seconds = s.Signal->SampleCount / 250;
+    ASSERT_EQ(seconds, 1805);
+    ASSERT_GT(s.Results->Complexes.Count(), 2000);
+    ASSERT_GE(s.Results->Complexes[s.Results->Complexes.Count() - 1]->Position, seconds * 250)
+        << "the record's last beat lies in the part second the file does not hold";
+
+    const std::string file = path("100.edf");
+    ExportEdf(s, file, kExportToFile, false);
+    ASSERT_EQ(s.LastError, 0);
+    const std::vector<ReadBeat> read = LastSignalAnnotations(readFile(file));
+    const std::vector<ReadBeat> expected = BeatsWithin(s, static_cast<double>(seconds));
+    ASSERT_EQ(read.size(), expected.size());
+    for (std::size_t i = 0; i < read.size(); ++i) {
+        ASSERT_NEAR(read[i].Onset, expected[i].Onset, 0.001) << i;
+        ASSERT_LT(read[i].Onset, static_cast<double>(seconds)) << i;
+        ASSERT_TRUE(i == 0 || read[i].Onset >= read[i - 1].Onset) << i;
+    }
+
+    EDF::TEDFLib lib;
+    EDF::TEdfHeader h;
+    ASSERT_EQ(lib.edfopen_file_readonly(file, h, EDF::ReadAnnotations), 0);
+    EXPECT_EQ(h.Annotations, static_cast<std::int64_t>(expected.size()));
+    EXPECT_EQ(h.DataRecords, seconds);
+    EXPECT_EQ(lib.edfclose_file(h.Handle), 0);
 }
 
 TEST_F(EdfExportTest, FailuresLeaveTheTargetAsItWas)

@@ -1,6 +1,7 @@
 // The whole study file ".rsh" of TResearch.
 
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <vector>
@@ -124,9 +125,53 @@ TEST_F(StudyFileTest, StudyFieldsSectionIs288BytesPlusTheConclusion)
     const Bytes b = fields(s);
     ASSERT_EQ(b.size(), 293u);
     EXPECT_EQ(b[24], 5);
-    // The reserved block written as held.
+    // The study's UUID, then the reserved block written as held.
+    EXPECT_TRUE(std::equal(s.StudyUuid.begin(), s.StudyUuid.end(), b.begin() + 128 + 5));
     s.ReservedBlock[0] = 7;
-    EXPECT_EQ(fields(s)[128 + 5], 7);
+    EXPECT_EQ(fields(s)[144 + 5], 7);
+}
+
+// Every study has its own UUID, kept through save and reopening; a file written before studies
+// had one reads with a UUID derived from its recording, the same at every reading, which its next
+// save stores.
+TEST_F(StudyFileTest, TheStudyUuidIsKeptAndAFileWithoutOneGetsAStableOne)
+{
+    TResearch& source = filled();
+    TResearch& other = fresh();
+    EXPECT_TRUE(IsStudyUuid(source.StudyUuid));
+    EXPECT_NE(source.StudyUuid, other.StudyUuid);
+    Bytes bytes = StudyFile(source);
+    TResearch& back = fresh();
+    ASSERT_EQ(read(back, bytes), StudyOk);
+    EXPECT_EQ(back.StudyUuid, source.StudyUuid);
+
+    // The older file: zeros where the UUID goes.
+    const std::size_t at = fieldsOffset(source) + fields(source).size() - 160;
+    ASSERT_TRUE(
+        std::equal(source.StudyUuid.begin(), source.StudyUuid.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at)));
+    std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), 16, std::uint8_t { 0 });
+    TResearch& firstReading = fresh();
+    TResearch& secondReading = fresh();
+    ASSERT_EQ(read(firstReading, bytes), StudyOk);
+    ASSERT_EQ(read(secondReading, bytes), StudyOk);
+    EXPECT_TRUE(IsStudyUuid(firstReading.StudyUuid));
+    EXPECT_EQ(firstReading.StudyUuid, secondReading.StudyUuid);
+    EXPECT_NE(firstReading.StudyUuid, source.StudyUuid);
+
+    // Another recording derives another one.
+    TResearch& later = filled();
+    later.StartTime += 1;
+    Bytes laterBytes = StudyFile(later);
+    std::fill_n(laterBytes.begin() + static_cast<std::ptrdiff_t>(at), 16, std::uint8_t { 0 });
+    TResearch& laterBack = fresh();
+    ASSERT_EQ(read(laterBack, laterBytes), StudyOk);
+    EXPECT_NE(laterBack.StudyUuid, firstReading.StudyUuid);
+
+    // Once saved, it is stored, and edits of what it was derived from no longer change it.
+    firstReading.Patient->SetName("Сидоров Сидор");
+    TResearch& saved = fresh();
+    ASSERT_EQ(read(saved, StudyFile(firstReading)), StudyOk);
+    EXPECT_EQ(saved.StudyUuid, secondReading.StudyUuid);
 }
 
 TEST_F(StudyFileTest, StudyFieldsAreNormalisedOnReading)

@@ -408,6 +408,8 @@ protected:
         studyfilestest::WriteAll(source + ".oxi", Bytes(700, 0x3C));
         b.Signal->Close();
         EXPECT_TRUE(b.Signal->Open(source + ".ecg"));
+        // Each attempt saves the one study B: its identity too is the same every time.
+        b.StudyUuid = DerivedStudyUuid("study B");
         return b;
     }
 
