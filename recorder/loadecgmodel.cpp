@@ -493,7 +493,8 @@ bool PatchOximeterStart(const std::string& file, const SYSTEMTIME& start)
     const std::int32_t fields[6] = { start.wYear, start.wMonth, start.wDay, start.wHour, start.wMinute, start.wSecond };
     for (int i = 0; i < 6; ++i)
         core::PutI32(header, loadEcgOxiStartOffset + std::size_t(i) * 4, fields[i]);
-    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    // Never through a symbolic link: the study's file may lead into another study's.
+    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
         return false;
     const bool written = core::WriteAllAt(fd, header, 0);

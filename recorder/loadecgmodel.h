@@ -114,7 +114,8 @@ void ApplyReceivedStudy(
 
 // Puts the recording start into the header of an oximeter data file (bytes 1056-1079: year,
 // month, day, hour, minute, second as little-endian 32-bit numbers), creating the file when it
-// is missing. False when the file cannot be opened or written.
+// is missing. False when the file cannot be opened or written, or is a symbolic link (never
+// written through).
 bool PatchOximeterStart(const std::string& file, const SYSTEMTIME& start);
 // The progress step of loading oximeter segment `index`.
 QString OxiLoadStepCaption(int index);

@@ -1,6 +1,7 @@
 #include "shell/commandrules.h"
 
 #include "foundation/textutils.h"
+#include "study/research/studysave.h"
 
 std::int64_t FragmentSamples(const std::vector<TSelectedInterval>& selection)
 {
@@ -57,6 +58,10 @@ std::string StudyLoadErrorText(std::int32_t code)
 
 std::string StudySaveErrorText(std::int32_t code, bool studyFiles)
 {
+    if (code == StudyErrorLink)
+        return "Исследование не сохранено: один из его файлов является символической ссылкой на другой "
+               "файл, и запись через неё изменила бы чужие данные. Замените ссылку самим файлом "
+               "исследования и сохраните снова";
     if (code != -4)
         return "Ошибка сохранения файлов исследования";
     return studyFiles ? "Недостаточно места на диске для сохранения файлов исследования"

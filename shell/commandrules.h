@@ -40,6 +40,7 @@ TProfileDialogEffects ProfileDialogEffects(int result, bool saved, bool clusteri
 
 // The error texts of the study commands: a failed load by its code (-1 memory, -2 format, any
 // other code the files), and a failed save, where a full disk (-4) is told apart for the save
-// command and for the fragment and day saves (`studyFiles`).
+// command and for the fragment and day saves (`studyFiles`), and a study file that is a symbolic
+// link (StudyErrorLink) is named.
 std::string StudyLoadErrorText(std::int32_t code);
 std::string StudySaveErrorText(std::int32_t code, bool studyFiles);

@@ -13,5 +13,6 @@ TDllWrapper::TEntryTable TZipLibrary::Entries()
         { EnumerateZipItems, "_EnumerateZipItems" },
         { ExtractZip, "_ExtractZip" },
         { ExtractZipItems, "_ExtractZipItems" },
+        { ZipItemHead, "_ZipItemHead" },
     };
 }

@@ -16,6 +16,7 @@ public:
     TEnumerateZipItems EnumerateZipItems = nullptr;
     TExtractZip ExtractZip = nullptr;
     TExtractZipItems ExtractZipItems = nullptr;
+    TZipItemHead ZipItemHead = nullptr;
 
 protected:
     TEntryTable Entries() override;

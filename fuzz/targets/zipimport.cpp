@@ -1,15 +1,19 @@
 // A zip archive of a study imported as the import command brings it in: the archive's items
 // enumerated through the zip library, the chosen study's own files extracted into a private folder
 // and the chosen file opened from there. Whatever the archive holds, nothing is written beside it,
-// only plain files of the study land in the extraction folder, and the folder goes after each
-// input (the program leaves it to the end of its run).
+// only plain files of one study (its name byte for byte, the kinds of files a study has) land in
+// the extraction folder, no more bytes than the archive's size makes plausible and no signal
+// longer than the study's header says, and the folder goes after each input (the program leaves
+// it to the end of its run).
 #include <algorithm>
 #include <filesystem>
+#include <limits>
 
 #include "formats/studyfileprefix.h"
 #include "foundation/fileutils.h"
 #include "fuzz/fuzztarget.h"
 #include "fuzz/importstudy.h"
+#include "study/import/archivebounds.h"
 #include "core/datetime.h"
 #include "core/fileio.h"
 #include "study/import/importhub.h"
@@ -86,7 +90,7 @@ HOLTER_FUZZ_TARGET(zipimport)
     const std::string archive = fuzz::ScratchFile("zipimport/study.zip", input);
     OpenFile(study, archive, fuzzimport::ProgressImport);
     fuzzimport::CheckImport(
-        study, { StudyErrorMapping, StudyErrorFormat, StudyErrorOpen, StudyErrorSection, -5, -7, -11 }, true);
+        study, { StudyErrorMapping, StudyErrorFormat, StudyErrorOpen, StudyErrorSection, -5, -7, -11, -12 }, true);
     if (study.LastError == StudyOk && study.Signal->SampleCount > 0)
         FUZZ_CHECK(study.Signal->FileName.rfind(GetTempFolder() + "zip-", 0) == 0);
     fuzzimport::EndImport(study);
@@ -98,16 +102,35 @@ HOLTER_FUZZ_TARGET(zipimport)
     FUZZ_CHECK(folders.size() <= 1);
     for (const fs::path& folder : folders) {
         std::vector<std::string> names;
+        std::vector<TArchiveItem> written;
         for (const auto& entry : fs::directory_iterator(folder)) {
             FUZZ_CHECK(entry.is_regular_file() && !entry.is_symlink());
-            names.push_back(entry.path().filename().string());
+            const std::string name = entry.path().filename().string();
+            names.push_back(name);
+            TArchiveItem item { name, static_cast<std::int64_t>(entry.file_size()), 0, fuzz::Bytes(1024) };
+            item.Head.resize(core::ReadFileHead(entry.path().string(), item.Head));
+            written.push_back(std::move(item));
         }
+        // One study's own files, each of a kind a study has but for the chosen item itself (an
+        // EDF recording for instance).
         const auto ownFiles = [&names](const std::string& base) {
-            return std::all_of(
-                names.begin(), names.end(), [&base](const std::string& n) { return IsStudyOwnFileName(base, n); });
+            const auto own = [&base](const std::string& n) { return IsStudyOwnFileName(base, n); };
+            const auto studyKind = [](const std::string& n) { return IsStudyFileExtension(ExtractFileExt(n)); };
+            return std::all_of(names.begin(), names.end(), own)
+                && std::count_if(names.begin(), names.end(), studyKind) + 1 >= static_cast<long>(names.size());
         };
-        FUZZ_CHECK(names.empty()
-            || std::any_of(names.begin(), names.end(), [&](const std::string& n) { return ownFiles(ChangeFileExt(n, "")); }));
+        FUZZ_CHECK(names.empty() || std::any_of(names.begin(), names.end(), [&](const std::string& n) {
+            return ownFiles(ChangeFileExt(n, ""));
+        }));
+        // As much as the archive's own size makes plausible, the signal within its study's length.
+        for (TArchiveItem& item : written)
+            item.Packed = item.Size;
+        std::int64_t total = 0;
+        for (const TArchiveItem& item : written)
+            total += item.Size;
+        FUZZ_CHECK(total
+            <= std::max<std::int64_t>(kArchiveFloorBytes, kArchiveRatio * static_cast<std::int64_t>(input.size())));
+        FUZZ_CHECK(ArchiveItemsPlausible(written, std::numeric_limits<std::int64_t>::max()));
         fs::remove_all(folder);
     }
 }

@@ -489,7 +489,64 @@ bool EnumerateItem(const char* zipPath, std::int32_t index, char* nameBuffer)
     return true;
 }
 
+std::int32_t ReadItemHead(const char* zipPath, const char* itemName, std::uint8_t* buffer, std::int32_t bufferSize,
+    std::int32_t* headBytes, std::int64_t* size, std::int64_t* packedSize)
+{
+    if (!itemName || !*itemName || !buffer || bufferSize < 0 || !headBytes || !size || !packedSize)
+        return PackoraBadArguments;
+    *headBytes = 0;
+    *size = 0;
+    *packedSize = 0;
+    TArchive archive;
+    if (!OpenForReading(zipPath, archive))
+        return PackoraBadSource;
+    const zip_int64_t count = zip_get_num_entries(archive.Handle, 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const auto index = static_cast<zip_uint64_t>(i);
+        const char* name = zip_get_name(archive.Handle, index, ZIP_FL_ENC_GUESS);
+        if (name == nullptr || std::strcmp(name, itemName) != 0)
+            continue;
+        zip_stat_t stat;
+        zip_stat_init(&stat);
+        if (!PlainFileName(name) || !PlainFileEntry(archive.Handle, index)
+            || zip_stat_index(archive.Handle, index, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE)
+            || !(stat.valid & ZIP_STAT_COMP_SIZE) || stat.size > static_cast<zip_uint64_t>(INT64_MAX)
+            || stat.comp_size > static_cast<zip_uint64_t>(INT64_MAX))
+            return PackoraBadSource;
+        zip_file_t* entry = zip_fopen_index(archive.Handle, index, 0);
+        if (!entry)
+            return PackoraDamagedItem;
+        std::int32_t got = 0;
+        while (got < bufferSize) {
+            const zip_int64_t n = zip_fread(entry, buffer + got, static_cast<zip_uint64_t>(bufferSize - got));
+            if (n < 0) {
+                zip_fclose(entry);
+                return PackoraDamagedItem;
+            }
+            if (n == 0)
+                break;
+            got += static_cast<std::int32_t>(n);
+        }
+        zip_fclose(entry);
+        *headBytes = got;
+        *size = static_cast<std::int64_t>(stat.size);
+        *packedSize = static_cast<std::int64_t>(stat.comp_size);
+        return PackoraOk;
+    }
+    return PackoraBadSource;
+}
+
 } // namespace
+
+PACKORA_EXPORT std::int32_t ZipItemHead(const char* zipPath, const char* itemName, std::uint8_t* buffer,
+    std::int32_t bufferSize, std::int32_t* headBytes, std::int64_t* size, std::int64_t* packedSize)
+{
+    try {
+        return ReadItemHead(zipPath, itemName, buffer, bufferSize, headBytes, size, packedSize);
+    } catch (...) {
+        return PackoraBadSource;
+    }
+}
 
 PACKORA_EXPORT std::int32_t CreateZip(const char* zipPath, const char* fileList, const TPackoraParameters* parameters)
 {
@@ -543,3 +600,5 @@ PACKORA_EXPORT std::int32_t ExtractZipDecorated(const char*, const char*, const 
     "_ExtractZip") __attribute__((alias("ExtractZip")));
 PACKORA_EXPORT std::int32_t ExtractZipItemsDecorated(const char*, const char*, const char*, std::int64_t,
     const TPackoraParameters*) __asm__("_ExtractZipItems") __attribute__((alias("ExtractZipItems")));
+PACKORA_EXPORT std::int32_t ZipItemHeadDecorated(const char*, const char*, std::uint8_t*, std::int32_t, std::int32_t*,
+    std::int64_t*, std::int64_t*) __asm__("_ZipItemHead") __attribute__((alias("ZipItemHead")));

@@ -45,6 +45,14 @@
 // rest of the archive is neither checked nor written. Also 2 when a listed item is not in the
 // archive, and 7 when a listed item declares more than `itemLimit` bytes (checked before anything
 // is written; the data streamed is held to what the item declares).
+//
+// ZipItemHead(zip path, item name, buffer, buffer size, head bytes, size, packed size) -> 0 when
+// the archive holds a plain-file item of that name (as stored): its first bytes, at most the
+// buffer size, are in the buffer and their count in *headBytes, the size the item declares in
+// *size and the size of its compressed data in *packedSize. Only the head is decompressed, so a
+// large item costs no more than its first bytes, and a caller can judge the declared size before
+// anything is written. 1 bad arguments; 2 the archive cannot be read or holds no such plain-file
+// item; 5 the item's head is damaged.
 
 #include <cstdint>
 
@@ -84,5 +92,7 @@ using TEnumerateZipItems = bool (*)(const char* zipPath, std::int32_t index, cha
 using TExtractZip = std::int32_t (*)(const char* zipPath, const char* folder, const TPackoraParameters* parameters);
 using TExtractZipItems = std::int32_t (*)(const char* zipPath, const char* folder, const char* itemList,
     std::int64_t itemLimit, const TPackoraParameters* parameters);
+using TZipItemHead = std::int32_t (*)(const char* zipPath, const char* itemName, std::uint8_t* buffer,
+    std::int32_t bufferSize, std::int32_t* headBytes, std::int64_t* size, std::int64_t* packedSize);
 
 } // extern "C"

@@ -22,6 +22,7 @@
 #include "core/tempfolder.h"
 #include "study/import/ahaimport.h"
 #include "study/import/altonikaimport.h"
+#include "study/import/archivebounds.h"
 #include "study/import/atsfimport.h"
 #include "study/import/edfimport.h"
 #include "study/import/screening.h"
@@ -36,11 +37,14 @@ namespace {
 
 constexpr std::int32_t kStatusNoResults = -7;
 constexpr std::int32_t kStatusNoStudyInArchive = -11;
+constexpr std::int32_t kStatusArchiveImplausible = -12;
 // More items than any study archive holds: a crafted archive cannot keep the enumeration going.
 constexpr std::int32_t kMaxArchiveItems = 4096;
 // Larger than any file of a study (a week of twelve leads is some 4 GB): an item that declares
 // more is no study's, and is not written to the disk to find out.
 constexpr std::int64_t kMaxStudyItemBytes = std::int64_t { 8 } << 30;
+// Enough of an item's head for the signal prefix and the study file's header.
+constexpr std::int32_t kItemHeadBytes = 1024;
 
 std::string lowerExtension(std::string_view path)
 {
@@ -86,7 +90,8 @@ std::string makePrivateFolder()
 void importFromZip(TResearch& study, const std::string& archive, std::int32_t progressCode, const TImportRoutes& routes)
 {
     TZipLibrary zip;
-    if (zip.Module() == nullptr || zip.EnumerateZipItems == nullptr || zip.ExtractZipItems == nullptr) {
+    if (zip.Module() == nullptr || zip.EnumerateZipItems == nullptr || zip.ExtractZipItems == nullptr
+        || zip.ZipItemHead == nullptr) {
         study.LastError = StudyErrorOpen;
         return;
     }
@@ -126,18 +131,39 @@ void importFromZip(TResearch& study, const std::string& archive, std::int32_t pr
         study.LastError = kStatusNoStudyInArchive;
         return;
     }
+    // Only the chosen study's own files are taken, of the kinds a study has: whatever else the
+    // archive holds (another study, a file of another kind, a list of changes of an interrupted
+    // save) is never written.
+    const std::string base = ChangeFileExt(chosen, "");
+    std::vector<std::string> wanted;
+    for (const std::string& item : items)
+        if (item == chosen || (IsStudyOwnFileName(base, item) && IsStudyFileExtension(ExtractFileExt(item))))
+            wanted.push_back(item);
+    // What they declare is judged before anything is written.
+    std::vector<TArchiveItem> declared;
+    for (const std::string& name : wanted) {
+        TArchiveItem item { name, 0, 0, std::vector<std::uint8_t>(kItemHeadBytes) };
+        std::int32_t got = 0;
+        if (zip.ZipItemHead(
+                archive.c_str(), name.c_str(), item.Head.data(), kItemHeadBytes, &got, &item.Size, &item.Packed)
+            != PackoraOk) {
+            study.LastError = StudyErrorSection;
+            return;
+        }
+        item.Head.resize(static_cast<std::size_t>(got));
+        declared.push_back(std::move(item));
+    }
+    std::error_code sizeError;
+    const auto archiveBytes = std::filesystem::file_size(archive, sizeError);
+    if (sizeError || !ArchiveItemsPlausible(declared, static_cast<std::int64_t>(archiveBytes))) {
+        study.LastError = kStatusArchiveImplausible;
+        return;
+    }
     const std::string folder = makePrivateFolder();
     if (folder.empty()) {
         study.LastError = StudyErrorSection;
         return;
     }
-    // Only the chosen study's own files are taken: whatever else the archive holds (another
-    // study, a huge file, a list of changes of an interrupted save) is never written.
-    const std::string base = ChangeFileExt(chosen, "");
-    std::vector<std::string> wanted;
-    for (const std::string& item : items)
-        if (IsStudyOwnFileName(base, item))
-            wanted.push_back(item);
     const TZipProgress bound(study.Progress());
     const TPackoraParameters parameters
         = ZipParameters(bound.Routine(), FileOperationUnpack, static_cast<std::uint32_t>(AppSettings().ZipCompression));
@@ -338,6 +364,10 @@ std::string ImportStatusText(std::int32_t status, const std::string& name)
     case -7:
     case -11:
         return "Файл " + name + " не содержит результатов исследования";
+    case -12:
+        return "Архив " + name + " не открыт: размеры файлов исследования в нём не согласуются с заголовком "
+            + "исследования или со сжатым размером архива (архив повреждён или составлен неверно). Из архива "
+              "ничего не извлечено; получите архив исследования заново";
     default:
         return {};
     }

@@ -18,6 +18,8 @@ class TPcpProtocol;
 //   -4 read error (also: the file is there but may not be read, or is a folder or a device)
 //   -5 writing the converted data failed
 //   -7, -11 the file holds no study results                     -99 cancelled
+//   -12 a zip archive refused before anything was extracted: the sizes its study's files declare
+//       disagree with the study's header or with the archive's compressed size
 // A route that replaces the study clears a loaded study first; after a failure a study that is
 // not loaded is cleared, and so is a study an importer of another maker's format failed on after
 // it had brought in a signal of its own, so that a failed import never leaves half a study behind,
@@ -26,8 +28,9 @@ class TPcpProtocol;
 //
 // The program's own file families are imported here: the signal file ".ecg" with its companions,
 // the BP data file ".ad"/".sig", the BP protocol ".pcp", the BP monitor files ".bpm", ".bpa",
-// ".rpt", ".xla", the saved study ".rsh" and zip archives of a study. The importers of other
-// makers' formats are routes of TImportRoutes.
+// ".rpt", ".xla", the saved study ".rsh" and zip archives of a study (of which only the chosen
+// study's own files of the kinds a study has are extracted, within the bounds of archivebounds.h). The importers of
+// other makers' formats are routes of TImportRoutes.
 //
 // User-interface thread only; the importers are not re-entered.
 

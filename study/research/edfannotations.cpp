@@ -138,7 +138,7 @@ std::size_t timeKeepingLength(std::span<const std::uint8_t> slot)
 
 bool WriteEdfBeatAnnotations(const std::string& path, std::span<const TEdfBeat> beats)
 {
-    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0)
         return false;
     struct Closer

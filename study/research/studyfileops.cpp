@@ -141,6 +141,14 @@ bool TStudyFileOps::Exists(const std::string& path)
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+bool TStudyFileOps::IsLink(const std::string& path)
+{
+    struct stat st
+    {
+    };
+    return !path.empty() && ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
 bool TStudyFileOps::SameFile(const std::string& a, const std::string& b)
 {
     struct stat sa
@@ -191,7 +199,7 @@ bool TStudyFileOps::WriteFile(const std::string& path, std::span<const std::uint
 
 bool TStudyFileOps::WriteHead(const std::string& path, std::span<const std::uint8_t> bytes)
 {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
     if (fd < 0)
         return false;
     struct stat st
@@ -288,7 +296,8 @@ struct ListedChange
 // The changes of the list of the study whose base name is `stem`; false when the list cannot be
 // read or is not one we wrote for that study. A list may come from elsewhere (an archive, a copied
 // folder), and acting on it renames over and removes files: every name must be a file of this
-// study in the list's own folder, or the whole list is void.
+// study in the list's own folder (its base name byte for byte, one of the study's extensions) that
+// no other study's file reads as its own, or the whole list is void.
 bool readCommitList(const std::string& list, const std::string& stem, std::vector<ListedChange>& changes)
 {
     changes.clear();
@@ -308,7 +317,8 @@ bool readCommitList(const std::string& list, const std::string& stem, std::vecto
         if (line.size() < 3 || (line[0] != kPlace && line[0] != kDrop) || line[1] != ' ')
             return false;
         const std::string name = line.substr(2);
-        if (!IsStudyOwnFileName(stem, name))
+        if (!IsStudyOwnFileName(stem, name) || !IsStudyFileExtension(ExtractFileExt(name))
+            || ClaimedByAnotherStudy(folder + name))
             return false;
         changes.push_back({ line[0], folder + name });
     }
@@ -526,7 +536,8 @@ void TStudyFileSet::rollBack()
 
 namespace {
 
-// The hidden staged and undo names of the study's files: ".<stem>.<ext>.new" and ".undo".
+// The hidden staged and undo names of the study's files: ".<stem>.<ext>.new" and ".undo", the
+// stem byte for byte and the extension one of the study's.
 std::vector<std::string> leftOverNames(const std::string& folder, const std::string& stem, const char* suffix)
 {
     std::vector<std::string> names;
@@ -541,7 +552,7 @@ std::vector<std::string> leftOverNames(const std::string& folder, const std::str
             || name.compare(name.size() - tail.size(), tail.size(), tail) != 0)
             continue;
         const std::string extension = name.substr(head.size(), name.size() - head.size() - tail.size());
-        if (extension.find('.') == std::string::npos && extension.find('/') == std::string::npos)
+        if (IsStudyFileExtension("." + extension))
             names.push_back(folder + name);
     }
     ::closedir(dir);

@@ -1,5 +1,6 @@
 #include "study/research/studynames.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -7,6 +8,7 @@
 #include "core/codepage.h"
 #include "core/format.h"
 #include "study/patient/patient.h"
+#include "study/research/research.h"
 
 namespace {
 
@@ -36,6 +38,11 @@ bool isRegularFile(const std::filesystem::path& path)
 std::string nameAsUtf8(const std::string& name)
 {
     return core::IsValidUtf8(name) ? name : core::Cp1251ToUtf8(name);
+}
+
+std::filesystem::path folderOf(const std::filesystem::path& path)
+{
+    return path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
 }
 
 // The study's kind in words, "ЭКГ+АД", "ЭКГ" or "АД", each word but the first of the pair
@@ -137,14 +144,36 @@ std::vector<std::string> StudyFilesToDelete(std::string_view fileName)
     const std::string base = study.filename().string();
     if (base.empty())
         return files;
-    std::filesystem::path folder = study.parent_path();
-    if (folder.empty())
-        folder = ".";
+    std::vector<std::string> names;
     std::error_code error;
-    std::filesystem::directory_iterator entries(folder, error);
-    for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
-        const std::string name = entries->path().filename().string();
-        if (IsStudyOwnFileName(base, name) && isRegularFile(entries->path()))
+    std::filesystem::directory_iterator entries(folderOf(study), error);
+    for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error))
+        if (isRegularFile(entries->path()))
+            names.push_back(entries->path().filename().string());
+    // The base of a name as a study's file: before ".ecg.flt", else before its extension.
+    const auto baseOf = [](const std::string& name) {
+        constexpr std::string_view filtered = ".ecg.flt";
+        if (name.size() > filtered.size()
+            && core::EqualsNoCase(std::string_view(name).substr(name.size() - filtered.size()), filtered))
+            return name.substr(0, name.size() - filtered.size());
+        return name.substr(0, name.size() - ExtractFileExt(name).size());
+    };
+    const std::string shown = nameAsUtf8(base);
+    for (const std::string& name : names) {
+        if (IsStudyOwnFileName(base, name)) {
+            files.push_back((study.parent_path() / name).string());
+            continue;
+        }
+        // A companion under another letter case or encoding of the name, as the study's readers
+        // take it, goes too, unless another study has its study file under that spelling.
+        const std::string other = baseOf(name);
+        if (other.empty() || !core::EqualsNoCase(nameAsUtf8(other), shown) || !IsStudyOwnFileName(other, name))
+            continue;
+        const bool claimed = std::any_of(names.begin(), names.end(), [&](const std::string& n) {
+            return n.size() == other.size() + 4 && n.compare(0, other.size(), other) == 0
+                && core::EqualsNoCase(std::string_view(n).substr(other.size()), ".rsh");
+        });
+        if (!claimed)
             files.push_back((study.parent_path() / name).string());
     }
     return files;
@@ -152,11 +181,59 @@ std::vector<std::string> StudyFilesToDelete(std::string_view fileName)
 
 bool IsStudyOwnFileName(std::string_view base, std::string_view name)
 {
-    if (base.empty() || name.find('/') != std::string_view::npos)
+    if (base.empty() || name.size() <= base.size() || name.compare(0, base.size(), base) != 0
+        || name.find('/') != std::string_view::npos)
         return false;
-    const std::string shown = nameAsUtf8(std::string(name));
-    const std::size_t dot = shown.rfind('.');
-    const bool companion = dot != std::string::npos
-        && core::EqualsNoCase(shown.substr(0, dot), nameAsUtf8(std::string(base)));
-    return companion || core::EqualsNoCase(shown, nameAsUtf8(std::string(base)) + ".ecg.flt");
+    const std::string_view rest = name.substr(base.size());
+    return (rest[0] == '.' && rest.find('.', 1) == std::string_view::npos) || core::EqualsNoCase(rest, ".ecg.flt");
+}
+
+std::string StudyOwnFilePath(std::string_view fileName, std::string_view extension)
+{
+    const std::string wanted = ChangeFileExt(fileName, extension);
+    if (fileName.empty() || isRegularFile(wanted))
+        return wanted;
+    const std::filesystem::path wantedPath(wanted);
+    const std::string base = wantedPath.stem().string();
+    std::error_code error;
+    std::filesystem::directory_iterator entries(folderOf(wantedPath), error);
+    for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
+        const std::string name = entries->path().filename().string();
+        if (name.size() == base.size() + extension.size() && name.compare(0, base.size(), base) == 0
+            && core::EqualsNoCase(std::string_view(name).substr(base.size()), extension)
+            && isRegularFile(entries->path()))
+            return (wantedPath.parent_path() / name).string();
+    }
+    return wanted;
+}
+
+bool IsStudyFileExtension(std::string_view extension)
+{
+    return std::any_of(StudyFileExtensions.begin(), StudyFileExtensions.end(),
+        [&](std::string_view own) { return core::EqualsNoCase(own, extension); });
+}
+
+bool ClaimedByAnotherStudy(const std::string& path)
+{
+    const std::filesystem::path file(path);
+    const std::string name = file.filename().string();
+    const std::string extension = ExtractFileExt(name);
+    const std::string base = name.substr(0, name.size() - extension.size());
+    if (base.empty() || extension.empty())
+        return false;
+    const std::string baseShown = nameAsUtf8(base);
+    std::error_code error;
+    std::filesystem::directory_iterator entries(folderOf(file), error);
+    for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
+        const std::string other = entries->path().filename().string();
+        const std::string otherExtension = ExtractFileExt(other);
+        const std::string otherBase = other.substr(0, other.size() - otherExtension.size());
+        if (otherBase == base || !core::EqualsNoCase(otherExtension, ".rsh")
+            || !core::EqualsNoCase(nameAsUtf8(otherBase), baseShown))
+            continue;
+        const std::string read = FindStudyCompanion(entries->path().string(), extension);
+        if (!read.empty() && std::filesystem::path(read).filename() == name)
+            return true;
+    }
+    return false;
 }

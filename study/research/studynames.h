@@ -45,15 +45,37 @@ std::string FindStudyCompanion(std::string_view fileName, std::string_view exten
 // The companion as it lies on disk, else the plain name with that extension (to be created).
 std::string StudyCompanionPath(std::string_view fileName, std::string_view extension);
 
+// Reading and acting name files differently. A reader may take a companion under another letter
+// case or encoding of its name (FindStudyCompanion): at worst it reads the wrong file. Whatever
+// replaces, renames or removes a study's files takes only names whose base is byte for byte the
+// study's own, so that another study in the same folder whose name differs only in letter case
+// or encoding ("S" beside "s", a CP1251 copy of a UTF-8 name) is never touched.
+
+// The path of the study's own file with `extension` as a save or a list of changes acts on it:
+// the base name of `fileName` byte for byte (its extension replaced), the extension as it lies on
+// disk when a file of that very base has it in another letter case (a study copied from another
+// system keeps "A.ECG" and is not doubled), else as given.
+std::string StudyOwnFilePath(std::string_view fileName, std::string_view extension);
+
+// Whether `extension` (with its dot) is one of the twelve StudyFileExtensions, without regard to
+// letter case.
+bool IsStudyFileExtension(std::string_view extension);
+
+// Whether the file at `path` is the companion that another study's file in the same folder reads
+// (FindStudyCompanion of an ".rsh" whose base differs from this file's base in its bytes but not
+// in letter case or encoding): such a file is not this study's to replace or remove.
+bool ClaimedByAnotherStudy(const std::string& path);
+
 // The files that make up the study of `fileName` (its extension is ignored), as a deletion takes
-// them: every regular file of its folder named the study's base name, a dot and an extension
-// without a further dot, plus the filtered signal copy "<base>.ecg.flt". A name matches without
-// regard to letter case and in its CP1251 byte form, as FindStudyCompanion looks companions up;
-// another study whose name goes on after a dot ("Петров И.И" beside "Петров И") is not taken.
-// Paths as spelled on disk, in folder order.
+// them: every regular file of its folder named the study's base name byte for byte, a dot and an
+// extension without a further dot (backups too), plus the filtered signal copy "<base>.ecg.flt";
+// such a file under another letter case or the CP1251 form of the name (a companion as the
+// readers find it) only while no study file ".rsh" of that spelling is there: another study
+// whose name differs only in letter case or encoding keeps every file, and one whose name goes on
+// after a dot ("Петров И.И" beside "Петров И") is never taken. Paths in folder order.
 std::vector<std::string> StudyFilesToDelete(std::string_view fileName);
 
 // Whether `name`, a bare file name (no folder), is one of the files of the study whose base name
-// is `base`, as StudyFilesToDelete takes them: the base name, a dot and an extension without a
-// further dot, or "<base>.ecg.flt"; without regard to letter case, and in the CP1251 byte form.
+// is `base`, as StudyFilesToDelete takes them: the base name byte for byte, a dot and an
+// extension without a further dot, or "<base>.ecg.flt".
 bool IsStudyOwnFileName(std::string_view base, std::string_view name);

@@ -36,12 +36,16 @@ const std::string& storeSource(const TEcgSource& signal)
     return signal.TempFlags != 0 ? signal.SourceFileName : signal.FileName;
 }
 
-// Every file of the study's name as it lies on disk.
-std::vector<std::string> studyFiles(const std::string& base)
+// Every file of the study's own name (its base byte for byte) that lies on disk, except one
+// that another study's file reads as its own: the save neither replaces nor drops that one.
+std::vector<std::string> studyFiles(const std::string& base, TStudyFileOps& files)
 {
-    const std::vector<std::string> extensions(StudyFileExtensions.begin(), StudyFileExtensions.end());
     std::vector<std::string> list;
-    GetStudyFileList(base, extensions, list);
+    for (const std::string_view extension : StudyFileExtensions) {
+        std::string path = StudyOwnFilePath(base, extension);
+        if (files.Exists(path) && !ClaimedByAnotherStudy(path))
+            list.push_back(std::move(path));
+    }
     return list;
 }
 
@@ -53,8 +57,9 @@ void dropOldFiles(TStudyFileSet& set, const std::vector<std::string>& oldSet, co
         if (set.IsStaged(file))
             continue;
         const std::string extension = ExtractFileExt(file);
-        const bool own = std::any_of(sources.begin(), sources.end(),
-            [&](const std::string& source) { return set.Files().SameFile(file, StudyCompanionPath(source, extension)); });
+        const bool own = std::any_of(sources.begin(), sources.end(), [&](const std::string& source) {
+            return set.Files().SameFile(file, StudyCompanionPath(source, extension));
+        });
         if (!own)
             set.Drop(file);
     }
@@ -163,7 +168,7 @@ bool CopyCompanionFile(const TResearch& study, TStudyFileSet& set, const std::st
 {
     TStudyFileOps& files = set.Files();
     const std::string src = StudyCompanionPath(source, extension);
-    const std::string dst = StudyCompanionPath(target, extension);
+    const std::string dst = StudyOwnFilePath(target, extension);
     if (!files.Exists(src))
         return false;
     if (files.SameFile(src, dst)) {
@@ -203,11 +208,17 @@ void Save(TResearch& study, bool recompute, bool keepModifiedTime, const TStudyS
     }
     const std::string base = study.FileName;
     // A save cut off before is finished or undone first: this one starts from one whole study.
-    RecoverStudyFiles(StudyCompanionPath(base, ".rsh"), files);
-    // Every target keeps the spelling it has on disk (capital extensions of a study copied from
-    // another system), so that the files are replaced, never doubled.
-    const std::string rsh = StudyCompanionPath(base, ".rsh");
-    const std::vector<std::string> oldSet = studyFiles(base);
+    RecoverStudyFiles(StudyOwnFilePath(base, ".rsh"), files);
+    // Every target is the study's own name, its extension spelled as on disk (capital extensions
+    // of a study copied from another system), so that the files are replaced, never doubled.
+    const std::string rsh = StudyOwnFilePath(base, ".rsh");
+    const std::vector<std::string> oldSet = studyFiles(base, files);
+    // A file of the study that is a symbolic link leads elsewhere, perhaps into another study:
+    // the save writes nothing rather than replace the link or write through it.
+    if (std::any_of(oldSet.begin(), oldSet.end(), [&](const std::string& file) { return files.IsLink(file); })) {
+        study.LastError = StudyErrorLink;
+        return;
+    }
     if (!std::all_of(oldSet.begin(), oldSet.end(), [&](const std::string& file) { return files.MayReplace(file); }))
         return; // a read-only study stays as it is: nothing is written
     const bool hasEcg = (study.Kind & StudyKindEcg) != 0;
@@ -249,7 +260,7 @@ void Save(TResearch& study, bool recompute, bool keepModifiedTime, const TStudyS
     if (hasEcg) {
         TEcgSource& signal = *study.Signal;
         const std::string source = storeSource(signal);
-        ecg = StudyCompanionPath(base, ".ecg");
+        ecg = StudyOwnFilePath(base, ".ecg");
         const PrefixSignalValues values = SignalPrefixValues(signal, source, files);
         if (files.SameFile(source, ecg)) {
             set.AfterCommit([&study, &files, ecg, values, prefix = env.Prefix] {
@@ -276,7 +287,7 @@ void Save(TResearch& study, bool recompute, bool keepModifiedTime, const TStudyS
     std::string ad;
     if (hasBp && !study.Pressure->SignalFileName().empty()) {
         const std::string source = study.Pressure->SignalFileName();
-        const std::string target = StudyCompanionPath(base, ".ad");
+        const std::string target = StudyOwnFilePath(base, ".ad");
         PrefixSignalValues values;
         ReadPrefixValues(source, values, files);
         if (files.SameFile(source, target)) {
@@ -340,9 +351,9 @@ void RewriteStudyFile(TResearch& study, const TStudySaveEnv& env)
     if (!study.Loaded || study.FileName.empty())
         return;
     TStudyFileOps& files = env.Files != nullptr ? *env.Files : SystemStudyFileOps();
-    const std::string rsh = StudyCompanionPath(study.FileName, ".rsh");
+    const std::string rsh = StudyOwnFilePath(study.FileName, ".rsh");
     std::int64_t accessed = 0, modified = 0;
-    if (!files.Exists(rsh) || !files.MayReplace(rsh) || !files.GetTimes(rsh, accessed, modified))
+    if (!files.Exists(rsh) || files.IsLink(rsh) || !files.MayReplace(rsh) || !files.GetTimes(rsh, accessed, modified))
         return;
     std::vector<std::uint8_t> bytes;
     core::ByteWriter out(bytes);

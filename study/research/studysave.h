@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -29,11 +30,16 @@ struct TDefaults;
 // - under the study's name stands exactly the new study's set: the files of an older study of
 //   that name that the new one lacks go with the old study in the same commit (kept as their
 //   backups with "BackupCopy" on, else removed);
-// - names are compared without regard to letter case: a study whose files have capital
-//   extensions is saved over them, never beside them;
-// - a study whose files under its name are read-only is not saved: nothing is written.
+// - only files of the study's own name are replaced or removed, its base name byte for byte: a
+//   study whose files have capital extensions is saved over them, never beside them, while another
+//   study whose name differs only in letter case or encoding is never touched;
+// - a study whose files under its name are read-only is not saved: nothing is written; nor is a
+//   study one of whose files is a symbolic link (StudyErrorLink): nothing is written through it.
 // The in-place rewrite of the 1024-byte prefix of files already in place (a second save) writes
 // the 1024 bytes over the file as they are, after the ".rsh" took its name.
+
+// The save's result when a file of the study is a symbolic link.
+inline constexpr std::int32_t StudyErrorLink = -14;
 
 // What the savers take from the settings, and the file-operation seam.
 struct TStudySaveEnv
@@ -72,6 +78,7 @@ TStudySaveEnv ProgramStudySaveEnv();
 //    0  saved (also when the study is not loaded: nothing is written)
 //   -5  the ".rsh" cannot be created in the data folder, or a file of the study's name is
 //       read-only (nothing is written)
+//  -14  a file of the study's name is a symbolic link (StudyErrorLink; nothing is written)
 //   -4  a section cannot be written, or the signal or BP signal file cannot be copied or renamed
 //  -99  the user cancelled the signal copy
 // An empty FileName becomes the data folder (created when missing, EnsureDataFolder; -5 when it

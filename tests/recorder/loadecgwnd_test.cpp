@@ -853,6 +853,13 @@ TEST_F(OxiLoad, ThePatchKeepsTheRestOfTheHeaderAndTheErrorsHaveTheirTexts)
     EXPECT_EQ(core::GetI32(bytes, 1076), 58);
     EXPECT_EQ(bytes[1080], 'a');
     EXPECT_FALSE(PatchOximeterStart(m_dir.string() + "/none/x.oxi", SystemTime(2025, 1, 1)));
+    // A link is not written through: the file it leads to stays as it was.
+    const std::string link = m_dir.string() + "/link.oxi";
+    std::filesystem::create_symlink(File(), link);
+    EXPECT_FALSE(PatchOximeterStart(link, SystemTime(2020, 1, 1)));
+    std::ifstream again(File(), std::ios::binary);
+    const std::vector<std::uint8_t> after((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(after, bytes);
 
     EXPECT_EQ(OxiLoadErrorText(2), QStringLiteral("Ошибка связи с пульсоксиметром"));
     EXPECT_EQ(OxiLoadErrorText(3), QStringLiteral("Ошибка записи файла пульсоксиметрии"));

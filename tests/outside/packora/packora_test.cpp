@@ -27,6 +27,7 @@ struct Packora
     TEnumerateZipItems enumerate = nullptr;
     TExtractZip extract = nullptr;
     TExtractZipItems extractItems = nullptr;
+    TZipItemHead itemHead = nullptr;
 
     Packora()
     {
@@ -36,6 +37,7 @@ struct Packora
         enumerate = lib.Function<TEnumerateZipItems>("_EnumerateZipItems");
         extract = lib.Function<TExtractZip>("_ExtractZip");
         extractItems = lib.Function<TExtractZipItems>("_ExtractZipItems");
+        itemHead = lib.Function<TZipItemHead>("_ZipItemHead");
     }
 };
 
@@ -359,6 +361,45 @@ TEST_F(PackoraTest, ListedItemsAloneAreExtractedWithinTheLimit)
         EXPECT_EQ(zip.extractItems(archive.c_str(), fresh.c_str(), c.List.c_str(), c.Limit, &u), c.Result);
         EXPECT_TRUE(Listing(fresh).empty());
     }
+}
+
+// An item's head and the sizes it declares are had without extracting it: a large deflated item
+// costs its first bytes only, and nothing is written.
+TEST_F(PackoraTest, AnItemsHeadAndDeclaredSizesComeWithoutExtractingIt)
+{
+    ASSERT_NE(zip.itemHead, nullptr);
+    makeDir("src");
+    const std::vector<std::uint8_t> signal = Pattern(5000, 7);
+    std::vector<std::uint8_t> zeros(8 << 20, 0);
+    std::copy(signal.begin(), signal.begin() + 16, zeros.begin());
+    const std::string archive = path("heads.zip");
+    const auto p = Parameters(6, 9);
+    const std::string list = ListText({ writeFile("src/Петров.ecg", signal), writeFile("src/zeros.wav", zeros) });
+    ASSERT_EQ(zip.create(archive.c_str(), list.c_str(), &p), PackoraOk);
+    fs::remove_all(path("src"));
+    const auto before = Listing(path(""));
+
+    std::vector<std::uint8_t> head(1024);
+    std::int32_t got = -1;
+    std::int64_t size = -1, packed = -1;
+    ASSERT_EQ(zip.itemHead(archive.c_str(), "Петров.ecg", head.data(), 1024, &got, &size, &packed), PackoraOk);
+    EXPECT_EQ(got, 1024);
+    EXPECT_TRUE(std::equal(head.begin(), head.end(), signal.begin()));
+    EXPECT_EQ(size, 5000);
+    EXPECT_GT(packed, 0);
+
+    ASSERT_EQ(zip.itemHead(archive.c_str(), "zeros.wav", head.data(), 16, &got, &size, &packed), PackoraOk);
+    EXPECT_EQ(got, 16);
+    EXPECT_TRUE(std::equal(head.begin(), head.begin() + 16, signal.begin()));
+    EXPECT_EQ(size, 8 << 20);
+    EXPECT_LT(packed, size / 100);
+
+    EXPECT_EQ(zip.itemHead(archive.c_str(), "missing.ecg", head.data(), 16, &got, &size, &packed), PackoraBadSource);
+    EXPECT_EQ(
+        zip.itemHead(path("none.zip").c_str(), "zeros.wav", head.data(), 16, &got, &size, &packed), PackoraBadSource);
+    EXPECT_EQ(zip.itemHead(archive.c_str(), "zeros.wav", head.data(), -1, &got, &size, &packed), PackoraBadArguments);
+    EXPECT_EQ(zip.itemHead(archive.c_str(), "zeros.wav", nullptr, 16, &got, &size, &packed), PackoraBadArguments);
+    EXPECT_EQ(Listing(path("")), before);
 }
 
 TEST_F(PackoraTest, DamagedOrLyingItemsLeaveNothingBehind)

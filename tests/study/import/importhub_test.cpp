@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 #include <map>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -452,7 +453,7 @@ TEST_F(ZipImportTest, ACommitListInTheArchiveIsNotTaken)
     const std::string archive = writeFile("in.zip",
         StoredZip({ { ".Петров.rsh.commit", Bytes(list.begin(), list.end()) }, { "Петров.ecg", readFile(ecg) },
             { "Петров.rsh", readFile(path("src/Петров.rsh")) }, { "other.wav", Bytes(100, 1) },
-            { "Петров И.ecg", readFile(ecg) } }));
+            { "Петров И.ecg", readFile(ecg) }, { "ПЕТРОВ.wav", Bytes(100, 2) }, { "Петров.txt", Bytes(100, 3) } }));
 
     TResearch& s = fresh();
     OpenFile(s, archive, kProgressImport);
@@ -464,6 +465,55 @@ TEST_F(ZipImportTest, ACommitListInTheArchiveIsNotTaken)
     EXPECT_FALSE(std::filesystem::exists(extracted / "other.wav"));
     EXPECT_FALSE(std::filesystem::exists(extracted / "Петров И.ecg"));
     EXPECT_FALSE(std::filesystem::exists(extracted / ".Петров.rsh.commit"));
+    EXPECT_FALSE(std::filesystem::exists(extracted / "ПЕТРОВ.wav"));
+    EXPECT_FALSE(std::filesystem::exists(extracted / "Петров.txt"));
+}
+
+// An archive whose study files declare more than the study's header or the archive's compressed
+// size make plausible is refused before anything is written: a signal longer than its study
+// file says, a deflated signal or voice file of zeros (a thousandfold smaller in the archive).
+TEST_F(ZipImportTest, ImplausibleSizesAreRefusedBeforeAnythingIsExtracted)
+{
+    const std::string ecg = savedStudy({});
+    Bytes longer = readFile(ecg);
+    longer.resize(longer.size() + 2 * 3 * 250 * 10, 0x11); // ten seconds past the study's length
+    // Files of 80 MiB, mostly holes: zeros to the archive, nothing to the disk.
+    std::filesystem::create_directories(path("zeros"));
+    const auto zeros = [&](const std::string& name, const Bytes& head) {
+        const std::string file = writeFile("zeros/" + name, head);
+        std::filesystem::resize_file(file, 80 << 20);
+        return file;
+    };
+    const std::vector<std::string> archives {
+        writeFile(
+            "longer.zip", StoredZip({ { "Петров.rsh", readFile(path("src/Петров.rsh")) }, { "Петров.ecg", longer } })),
+        zipOf("zeros-ecg.zip", { zeros("Петров.ecg", readFile(ecg)) }),
+        zipOf("zeros-wav.zip", { path("src/Петров.rsh"), ecg, zeros("Петров.wav", Bytes { 0 }) }),
+    };
+    std::filesystem::remove_all(path("zeros"));
+    const auto extractionFolders = [] {
+        std::set<std::string> folders;
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(GetTempFolder(), error))
+            if (entry.path().filename().string().rfind("zip-", 0) == 0)
+                folders.insert(entry.path().string());
+        return folders;
+    };
+    for (const std::string& archive : archives) {
+        SCOPED_TRACE(archive);
+        const auto before = scratchFiles();
+        const auto foldersBefore = extractionFolders();
+        TResearch& s = fresh();
+        OpenFile(s, archive, kProgressImport);
+        EXPECT_EQ(s.LastError, -12);
+        EXPECT_FALSE(s.Loaded);
+        EXPECT_EQ(scratchFiles(), before);
+        EXPECT_EQ(extractionFolders(), foldersBefore);
+    }
+    EXPECT_EQ(ImportStatusMessage(-12, "/a/b.zip"),
+        "Архив b.zip не открыт: размеры файлов исследования в нём не согласуются с заголовком исследования "
+        "или со сжатым размером архива (архив повреждён или составлен неверно). Из архива ничего не извлечено; "
+        "получите архив исследования заново");
 }
 
 TEST_F(ZipImportTest, ChoosesTheStudyItem)

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/codepage.h"
 #include "study/research/studynames.h"
 #include "support/scratchfolder.h"
 
@@ -77,22 +78,62 @@ TEST_F(StudyRecoveryTest, AListNamingAnythingButTheStudysOwnFilesIsVoid)
     }
 }
 
-// The study's own names, in any letter case and with the filtered copy, still finish a commit.
+// The study's own names, their extensions in any letter case, still finish a commit.
 TEST_F(StudyRecoveryTest, AListOfTheStudysOwnFilesFinishesTheCommit)
 {
     writeFile("data/.a.ecg.new", textBytes("new signal"));
-    writeFile("data/a.ecg.flt", textBytes("filtered"));
-    writeFile("data/A.OXI", textBytes("oximetry"));
-    writeList("P a.ecg\nD a.hrv\nD A.OXI\nD a.ecg.flt\n");
+    writeFile("data/a.reo", textBytes("rheogram"));
+    writeFile("data/a.OXI", textBytes("oximetry"));
+    writeList("P a.ecg\nD a.reo\nD a.OXI\n");
     RecoverStudyFiles(rsh, SystemStudyFileOps());
     EXPECT_EQ(readFile(path("data/a.ecg")), textBytes("new signal"));
-    EXPECT_FALSE(has("data/a.hrv"));
-    EXPECT_FALSE(has("data/A.OXI"));
-    EXPECT_FALSE(has("data/a.ecg.flt"));
+    EXPECT_FALSE(has("data/a.reo"));
+    EXPECT_FALSE(has("data/a.OXI"));
     EXPECT_FALSE(has("data/.a.ecg.new"));
     EXPECT_FALSE(has("data/.a.rsh.commit"));
+    EXPECT_TRUE(has("data/a.hrv"));
     EXPECT_TRUE(has("data/victim.txt"));
     EXPECT_TRUE(has("data/b.rsh"));
+}
+
+// Another study beside this one whose name differs only in letter case or encoding is out of
+// the list's reach, and so is a file of this study's name that such a study reads as its own;
+// files that are not of the study's kinds (a further extension, one no study has) are too.
+TEST_F(StudyRecoveryTest, AListNeverReachesAStudyWhoseNameDiffersInCaseOrEncoding)
+{
+    const std::string utf8 = "Петров";
+    const std::string cp1251 = core::Utf8ToCp1251(utf8);
+    struct Case
+    {
+        std::string Study; // the study file whose list is acted on
+        std::string List;
+        std::vector<std::string> Others; // files the list must leave as they are
+    };
+    const std::vector<Case> cases {
+        { "s.rsh", "D S.rsh\nD S.ecg\n", { "S.rsh", "S.ecg" } },
+        { "s.rsh", "P S.rsh\n", { "S.rsh" } },
+        { "s.rsh", "D s.ecg\n", { "S.rsh", "s.ecg" } }, // "S.rsh" has no "S.ecg" and reads this one
+        { "s.rsh", "D s.ecg.flt\n", { "s.ecg.flt" } },
+        { "s.rsh", "D s.hrv\n", { "s.hrv" } },
+        { utf8 + ".rsh", "D " + cp1251 + ".ecg\n", { cp1251 + ".ecg" } },
+        { utf8 + ".rsh", "D " + core::ToUpperUtf8(utf8) + ".rsh\n", { core::ToUpperUtf8(utf8) + ".rsh" } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.List);
+        fs::remove_all(m_dir / "cased");
+        fs::create_directories(m_dir / "cased");
+        writeFile("cased/" + c.Study, textBytes("own study"));
+        for (const std::string& other : c.Others) {
+            writeFile("cased/" + other, textBytes(other));
+            writeFile("cased/." + other + ".new", textBytes("the list's choice"));
+        }
+        const std::string study = path("cased/" + c.Study);
+        writeFile("cased/" + fs::path(TStudyFileSet::CommitListName(study)).filename().string(), textBytes(c.List));
+        RecoverStudyFiles(study, SystemStudyFileOps());
+        for (const std::string& other : c.Others)
+            EXPECT_EQ(readFile(path("cased/" + other)), textBytes(other)) << other;
+        EXPECT_EQ(readFile(study), textBytes("own study"));
+    }
 }
 
 TEST(StudyOwnFileNames, OnlyTheBaseNameWithOneExtensionOrTheFilteredCopy)
@@ -104,7 +145,10 @@ TEST(StudyOwnFileNames, OnlyTheBaseNameWithOneExtensionOrTheFilteredCopy)
     };
     const Case cases[] = {
         { "Петров.rsh", true },
-        { "ПЕТРОВ.ECG", true },
+        { "Петров.ECG", true },
+        { "Петров.~rsh", true },
+        { "ПЕТРОВ.ecg", false },
+        { "\xCF\xE5\xF2\xF0\xEE\xE2.ecg", false }, // the name in CP1251 bytes
         { "Петров.ecg.flt", true },
         { "Петров.", true },
         { "Петров", false },
@@ -118,6 +162,20 @@ TEST(StudyOwnFileNames, OnlyTheBaseNameWithOneExtensionOrTheFilteredCopy)
     for (const Case& c : cases)
         EXPECT_EQ(IsStudyOwnFileName("Петров", c.Name), c.Own) << c.Name;
     EXPECT_FALSE(IsStudyOwnFileName("", ".rsh"));
+}
+
+// An in-place write never goes through a symbolic link: the file it leads to stays as it was.
+TEST_F(StudyRecoveryTest, WriteHeadWritesTheStudysOwnFileNeverThroughALink)
+{
+    const std::vector<std::uint8_t> head = textBytes("HEAD");
+    fs::create_symlink(path("other/victim.txt"), path("data/a.reo"));
+    EXPECT_FALSE(SystemStudyFileOps().WriteHead(path("data/a.reo"), head));
+    EXPECT_EQ(readFile(path("other/victim.txt")), textBytes("other/victim.txt"));
+    EXPECT_TRUE(SystemStudyFileOps().IsLink(path("data/a.reo")));
+
+    EXPECT_TRUE(SystemStudyFileOps().WriteHead(path("data/a.ecg"), head));
+    EXPECT_EQ(readFile(path("data/a.ecg")), textBytes("HEAD/a.ecg"));
+    EXPECT_FALSE(SystemStudyFileOps().IsLink(path("data/a.ecg")));
 }
 
 } // namespace

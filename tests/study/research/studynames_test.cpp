@@ -1,11 +1,15 @@
 #include "study/research/studynames.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "core/codepage.h"
 #include "core/datetime.h"
+#include "foundation/fileutils.h"
 #include "study/patient/patient.h"
 #include "support/scratchfolder.h"
 
@@ -96,6 +100,42 @@ TEST_F(StudyFileLists, FindCompanionsUnderAnotherCaseAndInTheCp1251Form)
     GetStudyFileList(path("Study"), kExtensions, files);
     EXPECT_EQ(files, (std::vector<std::string> { path("Study.ECG"), path("Study.wv\xF1") }));
     EXPECT_EQ(FindStudyCompanion(path("Study"), ".reo"), "");
+}
+
+// A deletion takes the study's own files and its companions under another letter case or
+// encoding of its name, but never a file of another study whose study file is spelled so.
+TEST_F(StudyFileLists, ADeletionLeavesAStudyWhoseNameDiffersInCaseOrEncoding)
+{
+    const std::uint8_t none[] = { 0 };
+    const std::string utf8 = "Петров";
+    const std::string cp1251 = core::Utf8ToCp1251(utf8);
+    struct Case
+    {
+        std::string Folder;
+        std::vector<std::string> Files;
+        std::vector<std::string> Taken; // of the study "<folder>/s" or "<folder>/Петров"
+    };
+    const std::vector<Case> cases {
+        { "cased", { "s.rsh", "s.ecg", "s.~ecg", "s.ecg.flt", "S.rsh", "S.ecg", "S.wav" },
+            { "s.rsh", "s.ecg", "s.~ecg", "s.ecg.flt" } },
+        { "orphans", { utf8 + ".rsh", cp1251 + ".wv\xF1", "ПЕТРОВ.ecg", utf8 + " И.rsh" },
+            { utf8 + ".rsh", cp1251 + ".wv\xF1", "ПЕТРОВ.ecg" } },
+        { "encoded", { utf8 + ".rsh", cp1251 + ".rsh", cp1251 + ".ecg" }, { utf8 + ".rsh" } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Folder);
+        std::filesystem::create_directory(path(c.Folder));
+        for (const std::string& file : c.Files)
+            writeFile(c.Folder + "/" + file, none);
+        const std::string study = path(c.Folder + "/" + ChangeFileExt(c.Taken.front(), ""));
+        std::vector<std::string> taken;
+        for (const std::string& file : StudyFilesToDelete(study))
+            taken.push_back(std::filesystem::path(file).filename().string());
+        std::sort(taken.begin(), taken.end());
+        std::vector<std::string> expected = c.Taken;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(taken, expected);
+    }
 }
 
 } // namespace

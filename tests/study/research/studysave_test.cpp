@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/codepage.h"
 #include "formats/studyfileprefix.h"
 #include "study/research/research.h"
 #include "study/research/studynames.h"
@@ -510,6 +511,61 @@ TEST_F(StudySaveTest, CapitalExtensionsAreSavedOverNotBeside)
     EXPECT_EQ(inodeOf(base + ".ECG"), ecgInode) << "the signal was copied";
     EXPECT_EQ(prefixOf(base + ".ECG").Text(formats::prefixfield::Surname), "Сидоров");
     expectOpens(base + ".RSH", "Сидоров");
+}
+
+// A save replaces and drops only files of the study's own name: another patient's files whose
+// names differ from it only in letter case or encoding stay as they are, even where the study
+// lacks a file of that kind and a reader would take theirs.
+TEST_F(StudySaveTest, ASaveLeavesStudiesWhoseNamesDifferInCaseOrEncoding)
+{
+    TResearch& s = importedStudy();
+    Save(s, true, false, saveEnv);
+    ASSERT_EQ(s.LastError, 0);
+    const std::string folder = path("data") + "/";
+    const std::string name = ExtractFileName(s.FileName);
+    const std::vector<std::string> others { core::ToUpperUtf8(name), core::Utf8ToCp1251(name) };
+    ASSERT_NE(others[0], name);
+    std::filesystem::remove(s.FileName + ".wav");
+    std::filesystem::remove(s.FileName + ".reo");
+    for (const std::string& other : others)
+        for (const char* extension : { ".wav", ".reo", ".oxi" })
+            studyfilestest::WriteAll(folder + other + extension, Bytes(100, 0x33));
+    const auto before = Snapshot(path("data"));
+
+    Save(s, true, false, saveEnv);
+    ASSERT_EQ(s.LastError, 0);
+    const auto after = Snapshot(path("data"));
+    for (const std::string& other : others)
+        for (const char* extension : { ".wav", ".reo", ".oxi" })
+            EXPECT_EQ(after.count(other + extension) == 1 ? after.at(other + extension) : Bytes {},
+                before.at(other + extension))
+                << extension;
+}
+
+// A study file that is a symbolic link (here the signal, leading to another study's signal) makes
+// the save refuse with its own code: nothing is written through the link, nor in the folder.
+TEST_F(StudySaveTest, ASaveRefusesAStudyFileThatIsALink)
+{
+    TResearch& s = importedStudy();
+    Save(s, true, false, saveEnv);
+    ASSERT_EQ(s.LastError, 0);
+    const std::string rsh = s.FileName + ".rsh";
+    const std::string other = path("import/other.ecg");
+    std::filesystem::copy_file(s.FileName + ".ecg", other);
+    std::filesystem::remove(s.FileName + ".ecg");
+    std::filesystem::create_symlink(other, s.FileName + ".ecg");
+    const Bytes otherBefore = ReadAll(other);
+    const auto folderBefore = Snapshot(path("data"));
+
+    TResearch& opened = fresh();
+    LoadFromFile(opened, rsh, nullptr, "");
+    ASSERT_EQ(opened.LastError, 0);
+    opened.Patient->SetName("Сидоров Пётр Ильич");
+    Save(opened, true, false, saveEnv);
+    EXPECT_EQ(opened.LastError, StudyErrorLink);
+    EXPECT_EQ(ReadAll(other), otherBefore);
+    EXPECT_EQ(Snapshot(path("data")), folderBefore);
+    EXPECT_TRUE(std::filesystem::is_symlink(s.FileName + ".ecg"));
 }
 
 // The temporary files of an import go after the save also when the signal store works on a
