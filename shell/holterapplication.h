@@ -32,5 +32,11 @@ private:
 // application; false when the translation is not installed (the texts then stay English).
 bool InstallToolkitTranslation(QCoreApplication& application);
 
+// From now on SIGTERM and SIGHUP end the application's event loops instead of the process, so
+// that what the program keeps (its private temporary folder, its study lock) is cleared as at a
+// normal end; false when the signals could not be taken over. The program's application object
+// does this when it is made.
+bool EndOnTerminationSignals(QCoreApplication& application);
+
 // The program's application object, or null when another one runs (tests).
 THolterApplication* HolterApplication();
