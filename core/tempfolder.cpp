@@ -83,13 +83,14 @@ std::string withoutTrailingSlashes(std::string path)
     return path;
 }
 
-// The user's root under `base`, "<base>/holter-<uid>": made when missing and `create`; empty unless
-// it is a real folder (no link) of this user that nobody else may enter.
+// The user's root under `base`, "<base>/holter.<uid>" (a dot, which no nested folder's random name
+// holds): made when missing and `create`; empty unless it is a real folder (no link) of this user
+// that nobody else may enter.
 std::string userRoot(const std::string& base, bool create)
 {
     if (base.empty() || base.front() != '/')
         return {};
-    const std::string root = withoutTrailingSlashes(base) + "/holter-" + std::to_string(::getuid());
+    const std::string root = withoutTrailingSlashes(base) + "/holter." + std::to_string(::getuid());
     if (create && ::mkdir(root.c_str(), 0700) != 0 && errno != EEXIST)
         return {};
     struct stat st

@@ -16,7 +16,7 @@ namespace core {
 //   existing folder by an absolute path, else "/tmp"):
 //   - a nested folder (TempFolderKind::Nested) is "holter-XXXXXX" right under the base;
 //   - a process's folder (TempFolderKind::Process) is "p<pid>-XXXXXX" inside the user's own root
-//     "<base>/holter-<uid>" (mode 0700, the user's, never a link), locked (flock on the folder)
+//     "<base>/holter.<uid>" (mode 0700, the user's, never a link), locked (flock on the folder)
 //     for as long as the process runs, so that a later start tells a folder left by a killed run
 //     (RemoveAbandonedTempFolders) from one in use. Where that root cannot be had safely, the
 //     folder is made as a nested one.

@@ -195,7 +195,7 @@ TEST_F(TempFolderTest, ProcessFolderIsRemovedAtNormalExit)
     std::string created;
     std::getline(in, created);
     ASSERT_FALSE(created.empty());
-    EXPECT_EQ(fs::path(created).parent_path(), m_dir / ("holter-" + std::to_string(::getuid())));
+    EXPECT_EQ(fs::path(created).parent_path(), m_dir / ("holter." + std::to_string(::getuid())));
     EXPECT_FALSE(fs::exists(created));
 }
 
@@ -213,7 +213,7 @@ bool lockFree(const std::string& folder)
 
 TEST_F(TempFolderTest, AProcessFolderLivesInTheUsersPrivateRootAndIsLockedWhileInUse)
 {
-    const fs::path root = m_dir / ("holter-" + std::to_string(::getuid()));
+    const fs::path root = m_dir / ("holter." + std::to_string(::getuid()));
     std::string path;
     {
         core::TempFolder folder(m_dir.string(), core::TempFolderKind::Process);
@@ -247,7 +247,7 @@ TEST_F(TempFolderTest, AProcessFolderLivesInTheUsersPrivateRootAndIsLockedWhileI
 // not what is not a program's folder, and nothing at all when the root is not the user's own.
 TEST_F(TempFolderTest, AtAStartTheFoldersOfKilledRunsGoAndNothingElse)
 {
-    const fs::path root = m_dir / ("holter-" + std::to_string(::getuid()));
+    const fs::path root = m_dir / ("holter." + std::to_string(::getuid()));
     fs::create_directories(m_dir / "outside" / "inner");
     std::ofstream(m_dir / "outside" / "kept.txt") << "patient";
     std::ofstream(m_dir / "outside" / "inner" / "deep.txt") << "patient";
