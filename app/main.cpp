@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/tempfolder.h"
 #include "dialogs/setup/colorschememodel.h"
 #include "dialogs/studybase/openrshwnd.h"
 #include "foundation/appsettings.h"
@@ -67,6 +68,8 @@ public:
 int main(int argc, char* argv[])
 {
     THolterApplication app(argc, argv);
+    // What a run that was killed or crashed left of patients' data goes before this run adds its own.
+    core::RemoveAbandonedTempFolders(core::DefaultTempBase());
     PrepareApplication(app);
 
     // The study the fatal-error handler may copy; the stand-in (no study) outside the lifetime

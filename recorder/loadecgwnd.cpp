@@ -563,6 +563,16 @@ void TLoadEcgWnd::ButtonOkClick()
 
     const std::string name = PrepareData->MakeStudyName(DesktopInfo);
     const std::string dataFolder = WithTrailingDelimiter(StudyDataFolder(m_context.Settings));
+    // The recorder keeps its recording: a study that another program has open is received later,
+    // rather than written under that program.
+    if (ReserveStudy && !ReserveStudy(dataFolder + name + ".rsh")) {
+        dialogs.ShowMessage(QStringLiteral("Исследование %1 открыто в другой копии программы. Закройте его там и "
+                                           "повторите прием данных.")
+                                .arg(QString::fromStdString(name)),
+            error, 1);
+        done(2);
+        return;
+    }
     if (loadWndExists(dataFolder + name + ".rsh")
         && dialogs.ShowMessage(QStringLiteral("Данное исследование уже существует в базе данных. Перезаписать?"),
                warning, 3)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -55,6 +56,10 @@ public:
     bool StudySaved = false;
     bool BadStartTime = false;
     std::uint16_t CompletionCode = 0; // the recorder's code of how the recording ended
+    // Asked for the study file (".rsh" in the data folder) before anything of the study is received
+    // or written: takes that study's lock for the opener; false when another running program holds
+    // the study, and then nothing is received. Empty: no other program is watched for.
+    std::function<bool(const std::string& studyFile)> ReserveStudy;
 
     // Patient look-up, study-base menu and the folding patient box, shared with the initialise
     // window.

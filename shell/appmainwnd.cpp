@@ -393,7 +393,7 @@ void TAppMainWnd::FormShow()
 
     const TStartArguments arguments = ParseStartArguments(m_options.Arguments);
     if (!arguments.FilePath.isEmpty() && QFileInfo::exists(arguments.FilePath))
-        OpenStudy(arguments.FilePath, arguments.AskPatientData);
+        m_files.OpenStartFile(arguments.FilePath, arguments.AskPatientData);
 }
 
 void TAppMainWnd::TimerLogoTimer()

@@ -1,10 +1,13 @@
 #include "shell/holterapplication.h"
 
+#include <exception>
+
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QSocketNotifier>
 #include <QTranslator>
 
-#include <exception>
+#include "core/termsignal.h"
 
 #include "widgets/controls/fontdefence.h"
 
@@ -25,9 +28,25 @@ void PrepareApplication(QApplication& application)
     InstallComponentFontSubstitutes();
 }
 
+bool EndOnTerminationSignals(QCoreApplication& application)
+{
+    const int fd = core::InstallTerminationPipe();
+    if (fd < 0)
+        return false;
+    auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, &application);
+    QObject::connect(notifier, &QSocketNotifier::activated, &application, [fd] {
+        core::DrainTerminationPipe(fd);
+        // Every event loop ends, a modal dialog's too; main() then returns and clears up as after
+        // the last window closed, without the save question nobody is there to answer.
+        QCoreApplication::exit(0);
+    });
+    return true;
+}
+
 THolterApplication::THolterApplication(int& argc, char** argv)
     : QApplication(argc, argv)
 {
+    EndOnTerminationSignals(*this);
 }
 
 bool THolterApplication::notify(QObject* receiver, QEvent* event)

@@ -38,5 +38,11 @@ bool InstallToolkitTranslation(QCoreApplication& application);
 // and pushed the meaningful part out of narrow dialogs' titles.
 void PrepareApplication(QApplication& application);
 
+// From now on SIGTERM and SIGHUP end the application's event loops instead of the process, so
+// that what the program keeps (its private temporary folder, its study lock) is cleared as at a
+// normal end; false when the signals could not be taken over. The program's application object
+// does this when it is made.
+bool EndOnTerminationSignals(QCoreApplication& application);
+
 // The program's application object, or null when another one runs (tests).
 THolterApplication* HolterApplication();

@@ -49,8 +49,11 @@ void TAppMainWnd::MenuReceiveDataClick()
     if (m_study.IsLoaded() && !QuerySaveStudy())
         return;
     TLoadEcgWnd wnd(PageContext(), RecorderLibrary(), this);
+    wnd.ReserveStudy = [this](const std::string& studyFile) { return m_files.ReserveStudy(studyFile); };
     if (ExecModal(wnd) == 1)
         CompleteReceivedStudy(wnd.StudySaved);
+    else
+        m_files.SyncStudyLock(); // nothing received: the study open before keeps its own lock
 }
 
 void TAppMainWnd::CompleteReceivedStudy(bool studySaved)

@@ -31,6 +31,11 @@ bool TResearchCommands::DefaultFileExists() const
     return m_study.DefaultFileExists();
 }
 
+std::string TResearchCommands::DefaultFileName() const
+{
+    return m_study.DefaultFileName();
+}
+
 bool TResearchCommands::HasUndoEdits() const
 {
     return !m_study.Results->Journal.Undo().empty();

@@ -15,6 +15,7 @@ public:
     std::string Caption() const override;
     std::string FileName() const override;
     bool DefaultFileExists() const override;
+    std::string DefaultFileName() const override;
     bool HasUndoEdits() const override;
     std::vector<TSelectedInterval> Selection() const override;
     TStudyFacts Facts() const override;

@@ -46,6 +46,8 @@ public:
     virtual std::string FileName() const = 0; // empty: never saved
     // A study file of the study's default name exists in the data folder already.
     virtual bool DefaultFileExists() const = 0;
+    // The name (no extension) under which a save puts a study that has no FileName yet.
+    virtual std::string DefaultFileName() const = 0;
     virtual bool HasUndoEdits() const = 0; // the undo edit journal is not empty
     virtual std::vector<TSelectedInterval> Selection() const = 0;
     virtual TStudyFacts Facts() const = 0;
@@ -71,6 +73,7 @@ public:
     std::string Caption() const override { return {}; }
     std::string FileName() const override { return {}; }
     bool DefaultFileExists() const override { return false; }
+    std::string DefaultFileName() const override { return {}; }
     bool HasUndoEdits() const override { return false; }
     std::vector<TSelectedInterval> Selection() const override { return {}; }
     TStudyFacts Facts() const override { return {}; }

@@ -1,5 +1,7 @@
 #include "shell/controllers/studyfilescontroller.h"
 
+#include <filesystem>
+
 #include <QApplication>
 
 #include "core/codepage.h"
@@ -11,6 +13,7 @@
 #include "study/import/importhub.h"
 #include "study/research/fragmentstudy.h"
 #include "study/research/research.h"
+#include "study/research/studynames.h"
 #include "study/research/studyopen.h"
 #include "study/research/studysave.h"
 #include "dialogs/studybase/labelswnd.h"
@@ -34,6 +37,17 @@ constexpr const char* kImportFilter
 constexpr const char* kExportTitle = "Экспорт результатов исследования";
 constexpr const char* kExportFilter = "Файлы исследования (*.rsh)|*.rsh|Архив с файлами исследования (*.zip)|*.zip|"
                                       "Файлы ЭКГ в формате EDF (*.edf)|*.edf|";
+
+// The study file whose lock guards the study of `fileName` (its base or its ".rsh"): the ".rsh"
+// that a save writes, by its absolute path, so that every way of naming a study finds one lock.
+std::string lockedStudyFile(const std::string& fileName)
+{
+    if (fileName.empty())
+        return {};
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(fileName, error);
+    return StudyCompanionPath((error ? std::filesystem::path(fileName) : absolute).lexically_normal().string(), ".rsh");
+}
 
 // The hourglass for the span of a command.
 class WaitCursor
@@ -83,26 +97,52 @@ bool TStudyFilesController::QuerySaveStudy()
     return answer == kMrNo;
 }
 
+bool TStudyFilesController::ReserveStudy(const std::string& fileName)
+{
+    const std::string file = lockedStudyFile(fileName);
+    m_comingHeldElsewhere.clear();
+    // The study open here is held already: a second lock of this program's own would find it held.
+    if (file.empty() || file == m_studyLock.StudyFile()) {
+        m_comingLock.Release();
+        return true;
+    }
+    if (m_comingLock.Take(file) == TStudyLock::State::HeldElsewhere) {
+        m_comingHeldElsewhere = file;
+        return false;
+    }
+    return true;
+}
+
 void TStudyFilesController::SyncStudyLock()
 {
-    // The study's name is its files' common base: the lock is the study file's.
-    std::string file = m_study.IsLoaded() ? m_study.FileName() : std::string();
-    if (!file.empty() && core::ToLowerUtf8(ExtractFileExt(file)) != ".rsh")
-        file += ".rsh";
+    std::string file;
+    if (m_study.IsLoaded())
+        file = lockedStudyFile(m_study.FileName().empty() ? m_study.DefaultFileName() : m_study.FileName());
+    bool heldElsewhere = false;
     if (file.empty()) {
         m_studyLock.Release();
         m_readOnlyStudy.clear();
-        return;
-    }
-    if (file == m_studyLock.StudyFile() || file == m_readOnlyStudy)
-        return;
-    m_readOnlyStudy.clear();
-    if (m_studyLock.Take(file) == TStudyLock::State::HeldElsewhere) {
+    } else if (file == m_comingLock.StudyFile()) {
+        m_studyLock = std::move(m_comingLock);
+        m_readOnlyStudy.clear();
+    } else if (file == m_comingHeldElsewhere) {
+        // Read while another program held it: saving it now would undo what that program saves.
+        m_studyLock.Release();
+        heldElsewhere = true;
         m_readOnlyStudy = file;
+    } else if (file != m_studyLock.StudyFile() && file != m_readOnlyStudy) {
+        m_readOnlyStudy.clear();
+        if (m_studyLock.Take(file) == TStudyLock::State::HeldElsewhere) {
+            heldElsewhere = true;
+            m_readOnlyStudy = file;
+        }
+    }
+    m_comingLock.Release();
+    m_comingHeldElsewhere.clear();
+    if (heldElsewhere)
         m_host.ShowMessage(QStringLiteral("Исследование открыто в другой копии программы. Здесь оно открыто только "
                                           "для просмотра: изменения в нем не будут сохранены."),
             QStringLiteral("Предупреждение"), 2);
-    }
 }
 
 bool TStudyFilesController::SaveStudy()
@@ -112,6 +152,16 @@ bool TStudyFilesController::SaveStudy()
     if (StudyReadOnly()) {
         // Saving would replace what the other program keeps of its own work.
         showError("Исследование открыто в другой копии программы и не может быть сохранено");
+        return false;
+    }
+    // The file the save writes is held before anything is asked or written: a study never saved
+    // goes under its default name, which may be a study another program has open.
+    const std::string target
+        = lockedStudyFile(m_study.FileName().empty() ? m_study.DefaultFileName() : m_study.FileName());
+    if (!target.empty() && target != m_studyLock.StudyFile()
+        && m_studyLock.Take(target) == TStudyLock::State::HeldElsewhere) {
+        showError("Исследование с таким именем открыто в другой копии программы. Закройте его там и сохраните "
+                  "исследование снова.");
         return false;
     }
     const BusyMark busy(m_busy);
@@ -149,7 +199,7 @@ void TStudyFilesController::AutoSave()
 {
     // An analysis run clears the results and pumps events before its progress window is up, and a
     // save or an open pumps events with the study half written or half read.
-    if (m_busy != 0 || m_host.AnalysisUnderWay())
+    if (m_busy != 0 || m_host.AnalysisUnderWay() || StudyReadOnly())
         return;
     if (!m_study.IsLoaded() || m_study.FileName().empty() || !IsStudyModified())
         return;
@@ -182,13 +232,13 @@ bool TStudyFilesController::OpenStudy(const QString& path, bool askPatientData)
         return false;
     const BusyMark busy(m_busy);
     const std::string file = path.toStdString();
-    // Opened again, a study held elsewhere is looked at afresh: its other program may have ended.
-    m_readOnlyStudy.clear();
     TOpenStudyHost host;
-    host.Open = [](TResearch& study, const std::string& name) {
+    host.Open = [this](TResearch& study, const std::string& name) {
         // Opening replaces the study whatever the file turns out to be; the import alone would
-        // keep a loaded study for a file it does not take.
+        // keep a loaded study for a file it does not take. Whether the new one is held elsewhere
+        // is asked afresh: the other program may have ended.
         study.Clear();
+        m_readOnlyStudy.clear();
         if (OpenFile(study, name, FileOperationImport))
             study.DerivedStale = true; // the file's own beats: their classes and episodes are made here
         return study.LastError;
@@ -196,7 +246,11 @@ bool TStudyFilesController::OpenStudy(const QString& path, bool askPatientData)
     host.ProcessMessages = [] { QCoreApplication::processEvents(); };
     host.SetModified = [this](bool modified) { Modified = modified; };
     host.SetPosition = [this](int32_t position) { m_host.SetPosition(position); };
-    host.StudyChanged = [this](bool recalc) { m_host.StudyChanged(recalc); };
+    host.StudyChanged = [this](bool recalc) {
+        m_host.StudyChanged(recalc);
+        // An imported study goes under its default name: held before it can be edited or saved.
+        SyncStudyLock();
+    };
     host.ShowError = [this, &file](const std::string& text) {
         // The importer's own account first (why a record is refused, which converter is
         // missing), then the common text of the code, then a plain one for a code without text.
@@ -226,10 +280,12 @@ bool TStudyFilesController::OpenStudyFile(const QString& path)
         return false;
     const BusyMark busy(m_busy);
     // Opened again, a study held elsewhere is looked at afresh: its other program may have ended.
-    m_readOnlyStudy.clear();
+    // The lock comes before the reading: what is read is what no other program saves over.
+    const std::string file = path.toStdString();
+    ReserveStudy(file);
     TResearch& study = *m_research;
     bool needsSave = false;
-    LoadFromFile(study, path.toStdString(), &needsSave);
+    LoadFromFile(study, file, &needsSave);
     const std::int32_t code = study.LastError;
     Modified = needsSave;
     FinishProgress(m_host.ProgressSink());
@@ -238,9 +294,23 @@ bool TStudyFilesController::OpenStudyFile(const QString& path)
         m_host.RerunRhythmAnalysis(true);
     m_host.SetPosition(0);
     m_host.StudyChanged(false);
+    SyncStudyLock();
     if (code != 0)
         showError(core::WithFaultPlace(StudyLoadErrorText(code), study.LastFault));
     return code == 0;
+}
+
+bool TStudyFilesController::OpenStartFile(const QString& path, bool askPatientData)
+{
+    if (!path.endsWith(QStringLiteral(".rsh"), Qt::CaseInsensitive))
+        return OpenStudy(path, askPatientData);
+    // Imported, a saved study would lose its name and its first save would ask to write over the
+    // very files it came from.
+    if (!OpenStudyFile(path))
+        return false;
+    if (askPatientData)
+        EditPatientData();
+    return true;
 }
 
 int32_t TStudyFilesController::HostOpenStudy(const QString& path)
@@ -389,7 +459,7 @@ void TStudyFilesController::Export()
             m_host.QtChanged();
     }
     if (result == 0) {
-        if (unchanged)
+        if (unchanged && !StudyReadOnly())
             m_research->RewriteStudyFile();
         return;
     }

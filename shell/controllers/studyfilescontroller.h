@@ -55,10 +55,17 @@ public:
 
     // Modified, or the study's undo journal is not empty.
     bool IsStudyModified() const;
-    // The open study is held by another running program: it is not saved.
+    // The open study is held by another running program: it is open for reading only and nothing
+    // of it is written.
     bool StudyReadOnly() const { return !m_readOnlyStudy.empty(); }
-    // Takes the lock of the study now open (or gives it up with the study); a study another
-    // running program holds is said to be open for reading only, once.
+    // Before a study is read or received into the study file `fileName` (its base or its ".rsh"):
+    // takes that study's lock, so that no other program saves it from now on; false when another
+    // running program holds it (an opening then gives the study for reading only, a receive writes
+    // nothing). The lock passes to the study once it is open (SyncStudyLock).
+    bool ReserveStudy(const std::string& fileName);
+    // Settles the lock on the study now open: the one its opening reserved, or taken now for a study
+    // whose file no opening reserved (a never-saved study's default name); given up with the study.
+    // A study another running program holds is said to be open for reading only, once.
     void SyncStudyLock();
     // "Текущее исследование не сохранено. Сохранить исследование?" (Да Нет Отмена): true for Нет and
     // for Да once the study was saved; false for Отмена and for a failed or declined save.
@@ -73,9 +80,13 @@ public:
 
     // Opens a study or an import file (by its extension), then the patient data when asked.
     bool OpenStudy(const QString& path, bool askPatientData);
-    // Opens a saved study by its file: Modified takes the load's needs-saving flag, the rhythm
-    // analysis is re-run quietly, every page moves to 0 (also after a failure).
+    // Opens a saved study by its file, its lock taken before it is read: Modified takes the load's
+    // needs-saving flag, the rhythm analysis is re-run quietly, every page moves to 0 (also after a
+    // failure). The study list, the command line and an outside module's open all come here.
     bool OpenStudyFile(const QString& path);
+    // The file given on the command line: a saved study opens as the study list opens it, then the
+    // patient data when asked; any other file is imported (OpenStudy).
+    bool OpenStartFile(const QString& path, bool askPatientData);
     // An outside module's open: after the save question (Отмена: 0) the file is opened; 1 when
     // it opened.
     int32_t HostOpenStudy(const QString& path);
@@ -109,6 +120,8 @@ private:
     TResearch* m_research;
     IStudyFilesHost& m_host;
     int m_busy = 0;
-    TStudyLock m_studyLock;
+    TStudyLock m_studyLock; // the open study's
     std::string m_readOnlyStudy; // the file of a study another program holds
+    TStudyLock m_comingLock; // reserved before a study is read, until it is open
+    std::string m_comingHeldElsewhere; // a study file found held elsewhere when it was to be read
 };

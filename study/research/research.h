@@ -262,6 +262,8 @@ public:
     void Save(bool recompute, bool keepModifiedTime);
     void RewriteStudyFile();
     bool DefaultFileExists() const;
+    // Where a save puts the study while it has no FileName (DefaultStudyFileName).
+    std::string DefaultFileName() const;
     void SaveCopy(const std::string& path, std::int32_t mode);
     void SaveAs(const std::string& path, std::int32_t mode, bool keepTimes);
     void ExportEdf(const std::string& fileName, std::int32_t progressCode);

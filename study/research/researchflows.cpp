@@ -25,6 +25,11 @@ bool TResearch::DefaultFileExists() const
     return ::DefaultFileExists(*this, MakeStudySaveEnv(m_settings, m_defaults));
 }
 
+std::string TResearch::DefaultFileName() const
+{
+    return ::DefaultStudyFileName(*this, MakeStudySaveEnv(m_settings, m_defaults));
+}
+
 void TResearch::SaveCopy(const std::string& path, std::int32_t mode)
 {
     ::SaveCopy(*this, path, mode, MakeStudySaveEnv(m_settings, m_defaults));

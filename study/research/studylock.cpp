@@ -1,6 +1,7 @@
 #include "study/research/studylock.h"
 
 #include <cerrno>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -10,6 +11,30 @@
 TStudyLock::~TStudyLock()
 {
     Release();
+}
+
+TStudyLock::TStudyLock(TStudyLock&& other) noexcept
+    : m_fd(other.m_fd)
+    , m_studyFile(std::move(other.m_studyFile))
+    , m_lockFile(std::move(other.m_lockFile))
+{
+    other.m_fd = -1;
+    other.m_studyFile.clear();
+    other.m_lockFile.clear();
+}
+
+TStudyLock& TStudyLock::operator=(TStudyLock&& other) noexcept
+{
+    if (this != &other) {
+        Release();
+        m_fd = other.m_fd;
+        m_studyFile = std::move(other.m_studyFile);
+        m_lockFile = std::move(other.m_lockFile);
+        other.m_fd = -1;
+        other.m_studyFile.clear();
+        other.m_lockFile.clear();
+    }
+    return *this;
 }
 
 std::string TStudyLock::LockFileName(const std::string& studyFile)

@@ -23,6 +23,9 @@ public:
     ~TStudyLock();
     TStudyLock(const TStudyLock&) = delete;
     TStudyLock& operator=(const TStudyLock&) = delete;
+    // A lock handed on stays held: the opening that took it gives it to the study it opened.
+    TStudyLock(TStudyLock&& other) noexcept;
+    TStudyLock& operator=(TStudyLock&& other) noexcept;
 
     // Takes the lock of `studyFile`, giving up any other one held; the same file again keeps the
     // lock held.

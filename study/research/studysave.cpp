@@ -204,7 +204,7 @@ void Save(TResearch& study, bool recompute, bool keepModifiedTime, const TStudyS
     if (study.FileName.empty()) {
         if (!EnsureDataFolder(env.DataPath))
             return;
-        study.FileName = env.DataPath + MakeStudyName(*study.Patient, study.StartTime);
+        study.FileName = DefaultStudyFileName(study, env);
     }
     const std::string base = study.FileName;
     // A save cut off before is finished or undone first: this one starts from one whole study.
@@ -371,10 +371,15 @@ void RewriteStudyFile(TResearch& study, const TStudySaveEnv& env)
     study.Results->Journal.ClearEditJournal();
 }
 
+std::string DefaultStudyFileName(const TResearch& study, const TStudySaveEnv& env)
+{
+    return env.DataPath + MakeStudyName(*study.Patient, study.StartTime);
+}
+
 bool DefaultFileExists(const TResearch& study, const TStudySaveEnv& env)
 {
     if (!study.FileName.empty())
         return false;
     TStudyFileOps& files = env.Files != nullptr ? *env.Files : SystemStudyFileOps();
-    return files.Exists(env.DataPath + MakeStudyName(*study.Patient, study.StartTime) + ".rsh");
+    return files.Exists(DefaultStudyFileName(study, env) + ".rsh");
 }

@@ -101,6 +101,10 @@ void Save(TResearch& study, bool recompute, bool keepModifiedTime, const TStudyS
 // leaves the old file as it was.
 void RewriteStudyFile(TResearch& study, const TStudySaveEnv& env);
 
+// The name a save gives a study that has none: the data folder and the study's default name,
+// without extension.
+std::string DefaultStudyFileName(const TResearch& study, const TStudySaveEnv& env);
+
 // True only when FileName is empty and the data folder already holds the ".rsh" of the study's
 // default name.
 bool DefaultFileExists(const TResearch& study, const TStudySaveEnv& env);

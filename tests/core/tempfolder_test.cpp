@@ -9,6 +9,10 @@
 #include <thread>
 #include <vector>
 
+#include <csignal>
+
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -191,8 +195,146 @@ TEST_F(TempFolderTest, ProcessFolderIsRemovedAtNormalExit)
     std::string created;
     std::getline(in, created);
     ASSERT_FALSE(created.empty());
-    EXPECT_EQ(fs::path(created).parent_path(), m_dir);
+    EXPECT_EQ(fs::path(created).parent_path(), m_dir / ("holter." + std::to_string(::getuid())));
     EXPECT_FALSE(fs::exists(created));
+}
+
+// Whether another process could take the lock of `folder` now.
+bool lockFree(const std::string& folder)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    // A lock of a second open file counts as another process's.
+    const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    ::close(fd);
+    return free;
+}
+
+TEST_F(TempFolderTest, AProcessFolderLivesInTheUsersPrivateRootAndIsLockedWhileInUse)
+{
+    const fs::path root = m_dir / ("holter." + std::to_string(::getuid()));
+    std::string path;
+    {
+        core::TempFolder folder(m_dir.string(), core::TempFolderKind::Process);
+        path = folder.Path();
+        ASSERT_FALSE(path.empty());
+        EXPECT_EQ(fs::path(path).parent_path(), root);
+        EXPECT_EQ(fs::path(path).filename().string().rfind("p" + std::to_string(::getpid()) + "-", 0), 0u);
+        struct stat st
+        {
+        };
+        ASSERT_EQ(::lstat(root.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+        EXPECT_FALSE(lockFree(path));
+        EXPECT_EQ(core::RemoveAbandonedTempFolders(m_dir.string()), 0) << "this process's own";
+        EXPECT_TRUE(fs::exists(path));
+    }
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_TRUE(fs::exists(root)) << "the root stays for the next run";
+
+    // A root that is not the user's private folder is not used: the folder goes under the base.
+    fs::remove(root);
+    fs::create_directories(m_dir / "elsewhere");
+    fs::create_directory_symlink(m_dir / "elsewhere", root);
+    core::TempFolder folder(m_dir.string(), core::TempFolderKind::Process);
+    EXPECT_EQ(fs::path(folder.Path()).parent_path(), m_dir);
+    EXPECT_TRUE(fs::is_empty(m_dir / "elsewhere"));
+}
+
+// A run started while other runs of the same user come and go: it removes the folder of a run that
+// was killed and nothing else, not what a link in it points to, not a running program's folder,
+// not what is not a program's folder, and nothing at all when the root is not the user's own.
+TEST_F(TempFolderTest, AtAStartTheFoldersOfKilledRunsGoAndNothingElse)
+{
+    const fs::path root = m_dir / ("holter." + std::to_string(::getuid()));
+    fs::create_directories(m_dir / "outside" / "inner");
+    std::ofstream(m_dir / "outside" / "kept.txt") << "patient";
+    std::ofstream(m_dir / "outside" / "inner" / "deep.txt") << "patient";
+
+    // A run that was killed with a study unpacked and links out of its folder; it tells its folder.
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0);
+    const pid_t killed = ::fork();
+    ASSERT_GE(killed, 0);
+    if (killed == 0) {
+        core::TempFolder folder(m_dir.string(), core::TempFolderKind::Process);
+        const std::string path = folder.Path();
+        fs::create_directories(fs::path(path) / "zip-1");
+        std::ofstream(fs::path(path) / "zip-1" / "study.ecg") << "signal";
+        std::error_code error;
+        fs::create_symlink(m_dir / "outside" / "kept.txt", fs::path(path) / "link.txt", error);
+        fs::create_directory_symlink(m_dir / "outside", fs::path(path) / "zip-1" / "folder", error);
+        (void)!::write(report[1], path.data(), path.size());
+        ::raise(SIGKILL);
+    }
+    ::close(report[1]);
+    const auto readPath = [](int fd) {
+        char buffer[4096];
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        ::close(fd);
+        return got > 0 ? std::string(buffer, static_cast<std::size_t>(got)) : std::string();
+    };
+    const std::string killedFolder = readPath(report[0]);
+    ASSERT_EQ(::waitpid(killed, nullptr, 0), killed);
+    ASSERT_TRUE(fs::exists(fs::path(killedFolder) / "zip-1" / "study.ecg"));
+
+    // A run still going, and this one.
+    int stop[2];
+    ASSERT_EQ(::pipe(stop), 0);
+    ASSERT_EQ(::pipe(report), 0);
+    const pid_t running = ::fork();
+    ASSERT_GE(running, 0);
+    if (running == 0) {
+        // Its own copy of the stop pipe's write end would keep it waiting for ever.
+        ::close(stop[1]);
+        core::TempFolder folder(m_dir.string(), core::TempFolderKind::Process);
+        const std::string path = folder.Path();
+        folder.CreateFile("report", ".pdf");
+        (void)!::write(report[1], path.data(), path.size());
+        char byte = 0;
+        (void)!::read(stop[0], &byte, 1);
+        ::_exit(0);
+    }
+    ::close(report[1]);
+    ::close(stop[0]);
+    const std::string runningFolder = readPath(report[0]);
+    ASSERT_FALSE(runningFolder.empty());
+    core::TempFolder own(m_dir.string(), core::TempFolderKind::Process);
+    ASSERT_FALSE(own.CreateFile("mine", ".tmp").empty());
+
+    // What is not a program's folder, though its name may look so.
+    const std::string gone = "p" + std::to_string(killed);
+    std::ofstream(root / (gone + "-notes1")) << "x";
+    fs::create_directories(root / "q123-abcdef");
+    fs::create_directories(root / gone);
+    std::error_code error;
+    fs::create_directory_symlink(m_dir / "outside", root / (gone + "-linked"), error);
+
+    EXPECT_EQ(core::RemoveAbandonedTempFolders(m_dir.string()), 1);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(killedFolder)));
+    EXPECT_TRUE(fs::exists(runningFolder));
+    EXPECT_TRUE(fs::exists(own.Path()));
+    for (const std::string& name : { gone + "-notes1", std::string("q123-abcdef"), gone, gone + "-linked" })
+        EXPECT_TRUE(fs::exists(fs::symlink_status(root / name))) << name;
+    EXPECT_TRUE(fs::exists(m_dir / "outside" / "kept.txt"));
+    EXPECT_TRUE(fs::exists(m_dir / "outside" / "inner" / "deep.txt"));
+
+    // The running one ends without its clean-up: the next start removes its folder.
+    ::close(stop[1]);
+    ASSERT_EQ(::waitpid(running, nullptr, 0), running);
+    ASSERT_TRUE(fs::exists(runningFolder));
+    EXPECT_EQ(core::RemoveAbandonedTempFolders(m_dir.string()), 1);
+    EXPECT_FALSE(fs::exists(runningFolder));
+    EXPECT_TRUE(fs::exists(own.Path()));
+
+    // A root open to others is nobody's to clear.
+    fs::create_directories(root / (gone + "-abcdef"));
+    fs::permissions(root, fs::perms::group_read | fs::perms::group_exec, fs::perm_options::add);
+    EXPECT_EQ(core::RemoveAbandonedTempFolders(m_dir.string()), 0);
+    EXPECT_TRUE(fs::exists(root / (gone + "-abcdef")));
+    fs::permissions(root, fs::perms::group_read | fs::perms::group_exec, fs::perm_options::remove);
+    EXPECT_EQ(core::RemoveAbandonedTempFolders(m_dir.string()), 1);
 }
 
 } // namespace

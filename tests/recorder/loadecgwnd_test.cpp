@@ -612,6 +612,41 @@ TEST_F(LoadEcgWindow, SwapsRefusalsAndCancelsCloseWithTwo)
     EXPECT_TRUE(fs::is_empty(images));
 }
 
+// A study that another running program has open is not received over: the recorder keeps its
+// recording, nothing is downloaded or written, and the user hears why before any question.
+TEST_F(LoadEcgWindow, AStudyAnotherProgramHoldsIsNotReceivedOver)
+{
+    std::ofstream(data + StudyName() + ".rsh") << "saved before";
+    std::vector<std::string> reserved;
+    bool held = true;
+    dvx.Download = [](const std::string& path, TdvxProgressCallback) { WriteEcg(path + ".ecg"); };
+    TLoadEcgWnd& w = OpenWithProgress();
+    w.ReserveStudy = [&](const std::string& file) {
+        reserved.push_back(file);
+        return !held;
+    };
+    w.ButtonOkClick();
+    EXPECT_EQ(w.result(), 2);
+    EXPECT_EQ(reserved, std::vector<std::string> { data + StudyName() + ".rsh" });
+    EXPECT_EQ(Messages,
+        std::vector<QString>({ QStringLiteral("Ошибка 1: Исследование ") + QString::fromStdString(StudyName())
+            + QStringLiteral(" открыто в другой копии программы. Закройте его там и повторите прием данных.") }));
+    EXPECT_FALSE(std::count(dvx.Calls.begin(), dvx.Calls.end(), "DvxLoadData"));
+    EXPECT_FALSE(study->Loaded);
+    const std::vector<uint8_t> kept = readFile(data + StudyName() + ".rsh");
+    EXPECT_EQ(std::string(kept.begin(), kept.end()), "saved before");
+
+    // Free, the study is reserved first and the overwrite question follows.
+    held = false;
+    Messages.clear();
+    Reply = kMrNo;
+    OpenWithProgress().ReserveStudy = [&](const std::string&) { return !held; };
+    window->ButtonOkClick();
+    EXPECT_EQ(window->result(), 2);
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_TRUE(Messages[0].contains(QStringLiteral("уже существует")));
+}
+
 TEST_F(LoadEcgWindow, EveryProgressCallAsksAgainWhileTheErrorStays)
 {
     int answers = 0;

@@ -15,6 +15,7 @@ public:
     std::string caption = "Иванов И. И.";
     std::string fileName;
     bool defaultFileExists = false;
+    std::string defaultFileName; // empty: no data folder to save into
     bool undoEdits = false;
     std::vector<TSelectedInterval> selection;
     TStudyFacts facts;
@@ -42,6 +43,7 @@ public:
     std::string Caption() const override { return caption; }
     std::string FileName() const override { return fileName; }
     bool DefaultFileExists() const override { return defaultFileExists; }
+    std::string DefaultFileName() const override { return defaultFileName; }
     bool HasUndoEdits() const override { return undoEdits; }
     std::vector<TSelectedInterval> Selection() const override { return selection; }
     TStudyFacts Facts() const override { return facts; }
@@ -55,7 +57,7 @@ public:
         if (saveResult == 0) {
             stPending = qtPending = false;
             if (fileName.empty())
-                fileName = "/data/study.rsh";
+                fileName = defaultFileName.empty() ? "/data/study.rsh" : defaultFileName;
         }
         return saveResult;
     }

@@ -30,6 +30,7 @@
 #include "dialogs/analysis/analparamwnd.h"
 #include "widgets/kit/messagewnd.h"
 #include "dialogs/common/progresswnd.h"
+#include "pages/rootframe.h"
 #include "shell/fatalerror.h"
 #include "shell/researchcommands.h"
 #include "quietwindow.h"

@@ -16,6 +16,7 @@
 #include "recorder/monlinkwnd.h"
 #include "recorder/settimewnd.h"
 #include "study/research/research.h"
+#include "study/research/studylock.h"
 #include "support/widgetevents.h"
 #include "pluginfixture.h"
 
@@ -138,6 +139,34 @@ TEST_F(RecorderCommands, ReceivingWithAModifiedStudyAnsweredCancelShowsNoRecorde
     EXPECT_TRUE(Built.Study->Loaded);
     EXPECT_TRUE(window->Modified);
     window->Modified = false;
+}
+
+// The receive window reserves its study through the main window's study lock: refused while
+// another program holds it, held while the receive runs, let go when nothing was received.
+TEST_F(RecorderCommands, TheReceiveReservesItsStudyThroughTheMainWindowsLock)
+{
+    auto window = MakeRecorderWindow();
+    const std::string held = AppSettings().DataPath + "held.rsh";
+    const std::string free = AppSettings().DataPath + "free.rsh";
+    TStudyLock other;
+    ASSERT_EQ(other.Take(held), TStudyLock::State::Held);
+    bool heldReserved = true;
+    bool freeReserved = false;
+    Receive = [&](TLoadEcgWnd& wnd) {
+        EXPECT_TRUE(wnd.ReserveStudy);
+        if (!wnd.ReserveStudy)
+            return 2;
+        heldReserved = wnd.ReserveStudy(held);
+        freeReserved = wnd.ReserveStudy(free);
+        TStudyLock probe;
+        EXPECT_EQ(probe.Take(free), TStudyLock::State::HeldElsewhere) << "reserved while the receive runs";
+        return 2;
+    };
+    window->MenuReceiveDataClick();
+    EXPECT_FALSE(heldReserved);
+    EXPECT_TRUE(freeReserved);
+    TStudyLock probe;
+    EXPECT_EQ(probe.Take(free), TStudyLock::State::Held) << "nothing received: let go";
 }
 
 TEST_F(RecorderCommands, AStudyWithoutTheRecordersAnalysisIsShownAtZeroWithoutAnalysis)

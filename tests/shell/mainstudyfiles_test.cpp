@@ -4,9 +4,18 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <tuple>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include "core/codepage.h"
 #include "dialogs/studybase/labelswnd.h"
 #include "dialogs/studybase/openpatwnd.h"
 #include "dialogs/studybase/openrshwnd.h"
@@ -17,6 +26,7 @@
 #include "study/recognize/beats/selector.h"
 #include "study/research/rsheader.h"
 #include "study/research/studylock.h"
+#include "study/research/studynames.h"
 #include "commandwindowkit.h"
 #include "fakestudy.h"
 
@@ -112,6 +122,164 @@ TEST_F(StudyFileCommands, AStudyAnotherProgramHoldsOpensForReadingOnlyAndIsNotSa
     EXPECT_EQ(third.Take(file), TStudyLock::State::HeldElsewhere);
     wnd->CloseStudyQuietly();
     EXPECT_EQ(third.Take(file), TStudyLock::State::Held) << "closing the study lets it go";
+}
+
+// Another running program that has a study open: a process of its own that holds the study's
+// lock file as every copy of the program does (flock on ".<study file>.lock" beside it) until
+// it is ended.
+class OtherProgram
+{
+public:
+    explicit OtherProgram(const std::string& studyFile)
+    {
+        const std::string lockFile = TStudyLock::LockFileName(studyFile);
+        int ready[2] = { -1, -1 };
+        int stop[2] = { -1, -1 };
+        if (::pipe(ready) != 0 || ::pipe(stop) != 0)
+            return;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            // Only calls that are safe in the child of a threaded process; its own copy of the
+            // stop pipe's write end would keep it waiting for ever.
+            ::close(stop[1]);
+            const int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+            const char state = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 'h' : 'x';
+            (void)!::write(ready[1], &state, 1);
+            char byte = 0;
+            (void)!::read(stop[0], &byte, 1);
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(stop[0]);
+        char state = 0;
+        m_holds = ::read(ready[0], &state, 1) == 1 && state == 'h';
+        ::close(ready[0]);
+        m_stop = stop[1];
+    }
+    ~OtherProgram() { End(); }
+    OtherProgram(const OtherProgram&) = delete;
+    OtherProgram& operator=(const OtherProgram&) = delete;
+
+    bool Holds() const { return m_holds; }
+    void End()
+    {
+        if (m_pid <= 0)
+            return;
+        ::close(m_stop);
+        ::waitpid(m_pid, nullptr, 0);
+        m_pid = -1;
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_stop = -1;
+    bool m_holds = false;
+};
+
+// Every file of a folder by name with its size, modification time and inode: a file written in
+// place or replaced by a rename shows.
+std::map<std::string, std::tuple<off_t, std::int64_t, ino_t>> FolderState(const std::string& folder)
+{
+    std::map<std::string, std::tuple<off_t, std::int64_t, ino_t>> state;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        struct stat st
+        {
+        };
+        if (::lstat(entry.path().c_str(), &st) == 0)
+            state[entry.path().filename().string()]
+                = { st.st_size, std::int64_t(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec, st.st_ino };
+    }
+    return state;
+}
+
+// A second program that opens a study the first one holds, by any way in, gets it for reading
+// only, hears so at once, and writes nothing of it: no save, no auto-save, no question whose "Да"
+// writes, no rewrite after an export.
+TEST_F(StudyFileCommands, EveryWayInOpensAStudyAnotherProgramHoldsForReadingOnlyAndNeverWritesIt)
+{
+    TPatient patient;
+    patient.SetName("Иванов Иван");
+    // The study under its default name, so that an import of it would be saved over it.
+    const std::string base = SaveStudy("data", MakeStudyName(patient, studyfilestest::kStart));
+    const std::string file = base + ".rsh";
+    const QString warning = QStringLiteral("Предупреждение: Исследование открыто в другой копии программы. Здесь оно "
+                                           "открыто только для просмотра: изменения в нем не будут сохранены.");
+    struct Way
+    {
+        const char* what;
+        std::function<void(TAppMainWnd&)> open;
+    };
+    const Way ways[] = {
+        { "the study list",
+            [&](TAppMainWnd& wnd) {
+                answer = [&](QDialog& dialog) {
+                    if (auto* rsh = dynamic_cast<TOpenRshWnd*>(&dialog)) {
+                        rsh->FileName = file;
+                        return 1;
+                    }
+                    return 2;
+                };
+                wnd.MenuOpenDataClick();
+            } },
+        { "the command line", [&](TAppMainWnd& wnd) { wnd.show(); } },
+        { "an outside module",
+            [&](TAppMainWnd& wnd) {
+                // Outside modules name files in the Windows code page.
+                const std::string cp1251 = core::FromUtf8(file, core::CodePage::Cp1251);
+                wnd.HostTable()->OpenStudy(wnd.HostTable()->Context, cp1251.c_str());
+            } },
+        { "the import",
+            [&](TAppMainWnd& wnd) {
+                chosenFile = file;
+                wnd.MenuImportDataClick();
+            } },
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.what);
+        study.Clear();
+        OtherProgram other(file);
+        ASSERT_TRUE(other.Holds());
+        const auto before = FolderState(path("data"));
+        answer = {};
+        chosenFile.clear();
+        boxes.clear();
+        arguments = { QString::fromStdString(file) };
+        auto wnd = MakeWindow();
+        arguments.clear();
+        way.open(*wnd);
+        EXPECT_TRUE(study.Loaded);
+        EXPECT_TRUE(wnd->StudyReadOnly());
+        EXPECT_EQ(boxes, std::vector<QString>({ warning })) << "said once, as the study opens";
+
+        boxes.clear();
+        wnd->Modified = true;
+        reply = kMrYes;
+        EXPECT_FALSE(wnd->SaveStudy());
+        wnd->TimerSaveTimer();
+        EXPECT_TRUE(wnd->QuerySaveStudy());
+        chosenFile = path("copy.rsh");
+        wnd->Modified = false;
+        wnd->MenuExportDataClick();
+        EXPECT_EQ(boxes,
+            std::vector<QString>(
+                { QStringLiteral("Ошибка: Исследование открыто в другой копии программы и не может быть сохранено") }))
+            << "only the refused save speaks; no question to write over it";
+        EXPECT_EQ(FolderState(path("data")), before);
+        wnd.reset();
+        other.End();
+    }
+
+    // Once the other program has ended, the same way in gives the study for writing.
+    study.Clear();
+    boxes.clear();
+    arguments = { QString::fromStdString(file) };
+    auto wnd = MakeWindow();
+    wnd->show();
+    EXPECT_TRUE(study.Loaded);
+    EXPECT_FALSE(wnd->StudyReadOnly());
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(study.FileName, base) << "a saved study given on the command line keeps its name";
+    EXPECT_EQ(OtherProgram(file).Holds(), false) << "held by the program that opened it";
 }
 
 TEST_F(StudyFileCommands, OpenGoesThroughTheStudyListAfterTheSaveQuestion)

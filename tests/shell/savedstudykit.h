@@ -124,6 +124,7 @@ protected:
         options.Printers = &printers;
         options.ExecModal = execModal ? std::move(execModal) : [](QDialog&) { return 2; };
         options.PageFactory = std::move(pageFactory);
+        options.Arguments = arguments;
         auto wnd = std::make_unique<TAppMainWnd>(over != nullptr ? *over : commands, std::move(options));
         wnd->MailLauncher = &launcher;
         wnd->ShowFileDialog = [this](QWidget*, const FileDialogRequest& request) {
@@ -155,6 +156,7 @@ protected:
     TIntervoApi qtApi;
     printtest::Printers printers;
     testsupport::RecordingLauncher launcher;
+    QStringList arguments; // the window's command line
     std::string chosenFile; // the file dialogs' answer; empty: cancelled
     std::vector<FileDialogRequest> requests;
     int previews = 0;

@@ -5,6 +5,8 @@
 #include "widgets/kit/messagewnd.h"
 #include "foundation/cdburn.h"
 #include "study/research/research.h"
+#include "study/research/studylock.h"
+#include "support/scratchfolder.h"
 #include "../fakestudy.h"
 #include "fakehost.h"
 
@@ -179,6 +181,89 @@ TEST_F(StudyFilesControllerTest, ClosingAsksFirstAndQuietClosingDoesNot)
     EXPECT_FALSE(files.Modified);
     EXPECT_EQ(host.boxes.size(), 1u);
     EXPECT_EQ(host.calls, (std::vector<std::string> { "position 0", "changed" }));
+}
+
+// A study held by another program (a lock of its own on the same study file) is never written:
+// neither a never-saved study whose default name is that study, nor a study opened for reading
+// only, on the auto-save's tick.
+class StudyFilesLockTest : public ScratchFolderTest
+{
+protected:
+    FakeStudy study;
+    FilesHost host;
+    TStudyFilesController files { study, nullptr, host };
+};
+
+TEST_F(StudyFilesLockTest, ANeverSavedStudyWhoseNameAnotherProgramHoldsIsRefusedBeforeTheQuestion)
+{
+    TStudyLock other;
+    ASSERT_EQ(other.Take(path("study.rsh")), TStudyLock::State::Held);
+    study.LoadEcg(250 * 60);
+    study.defaultFileName = path("study");
+    study.defaultFileExists = true;
+    files.Modified = true;
+    host.reply = kMrYes;
+    EXPECT_FALSE(files.SaveStudy());
+    EXPECT_EQ(study.saves, 0);
+    EXPECT_EQ(host.boxes,
+        std::vector<QString>({ QStringLiteral("Ошибка: Исследование с таким именем открыто в другой копии программы. "
+                                              "Закройте его там и сохраните исследование снова.") }));
+
+    // Once the other program lets it go, the usual question and the save follow, under the lock.
+    other.Release();
+    host.boxes.clear();
+    study.fileName.clear();
+    EXPECT_TRUE(files.SaveStudy());
+    EXPECT_EQ(study.saves, 1);
+    ASSERT_EQ(host.boxes.size(), 1u);
+    EXPECT_TRUE(host.boxes[0].endsWith(QStringLiteral("Перезаписать?")));
+    EXPECT_EQ(other.Take(path("study.rsh")), TStudyLock::State::HeldElsewhere);
+}
+
+TEST_F(StudyFilesLockTest, AStudyOpenForReadingOnlySaysSoOnceAndTheAutoSaveLeavesItAlone)
+{
+    TStudyLock other;
+    ASSERT_EQ(other.Take(path("held.rsh")), TStudyLock::State::Held);
+    EXPECT_FALSE(files.ReserveStudy(path("held.rsh")));
+    study.LoadEcg(250 * 60);
+    study.fileName = path("held");
+    files.SyncStudyLock();
+    files.SyncStudyLock();
+    EXPECT_TRUE(files.StudyReadOnly());
+    ASSERT_EQ(host.boxes.size(), 1u);
+    EXPECT_TRUE(host.boxes[0].startsWith(QStringLiteral("Предупреждение: Исследование открыто в другой копии")));
+
+    files.Modified = true;
+    files.AutoSave();
+    EXPECT_EQ(study.saves, 0);
+    EXPECT_EQ(host.boxes.size(), 1u) << "no error box at every tick";
+    EXPECT_TRUE(files.Modified);
+}
+
+TEST_F(StudyFilesLockTest, AReservedStudyPassesToTheStudyOpenedAndANotOpenedOneIsLetGo)
+{
+    // The study open here keeps its lock when it is opened again.
+    study.LoadEcg(250 * 60);
+    study.fileName = path("first");
+    files.SyncStudyLock();
+    EXPECT_TRUE(files.ReserveStudy(path("first.rsh")));
+    files.SyncStudyLock();
+    TStudyLock probe;
+    EXPECT_EQ(probe.Take(path("first.rsh")), TStudyLock::State::HeldElsewhere);
+
+    // A reservation that no study followed (a receive that was cancelled) is given up, the open
+    // study's own lock is kept.
+    EXPECT_TRUE(files.ReserveStudy(path("second.rsh")));
+    EXPECT_EQ(probe.Take(path("second.rsh")), TStudyLock::State::HeldElsewhere);
+    files.SyncStudyLock();
+    EXPECT_EQ(probe.Take(path("second.rsh")), TStudyLock::State::Held);
+    probe.Release();
+    EXPECT_EQ(probe.Take(path("first.rsh")), TStudyLock::State::HeldElsewhere);
+
+    // Closed, the study lets its lock go.
+    study.loaded = false;
+    files.SyncStudyLock();
+    EXPECT_EQ(probe.Take(path("first.rsh")), TStudyLock::State::Held);
 }
 
 } // namespace

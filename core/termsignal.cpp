@@ -1,0 +1,64 @@
+#include "core/termsignal.h"
+
+#include <cerrno>
+#include <csignal>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace core {
+
+namespace {
+
+int g_readFd = -1;
+volatile sig_atomic_t g_writeFd = -1;
+
+void onTermination(int signal)
+{
+    const int saved = errno;
+    const char byte = static_cast<char>(signal);
+    // A full pipe already holds a byte that ends the loop.
+    (void)!::write(g_writeFd, &byte, 1);
+    errno = saved;
+}
+
+} // namespace
+
+int InstallTerminationPipe()
+{
+    if (g_readFd >= 0)
+        return g_readFd;
+    int ends[2] = { -1, -1 };
+    if (::pipe2(ends, O_NONBLOCK | O_CLOEXEC) != 0)
+        return -1;
+    g_writeFd = ends[1];
+    struct sigaction action
+    {
+    };
+    action.sa_handler = onTermination;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    if (::sigaction(SIGTERM, &action, nullptr) != 0 || ::sigaction(SIGHUP, &action, nullptr) != 0) {
+        struct sigaction plain
+        {
+        };
+        plain.sa_handler = SIG_DFL;
+        sigemptyset(&plain.sa_mask);
+        ::sigaction(SIGTERM, &plain, nullptr);
+        ::sigaction(SIGHUP, &plain, nullptr);
+        g_writeFd = -1;
+        ::close(ends[0]);
+        ::close(ends[1]);
+        return -1;
+    }
+    g_readFd = ends[0];
+    return g_readFd;
+}
+
+void DrainTerminationPipe(int readFd)
+{
+    char bytes[64];
+    while (::read(readFd, bytes, sizeof bytes) > 0) { }
+}
+
+} // namespace core

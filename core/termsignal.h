@@ -1,0 +1,19 @@
+#pragma once
+
+namespace core {
+
+// SIGTERM (logout, shutdown, `kill`) and SIGHUP (the terminal gone) would end the process where
+// it stands, leaving its private temporary folder (patients' data) and its study locks behind.
+// Installed, each such signal instead writes one byte to a pipe whose read end the program's event
+// loop watches, so that the program ends its loop and runs its usual clean-up. The handler does
+// nothing but that write.
+//
+// Returns the read end (non-blocking, close-on-exec), or -1 when the pipe or the handlers cannot
+// be had; installs once per process and returns the same descriptor afterwards. Not thread-safe
+// on the first call: made from main() before any thread starts.
+int InstallTerminationPipe();
+
+// Reads and drops every byte waiting on the pipe.
+void DrainTerminationPipe(int readFd);
+
+} // namespace core
