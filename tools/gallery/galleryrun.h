@@ -42,17 +42,12 @@ void Settle(TAppMainWnd* window);
 // Texts that pages and dialogs are known to cut, not mended yet: the index names them, the check
 // does not fail on them. Any other cut text fails it. The list shrinks as they are mended.
 inline const std::vector<QString> kKnownCutTexts = {
-    QStringLiteral("129 уд/мин"), QStringLiteral("Длительность QRS"), // complexes page, parameters
+    QStringLiteral("Длительность QRS"), // complexes page, parameters
     QStringLiteral("Ж квадригем"), QStringLiteral("НЖ тригем"), QStringLiteral("НЖ квадригем"), // violations table
-    QStringLiteral("Включить только интервалы NN"), QStringLiteral("Показать числовые значен…"),
-    QStringLiteral("SDNN индекс, мс"), // variability page
     QStringLiteral("Значительная депрессия"), QStringLiteral("Продолжительность"), QStringLiteral("Включить в отчет"),
     QStringLiteral("Среднее значение QTc"), QStringLiteral("    Продолжительность"),
     QStringLiteral("    Максимальный QTc"), QStringLiteral("    Минимальный QTc"),
     QStringLiteral("3 комплекса подряд"), // ST and QT pages
-    QStringLiteral("Уточните тип отведений..."), QStringLiteral("Есть, уточните тип стимуляции..."), // patient data
-    QStringLiteral("(считать устаревшей информацию с давностью более                    дней)"), // study base
-    QStringLiteral("Отчет по исследованию передается в ГИС по каждому настроенному каналу:"), // hospital set-up
 };
 
 // Pictures the program's main window, its pages, the dialogs and windows its menu commands open

@@ -16,13 +16,17 @@
 
 #include <gtest/gtest.h>
 
+#include "dialogs/setup/hissetupwnd.h"
+#include "dialogs/studybase/databasewnd.h"
 #include "recorder/deviceconnector.h"
 #include "recorder/dvxbinding.h"
 #include "recorder/initecgwnd.h"
 #include "recorder/monlinkwnd.h"
 #include "recorder/oxipickerwnd.h"
+#include "study/his/gdtexchange.h"
 #include "study/research/research.h"
 #include "support/pagecontextkit.h"
+#include "widgets/kit/textfit.h"
 
 namespace {
 
@@ -185,6 +189,50 @@ TEST_P(RecorderWindowTexts, ShowEveryTextWhole)
         QCoreApplication::processEvents();
         EXPECT_EQ(Describe(gallery::FindClippedTexts(wnd)), "");
     }
+}
+
+// The settings windows whose sentences once ran past their labels: the study base's age field
+// stands inside its sentence, the hospital set-up's note spans its box.
+TEST(SettingsWindowTexts, ShowEveryTextWhole)
+{
+    testsupport::PageContextKit kit;
+    {
+        TDatabaseWnd wnd(kit.Settings, kit.Store);
+        wnd.show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(Describe(gallery::FindClippedTexts(wnd)), "");
+    }
+    {
+        TGdtSettings gdt;
+        THISSetupWnd wnd(gdt, kit.Settings, kit.Store);
+        wnd.show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(Describe(gallery::FindClippedTexts(wnd)), "");
+    }
+}
+
+// A table made narrow for its header texts widens those columns, and again once it takes a
+// larger font (as a page's grid does when its page is placed in the window); wide columns stay.
+TEST(FitColumnsToHeaderTexts, WidensTheColumnsTheirTitlesNeedAtEachFont)
+{
+    QTableWidget table(2, 3);
+    table.setHorizontalHeaderLabels(
+        { QStringLiteral("Продолжительность"), QStringLiteral("№"), QStringLiteral("Включить в отчет") });
+    table.resize(600, 120);
+    for (int column = 0; column < 3; ++column)
+        table.setColumnWidth(column, 40);
+    table.setColumnWidth(1, 90);
+    FitColumnsToHeaderTexts(&table);
+    table.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Describe(gallery::FindClippedTexts(table)), "");
+    EXPECT_EQ(table.columnWidth(1), 90);
+
+    QFont larger = table.font();
+    larger.setPointSizeF(larger.pointSizeF() * 1.5);
+    table.setFont(larger);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Describe(gallery::FindClippedTexts(table)), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(AtScreenDpi, RecorderWindowTexts, ::testing::Values(96, 120));
