@@ -43,11 +43,11 @@ void Settle(TAppMainWnd* window);
 // does not fail on them. Any other cut text fails it. The list shrinks as they are mended.
 inline const std::vector<QString> kKnownCutTexts = {
     QStringLiteral("Длительность QRS"), // complexes page, parameters
-    QStringLiteral("Ж квадригем"), QStringLiteral("НЖ тригем"), QStringLiteral("НЖ квадригем"), // violations table
-    QStringLiteral("Значительная депрессия"), QStringLiteral("Продолжительность"), QStringLiteral("Включить в отчет"),
-    QStringLiteral("Среднее значение QTc"), QStringLiteral("    Продолжительность"),
-    QStringLiteral("    Максимальный QTc"), QStringLiteral("    Минимальный QTc"),
-    QStringLiteral("3 комплекса подряд"), // ST and QT pages
+    QStringLiteral("Ж квадригем"), QStringLiteral("НЖ тригем"),
+    QStringLiteral("НЖ квадригем"), // violations table
+    QStringLiteral("Значительная депрессия"), QStringLiteral("Среднее значение QTc"),
+    QStringLiteral("    Продолжительность"), QStringLiteral("    Максимальный QTc"),
+    QStringLiteral("    Минимальный QTc"), // ST and QT pages
 };
 
 // Pictures the program's main window, its pages, the dialogs and windows its menu commands open

@@ -59,7 +59,10 @@ int CellWidthNeeded(const QAbstractItemView* view, const QString& text)
 {
     // The item's text stands a focus frame's margin and a pixel in from each side of its cell.
     const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
-    return QFontMetrics(view->font()).horizontalAdvance(text) + 2 * margin;
+    // A table's grid line takes the last pixel of each column.
+    const auto* table = qobject_cast<const QTableView*>(view);
+    const int grid = table != nullptr && table->showGrid() ? 1 : 0;
+    return QFontMetrics(view->font()).horizontalAdvance(text) + 2 * margin + grid;
 }
 
 namespace {

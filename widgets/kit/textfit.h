@@ -20,7 +20,8 @@ int ComboWidthForText(const QComboBox* combo, const QString& text);
 int SpinWidthNeeded(const QAbstractSpinBox* spin, const QString& text);
 // The width a section of `header` needs to show `text` (each of its lines) whole.
 int HeaderSectionWidthNeeded(const QHeaderView* header, const QString& text);
-// The width a cell of `view` needs to show `text` whole (no icon, no check box).
+// The width a cell of `view` needs to show `text` whole (no icon, no check box), with a table's
+// grid line.
 int CellWidthNeeded(const QAbstractItemView* view, const QString& text);
 // Widens each column of `table` whose header text does not fit to the width it needs, now and
 // whenever the header shows or its font changes; columns wide enough keep their width.
