@@ -13,7 +13,6 @@
 
 #include "dialogs/common/progresswnd.h"
 #include "foundation/appsettings.h"
-#include "foundation/recordtext.h"
 #include "recorder/deviceconnector.h"
 #include "recorder/dvxbinding.h"
 #include "recorder/recorderinfogrid.h"
@@ -28,11 +27,6 @@ constexpr int clearMonEmbeddedHeight = 193;
 // The progress the erase reports to: the library calls back without a context, and one erase runs
 // at a time, on the user-interface thread.
 IProgress* g_clearProgress = nullptr;
-
-QString clearMonRecordText(const char (&field)[21])
-{
-    return QString::fromStdString(RecordFieldText(std::span<const char>(field, sizeof field)));
-}
 
 QPixmap clearMonIcon(const QWidget& window, QStyle::StandardPixmap icon)
 {
@@ -171,12 +165,11 @@ void TClearMonWnd::readRecorder()
         full = DesktopInfo.DurationMinutes > 0;
     } else {
         m_dvx.DvxDeviceInfo(&DeviceInfo);
-        const QString model = QStringLiteral(" Монитор: ") + clearMonRecordText(DeviceInfo.ModelName);
-        setStatus(model + QStringLiteral("       Чтение данных..."));
+        setStatus(RecorderStatusText(DeviceInfo, true));
         // Only the status is to show now: a click taken here would act on a half-read recorder.
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         m_dvx.DvxGetDesktop(&DesktopInfo);
-        setStatus(model + QStringLiteral("       Серийный № ") + clearMonRecordText(DeviceInfo.SerialNumber));
+        setStatus(RecorderStatusText(DeviceInfo, false));
         full = m_dvx.DvxMemoryFull();
         if (m_dvx.DvxLastError() != 0)
             full = DesktopInfo.DurationMinutes > 0;

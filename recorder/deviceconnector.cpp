@@ -6,6 +6,7 @@
 
 #include <QElapsedTimer>
 
+#include "foundation/recordtext.h"
 #include "recorder/dvxbinding.h"
 #include "widgets/kit/messagewnd.h"
 #include "widgets/pagepieces/pagecontext.h"
@@ -115,6 +116,17 @@ QString DeviceSearchStatusText(TDeviceTimer& timer)
     if (tag >= 60)
         return QStringLiteral(" Нет связи с монитором");
     return QStringLiteral(" Поиск монитора") + QString(tag % 6, QLatin1Char('.'));
+}
+
+QString RecorderStatusText(const TdvxDeviceInfo& device, bool reading)
+{
+    const auto field = [](const auto& text) {
+        return QString::fromStdString(RecordFieldText(std::span<const char>(text, sizeof text)));
+    };
+    const QString model = QStringLiteral(" Монитор: ") + field(device.ModelName);
+    if (reading)
+        return model + QStringLiteral("       Чтение данных...");
+    return model + QStringLiteral("       Серийный № ") + field(device.SerialNumber);
 }
 
 bool DevicePollTick(TDeviceTimer& timer, IDvx& dvx, QString& status)

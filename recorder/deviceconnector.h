@@ -69,6 +69,11 @@ public:
 // Tag 60 on.
 QString DeviceSearchStatusText(TDeviceTimer& timer);
 
+// The status line of a recorder window once a recorder is online: " Монитор: <model>", followed
+// while its records are still being read by "       Чтение данных...", and once they are read by
+// "       Серийный № <serial>"; a window adds what it learnt next (power, card) after that.
+QString RecorderStatusText(const TdvxDeviceInfo& device, bool reading);
+
 // One tick of the device-poll pattern that the recorder windows share: the timer goes over to
 // 1000 ms (the first tick comes 100 ms after the window opened), then the library is asked
 // whether a recorder is online. False, with the search text for the window's status bar in

@@ -43,10 +43,11 @@
 #include "widgets/kit/controlutils.h"
 #include "widgets/kit/inputhistory.h"
 #include "widgets/kit/messagewnd.h"
+#include "widgets/kit/textfit.h"
 
 namespace {
 
-constexpr int initWndWidth = 620;
+constexpr int initWndWidth = 620; // the form's width where its texts fit in it
 constexpr int initToolBarHeight = 30;
 constexpr int initStatusHeight = 19;
 constexpr int initResearchHeight = 60;
@@ -116,9 +117,9 @@ TInitEcgWnd::TInitEcgWnd(const TPageContext& context, IDvx& dvx, QWidget* parent
     BevelResearch->setGeometry(8, 0, 344, initResearchHeight);
     BevelResearch->setMouseTracking(true);
     BevelResearch->installEventFilter(this);
-    initLabel(QStringLiteral("Регистрация ЭКГ"), BevelResearch, 8, 14, 120);
+    EcgLabel = initLabel(QStringLiteral("Регистрация ЭКГ"), BevelResearch, 8, 14, 120);
     ComboEcg = initCombo(BevelResearch, "ComboEcg", QRect(8, 30, 120, 21), false);
-    initLabel(QStringLiteral("Планируемое время сна"), BevelResearch, 134, 14, 130);
+    SleepLabel = initLabel(QStringLiteral("Планируемое время сна"), BevelResearch, 134, 14, 130);
     EditBegSleep = initTimeEdit(BevelResearch, "EditBegSleep", QRect(134, 30, 56, 21));
     EditEndSleep = initTimeEdit(BevelResearch, "EditEndSleep", QRect(192, 30, 56, 21));
     ButtonOptions = new QPushButton(QStringLiteral("Дополнительно..."), BevelResearch);
@@ -133,7 +134,8 @@ TInitEcgWnd::TInitEcgWnd(const TPageContext& context, IDvx& dvx, QWidget* parent
     CheckPace = new QCheckBox(QStringLiteral("Кардиостимулятор"), BevelParams);
     CheckPace->setObjectName(QStringLiteral("CheckPace"));
     CheckPace->setGeometry(8, 14, 110, 19);
-    ComboPace = MakeDropDownCombo(BevelParams, [this] { ComboPaceDropDown(); }, [this] { ComboPaceCloseUp(); });
+    ComboPace = MakeDropDownCombo(
+        BevelParams, [this] { ComboPaceDropDown(); }, [this] { ComboPaceCloseUp(); });
     ComboPace->setObjectName(QStringLiteral("ComboPace"));
     ComboPace->setGeometry(118, 13, 126, 21);
     CheckBonus = new QCheckBox(QStringLiteral("Другие исследования"), BevelParams);
@@ -169,8 +171,9 @@ TInitEcgWnd::TInitEcgWnd(const TPageContext& context, IDvx& dvx, QWidget* parent
     StatusPanel0 = new QLabel(StatusBar);
     StatusPanel1 = new QLabel(StatusBar);
     StatusPanel1->setAlignment(Qt::AlignCenter);
-    StatusBar->addWidget(StatusPanel0);
-    StatusBar->addWidget(StatusPanel1, 1);
+    // The search and the recorder's name take the line; the clock keeps the room its text needs.
+    StatusBar->addWidget(StatusPanel0, 1);
+    StatusBar->addWidget(StatusPanel1);
 
     ButtonHIS = new QToolButton(ToolBar);
     ButtonHIS->setObjectName(QStringLiteral("ButtonHIS"));
@@ -199,26 +202,31 @@ TInitEcgWnd::TInitEcgWnd(const TPageContext& context, IDvx& dvx, QWidget* parent
 
     // FormCreate, in its order.
     Lookup->ReadCollapsed();
-    StatusPanel0->setFixedWidth(
-        std::max(0, StatusBar->width() - StatusBar->fontMetrics().horizontalAdvance(initNowText()) - 36));
+    StatusPanel1->setMinimumWidth(StatusPanel1->fontMetrics().horizontalAdvance(initNowText()) + 16);
     Bonus->Refresh();
     std::vector<TCodedText> pacing;
     FillPacingTypes(pacing, false);
     for (const TCodedText& type : pacing)
         ComboPace->addItem(gui::Qs(type.Text), type.Code);
+    layOutStudyBoxes();
     EditBirthday->SetDate(0);
     EditBirthday->SetEnabled(false);
     const TPrepare sleep;
     EditBegSleep->SetTime(sleep.SleepStart);
     EditEndSleep->SetTime(sleep.SleepEnd);
     Lookup->FillPatientList();
-    AttachStudyFieldHistories({ .Palate = EditPalate, .Department = EditDepartment, .Insurance = EditInsurance,
-        .ID = EditID, .Doctor = EditDoctor, .Diagnost = EditDiagnost, .Assistant = EditAssistant });
+    AttachStudyFieldHistories({ .Palate = EditPalate,
+        .Department = EditDepartment,
+        .Insurance = EditInsurance,
+        .ID = EditID,
+        .Doctor = EditDoctor,
+        .Diagnost = EditDiagnost,
+        .Assistant = EditAssistant });
     for (QWidget* box : { static_cast<QWidget*>(BevelPatient), static_cast<QWidget*>(BevelDoctors) })
         EnableChildControls(box, false);
-    for (QWidget* control : { static_cast<QWidget*>(ComboEcg), static_cast<QWidget*>(EditBegSleep),
-             static_cast<QWidget*>(EditEndSleep), static_cast<QWidget*>(CheckPace), static_cast<QWidget*>(ComboPace),
-             static_cast<QWidget*>(CheckBonus) })
+    for (QWidget* control :
+        { static_cast<QWidget*>(ComboEcg), static_cast<QWidget*>(EditBegSleep), static_cast<QWidget*>(EditEndSleep),
+            static_cast<QWidget*>(CheckPace), static_cast<QWidget*>(ComboPace), static_cast<QWidget*>(CheckBonus) })
         control->setEnabled(false);
     Lookup->ButtonCollapseClick(false);
     CustomEx = new TCustomExWnd(m_context, parent);
@@ -244,26 +252,66 @@ TInitEcgWnd::~TInitEcgWnd()
     Lookup->WriteCollapsed();
 }
 
+void TInitEcgWnd::layOutStudyBoxes()
+{
+    // Every text whole at the font in use: the controls take the widths their texts need (never
+    // less than the form's own), and the form grows past its usual width when they need more.
+    QStringList ecgTexts { QString::fromUtf8(initPaceUnavailable) };
+    for (int i = 0; i < ComboEcg->count(); ++i)
+        ecgTexts << ComboEcg->itemText(i);
+    const int ecg = std::max(120, ComboWidthNeeded(ComboEcg, ecgTexts));
+    const int time = std::max(56, SpinWidthNeeded(EditBegSleep, QStringLiteral("00:00:00")));
+    const int sleepLabel = std::max(2 * time + 2, SleepLabel->sizeHint().width());
+    const int options = std::max(82, ButtonOptions->sizeHint().width());
+    EcgLabel->setGeometry(8, 14, std::max(ecg, EcgLabel->sizeHint().width()), 14);
+    ComboEcg->setGeometry(8, 30, ecg, 21);
+    const int sleepLeft = EcgLabel->geometry().right() + 7;
+    SleepLabel->setGeometry(sleepLeft, 14, sleepLabel, 14);
+    EditBegSleep->setGeometry(sleepLeft, 30, time, 21);
+    EditEndSleep->setGeometry(sleepLeft + time + 2, 30, time, 21);
+    ButtonOptions->setGeometry(sleepLeft + sleepLabel + 6, 29, options, 23);
+    const int research = std::max({ 344, ButtonOptions->geometry().right() + 9,
+        QFontMetrics(BevelResearch->font()).horizontalAdvance(BevelResearch->title()) + 16 });
+    BevelResearch->resize(research, initResearchHeight);
+
+    const int check = std::max({ 110, CheckPace->sizeHint().width(), CheckBonus->sizeHint().width() });
+    QStringList paceTexts { QString::fromUtf8(initPacePrompt), QString::fromUtf8(initPaceUnavailable) };
+    for (int i = 0; i < ComboPace->count(); ++i)
+        paceTexts << ComboPace->itemText(i);
+    const int pace = std::max(126, ComboWidthNeeded(ComboPace, paceTexts));
+    CheckPace->setGeometry(8, 14, check, 19);
+    CheckBonus->setGeometry(8, 36, check, 19);
+    ComboPace->setGeometry(8 + check, 13, pace, 21);
+    Bonus->setGeometry(8 + check, 35, pace, 21);
+    const int params = std::max(
+        { 252, 8 + check + pace + 8, QFontMetrics(BevelParams->font()).horizontalAdvance(BevelParams->title()) + 16 });
+    BevelParams->setGeometry(BevelResearch->geometry().right() + 9, BevelParams->y(), params, initResearchHeight);
+    m_width = std::max(initWndWidth, BevelParams->geometry().right() + 9);
+}
+
 void TInitEcgWnd::LayOut(int height)
 {
     const int panel = height - initToolBarHeight - initResearchHeight - initDoctorsHeight - initStatusHeight - 20;
-    PanelPatient->setGeometry(8, initToolBarHeight, initWndWidth - 16, panel);
-    BevelPatient->setGeometry(0, 0, initWndWidth - 16, panel);
+    PanelPatient->setGeometry(8, initToolBarHeight, m_width - 16, panel);
+    BevelPatient->setGeometry(0, 0, m_width - 16, panel);
     Lookup->ButtonCollapse->move(BevelPatient->width() - 19, 0);
     const int researchTop = PanelPatient->y() + panel + 2;
     BevelResearch->move(BevelResearch->x(), researchTop);
     BevelParams->move(BevelParams->x(), researchTop);
     BevelDoctors->move(BevelDoctors->x(), researchTop + initResearchHeight + 8);
     const int buttonsTop = BevelDoctors->y() + 13;
-    ButtonOk->setGeometry(456, buttonsTop, 75, 25);
-    ButtonCancel->setGeometry(537, buttonsTop, 75, 25);
-    setFixedSize(initWndWidth, height);
-    StatusBar->setGeometry(0, height - initStatusHeight, initWndWidth, initStatusHeight);
+    ButtonOk->setGeometry(m_width - 164, buttonsTop, 75, 25);
+    ButtonCancel->setGeometry(m_width - 83, buttonsTop, 75, 25);
+    ToolBar->resize(m_width, initToolBarHeight);
+    Lookup->LabelPath->resize(std::max(40, m_width - Lookup->LabelPath->x() - 4), Lookup->LabelPath->height());
+    setFixedSize(m_width, height);
+    StatusBar->setGeometry(0, height - initStatusHeight, m_width, initStatusHeight);
 }
 
 int TInitEcgWnd::message(const QString& text, int kind)
 {
-    return m_context.Dialogs.ShowMessage(text, kind == 1 ? QStringLiteral("Ошибка") : QStringLiteral("Предупреждение"), kind);
+    return m_context.Dialogs.ShowMessage(
+        text, kind == 1 ? QStringLiteral("Ошибка") : QStringLiteral("Предупреждение"), kind);
 }
 
 void TInitEcgWnd::cancelForm()
@@ -286,13 +334,11 @@ void TInitEcgWnd::TimerDeviceTimer()
     DeviceRead = true;
 
     m_dvx.DvxDeviceInfo(&DeviceInfo);
-    const std::string model(DeviceInfo.ModelName, strnlen(DeviceInfo.ModelName, sizeof DeviceInfo.ModelName));
-    QString text = QStringLiteral(" Монитор: ") + gui::Qs(core::Cp1251ToUtf8(model));
-    StatusPanel0->setText(text + QStringLiteral("       Чтение данных..."));
+    StatusPanel0->setText(RecorderStatusText(DeviceInfo, true));
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 
     m_dvx.DvxGetDesktop(&DesktopInfo);
-    text += QStringLiteral("       Серийный № ") + gui::Qs(core::Cp1251ToUtf8(initSerial(DeviceInfo)));
+    QString text = RecorderStatusText(DeviceInfo, false);
     if (DeviceInfo.LinkKind == 16) {
         text += QStringLiteral("       Инициализация карты памяти");
     } else {
@@ -347,8 +393,8 @@ void TInitEcgWnd::ApplyDeviceInfo()
     ButtonHIS->setEnabled(request >= GdtRequestBp && request <= GdtRequestEcgBp);
     if (ButtonHIS->isEnabled()) {
         const QString what = request == GdtRequestEcgBp ? QStringLiteral("бифункционального исследования")
-            : request == GdtRequestEcg                  ? QStringLiteral("холтеровского мониторирования ЭКГ")
-                                                        : QStringLiteral("суточного мониторирования АД");
+            : request == GdtRequestEcg ? QStringLiteral("холтеровского мониторирования ЭКГ")
+                                       : QStringLiteral("суточного мониторирования АД");
         Balloon->SetText({ QStringLiteral("Поступил запрос от ГИС на проведение ") + what });
         const QPoint tip = ButtonHIS->mapToGlobal(QPoint(ButtonHIS->width() / 2, ButtonHIS->height()));
         Balloon->PixelCoordinateX = tip.x();
@@ -397,6 +443,9 @@ void TInitEcgWnd::ApplyDeviceInfo()
             ComboEcg->setCurrentIndex(0);
         }
     }
+    // The recorder's lead choices may need a wider list.
+    layOutStudyBoxes();
+    LayOut(height());
     if (CheckPace->isEnabled()) {
         SelectComboItemByData(ComboPace, 0);
     } else {
@@ -543,7 +592,9 @@ void TInitEcgWnd::ButtonOkClick()
     }
     const QString name = EditPatient->text().trimmed();
     if (name.isEmpty() || !TPatient::IsValidName(name.toStdString())) {
-        message(name.isEmpty() ? QStringLiteral("Введите фамилию пациента") : QStringLiteral("Некорректная фамилия пациента"), 1);
+        message(name.isEmpty() ? QStringLiteral("Введите фамилию пациента")
+                               : QStringLiteral("Некорректная фамилия пациента"),
+            1);
         EditPatient->setFocus();
         return;
     }
@@ -637,7 +688,7 @@ bool TInitEcgWnd::eventFilter(QObject* watched, QEvent* event)
     QWidget* target = nullptr;
     if (watched == StatusBar) {
         target = StatusBar;
-        if (at.x() > StatusPanel0->width())
+        if (at.x() >= StatusPanel1->x())
             hint = ShortHint(QStringLiteral("Дата и время инициализации монитора|"));
     } else if (watched == BevelResearch && DeviceRead) {
         target = BevelResearch;

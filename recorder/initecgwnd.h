@@ -63,6 +63,8 @@ public:
     QWidget* PanelPatient = nullptr;
     TBevelBox* BevelPatient = nullptr;
     TBevelBox* BevelResearch = nullptr;
+    QLabel* EcgLabel = nullptr;
+    QLabel* SleepLabel = nullptr;
     QComboBox* ComboEcg = nullptr;
     TDateTimeEdit* EditBegSleep = nullptr;
     TDateTimeEdit* EditEndSleep = nullptr;
@@ -94,7 +96,8 @@ public:
     void ButtonOptionsClick();
     // Copies a patient (from the study base or a hospital request) into the patient controls.
     void FillPatientControls(const TPatient& patient, const TJournal& journal);
-    // Lays the form out for a client height (the patient box folds and unfolds).
+    // Lays the form out for a client height (the patient box folds and unfolds), at the width its
+    // texts need.
     void LayOut(int height);
 
     void reject() override;
@@ -105,6 +108,7 @@ protected:
 
 private:
     void FormClose();
+    void layOutStudyBoxes();
     void cancelForm();
     bool ecgChosen() const;
     void fillPrepare(TPrepare& prepare) const;
@@ -113,4 +117,5 @@ private:
     TPageContext m_context;
     IDvx& m_dvx;
     bool m_closed = false;
+    int m_width = 620; // the form's width, grown where its texts need it
 };

@@ -29,7 +29,6 @@
 #include "foundation/appsettings.h"
 #include "foundation/datapaths.h"
 #include "foundation/fileutils.h"
-#include "foundation/recordtext.h"
 #include "foundation/settings.h"
 #include "foundation/textutils.h"
 #include "recorder/deviceconnector.h"
@@ -74,18 +73,14 @@ TLoadEcgRun g_loadEcgRun;
 class TLoadEcgRunScope
 {
 public:
-    TLoadEcgRunScope(IProgress& progress, IDialogHost& dialogs, IDvx& dvx) { g_loadEcgRun = { &progress, &dialogs, &dvx }; }
+    TLoadEcgRunScope(IProgress& progress, IDialogHost& dialogs, IDvx& dvx)
+    {
+        g_loadEcgRun = { &progress, &dialogs, &dvx };
+    }
     ~TLoadEcgRunScope() { g_loadEcgRun = {}; }
     TLoadEcgRunScope(const TLoadEcgRunScope&) = delete;
     TLoadEcgRunScope& operator=(const TLoadEcgRunScope&) = delete;
 };
-
-
-template <std::size_t N>
-QString loadWndField(const char (&field)[N])
-{
-    return QString::fromStdString(RecordFieldText(std::span<const char>(field, N)));
-}
 
 std::string loadWndText(const QString& text)
 {
@@ -312,8 +307,13 @@ void TLoadEcgWnd::FormCreate()
     EditEndSleep->SetTime(journal.EndSleep);
     EditSleepQual->setCurrentIndex(-1);
     Lookup->FillPatientList();
-    AttachStudyFieldHistories({ .Palate = EditPalate, .Department = EditDepartment, .Insurance = EditInsurance,
-        .ID = EditID, .Doctor = EditDoctor, .Diagnost = EditDiagnost, .Assistant = EditAssistant });
+    AttachStudyFieldHistories({ .Palate = EditPalate,
+        .Department = EditDepartment,
+        .Insurance = EditInsurance,
+        .ID = EditID,
+        .Doctor = EditDoctor,
+        .Diagnost = EditDiagnost,
+        .Assistant = EditAssistant });
     StartDeviceSearch(*TimerDevice, m_dvx, this, m_context.Settings.FastBtInquiry);
 }
 
@@ -364,12 +364,11 @@ void TLoadEcgWnd::TimerDeviceTimer()
 void TLoadEcgWnd::readRecorder()
 {
     m_dvx.DvxDeviceInfo(&DeviceInfo);
-    QString status = QStringLiteral(" Монитор: ") + loadWndField(DeviceInfo.ModelName);
-    setStatus(status + QStringLiteral("       Чтение данных..."));
+    setStatus(RecorderStatusText(DeviceInfo, true));
     // Only the status is to show now: a click taken here would act on a half-read recorder.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     m_dvx.DvxGetDesktop(&DesktopInfo);
-    status += QStringLiteral("       Серийный № ") + loadWndField(DeviceInfo.SerialNumber);
+    QString status = RecorderStatusText(DeviceInfo, false);
     if (DesktopInfo.DurationMinutes != 0) {
         m_dvx.DvxGetScreening(&ScreeningInfo);
         if (m_dvx.DvxLastError() == 0)
@@ -574,8 +573,8 @@ void TLoadEcgWnd::ButtonOkClick()
         return;
     }
     if (loadWndExists(dataFolder + name + ".rsh")
-        && dialogs.ShowMessage(QStringLiteral("Данное исследование уже существует в базе данных. Перезаписать?"),
-               warning, 3)
+        && dialogs.ShowMessage(
+               QStringLiteral("Данное исследование уже существует в базе данных. Перезаписать?"), warning, 3)
             != kMrYes) {
         done(2);
         return;
@@ -733,7 +732,8 @@ void TLoadEcgWnd::LoadOximeterData(const std::string& file)
 
 QString TLoadEcgWnd::audioHint() const
 {
-    return VoicePlayer.Playing() ? QStringLiteral("Остановить прослушивание") : QStringLiteral("Прослушать звуковую заметку");
+    return VoicePlayer.Playing() ? QStringLiteral("Остановить прослушивание")
+                                 : QStringLiteral("Прослушать звуковую заметку");
 }
 
 void TLoadEcgWnd::ButtonAudioClick()

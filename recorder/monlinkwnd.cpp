@@ -1,10 +1,14 @@
 #include "recorder/monlinkwnd.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QToolButton>
 
 #include "foundation/sysutils.h"
@@ -13,8 +17,25 @@
 
 namespace {
 
-constexpr int monLinkWidth = 440;
+constexpr int monLinkMinWidth = 440;
 constexpr int monLinkHeight = 212;
+
+// The form's width: its usual one, or wider where the link texts need it at the font in use (the
+// list's items with their check boxes, the two check boxes under it).
+int monLinkWidth(const QWidget& form)
+{
+    const QFontMetrics metrics = form.fontMetrics();
+    const QStyle* style = form.style();
+    const int check = style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, &form)
+        + style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, &form);
+    int width = monLinkMinWidth;
+    for (int kind = 0; kind <= 3; ++kind)
+        width = std::max(width, metrics.horizontalAdvance(MonLinkKindText(kind)) + check + 16 + 66);
+    for (const char* text : { "Использовать технологию ускоренного поиска мониторов Bluetooth",
+             "Загружать первичные сигналы давления в манжете и пульсаций АД" })
+        width = std::max(width, metrics.horizontalAdvance(QString::fromUtf8(text)) + check + 8 + 40);
+    return width;
+}
 
 int monLinkSystemMajorVersion()
 {
@@ -26,11 +47,13 @@ int monLinkSystemMajorVersion()
 
 TMonLinkWnd::TMonLinkWnd(const TPageContext& context, IDvx& dvx, QWidget* parent)
     : TFixedDialog(context.Settings, QStringLiteral("MonLinkWnd"), QStringLiteral("Обмен с монитором"),
-        QSize(monLinkWidth, monLinkHeight), parent)
+        QSize(monLinkMinWidth, monLinkHeight), parent)
     , OsMajorVersion(monLinkSystemMajorVersion)
     , m_context(context)
     , m_dvx(dvx)
 {
+    const int monLinkWidth = ::monLinkWidth(*this);
+    setFixedSize(monLinkWidth, monLinkHeight);
     BevelBox = new TBevelBox(QString(), this);
     BevelBox->setObjectName(QStringLiteral("BevelBox"));
     BevelBox->setGeometry(8, 4, monLinkWidth - 16, 164);

@@ -1,5 +1,7 @@
 #include "recorder/oxipickerwnd.h"
 
+#include <algorithm>
+
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -37,7 +39,7 @@ TOxiPickerWnd::TOxiPickerWnd(TAppSettings& settings, QWidget* parent)
     LabelNote->setWordWrap(true);
 
     TitleRshTime = new QLabel(QStringLiteral("Время выполнения всего исследования: "), this);
-    TitleRshTime->setGeometry(12, 78, 220, 17);
+    TitleRshTime->setGeometry(12, 78, std::max(220, TitleRshTime->sizeHint().width()), 17);
     LabelRshTime = new QLabel(this);
     LabelRshTime->setObjectName(QStringLiteral("LabelRshTime"));
     LabelRshTime->setGeometry(12, 96, oxiPickerWidth - 24, 17);
@@ -54,17 +56,27 @@ TOxiPickerWnd::TOxiPickerWnd(TAppSettings& settings, QWidget* parent)
     ListView->setRootIsDecorated(false);
     ListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ListView->setSelectionBehavior(QAbstractItemView::SelectRows);
-    connect(ListView, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
-        itemChanged(item, column);
-    });
+    connect(ListView, &QTreeWidget::itemChanged, this,
+        [this](QTreeWidgetItem* item, int column) { itemChanged(item, column); });
 
+    // The label before the start field as wide as its text at the font in use; the field keeps the
+    // width its own text needs, and the form grows when the two need more than its usual width.
     LabelSegTime = new QLabel(QStringLiteral("Время начала первого отмеченного фрагмента SpO2:"), this);
-    LabelSegTime->setGeometry(12, 246, 260, 17);
     EditSegTime = new TDateTimeEdit(this);
     EditSegTime->setObjectName(QStringLiteral("EditSegTime"));
     EditSegTime->SetFormat(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
     EditSegTime->SetDateMode(TDateTimeEdit::dmUpDown);
-    EditSegTime->setGeometry(276, 243, oxiPickerWidth - 288, 21);
+    const int labelWidth = std::max(260, LabelSegTime->sizeHint().width());
+    const int editWidth = std::max(oxiPickerWidth - 288, EditSegTime->sizeHint().width());
+    const int width = std::max(oxiPickerWidth, 12 + labelWidth + 4 + editWidth + 12);
+    LabelSegTime->setGeometry(12, 246, labelWidth, 17);
+    EditSegTime->setGeometry(12 + labelWidth + 4, 243, editWidth, 21);
+    if (width > oxiPickerWidth) {
+        setFixedSize(width, oxiPickerHeight);
+        LabelNote->resize(width - 68, LabelNote->height());
+        LabelRshTime->resize(width - 24, LabelRshTime->height());
+        ListView->resize(width - 24, ListView->height());
+    }
     connect(EditSegTime, &TDateTimeEdit::OnChange, this, [this] { SegmentTimeEdited = true; });
 
     makeOkCancel();
@@ -80,8 +92,8 @@ void TOxiPickerWnd::AddSegment(const SYSTEMTIME& start, int lengthSeconds, bool 
     auto* item = new QTreeWidgetItem;
     item->setText(0, QStringLiteral("Фрагмент ") + QString::number(ListView->topLevelItemCount() + 1));
     item->setText(1, valid ? LoadEcgDateTimeText(at) : QStringLiteral("Неизвестно"));
-    item->setText(2,
-        QString::fromStdString(core::Format("%d:%2.2d:%2.2d", seconds / 3600, seconds / 60 % 60, seconds % 60)));
+    item->setText(
+        2, QString::fromStdString(core::Format("%d:%2.2d:%2.2d", seconds / 3600, seconds / 60 % 60, seconds % 60)));
     item->setTextAlignment(1, Qt::AlignCenter);
     item->setTextAlignment(2, Qt::AlignCenter);
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
@@ -101,7 +113,8 @@ void TOxiPickerWnd::SetStudyPeriod(const SYSTEMTIME& start, int seconds)
         return;
     }
     StudyPeriodStart = at;
-    LabelRshTime->setText(LoadEcgDateTimeText(at) + QStringLiteral(" - ") + LoadEcgDateTimeText(at + seconds / 86400.0));
+    LabelRshTime->setText(
+        LoadEcgDateTimeText(at) + QStringLiteral(" - ") + LoadEcgDateTimeText(at + seconds / 86400.0));
 }
 
 bool TOxiPickerWnd::IsSegmentChecked(int index) const

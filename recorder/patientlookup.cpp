@@ -32,7 +32,6 @@ namespace {
 constexpr std::string_view lookupDesktopSection = "Desktop";
 constexpr std::string_view lookupCollapsedValue = "CollapsedPatient";
 
-
 bool lookupHeaderName(const std::string& path, std::string& name)
 {
     TRsHeader header;
@@ -119,34 +118,36 @@ TPatientLookup::TPatientLookup(TRecorderWindowKind kind, QWidget* form, QWidget*
 {
     LabelSearch = new QLabel(QStringLiteral("Пациент"), toolBar);
     LabelSearch->setObjectName(QStringLiteral("LabelSearch"));
-    LabelSearch->setGeometry(4, 4, 50, 22);
+    LabelSearch->setGeometry(4, 4, std::max(50, LabelSearch->sizeHint().width()), 22);
     LabelSearch->setToolTip(ShortHint(QStringLiteral("Выбрать пациента из базы данных|")));
 
-    ComboSearch = MakeDropDownCombo(toolBar, [this] { ComboSearchDropDown(); }, [this] { ComboSearchCloseUp(); });
+    ComboSearch = MakeDropDownCombo(
+        toolBar, [this] { ComboSearchDropDown(); }, [this] { ComboSearchCloseUp(); });
     ComboSearch->setObjectName(QStringLiteral("ComboSearch"));
-    ComboSearch->setGeometry(56, 4, 260, 22);
+    ComboSearch->setGeometry(LabelSearch->geometry().right() + 3, 4, 260, 22);
     ComboSearch->setEnabled(false);
     ComboSearch->setToolTip(LabelSearch->toolTip());
     connect(ComboSearch, &QComboBox::activated, this, [this](int) { ComboSearchChange(); });
 
-    int left = 320;
+    // The buttons as wide as their captions need at the font in use.
+    int left = ComboSearch->geometry().right() + 5;
     if (kind == TRecorderWindowKind::Init) {
         ButtonNew = new QToolButton(toolBar);
         ButtonNew->setObjectName(QStringLiteral("ButtonNew"));
         ButtonNew->setText(QStringLiteral("Новый"));
-        ButtonNew->setGeometry(left, 3, 24, 24);
+        ButtonNew->setGeometry(left, 3, std::max(24, ButtonNew->sizeHint().width()), 24);
         ButtonNew->setEnabled(false);
         ButtonNew->setToolTip(ShortHint(QStringLiteral("Очистить данные пациента|")));
-        left += 26;
+        left += ButtonNew->width() + 2;
     }
 
     ButtonBase = new QToolButton(toolBar);
     ButtonBase->setObjectName(QStringLiteral("ButtonBase"));
     ButtonBase->setText(QStringLiteral("База"));
-    ButtonBase->setGeometry(left, 3, 36, 24);
+    ButtonBase->setPopupMode(QToolButton::MenuButtonPopup);
+    ButtonBase->setGeometry(left, 3, std::max(36, ButtonBase->sizeHint().width()), 24);
     ButtonBase->setEnabled(false);
     ButtonBase->setToolTip(ShortHint(QStringLiteral("База данных|")));
-    ButtonBase->setPopupMode(QToolButton::MenuButtonPopup);
     MenuBase = new QMenu(ButtonBase);
     MenuBase->setObjectName(QStringLiteral("MenuBase"));
     MenuDbSetup = MenuBase->addAction(QStringLiteral("Настройка базы данных..."));
@@ -155,7 +156,7 @@ TPatientLookup::TPatientLookup(TRecorderWindowKind kind, QWidget* form, QWidget*
     connect(MenuBase, &QMenu::aboutToShow, this, [this] { MenuBasePopup(); });
     connect(MenuDbSetup, &QAction::triggered, this, [this] { MenuDbSetupClick(); });
     connect(ButtonBase, &QToolButton::clicked, this, [this] { ButtonBaseClick(); });
-    left += 40;
+    left += ButtonBase->width() + 4;
 
     LabelPath = new QLabel(toolBar);
     LabelPath->setObjectName(QStringLiteral("LabelPath"));
@@ -195,8 +196,8 @@ void TPatientLookup::UpdatePathLabel()
 {
     const QFontMetrics metrics = LabelPath->fontMetrics();
     const int room = LabelPath->width() - metrics.horizontalAdvance(QStringLiteral(" []"));
-    LabelPath->setText(
-        QStringLiteral(" [") + metrics.elidedText(gui::Qs(m_settings.DataPath), Qt::ElideLeft, std::max(0, room)) + "]");
+    LabelPath->setText(QStringLiteral(" [")
+        + metrics.elidedText(gui::Qs(m_settings.DataPath), Qt::ElideLeft, std::max(0, room)) + "]");
 }
 
 void TPatientLookup::ComboSearchChange()
@@ -244,7 +245,8 @@ void TPatientLookup::SelectPrompt()
     if (index < 0) {
         // Its sorted place among the names.
         index = 0;
-        while (index < ComboSearch->count() && QString::compare(ComboSearch->itemText(index), prompt, Qt::CaseInsensitive) < 0)
+        while (index < ComboSearch->count()
+            && QString::compare(ComboSearch->itemText(index), prompt, Qt::CaseInsensitive) < 0)
             ++index;
         ComboSearch->insertItem(index, prompt);
     }
@@ -285,12 +287,10 @@ void TPatientLookup::MenuDatabaseClick(const std::string& folder)
 
 void TPatientLookup::MenuDbSetupClick()
 {
-    const bool changed = RunDatabaseSetup(
-        m_form, m_settings, m_store,
-        [this](TDatabaseWnd& wnd) {
-            wnd.move(m_form->x() + m_form->width() / 2, m_form->y() + m_form->height() / 3);
-            return ExecDatabase ? ExecDatabase(wnd) : wnd.exec();
-        });
+    const bool changed = RunDatabaseSetup(m_form, m_settings, m_store, [this](TDatabaseWnd& wnd) {
+        wnd.move(m_form->x() + m_form->width() / 2, m_form->y() + m_form->height() / 3);
+        return ExecDatabase ? ExecDatabase(wnd) : wnd.exec();
+    });
     if (changed)
         FillPatientList();
 }
@@ -362,7 +362,8 @@ void TPatientLookup::ReadCollapsed()
 
 void TPatientLookup::WriteCollapsed()
 {
-    m_store.storeInSection(lookupDesktopSection, [this] { return m_store.writeBool(lookupCollapsedValue, PatientCollapsed); });
+    m_store.storeInSection(
+        lookupDesktopSection, [this] { return m_store.writeBool(lookupCollapsedValue, PatientCollapsed); });
 }
 
 void ReceivePaceDropDown(QComboBox* combo)

@@ -10,7 +10,6 @@
 #include <QStatusBar>
 
 #include "foundation/appsettings.h"
-#include "foundation/recordtext.h"
 #include "recorder/deviceconnector.h"
 #include "recorder/dvxbinding.h"
 #include "recorder/localclock.h"
@@ -22,11 +21,6 @@ namespace {
 constexpr int setTimeWidth = 300;
 constexpr int setTimeHeight = 161;
 constexpr int setTimeStatusHeight = 19;
-
-QString setTimeRecordText(const char (&field)[21])
-{
-    return QString::fromStdString(RecordFieldText(std::span<const char>(field, sizeof field)));
-}
 
 } // namespace
 
@@ -146,12 +140,11 @@ void TSetTimeWnd::readRecorder()
 {
     DeviceRead = true;
     m_dvx.DvxDeviceInfo(&DeviceInfo);
-    const QString model = QStringLiteral(" Монитор: ") + setTimeRecordText(DeviceInfo.ModelName);
-    setStatus(model + QStringLiteral("       Чтение данных..."));
+    setStatus(RecorderStatusText(DeviceInfo, true));
     // Only the status is to show now: a click taken here would act on a half-read recorder.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     m_dvx.DvxGetDesktop(&DesktopInfo);
-    setStatus(model + QStringLiteral("       Серийный № ") + setTimeRecordText(DeviceInfo.SerialNumber));
+    setStatus(RecorderStatusText(DeviceInfo, false));
     bool full = m_dvx.DvxMemoryFull();
     if (m_dvx.DvxLastError() != 0)
         full = DesktopInfo.DurationMinutes > 0;

@@ -17,6 +17,7 @@
 #include "widgets/controls/bevelbox.h"
 #include "widgets/controls/fontdefence.h"
 #include "widgets/controls/justcombo.h"
+#include "widgets/kit/textfit.h"
 #include "widgets/kit/formsetup.h"
 #include "dialogs/common/textgridview.h"
 #include "foundation/appsettings.h"
@@ -49,13 +50,10 @@ int WidthNeeded(const QWidget* control)
 // The width a drop-down list needs to show the longest of `texts` whole, as its style sizes it.
 template <std::size_t N> int ComboWidthNeeded(const QComboBox* combo, const std::array<const char*, N>& texts)
 {
-    const QFontMetrics metrics(combo->font());
-    QSize text(0, metrics.height());
+    QStringList items;
     for (const char* item : texts)
-        text.setWidth(std::max(text.width(), metrics.boundingRect(QString::fromUtf8(item)).width()));
-    QStyleOptionComboBox option;
-    option.initFrom(combo);
-    return combo->style()->sizeFromContents(QStyle::CT_ComboBox, &option, text, combo).width();
+        items << QString::fromUtf8(item);
+    return ::ComboWidthNeeded(combo, items);
 }
 
 // A bevel's caption starts 8 pixels in; the frame line shows again after it.

@@ -97,12 +97,14 @@ THISSetupWnd::THISSetupWnd(TGdtSettings& gdt, TAppSettings& settings, TSettingsS
     ImageNote = new QLabel(BevelNote);
     ImageNote->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(32, 32));
     ImageNote->setGeometry(10, 14, 32, 32);
+    // The note's lines take all the room right of the icon, to the box's frame.
+    const int noteWidth = BevelNote->width() - 52 - 4;
     LabelNote1 = Label(QStringLiteral("Отчет по исследованию передается в ГИС по каждому настроенному каналу:"),
-        BevelNote, 52, 8, 396);
-    LabelNote2
-        = Label(QStringLiteral("через файлы GDT в общей папке, по сетевому протоколу HL7"), BevelNote, 52, 24, 396);
-    LabelNote3
-        = Label(QStringLiteral("или копированием отчета и ЭКГ в общую папку для экспорта."), BevelNote, 52, 40, 396);
+        BevelNote, 52, 8, noteWidth);
+    LabelNote2 = Label(
+        QStringLiteral("через файлы GDT в общей папке, по сетевому протоколу HL7"), BevelNote, 52, 24, noteWidth);
+    LabelNote3 = Label(
+        QStringLiteral("или копированием отчета и ЭКГ в общую папку для экспорта."), BevelNote, 52, 40, noteWidth);
 
     PageControl = new QTabWidget(this);
     PageControl->setGeometry(8, 74, 454, 196);

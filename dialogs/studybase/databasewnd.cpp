@@ -85,14 +85,20 @@ TDatabaseWnd::TDatabaseWnd(TAppSettings& settings, TSettingsStore& store, QWidge
     CheckAutoDelete
         = new QCheckBox(QStringLiteral("Автоматически удалять из базы данных устаревшую информацию"), BevelBox);
     CheckAutoDelete->setGeometry(9, 134, 382, 17);
-    LabelDeleteAge = new QLabel(
-        QStringLiteral("(считать устаревшей информацию с давностью более                    дней)"), BevelBox);
-    LabelDeleteAge->setGeometry(27, 153, 364, 14);
+    // The age field stands inside the sentence: the words before it and "дней)" after it are
+    // placed by their widths at the font in use.
+    LabelDeleteAge = new QLabel(QStringLiteral("(считать устаревшей информацию с давностью более"), BevelBox);
+    const int ageLeft = 27 + LabelDeleteAge->fontMetrics().horizontalAdvance(LabelDeleteAge->text()) + 4;
+    LabelDeleteAge->setGeometry(27, 153, ageLeft - 4 - 27, 14);
     EditDeleteAge = new TNumericEdit(BevelBox);
     EditDeleteAge->SetIncrement(1);
     EditDeleteAge->SetMinValue(kDeleteAgeMin);
     EditDeleteAge->SetMaxValue(kDeleteAgeMax);
-    EditDeleteAge->setGeometry(306, 150, 51, 21);
+    EditDeleteAge->setGeometry(ageLeft, 150, 51, 21);
+    LabelDeleteAgeUnit = new QLabel(QStringLiteral("дней)"), BevelBox);
+    const int unitLeft = ageLeft + 51 + 4;
+    LabelDeleteAgeUnit->setGeometry(
+        unitLeft, 153, LabelDeleteAgeUnit->fontMetrics().horizontalAdvance(LabelDeleteAgeUnit->text()) + 2, 14);
 
     auto* separator = new QFrame(BevelBox);
     separator->setFrameShape(QFrame::HLine);
@@ -147,6 +153,7 @@ void TDatabaseWnd::CheckAutoDeleteClick()
 {
     EditDeleteAge->setEnabled(CheckAutoDelete->isChecked());
     LabelDeleteAge->setEnabled(CheckAutoDelete->isChecked());
+    LabelDeleteAgeUnit->setEnabled(CheckAutoDelete->isChecked());
 }
 
 void TDatabaseWnd::CheckImageSaveClick()

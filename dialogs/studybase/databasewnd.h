@@ -41,6 +41,7 @@ public:
     QToolButton* ButtonDataPath = nullptr;
     QCheckBox* CheckAutoDelete = nullptr;
     QLabel* LabelDeleteAge = nullptr;
+    QLabel* LabelDeleteAgeUnit = nullptr;
     TNumericEdit* EditDeleteAge = nullptr;
     QCheckBox* CheckImageSave = nullptr;
     QLabel* LabelImagePath = nullptr;

@@ -1,5 +1,6 @@
 #include "dialogs/studybase/patdatawnd.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QComboBox>
@@ -36,6 +37,7 @@
 #include "gui/paint/drawutils.h"
 #include "gui/hinttext.h"
 #include "widgets/kit/inputhistory.h"
+#include "widgets/kit/textfit.h"
 #include "gui/qtext.h"
 #include "study/research/research.h"
 #include "study/research/studynames.h"
@@ -55,7 +57,6 @@ std::string ss(const QString& text)
 {
     return text.toStdString();
 }
-
 
 // Both grids' cells: the interval grid's current row highlighted while the grid is enabled and
 // focused (empty cells never), grey text in a disabled grid; row titles of the summary left,
@@ -281,21 +282,31 @@ void TPatDataWnd::buildForm()
     GridCommon->setSelectionMode(QAbstractItemView::NoSelection);
     GridCommon->setGeometry(8, 16, 296, kPatSummaryRows * 15 + 2);
     GridCommon->setColumnWidth(0, 120);
-    makeLabel(QStringLiteral("Система отведений"), BevelResearch, 8, 142, 146);
+    // The lead system and the record's quality share a row, the pacemaker has the next one to
+    // itself: their prompts ("Уточните тип отведений...", "Есть, уточните тип стимуляции...")
+    // are the longest texts these lists show, and each list is as wide as its prompt needs at the
+    // font in use.
+    auto* ecgTypeLabel = makeLabel(QStringLiteral("Система отведений"), BevelResearch, 8, 142, 146);
     auto* ecgType = makeDropList(BevelResearch, "EditEcgType");
     ecgType->OnDropDown = [this] { EditEcgTypeDropDown(); };
     ecgType->OnCloseUp = [this] { EditEcgTypeCloseUp(); };
     EditEcgType = ecgType;
+    const int rowRight = BevelResearch->width() - 8;
     EditEcgType->setGeometry(8, 156, 146, 21);
-    makeLabel(QStringLiteral("Кардиостимулятор"), BevelResearch, 158, 142, 146);
+    const int ecgTypeWidth
+        = std::max(146, ComboWidthForText(EditEcgType, QString::fromUtf8(kLeadSystemPlaceholderText)));
+    EditEcgType->setGeometry(8, 156, ecgTypeWidth, 21);
+    ecgTypeLabel->resize(ecgTypeWidth, ecgTypeLabel->height());
+    const int qualityLeft = 8 + ecgTypeWidth + 4;
+    makeLabel(QStringLiteral("Качество записи ЭКГ"), BevelResearch, qualityLeft, 142, rowRight - qualityLeft);
+    EditEcgQuality = makeDropList(BevelResearch, "EditEcgQuality");
+    EditEcgQuality->setGeometry(qualityLeft, 156, rowRight - qualityLeft, 21);
+    makeLabel(QStringLiteral("Кардиостимулятор"), BevelResearch, 8, 180, rowRight - 8);
     auto* pace = makeDropList(BevelResearch, "EditPace");
     pace->OnDropDown = [this] { EditPaceDropDown(); };
     pace->OnCloseUp = [this] { EditPaceCloseUp(); };
     EditPace = pace;
-    EditPace->setGeometry(158, 156, 146, 21);
-    makeLabel(QStringLiteral("Качество записи ЭКГ"), BevelResearch, 8, 180, 146);
-    EditEcgQuality = makeDropList(BevelResearch, "EditEcgQuality");
-    EditEcgQuality->setGeometry(8, 194, 146, 21);
+    EditPace->setGeometry(8, 194, rowRight - 8, 21);
     for (QComboBox* box : { EditEcgType, EditPace, EditEcgQuality })
         box->setEnabled(false);
 
@@ -461,8 +472,13 @@ void TPatDataWnd::FormCreate()
     EditDiagnost->setEditText(Qs(v.Diagnost));
     EditAssistant->setEditText(Qs(v.Assistant));
 
-    AttachStudyFieldHistories({ .Palate = EditPalate, .Department = EditDepartment, .Insurance = EditInsurance,
-        .ID = EditID, .Doctor = EditDoctor, .Diagnost = EditDiagnost, .Assistant = EditAssistant });
+    AttachStudyFieldHistories({ .Palate = EditPalate,
+        .Department = EditDepartment,
+        .Insurance = EditInsurance,
+        .ID = EditID,
+        .Doctor = EditDoctor,
+        .Diagnost = EditDiagnost,
+        .Assistant = EditAssistant });
 
     ButtonCollapseClick(false);
     connectEdits();

@@ -38,6 +38,7 @@
 #include "render/strip/stripstudy.h"
 #include "study/research/research.h"
 #include "study/research/timebase.h"
+#include "widgets/kit/textfit.h"
 
 namespace {
 
@@ -182,13 +183,15 @@ QTableWidget* makeStringGrid(QWidget* parent, int rows, const QRect& geometry)
     return grid;
 }
 
-// Column 1 60 pixels wide, column 0 the rest of the client width less one pixel. The client
-// width comes from the grid's own size: its viewport is laid out only once the grid shows, after
-// the panel's resize that sizes the grid.
+// Column 1 as wide as the widest value ("000 уд/мин") needs at the grid's font, at least 60
+// pixels, column 0 the rest of the client width less one pixel. The client width comes from the
+// grid's own size: its viewport is laid out only once the grid shows, after the panel's resize
+// that sizes the grid.
 void sizeColumns(QTableWidget* grid)
 {
-    grid->setColumnWidth(1, 60);
-    grid->setColumnWidth(0, std::max(grid->maximumViewportSize().width() - 60 - 1, 0));
+    const int values = std::max(60, CellWidthNeeded(grid, QStringLiteral("000 уд/мин")));
+    grid->setColumnWidth(1, values);
+    grid->setColumnWidth(0, std::max(grid->maximumViewportSize().width() - values - 1, 0));
 }
 
 } // namespace

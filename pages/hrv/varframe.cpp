@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QFontMetrics>
 #include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QApplication>
@@ -69,8 +70,8 @@ constexpr int kCritColor = 34;
 // The console width above which the histogram console shows its captions whole.
 constexpr int kParamsFullWidth = 189;
 
-const std::array<const char*, TVarFrame::SubPageCount> kSubPageTitles = { "Ритмограмма",
-    "Традиционные параметры ВРС", "Вариация коротких участков ритмограммы", "", "Распределение интервалов RR",
+const std::array<const char*, TVarFrame::SubPageCount> kSubPageTitles = { "Ритмограмма", "Традиционные параметры ВРС",
+    "Вариация коротких участков ритмограммы", "", "Распределение интервалов RR",
     "Дифференциальное распределение интервалов RR", "Спектральный анализ коротких участков", "" };
 
 QLabel* varLabel(QWidget* parent, const char* text, const char* name)
@@ -162,10 +163,10 @@ void TVarFrame::buildControls()
 
     RhythmLabel = varLabel(RhythmConsole, "Статистика базового ритма", "RhythmLabel");
     RhythmLabel->move(8, 22);
-    RhythmGrid = varGrid(RhythmConsole, 0, 2, "RhythmGrid",
-        [this](QPainter& painter, const QRect& cell, int row, int col) {
-            drawStatCell(RhythmGrid, painter, cell, row, col);
-        });
+    RhythmGrid
+        = varGrid(RhythmConsole, 0, 2, "RhythmGrid", [this](QPainter& painter, const QRect& cell, int row, int col) {
+              drawStatCell(RhythmGrid, painter, cell, row, col);
+          });
     RhythmGrid->setFocusPolicy(Qt::NoFocus);
     RhythmGrid->setGeometry(8, 38, 180, 105);
     RhythmGrid->viewport()->installEventFilter(this);
@@ -576,8 +577,8 @@ void TVarFrame::ArrangeViews(int subPage)
         HeaderPanel->setVisible(rhythm || (tab != 3 && tab != 7));
         BaseNvPaint->hide();
         RhythmPanel->setVisible(rhythm);
-        const std::array<QWidget*, SubPageCount> views
-            = { RhythmPanel, LegacyPanel, VarietyPanel, VarietyGrid, RaspredPanel, DifferencePanel, SpectrPanel, TablesGrid };
+        const std::array<QWidget*, SubPageCount> views = { RhythmPanel, LegacyPanel, VarietyPanel, VarietyGrid,
+            RaspredPanel, DifferencePanel, SpectrPanel, TablesGrid };
         QWidget* shown = views[tab];
         shown->show();
         FunctionPanel->show();
@@ -769,7 +770,8 @@ void TVarFrame::ViewPanelResize()
     }
     RhythmPanelHeight = ViewPanel->height() / 3 + 6;
     // The tables follow the view's width once it is a usable one (half the screen or more).
-    const int screen = QGuiApplication::primaryScreen() != nullptr ? QGuiApplication::primaryScreen()->size().width() : 0;
+    const int screen
+        = QGuiApplication::primaryScreen() != nullptr ? QGuiApplication::primaryScreen()->size().width() : 0;
     for (QTableWidget* grid : { VarietyGrid, TablesGrid })
         ScaleGridColumns(grid, screen / 2);
     if (SubPageIndex > 0 && RhythmPanel->isVisible())
@@ -800,12 +802,23 @@ void TVarFrame::ConsoleResize(TCollapsePanel* console)
         DelIntvButton->move(width - 31, 131);
     } else if (console == ParamsConsole) {
         const bool full = width > kParamsFullWidth;
-        ParamsConsole->SetCaption(full ? QStringLiteral("Параметры гистограммы") : QStringLiteral("Параметры гистогра…"));
+        ParamsConsole->SetCaption(
+            full ? QStringLiteral("Параметры гистограммы") : QStringLiteral("Параметры гистогра…"));
         HystoLabel->setText(full ? QStringLiteral("Диапазонов гистограммы") : QStringLiteral("Диапазонов гистогра…"));
         HystoLabel->adjustSize();
-        MarkCheck->setText(full ? QStringLiteral("Показать числовые значения") : QStringLiteral("Показать числовые значен…"));
-        OnlyNNCheck->setText(full ? QStringLiteral("Включить только интервалы NN") : QStringLiteral("Только интервалы NN"));
         HystoEdit->move(width - 57, HystoEdit->y());
+        // The check boxes show their full texts where these fit the console at the font in use;
+        // otherwise the marks' one is cut short to the room with an ellipsis, and the NN one
+        // drops its verb.
+        MarkCheck->setText(QStringLiteral("Показать числовые значения"));
+        if (MarkCheck->sizeHint().width() > inner) {
+            const QFontMetrics metrics = MarkCheck->fontMetrics();
+            const int beside = MarkCheck->sizeHint().width() - metrics.horizontalAdvance(MarkCheck->text());
+            MarkCheck->setText(metrics.elidedText(MarkCheck->text(), Qt::ElideRight, std::max(inner - beside, 0)));
+        }
+        OnlyNNCheck->setText(QStringLiteral("Включить только интервалы NN"));
+        if (OnlyNNCheck->sizeHint().width() > inner)
+            OnlyNNCheck->setText(QStringLiteral("Только интервалы NN"));
         MarkCheck->resize(inner, MarkCheck->height());
         OnlyNNCheck->resize(inner, OnlyNNCheck->height());
     } else if (console == SpectrConsole) {
@@ -850,7 +863,8 @@ bool TVarFrame::eventFilter(QObject* watched, QEvent* event)
         else if (watched == LegacyGrid->viewport())
             ShowWidgetHint(LegacyGrid->viewport(), LegacyGridHint(LegacyGrid->rowAt(y)));
         else if (watched == ReportList->viewport())
-            ShowWidgetHint(ReportList->viewport(), ReportListHint(ReportList->row(ReportList->itemAt(move->position().toPoint()))));
+            ShowWidgetHint(ReportList->viewport(),
+                ReportListHint(ReportList->row(ReportList->itemAt(move->position().toPoint()))));
     } else if (type == QEvent::KeyPress && watched == LegacyGrid) {
         if (LegacyGridKeyDown(static_cast<QKeyEvent*>(event)->key()))
             return true;

@@ -14,6 +14,7 @@
 #include "pages/hrv/varframe.h"
 #include "widgets/controls/classicpaint.h"
 #include "widgets/controls/collapsepanel.h"
+#include "widgets/kit/textfit.h"
 
 namespace {
 
@@ -83,11 +84,14 @@ void TVarFrame::BuildSummaryTables(bool clear)
         for (const std::string& title : rows[0].Cells)
             titles << QString::fromStdString(title);
         TablesGrid->setHorizontalHeaderLabels(titles);
+        // The titles change with the table's kind (time or frequency measures).
+        FitColumnsToHeaderTexts(TablesGrid);
     }
     TablesGrid->setRowCount(std::max(static_cast<int>(rows.size()) - 1, 0));
     for (int row = 1; row < static_cast<int>(rows.size()); ++row)
         for (int column = 0; column < SummaryColumnCount; ++column) {
-            const QString text = QString::fromStdString(rows[static_cast<std::size_t>(row)].Cells[static_cast<std::size_t>(column)]);
+            const QString text
+                = QString::fromStdString(rows[static_cast<std::size_t>(row)].Cells[static_cast<std::size_t>(column)]);
             QTableWidgetItem* item = TablesGrid->item(row - 1, column);
             if (item == nullptr) {
                 item = new QTableWidgetItem;

@@ -1,5 +1,7 @@
 #include "pages/qt/qtframe.h"
 
+#include "widgets/kit/textfit.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -167,8 +169,8 @@ void TQtFrame::buildControls()
     RegressList = diagrams.List;
     AddRegressButton = diagrams.Add;
     DelRegressButton = diagrams.Del;
-    const TQuantReportControls quanta = MakeQuantReportControls(
-        ReportPanel, "ReportList", "AddQuantButton", "Добавить квант в отчет|", "DelQuantButton", "Удалить квант из отчета|");
+    const TQuantReportControls quanta = MakeQuantReportControls(ReportPanel, "ReportList", "AddQuantButton",
+        "Добавить квант в отчет|", "DelQuantButton", "Удалить квант из отчета|");
     ReportList = quanta.List;
     AddQuantButton = quanta.Add;
     DelQuantButton = quanta.Del;
@@ -208,12 +210,13 @@ void TQtFrame::buildViews()
     TrendGrid = MakeQuantTrendGrid(*this);
 
     EpisodeGrid = MakeQuantTextGrid(ViewPanel, 0, 9, kQtEpisGridName, 17);
-    EpisodeGrid->setHorizontalHeaderLabels({ QStringLiteral("№ эпизода"), QStringLiteral("Динамика интервала QT"),
-        QStringLiteral("Начало эпизода"), QStringLiteral("Продолжительность"), QStringLiteral("Экстремум"),
-        QStringLiteral("ЧСС, уд/мин"), QStringLiteral("QT, мс"), QStringLiteral("QTc, мс"),
-        QStringLiteral("Включить в отчет") });
+    EpisodeGrid->setHorizontalHeaderLabels(
+        { QStringLiteral("№ эпизода"), QStringLiteral("Динамика интервала QT"), QStringLiteral("Начало эпизода"),
+            QStringLiteral("Продолжительность"), QStringLiteral("Экстремум"), QStringLiteral("ЧСС, уд/мин"),
+            QStringLiteral("QT, мс"), QStringLiteral("QTc, мс"), QStringLiteral("Включить в отчет") });
     for (int column = 0; column < 9; ++column)
         EpisodeGrid->setColumnWidth(column, kQtEpisodeWidths[static_cast<std::size_t>(column)]);
+    FitColumnsToHeaderTexts(EpisodeGrid);
     EpisodeGrid->hide();
 
     buildQuantPanel();
@@ -369,8 +372,8 @@ void TQtFrame::Initialize()
 {
     readControls();
     m_painters.TimeBase = m_study.TimeBase();
-    m_painters.Create(
-        m_context.Colors, 1, kQtTrendMaxMs, [this](int index, int kind, TAtomItem& item) { QuantTrendValue(index, kind, item); });
+    m_painters.Create(m_context.Colors, 1, kQtTrendMaxMs,
+        [this](int index, int kind, TAtomItem& item) { QuantTrendValue(index, kind, item); });
     m_trendTab->ShowEveryRow();
 
     ReadQuantGridWidths(EpisodeGrid, m_context.Store, kQtEpisGridName, kQtEpisodeWidths);
@@ -434,11 +437,12 @@ void TQtFrame::Update()
     const bool beats = m_state.HasBeats;
     for (QWidget* control : { static_cast<QWidget*>(VisualCombo), static_cast<QWidget*>(MeanCombo),
              static_cast<QWidget*>(ScaleSlider), static_cast<QWidget*>(FixHrtCheck), static_cast<QWidget*>(LeadsCheck),
-             static_cast<QWidget*>(ReportList), static_cast<QWidget*>(RegressList), static_cast<QWidget*>(AddQuantButton),
-             static_cast<QWidget*>(AddRegressButton), static_cast<QWidget*>(RewindButton),
-             static_cast<QWidget*>(PrevButton), static_cast<QWidget*>(StopButton), static_cast<QWidget*>(NextButton),
-             static_cast<QWidget*>(ForwardButton), static_cast<QWidget*>(PlaySlider), static_cast<QWidget*>(ShowMarkCheck),
-             static_cast<QWidget*>(SelQuantCheck), static_cast<QWidget*>(SelCompCheck) })
+             static_cast<QWidget*>(ReportList), static_cast<QWidget*>(RegressList),
+             static_cast<QWidget*>(AddQuantButton), static_cast<QWidget*>(AddRegressButton),
+             static_cast<QWidget*>(RewindButton), static_cast<QWidget*>(PrevButton), static_cast<QWidget*>(StopButton),
+             static_cast<QWidget*>(NextButton), static_cast<QWidget*>(ForwardButton), static_cast<QWidget*>(PlaySlider),
+             static_cast<QWidget*>(ShowMarkCheck), static_cast<QWidget*>(SelQuantCheck),
+             static_cast<QWidget*>(SelCompCheck) })
         control->setEnabled(beats);
     MeanEdit->setEnabled(beats && MeanCombo->currentIndex() == qmCustom);
     if (beats) {

@@ -4,6 +4,7 @@
 #include "pages/qt/qtframe.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include <QAction>
 #include <QCheckBox>
@@ -28,6 +29,7 @@
 #include "widgets/controls/paintbox.h"
 #include "widgets/controls/slider.h"
 #include "widgets/kit/controlutils.h"
+#include "widgets/kit/textfit.h"
 #include "widgets/pagepieces/quantplayer.h"
 
 namespace {
@@ -111,6 +113,14 @@ void TQtFrame::PlayPanelResize()
 {
     const int height = std::max(PlayPanel->height() - kQtQuantGridTop - 8, 0);
     QuantGrid->setGeometry(8, kQtQuantGridTop, std::max(PlayPanel->width() - 16, 0), height);
+    // The names' column as wide as its longest name at the font in use, the values get the rest:
+    // the group rows span both columns and do not count.
+    int names = HeaderSectionWidthNeeded(QuantGrid->horizontalHeader(), QuantGrid->horizontalHeaderItem(0)->text());
+    for (int row = 0; row < QuantGrid->rowCount(); ++row)
+        if (std::find(std::begin(kQtGroupRows), std::end(kQtGroupRows), row) == std::end(kQtGroupRows)
+            && QuantGrid->item(row, 0) != nullptr)
+            names = std::max(names, CellWidthNeeded(QuantGrid, QuantGrid->item(row, 0)->text()));
+    QuantGrid->setColumnWidth(0, names);
     const int client = QuantGrid->viewport()->width();
     QuantGrid->setColumnWidth(1, std::max(client - QuantGrid->columnWidth(0) - 1, 1));
     QuantGrid->setVisible(height > QuantGrid->horizontalHeader()->height() + kQtGridRowHeight + 1);

@@ -1,5 +1,7 @@
 #include "pages/st/stframe.h"
 
+#include "widgets/kit/textfit.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -162,8 +164,8 @@ void TStFrame::buildControls()
     ScaleSlider = trends.ScaleSlider;
     FixHrtCheck = trends.FixHrtCheck;
 
-    const TQuantReportControls pairs = MakeQuantReportControls(
-        ReportPanel, "ReportList", "AddPairButton", "Добавить пару в отчет|", "DelPairButton", "Удалить пару из отчета|");
+    const TQuantReportControls pairs = MakeQuantReportControls(ReportPanel, "ReportList", "AddPairButton",
+        "Добавить пару в отчет|", "DelPairButton", "Удалить пару из отчета|");
     ReportList = pairs.List;
     AddPairButton = pairs.Add;
     DelPairButton = pairs.Del;
@@ -203,6 +205,7 @@ void TStFrame::buildViews()
     const int widths[] = { 60, 250, 60, 120, 100, 120, 100, 100, 150, 90 };
     for (int column = 0; column < 10; ++column)
         DeflexGrid->setColumnWidth(column, widths[column]);
+    FitColumnsToHeaderTexts(DeflexGrid);
     DeflexGrid->hide();
 
     buildQuantPanel();
@@ -245,8 +248,8 @@ void TStFrame::buildQuantPanel()
     PlayPanel->setObjectName(QStringLiteral("PlayPanel"));
     PlayPanel->setFixedWidth(310);
     PlayPanel->installEventFilter(this);
-    m_playerControls = MakeQuantPlayerControls(
-        PlayPanel, "Выделить на ЭКГ текущий квант", "Выделить на ЭКГ усредняемые комплексы");
+    m_playerControls
+        = MakeQuantPlayerControls(PlayPanel, "Выделить на ЭКГ текущий квант", "Выделить на ЭКГ усредняемые комплексы");
     const TQuantPlayerControls& player = m_playerControls;
     RewindButton = player.Rewind;
     PrevButton = player.Prev;
@@ -273,7 +276,8 @@ void TStFrame::buildQuantPanel()
     AutostopCheck->move(8, 96);
 
     QuantGrid = MakeQuantTextGrid(PlayPanel, 0, 3, "QuantGrid", 13);
-    QuantGrid->setHorizontalHeaderLabels({ QStringLiteral("Параметр"), QStringLiteral("Отв"), QStringLiteral("Значение") });
+    QuantGrid->setHorizontalHeaderLabels(
+        { QStringLiteral("Параметр"), QStringLiteral("Отв"), QStringLiteral("Значение") });
     QuantGrid->setColumnWidth(0, 74);
     QuantGrid->setColumnWidth(1, 27);
     QuantGrid->horizontalHeader()->setStretchLastSection(true);
@@ -404,13 +408,12 @@ void TStFrame::Initialize()
 {
     readControls();
     m_painters.TimeBase = m_study.TimeBase();
-    m_painters.Create(m_context.Colors, 2, 0, [this](int index, int kind, TAtomItem& item) { QuantValue(index, kind, item); });
-    m_painters.TrendView->OnInterval = [this](std::int32_t, std::int32_t& start, std::int32_t& end) {
-        return TrendMarkedInterval(start, end);
-    };
-    m_painters.AtomView->OnInterval = [this](int current, int& first, int& last) {
-        return EpisodeQuantRange(current, first, last);
-    };
+    m_painters.Create(
+        m_context.Colors, 2, 0, [this](int index, int kind, TAtomItem& item) { QuantValue(index, kind, item); });
+    m_painters.TrendView->OnInterval
+        = [this](std::int32_t, std::int32_t& start, std::int32_t& end) { return TrendMarkedInterval(start, end); };
+    m_painters.AtomView->OnInterval
+        = [this](int current, int& first, int& last) { return EpisodeQuantRange(current, first, last); };
     m_trendTab->ShowEveryRow();
     m_pairView = std::make_unique<TPairView>(render::TScreenInfo {}, &m_context.Colors);
     m_pairView->Superimpose = PopupQuantImposition->isChecked();
@@ -418,7 +421,8 @@ void TStFrame::Initialize()
     m_pairView->NeedsRedraw = true;
     ApplyColors(nullptr);
 
-    ReadQuantGridWidths(DeflexGrid, m_context.Store, kDeflexGridName, { 60, 250, 60, 120, 100, 120, 100, 100, 150, 90 });
+    ReadQuantGridWidths(
+        DeflexGrid, m_context.Store, kDeflexGridName, { 60, 250, 60, 120, 100, 120, 100, 100, 150, 90 });
 
     ScrollPanel->setFixedHeight(ScrollBar->sizeHint().height());
     TrendGrid->SetDefaultRowHeight(ScaleSlider->value());
@@ -509,13 +513,13 @@ void TStFrame::Update()
     }
     for (QWidget* control : { static_cast<QWidget*>(ElevatEdit), static_cast<QWidget*>(DepressEdit),
              static_cast<QWidget*>(MeanCombo), static_cast<QWidget*>(ScaleSlider), static_cast<QWidget*>(FixHrtCheck),
-             static_cast<QWidget*>(ReportList), static_cast<QWidget*>(RegressList), static_cast<QWidget*>(AddPairButton),
-             static_cast<QWidget*>(AddRegressButton), static_cast<QWidget*>(RewindButton),
-             static_cast<QWidget*>(PrevButton), static_cast<QWidget*>(StopButton), static_cast<QWidget*>(NextButton),
-             static_cast<QWidget*>(ForwardButton), static_cast<QWidget*>(PlaySlider), static_cast<QWidget*>(AutostopCheck),
-             static_cast<QWidget*>(EtalonButton), static_cast<QWidget*>(ManualButton),
-             static_cast<QWidget*>(JunctionButton), static_cast<QWidget*>(SelQuantCheck),
-             static_cast<QWidget*>(SelCompCheck) })
+             static_cast<QWidget*>(ReportList), static_cast<QWidget*>(RegressList),
+             static_cast<QWidget*>(AddPairButton), static_cast<QWidget*>(AddRegressButton),
+             static_cast<QWidget*>(RewindButton), static_cast<QWidget*>(PrevButton), static_cast<QWidget*>(StopButton),
+             static_cast<QWidget*>(NextButton), static_cast<QWidget*>(ForwardButton), static_cast<QWidget*>(PlaySlider),
+             static_cast<QWidget*>(AutostopCheck), static_cast<QWidget*>(EtalonButton),
+             static_cast<QWidget*>(ManualButton), static_cast<QWidget*>(JunctionButton),
+             static_cast<QWidget*>(SelQuantCheck), static_cast<QWidget*>(SelCompCheck) })
         control->setEnabled(beats);
     MeanEdit->setEnabled(beats && MeanCombo->currentIndex() == qmCustom);
     DelPairButton->setEnabled(beats);

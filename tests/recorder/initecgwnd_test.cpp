@@ -9,6 +9,7 @@
 #include <memory>
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -165,10 +166,7 @@ struct InitWindow : ::testing::Test
         wnd = std::make_unique<TInitEcgWnd>(kit.Context(study), dvx);
         wnd->TimerDeviceTimer();
     }
-    void typePatient(const QString& name)
-    {
-        wnd->EditPatient->setText(name);
-    }
+    void typePatient(const QString& name) { wnd->EditPatient->setText(name); }
     std::string preparationFile() const
     {
         for (const auto& entry : fs::directory_iterator(base))
@@ -218,6 +216,40 @@ TEST_F(InitWindow, TheStatusNamesTheRecorderAndItsVoltage)
     EXPECT_EQ(wnd->ComboPace->currentText(), QStringLiteral("Нет"));
 }
 
+// What the status line says must be readable: the panel is as wide as its text.
+void ExpectStatusReadable(const TInitEcgWnd& wnd, const QString& expected)
+{
+    const QLabel& panel = *wnd.StatusPanel0;
+    EXPECT_TRUE(panel.text().startsWith(expected)) << panel.text().toStdString();
+    EXPECT_TRUE(panel.isVisible());
+    EXPECT_GE(panel.contentsRect().width(), panel.fontMetrics().horizontalAdvance(panel.text()))
+        << panel.text().toStdString();
+}
+
+TEST_F(InitWindow, TheStatusLineTellsOfTheSearchAndNamesTheRecorderFound)
+{
+    IDvx absent; // no recorder library, as without a recorder: never online
+    {
+        TInitEcgWnd searching(kit.Context(study), absent);
+        searching.show();
+        searching.TimerDeviceTimer();
+        QCoreApplication::processEvents();
+        ExpectStatusReadable(searching, QStringLiteral(" Поиск монитора"));
+        searching.TimerDevice.Tag = 60;
+        searching.TimerDeviceTimer();
+        ExpectStatusReadable(searching, QStringLiteral(" Нет связи с монитором"));
+        EXPECT_LE(searching.StatusPanel0->geometry().right(), searching.StatusPanel1->geometry().left());
+        searching.reject();
+    }
+    FinishDeviceConnectors(); // the search ends before the library it asks does
+
+    dvx.Power = 312;
+    open();
+    wnd->show();
+    QCoreApplication::processEvents();
+    ExpectStatusReadable(*wnd, QStringLiteral(" Монитор: Recorder       Серийный № 4711       Напряжение питания"));
+}
+
 TEST_F(InitWindow, AFullMemoryIsClearedFirstAndCancellingTheClearCancelsTheForm)
 {
     for (const int clearResult : { 2, 1 }) {
@@ -246,7 +278,8 @@ TEST_F(InitWindow, AFullMemoryIsClearedFirstAndCancellingTheClearCancelsTheForm)
     std::vector<bool> embedded;
     kit.Dialogs.Answer = [&](QDialog& dialog) {
         auto* clear = dynamic_cast<TClearMonWnd*>(&dialog);
-        embedded.push_back(clear != nullptr && clear->EmbeddedMode && std::string(clear->DeviceInfo.SerialNumber) == "4711");
+        embedded.push_back(
+            clear != nullptr && clear->EmbeddedMode && std::string(clear->DeviceInfo.SerialNumber) == "4711");
         return 2;
     };
     open();
@@ -278,10 +311,11 @@ TEST_F(InitWindow, RecordersThatCannotBePreparedAreRefused)
             "Предупреждение: Подключенному монитору не требуется инициализация от ПК. Подготовьте\nмонитор к "
             "исследованию в соответствии с Руководством по эксплуатации" },
         // Hardware 208 keeps no card, yet its empty set-up block reads as the missing card.
-        { "empty set-up of a 208", [](InitDvx& d) {
-             d.Device.Model200Or208 = 1;
-             d.Setup.CardAbsent = 1;
-         },
+        { "empty set-up of a 208",
+            [](InitDvx& d) {
+                d.Device.Model200Or208 = 1;
+                d.Setup.CardAbsent = 1;
+            },
             "Ошибка: В подключенном мониторе отсутствует карта памяти" },
         { "not an ECG recorder", [](InitDvx& d) { d.Device.EcgFlags = 0; },
             "Ошибка: Подключенный монитор не является регистратором ЭКГ" },
@@ -335,15 +369,16 @@ TEST_F(InitWindow, APendingHospitalRequestEnablesItsButtonAndIsDeletedOnceTaken)
     const std::string request = GdtRequestFileName(GdtSettings());
     {
         std::ofstream out(request, std::ios::binary);
-        for (const auto& [field, value] : std::vector<std::pair<std::string, std::string>> {
-                 { "8000", "6302" }, { "8315", "HOLTER1" }, { "8402", "EKG00" }, { "3101", "Петров" }, { "3102", "Петр" } })
+        for (const auto& [field, value] : std::vector<std::pair<std::string, std::string>> { { "8000", "6302" },
+                 { "8315", "HOLTER1" }, { "8402", "EKG00" }, { "3101", "Петров" }, { "3102", "Петр" } })
             out << core::Utf8ToCp1251(GdtAddLine(field, value)) << "\r\n";
     }
     ASSERT_EQ(GdtReadRequest(GdtSettings()), GdtRequestEcg);
     open();
     EXPECT_TRUE(wnd->ButtonHIS->isEnabled());
     EXPECT_TRUE(wnd->Balloon->GetVisible());
-    EXPECT_EQ(wnd->Balloon->Text.join(""), QStringLiteral("Поступил запрос от ГИС на проведение холтеровского мониторирования ЭКГ"));
+    EXPECT_EQ(wnd->Balloon->Text.join(""),
+        QStringLiteral("Поступил запрос от ГИС на проведение холтеровского мониторирования ЭКГ"));
     wnd->ButtonHISClick();
     EXPECT_FALSE(wnd->Balloon->GetVisible());
     EXPECT_TRUE(wnd->HisRequestTaken);
@@ -435,7 +470,8 @@ TEST_F(InitWindow, FailuresKeepTheFormOpenOrEndItAsTheyShould)
     dvx.SwappedSerial = "9999";
     messages.clear();
     wnd->ButtonOkClick();
-    EXPECT_EQ(messages, std::vector<QString>({ QStringLiteral("Зафиксирована замена монитора. Операция будет отменена") }));
+    EXPECT_EQ(
+        messages, std::vector<QString>({ QStringLiteral("Зафиксирована замена монитора. Операция будет отменена") }));
     EXPECT_EQ(wnd->result(), 2);
     EXPECT_EQ(dvx.Written.size(), 1u);
 }

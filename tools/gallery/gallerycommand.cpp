@@ -12,7 +12,8 @@ std::string GalleryUsage()
 {
     return "usage: gallery [--out DIR] [--duration N[h|m|s]] [--study NAME ...] [--check]\n"
            "Renders the program offscreen at 1366 x 768 on each study: every upper and lower page (a\n"
-           "beat, an event and an episode selected), every dialog and window its menu commands open\n"
+           "beat, an event and an episode selected) with each of its sub-pages, every dialog and\n"
+           "window its menu commands open\n"
            "(default state, answered Отмена), and the preview of each report form (pages 1 and 2),\n"
            "as PNG files with an index.html that shows them in a grid by study.\n"
            "  --out DIR        where the pictures and index.html go (default build/gallery)\n"
@@ -26,7 +27,11 @@ std::string GalleryUsage()
            "                                HOLTER_TESTDATA or ../shared/testdata beside the checkout\n"
            "                     pressure   a blood-pressure-only study built in code\n"
            "                     none       no study open\n"
-           "  --check          exit 1 when a page or report form of an ECG study renders blank\n";
+           "                     recorder   the recorder windows (initialise, receive, clear memory, set\n"
+           "                                time, link order, oximeter segments, extra signals, patient\n"
+           "                                look-up) over an emulated recorder, no study open\n"
+           "  --check          exit 1 when a page, sub-page or report form of an ECG study renders\n"
+           "                   blank, or when a window cuts one of its texts\n";
 }
 
 namespace {
@@ -112,7 +117,10 @@ int GalleryExitStatus(const GalleryCommand& command, const GalleryResult& result
         return 0;
     const bool anyChecked
         = std::any_of(result.Shots.begin(), result.Shots.end(), [](const Shot& shot) { return shot.Checked; });
-    return result.Blank.empty() && result.Notes.empty() && result.StandIns.empty() && anyChecked ? 0 : 1;
+    return result.Blank.empty() && result.Clipped.empty() && result.Notes.empty() && result.StandIns.empty()
+            && anyChecked
+        ? 0
+        : 1;
 }
 
 } // namespace gallery

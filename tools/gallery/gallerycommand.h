@@ -14,7 +14,8 @@
 namespace gallery {
 
 // The studies the gallery shows, in its order.
-inline const std::vector<std::string> kStudies = { "synthetic", "mitdb100", "pressure", "none" };
+// "recorder" is no study but the recorder windows over an emulated recorder.
+inline const std::vector<std::string> kStudies = { "synthetic", "mitdb100", "pressure", "none", "recorder" };
 
 // `gallery [--out DIR] [--duration N[h|m|s]] [--study NAME ...] [--check]`.
 struct GalleryCommand
@@ -46,14 +47,15 @@ struct GalleryResult
     std::vector<std::string> Notes; // studies left out and why
     bool IndexWritten = false;
     std::vector<QString> StandIns; // pages and report forms not built that are not expected to be
+    std::vector<Shot> Clipped; // shots whose window cuts some of its texts
 };
 
 // Makes the program's study object and main window (the process's application object and
 // globals must exist), opens each study of the command in turn, pictures it into the command's
 // folder and writes the index. `pages` is the page factory of the window.
 // How the tool ends: 1 when the index could not be written; with --check also when a study was
-// left out, nothing was checked, a checked picture came out blank or a page or report form was a
-// stand-in that is not expected to be one; else 0.
+// left out, nothing was checked, a checked picture came out blank, a window cut some of its texts
+// or a page or report form was a stand-in that is not expected to be one; else 0.
 int GalleryExitStatus(const GalleryCommand& command, const GalleryResult& result);
 
 GalleryResult RunGallery(const GalleryCommand& command, const PageMaker& pages = ProgramPages());

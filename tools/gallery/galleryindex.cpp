@@ -51,7 +51,12 @@ bool WriteIndex(const QString& folder, const std::vector<Shot>& shots)
         out << "<figure" << (shot.Blank ? " class=\"blank\"" : "") << "><a href=\"" << file << "\"><img src=\"" << file
             << "\" loading=\"lazy\" alt=\"" << shot.Name.toHtmlEscaped() << "\"></a><figcaption>"
             << shot.Name.toHtmlEscaped() << " <span class=\"kind\">(" << KindText(shot.Kind) << ", "
-            << study.toHtmlEscaped() << ")</span>" << (shot.Blank ? " <b>пусто</b>" : "") << "</figcaption></figure>\n";
+            << study.toHtmlEscaped() << ")</span>" << (shot.Blank ? " <b>пусто</b>" : "");
+        for (const QString& clipped : shot.Clipped)
+            out << "<br><b>обрезано:</b> " << clipped.toHtmlEscaped();
+        for (const QString& clipped : shot.KnownClipped)
+            out << "<br>обрезано (известно): " << clipped.toHtmlEscaped();
+        out << "</figcaption></figure>\n";
     }
     if (open)
         out << "</div>\n";

@@ -23,10 +23,12 @@ struct Shot
     ShotKind Kind = ShotKind::Page;
     bool Checked = false; // must show content: a page or report form with the study's data
     bool Blank = false; // the check found nothing drawn
+    std::vector<QString> Clipped; // the texts its window cuts, described
+    std::vector<QString> KnownClipped; // those of them known and not mended yet
 };
 
 // The index page "<folder>/index.html": one section per study in the order the shots came, the
-// pictures in a grid with their names; blank ones marked. False when it cannot be written.
+// pictures in a grid with their names; blank ones marked, cut texts named. False when it cannot be written.
 bool WriteIndex(const QString& folder, const std::vector<Shot>& shots);
 
 } // namespace gallery

@@ -7,6 +7,7 @@
 #include "dialogs/studybase/openrshwnd.h"
 #include "shell/programpages.h"
 #include "shell/researchcommands.h"
+#include "tools/gallery/galleryrecorder.h"
 #include "tools/gallery/gallerystudies.h"
 #include "tools/gallery/galleryrun.h"
 
@@ -74,9 +75,14 @@ GalleryResult RunGallery(const GalleryCommand& command, const PageMaker& pages)
         if (has("none")) {
             run.Render(QStringLiteral("none"), QStringLiteral("Без исследования"), false);
         }
+        if (has("recorder")) {
+            TGalleryRecorder recorder;
+            run.RenderRecorderWindows(QStringLiteral("recorder"), QStringLiteral("Окна монитора"), recorder);
+        }
         window.CloseStudyQuietly();
         result.Shots = run.Shots();
         result.Blank = run.BlankShots();
+        result.Clipped = run.ClippedShots();
         result.StandIns = run.UnexpectedStandIns();
         result.IndexWritten = run.WriteIndex();
     }

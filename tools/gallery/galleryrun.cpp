@@ -30,13 +30,16 @@
 #include "widgets/kit/messagewnd.h"
 #include "dialogs/common/progresswnd.h"
 #include "widgets/controls/checktree.h"
+#include "widgets/controls/tabbedset.h"
 #include "pages/rootframe.h"
 #include "pages/trends/trendframe.h"
 #include "reports/ecgfrgmmodel.h"
+#include "reports/episreport.h"
 #include "reports/previewwnd.h"
 #include "reports/report.h"
 #include "shell/pagecontrol.h"
 #include "tools/gallery/picturecheck.h"
+#include "tools/gallery/textcheck.h"
 
 namespace gallery {
 
@@ -50,18 +53,6 @@ constexpr int kGalleryTickedTrends[] = { 0, 1, 2, 20, 22, 24, 27, 28, 30, 34, 39
 
 // Long enough for the pages' one-shot timers (selection, first drawing) to have fired.
 constexpr int kSettleMs = 150;
-
-// Lets the window catch up: posted events, idle handling and the pages' short timers.
-void Settle(TAppMainWnd* window)
-{
-    QElapsedTimer clock;
-    clock.start();
-    do {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        if (window != nullptr)
-            window->ApplicationEventsIdle();
-    } while (clock.elapsed() < kSettleMs);
-}
 
 // A menu item's text as the user reads it: no accelerator mark, no trailing ellipsis.
 QString CommandText(const QAction& action)
@@ -122,11 +113,30 @@ bool IsBuiltPage(const TRootFrame* frame)
 
 } // namespace
 
+void Settle(TAppMainWnd* window)
+{
+    QElapsedTimer clock;
+    clock.start();
+    do {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (window != nullptr)
+            window->ApplicationEventsIdle();
+    } while (clock.elapsed() < kSettleMs);
+}
+
 TGalleryRun::TGalleryRun(QString folder, QSize windowSize)
     : m_folder(std::move(folder))
     , m_size(windowSize)
 {
     QDir().mkpath(m_folder);
+}
+
+bool TGalleryRun::AnyEpisodeInReport() const
+{
+    if (m_research == nullptr || !m_research->Loaded)
+        return false;
+    const std::vector<TEpisode>& episodes = m_research->Results->Episodes.Items;
+    return std::any_of(episodes.begin(), episodes.end(), [](const TEpisode& e) { return e.Include != 0; });
 }
 
 void TGalleryRun::NoteStandIn(const QString& name)
@@ -151,7 +161,7 @@ void TGalleryRun::Prepare(TAppMainWnd::TOptions& options)
     m_messages = std::make_unique<ScopedMessageScript>([this](const TMessageWnd& box) {
         auto& shown = const_cast<TMessageWnd&>(box);
         const QString what = m_command.isEmpty() ? box.windowTitle() : m_command;
-        Keep(shown.grab().toImage(), what + QStringLiteral(": ") + box.MessageText(), ShotKind::Message, {});
+        Keep(shown.grab().toImage(), what + QStringLiteral(": ") + box.MessageText(), ShotKind::Message, {}, &shown);
         return kMrCancel;
     });
 }
@@ -214,7 +224,8 @@ void TGalleryRun::PickReportItems()
     TReportItems& items = *m_research->Report;
     const std::int32_t beats = results.Complexes.Count();
     if (beats > 40) {
-        items.Rhythm.AddItem(TRhythmSite { beats / 10, std::min(beats - 1, beats / 10 + 900), "Фрагмент с нарушениями ритма" });
+        items.Rhythm.AddItem(
+            TRhythmSite { beats / 10, std::min(beats - 1, beats / 10 + 900), "Фрагмент с нарушениями ритма" });
         items.Rhythm.AddItem(TRhythmSite { beats / 2, beats / 2 + 200, "" });
         // The whole study's RR and differential RR distributions, the night's NN intervals, and two
         // spectrum segments of about four minutes where the day is mostly sinus rhythm (the library
@@ -222,7 +233,8 @@ void TGalleryRun::PickReportItems()
         items.VrsRRs.AddItem(TVrsDiagram { 0, 0, 0, -1, -1, 10, "" });
         items.VrsRRs.AddItem(TVrsDiagram { 16, 0, 0, -1, -1, 12, "Дифференциальное распределение" });
         items.VrsRRs.AddItem(TVrsDiagram { 32 + 1, 1.0 / 24, 5.0 / 24, -1, -1, 10, "" });
-        items.Spectr.AddItem(TSpectrPair { beats * 2 / 10 + 37, std::min(beats - 1, beats * 2 / 10 + 337), 90, 3, "Днем" });
+        items.Spectr.AddItem(
+            TSpectrPair { beats * 2 / 10 + 37, std::min(beats - 1, beats * 2 / 10 + 337), 90, 3, "Днем" });
         items.Spectr.AddItem(TSpectrPair { beats * 3 / 10 + 37, std::min(beats - 1, beats * 3 / 10 + 337), 90, 3, "" });
     }
     const std::int32_t stCount = results.StQuants.Count();
@@ -321,14 +333,43 @@ void TGalleryRun::RenderPages(bool checked)
         if (target.Control->currentIndex() != target.Index)
             continue;
         const QImage picture = m_window->grab().toImage();
+        // The episodes page shows an episode only when there is one to choose.
+        const bool empty = target.Page == TAppMainWnd::EpisPage && episodeAt < 0;
         std::optional<PictureContent> content;
-        if (checked && IsBuiltPage(frame))
+        if (checked && IsBuiltPage(frame) && !empty)
             content = MeasurePicture(picture, ViewRegion(*frame, *m_window));
         else if (checked)
             NoteStandIn(target.Control->tabText(target.Index).trimmed());
-        Keep(picture,
-            QStringLiteral("Страница «") + target.Control->tabText(target.Index).trimmed() + QStringLiteral("»"),
-            ShotKind::Page, content);
+        const QString pageName
+            = QStringLiteral("Страница «") + target.Control->tabText(target.Index).trimmed() + QStringLiteral("»");
+        Keep(picture, pageName, ShotKind::Page, content, m_window);
+        if (IsBuiltPage(frame))
+            RenderSubPages(*frame, pageName, checked);
+    }
+}
+
+void TGalleryRun::RenderSubPages(TRootFrame& frame, const QString& pageName, bool checked)
+{
+    // The tabs along the foot of a page's view choose what the view shows; the one shown first
+    // is pictured with the page.
+    TTabbedSet* tabs = frame.findChild<TTabbedSet*>(QString(), Qt::FindDirectChildrenOnly);
+    if (tabs == nullptr || !tabs->isVisible())
+        return;
+    const int first = tabs->TabIndex();
+    for (int i = 0; i < tabs->Tabs().Count(); ++i) {
+        if (i == first || !tabs->SetTabIndex(i) || tabs->TabIndex() != i)
+            continue;
+        Settle(m_window);
+        const QImage picture = m_window->grab().toImage();
+        std::optional<PictureContent> content;
+        if (checked)
+            content = MeasurePicture(picture, ViewRegion(frame, *m_window));
+        Keep(picture, pageName + QStringLiteral(", «") + tabs->Tabs().Strings(i) + QStringLiteral("»"), ShotKind::Page,
+            content, m_window);
+    }
+    if (first >= 0 && first != tabs->TabIndex()) {
+        tabs->SetTabIndex(first);
+        Settle(m_window);
     }
 }
 
@@ -354,7 +395,7 @@ void TGalleryRun::RenderCommands()
             if (!widget->isVisible() || before.contains(widget) || qobject_cast<QMenu*>(widget) != nullptr
                 || dynamic_cast<TProgressWnd*>(widget) != nullptr)
                 continue;
-            Keep(widget->grab().toImage(), m_command, ShotKind::Dialog, {});
+            Keep(widget->grab().toImage(), m_command, ShotKind::Dialog, {}, widget);
             widget->hide();
         }
         m_command.clear();
@@ -411,7 +452,10 @@ void TGalleryRun::RenderPreview(TPreviewWnd& preview)
             // The first page is checked on paper, its header and footer left out (they show on
             // every page, drawn or not).
             std::optional<PictureContent> content;
-            if (m_checked && ownForm && page == 0) {
+            // The episodes form prints the episodes the physician put into the report, and only its
+            // title while there are none.
+            const bool empty = dynamic_cast<const TEpisReport*>(form) != nullptr && !AnyEpisodeInReport();
+            if (m_checked && ownForm && page == 0 && !empty) {
                 const QImage paper = gui::RenderPageImage(pages->Page(page), 60);
                 content = MeasurePicture(paper, BodyRegion(paper));
             }
@@ -441,7 +485,7 @@ int TGalleryRun::AnswerDialog(QDialog& dialog)
     QString name = m_command.isEmpty() ? title : m_command;
     if (!title.isEmpty() && title != name)
         name += QStringLiteral(" — ") + title;
-    Keep(dialog.grab().toImage(), name, ShotKind::Dialog, {});
+    Keep(dialog.grab().toImage(), name, ShotKind::Dialog, {}, &dialog);
     dialog.hide();
     m_answered.erase(&dialog);
     return kMrCancel;
@@ -461,7 +505,7 @@ bool TGalleryRun::eventFilter(QObject* watched, QEvent* event)
                 if (guarded == nullptr)
                     return;
                 const QString name = m_command.isEmpty() ? guarded->windowTitle() : m_command;
-                Keep(guarded->grab().toImage(), name, ShotKind::Dialog, {});
+                Keep(guarded->grab().toImage(), name, ShotKind::Dialog, {}, guarded.data());
                 m_answered.erase(guarded.data());
                 guarded->reject();
             });
@@ -470,8 +514,8 @@ bool TGalleryRun::eventFilter(QObject* watched, QEvent* event)
     return QObject::eventFilter(watched, event);
 }
 
-void TGalleryRun::Keep(
-    const QImage& picture, const QString& name, ShotKind kind, const std::optional<PictureContent>& content)
+void TGalleryRun::Keep(const QImage& picture, const QString& name, ShotKind kind,
+    const std::optional<PictureContent>& content, const QWidget* shown)
 {
     static const char* const kinds[] = { "page", "dialog", "message", "report" };
     Shot shot;
@@ -483,8 +527,26 @@ void TGalleryRun::Keep(
                     .arg(++m_serial, 3, 10, QLatin1Char('0'));
     shot.Checked = content.has_value();
     shot.Blank = shot.Checked && IsBlank(*content);
+    if (shown != nullptr)
+        for (const ClippedText& clipped : FindClippedTexts(*shown)) {
+            // Times and dates of the ST list's and the QT quanta's first column are one known cut.
+            const bool known
+                = std::find(kKnownCutTexts.begin(), kKnownCutTexts.end(), clipped.Text) != kKnownCutTexts.end()
+                || ((clipped.Widget.contains(QStringLiteral("DeflexList"))
+                        || clipped.Widget.contains(QStringLiteral("QuantGrid")))
+                    && clipped.Text.at(0).isDigit());
+            (known ? shot.KnownClipped : shot.Clipped).push_back(DescribeClippedText(clipped));
+        }
     picture.save(m_folder + QLatin1Char('/') + shot.File);
     m_shots.push_back(shot);
+}
+
+std::vector<Shot> TGalleryRun::ClippedShots() const
+{
+    std::vector<Shot> clipped;
+    std::copy_if(
+        m_shots.begin(), m_shots.end(), std::back_inserter(clipped), [](const Shot& s) { return !s.Clipped.empty(); });
+    return clipped;
 }
 
 std::vector<Shot> TGalleryRun::BlankShots() const

@@ -20,8 +20,11 @@ class QWidget;
 class ScopedMessageScript;
 class TPreviewWnd;
 class TResearch;
+class TRootFrame;
 
 namespace gallery {
+
+class TGalleryRecorder;
 
 // The screen the gallery renders on, and the size of the program's window on it: the ECG scales
 // follow the screen's size, so it is a real monitor's.
@@ -30,7 +33,21 @@ inline const QSize kGalleryScreen(1366, 768);
 // Pages and report forms that the program does not build yet: a stand-in of one of these is
 // expected (a page without content of its own, a form that prints only its title); any other
 // stand-in fails the check. The list shrinks as they are built.
-inline const std::vector<QString> kExpectedStandIns = {
+inline const std::vector<QString> kExpectedStandIns = {};
+
+// Lets the window (when there is one) catch up: posted events, idle handling and the pages' short
+// timers.
+void Settle(TAppMainWnd* window);
+
+// Texts that pages and dialogs are known to cut, not mended yet: the index names them, the check
+// does not fail on them. Any other cut text fails it. The list shrinks as they are mended.
+inline const std::vector<QString> kKnownCutTexts = {
+    QStringLiteral("Длительность QRS"), // complexes page, parameters
+    QStringLiteral("Ж квадригем"), QStringLiteral("НЖ тригем"),
+    QStringLiteral("НЖ квадригем"), // violations table
+    QStringLiteral("Значительная депрессия"), QStringLiteral("Среднее значение QTc"),
+    QStringLiteral("    Продолжительность"), QStringLiteral("    Максимальный QTc"),
+    QStringLiteral("    Минимальный QTc"), // ST and QT pages
 };
 
 // Pictures the program's main window, its pages, the dialogs and windows its menu commands open
@@ -66,9 +83,18 @@ public:
     // content (a study with data on them).
     void Render(const QString& key, const QString& title, bool checked);
 
+    // Pictures the recorder windows over `recorder`, each as its menu command makes it, once it
+    // has read the recorder: the initialise window searching and then prepared (its patient
+    // look-up, the extra signals' list, its options window and the registration summary), the
+    // receive, clear-memory, set-time and link-order windows, and the pulse oximeter's segment
+    // choice; filed under `title`, `key` prefixing the file names.
+    void RenderRecorderWindows(const QString& key, const QString& title, TGalleryRecorder& recorder);
+
     const std::vector<Shot>& Shots() const { return m_shots; }
     // The checked shots that came out blank.
     std::vector<Shot> BlankShots() const;
+    // The shots whose window cuts some of its texts.
+    std::vector<Shot> ClippedShots() const;
     // The pages and report forms met as stand-ins that are not expected to be.
     const std::vector<QString>& UnexpectedStandIns() const { return m_standIns; }
     bool WriteIndex() const { return gallery::WriteIndex(m_folder, m_shots); }
@@ -78,13 +104,17 @@ protected:
 
 private:
     void RenderPages(bool checked);
+    void RenderSubPages(TRootFrame& frame, const QString& pageName, bool checked);
     void RenderCommands();
     void RenderPreview(TPreviewWnd& preview);
     int AnswerDialog(QDialog& dialog);
     void NoteStandIn(const QString& name);
+    bool AnyEpisodeInReport() const;
     // Saves the picture as "<key>-<kind>-<serial>.png" and files it; `content` (what a checked
     // picture holds where it must show something) decides whether it came out blank.
-    void Keep(const QImage& picture, const QString& name, ShotKind kind, const std::optional<PictureContent>& content);
+    // `shown`, the widget pictured, has its texts checked for cuts.
+    void Keep(const QImage& picture, const QString& name, ShotKind kind, const std::optional<PictureContent>& content,
+        const QWidget* shown = nullptr);
 
     QString m_folder;
     QSize m_size;

@@ -64,6 +64,10 @@ int main(int argc, char** argv)
     for (const gallery::Shot& shot : result.Blank)
         std::fprintf(stderr, "gallery: blank: %s, %s (%s)\n", qPrintable(shot.Study), qPrintable(shot.Name),
             qPrintable(shot.File));
+    for (const gallery::Shot& shot : result.Clipped)
+        for (const QString& clipped : shot.Clipped)
+            std::fprintf(stderr, "gallery: cut text: %s, %s (%s): %s\n", qPrintable(shot.Study), qPrintable(shot.Name),
+                qPrintable(shot.File), qPrintable(clipped));
     if (!result.IndexWritten)
         std::fprintf(stderr, "gallery: cannot write %s/index.html\n", qPrintable(command.Out));
     else

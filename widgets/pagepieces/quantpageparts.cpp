@@ -26,6 +26,7 @@
 #include "widgets/controls/collapsepanel.h"
 #include "widgets/controls/numericedit.h"
 #include "widgets/controls/slider.h"
+#include "widgets/kit/textfit.h"
 #include "widgets/pagepieces/quantpages.h"
 
 QToolButton* MakeQuantButton(QWidget* parent, const char* text, const char* hint, const char* name)
@@ -196,6 +197,8 @@ void ReadQuantGridWidths(QTableWidget* grid, TSettingsStore& store, std::string_
     if (widths.Read(store, name))
         for (int column = 0; column < widths.columnCount(); ++column)
             grid->setColumnWidth(column, widths.columnWidth(column));
+    // Widths stored under another font, or narrowed by hand, must not cut the columns' titles.
+    FitColumnsToHeaderTexts(grid);
 }
 
 bool WriteQuantGridWidths(const QTableWidget* grid, TSettingsStore& store, std::string_view name)

@@ -36,7 +36,6 @@ class TTrendView;
 // parameters with the per-quantum averaging, the correlation table, the player and the plain text
 // grids of their tabs. The pages connect them to their own handlers.
 
-
 // A flat 23 x 22 tool button with its caption and hint pair.
 QToolButton* MakeQuantButton(QWidget* parent, const char* text, const char* hint, const char* name);
 
@@ -92,7 +91,8 @@ void PaintQuantView(QPainter& painter, QWidget* box, TQuantView* view, const QCo
 void ResetQuantView(TQuantView& view, const TResearch& study);
 
 // The column widths of an episode grid in section "Desktop" (TGridWidths): read ones replace the
-// grid's, which keeps its own when none of `defaults`' size are stored.
+// grid's, which keeps its own when none of `defaults`' size are stored; a column still narrower
+// than its title then widens to show it (FitColumnsToHeaderTexts).
 void ReadQuantGridWidths(QTableWidget* grid, TSettingsStore& store, std::string_view name, std::vector<int> defaults);
 bool WriteQuantGridWidths(const QTableWidget* grid, TSettingsStore& store, std::string_view name);
 

@@ -215,7 +215,7 @@ TEST(GalleryRun, APageThatDrawsNothingIsTheOneFoundBlank)
     EXPECT_EQ(gallery::GalleryExitStatus(command, result), 1);
 }
 
-TEST(GalleryExit, ACheckFailsOnABlankPictureAStudyLeftOutOrNothingChecked)
+TEST(GalleryExit, ACheckFailsOnABlankPictureACutTextAStudyLeftOutOrNothingChecked)
 {
     gallery::GalleryCommand command;
     command.Check = true;
@@ -225,6 +225,8 @@ TEST(GalleryExit, ACheckFailsOnABlankPictureAStudyLeftOutOrNothingChecked)
     blank.Blank = true;
     gallery::Shot unchecked = drawn;
     unchecked.Checked = false;
+    gallery::Shot cut = unchecked;
+    cut.Clipped = { QStringLiteral("QCheckBox: «Кардиостимулятор» needs 120 px, has 110") };
     struct Case
     {
         const char* what;
@@ -232,15 +234,17 @@ TEST(GalleryExit, ACheckFailsOnABlankPictureAStudyLeftOutOrNothingChecked)
         int status;
     };
     for (const Case& c : {
-             Case { "all drawn", { { drawn, unchecked }, {}, {}, true, {} }, 0 },
-             Case { "a blank page", { { drawn, blank }, { blank }, {}, true, {} }, 1 },
-             Case { "a study left out", { { drawn }, {}, { "mitdb100: missing" }, true, {} }, 1 },
-             Case { "nothing checked", { { unchecked }, {}, {}, true, {} }, 1 },
-             Case { "no index", { { drawn }, {}, {}, false, {} }, 1 },
-             Case { "a page not built", { { drawn }, {}, {}, true, { QStringLiteral("Заключение") } }, 1 },
+             Case { "all drawn", { { drawn, unchecked }, {}, {}, true, {}, {} }, 0 },
+             Case { "a blank page", { { drawn, blank }, { blank }, {}, true, {}, {} }, 1 },
+             Case { "a study left out", { { drawn }, {}, { "mitdb100: missing" }, true, {}, {} }, 1 },
+             Case { "nothing checked", { { unchecked }, {}, {}, true, {}, {} }, 1 },
+             Case { "no index", { { drawn }, {}, {}, false, {}, {} }, 1 },
+             Case { "a page not built", { { drawn }, {}, {}, true, { QStringLiteral("Заключение") }, {} }, 1 },
+             Case { "a window that cuts a text", { { drawn, cut }, {}, {}, true, {}, { cut } }, 1 },
          }) {
         EXPECT_EQ(gallery::GalleryExitStatus(command, c.result), c.status) << c.what;
     }
     command.Check = false;
-    EXPECT_EQ(gallery::GalleryExitStatus(command, { { blank }, { blank }, {}, true, {} }), 0) << "only asked to check";
+    EXPECT_EQ(gallery::GalleryExitStatus(command, { { blank }, { blank }, {}, true, {}, {} }), 0)
+        << "only asked to check";
 }

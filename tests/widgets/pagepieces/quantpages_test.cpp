@@ -5,10 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QHeaderView>
+#include <QTableWidget>
+
 #include "formats/qtquant.h"
 #include "formats/stquant.h"
 #include "foundation/settings.h"
 #include "study/recognize/beats/complexlist.h"
+#include "widgets/kit/textfit.h"
+#include "widgets/pagepieces/quantpageparts.h"
 
 namespace {
 
@@ -85,6 +90,20 @@ TEST(QuantGridWidths, KeptPerColumnAndLeftByAStoredBlockOfAnotherSize)
     TGridWidths wider({ 1, 2, 3, 4 });
     EXPECT_FALSE(wider.Read(store, "QuantTestGrid"));
     EXPECT_EQ(wider.Widths, (std::vector<int> { 1, 2, 3, 4 }));
+}
+
+// Widths stored by an earlier run (another font, a column narrowed by hand) replace the grid's
+// own, yet a title never ends up cut; columns wide enough keep their stored width.
+TEST(QuantGridWidths, StoredWidthsNeverCutAColumnTitle)
+{
+    TSettingsStore& store = ProcessSettingsStore();
+    ASSERT_TRUE(TGridWidths({ 10, 300 }).Write(store, "QuantTitleGrid"));
+    QTableWidget grid(0, 2);
+    grid.setHorizontalHeaderLabels({ QStringLiteral("Продолжительность"), QStringLiteral("Да") });
+    ReadQuantGridWidths(&grid, store, "QuantTitleGrid", { 100, 100 });
+    EXPECT_GE(
+        grid.columnWidth(0), HeaderSectionWidthNeeded(grid.horizontalHeader(), QStringLiteral("Продолжительность")));
+    EXPECT_EQ(grid.columnWidth(1), 300);
 }
 
 } // namespace

@@ -1,0 +1,240 @@
+// The check for cut texts, and the recorder windows that once cut theirs, at the usual font and at
+// the font of a 120 dpi screen.
+#include "tools/gallery/textcheck.h"
+
+#include <cstring>
+#include <memory>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include "dialogs/setup/hissetupwnd.h"
+#include "dialogs/studybase/databasewnd.h"
+#include "recorder/deviceconnector.h"
+#include "recorder/dvxbinding.h"
+#include "recorder/initecgwnd.h"
+#include "recorder/monlinkwnd.h"
+#include "recorder/oxipickerwnd.h"
+#include "study/his/gdtexchange.h"
+#include "study/research/research.h"
+#include "support/pagecontextkit.h"
+#include "widgets/kit/textfit.h"
+
+namespace {
+
+std::string Describe(const std::vector<gallery::ClippedText>& found)
+{
+    std::string text;
+    for (const gallery::ClippedText& clipped : found)
+        text += gallery::DescribeClippedText(clipped).toStdString() + "\n";
+    return text;
+}
+
+std::vector<QString> CutTexts(const QWidget& root)
+{
+    std::vector<QString> texts;
+    for (const gallery::ClippedText& clipped : gallery::FindClippedTexts(root))
+        texts.push_back(clipped.Text);
+    return texts;
+}
+
+TEST(TextCheck, FindsTheTextsTheirWidgetsCutAndNoOthers)
+{
+    QWidget form;
+    form.resize(600, 400);
+    const QString longText = QStringLiteral("Мониторы, подключенные через беспроводное соединение Bluetooth");
+    auto place = [&](QWidget* widget, QRect rect) {
+        widget->setParent(&form);
+        widget->setGeometry(rect);
+        return widget;
+    };
+    place(new QLabel(longText), QRect(0, 0, 60, 20));
+    place(new QLabel(QStringLiteral("Пациент")), QRect(0, 24, 200, 20));
+    place(new QLabel(QStringLiteral("Две\nстроки")), QRect(0, 48, 200, 8)); // too low for two lines
+    place(new QCheckBox(QStringLiteral("Кардиостимулятор")), QRect(0, 60, 40, 20));
+    place(new QCheckBox(QStringLiteral("Да")), QRect(0, 84, 200, 20));
+    auto* tool = new QToolButton;
+    tool->setText(QStringLiteral("Новый"));
+    place(tool, QRect(0, 108, 16, 24));
+    auto* hidden = new QLabel(longText);
+    place(hidden, QRect(0, 140, 10, 20));
+    hidden->hide();
+    auto* editable = new QComboBox;
+    editable->setEditable(true);
+    editable->setEditText(longText); // the user's own typing
+    place(editable, QRect(0, 164, 40, 22));
+    auto* list = new QComboBox;
+    list->addItem(QStringLiteral("Уточните тип стимуляции..."));
+    place(list, QRect(0, 190, 60, 22));
+    auto* grid = new QTableWidget(1, 2);
+    grid->setHorizontalHeaderLabels({ QStringLiteral("№ эпизода"), QStringLiteral("Комментарий") });
+    grid->setColumnWidth(0, 20);
+    grid->setColumnWidth(1, 300);
+    grid->setItem(0, 1, new QTableWidgetItem(QStringLiteral("Нормальный синусовый ритм")));
+    place(grid, QRect(200, 0, 380, 200));
+    auto* rows = new QTreeWidget;
+    rows->setColumnCount(1);
+    rows->setHeaderHidden(true);
+    rows->addTopLevelItem(new QTreeWidgetItem({ QStringLiteral("Нормальный синусовый ритм") }));
+    place(rows, QRect(200, 220, 60, 100));
+    form.show();
+    QCoreApplication::processEvents();
+
+    const std::vector<QString> cut = CutTexts(form);
+    const std::vector<QString> expected { longText, QStringLiteral("Две\nстроки"), QStringLiteral("Кардиостимулятор"),
+        QStringLiteral("Новый"), QStringLiteral("Уточните тип стимуляции..."), QStringLiteral("№ эпизода"),
+        QStringLiteral("Нормальный синусовый ритм") };
+    EXPECT_EQ(cut, expected) << Describe(gallery::FindClippedTexts(form));
+}
+
+// A recorder online from the start with a pacemaker detector and extra channels, so that every
+// control of the initialise window has its texts.
+class OnlineRecorder : public IDvx
+{
+public:
+    OnlineRecorder()
+    {
+        m_device.LinkKind = 1;
+        m_device.DeviceType = 21;
+        m_device.EcgFlags = 0x01;
+        std::strcpy(m_device.ModelName, "Recorder");
+        std::strcpy(m_device.SerialNumber, "4711");
+        m_device.PacemakerDetector = 1;
+        m_device.RheogramChannel = 1;
+        m_device.RespirationChannel = 1;
+        m_device.AdcRateChoice = 1;
+        m_device.AdcRates = 0x3F;
+    }
+    bool DvxDeviceOnline() override { return true; }
+    int DvxLastError() override { return 0; }
+    void DvxDeviceInfo(TdvxDeviceInfo* info) override { *info = m_device; }
+    int DvxGetPower() override { return 312; }
+
+private:
+    TdvxDeviceInfo m_device {};
+};
+
+// The font of the application scaled as a screen of `dpi` scales it, for the lifetime of the
+// object; windows made meanwhile take it.
+class ScreenFont
+{
+public:
+    explicit ScreenFont(int dpi)
+        : m_saved(QApplication::font())
+    {
+        QFont font = m_saved;
+        font.setPointSizeF(m_saved.pointSizeF() * dpi / 96.0);
+        QApplication::setFont(font);
+    }
+    ~ScreenFont() { QApplication::setFont(m_saved); }
+
+private:
+    QFont m_saved;
+};
+
+class RecorderWindowTexts : public ::testing::TestWithParam<int>
+{
+protected:
+    void TearDown() override { FinishDeviceConnectors(); }
+
+    testsupport::PageContextKit kit;
+    TResearch study;
+};
+
+TEST_P(RecorderWindowTexts, ShowEveryTextWhole)
+{
+    const ScreenFont font(GetParam());
+    kit.Settings.FastBtInquiry = false;
+
+    IDvx absent;
+    {
+        TInitEcgWnd searching(kit.Context(study), absent);
+        searching.show();
+        searching.TimerDeviceTimer();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(Describe(gallery::FindClippedTexts(searching)), "") << "searching";
+    }
+    FinishDeviceConnectors(); // the search ends before the library it asks does
+    OnlineRecorder recorder;
+    {
+        TInitEcgWnd wnd(kit.Context(study), recorder);
+        wnd.show();
+        wnd.TimerDeviceTimer();
+        ASSERT_TRUE(wnd.DeviceRead);
+        wnd.CheckPace->click(); // the pacing list asks for the type
+        QCoreApplication::processEvents();
+        EXPECT_EQ(Describe(gallery::FindClippedTexts(wnd)), "") << "read";
+    }
+    FinishDeviceConnectors();
+    {
+        TMonLinkWnd wnd(kit.Context(study), absent);
+        wnd.show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(Describe(gallery::FindClippedTexts(wnd)), "");
+    }
+    {
+        TOxiPickerWnd wnd(kit.Settings);
+        wnd.AddSegment(SYSTEMTIME { 2025, 3, 2, 4, 9, 12, 0, 0 }, 22 * 3600, true);
+        wnd.AddSegment(SYSTEMTIME { 2025, 3, 3, 5, 7, 40, 0, 0 }, 2 * 3600, false);
+        wnd.SetStudyPeriod(SYSTEMTIME { 2025, 3, 2, 4, 9, 10, 0, 0 }, 24 * 3600);
+        wnd.show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(Describe(gallery::FindClippedTexts(wnd)), "");
+    }
+}
+
+// The settings windows whose sentences once ran past their labels: the study base's age field
+// stands inside its sentence, the hospital set-up's note spans its box.
+TEST(SettingsWindowTexts, ShowEveryTextWhole)
+{
+    testsupport::PageContextKit kit;
+    {
+        TDatabaseWnd wnd(kit.Settings, kit.Store);
+        wnd.show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(Describe(gallery::FindClippedTexts(wnd)), "");
+    }
+    {
+        TGdtSettings gdt;
+        THISSetupWnd wnd(gdt, kit.Settings, kit.Store);
+        wnd.show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(Describe(gallery::FindClippedTexts(wnd)), "");
+    }
+}
+
+// A table made narrow for its header texts widens those columns, and again once it takes a
+// larger font (as a page's grid does when its page is placed in the window); wide columns stay.
+TEST(FitColumnsToHeaderTexts, WidensTheColumnsTheirTitlesNeedAtEachFont)
+{
+    QTableWidget table(2, 3);
+    table.setHorizontalHeaderLabels(
+        { QStringLiteral("Продолжительность"), QStringLiteral("№"), QStringLiteral("Включить в отчет") });
+    table.resize(600, 120);
+    for (int column = 0; column < 3; ++column)
+        table.setColumnWidth(column, 40);
+    table.setColumnWidth(1, 90);
+    FitColumnsToHeaderTexts(&table);
+    table.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Describe(gallery::FindClippedTexts(table)), "");
+    EXPECT_EQ(table.columnWidth(1), 90);
+
+    QFont larger = table.font();
+    larger.setPointSizeF(larger.pointSizeF() * 1.5);
+    table.setFont(larger);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Describe(gallery::FindClippedTexts(table)), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(AtScreenDpi, RecorderWindowTexts, ::testing::Values(96, 120));
+
+} // namespace

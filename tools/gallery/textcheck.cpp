@@ -1,0 +1,261 @@
+#include "tools/gallery/textcheck.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionHeader>
+#include <QTextDocument>
+#include <QToolButton>
+
+namespace gallery {
+
+namespace {
+
+// A line a pixel or two taller than its box loses nothing the eye reads (the font's leading); more
+// cuts the letters' feet.
+constexpr int kHeightSlack = 2;
+
+QString WidgetName(const QWidget& widget)
+{
+    QString name = QString::fromLatin1(widget.metaObject()->className());
+    if (!widget.objectName().isEmpty())
+        name += QStringLiteral(" '") + widget.objectName() + QLatin1Char('\'');
+    return name;
+}
+
+// The text as drawn: mnemonic marks taken out, "&&" left as one "&".
+QString ShownText(QString text)
+{
+    text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+    text.remove(QLatin1Char('&'));
+    text.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+    return text;
+}
+
+int TextWidth(const QFontMetrics& metrics, const QString& text)
+{
+    int widest = 0;
+    for (const QString& line : text.split(QLatin1Char('\n')))
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    return widest;
+}
+
+class Finder
+{
+public:
+    std::vector<ClippedText> Found;
+
+    void Note(const QWidget& widget, const QString& text, int needed, int room)
+    {
+        if (needed > room)
+            Found.push_back({ WidgetName(widget), text, needed, room });
+    }
+
+    void Label(const QLabel& label)
+    {
+        if (label.text().trimmed().isEmpty() || !label.pixmap().isNull())
+            return;
+        const QRect room
+            = label.contentsRect().adjusted(label.margin(), label.margin(), -label.margin(), -label.margin());
+        if (label.wordWrap()) {
+            Note(label, label.text(), label.heightForWidth(label.width()) - kHeightSlack, label.height());
+            return;
+        }
+        int width = 0;
+        int height = 0;
+        if (label.textFormat() == Qt::RichText
+            || (label.textFormat() == Qt::AutoText && Qt::mightBeRichText(label.text()))) {
+            QTextDocument document;
+            document.setDefaultFont(label.font());
+            document.setDocumentMargin(0);
+            document.setHtml(label.text());
+            width = static_cast<int>(std::ceil(document.idealWidth()));
+            height = static_cast<int>(std::ceil(document.size().height()));
+        } else {
+            const QString text = label.buddy() != nullptr ? ShownText(label.text()) : label.text();
+            const QFontMetrics metrics = label.fontMetrics();
+            width = TextWidth(metrics, text);
+            height = metrics.height() * static_cast<int>(text.count(QLatin1Char('\n')) + 1);
+        }
+        const int indent = label.indent() > 0 ? label.indent() : 0;
+        Note(label, label.text(), width + indent, room.width());
+        Note(label, label.text(), height - kHeightSlack, room.height());
+    }
+
+    void Button(const QAbstractButton& button)
+    {
+        const QString text = ShownText(button.text());
+        if (text.trimmed().isEmpty())
+            return;
+        const QFontMetrics metrics = button.fontMetrics();
+        const int width = TextWidth(metrics, text);
+        QStyleOptionButton option;
+        option.initFrom(&button);
+        option.text = button.text();
+        option.icon = button.icon();
+        option.iconSize = button.iconSize();
+        QRect room;
+        if (qobject_cast<const QCheckBox*>(&button) != nullptr)
+            room = button.style()->subElementRect(QStyle::SE_CheckBoxContents, &option, &button);
+        else if (qobject_cast<const QRadioButton*>(&button) != nullptr)
+            room = button.style()->subElementRect(QStyle::SE_RadioButtonContents, &option, &button);
+        else if (qobject_cast<const QPushButton*>(&button) != nullptr) {
+            room = button.style()->subElementRect(QStyle::SE_PushButtonContents, &option, &button);
+            if (!button.icon().isNull())
+                room.setWidth(room.width() - button.iconSize().width() - 4);
+        } else if (const auto* tool = qobject_cast<const QToolButton*>(&button)) {
+            if (tool->toolButtonStyle() == Qt::ToolButtonIconOnly && !tool->icon().isNull())
+                return;
+            const int frame = button.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, &button);
+            room = button.rect().adjusted(frame, frame, -frame, -frame);
+            if (tool->popupMode() == QToolButton::MenuButtonPopup)
+                room.setWidth(
+                    room.width() - button.style()->pixelMetric(QStyle::PM_MenuButtonIndicator, nullptr, &button));
+            if (tool->toolButtonStyle() == Qt::ToolButtonTextBesideIcon && !tool->icon().isNull())
+                room.setWidth(room.width() - tool->iconSize().width() - 4);
+        } else {
+            room = button.contentsRect();
+        }
+        Note(button, button.text(), width, room.width());
+        Note(button, button.text(), metrics.height() - kHeightSlack, room.height());
+    }
+
+    void GroupBox(const QGroupBox& box)
+    {
+        if (box.title().isEmpty())
+            return;
+        // The title stands 8 px in from the frame's left end and needs as much on its right.
+        Note(box, box.title(), box.fontMetrics().horizontalAdvance(ShownText(box.title())) + 16, box.width());
+    }
+
+    void Combo(const QComboBox& combo)
+    {
+        if (combo.isEditable() || combo.currentText().isEmpty())
+            return;
+        QStyleOptionComboBox option;
+        option.initFrom(&combo);
+        option.editable = false;
+        option.currentText = combo.currentText();
+        const QRect room
+            = combo.style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, &combo);
+        int width = combo.fontMetrics().horizontalAdvance(combo.currentText());
+        if (!combo.itemIcon(combo.currentIndex()).isNull())
+            width += combo.iconSize().width() + 4;
+        Note(combo, combo.currentText(), width, room.width());
+    }
+
+    void Header(const QHeaderView& header)
+    {
+        const QAbstractItemModel* model = header.model();
+        if (model == nullptr)
+            return;
+        const int margin = header.style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, &header);
+        const QFontMetrics metrics = header.fontMetrics();
+        for (int logical = 0; logical < header.count(); ++logical) {
+            if (header.isSectionHidden(logical) || header.sectionSize(logical) <= 0)
+                continue;
+            // Only the sections in view: those scrolled away show nothing.
+            const int at = header.sectionViewportPosition(logical);
+            const int extent
+                = header.orientation() == Qt::Horizontal ? header.viewport()->width() : header.viewport()->height();
+            if (at + header.sectionSize(logical) <= 0 || at >= extent)
+                continue;
+            const QString text = model->headerData(logical, header.orientation(), Qt::DisplayRole).toString();
+            if (text.trimmed().isEmpty())
+                continue;
+            const bool across = header.orientation() == Qt::Horizontal;
+            const int lines = static_cast<int>(text.count(QLatin1Char('\n')) + 1);
+            if (across) {
+                Note(header, text, TextWidth(metrics, text) + 2 * margin, header.sectionSize(logical));
+                Note(header, text, lines * metrics.height() - kHeightSlack, header.height());
+            } else {
+                Note(header, text, TextWidth(metrics, text) + 2 * margin, header.width());
+            }
+        }
+    }
+
+    void ItemView(const QAbstractItemView& view)
+    {
+        const QAbstractItemModel* model = view.model();
+        if (model == nullptr || view.textElideMode() == Qt::ElideNone)
+            return;
+        const QRect shown = view.viewport()->rect();
+        const int margin = view.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view) + 1;
+        const QFontMetrics metrics = view.fontMetrics();
+        // Only the rows in view, from the first one shown down.
+        const QModelIndex first = view.indexAt(QPoint(1, 1));
+        const int rows = model->rowCount(view.rootIndex());
+        for (int row = first.isValid() ? first.row() : 0; row < rows; ++row) {
+            if (view.visualRect(model->index(row, 0, view.rootIndex())).top() > shown.bottom())
+                break;
+            for (int column = 0; column < model->columnCount(view.rootIndex()); ++column) {
+                const QModelIndex index = model->index(row, column, view.rootIndex());
+                const QRect cell = view.visualRect(index);
+                if (!cell.isValid() || cell.right() < 0 || cell.left() > shown.right() || cell.width() <= 2 * margin)
+                    continue;
+                const QString text = index.data(Qt::DisplayRole).toString();
+                if (text.isEmpty() || text.contains(QLatin1Char('\n')))
+                    continue;
+                int width = metrics.horizontalAdvance(text) + 2 * margin;
+                if (!index.data(Qt::DecorationRole).isNull())
+                    width += view.iconSize().isValid() ? view.iconSize().width() + margin : 16 + margin;
+                if (index.data(Qt::CheckStateRole).isValid())
+                    width += view.style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, &view) + margin;
+                Note(view, text, width, cell.width());
+            }
+        }
+    }
+
+    void Walk(const QWidget& widget)
+    {
+        if (!widget.isVisible())
+            return;
+        if (const auto* label = qobject_cast<const QLabel*>(&widget))
+            Label(*label);
+        else if (const auto* button = qobject_cast<const QAbstractButton*>(&widget))
+            Button(*button);
+        else if (const auto* box = qobject_cast<const QGroupBox*>(&widget))
+            GroupBox(*box);
+        else if (const auto* combo = qobject_cast<const QComboBox*>(&widget))
+            Combo(*combo);
+        else if (const auto* header = qobject_cast<const QHeaderView*>(&widget))
+            Header(*header);
+        else if (const auto* view = qobject_cast<const QAbstractItemView*>(&widget))
+            ItemView(*view);
+        for (const QObject* child : widget.children())
+            if (const auto* inner = qobject_cast<const QWidget*>(child); inner != nullptr && !inner->isWindow())
+                Walk(*inner);
+    }
+};
+
+} // namespace
+
+std::vector<ClippedText> FindClippedTexts(const QWidget& root)
+{
+    Finder finder;
+    finder.Walk(root);
+    return finder.Found;
+}
+
+QString DescribeClippedText(const ClippedText& clipped)
+{
+    return QStringLiteral("%1: «%2» needs %3 px, has %4")
+        .arg(clipped.Widget, QString(clipped.Text).replace(QLatin1Char('\n'), QLatin1Char(' ')))
+        .arg(clipped.Needed)
+        .arg(clipped.Room);
+}
+
+} // namespace gallery
