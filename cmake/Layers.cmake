@@ -28,7 +28,16 @@ function(holter_layer target)
     if(L_QT)
       set_target_properties(${target} PROPERTIES AUTOMOC ON)
       target_link_libraries(${target} PUBLIC Qt6::Core Qt6::Gui Qt6::Widgets Qt6::PrintSupport)
-      target_precompile_headers(${target} PRIVATE ${HOLTER_QT_PCH})
+      # The lowest Qt layer compiles the header; the layers above reuse it, for they are compiled
+      # alike and define every Qt module macro it was compiled with (GCC ignores a header compiled
+      # with a macro the unit lacks).
+      get_property(donor GLOBAL PROPERTY HOLTER_QT_PCH_DONOR)
+      if(donor)
+        target_precompile_headers(${target} REUSE_FROM ${donor})
+      else()
+        target_precompile_headers(${target} PRIVATE ${HOLTER_QT_PCH})
+        set_property(GLOBAL PROPERTY HOLTER_QT_PCH_DONOR ${target})
+      endif()
     endif()
   else()
     add_library(${target} INTERFACE)
@@ -38,6 +47,22 @@ function(holter_layer target)
       target_link_libraries(${target} INTERFACE Qt6::Core Qt6::Gui Qt6::Widgets Qt6::PrintSupport)
     endif()
   endif()
+endfunction()
+
+# The precompiled headers of the test programs, compiled once for all of them: holter_test_pch for
+# the Qt-free programs, holter_test_pch_qt for the Qt ones. GCC takes a header only into units
+# compiled alike, so each is compiled as its programs are (position-independent for an executable,
+# -fPIC as Qt asks) and with the fewest definitions any of them has.
+function(holter_test_pch_targets)
+  set(source ${CMAKE_CURRENT_BINARY_DIR}/holter_test_pch.cpp)
+  file(CONFIGURE OUTPUT ${source} CONTENT "// Compiles the shared precompiled header of the tests.\n")
+  add_library(holter_test_pch OBJECT ${source})
+  set_target_properties(holter_test_pch PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+  target_link_libraries(holter_test_pch PRIVATE GTest::gtest GTest::gmock)
+  target_precompile_headers(holter_test_pch PRIVATE ${HOLTER_TEST_PCH})
+  add_library(holter_test_pch_qt OBJECT ${source})
+  target_link_libraries(holter_test_pch_qt PRIVATE GTest::gtest GTest::gmock Qt6::Widgets)
+  target_precompile_headers(holter_test_pch_qt PRIVATE ${HOLTER_TEST_PCH} ${HOLTER_QT_PCH})
 endfunction()
 
 # A test executable of one layer: every *.cpp below the given test folders. SHARDS splits a long
@@ -59,10 +84,10 @@ function(holter_layer_tests name)
   if(T_QT)
     set_target_properties(${name} PROPERTIES AUTOMOC ON)
     target_link_libraries(${name} PRIVATE ${T_DEPS} holter_test_support_qt)
-    target_precompile_headers(${name} PRIVATE ${HOLTER_TEST_PCH} ${HOLTER_QT_PCH})
+    target_precompile_headers(${name} REUSE_FROM holter_test_pch_qt)
   else()
     target_link_libraries(${name} PRIVATE ${T_DEPS} holter_test_support)
-    target_precompile_headers(${name} PRIVATE ${HOLTER_TEST_PCH})
+    target_precompile_headers(${name} REUSE_FROM holter_test_pch)
   endif()
   holter_scratch_test(${name} SHARDS ${T_SHARDS})
 endfunction()
