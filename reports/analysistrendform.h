@@ -14,7 +14,7 @@ protected:
     virtual TAnalysisTrendModel& TrendModel() = 0;
     virtual const TAnalysisTrendModel& TrendModel() const = 0;
 
-    const TTrendAveraging& Averaging() const override { return TrendModel().Averaging(); }
+    const TTrendPageAveraging& Averaging() const override { return TrendModel().Averaging(); }
     TTrendPageLines& Lines() override { return TrendModel().Lines(); }
     TTrendPageLine Line(int trend) const override
     {

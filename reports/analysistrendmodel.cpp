@@ -46,13 +46,13 @@ const TTrendDesc& TAnalysisTrendModel::Series(int trend) const
 const std::string& TAnalysisTrendModel::LeftCaption(int trend) const
 {
     return trend >= 0 && trend < static_cast<int>(m_trends.size()) ? m_trends[static_cast<std::size_t>(trend)].Left
-                                                                    : EmptyText();
+                                                                   : EmptyText();
 }
 
 const std::string& TAnalysisTrendModel::RightCaption(int trend) const
 {
     return trend >= 0 && trend < static_cast<int>(m_trends.size()) ? m_trends[static_cast<std::size_t>(trend)].Right
-                                                                    : EmptyText();
+                                                                   : EmptyText();
 }
 
 bool TAnalysisTrendModel::Prints(int trend) const
@@ -62,9 +62,8 @@ bool TAnalysisTrendModel::Prints(int trend) const
 
 int TAnalysisTrendModel::LabelStep(int trend) const
 {
-    return trend >= 0 && trend < static_cast<int>(m_trends.size())
-        ? m_trends[static_cast<std::size_t>(trend)].LabelStep
-        : 0;
+    return trend >= 0 && trend < static_cast<int>(m_trends.size()) ? m_trends[static_cast<std::size_t>(trend)].LabelStep
+                                                                   : 0;
 }
 
 int TAnalysisTrendModel::QuantsUsed(int trend) const
@@ -81,7 +80,7 @@ void TAnalysisTrendModel::Fill(const TResearch& study, const TProfileV27& profil
     const std::vector<int>& listed, const std::vector<int>& fillKinds)
 {
     const TTimeBase time = study.TimeBase();
-    m_averaging = TTrendAveraging::Of(GetStudyLength(&time));
+    m_averaging = TTrendPageAveraging::Of(GetStudyLength(&time));
     m_listed = listed;
     m_trends.clear();
     m_trends.resize(static_cast<std::size_t>(trendCount));
@@ -102,8 +101,8 @@ void TAnalysisTrendModel::Fill(const TResearch& study, const TProfileV27& profil
         ApplyTrendKindStyle(*t.Series, t.FillKind);
         set[static_cast<std::size_t>(t.FillKind)] = t.Series.get();
     }
-    const TTrendFillTotals totals = TTrendFill(study, profile, LinkedVrsLibrary())
-                                        .Fill(set, m_averaging.Interval, m_averaging.PointCount, {});
+    const TTrendFillTotals totals
+        = TTrendFill(study, profile, LinkedVrsLibrary()).Fill(set, m_averaging.Interval, m_averaging.PointCount, {});
     for (int trend = 0; trend < trendCount; ++trend) {
         const TTrend& t = m_trends[static_cast<std::size_t>(trend)];
         if (t.FillKind < 0)
@@ -198,9 +197,9 @@ int TQtTrendReportModel::FillKind(int trend)
 void TQtTrendReportModel::Build(
     const TResearch& study, const TProfileV27& profile, int qtTrendKind, bool repeatHeartRate)
 {
-    static constexpr std::array<const char*, TrendCount> prefixes { "", "Среднее QT: ", "Среднее QTc: ",
-        "Среднее RT: ", "Среднее RTc: ", "Среднее JT: ", "Среднее JTc: ", "Среднее QTm: ", "Среднее QTmc: ",
-        "Среднее RTm: ", "Среднее RTmc: " };
+    static constexpr std::array<const char*, TrendCount> prefixes { "",
+        "Среднее QT: ", "Среднее QTc: ", "Среднее RT: ", "Среднее RTc: ", "Среднее JT: ", "Среднее JTc: ",
+        "Среднее QTm: ", "Среднее QTmc: ", "Среднее RTm: ", "Среднее RTmc: " };
     std::vector<int> listed { 0 };
     std::vector<int> fillKinds(TrendCount, -1);
     fillKinds[0] = 0;

@@ -22,7 +22,7 @@ public:
     TAnalysisTrendModel(const TAnalysisTrendModel&) = delete;
     TAnalysisTrendModel& operator=(const TAnalysisTrendModel&) = delete;
 
-    const TTrendAveraging& Averaging() const { return m_averaging; }
+    const TTrendPageAveraging& Averaging() const { return m_averaging; }
     // The trends the form lists, in order, before those that print nothing are left out.
     const std::vector<int>& Listed() const { return m_listed; }
     // The lines that print.
@@ -64,7 +64,7 @@ protected:
     std::vector<int> m_listed;
 
 private:
-    TTrendAveraging m_averaging;
+    TTrendPageAveraging m_averaging;
     TTrendPageLines m_lines;
     std::vector<TTrend> m_trends;
     std::vector<int> m_quantsUsed;

@@ -17,9 +17,9 @@
 #include "study/research/research.h"
 #include "study/research/timebase.h"
 
-const std::array<const char*, LegacyCellRows> LegacyRowTitles = { "Всего интервалов RR", "Из них интервалов NN",
-    "SDNN", "SDANN", "SDNN индекс", "Коэффициент вариации CV", "NN50", "pNN50", "RMSSD", "SDSD",
-    "Триангулярный индекс", "Средний NN", "Максимальный NN", "Минимальный NN" };
+const std::array<const char*, LegacyCellRows> LegacyRowTitles
+    = { "Всего интервалов RR", "Из них интервалов NN", "SDNN", "SDANN", "SDNN индекс", "Коэффициент вариации CV",
+          "NN50", "pNN50", "RMSSD", "SDSD", "Триангулярный индекс", "Средний NN", "Максимальный NN", "Минимальный NN" };
 
 namespace {
 
@@ -64,7 +64,7 @@ void TLegacyReportModel::BuildNNTrend(const TResearch& study, const TProfileV27&
 {
     const TTimeBase time = study.TimeBase();
     const std::int32_t length = GetStudyLength(&time);
-    const TTrendAveraging averaging = TTrendAveraging::Of(length);
+    const TTrendPageAveraging averaging = TTrendPageAveraging::Of(length);
     trend.SetCount(averaging.PointCount);
     trend.FixedMin = 0;
     trend.FixedMax = LegacyTrendTop;
@@ -159,7 +159,8 @@ void TLegacyReportModel::fillCells(int period)
     if (r.CallerWord >= 1) {
         c[0] = std::to_string(r.CallerWord);
         const std::int64_t share = static_cast<std::int64_t>(r.NnCountWord) * 100 / r.CallerWord;
-        c[1] = std::to_string(r.NnCountWord) + (share < 1 ? std::string(" (<1%)") : " (" + std::to_string(share) + "%)");
+        c[1]
+            = std::to_string(r.NnCountWord) + (share < 1 ? std::string(" (<1%)") : " (" + std::to_string(share) + "%)");
     }
     c[2] = legacyMs(r.Sdnn);
     c[3] = legacyMs(r.Sdann);
@@ -205,5 +206,6 @@ std::string TLegacyReportModel::CriteriaText(const TResearch& study, const TProf
             + CriteriaOfSplit(run, m_library, window, StandardRanges8, codes[p]);
     }
     return core::Format("%d из %d (Сутки: %d из %d, Ночь: %d из %d, Утро: %d из %d)", met[0] + met[1] + met[2],
-        kLegacyCriteriaPerPeriod * 3, met[0], kLegacyCriteriaPerPeriod, met[1], kLegacyCriteriaPerPeriod, met[2], kLegacyCriteriaPerPeriod);
+        kLegacyCriteriaPerPeriod * 3, met[0], kLegacyCriteriaPerPeriod, met[1], kLegacyCriteriaPerPeriod, met[2],
+        kLegacyCriteriaPerPeriod);
 }

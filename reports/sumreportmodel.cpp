@@ -125,7 +125,7 @@ void TSumReportModel::Build(const TResearch& study, const TProfileV27& profile, 
     bool repeatHeartRate, IVrsLibrary& vrs)
 {
     const TTimeBase time = study.TimeBase();
-    m_averaging = TTrendAveraging::Of(GetStudyLength(&time));
+    m_averaging = TTrendPageAveraging::Of(GetStudyLength(&time));
     m_adcShift = SignalAdcShift(study.Signal->AdcBits);
     const TTrendAvailability available = FindAvailableKinds(study);
     std::vector<int> kinds;

@@ -39,7 +39,7 @@ public:
     void Build(const TResearch& study, const TProfileV27& profile, const TSumReportItems& selection,
         bool repeatHeartRate, IVrsLibrary& vrs);
 
-    const TTrendAveraging& Averaging() const { return m_averaging; }
+    const TTrendPageAveraging& Averaging() const { return m_averaging; }
     TTrendPageLines& Lines() { return m_lines; }
     const TTrendPageLines& Lines() const { return m_lines; }
     // The filled series of a kind of the lines (an empty one for any other).
@@ -54,7 +54,7 @@ public:
     double LabelDivisor() const;
 
 private:
-    TTrendAveraging m_averaging;
+    TTrendPageAveraging m_averaging;
     TTrendPageLines m_lines;
     int m_adcShift = 0;
     std::array<std::unique_ptr<TTrendDesc>, TrendKindCount> m_series;

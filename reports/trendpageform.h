@@ -50,7 +50,7 @@ protected:
     // Builds the form's model for the study of this pass; every pass fills every line anew, since
     // the study may have changed between passes.
     virtual void BuildModel(const TResearch& study) = 0;
-    virtual const TTrendAveraging& Averaging() const = 0;
+    virtual const TTrendPageAveraging& Averaging() const = 0;
     // Not const: the lines count what has printed since the last scale.
     virtual TTrendPageLines& Lines() = 0;
     virtual TTrendPageLine Line(int trend) const = 0;

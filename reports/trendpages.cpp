@@ -13,9 +13,9 @@ constexpr double kDoubleInset = 58.2;
 
 } // namespace
 
-TTrendAveraging TTrendAveraging::Of(std::int32_t length)
+TTrendPageAveraging TTrendPageAveraging::Of(std::int32_t length)
 {
-    TTrendAveraging a;
+    TTrendPageAveraging a;
     const std::int32_t spans = length > 0 ? length / kTwelveHours : 0;
     a.Interval = (spans + 1) * kColumnPerSpan;
     const std::int32_t samples = length > 0 ? length : 0;
@@ -24,7 +24,7 @@ TTrendAveraging TTrendAveraging::Of(std::int32_t length)
     return a;
 }
 
-std::string TTrendAveraging::MeanText() const
+std::string TTrendPageAveraging::MeanText() const
 {
     return core::Format("Усреднение: %d мин", Minutes);
 }
@@ -45,8 +45,8 @@ void TTrendPageLines::Build(std::span<const int> trends, const TOptions& options
     m_options = options;
     m_lines.clear();
     m_printed = 0;
-    const bool repeat = options.RepeatHeartRate
-        && std::find(trends.begin(), trends.end(), options.HeartRate) != trends.end();
+    const bool repeat
+        = options.RepeatHeartRate && std::find(trends.begin(), trends.end(), options.HeartRate) != trends.end();
     int onPage = 0;
     for (const int trend : trends) {
         m_lines.push_back(trend);
@@ -63,8 +63,8 @@ bool TTrendPageLines::Printed(int index)
 {
     ++m_printed;
     const bool last = index + 1 >= static_cast<int>(m_lines.size());
-    const bool heartRateNext
-        = !last && m_options.ScaleBeforeHeartRate && m_lines[static_cast<std::size_t>(index + 1)] == m_options.HeartRate;
+    const bool heartRateNext = !last && m_options.ScaleBeforeHeartRate
+        && m_lines[static_cast<std::size_t>(index + 1)] == m_options.HeartRate;
     if (m_printed % PerPage == 0 || last || heartRateNext) {
         m_printed = 0;
         return true;

@@ -11,13 +11,13 @@
 // (TTrendFill) and draw them (TTrendPrint).
 
 // The averaging: 61 seconds a column for every begun 12 hours of the study.
-struct TTrendAveraging
+struct TTrendPageAveraging
 {
     std::int32_t Interval = 15250; // samples per column
     int PointCount = 0; // columns: length / Interval, plus 1 for a remainder
     int Minutes = 1; // (61 x (k + 1)) / 60, k the whole 12-hour spans
 
-    static TTrendAveraging Of(std::int32_t length);
+    static TTrendPageAveraging Of(std::int32_t length);
     // "Усреднение: %d мин".
     std::string MeanText() const;
 };

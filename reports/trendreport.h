@@ -15,7 +15,7 @@ public:
 
 protected:
     void BuildModel(const TResearch& study) override;
-    const TTrendAveraging& Averaging() const override { return m_model.Averaging(); }
+    const TTrendPageAveraging& Averaging() const override { return m_model.Averaging(); }
     TTrendPageLines& Lines() override { return m_model.Lines(); }
     TTrendPageLine Line(int trend) const override;
 

@@ -73,7 +73,7 @@ void TTrendReportModel::Build(
     const TResearch& study, const TProfileV27& profile, std::uint32_t selection, bool repeatHeartRate)
 {
     const TTimeBase time = study.TimeBase();
-    m_averaging = TTrendAveraging::Of(GetStudyLength(&time));
+    m_averaging = TTrendPageAveraging::Of(GetStudyLength(&time));
     const TTrendAvailability available = FindAvailableKinds(study);
     std::vector<int> trends;
     for (int trend = 0; trend < TrendReportCount; ++trend) {
@@ -107,7 +107,8 @@ void TTrendReportModel::Build(
         else
             byType.push_back(TTrendEventSeries { TrendReportEventType(trend), &series });
     }
-    TTrendFill(study, profile, LinkedVrsLibrary()).Fill(kinds, m_averaging.Interval, m_averaging.PointCount, {}, byType);
+    TTrendFill(study, profile, LinkedVrsLibrary())
+        .Fill(kinds, m_averaging.Interval, m_averaging.PointCount, {}, byType);
 }
 
 const TTrendDesc& TTrendReportModel::Series(int trend) const

@@ -40,7 +40,7 @@ public:
     // "RepHrtTrend".
     void Build(const TResearch& study, const TProfileV27& profile, std::uint32_t selection, bool repeatHeartRate);
 
-    const TTrendAveraging& Averaging() const { return m_averaging; }
+    const TTrendPageAveraging& Averaging() const { return m_averaging; }
     TTrendPageLines& Lines() { return m_lines; }
     const TTrendPageLines& Lines() const { return m_lines; }
     // The filled series of a trend of the lines (an empty one for any other).
@@ -49,7 +49,7 @@ public:
     std::string Caption(int trend) const;
 
 private:
-    TTrendAveraging m_averaging;
+    TTrendPageAveraging m_averaging;
     TTrendPageLines m_lines;
     std::array<std::unique_ptr<TTrendDesc>, TrendReportCount> m_series;
 };

@@ -65,7 +65,8 @@ void RhythmReportModels(benchmark::State& state)
     TTrendReportModel trends;
     TEpisReportModel episodes;
     TBRStatModel rhythm;
-    state.counters["columns"] = TTrendAveraging::Of(static_cast<std::int32_t>(study->Signal->SampleCount)).PointCount;
+    state.counters["columns"]
+        = TTrendPageAveraging::Of(static_cast<std::int32_t>(study->Signal->SampleCount)).PointCount;
     for (auto _ : state) {
         trends.Build(*study, Defaults().CurrentProfile, TTrendReportItems::AllTrends, true);
         episodes.Build(*study);

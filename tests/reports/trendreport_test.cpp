@@ -18,8 +18,8 @@ void addEventKinds(TRecognize& results, int kinds)
     for (int trend = 1; trend <= kinds; ++trend) {
         const int type = TrendReportEventType(trend);
         TViolate event { 100000 * trend, 100000 * trend + 50, static_cast<std::int16_t>(type) };
-        std::vector<TViolate>& list = type == 259 || type == 260 || type == 271 || type == 264 || type == 265
-                || type == 272
+        std::vector<TViolate>& list
+            = type == 259 || type == 260 || type == 271 || type == 264 || type == 265 || type == 272
             ? results.Violates.Group
             : (type == 512 || type == 513 ? results.Violates.TachyBrady : results.Violates.Single);
         list.push_back(event);
@@ -37,12 +37,12 @@ TEST(TrendPages, AveragingByBegunTwelveHours)
     };
     for (const Case c : { Case { 21600000, 45750, 473, 3 }, Case { 10799999, 15250, 709, 1 },
              Case { 10800000, 30500, 355, 2 }, Case { 15250 * 4, 15250, 4, 1 }, Case { 0, 15250, 0, 1 } }) {
-        const TTrendAveraging a = TTrendAveraging::Of(c.length);
+        const TTrendPageAveraging a = TTrendPageAveraging::Of(c.length);
         EXPECT_EQ(a.Interval, c.interval) << c.length;
         EXPECT_EQ(a.PointCount, c.points) << c.length;
         EXPECT_EQ(a.Minutes, c.minutes) << c.length;
     }
-    EXPECT_EQ(TTrendAveraging::Of(21600000).MeanText(), "Усреднение: 3 мин");
+    EXPECT_EQ(TTrendPageAveraging::Of(21600000).MeanText(), "Усреднение: 3 мин");
 }
 
 TEST(TrendPages, TheHeartRateHeadsEveryPageOfSevenAndNeverStandsLast)

@@ -3,6 +3,7 @@
 // the panels need more than its height), and the side lists give their names the room left.
 #include "shell/appmainwnd.h"
 
+#include <algorithm>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "widgets/controls/collapsepanel.h"
+#include "widgets/kit/textfit.h"
 #include "widgets/kit/messagewnd.h"
 #include "pages/complexes/compframe.h"
 #include "pages/complexes/compstudy.h"
@@ -152,9 +154,12 @@ TEST(SideLists, NameColumnsFollowTheirPanelsWhileNotLaidOut)
         int valueWidth;
         const char* name;
     };
+    // The complexes' value column is as wide as its widest value needs at the font, at least 60.
+    const auto valuesOf
+        = [](QTableWidget* grid) { return std::max(60, CellWidthNeeded(grid, QStringLiteral("000 уд/мин"))); };
     const Case cases[] = {
-        { &complexes, complexes.TypeGrid, 60, "TypeGrid" },
-        { &complexes, complexes.InfoGrid, 60, "InfoGrid (hidden while the clusters show)" },
+        { &complexes, complexes.TypeGrid, valuesOf(complexes.TypeGrid), "TypeGrid" },
+        { &complexes, complexes.InfoGrid, valuesOf(complexes.InfoGrid), "InfoGrid (hidden while the clusters show)" },
         { &violations, violations.KindGrid, 34, "KindGrid" },
     };
     for (TRootFrame* page : { static_cast<TRootFrame*>(&complexes), static_cast<TRootFrame*>(&violations) }) {

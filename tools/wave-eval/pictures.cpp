@@ -53,7 +53,7 @@ bool WriteQtPictures(const TResearch& study, std::int32_t position, const std::s
     page.SetSize(600, 560);
     page.AdcBits = view.AdcBits;
     page.LeadCount = leads;
-    page.Study = &timeBase;
+    page.Study = timeBase;
     page.Quantum = &picture.Picture;
     page.QuantumColor = QuantumColor(quant.Status(), colors);
     page.QuantumPosition = quant.Position;
