@@ -9,18 +9,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/noprinters.h"
 #include "gui/report/printerseam.h"
 #include "reports/report.h"
 
 namespace {
 
-class NoPrinters : public gui::PrinterSeam
-{
-public:
-    QStringList InstalledPrinters() const override { return {}; }
-    std::optional<gui::PrinterInfo> CurrentPrinter() const override { return std::nullopt; }
-    bool Setup(QPrinter&, QWidget*) override { return false; }
-};
+using benchprint::NoPrinters;
 
 // 10,000 segments of ECG-like strips: the size of a full-page disclosure.
 QPicture Disclosure(QSize size)

@@ -29,6 +29,7 @@
 #include "gui/report/pagecommands.h"
 #include "gui/report/pageimage.h"
 #include "gui/report/preparedreport.h"
+#include "bench/noprinters.h"
 #include "gui/report/printerseam.h"
 #include "gui/report/reportunits.h"
 #include "reports/report.h"
@@ -37,13 +38,7 @@
 
 namespace {
 
-class NoPrinters : public gui::PrinterSeam
-{
-public:
-    QStringList InstalledPrinters() const override { return {}; }
-    std::optional<gui::PrinterInfo> CurrentPrinter() const override { return std::nullopt; }
-    bool Setup(QPrinter&, QWidget*) override { return false; }
-};
+using benchprint::NoPrinters;
 
 // The report set of the day with a rhythmogram of the whole day, prepared at 600 dpi, as a file.
 const std::vector<uint8_t>& OwnReport()
