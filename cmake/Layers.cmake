@@ -30,10 +30,9 @@ function(holter_layer target)
       target_link_libraries(${target} PUBLIC Qt6::Core Qt6::Gui Qt6::Widgets Qt6::PrintSupport)
       # The lowest Qt layer compiles the header; the layers above reuse it, for they are compiled
       # alike and define every Qt module macro it was compiled with (GCC ignores a header compiled
-      # with a macro the unit lacks). Clang 14 crashes on a header reused so (the fuzzing build):
-      # there each layer compiles its own.
+      # with a macro the unit lacks).
       get_property(donor GLOBAL PROPERTY HOLTER_QT_PCH_DONOR)
-      if(donor AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      if(donor)
         target_precompile_headers(${target} REUSE_FROM ${donor})
       else()
         target_precompile_headers(${target} PRIVATE ${HOLTER_QT_PCH})
