@@ -222,7 +222,9 @@ TSpectrumBoxKind TVarSpectra::BoxKind(const TSpectrumResult& result)
 
 TSpectrGridTexts TVarSpectra::SpectrGridTexts(const TSpectrumResult& result, int kind)
 {
-    TSpectrGridTexts t {};
+    // Default-initialised, not `{}`: clang 14 crashes constant-evaluating the value-initialisation
+    // of an array of arrays of strings. Every string starts empty either way.
+    TSpectrGridTexts t;
     t[0] = { "Диапазон", "Пик, Гц", "P, мс2", "P, норм" };
     const char* titles[]
         = { "УНЧ (ULF)", "ОНЧ (VLF)", "НЧ (LF)", "ВЧ (HF)", "Полная мощность (TP), мс2", "Отношение ОНЧ/ВЧ (VLF/HF)",
