@@ -24,6 +24,11 @@ void PrepareStudy(TResearch& study, int leads)
     study.SetLead1Used(leads >= 1);
     study.SetLead2Used(leads >= 2);
     study.SetLead3Used(leads >= 3);
+    // As an import of the signal sets it: a recording with a pacemaker channel is of a paced
+    // patient, so the analysis reads the channel's spikes. Without it a demand pacemaker's complexes
+    // count as the patient's own beats, and the QT measured on them (long, wide complexes at exactly
+    // the pacing interval) makes a prolongation episode of every paced stretch.
+    study.PacingType = study.Signal->AuxChannels > 0 ? -1 : 0;
 }
 
 bool OpenSyntheticStudy(TResearch& study, const SynthOptions& options, const std::string& folder,

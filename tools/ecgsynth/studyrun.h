@@ -37,7 +37,8 @@ public:
     void Finish() override { }
 };
 
-// A chest recording with its first `leads` (1-3) leads used, its signal loaded.
+// A chest recording with its first `leads` (1-3) leads used, its signal loaded; paced (pacing type
+// "other", as an import makes it) when the signal has a pacemaker channel.
 void PrepareStudy(TResearch& study, int leads);
 
 // Writes the recording of `options` as a signal file "<folder>/<name>.ecg" (the truth beside it),
