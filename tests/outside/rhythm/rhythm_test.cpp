@@ -489,8 +489,8 @@ TEST(RhythmEvents, AtrialExtrasystolesThatOutnumberTheSinusBeats)
     params.MaxPreEctopic = 0; // a bradycardic profile: no limit on the coupling interval
     const Reports run = analyse(b, params);
 
-    const std::int16_t kinds[]
-        = { ViolateSupraventricularExtrasystole, ViolateSupraventricularCouplet, ViolateSupraventricularRun };
+    const std::int16_t kinds[] = { ViolateSupraventricularExtrasystole, ViolateSupraventricularCouplet,
+        ViolateSupraventricularRun };
     std::size_t found = 0, wrong = 0;
     for (std::size_t k = 20; k < b.list().size(); ++k) {
         const std::int32_t at = b.list()[k].Position;
