@@ -52,9 +52,7 @@ constexpr std::size_t SteadyIntervals = 4;
 constexpr std::int64_t SteadySpread = 15;
 constexpr std::int32_t UnlikeSinusWave = 0;
 constexpr std::size_t BorderBeats = 5 * BlockBeats;
-// The longest interval of a flutter conducted 2:1 (two of its slowest atrial cycles), and the
-// highest multiple of its cycle that a varying block conducts at.
-constexpr std::int32_t MaxFlutterHalf = 140; // samples
+// The highest multiple of its atrial cycle that a flutter's varying block conducts at.
 constexpr std::int32_t MaxFlutterBlock = 4;
 
 enum class Label : std::uint8_t
@@ -396,17 +394,12 @@ private:
     // Steps of a flutter's block however alike the waves before the beats are: the flutter wave
     // that precedes each conducted beat at the same delay is often what the recognition learnt
     // as the usual atrial wave, and the beats of the longer steps, on which it learns, end
-    // intervals as steady as a sinus rhythm between atrial extrasystoles. A sinus rhythm that
-    // steps so is a slower one with every second wave blocked at times (a 2:1 atrioventricular
-    // block, by halves), or one whose extrasystoles keep a steady coupling; only a flutter
-    // conducts 2:1 at its rate, and its block seldom exceeds 4:1.
+    // intervals as steady as a sinus rhythm between atrial extrasystoles. Only a flutter conducts
+    // 2:1 at its rate, and its block seldom exceeds 4:1; a sinus rhythm whose every second wave is
+    // blocked at times steps by halves, on higher multiples of any cycle of a flutter's length.
     bool flutterSteps(const Multiples& m)
     {
-        if (m.longest > MaxFlutterBlock)
-            return false;
-        if (m.shortest * m.cycle <= MaxFlutterHalf)
-            return true;
-        return alikeBeforeEveryBeat() && m.longest != 2 * m.shortest;
+        return m.longest <= MaxFlutterBlock && (m.shortest == 2 || alikeBeforeEveryBeat());
     }
 
     // Nine tenths of at least 8 supraventricular beats of the window have a wave like the

@@ -131,9 +131,9 @@
 //                                     (2 to 8) of one atrial cycle of 160-280 ms; its windows
 //                                     may also be regular, the block changing in steps (two
 //                                     multiples, each for a tenth of the window), without the
-//                                     sinus wave before the beats, or with it when the shorter
-//                                     step conducts 2:1 (560 ms at most) or, with steps of 4:1 at
-//                                     most that are not by halves, before nine beats in ten
+//                                     sinus wave before the beats, or with it when the steps
+//                                     are of 4:1 at most and conduct 2:1 at times, or the wave
+//                                     comes before nine beats in ten
 //   1 sinus tachycardia, 2 sinus bradycardia   the median sinus interval at 100 per minute or
 //                                     faster, or slower than 60 per minute
 //   3 sinus arrhythmia                sinus intervals of a window spreading (10th to 90th
