@@ -42,6 +42,18 @@ constexpr std::int32_t BradycardiaRr = 250; // 60 per minute
 constexpr std::size_t MinSinusBlocks = 3;
 // A flutter whose block changes in steps shows each multiple for a tenth of a window at least.
 constexpr std::size_t StepShare = 10;
+// The borders of a fibrillation or flutter stretch (WidenFibrillation): a sinus rhythm is steady
+// over this many cycles, their longest within this share (per cent) of their shortest; a beat
+// whose atrial wave correlates negatively with the usual one has no sinus P wave; and the
+// irregular response reaches at most five blocks past the stretch (the vote over the windows
+// around a block lags a couple of blocks behind the arrhythmia, more where a flutter conducts at
+// one steady ratio for a while).
+constexpr std::size_t SteadyIntervals = 4;
+constexpr std::int64_t SteadySpread = 15;
+constexpr std::int32_t UnlikeSinusWave = 0;
+constexpr std::size_t BorderBeats = 5 * BlockBeats;
+// The highest multiple of its atrial cycle that a flutter's varying block conducts at.
+constexpr std::int32_t MaxFlutterBlock = 4;
 
 enum class Label : std::uint8_t
 {
@@ -154,10 +166,23 @@ bool uncorrelated(const std::vector<std::int32_t>& seq)
     return q * count < WhiteNoiseLimit;
 }
 
+// An interval is `k` atrial cycles long: within 3 % (at least 3 samples).
+bool onMultiple(std::int32_t interval, std::int32_t cycle, std::int32_t k)
+{
+    return std::abs(interval - k * cycle) * 100 <= std::max(300, 3 * k * cycle);
+}
+
+// The whole multiples of one atrial cycle that a window's conducted intervals fall on.
+struct Multiples
+{
+    std::int32_t cycle = 0; // samples
+    std::int32_t shortest = 0, longest = 0; // the multiples used
+};
+
 // Atrial flutter with a varying block: the conducted intervals lie on whole multiples (2 or more)
 // of one atrial cycle of 160-280 ms, using at least two different multiples, each for at least
-// 1 / `share` of the intervals.
-bool quantized(const std::vector<std::int32_t>& seq, std::size_t share = 5)
+// 1 / `share` of the intervals (which, when `found` is given, it receives).
+bool quantized(const std::vector<std::int32_t>& seq, std::size_t share = 5, Multiples* found = nullptr)
 {
     std::size_t total = 0;
     for (std::int32_t v : seq)
@@ -173,19 +198,49 @@ bool quantized(const std::vector<std::int32_t>& seq, std::size_t share = 5)
             const std::int32_t k = (v + cycle / 2) / cycle;
             if (k < 2 || k > 8)
                 continue;
-            const std::int32_t off = std::abs(v - k * cycle);
-            if (off * 100 <= std::max(300, 3 * k * cycle)) {
+            if (onMultiple(v, cycle, k)) {
                 ++hits;
                 ++perMultiple[k];
             }
         }
+        Multiples m { cycle };
         std::size_t used = 0;
-        for (std::size_t c : perMultiple)
-            used += c * share >= total ? 1 : 0;
-        if (hits * 10 >= total * 9 && used >= 2)
+        for (std::int32_t k = 2; k <= 8; ++k)
+            if (perMultiple[k] * share >= total) {
+                ++used;
+                m.shortest = m.shortest == 0 ? k : m.shortest;
+                m.longest = k;
+            }
+        if (hits * 10 >= total * 9 && used >= 2) {
+            if (found != nullptr)
+                *found = m;
             return true;
+        }
     }
     return false;
+}
+
+// The sinus cycle across an isolated ventricular extrasystole (N V N): it leaves the sinus node
+// alone, so the span is two sinus cycles (a full compensatory pause) and its half is one, as
+// regular as the sinus rhythm; a bigeminy keeps the rhythm judged. In fibrillation the beat
+// after the extrasystole comes whenever the next wave gets through: the spans are as irregular
+// as the intervals. A span shorter than one and a half times the interval before it holds an
+// interpolated extrasystole, not a compensated one (0: no interval).
+std::int32_t compensatedCycle(const std::vector<Beat>& beats, std::size_t i)
+{
+    if (i < 3)
+        return 0;
+    const Beat& after = beats[i];
+    const Beat& ectopic = beats[i - 1];
+    const Beat& before = beats[i - 2];
+    if (after.Class != 'N' || ectopic.Class != 'V' || before.Class != 'N' || !after.Measured || !ectopic.Measured)
+        return 0;
+    const std::int64_t span = static_cast<std::int64_t>(after.Position) - before.Position;
+    const Beat& first = beats[i - 3];
+    const bool cycleBefore = before.Measured && first.Class == 'N';
+    if (cycleBefore && span * 2 < std::int64_t { before.Rr } * 3)
+        return 0;
+    return static_cast<std::int32_t>(span / 2);
 }
 
 struct PInfo
@@ -258,7 +313,7 @@ public:
                 continue;
             const Beat& a = m_beats[i - 1];
             const bool conducted = b.Measured && b.Class == 'N' && a.Class == 'N';
-            const std::int32_t cycle = conducted ? b.Rr : compensatedCycle(i);
+            const std::int32_t cycle = conducted ? b.Rr : compensatedCycle(m_beats, i);
             m_conducted.push_back(cycle);
             m_any.push_back(b.Measured ? b.Rr : 0);
             if (conducted)
@@ -299,8 +354,10 @@ public:
         s.fibrillationLike = irregular && (s.quantized || !sinusAtrialWaves());
         // A block that changes in steps (2:1 for a while, then 4:1) keeps the intervals equal
         // within each step, as regular as a sinus rhythm from beat to beat: two multiples of one
-        // atrial cycle without a sinus wave before the beats are a flutter too.
-        if (!irregular && quantized(m_sinus, StepShare) && !sinusAtrialWaves()) {
+        // atrial cycle without a sinus wave before the beats are a flutter too, and with one when
+        // they step as only a flutter does (flutterSteps).
+        Multiples steps;
+        if (!irregular && quantized(m_sinus, StepShare, &steps) && (!sinusAtrialWaves() || flutterSteps(steps))) {
             s.quantized = true;
             s.fibrillationLike = true;
         }
@@ -319,7 +376,7 @@ private:
     {
         if (m_likeness.size() < static_cast<std::size_t>(MinConducted))
             return false;
-        if (percentile(m_likeness, SteadyAtrialPercentile) >= SinusAtrialLikeness)
+        if (alikeBeforeEveryBeat())
             return true;
         // Atrial extrasystoles may outnumber the sinus beats, each with its own wave: the beats
         // with the sinus wave are then still a fair share, and they are the ones that end the
@@ -334,27 +391,23 @@ private:
         return sinusRr * 100 >= otherRr * SinusWaveLonger && spread * 100 <= sinusRr * SinusWaveSpread;
     }
 
-    // The sinus cycle across an isolated ventricular extrasystole (N V N): it leaves the sinus node
-    // alone, so the span is two sinus cycles (a full compensatory pause) and its half is one, as
-    // regular as the sinus rhythm; a bigeminy keeps the rhythm judged. In fibrillation the beat
-    // after the extrasystole comes whenever the next wave gets through: the spans are as irregular
-    // as the intervals. A span shorter than one and a half times the interval before it holds an
-    // interpolated extrasystole, not a compensated one (0: no interval).
-    std::int32_t compensatedCycle(std::size_t i) const
+    // Steps of a flutter's block however alike the waves before the beats are: the flutter wave
+    // that precedes each conducted beat at the same delay is often what the recognition learnt
+    // as the usual atrial wave, and the beats of the longer steps, on which it learns, end
+    // intervals as steady as a sinus rhythm between atrial extrasystoles. Only a flutter conducts
+    // 2:1 at its rate, and its block seldom exceeds 4:1; a sinus rhythm whose every second wave is
+    // blocked at times steps by halves, on higher multiples of any cycle of a flutter's length.
+    bool flutterSteps(const Multiples& m)
     {
-        if (i < 3)
-            return 0;
-        const Beat& after = m_beats[i];
-        const Beat& ectopic = m_beats[i - 1];
-        const Beat& before = m_beats[i - 2];
-        if (after.Class != 'N' || ectopic.Class != 'V' || before.Class != 'N' || !after.Measured || !ectopic.Measured)
-            return 0;
-        const std::int64_t span = static_cast<std::int64_t>(after.Position) - before.Position;
-        const Beat& first = m_beats[i - 3];
-        const bool cycleBefore = before.Measured && first.Class == 'N';
-        if (cycleBefore && span * 2 < std::int64_t { before.Rr } * 3)
-            return 0;
-        return static_cast<std::int32_t>(span / 2);
+        return m.longest <= MaxFlutterBlock && (m.shortest == 2 || alikeBeforeEveryBeat());
+    }
+
+    // Nine tenths of at least 8 supraventricular beats of the window have a wave like the
+    // recognition's usual one: no ectopic atrial beats among them.
+    bool alikeBeforeEveryBeat()
+    {
+        return m_likeness.size() >= static_cast<std::size_t>(MinConducted)
+            && percentile(m_likeness, SteadyAtrialPercentile) >= SinusAtrialLikeness;
     }
 
     std::int16_t organisedKind(std::size_t normal, std::size_t withP, std::size_t opposite, int irregular)
@@ -507,6 +560,92 @@ bool FindBaseRhythm(const std::vector<Beat>& beats, Pacer& pacer, std::vector<st
     for (std::size_t i = 0; i < n; ++i)
         kinds[i] = blockKind[i / BlockBeats];
     return true;
+}
+
+void WidenFibrillation(
+    const std::vector<Beat>& beats, const std::vector<TViolate>& corrections, std::vector<std::int16_t>& kinds)
+{
+    const std::size_t n = beats.size();
+    std::vector<std::uint8_t> corrected(n, 0);
+    std::size_t at = 0;
+    for (const TViolate& c : corrections) {
+        while (at < n && beats[at].Position < c.Start)
+            ++at;
+        for (std::size_t k = at; k < n && beats[k].Position <= c.End; ++k)
+            corrected[k] = c.Type != formats::RhythmRemoved ? 1 : 0;
+    }
+    // The sinus cycle each beat ends: its interval between two supraventricular beats, the second
+    // not clearly without the sinus wave, or half the span across an isolated ventricular
+    // extrasystole (Skipped: the extrasystole itself); 0 where none.
+    constexpr std::int32_t Skipped = -1;
+    std::vector<std::int32_t> cycle(n, 0);
+    for (std::size_t i = 1; i < n; ++i) {
+        const Beat& b = beats[i];
+        if (b.Class == 'N' && b.AtrialKnown && b.AtrialLikeness < UnlikeSinusWave)
+            continue;
+        if (b.Class == 'N' && beats[i - 1].Class == 'N')
+            cycle[i] = b.Measured ? b.Rr : 0;
+        else if (const std::int32_t half = compensatedCycle(beats, i); half > 0) {
+            cycle[i] = half;
+            cycle[i - 1] = Skipped;
+        }
+    }
+    // Whether the sinus cycles from the beat `from` on, by `step` (+1 or -1), are a steady rhythm.
+    // `onFlutter`, when not 0, is the atrial cycle of the flutter, whose conduction at one ratio
+    // (2:1 to 4:1) is as steady: cycles all on its multiples are no sinus rhythm.
+    const auto steady = [&](std::size_t from, int step, std::int32_t onFlutter) {
+        std::int32_t shortest = 0, longest = 0;
+        std::size_t told = 0, onMultiples = 0;
+        for (std::size_t i = from; i < n && told < SteadyIntervals; i += static_cast<std::size_t>(step)) {
+            if (cycle[i] == Skipped)
+                continue;
+            if (cycle[i] <= 0)
+                return false;
+            shortest = told == 0 ? cycle[i] : std::min(shortest, cycle[i]);
+            longest = std::max(longest, cycle[i]);
+            for (std::int32_t k = 2; onFlutter > 0 && k <= MaxFlutterBlock; ++k)
+                onMultiples += onMultiple(cycle[i], onFlutter, k) ? 1 : 0;
+            ++told;
+        }
+        return told == SteadyIntervals && onMultiples < told
+            && std::int64_t { longest - shortest } * 100 <= std::int64_t { shortest } * SteadySpread;
+    };
+    const auto fibrillation
+        = [](std::int16_t k) { return k == formats::RhythmAtrialFibrillation || k == formats::RhythmAtrialFlutter; };
+    const std::vector<std::int16_t> found = kinds;
+    const auto widens = [&](std::size_t i) { return corrected[i] == 0 && supraventricularKind(found[i]); };
+    std::vector<std::int32_t> conducted;
+    for (std::size_t s = 0; s < n;) {
+        if (!fibrillation(found[s])) {
+            ++s;
+            continue;
+        }
+        std::size_t e = s;
+        while (e + 1 < n && fibrillation(found[e + 1]))
+            ++e;
+        Multiples flutter;
+        if (found[s] == formats::RhythmAtrialFlutter || found[e] == formats::RhythmAtrialFlutter) {
+            conducted.clear();
+            for (std::size_t i = s + 1; i <= e; ++i)
+                if (beats[i].Measured && beats[i].Class == 'N' && beats[i - 1].Class == 'N')
+                    conducted.push_back(beats[i].Rr);
+            quantized(conducted, StepShare, &flutter);
+        }
+        // Back to the beat that ends a steady sinus rhythm, on to the one that starts one.
+        std::size_t from = s;
+        for (std::size_t k = 0; k < BorderBeats && from > 1 && widens(from - 1); ++k) {
+            if (steady(from - 1, -1, flutter.cycle))
+                break;
+            kinds[--from] = found[s];
+        }
+        std::size_t to = e;
+        for (std::size_t k = 0; k < BorderBeats && to + 2 < n && widens(to + 1); ++k) {
+            if (steady(to + 2, 1, flutter.cycle))
+                break;
+            kinds[++to] = found[e];
+        }
+        s = e + 1;
+    }
 }
 
 } // namespace rhythm

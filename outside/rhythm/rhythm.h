@@ -101,7 +101,11 @@
 // lasts. Premature beats are not looked for
 // where the base rhythm is atrial fibrillation or flutter, an idioventricular, irregular or paced
 // rhythm; there the sinus cycle is forgotten, to be learnt again from the sinus rhythm that
-// follows.
+// follows. Nor are they at the irregular onset and end of a fibrillation or flutter segment, which
+// the windows below find some blocks late: before it back to the last beat that ends a steady
+// sinus rhythm, after it up to the first that starts one (four cycles within 15 % of each other,
+// none ending on a beat whose atrial wave correlates negatively with the sinus one, and next to a
+// flutter not all on multiples of its atrial cycle), at most 40 beats each side.
 //
 // Base-rhythm segments (kind 1, record { start, end, kind }): contiguous over the beats, each
 // from its first beat's start to the sample before the next segment's first beat (the last one to
@@ -124,7 +128,12 @@
 //                                     atrial extrasystoles), in at least 60 % of the windows over a
 //                                     minute and a half, for at least half a minute
 //   8 atrial flutter                  such a stretch whose intervals fall on whole multiples
-//                                     (2 to 8) of one atrial cycle of 160-280 ms
+//                                     (2 to 8) of one atrial cycle of 160-280 ms; its windows
+//                                     may also be regular, the block changing in steps (two
+//                                     multiples, each for a tenth of the window), without the
+//                                     sinus wave before the beats, or with it when the steps
+//                                     are of 4:1 at most and conduct 2:1 at times, or the wave
+//                                     comes before nine beats in ten
 //   1 sinus tachycardia, 2 sinus bradycardia   the median sinus interval at 100 per minute or
 //                                     faster, or slower than 60 per minute
 //   3 sinus arrhythmia                sinus intervals of a window spreading (10th to 90th

@@ -52,8 +52,8 @@ constexpr const char* Usage = "usage: ecg-eval [--write-annotations] [--out DIR]
                               "[--synth SCENARIO[:HOURS][:SEED]]... [RECORD.hea...]\n"
                               "  --synth  a synthetic recording of ecgsynth's scenario (day, block-bbb, "
                               "frequent-apb, junctional,\n"
-                              "           flutter, vflutter), HOURS long (default 2), from SEED (default 1); "
-                              "may be repeated\n";
+                              "           flutter, vflutter, paroxysmal-af), HOURS long (default 2), from SEED "
+                              "(default 1); may be repeated\n";
 
 // What the gross lines sum over a set of records.
 struct Gross

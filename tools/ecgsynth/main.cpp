@@ -38,7 +38,9 @@ std::string usage()
            "                         premature beats outnumbering sinus bradycardia); junctional\n"
            "                         (junctional rhythm and premature beats); flutter (atrial flutter\n"
            "                         with variable block, some atrial fibrillation); vflutter\n"
-           "                         (ventricular flutter, escape beats, pauses); not with --paced\n"
+           "                         (ventricular flutter, escape beats, pauses); paroxysmal-af\n"
+           "                         (paroxysms of atrial fibrillation between sinus rhythm with\n"
+           "                         atrial premature beats); not with --paced\n"
            "  --truth <file>         where the truth goes (default beside the recording, its name with\n"
            "                         \".truth.txt\" in place of the extension: "
         + ecgsynth::TruthPathFor("day.ecg") + " for day.ecg)\n";

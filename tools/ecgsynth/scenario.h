@@ -77,6 +77,10 @@ struct QtStretchScript
 //                       fibrillation
 //   VentricularFlutter  a few episodes of ventricular flutter (no beats in it), each followed by
 //                       slow ventricular escape beats with pauses before the sinus node resumes
+//   ParoxysmalFibrillation  paroxysms of atrial fibrillation of one to eight minutes, some
+//                       started by an atrial premature beat, between stretches of sinus rhythm
+//                       with atrial premature beats (single, couplets, short runs), some of them a
+//                       few beats from a paroxysm's onset or end
 // The usual day's atrial fibrillation, ectopic beats and runs belong to it alone: the others
 // bring their own.
 enum class ScenarioKind : std::uint8_t
@@ -86,11 +90,12 @@ enum class ScenarioKind : std::uint8_t
     FrequentApb,
     Junctional,
     Flutter,
-    VentricularFlutter
+    VentricularFlutter,
+    ParoxysmalFibrillation
 };
 
 // The names the tools use ("day", "block-bbb", "frequent-apb", "junctional", "flutter",
-// "vflutter"); false for a name that is none of them.
+// "vflutter", "paroxysmal-af"); false for a name that is none of them.
 const char* ScenarioName(ScenarioKind kind);
 bool ParseScenarioName(std::string_view name, ScenarioKind& kind);
 
@@ -261,6 +266,7 @@ private:
     void planJunctional(Planner& p);
     void planFlutter(Planner& p);
     void planVentricularFlutter(Planner& p);
+    void planParoxysmalFibrillation(Planner& p);
     double heartRate(double seconds, double slowDrift) const;
     double hrExtra(double seconds) const;
     double stOffset(double seconds) const;

@@ -100,6 +100,28 @@ public:
         Add(before + 2 * rr, 'N');
     }
 
+    // The next beat of an atrial fibrillation that began at `start`, with the sinus node at the
+    // cycle `rr`: the ventricles respond faster and at random.
+    double FibrillationBeat(double rr, double start)
+    {
+        const double hr = 60 / rr;
+        return std::max(
+            Last + std::clamp(60.0 / (hr * 1.25) * std::exp(0.28 * Rhythm.Normal()), 0.33, 1.8), start + 0.2);
+    }
+
+    // `count` atrial premature beats after a sinus beat of the cycle `rr`, each with its own P
+    // wave: the first early, the others at 100 to 140 a minute; three or more are a run.
+    void AddAtrialPremature(double rr, int count)
+    {
+        const std::size_t first = Count();
+        bool whole = Add(Last + rr * Rhythm.Uniform(0.55, 0.72), 'S');
+        const double interval = 60 / Rhythm.Uniform(100, 140);
+        for (int k = 1; k < count; ++k)
+            whole = Add(Last + interval * Rhythm.Uniform(0.97, 1.03), 'S') && whole;
+        if (whole && count >= 3)
+            Episode("SVRUN", first, 0);
+    }
+
     // An episode from the beat `first` to the last one.
     void Episode(const char* kind, std::size_t first, double value)
     {
@@ -144,6 +166,9 @@ void Scenario::planKind()
         break;
     case ScenarioKind::Flutter:
         planFlutter(p);
+        break;
+    case ScenarioKind::ParoxysmalFibrillation:
+        planParoxysmalFibrillation(p);
         break;
     default:
         planVentricularFlutter(p);
@@ -243,13 +268,7 @@ void Scenario::planFrequentApb(Planner& p)
             p.Add(p.Last + rr, 'N');
             continue;
         }
-        const std::size_t first = p.Count();
-        bool whole = p.Add(p.Last + rr * r.Uniform(0.55, 0.72), 'S');
-        const double interval = 60 / r.Uniform(100, 140);
-        for (int k = 1; k < premature; ++k)
-            whole = p.Add(p.Last + interval * r.Uniform(0.97, 1.03), 'S') && whole;
-        if (whole && premature >= 3)
-            p.Episode("SVRUN", first, 0);
+        p.AddAtrialPremature(rr, premature);
         // The premature beats reset the sinus node; a run may leave it silent for a while.
         if (premature >= 3 && r.Chance(0.06))
             p.AddAfterPause(p.Last + r.Uniform(2.1, 3.4), 'N');
@@ -363,9 +382,7 @@ void Scenario::planFlutter(Planner& p)
         const Window& w = paroxysms[window];
         double t = 0;
         if (fibrillation) {
-            const double hr = 60 / rr;
-            t = std::max(
-                p.Last + std::clamp(60.0 / (hr * 1.25) * std::exp(0.28 * r.Normal()), 0.33, 1.8), w.Start + 0.2);
+            t = p.FibrillationBeat(rr, w.Start);
         } else {
             // Variable block: the ratio holds for a few beats, 2:1 and 4:1 more often than 3:1.
             if (r.Chance(0.25)) {
@@ -440,6 +457,74 @@ void Scenario::planVentricularFlutter(Planner& p)
         }
         p.Add(p.Last + rr, 'N');
     }
+}
+
+// Paroxysms of atrial fibrillation between stretches of sinus rhythm with atrial premature beats
+// (about two a minute: most single, some couplets, a few runs of three to five). A paroxysm
+// starts with an atrial premature beat now and then, its first fibrillating beat early; the
+// sinus node takes over after a short pause. One more premature beat comes soon after the sinus
+// rhythm is back, and another a little before the next paroxysm, so that the premature beats next
+// to the fibrillation are told from it.
+void Scenario::planParoxysmalFibrillation(Planner& p)
+{
+    Random& r = p.Rhythm;
+    const std::vector<Window> paroxysms = stretches(p.Schedule, m_seconds, 600, 60, 480);
+    const auto premature = [&] {
+        const double u = r.Uniform();
+        return u < 0.75 ? 1 : u < 0.92 ? 2 : r.Between(3, 5);
+    };
+    double nextPremature = FirstBeat + r.Exponential(30);
+    std::size_t window = 0;
+    bool in = false, before = false;
+    std::size_t first = 0;
+
+    p.Add(FirstBeat, 'N');
+    while (!p.Done) {
+        const double rr = p.SinusCycle(45, 150);
+        if (!in && window < paroxysms.size() && p.Last + rr >= paroxysms[window].Start) {
+            const Window& w = paroxysms[window];
+            in = true;
+            before = false;
+            WaveEpisode e;
+            e.Type = WaveEpisode::Kind::Fibrillation;
+            e.Start = frameOf(w.Start);
+            e.End = frameOf(w.End);
+            m_waves.push_back(e);
+            first = p.Count();
+            // Triggered by an atrial premature beat: the first fibrillating beat comes as early.
+            if (r.Chance(0.5))
+                p.Add(std::max(p.Last + rr * r.Uniform(0.55, 0.72), w.Start + 0.2), 'N', BeatShape::Usual, false);
+        }
+        if (in) {
+            const Window& w = paroxysms[window];
+            const double t = p.FibrillationBeat(rr, w.Start);
+            if (t < w.End) {
+                p.Add(t, 'N', BeatShape::Usual, false);
+                continue;
+            }
+            if (p.Count() > first + 1)
+                p.Episode("AF", first, 0);
+            p.Add(std::max(w.End + 0.4, p.Last + std::min(rr * 1.3, 1.8)), 'N');
+            in = false;
+            ++window;
+            nextPremature = std::min(nextPremature, p.Last + rr * r.Between(8, 15));
+            continue;
+        }
+        // One a few beats before the next paroxysm.
+        if (!before && window < paroxysms.size() && p.Last + 20 * rr >= paroxysms[window].Start) {
+            before = true;
+            nextPremature = std::min(nextPremature, paroxysms[window].Start - rr * r.Between(10, 15));
+        }
+        if (p.Last + rr >= nextPremature) {
+            p.AddAtrialPremature(rr, premature());
+            p.Add(p.Last + rr * r.Uniform(1.02, 1.12), 'N');
+            nextPremature = p.Last + r.Exponential(30);
+            continue;
+        }
+        p.Add(p.Last + rr, 'N');
+    }
+    if (in && p.Count() > first + 1)
+        p.Episode("AF", first, 0);
 }
 
 } // namespace ecgsynth

@@ -858,42 +858,122 @@ TEST(RhythmBase, AtrialFlutterWithAVaryingBlock)
     }
 }
 
+// The supraventricular premature events that start within [from, to].
+std::size_t prematureWithin(const Reports& run, std::int32_t from, std::int32_t to)
+{
+    std::size_t count = 0;
+    for (const TViolate& v : run.events)
+        if (v.Type == ViolateSupraventricularExtrasystole || v.Type == ViolateSupraventricularCouplet
+            || v.Type == ViolateSupraventricularRun)
+            count += v.Start >= from && v.Start <= to ? 1 : 0;
+    return count;
+}
+
 // A flutter whose block changes in steps (a while at 3:1, then 2:1, then 4:1) has equal intervals
-// within each step, as regular from beat to beat as a sinus rhythm; without a sinus wave before
-// the beats it is a flutter all the same, and its step down to a shorter multiple is no run of
-// premature beats. The same steps with the sinus wave before every beat are left to the sinus
-// rules.
+// within each step, as regular from beat to beat as a sinus rhythm; it is a flutter all the same,
+// and its step down to a shorter multiple is no run of premature beats. So it is when the wave
+// before every beat looks like the usual one (the recognition learns the flutter wave that comes
+// at the same delay before each beat), or before all but the beats of the 2:1 steps, whose wave
+// the T wave before overlaps, as the sinus wave is like it only after the longer intervals
+// between atrial extrasystoles. A sinus rhythm whose every second P wave is blocked at
+// times steps by halves, slower than a flutter conducts 2:1: it stays a sinus rhythm.
 TEST(RhythmBase, AtrialFlutterWhoseBlockChangesInSteps)
 {
-    for (const bool sinusWaves : { false, true }) {
+    enum class Waves
+    {
+        Unlike, // fibrillation-like waves, unlike the usual one
+        Alike, // like the usual one before every beat
+        ButAfterShortSteps, // like it but after the 2:1 steps
+    };
+    struct Case
+    {
+        Waves waves;
+        std::int32_t cycle; // atrial, samples
+        std::int32_t lowest, highest; // conducted multiples
+        bool flutter;
+    };
+    const Case cases[] = {
+        { Waves::Unlike, 51, 2, 4, true }, { Waves::Alike, 51, 2, 4, true },
+        { Waves::ButAfterShortSteps, 51, 2, 4, true },
+        { Waves::Alike, 50, 4, 8, false }, // sinus at 200 with 2:1 atrioventricular block
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.waves));
+        SCOPED_TRACE(c.lowest);
         Beats b;
         b.repeat(40, 200);
         Irregular random;
         const std::size_t first = b.list().size();
         while (b.list().size() < first + 300) {
-            const std::int32_t multiple = random.Next(2, 4);
-            b.repeat(random.Next(4, 12), 51 * multiple);
+            const std::int32_t multiple = c.lowest == 4 ? 4 * random.Next(1, 2) : random.Next(c.lowest, c.highest);
+            b.repeat(random.Next(4, 12), c.cycle * multiple);
         }
         const std::size_t last = b.list().size() - 1;
         b.repeat(40, 200);
         for (std::size_t k = 0; k < b.list().size(); ++k) {
-            const bool flutter = k >= first && k <= last;
-            const int likeness = flutter && !sinusWaves ? random.Next(-40, 40) : random.Next(85, 98);
+            const bool within = k >= first && k <= last;
+            const bool alike = !within || c.waves == Waves::Alike
+                || (c.waves == Waves::ButAfterShortSteps
+                    && b.list()[k].Position - b.list()[k - 1].Position > 2 * c.cycle);
+            const int likeness = alike ? random.Next(85, 98) : random.Next(-40, 40);
             b.list()[k].Reserved80[RecogAtrialLikenessByte] = static_cast<std::uint8_t>(101 + likeness);
         }
         const Reports run = analyse(b);
         const int kind = run.KindAt(b.list()[(first + last) / 2].Position);
-        if (sinusWaves) {
+        if (!c.flutter) {
             EXPECT_NE(kind, RhythmAtrialFlutter);
             continue;
         }
         EXPECT_EQ(kind, RhythmAtrialFlutter);
-        std::size_t premature = 0;
-        for (const TViolate& v : run.events)
-            if (v.Type == ViolateSupraventricularExtrasystole || v.Type == ViolateSupraventricularCouplet
-                || v.Type == ViolateSupraventricularRun)
-                premature += v.Start > b.list()[first + 40].Position && v.End < b.list()[last - 40].Position ? 1 : 0;
-        EXPECT_EQ(premature, 0u);
+        EXPECT_EQ(prematureWithin(run, b.list()[first].Position, b.list()[last].Position), 0u);
+    }
+}
+
+// Fibrillation and flutter are found over windows of beats, so their segments begin some beats
+// after the arrhythmia's first beat and end some before its last: the irregular response there,
+// and a flutter conducting at one steady ratio before its block starts to vary, are no premature
+// beats. Atrial extrasystoles in the steady sinus rhythm a little before and after stay.
+TEST(RhythmBase, NoPrematureBeatsAtTheBordersOfFibrillationOrFlutter)
+{
+    enum class Arrhythmia
+    {
+        Fibrillation,
+        FibrillationWithWaves, // the sinus beats with the usual wave, the fibrillating ones without
+        Flutter, // 2:1 for 20 beats, then a block that varies from 2:1 to 4:1 (waves 220 ms apart)
+    };
+    for (const Arrhythmia a : { Arrhythmia::Fibrillation, Arrhythmia::FibrillationWithWaves, Arrhythmia::Flutter }) {
+        SCOPED_TRACE(static_cast<int>(a));
+        Beats b;
+        b.repeat(100, 200).then(150).then(220).repeat(12, 200); // an extrasystole 13 beats before
+        const std::size_t first = b.list().size();
+        Irregular random;
+        if (a == Arrhythmia::Flutter) {
+            b.repeat(20, 2 * 55);
+            for (int k = 0; k < 300; ++k)
+                b.then(55 * random.Next(2, 4));
+        } else {
+            for (int k = 0; k < 300; ++k)
+                b.then(random.Next(100, 280));
+        }
+        const std::size_t last = b.list().size() - 1;
+        b.then(300).repeat(12, 200);
+        const std::size_t extrasystole = b.list().size();
+        b.then(150).then(220).repeat(100, 200); // and one 13 beats after
+        if (a == Arrhythmia::FibrillationWithWaves)
+            for (std::size_t k = 0; k < b.list().size(); ++k) {
+                const bool fibrillating = k >= first && k <= last;
+                const int likeness = fibrillating ? random.Next(-60, 60) : random.Next(85, 98);
+                b.list()[k].Reserved80[RecogAtrialLikenessByte] = static_cast<std::uint8_t>(101 + likeness);
+            }
+        const Reports run = analyse(b);
+        const std::vector<TComplex>& beats = b.list();
+        const int kind = run.KindAt(beats[(first + last) / 2].Position);
+        EXPECT_EQ(kind, a == Arrhythmia::Flutter ? RhythmAtrialFlutter : RhythmAtrialFibrillation);
+        EXPECT_EQ(prematureWithin(run, beats[first - 12].Position, beats[last + 12].Position), 0u);
+        const std::vector<TViolate> singles = run.OfType(ViolateSupraventricularExtrasystole);
+        ASSERT_EQ(singles.size(), 2u);
+        EXPECT_EQ(singles[0], overBeat(beats[first - 14], ViolateSupraventricularExtrasystole));
+        EXPECT_EQ(singles[1], overBeat(beats[extrasystole], ViolateSupraventricularExtrasystole));
     }
 }
 

@@ -60,7 +60,7 @@ int qrsFrames(const ecgsynth::TruthWave& w)
 }
 
 const ScenarioKind Kinds[] = { ScenarioKind::BlockBbb, ScenarioKind::FrequentApb, ScenarioKind::Junctional,
-    ScenarioKind::Flutter, ScenarioKind::VentricularFlutter };
+    ScenarioKind::Flutter, ScenarioKind::VentricularFlutter, ScenarioKind::ParoxysmalFibrillation };
 
 // What every scenario's truth keeps: beats in order and apart, none in ventricular flutter, a
 // PAUSE episode for every gap of 2 s or more between beats (and for no other), the file reading
@@ -337,6 +337,71 @@ TEST(EcgSynthScenarioKinds, VentricularFlutterEndsInEscapeBeatsAndPauses)
         EXPECT_EQ(beats[k].Class, 'N');
         EXPECT_GE(rr(beats, k), 2.0);
     }
+}
+
+// Paroxysmal atrial fibrillation: episodes of irregular N beats without P waves, drawn with
+// fibrillation waves, between sinus rhythm whose atrial premature beats (S, with their own P wave,
+// early) come also within a few beats of an episode's onset and end; some episodes start early,
+// as an atrial premature beat starts them.
+TEST(EcgSynthScenarioKinds, ParoxysmsOfFibrillationBetweenSinusRhythmWithAtrialPrematureBeats)
+{
+    const Scenario plan(optionsFor(ScenarioKind::ParoxysmalFibrillation, 150));
+    const Truth t = plan.MakeTruth();
+    const std::vector<PlannedBeat>& beats = plan.Beats();
+    const std::vector<TruthEpisode> paroxysms = episodes(t, "AF");
+    ASSERT_GE(paroxysms.size(), 4u);
+    int earlyOnsets = 0, prematureNearby = 0;
+    for (const TruthEpisode& e : paroxysms) {
+        EXPECT_GE(e.End - e.Start, 50 * Rate);
+        EXPECT_LE(e.End - e.Start, 8 * 60 * Rate);
+        const bool drawn = std::any_of(plan.Waves().begin(), plan.Waves().end(), [&](const ecgsynth::WaveEpisode& w) {
+            return w.Type == ecgsynth::WaveEpisode::Kind::Fibrillation && w.Start <= e.Start && w.End >= e.End;
+        });
+        EXPECT_TRUE(drawn);
+        std::vector<double> intervals;
+        std::size_t first = 0, last = 0;
+        for (std::size_t k = 1; k < beats.size(); ++k) {
+            if (!within(beats[k].Position, e))
+                continue;
+            EXPECT_EQ(beats[k].Class, 'N');
+            EXPECT_FALSE(beats[k].PWave);
+            EXPECT_EQ(t.Waves[k].POnset, 0);
+            first = first == 0 ? k : first;
+            last = k;
+            if (beats[k - 1].Position >= e.Start)
+                intervals.push_back(rr(beats, k));
+        }
+        ASSERT_GT(first, 1u);
+        ASSERT_GT(intervals.size(), 30u);
+        // Irregular: the intervals' spread is a good part of their mean.
+        double mean = 0, square = 0;
+        for (double v : intervals)
+            mean += v / static_cast<double>(intervals.size());
+        for (double v : intervals)
+            square += (v - mean) * (v - mean) / static_cast<double>(intervals.size());
+        EXPECT_GT(std::sqrt(square), 0.15 * mean);
+        // Sinus rhythm on either side, with its P waves.
+        EXPECT_TRUE(beats[first - 1].PWave);
+        if (last + 1 < beats.size()) {
+            EXPECT_EQ(beats[last + 1].Class, 'N');
+            EXPECT_TRUE(beats[last + 1].PWave);
+        }
+        earlyOnsets += rr(beats, first) < 0.8 * rr(beats, first - 1) ? 1 : 0;
+        for (std::size_t k = first > 20 ? first - 20 : 1; k < std::min(beats.size(), last + 20); ++k)
+            if (beats[k].Class == 'S') {
+                EXPECT_NE(t.Waves[k].POnset, 0);
+                if (beats[k - 1].Class == 'N') {
+                    EXPECT_LT(rr(beats, k), 0.8 * rr(beats, k - 1)) << beats[k].Position;
+                }
+                ++prematureNearby;
+            }
+    }
+    EXPECT_GT(earlyOnsets, 0);
+    EXPECT_GE(prematureNearby, static_cast<int>(paroxysms.size()));
+    const auto premature
+        = std::count_if(beats.begin(), beats.end(), [](const PlannedBeat& b) { return b.Class == 'S'; });
+    EXPECT_GT(premature, 150);
+    EXPECT_FALSE(episodes(t, "SVRUN").empty());
 }
 
 class EcgSynthScenarioOption : public ScratchFolderTest
