@@ -38,7 +38,12 @@ std::string usage()
            "                         premature beats outnumbering sinus bradycardia); junctional\n"
            "                         (junctional rhythm and premature beats); flutter (atrial flutter\n"
            "                         with variable block, some atrial fibrillation); vflutter\n"
-           "                         (ventricular flutter, escape beats, pauses); not with --paced\n"
+           "                         (ventricular flutter, escape beats, pauses); brady-apb (sinus\n"
+           "                         rhythm at 30 per minute outnumbered by atrial premature beats\n"
+           "                         and runs); junctional-bigeminy (junctional rhythm, atrial\n"
+           "                         bigeminy, junctional premature beats); sinus-arrhythmia (marked\n"
+           "                         breathing sinus arrhythmia, a few atrial premature beats); not\n"
+           "                         with --paced\n"
            "  --truth <file>         where the truth goes (default beside the recording, its name with\n"
            "                         \".truth.txt\" in place of the extension: "
         + ecgsynth::TruthPathFor("day.ecg") + " for day.ecg)\n";

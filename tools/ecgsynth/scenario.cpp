@@ -34,7 +34,8 @@ double trapezoid(double t, double start, double end, double in, double out)
     return std::min({ 1.0, (t - start) / in, (end - t) / out });
 }
 
-constexpr const char* ScenarioNames[] = { "day", "block-bbb", "frequent-apb", "junctional", "flutter", "vflutter" };
+constexpr const char* ScenarioNames[] = { "day", "block-bbb", "frequent-apb", "junctional", "flutter", "vflutter",
+    "brady-apb", "junctional-bigeminy", "sinus-arrhythmia" };
 
 } // namespace
 
