@@ -225,7 +225,9 @@ void BeatRun::judgeAtrial(Beat& beat)
     beat.AtrialLikeness = AtrialLikenessCode(known, correlation);
     m_classifier.NoteAtrial(beat);
 
-    const double rr = m_classifier.LongRr();
+    if (beat.Family == normal && m_beats.size() >= 2 && m_beats[m_beats.size() - 2].Family == normal)
+        m_longCycles.Add(beat.Rr);
+    const double rr = m_longCycles.Long();
     if (normal < 0 || rr <= 0 || m_beats.size() < 2 || beat.Clipped != 0)
         return;
     if (beat.Family == normal && beat.Rr >= 0.9 * rr && beat.Rr <= 1.6 * rr)

@@ -62,6 +62,7 @@ private:
     Classifier m_classifier;
     Pacing m_pacing;
     AtrialTemplate m_atrial;
+    LongCycles m_longCycles; // of the normal family
     double m_normalOnset = 0; // running mean of the normal beats' QRS onset (offset)
     int m_normalOnsets = 0; // normal beats in it, up to 32
     std::deque<Held> m_held; // delineated, not yet judged
