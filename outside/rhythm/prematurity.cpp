@@ -65,6 +65,9 @@ enum class Atrial
 // A beat's wave is the sinus one when this alike to the template and within this much of the
 // sinus beats' median likeness.
 constexpr std::int32_t SinusLikeness = 70;
+// Where the stretch that holds the P wave starts before the beat (samples: 272 ms), as the
+// recognition reads it.
+constexpr std::int32_t AtrialWaveFrom = 68;
 constexpr std::int32_t SameLikeness = 6; // hundredths of correlation
 constexpr std::int64_t GradualShorter = 75; // per cent of the interval before (sinusOwn)
 
@@ -79,6 +82,18 @@ struct SinusAtrium
     }
 
     void Clear() { likeness.Clear(); }
+
+    // `before` is the beat before `b`: when its T wave reaches into the stretch where the P wave of
+    // `b` lies, a wave unlike the sinus one may be that T wave over a sinus P wave (a quick phase
+    // of a sinus arrhythmia) and proves nothing.
+    Atrial Judge(const Beat& before, const Beat& b) const
+    {
+        const Atrial a = Judge(b);
+        if (a == Atrial::Differs && before.TEnd > 0
+            && std::int64_t { before.Position } + before.TEnd > std::int64_t { b.Position } - AtrialWaveFrom)
+            return Atrial::Unknown;
+        return a;
+    }
 
     Atrial Judge(const Beat& b) const
     {
@@ -120,6 +135,18 @@ bool sinusOwn(const std::vector<Beat>& beats, std::size_t i, Atrial atrial)
     const Beat& before = beats[i - 1];
     return atrial == Atrial::Sinus && before.Measured
         && std::int64_t { beats[i].Rr } * 100 >= std::int64_t { before.Rr } * GradualShorter;
+}
+
+// A beat of the sinus wave ends a run of early beats from `first` when it comes a tenth later than
+// the beat before it, or follows it gradually and later than the run's first beat: the sinus node
+// speeding up again, not the run going on.
+bool breaksRun(const std::vector<Beat>& beats, std::size_t first, std::size_t next, Atrial atrial)
+{
+    if (atrial != Atrial::Sinus)
+        return false;
+    const std::int64_t rr = beats[next].Rr;
+    return rr * 10 >= std::int64_t { beats[next - 1].Rr } * 11
+        || (sinusOwn(beats, next, atrial) && rr * 100 >= std::int64_t { beats[first].Rr } * 103);
 }
 
 bool early(const std::vector<Beat>& beats, std::size_t i, std::int32_t cycle, Atrial atrial, const Limits& limits)
@@ -272,7 +299,7 @@ bool FindPrematurity(const std::vector<Beat>& beats, const std::vector<std::int1
             ++i;
             continue;
         }
-        const Atrial atrial = atrium.Judge(beats[i]);
+        const Atrial atrial = atrium.Judge(beats[i - 1], beats[i]);
         const bool resumes = i == resume && beats[i].Class == 'N' && beats[i].Measured
             && std::int64_t { beats[i].Rr } * 10 < std::int64_t { cycle } * 9;
         if (!resumes && !early(beats, i, cycle, atrial, limits)) {
@@ -292,8 +319,7 @@ bool FindPrematurity(const std::vector<Beat>& beats, const std::vector<std::int1
             if (last + 1 >= n || beats[last + 1].Class != 'N' || !beats[last + 1].Measured
                 || !TellsPrematureBeats(kinds[last + 1])
                 || std::int64_t { beats[last + 1].Rr } * 10 >= std::int64_t { cycle } * 9
-                || (atrium.Judge(beats[last + 1]) == Atrial::Sinus
-                    && std::int64_t { beats[last + 1].Rr } * 10 >= std::int64_t { beats[last].Rr } * 11))
+                || breaksRun(beats, i, last + 1, atrium.Judge(beats[last], beats[last + 1])))
                 break;
             ++last;
             out.Cycle[last] = cycle;

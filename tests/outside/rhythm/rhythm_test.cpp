@@ -535,6 +535,32 @@ TEST(RhythmEvents, MarkedSinusArrhythmiaWithTheSinusWaveHasNoPrematureBeats)
     EXPECT_EQ(single[0], overBeat(b.list()[extrasystole], ViolateSupraventricularExtrasystole));
 }
 
+// A beat a tenth early whose wave is unlike the sinus one, followed by a longer interval, is an
+// atrial extrasystole; but when the T wave of the beat before reaches into the stretch where its P
+// wave lies, the foreign wave may be that T wave and the beat is left alone.
+TEST(RhythmEvents, AForeignWaveUnderTheTWaveBeforeProvesNothing)
+{
+    for (const std::int16_t tEndBefore : { 60, 150 }) {
+        Beats b;
+        b.repeat(30, 200).then(180).then(220).repeat(20, 200);
+        const std::size_t beat = 31;
+        Irregular random;
+        for (std::size_t k = 0; k < b.list().size(); ++k) {
+            const int likeness = k == beat ? 30 : random.Next(90, 98);
+            b.list()[k].Reserved80[RecogAtrialLikenessByte] = static_cast<std::uint8_t>(101 + likeness);
+        }
+        b.list()[beat - 1].TEnd = tEndBefore;
+        const Reports run = analyse(b);
+        const std::vector<TViolate> single = run.OfType(ViolateSupraventricularExtrasystole);
+        if (tEndBefore > 180 - 68) {
+            EXPECT_TRUE(single.empty()) << tEndBefore;
+            continue;
+        }
+        ASSERT_EQ(single.size(), 1u) << tEndBefore;
+        EXPECT_EQ(single[0].Start, b.list()[beat].Position + Onset);
+    }
+}
+
 // After a junctional rhythm (no wave like the sinus one before its beats, slower than the sinus
 // node) the sinus node takes over again at its own, faster rate: that is no run of premature
 // beats, and the sinus rhythm after it is judged against its own cycle.
