@@ -33,7 +33,8 @@ struct AtrialWindow
 // beats do not), so that the P wave of the sinus node, and not the T wave of the beat before an
 // early one, is what is averaged.
 // A window with far less in it than those learnt (a quarter of their mean energy) holds no P wave
-// and teaches nothing.
+// and teaches nothing; nor, once the template is known, does one less alike than a sinus wave is
+// (a junctional rhythm's retrograde wave), unless such windows go on for a thousand sinus beats.
 // Each window is detrended per lead (a straight line fitted by least squares is taken away),
 // which removes the baseline and its slow wander and keeps the shape.
 //
@@ -47,6 +48,9 @@ public:
     // Members averaged into the template, and members needed before it is used.
     static constexpr int Memory = 32;
     static constexpr int Needed = 8;
+    // A window less alike than this teaches nothing (BeatRun), unless this many in a row are.
+    static constexpr float Unlike = 0.7f;
+    static constexpr int Relearn = 1024;
 
     // The likeness of a window to the template: a correlation in [-1, 1]. False while the
     // template is not yet known.

@@ -230,8 +230,17 @@ void BeatRun::judgeAtrial(Beat& beat)
     const double rr = m_longCycles.Long();
     if (normal < 0 || rr <= 0 || m_beats.size() < 2 || beat.Clipped != 0)
         return;
-    if (beat.Family == normal && beat.Rr >= 0.9 * rr && beat.Rr <= 1.6 * rr)
-        m_atrial.Learn(window);
+    if (beat.Family != normal || beat.Rr < 0.9 * rr || beat.Rr > 1.6 * rr)
+        return;
+    // A window unlike the sinus wave learnt is another rhythm's (a junctional one with its
+    // retrograde P wave, an atrial one) and teaches nothing; only when such windows go on for
+    // long is the wave learnt afresh (a template learnt from the wrong beats at the start).
+    if (known && correlation < AtrialTemplate::Unlike && ++m_unlikeWindows < AtrialTemplate::Relearn)
+        return;
+    if (m_unlikeWindows >= AtrialTemplate::Relearn)
+        m_atrial = AtrialTemplate {};
+    m_unlikeWindows = 0;
+    m_atrial.Learn(window);
 }
 
 bool BeatRun::report(std::size_t index, std::int64_t nextPosition)

@@ -412,29 +412,32 @@ TEST(Recog, LongRunsOfAtrialBeatsDoNotTeachTheSinusWave)
     EXPECT_GT(sinus, 25u);
 }
 
-// A long junctional rhythm (no P wave before its beats) must not teach the sinus wave its flat
-// stretch: when the sinus node takes over again its beats are the sinus ones.
-TEST(Recog, AStretchWithoutPWavesDoesNotTeachTheSinusWave)
+// A long junctional rhythm, without a P wave before its beats or with a retrograde one of its own,
+// must not teach the sinus wave: when the sinus node takes over again its beats are the sinus
+// ones.
+TEST(Recog, AJunctionalStretchDoesNotTeachTheSinusWave)
 {
-    std::vector<std::int32_t> rr;
-    std::vector<AtrialWave> waves;
-    auto add = [&](int count, std::int32_t interval, AtrialWave wave) {
-        for (int k = 0; k < count; ++k) {
-            rr.push_back(interval);
-            waves.push_back(wave);
-        }
-    };
-    add(40, 200, AtrialWave::Sinus);
-    add(120, 280, AtrialWave::Absent);
-    add(30, 200, AtrialWave::Sinus);
-    const SyntheticEcg e = atrialFixture(rr, waves);
-    const Outcome r = run(e, 3);
-    ASSERT_EQ(r.result, 0);
-    ASSERT_EQ(r.beats.size(), e.Beats.size());
-    for (std::size_t k = 160; k < r.beats.size(); ++k)
-        EXPECT_GE(r.beats[k].Reserved80[RecogAtrialLikenessByte], 101 + 90) << k;
-    for (std::size_t k = 120; k < 160; ++k)
-        EXPECT_LT(r.beats[k].Reserved80[RecogAtrialLikenessByte], 101 + 50) << k;
+    for (const AtrialWave junctional : { AtrialWave::Absent, AtrialWave::Ectopic }) {
+        std::vector<std::int32_t> rr;
+        std::vector<AtrialWave> waves;
+        auto add = [&](int count, std::int32_t interval, AtrialWave wave) {
+            for (int k = 0; k < count; ++k) {
+                rr.push_back(interval);
+                waves.push_back(wave);
+            }
+        };
+        add(40, 200, AtrialWave::Sinus);
+        add(120, 280, junctional);
+        add(30, 200, AtrialWave::Sinus);
+        const SyntheticEcg e = atrialFixture(rr, waves);
+        const Outcome r = run(e, 3);
+        ASSERT_EQ(r.result, 0);
+        ASSERT_EQ(r.beats.size(), e.Beats.size());
+        for (std::size_t k = 160; k < r.beats.size(); ++k)
+            EXPECT_GE(r.beats[k].Reserved80[RecogAtrialLikenessByte], 101 + 90) << k;
+        for (std::size_t k = 120; k < 160; ++k)
+            EXPECT_LT(r.beats[k].Reserved80[RecogAtrialLikenessByte], 101 + 50) << k;
+    }
 }
 
 // A slow escape rhythm (a beat every 2.2 s, as after a ventricular flutter) has wide complexes
