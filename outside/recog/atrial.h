@@ -33,8 +33,9 @@ struct AtrialWindow
 // beats do not), so that the P wave of the sinus node, and not the T wave of the beat before an
 // early one, is what is averaged.
 // A window with far less in it than those learnt (a quarter of their mean energy) holds no P wave
-// and teaches nothing; nor, once the template is known, does one less alike than a sinus wave is
-// (a junctional rhythm's retrograde wave), unless such windows go on for a thousand sinus beats.
+// and teaches nothing; nor, once the template has been learnt from the longer cycles of a full
+// memory, does one less alike than a sinus wave is (a junctional rhythm's retrograde wave),
+// unless such windows go on for a thousand sinus beats.
 // Each window is detrended per lead (a straight line fitted by least squares is taken away),
 // which removes the baseline and its slow wander and keeps the shape.
 //
@@ -82,6 +83,8 @@ public:
     void Add(std::int64_t rr);
     // The interval seven eighths of the way up those kept; 0 while none is known.
     double Long() const { return m_long; }
+    // The memory is full: Long() no longer leans on the first intervals.
+    bool Full() const { return m_count == Memory; }
 
 private:
     static constexpr std::size_t Memory = 64;
