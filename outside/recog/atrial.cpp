@@ -104,6 +104,20 @@ void AtrialTemplate::Learn(const AtrialWindow& window)
     ++m_count;
 }
 
+void LongCycles::Add(std::int64_t rr)
+{
+    if (rr <= 0)
+        return;
+    m_values[m_next] = static_cast<std::int32_t>(std::min<std::int64_t>(rr, 1 << 30));
+    m_next = (m_next + 1) % Memory;
+    m_count = std::min(m_count + 1, Memory);
+    std::array<std::int32_t, Memory> sorted = m_values;
+    const auto end = sorted.begin() + static_cast<std::ptrdiff_t>(m_count);
+    const auto at = sorted.begin() + static_cast<std::ptrdiff_t>(m_count * 7 / 8);
+    std::nth_element(sorted.begin(), at, end);
+    m_long = *at;
+}
+
 std::uint8_t AtrialLikenessCode(bool known, float correlation)
 {
     if (!known)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "outside/recog/signal.h"
@@ -26,13 +27,15 @@ struct AtrialWindow
 // The patient's usual atrial wave and how much a beat's wave is like it.
 //
 // The template is the running mean of the windows of sinus beats: beats of the normal family
-// that come no earlier than 90 % of the longer normal intervals (their upper quartile, so that
-// atrial premature beats of the normal shape teach nothing even where they outnumber the sinus
-// beats) and no later than 160 % (so that the beats after a compensatory pause count and escape
+// that come no earlier than 90 % of the longer normal intervals (LongCycles, so that atrial
+// premature beats of the normal shape teach nothing even where they outnumber the sinus beats)
+// and no later than 160 % (so that the beats after a compensatory pause count and escape
 // beats do not), so that the P wave of the sinus node, and not the T wave of the beat before an
 // early one, is what is averaged.
 // A window with far less in it than those learnt (a quarter of their mean energy) holds no P wave
-// and teaches nothing.
+// and teaches nothing; nor, once the template has been learnt from the longer cycles of a full
+// memory, does one less alike than a sinus wave is (a junctional rhythm's retrograde wave),
+// unless such windows go on for a thousand sinus beats.
 // Each window is detrended per lead (a straight line fitted by least squares is taken away),
 // which removes the baseline and its slow wander and keeps the shape.
 //
@@ -46,6 +49,9 @@ public:
     // Members averaged into the template, and members needed before it is used.
     static constexpr int Memory = 32;
     static constexpr int Needed = 8;
+    // A window less alike than this teaches nothing (BeatRun), unless this many in a row are.
+    static constexpr float Unlike = 0.7f;
+    static constexpr int Relearn = 1024;
 
     // The likeness of a window to the template: a correlation in [-1, 1]. False while the
     // template is not yet known.
@@ -64,6 +70,28 @@ private:
     double m_energy = 0; // running mean of the learnt windows' detrended energy
     int m_leads = 0;
     int m_count = 0;
+};
+
+// The longer cycles of the normal beats over their last 64: the cycle that sinus beats end. A
+// shorter memory (the classifier's last 16 intervals) is overrun by a run of atrial premature
+// beats of the normal shape, which then teach their own P wave as the sinus one; and where atrial
+// beats outnumber the sinus beats of a slow sinus rhythm, only the upper eighth of the intervals
+// is still sinus.
+class LongCycles
+{
+public:
+    void Add(std::int64_t rr);
+    // The interval seven eighths of the way up those kept; 0 while none is known.
+    double Long() const { return m_long; }
+    // The memory is full: Long() no longer leans on the first intervals.
+    bool Full() const { return m_count == Memory; }
+
+private:
+    static constexpr std::size_t Memory = 64;
+    std::array<std::int32_t, Memory> m_values {};
+    std::size_t m_next = 0;
+    std::size_t m_count = 0;
+    double m_long = 0;
 };
 
 // The likeness as the beat record carries it (a byte of TComplex::Reserved80, see recog.h).

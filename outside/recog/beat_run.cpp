@@ -225,11 +225,29 @@ void BeatRun::judgeAtrial(Beat& beat)
     beat.AtrialLikeness = AtrialLikenessCode(known, correlation);
     m_classifier.NoteAtrial(beat);
 
-    const double rr = m_classifier.LongRr();
+    if (beat.Family == normal && m_beats.size() >= 2 && m_beats[m_beats.size() - 2].Family == normal)
+        m_longCycles.Add(beat.Rr);
+    const double rr = m_longCycles.Long();
     if (normal < 0 || rr <= 0 || m_beats.size() < 2 || beat.Clipped != 0)
         return;
-    if (beat.Family == normal && beat.Rr >= 0.9 * rr && beat.Rr <= 1.6 * rr)
-        m_atrial.Learn(window);
+    if (beat.Family != normal || beat.Rr < 0.9 * rr || beat.Rr > 1.6 * rr)
+        return;
+    // A window unlike the sinus wave learnt is another rhythm's (a junctional one with its
+    // retrograde P wave, an atrial one) and teaches nothing; only when such windows go on for
+    // long is the wave learnt afresh. Until the longer cycles are known from a full memory of
+    // intervals, and a template's worth of windows has been learnt from them, every window
+    // teaches: at the start, atrial beats that outnumber the sinus ones may have taught theirs.
+    const bool settled = m_settledWindows >= AtrialTemplate::Memory;
+    if (settled && known && correlation < AtrialTemplate::Unlike && ++m_unlikeWindows < AtrialTemplate::Relearn)
+        return;
+    if (m_unlikeWindows >= AtrialTemplate::Relearn) {
+        m_atrial = AtrialTemplate {};
+        m_settledWindows = 0;
+    }
+    m_unlikeWindows = 0;
+    m_atrial.Learn(window);
+    if (m_longCycles.Full() && !settled)
+        ++m_settledWindows;
 }
 
 bool BeatRun::report(std::size_t index, std::int64_t nextPosition)

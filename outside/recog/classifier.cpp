@@ -210,11 +210,6 @@ double Classifier::normalRr() const
     return normalRrAt(1, 2);
 }
 
-double Classifier::LongRr() const
-{
-    return normalRrAt(3, 4);
-}
-
 // A beat's timing is judged against the rhythm around it, not the record's last one: the
 // rate of a whole day moves far more than any premature beat's prematurity.
 double Classifier::rrAt(const Beat& b) const

@@ -55,10 +55,6 @@ public:
     int NormalFamily() const { return m_normal; }
     // The median RR between normal beats; 0 while unknown.
     double NormalRr() const { return normalRr(); }
-    // The upper quartile of the RR between normal beats (the longer cycles); 0 while unknown.
-    // Where atrial premature beats of the normal shape outnumber the sinus beats, the median is
-    // their coupling interval and only the longer cycles end on a sinus beat.
-    double LongRr() const;
     // The rhythm of the normal beats is regular (few of them come early).
     bool Regular() const;
 

@@ -83,6 +83,7 @@ std::vector<Beat> BuildBeats(const TComplex* const* complexes, std::int32_t coun
         b.POffset = c->POffset < 0 ? c->POffset : 0;
         b.PConfidence = c->PConfidence;
         b.QrsOnset = c->QrsOnset;
+        b.TEnd = c->TEnd > 0 ? c->TEnd : 0;
         if (c->QrsOnset != 0 && c->QrsEnd != 0 && c->QrsEnd > c->QrsOnset)
             b.QrsWidth = static_cast<std::int16_t>(c->QrsEnd - c->QrsOnset);
         const std::uint8_t likeness = c->Reserved80[AtrialLikenessByte];

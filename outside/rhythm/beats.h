@@ -37,6 +37,7 @@ struct Beat
     std::int16_t PAmplitude = 0; // P amplitude on the first lead that has one
     std::int16_t QrsOnset = 0;
     std::int16_t QrsWidth = 0; // QRS end - QRS onset; 0 when either is not set
+    std::int16_t TEnd = 0; // T end after the position, as the beat carries it; 0 not set
     // The recognition's atrial likeness (recog.h): how much the stretch before the beat where its
     // P wave lies looks like that of the sinus beats, as a correlation in hundredths;
     // AtrialKnown false when the beat does not carry it.

@@ -20,6 +20,13 @@ constexpr std::int32_t WiderQrs = 5;
 // bigeminy, a run) it is learnt again.
 constexpr std::int32_t MaxSpread = 4; // tenths of the cycle
 constexpr std::int32_t StaleCycle = 2500; // samples
+// Where the P waves tell the sinus beats, an interval is sinus because a sinus P wave ends it, not
+// because it agrees with the others: a slow sinus node may wander from 1.5 s to 6 s and be
+// suppressed for a long run of atrial beats. Then the cycle is the lower quartile of the sinus
+// intervals (a beat must come early against the sinus node's quicker cycles), and it is kept
+// across runs for 30 s.
+constexpr int ToldCyclePercentile = 25;
+constexpr std::int32_t StaleToldCycle = 7500; // samples
 
 // The atrial evidence of a beat against the sinus beats' recent likenesses (recog.h): its wave
 // before the QRS differs when it is far less like the sinus template than the sinus beats are
@@ -37,7 +44,8 @@ constexpr std::int32_t AtrialEarly = 96; // per cent of the cycle
 // A beat has the sinus wave when this alike (the recognition's own mark of a sinus wave); the
 // waves tell the sinus beats when at least this share (per cent) of the recent beats have it.
 constexpr std::int32_t SinusWaveLikeness = 70;
-constexpr int SinusWaveTold = 25;
+constexpr std::size_t SinusWaveTold = 8; // an eighth of the recent beats whose wave is known
+constexpr std::size_t WaveMemory = 64; // beats
 constexpr std::int32_t SinusReturns = 40; // hundredths above the recent median (FindPrematurity)
 constexpr std::int64_t ResetLonger = 125; // per cent of the cycle: the interval after a reset
 constexpr std::int64_t ResetShorter = 80;
@@ -52,7 +60,16 @@ enum class Atrial
 {
     Unknown,
     Differs,
+    Sinus, // the sinus wave itself: the beat is the sinus node's, however early it comes
 };
+// A beat's wave is the sinus one when this alike to the template and within this much of the
+// sinus beats' median likeness.
+constexpr std::int32_t SinusLikeness = 70;
+// Where the stretch that holds the P wave starts before the beat (samples: 272 ms), as the
+// recognition reads it.
+constexpr std::int32_t AtrialWaveFrom = 68;
+constexpr std::int32_t SameLikeness = 6; // hundredths of correlation
+constexpr std::int64_t GradualShorter = 75; // per cent of the interval before (sinusOwn)
 
 struct SinusAtrium
 {
@@ -66,12 +83,28 @@ struct SinusAtrium
 
     void Clear() { likeness.Clear(); }
 
+    // `before` is the beat before `b`: when its T wave reaches into the stretch where the P wave of
+    // `b` lies, a wave unlike the sinus one may be that T wave over a sinus P wave (a quick phase
+    // of a sinus arrhythmia) and proves nothing.
+    Atrial Judge(const Beat& before, const Beat& b) const
+    {
+        const Atrial a = Judge(b);
+        if (a == Atrial::Differs && before.TEnd > 0
+            && std::int64_t { before.Position } + before.TEnd > std::int64_t { b.Position } - AtrialWaveFrom)
+            return Atrial::Unknown;
+        return a;
+    }
+
     Atrial Judge(const Beat& b) const
     {
         if (!b.AtrialKnown || likeness.Count() < AtrialLearnt
             || likeness.Percentile(25, AtrialLearnt) < ReliableLikeness)
             return Atrial::Unknown;
-        return b.AtrialLikeness < likeness.Median(AtrialLearnt) - DifferentLikeness ? Atrial::Differs : Atrial::Unknown;
+        const std::int32_t median = likeness.Median(AtrialLearnt);
+        if (b.AtrialLikeness < median - DifferentLikeness)
+            return Atrial::Differs;
+        return b.AtrialLikeness >= SinusLikeness && b.AtrialLikeness >= median - SameLikeness ? Atrial::Sinus
+                                                                                              : Atrial::Unknown;
     }
 };
 
@@ -94,10 +127,32 @@ bool abrupt(const std::vector<Beat>& beats, std::size_t i)
         && std::int64_t { beats[i].Rr } * 10 < std::int64_t { before.Rr } * 9;
 }
 
+// A beat of the sinus wave whose interval follows the one before it gradually (a breathing sinus
+// arrhythmia's quick phase) is the sinus node's own, however short against the cycle; one that
+// breaks the rhythm at once may still be an atrial beat from near the node.
+bool sinusOwn(const std::vector<Beat>& beats, std::size_t i, Atrial atrial)
+{
+    const Beat& before = beats[i - 1];
+    return atrial == Atrial::Sinus && before.Measured
+        && std::int64_t { beats[i].Rr } * 100 >= std::int64_t { before.Rr } * GradualShorter;
+}
+
+// A beat of the sinus wave ends a run of early beats from `first` when it comes a tenth later than
+// the beat before it, or follows it gradually and later than the run's first beat: the sinus node
+// speeding up again, not the run going on.
+bool breaksRun(const std::vector<Beat>& beats, std::size_t first, std::size_t next, Atrial atrial)
+{
+    if (atrial != Atrial::Sinus)
+        return false;
+    const std::int64_t rr = beats[next].Rr;
+    return rr * 10 >= std::int64_t { beats[next - 1].Rr } * 11
+        || (sinusOwn(beats, next, atrial) && rr * 100 >= std::int64_t { beats[first].Rr } * 103);
+}
+
 bool early(const std::vector<Beat>& beats, std::size_t i, std::int32_t cycle, Atrial atrial, const Limits& limits)
 {
     const Beat& b = beats[i];
-    if (b.Class != 'N' || !b.Measured || cycle <= 0 || i < 2)
+    if (b.Class != 'N' || !b.Measured || cycle <= 0 || i < 2 || sinusOwn(beats, i, atrial))
         return false;
     const Beat& before = beats[i - 1];
     if (before.Class != 'N')
@@ -147,19 +202,31 @@ bool FindPrematurity(const std::vector<Beat>& beats, const std::vector<std::int1
     RecentMedian<16> width;
     SinusAtrium atrium;
     std::int64_t lastSinus = 0; // position of the beat that ended the last sinus interval
-    RecentMedian<16> waves; // atrial likeness of the recent supraventricular beats
+    // Which of the recent supraventricular beats whose wave is known carry the sinus one.
+    std::array<std::uint8_t, WaveMemory> waves {};
+    std::size_t wavesNext = 0, wavesKnown = 0, wavesSinus = 0;
     const auto sinusWave = [](const Beat& b) { return b.AtrialKnown && b.AtrialLikeness >= SinusWaveLikeness; };
+    const auto addWave = [&](const Beat& b) {
+        const std::uint8_t sinusNow = sinusWave(b) ? 1 : 0;
+        if (wavesKnown == WaveMemory)
+            wavesSinus -= waves[wavesNext];
+        waves[wavesNext] = sinusNow;
+        wavesSinus += sinusNow;
+        wavesNext = (wavesNext + 1) % WaveMemory;
+        wavesKnown = std::min(wavesKnown + 1, WaveMemory);
+    };
+    const auto toldNow = [&] { return wavesKnown >= AtrialLearnt && wavesSinus * SinusWaveTold >= wavesKnown; };
     const auto addSinus = [&](std::size_t i) {
         const Beat& b = beats[i];
-        if (i == 0 || b.Class != 'N' || beats[i - 1].Class != 'N' || !b.Measured || b.Rr >= limits.MinPause
-            || out.Early[i] != 0)
+        const bool told = toldNow();
+        if (i == 0 || b.Class != 'N' || beats[i - 1].Class != 'N' || !b.Measured || out.Early[i] != 0
+            || (b.Rr >= limits.MinPause && !(told && sinusWave(b))))
             return;
         // Where the waves tell the sinus beats, the sinus cycle is what ends on one of them, also
         // after an atrial extrasystole (which resets the sinus node): atrial extrasystoles may
         // then outnumber the sinus beats without teaching their coupling as the sinus cycle.
         // After an extrasystole the node may also not have been reset (a pause nearly compensatory):
         // that interval is taken only when it is about the cycle known.
-        const bool told = waves.Percentile(100 - SinusWaveTold, AtrialLearnt) >= SinusWaveLikeness;
         const std::int64_t known = sinus.Median(4);
         const bool reset = !sinusWave(beats[i - 1])
             && (known == 0 || (b.Rr * 100 <= known * ResetLonger && b.Rr * 100 >= known * ResetShorter));
@@ -190,6 +257,7 @@ bool FindPrematurity(const std::vector<Beat>& beats, const std::vector<std::int1
         lastSinus = beats[i].Position;
     };
 
+    std::size_t foreignRhythm = 0; // beats in a row that set the rhythm without the sinus wave
     std::size_t resume = 0; // the beat where an interrupted run may go on (OwnRun), 0 none
     std::size_t i = 1;
     while (i < n) {
@@ -201,32 +269,42 @@ bool FindPrematurity(const std::vector<Beat>& beats, const std::vector<std::int1
             ++i;
             continue;
         }
-        if (beats[i].Position - lastSinus > StaleCycle) {
+        const bool told = toldNow();
+        if (beats[i].Position - lastSinus > (told ? StaleToldCycle : StaleCycle)) {
             sinus.Clear();
             atrium.Clear();
         }
         addCompensated(i);
         if (beats[i].Class == 'N' && beats[i].AtrialKnown)
-            waves.Add(beats[i].AtrialLikeness);
+            addWave(beats[i]);
         std::int32_t cycle = sinus.Median(4);
         if (std::int64_t { sinus.Spread() } * 10 > std::int64_t { cycle } * MaxSpread)
-            cycle = 0;
+            cycle = told ? sinus.Percentile(ToldCyclePercentile, 4) : 0;
         out.Cycle[i] = cycle;
         // A beat with a clear sinus wave after a stretch of beats with little of one (a junctional
         // or low atrial rhythm) is the sinus node taking over again, however much sooner than
         // that rhythm it comes: the cycle is learnt anew from it.
-        if (beats[i].Class == 'N' && sinusWave(beats[i]) && atrium.likeness.Count() >= AtrialLearnt
-            && beats[i].AtrialLikeness >= atrium.likeness.Median(AtrialLearnt) + SinusReturns) {
+        // Where the sinus beats are told by their waves the stretch before is one of beats without
+        // the sinus wave that set the rhythm themselves (not premature ones).
+        const bool returns = sinusWave(beats[i])
+            && ((atrium.likeness.Count() >= AtrialLearnt
+                    && beats[i].AtrialLikeness >= atrium.likeness.Median(AtrialLearnt) + SinusReturns)
+                || foreignRhythm >= AtrialLearnt);
+        if (beats[i].Class == 'N' && sinusWave(beats[i]))
+            foreignRhythm = 0;
+        if (beats[i].Class == 'N' && returns) {
             sinus.Clear();
             atrium.Clear();
             addSinus(i);
             ++i;
             continue;
         }
-        const Atrial atrial = atrium.Judge(beats[i]);
+        const Atrial atrial = atrium.Judge(beats[i - 1], beats[i]);
         const bool resumes = i == resume && beats[i].Class == 'N' && beats[i].Measured
             && std::int64_t { beats[i].Rr } * 10 < std::int64_t { cycle } * 9;
         if (!resumes && !early(beats, i, cycle, atrial, limits)) {
+            if (beats[i].Class == 'N' && beats[i].AtrialKnown && !sinusWave(beats[i]))
+                ++foreignRhythm;
             addSinus(i);
             ++i;
             continue;
@@ -240,7 +318,8 @@ bool FindPrematurity(const std::vector<Beat>& beats, const std::vector<std::int1
                 ++wide;
             if (last + 1 >= n || beats[last + 1].Class != 'N' || !beats[last + 1].Measured
                 || !TellsPrematureBeats(kinds[last + 1])
-                || std::int64_t { beats[last + 1].Rr } * 10 >= std::int64_t { cycle } * 9)
+                || std::int64_t { beats[last + 1].Rr } * 10 >= std::int64_t { cycle } * 9
+                || breaksRun(beats, i, last + 1, atrium.Judge(beats[last], beats[last + 1])))
                 break;
             ++last;
             out.Cycle[last] = cycle;

@@ -52,8 +52,9 @@ constexpr const char* Usage = "usage: ecg-eval [--write-annotations] [--out DIR]
                               "[--synth SCENARIO[:HOURS][:SEED]]... [RECORD.hea...]\n"
                               "  --synth  a synthetic recording of ecgsynth's scenario (day, block-bbb, "
                               "frequent-apb, junctional,\n"
-                              "           flutter, vflutter, paroxysmal-af), HOURS long (default 2), from SEED "
-                              "(default 1); may be repeated\n";
+                              "           flutter, vflutter, paroxysmal-af, brady-apb, junctional-bigeminy,\n"
+                              "           sinus-arrhythmia), HOURS long (default 2), from SEED (default 1); "
+                              "may be repeated\n";
 
 // What the gross lines sum over a set of records.
 struct Gross
@@ -248,8 +249,8 @@ bool scoreRecord(const Scored& record, const Options& options, Gross& gross)
     std::vector<ecgeval::TimedBeat> timed;
     for (std::size_t k = 0; k < analysis.Beats.size(); ++k)
         if (labels[k] != 0)
-            timed.push_back({ ecgeval::AtRate(analysis.Beats[k].Position, rate),
-                analysis.Beats[k].Reserved80[RecogFamilyByte] });
+            timed.push_back(
+                { ecgeval::AtRate(analysis.Beats[k].Position, rate), analysis.Beats[k].Reserved80[RecogFamilyByte] });
     const ecgeval::TimingSpread spread = ecgeval::LargestTimingSpread(reference.Beats, timed, start, window, 50);
     std::printf("  timing: largest spread of a family %.1f ms (%lld beats, mean offset %.1f ms)\n",
         spread.Deviation * 1000 / rate, static_cast<long long>(spread.Beats), spread.MeanOffset * 1000 / rate);

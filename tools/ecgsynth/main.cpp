@@ -40,7 +40,12 @@ std::string usage()
            "                         with variable block, some atrial fibrillation); vflutter\n"
            "                         (ventricular flutter, escape beats, pauses); paroxysmal-af\n"
            "                         (paroxysms of atrial fibrillation between sinus rhythm with\n"
-           "                         atrial premature beats); not with --paced\n"
+           "                         atrial premature beats); brady-apb (sinus rhythm at 30 per\n"
+           "                         minute outnumbered by atrial premature beats and runs);\n"
+           "                         junctional-bigeminy (junctional rhythm, atrial bigeminy,\n"
+           "                         junctional premature beats); sinus-arrhythmia (marked\n"
+           "                         breathing sinus arrhythmia, a few atrial premature beats); not\n"
+           "                         with --paced\n"
            "  --truth <file>         where the truth goes (default beside the recording, its name with\n"
            "                         \".truth.txt\" in place of the extension: "
         + ecgsynth::TruthPathFor("day.ecg") + " for day.ecg)\n";

@@ -10,6 +10,8 @@ namespace {
 
 constexpr int ComplexLength = 75 + 1 + 50;
 constexpr double SinusPWidth = 0.022; // seconds
+// An atrial ectopic beat's P apex before a wide complex (its R peak lies later after the onset).
+constexpr double EctopicBundleBranchPApex = -0.20; // seconds
 constexpr int StRise = 5; // frames over which the ST offset sets in, within the S wave
 constexpr float RetrogradeWeight[3] = { -0.5f, 0.7f, -0.9f }; // of the sinus P wave per lead
 
@@ -69,6 +71,7 @@ Morphology::Morphology(int leads, std::uint64_t seed)
 
     const Wave sinusP { 0, SinusPWidth, { 0.12, 0.07, 0.15 } }; // drawn at its beat's PR
     const Wave ectopicP { -0.14, 0.018, { 0.05, 0.06, -0.09 } };
+    const Wave ectopicBundleBranchP { EctopicBundleBranchPApex, 0.018, { 0.05, 0.06, -0.09 } };
     const Wave narrow[] = {
         { -0.026, 0.008, { -0.10, 0.0, -0.06 } },
         { 0.0, 0.010, { 1.40, 0.30, 0.95 } },
@@ -128,6 +131,7 @@ Morphology::Morphology(int leads, std::uint64_t seed)
     fill(VentricularComplex1, ventricular1, 3, nullptr);
     fill(PacedComplex, paced, 3, nullptr);
     fill(BundleBranchComplex, bundleBranch, 3, nullptr);
+    fill(EctopicBundleBranchComplex, bundleBranch, 3, &ectopicBundleBranchP);
     for (int lead = 0; lead < 3; ++lead)
         for (int k = 0; k < PLength; ++k)
             m_pWaves[static_cast<std::size_t>(lead * PLength + k)] = static_cast<float>(gain[lead]
@@ -161,7 +165,7 @@ Morphology::BeatWaves Morphology::WavesOf(const PlannedBeat& beat)
 
 Morphology::BeatWaves Morphology::wavesOf(const PlannedBeat& beat, int& fall)
 {
-    const bool bundleBranch = beat.Class == 'N' && beat.Shape == BeatShape::BundleBranch;
+    const bool bundleBranch = (beat.Class == 'N' || beat.Class == 'S') && beat.Shape == BeatShape::BundleBranch;
     const bool wide = beat.Class == 'V' || beat.Class == 'P' || bundleBranch;
     BeatWaves w;
     // The T wave follows the cycle length by the beat's relation (at 0.85 s: no change), then any
@@ -185,12 +189,13 @@ Morphology::BeatWaves Morphology::wavesOf(const PlannedBeat& beat, int& fall)
     }
     // The P wave, where there is one, from three widths before its apex; a sinus one at its PR.
     if (beat.Class == 'N' && beat.PWave) {
-        const double pr = std::clamp(beat.PrSeconds, PlannedBeat::ShortestPr, PlannedBeat::LongestPr);
+        const double pr = std::clamp(beat.PrSeconds, PlannedBeat::ShortestPr, PlannedBeat::LongestBlockedPr);
         w.POnset = w.QrsOnset - static_cast<int>(std::lround(pr * SampleRate));
         w.PApex = w.POnset + static_cast<int>(std::lround(3 * SinusPWidth * SampleRate));
     } else if (beat.Class == 'S' && beat.Shape != BeatShape::Junctional) {
-        w.PApex = static_cast<int>(std::lround(-0.14 * SampleRate));
-        w.POnset = static_cast<int>(std::lround((-0.14 - 3 * 0.018) * SampleRate));
+        const double apex = bundleBranch ? EctopicBundleBranchPApex : -0.14;
+        w.PApex = static_cast<int>(std::lround(apex * SampleRate));
+        w.POnset = static_cast<int>(std::lround((apex - 3 * 0.018) * SampleRate));
     } else if (beat.RetrogradeP != 0) {
         w.PApex = beat.RetrogradeP;
         w.POnset = w.PApex - static_cast<int>(std::lround(3 * SinusPWidth * SampleRate));
@@ -257,6 +262,10 @@ void Morphology::AddBeat(const PlannedBeat& beat, std::int64_t first, std::int64
     switch (beat.Class) {
     case 'S':
         c = beat.Shape == BeatShape::Junctional ? NarrowComplex : EctopicAtrialComplex;
+        if (beat.Shape == BeatShape::BundleBranch) {
+            c = EctopicBundleBranchComplex;
+            t = BundleBranchT;
+        }
         break;
     case 'V':
         c = beat.Focus ? VentricularComplex1 : VentricularComplex0;

@@ -28,6 +28,12 @@ public:
     static constexpr int ReachAfter = 140;
     static constexpr int BlockedPReach = 300;
     static constexpr int FarthestBlockedP = BlockedPReach - 22; // the apex; the wave reaches PHalf before it
+    // Frames this beat reaches before its position: a P wave not conducted, or one a long PR
+    // before a wide complex, lies beyond the complex's own reach.
+    static int ReachBeforeOf(const PlannedBeat& beat)
+    {
+        return beat.BlockedP != 0 || beat.PrSeconds > PlannedBeat::LongestPr ? BlockedPReach : ReachBefore;
+    }
 
     // Adds the beat to `block`: mV values of frames [first, first + count), leads interleaved.
     void AddBeat(const PlannedBeat& beat, std::int64_t first, std::int64_t count, float* block) const;
@@ -63,6 +69,7 @@ private:
         VentricularComplex1,
         PacedComplex,
         BundleBranchComplex, // right bundle-branch block: rsR' on the right precordial lead
+        EctopicBundleBranchComplex, // an atrial ectopic beat conducted with that block
         Complexes
     };
     enum TWave

@@ -81,6 +81,14 @@ struct QtStretchScript
 //                       started by an atrial premature beat, between stretches of sinus rhythm
 //                       with atrial premature beats (single, couplets, short runs), some of them a
 //                       few beats from a paroxysm's onset or end
+//   BradyApb            extreme sinus bradycardia (about 30 per minute, first-degree block, right
+//                       bundle-branch block) outnumbered three and a half to one by atrial
+//                       premature beats of the same QRS, single and in long runs at about 80
+//                       per minute, with their own P wave
+//   JunctionalBigeminy  stretches of junctional rhythm between sinus rhythm, stretches of atrial
+//                       bigeminy and junctional premature beats
+//   SinusArrhythmia     marked breathing sinus arrhythmia (the cycle swinging by a quarter to a third)
+//                       with a few atrial premature beats
 // The usual day's atrial fibrillation, ectopic beats and runs belong to it alone: the others
 // bring their own.
 enum class ScenarioKind : std::uint8_t
@@ -91,11 +99,15 @@ enum class ScenarioKind : std::uint8_t
     Junctional,
     Flutter,
     VentricularFlutter,
-    ParoxysmalFibrillation
+    ParoxysmalFibrillation,
+    BradyApb,
+    JunctionalBigeminy,
+    SinusArrhythmia
 };
 
 // The names the tools use ("day", "block-bbb", "frequent-apb", "junctional", "flutter",
-// "vflutter", "paroxysmal-af"); false for a name that is none of them.
+// "vflutter", "paroxysmal-af", "brady-apb", "junctional-bigeminy", "sinus-arrhythmia"); false for
+// a name that is none of them.
 const char* ScenarioName(ScenarioKind kind);
 bool ParseScenarioName(std::string_view name, ScenarioKind& kind);
 
@@ -137,7 +149,7 @@ std::string CheckOptions(const SynthOptions& options);
 enum class BeatShape : std::uint8_t
 {
     Usual, // as its class draws it
-    BundleBranch, // a N beat conducted with bundle-branch block: wide, its own shape, its sinus P
+    BundleBranch, // a N or atrial S beat conducted with bundle-branch block: wide, its own shape, its P
     Junctional // a N or S beat from the junction: narrow, no atrial P (a retrograde one at most)
 };
 
@@ -169,6 +181,8 @@ struct PlannedBeat
     static constexpr float DefaultPrSeconds = 0.18f;
     static constexpr float ShortestPr = 0.14f;
     static constexpr float LongestPr = 0.21f;
+    // With first-degree atrioventricular block.
+    static constexpr float LongestBlockedPr = 0.26f;
 };
 
 // Atrial or ventricular waves that are no beats, drawn between the beats or in place of them.
@@ -263,7 +277,9 @@ private:
     void planKind();
     void planBlockBbb(Planner& p);
     void planFrequentApb(Planner& p);
-    void planJunctional(Planner& p);
+    void planJunctional(Planner& p, bool bigeminy = false);
+    void planBradyApb(Planner& p);
+    void planSinusArrhythmia(Planner& p);
     void planFlutter(Planner& p);
     void planVentricularFlutter(Planner& p);
     void planParoxysmalFibrillation(Planner& p);

@@ -129,10 +129,10 @@ public:
             m_plan.m_episodes.push_back({ kind, m_plan.m_beats[first].Position, Back().Position, value });
     }
     // A beat after a pause: the episode from the beat before it, when both are there.
-    bool AddAfterPause(double t, char cls)
+    bool AddAfterPause(double t, char cls, BeatShape shape = BeatShape::Usual)
     {
         const std::size_t before = Count() - 1;
-        if (!Add(t, cls))
+        if (!Add(t, cls, shape))
             return false;
         Episode("PAUSE", before, static_cast<double>(Back().Position - m_plan.m_beats[before].Position) / SampleRate);
         return true;
@@ -169,6 +169,15 @@ void Scenario::planKind()
         break;
     case ScenarioKind::ParoxysmalFibrillation:
         planParoxysmalFibrillation(p);
+        break;
+    case ScenarioKind::BradyApb:
+        planBradyApb(p);
+        break;
+    case ScenarioKind::JunctionalBigeminy:
+        planJunctional(p, true);
+        break;
+    case ScenarioKind::SinusArrhythmia:
+        planSinusArrhythmia(p);
         break;
     default:
         planVentricularFlutter(p);
@@ -279,12 +288,25 @@ void Scenario::planFrequentApb(Planner& p)
 
 // Junctional rhythm whenever the sinus node slows below the junction: regular, narrow, without P
 // or with a retrograde one just before or after the QRS. Between the stretches sinus rhythm with
-// junctional premature beats.
-void Scenario::planJunctional(Planner& p)
+// junctional premature beats and, with `bigeminy`, stretches of atrial bigeminy (each sinus beat
+// followed by an atrial premature beat, which resets the sinus node) and more junctional
+// premature beats.
+void Scenario::planJunctional(Planner& p, bool bigeminy)
 {
     Random& r = p.Rhythm;
     const std::vector<Window> junctional = stretches(p.Schedule, m_seconds, 900, 60, 600);
-    double nextPremature = FirstBeat + r.Exponential(3600 / 30.0);
+    const double prematurePerHour = bigeminy ? 90 : 30;
+    std::vector<Window> coupled;
+    if (bigeminy) {
+        for (const Window& w : stretches(p.Schedule, m_seconds, 600, 40, 240)) {
+            const bool apart = std::none_of(junctional.begin(), junctional.end(),
+                [&](const Window& j) { return w.Start < j.End + 20 && w.End > j.Start - 20; });
+            if (apart)
+                coupled.push_back(w);
+        }
+    }
+    std::size_t coupledWindow = 0;
+    double nextPremature = FirstBeat + r.Exponential(3600 / prematurePerHour);
     std::size_t window = 0;
     std::size_t first = 0;
     double cycle = 0; // of the junctional rhythm in a stretch; 0 outside
@@ -317,6 +339,14 @@ void Scenario::planJunctional(Planner& p)
             cycle = 0;
             continue;
         }
+        while (coupledWindow < coupled.size() && coupled[coupledWindow].End <= p.Last)
+            ++coupledWindow;
+        if (coupledWindow < coupled.size() && p.Last >= coupled[coupledWindow].Start) {
+            const double coupling = rr * r.Uniform(0.55, 0.7);
+            p.Add(p.Last + coupling, 'S');
+            p.Add(p.Last + rr * r.Uniform(1.02, 1.1), 'N');
+            continue;
+        }
         if (p.Last + rr < nextPremature) {
             p.Add(p.Last + rr, 'N');
             continue;
@@ -328,10 +358,78 @@ void Scenario::planJunctional(Planner& p)
         if (p.Add(p.Last + rr * r.Uniform(0.6, 0.75), 'S', BeatShape::Junctional))
             p.Back().RetrogradeP = static_cast<std::int8_t>(back);
         p.Add(back == 0 ? before + 2 * rr : p.Last + rr * r.Uniform(1.0, 1.1), 'N');
-        nextPremature = p.Last + r.Exponential(3600 / 30.0);
+        nextPremature = p.Last + r.Exponential(3600 / prematurePerHour);
     }
     if (cycle > 0)
         p.Episode("JUNCTIONAL", first, 60 / cycle);
+}
+
+// Sinus bradycardia at about 30 a minute (cycles of 1.5 to 6 s, 2 s on the mean) with first-degree
+// block and right bundle-branch block, crowded out by atrial premature beats conducted with the
+// same block: after most sinus beats one, a few or a long run of them at 0.6 to 1 s (0.73 s on the
+// mean), each with its own P wave; the sinus node, reset, comes back a whole sinus cycle after
+// the last one.
+void Scenario::planBradyApb(Planner& p)
+{
+    Random& r = p.Rhythm;
+    const double pr = p.Schedule.Uniform(0.22, 0.25);
+    const auto sinusCycle = [&] { return 1.5 + std::min(r.Exponential(0.5), 4.5); };
+    const auto addSinus = [&](double t) {
+        const bool added = frameOf(t) - frameOf(p.Last) >= 2 * SampleRate
+            ? p.AddAfterPause(t, 'N', BeatShape::BundleBranch)
+            : p.Add(t, 'N', BeatShape::BundleBranch);
+        if (added)
+            p.Back().PrSeconds = static_cast<float>(pr + 0.004 * r.Normal());
+    };
+
+    p.Add(FirstBeat, 'N', BeatShape::BundleBranch);
+    p.Back().PrSeconds = static_cast<float>(pr);
+    while (!p.Done) {
+        const double u = r.Uniform();
+        const int premature = u < 0.3 ? 0 : u < 0.6 ? 1 : u < 0.8 ? r.Between(2, 4) : r.Between(5, 20);
+        if (premature == 0) {
+            addSinus(p.Last + sinusCycle());
+            continue;
+        }
+        const std::size_t first = p.Count();
+        const double interval = r.Uniform(0.62, 0.86);
+        bool whole = true;
+        for (int k = 0; k < premature; ++k)
+            whole
+                = p.Add(p.Last + std::clamp(interval * (1 + 0.04 * r.Normal()), 0.6, 1.0), 'S', BeatShape::BundleBranch)
+                && whole;
+        if (whole && premature >= 3)
+            p.Episode("SVRUN", first, 0);
+        addSinus(p.Last + sinusCycle());
+    }
+}
+
+// Marked breathing sinus arrhythmia: the sinus cycle swings by a quarter to a third of itself with
+// every breath, its fast phase as short as an early beat would be; now and then an atrial premature
+// beat, early against the cycle of its phase, resetting the sinus node.
+void Scenario::planSinusArrhythmia(Planner& p)
+{
+    Random& r = p.Rhythm;
+    const double swing = p.Schedule.Uniform(0.13, 0.18); // either way, of the mean cycle
+    double nextPremature = FirstBeat + r.Exponential(3600 / 20.0);
+    if (m_options.HeartRate == 0) {
+        m_dayHr = p.Schedule.Uniform(62, 72);
+        m_nightHr = p.Schedule.Uniform(52, 58);
+    }
+
+    p.Add(FirstBeat, 'N');
+    while (!p.Done) {
+        const double mean = p.SinusCycle();
+        // Inspiration (phase 0) speeds the node; the phase is read where the cycle runs.
+        const double rr = mean * (1 - swing * std::cos(RespirationPhase(p.Last + mean / 2)));
+        if (p.Last + rr < nextPremature) {
+            p.Add(p.Last + rr, 'N');
+            continue;
+        }
+        p.Add(p.Last + rr * r.Uniform(0.55, 0.7), 'S');
+        p.Add(p.Last + rr * r.Uniform(1.02, 1.1), 'N');
+        nextPremature = p.Last + r.Exponential(3600 / 20.0);
+    }
 }
 
 // Paroxysms of atrial flutter, its waves at about 300 per minute, every second to fourth one

@@ -29,11 +29,11 @@ std::int64_t Synthesizer::Render(std::span<std::int16_t> out)
     const std::vector<PlannedBeat>& beats = m_plan->Beats();
     while (m_nextBeat < beats.size() && beats[m_nextBeat].Position + Morphology::ReachAfter < first)
         ++m_nextBeat;
-    // A P wave that was not conducted lies well before its beat, and beats are drawn in order.
+    // A P wave that was not conducted, or one after a long PR, lies well before its beat, and beats
+    // are drawn in order.
     for (std::size_t k = m_nextBeat; k < beats.size() && beats[k].Position - Morphology::BlockedPReach < first + count;
          ++k)
-        if (beats[k].Position - (beats[k].BlockedP != 0 ? Morphology::BlockedPReach : Morphology::ReachBefore)
-            < first + count)
+        if (beats[k].Position - Morphology::ReachBeforeOf(beats[k]) < first + count)
             m_morphology.AddBeat(beats[k], first, count, block);
 
     for (std::int64_t n = std::max(first, Scenario::CalibrationStart);

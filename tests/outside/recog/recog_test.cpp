@@ -297,7 +297,8 @@ TEST(Recog, OneTimingPointPerShapeWhenTwoWavesRival)
         return static_cast<double>(state >> 8) / 8388608.0 - 1.0;
     };
     for (std::size_t k = 0; k < beats; ++k) {
-        const std::int64_t at = 250 + static_cast<std::int64_t>(k) * rr + static_cast<std::int64_t>(std::lround(6 * uniform()));
+        const std::int64_t at
+            = 250 + static_cast<std::int64_t>(k) * rr + static_cast<std::int64_t>(std::lround(6 * uniform()));
         e.Beats.push_back({ at, 'N', -1, -1 });
         const double r = 0.8 + 0.12 * uniform(), s = 0.8 + 0.12 * uniform();
         for (std::int64_t n = at - 100; n < at + 150; ++n) {
@@ -370,29 +371,79 @@ TEST(Recog, TheSinusWaveIsLearntFromTheLongerCyclesOnly)
     EXPECT_GT(judged, 60u);
 }
 
-// A long junctional rhythm (no P wave before its beats) must not teach the sinus wave its flat
-// stretch: when the sinus node takes over again its beats are the sinus ones.
-TEST(Recog, AStretchWithoutPWavesDoesNotTeachTheSinusWave)
+// A slow sinus rhythm (1.7 to 2.4 s) outnumbered three to one by atrial extrasystoles of the normal
+// shape, single and in runs of up to a dozen: a run fills a short memory of intervals with its
+// own, yet the sinus wave stays the one that ends the long cycles. When the recording opens with
+// the extrasystoles, their wave is learnt first, and the sinus one must still take its place.
+TEST(Recog, LongRunsOfAtrialBeatsDoNotTeachTheSinusWave)
 {
-    std::vector<std::int32_t> rr;
-    std::vector<AtrialWave> waves;
-    auto add = [&](int count, std::int32_t interval, AtrialWave wave) {
-        for (int k = 0; k < count; ++k) {
-            rr.push_back(interval);
-            waves.push_back(wave);
+    for (const bool runFirst : { false, true }) {
+        std::vector<std::int32_t> rr;
+        std::vector<AtrialWave> waves;
+        for (int k = 0; k < (runFirst ? 0 : 6); ++k) {
+            rr.push_back(430 + 20 * (k % 3));
+            waves.push_back(AtrialWave::Sinus);
         }
-    };
-    add(40, 200, AtrialWave::Sinus);
-    add(120, 280, AtrialWave::Absent);
-    add(30, 200, AtrialWave::Sinus);
-    const SyntheticEcg e = atrialFixture(rr, waves);
-    const Outcome r = run(e, 3);
-    ASSERT_EQ(r.result, 0);
-    ASSERT_EQ(r.beats.size(), e.Beats.size());
-    for (std::size_t k = 160; k < r.beats.size(); ++k)
-        EXPECT_GE(r.beats[k].Reserved80[RecogAtrialLikenessByte], 101 + 90) << k;
-    for (std::size_t k = 120; k < 160; ++k)
-        EXPECT_LT(r.beats[k].Reserved80[RecogAtrialLikenessByte], 101 + 50) << k;
+        const int runs[] = { 12, 1, 2, 1, 8, 3, 12, 1 };
+        for (int round = 0; round < (runFirst ? 9 : 4); ++round)
+            for (const int length : runs) {
+                for (int k = 0; k < length; ++k) {
+                    rr.push_back((runFirst && rr.empty() ? 200 : 170) + 5 * (k % 3));
+                    waves.push_back(AtrialWave::Ectopic);
+                }
+                rr.push_back(430 + 40 * (length % 4));
+                waves.push_back(AtrialWave::Sinus);
+            }
+        const SyntheticEcg e = atrialFixture(rr, waves);
+        const Outcome r = run(e, 3);
+        ASSERT_EQ(r.result, 0);
+        ASSERT_EQ(r.beats.size(), e.Beats.size());
+        std::size_t sinus = 0;
+        for (std::size_t k = runFirst ? 300 : 30; k < r.beats.size(); ++k) {
+            const TComplex& c = r.beats[k];
+            EXPECT_EQ(c.Class, 'N') << k;
+            const int likeness = c.Reserved80[RecogAtrialLikenessByte];
+            ASSERT_NE(likeness, 0) << k;
+            if (waves[k] == AtrialWave::Sinus) {
+                EXPECT_GE(likeness, 101 + 90) << runFirst << " " << k;
+                ++sinus;
+            } else {
+                EXPECT_LT(likeness, 101 + 50) << runFirst << " " << k;
+            }
+        }
+        EXPECT_GT(sinus, 20u);
+    }
+}
+
+// A long junctional rhythm, without a P wave before its beats or with a retrograde one of its own,
+// must not teach the sinus wave: when the sinus node takes over again its beats are the sinus
+// ones. (A wave of its own is refused once the sinus wave has settled, after a minute or two of
+// sinus rhythm.)
+TEST(Recog, AJunctionalStretchDoesNotTeachTheSinusWave)
+{
+    for (const AtrialWave junctional : { AtrialWave::Absent, AtrialWave::Ectopic }) {
+        const int sinusFirst = junctional == AtrialWave::Absent ? 40 : 120;
+        std::vector<std::int32_t> rr;
+        std::vector<AtrialWave> waves;
+        auto add = [&](int count, std::int32_t interval, AtrialWave wave) {
+            for (int k = 0; k < count; ++k) {
+                rr.push_back(interval);
+                waves.push_back(wave);
+            }
+        };
+        add(sinusFirst, 200, AtrialWave::Sinus);
+        add(120, 280, junctional);
+        add(30, 200, AtrialWave::Sinus);
+        const SyntheticEcg e = atrialFixture(rr, waves);
+        const Outcome r = run(e, 3);
+        ASSERT_EQ(r.result, 0);
+        ASSERT_EQ(r.beats.size(), e.Beats.size());
+        const auto back = static_cast<std::size_t>(sinusFirst + 120);
+        for (std::size_t k = back; k < r.beats.size(); ++k)
+            EXPECT_GE(r.beats[k].Reserved80[RecogAtrialLikenessByte], 101 + 90) << k;
+        for (std::size_t k = back - 40; k < back; ++k)
+            EXPECT_LT(r.beats[k].Reserved80[RecogAtrialLikenessByte], 101 + 50) << k;
+    }
 }
 
 // A slow escape rhythm (a beat every 2.2 s, as after a ventricular flutter) has wide complexes
@@ -418,9 +469,9 @@ TEST(Recog, TheLateTWaveOfASlowEscapeBeatIsNoBeat)
         e.Beats.push_back({ at[k], wide ? 'V' : 'N', -1, -1 });
         for (std::int64_t n = at[k] - 100; n < at[k] + 200; ++n) {
             const double x = static_cast<double>(n - at[k]) / 250.0;
-            const double wave = wide ? 1.2 * gauss(x, 0.0, 0.030) - 0.7 * gauss(x, 0.40, 0.060)
-                                     : 0.15 * gauss(x, -0.16, 0.022) + 1.1 * gauss(x, 0.0, 0.010)
-                    + 0.3 * gauss(x, 0.26, 0.045);
+            const double wave = wide
+                ? 1.2 * gauss(x, 0.0, 0.030) - 0.7 * gauss(x, 0.40, 0.060)
+                : 0.15 * gauss(x, -0.16, 0.022) + 1.1 * gauss(x, 0.0, 0.010) + 0.3 * gauss(x, 0.26, 0.045);
             for (int l = 0; l < 3; ++l)
                 mv[static_cast<std::size_t>(n * 3 + l)] += gain[l] * wave;
         }

@@ -489,8 +489,8 @@ TEST(RhythmEvents, AtrialExtrasystolesThatOutnumberTheSinusBeats)
     params.MaxPreEctopic = 0; // a bradycardic profile: no limit on the coupling interval
     const Reports run = analyse(b, params);
 
-    const std::int16_t kinds[] = { ViolateSupraventricularExtrasystole, ViolateSupraventricularCouplet,
-        ViolateSupraventricularRun };
+    const std::int16_t kinds[]
+        = { ViolateSupraventricularExtrasystole, ViolateSupraventricularCouplet, ViolateSupraventricularRun };
     std::size_t found = 0, wrong = 0;
     for (std::size_t k = 20; k < b.list().size(); ++k) {
         const std::int32_t at = b.list()[k].Position;
@@ -507,6 +507,58 @@ TEST(RhythmEvents, AtrialExtrasystolesThatOutnumberTheSinusBeats)
         expected += ectopic[k] ? 1 : 0;
     EXPECT_GE(found * 100, expected * 97) << found << " of " << expected;
     EXPECT_EQ(wrong, 0u);
+}
+
+// A marked breathing sinus arrhythmia whose quick phase shortens the cycle by a fifth from one
+// beat to the next: every beat carries the sinus wave and the intervals change gradually, so
+// none is premature; an atrial beat of another wave in it still is.
+TEST(RhythmEvents, MarkedSinusArrhythmiaWithTheSinusWaveHasNoPrematureBeats)
+{
+    const std::int32_t breath[] = { 200, 240, 250, 200, 160, 150 };
+    Beats b;
+    for (int k = 0; k < 240; ++k)
+        b.then(breath[k % 6]);
+    b.then(110).then(260);
+    const std::size_t extrasystole = b.list().size() - 2;
+    for (int k = 0; k < 60; ++k)
+        b.then(breath[k % 6]);
+    Irregular random;
+    for (std::size_t k = 0; k < b.list().size(); ++k) {
+        const int likeness = k == extrasystole ? 5 : random.Next(95, 99);
+        b.list()[k].Reserved80[RecogAtrialLikenessByte] = static_cast<std::uint8_t>(101 + likeness);
+    }
+    const Reports run = analyse(b);
+    EXPECT_TRUE(run.OfType(ViolateSupraventricularCouplet).empty());
+    EXPECT_TRUE(run.OfType(ViolateSupraventricularRun).empty());
+    const std::vector<TViolate> single = run.OfType(ViolateSupraventricularExtrasystole);
+    ASSERT_EQ(single.size(), 1u);
+    EXPECT_EQ(single[0], overBeat(b.list()[extrasystole], ViolateSupraventricularExtrasystole));
+}
+
+// A beat a tenth early whose wave is unlike the sinus one, followed by a longer interval, is an
+// atrial extrasystole; but when the T wave of the beat before reaches into the stretch where its P
+// wave lies, the foreign wave may be that T wave and the beat is left alone.
+TEST(RhythmEvents, AForeignWaveUnderTheTWaveBeforeProvesNothing)
+{
+    for (const std::int16_t tEndBefore : { 60, 150 }) {
+        Beats b;
+        b.repeat(30, 200).then(180).then(220).repeat(20, 200);
+        const std::size_t beat = 31;
+        Irregular random;
+        for (std::size_t k = 0; k < b.list().size(); ++k) {
+            const int likeness = k == beat ? 30 : random.Next(90, 98);
+            b.list()[k].Reserved80[RecogAtrialLikenessByte] = static_cast<std::uint8_t>(101 + likeness);
+        }
+        b.list()[beat - 1].TEnd = tEndBefore;
+        const Reports run = analyse(b);
+        const std::vector<TViolate> single = run.OfType(ViolateSupraventricularExtrasystole);
+        if (tEndBefore > 180 - 68) {
+            EXPECT_TRUE(single.empty()) << tEndBefore;
+            continue;
+        }
+        ASSERT_EQ(single.size(), 1u) << tEndBefore;
+        EXPECT_EQ(single[0].Start, b.list()[beat].Position + Onset);
+    }
 }
 
 // After a junctional rhythm (no wave like the sinus one before its beats, slower than the sinus

@@ -60,7 +60,8 @@ int qrsFrames(const ecgsynth::TruthWave& w)
 }
 
 const ScenarioKind Kinds[] = { ScenarioKind::BlockBbb, ScenarioKind::FrequentApb, ScenarioKind::Junctional,
-    ScenarioKind::Flutter, ScenarioKind::VentricularFlutter, ScenarioKind::ParoxysmalFibrillation };
+    ScenarioKind::Flutter, ScenarioKind::VentricularFlutter, ScenarioKind::ParoxysmalFibrillation,
+    ScenarioKind::BradyApb, ScenarioKind::JunctionalBigeminy, ScenarioKind::SinusArrhythmia };
 
 // What every scenario's truth keeps: beats in order and apart, none in ventricular flutter, a
 // PAUSE episode for every gap of 2 s or more between beats (and for no other), the file reading
@@ -220,6 +221,104 @@ TEST(EcgSynthScenarioKinds, FrequentAtrialPrematureBeatsOutnumberSinusBeats)
     }
     EXPECT_FALSE(episodes(t, "SVRUN").empty());
     EXPECT_FALSE(episodes(t, "PAUSE").empty());
+}
+
+// Extreme sinus bradycardia outnumbered by atrial premature beats: sinus cycles of 1.5 to 6 s
+// (2 s on the mean) after a long PR, atrial beats at 0.6 to 1 s (0.73 s on the mean) three to
+// four times as many, all with the same wide QRS, the atrial ones with a P wave of their own.
+TEST(EcgSynthScenarioKinds, BradycardiaIsOutnumberedByAtrialBeatsOfTheSameQrs)
+{
+    const Scenario plan(optionsFor(ScenarioKind::BradyApb, 120));
+    const Truth t = plan.MakeTruth();
+    const std::vector<PlannedBeat>& beats = plan.Beats();
+    double sinusSum = 0, atrialSum = 0;
+    int sinus = 0, atrial = 0;
+    for (std::size_t k = 1; k < beats.size(); ++k) {
+        const PlannedBeat& b = beats[k];
+        const ecgsynth::TruthWave& w = t.Waves[k];
+        ASSERT_EQ(b.Shape, BeatShape::BundleBranch) << b.Position;
+        EXPECT_EQ(qrsFrames(w), qrsFrames(t.Waves[0])) << b.Position;
+        ASSERT_NE(w.POnset, 0) << b.Position;
+        if (b.Class == 'N') {
+            EXPECT_GT(w.QrsOnset - w.POnset, 0.2 * Rate) << b.Position;
+            EXPECT_GE(rr(beats, k), 1.5 - 0.01) << b.Position;
+            EXPECT_LE(rr(beats, k), 6.0 + 0.01) << b.Position;
+            sinusSum += rr(beats, k);
+            ++sinus;
+        } else {
+            ASSERT_EQ(b.Class, 'S') << b.Position;
+            EXPECT_GE(rr(beats, k), 0.6 - 0.01) << b.Position;
+            EXPECT_LE(rr(beats, k), 1.0 + 0.01) << b.Position;
+            EXPECT_LT(w.QrsOnset - w.POnset, 0.21 * Rate) << b.Position;
+            atrialSum += rr(beats, k);
+            ++atrial;
+        }
+    }
+    ASSERT_GT(sinus, 100);
+    EXPECT_NEAR(sinusSum / sinus, 2.0, 0.15);
+    EXPECT_NEAR(atrialSum / atrial, 0.73, 0.04);
+    EXPECT_GT(atrial, 3 * sinus);
+    EXPECT_LT(atrial, 4.5 * sinus);
+    EXPECT_FALSE(episodes(t, "SVRUN").empty());
+}
+
+// Junctional stretches alternate with sinus rhythm, atrial bigeminy (an early S with its own P
+// after each sinus beat) and junctional premature beats (narrow, no atrial P before them, early).
+TEST(EcgSynthScenarioKinds, JunctionalStretchesAlternateWithAtrialBigeminy)
+{
+    const Scenario plan(optionsFor(ScenarioKind::JunctionalBigeminy, 120));
+    const Truth t = plan.MakeTruth();
+    const std::vector<PlannedBeat>& beats = plan.Beats();
+    EXPECT_FALSE(episodes(t, "JUNCTIONAL").empty());
+    int atrial = 0, junctional = 0, bigeminal = 0;
+    for (std::size_t k = 2; k + 1 < beats.size(); ++k) {
+        const PlannedBeat& b = beats[k];
+        if (b.Class != 'S')
+            continue;
+        EXPECT_EQ(beats[k - 1].Class, 'N') << b.Position;
+        EXPECT_LT(rr(beats, k), 0.8 * rr(beats, k + 1)) << b.Position;
+        if (b.Shape == BeatShape::Junctional) {
+            const ecgsynth::TruthWave& w = t.Waves[k];
+            EXPECT_TRUE(w.POnset == 0 || w.QrsOnset - w.POnset < 0.12 * Rate) << b.Position;
+            ++junctional;
+        } else {
+            EXPECT_NE(t.Waves[k].POnset, 0) << b.Position;
+            ++atrial;
+            bigeminal += beats[k - 2].Class == 'S' ? 1 : 0;
+        }
+    }
+    EXPECT_GT(junctional, 50);
+    EXPECT_GT(atrial, 200);
+    EXPECT_GT(bigeminal, atrial / 2);
+}
+
+// Marked breathing sinus arrhythmia: within a breath the sinus cycle swings by a quarter and more,
+// never jumping by more than the breath moves it from beat to beat; a few atrial premature beats.
+TEST(EcgSynthScenarioKinds, SinusArrhythmiaSwingsWithBreathing)
+{
+    const Scenario plan(optionsFor(ScenarioKind::SinusArrhythmia, 60));
+    const std::vector<PlannedBeat>& beats = plan.Beats();
+    int premature = 0, swings = 0;
+    for (std::size_t k = 8; k < beats.size(); ++k) {
+        if (beats[k].Class == 'S') {
+            ++premature;
+            continue;
+        }
+        bool sinus = true;
+        double lo = 10, hi = 0;
+        for (std::size_t j = k - 6; j <= k; ++j) {
+            sinus = sinus && beats[j].Class == 'N' && beats[j - 1].Class == 'N';
+            lo = std::min(lo, rr(beats, j));
+            hi = std::max(hi, rr(beats, j));
+        }
+        if (!sinus)
+            continue;
+        swings += hi > 1.25 * lo ? 1 : 0;
+        EXPECT_LT(std::abs(rr(beats, k) - rr(beats, k - 1)), 0.25 * rr(beats, k - 1)) << beats[k].Position;
+    }
+    EXPECT_GT(swings, 500);
+    EXPECT_GE(premature, 5);
+    EXPECT_LT(premature, 60);
 }
 
 // Junctional rhythm: regular at 40 to 60 a minute, narrow, without a sinus P (a retrograde one
