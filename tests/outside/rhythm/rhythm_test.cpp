@@ -1014,7 +1014,11 @@ TEST(RhythmBase, NoPrematureBeatsAtTheBordersOfFibrillationOrFlutter)
         if (a == Arrhythmia::FibrillationWithWaves)
             for (std::size_t k = 0; k < b.list().size(); ++k) {
                 const bool fibrillating = k >= first && k <= last;
-                const int likeness = fibrillating ? random.Next(-60, 60) : random.Next(85, 98);
+                // The extrasystoles bring an atrial wave of their own: one with the sinus wave
+                // that comes a quarter early is the sinus node's.
+                const bool ectopic = k == first - 14 || k == extrasystole;
+                const int likeness
+                    = fibrillating ? random.Next(-60, 60) : (ectopic ? random.Next(0, 30) : random.Next(85, 98));
                 b.list()[k].Reserved80[RecogAtrialLikenessByte] = static_cast<std::uint8_t>(101 + likeness);
             }
         const Reports run = analyse(b);
