@@ -20,7 +20,16 @@
 // fibrillation); their gross lines come apart, so that the records' gross figures stay
 // comparable with earlier runs.
 //
-// usage: ecg-eval [--write-annotations] [--out DIR] [-v] [--synth SCENARIO[:HOURS][:SEED]]... RECORD.hea...
+// With --noise DB[:SEED] every record and synthetic recording is scored with noise added in memory
+// at that signal-to-noise ratio (dB), as a noise stress test adds it (noise_stress.h): the first 5
+// minutes clean, then 2-minute noisy stretches alternating with clean ones; noise like electrode
+// motion (1-15 Hz, half the noise power), muscle (15-100 Hz, a quarter) and baseline wander (below
+// 0.5 Hz, a quarter), independent per lead and scaled per lead so that the signal, (median QRS
+// peak-to-peak)^2 / 8 from the reference beats, stands DB above the noise power; the same seed
+// (default 1) gives the same noise.
+//
+// usage: ecg-eval [--write-annotations] [--out DIR] [-v] [--noise DB[:SEED]] [--synth SCENARIO[:HOURS][:SEED]]...
+//        RECORD.hea...
 // -v lists every beat whose labels differ (reference/test, O = no beat).
 
 #include <algorithm>
@@ -31,6 +40,7 @@
 #include <vector>
 
 #include "analysis.h"
+#include "noise_stress.h"
 #include "outside/recog/recog.h"
 #include "outside/wfdb/wfdb.h"
 #include "record_import.h"
@@ -46,10 +56,15 @@ struct Options
     std::string outFolder = ".";
     std::vector<std::string> records;
     std::vector<ecgeval::SyntheticRequest> synthetic;
+    bool noisy = false;
+    ecgeval::NoiseStress noise;
 };
 
-constexpr const char* Usage = "usage: ecg-eval [--write-annotations] [--out DIR] [-v] "
+constexpr const char* Usage = "usage: ecg-eval [--write-annotations] [--out DIR] [-v] [--noise DB[:SEED]] "
                               "[--synth SCENARIO[:HOURS][:SEED]]... [RECORD.hea...]\n"
+                              "  --noise  score with noise added after the first 5 minutes in alternating 2-minute "
+                              "stretches,\n"
+                              "           at DB signal-to-noise ratio, from SEED (default 1)\n"
                               "  --synth  a synthetic recording of ecgsynth's scenario (day, block-bbb, "
                               "frequent-apb, junctional,\n"
                               "           flutter, vflutter), HOURS long (default 2), from SEED (default 1); "
@@ -248,8 +263,8 @@ bool scoreRecord(const Scored& record, const Options& options, Gross& gross)
     std::vector<ecgeval::TimedBeat> timed;
     for (std::size_t k = 0; k < analysis.Beats.size(); ++k)
         if (labels[k] != 0)
-            timed.push_back({ ecgeval::AtRate(analysis.Beats[k].Position, rate),
-                analysis.Beats[k].Reserved80[RecogFamilyByte] });
+            timed.push_back(
+                { ecgeval::AtRate(analysis.Beats[k].Position, rate), analysis.Beats[k].Reserved80[RecogFamilyByte] });
     const ecgeval::TimingSpread spread = ecgeval::LargestTimingSpread(reference.Beats, timed, start, window, 50);
     std::printf("  timing: largest spread of a family %.1f ms (%lld beats, mean offset %.1f ms)\n",
         spread.Deviation * 1000 / rate, static_cast<long long>(spread.Beats), spread.MeanOffset * 1000 / rate);
@@ -317,6 +332,12 @@ int main(int argc, char** argv)
                 return 2;
             }
             options.synthetic.push_back(request);
+        } else if (arg == "--noise" && i + 1 < argc) {
+            if (!ecgeval::ParseNoiseStress(argv[++i], options.noise)) {
+                std::fprintf(stderr, "ecg-eval: bad noise %s\n%s", argv[i], Usage);
+                return 2;
+            }
+            options.noisy = true;
         } else if (arg == "-h" || arg == "--help") {
             std::printf("%s", Usage);
             return 0;
@@ -332,6 +353,9 @@ int main(int argc, char** argv)
     std::printf("Per record: beats; V and S runs per class (CP couplets, SR 3-5, LR 6+): Se +P "
                 "as-such/detected/reference true/test; AF duration; confusion matrix (reference rows N S V F Q O, "
                 "test columns N S V F Q O)\n");
+    if (options.noisy)
+        std::printf("Noise stress: %.1f dB, seed %llu, noisy from 5:00 in alternating 2-minute stretches\n",
+            options.noise.Db, static_cast<unsigned long long>(options.noise.Seed));
     Gross gross;
     int failures = 0;
     for (const std::string& path : options.records) {
@@ -360,6 +384,14 @@ int main(int argc, char** argv)
         const std::int64_t end
             = header.SamplesPerSignal > 0 ? header.SamplesPerSignal : ecgeval::AtRate(signal.Frames, rate);
         const ecgeval::Reference reference = ecgeval::MakeReference(annotations);
+        if (options.noisy) {
+            std::vector<std::int64_t> beats;
+            beats.reserve(reference.Beats.size());
+            for (const ecgeval::ScoredBeat& b : reference.Beats)
+                beats.push_back(
+                    static_cast<std::int64_t>(std::llround(static_cast<double>(b.Time) * ecgsynth::SampleRate / rate)));
+            ecgeval::AddStressNoise(signal, beats, options.noise);
+        }
         const ecgeval::Spans af = ecgeval::RhythmSpans(annotations, "(AFIB", end);
         if (!scoreRecord({ name, &signal, rate, end, &reference, &af }, options, gross))
             ++failures;
@@ -369,7 +401,14 @@ int main(int argc, char** argv)
 
     Gross synthetic;
     for (const ecgeval::SyntheticRequest& request : options.synthetic) {
-        const ecgeval::SyntheticRecord record = ecgeval::MakeSyntheticRecord(request);
+        ecgeval::SyntheticRecord record = ecgeval::MakeSyntheticRecord(request);
+        if (options.noisy) {
+            std::vector<std::int64_t> beats;
+            beats.reserve(record.Truth.Beats.size());
+            for (const ecgsynth::TruthBeat& b : record.Truth.Beats)
+                beats.push_back(b.Position);
+            ecgeval::AddStressNoise(record.Signal, beats, options.noise);
+        }
         const ecgeval::Reference reference = ecgeval::ReferenceOfTruth(record.Truth);
         const ecgeval::Spans af = ecgeval::AtrialFibrillationOfTruth(record.Truth);
         if (!scoreRecord({ ecgeval::SyntheticName(request), &record.Signal, ecgsynth::SampleRate, record.Signal.Frames,
