@@ -653,8 +653,9 @@ char Classifier::ClassOf(const std::vector<Beat>& beats, std::size_t index)
         return 'A';
     if (label != 'V')
         return label;
+    // Amid noise a beat that comes on time, with no shape of its own to tell, is the rhythm's own.
     if (noisy)
-        return calmVentricularShape(b) ? 'V' : 'U';
+        return calmVentricularShape(b) ? 'V' : std::abs(b.Rr - rr) <= (1 - PrematureRatio) * rr ? 'N' : 'U';
     // An established wide family needs no timing: a slow ventricular rhythm comes on time.
     if (!(f.Wide && f.Count >= EstablishedFamily) && !(b.Rr < PrematureRatio * rr && (!known || split >= 1.6)))
         return 'U';

@@ -48,7 +48,8 @@ namespace recog {
 // of a family made mostly of such beats, is never ventricular by its shape or timing (noise
 // shifts beats as well as it deforms them): only when it has the shape of a ventricular family
 // of calm signal (it joined one, or is clearly more alike one than the normal template);
-// otherwise it is undetermined, and a rare shape very unlike the normal one is an artefact.
+// otherwise, in a regular rhythm, it is normal when it comes on time and undetermined when not,
+// and a rare shape very unlike the normal one is an artefact.
 class Classifier
 {
 public:
