@@ -972,7 +972,7 @@ TEST(Recog, NoiseMakesNoVentricularBeats)
         addNoiseBurst(e, from, to, 0.25, 5);
         const Outcome r = run(e, 3);
         ASSERT_EQ(r.result, 0);
-        int ventricularInBurst = 0, foundInBurst = 0;
+        int ventricularInBurst = 0, foundInBurst = 0, normalInBurst = 0, keptNormal = 0;
         for (const TComplex& b : r.beats) {
             const auto truth = std::find_if(e.Beats.begin(), e.Beats.end(),
                 [&](const auto& t) { return std::llabs(t.Position - b.Position) <= 10; });
@@ -988,12 +988,16 @@ TEST(Recog, NoiseMakesNoVentricularBeats)
                 EXPECT_EQ(b.Class, truth->Class) << "beat at " << b.Position;
             } else if (truth->Class == 'N') {
                 EXPECT_NE(b.Class, 'V') << "normal beat at " << b.Position << " called ventricular";
+                ++normalInBurst;
+                keptNormal += b.Class == 'N' ? 1 : 0;
             } else {
                 ++ventricularInBurst;
                 foundInBurst += b.Class == 'V' ? 1 : 0;
             }
         }
-        // Ventricular beats of the calm signal's shape keep their class amid the noise.
+        // Ventricular beats of the calm signal's shape keep their class amid the noise, and most
+        // of the normal beats, coming on time, stay normal rather than undetermined.
         EXPECT_GE(foundInBurst * 10, ventricularInBurst * 8);
+        EXPECT_GE(keptNormal * 2, normalInBurst);
     }
 }
