@@ -35,6 +35,8 @@ constexpr float NoisyLikenessLead = 0.1f;
 // normal beats (beyond this share of its members) is the patient's own rhythm too.
 constexpr std::int32_t SecondNormalShare = 4;
 constexpr double OnTimeExcess = 0.1;
+// A family whose beats come early (beyond the normal beats' share) at least this often.
+constexpr double EarlyFamily = 0.4;
 // A family is conducted (conducted()) when seven tenths of its waves, and of the normal family's,
 // correlate at 0.7 or more with the sinus template.
 constexpr float SinusWave = 0.7f;
@@ -278,9 +280,17 @@ bool Classifier::calmVentricularShape(const Beat& b) const
     return b.VentricularLikeness >= NoisyLikeness && b.VentricularLikeness >= b.NormalCorrelation + NoisyLikenessLead;
 }
 
-bool Classifier::cleanVentricular(const Family& f)
+bool Classifier::cleanVentricular(const Family& f) const
 {
-    return f.Label == 'V' && !noiseMade(f) && f.Count - f.Noisy >= RareFamily;
+    // A real ventricular family keeps a share of its beats in calm signal even when noise comes
+    // and goes half the time. Noise that deforms the beats of the patient's own rhythm alike
+    // makes a family too, but its beats come on time: a ventricular family shows its beats
+    // early, or many in calm signal.
+    const std::int32_t calm = f.Count - f.Noisy;
+    if (f.Label != 'V' || 4 * calm < f.Count || calm < RareFamily)
+        return false;
+    const double normalPremature = m_normal >= 0 ? prematureShare(m_families[static_cast<std::size_t>(m_normal)]) : 0.0;
+    return prematureShare(f) - normalPremature >= EarlyFamily || calm >= EstablishedFamily;
 }
 
 void Classifier::Place(std::vector<Beat>& beats, const Shape& shape)

@@ -140,8 +140,9 @@ private:
     // The beat's family, or null when its place was taken over by another family since.
     const Family* familyOf(const Beat& b) const;
     void noteNoise(std::int32_t noise);
+    // More than half the family's beats lay in noise.
     static bool noiseMade(const Family& f) { return 2 * f.Noisy > f.Count; }
-    static bool cleanVentricular(const Family& f);
+    bool cleanVentricular(const Family& f) const;
     // The beat has the shape of a ventricular family of calm signal.
     bool calmVentricularShape(const Beat& b) const;
     void updateNormal();
