@@ -28,9 +28,16 @@ struct Beat
     std::int32_t VentricularSpike = 0;
     std::int32_t AtrialSpike = 0;
     std::int32_t Noise = 0; // 1000 x the detection energy around the beat / at the beat
+    // 1000 x the lower of the detection energies before and after the beat / at the beat: a wide
+    // complex raises the energy after it, noise both.
+    std::int32_t NoiseBothSides = 0;
+    bool Matched = false; // alike its family's template (not put there for want of a free family)
+    bool InNoise = false; // noisier on both sides than the recording's calm stretches (set when placed)
     std::int32_t LocalRr = 0; // the normal RR where the beat was placed, 0 not yet known
     std::int32_t Family = -1;
+    std::uint32_t FamilySerial = 0; // which family held that place when the beat joined it
     float NormalCorrelation = 1; // shape against the normal template when placed
+    float VentricularLikeness = -1; // best shape correlation with a ventricular family of calm signal
     char Class = 'N';
     char Sent = 0; // the class last reported
     std::uint8_t Clipped = 0;

@@ -61,6 +61,9 @@ bool BeatRun::Take(std::vector<Candidate>& candidates)
         b.Noise = c.Height > 0
             ? static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t { 1000 } * c.Floor / c.Height, 100000))
             : 1000;
+        b.NoiseBothSides = c.Height > 0
+            ? static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t { 1000 } * c.LowFloor / c.Height, 100000))
+            : 1000;
         const std::int64_t previousEnd = m_lastCandidate < 0 ? m_first - 1 : m_lastCandidateEnd;
         m_delineator.Delineate(b, h.shape, previousEnd);
         b.QrsOnset = static_cast<std::int32_t>(std::max<std::int64_t>(b.Position + b.QrsOnset, m_first) - b.Position);

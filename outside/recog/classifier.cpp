@@ -19,10 +19,24 @@ constexpr double PrematureRatio = 0.88; // RR below this share of the normal RR 
 constexpr std::int32_t NoisyBeat = 300; // detection energy around a beat at 30 % of its own
 constexpr std::int32_t RareFamily = 3; // families smaller than this prove little by their shape
 constexpr std::int32_t EstablishedFamily = 16; // members enough to prove a shape without timing
+// A beat lies in noise when the detection energy on both sides of it is above NoisyBeat, or
+// above twice the recording's calm level (the lower quartile over the last NoiseMemory beats)
+// and NoiseMargin more: a recording whose every stretch is a little noisy keeps its own level.
+constexpr std::size_t NoiseMemory = 512;
+constexpr std::int32_t NoiseMargin = 60;
+constexpr std::int32_t NoiseBin = 8; // histogram step
+constexpr std::int32_t StaleNoise = 8; // beats without one on time
+constexpr std::size_t NoiseLead = 2; // beats by which the judgement of noise lags
+// Amid noise a beat that did not join a ventricular family of calm signal is still ventricular
+// when it is this alike one of them, and clearly more alike it than the normal template.
+constexpr float NoisyLikeness = 0.8f;
+constexpr float NoisyLikenessLead = 0.1f;
 // A family at least this share of the normal one (1 / n) whose beats come no earlier than the
 // normal beats (beyond this share of its members) is the patient's own rhythm too.
 constexpr std::int32_t SecondNormalShare = 4;
 constexpr double OnTimeExcess = 0.1;
+// A family whose beats come early (beyond the normal beats' share) at least this often.
+constexpr double EarlyFamily = 0.4;
 // A family is conducted (conducted()) when seven tenths of its waves, and of the normal family's,
 // correlate at 0.7 or more with the sinus template.
 constexpr float SinusWave = 0.7f;
@@ -217,10 +231,88 @@ double Classifier::rrAt(const Beat& b) const
     return b.LocalRr > 0 ? b.LocalRr : normalRr();
 }
 
+bool Classifier::inNoise(std::int32_t noise) const
+{
+    if (noise > NoisyBeat)
+        return true;
+    if (m_noiseRing.size() < 32)
+        return false;
+    const auto quarter = static_cast<std::int32_t>(m_noiseRing.size() / 4);
+    std::int32_t seen = 0, bin = 0;
+    while (bin < static_cast<std::int32_t>(m_noiseHistogram.size()) - 1
+        && seen + m_noiseHistogram[static_cast<std::size_t>(bin)] <= quarter)
+        seen += m_noiseHistogram[static_cast<std::size_t>(bin++)];
+    return noise > 2 * (bin * NoiseBin + NoiseBin / 2) + NoiseMargin;
+}
+
+void Classifier::noteNoise(std::int32_t noise)
+{
+    const auto bin
+        = [](std::int32_t n) { return static_cast<std::size_t>(std::clamp<std::int32_t>(n / NoiseBin, 0, 127)); };
+    if (m_noiseRing.size() < NoiseMemory) {
+        m_noiseRing.push_back(noise);
+    } else {
+        --m_noiseHistogram[bin(m_noiseRing[m_noiseNext])];
+        m_noiseRing[m_noiseNext] = noise;
+        m_noiseNext = (m_noiseNext + 1) % NoiseMemory;
+    }
+    ++m_noiseHistogram[bin(noise)];
+}
+
+const Classifier::Family* Classifier::familyOf(const Beat& b) const
+{
+    if (b.Family < 0)
+        return nullptr;
+    const Family& f = m_families[static_cast<std::size_t>(b.Family)];
+    return f.Serial == b.FamilySerial ? &f : nullptr;
+}
+
+bool Classifier::calmVentricularShape(const Beat& b) const
+{
+    const Family* f = familyOf(b);
+    if (f != nullptr && b.Matched && cleanVentricular(*f))
+        return true;
+    return b.VentricularLikeness >= NoisyLikeness && b.VentricularLikeness >= b.NormalCorrelation + NoisyLikenessLead;
+}
+
+bool Classifier::cleanVentricular(const Family& f) const
+{
+    // A real ventricular family keeps a share of its beats in calm signal even when noise comes
+    // and goes half the time. Noise that deforms the beats of the patient's own rhythm alike
+    // makes a family too, but its beats come on time: a ventricular family shows its beats
+    // early, or many in calm signal.
+    const std::int32_t calm = f.Count - f.Noisy;
+    if (f.Label != 'V' || 4 * calm < f.Count || calm < RareFamily)
+        return false;
+    const double normalPremature = m_normal >= 0 ? prematureShare(m_families[static_cast<std::size_t>(m_normal)]) : 0.0;
+    return prematureShare(f) - normalPremature >= EarlyFamily || calm >= EstablishedFamily;
+}
+
 void Classifier::Place(std::vector<Beat>& beats, const Shape& shape)
 {
     Beat& beat = beats.back();
     ++m_placed;
+    // The noise around a beat that comes early may be its neighbours' complexes (in a fast
+    // run), so only beats on time speak for the recording's noise; a beat lies in noise when
+    // it and the beats on time around it do.
+    // Where no beat has come on time for a while (noise detected as beats), every beat speaks.
+    const double localRr = normalRr();
+    ++m_sinceOnTime;
+    if (localRr <= 0 || beat.Rr >= PrematureRatio * localRr || m_sinceOnTime > StaleNoise) {
+        if (localRr <= 0 || beat.Rr >= PrematureRatio * localRr)
+            m_sinceOnTime = 0;
+        noteNoise(beat.NoiseBothSides);
+        m_onTimeNoise.push_back(beat.NoiseBothSides);
+        if (m_onTimeNoise.size() > 5)
+            m_onTimeNoise.pop_front();
+    }
+    if (!m_onTimeNoise.empty()) {
+        std::array<std::int32_t, 5> recent {};
+        std::copy(m_onTimeNoise.begin(), m_onTimeNoise.end(), recent.begin());
+        const auto n = static_cast<std::ptrdiff_t>(m_onTimeNoise.size());
+        std::nth_element(recent.begin(), recent.begin() + n / 2, recent.begin() + n);
+        beat.InNoise = inNoise(recent[static_cast<std::size_t>(n / 2)]);
+    }
 
     // Try the normal family first (most beats), then the others by size.
     Match best;
@@ -229,6 +321,9 @@ void Classifier::Place(std::vector<Beat>& beats, const Shape& shape)
         Match m = compare(shape, m_families[static_cast<std::size_t>(index)], MaxShift);
         m.family = index;
         lastCorrelation = m.correlation;
+        if (m.ratio >= JoinRatioLow && m.ratio <= JoinRatioHigh
+            && cleanVentricular(m_families[static_cast<std::size_t>(index)]))
+            beat.VentricularLikeness = std::max(beat.VentricularLikeness, m.correlation);
         if (m.ratio >= JoinRatioLow && m.ratio <= JoinRatioHigh && m.correlation > best.correlation)
             best = m;
     };
@@ -279,6 +374,10 @@ void Classifier::Place(std::vector<Beat>& beats, const Shape& shape)
     }
 
     Family& f = m_families[static_cast<std::size_t>(index)];
+    if (f.Count == 0)
+        f.Serial = ++m_serial;
+    beat.FamilySerial = f.Serial;
+    beat.Matched = f.Count == 0 || (best.family == index && best.correlation >= JoinCorrelation);
     // The detector's point may sit on another wave of the complex than the family's (one of two
     // peaks of nearly equal size): a wider search finds where the beat lies against the template.
     if (f.Count > 0 && best.family == index && f.Label != 'V') {
@@ -312,6 +411,7 @@ void Classifier::Place(std::vector<Beat>& beats, const Shape& shape)
     if (best.shift != 0 && f.Count > 0)
         moveTiming(beats, -best.shift);
     ++f.Count;
+    f.Noisy += beat.InNoise ? 1 : 0;
     f.WidthSum += beat.QrsEnd - beat.QrsOnset;
     f.LastUsed = m_placed;
     beat.Family = index;
@@ -323,7 +423,12 @@ void Classifier::Place(std::vector<Beat>& beats, const Shape& shape)
         if (beat.Rr < PrematureRatio * rr)
             ++f.Premature;
     }
+    const bool founded = f.Count == 1;
     updateNormal();
+    // A new family is judged at once rather than at the next round: its first beat is reported
+    // before then, and the family may have given its place to another by the end.
+    if (founded && m_normal >= 0 && index != m_normal)
+        labelFamily(index);
 
     // The rhythm of normal beats, for prematurity.
     if (beats.size() >= 2) {
@@ -466,24 +571,29 @@ void Classifier::relabel()
             && (secondNormal(m_families[static_cast<std::size_t>(i)], normalPremature)
                 || conducted(m_families[static_cast<std::size_t>(i)])))
             m_secondNormals.push_back(i);
-    for (int i = 0; i < static_cast<int>(m_families.size()); ++i) {
-        Family& f = m_families[static_cast<std::size_t>(i)];
-        f.Wide = false;
-        if (i == m_normal || f.Count == 0
-            || std::find(m_secondNormals.begin(), m_secondNormals.end(), i) != m_secondNormals.end()) {
-            f.Label = 'N';
-            continue;
-        }
-        const double premature = prematureShare(f) - normalPremature;
-        Verdict v = judge(f, n, premature);
-        // A beat that comes on time is ventricular only when unlike every form of the
-        // patient's own rhythm.
-        for (std::size_t k = 0; k < m_secondNormals.size() && v.label == 'V' && premature < OnTimeExcess; ++k)
-            if (judge(f, m_families[static_cast<std::size_t>(m_secondNormals[k])], premature).label == 'N')
-                v.label = 'N';
-        f.Label = v.label;
-        f.Wide = v.label == 'V' && v.wide;
+    for (int i = 0; i < static_cast<int>(m_families.size()); ++i)
+        labelFamily(i);
+}
+
+void Classifier::labelFamily(int i)
+{
+    Family& f = m_families[static_cast<std::size_t>(i)];
+    f.Wide = false;
+    if (i == m_normal || f.Count == 0
+        || std::find(m_secondNormals.begin(), m_secondNormals.end(), i) != m_secondNormals.end()) {
+        f.Label = 'N';
+        return;
     }
+    const Family& n = m_families[static_cast<std::size_t>(m_normal)];
+    const double premature = prematureShare(f) - prematureShare(n);
+    Verdict v = judge(f, n, premature);
+    // A beat that comes on time is ventricular only when unlike every form of the
+    // patient's own rhythm.
+    for (std::size_t k = 0; k < m_secondNormals.size() && v.label == 'V' && premature < OnTimeExcess; ++k)
+        if (judge(f, m_families[static_cast<std::size_t>(m_secondNormals[k])], premature).label == 'N')
+            v.label = 'N';
+    f.Label = v.label;
+    f.Wide = v.label == 'V' && v.wide;
 }
 
 char Classifier::ClassOf(const std::vector<Beat>& beats, std::size_t index)
@@ -498,14 +608,22 @@ char Classifier::ClassOf(const std::vector<Beat>& beats, std::size_t index)
     }
     if (b.Family < 0)
         return 'U';
-    const Family& f = m_families[static_cast<std::size_t>(b.Family)];
+    // A beat whose small family gave its place to another keeps the class it was judged with
+    // while the family was there, unless it has since been seen to lie in noise.
+    const Family* family = familyOf(b);
+    if (family == nullptr)
+        return b.Class == 'V' && b.InNoise && !calmVentricularShape(b) ? 'U' : b.Class;
+    const Family& f = *family;
     const char label = f.Label;
     const bool rare = f.Count < RareFamily;
     if (m_normal < 0 || b.Family == m_normal)
         return label;
     if (label == 'V' && inRun(beats, index))
         return 'V';
-    if (b.Noise <= NoisyBeat && !rare) {
+    // A beat in noise, or one of a family made mostly of beats in noise, proves nothing by its
+    // shape: noise makes complexes look wider and unlike the normal ones.
+    const bool noisy = b.InNoise || noiseMade(f);
+    if (!noisy && !rare && b.Noise <= NoisyBeat) {
         // Even an established shape is an artefact when, in a regular rhythm, it comes within
         // half a normal interval and the next beat keeps the normal time (no ectopic beat
         // falls that early without a pause after it).
@@ -515,17 +633,21 @@ char Classifier::ClassOf(const std::vector<Beat>& beats, std::size_t index)
         return label;
     }
 
-    // A beat of a rare shape, or outside the normal family amid noise, must show its own
-    // evidence. In an irregular rhythm (atrial fibrillation) intervals prove nothing: only a
-    // wide complex stays ventricular. In a regular one, a beat unlike the normal ones that
-    // splits one normal interval in two is a peak of noise or artefact, not a beat; and a
-    // ventricular label needs an early beat followed by a compensating pause.
+    // A beat of a rare shape, or one amid noise, must show its own evidence. Amid noise that is
+    // only the shape of a ventricular family seen in calm signal: noise shifts beats as well as
+    // it deforms them, so neither an odd shape nor early timing proves anything there. In an
+    // irregular rhythm (atrial fibrillation) intervals prove nothing: only a wide complex stays
+    // ventricular. In a regular one, a beat unlike the normal ones that splits one normal
+    // interval in two is a peak of noise or artefact, not a beat; and a ventricular label needs
+    // an early beat followed by a compensating pause.
     const double rr = rrAt(b);
     const bool regular = Regular();
     if (!regular) {
         // A rare shape far from the normal one amid noise is noise itself.
-        if (rare && b.Noise > 2 * NoisyBeat && b.NormalCorrelation < 0.3f)
+        if (rare && (b.InNoise || b.Noise > 2 * NoisyBeat) && b.NormalCorrelation < 0.3f)
             return 'A';
+        if (label == 'V' && (noisy || (rare && b.Noise > NoisyBeat)))
+            return calmVentricularShape(b) ? 'V' : 'U';
         return label == 'V' && rare && !f.Wide ? 'U' : label;
     }
     if (b.Rr <= 0)
@@ -534,8 +656,13 @@ char Classifier::ClassOf(const std::vector<Beat>& beats, std::size_t index)
     const double split = known ? (b.Rr + beats[index + 1].Rr) / rr : 0.0;
     if (b.NormalCorrelation < 0.8f && splitsInterval(beats, index, rr))
         return 'A';
+    if (label != 'V')
+        return label;
+    // Amid noise a beat that comes on time, with no shape of its own to tell, is the rhythm's own.
+    if (noisy)
+        return calmVentricularShape(b) ? 'V' : std::abs(b.Rr - rr) <= (1 - PrematureRatio) * rr ? 'N' : 'U';
     // An established wide family needs no timing: a slow ventricular rhythm comes on time.
-    if (label == 'V' && !(f.Wide && f.Count >= EstablishedFamily) && !(b.Rr < PrematureRatio * rr && (!known || split >= 1.6)))
+    if (!(f.Wide && f.Count >= EstablishedFamily) && !(b.Rr < PrematureRatio * rr && (!known || split >= 1.6)))
         return 'U';
     return label;
 }
@@ -564,10 +691,10 @@ bool Classifier::inRun(const std::vector<Beat>& beats, std::size_t index) const
     const double fast = PrematureRatio * rrAt(beats[index]);
     auto ventricular = [&](std::size_t k) {
         const Beat& x = beats[k];
-        if (x.Family < 0 || x.Clipped != 0 || x.Noise > NoisyBeat)
+        const Family* f = familyOf(x);
+        if (f == nullptr || x.Clipped != 0 || x.InNoise)
             return false;
-        const Family& f = m_families[static_cast<std::size_t>(x.Family)];
-        return f.Label == 'V' && f.Count >= RareFamily;
+        return f->Label == 'V' && f->Count >= RareFamily && !noiseMade(*f);
     };
     const Beat& b = beats[index];
     if (!ventricular(index))
@@ -601,6 +728,10 @@ void Classifier::Finish(std::vector<Beat>& beats)
 {
     updateNormal();
     relabel();
+    // The noise around a beat was judged from the beats before it, so the first beats of a burst
+    // of noise were not seen to lie in it; the beats after them tell.
+    for (std::size_t i = 0; i + NoiseLead < beats.size(); ++i)
+        beats[i].InNoise = beats[i].InNoise || beats[i + NoiseLead].InNoise;
     for (std::size_t i = 0; i < beats.size(); ++i)
         beats[i].Class = ClassOf(beats, i);
 }

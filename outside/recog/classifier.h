@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 #include "outside/recog/beat.h"
@@ -28,7 +29,8 @@ namespace recog {
 // too; the wave read at the QRS onset): a bundle branch block that comes with the faster rate
 // while a 2:1 block leaves the narrow beats the fewer and the slower ones. A beat that comes on
 // time is ventricular only when its family is also unlike each of these forms. The normal
-// intervals are those between beats of any of these forms.
+// intervals are those between beats of any of these forms. A new family is judged at once; a
+// small family's place may later go to another, its beats keeping the class they had.
 //
 // A beat of a rare shape, or one amid noise, must show its own evidence: in a regular rhythm
 // a beat that splits one normal interval in two (a peak of noise or artefact) is an artefact,
@@ -38,6 +40,16 @@ namespace recog {
 // beat of an established ventricular family next to another such beat at a rate above the
 // normal one belongs to a run (or couplet) and stays ventricular: within a run each beat is
 // early only against its neighbour.
+//
+// Noise makes normal complexes look wide and unlike the normal ones, and its peaks are taken
+// for beats. A beat lies in noise when the detection energy on both sides of the beats on time
+// around it stands well above the recording's calm level (an early complex in a fast run has
+// its neighbours' energy about it, so it does not speak for the noise). A beat in noise, or one
+// of a family made mostly of such beats, is never ventricular by its shape or timing (noise
+// shifts beats as well as it deforms them): only when it has the shape of a ventricular family
+// of calm signal (it joined one, or is clearly more alike one than the normal template);
+// otherwise, in a regular rhythm, it is normal when it comes on time and undetermined when not,
+// and a rare shape very unlike the normal one is an artefact.
 class Classifier
 {
 public:
@@ -76,7 +88,9 @@ private:
         std::int32_t Waves = 0; // members whose atrial wave was judged ..
         std::int32_t SinusWaves = 0; // .. and found like the sinus one
         std::int32_t Timed = 0; // members whose prematurity was judged
+        std::int32_t Noisy = 0; // members that lay in noise
         std::int64_t LastUsed = 0;
+        std::uint32_t Serial = 0; // a small family's place may be taken over by a new family
         char Label = 'N';
         bool Wide = false; // clearly wider than the normal complexes
         // The template's energy per lead at each shift a beat is matched at (seven, padded to
@@ -118,14 +132,32 @@ private:
     double rrAt(const Beat& b) const;
     static bool splitsInterval(const std::vector<Beat>& beats, std::size_t index, double rr);
     bool inRun(const std::vector<Beat>& beats, std::size_t index) const;
+    bool inNoise(std::int32_t noise) const;
+    // The beat's family, or null when its place was taken over by another family since.
+    const Family* familyOf(const Beat& b) const;
+    void noteNoise(std::int32_t noise);
+    // More than half the family's beats lay in noise.
+    static bool noiseMade(const Family& f) { return 2 * f.Noisy > f.Count; }
+    bool cleanVentricular(const Family& f) const;
+    // The beat has the shape of a ventricular family of calm signal.
+    bool calmVentricularShape(const Beat& b) const;
     void updateNormal();
     void relabel();
+    void labelFamily(int index);
     double normalRr() const;
     double normalRrAt(std::size_t numerator, std::size_t denominator) const;
 
     int m_leads;
     std::vector<Family> m_families;
+    // The noise of the recent beats (a ring and its histogram), whose lower quartile is the
+    // recording's calm level.
+    std::vector<std::int32_t> m_noiseRing;
+    std::size_t m_noiseNext = 0;
+    std::array<std::int32_t, 128> m_noiseHistogram {};
+    std::deque<std::int32_t> m_onTimeNoise; // of the last few beats on time
+    std::int32_t m_sinceOnTime = 0; // beats placed since the last one on time
     int m_normal = -1;
+    std::uint32_t m_serial = 0; // of the last family founded
     std::int64_t m_placed = 0;
     std::int64_t m_relabelled = -1000;
     std::vector<std::int32_t> m_normalRr; // recent RR between normal beats

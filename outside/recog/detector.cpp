@@ -394,6 +394,7 @@ Candidate Detector::makeCandidate(std::int64_t peak)
     for (std::int64_t k = peak + Ms(100); k <= peak + Spread; ++k)
         after = std::min(after, ringAt(m_energy, k));
     c.Floor = std::max(before, after);
+    c.LowFloor = std::min(before, after);
 
     const SegmentStats* seg = &m_segments.front();
     for (auto it = m_segments.rbegin(); it != m_segments.rend(); ++it)

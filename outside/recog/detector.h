@@ -17,6 +17,7 @@ struct Candidate
     std::int32_t Height = 0; // combined normalised energy (a typical QRS ~ 1000)
     std::int32_t Slope = 0; // largest normalised slope of the QRS
     std::int32_t Floor = 0; // energy level around the peak (noise between complexes)
+    std::int32_t LowFloor = 0; // the lower of the levels before and after the peak
     std::uint8_t Clipped = 0; // every lead clips at the complex
     std::uint8_t Muted = 0; // a lead was left out for a burst of artefact
     std::uint32_t Trusted = 0; // bit per lead: calm and carrying weight at the peak

@@ -20,7 +20,16 @@
 // fibrillation); their gross lines come apart, so that the records' gross figures stay
 // comparable with earlier runs.
 //
-// usage: ecg-eval [--write-annotations] [--out DIR] [-v] [--synth SCENARIO[:HOURS][:SEED]]... RECORD.hea...
+// With --noise DB[:SEED] every record and synthetic recording is scored with noise added in memory
+// at that signal-to-noise ratio (dB), as a noise stress test adds it (noise_stress.h): the first 5
+// minutes clean, then 2-minute noisy stretches alternating with clean ones; noise like electrode
+// motion (1-15 Hz, half the noise power), muscle (15-100 Hz, a quarter) and baseline wander (below
+// 0.5 Hz, a quarter), independent per lead and scaled per lead so that the signal, (median QRS
+// peak-to-peak)^2 / 8 from the reference beats, stands DB above the noise power; the same seed
+// (default 1) gives the same noise.
+//
+// usage: ecg-eval [--write-annotations] [--out DIR] [-v] [--noise DB[:SEED]] [--synth SCENARIO[:HOURS][:SEED]]...
+//        RECORD.hea...
 // -v lists every beat whose labels differ (reference/test, O = no beat).
 
 #include <algorithm>
@@ -31,6 +40,7 @@
 #include <vector>
 
 #include "analysis.h"
+#include "noise_stress.h"
 #include "outside/recog/recog.h"
 #include "outside/wfdb/wfdb.h"
 #include "record_import.h"
@@ -46,10 +56,15 @@ struct Options
     std::string outFolder = ".";
     std::vector<std::string> records;
     std::vector<ecgeval::SyntheticRequest> synthetic;
+    bool noisy = false;
+    ecgeval::NoiseStress noise;
 };
 
-constexpr const char* Usage = "usage: ecg-eval [--write-annotations] [--out DIR] [-v] "
+constexpr const char* Usage = "usage: ecg-eval [--write-annotations] [--out DIR] [-v] [--noise DB[:SEED]] "
                               "[--synth SCENARIO[:HOURS][:SEED]]... [RECORD.hea...]\n"
+                              "  --noise  score with noise added after the first 5 minutes in alternating 2-minute "
+                              "stretches,\n"
+                              "           at DB signal-to-noise ratio, from SEED (default 1)\n"
                               "  --synth  a synthetic recording of ecgsynth's scenario (day, block-bbb, "
                               "frequent-apb, junctional,\n"
                               "           flutter, vflutter, paroxysmal-af, brady-apb, junctional-bigeminy,\n"
@@ -318,6 +333,12 @@ int main(int argc, char** argv)
                 return 2;
             }
             options.synthetic.push_back(request);
+        } else if (arg == "--noise" && i + 1 < argc) {
+            if (!ecgeval::ParseNoiseStress(argv[++i], options.noise)) {
+                std::fprintf(stderr, "ecg-eval: bad noise %s\n%s", argv[i], Usage);
+                return 2;
+            }
+            options.noisy = true;
         } else if (arg == "-h" || arg == "--help") {
             std::printf("%s", Usage);
             return 0;
@@ -333,6 +354,9 @@ int main(int argc, char** argv)
     std::printf("Per record: beats; V and S runs per class (CP couplets, SR 3-5, LR 6+): Se +P "
                 "as-such/detected/reference true/test; AF duration; confusion matrix (reference rows N S V F Q O, "
                 "test columns N S V F Q O)\n");
+    if (options.noisy)
+        std::printf("Noise stress: %.1f dB, seed %llu, noisy from 5:00 in alternating 2-minute stretches\n",
+            options.noise.Db, static_cast<unsigned long long>(options.noise.Seed));
     Gross gross;
     int failures = 0;
     for (const std::string& path : options.records) {
@@ -361,6 +385,14 @@ int main(int argc, char** argv)
         const std::int64_t end
             = header.SamplesPerSignal > 0 ? header.SamplesPerSignal : ecgeval::AtRate(signal.Frames, rate);
         const ecgeval::Reference reference = ecgeval::MakeReference(annotations);
+        if (options.noisy) {
+            std::vector<std::int64_t> beats;
+            beats.reserve(reference.Beats.size());
+            for (const ecgeval::ScoredBeat& b : reference.Beats)
+                beats.push_back(
+                    static_cast<std::int64_t>(std::llround(static_cast<double>(b.Time) * ecgsynth::SampleRate / rate)));
+            ecgeval::AddStressNoise(signal, beats, options.noise);
+        }
         const ecgeval::Spans af = ecgeval::RhythmSpans(annotations, "(AFIB", end);
         if (!scoreRecord({ name, &signal, rate, end, &reference, &af }, options, gross))
             ++failures;
@@ -370,7 +402,14 @@ int main(int argc, char** argv)
 
     Gross synthetic;
     for (const ecgeval::SyntheticRequest& request : options.synthetic) {
-        const ecgeval::SyntheticRecord record = ecgeval::MakeSyntheticRecord(request);
+        ecgeval::SyntheticRecord record = ecgeval::MakeSyntheticRecord(request);
+        if (options.noisy) {
+            std::vector<std::int64_t> beats;
+            beats.reserve(record.Truth.Beats.size());
+            for (const ecgsynth::TruthBeat& b : record.Truth.Beats)
+                beats.push_back(b.Position);
+            ecgeval::AddStressNoise(record.Signal, beats, options.noise);
+        }
         const ecgeval::Reference reference = ecgeval::ReferenceOfTruth(record.Truth);
         const ecgeval::Spans af = ecgeval::AtrialFibrillationOfTruth(record.Truth);
         if (!scoreRecord({ ecgeval::SyntheticName(request), &record.Signal, ecgsynth::SampleRate, record.Signal.Frames,

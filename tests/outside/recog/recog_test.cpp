@@ -963,3 +963,92 @@ TEST(Recog, PrematurityIsJudgedAgainstTheRateAroundTheBeat)
     const SyntheticEcg e = formsFixture(beats);
     expectClasses(e, run(e, 3), 30);
 }
+
+// Adds noise of `rmsMv` to every lead over the frames [from, to): half its power white like
+// muscle noise, half low-passed to about 10 Hz like electrode motion.
+void addNoiseBurst(SyntheticEcg& e, std::int64_t from, std::int64_t to, double rmsMv, std::uint32_t seed)
+{
+    std::uint32_t state = seed;
+    auto gaussian = [&state] {
+        double sum = 0;
+        for (int k = 0; k < 4; ++k) {
+            state = state * 1664525u + 1013904223u;
+            sum += static_cast<double>(state >> 8) / 16777216.0;
+        }
+        return (sum - 2.0) * std::sqrt(3.0);
+    };
+    const double pole = 1 - 2 * 3.141592653589793 * 10 / 250; // one-pole low-pass at 10 Hz
+    const double lowGain = std::sqrt((1 - pole * pole) / ((1 - pole) * (1 - pole)));
+    std::vector<double> low(static_cast<std::size_t>(e.Channels), 0.0);
+    for (std::int64_t n = from; n < to; ++n)
+        for (int l = 0; l < e.Channels; ++l) {
+            double& y = low[static_cast<std::size_t>(l)];
+            y = pole * y + (1 - pole) * gaussian();
+            const double mv = rmsMv * std::sqrt(0.5) * (gaussian() + lowGain * y);
+            auto& sample = e.Samples[static_cast<std::size_t>(n * e.Channels + l)];
+            sample = static_cast<std::int16_t>(std::clamp<long>(sample - std::lround(mv * 400.0), 0, 4095));
+        }
+}
+
+// Noise makes normal complexes look odd and adds peaks of its own, but it makes no ventricular
+// beats: amid a burst of noise a beat is normal, undetermined or an artefact, unless it has the
+// shape of the ventricular beats seen in calm signal. Outside the burst every class holds.
+TEST(Recog, NoiseMakesNoVentricularBeats)
+{
+    struct Case
+    {
+        const char* name;
+        int burstFrom, burstTo; // beats
+        int ectopicEvery;
+    };
+    const Case cases[] = {
+        { "a burst among normal beats", 150, 230, 40 },
+        { "a burst over ventricular beats", 150, 230, 17 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Drawn> beats;
+        for (int k = 0; k < 300; ++k) {
+            if (k % c.ectopicEvery == c.ectopicEvery - 1 && k > 30 && (c.ectopicEvery < 40 || k < 140 || k > 240)) {
+                beats.push_back({ 130, Form::Ectopic });
+                beats.push_back({ 270, Form::Narrow });
+                ++k;
+            } else {
+                beats.push_back({ 200, Form::Narrow });
+            }
+        }
+        SyntheticEcg e = formsFixture(beats);
+        const std::int64_t from = e.Beats[static_cast<std::size_t>(c.burstFrom)].Position - 100;
+        const std::int64_t to = e.Beats[static_cast<std::size_t>(c.burstTo)].Position - 100;
+        addNoiseBurst(e, from, to, 0.25, 5);
+        const Outcome r = run(e, 3);
+        ASSERT_EQ(r.result, 0);
+        int ventricularInBurst = 0, foundInBurst = 0, normalInBurst = 0, keptNormal = 0;
+        for (const TComplex& b : r.beats) {
+            const auto truth = std::find_if(e.Beats.begin(), e.Beats.end(),
+                [&](const auto& t) { return std::llabs(t.Position - b.Position) <= 10; });
+            const bool inBurst = b.Position >= from && b.Position < to;
+            if (truth == e.Beats.end()) {
+                EXPECT_TRUE(inBurst) << "a beat at " << b.Position << " that is not in the signal";
+                EXPECT_NE(b.Class, 'V') << "noise at " << b.Position << " called ventricular";
+                continue;
+            }
+            if (truth - e.Beats.begin() < 30)
+                continue;
+            if (!inBurst) {
+                EXPECT_EQ(b.Class, truth->Class) << "beat at " << b.Position;
+            } else if (truth->Class == 'N') {
+                EXPECT_NE(b.Class, 'V') << "normal beat at " << b.Position << " called ventricular";
+                ++normalInBurst;
+                keptNormal += b.Class == 'N' ? 1 : 0;
+            } else {
+                ++ventricularInBurst;
+                foundInBurst += b.Class == 'V' ? 1 : 0;
+            }
+        }
+        // Ventricular beats of the calm signal's shape keep their class amid the noise, and most
+        // of the normal beats, coming on time, stay normal rather than undetermined.
+        EXPECT_GE(foundInBurst * 10, ventricularInBurst * 8);
+        EXPECT_GE(keptNormal * 2, normalInBurst);
+    }
+}
