@@ -17,9 +17,9 @@
 #include "study/research/research.h"
 #include "study/research/timebase.h"
 
-const std::array<const char*, LegacyCellRows> LegacyRowTitles
-    = { "Всего интервалов RR", "Из них интервалов NN", "SDNN", "SDANN", "SDNN индекс", "Коэффициент вариации CV",
-          "NN50", "pNN50", "RMSSD", "SDSD", "Триангулярный индекс", "Средний NN", "Максимальный NN", "Минимальный NN" };
+const std::array<const char*, LegacyCellRows> LegacyRowTitles = { "Всего интервалов RR", "Из них интервалов NN", "SDNN",
+    "SDANN", "SDNN индекс", "Коэффициент вариации CV", "NN50", "pNN50", "RMSSD", "SDSD", "Триангулярный индекс",
+    "Средний NN", "Максимальный NN", "Минимальный NN", "Исключено из анализа" };
 
 namespace {
 
@@ -70,8 +70,9 @@ void TLegacyReportModel::BuildNNTrend(const TResearch& study, const TProfileV27&
     trend.FixedMax = LegacyTrendTop;
     trend.Period = averaging.Interval;
     const TRecognize& results = *study.Results;
-    const std::vector<TNnTrendColumn> columns = NnTrendColumns(results.Complexes, results.Violates.Single,
-        profile.MaxPause, length, averaging.Interval, static_cast<std::size_t>(averaging.PointCount));
+    const std::vector<TNnTrendColumn> columns
+        = NnTrendColumns(results.Complexes, results.Violates.Single, results.Violates.BaseRhythms, profile.MaxPause,
+            length, averaging.Interval, static_cast<std::size_t>(averaging.PointCount));
     for (std::size_t i = 0; i < columns.size(); ++i) {
         trend.Values[i] = columns[i].Mean;
         trend.Mins[i] = columns[i].Min;
@@ -178,6 +179,8 @@ void TLegacyReportModel::fillCells(int period)
     c[11] = legacyMs(r.MeanNn);
     c[12] = legacyMs(r.MaxNn);
     c[13] = legacyMs(r.MinNn);
+    if (const std::string leftOut = LeftOutText(r); !leftOut.empty())
+        c[14] = leftOut;
 }
 
 void TLegacyReportModel::dayNightRates(const TResearch& study, const TProfileV27& profile)

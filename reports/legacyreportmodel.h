@@ -21,7 +21,7 @@ struct TProfileV27;
 // heart rates and the count of reduced-variability criteria met. The form prints what it answers.
 
 inline constexpr int LegacyPeriodCount = 3; // whole study, night hours, morning hours
-inline constexpr int LegacyCellRows = 14;
+inline constexpr int LegacyCellRows = 15;
 inline constexpr const char* LegacyDash = "—";
 inline constexpr int LegacyTrendTop = 1900; // ms, the trend's fixed scale
 inline constexpr int LegacyTrendColor = 19; // colour-table entry of the trend

@@ -5,6 +5,7 @@
 
 #include "core/format.h"
 #include "render/graph/histobins.h"
+#include "study/hrv/nntrend.h"
 #include "study/recognize/heartrate/heartratedaily.h"
 #include "study/recognize/recognize.h"
 #include "study/research/research.h"
@@ -17,26 +18,34 @@ namespace {
 class VrsBeats
 {
 public:
-    explicit VrsBeats(const TComplexList& beats)
+    VrsBeats(const TComplexList& beats, const std::vector<TViolate>& rhythms)
         : m_beats(beats)
+        , m_rhythms(rhythms)
     {
     }
     std::int32_t Rr(std::int32_t i) const { return m_beats[i]->Rr; }
     char Class(std::int32_t i) const { return m_beats[i]->Class; }
     bool Artefact(std::int32_t i) const { return Class(i) == 'A'; }
     bool Normal(std::int32_t i) const { return Class(i) == 'N'; }
+    // Beats i - 1 and i both normal, with no atrial fibrillation or flutter between them.
+    bool NnPair(std::int32_t i) const
+    {
+        return Normal(i) && Normal(i - 1)
+            && !AtrialEpisodeMeets(m_rhythms, m_beats[i - 1]->Position, m_beats[i]->Position);
+    }
 
 private:
     const TComplexList& m_beats;
+    const std::vector<TViolate>& m_rhythms;
 };
 
 // Walks the usable values of the windows: `value(v)` for each value of the histogram, `point(p)`
 // for each scatter point, both with the filters of the diagram's kind.
 template <class Value, class Point>
-void walkValues(const TComplexList& list, const std::vector<TVrsWindow>& windows, std::int32_t kind, Value value,
-    Point point)
+void walkValues(const TComplexList& list, const std::vector<TViolate>& rhythms, const std::vector<TVrsWindow>& windows,
+    std::int32_t kind, Value value, Point point)
 {
-    const VrsBeats beats(list);
+    const VrsBeats beats(list, rhythms);
     const bool nnOnly = IsNnOnly(kind);
     const bool differential = IsDifferential(kind);
     for (const TVrsWindow& w : windows) {
@@ -50,16 +59,16 @@ void walkValues(const TComplexList& list, const std::vector<TVrsWindow>& windows
             if (differential) {
                 if (beats.Artefact(i - 2) || previous > VrsIntervalLimit)
                     continue;
-                const bool pairNormal = beats.Normal(i) && beats.Normal(i - 1);
-                if (!nnOnly || (pairNormal && beats.Normal(i - 2)))
+                const bool pairNormal = beats.NnPair(i);
+                if (!nnOnly || (pairNormal && beats.NnPair(i - 1)))
                     value(rr - previous);
                 point(TVrsPoint { rr * 4, (rr - previous) * 4, pairNormal ? 29 : 30 });
             } else {
-                const bool pairNormal = beats.Normal(i) && beats.Normal(i - 1);
+                const bool pairNormal = beats.NnPair(i);
                 if (!nnOnly || pairNormal)
                     value(rr);
                 if (previous <= VrsIntervalLimit && i > 1 && !beats.Artefact(i - 2))
-                    point(TVrsPoint { rr * 4, previous * 4, pairNormal && beats.Normal(i - 2) ? 29 : 30 });
+                    point(TVrsPoint { rr * 4, previous * 4, pairNormal && beats.NnPair(i - 1) ? 29 : 30 });
             }
         }
     }
@@ -185,11 +194,12 @@ TVrsDiagramPrint MakeVrsDiagramPrint(const TResearch& study, const TVrsDiagram& 
     print.PeriodText = PeriodText(diagram);
     print.Windows = DiagramRange(study, diagram);
     const TComplexList& beats = study.Results->Complexes;
+    const std::vector<TViolate>& rhythms = study.Results->Violates.BaseRhythms;
 
     TVrsHistogram& h = print.Histogram;
     ResetRange(h.Range);
     walkValues(
-        beats, print.Windows, kind, [&h](std::int32_t v) { ExtendRange(h.Range, v); },
+        beats, rhythms, print.Windows, kind, [&h](std::int32_t v) { ExtendRange(h.Range, v); },
         [&print](const TVrsPoint& p) { print.Points.push_back(p); });
     if (!IsRangeValid(h.Range))
         return print;
@@ -202,7 +212,7 @@ TVrsDiagramPrint MakeVrsDiagramPrint(const TResearch& study, const TVrsDiagram& 
     const THistogramBins bins(h.Range, differential, h.Bins, true);
     h.Counts.assign(static_cast<std::size_t>(h.Bins), 0);
     walkValues(
-        beats, print.Windows, kind,
+        beats, rhythms, print.Windows, kind,
         [&](std::int32_t v) {
             const int bin = bins.BinOf(v);
             if (bin >= 0)

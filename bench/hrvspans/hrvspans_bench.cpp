@@ -86,8 +86,8 @@ void BM_NnTrend600(benchmark::State& state)
     const std::int32_t length = GetStudyLength(&base);
     const TProfileV27& profile = benchday::TheResearchDay().Defaults.CurrentProfile;
     for (auto _ : state) {
-        const TNnTrend trend
-            = ComputeNnTrend(study.Results->Complexes, study.Results->Violates.Single, profile.MaxPause, length, 600);
+        const TNnTrend trend = ComputeNnTrend(study.Results->Complexes, study.Results->Violates.Single,
+            study.Results->Violates.BaseRhythms, profile.MaxPause, length, 600);
         benchmark::DoNotOptimize(trend.Columns.data());
     }
 }

@@ -24,7 +24,10 @@
 // are both class 'N', 0 < Rr <= 2,500 samples, and no rhythm event of the span meets the stretch
 // from beat n - 1's position to beat n's (so supraventricular premature beats, which keep class
 // 'N', are left out, and so are pauses, artefacts and signal losses, which lie between their two
-// beats). The first beat of a span has no NN interval (its
+// beats), and no atrial fibrillation or flutter episode of the base rhythm (VrsLeavesOut) meets
+// that stretch either: NN intervals are sinus-to-sinus, and the irregular ventricular response of
+// an episode, its first interval and its last included, is none. The first beat of a span has no
+// NN interval (its
 // predecessor is not in the span); a null beat entry breaks the intervals around it. Two NN
 // intervals are adjacent when they belong to beats n - 1 and n; successive differences are taken
 // between adjacent NN intervals only, and nothing joins across the border of two spans.
@@ -46,6 +49,10 @@
 //   MinNn, MaxNn, MeanNn with the positions of the beats that end the first shortest and the
 //               first longest interval
 //   TriangularIndex  NN intervals / the highest bin of their histogram, bins of 1/128 s
+//   IntervalTime, NnTime, EpisodeTime   how much of the spans the analysis used: the samples
+//               from each beat to the next (both in the span and not null), those of the NN
+//               intervals, and those of the intervals an atrial fibrillation or flutter episode
+//               left out
 //
 // Short-segment variation. Each run of adjacent NN intervals is cut into stretches of VrsLength
 // intervals from its start; a remainder of at least VrsMinLength intervals is a shorter stretch,
@@ -78,8 +85,9 @@
 //   GetBergSpectrum / GetFFTSpectrum(first, last, 0);
 //   GetSpectralParams(kind, &report); GetAmpByFreq(kind, f) ...;
 //   DestroySpectrum(kind); ... DestroyRRs();
-// InitSpectrAnalyzer copies the positions, intervals and classes of the beats and the spans of the
-// events, and nothing more: no later call reads the caller's arrays.
+// InitSpectrAnalyzer copies the positions, intervals and classes of the beats, the spans of the
+// events and those of the fibrillation and flutter episodes, and nothing more: no later call reads
+// the caller's arrays.
 //
 // Tachogram. The NN intervals of the fragment (the NN rule above, beat n of first + 1 .. last
 // after beat n - 1) in seconds at their beats' times; a natural cubic spline through them, which
@@ -135,6 +143,12 @@ inline constexpr std::int32_t VrsLowerNorm = 18700; // lower limit of range k = 
 inline constexpr std::int32_t VrsUpperNorm = 22500; // upper limit of range k = round(this / value k)
 
 inline constexpr std::int32_t VrsMaxNn = 2500; // longest NN interval, samples
+
+// The base-rhythm kinds whose episodes hold no NN interval: atrial fibrillation and flutter.
+inline constexpr bool VrsLeavesOut(std::int16_t rhythm)
+{
+    return rhythm == formats::RhythmAtrialFibrillation || rhythm == formats::RhythmAtrialFlutter;
+}
 inline constexpr std::int32_t VrsDefaultSegment = 75000; // SDANN segment when VrsExtra <= 0
 
 // The parameter record (the word numbers are those the callers fill). Zero unless given.
@@ -155,6 +169,9 @@ struct _vrs_init_struct
                                                 // position-sorted beat pointer array
     const TViolate* const* Events = nullptr; // word 41: the first entry of the event pointer array
     const void* Study = nullptr; // word 47: the caller's analysis results; ignored
+    const TViolate* Rhythms = nullptr; // the study's base-rhythm segments in start order (all of
+                                       // them, whatever the span: the library finds its own)
+    std::int32_t RhythmCount = 0; // negative counts as 0
 };
 
 // The results of all spans since VRSInit. Intervals in samples.
@@ -182,6 +199,9 @@ struct _vrs_responce_struct
     std::int32_t MaxNnPosition = 0; // word 83: position of the beat ending the longest NN
     std::int32_t MinNnPosition = 0; // word 84: position of the beat ending the shortest NN
     double TriangularIndex = 0; // bytes 348-355
+    std::int64_t IntervalTime = 0; // samples from beat to beat over all spans
+    std::int64_t NnTime = 0; // samples of the NN intervals
+    std::int64_t EpisodeTime = 0; // samples of the intervals a fibrillation or flutter episode met
 };
 
 // Criteria limits of the latest standard run (samples) and its percentages.
@@ -246,6 +266,8 @@ struct _vrs_spectr_init_struct
     const TViolate* const* Events = nullptr; // byte 56: the study's single-event pointer array
     std::int32_t ComplexCount = 0; // byte 60
     std::int32_t EventCount = 0; // byte 64
+    const TViolate* Rhythms = nullptr; // the study's base-rhythm segments in start order
+    std::int32_t RhythmCount = 0;
 };
 
 // The band results of one spectrum. Powers in HUNDREDS OF ms² (s² x 10^4); frequencies in Hz.

@@ -41,23 +41,69 @@ private:
     std::int64_t m_coveredTo = INT64_MIN; // the latest end of the events started so far
 };
 
-// The beats of one span and their rhythm events, as a parameter record names them.
+// What keeps the stretch from one beat to the next from being an NN interval besides the beats
+// themselves: a rhythm event (a pause, an artefact or a signal loss lies between its two beats and
+// covers neither) or an atrial fibrillation or flutter episode of the base rhythm (it covers its
+// beats). Asked for stretches in ascending order of their ends.
+class NnCover
+{
+public:
+    NnCover(const TViolate* const* events, std::int32_t eventCount, const TViolate* rhythms, std::int32_t rhythmCount)
+        : m_events(events)
+        , m_eventCount(events != nullptr ? std::max(eventCount, 0) : 0)
+        , m_rhythms(rhythms)
+        , m_rhythmCount(rhythms != nullptr ? std::max(rhythmCount, 0) : 0)
+    {
+    }
+
+    bool eventMeets(std::int32_t from, std::int32_t to)
+    {
+        return m_eventCover.meets(from, to, m_eventCount, [&](std::int32_t i) { return m_events[i]; });
+    }
+    bool episodeMeets(std::int32_t from, std::int32_t to)
+    {
+        return m_episodeCover.meets(from, to, m_rhythmCount,
+            [&](std::int32_t i) { return VrsLeavesOut(m_rhythms[i].Type) ? &m_rhythms[i] : nullptr; });
+    }
+
+private:
+    const TViolate* const* m_events;
+    std::int32_t m_eventCount;
+    const TViolate* m_rhythms;
+    std::int32_t m_rhythmCount;
+    EventCover m_eventCover;
+    EventCover m_episodeCover;
+};
+
+// The beats of one span, their rhythm events and the study's base rhythm, as a parameter record
+// names them.
 struct Span
 {
     const TComplex* const* Complexes = nullptr;
     std::int32_t ComplexCount = 0;
     const TViolate* const* Events = nullptr;
     std::int32_t EventCount = 0;
+    const TViolate* Rhythms = nullptr;
+    std::int32_t RhythmCount = 0;
 };
 Span SpanOf(const _vrs_init_struct& params);
 
+// How much of a span its intervals cover, its NN intervals and the intervals that fibrillation or
+// flutter episodes left out, in samples.
+struct IntervalTimes
+{
+    std::int64_t Interval = 0;
+    std::int64_t Nn = 0;
+    std::int64_t Episode = 0;
+};
+
 // Calls `visit(rr, position, adjacent)` for every NN interval of the span in order; `adjacent`
 // tells that the previous call was the NN interval of the beat before. `broken()` is called where
-// a run of adjacent NN intervals ends.
-template <typename Visit, typename Broken> void ForEachNn(const Span& span, Visit&& visit, Broken&& broken)
+// a run of adjacent NN intervals ends. `times` gathers how much of the span was used.
+template <typename Visit, typename Broken>
+void ForEachNn(const Span& span, Visit&& visit, Broken&& broken, IntervalTimes& times)
 {
-    EventCover cover;
-    auto eventAt = [&](std::int32_t i) { return span.Events[i]; };
+    NnCover cover(span.Events, span.EventCount, span.Rhythms, span.RhythmCount);
     const TComplex* previous = nullptr;
     bool adjacent = false;
     for (std::int32_t i = 0; i < span.ComplexCount; ++i) {
@@ -69,9 +115,16 @@ template <typename Visit, typename Broken> void ForEachNn(const Span& span, Visi
             previous = nullptr;
             continue;
         }
-        // A pause, an artefact or a signal loss lies between its two beats and covers neither.
-        const bool met = previous != nullptr && cover.meets(previous->Position, c->Position, span.EventCount, eventAt);
-        const bool nn = previous != nullptr && IsNnInterval(previous->Class, c->Class, c->Rr, met);
+        bool nn = false;
+        if (previous != nullptr) {
+            const std::int64_t length = std::max<std::int64_t>(0, std::int64_t { c->Position } - previous->Position);
+            const bool event = cover.eventMeets(previous->Position, c->Position);
+            const bool episode = cover.episodeMeets(previous->Position, c->Position);
+            nn = IsNnInterval(previous->Class, c->Class, c->Rr, event || episode);
+            times.Interval += length;
+            times.Nn += nn ? length : 0;
+            times.Episode += episode ? length : 0;
+        }
         if (nn) {
             visit(static_cast<std::int32_t>(c->Rr), c->Position, adjacent);
         } else if (adjacent) {

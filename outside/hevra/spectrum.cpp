@@ -68,6 +68,10 @@ bool SpectrumAnalyzer::init(const _vrs_spectr_init_struct& setup, const TVrsProg
     for (std::int32_t i = 0; i < events; ++i)
         if (setup.Events[i] != nullptr)
             m_events.push_back(*setup.Events[i]);
+    const std::int32_t rhythms = setup.Rhythms != nullptr ? std::max(setup.RhythmCount, 0) : 0;
+    for (std::int32_t i = 0; i < rhythms; ++i)
+        if (VrsLeavesOut(setup.Rhythms[i].Type))
+            m_episodes.push_back(setup.Rhythms[i]);
     m_window = windowFor(setup.Step);
     m_step = VrsResampleRate / m_window;
     if (progress) {
@@ -90,7 +94,7 @@ void SpectrumAnalyzer::destroyCopy()
 const Tachogram& SpectrumAnalyzer::tachogram(int first, int last)
 {
     if (first != m_first || last != m_last) {
-        m_tachogram = BuildTachogram(m_beats, m_events, first, last);
+        m_tachogram = BuildTachogram(m_beats, m_events, m_episodes, first, last);
         m_first = first;
         m_last = last;
     }

@@ -72,7 +72,8 @@ std::vector<double> resample(const std::vector<double>& t, const std::vector<dou
 
 } // namespace
 
-Tachogram BuildTachogram(std::span<const BeatCopy> beats, std::span<const TViolate> events, int first, int last)
+Tachogram BuildTachogram(std::span<const BeatCopy> beats, std::span<const TViolate> events,
+    std::span<const TViolate> episodes, int first, int last)
 {
     Tachogram out;
     first = std::max(first, 0);
@@ -81,9 +82,12 @@ Tachogram BuildTachogram(std::span<const BeatCopy> beats, std::span<const TViola
         return out;
 
     // The NN intervals at their beats' times; the spline through them bridges the others.
-    EventCover cover;
-    auto eventAt = [&](std::int32_t i) { return &events[static_cast<std::size_t>(i)]; };
-    const auto eventCount = static_cast<std::int32_t>(events.size());
+    std::vector<const TViolate*> eventPointers;
+    eventPointers.reserve(events.size());
+    for (const TViolate& e : events)
+        eventPointers.push_back(&e);
+    NnCover cover(eventPointers.data(), static_cast<std::int32_t>(events.size()), episodes.data(),
+        static_cast<std::int32_t>(episodes.size()));
     std::vector<double> times, values;
     times.reserve(static_cast<std::size_t>(last - first));
     values.reserve(static_cast<std::size_t>(last - first));
@@ -91,7 +95,7 @@ Tachogram BuildTachogram(std::span<const BeatCopy> beats, std::span<const TViola
     for (int n = first + 1; n <= last; ++n) {
         const BeatCopy& b = beats[static_cast<std::size_t>(n)];
         const BeatCopy& a = beats[static_cast<std::size_t>(n - 1)];
-        const bool met = cover.meets(a.Position, b.Position, eventCount, eventAt);
+        const bool met = cover.eventMeets(a.Position, b.Position) || cover.episodeMeets(a.Position, b.Position);
         const bool isNn = a.Class != 0 && b.Class != 0 && IsNnInterval(a.Class, b.Class, b.Rr, met);
         if (!isNn)
             continue;

@@ -23,8 +23,10 @@ struct Tachogram
     bool Analysable = false;
 };
 
-// The tachogram of beats first .. last (clamped to the list) with the events in start order.
-Tachogram BuildTachogram(std::span<const BeatCopy> beats, std::span<const TViolate> events, int first, int last);
+// The tachogram of beats first .. last (clamped to the list) with the events and the fibrillation
+// and flutter episodes, each in start order.
+Tachogram BuildTachogram(std::span<const BeatCopy> beats, std::span<const TViolate> events,
+    std::span<const TViolate> episodes, int first, int last);
 
 // The stationarity s of a tachogram (0 .. 100), before detrending.
 int Stationarity(std::span<const double> values);

@@ -74,6 +74,10 @@ Span SpanOf(const _vrs_init_struct& params)
         span.Events = params.Events;
         span.EventCount = params.EventCount;
     }
+    if (params.Rhythms != nullptr && params.RhythmCount > 0) {
+        span.Rhythms = params.Rhythms;
+        span.RhythmCount = params.RhythmCount;
+    }
     return span;
 }
 
@@ -189,7 +193,7 @@ void VariabilityAnalysis::analyse(const Span& span)
             addStretch(m_run.data(), static_cast<int>(m_run.size()));
         m_run.clear();
     };
-    ForEachNn(span, visit, broken);
+    ForEachNn(span, visit, broken, m_times);
     addSegment(segment);
 }
 
@@ -249,6 +253,9 @@ int VariabilityAnalysis::response(_vrs_responce_struct& out) const
     out.Nn100 = static_cast<std::int32_t>(m_nn100);
     out.Nn200 = static_cast<std::int32_t>(m_nn200);
     out.Pnn50 = out.NnCountWord >= 1 ? static_cast<std::int32_t>(m_nn50 * 100 / out.NnCountWord) : 0;
+    out.IntervalTime = m_times.Interval;
+    out.NnTime = m_times.Nn;
+    out.EpisodeTime = m_times.Episode;
 
     RealMoments all;
     std::int64_t allNn = 0;

@@ -96,6 +96,7 @@ private:
     std::array<RealMoments, VrsMaxRanges> m_stretches {};
     std::array<std::int64_t, VrsMaxRanges> m_stretchNn {};
     std::vector<std::int32_t> m_run; // the current stretch being gathered
+    IntervalTimes m_times;
 
     // Whether the latest analysis started with 3 (index 0) or 8 (index 1) ranges used the
     // standard bounds of that count.

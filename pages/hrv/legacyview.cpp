@@ -40,14 +40,14 @@ std::int32_t NnTrendWindow(std::int32_t studyLength, int plotWidth)
     return window != 0 ? window : kLegacyDefaultWindow;
 }
 
-TNnTrend ComputeNnTrend(const TComplexList& beats, const std::vector<TViolate>& singles, std::int32_t rrLimit,
-    std::int32_t studyLength, int plotWidth)
+TNnTrend ComputeNnTrend(const TComplexList& beats, const std::vector<TViolate>& singles,
+    const std::vector<TViolate>& rhythms, std::int32_t rrLimit, std::int32_t studyLength, int plotWidth)
 {
     TNnTrend trend;
     trend.Window = NnTrendWindow(studyLength, plotWidth);
     trend.RightCaption = core::Format("Усреднение: %d сек", trend.Window / 250);
     trend.Columns = NnTrendColumns(
-        beats, singles, rrLimit, studyLength, trend.Window, static_cast<std::size_t>(std::max(plotWidth, 1)));
+        beats, singles, rhythms, rrLimit, studyLength, trend.Window, static_cast<std::size_t>(std::max(plotWidth, 1)));
     return trend;
 }
 
@@ -65,8 +65,8 @@ const std::array<std::string, LegacyRowCount>& TLegacyView::RowTitles()
     static const std::array<std::string, LegacyRowCount> titles { "Параметр", "Период времени", "Интервалов RR",
         "Интервалов NN", "SDNN", "SDANN", "SDNN индекс (iSDNN)", "Коэф. вариации (CV)", "NN50", "pNN50", "RMSSD",
         "SDSD", "Триангулярный индекс", "Средняя ЧСС", "Максимальная ЧСС", "Минимальная ЧСС", "Средний NN",
-        "Максимальный NN", "Минимальный NN", "Все исследование", "Средняя ЧСС", "Средняя ЧСС днем",
-        "Средняя ЧСС ночью", "Время сна", "Циркадный индекс" };
+        "Максимальный NN", "Минимальный NN", "Исключено из анализа", "Все исследование", "Средняя ЧСС",
+        "Средняя ЧСС днем", "Средняя ЧСС ночью", "Время сна", "Циркадный индекс" };
     return titles;
 }
 
@@ -96,7 +96,8 @@ void TLegacyView::FillLegacyView(bool clear, int plotWidth)
         m_trend.RightCaption = core::Format("Усреднение: %d сек", m_trend.Window / 250);
         return;
     }
-    m_trend = ComputeNnTrend(results.Complexes, results.Violates.Single, m_profile.MaxPause, length, plotWidth);
+    m_trend = ComputeNnTrend(results.Complexes, results.Violates.Single, results.Violates.BaseRhythms,
+        m_profile.MaxPause, length, plotWidth);
     m_values[1] = m_periods.PeriodText(0);
 
     const THeartRateSettings rate = THeartRateSettings::FromProfile(m_profile);
@@ -180,6 +181,8 @@ void TLegacyView::fillRows(const _vrs_responce_struct& r, std::int64_t total, st
     m_objects[17] = r.MaxNn < 1 ? -1 : r.MaxNnPosition;
     v[18] = LegacyMsText(r.MinNn);
     m_objects[18] = r.MinNn < 1 ? -1 : r.MinNnPosition;
+    const std::string leftOut = LeftOutText(r);
+    v[19] = leftOut.empty() ? LegacyMissing : leftOut;
 }
 
 void TLegacyView::fillStudyRows()
@@ -187,15 +190,15 @@ void TLegacyView::fillStudyRows()
     const TTimeBase base = m_study.TimeBase();
     const TComplexList& beats = m_study.Results->Complexes;
     const THeartRateSettings rate = THeartRateSettings::FromProfile(m_profile);
-    m_values[20] = LegacyRateText(MeanHeartRate(beats, 0, GetStudyLength(&base) - 1, rate));
+    m_values[21] = LegacyRateText(MeanHeartRate(beats, 0, GetStudyLength(&base) - 1, rate));
     TDayNightRates dayNight;
     if (m_study.SleepStart != m_study.SleepEnd)
         dayNight = DayNightRates(beats, base, rate, m_study.SleepStart, m_study.SleepEnd);
-    m_values[21] = LegacyRateText(dayNight.Day);
-    m_values[22] = LegacyRateText(dayNight.Night);
-    m_values[23] = core::TimeToStr(m_study.SleepStart) + " - " + core::TimeToStr(m_study.SleepEnd);
+    m_values[22] = LegacyRateText(dayNight.Day);
+    m_values[23] = LegacyRateText(dayNight.Night);
+    m_values[24] = core::TimeToStr(m_study.SleepStart) + " - " + core::TimeToStr(m_study.SleepEnd);
     const std::string index = CircadianIndexText(dayNight.Day, dayNight.Night);
-    m_values[24] = index.empty() ? LegacyMissing : index;
+    m_values[25] = index.empty() ? LegacyMissing : index;
 }
 
 bool TLegacyView::TrendColumnShade(std::int32_t position) const

@@ -14,12 +14,12 @@ class TResearch;
 class TVarPeriods;
 struct TProfileV27;
 
-// The time-domain sub-page of the HRV page without its widgets: the 25 rows of the parameter table
+// The time-domain sub-page of the HRV page without its widgets: the 26 rows of the parameter table
 // over the chosen period, the NN trend over the whole study, the spans analysed, and what the
 // trend's shading, the hints, a click on the table and the arrow keys answer.
 
-inline constexpr int LegacyRowCount = 25;
-inline constexpr int LegacySectionRow = 19; // "Все исследование", one cell over both columns
+inline constexpr int LegacyRowCount = 26;
+inline constexpr int LegacySectionRow = 20; // "Все исследование", one cell over both columns
 inline constexpr const char* LegacyMissing = "—";
 
 struct TNnTrend
@@ -35,11 +35,9 @@ struct TNnTrend
 std::int32_t NnTrendWindow(std::int32_t studyLength, int plotWidth);
 
 // The NN trend over the plot's width. A column covers one window from sample 0 on and is filled
-// only when the whole window lies inside the study. An interval counts when its beat and the one
-// before are both 'N', the beat lies in no single rhythm event, and it is at most `rrLimit`
-// samples long.
-TNnTrend ComputeNnTrend(const TComplexList& beats, const std::vector<TViolate>& singles, std::int32_t rrLimit,
-    std::int32_t studyLength, int plotWidth);
+// only when the whole window lies inside the study. An interval counts as NnTrendColumns counts it.
+TNnTrend ComputeNnTrend(const TComplexList& beats, const std::vector<TViolate>& singles,
+    const std::vector<TViolate>& rhythms, std::int32_t rrLimit, std::int32_t studyLength, int plotWidth);
 
 struct TAnalysedSpan
 {

@@ -5,6 +5,7 @@
 
 #include "render/graph/histobins.h"
 #include "pages/hrv/varperiods.h"
+#include "study/hrv/nntrend.h"
 #include "study/hrv/variabilityrun.h"
 #include "study/recognize/recognize.h"
 #include "study/research/research.h"
@@ -56,18 +57,26 @@ char TVarDistributions::cls(std::int32_t n) const
     return m_study.Results->Complexes[n]->Class;
 }
 
+bool TVarDistributions::nnPair(std::int32_t n) const
+{
+    const TRecognize& results = *m_study.Results;
+    return cls(n) == 'N' && cls(n - 1) == 'N'
+        && !AtrialEpisodeMeets(
+            results.Violates.BaseRhythms, results.Complexes[n - 1]->Position, results.Complexes[n]->Position);
+}
+
 bool TVarDistributions::pairCounts(std::int32_t n, bool onlyNN) const
 {
     if (n < 1 || rr(n) > DistribIntervalLimit || cls(n) == 'A' || cls(n - 1) == 'A')
         return false;
-    return !onlyNN || (cls(n) == 'N' && cls(n - 1) == 'N');
+    return !onlyNN || nnPair(n);
 }
 
 bool TVarDistributions::tripleCounts(std::int32_t n, bool onlyNN) const
 {
     if (n < 2 || !pairCounts(n, onlyNN) || rr(n - 1) > DistribIntervalLimit || cls(n - 2) == 'A')
         return false;
-    return !onlyNN || cls(n - 2) == 'N';
+    return !onlyNN || nnPair(n - 1);
 }
 
 std::int32_t TVarDistributions::valueOf(TDistribKind kind, std::int32_t n) const
@@ -162,14 +171,13 @@ void TVarDistributions::BuildRRDistribution(bool clear)
         for (std::int32_t n = std::max(span.FirstComplex, 1); n < span.FirstComplex + span.ComplexCount; ++n) {
             if (!pairCounts(n, false))
                 continue;
-            const bool normalPair = cls(n) == 'N' && cls(n - 1) == 'N';
+            const bool normalPair = nnPair(n);
             if (!OnlyNN || normalPair) {
                 ExtendRange(RRRange, rr(n));
                 values.push_back(rr(n));
             }
             if (cloud && n >= 2 && rr(n - 1) <= DistribIntervalLimit && cls(n - 2) != 'A')
-                m_cloud[k].AddWithColor(
-                    rr(n) * 4, rr(n - 1) * 4, normalPair && cls(n - 2) == 'N' ? nnColor : otherColor);
+                m_cloud[k].AddWithColor(rr(n) * 4, rr(n - 1) * 4, normalPair && nnPair(n - 1) ? nnColor : otherColor);
         }
     }
     layBars(TDistribKind::RR, RRRange, values);
@@ -227,8 +235,8 @@ void TVarDistributions::BuildDiffDistribution(bool clear)
             if (!tripleCounts(n, false))
                 continue;
             const std::int32_t d = rr(n) - rr(n - 1);
-            const bool normalPair = cls(n) == 'N' && cls(n - 1) == 'N';
-            if (!OnlyNN || (normalPair && cls(n - 2) == 'N')) {
+            const bool normalPair = nnPair(n);
+            if (!OnlyNN || (normalPair && nnPair(n - 1))) {
                 ExtendRange(DiffRange, d);
                 values.push_back(d);
             }

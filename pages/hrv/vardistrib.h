@@ -161,6 +161,8 @@ private:
     void layBars(TDistribKind kind, const TIntRange& range, const std::vector<std::int32_t>& values);
     void finishTitles(TDistribKind kind);
     void clearChart(TDistribKind kind);
+    // Beats n - 1 and n both 'N' with no atrial fibrillation or flutter between them.
+    bool nnPair(std::int32_t n) const;
     bool pairCounts(std::int32_t n, bool onlyNN) const;
     bool tripleCounts(std::int32_t n, bool onlyNN) const;
     std::int32_t valueOf(TDistribKind kind, std::int32_t n) const;

@@ -7,6 +7,7 @@
 
 #include "foundation/profile.h"
 #include "core/format.h"
+#include "outside/hevra/nnintervals.h"
 #include "render/trend/trendpicture.h"
 #include "study/hrv/vrslibrary.h"
 #include "study/recognize/heartrate/heartrate.h"
@@ -118,6 +119,11 @@ private:
     std::int64_t m_stLower = 0;
     std::int64_t m_tLimit = 0;
     std::vector<const TViolate*> m_singles; // the variability library reads a pointer array
+    // The fibrillation and flutter that keep NN intervals out of the NN trends, as they keep them
+    // out of the library's values, asked beat by beat; and whether the interval before m_beat was
+    // clear of them.
+    hevra::NnCover m_episodes { nullptr, 0, nullptr, 0 };
+    bool m_previousSinus = false;
     _vrs_init_struct m_params; // of the whole-study run; the interval runs change the span only
     _vrs_responce_struct m_response; // of the whole-study run
     // Places in the lists, kept from one interval to the next.
@@ -192,6 +198,9 @@ void TTrendFill::Pass::runStudyVariability()
     p.EventCount = static_cast<std::int32_t>(m_singles.size());
     p.Complexes = m_beats.Items();
     p.Events = m_singles.data();
+    p.Rhythms = m_results.Violates.BaseRhythms.data();
+    p.RhythmCount = static_cast<std::int32_t>(m_results.Violates.BaseRhythms.size());
+    m_episodes = hevra::NnCover(nullptr, 0, p.Rhythms, p.RhythmCount);
     m_response = _vrs_responce_struct {};
     m_fill.m_vrs.Init(p);
     m_fill.m_vrs.Run();
@@ -264,7 +273,8 @@ void TTrendFill::Pass::beats(int i, std::int64_t end)
                 rrMax = std::max(rrMax, r);
             }
         }
-        if (p.Class == formats::ComplexClassNormal && c.Class == formats::ComplexClassNormal) {
+        const bool sinus = !m_episodes.episodeMeets(p.Position, c.Position);
+        if (p.Class == formats::ComplexClassNormal && c.Class == formats::ComplexClassNormal && sinus) {
             const int n = 4 * c.Rr;
             if (n <= m_rrLimit) {
                 nnSum += n;
@@ -272,11 +282,12 @@ void TTrendFill::Pass::beats(int i, std::int64_t end)
                 nnMin = std::min(nnMin, n);
                 nnMax = std::max(nnMax, n);
             }
-            if (m_beat >= 2 && m_beats[m_beat - 2]->Class == formats::ComplexClassNormal) {
+            if (m_beat >= 2 && m_beats[m_beat - 2]->Class == formats::ComplexClassNormal && m_previousSinus) {
                 diffSum += 4 * (c.Rr - p.Rr);
                 ++diffCount;
             }
         }
+        m_previousSinus = sinus;
     }
     const auto index = static_cast<std::size_t>(i);
     put(0, i, hrCount != 0 ? hrSum / hrCount : 0);
@@ -505,14 +516,19 @@ void TTrendFill::Pass::captions()
             if (TTrendDesc* s = at(21)) {
                 std::int64_t sum = 0;
                 std::int64_t n = 0;
+                const std::vector<TViolate>& rhythms = m_results.Violates.BaseRhythms;
+                hevra::NnCover episodes(nullptr, 0, rhythms.data(), static_cast<std::int32_t>(rhythms.size()));
+                bool previousSinus = total < 2 || !episodes.episodeMeets(m_beats[0]->Position, m_beats[1]->Position);
                 for (std::int32_t k = 2; k < total; ++k) {
                     const TComplex& c = *m_beats[k];
                     const TComplex& p = *m_beats[k - 1];
+                    const bool sinus = !episodes.episodeMeets(p.Position, c.Position);
                     if (c.Class == formats::ComplexClassNormal && p.Class == formats::ComplexClassNormal
-                        && m_beats[k - 2]->Class == formats::ComplexClassNormal) {
+                        && m_beats[k - 2]->Class == formats::ComplexClassNormal && sinus && previousSinus) {
                         sum += 4 * (c.Rr - p.Rr);
                         ++n;
                     }
+                    previousSinus = sinus;
                 }
                 s->Name = core::Format(
                     "Средняя разность NN: %1.1f мс", n != 0 ? static_cast<double>(sum) / static_cast<double>(n) : 0.0);

@@ -3,9 +3,27 @@
 #include <algorithm>
 #include <iterator>
 
-std::vector<TNnTrendColumn> NnTrendColumns(const TComplexList& beats, const std::vector<TViolate>& singles,
-    std::int32_t rrLimit, std::int32_t studyLength, std::int32_t window, std::size_t columnCount)
+#include "outside/hevra/nnintervals.h"
+
+bool AtrialEpisodeMeets(const std::vector<TViolate>& rhythms, std::int32_t from, std::int32_t to)
 {
+    // The segments that start by `to`, latest first, until one ends before `from`.
+    auto it = std::partition_point(rhythms.begin(), rhythms.end(), [&](const TViolate& r) { return r.Start <= to; });
+    while (it != rhythms.begin()) {
+        --it;
+        if (it->End < from)
+            return false;
+        if (VrsLeavesOut(it->Type))
+            return true;
+    }
+    return false;
+}
+
+std::vector<TNnTrendColumn> NnTrendColumns(const TComplexList& beats, const std::vector<TViolate>& singles,
+    const std::vector<TViolate>& rhythms, std::int32_t rrLimit, std::int32_t studyLength, std::int32_t window,
+    std::size_t columnCount)
+{
+    hevra::NnCover cover(nullptr, 0, rhythms.data(), static_cast<std::int32_t>(rhythms.size()));
     std::vector<TNnTrendColumn> columns(columnCount);
     if (window <= 0)
         return columns;
@@ -41,6 +59,8 @@ std::vector<TNnTrendColumn> NnTrendColumns(const TComplexList& beats, const std:
         const bool inEvent
             = event < singles.size() && singles[event].Start <= beat.Position && beat.Position <= singles[event].End;
         if (beat.Class != 'N' || beats[i - 1]->Class != 'N' || inEvent || beat.Rr > limit)
+            continue;
+        if (cover.episodeMeets(beats[i - 1]->Position, beat.Position))
             continue;
         const std::int32_t ms = beat.Rr * 4;
         low = count == 0 ? ms : std::min(low, ms);

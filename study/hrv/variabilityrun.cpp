@@ -6,6 +6,27 @@
 #include "study/hrv/vrslibrary.h"
 #include "study/recognize/recognize.h"
 
+namespace {
+
+std::string PercentOf(std::int64_t part, std::int64_t whole)
+{
+    const std::int64_t percent = (part * 100 + whole / 2) / whole;
+    return percent == 0 && part > 0 ? std::string("<1%") : std::to_string(percent) + "%";
+}
+
+} // namespace
+
+std::string LeftOutText(const _vrs_responce_struct& response)
+{
+    const std::int64_t whole = response.IntervalTime;
+    if (whole <= 0)
+        return {};
+    std::string text = PercentOf(std::max<std::int64_t>(whole - response.NnTime, 0), whole) + " периода";
+    if (response.EpisodeTime > 0)
+        text += " (ФП/ТП " + PercentOf(response.EpisodeTime, whole) + ")";
+    return text;
+}
+
 TVariabilityRun::TVariabilityRun(IVrsLibrary& library, const TRecognize& results, const TProfileV27& profile)
     : m_library(library)
     , m_results(results)
@@ -45,6 +66,10 @@ _vrs_init_struct TVariabilityRun::record(std::int32_t firstComplex, std::int32_t
         p.Events = m_singles.data() + firstEvent;
     }
     p.Study = &m_results;
+    // The whole base rhythm: the library finds the fibrillation and flutter that meet the span.
+    const std::vector<TViolate>& rhythms = m_results.Violates.BaseRhythms;
+    p.Rhythms = rhythms.data();
+    p.RhythmCount = static_cast<std::int32_t>(rhythms.size());
     return p;
 }
 

@@ -62,6 +62,8 @@ int InitStudySpectra(IVrsLibrary& library, const TRecognize& results, const TVrs
     setup.ComplexCount = results.Complexes.Count();
     setup.Events = singles.data();
     setup.EventCount = static_cast<std::int32_t>(singles.size());
+    setup.Rhythms = results.Violates.BaseRhythms.data();
+    setup.RhythmCount = static_cast<std::int32_t>(results.Violates.BaseRhythms.size());
     return library.InitSpectrAnalyzer(setup, progress);
 }
 

@@ -143,6 +143,13 @@ TEST(VrsRRsReportModel, ValuesAndPointsFollowTheFiltersOfTheirKind)
     EXPECT_EQ(s.print(32, 1).Histogram.Counts, (std::vector<std::int32_t> { 3 }));
     EXPECT_DOUBLE_EQ(s.print(0, 1).Histogram.Bars[0], 62.5);
     EXPECT_DOUBLE_EQ(s.print(0, 1).Histogram.LeftMaximum, 65.0);
+
+    // Atrial fibrillation over beats 5 and 6: their intervals are RR intervals but no NN intervals.
+    s.study.research.Results->Violates.BaseRhythms = { { 0, s.study.beat(4).Position, formats::RhythmSinus },
+        { s.study.beat(5).Position, s.study.beat(6).Position, formats::RhythmAtrialFibrillation } };
+    EXPECT_EQ(s.print(0, 1).Histogram.Counts, (std::vector<std::int32_t> { 5 }));
+    EXPECT_EQ(s.print(32, 1).Histogram.Counts, (std::vector<std::int32_t> { 1 }));
+    EXPECT_EQ(s.print(32, 1).Points.back(), (TVrsPoint { 700, 720, 30 }));
 }
 
 TEST(VrsRRsReportModel, BinsAreEvenForRrAndSymmetricForDifferencesWithLabelsAtTheirMiddles)

@@ -43,14 +43,18 @@ std::int64_t nearest(double x)
     return std::llround(x);
 }
 
-// NN intervals picked beat by beat: both beats 'N', 0 < Rr <= 2,500, no rhythm event over either
-// beat or between them.
+// NN intervals picked beat by beat: both beats 'N', 0 < Rr <= 2,500, no rhythm event and no
+// atrial fibrillation or flutter over either beat or between them.
 std::vector<Interval> nnIntervals(const Series& series)
 {
     const std::vector<TComplex>& beats = series.Beats;
     // Intervals that a rhythm event meets (over either beat or between them), event by event.
     std::vector<bool> met(beats.size(), false);
-    for (const TViolate& e : series.Events) {
+    std::vector<TViolate> leftOut = series.Events;
+    for (const TViolate& r : series.Rhythms)
+        if (VrsLeavesOut(r.Type))
+            leftOut.push_back(r);
+    for (const TViolate& e : leftOut) {
         auto from = std::lower_bound(
             beats.begin(), beats.end(), e.Start, [](const TComplex& c, std::int32_t s) { return c.Position < s; });
         for (auto i = static_cast<std::size_t>(std::max<std::ptrdiff_t>(from - beats.begin(), 1));
@@ -151,6 +155,14 @@ double DirectRmssd(const Series& series)
     return differences == 0 ? 0 : std::sqrt(squares / static_cast<double>(differences));
 }
 
+double DirectSdnn(const Series& series)
+{
+    std::vector<double> values;
+    for (const Interval& i : nnIntervals(series))
+        values.push_back(i.Rr);
+    return sampleDeviation(values);
+}
+
 _vrs_init_struct SeriesParams(const Series& series, const TVrsRangeTable& table, std::int64_t segment)
 {
     _vrs_init_struct p;
@@ -164,6 +176,8 @@ _vrs_init_struct SeriesParams(const Series& series, const TVrsRangeTable& table,
     p.ComplexCount = static_cast<std::int32_t>(series.BeatPointers.size());
     p.Events = series.EventPointers.data();
     p.EventCount = static_cast<std::int32_t>(series.EventPointers.size());
+    p.Rhythms = series.Rhythms.data();
+    p.RhythmCount = static_cast<std::int32_t>(series.Rhythms.size());
     return p;
 }
 

@@ -30,6 +30,9 @@ std::vector<bool> NnBeats(const Series& series);
 // rounding to whole samples still shows.
 double DirectRmssd(const Series& series);
 
+// SDNN from the definitions, unrounded (samples).
+double DirectSdnn(const Series& series);
+
 // The parameter record of one library run over the whole series with `table`'s ranges and the
 // built-in profile's stretch lengths.
 _vrs_init_struct SeriesParams(

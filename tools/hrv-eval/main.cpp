@@ -9,9 +9,12 @@
 // rhythm) and prints, per series, the library's time-domain values ("lib") against the same
 // values computed from their definitions by code of this tool ("def"), in samples of 4 ms.
 // MIT-BIH records given by their headers have their reference beats placed at 250 samples per
-// second (supraventricular beats as 'N' beats inside a rhythm event, as the program keeps them)
-// and print the library's time-domain values, ВКРМ per range of the 8-range split, СВВР, the
-// criteria of both standard splits and the whole record's spectra, for people to look at.
+// second (supraventricular beats as 'N' beats inside a rhythm event, as the program keeps them;
+// the "(AFIB" and "(AFL" rhythm stretches as atrial fibrillation and flutter, which hold no NN
+// interval) and print the library's time-domain values, SDNN, RMSSD and pNN50 unrounded ("exact"),
+// ВКРМ per range of the 8-range split, СВВР, the criteria of both standard splits and the whole
+// record's spectra, for people to look at. A record whose annotation file is the program's own
+// (ecg-eval --write-annotations) prints the same figures from the program's beats.
 // Per series it also prints the stationarity (100 - s, 0 for an answer of -1) and, for both
 // spectra (AR: Burg, FFT: Welch), the band powers in ms², the peak frequencies and LF/HF, against
 // the modulation's known values (a sinusoid of amplitude A contributes A²/2).
@@ -135,6 +138,12 @@ void printVariation(const hrveval::Series& series)
     std::printf(" SVVR=%d criteria 3:%d 8:%d\n", r.Svvr, VRSGetCriterium((3 << 16) | 3), criteria8);
 }
 
+// From the library's counts, before it truncates to a whole percent.
+double exactPnn50(const hrveval::TimeDomain& t)
+{
+    return t.Nn > 1 ? 100.0 * static_cast<double>(t.Nn50) / static_cast<double>(t.Nn - 1) : 0;
+}
+
 struct RecordFigures
 {
     hrveval::TimeDomain Time;
@@ -149,6 +158,8 @@ RecordFigures printRecordFigures(const hrveval::Series& series, const char* beat
     std::printf("%s: %zu %s\n", series.Name.c_str(), series.Beats.size(), beats);
     f.Time = hrveval::LibraryTimeDomain(series, VrsDefaultSegment);
     printTimeDomain("lib", f.Time);
+    std::printf("  exact SDNN=%.2f RMSSD=%.2f ms pNN50=%.2f%%\n", hrveval::DirectSdnn(series) * 4,
+        hrveval::DirectRmssd(series) * 4, exactPnn50(f.Time));
     printVariation(series);
     f.Spectra = hrveval::MeasureSpectra(series);
     printSpectra(nullptr, f.Spectra);
@@ -161,12 +172,6 @@ double relativeDifference(double program, double truth)
     if (truth == 0)
         return program == 0 ? 0 : std::nan("");
     return 100 * (program - truth) / truth;
-}
-
-// From the library's counts, before it truncates to a whole percent.
-double exactPnn50(const hrveval::TimeDomain& t)
-{
-    return t.Nn > 1 ? 100.0 * static_cast<double>(t.Nn50) / static_cast<double>(t.Nn - 1) : 0;
 }
 
 // HF in ms²; NaN without a spectrum.

@@ -7,6 +7,30 @@
 
 namespace hrveval {
 
+std::vector<TViolate> AtrialEpisodes(std::span<const wfdb::Annotation> annotations, double rate)
+{
+    const auto at = [&](std::int64_t time) {
+        return static_cast<std::int32_t>(std::llround(static_cast<double>(time) * Rate / rate));
+    };
+    std::vector<TViolate> out;
+    bool open = false;
+    for (const wfdb::Annotation& a : annotations) {
+        if (a.Type != wfdb::Rhythm)
+            continue;
+        if (open)
+            out.back().End = at(a.Time);
+        const std::int16_t kind = a.Aux.starts_with("(AFIB") ? formats::RhythmAtrialFibrillation
+            : a.Aux.starts_with("(AFL")                      ? formats::RhythmAtrialFlutter
+                                                             : -1;
+        open = kind >= 0;
+        if (open)
+            out.push_back({ at(a.Time), at(a.Time), kind });
+    }
+    if (open)
+        out.back().End = at(annotations.back().Time);
+    return out;
+}
+
 Series ReferenceSeries(const std::string& name, std::span<const wfdb::Annotation> annotations, double rate)
 {
     const auto at = [&](std::int64_t time) {
@@ -45,8 +69,9 @@ Series ReferenceSeries(const std::string& name, std::span<const wfdb::Annotation
     }
     if (noiseFrom >= 0)
         out.Events.push_back({ at(noiseFrom), at(last), formats::ViolatePause });
-    std::stable_sort(out.Events.begin(), out.Events.end(),
-        [](const TViolate& a, const TViolate& b) { return a.Start < b.Start; });
+    std::stable_sort(
+        out.Events.begin(), out.Events.end(), [](const TViolate& a, const TViolate& b) { return a.Start < b.Start; });
+    out.Rhythms = AtrialEpisodes(annotations, rate);
     out.link();
     return out;
 }

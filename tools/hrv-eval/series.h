@@ -36,6 +36,7 @@ struct Series
     std::string Name;
     std::vector<TComplex> Beats;
     std::vector<TViolate> Events;
+    std::vector<TViolate> Rhythms; // base-rhythm segments in start order
     std::vector<const TComplex*> BeatPointers;
     std::vector<const TViolate*> EventPointers;
 

@@ -23,6 +23,8 @@ _vrs_spectr_init_struct SpectrumSetup(const Series& series)
     s.ComplexCount = static_cast<std::int32_t>(series.BeatPointers.size());
     s.Events = series.EventPointers.data();
     s.EventCount = static_cast<std::int32_t>(series.EventPointers.size());
+    s.Rhythms = series.Rhythms.data();
+    s.RhythmCount = static_cast<std::int32_t>(series.Rhythms.size());
     return s;
 }
 

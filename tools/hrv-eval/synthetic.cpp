@@ -48,7 +48,8 @@ namespace {
 // Beats and the rhythm events of a run of the analysis as the program hands them to the library:
 // the study's own event lists do the conversion, so that a change to how the program keeps the
 // library's events reaches this comparison too.
-Series seriesOf(const std::string& name, const std::vector<TComplex>& beatList, const std::vector<TViolate>& events)
+Series seriesOf(const std::string& name, const std::vector<TComplex>& beatList, const std::vector<TViolate>& events,
+    const std::vector<TViolate>& rhythms)
 {
     Series out;
     out.Name = name;
@@ -61,8 +62,11 @@ Series seriesOf(const std::string& name, const std::vector<TComplex>& beatList, 
     TViolateLists lists(beats);
     for (const TViolate& e : events)
         lists.AddAnalysisViolate(e, true);
+    for (const TViolate& r : rhythms)
+        lists.AddBaseRhythm(r);
     lists.FinishRhythmAnalysis(false, {});
     out.Events = lists.Single;
+    out.Rhythms = lists.BaseRhythms;
     return out;
 }
 
@@ -70,7 +74,7 @@ Series seriesOf(const std::string& name, const std::vector<TComplex>& beatList, 
 
 Series AnalysisSeries(const std::string& name, const ecgeval::Analysis& analysis)
 {
-    Series out = seriesOf(name, analysis.Beats, analysis.Events);
+    Series out = seriesOf(name, analysis.Beats, analysis.Events, analysis.Segments);
     out.link();
     return out;
 }
@@ -96,7 +100,16 @@ Series TruthSeries(const std::string& name, const ecgsynth::Truth& truth, std::i
     for (const TViolate& e : ecgeval::AnalyseRhythm(beats).Events)
         if (e.Type == formats::ViolatePause)
             events.push_back(e);
-    Series out = seriesOf(name, beats, events);
+    // The true atrial fibrillation and flutter as the base rhythm, over their beats.
+    std::vector<TViolate> rhythms;
+    for (const ecgsynth::TruthEpisode& e : truth.Episodes) {
+        const std::int16_t kind = e.Kind == "AF" ? formats::RhythmAtrialFibrillation
+            : e.Kind == "FLUTTER"                ? formats::RhythmAtrialFlutter
+                                                 : -1;
+        if (kind >= 0 && e.End >= from)
+            rhythms.push_back({ static_cast<std::int32_t>(e.Start), static_cast<std::int32_t>(e.End), kind });
+    }
+    Series out = seriesOf(name, beats, events, rhythms);
     for (const ecgsynth::TruthEpisode& e : truth.Episodes)
         if (e.End >= from && e.Kind == "VFL")
             out.Events.push_back({ static_cast<std::int32_t>(e.Start), static_cast<std::int32_t>(e.End),

@@ -9,16 +9,17 @@
 
 namespace hrveval {
 
-// The analysis's beats and rhythm events as the program hands them to the variability library:
-// every beat as recognised (artefact marks too), and the single events as the study keeps them,
-// pauses re-spanned to lie between their two beats.
+// The analysis's beats, rhythm events and base rhythm as the program hands them to the variability
+// library: every beat as recognised (artefact marks too), the single events as the study keeps
+// them, pauses re-spanned to lie between their two beats, and the base-rhythm segments.
 Series AnalysisSeries(const std::string& name, const ecgeval::Analysis& analysis);
 
 // The truth's beats from sample `from` on (the first sample the analysis looks at), held as the
 // program would hold such beats: supraventricular ectopic beats as 'N' beats inside an
 // extrasystole event, ventricular and paced beats by their class, the pauses that the rhythm
-// analysis finds among these beats as events between their two beats, and ventricular flutter as
-// a pause over the stretch without beats. Noise is none of the truth's timing and leaves it whole.
+// analysis finds among these beats as events between their two beats, ventricular flutter as a
+// pause over the stretch without beats, and atrial fibrillation and flutter as the base rhythm.
+// Noise is none of the truth's timing and leaves it whole.
 Series TruthSeries(const std::string& name, const ecgsynth::Truth& truth, std::int64_t from);
 
 // RMSSD (samples, unrounded) of both series over the same successive differences only: those whose

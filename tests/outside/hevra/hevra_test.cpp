@@ -40,6 +40,13 @@ public:
         return *this;
     }
 
+    // A base-rhythm segment over beats first .. last (their positions).
+    Beats& rhythm(int first, int last, std::int16_t kind)
+    {
+        m_rhythms.push_back({ position(first), position(last), kind });
+        return *this;
+    }
+
     std::int32_t size() const { return static_cast<std::int32_t>(m_list.size()); }
     std::int32_t position(int i) const { return m_list[static_cast<std::size_t>(i)].Position; }
 
@@ -68,6 +75,8 @@ public:
             ++e;
         p.Events = m_eventPointers.data() + e;
         p.EventCount = static_cast<std::int32_t>(m_events.size()) - e;
+        p.Rhythms = m_rhythms.data();
+        p.RhythmCount = static_cast<std::int32_t>(m_rhythms.size());
         return p;
     }
     _vrs_init_struct all(const TVrsRangeTable& table = StandardRanges3) { return params(0, size(), table); }
@@ -84,6 +93,7 @@ private:
 
     std::vector<TComplex> m_list;
     std::vector<TViolate> m_events;
+    std::vector<TViolate> m_rhythms;
     std::vector<const TComplex*> m_pointers;
     std::vector<const TViolate*> m_eventPointers;
 };
@@ -140,6 +150,60 @@ TEST_F(HevraTest, NnIntervalsLeaveOutOtherClassesLongIntervalsAndEvents)
         const _vrs_responce_struct r = runOnce(b.all(), &nn);
         EXPECT_EQ(nn, c.nn) << c.what;
         EXPECT_EQ(r.NnCountWord, c.nn - 1) << c.what;
+    }
+}
+
+// Sinus rhythm at 200 samples with a steady alternation of 8, and between beats 20 and 40 an
+// irregular response that the rhythm analysis calls fibrillation or flutter: no interval of the
+// episode, the one into it and the one out of it included, is NN, whatever the spans.
+TEST_F(HevraTest, FibrillationAndFlutterEpisodesHoldNoNnInterval)
+{
+    const auto day = [](std::int16_t episodeKind) {
+        Beats b;
+        b.alternate(20, 200, 8);
+        for (int k = 0; k < 20; ++k)
+            b.then(120 + (k * 37) % 90); // 480-836 ms, successive differences far above 50 ms
+        b.then(200).alternate(19, 200, 8);
+        b.rhythm(0, 19, formats::RhythmSinus)
+            .rhythm(20, 40, episodeKind)
+            .rhythm(41, b.size() - 1, formats::RhythmSinus);
+        return b;
+    };
+    struct Case
+    {
+        const char* what;
+        std::int16_t kind;
+        int nn;
+        std::int32_t rmssd;
+        bool leftOut;
+    };
+    const Case cases[] = {
+        { "fibrillation", formats::RhythmAtrialFibrillation, 38, 8, true },
+        { "flutter", formats::RhythmAtrialFlutter, 38, 8, true },
+        // Any other base rhythm keeps its normal beats' intervals.
+        { "sinus arrhythmia", formats::RhythmSinusArrhythmia, 60, 0, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Beats b = day(c.kind);
+        int nn = -1;
+        const _vrs_responce_struct r = runOnce(b.all(), &nn);
+        EXPECT_EQ(nn, c.nn);
+        if (c.leftOut) {
+            EXPECT_EQ(r.Rmssd, c.rmssd);
+            EXPECT_EQ(r.Nn50, 0);
+            EXPECT_LE(r.MaxNn, 208);
+            EXPECT_EQ(r.EpisodeTime, b.position(41) - b.position(19));
+        } else {
+            EXPECT_GT(r.Rmssd, 20);
+            EXPECT_EQ(r.EpisodeTime, 0);
+        }
+        EXPECT_EQ(r.IntervalTime, b.position(b.size() - 1) - b.position(0));
+        EXPECT_EQ(r.IntervalTime - r.NnTime, c.leftOut ? r.EpisodeTime : 0);
+
+        // A span that starts inside the episode finds it too.
+        const _vrs_responce_struct inside = runOnce(b.params(25, 10));
+        EXPECT_EQ(inside.NnCountWord, c.leftOut ? -1 : 8);
     }
 }
 

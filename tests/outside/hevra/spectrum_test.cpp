@@ -18,6 +18,7 @@ struct Modulation
     double Fast = 0; // amplitude at 0.25 Hz, samples
     double Step = 0; // samples added from half the series on
     int EctopicEvery = 0;
+    double IrregularFrom = 0, IrregularTo = 0; // seconds of an irregular response, up to 400 ms either way
 };
 
 class Study
@@ -31,6 +32,8 @@ public:
             const double s = t / 250;
             double rr = 200 + m.Slow * std::sin(2 * std::numbers::pi * 0.1 * s)
                 + m.Fast * std::sin(2 * std::numbers::pi * 0.25 * s) + (s >= m.Seconds / 2 ? m.Step : 0);
+            if (s >= m.IrregularFrom && s < m.IrregularTo)
+                rr += (n * 37) % 201 - 100;
             t += rr;
             if (t >= m.Seconds * 250)
                 break;
@@ -49,7 +52,14 @@ public:
         s.Step = 1.0 / 1024;
         s.Complexes = m_pointers.data();
         s.ComplexCount = static_cast<std::int32_t>(m_pointers.size());
+        s.Rhythms = m_rhythms.data();
+        s.RhythmCount = static_cast<std::int32_t>(m_rhythms.size());
         return s;
+    }
+    // A base-rhythm segment from `from` to `to` seconds.
+    void rhythm(double from, double to, std::int16_t kind)
+    {
+        m_rhythms.push_back({ static_cast<std::int32_t>(from * 250), static_cast<std::int32_t>(to * 250), kind });
     }
     void init()
     {
@@ -70,6 +80,7 @@ private:
 
     std::vector<TComplex> m_beats;
     std::vector<const TComplex*> m_pointers;
+    std::vector<TViolate> m_rhythms;
 };
 
 _vrs_spectra_report reportOf(int kind, int first, int last)
@@ -175,6 +186,29 @@ TEST_F(SpectrumTest, FragmentsThatAreNotAnalysable)
     Study fewer({ .Slow = 12.5, .EctopicEvery = 11 });
     fewer.init();
     EXPECT_EQ(GetFFTSpectrum(0, fewer.last(), 0), 0);
+}
+
+// Twenty seconds of irregular response in five minutes of sinus rhythm: as fibrillation or
+// flutter they are bridged like any interval that is not NN, and the HF band keeps the sinus
+// rhythm's power; read as sinus rhythm they would multiply it.
+TEST_F(SpectrumTest, FibrillationAndFlutterAreBridged)
+{
+    Study clean({ .Slow = 12.5, .Fast = 6 });
+    clean.init();
+    const double hf = reportOf(VrsFourierKind, 0, clean.last()).Hf;
+
+    for (const std::int16_t kind : { formats::RhythmAtrialFibrillation, formats::RhythmAtrialFlutter }) {
+        Study study({ .Slow = 12.5, .Fast = 6, .IrregularFrom = 140, .IrregularTo = 160 });
+        study.rhythm(0, 139.9, formats::RhythmSinus);
+        study.rhythm(139.9, 160.1, kind);
+        study.rhythm(160.1, 300, formats::RhythmSinus);
+        study.init();
+        EXPECT_NEAR(reportOf(VrsFourierKind, 0, study.last()).Hf, hf, 0.25 * hf) << kind;
+    }
+    Study sinus({ .Slow = 12.5, .Fast = 6, .IrregularFrom = 140, .IrregularTo = 160 });
+    sinus.rhythm(0, 300, formats::RhythmSinusArrhythmia);
+    sinus.init();
+    EXPECT_GT(reportOf(VrsFourierKind, 0, sinus.last()).Hf, 3 * hf);
 }
 
 TEST_F(SpectrumTest, SpectraNoLongerReadTheCallersArrays)

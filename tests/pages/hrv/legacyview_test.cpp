@@ -66,11 +66,12 @@ TEST_F(LegacyViewTest, RowsFollowTheLibrarysAnswer)
     r.MaxNn = 210;
     r.MaxNnPosition = 6000;
     const auto& v = Fill(r);
-    const std::vector<std::pair<int, std::string>> expected { { 0, "Значение" }, { 1, "Исследование: 09:30:00 - 10:29:59" },
-        { 2, "4500" }, { 3, "4499 (99%)" }, { 4, "40 мс" }, { 5, kLegacyDash }, { 6, "20 мс" }, { 7, "5%" }, { 8, "12" },
-        { 9, "7%" }, { 10, "12 мс" }, { 11, kLegacyDash }, { 12, "3,50" }, { 13, "75 уд/мин" }, { 14, "75 уд/мин" },
-        { 15, "75 уд/мин" }, { 16, "800 мс" }, { 17, "840 мс" }, { 18, "760 мс" }, { 19, "" }, { 20, "75 уд/мин" },
-        { 23, "23:00:00 - 07:00:00" } };
+    const std::vector<std::pair<int, std::string>> expected { { 0, "Значение" },
+        { 1, "Исследование: 09:30:00 - 10:29:59" }, { 2, "4500" }, { 3, "4499 (99%)" }, { 4, "40 мс" },
+        { 5, kLegacyDash }, { 6, "20 мс" }, { 7, "5%" }, { 8, "12" }, { 9, "7%" }, { 10, "12 мс" }, { 11, kLegacyDash },
+        { 12, "3,50" }, { 13, "75 уд/мин" }, { 14, "75 уд/мин" }, { 15, "75 уд/мин" }, { 16, "800 мс" },
+        { 17, "840 мс" }, { 18, "760 мс" }, { 19, kLegacyDash }, { 20, "" }, { 21, "75 уд/мин" },
+        { 24, "23:00:00 - 07:00:00" } };
     for (const auto& [row, text] : expected)
         EXPECT_EQ(v[static_cast<std::size_t>(row)], text) << "row " << row;
     EXPECT_EQ(view.Objects()[17], 6000);
@@ -79,9 +80,9 @@ TEST_F(LegacyViewTest, RowsFollowTheLibrarysAnswer)
     EXPECT_GE(view.Objects()[15], 0);
     EXPECT_EQ(view.Objects()[4], -1);
     // One hour of daytime has no night: neither rate nor index.
-    EXPECT_EQ(v[21], "75 уд/мин");
-    EXPECT_EQ(v[22], kLegacyDash);
-    EXPECT_EQ(v[24], kLegacyDash);
+    EXPECT_EQ(v[22], "75 уд/мин");
+    EXPECT_EQ(v[23], kLegacyDash);
+    EXPECT_EQ(v[25], kLegacyDash);
     EXPECT_EQ(library.Calls.size(), 1u);
     ASSERT_EQ(view.Spans().size(), 1u);
     EXPECT_EQ(view.Spans()[0].Start, 0);
@@ -121,6 +122,31 @@ TEST_F(LegacyViewTest, SmallAndMissingValues)
         EXPECT_EQ(v[12], c.tri) << c.nnWord;
         EXPECT_EQ(v[17], kLegacyDash);
         EXPECT_EQ(view.Objects()[17], -1);
+    }
+}
+
+// The share of the period that no NN interval covers, with that of fibrillation and flutter.
+TEST_F(LegacyViewTest, TheShareLeftOutOfThePeriod)
+{
+    struct Case
+    {
+        std::int64_t interval, nn, episode;
+        std::string text;
+    };
+    for (const Case& c : {
+             Case { 0, 0, 0, kLegacyDash },
+             Case { 90000, 90000, 0, "0% периода" },
+             Case { 90000, 89800, 0, "<1% периода" },
+             Case { 90000, 79200, 9000, "12% периода (ФП/ТП 10%)" },
+             Case { 90000, 0, 90000, "100% периода (ФП/ТП 100%)" },
+             Case { 90000, 89000, 200, "1% периода (ФП/ТП <1%)" },
+         }) {
+        _vrs_responce_struct r {};
+        r.NnCountWord = 10;
+        r.IntervalTime = c.interval;
+        r.NnTime = c.nn;
+        r.EpisodeTime = c.episode;
+        EXPECT_EQ(Fill(r)[19], c.text) << c.interval << " " << c.nn << " " << c.episode;
     }
 }
 
@@ -190,10 +216,10 @@ TEST(LegacyView, DayAndNightRatesAndTheCircadianIndex)
         trendtest::FakeVrsLibrary library;
         TLegacyView view(s.Study(), s.Profile, library, periods);
         view.FillLegacyView(false, 600);
-        EXPECT_EQ(view.Values()[21], c.day) << c.nightRr << " " << c.sleepEnd;
-        EXPECT_EQ(view.Values()[22], c.night) << c.nightRr << " " << c.sleepEnd;
-        EXPECT_EQ(view.Values()[24], c.index) << c.nightRr << " " << c.sleepEnd;
-        EXPECT_EQ(view.Values()[23], c.sleep);
+        EXPECT_EQ(view.Values()[22], c.day) << c.nightRr << " " << c.sleepEnd;
+        EXPECT_EQ(view.Values()[23], c.night) << c.nightRr << " " << c.sleepEnd;
+        EXPECT_EQ(view.Values()[25], c.index) << c.nightRr << " " << c.sleepEnd;
+        EXPECT_EQ(view.Values()[24], c.sleep);
     }
 }
 
@@ -233,20 +259,30 @@ TEST(NnTrend, LeavesOutEventsNonNormalNeighboursAndLongIntervals)
         beats.Append(std::move(beat));
     }
     const std::vector<TViolate> singles { { 940, 960, 256 }, { 3410, 3430, 256 } };
-    const TNnTrend trend = ComputeNnTrend(beats, singles, 300, 8000, 3);
+    const std::vector<TViolate> sinus { { 0, 8000, formats::RhythmSinus } };
+    const TNnTrend trend = ComputeNnTrend(beats, singles, sinus, 300, 8000, 3);
     EXPECT_EQ(trend.Window, 2750);
     EXPECT_EQ(trend.RightCaption, "Усреднение: 11 сек");
     EXPECT_EQ(trend.Columns, (std::vector<TNnTrendColumn> { { 933, 800, 1000 }, { 800, 800, 800 }, { 0, 0, 0 } }));
 
     // A limit of 0 stands for 2500 samples: the long intervals count.
-    const TNnTrend open = ComputeNnTrend(beats, singles, 0, 8000, 3);
+    const TNnTrend open = ComputeNnTrend(beats, singles, sinus, 0, 8000, 3);
     EXPECT_EQ(open.Columns[0], (TNnTrendColumn { 1100, 800, 1600 }));
     EXPECT_EQ(open.Columns[1], (TNnTrendColumn { 1800, 800, 2800 }));
 
     // A study shorter than one window has no trend values.
-    const TNnTrend tiny = ComputeNnTrend(beats, singles, 300, 100, 1);
+    const TNnTrend tiny = ComputeNnTrend(beats, singles, sinus, 300, 100, 1);
     EXPECT_EQ(tiny.Window, 2500);
     EXPECT_EQ(tiny.Columns, (std::vector<TNnTrendColumn> { { 0, 0, 0 } }));
+
+    // Fibrillation or flutter over the beat at 1200 takes its interval out, and only that one.
+    for (const std::int16_t kind : { formats::RhythmAtrialFibrillation, formats::RhythmAtrialFlutter }) {
+        const std::vector<TViolate> episode { { 0, 1149, formats::RhythmSinus }, { 1150, 1250, kind },
+            { 1251, 8000, formats::RhythmSinus } };
+        const TNnTrend left = ComputeNnTrend(beats, singles, episode, 300, 8000, 3);
+        EXPECT_EQ(left.Columns[0], (TNnTrendColumn { 900, 800, 1000 })) << kind;
+        EXPECT_EQ(left.Columns[1], trend.Columns[1]) << kind;
+    }
 }
 
 TEST_F(LegacyViewTest, ShadeHintsClicksAndKeys)
@@ -293,8 +329,9 @@ TEST(LegacyView, RowTitlesAndKeyRows)
 {
     const auto& titles = TLegacyView::RowTitles();
     EXPECT_EQ(titles[3], "Интервалов NN");
-    EXPECT_EQ(titles[19], "Все исследование");
-    EXPECT_EQ(titles[24], "Циркадный индекс");
+    EXPECT_EQ(titles[19], "Исключено из анализа");
+    EXPECT_EQ(titles[20], "Все исследование");
+    EXPECT_EQ(titles[25], "Циркадный индекс");
     std::vector<int> keys;
     for (int row = 0; row < LegacyRowCount; ++row)
         if (TLegacyView::IsKeyRow(row))

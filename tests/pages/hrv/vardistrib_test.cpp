@@ -98,6 +98,20 @@ TEST_F(VarDistribTest, RRBarsAreSharesOfAllBeatsOfThePeriod)
     model.HystoEdit = 1;
     model.BuildRRDistribution(false);
     EXPECT_EQ(h.Counts, (std::vector<std::int32_t> { 8 }));
+
+    // Atrial fibrillation over beats 1-3 takes their three intervals (150, 200, 250) out of the NN
+    // intervals, and out of nothing else.
+    s.Results().Violates.BaseRhythms = { { PositionOf(1), PositionOf(3), formats::RhythmAtrialFibrillation } };
+    model.HystoEdit = 10;
+    model.BuildRRDistribution(false);
+    EXPECT_EQ(h.Counts, (std::vector<std::int32_t> { 3, 0, 0, 0, 0, 5, 0, 0, 0, 1 }));
+    model.OnlyNN = true;
+    model.BuildRRDistribution(false);
+    EXPECT_EQ(model.RRRange, (TIntRange { 150, 200 }));
+    std::int32_t counted = 0;
+    for (const std::int32_t count : h.Counts)
+        counted += count;
+    EXPECT_EQ(counted, 4);
 }
 
 // The clouds hold each point once with the colour of its first appearance and ignore the NN-only

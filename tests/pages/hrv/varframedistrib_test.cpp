@@ -103,10 +103,10 @@ TEST_F(VarFrameDistribTest, TheDistributionTabsFillTheirHistogramsCloudsAndBoxes
     showTab(f, 4);
     const gui::TChart& raspred = f.RaspredChart->Chart();
     ASSERT_EQ(raspred.Series(0).Count(), 10);
-    // The bars are shares of every beat of the period: the ventricular beats' intervals are left
-    // out of an NN histogram, so they add up to less than 100 %.
-    EXPECT_LT(sumOf(raspred.Series(0)), 100.0);
-    EXPECT_GT(sumOf(raspred.Series(0)), 90.0);
+    // The bars are shares of every beat of the period: the ventricular beats' intervals (2 %) and
+    // the intervals of the base rhythm's fibrillation (a sixth of the day) are left out of an NN
+    // histogram, so they add up to some 81 %.
+    EXPECT_NEAR(sumOf(raspred.Series(0)), 100.0 - 200.0 / 97 - 100.0 / 6, 1.0);
     EXPECT_EQ(raspred.BottomAxis().Range, gui::TAxisRange::Manual);
     EXPECT_DOUBLE_EQ(raspred.BottomAxis().ManualMaximum, 9.5);
     EXPECT_EQ(raspred.Title.first(), QStringLiteral("Гистограмма распределения NN"));
@@ -269,11 +269,19 @@ TEST_F(VarFrameDistribTest, TheReviewOfABarListsExactlyTheBeatsOfItsBin)
         std::int32_t low = 0;
         std::int32_t high = 0;
         HistogramBinBounds(range, &low, differential, &high, bar, 10);
+        // The day's fibrillation holds no NN interval.
+        const std::vector<TViolate>& rhythms = s.Results().Violates.BaseRhythms;
+        const auto sinus = [&](std::int32_t n) {
+            return std::none_of(rhythms.begin(), rhythms.end(), [&](const TViolate& r) {
+                return r.Type == formats::RhythmAtrialFibrillation && beats[n - 1]->Position <= r.End
+                    && beats[n]->Position >= r.Start;
+            });
+        };
         std::vector<std::int32_t> positions;
         for (std::int32_t n = differential ? 2 : 1; n < beats.Count(); ++n) {
-            bool nn = beats[n]->Class == 'N' && beats[n - 1]->Class == 'N';
+            bool nn = beats[n]->Class == 'N' && beats[n - 1]->Class == 'N' && sinus(n);
             if (differential)
-                nn = nn && beats[n - 2]->Class == 'N';
+                nn = nn && beats[n - 2]->Class == 'N' && sinus(n - 1);
             const std::int32_t value = differential ? beats[n]->Rr - beats[n - 1]->Rr : beats[n]->Rr;
             if (nn && low <= value && value < high)
                 positions.push_back(beats[n]->Position);
@@ -596,8 +604,9 @@ TEST_F(VarFrameDistribTest, ADaysDistributionsAndSpectraAreDrawn)
     EXPECT_GT(count(f.DiffChart->grab().toImage(), bar), 1000);
 
     showTab(f, 6);
-    f.Periods().SelBegin = 40000;
-    f.Periods().SelEnd = 41500;
+    // Sinus rhythm: the fibrillation of the eighth to the twelfth hour holds no NN interval.
+    f.Periods().SelBegin = 20000;
+    f.Periods().SelEnd = 21500;
     f.UpdateSelectionStats();
     QApplication::processEvents();
     componenttest::SaveScreenshot(f, QStringLiteral("varframe-spectra"));

@@ -18,12 +18,13 @@ struct Record
         for (int k = 0; k < beats; ++k)
             List.push_back({ 250 + k * rr, wfdb::Normal });
     }
-    Record& add(std::int64_t time, int type, int subtype = 0)
+    Record& add(std::int64_t time, int type, int subtype = 0, const char* aux = "")
     {
         wfdb::Annotation a;
         a.Time = time;
         a.Type = type;
         a.Subtype = subtype;
+        a.Aux = aux;
         auto at = List.begin();
         while (at != List.end() && at->Time <= time)
             ++at;
@@ -59,8 +60,16 @@ TEST(HrvReference, TheSeriesBreaksWhereTheReferenceSaysTheSignalIsNoRhythm)
         // hold the changes.
         { "noise", Record(20, 200).add(1100, wfdb::Noise, 1).add(1900, wfdb::Noise, 0), 14 },
         // A flutter episode: its beats are not reference beats, and no interval runs across it.
-        { "ventricular flutter",
-            Record(20, 200).add(1500, wfdb::VfOn).add(1600, wfdb::Flwav).add(2100, wfdb::VfOff), 15 },
+        { "ventricular flutter", Record(20, 200).add(1500, wfdb::VfOn).add(1600, wfdb::Flwav).add(2100, wfdb::VfOff),
+            15 },
+        // Atrial fibrillation or flutter from 1150 to 2150: no interval from the beat at 1050 to the
+        // one at 2250 is sinus-to-sinus.
+        { "atrial fibrillation", Record(20, 200).add(1150, wfdb::Rhythm, 0, "(AFIB").add(2150, wfdb::Rhythm, 0, "(N"),
+            13 },
+        { "atrial flutter", Record(20, 200).add(1150, wfdb::Rhythm, 0, "(AFL").add(2150, wfdb::Rhythm, 0, "(N"), 13 },
+        // To the end of the record: from the beat at 3050 on.
+        { "fibrillation to the end", Record(20, 200).add(3150, wfdb::Rhythm, 0, "(AFIB"), 14 },
+        { "another rhythm", Record(20, 200).add(1150, wfdb::Rhythm, 0, "(B").add(2150, wfdb::Rhythm, 0, "(N"), 17 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tools/ecg-eval/synthetic.h"
 #include "tools/hrv-eval/definitions.h"
 
 namespace {
@@ -78,7 +79,9 @@ TEST(HrvSynthetic, TheTruthLeavesOutTheIntervalsThatTheProgramWouldNotCountAsNn)
         // Noise changes the signal, not when the heart beat.
         { "muscle noise", Truth(20).episode("MUSCLE", at(5), at(15)), First, 19 },
         { "electrode motion", Truth(20).episode("MOTION", at(5) + 20, at(6) - 20), First, 19 },
-        { "atrial fibrillation", Truth(20).episode("AF", at(5), at(15)), First, 19 },
+        // No interval from beat 4 to beat 15 is sinus-to-sinus.
+        { "atrial fibrillation", Truth(20).episode("AF", at(5), at(15)), First, 7 },
+        { "atrial flutter", Truth(20).episode("FLUTTER", at(5), at(15)), First, 7 },
         // Beats 5-19 lie where the analysis looks.
         { "before the analysed region", Truth(20), at(5), 14 },
     };
@@ -201,4 +204,79 @@ TEST(HrvSynthetic, ThePairedRmssdComparesTheSameDifferencesOnly)
     std::vector<std::int32_t> extra = truthBeats;
     extra.insert(extra.begin() + 4, 1730);
     EXPECT_EQ(hrveval::RmssdOverPairedIntervals(beatsAt(extra), truth, 37).Differences, 3);
+}
+
+namespace {
+
+// The beats of `series` from sample `from` up to `to`, with every event and the whole base rhythm,
+// as the program hands a period of a study to the library.
+hrveval::Series window(const hrveval::Series& series, std::int64_t from, std::int64_t to)
+{
+    hrveval::Series out;
+    out.Name = series.Name;
+    for (const TComplex& c : series.Beats)
+        if (c.Position >= from && c.Position < to)
+            out.Beats.push_back(c);
+    out.Events = series.Events;
+    out.Rhythms = series.Rhythms;
+    out.link();
+    return out;
+}
+
+bool isAtrialEpisode(const TViolate& r)
+{
+    return r.Type == formats::RhythmAtrialFibrillation || r.Type == formats::RhythmAtrialFlutter;
+}
+
+} // namespace
+
+// The usual synthetic day, three hours of it, as the program analyses it: no NN interval lies
+// inside the atrial fibrillation the analysis finds, and the quarters of an hour that hold the
+// fibrillation show the successive differences of the sinus rhythm around it, not the irregular
+// response (which would give an RMSSD of 150-200 ms against some 20).
+TEST(HrvSynthetic, TheDaysFibrillationKeepsOutOfTheNnSeries)
+{
+    const ecgeval::SyntheticRecord record
+        = ecgeval::MakeSyntheticRecord({ ecgsynth::ScenarioKind::UsualDay, 3 * 3600, 1 });
+    const hrveval::Series program = hrveval::AnalysisSeries("day", ecgeval::Analyse(record.Signal));
+    ASSERT_TRUE(std::ranges::any_of(program.Rhythms, isAtrialEpisode)) << "the analysis finds the fibrillation";
+
+    const std::vector<bool> nn = hrveval::NnBeats(program);
+    EXPECT_EQ(hrveval::LibraryTimeDomain(program, VrsDefaultSegment).Nn, std::ranges::count(nn, true));
+    for (std::size_t i = 1; i < program.Beats.size(); ++i) {
+        if (!nn[i])
+            continue;
+        for (const TViolate& r : program.Rhythms)
+            EXPECT_FALSE(
+                isAtrialEpisode(r) && program.Beats[i - 1].Position <= r.End && program.Beats[i].Position >= r.Start)
+                << "NN interval ending at " << program.Beats[i].Position << " inside " << r.Start << "-" << r.End;
+    }
+
+    std::int64_t afStart = -1, afEnd = -1;
+    for (const ecgsynth::TruthEpisode& e : record.Truth.Episodes)
+        if (e.Kind == "AF") {
+            afStart = afStart < 0 ? e.Start : afStart;
+            afEnd = e.End;
+        }
+    ASSERT_GE(afStart, 0);
+    constexpr std::int64_t Quarter = 15 * 60 * 250;
+    double sinusLow = 1e9, sinusHigh = 0;
+    std::vector<double> fibrillation;
+    for (std::int64_t from = 0; from + Quarter <= 3 * 3600 * 250; from += Quarter) {
+        const double rmssd
+            = 4.0 * hrveval::LibraryTimeDomain(window(program, from, from + Quarter), VrsDefaultSegment).Rmssd;
+        if (from + Quarter <= afStart || from >= afEnd) {
+            sinusLow = std::min(sinusLow, rmssd);
+            sinusHigh = std::max(sinusHigh, rmssd);
+        } else {
+            fibrillation.push_back(rmssd);
+        }
+    }
+    ASSERT_FALSE(fibrillation.empty());
+    // The analysis finds the fibrillation some 10 s after it starts and leaves it some 10 s before
+    // it ends: those intervals stay in and lift a quarter's RMSSD by a fifth at most.
+    for (const double rmssd : fibrillation) {
+        EXPECT_GE(rmssd, 0.8 * sinusLow) << sinusLow << "-" << sinusHigh << " ms";
+        EXPECT_LE(rmssd, 1.5 * sinusHigh) << sinusLow << "-" << sinusHigh << " ms";
+    }
 }
