@@ -108,7 +108,6 @@ public:
 
     // Appends a file to the list of files deleted at exit.
     void AddTempFile(const std::string& fileName);
-    const std::vector<std::string>& TempFiles() const { return m_tempFiles; }
 
     // Decodes the link order of the settings and hands the positions to the FindOrder hook.
     void PassLinkOrderToDriver();
