@@ -19,7 +19,7 @@
 #include "core/bytes.h"
 #include "core/datetime.h"
 #include "core/mappedfile.h"
-#include "study/research/timebase.h"
+#include "study/signal/timebase.h"
 
 // One sample of the BP signal file: a word not used here, then the cuff pressure, the oscillation
 // channel and the Korotkoff channel, each signed 16 bits as stored.

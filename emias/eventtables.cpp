@@ -14,7 +14,7 @@
 #include "study/recognize/recognize.h"
 #include "study/recordingjournal/journal.h"
 #include "study/research/research.h"
-#include "study/research/timebase.h"
+#include "study/signal/timebase.h"
 #include "study/signal/ecgsource.h"
 
 // The hourly event tables, the ST and QT episode tables and the patient-mark table of the ECG

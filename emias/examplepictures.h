@@ -6,7 +6,7 @@
 #include "formats/qtquant.h"
 #include "formats/quantpicture.h"
 #include "outside/intervo/intervo.h"
-#include "study/research/timebase.h"
+#include "study/signal/timebase.h"
 
 struct TJsonBridge;
 struct TEcgFragment;

@@ -8,7 +8,7 @@
 #include "study/recognize/events/violatelists.h"
 #include "study/recognize/heartrate/heartratedaily.h"
 #include "study/recognize/recognize.h"
-#include "study/research/timebase.h"
+#include "study/signal/timebase.h"
 
 namespace emias {
 

@@ -17,7 +17,7 @@
 #include "study/recognize/heartrate/heartratedaily.h"
 #include "study/recognize/recognize.h"
 #include "study/research/research.h"
-#include "study/research/timebase.h"
+#include "study/signal/timebase.h"
 #include "study/signal/ecgsource.h"
 
 // The two variability tables of the ECG findings: the time-domain indices of the whole study, the

@@ -234,3 +234,30 @@ void RegisterTempFile(const std::string& fileName)
     if (g_initGlobals)
         g_initGlobals->AddTempFile(fileName);
 }
+
+void LoadUpdater()
+{
+    if (TInitGlobals* globals = InitGlobals())
+        globals->Updater().Load();
+}
+
+void UnloadUpdater()
+{
+    if (TInitGlobals* globals = InitGlobals())
+        globals->Updater().Unload();
+}
+
+UpdateCheckResult CheckForUpdates(bool request, const std::function<void()>& closeMainWindow)
+{
+    TInitGlobals* globals = InitGlobals();
+    if (globals == nullptr)
+        return request ? UpdateCheckResult::NoService : UpdateCheckResult::NotDue;
+    const TGlobalsContext& context = globals->Context();
+    return globals->Updater().Check(request, context.Settings.AutoUpdate, context.Store, core::Now(), closeMainWindow);
+}
+
+void ConfirmPendingUpdate()
+{
+    if (TInitGlobals* globals = InitGlobals())
+        globals->Updater().ConfirmPending();
+}

@@ -36,10 +36,6 @@ class TEmiasWrapper;
 // recogniser of preparation files (IsPreparationFile). An empty hook is skipped; an empty
 // preparation-file predicate deletes nothing.
 
-// The fixed value by which the program identifies itself to the health-service and update
-// libraries.
-inline constexpr uint32_t kHostIdentification = 0x51484C54;
-
 // The start-up block of the health-service library (532 bytes).
 inline constexpr std::size_t kEmiasInitBlockSize = 532;
 using EmiasInitBlock = std::array<uint8_t, kEmiasInitBlockSize>;
@@ -112,7 +108,6 @@ public:
 
     // Appends a file to the list of files deleted at exit.
     void AddTempFile(const std::string& fileName);
-    const std::vector<std::string>& TempFiles() const { return m_tempFiles; }
 
     // Decodes the link order of the settings and hands the positions to the FindOrder hook.
     void PassLinkOrderToDriver();
@@ -162,3 +157,10 @@ public:
     ProgramGlobals(const ProgramGlobals&) = delete;
     ProgramGlobals& operator=(const ProgramGlobals&) = delete;
 };
+
+// The update check on the start-up object's updater and the program's settings (no-operations
+// without the globals).
+void LoadUpdater();
+void UnloadUpdater();
+UpdateCheckResult CheckForUpdates(bool request, const std::function<void()>& closeMainWindow = {});
+void ConfirmPendingUpdate();

@@ -5,7 +5,6 @@
 
 #include "foundation/appsettings.h"
 #include "foundation/loaders/dllwrapper.h"
-#include "foundation/initglobals.h"
 #include "core/bytes.h"
 
 UpdateCheckBlock MakeUpdateCheckBlock(uint32_t identification, bool automatic)
@@ -91,37 +90,4 @@ void TUpdater::ConfirmPending()
 bool StoreUpdateCheckTime(TSettingsStore& store, TDateTime now)
 {
     return store.storeInSection(kUpdaterSection, [&] { return store.writeTime(kLastCheckValue, now); });
-}
-
-void LoadUpdater()
-{
-    if (TInitGlobals* globals = InitGlobals())
-        globals->Updater().Load();
-}
-
-void UnloadUpdater()
-{
-    if (TInitGlobals* globals = InitGlobals())
-        globals->Updater().Unload();
-}
-
-UpdateCheckResult CheckForUpdates(bool request, const std::function<void()>& closeMainWindow)
-{
-    TInitGlobals* globals = InitGlobals();
-    if (globals == nullptr)
-        return request ? UpdateCheckResult::NoService : UpdateCheckResult::NotDue;
-    const TGlobalsContext& context = globals->Context();
-    return globals->Updater().Check(request, context.Settings.AutoUpdate, context.Store, core::Now(), closeMainWindow);
-}
-
-void ConfirmPendingUpdate()
-{
-    if (TInitGlobals* globals = InitGlobals())
-        globals->Updater().ConfirmPending();
-}
-
-void StoreUpdateCheckTime()
-{
-    if (TInitGlobals* globals = InitGlobals())
-        StoreUpdateCheckTime(globals->Context().Store, core::Now());
 }

@@ -17,6 +17,10 @@
 // the user's "check now" does the caller say that no update service is configured
 // (kNoUpdateServiceText).
 
+// The fixed value by which the program identifies itself to the health-service and update
+// libraries.
+inline constexpr uint32_t kHostIdentification = 0x51484C54;
+
 inline constexpr std::string_view kUpdaterSection = "Updater";
 inline constexpr std::string_view kLastCheckValue = "LastCheck";
 inline constexpr std::string_view kNoUpdateServiceText
@@ -81,10 +85,3 @@ private:
 // Writes now as "LastCheck" of section "Updater" (created when missing); true when it is saved in
 // the settings file.
 bool StoreUpdateCheckTime(TSettingsStore& store, TDateTime now);
-
-// The same on the program's start-up object and settings (no-operations without the globals).
-void LoadUpdater();
-void UnloadUpdater();
-UpdateCheckResult CheckForUpdates(bool request, const std::function<void()>& closeMainWindow = {});
-void ConfirmPendingUpdate();
-void StoreUpdateCheckTime();

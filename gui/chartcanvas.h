@@ -40,13 +40,11 @@ public:
 
     QFont Font() const;
     void SetFont(const TChartFont& font); // also the font colour
-    TColor FontColor() const { return m_fontColor; }
     void SetFontColor(TColor color) { m_fontColor = color; }
 
     int TextWidth(const QString& text) const;
     int TextHeight(const QString& text) const;
 
-    QPoint PenPosition() const { return m_penPosition; }
     void MoveTo(int x, int y);
     // A line from the pen position to (x, y) with the pen, both ends drawn; the pen moves there.
     void LineTo(int x, int y);

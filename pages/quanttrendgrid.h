@@ -12,7 +12,7 @@
 #include <QString>
 
 #include "foundation/colortable.h"
-#include "study/research/timebase.h"
+#include "study/signal/timebase.h"
 
 class QCheckBox;
 class QComboBox;

@@ -8,7 +8,7 @@
 #include <QList>
 
 #include "pages/beateditanalysis.h"
-#include "study/research/timebase.h"
+#include "study/signal/timebase.h"
 
 class QKeyEvent;
 class QScrollArea;

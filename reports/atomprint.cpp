@@ -11,7 +11,7 @@
 #include "gui/paint/colormath.h"
 #include "gui/paint/drawutils.h"
 #include "core/format.h"
-#include "study/research/timebase.h"
+#include "study/signal/timebase.h"
 
 QColor TAtomPrint::barColor(TColor color) const
 {

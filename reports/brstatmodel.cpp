@@ -8,7 +8,7 @@
 #include "study/recognize/events/violatelists.h"
 #include "study/recognize/heartrate/heartrate.h"
 #include "study/research/research.h"
-#include "study/research/timebase.h"
+#include "study/signal/timebase.h"
 #include "study/signal/ecgsource.h"
 
 namespace brstat {

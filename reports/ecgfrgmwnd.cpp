@@ -20,7 +20,7 @@
 #include "study/patient/patient.h"
 #include "study/recognize/beats/selector.h"
 #include "study/research/research.h"
-#include "study/research/timebase.h"
+#include "study/signal/timebase.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "reports/episreportmodel.h"
 #include "reports/rootreport.h"
-#include "study/research/timebase.h"
+#include "study/signal/timebase.h"
 
 namespace gui {
 class ReportImage;

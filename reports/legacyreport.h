@@ -7,7 +7,7 @@
 #include "gui/chart.h"
 #include "reports/legacyreportmodel.h"
 #include "reports/rootreport.h"
-#include "study/research/timebase.h"
+#include "study/signal/timebase.h"
 
 class IVrsLibrary;
 

@@ -15,7 +15,7 @@
 #include "study/recognize/heartrate/heartrate.h"
 #include "study/recognize/recognize.h"
 #include "study/research/research.h"
-#include "study/research/timebase.h"
+#include "study/signal/timebase.h"
 
 const std::array<const char*, LegacyCellRows> LegacyRowTitles = { "Всего интервалов RR", "Из них интервалов NN", "SDNN",
     "SDANN", "SDNN индекс", "Коэффициент вариации CV", "NN50", "pNN50", "RMSSD", "SDSD", "Триангулярный индекс",

@@ -9,7 +9,7 @@
 #include "study/recognize/heartrate/episodes.h"
 #include "study/recognize/heartrate/heartrate.h"
 #include "study/recognize/heartrate/heartratedaily.h"
-#include "study/research/timebase.h"
+#include "study/signal/timebase.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "core/format.h"
 #include "render/complex/pairpaint.h"
 #include "render/strip/stripstudy.h"
-#include "study/research/timebase.h"
+#include "study/signal/timebase.h"
 
 namespace {
 

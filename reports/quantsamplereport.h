@@ -3,7 +3,7 @@
 #include <string>
 
 #include "reports/rootreport.h"
-#include "study/research/timebase.h"
+#include "study/signal/timebase.h"
 
 class TQuantPaper;
 

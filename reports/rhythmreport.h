@@ -3,7 +3,7 @@
 #include "reports/itemforms.h"
 #include "reports/rhythmreportmodel.h"
 #include "reports/rootreport.h"
-#include "study/research/timebase.h"
+#include "study/signal/timebase.h"
 
 namespace gui {
 class ReportImage;

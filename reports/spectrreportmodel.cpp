@@ -7,7 +7,7 @@
 #include "study/hrv/vrslibrary.h"
 #include "study/recognize/recognize.h"
 #include "study/research/research.h"
-#include "study/research/timebase.h"
+#include "study/signal/timebase.h"
 
 namespace {
 

@@ -1,74 +1,65 @@
 #include "reports/sumreportmodel.h"
 
 #include <algorithm>
+#include <string_view>
 #include <vector>
 
 #include "render/trend/trendfill.h"
 #include "render/trend/trendpicture.h"
 #include "study/hrv/vrslibrary.h"
+#include "study/recognize/events/eventkinds.h"
 #include "study/reportitems/sumitems.h"
 #include "study/research/research.h"
 #include "study/signal/ecgsource.h"
 
 namespace {
 
-constexpr std::array<const char*, TrendKindCount> kSumKindNames {
-    "Частота сердечных сокращений",
-    "Интервал RR",
-    "Желудочковые экстрасистолы",
-    "Желудочковые куплеты",
-    "Пробежки желудочковой тахикардии",
-    "Желудочковая бигеминия",
-    "Желудочковая тригеминия",
-    "Желудочковая квадригеминия",
-    "Наджелудочковые экстрасистолы",
-    "Наджелудочковые куплеты",
-    "Пробежки наджелудочковой тахикардии",
-    "Наджелудочковая бигеминия",
-    "Наджелудочковая тригеминия",
-    "Наджелудочковая квадригеминия",
-    "Паузы",
-    "Выскальзывающие комплексы",
-    "Ускоренные эктопические ритмы",
-    "Парасистолия",
-    "Эпизоды тахикардии",
-    "Эпизоды брадикардии",
-    "Интервал NN",
-    "Разность интервалов NN",
-    "SDNN",
-    "NN50",
-    "pNN50",
-    "RMSSD",
-    "СВВР",
-    "Смещение сегмента ST",
-    "Смещение сегмента ST",
-    "Смещение сегмента ST",
-    "Наклон сегмента ST",
-    "Наклон сегмента ST",
-    "Наклон сегмента ST",
-    "Длительность QRS",
-    "Интервал QT",
-    "Интервал RT",
-    "Интервал JT",
-    "Интервал QTm",
-    "Интервал RTm",
-    "Корригированный интервал QTc",
-    "Корригированный интервал RTc",
-    "Корригированный интервал JTc",
-    "Корригированный интервал QTmc",
-    "Корригированный интервал RTmc",
-    "Дисперсия D(QT)",
-    "Дисперсия D(QTc)",
-    "Амплитуда зубца T",
-    "Амплитуда зубца T",
-    "Амплитуда зубца T",
-    "Систолическое АД",
-    "Среднее АД",
-    "Диастолическое АД",
-    "Пульсовое АД",
-    "Частота пульса",
-    "Двойное произведение",
-};
+// The names of the kinds: the heart rate and RR, the event kinds, then the rest from kind 20 on.
+constexpr std::array<std::string_view, TrendKindCount> kSumKindNames = [] {
+    std::array<std::string_view, TrendKindCount> names { "Частота сердечных сокращений", "Интервал RR" };
+    for (std::size_t k = 0; k < EventKinds.size(); ++k)
+        names[2 + k] = EventKinds[k].Name;
+    constexpr std::array<std::string_view, TrendKindCount - 2 - EventKindCount> rest {
+        "Интервал NN",
+        "Разность интервалов NN",
+        "SDNN",
+        "NN50",
+        "pNN50",
+        "RMSSD",
+        "СВВР",
+        "Смещение сегмента ST",
+        "Смещение сегмента ST",
+        "Смещение сегмента ST",
+        "Наклон сегмента ST",
+        "Наклон сегмента ST",
+        "Наклон сегмента ST",
+        "Длительность QRS",
+        "Интервал QT",
+        "Интервал RT",
+        "Интервал JT",
+        "Интервал QTm",
+        "Интервал RTm",
+        "Корригированный интервал QTc",
+        "Корригированный интервал RTc",
+        "Корригированный интервал JTc",
+        "Корригированный интервал QTmc",
+        "Корригированный интервал RTmc",
+        "Дисперсия D(QT)",
+        "Дисперсия D(QTc)",
+        "Амплитуда зубца T",
+        "Амплитуда зубца T",
+        "Амплитуда зубца T",
+        "Систолическое АД",
+        "Среднее АД",
+        "Диастолическое АД",
+        "Пульсовое АД",
+        "Частота пульса",
+        "Двойное произведение",
+    };
+    for (std::size_t k = 0; k < rest.size(); ++k)
+        names[2 + EventKindCount + k] = rest[k];
+    return names;
+}();
 
 bool inKinds(int kind)
 {
@@ -86,7 +77,7 @@ bool hasFilledCaption(int kind)
 
 std::string SumReportKindName(int kind)
 {
-    return inKinds(kind) ? kSumKindNames[static_cast<std::size_t>(kind)] : std::string();
+    return inKinds(kind) ? std::string(kSumKindNames[static_cast<std::size_t>(kind)]) : std::string();
 }
 
 bool EventMatchesKind(int type, int kind)

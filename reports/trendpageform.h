@@ -4,7 +4,7 @@
 
 #include "reports/rootreport.h"
 #include "reports/trendpages.h"
-#include "study/research/timebase.h"
+#include "study/signal/timebase.h"
 
 class TTrendDesc;
 

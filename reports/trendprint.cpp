@@ -11,7 +11,7 @@
 #include "core/datetime.h"
 #include "core/format.h"
 #include "render/trend/trendpicture.h"
-#include "study/research/timebase.h"
+#include "study/signal/timebase.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "foundation/appsettings.h"
 #include "foundation/progress.h"
 #include "foundation/fileutils.h"
-#include "foundation/updatecheck.h"
+#include "foundation/initglobals.h"
 #include "study/analysis/analysisrun.h"
 #include "widgets/kit/helpmenu.h"
 #include "widgets/kit/placement.h"

@@ -11,7 +11,7 @@
 #include <QStatusTipEvent>
 
 #include "foundation/appsettings.h"
-#include "foundation/updatecheck.h"
+#include "foundation/initglobals.h"
 #include "study/his/hischannels.h"
 #include "widgets/controls/datetimeedit.h"
 #include "dialogs/common/progresswnd.h"

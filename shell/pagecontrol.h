@@ -31,5 +31,4 @@ public:
     TTabSheet* AddSheet(const QString& caption, const QString& name);
     TTabSheet* Sheet(int index) const;
     TTabSheet* ActiveSheet() const;
-    int SheetIndex(const QWidget* sheet) const { return indexOf(const_cast<QWidget*>(sheet)); }
 };

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "study/research/timebase.h"
+#include "study/signal/timebase.h"
 
 // What the main window needs of the one open study: the facts its commands, status bar and page
 // hosting read, and the few operations its save, close and error handling run. The program's

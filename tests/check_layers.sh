@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Fails when a source file includes a header of a layer above its own.
+# Fails when a source file includes a header of a layer above its own, and when folders include
+# each other in a loop (a folder and the folders inside it count as one for this).
 set -u
 root=${1:-.}
 cd "$root" || exit 2
@@ -47,6 +48,10 @@ function dvxlayer(p) {
   if (p ~ /^dvxlink\/api\//) return 7
   return 8
 }
+BEGIN {
+  # The ST and QT pages still lend each other pieces, until those move to widgets/pagepieces/.
+  loop_allowed["pages/qt pages/st"] = 1; loop_allowed["pages/st pages/qt"] = 1
+}
 {
   file = $1; inc = $2
   own = layer(file); other = layer(inc)
@@ -72,8 +77,36 @@ function dvxlayer(p) {
     ok = 0
   }
   if (!ok) { printf "layer violation: %s (%s) includes %s (%s)\n", file, a[1], inc, b[1]; bad = 1 }
+  # The folder graph for the loop rule. The callback types of the recorder library border are
+  # named below the border on purpose (see above), so they make no loop.
+  from = dir(file); to = dir(inc)
+  if (inc == "dvxlink/api/callbacks.h" || inside(from, to) || inside(to, from)) next
+  if ((from, to) in example) next
+  example[from, to] = file " includes " inc
+  adj[from] = adj[from] " " to
+  node[from] = 1; node[to] = 1
 }
+function dir(p) { sub(/\/[^\/]*$/, "", p); return p }
+function inside(outer, inner) { return outer == inner || index(inner, outer "/") == 1 }
 END {
+  # Every folder that a folder reaches through includes; an include from a to b closes a loop when
+  # b reaches a.
+  for (start in node) {
+    split("", seen); top = 0; stack[++top] = start
+    while (top > 0) {
+      at = stack[top--]
+      n = split(adj[at], next_, " ")
+      for (i = 1; i <= n; i++)
+        if (!(next_[i] in seen)) { seen[next_[i]] = 1; stack[++top] = next_[i] }
+    }
+    for (g2 in seen) reach[start, g2] = 1
+  }
+  for (pair in example) {
+    split(pair, ends, SUBSEP)
+    if (!((ends[2], ends[1]) in reach) || ((ends[1] " " ends[2]) in loop_allowed)) continue
+    printf "include loop: %s includes %s (%s), which leads back to %s\n", ends[1], ends[2], example[pair], ends[1]
+    bad = 1
+  }
   if (bad) exit 1
   print "layering: all includes point down"
 }'

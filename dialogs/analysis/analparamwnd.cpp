@@ -23,7 +23,7 @@
 #include "foundation/appsettings.h"
 #include "widgets/kit/controlutils.h"
 #include "study/research/research.h"
-#include "study/research/timebase.h"
+#include "study/signal/timebase.h"
 
 namespace {
 

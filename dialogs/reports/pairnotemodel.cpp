@@ -1,7 +1,7 @@
 #include "dialogs/reports/pairnotemodel.h"
 
 #include "core/format.h"
-#include "study/research/timebase.h"
+#include "study/signal/timebase.h"
 
 namespace {
 

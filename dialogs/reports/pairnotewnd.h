@@ -4,7 +4,7 @@
 
 #include "dialogs/reports/pairnotemodel.h"
 #include "widgets/kit/fixeddialog.h"
-#include "study/research/timebase.h"
+#include "study/signal/timebase.h"
 
 class QLabel;
 class QPlainTextEdit;

@@ -35,7 +35,6 @@ public:
     // "Проверить сейчас": runs `check` unless a check is running already (a click that arrives
     // while `check` pumps events is ignored); false when it was ignored.
     bool RunCheck(const std::function<void()>& check);
-    bool CheckRunning() const { return m_checkRunning; }
 
 private:
     static int settingsAutoUpdate(const TAppSettings& settings);

@@ -11,6 +11,7 @@
 #include "widgets/kit/messagewnd.h"
 #include "dialogs/setup/versiontext.h"
 #include "foundation/appsettings.h"
+#include "foundation/initglobals.h"
 #include "foundation/settings.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include "study/recognize/recognize.h"
 #include "study/research/readonlystudy.h"
 #include "study/research/research.h"
-#include "study/research/timebase.h"
+#include "study/signal/timebase.h"
 #include "study/signal/ecgsource.h"
 
 namespace {

@@ -23,7 +23,7 @@
 #include "widgets/kit/controlutils.h"
 #include "widgets/kit/placement.h"
 #include "core/format.h"
-#include "study/research/timebase.h"
+#include "study/signal/timebase.h"
 #include "formats/signalview.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "study/research/timebase.h"
+#include "study/signal/timebase.h"
 
 class TResearch;
 namespace formats {

@@ -28,7 +28,7 @@
 #include "core/format.h"
 #include "gui/qtext.h"
 #include "study/research/research.h"
-#include "study/research/timebase.h"
+#include "study/signal/timebase.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "study/research/research.h"
 #include "study/research/rsheader.h"
 #include "study/research/studynames.h"
-#include "study/research/timebase.h"
+#include "study/signal/timebase.h"
 
 namespace {
 

@@ -61,10 +61,8 @@ public:
     void SetMaxFailBlocks(std::uint16_t v) { m_maxFailBlocks = v; }
     // "Probe2000Hz" (false): live probe at 2000 Hz.
     bool Probe2000Hz() const { return m_probe2000Hz; }
-    void SetProbe2000Hz(bool v) { m_probe2000Hz = v; }
     // "LogProbe" (false): the probe store writes its data to the debug log.
     bool LogProbe() const { return m_logProbe; }
-    void SetLogProbe(bool v) { m_logProbe = v; }
     // "MergePace" (false): pacemaker channels are merged when unpacking.
     bool MergePace() const { return m_mergePace; }
     void SetMergePace(bool v) { m_mergePace = v; }
@@ -76,7 +74,6 @@ public:
     void SetFiltration(std::uint32_t v) { m_filtration = v; }
     // "LinearPace" (false): pacemaker-record decoding option of the unpacker.
     bool LinearPace() const { return m_linearPace; }
-    void SetLinearPace(bool v) { m_linearPace = v; }
     // "InquiryTimeslot" (4): length of a Bluetooth inquiry.
     int InquiryTimeslot() const { return m_inquiryTimeslot; }
     void SetInquiryTimeslot(int v) { m_inquiryTimeslot = v; }
@@ -85,7 +82,6 @@ public:
     void SetUseBthSockets(bool v) { m_useBthSockets = v; }
     // "ThirdsBthStacks" (false): the Bluetooth search also uses other vendors' stacks.
     bool ThirdsBthStacks() const { return m_thirdsBthStacks; }
-    void SetThirdsBthStacks(bool v) { m_thirdsBthStacks = v; }
 
     // "LogPath" (empty): folder of the debug log, ending in "/" when not empty. Setting a folder
     // that is not empty adds the "/" and creates the folder with its missing parents; when it can

@@ -96,7 +96,6 @@ public:
     {
         std::uint8_t Usb, ComA, ComB, Bth;
     };
-    TRanks Ranks() const { return { m_usbRank, m_comARank, m_comBRank, m_bthRank }; }
 
 private:
     class Context;

@@ -37,7 +37,7 @@
 #include "render/small/smallview.h"
 #include "render/strip/stripstudy.h"
 #include "study/research/research.h"
-#include "study/research/timebase.h"
+#include "study/signal/timebase.h"
 #include "widgets/kit/textfit.h"
 
 namespace {

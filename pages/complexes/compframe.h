@@ -107,13 +107,10 @@ public:
     const THostInterface* HostTable = nullptr;
     // The one-second timer that clears "Выделить в окне ЭКГ" (a fake in tests).
     void SetSelectTimer(std::unique_ptr<ControlTimer> timer);
-    ControlTimer& SelectTimer() { return *m_selectTimer; }
 
     // Null before Initialize and after SaveState.
     render::TSmallView* CompThumb() const { return m_thumb.get(); }
     render::TImposeView* Impose() const { return m_impose.get(); }
-    // The five 16 x 16 class icons of the menus, in "NVPAU" order.
-    const std::array<QImage, kCompClassRows>& ClassImages() const { return m_classImages; }
 
     TTabbedSet* TabSet = nullptr;
     TCollapsePanel* SelTypePanel = nullptr;

@@ -9,7 +9,7 @@
 #include "study/recognize/beats/clusters.h"
 #include "study/recognize/recognize.h"
 #include "study/research/research.h"
-#include "study/research/timebase.h"
+#include "study/signal/timebase.h"
 
 namespace {
 

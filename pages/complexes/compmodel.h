@@ -153,7 +153,6 @@ public:
     // ---- What the widgets show ----
     QString HeaderText() const;
     QString CountText(int row) const; // "—" for an empty class of a study with complexes
-    int ClassCount(int row) const { return m_counts[static_cast<std::size_t>(row)]; }
     bool RowSelectable(int row) const;
     TClassRowStyle RowStyle(int row) const;
     TClassButtons Buttons() const;

@@ -115,7 +115,6 @@ public:
     void UseCompareWindow();
     TEcgEditModel& Edit() { return *m_edit; }
     TEcgSimsModel& Sims() { return *m_sims; }
-    TEcgCorrectModel& Correct() { return *m_correctModel; }
     TEcgFragmentsModel& Fragments() { return *m_fragments; }
     // The shape-matching library, the similar-complexes and complex review windows, the fragment
     // dialog and the snapshot's file dialog; not owned; null: the own search, and no window.

@@ -36,7 +36,7 @@
 #include "render/strip/stripstudy.h"
 #include "study/recognize/heartrate/episodes.h"
 #include "study/research/research.h"
-#include "study/research/timebase.h"
+#include "study/signal/timebase.h"
 
 namespace {
 

@@ -89,8 +89,6 @@ public:
     QAction* PopupSelectAll = nullptr;
     // The thumbnail painter, from Initialize to SaveState.
     render::TSmallView* EpisThumb() const { return m_thumb.get(); }
-    // The report mark drawn on an included thumbnail.
-    const QImage& ReportMark() const { return m_reportMark; }
 
     // ---- commands ----
     // Loads the grid (keeping the current cell, or with `atPosition` at the episode at the page's

@@ -11,7 +11,7 @@
 #include "study/recognize/heartrate/episodes.h"
 #include "study/recognize/recognize.h"
 #include "study/research/research.h"
-#include "study/research/timebase.h"
+#include "study/signal/timebase.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "study/patient/patient.h"
 #include "study/recognize/recognize.h"
 #include "study/research/research.h"
-#include "study/research/timebase.h"
+#include "study/signal/timebase.h"
 #include "widgets/kit/controlutils.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "study/recognize/heartrate/heartrate.h"
 #include "study/recognize/recognize.h"
 #include "study/research/research.h"
-#include "study/research/timebase.h"
+#include "study/signal/timebase.h"
 #include "study/signal/ecgsource.h"
 
 bool RhythmogramValue(const TComplexList& beats, int index, const TColorTable& colors, TAtomItem& item)

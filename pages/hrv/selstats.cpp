@@ -3,7 +3,7 @@
 #include "core/format.h"
 #include "study/recognize/beats/complexlist.h"
 #include "study/recognize/heartrate/segmentrr.h"
-#include "study/research/timebase.h"
+#include "study/signal/timebase.h"
 
 namespace {
 

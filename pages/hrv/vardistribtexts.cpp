@@ -10,7 +10,7 @@
 #include "pages/hrv/vardistrib.h"
 #include "study/recognize/recognize.h"
 #include "study/research/research.h"
-#include "study/research/timebase.h"
+#include "study/signal/timebase.h"
 
 namespace {
 

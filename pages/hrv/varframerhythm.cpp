@@ -34,7 +34,7 @@
 #include "study/recognize/heartrate/heartrate.h"
 #include "study/recognize/recognize.h"
 #include "study/research/research.h"
-#include "study/research/timebase.h"
+#include "study/signal/timebase.h"
 #include "widgets/controls/controltimer.h"
 #include "widgets/controls/paintbox.h"
 #include "widgets/kit/controlutils.h"

@@ -8,7 +8,7 @@
 #include "study/recognize/recognize.h"
 #include "study/recordingjournal/journal.h"
 #include "study/research/research.h"
-#include "study/research/timebase.h"
+#include "study/signal/timebase.h"
 
 namespace {
 

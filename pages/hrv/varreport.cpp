@@ -9,7 +9,7 @@
 #include "study/recordingjournal/journal.h"
 #include "study/reportitems/reportitems.h"
 #include "study/research/research.h"
-#include "study/research/timebase.h"
+#include "study/signal/timebase.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "pages/hrv/varreport.h"
-#include "study/research/timebase.h"
+#include "study/signal/timebase.h"
 
 class IDialogHost;
 class QWidget;

@@ -1,58 +1,35 @@
 #include "pages/navigator/navrows.h"
 
 #include "dialogs/analysis/eventviewmodel.h"
+#include "study/recognize/events/eventkinds.h"
 #include "study/recognize/heartrate/episodes.h"
 #include "study/research/research.h"
 
-const std::array<std::string_view, NavRowCount> NavEventRowNames = {
-    "Базовый ритм",
-    "Желудочковые экстрасистолы",
-    "Желудочковые куплеты",
-    "Пробежки желудочковой тахикардии",
-    "Желудочковая бигеминия",
-    "Желудочковая тригеминия",
-    "Желудочковая квадригеминия",
-    "Наджелудочковые экстрасистолы",
-    "Наджелудочковые куплеты",
-    "Пробежки наджелудочковой тахикардии",
-    "Наджелудочковая бигеминия",
-    "Наджелудочковая тригеминия",
-    "Наджелудочковая квадригеминия",
-    "Паузы",
-    "Выскальзывающие комплексы",
-    "Ускоренные эктопические ритмы",
-    "Парасистолия",
-    "Эпизоды тахикардии",
-    "Эпизоды брадикардии",
-    "Значимая динамика сегмента ST",
-    "Стимулированные комплексы",
-    "Метки пациента",
-};
+namespace {
 
-const std::array<std::string_view, NavRowCount> NavEventNames = {
-    "",
-    "Желудочковая экстрасистола",
-    "Желудочковый куплет",
-    "Пробежка желудочковой тахикардии",
-    "Желудочковая бигеминия",
-    "Желудочковая тригеминия",
-    "Желудочковая квадригеминия",
-    "Наджелудочковая экстрасистола",
-    "Наджелудочковый куплет",
-    "Пробежка наджелудочковой тахикардии",
-    "Наджелудочковая бигеминия",
-    "Наджелудочковая тригеминия",
-    "Наджелудочковая квадригеминия",
-    "Пауза",
-    "Выскальзывающий комплекс",
-    "Ускоренный эктопический ритм",
-    "Парасистолия",
-    "Тахикардия",
-    "Брадикардия",
-    "Значимая динамика сегмента ST",
-    "Стимулированный комплекс",
-    "Метка пациента",
-};
+// A row's text: the first for the base rhythm, the event kinds' in their order, then the three
+// rows after them.
+constexpr std::array<std::string_view, NavRowCount> rowTexts(
+    std::string_view baseRhythm, std::string_view TEventKind::*name, const std::array<std::string_view, 3>& after)
+{
+    std::array<std::string_view, NavRowCount> texts {};
+    texts[NavBaseRhythmRow] = baseRhythm;
+    for (std::size_t k = 0; k < EventKinds.size(); ++k)
+        texts[k + 1] = EventKinds[k].*name;
+    for (std::size_t k = 0; k < after.size(); ++k)
+        texts[NavStRow + k] = after[k];
+    return texts;
+}
+
+static_assert(EventKindCount + 1 == NavStRow);
+
+} // namespace
+
+const std::array<std::string_view, NavRowCount> NavEventRowNames = rowTexts("Базовый ритм", &TEventKind::Name,
+    { "Значимая динамика сегмента ST", "Стимулированные комплексы", "Метки пациента" });
+
+const std::array<std::string_view, NavRowCount> NavEventNames = rowTexts(
+    "", &TEventKind::EventName, { "Значимая динамика сегмента ST", "Стимулированный комплекс", "Метка пациента" });
 
 const std::array<std::string_view, 8> NavStatNames = {
     "Всего комплексов",
@@ -66,9 +43,6 @@ const std::array<std::string_view, 8> NavStatNames = {
 };
 
 namespace {
-
-constexpr std::array<int, 18> kRowTypes
-    = { 256, 257, 258, 259, 260, 271, 261, 262, 263, 264, 265, 272, 266, 267, 268, 270, 512, 513 };
 
 TNavItem spanItem(std::int32_t index, const TViolate& v)
 {
@@ -96,15 +70,13 @@ bool labelShown(const TResearch& study, const TPatientLabel& label)
 
 int NavRowType(int row)
 {
-    return row >= 1 && row <= 18 ? kRowTypes[static_cast<std::size_t>(row - 1)] : 0;
+    return row >= 1 && row <= static_cast<int>(EventKindCount) ? EventKinds[static_cast<std::size_t>(row - 1)].Type : 0;
 }
 
 int NavRowOfType(int type)
 {
-    for (std::size_t i = 0; i < kRowTypes.size(); ++i)
-        if (kRowTypes[i] == type)
-            return static_cast<int>(i) + 1;
-    return -1;
+    const int kind = EventKindOf(type);
+    return kind < 0 ? -1 : kind + 1;
 }
 
 void ForEachNavItem(const TResearch& study, int row, const std::function<void(const TNavItem&)>& visit)

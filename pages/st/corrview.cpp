@@ -8,7 +8,7 @@
 #include "pages/st/stvocab.h"
 #include "study/recognize/recognize.h"
 #include "study/research/research.h"
-#include "study/research/timebase.h"
+#include "study/signal/timebase.h"
 #include "widgets/pagepieces/quantpages.h"
 
 namespace {

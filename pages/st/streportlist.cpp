@@ -6,7 +6,7 @@
 #include "study/recognize/recognize.h"
 #include "study/reportitems/reportitems.h"
 #include "study/research/research.h"
-#include "study/research/timebase.h"
+#include "study/signal/timebase.h"
 #include "widgets/pagepieces/quantpages.h"
 
 namespace {

@@ -185,7 +185,6 @@ private:
     void prepareView(int kind, const QRect& cell);
     void setCurrentRow(int row);
     void selectTreeLeaf(int kind);
-    void applyScroll();
     void readControls();
     void writeControls();
     void centreOnPosition();

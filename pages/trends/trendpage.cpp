@@ -7,7 +7,7 @@
 #include "core/format.h"
 #include "gui/qtext.h"
 #include "study/recognize/events/violatelists.h"
-#include "study/research/timebase.h"
+#include "study/signal/timebase.h"
 
 namespace {
 

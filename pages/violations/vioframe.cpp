@@ -47,7 +47,7 @@
 #include "render/strip/stripstudy.h"
 #include "render/trend/trendview.h"
 #include "study/research/research.h"
-#include "study/research/timebase.h"
+#include "study/signal/timebase.h"
 
 namespace {
 

@@ -150,8 +150,6 @@ public:
     render::TSmallView* EventThumb() const { return m_thumb.get(); }
     TTrendView* TrendView() const { return m_trendView.get(); }
     const TTrendDesc* TrendSeries(int series) const;
-    // The mark drawn over the thumbnail of an event that has an episode.
-    const QImage& EpisodeMark() const { return m_episodeMark; }
 
     // ---- operations and handlers ----
     void TabsetChange();

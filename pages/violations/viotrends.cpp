@@ -9,7 +9,7 @@
 #include "study/recognize/heartrate/heartrate.h"
 #include "study/recognize/recognize.h"
 #include "study/research/research.h"
-#include "study/research/timebase.h"
+#include "study/signal/timebase.h"
 
 namespace vio {
 

@@ -5,7 +5,7 @@
 
 #include "formats/signalview.h"
 #include "render/complex/avgcomplexview.h"
-#include "render/complex/caliperhit.h"
+#include "render/strip/caliperhit.h"
 #include "render/strip/ecgviewmath.h"
 
 using render::detail::RoundHalfUp;

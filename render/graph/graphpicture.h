@@ -9,7 +9,7 @@
 #include "foundation/colortable.h"
 #include "render/surface.h"
 #include "render/trend/trendpaint.h"
-#include "study/research/timebase.h"
+#include "study/signal/timebase.h"
 
 class QPainter;
 class QRect;

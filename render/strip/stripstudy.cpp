@@ -5,7 +5,7 @@
 #include "abpm/bpanalysis.h"
 #include "abpm/bpmeasure.h"
 #include "study/research/research.h"
-#include "study/research/timebase.h"
+#include "study/signal/timebase.h"
 #include "study/signal/ecgsource.h"
 
 namespace render {

@@ -9,7 +9,7 @@
 #include "formats/signalview.h"
 #include "gui/paint/drawutils.h"
 #include "core/format.h"
-#include "render/complex/caliperhit.h"
+#include "render/strip/caliperhit.h"
 #include "render/strip/ecgview.h"
 #include "render/strip/ecgviewmath.h"
 #include "render/strip/striptext.h"

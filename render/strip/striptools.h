@@ -5,7 +5,7 @@
 #include <QImage>
 #include <QRect>
 
-#include "render/complex/caliperhit.h"
+#include "render/strip/caliperhit.h"
 #include "render/strip/strippainter.h"
 
 namespace render {

@@ -3,13 +3,11 @@
 #include <algorithm>
 
 #include "render/trend/trendpicture.h"
+#include "study/recognize/events/eventkinds.h"
 #include "study/reportitems/reportitems.h"
 #include "study/research/research.h"
 
 namespace {
-
-constexpr std::array<int, 18> kEventTypes { 256, 257, 258, 259, 260, 271, 261, 262, 263, 264, 265, 272, 266, 267, 268,
-    270, 512, 513 };
 
 template <std::size_t N> std::array<QString, N> Texts(const std::array<const char*, N>& utf8)
 {
@@ -185,15 +183,18 @@ int KindLead(int kind)
     return -1;
 }
 
+// The event kinds are the trend kinds from 2 on, in their order.
 int KindToEventType(int kind)
 {
-    return kind >= 2 && kind <= 19 ? kEventTypes[static_cast<std::size_t>(kind - 2)] : -1;
+    return kind >= 2 && kind < 2 + static_cast<int>(EventKindCount)
+        ? EventKinds[static_cast<std::size_t>(kind - 2)].Type
+        : -1;
 }
 
 int EventTypeToKind(int type)
 {
-    const auto* found = std::find(kEventTypes.begin(), kEventTypes.end(), type);
-    return found == kEventTypes.end() ? -1 : static_cast<int>(found - kEventTypes.begin()) + 2;
+    const int kind = EventKindOf(type);
+    return kind < 0 ? -1 : kind + 2;
 }
 
 TTrendKindStyle TrendKindStyle(int kind)

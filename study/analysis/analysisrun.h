@@ -187,8 +187,6 @@ public:
 
     bool Running() const { return m_running; }
     IProgress& Progress() const { return m_progress; }
-    // The region of the last run.
-    TAnalysisRegion Region() const { return m_region; }
 
 private:
     enum class Kind

@@ -7,7 +7,7 @@
 #include "core/bytes.h"
 #include "core/datetime.h"
 #include "study/recordingjournal/journalsettings.h"
-#include "study/research/timebase.h"
+#include "study/signal/timebase.h"
 
 // The recording journal of one study: who ordered and performed the examination and where, the
 // recorder and why its recording stopped, the blood-pressure schedule, the sleep quality, the

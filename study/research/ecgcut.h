@@ -5,7 +5,7 @@
 #include <string>
 
 #include "foundation/progress.h"
-#include "study/research/timebase.h"
+#include "study/signal/timebase.h"
 
 // Cutting a stretch of a signal file (".ecg") into a new signal file of the same format: the
 // source's 1024-byte prefix with the stretch's start date and time written into it, followed by

@@ -20,7 +20,7 @@
 #include "study/recognize/beats/selector.h"
 #include "study/reportitems/reportitems.h"
 #include "study/research/studyuid.h"
-#include "study/research/timebase.h"
+#include "study/signal/timebase.h"
 #include "study/signal/ecgsource.h"
 
 class IProgress;

@@ -1,11 +1,12 @@
 // The include check of the tree, run on small trees made here: it must refuse every include that
-// points up inside the recorder library, and let the downward ones through.
+// points up inside the recorder library and every loop of folders, and let the rest through.
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -88,5 +89,63 @@ TEST(Layering, EachUpwardIncludeOfTheRecorderLibraryIsRefused)
         EXPECT_EQ(result.Status, c.Allowed ? 0 : 1) << result.Output;
         EXPECT_EQ(result.Output.find(std::string("layer violation: ") + c.File) != std::string::npos, !c.Allowed)
             << result.Output;
+    }
+}
+
+// Folders that include each other, directly or round a ring, are refused whatever their layers
+// allow; a folder and the folders inside it count as one, and a one-way include is no loop.
+TEST(Layering, IncludeLoopsBetweenFoldersAreRefused)
+{
+    ASSERT_NE(std::getenv("HOLTER_SOURCE_DIR"), nullptr);
+    struct TInclude
+    {
+        const char* File;
+        const char* Includes;
+    };
+    struct TTreeCase
+    {
+        std::vector<TInclude> Files;
+        bool Allowed;
+        const char* Loop; // a part of the message that names the loop
+    };
+    const std::vector<TTreeCase> cases = {
+        { { { "abpm/bp.h", "study/research/timebase.h" }, { "study/research/research.h", "abpm/bp.h" } }, false,
+            "abpm includes study/research" },
+        { { { "render/complex/paint.cpp", "render/strip/math.h" }, { "render/strip/tools.h", "render/complex/hit.h" } },
+            false, "render/strip includes render/complex" },
+        { { { "widgets/a/x.h", "widgets/b/y.h" }, { "widgets/b/y.h", "widgets/c/z.h" },
+              { "widgets/c/z.h", "widgets/a/w.h" } },
+            false, "widgets/c includes widgets/a" },
+        { { { "dvxlink/drivers/h12/driver.h", "dvxlink/drivers/card/events.h" },
+              { "dvxlink/drivers/card/desk.cpp", "dvxlink/drivers/h12/setup.h" } },
+            false, "dvxlink/drivers/card includes dvxlink/drivers/h12" },
+        // a folder and one inside it
+        { { { "pages/quanttrends.h", "pages/trends/trendmodel.h" },
+              { "pages/trends/trendframe.h", "pages/rootframe.h" } },
+            true, "" },
+        // one way only
+        { { { "render/complex/paint.cpp", "render/strip/math.h" },
+              { "render/strip/tools.cpp", "render/strip/math.h" } },
+            true, "" },
+        // the callback types of the recorder library border are named below it
+        { { { "dvxlink/kit/basedriver.h", "dvxlink/api/callbacks.h" },
+              { "dvxlink/api/exports.cpp", "dvxlink/kit/basedriver.h" } },
+            true, "" },
+    };
+    const auto root = ScratchFolder();
+    for (std::size_t n = 0; n < cases.size(); ++n) {
+        const auto& c = cases[n];
+        SCOPED_TRACE(std::string(c.Files.front().File) + " -> " + c.Files.front().Includes);
+        const auto tree = root / std::to_string(n);
+        for (const auto& file : c.Files) {
+            std::filesystem::create_directories((tree / file.File).parent_path());
+            std::ofstream(tree / file.File, std::ios::app) << "#include \"" << file.Includes << "\"\n";
+        }
+        const auto result = runCheck(tree);
+        EXPECT_EQ(result.Status, c.Allowed ? 0 : 1) << result.Output;
+        EXPECT_EQ(result.Output.find("layer violation"), std::string::npos) << result.Output;
+        if (!c.Allowed) {
+            EXPECT_NE(result.Output.find(std::string("include loop: ") + c.Loop), std::string::npos) << result.Output;
+        }
     }
 }

@@ -7,7 +7,7 @@
 #include "study/recognize/beats/complexlist.h"
 #include "study/recognize/events/violatelists.h"
 #include "study/recognize/heartrate/heartrate.h"
-#include "study/research/timebase.h"
+#include "study/signal/timebase.h"
 
 namespace {
 

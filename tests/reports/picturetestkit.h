@@ -17,7 +17,7 @@
 #include "gui/report/pagestore.h"
 #include "reports/printpicture.h"
 #include "reports/rootreport.h"
-#include "study/research/timebase.h"
+#include "study/signal/timebase.h"
 #include "support/textrecorder.h"
 
 // Helpers of the report picture tests: pictures played into images, their texts read back, and

@@ -4,7 +4,7 @@
 
 #include <QDateTimeEdit>
 
-#include "widgets/kit/valuecontrol.h"
+#include "widgets/controls/valuecontrol.h"
 #include "core/datetime.h"
 
 // The field for a date, a time or both, with a free display format. It keeps the whole

@@ -3,7 +3,7 @@
 #include <QLineEdit>
 
 #include "widgets/controls/numericeditmodel.h"
-#include "widgets/kit/valuecontrol.h"
+#include "widgets/controls/valuecontrol.h"
 
 class UpDownButtons;
 

@@ -22,7 +22,7 @@
 #include <QTableWidget>
 #include <QToolTip>
 
-#include "widgets/kit/valuecontrol.h"
+#include "widgets/controls/valuecontrol.h"
 #include "core/codepage.h"
 #include "core/format.h"
 

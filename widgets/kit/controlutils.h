@@ -17,14 +17,14 @@ class QWidget;
 
 // Helpers over the controls that many forms share. "Silently" means with the control's signals
 // blocked (QSignalBlocker), so no change handler runs while a form is being filled. Value editors
-// of the component library take part through valuecontrol.h. None of these throws; user-interface
+// take part through widgets/controls/valuecontrol.h. None of these throws; user-interface
 // thread only.
 
 // Sets a control's value silently; the first kind the control is decides, any other control is
 // left alone: check box, radio button and any other checkable button (a tool button shown down):
-// checked = (value != 0) (a radio button of an exclusive group can be cleared too); numeric edit (NumericValueControl): SetValue(value); combo box: the
-// current index, only when -1 <= value <= count - 1 (-1 clears the selection); slider (track
-// bar): the position.
+// checked = (value != 0) (a radio button of an exclusive group can be cleared too); numeric edit (NumericValueControl):
+// SetValue(value); combo box: the current index, only when -1 <= value <= count - 1 (-1 clears the selection); slider
+// (track bar): the position.
 void SetControlValueSilently(QWidget* control, int value);
 
 // For a line edit (or a component derived from one): sets its text silently. Other controls are

@@ -24,7 +24,7 @@
 #include "widgets/pagepieces/thumbgridview.h"
 #include "render/strip/stripstudy.h"
 #include "study/research/research.h"
-#include "study/research/timebase.h"
+#include "study/signal/timebase.h"
 
 TBusyCursor::TBusyCursor()
 {

@@ -4,7 +4,7 @@
 
 #include "core/format.h"
 #include "study/research/research.h"
-#include "study/research/timebase.h"
+#include "study/signal/timebase.h"
 
 TReviewModel::TReviewModel(TResearch& study)
     : m_study(study)

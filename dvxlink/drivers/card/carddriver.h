@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "dvxlink/drivers/card/eventcollector.h"
+#include "dvxlink/drivers/transfer/eventcollector.h"
 #include "dvxlink/kit/basedriver.h"
 #include "dvxlink/links/card/cardsupport.h"
 #include "core/datetime.h"

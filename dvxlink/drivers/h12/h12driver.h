@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "dvxlink/drivers/h12/h12commands.h"
-#include "dvxlink/drivers/card/eventcollector.h"
+#include "dvxlink/drivers/transfer/eventcollector.h"
 #include "dvxlink/drivers/h12/h12setup.h"
 #include "dvxlink/drivers/transfer/memorypieces.h"
 #include "dvxlink/drivers/transfer/recorderdriver.h"

@@ -117,8 +117,6 @@ public:
     // Frames of one 512-byte block; `what` 0x10 sound, 0x20 blood-pressure signal.
     int FramesPerBlock(int what) const;
 
-    int LockCount() const { return m_lockCount; }
-
 private:
     bool probeVolume(const std::string& name);
     bool readSetupBlock();

@@ -5,7 +5,7 @@
 #include "core/datetime.h"
 #include "study/recognize/beats/complexlist.h"
 #include "study/recognize/heartrate/heartrate.h"
-#include "study/research/timebase.h"
+#include "study/signal/timebase.h"
 
 // Heart rates over daily periods of a recording (the night hours, the day hours): a window that
 // recurs every day between two times of day, clipped to the beats of the recording. Times are

@@ -11,7 +11,7 @@
 #include "dialogs/reports/pairnotemodel.h"
 #include "dialogs/common/textgridview.h"
 #include "core/datetime.h"
-#include "study/research/timebase.h"
+#include "study/signal/timebase.h"
 #include "support/widgetevents.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "study/recordingjournal/journal.h"
 #include "study/research/research.h"
 #include "study/research/studytexts.h"
-#include "study/research/timebase.h"
+#include "study/signal/timebase.h"
 #include "support/scratchfolder.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "gui/report/pagestore.h"
 #include "reports/previewwnd.h"
 #include "study/recordingjournal/journal.h"
-#include "study/research/timebase.h"
+#include "study/signal/timebase.h"
 #include "support/pagecontextkit.h"
 #include "support/studybuilder.h"
 #include "support/widgetevents.h"

@@ -20,7 +20,7 @@
 #include "core/tempfolder.h"
 #include "study/recordingjournal/journal.h"
 #include "study/research/research.h"
-#include "study/research/timebase.h"
+#include "study/signal/timebase.h"
 #include "support/studybuilder.h"
 
 namespace labelstest {

@@ -8,7 +8,7 @@
 #include "compstudy.h"
 #include "foundation/appsettings.h"
 #include "core/format.h"
-#include "study/research/timebase.h"
+#include "study/signal/timebase.h"
 
 namespace {
 

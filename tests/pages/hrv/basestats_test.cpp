@@ -9,7 +9,7 @@
 
 #include "study/recognize/beats/complexlist.h"
 #include "study/recognize/events/violatelists.h"
-#include "study/research/timebase.h"
+#include "study/signal/timebase.h"
 #include "support/studybuilder.h"
 
 namespace {

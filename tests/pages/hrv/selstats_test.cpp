@@ -9,7 +9,7 @@
 
 #include "core/datetime.h"
 #include "study/recognize/beats/complexlist.h"
-#include "study/research/timebase.h"
+#include "study/signal/timebase.h"
 
 namespace {
 

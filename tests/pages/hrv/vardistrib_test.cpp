@@ -9,7 +9,7 @@
 
 #include "core/format.h"
 #include "pages/hrv/varperiods.h"
-#include "study/research/timebase.h"
+#include "study/signal/timebase.h"
 
 #include "../trends/trendstudy.h"
 #include "spanstudy.h"

@@ -16,7 +16,7 @@
 #include "spanstudy.h"
 #include "study/recordingjournal/journal.h"
 #include "study/reportitems/reportitems.h"
-#include "study/research/timebase.h"
+#include "study/signal/timebase.h"
 #include "support/pagecontextkit.h"
 #include "widgets/kit/messagewnd.h"
 

@@ -19,7 +19,7 @@
 #include "dialogs/reports/pairnotewnd.h"
 #include "gui/chartwidget.h"
 #include "pages/st/corrtab.h"
-#include "study/research/timebase.h"
+#include "study/signal/timebase.h"
 #include "support/pagecontextkit.h"
 #include "tests/pages/st/ststudy.h"
 #include "tests/widgets/controls/componenttestkit.h"

@@ -7,7 +7,7 @@
 #include "core/format.h"
 #include "study/recognize/beats/complexlist.h"
 #include "study/recognize/events/violatelists.h"
-#include "study/research/timebase.h"
+#include "study/signal/timebase.h"
 #include "support/studybuilder.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "foundation/colortable.h"
 #include "gui/paint/colormath.h"
 #include "core/datetime.h"
-#include "study/research/timebase.h"
+#include "study/signal/timebase.h"
 
 // Helpers of the painter tests: a colour table whose entries the tests can tell apart, pixel
 // counts, and pictures saved for people to look at (below the test's working folder, never in the

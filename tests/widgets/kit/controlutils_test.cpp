@@ -16,7 +16,7 @@
 
 #include <gtest/gtest.h>
 
-#include "widgets/kit/valuecontrol.h"
+#include "widgets/controls/valuecontrol.h"
 #include "core/datetime.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "render/complex/caliperhit.h"
+#include "render/strip/caliperhit.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "study/research/timebase.h"
+#include "study/signal/timebase.h"
 
 #include <algorithm>
 #include <cmath>

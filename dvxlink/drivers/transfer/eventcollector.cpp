@@ -1,4 +1,4 @@
-#include "dvxlink/drivers/card/eventcollector.h"
+#include "dvxlink/drivers/transfer/eventcollector.h"
 
 #include <cstring>
 

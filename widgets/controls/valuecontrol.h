@@ -4,8 +4,8 @@
 
 #include "core/datetime.h"
 
-// Small interfaces through which the control helpers (controlutils.h) reach value editors that
-// live in the component library above this layer, without including it.
+// Small interfaces through which the control helpers (widgets/kit/controlutils.h) reach the value
+// editors of this folder without knowing their classes.
 //
 // A component implements the interface beside its Qt base class, e.g.
 //     class TNumericEdit : public QLineEdit, public NumericValueControl { ... };
