@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdlib>
 
 #include "formats/violate.h"
 #include "outside/rhythm/recentmedian.h"
@@ -70,6 +71,7 @@ constexpr std::int32_t SinusLikeness = 70;
 constexpr std::int32_t AtrialWaveFrom = 68;
 constexpr std::int32_t SameLikeness = 6; // hundredths of correlation
 constexpr std::int64_t GradualShorter = 75; // per cent of the interval before (sinusOwn)
+constexpr std::int64_t SamePace = 10; // per cent of the interval (sinusPace)
 
 struct SinusAtrium
 {
@@ -149,10 +151,34 @@ bool breaksRun(const std::vector<Beat>& beats, std::size_t first, std::size_t ne
         || (sinusOwn(beats, next, atrial) && rr * 100 >= std::int64_t { beats[first].Rr } * 103);
 }
 
+// A beat whose own wave cannot be told (in a quick phase its P wave rides on the T wave before it)
+// is the sinus node's when it follows the interval before it gradually, comes slower than a
+// tachycardia's pace, and the beat after it carries the sinus wave at about its own interval: an
+// atrial premature beat resets the node, whose next beat then comes a whole cycle later.
+bool sinusPace(const std::vector<Beat>& beats, std::size_t i, std::int32_t cycle, Atrial atrial)
+{
+    if (atrial != Atrial::Unknown || i + 1 >= beats.size())
+        return false;
+    const Beat& before = beats[i - 1];
+    const Beat& b = beats[i];
+    const Beat& next = beats[i + 1];
+    const std::int64_t rr = b.Rr;
+    if (!before.Measured || !next.Measured || next.Class != 'N'
+        || rr * 100 < std::int64_t { before.Rr } * GradualShorter || rr * 100 <= std::int64_t { cycle } * OwnRunRate)
+        return false;
+    const auto sinusLike = [](const Beat& x) { return x.AtrialKnown && x.AtrialLikeness >= SinusWaveLikeness; };
+    if (sinusLike(next) && std::abs(next.Rr - rr) * 100 <= rr * SamePace)
+        return true;
+    // A sinus-like wave of its own, and the beat after it breaks from its pace at once: the
+    // premature beat is that one.
+    return sinusLike(b) && std::int64_t { next.Rr } * 10 < rr * 9;
+}
+
 bool early(const std::vector<Beat>& beats, std::size_t i, std::int32_t cycle, Atrial atrial, const Limits& limits)
 {
     const Beat& b = beats[i];
-    if (b.Class != 'N' || !b.Measured || cycle <= 0 || i < 2 || sinusOwn(beats, i, atrial))
+    if (b.Class != 'N' || !b.Measured || cycle <= 0 || i < 2 || sinusOwn(beats, i, atrial)
+        || sinusPace(beats, i, cycle, atrial))
         return false;
     const Beat& before = beats[i - 1];
     if (before.Class != 'N')

@@ -91,7 +91,12 @@
 // 0.3 below the sinus beats' median: another focus, no P wave, or a P wave on the T wave) is early
 // when its interval is below 96 % of the cycle, whatever the interval before it; it is premature
 // when the cycle after it is longer than its own by a tenth of the sinus cycle, or, before a
-// ventricular, paced or fusion beat, when it came 10 % early. Where the waves tell the sinus beats
+// ventricular, paced or fusion beat, when it came 10 % early. A beat whose wave is told neither
+// way (in a quick phase its P wave rides on the T wave before it) is not early when its interval
+// is at least 75 % of the one before and above 75 % of the cycle, and either the beat after it
+// carries a wave at 0.7 or more at an interval within 10 % of its own (an atrial premature beat
+// resets the node, whose next beat comes a whole cycle later), or its own wave correlates at 0.7
+// or more and the beat after it comes a tenth sooner (the premature beat is that one). Where the waves tell the sinus beats
 // (a quarter of the last 16 supraventricular beats at 0.7 or more), only intervals that end on a
 // beat with the sinus wave (0.7 or more) are sinus intervals, and so is the interval after an
 // early beat with another wave when it lies within 80 % to 125 % of the cycle (the sinus node was

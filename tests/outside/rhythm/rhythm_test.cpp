@@ -561,6 +561,54 @@ TEST(RhythmEvents, AForeignWaveUnderTheTWaveBeforeProvesNothing)
     }
 }
 
+// A marked sinus arrhythmia at a quick rate: the P waves of the quick phase's two beats ride on the
+// T waves before them, so their likeness tells nothing, and on timing alone each pair looks like a
+// couplet (a fifth shorter than the cycle before, then a longer one). But the first follows the slow
+// phase gradually and the second carries a sinus-like wave at the same pace: the sinus node's, not
+// premature. Atrial beats in it still are: one that breaks abruptly from the slow phase, and one
+// right after a quick-phase beat whose own wave looks like the sinus one.
+TEST(RhythmEvents, AQuickPhaseWithPWavesOnTheTWavesHasNoPrematureBeats)
+{
+    const std::int32_t breath[] = { 200, 215, 168, 168, 212, 200 };
+    const std::int32_t breathWithAtrialBeat[] = { 200, 215, 125, 235, 200, 200 };
+    const std::int32_t breathEndingInAtrialBeat[] = { 200, 215, 168, 100, 240, 200 };
+    Irregular random;
+    std::vector<int> likeness;
+    std::vector<std::size_t> atrial;
+    Beats b;
+    likeness.push_back(97);
+    for (int k = 0; k < 60; ++k) {
+        const std::int32_t* rr = k == 30 ? breathWithAtrialBeat : k == 45 ? breathEndingInAtrialBeat : breath;
+        for (int j = 0; j < 6; ++j) {
+            b.then(rr[j]);
+            int l = random.Next(95, 99);
+            if (j == 2)
+                l = k == 45 ? 80 : random.Next(40, 85);
+            if (j == 3)
+                l = k % 2 == 0 ? random.Next(80, 90) : random.Next(95, 99);
+            if ((k == 30 && j == 2) || (k == 45 && j == 3)) {
+                l = 15;
+                atrial.push_back(b.list().size() - 1);
+            }
+            likeness.push_back(l);
+        }
+    }
+    for (std::size_t k = 0; k < b.list().size(); ++k) {
+        b.list()[k].Reserved80[RecogAtrialLikenessByte] = static_cast<std::uint8_t>(101 + likeness[k]);
+        b.list()[k].TEnd = 110; // reaches past 168 - 68 samples: over the next quick beat's P wave
+    }
+    const Reports run = analyse(b);
+    EXPECT_TRUE(run.OfType(ViolateSupraventricularCouplet).empty());
+    EXPECT_TRUE(run.OfType(ViolateSupraventricularRun).empty());
+    const std::vector<TViolate> single = run.OfType(ViolateSupraventricularExtrasystole);
+    ASSERT_EQ(single.size(), 2u);
+    for (std::size_t k = 0; k < 2; ++k) { // the extents are clamped where the T wave before overlaps
+        const std::int32_t at = b.list()[atrial[k]].Position;
+        EXPECT_TRUE(single[k].Start <= at && at <= single[k].End) << k;
+        EXPECT_GT(single[k].Start, b.list()[atrial[k] - 1].Position) << k;
+    }
+}
+
 // After a junctional rhythm (no wave like the sinus one before its beats, slower than the sinus
 // node) the sinus node takes over again at its own, faster rate: that is no run of premature
 // beats, and the sinus rhythm after it is judged against its own cycle.
