@@ -65,6 +65,16 @@ int CellWidthNeeded(const QAbstractItemView* view, const QString& text)
     return QFontMetrics(view->font()).horizontalAdvance(text) + 2 * margin + grid;
 }
 
+int TableWidthNeeded(const QTableView* table, const QStringList& texts)
+{
+    int width = 2 * table->frameWidth();
+    for (const QString& text : texts)
+        width += CellWidthNeeded(table, text);
+    if (table->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)
+        width += table->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, table);
+    return width;
+}
+
 namespace {
 
 void FitColumns(QTableView* table)

@@ -23,6 +23,9 @@ int HeaderSectionWidthNeeded(const QHeaderView* header, const QString& text);
 // The width a cell of `view` needs to show `text` whole (no icon, no check box), with a table's
 // grid line.
 int CellWidthNeeded(const QAbstractItemView* view, const QString& text);
+// The width a table needs to show `texts` whole, one per column (each the widest of its
+// column): its cells, its frame and, when it may scroll down, its scroll bar.
+int TableWidthNeeded(const QTableView* table, const QStringList& texts);
 // Widens each column of `table` whose header text does not fit to the width it needs, now and
 // whenever the header shows or its font changes; columns wide enough keep their width.
 void FitColumnsToHeaderTexts(QTableView* table);
