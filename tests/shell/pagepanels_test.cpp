@@ -132,8 +132,11 @@ TEST_F(PagePanels, EveryOpenPanelShowsEverythingItHolds)
 // to the table, and the ST quantum's parameters show whole rows.
 TEST_F(PagePanels, SideListsAndTablesShowTheirTextsWhole)
 {
+    // Each page with its control column scrolling, as it does when its panels need more than the
+    // window's height: the texts must fit beside the column's scroll bar too.
     const auto show = [&](TAppMainWnd::TPage page) {
         window->UpperPage->setCurrentIndex(static_cast<int>(page));
+        window->Frame(page)->ControlBox->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         settle();
         return window->Frame(page);
     };
@@ -167,6 +170,10 @@ TEST_F(PagePanels, SideListsAndTablesShowTheirTextsWhole)
 
     auto* qt = dynamic_cast<TQtFrame*>(show(TAppMainWnd::QtPage));
     ASSERT_NE(qt, nullptr);
+    qt->TabSet->SetTabIndex(1); // the episodes, with their statistics
+    qt->TabSetChange();
+    settle();
+    ASSERT_TRUE(qt->DetailsGrid->isVisible());
     for (int row = 0; row < qt->DetailsGrid->rowCount(); ++row) {
         const QString caption = qt->DetailsGrid->item(row, 0)->text();
         if (qt->DetailsGrid->columnSpan(row, 0) == 1) {

@@ -5,7 +5,6 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
-#include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QComboBox>
@@ -93,14 +92,19 @@ public:
         }
     }
 
+    // The controls that paint their whole rectangle: labels, check boxes, flat buttons and sliders
+    // leave what lies under them seen (their own texts are checked on their own).
     static bool IsControl(const QWidget& widget)
     {
-        return qobject_cast<const QAbstractButton*>(&widget) != nullptr
-            || qobject_cast<const QLabel*>(&widget) != nullptr || qobject_cast<const QComboBox*>(&widget) != nullptr
+        if (widget.autoFillBackground())
+            return true;
+        if (const auto* tool = qobject_cast<const QToolButton*>(&widget))
+            return !tool->autoRaise();
+        return qobject_cast<const QPushButton*>(&widget) != nullptr
+            || qobject_cast<const QComboBox*>(&widget) != nullptr
             || qobject_cast<const QAbstractSpinBox*>(&widget) != nullptr
             || qobject_cast<const QLineEdit*>(&widget) != nullptr
-            || qobject_cast<const QAbstractItemView*>(&widget) != nullptr
-            || qobject_cast<const QAbstractSlider*>(&widget) != nullptr;
+            || qobject_cast<const QAbstractItemView*>(&widget) != nullptr;
     }
 
     // Where a text of `size` stands in `room` by its alignment.

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QLabel>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QStyleOptionSpinBox>
@@ -73,6 +74,13 @@ int TableWidthNeeded(const QTableView* table, const QStringList& texts)
     if (table->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)
         width += table->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, table);
     return width;
+}
+
+void FitLabelBefore(QLabel* label, const QString& text, const QWidget* next)
+{
+    const int room = next->x() - 2 - label->x();
+    label->setText(label->fontMetrics().elidedText(text, Qt::ElideRight, std::max(room, 0)));
+    label->adjustSize();
 }
 
 namespace {

@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -86,9 +87,12 @@ TEST(TextCheck, FindsTheTextsTheirWidgetsCutAndNoOthers)
     rows->setHeaderHidden(true);
     rows->addTopLevelItem(new QTreeWidgetItem({ QStringLiteral("Нормальный синусовый ритм") }));
     place(rows, QRect(200, 220, 60, 100));
-    // Wide enough, but a check box placed later stands over the end of its text.
+    // Wide enough, but a field placed later stands over the end of its text; a label over another
+    // hides nothing of it.
     place(new QLabel(QStringLiteral("Порог депрессии (мВ)")), QRect(0, 340, 200, 20));
-    place(new QCheckBox(QStringLiteral("Да")), QRect(60, 340, 60, 20));
+    place(new QLineEdit(QStringLiteral("0,10")), QRect(60, 340, 60, 20));
+    place(new QLabel(QStringLiteral("Порог элевации")), QRect(0, 364, 200, 20));
+    place(new QLabel(QStringLiteral("(мВ)")), QRect(140, 364, 60, 20));
     form.show();
     QCoreApplication::processEvents();
 
