@@ -301,6 +301,17 @@ void TVioFrame::buildControls()
 
     SetConsoleFonts({ KindPanel, CorrectPanel, ParamsPanel }, plain);
 
+    // The kinds' list shows each name beside its count whole at the font in use: the column is as
+    // wide as the longest name needs.
+    QString longest;
+    for (const vio::TKindInfo& kind : vio::Kinds) {
+        const QString name
+            = QString::fromUtf8(kind.ShortName.data(), static_cast<qsizetype>(kind.ShortName.size()));
+        if (CellWidthNeeded(KindGrid, name) > CellWidthNeeded(KindGrid, longest))
+            longest = name;
+    }
+    FitControlColumn(16 + TableWidthNeeded(KindGrid, { longest }) + kKindColumnWidth + 1);
+
     // The inner tabs hang under the view area, from the page's left edge to the control column.
     Tabset = new TTabbedSet(this);
     Tabset->setObjectName(QStringLiteral("Tabset"));

@@ -28,6 +28,7 @@
 #include "pages/st/stframe.h"
 #include "pages/st/stvocab.h"
 #include "pages/tabsheet.h"
+#include "pages/violations/viokinds.h"
 #include "pages/violations/vioframe.h"
 #include "reports/report.h"
 #include "reports/tablereport.h"
@@ -190,6 +191,12 @@ TEST_F(PagePanels, SideListsAndTablesShowTheirTextsWhole)
 
     auto* violations = dynamic_cast<TVioFrame*>(show(TAppMainWnd::VioPage));
     ASSERT_NE(violations, nullptr);
+    for (int row = 0; row < violations->KindGrid->rowCount(); ++row) {
+        const std::string_view name = vio::Kinds[static_cast<std::size_t>(row)].ShortName;
+        EXPECT_GE(violations->KindGrid->columnWidth(0),
+            CellWidthNeeded(violations->KindGrid, QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()))))
+            << name;
+    }
     violations->Tabset->SetTabIndex(1);
     violations->TabsetChange();
     settle();
@@ -253,7 +260,9 @@ TEST(SideLists, NameColumnsFollowTheirPanelsWhileNotLaidOut)
     }
     for (const Case& c : cases) {
         const int client = c.grid->width() - 2 * c.grid->frameWidth();
-        ASSERT_LT(c.grid->width(), 200 - 16 - 8) << c.name << ": the column scrolls";
+        // Narrower than the column leaves without its scroll bar (its frame and margins 4, the
+        // panel's 16), by more than 8.
+        ASSERT_LT(c.grid->width(), c.page->ControlPanel->width() - 4 - 16 - 8) << c.name << ": the column scrolls";
         EXPECT_EQ(c.grid->columnWidth(1), c.valueWidth) << c.name;
         EXPECT_EQ(c.grid->columnWidth(0), client - c.valueWidth - 1) << c.name;
         if (c.grid->isVisible()) {
