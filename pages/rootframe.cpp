@@ -1,6 +1,9 @@
 #include "pages/rootframe.h"
 
+#include <algorithm>
+
 #include <QScrollArea>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -34,7 +37,7 @@ TRootFrame::TRootFrame(QWidget* parent)
     ControlPanel->setObjectName(QStringLiteral("ControlPanel"));
     ControlPanel->setFrameShape(QFrame::Box);
     ControlPanel->setFrameShadow(QFrame::Plain);
-    ControlPanel->setFixedWidth(200);
+    ControlPanel->setFixedWidth(kControlColumnWidth);
     ControlBox = new QScrollArea(ControlPanel);
     ControlBox->setObjectName(QStringLiteral("ControlBox"));
     ControlBox->setFrameShape(QFrame::NoFrame);
@@ -90,6 +93,16 @@ void TRootFrame::FinishConsoles()
 {
     if (auto* stack = qobject_cast<QVBoxLayout*>(ControlBox->widget()->layout()))
         stack->addStretch(1);
+}
+
+void TRootFrame::FitControlColumn(int consoleWidth)
+{
+    // The scroll bar's room is kept whether it shows or not: a panel unfolded later must not
+    // cut what fitted before.
+    const QMargins margins = ControlPanel->layout()->contentsMargins();
+    const int around = 2 * ControlPanel->frameWidth() + margins.left() + margins.right() + 2 * ControlBox->frameWidth()
+        + ControlBox->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, ControlBox);
+    ControlPanel->setFixedWidth(std::max(kControlColumnWidth, consoleWidth + around));
 }
 
 void TRootFrame::HangTabsUnderView(TTabbedSet* tabs, const QFont& font)

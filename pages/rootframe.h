@@ -70,6 +70,9 @@ class TRootFrame : public QFrame, public IBeatEditAnalysis
 public:
     explicit TRootFrame(QWidget* parent = nullptr);
 
+    // The control column's designed width, the least it takes.
+    static constexpr int kControlColumnWidth = 200;
+
     // Moves the page to a sample position of the open study:
     // 1. L = the signal's samples for an ECG study; the whole seconds from start to end times 250
     //    for a blood-pressure study without ECG; 0 otherwise.
@@ -140,6 +143,10 @@ protected:
     static void SetConsoleFonts(std::initializer_list<TCollapsePanel*> consoles, const QFont& plain);
     // Ends the control column: what the consoles leave of its height stays empty below them.
     void FinishConsoles();
+    // Widens the control column so that consoles `consoleWidth` pixels wide fit in it beside its
+    // scroll bar: a page whose texts need more room than the designed width sizes the column
+    // from them. The column never gets narrower than designed (kControlColumnWidth).
+    void FitControlColumn(int consoleWidth);
     // Hangs a page's inner tabs under the view area, from the page's left edge to the control
     // column, in the classic colours: the selected tab in the window colour, the others in the
     // button face.

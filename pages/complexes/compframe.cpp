@@ -322,6 +322,21 @@ void TCompFrame::buildControls()
     for (QToolButton* button : buttons)
         button->setFont(bold);
 
+    // The side lists show each caption beside its value whole at the font in use: the column is
+    // as wide as the longest caption needs (the values' width as sizeColumns gives it).
+    int consoleWidth = 0;
+    for (QTableWidget* grid : { TypeGrid, InfoGrid }) {
+        QString longest;
+        for (int row = 0; row < grid->rowCount(); ++row) {
+            const QString caption = grid == TypeGrid ? TCompModel::ClassCaption(row) : CompInfoCaption(row);
+            if (CellWidthNeeded(grid, caption) > CellWidthNeeded(grid, longest))
+                longest = caption;
+        }
+        const int values = std::max(60, CellWidthNeeded(grid, QStringLiteral("000 уд/мин")));
+        consoleWidth = std::max(consoleWidth, 16 + TableWidthNeeded(grid, { longest }) + values + 1);
+    }
+    FitControlColumn(consoleWidth);
+
     // The level tabs hang under the view area, from the page's left edge to the control column.
     TabSet = new TTabbedSet(this);
     TabSet->SetTabList({ TCompModel::LevelCaption(0), TCompModel::LevelCaption(1), TCompModel::LevelCaption(2) });

@@ -53,6 +53,7 @@
 #include "widgets/controls/tabbedset.h"
 #include "widgets/kit/controlutils.h"
 #include "widgets/kit/messagewnd.h"
+#include "widgets/kit/textfit.h"
 
 namespace {
 
@@ -804,9 +805,9 @@ void TVarFrame::ConsoleResize(TCollapsePanel* console)
         const bool full = width > kParamsFullWidth;
         ParamsConsole->SetCaption(
             full ? QStringLiteral("Параметры гистограммы") : QStringLiteral("Параметры гистогра…"));
-        HystoLabel->setText(full ? QStringLiteral("Диапазонов гистограммы") : QStringLiteral("Диапазонов гистогра…"));
-        HystoLabel->adjustSize();
         HystoEdit->move(width - 57, HystoEdit->y());
+        FitLabelBefore(HystoLabel,
+            full ? QStringLiteral("Диапазонов гистограммы") : QStringLiteral("Диапазонов гистогра…"), HystoEdit);
         // The check boxes show their full texts where these fit the console at the font in use;
         // otherwise the marks' one is cut short to the room with an ellipsis, and the NN one
         // drops its verb.

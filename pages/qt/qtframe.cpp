@@ -189,9 +189,17 @@ void TQtFrame::buildControls()
         "    Продолжительность", "    % в сутки", "    Минимальный QTc" };
     for (int row = 0; row < 11; ++row)
         SetQuantGridRow(DetailsGrid, row, { QString::fromUtf8(details[row]) });
-    DetailsGrid->setColumnWidth(1, 52);
 
     SetConsoleFonts({ QtPanel, TrendsPanel, RegressPanel, ReportPanel, DetailsPanel }, plain);
+
+    // The statistics show each caption and value (a duration at most "00:00:00") whole at the font
+    // in use: the column is as wide as the longest caption needs.
+    DetailsGrid->setColumnWidth(1, std::max(52, CellWidthNeeded(DetailsGrid, QStringLiteral("00:00:00"))));
+    QString longest;
+    for (const char* caption : details)
+        if (CellWidthNeeded(DetailsGrid, QString::fromUtf8(caption)) > CellWidthNeeded(DetailsGrid, longest))
+            longest = QString::fromUtf8(caption);
+    FitControlColumn(16 + TableWidthNeeded(DetailsGrid, { longest }) + DetailsGrid->columnWidth(1));
 
     TabSet = new TTabbedSet(this);
     TabSet->setObjectName(QStringLiteral("TabSet"));

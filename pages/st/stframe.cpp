@@ -120,7 +120,6 @@ void TStFrame::buildControls()
     DeflexList->setShowGrid(false);
     DeflexList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     DeflexList->setGeometry(8, 22, 180, 96);
-    DeflexList->setColumnWidth(0, DeflexList->fontMetrics().horizontalAdvance(QStringLiteral("00:00:00")) + 2);
     SelEtalLabel = MakeQuantLabel(DeflexPanel, "Эталон", "SelEtalLabel");
     SelEtalLabel->move(8, 128);
     EtalonCombo = new QComboBox(DeflexPanel);
@@ -179,6 +178,17 @@ void TStFrame::buildControls()
     AddRegressButton->setEnabled(false);
 
     SetConsoleFonts({ DeflexPanel, TrendsPanel, ReportPanel, RegressPanel }, plain);
+
+    // The dynamics list shows each episode's time and kind whole at the font in use: the column
+    // is as wide as its longest kind needs.
+    const QString time = QStringLiteral("00:00:00");
+    QString longest;
+    for (int kind = 1; kind <= 4; ++kind) {
+        const QString text = QString::fromStdString(EpisodeKindText(kind, false));
+        if (CellWidthNeeded(DeflexList, text) > CellWidthNeeded(DeflexList, longest))
+            longest = text;
+    }
+    FitControlColumn(16 + TableWidthNeeded(DeflexList, { time, longest }));
 
     TabSet = new TTabbedSet(this);
     TabSet->setObjectName(QStringLiteral("TabSet"));
@@ -270,6 +280,10 @@ void TStFrame::buildQuantPanel()
     JunctionButton->move(58, 60);
     for (QToolButton* button : { ManualButton, JunctionButton })
         button->setCheckable(true);
+    // Letters on flat buttons beside the check boxes read as stray labels (an "Э" alone when the
+    // marking buttons are hidden): unlike the player's arrows these show their button faces.
+    for (QToolButton* button : { EtalonButton, ManualButton, JunctionButton })
+        button->setAutoRaise(false);
     AutostopCheck = new QCheckBox(QStringLiteral("Cтоп на значимой динамике ST"), PlayPanel);
     AutostopCheck->setObjectName(QStringLiteral("AutostopCheck"));
     AutostopCheck->setChecked(true);

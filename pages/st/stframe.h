@@ -314,6 +314,7 @@ private:
     void syncEpisodeRows();
     void fillEpisodeGrid();
     void refillDeflexList();
+    void fitDeflexColumns();
     void resetEpisodeSelection();
     void toggleEpisodeReport(int index);
     void placeFloatEdit();

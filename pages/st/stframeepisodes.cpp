@@ -160,9 +160,7 @@ void TStFrame::refillDeflexList()
             DeflexList->setCurrentCell(keep, 0);
     }
     DeflexList->setVerticalScrollBarPolicy(visible < rows ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
-    // The times take their width in the list's own font.
-    DeflexList->setColumnWidth(0, DeflexList->fontMetrics().horizontalAdvance(QStringLiteral("00:00:00")) + 2);
-    StretchGridColumn(DeflexList, 1);
+    fitDeflexColumns();
     DeflexList->viewport()->update();
 }
 

@@ -131,11 +131,14 @@ void TStFrame::PlayPanelResize()
     DepthGrid->setGeometry(8, depthTop, width, depthHeight);
     DepthGrid->setVisible(depthTop > 7);
     const int tabsTop = depthTop - 20;
-    const int gridHeight = std::max(tabsTop - 2 - kStQuantGridTop, 0);
+    // The grid shows whole rows (the rest scrolls into view), its tabs right under it.
+    const int heading = QuantGrid->horizontalHeader()->height() + 2 * QuantGrid->frameWidth();
+    const int rows = std::max(tabsTop - 2 - kStQuantGridTop - heading, 0) / kStGridRowHeight;
+    const int gridHeight = heading + rows * kStGridRowHeight;
     QuantGrid->setGeometry(8, kStQuantGridTop, width, gridHeight);
-    QuantTabset->setGeometry(8, tabsTop, width, 17);
+    QuantTabset->setGeometry(8, kStQuantGridTop + gridHeight + 2, width, 17);
     // A grid that cannot show a row under its heading goes, with its tabs.
-    const bool gridShown = gridHeight > QuantGrid->horizontalHeader()->height() + kStGridRowHeight + 1;
+    const bool gridShown = rows >= 1;
     QuantGrid->setVisible(gridShown);
     QuantTabset->setVisible(gridShown);
 }

@@ -18,6 +18,7 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStyle>
+#include <QStyle>
 #include <QTableWidget>
 #include <QToolButton>
 
@@ -33,6 +34,7 @@
 #include "widgets/controls/slider.h"
 #include "widgets/controls/tabbedset.h"
 #include "widgets/kit/controlutils.h"
+#include "widgets/kit/textfit.h"
 
 namespace {
 
@@ -160,12 +162,23 @@ void TStFrame::DeflexPanelResize()
 {
     const int width = DeflexPanel->width();
     DeflexList->resize(std::max(width - 16, 0), DeflexList->height());
-    StretchGridColumn(DeflexList, 1);
+    fitDeflexColumns();
     EtalonCombo->resize(std::max(width - 58, 0), EtalonCombo->height());
     AxisXCombo->resize(std::max(width - 51, 0), AxisXCombo->height());
     AxisYCombo->resize(std::max(width - 51, 0), AxisYCombo->height());
     ElevatEdit->resize(std::max(width - 132, 0), ElevatEdit->height());
     DepressEdit->resize(std::max(width - 132, 0), DepressEdit->height());
+}
+
+void TStFrame::fitDeflexColumns()
+{
+    // The times as wide as they need at the list's font; the kinds take what the times leave
+    // beside the scroll bar, whether it shows yet or not: a list that fills up later must not push
+    // them under it.
+    DeflexList->setColumnWidth(0, CellWidthNeeded(DeflexList, QStringLiteral("00:00:00")));
+    const int bar = DeflexList->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, DeflexList);
+    DeflexList->setColumnWidth(
+        1, std::max(DeflexList->maximumViewportSize().width() - bar - DeflexList->columnWidth(0), 0));
 }
 
 void TStFrame::TrendsPanelResize()

@@ -31,6 +31,7 @@
 #include "foundation/settings.h"
 #include "gui/paint/colormath.h"
 #include "widgets/kit/controlutils.h"
+#include "widgets/kit/textfit.h"
 #include "gui/paint/drawutils.h"
 #include "gui/hinttext.h"
 #include "widgets/pagepieces/trendparams.h"
@@ -646,8 +647,7 @@ void TTrendFrame::TrendsPanelResize()
     HystoIntvs->move(w - 49, HystoIntvs->y());
     const std::array<QString, 3> captions = TrendPanelCaptions(w);
     HystoCheck->setText(captions[0]);
-    HystoLabel->setText(captions[1]);
-    HystoLabel->adjustSize();
+    FitLabelBefore(HystoLabel, captions[1], HystoIntvs);
     MarkCheck->setText(captions[2]);
 }
 

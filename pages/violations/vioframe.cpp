@@ -37,6 +37,7 @@
 #include "foundation/settings.h"
 #include "gui/paint/colormath.h"
 #include "widgets/kit/controlutils.h"
+#include "widgets/kit/textfit.h"
 #include "gui/paint/drawutils.h"
 #include "widgets/pagepieces/navstripview.h"
 #include "widgets/pagepieces/thumbgridview.h"
@@ -299,6 +300,17 @@ void TVioFrame::buildControls()
     }
 
     SetConsoleFonts({ KindPanel, CorrectPanel, ParamsPanel }, plain);
+
+    // The kinds' list shows each name beside its count whole at the font in use: the column is as
+    // wide as the longest name needs.
+    QString longest;
+    for (const vio::TKindInfo& kind : vio::Kinds) {
+        const QString name
+            = QString::fromUtf8(kind.ShortName.data(), static_cast<qsizetype>(kind.ShortName.size()));
+        if (CellWidthNeeded(KindGrid, name) > CellWidthNeeded(KindGrid, longest))
+            longest = name;
+    }
+    FitControlColumn(16 + TableWidthNeeded(KindGrid, { longest }) + kKindColumnWidth + 1);
 
     // The inner tabs hang under the view area, from the page's left edge to the control column.
     Tabset = new TTabbedSet(this);
@@ -950,7 +962,16 @@ void TVioFrame::scaleTable()
 {
     // Below half the screen's width the columns keep their widths and the table scrolls.
     const QScreen* screen = this->screen();
-    ScaleGridColumns(TblGrid, screen != nullptr ? screen->geometry().width() / 2 : 0);
+    // No column narrower than its title, nor the hours' column than an hour's span.
+    std::vector<int> least;
+    for (int column = 0; column < TblGrid->columnCount(); ++column) {
+        const QTableWidgetItem* title = TblGrid->horizontalHeaderItem(column);
+        least.push_back(
+            HeaderSectionWidthNeeded(TblGrid->horizontalHeader(), title != nullptr ? title->text() : QString()));
+    }
+    if (!least.empty())
+        least[0] = std::max(least[0], CellWidthNeeded(TblGrid, QStringLiteral("00:00:00 - 00:00:00")));
+    ScaleGridColumns(TblGrid, screen != nullptr ? screen->geometry().width() / 2 : 0, least);
 }
 
 void TVioFrame::panelResized(QWidget* panel)

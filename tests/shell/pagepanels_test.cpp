@@ -11,8 +11,10 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QScrollArea>
+#include <QStyle>
 #include <QTableWidget>
 #include <QToolButton>
+#include "widgets/controls/tabbedset.h"
 
 #include <gtest/gtest.h>
 
@@ -21,8 +23,12 @@
 #include "widgets/kit/messagewnd.h"
 #include "pages/complexes/compframe.h"
 #include "pages/complexes/compstudy.h"
+#include "pages/complexes/compinfo.h"
+#include "pages/qt/qtframe.h"
 #include "pages/st/stframe.h"
+#include "pages/st/stvocab.h"
 #include "pages/tabsheet.h"
+#include "pages/violations/viokinds.h"
 #include "pages/violations/vioframe.h"
 #include "reports/report.h"
 #include "reports/tablereport.h"
@@ -121,6 +127,88 @@ TEST_F(PagePanels, EveryOpenPanelShowsEverythingItHolds)
     EXPECT_GE(panelsSeen, 6);
 }
 
+// The side lists of the complexes, ST and QT pages and the violations table show their captions,
+// kinds and titles whole at the page's font: the control column is as wide as they need (and no
+// narrower than designed), the violations table's columns keep their titles' widths when scaled
+// to the table, and the ST quantum's parameters show whole rows.
+TEST_F(PagePanels, SideListsAndTablesShowTheirTextsWhole)
+{
+    // Each page with its control column scrolling, as it does when its panels need more than the
+    // window's height: the texts must fit beside the column's scroll bar too.
+    const auto show = [&](TAppMainWnd::TPage page) {
+        window->UpperPage->setCurrentIndex(static_cast<int>(page));
+        window->Frame(page)->ControlBox->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        settle();
+        return window->Frame(page);
+    };
+    const auto barOf = [](const QTableWidget* grid) {
+        return grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grid);
+    };
+
+    auto* complexes = dynamic_cast<TCompFrame*>(show(TAppMainWnd::CompPage));
+    ASSERT_NE(complexes, nullptr);
+    for (int row = 0; row < kCompInfoRows; ++row)
+        EXPECT_GE(complexes->InfoGrid->columnWidth(0), CellWidthNeeded(complexes->InfoGrid, CompInfoCaption(row)))
+            << CompInfoCaption(row).toStdString();
+
+    auto* st = dynamic_cast<TStFrame*>(show(TAppMainWnd::StPage));
+    ASSERT_NE(st, nullptr);
+    const QTableWidget* deflex = st->DeflexList;
+    EXPECT_GE(deflex->columnWidth(0), CellWidthNeeded(deflex, QStringLiteral("00:00:00")));
+    for (int kind = 1; kind <= 4; ++kind) {
+        const QString text = QString::fromStdString(EpisodeKindText(kind, false));
+        EXPECT_GE(deflex->columnWidth(1), CellWidthNeeded(deflex, text)) << text.toStdString();
+    }
+    // Both columns beside the scroll bar, whether it shows yet or not.
+    EXPECT_LE(deflex->columnWidth(0) + deflex->columnWidth(1), deflex->maximumViewportSize().width() - barOf(deflex));
+    st->TabSet->SetTabIndex(2);
+    st->TabSetChange();
+    settle();
+    ASSERT_TRUE(st->QuantGrid->isVisible());
+    const int rowsHeight
+        = st->QuantGrid->height() - st->QuantGrid->horizontalHeader()->height() - 2 * st->QuantGrid->frameWidth();
+    EXPECT_EQ(rowsHeight % st->QuantGrid->verticalHeader()->defaultSectionSize(), 0) << rowsHeight;
+
+    auto* qt = dynamic_cast<TQtFrame*>(show(TAppMainWnd::QtPage));
+    ASSERT_NE(qt, nullptr);
+    qt->TabSet->SetTabIndex(1); // the episodes, with their statistics
+    qt->TabSetChange();
+    settle();
+    ASSERT_TRUE(qt->DetailsGrid->isVisible());
+    for (int row = 0; row < qt->DetailsGrid->rowCount(); ++row) {
+        const QString caption = qt->DetailsGrid->item(row, 0)->text();
+        if (qt->DetailsGrid->columnSpan(row, 0) == 1) {
+            EXPECT_GE(qt->DetailsGrid->columnWidth(0), CellWidthNeeded(qt->DetailsGrid, caption))
+                << caption.toStdString();
+        }
+    }
+
+    for (TAppMainWnd::TPage page : { TAppMainWnd::CompPage, TAppMainWnd::VioPage, TAppMainWnd::StPage }) {
+        EXPECT_GE(window->Frame(page)->ControlPanel->width(), TRootFrame::kControlColumnWidth);
+    }
+    // The wider columns leave the views most of a small screen.
+    EXPECT_LT(st->ControlPanel->width(), 1366 / 4);
+
+    auto* violations = dynamic_cast<TVioFrame*>(show(TAppMainWnd::VioPage));
+    ASSERT_NE(violations, nullptr);
+    for (int row = 0; row < violations->KindGrid->rowCount(); ++row) {
+        const std::string_view name = vio::Kinds[static_cast<std::size_t>(row)].ShortName;
+        EXPECT_GE(violations->KindGrid->columnWidth(0),
+            CellWidthNeeded(violations->KindGrid, QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()))))
+            << name;
+    }
+    violations->Tabset->SetTabIndex(1);
+    violations->TabsetChange();
+    settle();
+    const QTableWidget* table = violations->TblGrid;
+    ASSERT_TRUE(table->isVisible());
+    for (int column = 0; column < table->columnCount(); ++column) {
+        const QString title = table->horizontalHeaderItem(column)->text();
+        EXPECT_GE(table->columnWidth(column), HeaderSectionWidthNeeded(table->horizontalHeader(), title))
+            << title.toStdString();
+    }
+}
+
 // The ECG page's etalon command reaches the ST page, which refuses a place without an ST quantum.
 TEST_F(PagePanels, TheEcgPagesEtalonCommandGoesToTheStPage)
 {
@@ -172,7 +260,9 @@ TEST(SideLists, NameColumnsFollowTheirPanelsWhileNotLaidOut)
     }
     for (const Case& c : cases) {
         const int client = c.grid->width() - 2 * c.grid->frameWidth();
-        ASSERT_LT(c.grid->width(), 200 - 16 - 8) << c.name << ": the column scrolls";
+        // Narrower than the column leaves without its scroll bar (its frame and margins 4, the
+        // panel's 16), by more than 8.
+        ASSERT_LT(c.grid->width(), c.page->ControlPanel->width() - 4 - 16 - 8) << c.name << ": the column scrolls";
         EXPECT_EQ(c.grid->columnWidth(1), c.valueWidth) << c.name;
         EXPECT_EQ(c.grid->columnWidth(0), client - c.valueWidth - 1) << c.name;
         if (c.grid->isVisible()) {

@@ -54,8 +54,6 @@ bool WriteIndex(const QString& folder, const std::vector<Shot>& shots)
             << study.toHtmlEscaped() << ")</span>" << (shot.Blank ? " <b>пусто</b>" : "");
         for (const QString& clipped : shot.Clipped)
             out << "<br><b>обрезано:</b> " << clipped.toHtmlEscaped();
-        for (const QString& clipped : shot.KnownClipped)
-            out << "<br>обрезано (известно): " << clipped.toHtmlEscaped();
         out << "</figcaption></figure>\n";
     }
     if (open)

@@ -24,7 +24,6 @@ struct Shot
     bool Checked = false; // must show content: a page or report form with the study's data
     bool Blank = false; // the check found nothing drawn
     std::vector<QString> Clipped; // the texts its window cuts, described
-    std::vector<QString> KnownClipped; // those of them known and not mended yet
 };
 
 // The index page "<folder>/index.html": one section per study in the order the shots came, the

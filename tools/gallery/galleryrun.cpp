@@ -528,15 +528,8 @@ void TGalleryRun::Keep(const QImage& picture, const QString& name, ShotKind kind
     shot.Checked = content.has_value();
     shot.Blank = shot.Checked && IsBlank(*content);
     if (shown != nullptr)
-        for (const ClippedText& clipped : FindClippedTexts(*shown)) {
-            // Times and dates of the ST list's and the QT quanta's first column are one known cut.
-            const bool known
-                = std::find(kKnownCutTexts.begin(), kKnownCutTexts.end(), clipped.Text) != kKnownCutTexts.end()
-                || ((clipped.Widget.contains(QStringLiteral("DeflexList"))
-                        || clipped.Widget.contains(QStringLiteral("QuantGrid")))
-                    && clipped.Text.at(0).isDigit());
-            (known ? shot.KnownClipped : shot.Clipped).push_back(DescribeClippedText(clipped));
-        }
+        for (const ClippedText& clipped : FindClippedTexts(*shown))
+            shot.Clipped.push_back(DescribeClippedText(clipped));
     picture.save(m_folder + QLatin1Char('/') + shot.File);
     m_shots.push_back(shot);
 }

@@ -39,17 +39,6 @@ inline const std::vector<QString> kExpectedStandIns = {};
 // timers.
 void Settle(TAppMainWnd* window);
 
-// Texts that pages and dialogs are known to cut, not mended yet: the index names them, the check
-// does not fail on them. Any other cut text fails it. The list shrinks as they are mended.
-inline const std::vector<QString> kKnownCutTexts = {
-    QStringLiteral("Длительность QRS"), // complexes page, parameters
-    QStringLiteral("Ж квадригем"), QStringLiteral("НЖ тригем"),
-    QStringLiteral("НЖ квадригем"), // violations table
-    QStringLiteral("Значительная депрессия"), QStringLiteral("Среднее значение QTc"),
-    QStringLiteral("    Продолжительность"), QStringLiteral("    Максимальный QTc"),
-    QStringLiteral("    Минимальный QTc"), // ST and QT pages
-};
-
 // Pictures the program's main window, its pages, the dialogs and windows its menu commands open
 // and the previews of its report forms, on whatever study the window holds, into one folder.
 //

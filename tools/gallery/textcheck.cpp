@@ -5,12 +5,14 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
@@ -64,6 +66,64 @@ public:
             Found.push_back({ WidgetName(widget), text, needed, room });
     }
 
+    // A text is cut as well where a control stacked above it (a later sibling) covers part of
+    // it: `span` is where the text stands, in the widget's own coordinates.
+    void Covered(const QWidget& widget, const QString& text, const QRect& span)
+    {
+        const QWidget* parent = widget.parentWidget();
+        if (parent == nullptr || span.isEmpty())
+            return;
+        const QRect placed = span.translated(widget.pos());
+        const QObjectList& siblings = parent->children();
+        for (qsizetype at = siblings.indexOf(const_cast<QWidget*>(&widget)) + 1; at < siblings.size(); ++at) {
+            const auto* above = qobject_cast<const QWidget*>(siblings[at]);
+            if (above == nullptr || above->isWindow() || !above->isVisible() || !IsControl(*above))
+                continue;
+            const QRect hidden = placed.intersected(above->geometry());
+            if (hidden.isEmpty())
+                continue;
+            // The room the text keeps: what lies left of the cover (or right of it, or none).
+            const int room = hidden.left() > placed.left() ? hidden.left() - placed.left()
+                : hidden.right() < placed.right()          ? placed.right() - hidden.right()
+                                                           : 0;
+            Found.push_back({ WidgetName(widget) + QStringLiteral(" (under ") + WidgetName(*above) + QLatin1Char(')'),
+                text, span.width(), room });
+            return;
+        }
+    }
+
+    // The controls that paint their whole rectangle: labels, check boxes, flat buttons and sliders
+    // leave what lies under them seen (their own texts are checked on their own).
+    static bool IsControl(const QWidget& widget)
+    {
+        if (widget.autoFillBackground())
+            return true;
+        if (const auto* tool = qobject_cast<const QToolButton*>(&widget))
+            return !tool->autoRaise();
+        return qobject_cast<const QPushButton*>(&widget) != nullptr
+            || qobject_cast<const QComboBox*>(&widget) != nullptr
+            || qobject_cast<const QAbstractSpinBox*>(&widget) != nullptr
+            || qobject_cast<const QLineEdit*>(&widget) != nullptr
+            || qobject_cast<const QAbstractItemView*>(&widget) != nullptr;
+    }
+
+    // Where a text of `size` stands in `room` by its alignment.
+    static QRect Span(const QRect& room, QSize size, Qt::Alignment alignment)
+    {
+        size = size.boundedTo(room.size());
+        int left = room.left();
+        if ((alignment & Qt::AlignRight) != 0)
+            left = room.right() + 1 - size.width();
+        else if ((alignment & Qt::AlignHCenter) != 0)
+            left = room.left() + (room.width() - size.width()) / 2;
+        int top = room.top();
+        if ((alignment & Qt::AlignBottom) != 0)
+            top = room.bottom() + 1 - size.height();
+        else if ((alignment & Qt::AlignTop) == 0)
+            top = room.top() + (room.height() - size.height()) / 2;
+        return QRect(QPoint(left, top), size);
+    }
+
     void Label(const QLabel& label)
     {
         if (label.text().trimmed().isEmpty() || !label.pixmap().isNull())
@@ -93,6 +153,7 @@ public:
         const int indent = label.indent() > 0 ? label.indent() : 0;
         Note(label, label.text(), width + indent, room.width());
         Note(label, label.text(), height - kHeightSlack, room.height());
+        Covered(label, label.text(), Span(room.adjusted(indent, 0, 0, 0), QSize(width, height), label.alignment()));
     }
 
     void Button(const QAbstractButton& button)
@@ -131,6 +192,10 @@ public:
         }
         Note(button, button.text(), width, room.width());
         Note(button, button.text(), metrics.height() - kHeightSlack, room.height());
+        const bool leftAligned = qobject_cast<const QCheckBox*>(&button) != nullptr
+            || qobject_cast<const QRadioButton*>(&button) != nullptr;
+        Covered(button, button.text(),
+            Span(room, QSize(width, metrics.height()), leftAligned ? Qt::AlignLeft : Qt::AlignHCenter));
     }
 
     void GroupBox(const QGroupBox& box)
@@ -195,12 +260,28 @@ public:
         const QRect shown = view.viewport()->rect();
         const int margin = view.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view) + 1;
         const QFontMetrics metrics = view.fontMetrics();
+        // A view that cannot scroll a way cuts at its viewport's edge what lies beyond it: that
+        // part is never seen.
+        const bool fixedAcross = view.horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff;
+        const bool fixedDown = view.verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff;
         // Only the rows in view, from the first one shown down.
         const QModelIndex first = view.indexAt(QPoint(1, 1));
         const int rows = model->rowCount(view.rootIndex());
         for (int row = first.isValid() ? first.row() : 0; row < rows; ++row) {
-            if (view.visualRect(model->index(row, 0, view.rootIndex())).top() > shown.bottom())
+            const QRect line = view.visualRect(model->index(row, 0, view.rootIndex()));
+            if (fixedDown && line.height() > 0 && line.bottom() > shown.bottom()) {
+                // A row the view can never scroll into view, or only the top of.
+                QString text;
+                for (int column = 0; column < model->columnCount(view.rootIndex()) && text.isEmpty(); ++column)
+                    text = model->index(row, column, view.rootIndex()).data(Qt::DisplayRole).toString();
+                if (!text.isEmpty())
+                    Note(view, text, metrics.height() - kHeightSlack, std::max(shown.bottom() - line.top() + 1, 0));
+            }
+            if (line.top() > shown.bottom()) {
+                if (fixedDown)
+                    continue;
                 break;
+            }
             for (int column = 0; column < model->columnCount(view.rootIndex()); ++column) {
                 const QModelIndex index = model->index(row, column, view.rootIndex());
                 const QRect cell = view.visualRect(index);
@@ -214,7 +295,8 @@ public:
                     width += view.iconSize().isValid() ? view.iconSize().width() + margin : 16 + margin;
                 if (index.data(Qt::CheckStateRole).isValid())
                     width += view.style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, &view) + margin;
-                Note(view, text, width, cell.width());
+                const int room = fixedAcross ? std::min(cell.right(), shown.right()) - cell.left() + 1 : cell.width();
+                Note(view, text, width, room);
             }
         }
     }

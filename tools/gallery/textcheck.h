@@ -19,9 +19,10 @@ struct ClippedText
 };
 
 // The cut texts of `root` and of its descendants that show: labels, push and tool buttons, check
-// boxes and radio buttons, group box titles, the current text of drop-down lists, the sections
-// of header views and the visible cells of item views. Text a user types (line edits, editable
-// lists) is left out: its length is the user's. Measured with each widget's own font and style.
+// boxes and radio buttons (also where a control stacked above covers part of them), group box
+// titles, the current text of drop-down lists, the sections of header views and the visible cells
+// of item views (also those beyond the edge of a view that cannot scroll there). Text a user types (line edits,
+// editable lists) is left out: its length is the user's. Measured with each widget's own font and style.
 std::vector<ClippedText> FindClippedTexts(const QWidget& root);
 
 // "class 'name': «text» needs N px, has M" for a report line.

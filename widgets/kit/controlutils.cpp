@@ -314,21 +314,59 @@ void ScaleColumnWidths(std::vector<int>& widths, int available)
     widths[widest] = static_cast<int>(widths[widest] + (available - taken));
 }
 
-void ScaleGridColumns(QTableWidget* grid, int minimumWidth)
+void ScaleColumnWidths(std::vector<int>& widths, int available, const std::vector<int>& least)
+{
+    const auto leastOf = [&least](std::size_t i) { return i < least.size() ? std::max(least[i], 0) : 0; };
+    const std::vector<int> wanted = widths;
+    std::vector<bool> pinned(widths.size(), false);
+    // Each round pins the columns scaled below their least; the rest are scaled again over what
+    // the pinned ones leave, until no column falls below its least.
+    for (bool again = true; again;) {
+        again = false;
+        std::vector<int> free;
+        int rest = available;
+        for (std::size_t i = 0; i < widths.size(); ++i) {
+            if (pinned[i])
+                rest -= leastOf(i);
+            else
+                free.push_back(wanted[i]);
+        }
+        if (rest > 0)
+            ScaleColumnWidths(free, rest);
+        std::size_t next = 0;
+        for (std::size_t i = 0; i < widths.size(); ++i) {
+            if (pinned[i]) {
+                widths[i] = leastOf(i);
+                continue;
+            }
+            widths[i] = rest > 0 ? free[next++] : leastOf(i);
+            if (widths[i] < leastOf(i)) {
+                pinned[i] = true;
+                again = true;
+            }
+        }
+    }
+}
+
+void ScaleGridColumns(QTableWidget* grid, int minimumWidth, const std::vector<int>& least)
 {
     if (grid == nullptr || grid->columnCount() == 0)
-        return;
-    const int client = grid->viewport()->width();
-    if (client < minimumWidth)
         return;
     std::vector<int> widths;
     for (int c = 0; c < grid->columnCount(); ++c)
         widths.push_back(grid->columnWidth(c));
+    const int client = grid->viewport()->width();
+    if (client < minimumWidth) {
+        for (std::size_t c = 0; c < widths.size() && c < least.size(); ++c)
+            if (widths[c] < least[c])
+                grid->setColumnWidth(static_cast<int>(c), least[c]);
+        return;
+    }
     int available = client;
     const bool mayScroll = grid->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff;
     if (mayScroll && !grid->verticalScrollBar()->isVisible())
         available -= grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grid);
-    ScaleColumnWidths(widths, available);
+    ScaleColumnWidths(widths, available, least);
     for (int c = 0; c < grid->columnCount(); ++c)
         grid->setColumnWidth(c, widths[static_cast<std::size_t>(c)]);
 }

@@ -89,10 +89,17 @@ void StretchGridColumn(QTableWidget* grid, int column);
 // half up, and the widest column (the first of equal ones) takes up the difference so that the
 // widths add up to `available`. Nothing when all widths are 0 or available is not above 0.
 void ScaleColumnWidths(std::vector<int>& widths, int available);
+// The same with no column narrower than its `least` width (a text it must show whole; columns
+// past the end of `least` have none): a column scaled below its least takes it, and the others
+// share what is left by their shares. Least widths that add up to more than `available` are each
+// taken as they are.
+void ScaleColumnWidths(std::vector<int>& widths, int available, const std::vector<int>& least);
 
-// Scales the grid's columns to its viewport width when that is at least `minimumWidth`; while no
-// vertical scroll bar shows although the grid may show one, the scroll bar's width is kept free.
-void ScaleGridColumns(QTableWidget* grid, int minimumWidth);
+// Scales the grid's columns to its viewport width when that is at least `minimumWidth`, none
+// narrower than its `least` width; while no vertical scroll bar shows although the grid may show
+// one, the scroll bar's width is kept free. Below `minimumWidth` the columns keep their widths but
+// are widened to their least.
+void ScaleGridColumns(QTableWidget* grid, int minimumWidth, const std::vector<int>& least = {});
 
 // Repaints at once every visible button (push buttons, check boxes, radio buttons) of the form,
 // so that keyboard accelerators show when Alt goes down.

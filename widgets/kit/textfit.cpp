@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QLabel>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QStyleOptionSpinBox>
@@ -63,6 +64,23 @@ int CellWidthNeeded(const QAbstractItemView* view, const QString& text)
     const auto* table = qobject_cast<const QTableView*>(view);
     const int grid = table != nullptr && table->showGrid() ? 1 : 0;
     return QFontMetrics(view->font()).horizontalAdvance(text) + 2 * margin + grid;
+}
+
+int TableWidthNeeded(const QTableView* table, const QStringList& texts)
+{
+    int width = 2 * table->frameWidth();
+    for (const QString& text : texts)
+        width += CellWidthNeeded(table, text);
+    if (table->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)
+        width += table->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, table);
+    return width;
+}
+
+void FitLabelBefore(QLabel* label, const QString& text, const QWidget* next)
+{
+    const int room = next->x() - 2 - label->x();
+    label->setText(label->fontMetrics().elidedText(text, Qt::ElideRight, std::max(room, 0)));
+    label->adjustSize();
 }
 
 namespace {

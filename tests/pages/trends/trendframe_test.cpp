@@ -211,6 +211,9 @@ TEST_F(TrendFrameTest, NarrowControlColumnShortensTheCaptions)
     EXPECT_TRUE(frame->MarkCheck->text().endsWith("…"));
     EXPECT_EQ(frame->TreeView->width(), 174);
     EXPECT_EQ(frame->HystoIntvs->x(), 141);
+    // The shortened caption ends before its field at the font in use, whatever the font.
+    EXPECT_LT(frame->HystoLabel->x() + frame->HystoLabel->fontMetrics().horizontalAdvance(frame->HystoLabel->text()),
+        frame->HystoIntvs->x());
 }
 
 TEST_F(TrendFrameTest, CustomAveragingShowsItsSecondsAndAutomaticSpreadsADayOverThePlot)

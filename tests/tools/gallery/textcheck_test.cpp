@@ -9,7 +9,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -85,14 +87,56 @@ TEST(TextCheck, FindsTheTextsTheirWidgetsCutAndNoOthers)
     rows->setHeaderHidden(true);
     rows->addTopLevelItem(new QTreeWidgetItem({ QStringLiteral("Нормальный синусовый ритм") }));
     place(rows, QRect(200, 220, 60, 100));
+    // Wide enough, but a field placed later stands over the end of its text; a label over another
+    // hides nothing of it.
+    place(new QLabel(QStringLiteral("Порог депрессии (мВ)")), QRect(0, 340, 200, 20));
+    place(new QLineEdit(QStringLiteral("0,10")), QRect(60, 340, 60, 20));
+    place(new QLabel(QStringLiteral("Порог элевации")), QRect(0, 364, 200, 20));
+    place(new QLabel(QStringLiteral("(мВ)")), QRect(140, 364, 60, 20));
     form.show();
     QCoreApplication::processEvents();
 
     const std::vector<QString> cut = CutTexts(form);
     const std::vector<QString> expected { longText, QStringLiteral("Две\nстроки"), QStringLiteral("Кардиостимулятор"),
         QStringLiteral("Новый"), QStringLiteral("Уточните тип стимуляции..."), QStringLiteral("№ эпизода"),
-        QStringLiteral("Нормальный синусовый ритм") };
+        QStringLiteral("Нормальный синусовый ритм"), QStringLiteral("Порог депрессии (мВ)") };
     EXPECT_EQ(cut, expected) << Describe(gallery::FindClippedTexts(form));
+}
+
+// A list that cannot scroll cuts what lies beyond its viewport, though its cells are wide and tall
+// enough: a column pushed under the edge by a scroll bar, a row below the bottom. The same list
+// that scrolls there cuts nothing.
+TEST(TextCheck, FindsWhatAListThatCannotScrollHidesBeyondItsEdge)
+{
+    for (const bool scrolls : { false, true }) {
+        QTableWidget list(4, 2);
+        list.horizontalHeader()->hide();
+        list.verticalHeader()->hide();
+        list.verticalHeader()->setDefaultSectionSize(16);
+        list.setShowGrid(false);
+        const Qt::ScrollBarPolicy policy = scrolls ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff;
+        list.setHorizontalScrollBarPolicy(policy);
+        list.setVerticalScrollBarPolicy(policy);
+        const QString time = QStringLiteral("09:37:38");
+        const QString kind = QStringLiteral("Значительная депрессия");
+        for (int row = 0; row < 4; ++row) {
+            list.setItem(row, 0, new QTableWidgetItem(time));
+            list.setItem(row, 1, new QTableWidgetItem(row == 0 ? kind : QStringLiteral("—")));
+        }
+        list.setColumnWidth(0, CellWidthNeeded(&list, time));
+        list.setColumnWidth(1, CellWidthNeeded(&list, kind) + 4);
+        // Six pixels short of the columns' width, and room for two and a half rows.
+        list.resize(2 * list.frameWidth() + list.columnWidth(0) + list.columnWidth(1) - 6, 2 * list.frameWidth() + 40);
+        list.show();
+        QCoreApplication::processEvents();
+        const std::vector<QString> cut = CutTexts(list);
+        if (scrolls) {
+            EXPECT_EQ(Describe(gallery::FindClippedTexts(list)), "");
+        } else {
+            // The kind at the right edge, the third row half shown, the fourth not at all.
+            EXPECT_EQ(cut, (std::vector<QString> { kind, time, time })) << Describe(gallery::FindClippedTexts(list));
+        }
+    }
 }
 
 // A recorder online from the start with a pacemaker detector and extra channels, so that every

@@ -206,6 +206,31 @@ TEST(ControlUtils, ColumnArithmetic)
     EXPECT_EQ(grid.columnWidth(0) + grid.columnWidth(1), grid.viewport()->width());
 }
 
+// Columns scaled to a table's width keep the least widths their titles need; the others share the
+// rest by their shares, and the widths still add up to the width available while they can.
+TEST(ControlUtils, ColumnArithmeticKeepsLeastWidths)
+{
+    struct Case
+    {
+        std::vector<int> widths;
+        int available;
+        std::vector<int> least;
+        std::vector<int> scaled;
+    };
+    const Case cases[] = {
+        { { 220, 100, 100, 100 }, 400, {}, { 169, 77, 77, 77 } }, // as without least widths
+        { { 220, 100, 100, 100 }, 400, { 0, 90 }, { 162, 90, 74, 74 } },
+        // pinning one column pushes another below its least in the next round
+        { { 200, 100, 100 }, 250, { 0, 70, 61 }, { 119, 70, 61 } },
+        { { 100, 100 }, 100, { 80, 80 }, { 80, 80 } }, // more than there is: each its least
+    };
+    for (const Case& c : cases) {
+        std::vector<int> widths = c.widths;
+        ScaleColumnWidths(widths, c.available, c.least);
+        EXPECT_EQ(widths, c.scaled) << c.available << " for " << c.widths.size() << " columns";
+    }
+}
+
 TEST(ControlUtils, KeysAndTimeEdits)
 {
     EXPECT_TRUE(IsNavigationKey(0x21));
