@@ -293,7 +293,10 @@ std::vector<TextMisfit> Check(const Recording& recording, const QRectF& page)
     const auto& texts = recording.Texts;
     for (std::size_t i = 0; i < texts.size(); ++i) {
         const PaintedText& text = texts[i];
-        if (text.Ink.isEmpty())
+        // A text without a letter or a digit is a mark drawn with the font (a line style's sample
+        // of dashes), not something read.
+        if (text.Ink.isEmpty()
+            || std::none_of(text.Text.begin(), text.Text.end(), [](QChar c) { return c.isLetterOrNumber(); }))
             continue;
         if (text.Text.contains(QChar(0x2026)))
             note(TextMisfit::Kind::Elided, text);
