@@ -1,5 +1,8 @@
 #include "reports/legacyreport.h"
 
+#include <algorithm>
+
+#include <QRegularExpression>
 #include <QStringList>
 
 #include "gui/chartcanvas.h"
@@ -20,7 +23,8 @@ constexpr double kLegacyLeft = 11; // design pixels
 constexpr double kLegacyWidth = 696;
 constexpr std::array<double, 4> kLegacyColumns { 198, 166, 166, 166 };
 constexpr double kLegacyRow = 17;
-constexpr double kLegacyHead = 34;
+// Two lines of the period titles.
+constexpr double kLegacyHead = 40;
 constexpr double kTrendTop = 28;
 constexpr double kTrendHeight = 120;
 constexpr double kScaleHeight = 22;
@@ -39,6 +43,16 @@ constexpr int kPrsColor = 33;
 QString legacyText(const std::string& text)
 {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// A period column's title on two lines: the period's name, then its hours whole.
+QString periodTitle(const std::string& title)
+{
+    QString text = legacyText(title);
+    const qsizetype digit = text.indexOf(QRegularExpression(QStringLiteral("\\d")));
+    if (digit > 0)
+        text = text.left(digit).trimmed() + QLatin1Char('\n') + text.mid(digit);
+    return text;
 }
 
 gui::ReportLabel& legacyHeading(gui::ReportBand& band, double top, const QString& text, bool underline)
@@ -120,9 +134,8 @@ TLegacyReport::TLegacyReport(const TReportEnvironment& environment, IVrsLibrary&
     HcrSeries->Color = RgbColor(0, 128, 0);
     VkrChart.BottomAxis().LabelsVisible = false;
     VkrChart.BottomAxis().MinorTicksVisible = false;
-    VkrChart.OnBeforeDrawSeries = [this](gui::TChartCanvas& canvas, const QRect& plot) {
-        ChartsBeforeDrawSeries(canvas, plot);
-    };
+    // The captions go over the bars, which would otherwise run through them.
+    VkrChart.OnAfterDraw = [this](gui::TChartCanvas& canvas, const QRect& plot) { paintVkrCaptions(canvas, plot); };
     setUpBarChart(PrsChart);
     PrsSeries = &barSeries(PrsChart, QStringLiteral("prs"), false);
     // The labels stand between the bars, where the axis puts none: they are drawn after the chart,
@@ -258,9 +271,9 @@ void TLegacyReport::DataBandBeforePrint()
     ScaleImage->Picture = picture.Render();
     ScaleImage->PictureSize = QSize(picture.WidthPx, picture.HeightPx);
 
-    Time24Label->Text = legacyText(m_model.PeriodTitles()[0]);
-    TimeNightLabel->Text = legacyText(m_model.PeriodTitles()[1]);
-    TimeMornLabel->Text = legacyText(m_model.PeriodTitles()[2]);
+    Time24Label->Text = periodTitle(m_model.PeriodTitles()[0]);
+    TimeNightLabel->Text = periodTitle(m_model.PeriodTitles()[1]);
+    TimeMornLabel->Text = periodTitle(m_model.PeriodTitles()[2]);
     for (std::size_t row = 0; row < LegacyCellRows; ++row)
         for (std::size_t p = 0; p < LegacyPeriodCount; ++p)
             Cells[row][p]->Text = legacyText(m_model.Cells()[p][row]);
@@ -301,12 +314,14 @@ void TLegacyReport::paintPrsLabels(gui::TChartCanvas& canvas, const QRect& plot)
         const QString text = ChartsGetAxisLabel(value);
         if (text.isEmpty())
             continue;
-        const int x = axis.ValueToPixel(value);
-        canvas.TextOut(x - canvas.TextWidth(text) / 2, plot.bottom() + gui::TChart::kTickLength, text);
+        // Centred under its bound, but inside the chart: the last one would be cut at its edge.
+        const int width = canvas.TextWidth(text);
+        const int x = std::clamp(axis.ValueToPixel(value) - width / 2, plot.left(), plot.right() - width);
+        canvas.TextOut(x, plot.bottom() + gui::TChart::kTickLength, text);
     }
 }
 
-void TLegacyReport::ChartsBeforeDrawSeries(gui::TChartCanvas& canvas, const QRect& plot)
+void TLegacyReport::paintVkrCaptions(gui::TChartCanvas& canvas, const QRect& plot)
 {
     const QPen pen = canvas.Pen();
     const QBrush brush = canvas.Brush();

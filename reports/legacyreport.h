@@ -58,8 +58,6 @@ public:
     void DataBandBeforePrint();
     // The bottom labels of PrsChart, drawn under the plot at the bounds between the bars.
     QString ChartsGetAxisLabel(double value) const;
-    // The boxed period captions over the first bar of each group of VkrChart.
-    void ChartsBeforeDrawSeries(gui::TChartCanvas& canvas, const QRect& plot);
 
     const TLegacyReportModel& Model() const { return m_model; }
 
@@ -67,6 +65,9 @@ private:
     void buildTable(gui::ReportBand& band, double top);
     void fillCharts();
     void paintPrsLabels(gui::TChartCanvas& canvas, const QRect& plot);
+    // The boxed period captions over the first bar of each group of VkrChart, drawn after the
+    // bars so that they stay readable over them.
+    void paintVkrCaptions(gui::TChartCanvas& canvas, const QRect& plot);
 
     IVrsLibrary& m_vrs;
     TLegacyReportModel m_model;

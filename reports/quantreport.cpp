@@ -30,7 +30,10 @@ TQuantReport::TQuantReport(const TReportEnvironment& environment)
     FillShape2 = &AddFill(RowTop(8), 3 * RowHeight);
     const double bottom = RowTop(11);
     AddRowLine(HeaderHeight);
-    AddColumnLine(kStLeadColumn, 0, bottom);
+    // The quantum's position and heart rate have no lead: their names take the lead column too,
+    // which starts under them.
+    AddColumnLine(kStLeadColumn, 0, HeaderHeight);
+    AddColumnLine(kStLeadColumn, RowTop(2), bottom);
     AddColumnLine(kStEtalonColumn, 0, RowTop(8));
     AddColumnLine(kStQuantColumn, 0, RowTop(8));
     AddCell(TableLeft, 0, kStLeadColumn - TableLeft, QStringLiteral("Параметр"));
@@ -41,7 +44,8 @@ TQuantReport::TQuantReport(const TReportEnvironment& environment)
     const double etalonWidth = kStQuantColumn - kStEtalonColumn;
     const double quantWidth = right - kStQuantColumn;
     const auto row = [&](int r, const QString& name, gui::ReportLabel*& etalon, gui::ReportLabel*& quant) {
-        AddCell(TableLeft + 1, RowTop(r), kStLeadColumn - TableLeft - 1, name, Qt::AlignLeft);
+        const double nameRight = r < 2 ? kStEtalonColumn : kStLeadColumn;
+        AddCell(TableLeft + 1, RowTop(r), nameRight - TableLeft - 1, name, Qt::AlignLeft);
         etalon = &AddCell(kStEtalonColumn, RowTop(r), etalonWidth);
         quant = &AddCell(kStQuantColumn, RowTop(r), quantWidth);
     };

@@ -79,7 +79,9 @@ TVkrmReport::TVkrmReport(const TReportEnvironment& environment, IVrsLibrary& vrs
     headLabel(rangeLeft(0), kHeadTop + 3, VkrmColumnCount * kRangeWidth, QStringLiteral("Диапазон изменения интервала RR, мс"));
     for (int c = 0; c < VkrmColumnCount; ++c)
         RangeLabels[static_cast<std::size_t>(c)] = headLabel(rangeLeft(c), kHeadTop + half + 3, kRangeWidth, QString());
-    headLabel(rangeLeft(VkrmColumnCount), kHeadTop + 12, kSvvrWidth, QStringLiteral("СВВР, мс"));
+    // On two lines: the column is narrower than the title.
+    gui::ReportLabel* svvr = headLabel(rangeLeft(VkrmColumnCount), kHeadTop + 4, kSvvrWidth, QStringLiteral("СВВР,\nмс"));
+    svvr->WordWrap = true;
     TitleBand->BeforePrint = [this](gui::ReportBand&, bool&) { TitleBandBeforePrint(); };
 
     DataBand = &AddBand(BandKind::Strings, QStringLiteral("DataBand"));

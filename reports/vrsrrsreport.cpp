@@ -81,7 +81,8 @@ TVrsRRsReport::TVrsRRsReport(const TReportEnvironment& environment)
     RaspredSeries->VerticalAxis = gui::TVerticalAxes::Both;
     RaspredChart.OnAxisLabel
         = [this](const gui::TChartAxis& axis, double value, QString& text) { RaspredChartGetAxisLabel(axis, value, text); };
-    RaspredChart.OnBeforeDrawSeries
+    // The captions go over the bars and points, which would otherwise run through them.
+    RaspredChart.OnAfterDraw
         = [this](gui::TChartCanvas& canvas, const QRect& plot) { ChartsBeforeDrawSeries(canvas, plot, true); };
 
     vrsSetUpChart(ScatterChart);
@@ -96,7 +97,7 @@ TVrsRRsReport::TVrsRRsReport(const TReportEnvironment& environment)
     ScatterSeries->VerticalAxis = gui::TVerticalAxes::Both;
     ScatterSeries->OnBeforeValues
         = [this](gui::TChartCanvas& canvas, const QRect&) { ScatterSeriesBeforeDrawValues(canvas); };
-    ScatterChart.OnBeforeDrawSeries
+    ScatterChart.OnAfterDraw
         = [this](gui::TChartCanvas& canvas, const QRect& plot) { ChartsBeforeDrawSeries(canvas, plot, false); };
 
     BeforePrint = [this](gui::ReportForm&, bool& print) { QuickRepBeforePrint(print); };

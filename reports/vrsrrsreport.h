@@ -34,7 +34,8 @@ public:
     void DataBandBeforePrint();
     // The histogram's bottom-axis labels: the value in ms at the middle of the bin.
     void RaspredChartGetAxisLabel(const gui::TChartAxis& axis, double value, QString& text) const;
-    // The boxed title at the top left and period at the top right of either chart.
+    // The boxed title at the top left and period at the top right of either chart, drawn over the
+    // series once they are drawn.
     void ChartsBeforeDrawSeries(gui::TChartCanvas& canvas, const QRect& plot, bool histogram) const;
     // A chaosgram's points joined in their order.
     void ScatterSeriesBeforeDrawValues(gui::TChartCanvas& canvas) const;

@@ -40,9 +40,11 @@ public:
     QFontMetricsF Metrics(const QFont& font) const;
     double Width(const QFont& font, const QString& text) const;
     double LineHeight(const QFont& font) const;
-    // The text cut into lines no wider than `width` device pixels, at blanks where it can be and
-    // inside a word only when the word alone is wider. A line break in the text starts a new
-    // line; an empty text gives one empty line.
+    // The text cut into lines no wider than `width` device pixels, at blanks, after a hyphen
+    // between letters and at soft hyphens (U+00AD, printed as "-" where a line ends on one). A
+    // word is never cut anywhere else: one wider than the line stands whole on its own line,
+    // wider than the room, for the page's text check to find. A line break in the text starts a
+    // new line; an empty text gives one empty line.
     QStringList Wrap(const QFont& font, const QString& text, double width) const;
 
 private:

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "formats/violate.h"
 #include "rhythmformkit.h"
 
 namespace {
@@ -171,6 +172,31 @@ TEST(BRStatReport, ThreeFirstRowsLeaveThirtyOneHoursOnPageOneAndThirtyEightOnPag
     EXPECT_EQ(longTables, (std::vector<Printed> { { 2, 31 }, { 3, 69 } }));
     EXPECT_FALSE(longer.onPage(1, QStringLiteral("Статистика базового ритма")));
     EXPECT_TRUE(longer.onPage(1, QStringLiteral("Таблица почасового распределения базового ритма")));
+}
+
+// The hour table's turned titles name the kinds as the first table does: a word broken over the
+// title's two lines is broken at a syllable with its hyphen shown, never cut short
+// ("Идиовентрикул ритм").
+TEST(BRStatReport, HourColumnTitlesReadAsTheKindsNames)
+{
+    for (int column = 1; column + 3 <= 12; ++column) {
+        QString title = QString::fromUtf8(brstat::ColumnTitles[static_cast<std::size_t>(column)]);
+        title.replace(QStringLiteral("-|"), QString()).replace(QLatin1Char('|'), QLatin1Char(' '));
+        EXPECT_EQ(title.toStdString(), formats::RhythmNames[static_cast<std::size_t>(column + 3)]) << column;
+    }
+}
+
+// Every text of both tables, the turned titles among them, fits its cell on paper, at a draft
+// printer's resolution as at the usual ones.
+TEST(BRStatReport, EveryTextFitsItsCell)
+{
+    FormRun<TBRStatReport> r(24 * kHour + 1);
+    for (int kind = 0; kind <= 13; ++kind)
+        segment(r.results(), kind * kHour, (kind + 1) * kHour - 1, kind);
+    for (double dpi : { 110.0, 300.0, 600.0 }) {
+        r.prepare(dpi);
+        EXPECT_EQ(picturetest::Misfits(r.printed), "") << dpi;
+    }
 }
 
 TEST(BRStatReport, AStudyWithoutComplexesPrintsNoFirstTableRow)

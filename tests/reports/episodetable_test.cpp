@@ -258,3 +258,37 @@ TEST(QtEpisReport, FortyTwoRowsPutTheStatisticsOnASummaryPage)
 }
 
 } // namespace
+
+namespace {
+
+// The episode tables' column titles break only after their own hyphen ("Продолжи-" over
+// "тельность", never "Продолжи-те" over "льность"), and every text of the table and of the
+// statistics under it fits its cell on paper, at a draft printer's resolution as at the usual ones.
+template <class Form> void ExpectTitlesBrokenAtTheirHyphensAndTextsFitting(FormRun<Form>& r)
+{
+    for (double dpi : { 110.0, 300.0, 600.0 }) {
+        r.prepare(dpi);
+        ASSERT_FALSE(r.pages.empty());
+        EXPECT_TRUE(r.onPage(0, QStringLiteral("Продолжи-"))) << dpi << r.pages[0].join(u'|').toStdString();
+        EXPECT_TRUE(r.onPage(0, QStringLiteral("тельность"))) << dpi;
+        EXPECT_EQ(picturetest::Misfits(r.printed), "") << dpi;
+    }
+}
+
+TEST(IshemReport, HeaderTitlesBreakAtTheirHyphensAndEveryTextFits)
+{
+    FormRun<TIshemReport> r;
+    AddSt(r.results(), 0, 600 * kMinute, 10 * kMinute, 4).Comment = "после нагрузки";
+    AddSt(r.results(), 2, 700 * kMinute, 75 * kMinute, 3);
+    ExpectTitlesBrokenAtTheirHyphensAndTextsFitting(r);
+}
+
+TEST(QtEpisReport, HeaderTitlesBreakAtTheirHyphensAndEveryTextFits)
+{
+    FormRun<TQtEpisReport> r;
+    AddQt(r.results(), 600 * kMinute, 10 * kMinute, 1);
+    AddQt(r.results(), 700 * kMinute, 30 * 250, 0);
+    ExpectTitlesBrokenAtTheirHyphensAndTextsFitting(r);
+}
+
+} // namespace

@@ -370,6 +370,22 @@ struct LegacyRun : rhythmform::FormRun<TLegacyReport>
     FakeVrsLibrary vrs;
 };
 
+// Every text of the page fits where it prints, at a draft printer's resolution as at the usual
+// ones: the period titles keep their hours whole on their second line inside the header, and the
+// captions of the bar groups stand over the bars, not under them.
+TEST(LegacyReport, EveryTextFitsAndTheBarCaptionsStayReadable)
+{
+    LegacyRun run;
+    run.research().SleepStart = 23.0 / 24;
+    run.research().SleepEnd = 7.0 / 24;
+    for (double dpi : { 110.0, 300.0, 600.0 }) {
+        run.prepare(dpi);
+        ASSERT_EQ(run.pages.size(), 1u);
+        EXPECT_TRUE(run.onPage(0, QStringLiteral("01:00:00 - 05:00:00"))) << dpi;
+        EXPECT_EQ(picturetest::Misfits(run.printed), "") << dpi;
+    }
+}
+
 TEST(LegacyReport, PrintsOnePageWithTheTableBarsAndCriteria)
 {
     LegacyRun run;

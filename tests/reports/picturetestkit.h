@@ -15,6 +15,7 @@
 
 #include "core/datetime.h"
 #include "gui/report/pagestore.h"
+#include "gui/report/textfit.h"
 #include "reports/printpicture.h"
 #include "reports/rootreport.h"
 #include "study/signal/timebase.h"
@@ -98,6 +99,20 @@ inline void Place(gui::ReportImage& image, const TPrintPicture& picture, const Q
 {
     image.Picture = drawn;
     image.PictureSize = QSize(picture.WidthPx, picture.HeightPx);
+}
+
+// The texts of the pages that do not fit where they print, one described per line ("page N:
+// ..."); empty when every text fits. Only those from `fromMm` millimetres rightwards on the paper,
+// when a form's part on the left is not the test's.
+inline std::string Misfits(const gui::PageStore& pages, double fromMm = 0)
+{
+    QStringList found;
+    for (int i = 0; i < pages.PageCount(); ++i)
+        for (const gui::TextMisfit& misfit : gui::FindTextMisfits(pages.Page(i), pages.Page(i).Dpi))
+            if (misfit.Box.left() * 25.4 / pages.Page(i).Dpi >= fromMm)
+                found
+                    << QStringLiteral("page %1: %2").arg(i + 1).arg(gui::DescribeTextMisfit(misfit, pages.Page(i).Dpi));
+    return found.join(QLatin1Char('\n')).toStdString();
 }
 
 // The page drawn on A4 at 150 dpi, written as PNG under `name`.

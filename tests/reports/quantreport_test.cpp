@@ -289,6 +289,25 @@ TEST(QuantReport, FourPairsPrintThreeAPageAndTheLastPageIsClosedToTheFooter)
     s.savePages("quant-report");
 }
 
+// Where the table of the quantum forms starts on the paper: the form's margin and the table's left.
+constexpr double kQuantTableMm = 10 + 95.25 - 1;
+
+// Every text of the table fits its cell, at a draft printer's resolution as at the usual ones: the
+// quantum's position and heart rate, which have no lead, take the lead column too ("Позиция
+// кванта" ran into it). The ECG picture stands left of the table.
+
+TEST(QuantReport, EveryTextOfTheTableFitsItsCell)
+{
+    QuantStudy s;
+    s.settings.ShowDynST = true;
+    s.research().Report->Quant.AddItem(TQuantPair { quantPosition(1), 1, quantPosition(4), "Пара" });
+    for (double dpi : { 110.0, 300.0, 600.0 }) {
+        s.prepare(dpi);
+        EXPECT_TRUE(s.onPage(0, QStringLiteral("Позиция кванта"))) << dpi;
+        EXPECT_EQ(picturetest::Misfits(s.printed, kQuantTableMm), "") << dpi;
+    }
+}
+
 TEST(QuantReport, TheScaleCaptionKeepsTenthsOnlyWhereThereAreAny)
 {
     struct Case
@@ -382,6 +401,16 @@ TEST(QtQuantReport, PrintsThreeQuantaAPageWithTheMarksOfMeasuredOnesAndTheSpeedU
     }
     EXPECT_TRUE(pictures[1].contains(QStringLiteral("Нет кванта")));
     s.savePages("qt-quant-report");
+}
+
+TEST(QtQuantReport, EveryTextOfTheTableFitsItsCell)
+{
+    QtStudy s;
+    s.research().Report->QtQuant.AddItem(TQuantPair { 0, 0, quantPosition(1), "Измеренный" });
+    for (double dpi : { 110.0, 300.0, 600.0 }) {
+        s.prepare(dpi);
+        EXPECT_EQ(picturetest::Misfits(s.printed, kQuantTableMm), "") << dpi;
+    }
 }
 
 } // namespace

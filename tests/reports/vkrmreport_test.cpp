@@ -120,6 +120,17 @@ struct VkrmRun : rhythmform::FormRun<TVkrmReport>
     FakeVrsLibrary vrs;
 };
 
+// Every text of the table fits its cell at a draft printer's resolution as at the usual ones: the
+// narrow last column's title ("СВВР, мс") stands on two lines.
+TEST(VkrmReport, EveryTextFitsItsCell)
+{
+    VkrmRun run(3LL * 900000);
+    for (double dpi : { 110.0, 300.0, 600.0 }) {
+        run.prepare(dpi);
+        EXPECT_EQ(picturetest::Misfits(run.printed), "") << dpi;
+    }
+}
+
 TEST(VkrmReport, ThirtyFiveHourRowsOnTheFirstPageAndFortyTwoOnTheOthers)
 {
     VkrmRun run(80LL * 900000); // 80 hours

@@ -252,6 +252,20 @@ TEST(VrsRRsReport, DiagramsFitThePagesByTheirChartsAndNotesWithTheHeadingOnEvery
     s.savePages("vrs-rrs-report-bw");
 }
 
+// The boxed title and period stand over the bars and points, which are drawn first: no bar runs
+// through them, and every text of the page fits where it prints.
+TEST(VrsRRsReport, TheChartCaptionsStandOverTheSeries)
+{
+    FormRun<TVrsRRsReport> s(200000);
+    for (int i = 1; i < s.results().Complexes.Count(); ++i)
+        s.results().Complexes[i]->Rr = static_cast<std::int16_t>(150 + (i * 37) % 100);
+    s.research().Report->VrsRRs.AddItem(TVrsDiagram { 0, 0, 0, -1, -1, 3, "" });
+    for (double dpi : { 110.0, 300.0, 600.0 }) {
+        s.prepare(dpi);
+        EXPECT_EQ(picturetest::Misfits(s.printed), "") << dpi;
+    }
+}
+
 // A chaosgram joins its points in entry 26; a scatter does not.
 TEST(VrsRRsReport, AChaosgramJoinsItsPointsInItsColour)
 {

@@ -31,7 +31,8 @@ std::string GalleryUsage()
            "                                time, link order, oximeter segments, extra signals, patient\n"
            "                                look-up) over an emulated recorder, no study open\n"
            "  --check          exit 1 when a page, sub-page or report form of an ECG study renders\n"
-           "                   blank, or when a window cuts one of its texts\n";
+           "                   blank, when a window cuts one of its texts, or when a text printed\n"
+           "                   on a report page does not fit where it prints\n";
 }
 
 namespace {

@@ -38,6 +38,7 @@
 #include "reports/previewwnd.h"
 #include "reports/report.h"
 #include "shell/pagecontrol.h"
+#include "tools/gallery/pagecheck.h"
 #include "tools/gallery/picturecheck.h"
 #include "tools/gallery/textcheck.h"
 
@@ -462,6 +463,12 @@ void TGalleryRun::RenderPreview(TPreviewWnd& preview)
             Keep(preview.grab().toImage(),
                 QStringLiteral("Отчет «") + title + QStringLiteral("», страница ") + QString::number(page + 1),
                 ShotKind::Report, content);
+            // What the page prints is checked on the page itself, not on the preview's picture of it.
+            // The episodes form's strips are not clipped to their cells yet and run through the texts
+            // around them: its pages are left out until they are.
+            if (dynamic_cast<const TEpisReport*>(form) == nullptr)
+                for (QString& misfit : PageMisfits(pages->Page(page)))
+                    m_shots.back().Clipped.push_back(std::move(misfit));
         }
     }
     composite->AddReports = addReports;

@@ -37,7 +37,7 @@ TEST(ReportText, FontSizesArePixelsAtTheResolutionWhateverTheDesktop)
     EXPECT_EQ(MakeReportFont(spec, 300).pixelSize(), 50);
 }
 
-TEST(ReportText, WrapKeepsEveryWordAndCutsOnlyWhatCannotFit)
+TEST(ReportText, WrapKeepsEveryWordAndItsLinesWithinTheWidth)
 {
     const TextMeasure measure(300);
     const QFont font = MakeReportFont(ReportFont {}, 300);
@@ -50,12 +50,43 @@ TEST(ReportText, WrapKeepsEveryWordAndCutsOnlyWhatCannotFit)
     EXPECT_EQ(lines.join(QLatin1Char(' ')).simplified(), QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')));
     EXPECT_EQ(lines.back(), QStringLiteral("Наджелудочковая эктопия"));
 
-    // A word longer than the line is cut into pieces, none lost.
-    const QString word(40, QChar(0x0416));
-    const QStringList pieces = measure.Wrap(font, word, measure.Width(font, QString(7, QChar(0x0416))));
-    EXPECT_EQ(pieces.join(QString()), word);
-    EXPECT_EQ(pieces.front().size(), 7);
     EXPECT_EQ(measure.Wrap(font, QString(), 100), QStringList { QString() });
+}
+
+// A word is broken only where it may be, with the hyphen shown: after its own hyphen or at a soft
+// hyphen. Anywhere else it stands whole, wider than its room, rather than lose its end to the next
+// line unmarked ("Продолжи-те" over "льность").
+TEST(ReportText, WrapBreaksAWordOnlyAtItsHyphens)
+{
+    const TextMeasure measure(300);
+    const QFont font = MakeReportFont(ReportFont {}, 300);
+    const QString soft(QChar(0x00AD));
+    struct Case
+    {
+        QString Text;
+        QString Room; // the line is as wide as this text
+        QStringList Lines;
+    };
+    const Case cases[] = {
+        { QStringLiteral("Продолжи-тельность"), QStringLiteral("Продолжи-тел"),
+            { QStringLiteral("Продолжи-"), QStringLiteral("тельность") } },
+        { QStringLiteral("Идиовентри") + soft + QStringLiteral("кулярный ритм"), QStringLiteral("Идиовентри-к"),
+            { QStringLiteral("Идиовентри-"), QStringLiteral("кулярный"), QStringLiteral("ритм") } },
+        // The soft hyphen prints nothing where the line does not end on it.
+        { QStringLiteral("Идиовентри") + soft + QStringLiteral("кулярный"), QStringLiteral("Идиовентрикулярный"),
+            { QStringLiteral("Идиовентрикулярный") } },
+        // A line filled up to a hyphen before the word's rest goes down.
+        { QStringLiteral("Общая продол-жительность"), QStringLiteral("Общая продол-ж"),
+            { QStringLiteral("Общая продол-"), QStringLiteral("жительность") } },
+        { QStringLiteral("Идиовентрикулярный ритм"), QStringLiteral("Идиовентрикул"),
+            { QStringLiteral("Идиовентрикулярный"), QStringLiteral("ритм") } },
+        // A dash between blanks and a minus are not places inside a word.
+        { QStringLiteral("09:00 - 08:59"), QStringLiteral("09:00 -"),
+            { QStringLiteral("09:00 -"), QStringLiteral("08:59") } },
+        { QStringLiteral("-12345"), QStringLiteral("-12"), { QStringLiteral("-12345") } },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(measure.Wrap(font, c.Text, measure.Width(font, c.Room)), c.Lines) << c.Text.toStdString();
 }
 
 // The ink of a page rendered at `dpi`: left and right edges of the first dark pixels, in mm.
