@@ -464,11 +464,8 @@ void TGalleryRun::RenderPreview(TPreviewWnd& preview)
                 QStringLiteral("Отчет «") + title + QStringLiteral("», страница ") + QString::number(page + 1),
                 ShotKind::Report, content);
             // What the page prints is checked on the page itself, not on the preview's picture of it.
-            // The episodes form's strips are not clipped to their cells yet and run through the texts
-            // around them: its pages are left out until they are.
-            if (dynamic_cast<const TEpisReport*>(form) == nullptr)
-                for (QString& misfit : PageMisfits(pages->Page(page)))
-                    m_shots.back().Clipped.push_back(std::move(misfit));
+            for (QString& misfit : PageMisfits(pages->Page(page)))
+                m_shots.back().Clipped.push_back(std::move(misfit));
         }
     }
     composite->AddReports = addReports;
