@@ -36,7 +36,7 @@ struct ResearchDay
     // The pages' context over `study` (this day's when null).
     TPageContext Context(TResearch* study = nullptr)
     {
-        return Parts.Context(study != nullptr ? *study : *Study, Settings, *Store);
+        return Parts.Context(study != nullptr ? *study : *Study, Settings, *Store, Defaults);
     }
 };
 

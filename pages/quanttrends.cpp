@@ -40,8 +40,8 @@ int QuantTrendSamplesPerColumn(const TResearch& study, TTrendAveraging averaging
     return TrendPeriodOf(averaging, GetStudyLength(&time));
 }
 
-void FillQuantTrends(const TResearch& study, const TProfileV27& profile, std::span<TTrendDesc* const> series,
-    std::span<const int> fillKinds, int columns, int samples, int measureMax)
+void FillQuantTrends(const TResearch& study, const TProfileV27& profile, IVrsLibrary& vrs,
+    std::span<TTrendDesc* const> series, std::span<const int> fillKinds, int columns, int samples, int measureMax)
 {
     TTrendSeriesSet set {};
     for (std::size_t kind = 0; kind < series.size() && kind < fillKinds.size(); ++kind) {
@@ -56,7 +56,7 @@ void FillQuantTrends(const TResearch& study, const TProfileV27& profile, std::sp
     }
     TTrendFillOptions options;
     options.QuantPages = true;
-    TTrendFill(study, profile, LinkedVrsLibrary()).Fill(set, samples, columns, options);
+    TTrendFill(study, profile, vrs).Fill(set, samples, columns, options);
 }
 
 TTrendAveraging QuantTrendAveraging(int meanItem, double seconds, int plotWidth, int quantCount)

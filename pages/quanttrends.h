@@ -13,6 +13,7 @@
 class TResearch;
 class TTrendDesc;
 struct TProfileV27;
+class IVrsLibrary;
 
 // The rules the trend tabs of the ST and QT pages share, without widgets: the columns of an
 // averaging choice of MeanCombo (TQuantTrendMean), what the averaging controls and the scroll bar
@@ -32,8 +33,8 @@ int QuantTrendSamplesPerColumn(const TResearch& study, TTrendAveraging averaging
 // up to `measureMax` for every series but the heart rate (series 0; 0: the values set it), and
 // fills them in one pass by the trends page's rules, series i as the trends page's kind
 // `fillKinds[i]` (as many kinds as series).
-void FillQuantTrends(const TResearch& study, const TProfileV27& profile, std::span<TTrendDesc* const> series,
-    std::span<const int> fillKinds, int columns, int samples, int measureMax);
+void FillQuantTrends(const TResearch& study, const TProfileV27& profile, IVrsLibrary& vrs,
+    std::span<TTrendDesc* const> series, std::span<const int> fillKinds, int columns, int samples, int measureMax);
 
 // The seconds MeanEdit shows after a computation of `samplesPerColumn`: none (an empty field) by
 // quanta, 60, 120, the automatic averaging in seconds, or for "Произвольное" the value it holds

@@ -76,7 +76,7 @@ int TAnalysisTrendModel::StudyMean(int trend) const
     return m_studyMean[static_cast<std::size_t>(trend)];
 }
 
-void TAnalysisTrendModel::Fill(const TResearch& study, const TProfileV27& profile, int trendCount,
+void TAnalysisTrendModel::Fill(const TResearch& study, const TProfileV27& profile, IVrsLibrary& vrs, int trendCount,
     const std::vector<int>& listed, const std::vector<int>& fillKinds)
 {
     const TTimeBase time = study.TimeBase();
@@ -102,7 +102,7 @@ void TAnalysisTrendModel::Fill(const TResearch& study, const TProfileV27& profil
         set[static_cast<std::size_t>(t.FillKind)] = t.Series.get();
     }
     const TTrendFillTotals totals
-        = TTrendFill(study, profile, LinkedVrsLibrary()).Fill(set, m_averaging.Interval, m_averaging.PointCount, {});
+        = TTrendFill(study, profile, vrs).Fill(set, m_averaging.Interval, m_averaging.PointCount, {});
     for (int trend = 0; trend < trendCount; ++trend) {
         const TTrend& t = m_trends[static_cast<std::size_t>(trend)];
         if (t.FillKind < 0)
@@ -143,7 +143,7 @@ int TStReportModel::FillKind(int trend)
     return -1;
 }
 
-void TStReportModel::Build(const TResearch& study, const TProfileV27& profile)
+void TStReportModel::Build(const TResearch& study, const TProfileV27& profile, IVrsLibrary& vrs)
 {
     const int leads = study.EcgLeadCount();
     std::vector<int> listed;
@@ -154,7 +154,7 @@ void TStReportModel::Build(const TResearch& study, const TProfileV27& profile)
         if (lead < leads && lead < kMaxAnalysisLeads)
             listed.push_back(trend);
     }
-    Fill(study, profile, TrendCount, listed, fillKinds);
+    Fill(study, profile, vrs, TrendCount, listed, fillKinds);
     m_labelDivisor = TrendValueScale(study.Signal->AdcBits);
     for (const int trend : listed) {
         TTrend& t = At(trend);
@@ -195,7 +195,7 @@ int TQtTrendReportModel::FillKind(int trend)
 }
 
 void TQtTrendReportModel::Build(
-    const TResearch& study, const TProfileV27& profile, int qtTrendKind, bool repeatHeartRate)
+    const TResearch& study, const TProfileV27& profile, IVrsLibrary& vrs, int qtTrendKind, bool repeatHeartRate)
 {
     static constexpr std::array<const char*, TrendCount> prefixes { "",
         "Среднее QT: ", "Среднее QTc: ", "Среднее RT: ", "Среднее RTc: ", "Среднее JT: ", "Среднее JTc: ",
@@ -209,7 +209,7 @@ void TQtTrendReportModel::Build(
         if (qtTrendKind == 0 || (qtTrendKind == 1 && corrected) || (qtTrendKind == 2 && !corrected))
             listed.push_back(trend);
     }
-    Fill(study, profile, TrendCount, listed, fillKinds);
+    Fill(study, profile, vrs, TrendCount, listed, fillKinds);
     m_labelDivisor = 100.0;
     const bool hasBeats = study.Results->Complexes.Count() > 0;
     for (const int trend : listed) {

@@ -10,6 +10,7 @@
 class TResearch;
 class TTrendDesc;
 struct TProfileV27;
+class IVrsLibrary;
 
 // What the ST and QT trend reports print for one study, built at print time: the averaging, the
 // trends the form lists, the lines that print (seven to a page) and, per trend of the form's own
@@ -52,8 +53,8 @@ protected:
     // Takes the study's averaging, sizes and styles the series of the `listed` trends (form
     // numbers 0 .. trendCount - 1, trend t filled as TTrendFill's kind fillKinds[t]) and fills them
     // in one pass, keeping what each used.
-    void Fill(const TResearch& study, const TProfileV27& profile, int trendCount, const std::vector<int>& listed,
-        const std::vector<int>& fillKinds);
+    void Fill(const TResearch& study, const TProfileV27& profile, IVrsLibrary& vrs, int trendCount,
+        const std::vector<int>& listed, const std::vector<int>& fillKinds);
     TTrend& At(int trend) { return m_trends[static_cast<std::size_t>(trend)]; }
     int QuantsUsed(int trend) const;
     int StudyMean(int trend) const;
@@ -82,7 +83,7 @@ public:
     // Caption 0 | caption 1 of an ST trend, split at the bar.
     static const std::array<const char*, TrendCount> StTrendNames;
 
-    void Build(const TResearch& study, const TProfileV27& profile);
+    void Build(const TResearch& study, const TProfileV27& profile, IVrsLibrary& vrs);
     // TTrendFill's kind of a trend of this form: 0, 27-29 the shifts, 30-32 the slopes.
     static int FillKind(int trend);
 };
@@ -97,7 +98,8 @@ public:
 
     // `qtTrendKind` is the report option QtTrendKind (0 every trend, 1 the corrected ones, 2 the
     // plain ones); `repeatHeartRate` the preference "RepHrtTrend".
-    void Build(const TResearch& study, const TProfileV27& profile, int qtTrendKind, bool repeatHeartRate);
+    void Build(
+        const TResearch& study, const TProfileV27& profile, IVrsLibrary& vrs, int qtTrendKind, bool repeatHeartRate);
     // TTrendFill's kind of a trend of this form: 0, 34-38 the plain and 39-43 the corrected ones.
     static int FillKind(int trend);
 };

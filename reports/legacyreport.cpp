@@ -102,14 +102,9 @@ void fillSeries(gui::TChartSeries& series, const TLegacyBars& bars)
 } // namespace
 
 TLegacyReport::TLegacyReport(const TReportEnvironment& environment)
-    : TLegacyReport(environment, LinkedVrsLibrary())
-{
-}
-
-TLegacyReport::TLegacyReport(const TReportEnvironment& environment, IVrsLibrary& vrs)
     : TRootReport(environment)
-    , m_vrs(vrs)
-    , m_model(vrs)
+    , m_vrs(*environment.Vrs)
+    , m_model(*environment.Vrs)
 {
     DataBand = &AddBand(BandKind::Strings, QStringLiteral("DataBand"));
     DataBand->Height = FromDesign(kCriteriaTop + 30);

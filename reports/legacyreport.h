@@ -28,9 +28,8 @@ class TLegacyReport : public TRootReport
 {
 public:
     // With the linked variability library.
+    // The environment's variability library, which must outlive the form.
     explicit TLegacyReport(const TReportEnvironment& environment);
-    // The library is not owned and must outlive the form.
-    TLegacyReport(const TReportEnvironment& environment, IVrsLibrary& vrs);
 
     gui::ReportBand* DataBand = nullptr;
     gui::ReportImage* TrendImage = nullptr;

@@ -10,5 +10,6 @@ TQtTrendReport::TQtTrendReport(const TReportEnvironment& environment)
 
 void TQtTrendReport::BuildModel(const TResearch& study)
 {
-    m_model.Build(study, Profiles().CurrentProfile, Environment().Options->QtTrendKind, Settings().RepHrtTrend);
+    m_model.Build(study, Profiles().CurrentProfile, *Environment().Vrs, Environment().Options->QtTrendKind,
+        Settings().RepHrtTrend);
 }

@@ -150,6 +150,7 @@ TReport::TReport(TReportEnvironment environment, gui::PrinterSeam& printers, TRe
             return false;
         TJsonCreator creator(*study);
         creator.Defaults = m_environment.Defaults;
+        creator.VrsLibrary = m_environment.Vrs;
         creator.SupressTitle = m_environment.Options->JsonSupressTitle;
         creator.GraphFont = m_environment.Options->JsonGraphFont;
         return creator.Export(fileName);
@@ -186,14 +187,12 @@ bool TReport::Offers(bool TReportOptions::*page) const
 void TReport::AddReports(gui::CompositeReport& composite)
 {
     const TReportOptions& options = *m_environment.Options;
-    // Read at every composition: the preference may change while the forms live.
-    for (auto& form : m_forms)
-        if (auto* main = dynamic_cast<TMainReport*>(form.get()))
-            main->DisableFirstPageInReport = AppSettings().DisableFirstPageInReport;
     int added = 0;
     for (std::size_t i = 0; i < m_forms.size(); ++i) {
         const TReportFormDesc& descriptor = ReportForms[i];
         TRootReport& form = *m_forms[i];
+        if (descriptor.Compose != nullptr)
+            descriptor.Compose(form);
         if (!(options.*descriptor.Page) || IsStandInForm(form) || !ReportFormShown(descriptor, m_environment.Study))
             continue;
         composite.Add(form);

@@ -6,6 +6,7 @@
 #include "reports/episreport.h"
 #include "reports/ishemreport.h"
 #include "reports/legacyreport.h"
+#include "foundation/appsettings.h"
 #include "reports/mainreport.h"
 #include "reports/sumreport.h"
 #include "reports/qtquantreport.h"
@@ -25,6 +26,12 @@
 template <class Form> std::unique_ptr<TRootReport> CreateReportOf(const TReportEnvironment& environment)
 {
     return std::make_unique<Form>(environment);
+}
+
+void ComposeMainReport(TRootReport& form)
+{
+    if (auto* main = dynamic_cast<TMainReport*>(&form))
+        main->DisableFirstPageInReport = form.Settings().DisableFirstPageInReport;
 }
 
 template std::unique_ptr<TRootReport> CreateReportOf<TMainReport>(const TReportEnvironment&);

@@ -67,10 +67,16 @@ struct TReportFormDesc
     // offered nor printed.
     std::unique_ptr<TRootReport> (*Create)(const TReportEnvironment& environment);
     TReportFormChoice Choice; // its sub-items
+    // What the form takes afresh from the preferences each time the report is composed (they may
+    // change while the forms live); null for a form that takes nothing.
+    void (*Compose)(TRootReport& form) = nullptr;
 };
 
 // A form of its own class; reportforms.cpp instantiates it for each class ReportForms names.
 template <class Form> std::unique_ptr<TRootReport> CreateReportOf(const TReportEnvironment& environment);
+
+// The main results form's preference "DisableFirstPageInReport".
+void ComposeMainReport(TRootReport& form);
 
 namespace reportforms {
 
@@ -102,7 +108,7 @@ inline constexpr auto ReportForms = [] {
     using namespace reportforms;
     return std::to_array<TReportFormDesc>({
         { "MainReport", "Основные результаты исследования", nullptr, &O::MainRepPage, "MainRepPage", true,
-            Need::BySwitch, nullptr, CreateReportOf<TMainReport>, {} },
+            Need::BySwitch, nullptr, CreateReportOf<TMainReport>, {}, ComposeMainReport },
         { "TableReport", "Таблица нарушений ритма", RhythmGroup, &O::VioTablePage, "VioTablePage", true,
             Need::EcgStudy, nullptr, CreateReportOf<TTableReport>, {} },
         { "TrendReport", "Тренды ЧСС и нарушений ритма", RhythmGroup, &O::VioTrendPage, "VioTrendPage", true,

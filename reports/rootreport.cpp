@@ -220,8 +220,3 @@ const TAppSettings& TRootReport::Settings() const
 {
     return m_environment.Settings != nullptr ? *m_environment.Settings : AppSettings();
 }
-
-const TDefaults& TRootReport::Profiles() const
-{
-    return m_environment.Defaults != nullptr ? *m_environment.Defaults : Defaults();
-}

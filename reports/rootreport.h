@@ -9,11 +9,12 @@
 #include "gui/report/reportform.h"
 #include "reports/reportoptions.h"
 #include "reports/reportrunstate.h"
+#include "foundation/profile.h"
+#include "study/hrv/vrslibrary.h"
 
 class IProgress;
 class TResearch;
 struct TAppSettings;
-struct TDefaults;
 
 namespace gui {
 class PrinterSeam;
@@ -21,7 +22,9 @@ class ReportLabel;
 } // namespace gui
 
 // What every report form reads besides its own data. The program's forms get the program's run
-// state and options, its printers, its progress window and the open study.
+// state and options, its printers, its progress window, the open study, and the analysis profile
+// and variability library the pages work with; whoever makes an environment for other ones sets
+// them here, and the forms read no other.
 struct TReportEnvironment
 {
     TReportRunState* Run = &ReportRun;
@@ -29,9 +32,11 @@ struct TReportEnvironment
     const gui::PrinterSeam* Printers = nullptr; // null: no printer installed
     IProgress* Progress = nullptr; // null: no progress is shown
     const TResearch* Study = nullptr; // null: the header and footer stay empty
-    // The preferences and the analysis profile the forms read at print time; null: the program's.
+    // The preferences the forms read at print time; null: the program's.
     const TAppSettings* Settings = nullptr;
-    const TDefaults* Defaults = nullptr;
+    // The analysis profile the forms read at print time and the variability library they run.
+    const TDefaults* Defaults = &::Defaults();
+    IVrsLibrary* Vrs = &LinkedVrsLibrary();
     std::function<TDateTime()> Now = [] { return core::Now(); };
 };
 
@@ -73,9 +78,9 @@ public:
     double SpaceBelowBand(const gui::ReportBand& band) const;
 
     const TReportEnvironment& Environment() const { return m_environment; }
-    // The environment's preferences and profile, the program's where it names none.
+    // The environment's preferences (the program's where it names none) and profile.
     const TAppSettings& Settings() const;
-    const TDefaults& Profiles() const;
+    const TDefaults& Profiles() const { return *m_environment.Defaults; }
 
 private:
     TReportEnvironment m_environment;

@@ -51,13 +51,8 @@ void setUpSpectrChart(gui::TChart& chart, const QString& title)
 } // namespace
 
 TSpectrReport::TSpectrReport(const TReportEnvironment& environment)
-    : TSpectrReport(environment, LinkedVrsLibrary())
-{
-}
-
-TSpectrReport::TSpectrReport(const TReportEnvironment& environment, IVrsLibrary& vrs)
     : TRootReport(environment)
-    , m_vrs(vrs)
+    , m_vrs(*environment.Vrs)
 {
     TitleBand = &AddBand(BandKind::Title, QStringLiteral("TitleBand"));
     TitleBand->Height = FromDesign(33);

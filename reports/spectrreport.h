@@ -21,9 +21,8 @@ class TSpectrReport : public TRootReport
 {
 public:
     // With the linked variability library.
+    // The environment's variability library, which must outlive the form.
     explicit TSpectrReport(const TReportEnvironment& environment);
-    // The library is not owned and must outlive the form.
-    TSpectrReport(const TReportEnvironment& environment, IVrsLibrary& vrs);
 
     gui::ReportBand* TitleBand = nullptr;
     gui::ReportBand* DataBand = nullptr;

@@ -9,5 +9,5 @@ TStReport::TStReport(const TReportEnvironment& environment)
 
 void TStReport::BuildModel(const TResearch& study)
 {
-    m_model.Build(study, Profiles().CurrentProfile);
+    m_model.Build(study, Profiles().CurrentProfile, *Environment().Vrs);
 }

@@ -7,13 +7,8 @@
 #include "study/research/research.h"
 
 TSumReport::TSumReport(const TReportEnvironment& environment)
-    : TSumReport(environment, LinkedVrsLibrary())
-{
-}
-
-TSumReport::TSumReport(const TReportEnvironment& environment, IVrsLibrary& vrs)
     : TTrendPageForm(environment, QStringLiteral("Сравнительный анализ трендов"))
-    , m_vrs(vrs)
+    , m_vrs(*environment.Vrs)
 {
 }
 

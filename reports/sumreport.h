@@ -12,9 +12,8 @@ class TSumReport : public TTrendPageForm
 {
 public:
     // With the linked variability library.
+    // The environment's variability library, which must outlive the form.
     explicit TSumReport(const TReportEnvironment& environment);
-    // The library is not owned and must outlive the form.
-    TSumReport(const TReportEnvironment& environment, IVrsLibrary& vrs);
 
     const TSumReportModel& Model() const { return m_model; }
 

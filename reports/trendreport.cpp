@@ -12,7 +12,8 @@ TTrendReport::TTrendReport(const TReportEnvironment& environment)
 
 void TTrendReport::BuildModel(const TResearch& study)
 {
-    m_model.Build(study, Profiles().CurrentProfile, study.Report->Trend.Selection(), Settings().RepHrtTrend);
+    m_model.Build(
+        study, Profiles().CurrentProfile, *Environment().Vrs, study.Report->Trend.Selection(), Settings().RepHrtTrend);
 }
 
 TTrendPageLine TTrendReport::Line(int trend) const

@@ -70,7 +70,7 @@ TTrendReportModel::TTrendReportModel()
 TTrendReportModel::~TTrendReportModel() = default;
 
 void TTrendReportModel::Build(
-    const TResearch& study, const TProfileV27& profile, std::uint32_t selection, bool repeatHeartRate)
+    const TResearch& study, const TProfileV27& profile, IVrsLibrary& vrs, std::uint32_t selection, bool repeatHeartRate)
 {
     const TTimeBase time = study.TimeBase();
     m_averaging = TTrendPageAveraging::Of(GetStudyLength(&time));
@@ -107,8 +107,7 @@ void TTrendReportModel::Build(
         else
             byType.push_back(TTrendEventSeries { TrendReportEventType(trend), &series });
     }
-    TTrendFill(study, profile, LinkedVrsLibrary())
-        .Fill(kinds, m_averaging.Interval, m_averaging.PointCount, {}, byType);
+    TTrendFill(study, profile, vrs).Fill(kinds, m_averaging.Interval, m_averaging.PointCount, {}, byType);
 }
 
 const TTrendDesc& TTrendReportModel::Series(int trend) const

@@ -10,6 +10,7 @@
 class TResearch;
 class TTrendDesc;
 struct TProfileV27;
+class IVrsLibrary;
 
 // The twenty trends of the rhythm-trend report: 0 the heart rate, 1-18 the event types of the
 // trends page's kinds 2-19 in their order (256, 257, 258, 259, 260, 271, 261, ... 512, 513), 19
@@ -38,7 +39,8 @@ public:
 
     // `selection` is the 20-bit set of TTrendReportItems; `repeatHeartRate` the preference
     // "RepHrtTrend".
-    void Build(const TResearch& study, const TProfileV27& profile, std::uint32_t selection, bool repeatHeartRate);
+    void Build(const TResearch& study, const TProfileV27& profile, IVrsLibrary& vrs, std::uint32_t selection,
+        bool repeatHeartRate);
 
     const TTrendPageAveraging& Averaging() const { return m_averaging; }
     TTrendPageLines& Lines() { return m_lines; }

@@ -43,13 +43,8 @@ gui::ReportLabel& vkrmCell(gui::ReportBand& band, double left, double width, Qt:
 } // namespace
 
 TVkrmReport::TVkrmReport(const TReportEnvironment& environment)
-    : TVkrmReport(environment, LinkedVrsLibrary())
-{
-}
-
-TVkrmReport::TVkrmReport(const TReportEnvironment& environment, IVrsLibrary& vrs)
     : TRootReport(environment)
-    , m_model(vrs)
+    , m_model(*environment.Vrs)
 {
     TitleBand = &AddBand(BandKind::Title, QStringLiteral("TitleBand"));
     TitleBand->Height = FromDesign(kHeadTop + kHeadHeight);

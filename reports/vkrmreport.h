@@ -20,9 +20,8 @@ class TVkrmReport : public TRootReport
 {
 public:
     // With the linked variability library.
+    // The environment's variability library, which must outlive the form.
     explicit TVkrmReport(const TReportEnvironment& environment);
-    // The library is not owned and must outlive the form.
-    TVkrmReport(const TReportEnvironment& environment, IVrsLibrary& vrs);
 
     static constexpr int PageRows = 42; // hour rows a page below the heading
 

@@ -23,6 +23,8 @@
 #include "foundation/fileutils.h"
 #include "foundation/initglobals.h"
 #include "study/analysis/analysisrun.h"
+#include "study/hrv/vrslibrary.h"
+#include "foundation/profile.h"
 #include "widgets/kit/helpmenu.h"
 #include "widgets/kit/placement.h"
 #include "widgets/controls/collapsepanel.h"
@@ -90,7 +92,8 @@ TAppMainWnd::TAppMainWnd(IStudyCommands& study, TOptions options, QWidget* paren
     connect(&TimerSave, &QTimer::timeout, this, [this] { TimerSaveTimer(); });
 
     FormCreate();
-    m_reports = std::make_unique<TReportsController>(study, m_research, *this, ProgressWnd(), printers());
+    m_reports = std::make_unique<TReportsController>(
+        study, m_research, *this, ProgressWnd(), printers(), m_pageContext->Defaults, m_pageContext->Vrs);
     // The rhythm table of the report prints the violations page's hour table as the page keeps it.
     if (auto* violations = dynamic_cast<TVioFrame*>(Frame(VioPage)))
         if (auto* table = dynamic_cast<TTableReport*>(
@@ -224,8 +227,10 @@ void TAppMainWnd::CreatePages()
     if (m_research == nullptr)
         m_pageStudy = std::make_unique<TResearch>();
     m_dialogHost = std::make_unique<TProgramDialogHost>(m_options.ExecModal);
-    m_pageContext = std::make_unique<TPageContext>(TPageContext { m_research != nullptr ? *m_research : *m_pageStudy,
-        AppSettings(), Store(), ColorTable(), *m_progress, *m_dialogHost });
+    m_libraries = OurAnalysisLibraries();
+    m_pageContext = std::make_unique<TPageContext>(
+        TPageContext { m_research != nullptr ? *m_research : *m_pageStudy, AppSettings(), Store(), ColorTable(),
+            *m_progress, *m_dialogHost, Defaults(), LinkedVrsLibrary(), m_libraries });
 
     // Set explicitly: a weight only inherited would take the tabs' bold down into every page.
     QFont pageFont = font();

@@ -118,6 +118,7 @@ private:
     TResearch* m_research = nullptr;
     std::unique_ptr<TResearch> m_pageStudy; // the pages' study when the window has none
     std::unique_ptr<IDialogHost> m_dialogHost;
+    TAnalysisLibraries m_libraries; // the linked libraries, as the pages' context hands them on
     std::unique_ptr<TPageContext> m_pageContext;
     gui::SystemPrinters m_systemPrinters;
     TPageHost m_pages;

@@ -18,6 +18,7 @@
 #include "render/trend/trendpicture.h"
 #include "study/recognize/recognize.h"
 #include "widgets/pagepieces/quantpages.h"
+#include "study/hrv/vrslibrary.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ void computeAt(benchmark::State& state)
         series[k] = owned[k].get();
     }
     const TTrendAveraging averaging = QuantTrendAveraging(static_cast<int>(state.range(0)), 10, 1200, 0);
-    const Trends trends(study, profile);
+    const Trends trends(study, profile, LinkedVrsLibrary());
     for (auto _ : state) {
         const auto counts = trends.ComputeTrends(series, averaging);
         benchmark::DoNotOptimize(counts.data());

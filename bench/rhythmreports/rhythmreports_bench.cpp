@@ -20,6 +20,7 @@
 #include "study/reportitems/trenditems.h"
 #include "study/research/research.h"
 #include "study/signal/ecgsource.h"
+#include "study/hrv/vrslibrary.h"
 
 namespace {
 
@@ -68,7 +69,7 @@ void RhythmReportModels(benchmark::State& state)
     state.counters["columns"]
         = TTrendPageAveraging::Of(static_cast<std::int32_t>(study->Signal->SampleCount)).PointCount;
     for (auto _ : state) {
-        trends.Build(*study, Defaults().CurrentProfile, TTrendReportItems::AllTrends, true);
+        trends.Build(*study, Defaults().CurrentProfile, LinkedVrsLibrary(), TTrendReportItems::AllTrends, true);
         episodes.Build(*study);
         std::size_t texts = 0;
         for (int row = 0; row < episodes.RowCount(); ++row)

@@ -15,6 +15,7 @@
 #include "reports/episodetablemodel.h"
 #include "study/recognize/recognize.h"
 #include "study/research/research.h"
+#include "study/hrv/vrslibrary.h"
 
 namespace {
 
@@ -56,8 +57,8 @@ void StQtTrendFills(benchmark::State& state)
     TStReportModel st;
     TQtTrendReportModel qt;
     for (auto _ : state) {
-        st.Build(study, Defaults().CurrentProfile);
-        qt.Build(study, Defaults().CurrentProfile, 0, true);
+        st.Build(study, Defaults().CurrentProfile, LinkedVrsLibrary());
+        qt.Build(study, Defaults().CurrentProfile, LinkedVrsLibrary(), 0, true);
         benchmark::DoNotOptimize(st.Series(1).Values.data());
         benchmark::DoNotOptimize(qt.Series(10).Values.data());
     }

@@ -65,9 +65,7 @@ BENCHMARK(BM_TrendsAutomatic600)->Unit(benchmark::kMillisecond);
 TTrendFrame& Page()
 {
     static TTrendFrame* made = [] {
-        TTrendFrame::TOptions options;
-        options.Profile = &benchday::TheResearchDay().Defaults.CurrentProfile;
-        auto* page = new TTrendFrame(benchday::TheResearchDay().Context(&benchday::TrendDay()), nullptr, options);
+        auto* page = new TTrendFrame(benchday::TheResearchDay().Context(&benchday::TrendDay()), nullptr);
         page->Initialize();
         page->MeanCombo->setCurrentIndex(TTrendAveraging::OneMinute);
         page->resize(1100, 640);

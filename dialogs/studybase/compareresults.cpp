@@ -171,11 +171,6 @@ std::vector<TComparePeriod> ComparePeriods(const TResearch& study, std::int32_t 
     return periods;
 }
 
-TCompareModel::TCompareModel(TResearch& study, const TAppSettings& settings)
-    : TCompareModel(study, Defaults(), settings, OurAnalysisLibraries())
-{
-}
-
 TCompareModel::TCompareModel(
     TResearch& study, const TDefaults& defaults, const TAppSettings& settings, TAnalysisLibraries libraries)
     : m_study(study)

@@ -97,8 +97,6 @@ std::vector<TComparePeriod> ComparePeriods(
 class TCompareModel
 {
 public:
-    // Over the program's profile and linked rhythm library.
-    TCompareModel(TResearch& study, const TAppSettings& settings);
     TCompareModel(
         TResearch& study, const TDefaults& defaults, const TAppSettings& settings, TAnalysisLibraries libraries);
 

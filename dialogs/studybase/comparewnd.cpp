@@ -37,7 +37,8 @@ const QString kNegativeMark = QStringLiteral("–");
 } // namespace
 
 TCompareWnd::TCompareWnd(const TPageContext& context, QWidget* parent)
-    : TCompareWnd(context, std::make_unique<TCompareModel>(context.Study, context.Settings), parent)
+    : TCompareWnd(context,
+        std::make_unique<TCompareModel>(context.Study, context.Defaults, context.Settings, context.Libraries), parent)
 {
 }
 
@@ -46,6 +47,8 @@ TCompareWnd::TCompareWnd(const TPageContext& context, std::unique_ptr<TCompareMo
     , Messages(ProgramReportMessages())
     , m_study(context.Study)
     , m_colors(context.Colors)
+    , m_defaults(context.Defaults)
+    , m_vrs(context.Vrs)
     , m_model(std::move(model))
 {
     setObjectName(QStringLiteral("CompareWnd"));
@@ -167,6 +170,8 @@ void TCompareWnd::ButtonPrintClick()
 {
     TReportEnvironment environment;
     environment.Study = &m_study;
+    environment.Defaults = &m_defaults;
+    environment.Vrs = &m_vrs;
     gui::PrinterSeam& printers = Printers != nullptr ? *Printers : m_systemPrinters;
     environment.Printers = &printers;
     TCompareReportPrinter printer(environment);

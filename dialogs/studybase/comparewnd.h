@@ -17,6 +17,7 @@
 
 class QPushButton;
 class QTableWidget;
+class IVrsLibrary;
 class TBevelBox;
 class TColorTable;
 class TResearch;
@@ -70,6 +71,8 @@ private:
 
     TResearch& m_study;
     const TColorTable& m_colors;
+    const TDefaults& m_defaults; // the profile and library the printed report works with
+    IVrsLibrary& m_vrs;
     std::unique_ptr<TCompareModel> m_model;
     gui::SystemPrinters m_systemPrinters;
     bool m_shown = false;

@@ -37,6 +37,8 @@ public:
         environment.Settings = &m_context.Settings;
         environment.Printers = &m_printers;
         environment.Progress = &m_context.Progress;
+        environment.Defaults = &m_context.Defaults;
+        environment.Vrs = &m_context.Vrs;
         TEcgFrgmWnd window(m_context.Settings, environment, m_printers, ProgramReportMessages(), m_owner);
         static_cast<TEcgFrgmSettings&>(window) = fields;
         for (int row = 0; row < 4; ++row)

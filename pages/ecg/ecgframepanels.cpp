@@ -78,6 +78,7 @@ void TEcgFrame::buildPanels()
 {
     m_sims = std::make_unique<TEcgSimsModel>(
         m_study, m_settings, m_context.Progress, m_context.Dialogs, CurrentIndex);
+    m_sims->Recog = m_context.Libraries;
     m_sims->ComplexesChanged = m_edit->ComplexesChanged;
     m_sims->ShowComplexClass = m_edit->ShowComplexClass;
     m_sims->MoveTo = [this](std::int32_t sample) { SetPosition(sample); };
@@ -253,7 +254,7 @@ void TEcgFrame::EcgMenuSimsViewClick()
     syncEditState();
     m_sims->HoverSample = HoverSample();
     m_sims->Leads = visibleLeads();
-    m_sims->SimilarityPercent = Defaults().CurrentProfile.SimilarityThreshold;
+    m_sims->SimilarityPercent = m_context.Defaults.CurrentProfile.SimilarityThreshold;
     m_sims->EcgMenuSimsViewClick();
 }
 

@@ -112,7 +112,7 @@ public:
         int& currentIndex);
 
     IShapeMatching* Shapes = nullptr; // null: the own search
-    TAnalysisLibraries Recog = OurAnalysisLibraries();
+    TAnalysisLibraries Recog; // the beat recognition that fills the library; the page gives its context's
     ISimsWindow* Sims = nullptr; // null: the results are not shown
     std::int32_t SimilarityPercent = 0; // the analysis profile's "SimilarityThreshold"
     std::array<bool, 3> Leads { true, true, true }; // the strip's visible leads 1-3

@@ -55,12 +55,9 @@ class TChartCanvas;
 class TChartWidget;
 } // namespace gui
 
-// What the variability page may take from its caller besides the context; null members mean the
-// program's own.
+// What the variability page may take from its caller besides the context.
 struct TVarPageOptions
 {
-    IVrsLibrary* Vrs = nullptr;
-    const TProfileV27* Profile = nullptr;
     // The 20 ms timer that scrolls the rhythmogram while a drag runs past its edges; tests pass a
     // fake clock.
     std::function<std::unique_ptr<ControlTimer>()> MakeTimer;

@@ -54,8 +54,6 @@ class TChartWidget;
 // What the QT page may take from its caller besides the context.
 struct TQtPageOptions
 {
-    // The analysis profile (the browse depth of the quantum view); null: the program's current one.
-    const TProfileV27* Profile = nullptr;
     // The timers of the page (the player and the focus); tests pass fake clocks.
     std::function<std::unique_ptr<ControlTimer>()> MakeTimer;
 };

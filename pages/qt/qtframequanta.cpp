@@ -52,8 +52,7 @@ bool qtShadedRow(int row)
 
 void TQtFrame::connectQuantTab()
 {
-    const TProfileV27& profile = m_options.Profile != nullptr ? *m_options.Profile : Defaults().CurrentProfile;
-    m_quanta = std::make_unique<TQtQuanta>(m_study, profile, m_context.Colors);
+    m_quanta = std::make_unique<TQtQuanta>(m_study, m_context.Defaults.CurrentProfile, m_context.Colors);
     m_player = std::make_unique<TQuantPlayer>(this, m_playerControls, *PlayTimer, PlayDirection);
     m_player->FocusTarget = QuantGrid;
     m_player->Step = [this](int direction) {

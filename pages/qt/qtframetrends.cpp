@@ -21,15 +21,6 @@
 #include "widgets/controls/numericedit.h"
 #include "widgets/kit/controlutils.h"
 
-namespace {
-
-const TProfileV27& qtTrendProfile(const TQtPageOptions& options)
-{
-    return options.Profile != nullptr ? *options.Profile : Defaults().CurrentProfile;
-}
-
-} // namespace
-
 void TQtFrame::buildTrendTab()
 {
     const TQuantTrendGrid::TControls controls { TrendGrid, ScrollBar, MeanCombo, MeanEdit, ScaleSlider, FixHrtCheck,
@@ -52,12 +43,14 @@ void TQtFrame::buildTrendTab()
 
 int TQtFrame::TrendColumnCount() const
 {
-    return TQtTrends(m_study, qtTrendProfile(m_options)).TrendColumnCount(m_trendTab->Averaging());
+    return TQtTrends(m_study, m_context.Defaults.CurrentProfile, m_context.Vrs)
+        .TrendColumnCount(m_trendTab->Averaging());
 }
 
 int TQtFrame::SamplesPerColumn() const
 {
-    return TQtTrends(m_study, qtTrendProfile(m_options)).SamplesPerColumn(m_trendTab->Averaging());
+    return TQtTrends(m_study, m_context.Defaults.CurrentProfile, m_context.Vrs)
+        .SamplesPerColumn(m_trendTab->Averaging());
 }
 
 void TQtFrame::ComputeTrends()
@@ -66,7 +59,7 @@ void TQtFrame::ComputeTrends()
         return;
     m_painters.TimeBase = m_study.TimeBase();
     const TTrendAveraging averaging = m_trendTab->Averaging();
-    const TQtTrends trends(m_study, qtTrendProfile(m_options));
+    const TQtTrends trends(m_study, m_context.Defaults.CurrentProfile, m_context.Vrs);
     TrendCounts = trends.ComputeTrends(m_painters.SeriesArray<TrendCount>(), averaging);
     m_trendTab->ShowComputed(trends.SamplesPerColumn(averaging), QuantTrendRows(TrendCounts, VisualCombo->currentIndex()));
 }

@@ -21,9 +21,10 @@ constexpr int kQtTrendMax = 800; // ms
 
 } // namespace
 
-TQtTrends::TQtTrends(const TResearch& study, const TProfileV27& profile)
+TQtTrends::TQtTrends(const TResearch& study, const TProfileV27& profile, IVrsLibrary& vrs)
     : m_study(study)
     , m_profile(profile)
+    , m_vrs(vrs)
 {
 }
 
@@ -40,7 +41,7 @@ int TQtTrends::SamplesPerColumn(TTrendAveraging averaging) const
 std::array<int, TQtTrends::Count> TQtTrends::ComputeTrends(const TSeries& series, TTrendAveraging averaging) const
 {
     const int columns = TrendColumnCount(averaging);
-    FillQuantTrends(m_study, m_profile, series, kQtFillKinds, columns, SamplesPerColumn(averaging), kQtTrendMax);
+    FillQuantTrends(m_study, m_profile, m_vrs, series, kQtFillKinds, columns, SamplesPerColumn(averaging), kQtTrendMax);
 
     std::array<int, Count> counts {};
     if (m_study.Results->Complexes.Count() > 0)

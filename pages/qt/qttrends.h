@@ -6,6 +6,7 @@
 #include "pages/trends/trendmodel.h"
 
 class TColorTable;
+class IVrsLibrary;
 class TResearch;
 class TTrendDesc;
 struct TAtomItem;
@@ -18,14 +19,14 @@ struct TProfileV27;
 // the study's means in the names divide first ((T / C) x 4). The values of one quantum for the
 // per-quantum painter are QuantTrendValue's.
 //
-// The study and profile belong to the caller and outlive the object. User-interface thread only.
+// The study, profile and variability library belong to the caller and outlive the object. User-interface thread only.
 class TQtTrends
 {
 public:
     static constexpr int Count = 11;
     using TSeries = std::array<TTrendDesc*, Count>;
 
-    TQtTrends(const TResearch& study, const TProfileV27& profile);
+    TQtTrends(const TResearch& study, const TProfileV27& profile, IVrsLibrary& vrs);
 
     // The columns and the samples per column of an averaging (QuantCount is taken from the study's
     // QT quanta).
@@ -45,4 +46,5 @@ public:
 private:
     const TResearch& m_study;
     const TProfileV27& m_profile;
+    IVrsLibrary& m_vrs;
 };

@@ -79,7 +79,7 @@ TStFrame::TStFrame(const TPageContext& context, QWidget* parent, TOptions option
     , m_context(context)
     , m_study(context.Study)
     , m_options(std::move(options))
-    , m_profile(m_options.Profile != nullptr ? *m_options.Profile : Defaults().CurrentProfile)
+    , m_profile(context.Defaults.CurrentProfile)
     , m_state(context.Study, m_profile)
 {
     setObjectName(QStringLiteral("StFrame"));

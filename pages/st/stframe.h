@@ -52,11 +52,9 @@ class TChartWidget;
 }
 struct TProfileV27;
 
-// What the ST page may take from its caller besides the context; null members mean the program's
-// own.
+// What the ST page may take from its caller besides the context.
 struct TStPageOptions
 {
-    const TProfileV27* Profile = nullptr;
     // The timers of the page (the panel animation's end and the player); tests pass fake clocks.
     std::function<std::unique_ptr<ControlTimer>()> MakeTimer;
 };

@@ -59,12 +59,12 @@ void TStFrame::buildTrendTab()
 
 int TStFrame::TrendColumnCount() const
 {
-    return TStTrends(m_study, m_profile).TrendColumnCount(m_trendTab->Averaging());
+    return TStTrends(m_study, m_profile, m_context.Vrs).TrendColumnCount(m_trendTab->Averaging());
 }
 
 int TStFrame::SamplesPerColumn() const
 {
-    return TStTrends(m_study, m_profile).SamplesPerColumn(m_trendTab->Averaging());
+    return TStTrends(m_study, m_profile, m_context.Vrs).SamplesPerColumn(m_trendTab->Averaging());
 }
 
 void TStFrame::ComputeTrends()
@@ -73,7 +73,7 @@ void TStFrame::ComputeTrends()
         return;
     m_painters.TimeBase = m_study.TimeBase();
     const TTrendAveraging averaging = m_trendTab->Averaging();
-    const TStTrends trends(m_study, m_profile);
+    const TStTrends trends(m_study, m_profile, m_context.Vrs);
     TrendCounts = trends.ComputeTrends(m_painters.SeriesArray<TrendCount>(), averaging);
     m_trendTab->ShowComputed(trends.SamplesPerColumn(averaging), QuantTrendRows(TrendCounts));
 }

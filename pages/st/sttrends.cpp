@@ -12,9 +12,10 @@ constexpr int kStFillKinds[TStTrends::Count] = { 0, 27, 28, 29, 30, 31, 32 };
 
 } // namespace
 
-TStTrends::TStTrends(const TResearch& study, const TProfileV27& profile)
+TStTrends::TStTrends(const TResearch& study, const TProfileV27& profile, IVrsLibrary& vrs)
     : m_study(study)
     , m_profile(profile)
+    , m_vrs(vrs)
 {
 }
 
@@ -31,7 +32,7 @@ int TStTrends::SamplesPerColumn(TTrendAveraging averaging) const
 std::array<int, TStTrends::Count> TStTrends::ComputeTrends(const TSeries& series, TTrendAveraging averaging) const
 {
     const int columns = TrendColumnCount(averaging);
-    FillQuantTrends(m_study, m_profile, series, kStFillKinds, columns, SamplesPerColumn(averaging), 0);
+    FillQuantTrends(m_study, m_profile, m_vrs, series, kStFillKinds, columns, SamplesPerColumn(averaging), 0);
 
     std::array<int, Count> counts {};
     if (m_study.Results->Complexes.Count() == 0)

@@ -4,6 +4,7 @@
 
 #include "pages/trends/trendmodel.h"
 
+class IVrsLibrary;
 class TResearch;
 class TTrendDesc;
 struct TProfileV27;
@@ -15,14 +16,14 @@ struct TProfileV27;
 // or more widen the axis range, which never passes 4 times the thresholds; the threshold lines
 // stand around the etalon's level, which each series names.
 //
-// The study and profile belong to the caller and outlive the object. User-interface thread only.
+// The study, profile and variability library belong to the caller and outlive the object. User-interface thread only.
 class TStTrends
 {
 public:
     static constexpr int Count = 7;
     using TSeries = std::array<TTrendDesc*, Count>;
 
-    TStTrends(const TResearch& study, const TProfileV27& profile);
+    TStTrends(const TResearch& study, const TProfileV27& profile, IVrsLibrary& vrs);
 
     // The columns and the samples per column of an averaging (QuantCount is taken from the study).
     int TrendColumnCount(TTrendAveraging averaging) const;
@@ -35,4 +36,5 @@ public:
 private:
     const TResearch& m_study;
     const TProfileV27& m_profile;
+    IVrsLibrary& m_vrs;
 };

@@ -64,14 +64,13 @@ void Outline(QPainter& painter, const QRect& rect)
 
 } // namespace
 
-TTrendFrame::TTrendFrame(const TPageContext& context, QWidget* parent, TOptions options)
+TTrendFrame::TTrendFrame(const TPageContext& context, QWidget* parent)
     : TRootFrame(parent)
     , m_context(context)
     , m_study(context.Study)
-    , m_options(options)
     , m_settings(&context.Settings)
-    , m_profile(options.Profile != nullptr ? options.Profile : &Defaults().CurrentProfile)
-    , m_model(context.Study, options.Vrs != nullptr ? *options.Vrs : LinkedVrsLibrary(), context.Colors)
+    , m_profile(&context.Defaults.CurrentProfile)
+    , m_model(context.Study, context.Vrs, context.Colors)
 {
     setObjectName(QStringLiteral("TrendFrame"));
     StudyTimeBase = [this] { return m_study.TimeBase(); };

@@ -37,14 +37,6 @@ namespace gui {
 class TChartWidget;
 }
 
-// Where the trends page takes its variability library and analysis profile from; null means the
-// program's own.
-struct TTrendPageOptions
-{
-    IVrsLibrary* Vrs = nullptr;
-    const TProfileV27* Profile = nullptr;
-};
-
 // The trends page "Тренды" of the main window's upper page control: one trend graph per shown
 // kind in a grid that scrolls vertically (the heart-rate graph may stay at the top), all sharing
 // one time axis, averaging and horizontal scroll position; the selection tree, quantum filter,
@@ -60,9 +52,7 @@ class TTrendFrame : public TRootFrame
     Q_OBJECT
 
 public:
-    using TOptions = TTrendPageOptions;
-
-    explicit TTrendFrame(const TPageContext& context, QWidget* parent = nullptr, TOptions options = {});
+    explicit TTrendFrame(const TPageContext& context, QWidget* parent = nullptr);
     ~TTrendFrame() override;
 
     // ---- the page protocol ----
@@ -192,7 +182,6 @@ private:
 
     TPageContext m_context;
     TResearch& m_study;
-    TOptions m_options;
     const TAppSettings* m_settings = nullptr;
     const TProfileV27* m_profile = nullptr;
     TTrendModel m_model;

@@ -24,8 +24,8 @@ constexpr const char* kLoadReportFilter = "Совместимые форматы
 
 } // namespace
 
-TReportsController::TReportsController(
-    IStudyCommands& study, TResearch* research, IReportsHost& host, IProgress* progress, gui::PrinterSeam& printers)
+TReportsController::TReportsController(IStudyCommands& study, TResearch* research, IReportsHost& host,
+    IProgress* progress, gui::PrinterSeam& printers, const TDefaults& defaults, IVrsLibrary& vrs)
     : m_study(study)
     , m_research(research)
     , m_host(host)
@@ -33,6 +33,8 @@ TReportsController::TReportsController(
     TReportEnvironment environment;
     environment.Study = research;
     environment.Progress = progress;
+    environment.Defaults = &defaults;
+    environment.Vrs = &vrs;
     m_report = std::make_unique<TReport>(std::move(environment), printers, ProgramReportMessages());
     m_report->ShowReportStructure = [this] {
         TRepCastWnd dialog(ReportOptions, m_host.Store(), m_host.DialogParent());

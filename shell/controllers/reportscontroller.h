@@ -5,7 +5,10 @@
 #include "shell/controllers/shellhost.h"
 
 class IStudyCommands;
+class IVrsLibrary;
 class TReport;
+class TResearch;
+struct TDefaults;
 namespace gui {
 class PrinterSeam;
 } // namespace gui
@@ -25,9 +28,10 @@ public:
 class TReportsController
 {
 public:
-    // `progress` and `printers` outlive the controller.
+    // `progress`, `printers`, the analysis profile and the variability library the forms work with
+    // outlive the controller.
     TReportsController(IStudyCommands& study, TResearch* research, IReportsHost& host, IProgress* progress,
-        gui::PrinterSeam& printers);
+        gui::PrinterSeam& printers, const TDefaults& defaults, IVrsLibrary& vrs);
     ~TReportsController();
     TReportsController(const TReportsController&) = delete;
     TReportsController& operator=(const TReportsController&) = delete;

@@ -66,7 +66,7 @@ protected:
     ~ClearMonWindow() override { FinishDeviceConnectors(); }
 
     std::unique_ptr<TClearMonWnd> Make() { return std::make_unique<TClearMonWnd>(Context(), dvx, oximeter.Name); }
-    TPageContext Context() { return { study, kit.Settings, kit.Store, kit.Colors, progress, kit.Dialogs }; }
+    TPageContext Context() { return kit.Context(study, kit.Settings, kit.Store, progress); }
     static QString Value(const TClearMonWnd& wnd, int row) { return wnd.InfoGrid->item(row, 1)->text(); }
 
     testsupport::PageContextKit kit;

@@ -253,9 +253,8 @@ protected:
     // Reads the recorder in a window whose progress is ours.
     TLoadEcgWnd& OpenWithProgress()
     {
-        window = std::make_unique<TLoadEcgWnd>(TPageContext { *study, kit.Settings, kit.Store, kit.Colors, progress,
-                                                   kit.Dialogs },
-            dvx, oximeter.Name, std::make_unique<SilentOutput>());
+        window = std::make_unique<TLoadEcgWnd>(kit.Context(*study, kit.Settings, kit.Store, progress), dvx,
+            oximeter.Name, std::make_unique<SilentOutput>());
         window->TimerDeviceTimer();
         return *window;
     }

@@ -86,7 +86,7 @@ struct RecorderWindows : ::testing::Test
         dvx.DvxCloseDevice();
     }
 
-    TPageContext Context() { return { study, kit.Settings, kit.Store, kit.Colors, progress, kit.Dialogs }; }
+    TPageContext Context() { return kit.Context(study, kit.Settings, kit.Store, progress); }
 
     // The window's connector has opened the recorder.
     void WaitOnline()

@@ -6,6 +6,7 @@
 #include "foundation/profile.h"
 #include "render/trend/trendpicture.h"
 #include "rhythmformkit.h"
+#include "study/hrv/vrslibrary.h"
 
 namespace {
 
@@ -108,7 +109,7 @@ TEST(StReport, TheRangeWidensOnlyWithRunsOfFourAndTheReferenceLevelsFollowTheEta
         results.StEtalon.Level2[0] = 500;
         AddStQuanta(results, 100, 0, 8, c.run);
         TStReportModel m;
-        m.Build(r.research(), Defaults().CurrentProfile);
+        m.Build(r.research(), Defaults().CurrentProfile, LinkedVrsLibrary());
         const TTrendDesc& shift = m.Series(1);
         EXPECT_EQ(shift.Values[0], 100) << c.name;
         EXPECT_EQ(shift.Kind, 2) << c.name;
@@ -194,7 +195,7 @@ TEST(QtTrendReport, QuantaGiveMillisecondsAndTheirWholeStudyMeans)
     results.QtShortThreshold = 0;
     AddQtQuanta(results, 20, 100, 1000);
     TQtTrendReportModel m;
-    m.Build(r.research(), Defaults().CurrentProfile, 0, false);
+    m.Build(r.research(), Defaults().CurrentProfile, LinkedVrsLibrary(), 0, false);
     struct Case
     {
         int trend;
@@ -231,20 +232,20 @@ TEST(QtTrendReport, QuantaGiveMillisecondsAndTheirWholeStudyMeans)
     EXPECT_EQ(m.RightCaption(0), "Средняя ЧСС: 75 уд/мин");
 
     results.QtLongThreshold = -5;
-    m.Build(r.research(), Defaults().CurrentProfile, 1, false);
+    m.Build(r.research(), Defaults().CurrentProfile, LinkedVrsLibrary(), 1, false);
     EXPECT_EQ(m.Series(2).RefHigh, 0);
 
     // The whole study's mean multiplies first: 4 x sum div count.
     results.QtQuants.Clear();
     AddQtQuanta(results, 1, 101, 1005);
     AddQtQuanta(results, 2, 100, 1000);
-    m.Build(r.research(), Defaults().CurrentProfile, 0, false);
+    m.Build(r.research(), Defaults().CurrentProfile, LinkedVrsLibrary(), 0, false);
     EXPECT_EQ(m.RightCaption(1), "Среднее QT: 401 мс"); // 1204 div 3
     EXPECT_EQ(m.RightCaption(2), "Среднее QTc: 400 мс"); // 12020 div 30
 
     // Without beats the heart rate has no caption.
     results.Complexes.Clear();
-    m.Build(r.research(), Defaults().CurrentProfile, 1, false);
+    m.Build(r.research(), Defaults().CurrentProfile, LinkedVrsLibrary(), 1, false);
     EXPECT_EQ(m.RightCaption(0), "");
 }
 

@@ -364,7 +364,8 @@ struct LegacyRun : rhythmform::FormRun<TLegacyReport>
             return 1;
         };
         vrs.CriteriumScript = [](long, const _vrs_init_struct&) { return 1; };
-        form = std::make_unique<TLegacyReport>(environment, vrs);
+        environment.Vrs = &vrs;
+        form = std::make_unique<TLegacyReport>(environment);
     }
     TDefaults defaults;
     FakeVrsLibrary vrs;

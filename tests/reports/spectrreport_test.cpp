@@ -139,7 +139,8 @@ struct SpectrRun : rhythmform::FormRun<TSpectrReport>
     {
         vrs.Params = [](int, int, int) { return Bands(); };
         vrs.Amplitude = [](int kind, double f, int, int) { return (kind + 1) * 0.01 * (1 + std::sin(f * 40)); };
-        form = std::make_unique<TSpectrReport>(environment, vrs);
+        environment.Vrs = &vrs;
+        form = std::make_unique<TSpectrReport>(environment);
     }
     FakeVrsLibrary vrs;
 };

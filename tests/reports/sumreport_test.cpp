@@ -52,7 +52,8 @@ struct SumRun : FormRun<TSumReport>
         : FormRun<TSumReport>(samples)
     {
         scriptVariability(vrs, results().Complexes.Count());
-        form = std::make_unique<TSumReport>(environment, vrs);
+        environment.Vrs = &vrs;
+        form = std::make_unique<TSumReport>(environment);
     }
 
     // A page's texts run together: a caption mixing Latin and Cyrillic letters is drawn in pieces.

@@ -7,6 +7,7 @@
 #include "reports/trendpages.h"
 #include "rhythmformkit.h"
 #include "study/reportitems/reportitems.h"
+#include "study/hrv/vrslibrary.h"
 
 namespace {
 
@@ -92,7 +93,7 @@ TEST(TrendReport, ColumnsOfEventMiddlesAndTheUndefinedEventsTrend)
     results.Violates.Single.push_back({ 45700, 45810, 256 });
     results.Violates.Single.push_back({ 500000, 500100, formats::ViolateUserEvent });
     TTrendReportModel model;
-    model.Build(r.research(), Defaults().CurrentProfile, TTrendReportItems::AllTrends, true);
+    model.Build(r.research(), Defaults().CurrentProfile, LinkedVrsLibrary(), TTrendReportItems::AllTrends, true);
     EXPECT_EQ(model.Averaging().Interval, 45750);
     EXPECT_EQ(model.Averaging().PointCount, 473);
     EXPECT_EQ(model.Lines().Lines(), (std::vector<int> { 0, 1, 19 })); // kinds without events stay out

@@ -114,7 +114,8 @@ struct VkrmRun : rhythmform::FormRun<TVkrmReport>
             r.Svvr = 30;
             return r;
         };
-        form = std::make_unique<TVkrmReport>(environment, vrs);
+        environment.Vrs = &vrs;
+        form = std::make_unique<TVkrmReport>(environment);
     }
     TDefaults defaults;
     FakeVrsLibrary vrs;

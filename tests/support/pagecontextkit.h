@@ -10,8 +10,11 @@
 #include "widgets/kit/messagewnd.h"
 #include "foundation/appsettings.h"
 #include "foundation/colortable.h"
+#include "foundation/profile.h"
 #include "foundation/settings.h"
 #include "widgets/pagepieces/pagecontext.h"
+#include "study/analysis/analysisrun.h"
+#include "study/hrv/vrslibrary.h"
 #include "core/registry.h"
 #include "core/tempfolder.h"
 #include "support/reportrecorder.h"
@@ -35,8 +38,9 @@ public:
 
 // What a page or a dialog under test works with, owned by the test: its own settings (the
 // built-in values), a settings store over a hive in a private folder, the built-in colour scheme,
-// a progress window that records and a scripted dialog host; or the test's own settings and store
-// with the rest.
+// a progress window that records, a scripted dialog host, its own analysis profile (the built-in
+// one) and the linked analysis libraries, which a test may replace by fakes; or the test's own
+// settings and store with the rest.
 class PageContextKit
 {
 public:
@@ -45,6 +49,7 @@ public:
         , m_hive(m_folder.Path() + "/pages.reg")
         , m_store(m_hive)
     {
+        InitBuiltInProfile(Defaults);
     }
 
     TAppSettings Settings;
@@ -52,11 +57,19 @@ public:
     ReportRecorder Progress;
     ScriptedDialogHost Dialogs;
     TSettingsStore& Store = m_store;
+    TDefaults Defaults;
+    IVrsLibrary* Vrs = &LinkedVrsLibrary();
+    TAnalysisLibraries Libraries = OurAnalysisLibraries();
 
-    TPageContext Context(TResearch& study) { return { study, Settings, Store, Colors, Progress, Dialogs }; }
+    TPageContext Context(TResearch& study) { return Context(study, Settings, Store); }
     TPageContext Context(TResearch& study, TAppSettings& settings, TSettingsStore& store)
     {
-        return { study, settings, store, Colors, Progress, Dialogs };
+        return Context(study, settings, store, Progress);
+    }
+    // The context over another progress (a test's own progress window).
+    TPageContext Context(TResearch& study, TAppSettings& settings, TSettingsStore& store, IProgress& progress)
+    {
+        return { study, settings, store, Colors, progress, Dialogs, Defaults, *Vrs, Libraries };
     }
 
 private:

@@ -61,9 +61,8 @@ protected:
     std::unique_ptr<TVarFrame> make(SpanStudy& s, bool fakeLibrary = true)
     {
         TVarFrame::TOptions options;
-        if (fakeLibrary)
-            options.Vrs = &m_vrs;
-        options.Profile = &s.Profile;
+        m_kit.Vrs = fakeLibrary ? static_cast<IVrsLibrary*>(&m_vrs) : &LinkedVrsLibrary();
+        m_kit.Defaults.CurrentProfile = s.Profile;
         options.MakeTimer = [this] {
             auto timer = std::make_unique<componenttest::FakeTimer>();
             m_timer = timer.get();

@@ -12,6 +12,7 @@
 #include "reports/analysistrendmodel.h"
 #include "render/trend/trendpicture.h"
 #include "tests/pages/st/ststudy.h"
+#include "study/hrv/vrslibrary.h"
 
 using sttest::StStudy;
 
@@ -184,11 +185,12 @@ TEST(QtEpisodeStatistics, NameTheMeanQtcThatTheTrendsAndTheReportName)
         owned[k] = std::make_unique<TTrendDesc>(false);
         series[k] = owned[k].get();
     }
-    TQtTrends(s.Study(), s.Profile).ComputeTrends(series, QuantTrendAveraging(qmCustom, 10, 600, 0));
+    TQtTrends(s.Study(), s.Profile, LinkedVrsLibrary())
+        .ComputeTrends(series, QuantTrendAveraging(qmCustom, 10, 600, 0));
     EXPECT_EQ(owned[2]->Name, "Среднее QTc: " + expected);
 
     TQtTrendReportModel report;
-    report.Build(s.Study(), s.Profile, 1, false);
+    report.Build(s.Study(), s.Profile, LinkedVrsLibrary(), 1, false);
     EXPECT_EQ(report.RightCaption(2), "Среднее QTc: " + expected);
 }
 

@@ -98,7 +98,7 @@ protected:
         r.QtLibrary = &qfqLibrary();
         r.QtDirty = 1;
         TQtFrame::TOptions options;
-        options.Profile = &s.Profile;
+        m_kit.Defaults.CurrentProfile = s.Profile;
         options.MakeTimer = [this] {
             auto timer = std::make_unique<componenttest::FakeTimer>();
             m_timers.push_back(timer.get());

@@ -57,7 +57,7 @@ protected:
     std::unique_ptr<TQtFrame> make(StStudy& s)
     {
         TQtFrame::TOptions options;
-        options.Profile = &s.Profile;
+        m_kit.Defaults.CurrentProfile = s.Profile;
         options.MakeTimer = [] { return std::make_unique<componenttest::FakeTimer>(); };
         s.Study().Loaded = true;
         auto frame = std::make_unique<TQtFrame>(m_kit.Context(s.Study()), nullptr, options);

@@ -12,6 +12,7 @@
 #include "render/trend/trendpicture.h"
 #include "tests/pages/st/ststudy.h"
 #include "widgets/pagepieces/quantpages.h"
+#include "study/hrv/vrslibrary.h"
 
 using sttest::StStudy;
 
@@ -29,7 +30,8 @@ struct QtSeries
     // 10-second columns: quanta 1 and 2 share column 1.
     std::array<int, TQtTrends::Count> Compute(StStudy& s)
     {
-        return TQtTrends(s.Study(), s.Profile).ComputeTrends(Series, QuantTrendAveraging(qmCustom, 10, 600, 0));
+        return TQtTrends(s.Study(), s.Profile, LinkedVrsLibrary())
+            .ComputeTrends(Series, QuantTrendAveraging(qmCustom, 10, 600, 0));
     }
     const TTrendDesc& operator[](int kind) const { return *Owned[static_cast<std::size_t>(kind)]; }
 

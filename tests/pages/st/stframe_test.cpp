@@ -111,7 +111,7 @@ protected:
     std::unique_ptr<TStFrame> make(StStudy& s)
     {
         TStFrame::TOptions options;
-        options.Profile = &s.Profile;
+        m_kit.Defaults.CurrentProfile = s.Profile;
         options.MakeTimer = [this] {
             auto timer = std::make_unique<componenttest::FakeTimer>();
             m_timers.push_back(timer.get());

@@ -73,7 +73,7 @@ protected:
     {
         s.Study().Loaded = true;
         TStFrame::TOptions options;
-        options.Profile = &s.Profile;
+        m_kit.Defaults.CurrentProfile = s.Profile;
         options.MakeTimer = [] { return std::make_unique<componenttest::FakeTimer>(); };
         auto frame = std::make_unique<TStFrame>(m_kit.Context(s.Study()), nullptr, options);
         frame->OnPosition = [this](TRootFrame*, std::int32_t p) { m_positions.push_back(p); };

@@ -52,7 +52,7 @@ protected:
     std::unique_ptr<TStFrame> make(TResearch& study, const TProfileV27& profile)
     {
         TStFrame::TOptions options;
-        options.Profile = &profile;
+        m_kit.Defaults.CurrentProfile = profile;
         options.MakeTimer = [] { return std::make_unique<componenttest::FakeTimer>(); };
         study.Loaded = true;
         auto frame = std::make_unique<TStFrame>(m_kit.Context(study), nullptr, options);

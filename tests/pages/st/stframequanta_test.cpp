@@ -109,7 +109,7 @@ protected:
             r.StEtalon = *r.StQuants[0];
         r.StEtalonMode = 1;
         TStFrame::TOptions options;
-        options.Profile = &s.Profile;
+        m_kit.Defaults.CurrentProfile = s.Profile;
         options.MakeTimer = [this] {
             auto timer = std::make_unique<componenttest::FakeTimer>();
             m_timers.push_back(timer.get());

@@ -59,7 +59,7 @@ protected:
     std::unique_ptr<TStFrame> make(StStudy& s)
     {
         TStFrame::TOptions options;
-        options.Profile = &s.Profile;
+        m_kit.Defaults.CurrentProfile = s.Profile;
         options.MakeTimer = [] { return std::make_unique<componenttest::FakeTimer>(); };
         s.Study().Loaded = true;
         auto frame = std::make_unique<TStFrame>(m_kit.Context(s.Study()), nullptr, options);

@@ -9,6 +9,7 @@
 #include "render/trend/trendpicture.h"
 #include "tests/pages/st/ststudy.h"
 #include "widgets/pagepieces/quantpages.h"
+#include "study/hrv/vrslibrary.h"
 
 using sttest::StStudy;
 
@@ -26,7 +27,8 @@ struct StSeries
     }
     std::array<int, TStTrends::Count> Compute(StStudy& s, int item = qmCustom, double seconds = 10)
     {
-        return TStTrends(s.Study(), s.Profile).ComputeTrends(Series, QuantTrendAveraging(item, seconds, 600, 0));
+        return TStTrends(s.Study(), s.Profile, LinkedVrsLibrary())
+            .ComputeTrends(Series, QuantTrendAveraging(item, seconds, 600, 0));
     }
     const TTrendDesc& operator[](int kind) const { return *Owned[static_cast<std::size_t>(kind)]; }
 

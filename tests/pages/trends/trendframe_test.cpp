@@ -46,10 +46,9 @@ class TrendFrameTest : public ::testing::Test
 protected:
     std::unique_ptr<TTrendFrame> make(TResearch& study, const TProfileV27& profile, int meanItem = 0)
     {
-        TTrendFrame::TOptions options;
-        options.Vrs = &m_vrs;
-        options.Profile = &profile;
-        auto frame = std::make_unique<TTrendFrame>(m_kit.Context(study, m_settings, m_store), nullptr, options);
+        m_kit.Vrs = &m_vrs;
+        m_kit.Defaults.CurrentProfile = profile;
+        auto frame = std::make_unique<TTrendFrame>(m_kit.Context(study, m_settings, m_store), nullptr);
         frame->OnPosition = [this](TRootFrame*, std::int32_t p) { m_positions.push_back(p); };
         frame->Closures.OnModified = [this](TRootFrame*) { ++m_modified; };
         frame->Initialize();
@@ -257,11 +256,10 @@ TEST_F(TrendFrameTest, ControlsReadBackAfterAWriteAndAnotherSizeIsIgnored)
         frame->ScaleSlider->setValue(150);
         frame->SaveState();
     }
-    TTrendFrame::TOptions options;
-    options.Vrs = &m_vrs;
-    options.Profile = &s.Profile;
+    m_kit.Vrs = &m_vrs;
+    m_kit.Defaults.CurrentProfile = s.Profile;
     const TPageContext context = m_kit.Context(*s.Built.Study, m_settings, m_store);
-    TTrendFrame read(context, nullptr, options);
+    TTrendFrame read(context, nullptr);
     read.Initialize();
     EXPECT_TRUE(read.FixHrtCheck->isChecked());
     EXPECT_EQ(read.MeanCombo->currentIndex(), TTrendAveraging::TwoMinutes);
@@ -273,7 +271,7 @@ TEST_F(TrendFrameTest, ControlsReadBackAfterAWriteAndAnotherSizeIsIgnored)
 
     const std::uint8_t shorter[31] {};
     ASSERT_TRUE(m_store.storeInSection("Preference", [&] { return m_store.writeBinary("TrnControls", shorter, 31); }));
-    TTrendFrame defaults(context, nullptr, options);
+    TTrendFrame defaults(context, nullptr);
     defaults.Initialize();
     EXPECT_FALSE(defaults.FixHrtCheck->isChecked());
     EXPECT_EQ(defaults.MeanCombo->currentIndex(), TTrendAveraging::Automatic);

@@ -4,6 +4,7 @@
 
 #include "outside/intervo/intervo.h"
 #include "outside/segmon/segmon.h"
+#include "study/hrv/vrslibrary.h"
 #include "study/research/research.h"
 #include "reports/printtestkit.h"
 #include "reports/report.h"
@@ -50,7 +51,8 @@ protected:
     FakeStudy study;
     ReportsHost host;
     printtest::Printers printers;
-    TReportsController reports { study, s.Study.get(), host, &host.progress, printers };
+    TReportsController reports { study, s.Study.get(), host, &host.progress, printers, s.Defaults(),
+        LinkedVrsLibrary() };
 };
 
 TEST_F(ReportsControllerTest, OnlyPendingResultsAreRecomputedAndOnlyTheirPagesHearOfIt)
