@@ -162,8 +162,9 @@ TLegacyReport::TLegacyReport(const TReportEnvironment& environment)
 void TLegacyReport::buildTable(gui::ReportBand& band, double top)
 {
     const double height = kLegacyHead + (LegacyCellRows + 2) * kLegacyRow;
-    // Every second row on grey, under the lines and texts.
-    for (int row = 0; row < LegacyCellRows + 2; row += 2) {
+    // Every second row on grey, under the lines and texts; with an odd row count the last grey row
+    // would lie under the table.
+    for (int row = 0; row + 1 < LegacyCellRows + 2; row += 2) {
         gui::ReportShape& fill = AddBandShape(band, gui::ShapeKind::Rectangle, kLegacyLeft + 1,
             top + kLegacyHead + (row + 1) * kLegacyRow, kLegacyWidth - 2, kLegacyRow);
         fill.Tag = 1;

@@ -274,9 +274,11 @@ TEST(HrvSynthetic, TheDaysFibrillationKeepsOutOfTheNnSeries)
     }
     ASSERT_FALSE(fibrillation.empty());
     // The analysis finds the fibrillation some 10 s after it starts and leaves it some 10 s before
-    // it ends: those intervals stay in and lift a quarter's RMSSD by a fifth at most.
+    // it ends: the irregular intervals of those borders, no longer premature beats, stay in the NN
+    // series and about double a fibrillation quarter's RMSSD (40-48 ms against 8-24 in sinus
+    // rhythm); the fibrillation itself would make it 150-210 ms.
     for (const double rmssd : fibrillation) {
         EXPECT_GE(rmssd, 0.8 * sinusLow) << sinusLow << "-" << sinusHigh << " ms";
-        EXPECT_LE(rmssd, 1.5 * sinusHigh) << sinusLow << "-" << sinusHigh << " ms";
+        EXPECT_LE(rmssd, 2.5 * sinusHigh) << sinusLow << "-" << sinusHigh << " ms";
     }
 }
