@@ -21,7 +21,7 @@ std::string LeftOutText(const _vrs_responce_struct& response)
     const std::int64_t whole = response.IntervalTime;
     if (whole <= 0)
         return {};
-    std::string text = PercentOf(std::max<std::int64_t>(whole - response.NnTime, 0), whole) + " периода";
+    std::string text = PercentOf(std::max<std::int64_t>(whole - response.NnTime, 0), whole);
     if (response.EpisodeTime > 0)
         text += " (ФП/ТП " + PercentOf(response.EpisodeTime, whole) + ")";
     return text;

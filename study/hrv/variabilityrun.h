@@ -18,7 +18,7 @@ struct TProfileV27;
 // pointer arrays in place, so the results must not change while a run lasts.
 // How much of a period the variability tables' values leave out: the share of the time from beat
 // to beat that no NN interval covers (ectopic beats and their neighbours, pauses, artefacts,
-// signal losses, atrial fibrillation and flutter), "N% периода", followed by the share of
+// signal losses, atrial fibrillation and flutter), "N%", followed by the share of
 // fibrillation and flutter when there was any, " (ФП/ТП N%)"; a share above 0 that rounds to 0
 // reads "<1%". Empty when the period has no interval.
 std::string LeftOutText(const _vrs_responce_struct& response);

@@ -205,7 +205,7 @@ TEST(LegacyReportModel, CellsOfAPeriod)
     const auto& cells = model.Cells()[0];
     const std::string beats = std::to_string(study->research.Results->Complexes.Count());
     const std::vector<std::string> expected { beats, "18 (<1%)", "100 мс", "80 мс", "60 мс", "10%", "4", "< 1%",
-        "32 мс", "28 мс", "12,35", "1000 мс", "1200 мс", "800 мс", "30% периода (ФП/ТП 25%)" };
+        "32 мс", "28 мс", "12,35", "1000 мс", "1200 мс", "800 мс", "30% (ФП/ТП 25%)" };
     for (std::size_t row = 0; row < expected.size(); ++row)
         EXPECT_EQ(cells[row], expected[row]) << LegacyRowTitles[row];
     EXPECT_EQ(model.Cells()[2], cells);

@@ -135,11 +135,11 @@ TEST_F(LegacyViewTest, TheShareLeftOutOfThePeriod)
     };
     for (const Case& c : {
              Case { 0, 0, 0, kLegacyDash },
-             Case { 90000, 90000, 0, "0% периода" },
-             Case { 90000, 89800, 0, "<1% периода" },
-             Case { 90000, 79200, 9000, "12% периода (ФП/ТП 10%)" },
-             Case { 90000, 0, 90000, "100% периода (ФП/ТП 100%)" },
-             Case { 90000, 89000, 200, "1% периода (ФП/ТП <1%)" },
+             Case { 90000, 90000, 0, "0%" },
+             Case { 90000, 89800, 0, "<1%" },
+             Case { 90000, 79200, 9000, "12% (ФП/ТП 10%)" },
+             Case { 90000, 0, 90000, "100% (ФП/ТП 100%)" },
+             Case { 90000, 89000, 200, "1% (ФП/ТП <1%)" },
          }) {
         _vrs_responce_struct r {};
         r.NnCountWord = 10;
@@ -329,7 +329,7 @@ TEST(LegacyView, RowTitlesAndKeyRows)
 {
     const auto& titles = TLegacyView::RowTitles();
     EXPECT_EQ(titles[3], "Интервалов NN");
-    EXPECT_EQ(titles[19], "Исключено из анализа");
+    EXPECT_EQ(titles[19], "Исключено из периода");
     EXPECT_EQ(titles[20], "Все исследование");
     EXPECT_EQ(titles[25], "Циркадный индекс");
     std::vector<int> keys;
