@@ -48,10 +48,6 @@ function dvxlayer(p) {
   if (p ~ /^dvxlink\/api\//) return 7
   return 8
 }
-BEGIN {
-  # The ST and QT pages still lend each other pieces, until those move to widgets/pagepieces/.
-  loop_allowed["pages/qt pages/st"] = 1; loop_allowed["pages/st pages/qt"] = 1
-}
 {
   file = $1; inc = $2
   own = layer(file); other = layer(inc)
@@ -103,7 +99,7 @@ END {
   }
   for (pair in example) {
     split(pair, ends, SUBSEP)
-    if (!((ends[2], ends[1]) in reach) || ((ends[1] " " ends[2]) in loop_allowed)) continue
+    if (!((ends[2], ends[1]) in reach)) continue
     printf "include loop: %s includes %s (%s), which leads back to %s\n", ends[1], ends[2], example[pair], ends[1]
     bad = 1
   }

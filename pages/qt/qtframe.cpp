@@ -30,7 +30,7 @@
 #include "pages/qt/qtquanta.h"
 #include "pages/quantframe.h"
 #include "pages/quanttrendgrid.h"
-#include "pages/qt/qtvocab.h"
+#include "widgets/pagepieces/qtvocab.h"
 #include "pages/st/corrtab.h"
 #include "pages/st/reportpanel.h"
 #include "pages/violations/viotrendgrid.h"

@@ -11,7 +11,7 @@
 #include "foundation/profile.h"
 #include "pages/qt/qtmodel.h"
 #include "pages/qt/qttrends.h"
-#include "pages/qt/qtvocab.h"
+#include "widgets/pagepieces/qtvocab.h"
 #include "pages/quanttrendgrid.h"
 #include "pages/quanttrends.h"
 #include "pages/violations/viotrendgrid.h"

@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "core/format.h"
-#include "pages/qt/qtvocab.h"
+#include "widgets/pagepieces/qtvocab.h"
 #include "pages/st/stvocab.h"
 #include "study/recognize/recognize.h"
 #include "study/research/research.h"

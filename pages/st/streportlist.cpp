@@ -1,7 +1,7 @@
 #include "pages/st/streportlist.h"
 
 #include "core/format.h"
-#include "pages/qt/qtvocab.h"
+#include "widgets/pagepieces/qtvocab.h"
 #include "pages/st/stvocab.h"
 #include "study/recognize/recognize.h"
 #include "study/reportitems/reportitems.h"

@@ -1,4 +1,4 @@
-#include "pages/qt/qtvocab.h"
+#include "widgets/pagepieces/qtvocab.h"
 
 const std::array<TCorrParam, QtCorrParamCount>& QtCorrParams()
 {
