@@ -10,7 +10,7 @@
 
 #include "gui/paint/drawutils.h"
 #include "pages/hrv/varframe.h"
-#include "pages/hrv/varreportdialogs.h"
+#include "pages/varreportdialogs.h"
 #include "study/research/research.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include "core/datetime.h"
 #include "study/hrv/analysisspan.h"
 #include "study/hrv/hrvperiods.h"
+#include "pages/varreportdialogs.h"
 
 class TResearch;
 
@@ -19,13 +20,6 @@ enum TVarPeriod : int {
     vpNight = 1,
     vpMorning = 2,
     vpFragment = 3,
-};
-
-// A question for the page to ask (Yes and No).
-struct TVarQuestion
-{
-    std::string Text;
-    std::string Caption;
 };
 
 // The page header's period texts (PeriodTitle and PeriodLabel).

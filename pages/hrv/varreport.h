@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/reports/pairnotemodel.h"
 #include "pages/hrv/varperiods.h"
 #include "pages/hrv/varsettings.h"
+#include "pages/varreportdialogs.h"
 
 class TResearch;
 struct TVrsDiagram;
@@ -15,20 +15,6 @@ struct TVrsDiagram;
 inline constexpr const char* ReportEditItem = "Изменить...|Изменить выделенный элемент отчета";
 inline constexpr const char* ReportDeleteItem = "Удалить|Удалить выделенный элемент из отчета";
 inline constexpr const char* ReportDeleteAllItem = "Удалить все|Удалить все элементы из отчета";
-
-// What the report list asks of the window that hosts the page: a note for an item and a Yes/No
-// question. The page answers through its dialog host; tests answer here.
-class IVarReportDialogs
-{
-public:
-    virtual ~IVarReportDialogs() = default;
-
-    // The note dialog over `fields` with `note` preset. True on Ok, with the entered note in `note`;
-    // false leaves `note` as it was.
-    virtual bool AskNote(const TPairNoteFields& fields, std::string& note) = 0;
-    // True on Yes.
-    virtual bool Confirm(const TVarQuestion& question) = 0;
-};
 
 // One entry of the report list: its text and the index of its item in the form's list.
 struct TVarReportEntry

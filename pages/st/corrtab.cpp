@@ -15,7 +15,7 @@
 
 #include "foundation/appsettings.h"
 #include "gui/chartwidget.h"
-#include "pages/hrv/varreportdialogs.h"
+#include "pages/varreportdialogs.h"
 #include "pages/st/reportpanel.h"
 #include "study/recognize/recognize.h"
 #include "study/research/research.h"

@@ -12,7 +12,7 @@
 
 #include "gui/hinttext.h"
 #include "gui/paint/drawutils.h"
-#include "pages/hrv/varreportdialogs.h"
+#include "pages/varreportdialogs.h"
 #include "study/research/research.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "pages/hrv/varreport.h"
+#include "pages/varreportdialogs.h"
 #include "render/graph/quantcorrelation.h"
 
 class TResearch;

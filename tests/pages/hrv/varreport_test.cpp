@@ -12,7 +12,7 @@
 #include "dialogs/reports/pairnotewnd.h"
 #include "foundation/appsettings.h"
 #include "foundation/profile.h"
-#include "pages/hrv/varreportdialogs.h"
+#include "pages/varreportdialogs.h"
 #include "spanstudy.h"
 #include "study/recordingjournal/journal.h"
 #include "study/reportitems/reportitems.h"

@@ -1,4 +1,4 @@
-#include "pages/hrv/varreportdialogs.h"
+#include "pages/varreportdialogs.h"
 
 #include "dialogs/reports/pairnotewnd.h"
 #include "widgets/kit/messagewnd.h"
