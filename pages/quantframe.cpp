@@ -15,7 +15,7 @@
 #include <QVBoxLayout>
 
 #include "pages/rootframe.h"
-#include "pages/violations/viotrendgrid.h"
+#include "widgets/pagepieces/viotrendgrid.h"
 #include "study/recognize/beats/selector.h"
 #include "study/research/research.h"
 #include "widgets/controls/numericedit.h"

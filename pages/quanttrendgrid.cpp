@@ -17,7 +17,7 @@
 #include "gui/paint/drawutils.h"
 #include "pages/quanttrends.h"
 #include "pages/rootframe.h"
-#include "pages/violations/viotrendgrid.h"
+#include "widgets/pagepieces/viotrendgrid.h"
 #include "pages/violations/viotrends.h"
 #include "render/graph/graphpicture.h"
 #include "render/graph/graphview.h"

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Fails when a source file includes a header of a layer above its own, and when folders include
-# each other in a loop (a folder and the folders inside it count as one for this).
+# Fails when a source file includes a header of a layer above its own, when folders include each
+# other in a loop (a folder and the folders inside it count as one for this), and when a file of
+# one page's folder (pages/<X>/) includes another page's folder: a page includes only its own
+# folder, the pages/ root and the layers below.
 set -u
 root=${1:-.}
 cd "$root" || exit 2
@@ -12,10 +14,21 @@ if [ "$(git rev-parse --show-toplevel 2>/dev/null)" = "$(pwd -P)" ]; then
 else
   files=$(find . -name '*.h' -o -name '*.cpp' -o -name '*.c' | sed 's|^\./||')
 fi
+# The includes between page folders that stay until what they borrow has moved below the pages,
+# as "file>included path"; no new one may join them.
+known_page_borrowings='
+pages/qt/qtframe.cpp>pages/st/corrtab.h
+pages/qt/qtframe.cpp>pages/st/reportpanel.h
+pages/qt/qtframecorr.cpp>pages/st/corrtab.h
+pages/qt/qtframecorr.cpp>pages/st/reportpanel.h
+pages/st/corrtab.cpp>pages/hrv/varreportdialogs.h
+pages/st/reportpanel.cpp>pages/hrv/varreportdialogs.h
+pages/st/streportlist.h>pages/hrv/varreport.h
+'
 # One pass: print "file<TAB>included path" for every quoted include, then judge each pair.
 grep -HoE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^"]+"' $files 2>/dev/null \
   | sed -E 's/^([^:]+):.*"([^"]+)"/\1\t\2/' \
-  | awk -F'\t' -v has_emias="$([ -d emias ] && echo 1 || echo 0)" '
+  | awk -F'\t' -v has_emias="$([ -d emias ] && echo 1 || echo 0)" -v known="$known_page_borrowings" '
 function layer(p) {
   if (p ~ /^core\//) return "core 0"
   if (p ~ /^formats\//) return "formats 1"
@@ -73,6 +86,14 @@ function dvxlayer(p) {
     ok = 0
   }
   if (!ok) { printf "layer violation: %s (%s) includes %s (%s)\n", file, a[1], inc, b[1]; bad = 1 }
+  # Pages stand beside each other: what two pages share lives in the pages/ root or below the pages.
+  if (file ~ /^pages\/[^\/]+\// && inc ~ /^pages\/[^\/]+\//) {
+    split(file, pf, "/"); split(inc, pi, "/")
+    if (pf[2] != pi[2] && index(known, "\n" file ">" inc "\n") == 0) {
+      printf "page include: %s includes %s, another page'"'"'s folder\n", file, inc
+      bad = 1
+    }
+  }
   # The folder graph for the loop rule. The callback types of the recorder library border are
   # named below the border on purpose (see above), so they make no loop.
   from = dir(file); to = dir(inc)

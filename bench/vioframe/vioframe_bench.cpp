@@ -21,7 +21,7 @@
 #include "widgets/pagepieces/thumbgridview.h"
 #include "pages/violations/vioframe.h"
 #include "pages/violations/viokinds.h"
-#include "pages/violations/viotrendgrid.h"
+#include "widgets/pagepieces/viotrendgrid.h"
 #include "render/small/smallview.h"
 #include "study/recognize/recognize.h"
 

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include "pages/beateditanalysis.h"
+#include "widgets/pagepieces/headercounts.h"
 #include "widgets/pagepieces/navstrip.h"
 #include "widgets/pagepieces/thumbgrid.h"
 
@@ -89,12 +90,6 @@ QString ComplexWordEnding(int n);
 // The positions of beats, in the same order.
 std::vector<std::int32_t> ComplexPositions(const std::vector<const TComplex*>& complexes);
 QString FamilyWordEnding(int n);
-
-// The header's counts laid out from the right edge of a header `width` wide: the selected count
-// 6 pixels from the edge with its title before it, the total 16 pixels further left with its
-// title before it. In: the widths of the total's title and number and of the selected count's
-// title and number; out: their lefts in the same order.
-std::array<int, 4> HeaderCountLefts(int width, const std::array<int, 4>& widths);
 
 class TCompModel
 {

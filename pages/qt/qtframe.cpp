@@ -33,7 +33,7 @@
 #include "widgets/pagepieces/qtvocab.h"
 #include "pages/st/corrtab.h"
 #include "pages/st/reportpanel.h"
-#include "pages/violations/viotrendgrid.h"
+#include "widgets/pagepieces/viotrendgrid.h"
 #include "render/complex/avgcomplexview.h"
 #include "render/graph/graphview.h"
 #include "render/trend/trendview.h"

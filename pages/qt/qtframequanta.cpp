@@ -23,7 +23,7 @@
 #include "gui/hinttext.h"
 #include "gui/paint/colormath.h"
 #include "pages/qt/qtquanta.h"
-#include "pages/violations/viotrendgrid.h"
+#include "widgets/pagepieces/viotrendgrid.h"
 #include "render/complex/avgcomplexview.h"
 #include "widgets/controls/controltimer.h"
 #include "widgets/controls/paintbox.h"

@@ -18,7 +18,7 @@
 #include <QToolButton>
 
 #include "pages/quantframe.h"
-#include "pages/violations/viotrendgrid.h"
+#include "widgets/pagepieces/viotrendgrid.h"
 #include "render/graph/graphpicture.h"
 #include "study/recognize/beats/selector.h"
 #include "study/recognize/recognize.h"

@@ -14,7 +14,7 @@
 #include "widgets/pagepieces/qtvocab.h"
 #include "pages/quanttrendgrid.h"
 #include "pages/quanttrends.h"
-#include "pages/violations/viotrendgrid.h"
+#include "widgets/pagepieces/viotrendgrid.h"
 #include "render/graph/graphview.h"
 #include "render/trend/trendview.h"
 #include "study/research/research.h"

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-#include "pages/trends/trendmodel.h"
+#include "widgets/pagepieces/trendaveraging.h"
 
 class TColorTable;
 class IVrsLibrary;

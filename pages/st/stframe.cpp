@@ -36,7 +36,7 @@
 #include "pages/quanttrendgrid.h"
 #include "pages/st/stquanta.h"
 #include "pages/st/stvocab.h"
-#include "pages/violations/viotrendgrid.h"
+#include "widgets/pagepieces/viotrendgrid.h"
 #include "render/complex/pairview.h"
 #include "render/graph/graphview.h"
 #include "render/trend/trendview.h"

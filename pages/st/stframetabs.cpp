@@ -23,7 +23,7 @@
 #include <QToolButton>
 
 #include "pages/quantframe.h"
-#include "pages/violations/viotrendgrid.h"
+#include "widgets/pagepieces/viotrendgrid.h"
 #include "render/graph/graphpicture.h"
 #include "render/graph/graphview.h"
 #include "study/recognize/beats/selector.h"

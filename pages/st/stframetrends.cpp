@@ -14,7 +14,7 @@
 #include "pages/quanttrends.h"
 #include "pages/st/sttrends.h"
 #include "pages/st/stvocab.h"
-#include "pages/violations/viotrendgrid.h"
+#include "widgets/pagepieces/viotrendgrid.h"
 #include "render/graph/graphview.h"
 #include "render/trend/trendview.h"
 #include "study/recognize/recognize.h"

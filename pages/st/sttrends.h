@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "pages/trends/trendmodel.h"
+#include "widgets/pagepieces/trendaveraging.h"
 
 class IVrsLibrary;
 class TResearch;

@@ -22,7 +22,7 @@
 #include "widgets/kit/controlutils.h"
 #include "gui/paint/drawutils.h"
 #include "gui/hinttext.h"
-#include "pages/violations/viotrendgrid.h"
+#include "widgets/pagepieces/viotrendgrid.h"
 #include "render/trend/trendview.h"
 #include "study/research/research.h"
 

@@ -149,3 +149,35 @@ TEST(Layering, IncludeLoopsBetweenFoldersAreRefused)
         }
     }
 }
+
+// A file of a page's folder includes its own folder (and the folders inside it), the pages/ root
+// and the layers below; another page's folder is refused even where no loop and no layer forbids
+// it, so that what two pages share has to live below them.
+TEST(Layering, PagesIncludeNoOtherPagesFolder)
+{
+    ASSERT_NE(std::getenv("HOLTER_SOURCE_DIR"), nullptr);
+    static constexpr TIncludeCase cases[] = {
+        { "pages/qt/qtframe.cpp", "pages/violations/viotrendgrid.h", false },
+        { "pages/st/sub/stpart.h", "pages/trends/trendmodel.h", false },
+        { "pages/violations/vioframe.cpp", "pages/complexes/compmodel.h", false },
+        { "pages/qt/qtframe.cpp", "pages/qt/qtmodel.h", true },
+        { "pages/qt/sub/qtpart.cpp", "pages/qt/qtmodel.h", true },
+        { "pages/st/stframe.cpp", "pages/rootframe.h", true },
+        { "pages/st/stframe.cpp", "widgets/pagepieces/viotrendgrid.h", true },
+        { "pages/st/stframe.cpp", "dialogs/analysis/episnamedialog.h", true },
+    };
+    const auto root = ScratchFolder();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.File) + " -> " + c.Includes);
+        const auto tree = root / std::to_string(&c - cases);
+        std::filesystem::create_directories((tree / c.File).parent_path());
+        std::ofstream(tree / c.File) << "#include \"" << c.Includes << "\"\n";
+        const auto result = runCheck(tree);
+        EXPECT_EQ(result.Status, c.Allowed ? 0 : 1) << result.Output;
+        EXPECT_EQ(result.Output.find(std::string("page include: ") + c.File + " includes " + c.Includes)
+                != std::string::npos,
+            !c.Allowed)
+            << result.Output;
+        EXPECT_EQ(result.Output.find("layer violation"), std::string::npos) << result.Output;
+    }
+}

@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/settings.h"
-#include "pages/violations/viotrendgrid.h"
+#include "widgets/pagepieces/viotrendgrid.h"
 #include "render/graph/graphview.h"
 #include "support/pagecontextkit.h"
 #include "tests/pages/st/ststudy.h"

@@ -16,7 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "pages/qt/qttrends.h"
-#include "pages/violations/viotrendgrid.h"
+#include "widgets/pagepieces/viotrendgrid.h"
 #include "render/graph/graphview.h"
 #include "render/trend/trendpicture.h"
 #include "support/pagecontextkit.h"

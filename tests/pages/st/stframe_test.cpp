@@ -22,7 +22,7 @@
 
 #include "core/format.h"
 #include "foundation/settings.h"
-#include "pages/violations/viotrendgrid.h"
+#include "widgets/pagepieces/viotrendgrid.h"
 #include "render/graph/graphview.h"
 #include "study/recognize/beats/selector.h"
 #include "support/pagecontextkit.h"

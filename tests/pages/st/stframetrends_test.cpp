@@ -19,7 +19,7 @@
 
 #include "gui/hinttext.h"
 #include "pages/quanttrendgrid.h"
-#include "pages/violations/viotrendgrid.h"
+#include "widgets/pagepieces/viotrendgrid.h"
 #include "render/graph/graphview.h"
 #include "render/trend/trendpicture.h"
 #include "render/trend/trendview.h"

@@ -38,7 +38,7 @@
 #include "support/studybuilder.h"
 #include "support/widgetevents.h"
 #include "tests/widgets/controls/componenttestkit.h"
-#include "pages/violations/viotrendgrid.h"
+#include "widgets/pagepieces/viotrendgrid.h"
 #include "render/trend/trendview.h"
 #include "viostudy.h"
 #include "tests/pages/beateditrecorder.h"

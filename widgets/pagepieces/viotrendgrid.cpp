@@ -1,4 +1,4 @@
-#include "pages/violations/viotrendgrid.h"
+#include "widgets/pagepieces/viotrendgrid.h"
 
 #include <algorithm>
 

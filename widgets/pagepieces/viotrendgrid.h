@@ -11,7 +11,7 @@ class QKeyEvent;
 class QMouseEvent;
 class QPainter;
 
-// The trend rows of the violations page: one column of rows of equal height under a 1-pixel row 0,
+// The trend rows of the violations, ST and QT pages: one column of rows of equal height under a 1-pixel row 0,
 // each row carrying an object (the series it shows, -1 for a blank row that cannot be selected).
 // The first FixedRows rows (row 0, and the heart-rate row when it is held in place) stay at the top
 // while the others scroll by whole rows. The page draws the rows into the grid's back buffer
