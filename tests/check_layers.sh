@@ -21,9 +21,6 @@ pages/qt/qtframe.cpp>pages/st/corrtab.h
 pages/qt/qtframe.cpp>pages/st/reportpanel.h
 pages/qt/qtframecorr.cpp>pages/st/corrtab.h
 pages/qt/qtframecorr.cpp>pages/st/reportpanel.h
-pages/st/corrtab.cpp>pages/hrv/varreportdialogs.h
-pages/st/reportpanel.cpp>pages/hrv/varreportdialogs.h
-pages/st/streportlist.h>pages/hrv/varreport.h
 '
 # One pass: print "file<TAB>included path" for every quoted include, then judge each pair.
 grep -HoE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^"]+"' $files 2>/dev/null \
