@@ -20,7 +20,7 @@
 #include "widgets/kit/cursors.h"
 #include "recorder/deviceconnector.h"
 #include "recorder/dvxbinding.h"
-#include "reports/reportoptions.h"
+#include "reports/engine/reportoptions.h"
 #include "shell/appmainwnd.h"
 #include "shell/fatalerror.h"
 #include "shell/holterapplication.h"

@@ -6,7 +6,7 @@
 
 #include "core/codepage.h"
 #include "foundation/fileutils.h"
-#include "reports/report.h"
+#include "reports/engine/report.h"
 
 TReportFileType ReportFileTypeOf(const std::string& fileName)
 {

@@ -8,7 +8,7 @@
 #include "foundation/fileutils.h"
 #include "foundation/progress.h"
 #include "foundation/sysutils.h"
-#include "reports/report.h"
+#include "reports/engine/report.h"
 #include "study/research/research.h"
 #include "study/research/studynames.h"
 #include "study/research/ziplibrary.h"

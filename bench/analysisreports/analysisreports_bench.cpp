@@ -10,7 +10,7 @@
 
 #include "bench/researchday.h"
 #include "gui/report/pagestore.h"
-#include "reports/rhythmreport.h"
+#include "reports/forms/hrv/rhythmreport.h"
 #include "study/recognize/recognize.h"
 #include "study/reportitems/reportitems.h"
 #include "study/research/research.h"

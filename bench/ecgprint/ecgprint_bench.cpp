@@ -11,7 +11,7 @@
 #include <QGuiApplication>
 
 #include "render/strip/striptestkit.h"
-#include "reports/ecgprint.h"
+#include "reports/pictures/ecgprint.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "bench/noprinters.h"
 #include "gui/report/printerseam.h"
-#include "reports/report.h"
+#include "reports/engine/report.h"
 
 namespace {
 

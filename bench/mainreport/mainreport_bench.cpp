@@ -8,7 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "reports/mainreportmodel.h"
+#include "reports/forms/main/mainreportmodel.h"
 #include "study/recognize/recognize.h"
 #include "study/research/research.h"
 #include "study/signal/ecgsource.h"

@@ -32,7 +32,7 @@
 #include "bench/noprinters.h"
 #include "gui/report/printerseam.h"
 #include "gui/report/reportunits.h"
-#include "reports/report.h"
+#include "reports/engine/report.h"
 #include "study/recognize/recognize.h"
 #include "study/reportitems/reportitems.h"
 

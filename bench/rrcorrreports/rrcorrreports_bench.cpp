@@ -10,8 +10,8 @@
 
 #include "bench/trendday.h"
 #include "core/datetime.h"
-#include "reports/corrreportmodel.h"
-#include "reports/vrsrrsmodel.h"
+#include "reports/forms/stqt/corrreportmodel.h"
+#include "reports/forms/hrv/vrsrrsmodel.h"
 #include "study/recognize/recognize.h"
 #include "study/research/research.h"
 

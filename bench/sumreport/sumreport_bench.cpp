@@ -11,7 +11,7 @@
 #include "bench/trendday.h"
 #include "foundation/profile.h"
 #include "render/trend/trendpicture.h"
-#include "reports/sumreportmodel.h"
+#include "reports/forms/trends/sumreportmodel.h"
 #include "study/hrv/vrslibrary.h"
 #include "study/research/research.h"
 

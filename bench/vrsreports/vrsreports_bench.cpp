@@ -10,8 +10,8 @@
 
 #include "bench/trendday.h"
 #include "foundation/profile.h"
-#include "reports/legacyreportmodel.h"
-#include "reports/vkrmreportmodel.h"
+#include "reports/forms/hrv/legacyreportmodel.h"
+#include "reports/forms/hrv/vkrmreportmodel.h"
 #include "study/hrv/vrslibrary.h"
 #include "study/research/research.h"
 

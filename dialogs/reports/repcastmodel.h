@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "reports/reportforms.h"
-#include "reports/reportoptions.h"
+#include "reports/engine/reportforms.h"
+#include "reports/engine/reportoptions.h"
 
 class TSettingsStore;
 

@@ -8,7 +8,7 @@
 #include <QStringList>
 
 #include "dialogs/studybase/compareresults.h"
-#include "reports/comparetable.h"
+#include "reports/forms/compare/comparetable.h"
 
 // The table of the study comparison window without the window: the cell texts, the section
 // marks and the reference column, built from the columns' records. The comparison printout reads

@@ -19,7 +19,7 @@
 #include "gui/paint/colormath.h"
 #include "widgets/kit/controlutils.h"
 #include "gui/paint/drawutils.h"
-#include "reports/comparereport.h"
+#include "reports/forms/compare/comparereport.h"
 #include "study/patient/patient.h"
 #include "study/research/research.h"
 

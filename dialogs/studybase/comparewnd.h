@@ -12,8 +12,8 @@
 #include "dialogs/studybase/comparewindow.h"
 #include "widgets/pagepieces/pagecontext.h"
 #include "gui/report/printerseam.h"
-#include "reports/previewcontext.h"
-#include "reports/report.h"
+#include "reports/engine/previewcontext.h"
+#include "reports/engine/report.h"
 
 class QPushButton;
 class QTableWidget;

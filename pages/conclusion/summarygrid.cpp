@@ -8,7 +8,7 @@
 #include "formats/complex.h"
 #include "core/codepage.h"
 #include "core/format.h"
-#include "reports/mainresults.h"
+#include "reports/forms/main/mainresults.h"
 #include "study/recognize/heartrate/heartrate.h"
 #include "study/recognize/recognize.h"
 #include "study/research/research.h"

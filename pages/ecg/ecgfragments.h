@@ -11,7 +11,7 @@
 #include <QImage>
 #include <QString>
 
-#include "reports/ecgfrgmmodel.h"
+#include "reports/forms/ecg/ecgfrgmmodel.h"
 
 class IDialogHost;
 class QWidget;

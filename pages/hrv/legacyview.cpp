@@ -7,7 +7,7 @@
 #include "foundation/profile.h"
 #include "foundation/textutils.h"
 #include "pages/hrv/varperiods.h"
-#include "reports/mainresults.h"
+#include "reports/forms/main/mainresults.h"
 #include "study/recognize/recognize.h"
 #include "study/research/research.h"
 #include "study/signal/timebase.h"

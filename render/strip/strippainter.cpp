@@ -104,7 +104,7 @@ TStripWalk TStripPainter::PaintTraces(QPainter& p, const QRect& target) const
     if (!HasSignal() || target.isEmpty())
         return {};
     if (m_options.Print) {
-        // On paper the picture clips to its cell (reports/quantprint.cpp).
+        // On paper the picture clips to its cell (reports/pictures/quantprint.cpp).
         p.save();
         p.translate(target.topLeft());
         p.setFont(m_options.Font);

@@ -13,7 +13,7 @@
 #include "dialogs/setup/hissetupwnd.h"
 #include "widgets/kit/messagewnd.h"
 #include "widgets/pagepieces/reviewform.h"
-#include "reports/report.h"
+#include "reports/engine/report.h"
 #include "shell/hissending.h"
 #include "shell/studycommands.h"
 #include "shell/studymailing.h"

@@ -3,7 +3,7 @@
 #include "study/research/research.h"
 #include "dialogs/reports/repcastwnd.h"
 #include "widgets/pagepieces/reviewform.h"
-#include "reports/report.h"
+#include "reports/engine/report.h"
 #include "shell/reportfiles.h"
 #include "shell/studycommands.h"
 

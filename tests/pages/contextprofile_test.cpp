@@ -10,7 +10,7 @@
 
 #include "foundation/profile.h"
 #include "pages/st/stframe.h"
-#include "reports/sumreport.h"
+#include "reports/forms/trends/sumreport.h"
 #include "study/reportitems/reportitems.h"
 #include "support/pagecontextkit.h"
 #include "tests/pages/st/ststudy.h"

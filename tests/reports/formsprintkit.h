@@ -12,8 +12,8 @@
 #include "gui/report/compositereport.h"
 #include "picturetestkit.h"
 #include "printtestkit.h"
-#include "reports/report.h"
-#include "reports/rootreport.h"
+#include "reports/engine/report.h"
+#include "reports/engine/rootreport.h"
 
 namespace printtest {
 

@@ -16,8 +16,8 @@
 #include "core/datetime.h"
 #include "gui/report/pagestore.h"
 #include "gui/report/textfit.h"
-#include "reports/printpicture.h"
-#include "reports/rootreport.h"
+#include "reports/pictures/printpicture.h"
+#include "reports/engine/rootreport.h"
 #include "study/signal/timebase.h"
 #include "support/textrecorder.h"
 

@@ -16,7 +16,7 @@
 #include "gui/report/pagestore.h"
 #include "mainstudykit.h"
 #include "picturetestkit.h"
-#include "reports/rootreport.h"
+#include "reports/engine/rootreport.h"
 #include "study/recognize/recognize.h"
 #include "study/signal/ecgsource.h"
 #include "support/synthetic_ecg.h"

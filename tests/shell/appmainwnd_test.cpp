@@ -26,7 +26,7 @@
 #include "dialogs/reports/repcastwnd.h"
 #include "pages/rootframe.h"
 #include "pages/tabsheet.h"
-#include "reports/report.h"
+#include "reports/engine/report.h"
 #include "shell/pagecontrol.h"
 #include "fakestudy.h"
 #include "study/research/research.h"

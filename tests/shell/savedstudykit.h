@@ -22,7 +22,7 @@
 #include "foundation/settings.h"
 #include "study/research/research.h"
 #include "widgets/kit/messagewnd.h"
-#include "reports/previewwnd.h"
+#include "reports/engine/previewwnd.h"
 #include "reports/printtestkit.h"
 #include "shell/appmainwnd.h"
 #include "shell/researchcommands.h"

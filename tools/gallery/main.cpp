@@ -12,7 +12,7 @@
 #include "study/recognize/heartrate/episodeparams.h"
 #include "widgets/kit/cursors.h"
 #include "dialogs/setup/colorschememodel.h"
-#include "reports/reportoptions.h"
+#include "reports/engine/reportoptions.h"
 #include "shell/holterapplication.h"
 #include "tools/gallery/gallerycommand.h"
 #include "tools/gallery/galleryrun.h"

@@ -8,7 +8,7 @@
 #include "foundation/colortable.h"
 #include "foundation/datapaths.h"
 #include "render/complex/avgcomplexview.h"
-#include "reports/quantprint.h"
+#include "reports/pictures/quantprint.h"
 #include "study/recognize/measures/quantpictures.h"
 #include "study/research/research.h"
 #include "study/signal/ecgsource.h"

@@ -15,7 +15,7 @@
 #include "dialogs/studybase/comparegrid.h"
 #include "pages/ecg/ecgframe.h"
 #include "gui/report/pagestore.h"
-#include "reports/previewwnd.h"
+#include "reports/engine/previewwnd.h"
 #include "study/recordingjournal/journal.h"
 #include "study/signal/timebase.h"
 #include "support/pagecontextkit.h"

@@ -9,7 +9,7 @@
 #include "pages/qt/qttrends.h"
 #include "pages/quanttrends.h"
 #include "widgets/pagepieces/quantpages.h"
-#include "reports/analysistrendmodel.h"
+#include "reports/forms/stqt/analysistrendmodel.h"
 #include "render/trend/trendpicture.h"
 #include "tests/pages/st/ststudy.h"
 #include "study/hrv/vrslibrary.h"

@@ -7,7 +7,7 @@
 #include "study/hrv/vrslibrary.h"
 #include "study/research/research.h"
 #include "reports/printtestkit.h"
-#include "reports/report.h"
+#include "reports/engine/report.h"
 #include "../fakestudy.h"
 #include "fakehost.h"
 

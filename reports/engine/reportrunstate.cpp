@@ -1,0 +1,3 @@
+#include "reports/engine/reportrunstate.h"
+
+TReportRunState ReportRun;

@@ -1,0 +1,130 @@
+#include "reports/forms/ecg/ecgfrgmlayout.h"
+
+#include <algorithm>
+
+#include "foundation/appsettings.h"
+#include "foundation/textutils.h"
+#include "reports/pictures/ecgprint.h"
+#include "reports/engine/rootreport.h"
+#include "study/recognize/recognize.h"
+#include "study/research/research.h"
+
+namespace {
+
+constexpr double kFrgmInset = 29.1; // 2.91 mm
+
+std::uint32_t fragmentWord(std::int32_t word)
+{
+    return static_cast<std::uint32_t>(word);
+}
+
+} // namespace
+
+int FragmentStripHeightMm(int rows, int amplitude)
+{
+    return rows * RoundToMultiple(3 * amplitude, 10) + 20;
+}
+
+int FragmentStdAmplitude(const TEcgFragment& f)
+{
+    return static_cast<int>(fragmentWord(f.Amplitudes) & 0xFFFF);
+}
+
+int FragmentDiscAmplitude(const TEcgFragment& f)
+{
+    return static_cast<int>(fragmentWord(f.Amplitudes) >> 16);
+}
+
+int FragmentStdSpeed(const TEcgFragment& f)
+{
+    return static_cast<int>(fragmentWord(f.Speeds) & 0xFFFF);
+}
+
+int FragmentDiscSpeed(const TEcgFragment& f)
+{
+    return static_cast<int>(fragmentWord(f.Speeds) >> 16);
+}
+
+int FragmentDiscLead(const TEcgFragment& f)
+{
+    return static_cast<int>(fragmentWord(f.Flags) & 0xFFFF);
+}
+
+bool FragmentChannel(const TEcgFragment& f, int channel)
+{
+    return channel >= 0 && channel < 4 && (fragmentWord(f.Flags) >> (16 + channel) & 1u) != 0;
+}
+
+int FragmentChannelCount(const TEcgFragment& f)
+{
+    int n = 0;
+    for (int k = 0; k < 4; ++k)
+        n += FragmentChannel(f, k) ? 1 : 0;
+    return n;
+}
+
+bool FragmentHasStrip(const TEcgFragment& f)
+{
+    return f.Format == 0 || f.Format == 2;
+}
+
+bool FragmentHasDisclosure(const TEcgFragment& f)
+{
+    return f.Format == 0 || f.Format == 1;
+}
+
+std::vector<int> EcgPrintOrder(const std::vector<TEcgFragment>& items)
+{
+    std::vector<int> order(items.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = static_cast<int>(i);
+    // The list is sorted by position already: a stable partition keeps that order in each group.
+    std::stable_partition(order.begin(), order.end(),
+        [&items](int i) { return FragmentHasDisclosure(items[static_cast<std::size_t>(i)]); });
+    return order;
+}
+
+QString FragmentRateText(int rate, bool expandedOnly)
+{
+    if (rate <= 0)
+        return {};
+    return (expandedOnly ? QStringLiteral("Средняя ЧСС: %1 уд/мин") : QStringLiteral("ЧСС: %1 уд/мин")).arg(rate);
+}
+
+int FragmentRate(const TResearch& study, std::int32_t position)
+{
+    const TRecognize& results = *study.Results;
+    return SliceHeartRate(results.Complexes, position, results.HeartRateSettings());
+}
+
+TFrgmPlacement PlaceFrgmPictures(double band, double note, int rows, int amplitude, bool strip, bool disclosure)
+{
+    TFrgmPlacement p;
+    p.Strip = strip;
+    p.Disclosure = disclosure;
+    const double whole = band - note - 2 * kFrgmInset;
+    p.DiscTop = p.StripTop = kFrgmInset;
+    if (strip && disclosure) {
+        p.StripHeight = std::min<double>(FragmentStripHeightMm(rows, amplitude) * 10.0, whole);
+        p.StripTop = band - p.StripHeight - note - kFrgmInset;
+        p.DiscHeight = p.StripTop - 2 * kFrgmInset;
+        p.Disclosure = p.DiscHeight >= kLeastDisclosure;
+    } else if (disclosure) {
+        p.DiscHeight = whole;
+    } else if (strip) {
+        p.StripHeight = whole;
+    }
+    return p;
+}
+
+void SetUpFragmentPicture(TEcgPrint& picture, const TRootReport& form, const TResearch& study,
+    const TTimeBase& time, const render::TStripStudy& view)
+{
+    picture.Colored = form.ColorPrint;
+    picture.ScreenMode = form.Environment().Run->CountingPass;
+    picture.Resolution = form.Dpi();
+    picture.Study.TimeBase = &time;
+    picture.Study.LeadCount = study.EcgLeadCount();
+    picture.Strip = &view;
+    picture.RRAsHrate = form.Settings().RRAsHrate;
+}

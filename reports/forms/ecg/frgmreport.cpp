@@ -1,0 +1,120 @@
+#include "reports/forms/ecg/frgmreport.h"
+
+#include <cmath>
+
+#include "gui/report/reportcomponents.h"
+#include "render/strip/stripstudy.h"
+#include "reports/forms/ecg/ecgfrgmlayout.h"
+#include "reports/pictures/ecgprint.h"
+#include "reports/mechanics/itemforms.h"
+#include "study/patient/patient.h"
+#include "study/research/research.h"
+
+namespace {
+
+constexpr double kFrgmBandInset = 29.1; // 2.91 mm
+constexpr double kFrgmNoteGap = 14.55; // 1.455 mm
+
+} // namespace
+
+TFrgmReport::TFrgmReport(const TReportEnvironment& environment)
+    : TRootReport(environment)
+{
+    WorkSpace = &AddBand(gui::BandKind::Title, QStringLiteral("WorkSpace"));
+    WorkSpace->Frame = { gui::SideLeft | gui::SideRight, 2, 0 };
+    for (gui::ReportImage** image : { &DiscImage, &EcgImage }) {
+        *image = &WorkSpace->Add<gui::ReportImage>();
+        (*image)->Frame = true;
+        (*image)->Left = kFrgmBandInset;
+    }
+    NoteMemo = &WorkSpace->Add<gui::ReportMemo>();
+    NoteMemo->Left = kFrgmBandInset;
+    NoteMemo->Font.Points = 12;
+    NoteMemo->WordWrap = true;
+    WorkSpace->BeforePrint = [this](gui::ReportBand&, bool&) { WorkSpaceBeforePrint(); };
+    PagesLabel->OnPrint = [this](gui::ReportLabel&, QString& text) { PagesLabelPrint(text); };
+    BeforePrint = [this](gui::ReportForm&, bool& print) { QuickRepBeforePrint(print); };
+}
+
+int TFrgmReport::ChannelCount() const
+{
+    return (ShowLead1 ? 1 : 0) + (ShowLead2 ? 1 : 0) + (ShowLead3 ? 1 : 0) + (ShowPacer ? 1 : 0);
+}
+
+void TFrgmReport::QuickRepBeforePrint(bool& printReport)
+{
+    TRootReport::QuickRepBeforePrint(printReport);
+    if (!printReport)
+        return;
+    PaperSize = QPageSize(QPageSize::A4);
+    if (const TResearch* study = Environment().Study)
+        JobTitle = QString::fromStdString(study->Patient->GetShortName());
+}
+
+void TFrgmReport::PagesLabelPrint(QString& text)
+{
+    text = QStringLiteral("Фрагмент ЭКГ");
+}
+
+void TFrgmReport::WorkSpaceBeforePrint()
+{
+    // The whole body of the page: what is left under the header.
+    WorkSpace->Height = std::floor(RestOfPage());
+    const double band = WorkSpace->Height;
+    const double width = BandWidth() - 2 * kFrgmBandInset;
+    DiscImage->Width = EcgImage->Width = NoteMemo->Width = width;
+
+    double note = 0;
+    NoteMemo->Enabled = !Comment.isEmpty();
+    if (NoteMemo->Enabled) {
+        NoteMemo->Lines = Comment.split(QLatin1Char('\n'));
+        NoteMemo->Height = NoteHeight(*this, *NoteMemo, Comment);
+        NoteMemo->Top = band - kFrgmBandInset - NoteMemo->Height;
+        note = NoteMemo->Height + kFrgmNoteGap;
+    }
+    const TFrgmPlacement place
+        = PlaceFrgmPictures(band, note, ChannelCount(), StdAmplitude, ChannelCount() > 0, DiscLead >= 0);
+    EcgImage->Enabled = place.Strip;
+    DiscImage->Enabled = place.Disclosure;
+    EcgImage->SetBounds(kFrgmBandInset, place.StripTop, width, place.StripHeight);
+    DiscImage->SetBounds(kFrgmBandInset, place.DiscTop, width, place.DiscHeight);
+
+    const TResearch* study = Environment().Study;
+    if (study == nullptr)
+        return;
+    const QString rate = FragmentRateText(FragmentRate(*study, Position), place.Disclosure && !place.Strip);
+    const TTimeBase time = study->TimeBase();
+    const render::TStripStudy view = render::StripStudyOf(const_cast<TResearch&>(*study));
+    TEcgPrint picture;
+    SetUpFragmentPicture(picture, *this, *study, time, view);
+    picture.CenterSample = Position;
+    picture.ShowLead1 = ShowLead1;
+    picture.ShowLead2 = ShowLead2;
+    picture.ShowLead3 = ShowLead3;
+    picture.ShowPacer = ShowPacer;
+    picture.ActiveLead = DiscLead;
+    if (place.Strip) {
+        picture.WidthMm = EcgImage->Width * 0.1;
+        picture.HeightMm = EcgImage->Height * 0.1;
+        picture.Disclosure = false;
+        picture.Amplitude = StdAmplitude;
+        picture.Speed = StdSpeed;
+        picture.Caption = rate;
+        EcgImage->Picture = picture.Render();
+        EcgImage->PictureSize = QSize(picture.WidthPx, picture.HeightPx);
+    }
+    if (place.Disclosure) {
+        picture.WidthMm = DiscImage->Width * 0.1;
+        picture.HeightMm = DiscImage->Height * 0.1;
+        picture.Disclosure = true;
+        picture.Amplitude = DiscAmplitude;
+        picture.Speed = DiscSpeed;
+        picture.Caption.clear();
+        if (!place.Strip) {
+            picture.Caption = rate;
+            picture.StripFirst = picture.StripLast = -1;
+        }
+        DiscImage->Picture = picture.Render();
+        DiscImage->PictureSize = QSize(picture.WidthPx, picture.HeightPx);
+    }
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <array>
+#include <vector>
+
+#include "foundation/profile.h"
+#include "gui/chart.h"
+#include "reports/forms/hrv/legacyreportmodel.h"
+#include "reports/engine/rootreport.h"
+#include "study/signal/timebase.h"
+
+class IVrsLibrary;
+
+namespace gui {
+class ReportChart;
+class ReportImage;
+class ReportShape;
+} // namespace gui
+
+// The system's tooltip background on paper (Windows' default, whatever the desktop's theme).
+inline constexpr TColor kPaperInfoBack = RgbColor(255, 255, 225);
+inline constexpr TColor kVrsBarGrey = 0x808080;
+
+// "Характеристики вариабельности ритма", one page: the NN trend, the time-domain table of the
+// whole study, the night and the morning, the short-segment variation bars of the three periods
+// and the criteria of reduced variability met. A thin form over TLegacyReportModel.
+class TLegacyReport : public TRootReport
+{
+public:
+    // With the linked variability library.
+    // The environment's variability library, which must outlive the form.
+    explicit TLegacyReport(const TReportEnvironment& environment);
+
+    gui::ReportBand* DataBand = nullptr;
+    gui::ReportImage* TrendImage = nullptr;
+    gui::ReportImage* ScaleImage = nullptr;
+    gui::ReportLabel* Time24Label = nullptr;
+    gui::ReportLabel* TimeNightLabel = nullptr;
+    gui::ReportLabel* TimeMornLabel = nullptr;
+    gui::ReportLabel* HrtDayNightLabel = nullptr;
+    gui::ReportLabel* SleepTimeLabel = nullptr;
+    gui::ReportLabel* CircadeIndexLabel = nullptr;
+    gui::ReportLabel* CriteryLabel = nullptr;
+    gui::ReportChart* VkrChartImage = nullptr;
+    gui::ReportChart* PrsChartImage = nullptr;
+    gui::TChart VkrChart;
+    gui::TChart PrsChart;
+    gui::TChartSeries* VkrSeries = nullptr;
+    gui::TChartSeries* LcrSeries = nullptr;
+    gui::TChartSeries* HcrSeries = nullptr;
+    gui::TChartSeries* PrsSeries = nullptr;
+    // The cells of the table: row r, period p.
+    std::array<std::array<gui::ReportLabel*, LegacyPeriodCount>, LegacyCellRows> Cells {};
+
+    void QuickRepBeforePrint(bool& printReport);
+    void QuickRepStartPage();
+    void DataBandBeforePrint();
+    // The bottom labels of PrsChart, drawn under the plot at the bounds between the bars.
+    QString ChartsGetAxisLabel(double value) const;
+
+    const TLegacyReportModel& Model() const { return m_model; }
+
+private:
+    void buildTable(gui::ReportBand& band, double top);
+    void fillCharts();
+    void paintPrsLabels(gui::TChartCanvas& canvas, const QRect& plot);
+    // The boxed period captions over the first bar of each group of VkrChart, drawn after the
+    // bars so that they stay readable over them.
+    void paintVkrCaptions(gui::TChartCanvas& canvas, const QRect& plot);
+
+    IVrsLibrary& m_vrs;
+    TLegacyReportModel m_model;
+    std::vector<gui::ReportShape*> m_fills; // every second row's background
+    TTimeBase m_time;
+    TProfileV27 m_profile {};
+};

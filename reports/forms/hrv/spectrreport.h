@@ -1,0 +1,62 @@
+#pragma once
+
+#include <array>
+#include <vector>
+
+#include "gui/chart.h"
+#include "reports/engine/rootreport.h"
+#include "reports/forms/hrv/spectrreportmodel.h"
+
+class IVrsLibrary;
+
+namespace gui {
+class ReportChart;
+class ReportShape;
+} // namespace gui
+
+// "Спектральный анализ коротких участков ЭКГ": the short ECG segments picked on the HRV page, two
+// a page, each with its autoregressive and Fourier spectra, their band tables, its time,
+// duration, stationarity and note. A thin form over BuildSpectrItem; the items are the study's.
+class TSpectrReport : public TRootReport
+{
+public:
+    // With the linked variability library.
+    // The environment's variability library, which must outlive the form.
+    explicit TSpectrReport(const TReportEnvironment& environment);
+
+    gui::ReportBand* TitleBand = nullptr;
+    gui::ReportBand* DataBand = nullptr;
+    gui::ReportBand* DownBand = nullptr;
+    gui::ReportChart* BergChartImage = nullptr;
+    gui::ReportChart* FftChartImage = nullptr;
+    gui::TChart BergChart;
+    gui::TChart FftChart;
+    gui::TChartSeries* BergSeries = nullptr;
+    gui::TChartSeries* FftSeries = nullptr;
+    gui::ReportLabel* TimeLabel = nullptr;
+    gui::ReportLabel* DelayLabel = nullptr;
+    gui::ReportLabel* StateLabel = nullptr;
+    gui::ReportLabel* NoteLabel = nullptr;
+    // Per method: rows ULF, LF, HF by peak, power, normalised power; then total and LF/HF.
+    std::array<std::array<std::array<gui::ReportLabel*, 3>, 3>, 2> BandCells {};
+    std::array<gui::ReportLabel*, 2> TotalCells {};
+    std::array<gui::ReportLabel*, 2> RatioCells {};
+
+    void QuickRepBeforePrint(bool& printReport);
+    void QuickRepStartPage();
+    void DataBandBeforePrint();
+    void DownBandBeforePrint(bool& print);
+    // The title box at the top right of a chart.
+    static void ChartsBeforeDrawSeries(
+        const gui::TChart& chart, gui::TChartCanvas& canvas, const QRect& plot, bool colored);
+
+    const TSpectrItemView& Current() const { return m_view; }
+
+private:
+    void layOut(double bandHeight);
+    void buildTable(double left, double top);
+
+    IVrsLibrary& m_vrs;
+    TSpectrItemView m_view;
+    std::vector<gui::ReportShape*> m_shades;
+};

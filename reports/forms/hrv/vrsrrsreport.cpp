@@ -1,0 +1,239 @@
+#include "reports/forms/hrv/vrsrrsreport.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "gui/chartcanvas.h"
+#include "gui/paint/colormath.h"
+#include "gui/report/reportcomponents.h"
+#include "reports/mechanics/pagebands.h"
+#include "study/reportitems/reportitems.h"
+#include "study/research/research.h"
+
+using gui::BandKind;
+using gui::FromDesign;
+
+namespace {
+
+constexpr double kVrsInset = 23.28; // 2.328 mm, the left chart's left
+constexpr double kVrsGap = 29.1; // 2.91 mm
+constexpr double kVrsChartShrink = 32.01; // 3.201 mm off a third of the page body
+constexpr double kVrsMemoMargin = 58.2; // 5.82 mm
+constexpr TColor kVrsInfoBackground = RgbColor(255, 255, 225);
+constexpr TColor kVrsCaptionText = RgbColor(0, 0, 255);
+constexpr TColor kVrsCaptionFrame = RgbColor(128, 128, 128);
+constexpr TColor kVrsGreyBars = 0x808080;
+constexpr int kVrsCaptionPad = 3; // chart pixels round a caption's text
+
+double vrsFrameWidth(const gui::ReportBand* band, double dpi)
+{
+    return band != nullptr && band->Enabled && band->Frame.Sides != 0 ? gui::FromDevice(band->Frame.Width, dpi) : 0;
+}
+
+void vrsSetUpChart(gui::TChart& chart)
+{
+    chart.View3D = false;
+    chart.Margins = false;
+    chart.Frame = true;
+    chart.Background = RgbColor(255, 255, 255);
+    for (gui::TAxisId id : { gui::TAxisId::Left, gui::TAxisId::Bottom }) {
+        gui::TChartAxis& axis = chart.Axis(id);
+        axis.LabelsFont = gui::TChartFont::OfPoints(QStringLiteral("Times New Roman"), 8);
+        axis.MinorTicksVisible = false;
+    }
+    chart.LeftAxis().LabelsAngle = 90;
+    gui::TChartAxis& right = chart.RightAxis();
+    right.Visible = true;
+    right.LabelsVisible = false;
+    right.GridVisible = false;
+    right.TicksVisible = false;
+    right.MinorTicksVisible = false;
+    right.TitleAngle = 90;
+    right.TitleFont = gui::TChartFont::OfPoints(QStringLiteral("Times New Roman"), 8);
+    chart.TopAxis().Visible = false;
+}
+
+} // namespace
+
+TVrsRRsReport::TVrsRRsReport(const TReportEnvironment& environment)
+    : TRootReport(environment)
+{
+    TitleBand = &AddBand(BandKind::Title, QStringLiteral("TitleBand"));
+    TitleBand->Height = FromDesign(33);
+    gui::ReportLabel& title = AddBandLabel(*TitleBand, 11, 6, 0);
+    title.Text = QStringLiteral("Примеры распределения интервалов RR");
+    title.Font.Bold = true;
+    title.Font.Underline = true;
+
+    DataBand = &AddBand(BandKind::Strings, QStringLiteral("DataBand"));
+    RaspredChartQr = &DataBand->Add<gui::ReportChart>();
+    RaspredChartQr->SetChart(RaspredChart);
+    ScatterChartQr = &DataBand->Add<gui::ReportChart>();
+    ScatterChartQr->SetChart(ScatterChart);
+    NoteMemo = &DataBand->Add<gui::ReportMemo>();
+    NoteMemo->WordWrap = true;
+    DataBand->BeforePrint = [this](gui::ReportBand&, bool&) { DataBandBeforePrint(); };
+
+    vrsSetUpChart(RaspredChart);
+    RaspredSeries = &RaspredChart.AddSeries(gui::TSeriesKind::Bar);
+    RaspredSeries->Bar.WidthPercent = 100;
+    RaspredSeries->HorizontalAxis = gui::THorizontalAxes::Both;
+    RaspredSeries->VerticalAxis = gui::TVerticalAxes::Both;
+    RaspredChart.OnAxisLabel
+        = [this](const gui::TChartAxis& axis, double value, QString& text) { RaspredChartGetAxisLabel(axis, value, text); };
+    // The captions go over the bars and points, which would otherwise run through them.
+    RaspredChart.OnAfterDraw
+        = [this](gui::TChartCanvas& canvas, const QRect& plot) { ChartsBeforeDrawSeries(canvas, plot, true); };
+
+    vrsSetUpChart(ScatterChart);
+    ScatterSeries = &ScatterChart.AddSeries(gui::TSeriesKind::Point);
+    ScatterSeries->SetOrder(gui::TPointOrder::AsAdded);
+    ScatterSeries->Line.Visible = false;
+    ScatterSeries->Pointer.Form = gui::TPointerStyle::Shape::Rectangle;
+    ScatterSeries->Pointer.Width = 1;
+    ScatterSeries->Pointer.Height = 1;
+    ScatterSeries->Pointer.Outline = false;
+    ScatterSeries->HorizontalAxis = gui::THorizontalAxes::Both;
+    ScatterSeries->VerticalAxis = gui::TVerticalAxes::Both;
+    ScatterSeries->OnBeforeValues
+        = [this](gui::TChartCanvas& canvas, const QRect&) { ScatterSeriesBeforeDrawValues(canvas); };
+    ScatterChart.OnAfterDraw
+        = [this](gui::TChartCanvas& canvas, const QRect& plot) { ChartsBeforeDrawSeries(canvas, plot, false); };
+
+    BeforePrint = [this](gui::ReportForm&, bool& print) { QuickRepBeforePrint(print); };
+    StartPage = [this](gui::ReportForm&) { QuickRepStartPage(); };
+}
+
+void TVrsRRsReport::QuickRepBeforePrint(bool& printReport)
+{
+    TRootReport::QuickRepBeforePrint(printReport);
+    if (!printReport)
+        return;
+    HeadEveryPage(*TitleBand, Environment().Run->CurrentPage, 1);
+    const double usable = UsableHeight(*this, TitleBand) - vrsFrameWidth(PageFooter, Dpi())
+        - vrsFrameWidth(FindBand(BandKind::PageHeader), Dpi());
+    m_fit.Start(usable);
+    m_chartHeight = std::max(usable / 3 - kVrsChartShrink, 0.0);
+    const double width = BandWidth() / 2 - 1.5 * kVrsInset;
+    RaspredChartQr->SetBounds(kVrsInset, 0, width, m_chartHeight);
+    ScatterChartQr->SetBounds((BandWidth() + kVrsInset) / 2, 0, width, m_chartHeight);
+    NoteMemo->SetBounds(kVrsGap, m_chartHeight, BandWidth() - kVrsMemoMargin, 0);
+    DataBand->Lines.clear();
+    const TResearch* study = Environment().Study;
+    if (study == nullptr)
+        return;
+    for (std::size_t i = 0; i < study->Report->VrsRRs.Items().size(); ++i)
+        DataBand->Lines.push_back(gui::StringsLine { QStringLiteral("R"), {} });
+}
+
+void TVrsRRsReport::QuickRepStartPage()
+{
+    TRootReport::QuickRepStartPage();
+    HeadEveryPage(*TitleBand, Environment().Run->CurrentPage, 2);
+}
+
+const TVrsDiagram* TVrsRRsReport::itemAt(int line) const
+{
+    const TResearch* study = Environment().Study;
+    if (study == nullptr || line < 0)
+        return nullptr;
+    const std::vector<TVrsDiagram>& items = study->Report->VrsRRs.Items();
+    return static_cast<std::size_t>(line) < items.size() ? &items[static_cast<std::size_t>(line)] : nullptr;
+}
+
+double TVrsRRsReport::noteHeight(const TVrsDiagram& item) const
+{
+    return item.Note.empty() ? 0 : std::ceil(NoteHeight(*this, *NoteMemo, QString::fromStdString(item.Note)));
+}
+
+void TVrsRRsReport::DataBandBeforePrint()
+{
+    const int line = DataBand->CurrentLine();
+    const TVrsDiagram* item = itemAt(line);
+    if (item == nullptr)
+        return;
+    fillCharts(*item);
+
+    const double note = noteHeight(*item);
+    NoteMemo->Enabled = note > 0;
+    NoteMemo->Lines = note > 0 ? QString::fromStdString(item->Note).split(QLatin1Char('\n')) : QStringList();
+    NoteMemo->Height = note;
+    DataBand->Height = m_chartHeight + note + kVrsGap;
+    NoteMemo->Top = DataBand->Height - note - kVrsGap;
+    std::optional<double> next;
+    if (const TVrsDiagram* following = itemAt(line + 1))
+        next = m_chartHeight + kVrsGap + noteHeight(*following);
+    DataBand->Height += m_fit.Place(DataBand->Height, next);
+}
+
+void TVrsRRsReport::fillCharts(const TVrsDiagram& item)
+{
+    m_kind = item.Kind;
+    m_print = vrsrrs::MakeVrsDiagramPrint(*Environment().Study, item);
+    const TColorTable& colors = ColorTable();
+
+    RaspredSeries->Clear();
+    RaspredSeries->Color = ColorPrint ? colors.Color(33) : kVrsGreyBars;
+    RaspredChart.RightAxis().Title = QString::fromStdString(m_print.HistogramAxisTitle);
+    const TVrsHistogram& h = m_print.Histogram;
+    if (h.Bins > 0) {
+        for (const double bar : h.Bars)
+            RaspredSeries->Add(bar);
+        RaspredChart.BottomAxis().SetMinMax(-0.5, h.Bins - 0.5);
+        RaspredChart.TopAxis().SetMinMax(-0.5, h.Bins - 0.5);
+        if (h.LeftMaximum > 0) {
+            RaspredChart.LeftAxis().SetMinMax(0, h.LeftMaximum);
+            RaspredChart.RightAxis().SetMinMax(0, h.LeftMaximum);
+        } else {
+            RaspredChart.LeftAxis().SetAutomatic();
+            RaspredChart.RightAxis().SetAutomatic();
+        }
+    } else {
+        for (gui::TAxisId id : { gui::TAxisId::Left, gui::TAxisId::Bottom, gui::TAxisId::Right, gui::TAxisId::Top })
+            RaspredChart.Axis(id).SetAutomatic();
+    }
+
+    ScatterSeries->Clear();
+    ScatterSeries->Color = ColorPrint ? colors.Color(29) : RgbColor(0, 0, 0);
+    ScatterChart.RightAxis().Title = QString::fromStdString(m_print.ScatterAxisTitle);
+    for (const TVrsPoint& p : m_print.Points)
+        ScatterSeries->AddXY(p.X, p.Y, {}, ColorPrint ? colors.Color(p.ColorEntry) : RgbColor(0, 0, 0));
+}
+
+void TVrsRRsReport::RaspredChartGetAxisLabel(const gui::TChartAxis& axis, double value, QString& text) const
+{
+    if (axis.Id() != gui::TAxisId::Bottom || axis.Range != gui::TAxisRange::Manual || m_print.Histogram.Bins == 0)
+        return;
+    text = QString::fromStdString(vrsrrs::BinLabel(m_print.Histogram, vrsrrs::IsDifferential(m_kind), value));
+}
+
+void TVrsRRsReport::ChartsBeforeDrawSeries(gui::TChartCanvas& canvas, const QRect& plot, bool histogram) const
+{
+    const QString title = QString::fromStdString(histogram ? m_print.HistogramTitle : m_print.ScatterTitle);
+    const QString period = QString::fromStdString(m_print.PeriodText);
+    canvas.SetFont(gui::TChartFont::OfPoints(QStringLiteral("Times New Roman"), 8));
+    canvas.SetFontColor(ColorPrint ? kVrsCaptionText : RgbColor(0, 0, 0));
+    canvas.SetPen(QPen(ToQColor(ColorPrint ? kVrsCaptionFrame : RgbColor(0, 0, 0)), 1));
+    canvas.SetBrush(QBrush(ToQColor(kVrsInfoBackground)));
+    const auto box = [&canvas](int left, int top, const QString& text) {
+        const int w = canvas.TextWidth(text) + 2 * kVrsCaptionPad;
+        const int h = canvas.TextHeight(text) + kVrsCaptionPad;
+        canvas.Rectangle(QRect(left, top, w, h));
+        canvas.TextOut(left + kVrsCaptionPad, top + kVrsCaptionPad / 2, text);
+    };
+    const int top = plot.top() + 4;
+    box(plot.left() + 4, top, title);
+    box(plot.right() - 4 - (canvas.TextWidth(period) + 2 * kVrsCaptionPad), top, period);
+}
+
+void TVrsRRsReport::ScatterSeriesBeforeDrawValues(gui::TChartCanvas& canvas) const
+{
+    if (!vrsrrs::IsDifferential(m_kind) || ScatterSeries->Count() < 2)
+        return;
+    canvas.SetPen(QPen(ToQColor(ColorTable().Color(26)), 1));
+    canvas.MoveTo(ScatterChart.PointPixel(*ScatterSeries, 0).x(), ScatterChart.PointPixel(*ScatterSeries, 0).y());
+    for (int i = 1; i < ScatterSeries->Count(); ++i) {
+        const QPoint p = ScatterChart.PointPixel(*ScatterSeries, i);
+        canvas.LineTo(p.x(), p.y());
+    }
+}

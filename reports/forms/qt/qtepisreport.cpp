@@ -1,0 +1,73 @@
+#include "reports/forms/qt/qtepisreport.h"
+
+#include <QStringList>
+
+#include "gui/report/reportcomponents.h"
+
+namespace {
+
+constexpr double kQtEpisLeft = 29.1; // native units
+constexpr double kQtEpisParamsLeft = 968.4;
+constexpr double kQtEpisParamValueRight = 1775.4;
+constexpr double kQtEpisBevelTop = 153.5;
+constexpr double kQtEpisSumValueLeft = 1055.7;
+
+constexpr double kQtEpisColumns[] = { 7.41, 52.12, 20.64, 21.96, 21.17, 19.84, 19.84, 20.91 }; // mm
+
+} // namespace
+
+TQtEpisReport::TQtEpisReport(const TReportEnvironment& environment)
+    : TEpisodeTableForm(environment, QStringLiteral("Таблица эпизодов значимой динамики интервала QT"),
+        kQtEpisColumns,
+        { QStringLiteral("№"), QStringLiteral("Динамика QT"), QStringLiteral("Начало эпизода"),
+            QStringLiteral("Продолжи-тельность"), QStringLiteral("Экстремум"), QStringLiteral("ЧСС, уд/мин"),
+            QStringLiteral("QT, мс"), QStringLiteral("QTc, мс") })
+{
+    AddStatTitle(kQtEpisParamsLeft, 0, true).Text = QStringLiteral("Параметры анализа динамики интервала QT");
+    TStatLine longLine = AddStatLine(kQtEpisParamsLeft, kQtEpisParamValueRight);
+    longLine.Title->Text = QStringLiteral("Порог длинного QT:");
+    longLine.Place(StatRowHeight, true);
+    LongLabel = longLine.Value;
+    TStatLine shortLine = AddStatLine(kQtEpisParamsLeft, kQtEpisParamValueRight);
+    shortLine.Title->Text = QStringLiteral("Порог короткого QT:");
+    shortLine.Place(2 * StatRowHeight, true);
+    ShortLabel = shortLine.Value;
+    for (TStatLine& line : m_sumLines)
+        line = AddStatLine(kQtEpisLeft, 0, kQtEpisSumValueLeft);
+}
+
+int TQtEpisReport::BuildRows(const TResearch& study)
+{
+    m_model.Build(study);
+    return static_cast<int>(m_model.Rows().size());
+}
+
+void TQtEpisReport::FillRow(int row)
+{
+    const auto& rows = m_model.Rows();
+    if (row < 0 || row >= static_cast<int>(rows.size()))
+        return;
+    const TQtEpisReportModel::TRow& r = rows[static_cast<std::size_t>(row)];
+    const auto& cells = Row().Cells;
+    const std::string* texts[] = { &r.Type, &r.Start, &r.Length, &r.ExtPos, &r.Hrt, &r.QT, &r.QTc };
+    for (std::size_t i = 0; i < std::size(texts); ++i)
+        cells[i + 1]->Text = EpisodeTableText(*texts[i]);
+}
+
+double TQtEpisReport::FillStatistics()
+{
+    LongLabel->Text = EpisodeTableText(m_model.LongText);
+    ShortLabel->Text = EpisodeTableText(m_model.ShortText);
+    BevelShape->Top = kQtEpisBevelTop;
+    double y = BevelShape->Top + BevelShape->Height;
+    for (std::size_t i = 0; i < m_sumLines.size(); ++i) {
+        const bool shown = i < m_model.SumRows.size();
+        m_sumLines[i].Place(y, shown);
+        if (!shown)
+            continue;
+        m_sumLines[i].Title->Text = EpisodeTableText(m_model.SumRows[i].Title);
+        m_sumLines[i].Value->Text = EpisodeTableText(m_model.SumRows[i].Value);
+        y += StatRowHeight;
+    }
+    return y;
+}

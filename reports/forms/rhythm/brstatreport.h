@@ -1,0 +1,61 @@
+#pragma once
+
+#include <array>
+
+#include "reports/forms/rhythm/brstatmodel.h"
+#include "reports/mechanics/pagebands.h"
+#include "reports/engine/rootreport.h"
+
+namespace gui {
+class ReportImage;
+} // namespace gui
+
+// "Статистика базового ритма": a table of the kinds of base rhythm found (total duration, share,
+// mean heart rate, the longest episode), then "Таблица почасового распределения базового ритма",
+// one row per hour with its heart rates and the share of each base-rhythm group. A thin form over
+// TBRStatModel; the turned column titles are render::PaintTurnedTitle's.
+class TBRStatReport : public TRootReport
+{
+public:
+    explicit TBRStatReport(const TReportEnvironment& environment);
+
+    gui::ReportBand* TitleBand = nullptr;
+    gui::ReportBand* DataBand = nullptr;
+    gui::ReportBand* CloseBand = nullptr;
+    gui::ReportBand* TableBand = nullptr;
+    gui::ReportBand* HoursBand = nullptr;
+    gui::ReportBand* DownBand = nullptr;
+    std::array<gui::ReportImage*, brstat::HourColumns> Images1 {}; // ImageSinus1 .. ImageAnother1
+    std::array<gui::ReportImage*, brstat::HourColumns> ImagesN {};
+
+    bool RhythmDone = false; // the first table's last row has printed
+    int FirstPageHours = 0;
+
+    // The form's row records and the lines of both tables.
+    void ClearItems() override;
+
+    static int KindSlot(int kind) { return brstat::KindSlot(kind); }
+    static std::string KindName(int kind) { return brstat::KindName(kind); }
+    // Draws a two-line title ("|" between the lines) turned upwards into the image at this pass.
+    void DrawColumnTitle(gui::ReportImage& image, const QString& text);
+
+    void QuickRepBeforePrint(bool& printReport);
+    void QuickRepStartPage();
+    void TitleBandBeforePrint(bool& print);
+    void DataBandBeforePrint();
+    void DataBandAfterPrint();
+    void CloseBandBeforePrint();
+    void TableBandBeforePrint(bool& print);
+    void HoursBandBeforePrint();
+    void DownBandBeforePrint();
+
+    const TBRStatModel& Model() const { return m_model; }
+
+private:
+    TTableHeader m_firstHeader;
+    TTableHeader m_closeHeader;
+    TTableHeader m_tableHeader;
+    TTableRow m_dataRow;
+    TTableRow m_hoursRow;
+    TBRStatModel m_model;
+};

@@ -1,0 +1,151 @@
+#include "reports/forms/rhythm/episreport.h"
+
+#include "foundation/appsettings.h"
+#include "foundation/datapaths.h"
+#include "gui/report/reportcomponents.h"
+#include "render/strip/stripstudy.h"
+#include "reports/pictures/ecgprint.h"
+#include "reports/mechanics/pagebands.h"
+#include "study/research/research.h"
+
+using gui::BandKind;
+using gui::FromDesign;
+
+namespace {
+
+constexpr double kStripInset = 29.1; // 2.91 mm
+constexpr double kStripGap = 43.65;
+constexpr double kCaptionHeight = 20; // design pixels
+
+QString episodeText(const std::string& text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+} // namespace
+
+TEpisReport::TEpisReport(const TReportEnvironment& environment)
+    : TRootReport(environment)
+{
+    TitleBand = &AddBand(BandKind::Title, QStringLiteral("TitleBand"));
+    TitleBand->Height = FromDesign(33);
+    gui::ReportLabel& title = AddBandLabel(*TitleBand, 11, 6, 0);
+    title.Text = QStringLiteral("Эпизоды нарушений ритма");
+    title.Font.Bold = true;
+    title.Font.Underline = true;
+    ScaleLabel = &AddBandLabel(*TitleBand, 0, 6, 0, Qt::AlignRight);
+    TitleBand->BeforePrint = [this](gui::ReportBand&, bool&) { TitleBandBeforePrint(); };
+
+    DataBand = &AddBand(BandKind::Strings, QStringLiteral("DataBand"));
+    for (gui::ReportImage** image : { &EcgImage1x, &EcgImage2x }) {
+        *image = &DataBand->Add<gui::ReportImage>();
+        (*image)->SetBounds(kStripInset, 0, 0, 0);
+    }
+    KindLabel1x = &AddBandLabel(*DataBand, 11, 0, 0);
+    KindLabel2x = &AddBandLabel(*DataBand, 0, 0, 0);
+    HrtLabel1x = &AddBandLabel(*DataBand, 0, 0, 0, Qt::AlignRight);
+    HrtLabel2x = &AddBandLabel(*DataBand, 0, 0, 0, Qt::AlignRight);
+    for (gui::ReportLabel* label : { KindLabel1x, KindLabel2x, HrtLabel1x, HrtLabel2x })
+        label->Height = FromDesign(kCaptionHeight);
+    DataBand->BeforePrint = [this](gui::ReportBand&, bool&) { DataBandBeforePrint(); };
+
+    BeforePrint = [this](gui::ReportForm&, bool& print) { QuickRepBeforePrint(print); };
+    StartPage = [this](gui::ReportForm&) { QuickRepStartPage(); };
+}
+
+std::array<TEpisReport::Side, 2> TEpisReport::sides() const
+{
+    return { Side { EcgImage1x, KindLabel1x, HrtLabel1x }, Side { EcgImage2x, KindLabel2x, HrtLabel2x } };
+}
+
+void TEpisReport::QuickRepBeforePrint(bool& printReport)
+{
+    TRootReport::QuickRepBeforePrint(printReport);
+    if (!printReport)
+        return;
+    HeadEveryPage(*TitleBand, Environment().Run->CurrentPage, 1);
+    FreeHeight = PageLength - TitleBand->Height - PageFooter->Height - PageHeader->Height - TopMargin - BottomMargin;
+    DataBand->Height = FreeHeight * 0.25;
+    const double width = BandWidth();
+    for (const Side& side : sides()) {
+        side.Image->Height = DataBand->Height - side.Kind->Height - kStripGap;
+        side.Image->Width = width * 0.5 - kStripGap;
+    }
+    EcgImage2x->Left = width - EcgImage2x->Width - kStripInset;
+    KindLabel2x->Left = EcgImage2x->Left;
+    KindLabel1x->Top = DataBand->Height - KindLabel1x->Height - kStripInset;
+    KindLabel2x->Top = HrtLabel1x->Top = HrtLabel2x->Top = KindLabel1x->Top;
+
+    DataBand->Lines.clear();
+    const TResearch* study = Environment().Study;
+    if (study == nullptr) {
+        m_model = TEpisReportModel {};
+        return;
+    }
+    m_model.Build(*study);
+    m_time = study->TimeBase();
+    for (int row = 0; row < m_model.RowCount(); ++row)
+        DataBand->Lines.push_back(gui::StringsLine { QString::number(row), row });
+}
+
+void TEpisReport::QuickRepStartPage()
+{
+    TRootReport::QuickRepStartPage();
+    HeadEveryPage(*TitleBand, Environment().Run->CurrentPage, 2);
+}
+
+void TEpisReport::TitleBandBeforePrint()
+{
+    const TAppSettings& settings = Settings();
+    ScaleLabel->Text = TEcgPrint::ScaleText(AmplitudeCodeToMm(settings.VioAmpl), SpeedCodeToTenthMm(settings.VioSpeed));
+    // Its right edge 29.1 units left of the band's.
+    ScaleLabel->Left = BandWidth() - ScaleLabel->PrintedWidth(Measure()) - kStripInset;
+}
+
+void TEpisReport::DataBandBeforePrint()
+{
+    const TResearch* study = Environment().Study;
+    if (study == nullptr)
+        return;
+    const TAppSettings& settings = Settings();
+    const render::TStripStudy view = render::StripStudyOf(const_cast<TResearch&>(*study));
+    TEcgPrint picture;
+    picture.Colored = ColorPrint;
+    picture.ScreenMode = Environment().Run->CountingPass;
+    picture.Resolution = Dpi();
+    picture.Study.TimeBase = &m_time;
+    picture.Study.LeadCount = study->EcgLeadCount();
+    picture.Strip = &view;
+    picture.Compact = true;
+    picture.Disclosure = false;
+    picture.ActiveLead = 0;
+    picture.Amplitude = AmplitudeCodeToMm(settings.VioAmpl);
+    picture.Speed = SpeedCodeToTenthMm(settings.VioSpeed);
+    const TEpisodeLeads leads = EpisodeLeads(*study, settings.AllLeads);
+    picture.ShowLead1 = leads.Lead1;
+    picture.ShowLead2 = leads.Lead2;
+    picture.ShowLead3 = leads.Lead3;
+    picture.ShowPacer = leads.Pacer;
+
+    const int row = DataBand->CurrentLine();
+    const double middle = BandWidth() * 0.5;
+    for (int s = 0; s < 2; ++s) {
+        const Side side = sides()[static_cast<std::size_t>(s)];
+        const TEpisodeStrip strip = m_model.Strip(*study, row, s);
+        for (gui::ReportComponent* c : { static_cast<gui::ReportComponent*>(side.Image),
+                 static_cast<gui::ReportComponent*>(side.Kind), static_cast<gui::ReportComponent*>(side.Hrate) })
+            c->Enabled = strip.Shown;
+        if (!strip.Shown)
+            continue;
+        side.Kind->Text = episodeText(strip.Name);
+        side.Hrate->Text = episodeText(strip.Hrate);
+        const double hrateWidth = side.Hrate->PrintedWidth(Measure());
+        // The left rate ends 14.55 units left of the middle, the right one 29.1 units from the edge.
+        side.Hrate->Left = s == 0 ? middle - 14.55 - hrateWidth : BandWidth() - kStripInset - hrateWidth;
+        picture.WidthMm = side.Image->Width * 0.1;
+        picture.HeightMm = side.Image->Height * 0.1;
+        picture.CenterSample = strip.Position;
+        side.Image->Picture = picture.Render();
+        side.Image->PictureSize = QSize(picture.WidthPx, picture.HeightPx);
+    }
+}

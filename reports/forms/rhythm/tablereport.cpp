@@ -1,0 +1,125 @@
+#include "reports/forms/rhythm/tablereport.h"
+
+#include "gui/report/reportcomponents.h"
+#include "study/recognize/events/viohours.h"
+
+using gui::BandKind;
+using gui::FromDesign;
+
+namespace tablerows {
+
+std::string TimeLabel(const std::string& cell)
+{
+    const auto part = [&cell](std::size_t from) { return from < cell.size() ? cell.substr(from, 5) : std::string(); };
+    return part(0) + " - " + part(11);
+}
+
+bool ClosesAfter(int row, int rows)
+{
+    return TRowBreaks { RowsPerPage, RowsPerPage }.ClosesAfter(row, rows);
+}
+
+} // namespace tablerows
+
+namespace {
+
+constexpr double kTableLeft = 11; // design pixels
+constexpr double kTimeWidth = 98;
+constexpr double kValueWidth = 43;
+
+std::array<double, 15> tableWidths()
+{
+    std::array<double, 15> widths {};
+    widths.fill(kValueWidth);
+    widths[0] = kTimeWidth;
+    return widths;
+}
+
+QString tableText(const std::string& text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+} // namespace
+
+TTableReport::TTableReport(const TReportEnvironment& environment)
+    : TRootReport(environment)
+{
+    const std::array<double, 15> widths = tableWidths();
+    TitleBand = &AddBand(BandKind::Title, QStringLiteral("TitleBand"));
+    TitleBand->Height = FromDesign(79);
+    gui::ReportLabel& title = AddBandLabel(*TitleBand, 11, 6, 0);
+    title.Text = QStringLiteral("Таблица нарушений ритма");
+    title.Font.Bold = true;
+    title.Font.Underline = true;
+    m_header = AddTableHeader(*TitleBand, kTableLeft, 35, 44, widths,
+        { QStringLiteral("Время"), QStringLiteral("ЧСС"), QStringLiteral("Макс ЧСС"), QStringLiteral("Мин ЧСС"),
+            QStringLiteral("Ж экстр"), QStringLiteral("Ж купл"), QStringLiteral("Ж тах"), QStringLiteral("Ж бигем"),
+            QStringLiteral("Ж триг"), QStringLiteral("НЖ экстр"), QStringLiteral("НЖ купл"), QStringLiteral("НЖ тах"),
+            QStringLiteral("НЖ бигем"), QStringLiteral("НЖ триг"), QStringLiteral("Паузы") });
+    TitleShape = m_header.Frame;
+    for (gui::ReportLabel* t : m_header.Titles)
+        t->Font.Points = 10;
+    TitleBand->BeforePrint = [this](gui::ReportBand&, bool&) { CentreHeaderTitles(*this, m_header); };
+
+    DataBand = &AddBand(BandKind::Strings, QStringLiteral("DataBand"));
+    DataBand->Height = FromDesign(20);
+    const TTableRow row = AddTableRow(*DataBand, kTableLeft, 20, widths);
+    FillShape = row.Background;
+    TimeLabel = row.Cells[0];
+    for (std::size_t i = 0; i < ValueLabels.size(); ++i)
+        ValueLabels[i] = row.Cells[i + 1];
+    DataBand->BeforePrint = [this](gui::ReportBand&, bool& print) { DataBandBeforePrint(print); };
+    DataBand->AfterPrint = [this](gui::ReportBand&) { DataBandAfterPrint(); };
+
+    DownBand = &AddBand(BandKind::Child, QStringLiteral("DownBand"));
+    DownBand->Height = FromDesign(11);
+    AddBandShape(*DownBand, gui::ShapeKind::HorizontalLine, kTableLeft, -5, TitleShape->Width / FromDesign(1), 11);
+    DataBand->SetChild(DownBand);
+    DownBand->BeforePrint = [this](gui::ReportBand&, bool&) { DownBandBeforePrint(); };
+
+    BeforePrint = [this](gui::ReportForm&, bool& print) { QuickRepBeforePrint(print); };
+    StartPage = [this](gui::ReportForm&) { QuickRepStartPage(); };
+}
+
+void TTableReport::QuickRepBeforePrint(bool& printReport)
+{
+    TRootReport::QuickRepBeforePrint(printReport);
+    if (!printReport)
+        return;
+    DataBand->Lines.clear();
+    if (Grid != nullptr)
+        for (int r = 1; r < Grid->RowCount(); ++r)
+            DataBand->Lines.push_back(gui::StringsLine { QString::number(r), r });
+    DataBand->Enabled = !DataBand->Lines.empty();
+    DownBand->Enabled = false;
+}
+
+void TTableReport::QuickRepStartPage()
+{
+    TRootReport::QuickRepStartPage();
+    HeadEveryPage(*TitleBand, Environment().Run->CurrentPage, 2);
+}
+
+void TTableReport::DataBandBeforePrint(bool& print)
+{
+    if (Grid == nullptr) {
+        print = false;
+        return;
+    }
+    const int r = DataBand->CurrentLine() + 1;
+    TimeLabel->Text = tableText(tablerows::TimeLabel(Grid->Cell(0, r)));
+    for (std::size_t i = 0; i < ValueLabels.size(); ++i)
+        ValueLabels[i]->Text = tableText(Grid->Cell(tablerows::PrintedColumns[i], r));
+    ShadeRow(*FillShape, r - 1);
+}
+
+void TTableReport::DataBandAfterPrint()
+{
+    DownBand->Enabled = tablerows::ClosesAfter(DataBand->CurrentLine() + 1, static_cast<int>(DataBand->Lines.size()));
+}
+
+void TTableReport::DownBandBeforePrint()
+{
+    FillRestOfPage(*this, *DownBand);
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <array>
+
+#include "reports/mechanics/episodetableform.h"
+#include "reports/mechanics/episodetablemodel.h"
+
+// "Таблица эпизодов значимой динамики сегмента ST": the included ST episodes, then the etalon
+// with its shift and slope per lead, the thresholds, the time of each episode type and the
+// ischaemic load.
+class TIshemReport : public TEpisodeTableForm
+{
+public:
+    explicit TIshemReport(const TReportEnvironment& environment);
+
+    gui::ReportLabel* EtalonLabel = nullptr;
+    gui::ReportLabel* ElevLabel = nullptr;
+    gui::ReportLabel* DeprLabel = nullptr;
+    gui::ReportLabel* IshemiaIndexLabel = nullptr;
+
+    const TIshemReportModel& Model() const { return m_model; }
+
+protected:
+    int BuildRows(const TResearch& study) override;
+    void FillRow(int row) override;
+    double FillStatistics() override;
+
+private:
+    TIshemReportModel m_model;
+    std::array<TStatLine, 6> m_leadLines; // shift 1-3, slope 1-3
+    std::array<TStatLine, TIshemReportModel::TypeCount> m_durationLines;
+    TStatLine m_indexLine;
+};

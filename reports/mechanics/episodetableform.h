@@ -1,0 +1,77 @@
+#pragma once
+
+#include <span>
+#include <string>
+
+#include <QStringList>
+
+#include "reports/mechanics/pagebands.h"
+#include "reports/engine/rootreport.h"
+
+// The page family of the ST and QT episode tables: a title over a table header on every page,
+// one row a line, 42 rows a page each closed by a line, and after the last row a statistics block,
+// on the same page when it fits below, else on a page of its own headed by the title followed by
+// " (Итоговые сведения)" without the table header. The form puts its heading back right after that
+// page, so that a later pass finds it as designed. A form gives its rows, fills a row and fills
+// and measures its block.
+class TEpisodeTableForm : public TRootReport
+{
+public:
+    static constexpr int RowsPerPage = 42;
+
+    // The columns' widths and titles, in millimetres from 2.91 mm in.
+    TEpisodeTableForm(const TReportEnvironment& environment, const QString& title, std::span<const double> columnsMm,
+        const QStringList& columnTitles);
+
+    gui::ReportBand* TitleBand = nullptr;
+    gui::ReportBand* DataBand = nullptr;
+    gui::ReportBand* DownBand = nullptr;
+    gui::ReportBand* StatBand = nullptr;
+    gui::ReportLabel* WhatLabel = nullptr;
+    gui::ReportShape* TitleShape = nullptr;
+    gui::ReportShape* FillShape = nullptr;
+    gui::ReportShape* BevelShape = nullptr;
+    gui::ReportShape* BevelSummary = nullptr;
+
+    int PrintedRows = 0;
+
+    void QuickRepBeforePrint(bool& printReport);
+    void QuickRepStartPage();
+    void DataBandBeforePrint();
+    void DownBandBeforePrint();
+    void StatBandBeforePrint();
+    void StatBandAfterPrint();
+
+protected:
+    // Builds the rows of the study of this pass; returns their count.
+    virtual int BuildRows(const TResearch& study) = 0;
+    // Fills the row cells of row `row` (0-based).
+    virtual void FillRow(int row) = 0;
+    // Fills the statistics block and places its rows; returns the height they take (native units,
+    // from the block's top).
+    virtual double FillStatistics() = 0;
+
+    const TTableRow& Row() const { return m_row; }
+
+    // A title and a value of the block at `top`: the title from `left`, the value right-aligned
+    // ending at `valueRight` or, when `valueLeft` is not negative, left-aligned from there.
+    struct TStatLine
+    {
+        gui::ReportLabel* Title = nullptr;
+        gui::ReportLabel* Value = nullptr;
+        void Place(double top, bool shown);
+    };
+    TStatLine AddStatLine(double left, double valueRight, double valueLeft = -1);
+    gui::ReportLabel& AddStatTitle(double left, double top, bool underline);
+    static constexpr double StatRowHeight = 50; // 5 mm
+
+private:
+    void RestoreHeading();
+
+    TTableRow m_row;
+    QString m_savedCaption;
+    double m_savedHeight = -1;
+};
+
+// A text of the models as the labels take it.
+QString EpisodeTableText(const std::string& text);

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <string>
+
+#include "reports/engine/rootreport.h"
+#include "reports/mechanics/trendpages.h"
+#include "study/signal/timebase.h"
+
+class TTrendDesc;
+
+namespace gui {
+class ReportImage;
+} // namespace gui
+
+// What one trend line of a page prints: its series, the labels' scale and the two captions.
+struct TTrendPageLine
+{
+    const TTrendDesc* Series = nullptr;
+    double LabelDivisor = 100.0; // TTrendPrint::LabelDivisor
+    int LabelStep = 0; // TTrendPrint::LabelStep
+    std::string Left;
+    std::string Right;
+};
+
+// The page family of the trend report forms: a heading with the form's title and the averaging,
+// one trend picture a line, seven a page, and the hour scale under the lines the form's model
+// marks. The model says which trends print and fills them; the pictures are TTrendPrint's.
+class TTrendPageForm : public TRootReport
+{
+public:
+    TTrendPageForm(const TReportEnvironment& environment, const QString& title);
+
+    gui::ReportBand* TitleBand = nullptr;
+    gui::ReportBand* DataBand = nullptr;
+    gui::ReportBand* ScaleBand = nullptr;
+    gui::ReportLabel* WhatLabel = nullptr;
+    gui::ReportLabel* MeanLabel = nullptr;
+    gui::ReportImage* TrendImage = nullptr;
+    gui::ReportImage* ScaleImage = nullptr;
+
+    double FreeHeight = 0; // native units
+
+    void QuickRepBeforePrint(bool& printReport);
+    void QuickRepStartPage();
+    void TitleBandBeforePrint();
+    void DataBandBeforePrint();
+    void ScaleBandBeforePrint();
+
+protected:
+    // Builds the form's model for the study of this pass; every pass fills every line anew, since
+    // the study may have changed between passes.
+    virtual void BuildModel(const TResearch& study) = 0;
+    virtual const TTrendPageAveraging& Averaging() const = 0;
+    // Not const: the lines count what has printed since the last scale.
+    virtual TTrendPageLines& Lines() = 0;
+    virtual TTrendPageLine Line(int trend) const = 0;
+
+private:
+    TTimeBase m_time; // of the pictures, for the pass
+};

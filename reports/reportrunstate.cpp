@@ -1,3 +1,0 @@
-#include "reports/reportrunstate.h"
-
-TReportRunState ReportRun;

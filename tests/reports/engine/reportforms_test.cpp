@@ -1,0 +1,255 @@
+#include "reports/engine/reportforms.h"
+
+#include <memory>
+#include <set>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "tests/reports/mainstudykit.h"
+#include "tests/reports/printtestkit.h"
+
+#include "dialogs/reports/repcastmodel.h"
+#include "foundation/settings.h"
+#include "core/registry.h"
+#include "reports/engine/report.h"
+#include "reports/engine/rootreport.h"
+#include "study/reportitems/reportitems.h"
+#include "support/scratchfolder.h"
+
+namespace {
+
+using namespace printtest;
+
+template <class List> void addItem(List& list)
+{
+    list.AddItem(typename std::decay_t<decltype(list.Items())>::value_type {});
+}
+
+// A study of a few beats that meets every form's condition: an ECG and an item in each list.
+struct FullStudy
+{
+    mainstudy::Study day { 20 };
+    TResearch& study = day.research;
+
+    FullStudy()
+    {
+        TReportItems& items = *study.Report;
+        addItem(items.Ecg);
+        addItem(items.Rhythm);
+        addItem(items.VrsRRs);
+        addItem(items.Spectr);
+        addItem(items.Quant);
+        addItem(items.StCorr);
+        addItem(items.QtQuant);
+        addItem(items.QtCorr);
+    }
+};
+
+// A form of its own class in a row whose form is not built yet.
+class BuiltForm : public TRootReport
+{
+public:
+    using TRootReport::TRootReport;
+};
+
+// The report set over a full study, every row holding a form that can be printed.
+struct EveryFormBuilt
+{
+    FullStudy full;
+    TReportRunState run;
+    TReportOptions options;
+    TReportEnvironment environment = [this] {
+        TReportEnvironment e;
+        e.Run = &run;
+        e.Options = &options;
+        e.Study = &full.study;
+        return e;
+    }();
+    Printers printers;
+    Messages messages;
+    TReport report { environment, printers, messages.make() };
+
+    EveryFormBuilt()
+    {
+        for (int row = 0; row < TReport::FormCount; ++row)
+            if (IsStandInForm(report.Form(row)))
+                report.SetForm(row, std::make_unique<BuiltForm>(environment));
+    }
+
+    std::vector<gui::ReportForm*> composed()
+    {
+        report.Composite.Prepare(300);
+        return report.Composite.Forms();
+    }
+};
+
+const TRepCastModel::TItem* structureItemOf(const TReportFormDesc& form, int* index)
+{
+    const TRepCastModel::TItem* found = nullptr;
+    for (int i = 0; i < TRepCastModel::ItemCount; ++i) {
+        const TRepCastModel::TItem& item = TRepCastModel::Items[static_cast<std::size_t>(i)];
+        if (item.Form == &form && !item.Radio) {
+            EXPECT_EQ(found, nullptr) << "listed twice";
+            found = &item;
+            *index = i;
+        }
+    }
+    return found;
+}
+
+class ReportFormTable : public ScratchFolderTest
+{
+};
+
+// The table is the one description of the forms: each one can be made on a small study and
+// prints, is a row of the report structure under its group, and its switch alone takes it out of
+// the report, in the dialog and in the stored settings.
+TEST_F(ReportFormTable, EveryFormIsCreatedListedAndSwitchedOff)
+{
+    FullStudy full;
+    TReportRunState run;
+    TReportOptions allOn;
+    TReportEnvironment environment;
+    environment.Run = &run;
+    environment.Options = &allOn;
+    environment.Study = &full.study;
+    core::RegistryHive hive(path("settings.reg"));
+    TSettingsStore store(hive);
+    EveryFormBuilt set;
+    ASSERT_EQ(set.composed().size(), static_cast<std::size_t>(ReportFormCount)) << "every form shown when all is on";
+
+    std::set<std::string> valueNames;
+    for (int row = 0; row < ReportFormCount; ++row) {
+        const TReportFormDesc& form = ReportForms[static_cast<std::size_t>(row)];
+        SCOPED_TRACE(form.Name);
+        EXPECT_TRUE(valueNames.insert(form.ValueName).second) << "value name used twice";
+        EXPECT_EQ(ReportFormRow(form.Page), row) << "switch shared with another form";
+        EXPECT_EQ(ReportPageTitle(row), QString::fromUtf8(form.Title));
+
+        // Created: its own class when it has one, and it prints.
+        std::unique_ptr<TRootReport> made = CreateReportForm(form, environment);
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(IsStandInForm(*made), form.Create == nullptr);
+        gui::CompositeReport alone;
+        alone.AddReports = [&made](gui::CompositeReport& c) { c.Add(*made); };
+        alone.Prepare(300);
+        EXPECT_GE(alone.Pages().PageCount(), 1);
+        EXPECT_TRUE(ReportFormShown(form, &full.study));
+
+        // Listed in the report structure, under its group, with its choice's values below it.
+        int item = -1;
+        const TRepCastModel::TItem* listed = structureItemOf(form, &item);
+        ASSERT_NE(listed, nullptr);
+        EXPECT_STREQ(listed->Text, form.Title);
+        EXPECT_EQ(listed->Option, form.Page);
+        EXPECT_STREQ(listed->ValueName, form.ValueName);
+        if (form.Group == nullptr) {
+            EXPECT_EQ(listed->Parent, -1);
+        } else {
+            ASSERT_GE(listed->Parent, 0);
+            EXPECT_STREQ(TRepCastModel::Items[static_cast<std::size_t>(listed->Parent)].Text, form.Group);
+        }
+        for (std::size_t c = 0; c < form.Choice.Texts.size(); ++c) {
+            const TRepCastModel::TItem& radio = TRepCastModel::Items.at(static_cast<std::size_t>(item) + 1 + c);
+            EXPECT_TRUE(radio.Radio);
+            EXPECT_EQ(radio.Parent, item);
+            EXPECT_STREQ(radio.Text, form.Choice.Texts[c]);
+        }
+
+        // Switched off in the dialog: its option and its stored value go off, no other.
+        TReportOptions options;
+        TRepCastModel model;
+        model.Load(options);
+        model.ToggleItem(item);
+        ASSERT_TRUE(model.Ok(options, store));
+        ASSERT_TRUE(store.openSection("Report", false));
+        for (const TReportFormDesc& other : ReportForms) {
+            bool stored = false;
+            EXPECT_TRUE(store.readBool(other.ValueName, stored)) << other.ValueName;
+            EXPECT_EQ(stored, &other != &form) << other.ValueName;
+            EXPECT_EQ(options.*other.Page, &other != &form) << other.Name;
+        }
+        store.closeSection();
+
+        // Switched off in the report set: the set leaves it out and keeps every other form.
+        set.options.*form.Page = false;
+        const std::vector<gui::ReportForm*> forms = set.composed();
+        EXPECT_EQ(forms.size(), static_cast<std::size_t>(ReportFormCount - 1));
+        for (const gui::ReportForm* shown : forms)
+            EXPECT_NE(shown, &set.report.Form(row));
+        set.options.*form.Page = true;
+    }
+}
+
+// A form is offered in the report structure and printed only once it has a class of its own.
+TEST_F(ReportFormTable, OnlyFormsWithAClassOfTheirOwnAreOffered)
+{
+    TReportRunState run;
+    TReportOptions options;
+    TReportEnvironment environment;
+    environment.Run = &run;
+    environment.Options = &options;
+    Printers printers;
+    Messages messages;
+    TReport report(environment, printers, messages.make());
+    for (int row = 0; row < ReportFormCount; ++row) {
+        const TReportFormDesc& form = ReportForms[static_cast<std::size_t>(row)];
+        EXPECT_EQ(report.Offers(form.Page), form.Create != nullptr) << form.Name;
+        EXPECT_EQ(IsStandInForm(report.Form(row)), form.Create == nullptr) << form.Name;
+    }
+    EXPECT_TRUE(report.Offers(nullptr)) << "a switch of no form";
+}
+
+// Each form of picked items looks at its own list of the study: an item in one list shows the
+// forms of that list only, and a study without an ECG shows no form that needs one.
+TEST_F(ReportFormTable, AFormOfItemsIsShownByItsOwnListOnly)
+{
+    struct Case
+    {
+        const char* form;
+        void (*fill)(TReportItems&);
+    };
+    const Case cases[] = {
+        { "EcgReport", [](TReportItems& r) { addItem(r.Ecg); } },
+        { "RhythmReport", [](TReportItems& r) { addItem(r.Rhythm); } },
+        { "VrsRRsReport", [](TReportItems& r) { addItem(r.VrsRRs); } },
+        { "SpectrReport", [](TReportItems& r) { addItem(r.Spectr); } },
+        { "QuantReport", [](TReportItems& r) { addItem(r.Quant); } },
+        { "StCorrReport", [](TReportItems& r) { addItem(r.StCorr); } },
+        { "QtQuantReport", [](TReportItems& r) { addItem(r.QtQuant); } },
+        { "QtCorrReport", [](TReportItems& r) { addItem(r.QtCorr); } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.form);
+        TResearch study;
+        study.Kind = 0x0010; // blood pressure alone
+        c.fill(*study.Report);
+        for (const TReportFormDesc& form : ReportForms) {
+            const bool expected
+                = form.Need == TReportFormNeed::BySwitch || std::string(form.Name) == c.form;
+            EXPECT_EQ(ReportFormShown(form, &study), expected) << form.Name;
+            EXPECT_EQ(ReportFormShown(form, nullptr), form.Need == TReportFormNeed::BySwitch) << form.Name;
+        }
+    }
+}
+
+// Each switch is read from its own value of section "Report": a user's stored value turns off that
+// page alone.
+TEST_F(ReportFormTable, EachSwitchIsReadFromItsOwnValue)
+{
+    for (const TReportFormDesc& form : ReportForms) {
+        SCOPED_TRACE(form.Name);
+        DeleteSettingsSection("Report");
+        OpenSettingsSection("Report", true);
+        WriteSettingsBool(form.ValueName, false);
+        CloseSettingsSection();
+        TReportOptions options;
+        LoadReportOptions(options);
+        for (const TReportFormDesc& other : ReportForms)
+            EXPECT_EQ(options.*other.Page, &other != &form) << other.Name;
+    }
+    DeleteSettingsSection("Report");
+}
+
+} // namespace
