@@ -148,21 +148,25 @@ void TBpAnalysis::SelectValues(TBpMeasure& m) const
             if (!AuscSucceeded(m))
                 m.Method = TBpMeasure::MethodOscillometric;
         }
+        const auto selectBy = [&](uint8_t method) {
+            if (method == TBpMeasure::MethodOscillometric)
+                SelectOscillometric(m);
+            else
+                SelectAuscultatory(m);
+        };
         switch (m.Method) {
         case TBpMeasure::MethodOscillometric:
-            SelectOscillometric(m);
-            if (m.Code != 0 && m_autoSwitch != 0 && AuscSucceeded(m)) {
-                SelectAuscultatory(m);
-                m.Method = TBpMeasure::MethodAuscultatory;
+        case TBpMeasure::MethodAuscultatory: {
+            // A failed method gives way to the other one where that succeeded and switching is on.
+            const bool osc = m.Method == TBpMeasure::MethodOscillometric;
+            const uint8_t other = osc ? TBpMeasure::MethodAuscultatory : TBpMeasure::MethodOscillometric;
+            selectBy(m.Method);
+            if (m.Code != 0 && m_autoSwitch != 0 && (osc ? AuscSucceeded(m) : OscSucceeded(m))) {
+                selectBy(other);
+                m.Method = other;
             }
             break;
-        case TBpMeasure::MethodAuscultatory:
-            SelectAuscultatory(m);
-            if (m.Code != 0 && m_autoSwitch != 0 && OscSucceeded(m)) {
-                SelectOscillometric(m);
-                m.Method = TBpMeasure::MethodOscillometric;
-            }
-            break;
+        }
         case TBpMeasure::MethodCombined:
             SelectCombined(m, a, b);
             break;

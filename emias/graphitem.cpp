@@ -73,20 +73,11 @@ std::string TJsonCreator::GraphItem(std::string_view typeKey, std::string_view t
 
     unsigned char* png = nullptr;
     std::size_t pngSize = 0;
-    const unsigned error = lodepng_encode24(&png, &pngSize, pixels.data(), static_cast<unsigned>(width),
-        static_cast<unsigned>(height));
+    const unsigned error
+        = lodepng_encode24(&png, &pngSize, pixels.data(), static_cast<unsigned>(width), static_cast<unsigned>(height));
     const std::unique_ptr<unsigned char, GraphPngFree> pngOwner(png);
     if (error != 0 || png == nullptr)
         return {};
 
-    std::string out = "{\"type\":\"";
-    out += typeKey;
-    out += "\",\"title\":\"";
-    out += JsonTypeTitle(typeKey);
-    out += "\",\"item\":{\"title\":\"";
-    out += ownTitle;
-    out += "\",\"data\":\"";
-    out += Base64Encode(png, static_cast<int>(pngSize));
-    out += "\"}},";
-    return out;
+    return JsonItem(typeKey, ownTitle, "data", Base64Encode(png, static_cast<int>(pngSize)));
 }

@@ -55,26 +55,27 @@ bool jsonSameKey(std::string_view a, std::string_view b)
     return true;
 }
 
-// {"type":"%s","features":[%s]},
-std::string jsonSection(std::string_view type, std::string_view run)
+// {"type":"%s","<list>":[%s]}, with the run's trailing commas taken off.
+std::string jsonList(std::string_view type, std::string_view list, std::string_view run)
 {
     std::string out = "{\"type\":\"";
     out += type;
-    out += "\",\"features\":[";
+    out += "\",\"";
+    out += list;
+    out += "\":[";
     out += RemoveTrailingCommas(run);
     out += "]},";
     return out;
 }
 
-// {"type":"%s","items":[%s]},
+std::string jsonSection(std::string_view type, std::string_view run)
+{
+    return jsonList(type, "features", run);
+}
+
 std::string jsonGroup(std::string_view type, std::string_view run)
 {
-    std::string out = "{\"type\":\"";
-    out += type;
-    out += "\",\"items\":[";
-    out += RemoveTrailingCommas(run);
-    out += "]},";
-    return out;
+    return jsonList(type, "items", run);
 }
 
 } // namespace
@@ -119,6 +120,22 @@ std::string JsonTypeTitle(std::string_view key)
         if (jsonSameKey(key, name))
             return std::string(title);
     return {};
+}
+
+std::string JsonItem(std::string_view typeKey, std::string_view title, std::string_view field, std::string_view value)
+{
+    std::string out = "{\"type\":\"";
+    out += typeKey;
+    out += "\",\"title\":\"";
+    out += JsonTypeTitle(typeKey);
+    out += "\",\"item\":{\"title\":\"";
+    out += title;
+    out += "\",\"";
+    out += field;
+    out += "\":\"";
+    out += value;
+    out += "\"}},";
+    return out;
 }
 
 std::string RemoveTrailingCommas(std::string_view text)
@@ -229,16 +246,7 @@ std::string TJsonCreator::TextItem(std::string_view typeKey, std::string_view ti
 {
     if (description.empty())
         return {};
-    std::string out = "{\"type\":\"";
-    out += typeKey;
-    out += "\",\"title\":\"";
-    out += JsonTypeTitle(typeKey);
-    out += "\",\"item\":{\"title\":\"";
-    out += title;
-    out += "\",\"description\":\"";
-    out += description;
-    out += "\"}},";
-    return out;
+    return JsonItem(typeKey, title, "description", description);
 }
 
 std::string TJsonCreator::TableItem(std::string_view typeKey, std::int32_t number, const TJsonTable* table)

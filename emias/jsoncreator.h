@@ -30,6 +30,9 @@ struct TDefaults;
 std::string JsonEscape(std::string_view text);
 // The Russian title of a type key (A-Z compared without case); empty for an unknown key.
 std::string JsonTypeTitle(std::string_view key);
+// One item of a run: {"type":typeKey,"title":<its title>,"item":{"title":title,field:value}}, with
+// its comma; the texts go in as they are.
+std::string JsonItem(std::string_view typeKey, std::string_view title, std::string_view field, std::string_view value);
 // The text without its trailing commas (only commas go).
 std::string RemoveTrailingCommas(std::string_view text);
 

@@ -6,6 +6,7 @@
 #include <QPainter>
 
 #include "gui/emfengine.h"
+#include "gui/paint/pagemetric.h"
 #include "gui/report/pagestore.h"
 #include "gui/report/reportunits.h"
 
@@ -30,31 +31,7 @@ QPaintEngine* EmfDevice::paintEngine() const
 
 int EmfDevice::metric(PaintDeviceMetric metric) const
 {
-    switch (metric) {
-    case PdmWidth:
-        return m_pixels.width();
-    case PdmHeight:
-        return m_pixels.height();
-    case PdmWidthMM:
-        return static_cast<int>(std::lround(m_millimetres.width()));
-    case PdmHeightMM:
-        return static_cast<int>(std::lround(m_millimetres.height()));
-    case PdmDpiX:
-    case PdmDpiY:
-    case PdmPhysicalDpiX:
-    case PdmPhysicalDpiY:
-        return static_cast<int>(std::lround(m_dpi));
-    case PdmDepth:
-        return 32;
-    case PdmNumColors:
-        return INT_MAX;
-    case PdmDevicePixelRatio:
-        return 1;
-    case PdmDevicePixelRatioScaled:
-        return static_cast<int>(devicePixelRatioFScale());
-    default:
-        return 0;
-    }
+    return FixedPageMetric(metric, m_pixels, m_millimetres, m_dpi);
 }
 
 bool WriteEmfPage(const StoredPage& page, const std::string& fileName)

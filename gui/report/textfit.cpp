@@ -15,6 +15,7 @@
 #include <QPolygonF>
 #include <QTextItem>
 
+#include "gui/paint/pagemetric.h"
 #include "gui/report/pagestore.h"
 #include "gui/report/reportunits.h"
 
@@ -189,32 +190,7 @@ public:
 protected:
     int metric(PaintDeviceMetric metric) const override
     {
-        const int dpi = static_cast<int>(std::lround(m_dpi));
-        switch (metric) {
-        case PdmWidth:
-            return m_pixels.width();
-        case PdmHeight:
-            return m_pixels.height();
-        case PdmWidthMM:
-            return static_cast<int>(std::lround(m_pixels.width() * 25.4 / m_dpi));
-        case PdmHeightMM:
-            return static_cast<int>(std::lround(m_pixels.height() * 25.4 / m_dpi));
-        case PdmNumColors:
-            return INT_MAX;
-        case PdmDepth:
-            return 32;
-        case PdmDpiX:
-        case PdmDpiY:
-        case PdmPhysicalDpiX:
-        case PdmPhysicalDpiY:
-            return dpi;
-        case PdmDevicePixelRatio:
-            return 1;
-        case PdmDevicePixelRatioScaled:
-            return static_cast<int>(QPaintDevice::devicePixelRatioFScale());
-        default:
-            return 0;
-        }
+        return FixedPageMetric(metric, m_pixels, QSizeF(m_pixels) * 25.4 / m_dpi, m_dpi);
     }
 
 private:
