@@ -5,7 +5,6 @@
 // offscreen.
 
 #include <cstdint>
-#include <cstdlib>
 #include <functional>
 
 #include <QApplication>
@@ -14,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/offscreenmain.h"
 #include "widgets/pagepieces/thumbgridview.h"
 
 namespace benchgrid {
@@ -35,12 +35,7 @@ inline void RepaintVisibleCells(benchmark::State& state, TThumbGridView& grid, c
 
 inline int RunOffscreen(int argc, char** argv)
 {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchday::RunOffscreen<QApplication>(argc, argv);
 }
 
 } // namespace benchgrid

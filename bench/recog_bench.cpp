@@ -10,6 +10,7 @@
 
 #include "outside/recog/recog.h"
 #include "support/synthetic_ecg.h"
+#include "support/recogsections.h"
 
 namespace {
 
@@ -32,16 +33,8 @@ const testsupport::SyntheticEcg& day()
 
 std::int64_t analyse(const testsupport::SyntheticEcg& e)
 {
-    TRecogSignalSection s;
-    s.Samples = e.Samples.data();
-    s.SamplesPerChannel = static_cast<std::int32_t>(e.Frames);
-    s.Channels = static_cast<std::uint8_t>(e.Channels);
-    s.AdcBits = static_cast<std::uint8_t>(e.AdcBits);
-    TRecogParamSection p;
-    p.First = 2500;
-    p.Last = static_cast<std::int32_t>(e.Frames - 1);
-    for (int ch = 0; ch < e.Channels; ++ch)
-        p.ChannelFlags[ch] = RecogLeadGood;
+    const TRecogSignalSection s = testsupport::RecogSignalSection(e.Samples.data(), e.Frames, e.Channels, e.AdcBits);
+    const TRecogParamSection p = testsupport::RecogGoodLeads(e.Frames, e.Channels, 2500);
     std::int64_t beats = 0;
     RecogAddDataSection(&s, sizeof s, RecogSectionSignal);
     RecogAddDataSection(&p, sizeof p, RecogSectionParams);

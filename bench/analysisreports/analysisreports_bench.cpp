@@ -14,6 +14,7 @@
 #include "study/recognize/recognize.h"
 #include "study/reportitems/reportitems.h"
 #include "study/research/research.h"
+#include "bench/offscreenmain.h"
 
 namespace {
 
@@ -50,10 +51,5 @@ BENCHMARK(RhythmFragmentOfADay)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchday::RunOffscreen<QApplication>(argc, argv);
 }

@@ -16,6 +16,7 @@
 
 #include "gui/chart.h"
 #include "gui/chartpainter.h"
+#include "bench/offscreenmain.h"
 
 namespace {
 
@@ -79,10 +80,5 @@ BENCHMARK(CurveAndBars)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchday::RunOffscreen<QApplication>(argc, argv);
 }

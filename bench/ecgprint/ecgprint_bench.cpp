@@ -12,6 +12,7 @@
 
 #include "render/strip/striptestkit.h"
 #include "reports/pictures/ecgprint.h"
+#include "bench/offscreenmain.h"
 
 namespace {
 
@@ -64,10 +65,5 @@ BENCHMARK(Disclosure)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchday::RunOffscreen<QGuiApplication>(argc, argv);
 }

@@ -12,6 +12,7 @@
 #include "gui/emfdevice.h"
 #include "gui/report/pagestore.h"
 #include "gui/report/reportunits.h"
+#include "bench/offscreenmain.h"
 
 namespace {
 
@@ -55,10 +56,5 @@ BENCHMARK(BM_WriteDisclosurePage)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchday::RunOffscreen<QGuiApplication>(argc, argv);
 }

@@ -12,6 +12,7 @@
 #include "bench/noprinters.h"
 #include "gui/report/printerseam.h"
 #include "reports/engine/report.h"
+#include "bench/offscreenmain.h"
 
 namespace {
 
@@ -96,10 +97,5 @@ BENCHMARK(BM_ExportHundredPagesAsPdf)->Unit(benchmark::kMillisecond)->Iterations
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchday::RunOffscreen<QApplication>(argc, argv);
 }

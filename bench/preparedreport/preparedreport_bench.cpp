@@ -35,6 +35,7 @@
 #include "reports/engine/report.h"
 #include "study/recognize/recognize.h"
 #include "study/reportitems/reportitems.h"
+#include "bench/offscreenmain.h"
 
 namespace {
 
@@ -280,10 +281,5 @@ BENCHMARK(RefusedClipPathOf20000Points)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchday::RunOffscreen<QApplication>(argc, argv);
 }

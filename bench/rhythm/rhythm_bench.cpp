@@ -19,6 +19,7 @@
 #include "bench/plannedday.h"
 #include "outside/recog/recog.h"
 #include "outside/rhythm/rhythm.h"
+#include "tests/support/recogsections.h"
 #include "tools/ecgsynth/synthesizer.h"
 
 namespace {
@@ -65,16 +66,8 @@ const Recording& day()
 
 std::vector<TComplex> recognise(const Recording& r)
 {
-    TRecogSignalSection s;
-    s.Samples = r.Samples.data();
-    s.SamplesPerChannel = static_cast<std::int32_t>(r.Frames);
-    s.Channels = static_cast<std::uint8_t>(r.Channels);
-    s.AdcBits = static_cast<std::uint8_t>(r.AdcBits);
-    TRecogParamSection p;
-    p.First = 2500;
-    p.Last = static_cast<std::int32_t>(r.Frames - 1);
-    for (int ch = 0; ch < r.Channels; ++ch)
-        p.ChannelFlags[ch] = RecogLeadGood;
+    const TRecogSignalSection s = testsupport::RecogSignalSection(r.Samples.data(), r.Frames, r.Channels, r.AdcBits);
+    const TRecogParamSection p = testsupport::RecogGoodLeads(r.Frames, r.Channels, 2500);
     std::vector<TComplex> beats;
     beats.reserve(static_cast<std::size_t>(r.Frames / 250 * 2));
     RecogAddDataSection(&s, sizeof s, RecogSectionSignal);

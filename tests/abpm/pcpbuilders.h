@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "abpm/bpmdumpreader.h"
 #include "abpm/pcpprotocol.h"
 #include "core/codepage.h"
@@ -24,7 +26,8 @@ namespace pcptest {
 
 // A text for reading arbitrary input: `base` + 0..255 * `step` pieces, each one of the fragments
 // (`fragmentShare` pieces in 256) or an arbitrary byte.
-inline std::string MixedText(std::mt19937& random, std::span<const std::string> fragments, int base, int step, int fragmentShare)
+inline std::string MixedText(
+    std::mt19937& random, std::span<const std::string> fragments, int base, int step, int fragmentShare)
 {
     std::uniform_int_distribution<int> byte(0, 255);
     std::string text;
@@ -237,5 +240,24 @@ inline std::vector<uint8_t> DumpBuilder::Shifted()
         f[1685 + k] = a[1684 + k];
     return f;
 }
+
+// A protocol image on the tests' clock, and a folder for the files it imports.
+class ProtocolImageTest : public ::testing::Test
+{
+protected:
+    ProtocolImageTest() { image.SetClock(TestNow); }
+
+    // The measurements' times in the image, in its order.
+    std::vector<int32_t> times() const
+    {
+        std::vector<int32_t> t;
+        for (int i = 0; i < image.RecordCount(); ++i)
+            t.push_back(image.Record(i).Minutes);
+        return t;
+    }
+
+    Files files;
+    TPcpProtocol image;
+};
 
 } // namespace pcptest

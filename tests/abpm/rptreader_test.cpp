@@ -42,11 +42,9 @@ std::vector<std::string> operator+(std::vector<std::string> a, const std::vector
     return a;
 }
 
-class RptReader : public ::testing::Test
+class RptReader : public ProtocolImageTest
 {
 protected:
-    RptReader() { image.SetClock(TestNow); }
-
     bool read(const std::string& text)
     {
         path = files.Write("report.rpt", text);
@@ -54,17 +52,7 @@ protected:
     }
     bool read(const std::vector<std::string>& lines) { return read(JoinLines(lines)); }
 
-    std::vector<int32_t> times() const
-    {
-        std::vector<int32_t> t;
-        for (int i = 0; i < image.RecordCount(); ++i)
-            t.push_back(image.Record(i).Minutes);
-        return t;
-    }
-
-    Files files;
     std::string path;
-    TPcpProtocol image;
 };
 
 TEST_F(RptReader, AnOemReportFillsTheImage)

@@ -23,11 +23,9 @@ std::vector<std::string> table(const std::vector<std::string>& measurements = {}
     return lines;
 }
 
-class XlaReader : public ::testing::Test
+class XlaReader : public ProtocolImageTest
 {
 protected:
-    XlaReader() { image.SetClock(TestNow); }
-
     bool read(const std::vector<std::string>& lines) { return read(JoinLines(lines)); }
     bool read(const std::string& text) { return image.ImportTableText(files.Write("table.xla", text)); }
 
@@ -38,17 +36,6 @@ protected:
         lines.at(index) = Bytes1251(utf8Line);
         return read(lines);
     }
-
-    std::vector<int32_t> times() const
-    {
-        std::vector<int32_t> t;
-        for (int i = 0; i < image.RecordCount(); ++i)
-            t.push_back(image.Record(i).Minutes);
-        return t;
-    }
-
-    Files files;
-    TPcpProtocol image;
 };
 
 TEST_F(XlaReader, ATableFillsTheImage)

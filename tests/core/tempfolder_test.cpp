@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "support/scopedenv.h"
+#include "support/childtempfolder.h"
 #include "support/scratchfolder.h"
 
 namespace {
@@ -179,21 +180,8 @@ TEST_F(TempFolderTest, DefaultBaseComesFromTmpdirWhenUsable)
 
 TEST_F(TempFolderTest, ProcessFolderIsRemovedAtNormalExit)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const fs::path report = m_dir / "created.txt";
-    const std::string base = m_dir.string();
-    // The death-test child is a fresh run of this program, so its process-wide folder is made there.
-    EXPECT_EXIT(
-        {
-            ::setenv("TMPDIR", base.c_str(), 1);
-            std::ofstream(report) << core::ProcessTempFolder().Path();
-            core::ProcessTempFolder().CreateFile("left", ".tmp");
-            std::exit(0);
-        },
-        ::testing::ExitedWithCode(0), "");
-    std::ifstream in(report);
-    std::string created;
-    std::getline(in, created);
+    const std::string created
+        = testsupport::ChildProcessTempFolder(m_dir, [] { core::ProcessTempFolder().CreateFile("left", ".tmp"); });
     ASSERT_FALSE(created.empty());
     EXPECT_EQ(fs::path(created).parent_path(), m_dir / ("holter." + std::to_string(::getuid())));
     EXPECT_FALSE(fs::exists(created));

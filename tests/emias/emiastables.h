@@ -39,9 +39,25 @@ inline TDateTime At(int day, int hour, int minute, int second = 0)
     return core::EncodeDateTime(2024, 3, 5 + day, hour, minute, second, 0);
 }
 
+// A variability library that runs and answers nothing else: its criteria and spectra are zero.
+class RunOnlyVrs : public IVrsLibrary
+{
+public:
+    int VRSGetCriterium(long) override { return 0; }
+    int VRSPopCriterium(_vrs_criteria_storage&, long) override { return 0; }
+    int InitSpectrAnalyzer(const _vrs_spectr_init_struct&, const TVrsProgress&) override { return 0; }
+    int GetStationarity(int, int) override { return 0; }
+    int GetBergSpectrum(int, int) override { return 0; }
+    int GetFFTSpectrum(int, int) override { return 0; }
+    int GetSpectralParams(int, _vrs_spectra_report&) override { return 0; }
+    double GetAmpByFreq(int, double) override { return 0; }
+    void DestroySpectrum(int) override { }
+    void DestroyRRs() override { }
+};
+
 // A variability library that keeps what it was asked and answers a set response (with its NN
 // count word as the library keeps it, the count minus one).
-class ScriptedVrs final : public IVrsLibrary
+class ScriptedVrs final : public RunOnlyVrs
 {
 public:
     struct Call
@@ -69,16 +85,6 @@ public:
         response = Response;
         return Response.NnCountWord + 1;
     }
-    int VRSGetCriterium(long) override { return 0; }
-    int VRSPopCriterium(_vrs_criteria_storage&, long) override { return 0; }
-    int InitSpectrAnalyzer(const _vrs_spectr_init_struct&, const TVrsProgress&) override { return 0; }
-    int GetStationarity(int, int) override { return 0; }
-    int GetBergSpectrum(int, int) override { return 0; }
-    int GetFFTSpectrum(int, int) override { return 0; }
-    int GetSpectralParams(int, _vrs_spectra_report&) override { return 0; }
-    double GetAmpByFreq(int, double) override { return 0; }
-    void DestroySpectrum(int) override { }
-    void DestroyRRs() override { }
 };
 
 } // namespace emiastest

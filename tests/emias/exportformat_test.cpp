@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "emiasstudy.h"
+#include "emiastables.h"
 #include "study/hrv/vrslibrary.h"
 
 namespace {
@@ -37,9 +38,11 @@ TEST(ExportFormatTest, PercentagesUseTheDecimalCommaAndAFixedTextBelowATenth)
 
 TEST(ExportFormatTest, TimeRangesShowTheTimesOfDayOnly)
 {
-    EXPECT_EQ(TimeRangeText(core::EncodeDateTime(2024, 3, 5, 23, 30, 0, 0), core::EncodeDateTime(2024, 3, 6, 0, 30, 0, 0)),
+    EXPECT_EQ(
+        TimeRangeText(core::EncodeDateTime(2024, 3, 5, 23, 30, 0, 0), core::EncodeDateTime(2024, 3, 6, 0, 30, 0, 0)),
         "23:30 - 00:30");
-    EXPECT_EQ(TimeRangeText(core::EncodeDateTime(2024, 3, 5, 9, 0, 0, 0), core::EncodeDateTime(2024, 3, 5, 10, 0, 0, 0)),
+    EXPECT_EQ(
+        TimeRangeText(core::EncodeDateTime(2024, 3, 5, 9, 0, 0, 0), core::EncodeDateTime(2024, 3, 5, 10, 0, 0, 0)),
         "09:00 - 10:00");
     EmiasStudy s(StudyKindChest);
     EXPECT_EQ(IntervalText(s.Study->TimeBase(), -5, 15 * 60 * 250), "09:00 - 09:15");
@@ -86,7 +89,7 @@ TEST(ExportFormatTest, SingleEventsAreCountedToTheEndOfTheList)
 }
 
 // Records what it is given; answers 7 from VRSGetResponce.
-class RecordingVrs final : public IVrsLibrary
+class RecordingVrs final : public emiastest::RunOnlyVrs
 {
 public:
     std::vector<std::string> Calls;
@@ -125,16 +128,6 @@ public:
         Calls.push_back("VRSGetResponce");
         return 7;
     }
-    int VRSGetCriterium(long) override { return 0; }
-    int VRSPopCriterium(_vrs_criteria_storage&, long) override { return 0; }
-    int InitSpectrAnalyzer(const _vrs_spectr_init_struct&, const TVrsProgress&) override { return 0; }
-    int GetStationarity(int, int) override { return 0; }
-    int GetBergSpectrum(int, int) override { return 0; }
-    int GetFFTSpectrum(int, int) override { return 0; }
-    int GetSpectralParams(int, _vrs_spectra_report&) override { return 0; }
-    double GetAmpByFreq(int, double) override { return 0.0; }
-    void DestroySpectrum(int) override { }
-    void DestroyRRs() override { }
 };
 
 TEST(ExportFormatTest, TheVariabilityRunGetsTheFixedRangesAndTheProfilesSettings)

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -39,23 +40,31 @@ std::vector<std::string> typesOf(const QJsonArray& array)
 
 TEST(JsonCreatorTest, TitlesAreFoundWithoutRegardToCase)
 {
-    EXPECT_EQ(JsonTypeTitle("Common"), "Общее");
-    EXPECT_EQ(JsonTypeTitle("common"), "Общее");
-    EXPECT_EQ(JsonTypeTitle("COMMON"), "Общее");
-    EXPECT_EQ(JsonTypeTitle("hrtANALISYS"), "Анализ турбулентности ритма сердца");
-    EXPECT_EQ(JsonTypeTitle("AdditionalInfo"), "Дополнительные данные");
-    EXPECT_EQ(JsonTypeTitle("DoctorDecision"), "Заключение врача");
-    EXPECT_EQ(JsonTypeTitle("Commons"), "");
-    EXPECT_EQ(JsonTypeTitle(""), "");
+    const std::pair<const char*, const char*> cases[] = {
+        { "Common", "Общее" },
+        { "common", "Общее" },
+        { "COMMON", "Общее" },
+        { "hrtANALISYS", "Анализ турбулентности ритма сердца" },
+        { "AdditionalInfo", "Дополнительные данные" },
+        { "DoctorDecision", "Заключение врача" },
+        { "Commons", "" },
+        { "", "" },
+    };
+    for (const auto& [type, title] : cases)
+        EXPECT_EQ(JsonTypeTitle(type), title) << type;
 }
 
 TEST(JsonCreatorTest, OnlyTrailingCommasAreRemoved)
 {
-    EXPECT_EQ(RemoveTrailingCommas("{a},{b},,,"), "{a},{b}");
-    EXPECT_EQ(RemoveTrailingCommas("{a},"), "{a}");
-    EXPECT_EQ(RemoveTrailingCommas("{a}, "), "{a}, ");
-    EXPECT_EQ(RemoveTrailingCommas(",,,"), "");
-    EXPECT_EQ(RemoveTrailingCommas(""), "");
+    const std::pair<const char*, const char*> cases[] = {
+        { "{a},{b},,,", "{a},{b}" },
+        { "{a},", "{a}" },
+        { "{a}, ", "{a}, " },
+        { ",,,", "" },
+        { "", "" },
+    };
+    for (const auto& [text, kept] : cases)
+        EXPECT_EQ(RemoveTrailingCommas(text), kept) << text;
 }
 
 TEST(JsonCreatorTest, StudyTextsAreEscapedOnce)
@@ -85,7 +94,8 @@ TEST(JsonCreatorTest, ABpStudyGetsOnlyTheDecisionSectionWithItsTextGroup)
     s.AddMeasurements({ 600 });
     EmiasCreator creator(s);
     const std::string text = creator.BuildDocument();
-    EXPECT_TRUE(text.starts_with(R"({"type":"Decision","features":[{"type":"text","items":[{"type":"Common","title":"Общее",)"))
+    EXPECT_TRUE(
+        text.starts_with(R"({"type":"Decision","features":[{"type":"text","items":[{"type":"Common","title":"Общее",)"))
         << text;
     EXPECT_TRUE(text.ends_with(
         R"({"type":"DoctorDecision","title":"Заключение врача","item":{"title":"Заключение врача","description":"\n"}}]}]})"))
@@ -128,7 +138,8 @@ TEST(JsonCreatorTest, ACombinedStudyHasThreeSectionsUnderItsRoot)
     s.Study->Conclusion = "Ритм \"синусовый\".\r\nЧСС 72.";
     EmiasCreator creator(s);
     const std::string text = creator.BuildDocument();
-    EXPECT_TRUE(text.starts_with(R"({"ResearchData":[{"type":"Decision","features":[{"type":"text","items":[)")) << text;
+    EXPECT_TRUE(text.starts_with(R"({"ResearchData":[{"type":"Decision","features":[{"type":"text","items":[)"))
+        << text;
     EXPECT_TRUE(text.ends_with(R"({"type":"SmadDecision","features":[{"type":"text","items":[]}]}]})")) << text;
     EXPECT_NE(text.find(R"("description":"Ритм \"синусовый\".\r\nЧСС 72.\n")"), std::string::npos);
 
@@ -142,14 +153,8 @@ TEST(JsonCreatorTest, ACombinedStudyHasThreeSectionsUnderItsRoot)
     EXPECT_EQ(holter[0].toObject().value("title").toString(), "Общие данные мониторирования ЭКГ");
     EXPECT_EQ(creator.FragmentsType, "AdditionalInfo");
     EXPECT_EQ(creator.BpCommonType, "CommonSmad");
-    const QJsonObject decision = sections[0]
-                                     .toObject()
-                                     .value("features")
-                                     .toArray()[0]
-                                     .toObject()
-                                     .value("items")
-                                     .toArray()[1]
-                                     .toObject();
+    const QJsonObject decision
+        = sections[0].toObject().value("features").toArray()[0].toObject().value("items").toArray()[1].toObject();
     EXPECT_EQ(decision.value("item").toObject().value("description").toString(),
         QString::fromUtf8("Ритм \"синусовый\".\r\nЧСС 72.\n"));
 }
@@ -167,8 +172,7 @@ QImage twoColourPicture()
 QImage decodedPicture(const std::string& item)
 {
     const QJsonObject object = ParseDocument(RemoveTrailingCommas(item)).object();
-    const QByteArray png
-        = QByteArray::fromBase64(object.value("item").toObject().value("data").toString().toLatin1());
+    const QByteArray png = QByteArray::fromBase64(object.value("item").toObject().value("data").toString().toLatin1());
     EXPECT_TRUE(png.startsWith("\x89PNG"));
     return QImage::fromData(png, "PNG");
 }
@@ -238,8 +242,8 @@ TEST_F(JsonFileTest, TheDocumentIsOneLineOfUtf8WrittenOverTheTarget)
     EXPECT_EQ(written.find('\n'), std::string::npos);
     EXPECT_EQ(written.find('\r'), std::string::npos);
     EXPECT_FALSE(written.starts_with("\xEF\xBB\xBF"));
-    EXPECT_TRUE(QString::fromUtf8(written.data(), static_cast<qsizetype>(written.size())).toUtf8().toStdString()
-        == written);
+    EXPECT_TRUE(
+        QString::fromUtf8(written.data(), static_cast<qsizetype>(written.size())).toUtf8().toStdString() == written);
     ParseDocument(written);
     std::size_t files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(m_dir))

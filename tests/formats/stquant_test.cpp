@@ -70,57 +70,45 @@ TEST(QuantRecords, QtQuantFieldsSitAtTheirOffsets)
     EXPECT_EQ(out[48], 0x66);
 }
 
+template <class Record> using RecordReader = Record (*)(core::ByteReader&);
+template <class Record> using RecordWriter = void (*)(core::ByteWriter&, const Record&);
+
+// What `read` takes from every byte of a record, `write` gives back.
+template <class Record>
+void expectEveryByteBack(std::size_t size, RecordReader<Record> read, RecordWriter<Record> write)
+{
+    const auto bytes = countingBytes(size);
+    core::ByteReader r(bytes);
+    const Record record = read(r);
+    ASSERT_TRUE(r.ok());
+    std::vector<std::uint8_t> again;
+    core::ByteWriter w(again);
+    write(w, record);
+    EXPECT_EQ(again, bytes);
+}
+
+// A record one byte short fails the reader and reads as the zero record.
+template <class Record> void expectShortRecordGivesZero(std::size_t size, RecordReader<Record> read)
+{
+    const auto bytes = countingBytes(size - 1);
+    core::ByteReader r(bytes);
+    EXPECT_EQ(read(r), Record {});
+    EXPECT_FALSE(r.ok());
+}
+
 TEST(QuantRecords, EveryByteSurvivesARoundTrip)
 {
     // Bytes the program does not interpret (the library's mask bits, its QT words) come back as read.
-    {
-        const auto bytes = countingBytes(formats::StQuantRecordSize);
-        core::ByteReader r(bytes);
-        const TStQuant q = formats::ReadStQuant(r);
-        ASSERT_TRUE(r.ok());
-        std::vector<std::uint8_t> again;
-        core::ByteWriter w(again);
-        formats::WriteStQuant(w, q);
-        EXPECT_EQ(again, bytes);
-    }
-    {
-        const auto bytes = countingBytes(formats::QtQuantRecordSize);
-        core::ByteReader r(bytes);
-        const QTQuant q = formats::ReadQtQuant(r);
-        ASSERT_TRUE(r.ok());
-        std::vector<std::uint8_t> again;
-        core::ByteWriter w(again);
-        formats::WriteQtQuant(w, q);
-        EXPECT_EQ(again, bytes);
-    }
-    {
-        const auto bytes = countingBytes(formats::PWaveDistRecordSize);
-        core::ByteReader r(bytes);
-        const TPWaveDistRecord d = formats::ReadPWaveDistRecord(r);
-        ASSERT_TRUE(r.ok());
-        std::vector<std::uint8_t> again;
-        core::ByteWriter w(again);
-        formats::WritePWaveDistRecord(w, d);
-        EXPECT_EQ(again, bytes);
-    }
+    expectEveryByteBack(formats::StQuantRecordSize, formats::ReadStQuant, formats::WriteStQuant);
+    expectEveryByteBack(formats::QtQuantRecordSize, formats::ReadQtQuant, formats::WriteQtQuant);
+    expectEveryByteBack(formats::PWaveDistRecordSize, formats::ReadPWaveDistRecord, formats::WritePWaveDistRecord);
 }
 
 TEST(QuantRecords, ShortInputFailsTheReaderAndGivesZero)
 {
-    const auto st = countingBytes(formats::StQuantRecordSize - 1);
-    core::ByteReader rs(st);
-    EXPECT_EQ(formats::ReadStQuant(rs), TStQuant {});
-    EXPECT_FALSE(rs.ok());
-
-    const auto qt = countingBytes(formats::QtQuantRecordSize - 1);
-    core::ByteReader rq(qt);
-    EXPECT_EQ(formats::ReadQtQuant(rq), QTQuant {});
-    EXPECT_FALSE(rq.ok());
-
-    const auto dist = countingBytes(formats::PWaveDistRecordSize - 1);
-    core::ByteReader rd(dist);
-    EXPECT_EQ(formats::ReadPWaveDistRecord(rd), TPWaveDistRecord {});
-    EXPECT_FALSE(rd.ok());
+    expectShortRecordGivesZero(formats::StQuantRecordSize, formats::ReadStQuant);
+    expectShortRecordGivesZero(formats::QtQuantRecordSize, formats::ReadQtQuant);
+    expectShortRecordGivesZero(formats::PWaveDistRecordSize, formats::ReadPWaveDistRecord);
 }
 
 TEST(QuantRecords, PictureHoldsThreeLeadsOf512Samples)

@@ -18,35 +18,12 @@
 
 namespace {
 
-struct EmulatedRecorder : ::testing::Test
+struct EmulatedRecorder : recorderlinktest::EmulatedRecorderTest
 {
-    DVXTEST::TRecorderEmulator emulator;
-    DVXTEST::TEmulatorBackend backend { emulator };
-    DVXTEST::TBackendScope usbScope { backend };
-    recorderlinktest::NoBlockDevices cards;
-    DVXTEST::TBackendScope cardScope { cards };
-    DVXTEST::TH12Recorder recorder { emulator };
-    TDvxBinding dvx { recorderlinktest::CompiledExports() };
-
     void SetUp() override
     {
-        ASSERT_TRUE(dvx.Bound());
-        recorder.Hw = 160;
-        recorder.Firmware = 0x31;
-        recorder.DeviceFlags = 0x05;
-        recorder.OptionsA = (1ull << 12) | (1ull << 17) | (1ull << 27);
-        recorder.OptionsB = (1ull << 4) | (1ull << 10) | (1ull << 17);
-        backend.AttachOnly(1);
-        dvx.DvxSetFTDIInitCode(0x83);
-        // Only the USB adapters are searched.
-        dvx.DvxFindOrder(1, 0, 0, 0);
-    }
-    void TearDown() override
-    {
-        // A search pass still running could open the recorder again after the close, leaving
-        // the library holding this test's emulator: the searches end first.
-        FinishDeviceConnectors();
-        dvx.DvxCloseDevice();
+        EmulatedRecorderTest::SetUp();
+        usb.OfferGainAndDurationLimit();
     }
 };
 

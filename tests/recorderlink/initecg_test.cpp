@@ -28,46 +28,15 @@
 
 namespace {
 
-struct InitEmulatedRecorder : ::testing::Test
+struct InitEmulatedRecorder : recorderlinktest::EmulatedRecorderTest
 {
-    DVXTEST::TRecorderEmulator emulator;
-    DVXTEST::TEmulatorBackend backend { emulator };
-    DVXTEST::TBackendScope usbScope { backend };
-    recorderlinktest::NoBlockDevices cards;
-    DVXTEST::TBackendScope cardScope { cards };
-    DVXTEST::TH12Recorder recorder { emulator };
-    TDvxBinding dvx { recorderlinktest::CompiledExports() };
-    testsupport::PageContextKit kit;
-    TResearch study;
     core::TempFolder scratch { core::DefaultTempBase() };
 
     void SetUp() override
     {
-        ASSERT_TRUE(dvx.Bound());
-        recorder.Hw = 160;
-        recorder.Firmware = 0x31;
-        recorder.DeviceFlags = 0x05;
-        // Option bits that offer the gain (B bit 4) and the duration limit (A bit 27).
-        recorder.OptionsA = (1ull << 12) | (1ull << 17) | (1ull << 27);
-        recorder.OptionsB = (1ull << 4) | (1ull << 10) | (1ull << 17);
-        backend.AttachOnly(1);
-        dvx.DvxSetFTDIInitCode(0x83);
-        dvx.DvxFindOrder(1, 0, 0, 0);
-        kit.Settings.DataPath = scratch.Path() + "/";
-        kit.Settings.FastBtInquiry = false;
-        SetJournalSettingsSource([this] {
-            TJournalSettings s;
-            s.DataPath = kit.Settings.DataPath;
-            return s;
-        });
-    }
-    void TearDown() override
-    {
-        // A search pass still running could open the recorder again after the close, leaving
-        // the library holding this test's emulator: the searches end first.
-        FinishDeviceConnectors();
-        dvx.DvxCloseDevice();
-        SetJournalSettingsSource({});
+        EmulatedRecorderTest::SetUp();
+        usb.OfferGainAndDurationLimit();
+        KeepStudiesIn(scratch.Path() + "/");
     }
 };
 
@@ -83,21 +52,10 @@ TEST_F(InitEmulatedRecorder, OkWritesTheSetUpThatTheRecorderThenReports)
         messages.push_back(text);
         return 6;
     };
-    // A recorder that held a study before: an empty set-up block would read as a missing card.
-    for (int i = 0; i < 20 && !dvx.DvxDeviceOnline(); ++i)
-        dvx.DvxOpenDevice();
-    ASSERT_TRUE(dvx.DvxDeviceOnline());
-    TdvxDesktopInfo previous = DVXTEST::sampleSetup();
-    previous.ExtBpSetting1 = previous.ExtBpSetting2 = 0;
-    previous.OscillometricBp = previous.AuscultatoryBp = 0;
-    ASSERT_EQ(dvx.DvxPutDesktop(&previous), 0);
+    ASSERT_TRUE(usb.PutPreviousStudySetUp());
     TInitEcgWnd wnd(kit.Context(study), dvx);
     wnd.ClearMemory = [](const TdvxDeviceInfo&, const TdvxDesktopInfo&) { return 1; };
-    for (int i = 0; i < 2000 && !wnd.DeviceRead; ++i) {
-        wnd.TimerDeviceTimer();
-        QCoreApplication::processEvents();
-        QThread::msleep(5);
-    }
+    WaitForRecorder(wnd, [&] { return wnd.DeviceRead; });
     ASSERT_TRUE(wnd.DeviceRead);
     ASSERT_TRUE(wnd.ButtonOk->isEnabled()) << (messages.empty() ? std::string() : messages[0].toStdString());
     ASSERT_EQ(wnd.DeviceInfo.GainChoice & 1, 1);

@@ -34,76 +34,32 @@
 
 namespace {
 
-struct ReceiveEmulatedRecorder : ::testing::Test
+struct ReceiveEmulatedRecorder : recorderlinktest::EmulatedRecorderTest
 {
-    DVXTEST::TRecorderEmulator emulator;
-    DVXTEST::TEmulatorBackend backend { emulator };
-    DVXTEST::TBackendScope usbScope { backend };
-    recorderlinktest::NoBlockDevices cards;
-    DVXTEST::TBackendScope cardScope { cards };
-    DVXTEST::TH12Recorder recorder { emulator };
     DVXTEST::TEcgMemoryServer memory;
-    TDvxBinding dvx { recorderlinktest::CompiledExports() };
-    testsupport::PageContextKit kit;
-    TResearch study;
     core::TempFolder scratch { core::DefaultTempBase() };
     std::vector<QString> messages;
 
     void SetUp() override
     {
-        ASSERT_TRUE(dvx.Bound());
-        recorder.DeviceFlags = 0x05; // option words, patient-cable detection
-        backend.AttachOnly(1);
-        dvx.DvxSetFTDIInitCode(0x83);
-        dvx.DvxFindOrder(1, 0, 0, 0);
+        EmulatedRecorderTest::SetUp();
         std::filesystem::create_directories(scratch.Path() + "/data");
-        kit.Settings.DataPath = scratch.Path() + "/data/";
-        kit.Settings.FastBtInquiry = false;
-        SetJournalSettingsSource([this] {
-            TJournalSettings s;
-            s.DataPath = kit.Settings.DataPath;
-            return s;
-        });
+        KeepStudiesIn(scratch.Path() + "/data/");
         kit.Dialogs.Answer = [](QDialog&) { return 1; };
         kit.Dialogs.Message = [this](const QString& text, const QString&, int) {
             messages.push_back(text);
             return 6;
         };
     }
-    void TearDown() override
-    {
-        // A search pass still running could open the recorder again after the close, leaving
-        // the library holding this test's emulator: the searches end first.
-        FinishDeviceConnectors();
-        dvx.DvxCloseDevice();
-        SetJournalSettingsSource({});
-    }
-
-    template <class Wnd>
-    void waitForRecorder(Wnd& wnd, const std::function<bool()>& read)
-    {
-        for (int i = 0; i < 2000 && !read(); ++i) {
-            wnd.TimerDeviceTimer();
-            QCoreApplication::processEvents();
-            QThread::msleep(5);
-        }
-    }
 };
 
 TEST_F(ReceiveEmulatedRecorder, APreparedRecordedStudyIsReceivedWithItsPatientAndSamples)
 {
-    for (int i = 0; i < 20 && !dvx.DvxDeviceOnline(); ++i)
-        dvx.DvxOpenDevice();
-    ASSERT_TRUE(dvx.DvxDeviceOnline());
-    // A recorder that held a study before: an empty set-up block would read as a missing card.
-    TdvxDesktopInfo previous = DVXTEST::sampleSetup();
-    previous.ExtBpSetting1 = previous.ExtBpSetting2 = 0;
-    previous.OscillometricBp = previous.AuscultatoryBp = 0;
-    ASSERT_EQ(dvx.DvxPutDesktop(&previous), 0);
+    ASSERT_TRUE(usb.PutPreviousStudySetUp());
     {
         TInitEcgWnd prepare(kit.Context(study), dvx);
         prepare.ClearMemory = [](const TdvxDeviceInfo&, const TdvxDesktopInfo&) { return 1; };
-        waitForRecorder(prepare, [&] { return prepare.DeviceRead; });
+        WaitForRecorder(prepare, [&] { return prepare.DeviceRead; });
         ASSERT_TRUE(prepare.ButtonOk->isEnabled());
         prepare.EditPatient->setText(QStringLiteral("Соколов Игорь Андреевич"));
         prepare.ButtonOkClick();
@@ -132,7 +88,8 @@ TEST_F(ReceiveEmulatedRecorder, APreparedRecordedStudyIsReceivedWithItsPatientAn
             static_cast<std::uint32_t>(frames.size()), static_cast<std::uint32_t>(memory.Blocks.size())));
 
     TLoadEcgWnd receive(kit.Context(study), dvx);
-    waitForRecorder(receive, [&] { return receive.DeviceInfo.SerialNumber[0] != 0 && receive.GridCommon->isEnabled(); });
+    WaitForRecorder(
+        receive, [&] { return receive.DeviceInfo.SerialNumber[0] != 0 && receive.GridCommon->isEnabled(); });
     ASSERT_TRUE(receive.ButtonOk->isEnabled()) << (messages.empty() ? std::string() : messages[0].toStdString());
     EXPECT_EQ(receive.EditPatient->text(), QStringLiteral("Соколов Игорь Андреевич")) << "from the preparation file";
     receive.ButtonOkClick();

@@ -1,30 +1,59 @@
 #pragma once
 
+#include <functional>
 #include <string>
-#include <vector>
 
-#include "dvxlink/api/dvxlink.h"
-#include "dvxlink/links/card/blockdevice.h"
-#include "recorder/dvxbinding.h"
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include "study/recordingjournal/journalsettings.h"
+#include "study/research/research.h"
+#include "support/pagecontextkit.h"
+#include "recorderlink/emulatedusbrecorder.h"
 
 namespace recorderlinktest {
 
-// The recorder library's exports compiled into this test program, in the binding the windows
-// take: the windows talk to the emulated recorders through the library's own code.
-inline TDvxEntries CompiledExports()
+// The emulated recorder behind its USB adapter, with the page context the windows take.
+class EmulatedRecorderTest : public ::testing::Test
 {
-    TDvxEntries entries;
-#define HOLTER_DVX_COMPILED(name) entries.name = &::name;
-    HOLTER_DVX_EXPORTS(HOLTER_DVX_COMPILED)
-#undef HOLTER_DVX_COMPILED
-    return entries;
-}
+protected:
+    DVXTEST::TEmulatedUsbRecorder usb;
+    DVXTEST::TRecorderEmulator& emulator = usb.Emulator;
+    DVXTEST::TH12Recorder& recorder = usb.Recorder;
+    TDvxBinding& dvx = usb.Dvx;
+    testsupport::PageContextKit kit;
+    TResearch study;
 
-// No memory cards on this machine, whatever the test machine has.
-class NoBlockDevices final : public DVX::TBlockDevices
-{
-public:
-    std::vector<std::string> Names() override { return {}; }
+    void SetUp() override { ASSERT_TRUE(dvx.Bound()); }
+    void TearDown() override
+    {
+        usb.Close();
+        SetJournalSettingsSource({});
+    }
+
+    // Studies and the recording journal under `dataPath`.
+    void KeepStudiesIn(const std::string& dataPath)
+    {
+        kit.Settings.DataPath = dataPath;
+        kit.Settings.FastBtInquiry = false;
+        SetJournalSettingsSource([this] {
+            TJournalSettings s;
+            s.DataPath = kit.Settings.DataPath;
+            return s;
+        });
+    }
+
+    // The window's device timer, run as the window runs it, until `read` holds.
+    template <class Wnd> static void WaitForRecorder(Wnd& wnd, const std::function<bool()>& read)
+    {
+        for (int i = 0; i < 2000 && !read(); ++i) {
+            wnd.TimerDeviceTimer();
+            QCoreApplication::processEvents();
+            QThread::msleep(5);
+        }
+    }
 };
 
 } // namespace recorderlinktest

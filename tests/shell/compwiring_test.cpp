@@ -16,47 +16,33 @@
 #include "render/complex/imposeview.h"
 #include "shell/pagecontrol.h"
 #include "shell/researchcommands.h"
-#include "quietwindow.h"
+#include "pagewiring.h"
 
 namespace {
 
 using testsupport::GroupSpec;
 
-class CompWiringTest : public ::testing::Test
+class CompWiringTest : public PageWiringTest<TCompFrame, TAppMainWnd::CompPage>
 {
 protected:
     CompWiringTest()
+        : PageWiringTest(testsupport::TwoMinutes())
     {
         testsupport::LayOutClasses(
             m_built, { { 'N', 0, 0, 12 }, { 'N', 1, 0, 6 }, { 'V', 0, 0, 4 }, { 'P', 0, 0, 5 }, { 'P', 0, 1, 3 } });
-        TAppMainWnd::TOptions options = QuietWindowOptions(nullptr, m_built.Study.get());
+        TAppMainWnd::TOptions options = Options(false);
         // The review windows of the pages run through the window's modal seam.
         options.ExecModal = [this](QDialog& dialog) { return answer ? answer(dialog) : dialog.exec(); };
-        options.PageFactory
-            = [this](TAppMainWnd::TPage page, const TPageContext& context, QWidget* parent) -> TRootFrame* {
-            if (page == TAppMainWnd::NavPage)
-                return new TNavFrame(context, parent);
-            return page == TAppMainWnd::CompPage ? new TCompFrame(context, parent) : nullptr;
-        };
-        wnd = std::make_unique<TAppMainWnd>(m_commands, std::move(options));
-        wnd->StudyChanged(false);
-        page = qobject_cast<TCompFrame*>(wnd->Frame(TAppMainWnd::CompPage));
-        navigator = qobject_cast<TNavFrame*>(wnd->Frame(TAppMainWnd::NavPage));
+        Open(std::move(options));
     }
 
     TComplexList& beats() { return m_built.Study->Results->Complexes; }
     TRecognize& results() { return *m_built.Study->Results; }
 
-private:
-    // Declared first so that they outlive the window.
-    testsupport::BuiltStudy m_built { testsupport::TwoMinutes() };
-    TResearchCommands m_commands { *m_built.Study };
+    // The window goes before the answer its modal seam calls.
+    ~CompWiringTest() override { wnd.reset(); }
 
-protected:
     std::function<int(QDialog& dialog)> answer;
-    std::unique_ptr<TAppMainWnd> wnd;
-    TNavFrame* navigator = nullptr;
-    TCompFrame* page = nullptr;
 };
 
 TEST_F(CompWiringTest, TheEcgPageOpensTheComplexesPageOnTheComplex)

@@ -15,7 +15,7 @@
 #include "shell/pagecontrol.h"
 #include "shell/researchcommands.h"
 #include "support/studybuilder.h"
-#include "quietwindow.h"
+#include "pagewiring.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ std::unique_ptr<TIshemia> stWiringEpisode(int lead, std::int32_t start, std::int
     return episode;
 }
 
-class StWiringTest : public ::testing::Test
+class StWiringTest : public PageWiringTest<TStFrame, TAppMainWnd::StPage>
 {
 protected:
     StWiringTest()
@@ -39,30 +39,8 @@ protected:
         r.StEpisodes.push_back(stWiringEpisode(0, 1000, 2000));
         r.StEpisodes.push_back(stWiringEpisode(2, 1500, 500));
         r.StEpisodes.push_back(stWiringEpisode(1, 5000, 500));
-        TAppMainWnd::TOptions options = QuietWindowOptions(&m_store, m_built.Study.get());
-        options.PageFactory
-            = [](TAppMainWnd::TPage page, const TPageContext& context, QWidget* parent) -> TRootFrame* {
-            if (page == TAppMainWnd::NavPage)
-                return new TNavFrame(context, parent);
-            return page == TAppMainWnd::StPage ? new TStFrame(context, parent) : nullptr;
-        };
-        wnd = std::make_unique<TAppMainWnd>(m_commands, std::move(options));
-        wnd->StudyChanged(false);
-        page = qobject_cast<TStFrame*>(wnd->Frame(TAppMainWnd::StPage));
-        navigator = qobject_cast<TNavFrame*>(wnd->Frame(TAppMainWnd::NavPage));
+        Open(Options());
     }
-
-private:
-    core::TempFolder m_folder { core::DefaultTempBase() };
-    core::RegistryHive m_hive { m_folder.Path() + "/stwiring.reg" };
-    testsupport::BuiltStudy m_built { testsupport::SyntheticOptions {} };
-    TResearchCommands m_commands { *m_built.Study };
-
-protected:
-    TSettingsStore m_store { m_hive };
-    std::unique_ptr<TAppMainWnd> wnd;
-    TNavFrame* navigator = nullptr;
-    TStFrame* page = nullptr;
 };
 
 TEST_F(StWiringTest, TheNavigatorsStRowSelectsTheEpisodeOfThePosition)

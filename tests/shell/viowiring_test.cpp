@@ -16,11 +16,11 @@
 #include "shell/pagecontrol.h"
 #include "shell/researchcommands.h"
 #include "support/studybuilder.h"
-#include "quietwindow.h"
+#include "pagewiring.h"
 
 namespace {
 
-class VioWiringTest : public ::testing::Test
+class VioWiringTest : public PageWiringTest<TVioFrame, TAppMainWnd::VioPage>
 {
 protected:
     VioWiringTest()
@@ -29,31 +29,8 @@ protected:
         v.Single = { TViolate { 3000, 3100, formats::ViolateVentricularRun },
             TViolate { 6000, 6040, formats::ViolatePause } };
         v.Group = { TViolate { 8000, 8600, formats::ViolateVentricularQuadrigeminy } };
-        TAppMainWnd::TOptions options = QuietWindowOptions(&m_store, m_built.Study.get());
-        options.PageFactory
-            = [this](TAppMainWnd::TPage page, const TPageContext& context, QWidget* parent) -> TRootFrame* {
-            if (page == TAppMainWnd::NavPage)
-                return new TNavFrame(context, parent);
-            return page == TAppMainWnd::VioPage ? new TVioFrame(context, parent) : nullptr;
-        };
-        wnd = std::make_unique<TAppMainWnd>(m_commands, std::move(options));
-        wnd->StudyChanged(false);
-        page = qobject_cast<TVioFrame*>(wnd->Frame(TAppMainWnd::VioPage));
-        navigator = qobject_cast<TNavFrame*>(wnd->Frame(TAppMainWnd::NavPage));
+        Open(Options());
     }
-
-private:
-    // Declared first so that they outlive the window.
-    core::TempFolder m_folder { core::DefaultTempBase() };
-    core::RegistryHive m_hive { m_folder.Path() + "/viowiring.reg" };
-    testsupport::BuiltStudy m_built { testsupport::SyntheticOptions {} };
-    TResearchCommands m_commands { *m_built.Study };
-
-protected:
-    TSettingsStore m_store { m_hive };
-    std::unique_ptr<TAppMainWnd> wnd;
-    TNavFrame* navigator = nullptr;
-    TVioFrame* page = nullptr;
 };
 
 TEST_F(VioWiringTest, TheEpisodesLookUpShowsTheKindOfItsType)

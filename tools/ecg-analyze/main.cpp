@@ -24,6 +24,7 @@
 #include "formats/violate.h"
 #include "outside/recog/recog.h"
 #include "outside/rhythm/rhythm.h"
+#include "tests/support/recogsections.h"
 #include "core/mappedfile.h"
 
 namespace {
@@ -86,11 +87,8 @@ bool readSignal(const core::MappedFile& file, Signal& out, std::string& error)
 
 std::vector<TComplex> recognise(const Signal& signal, bool& failed)
 {
-    TRecogSignalSection s;
-    s.Samples = signal.Samples;
-    s.SamplesPerChannel = static_cast<std::int32_t>(signal.Frames);
-    s.Channels = static_cast<std::uint8_t>(signal.Channels);
-    s.AdcBits = static_cast<std::uint8_t>(signal.AdcBits);
+    const TRecogSignalSection s
+        = testsupport::RecogSignalSection(signal.Samples, signal.Frames, signal.Channels, signal.AdcBits);
     TRecogParamSection p;
     p.Last = static_cast<std::int32_t>(signal.Frames - 1);
     p.First = std::min<std::int32_t>(10 * 250, p.Last);

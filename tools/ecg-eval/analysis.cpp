@@ -6,21 +6,18 @@
 
 #include "outside/recog/recog.h"
 #include "outside/rhythm/rhythm.h"
+#include "tests/support/recogsections.h"
 
 namespace ecgeval {
 namespace {
 
 constexpr int AtrialFibrillation = 7; // base-rhythm kind
 
-
 // Runs the recognition through its entries, collecting the beats as the program's callback does.
 std::vector<TComplex> recognise(const StoredSignal& signal)
 {
-    TRecogSignalSection s;
-    s.Samples = signal.Samples.data();
-    s.SamplesPerChannel = static_cast<std::int32_t>(signal.Frames);
-    s.Channels = static_cast<std::uint8_t>(signal.Channels);
-    s.AdcBits = static_cast<std::uint8_t>(signal.AdcBits);
+    const TRecogSignalSection s
+        = testsupport::RecogSignalSection(signal.Samples.data(), signal.Frames, signal.Channels, signal.AdcBits);
 
     TRecogParamSection p;
     // The program's default region: 10 s skipped at the start, none at the end.

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/progress.h"
 #include "foundation/progress.h"
 #include "tools/ecgsynth/scenario.h"
 
@@ -25,16 +26,13 @@ struct StoredSignal;
 namespace ecgsynth {
 
 // The progress window of a headless run: shows nothing, never cancels.
-class SilentProgress : public IProgress
+class SilentProgress final : public core::ForwardingProgress
 {
 public:
-    bool Report(std::int32_t, std::int64_t, std::int64_t) override { return false; }
-    bool Visible() override { return false; }
-    void Open(const std::string&, std::uint8_t, std::int8_t) override { }
-    void BeginStep(const std::string&, std::int32_t, std::int32_t) override { }
-    void SetStepProgress(std::int32_t) override { }
-    bool Cancelled() override { return false; }
-    void Finish() override { }
+    SilentProgress()
+        : ForwardingProgress(nullptr)
+    {
+    }
 };
 
 // A chest recording with its first `leads` (1-3) leads used, its signal loaded; paced (pacing type

@@ -7,19 +7,13 @@
 
 #include "formats/tdvxdesktopinfo.h"
 #include "core/datetime.h"
+#include "support/systemtime.h"
 
 namespace DVXTEST {
 
 inline SYSTEMTIME at(int y, int mo, int d, int h = 0, int mi = 0, int s = 0)
 {
-    SYSTEMTIME t {};
-    t.wYear = static_cast<std::uint16_t>(y);
-    t.wMonth = static_cast<std::uint16_t>(mo);
-    t.wDay = static_cast<std::uint16_t>(d);
-    t.wHour = static_cast<std::uint16_t>(h);
-    t.wMinute = static_cast<std::uint16_t>(mi);
-    t.wSecond = static_cast<std::uint16_t>(s);
-    return t;
+    return testsupport::SystemTime(y, mo, d, h, mi, s);
 }
 
 inline TDateTime when(int y, int mo, int d, int h = 0, int mi = 0)

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <dlfcn.h>
@@ -78,24 +79,19 @@ bool stillLoaded(const std::string& file)
     return handle != nullptr;
 }
 
-void expectAllBound(const TBpmProcessor& bpm)
+// The library and every entry of the processor bound, or none of them.
+void expectBound(const TBpmProcessor& bpm, bool bound)
 {
-    EXPECT_NE(bpm.Module(), nullptr);
-    EXPECT_NE(bpm.calculateAdOscMethod, nullptr);
-    EXPECT_NE(bpm.calculateAdAuscMethod, nullptr);
-    EXPECT_NE(bpm.SizeOfResponce, nullptr);
-    EXPECT_NE(bpm.correctionAd, nullptr);
-    EXPECT_NE(bpm.KorotkoffFiltration, nullptr);
-}
-
-void expectNoneBound(const TBpmProcessor& bpm)
-{
-    EXPECT_EQ(bpm.Module(), nullptr);
-    EXPECT_EQ(bpm.calculateAdOscMethod, nullptr);
-    EXPECT_EQ(bpm.calculateAdAuscMethod, nullptr);
-    EXPECT_EQ(bpm.SizeOfResponce, nullptr);
-    EXPECT_EQ(bpm.correctionAd, nullptr);
-    EXPECT_EQ(bpm.KorotkoffFiltration, nullptr);
+    const std::pair<const char*, bool> entries[] = {
+        { "module", bpm.Module() != nullptr },
+        { "calculateAdOscMethod", bpm.calculateAdOscMethod != nullptr },
+        { "calculateAdAuscMethod", bpm.calculateAdAuscMethod != nullptr },
+        { "SizeOfResponce", bpm.SizeOfResponce != nullptr },
+        { "correctionAd", bpm.correctionAd != nullptr },
+        { "KorotkoffFiltration", bpm.KorotkoffFiltration != nullptr },
+    };
+    for (const auto& [entry, isBound] : entries)
+        EXPECT_EQ(isBound, bound) << entry;
 }
 
 TEST(TDllWrapper, LibraryNamesMapToTheLibraryFolder)
@@ -129,7 +125,7 @@ TEST(TDllWrapper, LibraryNamesMapToTheLibraryFolder)
 TEST(TBpmProcessor, BindsAllEntriesAndTheyWork)
 {
     TBpmProcessor bpm("FixtureBpm.dll");
-    expectAllBound(bpm);
+    expectBound(bpm, true);
 
     std::int32_t result[4] = {};
     const std::int16_t samples[3] = {};
@@ -145,14 +141,14 @@ TEST(TBpmProcessor, FolderInTheNameIsIgnored)
              "/no/such/folder/libfixturebpm.so", "fixturebpm" }) {
         SCOPED_TRACE(name);
         TBpmProcessor bpm(name);
-        expectAllBound(bpm);
+        expectBound(bpm, true);
     }
 }
 
 TEST(TBpmProcessor, EntryExportedOnlyInDecoratedFormIsBound)
 {
     TBpmProcessor bpm("FixtureUnderscore.dll");
-    expectAllBound(bpm);
+    expectBound(bpm, true);
     std::int32_t result = 0;
     EXPECT_TRUE(bpm.calculateAdAuscMethod(nullptr, nullptr, 5, nullptr, &result));
     EXPECT_EQ(result, -5);
@@ -163,18 +159,18 @@ TEST(TBpmProcessor, MissingEntryGivesTheLibraryUpAndClearsEveryEntry)
 {
     TBpmProcessor bpm("FixtureNoThird.dll");
     // The two entries bound before the missing one would point into the freed library.
-    expectNoneBound(bpm);
+    expectBound(bpm, false);
     EXPECT_FALSE(stillLoaded("libfixturenothird.so"));
     EXPECT_FALSE(bpm.Reload("FixtureNoThird.dll"));
-    expectNoneBound(bpm);
+    expectBound(bpm, false);
 
     // The same wrapper recovers with a complete library and gives it up again.
     EXPECT_TRUE(bpm.Reload("FixtureBpm.dll"));
-    expectAllBound(bpm);
+    expectBound(bpm, true);
     EXPECT_FALSE(bpm.Reload("FixtureNoThird.dll"));
-    expectNoneBound(bpm);
+    expectBound(bpm, false);
     EXPECT_FALSE(bpm.Reload("NoSuchLibrary.dll"));
-    expectNoneBound(bpm);
+    expectBound(bpm, false);
 }
 
 TEST(TDllWrapper, OneMissingEntryMakesEveryLaterLookupNull)

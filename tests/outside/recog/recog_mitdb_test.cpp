@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "outside/wfdb/wfdb.h"
+#include "support/recogsections.h"
 
 namespace {
 
@@ -57,16 +58,9 @@ Scores score(const std::string& record)
     int channels = 0;
     std::int64_t frames = 0;
     const std::vector<std::int16_t> stored = import(h, samples, channels, frames);
-    TRecogSignalSection s;
-    s.Samples = stored.data();
-    s.SamplesPerChannel = static_cast<std::int32_t>(frames);
-    s.Channels = static_cast<std::uint8_t>(channels);
-    s.AdcBits = 11; // 200 units per mV, the records' own gain
-    TRecogParamSection p;
-    p.First = 2500;
-    p.Last = static_cast<std::int32_t>(frames - 1);
-    for (int ch = 0; ch < channels; ++ch)
-        p.ChannelFlags[ch] = RecogLeadGood;
+    // 11 bits: 200 units per mV, the records' own gain.
+    const TRecogSignalSection s = testsupport::RecogSignalSection(stored.data(), frames, channels, 11);
+    const TRecogParamSection p = testsupport::RecogGoodLeads(frames, channels, 2500);
     std::vector<TComplex> beats;
     RecogAddDataSection(&s, sizeof s, RecogSectionSignal);
     RecogAddDataSection(&p, sizeof p, RecogSectionParams);

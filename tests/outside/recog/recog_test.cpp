@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "outside/rhythm/rhythm.h"
+#include "support/recogsections.h"
 #include "support/synthetic_ecg.h"
 
 namespace {
@@ -32,21 +33,14 @@ struct Outcome
 
 TRecogSignalSection signalOf(const SyntheticEcg& e)
 {
-    TRecogSignalSection s;
-    s.Samples = e.Samples.data();
-    s.SamplesPerChannel = static_cast<std::int32_t>(e.Frames);
-    s.Channels = static_cast<std::uint8_t>(e.Channels);
-    s.AdcBits = static_cast<std::uint8_t>(e.AdcBits);
-    return s;
+    return testsupport::RecogSignalSection(e.Samples.data(), e.Frames, e.Channels, e.AdcBits);
 }
 
 TRecogParamSection paramsOf(const SyntheticEcg& e, int leads, std::int32_t first = 0, std::int32_t last = -1)
 {
-    TRecogParamSection p;
-    p.First = first;
-    p.Last = last < 0 ? static_cast<std::int32_t>(e.Frames - 1) : last;
-    for (int ch = 0; ch < leads; ++ch)
-        p.ChannelFlags[ch] = RecogLeadGood;
+    TRecogParamSection p = testsupport::RecogGoodLeads(e.Frames, leads, first);
+    if (last >= 0)
+        p.Last = last;
     return p;
 }
 

@@ -113,6 +113,19 @@ protected:
         progress.Clock = &clock;
     }
 
+    // Beats every 250 samples from 3000 to 140000, every fourth ventricular, with their clusters,
+    // and one rhythm event.
+    void layOutBeats()
+    {
+        TRecognize& results = *s.Study->Results;
+        for (std::int32_t p = 3000; p <= 140000; p += 250)
+            results.AppendComplex(Beat(p, p % 1000 == 0 ? 'V' : 'N'));
+        results.RecalcRR();
+        results.FixAllComplexes();
+        results.BuildClusters();
+        results.Violates.Single = { { 60000, 60100, 256 } };
+    }
+
     TAnalysisRun& Run()
     {
         if (!m_run) {
@@ -352,12 +365,7 @@ TEST_F(AnalysisRunTest, PartialRunAddsNoDuplicateWhereverTheSelectionEnds)
 TEST_F(AnalysisRunTest, CancelledPartialRunGivesTheStretchBack)
 {
     TResearch& study = *s.Study;
-    for (std::int32_t p = 3000; p <= 140000; p += 250)
-        study.Results->AppendComplex(Beat(p, p % 1000 == 0 ? 'V' : 'N'));
-    study.Results->RecalcRR();
-    study.Results->FixAllComplexes();
-    study.Results->BuildClusters();
-    study.Results->Violates.Single = { { 60000, 60100, 256 } };
+    layOutBeats();
     std::vector<TComplex> before;
     for (const TComplex* beat : study.Results->Complexes.View())
         before.push_back(*beat);
@@ -482,12 +490,7 @@ TEST_F(AnalysisRunTest, StoppedRunLeavesTheStudyAsItWas)
         SCOPED_TRACE(c.name);
         TResearch& study = *s.Study;
         study.Results->Clear();
-        for (std::int32_t p = 3000; p <= 140000; p += 250)
-            study.Results->AppendComplex(Beat(p, p % 1000 == 0 ? 'V' : 'N'));
-        study.Results->RecalcRR();
-        study.Results->FixAllComplexes();
-        study.Results->BuildClusters();
-        study.Results->Violates.Single = { { 60000, 60100, 256 } };
+        layOutBeats();
         study.SetLead2Used(false);
         study.LeadingLead = 1;
         study.AnalysisTime = 123.0;
@@ -505,7 +508,10 @@ TEST_F(AnalysisRunTest, StoppedRunLeavesTheStudyAsItWas)
         if (c.duringRecognition)
             progress.CancelAt = clock.Now + 2000;
         else
-            duringSt = [this] { progress.CancelAt = 0; progress.SetStepProgress(100); };
+            duringSt = [this] {
+                progress.CancelAt = 0;
+                progress.SetStepProgress(100);
+            };
         if (c.quick)
             Run().RunQuick(true, true, true);
         else

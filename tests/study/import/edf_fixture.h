@@ -124,20 +124,13 @@ inline std::vector<std::uint8_t> PlainEdfBytes(const PlainSpec& spec)
     field(spec.SignalsField.empty() ? std::to_string(ns) : spec.SignalsField, 4);
     for (const auto& s : spec.Signals)
         field(s.first, 16);
-    for (std::size_t i = 0; i < ns; ++i)
-        field("AgAgCl electrode", 80);
-    for (std::size_t i = 0; i < ns; ++i)
-        field("uV", 8);
-    for (std::size_t i = 0; i < ns; ++i)
-        field("-3276.8", 8);
-    for (std::size_t i = 0; i < ns; ++i)
-        field("3276.7", 8);
-    for (std::size_t i = 0; i < ns; ++i)
-        field("-32768", 8);
-    for (std::size_t i = 0; i < ns; ++i)
-        field("32767", 8);
-    for (std::size_t i = 0; i < ns; ++i)
-        field("HP:0.1Hz", 80);
+    // Every signal's transducer, dimension, physical and digital range and prefiltering, alike.
+    const std::pair<const char*, std::size_t> alike[] = { { "AgAgCl electrode", 80 }, { "uV", 8 }, { "-3276.8", 8 },
+        { "3276.7", 8 }, { "-32768", 8 }, { "32767", 8 }, { "HP:0.1Hz", 80 } };
+    for (const auto& [text, width] : alike) {
+        for (std::size_t i = 0; i < ns; ++i)
+            field(text, width);
+    }
     for (const auto& s : spec.Signals)
         field(spec.SamplesField.empty() ? std::to_string(s.second) : spec.SamplesField, 8);
     for (std::size_t i = 0; i < ns; ++i)

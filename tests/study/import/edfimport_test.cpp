@@ -22,7 +22,6 @@ using namespace importtest;
 using edftest::FileSpec;
 using edftest::SignalSpec;
 
-
 std::string testData(const std::string& name)
 {
     return TestDataPath("edf/" + name);
@@ -98,6 +97,17 @@ protected:
         ImportTest::SetUp();
         g_pick = PickLog();
         m_before = temporaryFiles();
+    }
+
+    // `spec` written as `name` in the scratch folder and imported into a fresh study by the name's
+    // extension.
+    TResearch& importWritten(const FileSpec& spec, const std::string& name)
+    {
+        const std::string file = path(name);
+        edftest::WriteEdfPlus(file, spec);
+        TResearch& study = fresh();
+        ImportEdf(study, file, kProgressImport, std::filesystem::path(name).extension().string());
+        return study;
     }
 
     // A failed import leaves no temporary file behind.
@@ -186,11 +196,7 @@ TEST_F(EdfImportTest, BdfPlusWithAllRolesBecomesOneStudy)
         { 55000, "NN" }, // two letters
         { 60000, "P" }, { 70000, "A" }, { 80000, "U" }, { 99990, "A" }, // the last sample: ignored
     };
-    const std::string file = path("holter.bdf");
-    edftest::WriteEdfPlus(file, spec);
-
-    TResearch& study = fresh();
-    ImportEdf(study, file, kProgressImport, ".bdf");
+    TResearch& study = importWritten(spec, "holter.bdf");
     ASSERT_EQ(study.LastError, 0);
     const TEcgSource& s = *study.Signal;
     EXPECT_EQ(s.Channels, 3);
@@ -231,10 +237,7 @@ TEST_F(EdfImportTest, ReferenceIsTheFirstEcgSignalNotSignalZero)
     eeg.PhysicalMin = -200;
     spec.Signals.push_back(eeg);
     spec.Signals.push_back(constant("ECG", 500, 4000)); // 400 uV = 160 units
-    const std::string file = path("eeg.edf");
-    edftest::WriteEdfPlus(file, spec);
-    TResearch& study = fresh();
-    ImportEdf(study, file, kProgressImport, ".edf");
+    TResearch& study = importWritten(spec, "eeg.edf");
     ASSERT_EQ(study.LastError, 0);
     EXPECT_EQ(study.Signal->SampleCount, 1000);
     EXPECT_NEAR(upright(study, 500, 0), 160, 1);
@@ -254,11 +257,7 @@ TEST_F(EdfImportTest, SignalsAtOtherRatesKeepTheirTime)
     SignalSpec pace = constant("Pace", 1000, 0);
     pace.Value = [](std::int64_t j) { return j == 2001 ? 1 : 0; };
     spec.Signals.push_back(pace);
-    const std::string file = path("rates.edf");
-    edftest::WriteEdfPlus(file, spec);
-
-    TResearch& study = fresh();
-    ImportEdf(study, file, kProgressImport, ".edf");
+    TResearch& study = importWritten(spec, "rates.edf");
     ASSERT_EQ(study.LastError, 0);
     ASSERT_EQ(study.Signal->SampleCount, 1000);
     for (const std::int64_t i : { 0, 740, 760, 999 }) {
@@ -623,10 +622,7 @@ TEST_F(EdfImportTest, SmallGainsOfTwentyFourBitFilesAreApplied)
     ecg.Dimension = "mV";
     ecg.Value = [](std::int64_t i) { return i % 2 == 0 ? 998643 : -2496607; }; // 1 mV, -2.5 mV
     spec.Signals = { ecg };
-    const std::string file = path("small.bdf");
-    edftest::WriteEdfPlus(file, spec);
-    TResearch& study = fresh();
-    ImportEdf(study, file, kProgressImport, ".bdf");
+    TResearch& study = importWritten(spec, "small.bdf");
     ASSERT_EQ(study.LastError, 0);
     EXPECT_EQ(study.Signal->AdcBits, 12);
     EXPECT_NEAR(upright(study, 10, 0), 400, 1);

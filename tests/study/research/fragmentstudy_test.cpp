@@ -44,14 +44,7 @@ protected:
         fs::create_directories(path("data"));
         fs::create_directories(path("source"));
         const std::string base = path("source/study");
-        {
-            TResearch s(env.Defaults, env.Settings, nullptr);
-            s.Kind = StudyKindChest;
-            s.StartTime = kStart;
-            s.Patient->SetName("Смирнова Анна");
-            ASSERT_EQ(s.SaveStudyFile(base, false), 0);
-        }
-        studyfilestest::WriteRecording(base + ".ecg", 3, kFragmentFrames);
+        ASSERT_NO_FATAL_FAILURE(studyfilestest::SaveChestStudy(env, base, kFragmentFrames));
         study = std::make_unique<TResearch>(env.Defaults, env.Settings, nullptr);
         LoadFromFile(*study, base, nullptr, "");
         ASSERT_EQ(study->LastError, 0);
@@ -131,8 +124,8 @@ TEST_F(FragmentStudyTest, SavingTwiceWithBackupsKeepsThePreviousFiles)
 
 TEST_F(FragmentStudyTest, NothingToCutSavesNothing)
 {
-    SaveFragmentAsStudy(
-        *study, "past", static_cast<std::int32_t>(kFragmentFrames) + 10, static_cast<std::int32_t>(kFragmentFrames) + 20, saveEnv);
+    SaveFragmentAsStudy(*study, "past", static_cast<std::int32_t>(kFragmentFrames) + 10,
+        static_cast<std::int32_t>(kFragmentFrames) + 20, saveEnv);
     EXPECT_EQ(study->LastError, StudyErrorSection);
     saveEnv.DataPath = path("missing") + "/";
     SaveFragmentAsStudy(*study, "nowhere", 0, 100, saveEnv);

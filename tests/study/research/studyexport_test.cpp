@@ -44,14 +44,7 @@ protected:
         fs::create_directories(path("own"));
         fs::create_directories(path("out"));
         const std::string base = path("own/study");
-        {
-            TResearch s(env.Defaults, env.Settings, nullptr);
-            s.Kind = StudyKindChest;
-            s.StartTime = kStart;
-            s.Patient->SetName("Смирнова Анна");
-            ASSERT_EQ(s.SaveStudyFile(base, false), 0);
-        }
-        studyfilestest::WriteRecording(base + ".ecg", 3, kExportFrames);
+        ASSERT_NO_FATAL_FAILURE(studyfilestest::SaveChestStudy(env, base, kExportFrames));
         studyfilestest::WriteRecording(base + ".reo", 1, 2500, 7);
         study = std::make_unique<TResearch>(env.Defaults, env.Settings, nullptr);
         LoadFromFile(*study, base, nullptr, "");

@@ -55,6 +55,17 @@ inline void WriteRecording(const std::string& path, int leads, std::int64_t fram
     ASSERT_TRUE(testsupport::WriteSyntheticRecording(path, testsupport::MakeSyntheticEcg(o)));
 }
 
+// "<base>.rsh" of a chest study of Смирнова Анна and its three-lead ".ecg" of `frames`.
+inline void SaveChestStudy(recognizetest::Environment& env, const std::string& base, std::int64_t frames)
+{
+    TResearch s(env.Defaults, env.Settings, nullptr);
+    s.Kind = StudyKindChest;
+    s.StartTime = kStart;
+    s.Patient->SetName("Смирнова Анна");
+    ASSERT_EQ(s.SaveStudyFile(base, false), 0);
+    WriteRecording(base + ".ecg", 3, frames);
+}
+
 // Every regular file of a folder (hidden ones too) with its bytes.
 inline std::map<std::string, Bytes> Snapshot(const std::string& folder)
 {

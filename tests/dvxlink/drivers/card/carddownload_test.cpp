@@ -140,6 +140,45 @@ struct CardDownloadFixture : ::testing::Test
         study = folder / "study.rsh";
     }
 
+    // A fresh case whose card has `setup`, with the option bits `a` and `c` when `offered`.
+    void freshCard(const std::string& name, TCardSetup setup, bool offered, std::uint64_t a, std::uint64_t c)
+    {
+        freshCase(name);
+        if (offered) {
+            setup.A = a;
+            setup.C = c;
+        }
+        ConfigureCard(image, setup);
+    }
+
+    // A download whose writes a file-size limit cuts short fails with the file error and leaves
+    // the study's earlier ".ad" as it was.
+    void expectShortWriteKeepsTheEarlierBloodPressureFile()
+    {
+        open();
+        WriteBytes(file(".ad"), { 1, 2, 3 });
+        EXPECT_EXIT(RunWithFileSizeLimit(64 * 1024,
+                        [&] {
+                            driver.LoadData(study.string().c_str(), nullptr);
+                            return driver.LastError == DvxFileError;
+                        }),
+            ::testing::ExitedWithCode(0), "");
+        EXPECT_EQ(ReadBytes(file(".ad")), (std::vector<std::uint8_t> { 1, 2, 3 }));
+        EXPECT_EQ(files(), std::vector<fs::path> { "study.ad" });
+    }
+
+    // An ECG study of three blocks whose card records motion in its area segment.
+    void motionStudy()
+    {
+        TCardSetup setup { 0x50, 3, 0, false, 250, 12 };
+        setup.Byte17 = 0x10;
+        ecgStudy(3, setup);
+        image.Setup.Bytes[5] |= 0x80;
+        image.Setup.Bytes[2] = SerialLow;
+        image.Setup.Bytes[263] |= 0x80;
+        core::PutU16(image.Setup.Bytes, 178, static_cast<std::uint16_t>(AreaSegment));
+    }
+
     fs::path file(const char* ext) const { return fs::path(study).replace_extension(ext); }
 
     // An ECG study of `blocks` blocks (three channels at 250 Hz) in recording segment entry 0.
@@ -196,13 +235,7 @@ TEST_F(CardDownloadFixture, TheEcgAndTheScreeningGoToTheirFiles)
 {
     for (const bool screened : { true, false }) {
         SCOPED_TRACE(screened);
-        freshCase(screened ? "screened" : "plain");
-        TCardSetup setup { 0x50, 3, 0, false, 250, 12 };
-        if (screened) {
-            setup.A = Bit(16);
-            setup.C = Bit(6);
-        }
-        ConfigureCard(image, setup);
+        freshCard(screened ? "screened" : "plain", { 0x50, 3, 0, false, 250, 12 }, screened, Bit(16), Bit(6));
         TCardWriter writer(image, Segment);
         const CardFrames laid = writer.SignalRun(CardSignal(writer.Layout(), 10 * writer.FramesPerBlock()));
         writer.Screening(std::vector<std::uint8_t>(500, 0x11), false);
@@ -570,17 +603,7 @@ TEST_F(CardDownloadFixture, AShortBloodPressureWriteKeepsTheEarlierFile)
 {
     bpStudy();
     image.Put(BpFirst, 0, BpUnit(BpDataStart + 8 * 20000, AreaSegment, 0x30));
-    open();
-    WriteBytes(file(".ad"), { 1, 2, 3 });
-    // A file-size limit cuts the blood-pressure file's writes short.
-    EXPECT_EXIT(RunWithFileSizeLimit(64 * 1024,
-                    [&] {
-                        driver.LoadData(study.string().c_str(), nullptr);
-                        return driver.LastError == DvxFileError;
-                    }),
-        ::testing::ExitedWithCode(0), "");
-    EXPECT_EQ(ReadBytes(file(".ad")), (std::vector<std::uint8_t> { 1, 2, 3 }));
-    EXPECT_EQ(files(), std::vector<fs::path> { "study.ad" });
+    expectShortWriteKeepsTheEarlierBloodPressureFile();
 }
 
 // The same for the measurements a recorder of the 0xC0 series keeps in its signal blocks, which
@@ -599,16 +622,7 @@ TEST_F(CardDownloadFixture, AShortWriteOfTheUnpackedBloodPressureFileKeepsTheEar
     writer.Measurement(600);
     writer.Finish();
     driver.Desktop.OscillometricBp = 1;
-    open();
-    WriteBytes(file(".ad"), { 1, 2, 3 });
-    EXPECT_EXIT(RunWithFileSizeLimit(64 * 1024,
-                    [&] {
-                        driver.LoadData(study.string().c_str(), nullptr);
-                        return driver.LastError == DvxFileError;
-                    }),
-        ::testing::ExitedWithCode(0), "");
-    EXPECT_EQ(ReadBytes(file(".ad")), (std::vector<std::uint8_t> { 1, 2, 3 }));
-    EXPECT_EQ(files(), std::vector<fs::path> { "study.ad" });
+    expectShortWriteKeepsTheEarlierBloodPressureFile();
 
     // With room for it the same card gives the measurement and its samples.
     driver.LoadData(study.string().c_str(), nullptr);
@@ -626,13 +640,7 @@ TEST_F(CardDownloadFixture, MotionDataOfBothSensorKinds)
     for (const int kind : { 0, 1 }) {
         SCOPED_TRACE(kind);
         freshCase("kind" + std::to_string(kind));
-        TCardSetup setup { 0x50, 3, 0, false, 250, 12 };
-        setup.Byte17 = 0x10;
-        ecgStudy(3, setup);
-        image.Setup.Bytes[5] |= 0x80;
-        image.Setup.Bytes[2] = SerialLow;
-        image.Setup.Bytes[263] |= 0x80;
-        core::PutU16(image.Setup.Bytes, 178, static_cast<std::uint16_t>(AreaSegment));
+        motionStudy();
         driver.Info.ExtraChannels = static_cast<std::uint8_t>(kind);
 
         std::vector<CardUnit> units;
@@ -680,13 +688,7 @@ TEST_F(CardDownloadFixture, MotionDataOfBothSensorKinds)
 // nothing further is read.
 TEST_F(CardDownloadFixture, AStoppedMotionCopyKeepsWhatWasCopied)
 {
-    TCardSetup setup { 0x50, 3, 0, false, 250, 12 };
-    setup.Byte17 = 0x10;
-    ecgStudy(3, setup);
-    image.Setup.Bytes[5] |= 0x80;
-    image.Setup.Bytes[2] = SerialLow;
-    image.Setup.Bytes[263] |= 0x80;
-    core::PutU16(image.Setup.Bytes, 178, static_cast<std::uint16_t>(AreaSegment));
+    motionStudy();
     for (int u = 0; u < 4; ++u)
         image.Put(MotionFirst + 2 * static_cast<std::uint64_t>(u), 0,
             AreaUnit(std::vector<std::uint8_t>(1017, static_cast<std::uint8_t>(u)), AreaSegment, SerialLow, true));
@@ -774,13 +776,7 @@ TEST_F(CardDownloadFixture, LoadAudioNoteCopiesTheSoundArea)
 {
     for (const bool sound : { true, false }) {
         SCOPED_TRACE(sound);
-        freshCase(sound ? "sound" : "silent");
-        TCardSetup setup { 0x50, 0, 0, false, 250, 12 };
-        if (sound) {
-            setup.A = Bit(4);
-            setup.C = Bit(1);
-        }
-        ConfigureCard(image, setup);
+        freshCard(sound ? "sound" : "silent", { 0x50, 0, 0, false, 250, 12 }, sound, Bit(4), Bit(1));
         image.Setup.Bytes[2] = SerialLow;
         const auto samples = laySound(image, 2, 2, 1017);
         open();

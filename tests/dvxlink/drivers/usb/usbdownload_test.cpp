@@ -110,10 +110,7 @@ struct UsbDownloadFixture : UsbDriverFixture
         memory.Attach(recorder, announce ? blocks : 0, announce ? static_cast<std::uint32_t>(frames.size()) : 0);
     }
 
-    void open(int kind)
-    {
-        attachAndOpen(driver, kind);
-    }
+    void open(int kind) { attachAndOpen(driver, kind); }
 
     // The recording as a piece recording, paused at frame `at` until 08:45 on 9 March 2026, on
     // the faster hardware that records pieces; the driver opened.
@@ -143,7 +140,24 @@ struct UsbDownloadFixture : UsbDriverFixture
             for (int c = 0; c < 4; ++c)
                 ASSERT_EQ(ecg.Frames[t][c], 4095 - frames[t][c]) << t << " " << c;
     }
+
+    void expectReadEndsAtErasedMemory();
 };
+
+// The recording of the memory downloads whole from the USB adapter, and the read ends at the
+// erased memory after it.
+void UsbDownloadFixture::expectReadEndsAtErasedMemory()
+{
+    open(1);
+    driver.LoadData(study.c_str(), usbProgressAnswer);
+    EXPECT_EQ(driver.LastError, DvxOk);
+    const auto pak = ReadBytes(folder / "study.pak");
+    EXPECT_EQ(pak.size(), PakMinimumSize + memory.Blocks.size() * PakBlockSize);
+    expectStudy(frames.size() - 5 * 250);
+    // The request that meets the erased memory is retried like any damaged one, then the read
+    // ends: no further request is made.
+    EXPECT_LE(memory.Served, static_cast<int>(memory.Blocks.size() / 16) + 2 + 15);
+}
 
 class UsbDownloadKinds : public UsbDownloadFixture, public ::testing::WithParamInterface<int>
 {
@@ -163,7 +177,10 @@ TEST_P(UsbDownloadKinds, AMultiHourRecordingArrivesWhole)
     // The container keeps every block and an empty table.
     const auto pak = ReadBytes(folder / "study.pak");
     EXPECT_EQ(pak.size(), PakMinimumSize + memory.Blocks.size() * PakBlockSize);
-    EXPECT_EQ(TBadBlockTable::FromBytes(std::span<const std::uint8_t, BadBlockTableSize>(pak.data() + pak.size() - BadBlockTableSize, BadBlockTableSize)).Count, 0);
+    EXPECT_EQ(TBadBlockTable::FromBytes(std::span<const std::uint8_t, BadBlockTableSize>(
+                                            pak.data() + pak.size() - BadBlockTableSize, BadBlockTableSize))
+                  .Count,
+        0);
     // Progress: the memory from 0 to 100, then the unpacking.
     ASSERT_FALSE(usbProgressSeen.empty());
     EXPECT_EQ(usbProgressSeen.front(), 2000);
@@ -209,15 +226,7 @@ TEST_F(UsbDownloadFixture, DamagedAndRepeatedTransfersAreMendedBeforeTheStudyIsW
 TEST_F(UsbDownloadFixture, WithoutAnnouncedSizeTheReadEndsAtErasedMemory)
 {
     record(10, false);
-    open(1);
-    driver.LoadData(study.c_str(), usbProgressAnswer);
-    EXPECT_EQ(driver.LastError, DvxOk);
-    const auto pak = ReadBytes(folder / "study.pak");
-    EXPECT_EQ(pak.size(), PakMinimumSize + memory.Blocks.size() * PakBlockSize);
-    expectStudy(frames.size() - 5 * 250);
-    // The request that meets the erased memory is retried like any damaged one, then the read
-    // ends: no further request is made.
-    EXPECT_LE(memory.Served, static_cast<int>(memory.Blocks.size() / 16) + 2 + 15);
+    expectReadEndsAtErasedMemory();
 }
 
 // A header that announces more blocks than any recorder's memory holds is read as one that leaves
@@ -227,13 +236,7 @@ TEST_F(UsbDownloadFixture, AnAnnouncedSizePastTheMemoryEndsAtErasedMemory)
 {
     record(10);
     memory.Attach(recorder, 0xFFFFFFFFu, static_cast<std::uint32_t>(frames.size()));
-    open(1);
-    driver.LoadData(study.c_str(), usbProgressAnswer);
-    EXPECT_EQ(driver.LastError, DvxOk);
-    const auto pak = ReadBytes(folder / "study.pak");
-    EXPECT_EQ(pak.size(), PakMinimumSize + memory.Blocks.size() * PakBlockSize);
-    expectStudy(frames.size() - 5 * 250);
-    EXPECT_LE(memory.Served, static_cast<int>(memory.Blocks.size() / 16) + 2 + 15);
+    expectReadEndsAtErasedMemory();
 }
 
 TEST_F(UsbDownloadFixture, CancellingAtOnceWritesNothingAndLaterKeepsWhatCame)
@@ -378,11 +381,13 @@ TEST_F(UsbDownloadFixture, TheBloodPressureMemoryBecomesTheAdFile)
     EXPECT_EQ(ad[1024 + 2] | ad[1024 + 3] << 8, 0x55AA);
     EXPECT_EQ(ad[1024 + 4], 18);
     EXPECT_TRUE(std::equal(bp.Data.begin() + 1024, bp.Data.end(), ad.begin() + 2048));
-    const auto table = TBadBlockTable::FromBytes(std::span<const std::uint8_t, BadBlockTableSize>(ad.data() + ad.size() - BadBlockTableSize, BadBlockTableSize));
+    const auto table = TBadBlockTable::FromBytes(
+        std::span<const std::uint8_t, BadBlockTableSize>(ad.data() + ad.size() - BadBlockTableSize, BadBlockTableSize));
     EXPECT_EQ(table.Count, 1);
     EXPECT_EQ(table.Group[0], 1);
     // The memory was opened with the guard word of the setting.
-    const auto guard = std::find_if(recorder.Frames.begin(), recorder.Frames.end(), [](const auto& f) { return f.Cmd == 0x293A; });
+    const auto guard
+        = std::find_if(recorder.Frames.begin(), recorder.Frames.end(), [](const auto& f) { return f.Cmd == 0x293A; });
     ASSERT_NE(guard, recorder.Frames.end());
     EXPECT_EQ(guard->Params, (Bytes { 0x42, 0x4D, 0x45, 0x4D }));
     EXPECT_FALSE(std::filesystem::exists(folder / "study.pak"));
@@ -433,7 +438,8 @@ TEST_F(UsbDownloadFixture, TheMotionChannelFollowsTheEcgIntoTheAccFile)
     for (int sub = 0; sub < 2; ++sub)
         for (int g = 0; g + 6 <= 1020; g += 6)
             for (int k = 0; k < 3; ++k)
-                PutU16(motion, static_cast<std::size_t>(sub * 1024 + g + 2 * k), static_cast<std::uint16_t>(next++ % 4096));
+                PutU16(motion, static_cast<std::size_t>(sub * 1024 + g + 2 * k),
+                    static_cast<std::uint16_t>(next++ % 4096));
     serveMotionMemory(motion);
     open(1);
     driver.LoadData(study.c_str(), usbProgressAnswer);
@@ -445,7 +451,9 @@ TEST_F(UsbDownloadFixture, TheMotionChannelFollowsTheEcgIntoTheAccFile)
     EXPECT_EQ(prefix.DigitsNumber(formats::prefixfield::Rate), 31);
     EXPECT_EQ(prefix.DigitsNumber(formats::prefixfield::Channels), 3);
     for (int i = 0; i < 1020; i += 101)
-        ASSERT_EQ(acc[1024 + 2 * static_cast<std::size_t>(i)] | acc[1025 + 2 * static_cast<std::size_t>(i)] << 8, i % 4096) << i;
+        ASSERT_EQ(
+            acc[1024 + 2 * static_cast<std::size_t>(i)] | acc[1025 + 2 * static_cast<std::size_t>(i)] << 8, i % 4096)
+            << i;
     EXPECT_NE(std::find(usbProgressSeen.begin(), usbProgressSeen.end(), 7100), usbProgressSeen.end());
     EXPECT_FALSE(std::filesystem::exists(folder / "study.reo"));
 }

@@ -38,4 +38,18 @@ inline void AnalyzeSynthetic(TResearch& study, const testsupport::SyntheticEcg& 
     run.RunFull(TAnalysisChoice {});
 }
 
+// The program's studies and recognitions take the linked library that `library` reads from the
+// results; the studies tests build take none, so that a test puts its fake in place.
+template <class Api, class Slot> void ExpectLinkedLibrary(const Api& linked, Slot library)
+{
+    TResearch study;
+    EXPECT_EQ(library(*study.Results), &linked);
+    TEcgSource signal;
+    TRecognize results(&signal);
+    EXPECT_EQ(library(results), &linked);
+    Environment env;
+    TResearch forTests(env.Defaults, env.Settings, nullptr);
+    EXPECT_EQ(library(*forTests.Results), nullptr);
+}
+
 } // namespace recognizetest

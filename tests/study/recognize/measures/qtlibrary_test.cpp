@@ -11,14 +11,7 @@ namespace {
 
 TEST(QtLibraryWiring, TheProgramsStudiesUseTheLinkedLibrary)
 {
-    TResearch study;
-    EXPECT_EQ(study.Results->QtLibrary, &IntervoApi());
-    TEcgSource signal;
-    TRecognize results(&signal);
-    EXPECT_EQ(results.QtLibrary, &IntervoApi());
-    recognizetest::Environment env;
-    TResearch forTests(env.Defaults, env.Settings, nullptr);
-    EXPECT_EQ(forTests.Results->QtLibrary, nullptr);
+    recognizetest::ExpectLinkedLibrary(IntervoApi(), [](const TRecognize& r) { return r.QtLibrary; });
 }
 
 TEST(QtLibraryWiring, AFullAnalysisMeasuresTheQtQuanta)

@@ -13,15 +13,7 @@ namespace {
 
 TEST(StLibraryWiring, TheProgramsStudiesUseTheLinkedLibrary)
 {
-    TResearch study;
-    EXPECT_EQ(study.Results->StLibrary, &SegmonApi());
-    TEcgSource signal;
-    TRecognize results(&signal);
-    EXPECT_EQ(results.StLibrary, &SegmonApi());
-    // Tests build their studies with fakes in place.
-    recognizetest::Environment env;
-    TResearch forTests(env.Defaults, env.Settings, nullptr);
-    EXPECT_EQ(forTests.Results->StLibrary, nullptr);
+    recognizetest::ExpectLinkedLibrary(SegmonApi(), [](const TRecognize& r) { return r.StLibrary; });
 }
 
 TEST(StLibraryWiring, AFullAnalysisFindsTheStEpisode)
