@@ -31,6 +31,7 @@
 #include "support/scratchfolder.h"
 #include "support/settingsfile.h"
 #include "quietwindow.h"
+#include "scriptedfiledialog.h"
 
 namespace savedstudy {
 
@@ -127,14 +128,7 @@ protected:
         options.Arguments = arguments;
         auto wnd = std::make_unique<TAppMainWnd>(over != nullptr ? *over : commands, std::move(options));
         wnd->MailLauncher = &launcher;
-        wnd->ShowFileDialog = [this](QWidget*, const FileDialogRequest& request) {
-            requests.push_back(request);
-            FileDialogAnswer answer;
-            answer.Accepted = !chosenFile.empty();
-            answer.FileName = QString::fromStdString(chosenFile);
-            answer.FilterIndex = 1;
-            return answer;
-        };
+        wnd->ShowFileDialog = ScriptedFileDialog(requests, chosenFile);
         wnd->Report()->PreviewContext.ShowModal = [this](TPreviewWnd&) { ++previews; };
         return wnd;
     }

@@ -21,6 +21,7 @@
 #include "core/tempfolder.h"
 #include "foundation/settings.h"
 #include "study/analysis/analysisfakes.h"
+#include "../scriptedfiledialog.h"
 
 namespace controllertest {
 
@@ -49,17 +50,7 @@ public:
     QWidget* DialogParent() override { return nullptr; }
     IProgress& ProgressSink() override { return progress; }
     TSettingsStore& Store() const override { return *m_store; }
-    FileDialogShow FileDialog() const override
-    {
-        return [this](QWidget*, const FileDialogRequest& request) {
-            requests.push_back(request);
-            FileDialogAnswer result;
-            result.Accepted = !chosenFile.empty();
-            result.FileName = QString::fromStdString(chosenFile);
-            result.FilterIndex = 1;
-            return result;
-        };
-    }
+    FileDialogShow FileDialog() const override { return ScriptedFileDialog(requests, chosenFile); }
 
     std::vector<QString> boxes;
     int reply = 1; // Ok
