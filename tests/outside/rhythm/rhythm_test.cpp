@@ -303,6 +303,47 @@ TEST(RhythmEvents, PrematureBeatRules)
     }
 }
 
+// Two early beats right after an isolated ventricular extrasystole are early whichever way the
+// extrasystole left the sinus node (two cycles after the sinus beat before it, or one after
+// itself): an atrial couplet. One such beat alone proves nothing (its conduction may be delayed),
+// nor do the beats after an interpolated extrasystole, which come about a cycle after the sinus
+// beat before it.
+TEST(RhythmEvents, EarlyBeatsRightAfterAVentricularExtrasystole)
+{
+    struct Case
+    {
+        const char* what;
+        std::int32_t coupling; // of the extrasystole
+        std::vector<std::int32_t> after; // the intervals after it
+        std::size_t premature; // supraventricular beats in premature events
+        bool ventricularAlone; // the extrasystole is an event of its own
+    };
+    const Case cases[] = {
+        { "couplet", 190, { 130, 110, 300 }, 2, false },
+        { "run of three", 190, { 130, 110, 110, 300 }, 3, false },
+        { "one early beat", 190, { 130, 300 }, 0, true },
+        // The first beat after it is the sinus one; the second is early against it.
+        { "interpolated", 160, { 90, 110, 300 }, 1, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Beats b;
+        b.repeat(20, 250).then(c.coupling, 'V');
+        for (const std::int32_t rr : c.after)
+            b.then(rr);
+        b.repeat(10, 250);
+        const Reports run = analyse(b);
+        std::size_t premature = 0;
+        for (const TViolate& v : run.events)
+            for (std::size_t k = 22; k < 22 + c.after.size(); ++k)
+                if (v.Start <= b.list()[k].Position && b.list()[k].Position <= v.End
+                    && v.Type != ViolateVentricularExtrasystole && v.Type != ViolatePause)
+                    ++premature;
+        EXPECT_EQ(premature, c.premature);
+        EXPECT_EQ(run.OfType(ViolateVentricularExtrasystole).size(), c.ventricularAlone ? 1u : 0u);
+    }
+}
+
 // The recognition's atrial likeness (recog.h) lets a beat that is only a little early count when
 // its wave before the QRS is not the sinus one, and only then.
 TEST(RhythmEvents, AnAtrialWaveUnlikeTheSinusOneTellsABarelyPrematureBeat)
