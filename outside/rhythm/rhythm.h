@@ -132,9 +132,11 @@
 //                                     as often as a random sequence and uncorrelated at lags 1 to
 //                                     4, without an atrial wave like the sinus one before nine
 //                                     beats in ten (nor before a quarter of them, whose interval
-//                                     is then steady, its middle half within 10 % of its median,
-//                                     and at least 25 % longer than before the others: frequent
-//                                     atrial extrasystoles), in at least 60 % of the windows over a
+//                                     is then at least 25 % longer than before the others and
+//                                     steady, its middle half within 10 % of its median, or, with
+//                                     the wave clear (their median likeness 0.9 or more), its
+//                                     lower quartile above the others' upper one: frequent atrial
+//                                     extrasystoles), in at least 60 % of the windows over a
 //                                     minute and a half, for at least half a minute
 //   8 atrial flutter                  such a stretch whose intervals fall on whole multiples
 //                                     (2 to 8) of one atrial cycle of 160-280 ms; its windows
@@ -153,7 +155,10 @@
 //   per minute), 6 wandering pacemaker (P waves of both polarities, each in a quarter of the
 //   beats or more, or a PQ varying over more than 40 ms), 4 atrial rhythm (P waves of the
 //   opposite polarity to the recording's usual one in 60 % of the beats or more).
-// A change of sinus kind lasting fewer than 3 blocks takes the kind before it.
+// A change of sinus kind lasting fewer than 3 blocks takes the kind before it. An atrial
+// fibrillation or flutter segment, found by windows that lag the arrhythmia, also takes in the
+// beats of its irregular onset and end as the premature beats above leave them out, but at most
+// 24 beats on each side (further out, irregular beats beside an episode are as often ectopy).
 // The user's corrections win over the analysis: over each correction's stretch [Start, End] the
 // segment is the correction as given (kind 14: no segment there), the automatic segments are cut
 // around it, and the corrected kind also decides whether premature beats are looked for there

@@ -1199,6 +1199,45 @@ TEST(RhythmBase, SinusPWavesBeforeTheBeatsRuleOutFibrillation)
     }
 }
 
+// A slow sinus node that wanders from 1.5 s to 6 s, outnumbered by atrial extrasystoles single and
+// in runs, is no fibrillation: its beats carry the sinus wave itself and end cycles well apart
+// from the extrasystoles' couplings. In fibrillation the waves that pass for the sinus one come
+// after the longer intervals too (a quieter baseline), but only just pass.
+TEST(RhythmBase, AWanderingSlowSinusRhythmAmidAtrialBeatsIsNoFibrillation)
+{
+    for (const bool fibrillation : { false, true }) {
+        SCOPED_TRACE(fibrillation ? "fibrillation" : "slow sinus rhythm");
+        Beats b;
+        Irregular random;
+        const auto mark = [&](int likeness) {
+            b.list().back().Reserved80[RecogAtrialLikenessByte] = static_cast<std::uint8_t>(101 + likeness);
+        };
+        while (b.list().size() < 600) {
+            if (fibrillation) {
+                const std::int32_t rr = random.Next(120, 280);
+                b.then(rr);
+                mark(rr > 200 ? random.Next(72, 82) : random.Next(-60, 40));
+                continue;
+            }
+            const int atrial = random.Next(0, 4);
+            for (int k = 0; k < atrial; ++k) {
+                b.then(random.Next(150, 250));
+                mark(random.Next(-10, 30));
+            }
+            b.then(random.Next(375, 1500));
+            mark(random.Next(95, 99));
+        }
+        const Reports run = analyse(b);
+        std::size_t atrialFibrillation = 0;
+        for (std::size_t k = 100; k < 500; ++k)
+            atrialFibrillation += run.KindAt(b.list()[k].Position) == RhythmAtrialFibrillation ? 1 : 0;
+        if (fibrillation)
+            EXPECT_EQ(atrialFibrillation, 400u);
+        else
+            EXPECT_EQ(atrialFibrillation, 0u);
+    }
+}
+
 TEST(RhythmBase, PWavesTellAtrialAndJunctionalRhythms)
 {
     // Sinus P waves (upright, the recording's usual polarity) for 200 beats, then none for 100
