@@ -31,11 +31,13 @@ struct AtrialWindow
 // premature beats of the normal shape teach nothing even where they outnumber the sinus beats)
 // and no later than 160 % (so that the beats after a compensatory pause count and escape
 // beats do not), so that the P wave of the sinus node, and not the T wave of the beat before an
-// early one, is what is averaged.
+// early one, is what is averaged; after a beat of another shape, only at 120 % or later (a
+// ventricular beat's T wave reaches into the window of a sinus beat that follows it sooner).
 // A window with far less in it than those learnt (a quarter of their mean energy) holds no P wave
-// and teaches nothing; nor, once the template has been learnt from the longer cycles of a full
-// memory, does one less alike than a sinus wave is (a junctional rhythm's retrograde wave),
-// unless such windows go on for a thousand sinus beats.
+// and teaches nothing; nor, once the template has settled (learnt from the longer cycles of a
+// full memory, a template's worth of windows in a row like it: fibrillation waves never are),
+// does one less alike than a sinus wave is (a junctional rhythm's retrograde wave), unless such
+// windows go on for a thousand sinus beats.
 // Each window is detrended per lead (a straight line fitted by least squares is taken away),
 // which removes the baseline and its slow wander and keeps the shape.
 //

@@ -235,11 +235,16 @@ void BeatRun::judgeAtrial(Beat& beat)
         return;
     if (beat.Family != normal || beat.Rr < 0.9 * rr || beat.Rr > 1.6 * rr)
         return;
+    // After a beat of another shape the window may hold that beat's T wave: a ventricular
+    // extrasystole's reaches far, and only a pause well past the cycle leaves the window clear.
+    if (m_beats[m_beats.size() - 2].Family != normal && beat.Rr < 1.2 * rr)
+        return;
     // A window unlike the sinus wave learnt is another rhythm's (a junctional one with its
     // retrograde P wave, an atrial one) and teaches nothing; only when such windows go on for
     // long is the wave learnt afresh. Until the longer cycles are known from a full memory of
-    // intervals, and a template's worth of windows has been learnt from them, every window
-    // teaches: at the start, atrial beats that outnumber the sinus ones may have taught theirs.
+    // intervals, and a template's worth of windows in a row like it has been learnt from them,
+    // every window teaches: at the start, atrial beats that outnumber the sinus ones may have
+    // taught theirs, and fibrillation waves, unlike each other, average to no wave at all.
     const bool settled = m_settledWindows >= AtrialTemplate::Memory;
     if (settled && known && correlation < AtrialTemplate::Unlike && ++m_unlikeWindows < AtrialTemplate::Relearn)
         return;
@@ -250,7 +255,7 @@ void BeatRun::judgeAtrial(Beat& beat)
     m_unlikeWindows = 0;
     m_atrial.Learn(window);
     if (m_longCycles.Full() && !settled)
-        ++m_settledWindows;
+        m_settledWindows = known && correlation >= AtrialTemplate::Unlike ? m_settledWindows + 1 : 0;
 }
 
 bool BeatRun::report(std::size_t index, std::int64_t nextPosition)

@@ -64,7 +64,7 @@ private:
     AtrialTemplate m_atrial;
     LongCycles m_longCycles; // of the normal family
     int m_unlikeWindows = 0; // sinus beats in a row whose window was unlike the template
-    int m_settledWindows = 0; // windows learnt since the longer cycles were known, up to Memory
+    int m_settledWindows = 0; // like windows in a row learnt since the longer cycles were known, up to Memory
     double m_normalOnset = 0; // running mean of the normal beats' QRS onset (offset)
     int m_normalOnsets = 0; // normal beats in it, up to 32
     std::deque<Held> m_held; // delineated, not yet judged

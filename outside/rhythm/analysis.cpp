@@ -28,7 +28,12 @@ bool Analyse(const std::vector<Beat>& beats, const Limits& limits, const std::ve
     pacer.Pass(2);
     if (!FindEvents(beats, prematurity, limits, pacer, result.Events))
         return false;
-    result.Segments = BuildSegments(beats, automatic, corrections, limits);
+    // The segments a fibrillation or flutter stretch reports take in the irregular beats of its
+    // onset and end that the windows found late, but only as far as the windows lag (three blocks):
+    // further out the irregular beats beside an episode are as often ectopy in sinus rhythm.
+    std::vector<std::int16_t> reported = automatic;
+    WidenFibrillation(beats, corrections, reported, ReportedBorderBeats);
+    result.Segments = BuildSegments(beats, reported, corrections, limits);
     return true;
 }
 

@@ -174,6 +174,20 @@ bool sinusPace(const std::vector<Beat>& beats, std::size_t i, std::int32_t cycle
     return sinusLike(b) && std::int64_t { next.Rr } * 10 < rr * 9;
 }
 
+// A beat right after an isolated ventricular extrasystole is early whichever way the sinus node
+// went: left alone, its next beat comes two cycles after the sinus beat before the extrasystole;
+// reset, a whole cycle after the extrasystole. A beat a tenth short of both, and more than a cycle
+// and a fifth after the sinus beat (an interpolated extrasystole leaves the sinus beat after it
+// at about one cycle), is early (premature only when an early beat follows it: FindPrematurity).
+bool earlyAfterVentricular(const std::vector<Beat>& beats, std::size_t i, std::int32_t cycle)
+{
+    if (i < 3 || beats[i - 2].Class != 'N' || !beats[i - 1].Measured)
+        return false;
+    const std::int64_t span = std::int64_t { beats[i].Position } - beats[i - 2].Position;
+    return std::int64_t { beats[i].Rr } * 10 < std::int64_t { cycle } * 9 && span * 10 < std::int64_t { cycle } * 18
+        && span * 10 > std::int64_t { cycle } * 12;
+}
+
 bool early(const std::vector<Beat>& beats, std::size_t i, std::int32_t cycle, Atrial atrial, const Limits& limits)
 {
     const Beat& b = beats[i];
@@ -181,11 +195,13 @@ bool early(const std::vector<Beat>& beats, std::size_t i, std::int32_t cycle, At
         || sinusPace(beats, i, cycle, atrial))
         return false;
     const Beat& before = beats[i - 1];
-    if (before.Class != 'N')
-        return false;
     if (limits.MaxPreEctopic > 0 && b.Rr > limits.MaxPreEctopic)
         return false;
     const std::int64_t rr = b.Rr;
+    if (before.Class == 'V')
+        return earlyAfterVentricular(beats, i, cycle);
+    if (before.Class != 'N')
+        return false;
     if (atrial == Atrial::Differs)
         return rr * 100 < std::int64_t { cycle } * AtrialEarly;
     const bool sinusBefore = before.Measured && supraventricular(beats[i - 2].Class);
@@ -364,6 +380,10 @@ bool FindPrematurity(const std::vector<Beat>& beats, const std::vector<std::int1
                     = std::int64_t { beats[i].Rr } * (ectopic ? 10 : 5) < std::int64_t { cycle } * (ectopic ? 9 : 4);
         }
         premature = premature || resumes || ownRun(beats, i, last, cycle);
+        // After an extrasystole one beat proves little (its conduction may be delayed), two early
+        // beats in a row do, and so does a run that goes on after it.
+        if (beats[i - 1].Class == 'V' && last == i && !resumes)
+            premature = false;
         // A run is aberrant or ventricular when half its beats or more are wide; a wide beat or
         // two in a longer run is aberrant conduction within it (or a QRS end measured late).
         // Only runs without any wide beat tell a change of the sinus rate.

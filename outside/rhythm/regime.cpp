@@ -37,6 +37,8 @@ constexpr std::int64_t SinusWaveLonger = 125; // per cent
 // .. and those intervals are as steady as a sinus rhythm: their middle half within a tenth of
 // their median (in fibrillation the long intervals are as scattered as the short ones).
 constexpr std::int64_t SinusWaveSpread = 10; // per cent
+// .. or, for a sinus node that wanders, the sinus waves as clear as the template itself.
+constexpr std::int32_t ClearSinusLikeness = 90; // hundredths of correlation
 constexpr std::int32_t RegimeTachycardiaRr = 150; // 100 per minute
 constexpr std::int32_t BradycardiaRr = 250; // 60 per minute
 constexpr std::size_t MinSinusBlocks = 3;
@@ -388,7 +390,21 @@ private:
         const std::int64_t sinusRr = percentile(m_sinusWaveRr, 50);
         const std::int64_t otherRr = percentile(m_otherWaveRr, 50);
         const std::int64_t spread = percentile(m_sinusWaveRr, 75) - percentile(m_sinusWaveRr, 25);
-        return sinusRr * 100 >= otherRr * SinusWaveLonger && spread * 100 <= sinusRr * SinusWaveSpread;
+        if (sinusRr * 100 < otherRr * SinusWaveLonger)
+            return false;
+        if (spread * 100 <= sinusRr * SinusWaveSpread)
+            return true;
+        // A slow sinus node may wander widely, yet its cycles stay apart from the couplings of the
+        // atrial beats (the shorter quarter of them longer than the longer quarter of those), and
+        // its waves are the template itself, where in fibrillation the waves that pass for it
+        // after the longer intervals, on a quieter baseline, only just do.
+        if (percentile(m_sinusWaveRr, 25) <= percentile(m_otherWaveRr, 75))
+            return false;
+        m_scratch.clear();
+        for (const std::int32_t likeness : m_likeness)
+            if (likeness >= SinusAtrialLikeness)
+                m_scratch.push_back(likeness);
+        return percentile(m_scratch, 50) >= ClearSinusLikeness;
     }
 
     // Steps of a flutter's block however alike the waves before the beats are: the flutter wave
@@ -562,8 +578,8 @@ bool FindBaseRhythm(const std::vector<Beat>& beats, Pacer& pacer, std::vector<st
     return true;
 }
 
-void WidenFibrillation(
-    const std::vector<Beat>& beats, const std::vector<TViolate>& corrections, std::vector<std::int16_t>& kinds)
+void WidenFibrillation(const std::vector<Beat>& beats, const std::vector<TViolate>& corrections,
+    std::vector<std::int16_t>& kinds, std::size_t reach)
 {
     const std::size_t n = beats.size();
     std::vector<std::uint8_t> corrected(n, 0);
@@ -633,13 +649,13 @@ void WidenFibrillation(
         }
         // Back to the beat that ends a steady sinus rhythm, on to the one that starts one.
         std::size_t from = s;
-        for (std::size_t k = 0; k < BorderBeats && from > 1 && widens(from - 1); ++k) {
+        for (std::size_t k = 0; k < reach && from > 1 && widens(from - 1); ++k) {
             if (steady(from - 1, -1, flutter.cycle))
                 break;
             kinds[--from] = found[s];
         }
         std::size_t to = e;
-        for (std::size_t k = 0; k < BorderBeats && to + 2 < n && widens(to + 1); ++k) {
+        for (std::size_t k = 0; k < reach && to + 2 < n && widens(to + 1); ++k) {
             if (steady(to + 2, 1, flutter.cycle))
                 break;
             kinds[++to] = found[e];

@@ -37,18 +37,23 @@ namespace rhythm {
 bool FindBaseRhythm(const std::vector<Beat>& beats, Pacer& pacer, std::vector<std::int16_t>& kinds);
 
 // The base rhythm premature beats are judged by: `kinds` (with the user's corrections) where each
-// atrial fibrillation or flutter stretch also takes the beats of its irregular onset and end.
-// The stretches are judged over windows of beats and so begin some blocks after the
-// arrhythmia's first beat and end some before its last; the beats between, judged against the
-// sinus cycle from before, would read as runs of premature beats. Before each stretch, back to
-// the last beat that ends a steady sinus rhythm, and after it, up to the first beat that starts
-// one, the beats of an organised supraventricular kind take the stretch's kind, at most five
-// blocks on each side. A steady sinus rhythm is four cycles within 15 % of each other, each an
-// interval between two supraventricular beats or half the span across an isolated ventricular
-// extrasystole, none ending on a beat whose atrial wave correlates negatively with the usual
-// one, and, next to a flutter, not all on multiples (2 to 4) of its atrial cycle. A beat inside
-// one of the user's corrections keeps the kind the user gave.
-void WidenFibrillation(
-    const std::vector<Beat>& beats, const std::vector<TViolate>& corrections, std::vector<std::int16_t>& kinds);
+// atrial fibrillation or flutter stretch also takes the beats of its irregular onset and end. The
+// stretches are judged over windows of beats and so begin some blocks after the arrhythmia's first
+// beat and end some before its last; the beats between, judged against the sinus cycle from before,
+// would read as runs of premature beats. Before each stretch, back to the last beat that ends a
+// steady sinus rhythm, and after it, up to the first beat that starts one, the beats of an
+// organised supraventricular kind take the stretch's kind, at most `reach` beats (five blocks
+// unless told) on each side. A steady sinus rhythm is four cycles within 15 % of each other, each
+// an interval between two supraventricular beats or half the span across an isolated ventricular
+// extrasystole, none ending on a beat whose atrial wave correlates negatively with the usual one,
+// and, next to a flutter, not all on multiples (2 to 4) of its atrial cycle. A beat inside one of
+// the user's corrections keeps the kind the user gave.
+void WidenFibrillation(const std::vector<Beat>& beats, const std::vector<TViolate>& corrections,
+    std::vector<std::int16_t>& kinds, std::size_t reach = 40);
+
+// How far the reported fibrillation and flutter segments reach past the stretches the windows
+// find (WidenFibrillation): the three blocks the vote over the windows may lag behind the
+// arrhythmia.
+inline constexpr std::size_t ReportedBorderBeats = 24;
 
 } // namespace rhythm

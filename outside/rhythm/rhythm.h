@@ -76,7 +76,11 @@
 // node alone, so a bigeminy still tells the cycle); it is trusted once 4 are known, while they
 // agree within 40 % and while the last of them is at most 10 s old. An 'N' beat that follows an 'N'
 // beat is early when its interval is below 90 % of the cycle, below 90 % of the interval before it
-// when that one is a sinus interval, and at most MaxPreEctopic. Early beats in a row are judged
+// when that one is a sinus interval, and at most MaxPreEctopic; one that follows an isolated
+// ventricular extrasystole is early when its interval is below 90 % of the cycle and the span
+// from the sinus beat before the extrasystole lies between 120 % and 180 % of it (the sinus node
+// would come a cycle after the extrasystole or two after that beat; an interpolated extrasystole
+// leaves about one), premature only with an early beat after it. Early beats in a row are judged
 // together: they are premature when the cycle after them is longer than their last interval by at
 // least a fifth of the sinus cycle (the sinus node was reset), or, for one or two of them followed
 // by a ventricular, paced or fusion beat, when the first came 20 % early, or, for three or more
@@ -96,21 +100,21 @@
 // is at least 75 % of the one before and above 75 % of the cycle, and either the beat after it
 // carries a wave at 0.7 or more at an interval within 10 % of its own (an atrial premature beat
 // resets the node, whose next beat comes a whole cycle later), or its own wave correlates at 0.7
-// or more and the beat after it comes a tenth sooner (the premature beat is that one). Where the waves tell the sinus beats
-// (a quarter of the last 16 supraventricular beats at 0.7 or more), only intervals that end on a
-// beat with the sinus wave (0.7 or more) are sinus intervals, and so is the interval after an
-// early beat with another wave when it lies within 80 % to 125 % of the cycle (the sinus node was
-// reset): atrial extrasystoles may then outnumber the sinus beats. A run of three or more
-// premature beats that one beat of another kind interrupts goes on after it against the same
-// cycle (the beat after the interruption starts it again when it is 10 % early), however long it
-// lasts. Premature beats are not looked for
-// where the base rhythm is atrial fibrillation or flutter, an idioventricular, irregular or paced
-// rhythm; there the sinus cycle is forgotten, to be learnt again from the sinus rhythm that
-// follows. Nor are they at the irregular onset and end of a fibrillation or flutter segment, which
-// the windows below find some blocks late: before it back to the last beat that ends a steady
-// sinus rhythm, after it up to the first that starts one (four cycles within 15 % of each other,
-// none ending on a beat whose atrial wave correlates negatively with the sinus one, and next to a
-// flutter not all on multiples of its atrial cycle), at most 40 beats each side.
+// or more and the beat after it comes a tenth sooner (the premature beat is that one). Where the
+// waves tell the sinus beats (a quarter of the last 16 supraventricular beats at 0.7 or more), only
+// intervals that end on a beat with the sinus wave (0.7 or more) are sinus intervals, and so is the
+// interval after an early beat with another wave when it lies within 80 % to 125 % of the cycle
+// (the sinus node was reset): atrial extrasystoles may then outnumber the sinus beats. A run of
+// three or more premature beats that one beat of another kind interrupts goes on after it against
+// the same cycle (the beat after the interruption starts it again when it is 10 % early), however
+// long it lasts. Premature beats are not looked for where the base rhythm is atrial fibrillation or
+// flutter, an idioventricular, irregular or paced rhythm; there the sinus cycle is forgotten, to be
+// learnt again from the sinus rhythm that follows. Nor are they at the irregular onset and end of a
+// fibrillation or flutter segment, which the windows below find some blocks late: before it back to
+// the last beat that ends a steady sinus rhythm, after it up to the first that starts one (four
+// cycles within 15 % of each other, none ending on a beat whose atrial wave correlates negatively
+// with the sinus one, and next to a flutter not all on multiples of its atrial cycle), at most 40
+// beats each side.
 //
 // Base-rhythm segments (kind 1, record { start, end, kind }): contiguous over the beats, each
 // from its first beat's start to the sample before the next segment's first beat (the last one to
@@ -128,9 +132,11 @@
 //                                     as often as a random sequence and uncorrelated at lags 1 to
 //                                     4, without an atrial wave like the sinus one before nine
 //                                     beats in ten (nor before a quarter of them, whose interval
-//                                     is then steady, its middle half within 10 % of its median,
-//                                     and at least 25 % longer than before the others: frequent
-//                                     atrial extrasystoles), in at least 60 % of the windows over a
+//                                     is then at least 25 % longer than before the others and
+//                                     steady, its middle half within 10 % of its median, or, with
+//                                     the wave clear (their median likeness 0.9 or more), its
+//                                     lower quartile above the others' upper one: frequent atrial
+//                                     extrasystoles), in at least 60 % of the windows over a
 //                                     minute and a half, for at least half a minute
 //   8 atrial flutter                  such a stretch whose intervals fall on whole multiples
 //                                     (2 to 8) of one atrial cycle of 160-280 ms; its windows
@@ -149,7 +155,10 @@
 //   per minute), 6 wandering pacemaker (P waves of both polarities, each in a quarter of the
 //   beats or more, or a PQ varying over more than 40 ms), 4 atrial rhythm (P waves of the
 //   opposite polarity to the recording's usual one in 60 % of the beats or more).
-// A change of sinus kind lasting fewer than 3 blocks takes the kind before it.
+// A change of sinus kind lasting fewer than 3 blocks takes the kind before it. An atrial
+// fibrillation or flutter segment, found by windows that lag the arrhythmia, also takes in the
+// beats of its irregular onset and end as the premature beats above leave them out, but at most
+// 24 beats on each side (further out, irregular beats beside an episode are as often ectopy).
 // The user's corrections win over the analysis: over each correction's stretch [Start, End] the
 // segment is the correction as given (kind 14: no segment there), the automatic segments are cut
 // around it, and the corrected kind also decides whether premature beats are looked for there

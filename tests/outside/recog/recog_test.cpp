@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <numbers>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -170,12 +171,16 @@ void storeMillivolts(const std::vector<double>& mv, std::uint32_t seed, Syntheti
 
 // Three leads of sinus beats at 75 per minute, each with its P wave 160 ms before the R peak,
 // except the beats of `ectopic`: an inverted P wave 120 ms before it (a low atrial focus), or
-// none (`absent`). Intervals come from `rr` (samples before each beat).
+// none (`absent`). Intervals come from `rr` (samples before each beat). A fibrillating beat has
+// fibrillation waves of its own phase before it instead of a P wave; a ventricular one is wide,
+// without a P wave, with a tall inverted T wave that lasts until some 500 ms after it.
 enum class AtrialWave
 {
     Sinus,
     Ectopic,
     Absent,
+    Fibrillation,
+    Ventricular,
 };
 
 SyntheticEcg atrialFixture(const std::vector<std::int32_t>& rr, const std::vector<AtrialWave>& waves)
@@ -194,15 +199,19 @@ SyntheticEcg atrialFixture(const std::vector<std::int32_t>& rr, const std::vecto
     for (std::size_t k = 0; k < rr.size(); ++k) {
         at += rr[k];
         e.Beats.push_back({ at, 'N', -1, -1 });
-        for (std::int64_t n = at - 100; n < at + 150; ++n) {
+        for (std::int64_t n = at - 100; n < std::min(at + 150, e.Frames); ++n) {
             const double t = static_cast<double>(n - at) / 250.0;
             double p = 0.15 * gauss(t, -0.16, 0.022);
             if (waves[k] == AtrialWave::Ectopic)
                 p = -0.15 * gauss(t, -0.12, 0.020);
-            else if (waves[k] == AtrialWave::Absent)
+            else if (waves[k] == AtrialWave::Absent || waves[k] == AtrialWave::Ventricular)
                 p = 0.0;
-            const double qrst = -0.1 * gauss(t, -0.025, 0.008) + 1.1 * gauss(t, 0.0, 0.010)
-                - 0.25 * gauss(t, 0.028, 0.009) + 0.3 * gauss(t, 0.26, 0.045);
+            else if (waves[k] == AtrialWave::Fibrillation)
+                p = t < -0.03 ? 0.06 * std::sin(2 * std::numbers::pi * 6.3 * t + 2.4 * static_cast<double>(k)) : 0.0;
+            double qrst = -0.1 * gauss(t, -0.025, 0.008) + 1.1 * gauss(t, 0.0, 0.010) - 0.25 * gauss(t, 0.028, 0.009)
+                + 0.3 * gauss(t, 0.26, 0.045);
+            if (waves[k] == AtrialWave::Ventricular)
+                qrst = 1.2 * gauss(t, 0.0, 0.030) - 0.5 * gauss(t, 0.06, 0.025) - 0.6 * gauss(t, 0.36, 0.07);
             for (int l = 0; l < 3; ++l)
                 mv[static_cast<std::size_t>(n * 3 + l)] += gain[l] * (p + qrst);
         }
@@ -437,6 +446,70 @@ TEST(Recog, AJunctionalStretchDoesNotTeachTheSinusWave)
             EXPECT_GE(r.beats[k].Reserved80[RecogAtrialLikenessByte], 101 + 90) << k;
         for (std::size_t k = back - 40; k < back; ++k)
             EXPECT_LT(r.beats[k].Reserved80[RecogAtrialLikenessByte], 101 + 50) << k;
+    }
+}
+
+// The sinus wave is not settled from windows that are unlike each other: a recording that opens
+// in atrial fibrillation has only fibrillation waves before its beats, whose mean is no wave, and
+// the sinus rhythm that follows must still teach its own. Nor does the T wave of a ventricular
+// beat teach it, which reaches into the window of the sinus beat after it when the pause after
+// the extrasystole is short (a late extrasystole in a trigeminy): the sinus beats that follow
+// sinus beats keep a clear likeness.
+TEST(Recog, TheSinusWaveIsLearntFromSinusWindowsOnly)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<std::int32_t> rr;
+        std::vector<AtrialWave> waves;
+        std::size_t judgedFrom;
+    };
+    std::vector<Case> cases;
+    {
+        Case c { "fibrillation first", {}, {}, 0 };
+        std::uint32_t state = 5;
+        for (int k = 0; k < 260; ++k) {
+            state = state * 1664525u + 1013904223u;
+            c.rr.push_back(110 + static_cast<std::int32_t>((state >> 8) % 150));
+            c.waves.push_back(AtrialWave::Fibrillation);
+        }
+        for (int k = 0; k < 200; ++k) {
+            c.rr.push_back(200 + 4 * (k % 3));
+            c.waves.push_back(AtrialWave::Sinus);
+        }
+        c.judgedFrom = c.rr.size() - 60;
+        cases.push_back(std::move(c));
+    }
+    {
+        Case c { "ventricular trigeminy", {}, {}, 40 };
+        for (int k = 0; k < 6; ++k) {
+            c.rr.push_back(140);
+            c.waves.push_back(AtrialWave::Sinus);
+        }
+        for (int k = 0; k < 110; ++k) {
+            c.rr.push_back(125);
+            c.waves.push_back(AtrialWave::Ventricular);
+            c.rr.push_back(150);
+            c.waves.push_back(AtrialWave::Sinus);
+            c.rr.push_back(140 + 4 * (k % 2));
+            c.waves.push_back(AtrialWave::Sinus);
+        }
+        cases.push_back(std::move(c));
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const SyntheticEcg e = atrialFixture(c.rr, c.waves);
+        const Outcome r = run(e, 3);
+        ASSERT_EQ(r.result, 0);
+        ASSERT_EQ(r.beats.size(), e.Beats.size());
+        std::size_t judged = 0;
+        for (std::size_t k = c.judgedFrom; k < r.beats.size(); ++k) {
+            if (c.waves[k] != AtrialWave::Sinus || c.waves[k - 1] != AtrialWave::Sinus)
+                continue;
+            EXPECT_GE(r.beats[k].Reserved80[RecogAtrialLikenessByte], 101 + 90) << k;
+            ++judged;
+        }
+        EXPECT_GE(judged, 50u);
     }
 }
 

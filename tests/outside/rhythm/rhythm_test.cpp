@@ -303,6 +303,47 @@ TEST(RhythmEvents, PrematureBeatRules)
     }
 }
 
+// Two early beats right after an isolated ventricular extrasystole are early whichever way the
+// extrasystole left the sinus node (two cycles after the sinus beat before it, or one after
+// itself): an atrial couplet. One such beat alone proves nothing (its conduction may be delayed),
+// nor do the beats after an interpolated extrasystole, which come about a cycle after the sinus
+// beat before it.
+TEST(RhythmEvents, EarlyBeatsRightAfterAVentricularExtrasystole)
+{
+    struct Case
+    {
+        const char* what;
+        std::int32_t coupling; // of the extrasystole
+        std::vector<std::int32_t> after; // the intervals after it
+        std::size_t premature; // supraventricular beats in premature events
+        bool ventricularAlone; // the extrasystole is an event of its own
+    };
+    const Case cases[] = {
+        { "couplet", 190, { 130, 110, 300 }, 2, false },
+        { "run of three", 190, { 130, 110, 110, 300 }, 3, false },
+        { "one early beat", 190, { 130, 300 }, 0, true },
+        // The first beat after it is the sinus one; the second is early against it.
+        { "interpolated", 160, { 90, 110, 300 }, 1, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Beats b;
+        b.repeat(20, 250).then(c.coupling, 'V');
+        for (const std::int32_t rr : c.after)
+            b.then(rr);
+        b.repeat(10, 250);
+        const Reports run = analyse(b);
+        std::size_t premature = 0;
+        for (const TViolate& v : run.events)
+            for (std::size_t k = 22; k < 22 + c.after.size(); ++k)
+                if (v.Start <= b.list()[k].Position && b.list()[k].Position <= v.End
+                    && v.Type != ViolateVentricularExtrasystole && v.Type != ViolatePause)
+                    ++premature;
+        EXPECT_EQ(premature, c.premature);
+        EXPECT_EQ(run.OfType(ViolateVentricularExtrasystole).size(), c.ventricularAlone ? 1u : 0u);
+    }
+}
+
 // The recognition's atrial likeness (recog.h) lets a beat that is only a little early count when
 // its wave before the QRS is not the sinus one, and only then.
 TEST(RhythmEvents, AnAtrialWaveUnlikeTheSinusOneTellsABarelyPrematureBeat)
@@ -1155,6 +1196,45 @@ TEST(RhythmBase, SinusPWavesBeforeTheBeatsRuleOutFibrillation)
         } else {
             EXPECT_EQ(kind, RhythmAtrialFibrillation) << static_cast<int>(waves);
         }
+    }
+}
+
+// A slow sinus node that wanders from 1.5 s to 6 s, outnumbered by atrial extrasystoles single and
+// in runs, is no fibrillation: its beats carry the sinus wave itself and end cycles well apart
+// from the extrasystoles' couplings. In fibrillation the waves that pass for the sinus one come
+// after the longer intervals too (a quieter baseline), but only just pass.
+TEST(RhythmBase, AWanderingSlowSinusRhythmAmidAtrialBeatsIsNoFibrillation)
+{
+    for (const bool fibrillation : { false, true }) {
+        SCOPED_TRACE(fibrillation ? "fibrillation" : "slow sinus rhythm");
+        Beats b;
+        Irregular random;
+        const auto mark = [&](int likeness) {
+            b.list().back().Reserved80[RecogAtrialLikenessByte] = static_cast<std::uint8_t>(101 + likeness);
+        };
+        while (b.list().size() < 600) {
+            if (fibrillation) {
+                const std::int32_t rr = random.Next(120, 280);
+                b.then(rr);
+                mark(rr > 200 ? random.Next(72, 82) : random.Next(-60, 40));
+                continue;
+            }
+            const int atrial = random.Next(0, 4);
+            for (int k = 0; k < atrial; ++k) {
+                b.then(random.Next(150, 250));
+                mark(random.Next(-10, 30));
+            }
+            b.then(random.Next(375, 1500));
+            mark(random.Next(95, 99));
+        }
+        const Reports run = analyse(b);
+        std::size_t atrialFibrillation = 0;
+        for (std::size_t k = 100; k < 500; ++k)
+            atrialFibrillation += run.KindAt(b.list()[k].Position) == RhythmAtrialFibrillation ? 1 : 0;
+        if (fibrillation)
+            EXPECT_EQ(atrialFibrillation, 400u);
+        else
+            EXPECT_EQ(atrialFibrillation, 0u);
     }
 }
 

@@ -273,12 +273,12 @@ TEST(HrvSynthetic, TheDaysFibrillationKeepsOutOfTheNnSeries)
         }
     }
     ASSERT_FALSE(fibrillation.empty());
-    // The analysis finds the fibrillation some 10 s after it starts and leaves it some 10 s before
-    // it ends: the irregular intervals of those borders, no longer premature beats, stay in the NN
-    // series and about double a fibrillation quarter's RMSSD (40-48 ms against 8-24 in sinus
-    // rhythm); the fibrillation itself would make it 150-210 ms.
+    // The episode takes in the irregular beats of its onset and end that the windows find late,
+    // so that few of them stay in the NN series (with all of them a fibrillation quarter's RMSSD
+    // doubles, to 40-48 ms against 8-24 in sinus rhythm; the fibrillation itself would make it
+    // 150-210 ms).
     for (const double rmssd : fibrillation) {
         EXPECT_GE(rmssd, 0.8 * sinusLow) << sinusLow << "-" << sinusHigh << " ms";
-        EXPECT_LE(rmssd, 2.5 * sinusHigh) << sinusLow << "-" << sinusHigh << " ms";
+        EXPECT_LE(rmssd, 1.5 * sinusHigh) << sinusLow << "-" << sinusHigh << " ms";
     }
 }
