@@ -41,11 +41,8 @@ TClearMonWnd::TClearMonWnd(const TPageContext& context, IDvx& dvx, QWidget* pare
 }
 
 TClearMonWnd::TClearMonWnd(const TPageContext& context, IDvx& dvx, const std::string& oximeterLibrary, QWidget* parent)
-    : TFixedDialog(context.Settings, QStringLiteral("ClearMonWnd"), QStringLiteral("Очистка памяти"),
+    : TDevicePollWnd(context, dvx, oximeterLibrary, QStringLiteral("ClearMonWnd"), QStringLiteral("Очистка памяти"),
         QSize(clearMonWidth, clearMonHeight), parent)
-    , Oximeter(std::make_unique<TOximeter>(oximeterLibrary))
-    , m_context(context)
-    , m_dvx(dvx)
 {
     IcoImage = new QLabel(this);
     IcoImage->setObjectName(QStringLiteral("IcoImage"));
@@ -58,18 +55,10 @@ TClearMonWnd::TClearMonWnd(const TPageContext& context, IDvx& dvx, const std::st
     InfoLabel->setAlignment(Qt::AlignCenter);
     InfoLabel->setWordWrap(true);
 
-    InfoGrid = new QTableWidget(ClearMonRowCount, 2, this);
-    InfoGrid->setObjectName(QStringLiteral("InfoGrid"));
-    InfoGrid->setGeometry(12, 50, clearMonWidth - 24, ClearMonRowCount * 17 + 2);
-    InfoGrid->horizontalHeader()->hide();
-    InfoGrid->verticalHeader()->hide();
-    InfoGrid->verticalHeader()->setMinimumSectionSize(17);
-    InfoGrid->verticalHeader()->setDefaultSectionSize(17);
+    InfoGrid = MakeRecorderInfoGrid(this, QStringLiteral("InfoGrid"), ClearMonRowCount, 17,
+        QRect(12, 50, clearMonWidth - 24, ClearMonRowCount * 17 + 2));
     InfoGrid->setColumnWidth(0, 130);
     InfoGrid->horizontalHeader()->setStretchLastSection(true);
-    InfoGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    InfoGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    InfoGrid->setItemDelegate(new TRecorderInfoCellPainter(InfoGrid));
     InfoGrid->setEnabled(false);
 
     QstLabel = new QLabel(this);
@@ -83,13 +72,7 @@ TClearMonWnd::TClearMonWnd(const TPageContext& context, IDvx& dvx, const std::st
     setFixedSize(clearMonWidth, clearMonHeight);
     ButtonOk->setEnabled(false);
 
-    StatusBar = new QStatusBar(this);
-    StatusBar->setObjectName(QStringLiteral("StatusBar"));
-    StatusBar->setSizeGripEnabled(false);
-    StatusBar->setGeometry(0, clearMonEmbeddedHeight, clearMonWidth, clearMonHeight - clearMonEmbeddedHeight);
-
-    Timer = new TDeviceTimer(this);
-    connect(Timer, &QTimer::timeout, this, [this] { TimerTimer(); });
+    makeStatusBar(clearMonEmbeddedHeight, clearMonWidth, clearMonHeight - clearMonEmbeddedHeight);
 
     showContents(ClearMonInitialContents());
     restorePlacement();
@@ -112,7 +95,6 @@ void TClearMonWnd::showEvent(QShowEvent* event)
 void TClearMonWnd::FormShow()
 {
     m_shown = true;
-    m_closed = false;
     StatusBar->setVisible(!EmbeddedMode);
     setFixedSize(clearMonWidth, EmbeddedMode ? clearMonEmbeddedHeight : clearMonHeight);
     if (EmbeddedMode) {
@@ -120,27 +102,6 @@ void TClearMonWnd::FormShow()
         Timer->start();
     } else {
         StartDeviceSearch(*Timer, m_dvx, this, m_context.Settings.FastBtInquiry);
-    }
-}
-
-void TClearMonWnd::done(int result)
-{
-    FormClose();
-    TFixedDialog::done(result);
-}
-
-void TClearMonWnd::FormClose()
-{
-    if (m_closed)
-        return;
-    m_closed = true;
-    Timer->stop();
-    if (EmbeddedMode)
-        return;
-    m_dvx.DvxCloseDevice();
-    if (Oximeter->Loaded() && Oximeter->OxiDeviceOnline()) {
-        Oximeter->OxiKeepAlive(0);
-        Oximeter->OxiCloseDevice();
     }
 }
 
@@ -160,20 +121,8 @@ void TClearMonWnd::TimerTimer()
 
 void TClearMonWnd::readRecorder()
 {
-    bool full = false;
-    if (EmbeddedMode) {
-        full = DesktopInfo.DurationMinutes > 0;
-    } else {
-        m_dvx.DvxDeviceInfo(&DeviceInfo);
-        setStatus(RecorderStatusText(DeviceInfo, true));
-        // Only the status is to show now: a click taken here would act on a half-read recorder.
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        m_dvx.DvxGetDesktop(&DesktopInfo);
-        setStatus(RecorderStatusText(DeviceInfo, false));
-        full = m_dvx.DvxMemoryFull();
-        if (m_dvx.DvxLastError() != 0)
-            full = DesktopInfo.DurationMinutes > 0;
-    }
+    // Embedded, the caller has read the records already.
+    const bool full = EmbeddedMode ? DesktopInfo.DurationMinutes > 0 : readRecorderRecords();
     ClearMonReceivableSetup(DesktopInfo);
     const TClearMonContents contents = ClearMonRecorderContents(DeviceInfo, DesktopInfo, full);
     showContents(contents);
@@ -186,53 +135,29 @@ void TClearMonWnd::readRecorder()
 
 void TClearMonWnd::readOximeter()
 {
-    OxiInfo info {};
-    Oximeter->ReadInfo(info);
-    if (!EmbeddedMode)
-        setStatus(QStringLiteral(" Пульсоксиметр: ") + QString::fromStdString(OxiModelName(info)));
-    showContents(ClearMonOximeterContents(info));
-    Oximeter->OxiKeepAlive(1);
+    showContents(ClearMonOximeterContents(takeOximeter(!EmbeddedMode)));
     enableOk();
 }
 
 void TClearMonWnd::ButtonOkClick()
 {
-    const QString error = QStringLiteral("Ошибка");
-    if (Oximeter->Loaded() && Oximeter->OxiDeviceOnline()) {
-        ButtonOk->setEnabled(false);
-        Oximeter->OxiKeepAlive(0);
-        Oximeter->OxiClearMemory();
-        if (Oximeter->LastError() != 0) {
-            m_context.Dialogs.ShowMessage(QStringLiteral("Ошибка при очистке памяти пульсоксиметра"), error, 1);
-            done(2);
-            return;
-        }
-        done(1);
+    if (oximeterOnline()) {
+        finishOximeter(
+            [this] { Oximeter->OxiClearMemory(); }, QStringLiteral("Ошибка при очистке памяти пульсоксиметра"));
         return;
     }
-
-    if (RecorderSwapped(m_dvx, DeviceInfo)) {
-        m_context.Dialogs.ShowMessage(RecorderSwappedText(), error, 1);
-        done(2);
+    if (!recorderMayWrite())
         return;
-    }
-    if (LowPowerRefused(m_dvx, m_context.Dialogs)) {
-        done(2);
-        return;
-    }
 
     const int result = eraseRecorder();
     if (result == -6) {
         m_context.Dialogs.ShowMessage(
-            QStringLiteral("Для этого монитора либо при таком подключении\nочистка памяти не поддерживается"), error,
-            0);
+            QStringLiteral("Для этого монитора либо при таком подключении\nочистка памяти не поддерживается"),
+            QStringLiteral("Ошибка"), 0);
         done(2);
-    } else if (result != 0) {
-        m_context.Dialogs.ShowMessage(QStringLiteral("Ошибка при очистке памяти монитора"), error, 1);
-        done(2);
-    } else {
-        done(1);
+        return;
     }
+    closeWith(result == 0, QStringLiteral("Ошибка при очистке памяти монитора"));
 }
 
 int TClearMonWnd::eraseRecorder()
@@ -277,16 +202,4 @@ void TClearMonWnd::showContents(const TClearMonContents& contents)
         InfoGrid->setItem(row, 0, new QTableWidgetItem(contents.Titles[row]));
         InfoGrid->setItem(row, 1, new QTableWidgetItem(contents.Values[row]));
     }
-}
-
-void TClearMonWnd::setStatus(const QString& text)
-{
-    StatusBar->showMessage(text);
-}
-
-void TClearMonWnd::enableOk()
-{
-    ButtonOk->setEnabled(true);
-    if (ButtonOk->isVisible())
-        ButtonOk->setFocus();
 }

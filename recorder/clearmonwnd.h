@@ -1,18 +1,12 @@
 #pragma once
 
-#include <memory>
 #include <string>
 
-#include "foundation/loaders/oximeter.h"
 #include "recorder/clearmonmodel.h"
-#include "widgets/kit/fixeddialog.h"
-#include "widgets/pagepieces/pagecontext.h"
+#include "recorder/devicepollwnd.h"
 
-class IDvx;
 class QLabel;
-class QStatusBar;
 class QTableWidget;
-class TDeviceTimer;
 
 // "Очистка памяти": shows what the connected recorder, its memory card or a pulse oximeter holds
 // and erases that memory on "Ok". Closes with 1 when the memory was erased, 2 otherwise.
@@ -23,7 +17,7 @@ class TDeviceTimer;
 // recorder's two records into DeviceInfo and DesktopInfo and sets EmbeddedMode before showing;
 // the window then reads neither record, has no status bar, starts no search and leaves the
 // recorder and the oximeter open.
-class TClearMonWnd : public TFixedDialog
+class TClearMonWnd : public TDevicePollWnd
 {
 public:
     TClearMonWnd(const TPageContext& context, IDvx& dvx, QWidget* parent = nullptr);
@@ -32,43 +26,29 @@ public:
     ~TClearMonWnd() override;
 
     bool EmbeddedMode = false;
-    TdvxDeviceInfo DeviceInfo {};
-    TdvxDesktopInfo DesktopInfo {};
-    std::unique_ptr<TOximeter> Oximeter;
 
     QLabel* IcoImage = nullptr;
     QLabel* InfoLabel = nullptr;
     QLabel* QstLabel = nullptr;
     QTableWidget* InfoGrid = nullptr;
-    QStatusBar* StatusBar = nullptr;
-    TDeviceTimer* Timer = nullptr;
 
     // One tick of the poll: the recorder, else the oximeter, else the search text.
-    void TimerTimer();
+    void TimerTimer() override;
     void ButtonOkClick() override;
-
-    // Every way of closing passes here.
-    void done(int result) override;
-    void reject() override { done(2); }
 
     // The erase progress the recorder library reports during DvxClearMemory.
     static void ClearProgressCallback(int percent);
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool closesDevices() const override { return !EmbeddedMode; }
 
 private:
     void FormShow();
-    void FormClose();
     void readRecorder();
     void readOximeter();
     void showContents(const TClearMonContents& contents);
-    void setStatus(const QString& text);
-    void enableOk();
     int eraseRecorder();
 
-    TPageContext m_context;
-    IDvx& m_dvx;
     bool m_shown = false;
-    bool m_closed = false;
 };

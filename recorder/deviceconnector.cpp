@@ -250,6 +250,20 @@ QString RecorderSwappedText()
     return QStringLiteral("Зафиксирована замена монитора. Операция будет отменена");
 }
 
+bool RecorderCardPulled(IDvx& dvx, const TdvxDeviceInfo& known)
+{
+    if (known.CardRecorder == 0)
+        return false;
+    TdvxDesktopInfo setup {};
+    dvx.DvxGetDesktop(&setup);
+    return setup.CardAbsent != 0;
+}
+
+QString RecorderCardPulledText()
+{
+    return QStringLiteral("Из монитора извлечена карта памяти");
+}
+
 bool LowPowerRefused(IDvx& dvx, IDialogHost& dialogs)
 {
     return dvx.DvxPowerLow()

@@ -97,6 +97,10 @@ std::uint32_t StudyModeFlags(const TdvxDeviceInfo* device, const TdvxDesktopInfo
 // answer "Да" to going on.
 bool RecorderSwapped(IDvx& dvx, const TdvxDeviceInfo& known);
 QString RecorderSwappedText();
+// CardPulled: `known` records a card recorder and its set-up read now reports the card absent;
+// the caller refuses with "Из монитора извлечена карта памяти" (RecorderCardPulledText).
+bool RecorderCardPulled(IDvx& dvx, const TdvxDeviceInfo& known);
+QString RecorderCardPulledText();
 bool LowPowerRefused(IDvx& dvx, IDialogHost& dialogs);
 
 // What the download progress callback reads: the library calls it as a plain function without a

@@ -56,29 +56,11 @@ constexpr int initDoctorsHeight = 60;
 const char* const initPaceUnavailable = "Недоступно";
 const char* const initPacePrompt = "Уточните тип стимуляции...";
 
-QLabel* initLabel(const QString& text, QWidget* parent, int x, int y, int width)
-{
-    auto* label = new QLabel(text, parent);
-    label->setGeometry(x, y, width, 14);
-    return label;
-}
-
-QComboBox* initCombo(QWidget* parent, const char* name, const QRect& rect, bool editable)
-{
-    auto* combo = new QComboBox(parent);
-    combo->setObjectName(QString::fromLatin1(name));
-    combo->setEditable(editable);
-    combo->setGeometry(rect);
-    return combo;
-}
-
 TDateTimeEdit* initTimeEdit(QWidget* parent, const char* name, const QRect& rect)
 {
-    auto* edit = new TDateTimeEdit(parent);
-    edit->setObjectName(QString::fromLatin1(name));
+    auto* edit = MakeNamedControl<TDateTimeEdit>(parent, name, rect);
     edit->SetKind(TDateTimeEdit::dtkTime);
     edit->SetDateMode(TDateTimeEdit::dmUpDown);
-    edit->setGeometry(rect);
     return edit;
 }
 
@@ -117,9 +99,9 @@ TInitEcgWnd::TInitEcgWnd(const TPageContext& context, IDvx& dvx, QWidget* parent
     BevelResearch->setGeometry(8, 0, 344, initResearchHeight);
     BevelResearch->setMouseTracking(true);
     BevelResearch->installEventFilter(this);
-    EcgLabel = initLabel(QStringLiteral("Регистрация ЭКГ"), BevelResearch, 8, 14, 120);
-    ComboEcg = initCombo(BevelResearch, "ComboEcg", QRect(8, 30, 120, 21), false);
-    SleepLabel = initLabel(QStringLiteral("Планируемое время сна"), BevelResearch, 134, 14, 130);
+    EcgLabel = MakeLineLabel(QStringLiteral("Регистрация ЭКГ"), BevelResearch, 8, 14, 120);
+    ComboEcg = MakeNamedCombo(BevelResearch, "ComboEcg", QRect(8, 30, 120, 21), false);
+    SleepLabel = MakeLineLabel(QStringLiteral("Планируемое время сна"), BevelResearch, 134, 14, 130);
     EditBegSleep = initTimeEdit(BevelResearch, "EditBegSleep", QRect(134, 30, 56, 21));
     EditEndSleep = initTimeEdit(BevelResearch, "EditEndSleep", QRect(192, 30, 56, 21));
     ButtonOptions = new QPushButton(QStringLiteral("Дополнительно..."), BevelResearch);
@@ -151,14 +133,14 @@ TInitEcgWnd::TInitEcgWnd(const TPageContext& context, IDvx& dvx, QWidget* parent
     BevelDoctors = new TBevelBox(this);
     BevelDoctors->setObjectName(QStringLiteral("BevelDoctors"));
     BevelDoctors->setGeometry(8, 0, 440, initDoctorsHeight);
-    initLabel(QStringLiteral("Идентификатор"), BevelDoctors, 8, 8, 90);
-    EditID = initCombo(BevelDoctors, "EditID", QRect(8, 22, 90, 21), true);
-    initLabel(QStringLiteral("Лечащий врач"), BevelDoctors, 102, 8, 90);
-    EditDoctor = initCombo(BevelDoctors, "EditDoctor", QRect(102, 22, 90, 21), true);
-    initLabel(QStringLiteral("Врач-диагност"), BevelDoctors, 196, 8, 90);
-    EditDiagnost = initCombo(BevelDoctors, "EditDiagnost", QRect(196, 22, 90, 21), true);
-    initLabel(QStringLiteral("Ассистент"), BevelDoctors, 290, 8, 90);
-    EditAssistant = initCombo(BevelDoctors, "EditAssistant", QRect(290, 22, 88, 21), true);
+    MakeLineLabel(QStringLiteral("Идентификатор"), BevelDoctors, 8, 8, 90);
+    EditID = MakeNamedCombo(BevelDoctors, "EditID", QRect(8, 22, 90, 21), true);
+    MakeLineLabel(QStringLiteral("Лечащий врач"), BevelDoctors, 102, 8, 90);
+    EditDoctor = MakeNamedCombo(BevelDoctors, "EditDoctor", QRect(102, 22, 90, 21), true);
+    MakeLineLabel(QStringLiteral("Врач-диагност"), BevelDoctors, 196, 8, 90);
+    EditDiagnost = MakeNamedCombo(BevelDoctors, "EditDiagnost", QRect(196, 22, 90, 21), true);
+    MakeLineLabel(QStringLiteral("Ассистент"), BevelDoctors, 290, 8, 90);
+    EditAssistant = MakeNamedCombo(BevelDoctors, "EditAssistant", QRect(290, 22, 88, 21), true);
 
     makeOkCancel(ButtonOk, ButtonCancel, [this] { ButtonOkClick(); });
     ButtonOk->setEnabled(false);
@@ -215,13 +197,7 @@ TInitEcgWnd::TInitEcgWnd(const TPageContext& context, IDvx& dvx, QWidget* parent
     EditBegSleep->SetTime(sleep.SleepStart);
     EditEndSleep->SetTime(sleep.SleepEnd);
     Lookup->FillPatientList();
-    AttachStudyFieldHistories({ .Palate = EditPalate,
-        .Department = EditDepartment,
-        .Insurance = EditInsurance,
-        .ID = EditID,
-        .Doctor = EditDoctor,
-        .Diagnost = EditDiagnost,
-        .Assistant = EditAssistant });
+    AttachFormFieldHistories(*this);
     for (QWidget* box : { static_cast<QWidget*>(BevelPatient), static_cast<QWidget*>(BevelDoctors) })
         EnableChildControls(box, false);
     for (QWidget* control :
@@ -582,13 +558,9 @@ void TInitEcgWnd::ButtonOkClick()
         cancelForm();
         return;
     }
-    if (DeviceInfo.CardRecorder != 0) {
-        TdvxDesktopInfo stored {};
-        m_dvx.DvxGetDesktop(&stored);
-        if (stored.CardAbsent != 0) {
-            message(QStringLiteral("Из монитора извлечена карта памяти"), 1);
-            return;
-        }
+    if (RecorderCardPulled(m_dvx, DeviceInfo)) {
+        message(RecorderCardPulledText(), 1);
+        return;
     }
     const QString name = EditPatient->text().trimmed();
     if (name.isEmpty() || !TPatient::IsValidName(name.toStdString())) {

@@ -148,19 +148,11 @@ TLoadEcgWnd::TLoadEcgWnd(const TPageContext& context, IDvx& dvx, const std::stri
     research->setObjectName(QStringLiteral("BevelResearch"));
     research->setGeometry(8, 0, 344, loadEcgResearchHeight);
     BevelResearch = research;
-    GridCommon = new QTableWidget(LoadEcgGridRows, 2, research);
-    GridCommon->setObjectName(QStringLiteral("GridCommon"));
-    GridCommon->setGeometry(6, 18, 296, LoadEcgGridRows * 18 + 2);
-    GridCommon->horizontalHeader()->hide();
-    GridCommon->verticalHeader()->hide();
-    GridCommon->verticalHeader()->setMinimumSectionSize(18);
-    GridCommon->verticalHeader()->setDefaultSectionSize(18);
+    GridCommon = MakeRecorderInfoGrid(
+        research, QStringLiteral("GridCommon"), LoadEcgGridRows, 18, QRect(6, 18, 296, LoadEcgGridRows * 18 + 2));
     GridCommon->setColumnWidth(0, 130);
     GridCommon->horizontalHeader()->setStretchLastSection(true);
-    GridCommon->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    GridCommon->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     GridCommon->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    GridCommon->setItemDelegate(new TRecorderInfoCellPainter(GridCommon));
     ButtonScreening = new QToolButton(research);
     ButtonScreening->setToolTip(QStringLiteral("Сводка скрининг-диагностики"));
     ButtonScreening->setText(QStringLiteral("S"));
@@ -307,13 +299,7 @@ void TLoadEcgWnd::FormCreate()
     EditEndSleep->SetTime(journal.EndSleep);
     EditSleepQual->setCurrentIndex(-1);
     Lookup->FillPatientList();
-    AttachStudyFieldHistories({ .Palate = EditPalate,
-        .Department = EditDepartment,
-        .Insurance = EditInsurance,
-        .ID = EditID,
-        .Doctor = EditDoctor,
-        .Diagnost = EditDiagnost,
-        .Assistant = EditAssistant });
+    AttachFormFieldHistories(*this);
     StartDeviceSearch(*TimerDevice, m_dvx, this, m_context.Settings.FastBtInquiry);
 }
 
@@ -524,13 +510,9 @@ void TLoadEcgWnd::ButtonOkClick()
         done(2);
         return;
     }
-    if (DeviceInfo.CardRecorder != 0) {
-        TdvxDesktopInfo setup {};
-        m_dvx.DvxGetDesktop(&setup);
-        if (setup.CardAbsent != 0) {
-            dialogs.ShowMessage(QStringLiteral("Из монитора извлечена карта памяти"), error, 1);
-            return;
-        }
+    if (RecorderCardPulled(m_dvx, DeviceInfo)) {
+        dialogs.ShowMessage(RecorderCardPulledText(), error, 1);
+        return;
     }
     if (EditPatient->text().trimmed().isEmpty()) {
         dialogs.ShowMessage(QStringLiteral("Введите фамилию пациента"), error, 1);

@@ -10,30 +10,18 @@
 #include "study/recordingjournal/journal.h"
 #include "study/recordingjournal/prepare.h"
 #include "widgets/controls/numericedit.h"
+#include "widgets/kit/controlutils.h"
 
 namespace {
 
 void patientLabel(QWidget* box, const QString& text, int x, int y, int width)
 {
-    auto* label = new QLabel(text, box);
-    label->setGeometry(x, y, width, 14);
+    MakeLineLabel(text, box, x, y, width);
 }
 
 QLineEdit* patientEdit(QWidget* box, const char* name, const QRect& rect)
 {
-    auto* edit = new QLineEdit(box);
-    edit->setObjectName(QString::fromLatin1(name));
-    edit->setGeometry(rect);
-    return edit;
-}
-
-QComboBox* patientCombo(QWidget* box, const char* name, const QRect& rect, bool editable)
-{
-    auto* combo = new QComboBox(box);
-    combo->setObjectName(QString::fromLatin1(name));
-    combo->setEditable(editable);
-    combo->setGeometry(rect);
-    return combo;
+    return MakeNamedControl<QLineEdit>(box, name, rect);
 }
 
 TNumericEdit* patientNumber(QWidget* box, const char* name, const QRect& rect)
@@ -56,7 +44,7 @@ void TRecorderPatientFields::MakePatientFields(QWidget* box)
     patientLabel(box, QStringLiteral("Фамилия, имя, отчество"), 8, 16, 250);
     EditPatient = patientEdit(box, "EditPatient", QRect(8, 30, 300, 21));
     patientLabel(box, QStringLiteral("Пол"), 316, 16, 60);
-    EditSex = patientCombo(box, "EditSex", QRect(316, 30, 60, 21), false);
+    EditSex = MakeNamedCombo(box, "EditSex", QRect(316, 30, 60, 21), false);
     EditSex->addItems({ QStringLiteral("Муж"), QStringLiteral("Жен") });
     patientLabel(box, QStringLiteral("Дата рождения"), 384, 16, 116);
     EditBirthday = new TDateFrame(box);
@@ -77,11 +65,11 @@ void TRecorderPatientFields::MakePatientFields(QWidget* box)
     patientLabel(box, QStringLiteral("Телефон"), 8, 98, 120);
     EditPhone = patientEdit(box, "EditPhone", QRect(8, 112, 128, 21));
     patientLabel(box, QStringLiteral("Палата"), 144, 98, 60);
-    EditPalate = patientCombo(box, "EditPalate", QRect(144, 112, 60, 21), true);
+    EditPalate = MakeNamedCombo(box, "EditPalate", QRect(144, 112, 60, 21), true);
     patientLabel(box, QStringLiteral("Отделение"), 212, 98, 150);
-    EditDepartment = patientCombo(box, "EditDepartment", QRect(212, 112, 150, 21), true);
+    EditDepartment = MakeNamedCombo(box, "EditDepartment", QRect(212, 112, 150, 21), true);
     patientLabel(box, QStringLiteral("Страховая компания"), 370, 98, 158);
-    EditInsurance = patientCombo(box, "EditInsurance", QRect(370, 112, 158, 21), true);
+    EditInsurance = MakeNamedCombo(box, "EditInsurance", QRect(370, 112, 158, 21), true);
 
     patientLabel(box, QStringLiteral("Страховой полис"), 8, 138, 128);
     EditInsureNo = patientEdit(box, "EditInsureNo", QRect(8, 152, 128, 21));

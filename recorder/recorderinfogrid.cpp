@@ -1,7 +1,9 @@
 #include "recorder/recorderinfogrid.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QPainter>
+#include <QTableWidget>
 
 #include "gui/paint/drawutils.h"
 
@@ -16,4 +18,19 @@ void TRecorderInfoCellPainter::paint(
     DrawTextInRect(*painter, option.rect.adjusted(2, 0, -2, 0), index.data().toString(),
         index.column() == 0 ? kAlignLeft : kAlignCenter);
     painter->restore();
+}
+
+QTableWidget* MakeRecorderInfoGrid(QWidget* parent, const QString& name, int rows, int rowHeight, const QRect& rect)
+{
+    auto* grid = new QTableWidget(rows, 2, parent);
+    grid->setObjectName(name);
+    grid->setGeometry(rect);
+    grid->horizontalHeader()->hide();
+    grid->verticalHeader()->hide();
+    grid->verticalHeader()->setMinimumSectionSize(rowHeight);
+    grid->verticalHeader()->setDefaultSectionSize(rowHeight);
+    grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    grid->setItemDelegate(new TRecorderInfoCellPainter(grid));
+    return grid;
 }

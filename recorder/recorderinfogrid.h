@@ -2,6 +2,8 @@
 
 #include <QStyledItemDelegate>
 
+class QTableWidget;
+
 // The cells of the recorder windows' information grids: window text on the window colour,
 // vertically centred and shortened to fit; titles (column 0) left, values centred. The grids are
 // disabled, display only, so the palette's disabled look is not wanted.
@@ -12,3 +14,8 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 };
+
+// A recorder window's two-column information grid named `name`, of `rows` rows `rowHeight` high,
+// at `rect`: no headers, no scroll bars, its cells painted by TRecorderInfoCellPainter. The
+// caller sets the column widths.
+QTableWidget* MakeRecorderInfoGrid(QWidget* parent, const QString& name, int rows, int rowHeight, const QRect& rect);

@@ -34,19 +34,12 @@ TRegNoteWnd::TRegNoteWnd(const TPageContext& context, QWidget* parent)
     InfoLabel->setAlignment(Qt::AlignCenter);
     InfoLabel->setWordWrap(true);
 
-    InfoGrid = new QTableWidget(RegNoteRowCount, 2, this);
-    InfoGrid->setObjectName(QStringLiteral("InfoGrid"));
-    InfoGrid->setGeometry(12, 52, regNoteWidth - 24, RegNoteRowCount * 13 + 4);
-    InfoGrid->horizontalHeader()->hide();
-    InfoGrid->verticalHeader()->hide();
-    InfoGrid->verticalHeader()->setMinimumSectionSize(13);
-    InfoGrid->verticalHeader()->setDefaultSectionSize(13);
+    InfoGrid = MakeRecorderInfoGrid(this, QStringLiteral("InfoGrid"), RegNoteRowCount, 13,
+        QRect(12, 52, regNoteWidth - 24, RegNoteRowCount * 13 + 4));
     InfoGrid->setColumnWidth(0, 116);
     InfoGrid->setColumnWidth(1, 186);
     InfoGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    InfoGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     InfoGrid->setShowGrid(true);
-    InfoGrid->setItemDelegate(new TRecorderInfoCellPainter(InfoGrid));
     InfoGrid->setEnabled(false);
 
     ButtonOk = new QPushButton(QStringLiteral("Ok"), this);

@@ -30,13 +30,10 @@ TSetTimeWnd::TSetTimeWnd(const TPageContext& context, IDvx& dvx, QWidget* parent
 }
 
 TSetTimeWnd::TSetTimeWnd(const TPageContext& context, IDvx& dvx, const std::string& oximeterLibrary, QWidget* parent)
-    : TFixedDialog(context.Settings, QStringLiteral("SetTimeWnd"), QStringLiteral("Установка даты и времени"),
-        QSize(setTimeWidth, setTimeHeight - setTimeStatusHeight), parent)
-    , Oximeter(std::make_unique<TOximeter>(oximeterLibrary))
+    : TDevicePollWnd(context, dvx, oximeterLibrary, QStringLiteral("SetTimeWnd"),
+        QStringLiteral("Установка даты и времени"), QSize(setTimeWidth, setTimeHeight - setTimeStatusHeight), parent)
     , Clock([] { return core::Now(); })
     , SetLocalTime([](const SYSTEMTIME& time) { ::SetLocalTime(time); })
-    , m_context(context)
-    , m_dvx(dvx)
 {
     DateLabel = new QLabel(QStringLiteral("Текущая дата"), this);
     DateLabel->setObjectName(QStringLiteral("DateLabel"));
@@ -60,10 +57,7 @@ TSetTimeWnd::TSetTimeWnd(const TPageContext& context, IDvx& dvx, const std::stri
     makeOkCancel();
     ButtonOk->setEnabled(false);
     setFixedSize(setTimeWidth, setTimeHeight);
-    StatusBar = new QStatusBar(this);
-    StatusBar->setObjectName(QStringLiteral("StatusBar"));
-    StatusBar->setSizeGripEnabled(false);
-    StatusBar->setGeometry(0, setTimeHeight - setTimeStatusHeight, setTimeWidth, setTimeStatusHeight);
+    makeStatusBar(setTimeHeight - setTimeStatusHeight, setTimeWidth, setTimeStatusHeight);
 
     // FormCreate.
     restorePlacement();
@@ -73,8 +67,6 @@ TSetTimeWnd::TSetTimeWnd(const TPageContext& context, IDvx& dvx, const std::stri
     // Only the user's changes announce themselves, so the clock following never counts as an edit.
     connect(DateEdit, &TDateTimeEdit::OnChange, this, [this] { DateEdited = true; });
     connect(TimeEdit, &TDateTimeEdit::OnChange, this, [this] { TimeEdited = true; });
-    Timer = new TDeviceTimer(this);
-    connect(Timer, &QTimer::timeout, this, [this] { TimerTimer(); });
     StartDeviceSearch(*Timer, m_dvx, this, m_context.Settings.FastBtInquiry);
 }
 
@@ -82,25 +74,6 @@ TSetTimeWnd::~TSetTimeWnd()
 {
     // FormDestroy; the placement is stored by the base.
     StopDeviceConnector();
-}
-
-void TSetTimeWnd::done(int result)
-{
-    FormClose();
-    TFixedDialog::done(result);
-}
-
-void TSetTimeWnd::FormClose()
-{
-    if (m_closed)
-        return;
-    m_closed = true;
-    Timer->stop();
-    m_dvx.DvxCloseDevice();
-    if (Oximeter->Loaded() && Oximeter->OxiDeviceOnline()) {
-        Oximeter->OxiKeepAlive(0);
-        Oximeter->OxiCloseDevice();
-    }
 }
 
 void TSetTimeWnd::TimerTimer()
@@ -129,25 +102,14 @@ void TSetTimeWnd::TimerTimer()
 void TSetTimeWnd::readOximeter()
 {
     DeviceRead = true;
-    OxiInfo info {};
-    Oximeter->ReadInfo(info);
-    setStatus(QStringLiteral(" Пульсоксиметр: ") + QString::fromStdString(OxiModelName(info)));
-    Oximeter->OxiKeepAlive(1);
+    takeOximeter(true);
     enableOk();
 }
 
 void TSetTimeWnd::readRecorder()
 {
     DeviceRead = true;
-    m_dvx.DvxDeviceInfo(&DeviceInfo);
-    setStatus(RecorderStatusText(DeviceInfo, true));
-    // Only the status is to show now: a click taken here would act on a half-read recorder.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    m_dvx.DvxGetDesktop(&DesktopInfo);
-    setStatus(RecorderStatusText(DeviceInfo, false));
-    bool full = m_dvx.DvxMemoryFull();
-    if (m_dvx.DvxLastError() != 0)
-        full = DesktopInfo.DurationMinutes > 0;
+    const bool full = readRecorderRecords();
     m_dvx.DvxFreezeDevice();
 
     QString refusal;
@@ -180,51 +142,21 @@ SYSTEMTIME TSetTimeWnd::composeTime()
 void TSetTimeWnd::ButtonOkClick()
 {
     const QString failed = QStringLiteral("Ошибка установки даты и времени");
-    const QString error = QStringLiteral("Ошибка");
-    if (Oximeter->Loaded() && Oximeter->OxiDeviceOnline()) {
-        ButtonOk->setEnabled(false);
-        Oximeter->OxiKeepAlive(0);
-        SYSTEMTIME time = composeTime();
-        Oximeter->OxiSetTime(&time);
-        if (Oximeter->LastError() == 0) {
-            done(1);
-            return;
-        }
-        m_context.Dialogs.ShowMessage(failed, error, 1);
-        done(2);
+    if (oximeterOnline()) {
+        finishOximeter(
+            [this] {
+                SYSTEMTIME time = composeTime();
+                Oximeter->OxiSetTime(&time);
+            },
+            failed);
         return;
     }
-
-    if (RecorderSwapped(m_dvx, DeviceInfo)) {
-        m_context.Dialogs.ShowMessage(RecorderSwappedText(), error, 1);
-        done(2);
+    if (!recorderMayWrite())
         return;
-    }
-    if (LowPowerRefused(m_dvx, m_context.Dialogs)) {
-        done(2);
-        return;
-    }
     ButtonOk->setEnabled(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     SYSTEMTIME time = composeTime();
     m_dvx.DvxSetTime(&time);
     QApplication::restoreOverrideCursor();
-    if (m_dvx.DvxLastError() == 0) {
-        done(1);
-        return;
-    }
-    m_context.Dialogs.ShowMessage(failed, error, 1);
-    done(2);
-}
-
-void TSetTimeWnd::setStatus(const QString& text)
-{
-    StatusBar->showMessage(text);
-}
-
-void TSetTimeWnd::enableOk()
-{
-    ButtonOk->setEnabled(true);
-    if (ButtonOk->isVisible())
-        ButtonOk->setFocus();
+    closeWith(m_dvx.DvxLastError() == 0, failed);
 }

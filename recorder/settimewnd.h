@@ -1,28 +1,20 @@
 #pragma once
 
 #include <functional>
-#include <memory>
 #include <string>
 
 #include "core/datetime.h"
-#include "foundation/loaders/oximeter.h"
-#include "formats/tdvxdesktopinfo.h"
-#include "formats/tdvxdeviceinfo.h"
-#include "widgets/kit/fixeddialog.h"
-#include "widgets/pagepieces/pagecontext.h"
+#include "recorder/devicepollwnd.h"
 
-class IDvx;
 class QCheckBox;
 class QLabel;
-class QStatusBar;
 class TDateTimeEdit;
-class TDeviceTimer;
 
 // "Установка даты и времени": sets the clock of the connected recorder, or of a pulse oximeter
 // when no recorder answers, to a date and time the user may adjust, and on request the computer's
 // clock to the same moment. The editors follow the clock until the user edits them. Closes with 1
 // when the clock was set, 2 otherwise. The recorder search starts when the window is made.
-class TSetTimeWnd : public TFixedDialog
+class TSetTimeWnd : public TDevicePollWnd
 {
 public:
     TSetTimeWnd(const TPageContext& context, IDvx& dvx, QWidget* parent = nullptr);
@@ -30,12 +22,9 @@ public:
     TSetTimeWnd(const TPageContext& context, IDvx& dvx, const std::string& oximeterLibrary, QWidget* parent = nullptr);
     ~TSetTimeWnd() override;
 
-    TdvxDeviceInfo DeviceInfo {};
-    TdvxDesktopInfo DesktopInfo {};
     bool DeviceRead = false; // a recorder or an oximeter has been read
     bool DateEdited = false;
     bool TimeEdited = false;
-    std::unique_ptr<TOximeter> Oximeter;
 
     // The clock the editors follow (the computer's local time by default).
     std::function<TDateTime()> Clock;
@@ -48,26 +37,13 @@ public:
     QLabel* TimeLabel = nullptr;
     TDateTimeEdit* TimeEdit = nullptr;
     QCheckBox* PcTimeCheck = nullptr;
-    QStatusBar* StatusBar = nullptr;
-    TDeviceTimer* Timer = nullptr;
 
-    void TimerTimer();
+    void TimerTimer() override;
     void ButtonOkClick() override;
 
-    // Every way of closing passes here.
-    void done(int result) override;
-    void reject() override { done(2); }
-
 private:
-    void FormClose();
     void readRecorder();
     void readOximeter();
     // The editors' date and time as one moment; the computer's clock is set to it first when asked.
     SYSTEMTIME composeTime();
-    void setStatus(const QString& text);
-    void enableOk();
-
-    TPageContext m_context;
-    IDvx& m_dvx;
-    bool m_closed = false;
 };

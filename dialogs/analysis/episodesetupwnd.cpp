@@ -1,7 +1,6 @@
 #include "dialogs/analysis/episodesetupwnd.h"
 
 #include <QAbstractEventDispatcher>
-#include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -252,22 +251,7 @@ bool TEpisodeSetupWnd::editKey(QKeyEvent* event)
 {
     const TKeyAction action = TEpisodeSetupModel::EditKeyAction(FloatEditKeyOf(event->key()),
         FloatEdit->cursorPosition(), static_cast<int>(FloatEdit->text().size()), m_editRow);
-    switch (action) {
-    case TKeyAction::Edit:
-        return false;
-    case TKeyAction::Swallow:
-        return true;
-    case TKeyAction::FocusGrid:
-        GridEpisode->setFocus();
-        return true;
-    case TKeyAction::PassToGrid: {
-        GridEpisode->setFocus();
-        QKeyEvent passed(event->type(), event->key(), event->modifiers(), event->text());
-        QApplication::sendEvent(GridEpisode, &passed);
-        return true;
-    }
-    }
-    return false;
+    return ApplyFloatEditAction(action, *event, *GridEpisode, {});
 }
 
 bool TEpisodeSetupWnd::eventFilter(QObject* watched, QEvent* event)

@@ -1,6 +1,9 @@
 #include "dialogs/common/floateditkeys.h"
 
-#include <Qt>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
 
 TFloatEditKey FloatEditKeyOf(int qtKey)
 {
@@ -53,4 +56,34 @@ TFloatEditAction FloatEditKeyAction(TFloatEditKey key, int caret, int textLength
         break;
     }
     return TFloatEditAction::Edit;
+}
+
+bool ApplyFloatEditAction(
+    TFloatEditAction action, const QKeyEvent& event, QAbstractItemView& grid, const std::function<void()>& leave)
+{
+    switch (action) {
+    case TFloatEditAction::Edit:
+        return false;
+    case TFloatEditAction::Swallow:
+        return true;
+    case TFloatEditAction::FocusGrid:
+    case TFloatEditAction::PassToGrid:
+        break;
+    }
+    grid.setFocus();
+    if (leave)
+        leave();
+    if (action == TFloatEditAction::PassToGrid) {
+        QKeyEvent passed(event.type(), event.key(), event.modifiers(), event.text());
+        QApplication::sendEvent(&grid, &passed);
+    }
+    return true;
+}
+
+bool FloatEditKeyDown(const QKeyEvent& event, const QLineEdit& edit, QAbstractItemView& grid, int row, int lastRow,
+    const std::function<void()>& leave)
+{
+    const TFloatEditAction action = FloatEditKeyAction(
+        FloatEditKeyOf(event.key()), edit.cursorPosition(), static_cast<int>(edit.text().size()), row, lastRow);
+    return ApplyFloatEditAction(action, event, grid, leave);
 }

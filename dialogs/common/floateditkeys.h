@@ -1,5 +1,11 @@
 #pragma once
 
+#include <functional>
+
+class QAbstractItemView;
+class QKeyEvent;
+class QLineEdit;
+
 // The keys of the floating edit that some grids lay over their current cell, and what becomes of
 // each: the edit keeps what it can use, the grid takes the focus and the navigation keys that move
 // to another cell.
@@ -34,3 +40,13 @@ TFloatEditKey FloatEditKeyOf(int qtKey);
 // data row (row 1) and Down and PgDn on the grid's last row `lastRow`, which stay in the edit (Up
 // and Down swallowed there).
 TFloatEditAction FloatEditKeyAction(TFloatEditKey key, int caret, int textLength, int row, int lastRow);
+
+// Carries out `action` for `event`, a key pressed in the floating edit over `grid`: true where
+// the key is taken from the edit. `leave`, where given, ends the edit (keeps its text and hides
+// it) whenever the grid takes the focus, before the grid handles a key passed to it.
+bool ApplyFloatEditAction(
+    TFloatEditAction action, const QKeyEvent& event, QAbstractItemView& grid, const std::function<void()>& leave);
+// The action for a key pressed in `edit` (its caret and text; `row` and `lastRow` as
+// FloatEditKeyAction counts them), carried out so.
+bool FloatEditKeyDown(const QKeyEvent& event, const QLineEdit& edit, QAbstractItemView& grid, int row, int lastRow,
+    const std::function<void()>& leave);

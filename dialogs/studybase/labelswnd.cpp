@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -281,26 +280,8 @@ void TLabelsWnd::GridLabelsTopLeftChanged()
 
 bool TLabelsWnd::FloatEditKeyDown(QKeyEvent* event)
 {
-    const TFloatEditAction action = FloatEditKeyAction(FloatEditKeyOf(event->key()), FloatEdit->cursorPosition(),
-        static_cast<int>(FloatEdit->text().size()), GridLabels->currentRow(), GridLabels->rowCount() - 1);
-    switch (action) {
-    case TFloatEditAction::Edit:
-        return false;
-    case TFloatEditAction::Swallow:
-        return true;
-    case TFloatEditAction::FocusGrid:
-        GridLabels->setFocus();
-        FloatEditExit();
-        return true;
-    case TFloatEditAction::PassToGrid: {
-        GridLabels->setFocus();
-        FloatEditExit();
-        QKeyEvent passed(event->type(), event->key(), event->modifiers(), event->text());
-        QApplication::sendEvent(GridLabels, &passed);
-        return true;
-    }
-    }
-    return false;
+    return ::FloatEditKeyDown(*event, *FloatEdit, *GridLabels, GridLabels->currentRow(), GridLabels->rowCount() - 1,
+        [this] { FloatEditExit(); });
 }
 
 void TLabelsWnd::GridLabelsMouseMove(const QPoint& at)

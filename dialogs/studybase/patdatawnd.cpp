@@ -472,13 +472,7 @@ void TPatDataWnd::FormCreate()
     EditDiagnost->setEditText(Qs(v.Diagnost));
     EditAssistant->setEditText(Qs(v.Assistant));
 
-    AttachStudyFieldHistories({ .Palate = EditPalate,
-        .Department = EditDepartment,
-        .Insurance = EditInsurance,
-        .ID = EditID,
-        .Doctor = EditDoctor,
-        .Diagnost = EditDiagnost,
-        .Assistant = EditAssistant });
+    AttachFormFieldHistories(*this);
 
     ButtonCollapseClick(false);
     connectEdits();

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include <QAction>
-#include <QApplication>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QHeaderView>
@@ -311,26 +310,8 @@ void TStFrame::FloatEditExit()
 
 bool TStFrame::FloatEditKeyDown(QKeyEvent* event)
 {
-    const TFloatEditAction action = FloatEditKeyAction(FloatEditKeyOf(event->key()), FloatEdit->cursorPosition(),
-        static_cast<int>(FloatEdit->text().size()), DeflexGrid->currentRow() + 1, DeflexGrid->rowCount());
-    switch (action) {
-    case TFloatEditAction::Edit:
-        return false;
-    case TFloatEditAction::Swallow:
-        return true;
-    case TFloatEditAction::FocusGrid:
-        DeflexGrid->setFocus();
-        FloatEditExit();
-        return true;
-    case TFloatEditAction::PassToGrid: {
-        DeflexGrid->setFocus();
-        FloatEditExit();
-        QKeyEvent passed(event->type(), event->key(), event->modifiers(), event->text());
-        QApplication::sendEvent(DeflexGrid, &passed);
-        return true;
-    }
-    }
-    return false;
+    return ::FloatEditKeyDown(*event, *FloatEdit, *DeflexGrid, DeflexGrid->currentRow() + 1, DeflexGrid->rowCount(),
+        [this] { FloatEditExit(); });
 }
 
 // ---- the popup and the position -----------------------------------------------------------------

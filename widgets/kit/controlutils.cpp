@@ -58,6 +58,20 @@ TDateTime timeOfDay(TDateTime value)
 
 } // namespace
 
+QComboBox* MakeNamedCombo(QWidget* parent, const char* name, const QRect& rect, bool editable)
+{
+    auto* combo = MakeNamedControl<QComboBox>(parent, name, rect);
+    combo->setEditable(editable);
+    return combo;
+}
+
+QLabel* MakeLineLabel(const QString& text, QWidget* parent, int x, int y, int width)
+{
+    auto* label = new QLabel(text, parent);
+    label->setGeometry(x, y, width, 14);
+    return label;
+}
+
 void SetControlValueSilently(QWidget* control, int value)
 {
     if (control == nullptr)

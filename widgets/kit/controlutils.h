@@ -5,20 +5,36 @@
 #include <vector>
 
 #include <QPoint>
+#include <QRect>
 #include <QString>
 #include <QStringList>
+#include <QWidget>
 
 #include "core/datetime.h"
 
 class QComboBox;
 class QFontMetrics;
+class QLabel;
 class QTableWidget;
-class QWidget;
 
 // Helpers over the controls that many forms share. "Silently" means with the control's signals
 // blocked (QSignalBlocker), so no change handler runs while a form is being filled. Value editors
 // take part through widgets/controls/valuecontrol.h. None of these throws; user-interface
 // thread only.
+
+// A new control of type W inside `parent` at `rect`, with the object name that handlers, tests
+// and the gallery find it by.
+template <class W> W* MakeNamedControl(QWidget* parent, const char* name, const QRect& rect)
+{
+    auto* control = new W(parent);
+    control->setObjectName(QString::fromLatin1(name));
+    control->setGeometry(rect);
+    return control;
+}
+// The same for a combo box, with its text editable or a pick from the list.
+QComboBox* MakeNamedCombo(QWidget* parent, const char* name, const QRect& rect, bool editable);
+// A caption of one line (14 pixels high) at x, y inside `parent`.
+QLabel* MakeLineLabel(const QString& text, QWidget* parent, int x, int y, int width);
 
 // Sets a control's value silently; the first kind the control is decides, any other control is
 // left alone: check box, radio button and any other checkable button (a tool button shown down):

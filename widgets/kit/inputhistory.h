@@ -87,6 +87,17 @@ struct TStudyFieldBoxes
     QComboBox* Assistant = nullptr;
 };
 void AttachStudyFieldHistories(const TStudyFieldBoxes& boxes);
+// The same for a form whose boxes carry the fields' usual names (EditPalate ... EditAssistant).
+template <class Form> void AttachFormFieldHistories(const Form& form)
+{
+    AttachStudyFieldHistories({ .Palate = form.EditPalate,
+        .Department = form.EditDepartment,
+        .Insurance = form.EditInsurance,
+        .ID = form.EditID,
+        .Doctor = form.EditDoctor,
+        .Diagnost = form.EditDiagnost,
+        .Assistant = form.EditAssistant });
+}
 void LoadComboHistory(QComboBox* box, const std::string& prefix);
 void SaveComboHistory(QComboBox* box, const std::string& prefix);
 void LoadHistoryStrings(QStringList& strings, const std::string& prefix);
