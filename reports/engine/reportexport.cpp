@@ -212,6 +212,18 @@ bool TReportExporter::Prepare(bool wordExport)
     return !run.Cancelled;
 }
 
+bool TReportExporter::PrepareForms(bool wordExport)
+{
+    if (!Prepare(wordExport))
+        return false;
+    if (m_composite.Forms().empty()) {
+        Error(2);
+        return false;
+    }
+    ProcessEventsOnce();
+    return true;
+}
+
 bool TReportExporter::ExportPdf(const std::string& fileName)
 {
     TLeaforaLibrary pdf;
@@ -259,13 +271,8 @@ bool TReportExporter::ExportRtf(const std::string& fileName, int code)
         return false;
     }
     ExportRun exportRun(*m_environment.Run, m_passes);
-    if (!Prepare(true))
+    if (!PrepareForms(true))
         return false;
-    if (m_composite.Forms().empty()) {
-        Error(2);
-        return false;
-    }
-    ProcessEventsOnce();
     TReportRunState& run = *m_environment.Run;
     gui::WordExportPages pages(m_composite, [this, &run] {
         run.CurrentPage = 0;
@@ -288,13 +295,8 @@ bool TReportExporter::ExportEmf(const std::string& fileName)
     const std::string base = (path.parent_path() / path.stem()).string();
     const std::string extension = path.extension().string();
     ExportRun exportRun(*m_environment.Run, m_passes);
-    if (!Prepare(false))
+    if (!PrepareForms(false))
         return false;
-    if (m_composite.Forms().empty()) {
-        Error(2);
-        return false;
-    }
-    ProcessEventsOnce();
     const gui::PageStore& pages = m_composite.Pages();
     for (int i = 0; i < pages.PageCount(); ++i) {
         const std::string page = PageFileName(base, i + 1, extension);
@@ -319,13 +321,8 @@ bool TReportExporter::ExportHtml(const std::string& fileName)
         return false;
     }
     ExportRun exportRun(*m_environment.Run, m_passes);
-    if (!Prepare(false))
+    if (!PrepareForms(false))
         return false;
-    if (m_composite.Forms().empty()) {
-        Error(2);
-        return false;
-    }
-    ProcessEventsOnce();
     // Browsers here show no metafiles: the pages go in as PNG pictures. A page of its own kind
     // with its title and a text for each picture, so that readers and checkers need not guess.
     std::string html = "<!DOCTYPE html>\r\n<html lang=\"ru\">\r\n<head><meta charset=\"utf-8\"><title>"

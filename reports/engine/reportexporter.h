@@ -55,6 +55,9 @@ public:
 
 private:
     bool Prepare(bool wordExport);
+    // Prepare, and a set without forms reported as code 2; the events waiting are then handled
+    // once, so that the hourglass shows before the pages are written.
+    bool PrepareForms(bool wordExport);
     void Error(int code) const;
     void WriteError(const std::string& fileName) const;
     // "Отчет по исследованию: <display name of the study>", "Отчет" without a study: the title

@@ -114,6 +114,28 @@ TEpisodeTableForm::TStatLine TEpisodeTableForm::AddStatLine(double left, double 
     return line;
 }
 
+std::array<gui::ReportLabel*, 2> TEpisodeTableForm::AddThresholds(
+    double left, double valueRight, const QString& title, const QString& first, const QString& second)
+{
+    AddStatTitle(left, 0, true).Text = title;
+    std::array<gui::ReportLabel*, 2> values {};
+    const QString* titles[] = { &first, &second };
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        TStatLine line = AddStatLine(left, valueRight);
+        line.Title->Text = *titles[i];
+        line.Place(static_cast<double>(i + 1) * StatRowHeight, true);
+        values[i] = line.Value;
+    }
+    return values;
+}
+
+void TEpisodeTableForm::FillCells(std::initializer_list<const std::string*> texts)
+{
+    std::size_t cell = 1;
+    for (const std::string* text : texts)
+        m_row.Cells[cell++]->Text = EpisodeTableText(*text);
+}
+
 void TEpisodeTableForm::TStatLine::Place(double top, bool shown)
 {
     for (gui::ReportLabel* label : { Title, Value }) {

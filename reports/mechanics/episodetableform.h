@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <initializer_list>
 #include <span>
 #include <string>
 
@@ -63,6 +65,13 @@ protected:
     };
     TStatLine AddStatLine(double left, double valueRight, double valueLeft = -1);
     gui::ReportLabel& AddStatTitle(double left, double top, bool underline);
+    // The block of the analysis's two thresholds at `left`: its title underlined at the block's
+    // top, then the two lines in rows 1 and 2 with their values ending at `valueRight`. Answers
+    // the two values.
+    std::array<gui::ReportLabel*, 2> AddThresholds(
+        double left, double valueRight, const QString& title, const QString& first, const QString& second);
+    // Sets the cells of the current row from the second on (after the row number) to `texts`.
+    void FillCells(std::initializer_list<const std::string*> texts);
     static constexpr double StatRowHeight = 50; // 5 mm
 
 private:

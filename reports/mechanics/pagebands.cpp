@@ -51,6 +51,17 @@ gui::ReportLabel& AddBandLabel(gui::ReportBand& band, double left, double top, d
     return label;
 }
 
+TTitleBand AddTitleBand(gui::ReportForm& form, const QString& title, double height, double left)
+{
+    gui::ReportBand& band = form.AddBand(gui::BandKind::Title, QStringLiteral("TitleBand"));
+    band.Height = FromDesign(height);
+    gui::ReportLabel& label = AddBandLabel(band, left, 6, 0);
+    label.Text = title;
+    label.Font.Bold = true;
+    label.Font.Underline = true;
+    return { &band, &label };
+}
+
 gui::ReportShape& AddBandShape(
     gui::ReportBand& band, gui::ShapeKind kind, double left, double top, double width, double height)
 {

@@ -57,6 +57,15 @@ gui::ReportLabel& AddBandLabel(
 gui::ReportShape& AddBandShape(
     gui::ReportBand& band, gui::ShapeKind kind, double left, double top, double width, double height);
 
+// The title band a form opens with, `height` design pixels tall, and on it the form's title, bold
+// and underlined, at (left, 6).
+struct TTitleBand
+{
+    gui::ReportBand* Band;
+    gui::ReportLabel* Title;
+};
+TTitleBand AddTitleBand(gui::ReportForm& form, const QString& title, double height = 33, double left = 11);
+
 // A table header: a frame from `left` over the columns of `widths`, a line between every two
 // columns, each column's title centred in it (on two lines where it does not fit one).
 struct TTableHeader

@@ -22,12 +22,9 @@ QString trendPageText(const std::string& text)
 TTrendPageForm::TTrendPageForm(const TReportEnvironment& environment, const QString& title)
     : TRootReport(environment)
 {
-    TitleBand = &AddBand(BandKind::Title, QStringLiteral("TitleBand"));
-    TitleBand->Height = FromDesign(33);
-    WhatLabel = &AddBandLabel(*TitleBand, 11, 6, 0);
-    WhatLabel->Text = title;
-    WhatLabel->Font.Bold = true;
-    WhatLabel->Font.Underline = true;
+    const TTitleBand heading = AddTitleBand(*this, title);
+    TitleBand = heading.Band;
+    WhatLabel = heading.Title;
     MeanLabel = &AddBandLabel(*TitleBand, 0, 6, 0, Qt::AlignRight);
     TitleBand->BeforePrint = [this](gui::ReportBand&, bool&) { TitleBandBeforePrint(); };
 

@@ -4,6 +4,7 @@
 
 #include "foundation/appsettings.h"
 #include "foundation/textutils.h"
+#include "gui/report/reportcomponents.h"
 #include "reports/pictures/ecgprint.h"
 #include "reports/engine/rootreport.h"
 #include "study/recognize/recognize.h"
@@ -127,4 +128,35 @@ void SetUpFragmentPicture(TEcgPrint& picture, const TRootReport& form, const TRe
     picture.Study.LeadCount = study.EcgLeadCount();
     picture.Strip = &view;
     picture.RRAsHrate = form.Settings().RRAsHrate;
+}
+
+void RenderFragmentPicture(TEcgPrint& picture, gui::ReportImage& image)
+{
+    picture.WidthMm = image.Width * 0.1;
+    picture.HeightMm = image.Height * 0.1;
+    image.Picture = picture.Render();
+    image.PictureSize = QSize(picture.WidthPx, picture.HeightPx);
+}
+
+void RenderFragmentPictures(TEcgPrint& picture, gui::ReportImage* strip, TFragmentScale stripScale,
+    gui::ReportImage* disclosure, TFragmentScale discScale, const QString& rate)
+{
+    if (strip != nullptr) {
+        picture.Disclosure = false;
+        picture.Amplitude = stripScale.Amplitude;
+        picture.Speed = stripScale.Speed;
+        picture.Caption = rate;
+        RenderFragmentPicture(picture, *strip);
+    }
+    if (disclosure != nullptr) {
+        picture.Disclosure = true;
+        picture.Amplitude = discScale.Amplitude;
+        picture.Speed = discScale.Speed;
+        picture.Caption.clear();
+        if (strip == nullptr) {
+            picture.Caption = rate;
+            picture.StripFirst = picture.StripLast = -1;
+        }
+        RenderFragmentPicture(picture, *disclosure);
+    }
 }

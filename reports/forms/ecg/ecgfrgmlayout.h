@@ -57,6 +57,9 @@ inline constexpr double kLeastDisclosure = 200;
 
 class TRootReport;
 struct TTimeBase;
+namespace gui {
+class ReportImage;
+} // namespace gui
 namespace render {
 struct TStripStudy;
 } // namespace render
@@ -66,3 +69,19 @@ struct TStripStudy;
 // "RRAsHrate" preference. `time` and `view` must outlive the picture.
 void SetUpFragmentPicture(TEcgPrint& picture, const TRootReport& form, const TResearch& study, const TTimeBase& time,
     const render::TStripStudy& view);
+
+// Renders `picture` at the size of `image` into it.
+void RenderFragmentPicture(TEcgPrint& picture, gui::ReportImage& image);
+
+// The scale of one of a fragment's pictures.
+struct TFragmentScale
+{
+    int Amplitude = 10;
+    int Speed = 250;
+};
+
+// A fragment's two pictures from one set-up `picture`: the strip into `strip` and the expanded
+// view into `disclosure`, each only when it is given. The heart-rate caption `rate` goes on the
+// strip, or on the expanded view when that prints alone (which then marks no strip's stretch).
+void RenderFragmentPictures(TEcgPrint& picture, gui::ReportImage* strip, TFragmentScale stripScale,
+    gui::ReportImage* disclosure, TFragmentScale discScale, const QString& rate);

@@ -163,28 +163,7 @@ void TEcgReport::DataBandBeforePrint()
     picture.ShowLead3 = FragmentChannel(f, 2);
     picture.ShowPacer = FragmentChannel(f, 3);
     picture.ActiveLead = FragmentDiscLead(f);
-    if (EcgImage->Enabled) {
-        picture.WidthMm = EcgImage->Width * 0.1;
-        picture.HeightMm = EcgImage->Height * 0.1;
-        picture.Disclosure = false;
-        picture.Amplitude = FragmentStdAmplitude(f);
-        picture.Speed = FragmentStdSpeed(f);
-        picture.Caption = rate;
-        EcgImage->Picture = picture.Render();
-        EcgImage->PictureSize = QSize(picture.WidthPx, picture.HeightPx);
-    }
-    if (DiscImage->Enabled) {
-        picture.WidthMm = DiscImage->Width * 0.1;
-        picture.HeightMm = DiscImage->Height * 0.1;
-        picture.Disclosure = true;
-        picture.Amplitude = FragmentDiscAmplitude(f);
-        picture.Speed = FragmentDiscSpeed(f);
-        picture.Caption.clear();
-        if (!EcgImage->Enabled) {
-            picture.Caption = rate;
-            picture.StripFirst = picture.StripLast = -1;
-        }
-        DiscImage->Picture = picture.Render();
-        DiscImage->PictureSize = QSize(picture.WidthPx, picture.HeightPx);
-    }
+    RenderFragmentPictures(picture, EcgImage->Enabled ? EcgImage : nullptr,
+        { FragmentStdAmplitude(f), FragmentStdSpeed(f) }, DiscImage->Enabled ? DiscImage : nullptr,
+        { FragmentDiscAmplitude(f), FragmentDiscSpeed(f) }, rate);
 }

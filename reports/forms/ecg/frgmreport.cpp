@@ -93,28 +93,6 @@ void TFrgmReport::WorkSpaceBeforePrint()
     picture.ShowLead3 = ShowLead3;
     picture.ShowPacer = ShowPacer;
     picture.ActiveLead = DiscLead;
-    if (place.Strip) {
-        picture.WidthMm = EcgImage->Width * 0.1;
-        picture.HeightMm = EcgImage->Height * 0.1;
-        picture.Disclosure = false;
-        picture.Amplitude = StdAmplitude;
-        picture.Speed = StdSpeed;
-        picture.Caption = rate;
-        EcgImage->Picture = picture.Render();
-        EcgImage->PictureSize = QSize(picture.WidthPx, picture.HeightPx);
-    }
-    if (place.Disclosure) {
-        picture.WidthMm = DiscImage->Width * 0.1;
-        picture.HeightMm = DiscImage->Height * 0.1;
-        picture.Disclosure = true;
-        picture.Amplitude = DiscAmplitude;
-        picture.Speed = DiscSpeed;
-        picture.Caption.clear();
-        if (!place.Strip) {
-            picture.Caption = rate;
-            picture.StripFirst = picture.StripLast = -1;
-        }
-        DiscImage->Picture = picture.Render();
-        DiscImage->PictureSize = QSize(picture.WidthPx, picture.HeightPx);
-    }
+    RenderFragmentPictures(picture, place.Strip ? EcgImage : nullptr, { StdAmplitude, StdSpeed },
+        place.Disclosure ? DiscImage : nullptr, { DiscAmplitude, DiscSpeed }, rate);
 }

@@ -17,6 +17,23 @@ namespace {
 
 constexpr double kMultiInset = 29.1; // 2.91 mm
 
+// A page's picture at this pass, all but its centre; `time` and `view` must outlive it.
+void setUpPagePicture(TEcgPrint& picture, const TMultiEcgReport& form, const TResearch& study, const TTimeBase& time,
+    const render::TStripStudy& view)
+{
+    SetUpFragmentPicture(picture, form, study, time, view);
+    picture.WidthMm = form.EcgImage->Width * 0.1;
+    picture.HeightMm = form.EcgImage->Height * 0.1;
+    picture.Amplitude = form.Amplitude;
+    picture.Speed = form.Speed;
+    picture.ShowLead1 = form.ShowLead1;
+    picture.ShowLead2 = form.ShowLead2;
+    picture.ShowLead3 = form.ShowLead3;
+    picture.ShowPacer = form.ShowPacer;
+    picture.ActiveLead = form.DiscLead;
+    picture.Disclosure = form.DiscLead >= 0;
+}
+
 } // namespace
 
 std::vector<std::int32_t> MultiEcgPageCentres(
@@ -67,18 +84,7 @@ void TMultiEcgReport::QuickRepBeforePrint(bool& printReport)
     const TTimeBase time = study->TimeBase();
     const render::TStripStudy view = render::StripStudyOf(const_cast<TResearch&>(*study));
     TEcgPrint picture;
-    SetUpFragmentPicture(picture, *this, *study, time, view);
-    picture.WidthMm = EcgImage->Width * 0.1;
-    picture.HeightMm = EcgImage->Height * 0.1;
-    picture.CenterSample = 0;
-    picture.Amplitude = Amplitude;
-    picture.Speed = Speed;
-    picture.ShowLead1 = ShowLead1;
-    picture.ShowLead2 = ShowLead2;
-    picture.ShowLead3 = ShowLead3;
-    picture.ShowPacer = ShowPacer;
-    picture.ActiveLead = DiscLead;
-    picture.Disclosure = DiscLead >= 0;
+    setUpPagePicture(picture, *this, *study, time, view);
     m_perPage = picture.Capacity();
     const render::TSignalFrames frames(study->Signal.get());
     const std::vector<std::int32_t> centres = MultiEcgPageCentres(SelStart, SelEnd, m_perPage, frames.Count - 1);
@@ -107,18 +113,7 @@ void TMultiEcgReport::DataBandBeforePrint(bool& print)
     const TTimeBase time = study->TimeBase();
     const render::TStripStudy view = render::StripStudyOf(const_cast<TResearch&>(*study));
     TEcgPrint picture;
-    SetUpFragmentPicture(picture, *this, *study, time, view);
-    picture.WidthMm = EcgImage->Width * 0.1;
-    picture.HeightMm = EcgImage->Height * 0.1;
+    setUpPagePicture(picture, *this, *study, time, view);
     picture.CenterSample = std::any_cast<std::int32_t>(DataBand->CurrentItem()->Object);
-    picture.Amplitude = Amplitude;
-    picture.Speed = Speed;
-    picture.ShowLead1 = ShowLead1;
-    picture.ShowLead2 = ShowLead2;
-    picture.ShowLead3 = ShowLead3;
-    picture.ShowPacer = ShowPacer;
-    picture.ActiveLead = DiscLead;
-    picture.Disclosure = DiscLead >= 0;
-    EcgImage->Picture = picture.Render();
-    EcgImage->PictureSize = QSize(picture.WidthPx, picture.HeightPx);
+    RenderFragmentPicture(picture, *EcgImage);
 }

@@ -317,28 +317,34 @@ void TLegacyReport::paintPrsLabels(gui::TChartCanvas& canvas, const QRect& plot)
     }
 }
 
-void TLegacyReport::paintVkrCaptions(gui::TChartCanvas& canvas, const QRect& plot)
+void PaintChartCaption(gui::TChartCanvas& canvas, const QString& text, QPoint corner, Qt::Alignment side, bool colored)
 {
     const QPen pen = canvas.Pen();
     const QBrush brush = canvas.Brush();
+    canvas.SetFont(gui::TChartFont::OfPoints(QStringLiteral("Arial"), 8));
+    canvas.SetFontColor(colored ? RgbColor(0, 0, 255) : RgbColor(0, 0, 0));
+    const int width = canvas.TextWidth(text) + 6;
+    const int left = side.testFlag(Qt::AlignRight) ? corner.x() - width : corner.x();
+    const QRect box(left, corner.y(), width, canvas.TextHeight(text) + 4);
+    canvas.SetPenColor(colored ? RgbColor(128, 128, 128) : RgbColor(0, 0, 0));
+    canvas.SetPenWidth(1);
+    canvas.SetBrush(QBrush(ToQColor(kPaperInfoBack)));
+    canvas.Rectangle(box);
+    canvas.SetBrushStyle(Qt::NoBrush);
+    canvas.TextOut(box.left() + 3, box.top() + 2, text);
+    canvas.SetPen(pen);
+    canvas.SetBrush(brush);
+}
+
+void TLegacyReport::paintVkrCaptions(gui::TChartCanvas& canvas, const QRect& plot)
+{
     static const QString kCaptions[] = { QStringLiteral("Сутки"), QStringLiteral("Ночь"), QStringLiteral("Утро") };
     const int n = m_model.RangeCount();
-    canvas.SetFont(gui::TChartFont::OfPoints(QStringLiteral("Arial"), 8));
-    canvas.SetFontColor(ColorPrint ? RgbColor(0, 0, 255) : RgbColor(0, 0, 0));
     for (int group = 0; group < LegacyPeriodCount; ++group) {
         const int bar = group * (n + 1);
         if (bar >= VkrSeries->Count())
             break;
-        const QString& caption = kCaptions[group];
-        const int x = VkrChart.BarLeft(*VkrSeries, bar);
-        const QRect box(x, plot.top() + 3, canvas.TextWidth(caption) + 6, canvas.TextHeight(caption) + 4);
-        canvas.SetPenColor(ColorPrint ? RgbColor(128, 128, 128) : RgbColor(0, 0, 0));
-        canvas.SetPenWidth(1);
-        canvas.SetBrush(QBrush(ToQColor(kPaperInfoBack)));
-        canvas.Rectangle(box);
-        canvas.SetBrushStyle(Qt::NoBrush);
-        canvas.TextOut(box.left() + 3, box.top() + 2, caption);
+        const QPoint corner(VkrChart.BarLeft(*VkrSeries, bar), plot.top() + 3);
+        PaintChartCaption(canvas, kCaptions[group], corner, Qt::AlignLeft, ColorPrint);
     }
-    canvas.SetPen(pen);
-    canvas.SetBrush(brush);
 }

@@ -12,6 +12,7 @@
 class IVrsLibrary;
 
 namespace gui {
+class TChartCanvas;
 class ReportChart;
 class ReportImage;
 class ReportShape;
@@ -20,6 +21,12 @@ class ReportShape;
 // The system's tooltip background on paper (Windows' default, whatever the desktop's theme).
 inline constexpr TColor kPaperInfoBack = RgbColor(255, 255, 225);
 inline constexpr TColor kVrsBarGrey = 0x808080;
+
+// A caption over a chart of the variability forms: Arial 8 in a box of the paper's tooltip
+// background, 3 pixels of room beside the text and 2 above it; blue text in a grey frame in
+// colour, else black. The box's top corner on `side` (left or right) stands at `corner`. The
+// canvas keeps its pen and brush.
+void PaintChartCaption(gui::TChartCanvas& canvas, const QString& text, QPoint corner, Qt::Alignment side, bool colored);
 
 // "Характеристики вариабельности ритма", one page: the NN trend, the time-domain table of the
 // whole study, the night and the morning, the short-segment variation bars of the three periods

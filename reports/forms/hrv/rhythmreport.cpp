@@ -30,12 +30,7 @@ QString rhythmTimeText(const TTimeBase& time, std::int32_t sample)
 TRhythmReport::TRhythmReport(const TReportEnvironment& environment)
     : TRootReport(environment)
 {
-    TitleBand = &AddBand(BandKind::Title, QStringLiteral("TitleBand"));
-    TitleBand->Height = FromDesign(33);
-    gui::ReportLabel& title = AddBandLabel(*TitleBand, 11, 6, 0);
-    title.Text = QStringLiteral("Фрагменты ритмограммы");
-    title.Font.Bold = true;
-    title.Font.Underline = true;
+    TitleBand = AddTitleBand(*this, QStringLiteral("Фрагменты ритмограммы")).Band;
 
     DataBand = &AddBand(BandKind::Strings, QStringLiteral("DataBand"));
     AtomImage = &DataBand->Add<gui::ReportImage>();

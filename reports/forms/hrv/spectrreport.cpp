@@ -54,12 +54,7 @@ TSpectrReport::TSpectrReport(const TReportEnvironment& environment)
     : TRootReport(environment)
     , m_vrs(*environment.Vrs)
 {
-    TitleBand = &AddBand(BandKind::Title, QStringLiteral("TitleBand"));
-    TitleBand->Height = FromDesign(33);
-    gui::ReportLabel& title = AddBandLabel(*TitleBand, kSpectrLeft, 6, 0);
-    title.Text = QStringLiteral("Спектральный анализ коротких участков ЭКГ");
-    title.Font.Bold = true;
-    title.Font.Underline = true;
+    TitleBand = AddTitleBand(*this, QStringLiteral("Спектральный анализ коротких участков ЭКГ"), 33, kSpectrLeft).Band;
 
     DataBand = &AddBand(BandKind::Strings, QStringLiteral("DataBand"));
     setUpSpectrChart(BergChart, QStringLiteral("Авторегрессионный анализ"));
@@ -237,19 +232,5 @@ void TSpectrReport::ChartsBeforeDrawSeries(
 {
     if (chart.Title.isEmpty())
         return;
-    const QPen pen = canvas.Pen();
-    const QBrush brush = canvas.Brush();
-    const QString& title = chart.Title.first();
-    canvas.SetFont(gui::TChartFont::OfPoints(QStringLiteral("Arial"), 8));
-    canvas.SetFontColor(colored ? RgbColor(0, 0, 255) : RgbColor(0, 0, 0));
-    const int width = canvas.TextWidth(title) + 6;
-    const QRect box(plot.right() - width - 3, plot.top() + 3, width, canvas.TextHeight(title) + 4);
-    canvas.SetPenColor(colored ? RgbColor(128, 128, 128) : RgbColor(0, 0, 0));
-    canvas.SetPenWidth(1);
-    canvas.SetBrush(QBrush(ToQColor(kPaperInfoBack)));
-    canvas.Rectangle(box);
-    canvas.SetBrushStyle(Qt::NoBrush);
-    canvas.TextOut(box.left() + 3, box.top() + 2, title);
-    canvas.SetPen(pen);
-    canvas.SetBrush(brush);
+    PaintChartCaption(canvas, chart.Title.first(), QPoint(plot.right() - 3, plot.top() + 3), Qt::AlignRight, colored);
 }

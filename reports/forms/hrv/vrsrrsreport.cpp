@@ -58,12 +58,7 @@ void vrsSetUpChart(gui::TChart& chart)
 TVrsRRsReport::TVrsRRsReport(const TReportEnvironment& environment)
     : TRootReport(environment)
 {
-    TitleBand = &AddBand(BandKind::Title, QStringLiteral("TitleBand"));
-    TitleBand->Height = FromDesign(33);
-    gui::ReportLabel& title = AddBandLabel(*TitleBand, 11, 6, 0);
-    title.Text = QStringLiteral("Примеры распределения интервалов RR");
-    title.Font.Bold = true;
-    title.Font.Underline = true;
+    TitleBand = AddTitleBand(*this, QStringLiteral("Примеры распределения интервалов RR")).Band;
 
     DataBand = &AddBand(BandKind::Strings, QStringLiteral("DataBand"));
     RaspredChartQr = &DataBand->Add<gui::ReportChart>();

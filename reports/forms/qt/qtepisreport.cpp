@@ -23,15 +23,11 @@ TQtEpisReport::TQtEpisReport(const TReportEnvironment& environment)
             QStringLiteral("Продолжи-тельность"), QStringLiteral("Экстремум"), QStringLiteral("ЧСС, уд/мин"),
             QStringLiteral("QT, мс"), QStringLiteral("QTc, мс") })
 {
-    AddStatTitle(kQtEpisParamsLeft, 0, true).Text = QStringLiteral("Параметры анализа динамики интервала QT");
-    TStatLine longLine = AddStatLine(kQtEpisParamsLeft, kQtEpisParamValueRight);
-    longLine.Title->Text = QStringLiteral("Порог длинного QT:");
-    longLine.Place(StatRowHeight, true);
-    LongLabel = longLine.Value;
-    TStatLine shortLine = AddStatLine(kQtEpisParamsLeft, kQtEpisParamValueRight);
-    shortLine.Title->Text = QStringLiteral("Порог короткого QT:");
-    shortLine.Place(2 * StatRowHeight, true);
-    ShortLabel = shortLine.Value;
+    const auto thresholds = AddThresholds(kQtEpisParamsLeft, kQtEpisParamValueRight,
+        QStringLiteral("Параметры анализа динамики интервала QT"), QStringLiteral("Порог длинного QT:"),
+        QStringLiteral("Порог короткого QT:"));
+    LongLabel = thresholds[0];
+    ShortLabel = thresholds[1];
     for (TStatLine& line : m_sumLines)
         line = AddStatLine(kQtEpisLeft, 0, kQtEpisSumValueLeft);
 }
@@ -48,10 +44,7 @@ void TQtEpisReport::FillRow(int row)
     if (row < 0 || row >= static_cast<int>(rows.size()))
         return;
     const TQtEpisReportModel::TRow& r = rows[static_cast<std::size_t>(row)];
-    const auto& cells = Row().Cells;
-    const std::string* texts[] = { &r.Type, &r.Start, &r.Length, &r.ExtPos, &r.Hrt, &r.QT, &r.QTc };
-    for (std::size_t i = 0; i < std::size(texts); ++i)
-        cells[i + 1]->Text = EpisodeTableText(*texts[i]);
+    FillCells({ &r.Type, &r.Start, &r.Length, &r.ExtPos, &r.Hrt, &r.QT, &r.QTc });
 }
 
 double TQtEpisReport::FillStatistics()

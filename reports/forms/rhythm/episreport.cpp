@@ -27,12 +27,7 @@ QString episodeText(const std::string& text)
 TEpisReport::TEpisReport(const TReportEnvironment& environment)
     : TRootReport(environment)
 {
-    TitleBand = &AddBand(BandKind::Title, QStringLiteral("TitleBand"));
-    TitleBand->Height = FromDesign(33);
-    gui::ReportLabel& title = AddBandLabel(*TitleBand, 11, 6, 0);
-    title.Text = QStringLiteral("Эпизоды нарушений ритма");
-    title.Font.Bold = true;
-    title.Font.Underline = true;
+    TitleBand = AddTitleBand(*this, QStringLiteral("Эпизоды нарушений ритма")).Band;
     ScaleLabel = &AddBandLabel(*TitleBand, 0, 6, 0, Qt::AlignRight);
     TitleBand->BeforePrint = [this](gui::ReportBand&, bool&) { TitleBandBeforePrint(); };
 

@@ -46,12 +46,7 @@ TTableReport::TTableReport(const TReportEnvironment& environment)
     : TRootReport(environment)
 {
     const std::array<double, 15> widths = tableWidths();
-    TitleBand = &AddBand(BandKind::Title, QStringLiteral("TitleBand"));
-    TitleBand->Height = FromDesign(79);
-    gui::ReportLabel& title = AddBandLabel(*TitleBand, 11, 6, 0);
-    title.Text = QStringLiteral("Таблица нарушений ритма");
-    title.Font.Bold = true;
-    title.Font.Underline = true;
+    TitleBand = AddTitleBand(*this, QStringLiteral("Таблица нарушений ритма"), 79).Band;
     m_header = AddTableHeader(*TitleBand, kTableLeft, 35, 44, widths,
         { QStringLiteral("Время"), QStringLiteral("ЧСС"), QStringLiteral("Макс ЧСС"), QStringLiteral("Мин ЧСС"),
             QStringLiteral("Ж экстр"), QStringLiteral("Ж купл"), QStringLiteral("Ж тах"), QStringLiteral("Ж бигем"),

@@ -24,15 +24,11 @@ TIshemReport::TIshemReport(const TReportEnvironment& environment)
 {
     AddStatTitle(kIshemLeft, 0, true).Text = QStringLiteral("Эталон:");
     EtalonLabel = AddStatLine(kIshemLeft, kIshemLeadValueRight).Value;
-    AddStatTitle(kIshemParamsLeft, 0, true).Text = QStringLiteral("Параметры анализа динамики сегмента ST");
-    TStatLine elev = AddStatLine(kIshemParamsLeft, kIshemParamValueRight);
-    elev.Title->Text = QStringLiteral("Порог элевации сегмента ST:");
-    elev.Place(StatRowHeight, true);
-    ElevLabel = elev.Value;
-    TStatLine depr = AddStatLine(kIshemParamsLeft, kIshemParamValueRight);
-    depr.Title->Text = QStringLiteral("Порог депрессии сегмента ST:");
-    depr.Place(2 * StatRowHeight, true);
-    DeprLabel = depr.Value;
+    const auto thresholds = AddThresholds(kIshemParamsLeft, kIshemParamValueRight,
+        QStringLiteral("Параметры анализа динамики сегмента ST"), QStringLiteral("Порог элевации сегмента ST:"),
+        QStringLiteral("Порог депрессии сегмента ST:"));
+    ElevLabel = thresholds[0];
+    DeprLabel = thresholds[1];
     for (TStatLine& line : m_leadLines)
         line = AddStatLine(kIshemLeft, kIshemLeadValueRight);
     for (TStatLine& line : m_durationLines)
@@ -54,10 +50,7 @@ void TIshemReport::FillRow(int row)
     if (row < 0 || row >= static_cast<int>(rows.size()))
         return;
     const TIshemReportModel::TRow& r = rows[static_cast<std::size_t>(row)];
-    const auto& cells = Row().Cells;
-    const std::string* texts[] = { &r.Type, &r.Lead, &r.Start, &r.Length, &r.MaxPos, &r.MaxVal, &r.Note };
-    for (std::size_t i = 0; i < std::size(texts); ++i)
-        cells[i + 1]->Text = EpisodeTableText(*texts[i]);
+    FillCells({ &r.Type, &r.Lead, &r.Start, &r.Length, &r.MaxPos, &r.MaxVal, &r.Note });
 }
 
 double TIshemReport::FillStatistics()
