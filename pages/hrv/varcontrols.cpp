@@ -11,6 +11,7 @@
 #include "gui/hinttext.h"
 #include "gui/paint/drawutils.h"
 #include "widgets/controls/classicpaint.h"
+#include "widgets/controls/collapsepanel.h"
 #include "widgets/kit/controlutils.h"
 
 QLabel* VarLabel(QWidget* parent, const char* text, const char* name)
@@ -70,4 +71,11 @@ void VarFitTableToScreen(QTableWidget* grid, bool shown)
     if (shown && screen == nullptr)
         return;
     ScaleGridColumns(grid, screen != nullptr ? screen->size().width() / 2 : 0);
+}
+
+void VarPlainConsoleControls(TCollapsePanel* console, const QFont& plain)
+{
+    for (QWidget* child : console->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (child != console->Button())
+            child->setFont(plain);
 }

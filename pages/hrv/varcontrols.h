@@ -5,12 +5,14 @@
 
 #include "dialogs/common/drawngrid.h"
 
+class QFont;
 class QLabel;
 class QPainter;
 class QPalette;
 class QTableWidget;
 class QToolButton;
 class QWidget;
+class TCollapsePanel;
 
 // The controls of the variability page's consoles as the page and its sub-pages make them alike.
 
@@ -32,3 +34,7 @@ void VarRaisedCell(QPainter& painter, QRect rect, const QString& text, const QPa
 // A wide table's columns scaled to the view once it is a usable width (half the screen or more);
 // `shown`: the table has just come to show, which fits it only where there is a screen to measure.
 void VarFitTableToScreen(QTableWidget* grid, bool shown);
+
+// The console's own controls in the page's plain font: the console's is bold for its caption, and
+// what a sub-page adds to it later would inherit that.
+void VarPlainConsoleControls(TCollapsePanel* console, const QFont& plain);

@@ -103,6 +103,7 @@ void TVarRhythmPage::buildConsole()
     SelectGrid->setGeometry(8, 164, 180, static_cast<int>(SelectionRowCount) * (VarGridRow + 1) + 2);
     SelectGrid->viewport()->installEventFilter(this);
     connect(SelectGrid, &QTableWidget::cellPressed, this, [this](int row, int) { SelectGridClick(row); });
+    VarPlainConsoleControls(console, m_frame.ControlPanel->font());
 }
 
 void TVarRhythmPage::buildView()

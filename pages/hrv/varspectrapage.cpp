@@ -27,6 +27,7 @@
 #include "gui/paint/colormath.h"
 #include "gui/paint/drawutils.h"
 #include "pages/hrv/varcharts.h"
+#include "pages/hrv/varcontrols.h"
 #include "pages/hrv/varframe.h"
 #include "pages/hrv/varrhythmpage.h"
 #include "pages/hrv/varspectrapage.h"
@@ -241,9 +242,7 @@ void TVarSpectraPage::buildSpectrConsole()
     View3DSlider = slider("View3DSlider", TVrsControls::View3DMax, 10, 265);
     connect(View3DSlider, &QSlider::valueChanged, this, [this] { View3DSliderChange(); });
     console->SetExpandedHeight(292);
-    for (QWidget* child : console->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-        if (child != console->Button())
-            child->setFont(m_frame.ControlPanel->font());
+    VarPlainConsoleControls(console, m_frame.ControlPanel->font());
 
     // The value table the charts paint into their boxes; never shown itself.
     SpectrGrid = new QTableWidget(SpectrumGridRows, SpectrumGridColumns, &m_frame);
