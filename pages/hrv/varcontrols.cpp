@@ -45,18 +45,6 @@ QTableWidget* VarGrid(QWidget* parent, int rows, int columns, const char* name, 
     return grid;
 }
 
-QString VarBeforeBar(const QString& text)
-{
-    const qsizetype bar = text.indexOf(QLatin1Char('|'));
-    return bar < 0 ? text : text.left(bar);
-}
-
-QString VarAfterBar(const QString& text)
-{
-    const qsizetype bar = text.indexOf(QLatin1Char('|'));
-    return bar < 0 ? text : text.mid(bar + 1);
-}
-
 void VarRaisedCell(QPainter& painter, QRect rect, const QString& text, const QPalette& colors)
 {
     painter.fillRect(rect, colors.color(QPalette::Button));

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "dialogs/common/drawngrid.h"
+#include "gui/hinttext.h"
 
 class QFont;
 class QLabel;
@@ -25,9 +26,16 @@ QToolButton* VarButton(QWidget* parent, const char* text, const char* hint, cons
 // A drawn table of whole rows that tracks the mouse for its hints.
 QTableWidget* VarGrid(QWidget* parent, int rows, int columns, const char* name, TDrawGridCell draw);
 
-// The part of a "before|after" text on one side of the bar; the whole text has no bar.
-QString VarBeforeBar(const QString& text);
-QString VarAfterBar(const QString& text);
+// The part of a "before|after" text on one side of the bar; the whole text has no bar. A table's
+// two-line cell splits as a hint splits into its short and long parts.
+inline QString VarBeforeBar(const QString& text)
+{
+    return ShortHint(text);
+}
+inline QString VarAfterBar(const QString& text)
+{
+    return LongHint(text);
+}
 // A header cell of the page's drawn tables: raised, its text centred.
 void VarRaisedCell(QPainter& painter, QRect rect, const QString& text, const QPalette& colors);
 
