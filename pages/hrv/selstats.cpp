@@ -1,6 +1,7 @@
 #include "pages/hrv/selstats.h"
 
 #include "core/format.h"
+#include "pages/hrv/varperiods.h"
 #include "study/recognize/beats/complexlist.h"
 #include "study/recognize/heartrate/segmentrr.h"
 #include "study/signal/timebase.h"
@@ -32,7 +33,7 @@ bool isExtremeRow(std::size_t row)
 
 bool SelectionStatsShown(int subPage)
 {
-    return subPage == 0 || subPage == 6;
+    return subPage == vsRhythm || subPage == vsSpectra;
 }
 
 TSelectionRows UpdateSelectionStats(
@@ -63,9 +64,9 @@ TSelectionRows UpdateSelectionStats(
 
 int SelectionRecomputeSubPage(int subPage, bool fragmentPeriod)
 {
-    if (subPage == 6)
-        return 6;
-    const bool analysesPeriod = (subPage >= 1 && subPage <= 5) || subPage == 7;
+    if (subPage == vsSpectra)
+        return vsSpectra;
+    const bool analysesPeriod = (subPage >= vsLegacy && subPage <= vsDiffDistribution) || subPage == vsSummary;
     return analysesPeriod && fragmentPeriod ? subPage : -1;
 }
 

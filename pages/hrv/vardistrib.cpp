@@ -129,6 +129,39 @@ void TVarDistributions::clearChart(TDistribKind kind)
     m_spans[k].clear();
 }
 
+bool TVarDistributions::startBuild(TDistribKind kind, bool clear, std::vector<std::int32_t>& values)
+{
+    const int k = DistribIndex(kind);
+    const TComplexList& beats = m_study.Results->Complexes;
+    clearChart(kind);
+    if (clear || beats.Count() == 0) {
+        m_cloud[k].Clear();
+        finishTitles(kind);
+        return false;
+    }
+    collectSpans(kind);
+    if (!HistogramOnly)
+        m_cloud[k] = TPointCont(beats.Count() / 2);
+    values.reserve(static_cast<std::size_t>(m_histogram[k].Total));
+    return true;
+}
+
+TColor TVarDistributions::cloudColor(bool normal) const
+{
+    return m_colors.Color(normal ? color::NnInterval : color::OtherRrInterval);
+}
+
+_vrs_responce_struct TVarDistributions::runPeriod(TDistribKind kind, bool& started) const
+{
+    TVariabilityRun run(m_library, *m_study.Results, m_profile);
+    run.StartPeriod();
+    _vrs_responce_struct response {};
+    for (const TAnalysisSpan& span : m_spans[DistribIndex(kind)])
+        run.RunPeriodSpan(span, response);
+    started = run.PeriodStarted();
+    return response;
+}
+
 void TVarDistributions::layBars(TDistribKind kind, const TIntRange& range, const std::vector<std::int32_t>& values)
 {
     TDistribHistogram& histogram = m_histogram[DistribIndex(kind)];
@@ -149,24 +182,12 @@ void TVarDistributions::layBars(TDistribKind kind, const TIntRange& range, const
 void TVarDistributions::BuildRRDistribution(bool clear)
 {
     const int k = kDistribRR;
-    const TComplexList& beats = m_study.Results->Complexes;
-    clearChart(TDistribKind::RR);
     ResetRange(RRRange);
     m_baevsky = {};
     m_sct = {};
-    const bool cloud = !HistogramOnly;
-    if (clear || beats.Count() == 0) {
-        m_cloud[k].Clear();
-        finishTitles(TDistribKind::RR);
-        return;
-    }
-    collectSpans(TDistribKind::RR);
-    if (cloud)
-        m_cloud[k] = TPointCont(beats.Count() / 2);
-    const TColor nnColor = m_colors.Color(color::NnInterval);
-    const TColor otherColor = m_colors.Color(color::OtherRrInterval);
     std::vector<std::int32_t> values;
-    values.reserve(static_cast<std::size_t>(m_histogram[k].Total));
+    if (!startBuild(TDistribKind::RR, clear, values))
+        return;
     for (const TAnalysisSpan& span : m_spans[k]) {
         for (std::int32_t n = std::max(span.FirstComplex, 1); n < span.FirstComplex + span.ComplexCount; ++n) {
             if (!pairCounts(n, false))
@@ -176,8 +197,8 @@ void TVarDistributions::BuildRRDistribution(bool clear)
                 ExtendRange(RRRange, rr(n));
                 values.push_back(rr(n));
             }
-            if (cloud && n >= 2 && rr(n - 1) <= DistribIntervalLimit && cls(n - 2) != 'A')
-                m_cloud[k].AddWithColor(rr(n) * 4, rr(n - 1) * 4, normalPair && nnPair(n - 1) ? nnColor : otherColor);
+            if (!HistogramOnly && n >= 2 && rr(n - 1) <= DistribIntervalLimit && cls(n - 2) != 'A')
+                m_cloud[k].AddWithColor(rr(n) * 4, rr(n - 1) * 4, cloudColor(normalPair && nnPair(n - 1)));
         }
     }
     layBars(TDistribKind::RR, RRRange, values);
@@ -197,12 +218,9 @@ void TVarDistributions::BuildRRDistribution(bool clear)
     }
 
     // The box of asymmetry and indices takes the library's NN extremes and mean over the period.
-    TVariabilityRun run(m_library, *m_study.Results, m_profile);
-    run.StartPeriod();
-    _vrs_responce_struct response {};
-    for (const TAnalysisSpan& span : m_spans[k])
-        run.RunPeriodSpan(span, response);
-    if (run.PeriodStarted() && response.MeanNn != 0)
+    bool started = false;
+    const _vrs_responce_struct response = runPeriod(TDistribKind::RR, started);
+    if (started && response.MeanNn != 0)
         m_baevsky = { true, response.MinNn, response.MaxNn, response.MeanNn };
     finishTitles(TDistribKind::RR);
 }
@@ -210,26 +228,14 @@ void TVarDistributions::BuildRRDistribution(bool clear)
 void TVarDistributions::BuildDiffDistribution(bool clear)
 {
     const int k = kDistribDiff;
-    const TComplexList& beats = m_study.Results->Complexes;
     Nn50Count = 0;
     Nn100Count = 0;
     Nn200Count = 0;
     DiffTotal = 0;
-    clearChart(TDistribKind::Diff);
     ResetRange(DiffRange);
-    const bool cloud = !HistogramOnly;
-    if (clear || beats.Count() == 0) {
-        m_cloud[k].Clear();
-        finishTitles(TDistribKind::Diff);
-        return;
-    }
-    collectSpans(TDistribKind::Diff);
-    if (cloud)
-        m_cloud[k] = TPointCont(beats.Count() / 2);
-    const TColor nnColor = m_colors.Color(color::NnInterval);
-    const TColor otherColor = m_colors.Color(color::OtherRrInterval);
     std::vector<std::int32_t> values;
-    values.reserve(static_cast<std::size_t>(m_histogram[k].Total));
+    if (!startBuild(TDistribKind::Diff, clear, values))
+        return;
     for (const TAnalysisSpan& span : m_spans[k]) {
         for (std::int32_t n = std::max(span.FirstComplex, 2); n < span.FirstComplex + span.ComplexCount; ++n) {
             if (!tripleCounts(n, false))
@@ -247,8 +253,8 @@ void TVarDistributions::BuildDiffDistribution(bool clear)
                 Nn100Count += magnitude > 25 ? 1 : 0;
                 Nn200Count += magnitude > 50 ? 1 : 0;
             }
-            if (cloud)
-                m_cloud[k].AddWithColor(rr(n) * 4, d * 4, normalPair ? nnColor : otherColor);
+            if (!HistogramOnly)
+                m_cloud[k].AddWithColor(rr(n) * 4, d * 4, cloudColor(normalPair));
         }
     }
     if (IsRangeValid(DiffRange)) {
@@ -259,11 +265,8 @@ void TVarDistributions::BuildDiffDistribution(bool clear)
 
     // With the NN-only option the counts are the library's, over the period as one analysis.
     if (OnlyNN) {
-        TVariabilityRun run(m_library, *m_study.Results, m_profile);
-        run.StartPeriod();
-        _vrs_responce_struct response {};
-        for (const TAnalysisSpan& span : m_spans[k])
-            run.RunPeriodSpan(span, response);
+        bool started = false;
+        const _vrs_responce_struct response = runPeriod(TDistribKind::Diff, started);
         Nn50Count = response.Nn50;
         Nn100Count = response.Nn100;
         Nn200Count = response.Nn200;
@@ -276,9 +279,9 @@ void TVarDistributions::BuildDiffDistribution(bool clear)
 void TVarDistributions::HystoEditChange(int subPage)
 {
     HistogramOnly = true;
-    if (subPage == 4)
+    if (subPage == vsRrDistribution)
         BuildRRDistribution(false);
-    else if (subPage == 5)
+    else if (subPage == vsDiffDistribution)
         BuildDiffDistribution(false);
     HistogramOnly = false;
 }

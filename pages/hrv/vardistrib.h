@@ -10,6 +10,7 @@
 #include "study/hrv/analysisspan.h"
 
 class IVrsLibrary;
+struct _vrs_responce_struct;
 class TResearch;
 class TVarPeriods;
 struct TProfileV27;
@@ -161,6 +162,14 @@ private:
     void layBars(TDistribKind kind, const TIntRange& range, const std::vector<std::int32_t>& values);
     void finishTitles(TDistribKind kind);
     void clearChart(TDistribKind kind);
+    // The start of a build: the kind's bars emptied and, unless `clear` or a study without beats
+    // ends the build here (false), its spans collected, its cloud made ready and `values` room for
+    // what the bars will count.
+    bool startBuild(TDistribKind kind, bool clear, std::vector<std::int32_t>& values);
+    // A cloud point's colour: of normal intervals or of others.
+    TColor cloudColor(bool normal) const;
+    // The library's figures over the kind's spans as one period; `started` whether any span began it.
+    _vrs_responce_struct runPeriod(TDistribKind kind, bool& started) const;
     // Beats n - 1 and n both 'N' with no atrial fibrillation or flutter between them.
     bool nnPair(std::int32_t n) const;
     bool pairCounts(std::int32_t n, bool onlyNN) const;

@@ -119,3 +119,9 @@ QString TVarFrame::ReportListHint(int entry) const
     const int width = ReportList->fontMetrics().horizontalAdvance(text) + 2;
     return QString::fromStdString(m_report.EntryHint(entry, width, ReportList->viewport()->width()));
 }
+
+void TVarFrame::UnselectReportEntry()
+{
+    ReportList->setCurrentRow(-1);
+    m_report.Selected = -1;
+}

@@ -146,11 +146,11 @@ void TVarPeriods::CriteriaPeriodSpan(int kind, TAnalysisSpan& span) const
 std::string TVarPeriods::PeriodText(int kind) const
 {
     const std::string separator = kind == 0 ? ": " : "|";
-    if (ExtraIntervalChosen() && SubPageIndex <= 5) {
+    if (ExtraIntervalChosen() && SubPageIndex <= vsDiffDistribution) {
         const TInterval& interval = m_study.Journal->Intervals[static_cast<std::size_t>(ExtraIntervalIndex)];
         return "Интервал" + separator + PeriodTimes(interval.Begin, interval.End);
     }
-    const TVarPeriod row = SubPageIndex == 6 || SubPageIndex == 7 ? vpFragment : Period;
+    const TVarPeriod row = SubPageIndex == vsSpectra || SubPageIndex == vsSummary ? vpFragment : Period;
     switch (row) {
     case vpNight:
         return "Ночные часы" + separator + PeriodTimes(NightBegin, NightEnd);

@@ -22,6 +22,19 @@ enum TVarPeriod : int {
     vpFragment = 3,
 };
 
+// The sub-pages of the page, in the order of its tabs.
+enum TVarSubPageId : int {
+    vsRhythm = 0,
+    vsLegacy,
+    vsShortSegment,
+    vsHourly,
+    vsRrDistribution,
+    vsDiffDistribution,
+    vsSpectra,
+    vsSummary,
+    VarSubPageCount
+};
+
 // The page header's period texts (PeriodTitle and PeriodLabel).
 struct TPeriodHeader
 {
@@ -38,7 +51,7 @@ public:
     std::int32_t ExtraIntervalIndex = -1; // the journal interval chosen, -1 none
     std::int32_t SelBegin = -1; // complex indices of the rhythmogram selection, either order
     std::int32_t SelEnd = -1;
-    int SubPageIndex = 0; // the texts differ on the spectral and summary sub-pages
+    int SubPageIndex = vsRhythm; // the texts differ on the spectral and summary sub-pages
 
     // SelBegin differs from SelEnd and both are beats of the study: one beat is no selection.
     bool HasSelection() const;

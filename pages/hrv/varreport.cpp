@@ -71,7 +71,7 @@ int TVarReport::subPage() const
 bool TVarReport::HasReportList() const
 {
     const int page = subPage();
-    return page == 0 || page == 4 || page == 5 || page == 6;
+    return page == vsRhythm || page == vsRrDistribution || page == vsDiffDistribution || page == vsSpectra;
 }
 
 bool TVarReport::Enabled() const
@@ -82,9 +82,9 @@ bool TVarReport::Enabled() const
 bool TVarReport::CanAdd() const
 {
     const int page = subPage();
-    if (page == 0 || page == 6)
+    if (page == vsRhythm || page == vsSpectra)
         return m_periods.HasSelection();
-    return page == 4 || page == 5;
+    return page == vsRrDistribution || page == vsDiffDistribution;
 }
 
 bool TVarReport::HasSelectedEntry() const
@@ -131,12 +131,12 @@ void TVarReport::RefillReportList()
                 Entries.push_back(
                     { complexTimes(items[i].First, items[i].Last) + " " + items[i].Note, static_cast<int>(i) });
     };
-    if (page == 0) {
+    if (page == vsRhythm) {
         addSites(report.Rhythm.Items());
-    } else if (page == 6) {
+    } else if (page == vsSpectra) {
         addSites(report.Spectr.Items());
-    } else if (page == 4 || page == 5) {
-        const bool differential = page == 5;
+    } else if (page == vsRrDistribution || page == vsDiffDistribution) {
+        const bool differential = page == vsDiffDistribution;
         const std::vector<TVrsDiagram>& items = report.VrsRRs.Items();
         for (std::size_t i = 0; i < items.size(); ++i)
             if (((items[i].Kind & DifferentialBit) != 0) == differential)
@@ -174,7 +174,7 @@ bool TVarReport::makeDiagram(TVrsDiagram& item) const
     const bool extra = m_periods.ExtraIntervalChosen();
     const std::int32_t period = extra ? ExtraIntervalPeriod : static_cast<std::int32_t>(m_periods.Period);
     item.Kind = period;
-    if (subPage() == 5)
+    if (subPage() == vsDiffDistribution)
         item.Kind += DifferentialBit;
     if (Controls.OnlyNNCheck)
         item.Kind += OnlyNNBit;
@@ -240,7 +240,7 @@ bool TVarReport::AddToReport(IVarReportDialogs& dialogs)
         return true;
     };
 
-    if (page == 0) {
+    if (page == vsRhythm) {
         if (!m_periods.HasSelection())
             return false;
         const TRhythmSite site { first, last, {} };
@@ -251,7 +251,7 @@ bool TVarReport::AddToReport(IVarReportDialogs& dialogs)
             report.Rhythm.Items(), [&](const TRhythmSite& s) { return s.First == site.First && s.Last == site.Last; });
         return ask(report.Rhythm, site, equal, fields);
     }
-    if (page == 4 || page == 5) {
+    if (page == vsRrDistribution || page == vsDiffDistribution) {
         TVrsDiagram diagram;
         if (!makeDiagram(diagram))
             return false;
@@ -259,9 +259,10 @@ bool TVarReport::AddToReport(IVarReportDialogs& dialogs)
             return d.Kind == diagram.Kind && d.BinCount == diagram.BinCount && d.Begin == diagram.Begin
                 && d.End == diagram.End;
         });
-        return ask(report.VrsRRs, diagram, equal, noteFields(page == 4 ? NoteDistribution : NoteDifferential));
+        return ask(report.VrsRRs, diagram, equal,
+            noteFields(page == vsRrDistribution ? NoteDistribution : NoteDifferential));
     }
-    if (page == 6) {
+    if (page == vsSpectra) {
         if (!m_periods.HasSelection())
             return false;
         TSpectrPair pair { first, last, Scale, SpectrumFlags, {} };
@@ -295,8 +296,8 @@ bool TVarReport::EditSelected(IVarReportDialogs& dialogs)
 
     TPairNoteFields fields;
     fields.InfoTitle = "Ритмограмма";
-    if (page == 0 || page == 6) {
-        const bool sites = page == 0;
+    if (page == vsRhythm || page == vsSpectra) {
+        const bool sites = page == vsRhythm;
         const std::vector<TRhythmSite>& rhythm = report.Rhythm.Items();
         const std::vector<TSpectrPair>& spectr = report.Spectr.Items();
         const int size = static_cast<int>(sites ? rhythm.size() : spectr.size());
@@ -309,12 +310,12 @@ bool TVarReport::EditSelected(IVarReportDialogs& dialogs)
                                 : complexTimes(spectr[index].First, spectr[index].Last);
         return sites ? edit(report.Rhythm, fields) : edit(report.Spectr, fields);
     }
-    if (page == 4 || page == 5) {
+    if (page == vsRrDistribution || page == vsDiffDistribution) {
         const std::vector<TVrsDiagram>& items = report.VrsRRs.Items();
         if (item >= static_cast<int>(items.size()))
             return false;
         const TVrsDiagram& diagram = items[static_cast<std::size_t>(item)];
-        fields.Kind = page == 4 ? NoteDistribution : NoteDifferential;
+        fields.Kind = page == vsRrDistribution ? NoteDistribution : NoteDifferential;
         // The item's own intervals, which may differ from what the check box says now.
         fields.OnlyNN = (diagram.Kind & OnlyNNBit) != 0;
         fields.InfoTitle = DiagramTitle(diagram.Kind);
@@ -331,14 +332,14 @@ bool TVarReport::DeleteSelected()
     if (item < 0)
         return false;
     switch (subPage()) {
-    case 0:
+    case vsRhythm:
         report.Rhythm.DeleteItem(item);
         break;
-    case 4:
-    case 5:
+    case vsRrDistribution:
+    case vsDiffDistribution:
         report.VrsRRs.DeleteItem(item);
         break;
-    case 6:
+    case vsSpectra:
         report.Spectr.DeleteItem(item);
         break;
     default:
@@ -356,10 +357,10 @@ bool TVarReport::DeleteAll(IVarReportDialogs& dialogs)
         return false;
     TReportItems& report = *m_study.Report;
     switch (subPage()) {
-    case 0:
+    case vsRhythm:
         report.Rhythm.ClearItems();
         break;
-    case 6:
+    case vsSpectra:
         report.Spectr.ClearItems();
         break;
     default:

@@ -54,6 +54,7 @@ using hrvtest::SpanStudy;
 
 using hrvtest::LayDay;
 using hrvtest::VarFrameTest;
+using namespace hrvtest;
 
 namespace {
 
@@ -76,15 +77,15 @@ TEST_F(VarFrameTest, EachTabShowsItsConsolesAndItsView)
     };
     TVarFrame& f = *frame;
     const std::vector<Case> cases = {
-        { 0, { f.RhythmConsole, f.ReportConsole }, f.RhythmPanel, "Ритмограмма" },
-        { 1, { f.VariaConsole }, f.LegacyPanel, "Традиционные параметры ВРС" },
-        { 2, { f.VariaConsole, f.ParamsConsole }, f.VarietyPanel, "Вариация коротких участков ритмограммы" },
-        { 3, { f.VariaConsole }, f.VarietyGrid, "" },
-        { 4, { f.VariaConsole, f.ParamsConsole, f.ReportConsole }, f.RaspredPanel, "Распределение интервалов RR" },
-        { 5, { f.VariaConsole, f.ParamsConsole, f.ReportConsole }, f.DifferencePanel,
+        { 0, { f.RhythmConsole, f.ReportConsole }, f.Rhythm().RhythmPanel, "Ритмограмма" },
+        { 1, { f.VariaConsole }, LegacyOf(f).LegacyPanel, "Традиционные параметры ВРС" },
+        { 2, { f.VariaConsole, f.ParamsConsole }, ShortSegOf(f).VarietyPanel, "Вариация коротких участков ритмограммы" },
+        { 3, { f.VariaConsole }, HourlyOf(f).VarietyGrid, "" },
+        { 4, { f.VariaConsole, f.ParamsConsole, f.ReportConsole }, RrOf(f).Panel, "Распределение интервалов RR" },
+        { 5, { f.VariaConsole, f.ParamsConsole, f.ReportConsole }, DiffOf(f).Panel,
             "Дифференциальное распределение интервалов RR" },
-        { 6, { f.SpectrConsole, f.ReportConsole }, f.SpectrPanel, "Спектральный анализ коротких участков" },
-        { 7, { f.VariaConsole, f.TablesConsole }, f.TablesGrid, "" },
+        { 6, { f.SpectrConsole, f.ReportConsole }, SpectraOf(f).SpectrPanel, "Спектральный анализ коротких участков" },
+        { 7, { f.VariaConsole, f.TablesConsole }, TablesOf(f).TablesGrid, "" },
     };
     const std::vector<TCollapsePanel*> all
         = { f.RhythmConsole, f.VariaConsole, f.SpectrConsole, f.ParamsConsole, f.ReportConsole, f.TablesConsole };
@@ -98,9 +99,9 @@ TEST_F(VarFrameTest, EachTabShowsItsConsolesAndItsView)
         }
         EXPECT_TRUE(c.view->isVisibleTo(&f)) << c.tab;
         // The rhythmogram stands above the analyses where its flag says so; the strip only on its own page.
-        EXPECT_EQ(f.RhythmPanel->isVisibleTo(&f), c.tab == 0 || f.RhythmState().Flags[static_cast<std::size_t>(c.tab)])
+        EXPECT_EQ(f.Rhythm().RhythmPanel->isVisibleTo(&f), c.tab == 0 || f.RhythmState().Flags[static_cast<std::size_t>(c.tab)])
             << c.tab;
-        EXPECT_EQ(f.BaseNvPaint->isVisibleTo(&f), c.tab == 0) << c.tab;
+        EXPECT_EQ(f.Rhythm().BaseNvPaint->isVisibleTo(&f), c.tab == 0) << c.tab;
         EXPECT_EQ(f.FunctionPanel->isVisibleTo(&f), c.tab != 0) << c.tab;
         EXPECT_EQ(f.PeriodLabel->isVisibleTo(f.HeaderPanel), c.tab > 0) << c.tab;
         EXPECT_EQ(f.HeaderPanel->isVisibleTo(&f), c.tab != 3 && c.tab != 7) << c.tab;
@@ -114,13 +115,13 @@ TEST_F(VarFrameTest, EachTabShowsItsConsolesAndItsView)
 
     // The check box shows the rhythmogram over the current sub-page and is remembered per page.
     showTab(f, 1);
-    EXPECT_FALSE(f.RhythmPanel->isVisibleTo(&f));
+    EXPECT_FALSE(f.Rhythm().RhythmPanel->isVisibleTo(&f));
     f.RhythmCheck->click();
-    EXPECT_TRUE(f.RhythmPanel->isVisibleTo(&f));
+    EXPECT_TRUE(f.Rhythm().RhythmPanel->isVisibleTo(&f));
     EXPECT_TRUE(f.RhythmState().Flags[1]);
     showTab(f, 2);
     EXPECT_FALSE(f.RhythmCheck->isChecked());
-    EXPECT_FALSE(f.RhythmPanel->isVisibleTo(&f));
+    EXPECT_FALSE(f.Rhythm().RhythmPanel->isVisibleTo(&f));
 }
 
 TEST_F(VarFrameTest, PeriodRowsAndExtraIntervalsRebuildTheSubPage)
@@ -130,15 +131,15 @@ TEST_F(VarFrameTest, PeriodRowsAndExtraIntervalsRebuildTheSubPage)
     auto frame = make(s);
     TVarFrame& f = *frame;
     showTab(f, 1);
-    EXPECT_EQ(f.Legacy().Values()[1].rfind("Исследование: ", 0), 0u) << f.Legacy().Values()[1];
+    EXPECT_EQ(LegacyOf(f).Legacy().Values()[1].rfind("Исследование: ", 0), 0u) << LegacyOf(f).Legacy().Values()[1];
 
     m_vrs.Calls.clear();
     f.TimesGridClick(vpNight);
-    EXPECT_EQ(f.Legacy().Values()[1], "Ночные часы: 01:00:00 - 05:00:00");
+    EXPECT_EQ(LegacyOf(f).Legacy().Values()[1], "Ночные часы: 01:00:00 - 05:00:00");
     EXPECT_EQ(f.PeriodTitle->text(), QStringLiteral("Ночные часы: "));
     // Every rebuild asks the criteria again, whatever sub-page is shown.
-    EXPECT_TRUE(f.Criteria().Enabled());
-    EXPECT_EQ(f.Criteria().Rows()[4].rfind("Всего:|Выполнено ", 0), 0u) << f.Criteria().Rows()[4];
+    EXPECT_TRUE(ShortSegOf(f).Criteria().Enabled());
+    EXPECT_EQ(ShortSegOf(f).Criteria().Rows()[4].rfind("Всего:|Выполнено ", 0), 0u) << ShortSegOf(f).Criteria().Rows()[4];
 
     // A new interval from the dialog becomes the period; its times come from the dialog's edits.
     m_kit.Dialogs.Answer = [](QDialog& dialog) {
@@ -151,7 +152,7 @@ TEST_F(VarFrameTest, PeriodRowsAndExtraIntervalsRebuildTheSubPage)
     ASSERT_EQ(s.Study().Journal->Intervals.size(), 1u);
     EXPECT_EQ(f.Periods().ExtraIntervalIndex, 0);
     EXPECT_EQ(f.IntervalCombo->currentIndex(), 0);
-    EXPECT_EQ(f.Legacy().Values()[1], "Интервал: 14:00:00 - 15:30:00");
+    EXPECT_EQ(LegacyOf(f).Legacy().Values()[1], "Интервал: 14:00:00 - 15:30:00");
     EXPECT_TRUE(f.DelIntvButton->isEnabled());
     EXPECT_EQ(m_modified, 1);
 
@@ -175,16 +176,16 @@ TEST_F(VarFrameTest, PeriodRowsAndExtraIntervalsRebuildTheSubPage)
     f.DelIntvButtonClick();
     EXPECT_TRUE(s.Study().Journal->Intervals.empty());
     EXPECT_EQ(f.Periods().ExtraIntervalIndex, -1);
-    EXPECT_EQ(f.Legacy().Values()[1], "Ночные часы: 01:00:00 - 05:00:00");
+    EXPECT_EQ(LegacyOf(f).Legacy().Values()[1], "Ночные часы: 01:00:00 - 05:00:00");
     EXPECT_FALSE(f.DelIntvButton->isEnabled());
     EXPECT_EQ(m_modified, 2);
 
     // The fragment row shows the rhythmogram it takes its beats from.
     f.TimesGridClick(vpFragment);
     EXPECT_TRUE(f.RhythmCheck->isChecked());
-    EXPECT_TRUE(f.RhythmPanel->isVisibleTo(&f));
-    EXPECT_EQ(f.Legacy().Values()[1], "Ритмограмма");
-    EXPECT_EQ(f.Legacy().Values()[2], "—");
+    EXPECT_TRUE(f.Rhythm().RhythmPanel->isVisibleTo(&f));
+    EXPECT_EQ(LegacyOf(f).Legacy().Values()[1], "Ритмограмма");
+    EXPECT_EQ(LegacyOf(f).Legacy().Values()[2], "—");
 }
 
 TEST_F(VarFrameTest, ADragPastEitherEdgeScrollsAndExtendsTheSelection)
@@ -193,45 +194,45 @@ TEST_F(VarFrameTest, ADragPastEitherEdgeScrollsAndExtendsTheSelection)
     LayDay(s, 4);
     auto frame = make(s);
     TVarFrame& f = *frame;
-    ASSERT_TRUE(f.RhythmScroll->isEnabled());
-    f.RhythmScroll->setValue(1000);
-    const TRhythmColumns start = f.Columns();
+    ASSERT_TRUE(f.Rhythm().RhythmScroll->isEnabled());
+    f.Rhythm().RhythmScroll->setValue(1000);
+    const TRhythmColumns start = f.Rhythm().Columns();
     ASSERT_EQ(start.Offset, 1000);
 
-    f.RhythmPaintMouseDown(Qt::LeftButton, beatPoint(f, 1100).x(), 40);
-    EXPECT_TRUE(f.Selecting());
+    f.Rhythm().RhythmPaintMouseDown(Qt::LeftButton, beatPoint(f, 1100).x(), 40);
+    EXPECT_TRUE(f.Rhythm().Selecting());
     EXPECT_EQ(f.Periods().SelBegin, 1100);
-    const int right = f.RhythmPaint->width() - 1;
-    QCursor::setPos(f.RhythmPaint->mapToGlobal(QPoint(right, 40)));
-    f.RhythmPaintMouseMove(Qt::LeftButton, right, 40);
+    const int right = f.Rhythm().RhythmPaint->width() - 1;
+    QCursor::setPos(f.Rhythm().RhythmPaint->mapToGlobal(QPoint(right, 40)));
+    f.Rhythm().RhythmPaintMouseMove(Qt::LeftButton, right, 40);
     ASSERT_TRUE(m_timer->IsActive());
     EXPECT_EQ(m_timer->Interval(), 20);
     EXPECT_EQ(f.Periods().SelEnd, start.LastVisible);
     m_timer->Fire();
     m_timer->Fire();
-    EXPECT_EQ(f.RhythmScroll->value(), 1032);
-    EXPECT_EQ(f.Periods().SelEnd, f.Columns().LastVisible);
+    EXPECT_EQ(f.Rhythm().RhythmScroll->value(), 1032);
+    EXPECT_EQ(f.Periods().SelEnd, f.Rhythm().Columns().LastVisible);
     EXPECT_TRUE(f.Periods().HasSelection());
 
     // Back past the left edge the rhythmogram runs the other way and the selection turns round.
-    QCursor::setPos(f.RhythmPaint->mapToGlobal(QPoint(1, 40)));
-    f.RhythmPaintMouseMove(Qt::LeftButton, 1, 40);
-    EXPECT_EQ(f.AutoScrollDirection(), -1);
+    QCursor::setPos(f.Rhythm().RhythmPaint->mapToGlobal(QPoint(1, 40)));
+    f.Rhythm().RhythmPaintMouseMove(Qt::LeftButton, 1, 40);
+    EXPECT_EQ(f.Rhythm().AutoScrollDirection(), -1);
     for (int tick = 0; tick < 10; ++tick)
         m_timer->Fire();
-    EXPECT_EQ(f.RhythmScroll->value(), 1032 - 160);
+    EXPECT_EQ(f.Rhythm().RhythmScroll->value(), 1032 - 160);
     EXPECT_EQ(f.Periods().SelEnd, 1032 - 160);
     EXPECT_EQ(f.Periods().SelBegin, 1100);
 
-    f.RhythmPaintMouseUp(Qt::LeftButton, 1, 40);
+    f.Rhythm().RhythmPaintMouseUp(Qt::LeftButton, 1, 40);
     EXPECT_FALSE(m_timer->IsActive());
-    EXPECT_FALSE(f.Selecting());
+    EXPECT_FALSE(f.Rhythm().Selecting());
     // The right-to-left selection has the statistics of the same beats taken left to right.
-    const TSelectionRows backwards = f.SelectionRows();
+    const TSelectionRows backwards = f.Rhythm().SelectionRows();
     f.Periods().SelBegin = 1032 - 160;
     f.Periods().SelEnd = 1100;
-    f.UpdateSelectionStats();
-    EXPECT_EQ(f.SelectionRows(), backwards);
+    f.Rhythm().UpdateSelectionStats();
+    EXPECT_EQ(f.Rhythm().SelectionRows(), backwards);
     EXPECT_EQ(backwards[2].Value, "229");
 }
 
@@ -243,24 +244,24 @@ TEST_F(VarFrameTest, TheRhythmogramFollowsThePositionAndClicksMoveIt)
     TVarFrame& f = *frame;
     const TComplexList& beats = s.Results().Complexes;
     f.SetPosition(beats[10000]->Position);
-    const TRhythmColumns c = f.Columns();
+    const TRhythmColumns c = f.Rhythm().Columns();
     EXPECT_LE(c.Offset, 10000);
     EXPECT_GE(c.LastVisible, 10000);
-    EXPECT_EQ(f.RhythmView()->CurrentIndex, 10000);
+    EXPECT_EQ(f.Rhythm().RhythmView()->CurrentIndex, 10000);
 
     // A click on another bar moves the page to its beat and starts a selection there.
     m_positions.clear();
     const QPoint at = beatPoint(f, 10010);
-    f.RhythmPaintMouseDown(Qt::LeftButton, at.x(), at.y());
-    f.RhythmPaintMouseUp(Qt::LeftButton, at.x(), at.y());
+    f.Rhythm().RhythmPaintMouseDown(Qt::LeftButton, at.x(), at.y());
+    f.Rhythm().RhythmPaintMouseUp(Qt::LeftButton, at.x(), at.y());
     ASSERT_FALSE(m_positions.empty());
     EXPECT_NEAR(m_positions.back(), beats[10010]->Position, 1);
 
     // The pointer's hint names the time and the bar's value, in the tooltip and the status line.
-    f.RhythmPaintMouseMove(Qt::NoButton, at.x(), at.y());
-    EXPECT_TRUE(f.RhythmHint().startsWith(QStringLiteral("|Позиция указателя: "))) << f.RhythmHint().toStdString();
-    EXPECT_TRUE(f.RhythmHint().contains(QStringLiteral("Значение: "))) << f.RhythmHint().toStdString();
-    EXPECT_EQ(f.RhythmPaint->statusTip(), LongHint(f.RhythmHint()));
+    f.Rhythm().RhythmPaintMouseMove(Qt::NoButton, at.x(), at.y());
+    EXPECT_TRUE(f.Rhythm().RhythmHint().startsWith(QStringLiteral("|Позиция указателя: "))) << f.Rhythm().RhythmHint().toStdString();
+    EXPECT_TRUE(f.Rhythm().RhythmHint().contains(QStringLiteral("Значение: "))) << f.Rhythm().RhythmHint().toStdString();
+    EXPECT_EQ(f.Rhythm().RhythmPaint->statusTip(), LongHint(f.Rhythm().RhythmHint()));
 }
 
 TEST_F(VarFrameTest, BaseRhythmEditsFromBothPopupsChangeTheSegmentsAndRerunTheAnalysis)
@@ -271,21 +272,21 @@ TEST_F(VarFrameTest, BaseRhythmEditsFromBothPopupsChangeTheSegmentsAndRerunTheAn
     TVarFrame& f = *frame;
     const TComplexList& beats = s.Results().Complexes;
     TViolateLists& v = s.Results().Violates;
-    f.RhythmScroll->setValue(500);
+    f.Rhythm().RhythmScroll->setValue(500);
 
     // A fragment inside the first segment: "Начать" and "Завершить" at two bars.
-    f.RhythmPopupPopup(beatPoint(f, 600));
-    EXPECT_FALSE(f.RhythmPopupBase->isEnabled());
-    f.RhythmPopupBeginClick();
-    f.RhythmPopupPopup(beatPoint(f, 700));
-    f.RhythmPopupEndClick();
+    f.Rhythm().RhythmPopupPopup(beatPoint(f, 600));
+    EXPECT_FALSE(f.Rhythm().RhythmPopupBase->isEnabled());
+    f.Rhythm().RhythmPopupBeginClick();
+    f.Rhythm().RhythmPopupPopup(beatPoint(f, 700));
+    f.Rhythm().RhythmPopupEndClick();
     ASSERT_TRUE(f.Periods().HasSelection());
-    f.RhythmPopupPopup(beatPoint(f, 700));
-    EXPECT_TRUE(f.RhythmPopupBase->isEnabled());
-    EXPECT_TRUE(f.RhythmPopupBase->menuAction()->isVisible());
+    f.Rhythm().RhythmPopupPopup(beatPoint(f, 700));
+    EXPECT_TRUE(f.Rhythm().RhythmPopupBase->isEnabled());
+    EXPECT_TRUE(f.Rhythm().RhythmPopupBase->menuAction()->isVisible());
 
     const std::size_t before = v.BaseRhythms.size();
-    f.RhythmPopupBaseClick(3);
+    f.Rhythm().RhythmPopupBaseClick(3);
     ASSERT_EQ(v.BaseRhythms.size(), before + 2);
     EXPECT_EQ(v.BaseRhythms[0].End, beats[599]->Position);
     EXPECT_EQ(v.BaseRhythms[1].Start, beats[600]->Position);
@@ -296,29 +297,29 @@ TEST_F(VarFrameTest, BaseRhythmEditsFromBothPopupsChangeTheSegmentsAndRerunTheAn
 
     // The strip: the pointer over the new segment shows it and its popup changes its kind.
     const QPoint over = beatPoint(f, 650);
-    f.BaseNvPaintMouseMove(over.x(), 10);
-    ASSERT_TRUE(f.BaseFocusShown());
-    EXPECT_TRUE(f.StripHint().contains(QStringLiteral("Тип ритма:"))) << f.StripHint().toStdString();
-    f.BaseNvPopupPopup();
+    f.Rhythm().BaseNvPaintMouseMove(over.x(), 10);
+    ASSERT_TRUE(f.Rhythm().BaseFocusShown());
+    EXPECT_TRUE(f.Rhythm().StripHint().contains(QStringLiteral("Тип ритма:"))) << f.Rhythm().StripHint().toStdString();
+    f.Rhythm().BaseNvPopupPopup();
     int checked = -2;
-    for (QAction* item : f.BaseNvPopup->actions())
+    for (QAction* item : f.Rhythm().BaseNvPopup->actions())
         if (item->isChecked())
             checked = item->data().toInt();
     EXPECT_EQ(checked, 3);
-    f.BaseNvPopupClick(8);
+    f.Rhythm().BaseNvPopupClick(8);
     EXPECT_EQ(v.BaseRhythms[1].Type, 8);
     EXPECT_EQ(m_reruns.size(), 2u);
 
     // "Неопределенный ритм" from the strip deletes the segment; away from the segments the popup
     // offers nothing.
-    f.BaseNvPaintMouseMove(over.x(), 10);
-    f.BaseNvPopupClick(DeleteSegmentTag);
+    f.Rhythm().BaseNvPaintMouseMove(over.x(), 10);
+    f.Rhythm().BaseNvPopupClick(DeleteSegmentTag);
     EXPECT_EQ(v.BaseRhythms.size(), before + 1);
     EXPECT_EQ(v.FindBaseRhythmIndex(beats[650]->Position), -1);
-    f.BaseNvPaintMouseMove(over.x(), 10);
-    EXPECT_FALSE(f.BaseFocusShown());
-    f.BaseNvPopupPopup();
-    for (QAction* item : f.BaseNvPopup->actions())
+    f.Rhythm().BaseNvPaintMouseMove(over.x(), 10);
+    EXPECT_FALSE(f.Rhythm().BaseFocusShown());
+    f.Rhythm().BaseNvPopupPopup();
+    for (QAction* item : f.Rhythm().BaseNvPopup->actions())
         EXPECT_FALSE(!item->isSeparator() && item->isEnabled()) << item->text().toStdString();
 }
 
@@ -328,7 +329,7 @@ TEST_F(VarFrameTest, TheBaseRhythmAndSelectionTablesMoveThePage)
     LayDay(s, 4);
     auto frame = make(s);
     TVarFrame& f = *frame;
-    const TBaseRhythmTable& table = f.BaseRhythmTable();
+    const TBaseRhythmTable& table = f.Rhythm().BaseRhythmTable();
     ASSERT_GE(table.Rows.size(), 3u);
     EXPECT_EQ(table.Rows[0].Object, 0);
     EXPECT_EQ(table.Rows[1].Object, 7);
@@ -336,21 +337,21 @@ TEST_F(VarFrameTest, TheBaseRhythmAndSelectionTablesMoveThePage)
 
     // The fibrillation row goes to its segment; again it stays there (the one segment of its kind).
     m_positions.clear();
-    f.RhythmGridClick(1);
+    f.Rhythm().RhythmGridClick(1);
     const std::int32_t fibrillation = s.Results().Violates.BaseRhythms[1].Start;
     ASSERT_FALSE(m_positions.empty());
     EXPECT_EQ(m_positions.back(), fibrillation);
-    EXPECT_TRUE(f.RhythmGridHint(1).contains(QStringLiteral("Щелкните мышью")));
-    EXPECT_TRUE(f.RhythmGridHint(2).isEmpty());
+    EXPECT_TRUE(f.Rhythm().RhythmGridHint(1).contains(QStringLiteral("Щелкните мышью")));
+    EXPECT_TRUE(f.Rhythm().RhythmGridHint(2).isEmpty());
 
     // The selection's table: its extreme rows go to their beats.
     f.Periods().SelBegin = 100;
     f.Periods().SelEnd = 400;
-    f.UpdateSelectionStats();
+    f.Rhythm().UpdateSelectionStats();
     m_positions.clear();
-    f.SelectGridClick(static_cast<int>(SelectionMaxRrRow));
+    f.Rhythm().SelectGridClick(static_cast<int>(SelectionMaxRrRow));
     ASSERT_EQ(m_positions.size(), 1u);
-    EXPECT_EQ(m_positions[0], f.SelectionRows()[SelectionMaxRrRow].Object);
+    EXPECT_EQ(m_positions[0], f.Rhythm().SelectionRows()[SelectionMaxRrRow].Object);
     EXPECT_TRUE(f.AddRepButton->isEnabled());
 }
 
@@ -368,30 +369,30 @@ TEST_F(VarFrameTest, TheTimeDomainTableAndTrendMoveThePage)
     auto frame = make(s);
     TVarFrame& f = *frame;
     showTab(f, 1);
-    EXPECT_EQ(f.Legacy().Values()[4], "80 мс");
-    ASSERT_GE(f.Legacy().Objects()[14], 0);
+    EXPECT_EQ(LegacyOf(f).Legacy().Values()[4], "80 мс");
+    ASSERT_GE(LegacyOf(f).Legacy().Objects()[14], 0);
 
     m_positions.clear();
-    f.LegacyGridClick(14);
+    LegacyOf(f).LegacyGridClick(14);
     ASSERT_EQ(m_positions.size(), 1u);
-    EXPECT_EQ(m_positions[0], f.Legacy().Objects()[14]);
-    EXPECT_TRUE(f.LegacyGridHint(14).contains(QStringLiteral("Позиция по ячейке таблицы"))) << f.LegacyGridHint(14).toStdString();
+    EXPECT_EQ(m_positions[0], LegacyOf(f).Legacy().Objects()[14]);
+    EXPECT_TRUE(LegacyOf(f).LegacyGridHint(14).contains(QStringLiteral("Позиция по ячейке таблицы"))) << LegacyOf(f).LegacyGridHint(14).toStdString();
 
     // The arrows step one trend window, and the table consumes them.
     const std::int32_t from = f.Position();
     QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
-    QApplication::sendEvent(f.LegacyGrid, &right);
-    EXPECT_EQ(f.Position(), from + f.Legacy().Trend().Window);
-    EXPECT_GT(f.Legacy().Trend().Window, 0);
+    QApplication::sendEvent(LegacyOf(f).LegacyGrid, &right);
+    EXPECT_EQ(f.Position(), from + LegacyOf(f).Legacy().Trend().Window);
+    EXPECT_GT(LegacyOf(f).Legacy().Trend().Window, 0);
 
     // The trend: a click moves the page; the pointer's hint names the value.
-    const render::TPlotRect plot = f.TrendView()->PlotRect;
+    const render::TPlotRect plot = LegacyOf(f).TrendView()->PlotRect;
     const QPoint at(plot.left + 3 + 200, (plot.top + plot.bottom) / 2 + 3);
     m_positions.clear();
-    f.LegacyPaintMouseDown(Qt::LeftButton, at.x(), at.y());
+    LegacyOf(f).LegacyPaintMouseDown(Qt::LeftButton, at.x(), at.y());
     ASSERT_EQ(m_positions.size(), 1u);
-    f.LegacyPaintMouseMove(at.x(), at.y());
-    EXPECT_TRUE(f.TrendHint().contains(QStringLiteral("Значение:"))) << f.TrendHint().toStdString();
+    LegacyOf(f).LegacyPaintMouseMove(at.x(), at.y());
+    EXPECT_TRUE(LegacyOf(f).TrendHint().contains(QStringLiteral("Значение:"))) << LegacyOf(f).TrendHint().toStdString();
 }
 
 TEST_F(VarFrameTest, TheReportListAddsEditsAndDeletesTheCurrentPagesItems)
@@ -403,7 +404,7 @@ TEST_F(VarFrameTest, TheReportListAddsEditsAndDeletesTheCurrentPagesItems)
     EXPECT_FALSE(f.AddRepButton->isEnabled());
     f.Periods().SelBegin = 300;
     f.Periods().SelEnd = 100;
-    f.UpdateSelectionStats();
+    f.Rhythm().UpdateSelectionStats();
     ASSERT_TRUE(f.AddRepButton->isEnabled());
 
     QString shownTitle;
@@ -446,26 +447,26 @@ TEST_F(VarFrameTest, AStudyWithoutBeatsLeavesThePageEmptyAndDisabled)
     TVarFrame& f = *frame;
     EXPECT_FALSE(f.TimesGrid->isEnabled());
     EXPECT_FALSE(f.AddIntvButton->isEnabled());
-    EXPECT_FALSE(f.RhythmScroll->isEnabled());
+    EXPECT_FALSE(f.Rhythm().RhythmScroll->isEnabled());
     EXPECT_FALSE(f.ReportList->isEnabled());
     EXPECT_TRUE(f.PeriodLabel->text().isEmpty());
     showTab(f, 1);
-    EXPECT_TRUE(f.Legacy().Values()[2].empty());
-    f.RhythmPaintMouseDown(Qt::LeftButton, 50, 50);
-    f.RhythmPaintMouseMove(Qt::LeftButton, 50, 50);
+    EXPECT_TRUE(LegacyOf(f).Legacy().Values()[2].empty());
+    f.Rhythm().RhythmPaintMouseDown(Qt::LeftButton, 50, 50);
+    f.Rhythm().RhythmPaintMouseMove(Qt::LeftButton, 50, 50);
     EXPECT_FALSE(f.Periods().HasSelection());
     // The analyses show their empty forms: the criteria with the period names only, the hourly
     // table with its 27 rows, the summary table with 24 empty pieces that go nowhere.
     showTab(f, 2);
-    EXPECT_FALSE(f.CriteryGrid->isEnabled());
-    EXPECT_EQ(f.Criteria().Rows()[1], "Сутки");
-    EXPECT_EQ(f.VkrmChart->Chart().Series(1).Count(), 0);
+    EXPECT_FALSE(ShortSegOf(f).CriteryGrid->isEnabled());
+    EXPECT_EQ(ShortSegOf(f).Criteria().Rows()[1], "Сутки");
+    EXPECT_EQ(ShortSegOf(f).VkrmChart->Chart().Series(1).Count(), 0);
     showTab(f, 3);
-    EXPECT_EQ(f.VarietyGrid->rowCount(), 27);
+    EXPECT_EQ(HourlyOf(f).VarietyGrid->rowCount(), 27);
     showTab(f, 7);
-    EXPECT_EQ(f.TablesGrid->rowCount(), 24);
+    EXPECT_EQ(TablesOf(f).TablesGrid->rowCount(), 24);
     m_positions.clear();
-    f.TablesGrid->setCurrentCell(3, 0);
+    TablesOf(f).TablesGrid->setCurrentCell(3, 0);
     EXPECT_TRUE(m_positions.empty());
     EXPECT_TRUE(m_vrs.Calls.empty());
     EXPECT_TRUE(m_vrs.CriteriumCalls.empty());
@@ -480,13 +481,13 @@ TEST_F(VarFrameTest, ADaysRhythmogramAndTimeDomainPageAreDrawn)
     f.SetPosition(s.Results().Complexes[60000]->Position);
     f.Periods().SelBegin = 59800;
     f.Periods().SelEnd = 60100;
-    f.UpdateSelectionStats();
+    f.Rhythm().UpdateSelectionStats();
     QApplication::processEvents();
     const QImage page0 = f.grab().toImage();
     testsupport::SavePicture(page0, "varframe-rhythmogram");
     componenttest::SaveScreenshot(f, QStringLiteral("varframe-rhythmogram"));
     // The rhythmogram's normal bars are there in their colour.
-    const QImage rhythm = f.RhythmPaint->grab().toImage();
+    const QImage rhythm = f.Rhythm().RhythmPaint->grab().toImage();
     const QRgb normal = QColor(ToQColor(m_kit.Colors.Color(RhythmColorNormal))).rgb();
     int bars = 0;
     for (int x = 0; x < rhythm.width(); ++x)
@@ -497,8 +498,8 @@ TEST_F(VarFrameTest, ADaysRhythmogramAndTimeDomainPageAreDrawn)
     QApplication::processEvents();
     testsupport::SavePicture(f.grab().toImage(), "varframe-timedomain");
     componenttest::SaveScreenshot(f, QStringLiteral("varframe-timedomain"));
-    EXPECT_NE(f.Legacy().Values()[4], "—");
-    EXPECT_FALSE(f.Legacy().Trend().Columns.empty());
+    EXPECT_NE(LegacyOf(f).Legacy().Values()[4], "—");
+    EXPECT_FALSE(LegacyOf(f).Legacy().Trend().Columns.empty());
 }
 
 TEST_F(VarFrameTest, TheShortSegmentPageShowsTheRangesChartsAndCriteria)
@@ -527,13 +528,13 @@ TEST_F(VarFrameTest, TheShortSegmentPageShowsTheRangesChartsAndCriteria)
     auto frame = make(s);
     TVarFrame& f = *frame;
     showTab(f, 2);
-    ASSERT_EQ(f.VkrmGrid->rowCount(), ranges + 1);
-    EXPECT_EQ(f.ShortSegment().VkrmGrid()[1][2], "40 мс");
-    const gui::TChart& vkrm = f.VkrmChart->Chart();
+    ASSERT_EQ(ShortSegOf(f).VkrmGrid->rowCount(), ranges + 1);
+    EXPECT_EQ(ShortSegOf(f).ShortSegment().VkrmGrid()[1][2], "40 мс");
+    const gui::TChart& vkrm = ShortSegOf(f).VkrmChart->Chart();
     ASSERT_EQ(vkrm.Series(1).Count(), ranges);
     EXPECT_EQ(vkrm.Series(0).Count(), ranges); // the criteria of this range count and period
     EXPECT_DOUBLE_EQ(vkrm.Series(0).Value(0).Y, 120);
-    const gui::TChart& perc = f.PercChart->Chart();
+    const gui::TChart& perc = ShortSegOf(f).PercChart->Chart();
     ASSERT_EQ(perc.Series(0).Count(), ranges);
 
     // Without marks both left axes stop 4 % above their largest bar; with them they find their own.
@@ -543,18 +544,18 @@ TEST_F(VarFrameTest, TheShortSegmentPageShowsTheRangesChartsAndCriteria)
     EXPECT_FALSE(vkrm.Series(1).Marks.Visible);
     f.MarkCheck->click();
     EXPECT_TRUE(f.Controls().ShowShortSegValues);
-    EXPECT_TRUE(f.VkrmChart->Chart().Series(1).Marks.Visible);
-    EXPECT_TRUE(f.PercChart->Chart().Series(0).Marks.Visible);
-    EXPECT_NE(f.VkrmChart->Chart().LeftAxis().Range, gui::TAxisRange::Manual);
+    EXPECT_TRUE(ShortSegOf(f).VkrmChart->Chart().Series(1).Marks.Visible);
+    EXPECT_TRUE(ShortSegOf(f).PercChart->Chart().Series(0).Marks.Visible);
+    EXPECT_NE(ShortSegOf(f).VkrmChart->Chart().LeftAxis().Range, gui::TAxisRange::Manual);
 
     // The bar under the pointer names its range; the criteria rows count out of 4 and 12.
-    f.VkrmChart->grab();
+    ShortSegOf(f).VkrmChart->grab();
     const int x = vkrm.BarLeft(vkrm.Series(1), 0) + vkrm.BarWidth(vkrm.Series(1)) / 2;
-    f.ChartsMouseMove(f.VkrmChart, QPoint(x, vkrm.PlotRect().center().y()));
-    EXPECT_TRUE(f.VkrmChart->Hint().startsWith(QStringLiteral("|Диапазон RR: ниже "))) << f.VkrmChart->Hint().toStdString();
-    const std::string total = f.Criteria().Rows()[4];
+    ShortSegOf(f).ChartsMouseMove(ShortSegOf(f).VkrmChart, QPoint(x, vkrm.PlotRect().center().y()));
+    EXPECT_TRUE(ShortSegOf(f).VkrmChart->Hint().startsWith(QStringLiteral("|Диапазон RR: ниже "))) << ShortSegOf(f).VkrmChart->Hint().toStdString();
+    const std::string total = ShortSegOf(f).Criteria().Rows()[4];
     EXPECT_EQ(total.substr(total.size() - std::string("из 12").size()), "из 12") << total;
-    EXPECT_TRUE(f.CriteryGrid->isEnabled());
+    EXPECT_TRUE(ShortSegOf(f).CriteryGrid->isEnabled());
 }
 
 TEST_F(VarFrameTest, TheHourlyAndSummaryTablesMoveThePageToTheirRows)
@@ -565,39 +566,39 @@ TEST_F(VarFrameTest, TheHourlyAndSummaryTablesMoveThePageToTheirRows)
     TVarFrame& f = *frame;
     showTab(f, 3);
     const std::int32_t ranges = VkrRangeCount(s.Profile);
-    EXPECT_EQ(f.VarietyGrid->columnCount(), ranges + 5);
-    ASSERT_EQ(f.VarietyGrid->rowCount(), static_cast<int>(f.HourlyTable().Rows().size()));
-    ASSERT_GE(f.VarietyGrid->rowCount(), 4);
-    EXPECT_EQ(f.HourlyTable().Rows()[3].Cells[0], "10:17:00 - 11:16:59");
+    EXPECT_EQ(HourlyOf(f).VarietyGrid->columnCount(), ranges + 5);
+    ASSERT_EQ(HourlyOf(f).VarietyGrid->rowCount(), static_cast<int>(HourlyOf(f).HourlyTable().Rows().size()));
+    ASSERT_GE(HourlyOf(f).VarietyGrid->rowCount(), 4);
+    EXPECT_EQ(HourlyOf(f).HourlyTable().Rows()[3].Cells[0], "10:17:00 - 11:16:59");
 
     // "Показать начало периода" from the current row of the hourly table.
-    f.VarietyGrid->setCurrentCell(4, 0);
+    HourlyOf(f).VarietyGrid->setCurrentCell(4, 0);
     f.LegacyPopupPopup();
-    EXPECT_TRUE(f.LegacyPopupGoto->isVisible());
-    ASSERT_TRUE(f.LegacyPopupGoto->isEnabled());
+    EXPECT_TRUE(f.Popup.Goto->isVisible());
+    ASSERT_TRUE(f.Popup.Goto->isEnabled());
     m_positions.clear();
-    f.LegacyPopupGoto->trigger();
+    f.Popup.Goto->trigger();
     ASSERT_EQ(m_positions.size(), 1u);
-    EXPECT_EQ(m_positions[0], f.HourlyTable().Rows()[4].Objects[0]);
+    EXPECT_EQ(m_positions[0], HourlyOf(f).HourlyTable().Rows()[4].Objects[0]);
 
     showTab(f, 7);
-    ASSERT_GE(f.TablesGrid->rowCount(), 5);
-    EXPECT_EQ(f.TablesGrid->item(0, 0)->text(), QStringLiteral("10:17:00 - 11:16:59"));
-    EXPECT_EQ(f.TablesGrid->horizontalHeaderItem(2)->text(), QStringLiteral("Средний NN, мс"));
+    ASSERT_GE(TablesOf(f).TablesGrid->rowCount(), 5);
+    EXPECT_EQ(TablesOf(f).TablesGrid->item(0, 0)->text(), QStringLiteral("10:17:00 - 11:16:59"));
+    EXPECT_EQ(TablesOf(f).TablesGrid->horizontalHeaderItem(2)->text(), QStringLiteral("Средний NN, мс"));
     m_positions.clear();
-    f.TablesGrid->setCurrentCell(2, 3);
+    TablesOf(f).TablesGrid->setCurrentCell(2, 3);
     ASSERT_EQ(m_positions.size(), 1u);
-    EXPECT_EQ(m_positions[0], f.SummaryTables().SelectTarget(3));
+    EXPECT_EQ(m_positions[0], TablesOf(f).SummaryTables().SelectTarget(3));
 
     // Another kind of table rewrites the titles and keeps the widths; filling never moves the page.
-    f.TablesGrid->setColumnWidth(4, 133);
+    TablesOf(f).TablesGrid->setColumnWidth(4, 133);
     m_positions.clear();
-    f.TblKindCombo->setCurrentIndex(skFrequencyDomain);
-    EXPECT_EQ(f.TablesGrid->horizontalHeaderItem(2)->text(), QStringLiteral("Стационарность"));
-    EXPECT_EQ(f.TablesGrid->columnWidth(4), 133);
+    TablesOf(f).TblKindCombo->setCurrentIndex(skFrequencyDomain);
+    EXPECT_EQ(TablesOf(f).TablesGrid->horizontalHeaderItem(2)->text(), QStringLiteral("Стационарность"));
+    EXPECT_EQ(TablesOf(f).TablesGrid->columnWidth(4), 133);
     EXPECT_TRUE(m_positions.empty());
-    f.TblStepCombo->setCurrentIndex(4);
-    EXPECT_EQ(f.TablesGrid->item(0, 0)->text(), QStringLiteral("10:17:00 - 10:21:59"));
+    TablesOf(f).TblStepCombo->setCurrentIndex(4);
+    EXPECT_EQ(TablesOf(f).TablesGrid->item(0, 0)->text(), QStringLiteral("10:17:00 - 10:21:59"));
 }
 
 TEST_F(VarFrameTest, TheVariationAndTablePagesOfADayAreDrawn)
@@ -617,7 +618,7 @@ TEST_F(VarFrameTest, TheVariationAndTablePagesOfADayAreDrawn)
         testsupport::SavePicture(f.grab().toImage(), page.name);
         componenttest::SaveScreenshot(f, QString::fromLatin1(page.name));
     }
-    EXPECT_GT(f.VkrmChart->Chart().Series(1).Count(), 0);
-    EXPECT_GT(f.HourlyTable().Rows().size(), 20u);
-    EXPECT_GT(f.SummaryTables().Rows().size(), 20u);
+    EXPECT_GT(ShortSegOf(f).VkrmChart->Chart().Series(1).Count(), 0);
+    EXPECT_GT(HourlyOf(f).HourlyTable().Rows().size(), 20u);
+    EXPECT_GT(TablesOf(f).SummaryTables().Rows().size(), 20u);
 }

@@ -40,6 +40,7 @@ namespace {
 
 using hrvtest::LayDay;
 using hrvtest::SpanStudy;
+using namespace hrvtest;
 
 // The library's answers the boxes of the distribution sub-pages read: the NN extremes and mean of
 // the asymmetry box and the NN50, NN100, NN200 counts with their base.
@@ -101,7 +102,7 @@ TEST_F(VarFrameDistribTest, TheDistributionTabsFillTheirHistogramsCloudsAndBoxes
     TVarFrame& f = *frame;
 
     showTab(f, 4);
-    const gui::TChart& raspred = f.RaspredChart->Chart();
+    const gui::TChart& raspred = RrOf(f).Histogram->Chart();
     ASSERT_EQ(raspred.Series(0).Count(), 10);
     // The bars are shares of every beat of the period: the ventricular beats' intervals (2 %) and
     // the intervals of the base rhythm's fibrillation (a sixth of the day) are left out of an NN
@@ -111,60 +112,60 @@ TEST_F(VarFrameDistribTest, TheDistributionTabsFillTheirHistogramsCloudsAndBoxes
     EXPECT_DOUBLE_EQ(raspred.BottomAxis().ManualMaximum, 9.5);
     EXPECT_EQ(raspred.Title.first(), QStringLiteral("Гистограмма распределения NN"));
     EXPECT_EQ(raspred.RightAxis().Title, QStringLiteral("Ось X - NN     Ось Y - %"));
-    EXPECT_EQ(f.ScatterChart->Chart().Series(0).Count(), f.Distributions().Cloud(TDistribKind::RR).Count());
-    EXPECT_GT(f.ScatterChart->Chart().Series(0).Count(), 100);
+    EXPECT_EQ(RrOf(f).Cloud->Chart().Series(0).Count(), RrOf(f).Distributions().Cloud(TDistribKind::RR).Count());
+    EXPECT_GT(RrOf(f).Cloud->Chart().Series(0).Count(), 100);
     EXPECT_TRUE(f.AddRepButton->isEnabled());
-    EXPECT_FALSE(f.Distributions().BaevskyText().empty());
-    EXPECT_FALSE(f.Distributions().SctText().empty());
+    EXPECT_FALSE(RrOf(f).Distributions().BaevskyText().empty());
+    EXPECT_FALSE(RrOf(f).Distributions().SctText().empty());
 
     // The bottom labels name the middle of each bar's bin in ms.
-    const std::vector<gui::TAxisLabel>& labels = f.RaspredChart->Chart().BottomAxis().Labels();
+    const std::vector<gui::TAxisLabel>& labels = RrOf(f).Histogram->Chart().BottomAxis().Labels();
     ASSERT_FALSE(labels.empty());
     for (const gui::TAxisLabel& label : labels) {
         std::int32_t low = 0;
-        HistogramBinBounds(f.Distributions().RRRange, &low, false, nullptr, label.Value + 0.5, 10);
+        HistogramBinBounds(RrOf(f).Distributions().RRRange, &low, false, nullptr, label.Value + 0.5, 10);
         EXPECT_EQ(label.Text, QString::number(low * 4)) << label.Value;
     }
 
     // A bar's hint.
-    f.ChartsMouseMove(f.RaspredChart, barPoint(*f.RaspredChart, 3));
-    EXPECT_EQ(f.RaspredChart->Hint().toStdString(), f.Distributions().BarHint(TDistribKind::RR, 3));
-    EXPECT_TRUE(f.RaspredChart->Hint().startsWith(QStringLiteral("|Диапазон NN: ")));
+    RrOf(f).HistogramMouseMove(barPoint(*RrOf(f).Histogram, 3));
+    EXPECT_EQ(RrOf(f).Histogram->Hint().toStdString(), RrOf(f).Distributions().BarHint(TDistribKind::RR, 3));
+    EXPECT_TRUE(RrOf(f).Histogram->Hint().startsWith(QStringLiteral("|Диапазон NN: ")));
 
     showTab(f, 5);
-    const gui::TChart& diff = f.DiffChart->Chart();
+    const gui::TChart& diff = DiffOf(f).Histogram->Chart();
     ASSERT_EQ(diff.Series(0).Count(), 10);
     EXPECT_EQ(diff.Title.first(), QStringLiteral("Дифференциальное распределение NN"));
-    EXPECT_EQ(f.HaosChart->Chart().Series(0).Count(), f.Distributions().Cloud(TDistribKind::Diff).Count());
+    EXPECT_EQ(DiffOf(f).Cloud->Chart().Series(0).Count(), DiffOf(f).Distributions().Cloud(TDistribKind::Diff).Count());
     // The dRR cloud is ordered by RR for the line through it.
-    const gui::TChartSeries& haos = f.HaosChart->Chart().Series(0);
+    const gui::TChartSeries& haos = DiffOf(f).Cloud->Chart().Series(0);
     for (int i = 1; i < haos.Count(); ++i)
         ASSERT_LE(haos.XValue(i - 1), haos.XValue(i));
-    ASSERT_EQ(f.Distributions().PnnBoxLines().size(), 3u);
-    EXPECT_EQ(f.Distributions().PnnBoxLines()[0], "NN50 (pNN50):      40 (8%)");
-    f.ChartsMouseMove(f.DiffChart, barPoint(*f.DiffChart, 5));
-    EXPECT_TRUE(f.DiffChart->Hint().startsWith(QStringLiteral("|Диапазон dNN: ")));
+    ASSERT_EQ(DiffOf(f).Distributions().PnnBoxLines().size(), 3u);
+    EXPECT_EQ(DiffOf(f).Distributions().PnnBoxLines()[0], "NN50 (pNN50):      40 (8%)");
+    DiffOf(f).HistogramMouseMove(barPoint(*DiffOf(f).Histogram, 5));
+    EXPECT_TRUE(DiffOf(f).Histogram->Hint().startsWith(QStringLiteral("|Диапазон dNN: ")));
 
     // More bins lay the bars again and leave the cloud as it was, its mark included.
-    const QPoint point = cloudPixel(*f.HaosChart, haos.Count() / 2);
-    f.HaosChartMouseMove(point);
-    ASSERT_TRUE(f.HaosChart->HasOverlayMark());
+    const QPoint point = cloudPixel(*DiffOf(f).Cloud, haos.Count() / 2);
+    DiffOf(f).CloudMouseMove(point);
+    ASSERT_TRUE(DiffOf(f).Cloud->HasOverlayMark());
     f.HystoEdit->SetValue(20);
     QApplication::processEvents();
-    EXPECT_EQ(f.DiffChart->Chart().Series(0).Count(), 20);
-    EXPECT_DOUBLE_EQ(f.DiffChart->Chart().BottomAxis().ManualMaximum, 19.5);
-    EXPECT_TRUE(f.HaosChart->HasOverlayMark());
+    EXPECT_EQ(DiffOf(f).Histogram->Chart().Series(0).Count(), 20);
+    EXPECT_DOUBLE_EQ(DiffOf(f).Histogram->Chart().BottomAxis().ManualMaximum, 19.5);
+    EXPECT_TRUE(DiffOf(f).Cloud->HasOverlayMark());
     // The NN-only option is a histogram parameter too: all intervals now, from the popup.
-    f.LegacyPopupPopup(f.DiffChart, barPoint(*f.DiffChart, 5));
-    ASSERT_TRUE(f.LegacyPopupOnlyNN->isVisible());
-    ASSERT_TRUE(f.LegacyPopupOnlyNN->isChecked());
-    f.LegacyPopupOnlyNN->trigger();
+    f.LegacyPopupPopup(DiffOf(f).Histogram, barPoint(*DiffOf(f).Histogram, 5));
+    ASSERT_TRUE(f.Popup.OnlyNN->isVisible());
+    ASSERT_TRUE(f.Popup.OnlyNN->isChecked());
+    f.Popup.OnlyNN->trigger();
     EXPECT_FALSE(f.OnlyNNCheck->isChecked());
-    EXPECT_EQ(f.DiffChart->Chart().Title.first(), QStringLiteral("Дифференциальное распределение RR"));
-    EXPECT_TRUE(f.HaosChart->HasOverlayMark());
+    EXPECT_EQ(DiffOf(f).Histogram->Chart().Title.first(), QStringLiteral("Дифференциальное распределение RR"));
+    EXPECT_TRUE(DiffOf(f).Cloud->HasOverlayMark());
     // A new period builds everything again.
     f.TimesGridClick(0);
-    EXPECT_FALSE(f.HaosChart->HasOverlayMark());
+    EXPECT_FALSE(DiffOf(f).Cloud->HasOverlayMark());
 }
 
 TEST_F(VarFrameDistribTest, TheValuesItemSwitchesTheMarksAndTheHeadroomOfBothHistograms)
@@ -175,8 +176,8 @@ TEST_F(VarFrameDistribTest, TheValuesItemSwitchesTheMarksAndTheHeadroomOfBothHis
     TVarFrame& f = *frame;
     showTab(f, 5);
     showTab(f, 4);
-    const gui::TChart& raspred = f.RaspredChart->Chart();
-    const gui::TChart& diff = f.DiffChart->Chart();
+    const gui::TChart& raspred = RrOf(f).Histogram->Chart();
+    const gui::TChart& diff = DiffOf(f).Histogram->Chart();
     ASSERT_FALSE(f.MarkCheck->isChecked());
     EXPECT_FALSE(raspred.Series(0).Marks.Visible);
     EXPECT_EQ(raspred.LeftAxis().Range, gui::TAxisRange::Manual);
@@ -186,36 +187,38 @@ TEST_F(VarFrameDistribTest, TheValuesItemSwitchesTheMarksAndTheHeadroomOfBothHis
     struct TCase
     {
         int Tab;
-        gui::TChartWidget* TVarFrame::*Chart;
+        TVarSubPageId Page;
+        gui::TChartWidget* TVarDistribPage::*Chart;
         bool Marks, Ranges, Report;
     };
     const TCase cases[] = {
-        { 4, &TVarFrame::RaspredChart, true, true, true },
-        { 4, &TVarFrame::ScatterChart, false, false, true },
-        { 4, &TVarFrame::DiffChart, false, false, false },
-        { 5, &TVarFrame::DiffChart, true, true, true },
-        { 5, &TVarFrame::HaosChart, false, false, true },
-        { 5, &TVarFrame::RaspredChart, false, false, false },
+        { 4, vsRrDistribution, &TVarDistribPage::Histogram, true, true, true },
+        { 4, vsRrDistribution, &TVarDistribPage::Cloud, false, false, true },
+        { 4, vsDiffDistribution, &TVarDistribPage::Histogram, false, false, false },
+        { 5, vsDiffDistribution, &TVarDistribPage::Histogram, true, true, true },
+        { 5, vsDiffDistribution, &TVarDistribPage::Cloud, false, false, true },
+        { 5, vsRrDistribution, &TVarDistribPage::Histogram, false, false, false },
     };
     for (const TCase& c : cases) {
         showTab(f, c.Tab);
-        gui::TChartWidget* chart = f.*c.Chart;
+        gui::TChartWidget* chart = f.Page<TVarDistribPage>(c.Page).*c.Chart;
         f.LegacyPopupPopup(chart, QPoint(chart->width() / 2, chart->height() / 2));
-        EXPECT_EQ(f.LegacyPopupMarks->isVisible(), c.Marks) << c.Tab << chart->objectName().toStdString();
-        EXPECT_EQ(f.LegacyPopupRanges->isVisible(), c.Ranges) << c.Tab << chart->objectName().toStdString();
-        EXPECT_EQ(f.LegacyPopupOnlyNN->isVisible(), c.Ranges) << c.Tab << chart->objectName().toStdString();
-        EXPECT_EQ(f.LegacyPopupReport->isVisible(), c.Report) << c.Tab << chart->objectName().toStdString();
+        EXPECT_EQ(f.Popup.Marks->isVisible(), c.Marks) << c.Tab << chart->objectName().toStdString();
+        EXPECT_EQ(f.Popup.Ranges->isVisible(), c.Ranges) << c.Tab << chart->objectName().toStdString();
+        EXPECT_EQ(f.Popup.OnlyNN->isVisible(), c.Ranges) << c.Tab << chart->objectName().toStdString();
+        EXPECT_EQ(f.Popup.Report->isVisible(), c.Report) << c.Tab << chart->objectName().toStdString();
     }
     showTab(f, 2);
     f.LegacyPopupPopup();
-    EXPECT_TRUE(f.LegacyPopupMarks->isVisible());
-    EXPECT_FALSE(f.LegacyPopupReport->isVisible());
+    EXPECT_TRUE(f.Popup.Marks->isVisible());
+    EXPECT_FALSE(f.Popup.Report->isVisible());
 
     showTab(f, 4);
-    f.LegacyPopupPopup(f.RaspredChart, barPoint(*f.RaspredChart, 2));
-    ASSERT_TRUE(f.LegacyPopupMarks->isEnabled());
-    f.LegacyPopupMarks->trigger();
-    f.ShowDistribMarks();
+    f.LegacyPopupPopup(RrOf(f).Histogram, barPoint(*RrOf(f).Histogram, 2));
+    ASSERT_TRUE(f.Popup.Marks->isEnabled());
+    f.Popup.Marks->trigger();
+    RrOf(f).ShowDistribMarks();
+    DiffOf(f).ShowDistribMarks();
     EXPECT_TRUE(f.MarkCheck->isChecked());
     EXPECT_TRUE(f.Controls().ShowDistribValues);
     for (const gui::TChart* chart : { &raspred, &diff }) {
@@ -227,10 +230,11 @@ TEST_F(VarFrameDistribTest, TheValuesItemSwitchesTheMarksAndTheHeadroomOfBothHis
     EXPECT_TRUE(raspred.Series(0).Marks.Visible);
     EXPECT_EQ(raspred.LeftAxis().Range, gui::TAxisRange::ManualMinimum);
 
-    f.LegacyPopupPopup(f.RaspredChart, barPoint(*f.RaspredChart, 2));
-    EXPECT_TRUE(f.LegacyPopupMarks->isChecked());
-    f.LegacyPopupMarks->trigger();
-    f.ShowDistribMarks();
+    f.LegacyPopupPopup(RrOf(f).Histogram, barPoint(*RrOf(f).Histogram, 2));
+    EXPECT_TRUE(f.Popup.Marks->isChecked());
+    f.Popup.Marks->trigger();
+    RrOf(f).ShowDistribMarks();
+    DiffOf(f).ShowDistribMarks();
     for (const gui::TChart* chart : { &raspred, &diff }) {
         EXPECT_FALSE(chart->Series(0).Marks.Visible);
         EXPECT_EQ(chart->LeftAxis().Range, gui::TAxisRange::Manual);
@@ -265,7 +269,7 @@ TEST_F(VarFrameDistribTest, TheReviewOfABarListsExactlyTheBeatsOfItsBin)
 
     // The bins' beats, told apart by the beats themselves: an NN pair with its RR in the bin.
     const auto expected = [&](bool differential, int bar) {
-        const TIntRange range = differential ? f.Distributions().DiffRange : f.Distributions().RRRange;
+        const TIntRange range = differential ? DiffOf(f).Distributions().DiffRange : RrOf(f).Distributions().RRRange;
         std::int32_t low = 0;
         std::int32_t high = 0;
         HistogramBinBounds(range, &low, differential, &high, bar, 10);
@@ -291,7 +295,7 @@ TEST_F(VarFrameDistribTest, TheReviewOfABarListsExactlyTheBeatsOfItsBin)
 
     // A double click on the bar, then one above a lower bar, then the popup's item.
     const std::int32_t before = f.Position();
-    f.RaspredChartDblClick(f.RaspredChart, barPoint(*f.RaspredChart, 4));
+    RrOf(f).HistogramDblClick(barPoint(*RrOf(f).Histogram, 4));
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].Complexes, expected(false, 4));
     EXPECT_FALSE(shown[0].Complexes.empty());
@@ -301,27 +305,27 @@ TEST_F(VarFrameDistribTest, TheReviewOfABarListsExactlyTheBeatsOfItsBin)
     ASSERT_FALSE(m_positions.empty());
     EXPECT_EQ(m_positions.back(), shown[0].Complexes.front());
 
-    const gui::TChart& chart = f.RaspredChart->Chart();
-    const QPoint above(barPoint(*f.RaspredChart, 0).x(), chart.PlotRect().top() + 2);
-    f.RaspredChartDblClick(f.RaspredChart, above);
+    const gui::TChart& chart = RrOf(f).Histogram->Chart();
+    const QPoint above(barPoint(*RrOf(f).Histogram, 0).x(), chart.PlotRect().top() + 2);
+    RrOf(f).HistogramDblClick(above);
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[1].Complexes, expected(false, 0));
     // Below the plot, on the labels, nothing opens.
-    f.RaspredChartDblClick(f.RaspredChart, QPoint(above.x(), chart.PlotRect().bottom() + 6));
+    RrOf(f).HistogramDblClick(QPoint(above.x(), chart.PlotRect().bottom() + 6));
     EXPECT_EQ(shown.size(), 2u);
 
     showTab(f, 5);
-    f.LegacyPopupPopup(f.DiffChart, barPoint(*f.DiffChart, 5));
-    ASSERT_TRUE(f.LegacyPopupRanges->isEnabled());
-    f.LegacyPopupRanges->trigger();
+    f.LegacyPopupPopup(DiffOf(f).Histogram, barPoint(*DiffOf(f).Histogram, 5));
+    ASSERT_TRUE(f.Popup.Ranges->isEnabled());
+    f.Popup.Ranges->trigger();
     ASSERT_EQ(shown.size(), 3u);
     EXPECT_EQ(shown[2].Complexes, expected(true, 5));
     EXPECT_TRUE(shown[2].Caption.startsWith(QStringLiteral("Комплексы с показателем dNN от ")));
     // Between two bars the item has no bar to show.
-    const gui::TChart& diff = f.DiffChart->Chart();
+    const gui::TChart& diff = DiffOf(f).Histogram->Chart();
     const int gap = diff.BarLeft(diff.Series(0), 6) - 1;
-    f.LegacyPopupPopup(f.DiffChart, QPoint(gap, barPoint(*f.DiffChart, 5).y()));
-    EXPECT_FALSE(f.LegacyPopupRanges->isEnabled());
+    f.LegacyPopupPopup(DiffOf(f).Histogram, QPoint(gap, barPoint(*DiffOf(f).Histogram, 5).y()));
+    EXPECT_FALSE(f.Popup.Ranges->isEnabled());
 }
 
 TEST_F(VarFrameDistribTest, CloudHintsAndClicksNameTheEarlierBeatOnTheScatterAndTheLaterOnTheDrrCloud)
@@ -334,43 +338,43 @@ TEST_F(VarFrameDistribTest, CloudHintsAndClicksNameTheEarlierBeatOnTheScatterAnd
     const auto beatAt = [&](std::int32_t position) { return beats.FindComplexSlot(position); };
 
     showTab(f, 4);
-    const gui::TChartSeries& scatter = f.ScatterChart->Chart().Series(0);
+    const gui::TChartSeries& scatter = RrOf(f).Cloud->Chart().Series(0);
     const int i = scatter.Count() / 3;
-    f.ScatterChartMouseMove(cloudPixel(*f.ScatterChart, i));
-    const QString hint = f.ScatterChart->Hint();
+    RrOf(f).CloudMouseMove(cloudPixel(*RrOf(f).Cloud, i));
+    const QString hint = RrOf(f).Cloud->Hint();
     EXPECT_TRUE(hint.contains(QStringLiteral("     Позиция: "))) << hint.toStdString();
-    ASSERT_TRUE(f.ScatterChart->HasOverlayMark());
-    EXPECT_EQ(f.ScatterChart->OverlayMark().width(), 15);
-    f.ScatterChartClick(cloudPixel(*f.ScatterChart, i));
+    ASSERT_TRUE(RrOf(f).Cloud->HasOverlayMark());
+    EXPECT_EQ(RrOf(f).Cloud->OverlayMark().width(), 15);
+    RrOf(f).CloudClick(cloudPixel(*RrOf(f).Cloud, i));
     ASSERT_EQ(m_positions.size(), 1u);
     // The beat named is the earlier of the pair: its RR is the y, the next beat's RR the x.
     std::int32_t n = beatAt(m_positions.back());
     ASSERT_GE(n, 1);
-    const QRect mark = f.ScatterChart->OverlayMark();
-    const gui::TChart& sc = f.ScatterChart->Chart();
+    const QRect mark = RrOf(f).Cloud->OverlayMark();
+    const gui::TChart& sc = RrOf(f).Cloud->Chart();
     EXPECT_NEAR(sc.BottomAxis().PixelToValue(mark.center().x()), beats[n + 1]->Rr * 4, 8);
     EXPECT_NEAR(sc.LeftAxis().PixelToValue(mark.center().y()), beats[n]->Rr * 4, 8);
 
     // Far from every point (a short interval after a long one) the hint names only the pointer's
     // values.
-    f.ScatterChartMouseMove(QPoint(sc.PlotRect().left() + 1, sc.PlotRect().top() + 1));
-    EXPECT_TRUE(f.ScatterChart->Hint().startsWith(QStringLiteral("|Значение по оси X: ")));
-    EXPECT_FALSE(f.ScatterChart->HasOverlayMark());
+    RrOf(f).CloudMouseMove(QPoint(sc.PlotRect().left() + 1, sc.PlotRect().top() + 1));
+    EXPECT_TRUE(RrOf(f).Cloud->Hint().startsWith(QStringLiteral("|Значение по оси X: ")));
+    EXPECT_FALSE(RrOf(f).Cloud->HasOverlayMark());
 
     showTab(f, 5);
-    const gui::TChartSeries& haos = f.HaosChart->Chart().Series(0);
+    const gui::TChartSeries& haos = DiffOf(f).Cloud->Chart().Series(0);
     const int j = haos.Count() / 2;
-    f.HaosChartClick(cloudPixel(*f.HaosChart, j));
+    DiffOf(f).CloudClick(cloudPixel(*DiffOf(f).Cloud, j));
     ASSERT_EQ(m_positions.size(), 2u);
     n = beatAt(m_positions.back());
     ASSERT_GE(n, 2);
     // The later beat of the triple: its own RR is the x.
     EXPECT_NEAR(haos.XValue(j), beats[n]->Rr * 4, 8);
     // Switching tabs forgets the focus mark.
-    f.HaosChartMouseMove(cloudPixel(*f.HaosChart, j));
-    ASSERT_TRUE(f.HaosChart->HasOverlayMark());
+    DiffOf(f).CloudMouseMove(cloudPixel(*DiffOf(f).Cloud, j));
+    ASSERT_TRUE(DiffOf(f).Cloud->HasOverlayMark());
     showTab(f, 4);
-    EXPECT_FALSE(f.HaosChart->HasOverlayMark());
+    EXPECT_FALSE(DiffOf(f).Cloud->HasOverlayMark());
 }
 
 TEST_F(VarFrameDistribTest, TheSpectralTabFollowsTheSelectionTheMethodsTheScaleAndThe3DView)
@@ -393,48 +397,48 @@ TEST_F(VarFrameDistribTest, TheSpectralTabFollowsTheSelectionTheMethodsTheScaleA
     TVarFrame& f = *frame;
     showTab(f, 6);
     // No selection: empty charts, no stationarity, nothing asked of the library.
-    EXPECT_EQ(f.BergChart->Chart().Series(0).Count(), 0);
-    EXPECT_TRUE(f.Spectra().StationaryText().empty());
+    EXPECT_EQ(SpectraOf(f).BergChart->Chart().Series(0).Count(), 0);
+    EXPECT_TRUE(SpectraOf(f).Spectra().StationaryText().empty());
     EXPECT_TRUE(m_vrs.SpectrCalls.empty());
     EXPECT_FALSE(f.AddRepButton->isEnabled());
 
     f.Periods().SelBegin = 1200;
     f.Periods().SelEnd = 200;
-    f.UpdateSelectionStats();
+    f.Rhythm().UpdateSelectionStats();
     QApplication::processEvents();
-    EXPECT_EQ(f.Spectra().StationaryText(), "80%");
-    const gui::TChartSeries& berg = f.BergChart->Chart().Series(0);
+    EXPECT_EQ(SpectraOf(f).Spectra().StationaryText(), "80%");
+    const gui::TChartSeries& berg = SpectraOf(f).BergChart->Chart().Series(0);
     ASSERT_GT(berg.Count(), 100);
     // One point per pixel of the plot, coloured by band.
-    EXPECT_EQ(berg.Count(), f.BergChart->Chart().PlotRect().width() + 1);
-    EXPECT_EQ(f.FftChart->Chart().Series(0).Count(), f.FftChart->Chart().PlotRect().width() + 1);
+    EXPECT_EQ(berg.Count(), SpectraOf(f).BergChart->Chart().PlotRect().width() + 1);
+    EXPECT_EQ(SpectraOf(f).FftChart->Chart().Series(0).Count(), SpectraOf(f).FftChart->Chart().PlotRect().width() + 1);
     EXPECT_EQ(berg.ValueColor(0), m_kit.Colors.Color(color::VlfBand));
     EXPECT_EQ(berg.ValueColor(berg.Count() - 1), m_kit.Colors.Color(color::HfBand));
     EXPECT_TRUE(f.AddRepButton->isEnabled());
     // The fragment's figures stand in the console too.
-    EXPECT_EQ(f.SelectionRows()[2].Value, "1001");
+    EXPECT_EQ(f.Rhythm().SelectionRows()[2].Value, "1001");
     // The fragment opens at the scale that shows its highest density whole, with the least room
     // above it (one step of the slider).
     double peak = 0;
     for (int i = 0; i < berg.Count(); ++i)
         peak = std::max(peak, berg.YValue(i));
-    const double opened = f.BergChart->Chart().LeftAxis().ManualMaximum;
+    const double opened = SpectraOf(f).BergChart->Chart().LeftAxis().ManualMaximum;
     EXPECT_GE(opened, peak);
     EXPECT_LT(opened, peak + 0.02 + 1e-9);
-    EXPECT_DOUBLE_EQ(f.FftChart->Chart().LeftAxis().ManualMaximum, opened);
+    EXPECT_DOUBLE_EQ(SpectraOf(f).FftChart->Chart().LeftAxis().ManualMaximum, opened);
 
     // Unchecking one method leaves the other's chart alone in the panel; the last one stays.
-    f.ParamCheck->click();
-    EXPECT_FALSE(f.ParamCheck->isChecked());
-    EXPECT_TRUE(f.BergChartPanel->isHidden());
-    EXPECT_FALSE(f.FftChartPanel->isHidden());
-    f.NonparCheck->click();
-    EXPECT_TRUE(f.NonparCheck->isChecked());
-    f.SpectrPopupPopup();
-    EXPECT_FALSE(f.SpectrPopupParam->isChecked());
-    f.SpectrPopupParam->trigger();
-    EXPECT_TRUE(f.ParamCheck->isChecked());
-    EXPECT_FALSE(f.BergChartPanel->isHidden());
+    SpectraOf(f).ParamCheck->click();
+    EXPECT_FALSE(SpectraOf(f).ParamCheck->isChecked());
+    EXPECT_TRUE(SpectraOf(f).BergChartPanel->isHidden());
+    EXPECT_FALSE(SpectraOf(f).FftChartPanel->isHidden());
+    SpectraOf(f).NonparCheck->click();
+    EXPECT_TRUE(SpectraOf(f).NonparCheck->isChecked());
+    SpectraOf(f).SpectrPopupPopup();
+    EXPECT_FALSE(SpectraOf(f).SpectrPopupParam->isChecked());
+    SpectraOf(f).SpectrPopupParam->trigger();
+    EXPECT_TRUE(SpectraOf(f).ParamCheck->isChecked());
+    EXPECT_FALSE(SpectraOf(f).BergChartPanel->isHidden());
 
     // Every run ends with both spectra and the intervals freed.
     const std::vector<trendtest::SpectrCall> calls = m_vrs.SpectrCallsWithoutAmplitudes();
@@ -444,36 +448,36 @@ TEST_F(VarFrameDistribTest, TheSpectralTabFollowsTheSelectionTheMethodsTheScaleA
     EXPECT_EQ(calls.back(), (trendtest::SpectrCall { "DestroyRRs" }));
 
     // The scale.
-    f.ScaleSlider->setValue(100);
-    EXPECT_DOUBLE_EQ(f.BergChart->Chart().LeftAxis().ManualMaximum, 0.02);
-    EXPECT_DOUBLE_EQ(f.FftChart->Chart().LeftAxis().ManualMaximum, 0.02);
-    EXPECT_EQ(f.ScaleSlider->toolTip(), QStringLiteral("100%"));
-    f.ScaleSlider->setValue(0);
-    EXPECT_DOUBLE_EQ(f.BergChart->Chart().LeftAxis().ManualMaximum, 2.02);
+    SpectraOf(f).ScaleSlider->setValue(100);
+    EXPECT_DOUBLE_EQ(SpectraOf(f).BergChart->Chart().LeftAxis().ManualMaximum, 0.02);
+    EXPECT_DOUBLE_EQ(SpectraOf(f).FftChart->Chart().LeftAxis().ManualMaximum, 0.02);
+    EXPECT_EQ(SpectraOf(f).ScaleSlider->toolTip(), QStringLiteral("100%"));
+    SpectraOf(f).ScaleSlider->setValue(0);
+    EXPECT_DOUBLE_EQ(SpectraOf(f).BergChart->Chart().LeftAxis().ManualMaximum, 2.02);
 
     // The 3-D view: depth 10 gives ten back slices behind the front one, 9 % deep each. The same
     // fragment computed again keeps the scale the user chose.
-    EXPECT_FALSE(f.View3DSlider->isEnabled());
-    f.View3DCheck->click();
-    EXPECT_DOUBLE_EQ(f.BergChart->Chart().LeftAxis().ManualMaximum, 2.02);
-    EXPECT_TRUE(f.View3DSlider->isEnabled());
-    EXPECT_TRUE(f.View3DLabel->isEnabled());
-    const gui::TChart& chart3d = f.FftChart->Chart();
+    EXPECT_FALSE(SpectraOf(f).View3DSlider->isEnabled());
+    SpectraOf(f).View3DCheck->click();
+    EXPECT_DOUBLE_EQ(SpectraOf(f).BergChart->Chart().LeftAxis().ManualMaximum, 2.02);
+    EXPECT_TRUE(SpectraOf(f).View3DSlider->isEnabled());
+    EXPECT_TRUE(SpectraOf(f).View3DLabel->isEnabled());
+    const gui::TChart& chart3d = SpectraOf(f).FftChart->Chart();
     EXPECT_TRUE(chart3d.View3D);
     ASSERT_EQ(chart3d.SeriesCount(), 11);
     EXPECT_EQ(chart3d.DepthPercent, 9);
     for (int k = 1; k < chart3d.SeriesCount(); ++k)
         EXPECT_GT(chart3d.Series(k).Count(), 0) << k;
-    f.View3DSlider->setValue(19);
-    EXPECT_EQ(f.View3DSlider->toolTip(), QStringLiteral("Высокая детализация"));
+    SpectraOf(f).View3DSlider->setValue(19);
+    EXPECT_EQ(SpectraOf(f).View3DSlider->toolTip(), QStringLiteral("Высокая детализация"));
     EXPECT_EQ(chart3d.SeriesCount(), 20);
-    f.View3DSlider->setValue(3);
-    EXPECT_EQ(f.View3DSlider->toolTip(), QStringLiteral("Низкая детализация"));
+    SpectraOf(f).View3DSlider->setValue(3);
+    EXPECT_EQ(SpectraOf(f).View3DSlider->toolTip(), QStringLiteral("Низкая детализация"));
     EXPECT_EQ(chart3d.SeriesCount(), 4);
 
     // What the report item takes from the controls.
     m_kit.Dialogs.Answer = [](QDialog&) { return kMrOk; };
-    f.ScaleSlider->setValue(30);
+    SpectraOf(f).ScaleSlider->setValue(30);
     f.AddRepButtonClick();
     ASSERT_EQ(s.Study().Report->Spectr.Items().size(), 1u);
     const TSpectrPair& pair = s.Study().Report->Spectr.Items()[0];
@@ -484,10 +488,10 @@ TEST_F(VarFrameDistribTest, TheSpectralTabFollowsTheSelectionTheMethodsTheScaleA
 
     // A fragment that is not stationary: "0%" and no spectra.
     m_vrs.Stationarity = [](int, int) { return -1; };
-    f.View3DCheck->click();
-    EXPECT_EQ(f.Spectra().StationaryText(), "0%");
-    EXPECT_EQ(f.BergChart->Chart().Series(0).Count(), 0);
-    EXPECT_EQ(f.Spectra().Result(VrsBurgKind).Attempted, true);
+    SpectraOf(f).View3DCheck->click();
+    EXPECT_EQ(SpectraOf(f).Spectra().StationaryText(), "0%");
+    EXPECT_EQ(SpectraOf(f).BergChart->Chart().Series(0).Count(), 0);
+    EXPECT_EQ(SpectraOf(f).Spectra().Result(VrsBurgKind).Attempted, true);
     EXPECT_FALSE(f.AddRepButton->isEnabled());
 }
 
@@ -501,12 +505,12 @@ TEST_F(VarFrameDistribTest, TheStored3DChoiceComesBackAndIsStoredAgain)
     LayDay(s, 2);
     auto frame = make(s);
     TVarFrame& f = *frame;
-    EXPECT_TRUE(f.View3DCheck->isChecked());
-    EXPECT_EQ(f.View3DSlider->value(), 4);
-    EXPECT_TRUE(f.View3DSlider->isEnabled());
-    f.View3DSlider->setValue(7);
-    f.View3DCheck->click();
-    EXPECT_FALSE(f.View3DSlider->isEnabled());
+    EXPECT_TRUE(SpectraOf(f).View3DCheck->isChecked());
+    EXPECT_EQ(SpectraOf(f).View3DSlider->value(), 4);
+    EXPECT_TRUE(SpectraOf(f).View3DSlider->isEnabled());
+    SpectraOf(f).View3DSlider->setValue(7);
+    SpectraOf(f).View3DCheck->click();
+    EXPECT_FALSE(SpectraOf(f).View3DSlider->isEnabled());
     f.SaveState();
     TVrsControls read;
     ASSERT_TRUE(read.Read(m_kit.Store));
@@ -524,9 +528,9 @@ TEST_F(VarFrameDistribTest, TheDistributionItemTakesTheHistogramControls)
     f.OnlyNNCheck->click();
     f.HystoEdit->SetValue(14);
     m_kit.Dialogs.Answer = [](QDialog&) { return kMrOk; };
-    f.LegacyPopupPopup(f.HaosChart, QPoint(50, 50));
-    ASSERT_TRUE(f.LegacyPopupReport->isEnabled());
-    f.LegacyPopupReport->trigger();
+    f.LegacyPopupPopup(DiffOf(f).Cloud, QPoint(50, 50));
+    ASSERT_TRUE(f.Popup.Report->isEnabled());
+    f.Popup.Report->trigger();
     ASSERT_EQ(s.Study().Report->VrsRRs.Items().size(), 1u);
     const TVrsDiagram& item = s.Study().Report->VrsRRs.Items()[0];
     EXPECT_EQ(item.Kind, 16); // the whole study, differential, all intervals
@@ -544,14 +548,14 @@ TEST_F(VarFrameDistribTest, WithoutBeatsOrWithoutBeatsInThePeriodTheSubPagesStay
             showTab(f, tab);
             EXPECT_FALSE(f.AddRepButton->isEnabled()) << tab;
         }
-        EXPECT_EQ(f.RaspredChart->Chart().Series(0).Count(), 0);
-        EXPECT_EQ(f.ScatterChart->Chart().Series(0).Count(), 0);
-        EXPECT_EQ(f.DiffChart->Chart().Series(0).Count(), 0);
-        EXPECT_EQ(f.HaosChart->Chart().Series(0).Count(), 0);
-        EXPECT_EQ(f.BergChart->Chart().Series(0).Count(), 0);
-        EXPECT_FALSE(f.ParamCheck->isEnabled());
-        EXPECT_FALSE(f.ScaleSlider->isEnabled());
-        EXPECT_FALSE(f.View3DCheck->isEnabled());
+        EXPECT_EQ(RrOf(f).Histogram->Chart().Series(0).Count(), 0);
+        EXPECT_EQ(RrOf(f).Cloud->Chart().Series(0).Count(), 0);
+        EXPECT_EQ(DiffOf(f).Histogram->Chart().Series(0).Count(), 0);
+        EXPECT_EQ(DiffOf(f).Cloud->Chart().Series(0).Count(), 0);
+        EXPECT_EQ(SpectraOf(f).BergChart->Chart().Series(0).Count(), 0);
+        EXPECT_FALSE(SpectraOf(f).ParamCheck->isEnabled());
+        EXPECT_FALSE(SpectraOf(f).ScaleSlider->isEnabled());
+        EXPECT_FALSE(SpectraOf(f).View3DCheck->isEnabled());
         EXPECT_FALSE(f.HystoEdit->isEnabled());
         EXPECT_TRUE(m_vrs.Calls.empty());
         EXPECT_TRUE(m_vrs.SpectrCalls.empty());
@@ -563,15 +567,15 @@ TEST_F(VarFrameDistribTest, WithoutBeatsOrWithoutBeatsInThePeriodTheSubPagesStay
         auto frame = make(s);
         TVarFrame& f = *frame;
         showTab(f, 4);
-        ASSERT_GT(f.RaspredChart->Chart().Series(0).Count(), 0);
+        ASSERT_GT(RrOf(f).Histogram->Chart().Series(0).Count(), 0);
         f.TimesGridClick(1);
-        EXPECT_EQ(f.RaspredChart->Chart().Series(0).Count(), 0);
-        EXPECT_EQ(f.RaspredChart->Chart().BottomAxis().Range, gui::TAxisRange::Automatic);
-        EXPECT_EQ(f.ScatterChart->Chart().Series(0).Count(), 0);
+        EXPECT_EQ(RrOf(f).Histogram->Chart().Series(0).Count(), 0);
+        EXPECT_EQ(RrOf(f).Histogram->Chart().BottomAxis().Range, gui::TAxisRange::Automatic);
+        EXPECT_EQ(RrOf(f).Cloud->Chart().Series(0).Count(), 0);
         EXPECT_FALSE(f.AddRepButton->isEnabled());
         showTab(f, 5);
-        EXPECT_EQ(f.DiffChart->Chart().Series(0).Count(), 0);
-        EXPECT_EQ(f.HaosChart->Chart().Series(0).Count(), 0);
+        EXPECT_EQ(DiffOf(f).Histogram->Chart().Series(0).Count(), 0);
+        EXPECT_EQ(DiffOf(f).Cloud->Chart().Series(0).Count(), 0);
         EXPECT_FALSE(f.AddRepButton->isEnabled());
     }
 }
@@ -594,29 +598,29 @@ TEST_F(VarFrameDistribTest, ADaysDistributionsAndSpectraAreDrawn)
     showTab(f, 4);
     QApplication::processEvents();
     componenttest::SaveScreenshot(f, QStringLiteral("varframe-distribution"));
-    EXPECT_GT(count(f.RaspredChart->grab().toImage(), bar), 1000);
-    EXPECT_GT(count(f.ScatterChart->grab().toImage(), QColor(ToQColor(m_kit.Colors.Color(color::NnInterval))).rgb()),
+    EXPECT_GT(count(RrOf(f).Histogram->grab().toImage(), bar), 1000);
+    EXPECT_GT(count(RrOf(f).Cloud->grab().toImage(), QColor(ToQColor(m_kit.Colors.Color(color::NnInterval))).rgb()),
         100);
 
     showTab(f, 5);
     QApplication::processEvents();
     componenttest::SaveScreenshot(f, QStringLiteral("varframe-differential"));
-    EXPECT_GT(count(f.DiffChart->grab().toImage(), bar), 1000);
+    EXPECT_GT(count(DiffOf(f).Histogram->grab().toImage(), bar), 1000);
 
     showTab(f, 6);
     // Sinus rhythm: the fibrillation of the eighth to the twelfth hour holds no NN interval.
     f.Periods().SelBegin = 20000;
     f.Periods().SelEnd = 21500;
-    f.UpdateSelectionStats();
+    f.Rhythm().UpdateSelectionStats();
     QApplication::processEvents();
     componenttest::SaveScreenshot(f, QStringLiteral("varframe-spectra"));
-    ASSERT_TRUE(f.Spectra().CanAddToReport()) << f.Spectra().StationaryText();
-    EXPECT_GT(count(f.BergChart->grab().toImage(), QColor(ToQColor(m_kit.Colors.Color(color::LfBand))).rgb()), 200);
+    ASSERT_TRUE(SpectraOf(f).Spectra().CanAddToReport()) << SpectraOf(f).Spectra().StationaryText();
+    EXPECT_GT(count(SpectraOf(f).BergChart->grab().toImage(), QColor(ToQColor(m_kit.Colors.Color(color::LfBand))).rgb()), 200);
 
-    f.View3DCheck->click();
+    SpectraOf(f).View3DCheck->click();
     QApplication::processEvents();
     componenttest::SaveScreenshot(f, QStringLiteral("varframe-spectra-3d"));
-    EXPECT_EQ(f.BergChart->Chart().SeriesCount(), 11);
+    EXPECT_EQ(SpectraOf(f).BergChart->Chart().SeriesCount(), 11);
 }
 
 } // namespace

@@ -12,7 +12,14 @@
 
 #include <gtest/gtest.h>
 
+#include "pages/hrv/vardistribpage.h"
 #include "pages/hrv/varframe.h"
+#include "pages/hrv/varhourlypage.h"
+#include "pages/hrv/varlegacypage.h"
+#include "pages/hrv/varrhythmpage.h"
+#include "pages/hrv/varshortsegpage.h"
+#include "pages/hrv/varspectrapage.h"
+#include "pages/hrv/vartablespage.h"
 #include "study/recognize/events/violatelists.h"
 #include "support/pagecontextkit.h"
 #include "tests/pages/beateditrecorder.h"
@@ -23,6 +30,36 @@
 #include "widgets/controls/tabbedset.h"
 
 namespace hrvtest {
+
+// The page's sub-pages as their own classes.
+inline TVarLegacyPage& LegacyOf(TVarFrame& f)
+{
+    return f.Page<TVarLegacyPage>(vsLegacy);
+}
+inline TVarShortSegPage& ShortSegOf(TVarFrame& f)
+{
+    return f.Page<TVarShortSegPage>(vsShortSegment);
+}
+inline TVarHourlyPage& HourlyOf(TVarFrame& f)
+{
+    return f.Page<TVarHourlyPage>(vsHourly);
+}
+inline TVarDistribPage& RrOf(TVarFrame& f)
+{
+    return f.Page<TVarDistribPage>(vsRrDistribution);
+}
+inline TVarDistribPage& DiffOf(TVarFrame& f)
+{
+    return f.Page<TVarDistribPage>(vsDiffDistribution);
+}
+inline TVarSpectraPage& SpectraOf(TVarFrame& f)
+{
+    return f.Page<TVarSpectraPage>(vsSpectra);
+}
+inline TVarTablesPage& TablesOf(TVarFrame& f)
+{
+    return f.Page<TVarTablesPage>(vsSummary);
+}
 
 // A day of beats from 08:00 with a breathing swing of the RR, a stretch of atrial fibrillation
 // and a few aberrant beats, so that every colour and segment kind of the page has something to
@@ -94,8 +131,8 @@ protected:
     // The box point over beat `index` as the rhythmogram shows it now.
     static QPoint beatPoint(TVarFrame& frame, std::int32_t index)
     {
-        const TRhythmColumns c = frame.Columns();
-        return QPoint(index - c.Offset + c.Margin, frame.RhythmPaint->height() / 2);
+        const TRhythmColumns c = frame.Rhythm().Columns();
+        return QPoint(index - c.Offset + c.Margin, frame.Rhythm().RhythmPaint->height() / 2);
     }
 
     testsupport::PageContextKit m_kit;

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include <QComboBox>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QHeaderView>
 #include <QMenu>
 #include <QLabel>
@@ -10,10 +12,14 @@
 #include <QSignalBlocker>
 #include <QTableWidget>
 
+#include "foundation/profile.h"
 #include "gui/paint/drawutils.h"
+#include "pages/hrv/varcontrols.h"
 #include "pages/hrv/varframe.h"
+#include "pages/hrv/vartablespage.h"
 #include "widgets/controls/classicpaint.h"
 #include "widgets/controls/collapsepanel.h"
+#include "widgets/kit/controlutils.h"
 #include "widgets/kit/textfit.h"
 
 namespace {
@@ -32,20 +38,52 @@ QComboBox* tablesCombo(QWidget* parent, const std::vector<std::string>& items, c
 
 } // namespace
 
-void TVarFrame::buildTablesViews(QWidget* functions)
+TVarTablesPage::TVarTablesPage(TVarFrame& frame)
+    : TVarSubPage(frame)
+    , m_summary(m_study, m_profile, m_context.Vrs, m_periods)
 {
-    auto* kindLabel = new QLabel(QStringLiteral("Вид таблицы"), TablesConsole);
+    buildView(frame.FunctionPanel);
+    m_view = TablesGrid;
+}
+
+void TVarTablesPage::Enter(bool beats)
+{
+    TblKindCombo->setEnabled(beats);
+    TblStepCombo->setEnabled(beats);
+}
+
+void TVarTablesPage::ViewResized()
+{
+    VarFitTableToScreen(TablesGrid, false);
+}
+
+void TVarTablesPage::Shown()
+{
+    // A table hidden while the view changed size fits it now that it shows.
+    VarFitTableToScreen(TablesGrid, true);
+}
+
+void TVarTablesPage::ConsoleResized(TCollapsePanel* console)
+{
+    if (console == m_frame.TablesConsole)
+        TablesConsoleResize();
+}
+
+void TVarTablesPage::buildView(QWidget* functions)
+{
+    TCollapsePanel* console = m_frame.TablesConsole;
+    auto* kindLabel = new QLabel(QStringLiteral("Вид таблицы"), console);
     kindLabel->move(8, 22);
-    TblKindCombo = tablesCombo(TablesConsole, SummaryKindItems(), "TblKindCombo");
+    TblKindCombo = tablesCombo(console, SummaryKindItems(), "TblKindCombo");
     TblKindCombo->setGeometry(8, 38, 180, 21);
-    auto* stepLabel = new QLabel(QStringLiteral("Детализация таблицы"), TablesConsole);
+    auto* stepLabel = new QLabel(QStringLiteral("Детализация таблицы"), console);
     stepLabel->move(8, 64);
-    TblStepCombo = tablesCombo(TablesConsole, SummaryStepItems(), "TblStepCombo");
+    TblStepCombo = tablesCombo(console, SummaryStepItems(), "TblStepCombo");
     TblStepCombo->setGeometry(8, 80, 180, 21);
-    TablesConsole->SetExpandedHeight(108);
+    console->SetExpandedHeight(108);
     for (QWidget* control : { static_cast<QWidget*>(kindLabel), static_cast<QWidget*>(TblKindCombo),
              static_cast<QWidget*>(stepLabel), static_cast<QWidget*>(TblStepCombo) })
-        control->setFont(ControlPanel->font());
+        control->setFont(m_frame.ControlPanel->font());
     for (QComboBox* combo : { TblKindCombo, TblStepCombo })
         connect(combo, &QComboBox::currentIndexChanged, this, [this] { TblStepComboChange(); });
 
@@ -63,19 +101,18 @@ void TVarFrame::buildTablesViews(QWidget* functions)
     TablesGrid->setColumnWidth(0, 120);
     TablesGrid->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(TablesGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        LegacyPopupPopup();
-        LegacyPopup->exec(TablesGrid->viewport()->mapToGlobal(at));
+        m_frame.ExecPopup(nullptr, QPoint(), TablesGrid->viewport()->mapToGlobal(at));
     });
     connect(TablesGrid, &QTableWidget::currentCellChanged, this, [this](int row, int) {
-        if (!m_tablesFilling)
+        if (!m_filling)
             TablesGridSelectCell(row + 1);
     });
     TablesGrid->hide();
 }
 
-void TVarFrame::BuildSummaryTables(bool clear)
+void TVarTablesPage::Recompute(bool clear)
 {
-    m_tablesFilling = true;
+    m_filling = true;
     m_summary.BuildSummaryTables(clear, TblKindCombo->currentIndex(), TblStepCombo->currentIndex());
     const std::vector<TSummaryRow>& rows = m_summary.Rows();
     // Row 0 of the table is the grid's header; every other row one piece.
@@ -100,27 +137,27 @@ void TVarFrame::BuildSummaryTables(bool clear)
             }
             item->setText(text);
         }
-    m_tablesFilling = false;
-    UpdatePeriodHeader();
+    m_filling = false;
+    m_frame.UpdatePeriodHeader();
 }
 
-void TVarFrame::TablesGridSelectCell(int row)
+void TVarTablesPage::TablesGridSelectCell(int row)
 {
     if (row <= 0)
         return;
     const std::int32_t target = m_summary.SelectTarget(row);
     if (target >= 0)
-        SetPosition(target);
+        m_frame.SetPosition(target);
 }
 
-void TVarFrame::TblStepComboChange()
+void TVarTablesPage::TblStepComboChange()
 {
-    BuildSummaryTables(false);
+    Recompute(false);
 }
 
-void TVarFrame::TablesConsoleResize()
+void TVarTablesPage::TablesConsoleResize()
 {
-    const int width = std::max(TablesConsole->width() - 16, 0);
+    const int width = std::max(m_frame.TablesConsole->width() - 16, 0);
     TblKindCombo->resize(width, TblKindCombo->height());
     TblStepCombo->resize(width, TblStepCombo->height());
 }

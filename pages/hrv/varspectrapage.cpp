@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -26,7 +27,10 @@
 #include "gui/paint/colormath.h"
 #include "gui/paint/drawutils.h"
 #include "pages/hrv/varcharts.h"
+#include "pages/hrv/varcontrols.h"
 #include "pages/hrv/varframe.h"
+#include "pages/hrv/varrhythmpage.h"
+#include "pages/hrv/varspectrapage.h"
 #include "widgets/controls/collapsepanel.h"
 #include "widgets/controls/slider.h"
 #include "widgets/kit/controlutils.h"
@@ -103,7 +107,58 @@ QSize spectrGridSize(const QTableWidget* grid)
 
 } // namespace
 
-void TVarFrame::buildSpectrViews(QWidget* functions)
+TVarSpectraPage::TVarSpectraPage(TVarFrame& frame)
+    : TVarSubPage(frame)
+    , m_spectra(m_study, m_context.Vrs, m_periods, m_context.Colors)
+{
+    buildView(frame.FunctionPanel);
+    m_view = SpectrPanel;
+    buildMenu();
+}
+
+void TVarSpectraPage::Initialize()
+{
+    SetControlValueSilently(View3DCheck, m_frame.Controls().View3DCheck ? 1 : 0);
+    SetControlValueSilently(View3DSlider, m_frame.Controls().View3DSlider);
+}
+
+void TVarSpectraPage::ApplyColors()
+{
+    for (gui::TChartWidget* chart : { BergChart, FftChart })
+        ApplyVarChartColors(chart->Edit(), m_context.Colors);
+    StationaryGrid->viewport()->update();
+}
+
+void TVarSpectraPage::ConsoleResized(TCollapsePanel* console)
+{
+    if (console == m_frame.SpectrConsole)
+        SpectrConsoleResize();
+}
+
+bool TVarSpectraPage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Resize && watched == SpectrPanel)
+        SpectrPanelResize();
+    return TVarSubPage::eventFilter(watched, event);
+}
+
+void TVarSpectraPage::buildMenu()
+{
+    SpectrPopup = new QMenu(&m_frame);
+    SpectrPopup->setObjectName(QStringLiteral("SpectrPopup"));
+    SpectrPopupParam = SpectrPopup->addAction(QStringLiteral("Авторегрессионный анализ"));
+    SpectrPopupNonpar = SpectrPopup->addAction(QStringLiteral("Преобразование Фурье"));
+    for (QAction* method : { SpectrPopupParam, SpectrPopupNonpar })
+        method->setCheckable(true);
+    SpectrPopup->addSeparator();
+    SpectrPopupReport = SpectrPopup->addAction(QStringLiteral("Добавить в отчет..."));
+    // The boxes' own handlers take the change.
+    connect(SpectrPopupParam, &QAction::triggered, this, [this] { ParamCheck->click(); });
+    connect(SpectrPopupNonpar, &QAction::triggered, this, [this] { NonparCheck->click(); });
+    connect(SpectrPopupReport, &QAction::triggered, this, [this] { m_frame.AddRepButtonClick(); });
+}
+
+void TVarSpectraPage::buildView(QWidget* functions)
 {
     SpectrPanel = new QWidget(functions);
     SpectrPanel->setObjectName(QStringLiteral("SpectrPanel"));
@@ -139,9 +194,9 @@ void TVarFrame::buildSpectrViews(QWidget* functions)
     buildSpectrConsole();
 }
 
-void TVarFrame::buildSpectrConsole()
+void TVarSpectraPage::buildSpectrConsole()
 {
-    QWidget* console = SpectrConsole;
+    TCollapsePanel* console = m_frame.SpectrConsole;
     const auto check = [&](const char* text, const char* name, int y) {
         auto* box = new QCheckBox(QString::fromUtf8(text), console);
         box->setObjectName(QString::fromLatin1(name));
@@ -172,7 +227,7 @@ void TVarFrame::buildSpectrConsole()
     FragmentLabel = label("Выделенный участок", "FragmentLabel", 62);
     FragmentGrid = spectrGrid(console, static_cast<int>(SelectionRowCount), 2, kSpectrStatRow, "FragmentGrid",
         [this](QPainter& painter, const QRect& cell, int row, int column) {
-            drawStatCell(FragmentGrid, painter, cell, row, column);
+            m_frame.Rhythm().DrawStatCell(FragmentGrid, painter, cell, row, column);
         });
     FragmentGrid->setGeometry(8, 78, 180, static_cast<int>(SelectionRowCount) * (kSpectrStatRow + 1) + 2);
     StationaryGrid = spectrGrid(console, 1, 1, kSpectrStationaryRow, "StationaryGrid",
@@ -186,13 +241,11 @@ void TVarFrame::buildSpectrConsole()
     View3DLabel = label("Глубина 3D", "View3DLabel", 268);
     View3DSlider = slider("View3DSlider", TVrsControls::View3DMax, 10, 265);
     connect(View3DSlider, &QSlider::valueChanged, this, [this] { View3DSliderChange(); });
-    SpectrConsole->SetExpandedHeight(292);
-    for (QWidget* child : console->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-        if (child != SpectrConsole->Button())
-            child->setFont(ControlPanel->font());
+    console->SetExpandedHeight(292);
+    VarPlainConsoleControls(console, m_frame.ControlPanel->font());
 
     // The value table the charts paint into their boxes; never shown itself.
-    SpectrGrid = new QTableWidget(SpectrumGridRows, SpectrumGridColumns, this);
+    SpectrGrid = new QTableWidget(SpectrumGridRows, SpectrumGridColumns, &m_frame);
     SpectrGrid->setObjectName(QStringLiteral("SpectrGrid"));
     SpectrGrid->hide();
     SpectrGrid->setColumnWidth(0, kSpectrFirstColumn);
@@ -204,7 +257,7 @@ void TVarFrame::buildSpectrConsole()
 
 // ---- computing -----------------------------------------------------------------------------------
 
-void TVarFrame::UpdateSpectra(bool clearOnly)
+void TVarSpectraPage::Recompute(bool clearOnly)
 {
     m_spectra.ParamCheck = ParamCheck->isChecked();
     m_spectra.NonparCheck = NonparCheck->isChecked();
@@ -221,7 +274,7 @@ void TVarFrame::UpdateSpectra(bool clearOnly)
         (widget == BergChart ? m_spectra.BergPlotWidth : m_spectra.FftPlotWidth) = chart.PlotRect().width();
     }
     m_spectra.UpdateSpectra(clearOnly);
-    const std::pair<std::int32_t, std::int32_t> fragment { m_periods.SelBegin, m_periods.SelEnd };
+    const std::pair<std::int32_t, std::int32_t> fragment { m_frame.Periods().SelBegin, m_frame.Periods().SelEnd };
     if (const int fitting = m_spectra.FittingScale(ScaleSlider->maximum());
         fitting >= 0 && fragment != m_scaledFragment) {
         m_scaledFragment = fragment;
@@ -230,14 +283,13 @@ void TVarFrame::UpdateSpectra(bool clearOnly)
     }
     showSpectrumSeries(BergChart, VrsBurgKind);
     showSpectrumSeries(FftChart, VrsFourierKind);
-    ReportList->setCurrentRow(-1);
-    m_report.Selected = -1;
-    AddRepButton->setEnabled(m_spectra.CanAddToReport());
-    UpdatePeriodHeader();
+    m_frame.UnselectReportEntry();
+    m_frame.AddRepButton->setEnabled(m_spectra.CanAddToReport());
+    m_frame.UpdatePeriodHeader();
     StationaryGrid->viewport()->update();
 }
 
-void TVarFrame::setUpSpectrumCharts()
+void TVarSpectraPage::setUpSpectrumCharts()
 {
     const bool view3D = m_spectra.View3DCheck;
     const int slices = view3D ? std::clamp(m_spectra.View3DSlider, TVrsControls::View3DMin, TVrsControls::View3DMax) : 0;
@@ -260,7 +312,7 @@ void TVarFrame::setUpSpectrumCharts()
     }
 }
 
-void TVarFrame::showSpectrumSeries(gui::TChartWidget* widget, int kind)
+void TVarSpectraPage::showSpectrumSeries(gui::TChartWidget* widget, int kind)
 {
     gui::TChart& chart = widget->Edit();
     const auto fill = [](gui::TChartSeries& series, const TSpectrumSeries& points) {
@@ -274,21 +326,21 @@ void TVarFrame::showSpectrumSeries(gui::TChartWidget* widget, int kind)
         fill(chart.Series(k), back[static_cast<std::size_t>(k - 1)]);
 }
 
-void TVarFrame::ParamCheckClick()
+void TVarSpectraPage::ParamCheckClick()
 {
     m_spectra.CheckMethod(VrsBurgKind, ParamCheck->isChecked());
     SetControlValueSilently(ParamCheck, m_spectra.ParamCheck ? 1 : 0);
-    UpdateSpectra(false);
+    Recompute(false);
 }
 
-void TVarFrame::NonparCheckClick()
+void TVarSpectraPage::NonparCheckClick()
 {
     m_spectra.CheckMethod(VrsFourierKind, NonparCheck->isChecked());
     SetControlValueSilently(NonparCheck, m_spectra.NonparCheck ? 1 : 0);
-    UpdateSpectra(false);
+    Recompute(false);
 }
 
-void TVarFrame::SpectrPanelResize()
+void TVarSpectraPage::SpectrPanelResize()
 {
     if (!BergChartPanel->isHidden() && !FftChartPanel->isHidden()) {
         const int room = std::max(SpectrPanel->width() - SpectrSplitter->handleWidth(), 0);
@@ -297,9 +349,9 @@ void TVarFrame::SpectrPanelResize()
     SpectrSplitter->refresh();
 }
 
-void TVarFrame::SpectrConsoleResize()
+void TVarSpectraPage::SpectrConsoleResize()
 {
-    const int width = SpectrConsole->width();
+    const int width = m_frame.SpectrConsole->width();
     for (QTableWidget* grid : { FragmentGrid, StationaryGrid })
         grid->resize(std::max(width - 16, 0), grid->height());
     // The values take " 000 00/000 " of the grid's font, as in the rhythmogram's console.
@@ -312,7 +364,7 @@ void TVarFrame::SpectrConsoleResize()
 
 // ---- painting ------------------------------------------------------------------------------------
 
-void TVarFrame::StationaryGridDrawCell(QPainter& painter, const QRect& cell)
+void TVarSpectraPage::StationaryGridDrawCell(QPainter& painter, const QRect& cell)
 {
     const QPalette& colors = StationaryGrid->palette();
     painter.fillRect(cell, colors.color(QPalette::Base));
@@ -337,7 +389,7 @@ void TVarFrame::StationaryGridDrawCell(QPainter& painter, const QRect& cell)
     }
 }
 
-void TVarFrame::SpectrChartBeforeDrawSeries(gui::TChartWidget* widget, gui::TChartCanvas& canvas, const QRect& plot)
+void TVarSpectraPage::SpectrChartBeforeDrawSeries(gui::TChartWidget* widget, gui::TChartCanvas& canvas, const QRect& plot)
 {
     const gui::TChart& chart = widget->Chart();
     const int kind = widget == FftChart ? VrsFourierKind : VrsBurgKind;
@@ -384,7 +436,7 @@ void TVarFrame::SpectrChartBeforeDrawSeries(gui::TChartWidget* widget, gui::TCha
         DrawVarChartTitle(chart, canvas, plot, m_context.Colors);
 }
 
-void TVarFrame::SpectrGridDrawCell(
+void TVarSpectraPage::SpectrGridDrawCell(
     QPainter& painter, const QRect& cell, int row, int column, const TSpectrGridTexts& texts) const
 {
     // Rows 5 to 9 name their figure across the first three columns.
@@ -405,7 +457,7 @@ void TVarFrame::SpectrGridDrawCell(
 
 // ---- hints, scale, popup and the 3-D controls ------------------------------------------------------
 
-void TVarFrame::BergChartMouseMove(gui::TChartWidget* widget, const QPoint& at)
+void TVarSpectraPage::BergChartMouseMove(gui::TChartWidget* widget, const QPoint& at)
 {
     const gui::TChart& chart = widget->Chart();
     const QString hint = QString::fromStdString(TVarSpectra::SpectrumHint(
@@ -414,47 +466,45 @@ void TVarFrame::BergChartMouseMove(gui::TChartWidget* widget, const QPoint& at)
         widget->SetHint(hint);
 }
 
-void TVarFrame::applyScale()
+void TVarSpectraPage::applyScale()
 {
     const double maximum = TVarSpectra::ScaleMaximum(ScaleSlider->value(), ScaleSlider->maximum());
     for (gui::TChartWidget* chart : { BergChart, FftChart })
         chart->Edit().LeftAxis().SetMinMax(0, maximum);
     ShowWidgetHint(ScaleSlider,
         QString::fromStdString(TVarSpectra::ScaleHint(ScaleSlider->value(), ScaleSlider->minimum(), ScaleSlider->maximum())));
-    m_report.Scale = ScaleSlider->value();
+    m_frame.Report().Scale = ScaleSlider->value();
 }
 
-void TVarFrame::ScaleSliderChange()
+void TVarSpectraPage::ScaleSliderChange()
 {
     const double maximum = TVarSpectra::ScaleMaximum(ScaleSlider->value(), ScaleSlider->maximum());
-    if (maximum != BergChart->Chart().LeftAxis().ManualMaximum) {
-        ReportList->setCurrentRow(-1);
-        m_report.Selected = -1;
-    }
+    if (maximum != BergChart->Chart().LeftAxis().ManualMaximum)
+        m_frame.UnselectReportEntry();
     applyScale();
-    focusControl();
+    m_frame.FocusCurrent();
 }
 
-void TVarFrame::SpectrPopupPopup()
+void TVarSpectraPage::SpectrPopupPopup()
 {
     SpectrPopupParam->setEnabled(ParamCheck->isEnabled());
     SpectrPopupParam->setChecked(ParamCheck->isChecked());
     SpectrPopupNonpar->setEnabled(NonparCheck->isEnabled());
     SpectrPopupNonpar->setChecked(NonparCheck->isChecked());
-    SpectrPopupReport->setEnabled(AddRepButton->isEnabled());
+    SpectrPopupReport->setEnabled(m_frame.AddRepButton->isEnabled());
 }
 
-void TVarFrame::View3DCheckClick(bool real)
+void TVarSpectraPage::View3DCheckClick(bool real)
 {
     const bool on = View3DCheck->isChecked() && View3DCheck->isEnabled();
     View3DSlider->setEnabled(on);
     View3DLabel->setEnabled(on);
-    m_controls.View3DCheck = View3DCheck->isChecked();
+    m_frame.Controls().View3DCheck = View3DCheck->isChecked();
     if (real)
-        UpdateSpectra(false);
+        Recompute(false);
 }
 
-void TVarFrame::View3DSliderChange()
+void TVarSpectraPage::View3DSliderChange()
 {
     const int third = View3DSlider->maximum() / 3;
     const int position = View3DSlider->value();
@@ -462,13 +512,12 @@ void TVarFrame::View3DSliderChange()
                          : position < 2 * third ? QStringLiteral("Оптимальная детализация")
                                                 : QStringLiteral("Высокая детализация");
     ShowWidgetHint(View3DSlider, hint);
-    m_controls.View3DSlider = position;
-    UpdateSpectra(false);
+    m_frame.Controls().View3DSlider = position;
+    Recompute(false);
 }
 
-void TVarFrame::updateSpectrControls()
+void TVarSpectraPage::StudyChanged(bool beats)
 {
-    const bool beats = hasComplexes();
     for (QWidget* control : { static_cast<QWidget*>(ParamCheck), static_cast<QWidget*>(NonparCheck),
              static_cast<QWidget*>(ScaleSlider), static_cast<QWidget*>(View3DCheck) })
         control->setEnabled(beats);

@@ -1,5 +1,5 @@
-// The rhythmogram, the base-rhythm strip under it, their popups and the two statistics tables of
-// the rhythmogram's console.
+// The rhythmogram's sub-page: the rhythmogram, the base-rhythm strip under it, their popups and the
+// two statistics tables of the rhythmogram's console.
 
 #include <algorithm>
 
@@ -9,11 +9,15 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QLabel>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSplitter>
+#include <QVBoxLayout>
 #include <QSignalBlocker>
 #include <QTableWidget>
 #include <QToolButton>
@@ -27,7 +31,9 @@
 #include "gui/paint/colormath.h"
 #include "gui/paint/drawutils.h"
 #include "pages/hrv/rhythmscroll.h"
+#include "pages/hrv/varcontrols.h"
 #include "pages/hrv/varframe.h"
+#include "pages/hrv/varrhythmpage.h"
 #include "render/graph/graphview.h"
 #include "render/trend/trendpaint.h"
 #include "study/recognize/events/violatelists.h"
@@ -35,6 +41,7 @@
 #include "study/recognize/recognize.h"
 #include "study/research/research.h"
 #include "study/signal/timebase.h"
+#include "widgets/controls/collapsepanel.h"
 #include "widgets/controls/controltimer.h"
 #include "widgets/controls/paintbox.h"
 #include "widgets/kit/controlutils.h"
@@ -52,7 +59,168 @@ QString qtext(const std::string& text)
 
 } // namespace
 
-void TVarFrame::buildPaintBoxes()
+TVarRhythmPage::TVarRhythmPage(TVarFrame& frame)
+    : TVarSubPage(frame)
+{
+    buildConsole();
+    buildView();
+    m_view = RhythmPanel;
+    buildMenus();
+    const TVarPageOptions& options = frame.Options();
+    MouseTimer = options.MakeTimer ? options.MakeTimer() : MakeControlTimer();
+    MouseTimer->SetHandler([this] { MouseTimerTimer(); });
+}
+
+TVarRhythmPage::~TVarRhythmPage()
+{
+    MouseTimer->Stop();
+}
+
+void TVarRhythmPage::Recompute(bool)
+{
+    UpdateBaseRhythmStats();
+}
+
+void TVarRhythmPage::buildConsole()
+{
+    TCollapsePanel* console = m_frame.RhythmConsole;
+    RhythmLabel = VarLabel(console, "Статистика базового ритма", "RhythmLabel");
+    RhythmLabel->move(8, 22);
+    RhythmGrid = VarGrid(console, 0, 2, "RhythmGrid", [this](QPainter& painter, const QRect& cell, int row, int col) {
+        DrawStatCell(RhythmGrid, painter, cell, row, col);
+    });
+    RhythmGrid->setFocusPolicy(Qt::NoFocus);
+    RhythmGrid->setGeometry(8, 38, 180, 105);
+    RhythmGrid->viewport()->installEventFilter(this);
+    connect(RhythmGrid, &QTableWidget::cellPressed, this, [this](int row, int) { RhythmGridClick(row); });
+    SelectLabel = VarLabel(console, "Выделенный участок", "SelectLabel");
+    SelectLabel->move(8, 148);
+    SelectGrid = VarGrid(console, static_cast<int>(SelectionRowCount), 2, "SelectGrid",
+        [this](QPainter& painter, const QRect& cell, int row, int col) {
+            DrawStatCell(SelectGrid, painter, cell, row, col);
+        });
+    SelectGrid->setFocusPolicy(Qt::NoFocus);
+    SelectGrid->setGeometry(8, 164, 180, static_cast<int>(SelectionRowCount) * (VarGridRow + 1) + 2);
+    SelectGrid->viewport()->installEventFilter(this);
+    connect(SelectGrid, &QTableWidget::cellPressed, this, [this](int row, int) { SelectGridClick(row); });
+    VarPlainConsoleControls(console, m_frame.ControlPanel->font());
+}
+
+void TVarRhythmPage::buildView()
+{
+    RhythmPanel = new QWidget(m_frame.FunctionSplit);
+    RhythmPanel->setObjectName(QStringLiteral("RhythmPanel"));
+    RhythmPanel->setMinimumHeight(60);
+    RhythmPanel->setFocusPolicy(Qt::StrongFocus);
+    RhythmPanel->setAttribute(Qt::WA_OpaquePaintEvent);
+    buildPaintBoxes();
+    auto* rhythm = new QVBoxLayout(RhythmPanel);
+    rhythm->setContentsMargins(0, 0, 0, 0);
+    rhythm->setSpacing(0);
+    rhythm->addWidget(RhythmPaint, 1);
+    rhythm->addWidget(BaseNvPaint);
+    rhythm->addWidget(RhythmScroll);
+}
+
+void TVarRhythmPage::Initialize()
+{
+    m_rhythmView = std::make_unique<TAtomView>(m_context.Colors);
+    m_rhythmView->RangeMin = 0;
+    m_rhythmView->RangeMax = 2000;
+    m_rhythmView->OnValue = [this](int index, void*, TAtomItem& item) {
+        RhythmogramValue(m_study.Results->Complexes, index, m_context.Colors, item);
+    };
+}
+
+void TVarRhythmPage::SaveState()
+{
+    MouseTimer->Stop();
+    m_rhythmView.reset();
+}
+
+void TVarRhythmPage::ApplyColors()
+{
+    if (m_rhythmView)
+        m_rhythmView->Dirty = true;
+    RhythmPaint->update();
+}
+
+void TVarRhythmPage::PositionChanged()
+{
+    if (!m_rhythmView)
+        return;
+    const TComplexList& beats = m_study.Results->Complexes;
+    const std::int32_t count = beats.Count();
+    const std::int32_t position = m_frame.Position();
+    std::int32_t index = beats.FindComplexSlot(position);
+    if (index < 0 && count > 0)
+        index = position < beats[0]->Position ? 0 : count - 1;
+    m_rhythmView->CurrentIndex = std::max(index, 0);
+    m_rhythmView->Dirty = true;
+    prepareRhythmView();
+    if (m_rhythmView->PositionToX() < 0 && RhythmScroll->isEnabled()) {
+        m_rhythmView->CenterOnPosition();
+        const QSignalBlocker quiet(RhythmScroll);
+        RhythmScroll->setValue(m_rhythmView->Scroll);
+    }
+    m_rhythmView->Dirty = true;
+    RhythmPaint->update();
+    BaseNvPaint->update();
+}
+
+void TVarRhythmPage::ConsoleResized(TCollapsePanel* console)
+{
+    if (console != m_frame.RhythmConsole)
+        return;
+    const int inner = std::max(console->width() - 16, 0);
+    RhythmGrid->resize(inner, RhythmGrid->height());
+    SelectGrid->resize(inner, SelectGrid->height());
+    // The values take " 000 00/000 " of the grid's font, the captions the rest.
+    const int values = SelectGrid->fontMetrics().horizontalAdvance(QStringLiteral(" 000 00/000 "));
+    for (QTableWidget* grid : { RhythmGrid, SelectGrid }) {
+        grid->setColumnWidth(1, values);
+        StretchGridColumn(grid, 0);
+    }
+    fillRhythmGrid();
+}
+
+void TVarRhythmPage::IdleHandler()
+{
+    if (BaseNvPaint->isVisible() && m_baseFocusShown && !m_popupShowing) {
+        const QString hint = BaseNvPaint->statusTip();
+        if (!hint.contains(QLatin1Char('('))) {
+            m_baseFocusShown = false;
+            BaseNvPaint->update();
+        }
+    }
+}
+
+void TVarRhythmPage::ResetSelection()
+{
+    m_selecting = false;
+    SetSelection(-1, -1);
+}
+
+bool TVarRhythmPage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseMove) {
+        const int y = static_cast<int>(static_cast<QMouseEvent*>(event)->position().y());
+        if (watched == RhythmGrid->viewport())
+            ShowWidgetHint(RhythmGrid->viewport(), RhythmGridHint(RhythmGrid->rowAt(y)));
+        else if (watched == SelectGrid->viewport())
+            ShowWidgetHint(SelectGrid->viewport(), SelectGridHint(SelectGrid->rowAt(y)));
+    } else if (event->type() == QEvent::Enter && watched == RhythmScroll) {
+        m_frame.FocusCurrent();
+    }
+    return TVarSubPage::eventFilter(watched, event);
+}
+
+std::int32_t TVarRhythmPage::complexCount() const
+{
+    return m_study.Results->Complexes.Count();
+}
+
+void TVarRhythmPage::buildPaintBoxes()
 {
     RhythmPaint = new TPaintBox(QStringLiteral("RhythmPaint"), RhythmPanel);
     RhythmPaint->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -92,14 +260,14 @@ void TVarFrame::buildPaintBoxes()
     connect(RhythmScroll, &QScrollBar::valueChanged, this, [this] { RhythmScrollChange(); });
 }
 
-void TVarFrame::buildMenus()
+void TVarRhythmPage::buildMenus()
 {
     const auto item = [](QMenu* menu, const QString& caption, const QString& hint) {
         QAction* action = menu->addAction(caption);
         action->setStatusTip(hint);
         return action;
     };
-    RhythmPopup = new QMenu(this);
+    RhythmPopup = new QMenu(&m_frame);
     RhythmPopup->setObjectName(QStringLiteral("RhythmPopup"));
     const QString baseHint = QStringLiteral("Изменить базовый ритм на выделенном участке ритмограммы");
     RhythmPopupBase = RhythmPopup->addMenu(QStringLiteral("Базовый ритм"));
@@ -129,9 +297,9 @@ void TVarFrame::buildMenus()
     connect(RhythmPopupEcg, &QAction::triggered, this, [this] { RhythmPopupEcgClick(); });
     connect(RhythmPopupCompare, &QAction::triggered, this, [this] { RhythmPopupCompareClick(); });
     connect(RhythmPopupShow, &QAction::triggered, this, [this] { RhythmPopupShowClick(); });
-    connect(RhythmPopupReport, &QAction::triggered, this, [this] { AddRepButtonClick(); });
+    connect(RhythmPopupReport, &QAction::triggered, this, [this] { m_frame.AddRepButtonClick(); });
 
-    BaseNvPopup = new QMenu(this);
+    BaseNvPopup = new QMenu(&m_frame);
     BaseNvPopup->setObjectName(QStringLiteral("BaseNvPopup"));
     const QString stripHint = QStringLiteral("Изменить базовый ритм на текущем участке");
     for (int kind = 0; kind < NoBaseRhythmKind; ++kind) {
@@ -146,45 +314,6 @@ void TVarFrame::buildMenus()
     remove->setCheckable(true);
     connect(remove, &QAction::triggered, this, [this] { BaseNvPopupClick(DeleteSegmentTag); });
 
-    LegacyPopup = new QMenu(this);
-    LegacyPopup->setObjectName(QStringLiteral("LegacyPopup"));
-    LegacyPopupRhythm = LegacyPopup->addAction(QStringLiteral("Показать ритмограмму"));
-    LegacyPopupRhythm->setCheckable(true);
-    connect(LegacyPopupRhythm, &QAction::triggered, this, [this] {
-        RhythmCheck->setChecked(!RhythmCheck->isChecked());
-        RhythmCheckClick();
-    });
-    LegacyPopupPeriod = LegacyPopup->addMenu(QStringLiteral("Период времени"));
-    const std::vector<std::string> rows = TVarPeriods::PeriodRows();
-    for (int row = 0; row < static_cast<int>(rows.size()); ++row) {
-        QAction* period = LegacyPopupPeriod->addAction(qtext(rows[static_cast<std::size_t>(row)]));
-        period->setCheckable(true);
-        period->setData(row);
-        connect(period, &QAction::triggered, this, [this, row] { TimesGridClick(row); });
-    }
-
-    LegacyPopupGoto = LegacyPopup->addAction(QStringLiteral("Показать начало периода"));
-    connect(LegacyPopupGoto, &QAction::triggered, this, [this] { LegacyPopupGotoClick(); });
-    LegacyPopupMarks = LegacyPopup->addAction(QStringLiteral("Показать числовые значения"));
-    LegacyPopupMarks->setCheckable(true);
-    connect(LegacyPopupMarks, &QAction::triggered, this, [this] {
-        MarkCheck->setChecked(!MarkCheck->isChecked());
-        MarkCheckClick();
-    });
-
-    ReportPopup = new QMenu(this);
-    ReportPopup->setObjectName(QStringLiteral("ReportPopup"));
-    const auto hinted = [&](const char* text) {
-        const QString both = QString::fromUtf8(text);
-        return item(ReportPopup, ShortHint(both), LongHint(both));
-    };
-    ReportPopupEdit = hinted(ReportEditItem);
-    ReportPopup->addSeparator();
-    ReportPopupDelete = hinted(ReportDeleteItem);
-    ReportPopupDeleteAll = hinted(ReportDeleteAllItem);
-    connect(ReportPopupEdit, &QAction::triggered, this, [this] { ReportPopupEditClick(); });
-    connect(ReportPopupDelete, &QAction::triggered, this, [this] { DelRepButtonClick(); });
-    connect(ReportPopupDeleteAll, &QAction::triggered, this, [this] { ReportPopupDeleteAllClick(); });
 }
 
 // ---- the rhythmogram -----------------------------------------------------------------------------
@@ -201,7 +330,7 @@ int rhythmMargin(const TAtomView* view)
 
 } // namespace
 
-TRhythmColumns TVarFrame::Columns() const
+TRhythmColumns TVarRhythmPage::Columns() const
 {
     TRhythmColumns columns;
     columns.Margin = rhythmMargin(m_rhythmView.get());
@@ -220,12 +349,12 @@ TRhythmColumns TVarFrame::Columns() const
     return columns;
 }
 
-std::int32_t TVarFrame::indexAt(int x) const
+std::int32_t TVarRhythmPage::indexAt(int x) const
 {
     return RhythmIndexAt(x, Columns());
 }
 
-void TVarFrame::UpdateRhythmScroll()
+void TVarRhythmPage::UpdateRhythmScroll()
 {
     TRhythmScroll old;
     old.Enabled = RhythmScroll->isEnabled();
@@ -247,7 +376,7 @@ void TVarFrame::UpdateRhythmScroll()
     RhythmPaint->update();
 }
 
-void TVarFrame::prepareRhythmView()
+void TVarRhythmPage::prepareRhythmView()
 {
     TAtomView& view = *m_rhythmView;
     const int scroll = RhythmScroll->isEnabled() ? RhythmScroll->value() : 0;
@@ -266,10 +395,10 @@ void TVarFrame::prepareRhythmView()
         view.Paint();
 }
 
-void TVarFrame::paintRhythm(QPainter& painter)
+void TVarRhythmPage::paintRhythm(QPainter& painter)
 {
     QImage buffer(RhythmPaint->size(), QImage::Format_RGB32);
-    const QPalette& colors = palette();
+    const QPalette& colors = m_frame.palette();
     buffer.fill(colors.color(QPalette::Base));
     if (m_rhythmView && hasComplexes()) {
         QPainter into(&buffer);
@@ -299,15 +428,7 @@ void TVarFrame::paintRhythm(QPainter& painter)
         BaseNvPaint->update();
 }
 
-void TVarFrame::refreshRhythm()
-{
-    if (m_rhythmView)
-        m_rhythmView->Dirty = true;
-    m_rhythmFocusShown = false;
-    RhythmPaint->update();
-}
-
-void TVarFrame::setSelection(std::int32_t begin, std::int32_t end)
+void TVarRhythmPage::SetSelection(std::int32_t begin, std::int32_t end)
 {
     m_periods.SelBegin = begin;
     m_periods.SelEnd = end;
@@ -315,7 +436,7 @@ void TVarFrame::setSelection(std::int32_t begin, std::int32_t end)
     RhythmPaint->update();
 }
 
-void TVarFrame::RhythmPaintMouseDown(Qt::MouseButton button, int x, int y)
+void TVarRhythmPage::RhythmPaintMouseDown(Qt::MouseButton button, int x, int y)
 {
     if (button != Qt::LeftButton || !hasComplexes() || !m_rhythmView)
         return;
@@ -325,14 +446,14 @@ void TVarFrame::RhythmPaintMouseDown(Qt::MouseButton button, int x, int y)
     if (had)
         UpdateSelectionStats();
     const std::int32_t sample = m_rhythmView->HitTest(x - 3, y - 3).Sample;
-    if (sample < 0 || sample == Position())
+    if (sample < 0 || sample == m_frame.Position())
         RhythmPaint->update();
     else
-        SetPosition(sample);
+        m_frame.SetPosition(sample);
     m_selecting = true;
 }
 
-void TVarFrame::RhythmPaintMouseMove(Qt::MouseButtons buttons, int x, int y)
+void TVarRhythmPage::RhythmPaintMouseMove(Qt::MouseButtons buttons, int x, int y)
 {
     MouseTimer->Stop();
     if (!m_rhythmView || !hasComplexes())
@@ -363,7 +484,7 @@ void TVarFrame::RhythmPaintMouseMove(Qt::MouseButtons buttons, int x, int y)
         RhythmPaint->update();
 }
 
-void TVarFrame::RhythmPaintMouseUp(Qt::MouseButton, int, int)
+void TVarRhythmPage::RhythmPaintMouseUp(Qt::MouseButton, int, int)
 {
     MouseTimer->Stop();
     if (m_selecting)
@@ -371,7 +492,7 @@ void TVarFrame::RhythmPaintMouseUp(Qt::MouseButton, int, int)
     m_selecting = false;
 }
 
-void TVarFrame::MouseTimerTimer()
+void TVarRhythmPage::MouseTimerTimer()
 {
     if (!RhythmScroll->isEnabled() || !m_rhythmView)
         return;
@@ -386,21 +507,21 @@ void TVarFrame::MouseTimerTimer()
     RhythmPaintMouseMove(Qt::LeftButton, at.x(), at.y());
 }
 
-void TVarFrame::RhythmScrollChange()
+void TVarRhythmPage::RhythmScrollChange()
 {
     if (m_rhythmView) {
         m_rhythmView->Scroll = RhythmScroll->value();
         m_rhythmView->Dirty = true;
     }
     RhythmPaint->update();
-    focusControl();
+    m_frame.FocusCurrent();
 }
 
 // ---- the base-rhythm strip -----------------------------------------------------------------------
 
-void TVarFrame::paintStrip(QPainter& painter)
+void TVarRhythmPage::paintStrip(QPainter& painter)
 {
-    const QPalette& colors = palette();
+    const QPalette& colors = m_frame.palette();
     const QRect box = BaseNvPaint->rect();
     QImage buffer(box.size(), QImage::Format_RGB32);
     buffer.fill(colors.color(QPalette::Base));
@@ -446,16 +567,16 @@ void TVarFrame::paintStrip(QPainter& painter)
     painter.drawImage(0, 0, buffer);
 }
 
-void TVarFrame::BaseNvPaintMouseDown(Qt::MouseButton button, int x, int y)
+void TVarRhythmPage::BaseNvPaintMouseDown(Qt::MouseButton button, int x, int y)
 {
     if (button != Qt::LeftButton || !m_rhythmView || !hasComplexes())
         return;
     const std::int32_t sample = m_rhythmView->HitTest(x - 3, y - 3).Sample;
     if (sample >= 0)
-        SetPosition(sample);
+        m_frame.SetPosition(sample);
 }
 
-void TVarFrame::BaseNvPaintMouseMove(int x, int)
+void TVarRhythmPage::BaseNvPaintMouseMove(int x, int)
 {
     const bool wasShown = m_baseFocusShown;
     m_baseFocusShown = false;
@@ -497,7 +618,7 @@ void TVarFrame::BaseNvPaintMouseMove(int x, int)
 
 // ---- the popups ----------------------------------------------------------------------------------
 
-void TVarFrame::RhythmPopupPopup(const QPoint& at)
+void TVarRhythmPage::RhythmPopupPopup(const QPoint& at)
 {
     m_popupPoint = at;
     const bool selection = m_periods.HasSelection();
@@ -510,49 +631,49 @@ void TVarFrame::RhythmPopupPopup(const QPoint& at)
         action->setEnabled(selection);
 }
 
-void TVarFrame::RhythmPopupBeginClick()
+void TVarRhythmPage::RhythmPopupBeginClick()
 {
     BeginSelectionAt(m_periods, indexAt(m_popupPoint.x()), complexCount());
     UpdateSelectionStats();
     RhythmPaint->update();
 }
 
-void TVarFrame::RhythmPopupEndClick()
+void TVarRhythmPage::RhythmPopupEndClick()
 {
     EndSelectionAt(m_periods, indexAt(m_popupPoint.x()));
     UpdateSelectionStats();
     RhythmPaint->update();
 }
 
-void TVarFrame::RhythmPopupClearClick()
+void TVarRhythmPage::RhythmPopupClearClick()
 {
-    setSelection(-1, -1);
+    SetSelection(-1, -1);
 }
 
-void TVarFrame::RhythmPopupShowClick()
+void TVarRhythmPage::RhythmPopupShowClick()
 {
     if (!m_rhythmView)
         return;
     const std::int32_t sample = m_rhythmView->HitTest(m_popupPoint.x() - 3, m_popupPoint.y() - 3).Sample;
     if (sample >= 0)
-        SetPosition(sample);
+        m_frame.SetPosition(sample);
 }
 
-void TVarFrame::RhythmPopupEcgClick()
+void TVarRhythmPage::RhythmPopupEcgClick()
 {
     SelectFragmentInEcg(m_study, m_periods, [this] {
-        if (Closures.OnSelectionChanged)
-            Closures.OnSelectionChanged(this);
+        if (m_frame.Closures.OnSelectionChanged)
+            m_frame.Closures.OnSelectionChanged(&m_frame);
     });
 }
 
-void TVarFrame::RhythmPopupCompareClick()
+void TVarRhythmPage::RhythmPopupCompareClick()
 {
     std::int32_t start = 0;
     std::int32_t end = 0;
     if (!SelectionSampleRange(m_periods, m_study.Results->Complexes, start, end))
         return;
-    TCompareWnd dialog(m_context, window());
+    TCompareWnd dialog(m_context, m_frame.window());
     dialog.FragmentStart = start;
     dialog.FragmentEnd = end;
     // The size is known only once the table is built, so it is built before the window is centred.
@@ -562,23 +683,23 @@ void TVarFrame::RhythmPopupCompareClick()
     m_context.Dialogs.ExecModal(dialog);
 }
 
-void TVarFrame::rhythmEdited()
+void TVarRhythmPage::rhythmEdited()
 {
     // The page's own analysis re-run redraws every page; without one the strip shows the edit.
-    if (BeatEditAnalysis != nullptr)
-        RerunAfterBeatEdit(false);
+    if (m_frame.BeatEditAnalysis != nullptr)
+        m_frame.RerunAfterBeatEdit(false);
     else
         BaseNvPaint->update();
     UpdateBaseRhythmStats();
 }
 
-void TVarFrame::RhythmPopupBaseClick(int kind)
+void TVarRhythmPage::RhythmPopupBaseClick(int kind)
 {
     if (SetFragmentBaseRhythm(*m_study.Results, m_periods, kind))
         rhythmEdited();
 }
 
-void TVarFrame::BaseNvPopupPopup()
+void TVarRhythmPage::BaseNvPopupPopup()
 {
     const TViolateLists& violates = m_study.Results->Violates;
     const bool hovered = m_baseFocusShown && m_hoverSegment >= 0
@@ -593,7 +714,7 @@ void TVarFrame::BaseNvPopupPopup()
     m_popupShowing = true;
 }
 
-void TVarFrame::BaseNvPopupClick(int tag)
+void TVarRhythmPage::BaseNvPopupClick(int tag)
 {
     if (!m_baseFocusShown)
         return;
@@ -605,13 +726,13 @@ void TVarFrame::BaseNvPopupClick(int tag)
 
 // ---- the statistics tables -----------------------------------------------------------------------
 
-void TVarFrame::UpdateBaseRhythmStats()
+void TVarRhythmPage::UpdateBaseRhythmStats()
 {
     UpdateSelectionStats();
     fillRhythmGrid();
 }
 
-void TVarFrame::fillRhythmGrid()
+void TVarRhythmPage::fillRhythmGrid()
 {
     const int visible = std::max(RhythmGrid->viewport()->height() / (RhythmGrid->verticalHeader()->defaultSectionSize()), 1);
     const TTimeBase base = m_study.TimeBase();
@@ -622,31 +743,31 @@ void TVarFrame::fillRhythmGrid()
     RhythmGrid->viewport()->update();
 }
 
-void TVarFrame::UpdateSelectionStats()
+void TVarRhythmPage::UpdateSelectionStats()
 {
     // The table is kept where it shows; the fragment's analyses follow the selection everywhere.
-    if (SelectionStatsShown(SubPageIndex)) {
+    if (SelectionStatsShown(m_frame.SubPageIndex)) {
         m_selectionRows = ::UpdateSelectionStats(
             m_study.Results->Complexes, m_periods.SelBegin, m_periods.SelEnd, m_profile.MaxPause);
         SelectGrid->viewport()->update();
     }
-    if (SubPageIndex == 0) {
-        AddRepButton->setEnabled(m_periods.HasSelection());
-        ReportList->setCurrentRow(-1);
-        m_report.Selected = -1;
+    if (m_frame.SubPageIndex == vsRhythm) {
+        m_frame.AddRepButton->setEnabled(m_periods.HasSelection());
+        m_frame.ReportList->setCurrentRow(-1);
+        m_frame.Report().Selected = -1;
     }
-    const int page = SelectionRecomputeSubPage(SubPageIndex, m_periods.Period == vpFragment);
+    const int page = SelectionRecomputeSubPage(m_frame.SubPageIndex, m_periods.Period == vpFragment);
     if (page >= 0)
-        RecomputeSubPage(page, false);
+        m_frame.RecomputeSubPage(page, false);
 }
 
-void TVarFrame::drawStatCell(QTableWidget* grid, QPainter& painter, const QRect& cell, int row, int column)
+void TVarRhythmPage::DrawStatCell(QTableWidget* grid, QPainter& painter, const QRect& cell, int row, int column)
 {
     const QPalette& colors = grid->palette();
     const THrvStatRow* line = nullptr;
     if (grid == RhythmGrid && row >= 0 && row < static_cast<int>(m_baseTable.Rows.size()))
         line = &m_baseTable.Rows[static_cast<std::size_t>(row)];
-    else if ((grid == SelectGrid || grid == FragmentGrid) && row >= 0 && row < static_cast<int>(m_selectionRows.size()))
+    else if (grid != RhythmGrid && row >= 0 && row < static_cast<int>(m_selectionRows.size()))
         line = &m_selectionRows[static_cast<std::size_t>(row)];
     painter.fillRect(cell, colors.color(QPalette::Base));
     if (line == nullptr)
@@ -674,31 +795,31 @@ void TVarFrame::drawStatCell(QTableWidget* grid, QPainter& painter, const QRect&
     }
 }
 
-void TVarFrame::RhythmGridClick(int row)
+void TVarRhythmPage::RhythmGridClick(int row)
 {
     if (row < 0 || row >= static_cast<int>(m_baseTable.Rows.size()))
         return;
-    const std::int32_t target = BaseRhythmRowTarget(m_baseTable.Rows[static_cast<std::size_t>(row)].Object, Position(),
+    const std::int32_t target = BaseRhythmRowTarget(m_baseTable.Rows[static_cast<std::size_t>(row)].Object, m_frame.Position(),
         m_study.Results->Violates, m_study.Results->Complexes);
     if (target >= 0)
-        SetPosition(target);
-    focusControl();
+        m_frame.SetPosition(target);
+    m_frame.FocusCurrent();
 }
 
-QString TVarFrame::RhythmGridHint(int row) const
+QString TVarRhythmPage::RhythmGridHint(int row) const
 {
     if (row < 0 || row >= static_cast<int>(m_baseTable.Rows.size()))
         return QString();
     return qtext(BaseRhythmRowHint(m_baseTable.Rows[static_cast<std::size_t>(row)].Object));
 }
 
-void TVarFrame::SelectGridClick(int row)
+void TVarRhythmPage::SelectGridClick(int row)
 {
     if (row < 0)
         return;
     const std::int32_t target = SelectionRowTarget(static_cast<std::size_t>(row), m_selectionRows);
     if (target >= 1) {
-        SetPosition(target);
+        m_frame.SetPosition(target);
         return;
     }
     if (!m_periods.HasSelection() || !RhythmScroll->isEnabled())
@@ -712,7 +833,7 @@ void TVarFrame::SelectGridClick(int row)
     }
 }
 
-QString TVarFrame::SelectGridHint(int row) const
+QString TVarRhythmPage::SelectGridHint(int row) const
 {
     if (row < 0)
         return QString();

@@ -1,5 +1,4 @@
-// The short-segment variation sub-page (its charts, the period, criteria and range grids) and the
-// hourly ВКРМ and СВВР table.
+// The short-segment variation sub-page: its charts, the period, criteria and range grids.
 
 #include <algorithm>
 
@@ -24,9 +23,13 @@
 #include "gui/paint/colormath.h"
 #include "gui/paint/drawutils.h"
 #include "pages/hrv/varcharts.h"
+#include "pages/hrv/varcontrols.h"
+#include "pages/hrv/vardistrib.h"
 #include "pages/hrv/varframe.h"
+#include "pages/hrv/varshortsegpage.h"
 #include "study/research/research.h"
 #include "widgets/controls/classicpaint.h"
+#include "widgets/controls/numericedit.h"
 #include "widgets/kit/controlutils.h"
 
 namespace {
@@ -35,9 +38,12 @@ constexpr int kVarietyRow = 17;
 constexpr int kVarietyTallRow = 34;
 constexpr int kVarGridPanelWidth = 334;
 constexpr int kVarietyTopHeight = 92;
-constexpr int kVkrmHistogramColor = 32;
 constexpr int kKeyCellColor = 3;
-const QColor kSilverLine(192, 192, 192);
+// The charts' lines and series.
+constexpr int kChartLines = 1;
+constexpr int kVkrmColor = 32;
+constexpr int kPercColor = 33;
+constexpr int kCritColor = 34;
 
 QTableWidget* varietyTable(QWidget* parent, int rows, int columns, const char* name, TDrawGridCell draw)
 {
@@ -50,30 +56,83 @@ QTableWidget* varietyTable(QWidget* parent, int rows, int columns, const char* n
     return grid;
 }
 
-// The part of a "before|after" text on one side of the bar; the whole text has no bar.
-QString beforeBar(const QString& text)
-{
-    const qsizetype bar = text.indexOf(QLatin1Char('|'));
-    return bar < 0 ? text : text.left(bar);
-}
-
-QString afterBar(const QString& text)
-{
-    const qsizetype bar = text.indexOf(QLatin1Char('|'));
-    return bar < 0 ? text : text.mid(bar + 1);
-}
-
-void raisedCell(QPainter& painter, QRect rect, const QString& text, const QPalette& colors)
-{
-    painter.fillRect(rect, colors.color(QPalette::Button));
-    Frame3D(painter, rect, colors.color(QPalette::Light), colors.color(QPalette::Dark), 1);
-    painter.setPen(colors.color(QPalette::WindowText));
-    DrawTextInRect(painter, rect, text, kAlignCenter);
-}
-
 } // namespace
 
-void TVarFrame::buildVarietyViews(QWidget* functions)
+TVarShortSegPage::TVarShortSegPage(TVarFrame& frame)
+    : TVarSubPage(frame)
+    , m_shortSeg(m_study, m_profile, m_context.Vrs, m_periods)
+    , m_criteria(m_study, m_profile, m_context.Vrs, m_periods)
+{
+    buildView(frame.FunctionPanel);
+    m_view = VarietyPanel;
+}
+
+void TVarShortSegPage::PeriodChanged()
+{
+    FillReducedHrvCriteria();
+}
+
+void TVarShortSegPage::Enter(bool)
+{
+    m_frame.HystoEdit->setEnabled(false);
+    m_frame.OnlyNNCheck->setEnabled(false);
+}
+
+std::optional<bool> TVarShortSegPage::Marks() const
+{
+    return m_frame.Controls().ShowShortSegValues;
+}
+
+void TVarShortSegPage::SetMarks(bool shown)
+{
+    m_frame.Controls().ShowShortSegValues = shown;
+    m_shortSeg.SetShowValues(shown);
+    showShortSegmentCharts();
+}
+
+void TVarShortSegPage::PreparePopup(TVarPopup& popup, QWidget*, const QPoint&)
+{
+    popup.Marks->setVisible(true);
+}
+
+void TVarShortSegPage::ApplyColors()
+{
+    for (gui::TChartWidget* chart : { VkrmChart, PercChart })
+        ApplyVarChartColors(chart->Edit(), m_context.Colors);
+    gui::TChart& vkrm = VkrmChart->Edit();
+    vkrm.BottomAxis().LabelsFont.Color = clWindow;
+    vkrm.Series(0).Color = m_context.Colors.Color(kCritColor);
+    vkrm.Series(0).Bar.Pen.Color = m_context.Colors.Color(kChartLines);
+    vkrm.Series(1).Color = m_context.Colors.Color(kVkrmColor);
+    PercChart->Edit().Series(0).Color = m_context.Colors.Color(kPercColor);
+}
+
+void TVarShortSegPage::ChartsMouseMove(gui::TChartWidget* widget, const QPoint& at)
+{
+    // The criterion bars stand behind the variation's: the hint is the variation's.
+    const gui::TChart& chart = widget->Chart();
+    const gui::TChartSeries& series = chart.Series(widget == VkrmChart ? 1 : 0);
+    const int bar = VarChartBarAt(chart, series, at.x());
+    QString hint;
+    if (bar >= 0)
+        hint = QString::fromStdString(
+            TVarDistributions::ShortSegBarHint(m_profile, bar, series.Value(bar).Y, widget == PercChart));
+    if (hint != widget->Hint())
+        widget->SetHint(hint);
+}
+
+bool TVarShortSegPage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Resize) {
+        if (watched == VarSubPanel)
+            VarSubPanelResize();
+        else if (watched == VarGridPanel)
+            VarGridPanelResize();
+    }
+    return TVarSubPage::eventFilter(watched, event);
+}
+
+void TVarShortSegPage::buildView(QWidget* functions)
 {
     VarietyPanel = new QWidget(functions);
     VarietyPanel->setObjectName(QStringLiteral("VarietyPanel"));
@@ -125,10 +184,7 @@ void TVarFrame::buildVarietyViews(QWidget* functions)
     }
     for (gui::TChartWidget* chart : { VkrmChart, PercChart }) {
         chart->OnMouseMove = [this, chart](const QPoint& at) { ChartsMouseMove(chart, at); };
-        chart->OnContextMenu = [this](const QPoint&, const QPoint& global) {
-            LegacyPopupPopup();
-            LegacyPopup->exec(global);
-        };
+        chart->OnContextMenu = [this](const QPoint&, const QPoint& global) { m_frame.ExecPopup(nullptr, QPoint(), global); };
     }
 
     VarGridPanel = new QWidget(VarietyPanel);
@@ -137,7 +193,7 @@ void TVarFrame::buildVarietyViews(QWidget* functions)
     VarGridPanel->installEventFilter(this);
     const auto draw = [this](QTableWidget** grid) {
         return [this, grid](QPainter& painter, const QRect& cell, int row, int column) {
-            LegacyGridDrawCell(*grid, painter, cell, row, column);
+            drawGridCell(*grid, painter, cell, row, column);
         };
     };
     PeriodGrid = varietyTable(VarGridPanel, 2, 1, "PeriodGrid", draw(&PeriodGrid));
@@ -149,51 +205,35 @@ void TVarFrame::buildVarietyViews(QWidget* functions)
     for (QTableWidget* grid : { PeriodGrid, CriteryGrid, VkrmGrid }) {
         grid->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(grid, &QWidget::customContextMenuRequested, this, [this, grid](const QPoint& at) {
-            LegacyPopupPopup();
-            LegacyPopup->exec(grid->viewport()->mapToGlobal(at));
+            m_frame.ExecPopup(nullptr, QPoint(), grid->viewport()->mapToGlobal(at));
         });
     }
     panel->addWidget(VarSubPanel, 1);
     panel->addWidget(VarGridPanel);
     VarietyPanel->hide();
-
-    VarietyGrid = new QTableWidget(HourlyClearedRows, 0, functions);
-    VarietyGrid->setObjectName(QStringLiteral("VarietyGrid"));
-    SetUpDrawnGrid(VarietyGrid, kVarietyRow - 1, [this](QPainter& painter, const QRect& cell, int row, int column) {
-        VarietyGridDrawCell(painter, cell, row, column);
-    });
-    VarietyGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    VarietyGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    VarietyGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    VarietyGrid->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(VarietyGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        LegacyPopupPopup();
-        LegacyPopup->exec(VarietyGrid->viewport()->mapToGlobal(at));
-    });
-    VarietyGrid->hide();
 }
 
 // ---- reduced-HRV criteria and the short-segment sub-page ------------------------------------------
 
-void TVarFrame::FillReducedHrvCriteria()
+void TVarShortSegPage::FillReducedHrvCriteria()
 {
     m_criteria.FillReducedHrvCriteria();
     CriteryGrid->setEnabled(m_criteria.Enabled());
     CriteryGrid->viewport()->update();
 }
 
-void TVarFrame::BuildShortSegmentPage(bool clear)
+void TVarShortSegPage::Recompute(bool clear)
 {
-    m_shortSeg.BuildShortSegmentPage(clear, m_controls.ShowShortSegValues);
+    m_shortSeg.BuildShortSegmentPage(clear, m_frame.Controls().ShowShortSegValues);
     VkrmGrid->setRowCount(static_cast<int>(m_shortSeg.VkrmGrid().size()));
     showShortSegmentCharts();
     VarGridPanelResize();
     PeriodGrid->viewport()->update();
     VkrmGrid->viewport()->update();
-    UpdatePeriodHeader();
+    m_frame.UpdatePeriodHeader();
 }
 
-void TVarFrame::showShortSegmentCharts()
+void TVarShortSegPage::showShortSegmentCharts()
 {
     gui::TChart& vkrmChart = VkrmChart->Edit();
     gui::TChartSeries& crit = vkrmChart.Series(0);
@@ -215,7 +255,7 @@ void TVarFrame::showShortSegmentCharts()
     LimitVarChartAxis(percChart, m_shortSeg.PercAxisMaximum());
 }
 
-void TVarFrame::CritSeriesAfterDrawValues(gui::TChartCanvas& canvas, const QRect&)
+void TVarShortSegPage::CritSeriesAfterDrawValues(gui::TChartCanvas& canvas, const QRect&)
 {
     const gui::TChart& chart = VkrmChart->Chart();
     const gui::TChartSeries& crit = chart.Series(0);
@@ -233,7 +273,7 @@ void TVarFrame::CritSeriesAfterDrawValues(gui::TChartCanvas& canvas, const QRect
     canvas.SetPen(pen);
 }
 
-void TVarFrame::PercChartGetAxisLabel(const gui::TChartAxis& axis, double value, QString& text)
+void TVarShortSegPage::PercChartGetAxisLabel(const gui::TChartAxis& axis, double value, QString& text)
 {
     if (axis.Id() != gui::TAxisId::Bottom)
         return;
@@ -243,7 +283,7 @@ void TVarFrame::PercChartGetAxisLabel(const gui::TChartAxis& axis, double value,
     text = QString::number((number ? index : 0) + 1);
 }
 
-void TVarFrame::VarSubPanelResize()
+void TVarShortSegPage::VarSubPanelResize()
 {
     const int height = VarSubPanel->height();
     const int text = QFontMetrics(VkrmChart->font()).height();
@@ -252,7 +292,7 @@ void TVarFrame::VarSubPanelResize()
     PercChart->setGeometry(0, upper, VarSubPanel->width(), std::max(height - upper, 0));
 }
 
-void TVarFrame::VarGridPanelResize()
+void TVarShortSegPage::VarGridPanelResize()
 {
     const int width = VarGridPanel->width();
     const int periodWidth = width / 2;
@@ -275,7 +315,7 @@ void TVarFrame::VarGridPanelResize()
 
 // The cells of the short-segment grids: the period in two centred lines, the criteria as two
 // columns, the range table centred.
-void TVarFrame::drawVarietyGridCell(QTableWidget* grid, QPainter& painter, const QRect& cell, int row, int column)
+void TVarShortSegPage::drawGridCell(QTableWidget* grid, QPainter& painter, const QRect& cell, int row, int column)
 {
     const QPalette& colors = grid->palette();
     QString text;
@@ -294,7 +334,7 @@ void TVarFrame::drawVarietyGridCell(QTableWidget* grid, QPainter& painter, const
             text = QString::fromStdString(rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)]);
     }
     if (row == 0) {
-        raisedCell(painter, cell.adjusted(column > 0 ? 0 : -1, -1, 1, 1), text, colors);
+        VarRaisedCell(painter, cell.adjusted(column > 0 ? 0 : -1, -1, 1, 1), text, colors);
         return;
     }
     const bool pick = m_context.Settings.PickCategory && key;
@@ -305,140 +345,15 @@ void TVarFrame::drawVarietyGridCell(QTableWidget* grid, QPainter& painter, const
     const bool split = text.contains(QLatin1Char('|'));
     if (grid == PeriodGrid && split) {
         const int half = cell.height() / 2;
-        DrawTextInRect(painter, QRect(cell.left(), cell.top(), cell.width(), half), beforeBar(text), kAlignCenter);
-        DrawTextInRect(painter, QRect(cell.left(), cell.top() + half, cell.width(), cell.height() - half), afterBar(text),
+        DrawTextInRect(painter, QRect(cell.left(), cell.top(), cell.width(), half), VarBeforeBar(text), kAlignCenter);
+        DrawTextInRect(painter, QRect(cell.left(), cell.top() + half, cell.width(), cell.height() - half), VarAfterBar(text),
             kAlignCenter);
     } else if (grid == CriteryGrid && split) {
-        DrawTextInRect(painter, QRect(cell.left() + 13, cell.top(), 45, cell.height()), beforeBar(text), kAlignLeft);
+        DrawTextInRect(painter, QRect(cell.left() + 13, cell.top(), 45, cell.height()), VarBeforeBar(text), kAlignLeft);
         DrawTextInRect(painter, QRect(cell.left() + 58, cell.top(), std::max(cell.width() - 58, 0), cell.height()),
-            afterBar(text), kAlignLeft);
+            VarAfterBar(text), kAlignLeft);
     } else {
         DrawTextInRect(painter, cell, text, kAlignCenter);
     }
 }
 
-// ---- the hourly table ----------------------------------------------------------------------------
-
-void TVarFrame::BuildHourlyTable(bool clear)
-{
-    m_hourly.BuildHourlyTable(clear);
-    const int columns = m_hourly.ColumnCount();
-    const auto& rows = m_hourly.Rows();
-    if (VarietyGrid->columnCount() != columns) {
-        VarietyGrid->setColumnCount(columns);
-        ApplyHourlyColumnWidths(VarietyGrid, m_gridWidths, m_hourly.RangeCount(), FunctionPanel->width(),
-            QGuiApplication::primaryScreen() != nullptr ? QGuiApplication::primaryScreen()->size().width() : 1366);
-    }
-    VarietyGrid->clearSpans();
-    VarietyGrid->setRowCount(static_cast<int>(rows.size()));
-    if (VarietyGrid->rowCount() > 2) {
-        VarietyGrid->setRowHeight(0, kVarietyTallRow);
-        VarietyGrid->setRowHeight(1, kVarietyTallRow);
-        VarietyGrid->setSpan(2, 0, 1, columns);
-    }
-    VarietyGrid->viewport()->update();
-    UpdatePeriodHeader();
-}
-
-void TVarFrame::VarietyGridDrawCell(QPainter& painter, const QRect& cell, int row, int column)
-{
-    const QPalette& colors = VarietyGrid->palette();
-    const auto& rows = m_hourly.Rows();
-    if (row < 0 || row >= static_cast<int>(rows.size()))
-        return;
-    const THourlyRow& line = rows[static_cast<std::size_t>(row)];
-    if (column < 0 || column >= static_cast<int>(line.Cells.size()))
-        return;
-    const std::size_t at = static_cast<std::size_t>(column);
-    const QString text = QString::fromStdString(line.Cells[at]);
-    painter.save();
-    painter.setFont(VarietyGrid->font());
-    const int n = m_hourly.RangeCount();
-    // Only the range columns of the header row can be marked as one group.
-    const auto grouped = [&](int c) { return c >= 2 && c < n + 2 && line.Objects[static_cast<std::size_t>(c)] == 1; };
-    if (row == 0) {
-        if (grouped(column)) {
-            // A grouped header: the run of marked cells shares one raised upper half.
-            int first = column;
-            int last = column;
-            while (grouped(first - 1))
-                --first;
-            while (grouped(last + 1))
-                ++last;
-            const int left = VarietyGrid->columnViewportPosition(first);
-            const int right = VarietyGrid->columnViewportPosition(last) + VarietyGrid->columnWidth(last);
-            const int half = cell.height() / 2;
-            painter.setClipRect(cell);
-            raisedCell(painter, QRect(left - 1, cell.top() - 1, right - left + 1, half + 1), beforeBar(text), colors);
-            raisedCell(painter, QRect(cell.left() - 1, cell.top() + half, cell.width() + 1, cell.height() - half),
-                afterBar(text), colors);
-        } else {
-            raisedCell(painter, cell.adjusted(-1, -1, 0, 0), afterBar(text), colors);
-        }
-        painter.restore();
-        return;
-    }
-    if (row == 2) {
-        raisedCell(painter, cell.adjusted(-1, -1, 0, 0), beforeBar(text), colors);
-        painter.restore();
-        return;
-    }
-    const bool selected = VarietyGrid->selectionModel() != nullptr && row == VarietyGrid->currentRow() && row > 2;
-    QColor back = colors.color(QPalette::Base);
-    if (row == 1)
-        back = m_context.Settings.PickCategory ? ToQColor(m_context.Colors.Color(kKeyCellColor)) : back;
-    if (selected)
-        back = colors.color(QPalette::Highlight);
-    painter.fillRect(cell, back);
-    if (row == 1) {
-        painter.setPen(kSilverLine);
-        painter.drawLine(cell.left(), cell.bottom(), cell.right(), cell.bottom());
-        painter.drawLine(cell.right(), cell.top(), cell.right(), cell.bottom());
-    }
-    QColor pen = colors.color(QPalette::Text);
-    if (selected)
-        pen = colors.color(QPalette::HighlightedText);
-    else if (column == n + 4)
-        pen = ToQColor(static_cast<TColor>(line.Objects[at]));
-    painter.setPen(pen);
-    if (column == n + 2) {
-        const std::vector<std::int32_t> values = line.Objects[at] != 0 ? MiniHistogramValues(line, n)
-                                                                       : std::vector<std::int32_t>(static_cast<std::size_t>(n), 0);
-        DrawMiniHistogram(painter, cell.adjusted(3, 3, -3, -3), values,
-            selected ? colors.color(QPalette::HighlightedText) : ToQColor(m_context.Colors.Color(kVkrmHistogramColor)));
-    } else if (text.contains(QLatin1Char('|'))) {
-        const int half = cell.height() / 2;
-        const QRect upper(cell.left(), cell.top(), cell.width(), half);
-        const QRect lower(cell.left(), cell.top() + half, cell.width(), cell.height() - half);
-        DrawTextInRect(painter, upper, beforeBar(text), kAlignCenter);
-        if (column != 0) {
-            painter.save();
-            painter.setPen(kSilverLine);
-            painter.drawLine(cell.left(), cell.top() + half, cell.right(), cell.top() + half);
-            painter.restore();
-        }
-        DrawTextInRect(painter, lower, afterBar(text), kAlignCenter);
-    } else {
-        DrawTextInRect(painter, cell, text, kAlignCenter);
-    }
-    painter.restore();
-}
-
-void TVarFrame::LegacyPopupGotoClick()
-{
-    const std::int64_t target = m_hourly.GotoTarget(VarietyGrid->currentRow());
-    if (target >= 0)
-        SetPosition(static_cast<std::int32_t>(target));
-}
-
-void TVarFrame::MarkCheckClick()
-{
-    if (SubPageIndex == 2) {
-        m_controls.ShowShortSegValues = MarkCheck->isChecked();
-        m_shortSeg.SetShowValues(m_controls.ShowShortSegValues);
-        showShortSegmentCharts();
-    } else if (SubPageIndex == 4 || SubPageIndex == 5) {
-        m_controls.ShowDistribValues = MarkCheck->isChecked();
-        ShowDistribMarks();
-    }
-}

@@ -1,5 +1,4 @@
-// The time-domain sub-page: the parameter table beside the NN trend, and the popup that the
-// analysing sub-pages share.
+// The time-domain sub-page: the parameter table beside the NN trend.
 
 #include <algorithm>
 
@@ -8,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QTableWidget>
@@ -21,6 +21,7 @@
 #include "gui/paint/drawutils.h"
 #include "gui/chartwidget.h"
 #include "pages/hrv/varframe.h"
+#include "pages/hrv/varlegacypage.h"
 #include "render/trend/trendpicture.h"
 #include "render/trend/trendview.h"
 #include "study/research/research.h"
@@ -42,11 +43,94 @@ QFrame* legacyLine(QWidget* parent)
     return line;
 }
 
+constexpr int kTrendColor = 19;
+constexpr int kTrendShade = 26;
+
 } // namespace
 
-void TVarFrame::buildLegacyView()
+TVarLegacyPage::TVarLegacyPage(TVarFrame& frame)
+    : TVarSubPage(frame)
+    , m_legacy(m_study, m_profile, m_context.Vrs, m_periods)
 {
-    LegacyPanel = new QWidget(FunctionPanel);
+    buildView();
+    m_view = LegacyPanel;
+}
+
+TVarLegacyPage::~TVarLegacyPage() = default;
+
+QWidget* TVarLegacyPage::Focus() const
+{
+    return LegacyGrid;
+}
+
+void TVarLegacyPage::Initialize()
+{
+    m_trendDesc = std::make_unique<TTrendDesc>(true);
+    m_trendDesc->FixedMin = 0;
+    m_trendDesc->FixedMax = 1666;
+    m_trendView = std::make_unique<TTrendView>(m_context.Colors);
+    m_trendView->Series = m_trendDesc.get();
+    m_trendView->SetLeftCaption(QStringLiteral("Интервал NN (среднее значение и размах)"));
+    m_trendView->OnColumnColor = [this](std::int32_t sample, TColor& color) {
+        if (!m_legacy.TrendColumnShade(sample))
+            return false;
+        color = m_context.Colors.Color(kTrendShade);
+        return true;
+    };
+}
+
+void TVarLegacyPage::SaveState()
+{
+    m_trendView.reset();
+    m_trendDesc.reset();
+}
+
+void TVarLegacyPage::ApplyColors()
+{
+    if (m_trendDesc)
+        m_trendDesc->Color = m_context.Colors.Color(kTrendColor);
+    if (m_trendView)
+        m_trendView->Dirty = true;
+    LegacyPaint->update();
+}
+
+void TVarLegacyPage::PositionChanged()
+{
+    if (m_trendView)
+        m_trendView->Position = m_frame.Position();
+    LegacyPaint->update();
+}
+
+void TVarLegacyPage::ViewResized()
+{
+    if (!current())
+        return;
+    if (m_frame.Active())
+        Recompute(false);
+    else
+        m_frame.MarkForRebuild();
+}
+
+bool TVarLegacyPage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseMove && watched == LegacyGrid->viewport()) {
+        const int y = static_cast<int>(static_cast<QMouseEvent*>(event)->position().y());
+        ShowWidgetHint(LegacyGrid->viewport(), LegacyGridHint(LegacyGrid->rowAt(y)));
+    } else if (event->type() == QEvent::KeyPress && watched == LegacyGrid) {
+        if (LegacyGridKeyDown(static_cast<QKeyEvent*>(event)->key()))
+            return true;
+    }
+    return TVarSubPage::eventFilter(watched, event);
+}
+
+std::int32_t TVarLegacyPage::complexCount() const
+{
+    return m_study.Results->Complexes.Count();
+}
+
+void TVarLegacyPage::buildView()
+{
+    LegacyPanel = new QWidget(m_frame.FunctionPanel);
     LegacyPanel->setObjectName(QStringLiteral("LegacyPanel"));
     auto* panel = new QHBoxLayout(LegacyPanel);
     panel->setContentsMargins(0, 0, 0, 0);
@@ -75,7 +159,7 @@ void TVarFrame::buildLegacyView()
     LegacyGrid = new QTableWidget(LegacyRowCount, 2, LegGridPanel);
     LegacyGrid->setObjectName(QStringLiteral("LegacyGrid"));
     SetUpDrawnGrid(LegacyGrid, kLegacyRowHeight, [this](QPainter& painter, const QRect& cell, int row, int column) {
-        LegacyGridDrawCell(LegacyGrid, painter, cell, row, column);
+        LegacyGridDrawCell(painter, cell, row, column);
     });
     LegacyGrid->setFrameShape(QFrame::NoFrame);
     LegacyGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -93,8 +177,7 @@ void TVarFrame::buildLegacyView()
     grid->addWidget(LegacyGrid, 1);
     for (QWidget* view : { static_cast<QWidget*>(LegacyPaint), static_cast<QWidget*>(LegacyGrid) })
         connect(view, &QWidget::customContextMenuRequested, this, [this, view](const QPoint& at) {
-            LegacyPopupPopup();
-            LegacyPopup->exec(view->mapToGlobal(at));
+            m_frame.ExecPopup(nullptr, QPoint(), view->mapToGlobal(at));
         });
 
     panel->addWidget(LegTrendPanel, 1);
@@ -102,14 +185,14 @@ void TVarFrame::buildLegacyView()
     LegacyPanel->hide();
 }
 
-int TVarFrame::trendPlotWidth() const
+int TVarLegacyPage::trendPlotWidth() const
 {
     const int header = m_trendView && m_trendView->TextHeight > 0 ? m_trendView->GetHeaderHeight()
                                                                    : QFontMetrics(render::TrendFont()).height() + 5;
     return LegacyPaint->width() - header - 6;
 }
 
-void TVarFrame::FillLegacyView(bool clear)
+void TVarLegacyPage::Recompute(bool clear)
 {
     m_legacy.FillLegacyView(clear, trendPlotWidth());
     if (m_trendDesc) {
@@ -128,28 +211,28 @@ void TVarFrame::FillLegacyView(bool clear)
     }
     fillLegacyGrid();
     LegacyPaint->update();
-    UpdatePeriodHeader();
+    m_frame.UpdatePeriodHeader();
 }
 
-void TVarFrame::fillLegacyGrid()
+void TVarLegacyPage::fillLegacyGrid()
 {
     // Column 1 takes what column 0 leaves of the client width.
     LegacyGrid->setColumnWidth(1, std::max(LegacyGrid->viewport()->width() - LegacyGrid->columnWidth(0) - 1, 0));
     LegacyGrid->viewport()->update();
 }
 
-void TVarFrame::paintTrend(QPainter& painter)
+void TVarLegacyPage::paintTrend(QPainter& painter)
 {
     const QRect box = LegacyPaint->rect();
     QImage buffer(box.size(), QImage::Format_RGB32);
-    const QPalette& colors = palette();
+    const QPalette& colors = m_frame.palette();
     buffer.fill(colors.color(QPalette::Base));
     if (m_trendView && hasComplexes()) {
         QPainter into(&buffer);
         TTrendView& view = *m_trendView;
         m_timeBase = m_study.TimeBase();
         view.Study = &m_timeBase;
-        view.Position = Position();
+        view.Position = m_frame.Position();
         const QSize size(std::max(box.width() - 6, 0), std::max(box.height() - 6, 0));
         if (view.Buffer.size() != size)
             view.SetSize(size.width(), size.height());
@@ -166,16 +249,16 @@ void TVarFrame::paintTrend(QPainter& painter)
     painter.drawImage(0, 0, buffer);
 }
 
-void TVarFrame::LegacyPaintMouseDown(Qt::MouseButton button, int x, int y)
+void TVarLegacyPage::LegacyPaintMouseDown(Qt::MouseButton button, int x, int y)
 {
     if (button != Qt::LeftButton || !m_trendView || !hasComplexes())
         return;
     const std::int32_t sample = m_trendView->HitTest(x - 3, y - 3).Sample;
     if (sample >= 0)
-        SetPosition(sample);
+        m_frame.SetPosition(sample);
 }
 
-void TVarFrame::LegacyPaintMouseMove(int x, int y)
+void TVarLegacyPage::LegacyPaintMouseMove(int x, int y)
 {
     if (!m_trendView || !hasComplexes())
         return;
@@ -197,39 +280,35 @@ void TVarFrame::LegacyPaintMouseMove(int x, int y)
         LegacyPaint->update();
 }
 
-void TVarFrame::LegacyGridClick(int row)
+void TVarLegacyPage::LegacyGridClick(int row)
 {
     const std::int32_t target = m_legacy.GridClickTarget(row);
     if (target >= 0)
-        SetPosition(target);
+        m_frame.SetPosition(target);
 }
 
-QString TVarFrame::LegacyGridHint(int row) const
+QString TVarLegacyPage::LegacyGridHint(int row) const
 {
     return QString::fromStdString(m_legacy.GridHint(row));
 }
 
-bool TVarFrame::LegacyGridKeyDown(int key)
+bool TVarLegacyPage::LegacyGridKeyDown(int key)
 {
     if (key != Qt::Key_Left && key != Qt::Key_Right)
         return false;
     std::int32_t target = 0;
-    if (!m_legacy.ArrowKeyPosition(Position(), key == Qt::Key_Right, target))
+    if (!m_legacy.ArrowKeyPosition(m_frame.Position(), key == Qt::Key_Right, target))
         return false;
-    SetPosition(target);
+    m_frame.SetPosition(target);
     return true;
 }
 
-void TVarFrame::LegacyGridDrawCell(QTableWidget* grid, QPainter& painter, const QRect& cell, int row, int column)
+void TVarLegacyPage::LegacyGridDrawCell(QPainter& painter, const QRect& cell, int row, int column)
 {
-    const bool legacy = grid == LegacyGrid;
-    if (!legacy) {
-        drawVarietyGridCell(grid, painter, cell, row, column);
-        return;
-    }
+    QTableWidget* grid = LegacyGrid;
     const QPalette& colors = grid->palette();
     painter.setFont(grid->font());
-    if (row == 0 || (legacy && row == LegacySectionRow)) {
+    if (row == 0 || row == LegacySectionRow) {
         QRect raised = cell.adjusted(column > 0 ? 0 : -1, -1, 1, 1);
         painter.fillRect(cell, colors.color(QPalette::Button));
         Frame3D(painter, raised, colors.color(QPalette::Light), colors.color(QPalette::Dark), 1);
@@ -253,27 +332,3 @@ void TVarFrame::LegacyGridDrawCell(QTableWidget* grid, QPainter& painter, const 
         DrawTextInRect(painter, cell, QString::fromStdString(m_legacy.Values()[at]), kAlignCenter);
 }
 
-void TVarFrame::LegacyPopupPopup(QWidget* over, const QPoint& at)
-{
-    m_chartPopup = over;
-    m_chartPopupAt = at;
-    LegacyPopupRhythm->setEnabled(RhythmCheck->isEnabled());
-    LegacyPopupRhythm->setChecked(RhythmCheck->isChecked());
-    LegacyPopupPeriod->setEnabled(TimesGrid->isEnabled());
-    LegacyPopupGoto->setVisible(SubPageIndex == 3);
-    LegacyPopupGoto->setEnabled(m_hourly.GotoTarget(VarietyGrid->currentRow()) >= 0);
-    const bool histogram = (SubPageIndex == 4 && over == RaspredChart) || (SubPageIndex == 5 && over == DiffChart);
-    const bool diagram = histogram || (SubPageIndex == 4 && over == ScatterChart) || (SubPageIndex == 5 && over == HaosChart);
-    LegacyPopupMarks->setVisible(SubPageIndex == 2 || histogram);
-    LegacyPopupMarks->setEnabled(MarkCheck->isEnabled());
-    LegacyPopupMarks->setChecked(MarkCheck->isChecked());
-    LegacyPopupRanges->setVisible(histogram);
-    LegacyPopupRanges->setEnabled(histogram && popupBar() >= 0);
-    LegacyPopupOnlyNN->setVisible(histogram);
-    LegacyPopupOnlyNN->setEnabled(OnlyNNCheck->isEnabled());
-    LegacyPopupOnlyNN->setChecked(OnlyNNCheck->isChecked());
-    LegacyPopupReport->setVisible(diagram);
-    LegacyPopupReport->setEnabled(AddRepButton->isEnabled());
-    for (QAction* period : LegacyPopupPeriod->actions())
-        period->setChecked(!m_periods.ExtraIntervalChosen() && period->data().toInt() == static_cast<int>(m_periods.Period));
-}
