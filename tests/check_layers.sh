@@ -14,18 +14,10 @@ if [ "$(git rev-parse --show-toplevel 2>/dev/null)" = "$(pwd -P)" ]; then
 else
   files=$(find . -name '*.h' -o -name '*.cpp' -o -name '*.c' | sed 's|^\./||')
 fi
-# The includes between page folders that stay until what they borrow has moved below the pages,
-# as "file>included path"; no new one may join them.
-known_page_borrowings='
-pages/qt/qtframe.cpp>pages/st/corrtab.h
-pages/qt/qtframe.cpp>pages/st/reportpanel.h
-pages/qt/qtframecorr.cpp>pages/st/corrtab.h
-pages/qt/qtframecorr.cpp>pages/st/reportpanel.h
-'
 # One pass: print "file<TAB>included path" for every quoted include, then judge each pair.
 grep -HoE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^"]+"' $files 2>/dev/null \
   | sed -E 's/^([^:]+):.*"([^"]+)"/\1\t\2/' \
-  | awk -F'\t' -v has_emias="$([ -d emias ] && echo 1 || echo 0)" -v known="$known_page_borrowings" '
+  | awk -F'\t' -v has_emias="$([ -d emias ] && echo 1 || echo 0)" '
 function layer(p) {
   if (p ~ /^core\//) return "core 0"
   if (p ~ /^formats\//) return "formats 1"
@@ -86,7 +78,7 @@ function dvxlayer(p) {
   # Pages stand beside each other: what two pages share lives in the pages/ root or below the pages.
   if (file ~ /^pages\/[^\/]+\// && inc ~ /^pages\/[^\/]+\//) {
     split(file, pf, "/"); split(inc, pi, "/")
-    if (pf[2] != pi[2] && index(known, "\n" file ">" inc "\n") == 0) {
+    if (pf[2] != pi[2]) {
       printf "page include: %s includes %s, another page'"'"'s folder\n", file, inc
       bad = 1
     }

@@ -28,11 +28,7 @@
 #include "gui/hinttext.h"
 #include "gui/paint/colormath.h"
 #include "pages/qt/qtquanta.h"
-#include "pages/quantframe.h"
-#include "pages/quanttrendgrid.h"
 #include "widgets/pagepieces/qtvocab.h"
-#include "pages/st/corrtab.h"
-#include "pages/st/reportpanel.h"
 #include "widgets/pagepieces/viotrendgrid.h"
 #include "render/complex/avgcomplexview.h"
 #include "render/graph/graphview.h"
@@ -53,8 +49,6 @@
 namespace {
 
 constexpr const char* kQtEpisGridName = "QtEpisGrid";
-constexpr int kQtTrendColor = 19;
-constexpr int kQtMeansColor = 2;
 constexpr int kQtTrendMaxMs = 800;
 
 TNumericEdit* qtThresholdEdit(QWidget* parent, const char* name)
@@ -73,38 +67,40 @@ const std::vector<int> kQtEpisodeWidths = { 60, 200, 110, 100, 110, 80, 80, 80, 
 } // namespace
 
 TQtFrame::TQtFrame(const TPageContext& context, QWidget* parent, TOptions options)
-    : TRootFrame(parent)
-    , m_context(context)
-    , m_study(context.Study)
-    , m_options(std::move(options))
+    : TQuantFrame(context, parent, std::move(options),
+        { .Name = "QtFrame",
+            .EpisodeGridName = kQtEpisGridName,
+            .TrendCount = TrendCount,
+            .ReportKind = TQuantReportList::TKind::Quanta,
+            .CorrPage = TCorrPage::Qt,
+            .AxisXTip = "Выбрать характеристики для отображения по оси X",
+            .AxisYTip = "Выбрать характеристики для отображения по оси Y",
+            .SwapTip = "Поменять местами характеристики для оси X и оси Y",
+            .SelQuantHint = "Выделить в окне ЭКГ текущий квант",
+            .SelCompHint = "Выделить в окне ЭКГ усредняемые комплексы" })
     , m_state(context.Study)
 {
-    setObjectName(QStringLiteral("QtFrame"));
-    StudyTimeBase = [this] { return m_study.TimeBase(); };
     buildControls();
-    buildViews();
+    buildViews("Тренды ЧСС и характеристик интервала QT", "TrendsLabel", "Характеристики интервала QT в текущем кванте",
+        "Корреляция и регрессия характеристик интервала QT");
     buildMenus();
-    buildTrendTab();
+    connect(VisualCombo, qOverload<int>(&QComboBox::currentIndexChanged), this, [this] { VisualComboChange(); });
     buildEpisodeTab();
-    const auto makeTimer = [this] { return m_options.MakeTimer ? m_options.MakeTimer() : MakeControlTimer(); };
     PlayTimer = makeTimer();
     FocusTimer = makeTimer();
     FocusControl = TrendGrid;
     connectQuantTab();
-    buildReportTabs();
+    finishBuilding();
 }
 
 TQtFrame::~TQtFrame()
 {
-    PlayTimer->Stop();
     FocusTimer->Stop();
 }
 
 void TQtFrame::buildControls()
 {
-    QFont plain = ViewPanel->font();
-    plain.setBold(false);
-    ControlPanel->setFont(plain);
+    const QFont plain = plainControlFont();
     QtPanel = AddConsole("QtPanel", QStringLiteral("Характеристики QT"), 141);
     TrendsPanel = AddConsole("TrendsPanel", QStringLiteral("Параметры"), 140);
     RegressPanel = AddConsole("RegressPanel", QStringLiteral("Отчет"), 100);
@@ -130,22 +126,10 @@ void TQtFrame::buildControls()
     QtMinLabel->move(8, 116);
     QtMinEdit = qtThresholdEdit(QtPanel, "QtMinEdit");
     QtMinEdit->setGeometry(140, 113, 50, 21);
-    AxisXLabel = MakeQuantLabel(QtPanel, "Ось X", "AxisXLabel");
-    AxisXLabel->move(8, 92);
-    AxisXCombo = new QComboBox(QtPanel);
-    AxisXCombo->setObjectName(QStringLiteral("AxisXCombo"));
-    AxisXCombo->setGeometry(43, 89, 145, 21);
-    AxisYLabel = MakeQuantLabel(QtPanel, "Ось Y", "AxisYLabel");
-    AxisYLabel->move(8, 116);
-    AxisYCombo = new QComboBox(QtPanel);
-    AxisYCombo->setObjectName(QStringLiteral("AxisYCombo"));
-    AxisYCombo->setGeometry(43, 113, 145, 21);
-    for (QComboBox* combo : { AxisXCombo, AxisYCombo }) {
-        combo->setMaxVisibleItems(10);
-        for (const TCorrParam& param : QtCorrParams())
-            combo->addItem(ShortHint(QString::fromUtf8(param.Hint)));
-        combo->setCurrentIndex(-1);
-    }
+    QStringList axes;
+    for (const TCorrParam& param : QtCorrParams())
+        axes << ShortHint(QString::fromUtf8(param.Hint));
+    buildAxisCombos(QtPanel, 89, 113, axes, false);
 
     VisualLabel = MakeQuantLabel(TrendsPanel, "Отображение трендов", "VisualLabel");
     VisualLabel->move(8, 22);
@@ -155,28 +139,8 @@ void TQtFrame::buildControls()
         QStringLiteral("Некорригированные хар-ки QT") });
     VisualCombo->setCurrentIndex(1);
     VisualCombo->setGeometry(8, 38, 180, 21);
-    const TTrendParamControls trends = MakeQuantTrendParams(TrendsPanel, 40);
-    MeanLabel = trends.MeanLabel;
-    SecsLabel = trends.SecsLabel;
-    MeanCombo = trends.MeanCombo;
-    MeanEdit = trends.MeanEdit;
-    ScaleLabel = trends.ScaleLabel;
-    ScaleSlider = trends.ScaleSlider;
-    FixHrtCheck = trends.FixHrtCheck;
-
-    const TQuantReportControls diagrams = MakeQuantReportControls(RegressPanel, "RegressList", "AddRegressButton",
-        "Добавить диаграмму в отчет|", "DelRegressButton", "Удалить диаграмму из отчета|");
-    RegressList = diagrams.List;
-    AddRegressButton = diagrams.Add;
-    DelRegressButton = diagrams.Del;
-    const TQuantReportControls quanta = MakeQuantReportControls(ReportPanel, "ReportList", "AddQuantButton",
-        "Добавить квант в отчет|", "DelQuantButton", "Удалить квант из отчета|");
-    ReportList = quanta.List;
-    AddQuantButton = quanta.Add;
-    DelQuantButton = quanta.Del;
-    // Enabled once a study with beats is shown.
-    AddQuantButton->setEnabled(false);
-    AddRegressButton->setEnabled(false);
+    buildTrendParams(40);
+    buildReportLists("AddQuantButton", "Добавить квант в отчет|", "DelQuantButton", "Удалить квант из отчета|");
 
     DetailsGrid = MakeQuantTextGrid(DetailsPanel, 11, 2, "DetailsGrid", 12);
     DetailsGrid->horizontalHeader()->hide();
@@ -201,22 +165,11 @@ void TQtFrame::buildControls()
             longest = QString::fromUtf8(caption);
     FitControlColumn(16 + TableWidthNeeded(DetailsGrid, { longest }) + DetailsGrid->columnWidth(1));
 
-    TabSet = new TTabbedSet(this);
-    TabSet->setObjectName(QStringLiteral("TabSet"));
-    TabSet->SetTabList({ QStringLiteral("Тренды характеристик QT"), QStringLiteral("Значимая динамика QT"),
-        QStringLiteral("Визуализация квантов QT"), QStringLiteral("Корреляционный анализ") });
-    HangTabsUnderView(TabSet, plain);
-    connect(TabSet, &TTabbedSet::OnClick, this, [this] { TabSetChange(); });
+    buildTabSet(plain);
 }
 
-void TQtFrame::buildViews()
+void TQtFrame::buildEpisodeView()
 {
-    MakeQuantHeader(*this,
-        { "Тренды ЧСС и характеристик интервала QT", "TrendsLabel", "Характеристики интервала QT в текущем кванте",
-            "Корреляция и регрессия характеристик интервала QT" },
-        TrendsLabel, QuantsLabel, CorrLabel, MeansTitle, MeansLabel);
-    TrendGrid = MakeQuantTrendGrid(*this);
-
     EpisodeGrid = MakeQuantTextGrid(ViewPanel, 0, 9, kQtEpisGridName, 17);
     EpisodeGrid->setHorizontalHeaderLabels(
         { QStringLiteral("№ эпизода"), QStringLiteral("Динамика интервала QT"), QStringLiteral("Начало эпизода"),
@@ -226,51 +179,27 @@ void TQtFrame::buildViews()
         EpisodeGrid->setColumnWidth(column, kQtEpisodeWidths[static_cast<std::size_t>(column)]);
     FitColumnsToHeaderTexts(EpisodeGrid);
     EpisodeGrid->hide();
-
-    buildQuantPanel();
-
-    CorrPanel = MakeQuantCorrPanel(*this, CorrGrid);
-    ScrollPanel = MakeQuantScrollPanel(*this, ScrollBar);
-    StackQuantViews(*this, views());
 }
 
-TQuantFrameViews TQtFrame::views() const
+TQuantSubPages TQtFrame::DescribeSubPages()
 {
-    return { TrendGrid, ScrollPanel, EpisodeGrid, QuantPanel, QuantGrid, CorrPanel, CorrGrid, TrendsLabel, QuantsLabel,
-        CorrLabel, MeansTitle, MeansLabel };
+    TQuantSubPages pages
+        = standardSubPages("Тренды характеристик QT", "Значимая динамика QT", "Визуализация квантов QT");
+    pages[QuantEpisodesPage].Consoles = { DetailsPanel };
+    return pages;
 }
 
-void TQtFrame::buildQuantPanel()
+QWidget* TQtFrame::buildQuantPicture()
 {
-    QuantPanel = new QWidget(ViewPanel);
-    QuantPanel->setObjectName(QStringLiteral("QuantPanel"));
     QuantPaint = new TPaintBox(QStringLiteral("QuantPaint"), QuantPanel);
-    QuantPaint->Paint = [this](QPainter& painter) {
-        PaintQuantView(painter, QuantPaint, m_quantView.get(), palette().color(QPalette::Base));
-    };
-    QuantPaint->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(QuantPaint, &QWidget::customContextMenuRequested, this,
-        [this](const QPoint& at) { QuantPopup->exec(QuantPaint->mapToGlobal(at)); });
+    m_quantPaint = QuantPaint;
+    return QuantPaint;
+}
 
-    PlayPanel = new QWidget(QuantPanel);
-    PlayPanel->setObjectName(QStringLiteral("PlayPanel"));
-    PlayPanel->setFixedWidth(310);
-    PlayPanel->installEventFilter(this);
-    m_playerControls = MakeQuantPlayerControls(
-        PlayPanel, "Выделить в окне ЭКГ текущий квант", "Выделить в окне ЭКГ усредняемые комплексы");
-    const TQuantPlayerControls& player = m_playerControls;
-    RewindButton = player.Rewind;
-    PrevButton = player.Prev;
-    StopButton = player.Stop;
-    NextButton = player.Next;
-    ForwardButton = player.Forward;
-    PlayLabel = player.PlayLabel;
-    PlaySlider = player.PlaySlider;
-    SelQuantCheck = player.SelQuant;
-    SelCompCheck = player.SelComp;
+void TQtFrame::buildPlayControls()
+{
     SelQuantCheck->move(8, 60);
     SelCompCheck->move(8, 78);
-    connect(StopButton, &QToolButton::clicked, this, [this] { StopButtonClick(); });
     ShowMarkCheck = new QCheckBox(QStringLiteral("Показать разметку интервала QT"), PlayPanel);
     ShowMarkCheck->setObjectName(QStringLiteral("ShowMarkCheck"));
     ShowMarkCheck->move(8, 96);
@@ -286,21 +215,11 @@ void TQtFrame::buildQuantPanel()
     QuantGrid->setRowCount(static_cast<int>(std::size(rows)));
     for (int row = 0; row < QuantGrid->rowCount(); ++row)
         SetQuantGridRow(QuantGrid, row, { QString::fromUtf8(rows[row]) });
-
-    auto* quant = new QHBoxLayout(QuantPanel);
-    quant->setContentsMargins(0, 0, 0, 0);
-    quant->setSpacing(0);
-    quant->addWidget(QuantPaint, 1);
-    quant->addWidget(PlayPanel);
-    QuantPanel->hide();
 }
 
 void TQtFrame::buildMenus()
 {
-    TrendPopup = new QMenu(this);
-    TrendPopup->setObjectName(QStringLiteral("TrendPopup"));
-    QuantPopup = new QMenu(this);
-    QuantPopup->setObjectName(QStringLiteral("QuantPopup"));
+    buildPopups();
     QuantPopupView3D = QuantPopup->addAction(QStringLiteral("Просмотр в 3D виде"));
     QuantPopupView3D->setCheckable(true);
     connect(QuantPopupView3D, &QAction::triggered, this, [this] {
@@ -316,12 +235,8 @@ void TQtFrame::buildMenus()
     connect(QuantPopup, &QMenu::aboutToShow, this, [this] {
         QuantPopupView3D->setEnabled(m_state.HasQuanta());
         QuantPopupGoto->setEnabled(m_study.Results->QtQuantAt(Position()) != nullptr);
-        QuantPopupAddReport->setEnabled(AddQuantButton->isEnabled());
+        QuantPopupAddReport->setEnabled(AddReportButton->isEnabled());
     });
-    RegressPopup = new QMenu(this);
-    RegressPopup->setObjectName(QStringLiteral("RegressPopup"));
-    RegressPopupAxisX = RegressPopup->addMenu(QStringLiteral("Ось X"));
-    RegressPopupAxisY = RegressPopup->addMenu(QStringLiteral("Ось Y"));
     for (QMenu* menu : { RegressPopupAxisX, RegressPopupAxisY }) {
         int id = 0;
         for (const TCorrParam& param : QtCorrParams()) {
@@ -336,11 +251,6 @@ QList<TCollapsePanel*> TQtFrame::CollapsiblePanels() const
     return { QtPanel, TrendsPanel, RegressPanel, ReportPanel, DetailsPanel };
 }
 
-const TTrendDesc* TQtFrame::Trend(int kind) const
-{
-    return m_painters.Series(kind);
-}
-
 // ---- the page protocol ---------------------------------------------------------------------------
 
 void TQtFrame::readControls()
@@ -348,48 +258,34 @@ void TQtFrame::readControls()
     TQtControls stored;
     if (!stored.Read(m_context.Store))
         return;
-    SetControlValueSilently(FixHrtCheck, stored.FixHrtCheck ? 1 : 0);
-    SetControlValueSilently(MeanCombo, stored.MeanCombo);
-    SetControlValueSilently(MeanEdit, stored.MeanEdit);
-    SetControlValueSilently(ScaleSlider, stored.ScaleSlider);
+    showStoredControls(stored, QuantPopupView3D);
     SetControlValueSilently(ShowMarkCheck, stored.ShowMarkCheck ? 1 : 0);
-    SetControlValueSilently(PlaySlider, stored.PlaySlider);
     SetControlValueSilently(AxisXCombo, stored.AxisX);
     SetControlValueSilently(AxisYCombo, stored.AxisY);
     SetControlValueSilently(VisualCombo, stored.VisualCombo);
-    QuantPopupView3D->setChecked(stored.QuantView3D);
 }
 
 TQtControls TQtFrame::currentControls() const
 {
-    TQtControls c;
-    c.FixHrtCheck = FixHrtCheck->isChecked();
-    c.MeanCombo = MeanCombo->currentIndex();
-    c.MeanEdit = static_cast<std::int32_t>(MeanEdit->GetValue());
-    c.ScaleSlider = ScaleSlider->value();
-    c.ShowMarkCheck = ShowMarkCheck->isChecked();
-    c.PlaySlider = PlaySlider->value();
-    c.AxisX = AxisXCombo->currentIndex();
-    c.AxisY = AxisYCombo->currentIndex();
-    c.VisualCombo = VisualCombo->currentIndex();
-    c.QuantView3D = QuantPopupView3D->isChecked();
-    return c;
+    TQtControls shown;
+    takeShownControls(shown, QuantPopupView3D);
+    shown.ShowMarkCheck = ShowMarkCheck->isChecked();
+    shown.AxisX = AxisXCombo->currentIndex();
+    shown.AxisY = AxisYCombo->currentIndex();
+    shown.VisualCombo = VisualCombo->currentIndex();
+    return shown;
 }
 
 void TQtFrame::Initialize()
 {
     readControls();
-    m_painters.TimeBase = m_study.TimeBase();
-    m_painters.Create(m_context.Colors, 1, kQtTrendMaxMs,
-        [this](int index, int kind, TAtomItem& item) { QuantTrendValue(index, kind, item); });
-    m_trendTab->ShowEveryRow();
+    createPainters(
+        1, kQtTrendMaxMs, [this](int index, int kind, TAtomItem& item) { QuantTrendValue(index, kind, item); });
+    TrendTab().ShowEveryRow();
 
     ReadQuantGridWidths(EpisodeGrid, m_context.Store, kQtEpisGridName, kQtEpisodeWidths);
 
-    ScrollPanel->setFixedHeight(ScrollBar->sizeHint().height());
-    TrendGrid->SetDefaultRowHeight(ScaleSlider->value());
-    for (TCollapsePanel* panel : CollapsiblePanels())
-        panel->SetQuickCollapse(true);
+    prepareLayout();
     m_quantView = std::make_unique<TQuantView>(render::TScreenInfo {}, &m_context.Colors);
     m_quantView->ShowImages = QuantPopupView3D->isChecked();
     m_quantView->NeedsRedraw = true;
@@ -397,76 +293,21 @@ void TQtFrame::Initialize()
     PlaySliderChange();
 }
 
-void TQtFrame::RestoreLayout()
+void TQtFrame::writeControls()
 {
-    QtPanelResize();
-    TrendsPanelResize();
-    RegressPanelResize();
-    ReportPanelResize();
-    DetailsPanelResize();
-    ViewPanelResize();
-    ScrollPanelResize();
-    ScaleSliderChange();
-    for (TCollapsePanel* panel : CollapsiblePanels())
-        panel->SetQuickCollapse(false);
-}
-
-void TQtFrame::SaveState()
-{
-    StopButtonClick();
     currentControls().Write(m_context.Store);
-    WriteQuantGridWidths(EpisodeGrid, m_context.Store, kQtEpisGridName);
-    m_painters.Free();
-    m_quantView.reset();
-}
-
-void TQtFrame::ApplyColors(TTabSheet*)
-{
-    m_trendTab->ApplyColors(m_context.Colors.Color(kQtTrendColor), m_context.Colors.Color(kQtMeansColor));
-    if (m_quantView)
-        ApplyQuantViewSettings(*m_quantView, m_context.Settings);
-    QuantPaint->update();
-    if (m_corrTab)
-        m_corrTab->ApplyColors();
 }
 
 void TQtFrame::Update()
 {
-    {
-        const QSignalBlocker quiet(TabSet);
-        TabSet->SetTabIndex(0);
-    }
-    TabSetChange();
+    showFirstTab();
     resetEpisodeSelection();
     SetControlValueSilently(ScrollBar, 0);
 
     m_painters.TimeBase = m_study.TimeBase();
     m_state.Update();
     const bool beats = m_state.HasBeats;
-    for (QWidget* control : { static_cast<QWidget*>(VisualCombo), static_cast<QWidget*>(MeanCombo),
-             static_cast<QWidget*>(ScaleSlider), static_cast<QWidget*>(FixHrtCheck), static_cast<QWidget*>(LeadsCheck),
-             static_cast<QWidget*>(ReportList), static_cast<QWidget*>(RegressList),
-             static_cast<QWidget*>(AddQuantButton), static_cast<QWidget*>(AddRegressButton),
-             static_cast<QWidget*>(RewindButton), static_cast<QWidget*>(PrevButton), static_cast<QWidget*>(StopButton),
-             static_cast<QWidget*>(NextButton), static_cast<QWidget*>(ForwardButton), static_cast<QWidget*>(PlaySlider),
-             static_cast<QWidget*>(ShowMarkCheck), static_cast<QWidget*>(SelQuantCheck),
-             static_cast<QWidget*>(SelCompCheck) })
-        control->setEnabled(beats);
-    MeanEdit->setEnabled(beats && MeanCombo->currentIndex() == qmCustom);
-    if (beats) {
-        FillReportList();
-        FillRegressList();
-    } else {
-        ReportList->clear();
-        RegressList->clear();
-        for (QWidget* control : { static_cast<QWidget*>(DelQuantButton), static_cast<QWidget*>(DelRegressButton),
-                 static_cast<QWidget*>(ScrollBar) })
-            control->setEnabled(false);
-        if (m_quantView) {
-            m_quantView->Quantum = nullptr;
-            m_quantView->NeedsRedraw = true;
-        }
-    }
+    enableForStudy(beats, { VisualCombo, LeadsCheck, ShowMarkCheck });
     {
         const QSignalBlocker quiet(LeadsCheck);
         for (int i = 0; i < 3; ++i) {
@@ -478,51 +319,36 @@ void TQtFrame::Update()
     }
     SetControlValueSilently(QtMaxEdit, m_state.QtMaxShown);
     SetControlValueSilently(QtMinEdit, m_state.QtMinShown);
-    if (m_quantView)
-        ResetQuantView(*m_quantView, m_study);
-    if (Active())
-        Rebuild();
-    else
-        MarkForRebuild();
-    TrendGrid->SetCurrentRow(TrendGrid->FixedRows());
+    finishUpdate();
 }
 
-void TQtFrame::Rebuild()
+bool TQtFrame::analysisDirty() const
 {
-    TRecognize& results = *m_study.Results;
-    if (hasBeats() && results.QtDirty) {
-        AnalyzeUnderWaitCursor([&results] { results.AnalyzeQt(); });
-        if (Closures.OnQtChanged)
-            Closures.OnQtChanged(this);
-    }
-    ComputeTrends();
-    FillEpisodeGrid();
-    if (ActiveTab == 3)
-        RebuildCorrelation();
-    else
-        CorrDirty = true;
-    UpdateQuantum();
+    return m_study.Results->QtDirty;
 }
 
-void TQtFrame::PositionChanged()
+void TQtFrame::analyze()
 {
-    m_trendTab->FollowPosition();
-    if (Active()) {
-        TrendGrid->viewport()->repaint();
-        UpdateQuantum();
-        ReportList->setCurrentRow(-1);
-    }
+    AnalyzeUnderWaitCursor([this] { m_study.Results->AnalyzeQt(); });
+    if (Closures.OnQtChanged)
+        Closures.OnQtChanged(this);
 }
 
-void TQtFrame::ActiveChanged()
+int TQtFrame::quantCount() const
 {
-    if (Active())
-        PositionChanged();
-    else if (PlayTimer->IsActive())
-        StopButtonClick();
+    return m_study.Results->QtQuants.Count();
 }
 
-bool TQtFrame::hasBeats() const
+double TQtFrame::corrUnitsPerMv() const
 {
-    return m_study.Results->Complexes.Count() > 0;
+    return 1.0;
+}
+
+std::optional<TQuantSpan> TQtFrame::currentQuantSpan() const
+{
+    const TRecognize& results = *m_study.Results;
+    const QTQuant* quant = results.QtQuantAt(Position());
+    if (quant == nullptr)
+        return std::nullopt;
+    return QuantShowSpan(results.Complexes, quant->Position);
 }

@@ -149,7 +149,7 @@ void TQtFrame::QtLevelsEditExit(TNumericEdit* edit)
 
 // ---- the table -----------------------------------------------------------------------------------
 
-void TQtFrame::fillEpisodeGrid()
+void TQtFrame::FillEpisodeGrid()
 {
     const int episodes = m_episodes.Count();
     std::vector<TEpisodeGridRow> rows;
@@ -186,7 +186,7 @@ void TQtFrame::toggleEpisodeReport(int index)
 {
     if (!m_episodes.ToggleReport(index))
         return;
-    fillEpisodeGrid();
+    FillEpisodeGrid();
     if (Closures.OnModified)
         Closures.OnModified(this);
 }

@@ -53,18 +53,7 @@ bool qtShadedRow(int row)
 void TQtFrame::connectQuantTab()
 {
     m_quanta = std::make_unique<TQtQuanta>(m_study, m_context.Defaults.CurrentProfile, m_context.Colors);
-    m_player = std::make_unique<TQuantPlayer>(this, m_playerControls, *PlayTimer, PlayDirection);
-    m_player->FocusTarget = QuantGrid;
-    m_player->Step = [this](int direction) {
-        if (direction < 0)
-            PrevButtonClick();
-        else
-            NextButtonClick();
-    };
     FocusTimer->SetHandler([this] { FocusTimerTimer(); });
-
-    connect(SelQuantCheck, &QCheckBox::clicked, this, [this] { SelQuantCheckClick(); });
-    connect(SelCompCheck, &QCheckBox::clicked, this, [this] { SelCompCheckClick(); });
     connect(ShowMarkCheck, &QCheckBox::clicked, this, [this] { UpdateQuantum(); });
     connect(LeadsCheck, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) { LeadsCheckClickCheck(item); });
 
@@ -82,7 +71,7 @@ TQtQuanta& TQtFrame::Quanta()
 
 // ---- the view --------------------------------------------------------------------------------------
 
-void TQtFrame::showQuantum()
+void TQtFrame::UpdateQuantum()
 {
     if (!m_quantView) {
         QuantPaint->update();
@@ -127,11 +116,6 @@ void TQtFrame::PlayPanelResize()
 
 // ---- the player --------------------------------------------------------------------------------
 
-void TQtFrame::StopButtonClick()
-{
-    m_player->Stop();
-}
-
 void TQtFrame::stepQuantum(int direction)
 {
     const TQuantMove step = m_quanta->StepFrom(Position(), direction);
@@ -141,32 +125,7 @@ void TQtFrame::stepQuantum(int direction)
         SetPosition(*step.Position);
 }
 
-void TQtFrame::PrevButtonClick()
-{
-    stepQuantum(-1);
-}
-
-void TQtFrame::NextButtonClick()
-{
-    stepQuantum(1);
-}
-
-void TQtFrame::PlaySliderChange()
-{
-    m_player->SliderChange();
-}
-
 // ---- the ECG selection ---------------------------------------------------------------------------
-
-void TQtFrame::SelQuantCheckClick()
-{
-    selectOnEcg(SelQuantCheck, false);
-}
-
-void TQtFrame::SelCompCheckClick()
-{
-    selectOnEcg(SelCompCheck, true);
-}
 
 void TQtFrame::selectOnEcg(QCheckBox* box, bool averagedOnly)
 {
@@ -214,26 +173,6 @@ void TQtFrame::QuantPaintMouseUp(Qt::MouseButton button, int, int)
         return;
     m_quantView->MouseUp();
     QuantPaint->update();
-}
-
-void TQtFrame::CtrlKeyDown(int key, Qt::KeyboardModifiers)
-{
-    QuantMeterKey(m_quantView.get(), QuantPaint, key, true);
-}
-
-void TQtFrame::CtrlKeyUp(int key)
-{
-    QuantMeterKey(m_quantView.get(), QuantPaint, key, false);
-}
-
-void TQtFrame::MainKeyDown(QKeyEvent* event)
-{
-    CtrlKeyDown(event->key(), event->modifiers());
-}
-
-void TQtFrame::MainKeyUp(QKeyEvent* event)
-{
-    CtrlKeyUp(event->key());
 }
 
 // ---- the leads of the QT analysis ------------------------------------------------------------------
@@ -307,17 +246,7 @@ void TQtFrame::buildQuantPopups()
         connect(action, &QAction::triggered, this, [this, index] { TrendPopupVisualClick(index); });
         ++index;
     }
-    TrendPopupMeans = TrendPopup->addMenu(QStringLiteral("Усреднение трендов"));
-    index = 0;
-    for (const char* text : { "По квантам", "1 минута", "2 минуты", "Автоматическое" }) {
-        QAction* action = TrendPopupMeans->addAction(QString::fromUtf8(text));
-        action->setCheckable(true);
-        connect(action, &QAction::triggered, this, [this, index] { TrendPopupMeansClick(index); });
-        ++index;
-    }
-    TrendPopupFixHrt = TrendPopup->addAction(QStringLiteral("Зафиксировать тренд ЧСС"));
-    TrendPopupFixHrt->setCheckable(true);
-    connect(TrendPopupFixHrt, &QAction::triggered, this, [this] { TrendPopupFixHrtClick(); });
+    buildTrendPopupMeans(false);
     connect(TrendPopup, &QMenu::aboutToShow, this, [this] { TrendPopupPopup(); });
     TrendGrid->OnContextMenu = [this](const QPoint& at) { TrendPopup->exec(at); };
 
@@ -326,16 +255,11 @@ void TQtFrame::buildQuantPopups()
     for (QMenu* axis : { RegressPopupAxisX, RegressPopupAxisY })
         for (QAction* action : axis->actions())
             action->setCheckable(true);
-    RegressPopup->addSeparator();
-    // Swapping the axes and the diagram's report item come with the report list of diagrams.
-    RegressPopupSwap = RegressPopup->addAction(QStringLiteral("Поменять оси местами"));
-    RegressPopupAddReport = RegressPopup->addAction(QStringLiteral("Добавить в отчет..."));
-    connect(RegressPopup, &QMenu::aboutToShow, this, [this] { RegressPopupPopup(); });
 
     QuantPopupLeads = addLeadsMenu(QuantPopup, QuantPopupView3D);
     QuantPopup->insertSeparator(QuantPopupView3D);
     connect(QuantPopup, &QMenu::aboutToShow, this, [this] { syncLeadsMenu(QuantPopupLeads); });
-    connect(QuantPopupAddReport, &QAction::triggered, this, [this] { AddQuantButton->click(); });
+    connect(QuantPopupAddReport, &QAction::triggered, this, [this] { AddReportButton->click(); });
 }
 
 void TQtFrame::TrendPopupPopup()
@@ -345,12 +269,8 @@ void TQtFrame::TrendPopupPopup()
     const QList<QAction*> visual = TrendPopupVisual->actions();
     for (int i = 0; i < visual.size(); ++i)
         visual[i]->setChecked(VisualCombo->currentIndex() == i);
-    TrendPopupMeans->setEnabled(MeanCombo->isEnabled());
-    const QList<QAction*> means = TrendPopupMeans->actions();
-    for (int i = 0; i < means.size(); ++i)
-        means[i]->setChecked(MeanCombo->currentIndex() == i);
-    TrendPopupFixHrt->setEnabled(FixHrtCheck->isEnabled());
-    TrendPopupFixHrt->setChecked(FixHrtCheck->isChecked());
+    syncTrendPopupMeans();
+    PopupFixHrt->setEnabled(FixHrtCheck->isEnabled());
 }
 
 void TQtFrame::TrendPopupVisualClick(int index)
@@ -359,28 +279,8 @@ void TQtFrame::TrendPopupVisualClick(int index)
     VisualComboChange();
 }
 
-void TQtFrame::TrendPopupMeansClick(int index)
-{
-    SetControlValueSilently(MeanCombo, index);
-    MeanControlsChange();
-}
-
-void TQtFrame::TrendPopupFixHrtClick()
-{
-    FixHrtCheck->click();
-}
-
 void TQtFrame::RegressPopupPopup()
 {
     syncLeadsMenu(RegressPopupLeads);
-    RegressPopupAxisX->setEnabled(AxisXCombo->isEnabled());
-    RegressPopupAxisY->setEnabled(AxisYCombo->isEnabled());
-    for (auto [menu, combo] :
-        { std::pair { RegressPopupAxisX, AxisXCombo }, std::pair { RegressPopupAxisY, AxisYCombo } }) {
-        const QList<QAction*> items = menu->actions();
-        for (int i = 0; i < items.size(); ++i)
-            items[i]->setChecked(combo->currentIndex() == i);
-    }
-    RegressPopupSwap->setEnabled(AxisXCombo->isEnabled() && AxisYCombo->isEnabled());
-    RegressPopupAddReport->setEnabled(AxisXCombo->isEnabled() && AxisYCombo->isEnabled());
+    TQuantFrame::RegressPopupPopup();
 }

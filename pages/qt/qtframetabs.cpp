@@ -31,68 +31,35 @@
 #include "widgets/controls/tabbedset.h"
 #include "widgets/kit/controlutils.h"
 
-// ---- tabs, panels and header ---------------------------------------------------------------------
+// ---- the leading console -------------------------------------------------------------------------
 
-void TQtFrame::TabSetChange()
+void TQtFrame::arrangeLeadingConsole(int, bool axisControls)
 {
-    const int tab = std::clamp(TabSet->TabIndex(), 0, 3);
-    SubPageIndex = tab;
-    StopButtonClick();
-    ShowQuantTab(*this, views(), tab, nullptr);
-    CorrGrid->setEnabled(tab == 3 && m_state.HasQuanta());
-    ActiveTab = tab;
-    ArrangeControlPanels(tab);
-    if (tab == 3 && CorrDirty)
-        RebuildCorrelation();
-    focusControl();
-}
-
-void TQtFrame::ArrangeControlPanels(int tab)
-{
-    const std::optional<TQtPanels> panels = TQtPageState::PanelsOf(tab);
-    if (!panels)
-        return;
     const bool quanta = m_state.HasQuanta();
-    ControlBox->setUpdatesEnabled(false);
-    TrendsPanel->setVisible(panels->Trends);
-    DetailsPanel->setVisible(panels->Details);
-    ReportPanel->setVisible(panels->Report);
-    RegressPanel->setVisible(panels->Regress);
     for (QWidget* control : { static_cast<QWidget*>(QtMaxLabel), static_cast<QWidget*>(QtMaxEdit),
              static_cast<QWidget*>(QtMinLabel), static_cast<QWidget*>(QtMinEdit) })
-        control->setVisible(!panels->AxisControls);
-    QtMaxEdit->setEnabled(!panels->AxisControls && quanta);
-    QtMinEdit->setEnabled(!panels->AxisControls && quanta);
+        control->setVisible(!axisControls);
+    QtMaxEdit->setEnabled(!axisControls && quanta);
+    QtMinEdit->setEnabled(!axisControls && quanta);
     for (QWidget* control : { static_cast<QWidget*>(AxisXLabel), static_cast<QWidget*>(AxisXCombo),
              static_cast<QWidget*>(AxisYLabel), static_cast<QWidget*>(AxisYCombo) })
-        control->setVisible(panels->AxisControls);
-    AxisXCombo->setEnabled(panels->AxisControls && quanta);
-    AxisYCombo->setEnabled(panels->AxisControls && quanta);
-    ControlBox->setUpdatesEnabled(true);
-}
-
-void TQtFrame::LayoutHeader()
-{
-    LayOutQuantHeader(*this, views(), false);
-}
-
-void TQtFrame::ShowCurrentQuantClick()
-{
-    const TRecognize& results = *m_study.Results;
-    const QTQuant* quant = results.QtQuantAt(Position());
-    if (quant != nullptr)
-        ShowQuantSpan(*this, m_study, QuantShowSpan(results.Complexes, quant->Position));
-}
-
-void TQtFrame::focusControl()
-{
-    FocusQuantControl(*this);
+        control->setVisible(axisControls);
+    for (QWidget* control :
+        { static_cast<QWidget*>(AxisXCombo), static_cast<QWidget*>(AxisYCombo), static_cast<QWidget*>(CorrGrid) })
+        control->setEnabled(axisControls && quanta);
 }
 
 // ---- resizing ------------------------------------------------------------------------------------
 
-void TQtFrame::QtPanelResize()
+bool TQtFrame::resizeOwnConsole(QObject* watched)
 {
+    if (watched == DetailsPanel) {
+        DetailsGrid->resize(std::max(DetailsPanel->width() - 16, 0), DetailsGrid->height());
+        StretchGridColumn(DetailsGrid, 0);
+        return true;
+    }
+    if (watched != QtPanel)
+        return false;
     const int width = QtPanel->width();
     LeadsCheck->resize(std::max(width - 16, 0), LeadsCheck->height());
     AxisXCombo->resize(std::max(width - 51, 0), AxisXCombo->height());
@@ -103,75 +70,11 @@ void TQtFrame::QtPanelResize()
     QtMinLabel->adjustSize();
     QtMaxEdit->move(width - 58, QtMaxEdit->y());
     QtMinEdit->move(width - 58, QtMinEdit->y());
+    return true;
 }
 
 void TQtFrame::TrendsPanelResize()
 {
-    const int width = TrendsPanel->width();
-    VisualCombo->resize(std::max(width - 16, 0), VisualCombo->height());
-    ResizeQuantTrendParams(MeanCombo, SecsLabel, MeanEdit, ScaleSlider, width);
+    VisualCombo->resize(std::max(TrendsPanel->width() - 16, 0), VisualCombo->height());
+    TQuantFrame::TrendsPanelResize();
 }
-
-void TQtFrame::RegressPanelResize()
-{
-    ResizeQuantReportList(RegressList, AddRegressButton, DelRegressButton, RegressPanel->width());
-}
-
-void TQtFrame::ReportPanelResize()
-{
-    ResizeQuantReportList(ReportList, AddQuantButton, DelQuantButton, ReportPanel->width());
-}
-
-void TQtFrame::DetailsPanelResize()
-{
-    DetailsGrid->resize(std::max(DetailsPanel->width() - 16, 0), DetailsGrid->height());
-    StretchGridColumn(DetailsGrid, 0);
-}
-
-void TQtFrame::ScrollPanelResize()
-{
-    FitQuantScrollBar(ScrollPanel, ScrollBar);
-}
-
-void TQtFrame::ViewPanelResize()
-{
-    ResizeQuantViews(*this, views(), m_painters.TrendView && MeanCombo->currentIndex() == qmAutomatic);
-    LayoutHeader();
-}
-
-bool TQtFrame::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::Resize) {
-        if (watched == QtPanel)
-            QtPanelResize();
-        else if (watched == TrendsPanel)
-            TrendsPanelResize();
-        else if (watched == RegressPanel)
-            RegressPanelResize();
-        else if (watched == ReportPanel)
-            ReportPanelResize();
-        else if (watched == DetailsPanel)
-            DetailsPanelResize();
-        else if (watched == ScrollPanel)
-            ScrollPanelResize();
-        else if (watched == ViewPanel)
-            ViewPanelResize();
-        else if (watched == HeaderPanel)
-            LayoutHeader();
-        else if (watched == PlayPanel)
-            PlayPanelResize();
-    }
-    return TRootFrame::eventFilter(watched, event);
-}
-
-// ---- what the other tabs fill --------------------------------------------------------------------
-// The trends, the episodes with their statistics, the quantum view and the correlation are filled
-// by their own tabs' code; until then the page shows their frames with empty rows.
-
-void TQtFrame::FillEpisodeGrid() { fillEpisodeGrid(); }
-
-void TQtFrame::UpdateQuantum()
-{
-    showQuantum();
-}
-

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <span>
 
-class TSettingsStore;
+#include "widgets/pagepieces/quantcontrols.h"
 
 // "QtControls" of section "Preference", 40 bytes, little-endian, built from zeros: the states of
 // the QT page's controls that outlive the program.
@@ -15,20 +15,12 @@ class TSettingsStore;
 // The byte flags are followed by three zero bytes. The axis items are the parameter ids (the QT
 // lists hold every parameter). Values are kept as stored: a combo ignores an index outside its
 // list and keeps its selection.
-struct TQtControls
+struct TQtControls : TQuantControlsHead
 {
     static constexpr std::size_t Size = 40;
 
-    bool FixHrtCheck = false;
-    std::int32_t MeanCombo = 3;
-    std::int32_t MeanEdit = 120;
-    std::int32_t ScaleSlider = 109;
     bool ShowMarkCheck = false;
-    std::int32_t PlaySlider = 255;
-    std::int32_t AxisX = -1;
-    std::int32_t AxisY = -1;
     std::int32_t VisualCombo = 1;
-    bool QuantView3D = false;
 
     bool operator==(const TQtControls&) const = default;
 

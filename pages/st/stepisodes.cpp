@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "core/format.h"
-#include "pages/st/stvocab.h"
+#include "widgets/pagepieces/stvocab.h"
 #include "study/recognize/recognize.h"
 #include "study/research/research.h"
 #include "widgets/pagepieces/quantepisodes.h"

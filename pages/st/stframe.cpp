@@ -30,12 +30,8 @@
 #include "foundation/profile.h"
 #include "gui/hinttext.h"
 #include "gui/paint/colormath.h"
-#include "pages/st/corrtab.h"
-#include "pages/st/reportpanel.h"
-#include "pages/quantframe.h"
-#include "pages/quanttrendgrid.h"
 #include "pages/st/stquanta.h"
-#include "pages/st/stvocab.h"
+#include "widgets/pagepieces/stvocab.h"
 #include "widgets/pagepieces/viotrendgrid.h"
 #include "render/complex/pairview.h"
 #include "render/graph/graphview.h"
@@ -56,8 +52,6 @@
 namespace {
 
 constexpr const char* kDeflexGridName = "DeflexGrid";
-constexpr int kStTrendColor = 19;
-constexpr int kStMeansColor = 2;
 
 TNumericEdit* thresholdEdit(QWidget* parent, const char* name)
 {
@@ -75,40 +69,47 @@ TNumericEdit* thresholdEdit(QWidget* parent, const char* name)
 } // namespace
 
 TStFrame::TStFrame(const TPageContext& context, QWidget* parent, TOptions options)
-    : TRootFrame(parent)
-    , m_context(context)
-    , m_study(context.Study)
-    , m_options(std::move(options))
+    : TQuantFrame(context, parent, std::move(options),
+        { .Name = "StFrame",
+            .EpisodeGridName = kDeflexGridName,
+            .TrendCount = TrendCount,
+            .St = true,
+            .FitTrendCaption = true,
+            .ReportKind = TQuantReportList::TKind::Pairs,
+            .CorrPage = TCorrPage::St,
+            .AxisXTip = "Выбрать параметр для отображения по оси X",
+            .AxisYTip = "Выбрать параметр для отображения по оси Y",
+            .SwapTip = "Поменять местами параметры для оси X и оси Y",
+            .SelQuantHint = "Выделить на ЭКГ текущий квант",
+            .SelCompHint = "Выделить на ЭКГ усредняемые комплексы" })
     , m_profile(context.Defaults.CurrentProfile)
     , m_state(context.Study, m_profile)
 {
-    setObjectName(QStringLiteral("StFrame"));
-    StudyTimeBase = [this] { return m_study.TimeBase(); };
     buildControls();
-    buildViews();
+    buildViews("Тренды ЧСС и динамики сегмента ST", "TrendLabel", "Эталонный и текущий кванты",
+        "Корреляция и регрессия параметров сегмента ST");
     buildMenus();
-    buildTrendTab();
     buildEpisodeTab();
-    const auto makeTimer = [this] { return m_options.MakeTimer ? m_options.MakeTimer() : MakeControlTimer(); };
     ScrollTimer = makeTimer();
-    ScrollTimer->SetHandler([this] { ScrollTimerTimer(); });
+    ScrollTimer->SetHandler([this] {
+        // The column scrolls again once "Динамика ST" has its new height.
+        if (DeflexPanel->height() == ScrollTimerTag || !DeflexPanel->IsAnimating())
+            ScrollTimer->Stop();
+    });
     PlayTimer = makeTimer();
     FocusControl = TrendGrid;
+    finishBuilding();
     connectQuantTab();
-    buildReportTabs();
 }
 
 TStFrame::~TStFrame()
 {
     ScrollTimer->Stop();
-    PlayTimer->Stop();
 }
 
 void TStFrame::buildControls()
 {
-    QFont plain = ViewPanel->font();
-    plain.setBold(false);
-    ControlPanel->setFont(plain);
+    const QFont plain = plainControlFont();
     DeflexPanel = AddConsole("DeflexPanel", QStringLiteral("Динамика ST"), 245);
     TrendsPanel = AddConsole("TrendsPanel", QStringLiteral("Параметры"), 100);
     ReportPanel = AddConsole("ReportPanel", QStringLiteral("Отчет"), 100);
@@ -137,45 +138,13 @@ void TStFrame::buildControls()
     DepressEdit->setGeometry(124, 183, 64, 21);
     for (TNumericEdit* edit : { ElevatEdit, DepressEdit })
         connect(edit, &TNumericEdit::OnChange, this, [this] { LevelsEditChange(); });
-    AxisXLabel = MakeQuantLabel(DeflexPanel, "Ось X", "AxisXLabel");
-    AxisXLabel->move(8, 128);
-    AxisXCombo = new QComboBox(DeflexPanel);
-    AxisXCombo->setObjectName(QStringLiteral("AxisXCombo"));
-    AxisXCombo->setGeometry(43, 125, 145, 21);
-    AxisYLabel = MakeQuantLabel(DeflexPanel, "Ось Y", "AxisYLabel");
-    AxisYLabel->move(8, 158);
-    AxisYCombo = new QComboBox(DeflexPanel);
-    AxisYCombo->setObjectName(QStringLiteral("AxisYCombo"));
-    AxisYCombo->setGeometry(43, 155, 145, 21);
-    for (QComboBox* combo : { AxisXCombo, AxisYCombo }) {
-        combo->setMaxVisibleItems(10);
-        for (int id = 0; id < StCorrParamCount; ++id)
-            combo->addItem(ShortHint(QString::fromUtf8(StCorrParams()[static_cast<std::size_t>(id)].Hint)), id);
-        combo->setCurrentIndex(-1);
-    }
+    QStringList axes;
+    for (int id = 0; id < StCorrParamCount; ++id)
+        axes << ShortHint(QString::fromUtf8(StCorrParams()[static_cast<std::size_t>(id)].Hint));
+    buildAxisCombos(DeflexPanel, 125, 155, axes, true);
 
-    const TTrendParamControls trends = MakeQuantTrendParams(TrendsPanel, 0);
-    MeanLabel = trends.MeanLabel;
-    SecsLabel = trends.SecsLabel;
-    MeanCombo = trends.MeanCombo;
-    MeanEdit = trends.MeanEdit;
-    ScaleLabel = trends.ScaleLabel;
-    ScaleSlider = trends.ScaleSlider;
-    FixHrtCheck = trends.FixHrtCheck;
-
-    const TQuantReportControls pairs = MakeQuantReportControls(ReportPanel, "ReportList", "AddPairButton",
-        "Добавить пару в отчет|", "DelPairButton", "Удалить пару из отчета|");
-    ReportList = pairs.List;
-    AddPairButton = pairs.Add;
-    DelPairButton = pairs.Del;
-    const TQuantReportControls diagrams = MakeQuantReportControls(RegressPanel, "RegressList", "AddRegressButton",
-        "Добавить диаграмму в отчет|", "DelRegressButton", "Удалить диаграмму из отчета|");
-    RegressList = diagrams.List;
-    AddRegressButton = diagrams.Add;
-    DelRegressButton = diagrams.Del;
-    // Enabled once a study with beats is shown.
-    AddPairButton->setEnabled(false);
-    AddRegressButton->setEnabled(false);
+    buildTrendParams(0);
+    buildReportLists("AddPairButton", "Добавить пару в отчет|", "DelPairButton", "Удалить пару из отчета|");
 
     SetConsoleFonts({ DeflexPanel, TrendsPanel, ReportPanel, RegressPanel }, plain);
 
@@ -190,56 +159,38 @@ void TStFrame::buildControls()
     }
     FitControlColumn(16 + TableWidthNeeded(DeflexList, { time, longest }));
 
-    TabSet = new TTabbedSet(this);
-    TabSet->setObjectName(QStringLiteral("TabSet"));
-    TabSet->SetTabList({ QStringLiteral("Тренды сегмента ST"), QStringLiteral("Значимая динамика ST"),
-        QStringLiteral("Визуализация квантов ST"), QStringLiteral("Корреляционный анализ") });
-    HangTabsUnderView(TabSet, plain);
-    connect(TabSet, &TTabbedSet::OnClick, this, [this] { TabSetChange(); });
+    buildTabSet(plain);
 }
 
-void TStFrame::buildViews()
+void TStFrame::buildEpisodeView()
 {
-    MakeQuantHeader(*this,
-        { "Тренды ЧСС и динамики сегмента ST", "TrendLabel", "Эталонный и текущий кванты",
-            "Корреляция и регрессия параметров сегмента ST" },
-        TrendLabel, QuantsLabel, CorrLabel, MeansTitle, MeansLabel);
-    TrendGrid = MakeQuantTrendGrid(*this);
     TrendGrid->SetDefaultRowHeight(ScaleSlider->value());
-
-    DeflexGrid = MakeQuantTextGrid(ViewPanel, 0, 10, kDeflexGridName, 16);
-    DeflexGrid->setHorizontalHeaderLabels({ QStringLiteral("№ эпизода"), QStringLiteral("Динамика"),
+    EpisodeGrid = MakeQuantTextGrid(ViewPanel, 0, 10, kDeflexGridName, 16);
+    EpisodeGrid->setHorizontalHeaderLabels({ QStringLiteral("№ эпизода"), QStringLiteral("Динамика"),
         QStringLiteral("Отведение"), QStringLiteral("Начало эпизода"), QStringLiteral("Продолжительность"),
         QStringLiteral("Максимум"), QStringLiteral("Макс отклонение"), QStringLiteral("Индекс ишемии"),
         QStringLiteral("Комментарий"), QStringLiteral("Включить в отчет") });
     const int widths[] = { 60, 250, 60, 120, 100, 120, 100, 100, 150, 90 };
     for (int column = 0; column < 10; ++column)
-        DeflexGrid->setColumnWidth(column, widths[column]);
-    FitColumnsToHeaderTexts(DeflexGrid);
-    DeflexGrid->hide();
+        EpisodeGrid->setColumnWidth(column, widths[column]);
+    FitColumnsToHeaderTexts(EpisodeGrid);
+    EpisodeGrid->hide();
 
-    buildQuantPanel();
-
-    CorrPanel = MakeQuantCorrPanel(*this, CorrGrid);
-    ScrollPanel = MakeQuantScrollPanel(*this, ScrollBar);
-
-    FloatEdit = new QLineEdit(DeflexGrid->viewport());
+    FloatEdit = new QLineEdit(EpisodeGrid->viewport());
     FloatEdit->setObjectName(QStringLiteral("FloatEdit"));
     FloatEdit->hide();
-
-    StackQuantViews(*this, views());
 }
 
-TQuantFrameViews TStFrame::views() const
+TQuantSubPages TStFrame::DescribeSubPages()
 {
-    return { TrendGrid, ScrollPanel, DeflexGrid, QuantPanel, QuantGrid, CorrPanel, CorrGrid, TrendLabel, QuantsLabel,
-        CorrLabel, MeansTitle, MeansLabel };
+    TQuantSubPages pages = standardSubPages("Тренды сегмента ST", "Значимая динамика ST", "Визуализация квантов ST");
+    // The dynamics table is filled again each time it is shown.
+    pages[QuantEpisodesPage].Recompute = [this] { FillEpisodeGrid(); };
+    return pages;
 }
 
-void TStFrame::buildQuantPanel()
+QWidget* TStFrame::buildQuantPicture()
 {
-    QuantPanel = new QWidget(ViewPanel);
-    QuantPanel->setObjectName(QStringLiteral("QuantPanel"));
     PairPanel = new QWidget(QuantPanel);
     PairPanel->setObjectName(QStringLiteral("PairPanel"));
     PairPanel->setAttribute(Qt::WA_OpaquePaintEvent);
@@ -247,30 +198,12 @@ void TStFrame::buildQuantPanel()
     auto* pair = new QVBoxLayout(PairPanel);
     pair->setContentsMargins(0, 0, 0, 0);
     pair->addWidget(PairPaint);
-    PairPaint->Paint = [this](QPainter& painter) {
-        PaintQuantView(painter, PairPaint, m_pairView.get(), palette().color(QPalette::Base));
-    };
-    PairPaint->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(PairPaint, &QWidget::customContextMenuRequested, this,
-        [this](const QPoint& at) { QuantPopup->exec(PairPaint->mapToGlobal(at)); });
+    m_quantPaint = PairPaint;
+    return PairPanel;
+}
 
-    PlayPanel = new QWidget(QuantPanel);
-    PlayPanel->setObjectName(QStringLiteral("PlayPanel"));
-    PlayPanel->setFixedWidth(310);
-    PlayPanel->installEventFilter(this);
-    m_playerControls
-        = MakeQuantPlayerControls(PlayPanel, "Выделить на ЭКГ текущий квант", "Выделить на ЭКГ усредняемые комплексы");
-    const TQuantPlayerControls& player = m_playerControls;
-    RewindButton = player.Rewind;
-    PrevButton = player.Prev;
-    StopButton = player.Stop;
-    NextButton = player.Next;
-    ForwardButton = player.Forward;
-    PlayLabel = player.PlayLabel;
-    PlaySlider = player.PlaySlider;
-    SelQuantCheck = player.SelQuant;
-    SelCompCheck = player.SelComp;
-    connect(StopButton, &QToolButton::clicked, this, [this] { StopButtonClick(); });
+void TStFrame::buildPlayControls()
+{
     EtalonButton = MakeQuantButton(PlayPanel, "Э", "Назначить текущий квант как эталон|", "EtalonButton");
     EtalonButton->move(8, 60);
     connect(EtalonButton, &QToolButton::clicked, this, [this] { SetCurrentAsEtalon(Position()); });
@@ -312,13 +245,6 @@ void TStFrame::buildQuantPanel()
     DepthGrid->horizontalHeader()->setStretchLastSection(true);
     for (int row = 0; row < 3; ++row)
         SetQuantGridRow(DepthGrid, row, { QString::number(row + 1) });
-
-    auto* quant = new QHBoxLayout(QuantPanel);
-    quant->setContentsMargins(0, 0, 0, 0);
-    quant->setSpacing(0);
-    quant->addWidget(PairPanel, 1);
-    quant->addWidget(PlayPanel);
-    QuantPanel->hide();
 }
 
 void TStFrame::buildMenus()
@@ -329,21 +255,18 @@ void TStFrame::buildMenus()
             connect(action, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
         return action;
     };
-    TrendPopup = new QMenu(this);
-    TrendPopup->setObjectName(QStringLiteral("TrendPopup"));
+    buildPopups();
     PopupGotoEtalon = item(TrendPopup, "Показать эталон", &TStFrame::ShowEtalonClick);
     DeflexPopup = new QMenu(this);
     DeflexPopup->setObjectName(QStringLiteral("DeflexPopup"));
     PopupDeflexEtal = item(DeflexPopup, "Показать эталон", &TStFrame::ShowEtalonClick);
-    DeflexGrid->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(DeflexGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        const QPoint global = DeflexGrid->viewport()->mapToGlobal(at);
+    EpisodeGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(EpisodeGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        const QPoint global = EpisodeGrid->viewport()->mapToGlobal(at);
         DeflexPopupPopup(global);
         DeflexPopup->exec(global);
     });
 
-    QuantPopup = new QMenu(this);
-    QuantPopup->setObjectName(QStringLiteral("QuantPopup"));
     PopupQuantImposition = item(QuantPopup, "Совместить кванты", nullptr);
     PopupQuantView3D = item(QuantPopup, "Просмотр в 3D виде", nullptr);
     for (QAction* check : { PopupQuantImposition, PopupQuantView3D })
@@ -363,13 +286,14 @@ void TStFrame::buildMenus()
         PopupQuantEtal->setEnabled(quanta && results.StEtalonMode != 0);
         PopupQuantGoto->setEnabled(results.StQuantAt(Position()) != nullptr);
         PopupAddEtalon->setEnabled(EtalonButton->isEnabled());
-        PopupAddReport->setEnabled(AddPairButton->isEnabled());
+        PopupAddReport->setEnabled(AddReportButton->isEnabled());
     });
 
-    RegressPopup = new QMenu(this);
-    RegressPopup->setObjectName(QStringLiteral("RegressPopup"));
-    RegressPopupAxisX = RegressPopup->addMenu(QStringLiteral("Ось X"));
-    RegressPopupAxisY = RegressPopup->addMenu(QStringLiteral("Ось Y"));
+    buildTrendPopupMeans(true);
+    TrendGrid->OnContextMenu = [this](const QPoint& at) {
+        TrendPopupPopup();
+        TrendPopup->exec(at);
+    };
 }
 
 QList<TCollapsePanel*> TStFrame::CollapsiblePanels() const
@@ -377,9 +301,9 @@ QList<TCollapsePanel*> TStFrame::CollapsiblePanels() const
     return { DeflexPanel, TrendsPanel, ReportPanel, RegressPanel };
 }
 
-const TTrendDesc* TStFrame::Trend(int kind) const
+TPairView* TStFrame::PairView() const
 {
-    return m_painters.Series(kind);
+    return static_cast<TPairView*>(quantView());
 }
 
 // ---- the page protocol ---------------------------------------------------------------------------
@@ -390,58 +314,45 @@ void TStFrame::readControls()
     m_controlsRead = stored.Read(m_context.Store);
     if (!m_controlsRead)
         return;
-    SetControlValueSilently(FixHrtCheck, stored.FixHrtCheck ? 1 : 0);
-    SetControlValueSilently(ScaleSlider, stored.ScaleSlider);
-    SetControlValueSilently(MeanCombo, stored.MeanCombo);
-    SetControlValueSilently(MeanEdit, stored.MeanEdit);
+    showStoredControls(stored, PopupQuantView3D);
     SetControlValueSilently(AutostopCheck, stored.AutostopCheck ? 1 : 0);
-    SetControlValueSilently(PlaySlider, stored.PlaySlider);
     PopupQuantImposition->setChecked(stored.QuantImposition);
-    PopupQuantView3D->setChecked(stored.QuantView3D);
     SelectComboItemByData(AxisXCombo, stored.AxisX);
     SelectComboItemByData(AxisYCombo, stored.AxisY);
 }
 
 TStControls TStFrame::currentControls() const
 {
-    TStControls c;
-    c.FixHrtCheck = FixHrtCheck->isChecked();
-    c.MeanCombo = MeanCombo->currentIndex();
-    c.MeanEdit = static_cast<std::int32_t>(MeanEdit->GetValue());
-    c.ScaleSlider = ScaleSlider->value();
-    c.AutostopCheck = AutostopCheck->isChecked();
-    c.PlaySlider = PlaySlider->value();
-    c.AxisX = GetComboItemData(AxisXCombo, -1);
-    c.AxisY = GetComboItemData(AxisYCombo, -1);
-    c.QuantImposition = PopupQuantImposition->isChecked();
-    c.QuantView3D = PopupQuantView3D->isChecked();
-    return c;
+    TStControls shown;
+    takeShownControls(shown, PopupQuantView3D);
+    shown.AutostopCheck = AutostopCheck->isChecked();
+    shown.AxisX = GetComboItemData(AxisXCombo, -1);
+    shown.AxisY = GetComboItemData(AxisYCombo, -1);
+    shown.QuantImposition = PopupQuantImposition->isChecked();
+    return shown;
 }
 
 void TStFrame::Initialize()
 {
     readControls();
-    m_painters.TimeBase = m_study.TimeBase();
-    m_painters.Create(
-        m_context.Colors, 2, 0, [this](int index, int kind, TAtomItem& item) { QuantValue(index, kind, item); });
-    m_painters.TrendView->OnInterval
-        = [this](std::int32_t, std::int32_t& start, std::int32_t& end) { return TrendMarkedInterval(start, end); };
+    createPainters(2, 0, [this](int index, int kind, TAtomItem& item) { m_quanta->QuantValue(index, kind, item); });
+    m_painters.TrendView->OnInterval = [this](std::int32_t, std::int32_t& start, std::int32_t& end) {
+        return m_quanta->TrendMarkedInterval(EpisodeRow, start, end);
+    };
     m_painters.AtomView->OnInterval
-        = [this](int current, int& first, int& last) { return EpisodeQuantRange(current, first, last); };
-    m_trendTab->ShowEveryRow();
-    m_pairView = std::make_unique<TPairView>(render::TScreenInfo {}, &m_context.Colors);
-    m_pairView->Superimpose = PopupQuantImposition->isChecked();
-    m_pairView->ShowImages = PopupQuantView3D->isChecked();
-    m_pairView->NeedsRedraw = true;
+        = [this](int, int& first, int& last) { return m_quanta->EpisodeQuantRange(EpisodeRow, first, last); };
+    TrendTab().ShowEveryRow();
+    auto pairView = std::make_unique<TPairView>(render::TScreenInfo {}, &m_context.Colors);
+    pairView->Superimpose = PopupQuantImposition->isChecked();
+    pairView->ShowImages = PopupQuantView3D->isChecked();
+    pairView->NeedsRedraw = true;
+    m_quantView = std::move(pairView);
     ApplyColors(nullptr);
 
     ReadQuantGridWidths(
-        DeflexGrid, m_context.Store, kDeflexGridName, { 60, 250, 60, 120, 100, 120, 100, 100, 150, 90 });
+        EpisodeGrid, m_context.Store, kDeflexGridName, { 60, 250, 60, 120, 100, 120, 100, 100, 150, 90 });
 
-    ScrollPanel->setFixedHeight(ScrollBar->sizeHint().height());
-    TrendGrid->SetDefaultRowHeight(ScaleSlider->value());
-    for (TCollapsePanel* panel : { DeflexPanel, TrendsPanel, ReportPanel, RegressPanel })
-        panel->SetQuickCollapse(true);
+    prepareLayout();
 
     const bool allowSetSt = m_context.Settings.AllowSetST;
     ManualButton->setVisible(allowSetSt);
@@ -462,46 +373,15 @@ void TStFrame::Initialize()
     PlaySliderChange();
 }
 
-void TStFrame::RestoreLayout()
+void TStFrame::writeControls()
 {
-    DeflexPanelResize();
-    TrendsPanelResize();
-    ReportPanelResize();
-    RegressPanelResize();
-    ViewPanelResize();
-    ScrollPanelResize();
-    ScaleSliderChange();
-    for (TCollapsePanel* panel : { DeflexPanel, TrendsPanel, ReportPanel, RegressPanel })
-        panel->SetQuickCollapse(false);
-}
-
-void TStFrame::SaveState()
-{
-    StopButtonClick();
     ScrollTimer->Stop();
     currentControls().Write(m_context.Store);
-    WriteQuantGridWidths(DeflexGrid, m_context.Store, kDeflexGridName);
-    m_painters.Free();
-    m_pairView.reset();
-}
-
-void TStFrame::ApplyColors(TTabSheet*)
-{
-    m_trendTab->ApplyColors(m_context.Colors.Color(kStTrendColor), m_context.Colors.Color(kStMeansColor));
-    if (m_pairView)
-        ApplyQuantViewSettings(*m_pairView, m_context.Settings);
-    PairPaint->update();
-    if (m_corrTab)
-        m_corrTab->ApplyColors();
 }
 
 void TStFrame::Update()
 {
-    {
-        const QSignalBlocker quiet(TabSet);
-        TabSet->SetTabIndex(0);
-    }
-    TabSetChange();
+    showFirstTab();
     {
         const QSignalBlocker quiet(QuantTabset);
         QuantTabset->SetTabIndex(1);
@@ -525,35 +405,15 @@ void TStFrame::Update()
         ElevatEdit->SetValue(m_state.ElevatHundredths * 0.01);
         DepressEdit->SetValue(m_state.DepressHundredths * 0.01);
     }
-    for (QWidget* control : { static_cast<QWidget*>(ElevatEdit), static_cast<QWidget*>(DepressEdit),
-             static_cast<QWidget*>(MeanCombo), static_cast<QWidget*>(ScaleSlider), static_cast<QWidget*>(FixHrtCheck),
-             static_cast<QWidget*>(ReportList), static_cast<QWidget*>(RegressList),
-             static_cast<QWidget*>(AddPairButton), static_cast<QWidget*>(AddRegressButton),
-             static_cast<QWidget*>(RewindButton), static_cast<QWidget*>(PrevButton), static_cast<QWidget*>(StopButton),
-             static_cast<QWidget*>(NextButton), static_cast<QWidget*>(ForwardButton), static_cast<QWidget*>(PlaySlider),
-             static_cast<QWidget*>(AutostopCheck), static_cast<QWidget*>(EtalonButton),
-             static_cast<QWidget*>(ManualButton), static_cast<QWidget*>(JunctionButton),
-             static_cast<QWidget*>(SelQuantCheck), static_cast<QWidget*>(SelCompCheck) })
-        control->setEnabled(beats);
-    MeanEdit->setEnabled(beats && MeanCombo->currentIndex() == qmCustom);
-    DelPairButton->setEnabled(beats);
+    enableForStudy(
+        beats, { ElevatEdit, DepressEdit, AutostopCheck, EtalonButton, ManualButton, JunctionButton, DelReportButton });
     if (beats) {
-        FillReportList();
-        FillRegressList();
         const std::uint32_t marking = m_study.Results->StMarking;
         SetControlValueSilently(ManualButton, (marking & TStResults::StMarkingManual) != 0 ? 1 : 0);
         SetControlValueSilently(JunctionButton, (marking & TStResults::StMarkingJunction) != 0 ? 1 : 0);
         fillAxisCombos();
-    } else {
-        ReportList->clear();
-        RegressList->clear();
-        DelRegressButton->setEnabled(false);
-        ScrollBar->setEnabled(false);
-        if (m_pairView) {
-            m_pairView->Quantum = nullptr;
-            m_pairView->Reference = nullptr;
-            m_pairView->NeedsRedraw = true;
-        }
+    } else if (PairView() != nullptr) {
+        PairView()->Reference = nullptr;
     }
     if (m_painters.AtomView && m_painters.AtomView->ValueScale != m_state.UnitsPerMv) {
         m_painters.AtomView->ValueScale = m_state.UnitsPerMv;
@@ -563,13 +423,7 @@ void TStFrame::Update()
         m_painters.TrendView->ValueScale = m_state.UnitsPerMv;
         m_painters.TrendView->Dirty = true;
     }
-    if (m_pairView)
-        ResetQuantView(*m_pairView, m_study);
-    if (Active())
-        Rebuild();
-    else
-        MarkForRebuild();
-    TrendGrid->SetCurrentRow(TrendGrid->FixedRows());
+    finishUpdate();
 }
 
 void TStFrame::fillAxisCombos()
@@ -594,45 +448,37 @@ void TStFrame::fillAxisCombos()
     }
 }
 
-void TStFrame::Rebuild()
+bool TStFrame::analysisDirty() const
 {
-    TRecognize& results = *m_study.Results;
-    if (hasBeats() && (results.StQuantsDirty || results.StEpisodesDirty)) {
-        AnalyzeUnderWaitCursor([&results] { results.AnalyzeSt(); });
-        if (Closures.OnStChanged)
-            Closures.OnStChanged(this);
-    }
-    RefillDeflexList();
-    ComputeTrends();
-    FillEpisodeGrid();
-    UpdateQuantum();
-    if (ActiveTab == 3)
-        RebuildCorrelation();
-    else
-        CorrDirty = true;
+    const TRecognize& results = *m_study.Results;
+    return results.StQuantsDirty || results.StEpisodesDirty;
+}
+
+void TStFrame::analyze()
+{
+    AnalyzeUnderWaitCursor([this] { m_study.Results->AnalyzeSt(); });
+    if (Closures.OnStChanged)
+        Closures.OnStChanged(this);
+}
+
+int TStFrame::quantCount() const
+{
+    return m_study.Results->StQuants.Count();
+}
+
+double TStFrame::corrUnitsPerMv() const
+{
+    return m_state.UnitsPerMv;
+}
+
+std::optional<TQuantSpan> TStFrame::currentQuantSpan() const
+{
+    return m_state.CurrentQuantSpan(Position());
 }
 
 void TStFrame::PositionChanged()
 {
-    m_trendTab->FollowPosition();
-    if (Active()) {
-        TrendGrid->viewport()->repaint();
-        UpdateQuantum();
-        ReportList->setCurrentRow(-1);
-    }
+    TQuantFrame::PositionChanged();
     SetControlValueSilently(SelQuantCheck, 0);
     SetControlValueSilently(SelCompCheck, 0);
-}
-
-void TStFrame::ActiveChanged()
-{
-    if (Active())
-        PositionChanged();
-    else if (PlayTimer->IsActive())
-        StopButtonClick();
-}
-
-bool TStFrame::hasBeats() const
-{
-    return m_study.Results->Complexes.Count() > 0;
 }

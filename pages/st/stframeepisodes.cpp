@@ -1,5 +1,5 @@
 // The ST page's episodes: the compact list "Динамика ST" (DeflexList), the table "Значимая динамика
-// ST" (DeflexGrid) with its comments typed in place (FloatEdit) and report flags, its popup, and
+// ST" (EpisodeGrid) with its comments typed in place (FloatEdit) and report flags, its popup, and
 // the selection of the episode under the current position.
 #include "pages/st/stframe.h"
 
@@ -51,24 +51,24 @@ void stSelectRowSilently(QTableWidget* grid, int row)
 
 void TStFrame::buildEpisodeTab()
 {
-    SetUpEpisodeGrid(DeflexGrid, TStEpisodes::ReportColumn, [this] { return m_episodes.Count(); });
-    connect(DeflexGrid, &QTableWidget::currentCellChanged, this,
+    SetUpEpisodeGrid(EpisodeGrid, TStEpisodes::ReportColumn, [this] { return m_episodes.Count(); });
+    connect(EpisodeGrid, &QTableWidget::currentCellChanged, this,
         [this](int row, int column) { DeflexGridSelectCell(row, column); });
-    new TEventHook(DeflexGrid, [this](QEvent* event) {
+    new TEventHook(EpisodeGrid, [this](QEvent* event) {
         if (event->type() == QEvent::KeyPress)
             return DeflexGridKeyDown(static_cast<QKeyEvent*>(event));
         return false;
     });
-    new TEventHook(DeflexGrid->viewport(), [this](QEvent* event) {
+    new TEventHook(EpisodeGrid->viewport(), [this](QEvent* event) {
         if (event->type() == QEvent::MouseButtonPress)
             return DeflexGridMouseDown(static_cast<QMouseEvent*>(event));
         if (event->type() == QEvent::Resize && m_episodes.Count() == 0)
-            fillEpisodeGrid(); // the empty rows fill the new height
+            FillEpisodeGrid(); // the empty rows fill the new height
         return false;
     });
-    for (QScrollBar* bar : { DeflexGrid->verticalScrollBar(), DeflexGrid->horizontalScrollBar() })
+    for (QScrollBar* bar : { EpisodeGrid->verticalScrollBar(), EpisodeGrid->horizontalScrollBar() })
         connect(bar, &QScrollBar::valueChanged, this, [this] { DeflexGridTopLeftChanged(); });
-    connect(DeflexGrid->horizontalHeader(), &QHeaderView::sectionResized, this, [this] { DeflexGridTopLeftChanged(); });
+    connect(EpisodeGrid->horizontalHeader(), &QHeaderView::sectionResized, this, [this] { DeflexGridTopLeftChanged(); });
 
     FloatEdit->setFrame(false);
     new TEventHook(FloatEdit, [this](QEvent* event) {
@@ -121,7 +121,7 @@ void TStFrame::resetEpisodeSelection()
     EpisodeRow = 0;
     m_commentTarget.reset();
     FloatEdit->hide();
-    for (QTableWidget* grid : { DeflexGrid, DeflexList }) {
+    for (QTableWidget* grid : { EpisodeGrid, DeflexList }) {
         const QSignalBlocker quiet(grid);
         grid->setCurrentCell(grid->rowCount() > 0 ? 0 : -1, 0);
         grid->viewport()->update();
@@ -130,7 +130,7 @@ void TStFrame::resetEpisodeSelection()
 
 // ---- filling -------------------------------------------------------------------------------------
 
-void TStFrame::refillDeflexList()
+void TStFrame::refillBeforeTrends()
 {
     const int episodes = m_episodes.Count();
     const int visible = EpisodeRowsInHeight(DeflexList->viewport()->height(), kDeflexListRow);
@@ -163,7 +163,7 @@ void TStFrame::refillDeflexList()
     DeflexList->viewport()->update();
 }
 
-void TStFrame::fillEpisodeGrid()
+void TStFrame::FillEpisodeGrid()
 {
     const int episodes = m_episodes.Count();
     std::vector<TEpisodeGridRow> rows;
@@ -176,8 +176,8 @@ void TStFrame::fillEpisodeGrid()
         rows.push_back(std::move(row));
     }
     const int count
-        = episodes > 0 ? episodes : EpisodeRowsInHeight(DeflexGrid->viewport()->height(), EpisodeGridRowHeight);
-    FillEpisodeGridRows(DeflexGrid, TStEpisodes::ReportColumn, rows, count);
+        = episodes > 0 ? episodes : EpisodeRowsInHeight(EpisodeGrid->viewport()->height(), EpisodeGridRowHeight);
+    FillEpisodeGridRows(EpisodeGrid, TStEpisodes::ReportColumn, rows, count);
     // An editor whose episode went with a rebuild closes without storing.
     if (m_commentTarget && !m_episodes.StillThere(*m_commentTarget)) {
         m_commentTarget.reset();
@@ -189,7 +189,7 @@ void TStFrame::fillEpisodeGrid()
 
 void TStFrame::PaintEpisodeRow(int row)
 {
-    RepaintEpisodeRow(DeflexGrid, row);
+    RepaintEpisodeRow(EpisodeGrid, row);
 }
 
 // ---- the list "Динамика ST" ----------------------------------------------------------------------
@@ -207,8 +207,8 @@ void TStFrame::DeflexListSelectCell(int row)
     }
     EpisodeRow = row;
     FloatEditExit();
-    const int old = DeflexGrid->currentRow();
-    stSelectRowSilently(DeflexGrid, row);
+    const int old = EpisodeGrid->currentRow();
+    stSelectRowSilently(EpisodeGrid, row);
     PaintEpisodeRow(old);
     PaintEpisodeRow(row);
     DeflexList->viewport()->update();
@@ -226,7 +226,7 @@ void TStFrame::DeflexListMouseMove(const QPoint& at)
 void TStFrame::DeflexGridSelectCell(int row, int column)
 {
     FloatEditExit();
-    DeflexGrid->viewport()->update();
+    EpisodeGrid->viewport()->update();
     if (row < 0 || row >= m_episodes.Count() || IsClickEmulation())
         return;
     EpisodeRow = row;
@@ -246,7 +246,7 @@ void TStFrame::toggleEpisodeReport(int index)
 {
     if (!m_episodes.ToggleReport(index))
         return;
-    fillEpisodeGrid();
+    FillEpisodeGrid();
     if (Closures.OnModified)
         Closures.OnModified(this);
 }
@@ -255,8 +255,8 @@ bool TStFrame::DeflexGridKeyDown(QKeyEvent* event)
 {
     if (event->key() != Qt::Key_Space || event->modifiers() != Qt::NoModifier)
         return false;
-    if (DeflexGrid->currentColumn() == TStEpisodes::ReportColumn)
-        toggleEpisodeReport(DeflexGrid->currentRow());
+    if (EpisodeGrid->currentColumn() == TStEpisodes::ReportColumn)
+        toggleEpisodeReport(EpisodeGrid->currentRow());
     return true;
 }
 
@@ -268,7 +268,7 @@ bool TStFrame::DeflexGridMouseDown(QMouseEvent* event)
     if (event->button() == Qt::RightButton)
         return true;
     if (event->button() == Qt::LeftButton) {
-        const int row = EpisodeCheckRowAt(DeflexGrid, TStEpisodes::ReportColumn, event->position().toPoint());
+        const int row = EpisodeCheckRowAt(EpisodeGrid, TStEpisodes::ReportColumn, event->position().toPoint());
         if (row >= 0)
             toggleEpisodeReport(row);
     }
@@ -285,7 +285,7 @@ void TStFrame::placeFloatEdit()
 {
     if (!m_commentTarget)
         return;
-    const QRect cell = DeflexGrid->visualRect(DeflexGrid->model()->index(m_commentTarget->Index, TStEpisodes::CommentColumn));
+    const QRect cell = EpisodeGrid->visualRect(EpisodeGrid->model()->index(m_commentTarget->Index, TStEpisodes::CommentColumn));
     // The cell without its grid line, grown by a pixel on every side.
     FloatEdit->setGeometry(cell.adjusted(-1, -1, 0, 0));
 }
@@ -303,14 +303,14 @@ void TStFrame::FloatEditExit()
         FloatEdit->hide();
     if (!target || !modified || !m_episodes.StoreComment(*target, text.toStdString()))
         return;
-    fillEpisodeGrid();
+    FillEpisodeGrid();
     if (Closures.OnModified)
         Closures.OnModified(this);
 }
 
 bool TStFrame::FloatEditKeyDown(QKeyEvent* event)
 {
-    return ::FloatEditKeyDown(*event, *FloatEdit, *DeflexGrid, DeflexGrid->currentRow() + 1, DeflexGrid->rowCount(),
+    return ::FloatEditKeyDown(*event, *FloatEdit, *EpisodeGrid, EpisodeGrid->currentRow() + 1, EpisodeGrid->rowCount(),
         [this] { FloatEditExit(); });
 }
 
@@ -318,10 +318,10 @@ bool TStFrame::FloatEditKeyDown(QKeyEvent* event)
 
 void TStFrame::DeflexPopupPopup(const QPoint& globalPos)
 {
-    ClickAtPopupPoint(DeflexGrid->viewport(), globalPos);
+    ClickAtPopupPoint(EpisodeGrid->viewport(), globalPos);
     const TRecognize& results = *m_study.Results;
     PopupDeflexEtal->setEnabled(results.StQuants.Count() > 0 && results.StEtalonMode != 0);
-    const TIshemia* episode = m_episodes.At(DeflexGrid->currentRow());
+    const TIshemia* episode = m_episodes.At(EpisodeGrid->currentRow());
     PopupGotoMax->setEnabled(episode != nullptr);
     PopupIshReport->setEnabled(episode != nullptr);
     PopupIshReport->setChecked(episode != nullptr && episode->Included != 0);
@@ -329,24 +329,24 @@ void TStFrame::DeflexPopupPopup(const QPoint& globalPos)
 
 void TStFrame::PopupGotoMaxClick()
 {
-    if (const TIshemia* episode = m_episodes.At(DeflexGrid->currentRow()))
+    if (const TIshemia* episode = m_episodes.At(EpisodeGrid->currentRow()))
         SetPosition(episode->MaxPosition);
 }
 
 void TStFrame::PopupIshReportClick()
 {
-    toggleEpisodeReport(DeflexGrid->currentRow());
+    toggleEpisodeReport(EpisodeGrid->currentRow());
 }
 
-void TStFrame::syncEpisodeRows()
+void TStFrame::SyncEpisodeRow()
 {
     const int index = m_episodes.EpisodeAt(Position());
     if (index < 0)
         return;
     EpisodeRow = index;
-    const int old = DeflexGrid->currentRow();
+    const int old = EpisodeGrid->currentRow();
     if (old != index) {
-        stSelectRowSilently(DeflexGrid, index);
+        stSelectRowSilently(EpisodeGrid, index);
         PaintEpisodeRow(old);
         PaintEpisodeRow(index);
     }

@@ -40,18 +40,17 @@ constexpr int kStGroupRows = 3;
 void TStFrame::connectQuantTab()
 {
     m_quanta = std::make_unique<TStQuanta>(m_study, m_profile, m_context.Settings, m_context.Colors, m_state);
-    m_player = std::make_unique<TQuantPlayer>(this, m_playerControls, *PlayTimer, PlayDirection);
-    m_player->FocusTarget = QuantGrid;
-    m_player->Step = [this](int direction) {
-        if (direction < 0)
+    m_player->Tick = [this] {
+        const std::uint32_t before = m_quanta->DynamicsMask;
+        if (PlayDirection < 0)
             PrevButtonClick();
-        else
+        else if (PlayDirection > 0)
             NextButtonClick();
+        if (PlayDirection != 0 && TStQuanta::AutoStop(AutostopCheck->isChecked(), before, m_quanta->DynamicsMask)) {
+            StopButtonClick();
+            SyncEpisodeRow();
+        }
     };
-    m_player->Tick = [this] { PlayTimerTimer(); };
-
-    connect(SelQuantCheck, &QCheckBox::clicked, this, [this] { SelQuantCheckClick(); });
-    connect(SelCompCheck, &QCheckBox::clicked, this, [this] { SelCompCheckClick(); });
     connect(ManualButton, &QToolButton::clicked, this, [this] { ManualButtonClick(ManualButton); });
     connect(JunctionButton, &QToolButton::clicked, this, [this] { ManualButtonClick(JunctionButton); });
 
@@ -60,18 +59,18 @@ void TStFrame::connectQuantTab()
     PairPaint->Up = [this](Qt::MouseButton button, int x, int y) { PairPaintMouseUp(button, x, y); };
 
     connect(PopupQuantImposition, &QAction::triggered, this, [this] {
-        if (!m_pairView)
+        if (!PairView())
             return;
-        m_pairView->Superimpose = PopupQuantImposition->isChecked();
-        m_pairView->NeedsRedraw = true;
+        PairView()->Superimpose = PopupQuantImposition->isChecked();
+        PairView()->NeedsRedraw = true;
         PairPaint->update();
     });
     connect(PopupQuantView3D, &QAction::triggered, this, [this] {
-        if (m_pairView)
-            m_pairView->ShowImages = PopupQuantView3D->isChecked();
+        if (PairView())
+            PairView()->ShowImages = PopupQuantView3D->isChecked();
         UpdateQuantum();
     });
-    connect(PopupAddReport, &QAction::triggered, this, [this] { AddPairButton->click(); });
+    connect(PopupAddReport, &QAction::triggered, this, [this] { AddReportButton->click(); });
 }
 
 TStQuanta& TStFrame::Quanta()
@@ -81,13 +80,13 @@ TStQuanta& TStFrame::Quanta()
 
 // ---- the view --------------------------------------------------------------------------------------
 
-void TStFrame::showQuantum()
+void TStFrame::UpdateQuantum()
 {
-    if (!m_pairView) {
+    if (!PairView()) {
         PairPaint->update();
         return;
     }
-    m_quanta->Update(*m_pairView, Position(), QuantTab);
+    m_quanta->Update(*PairView(), Position(), QuantTab);
     const std::vector<std::string>& values = m_quanta->Values;
     const int rows = std::min(QuantGrid->rowCount(), static_cast<int>(values.size()));
     for (int row = 0; row < rows; ++row)
@@ -145,11 +144,6 @@ void TStFrame::PlayPanelResize()
 
 // ---- the player --------------------------------------------------------------------------------
 
-void TStFrame::StopButtonClick()
-{
-    m_player->Stop();
-}
-
 void TStFrame::stepQuantum(int direction)
 {
     const TQuantMove step = m_quanta->StepFrom(Position(), direction);
@@ -162,48 +156,11 @@ void TStFrame::stepQuantum(int direction)
     SyncEpisodeRow();
 }
 
-void TStFrame::PrevButtonClick()
-{
-    stepQuantum(-1);
-}
-
-void TStFrame::NextButtonClick()
-{
-    stepQuantum(1);
-}
-
-void TStFrame::PlayTimerTimer()
-{
-    const std::uint32_t before = m_quanta->DynamicsMask;
-    if (PlayDirection < 0)
-        PrevButtonClick();
-    else if (PlayDirection > 0)
-        NextButtonClick();
-    if (PlayDirection != 0 && TStQuanta::AutoStop(AutostopCheck->isChecked(), before, m_quanta->DynamicsMask)) {
-        StopButtonClick();
-        SyncEpisodeRow();
-    }
-}
-
-void TStFrame::PlaySliderChange()
-{
-    m_player->SliderChange();
-}
-
 // ---- the ECG selection ---------------------------------------------------------------------------
 
-void TStFrame::SelQuantCheckClick()
+void TStFrame::selectOnEcg(QCheckBox* box, bool averagedOnly)
 {
-    selectOnEcg(SelQuantCheck, SelCompCheck, false);
-}
-
-void TStFrame::SelCompCheckClick()
-{
-    selectOnEcg(SelCompCheck, SelQuantCheck, true);
-}
-
-void TStFrame::selectOnEcg(QCheckBox* box, QCheckBox* other, bool averagedOnly)
-{
+    QCheckBox* other = box == SelQuantCheck ? SelCompCheck : SelQuantCheck;
     if (box->isChecked()) {
         if (!m_quanta->SelectQuant(Position(), averagedOnly))
             return;
@@ -224,33 +181,25 @@ void TStFrame::ManualButtonClick(QToolButton* sender)
     if (sender->isChecked())
         SetControlValueSilently(other, 0);
     m_quanta->SetMarking(ManualButton->isChecked(), JunctionButton->isChecked());
-    afterMarkingChange();
-}
-
-void TStFrame::afterMarkingChange()
-{
-    Rebuild();
-    SyncEpisodeRow();
-    if (Closures.OnModified)
-        Closures.OnModified(this);
+    afterStChange();
 }
 
 void TStFrame::PairPaintMouseDown(Qt::MouseButton button, int x, int y)
 {
-    if (button != Qt::LeftButton || !m_pairView || !m_quanta->HasEcg())
+    if (button != Qt::LeftButton || !PairView() || !m_quanta->HasEcg())
         return;
-    m_pairView->MouseDown(x, y);
+    PairView()->MouseDown(x, y);
     PairPaint->update();
-    DraggedPoint = m_quanta->BordersEditable(*m_pairView) ? m_pairView->PointAt(x, y) : -1;
+    DraggedPoint = m_quanta->BordersEditable(*PairView()) ? PairView()->PointAt(x, y) : -1;
     if (DraggedPoint >= 0)
-        DragOffset = m_pairView->GetPointPos(DraggedPoint) - x;
+        DragOffset = PairView()->GetPointPos(DraggedPoint) - x;
 }
 
 void TStFrame::PairPaintMouseMove(Qt::MouseButtons buttons, int x, int y)
 {
-    if (!m_pairView || !m_quanta->HasEcg())
+    if (!PairView() || !m_quanta->HasEcg())
         return;
-    TPairView& view = *m_pairView;
+    TPairView& view = *PairView();
     const bool held = (buttons & Qt::LeftButton) != 0;
     const bool editable = m_quanta->BordersEditable(view);
     int named = -1;
@@ -276,53 +225,14 @@ void TStFrame::PairPaintMouseMove(Qt::MouseButtons buttons, int x, int y)
 
 void TStFrame::PairPaintMouseUp(Qt::MouseButton button, int, int)
 {
-    if (!m_pairView)
+    if (!PairView())
         return;
     const bool dragged = DraggedPoint >= 0;
     DraggedPoint = -1;
-    if (dragged && m_context.Settings.AllowSetST && m_quanta->StoreBorders(*m_pairView))
-        afterMarkingChange();
+    if (dragged && m_context.Settings.AllowSetST && m_quanta->StoreBorders(*PairView()))
+        afterStChange();
     if (button == Qt::LeftButton) {
-        m_pairView->MouseUp();
+        PairView()->MouseUp();
         PairPaint->update();
     }
-}
-
-// ---- the measuring tool --------------------------------------------------------------------------
-
-void TStFrame::CtrlKeyDown(int key, Qt::KeyboardModifiers)
-{
-    QuantMeterKey(m_pairView.get(), PairPaint, key, true);
-}
-
-void TStFrame::CtrlKeyUp(int key)
-{
-    QuantMeterKey(m_pairView.get(), PairPaint, key, false);
-}
-
-void TStFrame::MainKeyDown(QKeyEvent* event)
-{
-    CtrlKeyDown(event->key(), event->modifiers());
-}
-
-void TStFrame::MainKeyUp(QKeyEvent* event)
-{
-    CtrlKeyUp(event->key());
-}
-
-// ---- the trend painters' closures ------------------------------------------------------------------
-
-bool TStFrame::TrendMarkedInterval(std::int32_t& start, std::int32_t& end) const
-{
-    return m_quanta->TrendMarkedInterval(EpisodeRow, start, end);
-}
-
-bool TStFrame::EpisodeQuantRange(int, int& first, int& last) const
-{
-    return m_quanta->EpisodeQuantRange(EpisodeRow, first, last);
-}
-
-void TStFrame::QuantValue(int index, int kind, TAtomItem& item) const
-{
-    m_quanta->QuantValue(index, kind, item);
 }

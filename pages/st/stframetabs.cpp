@@ -1,5 +1,5 @@
-// The ST page's tabs and control panels, its header and resizing, the etalon and threshold
-// handlers, the "show" commands, and the hooks the other tabs fill.
+// The ST page's leading console for each tab, its resizing, the etalon and threshold handlers and
+// the "show etalon" command.
 #include "pages/st/stframe.h"
 
 #include <algorithm>
@@ -43,62 +43,27 @@ constexpr int kStMessageError = 1;
 
 } // namespace
 
-// ---- tabs, panels and header ---------------------------------------------------------------------
+// ---- the leading console -------------------------------------------------------------------------
 
-void TStFrame::TabSetChange()
+void TStFrame::arrangeLeadingConsole(int tab, bool axisControls)
 {
-    const int tab = std::clamp(TabSet->TabIndex(), 0, 3);
-    SubPageIndex = tab;
-    StopButtonClick();
-    ShowQuantTab(*this, views(), tab, [this] { FillEpisodeGrid(); });
-    ActiveTab = tab;
-    ArrangeControlPanels(tab);
-    if (tab == 3 && CorrDirty)
-        RebuildCorrelation();
-    focusControl();
-}
-
-void TStFrame::ArrangeControlPanels(int tab)
-{
-    const TStPanels panels = TStPageState::PanelsOf(tab);
     const bool quanta = m_study.Results->StQuants.Count() > 0;
-    ControlBox->setUpdatesEnabled(false);
     for (QWidget* control : { static_cast<QWidget*>(SelEtalLabel), static_cast<QWidget*>(EtalonCombo),
              static_cast<QWidget*>(ElevatEdit), static_cast<QWidget*>(ElevatLabel), static_cast<QWidget*>(DepressEdit),
              static_cast<QWidget*>(DepressLabel) })
-        control->setVisible(!panels.AxisControls);
+        control->setVisible(!axisControls);
     for (QWidget* control : { static_cast<QWidget*>(AxisXCombo), static_cast<QWidget*>(AxisXLabel),
              static_cast<QWidget*>(AxisYCombo), static_cast<QWidget*>(AxisYLabel) })
-        control->setVisible(panels.AxisControls);
-    for (QWidget* control : { static_cast<QWidget*>(AxisXCombo), static_cast<QWidget*>(AxisYCombo),
-             static_cast<QWidget*>(CorrGrid) })
-        control->setEnabled(panels.AxisControls && quanta);
-    TrendsPanel->setVisible(panels.Trends);
-    ReportPanel->setVisible(panels.Report);
-    RegressPanel->setVisible(panels.Regress);
-    if (DeflexPanel->ExpandedHeight() != panels.TargetHeight) {
-        ScrollTimerTag = panels.TargetHeight;
+        control->setVisible(axisControls);
+    for (QWidget* control :
+        { static_cast<QWidget*>(AxisXCombo), static_cast<QWidget*>(AxisYCombo), static_cast<QWidget*>(CorrGrid) })
+        control->setEnabled(axisControls && quanta);
+    const int height = TStPageState::PanelsOf(tab).TargetHeight;
+    if (DeflexPanel->ExpandedHeight() != height) {
+        ScrollTimerTag = height;
         ScrollTimer->Start(kStScrollTimerMs);
-        DeflexPanel->AnimateHeight(panels.TargetHeight);
+        DeflexPanel->AnimateHeight(height);
     }
-    ControlBox->setUpdatesEnabled(true);
-}
-
-void TStFrame::ScrollTimerTimer()
-{
-    // The column scrolls again once "Динамика ST" has its new height.
-    if (DeflexPanel->height() == ScrollTimerTag || !DeflexPanel->IsAnimating())
-        ScrollTimer->Stop();
-}
-
-void TStFrame::LayoutHeader()
-{
-    LayOutQuantHeader(*this, views(), true);
-}
-
-void TStFrame::focusControl()
-{
-    FocusQuantControl(*this);
 }
 
 // ---- the etalon and thresholds -------------------------------------------------------------------
@@ -117,23 +82,23 @@ void TStFrame::SetCurrentAsEtalon(std::int32_t sample)
             EtalonCombo->addItem(QString::fromStdString(entry.Text), entry.Object);
         EtalonCombo->setCurrentIndex(m_state.EtalonIndex);
     }
-    afterEtalonChange();
+    afterStChange();
 }
 
 void TStFrame::EtalonComboChange()
 {
     m_state.EtalonComboChange(EtalonCombo->currentIndex());
     SetControlValueSilently(EtalonCombo, m_state.EtalonIndex);
-    afterEtalonChange();
+    afterStChange();
 }
 
 void TStFrame::LevelsEditChange()
 {
     if (m_state.LevelsEditChange(ElevatEdit->GetValue(), DepressEdit->GetValue()))
-        afterEtalonChange();
+        afterStChange();
 }
 
-void TStFrame::afterEtalonChange()
+void TStFrame::afterStChange()
 {
     Rebuild();
     SyncEpisodeRow();
@@ -146,20 +111,12 @@ void TStFrame::ShowEtalonClick()
     showSpan(m_state.EtalonSpan());
 }
 
-void TStFrame::ShowCurrentQuantClick()
-{
-    showSpan(m_state.CurrentQuantSpan(Position()));
-}
-
-void TStFrame::showSpan(const std::optional<TQuantSpan>& span)
-{
-    ShowQuantSpan(*this, m_study, span);
-}
-
 // ---- resizing ------------------------------------------------------------------------------------
 
-void TStFrame::DeflexPanelResize()
+bool TStFrame::resizeOwnConsole(QObject* watched)
 {
+    if (watched != DeflexPanel)
+        return false;
     const int width = DeflexPanel->width();
     DeflexList->resize(std::max(width - 16, 0), DeflexList->height());
     fitDeflexColumns();
@@ -168,6 +125,7 @@ void TStFrame::DeflexPanelResize()
     AxisYCombo->resize(std::max(width - 51, 0), AxisYCombo->height());
     ElevatEdit->resize(std::max(width - 132, 0), ElevatEdit->height());
     DepressEdit->resize(std::max(width - 132, 0), DepressEdit->height());
+    return true;
 }
 
 void TStFrame::fitDeflexColumns()
@@ -180,68 +138,3 @@ void TStFrame::fitDeflexColumns()
     DeflexList->setColumnWidth(
         1, std::max(DeflexList->maximumViewportSize().width() - bar - DeflexList->columnWidth(0), 0));
 }
-
-void TStFrame::TrendsPanelResize()
-{
-    ResizeQuantTrendParams(MeanCombo, SecsLabel, MeanEdit, ScaleSlider, TrendsPanel->width());
-}
-
-void TStFrame::ReportPanelResize()
-{
-    ResizeQuantReportList(ReportList, AddPairButton, DelPairButton, ReportPanel->width());
-}
-
-void TStFrame::RegressPanelResize()
-{
-    ResizeQuantReportList(RegressList, AddRegressButton, DelRegressButton, RegressPanel->width());
-}
-
-void TStFrame::ScrollPanelResize()
-{
-    FitQuantScrollBar(ScrollPanel, ScrollBar);
-}
-
-void TStFrame::ViewPanelResize()
-{
-    ResizeQuantViews(*this, views(), m_painters.TrendView && MeanCombo->currentIndex() == qmAutomatic);
-    LayoutHeader();
-}
-
-bool TStFrame::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::Resize) {
-        if (watched == DeflexPanel)
-            DeflexPanelResize();
-        else if (watched == TrendsPanel)
-            TrendsPanelResize();
-        else if (watched == ReportPanel)
-            ReportPanelResize();
-        else if (watched == RegressPanel)
-            RegressPanelResize();
-        else if (watched == ScrollPanel)
-            ScrollPanelResize();
-        else if (watched == ViewPanel)
-            ViewPanelResize();
-        else if (watched == HeaderPanel)
-            LayoutHeader();
-        else if (watched == PlayPanel)
-            PlayPanelResize();
-    }
-    return TRootFrame::eventFilter(watched, event);
-}
-
-// ---- what the other tabs fill --------------------------------------------------------------------
-// The trends, the episode lists, the quantum view and the correlation are filled by their own
-// tabs' code; until then the page shows their frames with empty rows.
-
-void TStFrame::SyncEpisodeRow() { syncEpisodeRows(); }
-
-void TStFrame::FillEpisodeGrid() { fillEpisodeGrid(); }
-
-void TStFrame::RefillDeflexList() { refillDeflexList(); }
-
-void TStFrame::UpdateQuantum()
-{
-    showQuantum();
-}
-

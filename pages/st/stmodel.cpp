@@ -5,7 +5,7 @@
 #include "core/format.h"
 #include "dialogs/analysis/profiles/criteriavalues.h"
 #include "foundation/profile.h"
-#include "pages/st/stvocab.h"
+#include "widgets/pagepieces/stvocab.h"
 #include "render/trend/trendkinds.h"
 #include "study/recognize/recognize.h"
 #include "study/research/research.h"

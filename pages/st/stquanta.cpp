@@ -8,7 +8,7 @@
 #include "foundation/datapaths.h"
 #include "foundation/profile.h"
 #include "pages/st/stmodel.h"
-#include "pages/st/stvocab.h"
+#include "widgets/pagepieces/stvocab.h"
 #include "render/complex/pairview.h"
 #include "render/graph/graphpicture.h"
 #include "study/recognize/beats/selector.h"

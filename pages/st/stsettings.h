@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <span>
 
-class TSettingsStore;
+#include "widgets/pagepieces/quantcontrols.h"
 
 // "StControls" of section "Preference", 44 bytes, little-endian, built from zeros: the states of
 // the ST page's controls that outlive the program.
@@ -14,20 +14,12 @@ class TSettingsStore;
 //   32 u8  "Совместить кванты"  36 i32 reserved, 0         40 u8  "Просмотр в 3D виде"
 // The byte flags are followed by three zero bytes. Values are kept as stored: the controls they
 // go into ignore (combos) or hold (edits, sliders) what lies outside their range.
-struct TStControls
+struct TStControls : TQuantControlsHead
 {
     static constexpr std::size_t Size = 44;
 
-    bool FixHrtCheck = false;
-    std::int32_t MeanCombo = 3;
-    std::int32_t MeanEdit = 120;
-    std::int32_t ScaleSlider = 109;
     bool AutostopCheck = true;
-    std::int32_t PlaySlider = 255;
-    std::int32_t AxisX = -1;
-    std::int32_t AxisY = -1;
     bool QuantImposition = false;
-    bool QuantView3D = false;
 
     bool operator==(const TStControls&) const = default;
 

@@ -26,7 +26,7 @@
 #include "pages/complexes/compinfo.h"
 #include "pages/qt/qtframe.h"
 #include "pages/st/stframe.h"
-#include "pages/st/stvocab.h"
+#include "widgets/pagepieces/stvocab.h"
 #include "pages/tabsheet.h"
 #include "pages/violations/viokinds.h"
 #include "pages/violations/vioframe.h"

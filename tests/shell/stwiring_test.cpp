@@ -53,7 +53,7 @@ TEST_F(StWiringTest, TheNavigatorsStRowSelectsTheEpisodeOfThePosition)
     navigator->Closures.OnShowPage(navigator, 4);
     EXPECT_EQ(wnd->UpperPage->currentIndex(), TAppMainWnd::StPage);
     EXPECT_EQ(page->EpisodeRow, 1) << "the later of the two episodes holding the position";
-    EXPECT_EQ(page->DeflexGrid->currentRow(), 1);
+    EXPECT_EQ(page->EpisodeGrid->currentRow(), 1);
     EXPECT_EQ(wnd->CurrentPosition(), 1700);
 
     // Another row opens the page as it is.

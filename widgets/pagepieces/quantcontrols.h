@@ -18,8 +18,23 @@
 // The player's check is the page's own (AutostopCheck, ShowMarkCheck) and named by the record.
 // A record type T has those members, its Size, Encode and Decode.
 
-template <typename T>
-void EncodeQuantControlsHead(core::ByteWriter& out, const T& record, bool T::*playerCheck)
+// What both records hold besides the player's check and the page's own: the trend tab's
+// controls, the player's speed, the correlation axes and "Просмотр в 3D виде".
+struct TQuantControlsHead
+{
+    bool FixHrtCheck = false;
+    std::int32_t MeanCombo = 3;
+    std::int32_t MeanEdit = 120;
+    std::int32_t ScaleSlider = 109;
+    std::int32_t PlaySlider = 255;
+    std::int32_t AxisX = -1;
+    std::int32_t AxisY = -1;
+    bool QuantView3D = false;
+
+    bool operator==(const TQuantControlsHead&) const = default;
+};
+
+template <typename T> void EncodeQuantControlsHead(core::ByteWriter& out, const T& record, bool T::*playerCheck)
 {
     out.u8(record.FixHrtCheck ? 1 : 0);
     out.zeros(3);
@@ -49,8 +64,7 @@ void DecodeQuantControlsHead(core::ByteReader& in, T& record, bool T::*playerChe
 }
 
 // The written bytes in a block of the record's size: what is missing stays zero, what is over is cut.
-template <std::size_t Size>
-std::array<std::uint8_t, Size> QuantControlsBlock(const std::vector<std::uint8_t>& bytes)
+template <std::size_t Size> std::array<std::uint8_t, Size> QuantControlsBlock(const std::vector<std::uint8_t>& bytes)
 {
     std::array<std::uint8_t, Size> block {};
     std::copy_n(bytes.begin(), std::min(bytes.size(), Size), block.begin());
@@ -58,15 +72,13 @@ std::array<std::uint8_t, Size> QuantControlsBlock(const std::vector<std::uint8_t
 }
 
 // False when the value is missing or of another size; the record is then unchanged.
-template <typename T>
-bool ReadQuantControls(TSettingsStore& store, std::string_view value, T& record)
+template <typename T> bool ReadQuantControls(TSettingsStore& store, std::string_view value, T& record)
 {
     std::array<std::uint8_t, T::Size> block {};
     return store.readBinaryInSection("Preference", value, block.data(), block.size()) && record.Decode(block);
 }
 
-template <typename T>
-bool WriteQuantControls(TSettingsStore& store, std::string_view value, const T& record)
+template <typename T> bool WriteQuantControls(TSettingsStore& store, std::string_view value, const T& record)
 {
     const std::array<std::uint8_t, T::Size> block = record.Encode();
     return store.storeInSection("Preference", [&] { return store.writeBinary(value, block.data(), block.size()); });

@@ -18,7 +18,7 @@
 #include "core/format.h"
 #include "dialogs/reports/pairnotewnd.h"
 #include "gui/chartwidget.h"
-#include "pages/st/corrtab.h"
+#include "pages/corrtab.h"
 #include "study/signal/timebase.h"
 #include "support/pagecontextkit.h"
 #include "tests/pages/st/ststudy.h"
@@ -126,10 +126,10 @@ TEST_F(QtCorrTabTest, QuantaOfTheReportByQuantumPosition)
     EXPECT_EQ(s.Study().Report->QtQuant.Items()[0], (TQuantPair { 0, 0, StStudy::BeatAt(32), "удлинение QT" }));
 
     m_note = "";
-    f.AddQuantButton->click();
+    f.AddReportButton->click();
     EXPECT_EQ(f.ReportList->count(), 1);
     f.SetPosition(StStudy::BeatAt(3));
-    f.AddQuantButton->click();
+    f.AddReportButton->click();
     EXPECT_EQ(f.ReportList->count(), 2);
     EXPECT_EQ(f.ReportList->currentRow(), 0);
     EXPECT_EQ(m_modified, 3);
@@ -161,7 +161,7 @@ TEST_F(QtCorrTabTest, APositionWithoutAQuantumAddsNoItemAndSaysWhy)
     };
 
     f.SetPosition(StStudy::BeatAt(76));
-    f.AddQuantButton->click();
+    f.AddReportButton->click();
     EXPECT_TRUE(m_asked.empty()); // no note asked for an item that would print no quantum
     EXPECT_TRUE(s.Study().Report->QtQuant.Items().empty());
     EXPECT_EQ(f.ReportList->count(), 0);
@@ -172,7 +172,7 @@ TEST_F(QtCorrTabTest, APositionWithoutAQuantumAddsNoItemAndSaysWhy)
 
     // Inside a quantum the pick is taken.
     f.SetPosition(StStudy::BeatAt(70));
-    f.AddQuantButton->click();
+    f.AddReportButton->click();
     EXPECT_EQ(f.ReportList->count(), 1);
     EXPECT_EQ(s.Study().Report->QtQuant.Items()[0].QuantPos, StStudy::BeatAt(64));
 }

@@ -271,17 +271,17 @@ TEST_F(QtQuantTabTest, PopupsFollowTheirControls)
     EXPECT_FALSE(leads[1]->isEnabled());
     EXPECT_FALSE(leads[2]->isEnabled());
     EXPECT_TRUE(f.TrendPopupVisual->actions()[1]->isChecked()); // the form's "Корригированные хар-ки QT"
-    EXPECT_TRUE(f.TrendPopupMeans->actions()[3]->isChecked());
-    f.TrendPopupMeans->actions()[1]->trigger();
+    EXPECT_TRUE(f.PopupMeans->actions()[3]->isChecked());
+    f.PopupMeans->actions()[1]->trigger();
     EXPECT_EQ(f.MeanCombo->currentIndex(), 1);
     f.TrendPopupVisual->actions()[2]->trigger();
     EXPECT_EQ(f.VisualCombo->currentIndex(), 2);
-    f.TrendPopupFixHrt->trigger();
+    f.PopupFixHrt->trigger();
     EXPECT_TRUE(f.FixHrtCheck->isChecked());
 
     f.RegressPopup->aboutToShow();
-    EXPECT_FALSE(f.RegressPopupSwap->isEnabled()); // the axes are off away from the correlation tab
-    EXPECT_FALSE(f.RegressPopupAddReport->isEnabled());
+    EXPECT_FALSE(f.RegressPopupChange->isEnabled()); // the axes are off away from the correlation tab
+    EXPECT_FALSE(f.RegressPopupReport->isEnabled());
 
     f.QuantPopup->aboutToShow();
     EXPECT_TRUE(f.QuantPopupView3D->isEnabled());

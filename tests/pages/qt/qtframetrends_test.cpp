@@ -108,7 +108,7 @@ TEST_F(QtTrendTabTest, PerQuantumRowsAskTheValueOfTheirOwnKind)
     TQtFrame& f = *frame;
     f.TrendPopupVisualClick(1);
     f.FixHrtCheck->click();
-    f.TrendPopupMeansClick(qmByQuanta);
+    f.PopupMeansClick(qmByQuanta);
     EXPECT_EQ(f.MeanCombo->currentIndex(), qmByQuanta);
     EXPECT_EQ(f.MeansLabel->text(), QStringLiteral("По квантам"));
     EXPECT_EQ(f.AtomView()->Count, s.Results().QtQuants.Count());
@@ -122,7 +122,7 @@ TEST_F(QtTrendTabTest, PerQuantumRowsAskTheValueOfTheirOwnKind)
     EXPECT_GT(expected.Value, 0);
     componenttest::SaveScreenshot(f, QStringLiteral("qt-trends-by-quanta"));
 
-    f.TrendPopupMeansClick(qmTwoMinutes);
+    f.PopupMeansClick(qmTwoMinutes);
     EXPECT_EQ(f.MeansLabel->text(), QStringLiteral("120 сек"));
     EXPECT_EQ(f.Trend(2)->Period, 30000);
 }

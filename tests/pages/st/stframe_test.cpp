@@ -171,12 +171,12 @@ TEST_F(StFrameTest, EachTabShowsItsPanelsAndDynamicsAnimatesToItsHeight)
 
     // "Значимая динамика ST" leaves "Динамика ST" alone in the column.
     showTab(f, 1);
-    EXPECT_TRUE(shown(f.DeflexGrid));
+    EXPECT_TRUE(shown(f.EpisodeGrid));
     EXPECT_FALSE(shown(f.HeaderPanel));
     EXPECT_FALSE(shown(f.TrendGrid));
     for (TCollapsePanel* panel : f.CollapsiblePanels())
         EXPECT_EQ(shown(panel), panel == f.DeflexPanel) << panel->objectName().toStdString();
-    EXPECT_EQ(f.FocusControl, f.DeflexGrid);
+    EXPECT_EQ(f.FocusControl, f.EpisodeGrid);
 
     // The correlation tab: the axes in place of the etalon and thresholds, "Динамика ST" at 221.
     showTab(f, 3);

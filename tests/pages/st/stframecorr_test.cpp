@@ -19,8 +19,8 @@
 #include "core/format.h"
 #include "dialogs/reports/pairnotewnd.h"
 #include "gui/chartwidget.h"
-#include "pages/st/corrtab.h"
-#include "pages/st/reportpanel.h"
+#include "pages/corrtab.h"
+#include "pages/reportpanel.h"
 #include "study/reportitems/reportitems.h"
 #include "support/pagecontextkit.h"
 #include "tests/pages/st/ststudy.h"
@@ -126,7 +126,7 @@ TEST_F(StCorrTabTest, PairsAreReplacedSortedAndKeptWithTheStudy)
 
     f.SetPosition(StStudy::BeatAt(40));
     m_note = "первая";
-    f.AddPairButton->click();
+    f.AddReportButton->click();
     ASSERT_EQ(f.ReportList->count(), 1);
     EXPECT_EQ(f.ReportList->item(0)->text().toStdString(), "Нулевой + " + time(40) + " первая");
     EXPECT_EQ(m_asked.back().Kind, 0);
@@ -135,7 +135,7 @@ TEST_F(StCorrTabTest, PairsAreReplacedSortedAndKeptWithTheStudy)
 
     // The same pair again shows the stored note and replaces the item.
     m_note = "вторая";
-    f.AddPairButton->click();
+    f.AddReportButton->click();
     EXPECT_EQ(m_askedNotes.back(), "первая");
     ASSERT_EQ(f.ReportList->count(), 1);
     EXPECT_EQ(f.ReportList->item(0)->text().toStdString(), "Нулевой + " + time(40) + " вторая");
@@ -143,20 +143,20 @@ TEST_F(StCorrTabTest, PairsAreReplacedSortedAndKeptWithTheStudy)
     // An earlier quantum sorts first and is the one selected.
     f.SetPosition(StStudy::BeatAt(9));
     m_note = "";
-    f.AddPairButton->click();
+    f.AddReportButton->click();
     EXPECT_EQ(f.ReportList->count(), 2);
     EXPECT_EQ(f.ReportList->currentRow(), 0);
-    EXPECT_TRUE(f.DelPairButton->isEnabled());
+    EXPECT_TRUE(f.DelReportButton->isEnabled());
 
     // After the etalon changed the same quantum gives a new pair; Cancel adds nothing.
     r.StEtalon.Position = StStudy::BeatAt(0);
     r.StEtalonMode = 2;
     f.SetPosition(StStudy::BeatAt(40));
     m_noteResult = 2;
-    f.AddPairButton->click();
+    f.AddReportButton->click();
     EXPECT_EQ(f.ReportList->count(), 2);
     m_noteResult = kMrOk;
-    f.AddPairButton->click();
+    f.AddReportButton->click();
     ASSERT_EQ(f.ReportList->count(), 3);
     EXPECT_EQ(f.ReportList->item(2)->text().toStdString(), time(0) + " + " + time(40) + " ");
     EXPECT_EQ(m_modified, 4);
@@ -178,9 +178,9 @@ TEST_F(StCorrTabTest, PairsAreReplacedSortedAndKeptWithTheStudy)
     EXPECT_EQ(f.ReportList->currentRow(), 0);
 
     // Delete, then delete all: asked once for two lines, and not at all for one.
-    f.DelPairButton->click();
+    f.DelReportButton->click();
     EXPECT_EQ(f.ReportList->count(), 2);
-    EXPECT_FALSE(f.DelPairButton->isEnabled());
+    EXPECT_FALSE(f.DelReportButton->isEnabled());
     m_answer = 7;
     f.ReportPopupDelAllClick();
     EXPECT_EQ(f.ReportList->count(), 2);
@@ -188,7 +188,7 @@ TEST_F(StCorrTabTest, PairsAreReplacedSortedAndKeptWithTheStudy)
     f.ReportPopupDelAllClick();
     EXPECT_EQ(f.ReportList->count(), 0);
     EXPECT_EQ(m_questions, (std::vector<std::string>(2, "Удаление: Удалить все элементы из отчета?")));
-    f.AddPairButton->click();
+    f.AddReportButton->click();
     f.ReportPopupDelAllClick();
     EXPECT_EQ(f.ReportList->count(), 0);
     EXPECT_EQ(m_questions.size(), 2u);

@@ -96,16 +96,16 @@ TEST_F(StEpisodeTabTest, WithoutEpisodesBothListsShowEmptyRowsAndNothingCanBeCho
 
     EXPECT_EQ(f.DeflexList->rowCount(), EpisodeRowsInHeight(f.DeflexList->viewport()->height(), 12));
     EXPECT_GE(f.DeflexList->rowCount(), 5) << "the list's height is filled";
-    EXPECT_EQ(f.DeflexGrid->rowCount(), EpisodeRowsInHeight(f.DeflexGrid->viewport()->height(), 17));
-    EXPECT_GE(f.DeflexGrid->rowCount(), 20);
+    EXPECT_EQ(f.EpisodeGrid->rowCount(), EpisodeRowsInHeight(f.EpisodeGrid->viewport()->height(), 17));
+    EXPECT_GE(f.EpisodeGrid->rowCount(), 20);
     for (int column = 0; column < 10; ++column)
-        EXPECT_EQ(cell(f.DeflexGrid, 0, column), "");
+        EXPECT_EQ(cell(f.EpisodeGrid, 0, column), "");
 
     componenttest::ClickAt(f.DeflexList->viewport(), centreOf(f.DeflexList, 2, 1));
     EXPECT_NE(f.DeflexList->currentRow(), 2);
-    f.DeflexGrid->setCurrentCell(3, TStEpisodes::ReportColumn);
-    componenttest::SendKey(f.DeflexGrid, Qt::Key_Space, QStringLiteral(" "));
-    componenttest::ClickAt(f.DeflexGrid->viewport(), centreOf(f.DeflexGrid, 3, TStEpisodes::ReportColumn));
+    f.EpisodeGrid->setCurrentCell(3, TStEpisodes::ReportColumn);
+    componenttest::SendKey(f.EpisodeGrid, Qt::Key_Space, QStringLiteral(" "));
+    componenttest::ClickAt(f.EpisodeGrid->viewport(), centreOf(f.EpisodeGrid, 3, TStEpisodes::ReportColumn));
     EXPECT_TRUE(m_positions.empty());
     EXPECT_EQ(m_modified, 0);
     componenttest::SaveScreenshot(f, QStringLiteral("stframe-episodes-empty"));
@@ -120,31 +120,31 @@ TEST_F(StEpisodeTabTest, TheListAndTheTableSelectTogetherAndMoveThePosition)
     TStFrame& f = *frame;
     const auto& episodes = s.Results().StEpisodes;
 
-    ASSERT_EQ(f.DeflexGrid->rowCount(), 3);
-    EXPECT_EQ(cell(f.DeflexGrid, 1, 0), "2");
-    EXPECT_EQ(cell(f.DeflexGrid, 1, 1), "Значительная элевация сегмента ST");
-    EXPECT_EQ(cell(f.DeflexGrid, 1, 2), "2");
-    EXPECT_EQ(cell(f.DeflexGrid, 2, 6), QString::fromUtf8("\u20130,22 мВ"));
+    ASSERT_EQ(f.EpisodeGrid->rowCount(), 3);
+    EXPECT_EQ(cell(f.EpisodeGrid, 1, 0), "2");
+    EXPECT_EQ(cell(f.EpisodeGrid, 1, 1), "Значительная элевация сегмента ST");
+    EXPECT_EQ(cell(f.EpisodeGrid, 1, 2), "2");
+    EXPECT_EQ(cell(f.EpisodeGrid, 2, 6), QString::fromUtf8("\u20130,22 мВ"));
     EXPECT_EQ(cell(f.DeflexList, 2, 1), "Ишемическая депрессия");
     EXPECT_GT(f.DeflexList->rowCount(), 3) << "empty rows fill the list";
 
     componenttest::ClickAt(f.DeflexList->viewport(), centreOf(f.DeflexList, 2, 0));
     EXPECT_EQ(f.EpisodeRow, 2);
-    EXPECT_EQ(f.DeflexGrid->currentRow(), 2);
+    EXPECT_EQ(f.EpisodeGrid->currentRow(), 2);
     ASSERT_FALSE(m_positions.empty());
     EXPECT_EQ(m_positions.back(), episodes[2]->Start);
     componenttest::ClickAt(f.DeflexList->viewport(), centreOf(f.DeflexList, 5, 0));
     EXPECT_EQ(f.DeflexList->currentRow(), 2) << "an empty row cannot be chosen";
 
-    f.DeflexGrid->setCurrentCell(1, 3);
+    f.EpisodeGrid->setCurrentCell(1, 3);
     EXPECT_EQ(f.DeflexList->currentRow(), 1);
     EXPECT_EQ(m_positions.back(), episodes[1]->Start);
     EXPECT_FALSE(f.FloatEdit->isVisible()) << "only the comment column opens the editor";
 
     // Popup: the row under the mouse becomes current without moving the position.
     const std::size_t moves = m_positions.size();
-    f.DeflexPopupPopup(f.DeflexGrid->viewport()->mapToGlobal(centreOf(f.DeflexGrid, 0, 4)));
-    EXPECT_EQ(f.DeflexGrid->currentRow(), 0);
+    f.DeflexPopupPopup(f.EpisodeGrid->viewport()->mapToGlobal(centreOf(f.EpisodeGrid, 0, 4)));
+    EXPECT_EQ(f.EpisodeGrid->currentRow(), 0);
     EXPECT_EQ(m_positions.size(), moves);
     EXPECT_TRUE(f.PopupGotoMax->isEnabled());
     EXPECT_TRUE(f.PopupIshReport->isChecked());
@@ -170,12 +170,12 @@ TEST_F(StEpisodeTabTest, TheEpisodeOfThePositionIsTheLastOneHoldingIt)
     const std::size_t moves = m_positions.size();
     f.SyncEpisodeRow();
     EXPECT_EQ(f.EpisodeRow, 1);
-    EXPECT_EQ(f.DeflexGrid->currentRow(), 1);
+    EXPECT_EQ(f.EpisodeGrid->currentRow(), 1);
     EXPECT_EQ(f.DeflexList->currentRow(), 1);
     EXPECT_EQ(m_positions.size(), moves) << "the position stays";
     f.SetPosition(4000);
     f.SyncEpisodeRow();
-    EXPECT_EQ(f.DeflexGrid->currentRow(), 0);
+    EXPECT_EQ(f.EpisodeGrid->currentRow(), 0);
     f.SetPosition(8000); // no episode: nothing changes
     f.SyncEpisodeRow();
     EXPECT_EQ(f.EpisodeRow, 0);
@@ -190,25 +190,25 @@ TEST_F(StEpisodeTabTest, SpaceAndClicksOnTheCheckMarkToggleTheReportFlag)
     auto frame = make(s);
     TStFrame& f = *frame;
     const auto& episodes = s.Results().StEpisodes;
-    ASSERT_TRUE(componenttest::FocusWidget(&f, f.DeflexGrid));
+    ASSERT_TRUE(componenttest::FocusWidget(&f, f.EpisodeGrid));
 
-    f.DeflexGrid->setCurrentCell(1, 3);
-    componenttest::SendKey(f.DeflexGrid, Qt::Key_Space, QStringLiteral(" "));
+    f.EpisodeGrid->setCurrentCell(1, 3);
+    componenttest::SendKey(f.EpisodeGrid, Qt::Key_Space, QStringLiteral(" "));
     EXPECT_EQ(episodes[1]->Included, 1) << "space elsewhere does nothing";
     EXPECT_EQ(m_modified, 0);
-    f.DeflexGrid->setCurrentCell(1, TStEpisodes::ReportColumn);
-    componenttest::SendKey(f.DeflexGrid, Qt::Key_Space, QStringLiteral(" "));
+    f.EpisodeGrid->setCurrentCell(1, TStEpisodes::ReportColumn);
+    componenttest::SendKey(f.EpisodeGrid, Qt::Key_Space, QStringLiteral(" "));
     EXPECT_EQ(episodes[1]->Included, 0);
     EXPECT_EQ(m_modified, 1);
 
-    const QRect check = EpisodeCheckRect(f.DeflexGrid->visualRect(f.DeflexGrid->model()->index(0, 9)).adjusted(0, 0, -1, -1));
-    componenttest::ClickAt(f.DeflexGrid->viewport(), check.center());
+    const QRect check = EpisodeCheckRect(f.EpisodeGrid->visualRect(f.EpisodeGrid->model()->index(0, 9)).adjusted(0, 0, -1, -1));
+    componenttest::ClickAt(f.EpisodeGrid->viewport(), check.center());
     EXPECT_EQ(episodes[0]->Included, 0);
     EXPECT_EQ(m_modified, 2);
-    componenttest::ClickAt(f.DeflexGrid->viewport(), check.topLeft() + QPoint(-3, 0));
+    componenttest::ClickAt(f.EpisodeGrid->viewport(), check.topLeft() + QPoint(-3, 0));
     EXPECT_EQ(episodes[0]->Included, 0) << "beside the check mark";
     // The popup's own click over a check mark only chooses the row.
-    f.DeflexPopupPopup(f.DeflexGrid->viewport()->mapToGlobal(check.center()));
+    f.DeflexPopupPopup(f.EpisodeGrid->viewport()->mapToGlobal(check.center()));
     EXPECT_EQ(episodes[0]->Included, 0);
     EXPECT_EQ(m_modified, 2);
 }
@@ -221,12 +221,12 @@ TEST_F(StEpisodeTabTest, CommentsTypedInPlaceAreKeptWithTheSavedStudy)
     auto frame = make(s);
     TStFrame& f = *frame;
     const auto& episodes = s.Results().StEpisodes;
-    ASSERT_TRUE(componenttest::FocusWidget(&f, f.DeflexGrid));
+    ASSERT_TRUE(componenttest::FocusWidget(&f, f.EpisodeGrid));
 
-    f.DeflexGrid->setCurrentCell(0, TStEpisodes::CommentColumn);
+    f.EpisodeGrid->setCurrentCell(0, TStEpisodes::CommentColumn);
     ASSERT_TRUE(f.FloatEdit->isVisible());
     EXPECT_TRUE(f.FloatEdit->hasFocus());
-    const QRect comment = f.DeflexGrid->visualRect(f.DeflexGrid->model()->index(0, TStEpisodes::CommentColumn));
+    const QRect comment = f.EpisodeGrid->visualRect(f.EpisodeGrid->model()->index(0, TStEpisodes::CommentColumn));
     EXPECT_EQ(f.FloatEdit->geometry(), comment.adjusted(-1, -1, 0, 0));
     componenttest::TypeText(f.FloatEdit, QStringLiteral("боль за грудиной"));
     componenttest::SendKey(f.FloatEdit, Qt::Key_Left);
@@ -237,9 +237,9 @@ TEST_F(StEpisodeTabTest, CommentsTypedInPlaceAreKeptWithTheSavedStudy)
     // Down stores the comment and goes on to the next episode's comment.
     componenttest::SendKey(f.FloatEdit, Qt::Key_Down);
     EXPECT_EQ(episodes[0]->Comment, "боль за грудиной");
-    EXPECT_EQ(cell(f.DeflexGrid, 0, TStEpisodes::CommentColumn), QStringLiteral("боль за грудиной"));
+    EXPECT_EQ(cell(f.EpisodeGrid, 0, TStEpisodes::CommentColumn), QStringLiteral("боль за грудиной"));
     EXPECT_EQ(m_modified, 1);
-    EXPECT_EQ(f.DeflexGrid->currentRow(), 1);
+    EXPECT_EQ(f.EpisodeGrid->currentRow(), 1);
     ASSERT_TRUE(f.FloatEdit->isVisible());
     componenttest::TypeText(f.FloatEdit, QStringLiteral("ходьба"));
     f.SetPosition(episodes[1]->Start);
@@ -247,19 +247,19 @@ TEST_F(StEpisodeTabTest, CommentsTypedInPlaceAreKeptWithTheSavedStudy)
     componenttest::SaveScreenshot(f, QStringLiteral("stframe-episodes-comment"));
 
     // Scrolling keeps the editor over its cell.
-    f.DeflexGrid->verticalScrollBar()->setValue(3);
+    f.EpisodeGrid->verticalScrollBar()->setValue(3);
     QApplication::processEvents();
-    const QRect moved = f.DeflexGrid->visualRect(f.DeflexGrid->model()->index(1, TStEpisodes::CommentColumn));
+    const QRect moved = f.EpisodeGrid->visualRect(f.EpisodeGrid->model()->index(1, TStEpisodes::CommentColumn));
     EXPECT_EQ(f.FloatEdit->geometry(), moved.adjusted(-1, -1, 0, 0));
-    f.DeflexGrid->verticalScrollBar()->setValue(0);
+    f.EpisodeGrid->verticalScrollBar()->setValue(0);
 
     componenttest::SendKey(f.FloatEdit, Qt::Key_Return);
     EXPECT_FALSE(f.FloatEdit->isVisible());
-    EXPECT_TRUE(f.DeflexGrid->hasFocus());
+    EXPECT_TRUE(f.EpisodeGrid->hasFocus());
     EXPECT_EQ(episodes[1]->Comment, "ходьба");
     EXPECT_EQ(m_modified, 2);
     // Leaving without a change stores nothing.
-    f.DeflexGrid->setCurrentCell(2, TStEpisodes::CommentColumn);
+    f.EpisodeGrid->setCurrentCell(2, TStEpisodes::CommentColumn);
     componenttest::SendKey(f.FloatEdit, Qt::Key_Return);
     EXPECT_EQ(m_modified, 2);
 
@@ -273,8 +273,8 @@ TEST_F(StEpisodeTabTest, CommentsTypedInPlaceAreKeptWithTheSavedStudy)
     ASSERT_EQ(reopened.LoadStudyFile(path), 0);
     reopened.Results->StLibrary = nullptr;
     auto again = make(reopened, s.Profile);
-    EXPECT_EQ(cell(again->DeflexGrid, 0, TStEpisodes::CommentColumn), QStringLiteral("боль за грудиной"));
-    EXPECT_EQ(cell(again->DeflexGrid, 1, TStEpisodes::CommentColumn), QStringLiteral("ходьба"));
+    EXPECT_EQ(cell(again->EpisodeGrid, 0, TStEpisodes::CommentColumn), QStringLiteral("боль за грудиной"));
+    EXPECT_EQ(cell(again->EpisodeGrid, 1, TStEpisodes::CommentColumn), QStringLiteral("ходьба"));
 }
 
 TEST_F(StEpisodeTabTest, ARebuildWhileTheEditorIsOpenNeverWritesIntoAnotherEpisode)
@@ -285,21 +285,21 @@ TEST_F(StEpisodeTabTest, ARebuildWhileTheEditorIsOpenNeverWritesIntoAnotherEpiso
     auto frame = make(s);
     TStFrame& f = *frame;
     auto& episodes = s.Results().StEpisodes;
-    ASSERT_TRUE(componenttest::FocusWidget(&f, f.DeflexGrid));
+    ASSERT_TRUE(componenttest::FocusWidget(&f, f.EpisodeGrid));
 
-    f.DeflexGrid->setCurrentCell(1, TStEpisodes::CommentColumn);
+    f.EpisodeGrid->setCurrentCell(1, TStEpisodes::CommentColumn);
     componenttest::TypeText(f.FloatEdit, QStringLiteral("нагрузка"));
     // A rescan put another episode at index 1.
     episodes[1] = stTabEpisode(0, StStudy::BeatAt(30), 700, 4);
     f.Rebuild();
     EXPECT_FALSE(f.FloatEdit->isVisible());
-    componenttest::SendKey(f.DeflexGrid, Qt::Key_Down);
+    componenttest::SendKey(f.EpisodeGrid, Qt::Key_Down);
     for (const auto& episode : episodes)
         EXPECT_EQ(episode->Comment, "");
     EXPECT_EQ(m_modified, 0);
 
     // An editor whose episode is still there stays open over a rebuild and stores on leaving.
-    f.DeflexGrid->setCurrentCell(0, TStEpisodes::CommentColumn);
+    f.EpisodeGrid->setCurrentCell(0, TStEpisodes::CommentColumn);
     componenttest::TypeText(f.FloatEdit, QStringLiteral("покой"));
     f.Rebuild();
     EXPECT_TRUE(f.FloatEdit->isVisible());

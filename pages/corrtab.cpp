@@ -1,4 +1,4 @@
-#include "pages/st/corrtab.h"
+#include "pages/corrtab.h"
 
 #include <cmath>
 
@@ -16,7 +16,7 @@
 #include "foundation/appsettings.h"
 #include "gui/chartwidget.h"
 #include "pages/varreportdialogs.h"
-#include "pages/st/reportpanel.h"
+#include "pages/reportpanel.h"
 #include "study/recognize/recognize.h"
 #include "study/research/research.h"
 #include "widgets/pagepieces/corrchart.h"

@@ -1,8 +1,8 @@
-#include "pages/st/streportlist.h"
+#include "pages/streportlist.h"
 
 #include "core/format.h"
 #include "widgets/pagepieces/qtvocab.h"
-#include "pages/st/stvocab.h"
+#include "widgets/pagepieces/stvocab.h"
 #include "study/recognize/recognize.h"
 #include "study/reportitems/reportitems.h"
 #include "study/research/research.h"

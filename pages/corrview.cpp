@@ -1,11 +1,11 @@
-#include "pages/st/corrview.h"
+#include "pages/corrview.h"
 
 #include <cmath>
 #include <limits>
 
 #include "core/format.h"
 #include "widgets/pagepieces/qtvocab.h"
-#include "pages/st/stvocab.h"
+#include "widgets/pagepieces/stvocab.h"
 #include "study/recognize/recognize.h"
 #include "study/research/research.h"
 #include "study/signal/timebase.h"

@@ -1,4 +1,4 @@
-#include "pages/st/stvocab.h"
+#include "widgets/pagepieces/stvocab.h"
 
 #include <algorithm>
 

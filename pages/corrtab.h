@@ -6,8 +6,8 @@
 #include <QPoint>
 #include <QString>
 
-#include "pages/st/corrview.h"
-#include "pages/st/streportlist.h"
+#include "pages/corrview.h"
+#include "pages/streportlist.h"
 #include "widgets/pagepieces/pagecontext.h"
 
 class QComboBox;

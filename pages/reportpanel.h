@@ -5,7 +5,7 @@
 
 #include <QString>
 
-#include "pages/st/streportlist.h"
+#include "pages/streportlist.h"
 #include "widgets/pagepieces/pagecontext.h"
 
 class QAction;

@@ -1,4 +1,4 @@
-#include "pages/st/reportpanel.h"
+#include "pages/reportpanel.h"
 
 #include <QAction>
 #include <QEvent>
