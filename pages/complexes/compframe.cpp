@@ -33,6 +33,7 @@
 #include "widgets/pagepieces/navstripview.h"
 #include "widgets/pagepieces/reviewform.h"
 #include "widgets/pagepieces/thumbgridview.h"
+#include "widgets/pagepieces/thumbpage.h"
 #include "render/complex/imposeview.h"
 #include "render/small/smallview.h"
 #include "render/strip/stripstudy.h"
@@ -412,14 +413,7 @@ std::array<QToolButton*, kCompClassRows> TCompFrame::classButtons() const
 
 void TCompFrame::Initialize()
 {
-    m_thumb = std::make_unique<render::TSmallView>(&m_context.Colors);
-    m_thumb->SetStudy(render::StripStudyOf(m_study));
-    m_thumb->SetAllLeads(m_settings.AllLeads);
-    m_thumb->SetLabelFront(m_settings.LabelFront);
-    m_thumb->SetHollowQRS(m_settings.HollowQRS);
-    m_thumb->SetMarkComplex(true);
-    const thumbs::TCellSize& cell = CompGrid->CellSize();
-    m_thumb->SetSize(cell.ThumbWidth, cell.ThumbHeight);
+    m_thumb = MakeThumbPainter(m_context.Colors, m_study, m_settings, true, CompGrid->CellSize());
     m_impose = std::make_unique<render::TImposeView>(&m_context.Colors, &m_settings);
     m_impose->SetStudy(render::StripStudyOf(m_study));
     m_impose->AllLeads = m_settings.AllLeads;

@@ -25,7 +25,6 @@
 #include "widgets/controls/collapsepanel.h"
 #include "widgets/controls/paintbox.h"
 #include "dialogs/studybase/comparewnd.h"
-#include "dialogs/setup/userscalewnd.h"
 #include "foundation/appsettings.h"
 #include "foundation/colortable.h"
 #include "foundation/datapaths.h"
@@ -44,33 +43,6 @@
 
 namespace {
 
-// The scale window as the page's dialog: the window stores a kept value itself.
-class TScaleWindow final : public IUserScaleDialog
-{
-public:
-    TScaleWindow(const TPageContext& context, QWidget* owner)
-        : m_context(context)
-        , m_owner(owner)
-    {
-    }
-
-    bool Execute(bool amplitudeMode, int& value) override
-    {
-        TUserScaleWnd window(m_context.Settings, m_context.Store, m_owner);
-        window.AmplitudeMode = amplitudeMode;
-        window.Value = value;
-        if (m_context.Dialogs.ExecModal(window) != 1)
-            return false;
-        value = window.Value;
-        return true;
-    }
-
-private:
-    TPageContext m_context;
-    QWidget* m_owner;
-};
-
-constexpr int kLeadItems = 4;
 constexpr int kEdgeStepMs = 20;
 
 TToolKey toolKeyOf(int key)
@@ -84,21 +56,6 @@ TToolKey toolKeyOf(int key)
         return TToolKey::Alt;
     default:
         return TToolKey::None;
-    }
-}
-
-// The caliper's cursors by TStripTools::CursorAt.
-int caliperCursor(int at)
-{
-    switch (at) {
-    case 1:
-        return crVMetter;
-    case 2:
-        return crHMetter;
-    case 3:
-        return crSMetter;
-    default:
-        return crMetter;
     }
 }
 
@@ -144,13 +101,12 @@ TEcgFrame::TEcgFrame(const TPageContext& context, QWidget* parent)
     , m_context(context)
     , m_study(context.Study)
     , m_settings(context.Settings)
-    , m_scales(m_settings)
 {
     setObjectName(QStringLiteral("EcgFrame"));
     StudyTimeBase = [this] { return m_study.TimeBase(); };
-    buildControls();
     buildView();
     buildEditing();
+    buildControls();
     buildPanels();
     FocusControl = EcgPaint;
     qApp->installEventFilter(this);
@@ -167,54 +123,26 @@ void TEcgFrame::buildControls()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    ModesPanel = makePanel(ControlBox->widget(), QStringLiteral("Отображение"), 161);
-    LeadsCheck = new QListWidget(ModesPanel);
-    LeadsCheck->setGeometry(8, 26, 180, 70);
-    LeadsCheck->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    LeadsCheck->setTextElideMode(Qt::ElideRight);
-    for (const char* caption : { "Отведение № 1 (канал X)", "Отведение № 2 (канал Y)", "Отведение № 3 (канал Z)",
-             "Канал кардиостимулятора" }) {
-        auto* item = new QListWidgetItem(QString::fromUtf8(caption), LeadsCheck);
-        item->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-        item->setCheckState(Qt::Checked);
-    }
-    connect(LeadsCheck, &QListWidget::itemChanged, this, [this] { LeadsCheckClickCheck(); });
-    connect(LeadsCheck, &QListWidget::currentRowChanged, this, [this] { LeadsCheckClick(); });
-    DisclCheck = new QCheckBox(QStringLiteral("Развернутый вид"), ModesPanel);
-    DisclCheck->setGeometry(8, 98, 180, 17);
-    DisclCheck->setEnabled(false);
-    connect(DisclCheck, &QCheckBox::clicked, this, [this] { DisclCheckClick(); });
-    AmplLabel = new QLabel(QStringLiteral("Амплитуда"), ModesPanel);
-    AmplLabel->setGeometry(6, 121, 62, 14);
-    AmplCombo = new QComboBox(ModesPanel);
-    AmplCombo->setGeometry(68, 116, 120, 21);
-    connect(AmplCombo, &QComboBox::currentIndexChanged, this, [this] { AmplComboChange(true); });
-    SpeedLabel = new QLabel(QStringLiteral("Скорость"), ModesPanel);
-    SpeedLabel->setGeometry(6, 141, 62, 14);
-    SpeedCombo = new QComboBox(ModesPanel);
-    SpeedCombo->setGeometry(68, 138, 120, 21);
-    connect(SpeedCombo, &QComboBox::currentIndexChanged, this, [this] { SpeedComboChange(true); });
-
-    CorrectPanel = makePanel(ControlBox->widget(), QStringLiteral("Коррекция"), 164);
-    CorrectView = new QFrame(CorrectPanel);
-    static_cast<QFrame*>(CorrectView)->setFrameShape(QFrame::Box);
-    CorrectView->setGeometry(8, 26, 180, 104);
-    ReportPanel = makePanel(ControlBox->widget(), QStringLiteral("Отчет"), 103);
+    TCollapsePanel* modes = makePanel(ControlBox->widget(), QStringLiteral("Отображение"), 161);
+    TCollapsePanel* correct = makePanel(ControlBox->widget(), QStringLiteral("Коррекция"), 164);
+    TCollapsePanel* report = makePanel(ControlBox->widget(), QStringLiteral("Отчет"), 103);
 
     QFont plain = ViewPanel->font();
     plain.setBold(false);
     QFont bold = plain;
     bold.setBold(true);
     ControlPanel->setFont(plain);
-    for (TCollapsePanel* panel : { ModesPanel, CorrectPanel, ReportPanel }) {
+    for (TCollapsePanel* panel : { modes, correct, report }) {
         column->addWidget(panel);
         panel->installEventFilter(this);
         panel->setFont(bold);
-        for (QWidget* child : panel->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-            if (child != panel->Button())
-                child->setFont(plain);
     }
     column->addStretch(1);
+    // Each part gives the controls on its panel the plain font (they would take the bold of their
+    // panel otherwise).
+    m_modes = std::make_unique<TEcgModes>(*this, m_settings, modes);
+    m_correction = std::make_unique<TEcgCorrectPanel>(*this, correct);
+    m_report = std::make_unique<TEcgReportPanel>(*this, report);
 
     MouseTimer = new QTimer(this);
     MouseTimer->setInterval(kEdgeStepMs);
@@ -276,14 +204,7 @@ bool TEcgFrame::hasEcg() const
 
 void TEcgFrame::Initialize()
 {
-    FillAmplitudeCombo();
-    FillSpeedCombo();
-    {
-        const QSignalBlocker silentAmplitude(AmplCombo);
-        const QSignalBlocker silentSpeed(SpeedCombo);
-        AmplCombo->setCurrentIndex(m_scales.ItemOf(true, 10));
-        SpeedCombo->setCurrentIndex(m_scales.ItemOf(false, 250));
-    }
+    m_modes->Initialize();
     m_strip = std::make_unique<render::TEcgView>(render::TScreenInfo {}, &m_context.Colors);
     m_strip->SetStudy(render::StripStudyOf(m_study));
     m_strip->SetHeaderHeight(HeaderPaint->height());
@@ -295,12 +216,8 @@ void TEcgFrame::Initialize()
     };
     m_pointer = std::make_unique<TEcgPointer>(m_study, *m_strip);
     m_header = std::make_unique<TEcgHeaderMarks>(m_study, *m_strip);
-    m_correct = std::make_unique<render::TSmallView>(&m_context.Colors);
-    m_correct->SetStudy(render::StripStudyOf(m_study));
-    m_correct->SetLabelFront(m_settings.LabelFront);
-    m_correct->SetAllLeads(true);
-    m_correct->SetSize(std::max(CorrectView->width() - 8, 0), std::max(CorrectView->height() - 8, 0));
-    for (TCollapsePanel* panel : { ModesPanel, CorrectPanel, ReportPanel })
+    m_correction->Initialize();
+    for (TCollapsePanel* panel : CollapsiblePanels())
         panel->SetQuickCollapse(true);
     CurrentIndex = -1;
     MenuShown = DoubleClicked = false;
@@ -310,9 +227,10 @@ void TEcgFrame::Initialize()
 
 void TEcgFrame::RestoreLayout()
 {
-    for (TCollapsePanel* panel : { ModesPanel, CorrectPanel, ReportPanel })
-        panelResized(panel);
-    for (TCollapsePanel* panel : { ModesPanel, CorrectPanel, ReportPanel })
+    m_modes->Resized();
+    m_correction->Resized();
+    m_report->Resized();
+    for (TCollapsePanel* panel : CollapsiblePanels())
         panel->SetQuickCollapse(false);
 }
 
@@ -323,12 +241,12 @@ void TEcgFrame::SaveState()
     m_pointer.reset();
     m_header.reset();
     m_strip.reset();
-    m_correct.reset();
+    m_correction->Release();
 }
 
 QList<TCollapsePanel*> TEcgFrame::CollapsiblePanels() const
 {
-    return { ModesPanel, CorrectPanel, ReportPanel };
+    return { m_modes->ModesPanel, m_correction->CorrectPanel, m_report->ReportPanel };
 }
 
 void TEcgFrame::ApplyColors(TTabSheet*)
@@ -354,27 +272,14 @@ void TEcgFrame::ApplyColors(TTabSheet*)
 void TEcgFrame::Update()
 {
     const bool ecg = hasEcg();
+    m_modes->Enable(ecg);
     if (ecg) {
         const QSignalBlocker silent(EcgScroll);
-        DisclCheck->setChecked(false);
-        DisclCheck->setEnabled(true);
-        AmplCombo->setEnabled(true);
-        SpeedCombo->setEnabled(true);
         EcgScroll->setValue(0);
         EcgScroll->setMaximum(std::max(PositionLimit(m_study.TimeBase()), 0));
         EcgScroll->setValue(Position());
         EcgScroll->setEnabled(true);
     } else {
-        {
-            const QSignalBlocker silent(LeadsCheck);
-            for (int i = 0; i < kLeadItems; ++i)
-                LeadsCheck->item(i)->setCheckState(Qt::Checked);
-        }
-        LeadsCheck->setEnabled(false);
-        DisclCheck->setChecked(false);
-        DisclCheck->setEnabled(false);
-        AmplCombo->setEnabled(false);
-        SpeedCombo->setEnabled(false);
         EcgScroll->setEnabled(false);
     }
     if (!m_strip)
@@ -387,14 +292,10 @@ void TEcgFrame::Update()
     m_pointer->ClearHighlight();
     m_header->Leave();
     m_header->Dragging = false;
-    passLeadChecks();
-    m_strip->SetDisclosure(DisclCheck->isChecked());
-    m_strip->SetActiveLead(std::max(LeadsCheck->currentRow(), 0));
-    AmplComboChange(false);
-    SpeedComboChange(false);
+    m_modes->ApplyToStrip();
     m_strip->SetPosition(Position());
-    UpdateCorrectPanel();
-    FillReportList();
+    m_correction->UpdateCorrectPanel();
+    m_report->FillReportList();
     ViewPanelResize();
 }
 
@@ -404,7 +305,7 @@ void TEcgFrame::Rebuild()
         return;
     m_strip->Rebuild();
     EcgPaint->update();
-    UpdateCorrectPanel();
+    m_correction->UpdateCorrectPanel();
 }
 
 void TEcgFrame::Repaint()
@@ -413,7 +314,7 @@ void TEcgFrame::Repaint()
         return;
     m_strip->Refresh();
     EcgPaint->update();
-    UpdateCorrectPanel();
+    m_correction->UpdateCorrectPanel();
 }
 
 void TEcgFrame::PositionChanged()
@@ -474,146 +375,7 @@ void TEcgFrame::SelectionChanged()
 
 void TEcgFrame::ResetLeadChecks()
 {
-    const bool ecg = hasEcg();
-    const render::TSignalFrames signal(m_study.Signal.get());
-    const int leads = ecg ? signal.Leads : 0;
-    const bool pacer = ecg && signal.PacerChannel >= 0;
-    {
-        const QSignalBlocker silent(LeadsCheck);
-        LeadsCheck->setEnabled(ecg);
-        for (int i = 0; i < kLeadItems; ++i) {
-            QListWidgetItem* item = LeadsCheck->item(i);
-            const bool enabled = i < 3 ? leads >= i + 1 : pacer;
-            item->setFlags(enabled ? item->flags() | Qt::ItemIsEnabled : item->flags() & ~Qt::ItemIsEnabled);
-            item->setCheckState(enabled ? Qt::Checked : Qt::Unchecked);
-        }
-        LeadsCheck->setCurrentRow(ecg ? 0 : -1);
-    }
-    m_leadTag = 0;
-    LeadsCheck->viewport()->update();
-}
-
-void TEcgFrame::passLeadChecks()
-{
-    if (!m_strip)
-        return;
-    const auto checked = [this](int i) { return LeadsCheck->item(i)->checkState() == Qt::Checked; };
-    m_strip->SetShowLead1(checked(0));
-    m_strip->SetShowLead2(checked(1));
-    m_strip->SetShowLead3(checked(2));
-    m_strip->SetShowPacer(checked(3));
-    if (m_correct) {
-        ++m_correct->UpdateLock;
-        m_correct->SetShowLead1(checked(0));
-        m_correct->SetShowLead2(checked(1));
-        m_correct->SetShowLead3(checked(2));
-        m_correct->UpdateLock = std::max(m_correct->UpdateLock - 1, 0);
-    }
-}
-
-void TEcgFrame::LeadsCheckClickCheck()
-{
-    bool any = false;
-    for (int i = 0; i < kLeadItems; ++i)
-        any = any || LeadsCheck->item(i)->checkState() == Qt::Checked;
-    if (!any) {
-        // The user may not hide every lead: the selected one comes back at once.
-        const QSignalBlocker silent(LeadsCheck);
-        if (QListWidgetItem* item = LeadsCheck->item(std::max(LeadsCheck->currentRow(), 0)))
-            item->setCheckState(Qt::Checked);
-    }
-    passLeadChecks();
-    EcgPaint->update();
-    CorrectView->update();
-}
-
-void TEcgFrame::LeadsCheckClick()
-{
-    int row = LeadsCheck->currentRow();
-    if (row < 0)
-        return;
-    if ((LeadsCheck->item(row)->flags() & Qt::ItemIsEnabled) == 0) {
-        const QSignalBlocker silent(LeadsCheck);
-        LeadsCheck->setCurrentRow(m_leadTag);
-        row = m_leadTag;
-    }
-    m_leadTag = row;
-    if (!m_strip)
-        return;
-    m_strip->SetActiveLead(row);
-    if (m_strip->Disclosure)
-        EcgPaint->update();
-}
-
-void TEcgFrame::DisclCheckClick()
-{
-    setHeaderCursor(0);
-    if (!m_strip)
-        return;
-    m_pointer->ClearHighlight();
-    m_strip->SetDisclosure(DisclCheck->isChecked());
-    EcgPaint->update();
-}
-
-void TEcgFrame::FillAmplitudeCombo()
-{
-    fillScaleCombo(true);
-}
-
-void TEcgFrame::FillSpeedCombo()
-{
-    fillScaleCombo(false);
-}
-
-void TEcgFrame::fillScaleCombo(bool amplitude)
-{
-    QComboBox* combo = amplitude ? AmplCombo : SpeedCombo;
-    const QSignalBlocker silent(combo);
-    combo->clear();
-    for (const TScaleItem& item : m_scales.Items(amplitude))
-        combo->addItem(QString::fromStdString(item.Text), item.Data);
-}
-
-int TEcgFrame::LowerAmplitude(int value) const
-{
-    return LowerScale(m_settings.Amplitudes, value);
-}
-
-int TEcgFrame::LowerSpeed(int value) const
-{
-    return LowerScale(m_settings.Speeds, value);
-}
-
-void TEcgFrame::AmplComboChange(bool byUser)
-{
-    scaleComboChange(true, byUser);
-}
-
-void TEcgFrame::SpeedComboChange(bool byUser)
-{
-    scaleComboChange(false, byUser);
-}
-
-void TEcgFrame::scaleComboChange(bool amplitude, bool byUser)
-{
-    if (!m_strip)
-        return;
-    QComboBox* combo = amplitude ? AmplCombo : SpeedCombo;
-    const int current = amplitude ? m_strip->Amplitude : m_strip->Speed;
-    const TScaleChange change = m_scales.Chosen(amplitude, combo->currentIndex(), current, byUser);
-    if (change.Refill)
-        fillScaleCombo(amplitude);
-    if (change.Apply) {
-        if (amplitude)
-            m_strip->SetAmplitude(change.Value);
-        else
-            m_strip->SetSpeed(change.Value);
-        EcgPaint->update();
-    }
-    if (change.Select >= 0) {
-        const QSignalBlocker silent(combo);
-        combo->setCurrentIndex(change.Select);
-    }
+    m_modes->ResetLeadChecks();
 }
 
 bool TEcgFrame::SelectionInView() const
@@ -638,20 +400,6 @@ void TEcgFrame::placeMarkers()
     const int left = panel.left() + (panel.width() - UpMarker->width()) / 2 + 1;
     UpMarker->move(left, std::max(panel.top() - UpMarker->height(), 0));
     DnMarker->move(left, panel.bottom() + 2);
-}
-
-void TEcgFrame::panelResized(TCollapsePanel* panel)
-{
-    const int width = panel->width();
-    if (panel == ModesPanel) {
-        LeadsCheck->resize(std::max(width - 16, 0), LeadsCheck->height());
-        AmplCombo->resize(std::max(width - 76, 0), AmplCombo->height());
-        SpeedCombo->resize(std::max(width - 76, 0), SpeedCombo->height());
-    } else if (panel == CorrectPanel) {
-        CorrectView->resize(std::max(width - 16, 0), CorrectView->height());
-    } else if (panel == ReportPanel) {
-        ReportList->resize(std::max(width - 16, 0), ReportList->height());
-    }
 }
 
 void TEcgFrame::paintStrip(QPainter& painter)
@@ -770,7 +518,7 @@ void TEcgFrame::EcgPaintMouseMove(Qt::MouseButtons buttons, int x, int y)
         EcgPaint->update();
     showHint(EcgPaint, m_pointer->Hint, m_pointer->HintShown);
     if (m_strip->Tools().ToolMode == 3) {
-        const int cursor = caliperCursor(m_strip->Tools().CursorAt(x, y));
+        const int cursor = CaliperCursor(m_strip->Tools().CursorAt(x, y));
         if (cursor != m_stripCursor) {
             setStripCursor(cursor);
             NudgeCursor();
@@ -811,7 +559,7 @@ void TEcgFrame::EcgPaintMouseUp(Qt::MouseButton button, int, int)
             NudgeCursor();
         }
     }
-    UpdateCorrectPanel();
+    m_correction->UpdateCorrectPanel();
 }
 
 void TEcgFrame::HeaderPaintMouseMove(Qt::MouseButtons buttons, int x, int)
@@ -934,8 +682,12 @@ bool TEcgFrame::eventFilter(QObject* watched, QEvent* event)
     case QEvent::Resize:
         if (watched == ViewPanel)
             placeMarkers();
-        else if (watched == ModesPanel || watched == CorrectPanel || watched == ReportPanel)
-            panelResized(static_cast<TCollapsePanel*>(watched));
+        else if (m_modes && watched == m_modes->ModesPanel)
+            m_modes->Resized();
+        else if (m_correction && watched == m_correction->CorrectPanel)
+            m_correction->Resized();
+        else if (m_report && watched == m_report->ReportPanel)
+            m_report->Resized();
         break;
     default:
         break;
@@ -945,8 +697,7 @@ bool TEcgFrame::eventFilter(QObject* watched, QEvent* event)
 
 void TEcgFrame::UseScaleWindow()
 {
-    m_scaleWindow = std::make_unique<TScaleWindow>(m_context, this);
-    SetScaleDialog(m_scaleWindow.get());
+    m_modes->UseScaleWindow();
 }
 
 void TEcgFrame::UseCompareWindow()

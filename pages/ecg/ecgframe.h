@@ -12,6 +12,8 @@
 #include "pages/ecg/ecgedit.h"
 #include "pages/ecg/ecgfragments.h"
 #include "pages/ecg/ecgheader.h"
+#include "pages/ecg/ecgmodes.h"
+#include "pages/ecg/ecgpanels.h"
 #include "pages/ecg/ecgpointer.h"
 #include "pages/ecg/ecgscales.h"
 #include "pages/ecg/ecgsims.h"
@@ -53,11 +55,13 @@ class TSmallView;
 // KeyUp (through MainKeyDown and MainKeyUp) and sets KeepSelection during an analysis of the
 // selected fragment.
 //
-// Correction panel ("Коррекция", TEcgCorrectModel): the selected complexes one at a time with
-// their markers, stepped, retyped, deleted or corrected together. Report panel ("Отчет",
-// TEcgFragmentsModel): the study's report fragments. The similar-complex search and the new
-// cluster are TEcgSimsModel's; the shape-matching library, the review windows and the fragment
-// dialog are reached through seams that the program's page factory fills (UseProgramWindows).
+// The panels are parts of their own: "Отображение" (TEcgModes: the leads, the disclosure view and
+// the scales), "Коррекция" (TEcgCorrectPanel over TEcgCorrectModel: the selected complexes one at a
+// time with their markers, stepped, retyped, deleted or corrected together) and "Отчет"
+// (TEcgReportPanel over TEcgFragmentsModel: the study's report fragments). The similar-complex
+// search and the new cluster are TEcgSimsModel's; the shape-matching library, the review windows
+// and the fragment dialog are reached through seams that the program's page factory fills
+// (UseProgramWindows).
 //
 // Editing: the strip's menu (EcgMenu), the header's (HeaderMenu), the quick menu of the Space key
 // and the hot keys N, V, P, A, U and Delete (setting "EcgHotKeys") run the commands of
@@ -85,7 +89,7 @@ public:
     void Repaint();
     void MainKeyDown(QKeyEvent* event) override;
     void MainKeyUp(QKeyEvent* event) override;
-    // ModesPanel, CorrectPanel, ReportPanel.
+    // The panels of Modes(), Correction() and Report().
     QList<TCollapsePanel*> CollapsiblePanels() const override;
 
     // The tool keys, then Space (the quick menu) and the hot keys: a Qt key code (set to 0 when
@@ -97,15 +101,8 @@ public:
     // Enables and checks the lead items the study has; selects the first when enabled.
     void ResetLeadChecks();
     bool SelectionInView() const;
-    int LowerAmplitude(int value) const;
-    int LowerSpeed(int value) const;
-    void FillAmplitudeCombo();
-    void FillSpeedCombo();
-
-    // The scale dialog that "Другая..." opens; not owned; null: the item only re-selects.
-    void SetScaleDialog(IUserScaleDialog* dialog) { m_scales.Dialog = dialog; }
-    // "Другая..." opens the program's scale window (the program's page factory sets it; tests set
-    // a fake through SetScaleDialog).
+    // "Другая..." of the scale combos opens the program's scale window (the program's page factory
+    // sets it; tests set a fake through Modes().SetScaleDialog).
     void UseScaleWindow();
 
     // The comparison window of "Сравнить выделение..."; not owned; null: the item stays disabled.
@@ -115,41 +112,22 @@ public:
     void UseCompareWindow();
     TEcgEditModel& Edit() { return *m_edit; }
     TEcgSimsModel& Sims() { return *m_sims; }
-    TEcgFragmentsModel& Fragments() { return *m_fragments; }
-    // The shape-matching library, the similar-complexes and complex review windows, the fragment
-    // dialog and the snapshot's file dialog; not owned; null: the own search, and no window.
+    // The page's panels: "Отображение", "Коррекция" and "Отчет".
+    TEcgModes& Modes() { return *m_modes; }
+    TEcgCorrectPanel& Correction() { return *m_correction; }
+    TEcgReportPanel& Report() { return *m_report; }
+    // The shape-matching library and the similar-complexes window; not owned; null: the own
+    // search, and no window.
     void SetShapeMatching(IShapeMatching* shapes) { m_sims->Shapes = shapes; }
     void SetSimsWindow(ISimsWindow* window) { m_sims->Sims = window; }
-    void SetCompViewWindow(ICompViewWindow* window) { m_correctModel->CompView = window; }
-    void SetFragmentDialog(IEcgFragmentDialog* dialog) { m_fragments->Dialog = dialog; }
-    FileDialogShow PhotoDialog; // empty: the program's file dialog
+    FileDialogShow PhotoDialog; // the snapshot's file dialog; empty: the program's file dialog
     // The program's library and windows (the program's page factory).
     void UseProgramWindows();
 
     // Similar complexes and new cluster.
     void EcgMenuSimsViewClick();
-    void CorrectMenuSimsClick();
     void EcgMenuNewClusterClick();
-    // The correction panel.
-    void UpdateCorrectPanel();
-    void CorrectPaintMouseDown(Qt::MouseButton button, int x, int y);
-    void CorrectPaintMouseMove(int x);
-    void CorrectPaintMouseUp(Qt::MouseButton button);
-    void CorrectPaintDblClick();
-    void CorrectUpDnChangingEx(int direction);
-    void CmplButtonsClick(int item);
-    void NoCmplButtonClick();
-    void CorrectMenuPopup();
-    void CorrectMenuClearSelClick();
-    // The report fragments and the snapshot.
-    void FillReportList();
-    void PrintButtonClick();
-    void AddFrgButtonClick();
-    void ReportMenuSetupClick();
-    void DelFrgButtonClick();
-    void ReportMenuDelAllClick();
-    void ReportMenuPopup();
-    void ReportListClick();
+    // The snapshot of the strip into a picture file.
     void PhotoButtonClick();
     TEcgMenus& Menus() { return *m_menus; }
 
@@ -164,7 +142,6 @@ public:
 
     // Null before Initialize and after SaveState.
     render::TEcgView* StripPainter() const { return m_strip.get(); }
-    render::TSmallView* CorrectPainter() const { return m_correct.get(); }
     const TEcgPointer* Pointer() const { return m_pointer.get(); }
     const TEcgHeaderMarks* HeaderMarks() const { return m_header.get(); }
     // The strip as last painted on the screen, highlight and drag line included.
@@ -195,11 +172,6 @@ public:
     // moved the strip.
     bool EcgPaintKeyDown(int key);
     void EcgPaintWheel(int angleDelta);
-    void LeadsCheckClickCheck();
-    void LeadsCheckClick();
-    void DisclCheckClick();
-    void AmplComboChange(bool byUser);
-    void SpeedComboChange(bool byUser);
     void ViewPanelResize();
 
     QWidget* HeaderPaint = nullptr;
@@ -207,33 +179,6 @@ public:
     QScrollBar* EcgScroll = nullptr;
     QWidget* UpMarker = nullptr;
     QWidget* DnMarker = nullptr;
-    TCollapsePanel* ModesPanel = nullptr;
-    QListWidget* LeadsCheck = nullptr;
-    QCheckBox* DisclCheck = nullptr;
-    QLabel* AmplLabel = nullptr;
-    QComboBox* AmplCombo = nullptr;
-    QLabel* SpeedLabel = nullptr;
-    QComboBox* SpeedCombo = nullptr;
-    TCollapsePanel* CorrectPanel = nullptr;
-    QWidget* CorrectView = nullptr;
-    std::array<QToolButton*, 5> CmplButtons {}; // CmplButtonN ... CmplButtonU
-    QToolButton* NoCmplButton = nullptr;
-    QWidget* CorrectPaint = nullptr;
-    QScrollBar* CorrectUpDn = nullptr;
-    QMenu* CorrectMenu = nullptr;
-    QAction* CorrectMenuShowAll = nullptr;
-    QAction* CorrectMenuSims = nullptr;
-    QAction* CorrectMenuClearSel = nullptr;
-    QAction* CorrectMenuClearAll = nullptr;
-    TCollapsePanel* ReportPanel = nullptr;
-    QListWidget* ReportList = nullptr;
-    QToolButton* PrintButton = nullptr;
-    QToolButton* AddFrgButton = nullptr;
-    QToolButton* DelFrgButton = nullptr;
-    QMenu* ReportMenu = nullptr;
-    QAction* ReportMenuSetup = nullptr;
-    QAction* ReportMenuDelete = nullptr;
-    QAction* ReportMenuDelAll = nullptr;
     QTimer* MouseTimer = nullptr;
     QTimer* HeaderTimer = nullptr;
 
@@ -241,7 +186,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    std::unique_ptr<IUserScaleDialog> m_scaleWindow;
+    friend class TEcgModes;
+    friend class TEcgCorrectPanel;
+    friend class TEcgReportPanel;
+
     std::unique_ptr<ICompareWindow> m_compareWindow;
     class TMarkWidget;
 
@@ -249,22 +197,15 @@ private:
     void buildView();
     void paintStrip(QPainter& painter);
     void paintHeader(QPainter& painter);
-    void scaleComboChange(bool amplitude, bool byUser);
-    void fillScaleCombo(bool amplitude);
-    void passLeadChecks();
     void followPainterPosition();
     void setStripCursor(int cursor);
     void setHeaderCursor(int cursor);
     void showHint(QWidget* widget, const QString& hint, bool popUp);
-    void panelResized(TCollapsePanel* panel);
     void placeMarkers();
     bool hasEcg() const;
     // The samples the strip shows on its screen.
     std::int32_t screenSamples() const;
     void buildPanels();
-    void syncFragmentStrip();
-    void paintCorrect(QPainter& painter);
-    void selectReportItem(int index);
     std::array<bool, 3> visibleLeads() const;
     void buildEditing();
     void syncEditState();
@@ -274,26 +215,24 @@ private:
     TPageContext m_context;
     TResearch& m_study;
     TAppSettings& m_settings;
-    TEcgScales m_scales;
     std::unique_ptr<render::TEcgView> m_strip;
-    std::unique_ptr<render::TSmallView> m_correct;
     std::unique_ptr<TEcgPointer> m_pointer;
     std::unique_ptr<TEcgHeaderMarks> m_header;
     QImage m_canvas;
     QPoint m_lastPointer; // where the strip saw the pointer last
     int m_stripCursor = 0;
     int m_headerCursor = 0;
-    int m_leadTag = 0; // the lead item selected before
     std::unique_ptr<TEcgEditModel> m_edit;
     TEcgMenus* m_menus = nullptr;
     QPoint m_popupPoint; // where the strip's menu was opened
     QRect m_menuFrame;
     TStripWheel m_wheel;
     std::unique_ptr<TEcgSimsModel> m_sims;
-    std::unique_ptr<TEcgCorrectModel> m_correctModel;
-    std::unique_ptr<TEcgFragmentsModel> m_fragments;
-    std::unique_ptr<IShapeMatching> m_programShapes;
-    std::unique_ptr<ISimsWindow> m_programSims;
+    std::unique_ptr<TEcgModes> m_modes;
+    std::unique_ptr<TEcgCorrectPanel> m_correction;
+    std::unique_ptr<TEcgReportPanel> m_report;
     std::unique_ptr<ICompViewWindow> m_programCompView;
     std::unique_ptr<IEcgFragmentDialog> m_programFragmentDialog;
+    std::unique_ptr<IShapeMatching> m_programShapes;
+    std::unique_ptr<ISimsWindow> m_programSims;
 };

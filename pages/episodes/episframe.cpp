@@ -31,6 +31,7 @@
 #include "widgets/kit/controlutils.h"
 #include "widgets/pagepieces/navstripview.h"
 #include "widgets/pagepieces/thumbgridview.h"
+#include "widgets/pagepieces/thumbpage.h"
 #include "pages/episodes/episstats.h"
 #include "render/small/smallview.h"
 #include "render/strip/stripstudy.h"
@@ -196,25 +197,14 @@ TEpisFrame::TEpisFrame(const TPageContext& context, QWidget* parent, TOptions op
     connect(PopupRebuild, &QAction::triggered, this, [this] { PopupRebuildClick(); });
     connect(PopupSelectAll, &QAction::triggered, this, [this] { PopupSelectAllClick(); });
 
-    EpisGrid->Thumb = [this](int index) { return thumb(index); };
-    EpisGrid->OnLayout = [this](const thumbs::TCellSize& size) {
-        if (m_thumb)
-            m_thumb->SetSize(size.ThumbWidth, size.ThumbHeight);
-    };
-    EpisGrid->OnSelected = [this] { selectionChanged(); };
-    EpisGrid->OnEnter = [this] {
-        if (!m_settings->SyncByKeys)
-            moveToCurrent();
-    };
-    EpisGrid->OnPress = [this](int) {
-        if (m_pressButton == Qt::LeftButton && !m_settings->SyncByKeys)
-            moveToCurrent();
-    };
+    WireThumbGrid(*EpisGrid, m_thumb, *m_settings, m_pressButton,
+        { [this](int index) { return thumb(index); }, [this] { selectionChanged(); }, [this] { moveToCurrent(); },
+            nullptr,
+            [this](const QPoint& at) {
+                PopupMenuPopup();
+                PopupMenu->exec(at);
+            } });
     EpisGrid->OnDoubleClick = [this](int) { PopupInReportClick(); };
-    EpisGrid->OnContextMenu = [this](const QPoint& at) {
-        PopupMenuPopup();
-        PopupMenu->exec(at);
-    };
     NavPaint->OnPick = [this](thumbs::TStripItem item) {
         if (!m_model.IsEpisode(item.Index))
             return;
@@ -248,16 +238,7 @@ QList<TCollapsePanel*> TEpisFrame::CollapsiblePanels() const
 
 void TEpisFrame::Initialize()
 {
-    m_thumb = std::make_unique<render::TSmallView>(&m_context.Colors);
-    m_thumb->SetStudy(render::StripStudyOf(m_study));
-    ++m_thumb->UpdateLock;
-    m_thumb->SetAllLeads(m_settings->AllLeads);
-    m_thumb->SetLabelFront(m_settings->LabelFront);
-    m_thumb->SetHollowQRS(m_settings->HollowQRS);
-    m_thumb->SetMarkComplex(false);
-    --m_thumb->UpdateLock;
-    const thumbs::TCellSize& size = EpisGrid->CellSize();
-    m_thumb->SetSize(size.ThumbWidth, size.ThumbHeight);
+    m_thumb = MakeThumbPainter(m_context.Colors, m_study, *m_settings, false, EpisGrid->CellSize());
     NavPaint->ClearHover();
     EpisodePanel->SetQuickCollapse(true);
     ParamsPanel->SetQuickCollapse(true);
@@ -283,12 +264,7 @@ void TEpisFrame::SaveState()
 
 void TEpisFrame::ApplyColors(TTabSheet*)
 {
-    const QColor marks = ToQColor(m_context.Colors.Color(color::Marks));
-    for (QLabel* number : { CountLabel, PrintLabel, SelectLabel }) {
-        QPalette p = number->palette();
-        p.setColor(QPalette::WindowText, marks);
-        number->setPalette(p);
-    }
+    ColorHeaderNumbers({ CountLabel, PrintLabel, SelectLabel }, m_context.Colors);
     NavPaint->SetColors(m_context.Colors);
 }
 
@@ -311,14 +287,7 @@ void TEpisFrame::applyViewSettings()
 {
     if (EpisGrid->Grid().ColumnCount() != m_settings->VioCols + 1)
         EpisGrid->SetColumns(m_settings->VioCols);
-    if (!m_thumb)
-        return;
-    ++m_thumb->UpdateLock;
-    m_thumb->SetAmplitude(AmplitudeCodeToMm(m_settings->VioAmpl));
-    m_thumb->SetSpeed(SpeedCodeToTenthMm(m_settings->VioSpeed));
-    m_thumb->SetAllLeads(m_settings->AllLeads);
-    m_thumb->SetHollowQRS(m_settings->HollowQRS);
-    --m_thumb->UpdateLock;
+    ApplyThumbSettings(m_thumb.get(), *m_settings);
 }
 
 // ---- loading and showing ----------------------------------------------------------------------
@@ -353,10 +322,7 @@ void TEpisFrame::showStatistics()
 void TEpisFrame::showReportBox()
 {
     const TEpisModel::TReportBox box = m_model.ReportBox();
-    const QSignalBlocker blocker(ReportCheck);
-    ReportCheck->setTristate(box.Grey);
-    ReportCheck->setCheckState(box.Grey ? Qt::PartiallyChecked : box.Checked ? Qt::Checked : Qt::Unchecked);
-    ReportCheck->setEnabled(box.Enabled);
+    ShowSelectionBox(ReportCheck, box.Grey, box.Checked, box.Enabled);
 }
 
 void TEpisFrame::drawNavStrip()

@@ -134,16 +134,8 @@ void TTrendFrame::buildControls()
     MarkCheck->setEnabled(false);
     connect(MarkCheck, &QCheckBox::clicked, this, [this] { MarkCheckClick(); });
 
-    {
-        const TTrendParamControls made = MakeTrendParamControls(ParamsPanel, false);
-        MeanLabel = made.MeanLabel;
-        SecsLabel = made.SecsLabel;
-        MeanCombo = made.MeanCombo;
-        MeanEdit = made.MeanEdit;
-        ScaleLabel = made.ScaleLabel;
-        ScaleSlider = made.ScaleSlider;
-        FixHrtCheck = made.FixHrtCheck;
-    }
+    std::tie(MeanLabel, SecsLabel, MeanCombo, MeanEdit, ScaleLabel, ScaleSlider, FixHrtCheck)
+        = MakeTrendParamControls(ParamsPanel, false).Pointers();
     MeanCombo->setCurrentIndex(TTrendAveraging::Automatic);
     connect(MeanCombo, &QComboBox::currentIndexChanged, this, [this] { MeanControlsChange(); });
     connect(MeanEdit, &TNumericEdit::OnChange, this, [this] { MeanControlsChange(); });
@@ -186,11 +178,7 @@ void TTrendFrame::buildViews()
     };
     ScrollPanel = new QWidget(GridsPanel);
     ScrollPanel->setObjectName(QStringLiteral("ScrollPanel"));
-    ScrollBar = new QScrollBar(Qt::Horizontal, ScrollPanel);
-    ScrollBar->setObjectName(QStringLiteral("ScrollBar"));
-    ScrollBar->setSingleStep(4);
-    ScrollBar->setPageStep(16);
-    ScrollBar->setFocusPolicy(Qt::NoFocus);
+    ScrollBar = MakeTrendScrollBar(ScrollPanel);
     ScrollPanel->installEventFilter(this);
     connect(ScrollBar, &QScrollBar::valueChanged, this, [this] { ScrollBarChange(); });
     auto* grids = new QVBoxLayout(GridsPanel);

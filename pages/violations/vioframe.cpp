@@ -42,6 +42,7 @@
 #include "widgets/pagepieces/headercounts.h"
 #include "widgets/pagepieces/navstripview.h"
 #include "widgets/pagepieces/thumbgridview.h"
+#include "widgets/pagepieces/thumbpage.h"
 #include "widgets/pagepieces/trendparams.h"
 #include "widgets/pagepieces/viotrendgrid.h"
 #include "render/small/smallview.h"
@@ -288,16 +289,8 @@ void TVioFrame::buildControls()
     SelectCheck->setFocusPolicy(Qt::ClickFocus);
     SelectCheck->move(8, 80);
 
-    {
-        const TTrendParamControls made = MakeTrendParamControls(ParamsPanel, true);
-        MeanLabel = made.MeanLabel;
-        SecsLabel = made.SecsLabel;
-        MeanCombo = made.MeanCombo;
-        MeanEdit = made.MeanEdit;
-        ScaleLabel = made.ScaleLabel;
-        ScaleSlider = made.ScaleSlider;
-        FixHrtCheck = made.FixHrtCheck;
-    }
+    std::tie(MeanLabel, SecsLabel, MeanCombo, MeanEdit, ScaleLabel, ScaleSlider, FixHrtCheck)
+        = MakeTrendParamControls(ParamsPanel, true).Pointers();
 
     SetConsoleFonts({ KindPanel, CorrectPanel, ParamsPanel }, plain);
 
@@ -305,8 +298,7 @@ void TVioFrame::buildControls()
     // wide as the longest name needs.
     QString longest;
     for (const vio::TKindInfo& kind : vio::Kinds) {
-        const QString name
-            = QString::fromUtf8(kind.ShortName.data(), static_cast<qsizetype>(kind.ShortName.size()));
+        const QString name = QString::fromUtf8(kind.ShortName.data(), static_cast<qsizetype>(kind.ShortName.size()));
         if (CellWidthNeeded(KindGrid, name) > CellWidthNeeded(KindGrid, longest))
             longest = name;
     }
@@ -344,24 +336,13 @@ void TVioFrame::buildViews()
     VioGrid->Frames = TThumbGridView::PageFrames();
     VioGrid->DragMimeType = kViolationsMime;
     VioGrid->SetColumns(m_settings->VioCols);
-    VioGrid->Thumb = [this](int index) { return thumb(index); };
-    VioGrid->OnLayout = [this](const thumbs::TCellSize& size) {
-        if (m_thumb)
-            m_thumb->SetSize(size.ThumbWidth, size.ThumbHeight);
-    };
-    VioGrid->OnSelected = [this] { selectionChanged(); };
-    VioGrid->OnEnter = [this] {
-        if (!m_settings->SyncByKeys)
-            moveToCurrent();
-    };
-    VioGrid->OnPress = [this](int) {
-        if (m_pressButton == Qt::LeftButton && m_model.CurrentKind() >= 0 && !m_settings->SyncByKeys)
-            moveToCurrent();
-    };
-    VioGrid->OnContextMenu = [this](const QPoint& at) {
-        VioMenuPopup();
-        VioMenu->exec(at);
-    };
+    WireThumbGrid(*VioGrid, m_thumb, *m_settings, m_pressButton,
+        { [this](int index) { return thumb(index); }, [this] { selectionChanged(); }, [this] { moveToCurrent(); },
+            [this] { return m_model.CurrentKind() >= 0; },
+            [this](const QPoint& at) {
+                VioMenuPopup();
+                VioMenu->exec(at);
+            } });
 
     NavPaint = new TNavStripView(4, m_context.Colors, ViewPanel);
     NavPaint->setObjectName(QStringLiteral("NavPaint"));
@@ -412,11 +393,7 @@ void TVioFrame::buildViews()
     TrendGrid->installEventFilter(this);
     ScrollPanel = new QWidget(ViewPanel);
     ScrollPanel->setObjectName(QStringLiteral("ScrollPanel"));
-    ScrollBar = new QScrollBar(Qt::Horizontal, ScrollPanel);
-    ScrollBar->setObjectName(QStringLiteral("ScrollBar"));
-    ScrollBar->setPageStep(16);
-    ScrollBar->setSingleStep(4);
-    ScrollBar->setFocusPolicy(Qt::NoFocus);
+    ScrollBar = MakeTrendScrollBar(ScrollPanel);
     ScrollPanel->setFixedHeight(17);
     ScrollPanel->installEventFilter(this);
     ScrollPanel->hide();
@@ -523,16 +500,7 @@ void TVioFrame::Initialize()
     SetControlValueSilently(MeanEdit, controls.MeanSeconds);
     SetControlValueSilently(ScaleSlider, controls.Scale);
 
-    m_thumb = std::make_unique<render::TSmallView>(&m_context.Colors);
-    m_thumb->SetStudy(render::StripStudyOf(m_study));
-    ++m_thumb->UpdateLock;
-    m_thumb->SetAllLeads(m_settings->AllLeads);
-    m_thumb->SetLabelFront(m_settings->LabelFront);
-    m_thumb->SetHollowQRS(m_settings->HollowQRS);
-    m_thumb->SetMarkComplex(false);
-    --m_thumb->UpdateLock;
-    const thumbs::TCellSize& size = VioGrid->CellSize();
-    m_thumb->SetSize(size.ThumbWidth, size.ThumbHeight);
+    m_thumb = MakeThumbPainter(m_context.Colors, m_study, *m_settings, false, VioGrid->CellSize());
 
     QStringList headings;
     for (int column = 0; column < TVioHourTable::kColumns; ++column) {
@@ -634,14 +602,7 @@ void TVioFrame::Rebuild()
 
 void TVioFrame::applyViewSettings()
 {
-    if (!m_thumb)
-        return;
-    ++m_thumb->UpdateLock;
-    m_thumb->SetAmplitude(AmplitudeCodeToMm(m_settings->VioAmpl));
-    m_thumb->SetSpeed(SpeedCodeToTenthMm(m_settings->VioSpeed));
-    m_thumb->SetAllLeads(m_settings->AllLeads);
-    m_thumb->SetHollowQRS(m_settings->HollowQRS);
-    m_thumb->UpdateLock = std::max(m_thumb->UpdateLock - 1, 0);
+    ApplyThumbSettings(m_thumb.get(), *m_settings);
 }
 
 void TVioFrame::ApplyColors(TTabSheet*)
@@ -653,12 +614,7 @@ void TVioFrame::ApplyColors(TTabSheet*)
                                                               : color::ClassNormal;
         m_trends.Series(series).Color = m_context.Colors.Color(entry);
     }
-    const QColor marks = ToQColor(m_context.Colors.Color(color::Marks));
-    for (QLabel* number : { CountLabel, SelectLabel, ValueLabel }) {
-        QPalette p = number->palette();
-        p.setColor(QPalette::WindowText, marks);
-        number->setPalette(p);
-    }
+    ColorHeaderNumbers({ CountLabel, SelectLabel, ValueLabel }, m_context.Colors);
     NavPaint->SetColors(m_context.Colors);
     VioGrid->viewport()->update();
 }
@@ -724,10 +680,7 @@ void TVioFrame::showKindGrid()
 void TVioFrame::showEpisodBox()
 {
     const TVioModel::TEpisodBox box = m_model.EpisodBox();
-    const QSignalBlocker blocker(EpisodCheck);
-    EpisodCheck->setTristate(box.Grey);
-    EpisodCheck->setCheckState(box.Grey ? Qt::PartiallyChecked : box.Checked ? Qt::Checked : Qt::Unchecked);
-    EpisodCheck->setEnabled(box.Enabled);
+    ShowSelectionBox(EpisodCheck, box.Grey, box.Checked, box.Enabled);
 }
 
 void TVioFrame::SetEventCount(int count)

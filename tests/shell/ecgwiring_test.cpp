@@ -61,13 +61,13 @@ TEST_F(EcgWiringTest, ASelectionChangedOnAnotherPageReachesTheEcgPage)
 TEST_F(EcgWiringTest, ANewStudyResetsTheLeadChecksAndAReanalysisKeepsThem)
 {
     ASSERT_NE(page, nullptr);
-    EXPECT_EQ(page->LeadsCheck->item(0)->checkState(), Qt::Checked) << "reset after the closures";
-    page->LeadsCheck->item(1)->setCheckState(Qt::Unchecked);
+    EXPECT_EQ(page->Modes().LeadsCheck->item(0)->checkState(), Qt::Checked) << "reset after the closures";
+    page->Modes().LeadsCheck->item(1)->setCheckState(Qt::Unchecked);
     wnd->StudyChanged(true);
-    EXPECT_EQ(page->LeadsCheck->item(1)->checkState(), Qt::Unchecked) << "a re-analysis keeps the choice";
+    EXPECT_EQ(page->Modes().LeadsCheck->item(1)->checkState(), Qt::Unchecked) << "a re-analysis keeps the choice";
     EXPECT_FALSE(page->StripPainter()->ShowLead2);
     wnd->StudyChanged(false);
-    EXPECT_EQ(page->LeadsCheck->item(1)->checkState(), Qt::Checked);
+    EXPECT_EQ(page->Modes().LeadsCheck->item(1)->checkState(), Qt::Checked);
     EXPECT_TRUE(page->StripPainter()->ShowLead2);
 }
 

@@ -91,3 +91,17 @@ QCursor ScreenCursor(int id)
     const auto it = cursors.find(id);
     return it != cursors.end() ? it->second : QCursor(Qt::ArrowCursor);
 }
+
+int CaliperCursor(int part)
+{
+    switch (part) {
+    case 1:
+        return crVMetter;
+    case 2:
+        return crHMetter;
+    case 3:
+        return crSMetter;
+    default:
+        return crMetter;
+    }
+}

@@ -18,3 +18,6 @@ inline constexpr int crShift = 17; // moving a mark
 void LoadCursors();
 // The cursor of an identifier; the arrow for one that is not registered.
 QCursor ScreenCursor(int id);
+// The caliper's cursor over a part of its drawing (the strip tools' CursorAt): 1 the amplitude
+// line, 2 the time line, 3 the segment, anything else the cross.
+int CaliperCursor(int part);

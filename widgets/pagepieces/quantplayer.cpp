@@ -16,20 +16,6 @@ namespace {
 
 constexpr int kQuantMeterMode = 3;
 
-int quantMeterCursorOf(int part)
-{
-    switch (part) {
-    case 1:
-        return crVMetter;
-    case 2:
-        return crHMetter;
-    case 3:
-        return crSMetter;
-    default:
-        return crMetter;
-    }
-}
-
 } // namespace
 
 TQuantPlayer::TQuantPlayer(QObject* page, const TQuantPlayerControls& controls, ControlTimer& timer, int& direction)
@@ -135,7 +121,7 @@ void QuantMeterKey(TQuantView* view, QWidget* box, int key, bool pressed)
 void QuantMeterCursor(const TQuantView& view, QWidget* box, int x, int y)
 {
     if (view.ToolMode == kQuantMeterMode)
-        box->setCursor(ScreenCursor(quantMeterCursorOf(view.CursorAt(x, y))));
+        box->setCursor(ScreenCursor(CaliperCursor(view.CursorAt(x, y))));
 }
 
 void StyleQuantGrid(QTableWidget* grid, int valueColumn, const std::vector<bool>& shaded, const QColor& shade)

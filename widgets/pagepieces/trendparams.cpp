@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QScrollBar>
 
 #include "widgets/controls/numericedit.h"
 #include "widgets/controls/slider.h"
@@ -44,4 +45,14 @@ TTrendParamControls MakeTrendParamControls(QWidget* panel, bool ticks)
     c.FixHrtCheck->setObjectName(QStringLiteral("FixHrtCheck"));
     c.FixHrtCheck->move(8, 82);
     return c;
+}
+
+QScrollBar* MakeTrendScrollBar(QWidget* panel)
+{
+    auto* bar = new QScrollBar(Qt::Horizontal, panel);
+    bar->setObjectName(QStringLiteral("ScrollBar"));
+    bar->setSingleStep(4);
+    bar->setPageStep(16);
+    bar->setFocusPolicy(Qt::NoFocus);
+    return bar;
 }

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <tuple>
+
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QScrollBar;
 class QWidget;
 class TNumericEdit;
 class TSlider;
@@ -19,7 +22,17 @@ struct TTrendParamControls
     QLabel* ScaleLabel = nullptr;
     TSlider* ScaleSlider = nullptr; // 50..200, 109 at first
     QCheckBox* FixHrtCheck = nullptr;
+
+    // The controls in the order above, for a page that keeps them in pointers of its own.
+    auto Pointers() const
+    {
+        return std::make_tuple(MeanLabel, SecsLabel, MeanCombo, MeanEdit, ScaleLabel, ScaleSlider, FixHrtCheck);
+    }
 };
 
 // Makes the controls on `panel`; `ticks` marks the scale slider every 10.
 TTrendParamControls MakeTrendParamControls(QWidget* panel, bool ticks);
+
+// The horizontal scroll bar of a page's trend rows ("ScrollBar") on `panel`: steps of 4 and 16
+// points, never taking the focus.
+QScrollBar* MakeTrendScrollBar(QWidget* panel);

@@ -247,7 +247,7 @@ TEST(EcgFramePanels, ShowTheSelectionTheFragmentsAndWriteTheSnapshot)
     };
     TEcgFrame frame(kit.Context(*built.Study));
     FakeFragmentDialog dialog;
-    frame.SetFragmentDialog(&dialog);
+    frame.Report().SetFragmentDialog(&dialog);
     frame.Initialize();
     frame.ResetLeadChecks();
     frame.resize(1000, 520);
@@ -257,27 +257,27 @@ TEST(EcgFramePanels, ShowTheSelectionTheFragmentsAndWriteTheSnapshot)
     frame.SetPosition(7500);
     QApplication::processEvents();
 
-    EXPECT_FALSE(frame.NoCmplButton->isEnabled());
-    EXPECT_EQ(frame.CorrectPainter()->Labels[0], "0/0");
+    EXPECT_FALSE(frame.Correction().NoCmplButton->isEnabled());
+    EXPECT_EQ(frame.Correction().CorrectPainter()->Labels[0], "0/0");
     TRecognize& results = *built.Study->Results;
     for (int i = 30; i < 42; ++i)
         built.Study->Selection->AddComplex(results.Complexes[i]);
     frame.CurrentIndex = 2;
     frame.Repaint();
-    EXPECT_EQ(frame.CorrectPainter()->Labels[0], "3/12");
-    EXPECT_TRUE(frame.NoCmplButton->isEnabled());
-    EXPECT_TRUE(frame.CorrectUpDn->isEnabled());
-    EXPECT_EQ(frame.CorrectPainter()->Position, results.Complexes[32]->Position);
-    frame.CorrectUpDn->setValue(51);
-    EXPECT_EQ(frame.CorrectUpDn->value(), 50);
+    EXPECT_EQ(frame.Correction().CorrectPainter()->Labels[0], "3/12");
+    EXPECT_TRUE(frame.Correction().NoCmplButton->isEnabled());
+    EXPECT_TRUE(frame.Correction().CorrectUpDn->isEnabled());
+    EXPECT_EQ(frame.Correction().CorrectPainter()->Position, results.Complexes[32]->Position);
+    frame.Correction().CorrectUpDn->setValue(51);
+    EXPECT_EQ(frame.Correction().CorrectUpDn->value(), 50);
     EXPECT_EQ(frame.CurrentIndex, 3);
     EXPECT_EQ(frame.Position(), results.Complexes[33]->Position);
 
     dialog.Edit = [](TEcgFrgmSettings& f) { f.Comment = "Желудочковая экстрасистола"; };
-    frame.AddFrgButtonClick();
-    ASSERT_EQ(frame.ReportList->count(), 1);
-    EXPECT_TRUE(frame.ReportList->item(0)->text().endsWith("Желудочковая экстрасистола"));
-    EXPECT_TRUE(frame.DelFrgButton->isEnabled());
+    frame.Report().AddFrgButtonClick();
+    ASSERT_EQ(frame.Report().ReportList->count(), 1);
+    EXPECT_TRUE(frame.Report().ReportList->item(0)->text().endsWith("Желудочковая экстрасистола"));
+    EXPECT_TRUE(frame.Report().DelFrgButton->isEnabled());
     QApplication::processEvents();
     testsupport::Snapshot(frame, "ecgframe-panels");
 

@@ -95,7 +95,7 @@ protected:
     void SetUp() override
     {
         frame = std::make_unique<TEcgFrame>(kit.Context(*built.Study));
-        frame->SetScaleDialog(&scaleDialog);
+        frame->Modes().SetScaleDialog(&scaleDialog);
         frame->Initialize();
         frame->ResetLeadChecks();
         frame->resize(1000, 480);
@@ -111,8 +111,8 @@ protected:
     // The beat nearest the middle of the strip.
     const TComplex& middleBeat() { return *beats()[beats().FindNearestComplexIndex(frame->Position())]; }
 
-    bool checked(int item) const { return frame->LeadsCheck->item(item)->checkState() == Qt::Checked; }
-    bool enabled(int item) const { return (frame->LeadsCheck->item(item)->flags() & Qt::ItemIsEnabled) != 0; }
+    bool checked(int item) const { return frame->Modes().LeadsCheck->item(item)->checkState() == Qt::Checked; }
+    bool enabled(int item) const { return (frame->Modes().LeadsCheck->item(item)->flags() & Qt::ItemIsEnabled) != 0; }
 
     testsupport::BuiltStudy built;
     testsupport::PageContextKit kit;
@@ -125,12 +125,13 @@ protected:
 
 TEST_F(EcgFrameTest, ShowsTheStripWithItsScalesLeadsAndScrollBar)
 {
-    EXPECT_EQ(itemTexts(frame->AmplCombo), (std::vector<QString> { "5 мм/мВ", "10 мм/мВ", "20 мм/мВ", "Другая..." }));
     EXPECT_EQ(
-        itemTexts(frame->SpeedCombo), (std::vector<QString> { "12,5 мм/сек", "25 мм/сек", "50 мм/сек", "Другая..." }));
-    EXPECT_EQ(frame->AmplCombo->currentText(), "10 мм/мВ");
-    EXPECT_EQ(frame->SpeedCombo->currentText(), "25 мм/сек");
-    EXPECT_EQ(frame->SpeedCombo->itemData(0).toInt(), 125);
+        itemTexts(frame->Modes().AmplCombo), (std::vector<QString> { "5 мм/мВ", "10 мм/мВ", "20 мм/мВ", "Другая..." }));
+    EXPECT_EQ(itemTexts(frame->Modes().SpeedCombo),
+        (std::vector<QString> { "12,5 мм/сек", "25 мм/сек", "50 мм/сек", "Другая..." }));
+    EXPECT_EQ(frame->Modes().AmplCombo->currentText(), "10 мм/мВ");
+    EXPECT_EQ(frame->Modes().SpeedCombo->currentText(), "25 мм/сек");
+    EXPECT_EQ(frame->Modes().SpeedCombo->itemData(0).toInt(), 125);
     EXPECT_EQ(strip().Amplitude, 10);
     EXPECT_EQ(strip().Speed, 250);
     for (int item = 0; item < 3; ++item) {
@@ -139,8 +140,8 @@ TEST_F(EcgFrameTest, ShowsTheStripWithItsScalesLeadsAndScrollBar)
     }
     EXPECT_FALSE(enabled(3)) << "no pacemaker channel";
     EXPECT_FALSE(checked(3));
-    EXPECT_EQ(frame->LeadsCheck->currentRow(), 0);
-    EXPECT_TRUE(frame->DisclCheck->isEnabled());
+    EXPECT_EQ(frame->Modes().LeadsCheck->currentRow(), 0);
+    EXPECT_TRUE(frame->Modes().DisclCheck->isEnabled());
     EXPECT_TRUE(frame->EcgScroll->isEnabled());
     EXPECT_EQ(frame->EcgScroll->maximum(), 250 * 120);
     EXPECT_EQ(frame->EcgScroll->singleStep(), 250);
@@ -148,10 +149,11 @@ TEST_F(EcgFrameTest, ShowsTheStripWithItsScalesLeadsAndScrollBar)
     EXPECT_EQ(strip().Width, frame->EcgPaint->width());
     EXPECT_EQ(strip().Height, frame->EcgPaint->height());
     EXPECT_EQ(frame->CollapsiblePanels(),
-        (QList<TCollapsePanel*> { frame->ModesPanel, frame->CorrectPanel, frame->ReportPanel }));
-    EXPECT_EQ(frame->LowerAmplitude(5), 2);
-    EXPECT_EQ(frame->LowerAmplitude(20), 10);
-    EXPECT_EQ(frame->LowerSpeed(125), 62);
+        (QList<TCollapsePanel*> {
+            frame->Modes().ModesPanel, frame->Correction().CorrectPanel, frame->Report().ReportPanel }));
+    EXPECT_EQ(frame->Modes().LowerAmplitude(5), 2);
+    EXPECT_EQ(frame->Modes().LowerAmplitude(20), 10);
+    EXPECT_EQ(frame->Modes().LowerSpeed(125), 62);
     Snapshot(*frame, "ecgframe-strip");
 }
 
@@ -220,9 +222,9 @@ TEST_F(EcgFrameTest, KeysAndTheWheelMoveTheStrip)
         wheel(-30);
     EXPECT_EQ(frame->Position(), 15000 + notch) << "four quarter notches make a notch";
 
-    frame->AmplCombo->setCurrentIndex(2); // 20 mm/mV and 50 mm/s: a few rows of a few seconds
-    frame->SpeedCombo->setCurrentIndex(2);
-    frame->DisclCheck->click();
+    frame->Modes().AmplCombo->setCurrentIndex(2); // 20 mm/mV and 50 mm/s: a few rows of a few seconds
+    frame->Modes().SpeedCombo->setCurrentIndex(2);
+    frame->Modes().DisclCheck->click();
     ASSERT_TRUE(strip().Disclosure);
     frame->SetPosition(15000);
     const std::int32_t shown = strip().LastVisible - strip().FirstVisible + 1;
@@ -231,7 +233,7 @@ TEST_F(EcgFrameTest, KeysAndTheWheelMoveTheStrip)
     ASSERT_LT(15000 + shown, 250 * 120);
     key(Qt::Key_PageDown);
     EXPECT_EQ(frame->Position(), 15000 + shown);
-    frame->DisclCheck->click();
+    frame->Modes().DisclCheck->click();
 
     int ctrl = Qt::Key_Control;
     frame->KeyDown(ctrl, Qt::ControlModifier);
@@ -244,17 +246,17 @@ TEST_F(EcgFrameTest, KeysAndTheWheelMoveTheStrip)
 
 TEST_F(EcgFrameTest, LeadChecksReachThePainterAndOneLeadStaysChecked)
 {
-    frame->LeadsCheck->item(1)->setCheckState(Qt::Unchecked);
+    frame->Modes().LeadsCheck->item(1)->setCheckState(Qt::Unchecked);
     EXPECT_FALSE(strip().ShowLead2);
-    frame->LeadsCheck->item(0)->setCheckState(Qt::Unchecked);
-    frame->LeadsCheck->item(2)->setCheckState(Qt::Unchecked);
+    frame->Modes().LeadsCheck->item(0)->setCheckState(Qt::Unchecked);
+    frame->Modes().LeadsCheck->item(2)->setCheckState(Qt::Unchecked);
     EXPECT_TRUE(checked(0)) << "the selected item is checked again";
     EXPECT_TRUE(strip().ShowLead1);
     EXPECT_FALSE(strip().ShowLead3);
 
-    frame->LeadsCheck->setCurrentRow(3);
-    EXPECT_EQ(frame->LeadsCheck->currentRow(), 0) << "a disabled item is not selected";
-    frame->LeadsCheck->setCurrentRow(2);
+    frame->Modes().LeadsCheck->setCurrentRow(3);
+    EXPECT_EQ(frame->Modes().LeadsCheck->currentRow(), 0) << "a disabled item is not selected";
+    frame->Modes().LeadsCheck->setCurrentRow(2);
     EXPECT_EQ(strip().ActiveLead, 2) << "the disclosure view's lead";
 }
 
@@ -275,37 +277,37 @@ TEST_F(EcgFrameTest, OtherScaleOpensTheScaleWindow)
         value = window->Value;
         window->done(2);
     });
-    frame->AmplCombo->setCurrentIndex(3);
+    frame->Modes().AmplCombo->setCurrentIndex(3);
     EXPECT_TRUE(shown);
     EXPECT_TRUE(amplitudeMode);
     EXPECT_EQ(value, 10);
-    EXPECT_EQ(frame->AmplCombo->currentIndex(), 1);
+    EXPECT_EQ(frame->Modes().AmplCombo->currentIndex(), 1);
     EXPECT_EQ(strip().Amplitude, 10);
     EXPECT_EQ(scaleDialog.Calls, 0) << "the page's own window, not the fake";
 }
 
 TEST_F(EcgFrameTest, OtherScaleCancelledOrAccepted)
 {
-    frame->AmplCombo->setCurrentIndex(3);
+    frame->Modes().AmplCombo->setCurrentIndex(3);
     EXPECT_EQ(scaleDialog.Calls, 1);
-    EXPECT_EQ(frame->AmplCombo->currentIndex(), 1) << "cancelled: the previous amplitude's item";
+    EXPECT_EQ(frame->Modes().AmplCombo->currentIndex(), 1) << "cancelled: the previous amplitude's item";
     EXPECT_EQ(strip().Amplitude, 10);
 
     scaleDialog.Accept = true;
     scaleDialog.Answer = 15;
     scaleDialog.Keep = true;
     scaleDialog.Settings = &settings;
-    frame->AmplCombo->setCurrentIndex(3);
+    frame->Modes().AmplCombo->setCurrentIndex(3);
     EXPECT_EQ(strip().Amplitude, 15);
-    EXPECT_EQ(frame->AmplCombo->currentText(), "15 мм/мВ");
-    EXPECT_EQ(frame->AmplCombo->count(), 5);
+    EXPECT_EQ(frame->Modes().AmplCombo->currentText(), "15 мм/мВ");
+    EXPECT_EQ(frame->Modes().AmplCombo->count(), 5);
     EXPECT_EQ(settings.Amplitudes, (std::vector<int> { 5, 10, -15, 20 }));
 
     scaleDialog.Keep = false;
     scaleDialog.Answer = 370;
-    frame->SpeedCombo->setCurrentIndex(3);
+    frame->Modes().SpeedCombo->setCurrentIndex(3);
     EXPECT_EQ(strip().Speed, 370);
-    EXPECT_EQ(frame->SpeedCombo->currentText(), "Другая...");
+    EXPECT_EQ(frame->Modes().SpeedCombo->currentText(), "Другая...");
     frame->Update();
     EXPECT_EQ(scaleDialog.Calls, 3) << "Update re-applies without the dialog";
     EXPECT_EQ(strip().Speed, 370);
@@ -375,7 +377,7 @@ TEST_F(EcgFrameTest, ASelectionDraggedToTheEdgeKeepsScrollingButNotInTheDisclosu
     EXPECT_FALSE(frame->MouseTimer->isActive());
     EXPECT_EQ(built.Study->Selection->GetIntervalCount(), 1);
 
-    frame->DisclCheck->click();
+    frame->Modes().DisclCheck->click();
     ASSERT_TRUE(strip().Disclosure);
     Snapshot(*frame, "ecgframe-disclosure");
     mouse(frame->EcgPaint, QEvent::MouseButtonPress, QPoint(400, y), Qt::LeftButton, Qt::LeftButton);
@@ -488,7 +490,7 @@ TEST_F(EcgFrameOneLeadTest, OnlyTheFirstLeadIsOfferedAndItStaysChecked)
         EXPECT_FALSE(enabled(item));
         EXPECT_FALSE(checked(item));
     }
-    frame->LeadsCheck->item(0)->setCheckState(Qt::Unchecked);
+    frame->Modes().LeadsCheck->item(0)->setCheckState(Qt::Unchecked);
     EXPECT_TRUE(checked(0)) << "checked again at once";
 }
 
@@ -497,15 +499,15 @@ TEST_F(EcgFrameTest, AStudyWithoutEcgDisablesTheSignalControls)
     built.Study->Kind = 0;
     frame->ResetLeadChecks();
     frame->Update();
-    EXPECT_FALSE(frame->LeadsCheck->isEnabled());
+    EXPECT_FALSE(frame->Modes().LeadsCheck->isEnabled());
     for (int item = 0; item < 4; ++item)
         EXPECT_TRUE(checked(item));
-    EXPECT_FALSE(frame->DisclCheck->isEnabled());
-    EXPECT_FALSE(frame->DisclCheck->isChecked());
-    EXPECT_FALSE(frame->AmplCombo->isEnabled());
-    EXPECT_FALSE(frame->SpeedCombo->isEnabled());
+    EXPECT_FALSE(frame->Modes().DisclCheck->isEnabled());
+    EXPECT_FALSE(frame->Modes().DisclCheck->isChecked());
+    EXPECT_FALSE(frame->Modes().AmplCombo->isEnabled());
+    EXPECT_FALSE(frame->Modes().SpeedCombo->isEnabled());
     EXPECT_FALSE(frame->EcgScroll->isEnabled());
-    EXPECT_EQ(frame->LeadsCheck->currentRow(), -1);
+    EXPECT_EQ(frame->Modes().LeadsCheck->currentRow(), -1);
     mouse(frame->EcgPaint, QEvent::MouseButtonPress, QPoint(300, 80), Qt::LeftButton, Qt::LeftButton);
     EXPECT_EQ(strip().Tools().ToolMode, 0) << "no selection drag on a study without ECG";
     mouse(frame->EcgPaint, QEvent::MouseButtonRelease, QPoint(300, 80), Qt::LeftButton, Qt::NoButton);
