@@ -14,6 +14,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "foundation/appsettings.h"
 #include "foundation/colortable.h"
 #include "gui/paint/colormath.h"
 #include "pages/ecg/ecgframe.h"
