@@ -143,6 +143,8 @@ inline constexpr std::int32_t VrsLowerNorm = 18700; // lower limit of range k = 
 inline constexpr std::int32_t VrsUpperNorm = 22500; // upper limit of range k = round(this / value k)
 
 inline constexpr std::int32_t VrsMaxNn = 2500; // longest NN interval, samples
+// An NN interval differs from the normal-to-normal interval before it by at most 1 / this.
+inline constexpr std::int32_t VrsMaxNnStepDivisor = 5;
 
 // The base-rhythm kinds whose episodes hold no NN interval: atrial fibrillation and flutter.
 inline constexpr bool VrsLeavesOut(std::int16_t rhythm)
