@@ -26,9 +26,12 @@
 // 'N', are left out, and so are pauses, artefacts and signal losses, which lie between their two
 // beats), and no atrial fibrillation or flutter episode of the base rhythm (VrsLeavesOut) meets
 // that stretch either: NN intervals are sinus-to-sinus, and the irregular ventricular response of
-// an episode, its first interval and its last included, is none. The first beat of a span has no
-// NN interval (its
-// predecessor is not in the span); a null beat entry breaks the intervals around it. Two NN
+// an episode, its first interval and its last included, is none. Nor is an interval more than a
+// fifth away from both the normal-to-normal interval before it and the last NN interval
+// (KeepsSinusCycle): the sinus cycle does not jump so from one beat to the next, a missed or a false
+// beat does; a loss of signal (an interval beyond the limit, a break of the span) starts the
+// comparison afresh. The first beat of a span has no NN interval (its predecessor is not in the
+// span); a null beat entry breaks the intervals around it. Two NN
 // intervals are adjacent when they belong to beats n - 1 and n; successive differences are taken
 // between adjacent NN intervals only, and nothing joins across the border of two spans.
 //
@@ -143,6 +146,8 @@ inline constexpr std::int32_t VrsLowerNorm = 18700; // lower limit of range k = 
 inline constexpr std::int32_t VrsUpperNorm = 22500; // upper limit of range k = round(this / value k)
 
 inline constexpr std::int32_t VrsMaxNn = 2500; // longest NN interval, samples
+// An NN interval differs from the normal-to-normal interval before it by at most 1 / this.
+inline constexpr std::int32_t VrsMaxNnStepDivisor = 5;
 
 // The base-rhythm kinds whose episodes hold no NN interval: atrial fibrillation and flutter.
 inline constexpr bool VrsLeavesOut(std::int16_t rhythm)

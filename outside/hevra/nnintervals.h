@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <cstdint>
 
 #include "outside/hevra/hevra.h"
@@ -16,13 +17,27 @@ inline bool IsNnInterval(char previousClass, char cls, std::int32_t rr, bool eve
         && rr <= VrsMaxNn && !eventMet;
 }
 
+// Whether a normal-to-normal interval keeps to the sinus cycle: within a fifth of the interval
+// between the two normal beats before (`previousRr`) or of the last NN interval (`lastNn`), 0
+// where there is none yet. A sinus node does not change its cycle by a fifth from one beat to the
+// next: such a jump is a beat missed or made (an atrial beat that was not conducted, an ectopic
+// beat taken for a normal one, a noise spike), and its intervals would rule the successive
+// differences. The last NN interval brings the rhythm back after such a jump, the interval before
+// lets a lasting change of rate in after one interval. Both are forgotten across a loss of signal
+// (an interval beyond the limit, a break of the span); ectopic beats, pauses and episodes leave
+// the sinus cycle to compare with.
+inline bool KeepsSinusCycle(std::int32_t rr, std::int32_t previousRr, std::int32_t lastNn)
+{
+    const auto near = [rr](std::int32_t to) { return std::abs(rr - to) * VrsMaxNnStepDivisor <= to; };
+    return (previousRr <= 0 && lastNn <= 0) || (previousRr > 0 && near(previousRr)) || (lastNn > 0 && near(lastNn));
+}
+
 // Tells, for stretches asked in ascending order of their ends, whether one of the events (in start
 // order) meets the stretch. `at(i)` gives event i or null.
 class EventCover
 {
 public:
-    template <typename EventAt>
-    bool meets(std::int32_t from, std::int32_t to, std::int32_t count, EventAt&& at)
+    template <typename EventAt> bool meets(std::int32_t from, std::int32_t to, std::int32_t count, EventAt&& at)
     {
         while (m_next < count) {
             const TViolate* e = at(m_next);
@@ -106,6 +121,8 @@ void ForEachNn(const Span& span, Visit&& visit, Broken&& broken, IntervalTimes& 
     NnCover cover(span.Events, span.EventCount, span.Rhythms, span.RhythmCount);
     const TComplex* previous = nullptr;
     bool adjacent = false;
+    std::int32_t previousRr = 0; // the last interval between normal beats
+    std::int32_t lastNn = 0;
     for (std::int32_t i = 0; i < span.ComplexCount; ++i) {
         const TComplex* c = span.Complexes[i];
         if (c == nullptr) {
@@ -113,6 +130,7 @@ void ForEachNn(const Span& span, Visit&& visit, Broken&& broken, IntervalTimes& 
                 broken();
             adjacent = false;
             previous = nullptr;
+            previousRr = lastNn = 0;
             continue;
         }
         bool nn = false;
@@ -121,6 +139,13 @@ void ForEachNn(const Span& span, Visit&& visit, Broken&& broken, IntervalTimes& 
             const bool event = cover.eventMeets(previous->Position, c->Position);
             const bool episode = cover.episodeMeets(previous->Position, c->Position);
             nn = IsNnInterval(previous->Class, c->Class, c->Rr, event || episode);
+            if (nn) {
+                nn = KeepsSinusCycle(c->Rr, previousRr, lastNn);
+                previousRr = c->Rr;
+                lastNn = nn ? c->Rr : lastNn;
+            } else if (c->Rr <= 0 || c->Rr > VrsMaxNn) {
+                previousRr = lastNn = 0;
+            }
             times.Interval += length;
             times.Nn += nn ? length : 0;
             times.Episode += episode ? length : 0;

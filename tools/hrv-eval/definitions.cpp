@@ -43,8 +43,9 @@ std::int64_t nearest(double x)
     return std::llround(x);
 }
 
-// NN intervals picked beat by beat: both beats 'N', 0 < Rr <= 2,500, no rhythm event and no
-// atrial fibrillation or flutter over either beat or between them.
+// NN intervals picked beat by beat: both beats 'N', 0 < Rr <= 2,500, within a fifth of the last interval
+// between two normal beats or of the last NN interval, no rhythm event and no atrial fibrillation or flutter over
+// either beat or between them.
 std::vector<Interval> nnIntervals(const Series& series)
 {
     const std::vector<TComplex>& beats = series.Beats;
@@ -63,11 +64,24 @@ std::vector<Interval> nnIntervals(const Series& series)
     }
     std::vector<Interval> nn;
     std::vector<bool> isNn(beats.size(), false);
+    double previousRr = 0; // the last interval between two normal beats
+    double lastNn = 0;
     for (std::size_t i = 1; i < beats.size(); ++i) {
         const TComplex& a = beats[i - 1];
         const TComplex& b = beats[i];
-        if (a.Class != 'N' || b.Class != 'N' || b.Rr <= 0 || b.Rr > 2500 || met[i])
+        if (a.Class != 'N' || b.Class != 'N' || b.Rr <= 0 || b.Rr > 2500 || met[i]) {
+            // Nothing compares across a loss of signal.
+            if (b.Rr <= 0 || b.Rr > 2500)
+                previousRr = lastNn = 0;
             continue;
+        }
+        // Within a fifth of that interval or of the last NN interval.
+        const double before = previousRr;
+        previousRr = b.Rr;
+        const auto near = [&](double to) { return to > 0 && std::abs(b.Rr - to) <= to / 5; };
+        if ((before > 0 || lastNn > 0) && !near(before) && !near(lastNn))
+            continue;
+        lastNn = b.Rr;
         isNn[i] = true;
         nn.push_back({ static_cast<double>(b.Rr), b.Position, isNn[i - 1], i });
     }

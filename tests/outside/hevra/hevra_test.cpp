@@ -142,14 +142,55 @@ TEST_F(HevraTest, NnIntervalsLeaveOutOtherClassesLongIntervalsAndEvents)
         { "event starting one sample after the beat", 200, 'N', true, 1, 150, 4 },
     };
     for (const Case& c : cases) {
+        // The limit is met by a rhythm that slow, not by one jump.
+        const std::int32_t around = c.rr3 > 2000 ? 2400 : 200;
         Beats b;
-        b.repeat(2, 200).then(c.rr3, c.class3).repeat(2, 200);
+        b.repeat(2, around).then(c.rr3, c.class3).repeat(2, around);
         if (c.event)
             b.event(b.position(3) + c.eventStart, b.position(3) + c.eventEnd);
         int nn = -99;
         const _vrs_responce_struct r = runOnce(b.all(), &nn);
         EXPECT_EQ(nn, c.nn) << c.what;
         EXPECT_EQ(r.NnCountWord, c.nn - 1) << c.what;
+    }
+}
+
+// A sinus rhythm alternating 200 and 210 samples with one disturbance that the beats' classes do
+// not show: an interval more than a fifth away from both the interval before and the last NN
+// interval is no sinus cycle, so the disturbance is left out and the rhythm comes back at once;
+// the successive differences stay those of the sinus rhythm.
+TEST_F(HevraTest, IntervalsThatJumpByMoreThanAFifthAreNoNnIntervals)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<std::int32_t> disturbance; // intervals put in after twenty sinus intervals
+        int leftOut;
+    };
+    const Case cases[] = {
+        { "an atrial beat that was not conducted: one interval of 1.5 cycles", { 310 }, 1 },
+        { "an ectopic beat taken for a normal one: short, then long", { 120, 290 }, 2 },
+        { "a noise spike taken for a beat: an interval split in two", { 90, 115 }, 2 },
+        { "a change by exactly a fifth of the interval before stays", { 252, 210 }, 0 },
+        { "a change by more than a fifth does not", { 253, 210 }, 1 },
+        // Its first interval only, and the first one back.
+        { "a lasting change of rate", { 260, 260, 260, 260 }, 2 },
+    };
+    for (const Case& c : cases) {
+        Beats b;
+        b.alternate(20, 200, 10);
+        for (const std::int32_t rr : c.disturbance)
+            b.then(rr);
+        b.alternate(20, 200, 10);
+        int nn = 0;
+        const _vrs_responce_struct r = runOnce(b.all(), &nn);
+        EXPECT_EQ(nn, 40 + static_cast<int>(c.disturbance.size()) - c.leftOut) << c.what;
+        if (c.leftOut > 0 && c.disturbance.size() < 4) {
+            // Only steps of 10 remain between adjacent NN intervals.
+            EXPECT_EQ(r.Rmssd, 10) << c.what;
+            EXPECT_EQ(r.MaxNn, 210) << c.what;
+            EXPECT_EQ(r.MinNn, 200) << c.what;
+        }
     }
 }
 
@@ -162,7 +203,7 @@ TEST_F(HevraTest, FibrillationAndFlutterEpisodesHoldNoNnInterval)
         Beats b;
         b.alternate(20, 200, 8);
         for (int k = 0; k < 20; ++k)
-            b.then(120 + (k * 37) % 90); // 480-836 ms, successive differences far above 50 ms
+            b.then(200 + (k * 2) % 3 * 20); // 800-960 ms, successive differences of 80-160 ms
         b.then(200).alternate(19, 200, 8);
         b.rhythm(0, 19, formats::RhythmSinus)
             .rhythm(20, 40, episodeKind)
@@ -195,7 +236,7 @@ TEST_F(HevraTest, FibrillationAndFlutterEpisodesHoldNoNnInterval)
             EXPECT_LE(r.MaxNn, 208);
             EXPECT_EQ(r.EpisodeTime, b.position(41) - b.position(19));
         } else {
-            EXPECT_GT(r.Rmssd, 20);
+            EXPECT_GT(r.Rmssd, 15);
             EXPECT_EQ(r.EpisodeTime, 0);
         }
         EXPECT_EQ(r.IntervalTime, b.position(b.size() - 1) - b.position(0));
@@ -235,23 +276,28 @@ TEST_F(HevraTest, ContinuedSpansAddUpButAreNeverJoined)
 TEST_F(HevraTest, SdannAndSdnnIndexOverSegmentsThatAreHalfCovered)
 {
     // Segments of 1,000 samples from the first beat at 0: 9 intervals of 100 (mean 100, SD 0);
-    // 150, 250, 150, 250 (mean 200, SD 57.7); then one interval of 400 covering less than half of
-    // its segment, which does not count.
+    // 110 to 170 in steps of 10 (mean 140, SD 21.6); then one interval of 180 covering less than
+    // half of its segment, which does not count.
+    const auto intervals = [](Beats& b) {
+        b.repeat(9, 100);
+        for (std::int32_t rr = 110; rr <= 180; rr += 10)
+            b.then(rr);
+    };
     Beats b(0);
-    b.repeat(9, 100).then(150).then(250).then(150).then(250).then(400);
+    intervals(b);
     _vrs_init_struct p = b.all();
     p.VrsExtra = 1000;
     const _vrs_responce_struct r = runOnce(p);
-    EXPECT_EQ(r.Sdann, 71); // SD of 100 and 200
-    EXPECT_EQ(r.SdnnIndex, 29); // mean of 0 and 57.7
+    EXPECT_EQ(r.Sdann, 28); // SD of 100 and 140
+    EXPECT_EQ(r.SdnnIndex, 11); // mean of 0 and 21.6
 
     // Segments are cut from each span's first beat: the same intervals from 500 on give the
     // same figures.
     Beats shifted(500);
-    shifted.repeat(9, 100).then(150).then(250).then(150).then(250).then(400);
+    intervals(shifted);
     _vrs_init_struct q = shifted.all();
     q.VrsExtra = 1000;
-    EXPECT_EQ(runOnce(q).Sdann, 71);
+    EXPECT_EQ(runOnce(q).Sdann, 28);
 
     // A length of 0 means five minutes: one segment, no SDANN.
     p.VrsExtra = 0;
@@ -275,8 +321,9 @@ TEST_F(HevraTest, SuccessiveDifferenceCountsAtTheirThresholds)
         { 51, 1, 1, 1 },
     };
     for (const Case& c : cases) {
+        // At 300 samples even the largest step stays within a fifth of the interval.
         Beats b;
-        b.repeat(2, 200).then(200 + c.d);
+        b.repeat(2, 300).then(300 + c.d);
         const _vrs_responce_struct r = runOnce(b.all());
         EXPECT_EQ(r.Nn50, c.nn50) << c.d;
         EXPECT_EQ(r.Nn100, c.nn100) << c.d;
@@ -334,11 +381,11 @@ TEST_F(HevraTest, StretchesRangesPercentagesAndWeightedVariation)
 {
     const TVrsRangeTable two { 2, { 200 }, { 200, 100 } };
     Beats b;
-    b.then(150).then(160).then(150).then(160).then(150); // a stretch of 5, variation 40, range 0
-    b.then(150).then(170).then(150); // a shorter stretch of 3: 40 x 4 / 2 = 80, range 0
+    b.then(180).then(190).then(180).then(190).then(180); // a stretch of 5, variation 40, range 0
+    b.then(180).then(200).then(180); // a shorter stretch of 3: 40 x 4 / 2 = 80, range 0
     b.then(200, 'V').then(200); // the run breaks
-    b.then(300).then(310).then(300).then(300).then(300); // variation 20, range 1
-    b.then(300).then(300); // a remainder of 2: dropped
+    b.then(210).then(220).then(210).then(210).then(210); // variation 20, range 1
+    b.then(210).then(210); // a remainder of 2: dropped
     _vrs_init_struct p = b.all(two);
     p.VrsLength = 5;
     p.VrsMinLength = 3;
@@ -386,7 +433,7 @@ Beats stretches(std::initializer_list<Stretch> list)
 {
     Beats b;
     for (const Stretch& s : list)
-        b.alternate(33, s.rr, s.d).then(200, 'V').then(200);
+        b.alternate(33, s.rr, s.d).then(VrsMaxNn + 1); // a loss of signal between them
     return b;
 }
 

@@ -142,12 +142,13 @@ TEST(HrvSynthetic, TheAnalysisPausesLeaveOutTheirOwnIntervalOnly)
             formats::ViolateVentricularExtrasystole });
         return a;
     };
-    // 19 beats with beat 10 missing: 18 intervals.
+    // 19 beats with beat 10 missing: 18 intervals, the one over the missing beat twice the cycle
+    // and no NN interval even without the pause.
     const Case cases[] = {
-        { "no events", analysed(20, { 10 }, -1, -1), 18 },
+        { "no events", analysed(20, { 10 }, -1, -1), 17 },
         { "pause", pause(analysed(20, { 10 }, -1, -1)), 17 },
         { "pause and an extrasystole", extrasystole(pause(analysed(20, { 10 }, 15, -1))), 15 },
-        { "artefact mark", analysed(20, { 10 }, -1, 5), 16 },
+        { "artefact mark", analysed(20, { 10 }, -1, 5), 15 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -177,14 +178,14 @@ hrveval::Series beatsAt(const std::vector<std::int32_t>& positions)
 
 TEST(HrvSynthetic, ThePairedRmssdComparesTheSameDifferencesOnly)
 {
-    // Intervals 200, 210, 190, 260, 200, 205: differences 10, -20, 70, -60, 5.
-    const std::vector<std::int32_t> truthBeats = { 1000, 1200, 1410, 1600, 1860, 2060, 2265 };
+    // Intervals 200, 210, 190, 220, 200, 205: differences 10, -20, 30, -20, 5.
+    const std::vector<std::int32_t> truthBeats = { 1000, 1200, 1410, 1600, 1820, 2020, 2225 };
     const hrveval::Series truth = beatsAt(truthBeats);
 
-    // A pause only the program reports leaves out the 260 and both differences around it, on
+    // A pause only the program reports leaves out the 220 and both differences around it, on
     // both sides alike.
     hrveval::Series paused = truth;
-    paused.Events.push_back({ 1601, 1859, formats::ViolatePause });
+    paused.Events.push_back({ 1601, 1819, formats::ViolatePause });
     paused.link();
     const hrveval::PairedRmssd p = hrveval::RmssdOverPairedIntervals(paused, truth, 37);
     EXPECT_EQ(p.Differences, 3);
@@ -196,13 +197,13 @@ TEST(HrvSynthetic, ThePairedRmssdComparesTheSameDifferencesOnly)
     late[2] += 4;
     const hrveval::PairedRmssd l = hrveval::RmssdOverPairedIntervals(beatsAt(late), truth, 37);
     EXPECT_EQ(l.Differences, 5);
-    EXPECT_DOUBLE_EQ(l.Truth, std::sqrt((100.0 + 400 + 4900 + 3600 + 25) / 5));
-    EXPECT_DOUBLE_EQ(l.Program, std::sqrt((196.0 + 784 + 5476 + 3600 + 25) / 5));
+    EXPECT_DOUBLE_EQ(l.Truth, std::sqrt((100.0 + 400 + 900 + 400 + 25) / 5));
+    EXPECT_DOUBLE_EQ(l.Program, std::sqrt((196.0 + 784 + 1156 + 400 + 25) / 5));
 
-    // A false beat in the middle of the 260: of the differences, those that reach it are not
-    // paired (10, -20 and 5 are).
+    // A false beat inside the 220: of the differences, those that reach it are not paired (10,
+    // -20 and 5 are).
     std::vector<std::int32_t> extra = truthBeats;
-    extra.insert(extra.begin() + 4, 1730);
+    extra.insert(extra.begin() + 4, 1690);
     EXPECT_EQ(hrveval::RmssdOverPairedIntervals(beatsAt(extra), truth, 37).Differences, 3);
 }
 
