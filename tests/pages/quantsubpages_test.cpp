@@ -16,6 +16,7 @@
 #include "tests/widgets/controls/componenttestkit.h"
 #include "widgets/controls/collapsepanel.h"
 #include "widgets/controls/tabbedset.h"
+#include "support/showpage.h"
 
 using sttest::StStudy;
 
@@ -28,14 +29,7 @@ template <class Frame> std::unique_ptr<Frame> makeShown(testsupport::PageContext
     kit.Defaults.CurrentProfile = s.Profile;
     s.Study().Loaded = true;
     auto frame = std::make_unique<Frame>(kit.Context(s.Study()), nullptr, options);
-    frame->Initialize();
-    frame->resize(1366, 700);
-    frame->show();
-    QApplication::processEvents();
-    frame->RestoreLayout();
-    frame->SetActive(true);
-    frame->Update();
-    QApplication::processEvents();
+    testsupport::ShowPage(*frame);
     return frame;
 }
 

@@ -28,6 +28,7 @@
 #include "tests/widgets/controls/componenttestkit.h"
 #include "widgets/controls/paintbox.h"
 #include "widgets/controls/tabbedset.h"
+#include "support/showpage.h"
 
 namespace hrvtest {
 
@@ -111,14 +112,7 @@ protected:
         frame->Closures.OnModified = [this](TRootFrame*) { ++m_modified; };
         frame->BeatEditAnalysis = &m_analysis;
         m_analysis.Call = [this](int quiet) { m_reruns.push_back(quiet); };
-        frame->Initialize();
-        frame->resize(1366, 700);
-        frame->show();
-        QApplication::processEvents();
-        frame->RestoreLayout();
-        frame->SetActive(true);
-        frame->Update();
-        QApplication::processEvents();
+        testsupport::ShowPage(*frame);
         return frame;
     }
 

@@ -22,6 +22,7 @@
 #include "widgets/controls/collapsepanel.h"
 #include "widgets/controls/numericedit.h"
 #include "widgets/controls/tabbedset.h"
+#include "support/showpage.h"
 
 using sttest::StStudy;
 
@@ -63,14 +64,7 @@ protected:
         s.Study().Loaded = true;
         auto frame = std::make_unique<TQtFrame>(m_kit.Context(s.Study()), nullptr, options);
         frame->Closures.OnQtChanged = [this](TRootFrame*) { ++m_qtChanged; };
-        frame->Initialize();
-        frame->resize(1366, 700);
-        frame->show();
-        QApplication::processEvents();
-        frame->RestoreLayout();
-        frame->SetActive(true);
-        frame->Update();
-        QApplication::processEvents();
+        testsupport::ShowPage(*frame);
         return frame;
     }
 

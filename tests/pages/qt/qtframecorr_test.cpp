@@ -25,6 +25,7 @@
 #include "tests/widgets/controls/componenttestkit.h"
 #include "widgets/controls/tabbedset.h"
 #include "widgets/kit/messagewnd.h"
+#include "support/showpage.h"
 
 using sttest::StStudy;
 
@@ -72,14 +73,7 @@ protected:
         s.Study().Loaded = true;
         auto frame = std::make_unique<TQtFrame>(m_kit.Context(s.Study()), nullptr, options);
         frame->Closures.OnModified = [this](TRootFrame*) { ++m_modified; };
-        frame->Initialize();
-        frame->resize(1366, 700);
-        frame->show();
-        QApplication::processEvents();
-        frame->RestoreLayout();
-        frame->SetActive(true);
-        frame->Update();
-        QApplication::processEvents();
+        testsupport::ShowPage(*frame);
         return frame;
     }
 

@@ -23,6 +23,7 @@
 #include "tests/pages/st/ststudy.h"
 #include "tests/widgets/controls/componenttestkit.h"
 #include "widgets/pagepieces/quantpages.h"
+#include "support/showpage.h"
 
 using sttest::StStudy;
 
@@ -61,14 +62,7 @@ protected:
         options.MakeTimer = [] { return std::make_unique<componenttest::FakeTimer>(); };
         s.Study().Loaded = true;
         auto frame = std::make_unique<TQtFrame>(m_kit.Context(s.Study()), nullptr, options);
-        frame->Initialize();
-        frame->resize(1366, 700);
-        frame->show();
-        QApplication::processEvents();
-        frame->RestoreLayout();
-        frame->SetActive(true);
-        frame->Update();
-        QApplication::processEvents();
+        testsupport::ShowPage(*frame);
         return frame;
     }
 

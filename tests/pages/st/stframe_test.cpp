@@ -32,6 +32,7 @@
 #include "widgets/controls/numericedit.h"
 #include "widgets/controls/slider.h"
 #include "widgets/controls/tabbedset.h"
+#include "support/showpage.h"
 
 using sttest::StStudy;
 
@@ -123,14 +124,7 @@ protected:
         frame->Closures.OnModified = [this](TRootFrame*) { ++m_modified; };
         frame->Closures.OnStChanged = [this](TRootFrame*) { ++m_stChanged; };
         frame->Closures.OnSelectionChanged = [this](TRootFrame*) { ++m_selections; };
-        frame->Initialize();
-        frame->resize(1366, 700);
-        frame->show();
-        QApplication::processEvents();
-        frame->RestoreLayout();
-        frame->SetActive(true);
-        frame->Update();
-        QApplication::processEvents();
+        testsupport::ShowPage(*frame);
         return frame;
     }
 

@@ -27,6 +27,7 @@
 #include "tests/widgets/controls/componenttestkit.h"
 #include "widgets/controls/tabbedset.h"
 #include "widgets/kit/messagewnd.h"
+#include "support/showpage.h"
 
 using sttest::StStudy;
 
@@ -78,14 +79,7 @@ protected:
         auto frame = std::make_unique<TStFrame>(m_kit.Context(s.Study()), nullptr, options);
         frame->OnPosition = [this](TRootFrame*, std::int32_t p) { m_positions.push_back(p); };
         frame->Closures.OnModified = [this](TRootFrame*) { ++m_modified; };
-        frame->Initialize();
-        frame->resize(1366, 700);
-        frame->show();
-        QApplication::processEvents();
-        frame->RestoreLayout();
-        frame->SetActive(true);
-        frame->Update();
-        QApplication::processEvents();
+        testsupport::ShowPage(*frame);
         return frame;
     }
 

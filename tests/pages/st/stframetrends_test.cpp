@@ -28,6 +28,7 @@
 #include "tests/widgets/controls/componenttestkit.h"
 #include "widgets/controls/numericedit.h"
 #include "widgets/pagepieces/quantpages.h"
+#include "support/showpage.h"
 
 using sttest::StStudy;
 
@@ -64,14 +65,7 @@ protected:
         s.Study().Loaded = true;
         auto frame = std::make_unique<TStFrame>(m_kit.Context(s.Study()), nullptr, options);
         frame->OnPosition = [this](TRootFrame*, std::int32_t p) { m_positions.push_back(p); };
-        frame->Initialize();
-        frame->resize(1366, 700);
-        frame->show();
-        QApplication::processEvents();
-        frame->RestoreLayout();
-        frame->SetActive(true);
-        frame->Update();
-        QApplication::processEvents();
+        testsupport::ShowPage(*frame);
         return frame;
     }
 
