@@ -25,8 +25,9 @@ TEST(VarSubPages, TheTableListsEverySubPageOnceInTheOrderOfTheTabs)
         ASSERT_NE(page.Caption, nullptr) << i;
         EXPECT_FALSE(std::string(page.Caption).empty()) << i;
         EXPECT_TRUE(captions.insert(page.Caption).second) << "caption twice: " << page.Caption;
-        if (page.Title[0] != '\0')
+        if (page.Title[0] != '\0') {
             EXPECT_TRUE(titles.insert(page.Title).second) << "title twice: " << page.Title;
+        }
         EXPECT_NE(page.Consoles, 0u) << i;
         EXPECT_NE(page.Make, nullptr) << i;
     }
