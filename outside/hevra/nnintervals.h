@@ -32,6 +32,45 @@ inline bool KeepsSinusCycle(std::int32_t rr, std::int32_t previousRr, std::int32
     return (previousRr <= 0 && lastNn <= 0) || (previousRr > 0 && near(previousRr)) || (lastNn > 0 && near(lastNn));
 }
 
+// The sinus cycle followed beat by beat over the normal-to-normal intervals of a beat list: which
+// of them keep to it (KeepsSinusCycle), and what follows a beat that came more than a fifth early.
+// Such a beat is an ectopic one taken for a normal one, or the first of a lasting faster rate. The
+// interval after an ectopic beat is no sinus cycle: it holds the beat's coupling to the sinus node
+// (the compensatory or resetting pause), which may lie within a fifth of the cycle before and
+// would still rule the successive differences; so after an early beat only an interval within a
+// fifth of the early one, the faster rate going on, counts. A late beat is a sinus beat after a
+// missed one, and the interval after it is a sinus cycle again.
+class SinusCycle
+{
+public:
+    // Whether the normal-to-normal interval `rr` (no event, within the limit) is an NN interval.
+    bool keeps(std::int32_t rr)
+    {
+        const bool afterEarly = m_afterEarly;
+        const bool near = KeepsSinusCycle(rr, m_previousRr, afterEarly ? 0 : m_lastNn);
+        const std::int32_t cycle = m_lastNn > 0 ? m_lastNn : m_previousRr;
+        m_afterEarly = !near && !afterEarly && rr < cycle;
+        m_previousRr = rr;
+        m_lastNn = near ? rr : m_lastNn;
+        return near;
+    }
+    // A stretch that is no normal-to-normal interval: another class or a rhythm event. The cycle to
+    // compare with stays; `rr` beyond the limit (a loss of signal) or 0 (a break) forgets it.
+    void interrupted(std::int32_t rr)
+    {
+        m_afterEarly = false;
+        if (rr <= 0 || rr > VrsMaxNn)
+            m_previousRr = m_lastNn = 0;
+    }
+    // A break of the beat list: nothing compares across it.
+    void forget() { *this = SinusCycle {}; }
+
+private:
+    std::int32_t m_previousRr = 0; // the last interval between normal beats
+    std::int32_t m_lastNn = 0;
+    bool m_afterEarly = false; // the last interval ended at a beat that came early
+};
+
 // Tells, for stretches asked in ascending order of their ends, whether one of the events (in start
 // order) meets the stretch. `at(i)` gives event i or null.
 class EventCover
@@ -121,8 +160,7 @@ void ForEachNn(const Span& span, Visit&& visit, Broken&& broken, IntervalTimes& 
     NnCover cover(span.Events, span.EventCount, span.Rhythms, span.RhythmCount);
     const TComplex* previous = nullptr;
     bool adjacent = false;
-    std::int32_t previousRr = 0; // the last interval between normal beats
-    std::int32_t lastNn = 0;
+    SinusCycle cycle;
     for (std::int32_t i = 0; i < span.ComplexCount; ++i) {
         const TComplex* c = span.Complexes[i];
         if (c == nullptr) {
@@ -130,7 +168,7 @@ void ForEachNn(const Span& span, Visit&& visit, Broken&& broken, IntervalTimes& 
                 broken();
             adjacent = false;
             previous = nullptr;
-            previousRr = lastNn = 0;
+            cycle.forget();
             continue;
         }
         bool nn = false;
@@ -139,13 +177,10 @@ void ForEachNn(const Span& span, Visit&& visit, Broken&& broken, IntervalTimes& 
             const bool event = cover.eventMeets(previous->Position, c->Position);
             const bool episode = cover.episodeMeets(previous->Position, c->Position);
             nn = IsNnInterval(previous->Class, c->Class, c->Rr, event || episode);
-            if (nn) {
-                nn = KeepsSinusCycle(c->Rr, previousRr, lastNn);
-                previousRr = c->Rr;
-                lastNn = nn ? c->Rr : lastNn;
-            } else if (c->Rr <= 0 || c->Rr > VrsMaxNn) {
-                previousRr = lastNn = 0;
-            }
+            if (nn)
+                nn = cycle.keeps(c->Rr);
+            else
+                cycle.interrupted(c->Rr);
             times.Interval += length;
             times.Nn += nn ? length : 0;
             times.Episode += episode ? length : 0;

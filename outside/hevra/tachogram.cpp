@@ -92,22 +92,18 @@ Tachogram BuildTachogram(std::span<const BeatCopy> beats, std::span<const TViola
     times.reserve(static_cast<std::size_t>(last - first));
     values.reserve(static_cast<std::size_t>(last - first));
     int nn = 0;
-    std::int32_t previousRr = 0, lastNn = 0;
+    SinusCycle cycle;
     for (int n = first + 1; n <= last; ++n) {
         const BeatCopy& b = beats[static_cast<std::size_t>(n)];
         const BeatCopy& a = beats[static_cast<std::size_t>(n - 1)];
         const bool met = cover.eventMeets(a.Position, b.Position) || cover.episodeMeets(a.Position, b.Position);
         const bool isNn = a.Class != 0 && b.Class != 0 && IsNnInterval(a.Class, b.Class, b.Rr, met);
         if (!isNn) {
-            if (b.Rr <= 0 || b.Rr > VrsMaxNn)
-                previousRr = lastNn = 0;
+            cycle.interrupted(b.Rr);
             continue;
         }
-        const bool keeps = KeepsSinusCycle(b.Rr, previousRr, lastNn);
-        previousRr = b.Rr;
-        if (!keeps)
+        if (!cycle.keeps(b.Rr))
             continue;
-        lastNn = b.Rr;
         ++nn;
         const double t = b.Position / SamplesPerSecond;
         if (times.empty() || t > times.back()) {

@@ -44,8 +44,9 @@ std::int64_t nearest(double x)
 }
 
 // NN intervals picked beat by beat: both beats 'N', 0 < Rr <= 2,500, within a fifth of the last interval
-// between two normal beats or of the last NN interval, no rhythm event and no atrial fibrillation or flutter over
-// either beat or between them.
+// between two normal beats or of the last NN interval (right after an interval between two normal beats that
+// was more than a fifth shorter than both, its beat early, within a fifth of that one only), no rhythm event and
+// no atrial fibrillation or flutter over either beat or between them.
 std::vector<Interval> nnIntervals(const Series& series)
 {
     const std::vector<TComplex>& beats = series.Beats;
@@ -66,9 +67,12 @@ std::vector<Interval> nnIntervals(const Series& series)
     std::vector<bool> isNn(beats.size(), false);
     double previousRr = 0; // the last interval between two normal beats
     double lastNn = 0;
+    bool early = false; // the interval before ended at a beat that came early
     for (std::size_t i = 1; i < beats.size(); ++i) {
         const TComplex& a = beats[i - 1];
         const TComplex& b = beats[i];
+        const bool afterEarly = early;
+        early = false;
         if (a.Class != 'N' || b.Class != 'N' || b.Rr <= 0 || b.Rr > 2500 || met[i]) {
             // Nothing compares across a loss of signal.
             if (b.Rr <= 0 || b.Rr > 2500)
@@ -79,8 +83,12 @@ std::vector<Interval> nnIntervals(const Series& series)
         const double before = previousRr;
         previousRr = b.Rr;
         const auto near = [&](double to) { return to > 0 && std::abs(b.Rr - to) <= to / 5; };
-        if ((before > 0 || lastNn > 0) && !near(before) && !near(lastNn))
+        // Right after an early beat only the early interval itself: a lasting faster rate.
+        const double last = afterEarly ? 0 : lastNn;
+        if ((before > 0 || last > 0) && !near(before) && !near(last)) {
+            early = !afterEarly && b.Rr < (last > 0 ? last : before);
             continue;
+        }
         lastNn = b.Rr;
         isNn[i] = true;
         nn.push_back({ static_cast<double>(b.Rr), b.Position, isNn[i - 1], i });

@@ -170,6 +170,11 @@ TEST_F(HevraTest, IntervalsThatJumpByMoreThanAFifthAreNoNnIntervals)
     const Case cases[] = {
         { "an atrial beat that was not conducted: one interval of 1.5 cycles", { 310 }, 1 },
         { "an ectopic beat taken for a normal one: short, then long", { 120, 290 }, 2 },
+        // The interval after an early beat starts at the ectopic beat: its pause resets the sinus
+        // node and may come back within a fifth of the cycle.
+        { "an ectopic beat taken for a normal one, its pause within a fifth", { 150, 230 }, 2 },
+        // A late beat is the sinus beat after a missed one: the interval after it is sinus again.
+        { "an atrial beat that was not conducted, then the cycle again", { 310, 205 }, 1 },
         { "a noise spike taken for a beat: an interval split in two", { 90, 115 }, 2 },
         { "a change by exactly a fifth of the interval before stays", { 252, 210 }, 0 },
         { "a change by more than a fifth does not", { 253, 210 }, 1 },

@@ -31,6 +31,13 @@ struct Record
         List.insert(at, a);
         return *this;
     }
+    // Moves every annotation from `from` on by `by` samples.
+    Record& shift(std::int64_t from, std::int64_t by)
+    {
+        for (wfdb::Annotation& a : List)
+            a.Time += a.Time >= from ? by : 0;
+        return *this;
+    }
     std::int64_t nnCount() const
     {
         const hrveval::Series s = hrveval::ReferenceSeries("test", List, 250);
@@ -70,6 +77,9 @@ TEST(HrvReference, TheSeriesBreaksWhereTheReferenceSaysTheSignalIsNoRhythm)
         // To the end of the record: from the beat at 3050 on.
         { "fibrillation to the end", Record(20, 200).add(3150, wfdb::Rhythm, 0, "(AFIB"), 14 },
         { "another rhythm", Record(20, 200).add(1150, wfdb::Rhythm, 0, "(B").add(2150, wfdb::Rhythm, 0, "(N"), 17 },
+        // A beat called normal that comes 50 samples early, and its pause of 230 within a fifth of
+        // the cycle: neither interval is sinus-to-sinus.
+        { "early beat called normal", Record(20, 200).shift(2250, -50).shift(2300, 30), 17 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
