@@ -14,7 +14,11 @@
 // interval) and print the library's time-domain values, SDNN, RMSSD and pNN50 unrounded ("exact"),
 // ВКРМ per range of the 8-range split, СВВР, the criteria of both standard splits and the whole
 // record's spectra, for people to look at. A record whose annotation file is the program's own
-// (ecg-eval --write-annotations) prints the same figures from the program's beats.
+// (ecg-eval --write-annotations) prints the same figures from the program's beats. With --test DIR
+// each record's reference beats are compared with the program's in DIR/RECORD.test over the same
+// stretches (CompareWithReference): both figures, then "RECORD hrv: NN ref/prog SDNN d RMSSD d HF
+// ref/prog d" in percent of the reference's (SDNN and RMSSD unrounded, HF of the Welch spectrum),
+// and last "records hrv: ..." how many records agree within 5 %.
 // Per series it also prints the stationarity (100 - s, 0 for an answer of -1) and, for both
 // spectra (AR: Burg, FFT: Welch), the band powers in ms², the peak frequencies and LF/HF, against
 // the modulation's known values (a sinusoid of amplitude A contributes A²/2).
@@ -51,7 +55,9 @@
 
 namespace {
 
-const char* const Usage = "usage: hrv-eval [--synth SCENARIO[:HOURS][:SEED]]... [RECORD.hea ...]\n"
+const char* const Usage = "usage: hrv-eval [--test DIR] [--synth SCENARIO[:HOURS][:SEED]]... [RECORD.hea ...]\n"
+                          "  --test   the program's beats of each record from DIR/RECORD.test (ecg-eval\n"
+                          "           --write-annotations) against the reference beats, over the same stretches\n"
                           "  --synth  a synthetic recording of ecgsynth's scenario (day when left out, block-bbb,\n"
                           "           ...; HOURS 24 when left out, SEED 1): the variability of the analysis's beats\n"
                           "           against that of the true beats\n";
@@ -74,22 +80,37 @@ std::string withoutExtension(const std::string& path)
     return dot != std::string::npos && (slash == std::string::npos || dot > slash) ? path.substr(0, dot) : path;
 }
 
-// The reference beats of a record at 250 samples per second.
-bool recordSeries(const std::string& path, hrveval::Series& out)
+std::string recordName(const std::string& path)
+{
+    const std::string stem = withoutExtension(path);
+    return stem.substr(stem.rfind('/') + 1);
+}
+
+// A record's sampling rate and annotations of one kind (`extension`, "atr" for the reference).
+bool readAnnotations(
+    const std::string& path, const std::string& file, double& rate, std::vector<wfdb::Annotation>& annotations)
 {
     wfdb::Header header;
     if (wfdb::Status st = wfdb::ReadHeaderFile(path, header); !st.Ok()) {
         std::fprintf(stderr, "%s: %s\n", path.c_str(), st.Text.c_str());
         return false;
     }
-    std::vector<wfdb::Annotation> annotations;
-    if (wfdb::Status st = wfdb::ReadAnnotationFile(withoutExtension(path) + ".atr", annotations); !st.Ok()) {
-        std::fprintf(stderr, "%s: reference annotations: %s\n", path.c_str(), st.Text.c_str());
+    if (wfdb::Status st = wfdb::ReadAnnotationFile(file, annotations); !st.Ok()) {
+        std::fprintf(stderr, "%s: annotations %s: %s\n", path.c_str(), file.c_str(), st.Text.c_str());
         return false;
     }
-    const double rate = header.SamplingFrequency > 0 ? header.SamplingFrequency : 360.0;
-    const std::string name = withoutExtension(path).substr(withoutExtension(path).rfind('/') + 1);
-    out = hrveval::ReferenceSeries(name, annotations, rate);
+    rate = header.SamplingFrequency > 0 ? header.SamplingFrequency : 360.0;
+    return true;
+}
+
+// The reference beats of a record at 250 samples per second.
+bool recordSeries(const std::string& path, hrveval::Series& out)
+{
+    double rate = 0;
+    std::vector<wfdb::Annotation> annotations;
+    if (!readAnnotations(path, withoutExtension(path) + ".atr", rate, annotations))
+        return false;
+    out = hrveval::ReferenceSeries(recordName(path), annotations, rate);
     return true;
 }
 
@@ -223,17 +244,70 @@ void compareSynthetic(const ecgeval::SyntheticRequest& request)
     std::printf("synthetic hrv: RMSSD d=%+.1f%% pNN50 d=%+.1f%% HF d=%+.1f%%\n", dRmssd, dPnn, dHf[VrsFourierKind]);
 }
 
+// How many records agree within 5 % with the reference beats' figures.
+struct Agreement
+{
+    int Records = 0;
+    int Sdnn = 0, Rmssd = 0;
+    int HfReference = 0; // records whose reference series has a spectrum
+    int Hf = 0; // of those, within 5 %
+    int HfNeither = 0; // records where neither series has one
+};
+
+// The program's beats of a record (`test`, ecg-eval's annotations) against the reference's over
+// the same stretches: the figures of both, then "NAME hrv: ..." with SDNN and RMSSD unrounded and
+// the Welch spectrum's HF, in percent of the reference's.
+bool compareRecord(const std::string& path, const std::string& test, Agreement& agreement)
+{
+    double rate = 0, testRate = 0;
+    std::vector<wfdb::Annotation> reference, program;
+    if (!readAnnotations(path, withoutExtension(path) + ".atr", rate, reference)
+        || !readAnnotations(path, test, testRate, program))
+        return false;
+    const std::string name = recordName(path);
+    const hrveval::ComparedSeries series = hrveval::CompareWithReference(name, reference, program, rate);
+    const RecordFigures r = printRecordFigures(series.Reference, "reference beats");
+    const RecordFigures p = printRecordFigures(series.Program, "detected beats");
+    const double dSdnn = relativeDifference(hrveval::DirectSdnn(series.Program), hrveval::DirectSdnn(series.Reference));
+    const double dRmssd
+        = relativeDifference(hrveval::DirectRmssd(series.Program), hrveval::DirectRmssd(series.Reference));
+    const double hfR = hfOf(r.Spectra, VrsFourierKind), hfP = hfOf(p.Spectra, VrsFourierKind);
+    const double dHf = relativeDifference(hfP, hfR);
+    std::printf("%s hrv: NN %lld/%lld SDNN %+.1f%% RMSSD %+.1f%% ", name.c_str(), static_cast<long long>(r.Time.Nn),
+        static_cast<long long>(p.Time.Nn), dSdnn, dRmssd);
+    if (std::isnan(hfR) && std::isnan(hfP))
+        std::printf("HF no spectrum in either\n");
+    else
+        std::printf("HF %.0f/%.0f ms2 %+.1f%%\n", hfR, hfP, dHf);
+    const auto within = [](double d) { return std::fabs(d) <= 5 ? 1 : 0; };
+    ++agreement.Records;
+    agreement.Sdnn += within(dSdnn);
+    agreement.Rmssd += within(dRmssd);
+    if (!std::isnan(hfR)) {
+        ++agreement.HfReference;
+        agreement.Hf += within(dHf);
+    } else if (std::isnan(hfP)) {
+        ++agreement.HfNeither;
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     std::vector<std::string> records;
     std::vector<ecgeval::SyntheticRequest> synthetic;
+    std::string testFolder;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "-h" || a == "--help") {
             std::printf("%s", Usage);
             return 0;
+        }
+        if (a == "--test" && i + 1 < argc) {
+            testFolder = argv[++i];
+            continue;
         }
         if (a == "--synth") {
             ecgeval::SyntheticRequest request;
@@ -283,7 +357,12 @@ int main(int argc, char** argv)
     }
 
     int failures = 0;
+    Agreement agreement;
     for (const std::string& path : records) {
+        if (!testFolder.empty()) {
+            failures += compareRecord(path, testFolder + "/" + recordName(path) + ".test", agreement) ? 0 : 1;
+            continue;
+        }
         hrveval::Series series;
         if (!recordSeries(path, series)) {
             ++failures;
@@ -291,6 +370,11 @@ int main(int argc, char** argv)
         }
         printRecordFigures(series, "reference beats");
     }
+    if (agreement.Records > 0)
+        std::printf("records hrv: within 5 %% of the reference beats on %d records: SDNN %d, RMSSD %d, HF %d of %d "
+                    "with a reference spectrum (%d with a spectrum in neither)\n",
+            agreement.Records, agreement.Sdnn, agreement.Rmssd, agreement.Hf, agreement.HfReference,
+            agreement.HfNeither);
     std::printf("gross td=%lld peak=%.3fHz power=%.1f%% lfhf=%.1f%% stat=%d/%d\n", static_cast<long long>(worst),
         worstSpectra.Peak, worstSpectra.Power, worstSpectra.LfHf, stationary, step);
     for (const ecgeval::SyntheticRequest& request : synthetic)

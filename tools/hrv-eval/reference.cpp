@@ -31,15 +31,48 @@ std::vector<TViolate> AtrialEpisodes(std::span<const wfdb::Annotation> annotatio
     return out;
 }
 
-Series ReferenceSeries(const std::string& name, std::span<const wfdb::Annotation> annotations, double rate)
+std::vector<TViolate> ReferenceBreaks(std::span<const wfdb::Annotation> annotations, double rate)
+{
+    const auto at = [&](std::int64_t time) {
+        return static_cast<std::int32_t>(std::llround(static_cast<double>(time) * Rate / rate));
+    };
+    std::vector<TViolate> out;
+    // An interval is no NN interval when it holds a non-beat annotation (a rhythm change, a flutter
+    // wave, a signal-quality change), lies in ventricular fibrillation or flutter, or in noise (from a
+    // signal-quality change that marks a signal noisy up to the next one).
+    const ecgeval::Reference reference = ecgeval::MakeReference(annotations);
+    const std::int64_t last = annotations.empty() ? 0 : annotations.back().Time;
+    for (const auto& [on, off] : reference.Fibrillation)
+        out.push_back({ at(on), at(std::min(off, last)), formats::ViolatePause });
+    std::int64_t noiseFrom = -1;
+    for (const wfdb::Annotation& a : annotations) {
+        if (wfdb::IsQrs(a.Type))
+            continue;
+        out.push_back({ at(a.Time), at(a.Time), formats::ViolatePause });
+        if (a.Type != wfdb::Noise)
+            continue;
+        if (noiseFrom >= 0)
+            out.push_back({ at(noiseFrom), at(a.Time), formats::ViolatePause });
+        noiseFrom = a.Subtype != 0 ? a.Time : -1;
+    }
+    if (noiseFrom >= 0)
+        out.push_back({ at(noiseFrom), at(last), formats::ViolatePause });
+    return out;
+}
+
+namespace {
+
+// The beats of an annotation list with their supraventricular events, the breaks given, and the
+// atrial fibrillation and flutter stretches of the list.
+Series seriesOf(const std::string& name, std::span<const wfdb::Annotation> annotations, double rate,
+    const std::vector<TViolate>& breaks)
 {
     const auto at = [&](std::int64_t time) {
         return static_cast<std::int32_t>(std::llround(static_cast<double>(time) * Rate / rate));
     };
     Series out;
     out.Name = name;
-    const ecgeval::Reference reference = ecgeval::MakeReference(annotations);
-    for (const ecgeval::ScoredBeat& b : reference.Beats) {
+    for (const ecgeval::ScoredBeat& b : ecgeval::MakeReference(annotations).Beats) {
         TComplex c;
         c.Position = at(b.Time);
         c.Class = b.Label == 'N' || b.Label == 'S' ? 'N' : b.Label == 'Q' ? 'U' : b.Label;
@@ -49,30 +82,42 @@ Series ReferenceSeries(const std::string& name, std::span<const wfdb::Annotation
         if (b.Label == 'S')
             out.Events.push_back({ c.Position, c.Position, formats::ViolateSupraventricularExtrasystole });
     }
-    // The reference series breaks where the program's own does: an interval is no NN interval when
-    // it holds a non-beat annotation (a rhythm change, a flutter wave, a signal-quality change), lies
-    // in ventricular fibrillation or flutter, or in noise (from a signal-quality change that marks
-    // a signal noisy up to the next one).
-    const std::int64_t last = annotations.empty() ? 0 : annotations.back().Time;
-    for (const auto& [on, off] : reference.Fibrillation)
-        out.Events.push_back({ at(on), at(std::min(off, last)), formats::ViolatePause });
-    std::int64_t noiseFrom = -1;
-    for (const wfdb::Annotation& a : annotations) {
-        if (wfdb::IsQrs(a.Type))
-            continue;
-        out.Events.push_back({ at(a.Time), at(a.Time), formats::ViolatePause });
-        if (a.Type != wfdb::Noise)
-            continue;
-        if (noiseFrom >= 0)
-            out.Events.push_back({ at(noiseFrom), at(a.Time), formats::ViolatePause });
-        noiseFrom = a.Subtype != 0 ? a.Time : -1;
-    }
-    if (noiseFrom >= 0)
-        out.Events.push_back({ at(noiseFrom), at(last), formats::ViolatePause });
+    out.Events.insert(out.Events.end(), breaks.begin(), breaks.end());
     std::stable_sort(
         out.Events.begin(), out.Events.end(), [](const TViolate& a, const TViolate& b) { return a.Start < b.Start; });
     out.Rhythms = AtrialEpisodes(annotations, rate);
     out.link();
+    return out;
+}
+
+} // namespace
+
+Series ReferenceSeries(const std::string& name, std::span<const wfdb::Annotation> annotations, double rate)
+{
+    return seriesOf(name, annotations, rate, ReferenceBreaks(annotations, rate));
+}
+
+ComparedSeries CompareWithReference(const std::string& name, std::span<const wfdb::Annotation> reference,
+    std::span<const wfdb::Annotation> program, double rate)
+{
+    std::vector<TViolate> breaks = ReferenceBreaks(reference, rate);
+    const std::vector<TViolate> own = ReferenceBreaks(program, rate);
+    breaks.insert(breaks.end(), own.begin(), own.end());
+    ComparedSeries out { seriesOf(name + " reference", reference, rate, breaks),
+        seriesOf(name + " program", program, rate, breaks) };
+    // The reference from where the program's beats begin (the analysis skips the first seconds),
+    // its first beat's interval unknown as the program's is.
+    if (!out.Program.Beats.empty()) {
+        const auto tolerance = static_cast<std::int32_t>(std::llround(0.15 * Rate));
+        const std::int32_t from = out.Program.Beats.front().Position - tolerance;
+        std::vector<TComplex>& beats = out.Reference.Beats;
+        beats.erase(beats.begin(),
+            std::lower_bound(beats.begin(), beats.end(), from,
+                [](const TComplex& c, std::int32_t position) { return c.Position < position; }));
+        if (!beats.empty())
+            beats.front().Rr = 0;
+        out.Reference.link();
+    }
     return out;
 }
 

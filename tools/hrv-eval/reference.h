@@ -15,6 +15,25 @@ namespace hrveval {
 // flutter stretches as the base rhythm (AtrialEpisodes).
 Series ReferenceSeries(const std::string& name, std::span<const wfdb::Annotation> annotations, double rate);
 
+// Where an annotation list says the signal holds no rhythm to judge, as rhythm events at 250
+// samples per second that leave out the intervals they meet: each non-beat annotation (a rhythm
+// change, a comment, a flutter wave, a signal-quality change) at its sample, the stretches that a
+// signal-quality change marks noisy up to the next one, and ventricular flutter or fibrillation.
+std::vector<TViolate> ReferenceBreaks(std::span<const wfdb::Annotation> annotations, double rate);
+
+// The reference beats and the program's (the annotation list ecg-eval writes) as two series that
+// follow the same rules over the same stretches: both break where either list says so (the
+// program cannot know where the annotators marked noise, and the reference knows none of the
+// program's own marks), and the reference starts where the program's beats start. What differs
+// between their figures is then the beats alone: detection, timing and classification.
+struct ComparedSeries
+{
+    Series Reference;
+    Series Program;
+};
+ComparedSeries CompareWithReference(const std::string& name, std::span<const wfdb::Annotation> reference,
+    std::span<const wfdb::Annotation> program, double rate);
+
 // The "(AFIB" and "(AFL" rhythm stretches of an annotation list as base-rhythm segments at 250
 // samples per second, each from its rhythm change to the next one (or to the last annotation).
 std::vector<TViolate> AtrialEpisodes(std::span<const wfdb::Annotation> annotations, double rate);

@@ -87,4 +87,32 @@ TEST(HrvReference, TheSeriesBreaksWhereTheReferenceSaysTheSignalIsNoRhythm)
     }
 }
 
+// The program's list (the same beats, from a later start, without the annotators' marks) and the
+// reference's give the same NN intervals once compared: each breaks where the other says so, and
+// the reference starts at the program's first beat.
+TEST(HrvReference, TheProgramsBeatsAreComparedOverTheReferencesStretches)
+{
+    // Reference: beats at 250 + 200 k, noise from 1100 to 1900 and a comment on the beat at 3050.
+    Record reference(20, 200);
+    reference.add(1100, wfdb::Noise, 1).add(1900, wfdb::Noise, 0).add(3050, wfdb::Note);
+    // Program: the beats from 650 on, and its own fibrillation mark (a rhythm change) at 2550.
+    Record program(20, 200);
+    program.List.erase(program.List.begin(), program.List.begin() + 2);
+    program.add(2550, wfdb::Rhythm, 0, "(N");
+
+    const hrveval::ComparedSeries compared = hrveval::CompareWithReference("test", reference.List, program.List, 250);
+    const hrveval::TimeDomain r = hrveval::DirectTimeDomain(compared.Reference, VrsDefaultSegment);
+    const hrveval::TimeDomain p = hrveval::DirectTimeDomain(compared.Program, VrsDefaultSegment);
+    // 17 intervals from 650: the noise leaves out the five from 1050 to 2050, the comment the two
+    // of its beat, the rhythm change one; the same in both.
+    EXPECT_EQ(compared.Reference.Beats.front().Position, 650);
+    EXPECT_EQ(compared.Reference.Beats.front().Rr, 0);
+    EXPECT_EQ(r.Nn, p.Nn);
+    EXPECT_EQ(hrveval::NnBeats(compared.Reference), hrveval::NnBeats(compared.Program));
+    EXPECT_EQ(p.Nn, 17 - 5 - 2 - 1);
+    // Each list alone breaks only where it says so itself.
+    EXPECT_GT(
+        hrveval::DirectTimeDomain(hrveval::ReferenceSeries("program", program.List, 250), VrsDefaultSegment).Nn, p.Nn);
+}
+
 } // namespace
