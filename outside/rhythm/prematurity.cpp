@@ -314,6 +314,16 @@ bool FindPrematurity(const std::vector<Beat>& beats, const std::vector<std::int1
     };
 
     std::size_t foreignRhythm = 0; // beats in a row that set the rhythm without the sinus wave
+    // A beat with a clear sinus wave after a stretch of beats with little of one (a junctional or
+    // low atrial rhythm) is the sinus node taking over again, however much sooner than that rhythm
+    // it comes. It also ends a run: noise that blurs the waves of the first beats back may make
+    // them pass for one, but the run does not go on through the sinus rhythm after them.
+    const auto sinusReturns = [&](const Beat& b) {
+        return sinusWave(b)
+            && ((atrium.likeness.Count() >= AtrialLearnt
+                    && b.AtrialLikeness >= atrium.likeness.Median(AtrialLearnt) + SinusReturns)
+                || foreignRhythm >= AtrialLearnt);
+    };
     std::size_t resume = 0; // the beat where an interrupted run may go on (OwnRun), 0 none
     std::size_t i = 1;
     while (i < n) {
@@ -340,15 +350,10 @@ bool FindPrematurity(const std::vector<Beat>& beats, const std::vector<std::int1
             quickest = told ? sinus.Percentile(0, 4) : 0;
         }
         out.Cycle[i] = cycle;
-        // A beat with a clear sinus wave after a stretch of beats with little of one (a junctional
-        // or low atrial rhythm) is the sinus node taking over again, however much sooner than
-        // that rhythm it comes: the cycle is learnt anew from it.
-        // Where the sinus beats are told by their waves the stretch before is one of beats without
-        // the sinus wave that set the rhythm themselves (not premature ones).
-        const bool returns = sinusWave(beats[i])
-            && ((atrium.likeness.Count() >= AtrialLearnt
-                    && beats[i].AtrialLikeness >= atrium.likeness.Median(AtrialLearnt) + SinusReturns)
-                || foreignRhythm >= AtrialLearnt);
+        // The sinus node taking over again: the cycle is learnt anew from it. Where the sinus beats
+        // are told by their waves the stretch before is one of beats without the sinus wave that
+        // set the rhythm themselves (not premature ones).
+        const bool returns = sinusReturns(beats[i]);
         if (beats[i].Class == 'N' && sinusWave(beats[i]))
             foreignRhythm = 0;
         if (beats[i].Class == 'N' && returns) {
@@ -379,7 +384,7 @@ bool FindPrematurity(const std::vector<Beat>& beats, const std::vector<std::int1
                 || !TellsPrematureBeats(kinds[last + 1])
                 || std::int64_t { beats[last + 1].Rr } * 10 >= std::int64_t { cycle } * 9
                 || breaksRun(beats, i, last + 1, atrium.Judge(beats[last], beats[last + 1]))
-                || prematureAfterRun(beats, i, last, cycle))
+                || prematureAfterRun(beats, i, last, cycle) || sinusReturns(beats[last + 1]))
                 break;
             ++last;
             out.Cycle[last] = cycle;

@@ -740,31 +740,43 @@ TEST(RhythmEvents, AQuickPhaseWithPWavesOnTheTWavesHasNoPrematureBeats)
 
 // After a junctional rhythm (no wave like the sinus one before its beats, slower than the sinus
 // node) the sinus node takes over again at its own, faster rate: that is no run of premature
-// beats, and the sinus rhythm after it is judged against its own cycle.
+// beats, and the sinus rhythm after it is judged against its own cycle. When noise blurs the
+// waves of its first beats, those may pass for a run, but the rhythm's first clear sinus wave
+// ends it: the sinus rhythm after it is not one run with them.
 TEST(RhythmEvents, TheSinusRhythmComingBackAfterAJunctionalRhythmIsNotPremature)
 {
-    Irregular random;
-    Beats b;
-    b.repeat(40, 200);
-    const std::size_t junctional = b.list().size();
-    b.repeat(150, 300);
-    const std::size_t back = b.list().size();
-    b.repeat(60, 200);
-    b.then(150).repeat(20, 200); // one atrial extrasystole in the sinus rhythm after it
-    const std::size_t extrasystole = back + 60;
-    for (std::size_t k = 0; k < b.list().size(); ++k) {
-        const bool noWave = k >= junctional && k < back;
-        const int likeness = k == extrasystole ? 10 : noWave ? random.Next(20, 45) : random.Next(88, 98);
-        b.list()[k].Reserved80[RecogAtrialLikenessByte] = static_cast<std::uint8_t>(101 + likeness);
+    for (const std::size_t blurred : { 0u, 4u }) {
+        Irregular random;
+        Beats b;
+        b.repeat(40, 200);
+        const std::size_t junctional = b.list().size();
+        b.repeat(150, 300);
+        const std::size_t back = b.list().size();
+        b.repeat(60, 200);
+        b.then(150).repeat(20, 200); // one atrial extrasystole in the sinus rhythm after it
+        const std::size_t extrasystole = back + 60;
+        for (std::size_t k = 0; k < b.list().size(); ++k) {
+            const bool noWave = k >= junctional && k < back;
+            const bool blurredWave = k >= back && k < back + blurred;
+            const int likeness = k == extrasystole ? 10
+                : noWave                           ? random.Next(20, 45)
+                : blurredWave                      ? random.Next(40, 55)
+                                                   : random.Next(88, 98);
+            b.list()[k].Reserved80[RecogAtrialLikenessByte] = static_cast<std::uint8_t>(101 + likeness);
+        }
+        TRhythmParams params = builtIn();
+        params.MaxPreEctopic = 0;
+        const Reports run = analyse(b, params);
+        const std::int32_t clear = b.list()[back + blurred].Position;
+        for (const std::int16_t kind : { ViolateSupraventricularRun, ViolateSupraventricularCouplet })
+            for (const TViolate& v : run.OfType(kind)) {
+                EXPECT_NE(blurred, 0u) << kind;
+                EXPECT_LT(v.End, clear) << kind << " " << blurred;
+            }
+        const std::vector<TViolate> single = run.OfType(ViolateSupraventricularExtrasystole);
+        ASSERT_EQ(single.size(), 1u) << blurred;
+        EXPECT_EQ(single[0], overBeat(b.list()[extrasystole], ViolateSupraventricularExtrasystole));
     }
-    TRhythmParams params = builtIn();
-    params.MaxPreEctopic = 0;
-    const Reports run = analyse(b, params);
-    EXPECT_TRUE(run.OfType(ViolateSupraventricularRun).empty());
-    EXPECT_TRUE(run.OfType(ViolateSupraventricularCouplet).empty());
-    const std::vector<TViolate> single = run.OfType(ViolateSupraventricularExtrasystole);
-    ASSERT_EQ(single.size(), 1u);
-    EXPECT_EQ(single[0], overBeat(b.list()[extrasystole], ViolateSupraventricularExtrasystole));
 }
 
 // A wide beat in a supraventricular run is aberrant conduction within it; a run whose beats are
