@@ -208,6 +208,20 @@ bool early(const std::vector<Beat>& beats, std::size_t i, std::int32_t cycle, At
     return rr * 10 < std::int64_t { cycle } * 9 && (!sinusBefore || abrupt(beats, i));
 }
 
+// A beat after the run from `first` to `last` that comes a quarter sooner than the run's pace,
+// while the run, three beats or more, goes slower than a tachycardia of its own (a sinus rhythm a
+// little quicker than the cycle, after a tachycardia or on exercise), is a premature beat of its
+// own: its early coming proves nothing about the beats before it.
+bool prematureAfterRun(const std::vector<Beat>& beats, std::size_t first, std::size_t last, std::int32_t cycle)
+{
+    const auto length = static_cast<std::int64_t>(last - first + 1);
+    if (length < static_cast<std::int64_t>(OwnRun))
+        return false;
+    const std::int64_t span = std::int64_t { beats[last].Position } - beats[first - 1].Position;
+    return span * 100 > std::int64_t { cycle } * OwnRunRate * length
+        && std::int64_t { beats[last + 1].Rr } * length * 4 < span * 3;
+}
+
 // A run from `first` to `last` that is a tachycardia of its own (OwnRun).
 bool ownRun(const std::vector<Beat>& beats, std::size_t first, std::size_t last, std::int32_t cycle)
 {
@@ -300,6 +314,16 @@ bool FindPrematurity(const std::vector<Beat>& beats, const std::vector<std::int1
     };
 
     std::size_t foreignRhythm = 0; // beats in a row that set the rhythm without the sinus wave
+    // A beat with a clear sinus wave after a stretch of beats with little of one (a junctional or
+    // low atrial rhythm) is the sinus node taking over again, however much sooner than that rhythm
+    // it comes. It also ends a run: noise that blurs the waves of the first beats back may make
+    // them pass for one, but the run does not go on through the sinus rhythm after them.
+    const auto sinusReturns = [&](const Beat& b) {
+        return sinusWave(b)
+            && ((atrium.likeness.Count() >= AtrialLearnt
+                    && b.AtrialLikeness >= atrium.likeness.Median(AtrialLearnt) + SinusReturns)
+                || foreignRhythm >= AtrialLearnt);
+    };
     std::size_t resume = 0; // the beat where an interrupted run may go on (OwnRun), 0 none
     std::size_t i = 1;
     while (i < n) {
@@ -320,18 +344,16 @@ bool FindPrematurity(const std::vector<Beat>& beats, const std::vector<std::int1
         if (beats[i].Class == 'N' && beats[i].AtrialKnown)
             addWave(beats[i]);
         std::int32_t cycle = sinus.Median(4);
-        if (std::int64_t { sinus.Spread() } * 10 > std::int64_t { cycle } * MaxSpread)
+        std::int32_t quickest = 0; // the quickest sinus interval, where they wander widely
+        if (std::int64_t { sinus.Spread() } * 10 > std::int64_t { cycle } * MaxSpread) {
             cycle = told ? sinus.Percentile(ToldCyclePercentile, 4) : 0;
+            quickest = told ? sinus.Percentile(0, 4) : 0;
+        }
         out.Cycle[i] = cycle;
-        // A beat with a clear sinus wave after a stretch of beats with little of one (a junctional
-        // or low atrial rhythm) is the sinus node taking over again, however much sooner than
-        // that rhythm it comes: the cycle is learnt anew from it.
-        // Where the sinus beats are told by their waves the stretch before is one of beats without
-        // the sinus wave that set the rhythm themselves (not premature ones).
-        const bool returns = sinusWave(beats[i])
-            && ((atrium.likeness.Count() >= AtrialLearnt
-                    && beats[i].AtrialLikeness >= atrium.likeness.Median(AtrialLearnt) + SinusReturns)
-                || foreignRhythm >= AtrialLearnt);
+        // The sinus node taking over again: the cycle is learnt anew from it. Where the sinus beats
+        // are told by their waves the stretch before is one of beats without the sinus wave that
+        // set the rhythm themselves (not premature ones).
+        const bool returns = sinusReturns(beats[i]);
         if (beats[i].Class == 'N' && sinusWave(beats[i]))
             foreignRhythm = 0;
         if (beats[i].Class == 'N' && returns) {
@@ -361,7 +383,8 @@ bool FindPrematurity(const std::vector<Beat>& beats, const std::vector<std::int1
             if (last + 1 >= n || beats[last + 1].Class != 'N' || !beats[last + 1].Measured
                 || !TellsPrematureBeats(kinds[last + 1])
                 || std::int64_t { beats[last + 1].Rr } * 10 >= std::int64_t { cycle } * 9
-                || breaksRun(beats, i, last + 1, atrium.Judge(beats[last], beats[last + 1])))
+                || breaksRun(beats, i, last + 1, atrium.Judge(beats[last], beats[last + 1]))
+                || prematureAfterRun(beats, i, last, cycle) || sinusReturns(beats[last + 1]))
                 break;
             ++last;
             out.Cycle[last] = cycle;
@@ -380,6 +403,18 @@ bool FindPrematurity(const std::vector<Beat>& beats, const std::vector<std::int1
                     = std::int64_t { beats[i].Rr } * (ectopic ? 10 : 5) < std::int64_t { cycle } * (ectopic ? 9 : 4);
         }
         premature = premature || resumes || ownRun(beats, i, last, cycle);
+        // Where the sinus intervals wander widely, a run is told only when it comes a tenth sooner
+        // than the quickest of them: a slow sinus node keeps well apart from the atrial runs,
+        // while in a fibrillation too short for the windows the beats whose waves pass for the
+        // sinus one by chance end short intervals and long ones alike, and a few quick beats
+        // would read as a run. Such beats are neither premature nor a sinus rate to learn.
+        const bool unjudged = premature && quickest > 0 && last - i + 1 >= OwnRun
+            && (std::int64_t { beats[last].Position } - beats[i - 1].Position) * 10
+                >= std::int64_t { quickest } * 9 * static_cast<std::int64_t>(last - i + 1);
+        if (unjudged) {
+            i = last + 1;
+            continue;
+        }
         // After an extrasystole one beat proves little (its conduction may be delayed), two early
         // beats in a row do, and so does a run that goes on after it.
         if (beats[i - 1].Class == 'V' && last == i && !resumes)

@@ -104,7 +104,17 @@
 // waves tell the sinus beats (a quarter of the last 16 supraventricular beats at 0.7 or more), only
 // intervals that end on a beat with the sinus wave (0.7 or more) are sinus intervals, and so is the
 // interval after an early beat with another wave when it lies within 80 % to 125 % of the cycle
-// (the sinus node was reset): atrial extrasystoles may then outnumber the sinus beats. A run of
+// (the sinus node was reset): atrial extrasystoles may then outnumber the sinus beats; where
+// those sinus intervals spread beyond 40 %, the cycle is their lower quartile, and three or more
+// early beats in a row are premature only when they come at 90 % of the shortest of them or
+// faster on average (in a fibrillation too short to be named, waves like the sinus one by chance
+// end short and long intervals alike), else they are neither premature nor sinus intervals. Early
+// beats in a row of three or more that go slower than 75 % of the cycle end before a beat that
+// comes a quarter sooner than their mean interval: that beat is judged on its own. A beat
+// whose wave correlates at 0.7 or more after 8 or more beats without it that set the rhythm
+// (a junctional or low atrial rhythm), or 0.4 above the sinus beats' median likeness, is the sinus
+// node taking over again: it is not early, the cycle is learnt anew from it, and it ends a row of
+// early beats (noise may blur the waves of the first beats back). A run of
 // three or more premature beats that one beat of another kind interrupts goes on after it against
 // the same cycle (the beat after the interruption starts it again when it is 10 % early), however
 // long it lasts. Premature beats are not looked for where the base rhythm is atrial fibrillation or

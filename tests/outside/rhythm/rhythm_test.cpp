@@ -486,6 +486,94 @@ TEST(RhythmEvents, ATachycardiaInterruptedByOneVentricularBeatGoesOn)
     EXPECT_TRUE(run.OfType(ViolateSupraventricularExtrasystole).empty());
 }
 
+// After a tachycardia the sinus node may go on a little quicker than before (here at 88 % of the
+// cycle). A beat of another wave that starts such a stretch barely early, and an atrial
+// extrasystole that ends it a quarter sooner than its pace, make no run of it: the beats at the
+// quicker sinus pace are no premature beats, the extrasystole alone is one.
+TEST(RhythmEvents, AQuickerSinusPaceEndedByAnExtrasystoleIsNoRun)
+{
+    constexpr int Sinus = 90;
+    Beats b;
+    std::vector<int> likeness(1, Sinus);
+    auto beat = [&](std::int32_t rr, int wave) {
+        b.then(rr);
+        likeness.push_back(wave);
+    };
+    for (int k = 0; k < 30; ++k)
+        beat(200, Sinus);
+    const std::size_t tachycardia = b.list().size();
+    for (int k = 0; k < 8; ++k)
+        beat(120, 40);
+    beat(185, Sinus);
+    beat(176, 50); // another wave, 12 % early: the quicker pace begins
+    for (int k = 0; k < 9; ++k)
+        beat(176, Sinus);
+    const std::size_t extrasystole = b.list().size();
+    beat(120, 20);
+    beat(260, Sinus);
+    for (int k = 0; k < 20; ++k)
+        beat(200, Sinus);
+    for (std::size_t k = 0; k < b.list().size(); ++k)
+        b.list()[k].Reserved80[RecogAtrialLikenessByte] = static_cast<std::uint8_t>(101 + likeness[k]);
+
+    const Reports run = analyse(b);
+    const std::vector<TViolate> runs = run.OfType(ViolateSupraventricularRun);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].Start, b.list()[tachycardia].Position + Onset);
+    EXPECT_EQ(runs[0].End, b.list()[tachycardia + 7].Position + TEnd);
+    const std::vector<TViolate> single = run.OfType(ViolateSupraventricularExtrasystole);
+    ASSERT_EQ(single.size(), 1u);
+    EXPECT_EQ(single[0], overBeat(b.list()[extrasystole], ViolateSupraventricularExtrasystole));
+    EXPECT_TRUE(run.OfType(ViolateSupraventricularCouplet).empty());
+}
+
+// A fibrillation too short for the windows to name, after a sinus rhythm at 300 whose waves are
+// clear: a few beats of the fibrillation carry a wave that passes for the sinus one by chance, so
+// the intervals taken as sinus scatter from 100 to 300, and three quick beats among the others
+// are no run: they are not sooner than the quickest of those intervals. (The intervals and
+// waves are those of a recorded episode.)
+TEST(RhythmEvents, QuickBeatsInAnUnnamedFibrillationAreNoRun)
+{
+    struct Step
+    {
+        std::int32_t rr;
+        char cls;
+        int wave;
+    };
+    const Step fibrillation[] = { { 396, 'N', 16 }, { 105, 'V', 38 }, { 272, 'N', -63 }, { 126, 'N', 59 },
+        { 125, 'N', -61 }, { 122, 'N', 14 }, { 108, 'N', 48 }, { 126, 'N', 2 }, { 179, 'N', 30 }, { 131, 'V', 51 },
+        { 162, 'N', -7 }, { 126, 'N', 52 }, { 162, 'N', 25 }, { 135, 'N', -10 }, { 130, 'N', -36 }, { 131, 'N', -30 },
+        { 154, 'N', 42 }, { 209, 'N', 7 }, { 132, 'N', -12 }, { 185, 'N', -27 }, { 188, 'N', -28 }, { 182, 'N', 21 },
+        { 109, 'N', 85 }, { 148, 'N', 13 }, { 128, 'N', -45 }, { 178, 'N', 71 }, { 190, 'N', 71 }, { 112, 'N', 71 },
+        { 139, 'N', -11 }, { 208, 'N', 11 }, { 153, 'N', -7 }, { 105, 'N', 63 }, { 182, 'N', 6 }, { 125, 'N', 14 },
+        { 176, 'N', -35 }, { 136, 'N', 22 }, { 150, 'N', -37 }, { 119, 'N', 48 }, { 115, 'N', 23 }, { 100, 'N', -12 },
+        { 139, 'N', -14 }, { 150, 'N', 4 }, { 182, 'N', 9 }, { 96, 'V', 52 }, { 92, 'V', -51 }, { 154, 'N', 25 },
+        { 160, 'N', 34 }, { 299, 'N', -59 }, { 236, 'N', 40 }, { 215, 'N', -17 }, { 99, 'V', 73 }, { 209, 'N', 73 },
+        { 140, 'N', -60 }, { 99, 'N', 66 }, { 173, 'N', -22 }, { 106, 'N', 43 }, { 117, 'N', 77 }, { 107, 'N', 9 },
+        { 399, 'N', -28 }, { 492, 'N', -16 }, { 236, 'N', 92 }, { 503, 'N', -30 }, { 153, 'N', -58 } };
+    Beats b;
+    std::vector<int> wave(1, 95);
+    for (int k = 0; k < 40; ++k) {
+        b.then(300);
+        wave.push_back(95);
+    }
+    for (const Step& s : fibrillation) {
+        b.then(s.rr, s.cls);
+        wave.push_back(s.wave);
+    }
+    for (int k = 0; k < 30; ++k) {
+        b.then(300);
+        wave.push_back(95);
+    }
+    for (std::size_t k = 0; k < b.list().size(); ++k)
+        b.list()[k].Reserved80[RecogAtrialLikenessByte] = static_cast<std::uint8_t>(101 + wave[k]);
+    TRhythmParams params = builtIn();
+    params.MaxPreEctopic = 0;
+    const Reports run = analyse(b, params);
+    EXPECT_TRUE(run.OfType(ViolateSupraventricularRun).empty());
+    EXPECT_TRUE(run.OfType(ViolateMixedRun).empty());
+}
+
 // A slow sinus rhythm whose atrial extrasystoles, each with its own wave, outnumber the sinus
 // beats (bigeminy, runs, now and then two sinus beats in a row): the sinus cycle is the one that
 // ends on the sinus wave, not the commonest interval, every extrasystole is found and no sinus
@@ -652,31 +740,43 @@ TEST(RhythmEvents, AQuickPhaseWithPWavesOnTheTWavesHasNoPrematureBeats)
 
 // After a junctional rhythm (no wave like the sinus one before its beats, slower than the sinus
 // node) the sinus node takes over again at its own, faster rate: that is no run of premature
-// beats, and the sinus rhythm after it is judged against its own cycle.
+// beats, and the sinus rhythm after it is judged against its own cycle. When noise blurs the
+// waves of its first beats, those may pass for a run, but the rhythm's first clear sinus wave
+// ends it: the sinus rhythm after it is not one run with them.
 TEST(RhythmEvents, TheSinusRhythmComingBackAfterAJunctionalRhythmIsNotPremature)
 {
-    Irregular random;
-    Beats b;
-    b.repeat(40, 200);
-    const std::size_t junctional = b.list().size();
-    b.repeat(150, 300);
-    const std::size_t back = b.list().size();
-    b.repeat(60, 200);
-    b.then(150).repeat(20, 200); // one atrial extrasystole in the sinus rhythm after it
-    const std::size_t extrasystole = back + 60;
-    for (std::size_t k = 0; k < b.list().size(); ++k) {
-        const bool noWave = k >= junctional && k < back;
-        const int likeness = k == extrasystole ? 10 : noWave ? random.Next(20, 45) : random.Next(88, 98);
-        b.list()[k].Reserved80[RecogAtrialLikenessByte] = static_cast<std::uint8_t>(101 + likeness);
+    for (const std::size_t blurred : { 0u, 4u }) {
+        Irregular random;
+        Beats b;
+        b.repeat(40, 200);
+        const std::size_t junctional = b.list().size();
+        b.repeat(150, 300);
+        const std::size_t back = b.list().size();
+        b.repeat(60, 200);
+        b.then(150).repeat(20, 200); // one atrial extrasystole in the sinus rhythm after it
+        const std::size_t extrasystole = back + 60;
+        for (std::size_t k = 0; k < b.list().size(); ++k) {
+            const bool noWave = k >= junctional && k < back;
+            const bool blurredWave = k >= back && k < back + blurred;
+            const int likeness = k == extrasystole ? 10
+                : noWave                           ? random.Next(20, 45)
+                : blurredWave                      ? random.Next(40, 55)
+                                                   : random.Next(88, 98);
+            b.list()[k].Reserved80[RecogAtrialLikenessByte] = static_cast<std::uint8_t>(101 + likeness);
+        }
+        TRhythmParams params = builtIn();
+        params.MaxPreEctopic = 0;
+        const Reports run = analyse(b, params);
+        const std::int32_t clear = b.list()[back + blurred].Position;
+        for (const std::int16_t kind : { ViolateSupraventricularRun, ViolateSupraventricularCouplet })
+            for (const TViolate& v : run.OfType(kind)) {
+                EXPECT_NE(blurred, 0u) << kind;
+                EXPECT_LT(v.End, clear) << kind << " " << blurred;
+            }
+        const std::vector<TViolate> single = run.OfType(ViolateSupraventricularExtrasystole);
+        ASSERT_EQ(single.size(), 1u) << blurred;
+        EXPECT_EQ(single[0], overBeat(b.list()[extrasystole], ViolateSupraventricularExtrasystole));
     }
-    TRhythmParams params = builtIn();
-    params.MaxPreEctopic = 0;
-    const Reports run = analyse(b, params);
-    EXPECT_TRUE(run.OfType(ViolateSupraventricularRun).empty());
-    EXPECT_TRUE(run.OfType(ViolateSupraventricularCouplet).empty());
-    const std::vector<TViolate> single = run.OfType(ViolateSupraventricularExtrasystole);
-    ASSERT_EQ(single.size(), 1u);
-    EXPECT_EQ(single[0], overBeat(b.list()[extrasystole], ViolateSupraventricularExtrasystole));
 }
 
 // A wide beat in a supraventricular run is aberrant conduction within it; a run whose beats are
