@@ -315,6 +315,8 @@ private:
     void SelectAuscultatory(TBpMeasure& m) const;
     void SelectCombined(TBpMeasure& m, double a, double b) const;
     void SelectBySources(TBpMeasure& m, double a, double b) const;
+    // The values of one method (oscillometric, auscultatory or combined); another leaves m as it is.
+    void SelectByMethod(TBpMeasure& m, std::uint8_t method, double a, double b) const;
     bool InWindow(const TBpMeasure& m) const;
     int NormPeriod(int period, TDateTime from, TDateTime to) const;
     void GradeCell(TBpValue& cell, int parameter, int kind, int normPeriod, double value) const;

@@ -206,19 +206,29 @@ void DumpReader::readStartAndSchedule()
     m_image.SetF64(TPcpProtocol::StartOffset, start);
     m_image.SetU8(TPcpProtocol::MeasurementsPresentOffset, 1);
 
-    const auto bit = [](uint8_t value, int k) { return uint8_t((value >> k) & 1); };
-    const uint16_t dayStart = uint16_t(byte(TBpmDumpFile::DayStartHour) * 60);
-    m_image.SetU16(TPcpProtocol::DayStartOffset, dayStart);
-    m_image.SetU16(TPcpProtocol::SleepEndOffset, dayStart);
-    m_image.SetU16(TPcpProtocol::DayIntervalOffset, byte(TBpmDumpFile::DayInterval));
-    m_image.SetU8(TPcpProtocol::DayFlagAOffset, bit(byte(TBpmDumpFile::DayFlags), 3));
-    m_image.SetU8(TPcpProtocol::DayFlagBOffset, bit(byte(TBpmDumpFile::DayFlags), 2));
-    const uint16_t nightStart = uint16_t(byte(TBpmDumpFile::NightStartHour) * 60);
-    m_image.SetU16(TPcpProtocol::NightStartOffset, nightStart);
-    m_image.SetU16(TPcpProtocol::SleepStartOffset, nightStart);
-    m_image.SetU16(TPcpProtocol::NightIntervalOffset, byte(TBpmDumpFile::NightInterval));
-    m_image.SetU8(TPcpProtocol::NightFlagAOffset, bit(byte(TBpmDumpFile::NightFlags), 3));
-    m_image.SetU8(TPcpProtocol::NightFlagBOffset, bit(byte(TBpmDumpFile::NightFlags), 2));
+    // The day's and the night's schedule: the dump's start hour, interval and flags, and where the
+    // start (twice), the interval and two of the flags go in the protocol.
+    struct Period
+    {
+        size_t Hour, Interval, Flags;
+        size_t Start, SleepEdge, ToInterval, FlagA, FlagB;
+    };
+    const Period periods[] = {
+        { TBpmDumpFile::DayStartHour, TBpmDumpFile::DayInterval, TBpmDumpFile::DayFlags, TPcpProtocol::DayStartOffset,
+            TPcpProtocol::SleepEndOffset, TPcpProtocol::DayIntervalOffset, TPcpProtocol::DayFlagAOffset,
+            TPcpProtocol::DayFlagBOffset },
+        { TBpmDumpFile::NightStartHour, TBpmDumpFile::NightInterval, TBpmDumpFile::NightFlags,
+            TPcpProtocol::NightStartOffset, TPcpProtocol::SleepStartOffset, TPcpProtocol::NightIntervalOffset,
+            TPcpProtocol::NightFlagAOffset, TPcpProtocol::NightFlagBOffset },
+    };
+    for (const Period& p : periods) {
+        const uint16_t start = uint16_t(byte(p.Hour) * 60);
+        m_image.SetU16(p.Start, start);
+        m_image.SetU16(p.SleepEdge, start);
+        m_image.SetU16(p.ToInterval, byte(p.Interval));
+        m_image.SetU8(p.FlagA, uint8_t((byte(p.Flags) >> 3) & 1));
+        m_image.SetU8(p.FlagB, uint8_t((byte(p.Flags) >> 2) & 1));
+    }
     m_image.SetU8(TPcpProtocol::JournalValueOffset, byte(TBpmDumpFile::JournalValue));
 }
 

@@ -94,22 +94,27 @@ void TBpAnalysis::SelectCombined(TBpMeasure& m, double a, double b) const
     present(m, weighted(oscValues(m), auscValues(m), a, b), 0);
 }
 
+void TBpAnalysis::SelectByMethod(TBpMeasure& m, std::uint8_t method, double a, double b) const
+{
+    switch (method) {
+    case TBpMeasure::MethodOscillometric:
+        SelectOscillometric(m);
+        break;
+    case TBpMeasure::MethodAuscultatory:
+        SelectAuscultatory(m);
+        break;
+    case TBpMeasure::MethodCombined:
+        SelectCombined(m, a, b);
+        break;
+    default:
+        break;
+    }
+}
+
 void TBpAnalysis::SelectBySources(TBpMeasure& m, double a, double b) const
 {
     if (!m.AutoCorr.Valid || m.AutoCorr.AnyExcluded()) {
-        switch (m.Method) {
-        case TBpMeasure::MethodOscillometric:
-            SelectOscillometric(m);
-            break;
-        case TBpMeasure::MethodAuscultatory:
-            SelectAuscultatory(m);
-            break;
-        case TBpMeasure::MethodCombined:
-            SelectCombined(m, a, b);
-            break;
-        default:
-            break;
-        }
+        SelectByMethod(m, m.Method, a, b);
         return;
     }
     const Values osc = ofMethod(m.Osc);
@@ -148,30 +153,14 @@ void TBpAnalysis::SelectValues(TBpMeasure& m) const
             if (!AuscSucceeded(m))
                 m.Method = TBpMeasure::MethodOscillometric;
         }
-        const auto selectBy = [&](uint8_t method) {
-            if (method == TBpMeasure::MethodOscillometric)
-                SelectOscillometric(m);
-            else
-                SelectAuscultatory(m);
-        };
-        switch (m.Method) {
-        case TBpMeasure::MethodOscillometric:
-        case TBpMeasure::MethodAuscultatory: {
-            // A failed method gives way to the other one where that succeeded and switching is on.
-            const bool osc = m.Method == TBpMeasure::MethodOscillometric;
+        SelectByMethod(m, m.Method, a, b);
+        // A failed single method gives way to the other one where that succeeded and switching is on.
+        const bool osc = m.Method == TBpMeasure::MethodOscillometric;
+        if ((osc || m.Method == TBpMeasure::MethodAuscultatory) && m.Code != 0 && m_autoSwitch != 0
+            && (osc ? AuscSucceeded(m) : OscSucceeded(m))) {
             const uint8_t other = osc ? TBpMeasure::MethodAuscultatory : TBpMeasure::MethodOscillometric;
-            selectBy(m.Method);
-            if (m.Code != 0 && m_autoSwitch != 0 && (osc ? AuscSucceeded(m) : OscSucceeded(m))) {
-                selectBy(other);
-                m.Method = other;
-            }
-            break;
-        }
-        case TBpMeasure::MethodCombined:
-            SelectCombined(m, a, b);
-            break;
-        default:
-            break;
+            SelectByMethod(m, other, a, b);
+            m.Method = other;
         }
     }
     m.Status = ComputeStatus(m);

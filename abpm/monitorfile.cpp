@@ -6,6 +6,14 @@
 
 namespace abpm {
 
+bool ReadMonitorText(const std::string& fileName, std::string& content)
+{
+    if (!core::ReadWholeFile(fileName, kMaxMonitorTextBytes, content))
+        return false;
+    std::replace(content.begin(), content.end(), '\0', ' ');
+    return true;
+}
+
 std::vector<std::string_view> SplitLines(std::string_view text)
 {
     std::vector<std::string_view> lines;

@@ -21,6 +21,11 @@ inline constexpr size_t kMaxMonitorTextBytes = 16u * 1024 * 1024;
 // a text that ends with a line break has no empty last line; LF CR is two breaks.
 std::vector<std::string_view> SplitLines(std::string_view text);
 
+// A monitor's text file whole, up to kMaxMonitorTextBytes, each zero byte read as a blank: a stray
+// zero would end the text for the string list and lose every later line. False when it cannot be
+// read.
+bool ReadMonitorText(const std::string& fileName, std::string& content);
+
 // The text without leading and trailing blanks and control characters (bytes up to 0x20).
 std::string_view TrimBlanks(std::string_view text);
 

@@ -241,10 +241,8 @@ bool ReadReportText(TPcpProtocol& image, const std::string& fileName)
 {
     image.Clear();
     std::string content;
-    if (!core::ReadWholeFile(fileName, kMaxMonitorTextBytes, content))
+    if (!ReadMonitorText(fileName, content))
         return false;
-    // The report's lines are texts: a stray zero byte stands for a blank.
-    std::replace(content.begin(), content.end(), '\0', ' ');
     return ReportReader(image, SplitLines(content)).read();
 }
 

@@ -213,11 +213,8 @@ bool ReadTableText(TPcpProtocol& image, const std::string& fileName)
 {
     image.Clear();
     std::string content;
-    if (!core::ReadWholeFile(fileName, kMaxMonitorTextBytes, content))
+    if (!ReadMonitorText(fileName, content))
         return false;
-    // A stray zero byte would end the text for the string list and lose every later line; it
-    // stands for a blank, as in the monitors' reports.
-    std::replace(content.begin(), content.end(), '\0', ' ');
     return TableReader(image, SplitLines(content)).read();
 }
 

@@ -1,41 +1,10 @@
 #include "core/bytes.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <limits>
 
 namespace core {
-
-namespace {
-
-template <typename T> T LoadLe(const uint8_t* p)
-{
-    using U = std::make_unsigned_t<T>;
-    U v = 0;
-    for (size_t i = 0; i < sizeof(T); ++i)
-        v = static_cast<U>(v | static_cast<U>(static_cast<U>(p[i]) << (8 * i)));
-    return static_cast<T>(v);
-}
-
-template <typename T> T LoadBe(const uint8_t* p)
-{
-    using U = std::make_unsigned_t<T>;
-    U v = 0;
-    for (size_t i = 0; i < sizeof(T); ++i)
-        v = static_cast<U>(static_cast<U>(v << 8) | p[i]);
-    return static_cast<T>(v);
-}
-
-template <typename T> void StoreLe(std::vector<uint8_t>& out, T value)
-{
-    using U = std::make_unsigned_t<T>;
-    const auto v = static_cast<U>(value);
-    for (size_t i = 0; i < sizeof(T); ++i)
-        out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-
-} // namespace
 
 const uint8_t* ByteReader::take(size_t count, std::string_view field)
 {
@@ -50,80 +19,17 @@ const uint8_t* ByteReader::take(size_t count, std::string_view field)
     return p;
 }
 
-uint8_t ByteReader::u8(std::string_view field)
+uint64_t ByteReader::load(size_t count, bool bigEndian, std::string_view field)
 {
-    const uint8_t* p = take(1, field);
-    return p ? *p : 0;
-}
-
-int8_t ByteReader::i8(std::string_view field)
-{
-    return static_cast<int8_t>(u8(field));
-}
-
-uint16_t ByteReader::u16(std::string_view field)
-{
-    const uint8_t* p = take(2, field);
-    return p ? LoadLe<uint16_t>(p) : 0;
-}
-
-int16_t ByteReader::i16(std::string_view field)
-{
-    return static_cast<int16_t>(u16(field));
-}
-
-uint32_t ByteReader::u32(std::string_view field)
-{
-    const uint8_t* p = take(4, field);
-    return p ? LoadLe<uint32_t>(p) : 0;
-}
-
-int32_t ByteReader::i32(std::string_view field)
-{
-    return static_cast<int32_t>(u32(field));
-}
-
-uint64_t ByteReader::u64(std::string_view field)
-{
-    const uint8_t* p = take(8, field);
-    return p ? LoadLe<uint64_t>(p) : 0;
-}
-
-int64_t ByteReader::i64(std::string_view field)
-{
-    return static_cast<int64_t>(u64(field));
-}
-
-float ByteReader::f32(std::string_view field)
-{
-    return std::bit_cast<float>(u32(field));
-}
-
-double ByteReader::f64(std::string_view field)
-{
-    return std::bit_cast<double>(u64(field));
-}
-
-uint16_t ByteReader::u16be(std::string_view field)
-{
-    const uint8_t* p = take(2, field);
-    return p ? LoadBe<uint16_t>(p) : 0;
-}
-
-int16_t ByteReader::i16be(std::string_view field)
-{
-    return static_cast<int16_t>(u16be(field));
-}
-
-uint32_t ByteReader::u32be(std::string_view field)
-{
-    const uint8_t* p = take(4, field);
-    return p ? LoadBe<uint32_t>(p) : 0;
-}
-
-int32_t ByteReader::i32be(std::string_view field)
-{
-    return static_cast<int32_t>(u32be(field));
+    const uint8_t* p = take(count, field);
+    if (!p)
+        return 0;
+    uint64_t v = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const size_t shift = 8 * (bigEndian ? count - 1 - i : i);
+        v |= static_cast<uint64_t>(p[i]) << shift;
+    }
+    return v;
 }
 
 bool ByteReader::bytes(std::span<uint8_t> out, std::string_view field)
@@ -191,54 +97,10 @@ void ByteReader::fail(ByteError code, std::string_view field)
     m_fault.field.assign(field);
 }
 
-void ByteWriter::u8(uint8_t v)
+void ByteWriter::store(uint64_t v, size_t count)
 {
-    m_out.push_back(v);
-}
-
-void ByteWriter::i8(int8_t v)
-{
-    m_out.push_back(static_cast<uint8_t>(v));
-}
-
-void ByteWriter::u16(uint16_t v)
-{
-    StoreLe(m_out, v);
-}
-
-void ByteWriter::i16(int16_t v)
-{
-    StoreLe(m_out, v);
-}
-
-void ByteWriter::u32(uint32_t v)
-{
-    StoreLe(m_out, v);
-}
-
-void ByteWriter::i32(int32_t v)
-{
-    StoreLe(m_out, v);
-}
-
-void ByteWriter::u64(uint64_t v)
-{
-    StoreLe(m_out, v);
-}
-
-void ByteWriter::i64(int64_t v)
-{
-    StoreLe(m_out, v);
-}
-
-void ByteWriter::f32(float v)
-{
-    StoreLe(m_out, std::bit_cast<uint32_t>(v));
-}
-
-void ByteWriter::f64(double v)
-{
-    StoreLe(m_out, std::bit_cast<uint64_t>(v));
+    for (size_t i = 0; i < count; ++i)
+        m_out.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 
 void ByteWriter::bytes(std::span<const uint8_t> data)

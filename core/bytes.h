@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -47,22 +49,22 @@ public:
     {
     }
 
-    uint8_t u8(std::string_view field);
-    int8_t i8(std::string_view field);
-    uint16_t u16(std::string_view field);
-    int16_t i16(std::string_view field);
-    uint32_t u32(std::string_view field);
-    int32_t i32(std::string_view field);
-    uint64_t u64(std::string_view field);
-    int64_t i64(std::string_view field);
-    float f32(std::string_view field);
-    double f64(std::string_view field);
+    uint8_t u8(std::string_view field) { return static_cast<uint8_t>(load(1, false, field)); }
+    int8_t i8(std::string_view field) { return static_cast<int8_t>(u8(field)); }
+    uint16_t u16(std::string_view field) { return static_cast<uint16_t>(load(2, false, field)); }
+    int16_t i16(std::string_view field) { return static_cast<int16_t>(u16(field)); }
+    uint32_t u32(std::string_view field) { return static_cast<uint32_t>(load(4, false, field)); }
+    int32_t i32(std::string_view field) { return static_cast<int32_t>(u32(field)); }
+    uint64_t u64(std::string_view field) { return load(8, false, field); }
+    int64_t i64(std::string_view field) { return static_cast<int64_t>(u64(field)); }
+    float f32(std::string_view field) { return std::bit_cast<float>(u32(field)); }
+    double f64(std::string_view field) { return std::bit_cast<double>(u64(field)); }
 
     // Big-endian fields, for the formats that store them so.
-    uint16_t u16be(std::string_view field);
-    int16_t i16be(std::string_view field);
-    uint32_t u32be(std::string_view field);
-    int32_t i32be(std::string_view field);
+    uint16_t u16be(std::string_view field) { return static_cast<uint16_t>(load(2, true, field)); }
+    int16_t i16be(std::string_view field) { return static_cast<int16_t>(u16be(field)); }
+    uint32_t u32be(std::string_view field) { return static_cast<uint32_t>(load(4, true, field)); }
+    int32_t i32be(std::string_view field) { return static_cast<int32_t>(u32be(field)); }
 
     // Copies out.size() bytes; on failure out is zero-filled.
     bool bytes(std::span<uint8_t> out, std::string_view field);
@@ -91,6 +93,9 @@ public:
 private:
     // The next `count` bytes, or null (and the fault recorded) when they are not all there.
     const uint8_t* take(size_t count, std::string_view field);
+    // An unsigned integer of `count` (at most 8) bytes in the given byte order; 0 when it is not
+    // all there.
+    uint64_t load(size_t count, bool bigEndian, std::string_view field);
 
     std::span<const uint8_t> m_bytes;
     size_t m_pos = 0;
@@ -107,16 +112,16 @@ public:
     {
     }
 
-    void u8(uint8_t v);
-    void i8(int8_t v);
-    void u16(uint16_t v);
-    void i16(int16_t v);
-    void u32(uint32_t v);
-    void i32(int32_t v);
-    void u64(uint64_t v);
-    void i64(int64_t v);
-    void f32(float v);
-    void f64(double v);
+    void u8(uint8_t v) { store(v, 1); }
+    void i8(int8_t v) { store(static_cast<uint8_t>(v), 1); }
+    void u16(uint16_t v) { store(v, 2); }
+    void i16(int16_t v) { store(static_cast<uint16_t>(v), 2); }
+    void u32(uint32_t v) { store(v, 4); }
+    void i32(int32_t v) { store(static_cast<uint32_t>(v), 4); }
+    void u64(uint64_t v) { store(v, 8); }
+    void i64(int64_t v) { store(static_cast<uint64_t>(v), 8); }
+    void f32(float v) { store(std::bit_cast<uint32_t>(v), 4); }
+    void f64(double v) { store(std::bit_cast<uint64_t>(v), 8); }
 
     void bytes(std::span<const uint8_t> data);
 
@@ -135,7 +140,39 @@ public:
     size_t size() const noexcept { return m_out.size(); }
 
 private:
+    // Appends the low `count` bytes of v, least significant first.
+    void store(uint64_t v, size_t count);
+
     std::vector<uint8_t>& m_out;
 };
+
+// One record of `size` bytes at the front of `bytes`, read with `read`; false, and `out` left as
+// it was, when the bytes are short or the record does not read.
+template <typename T> bool ReadRecord(std::span<const uint8_t> bytes, size_t size, T (*read)(ByteReader&), T& out)
+{
+    if (bytes.size() < size)
+        return false;
+    ByteReader r(bytes.first(size));
+    const T value = read(r);
+    if (!r.ok())
+        return false;
+    out = value;
+    return true;
+}
+
+// The record written with `write` over the front of `out`; false, and nothing written, when `out`
+// is shorter than `size`.
+template <typename T>
+bool WriteRecord(std::span<uint8_t> out, size_t size, void (*write)(ByteWriter&, const T&), const T& value)
+{
+    if (out.size() < size)
+        return false;
+    std::vector<uint8_t> buffer;
+    buffer.reserve(size);
+    ByteWriter w(buffer);
+    write(w, value);
+    std::copy(buffer.begin(), buffer.end(), out.begin());
+    return true;
+}
 
 } // namespace core

@@ -274,6 +274,17 @@ bool ScanTime(Scanner& s, TDateTime& out)
     return TryEncodeTime(hour, minute, second, msec, out);
 }
 
+// The whole text as one value of the scanner's kind; `out` is left as it was when it is not.
+bool ScanWhole(std::string_view text, bool (*scan)(Scanner&, TDateTime&), TDateTime& out)
+{
+    Scanner s(text);
+    TDateTime value = 0;
+    if (!scan(s, value) || !s.atEnd())
+        return false;
+    out = value;
+    return true;
+}
+
 // ---------------------------------------------------------------------------------------------
 // printf-style formatting
 
@@ -482,22 +493,12 @@ std::string DateTimeToStr(TDateTime value)
 
 bool TryStrToDate(std::string_view text, TDateTime& out)
 {
-    Scanner s(text);
-    TDateTime date = 0;
-    if (!ScanDate(s, date) || !s.atEnd())
-        return false;
-    out = date;
-    return true;
+    return ScanWhole(text, ScanDate, out);
 }
 
 bool TryStrToTime(std::string_view text, TDateTime& out)
 {
-    Scanner s(text);
-    TDateTime time = 0;
-    if (!ScanTime(s, time) || !s.atEnd())
-        return false;
-    out = time;
-    return true;
+    return ScanWhole(text, ScanTime, out);
 }
 
 bool TryStrToDateTime(std::string_view text, TDateTime& out)

@@ -29,16 +29,6 @@ constexpr TEventTypes kVentricularTypes { 256, 257, 258, 259, 260, 271 };
 constexpr std::int16_t kEventTablePause = 266;
 constexpr std::uint8_t kSignalRateConverted = 0x2; // TEcgSource::TempFlags: labels at the source rate
 
-bool eventTablesHasStudy(const TJsonBridge& bridge)
-{
-    return bridge.Research != nullptr && bridge.Recognize != nullptr && bridge.EcgSource != nullptr;
-}
-
-std::int64_t eventTablesLength(const TJsonBridge& bridge)
-{
-    return std::clamp<std::int64_t>(bridge.EcgSource->SampleCount, 0, INT32_MAX);
-}
-
 std::array<const std::vector<TViolate>*, 3> eventTablesLists(const TRecognize& results)
 {
     return { &results.Violates.Single, &results.Violates.Group, &results.Violates.TachyBrady };
@@ -53,10 +43,25 @@ bool eventTablesAnyOf(const TRecognize& results, std::span<const std::int16_t> t
     return false;
 }
 
-void eventTablesHeader(TJsonTableRow& row, std::string_view spec)
+// The table of a list of episodes under its title and column heads: a row from `fill` for each
+// included episode, numbered from 1; null, and the table untouched, when none is included.
+template <typename Episodes, typename Fill>
+TJsonTable* eventTablesEpisodes(
+    TJsonTable& table, const Episodes& episodes, std::string_view title, std::string_view columns, Fill fill)
 {
-    row.Parse(spec, false);
-    row.Header = true;
+    const auto included
+        = std::count_if(episodes.begin(), episodes.end(), [](const auto& e) { return e->Included != 0; });
+    if (included == 0)
+        return nullptr;
+    table.Start(static_cast<std::int32_t>(included) + 2, { title, columns });
+    std::int32_t number = 0;
+    for (const auto& episode : episodes) {
+        if (episode->Included == 0)
+            continue;
+        ++number;
+        fill(table.Rows[static_cast<std::size_t>(number) + 1], *episode, number);
+    }
+    return &table;
 }
 
 std::string eventTablesTime(const TTimeBase& study, std::int32_t sample)
@@ -66,20 +71,16 @@ std::string eventTablesTime(const TTimeBase& study, std::int32_t sample)
 
 // The hourly counts of six event types over the three event lists; an event counts in every hour
 // it touches.
-TJsonTable* hourlyEctopyTable(TJsonBridge& bridge, const TEventTypes& types, std::string_view title,
-    std::string_view columns)
+TJsonTable* hourlyEctopyTable(
+    TJsonBridge& bridge, const TEventTypes& types, std::string_view title, std::string_view columns)
 {
     using namespace emias;
-    if (!eventTablesHasStudy(bridge) || !eventTablesAnyOf(*bridge.Recognize, types))
+    if (!bridge.HasAnalysis() || !eventTablesAnyOf(*bridge.Recognize, types))
         return nullptr;
-    const std::int64_t length = eventTablesLength(bridge);
+    const std::int64_t length = bridge.SignalLength();
     const std::int32_t hours = GridHourCount(length);
     TJsonTable& table = bridge.Table;
-    table.Clear();
-    table.SetSize(hours + 3, 0);
-    eventTablesHeader(table.Rows[0], title);
-    eventTablesHeader(table.Rows[1], "Время^R2|ЧСС, уд/мин^C3|Количество нарушений ритма^C6");
-    eventTablesHeader(table.Rows[2], columns);
+    table.Start(hours + 3, { title, "Время^R2|ЧСС, уд/мин^C3|Количество нарушений ритма^C6", columns });
 
     const auto lists = eventTablesLists(*bridge.Recognize);
     std::vector<TGridHourWalk> walks;
@@ -122,17 +123,15 @@ TJsonTable* TJsonCreator::HourlyPauseTable()
 {
     using namespace emias;
     const std::array<std::int16_t, 1> pause { kEventTablePause };
-    if (!eventTablesHasStudy(*this) || !eventTablesAnyOf(*Recognize, pause))
+    if (!HasAnalysis() || !eventTablesAnyOf(*Recognize, pause))
         return nullptr;
     const TRecognize& results = *Recognize;
     const TTimeBase study = Research->TimeBase();
-    const std::int64_t length = eventTablesLength(*this);
+    const std::int64_t length = SignalLength();
     const std::int32_t hours = GridHourCount(length);
-    Table.Clear();
-    Table.SetSize(hours + 3, 0);
-    eventTablesHeader(Table.Rows[0], "Почасовое распределение пауз (выпадений QRS)^HC6");
-    eventTablesHeader(Table.Rows[1], "Время^R2|ЧСС, уд/мин^C3|Количество пауз^R2|Максимальная пауза^R2");
-    eventTablesHeader(Table.Rows[2], "Мин|Средн|Макс");
+    Table.Start(hours + 3,
+        { "Почасовое распределение пауз (выпадений QRS)^HC6",
+            "Время^R2|ЧСС, уд/мин^C3|Количество пауз^R2|Максимальная пауза^R2", "Мин|Средн|Макс" });
 
     // Pauses are single events; the walk over that list meets them in position order.
     TGridHourWalk walk(results.Violates.Single);
@@ -157,9 +156,9 @@ TJsonTable* TJsonCreator::HourlyPauseTable()
                 middle = static_cast<std::int32_t>((std::int64_t { first } + last) / 2);
             }
         });
-        const std::string longestCell = count > 0
-            ? core::Format("%lld мс, время %s", static_cast<long long>(longest * 4), eventTablesTime(study, middle).c_str())
-            : std::string(kDashCell);
+        const std::string longestCell = count > 0 ? core::Format("%lld мс, время %s",
+                                            static_cast<long long>(longest * 4), eventTablesTime(study, middle).c_str())
+                                                  : std::string(kDashCell);
         Table.Rows[static_cast<std::size_t>(j) + 3].Parse(
             GridHourCells(*this, hour) + "|" + CountCell(count) + "|" + longestCell, false);
     }
@@ -169,88 +168,64 @@ TJsonTable* TJsonCreator::HourlyPauseTable()
 TJsonTable* TJsonCreator::StEpisodeTable()
 {
     using namespace emias;
-    if (!eventTablesHasStudy(*this))
-        return nullptr;
-    const auto& episodes = Recognize->StEpisodes;
-    const auto included = std::count_if(episodes.begin(), episodes.end(), [](const auto& e) { return e->Included != 0; });
-    if (included == 0)
+    if (!HasAnalysis())
         return nullptr;
     const TTimeBase study = Research->TimeBase();
     const double unitsPerMv = 100.0 * std::ldexp(1.0, EcgSource->AdcBits - 10);
-    Table.Clear();
-    Table.SetSize(static_cast<std::int32_t>(included) + 2, 0);
-    eventTablesHeader(Table.Rows[0], "Таблица эпизодов значимой динамики сегмента ST^HC8");
-    eventTablesHeader(Table.Rows[1],
-        "№|Динамика ST|Отведение|Начало эпизода|Продолжительность|Время максимума|Макс отклонение, мВ|Комментарий");
-    std::int32_t number = 0;
-    for (const auto& episode : episodes) {
-        if (episode->Included == 0)
-            continue;
-        ++number;
-        const char* kind = " ";
-        switch (episode->Type) {
-        case 1:
-            kind = "Ишемическая элевация ST";
-            break;
-        case 2:
-            kind = "Значительная элевация ST";
-            break;
-        case 3:
-            kind = "Ишемическая депрессия ST";
-            break;
-        case 4:
-            kind = "Значительная депрессия ST";
-            break;
-        default:
-            break;
-        }
-        // The deviation is a printf text: always a decimal point.
-        const std::string spec = core::CFormat("%d|%s|%d|%s|%s|%s|%1.2f| ", number, kind, episode->Lead + 1,
-            eventTablesTime(study, episode->Start).c_str(), SamplesToTimeText(episode->Length).c_str(),
-            eventTablesTime(study, episode->MaxPosition).c_str(), episode->MaxDeviation / unitsPerMv);
-        ParseRowWithStudyText(Table.Rows[static_cast<std::size_t>(number) + 1], spec, episode->Comment);
-    }
-    return &Table;
+    return eventTablesEpisodes(Table, Recognize->StEpisodes, "Таблица эпизодов значимой динамики сегмента ST^HC8",
+        "№|Динамика ST|Отведение|Начало эпизода|Продолжительность|Время максимума|Макс отклонение, мВ|Комментарий",
+        [&](TJsonTableRow& row, const auto& episode, std::int32_t number) {
+            const char* kind = " ";
+            switch (episode.Type) {
+            case 1:
+                kind = "Ишемическая элевация ST";
+                break;
+            case 2:
+                kind = "Значительная элевация ST";
+                break;
+            case 3:
+                kind = "Ишемическая депрессия ST";
+                break;
+            case 4:
+                kind = "Значительная депрессия ST";
+                break;
+            default:
+                break;
+            }
+            // The deviation is a printf text: always a decimal point.
+            const std::string spec = core::CFormat("%d|%s|%d|%s|%s|%s|%1.2f| ", number, kind, episode.Lead + 1,
+                eventTablesTime(study, episode.Start).c_str(), SamplesToTimeText(episode.Length).c_str(),
+                eventTablesTime(study, episode.MaxPosition).c_str(), episode.MaxDeviation / unitsPerMv);
+            ParseRowWithStudyText(row, spec, episode.Comment);
+        });
 }
 
 TJsonTable* TJsonCreator::QtEpisodeTable()
 {
     using namespace emias;
-    if (!eventTablesHasStudy(*this))
-        return nullptr;
-    const auto& episodes = Recognize->QtEpisodes;
-    const auto included = std::count_if(episodes.begin(), episodes.end(), [](const auto& e) { return e->Included != 0; });
-    if (included == 0)
+    if (!HasAnalysis())
         return nullptr;
     const TTimeBase study = Research->TimeBase();
     const THeartRateSettings settings = Recognize->HeartRateSettings();
-    Table.Clear();
-    Table.SetSize(static_cast<std::int32_t>(included) + 2, 0);
-    eventTablesHeader(Table.Rows[0], "Таблица эпизодов значимой динамики интервала QT^HC8");
-    eventTablesHeader(Table.Rows[1],
-        "№|Динамика QT|Начало эпизода|Продолжительность|Время экстремума|ЧСС, уд/мин|QT, мс|QTc, мс");
-    std::int32_t number = 0;
-    for (const auto& episode : episodes) {
-        if (episode->Included == 0)
-            continue;
-        ++number;
-        const std::string spec = core::CFormat("%d|%s|%s|%s|%s|%d|%d|%d", number,
-            episode->Kind != 0 ? "Удлинение интервала QTc" : "Укорочение интервала QTc",
-            eventTablesTime(study, episode->Start).c_str(), SamplesToTimeText(episode->Duration).c_str(),
-            eventTablesTime(study, episode->ExtremumPos).c_str(),
-            SliceHeartRate(Recognize->Complexes, episode->ExtremumPos, settings), episode->QT, episode->QTc);
-        Table.Rows[static_cast<std::size_t>(number) + 1].Parse(spec, false);
-    }
-    return &Table;
+    return eventTablesEpisodes(Table, Recognize->QtEpisodes, "Таблица эпизодов значимой динамики интервала QT^HC8",
+        "№|Динамика QT|Начало эпизода|Продолжительность|Время экстремума|ЧСС, уд/мин|QT, мс|QTc, мс",
+        [&](TJsonTableRow& row, const auto& episode, std::int32_t number) {
+            const std::string spec = core::CFormat("%d|%s|%s|%s|%s|%d|%d|%d", number,
+                episode.Kind != 0 ? "Удлинение интервала QTc" : "Укорочение интервала QTc",
+                eventTablesTime(study, episode.Start).c_str(), SamplesToTimeText(episode.Duration).c_str(),
+                eventTablesTime(study, episode.ExtremumPos).c_str(),
+                SliceHeartRate(Recognize->Complexes, episode.ExtremumPos, settings), episode.QT, episode.QTc);
+            row.Parse(spec, false);
+        });
 }
 
 TJsonTable* TJsonCreator::PatientMarkTable()
 {
     using namespace emias;
-    if (!eventTablesHasStudy(*this) || Research->Journal == nullptr || Research->Journal->Labels.empty())
+    if (!HasAnalysis() || Research->Journal == nullptr || Research->Journal->Labels.empty())
         return nullptr;
     const std::vector<TPatientLabel>& labels = Research->Journal->Labels;
-    const std::int64_t length = eventTablesLength(*this);
+    const std::int64_t length = SignalLength();
     const bool sourceRate = (EcgSource->TempFlags & kSignalRateConverted) != 0;
     std::vector<std::int32_t> positions(labels.size(), -1);
     std::int32_t shown = 0;
@@ -264,10 +239,7 @@ TJsonTable* TJsonCreator::PatientMarkTable()
 
     const TTimeBase study = Research->TimeBase();
     const THeartRateSettings settings = Recognize->HeartRateSettings();
-    Table.Clear();
-    Table.SetSize(shown + 2, 0);
-    eventTablesHeader(Table.Rows[0], "Метки пациента^HC5");
-    eventTablesHeader(Table.Rows[1], "  №  |Время|ЧСС, уд/мин|АД, мм рт.ст.|Примечание");
+    Table.Start(shown + 2, { "Метки пациента^HC5", "  №  |Время|ЧСС, уд/мин|АД, мм рт.ст.|Примечание" });
     std::size_t next = 2;
     for (std::size_t i = 0; i < labels.size(); ++i) {
         const std::int32_t p = positions[i];

@@ -84,18 +84,13 @@ void epPrepareQuantView(TQuantView& view, const TJsonBridge& bridge, TQuantScene
     view.SetSize(width, emias::QuantHeight);
 }
 
-bool epHasStudy(const TJsonBridge& bridge)
-{
-    return bridge.Research != nullptr && bridge.Research->Results != nullptr && bridge.Research->Signal != nullptr;
-}
-
 } // namespace
 
 namespace emias {
 
 std::string StPairCaption(const TJsonBridge& bridge, std::int32_t position)
 {
-    if (!epHasStudy(bridge))
+    if (!bridge.HasStudySignal())
         return {};
     static const char* const kinds[] = { "Ишемическая элевация ST", "Значительная элевация ST",
         "Ишемическая депрессия ST", "Значительная депрессия ST" };
@@ -118,7 +113,7 @@ std::string QtQuantInfoText(const TJsonBridge& bridge, const QTQuant& quant)
 {
     std::array<std::string, 12> values;
     values.fill(epNoValue);
-    if (epHasStudy(bridge) && quant.Status() != 0) {
+    if (bridge.HasStudySignal() && quant.Status() != 0) {
         const TRecognize& results = *bridge.Research->Results;
         const std::int32_t rate = SliceHeartRate(results.Complexes, quant.Position, results.HeartRateSettings());
         if (rate != 0)
@@ -139,9 +134,9 @@ std::string QtQuantInfoText(const TJsonBridge& bridge, const QTQuant& quant)
         values[11] = corrected(quant.RtMc);
     }
     static const char* const names[] = { "Средняя ЧСС: ~", "Средний по кванту интервал RR: ~", "Интервал QT: ~",
-        "Интервал RT: ~", "Интервал JT: ~", "Интервал QTm: ~", "Интервал RTm: ~",
-        "Корригированный интервал QTc: ~", "Корригированный интервал RTc: ~", "Корригированный интервал JTc: ~",
-        "Корригированный интервал QTmc: ~", "Корригированный интервал RTmc: ~" };
+        "Интервал RT: ~", "Интервал JT: ~", "Интервал QTm: ~", "Интервал RTm: ~", "Корригированный интервал QTc: ~",
+        "Корригированный интервал RTc: ~", "Корригированный интервал JTc: ~", "Корригированный интервал QTmc: ~",
+        "Корригированный интервал RTmc: ~" };
     std::string text;
     for (std::size_t k = 0; k < values.size(); ++k) {
         if (k > 0)
@@ -171,8 +166,8 @@ void SetUpEpisodeView(render::TSmallView& view, const TJsonBridge& bridge, const
     view.SetLabel(1, QString::fromStdString(core::TimeToStr(SampleToDateTime(study.TimeBase(), episode.Position))));
     view.SetLabel(2, QString());
     const std::int32_t rate = EpisodeHr(episode, results.Violates, results.Complexes, results.HeartRateSettings());
-    view.SetLabel(3,
-        QString::fromStdString("ЧСС: " + (rate != 0 ? core::IntToText(rate) : std::string(epNoValue)) + " уд/мин"));
+    view.SetLabel(
+        3, QString::fromStdString("ЧСС: " + (rate != 0 ? core::IntToText(rate) : std::string(epNoValue)) + " уд/мин"));
     if (view.UpdateLock > 0)
         --view.UpdateLock;
     view.SetPosition(episode.Position);
@@ -180,7 +175,7 @@ void SetUpEpisodeView(render::TSmallView& view, const TJsonBridge& bridge, const
 
 bool SetUpStPairView(TPairView& view, const TJsonBridge& bridge, const TQuantPair& pair, TQuantScene& scene)
 {
-    if (!epHasStudy(bridge))
+    if (!bridge.HasStudySignal())
         return false;
     const TResearch& study = *bridge.Research;
     const TRecognize& results = *study.Results;
@@ -224,7 +219,7 @@ bool SetUpStPairView(TPairView& view, const TJsonBridge& bridge, const TQuantPai
 
 bool SetUpQtQuantView(TQuantView& view, const TJsonBridge& bridge, const TQuantPair& pair, TQuantScene& scene)
 {
-    if (!epHasStudy(bridge))
+    if (!bridge.HasStudySignal())
         return false;
     const TResearch& study = *bridge.Research;
     const TRecognize& results = *study.Results;
@@ -277,7 +272,7 @@ void SetUpEcgFragmentView(render::TEcgView& view, const TJsonBridge& bridge, con
 
 QImage* TJsonCreator::EpisodePicture(const TEpisode& episode)
 {
-    if (!epHasStudy(*this))
+    if (!HasStudySignal())
         return nullptr;
     render::TSmallView view(&ColorTable());
     emias::SetUpEpisodeView(view, *this, episode);
@@ -336,7 +331,7 @@ QImage* TJsonCreator::QtQuantPicture(const TQuantPair& pair)
 
 QImage* TJsonCreator::EcgFragmentPicture(const TEcgFragment& fragment)
 {
-    if (!epHasStudy(*this))
+    if (!HasStudySignal())
         return nullptr;
     render::TEcgView view;
     emias::SetUpEcgFragmentView(view, *this, fragment);

@@ -49,8 +49,8 @@ bool findingsHasEcg(const TJsonBridge& bridge)
     return bridge.Research != nullptr && (bridge.Research->Kind & StudyKindEcg) != 0;
 }
 
-std::int32_t findingsEctopyComplexes(const TRecognize& results, const TViolate& event, std::int16_t single,
-    std::int16_t couplet, std::int16_t run)
+std::int32_t findingsEctopyComplexes(
+    const TRecognize& results, const TViolate& event, std::int16_t single, std::int16_t couplet, std::int16_t run)
 {
     if (event.Type == single)
         return 1;
@@ -212,8 +212,8 @@ std::string BaseRhythmText(const TJsonBridge& bridge)
         else
             found->second += length;
     }
-    const auto best = std::max_element(
-        sums.begin(), sums.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+    const auto best
+        = std::max_element(sums.begin(), sums.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
     const TTimeBase study = bridge.Research->TimeBase();
     return best->first + " (" + PercentText(static_cast<double>(best->second), GetStudyLength(&study)) + ")";
 }
@@ -282,8 +282,8 @@ std::string CircadianIndexText(const TJsonBridge& bridge)
 
 std::string SvEctopyText(const TJsonBridge& bridge)
 {
-    return findingsEctopyText(bridge, formats::ViolateSupraventricularExtrasystole, formats::ViolateSupraventricularCouplet,
-        formats::ViolateSupraventricularRun);
+    return findingsEctopyText(bridge, formats::ViolateSupraventricularExtrasystole,
+        formats::ViolateSupraventricularCouplet, formats::ViolateSupraventricularRun);
 }
 
 std::string VEctopyText(const TJsonBridge& bridge)
@@ -327,8 +327,7 @@ std::string LongestRunText(const TJsonBridge& bridge, std::int32_t type)
         return {};
     const TTimeBase study = bridge.Research->TimeBase();
     const std::string at = core::FormatDateTime("tt", SampleToDateTime(study, longest->Start));
-    const std::int32_t rate
-        = ViolateHr(*longest, bridge.Recognize->Complexes, bridge.Recognize->HeartRateSettings());
+    const std::int32_t rate = ViolateHr(*longest, bridge.Recognize->Complexes, bridge.Recognize->HeartRateSettings());
     return core::CFormat("%d комплексов в %s, ЧСС %d уд/мин", most, at.c_str(), rate);
 }
 
@@ -422,6 +421,24 @@ std::string QtParametersText(const TJsonBridge& bridge)
         + core::CFormat("    - Порог короткого QT: %d мс", shortQt);
 }
 
+// The lines of one family of ectopic beats. `plural` and `adjective` are the family's word as the
+// lines need it; `singles` is the event code of its single beats, which its couplets, runs,
+// bigeminy and trigeminy follow.
+std::string EctopyLines(const TJsonBridge& b, std::string_view total, std::string_view plural,
+    std::string_view adjective, std::int32_t singles, std::int32_t quadrigeminy)
+{
+    const std::string many(plural);
+    const std::string of(adjective);
+    return LabelledLine("Эпизодов " + of + " эктопической активности", total)
+        + LabelledLine("    - " + many + " экстрасистол", EventCountText(b, singles))
+        + LabelledLine("    - " + many + " куплетов", EventCountText(b, singles + 1))
+        + LabelledLine("    - Пробежек " + of + " тахикардии", RunsText(b, singles + 2))
+        + LabelledLine("    - Наибольшая пробежка " + of + " тахикардии", LongestRunText(b, singles + 2))
+        + LabelledLine("    - Эпизодов " + of + " бигеминии", EventCountText(b, singles + 3))
+        + LabelledLine("    - Эпизодов " + of + " тригеминии", EventCountText(b, singles + 4))
+        + LabelledLine("    - Эпизодов " + of + " квадригеминии", EventCountText(b, quadrigeminy));
+}
+
 std::string QtCorrectionText(const TJsonBridge& bridge)
 {
     switch (bridge.Profile().CurrentProfile.QtFormula) {
@@ -443,9 +460,8 @@ std::string TJsonCreator::HolterFeatures() const
     using namespace emias;
     const TJsonBridge& b = *this;
     std::string run;
-    const auto item = [&run](std::string_view key, const std::string& description) {
-        run += TextItem(key, "", description);
-    };
+    const auto item
+        = [&run](std::string_view key, const std::string& description) { run += TextItem(key, "", description); };
 
     item(EcgCommonType,
         LabelledLine("Режим мониторирования ЭКГ", EcgModeText(b)) + LabelledLine("Отведения", AnalysedLeadsText(b))
@@ -462,24 +478,8 @@ std::string TJsonCreator::HolterFeatures() const
             + LabelledLine("Интервалов RR длительностью от 2 до 3 сек", RrCountText(b, 2000, 3000))
             + LabelledLine("Интервалов RR длительностью свыше 3 сек", RrCountText(b, 3001, 10000))
             + LabelledLine("Циркадный индекс", CircadianIndexText(b)));
-    item("Supraventricular",
-        LabelledLine("Эпизодов наджелудочковой эктопической активности", SvEctopyText(b))
-            + LabelledLine("    - Наджелудочковых экстрасистол", EventCountText(b, 261))
-            + LabelledLine("    - Наджелудочковых куплетов", EventCountText(b, 262))
-            + LabelledLine("    - Пробежек наджелудочковой тахикардии", RunsText(b, 263))
-            + LabelledLine("    - Наибольшая пробежка наджелудочковой тахикардии", LongestRunText(b, 263))
-            + LabelledLine("    - Эпизодов наджелудочковой бигеминии", EventCountText(b, 264))
-            + LabelledLine("    - Эпизодов наджелудочковой тригеминии", EventCountText(b, 265))
-            + LabelledLine("    - Эпизодов наджелудочковой квадригеминии", EventCountText(b, 272)));
-    item("Ventricular",
-        LabelledLine("Эпизодов желудочковой эктопической активности", VEctopyText(b))
-            + LabelledLine("    - Желудочковых экстрасистол", EventCountText(b, 256))
-            + LabelledLine("    - Желудочковых куплетов", EventCountText(b, 257))
-            + LabelledLine("    - Пробежек желудочковой тахикардии", RunsText(b, 258))
-            + LabelledLine("    - Наибольшая пробежка желудочковой тахикардии", LongestRunText(b, 258))
-            + LabelledLine("    - Эпизодов желудочковой бигеминии", EventCountText(b, 259))
-            + LabelledLine("    - Эпизодов желудочковой тригеминии", EventCountText(b, 260))
-            + LabelledLine("    - Эпизодов желудочковой квадригеминии", EventCountText(b, 271)));
+    item("Supraventricular", EctopyLines(b, SvEctopyText(b), "Наджелудочковых", "наджелудочковой", 261, 272));
+    item("Ventricular", EctopyLines(b, VEctopyText(b), "Желудочковых", "желудочковой", 256, 271));
     item("BlockadeAndPause",
         LabelledLine("Всего пауз", EventCountText(b, formats::ViolatePause))
             + LabelledLine("Максимальная пауза", MaxPauseText(b)));

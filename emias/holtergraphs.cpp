@@ -36,8 +36,8 @@ struct HgEventColor
     int Entry;
 };
 constexpr std::array<HgEventColor, 19> hgEventColors { { { 256, 20 }, { 257, 20 }, { 258, 20 }, { 259, 20 },
-    { 260, 20 }, { 271, 20 }, { 261, 21 }, { 262, 21 }, { 263, 21 }, { 264, 21 }, { 265, 21 }, { 272, 21 },
-    { 266, 25 }, { 267, 19 }, { 268, 19 }, { 269, 19 }, { 270, 19 }, { 512, 19 }, { 513, 19 } } };
+    { 260, 20 }, { 271, 20 }, { 261, 21 }, { 262, 21 }, { 263, 21 }, { 264, 21 }, { 265, 21 }, { 272, 21 }, { 266, 25 },
+    { 267, 19 }, { 268, 19 }, { 269, 19 }, { 270, 19 }, { 512, 19 }, { 513, 19 } } };
 
 struct HgQtKind
 {
@@ -58,11 +58,6 @@ constexpr std::array<HgQtKind, 10> hgQtKinds { {
     { 38, "Интервал RTm", "Среднее RTm: %d мс" },
     { 43, "Корригированный интервал RTmc", "Среднее RTmc: %d мс" },
 } };
-
-bool hgHasStudy(const TJsonBridge& bridge)
-{
-    return bridge.Research != nullptr && bridge.Research->Results != nullptr && bridge.Research->Signal != nullptr;
-}
 
 QString hgText(const std::string& text)
 {
@@ -126,7 +121,7 @@ int EventTrendColorEntry(std::int32_t code)
 
 std::unique_ptr<TGraphTrend> PulseTrend(const TJsonBridge& bridge, int columns)
 {
-    if (!hgHasStudy(bridge))
+    if (!bridge.HasStudySignal())
         return nullptr;
     auto trend = hgNewTrend(bridge, columns, PulseTrendHeight);
     TTrendDesc& s = trend->Series;
@@ -146,7 +141,7 @@ std::unique_ptr<TGraphTrend> PulseTrend(const TJsonBridge& bridge, int columns)
 std::unique_ptr<TGraphTrend> EventTrend(const TJsonBridge& bridge, std::int32_t code, int columns)
 {
     const int entry = EventTrendColorEntry(code);
-    if (!hgHasStudy(bridge) || entry < 0)
+    if (!bridge.HasStudySignal() || entry < 0)
         return nullptr;
     const std::int32_t count = hgEventCount(*bridge.Research->Results, code);
     if (count == 0)
@@ -166,7 +161,7 @@ std::unique_ptr<TGraphTrend> EventTrend(const TJsonBridge& bridge, std::int32_t 
 
 std::unique_ptr<TGraphTrend> StTrend(const TJsonBridge& bridge, std::int32_t kind, int columns)
 {
-    if (!hgHasStudy(bridge) || kind < 1 || kind > 6)
+    if (!bridge.HasStudySignal() || kind < 1 || kind > 6)
         return nullptr;
     const bool shift = kind <= 3;
     const int lead = (kind - 1) % 3;
@@ -187,7 +182,7 @@ std::unique_ptr<TGraphTrend> StTrend(const TJsonBridge& bridge, std::int32_t kin
 
 std::unique_ptr<TGraphTrend> QtTrend(const TJsonBridge& bridge, std::int32_t kind, int columns)
 {
-    if (!hgHasStudy(bridge) || kind < 1 || kind > 10)
+    if (!bridge.HasStudySignal() || kind < 1 || kind > 10)
         return nullptr;
     const HgQtKind& k = hgQtKinds[static_cast<std::size_t>(kind - 1)];
     auto trend = hgNewTrend(bridge, columns, TrendHeight);
@@ -341,9 +336,7 @@ std::string TJsonCreator::HolterGraphs()
     episodes("BlockadeAndPause", { 266, 516 });
 
     title = "Тренды динамики сегмента ST";
-    for (std::int32_t kind = 1; kind <= 3; ++kind)
-        first("ST", title, StTrendPicture(kind));
-    for (std::int32_t kind = 4; kind <= 6; ++kind)
+    for (std::int32_t kind = 1; kind <= 6; ++kind) // the shifts of the three leads, then their slopes
         first("ST", title, StTrendPicture(kind));
     if (Report != nullptr) {
         title = "Примеры динамики формы сегмента ST";

@@ -26,22 +26,6 @@ namespace {
 constexpr std::int32_t kRhythmKinds = 14; // 0..13, the last standing for every other kind
 constexpr std::int32_t kHourlyRhythmGroups = 11;
 
-bool holterTablesHasStudy(const TJsonBridge& bridge)
-{
-    return bridge.Research != nullptr && bridge.Recognize != nullptr && bridge.EcgSource != nullptr;
-}
-
-std::int64_t holterTablesLength(const TJsonBridge& bridge)
-{
-    return bridge.EcgSource != nullptr ? std::clamp<std::int64_t>(bridge.EcgSource->SampleCount, 0, INT32_MAX) : 0;
-}
-
-void holterTablesHeader(TJsonTableRow& row, std::string_view spec)
-{
-    row.Parse(spec, false);
-    row.Header = true;
-}
-
 // The group of the hourly table of a base-rhythm kind: the four sinus kinds together, kinds 4 to
 // 12 each alone, every other kind in "Другой".
 std::size_t hourlyRhythmGroup(std::int32_t kind)
@@ -157,7 +141,7 @@ void ParseRowWithStudyText(TJsonTableRow& row, std::string_view spec, std::strin
 
 std::string TJsonCreator::HolterTables()
 {
-    if (!emias::holterTablesHasStudy(*this))
+    if (!HasAnalysis())
         return {};
     std::string run;
     // Each builder refills the one working table, so each table is written before the next is
@@ -180,7 +164,7 @@ std::string TJsonCreator::HolterTables()
 TJsonTable* TJsonCreator::BaseRhythmTable()
 {
     using namespace emias;
-    if (!holterTablesHasStudy(*this))
+    if (!HasAnalysis())
         return nullptr;
     const TRecognize& results = *Recognize;
     const TTimeBase study = Research->TimeBase();
@@ -212,15 +196,12 @@ TJsonTable* TJsonCreator::BaseRhythmTable()
     std::int32_t rows = 4;
     for (const TRhythmKindSums& kind : sums)
         rows += kind.Episodes > 0 ? 1 : 0;
-    Table.Clear();
-    Table.SetSize(rows, 0);
-    holterTablesHeader(Table.Rows[0], "Статистика базового ритма^HC13");
-    holterTablesHeader(Table.Rows[1],
-        "Тип ритма^R3|Продолжительность^R3|%^R3|Количество эпизодов^C3|Максимальный эпизод^C4|ЧСС по всем "
-        "эпизодам, уд/мин^C3");
-    holterTablesHeader(Table.Rows[2],
-        "Всего^R2|Днем^R2|Ночью^R2|Длительность^R2|ЧСС по эпизоду, уд/мин^C3|Мин^R2|Средн^R2|Макс^R2");
-    holterTablesHeader(Table.Rows[3], "Мин|Средн|Макс");
+    Table.Start(rows,
+        { "Статистика базового ритма^HC13",
+            "Тип ритма^R3|Продолжительность^R3|%^R3|Количество эпизодов^C3|Максимальный эпизод^C4|ЧСС по всем "
+            "эпизодам, уд/мин^C3",
+            "Всего^R2|Днем^R2|Ночью^R2|Длительность^R2|ЧСС по эпизоду, уд/мин^C3|Мин^R2|Средн^R2|Макс^R2",
+            "Мин|Средн|Макс" });
 
     const double studyLength = GetStudyLength(&study);
     std::size_t next = 4;
@@ -244,17 +225,14 @@ TJsonTable* TJsonCreator::BaseRhythmTable()
 TJsonTable* TJsonCreator::HourlyRhythmTable()
 {
     using namespace emias;
-    if (!holterTablesHasStudy(*this))
+    if (!HasAnalysis())
         return nullptr;
-    const std::int64_t length = holterTablesLength(*this);
+    const std::int64_t length = SignalLength();
     const std::int32_t hours = GridHourCount(length);
-    Table.Clear();
-    Table.SetSize(hours + 3, 0);
-    holterTablesHeader(Table.Rows[0], "Почасовое распределение базового ритма^HC15");
-    holterTablesHeader(Table.Rows[1], "Время^R2|ЧСС, уд/мин^C3|Тип ритма^C11");
-    holterTablesHeader(Table.Rows[2],
-        "Мин|Средн|Макс|Синусовый|Предсердн|Узловой|Миграция вод.ритма|Мерцание предсерд|Трепетание "
-        "предсерд|Идиовентр|Регулярный|Нерегуляр|Стимулиров|Другой");
+    Table.Start(hours + 3,
+        { "Почасовое распределение базового ритма^HC15", "Время^R2|ЧСС, уд/мин^C3|Тип ритма^C11",
+            "Мин|Средн|Макс|Синусовый|Предсердн|Узловой|Миграция вод.ритма|Мерцание предсерд|Трепетание "
+            "предсерд|Идиовентр|Регулярный|Нерегуляр|Стимулиров|Другой" });
 
     TGridHourWalk walk(Recognize->Violates.BaseRhythms);
     for (std::int32_t j = 0; j < hours; ++j) {
@@ -275,7 +253,7 @@ TJsonTable* TJsonCreator::HourlyRhythmTable()
 TJsonTable* TJsonCreator::PacingTable()
 {
     using namespace emias;
-    if (!holterTablesHasStudy(*this) || Research->PacingType == 0)
+    if (!HasAnalysis() || Research->PacingType == 0)
         return nullptr;
     const TTimeBase study = Research->TimeBase();
     const TComplexList& beats = Recognize->Complexes;
@@ -299,12 +277,10 @@ TJsonTable* TJsonCreator::PacingTable()
 
     const std::int32_t group = PacingGroup(Research->PacingType);
     const bool singleChamber = group == 1 || group == 2;
-    Table.Clear();
-    Table.SetSize(singleChamber ? 4 : 7, 0);
-    holterTablesHeader(Table.Rows[0], "Статистика по искусственному водителю ритма^HC5");
-    holterTablesHeader(
-        Table.Rows[1], "Зарегистрировано комплексов^R2|Количество^C3|% от общего числа\\nкомплексов^R2");
-    holterTablesHeader(Table.Rows[2], "Все исследование|Дневные часы|Ночные часы");
+    Table.Start(singleChamber ? 4 : 7,
+        { "Статистика по искусственному водителю ритма^HC5",
+            "Зарегистрировано комплексов^R2|Количество^C3|% от общего числа\\nкомплексов^R2",
+            "Все исследование|Дневные часы|Ночные часы" });
     const double complexes = beats.Count();
     const auto row = [&](std::size_t index, const char* title, const TPacedCounts& counts) {
         Table.Rows[index].Parse(core::CFormat("%s|%d|%d|%d|%s", title, counts.All, counts.Day, counts.Night,
@@ -323,19 +299,17 @@ TJsonTable* TJsonCreator::PacingTable()
 TJsonTable* TJsonCreator::HeartRateTable()
 {
     using namespace emias;
-    if (!holterTablesHasStudy(*this))
+    if (!HasAnalysis())
         return nullptr;
     const TRecognize& results = *Recognize;
     const TTimeBase study = Research->TimeBase();
     const THeartRateSettings settings = results.HeartRateSettings();
     const TComplexList& beats = results.Complexes;
-    const auto length = static_cast<std::int32_t>(holterTablesLength(*this));
+    const auto length = static_cast<std::int32_t>(SignalLength());
 
-    Table.Clear();
-    Table.SetSize(5, 0);
-    holterTablesHeader(Table.Rows[0], "Частота сердечных сокращений^HC6");
-    holterTablesHeader(Table.Rows[1],
-        "Период|Минимальная ЧСС, уд/мин^C2|Средняя ЧСС, уд/мин|Максимальная ЧСС, уд/мин^C2");
+    Table.Start(5,
+        { "Частота сердечных сокращений^HC6",
+            "Период|Минимальная ЧСС, уд/мин^C2|Средняя ЧСС, уд/мин|Максимальная ЧСС, уд/мин^C2" });
 
     const auto row = [&](std::size_t index, const char* title, std::int32_t mean, const THrExtremes& extremes) {
         TJsonTableRow& target = Table.Rows[index];

@@ -1,5 +1,6 @@
 #include "emias/jsoncreator.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <span>
@@ -11,6 +12,7 @@
 #include "foundation/appsettings.h"
 #include "foundation/profile.h"
 #include "study/research/research.h"
+#include "study/signal/ecgsource.h"
 
 namespace {
 
@@ -76,6 +78,17 @@ std::string jsonSection(std::string_view type, std::string_view run)
 std::string jsonGroup(std::string_view type, std::string_view run)
 {
     return jsonList(type, "items", run);
+}
+
+// The text group, then the graph and table groups when there are any.
+std::string jsonGroups(std::string_view texts, std::string_view graphs, std::string_view tables)
+{
+    std::string groups = jsonGroup("text", texts);
+    if (!graphs.empty())
+        groups += jsonGroup("graph", graphs);
+    if (!tables.empty())
+        groups += jsonGroup("table", tables);
+    return groups;
 }
 
 } // namespace
@@ -164,6 +177,16 @@ const TDefaults& TJsonBridge::Profile() const
     return Defaults != nullptr ? *Defaults : ::Defaults();
 }
 
+bool TJsonBridge::HasStudySignal() const
+{
+    return Research != nullptr && Research->Results != nullptr && Research->Signal != nullptr;
+}
+
+std::int64_t TJsonBridge::SignalLength() const
+{
+    return EcgSource != nullptr ? std::clamp<std::int64_t>(EcgSource->SampleCount, 0, INT32_MAX) : 0;
+}
+
 const TAppSettings& TJsonBridge::Preferences() const
 {
     return Settings != nullptr ? *Settings : ::AppSettings();
@@ -194,22 +217,14 @@ std::string TJsonCreator::BuildDocument()
 
     if (combined) {
         std::string items = CommonItems() + decisionItem();
-        std::string groups = jsonGroup("text", items);
-        std::string sections = jsonSection("Decision", groups);
-
-        groups = jsonGroup("text", HolterFeatures());
-        if (const std::string graphs = HolterGraphs(); !graphs.empty())
-            groups += jsonGroup("graph", graphs);
-        if (const std::string tables = HolterTables(); !tables.empty())
-            groups += jsonGroup("table", tables);
-        sections += jsonSection("HolterDecision", groups);
-
-        groups = jsonGroup("text", SmadFeatures());
-        if (const std::string graphs = SmadGraphs(); !graphs.empty())
-            groups += jsonGroup("graph", graphs);
-        if (const std::string tables = SmadTables(); !tables.empty())
-            groups += jsonGroup("table", tables);
-        sections += jsonSection("SmadDecision", groups);
+        std::string sections = jsonSection("Decision", jsonGroup("text", items));
+        // Built one after another: the builders share the working table and picture.
+        std::string texts = HolterFeatures();
+        std::string graphs = HolterGraphs();
+        sections += jsonSection("HolterDecision", jsonGroups(texts, graphs, HolterTables()));
+        texts = SmadFeatures();
+        graphs = SmadGraphs();
+        sections += jsonSection("SmadDecision", jsonGroups(texts, graphs, SmadTables()));
 
         return "{\"ResearchData\":[" + RemoveTrailingCommas(sections) + "]}";
     }
@@ -220,13 +235,9 @@ std::string TJsonCreator::BuildDocument()
     if (hasBp())
         items += SmadFeatures();
     items += decisionItem();
-    std::string groups = jsonGroup("text", items);
     const std::string graphs = hasEcg() ? HolterGraphs() : hasBp() ? SmadGraphs() : std::string();
-    if (!graphs.empty())
-        groups += jsonGroup("graph", graphs);
     const std::string tables = hasEcg() ? HolterTables() : hasBp() ? SmadTables() : std::string();
-    if (!tables.empty())
-        groups += jsonGroup("table", tables);
+    const std::string groups = jsonGroups(items, graphs, tables);
     return RemoveTrailingCommas(jsonSection("Decision", groups));
 }
 

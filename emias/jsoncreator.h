@@ -68,6 +68,13 @@ struct TJsonBridge
 
     const TDefaults& Profile() const;
     const TAppSettings& Preferences() const;
+
+    // The study, its beats and its signal are there: the analysis tables can be built.
+    bool HasAnalysis() const { return Research != nullptr && Recognize != nullptr && EcgSource != nullptr; }
+    // The study holds its own results and signal, which the pictures draw.
+    bool HasStudySignal() const;
+    // The signal's samples, clamped to the 32-bit positions of the results; 0 without a signal.
+    std::int64_t SignalLength() const;
 };
 
 class TJsonCreator : public TJsonBridge

@@ -121,6 +121,15 @@ void TJsonTable::SetSize(std::int32_t rows, std::int32_t cells)
             row.SetCellCount(cells);
 }
 
+void TJsonTable::Start(std::int32_t rows, std::initializer_list<std::string_view> heads)
+{
+    SetSize(rows, 0);
+    std::size_t i = 0;
+    for (const std::string_view head : heads)
+        if (i < Rows.size())
+            Rows[i++].Parse(head, true);
+}
+
 std::string TJsonTable::ToJson() const
 {
     std::string out;

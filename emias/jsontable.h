@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,6 +51,8 @@ struct TJsonTable
     void Clear();
     // n rows of m default cells each (no cells when m is 0).
     void SetSize(std::int32_t rows, std::int32_t cells);
+    // `rows` rows without cells, the first of them the header rows parsed from `heads`.
+    void Start(std::int32_t rows, std::initializer_list<std::string_view> heads);
     // The rows' objects joined by commas, without brackets; empty without rows.
     std::string ToJson() const;
 };

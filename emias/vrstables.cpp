@@ -27,17 +27,6 @@ namespace {
 
 constexpr TColor kVrsWindowText = kSystemColorFlag | 8; // the system colour of window text
 
-bool vrsTablesHasStudy(const TJsonBridge& bridge)
-{
-    return bridge.Research != nullptr && bridge.Recognize != nullptr && bridge.EcgSource != nullptr;
-}
-
-void vrsTablesHeader(TJsonTableRow& row, std::string_view spec)
-{
-    row.Parse(spec, false);
-    row.Header = true;
-}
-
 std::string vrsTablesMs(std::int32_t samples)
 {
     return core::IntToText(static_cast<long long>(samples) * 4);
@@ -142,8 +131,8 @@ std::string vrsCell(bool condition, const std::string& text)
 
 // The ranges, the СВВР and the conclusion of a table 2 row: `title` then eleven cells; the
 // conclusion is a text of the profile, so it is set on its cell rather than parsed.
-void variationRow(const TJsonBridge& bridge, TJsonTableRow& row, const std::string& title,
-    const _vrs_responce_struct& r, bool graded)
+void variationRow(
+    const TJsonBridge& bridge, TJsonTableRow& row, const std::string& title, const _vrs_responce_struct& r, bool graded)
 {
     std::string spec = title;
     for (std::size_t k = 0; k < 8; ++k)
@@ -167,7 +156,7 @@ void variationRow(const TJsonBridge& bridge, TJsonTableRow& row, const std::stri
 TJsonTable* TJsonCreator::TimeDomainHrvTable()
 {
     using namespace emias;
-    if (!vrsTablesHasStudy(*this))
+    if (!HasAnalysis())
         return nullptr;
     TVrsPeriodRunner runner(*this);
     const TDateTime sleepStart = Research->SleepStart;
@@ -192,10 +181,8 @@ TJsonTable* TJsonCreator::TimeDomainHrvTable()
         DailyWindowHeartRate(beats, study, settings, sleepStart, sleepEnd),
         DailyWindowHeartRate(beats, study, settings, sleepEnd, sleepStart) };
 
-    Table.Clear();
-    Table.SetSize(18, 0);
-    vrsTablesHeader(Table.Rows[0], "Показатели вариабельности сердечного ритма^HC4");
-    vrsTablesHeader(Table.Rows[1], "Показатель|Все исследование|Дневные часы|Ночные часы");
+    Table.Start(18,
+        { "Показатели вариабельности сердечного ритма^HC4", "Показатель|Все исследование|Дневные часы|Ночные часы" });
     const auto row = [&](std::size_t index, const char* title, auto cell) {
         std::string spec = title;
         for (std::size_t p = 0; p < 3; ++p)
@@ -246,16 +233,14 @@ TJsonTable* TJsonCreator::TimeDomainHrvTable()
 TJsonTable* TJsonCreator::RhythmogramVariationTable()
 {
     using namespace emias;
-    if (!vrsTablesHasStudy(*this))
+    if (!HasAnalysis())
         return nullptr;
-    const std::int64_t length = std::clamp<std::int64_t>(EcgSource->SampleCount, 0, INT32_MAX);
+    const std::int64_t length = SignalLength();
     const std::int32_t hours = GridHourCount(length);
-    Table.Clear();
-    Table.SetSize(hours + 7, 0);
-    vrsTablesHeader(Table.Rows[0], "Средневзвешенная вариация ритмограммы^HC11");
-    vrsTablesHeader(Table.Rows[1], "Период^R2|ВКРМ в диапазоне интервалов RR, мс^C8|СВВР, мс^R2|Заключение^R2");
-    vrsTablesHeader(Table.Rows[2],
-        "< 572 мс|572-648 мс|648-724 мс|724-800 мс|800-872 мс|872-948 мс|948-1024 мс|> 1024 мс");
+    Table.Start(hours + 7,
+        { "Средневзвешенная вариация ритмограммы^HC11",
+            "Период^R2|ВКРМ в диапазоне интервалов RR, мс^C8|СВВР, мс^R2|Заключение^R2",
+            "< 572 мс|572-648 мс|648-724 мс|724-800 мс|800-872 мс|872-948 мс|948-1024 мс|> 1024 мс" });
 
     TVrsPeriodRunner runner(*this);
     _vrs_responce_struct response {};
@@ -266,7 +251,7 @@ TJsonTable* TJsonCreator::RhythmogramVariationTable()
     variationRow(*this, Table.Rows[4], "Дневные часы", response, day != 0);
     const std::int32_t night = runner.Daily(Research->SleepStart, Research->SleepEnd, response);
     variationRow(*this, Table.Rows[5], "Ночные часы", response, night != 0);
-    vrsTablesHeader(Table.Rows[6], "Почасовая оценка вариации ритмограммы^C11");
+    Table.Rows[6].Parse("Почасовая оценка вариации ритмограммы^C11", true);
 
     const TTimeBase study = Research->TimeBase();
     std::size_t eventCursor = 0;

@@ -59,26 +59,12 @@ void WriteComplex(core::ByteWriter& w, const TComplex& c)
 
 bool ReadComplex(std::span<const std::uint8_t> bytes, TComplex& out)
 {
-    if (bytes.size() < ComplexRecordSize)
-        return false;
-    core::ByteReader r(bytes.first(ComplexRecordSize));
-    const TComplex c = ReadComplex(r);
-    if (!r.ok())
-        return false;
-    out = c;
-    return true;
+    return core::ReadRecord(bytes, ComplexRecordSize, &ReadComplex, out);
 }
 
 bool WriteComplex(const TComplex& complex, std::span<std::uint8_t> out)
 {
-    if (out.size() < ComplexRecordSize)
-        return false;
-    std::vector<std::uint8_t> buffer;
-    buffer.reserve(ComplexRecordSize);
-    core::ByteWriter w(buffer);
-    WriteComplex(w, complex);
-    std::copy(buffer.begin(), buffer.end(), out.begin());
-    return true;
+    return core::WriteRecord(out, ComplexRecordSize, &WriteComplex, complex);
 }
 
 } // namespace formats

@@ -1,14 +1,13 @@
 #include "formats/qtquant.h"
 
+#include "formats/quanthead.h"
+
 namespace formats {
 
 QTQuant ReadQtQuant(core::ByteReader& r)
 {
     QTQuant q;
-    q.Position = r.i32("qt quantum position");
-    q.ComplexCount = r.u16("qt quantum complex count");
-    q.LongestRun = r.u16("qt quantum longest run");
-    q.ComplexMask = r.u32("qt quantum complex mask");
+    ReadQuantHead(r, q, "qt");
     q.Qt = r.i32("qt quantum qt");
     q.Jt = r.i32("qt quantum jt");
     q.QtM = r.i32("qt quantum qtm");
@@ -24,10 +23,7 @@ QTQuant ReadQtQuant(core::ByteReader& r)
 
 void WriteQtQuant(core::ByteWriter& w, const QTQuant& q)
 {
-    w.i32(q.Position);
-    w.u16(q.ComplexCount);
-    w.u16(q.LongestRun);
-    w.u32(q.ComplexMask);
+    WriteQuantHead(w, q);
     for (auto v : { q.Qt, q.Jt, q.QtM, q.RtM, q.Qtc, q.Jtc, q.QtMc, q.RtMc, q.Rr })
         w.i32(v);
     w.u32(q.Reserved48);

@@ -1,14 +1,13 @@
 #include "formats/stquant.h"
 
+#include "formats/quanthead.h"
+
 namespace formats {
 
 TStQuant ReadStQuant(core::ByteReader& r)
 {
     TStQuant q;
-    q.Position = r.i32("st quantum position");
-    q.ComplexCount = r.u16("st quantum complex count");
-    q.LongestRun = r.u16("st quantum longest run");
-    q.ComplexMask = r.u32("st quantum complex mask");
+    ReadQuantHead(r, q, "st");
     for (auto& v : q.Level1)
         v = r.i32("st quantum level 1");
     for (auto& v : q.Level2)
@@ -20,10 +19,7 @@ TStQuant ReadStQuant(core::ByteReader& r)
 
 void WriteStQuant(core::ByteWriter& w, const TStQuant& q)
 {
-    w.i32(q.Position);
-    w.u16(q.ComplexCount);
-    w.u16(q.LongestRun);
-    w.u32(q.ComplexMask);
+    WriteQuantHead(w, q);
     for (auto v : q.Level1)
         w.i32(v);
     for (auto v : q.Level2)

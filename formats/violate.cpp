@@ -25,26 +25,12 @@ void WriteViolate(core::ByteWriter& w, const TViolate& v)
 
 bool ReadViolate(std::span<const std::uint8_t> bytes, TViolate& out)
 {
-    if (bytes.size() < ViolateRecordSize)
-        return false;
-    core::ByteReader r(bytes.first(ViolateRecordSize));
-    const TViolate v = ReadViolate(r);
-    if (!r.ok())
-        return false;
-    out = v;
-    return true;
+    return core::ReadRecord(bytes, ViolateRecordSize, &ReadViolate, out);
 }
 
 bool WriteViolate(const TViolate& violate, std::span<std::uint8_t> out)
 {
-    if (out.size() < ViolateRecordSize)
-        return false;
-    std::vector<std::uint8_t> buffer;
-    buffer.reserve(ViolateRecordSize);
-    core::ByteWriter w(buffer);
-    WriteViolate(w, violate);
-    std::copy(buffer.begin(), buffer.end(), out.begin());
-    return true;
+    return core::WriteRecord(out, ViolateRecordSize, &WriteViolate, violate);
 }
 
 } // namespace formats

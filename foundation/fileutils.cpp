@@ -332,6 +332,17 @@ std::string GetTempFolder()
     return WithTrailingDelimiter(core::ProcessTempFolder().Path());
 }
 
+std::string MakeTempSubfolder(std::string_view prefix)
+{
+    const std::string parent = GetTempFolder();
+    if (parent.empty())
+        return {};
+    std::string pattern = parent + std::string(prefix) + "XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr)
+        return {};
+    return pattern;
+}
+
 std::string MakeTempFileName(std::string_view prefix, std::string_view extension)
 {
     std::string shortPrefix = "tmp";
@@ -470,22 +481,32 @@ bool CopyFileWithProgress(
 
 // ---- Reserved words -----------------------------------------------------------------------------
 
-bool WriteZeroDwords(int fd, int n)
+namespace {
+
+// Passes n dwords through fd a buffer at a time: zeros written, or bytes read and dropped.
+bool passDwords(int fd, int n, bool write)
 {
     if (n < 1)
         return true;
-    static const std::array<uint8_t, 4096> zeros {};
+    std::array<uint8_t, 4096> buffer {};
     uint64_t left = 4u * static_cast<uint64_t>(n);
     while (left > 0) {
-        const std::size_t chunk = static_cast<std::size_t>(std::min<uint64_t>(left, zeros.size()));
-        const ssize_t put = ::write(fd, zeros.data(), chunk);
-        if (put < 0 && errno == EINTR)
+        const std::size_t chunk = static_cast<std::size_t>(std::min<uint64_t>(left, buffer.size()));
+        const ssize_t done = write ? ::write(fd, buffer.data(), chunk) : ::read(fd, buffer.data(), chunk);
+        if (done < 0 && errno == EINTR)
             continue;
-        if (put <= 0)
+        if (done <= 0)
             return false;
-        left -= static_cast<uint64_t>(put);
+        left -= static_cast<uint64_t>(done);
     }
     return true;
+}
+
+} // namespace
+
+bool WriteZeroDwords(int fd, int n)
+{
+    return passDwords(fd, n, true);
 }
 
 void WriteZeroDwords(core::ByteWriter& writer, int n)
@@ -496,20 +517,7 @@ void WriteZeroDwords(core::ByteWriter& writer, int n)
 
 bool SkipDwords(int fd, int n)
 {
-    if (n < 1)
-        return true;
-    std::array<uint8_t, 4096> sink {};
-    uint64_t left = 4u * static_cast<uint64_t>(n);
-    while (left > 0) {
-        const std::size_t chunk = static_cast<std::size_t>(std::min<uint64_t>(left, sink.size()));
-        const ssize_t got = ::read(fd, sink.data(), chunk);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        left -= static_cast<uint64_t>(got);
-    }
-    return true;
+    return passDwords(fd, n, false);
 }
 
 bool SkipDwords(core::ByteReader& reader, int n)

@@ -61,6 +61,10 @@ std::string GetCommonAppDataFolder();
 // The process's private temporary folder (core::ProcessTempFolder()) with a trailing delimiter;
 // empty when it cannot be created.
 std::string GetTempFolder();
+// A new folder (mode 0700) in the private temporary folder, named `prefix` and six random
+// characters, so that files another run left there are never taken for this run's; empty when it
+// cannot be made.
+std::string MakeTempSubfolder(std::string_view prefix);
 
 // A new unique file name in the private temporary folder: the first three characters of
 // `prefix` ("tmp" when it is empty), a number, then `extension` (".tmp" when it is empty).

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <span>
 
 #include "dvxlink/kit/bits.h"
 #include "dvxlink/kit/checksums.h"
@@ -34,6 +35,23 @@ bool oneOf(std::uint8_t hw, std::initializer_list<int> codes)
         if (hw == c)
             return true;
     return false;
+}
+
+// Two periods of {start, end, interval} lie in a block as the four 16-bit bounds, then the two
+// 8-bit intervals: stored value j (from `at`) is period value kPeriodOrder[j].
+constexpr std::size_t kPeriodOrder[6] = { 0, 1, 3, 4, 2, 5 };
+
+std::uint16_t periodValue(std::span<const std::uint8_t> b, std::size_t at, std::size_t j)
+{
+    return j < 4 ? core::GetU16(b, at + 2 * j) : b[at + 4 + j];
+}
+
+void putPeriodValue(std::span<std::uint8_t> b, std::size_t at, std::size_t j, std::uint16_t value)
+{
+    if (j < 4)
+        core::PutU16(b, at + 2 * j, value);
+    else
+        b[at + 4 + j] = static_cast<std::uint8_t>(value);
 }
 
 bool inRange(std::uint8_t hw, int first, int last)
@@ -141,12 +159,8 @@ void DecodeSetupPatient(const TSetupBlock& b, int currentYear, TdvxDesktopInfo& 
     d.NightStart = core::GetU16(b, 6);
     d.DayInterval = b[8];
     d.NightInterval = b[9];
-    d.ExtraPeriods[0] = core::GetU16(b, 10);
-    d.ExtraPeriods[1] = core::GetU16(b, 12);
-    d.ExtraPeriods[2] = b[18];
-    d.ExtraPeriods[3] = core::GetU16(b, 14);
-    d.ExtraPeriods[4] = core::GetU16(b, 16);
-    d.ExtraPeriods[5] = b[19];
+    for (std::size_t j = 0; j < 6; ++j)
+        d.ExtraPeriods[kPeriodOrder[j]] = periodValue(b, 10, j);
 
     if (const unsigned number = core::GetU16(b, 20); number != 0)
         std::snprintf(d.StudyNumber, sizeof d.StudyNumber, "%u", number);
@@ -167,8 +181,8 @@ void DecodeSetupPatient(const TSetupBlock& b, int currentYear, TdvxDesktopInfo& 
         takeText(&b[66], d.Patronymic);
 }
 
-void DecodeSetupBlock(const TSetupBlock& b, std::uint8_t hw, std::uint64_t capabilities, int currentYear,
-    TdvxDesktopInfo& d)
+void DecodeSetupBlock(
+    const TSetupBlock& b, std::uint8_t hw, std::uint64_t capabilities, int currentYear, TdvxDesktopInfo& d)
 {
     d.Valid = b[0] != 0;
     const std::uint8_t s = b[1];
@@ -227,12 +241,8 @@ void DecodeSecondSetupBlock(const TSecondSetupBlock& b, TdvxDesktopInfo& d)
     stamp.wMonth = b[5];
     stamp.wYear = core::GetU16(b, 6);
     d.NameStamp = stamp;
-    d.BpProgramValues[0] = core::GetU16(b, 8);
-    d.BpProgramValues[1] = core::GetU16(b, 10);
-    d.BpProgramValues[3] = core::GetU16(b, 12);
-    d.BpProgramValues[4] = core::GetU16(b, 14);
-    d.BpProgramValues[2] = b[16];
-    d.BpProgramValues[5] = b[17];
+    for (std::size_t j = 0; j < 6; ++j)
+        d.BpProgramValues[kPeriodOrder[j]] = periodValue(b, 8, j);
     d.ProfileValues[0] = core::GetU16(b, 18);
     d.ProfileValues[2] = b[20];
     d.ProfileValues[1] = core::GetU16(b, 22);
@@ -260,12 +270,8 @@ void EncodeSetupPatient(const TdvxDesktopInfo& d, TSetupBlock& b)
     core::PutU16(b, 6, d.NightStart);
     b[8] = static_cast<std::uint8_t>(d.DayInterval);
     b[9] = static_cast<std::uint8_t>(d.NightInterval);
-    core::PutU16(b, 10, d.ExtraPeriods[0]);
-    core::PutU16(b, 12, d.ExtraPeriods[1]);
-    core::PutU16(b, 14, d.ExtraPeriods[3]);
-    core::PutU16(b, 16, d.ExtraPeriods[4]);
-    b[18] = static_cast<std::uint8_t>(d.ExtraPeriods[2]);
-    b[19] = static_cast<std::uint8_t>(d.ExtraPeriods[5]);
+    for (std::size_t j = 0; j < 6; ++j)
+        putPeriodValue(b, 10, j, d.ExtraPeriods[kPeriodOrder[j]]);
 
     char number[sizeof d.StudyNumber + 1] = {};
     std::memcpy(number, d.StudyNumber, sizeof d.StudyNumber);
@@ -295,8 +301,9 @@ TSetupBlock EncodeSetupBlock(const TdvxDesktopInfo& d)
 {
     TSetupBlock b {};
     b[0] = d.Valid ? 0xFF : 0;
-    b[1] = static_cast<std::uint8_t>((d.OscillometricBp ? 1 : 0) | (d.AuscultatoryBp ? 2 : 0) | (d.EcgRecorded ? 0x80 : 0)
-        | (d.PacemakerChannel ? 0x40 : 0) | (d.MotionChannel ? 0x10 : 0) | (d.RheogramChannel ? 0x08 : 0));
+    b[1] = static_cast<std::uint8_t>((d.OscillometricBp ? 1 : 0) | (d.AuscultatoryBp ? 2 : 0)
+        | (d.EcgRecorded ? 0x80 : 0) | (d.PacemakerChannel ? 0x40 : 0) | (d.MotionChannel ? 0x10 : 0)
+        | (d.RheogramChannel ? 0x08 : 0));
     EncodeSetupPatient(d, b);
     std::uint8_t b2 = b[2];
     const bool ecgOnly = d.EcgRecorded && !d.OscillometricBp && !d.AuscultatoryBp;
@@ -324,18 +331,14 @@ TSecondSetupBlock EncodeSecondSetupBlock(const TdvxDesktopInfo& d)
     b[4] = static_cast<std::uint8_t>(stamp.wDay);
     b[5] = static_cast<std::uint8_t>(stamp.wMonth);
     core::PutU16(b, 6, stamp.wYear);
-    core::PutU16(b, 8, d.BpProgramValues[0]);
-    core::PutU16(b, 10, d.BpProgramValues[1]);
-    core::PutU16(b, 12, d.BpProgramValues[3]);
-    core::PutU16(b, 14, d.BpProgramValues[4]);
-    b[16] = static_cast<std::uint8_t>(d.BpProgramValues[2]);
-    b[17] = static_cast<std::uint8_t>(d.BpProgramValues[5]);
+    for (std::size_t j = 0; j < 6; ++j)
+        putPeriodValue(b, 8, j, d.BpProgramValues[kPeriodOrder[j]]);
     core::PutU16(b, 18, d.ProfileValues[0]);
     b[20] = static_cast<std::uint8_t>(d.ProfileValues[2]);
     core::PutU16(b, 22, d.ProfileValues[1]);
     b[24] = static_cast<std::uint8_t>((bitSet(d.BpSwitches2, 4) ? 0x10 : 0) | (d.BpProgramSwitches[0] ? 0x08 : 0)
-        | (d.BpProgramSwitches[1] ? 0x04 : 0) | (d.BpProgramSwitches[2] ? 0x02 : 0) | (d.BpProgramSwitches[3] ? 0x01 : 0)
-        | (d.BpSwitch417 ? 0x20 : 0) | (d.HfMark ? 0x40 : 0));
+        | (d.BpProgramSwitches[1] ? 0x04 : 0) | (d.BpProgramSwitches[2] ? 0x02 : 0)
+        | (d.BpProgramSwitches[3] ? 0x01 : 0) | (d.BpSwitch417 ? 0x20 : 0) | (d.HfMark ? 0x40 : 0));
     b[25] = static_cast<std::uint8_t>((d.ExtBpSetting1 & 15) | (d.ExtBpSetting2 & 15) << 4);
     for (std::size_t i = 0; i < 7; ++i)
         core::PutU16(b, 26 + 2 * i, static_cast<std::uint16_t>(d.Drugs[i].Time));

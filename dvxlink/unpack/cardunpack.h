@@ -97,7 +97,6 @@ public:
     // After a failed UnpackCard: a file of the study could not be created or written (a full
     // disk), rather than the card failing.
     bool FileFailed() const { return m_fileFailed; }
-    const TRecorderDesktop& CardDesktop() const { return m_desktop; }
     const TBlockLayout* Layout() const { return m_layout; }
 
 private:

@@ -536,49 +536,45 @@ std::int32_t ReadItemHead(const char* zipPath, const char* itemName, std::uint8_
     return PackoraBadSource;
 }
 
+// An entry's work behind the library border, where no exception may pass: what it answers, or
+// `failed` when it throws.
+template <typename Result, typename Work> Result Guarded(Result failed, Work work)
+{
+    try {
+        return work();
+    } catch (...) {
+        return failed;
+    }
+}
+
 } // namespace
 
 PACKORA_EXPORT std::int32_t ZipItemHead(const char* zipPath, const char* itemName, std::uint8_t* buffer,
     std::int32_t bufferSize, std::int32_t* headBytes, std::int64_t* size, std::int64_t* packedSize)
 {
-    try {
-        return ReadItemHead(zipPath, itemName, buffer, bufferSize, headBytes, size, packedSize);
-    } catch (...) {
-        return PackoraBadSource;
-    }
+    return Guarded(PackoraBadSource,
+        [&] { return ReadItemHead(zipPath, itemName, buffer, bufferSize, headBytes, size, packedSize); });
 }
 
 PACKORA_EXPORT std::int32_t CreateZip(const char* zipPath, const char* fileList, const TPackoraParameters* parameters)
 {
-    try {
-        return CreateArchive(zipPath, fileList, parameters);
-    } catch (...) {
-        return PackoraWriteFailed;
-    }
+    return Guarded(PackoraWriteFailed, [&] { return CreateArchive(zipPath, fileList, parameters); });
 }
 
 PACKORA_EXPORT bool EnumerateZipItems(const char* zipPath, std::int32_t index, char* nameBuffer)
 {
-    try {
-        return EnumerateItem(zipPath, index, nameBuffer);
-    } catch (...) {
-        return false;
-    }
+    return Guarded(false, [&] { return EnumerateItem(zipPath, index, nameBuffer); });
 }
 
 PACKORA_EXPORT std::int32_t ExtractZip(const char* zipPath, const char* folder, const TPackoraParameters* parameters)
 {
-    try {
-        return ExtractArchive(zipPath, folder, parameters);
-    } catch (...) {
-        return PackoraWriteFailed;
-    }
+    return Guarded(PackoraWriteFailed, [&] { return ExtractArchive(zipPath, folder, parameters); });
 }
 
 PACKORA_EXPORT std::int32_t ExtractZipItems(const char* zipPath, const char* folder, const char* itemList,
     std::int64_t itemLimit, const TPackoraParameters* parameters)
 {
-    try {
+    return Guarded(PackoraWriteFailed, [&] {
         std::vector<std::string> listed;
         if (itemList == nullptr || itemLimit < 0 || !SplitFileList(itemList, listed) || listed.empty())
             return PackoraBadArguments;
@@ -586,9 +582,7 @@ PACKORA_EXPORT std::int32_t ExtractZipItems(const char* zipPath, const char* fol
         if (only.size() != listed.size())
             return PackoraBadArguments;
         return ExtractArchive(zipPath, folder, parameters, &only, static_cast<std::uint64_t>(itemLimit));
-    } catch (...) {
-        return PackoraWriteFailed;
-    }
+    });
 }
 
 // The decorated names under which the program looks the entries up.

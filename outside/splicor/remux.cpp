@@ -10,6 +10,7 @@
 
 #include <unistd.h>
 
+#include "core/dotproduct.h"
 #include "core/fileio.h"
 #include "core/mappedfile.h"
 #include "core/tempfolder.h"
@@ -59,29 +60,13 @@ public:
             const double* w = m_filter.Weights(i);
             const std::size_t at = static_cast<std::size_t>(m_filter.From(i) - from);
             for (std::size_t k = 0; k < leads; ++k)
-                out = put(out, nearest(dot(w, m_lead[k].data() + at, taps)));
+                out = put(out, nearest(core::DotProduct(w, m_lead[k].data() + at, taps)));
             if (m_layout.AuxChannels > 0)
                 out = put(out, auxiliary(i));
         }
     }
 
 private:
-    // Four sums side by side, so that the additions do not wait for each other.
-    static double dot(const double* w, const double* x, std::int32_t n)
-    {
-        double a = 0, b = 0, c = 0, d = 0;
-        std::int32_t t = 0;
-        for (; t + 4 <= n; t += 4) {
-            a += w[t] * x[t];
-            b += w[t + 1] * x[t + 1];
-            c += w[t + 2] * x[t + 2];
-            d += w[t + 3] * x[t + 3];
-        }
-        for (; t < n; ++t)
-            a += w[t] * x[t];
-        return (a + b) + (c + d);
-    }
-
     // Rounded half away from zero, as std::llround, without the library call.
     static long long nearest(double v)
     {
@@ -116,8 +101,8 @@ private:
     std::int32_t auxiliary(std::int64_t i) const
     {
         const std::int64_t scaled = i * m_layout.Rate;
-        const double p
-            = static_cast<double>(scaled / kRemuxOutputRate) + static_cast<double>(scaled % kRemuxOutputRate) / kRemuxOutputRate;
+        const double p = static_cast<double>(scaled / kRemuxOutputRate)
+            + static_cast<double>(scaled % kRemuxOutputRate) / kRemuxOutputRate;
         const auto from = std::max<std::int64_t>(0, static_cast<std::int64_t>(std::ceil(p - m_auxReach / 2)));
         const auto to
             = std::min<std::int64_t>(m_layout.Frames - 1, static_cast<std::int64_t>(std::ceil(p + m_auxReach / 2)) - 1);

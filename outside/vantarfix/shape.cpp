@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/dotproduct.h"
+
 namespace vantarfix {
 
 std::int64_t LeadSignal::SlopeEnergy(std::int64_t n) const
@@ -92,17 +94,7 @@ Score Shape::Match(std::int64_t point, ShiftMask allowed) const
         for (std::size_t l = 0; l < leads; ++l) {
             const double* values = m_span.data() + l * static_cast<std::size_t>(m_width + 2 * MaxShift) + offset;
             const double* shape = m_values.data() + l * static_cast<std::size_t>(m_width);
-            double a = 0, b = 0, c = 0, d = 0; // independent sums keep the pipeline full
-            int i = 0;
-            for (; i + 4 <= m_width; i += 4) {
-                a += shape[i] * values[i];
-                b += shape[i + 1] * values[i + 1];
-                c += shape[i + 2] * values[i + 2];
-                d += shape[i + 3] * values[i + 3];
-            }
-            for (; i < m_width; ++i)
-                a += shape[i] * values[i];
-            dot += (a + b) + (c + d);
+            dot += core::DotProduct(shape, values, m_width);
             const std::int64_t* sums = m_sums.data() + 2 * l * static_cast<std::size_t>(m_width + 2 * MaxShift + 1);
             const std::int64_t* squares = sums + m_width + 2 * MaxShift + 1;
             const std::int64_t sum = sums[offset + m_width] - sums[offset];

@@ -81,84 +81,12 @@ void TEcgView::SetGridStep(int millimetres)
     Rebuild();
 }
 
-void TEcgView::SetShowPQRST(bool on)
-{
-    if (ShowPQRST == on)
-        return;
-    ShowPQRST = on;
-    Redraw();
-}
-
-void TEcgView::SetHollowQRS(bool on)
-{
-    if (HollowQRS == on)
-        return;
-    HollowQRS = on;
-    Redraw();
-}
-
-void TEcgView::SetShowLead1(bool on)
-{
-    if (ShowLead1 == on)
-        return;
-    ShowLead1 = on;
-    Rebuild();
-}
-
-void TEcgView::SetShowLead2(bool on)
-{
-    if (ShowLead2 == on)
-        return;
-    ShowLead2 = on;
-    Rebuild();
-}
-
-void TEcgView::SetShowLead3(bool on)
-{
-    if (ShowLead3 == on)
-        return;
-    ShowLead3 = on;
-    Rebuild();
-}
-
-void TEcgView::SetShowPacer(bool on)
-{
-    if (ShowPacer == on)
-        return;
-    ShowPacer = on;
-    Rebuild();
-}
-
 void TEcgView::SetDisclosure(bool on)
 {
     if (Disclosure == on)
         return;
     Disclosure = on;
     m_tools.DropCaliper();
-    Rebuild();
-}
-
-void TEcgView::SetActiveLead(int lead)
-{
-    if (ActiveLead == lead)
-        return;
-    ActiveLead = lead;
-    Rebuild();
-}
-
-void TEcgView::SetAmplitude(int mmPerMv)
-{
-    if (Amplitude == mmPerMv)
-        return;
-    Amplitude = mmPerMv;
-    Rebuild();
-}
-
-void TEcgView::SetSpeed(int tenthsMmPerSecond)
-{
-    if (Speed == tenthsMmPerSecond)
-        return;
-    Speed = tenthsMmPerSecond;
     Rebuild();
 }
 

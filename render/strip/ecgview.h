@@ -79,16 +79,17 @@ public:
     void SetScreenSize(int diagonal);
     void SetGridType(std::uint8_t type);
     void SetGridStep(int millimetres);
-    void SetShowPQRST(bool on);
-    void SetHollowQRS(bool on);
-    void SetShowLead1(bool on);
-    void SetShowLead2(bool on);
-    void SetShowLead3(bool on);
-    void SetShowPacer(bool on);
+    // Marks change only the picture; leads, amplitude and speed move the leads and the grid.
+    void SetShowPQRST(bool on) { Change(ShowPQRST, on, &TEcgView::Redraw); }
+    void SetHollowQRS(bool on) { Change(HollowQRS, on, &TEcgView::Redraw); }
+    void SetShowLead1(bool on) { Change(ShowLead1, on, &TEcgView::Rebuild); }
+    void SetShowLead2(bool on) { Change(ShowLead2, on, &TEcgView::Rebuild); }
+    void SetShowLead3(bool on) { Change(ShowLead3, on, &TEcgView::Rebuild); }
+    void SetShowPacer(bool on) { Change(ShowPacer, on, &TEcgView::Rebuild); }
     void SetDisclosure(bool on);
-    void SetActiveLead(int lead);
-    void SetAmplitude(int mmPerMv);
-    void SetSpeed(int tenthsMmPerSecond);
+    void SetActiveLead(int lead) { Change(ActiveLead, lead, &TEcgView::Rebuild); }
+    void SetAmplitude(int mmPerMv) { Change(Amplitude, mmPerMv, &TEcgView::Rebuild); }
+    void SetSpeed(int tenthsMmPerSecond) { Change(Speed, tenthsMmPerSecond, &TEcgView::Rebuild); }
     void SetPosition(std::int32_t sample);
     void SetHeaderHeight(int pixels);
     void SetSize(int width, int height);
@@ -108,6 +109,14 @@ public:
     const TStripTools& Tools() const { return m_tools; }
 
 private:
+    // Sets a field and repaints as `then` does, unless it already holds the value.
+    template <typename T> void Change(T& field, T value, void (TEcgView::*then)())
+    {
+        if (field == value)
+            return;
+        field = value;
+        (this->*then)();
+    }
     void PaintGrid();
     void Redraw();
     void PaintPicture();

@@ -43,6 +43,24 @@ void Widen(TTrendDesc& series, std::int64_t mean, std::int64_t lower, std::int64
     series.FixedMin = std::min(series.FixedMin, ToInt(mean));
 }
 
+// The intervals of one span: their sum, count and extremes.
+struct TIntervalSums
+{
+    std::int64_t Sum = 0;
+    int Count = 0;
+    int Min = INT_MAX;
+    int Max = INT_MIN;
+
+    void Add(int v)
+    {
+        Sum += v;
+        ++Count;
+        Min = std::min(Min, v);
+        Max = std::max(Max, v);
+    }
+    std::int64_t Mean() const { return Count != 0 ? Sum / Count : 0; }
+};
+
 } // namespace
 
 class TTrendFill::Pass
@@ -252,36 +270,27 @@ void TTrendFill::Pass::setUp()
 
 void TTrendFill::Pass::beats(int i, std::int64_t end)
 {
-    std::int64_t hrSum = 0, rrSum = 0, nnSum = 0, diffSum = 0;
-    int hrCount = 0, rrCount = 0, nnCount = 0, diffCount = 0;
-    int rrMin = INT_MAX, rrMax = INT_MIN, nnMin = INT_MAX, nnMax = INT_MIN;
+    std::int64_t hrSum = 0, diffSum = 0;
+    int hrCount = 0, diffCount = 0;
+    TIntervalSums rr, nn;
     const std::int32_t total = m_beats.Count();
     for (; m_beat < total && m_beats[m_beat]->Position < end; ++m_beat) {
         const TComplex& c = *m_beats[m_beat];
         const TComplex& p = *m_beats[m_beat - 1];
+        const int interval = 4 * c.Rr;
         if (p.Class != formats::ComplexClassArtefact && c.Class != formats::ComplexClassArtefact) {
             const int h = c.Rr != 0 ? 15000 / c.Rr : 0;
             if (h >= 20) {
                 hrSum += h;
                 ++hrCount;
             }
-            const int r = 4 * c.Rr;
-            if (r <= m_rrLimit) {
-                rrSum += r;
-                ++rrCount;
-                rrMin = std::min(rrMin, r);
-                rrMax = std::max(rrMax, r);
-            }
+            if (interval <= m_rrLimit)
+                rr.Add(interval);
         }
         const bool sinus = !m_episodes.episodeMeets(p.Position, c.Position);
         if (p.Class == formats::ComplexClassNormal && c.Class == formats::ComplexClassNormal && sinus) {
-            const int n = 4 * c.Rr;
-            if (n <= m_rrLimit) {
-                nnSum += n;
-                ++nnCount;
-                nnMin = std::min(nnMin, n);
-                nnMax = std::max(nnMax, n);
-            }
+            if (interval <= m_rrLimit)
+                nn.Add(interval);
             if (m_beat >= 2 && m_beats[m_beat - 2]->Class == formats::ComplexClassNormal && m_previousSinus) {
                 diffSum += 4 * (c.Rr - p.Rr);
                 ++diffCount;
@@ -296,15 +305,14 @@ void TTrendFill::Pass::beats(int i, std::int64_t end)
         s->FixedMin = std::min(s->FixedMin, rate);
         s->FixedMax = std::max(s->FixedMax, rate);
     }
-    put(1, i, rrCount != 0 ? rrSum / rrCount : 0);
-    put(20, i, nnCount != 0 ? nnSum / nnCount : 0);
+    put(1, i, rr.Mean());
+    put(20, i, nn.Mean());
     put(21, i, diffCount != 0 ? 10 * diffSum / diffCount : 0);
-    for (const auto& [kind, lo, hi, counted] :
-        { std::tuple { 1, rrMin, rrMax, rrCount }, std::tuple { 20, nnMin, nnMax, nnCount } }) {
+    for (const auto& [kind, sums] : { std::pair { 1, &rr }, std::pair { 20, &nn } }) {
         TTrendDesc* s = at(kind);
         if (s != nullptr && s->HasRange) {
-            s->Mins[index] = counted != 0 ? lo : 0;
-            s->Maxs[index] = counted != 0 ? hi : 0;
+            s->Mins[index] = sums->Count != 0 ? sums->Min : 0;
+            s->Maxs[index] = sums->Count != 0 ? sums->Max : 0;
         }
     }
 }
@@ -505,8 +513,7 @@ void TTrendFill::Pass::captions()
     if (total > 0) {
         if (TTrendDesc* s = at(0)) {
             const std::int32_t last = formats::ComplexEnd(*m_beats[total - 1]);
-            m_totals.MeanHeartRate
-                = MeanHeartRate(m_beats, 0, last, THeartRateSettings::FromProfile(m_fill.m_profile));
+            m_totals.MeanHeartRate = MeanHeartRate(m_beats, 0, last, THeartRateSettings::FromProfile(m_fill.m_profile));
             s->Name = core::Format("Средняя ЧСС: %d уд/мин", m_totals.MeanHeartRate);
         }
         if (m_options.PageCaptions) {
@@ -592,7 +599,8 @@ void TTrendFill::Pass::quantPageCaptions()
         TTrendDesc* s = at(kind);
         if (s == nullptr)
             continue;
-        const char* format = kind <= 29 ? "Эталонное смещение (отв. № %d): %1.2f мВ" : "Эталонный наклон (отв. № %d): %1.2f мВ";
+        const char* format
+            = kind <= 29 ? "Эталонное смещение (отв. № %d): %1.2f мВ" : "Эталонный наклон (отв. № %d): %1.2f мВ";
         s->Name = core::Format(format, KindLead(kind) + 1, s->RefMark / unitsPerMv);
     }
     if (m_qtTaken == 0)

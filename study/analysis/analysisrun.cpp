@@ -89,6 +89,20 @@ TAnalysisRegion WholeRecordingRegion(
     return { static_cast<std::int32_t>(first), static_cast<std::int32_t>(last) };
 }
 
+void UseQtLeads(TRecognize& results, const bool used[3])
+{
+    bool changed = false;
+    for (int i = 0; i < 3; ++i) {
+        const std::uint8_t value = used[i] ? 1 : 0;
+        if (results.QtLeads[i] != value) {
+            results.QtLeads[i] = value;
+            changed = true;
+        }
+    }
+    if (changed)
+        results.InvalidateQt();
+}
+
 std::uint32_t LeadFlagWord(std::int32_t leadQuality, std::int32_t studyQuality, bool pacedAnalysed)
 {
     const std::int32_t q = leadQuality > 0 ? leadQuality - 1 : studyQuality;
@@ -459,18 +473,8 @@ void TAnalysisRun::finishRun(Kind kind, bool partial, const TAnalysisRegion& reg
 
     if (!cancelled())
         beginStep(AnalysisStepQt, 5);
-    if (!partial) {
-        bool changed = false;
-        for (int i = 0; i < 3; ++i) {
-            const std::uint8_t used = leads[i] ? 1 : 0;
-            if (results.QtLeads[i] != used) {
-                results.QtLeads[i] = used;
-                changed = true;
-            }
-        }
-        if (changed)
-            results.InvalidateQt();
-    }
+    if (!partial)
+        UseQtLeads(results, leads);
     Call(m_analyses.Qt, m_study);
 }
 

@@ -134,6 +134,8 @@ TAnalysisRegion WholeRecordingRegion(
 std::uint32_t LeadFlagWord(std::int32_t leadQuality, std::int32_t studyQuality, bool pacedAnalysed);
 // The study is paced and the pacemaker is analysed in this run.
 bool PacemakerAnalysed(const TResearch& study, bool skipPacemaker);
+// Marks the three leads the QT analysis measures; a change drops the QT results measured before.
+void UseQtLeads(TRecognize& results, const bool used[3]);
 // Which channels a parameter section gives the recognition: the leads chosen for the run, each
 // with its own quality (the full and quick runs), or every ECG lead of the recording (up to nine)
 // with the study's quality alone and the pacemaker never skipped (the run that only gathers the

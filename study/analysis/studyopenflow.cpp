@@ -32,16 +32,7 @@ void CompleteDerivedResults(TResearch& study)
         results.Violates, results.Complexes, results.HeartRateSettings(), results.SignalLength());
     results.BuildClusters();
     const bool used[3] = { study.Lead1Used, study.Lead2Used, study.Lead3Used };
-    bool changed = false;
-    for (int i = 0; i < 3; ++i) {
-        const std::uint8_t value = used[i] ? 1 : 0;
-        if (results.QtLeads[i] != value) {
-            results.QtLeads[i] = value;
-            changed = true;
-        }
-    }
-    if (changed)
-        results.InvalidateQt();
+    UseQtLeads(results, used);
     results.AnalyzeSt();
     results.AnalyzeQt();
     study.DerivedStale = false;

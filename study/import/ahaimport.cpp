@@ -89,8 +89,5 @@ void ImportAhaAnnotations(TResearch& study, const std::string& fileName, std::in
 
 void RegisterAhaImport(TImportRoutes& routes)
 {
-    routes.Set(TForeignFormat::AhaAnnotations,
-        [](TResearch& study, const std::string& fileName, std::int32_t progressCode, std::string_view) {
-            ImportAhaAnnotations(study, fileName, progressCode);
-        });
+    routes.Set(TForeignFormat::AhaAnnotations, &ImportAhaAnnotations);
 }

@@ -64,19 +64,6 @@ std::string folderFile(const std::string& folder, std::string_view name)
     return (std::filesystem::path(folder) / name).string();
 }
 
-// A folder of the import's own inside the private temporary folder, so that files left by an
-// earlier run or another import can never be taken for this converter's output.
-std::string makeWorkFolder()
-{
-    const std::string parent = GetTempFolder();
-    if (parent.empty())
-        return {};
-    std::string pattern = parent + "altonika-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr)
-        return {};
-    return pattern;
-}
-
 void removeWorkFolder(const std::string& folder)
 {
     DeleteAltonikaTempFiles(folder);
@@ -366,7 +353,7 @@ TImportRecord ReadAltonika(
     record.Status = StudyErrorSection;
     if (!AltonikaConverterAvailable(options))
         return record;
-    const std::string folder = makeWorkFolder();
+    const std::string folder = MakeTempSubfolder("altonika-");
     if (folder.empty())
         return record;
 
@@ -427,10 +414,7 @@ std::string AltonikaImportMessage(std::int32_t status, const std::string& fileNa
 
 void RegisterAltonikaImport(TImportRoutes& routes)
 {
-    routes.Set(TForeignFormat::Altonika,
-        [](TResearch& study, const std::string& fileName, std::int32_t progressCode, std::string_view) {
-            ImportAltonika(study, fileName, progressCode);
-        });
+    routes.Set(TForeignFormat::Altonika, &ImportAltonika);
     routes.SetMessage(TForeignFormat::Altonika, [](std::int32_t status, const std::string& fileName) {
         return AltonikaImportMessage(status, fileName, ProgramAltonikaOptions());
     });

@@ -216,7 +216,7 @@ TImportRecord ReadAtsf(IProgress* progress, const std::string& fileName, std::in
     TImportRecord record = ReadConvertedSignal(ecgPath,
         outcome == AtsfOutcome::Done            ? StudyOk
             : outcome == AtsfOutcome::Cancelled ? StudyCancelled
-                                            : StudyErrorSection);
+                                                : StudyErrorSection);
     if (outcome == AtsfOutcome::Failed)
         record.Fault = fault;
     return record;
@@ -229,8 +229,5 @@ void ImportAtsf(TResearch& study, const std::string& fileName, std::int32_t prog
 
 void RegisterAtsfImport(TImportRoutes& routes)
 {
-    routes.Set(TForeignFormat::Atsf,
-        [](TResearch& study, const std::string& fileName, std::int32_t progressCode, std::string_view) {
-            ImportAtsf(study, fileName, progressCode);
-        });
+    routes.Set(TForeignFormat::Atsf, &ImportAtsf);
 }

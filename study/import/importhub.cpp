@@ -75,18 +75,6 @@ bool isPlainItemName(const std::string& name)
         [](char c) { return c == '/' || c == '\\' || c == ':' || static_cast<unsigned char>(c) < 0x20; });
 }
 
-// A folder of its own in the private temporary folder; empty when it cannot be made.
-std::string makePrivateFolder()
-{
-    const std::string parent = GetTempFolder();
-    if (parent.empty())
-        return {};
-    std::string pattern = parent + "zip-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr)
-        return {};
-    return pattern;
-}
-
 void importFromZip(TResearch& study, const std::string& archive, std::int32_t progressCode, const TImportRoutes& routes)
 {
     TZipLibrary zip;
@@ -159,7 +147,7 @@ void importFromZip(TResearch& study, const std::string& archive, std::int32_t pr
         study.LastError = kStatusArchiveImplausible;
         return;
     }
-    const std::string folder = makePrivateFolder();
+    const std::string folder = MakeTempSubfolder("zip-");
     if (folder.empty()) {
         study.LastError = StudyErrorSection;
         return;

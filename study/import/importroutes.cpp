@@ -8,6 +8,13 @@ void TImportRoutes::Set(TForeignFormat format, TImportRoute route)
     m_routes.at(static_cast<std::size_t>(format)) = std::move(route);
 }
 
+void TImportRoutes::Set(TForeignFormat format, TPlainImport import)
+{
+    Set(format, [import](TResearch& study, const std::string& fileName, std::int32_t progressCode, std::string_view) {
+        import(study, fileName, progressCode);
+    });
+}
+
 void TImportRoutes::SetMessage(TForeignFormat format, TImportMessage message)
 {
     m_messages.at(static_cast<std::size_t>(format)) = std::move(message);

@@ -37,6 +37,9 @@ class TImportRoutes
 {
 public:
     void Set(TForeignFormat format, TImportRoute route);
+    // An importer that the extension does not concern.
+    using TPlainImport = void (*)(TResearch& study, const std::string& fileName, std::int32_t progressCode);
+    void Set(TForeignFormat format, TPlainImport import);
     void SetMessage(TForeignFormat format, TImportMessage message);
     bool Has(TForeignFormat format) const;
     // The importer's own text for the status, or empty.

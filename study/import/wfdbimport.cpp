@@ -442,10 +442,7 @@ std::string WfdbRefusalText(const std::string& fileName)
 
 void RegisterWfdbImport(TImportRoutes& routes)
 {
-    routes.Set(TForeignFormat::Wfdb,
-        [](TResearch& study, const std::string& fileName, std::int32_t progressCode, std::string_view) {
-            ImportWfdb(study, fileName, progressCode);
-        });
+    routes.Set(TForeignFormat::Wfdb, &ImportWfdb);
     // A refused record says why, so that the doctor is not left guessing at a damaged file.
     routes.SetMessage(TForeignFormat::Wfdb, [](std::int32_t status, const std::string& fileName) -> std::string {
         if (status != StudyErrorFormat)

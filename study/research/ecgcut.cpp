@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/fileio.h"
 #include "formats/studyfileprefix.h"
 #include "foundation/pacedprogress.h"
 #include "core/format.h"
@@ -30,21 +31,6 @@ struct TFd
             ::close(Fd);
     }
 };
-
-bool ReadAt(int fd, std::uint8_t* dest, std::size_t size, off_t offset)
-{
-    while (size > 0) {
-        const ssize_t got = ::pread(fd, dest, size, offset);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        dest += got;
-        size -= static_cast<std::size_t>(got);
-        offset += got;
-    }
-    return true;
-}
 
 std::string FolderOf(const std::string& path)
 {
@@ -83,7 +69,8 @@ bool CutEcgFragment(const std::string& source, const std::string& target, std::i
     const auto size = static_cast<std::int64_t>(info.st_size);
     const auto prefixSize = static_cast<std::int64_t>(formats::StudyFilePrefixSize);
     TStudyFilePrefix prefix;
-    if (size < prefixSize || !ReadAt(in.Fd, prefix.MutableBytes().data(), formats::StudyFilePrefixSize, 0))
+    if (size < prefixSize
+        || !core::ReadAllAt(in.Fd, std::span(prefix.MutableBytes().data(), formats::StudyFilePrefixSize), 0))
         return false;
     if (!prefix.HasMagic(10))
         return false;
@@ -135,7 +122,8 @@ bool CutEcgFragment(const std::string& source, const std::string& target, std::i
     TPacedProgress paced(progress, operation);
     for (std::int64_t done = 0; done < count;) {
         const auto block = static_cast<std::size_t>(std::min<std::int64_t>(count - done, kBlock));
-        if (!ReadAt(in.Fd, bytes + prefixSize + done, block, static_cast<off_t>(startOffset + done))) {
+        if (!core::ReadAllAt(
+                in.Fd, std::span(bytes + prefixSize + done, block), static_cast<std::int64_t>(startOffset + done))) {
             copied = false;
             break;
         }

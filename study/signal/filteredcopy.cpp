@@ -16,20 +16,6 @@ namespace {
 
 constexpr std::int64_t kCopySliceFrames = 65536;
 
-bool writeAll(int fd, const std::uint8_t* bytes, std::size_t size)
-{
-    while (size > 0) {
-        const auto written = ::write(fd, bytes, size);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        bytes += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
 // Turns stored samples into filter input and filter output back into stored samples.
 class RestLevel
 {
@@ -82,7 +68,7 @@ public:
 
     bool flush()
     {
-        const bool ok = writeAll(m_fd, m_buffer.data(), m_buffer.size());
+        const bool ok = core::WriteAll(m_fd, m_buffer);
         m_buffer.clear();
         return ok;
     }
@@ -131,7 +117,7 @@ bool WriteFilteredCopy(const FilteredCopySource& source, const std::string& targ
     TPacedProgress report(progress, AnalysisStepAlignment);
     const bool cancelledAtOnce = report.Report(0, 100);
     report.Restart();
-    if (!writeAll(fd, source.Head.data(), source.Head.size()))
+    if (!core::WriteAll(fd, source.Head))
         return false;
 
     const RestLevel rest(source.AdcBits);
@@ -159,7 +145,7 @@ bool WriteFilteredCopy(const FilteredCopySource& source, const std::string& targ
         if (!FilterPopSample(filter, pull) || !writer.frame(pull, leads, rest, frameAt(j)))
             return false;
     }
-    if (!writer.flush() || !writeAll(fd, source.Tail.data(), source.Tail.size()))
+    if (!writer.flush() || !core::WriteAll(fd, source.Tail))
         return false;
     if (report.Report(100, 100))
         return false;

@@ -84,7 +84,6 @@ public:
     // The header and the pieces of blocks.
     std::uint32_t PieceCount() const { return m_pieceCount; }
     std::uint32_t TotalBlocks() const { return m_totalBlocks; }
-    std::uint32_t BlocksRead() const { return m_blocksRead; }
     bool Finished() const { return m_finished; }
     void Finish() { m_finished = true; }
 
@@ -167,8 +166,6 @@ public:
 
     TBadBlockTable& BadTable() { return m_badTable; }
     const TBadBlockTable& BadTable() const { return m_badTable; }
-    // The header's event times; the recorder ends the list with 0xFFFFFFFF.
-    const std::array<std::uint32_t, 64>& EventWords() const { return m_eventWords; }
     // The event table after a download: the table zeroed, then the header's event times as
     // entries of kind 1 (up to the recorder's end mark). The entries used.
     std::size_t PutEventMarks(TdvxEvent* events) const;
@@ -193,7 +190,7 @@ private:
     std::vector<std::uint8_t> m_lastPiece; // with StampFirstWord
     bool m_finished = false;
     TBadBlockTable m_badTable;
-    std::array<std::uint32_t, 64> m_eventWords {};
+    std::array<std::uint32_t, 64> m_eventWords {}; // the header's event times, ended by 0xFFFFFFFF
     std::array<std::uint16_t, 256> m_skipTable {};
 };
 
