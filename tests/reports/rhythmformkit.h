@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -134,6 +135,17 @@ template <class Form> struct FormRun
         return page < static_cast<int>(pages.size()) ? pages[static_cast<std::size_t>(page)].join(QString()) : QString();
     }
     bool inText(int page, const QString& text) const { return pageText(page).contains(text); }
+    // Each of `texts` on page `page`, as one text (expectOnPage) or among its texts run together.
+    void expectOnPage(int page, std::initializer_list<const char*> texts) const
+    {
+        for (const char* text : texts)
+            EXPECT_TRUE(onPage(page, QString::fromUtf8(text))) << "page " << page << ": " << text;
+    }
+    void expectInText(int page, std::initializer_list<const char*> texts) const
+    {
+        for (const char* text : texts)
+            EXPECT_TRUE(inText(page, QString::fromUtf8(text))) << "page " << page << ": " << text;
+    }
     int countInText(int page, const QString& text) const { return static_cast<int>(pageText(page).count(text)); }
 
     void savePages(const std::string& name) const

@@ -239,10 +239,7 @@ TEST(VrsRRsReport, DiagramsFitThePagesByTheirChartsAndNotesWithTheHeadingOnEvery
     for (int page = 0; page < 2; ++page)
         EXPECT_TRUE(s.inText(page, QStringLiteral("Примеры распределения интервалов RR"))) << page;
     // By kind, then begin: the whole study, the extra interval, the chaosgram, the selection.
-    EXPECT_TRUE(s.inText(0, QStringLiteral("Весь день")));
-    EXPECT_TRUE(s.inText(0, QStringLiteral("Все исследование")));
-    EXPECT_TRUE(s.inText(0, QStringLiteral("22:00:00 - 02:00:00")));
-    EXPECT_TRUE(s.inText(0, QStringLiteral("Скатерограмма")));
+    s.expectInText(0, { "Весь день", "Все исследование", "22:00:00 - 02:00:00", "Скатерограмма" });
     EXPECT_FALSE(s.inText(0, QStringLiteral("Хаосграмма")));
     EXPECT_TRUE(s.inText(1, QStringLiteral("Хаосграмма")));
     EXPECT_TRUE(s.inText(1, QStringLiteral("Распределение NN")));
