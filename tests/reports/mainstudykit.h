@@ -12,6 +12,19 @@
 // A study for the main results page built in code.
 namespace mainstudy {
 
+// A normal beat at `at` after every beat of the list, `rr` samples after the one before it (RR 0
+// for the first of the list).
+inline void AppendNormalBeat(TComplexList& beats, std::int64_t at, std::int32_t rr)
+{
+    auto beat = std::make_unique<TComplex>();
+    beat->Position = static_cast<std::int32_t>(at);
+    beat->Class = 'N';
+    beat->QrsOnset = -10;
+    beat->QrsEnd = 12;
+    beat->Rr = static_cast<std::int16_t>(beats.Count() == 0 ? 0 : rr);
+    beats.Append(std::move(beat));
+}
+
 // A study of `count` beats 200 samples apart (75 beats a minute), three chest leads.
 struct Study
 {
@@ -23,15 +36,8 @@ struct Study
         research.StartTime = core::EncodeDateTime(2026, 3, 1, 10, 0, 0, 0);
         research.Signal->Channels = 3;
         research.Signal->SampleCount = 1000 + 200LL * count;
-        for (int i = 0; i < count; ++i) {
-            auto beat = std::make_unique<TComplex>();
-            beat->Position = 1000 + 200 * i;
-            beat->Class = 'N';
-            beat->QrsOnset = -10;
-            beat->QrsEnd = 12;
-            beat->Rr = static_cast<std::int16_t>(i == 0 ? 0 : 200);
-            research.Results->Complexes.Append(std::move(beat));
-        }
+        for (int i = 0; i < count; ++i)
+            AppendNormalBeat(research.Results->Complexes, 1000 + 200 * i, 200);
     }
     TComplex& beat(int i) { return *research.Results->Complexes[i]; }
 

@@ -14,9 +14,11 @@
 #include <QStringList>
 
 #include "core/datetime.h"
+#include "gui/chartcanvas.h"
 #include "gui/report/pagestore.h"
 #include "gui/report/textfit.h"
 #include "reports/pictures/printpicture.h"
+#include "reports/engine/reportoptions.h"
 #include "reports/engine/rootreport.h"
 #include "study/signal/timebase.h"
 #include "support/textrecorder.h"
@@ -136,6 +138,24 @@ inline TTimeBase Study22h()
     study.Kind = 1;
     study.SampleCount = 22 * 900000;
     return study;
+}
+
+// A dashed line of `dash` on and `gap` off drawn along row 1 of a white image `width` wide, from
+// x = 0 to `to`: the row read back, '#' where it is dark.
+inline std::string DashedRow(int width, int to, int dash, int gap)
+{
+    QImage image(width, 3, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        gui::TChartCanvas canvas(painter);
+        canvas.SetPen(QPen(Qt::black, 1));
+        DrawDashedLine(canvas, 0, 1, to, 1, dash, gap);
+    }
+    std::string drawn;
+    for (int x = 0; x < width; ++x)
+        drawn += qGray(image.pixel(x, 1)) < 128 ? '#' : '.';
+    return drawn;
 }
 
 } // namespace picturetest

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -67,7 +68,9 @@ inline std::unique_ptr<mainstudy::Study> DayStudy(std::int64_t samples, const st
     return study;
 }
 
-template <class Form> struct FormRun
+// A day study of `samples` frames and what a report over it reads: its run, options and
+// preferences, at a fixed time.
+struct DayStudyRun
 {
     core::TempFolder folder { core::DefaultTempBase() };
     std::unique_ptr<mainstudy::Study> study;
@@ -75,12 +78,8 @@ template <class Form> struct FormRun
     TReportOptions options;
     TAppSettings settings;
     TReportEnvironment environment;
-    std::unique_ptr<Form> form;
-    std::vector<QStringList> pages; // the texts of every page of the printing pass
-    gui::PageStore printed;
-    std::function<void()> betweenPasses; // e.g. clears what a watch of the counting pass logged
 
-    explicit FormRun(std::int64_t samples = 21600000, const std::vector<std::int32_t>& centres = {})
+    explicit DayStudyRun(std::int64_t samples, const std::vector<std::int32_t>& centres = {})
         : study(DayStudy(samples, folder.Path(), centres))
     {
         environment.Run = &run;
@@ -88,6 +87,19 @@ template <class Form> struct FormRun
         environment.Study = &study->research;
         environment.Settings = &settings;
         environment.Now = [] { return TDateTime(46000.5); };
+    }
+};
+
+template <class Form> struct FormRun : DayStudyRun
+{
+    std::unique_ptr<Form> form;
+    std::vector<QStringList> pages; // the texts of every page of the printing pass
+    gui::PageStore printed;
+    std::function<void()> betweenPasses; // e.g. clears what a watch of the counting pass logged
+
+    explicit FormRun(std::int64_t samples = 21600000, const std::vector<std::int32_t>& centres = {})
+        : DayStudyRun(samples, centres)
+    {
         form = std::make_unique<Form>(environment);
     }
 
@@ -134,6 +146,17 @@ template <class Form> struct FormRun
         return page < static_cast<int>(pages.size()) ? pages[static_cast<std::size_t>(page)].join(QString()) : QString();
     }
     bool inText(int page, const QString& text) const { return pageText(page).contains(text); }
+    // Each of `texts` on page `page`, as one text (expectOnPage) or among its texts run together.
+    void expectOnPage(int page, std::initializer_list<const char*> texts) const
+    {
+        for (const char* text : texts)
+            EXPECT_TRUE(onPage(page, QString::fromUtf8(text))) << "page " << page << ": " << text;
+    }
+    void expectInText(int page, std::initializer_list<const char*> texts) const
+    {
+        for (const char* text : texts)
+            EXPECT_TRUE(inText(page, QString::fromUtf8(text))) << "page " << page << ": " << text;
+    }
     int countInText(int page, const QString& text) const { return static_cast<int>(pageText(page).count(text)); }
 
     void savePages(const std::string& name) const

@@ -100,24 +100,24 @@ QPicture RichPage()
     return picture;
 }
 
-QImage Play(const QPicture& picture)
+QImage Painted(const std::function<void(QPainter&)>& paint)
 {
     QImage image(320, 340, QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter painter(&image);
-    painter.drawPicture(0, 0, picture);
+    paint(painter);
     painter.end();
     return image;
 }
 
+QImage Play(const QPicture& picture)
+{
+    return Painted([&](QPainter& p) { p.drawPicture(0, 0, picture); });
+}
+
 QImage Play(const PageCommands& commands)
 {
-    QImage image(320, 340, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    commands.Paint(painter);
-    painter.end();
-    return image;
+    return Painted([&](QPainter& p) { commands.Paint(p); });
 }
 
 QPicture Recorded(const PageCommands& commands)
@@ -404,65 +404,61 @@ void ClipCommand(core::ByteWriter& w, uint8_t operation, int points)
     ZigzagPath(w, points);
 }
 
+void ClipSwitch(core::ByteWriter& w, bool on)
+{
+    constexpr uint8_t ClipEnabled = 8;
+    w.u8(ClipEnabled);
+    w.u8(on ? 1 : 0);
+}
+
 // A clip of many points costs on every scan line of every drawing under it: thousands of
 // page-wide drawings under the largest clip a page may set are refused, the same drawings without
 // that clip in force are not.
 TEST(PageCommands, DrawingsUnderAClipAreBoundedByTheClipInForce)
 {
-    constexpr uint8_t ClipEnabled = 8;
     const int strokes = 50000;
     struct Case
     {
         const char* name;
         PageLimit over;
-        std::function<void(core::ByteWriter&)> build;
+        std::function<void(core::ByteWriter&)> clip; // the clip commands before the drawings
     };
     const Case cases[] = {
         { "under a clip of 256 points", PageLimit::ClippedPoints,
-            [=](auto& w) {
-                ClipCommand(w, Qt::ReplaceClip, static_cast<int>(PageMaxClipPoints));
-                WideStrokes(w, strokes);
-            } },
+            [](auto& w) { ClipCommand(w, Qt::ReplaceClip, static_cast<int>(PageMaxClipPoints)); } },
         { "under clips intersected to 256 points", PageLimit::ClippedPoints,
-            [=](auto& w) {
+            [](auto& w) {
                 ClipCommand(w, Qt::ReplaceClip, 128);
                 ClipCommand(w, Qt::IntersectClip, 128);
-                WideStrokes(w, strokes);
             } },
         { "under a clip turned off and on again", PageLimit::ClippedPoints,
-            [=](auto& w) {
+            [](auto& w) {
                 ClipCommand(w, Qt::ReplaceClip, static_cast<int>(PageMaxClipPoints));
-                w.u8(ClipEnabled);
-                w.u8(0);
-                w.u8(ClipEnabled);
-                w.u8(1);
-                WideStrokes(w, strokes);
+                ClipSwitch(w, false);
+                ClipSwitch(w, true);
             } },
-        { "with no clip", PageLimit::None, [=](auto& w) { WideStrokes(w, strokes); } },
+        { "with no clip", PageLimit::None, [](auto&) {} },
         { "after the clip is turned off", PageLimit::None,
-            [=](auto& w) {
+            [](auto& w) {
                 ClipCommand(w, Qt::ReplaceClip, static_cast<int>(PageMaxClipPoints));
-                w.u8(ClipEnabled);
-                w.u8(0);
-                WideStrokes(w, strokes);
+                ClipSwitch(w, false);
             } },
         { "after the clip is removed", PageLimit::None,
-            [=](auto& w) {
+            [](auto& w) {
                 ClipCommand(w, Qt::ReplaceClip, 200);
                 ClipCommand(w, Qt::NoClip, 1);
-                WideStrokes(w, strokes);
             } },
         { "under a rectangle replacing the clip", PageLimit::None,
-            [=](auto& w) {
+            [](auto& w) {
                 ClipCommand(w, Qt::ReplaceClip, 200);
                 RegionCommand(w, 1);
-                WideStrokes(w, strokes);
             } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         List list;
-        c.build(list.w);
+        c.clip(list.w);
+        WideStrokes(list.w, strokes);
         const PageCheck check = CheckPageCommands(list.bytes);
         EXPECT_EQ(check.Fault.code, core::ByteError::None);
         EXPECT_EQ(check.Over, c.over);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <functional>
+#include <optional>
 
 #include <QBuffer>
 #include <QPainter>
@@ -291,46 +292,48 @@ std::vector<uint8_t> ClippedStrokesPage(int strokes)
 TEST(PreparedReport, FilesAskingMoreThanAReportAreRefusedWithTheirReason)
 {
     const std::vector<uint8_t> zeros = ZerosImagePage(3000, 2900); // 8.7 million pixels: a page's worth
-    const std::vector<uint8_t> tenImages = FileOf(std::vector<std::vector<uint8_t>>(10, zeros));
+    using Kind = PreparedReportFault::Kind;
+    struct Case
+    {
+        const char* name;
+        std::vector<uint8_t> file;
+        Kind what;
+        std::optional<int> page;
+        std::optional<PageLimit> over;
+        const char* text;
+    };
+    const Case cases[] = {
+        { "ten pages of images", FileOf(std::vector<std::vector<uint8_t>>(10, zeros)), Kind::FileImages, 5, {},
+            "изображения страниц 1-5 занимают 43500000 точек, а весь отчет может содержать не более 34813392 точек. "
+            "Файл поврежден или создан не программой комплекса; подготовьте отчет заново" },
+        { "a clip of many points", FileOf({ ClipPathPage(100), ClipPathPage(20000) }), Kind::PageOver, 2,
+            PageLimit::ClipPoints,
+            "области отсечения страницы 2 требуют не менее 20000 точек, а страница отчета может содержать не более "
+            "256 точек. Файл поврежден или создан не программой комплекса; подготовьте отчет заново" },
+        // Each stroke is cut against the 256 points of the clip: 768 points for each, and the bound
+        // is passed at the 43,691st.
+        { "strokes under a clip", FileOf({ ClippedStrokesPage(100), ClippedStrokesPage(50000) }), Kind::PageOver, 2,
+            PageLimit::ClippedPoints,
+            "рисунки под областями отсечения страницы 2 требуют не менее 33554688 точек, а страница отчета может "
+            "содержать не более 33554432 точек. Файл поврежден или создан не программой комплекса; подготовьте "
+            "отчет заново" },
+        { "one huge image", FileOf({ ZerosImagePage(4000, 4000) }), Kind::PageOver, {}, PageLimit::ImagePixels,
+            "изображения страницы 1 требуют не менее 16000000 точек, а страница отчета может содержать не более "
+            "8703348 точек. Файл поврежден или создан не программой комплекса; подготовьте отчет заново" },
+    };
     PageStore pages = MakeReport(1);
     PreparedReportFault fault;
-    EXPECT_FALSE(ParsePreparedReport(tenImages, pages, &fault));
-    EXPECT_EQ(fault.What, PreparedReportFault::Kind::FileImages);
-    EXPECT_EQ(fault.Page, 5);
-    EXPECT_EQ(PreparedReportFaultText(fault),
-        "изображения страниц 1-5 занимают 43500000 точек, а весь отчет может содержать не более 34813392 точек. "
-        "Файл поврежден или создан не программой комплекса; подготовьте отчет заново");
-    EXPECT_EQ(pages.PageCount(), 1);
-
-    const std::vector<uint8_t> clip = FileOf({ ClipPathPage(100), ClipPathPage(20000) });
-    EXPECT_FALSE(ParsePreparedReport(clip, pages, &fault));
-    EXPECT_EQ(fault.What, PreparedReportFault::Kind::PageOver);
-    EXPECT_EQ(fault.Page, 2);
-    EXPECT_EQ(fault.Over, PageLimit::ClipPoints);
-    EXPECT_EQ(PreparedReportFaultText(fault),
-        "области отсечения страницы 2 требуют не менее 20000 точек, а страница отчета может содержать не более "
-        "256 точек. Файл поврежден или создан не программой комплекса; подготовьте отчет заново");
-
-    // Each stroke is cut against the 256 points of the clip: 768 points for each, and the bound is
-    // passed at the 43,691st.
-    const std::vector<uint8_t> clipped = FileOf({ ClippedStrokesPage(100), ClippedStrokesPage(50000) });
-    EXPECT_FALSE(ParsePreparedReport(clipped, pages, &fault));
-    EXPECT_EQ(fault.What, PreparedReportFault::Kind::PageOver);
-    EXPECT_EQ(fault.Page, 2);
-    EXPECT_EQ(fault.Over, PageLimit::ClippedPoints);
-    EXPECT_EQ(PreparedReportFaultText(fault),
-        "рисунки под областями отсечения страницы 2 требуют не менее 33554688 точек, а страница отчета может "
-        "содержать не более 33554432 точек. Файл поврежден или создан не программой комплекса; подготовьте "
-        "отчет заново");
-
-    const std::vector<uint8_t> huge = FileOf({ ZerosImagePage(4000, 4000) });
-    EXPECT_FALSE(ParsePreparedReport(huge, pages, &fault));
-    EXPECT_EQ(fault.What, PreparedReportFault::Kind::PageOver);
-    EXPECT_EQ(fault.Over, PageLimit::ImagePixels);
-    EXPECT_EQ(PreparedReportFaultText(fault),
-        "изображения страницы 1 требуют не менее 16000000 точек, а страница отчета может содержать не более "
-        "8703348 точек. Файл поврежден или создан не программой комплекса; подготовьте отчет заново");
-    EXPECT_EQ(pages.PageCount(), 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(ParsePreparedReport(c.file, pages, &fault));
+        EXPECT_EQ(fault.What, c.what);
+        if (c.page)
+            EXPECT_EQ(fault.Page, *c.page);
+        if (c.over)
+            EXPECT_EQ(fault.Over, *c.over);
+        EXPECT_EQ(PreparedReportFaultText(fault), c.text);
+        EXPECT_EQ(pages.PageCount(), 1);
+    }
 
     // Within the bounds the same pages open.
     ASSERT_TRUE(ParsePreparedReport(FileOf({ zeros, zeros, zeros, zeros, ClipPathPage(200) }), pages, &fault));

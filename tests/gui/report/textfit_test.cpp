@@ -52,6 +52,14 @@ TEST(TextFit, FindsEachKindOfMisfitAndNothingInTextsThatFit)
         p.setPen(Qt::black);
         p.drawText(at, s);
     };
+    // Written upwards from `at`, as a column's title in a narrow cell.
+    const auto turnedText = [&](QPainter& p, QPointF at, const QString& s) {
+        p.save();
+        p.translate(at);
+        p.rotate(-90);
+        text(p, QPointF(0, 0), s);
+        p.restore();
+    };
     const Case cases[] = {
         { "a text wider than its cell crosses the cell's edge",
             [&](QPainter& p) {
@@ -101,17 +109,9 @@ TEST(TextFit, FindsEachKindOfMisfitAndNothingInTextsThatFit)
         { "a turned title longer than its cell is tall",
             [&](QPainter& p) {
                 cell(p, QRectF(100, 500, 80, 200));
-                p.save();
-                p.translate(150, 690);
-                p.rotate(-90);
-                text(p, QPointF(0, 0), wide);
-                p.restore();
+                turnedText(p, QPointF(150, 690), wide);
                 cell(p, QRectF(300, 700, 80, 600));
-                p.save();
-                p.translate(350, 1290);
-                p.rotate(-90);
-                text(p, QPointF(0, 0), fits);
-                p.restore();
+                turnedText(p, QPointF(350, 1290), fits);
             },
             { Kind::CrossedByLine } },
         { "an underlined heading: its underline is its own",

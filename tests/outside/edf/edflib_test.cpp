@@ -10,19 +10,9 @@
 
 #include "core/tempfolder.h"
 #include "support/scratchfolder.h"
+#include "support/testdata.h"
 
 namespace {
-
-std::string testdata()
-{
-    const char* root = std::getenv("HOLTER_TESTDATA");
-    return root != nullptr ? root : "";
-}
-
-bool haveTestdata()
-{
-    return !testdata().empty() && std::filesystem::exists(testdata() + "/edf/README.txt");
-}
 
 class EdfLib : public ScratchFolderTest
 {
@@ -40,12 +30,12 @@ void setTenPerSecond(EDF::TEDFLib& lib, int handle)
 
 TEST_F(EdfLib, OpensTheGeneratorRecordingWithItsSignals)
 {
-    if (!haveTestdata())
+    if (TestDataPath("").empty())
         GTEST_SKIP() << "HOLTER_TESTDATA not available";
     EDF::TEDFLib lib;
     ASSERT_TRUE(lib.Loaded());
     EDF::TEdfHeader h;
-    const std::string file = testdata() + "/edf/test_generator_2.edf";
+    const std::string file = TestDataPath("edf/test_generator_2.edf");
     ASSERT_EQ(lib.edfopen_file_readonly(file, h, EDF::ReadAnnotations), 0) << h.FileType;
     EXPECT_EQ(h.FileType, EDF::FileTypeEdfPlus);
     EXPECT_EQ(h.Signals, 11);
@@ -123,10 +113,10 @@ TEST_F(EdfLib, OpensTheGeneratorRecordingWithItsSignals)
 
 TEST_F(EdfLib, EveryOtherSampleFileOpensAndReadsToItsEnd)
 {
-    if (!haveTestdata())
+    if (TestDataPath("").empty())
         GTEST_SKIP() << "HOLTER_TESTDATA not available";
     int files = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(testdata() + "/edf")) {
+    for (const auto& entry : std::filesystem::directory_iterator(TestDataPath("edf"))) {
         const std::string ext = entry.path().extension().string();
         if (ext != ".edf" && ext != ".bdf")
             continue;
@@ -153,7 +143,7 @@ TEST_F(EdfLib, EveryOtherSampleFileOpensAndReadsToItsEnd)
     // Nothing was left open: every file opens again.
     EDF::TEDFLib again;
     EDF::TEdfHeader h;
-    EXPECT_EQ(again.edfopen_file_readonly(testdata() + "/edf/test_edfann.edf", h, EDF::DoNotReadAnnotations), 0);
+    EXPECT_EQ(again.edfopen_file_readonly(TestDataPath("edf/test_edfann.edf"), h, EDF::DoNotReadAnnotations), 0);
     EXPECT_EQ(h.Signals, 0); // annotations only
 }
 
@@ -372,9 +362,9 @@ TEST_F(EdfLib, DamagedFilesFailWithTheLibraryCode)
     EXPECT_EQ(lib.edfopen_file_readonly(path("empty.edf"), h, EDF::DoNotReadAnnotations), -1);
     EXPECT_LT(h.FileType, 0);
 
-    if (!haveTestdata())
+    if (TestDataPath("").empty())
         return;
-    const std::vector<uint8_t> good = readFile(testdata() + "/edf/test_generator_2.edf");
+    const std::vector<uint8_t> good = readFile(TestDataPath("edf/test_generator_2.edf"));
     ASSERT_GT(good.size(), 3072u);
     struct Case
     {

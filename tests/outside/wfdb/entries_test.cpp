@@ -16,19 +16,9 @@
 
 #include "core/dynlib.h"
 #include "support/scratchfolder.h"
+#include "support/testdata.h"
 
 namespace {
-
-std::string testdata()
-{
-    const char* root = std::getenv("HOLTER_TESTDATA");
-    return root != nullptr ? root : "";
-}
-
-bool haveTestdata()
-{
-    return !testdata().empty() && std::filesystem::exists(testdata() + "/README.txt");
-}
 
 // The seven entries, bound by name from <libdir>/libwfdb.so.
 struct Library
@@ -99,10 +89,10 @@ constexpr std::array<int, 6> CreatorFormats = { 16, 32, 61, 80, 160, 212 };
 
 TEST_F(WfdbEntries, EveryMitBihRecordReadsThroughTheEntries)
 {
-    if (!haveTestdata())
+    if (TestDataPath("").empty())
         GTEST_SKIP() << "HOLTER_TESTDATA not available";
     int records = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(testdata() + "/mitdb")) {
+    for (const auto& entry : std::filesystem::directory_iterator(TestDataPath("mitdb"))) {
         if (entry.path().extension() != ".hea")
             continue;
         const std::string record = (entry.path().parent_path() / entry.path().stem()).string();
@@ -175,9 +165,9 @@ TEST_F(WfdbEntries, EveryMitBihRecordReadsThroughTheEntries)
 
 TEST_F(WfdbEntries, RecordsOfOtherShapesAreTakenOrRefusedCleanly)
 {
-    if (!haveTestdata())
+    if (TestDataPath("").empty())
         GTEST_SKIP() << "HOLTER_TESTDATA not available";
-    const std::string w = testdata() + "/wfdb/";
+    const std::string w = TestDataPath("wfdb/");
     struct Case
     {
         std::string Record;

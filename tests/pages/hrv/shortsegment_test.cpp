@@ -15,14 +15,7 @@ namespace {
 
 using hrvtest::kHour;
 using hrvtest::SpanStudy;
-
-void UseThreeRanges(TProfileV27& profile)
-{
-    profile.NnRangeCount = 3;
-    profile.NnBounds = {};
-    profile.NnBounds[0] = 162;
-    profile.NnBounds[1] = 250;
-}
+using hrvtest::UseThreeRanges;
 
 TEST(VkrRangeText, BoundsInMillisecondsWithAndWithoutUnits)
 {

@@ -49,23 +49,37 @@ public:
     // the list has RR 0, every other the distance to the beat before.
     void Lay(std::int32_t from, std::int32_t to, std::int32_t rr, char cls = 'N')
     {
+        for (std::int32_t at = from; at < to; at += rr)
+            Append(at, cls);
+    }
+
+    // A beat at `at`, after every beat of the list, with its RR to the beat before (0 for the first).
+    void Append(std::int32_t at, char cls)
+    {
         TComplexList& list = Results().Complexes;
-        for (std::int32_t at = from; at < to; at += rr) {
-            auto beat = std::make_unique<TComplex>();
-            beat->Position = at;
-            beat->Class = cls;
-            beat->POffset = -40;
-            beat->QrsOnset = -10;
-            beat->QrsEnd = 12;
-            beat->TEnd = 90;
-            const std::int32_t count = list.Count();
-            beat->Rr = static_cast<std::int16_t>(count == 0 ? 0 : at - list[count - 1]->Position);
-            list.Append(std::move(beat));
-        }
+        auto beat = std::make_unique<TComplex>();
+        beat->Position = at;
+        beat->Class = cls;
+        beat->POffset = -40;
+        beat->QrsOnset = -10;
+        beat->QrsEnd = 12;
+        beat->TEnd = 90;
+        const std::int32_t count = list.Count();
+        beat->Rr = static_cast<std::int16_t>(count == 0 ? 0 : at - list[count - 1]->Position);
+        list.Append(std::move(beat));
     }
 
     testsupport::BuiltStudy Built;
     TProfileV27 Profile {};
 };
+
+// The NN intervals split into three ranges, at 162 and 250 samples (648 and 1000 ms).
+inline void UseThreeRanges(TProfileV27& profile)
+{
+    profile.NnRangeCount = 3;
+    profile.NnBounds = {};
+    profile.NnBounds[0] = 162;
+    profile.NnBounds[1] = 250;
+}
 
 } // namespace hrvtest

@@ -67,21 +67,11 @@ inline TVarTablesPage& TablesOf(TVarFrame& f)
 // show.
 inline void LayDay(SpanStudy& s, double hours)
 {
-    TComplexList& list = s.Results().Complexes;
     const auto end = static_cast<std::int32_t>(hours * kHour);
     std::int32_t at = 100;
     int n = 0;
     while (at < end) {
-        auto beat = std::make_unique<TComplex>();
-        beat->Position = at;
-        beat->Class = n % 97 == 50 ? 'V' : 'N';
-        beat->POffset = -40;
-        beat->QrsOnset = -10;
-        beat->QrsEnd = 12;
-        beat->TEnd = 90;
-        const std::int32_t count = list.Count();
-        beat->Rr = static_cast<std::int16_t>(count == 0 ? 0 : at - list[count - 1]->Position);
-        list.Append(std::move(beat));
+        s.Append(at, n % 97 == 50 ? 'V' : 'N');
         const double hour = at / static_cast<double>(kHour);
         const int rr = 200 + static_cast<int>(30 * std::sin(n / 4.0) + 40 * std::sin(hour / 3.8));
         at += rr;

@@ -19,6 +19,7 @@
 #include "pages/navigator/navgrid.h"
 #include "study/research/research.h"
 #include "support/pagecontextkit.h"
+#include "support/showpage.h"
 #include "support/studybuilder.h"
 
 #include "navstudy.h"
@@ -58,14 +59,9 @@ protected:
     std::unique_ptr<TNavFrame> Make()
     {
         auto frame = std::make_unique<TNavFrame>(kit.Context(study));
-        frame->resize(1000, 460);
+        frame->resize(1000, 460); // before Initialize: it fits the panels to the page
         frame->Initialize();
-        frame->show();
-        QApplication::processEvents();
-        frame->RestoreLayout();
-        frame->SetActive(true);
-        frame->Update();
-        QApplication::processEvents();
+        testsupport::ShowInitializedPage(*frame, QSize(1000, 460));
         return frame;
     }
 

@@ -32,6 +32,7 @@
 #include "render/trend/trendview.h"
 #include "study/research/research.h"
 #include "support/pagecontextkit.h"
+#include "support/showpage.h"
 #include "support/widgetevents.h"
 #include "trendstudy.h"
 
@@ -53,13 +54,7 @@ protected:
         frame->Closures.OnModified = [this](TRootFrame*) { ++m_modified; };
         frame->Initialize();
         frame->MeanCombo->setCurrentIndex(meanItem);
-        frame->resize(1100, 640);
-        frame->show();
-        QApplication::processEvents();
-        frame->RestoreLayout();
-        frame->SetActive(true);
-        frame->Update();
-        QApplication::processEvents();
+        testsupport::ShowInitializedPage(*frame, QSize(1100, 640));
         return frame;
     }
 

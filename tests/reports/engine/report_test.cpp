@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/reports/cancelprogress.h"
+#include "tests/reports/environmentkit.h"
 #include "tests/reports/printtestkit.h"
 
 #include "foundation/appsettings.h"
@@ -199,13 +200,7 @@ struct ReportSet
     TResearch study;
     TReportRunState run;
     TReportOptions options;
-    TReportEnvironment environment = [this] {
-        TReportEnvironment e;
-        e.Run = &run;
-        e.Options = &options;
-        e.Study = &study;
-        return e;
-    }();
+    TReportEnvironment environment = reporttest::EnvironmentOver(run, options, &study);
     Printers printers;
     Messages messages;
     TReport report { environment, printers, messages.make() };

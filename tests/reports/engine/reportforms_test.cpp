@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/reports/mainstudykit.h"
+#include "tests/reports/environmentkit.h"
 #include "tests/reports/printtestkit.h"
 
 #include "dialogs/reports/repcastmodel.h"
@@ -59,13 +60,7 @@ struct EveryFormBuilt
     FullStudy full;
     TReportRunState run;
     TReportOptions options;
-    TReportEnvironment environment = [this] {
-        TReportEnvironment e;
-        e.Run = &run;
-        e.Options = &options;
-        e.Study = &full.study;
-        return e;
-    }();
+    TReportEnvironment environment = reporttest::EnvironmentOver(run, options, &full.study);
     Printers printers;
     Messages messages;
     TReport report { environment, printers, messages.make() };
@@ -110,10 +105,7 @@ TEST_F(ReportFormTable, EveryFormIsCreatedListedAndSwitchedOff)
     FullStudy full;
     TReportRunState run;
     TReportOptions allOn;
-    TReportEnvironment environment;
-    environment.Run = &run;
-    environment.Options = &allOn;
-    environment.Study = &full.study;
+    const TReportEnvironment environment = reporttest::EnvironmentOver(run, allOn, &full.study);
     core::RegistryHive hive(path("settings.reg"));
     TSettingsStore store(hive);
     EveryFormBuilt set;
@@ -187,9 +179,7 @@ TEST_F(ReportFormTable, OnlyFormsWithAClassOfTheirOwnAreOffered)
 {
     TReportRunState run;
     TReportOptions options;
-    TReportEnvironment environment;
-    environment.Run = &run;
-    environment.Options = &options;
+    const TReportEnvironment environment = reporttest::EnvironmentOver(run, options, nullptr);
     Printers printers;
     Messages messages;
     TReport report(environment, printers, messages.make());

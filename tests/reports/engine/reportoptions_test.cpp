@@ -2,11 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <QImage>
-#include <QPainter>
-
 #include "foundation/settings.h"
-#include "gui/chartcanvas.h"
+#include "tests/reports/picturetestkit.h"
 
 namespace {
 
@@ -74,18 +71,7 @@ TEST(ReportOptions, StoredValuesWinExceptAnOutOfRangeTrendKindAndNoSignatureAtAl
 // the last point of the gap before it, and the dash the line ends in is not drawn.
 TEST(ReportOptions, DashedLineStepsItsDashesAndGaps)
 {
-    QImage image(48, 3, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    {
-        QPainter painter(&image);
-        gui::TChartCanvas canvas(painter);
-        canvas.SetPen(QPen(Qt::black, 1));
-        DrawDashedLine(canvas, 0, 1, 40, 1, 4, 3);
-    }
-    std::string drawn;
-    for (int x = 0; x < 48; ++x)
-        drawn += qGray(image.pixel(x, 1)) < 128 ? '#' : '.';
-    EXPECT_EQ(drawn, "#####...######...######...######................");
+    EXPECT_EQ(picturetest::DashedRow(48, 40, 4, 3), "#####...######...######...######................");
 }
 
 } // namespace

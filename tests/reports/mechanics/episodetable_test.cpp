@@ -236,9 +236,8 @@ TEST(QtEpisReport, SumsSharesAndThresholds)
 
     r.prepare();
     ASSERT_EQ(r.pages.size(), 1u);
-    EXPECT_TRUE(r.inText(0, QStringLiteral("Таблица эпизодов значимой динамики интервала QT")));
-    EXPECT_TRUE(r.inText(0, QStringLiteral("0:00:30 (менее 0,1% в сутки)")));
-    EXPECT_TRUE(r.inText(0, QStringLiteral("Порог длинного QT:")));
+    r.expectInText(
+        0, { "Таблица эпизодов значимой динамики интервала QT", "0:00:30 (менее 0,1% в сутки)", "Порог длинного QT:" });
 }
 
 TEST(QtEpisReport, FortyTwoRowsPutTheStatisticsOnASummaryPage)

@@ -22,14 +22,8 @@ constexpr std::int64_t kFrgmStudySamples = 250 * 1200;
 
 // The ECG page's part: a study with a named patient, the dialog made over it with stand-in
 // printers and message boxes, the run's last formats kept apart from the program's.
-struct FrgmDialog
+struct FrgmDialog : rhythmform::DayStudyRun
 {
-    core::TempFolder folder { core::DefaultTempBase() };
-    std::unique_ptr<mainstudy::Study> study;
-    TReportRunState run;
-    TReportOptions options;
-    TAppSettings settings;
-    TReportEnvironment environment;
     printtest::Printers printers;
     QStringList questions;
     bool answerYes = false;
@@ -37,14 +31,9 @@ struct FrgmDialog
     std::unique_ptr<TEcgFrgmWnd> wnd;
 
     explicit FrgmDialog(bool printMode)
-        : study(rhythmform::DayStudy(kFrgmStudySamples, folder.Path(), { 25000 }))
+        : DayStudyRun(kFrgmStudySamples, { 25000 })
     {
         study->research.Patient->SetName("Петров Петр Петрович");
-        environment.Run = &run;
-        environment.Options = &options;
-        environment.Study = &study->research;
-        environment.Settings = &settings;
-        environment.Now = [] { return TDateTime(46000.5); };
         printers.installed.push_back({ QStringLiteral("Office"), 300, true, -1, true });
         printers.pdf = QString::fromStdString(folder.Path() + "/fragment.pdf");
         TReportMessages messages;

@@ -44,13 +44,7 @@ std::unique_ptr<mainstudy::Study> HourStudy(int hour, double hours, std::int32_t
     study->research.StartTime = core::EncodeDateTime(2026, 3, 1, static_cast<std::uint16_t>(hour), 0, 0, 0);
     TComplexList& beats = study->research.Results->Complexes;
     for (std::int64_t at = 1000; at + 100 < span; at += rr) {
-        auto beat = std::make_unique<TComplex>();
-        beat->Position = static_cast<std::int32_t>(at);
-        beat->Class = 'N';
-        beat->QrsOnset = -10;
-        beat->QrsEnd = 12;
-        beat->Rr = static_cast<std::int16_t>(beats.Count() == 0 ? 0 : rr);
-        beats.Append(std::move(beat));
+        mainstudy::AppendNormalBeat(beats, at, rr);
     }
     return study;
 }
@@ -265,13 +259,7 @@ TEST(LegacyReportModel, DayAndNightRatesAndTheCircadianIndex)
         const double hour = 10 + static_cast<double>(at) / kHour;
         const double ofDay = hour >= 24 ? hour - 24 : hour;
         const std::int32_t rr = ofDay >= 23 || ofDay < 7 ? 250 : 200;
-        auto beat = std::make_unique<TComplex>();
-        beat->Position = static_cast<std::int32_t>(at);
-        beat->Class = 'N';
-        beat->QrsOnset = -10;
-        beat->QrsEnd = 12;
-        beat->Rr = static_cast<std::int16_t>(beats.Count() == 0 ? 0 : rr);
-        beats.Append(std::move(beat));
+        mainstudy::AppendNormalBeat(beats, at, rr);
         at += rr;
     }
     TResearch& research = study->research;

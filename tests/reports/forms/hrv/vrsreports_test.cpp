@@ -14,6 +14,7 @@
 #include "reports/engine/reportforms.h"
 #include "reports/forms/hrv/spectrreport.h"
 #include "reports/forms/hrv/vkrmreport.h"
+#include "tests/reports/environmentkit.h"
 #include "tests/reports/rhythmformkit.h"
 #include "study/reportitems/reportitems.h"
 
@@ -46,12 +47,9 @@ TEST(VariabilityPages, ADayPrintsToPdfWithEveryFooterGivingTheRightTotal)
     TAppSettings settings;
     TDefaults defaults;
     InitBuiltInProfile(defaults);
-    TReportEnvironment environment;
-    environment.Run = &run;
-    environment.Options = &options;
+    TReportEnvironment environment = reporttest::EnvironmentOver(run, options, &day->research);
     environment.Settings = &settings;
     environment.Defaults = &defaults;
-    environment.Study = &day->research;
     environment.Now = [] { return TDateTime(46000.5); };
     Printers printers;
     printers.installed.push_back({ QStringLiteral("Office"), 300, true, -1, true });

@@ -42,15 +42,8 @@ struct RrStudy
         research.StartTime = core::EncodeDateTime(2026, 3, 1, startHour, 0, 0, 0);
         research.Signal->Channels = 1;
         research.Signal->SampleCount = static_cast<std::int64_t>(hours) * kHour;
-        for (std::int32_t k = 0; 10 + 2000LL * k < research.Signal->SampleCount; ++k) {
-            auto beat = std::make_unique<TComplex>();
-            beat->Position = 10 + 2000 * k;
-            beat->Class = 'N';
-            beat->QrsOnset = -10;
-            beat->QrsEnd = 12;
-            beat->Rr = static_cast<std::int16_t>(k == 0 ? 0 : 2000);
-            research.Results->Complexes.Append(std::move(beat));
-        }
+        for (std::int64_t at = 10; at < research.Signal->SampleCount; at += 2000)
+            mainstudy::AppendNormalBeat(research.Results->Complexes, at, 2000);
     }
 };
 
@@ -239,10 +232,7 @@ TEST(VrsRRsReport, DiagramsFitThePagesByTheirChartsAndNotesWithTheHeadingOnEvery
     for (int page = 0; page < 2; ++page)
         EXPECT_TRUE(s.inText(page, QStringLiteral("Примеры распределения интервалов RR"))) << page;
     // By kind, then begin: the whole study, the extra interval, the chaosgram, the selection.
-    EXPECT_TRUE(s.inText(0, QStringLiteral("Весь день")));
-    EXPECT_TRUE(s.inText(0, QStringLiteral("Все исследование")));
-    EXPECT_TRUE(s.inText(0, QStringLiteral("22:00:00 - 02:00:00")));
-    EXPECT_TRUE(s.inText(0, QStringLiteral("Скатерограмма")));
+    s.expectInText(0, { "Весь день", "Все исследование", "22:00:00 - 02:00:00", "Скатерограмма" });
     EXPECT_FALSE(s.inText(0, QStringLiteral("Хаосграмма")));
     EXPECT_TRUE(s.inText(1, QStringLiteral("Хаосграмма")));
     EXPECT_TRUE(s.inText(1, QStringLiteral("Распределение NN")));

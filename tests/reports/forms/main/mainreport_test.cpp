@@ -61,6 +61,11 @@ struct PageRun
         return page < static_cast<int>(pages.size())
             && pages[static_cast<std::size_t>(page)].join(QString()).contains(text);
     }
+    void expectOnPage(int page, std::initializer_list<const char*> texts) const
+    {
+        for (const char* text : texts)
+            EXPECT_TRUE(onPage(page, QString::fromUtf8(text))) << "page " << page << ": " << text;
+    }
 };
 
 TEST(MainReport, AOneLineConclusionWithoutRoomForTheSignaturesMovesToPageTwo)
@@ -74,9 +79,9 @@ TEST(MainReport, AOneLineConclusionWithoutRoomForTheSignaturesMovesToPageTwo)
     ASSERT_EQ(r.pages.size(), 2u);
     EXPECT_TRUE(r.onPage(0, QStringLiteral("См. на странице 2")));
     EXPECT_FALSE(r.onPage(0, QStringLiteral("Синусовый ритм")));
-    EXPECT_TRUE(r.onPage(1, QStringLiteral("Заключение (продолжение)")));
-    EXPECT_TRUE(r.onPage(1, QStringLiteral("Синусовый ритм")));
-    EXPECT_TRUE(r.onPage(1, QStringLiteral("Лечащий врач _____________ Иванов И. И.        Врач-диагност")));
+    r.expectOnPage(1,
+        { "Заключение (продолжение)", "Синусовый ритм",
+            "Лечащий врач _____________ Иванов И. И.        Врач-диагност" });
 
     // With room, everything stays on the one page, the signatures under the conclusion.
     PageRun roomy;
@@ -129,9 +134,8 @@ TEST(MainReport, BandsFollowThePreferenceAndThePacemaker)
     }
     r.options.DiagnostSign = false;
     r.prepare();
-    EXPECT_TRUE(r.onPage(0, QStringLiteral("Основные результаты регистрации ЭКГ")));
-    EXPECT_TRUE(r.onPage(0, QStringLiteral("1000 (1%), из них:")));
-    EXPECT_TRUE(r.onPage(0, QStringLiteral("Регистрация ЭКГ в трех грудных отведениях")));
+    r.expectOnPage(0,
+        { "Основные результаты регистрации ЭКГ", "1000 (1%), из них:", "Регистрация ЭКГ в трех грудных отведениях" });
     EXPECT_FALSE(r.onPage(0, QStringLiteral("_____________"))); // no signature at all
 
     r.form->DisableFirstPageInReport = true;
@@ -161,11 +165,9 @@ TEST(MainReport, ABloodPressureStudyPrintsItsOwnResultsUnderItsOwnHeading)
     EXPECT_FALSE(r.onPage(0, QStringLiteral("Результаты холтеровского мониторирования ЭКГ")));
     EXPECT_FALSE(r.onPage(0, QStringLiteral("Основные результаты регистрации ЭКГ")));
     EXPECT_FALSE(r.onPage(0, QStringLiteral("Всего комплексов")));
-    EXPECT_TRUE(r.onPage(0, QStringLiteral("Суточное мониторирование артериального давления")));
-    EXPECT_TRUE(r.onPage(0, QStringLiteral("Основные результаты мониторирования АД")));
-    EXPECT_TRUE(r.onPage(0, QStringLiteral("80 (из 80)")));
-    EXPECT_TRUE(r.onPage(0, QStringLiteral("Днем (07:00:00 - 23:00:00)")));
-    EXPECT_TRUE(r.onPage(0, QStringLiteral("Заключение")));
+    r.expectOnPage(0,
+        { "Суточное мониторирование артериального давления", "Основные результаты мониторирования АД", "80 (из 80)",
+            "Днем (07:00:00 - 23:00:00)", "Заключение" });
     picturetest::SavePage(r.prepare().Page(0), "main_report_pressure.png");
 }
 

@@ -144,10 +144,9 @@ TEST(BRStatReport, ThreeFirstRowsLeaveThirtyOneHoursOnPageOneAndThirtyEightOnPag
     ASSERT_EQ(r.pages.size(), 1u);
     EXPECT_EQ(closes, (std::vector<Printed> { { 1, 24 } }));
     EXPECT_TRUE(tables.empty()); // the hour table's header of page 1 is the closing band's
-    EXPECT_TRUE(r.onPage(0, QStringLiteral("Статистика базового ритма")));
-    EXPECT_TRUE(r.onPage(0, QStringLiteral("Таблица почасового распределения базового ритма")));
-    EXPECT_TRUE(r.onPage(0, QStringLiteral("Мерцание предсердий")));
-    EXPECT_TRUE(r.onPage(0, QStringLiteral("Стимулированный ритм")));
+    r.expectOnPage(0,
+        { "Статистика базового ритма", "Таблица почасового распределения базового ритма", "Мерцание предсердий",
+            "Стимулированный ритм" });
     EXPECT_FALSE(r.onPage(0, QStringLiteral("Неопределенный ритм")));
     r.savePages("base-rhythm-report");
 

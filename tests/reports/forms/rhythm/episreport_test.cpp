@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "reports/pictures/ecgprint.h"
+#include "tests/reports/environmentkit.h"
 #include "tests/reports/rhythmformkit.h"
 #include "study/signal/ecgsource.h"
 #include "support/studybuilder.h"
@@ -56,9 +57,7 @@ TEST(EpisReport, NineEpisodesFillPageOneAndOneStripOfPageTwo)
         (std::vector<Printed> { { 1, 0 }, { 1, 1 }, { 1, 2 }, { 1, 3 }, { 2, 4 }, { 2, 5 }, { 2, 6 }, { 2, 7 } }));
     EXPECT_EQ(r.count(0, QStringLiteral("ЧСС: 75")), 8);
     EXPECT_EQ(r.count(1, QStringLiteral("ЧСС: 75")), 1);
-    EXPECT_TRUE(r.onPage(0, QStringLiteral("Эпизод на приеме")));
-    EXPECT_TRUE(r.onPage(0, QStringLiteral("Минимальная ЧСС")));
-    EXPECT_TRUE(r.onPage(0, QStringLiteral("Максимальная ЧСС")));
+    r.expectOnPage(0, { "Эпизод на приеме", "Минимальная ЧСС", "Максимальная ЧСС" });
     EXPECT_EQ(r.count(0, QStringLiteral("Желудочковая экстрасистола")), 5);
     EXPECT_TRUE(r.onPage(1, QStringLiteral("Эпизоды нарушений ритма")));
     // The second page's strip on the left, the rest of it empty.
@@ -130,10 +129,7 @@ TEST(EpisReport, StripsOfARecordedSignalAsTheyPrint)
     TReportOptions options;
     options.ColorReport = true;
     TAppSettings settings;
-    TReportEnvironment environment;
-    environment.Run = &run;
-    environment.Options = &options;
-    environment.Study = built.Study.get();
+    TReportEnvironment environment = reporttest::EnvironmentOver(run, options, built.Study.get());
     environment.Settings = &settings;
     environment.Now = [] { return TDateTime(46000.5); };
     TRecognize& results = *built.Study->Results;

@@ -14,6 +14,7 @@
 #include "reports/engine/reportforms.h"
 #include "reports/forms/rhythm/tablereport.h"
 #include "reports/forms/rhythm/trendreport.h"
+#include "tests/reports/environmentkit.h"
 #include "tests/reports/rhythmformkit.h"
 #include "study/recognize/events/viohours.h"
 
@@ -68,11 +69,8 @@ TEST(RhythmPages, ADayPrintsToPdfWithEveryFooterGivingTheRightTotal)
     TReportRunState run;
     TReportOptions options;
     TAppSettings settings;
-    TReportEnvironment environment;
-    environment.Run = &run;
-    environment.Options = &options;
+    TReportEnvironment environment = reporttest::EnvironmentOver(run, options, &day.day->research);
     environment.Settings = &settings;
-    environment.Study = &day.day->research;
     environment.Now = [] { return TDateTime(46000.5); };
     Printers printers;
     printers.installed.push_back({ QStringLiteral("Office"), 300, true, -1, true });

@@ -13,6 +13,7 @@
 #include "formats/stquant.h"
 #include "gui/chartcanvas.h"
 #include "gui/chartpainter.h"
+#include "tests/reports/environmentkit.h"
 #include "tests/reports/mainstudykit.h"
 #include "reports/engine/reportoptions.h"
 #include "tests/reports/rhythmformkit.h"
@@ -154,11 +155,7 @@ TEST(CorrReportModel, LinesAreCutAtThePointsRangeAndTwelveBitsDivideBy400)
     addSt(*s.research.Results, { { 0, 100 }, { 100, 0 }, { 200, 0 }, { 200, 0 }, { 300, 0 }, { 400, 500 } });
     TReportRunState run;
     TReportOptions options;
-    TReportEnvironment environment;
-    environment.Run = &run;
-    environment.Options = &options;
-    environment.Study = &s.research;
-    TStCorrReport form(environment);
+    TStCorrReport form(reporttest::EnvironmentOver(run, options, &s.research));
     bool print = true;
     form.QuickRepBeforePrint(print);
     ASSERT_TRUE(print);
@@ -207,11 +204,7 @@ TEST(CorrReportModel, TheStMeanRrTakesTheLaterBeatOfEachNeighbouringPair)
     s.research.Results->StQuants[1]->ComplexMask = 0b101101; // beats 0, 2, 3 and 5 of the quantum
     TReportRunState run;
     TReportOptions options;
-    TReportEnvironment environment;
-    environment.Run = &run;
-    environment.Options = &options;
-    environment.Study = &s.research;
-    TStCorrReport form(environment);
+    TStCorrReport form(reporttest::EnvironmentOver(run, options, &s.research));
     EXPECT_EQ(form.QuantRR(1), (100 + 11) * 4);
     EXPECT_EQ(form.QuantRR(2), 0);
 }
@@ -219,18 +212,7 @@ TEST(CorrReportModel, TheStMeanRrTakesTheLaterBeatOfEachNeighbouringPair)
 // The X-on-Y line is dashed by 3 and 4: a first dash of 3 steps, then gaps of 5 and dashes of 4.
 TEST(CorrReport, TheDashedLineStepsThreeThenGapsOfFiveAndDashesOfFour)
 {
-    QImage image(32, 3, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    {
-        QPainter painter(&image);
-        gui::TChartCanvas canvas(painter);
-        canvas.SetPen(QPen(Qt::black, 1));
-        DrawDashedLine(canvas, 0, 1, 30, 1, 3, 4);
-    }
-    std::string drawn;
-    for (int x = 0; x < 32; ++x)
-        drawn += qGray(image.pixel(x, 1)) < 128 ? '#' : '.';
-    EXPECT_EQ(drawn, "####....#####....#####..........");
+    EXPECT_EQ(picturetest::DashedRow(32, 30, 3, 4), "####....#####....#####..........");
 }
 
 template <class Form> struct CorrRun : FormRun<Form>

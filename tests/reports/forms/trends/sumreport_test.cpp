@@ -56,12 +56,6 @@ struct SumRun : FormRun<TSumReport>
         form = std::make_unique<TSumReport>(environment);
     }
 
-    // A page's texts run together: a caption mixing Latin and Cyrillic letters is drawn in pieces.
-    bool inText(int page, const QString& text) const
-    {
-        return page < static_cast<int>(pages.size()) && pages[static_cast<std::size_t>(page)].join(QString()).contains(text);
-    }
-
     void tick(std::initializer_list<int> kinds)
     {
         for (const int kind : kinds)
@@ -206,10 +200,8 @@ TEST(SumReport, TheTickedTrendsThatHaveDataPrintUnderTheirNames)
     r.prepare();
     EXPECT_EQ(r.form->Model().Lines().Lines(), (std::vector<int> { 7, 20, 27 }));
     ASSERT_EQ(r.pages.size(), 1u);
-    EXPECT_TRUE(r.onPage(0, QStringLiteral("Сравнительный анализ трендов")));
-    EXPECT_TRUE(r.onPage(0, QStringLiteral("Усреднение: 3 мин")));
-    EXPECT_TRUE(r.onPage(0, QStringLiteral("Желудочковая квадригеминия")));
-    EXPECT_TRUE(r.onPage(0, QStringLiteral("Всего: 1")));
+    r.expectOnPage(
+        0, { "Сравнительный анализ трендов", "Усреднение: 3 мин", "Желудочковая квадригеминия", "Всего: 1" });
     EXPECT_TRUE(r.inText(0, QStringLiteral("Интервал NN")));
     EXPECT_EQ(r.pages[0].join(QString()).count(QStringLiteral("Смещение сегмента ST")), 1);
     EXPECT_TRUE(r.onPage(0, QStringLiteral("Отведение № 1")));
