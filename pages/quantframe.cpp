@@ -66,17 +66,12 @@ TQuantFrame::TQuantFrame(const TPageContext& context, QWidget* parent, TOptions 
     , m_study(context.Study)
     , m_options(std::move(options))
     , m_traits(traits)
-    , m_painters(traits.TrendCount)
 {
     setObjectName(QString::fromLatin1(traits.Name));
     StudyTimeBase = [this] { return m_study.TimeBase(); };
 }
 
-TQuantFrame::~TQuantFrame()
-{
-    if (PlayTimer)
-        PlayTimer->Stop();
-}
+TQuantFrame::~TQuantFrame() = default;
 
 std::unique_ptr<ControlTimer> TQuantFrame::makeTimer() const
 {
@@ -93,54 +88,10 @@ QFont TQuantFrame::plainControlFont()
     return plain;
 }
 
-void TQuantFrame::buildAxisCombos(QWidget* console, int xTop, int yTop, const QStringList& captions, bool itemIds)
-{
-    for (auto [label, combo, top, axis] :
-        { std::tuple { &AxisXLabel, &AxisXCombo, xTop, "X" }, std::tuple { &AxisYLabel, &AxisYCombo, yTop, "Y" } }) {
-        *label = MakeQuantLabel(
-            console, (std::string("Ось ") + axis).c_str(), (std::string("Axis") + axis + "Label").c_str());
-        (*label)->move(8, top + 3);
-        *combo = new QComboBox(console);
-        (*combo)->setObjectName(QStringLiteral("Axis%1Combo").arg(QLatin1String(axis)));
-        (*combo)->setGeometry(43, top, 145, 21);
-        (*combo)->setMaxVisibleItems(10);
-        for (int id = 0; id < captions.size(); ++id) {
-            if (itemIds)
-                (*combo)->addItem(captions[id], id);
-            else
-                (*combo)->addItem(captions[id]);
-        }
-        (*combo)->setCurrentIndex(-1);
-    }
-}
-
-void TQuantFrame::buildTrendParams(int top)
-{
-    const TTrendParamControls trends = MakeQuantTrendParams(TrendsPanel, top);
-    MeanLabel = trends.MeanLabel;
-    SecsLabel = trends.SecsLabel;
-    MeanCombo = trends.MeanCombo;
-    MeanEdit = trends.MeanEdit;
-    ScaleLabel = trends.ScaleLabel;
-    ScaleSlider = trends.ScaleSlider;
-    FixHrtCheck = trends.FixHrtCheck;
-}
-
 void TQuantFrame::buildReportLists(const char* addName, const char* addHint, const char* delName, const char* delHint)
 {
-    const TQuantReportControls items
-        = MakeQuantReportControls(ReportPanel, "ReportList", addName, addHint, delName, delHint);
-    ReportList = items.List;
-    AddReportButton = items.Add;
-    DelReportButton = items.Del;
-    const TQuantReportControls diagrams = MakeQuantReportControls(RegressPanel, "RegressList", "AddRegressButton",
-        "Добавить диаграмму в отчет|", "DelRegressButton", "Удалить диаграмму из отчета|");
-    RegressList = diagrams.List;
-    AddRegressButton = diagrams.Add;
-    DelRegressButton = diagrams.Del;
-    // Enabled once a study with beats is shown.
-    AddReportButton->setEnabled(false);
-    AddRegressButton->setEnabled(false);
+    m_quantumTab.BuildReportList(addName, addHint, delName, delHint);
+    m_correlationTab.BuildReportList();
 }
 
 void TQuantFrame::buildTabSet(const QFont& font)
@@ -154,203 +105,50 @@ void TQuantFrame::buildTabSet(const QFont& font)
 void TQuantFrame::buildViews(
     const char* trendCaption, const char* trendName, const char* quantsCaption, const char* corrCaption)
 {
-    TrendLabel = MakeQuantLabel(HeaderPanel, trendCaption, trendName);
-    QuantsLabel = MakeQuantLabel(HeaderPanel, quantsCaption, "QuantsLabel");
-    CorrLabel = MakeQuantLabel(HeaderPanel, corrCaption, "CorrLabel");
-    MeansTitle = MakeQuantLabel(HeaderPanel, "Усреднение трендов: ", "MeansTitle");
-    MeansLabel = MakeQuantLabel(HeaderPanel, "", "MeansLabel");
+    m_trendsTab.BuildViews(trendCaption, trendName);
+    m_quantumTab.QuantsLabel = MakeQuantLabel(HeaderPanel, quantsCaption, "QuantsLabel");
+    m_correlationTab.CorrLabel = MakeQuantLabel(HeaderPanel, corrCaption, "CorrLabel");
     HeaderPanel->installEventFilter(this);
 
-    TrendGrid = new TVioTrendGrid(ViewPanel);
-    TrendGrid->setObjectName(QStringLiteral("TrendGrid"));
-    TrendGrid->setAttribute(Qt::WA_OpaquePaintEvent);
-
     buildEpisodeView();
-    buildQuantPanel();
-
-    // The correlation tab: CorrGrid 330 pixels wide at the left of a panel in the base colour.
-    CorrPanel = new QWidget(ViewPanel);
-    CorrPanel->setObjectName(QStringLiteral("CorrPanel"));
-    CorrPanel->setAutoFillBackground(true);
-    CorrPanel->setBackgroundRole(QPalette::Base);
-    CorrGrid = MakeCorrGrid(CorrPanel);
-    CorrGrid->setFixedWidth(330);
-    auto* corr = new QHBoxLayout(CorrPanel);
-    corr->setContentsMargins(0, 0, 0, 0);
-    corr->addWidget(CorrGrid);
-    corr->addStretch(1);
-    CorrPanel->hide();
-
-    ScrollPanel = new QWidget(ViewPanel);
-    ScrollPanel->setObjectName(QStringLiteral("ScrollPanel"));
-    ScrollBar = new QScrollBar(Qt::Horizontal, ScrollPanel);
-    ScrollBar->setObjectName(QStringLiteral("ScrollBar"));
-    ScrollBar->setPageStep(16);
-    ScrollBar->setSingleStep(4);
-    ScrollBar->setRange(0, 0);
-    ScrollPanel->installEventFilter(this);
+    m_quantumTab.Build([this] { return buildQuantPicture(); }, [this] { buildPlayControls(); });
+    m_correlationTab.BuildView();
 
     // The four tabs' views share the view area's height; the scroll bar goes under them.
     auto* layout = static_cast<QVBoxLayout*>(ViewPanel->layout());
     delete layout->takeAt(1); // the base's stretch
-    for (QWidget* shown :
-        { static_cast<QWidget*>(TrendGrid), static_cast<QWidget*>(EpisodeGrid), QuantPanel, CorrPanel })
+    for (QWidget* shown : { static_cast<QWidget*>(m_trendsTab.TrendGrid), static_cast<QWidget*>(EpisodeGrid),
+             m_quantumTab.QuantPanel, m_correlationTab.CorrPanel })
         layout->addWidget(shown, 1);
-    layout->addWidget(ScrollPanel);
+    layout->addWidget(m_trendsTab.ScrollPanel);
     ViewPanel->installEventFilter(this);
-}
-
-void TQuantFrame::buildQuantPanel()
-{
-    QuantPanel = new QWidget(ViewPanel);
-    QuantPanel->setObjectName(QStringLiteral("QuantPanel"));
-    QWidget* picture = buildQuantPicture();
-    m_quantPaint->Paint = [this](QPainter& painter) {
-        PaintQuantView(painter, m_quantPaint, quantView(), palette().color(QPalette::Base));
-    };
-    m_quantPaint->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(m_quantPaint, &QWidget::customContextMenuRequested, this,
-        [this](const QPoint& at) { QuantPopup->exec(m_quantPaint->mapToGlobal(at)); });
-
-    PlayPanel = new QWidget(QuantPanel);
-    PlayPanel->setObjectName(QStringLiteral("PlayPanel"));
-    PlayPanel->setFixedWidth(310);
-    PlayPanel->installEventFilter(this);
-    m_playerControls = MakeQuantPlayerControls(PlayPanel, m_traits.SelQuantHint, m_traits.SelCompHint);
-    const TQuantPlayerControls& player = m_playerControls;
-    RewindButton = player.Rewind;
-    PrevButton = player.Prev;
-    StopButton = player.Stop;
-    NextButton = player.Next;
-    ForwardButton = player.Forward;
-    PlayLabel = player.PlayLabel;
-    PlaySlider = player.PlaySlider;
-    SelQuantCheck = player.SelQuant;
-    SelCompCheck = player.SelComp;
-    connect(StopButton, &QToolButton::clicked, this, [this] { StopButtonClick(); });
-    buildPlayControls();
-
-    auto* layout = new QHBoxLayout(QuantPanel);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(picture, 1);
-    layout->addWidget(PlayPanel);
-    QuantPanel->hide();
 }
 
 void TQuantFrame::buildPopups()
 {
-    TrendPopup = new QMenu(this);
-    TrendPopup->setObjectName(QStringLiteral("TrendPopup"));
-    QuantPopup = new QMenu(this);
-    QuantPopup->setObjectName(QStringLiteral("QuantPopup"));
-    RegressPopup = new QMenu(this);
-    RegressPopup->setObjectName(QStringLiteral("RegressPopup"));
-    RegressPopupAxisX = RegressPopup->addMenu(QStringLiteral("Ось X"));
-    RegressPopupAxisY = RegressPopup->addMenu(QStringLiteral("Ось Y"));
-}
-
-void TQuantFrame::buildTrendPopupMeans(bool separated)
-{
-    if (separated)
-        TrendPopup->addSeparator();
-    PopupMeans = TrendPopup->addMenu(QStringLiteral("Усреднение трендов"));
-    int index = 0;
-    for (const char* text : { "По квантам", "1 минута", "2 минуты", "Автоматическое" }) {
-        QAction* action = PopupMeans->addAction(QString::fromUtf8(text));
-        action->setCheckable(true);
-        connect(action, &QAction::triggered, this, [this, index] { PopupMeansClick(index); });
-        ++index;
-    }
-    if (separated)
-        TrendPopup->addSeparator();
-    PopupFixHrt = TrendPopup->addAction(QStringLiteral("Зафиксировать тренд ЧСС"));
-    PopupFixHrt->setCheckable(true);
-    connect(PopupFixHrt, &QAction::triggered, this, [this] { FixHrtCheck->click(); });
+    m_trendsTab.TrendPopup = new QMenu(this);
+    m_trendsTab.TrendPopup->setObjectName(QStringLiteral("TrendPopup"));
+    m_quantumTab.QuantPopup = new QMenu(this);
+    m_quantumTab.QuantPopup->setObjectName(QStringLiteral("QuantPopup"));
+    m_correlationTab.BuildPopup();
 }
 
 void TQuantFrame::finishBuilding()
 {
-    const TQuantTrendGrid::TControls controls { TrendGrid, ScrollBar, MeanCombo, MeanEdit, ScaleSlider, FixHrtCheck,
-        MeansLabel, ViewPanel };
-    TQuantTrendGrid::TPage page;
-    page.KindCount = m_traits.TrendCount;
-    page.St = m_traits.St;
-    page.Frame = this;
-    page.Title = [this](int kind) { return trendTitle(kind); };
-    page.Painters = &m_painters;
-    page.UnitsPerMv = [this] { return trendUnitsPerMv(); };
-    page.QuantToShowAt = [this](std::int32_t position) { return quantToShowAt(position); };
-    page.LayoutHeader = [this] { LayoutHeader(); };
-    page.Colors = &m_context.Colors;
-    m_trendTab = std::make_unique<TQuantTrendGrid>(controls, std::move(page));
+    m_trendsTab.Connect();
+    m_quantumTab.Connect();
+    m_correlationTab.Connect();
 
-    m_player = std::make_unique<TQuantPlayer>(this, m_playerControls, *PlayTimer, PlayDirection);
-    m_player->FocusTarget = QuantGrid;
-    m_player->Step = [this](int direction) {
-        if (direction < 0)
-            PrevButtonClick();
-        else
-            NextButtonClick();
-    };
-    connect(SelQuantCheck, &QCheckBox::clicked, this, [this] { SelQuantCheckClick(); });
-    connect(SelCompCheck, &QCheckBox::clicked, this, [this] { SelCompCheckClick(); });
-
-    const auto moveTo = [this](std::int32_t position) { SetPosition(position); };
-    m_reportPanel = std::make_unique<TQuantReportPanel>(
-        m_context, m_traits.ReportKind, ReportList, AddReportButton, DelReportButton, [this] { notifyModified(); },
-        moveTo);
-    connect(AddReportButton, &QToolButton::clicked, this, [this] { AddReportButtonClick(); });
-    connect(DelReportButton, &QToolButton::clicked, this, [this] { DelReportButtonClick(); });
-    connect(ReportList, &QListWidget::itemClicked, this, [this] { ReportListClick(); });
-
-    TCorrTabWidgets widgets;
-    widgets.CorrPanel = CorrPanel;
-    widgets.CorrGrid = CorrGrid;
-    widgets.AxisXCombo = AxisXCombo;
-    widgets.AxisYCombo = AxisYCombo;
-    widgets.RegressList = RegressList;
-    widgets.AddRegressButton = AddRegressButton;
-    widgets.DelRegressButton = DelRegressButton;
-    widgets.RegressPopup = RegressPopup;
-    m_corrTab = std::make_unique<TCorrTab>(
-        m_context, m_traits.CorrPage, widgets, [this] { notifyModified(); }, moveTo);
-    InfoPanel = m_corrTab->InfoPanel;
-    ChartPanel = m_corrTab->ChartPanel;
-    CorrChart = m_corrTab->CorrChart;
-    connect(AddRegressButton, &QToolButton::clicked, this, [this] { AddRegressButtonClick(); });
-    connect(DelRegressButton, &QToolButton::clicked, this, [this] { DelRegressButtonClick(); });
-    for (QComboBox* combo : { AxisXCombo, AxisYCombo })
-        connect(combo, &QComboBox::activated, this, [this] { AxisComboChange(); });
-
-    for (auto [menu, tip] :
-        { std::pair { RegressPopupAxisX, m_traits.AxisXTip }, std::pair { RegressPopupAxisY, m_traits.AxisYTip } }) {
-        menu->menuAction()->setStatusTip(QString::fromUtf8(tip));
-        for (QAction* item : menu->actions())
-            item->setStatusTip(QString::fromUtf8(tip));
-    }
-    connect(RegressPopupAxisX, &QMenu::triggered, this,
-        [this](QAction* item) { RegressPopupAxisXClick(item->data().isValid() ? item->data().toInt() : -1); });
-    connect(RegressPopupAxisY, &QMenu::triggered, this,
-        [this](QAction* item) { RegressPopupAxisYClick(item->data().isValid() ? item->data().toInt() : -1); });
-    RegressPopup->addSeparator();
-    RegressPopupChange = RegressPopup->addAction(QStringLiteral("Поменять оси местами"));
-    RegressPopupChange->setStatusTip(QString::fromUtf8(m_traits.SwapTip));
-    connect(RegressPopupChange, &QAction::triggered, this, [this] { RegressPopupChangeClick(); });
-    RegressPopup->addSeparator();
-    RegressPopupReport = RegressPopup->addAction(QStringLiteral("Добавить в отчет..."));
-    RegressPopupReport->setStatusTip(QStringLiteral("Добавить текущую диаграмму в отчет"));
-    connect(RegressPopupReport, &QAction::triggered, this, [this] { RegressPopupReportClick(); });
-    connect(RegressPopup, &QMenu::aboutToShow, this, [this] { RegressPopupPopup(); });
-
-    ReportPopup = MakeReportPopup(this, [this] {
+    TQuantQuantumTab& quantum = m_quantumTab;
+    TQuantCorrelationTab& correlation = m_correlationTab;
+    ReportPopup = MakeReportPopup(this, [this, &quantum, &correlation] {
         if (ActiveTab == QuantCorrPage)
-            return TReportPopupTarget { RegressList, AddRegressButton, DelRegressButton,
-                [this] { m_corrTab->DeleteAllRegress(); } };
-        return TReportPopupTarget { ReportList, AddReportButton, DelReportButton,
-            [this] { ReportPopupDelAllClick(); } };
+            return TReportPopupTarget { correlation.RegressList, correlation.AddRegressButton,
+                correlation.DelRegressButton, [&correlation] { correlation.Model().DeleteAllRegress(); } };
+        return TReportPopupTarget { quantum.ReportList, quantum.AddReportButton, quantum.DelReportButton,
+            [&quantum] { quantum.Reports().DeleteAll(); } };
     });
-    for (QListWidget* list : { ReportList, RegressList }) {
+    for (QListWidget* list : { quantum.ReportList, correlation.RegressList }) {
         list->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(list, &QWidget::customContextMenuRequested, this,
             [this, list](const QPoint& at) { ReportPopup->exec(list->viewport()->mapToGlobal(at)); });
@@ -368,43 +166,40 @@ void TQuantFrame::finishBuilding()
 TQuantSubPages TQuantFrame::standardSubPages(const char* trends, const char* episodes, const char* quanta)
 {
     TQuantSubPages pages;
-    pages[QuantTrendsPage] = { QString::fromUtf8(trends), { TrendGrid, ScrollPanel },
-        { TrendLabel, MeansLabel, MeansTitle }, { TrendsPanel }, false, TrendGrid, nullptr };
+    pages[QuantTrendsPage] = m_trendsTab.Describe(trends);
     pages[QuantEpisodesPage] = { QString::fromUtf8(episodes), { EpisodeGrid }, {}, {}, false, EpisodeGrid, nullptr };
-    pages[QuantQuantaPage]
-        = { QString::fromUtf8(quanta), { QuantPanel }, { QuantsLabel }, { ReportPanel }, false, QuantGrid, nullptr };
-    pages[QuantCorrPage] = { QStringLiteral("Корреляционный анализ"), { CorrPanel }, { CorrLabel }, { RegressPanel },
-        true, CorrGrid, [this] {
-            if (CorrDirty)
-                RebuildCorrelation();
-        } };
+    pages[QuantQuantaPage] = m_quantumTab.Describe(quanta);
+    pages[QuantCorrPage] = m_correlationTab.Describe();
     return pages;
 }
 
 void TQuantFrame::showStoredControls(const TQuantControlsHead& stored, QAction* view3D)
 {
-    SetControlValueSilently(FixHrtCheck, stored.FixHrtCheck ? 1 : 0);
-    SetControlValueSilently(ScaleSlider, stored.ScaleSlider);
-    SetControlValueSilently(MeanCombo, stored.MeanCombo);
-    SetControlValueSilently(MeanEdit, stored.MeanEdit);
-    SetControlValueSilently(PlaySlider, stored.PlaySlider);
+    const TQuantTrendsTab& trends = m_trendsTab;
+    SetControlValueSilently(trends.FixHrtCheck, stored.FixHrtCheck ? 1 : 0);
+    SetControlValueSilently(trends.ScaleSlider, stored.ScaleSlider);
+    SetControlValueSilently(trends.MeanCombo, stored.MeanCombo);
+    SetControlValueSilently(trends.MeanEdit, stored.MeanEdit);
+    SetControlValueSilently(m_quantumTab.PlaySlider, stored.PlaySlider);
     view3D->setChecked(stored.QuantView3D);
 }
 
 void TQuantFrame::takeShownControls(TQuantControlsHead& shown, const QAction* view3D) const
 {
-    shown.FixHrtCheck = FixHrtCheck->isChecked();
-    shown.MeanCombo = MeanCombo->currentIndex();
-    shown.MeanEdit = static_cast<std::int32_t>(MeanEdit->GetValue());
-    shown.ScaleSlider = ScaleSlider->value();
-    shown.PlaySlider = PlaySlider->value();
+    const TQuantTrendsTab& trends = m_trendsTab;
+    shown.FixHrtCheck = trends.FixHrtCheck->isChecked();
+    shown.MeanCombo = trends.MeanCombo->currentIndex();
+    shown.MeanEdit = static_cast<std::int32_t>(trends.MeanEdit->GetValue());
+    shown.ScaleSlider = trends.ScaleSlider->value();
+    shown.PlaySlider = m_quantumTab.PlaySlider->value();
     shown.QuantView3D = view3D->isChecked();
 }
 
 void TQuantFrame::createPainters(int measureKind, int measureMax, std::function<void(int, int, TAtomItem&)> value)
 {
-    m_painters.TimeBase = m_study.TimeBase();
-    m_painters.Create(m_context.Colors, measureKind, measureMax, std::move(value));
+    TQuantTrendPainters& painters = m_trendsTab.Painters();
+    painters.TimeBase = m_study.TimeBase();
+    painters.Create(m_context.Colors, measureKind, measureMax, std::move(value));
 }
 
 // ---- the page protocol ---------------------------------------------------------------------------
@@ -415,25 +210,26 @@ void TQuantFrame::RestoreLayout()
     for (TCollapsePanel* console : consoles)
         resizeConsole(console);
     ViewPanelResize();
-    ScrollPanelResize();
-    ScaleSliderChange();
+    m_trendsTab.ScrollPanelResize();
+    m_trendsTab.Grid().ScaleSliderChange();
     for (TCollapsePanel* console : consoles)
         console->SetQuickCollapse(false);
 }
 
 void TQuantFrame::SaveState()
 {
-    StopButtonClick();
+    m_quantumTab.StopButtonClick();
     writeControls();
     WriteQuantGridWidths(EpisodeGrid, m_context.Store, m_traits.EpisodeGridName);
-    m_painters.Free();
-    m_quantView.reset();
+    m_trendsTab.Painters().Free();
+    m_quantumTab.View.reset();
 }
 
 void TQuantFrame::prepareLayout()
 {
-    ScrollPanel->setFixedHeight(ScrollBar->sizeHint().height());
-    TrendGrid->SetDefaultRowHeight(ScaleSlider->value());
+    const TQuantTrendsTab& trends = m_trendsTab;
+    trends.ScrollPanel->setFixedHeight(trends.ScrollBar->sizeHint().height());
+    trends.TrendGrid->SetDefaultRowHeight(trends.ScaleSlider->value());
     for (TCollapsePanel* console : CollapsiblePanels())
         console->SetQuickCollapse(true);
 }
@@ -447,29 +243,29 @@ void TQuantFrame::Rebuild()
     FillEpisodeGrid();
     UpdateQuantum();
     if (ActiveTab == QuantCorrPage)
-        RebuildCorrelation();
+        m_correlationTab.Rebuild();
     else
-        CorrDirty = true;
+        m_correlationTab.Dirty = true;
 }
 
 void TQuantFrame::ApplyColors(TTabSheet*)
 {
     // The trend series in colour entry 19, the averaging's caption in entry 2.
-    TrendTab().ApplyColors(m_context.Colors.Color(19), m_context.Colors.Color(2));
-    if (m_quantView)
-        ApplyQuantViewSettings(*m_quantView, m_context.Settings);
-    m_quantPaint->update();
-    if (m_corrTab)
-        m_corrTab->ApplyColors();
+    m_trendsTab.Grid().ApplyColors(m_context.Colors.Color(19), m_context.Colors.Color(2));
+    TQuantQuantumTab& quantum = m_quantumTab;
+    if (quantum.View)
+        ApplyQuantViewSettings(*quantum.View, m_context.Settings);
+    quantum.Paint->update();
+    m_correlationTab.Model().ApplyColors();
 }
 
 void TQuantFrame::PositionChanged()
 {
-    m_trendTab->FollowPosition();
+    m_trendsTab.Grid().FollowPosition();
     if (Active()) {
-        TrendGrid->viewport()->repaint();
+        m_trendsTab.TrendGrid->viewport()->repaint();
         UpdateQuantum();
-        ReportList->setCurrentRow(-1);
+        m_quantumTab.ReportList->setCurrentRow(-1);
     }
 }
 
@@ -477,35 +273,40 @@ void TQuantFrame::ActiveChanged()
 {
     if (Active())
         PositionChanged();
-    else if (PlayTimer->IsActive())
-        StopButtonClick();
+    else if (m_quantumTab.PlayTimer->IsActive())
+        m_quantumTab.StopButtonClick();
 }
 
 void TQuantFrame::enableForStudy(bool beats, std::initializer_list<QWidget*> own)
 {
-    for (QWidget* control : { static_cast<QWidget*>(MeanCombo), static_cast<QWidget*>(ScaleSlider),
-             static_cast<QWidget*>(FixHrtCheck), static_cast<QWidget*>(ReportList), static_cast<QWidget*>(RegressList),
-             static_cast<QWidget*>(AddReportButton), static_cast<QWidget*>(AddRegressButton),
-             static_cast<QWidget*>(RewindButton), static_cast<QWidget*>(PrevButton), static_cast<QWidget*>(StopButton),
-             static_cast<QWidget*>(NextButton), static_cast<QWidget*>(ForwardButton), static_cast<QWidget*>(PlaySlider),
-             static_cast<QWidget*>(SelQuantCheck), static_cast<QWidget*>(SelCompCheck) })
+    const TQuantTrendsTab& trends = m_trendsTab;
+    TQuantQuantumTab& quantum = m_quantumTab;
+    TQuantCorrelationTab& correlation = m_correlationTab;
+    for (QWidget* control : { static_cast<QWidget*>(trends.MeanCombo), static_cast<QWidget*>(trends.ScaleSlider),
+             static_cast<QWidget*>(trends.FixHrtCheck), static_cast<QWidget*>(quantum.ReportList),
+             static_cast<QWidget*>(correlation.RegressList), static_cast<QWidget*>(quantum.AddReportButton),
+             static_cast<QWidget*>(correlation.AddRegressButton), static_cast<QWidget*>(quantum.RewindButton),
+             static_cast<QWidget*>(quantum.PrevButton), static_cast<QWidget*>(quantum.StopButton),
+             static_cast<QWidget*>(quantum.NextButton), static_cast<QWidget*>(quantum.ForwardButton),
+             static_cast<QWidget*>(quantum.PlaySlider), static_cast<QWidget*>(quantum.SelQuantCheck),
+             static_cast<QWidget*>(quantum.SelCompCheck) })
         control->setEnabled(beats);
     for (QWidget* control : own)
         control->setEnabled(beats);
-    MeanEdit->setEnabled(beats && MeanCombo->currentIndex() == qmCustom);
+    trends.MeanEdit->setEnabled(beats && trends.MeanCombo->currentIndex() == qmCustom);
     if (beats) {
-        FillReportList();
-        FillRegressList();
+        quantum.FillReportList();
+        correlation.FillRegressList();
         return;
     }
-    ReportList->clear();
-    RegressList->clear();
-    for (QWidget* control : { static_cast<QWidget*>(DelReportButton), static_cast<QWidget*>(DelRegressButton),
-             static_cast<QWidget*>(ScrollBar) })
+    quantum.ReportList->clear();
+    correlation.RegressList->clear();
+    for (QWidget* control : { static_cast<QWidget*>(quantum.DelReportButton),
+             static_cast<QWidget*>(correlation.DelRegressButton), static_cast<QWidget*>(trends.ScrollBar) })
         control->setEnabled(false);
-    if (m_quantView) {
-        m_quantView->Quantum = nullptr;
-        m_quantView->NeedsRedraw = true;
+    if (quantum.View) {
+        quantum.View->Quantum = nullptr;
+        quantum.View->NeedsRedraw = true;
     }
 }
 
@@ -520,13 +321,13 @@ void TQuantFrame::showFirstTab()
 
 void TQuantFrame::finishUpdate()
 {
-    if (m_quantView)
-        ResetQuantView(*m_quantView, m_study);
+    if (m_quantumTab.View)
+        ResetQuantView(*m_quantumTab.View, m_study);
     if (Active())
         Rebuild();
     else
         MarkForRebuild();
-    TrendGrid->SetCurrentRow(TrendGrid->FixedRows());
+    m_trendsTab.TrendGrid->SetCurrentRow(m_trendsTab.TrendGrid->FixedRows());
 }
 
 bool TQuantFrame::hasBeats() const
@@ -546,7 +347,7 @@ void TQuantFrame::TabSetChange()
 {
     const int tab = std::clamp(TabSet->TabIndex(), 0, QuantSubPageCount - 1);
     SubPageIndex = tab;
-    StopButtonClick();
+    m_quantumTab.StopButtonClick();
     showSubPage(tab);
     ActiveTab = tab;
     ArrangeControlPanels(tab);
@@ -598,14 +399,20 @@ void TQuantFrame::LayoutHeader()
 {
     // The captions centred in the header's height, the averaging at its right end.
     const int height = HeaderPanel->height();
-    for (QLabel* label : { TrendLabel, QuantsLabel, CorrLabel, MeansTitle, MeansLabel })
+    QLabel* trendLabel = m_trendsTab.TrendLabel;
+    QLabel* meansTitle = m_trendsTab.MeansTitle;
+    QLabel* meansLabel = m_trendsTab.MeansLabel;
+    const auto captions = { trendLabel, m_quantumTab.QuantsLabel, m_correlationTab.CorrLabel };
+    for (QLabel* label : captions)
         label->adjustSize();
-    for (QLabel* label : { TrendLabel, QuantsLabel, CorrLabel })
+    meansTitle->adjustSize();
+    meansLabel->adjustSize();
+    for (QLabel* label : captions)
         label->move(6, (height - label->height()) / 2);
-    MeansLabel->move(HeaderPanel->width() - 6 - MeansLabel->width(), (height - MeansLabel->height()) / 2);
-    MeansTitle->move(MeansLabel->x() - MeansTitle->width(), (height - MeansTitle->height()) / 2);
+    meansLabel->move(HeaderPanel->width() - 6 - meansLabel->width(), (height - meansLabel->height()) / 2);
+    meansTitle->move(meansLabel->x() - meansTitle->width(), (height - meansTitle->height()) / 2);
     if (m_traits.FitTrendCaption)
-        TrendLabel->resize(std::max(MeansTitle->x() - TrendLabel->x() - 16, 0), TrendLabel->height());
+        trendLabel->resize(std::max(meansTitle->x() - trendLabel->x() - 16, 0), trendLabel->height());
 }
 
 void TQuantFrame::ShowCurrentQuantClick()
@@ -628,54 +435,12 @@ void TQuantFrame::showSpan(const std::optional<TQuantSpan>& span)
 
 void TQuantFrame::TrendsPanelResize()
 {
-    const int width = TrendsPanel->width();
-    MeanCombo->resize(std::max(width - 74, 0), MeanCombo->height());
-    SecsLabel->move(width - 58, SecsLabel->y());
-    MeanEdit->move(width - 58, MeanEdit->y());
-    ScaleSlider->resize(std::max(width - 58, 0), ScaleSlider->height());
-}
-
-namespace {
-
-void resizeReportList(QListWidget* list, QToolButton* add, QToolButton* del, int width)
-{
-    list->resize(std::max(width - 45, 0), list->height());
-    add->move(width - 31, add->y());
-    del->move(width - 31, del->y());
-}
-
-} // namespace
-
-void TQuantFrame::ReportPanelResize()
-{
-    resizeReportList(ReportList, AddReportButton, DelReportButton, ReportPanel->width());
-}
-
-void TQuantFrame::RegressPanelResize()
-{
-    resizeReportList(RegressList, AddRegressButton, DelRegressButton, RegressPanel->width());
-}
-
-void TQuantFrame::ScrollPanelResize()
-{
-    // The scroll bar fills its panel but for a square at the right end.
-    ScrollBar->setGeometry(0, 0, std::max(ScrollPanel->width() - ScrollBar->height(), 0), ScrollPanel->height());
+    m_trendsTab.TrendsPanelResize();
 }
 
 void TQuantFrame::ViewPanelResize()
 {
-    // The trend grid's column follows the width; the automatic averaging over computed trends is
-    // computed again for it.
-    const int scrollWidth = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    TrendGrid->SetColumnWidth(std::max(TrendGrid->width() - scrollWidth - 1, 1));
-    if (m_painters.TrendView && MeanCombo->currentIndex() == qmAutomatic) {
-        if (Active())
-            Rebuild();
-        else
-            MarkForRebuild();
-    } else {
-        TrendGrid->viewport()->update();
-    }
+    m_trendsTab.FitColumn();
     const QScreen* screen = QGuiApplication::primaryScreen();
     ScaleGridColumns(EpisodeGrid, screen != nullptr ? screen->geometry().width() / 2 : 0);
     LayoutHeader();
@@ -683,12 +448,12 @@ void TQuantFrame::ViewPanelResize()
 
 void TQuantFrame::resizeConsole(QObject* watched)
 {
-    if (watched == TrendsPanel)
+    if (watched == m_trendsTab.TrendsPanel)
         TrendsPanelResize();
-    else if (watched == ReportPanel)
-        ReportPanelResize();
-    else if (watched == RegressPanel)
-        RegressPanelResize();
+    else if (watched == m_quantumTab.ReportPanel)
+        m_quantumTab.ReportPanelResize();
+    else if (watched == m_correlationTab.RegressPanel)
+        m_correlationTab.RegressPanelResize();
     else
         resizeOwnConsole(watched);
 }
@@ -696,13 +461,13 @@ void TQuantFrame::resizeConsole(QObject* watched)
 bool TQuantFrame::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::Resize) {
-        if (watched == ScrollPanel)
-            ScrollPanelResize();
+        if (watched == m_trendsTab.ScrollPanel)
+            m_trendsTab.ScrollPanelResize();
         else if (watched == ViewPanel)
             ViewPanelResize();
         else if (watched == HeaderPanel)
             LayoutHeader();
-        else if (watched == PlayPanel)
+        else if (watched == m_quantumTab.PlayPanel)
             PlayPanelResize();
         else
             resizeConsole(watched);
@@ -710,93 +475,16 @@ bool TQuantFrame::eventFilter(QObject* watched, QEvent* event)
     return TRootFrame::eventFilter(watched, event);
 }
 
-// ---- the trend tab -------------------------------------------------------------------------------
-
-int TQuantFrame::TrendColumnCount() const
-{
-    return QuantTrendColumnCount(m_study, m_trendTab->Averaging(), quantCount());
-}
-
-int TQuantFrame::SamplesPerColumn() const
-{
-    return QuantTrendSamplesPerColumn(m_study, m_trendTab->Averaging(), quantCount());
-}
-
-void TQuantFrame::MeanControlsChange()
-{
-    m_trendTab->MeanControlsChange();
-}
-
-void TQuantFrame::ScaleSliderChange()
-{
-    m_trendTab->ScaleSliderChange();
-}
-
-void TQuantFrame::FixHrtCheckClick()
-{
-    m_trendTab->FixHrtCheckClick();
-}
-
-void TQuantFrame::ScrollBarChange()
-{
-    m_trendTab->ScrollBarChange();
-}
-
-void TQuantFrame::PopupMeansClick(int index)
-{
-    SetControlValueSilently(MeanCombo, index);
-    MeanControlsChange();
-}
-
-void TQuantFrame::syncTrendPopupMeans()
-{
-    PopupMeans->setEnabled(MeanCombo->isEnabled());
-    const QList<QAction*> means = PopupMeans->actions();
-    for (int i = 0; i < means.size(); ++i)
-        means[i]->setChecked(MeanCombo->currentIndex() == i);
-    PopupFixHrt->setChecked(FixHrtCheck->isChecked());
-}
-
-// ---- the quantum tab -----------------------------------------------------------------------------
-
-void TQuantFrame::StopButtonClick()
-{
-    m_player->Stop();
-}
-
-void TQuantFrame::PrevButtonClick()
-{
-    stepQuantum(-1);
-}
-
-void TQuantFrame::NextButtonClick()
-{
-    stepQuantum(1);
-}
-
-void TQuantFrame::PlaySliderChange()
-{
-    m_player->SliderChange();
-}
-
-void TQuantFrame::SelQuantCheckClick()
-{
-    selectOnEcg(SelQuantCheck, false);
-}
-
-void TQuantFrame::SelCompCheckClick()
-{
-    selectOnEcg(SelCompCheck, true);
-}
+// ---- keys ----------------------------------------------------------------------------------------
 
 void TQuantFrame::CtrlKeyDown(int key, Qt::KeyboardModifiers)
 {
-    QuantMeterKey(m_quantView.get(), m_quantPaint, key, true);
+    m_quantumTab.MeterKey(key, true);
 }
 
 void TQuantFrame::CtrlKeyUp(int key)
 {
-    QuantMeterKey(m_quantView.get(), m_quantPaint, key, false);
+    m_quantumTab.MeterKey(key, false);
 }
 
 void TQuantFrame::MainKeyDown(QKeyEvent* event)
@@ -807,121 +495,4 @@ void TQuantFrame::MainKeyDown(QKeyEvent* event)
 void TQuantFrame::MainKeyUp(QKeyEvent* event)
 {
     CtrlKeyUp(event->key());
-}
-
-// ---- the report lists and the correlation tab ------------------------------------------------------
-
-void TQuantFrame::FillReportList()
-{
-    AddReportButton->setEnabled(true);
-    m_reportPanel->Fill();
-}
-
-void TQuantFrame::AddReportButtonClick()
-{
-    m_reportPanel->Add(Position());
-}
-
-void TQuantFrame::DelReportButtonClick()
-{
-    m_reportPanel->Delete();
-}
-
-void TQuantFrame::ReportListClick()
-{
-    m_reportPanel->Click();
-}
-
-void TQuantFrame::ReportPopupDelAllClick()
-{
-    m_reportPanel->DeleteAll();
-}
-
-void TQuantFrame::FillRegressList()
-{
-    AddRegressButton->setEnabled(true);
-    m_corrTab->FillRegressList();
-}
-
-void TQuantFrame::RebuildCorrelation()
-{
-    CorrDirty = false;
-    m_corrTab->Rebuild(corrUnitsPerMv());
-}
-
-void TQuantFrame::AddRegressButtonClick()
-{
-    m_corrTab->AddRegress();
-}
-
-void TQuantFrame::DelRegressButtonClick()
-{
-    m_corrTab->DeleteRegress();
-}
-
-void TQuantFrame::RegressListClick()
-{
-    m_corrTab->RegressListClick();
-    CorrDirty = false;
-}
-
-void TQuantFrame::AxisComboChange()
-{
-    RegressList->setCurrentRow(-1);
-    RebuildCorrelation();
-}
-
-void TQuantFrame::RegressPopupPopup()
-{
-    RegressPopupAxisX->setEnabled(AxisXCombo->isEnabled());
-    RegressPopupAxisY->setEnabled(AxisYCombo->isEnabled());
-    for (auto [menu, combo] :
-        { std::pair { RegressPopupAxisX, AxisXCombo }, std::pair { RegressPopupAxisY, AxisYCombo } }) {
-        const QList<QAction*> items = menu->actions();
-        for (int i = 0; i < items.size(); ++i) {
-            items[i]->setCheckable(true);
-            items[i]->setChecked(combo->currentIndex() == i);
-        }
-    }
-    const bool both = AxisXCombo->isEnabled() && AxisYCombo->isEnabled();
-    RegressPopupChange->setEnabled(both);
-    RegressPopupReport->setEnabled(both);
-}
-
-void TQuantFrame::RegressPopupAxisXClick(int tag)
-{
-    m_corrTab->AxisMenuClick(true, tag);
-    CorrDirty = false;
-}
-
-void TQuantFrame::RegressPopupAxisYClick(int tag)
-{
-    m_corrTab->AxisMenuClick(false, tag);
-    CorrDirty = false;
-}
-
-void TQuantFrame::RegressPopupChangeClick()
-{
-    m_corrTab->SwapAxes();
-    CorrDirty = false;
-}
-
-void TQuantFrame::RegressPopupReportClick()
-{
-    AddRegressButton->click();
-}
-
-void TQuantFrame::CorrChartMouseMove(const QPoint& at)
-{
-    m_corrTab->MouseMove(at);
-}
-
-void TQuantFrame::CorrChartClick(const QPoint& at)
-{
-    m_corrTab->Click(at);
-}
-
-void TQuantFrame::InfoPanelResize()
-{
-    m_corrTab->InfoPanelResize();
 }

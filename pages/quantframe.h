@@ -14,7 +14,7 @@
 #include <QStringList>
 
 #include "pages/corrview.h"
-#include "pages/quanttrendgrid.h"
+#include "pages/quanttabs.h"
 #include "pages/rootframe.h"
 #include "pages/streportlist.h"
 #include "widgets/pagepieces/pagecontext.h"
@@ -23,33 +23,15 @@
 
 class QAction;
 class QCheckBox;
-class QComboBox;
 class QKeyEvent;
 class QLabel;
-class QListWidget;
 class QMenu;
-class QScrollBar;
 class QTableWidget;
-class QToolButton;
 class ControlTimer;
-class TAtomView;
 class TCollapsePanel;
-class TCorrTab;
-class TNumericEdit;
-class TPaintBox;
-class TQuantPlayer;
-class TQuantReportPanel;
-class TQuantView;
 class TResearch;
-class TSlider;
 class TTabbedSet;
-class TTrendDesc;
-class TTrendView;
-class TVioTrendGrid;
 struct TQuantSpan;
-namespace gui {
-class TChartWidget;
-}
 
 // What a quantum page may take from its caller besides the context.
 struct TQuantPageOptions
@@ -102,9 +84,10 @@ struct TQuantPageTraits
 };
 
 // The frame that the ST and QT pages share around their four tabs (trends, episodes, quanta,
-// correlation): the header and view area, the tab set and the consoles each tab shows, the trend
-// grid with its averaging, the quantum player and measuring tool, the report lists and the
-// correlation tab. A page builds its own consoles, episode grid and quantum panel, describes its
+// correlation): the header and view area, the tab set and the consoles each tab shows, the report
+// popup and the page protocol. The trend, quantum and correlation tabs are objects of their own
+// (TQuantTrendsTab, TQuantQuantumTab, TQuantCorrelationTab) that the frame owns; a page builds its
+// own consoles, episode grid and quantum picture, adds its controls to the tabs, describes its
 // tabs (DescribeSubPages) and fills the hooks below; the frame does the rest alike for both.
 //
 // The context's study, settings, store and colours belong to the caller and outlive the page.
@@ -126,138 +109,36 @@ public:
     void MainKeyDown(QKeyEvent* event) override;
     void MainKeyUp(QKeyEvent* event) override;
 
-    // ---- the widgets both pages have ----
+    // ---- the frame's own widgets ----
     TTabbedSet* TabSet = nullptr;
-    QLabel* AxisXLabel = nullptr;
-    QComboBox* AxisXCombo = nullptr;
-    QLabel* AxisYLabel = nullptr;
-    QComboBox* AxisYCombo = nullptr;
-    TCollapsePanel* TrendsPanel = nullptr;
-    QLabel* MeanLabel = nullptr;
-    QComboBox* MeanCombo = nullptr;
-    TNumericEdit* MeanEdit = nullptr;
-    QLabel* SecsLabel = nullptr;
-    QLabel* ScaleLabel = nullptr;
-    TSlider* ScaleSlider = nullptr;
-    QCheckBox* FixHrtCheck = nullptr;
-    TCollapsePanel* ReportPanel = nullptr;
-    QListWidget* ReportList = nullptr;
-    QToolButton* AddReportButton = nullptr; // ST: a pair of quanta, QT: a quantum
-    QToolButton* DelReportButton = nullptr;
-    TCollapsePanel* RegressPanel = nullptr;
-    QListWidget* RegressList = nullptr;
-    QToolButton* AddRegressButton = nullptr;
-    QToolButton* DelRegressButton = nullptr;
-    QLabel* TrendLabel = nullptr;
-    QLabel* QuantsLabel = nullptr;
-    QLabel* CorrLabel = nullptr;
-    QLabel* MeansTitle = nullptr;
-    QLabel* MeansLabel = nullptr;
-    TVioTrendGrid* TrendGrid = nullptr;
-    QTableWidget* EpisodeGrid = nullptr;
-    QWidget* QuantPanel = nullptr;
-    QWidget* PlayPanel = nullptr;
-    QToolButton* RewindButton = nullptr;
-    QToolButton* PrevButton = nullptr;
-    QToolButton* StopButton = nullptr;
-    QToolButton* NextButton = nullptr;
-    QToolButton* ForwardButton = nullptr;
-    QLabel* PlayLabel = nullptr;
-    TSlider* PlaySlider = nullptr;
-    QCheckBox* SelQuantCheck = nullptr;
-    QCheckBox* SelCompCheck = nullptr;
-    QTableWidget* QuantGrid = nullptr;
-    QWidget* CorrPanel = nullptr;
-    QTableWidget* CorrGrid = nullptr;
-    QWidget* ScrollPanel = nullptr;
-    QScrollBar* ScrollBar = nullptr;
-    QWidget* InfoPanel = nullptr;
-    QWidget* ChartPanel = nullptr;
-    gui::TChartWidget* CorrChart = nullptr;
-    std::unique_ptr<ControlTimer> PlayTimer;
-    QMenu* TrendPopup = nullptr;
-    QMenu* PopupMeans = nullptr; // "Усреднение трендов" of TrendPopup
-    QAction* PopupFixHrt = nullptr; // "Зафиксировать тренд ЧСС" of TrendPopup
-    QMenu* QuantPopup = nullptr;
-    QMenu* RegressPopup = nullptr;
-    QMenu* RegressPopupAxisX = nullptr;
-    QMenu* RegressPopupAxisY = nullptr;
-    QAction* RegressPopupChange = nullptr; // "Поменять оси местами"
-    QAction* RegressPopupReport = nullptr; // "Добавить в отчет..."
-    QMenu* ReportPopup = nullptr;
-
-    // ---- fields ----
+    QTableWidget* EpisodeGrid = nullptr; // the page builds it (buildEpisodeView)
+    QMenu* ReportPopup = nullptr; // of both report lists, acting on the one shown
     int ActiveTab = QuantTrendsPage;
-    bool CorrDirty = false;
-    int PlayDirection = 0;
-    TTrendView* TrendView() const { return m_painters.TrendView.get(); }
-    TAtomView* AtomView() const { return m_painters.AtomView.get(); }
-    const TTrendDesc* Trend(int kind) const { return m_painters.Series(kind); }
-    const TQuantSubPages& SubPages() const { return m_subPages; }
-    TQuantTrendGrid& TrendTab() { return *m_trendTab; }
-    TQuantReportPanel& ReportPanelModel() { return *m_reportPanel; }
-    TCorrTab& CorrTab() { return *m_corrTab; }
 
-    // ---- tabs, consoles and header ----
+    // ---- the tabs ----
+    const TQuantSubPages& SubPages() const { return m_subPages; }
+    TQuantTrendsTab& TrendsTab() { return m_trendsTab; }
+    const TQuantTrendsTab& TrendsTab() const { return m_trendsTab; }
+    TQuantQuantumTab& QuantumTab() { return m_quantumTab; }
+    const TQuantQuantumTab& QuantumTab() const { return m_quantumTab; }
+    TQuantCorrelationTab& CorrelationTab() { return m_correlationTab; }
+    const TQuantCorrelationTab& CorrelationTab() const { return m_correlationTab; }
     void TabSetChange();
     // The consoles of a tab shown, the others hidden, the leading console arranged for it.
     void ArrangeControlPanels(int tab);
     void LayoutHeader();
     void ShowCurrentQuantClick();
-
-    // ---- resizing ----
     virtual void TrendsPanelResize();
-    void ReportPanelResize();
-    void RegressPanelResize();
-    void ScrollPanelResize();
     void ViewPanelResize();
 
-    // ---- the trend tab ----
+    // ---- what the page fills ----
     virtual void ComputeTrends() = 0;
-    // The columns and samples per column of the averaging the controls choose.
-    int TrendColumnCount() const;
-    int SamplesPerColumn() const;
-    void MeanControlsChange();
-    void ScaleSliderChange();
-    void FixHrtCheckClick();
-    void ScrollBarChange();
-    // An averaging item of TrendPopup (MeanCombo's items 0-3).
-    void PopupMeansClick(int index);
-
-    // ---- the episode and quantum tabs ----
     virtual void FillEpisodeGrid() = 0;
     virtual void UpdateQuantum() = 0;
     virtual void PlayPanelResize() = 0;
-    void StopButtonClick();
-    void PrevButtonClick();
-    void NextButtonClick();
-    void PlaySliderChange();
-    void SelQuantCheckClick();
-    void SelCompCheckClick();
     // The measuring tool on and off with Ctrl, from the main window's keys.
     void CtrlKeyDown(int key, Qt::KeyboardModifiers shift);
     void CtrlKeyUp(int key);
-
-    // ---- the report lists and the correlation tab ----
-    void FillReportList();
-    void AddReportButtonClick();
-    void DelReportButtonClick();
-    void ReportListClick();
-    void ReportPopupDelAllClick();
-    void FillRegressList();
-    void RebuildCorrelation();
-    void AddRegressButtonClick();
-    void DelRegressButtonClick();
-    void RegressListClick();
-    void AxisComboChange();
-    virtual void RegressPopupPopup();
-    void RegressPopupAxisXClick(int tag);
-    void RegressPopupAxisYClick(int tag);
-    void RegressPopupChangeClick();
-    void RegressPopupReportClick();
-    void CorrChartMouseMove(const QPoint& at);
-    void CorrChartClick(const QPoint& at);
-    void InfoPanelResize();
 
 protected:
     TQuantFrame(const TPageContext& context, QWidget* parent, TOptions options, const TQuantPageTraits& traits);
@@ -265,7 +146,7 @@ protected:
     // ---- what the page builds and describes ----
     // The page's episode grid on the view area.
     virtual void buildEpisodeView() = 0;
-    // The page's quantum picture on QuantPanel (m_quantPaint in it); the widget that takes the
+    // The page's quantum picture on QuantPanel (the quantum tab's Paint in it); the widget that takes the
     // panel's width beside PlayPanel.
     virtual QWidget* buildQuantPicture() = 0;
     // The page's controls on PlayPanel under the player, QuantGrid among them.
@@ -299,32 +180,21 @@ protected:
     TQuantSubPages standardSubPages(const char* trends, const char* episodes, const char* quanta);
 
     // ---- the shared parts of the construction ----
-    // The header, trend grid, episode grid, quantum panel, correlation panel and scroll bar.
+    // The header's captions, the tabs' views on the view area and the scroll bar.
     void buildViews(
         const char* trendCaption, const char* trendName, const char* quantsCaption, const char* corrCaption);
     // The control column's font (the view's, not bold), set on the column and given back.
     QFont plainControlFont();
-    // The correlation axes on the leading console, their combos `xTop` and `yTop` pixels down, with
-    // an item for each caption (with its index as the item's data when `itemIds`), none selected.
-    void buildAxisCombos(QWidget* console, int xTop, int yTop, const QStringList& captions, bool itemIds);
-    // The trend parameters on TrendsPanel, `top` pixels down.
-    void buildTrendParams(int top);
-    // The report lists on ReportPanel (the page's names and hints for its items) and RegressPanel.
+    // The report lists on the quantum tab's console (the page's names and hints for its items) and
+    // the correlation tab's.
     void buildReportLists(const char* addName, const char* addHint, const char* delName, const char* delHint);
     // The tab set under the view area.
     void buildTabSet(const QFont& font);
-    // The quantum tab's panel: the page's picture beside PlayPanel with the player and the page's
-    // controls.
-    void buildQuantPanel();
-    // TrendPopup (with the page's items before the averaging), QuantPopup and RegressPopup with its axes.
+    // The trend, quantum and correlation popups.
     void buildPopups();
-    // The averaging and fixed-row items of TrendPopup; with `separated` a separator before each.
-    void buildTrendPopupMeans(bool separated);
-    // The trend grid's handlers, the player, the report lists and the correlation tab, the tabs'
-    // descriptions; the last step of a page's construction.
+    // The tabs' handlers, the report popup, the tabs' descriptions; the last step of a page's
+    // construction.
     void finishBuilding();
-    // The averaging items of TrendPopup checked as MeanCombo, FixHrt as the check box.
-    void syncTrendPopupMeans();
     // Everything a study with beats enables (and the page's own controls), the report lists filled
     // or emptied.
     void enableForStudy(bool beats, std::initializer_list<QWidget*> own);
@@ -346,7 +216,6 @@ protected:
     void focusControl();
     bool hasBeats() const;
     void notifyModified();
-    TQuantView* quantView() const { return m_quantView.get(); }
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -354,20 +223,19 @@ protected:
     TResearch& m_study;
     TOptions m_options;
     TQuantPageTraits m_traits;
-    TQuantTrendPainters m_painters;
-    std::unique_ptr<TQuantView> m_quantView; // the page's quantum picture (the ST page's is a pair)
-    TPaintBox* m_quantPaint = nullptr; // the box it is painted in
-    TQuantPlayerControls m_playerControls; // as built, for the player
-    std::unique_ptr<TQuantPlayer> m_player;
 
 private:
+    friend class TQuantTrendsTab;
+    friend class TQuantQuantumTab;
+    friend class TQuantCorrelationTab;
+
     void showSubPage(int tab);
     void resizeConsole(QObject* watched);
 
+    TQuantTrendsTab m_trendsTab { *this };
+    TQuantQuantumTab m_quantumTab { *this };
+    TQuantCorrelationTab m_correlationTab { *this };
     TQuantSubPages m_subPages;
-    std::unique_ptr<TQuantTrendGrid> m_trendTab;
-    std::unique_ptr<TQuantReportPanel> m_reportPanel;
-    std::unique_ptr<TCorrTab> m_corrTab;
 };
 
 // A caption of the page with its object name.

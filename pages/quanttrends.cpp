@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "render/trend/trendfill.h"
 #include "render/trend/trendpicture.h"
@@ -61,28 +62,16 @@ void FillQuantTrends(const TResearch& study, const TProfileV27& profile, IVrsLib
 
 TTrendAveraging QuantTrendAveraging(int meanItem, double seconds, int plotWidth, int quantCount)
 {
+    // The averaging items of MeanCombo's items (TQuantTrendMean).
+    static constexpr int kItems[] = { TTrendAveraging::ByQuanta, TTrendAveraging::OneMinute,
+        TTrendAveraging::TwoMinutes, TTrendAveraging::Automatic, TTrendAveraging::Custom };
     TTrendAveraging averaging;
-    switch (meanItem) {
-    case qmByQuanta:
-        averaging.Item = TTrendAveraging::ByQuanta;
-        break;
-    case qmOneMinute:
-        averaging.Item = TTrendAveraging::OneMinute;
-        break;
-    case qmTwoMinutes:
-        averaging.Item = TTrendAveraging::TwoMinutes;
-        break;
-    case qmAutomatic:
-        averaging.Item = TTrendAveraging::Automatic;
-        break;
-    case qmCustom:
-        averaging.Item = TTrendAveraging::Custom;
-        break;
-    default:
+    if (meanItem >= 0 && meanItem < static_cast<int>(std::size(kItems))) {
+        averaging.Item = kItems[meanItem];
+    } else {
         // Any other choice averages over single seconds.
         averaging.Item = TTrendAveraging::Custom;
         seconds = 1;
-        break;
     }
     averaging.Seconds = std::isfinite(seconds) ? std::trunc(seconds) : 0;
     averaging.PlotWidth = std::max(plotWidth, 1);

@@ -86,9 +86,9 @@ TQtFrame::TQtFrame(const TPageContext& context, QWidget* parent, TOptions option
     buildMenus();
     connect(VisualCombo, qOverload<int>(&QComboBox::currentIndexChanged), this, [this] { VisualComboChange(); });
     buildEpisodeTab();
-    PlayTimer = makeTimer();
+    QuantumTab().PlayTimer = makeTimer();
     FocusTimer = makeTimer();
-    FocusControl = TrendGrid;
+    FocusControl = TrendsTab().TrendGrid;
     connectQuantTab();
     finishBuilding();
 }
@@ -100,11 +100,13 @@ TQtFrame::~TQtFrame()
 
 void TQtFrame::buildControls()
 {
+    auto& trends = TrendsTab();
+    auto& correlation = CorrelationTab();
     const QFont plain = plainControlFont();
     QtPanel = AddConsole("QtPanel", QStringLiteral("Характеристики QT"), 141);
-    TrendsPanel = AddConsole("TrendsPanel", QStringLiteral("Параметры"), 140);
-    RegressPanel = AddConsole("RegressPanel", QStringLiteral("Отчет"), 100);
-    ReportPanel = AddConsole("ReportPanel", QStringLiteral("Отчет"), 100);
+    trends.TrendsPanel = AddConsole("TrendsPanel", QStringLiteral("Параметры"), 140);
+    correlation.RegressPanel = AddConsole("RegressPanel", QStringLiteral("Отчет"), 100);
+    QuantumTab().ReportPanel = AddConsole("ReportPanel", QStringLiteral("Отчет"), 100);
     DetailsPanel = AddConsole("DetailsPanel", QStringLiteral("Статистика"), 180);
     FinishConsoles();
 
@@ -129,17 +131,17 @@ void TQtFrame::buildControls()
     QStringList axes;
     for (const TCorrParam& param : QtCorrParams())
         axes << ShortHint(QString::fromUtf8(param.Hint));
-    buildAxisCombos(QtPanel, 89, 113, axes, false);
+    correlation.BuildAxisCombos(QtPanel, 89, 113, axes, false);
 
-    VisualLabel = MakeQuantLabel(TrendsPanel, "Отображение трендов", "VisualLabel");
+    VisualLabel = MakeQuantLabel(trends.TrendsPanel, "Отображение трендов", "VisualLabel");
     VisualLabel->move(8, 22);
-    VisualCombo = new QComboBox(TrendsPanel);
+    VisualCombo = new QComboBox(trends.TrendsPanel);
     VisualCombo->setObjectName(QStringLiteral("VisualCombo"));
     VisualCombo->addItems({ QStringLiteral("Показать все тренды QT"), QStringLiteral("Корригированные хар-ки QT"),
         QStringLiteral("Некорригированные хар-ки QT") });
     VisualCombo->setCurrentIndex(1);
     VisualCombo->setGeometry(8, 38, 180, 21);
-    buildTrendParams(40);
+    trends.BuildParams(40);
     buildReportLists("AddQuantButton", "Добавить квант в отчет|", "DelQuantButton", "Удалить квант из отчета|");
 
     DetailsGrid = MakeQuantTextGrid(DetailsPanel, 11, 2, "DetailsGrid", 12);
@@ -154,7 +156,8 @@ void TQtFrame::buildControls()
     for (int row = 0; row < 11; ++row)
         SetQuantGridRow(DetailsGrid, row, { QString::fromUtf8(details[row]) });
 
-    SetConsoleFonts({ QtPanel, TrendsPanel, RegressPanel, ReportPanel, DetailsPanel }, plain);
+    SetConsoleFonts(
+        { QtPanel, trends.TrendsPanel, correlation.RegressPanel, QuantumTab().ReportPanel, DetailsPanel }, plain);
 
     // The statistics show each caption and value (a duration at most "00:00:00") whole at the font
     // in use: the column is as wide as the longest caption needs.
@@ -191,53 +194,55 @@ TQuantSubPages TQtFrame::DescribeSubPages()
 
 QWidget* TQtFrame::buildQuantPicture()
 {
-    QuantPaint = new TPaintBox(QStringLiteral("QuantPaint"), QuantPanel);
-    m_quantPaint = QuantPaint;
+    QuantPaint = new TPaintBox(QStringLiteral("QuantPaint"), QuantumTab().QuantPanel);
+    QuantumTab().Paint = QuantPaint;
     return QuantPaint;
 }
 
 void TQtFrame::buildPlayControls()
 {
-    SelQuantCheck->move(8, 60);
-    SelCompCheck->move(8, 78);
-    ShowMarkCheck = new QCheckBox(QStringLiteral("Показать разметку интервала QT"), PlayPanel);
+    auto& quantum = QuantumTab();
+    quantum.SelQuantCheck->move(8, 60);
+    quantum.SelCompCheck->move(8, 78);
+    ShowMarkCheck = new QCheckBox(QStringLiteral("Показать разметку интервала QT"), quantum.PlayPanel);
     ShowMarkCheck->setObjectName(QStringLiteral("ShowMarkCheck"));
     ShowMarkCheck->move(8, 96);
 
-    QuantGrid = MakeQuantTextGrid(PlayPanel, 0, 2, "QuantGrid", 13);
-    QuantGrid->setHorizontalHeaderLabels({ QStringLiteral("Параметр"), QStringLiteral("Значение") });
-    QuantGrid->setColumnWidth(0, 170);
-    QuantGrid->horizontalHeader()->setStretchLastSection(true);
+    quantum.QuantGrid = MakeQuantTextGrid(quantum.PlayPanel, 0, 2, "QuantGrid", 13);
+    quantum.QuantGrid->setHorizontalHeaderLabels({ QStringLiteral("Параметр"), QStringLiteral("Значение") });
+    quantum.QuantGrid->setColumnWidth(0, 170);
+    quantum.QuantGrid->horizontalHeader()->setStretchLastSection(true);
     const char* const rows[] = { "Позиция", "Усреднение", "Качество", "Средний RR", "Длительность QRS",
         "Характеристики интервала QT", "     Интервал QT", "     Интервал RT", "     Интервал JT", "     Интервал QTm",
         "     Интервал RTm", "Корригированные характеристики интервала QT", "     Интервал QTc", "     Интервал RTc",
         "     Интервал JTc", "     Интервал QTmc", "     Интервал RTmc" };
-    QuantGrid->setRowCount(static_cast<int>(std::size(rows)));
-    for (int row = 0; row < QuantGrid->rowCount(); ++row)
-        SetQuantGridRow(QuantGrid, row, { QString::fromUtf8(rows[row]) });
+    quantum.QuantGrid->setRowCount(static_cast<int>(std::size(rows)));
+    for (int row = 0; row < quantum.QuantGrid->rowCount(); ++row)
+        SetQuantGridRow(quantum.QuantGrid, row, { QString::fromUtf8(rows[row]) });
 }
 
 void TQtFrame::buildMenus()
 {
     buildPopups();
-    QuantPopupView3D = QuantPopup->addAction(QStringLiteral("Просмотр в 3D виде"));
+    QMenu* quantPopup = QuantumTab().QuantPopup;
+    QuantPopupView3D = quantPopup->addAction(QStringLiteral("Просмотр в 3D виде"));
     QuantPopupView3D->setCheckable(true);
     connect(QuantPopupView3D, &QAction::triggered, this, [this] {
-        if (m_quantView) {
-            m_quantView->ShowImages = QuantPopupView3D->isChecked();
-            m_quantView->NeedsRedraw = true;
+        if (QuantumTab().View) {
+            QuantumTab().View->ShowImages = QuantPopupView3D->isChecked();
+            QuantumTab().View->NeedsRedraw = true;
         }
         UpdateQuantum();
     });
-    QuantPopupGoto = QuantPopup->addAction(QStringLiteral("Показать текущий квант"));
+    QuantPopupGoto = quantPopup->addAction(QStringLiteral("Показать текущий квант"));
     connect(QuantPopupGoto, &QAction::triggered, this, [this] { ShowCurrentQuantClick(); });
-    QuantPopupAddReport = QuantPopup->addAction(QStringLiteral("Добавить в отчет..."));
-    connect(QuantPopup, &QMenu::aboutToShow, this, [this] {
+    QuantPopupAddReport = quantPopup->addAction(QStringLiteral("Добавить в отчет..."));
+    connect(quantPopup, &QMenu::aboutToShow, this, [this] {
         QuantPopupView3D->setEnabled(m_state.HasQuanta());
         QuantPopupGoto->setEnabled(m_study.Results->QtQuantAt(Position()) != nullptr);
-        QuantPopupAddReport->setEnabled(AddReportButton->isEnabled());
+        QuantPopupAddReport->setEnabled(QuantumTab().AddReportButton->isEnabled());
     });
-    for (QMenu* menu : { RegressPopupAxisX, RegressPopupAxisY }) {
+    for (QMenu* menu : { CorrelationTab().RegressPopupAxisX, CorrelationTab().RegressPopupAxisY }) {
         int id = 0;
         for (const TCorrParam& param : QtCorrParams()) {
             QAction* action = menu->addAction(LongHint(QString::fromUtf8(param.Hint)));
@@ -248,7 +253,7 @@ void TQtFrame::buildMenus()
 
 QList<TCollapsePanel*> TQtFrame::CollapsiblePanels() const
 {
-    return { QtPanel, TrendsPanel, RegressPanel, ReportPanel, DetailsPanel };
+    return { QtPanel, TrendsTab().TrendsPanel, CorrelationTab().RegressPanel, QuantumTab().ReportPanel, DetailsPanel };
 }
 
 // ---- the page protocol ---------------------------------------------------------------------------
@@ -260,8 +265,8 @@ void TQtFrame::readControls()
         return;
     showStoredControls(stored, QuantPopupView3D);
     SetControlValueSilently(ShowMarkCheck, stored.ShowMarkCheck ? 1 : 0);
-    SetControlValueSilently(AxisXCombo, stored.AxisX);
-    SetControlValueSilently(AxisYCombo, stored.AxisY);
+    SetControlValueSilently(CorrelationTab().AxisXCombo, stored.AxisX);
+    SetControlValueSilently(CorrelationTab().AxisYCombo, stored.AxisY);
     SetControlValueSilently(VisualCombo, stored.VisualCombo);
 }
 
@@ -270,8 +275,8 @@ TQtControls TQtFrame::currentControls() const
     TQtControls shown;
     takeShownControls(shown, QuantPopupView3D);
     shown.ShowMarkCheck = ShowMarkCheck->isChecked();
-    shown.AxisX = AxisXCombo->currentIndex();
-    shown.AxisY = AxisYCombo->currentIndex();
+    shown.AxisX = CorrelationTab().AxisXCombo->currentIndex();
+    shown.AxisY = CorrelationTab().AxisYCombo->currentIndex();
     shown.VisualCombo = VisualCombo->currentIndex();
     return shown;
 }
@@ -281,16 +286,16 @@ void TQtFrame::Initialize()
     readControls();
     createPainters(
         1, kQtTrendMaxMs, [this](int index, int kind, TAtomItem& item) { QuantTrendValue(index, kind, item); });
-    TrendTab().ShowEveryRow();
+    TrendsTab().Grid().ShowEveryRow();
 
     ReadQuantGridWidths(EpisodeGrid, m_context.Store, kQtEpisGridName, kQtEpisodeWidths);
 
     prepareLayout();
-    m_quantView = std::make_unique<TQuantView>(render::TScreenInfo {}, &m_context.Colors);
-    m_quantView->ShowImages = QuantPopupView3D->isChecked();
-    m_quantView->NeedsRedraw = true;
+    QuantumTab().View = std::make_unique<TQuantView>(render::TScreenInfo {}, &m_context.Colors);
+    QuantumTab().View->ShowImages = QuantPopupView3D->isChecked();
+    QuantumTab().View->NeedsRedraw = true;
     ApplyColors(nullptr);
-    PlaySliderChange();
+    QuantumTab().PlaySliderChange();
 }
 
 void TQtFrame::writeControls()
@@ -302,9 +307,9 @@ void TQtFrame::Update()
 {
     showFirstTab();
     resetEpisodeSelection();
-    SetControlValueSilently(ScrollBar, 0);
+    SetControlValueSilently(TrendsTab().ScrollBar, 0);
 
-    m_painters.TimeBase = m_study.TimeBase();
+    TrendsTab().Painters().TimeBase = m_study.TimeBase();
     m_state.Update();
     const bool beats = m_state.HasBeats;
     enableForStudy(beats, { VisualCombo, LeadsCheck, ShowMarkCheck });

@@ -82,7 +82,7 @@ public:
 
     // ---- fields ----
     std::array<int, TrendCount> TrendCounts {};
-    TQuantView* QuantView() const { return quantView(); }
+    TQuantView* QuantView() { return QuantumTab().View.get(); }
 
     // ---- what the tabs fill ----
     void ComputeTrends() override;
@@ -104,7 +104,6 @@ public:
     void PopupLeadsClick(QMenu* menu, QAction* action);
     void TrendPopupPopup();
     void TrendPopupVisualClick(int index);
-    void RegressPopupPopup() override;
     void PlayPanelResize() override;
     // VisualCombo and the popup's "Отображение трендов" items: the rows of the other measures.
     void VisualComboChange();

@@ -73,45 +73,48 @@ TQtQuanta& TQtFrame::Quanta()
 
 void TQtFrame::UpdateQuantum()
 {
-    if (!m_quantView) {
+    auto& quantum = QuantumTab();
+    if (!quantum.View) {
         QuantPaint->update();
         return;
     }
-    m_quanta->Update(*m_quantView, Position(), ShowMarkCheck->isChecked());
-    const int rows = std::min(QuantGrid->rowCount(), TQtQuanta::RowCount);
+    m_quanta->Update(*quantum.View, Position(), ShowMarkCheck->isChecked());
+    const int rows = std::min(quantum.QuantGrid->rowCount(), TQtQuanta::RowCount);
     for (int row = 0; row < rows; ++row) {
-        const QTableWidgetItem* label = QuantGrid->item(row, 0);
-        SetQuantGridRow(QuantGrid, row,
+        const QTableWidgetItem* label = quantum.QuantGrid->item(row, 0);
+        SetQuantGridRow(quantum.QuantGrid, row,
             { label != nullptr ? label->text() : QString(),
                 QString::fromStdString(m_quanta->Values[static_cast<std::size_t>(row)]) });
     }
     for (int row : kQtGroupRows)
-        if (row < QuantGrid->rowCount() && QuantGrid->columnSpan(row, 0) != 2)
-            QuantGrid->setSpan(row, 0, 1, 2);
-    std::vector<bool> shaded(static_cast<std::size_t>(QuantGrid->rowCount()), false);
+        if (row < quantum.QuantGrid->rowCount() && quantum.QuantGrid->columnSpan(row, 0) != 2)
+            quantum.QuantGrid->setSpan(row, 0, 1, 2);
+    std::vector<bool> shaded(static_cast<std::size_t>(quantum.QuantGrid->rowCount()), false);
     if (m_context.Settings.PickCategory)
-        for (int row = 0; row < QuantGrid->rowCount(); ++row)
+        for (int row = 0; row < quantum.QuantGrid->rowCount(); ++row)
             shaded[static_cast<std::size_t>(row)] = qtShadedRow(row);
-    StyleQuantGrid(QuantGrid, 1, shaded, ToQColor(m_context.Colors.Color(kQtShadeColor)));
-    QuantGrid->viewport()->update();
+    StyleQuantGrid(quantum.QuantGrid, 1, shaded, ToQColor(m_context.Colors.Color(kQtShadeColor)));
+    quantum.QuantGrid->viewport()->update();
     QuantPaint->update();
 }
 
 void TQtFrame::PlayPanelResize()
 {
-    const int height = std::max(PlayPanel->height() - kQtQuantGridTop - 8, 0);
-    QuantGrid->setGeometry(8, kQtQuantGridTop, std::max(PlayPanel->width() - 16, 0), height);
+    auto& quantum = QuantumTab();
+    const int height = std::max(quantum.PlayPanel->height() - kQtQuantGridTop - 8, 0);
+    quantum.QuantGrid->setGeometry(8, kQtQuantGridTop, std::max(quantum.PlayPanel->width() - 16, 0), height);
     // The names' column as wide as its longest name at the font in use, the values get the rest:
     // the group rows span both columns and do not count.
-    int names = HeaderSectionWidthNeeded(QuantGrid->horizontalHeader(), QuantGrid->horizontalHeaderItem(0)->text());
-    for (int row = 0; row < QuantGrid->rowCount(); ++row)
+    int names = HeaderSectionWidthNeeded(
+        quantum.QuantGrid->horizontalHeader(), quantum.QuantGrid->horizontalHeaderItem(0)->text());
+    for (int row = 0; row < quantum.QuantGrid->rowCount(); ++row)
         if (std::find(std::begin(kQtGroupRows), std::end(kQtGroupRows), row) == std::end(kQtGroupRows)
-            && QuantGrid->item(row, 0) != nullptr)
-            names = std::max(names, CellWidthNeeded(QuantGrid, QuantGrid->item(row, 0)->text()));
-    QuantGrid->setColumnWidth(0, names);
-    const int client = QuantGrid->viewport()->width();
-    QuantGrid->setColumnWidth(1, std::max(client - QuantGrid->columnWidth(0) - 1, 1));
-    QuantGrid->setVisible(height > QuantGrid->horizontalHeader()->height() + kQtGridRowHeight + 1);
+            && quantum.QuantGrid->item(row, 0) != nullptr)
+            names = std::max(names, CellWidthNeeded(quantum.QuantGrid, quantum.QuantGrid->item(row, 0)->text()));
+    quantum.QuantGrid->setColumnWidth(0, names);
+    const int client = quantum.QuantGrid->viewport()->width();
+    quantum.QuantGrid->setColumnWidth(1, std::max(client - quantum.QuantGrid->columnWidth(0) - 1, 1));
+    quantum.QuantGrid->setVisible(height > quantum.QuantGrid->horizontalHeader()->height() + kQtGridRowHeight + 1);
 }
 
 // ---- the player --------------------------------------------------------------------------------
@@ -120,7 +123,7 @@ void TQtFrame::stepQuantum(int direction)
 {
     const TQuantMove step = m_quanta->StepFrom(Position(), direction);
     if (step.Stop)
-        StopButtonClick();
+        QuantumTab().StopButtonClick();
     else if (step.Position)
         SetPosition(*step.Position);
 }
@@ -140,8 +143,8 @@ void TQtFrame::selectOnEcg(QCheckBox* box, bool averagedOnly)
 
 void TQtFrame::FocusTimerTimer()
 {
-    SetControlValueSilently(SelQuantCheck, 0);
-    SetControlValueSilently(SelCompCheck, 0);
+    SetControlValueSilently(QuantumTab().SelQuantCheck, 0);
+    SetControlValueSilently(QuantumTab().SelCompCheck, 0);
     FocusTimer->Stop();
 }
 
@@ -149,29 +152,30 @@ void TQtFrame::FocusTimerTimer()
 
 void TQtFrame::QuantPaintMouseDown(Qt::MouseButton button, int x, int y)
 {
-    if (button != Qt::LeftButton || !m_quantView || !m_quanta->HasEcg())
+    if (button != Qt::LeftButton || !QuantumTab().View || !m_quanta->HasEcg())
         return;
-    m_quantView->MouseDown(x, y);
+    QuantumTab().View->MouseDown(x, y);
     QuantPaint->update();
 }
 
 void TQtFrame::QuantPaintMouseMove(Qt::MouseButtons buttons, int x, int y)
 {
-    if (!m_quantView || !m_quanta->HasEcg())
+    auto& quantum = QuantumTab();
+    if (!quantum.View || !m_quanta->HasEcg())
         return;
-    ShowWidgetHint(QuantPaint, QString::fromStdString(m_quanta->PictureHint(*m_quantView, x, y)));
-    QuantMeterCursor(*m_quantView, QuantPaint, x, y);
-    if ((buttons & Qt::LeftButton) != 0 && m_quantView->ToolMode == 3) {
-        m_quantView->MouseMove(x, y);
+    ShowWidgetHint(QuantPaint, QString::fromStdString(m_quanta->PictureHint(*quantum.View, x, y)));
+    QuantMeterCursor(*quantum.View, QuantPaint, x, y);
+    if ((buttons & Qt::LeftButton) != 0 && quantum.View->ToolMode == 3) {
+        quantum.View->MouseMove(x, y);
         QuantPaint->update();
     }
 }
 
 void TQtFrame::QuantPaintMouseUp(Qt::MouseButton button, int, int)
 {
-    if (button != Qt::LeftButton || !m_quantView)
+    if (button != Qt::LeftButton || !QuantumTab().View)
         return;
-    m_quantView->MouseUp();
+    QuantumTab().View->MouseUp();
     QuantPaint->update();
 }
 
@@ -236,8 +240,8 @@ void TQtFrame::syncLeadsMenu(QMenu* menu)
 
 void TQtFrame::buildQuantPopups()
 {
-    TrendPopupLeads = addLeadsMenu(TrendPopup, nullptr);
-    TrendPopupVisual = TrendPopup->addMenu(QStringLiteral("Отображение трендов"));
+    TrendPopupLeads = addLeadsMenu(TrendsTab().TrendPopup, nullptr);
+    TrendPopupVisual = TrendsTab().TrendPopup->addMenu(QStringLiteral("Отображение трендов"));
     int index = 0;
     for (const char* text :
         { "Показать все тренды QT", "Корригированные характеристики QT", "Некорригированные характеристики QT" }) {
@@ -246,41 +250,37 @@ void TQtFrame::buildQuantPopups()
         connect(action, &QAction::triggered, this, [this, index] { TrendPopupVisualClick(index); });
         ++index;
     }
-    buildTrendPopupMeans(false);
-    connect(TrendPopup, &QMenu::aboutToShow, this, [this] { TrendPopupPopup(); });
-    TrendGrid->OnContextMenu = [this](const QPoint& at) { TrendPopup->exec(at); };
+    TrendsTab().BuildPopupMeans(false);
+    connect(TrendsTab().TrendPopup, &QMenu::aboutToShow, this, [this] { TrendPopupPopup(); });
+    TrendsTab().TrendGrid->OnContextMenu = [this](const QPoint& at) { TrendsTab().TrendPopup->exec(at); };
 
-    const QList<QAction*> regress = RegressPopup->actions();
-    RegressPopupLeads = addLeadsMenu(RegressPopup, regress.isEmpty() ? nullptr : regress.front());
-    for (QMenu* axis : { RegressPopupAxisX, RegressPopupAxisY })
+    const QList<QAction*> regress = CorrelationTab().RegressPopup->actions();
+    RegressPopupLeads = addLeadsMenu(CorrelationTab().RegressPopup, regress.isEmpty() ? nullptr : regress.front());
+    connect(CorrelationTab().RegressPopup, &QMenu::aboutToShow, this, [this] { syncLeadsMenu(RegressPopupLeads); });
+    for (QMenu* axis : { CorrelationTab().RegressPopupAxisX, CorrelationTab().RegressPopupAxisY })
         for (QAction* action : axis->actions())
             action->setCheckable(true);
 
-    QuantPopupLeads = addLeadsMenu(QuantPopup, QuantPopupView3D);
-    QuantPopup->insertSeparator(QuantPopupView3D);
-    connect(QuantPopup, &QMenu::aboutToShow, this, [this] { syncLeadsMenu(QuantPopupLeads); });
-    connect(QuantPopupAddReport, &QAction::triggered, this, [this] { AddReportButton->click(); });
+    QuantPopupLeads = addLeadsMenu(QuantumTab().QuantPopup, QuantPopupView3D);
+    QuantumTab().QuantPopup->insertSeparator(QuantPopupView3D);
+    connect(QuantumTab().QuantPopup, &QMenu::aboutToShow, this, [this] { syncLeadsMenu(QuantPopupLeads); });
+    connect(QuantPopupAddReport, &QAction::triggered, this, [this] { QuantumTab().AddReportButton->click(); });
 }
 
 void TQtFrame::TrendPopupPopup()
 {
+    auto& trends = TrendsTab();
     syncLeadsMenu(TrendPopupLeads);
     TrendPopupVisual->setEnabled(VisualCombo->isEnabled());
     const QList<QAction*> visual = TrendPopupVisual->actions();
     for (int i = 0; i < visual.size(); ++i)
         visual[i]->setChecked(VisualCombo->currentIndex() == i);
-    syncTrendPopupMeans();
-    PopupFixHrt->setEnabled(FixHrtCheck->isEnabled());
+    trends.SyncPopupMeans();
+    trends.PopupFixHrt->setEnabled(trends.FixHrtCheck->isEnabled());
 }
 
 void TQtFrame::TrendPopupVisualClick(int index)
 {
     SetControlValueSilently(VisualCombo, index);
     VisualComboChange();
-}
-
-void TQtFrame::RegressPopupPopup()
-{
-    syncLeadsMenu(RegressPopupLeads);
-    TQuantFrame::RegressPopupPopup();
 }

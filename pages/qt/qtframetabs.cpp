@@ -35,17 +35,19 @@
 
 void TQtFrame::arrangeLeadingConsole(int, bool axisControls)
 {
+    auto& correlation = CorrelationTab();
     const bool quanta = m_state.HasQuanta();
     for (QWidget* control : { static_cast<QWidget*>(QtMaxLabel), static_cast<QWidget*>(QtMaxEdit),
              static_cast<QWidget*>(QtMinLabel), static_cast<QWidget*>(QtMinEdit) })
         control->setVisible(!axisControls);
     QtMaxEdit->setEnabled(!axisControls && quanta);
     QtMinEdit->setEnabled(!axisControls && quanta);
-    for (QWidget* control : { static_cast<QWidget*>(AxisXLabel), static_cast<QWidget*>(AxisXCombo),
-             static_cast<QWidget*>(AxisYLabel), static_cast<QWidget*>(AxisYCombo) })
-        control->setVisible(axisControls);
     for (QWidget* control :
-        { static_cast<QWidget*>(AxisXCombo), static_cast<QWidget*>(AxisYCombo), static_cast<QWidget*>(CorrGrid) })
+        { static_cast<QWidget*>(correlation.AxisXLabel), static_cast<QWidget*>(correlation.AxisXCombo),
+            static_cast<QWidget*>(correlation.AxisYLabel), static_cast<QWidget*>(correlation.AxisYCombo) })
+        control->setVisible(axisControls);
+    for (QWidget* control : { static_cast<QWidget*>(correlation.AxisXCombo),
+             static_cast<QWidget*>(correlation.AxisYCombo), static_cast<QWidget*>(correlation.CorrGrid) })
         control->setEnabled(axisControls && quanta);
 }
 
@@ -53,6 +55,7 @@ void TQtFrame::arrangeLeadingConsole(int, bool axisControls)
 
 bool TQtFrame::resizeOwnConsole(QObject* watched)
 {
+    auto& correlation = CorrelationTab();
     if (watched == DetailsPanel) {
         DetailsGrid->resize(std::max(DetailsPanel->width() - 16, 0), DetailsGrid->height());
         StretchGridColumn(DetailsGrid, 0);
@@ -62,8 +65,8 @@ bool TQtFrame::resizeOwnConsole(QObject* watched)
         return false;
     const int width = QtPanel->width();
     LeadsCheck->resize(std::max(width - 16, 0), LeadsCheck->height());
-    AxisXCombo->resize(std::max(width - 51, 0), AxisXCombo->height());
-    AxisYCombo->resize(std::max(width - 51, 0), AxisYCombo->height());
+    correlation.AxisXCombo->resize(std::max(width - 51, 0), correlation.AxisXCombo->height());
+    correlation.AxisYCombo->resize(std::max(width - 51, 0), correlation.AxisYCombo->height());
     QtMaxLabel->setText(QString::fromStdString(TQtPageState::LongLabel(width)));
     QtMinLabel->setText(QString::fromStdString(TQtPageState::ShortLabel(width)));
     QtMaxLabel->adjustSize();
@@ -75,6 +78,6 @@ bool TQtFrame::resizeOwnConsole(QObject* watched)
 
 void TQtFrame::TrendsPanelResize()
 {
-    VisualCombo->resize(std::max(TrendsPanel->width() - 16, 0), VisualCombo->height());
+    VisualCombo->resize(std::max(TrendsTab().TrendsPanel->width() - 16, 0), VisualCombo->height());
     TQuantFrame::TrendsPanelResize();
 }

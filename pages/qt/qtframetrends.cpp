@@ -33,13 +33,14 @@ std::int32_t TQtFrame::quantToShowAt(std::int32_t position) const
 
 void TQtFrame::ComputeTrends()
 {
-    if (!m_painters.TrendView || !m_painters.AtomView)
+    auto& trendsTab = TrendsTab();
+    if (!trendsTab.Painters().TrendView || !trendsTab.Painters().AtomView)
         return;
-    m_painters.TimeBase = m_study.TimeBase();
-    const TTrendAveraging averaging = TrendTab().Averaging();
+    trendsTab.Painters().TimeBase = m_study.TimeBase();
+    const TTrendAveraging averaging = trendsTab.Grid().Averaging();
     const TQtTrends trends(m_study, m_context.Defaults.CurrentProfile, m_context.Vrs);
-    TrendCounts = trends.ComputeTrends(m_painters.SeriesArray<TrendCount>(), averaging);
-    TrendTab().ShowComputed(
+    TrendCounts = trends.ComputeTrends(trendsTab.Painters().SeriesArray<TrendCount>(), averaging);
+    trendsTab.Grid().ShowComputed(
         trends.SamplesPerColumn(averaging), QuantTrendRows(TrendCounts, VisualCombo->currentIndex()));
 }
 

@@ -96,8 +96,8 @@ TStFrame::TStFrame(const TPageContext& context, QWidget* parent, TOptions option
         if (DeflexPanel->height() == ScrollTimerTag || !DeflexPanel->IsAnimating())
             ScrollTimer->Stop();
     });
-    PlayTimer = makeTimer();
-    FocusControl = TrendGrid;
+    QuantumTab().PlayTimer = makeTimer();
+    FocusControl = TrendsTab().TrendGrid;
     finishBuilding();
     connectQuantTab();
 }
@@ -111,9 +111,9 @@ void TStFrame::buildControls()
 {
     const QFont plain = plainControlFont();
     DeflexPanel = AddConsole("DeflexPanel", QStringLiteral("Динамика ST"), 245);
-    TrendsPanel = AddConsole("TrendsPanel", QStringLiteral("Параметры"), 100);
-    ReportPanel = AddConsole("ReportPanel", QStringLiteral("Отчет"), 100);
-    RegressPanel = AddConsole("RegressPanel", QStringLiteral("Отчет"), 100);
+    TrendsTab().TrendsPanel = AddConsole("TrendsPanel", QStringLiteral("Параметры"), 100);
+    QuantumTab().ReportPanel = AddConsole("ReportPanel", QStringLiteral("Отчет"), 100);
+    CorrelationTab().RegressPanel = AddConsole("RegressPanel", QStringLiteral("Отчет"), 100);
     FinishConsoles();
 
     DeflexList = MakeQuantTextGrid(DeflexPanel, 0, 2, "DeflexList", 12);
@@ -141,12 +141,13 @@ void TStFrame::buildControls()
     QStringList axes;
     for (int id = 0; id < StCorrParamCount; ++id)
         axes << ShortHint(QString::fromUtf8(StCorrParams()[static_cast<std::size_t>(id)].Hint));
-    buildAxisCombos(DeflexPanel, 125, 155, axes, true);
+    CorrelationTab().BuildAxisCombos(DeflexPanel, 125, 155, axes, true);
 
-    buildTrendParams(0);
+    TrendsTab().BuildParams(0);
     buildReportLists("AddPairButton", "Добавить пару в отчет|", "DelPairButton", "Удалить пару из отчета|");
 
-    SetConsoleFonts({ DeflexPanel, TrendsPanel, ReportPanel, RegressPanel }, plain);
+    SetConsoleFonts(
+        { DeflexPanel, TrendsTab().TrendsPanel, QuantumTab().ReportPanel, CorrelationTab().RegressPanel }, plain);
 
     // The dynamics list shows each episode's time and kind whole at the font in use: the column
     // is as wide as its longest kind needs.
@@ -164,7 +165,7 @@ void TStFrame::buildControls()
 
 void TStFrame::buildEpisodeView()
 {
-    TrendGrid->SetDefaultRowHeight(ScaleSlider->value());
+    TrendsTab().TrendGrid->SetDefaultRowHeight(TrendsTab().ScaleSlider->value());
     EpisodeGrid = MakeQuantTextGrid(ViewPanel, 0, 10, kDeflexGridName, 16);
     EpisodeGrid->setHorizontalHeaderLabels({ QStringLiteral("№ эпизода"), QStringLiteral("Динамика"),
         QStringLiteral("Отведение"), QStringLiteral("Начало эпизода"), QStringLiteral("Продолжительность"),
@@ -191,25 +192,27 @@ TQuantSubPages TStFrame::DescribeSubPages()
 
 QWidget* TStFrame::buildQuantPicture()
 {
-    PairPanel = new QWidget(QuantPanel);
+    PairPanel = new QWidget(QuantumTab().QuantPanel);
     PairPanel->setObjectName(QStringLiteral("PairPanel"));
     PairPanel->setAttribute(Qt::WA_OpaquePaintEvent);
     PairPaint = new TPaintBox(QStringLiteral("PairPaint"), PairPanel);
     auto* pair = new QVBoxLayout(PairPanel);
     pair->setContentsMargins(0, 0, 0, 0);
     pair->addWidget(PairPaint);
-    m_quantPaint = PairPaint;
+    QuantumTab().Paint = PairPaint;
     return PairPanel;
 }
 
 void TStFrame::buildPlayControls()
 {
-    EtalonButton = MakeQuantButton(PlayPanel, "Э", "Назначить текущий квант как эталон|", "EtalonButton");
+    QWidget* panel = QuantumTab().PlayPanel;
+    QTableWidget*& quantGrid = QuantumTab().QuantGrid;
+    EtalonButton = MakeQuantButton(panel, "Э", "Назначить текущий квант как эталон|", "EtalonButton");
     EtalonButton->move(8, 60);
     connect(EtalonButton, &QToolButton::clicked, this, [this] { SetCurrentAsEtalon(Position()); });
-    ManualButton = MakeQuantButton(PlayPanel, "Р", "Ручная разметка сегмента ST|", "ManualButton");
+    ManualButton = MakeQuantButton(panel, "Р", "Ручная разметка сегмента ST|", "ManualButton");
     ManualButton->move(33, 60);
-    JunctionButton = MakeQuantButton(PlayPanel, "J", "Разметка сегмента ST относительно точки J|", "JunctionButton");
+    JunctionButton = MakeQuantButton(panel, "J", "Разметка сегмента ST относительно точки J|", "JunctionButton");
     JunctionButton->move(58, 60);
     for (QToolButton* button : { ManualButton, JunctionButton })
         button->setCheckable(true);
@@ -217,18 +220,18 @@ void TStFrame::buildPlayControls()
     // marking buttons are hidden): unlike the player's arrows these show their button faces.
     for (QToolButton* button : { EtalonButton, ManualButton, JunctionButton })
         button->setAutoRaise(false);
-    AutostopCheck = new QCheckBox(QStringLiteral("Cтоп на значимой динамике ST"), PlayPanel);
+    AutostopCheck = new QCheckBox(QStringLiteral("Cтоп на значимой динамике ST"), panel);
     AutostopCheck->setObjectName(QStringLiteral("AutostopCheck"));
     AutostopCheck->setChecked(true);
     AutostopCheck->move(8, 96);
 
-    QuantGrid = MakeQuantTextGrid(PlayPanel, 0, 3, "QuantGrid", 13);
-    QuantGrid->setHorizontalHeaderLabels(
+    quantGrid = MakeQuantTextGrid(panel, 0, 3, "QuantGrid", 13);
+    quantGrid->setHorizontalHeaderLabels(
         { QStringLiteral("Параметр"), QStringLiteral("Отв"), QStringLiteral("Значение") });
-    QuantGrid->setColumnWidth(0, 74);
-    QuantGrid->setColumnWidth(1, 27);
-    QuantGrid->horizontalHeader()->setStretchLastSection(true);
-    QuantTabset = new TTabbedSet(PlayPanel);
+    quantGrid->setColumnWidth(0, 74);
+    quantGrid->setColumnWidth(1, 27);
+    quantGrid->horizontalHeader()->setStretchLastSection(true);
+    QuantTabset = new TTabbedSet(panel);
     QuantTabset->setObjectName(QStringLiteral("QuantTabset"));
     QuantTabset->SetTabList({ QStringLiteral("Эталонный квант"), QStringLiteral("Текущий квант") });
     QuantTabset->SetTabIndex(1);
@@ -237,7 +240,7 @@ void TStFrame::buildPlayControls()
         QuantTab = QuantTabset->TabIndex();
         UpdateQuantum();
     });
-    DepthGrid = MakeQuantTextGrid(PlayPanel, 3, 2, "DepthGrid", 13);
+    DepthGrid = MakeQuantTextGrid(panel, 3, 2, "DepthGrid", 13);
     DepthGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     DepthGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     DepthGrid->setHorizontalHeaderLabels({ QStringLiteral("Отв"), QStringLiteral("Динамика ST в глубине просмотра") });
@@ -256,7 +259,7 @@ void TStFrame::buildMenus()
         return action;
     };
     buildPopups();
-    PopupGotoEtalon = item(TrendPopup, "Показать эталон", &TStFrame::ShowEtalonClick);
+    PopupGotoEtalon = item(TrendsTab().TrendPopup, "Показать эталон", &TStFrame::ShowEtalonClick);
     DeflexPopup = new QMenu(this);
     DeflexPopup->setObjectName(QStringLiteral("DeflexPopup"));
     PopupDeflexEtal = item(DeflexPopup, "Показать эталон", &TStFrame::ShowEtalonClick);
@@ -267,18 +270,19 @@ void TStFrame::buildMenus()
         DeflexPopup->exec(global);
     });
 
-    PopupQuantImposition = item(QuantPopup, "Совместить кванты", nullptr);
-    PopupQuantView3D = item(QuantPopup, "Просмотр в 3D виде", nullptr);
+    QMenu* quantPopup = QuantumTab().QuantPopup;
+    PopupQuantImposition = item(quantPopup, "Совместить кванты", nullptr);
+    PopupQuantView3D = item(quantPopup, "Просмотр в 3D виде", nullptr);
     for (QAction* check : { PopupQuantImposition, PopupQuantView3D })
         check->setCheckable(true);
-    QuantPopup->addSeparator();
-    PopupQuantEtal = item(QuantPopup, "Показать эталон", &TStFrame::ShowEtalonClick);
-    PopupQuantGoto = item(QuantPopup, "Показать текущий квант", &TStFrame::ShowCurrentQuantClick);
-    QuantPopup->addSeparator();
-    PopupAddEtalon = item(QuantPopup, "Текущий как эталон", nullptr);
+    quantPopup->addSeparator();
+    PopupQuantEtal = item(quantPopup, "Показать эталон", &TStFrame::ShowEtalonClick);
+    PopupQuantGoto = item(quantPopup, "Показать текущий квант", &TStFrame::ShowCurrentQuantClick);
+    quantPopup->addSeparator();
+    PopupAddEtalon = item(quantPopup, "Текущий как эталон", nullptr);
     connect(PopupAddEtalon, &QAction::triggered, this, [this] { EtalonButton->click(); });
-    PopupAddReport = item(QuantPopup, "Добавить в отчет...", nullptr);
-    connect(QuantPopup, &QMenu::aboutToShow, this, [this] {
+    PopupAddReport = item(quantPopup, "Добавить в отчет...", nullptr);
+    connect(quantPopup, &QMenu::aboutToShow, this, [this] {
         const TRecognize& results = *m_study.Results;
         const bool quanta = results.StQuants.Count() > 0;
         PopupQuantImposition->setEnabled(quanta);
@@ -286,24 +290,24 @@ void TStFrame::buildMenus()
         PopupQuantEtal->setEnabled(quanta && results.StEtalonMode != 0);
         PopupQuantGoto->setEnabled(results.StQuantAt(Position()) != nullptr);
         PopupAddEtalon->setEnabled(EtalonButton->isEnabled());
-        PopupAddReport->setEnabled(AddReportButton->isEnabled());
+        PopupAddReport->setEnabled(QuantumTab().AddReportButton->isEnabled());
     });
 
-    buildTrendPopupMeans(true);
-    TrendGrid->OnContextMenu = [this](const QPoint& at) {
+    TrendsTab().BuildPopupMeans(true);
+    TrendsTab().TrendGrid->OnContextMenu = [this](const QPoint& at) {
         TrendPopupPopup();
-        TrendPopup->exec(at);
+        TrendsTab().TrendPopup->exec(at);
     };
 }
 
 QList<TCollapsePanel*> TStFrame::CollapsiblePanels() const
 {
-    return { DeflexPanel, TrendsPanel, ReportPanel, RegressPanel };
+    return { DeflexPanel, TrendsTab().TrendsPanel, QuantumTab().ReportPanel, CorrelationTab().RegressPanel };
 }
 
 TPairView* TStFrame::PairView() const
 {
-    return static_cast<TPairView*>(quantView());
+    return static_cast<TPairView*>(QuantumTab().View.get());
 }
 
 // ---- the page protocol ---------------------------------------------------------------------------
@@ -317,8 +321,8 @@ void TStFrame::readControls()
     showStoredControls(stored, PopupQuantView3D);
     SetControlValueSilently(AutostopCheck, stored.AutostopCheck ? 1 : 0);
     PopupQuantImposition->setChecked(stored.QuantImposition);
-    SelectComboItemByData(AxisXCombo, stored.AxisX);
-    SelectComboItemByData(AxisYCombo, stored.AxisY);
+    SelectComboItemByData(CorrelationTab().AxisXCombo, stored.AxisX);
+    SelectComboItemByData(CorrelationTab().AxisYCombo, stored.AxisY);
 }
 
 TStControls TStFrame::currentControls() const
@@ -326,8 +330,8 @@ TStControls TStFrame::currentControls() const
     TStControls shown;
     takeShownControls(shown, PopupQuantView3D);
     shown.AutostopCheck = AutostopCheck->isChecked();
-    shown.AxisX = GetComboItemData(AxisXCombo, -1);
-    shown.AxisY = GetComboItemData(AxisYCombo, -1);
+    shown.AxisX = GetComboItemData(CorrelationTab().AxisXCombo, -1);
+    shown.AxisY = GetComboItemData(CorrelationTab().AxisYCombo, -1);
     shown.QuantImposition = PopupQuantImposition->isChecked();
     return shown;
 }
@@ -336,17 +340,17 @@ void TStFrame::Initialize()
 {
     readControls();
     createPainters(2, 0, [this](int index, int kind, TAtomItem& item) { m_quanta->QuantValue(index, kind, item); });
-    m_painters.TrendView->OnInterval = [this](std::int32_t, std::int32_t& start, std::int32_t& end) {
+    TrendsTab().Painters().TrendView->OnInterval = [this](std::int32_t, std::int32_t& start, std::int32_t& end) {
         return m_quanta->TrendMarkedInterval(EpisodeRow, start, end);
     };
-    m_painters.AtomView->OnInterval
+    TrendsTab().Painters().AtomView->OnInterval
         = [this](int, int& first, int& last) { return m_quanta->EpisodeQuantRange(EpisodeRow, first, last); };
-    TrendTab().ShowEveryRow();
+    TrendsTab().Grid().ShowEveryRow();
     auto pairView = std::make_unique<TPairView>(render::TScreenInfo {}, &m_context.Colors);
     pairView->Superimpose = PopupQuantImposition->isChecked();
     pairView->ShowImages = PopupQuantView3D->isChecked();
     pairView->NeedsRedraw = true;
-    m_quantView = std::move(pairView);
+    QuantumTab().View = std::move(pairView);
     ApplyColors(nullptr);
 
     ReadQuantGridWidths(
@@ -357,20 +361,20 @@ void TStFrame::Initialize()
     const bool allowSetSt = m_context.Settings.AllowSetST;
     ManualButton->setVisible(allowSetSt);
     JunctionButton->setVisible(allowSetSt);
-    SelQuantCheck->move(allowSetSt ? 88 : 68, 60);
-    SelCompCheck->move(allowSetSt ? 88 : 68, 78);
+    QuantumTab().SelQuantCheck->move(allowSetSt ? 88 : 68, 60);
+    QuantumTab().SelCompCheck->move(allowSetSt ? 88 : 68, 78);
     const QStringList leads = { QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3") };
     QStringList rows = { QStringLiteral("Позиция"), QStringLiteral("Усреднение"), QStringLiteral("Качество") };
     QStringList groups = { QStringLiteral("Смещение ST"), QStringLiteral("Наклон ST"), QStringLiteral("Характер ST") };
     if (m_context.Settings.ShowDynST)
         groups << QStringLiteral("Динамика ST");
-    QuantGrid->setRowCount(3 + 3 * static_cast<int>(groups.size()));
+    QuantumTab().QuantGrid->setRowCount(3 + 3 * static_cast<int>(groups.size()));
     for (int row = 0; row < 3; ++row)
-        SetQuantGridRow(QuantGrid, row, { rows[row], QStringLiteral("—") });
+        SetQuantGridRow(QuantumTab().QuantGrid, row, { rows[row], QStringLiteral("—") });
     for (int group = 0; group < groups.size(); ++group)
         for (int lead = 0; lead < 3; ++lead)
-            SetQuantGridRow(QuantGrid, 3 + 3 * group + lead, { groups[group], leads[lead] });
-    PlaySliderChange();
+            SetQuantGridRow(QuantumTab().QuantGrid, 3 + 3 * group + lead, { groups[group], leads[lead] });
+    QuantumTab().PlaySliderChange();
 }
 
 void TStFrame::writeControls()
@@ -381,6 +385,7 @@ void TStFrame::writeControls()
 
 void TStFrame::Update()
 {
+    auto& trends = TrendsTab();
     showFirstTab();
     {
         const QSignalBlocker quiet(QuantTabset);
@@ -388,9 +393,9 @@ void TStFrame::Update()
         QuantTab = 1;
     }
     resetEpisodeSelection();
-    SetControlValueSilently(ScrollBar, 0);
+    SetControlValueSilently(trends.ScrollBar, 0);
 
-    m_painters.TimeBase = m_study.TimeBase();
+    trends.Painters().TimeBase = m_study.TimeBase();
     m_state.Update();
     const bool beats = m_state.HasBeats;
     {
@@ -405,8 +410,9 @@ void TStFrame::Update()
         ElevatEdit->SetValue(m_state.ElevatHundredths * 0.01);
         DepressEdit->SetValue(m_state.DepressHundredths * 0.01);
     }
-    enableForStudy(
-        beats, { ElevatEdit, DepressEdit, AutostopCheck, EtalonButton, ManualButton, JunctionButton, DelReportButton });
+    enableForStudy(beats,
+        { ElevatEdit, DepressEdit, AutostopCheck, EtalonButton, ManualButton, JunctionButton,
+            QuantumTab().DelReportButton });
     if (beats) {
         const std::uint32_t marking = m_study.Results->StMarking;
         SetControlValueSilently(ManualButton, (marking & TStResults::StMarkingManual) != 0 ? 1 : 0);
@@ -415,21 +421,22 @@ void TStFrame::Update()
     } else if (PairView() != nullptr) {
         PairView()->Reference = nullptr;
     }
-    if (m_painters.AtomView && m_painters.AtomView->ValueScale != m_state.UnitsPerMv) {
-        m_painters.AtomView->ValueScale = m_state.UnitsPerMv;
-        m_painters.AtomView->Dirty = true;
+    if (trends.Painters().AtomView && trends.Painters().AtomView->ValueScale != m_state.UnitsPerMv) {
+        trends.Painters().AtomView->ValueScale = m_state.UnitsPerMv;
+        trends.Painters().AtomView->Dirty = true;
     }
-    if (m_painters.TrendView && m_painters.TrendView->ValueScale != m_state.UnitsPerMv) {
-        m_painters.TrendView->ValueScale = m_state.UnitsPerMv;
-        m_painters.TrendView->Dirty = true;
+    if (trends.Painters().TrendView && trends.Painters().TrendView->ValueScale != m_state.UnitsPerMv) {
+        trends.Painters().TrendView->ValueScale = m_state.UnitsPerMv;
+        trends.Painters().TrendView->Dirty = true;
     }
     finishUpdate();
 }
 
 void TStFrame::fillAxisCombos()
 {
+    auto& correlation = CorrelationTab();
     const std::vector<int>& ids = m_state.AxisIds;
-    for (QComboBox* combo : { AxisXCombo, AxisYCombo }) {
+    for (QComboBox* combo : { correlation.AxisXCombo, correlation.AxisYCombo }) {
         const int remembered = GetComboItemData(combo, -1);
         const QSignalBlocker quiet(combo);
         combo->clear();
@@ -437,7 +444,7 @@ void TStFrame::fillAxisCombos()
             combo->addItem(ShortHint(QString::fromUtf8(StCorrParams()[static_cast<std::size_t>(id)].Hint)), id);
         combo->setCurrentIndex(TStPageState::AxisItemFor(ids, remembered));
     }
-    for (QMenu* menu : { RegressPopupAxisX, RegressPopupAxisY }) {
+    for (QMenu* menu : { correlation.RegressPopupAxisX, correlation.RegressPopupAxisY }) {
         menu->clear();
         for (int id : ids) {
             QAction* action
@@ -479,6 +486,6 @@ std::optional<TQuantSpan> TStFrame::currentQuantSpan() const
 void TStFrame::PositionChanged()
 {
     TQuantFrame::PositionChanged();
-    SetControlValueSilently(SelQuantCheck, 0);
-    SetControlValueSilently(SelCompCheck, 0);
+    SetControlValueSilently(QuantumTab().SelQuantCheck, 0);
+    SetControlValueSilently(QuantumTab().SelCompCheck, 0);
 }

@@ -40,14 +40,15 @@ constexpr int kStGroupRows = 3;
 void TStFrame::connectQuantTab()
 {
     m_quanta = std::make_unique<TStQuanta>(m_study, m_profile, m_context.Settings, m_context.Colors, m_state);
-    m_player->Tick = [this] {
+    QuantumTab().Player().Tick = [this] {
         const std::uint32_t before = m_quanta->DynamicsMask;
-        if (PlayDirection < 0)
-            PrevButtonClick();
-        else if (PlayDirection > 0)
-            NextButtonClick();
-        if (PlayDirection != 0 && TStQuanta::AutoStop(AutostopCheck->isChecked(), before, m_quanta->DynamicsMask)) {
-            StopButtonClick();
+        if (QuantumTab().PlayDirection < 0)
+            QuantumTab().PrevButtonClick();
+        else if (QuantumTab().PlayDirection > 0)
+            QuantumTab().NextButtonClick();
+        if (QuantumTab().PlayDirection != 0
+            && TStQuanta::AutoStop(AutostopCheck->isChecked(), before, m_quanta->DynamicsMask)) {
+            QuantumTab().StopButtonClick();
             SyncEpisodeRow();
         }
     };
@@ -70,7 +71,7 @@ void TStFrame::connectQuantTab()
             PairView()->ShowImages = PopupQuantView3D->isChecked();
         UpdateQuantum();
     });
-    connect(PopupAddReport, &QAction::triggered, this, [this] { AddReportButton->click(); });
+    connect(PopupAddReport, &QAction::triggered, this, [this] { QuantumTab().AddReportButton->click(); });
 }
 
 TStQuanta& TStFrame::Quanta()
@@ -82,41 +83,43 @@ TStQuanta& TStFrame::Quanta()
 
 void TStFrame::UpdateQuantum()
 {
+    auto& quantum = QuantumTab();
     if (!PairView()) {
         PairPaint->update();
         return;
     }
     m_quanta->Update(*PairView(), Position(), QuantTab);
     const std::vector<std::string>& values = m_quanta->Values;
-    const int rows = std::min(QuantGrid->rowCount(), static_cast<int>(values.size()));
+    const int rows = std::min(quantum.QuantGrid->rowCount(), static_cast<int>(values.size()));
     for (int row = 0; row < rows; ++row)
-        SetQuantGridRow(QuantGrid, row,
-            { QuantGrid->item(row, 0) != nullptr ? QuantGrid->item(row, 0)->text() : QString(),
-                QuantGrid->item(row, 1) != nullptr ? QuantGrid->item(row, 1)->text() : QString(),
+        SetQuantGridRow(quantum.QuantGrid, row,
+            { quantum.QuantGrid->item(row, 0) != nullptr ? quantum.QuantGrid->item(row, 0)->text() : QString(),
+                quantum.QuantGrid->item(row, 1) != nullptr ? quantum.QuantGrid->item(row, 1)->text() : QString(),
                 QString::fromStdString(values[static_cast<std::size_t>(row)]) });
     for (int lead = 0; lead < 3; ++lead)
         SetQuantGridRow(DepthGrid, lead,
             { QString::number(lead + 1), QString::fromStdString(m_quanta->Depth[static_cast<std::size_t>(lead)]) });
     styleQuantGrids();
-    QuantGrid->viewport()->update();
+    quantum.QuantGrid->viewport()->update();
     DepthGrid->viewport()->update();
     PairPaint->update();
 }
 
 void TStFrame::styleQuantGrids()
 {
+    auto& quantum = QuantumTab();
     // The rows of a group ("Смещение ST", ...) share one label cell.
-    if (QuantGrid->rowCount() > kStGroupRows && QuantGrid->rowSpan(kStGroupRows, 0) != kStGroupRows) {
-        QuantGrid->clearSpans();
-        for (int row = kStGroupRows; row + kStGroupRows <= QuantGrid->rowCount(); row += kStGroupRows)
-            QuantGrid->setSpan(row, 0, kStGroupRows, 1);
+    if (quantum.QuantGrid->rowCount() > kStGroupRows && quantum.QuantGrid->rowSpan(kStGroupRows, 0) != kStGroupRows) {
+        quantum.QuantGrid->clearSpans();
+        for (int row = kStGroupRows; row + kStGroupRows <= quantum.QuantGrid->rowCount(); row += kStGroupRows)
+            quantum.QuantGrid->setSpan(row, 0, kStGroupRows, 1);
     }
     const QColor shade = ToQColor(m_context.Colors.Color(kStShadeColor));
-    std::vector<bool> shaded(static_cast<std::size_t>(QuantGrid->rowCount()), false);
+    std::vector<bool> shaded(static_cast<std::size_t>(quantum.QuantGrid->rowCount()), false);
     if (m_context.Settings.PickCategory)
-        for (int row = 0; row < QuantGrid->rowCount(); ++row)
+        for (int row = 0; row < quantum.QuantGrid->rowCount(); ++row)
             shaded[static_cast<std::size_t>(row)] = (row / kStGroupRows) % 2 == 1;
-    StyleQuantGrid(QuantGrid, 2, shaded, shade);
+    StyleQuantGrid(quantum.QuantGrid, 2, shaded, shade);
     StyleQuantGrid(DepthGrid, 1, {}, shade);
     for (int row = 0; row < DepthGrid->rowCount(); ++row)
         DepthGrid->item(row, 0)->setTextAlignment(Qt::AlignCenter);
@@ -124,21 +127,22 @@ void TStFrame::styleQuantGrids()
 
 void TStFrame::PlayPanelResize()
 {
-    const int width = std::max(PlayPanel->width() - 16, 0);
+    auto& quantum = QuantumTab();
+    const int width = std::max(quantum.PlayPanel->width() - 16, 0);
     const int depthHeight = DepthGrid->horizontalHeader()->height() + 3 * kStGridRowHeight + 2;
-    const int depthTop = PlayPanel->height() - 8 - depthHeight;
+    const int depthTop = quantum.PlayPanel->height() - 8 - depthHeight;
     DepthGrid->setGeometry(8, depthTop, width, depthHeight);
     DepthGrid->setVisible(depthTop > 7);
     const int tabsTop = depthTop - 20;
     // The grid shows whole rows (the rest scrolls into view), its tabs right under it.
-    const int heading = QuantGrid->horizontalHeader()->height() + 2 * QuantGrid->frameWidth();
+    const int heading = quantum.QuantGrid->horizontalHeader()->height() + 2 * quantum.QuantGrid->frameWidth();
     const int rows = std::max(tabsTop - 2 - kStQuantGridTop - heading, 0) / kStGridRowHeight;
     const int gridHeight = heading + rows * kStGridRowHeight;
-    QuantGrid->setGeometry(8, kStQuantGridTop, width, gridHeight);
+    quantum.QuantGrid->setGeometry(8, kStQuantGridTop, width, gridHeight);
     QuantTabset->setGeometry(8, kStQuantGridTop + gridHeight + 2, width, 17);
     // A grid that cannot show a row under its heading goes, with its tabs.
     const bool gridShown = rows >= 1;
-    QuantGrid->setVisible(gridShown);
+    quantum.QuantGrid->setVisible(gridShown);
     QuantTabset->setVisible(gridShown);
 }
 
@@ -148,7 +152,7 @@ void TStFrame::stepQuantum(int direction)
 {
     const TQuantMove step = m_quanta->StepFrom(Position(), direction);
     if (step.Stop) {
-        StopButtonClick();
+        QuantumTab().StopButtonClick();
         return;
     }
     if (step.Position)
@@ -160,7 +164,8 @@ void TStFrame::stepQuantum(int direction)
 
 void TStFrame::selectOnEcg(QCheckBox* box, bool averagedOnly)
 {
-    QCheckBox* other = box == SelQuantCheck ? SelCompCheck : SelQuantCheck;
+    auto& quantum = QuantumTab();
+    QCheckBox* other = box == quantum.SelQuantCheck ? quantum.SelCompCheck : quantum.SelQuantCheck;
     if (box->isChecked()) {
         if (!m_quanta->SelectQuant(Position(), averagedOnly))
             return;

@@ -32,13 +32,14 @@ std::int32_t TStFrame::quantToShowAt(std::int32_t position) const
 
 void TStFrame::ComputeTrends()
 {
-    if (!m_painters.TrendView || !m_painters.AtomView)
+    auto& trendsTab = TrendsTab();
+    if (!trendsTab.Painters().TrendView || !trendsTab.Painters().AtomView)
         return;
-    m_painters.TimeBase = m_study.TimeBase();
-    const TTrendAveraging averaging = TrendTab().Averaging();
+    trendsTab.Painters().TimeBase = m_study.TimeBase();
+    const TTrendAveraging averaging = trendsTab.Grid().Averaging();
     const TStTrends trends(m_study, m_profile, m_context.Vrs);
-    TrendCounts = trends.ComputeTrends(m_painters.SeriesArray<TrendCount>(), averaging);
-    TrendTab().ShowComputed(trends.SamplesPerColumn(averaging), QuantTrendRows(TrendCounts));
+    TrendCounts = trends.ComputeTrends(trendsTab.Painters().SeriesArray<TrendCount>(), averaging);
+    trendsTab.Grid().ShowComputed(trends.SamplesPerColumn(averaging), QuantTrendRows(TrendCounts));
 }
 
 void TStFrame::TrendPopupPopup()
@@ -46,6 +47,6 @@ void TStFrame::TrendPopupPopup()
     const TRecognize& results = *m_study.Results;
     const bool quanta = results.StQuants.Count() > 0;
     PopupGotoEtalon->setEnabled(quanta && results.StEtalonMode != 0);
-    syncTrendPopupMeans();
-    PopupFixHrt->setEnabled(quanta);
+    TrendsTab().SyncPopupMeans();
+    TrendsTab().PopupFixHrt->setEnabled(quanta);
 }

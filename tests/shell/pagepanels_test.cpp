@@ -164,10 +164,10 @@ TEST_F(PagePanels, SideListsAndTablesShowTheirTextsWhole)
     st->TabSet->SetTabIndex(2);
     st->TabSetChange();
     settle();
-    ASSERT_TRUE(st->QuantGrid->isVisible());
-    const int rowsHeight
-        = st->QuantGrid->height() - st->QuantGrid->horizontalHeader()->height() - 2 * st->QuantGrid->frameWidth();
-    EXPECT_EQ(rowsHeight % st->QuantGrid->verticalHeader()->defaultSectionSize(), 0) << rowsHeight;
+    ASSERT_TRUE(st->QuantumTab().QuantGrid->isVisible());
+    const int rowsHeight = st->QuantumTab().QuantGrid->height()
+        - st->QuantumTab().QuantGrid->horizontalHeader()->height() - 2 * st->QuantumTab().QuantGrid->frameWidth();
+    EXPECT_EQ(rowsHeight % st->QuantumTab().QuantGrid->verticalHeader()->defaultSectionSize(), 0) << rowsHeight;
 
     auto* qt = dynamic_cast<TQtFrame*>(show(TAppMainWnd::QtPage));
     ASSERT_NE(qt, nullptr);

@@ -32,8 +32,8 @@ namespace {
 int g_qtFrameFills = 0;
 Qt::CursorShape g_qtFrameCursor = Qt::ArrowCursor;
 
-void qtFrameInitialize(const TQtInitialize*) {}
-void qtFrameEcgMap(const TSignalView*) {}
+void qtFrameInitialize(const TQtInitialize*) { }
+void qtFrameEcgMap(const TSignalView*) { }
 void qtFrameFill(QTQuant* quant, TComplex* const*, std::int32_t, std::uint8_t)
 {
     ++g_qtFrameFills;
@@ -90,22 +90,24 @@ TEST_F(QtFrameTest, CharacteristicsFirstWithOnePanelUnderItPerTab)
         int tab;
         TCollapsePanel* under;
         QWidget* view;
-    } cases[] { { 0, f.TrendsPanel, f.TrendGrid }, { 1, f.DetailsPanel, f.EpisodeGrid }, { 2, f.ReportPanel, f.QuantPanel },
-        { 3, f.RegressPanel, f.CorrPanel } };
+    } cases[] { { 0, f.TrendsTab().TrendsPanel, f.TrendsTab().TrendGrid }, { 1, f.DetailsPanel, f.EpisodeGrid },
+        { 2, f.QuantumTab().ReportPanel, f.QuantumTab().QuantPanel },
+        { 3, f.CorrelationTab().RegressPanel, f.CorrelationTab().CorrPanel } };
     for (const auto& c : cases) {
         showTab(f, c.tab);
         EXPECT_TRUE(shown(f.QtPanel)) << c.tab;
-        for (TCollapsePanel* panel : { f.TrendsPanel, f.DetailsPanel, f.ReportPanel, f.RegressPanel })
+        for (TCollapsePanel* panel :
+            { f.TrendsTab().TrendsPanel, f.DetailsPanel, f.QuantumTab().ReportPanel, f.CorrelationTab().RegressPanel })
             EXPECT_EQ(shown(panel), panel == c.under) << c.tab << " " << panel->objectName().toStdString();
         EXPECT_TRUE(shown(c.view)) << c.tab;
         const bool axes = c.tab == 3;
-        EXPECT_EQ(shown(f.AxisXCombo), axes) << c.tab;
-        EXPECT_EQ(shown(f.AxisYCombo), axes) << c.tab;
+        EXPECT_EQ(shown(f.CorrelationTab().AxisXCombo), axes) << c.tab;
+        EXPECT_EQ(shown(f.CorrelationTab().AxisYCombo), axes) << c.tab;
         EXPECT_EQ(shown(f.QtMaxEdit), !axes) << c.tab;
         EXPECT_EQ(shown(f.QtMinLabel), !axes) << c.tab;
         EXPECT_EQ(f.QtMaxEdit->isEnabled(), !axes) << c.tab;
-        EXPECT_EQ(f.AxisXCombo->isEnabled(), axes) << c.tab;
-        EXPECT_EQ(f.CorrGrid->isEnabled(), axes) << c.tab;
+        EXPECT_EQ(f.CorrelationTab().AxisXCombo->isEnabled(), axes) << c.tab;
+        EXPECT_EQ(f.CorrelationTab().CorrGrid->isEnabled(), axes) << c.tab;
         componenttest::SaveScreenshot(*f.ControlPanel, QStringLiteral("qtframe-controls-tab%1").arg(c.tab));
     }
     showTab(f, 0);
@@ -138,9 +140,9 @@ TEST_F(QtFrameTest, StoredIndexesOutsideTheirListsAreIgnored)
     ASSERT_TRUE(stored.Write(m_kit.Store));
     StStudy s(16);
     auto frame = make(s);
-    EXPECT_EQ(frame->MeanCombo->currentIndex(), 0);
-    EXPECT_EQ(frame->AxisXCombo->currentIndex(), -1);
-    EXPECT_EQ(frame->AxisYCombo->currentText(), QStringLiteral("Корриг. интервал RTmc"));
+    EXPECT_EQ(frame->TrendsTab().MeanCombo->currentIndex(), 0);
+    EXPECT_EQ(frame->CorrelationTab().AxisXCombo->currentIndex(), -1);
+    EXPECT_EQ(frame->CorrelationTab().AxisYCombo->currentText(), QStringLiteral("Корриг. интервал RTmc"));
     EXPECT_EQ(frame->VisualCombo->currentIndex(), 1);
     EXPECT_TRUE(frame->ShowMarkCheck->isChecked());
     frame->SaveState();
@@ -171,11 +173,11 @@ TEST_F(QtFrameTest, PerQuantumIndexStaysInTheQtListAndRebuildRunsTheAnalysisWhen
     s.AddStQuanta();
     s.AddQtQuanta(3);
     auto frame = make(s);
-    frame->MeanCombo->setCurrentIndex(0);
+    frame->TrendsTab().MeanCombo->setCurrentIndex(0);
     frame->SetPosition(StStudy::BeatAt(29));
-    EXPECT_EQ(frame->AtomView()->CurrentIndex, 2);
+    EXPECT_EQ(frame->TrendsTab().AtomView()->CurrentIndex, 2);
     frame->SetPosition(0);
-    EXPECT_EQ(frame->AtomView()->CurrentIndex, 0);
+    EXPECT_EQ(frame->TrendsTab().AtomView()->CurrentIndex, 0);
 
     s.Results().QtLibrary = &qtFrameLibrary();
     g_qtFrameFills = 0;

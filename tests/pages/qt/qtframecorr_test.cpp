@@ -79,13 +79,13 @@ protected:
 
     static void choose(TQtFrame& f, int x, int y)
     {
-        f.CorrTab().SelectCode(f.AxisXCombo, x);
-        f.CorrTab().SelectCode(f.AxisYCombo, y);
-        f.AxisComboChange();
-        f.CorrChart->repaint();
+        f.CorrelationTab().Model().SelectCode(f.CorrelationTab().AxisXCombo, x);
+        f.CorrelationTab().Model().SelectCode(f.CorrelationTab().AxisYCombo, y);
+        f.CorrelationTab().AxisComboChange();
+        f.CorrelationTab().CorrChart->repaint();
     }
 
-    static QString cell(const TQtFrame& f, int row) { return f.CorrGrid->item(row - 1, 1)->text(); }
+    static QString cell(const TQtFrame& f, int row) { return f.CorrelationTab().CorrGrid->item(row - 1, 1)->text(); }
 
     testsupport::PageContextKit m_kit;
     std::vector<TPairNoteFields> m_asked;
@@ -113,19 +113,20 @@ TEST_F(QtCorrTabTest, QuantaOfTheReportByQuantumPosition)
     f.SetPosition(StStudy::BeatAt(33));
     m_note = "удлинение QT";
     f.QuantPopupAddReport->trigger();
-    ASSERT_EQ(f.ReportList->count(), 1);
+    ASSERT_EQ(f.QuantumTab().ReportList->count(), 1);
     EXPECT_EQ(m_asked.back().Kind, 1);
     EXPECT_EQ(m_asked.back().QuantPosition, StStudy::BeatAt(32));
-    EXPECT_EQ(f.ReportList->item(0)->text().toStdString(), qfcTime(s, StStudy::BeatAt(32)) + " удлинение QT");
+    EXPECT_EQ(
+        f.QuantumTab().ReportList->item(0)->text().toStdString(), qfcTime(s, StStudy::BeatAt(32)) + " удлинение QT");
     EXPECT_EQ(s.Study().Report->QtQuant.Items()[0], (TQuantPair { 0, 0, StStudy::BeatAt(32), "удлинение QT" }));
 
     m_note = "";
-    f.AddReportButton->click();
-    EXPECT_EQ(f.ReportList->count(), 1);
+    f.QuantumTab().AddReportButton->click();
+    EXPECT_EQ(f.QuantumTab().ReportList->count(), 1);
     f.SetPosition(StStudy::BeatAt(3));
-    f.AddReportButton->click();
-    EXPECT_EQ(f.ReportList->count(), 2);
-    EXPECT_EQ(f.ReportList->currentRow(), 0);
+    f.QuantumTab().AddReportButton->click();
+    EXPECT_EQ(f.QuantumTab().ReportList->count(), 2);
+    EXPECT_EQ(f.QuantumTab().ReportList->currentRow(), 0);
     EXPECT_EQ(m_modified, 3);
 
     // The popup on the quantum tab acts on this list: two lines ask once.
@@ -136,7 +137,7 @@ TEST_F(QtCorrTabTest, QuantaOfTheReportByQuantumPosition)
     ASSERT_EQ(items.size(), 3);
     EXPECT_TRUE(items[0]->isEnabled());
     items[2]->trigger();
-    EXPECT_EQ(f.ReportList->count(), 0);
+    EXPECT_EQ(f.QuantumTab().ReportList->count(), 0);
     EXPECT_EQ(m_questions, 1);
 }
 
@@ -155,10 +156,10 @@ TEST_F(QtCorrTabTest, APositionWithoutAQuantumAddsNoItemAndSaysWhy)
     };
 
     f.SetPosition(StStudy::BeatAt(76));
-    f.AddReportButton->click();
+    f.QuantumTab().AddReportButton->click();
     EXPECT_TRUE(m_asked.empty()); // no note asked for an item that would print no quantum
     EXPECT_TRUE(s.Study().Report->QtQuant.Items().empty());
-    EXPECT_EQ(f.ReportList->count(), 0);
+    EXPECT_EQ(f.QuantumTab().ReportList->count(), 0);
     EXPECT_EQ(m_modified, 0);
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].startsWith(QStringLiteral("В этом месте исследования нет кванта")))
@@ -166,8 +167,8 @@ TEST_F(QtCorrTabTest, APositionWithoutAQuantumAddsNoItemAndSaysWhy)
 
     // Inside a quantum the pick is taken.
     f.SetPosition(StStudy::BeatAt(70));
-    f.AddReportButton->click();
-    EXPECT_EQ(f.ReportList->count(), 1);
+    f.QuantumTab().AddReportButton->click();
+    EXPECT_EQ(f.QuantumTab().ReportList->count(), 1);
     EXPECT_EQ(s.Study().Report->QtQuant.Items()[0].QuantPos, StStudy::BeatAt(64));
 }
 
@@ -181,23 +182,24 @@ TEST_F(QtCorrTabTest, CorrelationOfQtAndItsHintWithoutAnAxis)
     QApplication::processEvents();
     choose(f, 1, 2);
 
-    const TCorrView& view = f.CorrTab().View();
+    const TCorrView& view = f.CorrelationTab().Model().View();
     ASSERT_TRUE(view.Result.Stats.Valid);
     EXPECT_EQ(cell(f, 1), QStringLiteral("Интервал RR"));
     // Two decimals on the QT page, whatever the slope.
     EXPECT_EQ(cell(f, 5).toStdString(),
         CorrEquationText("Y", "X", view.Result.Stats.SlopeYX, view.Result.Stats.InterceptYX, 2));
     EXPECT_TRUE(cell(f, 3).startsWith(QStringLiteral("0,")));
-    EXPECT_EQ(f.CorrChart->Chart().RightAxis().Title, QStringLiteral("Ось X - мс    Ось Y - мс"));
+    EXPECT_EQ(f.CorrelationTab().CorrChart->Chart().RightAxis().Title, QStringLiteral("Ось X - мс    Ось Y - мс"));
     componenttest::SaveScreenshot(f, QStringLiteral("qt-correlation-tab"));
 
     // The hint names the quantum with the pinned date and time.
-    const gui::TChart& chart = f.CorrChart->Chart();
+    const gui::TChart& chart = f.CorrelationTab().CorrChart->Chart();
     const TCorrQuantValue& q = view.Quanta[7];
     const QPoint at(chart.BottomAxis().ValueToPixel(q.X), chart.LeftAxis().ValueToPixel(q.Y));
-    f.CorrChartMouseMove(at);
-    const std::string hint = f.CorrChart->Hint().toStdString();
-    const std::string when = core::FormatDateTime("dd.mm.yyyy hh:nn:ss", SampleToDateTime(s.Study().TimeBase(), q.Position));
+    f.CorrelationTab().Model().MouseMove(at);
+    const std::string hint = f.CorrelationTab().CorrChart->Hint().toStdString();
+    const std::string when
+        = core::FormatDateTime("dd.mm.yyyy hh:nn:ss", SampleToDateTime(s.Study().TimeBase(), q.Position));
     EXPECT_NE(hint.find("     Позиция кванта: " + when), std::string::npos) << hint;
     EXPECT_NE(hint.find("Значение по оси X: " + core::FloatToStrFixed(q.X, 2) + " мс"), std::string::npos) << hint;
 
@@ -207,19 +209,20 @@ TEST_F(QtCorrTabTest, CorrelationOfQtAndItsHintWithoutAnAxis)
     EXPECT_EQ(cell(f, 1), QString());
     EXPECT_EQ(cell(f, 3), QString());
     EXPECT_EQ(chart.Series(0).Count(), 0);
-    f.CorrChartMouseMove(QPoint(40, 40));
-    EXPECT_TRUE(f.CorrChart->Hint().contains(QStringLiteral("Значение по оси X: "))) << f.CorrChart->Hint().toStdString();
-    EXPECT_TRUE(f.CorrChart->Hint().contains(QStringLiteral(" мс     Значение по оси Y: ")));
+    f.CorrelationTab().Model().MouseMove(QPoint(40, 40));
+    EXPECT_TRUE(f.CorrelationTab().CorrChart->Hint().contains(QStringLiteral("Значение по оси X: ")))
+        << f.CorrelationTab().CorrChart->Hint().toStdString();
+    EXPECT_TRUE(f.CorrelationTab().CorrChart->Hint().contains(QStringLiteral(" мс     Значение по оси Y: ")));
     ASSERT_EQ(view.Quanta.size(), 50u);
     EXPECT_EQ(view.Quanta[0].X, 0);
 
     // The axis menu picks by the item's code; a diagram is saved with the long texts in its dialog.
-    f.RegressPopupAxisXClick(7);
-    EXPECT_EQ(f.AxisXCombo->currentIndex(), 7);
+    f.CorrelationTab().AxisMenuClick(true, 7);
+    EXPECT_EQ(f.CorrelationTab().AxisXCombo->currentIndex(), 7);
     m_note = "QTc";
-    f.AddRegressButton->click();
+    f.CorrelationTab().AddRegressButton->click();
     EXPECT_EQ(m_asked.back().InfoTitle, "Корригированный интервал QTc");
     EXPECT_EQ(m_asked.back().InfoText, "Частота сердечных сокращений");
-    ASSERT_EQ(f.RegressList->count(), 1);
-    EXPECT_EQ(f.RegressList->item(0)->text(), QStringLiteral("QTc + ЧСС QTc"));
+    ASSERT_EQ(f.CorrelationTab().RegressList->count(), 1);
+    EXPECT_EQ(f.CorrelationTab().RegressList->item(0)->text(), QStringLiteral("QTc + ЧСС QTc"));
 }

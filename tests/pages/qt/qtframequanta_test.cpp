@@ -138,10 +138,10 @@ TEST_F(QtQuantTabTest, TheGridAndMarksShowTheQuantumAndTheScreenshotShowsTheTab)
     auto frame = make(s);
     TQtFrame& f = *frame;
     ASSERT_EQ(s.Results().QtQuants.Count(), 10);
-    EXPECT_EQ(f.QuantGrid->item(12, 1)->text(), QStringLiteral("401 мс"));
-    EXPECT_EQ(f.QuantGrid->item(6, 1)->text(), QStringLiteral("400 мс"));
-    EXPECT_EQ(f.QuantGrid->columnSpan(5, 0), 2);
-    EXPECT_EQ(f.QuantGrid->columnSpan(11, 0), 2);
+    EXPECT_EQ(f.QuantumTab().QuantGrid->item(12, 1)->text(), QStringLiteral("401 мс"));
+    EXPECT_EQ(f.QuantumTab().QuantGrid->item(6, 1)->text(), QStringLiteral("400 мс"));
+    EXPECT_EQ(f.QuantumTab().QuantGrid->columnSpan(5, 0), 2);
+    EXPECT_EQ(f.QuantumTab().QuantGrid->columnSpan(11, 0), 2);
     EXPECT_TRUE(f.QuantView()->Marks.empty());
 
     f.ShowMarkCheck->click();
@@ -181,7 +181,7 @@ TEST_F(QtQuantTabTest, PlayerRunsToTheLastQuantumAndStopsThere)
     StStudy s(41); // five QT quanta
     auto frame = make(s);
     TQtFrame& f = *frame;
-    f.ForwardButton->click();
+    f.QuantumTab().ForwardButton->click();
     EXPECT_EQ(playTimer().Interval(), 255);
     std::vector<std::int32_t> visited;
     for (int tick = 0; tick < 10 && playTimer().IsActive(); ++tick) {
@@ -189,8 +189,8 @@ TEST_F(QtQuantTabTest, PlayerRunsToTheLastQuantumAndStopsThere)
         visited.push_back(s.Results().QtQuantIndexAt(f.Position()));
     }
     EXPECT_EQ(visited, (std::vector<std::int32_t> { 1, 2, 3, 4, 4 }));
-    EXPECT_EQ(f.PlayDirection, 0);
-    f.PrevButton->click();
+    EXPECT_EQ(f.QuantumTab().PlayDirection, 0);
+    f.QuantumTab().PrevButton->click();
     EXPECT_EQ(s.Results().QtQuantIndexAt(f.Position()), 3);
 }
 
@@ -202,24 +202,24 @@ TEST_F(QtQuantTabTest, SelectionBoxesActWhenCheckedAndClearASecondLater)
     s.Results().QtQuants[0]->ComplexMask = 0b00011010u;
     TSelector& selection = *s.Study().Selection;
 
-    f.SelCompCheck->click();
+    f.QuantumTab().SelCompCheck->click();
     EXPECT_EQ(selection.Complexes, (std::vector<std::int32_t> { 1, 3, 4 }));
     EXPECT_EQ(m_selections, 1);
     EXPECT_TRUE(focusTimer().IsActive());
     EXPECT_EQ(focusTimer().Interval(), 1000);
-    f.SelQuantCheck->click();
-    EXPECT_TRUE(f.SelCompCheck->isChecked()); // the other box is left alone
+    f.QuantumTab().SelQuantCheck->click();
+    EXPECT_TRUE(f.QuantumTab().SelCompCheck->isChecked()); // the other box is left alone
     EXPECT_EQ(selection.GetStart(), StStudy::BeatAt(0) - 40);
     focusTimer().Fire();
-    EXPECT_FALSE(f.SelQuantCheck->isChecked());
-    EXPECT_FALSE(f.SelCompCheck->isChecked());
+    EXPECT_FALSE(f.QuantumTab().SelQuantCheck->isChecked());
+    EXPECT_FALSE(f.QuantumTab().SelCompCheck->isChecked());
     EXPECT_FALSE(focusTimer().IsActive());
     EXPECT_EQ(selection.GetIntervalCount(), 1); // the selection stays
     EXPECT_EQ(m_selections, 2);
 
     // Unchecking by hand does nothing either.
-    f.SelQuantCheck->click();
-    f.SelQuantCheck->click();
+    f.QuantumTab().SelQuantCheck->click();
+    f.QuantumTab().SelQuantCheck->click();
     EXPECT_EQ(selection.GetIntervalCount(), 1);
     EXPECT_EQ(m_selections, 3);
 }
@@ -239,7 +239,7 @@ TEST_F(QtQuantTabTest, LeadsOfTheAnalysisAreChosenInTheListAndThePopups)
     EXPECT_EQ(m_modified, 1);
 
     // The popups show the same choice; unchecking there stores it and mirrors it in the list.
-    f.QuantPopup->aboutToShow();
+    f.QuantumTab().QuantPopup->aboutToShow();
     QList<QAction*> leads = f.QuantPopupLeads->actions();
     EXPECT_FALSE(leads[1]->isChecked());
     EXPECT_TRUE(leads[2]->isChecked());
@@ -251,7 +251,7 @@ TEST_F(QtQuantTabTest, LeadsOfTheAnalysisAreChosenInTheListAndThePopups)
     // The last lead stays, in the list and in a popup, and nothing changes.
     f.LeadsCheck->item(0)->setCheckState(Qt::Unchecked);
     EXPECT_EQ(f.LeadsCheck->item(0)->checkState(), Qt::Checked);
-    f.TrendPopup->aboutToShow();
+    f.TrendsTab().TrendPopup->aboutToShow();
     f.TrendPopupLeads->actions()[0]->trigger();
     EXPECT_TRUE(f.TrendPopupLeads->actions()[0]->isChecked());
     EXPECT_EQ(r.QtLeads[0], 1);
@@ -265,25 +265,25 @@ TEST_F(QtQuantTabTest, PopupsFollowTheirControls)
     auto frame = make(s);
     TQtFrame& f = *frame;
 
-    f.TrendPopup->aboutToShow();
+    f.TrendsTab().TrendPopup->aboutToShow();
     const QList<QAction*> leads = f.TrendPopupLeads->actions();
     EXPECT_TRUE(leads[0]->isEnabled());
     EXPECT_FALSE(leads[1]->isEnabled());
     EXPECT_FALSE(leads[2]->isEnabled());
     EXPECT_TRUE(f.TrendPopupVisual->actions()[1]->isChecked()); // the form's "Корригированные хар-ки QT"
-    EXPECT_TRUE(f.PopupMeans->actions()[3]->isChecked());
-    f.PopupMeans->actions()[1]->trigger();
-    EXPECT_EQ(f.MeanCombo->currentIndex(), 1);
+    EXPECT_TRUE(f.TrendsTab().PopupMeans->actions()[3]->isChecked());
+    f.TrendsTab().PopupMeans->actions()[1]->trigger();
+    EXPECT_EQ(f.TrendsTab().MeanCombo->currentIndex(), 1);
     f.TrendPopupVisual->actions()[2]->trigger();
     EXPECT_EQ(f.VisualCombo->currentIndex(), 2);
-    f.PopupFixHrt->trigger();
-    EXPECT_TRUE(f.FixHrtCheck->isChecked());
+    f.TrendsTab().PopupFixHrt->trigger();
+    EXPECT_TRUE(f.TrendsTab().FixHrtCheck->isChecked());
 
-    f.RegressPopup->aboutToShow();
-    EXPECT_FALSE(f.RegressPopupChange->isEnabled()); // the axes are off away from the correlation tab
-    EXPECT_FALSE(f.RegressPopupReport->isEnabled());
+    f.CorrelationTab().RegressPopup->aboutToShow();
+    EXPECT_FALSE(f.CorrelationTab().RegressPopupChange->isEnabled()); // the axes are off away from the correlation tab
+    EXPECT_FALSE(f.CorrelationTab().RegressPopupReport->isEnabled());
 
-    f.QuantPopup->aboutToShow();
+    f.QuantumTab().QuantPopup->aboutToShow();
     EXPECT_TRUE(f.QuantPopupView3D->isEnabled());
     EXPECT_TRUE(f.QuantPopupGoto->isEnabled());
     EXPECT_TRUE(f.QuantPopupAddReport->isEnabled()); // a study with beats takes quanta into the report

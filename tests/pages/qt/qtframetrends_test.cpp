@@ -69,8 +69,8 @@ protected:
     static std::vector<int> rows(const TQtFrame& f)
     {
         std::vector<int> kinds;
-        for (int row = 1; row < f.TrendGrid->RowCount(); ++row)
-            kinds.push_back(f.TrendGrid->RowObject(row));
+        for (int row = 1; row < f.TrendsTab().TrendGrid->RowCount(); ++row)
+            kinds.push_back(f.TrendsTab().TrendGrid->RowObject(row));
         return kinds;
     }
 
@@ -90,7 +90,7 @@ TEST_F(QtTrendTabTest, VisualChoiceKeepsTheHeartRateWithTheCorrectedOrThePlainMe
     f.TrendPopupVisualClick(2); // "Некорригированные характеристики QT"
     EXPECT_EQ(f.VisualCombo->currentIndex(), 2);
     EXPECT_EQ(rows(f), (std::vector<int> { 0, 1, 3, 5, 7, 9 }));
-    EXPECT_EQ(f.Trend(1)->Name.rfind("Среднее QT: ", 0), 0U) << f.Trend(1)->Name;
+    EXPECT_EQ(f.TrendsTab().Trend(1)->Name.rfind("Среднее QT: ", 0), 0U) << f.TrendsTab().Trend(1)->Name;
     componenttest::SaveScreenshot(f, QStringLiteral("qt-trends-plain"));
 }
 
@@ -101,24 +101,24 @@ TEST_F(QtTrendTabTest, PerQuantumRowsAskTheValueOfTheirOwnKind)
     auto frame = make(s);
     TQtFrame& f = *frame;
     f.TrendPopupVisualClick(1);
-    f.FixHrtCheck->click();
-    f.PopupMeansClick(qmByQuanta);
-    EXPECT_EQ(f.MeanCombo->currentIndex(), qmByQuanta);
-    EXPECT_EQ(f.MeansLabel->text(), QStringLiteral("По квантам"));
-    EXPECT_EQ(f.AtomView()->Count, s.Results().QtQuants.Count());
-    f.TrendGrid->viewport()->grab();
-    ASSERT_NE(f.AtomView()->Data, nullptr);
-    const int kind = *static_cast<const int*>(f.AtomView()->Data);
+    f.TrendsTab().FixHrtCheck->click();
+    f.TrendsTab().PopupMeansClick(qmByQuanta);
+    EXPECT_EQ(f.TrendsTab().MeanCombo->currentIndex(), qmByQuanta);
+    EXPECT_EQ(f.TrendsTab().MeansLabel->text(), QStringLiteral("По квантам"));
+    EXPECT_EQ(f.TrendsTab().AtomView()->Count, s.Results().QtQuants.Count());
+    f.TrendsTab().TrendGrid->viewport()->grab();
+    ASSERT_NE(f.TrendsTab().AtomView()->Data, nullptr);
+    const int kind = *static_cast<const int*>(f.TrendsTab().AtomView()->Data);
     EXPECT_EQ(kind % 2, 0); // the last row drawn shows a corrected measure
     TAtomItem expected;
     ASSERT_TRUE(TQtTrends::QuantTrendValue(s.Study(), m_kit.Colors, 7, kind, expected));
-    EXPECT_EQ(f.AtomView()->Item(7).Value, expected.Value);
+    EXPECT_EQ(f.TrendsTab().AtomView()->Item(7).Value, expected.Value);
     EXPECT_GT(expected.Value, 0);
     componenttest::SaveScreenshot(f, QStringLiteral("qt-trends-by-quanta"));
 
-    f.PopupMeansClick(qmTwoMinutes);
-    EXPECT_EQ(f.MeansLabel->text(), QStringLiteral("120 сек"));
-    EXPECT_EQ(f.Trend(2)->Period, 30000);
+    f.TrendsTab().PopupMeansClick(qmTwoMinutes);
+    EXPECT_EQ(f.TrendsTab().MeansLabel->text(), QStringLiteral("120 сек"));
+    EXPECT_EQ(f.TrendsTab().Trend(2)->Period, 30000);
 }
 
 } // namespace

@@ -48,7 +48,7 @@ struct StFrameScript
 };
 StFrameScript g_stFrameScript;
 
-void stFrameInit(const TStParams*, TStEventFunc, void*) {}
+void stFrameInit(const TStParams*, TStEventFunc, void*) { }
 void stFrameScan(const TStQuant*, TStQuant* const*, std::int32_t)
 {
     ++g_stFrameScript.Scans;
@@ -74,8 +74,8 @@ const TSegmonApi& stFrameLibrary()
 
 void storeStControls(TSettingsStore& store, const std::vector<std::uint8_t>& block)
 {
-    ASSERT_TRUE(
-        store.storeInSection("Preference", [&] { return store.writeBinary("StControls", block.data(), block.size()); }));
+    ASSERT_TRUE(store.storeInSection(
+        "Preference", [&] { return store.writeBinary("StControls", block.data(), block.size()); }));
 }
 
 // Runs the events until the panel's animation is over (two seconds at most).
@@ -153,40 +153,41 @@ TEST_F(StFrameTest, EachTabShowsItsPanelsAndDynamicsAnimatesToItsHeight)
     TStFrame& f = *frame;
     const auto shown = [&](QWidget* widget) { return widget->isVisibleTo(&f); };
 
-    EXPECT_TRUE(shown(f.TrendGrid));
-    EXPECT_TRUE(shown(f.ScrollPanel));
-    EXPECT_TRUE(shown(f.TrendLabel));
-    EXPECT_TRUE(shown(f.TrendsPanel));
-    EXPECT_FALSE(shown(f.ReportPanel));
-    EXPECT_FALSE(shown(f.RegressPanel));
+    EXPECT_TRUE(shown(f.TrendsTab().TrendGrid));
+    EXPECT_TRUE(shown(f.TrendsTab().ScrollPanel));
+    EXPECT_TRUE(shown(f.TrendsTab().TrendLabel));
+    EXPECT_TRUE(shown(f.TrendsTab().TrendsPanel));
+    EXPECT_FALSE(shown(f.QuantumTab().ReportPanel));
+    EXPECT_FALSE(shown(f.CorrelationTab().RegressPanel));
     EXPECT_TRUE(shown(f.EtalonCombo));
-    EXPECT_FALSE(shown(f.AxisXCombo));
+    EXPECT_FALSE(shown(f.CorrelationTab().AxisXCombo));
     EXPECT_EQ(f.DeflexPanel->ExpandedHeight(), 245);
 
     // "Значимая динамика ST" leaves "Динамика ST" alone in the column.
     showTab(f, 1);
     EXPECT_TRUE(shown(f.EpisodeGrid));
     EXPECT_FALSE(shown(f.HeaderPanel));
-    EXPECT_FALSE(shown(f.TrendGrid));
+    EXPECT_FALSE(shown(f.TrendsTab().TrendGrid));
     for (TCollapsePanel* panel : f.CollapsiblePanels())
         EXPECT_EQ(shown(panel), panel == f.DeflexPanel) << panel->objectName().toStdString();
     EXPECT_EQ(f.FocusControl, f.EpisodeGrid);
 
     // The correlation tab: the axes in place of the etalon and thresholds, "Динамика ST" at 221.
     showTab(f, 3);
-    EXPECT_TRUE(shown(f.CorrPanel));
-    EXPECT_TRUE(shown(f.CorrLabel));
-    EXPECT_FALSE(shown(f.TrendLabel));
-    EXPECT_TRUE(shown(f.RegressPanel));
-    EXPECT_FALSE(shown(f.TrendsPanel));
-    for (QWidget* axis : { static_cast<QWidget*>(f.AxisXCombo), static_cast<QWidget*>(f.AxisYCombo),
-             static_cast<QWidget*>(f.AxisXLabel), static_cast<QWidget*>(f.AxisYLabel) })
+    EXPECT_TRUE(shown(f.CorrelationTab().CorrPanel));
+    EXPECT_TRUE(shown(f.CorrelationTab().CorrLabel));
+    EXPECT_FALSE(shown(f.TrendsTab().TrendLabel));
+    EXPECT_TRUE(shown(f.CorrelationTab().RegressPanel));
+    EXPECT_FALSE(shown(f.TrendsTab().TrendsPanel));
+    for (QWidget* axis : { static_cast<QWidget*>(f.CorrelationTab().AxisXCombo),
+             static_cast<QWidget*>(f.CorrelationTab().AxisYCombo), static_cast<QWidget*>(f.CorrelationTab().AxisXLabel),
+             static_cast<QWidget*>(f.CorrelationTab().AxisYLabel) })
         EXPECT_TRUE(shown(axis));
     for (QWidget* etalon : { static_cast<QWidget*>(f.EtalonCombo), static_cast<QWidget*>(f.ElevatEdit),
              static_cast<QWidget*>(f.DepressEdit), static_cast<QWidget*>(f.SelEtalLabel) })
         EXPECT_FALSE(shown(etalon));
-    EXPECT_TRUE(f.AxisXCombo->isEnabled());
-    EXPECT_TRUE(f.CorrGrid->isEnabled());
+    EXPECT_TRUE(f.CorrelationTab().AxisXCombo->isEnabled());
+    EXPECT_TRUE(f.CorrelationTab().CorrGrid->isEnabled());
     EXPECT_EQ(f.DeflexPanel->ExpandedHeight(), 221);
     EXPECT_TRUE(scrollTimer()->IsActive());
     EXPECT_EQ(f.ScrollTimerTag, 221);
@@ -198,11 +199,11 @@ TEST_F(StFrameTest, EachTabShowsItsPanelsAndDynamicsAnimatesToItsHeight)
     componenttest::SaveScreenshot(*f.ControlPanel, QStringLiteral("stframe-controls-correlation"));
 
     showTab(f, 2);
-    EXPECT_TRUE(shown(f.QuantPanel));
-    EXPECT_TRUE(shown(f.QuantsLabel));
-    EXPECT_TRUE(shown(f.ReportPanel));
-    EXPECT_FALSE(shown(f.RegressPanel));
-    EXPECT_FALSE(f.AxisXCombo->isEnabled());
+    EXPECT_TRUE(shown(f.QuantumTab().QuantPanel));
+    EXPECT_TRUE(shown(f.QuantumTab().QuantsLabel));
+    EXPECT_TRUE(shown(f.QuantumTab().ReportPanel));
+    EXPECT_FALSE(shown(f.CorrelationTab().RegressPanel));
+    EXPECT_FALSE(f.CorrelationTab().AxisXCombo->isEnabled());
     EXPECT_TRUE(shown(f.EtalonCombo));
     settleAnimation(f.DeflexPanel);
     EXPECT_EQ(f.DeflexPanel->height(), 245);
@@ -212,8 +213,8 @@ TEST_F(StFrameTest, EachTabShowsItsPanelsAndDynamicsAnimatesToItsHeight)
     // Without quanta the correlation tab offers nothing to choose.
     s.Results().StQuants.Clear();
     showTab(f, 3);
-    EXPECT_FALSE(f.AxisXCombo->isEnabled());
-    EXPECT_FALSE(f.CorrGrid->isEnabled());
+    EXPECT_FALSE(f.CorrelationTab().AxisXCombo->isEnabled());
+    EXPECT_FALSE(f.CorrelationTab().CorrGrid->isEnabled());
 
     showTab(f, 0);
     settleAnimation(f.DeflexPanel);
@@ -239,22 +240,23 @@ TEST_F(StFrameTest, StoredControlsComeBackAndAValueOfAnotherSizeLeavesTheFormSta
         // "Смещение ST отв. 1".
         StStudy s(16, 1);
         auto frame = make(s);
-        EXPECT_TRUE(frame->FixHrtCheck->isChecked());
-        EXPECT_EQ(frame->MeanCombo->currentIndex(), 4);
-        EXPECT_TRUE(frame->MeanEdit->isEnabled());
-        EXPECT_EQ(frame->MeanEdit->GetValue(), 300);
-        EXPECT_EQ(frame->ScaleSlider->value(), 150);
+        EXPECT_TRUE(frame->TrendsTab().FixHrtCheck->isChecked());
+        EXPECT_EQ(frame->TrendsTab().MeanCombo->currentIndex(), 4);
+        EXPECT_TRUE(frame->TrendsTab().MeanEdit->isEnabled());
+        EXPECT_EQ(frame->TrendsTab().MeanEdit->GetValue(), 300);
+        EXPECT_EQ(frame->TrendsTab().ScaleSlider->value(), 150);
         EXPECT_FALSE(frame->AutostopCheck->isChecked());
-        EXPECT_EQ(frame->PlaySlider->value(), 400);
+        EXPECT_EQ(frame->QuantumTab().PlaySlider->value(), 400);
         EXPECT_TRUE(frame->PopupQuantView3D->isChecked());
         QStringList axes;
-        for (int i = 0; i < frame->AxisXCombo->count(); ++i)
-            axes << frame->AxisXCombo->itemText(i);
-        EXPECT_EQ(axes, (QStringList { QStringLiteral("Частота серд. сокращ."), QStringLiteral("Интервал RR"),
-                            QStringLiteral("Смещение ST отв. 1"), QStringLiteral("Наклон ST отв. 1") }));
-        EXPECT_EQ(frame->AxisXCombo->currentData().toInt(), 5);
-        EXPECT_EQ(frame->AxisYCombo->currentData().toInt(), 2);
-        EXPECT_EQ(frame->RegressPopupAxisX->actions().size(), 4);
+        for (int i = 0; i < frame->CorrelationTab().AxisXCombo->count(); ++i)
+            axes << frame->CorrelationTab().AxisXCombo->itemText(i);
+        EXPECT_EQ(axes,
+            (QStringList { QStringLiteral("Частота серд. сокращ."), QStringLiteral("Интервал RR"),
+                QStringLiteral("Смещение ST отв. 1"), QStringLiteral("Наклон ST отв. 1") }));
+        EXPECT_EQ(frame->CorrelationTab().AxisXCombo->currentData().toInt(), 5);
+        EXPECT_EQ(frame->CorrelationTab().AxisYCombo->currentData().toInt(), 2);
+        EXPECT_EQ(frame->CorrelationTab().RegressPopupAxisX->actions().size(), 4);
         frame->SaveState();
         TStControls written;
         ASSERT_TRUE(written.Read(m_kit.Store));
@@ -266,14 +268,14 @@ TEST_F(StFrameTest, StoredControlsComeBackAndAValueOfAnotherSizeLeavesTheFormSta
     storeStControls(m_kit.Store, std::vector<std::uint8_t>(40, 1));
     StStudy s(16);
     auto frame = make(s);
-    EXPECT_FALSE(frame->FixHrtCheck->isChecked());
-    EXPECT_EQ(frame->MeanCombo->currentText(), QStringLiteral("Автоматическое"));
-    EXPECT_FALSE(frame->MeanEdit->isEnabled());
-    EXPECT_EQ(frame->ScaleSlider->value(), 109);
-    EXPECT_EQ(frame->PlaySlider->value(), 255);
+    EXPECT_FALSE(frame->TrendsTab().FixHrtCheck->isChecked());
+    EXPECT_EQ(frame->TrendsTab().MeanCombo->currentText(), QStringLiteral("Автоматическое"));
+    EXPECT_FALSE(frame->TrendsTab().MeanEdit->isEnabled());
+    EXPECT_EQ(frame->TrendsTab().ScaleSlider->value(), 109);
+    EXPECT_EQ(frame->QuantumTab().PlaySlider->value(), 255);
     EXPECT_TRUE(frame->AutostopCheck->isChecked());
-    EXPECT_EQ(frame->AxisXCombo->currentIndex(), -1);
-    EXPECT_EQ(frame->AxisYCombo->currentIndex(), -1);
+    EXPECT_EQ(frame->CorrelationTab().AxisXCombo->currentIndex(), -1);
+    EXPECT_EQ(frame->CorrelationTab().AxisYCombo->currentIndex(), -1);
 }
 
 TEST_F(StFrameTest, EtalonCommandRefusesFewerThanFourBeatsInARowAndTakesFour)
@@ -359,16 +361,16 @@ TEST_F(StFrameTest, RebuildRunsTheAnalysisUnderTheWaitCursorOnlyWhileAsked)
     EXPECT_EQ(g_stFrameScript.ScanCursor, Qt::WaitCursor);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_EQ(m_stChanged, 1);
-    EXPECT_TRUE(frame->CorrDirty);
+    EXPECT_TRUE(frame->CorrelationTab().Dirty);
     frame->Rebuild();
     EXPECT_EQ(g_stFrameScript.Scans, 1);
     EXPECT_EQ(m_stChanged, 1);
 
     // The correlation is recomputed when its tab is shown, and by a rebuild while it is.
     showTab(*frame, 3);
-    EXPECT_FALSE(frame->CorrDirty);
+    EXPECT_FALSE(frame->CorrelationTab().Dirty);
     frame->Rebuild();
-    EXPECT_FALSE(frame->CorrDirty);
+    EXPECT_FALSE(frame->CorrelationTab().Dirty);
 }
 
 TEST_F(StFrameTest, ClosingTheStudyLeavesZeroEtalonAndTheProfilesThresholdsDisabled)
@@ -379,8 +381,8 @@ TEST_F(StFrameTest, ClosingTheStudyLeavesZeroEtalonAndTheProfilesThresholdsDisab
     s.Profile.StDepression = -35;
     auto frame = make(s);
     EXPECT_TRUE(frame->EtalonCombo->isEnabled());
-    EXPECT_DOUBLE_EQ(frame->AtomView()->ValueScale, 400.0);
-    frame->ReportList->addItem(QStringLiteral("пара"));
+    EXPECT_DOUBLE_EQ(frame->TrendsTab().AtomView()->ValueScale, 400.0);
+    frame->QuantumTab().ReportList->addItem(QStringLiteral("пара"));
 
     s.Results().Clear();
     frame->Update();
@@ -390,11 +392,11 @@ TEST_F(StFrameTest, ClosingTheStudyLeavesZeroEtalonAndTheProfilesThresholdsDisab
     EXPECT_EQ(frame->DepressEdit->text(), QStringLiteral("0,35"));
     EXPECT_FALSE(frame->ElevatEdit->isEnabled());
     EXPECT_FALSE(frame->DepressEdit->isEnabled());
-    EXPECT_EQ(frame->ReportList->count(), 0);
-    EXPECT_EQ(frame->RegressList->count(), 0);
+    EXPECT_EQ(frame->QuantumTab().ReportList->count(), 0);
+    EXPECT_EQ(frame->CorrelationTab().RegressList->count(), 0);
     EXPECT_FALSE(frame->EtalonButton->isEnabled());
-    EXPECT_FALSE(frame->MeanCombo->isEnabled());
-    EXPECT_DOUBLE_EQ(frame->AtomView()->ValueScale, 100.0);
+    EXPECT_FALSE(frame->TrendsTab().MeanCombo->isEnabled());
+    EXPECT_DOUBLE_EQ(frame->TrendsTab().AtomView()->ValueScale, 100.0);
     EXPECT_EQ(m_modified, 0);
 }
 
@@ -432,18 +434,18 @@ TEST_F(StFrameTest, PerQuantumTrendsFollowThePositionAndLeavingThePageStopsThePl
     StStudy s(40);
     s.AddStQuanta();
     auto frame = make(s);
-    frame->MeanCombo->setCurrentIndex(0);
+    frame->TrendsTab().MeanCombo->setCurrentIndex(0);
     frame->SetPosition(StStudy::BeatAt(27));
-    EXPECT_EQ(frame->AtomView()->CurrentIndex, 3);
+    EXPECT_EQ(frame->TrendsTab().AtomView()->CurrentIndex, 3);
     frame->SetPosition(0);
-    EXPECT_EQ(frame->AtomView()->CurrentIndex, 0);
+    EXPECT_EQ(frame->TrendsTab().AtomView()->CurrentIndex, 0);
 
     componenttest::FakeTimer* player = m_timers.at(1);
-    frame->PlayDirection = 1;
+    frame->QuantumTab().PlayDirection = 1;
     player->Start(255);
     frame->SetActive(false);
     EXPECT_FALSE(player->IsActive());
-    EXPECT_EQ(frame->PlayDirection, 0);
+    EXPECT_EQ(frame->QuantumTab().PlayDirection, 0);
 }
 
 } // namespace

@@ -85,13 +85,13 @@ protected:
 
     static void choose(TStFrame& f, int x, int y)
     {
-        f.CorrTab().SelectCode(f.AxisXCombo, x);
-        f.CorrTab().SelectCode(f.AxisYCombo, y);
-        f.AxisComboChange();
-        f.CorrChart->repaint();
+        f.CorrelationTab().Model().SelectCode(f.CorrelationTab().AxisXCombo, x);
+        f.CorrelationTab().Model().SelectCode(f.CorrelationTab().AxisYCombo, y);
+        f.CorrelationTab().AxisComboChange();
+        f.CorrelationTab().CorrChart->repaint();
     }
 
-    static QString cell(const TStFrame& f, int row) { return f.CorrGrid->item(row - 1, 1)->text(); }
+    static QString cell(const TStFrame& f, int row) { return f.CorrelationTab().CorrGrid->item(row - 1, 1)->text(); }
 
     testsupport::PageContextKit m_kit;
     std::vector<TPairNoteFields> m_asked;
@@ -120,39 +120,39 @@ TEST_F(StCorrTabTest, PairsAreReplacedSortedAndKeptWithTheStudy)
 
     f.SetPosition(StStudy::BeatAt(40));
     m_note = "первая";
-    f.AddReportButton->click();
-    ASSERT_EQ(f.ReportList->count(), 1);
-    EXPECT_EQ(f.ReportList->item(0)->text().toStdString(), "Нулевой + " + time(40) + " первая");
+    f.QuantumTab().AddReportButton->click();
+    ASSERT_EQ(f.QuantumTab().ReportList->count(), 1);
+    EXPECT_EQ(f.QuantumTab().ReportList->item(0)->text().toStdString(), "Нулевой + " + time(40) + " первая");
     EXPECT_EQ(m_asked.back().Kind, 0);
     EXPECT_EQ(m_asked.back().EtalonPosition, -1);
     EXPECT_EQ(m_asked.back().QuantPosition, StStudy::BeatAt(40));
 
     // The same pair again shows the stored note and replaces the item.
     m_note = "вторая";
-    f.AddReportButton->click();
+    f.QuantumTab().AddReportButton->click();
     EXPECT_EQ(m_askedNotes.back(), "первая");
-    ASSERT_EQ(f.ReportList->count(), 1);
-    EXPECT_EQ(f.ReportList->item(0)->text().toStdString(), "Нулевой + " + time(40) + " вторая");
+    ASSERT_EQ(f.QuantumTab().ReportList->count(), 1);
+    EXPECT_EQ(f.QuantumTab().ReportList->item(0)->text().toStdString(), "Нулевой + " + time(40) + " вторая");
 
     // An earlier quantum sorts first and is the one selected.
     f.SetPosition(StStudy::BeatAt(9));
     m_note = "";
-    f.AddReportButton->click();
-    EXPECT_EQ(f.ReportList->count(), 2);
-    EXPECT_EQ(f.ReportList->currentRow(), 0);
-    EXPECT_TRUE(f.DelReportButton->isEnabled());
+    f.QuantumTab().AddReportButton->click();
+    EXPECT_EQ(f.QuantumTab().ReportList->count(), 2);
+    EXPECT_EQ(f.QuantumTab().ReportList->currentRow(), 0);
+    EXPECT_TRUE(f.QuantumTab().DelReportButton->isEnabled());
 
     // After the etalon changed the same quantum gives a new pair; Cancel adds nothing.
     r.StEtalon.Position = StStudy::BeatAt(0);
     r.StEtalonMode = 2;
     f.SetPosition(StStudy::BeatAt(40));
     m_noteResult = 2;
-    f.AddReportButton->click();
-    EXPECT_EQ(f.ReportList->count(), 2);
+    f.QuantumTab().AddReportButton->click();
+    EXPECT_EQ(f.QuantumTab().ReportList->count(), 2);
     m_noteResult = kMrOk;
-    f.AddReportButton->click();
-    ASSERT_EQ(f.ReportList->count(), 3);
-    EXPECT_EQ(f.ReportList->item(2)->text().toStdString(), time(0) + " + " + time(40) + " ");
+    f.QuantumTab().AddReportButton->click();
+    ASSERT_EQ(f.QuantumTab().ReportList->count(), 3);
+    EXPECT_EQ(f.QuantumTab().ReportList->item(2)->text().toStdString(), time(0) + " + " + time(40) + " ");
     EXPECT_EQ(m_modified, 4);
 
     // Saved with the study and read back.
@@ -166,25 +166,25 @@ TEST_F(StCorrTabTest, PairsAreReplacedSortedAndKeptWithTheStudy)
     EXPECT_EQ(reread.Quant.Items()[2].EtalonMode, 2);
 
     // A click on a line moves to the middle of its quantum's eight beats and keeps the line.
-    f.ReportList->setCurrentRow(0);
-    f.ReportListClick();
+    f.QuantumTab().ReportList->setCurrentRow(0);
+    f.QuantumTab().Reports().Click();
     EXPECT_EQ(f.Position(), (StStudy::BeatAt(8) - 40 + StStudy::BeatAt(15) + 90) / 2);
-    EXPECT_EQ(f.ReportList->currentRow(), 0);
+    EXPECT_EQ(f.QuantumTab().ReportList->currentRow(), 0);
 
     // Delete, then delete all: asked once for two lines, and not at all for one.
-    f.DelReportButton->click();
-    EXPECT_EQ(f.ReportList->count(), 2);
-    EXPECT_FALSE(f.DelReportButton->isEnabled());
+    f.QuantumTab().DelReportButton->click();
+    EXPECT_EQ(f.QuantumTab().ReportList->count(), 2);
+    EXPECT_FALSE(f.QuantumTab().DelReportButton->isEnabled());
     m_answer = 7;
-    f.ReportPopupDelAllClick();
-    EXPECT_EQ(f.ReportList->count(), 2);
+    f.QuantumTab().Reports().DeleteAll();
+    EXPECT_EQ(f.QuantumTab().ReportList->count(), 2);
     m_answer = kMrYes;
-    f.ReportPopupDelAllClick();
-    EXPECT_EQ(f.ReportList->count(), 0);
+    f.QuantumTab().Reports().DeleteAll();
+    EXPECT_EQ(f.QuantumTab().ReportList->count(), 0);
     EXPECT_EQ(m_questions, (std::vector<std::string>(2, "Удаление: Удалить все элементы из отчета?")));
-    f.AddReportButton->click();
-    f.ReportPopupDelAllClick();
-    EXPECT_EQ(f.ReportList->count(), 0);
+    f.QuantumTab().AddReportButton->click();
+    f.QuantumTab().Reports().DeleteAll();
+    EXPECT_EQ(f.QuantumTab().ReportList->count(), 0);
     EXPECT_EQ(m_questions.size(), 2u);
     EXPECT_TRUE(s.Study().Report->Quant.Items().empty());
 }
@@ -213,7 +213,7 @@ TEST_F(StCorrTabTest, GridChartHintAndClickOfACloud)
     QApplication::processEvents();
     choose(f, 1, 2);
 
-    const TCorrView& view = f.CorrTab().View();
+    const TCorrView& view = f.CorrelationTab().Model().View();
     ASSERT_TRUE(view.Result.Stats.Valid);
     EXPECT_EQ(view.Result.Stats.Count, 51);
     EXPECT_EQ(cell(f, 1), QStringLiteral("Интервал RR"));
@@ -224,8 +224,8 @@ TEST_F(StCorrTabTest, GridChartHintAndClickOfACloud)
     EXPECT_EQ(cell(f, 5).section(QLatin1Char(' '), 2, 2).size(), 7);
     EXPECT_TRUE(cell(f, 9).endsWith(QStringLiteral(" мВ")));
     EXPECT_TRUE(cell(f, 8).endsWith(QStringLiteral(" мс")));
-    EXPECT_EQ(f.CorrChart->Chart().RightAxis().Title, QStringLiteral("Ось X - мс    Ось Y - мВ"));
-    const gui::TChart& chart = f.CorrChart->Chart();
+    EXPECT_EQ(f.CorrelationTab().CorrChart->Chart().RightAxis().Title, QStringLiteral("Ось X - мс    Ось Y - мВ"));
+    const gui::TChart& chart = f.CorrelationTab().CorrChart->Chart();
     EXPECT_EQ(chart.Series(0).Count(), static_cast<int>(view.Result.Points.size()));
     EXPECT_EQ(chart.Series(1).Count(), 2);
     EXPECT_EQ(chart.Series(2).Count(), 2);
@@ -235,31 +235,32 @@ TEST_F(StCorrTabTest, GridChartHintAndClickOfACloud)
     const auto pixel = [&](const TCorrQuantValue& v) {
         return QPoint(chart.BottomAxis().ValueToPixel(v.X), chart.LeftAxis().ValueToPixel(v.Y));
     };
-    f.CorrChartMouseMove(pixel(q) + QPoint(1, 1));
-    const std::string hint = f.CorrChart->Hint().toStdString();
+    f.CorrelationTab().Model().MouseMove(pixel(q) + QPoint(1, 1));
+    const std::string hint = f.CorrelationTab().CorrChart->Hint().toStdString();
     EXPECT_EQ(hint.substr(0, hint.find('|')), f.State().SampleText(q.Position).substr(11));
     EXPECT_NE(hint.find("Позиция кванта: " + f.State().SampleText(q.Position)), std::string::npos) << hint;
-    EXPECT_TRUE(f.CorrChart->HasOverlayMark());
+    EXPECT_TRUE(f.CorrelationTab().CorrChart->HasOverlayMark());
     componenttest::SaveScreenshot(f, QStringLiteral("st-correlation-tab"));
-    f.CorrChartClick(pixel(q) + QPoint(1, 1));
+    f.CorrelationTab().Model().Click(pixel(q) + QPoint(1, 1));
     EXPECT_EQ(f.Position(), (StStudy::BeatAt(40) - 40 + StStudy::BeatAt(47) + 90) / 2);
 
     // Far from every point: the values under the mouse and no mark.
-    f.CorrChartMouseMove(QPoint(chart.Size().width() - 1, chart.Size().height() - 1));
-    EXPECT_TRUE(f.CorrChart->Hint().startsWith(QStringLiteral("|Значение по оси X: "))) << f.CorrChart->Hint().toStdString();
-    EXPECT_FALSE(f.CorrChart->HasOverlayMark());
+    f.CorrelationTab().Model().MouseMove(QPoint(chart.Size().width() - 1, chart.Size().height() - 1));
+    EXPECT_TRUE(f.CorrelationTab().CorrChart->Hint().startsWith(QStringLiteral("|Значение по оси X: ")))
+        << f.CorrelationTab().CorrChart->Hint().toStdString();
+    EXPECT_FALSE(f.CorrelationTab().CorrChart->HasOverlayMark());
 
     // The quantum whose eighth beat is missing is named but a click leaves the position.
     const std::int32_t before = f.Position();
-    f.CorrChartClick(pixel(view.Quanta.back()));
+    f.CorrelationTab().Model().Click(pixel(view.Quanta.back()));
     EXPECT_EQ(f.Position(), before);
 
     // Swapping exchanges the axis rows, the units, the title's halves and the equations.
     const TCorrStats old = view.Result.Stats;
-    f.RegressPopupChangeClick();
+    f.CorrelationTab().RegressPopupChangeClick();
     EXPECT_EQ(cell(f, 1), QStringLiteral("Смещение ST в отведении № 1 (канале X)"));
     EXPECT_EQ(cell(f, 2), QStringLiteral("Интервал RR"));
-    EXPECT_EQ(f.CorrChart->Chart().RightAxis().Title, QStringLiteral("Ось X - мВ    Ось Y - мс"));
+    EXPECT_EQ(f.CorrelationTab().CorrChart->Chart().RightAxis().Title, QStringLiteral("Ось X - мВ    Ось Y - мс"));
     EXPECT_DOUBLE_EQ(view.Result.Stats.SlopeYX, old.SlopeXY);
     EXPECT_DOUBLE_EQ(view.Result.Stats.InterceptXY, old.InterceptYX);
     EXPECT_TRUE(cell(f, 8).endsWith(QStringLiteral(" мВ")));
@@ -275,63 +276,63 @@ TEST_F(StCorrTabTest, DiagramsOfAOneLeadStudy)
     f.TabSet->SetTabIndex(3);
     QApplication::processEvents();
 
-    ASSERT_EQ(f.AxisXCombo->count(), 4);
-    EXPECT_EQ(f.AxisXCombo->itemText(3), QStringLiteral("Наклон ST отв. 1"));
-    ASSERT_EQ(f.RegressPopupAxisY->actions().size(), 4);
+    ASSERT_EQ(f.CorrelationTab().AxisXCombo->count(), 4);
+    EXPECT_EQ(f.CorrelationTab().AxisXCombo->itemText(3), QStringLiteral("Наклон ST отв. 1"));
+    ASSERT_EQ(f.CorrelationTab().RegressPopupAxisY->actions().size(), 4);
     choose(f, 0, 5);
-    f.RegressPopupPopup();
-    const QList<QAction*> items = f.RegressPopupAxisY->actions();
+    f.CorrelationTab().RegressPopupPopup();
+    const QList<QAction*> items = f.CorrelationTab().RegressPopupAxisY->actions();
     EXPECT_EQ(items[3]->text(), QStringLiteral("Наклон ST в отведении № 1 (канале X)"));
     EXPECT_TRUE(items[3]->isChecked());
     EXPECT_FALSE(items[2]->isChecked());
 
     // The stored diagram of a lead the study lacks: its line shows, a click leaves X unselected.
-    ASSERT_EQ(f.RegressList->count(), 1);
-    EXPECT_EQ(f.RegressList->item(0)->text(), QStringLiteral("Смещ ST отв 2 + ЧСС из трехканального"));
-    f.RegressList->setCurrentRow(0);
-    f.CorrTab().RegressListClick();
-    EXPECT_EQ(f.AxisXCombo->currentIndex(), -1);
-    EXPECT_EQ(f.AxisYCombo->currentData().toInt(), 0);
+    ASSERT_EQ(f.CorrelationTab().RegressList->count(), 1);
+    EXPECT_EQ(f.CorrelationTab().RegressList->item(0)->text(), QStringLiteral("Смещ ST отв 2 + ЧСС из трехканального"));
+    f.CorrelationTab().RegressList->setCurrentRow(0);
+    f.CorrelationTab().Model().RegressListClick();
+    EXPECT_EQ(f.CorrelationTab().AxisXCombo->currentIndex(), -1);
+    EXPECT_EQ(f.CorrelationTab().AxisYCombo->currentData().toInt(), 0);
     EXPECT_EQ(cell(f, 3), QString());
-    EXPECT_EQ(f.CorrChart->Chart().Series(0).Count(), 0);
+    EXPECT_EQ(f.CorrelationTab().CorrChart->Chart().Series(0).Count(), 0);
 
     // A new diagram goes to the end; the same axes again replace it and move it to the end.
     choose(f, 1, 2);
     m_note = "нагрузка";
-    f.RegressPopupReportClick();
+    f.CorrelationTab().AddRegressButton->click();
     EXPECT_EQ(m_asked.back().Kind, 2);
     EXPECT_EQ(m_asked.back().InfoTitle, "Интервал RR");
     EXPECT_EQ(m_asked.back().InfoText, "Смещение ST отв. 1");
     choose(f, 0, 5);
-    f.AddRegressButton->click();
-    ASSERT_EQ(f.RegressList->count(), 3);
+    f.CorrelationTab().AddRegressButton->click();
+    ASSERT_EQ(f.CorrelationTab().RegressList->count(), 3);
     choose(f, 1, 2);
     m_noteResult = 2;
-    f.AddRegressButton->click();
-    EXPECT_EQ(f.RegressList->currentRow(), 1); // Cancel: the diagram stays selected
+    f.CorrelationTab().AddRegressButton->click();
+    EXPECT_EQ(f.CorrelationTab().RegressList->currentRow(), 1); // Cancel: the diagram stays selected
     m_noteResult = kMrOk;
     m_note = "покой";
-    f.AddRegressButton->click();
+    f.CorrelationTab().AddRegressButton->click();
     EXPECT_EQ(m_askedNotes.back(), "нагрузка");
-    ASSERT_EQ(f.RegressList->count(), 3);
-    EXPECT_EQ(f.RegressList->item(2)->text(), QStringLiteral("RR + Смещ ST отв 1 покой"));
-    EXPECT_EQ(f.RegressList->currentRow(), 2);
+    ASSERT_EQ(f.CorrelationTab().RegressList->count(), 3);
+    EXPECT_EQ(f.CorrelationTab().RegressList->item(2)->text(), QStringLiteral("RR + Смещ ST отв 1 покой"));
+    EXPECT_EQ(f.CorrelationTab().RegressList->currentRow(), 2);
     EXPECT_EQ(s.Study().Report->StCorr.Items()[2], (TQtDiagram { 1, 2, "покой" }));
 
     // Nothing is added without both axes.
     choose(f, -1, 2);
-    f.AddRegressButton->click();
-    EXPECT_EQ(f.RegressList->count(), 3);
+    f.CorrelationTab().AddRegressButton->click();
+    EXPECT_EQ(f.CorrelationTab().RegressList->count(), 3);
 
     // "Удалить все" with one diagram asks nothing.
-    f.DelRegressButton->click();
-    EXPECT_EQ(f.RegressList->count(), 3);
+    f.CorrelationTab().DelRegressButton->click();
+    EXPECT_EQ(f.CorrelationTab().RegressList->count(), 3);
     for (int left : { 2, 1 }) {
-        f.RegressList->setCurrentRow(0);
-        f.DelRegressButton->click();
-        EXPECT_EQ(f.RegressList->count(), left);
+        f.CorrelationTab().RegressList->setCurrentRow(0);
+        f.CorrelationTab().DelRegressButton->click();
+        EXPECT_EQ(f.CorrelationTab().RegressList->count(), left);
     }
-    f.CorrTab().DeleteAllRegress();
-    EXPECT_EQ(f.RegressList->count(), 0);
+    f.CorrelationTab().Model().DeleteAllRegress();
+    EXPECT_EQ(f.CorrelationTab().RegressList->count(), 0);
     EXPECT_TRUE(m_questions.empty());
 }

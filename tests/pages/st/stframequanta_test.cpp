@@ -157,24 +157,24 @@ TEST_F(StQuantTabTest, TheGridsShowTheQuantumAndTheScreenshotShowsThePair)
     auto frame = make(s);
     TStFrame& f = *frame;
 
-    ASSERT_EQ(f.QuantGrid->rowCount(), 15);
-    EXPECT_EQ(f.QuantGrid->item(0, 2)->text().toStdString(), f.State().SampleText(StStudy::BeatAt(0)));
-    EXPECT_EQ(f.QuantGrid->item(1, 2)->text(), QStringLiteral("8 комплексов"));
-    EXPECT_EQ(f.QuantGrid->item(9, 2)->text(), QStringLiteral("Горизонтальный"));
-    EXPECT_EQ(f.QuantGrid->item(12, 2)->text(), QStringLiteral("Нет значимой динамики"));
+    ASSERT_EQ(f.QuantumTab().QuantGrid->rowCount(), 15);
+    EXPECT_EQ(f.QuantumTab().QuantGrid->item(0, 2)->text().toStdString(), f.State().SampleText(StStudy::BeatAt(0)));
+    EXPECT_EQ(f.QuantumTab().QuantGrid->item(1, 2)->text(), QStringLiteral("8 комплексов"));
+    EXPECT_EQ(f.QuantumTab().QuantGrid->item(9, 2)->text(), QStringLiteral("Горизонтальный"));
+    EXPECT_EQ(f.QuantumTab().QuantGrid->item(12, 2)->text(), QStringLiteral("Нет значимой динамики"));
     // One label cell over each group of three leads.
-    EXPECT_EQ(f.QuantGrid->rowSpan(3, 0), 3);
-    EXPECT_EQ(f.QuantGrid->rowSpan(12, 0), 3);
+    EXPECT_EQ(f.QuantumTab().QuantGrid->rowSpan(3, 0), 3);
+    EXPECT_EQ(f.QuantumTab().QuantGrid->rowSpan(12, 0), 3);
     EXPECT_EQ(f.DepthGrid->item(0, 1)->text(), QStringLiteral("Ишемическая элевация"));
     EXPECT_EQ(f.DepthGrid->item(1, 1)->text(), QStringLiteral("Нет значимой динамики"));
     EXPECT_EQ(f.DepthGrid->item(2, 1)->text(), QStringLiteral("Ишемическая депрессия"));
     EXPECT_EQ(f.PairView()->Caption, QStringLiteral("Значимая динамика ST. Отведения: 1, 3"));
-    EXPECT_TRUE(f.QuantGrid->isVisible());
+    EXPECT_TRUE(f.QuantumTab().QuantGrid->isVisible());
     EXPECT_TRUE(f.DepthGrid->isVisible());
 
     // The etalon tab shows the automatic etalon.
     f.QuantTabset->SetTabIndex(0);
-    EXPECT_TRUE(f.QuantGrid->item(0, 2)->text().startsWith(QStringLiteral("Авто, ")));
+    EXPECT_TRUE(f.QuantumTab().QuantGrid->item(0, 2)->text().startsWith(QStringLiteral("Авто, ")));
     f.QuantTabset->SetTabIndex(1);
 
     f.SetPosition(StStudy::BeatAt(90));
@@ -210,19 +210,19 @@ TEST_F(StQuantTabTest, PlayerRunsAtTheSliderSpeedAndStopsAtEitherEnd)
         const char* Hint;
     };
     for (const Speed& speed : { Speed { 10, 500, "0%" }, Speed { 500, 10, "100%" }, Speed { 255, 255, "50%" } }) {
-        f.PlaySlider->setValue(speed.Position);
-        EXPECT_EQ(f.PlaySlider->toolTip(), QString::fromUtf8(speed.Hint));
-        f.ForwardButton->click();
+        f.QuantumTab().PlaySlider->setValue(speed.Position);
+        EXPECT_EQ(f.QuantumTab().PlaySlider->toolTip(), QString::fromUtf8(speed.Hint));
+        f.QuantumTab().ForwardButton->click();
         EXPECT_EQ(playTimer().Interval(), speed.Interval);
-        f.StopButton->click();
+        f.QuantumTab().StopButton->click();
     }
 
-    f.ForwardButton->click();
-    EXPECT_EQ(f.PlayDirection, 1);
+    f.QuantumTab().ForwardButton->click();
+    EXPECT_EQ(f.QuantumTab().PlayDirection, 1);
     EXPECT_TRUE(playTimer().IsActive());
-    EXPECT_FALSE(f.NextButton->isEnabled());
-    EXPECT_TRUE(f.ForwardButton->isChecked());
-    EXPECT_FALSE(f.StopButton->isChecked());
+    EXPECT_FALSE(f.QuantumTab().NextButton->isEnabled());
+    EXPECT_TRUE(f.QuantumTab().ForwardButton->isChecked());
+    EXPECT_FALSE(f.QuantumTab().StopButton->isChecked());
     std::vector<std::int32_t> visited;
     for (int tick = 0; tick < 10 && playTimer().IsActive(); ++tick) {
         playTimer().Fire();
@@ -230,18 +230,18 @@ TEST_F(StQuantTabTest, PlayerRunsAtTheSliderSpeedAndStopsAtEitherEnd)
     }
     // Quanta 1 to 4, then the tick at the last quantum stops the player there.
     EXPECT_EQ(visited, (std::vector<std::int32_t> { 1, 2, 3, 4, 4 }));
-    EXPECT_EQ(f.PlayDirection, 0);
-    EXPECT_TRUE(f.StopButton->isChecked());
-    EXPECT_TRUE(f.NextButton->isEnabled());
+    EXPECT_EQ(f.QuantumTab().PlayDirection, 0);
+    EXPECT_TRUE(f.QuantumTab().StopButton->isChecked());
+    EXPECT_TRUE(f.QuantumTab().NextButton->isEnabled());
 
-    f.RewindButton->click();
-    EXPECT_EQ(f.PlayDirection, -1);
+    f.QuantumTab().RewindButton->click();
+    EXPECT_EQ(f.QuantumTab().PlayDirection, -1);
     // Another main tab stops the player, and so does leaving the page.
     f.TabSet->SetTabIndex(0);
     EXPECT_FALSE(playTimer().IsActive());
-    EXPECT_EQ(f.PlayDirection, 0);
+    EXPECT_EQ(f.QuantumTab().PlayDirection, 0);
     f.TabSet->SetTabIndex(2);
-    f.RewindButton->click();
+    f.QuantumTab().RewindButton->click();
     f.SetActive(false);
     EXPECT_FALSE(playTimer().IsActive());
 }
@@ -257,22 +257,22 @@ TEST_F(StQuantTabTest, AutomaticStopOnEnteringAndOnChangingDynamics)
     auto frame = make(s);
     TStFrame& f = *frame;
 
-    f.ForwardButton->click();
+    f.QuantumTab().ForwardButton->click();
     const auto runUntilStopped = [&] {
         for (int tick = 0; tick < 20 && playTimer().IsActive(); ++tick)
             playTimer().Fire();
         return sfqIndex(s, f);
     };
     EXPECT_EQ(runUntilStopped(), 3); // entering the episode
-    f.ForwardButton->click();
+    f.QuantumTab().ForwardButton->click();
     EXPECT_EQ(runUntilStopped(), 5); // quantum 4 keeps the kinds, 5 adds lead 2
-    f.ForwardButton->click();
+    f.QuantumTab().ForwardButton->click();
     EXPECT_EQ(runUntilStopped(), 9); // leaving the dynamics does not stop: the last quantum does
 
     // Without the automatic stop the player runs through.
     f.SetPosition(StStudy::BeatAt(0));
     f.AutostopCheck->setChecked(false);
-    f.ForwardButton->click();
+    f.QuantumTab().ForwardButton->click();
     EXPECT_EQ(runUntilStopped(), 9);
 }
 
@@ -379,20 +379,20 @@ TEST_F(StQuantTabTest, SelectionBoxesSelectTheQuantumOrItsAveragedBeats)
     TStFrame& f = *frame;
     TSelector& selection = *s.Study().Selection;
 
-    f.SelQuantCheck->click();
+    f.QuantumTab().SelQuantCheck->click();
     EXPECT_EQ(m_selections, 1);
     EXPECT_EQ(selection.GetStart(), StStudy::BeatAt(0) - 40);
     EXPECT_EQ(selection.GetEnd(), StStudy::BeatAt(7) + 90);
-    f.SelCompCheck->click();
-    EXPECT_FALSE(f.SelQuantCheck->isChecked());
+    f.QuantumTab().SelCompCheck->click();
+    EXPECT_FALSE(f.QuantumTab().SelQuantCheck->isChecked());
     EXPECT_EQ(selection.Complexes, (std::vector<std::int32_t> { 1, 2, 5, 6 }));
-    f.SelCompCheck->click();
+    f.QuantumTab().SelCompCheck->click();
     EXPECT_EQ(selection.GetIntervalCount(), 0);
     EXPECT_EQ(m_selections, 3);
 
     // A move of the position clears the boxes without touching the selection.
-    f.SelQuantCheck->click();
+    f.QuantumTab().SelQuantCheck->click();
     f.SetPosition(StStudy::BeatAt(12));
-    EXPECT_FALSE(f.SelQuantCheck->isChecked());
+    EXPECT_FALSE(f.QuantumTab().SelQuantCheck->isChecked());
     EXPECT_EQ(selection.GetIntervalCount(), 1);
 }

@@ -72,12 +72,12 @@ protected:
     static QAction* meanItem(TStFrame& f, int index)
     {
         f.TrendPopupPopup();
-        return f.PopupMeans->actions().at(index);
+        return f.TrendsTab().PopupMeans->actions().at(index);
     }
 
     static QPoint inRow(TStFrame& f, int row, int x)
     {
-        const QRect cell = f.TrendGrid->RowRect(row);
+        const QRect cell = f.TrendsTab().TrendGrid->RowRect(row);
         return QPoint(cell.left() + x, cell.center().y());
     }
 
@@ -92,41 +92,42 @@ TEST_F(StTrendTabTest, GraphsOfEveryLeadFollowThePopupsAveraging)
     auto frame = make(s);
     TStFrame& f = *frame;
     // Automatic averaging: one column a pixel of the plot (whose header is measured by a paint).
-    f.TrendGrid->viewport()->grab();
+    f.TrendsTab().TrendGrid->viewport()->grab();
     f.ComputeTrends();
-    ASSERT_EQ(f.TrendGrid->RowCount(), 8);
+    ASSERT_EQ(f.TrendsTab().TrendGrid->RowCount(), 8);
     for (int row = 1; row < 8; ++row)
-        EXPECT_EQ(f.TrendGrid->RowObject(row), row - 1);
-    EXPECT_EQ(f.Trend(0)->Count(), f.TrendTab().PlotWidth());
-    EXPECT_EQ(f.TrendColumnCount(), f.Trend(0)->Count());
-    EXPECT_FALSE(f.ScrollBar->isEnabled());
-    EXPECT_EQ(f.MeansLabel->text(), QString::number(f.SamplesPerColumn() / 250) + QStringLiteral(" сек"));
-    EXPECT_EQ(f.TrendCounts[6], f.Trend(0)->Count());
+        EXPECT_EQ(f.TrendsTab().TrendGrid->RowObject(row), row - 1);
+    EXPECT_EQ(f.TrendsTab().Trend(0)->Count(), f.TrendsTab().Grid().PlotWidth());
+    EXPECT_EQ(f.TrendsTab().TrendColumnCount(), f.TrendsTab().Trend(0)->Count());
+    EXPECT_FALSE(f.TrendsTab().ScrollBar->isEnabled());
+    EXPECT_EQ(f.TrendsTab().MeansLabel->text(),
+        QString::number(f.TrendsTab().SamplesPerColumn() / 250) + QStringLiteral(" сек"));
+    EXPECT_EQ(f.TrendCounts[6], f.TrendsTab().Trend(0)->Count());
     componenttest::SaveScreenshot(f, QStringLiteral("st-trends-automatic"));
 
     // "1 минута" from the popup: a column a minute, the edit and the header say so.
     meanItem(f, 1)->trigger();
-    EXPECT_EQ(f.MeanCombo->currentIndex(), qmOneMinute);
-    const std::int32_t length = GetStudyLength(f.TrendView()->Study);
-    EXPECT_EQ(f.Trend(1)->Count(), (length + 14999) / 15000);
-    EXPECT_EQ(f.Trend(1)->Period, 15000);
-    EXPECT_EQ(f.MeanEdit->GetValue(), 60);
-    EXPECT_EQ(f.MeansLabel->text(), QStringLiteral("60 сек"));
-    EXPECT_FALSE(f.MeanEdit->isEnabled());
+    EXPECT_EQ(f.TrendsTab().MeanCombo->currentIndex(), qmOneMinute);
+    const std::int32_t length = GetStudyLength(f.TrendsTab().TrendView()->Study);
+    EXPECT_EQ(f.TrendsTab().Trend(1)->Count(), (length + 14999) / 15000);
+    EXPECT_EQ(f.TrendsTab().Trend(1)->Period, 15000);
+    EXPECT_EQ(f.TrendsTab().MeanEdit->GetValue(), 60);
+    EXPECT_EQ(f.TrendsTab().MeansLabel->text(), QStringLiteral("60 сек"));
+    EXPECT_FALSE(f.TrendsTab().MeanEdit->isEnabled());
 
     // By quanta: the atom painter shows one point a quantum; the edit is empty.
     meanItem(f, 0)->trigger();
-    EXPECT_EQ(f.MeansLabel->text(), QStringLiteral("По квантам"));
-    EXPECT_TRUE(f.MeanEdit->text().isEmpty());
-    EXPECT_EQ(f.AtomView()->Count, s.Results().StQuants.Count());
-    f.TrendGrid->viewport()->grab();
-    ASSERT_NE(f.AtomView()->Data, nullptr);
-    const int kind = *static_cast<const int*>(f.AtomView()->Data);
+    EXPECT_EQ(f.TrendsTab().MeansLabel->text(), QStringLiteral("По квантам"));
+    EXPECT_TRUE(f.TrendsTab().MeanEdit->text().isEmpty());
+    EXPECT_EQ(f.TrendsTab().AtomView()->Count, s.Results().StQuants.Count());
+    f.TrendsTab().TrendGrid->viewport()->grab();
+    ASSERT_NE(f.TrendsTab().AtomView()->Data, nullptr);
+    const int kind = *static_cast<const int*>(f.TrendsTab().AtomView()->Data);
     const TStQuant& q = *s.Results().StQuants[5];
     if (kind >= 1 && kind <= 3) {
-        EXPECT_EQ(f.AtomView()->Item(5).Value, q.Level1[kind - 1] - q.Level2[kind - 1]);
+        EXPECT_EQ(f.TrendsTab().AtomView()->Item(5).Value, q.Level1[kind - 1] - q.Level2[kind - 1]);
     }
-    EXPECT_EQ(f.AtomView()->Item(5).Sample, q.Position);
+    EXPECT_EQ(f.TrendsTab().AtomView()->Item(5).Sample, q.Position);
     componenttest::SaveScreenshot(f, QStringLiteral("st-trends-by-quanta"));
 }
 
@@ -136,9 +137,9 @@ TEST_F(StTrendTabTest, FrozenHeartRateKeysClicksAndHints)
     wander(s);
     auto frame = make(s);
     TStFrame& f = *frame;
-    TVioTrendGrid& grid = *f.TrendGrid;
+    TVioTrendGrid& grid = *f.TrendsTab().TrendGrid;
     ASSERT_EQ(grid.CurrentRow(), 1);
-    f.FixHrtCheck->click();
+    f.TrendsTab().FixHrtCheck->click();
     EXPECT_EQ(grid.FixedRows(), 2);
     EXPECT_EQ(grid.CurrentRow(), 2); // the heart rate is frozen, its row no longer current
     grid.SetCurrentRow(4);
@@ -147,14 +148,14 @@ TEST_F(StTrendTabTest, FrozenHeartRateKeysClicksAndHints)
 
     // A click on a graph moves the position there; the pointer's hint names time and value.
     const QPoint at = inRow(f, 1, grid.ColumnWidth() / 2); // the heart rate
-    QMouseEvent press(QEvent::MouseButtonPress, at, grid.viewport()->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-        Qt::NoModifier);
+    QMouseEvent press(
+        QEvent::MouseButtonPress, at, grid.viewport()->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(grid.viewport(), &press);
     ASSERT_FALSE(m_positions.empty());
     const std::int32_t clicked = m_positions.back();
     EXPECT_GT(clicked, 0);
-    QMouseEvent move(QEvent::MouseMove, at, grid.viewport()->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
-        Qt::NoModifier);
+    QMouseEvent move(
+        QEvent::MouseMove, at, grid.viewport()->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(grid.viewport(), &move);
     const QString hint = grid.viewport()->statusTip();
     EXPECT_TRUE(hint.startsWith(QStringLiteral("Позиция указателя: "))) << hint.toStdString();
@@ -163,16 +164,16 @@ TEST_F(StTrendTabTest, FrozenHeartRateKeysClicksAndHints)
 
     // The arrows step a column's samples; by quanta 2000 samples.
     componenttest::SendKey(&grid, Qt::Key_Right);
-    EXPECT_EQ(m_positions.back(), clicked + f.SamplesPerColumn());
+    EXPECT_EQ(m_positions.back(), clicked + f.TrendsTab().SamplesPerColumn());
     f.TrendPopupPopup();
-    f.PopupMeans->actions().at(0)->trigger();
+    f.TrendsTab().PopupMeans->actions().at(0)->trigger();
     const std::int32_t before = m_positions.back();
     componenttest::SendKey(&grid, Qt::Key_Left);
     EXPECT_EQ(m_positions.back(), before - 2000);
 
     // One graph row left: the check box keeps one fixed row.
     grid.SetRowObjects({ 0 });
-    f.FixHrtCheckClick();
+    f.TrendsTab().Grid().FixHrtCheckClick();
     EXPECT_EQ(grid.FixedRows(), 1);
 }
 
@@ -182,18 +183,18 @@ TEST_F(StTrendTabTest, AGridWithoutWidthNeitherDividesByZeroNorLosesTheScrollPla
     wander(s);
     auto frame = make(s);
     TStFrame& f = *frame;
-    f.TrendGrid->SetColumnWidth(0);
+    f.TrendsTab().TrendGrid->SetColumnWidth(0);
     f.ComputeTrends();
-    EXPECT_EQ(f.Trend(0)->Count(), 1); // automatic over a plot of one column
+    EXPECT_EQ(f.TrendsTab().Trend(0)->Count(), 1); // automatic over a plot of one column
     f.TrendPopupPopup();
-    f.PopupMeans->actions().at(1)->trigger(); // "1 минута": more columns than the plot
-    ASSERT_TRUE(f.ScrollBar->isEnabled());
-    const int columns = f.Trend(0)->Count();
-    EXPECT_EQ(f.ScrollBar->maximum() + f.ScrollBar->pageStep(), columns);
-    f.ScrollBar->setValue(3);
+    f.TrendsTab().PopupMeans->actions().at(1)->trigger(); // "1 минута": more columns than the plot
+    ASSERT_TRUE(f.TrendsTab().ScrollBar->isEnabled());
+    const int columns = f.TrendsTab().Trend(0)->Count();
+    EXPECT_EQ(f.TrendsTab().ScrollBar->maximum() + f.TrendsTab().ScrollBar->pageStep(), columns);
+    f.TrendsTab().ScrollBar->setValue(3);
     f.ComputeTrends();
-    EXPECT_EQ(f.ScrollBar->value(), 3);
-    f.TrendGrid->viewport()->grab(); // paints without a plot
+    EXPECT_EQ(f.TrendsTab().ScrollBar->value(), 3);
+    f.TrendsTab().TrendGrid->viewport()->grab(); // paints without a plot
 }
 
 } // namespace

@@ -1,0 +1,506 @@
+#include "pages/quanttabs.h"
+
+#include <algorithm>
+#include <string>
+#include <tuple>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "pages/corrtab.h"
+#include "pages/quantframe.h"
+#include "pages/quanttrends.h"
+#include "pages/reportpanel.h"
+#include "render/complex/avgcomplexview.h"
+#include "render/trend/trendview.h"
+#include "widgets/controls/collapsepanel.h"
+#include "widgets/controls/controltimer.h"
+#include "widgets/controls/numericedit.h"
+#include "widgets/controls/paintbox.h"
+#include "widgets/controls/slider.h"
+#include "widgets/kit/controlutils.h"
+#include "widgets/pagepieces/quantpages.h"
+#include "widgets/pagepieces/quantplayer.h"
+#include "widgets/pagepieces/viotrendgrid.h"
+
+namespace {
+
+// A report list fills its console but for the column of its buttons at the right.
+void resizeReportList(QListWidget* list, QToolButton* add, QToolButton* del, int width)
+{
+    list->resize(std::max(width - 45, 0), list->height());
+    add->move(width - 31, add->y());
+    del->move(width - 31, del->y());
+}
+
+} // namespace
+
+// ---- the trend tab -------------------------------------------------------------------------------
+
+TQuantTrendsTab::TQuantTrendsTab(TQuantFrame& frame)
+    : m_frame(frame)
+    , m_painters(frame.m_traits.TrendCount)
+{
+}
+
+TQuantTrendsTab::~TQuantTrendsTab() = default;
+
+void TQuantTrendsTab::BuildParams(int top)
+{
+    std::tie(MeanLabel, SecsLabel, MeanCombo, MeanEdit, ScaleLabel, ScaleSlider, FixHrtCheck)
+        = MakeQuantTrendParams(TrendsPanel, top).Pointers();
+}
+
+void TQuantTrendsTab::BuildViews(const char* caption, const char* captionName)
+{
+    QWidget* header = m_frame.HeaderPanel;
+    TrendLabel = MakeQuantLabel(header, caption, captionName);
+    MeansTitle = MakeQuantLabel(header, "Усреднение трендов: ", "MeansTitle");
+    MeansLabel = MakeQuantLabel(header, "", "MeansLabel");
+
+    TrendGrid = new TVioTrendGrid(m_frame.ViewPanel);
+    TrendGrid->setObjectName(QStringLiteral("TrendGrid"));
+    TrendGrid->setAttribute(Qt::WA_OpaquePaintEvent);
+
+    ScrollPanel = new QWidget(m_frame.ViewPanel);
+    ScrollPanel->setObjectName(QStringLiteral("ScrollPanel"));
+    ScrollBar = new QScrollBar(Qt::Horizontal, ScrollPanel);
+    ScrollBar->setObjectName(QStringLiteral("ScrollBar"));
+    ScrollBar->setPageStep(16);
+    ScrollBar->setSingleStep(4);
+    ScrollBar->setRange(0, 0);
+    ScrollPanel->installEventFilter(&m_frame);
+}
+
+void TQuantTrendsTab::BuildPopupMeans(bool separated)
+{
+    if (separated)
+        TrendPopup->addSeparator();
+    PopupMeans = TrendPopup->addMenu(QStringLiteral("Усреднение трендов"));
+    int index = 0;
+    for (const char* text : { "По квантам", "1 минута", "2 минуты", "Автоматическое" }) {
+        QAction* action = PopupMeans->addAction(QString::fromUtf8(text));
+        action->setCheckable(true);
+        QObject::connect(action, &QAction::triggered, &m_frame, [this, index] { PopupMeansClick(index); });
+        ++index;
+    }
+    if (separated)
+        TrendPopup->addSeparator();
+    PopupFixHrt = TrendPopup->addAction(QStringLiteral("Зафиксировать тренд ЧСС"));
+    PopupFixHrt->setCheckable(true);
+    QObject::connect(PopupFixHrt, &QAction::triggered, &m_frame, [this] { FixHrtCheck->click(); });
+}
+
+void TQuantTrendsTab::Connect()
+{
+    TQuantFrame& frame = m_frame;
+    const TQuantTrendGrid::TControls controls { TrendGrid, ScrollBar, MeanCombo, MeanEdit, ScaleSlider, FixHrtCheck,
+        MeansLabel, frame.ViewPanel };
+    TQuantTrendGrid::TPage page;
+    page.KindCount = frame.m_traits.TrendCount;
+    page.St = frame.m_traits.St;
+    page.Frame = &frame;
+    page.Title = [&frame](int kind) { return frame.trendTitle(kind); };
+    page.Painters = &m_painters;
+    page.UnitsPerMv = [&frame] { return frame.trendUnitsPerMv(); };
+    page.QuantToShowAt = [&frame](std::int32_t position) { return frame.quantToShowAt(position); };
+    page.LayoutHeader = [&frame] { frame.LayoutHeader(); };
+    page.Colors = &frame.m_context.Colors;
+    m_grid = std::make_unique<TQuantTrendGrid>(controls, std::move(page));
+}
+
+TQuantSubPage TQuantTrendsTab::Describe(const char* title) const
+{
+    return { QString::fromUtf8(title), { TrendGrid, ScrollPanel }, { TrendLabel, MeansLabel, MeansTitle },
+        { TrendsPanel }, false, TrendGrid, nullptr };
+}
+
+int TQuantTrendsTab::TrendColumnCount() const
+{
+    return QuantTrendColumnCount(m_frame.m_study, m_grid->Averaging(), m_frame.quantCount());
+}
+
+int TQuantTrendsTab::SamplesPerColumn() const
+{
+    return QuantTrendSamplesPerColumn(m_frame.m_study, m_grid->Averaging(), m_frame.quantCount());
+}
+
+void TQuantTrendsTab::MeanControlsChange()
+{
+    m_grid->MeanControlsChange();
+}
+
+void TQuantTrendsTab::PopupMeansClick(int index)
+{
+    SetControlValueSilently(MeanCombo, index);
+    MeanControlsChange();
+}
+
+void TQuantTrendsTab::SyncPopupMeans()
+{
+    PopupMeans->setEnabled(MeanCombo->isEnabled());
+    const QList<QAction*> means = PopupMeans->actions();
+    for (int i = 0; i < means.size(); ++i)
+        means[i]->setChecked(MeanCombo->currentIndex() == i);
+    PopupFixHrt->setChecked(FixHrtCheck->isChecked());
+}
+
+void TQuantTrendsTab::TrendsPanelResize()
+{
+    const int width = TrendsPanel->width();
+    MeanCombo->resize(std::max(width - 74, 0), MeanCombo->height());
+    SecsLabel->move(width - 58, SecsLabel->y());
+    MeanEdit->move(width - 58, MeanEdit->y());
+    ScaleSlider->resize(std::max(width - 58, 0), ScaleSlider->height());
+}
+
+void TQuantTrendsTab::ScrollPanelResize()
+{
+    // The scroll bar fills its panel but for a square at the right end.
+    ScrollBar->setGeometry(0, 0, std::max(ScrollPanel->width() - ScrollBar->height(), 0), ScrollPanel->height());
+}
+
+void TQuantTrendsTab::FitColumn()
+{
+    // The trend grid's column follows the width; the automatic averaging over computed trends is
+    // computed again for it.
+    const int scrollWidth = m_frame.style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    TrendGrid->SetColumnWidth(std::max(TrendGrid->width() - scrollWidth - 1, 1));
+    if (m_painters.TrendView && MeanCombo->currentIndex() == qmAutomatic) {
+        if (m_frame.Active())
+            m_frame.Rebuild();
+        else
+            m_frame.MarkForRebuild();
+    } else {
+        TrendGrid->viewport()->update();
+    }
+}
+
+// ---- the quantum tab -----------------------------------------------------------------------------
+
+TQuantQuantumTab::TQuantQuantumTab(TQuantFrame& frame)
+    : m_frame(frame)
+{
+}
+
+TQuantQuantumTab::~TQuantQuantumTab()
+{
+    if (PlayTimer)
+        PlayTimer->Stop();
+}
+
+void TQuantQuantumTab::Build(const std::function<QWidget*()>& buildPicture, const std::function<void()>& buildControls)
+{
+    TQuantFrame& frame = m_frame;
+    QuantPanel = new QWidget(frame.ViewPanel);
+    QuantPanel->setObjectName(QStringLiteral("QuantPanel"));
+    QWidget* picture = buildPicture();
+    Paint->Paint = [this](QPainter& painter) {
+        PaintQuantView(painter, Paint, View.get(), m_frame.palette().color(QPalette::Base));
+    };
+    Paint->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(Paint, &QWidget::customContextMenuRequested, &frame,
+        [this](const QPoint& at) { QuantPopup->exec(Paint->mapToGlobal(at)); });
+
+    PlayPanel = new QWidget(QuantPanel);
+    PlayPanel->setObjectName(QStringLiteral("PlayPanel"));
+    PlayPanel->setFixedWidth(310);
+    PlayPanel->installEventFilter(&frame);
+    m_playerControls = MakeQuantPlayerControls(PlayPanel, frame.m_traits.SelQuantHint, frame.m_traits.SelCompHint);
+    const TQuantPlayerControls& player = m_playerControls;
+    RewindButton = player.Rewind;
+    PrevButton = player.Prev;
+    StopButton = player.Stop;
+    NextButton = player.Next;
+    ForwardButton = player.Forward;
+    PlayLabel = player.PlayLabel;
+    PlaySlider = player.PlaySlider;
+    SelQuantCheck = player.SelQuant;
+    SelCompCheck = player.SelComp;
+    QObject::connect(StopButton, &QToolButton::clicked, &frame, [this] { StopButtonClick(); });
+    buildControls();
+
+    auto* layout = new QHBoxLayout(QuantPanel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(picture, 1);
+    layout->addWidget(PlayPanel);
+    QuantPanel->hide();
+}
+
+void TQuantQuantumTab::BuildReportList(
+    const char* addName, const char* addHint, const char* delName, const char* delHint)
+{
+    const TQuantReportControls items
+        = MakeQuantReportControls(ReportPanel, "ReportList", addName, addHint, delName, delHint);
+    ReportList = items.List;
+    AddReportButton = items.Add;
+    DelReportButton = items.Del;
+    // Enabled once a study with beats is shown.
+    AddReportButton->setEnabled(false);
+}
+
+void TQuantQuantumTab::Connect()
+{
+    TQuantFrame& frame = m_frame;
+    m_player = std::make_unique<TQuantPlayer>(&frame, m_playerControls, *PlayTimer, PlayDirection);
+    m_player->FocusTarget = QuantGrid;
+    m_player->Step = [this](int direction) {
+        if (direction < 0)
+            PrevButtonClick();
+        else
+            NextButtonClick();
+    };
+    QObject::connect(SelQuantCheck, &QCheckBox::clicked, &frame, [this] { SelQuantCheckClick(); });
+    QObject::connect(SelCompCheck, &QCheckBox::clicked, &frame, [this] { SelCompCheckClick(); });
+
+    m_reports = std::make_unique<TQuantReportPanel>(
+        frame.m_context, frame.m_traits.ReportKind, ReportList, AddReportButton, DelReportButton,
+        [&frame] { frame.notifyModified(); }, [&frame](std::int32_t position) { frame.SetPosition(position); });
+    QObject::connect(AddReportButton, &QToolButton::clicked, &frame, [this] { AddReportButtonClick(); });
+    QObject::connect(DelReportButton, &QToolButton::clicked, &frame, [this] { m_reports->Delete(); });
+    QObject::connect(ReportList, &QListWidget::itemClicked, &frame, [this] { m_reports->Click(); });
+}
+
+TQuantSubPage TQuantQuantumTab::Describe(const char* title) const
+{
+    return { QString::fromUtf8(title), { QuantPanel }, { QuantsLabel }, { ReportPanel }, false, QuantGrid, nullptr };
+}
+
+void TQuantQuantumTab::StopButtonClick()
+{
+    m_player->Stop();
+}
+
+void TQuantQuantumTab::PrevButtonClick()
+{
+    m_frame.stepQuantum(-1);
+}
+
+void TQuantQuantumTab::NextButtonClick()
+{
+    m_frame.stepQuantum(1);
+}
+
+void TQuantQuantumTab::PlaySliderChange()
+{
+    m_player->SliderChange();
+}
+
+void TQuantQuantumTab::SelQuantCheckClick()
+{
+    m_frame.selectOnEcg(SelQuantCheck, false);
+}
+
+void TQuantQuantumTab::SelCompCheckClick()
+{
+    m_frame.selectOnEcg(SelCompCheck, true);
+}
+
+void TQuantQuantumTab::FillReportList()
+{
+    AddReportButton->setEnabled(true);
+    m_reports->Fill();
+}
+
+void TQuantQuantumTab::AddReportButtonClick()
+{
+    m_reports->Add(m_frame.Position());
+}
+
+void TQuantQuantumTab::ReportPanelResize()
+{
+    resizeReportList(ReportList, AddReportButton, DelReportButton, ReportPanel->width());
+}
+
+void TQuantQuantumTab::MeterKey(int key, bool pressed)
+{
+    QuantMeterKey(View.get(), Paint, key, pressed);
+}
+
+// ---- the correlation tab -------------------------------------------------------------------------
+
+TQuantCorrelationTab::TQuantCorrelationTab(TQuantFrame& frame)
+    : m_frame(frame)
+{
+}
+
+TQuantCorrelationTab::~TQuantCorrelationTab() = default;
+
+void TQuantCorrelationTab::BuildView()
+{
+    // CorrGrid 330 pixels wide at the left of a panel in the base colour.
+    CorrPanel = new QWidget(m_frame.ViewPanel);
+    CorrPanel->setObjectName(QStringLiteral("CorrPanel"));
+    CorrPanel->setAutoFillBackground(true);
+    CorrPanel->setBackgroundRole(QPalette::Base);
+    CorrGrid = MakeCorrGrid(CorrPanel);
+    CorrGrid->setFixedWidth(330);
+    auto* corr = new QHBoxLayout(CorrPanel);
+    corr->setContentsMargins(0, 0, 0, 0);
+    corr->addWidget(CorrGrid);
+    corr->addStretch(1);
+    CorrPanel->hide();
+}
+
+void TQuantCorrelationTab::BuildAxisCombos(
+    QWidget* console, int xTop, int yTop, const QStringList& captions, bool itemIds)
+{
+    for (auto [label, combo, top, axis] :
+        { std::tuple { &AxisXLabel, &AxisXCombo, xTop, "X" }, std::tuple { &AxisYLabel, &AxisYCombo, yTop, "Y" } }) {
+        *label = MakeQuantLabel(
+            console, (std::string("Ось ") + axis).c_str(), (std::string("Axis") + axis + "Label").c_str());
+        (*label)->move(8, top + 3);
+        *combo = new QComboBox(console);
+        (*combo)->setObjectName(QStringLiteral("Axis%1Combo").arg(QLatin1String(axis)));
+        (*combo)->setGeometry(43, top, 145, 21);
+        (*combo)->setMaxVisibleItems(10);
+        for (int id = 0; id < captions.size(); ++id) {
+            if (itemIds)
+                (*combo)->addItem(captions[id], id);
+            else
+                (*combo)->addItem(captions[id]);
+        }
+        (*combo)->setCurrentIndex(-1);
+    }
+}
+
+void TQuantCorrelationTab::BuildReportList()
+{
+    const TQuantReportControls diagrams = MakeQuantReportControls(RegressPanel, "RegressList", "AddRegressButton",
+        "Добавить диаграмму в отчет|", "DelRegressButton", "Удалить диаграмму из отчета|");
+    RegressList = diagrams.List;
+    AddRegressButton = diagrams.Add;
+    DelRegressButton = diagrams.Del;
+    // Enabled once a study with beats is shown.
+    AddRegressButton->setEnabled(false);
+}
+
+void TQuantCorrelationTab::BuildPopup()
+{
+    RegressPopup = new QMenu(&m_frame);
+    RegressPopup->setObjectName(QStringLiteral("RegressPopup"));
+    RegressPopupAxisX = RegressPopup->addMenu(QStringLiteral("Ось X"));
+    RegressPopupAxisY = RegressPopup->addMenu(QStringLiteral("Ось Y"));
+}
+
+void TQuantCorrelationTab::Connect()
+{
+    TQuantFrame& frame = m_frame;
+    const TQuantPageTraits& traits = frame.m_traits;
+    TCorrTabWidgets widgets;
+    widgets.CorrPanel = CorrPanel;
+    widgets.CorrGrid = CorrGrid;
+    widgets.AxisXCombo = AxisXCombo;
+    widgets.AxisYCombo = AxisYCombo;
+    widgets.RegressList = RegressList;
+    widgets.AddRegressButton = AddRegressButton;
+    widgets.DelRegressButton = DelRegressButton;
+    widgets.RegressPopup = RegressPopup;
+    m_model = std::make_unique<TCorrTab>(
+        frame.m_context, traits.CorrPage, widgets, [&frame] { frame.notifyModified(); },
+        [&frame](std::int32_t position) { frame.SetPosition(position); });
+    InfoPanel = m_model->InfoPanel;
+    ChartPanel = m_model->ChartPanel;
+    CorrChart = m_model->CorrChart;
+    QObject::connect(AddRegressButton, &QToolButton::clicked, &frame, [this] { m_model->AddRegress(); });
+    QObject::connect(DelRegressButton, &QToolButton::clicked, &frame, [this] { m_model->DeleteRegress(); });
+    for (QComboBox* combo : { AxisXCombo, AxisYCombo })
+        QObject::connect(combo, &QComboBox::activated, &frame, [this] { AxisComboChange(); });
+
+    for (auto [menu, tip, axisX] : { std::tuple { RegressPopupAxisX, traits.AxisXTip, true },
+             std::tuple { RegressPopupAxisY, traits.AxisYTip, false } }) {
+        menu->menuAction()->setStatusTip(QString::fromUtf8(tip));
+        for (QAction* item : menu->actions())
+            item->setStatusTip(QString::fromUtf8(tip));
+        QObject::connect(menu, &QMenu::triggered, &frame,
+            [this, axisX](QAction* item) { AxisMenuClick(axisX, item->data().isValid() ? item->data().toInt() : -1); });
+    }
+    RegressPopup->addSeparator();
+    RegressPopupChange = RegressPopup->addAction(QStringLiteral("Поменять оси местами"));
+    RegressPopupChange->setStatusTip(QString::fromUtf8(traits.SwapTip));
+    QObject::connect(RegressPopupChange, &QAction::triggered, &frame, [this] { RegressPopupChangeClick(); });
+    RegressPopup->addSeparator();
+    RegressPopupReport = RegressPopup->addAction(QStringLiteral("Добавить в отчет..."));
+    RegressPopupReport->setStatusTip(QStringLiteral("Добавить текущую диаграмму в отчет"));
+    QObject::connect(RegressPopupReport, &QAction::triggered, &frame, [this] { AddRegressButton->click(); });
+    QObject::connect(RegressPopup, &QMenu::aboutToShow, &frame, [this] { RegressPopupPopup(); });
+}
+
+TQuantSubPage TQuantCorrelationTab::Describe()
+{
+    return { QStringLiteral("Корреляционный анализ"), { CorrPanel }, { CorrLabel }, { RegressPanel }, true, CorrGrid,
+        [this] {
+            if (Dirty)
+                Rebuild();
+        } };
+}
+
+void TQuantCorrelationTab::FillRegressList()
+{
+    AddRegressButton->setEnabled(true);
+    m_model->FillRegressList();
+}
+
+void TQuantCorrelationTab::Rebuild()
+{
+    Dirty = false;
+    m_model->Rebuild(m_frame.corrUnitsPerMv());
+}
+
+void TQuantCorrelationTab::RegressListClick()
+{
+    m_model->RegressListClick();
+    Dirty = false;
+}
+
+void TQuantCorrelationTab::AxisComboChange()
+{
+    RegressList->setCurrentRow(-1);
+    Rebuild();
+}
+
+void TQuantCorrelationTab::RegressPopupPopup()
+{
+    RegressPopupAxisX->setEnabled(AxisXCombo->isEnabled());
+    RegressPopupAxisY->setEnabled(AxisYCombo->isEnabled());
+    for (auto [menu, combo] :
+        { std::pair { RegressPopupAxisX, AxisXCombo }, std::pair { RegressPopupAxisY, AxisYCombo } }) {
+        const QList<QAction*> items = menu->actions();
+        for (int i = 0; i < items.size(); ++i) {
+            items[i]->setCheckable(true);
+            items[i]->setChecked(combo->currentIndex() == i);
+        }
+    }
+    const bool both = AxisXCombo->isEnabled() && AxisYCombo->isEnabled();
+    RegressPopupChange->setEnabled(both);
+    RegressPopupReport->setEnabled(both);
+}
+
+void TQuantCorrelationTab::AxisMenuClick(bool axisX, int code)
+{
+    m_model->AxisMenuClick(axisX, code);
+    Dirty = false;
+}
+
+void TQuantCorrelationTab::RegressPopupChangeClick()
+{
+    m_model->SwapAxes();
+    Dirty = false;
+}
+
+void TQuantCorrelationTab::RegressPanelResize()
+{
+    resizeReportList(RegressList, AddRegressButton, DelRegressButton, RegressPanel->width());
+}

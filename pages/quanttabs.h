@@ -1,0 +1,231 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include "pages/quanttrendgrid.h"
+#include "widgets/pagepieces/quantpageparts.h"
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QListWidget;
+class QMenu;
+class QPoint;
+class QScrollBar;
+class QTableWidget;
+class QToolButton;
+class QWidget;
+class ControlTimer;
+class TAtomView;
+class TCollapsePanel;
+class TCorrTab;
+class TNumericEdit;
+class TPaintBox;
+class TQuantFrame;
+class TQuantPlayer;
+class TQuantReportPanel;
+class TQuantView;
+class TSlider;
+class TTrendDesc;
+class TTrendView;
+class TVioTrendGrid;
+struct TQuantSubPage;
+namespace gui {
+class TChartWidget;
+}
+
+// The three tabs the ST and QT pages have alike. Each owns its widgets (built on the frame's view
+// area, header and consoles), its handlers and its model; the page adds its own controls to them
+// and the frame shows them through their descriptions (Describe). They live as long as the frame
+// that owns them and reach its study, position and hooks through it. User-interface thread only.
+
+// The trend tab: the trend grid with its scroll bar and header captions, the averaging controls on
+// the console "Параметры", the averaging items of the trend popup, the series and painters.
+class TQuantTrendsTab
+{
+public:
+    explicit TQuantTrendsTab(TQuantFrame& frame);
+    ~TQuantTrendsTab();
+
+    TCollapsePanel* TrendsPanel = nullptr; // the page adds it to its consoles
+    QLabel* MeanLabel = nullptr;
+    QComboBox* MeanCombo = nullptr;
+    TNumericEdit* MeanEdit = nullptr;
+    QLabel* SecsLabel = nullptr;
+    QLabel* ScaleLabel = nullptr;
+    TSlider* ScaleSlider = nullptr;
+    QCheckBox* FixHrtCheck = nullptr;
+    QLabel* TrendLabel = nullptr;
+    QLabel* MeansTitle = nullptr;
+    QLabel* MeansLabel = nullptr;
+    TVioTrendGrid* TrendGrid = nullptr;
+    QWidget* ScrollPanel = nullptr;
+    QScrollBar* ScrollBar = nullptr;
+    QMenu* TrendPopup = nullptr;
+    QMenu* PopupMeans = nullptr; // "Усреднение трендов" of TrendPopup
+    QAction* PopupFixHrt = nullptr; // "Зафиксировать тренд ЧСС" of TrendPopup
+
+    TQuantTrendPainters& Painters() { return m_painters; }
+    TTrendView* TrendView() const { return m_painters.TrendView.get(); }
+    TAtomView* AtomView() const { return m_painters.AtomView.get(); }
+    const TTrendDesc* Trend(int kind) const { return m_painters.Series(kind); }
+    TQuantTrendGrid& Grid() { return *m_grid; }
+
+    // The averaging parameters on TrendsPanel, `top` pixels down.
+    void BuildParams(int top);
+    // The header's captions, the grid and the scroll bar on the view area.
+    void BuildViews(const char* caption, const char* captionName);
+    // The averaging and fixed-row items of TrendPopup; with `separated` a separator before each.
+    void BuildPopupMeans(bool separated);
+    // The grid's handlers; after the page's widgets are built.
+    void Connect();
+    TQuantSubPage Describe(const char* title) const;
+
+    // The columns and samples per column of the averaging the controls choose.
+    int TrendColumnCount() const;
+    int SamplesPerColumn() const;
+    void MeanControlsChange();
+    // An averaging item of TrendPopup (MeanCombo's items 0-3).
+    void PopupMeansClick(int index);
+    // The averaging items checked as MeanCombo, the fixed row as the check box.
+    void SyncPopupMeans();
+    void TrendsPanelResize();
+    void ScrollPanelResize();
+    // The grid's column follows the view's width.
+    void FitColumn();
+
+private:
+    TQuantFrame& m_frame;
+    TQuantTrendPainters m_painters;
+    std::unique_ptr<TQuantTrendGrid> m_grid;
+};
+
+// The quantum tab: the page's quantum picture beside the player and the page's value grid, the
+// quantum popup, and the console "Отчет" with the list of quanta (or pairs) in the report.
+class TQuantQuantumTab
+{
+public:
+    explicit TQuantQuantumTab(TQuantFrame& frame);
+    ~TQuantQuantumTab();
+
+    QLabel* QuantsLabel = nullptr;
+    QWidget* QuantPanel = nullptr;
+    QWidget* PlayPanel = nullptr;
+    QToolButton* RewindButton = nullptr;
+    QToolButton* PrevButton = nullptr;
+    QToolButton* StopButton = nullptr;
+    QToolButton* NextButton = nullptr;
+    QToolButton* ForwardButton = nullptr;
+    QLabel* PlayLabel = nullptr;
+    TSlider* PlaySlider = nullptr;
+    QCheckBox* SelQuantCheck = nullptr;
+    QCheckBox* SelCompCheck = nullptr;
+    QTableWidget* QuantGrid = nullptr; // the page builds it on PlayPanel
+    QMenu* QuantPopup = nullptr;
+    std::unique_ptr<ControlTimer> PlayTimer; // the page makes it before Connect
+    int PlayDirection = 0;
+    TCollapsePanel* ReportPanel = nullptr; // the page adds it to its consoles
+    QListWidget* ReportList = nullptr;
+    QToolButton* AddReportButton = nullptr; // ST: a pair of quanta, QT: a quantum
+    QToolButton* DelReportButton = nullptr;
+    // The page's quantum picture (the ST page's is a pair) and the box it is painted in.
+    std::unique_ptr<TQuantView> View;
+    TPaintBox* Paint = nullptr;
+
+    TQuantReportPanel& Reports() { return *m_reports; }
+    TQuantPlayer& Player() { return *m_player; }
+
+    // QuantPanel on the view area: the picture the page builds beside PlayPanel with the player
+    // and the page's controls (`buildPicture` sets Paint, `buildControls` fills PlayPanel).
+    void Build(const std::function<QWidget*()>& buildPicture, const std::function<void()>& buildControls);
+    // The report list on ReportPanel with the page's names and hints of its buttons.
+    void BuildReportList(const char* addName, const char* addHint, const char* delName, const char* delHint);
+    // The player and the report list's handlers; after the page's widgets are built.
+    void Connect();
+    TQuantSubPage Describe(const char* title) const;
+
+    void StopButtonClick();
+    void PrevButtonClick();
+    void NextButtonClick();
+    void PlaySliderChange();
+    void SelQuantCheckClick();
+    void SelCompCheckClick();
+    void FillReportList();
+    void AddReportButtonClick();
+    void ReportPanelResize();
+    // The measuring tool on and off with Ctrl.
+    void MeterKey(int key, bool pressed);
+
+private:
+    TQuantFrame& m_frame;
+    TQuantPlayerControls m_playerControls; // as built, for the player
+    std::unique_ptr<TQuantPlayer> m_player;
+    std::unique_ptr<TQuantReportPanel> m_reports;
+};
+
+// The correlation tab: the statistics grid beside the chart, the axes on the leading console, the
+// console "Отчет" with the list of diagrams in the report, and the popup of the chart.
+class TQuantCorrelationTab
+{
+public:
+    explicit TQuantCorrelationTab(TQuantFrame& frame);
+    ~TQuantCorrelationTab();
+
+    QLabel* CorrLabel = nullptr;
+    QLabel* AxisXLabel = nullptr;
+    QComboBox* AxisXCombo = nullptr;
+    QLabel* AxisYLabel = nullptr;
+    QComboBox* AxisYCombo = nullptr;
+    TCollapsePanel* RegressPanel = nullptr; // the page adds it to its consoles
+    QListWidget* RegressList = nullptr;
+    QToolButton* AddRegressButton = nullptr;
+    QToolButton* DelRegressButton = nullptr;
+    QWidget* CorrPanel = nullptr;
+    QTableWidget* CorrGrid = nullptr;
+    QWidget* InfoPanel = nullptr;
+    QWidget* ChartPanel = nullptr;
+    gui::TChartWidget* CorrChart = nullptr;
+    QMenu* RegressPopup = nullptr;
+    QMenu* RegressPopupAxisX = nullptr;
+    QMenu* RegressPopupAxisY = nullptr;
+    QAction* RegressPopupChange = nullptr; // "Поменять оси местами"
+    QAction* RegressPopupReport = nullptr; // "Добавить в отчет..."
+    bool Dirty = false; // computed again when the tab is next shown
+
+    TCorrTab& Model() { return *m_model; }
+
+    // The panel with the statistics grid on the view area.
+    void BuildView();
+    // The axes on the leading console, their combos `xTop` and `yTop` pixels down, with an item for
+    // each caption (with its index as the item's data when `itemIds`), none selected.
+    void BuildAxisCombos(QWidget* console, int xTop, int yTop, const QStringList& captions, bool itemIds);
+    // The diagram list on RegressPanel.
+    void BuildReportList();
+    // RegressPopup with its axis menus; the page may add items to the axes before Connect.
+    void BuildPopup();
+    // The chart, the model and the handlers; after the page's widgets are built.
+    void Connect();
+    TQuantSubPage Describe();
+
+    void FillRegressList();
+    void Rebuild();
+    void RegressListClick();
+    void AxisComboChange();
+    // The axis menus' state from the combos.
+    void RegressPopupPopup();
+    // An item of an axis menu (its code; a negative code does nothing), the swap item.
+    void AxisMenuClick(bool axisX, int code);
+    void RegressPopupChangeClick();
+    void RegressPanelResize();
+
+private:
+    TQuantFrame& m_frame;
+    std::unique_ptr<TCorrTab> m_model;
+};
