@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QStringList>
@@ -185,5 +186,39 @@ inline void Watch(gui::ReportBand& band, const gui::ReportForm& form, const gui:
             own(b);
     };
 }
+
+// The prints of a form run's data band and of its closing band (the pages it closed and the line
+// it ended at), those of the printing pass alone.
+template <class Run> struct ClosingWatch
+{
+    std::vector<Printed> rows;
+    std::vector<int> closing;
+    double closedAt = 0;
+
+    explicit ClosingWatch(Run& s)
+        : form(*s.form)
+    {
+        Watch(*s.form->DataBand, *s.form, *s.form->DataBand, rows);
+        s.form->DownBand->AfterPrint = [this](gui::ReportBand&) {
+            closing.push_back(form.PageNumber());
+            closedAt = form.CurrentY();
+        };
+        s.betweenPasses = [this] {
+            rows.clear();
+            closing.clear();
+        };
+    }
+    ClosingWatch(const ClosingWatch&) = delete;
+    ClosingWatch& operator=(const ClosingWatch&) = delete;
+
+    // Where a closing band pushed down to the footer ends.
+    double footerEdge() const
+    {
+        return form.PageLength - form.BottomMargin - form.PageFooter->Height - form.PageFooterFrameWidth();
+    }
+
+private:
+    decltype(*std::declval<Run&>().form)& form;
+};
 
 } // namespace rhythmform

@@ -28,6 +28,25 @@ void setTenPerSecond(EDF::TEDFLib& lib, int handle)
     lib.edf_set_digital_minimum(handle, 0, -32768);
 }
 
+// A one-signal EDF+ file at 10 samples a second, a record a second: record k holds ten samples
+// of `records[k]`. A null `dimension` leaves the signal's physical dimension unset.
+void WriteTenPerSecond(
+    const std::string& file, const char* label, const char* dimension, const std::vector<std::int16_t>& records)
+{
+    EDF::TEDFLib lib;
+    const int handle = lib.edfopen_file_writeonly(file, EDF::FileTypeEdfPlus, 1);
+    ASSERT_GE(handle, 0);
+    setTenPerSecond(lib, handle);
+    lib.edf_set_label(handle, 0, label);
+    if (dimension != nullptr)
+        lib.edf_set_physical_dimension(handle, 0, dimension);
+    for (const std::int16_t value : records) {
+        std::vector<std::int16_t> samples(10, value);
+        ASSERT_EQ(lib.edf_blockwrite_digital_short_samples(handle, samples.data()), 0);
+    }
+    ASSERT_EQ(lib.edfclose_file(handle), 0);
+}
+
 TEST_F(EdfLib, OpensTheGeneratorRecordingWithItsSignals)
 {
     if (TestDataPath("").empty())
@@ -239,18 +258,7 @@ int privateCopies()
 TEST_F(EdfLib, BytesOutsideAsciiInHeaderTextsAreTolerated)
 {
     const std::string file = path("unit.edf");
-    {
-        EDF::TEDFLib lib;
-        const int handle = lib.edfopen_file_writeonly(file, EDF::FileTypeEdfPlus, 1);
-        ASSERT_GE(handle, 0);
-        setTenPerSecond(lib, handle);
-        lib.edf_set_label(handle, 0, "Temp");
-        lib.edf_set_physical_dimension(handle, 0, "xC");
-        std::vector<std::int16_t> second(10, 7);
-        ASSERT_EQ(lib.edf_blockwrite_digital_short_samples(handle, second.data()), 0);
-        ASSERT_EQ(lib.edf_blockwrite_digital_short_samples(handle, second.data()), 0);
-        ASSERT_EQ(lib.edfclose_file(handle), 0);
-    }
+    ASSERT_NO_FATAL_FAILURE(WriteTenPerSecond(file, "Temp", "xC", { 7, 7 }));
     std::vector<uint8_t> bytes = readFile(file);
     // Two signals in the header (the data signal and the annotation signal): the data signal's
     // physical dimension starts at 256 + 16 x 2 + 80 x 2.
@@ -293,18 +301,7 @@ TEST_F(EdfLib, BytesOutsideAsciiInHeaderTextsAreTolerated)
 TEST_F(EdfLib, TruncatedFileOpensWithItsWholeRecords)
 {
     const std::string file = path("whole.edf");
-    {
-        EDF::TEDFLib lib;
-        const int handle = lib.edfopen_file_writeonly(file, EDF::FileTypeEdfPlus, 1);
-        ASSERT_GE(handle, 0);
-        setTenPerSecond(lib, handle);
-        lib.edf_set_label(handle, 0, "ECG");
-        for (std::int16_t second = 0; second < 6; ++second) {
-            std::vector<std::int16_t> samples(10, second);
-            ASSERT_EQ(lib.edf_blockwrite_digital_short_samples(handle, samples.data()), 0);
-        }
-        ASSERT_EQ(lib.edfclose_file(handle), 0);
-    }
+    ASSERT_NO_FATAL_FAILURE(WriteTenPerSecond(file, "ECG", nullptr, { 0, 1, 2, 3, 4, 5 }));
     const std::vector<uint8_t> bytes = readFile(file);
     const std::size_t header = 256 * 3;
     const std::size_t record = (bytes.size() - header) / 6;

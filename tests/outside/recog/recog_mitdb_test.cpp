@@ -14,6 +14,7 @@
 
 #include "outside/wfdb/wfdb.h"
 #include "support/recogsections.h"
+#include "support/testdata.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ std::vector<std::int16_t> import(
 
 Scores score(const std::string& record)
 {
-    const std::string base = std::string(std::getenv("HOLTER_TESTDATA")) + "/mitdb/" + record;
+    const std::string base = TestDataPath("mitdb/") + record;
     wfdb::Header h;
     EXPECT_TRUE(wfdb::ReadHeaderFile(base + ".hea", h).Ok());
     wfdb::RecordSamples samples;
@@ -114,8 +115,8 @@ Scores score(const std::string& record)
 
 bool haveTestdata()
 {
-    const char* root = std::getenv("HOLTER_TESTDATA");
-    return root != nullptr && std::ifstream(std::string(root) + "/mitdb/119.atr").good();
+    const std::string last = TestDataPath("mitdb/119.atr");
+    return !last.empty() && std::ifstream(last).good();
 }
 
 TEST(RecogMitdb, FindsTheBeatsAndTheVentricularOnes)

@@ -10,18 +10,9 @@
 #include <gtest/gtest.h>
 
 #include "support/scratchfolder.h"
+#include "support/testdata.h"
 
 namespace {
-
-std::string testdata()
-{
-    const char* root = std::getenv("HOLTER_TESTDATA");
-    return root != nullptr ? root : "";
-}
-
-#define REQUIRE_TESTDATA()                                                                                             \
-    if (testdata().empty() || !std::ifstream(testdata() + "/README.txt"))                                              \
-    GTEST_SKIP() << "HOLTER_TESTDATA not available"
 
 std::vector<std::uint8_t> fileBytes(const std::string& path)
 {
@@ -40,9 +31,10 @@ bool checksumMatches(const std::vector<std::int32_t>& samples, int checksum)
 
 TEST(WfdbHeader, ReadsTheMitBihHeader)
 {
-    REQUIRE_TESTDATA();
+    if (TestDataPath("").empty())
+        GTEST_SKIP() << "HOLTER_TESTDATA not available";
     wfdb::Header h;
-    ASSERT_TRUE(wfdb::ReadHeaderFile(testdata() + "/mitdb/100.hea", h).Ok());
+    ASSERT_TRUE(wfdb::ReadHeaderFile(TestDataPath("mitdb/100.hea"), h).Ok());
     EXPECT_EQ(h.RecordName, "100");
     EXPECT_EQ(h.SegmentCount, 0);
     EXPECT_EQ(h.SignalCount, 2);
@@ -66,7 +58,7 @@ TEST(WfdbHeader, ReadsTheMitBihHeader)
 
     // The same record with a comment before the record line and a blank line inside.
     wfdb::Header other;
-    ASSERT_TRUE(wfdb::ReadHeaderFile(testdata() + "/wfdb/100.hea", other).Ok());
+    ASSERT_TRUE(wfdb::ReadHeaderFile(TestDataPath("wfdb/100.hea"), other).Ok());
     ASSERT_EQ(other.Signals.size(), 2u);
     EXPECT_EQ(other.Signals[1].InitialValue, 1011);
     EXPECT_EQ(other.Signals[1].Description, "V5");
@@ -158,8 +150,9 @@ TEST(WfdbHeader, RefusesDamagedHeadersWithTheirLine)
 
 TEST(WfdbSignals, DecodesEveryFormatToItsChecksum)
 {
-    REQUIRE_TESTDATA();
-    const std::string dir = testdata() + "/wfdb/";
+    if (TestDataPath("").empty())
+        GTEST_SKIP() << "HOLTER_TESTDATA not available";
+    const std::string dir = TestDataPath("wfdb/");
     for (const char* record : { "binformats", "100_3chan", "310derive", "310derive_2", "310derive_3", "311derive",
              "311derive_2", "311derive_3", "311derive_4", "test01_00s", "3000003_0003" }) {
         wfdb::Header h;
@@ -184,11 +177,11 @@ TEST(WfdbSignals, DecodesEveryFormatToItsChecksum)
 
     // The MIT-BIH record, both signals over all 650,000 frames; the header without a length
     // takes it from the file size.
-    for (const char* header : { "/mitdb/100.hea", "/wfdb/100-no-len.hea" }) {
+    for (const char* header : { "mitdb/100.hea", "wfdb/100-no-len.hea" }) {
         wfdb::Header h;
-        ASSERT_TRUE(wfdb::ReadHeaderFile(testdata() + header, h).Ok());
+        ASSERT_TRUE(wfdb::ReadHeaderFile(TestDataPath(header), h).Ok());
         wfdb::RecordSamples samples;
-        ASSERT_TRUE(wfdb::ReadRecordSamples(testdata() + header, h, samples).Ok());
+        ASSERT_TRUE(wfdb::ReadRecordSamples(TestDataPath(header), h, samples).Ok());
         EXPECT_EQ(samples.Frames, 650000);
         EXPECT_TRUE(checksumMatches(samples.Signals[0], -22131));
         EXPECT_TRUE(checksumMatches(samples.Signals[1], 20052));
@@ -197,8 +190,9 @@ TEST(WfdbSignals, DecodesEveryFormatToItsChecksum)
 
 TEST(WfdbSignals, HonoursSkewSamplesPerFrameAndByteOffset)
 {
-    REQUIRE_TESTDATA();
-    const std::string dir = testdata() + "/wfdb/";
+    if (TestDataPath("").empty())
+        GTEST_SKIP() << "HOLTER_TESTDATA not available";
+    const std::string dir = TestDataPath("wfdb/");
     auto read = [&](const char* record, wfdb::Header& h, wfdb::RecordSamples& s) {
         ASSERT_TRUE(wfdb::ReadHeaderFile(dir + record + ".hea", h).Ok());
         ASSERT_TRUE(wfdb::ReadRecordSamples(dir + record + ".hea", h, s).Ok());
@@ -346,9 +340,10 @@ TEST(WfdbSignals, SkewedRecordEndsWithItsStoredFrames)
 
 TEST(WfdbAnnotations, ReadsTheReferenceBeats)
 {
-    REQUIRE_TESTDATA();
+    if (TestDataPath("").empty())
+        GTEST_SKIP() << "HOLTER_TESTDATA not available";
     std::vector<wfdb::Annotation> a;
-    ASSERT_TRUE(wfdb::ReadAnnotationFile(testdata() + "/mitdb/100.atr", a).Ok());
+    ASSERT_TRUE(wfdb::ReadAnnotationFile(TestDataPath("mitdb/100.atr"), a).Ok());
     EXPECT_EQ(a.size(), 2274u);
     int beats = 0;
     for (const wfdb::Annotation& x : a)
@@ -364,15 +359,15 @@ TEST(WfdbAnnotations, ReadsTheReferenceBeats)
     // The other MIT-BIH records hold the documented numbers of beats.
     const std::pair<const char*, int> counts[] = { { "101", 1865 }, { "105", 2572 }, { "203", 2980 }, { "208", 2955 } };
     for (const auto& [record, expected] : counts) {
-        ASSERT_TRUE(wfdb::ReadAnnotationFile(testdata() + "/mitdb/" + record + ".atr", a).Ok()) << record;
+        ASSERT_TRUE(wfdb::ReadAnnotationFile(TestDataPath("mitdb/") + record + ".atr", a).Ok()) << record;
         int n = 0;
         for (const wfdb::Annotation& x : a)
             n += wfdb::IsQrs(x.Type) ? 1 : 0;
         EXPECT_EQ(n, expected) << record;
     }
     // Detector outputs of another record, in other time units, parse too.
-    for (const char* file : { "/wfdb/03700181.gqrsh", "/wfdb/03700181.gqrsl", "/wfdb/03700181.sqrs", "/wfdb/100.qrs" })
-        EXPECT_TRUE(wfdb::ReadAnnotationFile(testdata() + file, a).Ok()) << file;
+    for (const char* file : { "wfdb/03700181.gqrsh", "wfdb/03700181.gqrsl", "wfdb/03700181.sqrs", "wfdb/100.qrs" })
+        EXPECT_TRUE(wfdb::ReadAnnotationFile(TestDataPath(file), a).Ok()) << file;
 }
 
 using WfdbAnnotationFile = ScratchFolderTest;
@@ -450,8 +445,9 @@ TEST(WfdbAnnotations, TimeResolutionNoteIsHidden)
 
 TEST(WfdbAnnotations, DamagedStreamsStopCleanly)
 {
-    REQUIRE_TESTDATA();
-    const std::vector<std::uint8_t> whole = fileBytes(testdata() + "/mitdb/100.atr");
+    if (TestDataPath("").empty())
+        GTEST_SKIP() << "HOLTER_TESTDATA not available";
+    const std::vector<std::uint8_t> whole = fileBytes(TestDataPath("mitdb/100.atr"));
     ASSERT_GT(whole.size(), 100u);
     std::vector<wfdb::Annotation> full;
     ASSERT_TRUE(wfdb::ParseAnnotations(whole, full).Ok());

@@ -238,24 +238,12 @@ TEST(CorrReport, ThreeItemsPrintTwoBlocksAPageWithTheHeadingOnEachAndTheLastPage
     items.AddItem(TQtDiagram { kShift1, kSlope1, "Первая пара" });
     items.AddItem(TQtDiagram { 0, 1, "Вторая пара" });
     items.AddItem(TQtDiagram { kShift1, kSlope1, "Та же пара" }); // the same pair prints again
-    std::vector<Printed> rows;
-    std::vector<int> closing;
-    rhythmform::Watch(*s.form->DataBand, *s.form, *s.form->DataBand, rows);
-    double closedAt = 0;
-    s.form->DownBand->AfterPrint = [&](gui::ReportBand&) {
-        closing.push_back(s.form->PageNumber());
-        closedAt = s.form->CurrentY();
-    };
-    s.betweenPasses = [&] {
-        rows.clear();
-        closing.clear();
-    };
+    rhythmform::ClosingWatch watch(s);
     s.prepare();
     ASSERT_EQ(s.pages.size(), 2u);
-    EXPECT_EQ(rows, (std::vector<Printed> { { 1, 0 }, { 1, 1 }, { 2, 2 } }));
-    EXPECT_EQ(closing, (std::vector<int> { 2 }));
-    EXPECT_NEAR(closedAt,
-        s.form->PageLength - s.form->BottomMargin - s.form->PageFooter->Height - s.form->PageFooterFrameWidth(), 0.01);
+    EXPECT_EQ(watch.rows, (std::vector<Printed> { { 1, 0 }, { 1, 1 }, { 2, 2 } }));
+    EXPECT_EQ(watch.closing, (std::vector<int> { 2 }));
+    EXPECT_NEAR(watch.closedAt, watch.footerEdge(), 0.01);
     for (int page = 0; page < 2; ++page)
         EXPECT_TRUE(s.inText(page, QStringLiteral("Корреляция и регрессия параметров динамики сегмента ST"))) << page;
     EXPECT_TRUE(s.inText(0, QStringLiteral("Первая пара")));

@@ -261,23 +261,12 @@ TEST(QuantReport, FourPairsPrintThreeAPageAndTheLastPageIsClosedToTheFooter)
     for (int i = 3; i >= 0; --i)
         items.AddItem(TQuantPair { i == 1 ? -1 : quantPosition(1), i == 1 ? 0 : 1, quantPosition(2 + 2 * i),
             "Пара " + std::to_string(i + 1) });
-    std::vector<Printed> rows, closing;
-    rhythmform::Watch(*s.form->DataBand, *s.form, *s.form->DataBand, rows);
-    double closedAt = 0;
-    s.form->DownBand->AfterPrint = [&](gui::ReportBand&) {
-        closing.push_back({ s.form->PageNumber(), 0 });
-        closedAt = s.form->CurrentY();
-    };
-    s.betweenPasses = [&] {
-        rows.clear();
-        closing.clear();
-    };
+    rhythmform::ClosingWatch watch(s);
     s.prepare();
     ASSERT_EQ(s.pages.size(), 2u);
-    EXPECT_EQ(rows, (std::vector<Printed> { { 1, 0 }, { 1, 1 }, { 1, 2 }, { 2, 3 } }));
-    EXPECT_EQ(closing, (std::vector<Printed> { { 2, 0 } }));
-    EXPECT_NEAR(closedAt,
-        s.form->PageLength - s.form->BottomMargin - s.form->PageFooter->Height - s.form->PageFooterFrameWidth(), 0.01);
+    EXPECT_EQ(watch.rows, (std::vector<Printed> { { 1, 0 }, { 1, 1 }, { 1, 2 }, { 2, 3 } }));
+    EXPECT_EQ(watch.closing, (std::vector<int> { 2 }));
+    EXPECT_NEAR(watch.closedAt, watch.footerEdge(), 0.01);
     for (int page = 0; page < 2; ++page) {
         EXPECT_TRUE(pageText(s, page).contains(QStringLiteral("Примеры динамики формы QRS-T"))) << page;
         EXPECT_TRUE(s.onPage(page, QStringLiteral("10 мм/мВ, 50 мм/сек"))) << page;
