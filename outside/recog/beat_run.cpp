@@ -29,7 +29,7 @@ BeatRun::BeatRun(const SignalView& signal, std::int64_t first, std::int64_t last
 {
 }
 
-TComplex BeatRun::record(const Beat& b)
+TComplex BeatRun::record(const Beat& b, bool inNoise)
 {
     TComplex c;
     c.Position = static_cast<std::int32_t>(b.Position);
@@ -44,6 +44,7 @@ TComplex BeatRun::record(const Beat& b)
     c.Family = -1;
     c.Reserved80[RecogAtrialLikenessByte] = b.AtrialLikeness;
     c.Reserved80[RecogFamilyByte] = static_cast<std::uint8_t>(b.Family < 0 ? 0 : std::min(b.Family + 1, 255));
+    c.Reserved80[RecogNoiseByte] = inNoise ? 1 : 0;
     return c;
 }
 
@@ -266,14 +267,17 @@ bool BeatRun::report(std::size_t index, std::int64_t nextPosition)
         b.TEnd = static_cast<std::int32_t>(std::min<std::int64_t>(b.Position + b.TEnd, m_last) - b.Position);
     b.Class = Pacing::IsPaced(b) ? 'P' : m_classifier.ClassOf(m_beats, index);
     b.Sent = b.Class;
-    if (!m_report(RecogEventNewComplex, record(b)))
+    // The noise around a beat is judged from the beats before it, so the first beat of a burst of
+    // noise is told by the one after it.
+    const bool inNoise = b.InNoise || (index + 1 < m_beats.size() && m_beats[index + 1].InNoise);
+    if (!m_report(RecogEventNewComplex, record(b, inNoise)))
         return false;
     // Artefacts found after this beat come next, in order.
     while (!m_artefacts.empty() && (nextPosition < 0 || m_artefacts.front().Position < nextPosition)) {
         Beat& a = m_artefacts.front();
         a.TEnd = 0;
         a.Sent = a.Class;
-        if (!m_report(RecogEventNewComplex, record(a)))
+        if (!m_report(RecogEventNewComplex, record(a, a.InNoise)))
             return false;
         m_artefacts.pop_front();
     }
@@ -293,7 +297,7 @@ bool BeatRun::Finish()
         if (b.Class == b.Sent)
             continue;
         b.Sent = b.Class;
-        if (!m_report(RecogEventComplexRevised, record(b)))
+        if (!m_report(RecogEventComplexRevised, record(b, b.InNoise)))
             return false;
     }
     return true;

@@ -53,7 +53,8 @@ private:
     bool place(Held& held);
     void judgeAtrial(Beat& beat);
     bool report(std::size_t index, std::int64_t nextPosition);
-    static TComplex record(const Beat& b);
+    // `inNoise`: the beat lies in noise, as far as the beats placed so far tell.
+    static TComplex record(const Beat& b, bool inNoise);
 
     std::int64_t m_first;
     std::int64_t m_last;

@@ -90,6 +90,11 @@ inline constexpr std::size_t RecogAtrialLikenessByte = 0;
 // The beat's template family in the recognition (beats of one family share one timing point on
 // their complex), for measuring the timing: 0 not known, else 1 + the family (1 .. 255).
 inline constexpr std::size_t RecogFamilyByte = 1;
+// Whether the beat lies in noise (noisier on both sides than the recording's calm stretches, as
+// the beats before it and the one after it tell): 1 in noise, 0 not (or not known). Noise that
+// blurs a P wave makes a sinus beat's atrial likeness low, and the rhythm analysis then reads no
+// other focus in it.
+inline constexpr std::size_t RecogNoiseByte = 2;
 
 // Event kinds given to the callback.
 inline constexpr std::uint8_t RecogEventNewComplex = 0; // Complex is a new beat

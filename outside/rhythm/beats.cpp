@@ -91,6 +91,7 @@ std::vector<Beat> BuildBeats(const TComplex* const* complexes, std::int32_t coun
             b.AtrialKnown = true;
             b.AtrialLikeness = static_cast<std::int16_t>(likeness - 101);
         }
+        b.InNoise = c->Reserved80[NoiseByte] == 1;
         for (std::int16_t a : c->PWave)
             if (a != 0) {
                 b.PAmplitude = a;

@@ -20,6 +20,8 @@ struct Limits
 // which this library does not include, names it RecogAtrialLikenessByte; the rhythm tests check
 // that they agree).
 inline constexpr std::size_t AtrialLikenessByte = 0;
+// Where it leaves whether the beat lies in noise (RecogNoiseByte): 1 in noise, 0 not or not known.
+inline constexpr std::size_t NoiseByte = 2;
 
 // One beat of the analysed series (artefact marks removed).
 struct Beat
@@ -43,6 +45,9 @@ struct Beat
     // AtrialKnown false when the beat does not carry it.
     bool AtrialKnown = false;
     std::int16_t AtrialLikeness = 0;
+    // The recognition found the beat in noise, which may blur its P wave: its likeness may be low
+    // with a sinus P wave under it.
+    bool InNoise = false;
 };
 
 // Builds the series from the caller's beats: null entries skipped, put in position order (on the

@@ -77,9 +77,10 @@ struct SinusAtrium
 {
     RecentMedian<16> likeness;
 
+    // A beat in noise teaches nothing: noise that blurs a sinus P wave lowers its likeness.
     void Add(const Beat& b)
     {
-        if (b.AtrialKnown)
+        if (b.AtrialKnown && !b.InNoise)
             likeness.Add(b.AtrialLikeness);
     }
 
@@ -103,8 +104,10 @@ struct SinusAtrium
             || likeness.Percentile(25, AtrialLearnt) < ReliableLikeness)
             return Atrial::Unknown;
         const std::int32_t median = likeness.Median(AtrialLearnt);
+        // In noise a wave unlike the sinus one may be a blurred sinus P wave: the beat is judged by
+        // its timing alone.
         if (b.AtrialLikeness < median - DifferentLikeness)
-            return Atrial::Differs;
+            return b.InNoise ? Atrial::Unknown : Atrial::Differs;
         return b.AtrialLikeness >= SinusLikeness && b.AtrialLikeness >= median - SameLikeness ? Atrial::Sinus
                                                                                               : Atrial::Unknown;
     }

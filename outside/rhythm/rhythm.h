@@ -15,8 +15,9 @@
 // Units. Samples are at 250 per second (4 ms each); every time and interval below is in samples.
 //
 // Input. Of the beats the analysis reads Position, the extent offsets (POffset, QrsOnset, QrsEnd,
-// TEnd), Class, the atrial likeness the beat recognition leaves in a byte of Reserved80 (recog.h;
-// zero: not known) and, when the P-wave analysis has filled them, POffset, PConfidence and PWave.
+// TEnd), Class, the atrial likeness and the mark of a beat in noise that the beat recognition
+// leaves in bytes of Reserved80 (recog.h; zero: not known) and, when the P-wave analysis has filled
+// them, POffset, PConfidence and PWave.
 // RR is taken from the positions, not from the Rr field. Beats of class 'A' (artefact) are marks,
 // not beats: no interval is measured across one. 'N' is a supraventricular beat (sinus or ectopic:
 // this analysis tells which), 'V' ventricular, 'P' paced, 'U' undetermined, 'F' fusion; any other
@@ -95,7 +96,9 @@
 // 0.3 below the sinus beats' median: another focus, no P wave, or a P wave on the T wave) is early
 // when its interval is below 96 % of the cycle, whatever the interval before it; it is premature
 // when the cycle after it is longer than its own by a tenth of the sinus cycle, or, before a
-// ventricular, paced or fusion beat, when it came 10 % early. A beat whose wave is told neither
+// ventricular, paced or fusion beat, when it came 10 % early. The wave of a beat the recognition
+// found in noise, which may blur a sinus P wave, differs in nothing (the beat is judged by its
+// timing) and is not one of the sinus beats' likenesses. A beat whose wave is told neither
 // way (in a quick phase its P wave rides on the T wave before it) is not early when its interval
 // is at least 75 % of the one before and above 75 % of the cycle, and either the beat after it
 // carries a wave at 0.7 or more at an interval within 10 % of its own (an atrial premature beat

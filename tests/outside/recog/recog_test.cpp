@@ -1060,6 +1060,7 @@ void addNoiseBurst(SyntheticEcg& e, std::int64_t from, std::int64_t to, double r
 // Noise makes normal complexes look odd and adds peaks of its own, but it makes no ventricular
 // beats: amid a burst of noise a beat is normal, undetermined or an artefact, unless it has the
 // shape of the ventricular beats seen in calm signal. Outside the burst every class holds.
+// The beats amid the burst are marked as lying in noise for the rhythm analysis.
 TEST(Recog, NoiseMakesNoVentricularBeats)
 {
     struct Case
@@ -1091,7 +1092,16 @@ TEST(Recog, NoiseMakesNoVentricularBeats)
         const Outcome r = run(e, 3);
         ASSERT_EQ(r.result, 0);
         int ventricularInBurst = 0, foundInBurst = 0, normalInBurst = 0, keptNormal = 0;
+        int deepInBurst = 0, markedInNoise = 0;
         for (const TComplex& b : r.beats) {
+            // The beats amid the noise carry the mark for the rhythm analysis, the calm ones
+            // (a few beats' judgement away from the burst) do not.
+            if (b.Position >= from + 800 && b.Position < to) {
+                ++deepInBurst;
+                markedInNoise += b.Reserved80[RecogNoiseByte] == 1 ? 1 : 0;
+            } else if (b.Position < from - 200 || b.Position >= to + 1200) {
+                EXPECT_EQ(b.Reserved80[RecogNoiseByte], 0) << "calm beat at " << b.Position;
+            }
             const auto truth = std::find_if(e.Beats.begin(), e.Beats.end(),
                 [&](const auto& t) { return std::llabs(t.Position - b.Position) <= 10; });
             const bool inBurst = b.Position >= from && b.Position < to;
@@ -1117,5 +1127,6 @@ TEST(Recog, NoiseMakesNoVentricularBeats)
         // of the normal beats, coming on time, stay normal rather than undetermined.
         EXPECT_GE(foundInBurst * 10, ventricularInBurst * 8);
         EXPECT_GE(keptNormal * 2, normalInBurst);
+        EXPECT_GE(markedInNoise * 5, deepInBurst * 4);
     }
 }

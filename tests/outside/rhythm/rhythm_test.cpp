@@ -397,6 +397,54 @@ TEST(RhythmEvents, AnAtrialWaveUnlikeTheSinusOneTellsABarelyPrematureBeat)
     }
 }
 
+// Noise blurs a sinus P wave until it looks like no P wave at all. A beat the recognition found
+// in noise is judged by its timing alone: a wave unlike the sinus one there proves no other focus,
+// while a beat early enough for the timing is still premature. Without the noise the same wave
+// tells the barely early beat.
+TEST(RhythmEvents, AnAtrialWaveInNoiseIsJudgedByTimingAlone)
+{
+    static_assert(rhythm::NoiseByte == RecogNoiseByte);
+    constexpr int Sinus = 95;
+    constexpr int Blurred = 20;
+    struct Case
+    {
+        const char* what;
+        bool inNoise;
+        std::int32_t coupling; // of the beat with the blurred wave, against a cycle of 200
+        bool premature;
+    };
+    const Case cases[] = {
+        { "calm: another focus 5 % early", false, 190, true },
+        { "in noise: 5 % early is a sinus beat", true, 190, false },
+        { "in noise: 15 % early by its timing", true, 170, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Beats b;
+        b.repeat(30, 200);
+        const std::size_t noiseFrom = b.list().size();
+        b.repeat(6, 200);
+        const std::size_t beat = b.list().size();
+        b.then(c.coupling).then(230).repeat(6, 200);
+        const std::size_t noiseTo = b.list().size();
+        b.repeat(20, 200);
+        for (std::size_t k = 0; k < b.list().size(); ++k) {
+            const bool noisy = c.inNoise && k >= noiseFrom && k < noiseTo;
+            // In the noise every wave is blurred, the sinus ones too.
+            const int likeness = k == beat || noisy ? Blurred : Sinus;
+            b.list()[k].Reserved80[RecogAtrialLikenessByte] = static_cast<std::uint8_t>(101 + likeness);
+            b.list()[k].Reserved80[RecogNoiseByte] = noisy ? 1 : 0;
+        }
+        const std::vector<TViolate> s = analyse(b).OfType(ViolateSupraventricularExtrasystole);
+        if (c.premature) {
+            ASSERT_EQ(s.size(), 1u);
+            EXPECT_EQ(s[0], overBeat(b.list()[beat], ViolateSupraventricularExtrasystole));
+        } else {
+            EXPECT_TRUE(s.empty());
+        }
+    }
+}
+
 // A slow breathing sinus arrhythmia (about 50 per minute, intervals 250 to 340) with a narrow
 // beat whose atrial wave is not the sinus one, coupled at 93 % of the sinus cycle (too little for
 // the timing alone) and followed by about the sinus interval of that phase (the sinus node reset,
