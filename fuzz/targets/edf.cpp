@@ -131,9 +131,8 @@ HOLTER_FUZZ_TARGET(edf)
 {
     TResearch& study = fuzzimport::Study();
     const bool bdf = !input.empty() && input[0] == 0xFF;
-    const std::string folder = fuzzimport::InputFolder("edf");
-    const std::string name = std::string("edf/rec") + (bdf ? ".bdf" : ".edf");
-    const std::string file = fuzz::ScratchFile(name, input);
+    fuzz::ScratchSubfolder("edf");
+    const std::string file = fuzz::ScratchFile(std::string("edf/rec") + (bdf ? ".bdf" : ".edf"), input);
     OpenFile(study, file, fuzzimport::ProgressImport);
     fuzzimport::CheckImport(study, { StudyErrorMapping, StudyErrorFormat, StudyErrorOpen, StudyErrorSection, -5, -11 });
     if (study.LastError == StudyOk) {
