@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+#include <benchmark/benchmark.h>
+
 #include "formats/complex.h"
 #include "formats/signalview.h"
 #include "bench/plannedday.h"
@@ -46,6 +48,18 @@ inline void MakeSynthDay(SynthDay& day)
     day.Signal.Leads = day.Recording.Leads;
     day.Signal.Samples = day.Recording.Frames;
     day.Signal.AdcBits = day.Recording.AdcBits;
+}
+
+// The counters of an analysis of the day by quanta of beats: the beats, the quanta and the quanta
+// the analysis measured (those with averaged beats).
+template <class Quant> void CountQuanta(benchmark::State& state, const SynthDay& day, const std::vector<Quant>& quanta)
+{
+    std::int64_t measured = 0;
+    for (const Quant& q : quanta)
+        measured += q.ComplexCount > 0 ? 1 : 0;
+    state.counters["beats"] = static_cast<double>(day.Beats.size());
+    state.counters["quanta"] = static_cast<double>(quanta.size());
+    state.counters["measured"] = static_cast<double>(measured);
 }
 
 } // namespace benchday

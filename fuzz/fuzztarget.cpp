@@ -70,6 +70,13 @@ const std::string& ScratchFolder()
     return folder;
 }
 
+std::string ScratchSubfolder(const std::string& name)
+{
+    const std::string folder = ScratchFolder() + "/" + name;
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
 std::string ScratchFile(const std::string& name, Input bytes)
 {
     const std::string path = ScratchFolder() + "/" + name;

@@ -47,6 +47,8 @@ const std::vector<Target>& Targets();
 // A folder of this process's own, removed at exit; the targets whose readers take file names write
 // their input there.
 const std::string& ScratchFolder();
+// Makes ScratchFolder()/name (with its parents) and returns its path.
+std::string ScratchSubfolder(const std::string& name);
 // Writes bytes to ScratchFolder()/name (replacing it) and returns the full path.
 std::string ScratchFile(const std::string& name, Input bytes);
 

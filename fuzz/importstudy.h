@@ -23,6 +23,7 @@
 #include "foundation/progress.h"
 #include "fuzz/fuzztarget.h"
 #include "core/tempfolder.h"
+#include "study/import/importhub.h"
 #include "study/recordingjournal/journal.h"
 #include "study/recognize/recognize.h"
 #include "study/research/research.h"
@@ -79,12 +80,12 @@ inline TResearch& Study()
     return *study;
 }
 
-// A folder of the scratch folder for one target's input files (made once).
-inline std::string InputFolder(const std::string& name)
+// Writes the input as `name` of the scratch folder and imports it into the process's study.
+inline TResearch& ImportInput(const std::string& name, fuzz::Input input)
 {
-    const std::string folder = fuzz::ScratchFolder() + "/" + name;
-    std::filesystem::create_directories(folder);
-    return folder;
+    TResearch& study = Study();
+    OpenFile(study, fuzz::ScratchFile(name, input), ProgressImport);
+    return study;
 }
 
 // The study after an import into a cleared study: either the failure with one of `failures` and

@@ -18,6 +18,7 @@
 
 #include "bench/gridrepaint.h"
 #include "bench/pageparts.h"
+#include "bench/rawstudy.h"
 #include "bench/synthday.h"
 #include "foundation/appsettings.h"
 #include "foundation/profile.h"
@@ -36,12 +37,9 @@ namespace {
 constexpr int kSmallClusters = 40; // of 50 beats each, so that the clusters fill a screen
 constexpr int kFamilies = 8; // of the big cluster, in blocks of 1,000 beats in turn
 
-struct Day
+struct Day : benchday::RawStudyDay
 {
     benchday::SynthDay Synth;
-    TDefaults Defaults;
-    TAppSettings Settings;
-    std::unique_ptr<TResearch> Study;
 };
 
 Day& day()
@@ -49,19 +47,14 @@ Day& day()
     static Day* made = [] {
         auto* d = new Day;
         benchday::MakeSynthDay(d->Synth);
-        InitBuiltInProfile(d->Defaults);
         d->Settings.CompCols = 6;
         const ecgsynth::StoredRecording& recording = d->Synth.Recording;
         const std::string path = core::ProcessTempFolder().Path() + "/compday.raw";
         std::ofstream(path, std::ios::binary)
             .write(reinterpret_cast<const char*>(recording.Samples.data()),
                 static_cast<std::streamsize>(recording.Samples.size() * sizeof(std::int16_t)));
-        d->Study = std::make_unique<TResearch>(d->Defaults, d->Settings, nullptr);
+        benchday::OpenRawStudy(*d, path, recording.Channels, recording.AdcBits);
         TResearch& s = *d->Study;
-        s.Signal->OpenRaw(path, recording.Channels, false, 0, recording.AdcBits);
-        s.Kind = StudyKindChest;
-        s.Loaded = true;
-        s.SetStartTime(core::EncodeDateTime(2024, 3, 5, 9, 0, 0, 0));
         s.SetLead1Used(true);
         s.SetLead2Used(true);
         s.SetLead3Used(true);

@@ -26,37 +26,25 @@ TJsonCreator& creator()
     return *made;
 }
 
-void BM_PulseTrend(benchmark::State& state)
+// One graph of the document; the day is made before the timing.
+template <class Draw> void BM_Graph(benchmark::State& state, Draw draw)
 {
-    TJsonCreator& c = creator(); // the day is made before the timing
+    TJsonCreator& c = creator();
     for (auto _ : state)
-        benchmark::DoNotOptimize(c.PulseTrendPicture());
+        benchmark::DoNotOptimize(draw(c));
 }
-BENCHMARK(BM_PulseTrend)->Unit(benchmark::kMillisecond);
-
-void BM_EventTrend(benchmark::State& state)
-{
-    TJsonCreator& c = creator(); // the day is made before the timing
-    for (auto _ : state)
-        benchmark::DoNotOptimize(c.EventTrendPicture(256));
-}
-BENCHMARK(BM_EventTrend)->Unit(benchmark::kMillisecond);
-
-void BM_StTrend(benchmark::State& state)
-{
-    TJsonCreator& c = creator(); // the day is made before the timing
-    for (auto _ : state)
-        benchmark::DoNotOptimize(c.StTrendPicture(1));
-}
-BENCHMARK(BM_StTrend)->Unit(benchmark::kMillisecond);
-
-void BM_QtTrend(benchmark::State& state)
-{
-    TJsonCreator& c = creator(); // the day is made before the timing
-    for (auto _ : state)
-        benchmark::DoNotOptimize(c.QtTrendPicture(2));
-}
-BENCHMARK(BM_QtTrend)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Graph, PulseTrend, [](TJsonCreator& c) {
+    return c.PulseTrendPicture();
+})->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Graph, EventTrend, [](TJsonCreator& c) {
+    return c.EventTrendPicture(256);
+})->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Graph, StTrend, [](TJsonCreator& c) {
+    return c.StTrendPicture(1);
+})->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Graph, QtTrend, [](TJsonCreator& c) {
+    return c.QtTrendPicture(2);
+})->Unit(benchmark::kMillisecond);
 
 void BM_HolterGraphs(benchmark::State& state)
 {

@@ -38,7 +38,7 @@ TResearch& Day()
     return *made;
 }
 
-void Walk(benchmark::State& state, TVarPeriod row)
+void BM_SpanWalk(benchmark::State& state, TVarPeriod row)
 {
     TResearch& study = Day();
     TInstantVrsLibrary library;
@@ -61,23 +61,9 @@ void Walk(benchmark::State& state, TVarPeriod row)
     state.counters["beats"] = study.Results->Complexes.Count();
 }
 
-void BM_SpanWalkWholeStudy(benchmark::State& state)
-{
-    Walk(state, vpWholeStudy);
-}
-BENCHMARK(BM_SpanWalkWholeStudy)->Unit(benchmark::kMillisecond);
-
-void BM_SpanWalkNights(benchmark::State& state)
-{
-    Walk(state, vpNight);
-}
-BENCHMARK(BM_SpanWalkNights)->Unit(benchmark::kMillisecond);
-
-void BM_SpanWalkMornings(benchmark::State& state)
-{
-    Walk(state, vpMorning);
-}
-BENCHMARK(BM_SpanWalkMornings)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SpanWalk, WholeStudy, vpWholeStudy)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SpanWalk, Nights, vpNight)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SpanWalk, Mornings, vpMorning)->Unit(benchmark::kMillisecond);
 
 void BM_NnTrend600(benchmark::State& state)
 {
@@ -106,33 +92,32 @@ void BM_FillLegacyViewWholeStudy(benchmark::State& state)
 }
 BENCHMARK(BM_FillLegacyViewWholeStudy)->Unit(benchmark::kMillisecond);
 
-// Row 1 over the whole study, then one analysis per hour.
-void BM_HourlyTableWholeStudy(benchmark::State& state)
+// A table of the page over the whole study, built anew each iteration.
+template <class Table, class Build> void buildTable(benchmark::State& state, Build build)
 {
     TResearch& study = Day();
     TInstantVrsLibrary library;
     TVarPeriods periods(study);
-    THourlyTable table(study, benchday::TheResearchDay().Defaults.CurrentProfile, library, periods);
+    Table table(study, benchday::TheResearchDay().Defaults.CurrentProfile, library, periods);
     for (auto _ : state) {
-        table.BuildHourlyTable(false);
+        build(table);
         benchmark::DoNotOptimize(table.Rows().data());
     }
     state.counters["rows"] = static_cast<double>(table.Rows().size());
+}
+
+// Row 1 over the whole study, then one analysis per hour.
+void BM_HourlyTableWholeStudy(benchmark::State& state)
+{
+    buildTable<THourlyTable>(state, [](THourlyTable& table) { table.BuildHourlyTable(false); });
 }
 BENCHMARK(BM_HourlyTableWholeStudy)->Unit(benchmark::kMillisecond);
 
 // Five-minute pieces of the whole study: a heart rate and an analysis per piece.
 void BM_SummaryTimeDomainFinest(benchmark::State& state)
 {
-    TResearch& study = Day();
-    TInstantVrsLibrary library;
-    TVarPeriods periods(study);
-    TSummaryTables tables(study, benchday::TheResearchDay().Defaults.CurrentProfile, library, periods);
-    for (auto _ : state) {
-        tables.BuildSummaryTables(false, skTimeDomain, 4);
-        benchmark::DoNotOptimize(tables.Rows().data());
-    }
-    state.counters["rows"] = static_cast<double>(tables.Rows().size());
+    buildTable<TSummaryTables>(
+        state, [](TSummaryTables& tables) { tables.BuildSummaryTables(false, skTimeDomain, 4); });
 }
 BENCHMARK(BM_SummaryTimeDomainFinest)->Unit(benchmark::kMillisecond);
 

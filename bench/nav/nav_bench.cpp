@@ -21,6 +21,7 @@
 
 #include "bench/gridrepaint.h"
 #include "bench/pageparts.h"
+#include "bench/rawstudy.h"
 #include "foundation/appsettings.h"
 #include "foundation/colortable.h"
 #include "foundation/profile.h"
@@ -39,18 +40,12 @@ constexpr std::int32_t kDay = 24 * 3600 * 250;
 constexpr std::int32_t kBeats = 100'000;
 constexpr std::int32_t kEvents = 10'000;
 
-struct Day
-{
-    TDefaults Defaults;
-    TAppSettings Settings;
-    std::unique_ptr<TResearch> Study;
-};
+using Day = benchday::RawStudyDay;
 
 Day& day()
 {
     static Day* made = [] {
         auto* d = new Day;
-        InitBuiltInProfile(d->Defaults);
         const std::string path = core::ProcessTempFolder().Path() + "/day.raw";
         {
             std::FILE* f = std::fopen(path.c_str(), "wb");
@@ -58,13 +53,9 @@ Day& day()
                 std::fclose(f);
         }
         std::filesystem::resize_file(path, std::uintmax_t { kDay } * 2);
-        d->Study = std::make_unique<TResearch>(d->Defaults, d->Settings, nullptr);
-        TResearch& s = *d->Study;
-        if (!s.Signal->OpenRaw(path, 1, false, 0, 12))
+        if (!benchday::OpenRawStudy(*d, path, 1, 12))
             std::fprintf(stderr, "the signal could not be mapped\n");
-        s.Kind = StudyKindChest;
-        s.Loaded = true;
-        s.SetStartTime(core::EncodeDateTime(2024, 3, 5, 9, 0, 0, 0));
+        TResearch& s = *d->Study;
         const std::int32_t rr = kDay / kBeats;
         for (std::int32_t i = 0; i < kBeats; ++i) {
             TComplex c;

@@ -53,12 +53,7 @@ void BM_AnalyzeQt(benchmark::State& state)
             qt.FillQuant(&quanta[i], d.Pointers.data() + 8 * i, 8, 0);
         benchmark::DoNotOptimize(quanta.data());
     }
-    std::int64_t measured = 0;
-    for (const QTQuant& q : quanta)
-        measured += q.ComplexCount > 0 ? 1 : 0;
-    state.counters["beats"] = static_cast<double>(d.Beats.size());
-    state.counters["quanta"] = static_cast<double>(count);
-    state.counters["measured"] = static_cast<double>(measured);
+    benchday::CountQuanta(state, d, quanta);
 }
 BENCHMARK(BM_AnalyzeQt)->Unit(benchmark::kMillisecond);
 

@@ -70,12 +70,7 @@ void BM_AnalyzeSt(benchmark::State& state)
             static_cast<std::int32_t>(count));
         benchmark::DoNotOptimize(quanta.data());
     }
-    std::int64_t measured = 0;
-    for (const TStQuant& q : quanta)
-        measured += q.ComplexCount > 0 ? 1 : 0;
-    state.counters["beats"] = static_cast<double>(d.Beats.size());
-    state.counters["quanta"] = static_cast<double>(count);
-    state.counters["measured"] = static_cast<double>(measured);
+    benchday::CountQuanta(state, d, quanta);
     state.counters["episodes"] = static_cast<double>(episodes);
 }
 BENCHMARK(BM_AnalyzeSt)->Unit(benchmark::kMillisecond);

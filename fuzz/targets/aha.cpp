@@ -31,7 +31,7 @@ fuzz::Bytes signalBytes()
 const std::string& recordFolder()
 {
     static const std::string folder = [] {
-        const std::string f = fuzzimport::InputFolder("aha");
+        const std::string f = fuzz::ScratchSubfolder("aha");
         fuzz::ScratchFile("aha/1201.ecg", signalBytes());
         return f;
     }();
@@ -54,10 +54,8 @@ fuzz::Bytes annotations(const std::vector<std::pair<char, std::uint32_t>>& items
 
 HOLTER_FUZZ_TARGET(aha)
 {
-    TResearch& study = fuzzimport::Study();
-    const std::string file = recordFolder() + "/1201.ano";
-    fuzz::ScratchFile("aha/1201.ano", input);
-    OpenFile(study, file, fuzzimport::ProgressImport);
+    recordFolder();
+    TResearch& study = fuzzimport::ImportInput("aha/1201.ano", input);
     // The signal is sound: whatever the annotations hold, the record imports.
     fuzzimport::CheckImport(study, {});
     FUZZ_CHECK(study.Signal->Channels == 2 && study.Signal->SampleCount == SignalFrames);

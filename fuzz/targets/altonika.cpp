@@ -57,7 +57,7 @@ fuzz::Bytes join(const fuzz::Bytes& ecg, const fuzz::Bytes& pulses, const fuzz::
 // The folder the converter leaves its files in; made once.
 const std::string& outputFolder()
 {
-    static const std::string folder = fuzzimport::InputFolder("altonika");
+    static const std::string folder = fuzz::ScratchSubfolder("altonika");
     return folder;
 }
 

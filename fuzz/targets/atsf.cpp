@@ -63,9 +63,7 @@ fuzz::Bytes atsfBytes(const std::vector<Block>& blocks, std::uint32_t frames, st
 
 HOLTER_FUZZ_TARGET(atsf)
 {
-    TResearch& study = fuzzimport::Study();
-    const std::string file = fuzz::ScratchFile("rec.ats", input);
-    OpenFile(study, file, fuzzimport::ProgressImport);
+    TResearch& study = fuzzimport::ImportInput("rec.ats", input);
     fuzzimport::CheckImport(study, { StudyErrorMapping, StudyErrorFormat, StudyErrorSection, -5, -11 });
     if (study.LastError == StudyOk) {
         const TEcgSource& signal = *study.Signal;

@@ -38,11 +38,7 @@ constexpr std::uint64_t SizeSpread = 0x4000;
 
 const std::string& folder()
 {
-    static const std::string made = [] {
-        const std::string f = fuzz::ScratchFolder() + "/areas";
-        fs::create_directories(f);
-        return f;
-    }();
+    static const std::string made = fuzz::ScratchSubfolder("areas");
     return made;
 }
 

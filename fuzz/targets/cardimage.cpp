@@ -34,11 +34,7 @@ constexpr std::size_t DataAt = (DVX::CardFirstDataSector - ImageFirstSector) * 5
 
 const std::string& folder()
 {
-    static const std::string made = [] {
-        const std::string f = fuzz::ScratchFolder() + "/card";
-        fs::create_directories(f);
-        return f;
-    }();
+    static const std::string made = fuzz::ScratchSubfolder("card");
     return made;
 }
 
@@ -236,6 +232,12 @@ public:
         m_frame += 1;
     }
 
+    void Signals(int count, std::uint8_t flags = 0)
+    {
+        for (int i = 0; i < count; ++i)
+            Signal(flags);
+    }
+
     void SkipCounter() { ++m_counter; }
 
     // Entry `entry` of the recording segments ends here; it started `minute` minutes after 08:00.
@@ -314,8 +316,7 @@ HOLTER_FUZZ_SEEDS(cardimage)
             w.Signal(i == 4 ? 0x01 : 0);
         w.Next(0x02);
         w.Next(0x04);
-        for (int i = 0; i < 6; ++i)
-            w.Signal();
+        w.Signals(6);
         w.Finish(0, 0x30);
         seeds.push_back(w.Image());
     }
@@ -324,11 +325,9 @@ HOLTER_FUZZ_SEEDS(cardimage)
         Setup s;
         s.Modes = 0xE0;
         ImageWriter w(s, 0x0042);
-        for (int i = 0; i < 8; ++i)
-            w.Signal();
+        w.Signals(8);
         w.Finish(0, 0x30);
-        for (int i = 0; i < 8; ++i)
-            w.Signal();
+        w.Signals(8);
         w.Finish(1, 0x31);
         seeds.push_back(w.Image());
     }
@@ -339,13 +338,10 @@ HOLTER_FUZZ_SEEDS(cardimage)
         s.RateAnd12Lead = 0x04;
         s.A = (std::uint64_t { 1 } << 13) | (std::uint64_t { 1 } << 25);
         ImageWriter w(s, 0x0007);
-        for (int i = 0; i < 10; ++i) {
-            if (i == 6) {
-                w.SkipCounter();
-                w.SkipCounter();
-            }
-            w.Signal();
-        }
+        w.Signals(6);
+        w.SkipCounter();
+        w.SkipCounter();
+        w.Signals(4);
         w.Finish(0, 0x30);
         seeds.push_back(w.Image());
     }
@@ -355,13 +351,12 @@ HOLTER_FUZZ_SEEDS(cardimage)
         s.Hardware = 0xC0;
         s.Modes = 0x81;
         ImageWriter w(s, 0x0100);
-        for (int i = 0; i < 6; ++i)
-            w.Signal(i >= 2 ? 0x20 : 0);
+        w.Signals(2);
+        w.Signals(4, 0x20);
         auto& first = w.Next(0x40);
         core::PutU32(first, 8, 30);
         w.Next(0x40);
-        for (int i = 0; i < 4; ++i)
-            w.Signal();
+        w.Signals(4);
         w.Finish(0, 0x30);
         seeds.push_back(w.Image());
     }

@@ -18,8 +18,7 @@ const std::string kCyrillic = "Петров";
 const std::string& studyFolder()
 {
     static const std::string folder = [] {
-        const std::string f = fuzz::ScratchFolder() + "/study";
-        std::filesystem::create_directories(f);
+        const std::string f = fuzz::ScratchSubfolder("study");
         // Other studies beside them, whose files the list must never reach: one of another name,
         // one whose name differs only in letter case (it has no ".reo" and reads "a.reo"), and
         // one in the CP1251 form of the Cyrillic name.

@@ -17,11 +17,7 @@
 
 HOLTER_FUZZ_TARGET(ecg)
 {
-    static const std::string folder = [] {
-        const std::string f = fuzz::ScratchFolder() + "/ecg";
-        std::filesystem::create_directories(f);
-        return f;
-    }();
+    static const std::string folder = fuzz::ScratchSubfolder("ecg");
     const std::string path = fuzz::ScratchFile("ecg/a.ecg", input);
     // The aligned copy of the previous input must not stand in for this one's.
     std::filesystem::remove(folder + "/a.ecg.flt");
@@ -89,8 +85,7 @@ HOLTER_FUZZ_TARGET(ecg)
 HOLTER_FUZZ_SEEDS(ecg)
 {
     std::vector<fuzz::Bytes> seeds;
-    const std::string folder = fuzz::ScratchFolder() + "/ecg-seeds";
-    std::filesystem::create_directories(folder);
+    const std::string folder = fuzz::ScratchSubfolder("ecg-seeds");
     auto record = [&](int leads, bool pacemaker, std::int64_t frames, int bits, char letter) {
         testsupport::SyntheticOptions o;
         o.Frames = frames;

@@ -96,24 +96,21 @@ fuzz::Bytes plainEdf(int records)
     field(std::to_string(signals.size()), 4);
     for (const auto& s : signals)
         field(s.first, 16);
-    for (std::size_t i = 0; i < signals.size(); ++i)
-        field("AgAgCl electrode", 80);
-    for (std::size_t i = 0; i < signals.size(); ++i)
-        field("mV", 8);
-    for (std::size_t i = 0; i < signals.size(); ++i)
-        field("-3.2768", 8);
-    for (std::size_t i = 0; i < signals.size(); ++i)
-        field("3.2767", 8);
-    for (std::size_t i = 0; i < signals.size(); ++i)
-        field("-32768", 8);
-    for (std::size_t i = 0; i < signals.size(); ++i)
-        field("32767", 8);
-    for (std::size_t i = 0; i < signals.size(); ++i)
-        field("HP:0.1Hz", 80);
+    // A field of the same text for every signal.
+    const auto perSignal = [&](const std::string& text, std::size_t width) {
+        for (std::size_t i = 0; i < signals.size(); ++i)
+            field(text, width);
+    };
+    perSignal("AgAgCl electrode", 80);
+    perSignal("mV", 8);
+    perSignal("-3.2768", 8);
+    perSignal("3.2767", 8);
+    perSignal("-32768", 8);
+    perSignal("32767", 8);
+    perSignal("HP:0.1Hz", 80);
     for (const auto& s : signals)
         field(std::to_string(s.second), 8);
-    for (std::size_t i = 0; i < signals.size(); ++i)
-        field("", 32);
+    perSignal("", 32);
     fuzz::Bytes bytes(header.begin(), header.end());
     for (int r = 0; r < records; ++r)
         for (const auto& s : signals)
@@ -131,9 +128,8 @@ HOLTER_FUZZ_TARGET(edf)
 {
     TResearch& study = fuzzimport::Study();
     const bool bdf = !input.empty() && input[0] == 0xFF;
-    const std::string folder = fuzzimport::InputFolder("edf");
-    const std::string name = std::string("edf/rec") + (bdf ? ".bdf" : ".edf");
-    const std::string file = fuzz::ScratchFile(name, input);
+    fuzz::ScratchSubfolder("edf");
+    const std::string file = fuzz::ScratchFile(std::string("edf/rec") + (bdf ? ".bdf" : ".edf"), input);
     OpenFile(study, file, fuzzimport::ProgressImport);
     fuzzimport::CheckImport(study, { StudyErrorMapping, StudyErrorFormat, StudyErrorOpen, StudyErrorSection, -5, -11 });
     if (study.LastError == StudyOk) {

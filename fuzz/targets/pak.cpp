@@ -30,11 +30,7 @@ using DVX::PakPayloadSize;
 
 const std::string& folder()
 {
-    static const std::string made = [] {
-        const std::string f = fuzz::ScratchFolder() + "/pak";
-        fs::create_directories(f);
-        return f;
-    }();
+    static const std::string made = fuzz::ScratchSubfolder("pak");
     return made;
 }
 

@@ -20,8 +20,7 @@ constexpr const char* kName = "5-{20250303-1407}";
 void useDataFolder()
 {
     static const bool done = [] {
-        const std::string folder = fuzz::ScratchFolder() + "/pre";
-        std::filesystem::create_directories(folder);
+        const std::string folder = fuzz::ScratchSubfolder("pre");
         SetJournalSettingsSource([folder] {
             TJournalSettings s;
             s.DataPath = folder + "/";

@@ -24,8 +24,7 @@ namespace {
 const std::string& studyBase()
 {
     static const std::string base = [] {
-        const std::string folder = fuzz::ScratchFolder() + "/rsh";
-        std::filesystem::create_directories(folder);
+        const std::string folder = fuzz::ScratchSubfolder("rsh");
         fuzz::WriteSoundRecording(folder + "/a.ecg");
         return folder + "/a";
     }();

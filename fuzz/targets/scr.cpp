@@ -25,8 +25,7 @@ namespace {
 const std::string& signalPath()
 {
     static const std::string path = [] {
-        const std::string folder = fuzz::ScratchFolder() + "/scr";
-        std::filesystem::create_directories(folder);
+        const std::string folder = fuzz::ScratchSubfolder("scr");
         fuzz::WriteSoundRecording(folder + "/a.ecg");
         return folder + "/a.ecg";
     }();

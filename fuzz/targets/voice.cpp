@@ -39,8 +39,7 @@ public:
 TResearch& voiceStudy()
 {
     static TResearch* study = [] {
-        const std::string folder = fuzz::ScratchFolder() + "/voice";
-        std::filesystem::create_directories(folder);
+        const std::string folder = fuzz::ScratchSubfolder("voice");
         static TResearch s;
         s.FileName = folder + "/a";
         s.Kind = StudyKindChest;

@@ -17,7 +17,7 @@ constexpr int DatFrames = Rate * 6;
 const std::string& recordFolder()
 {
     static const std::string folder = [] {
-        const std::string f = fuzzimport::InputFolder("wfdbannot");
+        const std::string f = fuzz::ScratchSubfolder("wfdbannot");
         const std::string_view header = "rec 2 360 2160 10:15:30 05/03/2024\n"
                                         "rec.dat 212 200 11 1024 0 0 0 MLII\n"
                                         "rec.dat 212 200 11 1024 0 0 0 V5\n";
@@ -48,10 +48,8 @@ fuzz::Bytes encoded(const std::vector<wfdb::Annotation>& annotations)
 
 HOLTER_FUZZ_TARGET(wfdbannot)
 {
-    TResearch& study = fuzzimport::Study();
-    const std::string annotations = recordFolder() + "/rec.atr";
-    fuzz::ScratchFile("wfdbannot/rec.atr", input);
-    OpenFile(study, annotations, fuzzimport::ProgressImport);
+    recordFolder();
+    TResearch& study = fuzzimport::ImportInput("wfdbannot/rec.atr", input);
     // The header and the signal are sound: whatever the annotations hold, the record imports.
     fuzzimport::CheckImport(study, {});
     const TEcgSource& signal = *study.Signal;

@@ -19,7 +19,7 @@ constexpr int DatFrames = 360 * 8;
 const std::string& recordFolder()
 {
     static const std::string folder = [] {
-        const std::string f = fuzzimport::InputFolder("wfdbheader");
+        const std::string f = fuzz::ScratchSubfolder("wfdbheader");
         fuzz::ScratchFile("wfdbheader/rec.dat", fuzzimport::Format212Signal(DatFrames, 360));
         std::vector<wfdb::Annotation> beats;
         const int codes[] = { wfdb::Normal, wfdb::Pvc, wfdb::Normal, wfdb::Fusion, wfdb::Pace, wfdb::Noise,
@@ -42,10 +42,8 @@ fuzz::Bytes text(std::string_view t)
 
 HOLTER_FUZZ_TARGET(wfdbheader)
 {
-    TResearch& study = fuzzimport::Study();
     const std::string header = recordFolder() + "/rec.hea";
-    fuzz::ScratchFile("wfdbheader/rec.hea", input);
-    OpenFile(study, header, fuzzimport::ProgressImport);
+    TResearch& study = fuzzimport::ImportInput("wfdbheader/rec.hea", input);
     fuzzimport::CheckImport(study, { StudyErrorMapping, StudyErrorFormat, StudyErrorOpen, StudyErrorSection, -5, -11 });
     if (study.LastError == StudyOk) {
         // What the import read the header as.

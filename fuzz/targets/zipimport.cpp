@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 
 const std::string& archiveFolder()
 {
-    static const std::string folder = fuzzimport::InputFolder("zipimport");
+    static const std::string folder = fuzz::ScratchSubfolder("zipimport");
     return folder;
 }
 
@@ -85,10 +85,8 @@ fuzz::Bytes archiveOf(const std::vector<std::string>& files, std::uint32_t compr
 
 HOLTER_FUZZ_TARGET(zipimport)
 {
-    TResearch& study = fuzzimport::Study();
     archiveFolder();
-    const std::string archive = fuzz::ScratchFile("zipimport/study.zip", input);
-    OpenFile(study, archive, fuzzimport::ProgressImport);
+    TResearch& study = fuzzimport::ImportInput("zipimport/study.zip", input);
     fuzzimport::CheckImport(
         study, { StudyErrorMapping, StudyErrorFormat, StudyErrorOpen, StudyErrorSection, -5, -7, -11, -12 }, true);
     if (study.LastError == StudyOk && study.Signal->SampleCount > 0)
@@ -137,8 +135,7 @@ HOLTER_FUZZ_TARGET(zipimport)
 
 HOLTER_FUZZ_SEEDS(zipimport)
 {
-    const std::string folder = fuzz::ScratchFolder() + "/zipseed";
-    fs::create_directories(folder);
+    const std::string folder = fuzz::ScratchSubfolder("zipseed");
     const std::string ecg = fuzz::ScratchFile("zipseed/Петров.ecg", signalBytes(250 * 8));
     const std::string rsh = folder + "/Петров.rsh";
     const std::string note = fuzz::ScratchFile("zipseed/readme.txt", fuzz::Bytes { 'h', 'i' });

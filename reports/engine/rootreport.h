@@ -67,9 +67,9 @@ public:
     // Forgets what the form keeps between runs for printing; the items themselves are the study's.
     virtual void ClearItems() { }
 
-    // The base's handlers; a derived form's own handlers call them first.
-    void QuickRepBeforePrint(bool& printReport);
-    void QuickRepStartPage();
+    // The form's preparation and page start; a derived form's own handlers call the base's first.
+    virtual void QuickRepBeforePrint(bool& printReport);
+    virtual void QuickRepStartPage();
     void PageHeaderBeforePrint();
     void PageFooterBeforePrint();
 

@@ -31,7 +31,7 @@ QString EpisodeTableText(const std::string& text)
 
 TEpisodeTableForm::TEpisodeTableForm(const TReportEnvironment& environment, const QString& title,
     std::span<const double> columnsMm, const QStringList& columnTitles)
-    : TRootReport(environment)
+    : THeadedForm(environment)
 {
     std::vector<double> widths;
     for (const double mm : columnsMm)
@@ -81,9 +81,6 @@ TEpisodeTableForm::TEpisodeTableForm(const TReportEnvironment& environment, cons
     BevelSummary->SetBounds(TitleShape->Left, 0, TitleShape->Width, kEpisodeBevelHeight);
     StatBand->BeforePrint = [this](gui::ReportBand&, bool&) { StatBandBeforePrint(); };
     StatBand->AfterPrint = [this](gui::ReportBand&) { StatBandAfterPrint(); };
-
-    BeforePrint = [this](gui::ReportForm&, bool& print) { QuickRepBeforePrint(print); };
-    StartPage = [this](gui::ReportForm&) { QuickRepStartPage(); };
 }
 
 gui::ReportLabel& TEpisodeTableForm::AddStatTitle(double left, double top, bool underline)
@@ -129,7 +126,7 @@ std::array<gui::ReportLabel*, 2> TEpisodeTableForm::AddThresholds(
     return values;
 }
 
-void TEpisodeTableForm::FillCells(std::initializer_list<const std::string*> texts)
+void TEpisodeTableForm::FillCells(std::span<const std::string* const> texts)
 {
     std::size_t cell = 1;
     for (const std::string* text : texts)
@@ -146,11 +143,10 @@ void TEpisodeTableForm::TStatLine::Place(double top, bool shown)
 
 void TEpisodeTableForm::QuickRepBeforePrint(bool& printReport)
 {
-    TRootReport::QuickRepBeforePrint(printReport);
+    THeadedForm::QuickRepBeforePrint(printReport);
     if (!printReport)
         return;
     RestoreHeading();
-    HeadEveryPage(*TitleBand, Environment().Run->CurrentPage, 1);
     DataBand->Lines.clear();
     const TResearch* study = Environment().Study;
     const int rows = study != nullptr ? BuildRows(*study) : 0;
@@ -160,12 +156,6 @@ void TEpisodeTableForm::QuickRepBeforePrint(bool& printReport)
     DownBand->Enabled = false;
     StatBand->Enabled = false;
     PrintedRows = 0;
-}
-
-void TEpisodeTableForm::QuickRepStartPage()
-{
-    TRootReport::QuickRepStartPage();
-    HeadEveryPage(*TitleBand, Environment().Run->CurrentPage, 2);
 }
 
 void TEpisodeTableForm::DataBandBeforePrint()

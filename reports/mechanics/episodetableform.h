@@ -1,14 +1,14 @@
 #pragma once
 
 #include <array>
-#include <initializer_list>
+#include <vector>
 #include <span>
 #include <string>
 
 #include <QStringList>
 
 #include "reports/mechanics/pagebands.h"
-#include "reports/engine/rootreport.h"
+#include "reports/mechanics/headedform.h"
 
 // The page family of the ST and QT episode tables: a title over a table header on every page,
 // one row a line, 42 rows a page each closed by a line, and after the last row a statistics block,
@@ -16,7 +16,7 @@
 // " (Итоговые сведения)" without the table header. The form puts its heading back right after that
 // page, so that a later pass finds it as designed. A form gives its rows, fills a row and fills
 // and measures its block.
-class TEpisodeTableForm : public TRootReport
+class TEpisodeTableForm : public THeadedForm
 {
 public:
     static constexpr int RowsPerPage = 42;
@@ -25,8 +25,6 @@ public:
     TEpisodeTableForm(const TReportEnvironment& environment, const QString& title, std::span<const double> columnsMm,
         const QStringList& columnTitles);
 
-    gui::ReportBand* TitleBand = nullptr;
-    gui::ReportBand* DataBand = nullptr;
     gui::ReportBand* DownBand = nullptr;
     gui::ReportBand* StatBand = nullptr;
     gui::ReportLabel* WhatLabel = nullptr;
@@ -37,8 +35,7 @@ public:
 
     int PrintedRows = 0;
 
-    void QuickRepBeforePrint(bool& printReport);
-    void QuickRepStartPage();
+    void QuickRepBeforePrint(bool& printReport) override;
     void DataBandBeforePrint();
     void DownBandBeforePrint();
     void StatBandBeforePrint();
@@ -71,7 +68,7 @@ protected:
     std::array<gui::ReportLabel*, 2> AddThresholds(
         double left, double valueRight, const QString& title, const QString& first, const QString& second);
     // Sets the cells of the current row from the second on (after the row number) to `texts`.
-    void FillCells(std::initializer_list<const std::string*> texts);
+    void FillCells(std::span<const std::string* const> texts);
     static constexpr double StatRowHeight = 50; // 5 mm
 
 private:
@@ -80,6 +77,36 @@ private:
     TTableRow m_row;
     QString m_savedCaption;
     double m_savedHeight = -1;
+};
+
+// An episode table form over its own model, which builds the rows of the study; the form names the
+// texts of a row that its cells print.
+template <class TModel> class TEpisodeModelForm : public TEpisodeTableForm
+{
+public:
+    using TEpisodeTableForm::TEpisodeTableForm;
+
+    const TModel& Model() const { return m_model; }
+
+protected:
+    using TRow = typename TModel::TRow;
+
+    // The texts of the cells of `row` after the row number.
+    virtual std::vector<const std::string*> Cells(const TRow& row) const = 0;
+
+    int BuildRows(const TResearch& study) override
+    {
+        m_model.Build(study);
+        return static_cast<int>(m_model.Rows().size());
+    }
+    void FillRow(int row) override
+    {
+        const auto& rows = m_model.Rows();
+        if (row >= 0 && row < static_cast<int>(rows.size()))
+            FillCells(Cells(rows[static_cast<std::size_t>(row)]));
+    }
+
+    TModel m_model;
 };
 
 // A text of the models as the labels take it.

@@ -20,7 +20,7 @@ QString trendPageText(const std::string& text)
 } // namespace
 
 TTrendPageForm::TTrendPageForm(const TReportEnvironment& environment, const QString& title)
-    : TRootReport(environment)
+    : THeadedForm(environment)
 {
     const TTitleBand heading = AddTitleBand(*this, title);
     TitleBand = heading.Band;
@@ -38,17 +38,13 @@ TTrendPageForm::TTrendPageForm(const TReportEnvironment& environment, const QStr
     ScaleImage->SetBounds(kTrendPageInset, 0, 0, FromDesign(20));
     DataBand->SetChild(ScaleBand);
     ScaleBand->BeforePrint = [this](gui::ReportBand&, bool&) { ScaleBandBeforePrint(); };
-
-    BeforePrint = [this](gui::ReportForm&, bool& print) { QuickRepBeforePrint(print); };
-    StartPage = [this](gui::ReportForm&) { QuickRepStartPage(); };
 }
 
 void TTrendPageForm::QuickRepBeforePrint(bool& printReport)
 {
-    TRootReport::QuickRepBeforePrint(printReport);
+    THeadedForm::QuickRepBeforePrint(printReport);
     if (!printReport)
         return;
-    HeadEveryPage(*TitleBand, Environment().Run->CurrentPage, 1);
     DataBand->Lines.clear();
     ScaleBand->Enabled = false;
     const TResearch* study = Environment().Study;
@@ -66,12 +62,6 @@ void TTrendPageForm::QuickRepBeforePrint(bool& printReport)
     TrendImage->Width = ScaleImage->Width = geometry.ImageWidth;
     for (const int trend : Lines().Lines())
         DataBand->Lines.push_back(gui::StringsLine { QString::number(trend), trend });
-}
-
-void TTrendPageForm::QuickRepStartPage()
-{
-    TRootReport::QuickRepStartPage();
-    HeadEveryPage(*TitleBand, Environment().Run->CurrentPage, 2);
 }
 
 void TTrendPageForm::TitleBandBeforePrint()

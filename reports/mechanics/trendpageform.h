@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "reports/engine/rootreport.h"
 #include "reports/mechanics/trendpages.h"
 #include "study/signal/timebase.h"
+#include "reports/mechanics/headedform.h"
 
 class TTrendDesc;
 
@@ -25,13 +25,11 @@ struct TTrendPageLine
 // The page family of the trend report forms: a heading with the form's title and the averaging,
 // one trend picture a line, seven a page, and the hour scale under the lines the form's model
 // marks. The model says which trends print and fills them; the pictures are TTrendPrint's.
-class TTrendPageForm : public TRootReport
+class TTrendPageForm : public THeadedForm
 {
 public:
     TTrendPageForm(const TReportEnvironment& environment, const QString& title);
 
-    gui::ReportBand* TitleBand = nullptr;
-    gui::ReportBand* DataBand = nullptr;
     gui::ReportBand* ScaleBand = nullptr;
     gui::ReportLabel* WhatLabel = nullptr;
     gui::ReportLabel* MeanLabel = nullptr;
@@ -40,8 +38,7 @@ public:
 
     double FreeHeight = 0; // native units
 
-    void QuickRepBeforePrint(bool& printReport);
-    void QuickRepStartPage();
+    void QuickRepBeforePrint(bool& printReport) override;
     void TitleBandBeforePrint();
     void DataBandBeforePrint();
     void ScaleBandBeforePrint();
@@ -57,4 +54,20 @@ protected:
 
 private:
     TTimeBase m_time; // of the pictures, for the pass
+};
+
+// A trend page form over its own model, which gives the averaging and the lines that print; the
+// form builds the model for its study and says what each line prints.
+template <class TModel> class TTrendModelForm : public TTrendPageForm
+{
+public:
+    using TTrendPageForm::TTrendPageForm;
+
+    const TModel& Model() const { return m_model; }
+
+protected:
+    const TTrendPageAveraging& Averaging() const override { return m_model.Averaging(); }
+    TTrendPageLines& Lines() override { return m_model.Lines(); }
+
+    TModel m_model;
 };

@@ -72,7 +72,6 @@ TCompareReport::TCompareReport(const TReportEnvironment& environment)
                                .arg(run.CurrentPage)
                                .arg(run.TotalPages);
     };
-    BeforePrint = [this](gui::ReportForm&, bool& print) { QuickRepBeforePrint(print); };
 }
 
 void TCompareReport::QuickRepBeforePrint(bool& printReport)

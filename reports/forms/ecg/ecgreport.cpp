@@ -26,7 +26,7 @@ QString fragmentNote(const std::string& note)
 } // namespace
 
 TEcgReport::TEcgReport(const TReportEnvironment& environment)
-    : TRootReport(environment)
+    : THeadedForm(environment)
 {
     TitleBand = &AddBand(gui::BandKind::Title, QStringLiteral("TitleBand"));
     TitleBand->Height = FromDesign(33);
@@ -47,8 +47,6 @@ TEcgReport::TEcgReport(const TReportEnvironment& environment)
     NoteMemo->Font.Points = 12;
     NoteMemo->WordWrap = true;
     DataBand->BeforePrint = [this](gui::ReportBand&, bool&) { DataBandBeforePrint(); };
-    BeforePrint = [this](gui::ReportForm&, bool& print) { QuickRepBeforePrint(print); };
-    StartPage = [this](gui::ReportForm&) { QuickRepStartPage(); };
 }
 
 const TEcgReportItems* TEcgReport::Items() const
@@ -59,10 +57,9 @@ const TEcgReportItems* TEcgReport::Items() const
 
 void TEcgReport::QuickRepBeforePrint(bool& printReport)
 {
-    TRootReport::QuickRepBeforePrint(printReport);
+    THeadedForm::QuickRepBeforePrint(printReport);
     if (!printReport)
         return;
-    HeadEveryPage(*TitleBand, Environment().Run->CurrentPage, 1);
     FreeHeight = UsableHeight(*this, TitleBand);
     m_fit.Start(FreeHeight);
     UsedHeight = 0;
@@ -72,12 +69,6 @@ void TEcgReport::QuickRepBeforePrint(bool& printReport)
         m_order = EcgPrintOrder(items->Items());
     for (std::size_t n = 0; n < m_order.size(); ++n)
         DataBand->Lines.push_back(gui::StringsLine { QStringLiteral("E"), m_order[n] });
-}
-
-void TEcgReport::QuickRepStartPage()
-{
-    TRootReport::QuickRepStartPage();
-    HeadEveryPage(*TitleBand, Environment().Run->CurrentPage, 2);
 }
 
 double TEcgReport::NoteSpace(const QString& note) const

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "reports/mechanics/itemforms.h"
-#include "reports/engine/rootreport.h"
+#include "reports/mechanics/headedform.h"
 
 class TEcgReportItems;
 
@@ -17,14 +17,12 @@ class ReportMemo;
 // take a page each; the standard-only ones follow, packed as many to a page as fit. A thin form
 // over the study's fragment list (TEcgReportItems, sorted by position), which it only reads: the
 // print order is built for each pass.
-class TEcgReport : public TRootReport
+class TEcgReport : public THeadedForm
 {
 public:
     explicit TEcgReport(const TReportEnvironment& environment);
 
-    gui::ReportBand* TitleBand = nullptr;
     gui::ReportLabel* WhatLabel = nullptr;
-    gui::ReportBand* DataBand = nullptr;
     gui::ReportImage* DiscImage = nullptr;
     gui::ReportImage* EcgImage = nullptr;
     gui::ReportMemo* NoteMemo = nullptr;
@@ -37,8 +35,7 @@ public:
     // The fragments' indexes in the order of this pass.
     const std::vector<int>& PrintOrder() const { return m_order; }
 
-    void QuickRepBeforePrint(bool& printReport);
-    void QuickRepStartPage();
+    void QuickRepBeforePrint(bool& printReport) override;
     void DataBandBeforePrint();
 
 private:

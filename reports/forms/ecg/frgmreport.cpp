@@ -33,7 +33,6 @@ TFrgmReport::TFrgmReport(const TReportEnvironment& environment)
     NoteMemo->WordWrap = true;
     WorkSpace->BeforePrint = [this](gui::ReportBand&, bool&) { WorkSpaceBeforePrint(); };
     PagesLabel->OnPrint = [this](gui::ReportLabel&, QString& text) { PagesLabelPrint(text); };
-    BeforePrint = [this](gui::ReportForm&, bool& print) { QuickRepBeforePrint(print); };
 }
 
 int TFrgmReport::ChannelCount() const

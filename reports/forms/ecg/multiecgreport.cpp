@@ -63,7 +63,6 @@ TMultiEcgReport::TMultiEcgReport(const TReportEnvironment& environment)
     EcgImage = &DataBand->Add<gui::ReportImage>();
     EcgImage->Left = kMultiInset;
     DataBand->BeforePrint = [this](gui::ReportBand&, bool& print) { DataBandBeforePrint(print); };
-    BeforePrint = [this](gui::ReportForm&, bool& print) { QuickRepBeforePrint(print); };
 }
 
 void TMultiEcgReport::QuickRepBeforePrint(bool& printReport)

@@ -154,9 +154,6 @@ TLegacyReport::TLegacyReport(const TReportEnvironment& environment)
     CriteryLabel = &AddBandLabel(*DataBand, kLegacyLeft + 300, kCriteriaTop, 0);
     CriteryLabel->Font.Bold = true;
     DataBand->BeforePrint = [this](gui::ReportBand&, bool&) { DataBandBeforePrint(); };
-
-    BeforePrint = [this](gui::ReportForm&, bool& print) { QuickRepBeforePrint(print); };
-    StartPage = [this](gui::ReportForm&) { QuickRepStartPage(); };
 }
 
 void TLegacyReport::buildTable(gui::ReportBand& band, double top)
@@ -234,11 +231,6 @@ void TLegacyReport::QuickRepBeforePrint(bool& printReport)
     VkrChart.BottomAxis().TicksColor = RgbColor(255, 255, 255);
     VkrChart.LeftAxis().SetAutomatic();
     PrsChart.LeftAxis().SetAutomatic();
-}
-
-void TLegacyReport::QuickRepStartPage()
-{
-    TRootReport::QuickRepStartPage();
 }
 
 void TLegacyReport::DataBandBeforePrint()

@@ -28,7 +28,7 @@ QString rhythmTimeText(const TTimeBase& time, std::int32_t sample)
 } // namespace
 
 TRhythmReport::TRhythmReport(const TReportEnvironment& environment)
-    : TRootReport(environment)
+    : THeadedForm(environment)
 {
     TitleBand = AddTitleBand(*this, QStringLiteral("Фрагменты ритмограммы")).Band;
 
@@ -40,17 +40,14 @@ TRhythmReport::TRhythmReport(const TReportEnvironment& environment)
     NoteMemo->WordWrap = true;
     DataBand->BeforePrint = [this](gui::ReportBand&, bool&) { DataBandBeforePrint(); };
 
-    BeforePrint = [this](gui::ReportForm&, bool& print) { QuickRepBeforePrint(print); };
-    StartPage = [this](gui::ReportForm&) { QuickRepStartPage(); };
     AfterPrint = [this](gui::ReportForm&) { QuickRepAfterPrint(); };
 }
 
 void TRhythmReport::QuickRepBeforePrint(bool& printReport)
 {
-    TRootReport::QuickRepBeforePrint(printReport);
+    THeadedForm::QuickRepBeforePrint(printReport);
     if (!printReport)
         return;
-    HeadEveryPage(*TitleBand, Environment().Run->CurrentPage, 1);
     m_fit.Start(UsableHeight(*this, TitleBand));
     AtomImage->Width = NoteMemo->Width = BandWidth() - 2 * kRhythmInset;
     m_model.Clear();
@@ -68,12 +65,6 @@ void TRhythmReport::QuickRepBeforePrint(bool& printReport)
     m_model.Build(study->Report->Rhythm.Items(), study->Results->Complexes.Count(), capacity);
     for (const RhythmStrip& strip : m_model.Strips())
         DataBand->Lines.push_back(gui::StringsLine { QStringLiteral("R"), &strip });
-}
-
-void TRhythmReport::QuickRepStartPage()
-{
-    TRootReport::QuickRepStartPage();
-    HeadEveryPage(*TitleBand, Environment().Run->CurrentPage, 2);
 }
 
 void TRhythmReport::QuickRepAfterPrint()

@@ -2,8 +2,8 @@
 
 #include "reports/mechanics/itemforms.h"
 #include "reports/forms/hrv/rhythmreportmodel.h"
-#include "reports/engine/rootreport.h"
 #include "study/signal/timebase.h"
+#include "reports/mechanics/headedform.h"
 
 namespace gui {
 class ReportImage;
@@ -13,20 +13,17 @@ class ReportMemo;
 // "Фрагменты ритмограммы": the rhythmogram fragments picked on the HRV page, each cut into strips
 // as wide as the page (TRhythmReportModel), one strip a data band, the fragment's note under its
 // last strip. The strips are fitted to the pages by TItemPageFit; the items are the study's.
-class TRhythmReport : public TRootReport
+class TRhythmReport : public THeadedForm
 {
 public:
     explicit TRhythmReport(const TReportEnvironment& environment);
 
     static constexpr int ScaleTop = 1990; // ms, the top of the bars' scale
 
-    gui::ReportBand* TitleBand = nullptr;
-    gui::ReportBand* DataBand = nullptr;
     gui::ReportImage* AtomImage = nullptr;
     gui::ReportMemo* NoteMemo = nullptr;
 
-    void QuickRepBeforePrint(bool& printReport);
-    void QuickRepStartPage();
+    void QuickRepBeforePrint(bool& printReport) override;
     void QuickRepAfterPrint();
     void DataBandBeforePrint();
     // The bars of the study's complexes in this pass's colour mode.

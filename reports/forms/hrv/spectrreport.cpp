@@ -51,7 +51,7 @@ void setUpSpectrChart(gui::TChart& chart, const QString& title)
 } // namespace
 
 TSpectrReport::TSpectrReport(const TReportEnvironment& environment)
-    : TRootReport(environment)
+    : THeadedForm(environment)
     , m_vrs(*environment.Vrs)
 {
     TitleBand = AddTitleBand(*this, QStringLiteral("Спектральный анализ коротких участков ЭКГ"), 33, kSpectrLeft).Band;
@@ -97,9 +97,6 @@ TSpectrReport::TSpectrReport(const TReportEnvironment& environment)
     AddBandShape(*DownBand, gui::ShapeKind::HorizontalLine, kSpectrLeft, -5, 696, 11);
     DataBand->SetChild(DownBand);
     DownBand->BeforePrint = [this](gui::ReportBand&, bool& print) { DownBandBeforePrint(print); };
-
-    BeforePrint = [this](gui::ReportForm&, bool& print) { QuickRepBeforePrint(print); };
-    StartPage = [this](gui::ReportForm&) { QuickRepStartPage(); };
 }
 
 void TSpectrReport::buildTable(double left, double top)
@@ -166,10 +163,9 @@ void TSpectrReport::layOut(double bandHeight)
 
 void TSpectrReport::QuickRepBeforePrint(bool& printReport)
 {
-    TRootReport::QuickRepBeforePrint(printReport);
+    THeadedForm::QuickRepBeforePrint(printReport);
     if (!printReport)
         return;
-    HeadEveryPage(*TitleBand, Environment().Run->CurrentPage, 1);
     DataBand->Lines.clear();
     const double usable = UsableHeight(*this, TitleBand);
     DataBand->Height = usable / 2;
@@ -182,12 +178,6 @@ void TSpectrReport::QuickRepBeforePrint(bool& printReport)
     const auto& items = study->Report->Spectr.Items();
     for (std::size_t i = 0; i < items.size(); ++i)
         DataBand->Lines.push_back(gui::StringsLine { QStringLiteral("S"), static_cast<int>(i) });
-}
-
-void TSpectrReport::QuickRepStartPage()
-{
-    TRootReport::QuickRepStartPage();
-    HeadEveryPage(*TitleBand, Environment().Run->CurrentPage, 2);
 }
 
 void TSpectrReport::DataBandBeforePrint()

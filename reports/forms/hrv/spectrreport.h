@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "gui/chart.h"
-#include "reports/engine/rootreport.h"
 #include "reports/forms/hrv/spectrreportmodel.h"
+#include "reports/mechanics/headedform.h"
 
 class IVrsLibrary;
 
@@ -17,15 +17,13 @@ class ReportShape;
 // "Спектральный анализ коротких участков ЭКГ": the short ECG segments picked on the HRV page, two
 // a page, each with its autoregressive and Fourier spectra, their band tables, its time,
 // duration, stationarity and note. A thin form over BuildSpectrItem; the items are the study's.
-class TSpectrReport : public TRootReport
+class TSpectrReport : public THeadedForm
 {
 public:
     // With the linked variability library.
     // The environment's variability library, which must outlive the form.
     explicit TSpectrReport(const TReportEnvironment& environment);
 
-    gui::ReportBand* TitleBand = nullptr;
-    gui::ReportBand* DataBand = nullptr;
     gui::ReportBand* DownBand = nullptr;
     gui::ReportChart* BergChartImage = nullptr;
     gui::ReportChart* FftChartImage = nullptr;
@@ -42,8 +40,7 @@ public:
     std::array<gui::ReportLabel*, 2> TotalCells {};
     std::array<gui::ReportLabel*, 2> RatioCells {};
 
-    void QuickRepBeforePrint(bool& printReport);
-    void QuickRepStartPage();
+    void QuickRepBeforePrint(bool& printReport) override;
     void DataBandBeforePrint();
     void DownBandBeforePrint(bool& print);
     // The title box at the top right of a chart.

@@ -43,7 +43,7 @@ gui::ReportLabel& vkrmCell(gui::ReportBand& band, double left, double width, Qt:
 } // namespace
 
 TVkrmReport::TVkrmReport(const TReportEnvironment& environment)
-    : TRootReport(environment)
+    : THeadedForm(environment)
     , m_model(*environment.Vrs)
 {
     TitleBand = &AddBand(BandKind::Title, QStringLiteral("TitleBand"));
@@ -101,9 +101,6 @@ TVkrmReport::TVkrmReport(const TReportEnvironment& environment)
     AddBandShape(*DownBand, gui::ShapeKind::HorizontalLine, kVkrmLeft, -5, kVkrmWidth, 11);
     HourBand->SetChild(DownBand);
     DownBand->BeforePrint = [this](gui::ReportBand&, bool&) { DownBandBeforePrint(); };
-
-    BeforePrint = [this](gui::ReportForm&, bool& print) { QuickRepBeforePrint(print); };
-    StartPage = [this](gui::ReportForm&) { QuickRepStartPage(); };
 }
 
 TVkrmReport::TVkrmRowParts TVkrmReport::addRow(gui::ReportBand& band, bool period)
@@ -169,10 +166,9 @@ void TVkrmReport::layRow(TVkrmRowParts& row, double height, bool period)
 
 void TVkrmReport::QuickRepBeforePrint(bool& printReport)
 {
-    TRootReport::QuickRepBeforePrint(printReport);
+    THeadedForm::QuickRepBeforePrint(printReport);
     if (!printReport)
         return;
-    HeadEveryPage(*TitleBand, Environment().Run->CurrentPage, 1);
     DataBand->Lines.clear();
     HourBand->Lines.clear();
     const TResearch* study = Environment().Study;
@@ -194,12 +190,6 @@ void TVkrmReport::QuickRepBeforePrint(bool& printReport)
         DataBand->Lines.push_back(gui::StringsLine { QStringLiteral("D"), r });
     for (int r = 0; r < static_cast<int>(m_model.HourRows().size()); ++r)
         HourBand->Lines.push_back(gui::StringsLine { QStringLiteral("H"), r });
-}
-
-void TVkrmReport::QuickRepStartPage()
-{
-    TRootReport::QuickRepStartPage();
-    HeadEveryPage(*TitleBand, Environment().Run->CurrentPage, 2);
 }
 
 void TVkrmReport::TitleBandBeforePrint()

@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "reports/engine/rootreport.h"
 #include "reports/forms/hrv/vkrmreportmodel.h"
+#include "reports/mechanics/headedform.h"
 
 class IVrsLibrary;
 
@@ -16,7 +16,7 @@ class ReportShape;
 // A thin form over TVkrmReportModel. The rows are as high as 42 hour rows fill a page, so that a
 // period row takes two of them and the hour rows close their page after the 35th on the first
 // page and every 42nd after it.
-class TVkrmReport : public TRootReport
+class TVkrmReport : public THeadedForm
 {
 public:
     // With the linked variability library.
@@ -25,15 +25,12 @@ public:
 
     static constexpr int PageRows = 42; // hour rows a page below the heading
 
-    gui::ReportBand* TitleBand = nullptr;
-    gui::ReportBand* DataBand = nullptr;
     gui::ReportBand* DivBand = nullptr;
     gui::ReportBand* HourBand = nullptr;
     gui::ReportBand* DownBand = nullptr;
     std::array<gui::ReportLabel*, VkrmColumnCount> RangeLabels {};
 
-    void QuickRepBeforePrint(bool& printReport);
-    void QuickRepStartPage();
+    void QuickRepBeforePrint(bool& printReport) override;
     void TitleBandBeforePrint();
     void DataBandBeforePrint();
     void HourBandBeforePrint();

@@ -56,7 +56,7 @@ void vrsSetUpChart(gui::TChart& chart)
 } // namespace
 
 TVrsRRsReport::TVrsRRsReport(const TReportEnvironment& environment)
-    : TRootReport(environment)
+    : THeadedForm(environment)
 {
     TitleBand = AddTitleBand(*this, QStringLiteral("Примеры распределения интервалов RR")).Band;
 
@@ -94,17 +94,13 @@ TVrsRRsReport::TVrsRRsReport(const TReportEnvironment& environment)
         = [this](gui::TChartCanvas& canvas, const QRect&) { ScatterSeriesBeforeDrawValues(canvas); };
     ScatterChart.OnAfterDraw
         = [this](gui::TChartCanvas& canvas, const QRect& plot) { ChartsBeforeDrawSeries(canvas, plot, false); };
-
-    BeforePrint = [this](gui::ReportForm&, bool& print) { QuickRepBeforePrint(print); };
-    StartPage = [this](gui::ReportForm&) { QuickRepStartPage(); };
 }
 
 void TVrsRRsReport::QuickRepBeforePrint(bool& printReport)
 {
-    TRootReport::QuickRepBeforePrint(printReport);
+    THeadedForm::QuickRepBeforePrint(printReport);
     if (!printReport)
         return;
-    HeadEveryPage(*TitleBand, Environment().Run->CurrentPage, 1);
     const double usable = UsableHeight(*this, TitleBand) - vrsFrameWidth(PageFooter, Dpi())
         - vrsFrameWidth(FindBand(BandKind::PageHeader), Dpi());
     m_fit.Start(usable);
@@ -119,12 +115,6 @@ void TVrsRRsReport::QuickRepBeforePrint(bool& printReport)
         return;
     for (std::size_t i = 0; i < study->Report->VrsRRs.Items().size(); ++i)
         DataBand->Lines.push_back(gui::StringsLine { QStringLiteral("R"), {} });
-}
-
-void TVrsRRsReport::QuickRepStartPage()
-{
-    TRootReport::QuickRepStartPage();
-    HeadEveryPage(*TitleBand, Environment().Run->CurrentPage, 2);
 }
 
 const TVrsDiagram* TVrsRRsReport::itemAt(int line) const

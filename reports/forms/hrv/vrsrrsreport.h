@@ -2,8 +2,8 @@
 
 #include "gui/chart.h"
 #include "reports/mechanics/itemforms.h"
-#include "reports/engine/rootreport.h"
 #include "reports/forms/hrv/vrsrrsmodel.h"
+#include "reports/mechanics/headedform.h"
 
 namespace gui {
 class ReportChart;
@@ -14,13 +14,11 @@ class ReportMemo;
 // histogram (RaspredChart) beside its scatter or chaosgram (ScatterChart), the note under them.
 // The numbers come from MakeVrsDiagramPrint; the items are the study's, fitted to the pages by
 // TItemPageFit.
-class TVrsRRsReport : public TRootReport
+class TVrsRRsReport : public THeadedForm
 {
 public:
     explicit TVrsRRsReport(const TReportEnvironment& environment);
 
-    gui::ReportBand* TitleBand = nullptr;
-    gui::ReportBand* DataBand = nullptr;
     gui::TChart RaspredChart;
     gui::TChart ScatterChart;
     gui::TChartSeries* RaspredSeries = nullptr;
@@ -29,8 +27,7 @@ public:
     gui::ReportChart* ScatterChartQr = nullptr;
     gui::ReportMemo* NoteMemo = nullptr;
 
-    void QuickRepBeforePrint(bool& printReport);
-    void QuickRepStartPage();
+    void QuickRepBeforePrint(bool& printReport) override;
     void DataBandBeforePrint();
     // The histogram's bottom-axis labels: the value in ms at the middle of the bin.
     void RaspredChartGetAxisLabel(const gui::TChartAxis& axis, double value, QString& text) const;

@@ -217,9 +217,6 @@ TMainReport::TMainReport(const TReportEnvironment& environment)
     SignMemo->Font.Bold = true;
     SignMemo->WordWrap = false;
     SignBand->BeforePrint = [this](gui::ReportBand&, bool& print) { SignBandBeforePrint(print); };
-
-    BeforePrint = [this](gui::ReportForm&, bool& print) { QuickRepBeforePrint(print); };
-    StartPage = [this](gui::ReportForm&) { QuickRepStartPage(); };
 }
 
 ReportLabel& TMainReport::value(gui::ReportBand& band, double left, double top, double width)

@@ -35,8 +35,8 @@ public:
     gui::ReportLabel* WhatLabel = nullptr;
     gui::ReportShape* BorderShape = nullptr;
 
-    void QuickRepBeforePrint(bool& printReport);
-    void QuickRepStartPage();
+    void QuickRepBeforePrint(bool& printReport) override;
+    void QuickRepStartPage() override;
     void PatientBandBeforePrint();
     void EcgBandBeforePrint();
     void PaceBandBeforePrint();

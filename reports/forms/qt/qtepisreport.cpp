@@ -17,8 +17,7 @@ constexpr double kQtEpisColumns[] = { 7.41, 52.12, 20.64, 21.96, 21.17, 19.84, 1
 } // namespace
 
 TQtEpisReport::TQtEpisReport(const TReportEnvironment& environment)
-    : TEpisodeTableForm(environment, QStringLiteral("Таблица эпизодов значимой динамики интервала QT"),
-        kQtEpisColumns,
+    : TEpisodeModelForm(environment, QStringLiteral("Таблица эпизодов значимой динамики интервала QT"), kQtEpisColumns,
         { QStringLiteral("№"), QStringLiteral("Динамика QT"), QStringLiteral("Начало эпизода"),
             QStringLiteral("Продолжи-тельность"), QStringLiteral("Экстремум"), QStringLiteral("ЧСС, уд/мин"),
             QStringLiteral("QT, мс"), QStringLiteral("QTc, мс") })
@@ -30,21 +29,6 @@ TQtEpisReport::TQtEpisReport(const TReportEnvironment& environment)
     ShortLabel = thresholds[1];
     for (TStatLine& line : m_sumLines)
         line = AddStatLine(kQtEpisLeft, 0, kQtEpisSumValueLeft);
-}
-
-int TQtEpisReport::BuildRows(const TResearch& study)
-{
-    m_model.Build(study);
-    return static_cast<int>(m_model.Rows().size());
-}
-
-void TQtEpisReport::FillRow(int row)
-{
-    const auto& rows = m_model.Rows();
-    if (row < 0 || row >= static_cast<int>(rows.size()))
-        return;
-    const TQtEpisReportModel::TRow& r = rows[static_cast<std::size_t>(row)];
-    FillCells({ &r.Type, &r.Start, &r.Length, &r.ExtPos, &r.Hrt, &r.QT, &r.QTc });
 }
 
 double TQtEpisReport::FillStatistics()

@@ -8,7 +8,7 @@
 // "Таблица эпизодов значимой динамики интервала QT": the included QT episodes, then the long-QT
 // and short-QT thresholds and the time of the prolongation and the shortening episodes with
 // their share of the study.
-class TQtEpisReport : public TEpisodeTableForm
+class TQtEpisReport : public TEpisodeModelForm<TQtEpisReportModel>
 {
 public:
     explicit TQtEpisReport(const TReportEnvironment& environment);
@@ -16,14 +16,13 @@ public:
     gui::ReportLabel* LongLabel = nullptr;
     gui::ReportLabel* ShortLabel = nullptr;
 
-    const TQtEpisReportModel& Model() const { return m_model; }
-
 protected:
-    int BuildRows(const TResearch& study) override;
-    void FillRow(int row) override;
+    std::vector<const std::string*> Cells(const TRow& r) const override
+    {
+        return { &r.Type, &r.Start, &r.Length, &r.ExtPos, &r.Hrt, &r.QT, &r.QTc };
+    }
     double FillStatistics() override;
 
 private:
-    TQtEpisReportModel m_model;
     std::array<TStatLine, 2> m_sumLines;
 };

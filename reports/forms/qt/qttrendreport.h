@@ -5,18 +5,11 @@
 
 // "Тренды характеристик интервала QT": the heart rate and the QT-interval measures that the report
 // option QtTrendKind chooses, each per averaging interval, also without quanta.
-class TQtTrendReport : public TAnalysisTrendForm
+class TQtTrendReport : public TAnalysisTrendForm<TQtTrendReportModel>
 {
 public:
     explicit TQtTrendReport(const TReportEnvironment& environment);
 
-    const TQtTrendReportModel& Model() const { return m_model; }
-
 protected:
     void BuildModel(const TResearch& study) override;
-    TAnalysisTrendModel& TrendModel() override { return m_model; }
-    const TAnalysisTrendModel& TrendModel() const override { return m_model; }
-
-private:
-    TQtTrendReportModel m_model;
 };

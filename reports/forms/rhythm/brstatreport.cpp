@@ -58,7 +58,7 @@ TTableHeader hourHeader(gui::ReportBand& band, double top, std::array<gui::Repor
 } // namespace
 
 TBRStatReport::TBRStatReport(const TReportEnvironment& environment)
-    : TRootReport(environment)
+    : THeadedForm(environment)
 {
     TitleBand = &AddBand(BandKind::Title, QStringLiteral("TitleBand"));
     TitleBand->Height = FromDesign(79);
@@ -109,8 +109,6 @@ TBRStatReport::TBRStatReport(const TReportEnvironment& environment)
     HoursBand->SetChild(DownBand);
     DownBand->BeforePrint = [this](gui::ReportBand&, bool&) { DownBandBeforePrint(); };
 
-    BeforePrint = [this](gui::ReportForm&, bool& print) { QuickRepBeforePrint(print); };
-    StartPage = [this](gui::ReportForm&) { QuickRepStartPage(); };
     AfterPrint = [this](gui::ReportForm&) { ClearItems(); };
 }
 
@@ -123,7 +121,7 @@ void TBRStatReport::ClearItems()
 
 void TBRStatReport::QuickRepBeforePrint(bool& printReport)
 {
-    TRootReport::QuickRepBeforePrint(printReport);
+    THeadedForm::QuickRepBeforePrint(printReport);
     if (!printReport)
         return;
     ClearItems();
@@ -142,10 +140,9 @@ void TBRStatReport::QuickRepBeforePrint(bool& printReport)
 
 void TBRStatReport::QuickRepStartPage()
 {
-    TRootReport::QuickRepStartPage();
+    THeadedForm::QuickRepStartPage();
     const int page = Environment().Run->CurrentPage;
     if (!RhythmDone) {
-        HeadEveryPage(*TitleBand, page, 2);
         TitleBand->Enabled = true;
         TableBand->Kind = BandKind::Detail;
         TableBand->Enabled = false;

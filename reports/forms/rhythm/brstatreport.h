@@ -4,7 +4,7 @@
 
 #include "reports/forms/rhythm/brstatmodel.h"
 #include "reports/mechanics/pagebands.h"
-#include "reports/engine/rootreport.h"
+#include "reports/mechanics/headedform.h"
 
 namespace gui {
 class ReportImage;
@@ -14,13 +14,11 @@ class ReportImage;
 // mean heart rate, the longest episode), then "Таблица почасового распределения базового ритма",
 // one row per hour with its heart rates and the share of each base-rhythm group. A thin form over
 // TBRStatModel; the turned column titles are render::PaintTurnedTitle's.
-class TBRStatReport : public TRootReport
+class TBRStatReport : public THeadedForm
 {
 public:
     explicit TBRStatReport(const TReportEnvironment& environment);
 
-    gui::ReportBand* TitleBand = nullptr;
-    gui::ReportBand* DataBand = nullptr;
     gui::ReportBand* CloseBand = nullptr;
     gui::ReportBand* TableBand = nullptr;
     gui::ReportBand* HoursBand = nullptr;
@@ -39,8 +37,8 @@ public:
     // Draws a two-line title ("|" between the lines) turned upwards into the image at this pass.
     void DrawColumnTitle(gui::ReportImage& image, const QString& text);
 
-    void QuickRepBeforePrint(bool& printReport);
-    void QuickRepStartPage();
+    void QuickRepBeforePrint(bool& printReport) override;
+    void QuickRepStartPage() override;
     void TitleBandBeforePrint(bool& print);
     void DataBandBeforePrint();
     void DataBandAfterPrint();

@@ -25,7 +25,7 @@ QString episodeText(const std::string& text)
 } // namespace
 
 TEpisReport::TEpisReport(const TReportEnvironment& environment)
-    : TRootReport(environment)
+    : THeadedForm(environment)
 {
     TitleBand = AddTitleBand(*this, QStringLiteral("Эпизоды нарушений ритма")).Band;
     ScaleLabel = &AddBandLabel(*TitleBand, 0, 6, 0, Qt::AlignRight);
@@ -43,9 +43,6 @@ TEpisReport::TEpisReport(const TReportEnvironment& environment)
     for (gui::ReportLabel* label : { KindLabel1x, KindLabel2x, HrtLabel1x, HrtLabel2x })
         label->Height = FromDesign(kCaptionHeight);
     DataBand->BeforePrint = [this](gui::ReportBand&, bool&) { DataBandBeforePrint(); };
-
-    BeforePrint = [this](gui::ReportForm&, bool& print) { QuickRepBeforePrint(print); };
-    StartPage = [this](gui::ReportForm&) { QuickRepStartPage(); };
 }
 
 std::array<TEpisReport::Side, 2> TEpisReport::sides() const
@@ -55,10 +52,9 @@ std::array<TEpisReport::Side, 2> TEpisReport::sides() const
 
 void TEpisReport::QuickRepBeforePrint(bool& printReport)
 {
-    TRootReport::QuickRepBeforePrint(printReport);
+    THeadedForm::QuickRepBeforePrint(printReport);
     if (!printReport)
         return;
-    HeadEveryPage(*TitleBand, Environment().Run->CurrentPage, 1);
     FreeHeight = PageLength - TitleBand->Height - PageFooter->Height - PageHeader->Height - TopMargin - BottomMargin;
     DataBand->Height = FreeHeight * 0.25;
     const double width = BandWidth();
@@ -81,12 +77,6 @@ void TEpisReport::QuickRepBeforePrint(bool& printReport)
     m_time = study->TimeBase();
     for (int row = 0; row < m_model.RowCount(); ++row)
         DataBand->Lines.push_back(gui::StringsLine { QString::number(row), row });
-}
-
-void TEpisReport::QuickRepStartPage()
-{
-    TRootReport::QuickRepStartPage();
-    HeadEveryPage(*TitleBand, Environment().Run->CurrentPage, 2);
 }
 
 void TEpisReport::TitleBandBeforePrint()

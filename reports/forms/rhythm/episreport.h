@@ -3,8 +3,8 @@
 #include <array>
 
 #include "reports/forms/rhythm/episreportmodel.h"
-#include "reports/engine/rootreport.h"
 #include "study/signal/timebase.h"
+#include "reports/mechanics/headedform.h"
 
 namespace gui {
 class ReportImage;
@@ -14,13 +14,11 @@ class ReportImage;
 // each of four rows a page, each captioned with the episode's name and heart rate. A thin form
 // over TEpisReportModel; the strips are TEcgPrint's compact strip layout at the preferences
 // "VioAmpl" and "VioSpeed".
-class TEpisReport : public TRootReport
+class TEpisReport : public THeadedForm
 {
 public:
     explicit TEpisReport(const TReportEnvironment& environment);
 
-    gui::ReportBand* TitleBand = nullptr;
-    gui::ReportBand* DataBand = nullptr;
     gui::ReportLabel* ScaleLabel = nullptr;
     gui::ReportImage* EcgImage1x = nullptr;
     gui::ReportImage* EcgImage2x = nullptr;
@@ -31,8 +29,7 @@ public:
 
     double FreeHeight = 0; // native units
 
-    void QuickRepBeforePrint(bool& printReport);
-    void QuickRepStartPage();
+    void QuickRepBeforePrint(bool& printReport) override;
     void TitleBandBeforePrint();
     void DataBandBeforePrint();
 

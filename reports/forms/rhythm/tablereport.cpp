@@ -43,7 +43,7 @@ QString tableText(const std::string& text)
 } // namespace
 
 TTableReport::TTableReport(const TReportEnvironment& environment)
-    : TRootReport(environment)
+    : THeadedForm(environment)
 {
     const std::array<double, 15> widths = tableWidths();
     TitleBand = AddTitleBand(*this, QStringLiteral("Таблица нарушений ритма"), 79).Band;
@@ -72,14 +72,11 @@ TTableReport::TTableReport(const TReportEnvironment& environment)
     AddBandShape(*DownBand, gui::ShapeKind::HorizontalLine, kTableLeft, -5, TitleShape->Width / FromDesign(1), 11);
     DataBand->SetChild(DownBand);
     DownBand->BeforePrint = [this](gui::ReportBand&, bool&) { DownBandBeforePrint(); };
-
-    BeforePrint = [this](gui::ReportForm&, bool& print) { QuickRepBeforePrint(print); };
-    StartPage = [this](gui::ReportForm&) { QuickRepStartPage(); };
 }
 
 void TTableReport::QuickRepBeforePrint(bool& printReport)
 {
-    TRootReport::QuickRepBeforePrint(printReport);
+    THeadedForm::QuickRepBeforePrint(printReport);
     if (!printReport)
         return;
     DataBand->Lines.clear();
@@ -88,12 +85,6 @@ void TTableReport::QuickRepBeforePrint(bool& printReport)
             DataBand->Lines.push_back(gui::StringsLine { QString::number(r), r });
     DataBand->Enabled = !DataBand->Lines.empty();
     DownBand->Enabled = false;
-}
-
-void TTableReport::QuickRepStartPage()
-{
-    TRootReport::QuickRepStartPage();
-    HeadEveryPage(*TitleBand, Environment().Run->CurrentPage, 2);
 }
 
 void TTableReport::DataBandBeforePrint(bool& print)

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "reports/mechanics/pagebands.h"
-#include "reports/engine/rootreport.h"
+#include "reports/mechanics/headedform.h"
 
 class TVioHourTable;
 
@@ -27,23 +27,20 @@ bool ClosesAfter(int row, int rows);
 // "Таблица нарушений ритма": the hour-by-hour table of heart rate and rhythm disturbances, the
 // cells of the violations page's hour table copied as they are, so that the printed table is the
 // one on the screen. Without a table the form prints its title band alone.
-class TTableReport : public TRootReport
+class TTableReport : public THeadedForm
 {
 public:
     explicit TTableReport(const TReportEnvironment& environment);
 
     const TVioHourTable* Grid = nullptr; // the violations page's table; not owned
 
-    gui::ReportBand* TitleBand = nullptr;
-    gui::ReportBand* DataBand = nullptr;
     gui::ReportBand* DownBand = nullptr;
     gui::ReportShape* TitleShape = nullptr;
     gui::ReportShape* FillShape = nullptr;
     gui::ReportLabel* TimeLabel = nullptr;
     std::array<gui::ReportLabel*, tablerows::PrintedColumns.size()> ValueLabels {};
 
-    void QuickRepBeforePrint(bool& printReport);
-    void QuickRepStartPage();
+    void QuickRepBeforePrint(bool& printReport) override;
     void DataBandBeforePrint(bool& print);
     void DataBandAfterPrint();
     void DownBandBeforePrint();

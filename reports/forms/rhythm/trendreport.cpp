@@ -6,7 +6,7 @@
 #include "study/research/research.h"
 
 TTrendReport::TTrendReport(const TReportEnvironment& environment)
-    : TTrendPageForm(environment, QStringLiteral("Тренды ЧСС и нарушений ритма"))
+    : TTrendModelForm(environment, QStringLiteral("Тренды ЧСС и нарушений ритма"))
 {
 }
 

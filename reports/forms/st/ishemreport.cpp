@@ -17,7 +17,7 @@ constexpr double kIshemColumns[] = { 6.88, 51.06, 9.0, 20.37, 21.43, 20.64, 22.2
 } // namespace
 
 TIshemReport::TIshemReport(const TReportEnvironment& environment)
-    : TEpisodeTableForm(environment, QStringLiteral("Таблица эпизодов значимой динамики сегмента ST"), kIshemColumns,
+    : TEpisodeModelForm(environment, QStringLiteral("Таблица эпизодов значимой динамики сегмента ST"), kIshemColumns,
         { QStringLiteral("№"), QStringLiteral("Динамика ST"), QStringLiteral("Отв"), QStringLiteral("Начало эпизода"),
             QStringLiteral("Продолжи-тельность"), QStringLiteral("Максимум"), QStringLiteral("Макс отклонение"),
             QStringLiteral("Комментарий") })
@@ -36,21 +36,6 @@ TIshemReport::TIshemReport(const TReportEnvironment& environment)
     m_indexLine = AddStatLine(kIshemLeft, kIshemDurationValueRight);
     m_indexLine.Title->Text = QStringLiteral("Суммарный индекс ишемической нагрузки:");
     IshemiaIndexLabel = m_indexLine.Value;
-}
-
-int TIshemReport::BuildRows(const TResearch& study)
-{
-    m_model.Build(study);
-    return static_cast<int>(m_model.Rows().size());
-}
-
-void TIshemReport::FillRow(int row)
-{
-    const auto& rows = m_model.Rows();
-    if (row < 0 || row >= static_cast<int>(rows.size()))
-        return;
-    const TIshemReportModel::TRow& r = rows[static_cast<std::size_t>(row)];
-    FillCells({ &r.Type, &r.Lead, &r.Start, &r.Length, &r.MaxPos, &r.MaxVal, &r.Note });
 }
 
 double TIshemReport::FillStatistics()

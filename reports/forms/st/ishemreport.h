@@ -8,7 +8,7 @@
 // "Таблица эпизодов значимой динамики сегмента ST": the included ST episodes, then the etalon
 // with its shift and slope per lead, the thresholds, the time of each episode type and the
 // ischaemic load.
-class TIshemReport : public TEpisodeTableForm
+class TIshemReport : public TEpisodeModelForm<TIshemReportModel>
 {
 public:
     explicit TIshemReport(const TReportEnvironment& environment);
@@ -18,15 +18,14 @@ public:
     gui::ReportLabel* DeprLabel = nullptr;
     gui::ReportLabel* IshemiaIndexLabel = nullptr;
 
-    const TIshemReportModel& Model() const { return m_model; }
-
 protected:
-    int BuildRows(const TResearch& study) override;
-    void FillRow(int row) override;
+    std::vector<const std::string*> Cells(const TRow& r) const override
+    {
+        return { &r.Type, &r.Lead, &r.Start, &r.Length, &r.MaxPos, &r.MaxVal, &r.Note };
+    }
     double FillStatistics() override;
 
 private:
-    TIshemReportModel m_model;
     std::array<TStatLine, 6> m_leadLines; // shift 1-3, slope 1-3
     std::array<TStatLine, TIshemReportModel::TypeCount> m_durationLines;
     TStatLine m_indexLine;

@@ -3,22 +3,18 @@
 #include "reports/forms/stqt/analysistrendmodel.h"
 #include "reports/mechanics/trendpageform.h"
 
-// The ST and QT trend reports: a trend page form over an analysis trend model, which gives each
-// line its captions and label scale.
-class TAnalysisTrendForm : public TTrendPageForm
+// The ST and QT trend reports: a trend page form over its analysis trend model (a
+// TAnalysisTrendModel), which gives each line its captions and label scale; the form builds the
+// model for its study.
+template <class TModel> class TAnalysisTrendForm : public TTrendModelForm<TModel>
 {
 public:
-    using TTrendPageForm::TTrendPageForm;
+    using TTrendModelForm<TModel>::TTrendModelForm;
 
 protected:
-    virtual TAnalysisTrendModel& TrendModel() = 0;
-    virtual const TAnalysisTrendModel& TrendModel() const = 0;
-
-    const TTrendPageAveraging& Averaging() const override { return TrendModel().Averaging(); }
-    TTrendPageLines& Lines() override { return TrendModel().Lines(); }
     TTrendPageLine Line(int trend) const override
     {
-        const TAnalysisTrendModel& model = TrendModel();
+        const TAnalysisTrendModel& model = this->m_model;
         return { &model.Series(trend), model.LabelDivisor(), model.LabelStep(trend), model.LeftCaption(trend),
             model.RightCaption(trend) };
     }

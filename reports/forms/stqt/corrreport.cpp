@@ -53,9 +53,9 @@ double corrRowTop(int row)
 
 } // namespace
 
-TCorrReport::TCorrReport(const TReportEnvironment& environment, TCorrPage page, const QString& title,
-    double titleWidth, const QString& lineText)
-    : TRootReport(environment)
+TCorrReport::TCorrReport(const TReportEnvironment& environment, TCorrPage page, const QString& title, double titleWidth,
+    const QString& lineText)
+    : THeadedForm(environment)
     , m_page(page)
     , m_lineText(lineText)
 {
@@ -137,9 +137,6 @@ TCorrReport::TCorrReport(const TReportEnvironment& environment, TCorrPage page, 
     DownBand->Frame = { sides, kCorrFrameWidth, 0 };
     DataBand->SetChild(DownBand);
     DownBand->BeforePrint = [this](gui::ReportBand&, bool& print) { DownBandBeforePrint(print); };
-
-    BeforePrint = [this](gui::ReportForm&, bool& print) { QuickRepBeforePrint(print); };
-    StartPage = [this](gui::ReportForm&) { QuickRepStartPage(); };
 }
 
 gui::ReportLabel& TCorrReport::addLabel(double left, double top, const QString& text)
@@ -155,11 +152,10 @@ gui::ReportLabel& TCorrReport::addLabel(double left, double top, const QString& 
 
 void TCorrReport::QuickRepBeforePrint(bool& printReport)
 {
-    TRootReport::QuickRepBeforePrint(printReport);
+    THeadedForm::QuickRepBeforePrint(printReport);
     if (!printReport)
         return;
     PrepareRun();
-    HeadEveryPage(*TitleBand, Environment().Run->CurrentPage, 1);
     for (gui::ReportBand* band : { TitleBand, DataBand, DownBand })
         band->Frame.Width = PenWidth;
     const int usable = static_cast<int>(std::trunc(UsableHeight(*this, TitleBand)));
@@ -172,12 +168,6 @@ void TCorrReport::QuickRepBeforePrint(bool& printReport)
             DataBand->Lines.push_back(gui::StringsLine { m_lineText, {} });
     for (gui::ReportShape* fill : { FillShape1, FillShape2, FillShape3 })
         fill->BrushColor = fill->PenColor = kCorrShade;
-}
-
-void TCorrReport::QuickRepStartPage()
-{
-    TRootReport::QuickRepStartPage();
-    HeadEveryPage(*TitleBand, Environment().Run->CurrentPage, 2);
 }
 
 void TCorrReport::DataBandBeforePrint(bool& print)

@@ -5,7 +5,7 @@
 
 #include "gui/chart.h"
 #include "reports/forms/stqt/corrreportmodel.h"
-#include "reports/engine/rootreport.h"
+#include "reports/mechanics/headedform.h"
 
 namespace gui {
 class ReportChart;
@@ -21,11 +21,9 @@ struct QTQuant;
 // the chart) on the left, the statistics table and the item's note on the right; the heading on
 // every page, one box of frame lines from it down to the footer. What an item prints comes from
 // MakeCorrItemPrint; the items are the study's, in the order the page added them.
-class TCorrReport : public TRootReport
+class TCorrReport : public THeadedForm
 {
 public:
-    gui::ReportBand* TitleBand = nullptr;
-    gui::ReportBand* DataBand = nullptr;
     gui::ReportBand* DownBand = nullptr;
     gui::ReportLabel* WhatLabel = nullptr;
     gui::TChart CorrChart;
@@ -50,8 +48,7 @@ public:
     TCorrPoint AxisYLineFrom;
     TCorrPoint AxisYLineTo;
 
-    void QuickRepBeforePrint(bool& printReport);
-    void QuickRepStartPage();
+    void QuickRepBeforePrint(bool& printReport) override;
     void DataBandBeforePrint(bool& print);
     void DownBandBeforePrint(bool& print);
     void CorrChartAfterDraw(gui::TChartCanvas& canvas);

@@ -26,7 +26,7 @@ constexpr int kQuantTablePoints = 10;
 } // namespace
 
 TQuantSampleReport::TQuantSampleReport(const TReportEnvironment& environment, const QString& title)
-    : TRootReport(environment)
+    : THeadedForm(environment)
 {
     TitleBand = &AddBand(BandKind::Title, QStringLiteral("TitleBand"));
     TitleBand->Height = 87.3;
@@ -50,9 +50,6 @@ TQuantSampleReport::TQuantSampleReport(const TReportEnvironment& environment, co
     DownBand->Height = 37;
     DataBand->SetChild(DownBand);
     DownBand->BeforePrint = [this](gui::ReportBand&, bool& print) { DownBandBeforePrint(print); };
-
-    BeforePrint = [this](gui::ReportForm&, bool& print) { QuickRepBeforePrint(print); };
-    StartPage = [this](gui::ReportForm&) { QuickRepStartPage(); };
 }
 
 gui::ReportLabel& TQuantSampleReport::AddCell(
@@ -132,10 +129,9 @@ void TQuantSampleReport::SetUpPicture(TQuantPaper& picture) const
 
 void TQuantSampleReport::QuickRepBeforePrint(bool& printReport)
 {
-    TRootReport::QuickRepBeforePrint(printReport);
+    THeadedForm::QuickRepBeforePrint(printReport);
     if (!printReport)
         return;
-    HeadEveryPage(*TitleBand, Environment().Run->CurrentPage, 1);
     BodyHeight = static_cast<int>(std::lround(UsableHeight(*this, TitleBand)));
     DataBand->Height = BodyHeight / PerPage;
     Image->Height = DataBand->Height - kQuantInset;
@@ -146,12 +142,6 @@ void TQuantSampleReport::QuickRepBeforePrint(bool& printReport)
         m_time = study->TimeBase();
     for (int i = 0; i < ItemCount(); ++i)
         DataBand->Lines.push_back(gui::StringsLine { QStringLiteral("Q"), i });
-}
-
-void TQuantSampleReport::QuickRepStartPage()
-{
-    TRootReport::QuickRepStartPage();
-    HeadEveryPage(*TitleBand, Environment().Run->CurrentPage, 2);
 }
 
 void TQuantSampleReport::TitleBandBeforePrint()

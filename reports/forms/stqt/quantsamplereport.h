@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "reports/engine/rootreport.h"
 #include "study/signal/timebase.h"
+#include "reports/mechanics/headedform.h"
 
 class TQuantPaper;
 
@@ -16,25 +16,22 @@ class ReportShape;
 // over every page, three picked quanta a page (a picture at the left, a table of values with the
 // note at the right), and a closing band from the last one down to the footer. A derived form
 // builds its table and fills one quantum a band.
-class TQuantSampleReport : public TRootReport
+class TQuantSampleReport : public THeadedForm
 {
 public:
     static constexpr int PerPage = 3;
 
     TQuantSampleReport(const TReportEnvironment& environment, const QString& title);
 
-    gui::ReportBand* TitleBand = nullptr;
     gui::ReportLabel* WhatLabel = nullptr;
     gui::ReportLabel* ScaleLabel = nullptr;
-    gui::ReportBand* DataBand = nullptr;
     gui::ReportImage* Image = nullptr;
     gui::ReportShape* TableShape = nullptr;
     gui::ReportLabel* NoteLabel = nullptr;
     gui::ReportBand* DownBand = nullptr;
     int BodyHeight = 0; // 0.1 mm
 
-    void QuickRepBeforePrint(bool& printReport);
-    void QuickRepStartPage();
+    void QuickRepBeforePrint(bool& printReport) override;
     void TitleBandBeforePrint();
     void DataBandBeforePrint();
     void DownBandBeforePrint(bool& print);

@@ -7,7 +7,7 @@
 #include "study/research/research.h"
 
 TSumReport::TSumReport(const TReportEnvironment& environment)
-    : TTrendPageForm(environment, QStringLiteral("Сравнительный анализ трендов"))
+    : TTrendModelForm(environment, QStringLiteral("Сравнительный анализ трендов"))
     , m_vrs(*environment.Vrs)
 {
 }
