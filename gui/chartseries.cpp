@@ -86,58 +86,28 @@ int TChartSeries::PointerReach() const
         + 1;
 }
 
-void TChartSeries::Extremes() const
+const TChartSeries::TExtremes& TChartSeries::Extremes() const
 {
     if (m_extremesValid)
-        return;
-    m_hasValues = false;
+        return m_extremes;
+    TExtremes& e = m_extremes;
+    e = TExtremes {};
     for (const TChartValue& v : m_values) {
         if (v.Null)
             continue;
-        if (!m_hasValues) {
-            m_minX = m_maxX = v.X;
-            m_minY = m_maxY = v.Y;
-            m_hasValues = true;
+        if (!e.HasValues) {
+            e.MinX = e.MaxX = v.X;
+            e.MinY = e.MaxY = v.Y;
+            e.HasValues = true;
             continue;
         }
-        m_minX = std::min(m_minX, v.X);
-        m_maxX = std::max(m_maxX, v.X);
-        m_minY = std::min(m_minY, v.Y);
-        m_maxY = std::max(m_maxY, v.Y);
+        e.MinX = std::min(e.MinX, v.X);
+        e.MaxX = std::max(e.MaxX, v.X);
+        e.MinY = std::min(e.MinY, v.Y);
+        e.MaxY = std::max(e.MaxY, v.Y);
     }
-    if (!m_hasValues)
-        m_minX = m_maxX = m_minY = m_maxY = 0;
     m_extremesValid = true;
-}
-
-bool TChartSeries::HasValues() const
-{
-    Extremes();
-    return m_hasValues;
-}
-
-double TChartSeries::MinX() const
-{
-    Extremes();
-    return m_minX;
-}
-
-double TChartSeries::MaxX() const
-{
-    Extremes();
-    return m_maxX;
-}
-
-double TChartSeries::MinY() const
-{
-    Extremes();
-    return m_minY;
-}
-
-double TChartSeries::MaxY() const
-{
-    Extremes();
-    return m_maxY;
+    return m_extremes;
 }
 
 } // namespace gui

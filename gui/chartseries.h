@@ -158,16 +158,23 @@ public:
     TColor ValueColor(int index) const;
 
     // Over the values that are not null; all 0 when there is none.
-    bool HasValues() const;
-    double MinX() const;
-    double MaxX() const;
-    double MinY() const;
-    double MaxY() const;
+    bool HasValues() const { return Extremes().HasValues; }
+    double MinX() const { return Extremes().MinX; }
+    double MaxX() const { return Extremes().MaxX; }
+    double MinY() const { return Extremes().MinY; }
+    double MaxY() const { return Extremes().MaxY; }
 
 private:
+    struct TExtremes
+    {
+        bool HasValues = false;
+        double MinX = 0, MaxX = 0, MinY = 0, MaxY = 0;
+    };
+
     int Insert(TChartValue value);
     const std::vector<TChartValue>& Ordered() const;
-    void Extremes() const;
+    // Worked out on the first read after a change.
+    const TExtremes& Extremes() const;
 
     TSeriesKind m_kind;
     TPointOrder m_order = TPointOrder::AscendingX;
@@ -175,8 +182,7 @@ private:
     mutable std::vector<TChartValue> m_values;
     mutable bool m_sorted = true;
     mutable bool m_extremesValid = false;
-    mutable bool m_hasValues = false;
-    mutable double m_minX = 0, m_maxX = 0, m_minY = 0, m_maxY = 0;
+    mutable TExtremes m_extremes;
 };
 
 } // namespace gui

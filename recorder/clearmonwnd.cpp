@@ -87,9 +87,11 @@ TClearMonWnd::~TClearMonWnd()
 
 void TClearMonWnd::showEvent(QShowEvent* event)
 {
+    // FormShow runs at the first showing only, so the base's showing (which runs it at every one)
+    // is passed over.
     if (!m_shown)
         FormShow();
-    TFixedDialog::showEvent(event);
+    QDialog::showEvent(event);
 }
 
 void TClearMonWnd::FormShow()

@@ -44,7 +44,7 @@ protected:
     bool closesDevices() const override { return !EmbeddedMode; }
 
 private:
-    void FormShow();
+    void FormShow() override;
     void readRecorder();
     void readOximeter();
     void showContents(const TClearMonContents& contents);

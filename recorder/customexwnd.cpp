@@ -107,12 +107,6 @@ TCustomExWnd::TCustomExWnd(const TPageContext& context, QWidget* parent)
     showModel();
 }
 
-void TCustomExWnd::showEvent(QShowEvent* event)
-{
-    FormShow();
-    TFixedDialog::showEvent(event);
-}
-
 void TCustomExWnd::FormShow()
 {
     Model.FormShow();

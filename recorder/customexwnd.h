@@ -38,11 +38,8 @@ public:
 
     void ButtonOkClick() override;
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
-    void FormShow();
+    void FormShow() override;
     void CheckPieceClick();
     // Puts the model's control state on the screen.
     void showModel();

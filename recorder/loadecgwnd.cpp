@@ -46,6 +46,7 @@
 #include "widgets/controls/bevelbox.h"
 #include "widgets/controls/datetimeedit.h"
 #include "widgets/controls/numericedit.h"
+#include "widgets/kit/controlutils.h"
 #include "widgets/kit/inputhistory.h"
 #include "widgets/kit/messagewnd.h"
 
@@ -94,13 +95,6 @@ QComboBox* loadWndCombo(QWidget* parent, const QString& name, const QRect& place
     box->setEditable(editable);
     box->setGeometry(place);
     return box;
-}
-
-QLabel* loadWndLabel(QWidget* parent, const QString& text, const QRect& place)
-{
-    auto* label = new QLabel(text, parent);
-    label->setGeometry(place);
-    return label;
 }
 
 bool loadWndExists(const std::string& path)
@@ -170,7 +164,7 @@ TLoadEcgWnd::TLoadEcgWnd(const TPageContext& context, IDvx& dvx, const std::stri
     params->setObjectName(QStringLiteral("BevelParams"));
     params->setGeometry(360, 0, 252, loadEcgParamsHeight);
     BevelParams = params;
-    loadWndLabel(params, QStringLiteral("Кардиостимулятор"), QRect(8, 14, 200, 14));
+    MakeLineLabel(QStringLiteral("Кардиостимулятор"), params, 8, 14, 200);
     EditPace = MakeDropDownCombo(
         params, [this] { ReceivePaceDropDown(EditPace); }, [this] { ReceivePaceCloseUp(EditPace); });
     EditPace->setObjectName(QStringLiteral("EditPace"));
@@ -180,7 +174,7 @@ TLoadEcgWnd::TLoadEcgWnd(const TPageContext& context, IDvx& dvx, const std::stri
     plan->setObjectName(QStringLiteral("BevelPlan"));
     plan->setGeometry(360, 0, 252, loadEcgResearchHeight - loadEcgParamsHeight - 8);
     BevelPlan = plan;
-    loadWndLabel(plan, QStringLiteral("Фактическое время сна"), QRect(8, 8, 200, 14));
+    MakeLineLabel(QStringLiteral("Фактическое время сна"), plan, 8, 8, 200);
     EditBegSleep = new TDateTimeEdit(plan);
     EditEndSleep = new TDateTimeEdit(plan);
     for (TDateTimeEdit* edit : { EditBegSleep, EditEndSleep }) {
@@ -189,7 +183,7 @@ TLoadEcgWnd::TLoadEcgWnd(const TPageContext& context, IDvx& dvx, const std::stri
     }
     EditBegSleep->setGeometry(8, 22, 100, 21);
     EditEndSleep->setGeometry(120, 22, 100, 21);
-    loadWndLabel(plan, QStringLiteral("Качество сна"), QRect(8, 46, 200, 14));
+    MakeLineLabel(QStringLiteral("Качество сна"), plan, 8, 46, 200);
     // The sleep-quality list offers "Не определено" only while it is open.
     auto* quality = new TDropDownCombo(plan);
     quality->setObjectName(QStringLiteral("EditSleepQual"));
@@ -204,13 +198,13 @@ TLoadEcgWnd::TLoadEcgWnd(const TPageContext& context, IDvx& dvx, const std::stri
     doctors->setObjectName(QStringLiteral("BevelDoctors"));
     doctors->setGeometry(8, 0, 440, loadEcgDoctorsHeight);
     BevelDoctors = doctors;
-    loadWndLabel(doctors, QStringLiteral("Идентификатор"), QRect(8, 8, 90, 14));
+    MakeLineLabel(QStringLiteral("Идентификатор"), doctors, 8, 8, 90);
     EditID = loadWndCombo(doctors, QStringLiteral("EditID"), QRect(8, 22, 90, 21), true);
-    loadWndLabel(doctors, QStringLiteral("Лечащий врач"), QRect(102, 8, 90, 14));
+    MakeLineLabel(QStringLiteral("Лечащий врач"), doctors, 102, 8, 90);
     EditDoctor = loadWndCombo(doctors, QStringLiteral("EditDoctor"), QRect(102, 22, 90, 21), true);
-    loadWndLabel(doctors, QStringLiteral("Врач-диагност"), QRect(196, 8, 90, 14));
+    MakeLineLabel(QStringLiteral("Врач-диагност"), doctors, 196, 8, 90);
     EditDiagnost = loadWndCombo(doctors, QStringLiteral("EditDiagnost"), QRect(196, 22, 90, 21), true);
-    loadWndLabel(doctors, QStringLiteral("Ассистент"), QRect(290, 8, 90, 14));
+    MakeLineLabel(QStringLiteral("Ассистент"), doctors, 290, 8, 90);
     EditAssistant = loadWndCombo(doctors, QStringLiteral("EditAssistant"), QRect(290, 22, 88, 21), true);
 
     makeOkCancel();

@@ -148,12 +148,6 @@ void TOxiPickerWnd::UpdateSegmentTime()
     ButtonOk->setEnabled(first >= 0);
 }
 
-void TOxiPickerWnd::showEvent(QShowEvent* event)
-{
-    FormShow();
-    TFixedDialog::showEvent(event);
-}
-
 void TOxiPickerWnd::FormShow()
 {
     bool anyTicked = false;

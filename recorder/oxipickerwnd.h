@@ -40,11 +40,8 @@ public:
     void UpdateSegmentTime();
 
     // The icon and note by the ticks; run when the window is shown.
-    void FormShow();
+    void FormShow() override;
     bool WarningShown() const { return m_warning; }
-
-protected:
-    void showEvent(QShowEvent* event) override;
 
 private:
     void itemChanged(QTreeWidgetItem* item, int column);

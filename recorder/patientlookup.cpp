@@ -41,6 +41,19 @@ bool lookupHeaderName(const std::string& path, std::string& name)
     return true;
 }
 
+// Takes the prompt line out of the list as it drops down. Qt would move the selection to a
+// neighbour; the list opens with nothing chosen instead.
+void removePromptItem(QComboBox* combo, const char* promptText)
+{
+    const int prompt = combo->findText(QString::fromUtf8(promptText));
+    if (prompt < 0)
+        return;
+    const bool wasCurrent = combo->currentIndex() == prompt;
+    combo->removeItem(prompt);
+    if (wasCurrent)
+        combo->setCurrentIndex(-1);
+}
+
 } // namespace
 
 TCollapseHeights RecorderCollapseHeights(TRecorderWindowKind kind)
@@ -222,14 +235,7 @@ void TPatientLookup::ComboSearchChange()
 
 void TPatientLookup::ComboSearchDropDown()
 {
-    const int prompt = ComboSearch->findText(QString::fromUtf8(kLookupPromptText));
-    if (prompt < 0)
-        return;
-    const bool wasCurrent = ComboSearch->currentIndex() == prompt;
-    ComboSearch->removeItem(prompt);
-    // Qt moves the selection to a neighbour; the list opens with nothing chosen instead.
-    if (wasCurrent)
-        ComboSearch->setCurrentIndex(-1);
+    removePromptItem(ComboSearch, kLookupPromptText);
 }
 
 void TPatientLookup::ComboSearchCloseUp()
@@ -368,13 +374,7 @@ void TPatientLookup::WriteCollapsed()
 
 void ReceivePaceDropDown(QComboBox* combo)
 {
-    const int prompt = combo->findText(QString::fromUtf8(kReceivePacePromptText));
-    if (prompt < 0)
-        return;
-    const bool wasCurrent = combo->currentIndex() == prompt;
-    combo->removeItem(prompt);
-    if (wasCurrent)
-        combo->setCurrentIndex(-1);
+    removePromptItem(combo, kReceivePacePromptText);
 }
 
 void ReceivePaceCloseUp(QComboBox* combo)

@@ -58,12 +58,6 @@ TRegNoteWnd::TRegNoteWnd(const TPageContext& context, QWidget* parent)
     restorePlacement();
 }
 
-void TRegNoteWnd::showEvent(QShowEvent* event)
-{
-    FormShow();
-    TFixedDialog::showEvent(event);
-}
-
 void TRegNoteWnd::FormShow()
 {
     if (DeviceInfo == nullptr || DesktopInfo == nullptr)

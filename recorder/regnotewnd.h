@@ -32,11 +32,8 @@ public:
 
     void ButtonDiaryClick();
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
-    void FormShow();
+    void FormShow() override;
     void showTexts(const TRegNoteTexts& texts);
     void centreButtons();
 };

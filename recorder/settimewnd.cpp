@@ -14,6 +14,7 @@
 #include "recorder/dvxbinding.h"
 #include "recorder/localclock.h"
 #include "widgets/controls/datetimeedit.h"
+#include "widgets/kit/controlutils.h"
 #include "widgets/kit/messagewnd.h"
 
 namespace {
@@ -35,24 +36,17 @@ TSetTimeWnd::TSetTimeWnd(const TPageContext& context, IDvx& dvx, const std::stri
     , Clock([] { return core::Now(); })
     , SetLocalTime([](const SYSTEMTIME& time) { ::SetLocalTime(time); })
 {
-    DateLabel = new QLabel(QStringLiteral("Текущая дата"), this);
-    DateLabel->setObjectName(QStringLiteral("DateLabel"));
-    DateLabel->setGeometry(16, 12, 130, 16);
-    DateEdit = new TDateTimeEdit(this);
-    DateEdit->setObjectName(QStringLiteral("DateEdit"));
+    DateLabel = MakeNamedControl<QLabel>(this, "DateLabel", QRect(16, 12, 130, 16));
+    DateLabel->setText(QStringLiteral("Текущая дата"));
+    DateEdit = MakeNamedControl<TDateTimeEdit>(this, "DateEdit", QRect(16, 30, 125, 22));
     DateEdit->SetKind(TDateTimeEdit::dtkDate);
     DateEdit->SetDateMode(TDateTimeEdit::dmUpDown);
-    DateEdit->setGeometry(16, 30, 125, 22);
-    TimeLabel = new QLabel(QStringLiteral("Текущее время"), this);
-    TimeLabel->setObjectName(QStringLiteral("TimeLabel"));
-    TimeLabel->setGeometry(159, 12, 125, 16);
-    TimeEdit = new TDateTimeEdit(this);
-    TimeEdit->setObjectName(QStringLiteral("TimeEdit"));
+    TimeLabel = MakeNamedControl<QLabel>(this, "TimeLabel", QRect(159, 12, 125, 16));
+    TimeLabel->setText(QStringLiteral("Текущее время"));
+    TimeEdit = MakeNamedControl<TDateTimeEdit>(this, "TimeEdit", QRect(159, 30, 125, 22));
     TimeEdit->SetKind(TDateTimeEdit::dtkTime);
-    TimeEdit->setGeometry(159, 30, 125, 22);
-    PcTimeCheck = new QCheckBox(QStringLiteral("Скорректировать время компьютера"), this);
-    PcTimeCheck->setObjectName(QStringLiteral("PcTimeCheck"));
-    PcTimeCheck->setGeometry(16, 62, 268, 19);
+    PcTimeCheck = MakeNamedControl<QCheckBox>(this, "PcTimeCheck", QRect(16, 62, 268, 19));
+    PcTimeCheck->setText(QStringLiteral("Скорректировать время компьютера"));
 
     makeOkCancel();
     ButtonOk->setEnabled(false);

@@ -220,7 +220,6 @@ public:
     // ---- External utilities (section "Utilities") ------------------------------------------------
     void BuildUtilitiesMenu();
     void ClearUtilitiesMenu() { m_plugins.ClearUtilitiesMenu(); }
-    void UtilityMenuItemClick(int index) { m_plugins.RunUtility(index); }
     void MenuUtilsSetupClick() { m_plugins.SetupUtilities(); }
 
     TMainMenus Menus;
@@ -385,6 +384,8 @@ private:
     void AssignClosures(TPage page);
     void ShowPositionTime();
     void ApplyUpperHeight();
+    // One half of the work area takes it all (the other hidden), or both share it again.
+    void toggleExpanded(QToolButton* button, QWidget* otherPanel, bool& expanded);
     void HookStudy();
     void ReleaseStudyHooks();
     void ConnectCommands();

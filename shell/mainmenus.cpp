@@ -1,5 +1,7 @@
 #include "shell/mainmenus.h"
 
+#include <span>
+
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -15,21 +17,121 @@
 
 namespace {
 
-QAction* AddItem(QMenu* menu, const QString& caption, const char* name, const QString& hint = QString(),
-    const QKeySequence& shortcut = QKeySequence())
+// One item of the menu bar: where it goes, its caption, its "short|long" hint, its shortcut and
+// the icon it shows on the tool bar (SP_CustomBase: none). `Separators` go before it; the last of
+// them is kept in `KeptSeparator` where the main window inserts its own entries above it. The
+// object name, the member's name, is what handlers and tests find the item by.
+struct TMenuItem
 {
-    QAction* action = menu->addAction(caption);
-    action->setObjectName(QString::fromLatin1(name));
-    if (!shortcut.isEmpty())
-        action->setShortcut(shortcut);
-    if (!hint.isEmpty())
-        TMainMenus::SetHint(action, hint);
-    return action;
-}
+    QAction* TMainMenus::*Item;
+    const char* Name;
+    QMenu* TMainMenus::*Menu;
+    const char* Caption;
+    const char* Hint = "";
+    const char* Shortcut = "";
+    int Separators = 0;
+    QAction* TMainMenus::*KeptSeparator = nullptr;
+    QStyle::StandardPixmap Icon = QStyle::SP_CustomBase;
+};
+
+// The items above the analysis profiles' submenu, menu by menu.
+const TMenuItem kItemsAboveProfiles[] = {
+    { &TMainMenus::MenuUtilsSetup, "MenuUtilsSetup", &TMainMenus::MenuUtilities, "Настройка внешних утилит...", "", "",
+        1, &TMainMenus::MenuSeparatorUtils },
+    { &TMainMenus::MenuTransmitData, "MenuTransmitData", &TMainMenus::MenuMonitor, "Инициализация монитора...",
+        "Инициализация монитора|Подготовка монитора к новому исследованию", "", 0, nullptr, QStyle::SP_ArrowUp },
+    { &TMainMenus::MenuReceiveData, "MenuReceiveData", &TMainMenus::MenuMonitor, "Прием данных из монитора...",
+        "Прием данных|Прием данных исследования из монитора", "", 0, nullptr, QStyle::SP_ArrowDown },
+    { &TMainMenus::MenuFuncProbe, "MenuFuncProbe", &TMainMenus::MenuMonitor, "Функциональная проба...",
+        "Функциональная проба|Проведение функциональной пробы", "", 0, nullptr, QStyle::SP_MediaPlay },
+    { &TMainMenus::MenuClearMem, "MenuClearMem", &TMainMenus::MenuMonitor, "Очистка памяти...", "", "", 1 },
+    { &TMainMenus::MenuSetTime, "MenuSetTime", &TMainMenus::MenuMonitor, "Установка времени..." },
+    { &TMainMenus::MenuCloseApp, "MenuCloseApp", &TMainMenus::MenuMonitor, "Выход", "", "Alt+F4", 1 },
+    { &TMainMenus::MenuOpenData, "MenuOpenData", &TMainMenus::MenuResearch, "Открыть исследование...",
+        "Открыть|Открыть исследование из базы данных", "Ctrl+O", 0, nullptr, QStyle::SP_DialogOpenButton },
+    { &TMainMenus::MenuSaveData, "MenuSaveData", &TMainMenus::MenuResearch, "Сохранить исследование",
+        "Сохранить|Сохранить текущее исследование", "Ctrl+S", 0, nullptr, QStyle::SP_DialogSaveButton },
+    { &TMainMenus::MenuCloseData, "MenuCloseData", &TMainMenus::MenuResearch, "Закрыть исследование" },
+    { &TMainMenus::MenuDeleteData, "MenuDeleteData", &TMainMenus::MenuResearch, "Удалить исследование..." },
+    { &TMainMenus::MenuSplitData, "MenuSplitData", &TMainMenus::MenuResearch, "Разделить по суткам...", "", "", 1 },
+    { &TMainMenus::MenuSaveSelected, "MenuSaveSelected", &TMainMenus::MenuResearch, "Сохранить фрагмент..." },
+    { &TMainMenus::MenuOpenAllRsh, "MenuOpenAllRsh", &TMainMenus::MenuResearch, "Все исследования пациента..." },
+    { &TMainMenus::MenuPatientData, "MenuPatientData", &TMainMenus::MenuResearch, "Данные пациента...",
+        "Данные пациента|Данные пациента и исследования", "Ctrl+D", 1, nullptr, QStyle::SP_FileDialogInfoView },
+    { &TMainMenus::MenuLabels, "MenuLabels", &TMainMenus::MenuResearch, "Метки пациента...",
+        "Метки пациента|Метки дневника пациента", "", 0, nullptr, QStyle::SP_FileDialogDetailedView },
+    { &TMainMenus::MenuPatientDiary, "MenuPatientDiary", &TMainMenus::MenuResearch, "Дневник пациента..." },
+    { &TMainMenus::MenuScreening, "MenuScreening", &TMainMenus::MenuResearch, "Скрининг-диагностика..." },
+    { &TMainMenus::MenuImportData, "MenuImportData", &TMainMenus::MenuResearch, "Импорт исследования...", "", "", 1 },
+    { &TMainMenus::MenuExportData, "MenuExportData", &TMainMenus::MenuResearch, "Экспорт исследования..." },
+    { &TMainMenus::MenuEmailData, "MenuEmailData", &TMainMenus::MenuResearch, "Отправить по E-mail..." },
+    { &TMainMenus::MenuRunAnalysis, "MenuRunAnalysis", &TMainMenus::MenuAnalysis, "Автоматический анализ ЭКГ...",
+        "Автоматический анализ|Автоматический анализ ЭКГ", "", 0, nullptr, QStyle::SP_CommandLink },
+    { &TMainMenus::MenuEcgParam, "MenuEcgParam", &TMainMenus::MenuAnalysis, "Параметры анализа ЭКГ...",
+        "Параметры анализа|Параметры автоматического анализа ЭКГ", "", 0, nullptr, QStyle::SP_FileDialogContentsView },
+    { &TMainMenus::MenuUndo, "MenuUndo", &TMainMenus::MenuAnalysis, "Отменить коррекцию ЭКГ",
+        "Отменить коррекцию|Отменить последнюю коррекцию ЭКГ", "Ctrl+Z", 0, nullptr, QStyle::SP_ArrowBack },
+    { &TMainMenus::MenuFlatBase, "MenuFlatBase", &TMainMenus::MenuAnalysis, "Выравнивание базовой линии",
+        "Выравнивание базовой линии|Выравнивание базовой линии ЭКГ", "", 1, nullptr,
+        QStyle::SP_ToolBarHorizontalExtensionButton },
+    { &TMainMenus::MenuEcg12, "MenuEcg12", &TMainMenus::MenuAnalysis, "Просмотр ЭКГ в 12 отведениях...",
+        "Просмотр ЭКГ в 12 отведениях|Просмотр ЭКГ в 12 отведениях и выбор отведений для дальнейшего анализа", "", 0,
+        nullptr, QStyle::SP_DesktopIcon },
+};
+
+// The profiles' own item and the items after the submenu.
+const TMenuItem kItemsFromProfiles[] = {
+    { &TMainMenus::MenuProfileSetup, "MenuProfileSetup", &TMainMenus::MenuAnalysisProfile, "Настройка профилей...",
+        "Настройка профилей|Настройка профилей автоматического анализа ЭКГ и АД", "", 1, &TMainMenus::MenuSeparator35 },
+    { &TMainMenus::MenuEpisodeSetup, "MenuEpisodeSetup", &TMainMenus::MenuAnalysis, "Настройка эпизодов..." },
+    { &TMainMenus::MenuPluginsSetup, "MenuPluginsSetup", &TMainMenus::MenuAnalysis, "Дополнительные модули...", "", "",
+        2, &TMainMenus::MenuSeparatorPlugins },
+    { &TMainMenus::MenuPreviewReport, "MenuPreviewReport", &TMainMenus::MenuReport, "Предварительный просмотр",
+        "Просмотр отчета|Предварительный просмотр отчета", "", 0, nullptr, QStyle::SP_FileDialogStart },
+    { &TMainMenus::MenuPrintReport, "MenuPrintReport", &TMainMenus::MenuReport, "Печать...",
+        "Печать отчета|Печать отчета", "Ctrl+P", 0, nullptr, QStyle::SP_DriveFDIcon },
+    { &TMainMenus::MenuSaveReport, "MenuSaveReport", &TMainMenus::MenuReport, "Сохранить как файл..." },
+    { &TMainMenus::MenuLoadReport, "MenuLoadReport", &TMainMenus::MenuReport, "Загрузить из файла..." },
+    { &TMainMenus::MenuReportCast, "MenuReportCast", &TMainMenus::MenuReport, "Структура отчета...", "", "", 1 },
+    { &TMainMenus::MenuSendReport, "MenuSendReport", &TMainMenus::MenuReport, "Отправить по E-mail...", "", "", 1 },
+    { &TMainMenus::MenuSendToHIS, "MenuSendToHIS", &TMainMenus::MenuReport, "Передать в ГИС..." },
+    { &TMainMenus::MenuPrintDiary, "MenuPrintDiary", &TMainMenus::MenuReport, "Печать дневника пациента..." },
+    { &TMainMenus::MenuLinkSetup, "MenuLinkSetup", &TMainMenus::MenuSetup, "Параметры обмена с монитором..." },
+    { &TMainMenus::MenuAddProfileSetup, "MenuAddProfileSetup", &TMainMenus::MenuSetup, "Профили анализа ЭКГ..." },
+    { &TMainMenus::MenuDatabase, "MenuDatabase", &TMainMenus::MenuSetup, "База данных..." },
+    { &TMainMenus::MenuAppearance, "MenuAppearance", &TMainMenus::MenuSetup, "Внешний вид..." },
+    { &TMainMenus::MenuHIS, "MenuHIS", &TMainMenus::MenuSetup, "Параметры интеграции в ГИС..." },
+    { &TMainMenus::MenuHelpContent, "MenuHelpContent", &TMainMenus::MenuHelp, "Руководство пользователя..." },
+    { &TMainMenus::MenuShowLegend, "MenuShowLegend", &TMainMenus::MenuHelp, "Легенда...", "Легенда|Цветовая легенда",
+        "F1", 0, nullptr, QStyle::SP_MessageBoxInformation },
+    { &TMainMenus::MenuUpdates, "MenuUpdates", &TMainMenus::MenuHelp, "Проверка обновлений...", "", "", 1 },
+    { &TMainMenus::MenuAboutApp, "MenuAboutApp", &TMainMenus::MenuHelp, "О программе..." },
+};
 
 QIcon StandardIcon(QStyle::StandardPixmap pixmap)
 {
     return QApplication::style()->standardIcon(pixmap);
+}
+
+void AddItems(TMainMenus& menus, std::span<const TMenuItem> items)
+{
+    for (const TMenuItem& item : items) {
+        QMenu* menu = menus.*item.Menu;
+        for (int i = 0; i < item.Separators; ++i) {
+            QAction* separator = menu->addSeparator();
+            if (item.KeptSeparator != nullptr)
+                menus.*item.KeptSeparator = separator;
+        }
+        QAction* action = menu->addAction(QString::fromUtf8(item.Caption));
+        action->setObjectName(QString::fromLatin1(item.Name));
+        if (*item.Shortcut != 0)
+            action->setShortcut(QKeySequence(QString::fromLatin1(item.Shortcut)));
+        if (*item.Hint != 0)
+            TMainMenus::SetHint(action, QString::fromUtf8(item.Hint));
+        if (item.Icon != QStyle::SP_CustomBase)
+            action->setIcon(StandardIcon(item.Icon));
+        menus.*item.Item = action;
+    }
 }
 
 } // namespace
@@ -52,112 +154,15 @@ void TMainMenus::Build(QMainWindow* window)
     MenuSetup = bar->addMenu(QStringLiteral("Настройка"));
     MenuHelp = bar->addMenu(QStringLiteral("Справка"));
 
-    // The registered utilities go above the separator (the main window fills them in).
-    MenuSeparatorUtils = MenuUtilities->addSeparator();
-    MenuUtilsSetup = AddItem(MenuUtilities, QStringLiteral("Настройка внешних утилит..."), "MenuUtilsSetup");
-
-    MenuTransmitData = AddItem(MenuMonitor, QStringLiteral("Инициализация монитора..."), "MenuTransmitData",
-        QStringLiteral("Инициализация монитора|Подготовка монитора к новому исследованию"));
-    MenuReceiveData = AddItem(MenuMonitor, QStringLiteral("Прием данных из монитора..."), "MenuReceiveData",
-        QStringLiteral("Прием данных|Прием данных исследования из монитора"));
-    MenuFuncProbe = AddItem(MenuMonitor, QStringLiteral("Функциональная проба..."), "MenuFuncProbe",
-        QStringLiteral("Функциональная проба|Проведение функциональной пробы"));
-    MenuMonitor->addSeparator();
-    MenuClearMem = AddItem(MenuMonitor, QStringLiteral("Очистка памяти..."), "MenuClearMem");
-    MenuSetTime = AddItem(MenuMonitor, QStringLiteral("Установка времени..."), "MenuSetTime");
-    MenuMonitor->addSeparator();
-    MenuCloseApp = AddItem(MenuMonitor, QStringLiteral("Выход"), "MenuCloseApp", QString(), QKeySequence(QStringLiteral("Alt+F4")));
-
-    MenuOpenData = AddItem(MenuResearch, QStringLiteral("Открыть исследование..."), "MenuOpenData",
-        QStringLiteral("Открыть|Открыть исследование из базы данных"), QKeySequence(QStringLiteral("Ctrl+O")));
-    MenuSaveData = AddItem(MenuResearch, QStringLiteral("Сохранить исследование"), "MenuSaveData",
-        QStringLiteral("Сохранить|Сохранить текущее исследование"), QKeySequence(QStringLiteral("Ctrl+S")));
-    MenuCloseData = AddItem(MenuResearch, QStringLiteral("Закрыть исследование"), "MenuCloseData");
-    MenuDeleteData = AddItem(MenuResearch, QStringLiteral("Удалить исследование..."), "MenuDeleteData");
-    MenuResearch->addSeparator();
-    MenuSplitData = AddItem(MenuResearch, QStringLiteral("Разделить по суткам..."), "MenuSplitData");
-    MenuSaveSelected = AddItem(MenuResearch, QStringLiteral("Сохранить фрагмент..."), "MenuSaveSelected");
-    MenuOpenAllRsh = AddItem(MenuResearch, QStringLiteral("Все исследования пациента..."), "MenuOpenAllRsh");
-    MenuResearch->addSeparator();
-    MenuPatientData = AddItem(MenuResearch, QStringLiteral("Данные пациента..."), "MenuPatientData",
-        QStringLiteral("Данные пациента|Данные пациента и исследования"), QKeySequence(QStringLiteral("Ctrl+D")));
-    MenuLabels = AddItem(MenuResearch, QStringLiteral("Метки пациента..."), "MenuLabels",
-        QStringLiteral("Метки пациента|Метки дневника пациента"));
-    MenuPatientDiary = AddItem(MenuResearch, QStringLiteral("Дневник пациента..."), "MenuPatientDiary");
-    MenuScreening = AddItem(MenuResearch, QStringLiteral("Скрининг-диагностика..."), "MenuScreening");
-    MenuResearch->addSeparator();
-    MenuImportData = AddItem(MenuResearch, QStringLiteral("Импорт исследования..."), "MenuImportData");
-    MenuExportData = AddItem(MenuResearch, QStringLiteral("Экспорт исследования..."), "MenuExportData");
-    MenuEmailData = AddItem(MenuResearch, QStringLiteral("Отправить по E-mail..."), "MenuEmailData");
-
-    MenuRunAnalysis = AddItem(MenuAnalysis, QStringLiteral("Автоматический анализ ЭКГ..."), "MenuRunAnalysis",
-        QStringLiteral("Автоматический анализ|Автоматический анализ ЭКГ"));
-    MenuEcgParam = AddItem(MenuAnalysis, QStringLiteral("Параметры анализа ЭКГ..."), "MenuEcgParam",
-        QStringLiteral("Параметры анализа|Параметры автоматического анализа ЭКГ"));
-    MenuUndo = AddItem(MenuAnalysis, QStringLiteral("Отменить коррекцию ЭКГ"), "MenuUndo",
-        QStringLiteral("Отменить коррекцию|Отменить последнюю коррекцию ЭКГ"), QKeySequence(QStringLiteral("Ctrl+Z")));
-    MenuAnalysis->addSeparator();
-    MenuFlatBase = AddItem(MenuAnalysis, QStringLiteral("Выравнивание базовой линии"), "MenuFlatBase",
-        QStringLiteral("Выравнивание базовой линии|Выравнивание базовой линии ЭКГ"));
+    AddItems(*this, kItemsAboveProfiles);
     MenuFlatBase->setCheckable(true);
-    MenuEcg12 = AddItem(MenuAnalysis, QStringLiteral("Просмотр ЭКГ в 12 отведениях..."), "MenuEcg12",
-        QStringLiteral("Просмотр ЭКГ в 12 отведениях|Просмотр ЭКГ в 12 отведениях и выбор отведений для дальнейшего анализа"));
     MenuAnalysis->addSeparator();
     const QString profileHint = QStringLiteral("Профиль анализа|Выбор профиля автоматического анализа");
     MenuAnalysisProfile = MenuAnalysis->addMenu(QStringLiteral("Профиль анализа"));
     MenuAnalysisProfile->setObjectName(QStringLiteral("MenuAnalysisProfile"));
     SetHint(MenuAnalysisProfile->menuAction(), profileHint);
-    MenuSeparator35 = MenuAnalysisProfile->addSeparator();
+    AddItems(*this, kItemsFromProfiles);
     MenuSeparator35->setObjectName(QStringLiteral("MenuSeparator35"));
-    MenuProfileSetup = AddItem(MenuAnalysisProfile, QStringLiteral("Настройка профилей..."), "MenuProfileSetup",
-        QStringLiteral("Настройка профилей|Настройка профилей автоматического анализа ЭКГ и АД"));
-    MenuEpisodeSetup = AddItem(MenuAnalysis, QStringLiteral("Настройка эпизодов..."), "MenuEpisodeSetup");
-    // The registered plug-ins go between these two separators (the main window fills them in).
-    MenuAnalysis->addSeparator();
-    MenuSeparatorPlugins = MenuAnalysis->addSeparator();
-    MenuPluginsSetup = AddItem(MenuAnalysis, QStringLiteral("Дополнительные модули..."), "MenuPluginsSetup");
-
-    MenuPreviewReport = AddItem(MenuReport, QStringLiteral("Предварительный просмотр"), "MenuPreviewReport",
-        QStringLiteral("Просмотр отчета|Предварительный просмотр отчета"));
-    MenuPrintReport = AddItem(MenuReport, QStringLiteral("Печать..."), "MenuPrintReport",
-        QStringLiteral("Печать отчета|Печать отчета"), QKeySequence(QStringLiteral("Ctrl+P")));
-    MenuSaveReport = AddItem(MenuReport, QStringLiteral("Сохранить как файл..."), "MenuSaveReport");
-    MenuLoadReport = AddItem(MenuReport, QStringLiteral("Загрузить из файла..."), "MenuLoadReport");
-    MenuReport->addSeparator();
-    MenuReportCast = AddItem(MenuReport, QStringLiteral("Структура отчета..."), "MenuReportCast");
-    MenuReport->addSeparator();
-    MenuSendReport = AddItem(MenuReport, QStringLiteral("Отправить по E-mail..."), "MenuSendReport");
-    MenuSendToHIS = AddItem(MenuReport, QStringLiteral("Передать в ГИС..."), "MenuSendToHIS");
-    MenuPrintDiary = AddItem(MenuReport, QStringLiteral("Печать дневника пациента..."), "MenuPrintDiary");
-
-    MenuLinkSetup = AddItem(MenuSetup, QStringLiteral("Параметры обмена с монитором..."), "MenuLinkSetup");
-    MenuAddProfileSetup = AddItem(MenuSetup, QStringLiteral("Профили анализа ЭКГ..."), "MenuAddProfileSetup");
-    MenuDatabase = AddItem(MenuSetup, QStringLiteral("База данных..."), "MenuDatabase");
-    MenuAppearance = AddItem(MenuSetup, QStringLiteral("Внешний вид..."), "MenuAppearance");
-    MenuHIS = AddItem(MenuSetup, QStringLiteral("Параметры интеграции в ГИС..."), "MenuHIS");
-
-    MenuHelpContent = AddItem(MenuHelp, QStringLiteral("Руководство пользователя..."), "MenuHelpContent");
-    MenuShowLegend = AddItem(MenuHelp, QStringLiteral("Легенда..."), "MenuShowLegend",
-        QStringLiteral("Легенда|Цветовая легенда"), QKeySequence(Qt::Key_F1));
-    MenuHelp->addSeparator();
-    MenuUpdates = AddItem(MenuHelp, QStringLiteral("Проверка обновлений..."), "MenuUpdates");
-    MenuAboutApp = AddItem(MenuHelp, QStringLiteral("О программе..."), "MenuAboutApp");
-
-    MenuTransmitData->setIcon(StandardIcon(QStyle::SP_ArrowUp));
-    MenuReceiveData->setIcon(StandardIcon(QStyle::SP_ArrowDown));
-    MenuFuncProbe->setIcon(StandardIcon(QStyle::SP_MediaPlay));
-    MenuOpenData->setIcon(StandardIcon(QStyle::SP_DialogOpenButton));
-    MenuSaveData->setIcon(StandardIcon(QStyle::SP_DialogSaveButton));
-    MenuPatientData->setIcon(StandardIcon(QStyle::SP_FileDialogInfoView));
-    MenuLabels->setIcon(StandardIcon(QStyle::SP_FileDialogDetailedView));
-    MenuRunAnalysis->setIcon(StandardIcon(QStyle::SP_CommandLink));
-    MenuEcgParam->setIcon(StandardIcon(QStyle::SP_FileDialogContentsView));
-    MenuUndo->setIcon(StandardIcon(QStyle::SP_ArrowBack));
-    MenuEcg12->setIcon(StandardIcon(QStyle::SP_DesktopIcon));
-    MenuFlatBase->setIcon(StandardIcon(QStyle::SP_ToolBarHorizontalExtensionButton));
-    MenuPreviewReport->setIcon(StandardIcon(QStyle::SP_FileDialogStart));
-    MenuPrintReport->setIcon(StandardIcon(QStyle::SP_DriveFDIcon));
-    MenuShowLegend->setIcon(StandardIcon(QStyle::SP_MessageBoxInformation));
 
     ToolBar = window->addToolBar(QStringLiteral("ToolBar"));
     ToolBar->setObjectName(QStringLiteral("ToolBar"));

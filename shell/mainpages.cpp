@@ -144,34 +144,22 @@ void TAppMainWnd::ToolGotoButtonClick()
 
 void TAppMainWnd::UpExpButtonClick()
 {
-    if (!UpperExpanded) {
-        DownPanel->hide();
-        UpExpButton->setIcon(style()->standardIcon(QStyle::SP_TitleBarNormalButton));
-        UpExpButton->setToolTip(QStringLiteral("Восстановить"));
-        UpperExpanded = true;
-    } else {
-        DownPanel->show();
-        ApplyUpperHeight();
-        UpExpButton->setIcon(style()->standardIcon(QStyle::SP_TitleBarMaxButton));
-        UpExpButton->setToolTip(QStringLiteral("Развернуть"));
-        UpperExpanded = false;
-    }
+    toggleExpanded(UpExpButton, DownPanel, UpperExpanded);
 }
 
 void TAppMainWnd::DnExpButtonClick()
 {
-    if (!LowerExpanded) {
-        UpperPanel->hide();
-        DnExpButton->setIcon(style()->standardIcon(QStyle::SP_TitleBarNormalButton));
-        DnExpButton->setToolTip(QStringLiteral("Восстановить"));
-        LowerExpanded = true;
-    } else {
-        UpperPanel->show();
+    toggleExpanded(DnExpButton, UpperPanel, LowerExpanded);
+}
+
+void TAppMainWnd::toggleExpanded(QToolButton* button, QWidget* otherPanel, bool& expanded)
+{
+    expanded = !expanded;
+    otherPanel->setVisible(!expanded);
+    if (!expanded)
         ApplyUpperHeight();
-        DnExpButton->setIcon(style()->standardIcon(QStyle::SP_TitleBarMaxButton));
-        DnExpButton->setToolTip(QStringLiteral("Развернуть"));
-        LowerExpanded = false;
-    }
+    button->setIcon(style()->standardIcon(expanded ? QStyle::SP_TitleBarNormalButton : QStyle::SP_TitleBarMaxButton));
+    button->setToolTip(expanded ? QStringLiteral("Восстановить") : QStringLiteral("Развернуть"));
 }
 
 void TAppMainWnd::PageModified(TRootFrame*)

@@ -10,24 +10,29 @@
 
 namespace {
 
-// Loads the library by its absolute path and looks the entry up; null when either is missing,
-// `loaded` telling which.
-template <typename F> F LoadEntry(core::DynLib& library, const std::string& fileName, const char* name, bool& loaded)
+// Opens the library by its absolute path and runs `call` with its entry `name`; the answer is
+// `noLibrary` or `noEntry` where either is missing and `failed` where the plug-in throws.
+template <typename F, typename Call>
+bool CallEntry(const std::string& fileName, const char* name, bool noLibrary, bool noEntry, bool failed, Call&& call)
 {
-    loaded = library.Open(fileName);
-    return loaded ? library.Function<F>(name) : nullptr;
+    core::DynLib library;
+    if (!library.Open(fileName))
+        return noLibrary;
+    const auto entry = library.Function<F>(name);
+    if (entry == nullptr)
+        return noEntry;
+    try {
+        return call(entry);
+    } catch (...) {
+        return failed;
+    }
 }
 
 } // namespace
 
 bool PluginProbe(const std::string& fileName, std::string& title)
 {
-    core::DynLib library;
-    bool loaded = false;
-    const auto entry = LoadEntry<TPluginRegister>(library, fileName, "_Register", loaded);
-    if (entry == nullptr)
-        return false;
-    try {
+    return CallEntry<TPluginRegister>(fileName, "_Register", false, false, false, [&](TPluginRegister entry) {
         // Room to spare behind the 30 bytes, so that a plug-in that writes a longer title
         // overruns nothing of ours; only the 30 count.
         std::array<char, 256> buffer {};
@@ -37,20 +42,13 @@ bool PluginProbe(const std::string& fileName, std::string& title)
             return false;
         title = RecordFieldText(std::span<const char>(buffer.data(), PluginTitleSize));
         return true;
-    } catch (...) {
-        return false;
-    }
+    });
 }
 
 bool PluginRun(const std::string& fileName, TResearch& study, const THostInterface* host,
     const std::function<void()>& refreshResults, std::int32_t& position, bool& changed)
 {
-    core::DynLib library;
-    bool loaded = false;
-    const auto entry = LoadEntry<TPluginEntryPoint>(library, fileName, "_EntryPoint", loaded);
-    if (entry == nullptr)
-        return false;
-    try {
+    return CallEntry<TPluginEntryPoint>(fileName, "_EntryPoint", false, false, false, [&](TPluginEntryPoint entry) {
         if ((study.Kind & StudyKindEcg) != 0 && refreshResults)
             refreshResults();
         TPluginBlock block;
@@ -59,23 +57,15 @@ bool PluginRun(const std::string& fileName, TResearch& study, const THostInterfa
         changed = block.Data.Position != position;
         position = block.Data.Position;
         return true;
-    } catch (...) {
-        return false;
-    }
+    });
 }
 
 bool PluginItemEnabled(const std::string& fileName, TResearch& study, std::int32_t position)
 {
-    core::DynLib library;
-    bool loaded = false;
-    const auto entry = LoadEntry<TPluginItemEnabled>(library, fileName, "_ItemEnabled", loaded);
-    if (entry == nullptr)
-        return loaded;
-    try {
+    // A library without the entry leaves the item enabled, as does one that throws.
+    return CallEntry<TPluginItemEnabled>(fileName, "_ItemEnabled", false, true, true, [&](TPluginItemEnabled entry) {
         TPluginBlock block;
         block.Fill(study, position);
         return entry(&block.Data) != 0;
-    } catch (...) {
-        return true;
-    }
+    });
 }

@@ -15,11 +15,6 @@ constexpr int kAddAgeWndHeight = 102;
 
 } // namespace
 
-TAddAgeWnd::TAddAgeWnd(QWidget* parent)
-    : TAddAgeWnd(AppSettings(), parent)
-{
-}
-
 TAddAgeWnd::TAddAgeWnd(TAppSettings& settings, QWidget* parent)
     : TFixedDialog(settings, QStringLiteral("AddAgeWnd"), QStringLiteral("Возрастная категория"),
         QSize(kAddAgeWndWidth, kAddAgeWndHeight), parent)
@@ -80,10 +75,4 @@ bool TAddAgeWnd::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QDialog::eventFilter(watched, event);
-}
-
-void TAddAgeWnd::showEvent(QShowEvent* event)
-{
-    FormShow();
-    TFixedDialog::showEvent(event);
 }

@@ -14,7 +14,6 @@ class TAddAgeWnd : public TFixedDialog
 {
 public:
     explicit TAddAgeWnd(TAppSettings& settings, QWidget* parent = nullptr);
-    explicit TAddAgeWnd(QWidget* parent = nullptr);
 
     TAddAgeModel Model;
 
@@ -25,11 +24,10 @@ public:
     TNumericEdit* EditAge = nullptr;
     QLabel* LabelYears = nullptr;
 
-    void FormShow();
+    void FormShow() override;
     void EditAgeChange();
     void ButtonOkClick() override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 };

@@ -25,11 +25,6 @@ int halfScreenHeight()
 
 } // namespace
 
-TAddIntrvWnd::TAddIntrvWnd(QWidget* owner)
-    : TAddIntrvWnd(AppSettings(), owner)
-{
-}
-
 TAddIntrvWnd::TAddIntrvWnd(TAppSettings& settings, QWidget* owner)
     : TFixedDialog(settings, QStringLiteral("AddIntrvWnd"), QStringLiteral("Дополнительный интервал"),
         QSize(kAddIntrvWndWidth, kAddIntrvWndHeight), owner)

@@ -20,7 +20,6 @@ struct TAppSettings;
 class TAddIntrvWnd : public TFixedDialog
 {
 public:
-    explicit TAddIntrvWnd(QWidget* owner = nullptr);
     TAddIntrvWnd(TAppSettings& settings, QWidget* owner);
 
     std::vector<TInterval>* Intervals = nullptr;

@@ -29,7 +29,7 @@ public:
     TAnalParamModel Model;
 
     // FormShow: lays the controls out from the model (also run by showEvent).
-    void FormShow();
+    void FormShow() override;
 
     // Controls (public for tests and the caller's focus handling).
     TBevelBox* BevelLeads = nullptr;

@@ -63,11 +63,6 @@ protected:
 
 } // namespace
 
-TEpisodeSetupWnd::TEpisodeSetupWnd(QWidget* parent)
-    : TEpisodeSetupWnd(ViolateTypeTable(), AppSettings(), ProcessSettingsStore(), parent)
-{
-}
-
 TEpisodeSetupWnd::TEpisodeSetupWnd(
     TViolateTypeTable& table, TAppSettings& settings, TSettingsStore& store, QWidget* parent)
     : TFixedDialog(settings, QStringLiteral("EpisodeSetupWnd"), QStringLiteral("Настройка эпизодов"),

@@ -21,7 +21,6 @@ class TEpisodeSetupWnd : public TFixedDialog
 {
 public:
     // Over the program's table, settings and settings store.
-    explicit TEpisodeSetupWnd(QWidget* parent = nullptr);
     TEpisodeSetupWnd(
         TViolateTypeTable& table, TAppSettings& settings, TSettingsStore& store, QWidget* parent = nullptr);
     ~TEpisodeSetupWnd() override;

@@ -7,11 +7,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 
-TNameEpisWnd::TNameEpisWnd(QWidget* owner)
-    : TNameEpisWnd(AppSettings(), owner)
-{
-}
-
 TNameEpisWnd::TNameEpisWnd(TAppSettings& settings, QWidget* owner)
     : TFixedDialog(
         settings, QStringLiteral("NameEpisWnd"), QStringLiteral("Переименование эпизодов"), QSize(258, 253), owner)
@@ -42,12 +37,6 @@ TNameEpisWnd::TNameEpisWnd(TAppSettings& settings, QWidget* owner)
 int TNameEpisWnd::Execute()
 {
     return exec();
-}
-
-void TNameEpisWnd::showEvent(QShowEvent* event)
-{
-    FormShow();
-    TFixedDialog::showEvent(event);
 }
 
 void TNameEpisWnd::FormShow()

@@ -16,16 +16,12 @@ class TNameEpisWnd : public TFixedDialog, public TEpisNameDialog
 public:
     static constexpr int MaxNameLength = 30;
 
-    explicit TNameEpisWnd(QWidget* owner = nullptr); // over the program's settings
     TNameEpisWnd(TAppSettings& settings, QWidget* owner);
 
     int Execute() override;
-    void FormShow();
+    void FormShow() override;
     void ButtonOkClick() override;
 
     QLabel* LabelCount = nullptr;
     QComboBox* EditName = nullptr;
-
-protected:
-    void showEvent(QShowEvent* event) override;
 };

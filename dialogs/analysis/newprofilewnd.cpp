@@ -18,11 +18,6 @@ constexpr int kNameLength = 30;
 
 } // namespace
 
-TNewProfileWnd::TNewProfileWnd(QWidget* parent)
-    : TNewProfileWnd(ProgramProfileFiles(false), AppSettings(), parent)
-{
-}
-
 TNewProfileWnd::TNewProfileWnd(const ProfileDataFiles& files, TAppSettings& settings, QWidget* parent)
     : TFixedDialog(settings, QStringLiteral("NewProfileWnd"), QStringLiteral("Добавить профиль"),
         QSize(kNewProfileWndWidth, kNewProfileWndHeight), parent)
@@ -74,10 +69,4 @@ void TNewProfileWnd::ButtonOkClick()
         return;
     }
     done(1);
-}
-
-void TNewProfileWnd::showEvent(QShowEvent* event)
-{
-    FormShow();
-    TFixedDialog::showEvent(event);
 }

@@ -17,7 +17,6 @@ class TNewProfileWnd : public TFixedDialog
 public:
     // `files`: the profile files read for the list of bases.
     TNewProfileWnd(const ProfileDataFiles& files, TAppSettings& settings, QWidget* parent = nullptr);
-    explicit TNewProfileWnd(QWidget* parent = nullptr);
 
     TNewProfileModel Model;
 
@@ -28,12 +27,9 @@ public:
     QLabel* LabelExists = nullptr;
     QComboBox* ComboExists = nullptr;
 
-    void FormShow();
+    void FormShow() override;
     void EditTitleChange();
     void ButtonOkClick() override;
-
-protected:
-    void showEvent(QShowEvent* event) override;
 
 private:
     ProfileDataFiles m_files;

@@ -16,11 +16,6 @@ QStringList Texts(const TTechnoTexts& texts)
 
 } // namespace
 
-TTechnoWnd::TTechnoWnd(QWidget* parent)
-    : TTechnoWnd(AppSettings(), CurrentResearch(), parent)
-{
-}
-
 TTechnoWnd::TTechnoWnd(TAppSettings& settings, const TResearch* study, QWidget* parent)
     : TDetailsWnd(
         settings, QStringLiteral("TechnoWnd"), QStringLiteral("Технические подробности"), QSize(420, 190), parent)

@@ -11,7 +11,6 @@ class TResearch;
 class TTechnoWnd : public TDetailsWnd
 {
 public:
-    explicit TTechnoWnd(QWidget* parent = nullptr); // over the program's settings and open study
     TTechnoWnd(TAppSettings& settings, const TResearch* study, QWidget* parent = nullptr);
 
     const TdvxDeviceInfo* DeviceInfo = nullptr; // not owned

@@ -45,12 +45,6 @@ QString TPairNoteWnd::GetNote() const
     return MemoNote->toPlainText();
 }
 
-void TPairNoteWnd::showEvent(QShowEvent* event)
-{
-    FormShow();
-    TFixedDialog::showEvent(event);
-}
-
 void TPairNoteWnd::FormShow()
 {
     const TPairNoteLayout layout = PairNoteLayout(*this, m_study);

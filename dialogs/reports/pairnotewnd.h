@@ -25,14 +25,11 @@ public:
     QString GetNote() const;
 
     // Caption, row heights and texts of the info grid from the fields.
-    void FormShow();
+    void FormShow() override;
 
     TTextGridView* GridInfo = nullptr;
     QLabel* LabelNote = nullptr;
     QPlainTextEdit* MemoNote = nullptr;
-
-protected:
-    void showEvent(QShowEvent* event) override;
 
 private:
     TTimeBase m_study;

@@ -6,11 +6,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-TTmplNameWnd::TTmplNameWnd(QWidget* owner)
-    : TTmplNameWnd(AppSettings(), owner)
-{
-}
-
 TTmplNameWnd::TTmplNameWnd(TAppSettings& settings, QWidget* owner)
     : TFixedDialog(
         settings, QStringLiteral("TmplNameWnd"), QStringLiteral("Наименование шаблона"), QSize(313, 100), owner)

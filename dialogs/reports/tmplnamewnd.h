@@ -13,7 +13,6 @@ class TTmplNameWnd : public TFixedDialog
 public:
     static constexpr int MaxNameLength = 30;
 
-    explicit TTmplNameWnd(QWidget* owner = nullptr); // over the program's settings
     TTmplNameWnd(TAppSettings& settings, QWidget* owner);
 
     void EditTitleChange();

@@ -43,10 +43,6 @@ QLabel* MakeLink(QWidget* parent, const QString& text, const QRect& geometry)
 
 } // namespace
 
-TAboutWnd::TAboutWnd(QWidget* parent)
-    : TAboutWnd(AppSettings(), parent)
-{
-}
 
 TAboutWnd::TAboutWnd(TAppSettings& settings, QWidget* parent)
     : TFixedDialog(

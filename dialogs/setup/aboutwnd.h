@@ -15,8 +15,7 @@ struct TAppSettings;
 class TAboutWnd : public TFixedDialog
 {
 public:
-    explicit TAboutWnd(QWidget* parent = nullptr); // over the program's settings
-    TAboutWnd(TAppSettings& settings, QWidget* parent = nullptr);
+    explicit TAboutWnd(TAppSettings& settings, QWidget* parent = nullptr);
 
     // Opens a link; QDesktopServices::openUrl unless a test puts its own.
     std::function<bool(const QUrl& url)> OpenUrl;

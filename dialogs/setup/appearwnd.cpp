@@ -41,13 +41,6 @@ TNumericEdit* MakeEdit(QWidget* parent, int minimum, int maximum, const QRect& g
     return edit;
 }
 
-QLabel* MakeLabel(QWidget* parent, const QString& text, const QRect& geometry)
-{
-    auto* label = new QLabel(text, parent);
-    label->setGeometry(geometry);
-    return label;
-}
-
 // A panel box: "Амплитуда" and "Скорость" with their lists in the first two rows.
 TBevelBox* MakePanelBox(
     QWidget* parent, const QString& caption, const QRect& geometry, QComboBox*& amplitude, QComboBox*& speed)
@@ -56,9 +49,9 @@ TBevelBox* MakePanelBox(
     box->setGeometry(geometry);
     const int top = box->FrameTop() + 10;
     const int controlLeft = geometry.width() - 8 - 90;
-    MakeLabel(box, QStringLiteral("Амплитуда"), QRect(10, top + 3, controlLeft - 14, 16));
+    MakeLabel(QStringLiteral("Амплитуда"), box, QRect(10, top + 3, controlLeft - 14, 16));
     amplitude = MakeCombo(box, TAppearModel::AmplitudeItems(), QRect(controlLeft, top, 90, 21));
-    MakeLabel(box, QStringLiteral("Скорость"), QRect(10, top + kRow + 3, controlLeft - 14, 16));
+    MakeLabel(QStringLiteral("Скорость"), box, QRect(10, top + kRow + 3, controlLeft - 14, 16));
     speed = MakeCombo(box, TAppearModel::SpeedItems(), QRect(controlLeft, top + kRow, 90, 21));
     return box;
 }
@@ -69,11 +62,6 @@ int EditValue(const TNumericEdit* edit)
 }
 
 } // namespace
-
-TAppearWnd::TAppearWnd(QWidget* parent)
-    : TAppearWnd(AppSettings(), ColorTable(), ProcessSettingsStore(), parent)
-{
-}
 
 TAppearWnd::TAppearWnd(TAppSettings& settings, TColorTable& colors, TSettingsStore& store, QWidget* parent)
     : TFixedDialog(settings, QStringLiteral("AppearWnd"), QStringLiteral("Внешний вид"),
@@ -86,7 +74,7 @@ TAppearWnd::TAppearWnd(TAppSettings& settings, TColorTable& colors, TSettingsSto
     EcgBevel = new TBevelBox(QStringLiteral("Отображение ЭКГ"), this);
     EcgBevel->setGeometry(8, 8, leftWidth, 150);
     const int ecgTop = EcgBevel->FrameTop() + 10;
-    MakeLabel(EcgBevel, QStringLiteral("Тип и шаг сетки в панелях ЭКГ (мм)"), QRect(10, ecgTop + 3, 200, 16));
+    MakeLabel(QStringLiteral("Тип и шаг сетки в панелях ЭКГ (мм)"), EcgBevel, QRect(10, ecgTop + 3, 200, 16));
     GridCombo = MakeCombo(EcgBevel, TAppearModel::GridItems(), QRect(214, ecgTop, 110, 21));
     GridEdit = MakeEdit(EcgBevel, 2, 20, QRect(330, ecgTop, 50, 21));
     // Choosing the item already shown counts as a choice too.
@@ -116,13 +104,13 @@ TAppearWnd::TAppearWnd(TAppSettings& settings, TColorTable& colors, TSettingsSto
     const int rowTop = CompBevel->FrameTop() + 12 + 2 * kRow;
     const int editLeft = panelWidth - 8 - 50;
     for (auto [box, edit] : { std::pair { CompBevel, &CompColsEdit }, { VioBevel, &VioColsEdit } }) {
-        MakeLabel(box, QStringLiteral("Количество колонок"), QRect(10, rowTop - 4, editLeft - 12, 28))
+        MakeLabel(QStringLiteral("Количество колонок"), box, QRect(10, rowTop - 4, editLeft - 12, 28))
             ->setWordWrap(true);
         *edit = MakeEdit(box, 3, 20, QRect(editLeft, rowTop, 50, 21));
     }
     const int depthTop = rowTop + kRow + 6;
-    MakeLabel(CompBevel, QStringLiteral("Глубина"), QRect(10, depthTop - 3, editLeft - 12, 14));
-    MakeLabel(CompBevel, QStringLiteral("суперимпозиции"), QRect(10, depthTop + 10, editLeft - 12, 14));
+    MakeLabel(QStringLiteral("Глубина"), CompBevel, QRect(10, depthTop - 3, editLeft - 12, 14));
+    MakeLabel(QStringLiteral("суперимпозиции"), CompBevel, QRect(10, depthTop + 10, editLeft - 12, 14));
     ImposeDepthEdit = MakeEdit(CompBevel, 1, 1000, QRect(editLeft, depthTop, 50, 21));
 
     ColorFrame = new TColorFrame(this);

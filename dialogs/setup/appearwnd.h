@@ -21,7 +21,6 @@ struct TAppSettings;
 class TAppearWnd : public TFixedDialog
 {
 public:
-    explicit TAppearWnd(QWidget* parent = nullptr); // over the program's settings and colour table
     TAppearWnd(TAppSettings& settings, TColorTable& colors, TSettingsStore& store, QWidget* parent = nullptr);
 
     TAppearModel Model;

@@ -14,11 +14,6 @@ constexpr int kColorSetupWndHeight = 229;
 
 } // namespace
 
-TColorSetupWnd::TColorSetupWnd(QWidget* parent)
-    : TColorSetupWnd(AppSettings(), ColorTable(), ProcessSettingsStore(), parent)
-{
-}
-
 TColorSetupWnd::TColorSetupWnd(TAppSettings& settings, TColorTable& colors, TSettingsStore& store, QWidget* parent)
     : TFixedDialog(settings, QStringLiteral("ColorSetupWnd"), QStringLiteral("Цветовая схема"),
         QSize(kColorSetupWndWidth, kColorSetupWndHeight), parent)

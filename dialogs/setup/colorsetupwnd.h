@@ -13,7 +13,6 @@ struct TAppSettings;
 class TColorSetupWnd : public TFixedDialog
 {
 public:
-    explicit TColorSetupWnd(QWidget* parent = nullptr); // over the program's settings and colour table
     TColorSetupWnd(TAppSettings& settings, TColorTable& colors, TSettingsStore& store, QWidget* parent = nullptr);
 
     TColorFrame* ColorFrame = nullptr;

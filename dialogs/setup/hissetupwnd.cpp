@@ -18,6 +18,7 @@
 #include "foundation/fileutils.h"
 #include "foundation/settings.h"
 #include "gui/hinttext.h"
+#include "widgets/kit/controlutils.h"
 #include "widgets/kit/inputhistory.h"
 
 namespace {
@@ -30,13 +31,6 @@ constexpr int kPageWidth = 446;
 std::string FieldText(const QComboBox* box)
 {
     return box->currentText().trimmed().toStdString();
-}
-
-QLabel* Label(const QString& text, QWidget* parent, int left, int top, int width)
-{
-    auto* label = new QLabel(text, parent);
-    label->setGeometry(left, top, width, 14);
-    return label;
 }
 
 QComboBox* NameBox(QWidget* parent, int left, int top, int width, int maxLength)
@@ -52,7 +46,7 @@ QComboBox* NameBox(QWidget* parent, int left, int top, int width, int maxLength)
 // A folder field with its label and browse button across the page.
 void FolderRow(QWidget* page, const QString& title, int top, QLabel*& label, QComboBox*& edit, QToolButton*& button)
 {
-    label = Label(title, page, 8, top, kPageWidth - 16);
+    label = MakeLineLabel(title, page, 8, top, kPageWidth - 16);
     edit = NameBox(page, 8, top + 16, kPageWidth - 48, 259);
     button = MakeSpeedButton(page, QStyle::SP_DirOpenIcon, QString(), QRect(kPageWidth - 36, top + 15, 23, 23));
     ShowWidgetHint(button, QStringLiteral("Обзор|"));
@@ -79,11 +73,6 @@ TNumericEdit* PortEdit(QWidget* parent, int left, int top)
 
 } // namespace
 
-THISSetupWnd::THISSetupWnd(QWidget* parent)
-    : THISSetupWnd(GdtSettings(), AppSettings(), ProcessSettingsStore(), parent)
-{
-}
-
 THISSetupWnd::THISSetupWnd(TGdtSettings& gdt, TAppSettings& settings, TSettingsStore& store, QWidget* parent)
     : TFixedDialog(settings, QStringLiteral("HISSetupWnd"),
         QStringLiteral("Интеграция в госпитальную информационную систему"),
@@ -99,11 +88,11 @@ THISSetupWnd::THISSetupWnd(TGdtSettings& gdt, TAppSettings& settings, TSettingsS
     ImageNote->setGeometry(10, 14, 32, 32);
     // The note's lines take all the room right of the icon, to the box's frame.
     const int noteWidth = BevelNote->width() - 52 - 4;
-    LabelNote1 = Label(QStringLiteral("Отчет по исследованию передается в ГИС по каждому настроенному каналу:"),
+    LabelNote1 = MakeLineLabel(QStringLiteral("Отчет по исследованию передается в ГИС по каждому настроенному каналу:"),
         BevelNote, 52, 8, noteWidth);
-    LabelNote2 = Label(
+    LabelNote2 = MakeLineLabel(
         QStringLiteral("через файлы GDT в общей папке, по сетевому протоколу HL7"), BevelNote, 52, 24, noteWidth);
-    LabelNote3 = Label(
+    LabelNote3 = MakeLineLabel(
         QStringLiteral("или копированием отчета и ЭКГ в общую папку для экспорта."), BevelNote, 52, 40, noteWidth);
 
     PageControl = new QTabWidget(this);
@@ -152,13 +141,13 @@ void THISSetupWnd::createGdtPage()
     FolderRow(TabGDT, QStringLiteral("Общая папка интерфейса GDT"), 8, LabelSyncPath, EditSyncPath, ButtonBrowse);
     connect(ButtonBrowse, &QToolButton::clicked, this, [this] { ButtonBrowseClick(ButtonBrowse); });
     const int right = kPageWidth / 2 + 4;
-    Label(QStringLiteral("Имя сервера GDT"), TabGDT, 8, 56, 200);
+    MakeLineLabel(QStringLiteral("Имя сервера GDT"), TabGDT, 8, 56, 200);
     EditRemoteName = NameBox(TabGDT, 8, 72, 200, 8);
-    Label(QStringLiteral("Короткое имя сервера GDT"), TabGDT, right, 56, 200);
+    MakeLineLabel(QStringLiteral("Короткое имя сервера GDT"), TabGDT, right, 56, 200);
     EditRemoteId = NameBox(TabGDT, right, 72, 200, 4);
-    Label(QStringLiteral("Локальное имя"), TabGDT, 8, 104, 200);
+    MakeLineLabel(QStringLiteral("Локальное имя"), TabGDT, 8, 104, 200);
     EditLocalName = NameBox(TabGDT, 8, 120, 200, 8);
-    Label(QStringLiteral("Короткое локальное имя"), TabGDT, right, 104, 200);
+    MakeLineLabel(QStringLiteral("Короткое локальное имя"), TabGDT, right, 104, 200);
     EditLocalId = NameBox(TabGDT, right, 120, 200, 4);
 }
 
@@ -166,7 +155,7 @@ void THISSetupWnd::createHl7Page()
 {
     TabHL7 = new QWidget;
     PageControl->addTab(TabHL7, QStringLiteral("Сетевой протокол HL7"));
-    Label(QStringLiteral("IP адрес сервера ГИС"), TabHL7, 8, 8, 200);
+    MakeLineLabel(QStringLiteral("IP адрес сервера ГИС"), TabHL7, 8, 8, 200);
     for (int i = 0; i < 4; ++i) {
         QLineEdit* edit = EditIP[i] = new QLineEdit(TabHL7);
         edit->setMaxLength(3);
@@ -175,9 +164,9 @@ void THISSetupWnd::createHl7Page()
         edit->installEventFilter(this);
         connect(edit, &QLineEdit::editingFinished, this, [this, edit] { EditIPExit(edit); });
         if (i < 3)
-            Label(QStringLiteral("."), TabHL7, 44 + i * 44, 30, 6);
+            MakeLineLabel(QStringLiteral("."), TabHL7, 44 + i * 44, 30, 6);
     }
-    Label(QStringLiteral("Порт"), TabHL7, 196, 8, 60);
+    MakeLineLabel(QStringLiteral("Порт"), TabHL7, 196, 8, 60);
     EditOutPort = PortEdit(TabHL7, 196, 24);
     CheckAECG = new QCheckBox(
         QStringLiteral("Задействовать формат HL7 aECG для передачи исходной ЭКГ в HL7-сообщениях"), TabHL7);

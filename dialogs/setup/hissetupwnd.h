@@ -23,7 +23,6 @@ class TSettingsStore;
 class THISSetupWnd : public TFixedDialog
 {
 public:
-    explicit THISSetupWnd(QWidget* parent = nullptr); // over the program's settings
     THISSetupWnd(TGdtSettings& gdt, TAppSettings& settings, TSettingsStore& store, QWidget* parent = nullptr);
     ~THISSetupWnd() override;
 

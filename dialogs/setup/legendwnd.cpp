@@ -79,11 +79,6 @@ private:
     const TColorTable& m_colors;
 };
 
-TLegendWnd::TLegendWnd(QWidget* parent)
-    : TLegendWnd(AppSettings(), ColorTable(), ProcessSettingsStore(), parent)
-{
-}
-
 TLegendWnd::TLegendWnd(TAppSettings& settings, TColorTable& colors, TSettingsStore& store, QWidget* parent)
     : TFixedDialog(settings, QStringLiteral("LegendWnd"), QStringLiteral("Легенда"), QSize(268, 200), parent)
     , ExecModal([](QDialog& dialog) { return dialog.exec(); })

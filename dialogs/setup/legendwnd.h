@@ -21,7 +21,6 @@ class TSettingsStore;
 class TLegendWnd : public TFixedDialog
 {
 public:
-    explicit TLegendWnd(QWidget* parent = nullptr); // over the program's settings and colour table
     TLegendWnd(TAppSettings& settings, TColorTable& colors, TSettingsStore& store, QWidget* parent = nullptr);
 
     // Set by the caller before showing.

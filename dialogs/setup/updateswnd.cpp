@@ -74,12 +74,6 @@ TUpdatesWnd::TUpdatesWnd(TAppSettings& settings, TSettingsStore& store, TCheck c
     restorePlacement();
 }
 
-void TUpdatesWnd::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    FormShow();
-}
-
 void TUpdatesWnd::FormShow()
 {
     ImageNote->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(32, 32));

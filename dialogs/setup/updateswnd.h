@@ -32,7 +32,7 @@ public:
     TUpdatesModel Model;
     TNotice Notice;
 
-    void FormShow();
+    void FormShow() override;
     void ButtonCheckClick();
 
     TBevelBox* BevelNote = nullptr;
@@ -42,9 +42,6 @@ public:
     QComboBox* ComboUpdate = nullptr;
     QLabel* LabelVersion = nullptr;
     QPushButton* ButtonCheck = nullptr;
-
-protected:
-    void showEvent(QShowEvent* event) override;
 
 private:
     void ButtonOkClick();

@@ -24,11 +24,6 @@ constexpr int kMinimum = 2;
 
 } // namespace
 
-TUserScaleWnd::TUserScaleWnd(QWidget* parent)
-    : TUserScaleWnd(AppSettings(), ProcessSettingsStore(), parent)
-{
-}
-
 TUserScaleWnd::TUserScaleWnd(TAppSettings& settings, TSettingsStore& store, QWidget* parent)
     : TFixedDialog(settings, QStringLiteral("UserScaleWnd"), QStringLiteral("Масштаб панели ЭКГ"),
         QSize(kUserScaleWndWidth, kUserScaleWndHeight), parent)
@@ -69,12 +64,6 @@ TUserScaleWnd::TUserScaleWnd(TAppSettings& settings, TSettingsStore& store, QWid
     makeOkCancel();
 
     restorePlacement();
-}
-
-void TUserScaleWnd::showEvent(QShowEvent* event)
-{
-    TFixedDialog::showEvent(event);
-    FormShow();
 }
 
 void TUserScaleWnd::FormShow()

@@ -22,7 +22,6 @@ class TSlider;
 class TUserScaleWnd : public TFixedDialog
 {
 public:
-    explicit TUserScaleWnd(QWidget* parent = nullptr); // over the program's settings
     TUserScaleWnd(TAppSettings& settings, TSettingsStore& store, QWidget* parent = nullptr);
 
     bool AmplitudeMode = true;
@@ -30,7 +29,7 @@ public:
 
     TUserScaleModel Model;
 
-    void FormShow();
+    void FormShow() override;
     void DelButtonClick();
     void ButtonOkClick();
 
@@ -43,7 +42,6 @@ public:
     QToolButton* DelButton = nullptr;
 
 protected:
-    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -54,11 +54,6 @@ public:
     }
 };
 
-TUtilitiesWnd::TUtilitiesWnd(QWidget* parent)
-    : TUtilitiesWnd(AppSettings(), ProcessSettingsStore(), parent)
-{
-}
-
 TUtilitiesWnd::TUtilitiesWnd(TAppSettings& settings, TSettingsStore& store, QWidget* parent)
     : TFixedDialog(settings, QStringLiteral("UtilitiesWnd"), QStringLiteral("Внешние утилиты"),
         QSize(kUtilitiesWndWidth, kUtilitiesWndHeight), parent)

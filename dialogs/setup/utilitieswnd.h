@@ -22,7 +22,6 @@ class TSettingsStore;
 class TUtilitiesWnd : public TFixedDialog
 {
 public:
-    explicit TUtilitiesWnd(QWidget* parent = nullptr); // over the program's settings
     TUtilitiesWnd(TAppSettings& settings, TSettingsStore& store, QWidget* parent = nullptr);
 
     TUtilitiesModel Model;

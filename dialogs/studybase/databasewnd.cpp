@@ -47,11 +47,6 @@ QLabel* WrappedLabel(const QString& text, QWidget* parent, const QRect& geometry
 
 } // namespace
 
-TDatabaseWnd::TDatabaseWnd(QWidget* parent)
-    : TDatabaseWnd(AppSettings(), ProcessSettingsStore(), parent)
-{
-}
-
 TDatabaseWnd::TDatabaseWnd(TAppSettings& settings, TSettingsStore& store, QWidget* parent)
     : TFixedDialog(settings, QStringLiteral("DatabaseWnd"), QStringLiteral("База данных"),
         QSize(kDatabaseWndWidth, kDatabaseWndHeight), parent)

@@ -20,7 +20,6 @@ class TSettingsStore;
 class TDatabaseWnd : public TFixedDialog
 {
 public:
-    explicit TDatabaseWnd(QWidget* parent = nullptr); // over the program's settings
     TDatabaseWnd(TAppSettings& settings, TSettingsStore& store, QWidget* parent = nullptr);
     ~TDatabaseWnd() override;
 

@@ -140,9 +140,11 @@ TLabelsWnd::~TLabelsWnd()
 
 void TLabelsWnd::showEvent(QShowEvent* event)
 {
+    // FormShow runs at the first showing only, so the base's showing (which runs it at every one)
+    // is passed over.
     if (!m_shown)
         FormShow();
-    TFixedDialog::showEvent(event);
+    QDialog::showEvent(event);
 }
 
 void TLabelsWnd::SetupColumns()

@@ -68,7 +68,7 @@ public:
     int EditRow() const { return m_editRow; }
 
     // Builds the rows and fills the grid (the first show runs it).
-    void FormShow();
+    void FormShow() override;
     void ButtonGotoClick();
     void ButtonOkClick() override;
     void ButtonAudioClick();

@@ -120,13 +120,6 @@ void setCell(QTableWidget* grid, int row, int column, const QString& text, const
     item->setData(Qt::UserRole, data);
 }
 
-QLabel* makeLabel(const QString& text, QWidget* parent, int x, int y, int width)
-{
-    auto* label = new QLabel(text, parent);
-    label->setGeometry(x, y, width, 14);
-    return label;
-}
-
 QToolButton* makeSpeedButton(QWidget* parent, const char* name, const QString& hint, QStyle::StandardPixmap icon)
 {
     QToolButton* button = MakeSpeedButton(parent, icon, ShortHint(hint));
@@ -224,49 +217,49 @@ void TPatDataWnd::buildForm()
     ButtonCollapse->setGeometry(604, 1, 15, 15);
     connect(ButtonCollapse, &QToolButton::clicked, this, [this] { ButtonCollapseClick(true); });
 
-    makeLabel(QStringLiteral("Фамилия, имя, отчество"), p, 8, 16, 200);
+    MakeLineLabel(QStringLiteral("Фамилия, имя, отчество"), p, 8, 16, 200);
     EditPatient = makeEdit(p, "EditPatient");
     EditPatient->setGeometry(8, 30, 330, 21);
-    makeLabel(QStringLiteral("Пол"), p, 346, 16, 60);
+    MakeLineLabel(QStringLiteral("Пол"), p, 346, 16, 60);
     EditSex = makeDropList(p, "EditSex");
     EditSex->addItems({ QStringLiteral("Муж"), QStringLiteral("Жен") });
     EditSex->setGeometry(346, 30, 64, 21);
-    makeLabel(QStringLiteral("Дата рождения"), p, 418, 16, 110);
+    MakeLineLabel(QStringLiteral("Дата рождения"), p, 418, 16, 110);
     EditBirthday = new TDateFrame(p);
     EditBirthday->setObjectName(QStringLiteral("EditBirthday"));
     EditBirthday->setGeometry(418, 30, 110, 21);
     EditBirthday->EditDate->resize(110, 21);
 
-    makeLabel(QStringLiteral("Рост, см"), p, 8, 58, 60);
+    MakeLineLabel(QStringLiteral("Рост, см"), p, 8, 58, 60);
     EditHeight = makeNumber(p, "EditHeight");
     EditHeight->setGeometry(8, 72, 60, 21);
-    makeLabel(QStringLiteral("Вес, кг"), p, 76, 58, 60);
+    MakeLineLabel(QStringLiteral("Вес, кг"), p, 76, 58, 60);
     EditWeight = makeNumber(p, "EditWeight");
     EditWeight->setGeometry(76, 72, 60, 21);
-    makeLabel(QStringLiteral("Медицинская карта"), p, 144, 58, 150);
+    MakeLineLabel(QStringLiteral("Медицинская карта"), p, 144, 58, 150);
     EditMedCard = makeEdit(p, "EditMedCard");
     EditMedCard->setGeometry(144, 72, 150, 21);
-    makeLabel(QStringLiteral("Домашний адрес"), p, 302, 58, 200);
+    MakeLineLabel(QStringLiteral("Домашний адрес"), p, 302, 58, 200);
     EditAddress = makeEdit(p, "EditAddress");
     EditAddress->setGeometry(302, 72, 314, 21);
 
-    makeLabel(QStringLiteral("Телефон"), p, 8, 98, 140);
+    MakeLineLabel(QStringLiteral("Телефон"), p, 8, 98, 140);
     EditPhone = makeEdit(p, "EditPhone");
     EditPhone->setGeometry(8, 112, 140, 21);
-    makeLabel(QStringLiteral("Палата"), p, 156, 98, 100);
+    MakeLineLabel(QStringLiteral("Палата"), p, 156, 98, 100);
     EditPalate = makeHistoryBox(p, "EditPalate");
     EditPalate->setGeometry(156, 112, 100, 21);
-    makeLabel(QStringLiteral("Отделение"), p, 264, 98, 170);
+    MakeLineLabel(QStringLiteral("Отделение"), p, 264, 98, 170);
     EditDepartment = makeHistoryBox(p, "EditDepartment");
     EditDepartment->setGeometry(264, 112, 170, 21);
-    makeLabel(QStringLiteral("Страховая компания"), p, 442, 98, 174);
+    MakeLineLabel(QStringLiteral("Страховая компания"), p, 442, 98, 174);
     EditInsurance = makeHistoryBox(p, "EditInsurance");
     EditInsurance->setGeometry(442, 112, 174, 21);
 
-    makeLabel(QStringLiteral("Страховой полис"), p, 8, 138, 140);
+    MakeLineLabel(QStringLiteral("Страховой полис"), p, 8, 138, 140);
     EditInsureNo = makeEdit(p, "EditInsureNo");
     EditInsureNo->setGeometry(8, 152, 140, 21);
-    makeLabel(QStringLiteral("Дополнительные сведения"), p, 156, 138, 200);
+    MakeLineLabel(QStringLiteral("Дополнительные сведения"), p, 156, 138, 200);
     EditNote = new QPlainTextEdit(p);
     EditNote->setObjectName(QStringLiteral("EditNote"));
     EditNote->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -286,7 +279,7 @@ void TPatDataWnd::buildForm()
     // itself: their prompts ("Уточните тип отведений...", "Есть, уточните тип стимуляции...")
     // are the longest texts these lists show, and each list is as wide as its prompt needs at the
     // font in use.
-    auto* ecgTypeLabel = makeLabel(QStringLiteral("Система отведений"), BevelResearch, 8, 142, 146);
+    auto* ecgTypeLabel = MakeLineLabel(QStringLiteral("Система отведений"), BevelResearch, 8, 142, 146);
     auto* ecgType = makeDropList(BevelResearch, "EditEcgType");
     ecgType->OnDropDown = [this] { EditEcgTypeDropDown(); };
     ecgType->OnCloseUp = [this] { EditEcgTypeCloseUp(); };
@@ -298,10 +291,10 @@ void TPatDataWnd::buildForm()
     EditEcgType->setGeometry(8, 156, ecgTypeWidth, 21);
     ecgTypeLabel->resize(ecgTypeWidth, ecgTypeLabel->height());
     const int qualityLeft = 8 + ecgTypeWidth + 4;
-    makeLabel(QStringLiteral("Качество записи ЭКГ"), BevelResearch, qualityLeft, 142, rowRight - qualityLeft);
+    MakeLineLabel(QStringLiteral("Качество записи ЭКГ"), BevelResearch, qualityLeft, 142, rowRight - qualityLeft);
     EditEcgQuality = makeDropList(BevelResearch, "EditEcgQuality");
     EditEcgQuality->setGeometry(qualityLeft, 156, rowRight - qualityLeft, 21);
-    makeLabel(QStringLiteral("Кардиостимулятор"), BevelResearch, 8, 180, rowRight - 8);
+    MakeLineLabel(QStringLiteral("Кардиостимулятор"), BevelResearch, 8, 180, rowRight - 8);
     auto* pace = makeDropList(BevelResearch, "EditPace");
     pace->OnDropDown = [this] { EditPaceDropDown(); };
     pace->OnCloseUp = [this] { EditPaceCloseUp(); };
@@ -312,7 +305,7 @@ void TPatDataWnd::buildForm()
 
     BevelParams = new TBevelBox(QStringLiteral("Данные исследования"), this);
     BevelParams->resize(306, 66);
-    makeLabel(QStringLiteral("Начало исследования"), BevelParams, 8, 14, 150);
+    MakeLineLabel(QStringLiteral("Начало исследования"), BevelParams, 8, 14, 150);
     EditStartTime = makeTimeEdit(BevelParams, "EditStartTime", QStringLiteral("dd.MM.yyyy HH:mm:ss"));
     EditStartTime->setGeometry(8, 28, 150, 21);
     ButtonLabels = makeSpeedButton(
@@ -336,21 +329,21 @@ void TPatDataWnd::buildForm()
 
     BevelPlan = new TBevelBox(QStringLiteral("План исследования"), this);
     BevelPlan->resize(306, kResearchHeight - 66 - 2);
-    makeLabel(QStringLiteral("Время сна пациента"), BevelPlan, 8, 14, 170);
+    MakeLineLabel(QStringLiteral("Время сна пациента"), BevelPlan, 8, 14, 170);
     EditBegSleep = makeTimeEdit(BevelPlan, "EditBegSleep", {});
     EditBegSleep->setGeometry(8, 28, 80, 21);
-    auto* dash = makeLabel(QStringLiteral("—"), BevelPlan, 88, 28, 16);
+    auto* dash = MakeLineLabel(QStringLiteral("—"), BevelPlan, 88, 28, 16);
     dash->setAlignment(Qt::AlignCenter);
     dash->resize(16, 21);
     EditEndSleep = makeTimeEdit(BevelPlan, "EditEndSleep", {});
     EditEndSleep->setGeometry(104, 28, 80, 21);
-    makeLabel(QStringLiteral("Качество сна"), BevelPlan, 192, 14, 106);
+    MakeLineLabel(QStringLiteral("Качество сна"), BevelPlan, 192, 14, 106);
     auto* sleep = makeDropList(BevelPlan, "EditSleepQual");
     sleep->OnDropDown = [this] { EditSleepQualDropDown(); };
     sleep->OnCloseUp = [this] { EditSleepQualCloseUp(); };
     EditSleepQual = sleep;
     EditSleepQual->setGeometry(192, 28, 106, 21);
-    makeLabel(QStringLiteral("Дополнительные интервалы анализа"), BevelPlan, 8, 54, 260);
+    MakeLineLabel(QStringLiteral("Дополнительные интервалы анализа"), BevelPlan, 8, 54, 260);
     GridInterval = makeGrid(BevelPlan, kIntervalGridMinRows, 13, false);
     GridInterval->setObjectName(QStringLiteral("GridInterval"));
     GridInterval->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -378,16 +371,16 @@ void TPatDataWnd::buildForm()
 
     BevelDoctors = new TBevelBox(this);
     BevelDoctors->resize(460, kDoctorsHeight);
-    makeLabel(QStringLiteral("Идентификатор"), BevelDoctors, 8, 12, 104);
+    MakeLineLabel(QStringLiteral("Идентификатор"), BevelDoctors, 8, 12, 104);
     EditID = makeHistoryBox(BevelDoctors, "EditID");
     EditID->setGeometry(8, 26, 104, 21);
-    makeLabel(QStringLiteral("Лечащий врач"), BevelDoctors, 118, 12, 108);
+    MakeLineLabel(QStringLiteral("Лечащий врач"), BevelDoctors, 118, 12, 108);
     EditDoctor = makeHistoryBox(BevelDoctors, "EditDoctor");
     EditDoctor->setGeometry(118, 26, 108, 21);
-    makeLabel(QStringLiteral("Врач-диагност"), BevelDoctors, 232, 12, 108);
+    MakeLineLabel(QStringLiteral("Врач-диагност"), BevelDoctors, 232, 12, 108);
     EditDiagnost = makeHistoryBox(BevelDoctors, "EditDiagnost");
     EditDiagnost->setGeometry(232, 26, 108, 21);
-    makeLabel(QStringLiteral("Ассистент"), BevelDoctors, 346, 12, 106);
+    MakeLineLabel(QStringLiteral("Ассистент"), BevelDoctors, 346, 12, 106);
     EditAssistant = makeHistoryBox(BevelDoctors, "EditAssistant");
     EditAssistant->setGeometry(346, 26, 106, 21);
 

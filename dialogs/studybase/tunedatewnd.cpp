@@ -17,11 +17,6 @@ constexpr int kTuneDateWndHeight = 139;
 
 } // namespace
 
-TTuneDateWnd::TTuneDateWnd(QWidget* owner)
-    : TTuneDateWnd(AppSettings(), nullptr, owner)
-{
-}
-
 TTuneDateWnd::TTuneDateWnd(TAppSettings& settings, std::function<TDateTime()> now, QWidget* owner)
     : TFixedDialog(settings, QStringLiteral("TuneDateWnd"), QStringLiteral("Уточните дату и время начала исследования"),
         QSize(kTuneDateWndWidth, kTuneDateWndHeight), owner)
@@ -54,12 +49,6 @@ TTuneDateWnd::TTuneDateWnd(TAppSettings& settings, std::function<TDateTime()> no
     PlaceButtons(kTuneDateWndWidth / 2 - 78, 108);
     FormShow();
     restorePlacement();
-}
-
-void TTuneDateWnd::showEvent(QShowEvent* event)
-{
-    FormShow();
-    TFixedDialog::showEvent(event);
 }
 
 void TTuneDateWnd::FormShow()

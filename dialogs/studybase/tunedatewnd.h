@@ -20,7 +20,6 @@ class TTuneDateWnd : public TFixedDialog
 {
 public:
     // `now` is the clock read when the dialog is shown (the system's local time when empty).
-    explicit TTuneDateWnd(QWidget* owner = nullptr);
     TTuneDateWnd(TAppSettings& settings, std::function<TDateTime()> now, QWidget* owner);
 
     SYSTEMTIME StartTime {};
@@ -34,11 +33,8 @@ public:
     TDateTimeEdit* EditStartTime = nullptr;
 
     // The note by NoClock and the start in the edit.
-    void FormShow();
+    void FormShow() override;
     void ButtonOkClick() override;
-
-protected:
-    void showEvent(QShowEvent* event) override;
 
 private:
     std::function<TDateTime()> m_now;

@@ -103,15 +103,6 @@ void TCollapsePanel::SetButtonHint(const QString& hint)
     apply();
 }
 
-void TCollapsePanel::SetBevels(TBevelCut outer, TBevelCut inner, int bevelWidth, int borderWidth)
-{
-    m_bevelOuter = outer;
-    m_bevelInner = inner;
-    m_bevelWidth = std::max(0, bevelWidth);
-    m_borderWidth = std::max(0, borderWidth);
-    update();
-}
-
 QSize TCollapsePanel::sizeHint() const
 {
     return QSize(QWidget::sizeHint().width(), m_model.Height());
@@ -177,8 +168,6 @@ void TCollapsePanel::paintEvent(QPaintEvent*)
     const SystemColors colors = SystemColors::From(palette());
     const QColor face = palette().color(backgroundRole());
     QRect rect = this->rect();
-    PaintPanelBevels(
-        painter, rect, m_bevelOuter, m_bevelInner, m_bevelWidth, m_borderWidth, face, colors.highlight, colors.shadow);
     painter.fillRect(rect, face);
 
     QRect band = rect;

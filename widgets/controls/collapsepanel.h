@@ -61,9 +61,6 @@ public:
     QString ButtonHint() const { return m_buttonHint; }
     void SetButtonHint(const QString& hint);
 
-    // Bevels as a plain panel has them (none by default).
-    void SetBevels(TBevelCut outer, TBevelCut inner, int bevelWidth, int borderWidth);
-
     QToolButton* Button() const { return m_button; }
 
     QSize sizeHint() const override;
@@ -89,8 +86,4 @@ private:
     bool m_quickCollapse = false;
     bool m_shown = false;
     bool m_applying = false;
-    TBevelCut m_bevelOuter = TBevelCut::bvNone;
-    TBevelCut m_bevelInner = TBevelCut::bvNone;
-    int m_bevelWidth = 1;
-    int m_borderWidth = 0;
 };

@@ -65,11 +65,16 @@ QComboBox* MakeNamedCombo(QWidget* parent, const char* name, const QRect& rect, 
     return combo;
 }
 
-QLabel* MakeLineLabel(const QString& text, QWidget* parent, int x, int y, int width)
+QLabel* MakeLabel(const QString& text, QWidget* parent, const QRect& rect)
 {
     auto* label = new QLabel(text, parent);
-    label->setGeometry(x, y, width, 14);
+    label->setGeometry(rect);
     return label;
+}
+
+QLabel* MakeLineLabel(const QString& text, QWidget* parent, int x, int y, int width)
+{
+    return MakeLabel(text, parent, QRect(x, y, width, 14));
 }
 
 void SetControlValueSilently(QWidget* control, int value)

@@ -33,6 +33,8 @@ template <class W> W* MakeNamedControl(QWidget* parent, const char* name, const 
 }
 // The same for a combo box, with its text editable or a pick from the list.
 QComboBox* MakeNamedCombo(QWidget* parent, const char* name, const QRect& rect, bool editable);
+// A caption inside `parent` at `rect`.
+QLabel* MakeLabel(const QString& text, QWidget* parent, const QRect& rect);
 // A caption of one line (14 pixels high) at x, y inside `parent`.
 QLabel* MakeLineLabel(const QString& text, QWidget* parent, int x, int y, int width);
 

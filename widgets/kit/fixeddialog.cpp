@@ -60,6 +60,12 @@ void TFixedDialog::restorePlacement()
         RestoreFormPlacement(this);
 }
 
+void TFixedDialog::showEvent(QShowEvent* event)
+{
+    FormShow();
+    QDialog::showEvent(event);
+}
+
 void TFixedDialog::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Alt)

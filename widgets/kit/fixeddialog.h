@@ -36,6 +36,9 @@ protected:
 
     // Puts the form at its stored place while "SavePlace" is on (part of each form's creation).
     void restorePlacement();
+    // The form's own preparation at every showing, run before the form appears; nothing by default.
+    virtual void FormShow() {}
+    void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
     TAppSettings& m_settings;

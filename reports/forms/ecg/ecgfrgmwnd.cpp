@@ -124,12 +124,6 @@ bool TEcgFrgmWnd::OneIntervalSelected() const
     return selection.GetIntervalCount() == 1 && selection.GetStart() >= 0 && selection.GetEnd() >= selection.GetStart();
 }
 
-void TEcgFrgmWnd::showEvent(QShowEvent* event)
-{
-    FormShow();
-    TFixedDialog::showEvent(event);
-}
-
 void TEcgFrgmWnd::FormShow()
 {
     std::array<bool, 4> rows {};

@@ -55,7 +55,7 @@ public:
     QPushButton* ButtonPrint = nullptr;
     QPushButton* ButtonPreview = nullptr;
 
-    void FormShow();
+    void FormShow() override;
     void LeadsCheckClickCheck(int row);
     void LeadsCheckClick(int row);
     void FormatBoxClick();
@@ -69,9 +69,6 @@ public:
 
     // Whether the selection is one interval of at least one sample (multipage printing).
     bool OneIntervalSelected() const;
-
-protected:
-    void showEvent(QShowEvent* event) override;
 
 private:
     // Builds Report from the fields read: the multipage printout with the box on, else one page.

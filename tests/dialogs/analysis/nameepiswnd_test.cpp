@@ -9,11 +9,12 @@
 #include <gtest/gtest.h>
 
 #include "widgets/kit/messagewnd.h"
+#include "foundation/appsettings.h"
 #include "support/widgetevents.h"
 
 TEST(NameEpisWnd, ShowsTheNameWithoutItsBulletAndTheCount)
 {
-    TNameEpisWnd dialog;
+    TNameEpisWnd dialog(AppSettings(), nullptr);
     dialog.ListBox->addItems({ "09:30:20  Жел экстр", "09:30:28  Пауза" });
     dialog.ListBox->setCurrentRow(1);
     dialog.EpisodeName = "•Пауза ночью";
@@ -31,7 +32,7 @@ TEST(NameEpisWnd, ShowsTheNameWithoutItsBulletAndTheCount)
 
 TEST(NameEpisWnd, ThreeEpisodesStartWithAnEmptyNameAndNoSelection)
 {
-    TNameEpisWnd dialog;
+    TNameEpisWnd dialog(AppSettings(), nullptr);
     dialog.ListBox->addItems({ "09:30:20  Жел экстр", "09:31:20  Жел экстр", "09:32:20  Пауза" });
     dialog.ListBox->setCurrentRow(0);
     dialog.ListBox->item(0)->setSelected(true);

@@ -14,7 +14,7 @@
 
 TEST(TmplNameWnd, OkIsEnabledExactlyWhileTheEditHoldsACharacter)
 {
-    TTmplNameWnd dialog;
+    TTmplNameWnd dialog(AppSettings(), nullptr);
     EXPECT_EQ(dialog.windowTitle(), "Наименование шаблона");
     EXPECT_EQ(dialog.size(), QSize(313, 100));
     EXPECT_FALSE(dialog.ButtonOk->isEnabled());
@@ -35,7 +35,7 @@ TEST(TmplNameWnd, OkIsEnabledExactlyWhileTheEditHoldsACharacter)
 
 TEST(TmplNameWnd, TheNameKeepsAtMostThirtyCharacters)
 {
-    TTmplNameWnd dialog;
+    TTmplNameWnd dialog(AppSettings(), nullptr);
     dialog.EditTitle->setText(QString(40, QChar(u'ж')));
     EXPECT_EQ(dialog.EditTitle->text().size(), 30);
 }
@@ -54,13 +54,13 @@ TEST(TmplNameWnd, KeepsItsPlacementOnlyWhileSavePlaceIsOn)
     const bool savePlace = AppSettings().SavePlace;
     AppSettings().SavePlace = false;
     {
-        TTmplNameWnd dialog;
+        TTmplNameWnd dialog(AppSettings(), nullptr);
         dialog.show();
     }
     EXPECT_FALSE(stored());
     AppSettings().SavePlace = true;
     {
-        TTmplNameWnd dialog;
+        TTmplNameWnd dialog(AppSettings(), nullptr);
         dialog.show();
     }
     EXPECT_TRUE(stored());
