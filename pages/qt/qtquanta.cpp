@@ -60,14 +60,10 @@ void TQtQuanta::Update(TQuantView& view, std::int32_t position, bool showMarks)
     view.NeedsRedraw = true;
     if (view.ShowImages) {
         TQtQuantPicture scratch;
-        for (std::int32_t i = a - n; i < a + n; ++i) {
-            if (i < 0 || i == a)
-                continue;
-            if (i >= count)
-                break;
+        ForEachBrowsedQuantum(a, n, count, [&](std::int32_t i) {
             MakeQtQuantPicture(fillImage, results.Complexes, signal, i, *results.QtQuants[i], scratch);
             view.AddImage(scratch.Picture, QuantumColor(results.QtQuants[i]->Status(), m_colors), i - a);
-        }
+        });
     }
 
     Values.assign(RowCount, std::string());

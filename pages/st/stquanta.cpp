@@ -95,14 +95,10 @@ void TStQuanta::Update(TPairView& view, std::int32_t position, int quantTab)
     view.ClearImages();
     if (view.ShowImages) {
         TQuantPicture scratch;
-        for (std::int32_t i = a - n; i < a + n; ++i) {
-            if (i < 0 || i == a)
-                continue;
-            if (i >= count)
-                break;
+        ForEachBrowsedQuantum(a, n, count, [&](std::int32_t i) {
             MakeStQuantPicture(makePicture, results.Complexes, signal, i, *results.StQuants[i], scratch);
             view.AddImage(scratch, QuantumColor(results.StQuants[i]->Status(), m_colors), i - a);
-        }
+        });
     }
     view.NeedsRedraw = true;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -45,6 +46,15 @@ TQuantMove QuantMoveFrom(
     if (step.Stop)
         return { true, std::nullopt };
     return { false, QuantStepPosition(complexes, quanta[step.Target]->Position) };
+}
+
+// The quanta the 3D view draws around quantum `current` of `count`: from `depth` before it to
+// depth - 1 after it, within the list, the current one left out; `visit` takes each index in order.
+template <typename Visit> void ForEachBrowsedQuantum(std::int32_t current, int depth, std::int32_t count, Visit visit)
+{
+    for (std::int32_t i = std::max<std::int32_t>(current - depth, 0); i < current + depth && i < count; ++i)
+        if (i != current)
+            visit(i);
 }
 
 // The player's speed slider from `min` to `max`: the timer runs every max + min - position ms (the

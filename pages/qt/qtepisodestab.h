@@ -1,0 +1,56 @@
+#pragma once
+
+#include "pages/qt/qtepisodes.h"
+
+class QAction;
+class QKeyEvent;
+class QMenu;
+class QMouseEvent;
+class QPoint;
+class QTableWidget;
+class TQtFrame;
+
+// The episodes of the QT page: the table "Значимая динамика QT" (the frame's EpisodeGrid) with its
+// report flags and popup, and the statistics "Статистика" (DetailsGrid, on the page's console) that
+// step through the included episodes. It lives as long as the page that owns it. User-interface
+// thread only.
+class TQtEpisodesTab
+{
+public:
+    explicit TQtEpisodesTab(TQtFrame& frame);
+
+    QTableWidget* DetailsGrid = nullptr; // the page builds it on its console
+    QMenu* EpisodePopup = nullptr;
+    QAction* EpisodePopupGoMax = nullptr; // "Показать экстремум"
+    QAction* EpisodePopupReport = nullptr; // "Включить в отчет"
+
+    TQtEpisodes& Episodes() { return m_episodes; }
+
+    // The handlers of the table and the statistics, and the popup.
+    void Connect();
+    // The first row current.
+    void Reset();
+    // The table and the statistics refilled.
+    void Fill();
+
+    // Repaints a row of the table; the current row shows light blue, rows without an episode grey.
+    void PaintEpisodeRow(int row);
+    void EpisodeGridSelectCell(int row);
+    bool EpisodeGridKeyDown(QKeyEvent* event);
+    bool EpisodeGridMouseDown(QMouseEvent* event);
+    // Makes the row under the popup point current (an emulated click) and sets up the items.
+    void EpisodePopupPopup(const QPoint& globalPos);
+    void EpisodePopupGoMaxClick();
+    void EpisodePopupReportClick();
+    void DetailsGridMouseMove(const QPoint& at);
+    void DetailsGridMouseDown(const QPoint& at);
+
+private:
+    QTableWidget* grid() const;
+    void toggleReport(int index);
+    void selectQuietly(int index);
+
+    TQtFrame& m_frame;
+    TQtEpisodes m_episodes;
+    TQtEpisodes::TDetails m_details;
+};
