@@ -42,14 +42,10 @@ bool qtSectionRow(int row)
 } // namespace
 
 TQtEpisodesTab::TQtEpisodesTab(TQtFrame& frame)
-    : m_frame(frame)
+    : TQuantEpisodesTab(frame, TQtEpisodes::ReportColumn)
+    , m_frame(frame)
     , m_episodes(frame.m_study)
 {
-}
-
-QTableWidget* TQtEpisodesTab::grid() const
-{
-    return m_frame.EpisodeGrid;
 }
 
 void TQtEpisodesTab::Connect()
@@ -149,11 +145,6 @@ void TQtEpisodesTab::Fill()
     DetailsGrid->viewport()->update();
 }
 
-void TQtEpisodesTab::PaintEpisodeRow(int row)
-{
-    RepaintEpisodeRow(grid(), row);
-}
-
 void TQtEpisodesTab::EpisodeGridSelectCell(int row)
 {
     grid()->viewport()->update();
@@ -161,36 +152,9 @@ void TQtEpisodesTab::EpisodeGridSelectCell(int row)
         m_frame.SetPosition(m_episodes.At(row)->Start);
 }
 
-void TQtEpisodesTab::toggleReport(int index)
+bool TQtEpisodesTab::toggleIncluded(int index)
 {
-    if (!m_episodes.ToggleReport(index))
-        return;
-    Fill();
-    m_frame.notifyModified();
-}
-
-bool TQtEpisodesTab::EpisodeGridKeyDown(QKeyEvent* event)
-{
-    if (event->key() != Qt::Key_Space || event->modifiers() != Qt::NoModifier)
-        return false;
-    if (grid()->currentColumn() == TQtEpisodes::ReportColumn)
-        toggleReport(grid()->currentRow());
-    return true;
-}
-
-bool TQtEpisodesTab::EpisodeGridMouseDown(QMouseEvent* event)
-{
-    if (IsClickEmulation())
-        return false;
-    // The popup's own click makes the row current; the user's right button only opens it.
-    if (event->button() == Qt::RightButton)
-        return true;
-    if (event->button() == Qt::LeftButton) {
-        const int row = EpisodeCheckRowAt(grid(), TQtEpisodes::ReportColumn, event->position().toPoint());
-        if (row >= 0)
-            toggleReport(row);
-    }
-    return false;
+    return m_episodes.ToggleReport(index);
 }
 
 void TQtEpisodesTab::EpisodePopupPopup(const QPoint& globalPos)

@@ -1,11 +1,10 @@
 #pragma once
 
 #include "pages/qt/qtepisodes.h"
+#include "pages/quanttabs.h"
 
 class QAction;
-class QKeyEvent;
 class QMenu;
-class QMouseEvent;
 class QPoint;
 class QTableWidget;
 class TQtFrame;
@@ -14,7 +13,7 @@ class TQtFrame;
 // report flags and popup, and the statistics "Статистика" (DetailsGrid, on the page's console) that
 // step through the included episodes. It lives as long as the page that owns it. User-interface
 // thread only.
-class TQtEpisodesTab
+class TQtEpisodesTab : public TQuantEpisodesTab
 {
 public:
     explicit TQtEpisodesTab(TQtFrame& frame);
@@ -31,13 +30,9 @@ public:
     // The first row current.
     void Reset();
     // The table and the statistics refilled.
-    void Fill();
+    void Fill() override;
 
-    // Repaints a row of the table; the current row shows light blue, rows without an episode grey.
-    void PaintEpisodeRow(int row);
     void EpisodeGridSelectCell(int row);
-    bool EpisodeGridKeyDown(QKeyEvent* event);
-    bool EpisodeGridMouseDown(QMouseEvent* event);
     // Makes the row under the popup point current (an emulated click) and sets up the items.
     void EpisodePopupPopup(const QPoint& globalPos);
     void EpisodePopupGoMaxClick();
@@ -46,8 +41,7 @@ public:
     void DetailsGridMouseDown(const QPoint& at);
 
 private:
-    QTableWidget* grid() const;
-    void toggleReport(int index);
+    bool toggleIncluded(int index) override;
     void selectQuietly(int index);
 
     TQtFrame& m_frame;

@@ -51,14 +51,10 @@ void stSelectRowSilently(QTableWidget* grid, int row)
 } // namespace
 
 TStEpisodesTab::TStEpisodesTab(TStFrame& frame)
-    : m_frame(frame)
+    : TQuantEpisodesTab(frame, TStEpisodes::ReportColumn)
+    , m_frame(frame)
     , m_episodes(frame.m_study)
 {
-}
-
-QTableWidget* TStEpisodesTab::grid() const
-{
-    return m_frame.EpisodeGrid;
 }
 
 void TStEpisodesTab::FitListColumns()
@@ -79,12 +75,12 @@ void TStEpisodesTab::Connect()
         [this](int row, int column) { DeflexGridSelectCell(row, column); });
     new TEventHook(grid(), [this](QEvent* event) {
         if (event->type() == QEvent::KeyPress)
-            return DeflexGridKeyDown(static_cast<QKeyEvent*>(event));
+            return EpisodeGridKeyDown(static_cast<QKeyEvent*>(event));
         return false;
     });
     new TEventHook(grid()->viewport(), [this](QEvent* event) {
         if (event->type() == QEvent::MouseButtonPress)
-            return DeflexGridMouseDown(static_cast<QMouseEvent*>(event));
+            return EpisodeGridMouseDown(static_cast<QMouseEvent*>(event));
         if (event->type() == QEvent::Resize && m_episodes.Count() == 0)
             Fill(); // the empty rows fill the new height
         return false;
@@ -211,11 +207,6 @@ void TStEpisodesTab::Fill()
         placeFloatEdit();
 }
 
-void TStEpisodesTab::PaintEpisodeRow(int row)
-{
-    RepaintEpisodeRow(grid(), row);
-}
-
 // ---- the list "Динамика ST" ----------------------------------------------------------------------
 
 void TStEpisodesTab::DeflexListSelectCell(int row)
@@ -266,36 +257,9 @@ void TStEpisodesTab::DeflexGridSelectCell(int row, int column)
     m_frame.SetPosition(m_episodes.At(row)->Start);
 }
 
-void TStEpisodesTab::toggleReport(int index)
+bool TStEpisodesTab::toggleIncluded(int index)
 {
-    if (!m_episodes.ToggleReport(index))
-        return;
-    Fill();
-    m_frame.notifyModified();
-}
-
-bool TStEpisodesTab::DeflexGridKeyDown(QKeyEvent* event)
-{
-    if (event->key() != Qt::Key_Space || event->modifiers() != Qt::NoModifier)
-        return false;
-    if (grid()->currentColumn() == TStEpisodes::ReportColumn)
-        toggleReport(grid()->currentRow());
-    return true;
-}
-
-bool TStEpisodesTab::DeflexGridMouseDown(QMouseEvent* event)
-{
-    if (IsClickEmulation())
-        return false;
-    // The popup's own click makes the row current; the user's right button only opens it.
-    if (event->button() == Qt::RightButton)
-        return true;
-    if (event->button() == Qt::LeftButton) {
-        const int row = EpisodeCheckRowAt(grid(), TStEpisodes::ReportColumn, event->position().toPoint());
-        if (row >= 0)
-            toggleReport(row);
-    }
-    return false;
+    return m_episodes.ToggleReport(index);
 }
 
 void TStEpisodesTab::DeflexGridTopLeftChanged()

@@ -2,13 +2,13 @@
 
 #include <optional>
 
+#include "pages/quanttabs.h"
 #include "pages/st/stepisodes.h"
 
 class QAction;
 class QKeyEvent;
 class QLineEdit;
 class QMenu;
-class QMouseEvent;
 class QPoint;
 class QTableWidget;
 class TStFrame;
@@ -17,7 +17,7 @@ class TStFrame;
 // console and the table "Значимая динамика ST" (the frame's EpisodeGrid) with its comments typed
 // in place (FloatEdit) and report flags, its popup, and the selection of the episode under the
 // current position. It lives as long as the page that owns it. User-interface thread only.
-class TStEpisodesTab
+class TStEpisodesTab : public TQuantEpisodesTab
 {
 public:
     explicit TStEpisodesTab(TStFrame& frame);
@@ -39,22 +39,18 @@ public:
     // The list refilled from the episodes, its current row kept where it can be.
     void RefillList();
     // The table refilled; an editor whose episode went closes without storing.
-    void Fill();
+    void Fill() override;
     // The list's columns: the times as wide as they need, the kinds the rest.
     void FitListColumns();
     // The episode of the current position current in both.
     void Sync();
 
-    // Repaints a row of the table; the current row shows light blue, rows without an episode grey.
-    void PaintEpisodeRow(int row);
     void DeflexListSelectCell(int row);
     void DeflexListMouseMove(const QPoint& at);
     void DeflexGridSelectCell(int row, int column);
-    // The keys and presses of the table and of its comment editor; true when taken.
-    bool DeflexGridKeyDown(QKeyEvent* event);
-    bool DeflexGridMouseDown(QMouseEvent* event);
     void DeflexGridTopLeftChanged();
     void FloatEditExit();
+    // The keys of the comment editor; true when taken.
     bool FloatEditKeyDown(QKeyEvent* event);
     // Makes the row under the popup point current (an emulated click) and sets up the items.
     void DeflexPopupPopup(const QPoint& globalPos);
@@ -62,8 +58,7 @@ public:
     void PopupIshReportClick();
 
 private:
-    QTableWidget* grid() const;
-    void toggleReport(int index);
+    bool toggleIncluded(int index) override;
     void placeFloatEdit();
 
     TStFrame& m_frame;
