@@ -527,6 +527,18 @@ void TQuantEpisodesTab::toggleReport(int index)
     m_quantFrame.notifyModified();
 }
 
+void TQuantEpisodesTab::ToggleCurrentReport()
+{
+    toggleReport(grid()->currentRow());
+}
+
+void TQuantEpisodesTab::syncEpisodeItems(QAction* goTo, QAction* report, bool episode, bool included) const
+{
+    goTo->setEnabled(episode);
+    report->setEnabled(episode);
+    report->setChecked(episode && included);
+}
+
 bool TQuantEpisodesTab::EpisodeGridKeyDown(QKeyEvent* event)
 {
     if (event->key() != Qt::Key_Space || event->modifiers() != Qt::NoModifier)

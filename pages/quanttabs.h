@@ -250,6 +250,8 @@ public:
     // A press on the table: the user's right button only opens the popup (the popup's own click
     // makes the row current), the left on a report check toggles it; true when taken.
     bool EpisodeGridMouseDown(QMouseEvent* event);
+    // The popup's report item: the current row's episode in or out of the report.
+    void ToggleCurrentReport();
 
 protected:
     TQuantEpisodesTab(TQuantFrame& frame, int reportColumn);
@@ -259,6 +261,9 @@ protected:
     virtual bool toggleIncluded(int index) = 0;
     // An episode's report flag toggled: the table refilled and the page modified.
     void toggleReport(int index);
+    // The popup's items of the current row's episode: enabled over one, the report item checked
+    // while it is included.
+    void syncEpisodeItems(QAction* goTo, QAction* report, bool episode, bool included) const;
 
 private:
     TQuantFrame& m_quantFrame;

@@ -69,7 +69,7 @@ void TQtEpisodesTab::Connect()
     QObject::connect(EpisodePopupGoMax, &QAction::triggered, &m_frame, [this] { EpisodePopupGoMaxClick(); });
     EpisodePopupReport = EpisodePopup->addAction(QStringLiteral("Включить в отчет"));
     EpisodePopupReport->setCheckable(true);
-    QObject::connect(EpisodePopupReport, &QAction::triggered, &m_frame, [this] { EpisodePopupReportClick(); });
+    QObject::connect(EpisodePopupReport, &QAction::triggered, &m_frame, [this] { ToggleCurrentReport(); });
     grid()->setContextMenuPolicy(Qt::CustomContextMenu);
     QObject::connect(grid(), &QWidget::customContextMenuRequested, &m_frame, [this](const QPoint& at) {
         const QPoint global = grid()->viewport()->mapToGlobal(at);
@@ -161,20 +161,14 @@ void TQtEpisodesTab::EpisodePopupPopup(const QPoint& globalPos)
 {
     ClickAtPopupPoint(grid()->viewport(), globalPos);
     const TQtEpisode* episode = m_episodes.At(grid()->currentRow());
-    EpisodePopupGoMax->setEnabled(episode != nullptr);
-    EpisodePopupReport->setEnabled(episode != nullptr);
-    EpisodePopupReport->setChecked(episode != nullptr && episode->Included != 0);
+    syncEpisodeItems(
+        EpisodePopupGoMax, EpisodePopupReport, episode != nullptr, episode != nullptr && episode->Included != 0);
 }
 
 void TQtEpisodesTab::EpisodePopupGoMaxClick()
 {
     if (const TQtEpisode* episode = m_episodes.At(grid()->currentRow()))
         m_frame.SetPosition(episode->ExtremumPos);
-}
-
-void TQtEpisodesTab::EpisodePopupReportClick()
-{
-    toggleReport(grid()->currentRow());
 }
 
 // ---- the statistics ------------------------------------------------------------------------------

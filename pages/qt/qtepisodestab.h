@@ -36,7 +36,6 @@ public:
     // Makes the row under the popup point current (an emulated click) and sets up the items.
     void EpisodePopupPopup(const QPoint& globalPos);
     void EpisodePopupGoMaxClick();
-    void EpisodePopupReportClick();
     void DetailsGridMouseMove(const QPoint& at);
     void DetailsGridMouseDown(const QPoint& at);
 

@@ -112,11 +112,7 @@ TQuantMove TQtQuanta::StepFrom(std::int32_t position, int direction) const
 bool TQtQuanta::SelectQuant(std::int32_t position, bool averagedOnly) const
 {
     const TRecognize& results = *m_study.Results;
-    const QTQuant* quant = results.QtQuantAt(position);
-    if (quant == nullptr)
-        return false;
-    SelectQuantOnEcg(*m_study.Selection, results.Complexes, quant->Position, quant->ComplexMask, averagedOnly);
-    return true;
+    return SelectQuantOnEcg(*m_study.Selection, results.Complexes, results.QtQuantAt(position), averagedOnly);
 }
 
 std::string TQtQuanta::PictureHint(const TQuantView& view, int x, int y) const

@@ -134,7 +134,7 @@ void TStEpisodesTab::Connect()
     QObject::connect(PopupGotoMax, &QAction::triggered, &m_frame, [this] { PopupGotoMaxClick(); });
     PopupIshReport = DeflexPopup->addAction(QStringLiteral("Включить в отчет"));
     PopupIshReport->setCheckable(true);
-    QObject::connect(PopupIshReport, &QAction::triggered, &m_frame, [this] { PopupIshReportClick(); });
+    QObject::connect(PopupIshReport, &QAction::triggered, &m_frame, [this] { ToggleCurrentReport(); });
 }
 
 void TStEpisodesTab::Reset()
@@ -308,20 +308,13 @@ void TStEpisodesTab::DeflexPopupPopup(const QPoint& globalPos)
     const TRecognize& results = *m_frame.m_study.Results;
     PopupDeflexEtal->setEnabled(results.StQuants.Count() > 0 && results.StEtalonMode != 0);
     const TIshemia* episode = m_episodes.At(grid()->currentRow());
-    PopupGotoMax->setEnabled(episode != nullptr);
-    PopupIshReport->setEnabled(episode != nullptr);
-    PopupIshReport->setChecked(episode != nullptr && episode->Included != 0);
+    syncEpisodeItems(PopupGotoMax, PopupIshReport, episode != nullptr, episode != nullptr && episode->Included != 0);
 }
 
 void TStEpisodesTab::PopupGotoMaxClick()
 {
     if (const TIshemia* episode = m_episodes.At(grid()->currentRow()))
         m_frame.SetPosition(episode->MaxPosition);
-}
-
-void TStEpisodesTab::PopupIshReportClick()
-{
-    toggleReport(grid()->currentRow());
 }
 
 void TStEpisodesTab::Sync()

@@ -55,7 +55,6 @@ public:
     // Makes the row under the popup point current (an emulated click) and sets up the items.
     void DeflexPopupPopup(const QPoint& globalPos);
     void PopupGotoMaxClick();
-    void PopupIshReportClick();
 
 private:
     bool toggleIncluded(int index) override;

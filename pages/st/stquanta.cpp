@@ -306,11 +306,7 @@ std::string TStQuanta::PictureHint(const TPairView& view, int x, int y, int poin
 bool TStQuanta::SelectQuant(std::int32_t position, bool averagedOnly) const
 {
     const TRecognize& results = *m_study.Results;
-    const TStQuant* quant = results.StQuantAt(position);
-    if (quant == nullptr)
-        return false;
-    SelectQuantOnEcg(*m_study.Selection, results.Complexes, quant->Position, quant->ComplexMask, averagedOnly);
-    return true;
+    return SelectQuantOnEcg(*m_study.Selection, results.Complexes, results.StQuantAt(position), averagedOnly);
 }
 
 // ---- the trend painters --------------------------------------------------------------------------

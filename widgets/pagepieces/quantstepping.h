@@ -75,3 +75,12 @@ inline constexpr const char* QuantMeterHint = "     <Ctrl> - измерител�
 // beat is the one at `quantPosition`.
 void SelectQuantOnEcg(TSelector& selection, const TComplexList& complexes, std::int32_t quantPosition,
     std::uint32_t mask, bool averagedOnly);
+// The same for a quantum of a page's list found at a position; false (nothing selected) for none.
+template <typename Quant>
+bool SelectQuantOnEcg(TSelector& selection, const TComplexList& complexes, const Quant* quant, bool averagedOnly)
+{
+    if (quant == nullptr)
+        return false;
+    SelectQuantOnEcg(selection, complexes, quant->Position, quant->ComplexMask, averagedOnly);
+    return true;
+}
