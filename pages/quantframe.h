@@ -228,6 +228,7 @@ private:
     friend class TQuantTrendsTab;
     friend class TQuantQuantumTab;
     friend class TQuantCorrelationTab;
+    friend class TQuantEpisodesTab;
 
     void showSubPage(int tab);
     void resizeConsole(QObject* watched);

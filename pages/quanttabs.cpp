@@ -8,9 +8,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
@@ -30,6 +32,7 @@
 #include "widgets/controls/paintbox.h"
 #include "widgets/controls/slider.h"
 #include "widgets/kit/controlutils.h"
+#include "widgets/pagepieces/episodegrid.h"
 #include "widgets/pagepieces/quantpages.h"
 #include "widgets/pagepieces/quantplayer.h"
 #include "widgets/pagepieces/viotrendgrid.h"
@@ -399,15 +402,8 @@ void TQuantCorrelationTab::Connect()
 {
     TQuantFrame& frame = m_frame;
     const TQuantPageTraits& traits = frame.m_traits;
-    TCorrTabWidgets widgets;
-    widgets.CorrPanel = CorrPanel;
-    widgets.CorrGrid = CorrGrid;
-    widgets.AxisXCombo = AxisXCombo;
-    widgets.AxisYCombo = AxisYCombo;
-    widgets.RegressList = RegressList;
-    widgets.AddRegressButton = AddRegressButton;
-    widgets.DelRegressButton = DelRegressButton;
-    widgets.RegressPopup = RegressPopup;
+    const TCorrTabWidgets widgets { CorrPanel, CorrGrid, AxisXCombo, AxisYCombo, RegressList, AddRegressButton,
+        DelRegressButton, RegressPopup };
     m_model = std::make_unique<TCorrTab>(
         frame.m_context, traits.CorrPage, widgets, [&frame] { frame.notifyModified(); },
         [&frame](std::int32_t position) { frame.SetPosition(position); });
@@ -503,4 +499,65 @@ void TQuantCorrelationTab::RegressPopupChangeClick()
 void TQuantCorrelationTab::RegressPanelResize()
 {
     resizeReportList(RegressList, AddRegressButton, DelRegressButton, RegressPanel->width());
+}
+
+// ---- the episode tabs ----------------------------------------------------------------------------
+
+TQuantEpisodesTab::TQuantEpisodesTab(TQuantFrame& frame, int reportColumn)
+    : m_quantFrame(frame)
+    , m_reportColumn(reportColumn)
+{
+}
+
+QTableWidget* TQuantEpisodesTab::grid() const
+{
+    return m_quantFrame.EpisodeGrid;
+}
+
+void TQuantEpisodesTab::PaintEpisodeRow(int row)
+{
+    RepaintEpisodeRow(grid(), row);
+}
+
+void TQuantEpisodesTab::toggleReport(int index)
+{
+    if (!toggleIncluded(index))
+        return;
+    Fill();
+    m_quantFrame.notifyModified();
+}
+
+void TQuantEpisodesTab::ToggleCurrentReport()
+{
+    toggleReport(grid()->currentRow());
+}
+
+void TQuantEpisodesTab::syncEpisodeItems(QAction* goTo, QAction* report, bool episode, bool included) const
+{
+    goTo->setEnabled(episode);
+    report->setEnabled(episode);
+    report->setChecked(episode && included);
+}
+
+bool TQuantEpisodesTab::EpisodeGridKeyDown(QKeyEvent* event)
+{
+    if (event->key() != Qt::Key_Space || event->modifiers() != Qt::NoModifier)
+        return false;
+    if (grid()->currentColumn() == m_reportColumn)
+        toggleReport(grid()->currentRow());
+    return true;
+}
+
+bool TQuantEpisodesTab::EpisodeGridMouseDown(QMouseEvent* event)
+{
+    if (IsClickEmulation())
+        return false;
+    if (event->button() == Qt::RightButton)
+        return true;
+    if (event->button() == Qt::LeftButton) {
+        const int row = EpisodeCheckRowAt(grid(), m_reportColumn, event->position().toPoint());
+        if (row >= 0)
+            toggleReport(row);
+    }
+    return false;
 }

@@ -17,6 +17,8 @@ class QComboBox;
 class QLabel;
 class QListWidget;
 class QMenu;
+class QKeyEvent;
+class QMouseEvent;
 class QPoint;
 class QScrollBar;
 class QTableWidget;
@@ -228,4 +230,42 @@ public:
 private:
     TQuantFrame& m_frame;
     std::unique_ptr<TCorrTab> m_model;
+};
+
+// What the episode tabs of both pages do alike with the frame's episode table: the report flags
+// toggled by the space key and by a click on a report check, and the repainting of a row. The page's
+// tab fills the table and toggles its model's flags.
+class TQuantEpisodesTab
+{
+public:
+    virtual ~TQuantEpisodesTab() = default;
+
+    // The table refilled from the page's episodes.
+    virtual void Fill() = 0;
+    // Repaints a row of the table; the current row shows light blue, rows without an episode grey.
+    void PaintEpisodeRow(int row);
+    // The space key on the report column toggles the flag of the current row's episode; true when
+    // taken.
+    bool EpisodeGridKeyDown(QKeyEvent* event);
+    // A press on the table: the user's right button only opens the popup (the popup's own click
+    // makes the row current), the left on a report check toggles it; true when taken.
+    bool EpisodeGridMouseDown(QMouseEvent* event);
+    // The popup's report item: the current row's episode in or out of the report.
+    void ToggleCurrentReport();
+
+protected:
+    TQuantEpisodesTab(TQuantFrame& frame, int reportColumn);
+
+    QTableWidget* grid() const;
+    // The page's model toggles an episode's report flag; false when nothing changed.
+    virtual bool toggleIncluded(int index) = 0;
+    // An episode's report flag toggled: the table refilled and the page modified.
+    void toggleReport(int index);
+    // The popup's items of the current row's episode: enabled over one, the report item checked
+    // while it is included.
+    void syncEpisodeItems(QAction* goTo, QAction* report, bool episode, bool included) const;
+
+private:
+    TQuantFrame& m_quantFrame;
+    int m_reportColumn;
 };

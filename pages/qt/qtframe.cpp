@@ -85,7 +85,7 @@ TQtFrame::TQtFrame(const TPageContext& context, QWidget* parent, TOptions option
         "Корреляция и регрессия характеристик интервала QT");
     buildMenus();
     connect(VisualCombo, qOverload<int>(&QComboBox::currentIndexChanged), this, [this] { VisualComboChange(); });
-    buildEpisodeTab();
+    connectEpisodeTab();
     QuantumTab().PlayTimer = makeTimer();
     FocusTimer = makeTimer();
     FocusControl = TrendsTab().TrendGrid;
@@ -144,29 +144,32 @@ void TQtFrame::buildControls()
     trends.BuildParams(40);
     buildReportLists("AddQuantButton", "Добавить квант в отчет|", "DelQuantButton", "Удалить квант из отчета|");
 
-    DetailsGrid = MakeQuantTextGrid(DetailsPanel, 11, 2, "DetailsGrid", 12);
-    DetailsGrid->horizontalHeader()->hide();
-    DetailsGrid->setShowGrid(false);
-    DetailsGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    DetailsGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    DetailsGrid->setGeometry(8, 22, 180, 11 * 12 + 4);
+    EpisodesTab().DetailsGrid = MakeQuantTextGrid(DetailsPanel, 11, 2, "DetailsGrid", 12);
+    EpisodesTab().DetailsGrid->horizontalHeader()->hide();
+    EpisodesTab().DetailsGrid->setShowGrid(false);
+    EpisodesTab().DetailsGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    EpisodesTab().DetailsGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    EpisodesTab().DetailsGrid->setGeometry(8, 22, 180, 11 * 12 + 4);
     const char* const details[] = { "Среднее значение QTc", "Эпизоды длинного QT", "    Всего эпизодов",
         "    Продолжительность", "    % в сутки", "    Максимальный QTc", "Эпизоды короткого QT", "    Всего эпизодов",
         "    Продолжительность", "    % в сутки", "    Минимальный QTc" };
     for (int row = 0; row < 11; ++row)
-        SetQuantGridRow(DetailsGrid, row, { QString::fromUtf8(details[row]) });
+        SetQuantGridRow(EpisodesTab().DetailsGrid, row, { QString::fromUtf8(details[row]) });
 
     SetConsoleFonts(
         { QtPanel, trends.TrendsPanel, correlation.RegressPanel, QuantumTab().ReportPanel, DetailsPanel }, plain);
 
     // The statistics show each caption and value (a duration at most "00:00:00") whole at the font
     // in use: the column is as wide as the longest caption needs.
-    DetailsGrid->setColumnWidth(1, std::max(52, CellWidthNeeded(DetailsGrid, QStringLiteral("00:00:00"))));
+    EpisodesTab().DetailsGrid->setColumnWidth(
+        1, std::max(52, CellWidthNeeded(EpisodesTab().DetailsGrid, QStringLiteral("00:00:00"))));
     QString longest;
     for (const char* caption : details)
-        if (CellWidthNeeded(DetailsGrid, QString::fromUtf8(caption)) > CellWidthNeeded(DetailsGrid, longest))
+        if (CellWidthNeeded(EpisodesTab().DetailsGrid, QString::fromUtf8(caption))
+            > CellWidthNeeded(EpisodesTab().DetailsGrid, longest))
             longest = QString::fromUtf8(caption);
-    FitControlColumn(16 + TableWidthNeeded(DetailsGrid, { longest }) + DetailsGrid->columnWidth(1));
+    FitControlColumn(
+        16 + TableWidthNeeded(EpisodesTab().DetailsGrid, { longest }) + EpisodesTab().DetailsGrid->columnWidth(1));
 
     buildTabSet(plain);
 }
@@ -306,7 +309,7 @@ void TQtFrame::writeControls()
 void TQtFrame::Update()
 {
     showFirstTab();
-    resetEpisodeSelection();
+    EpisodesTab().Reset();
     SetControlValueSilently(TrendsTab().ScrollBar, 0);
 
     TrendsTab().Painters().TimeBase = m_study.TimeBase();
@@ -356,4 +359,44 @@ std::optional<TQuantSpan> TQtFrame::currentQuantSpan() const
     if (quant == nullptr)
         return std::nullopt;
     return QuantShowSpan(results.Complexes, quant->Position);
+}
+
+void TQtFrame::connectEpisodeTab()
+{
+    for (TNumericEdit* edit : { QtMaxEdit, QtMinEdit }) {
+        connect(edit, &TNumericEdit::OnChange, this, [this] { QtLevelsEditChange(); });
+        connect(edit, &TNumericEdit::OnExit, this, [this, edit] { QtLevelsEditExit(edit); });
+    }
+    m_episodesTab.Connect();
+}
+
+// ---- thresholds ----------------------------------------------------------------------------------
+
+void TQtFrame::QtLevelsEditChange()
+{
+    const std::optional<TQtEpisodes::TThresholds> typed
+        = TQtEpisodes::Typed(QtMaxEdit->GetValue(), QtMinEdit->GetValue());
+    if (!typed || !m_episodesTab.Episodes().Apply(*typed))
+        return;
+    if (Closures.OnModified)
+        Closures.OnModified(this);
+    if (Closures.OnQtChanged)
+        Closures.OnQtChanged(this);
+    if (Active())
+        Rebuild();
+    else
+        MarkForRebuild();
+}
+
+void TQtFrame::QtLevelsEditExit(TNumericEdit* edit)
+{
+    const std::int32_t kept = TQtEpisodes::OnLeaving(edit == QtMaxEdit, QtMaxEdit->GetValue(), QtMinEdit->GetValue());
+    if (kept != static_cast<std::int32_t>(edit->GetValue()))
+        SetControlValueSilently(edit, kept);
+    QtLevelsEditChange();
+}
+
+void TQtFrame::FillEpisodeGrid()
+{
+    m_episodesTab.Fill();
 }

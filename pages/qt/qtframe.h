@@ -7,7 +7,7 @@
 
 #include <QPoint>
 
-#include "pages/qt/qtepisodes.h"
+#include "pages/qt/qtepisodestab.h"
 #include "pages/qt/qtmodel.h"
 #include "pages/qt/qtsettings.h"
 #include "pages/quantframe.h"
@@ -72,7 +72,6 @@ public:
     QLabel* VisualLabel = nullptr;
     QComboBox* VisualCombo = nullptr;
     TCollapsePanel* DetailsPanel = nullptr;
-    QTableWidget* DetailsGrid = nullptr;
     TPaintBox* QuantPaint = nullptr;
     QCheckBox* ShowMarkCheck = nullptr;
     std::unique_ptr<ControlTimer> FocusTimer;
@@ -108,25 +107,11 @@ public:
     // VisualCombo and the popup's "Отображение трендов" items: the rows of the other measures.
     void VisualComboChange();
 
-    // ---- the significant-dynamics tab and the statistics (qtframeepisodes.cpp) ----
-    QMenu* EpisodePopup = nullptr;
-    QAction* EpisodePopupGoMax = nullptr; // "Показать экстремум"
-    QAction* EpisodePopupReport = nullptr; // "Включить в отчет"
-    TQtEpisodes& Episodes() { return m_episodes; }
+    // ---- the significant-dynamics tab and the statistics ----
+    TQtEpisodesTab& EpisodesTab() { return m_episodesTab; }
     // The long and short QT thresholds while typed, and when an edit is left.
     void QtLevelsEditChange();
     void QtLevelsEditExit(TNumericEdit* edit);
-    // Repaints a row of EpisodeGrid; the current row shows light blue, rows without an episode grey.
-    void PaintEpisodeRow(int row);
-    void EpisodeGridSelectCell(int row);
-    bool EpisodeGridKeyDown(QKeyEvent* event);
-    bool EpisodeGridMouseDown(QMouseEvent* event);
-    // Makes the row under the popup point current (an emulated click) and sets up the items.
-    void EpisodePopupPopup(const QPoint& globalPos);
-    void EpisodePopupGoMaxClick();
-    void EpisodePopupReportClick();
-    void DetailsGridMouseMove(const QPoint& at);
-    void DetailsGridMouseDown(const QPoint& at);
 
 protected:
     void buildEpisodeView() override;
@@ -150,6 +135,7 @@ protected:
 
 private:
     void buildControls();
+    void connectEpisodeTab();
     void buildMenus();
     void readControls();
     TQtControls currentControls() const;
@@ -159,13 +145,10 @@ private:
     void storeLeads(std::array<bool, 3>& states, int clicked);
     QMenu* addLeadsMenu(QMenu* popup, QAction* before);
     void syncLeadsMenu(QMenu* menu);
-    void buildEpisodeTab();
-    void resetEpisodeSelection();
-    void toggleEpisodeReport(int index);
-    void selectEpisodeQuietly(int index);
 
     TQtPageState m_state;
-    TQtEpisodes m_episodes { m_study };
-    TQtEpisodes::TDetails m_details;
     std::unique_ptr<TQtQuanta> m_quanta;
+    TQtEpisodesTab m_episodesTab { *this };
+
+    friend class TQtEpisodesTab;
 };

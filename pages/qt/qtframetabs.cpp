@@ -57,8 +57,8 @@ bool TQtFrame::resizeOwnConsole(QObject* watched)
 {
     auto& correlation = CorrelationTab();
     if (watched == DetailsPanel) {
-        DetailsGrid->resize(std::max(DetailsPanel->width() - 16, 0), DetailsGrid->height());
-        StretchGridColumn(DetailsGrid, 0);
+        EpisodesTab().DetailsGrid->resize(std::max(DetailsPanel->width() - 16, 0), EpisodesTab().DetailsGrid->height());
+        StretchGridColumn(EpisodesTab().DetailsGrid, 0);
         return true;
     }
     if (watched != QtPanel)

@@ -60,14 +60,10 @@ void TQtQuanta::Update(TQuantView& view, std::int32_t position, bool showMarks)
     view.NeedsRedraw = true;
     if (view.ShowImages) {
         TQtQuantPicture scratch;
-        for (std::int32_t i = a - n; i < a + n; ++i) {
-            if (i < 0 || i == a)
-                continue;
-            if (i >= count)
-                break;
+        ForEachBrowsedQuantum(a, n, count, [&](std::int32_t i) {
             MakeQtQuantPicture(fillImage, results.Complexes, signal, i, *results.QtQuants[i], scratch);
             view.AddImage(scratch.Picture, QuantumColor(results.QtQuants[i]->Status(), m_colors), i - a);
-        }
+        });
     }
 
     Values.assign(RowCount, std::string());
@@ -116,11 +112,7 @@ TQuantMove TQtQuanta::StepFrom(std::int32_t position, int direction) const
 bool TQtQuanta::SelectQuant(std::int32_t position, bool averagedOnly) const
 {
     const TRecognize& results = *m_study.Results;
-    const QTQuant* quant = results.QtQuantAt(position);
-    if (quant == nullptr)
-        return false;
-    SelectQuantOnEcg(*m_study.Selection, results.Complexes, quant->Position, quant->ComplexMask, averagedOnly);
-    return true;
+    return SelectQuantOnEcg(*m_study.Selection, results.Complexes, results.QtQuantAt(position), averagedOnly);
 }
 
 std::string TQtQuanta::PictureHint(const TQuantView& view, int x, int y) const

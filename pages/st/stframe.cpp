@@ -89,7 +89,7 @@ TStFrame::TStFrame(const TPageContext& context, QWidget* parent, TOptions option
     buildViews("Тренды ЧСС и динамики сегмента ST", "TrendLabel", "Эталонный и текущий кванты",
         "Корреляция и регрессия параметров сегмента ST");
     buildMenus();
-    buildEpisodeTab();
+    EpisodesTab().Connect();
     ScrollTimer = makeTimer();
     ScrollTimer->SetHandler([this] {
         // The column scrolls again once "Динамика ST" has its new height.
@@ -116,11 +116,11 @@ void TStFrame::buildControls()
     CorrelationTab().RegressPanel = AddConsole("RegressPanel", QStringLiteral("Отчет"), 100);
     FinishConsoles();
 
-    DeflexList = MakeQuantTextGrid(DeflexPanel, 0, 2, "DeflexList", 12);
-    DeflexList->horizontalHeader()->hide();
-    DeflexList->setShowGrid(false);
-    DeflexList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    DeflexList->setGeometry(8, 22, 180, 96);
+    EpisodesTab().DeflexList = MakeQuantTextGrid(DeflexPanel, 0, 2, "DeflexList", 12);
+    EpisodesTab().DeflexList->horizontalHeader()->hide();
+    EpisodesTab().DeflexList->setShowGrid(false);
+    EpisodesTab().DeflexList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    EpisodesTab().DeflexList->setGeometry(8, 22, 180, 96);
     SelEtalLabel = MakeQuantLabel(DeflexPanel, "Эталон", "SelEtalLabel");
     SelEtalLabel->move(8, 128);
     EtalonCombo = new QComboBox(DeflexPanel);
@@ -155,10 +155,10 @@ void TStFrame::buildControls()
     QString longest;
     for (int kind = 1; kind <= 4; ++kind) {
         const QString text = QString::fromStdString(EpisodeKindText(kind, false));
-        if (CellWidthNeeded(DeflexList, text) > CellWidthNeeded(DeflexList, longest))
+        if (CellWidthNeeded(EpisodesTab().DeflexList, text) > CellWidthNeeded(EpisodesTab().DeflexList, longest))
             longest = text;
     }
-    FitControlColumn(16 + TableWidthNeeded(DeflexList, { time, longest }));
+    FitControlColumn(16 + TableWidthNeeded(EpisodesTab().DeflexList, { time, longest }));
 
     buildTabSet(plain);
 }
@@ -177,9 +177,9 @@ void TStFrame::buildEpisodeView()
     FitColumnsToHeaderTexts(EpisodeGrid);
     EpisodeGrid->hide();
 
-    FloatEdit = new QLineEdit(EpisodeGrid->viewport());
-    FloatEdit->setObjectName(QStringLiteral("FloatEdit"));
-    FloatEdit->hide();
+    EpisodesTab().FloatEdit = new QLineEdit(EpisodeGrid->viewport());
+    EpisodesTab().FloatEdit->setObjectName(QStringLiteral("FloatEdit"));
+    EpisodesTab().FloatEdit->hide();
 }
 
 TQuantSubPages TStFrame::DescribeSubPages()
@@ -260,14 +260,14 @@ void TStFrame::buildMenus()
     };
     buildPopups();
     PopupGotoEtalon = item(TrendsTab().TrendPopup, "Показать эталон", &TStFrame::ShowEtalonClick);
-    DeflexPopup = new QMenu(this);
-    DeflexPopup->setObjectName(QStringLiteral("DeflexPopup"));
-    PopupDeflexEtal = item(DeflexPopup, "Показать эталон", &TStFrame::ShowEtalonClick);
+    EpisodesTab().DeflexPopup = new QMenu(this);
+    EpisodesTab().DeflexPopup->setObjectName(QStringLiteral("DeflexPopup"));
+    EpisodesTab().PopupDeflexEtal = item(EpisodesTab().DeflexPopup, "Показать эталон", &TStFrame::ShowEtalonClick);
     EpisodeGrid->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(EpisodeGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         const QPoint global = EpisodeGrid->viewport()->mapToGlobal(at);
-        DeflexPopupPopup(global);
-        DeflexPopup->exec(global);
+        EpisodesTab().DeflexPopupPopup(global);
+        EpisodesTab().DeflexPopup->exec(global);
     });
 
     QMenu* quantPopup = QuantumTab().QuantPopup;
@@ -341,10 +341,11 @@ void TStFrame::Initialize()
     readControls();
     createPainters(2, 0, [this](int index, int kind, TAtomItem& item) { m_quanta->QuantValue(index, kind, item); });
     TrendsTab().Painters().TrendView->OnInterval = [this](std::int32_t, std::int32_t& start, std::int32_t& end) {
-        return m_quanta->TrendMarkedInterval(EpisodeRow, start, end);
+        return m_quanta->TrendMarkedInterval(EpisodesTab().EpisodeRow, start, end);
     };
-    TrendsTab().Painters().AtomView->OnInterval
-        = [this](int, int& first, int& last) { return m_quanta->EpisodeQuantRange(EpisodeRow, first, last); };
+    TrendsTab().Painters().AtomView->OnInterval = [this](int, int& first, int& last) {
+        return m_quanta->EpisodeQuantRange(EpisodesTab().EpisodeRow, first, last);
+    };
     TrendsTab().Grid().ShowEveryRow();
     auto pairView = std::make_unique<TPairView>(render::TScreenInfo {}, &m_context.Colors);
     pairView->Superimpose = PopupQuantImposition->isChecked();
@@ -392,7 +393,7 @@ void TStFrame::Update()
         QuantTabset->SetTabIndex(1);
         QuantTab = 1;
     }
-    resetEpisodeSelection();
+    EpisodesTab().Reset();
     SetControlValueSilently(trends.ScrollBar, 0);
 
     trends.Painters().TimeBase = m_study.TimeBase();
@@ -488,4 +489,19 @@ void TStFrame::PositionChanged()
     TQuantFrame::PositionChanged();
     SetControlValueSilently(QuantumTab().SelQuantCheck, 0);
     SetControlValueSilently(QuantumTab().SelCompCheck, 0);
+}
+
+void TStFrame::refillBeforeTrends()
+{
+    m_episodesTab.RefillList();
+}
+
+void TStFrame::FillEpisodeGrid()
+{
+    m_episodesTab.Fill();
+}
+
+void TStFrame::SyncEpisodeRow()
+{
+    m_episodesTab.Sync();
 }

@@ -8,7 +8,7 @@
 #include <QPoint>
 
 #include "pages/quantframe.h"
-#include "pages/st/stepisodes.h"
+#include "pages/st/stepisodestab.h"
 #include "pages/st/stmodel.h"
 #include "pages/st/stsettings.h"
 
@@ -74,7 +74,6 @@ public:
 
     // ---- components ----
     TCollapsePanel* DeflexPanel = nullptr;
-    QTableWidget* DeflexList = nullptr;
     QLabel* SelEtalLabel = nullptr;
     QComboBox* EtalonCombo = nullptr;
     QLabel* ElevatLabel = nullptr;
@@ -89,12 +88,9 @@ public:
     QCheckBox* AutostopCheck = nullptr;
     TTabbedSet* QuantTabset = nullptr;
     QTableWidget* DepthGrid = nullptr;
-    QLineEdit* FloatEdit = nullptr;
     std::unique_ptr<ControlTimer> ScrollTimer;
     int ScrollTimerTag = 0; // the height "Динамика ST" is animating to
     QAction* PopupGotoEtalon = nullptr;
-    QMenu* DeflexPopup = nullptr;
-    QAction* PopupDeflexEtal = nullptr;
     QAction* PopupQuantImposition = nullptr; // "Совместить кванты"
     QAction* PopupQuantView3D = nullptr; // "Просмотр в 3D виде"
     QAction* PopupQuantEtal = nullptr;
@@ -103,7 +99,6 @@ public:
     QAction* PopupAddReport = nullptr;
 
     // ---- fields ----
-    int EpisodeRow = -1;
     int QuantTab = 1;
     std::array<int, TrendCount> TrendCounts {};
     TPairView* PairView() const;
@@ -131,25 +126,8 @@ public:
     void PairPaintMouseUp(Qt::MouseButton button, int x, int y);
     void PlayPanelResize() override;
 
-    // ---- the significant-dynamics tab and the list "Динамика ST" (stframeepisodes.cpp) ----
-    QAction* PopupGotoMax = nullptr; // "Показать максимум"
-    QAction* PopupIshReport = nullptr; // "Включить в отчет"
-    TStEpisodes& Episodes() { return m_episodes; }
-    // Repaints a row of EpisodeGrid; the current row shows light blue, rows without an episode grey.
-    void PaintEpisodeRow(int row);
-    void DeflexListSelectCell(int row);
-    void DeflexListMouseMove(const QPoint& at);
-    void DeflexGridSelectCell(int row, int column);
-    // The keys and presses of EpisodeGrid and of its comment editor; true when taken.
-    bool DeflexGridKeyDown(QKeyEvent* event);
-    bool DeflexGridMouseDown(QMouseEvent* event);
-    void DeflexGridTopLeftChanged();
-    void FloatEditExit();
-    bool FloatEditKeyDown(QKeyEvent* event);
-    // Makes the row under the popup point current (an emulated click) and sets up the items.
-    void DeflexPopupPopup(const QPoint& globalPos);
-    void PopupGotoMaxClick();
-    void PopupIshReportClick();
+    // ---- the significant-dynamics tab and the list "Динамика ST" ----
+    TStEpisodesTab& EpisodesTab() { return m_episodesTab; }
 
 protected:
     void buildEpisodeView() override;
@@ -180,17 +158,12 @@ private:
     void afterStChange();
     void connectQuantTab();
     void styleQuantGrids();
-    void buildEpisodeTab();
-    void fitDeflexColumns();
-    void resetEpisodeSelection();
-    void toggleEpisodeReport(int index);
-    void placeFloatEdit();
 
     const TProfileV27& m_profile;
     TStPageState m_state;
     bool m_controlsRead = false;
-    TStEpisodes m_episodes { m_study };
-    // The episode the comment editor was opened for; none while it is hidden.
-    std::optional<TStEpisodes::TCommentTarget> m_commentTarget;
     std::unique_ptr<TStQuanta> m_quanta;
+    TStEpisodesTab m_episodesTab { *this };
+
+    friend class TStEpisodesTab;
 };

@@ -121,23 +121,12 @@ bool TStFrame::resizeOwnConsole(QObject* watched)
     if (watched != DeflexPanel)
         return false;
     const int width = DeflexPanel->width();
-    DeflexList->resize(std::max(width - 16, 0), DeflexList->height());
-    fitDeflexColumns();
+    EpisodesTab().DeflexList->resize(std::max(width - 16, 0), EpisodesTab().DeflexList->height());
+    EpisodesTab().FitListColumns();
     EtalonCombo->resize(std::max(width - 58, 0), EtalonCombo->height());
     correlation.AxisXCombo->resize(std::max(width - 51, 0), correlation.AxisXCombo->height());
     correlation.AxisYCombo->resize(std::max(width - 51, 0), correlation.AxisYCombo->height());
     ElevatEdit->resize(std::max(width - 132, 0), ElevatEdit->height());
     DepressEdit->resize(std::max(width - 132, 0), DepressEdit->height());
     return true;
-}
-
-void TStFrame::fitDeflexColumns()
-{
-    // The times as wide as they need at the list's font; the kinds take what the times leave
-    // beside the scroll bar, whether it shows yet or not: a list that fills up later must not push
-    // them under it.
-    DeflexList->setColumnWidth(0, CellWidthNeeded(DeflexList, QStringLiteral("00:00:00")));
-    const int bar = DeflexList->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, DeflexList);
-    DeflexList->setColumnWidth(
-        1, std::max(DeflexList->maximumViewportSize().width() - bar - DeflexList->columnWidth(0), 0));
 }

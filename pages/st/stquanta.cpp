@@ -95,14 +95,10 @@ void TStQuanta::Update(TPairView& view, std::int32_t position, int quantTab)
     view.ClearImages();
     if (view.ShowImages) {
         TQuantPicture scratch;
-        for (std::int32_t i = a - n; i < a + n; ++i) {
-            if (i < 0 || i == a)
-                continue;
-            if (i >= count)
-                break;
+        ForEachBrowsedQuantum(a, n, count, [&](std::int32_t i) {
             MakeStQuantPicture(makePicture, results.Complexes, signal, i, *results.StQuants[i], scratch);
             view.AddImage(scratch, QuantumColor(results.StQuants[i]->Status(), m_colors), i - a);
-        }
+        });
     }
     view.NeedsRedraw = true;
 
@@ -310,11 +306,7 @@ std::string TStQuanta::PictureHint(const TPairView& view, int x, int y, int poin
 bool TStQuanta::SelectQuant(std::int32_t position, bool averagedOnly) const
 {
     const TRecognize& results = *m_study.Results;
-    const TStQuant* quant = results.StQuantAt(position);
-    if (quant == nullptr)
-        return false;
-    SelectQuantOnEcg(*m_study.Selection, results.Complexes, quant->Position, quant->ComplexMask, averagedOnly);
-    return true;
+    return SelectQuantOnEcg(*m_study.Selection, results.Complexes, results.StQuantAt(position), averagedOnly);
 }
 
 // ---- the trend painters --------------------------------------------------------------------------

@@ -153,7 +153,7 @@ TEST_F(PagePanels, SideListsAndTablesShowTheirTextsWhole)
 
     auto* st = dynamic_cast<TStFrame*>(show(TAppMainWnd::StPage));
     ASSERT_NE(st, nullptr);
-    const QTableWidget* deflex = st->DeflexList;
+    const QTableWidget* deflex = st->EpisodesTab().DeflexList;
     EXPECT_GE(deflex->columnWidth(0), CellWidthNeeded(deflex, QStringLiteral("00:00:00")));
     for (int kind = 1; kind <= 4; ++kind) {
         const QString text = QString::fromStdString(EpisodeKindText(kind, false));
@@ -174,11 +174,12 @@ TEST_F(PagePanels, SideListsAndTablesShowTheirTextsWhole)
     qt->TabSet->SetTabIndex(1); // the episodes, with their statistics
     qt->TabSetChange();
     settle();
-    ASSERT_TRUE(qt->DetailsGrid->isVisible());
-    for (int row = 0; row < qt->DetailsGrid->rowCount(); ++row) {
-        const QString caption = qt->DetailsGrid->item(row, 0)->text();
-        if (qt->DetailsGrid->columnSpan(row, 0) == 1) {
-            EXPECT_GE(qt->DetailsGrid->columnWidth(0), CellWidthNeeded(qt->DetailsGrid, caption))
+    ASSERT_TRUE(qt->EpisodesTab().DetailsGrid->isVisible());
+    for (int row = 0; row < qt->EpisodesTab().DetailsGrid->rowCount(); ++row) {
+        const QString caption = qt->EpisodesTab().DetailsGrid->item(row, 0)->text();
+        if (qt->EpisodesTab().DetailsGrid->columnSpan(row, 0) == 1) {
+            EXPECT_GE(
+                qt->EpisodesTab().DetailsGrid->columnWidth(0), CellWidthNeeded(qt->EpisodesTab().DetailsGrid, caption))
                 << caption.toStdString();
         }
     }

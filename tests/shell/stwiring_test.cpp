@@ -47,12 +47,12 @@ TEST_F(StWiringTest, TheNavigatorsStRowSelectsTheEpisodeOfThePosition)
 {
     ASSERT_NE(page, nullptr);
     ASSERT_NE(navigator, nullptr);
-    ASSERT_EQ(page->Episodes().Count(), 3);
+    ASSERT_EQ(page->EpisodesTab().Episodes().Count(), 3);
     wnd->SetPosition(1700);
     navigator->SetCurrentEventRow(19); // significant ST dynamics
     navigator->Closures.OnShowPage(navigator, 4);
     EXPECT_EQ(wnd->UpperPage->currentIndex(), TAppMainWnd::StPage);
-    EXPECT_EQ(page->EpisodeRow, 1) << "the later of the two episodes holding the position";
+    EXPECT_EQ(page->EpisodesTab().EpisodeRow, 1) << "the later of the two episodes holding the position";
     EXPECT_EQ(page->EpisodeGrid->currentRow(), 1);
     EXPECT_EQ(wnd->CurrentPosition(), 1700);
 
@@ -60,7 +60,7 @@ TEST_F(StWiringTest, TheNavigatorsStRowSelectsTheEpisodeOfThePosition)
     wnd->SetPosition(5200);
     navigator->SetCurrentEventRow(3);
     navigator->Closures.OnShowPage(navigator, 4);
-    EXPECT_EQ(page->EpisodeRow, 1);
+    EXPECT_EQ(page->EpisodesTab().EpisodeRow, 1);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -47,6 +48,15 @@ TQuantMove QuantMoveFrom(
     return { false, QuantStepPosition(complexes, quanta[step.Target]->Position) };
 }
 
+// The quanta the 3D view draws around quantum `current` of `count`: from `depth` before it to
+// depth - 1 after it, within the list, the current one left out; `visit` takes each index in order.
+template <typename Visit> void ForEachBrowsedQuantum(std::int32_t current, int depth, std::int32_t count, Visit visit)
+{
+    for (std::int32_t i = std::max<std::int32_t>(current - depth, 0); i < current + depth && i < count; ++i)
+        if (i != current)
+            visit(i);
+}
+
 // The player's speed slider from `min` to `max`: the timer runs every max + min - position ms (the
 // right end fastest), and the slider's hint shows the position as a share of the range, "N%|".
 int QuantPlayInterval(int position, int min, int max);
@@ -65,3 +75,12 @@ inline constexpr const char* QuantMeterHint = "     <Ctrl> - измерител�
 // beat is the one at `quantPosition`.
 void SelectQuantOnEcg(TSelector& selection, const TComplexList& complexes, std::int32_t quantPosition,
     std::uint32_t mask, bool averagedOnly);
+// The same for a quantum of a page's list found at a position; false (nothing selected) for none.
+template <typename Quant>
+bool SelectQuantOnEcg(TSelector& selection, const TComplexList& complexes, const Quant* quant, bool averagedOnly)
+{
+    if (quant == nullptr)
+        return false;
+    SelectQuantOnEcg(selection, complexes, quant->Position, quant->ComplexMask, averagedOnly);
+    return true;
+}

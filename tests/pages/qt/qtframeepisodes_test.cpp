@@ -95,7 +95,7 @@ TEST_F(QtEpisodeTabTest, ThresholdsTypedAreStoredAndALongBelowTheShortWaitsForLe
     componenttest::TypeText(f.QtMaxEdit, QStringLiteral("450"));
     EXPECT_EQ(r.QtLongThreshold, 450);
     EXPECT_EQ(r.QtShortThreshold, 350);
-    EXPECT_EQ(f.Episodes().Count(), 1) << "rescanned at once";
+    EXPECT_EQ(f.EpisodesTab().Episodes().Count(), 1) << "rescanned at once";
     EXPECT_EQ(cell(f.EpisodeGrid, 0, 1), QStringLiteral("Удлинение интервала QTc"));
     EXPECT_GE(m_qtChanged, 1);
     EXPECT_GE(m_modified, 1);
@@ -112,7 +112,7 @@ TEST_F(QtEpisodeTabTest, ThresholdsTypedAreStoredAndALongBelowTheShortWaitsForLe
     componenttest::SendKey(f.QtMaxEdit, Qt::Key_Delete);
     componenttest::FocusWidget(&f, f.EpisodeGrid);
     EXPECT_EQ(r.QtLongThreshold, -1) << "cleared: off";
-    EXPECT_EQ(f.Episodes().Count(), 0);
+    EXPECT_EQ(f.EpisodesTab().Episodes().Count(), 0);
 }
 
 TEST_F(QtEpisodeTabTest, StatisticsStepThroughTheIncludedEpisodesOfAKind)
@@ -128,30 +128,31 @@ TEST_F(QtEpisodeTabTest, StatisticsStepThroughTheIncludedEpisodesOfAKind)
     auto frame = make(s);
     TQtFrame& f = *frame;
     ASSERT_EQ(f.EpisodeGrid->rowCount(), 5);
-    EXPECT_EQ(cell(f.DetailsGrid, 2, 1), "3");
-    EXPECT_EQ(cell(f.DetailsGrid, 5, 1), QStringLiteral("500 мс"));
-    EXPECT_EQ(cell(f.DetailsGrid, 7, 1), "1");
+    EXPECT_EQ(cell(f.EpisodesTab().DetailsGrid, 2, 1), "3");
+    EXPECT_EQ(cell(f.EpisodesTab().DetailsGrid, 5, 1), QStringLiteral("500 мс"));
+    EXPECT_EQ(cell(f.EpisodesTab().DetailsGrid, 7, 1), "1");
 
     const std::size_t moves = m_positions.size();
     std::vector<int> rows;
     for (int i = 0; i < 4; ++i) {
-        clickRow(f.DetailsGrid, 1);
+        clickRow(f.EpisodesTab().DetailsGrid, 1);
         rows.push_back(f.EpisodeGrid->currentRow());
     }
     EXPECT_EQ(rows, (std::vector<int> { 3, 4, 0, 3 }));
     EXPECT_EQ(m_positions.size(), moves) << "stepping does not move the position";
-    clickRow(f.DetailsGrid, 7);
+    clickRow(f.EpisodesTab().DetailsGrid, 7);
     EXPECT_EQ(f.EpisodeGrid->currentRow(), 1);
 
-    clickRow(f.DetailsGrid, 5);
+    clickRow(f.EpisodesTab().DetailsGrid, 5);
     EXPECT_EQ(f.EpisodeGrid->currentRow(), 3) << "the first of the equal largest";
     ASSERT_EQ(m_positions.size(), moves + 1);
     EXPECT_EQ(m_positions.back(), 8600);
 
-    f.DetailsGridMouseMove(f.DetailsGrid->visualRect(f.DetailsGrid->model()->index(2, 0)).center());
-    EXPECT_EQ(f.DetailsGrid->viewport()->statusTip(),
+    f.EpisodesTab().DetailsGridMouseMove(
+        f.EpisodesTab().DetailsGrid->visualRect(f.EpisodesTab().DetailsGrid->model()->index(2, 0)).center());
+    EXPECT_EQ(f.EpisodesTab().DetailsGrid->viewport()->statusTip(),
         QStringLiteral("Щелкните мышью в таблице для перебора эпизодов динамики интервала QT"));
-    EXPECT_EQ(f.DetailsGrid->viewport()->toolTip(), "");
+    EXPECT_EQ(f.EpisodesTab().DetailsGrid->viewport()->toolTip(), "");
     componenttest::SaveScreenshot(f, QStringLiteral("qtframe-episodes"));
 }
 
@@ -165,33 +166,33 @@ TEST_F(QtEpisodeTabTest, ReportFlagsChangeTheStatisticsAtOnce)
     auto frame = make(s);
     TQtFrame& f = *frame;
     ASSERT_TRUE(componenttest::FocusWidget(&f, f.EpisodeGrid));
-    EXPECT_EQ(cell(f.DetailsGrid, 2, 1), "2");
+    EXPECT_EQ(cell(f.EpisodesTab().DetailsGrid, 2, 1), "2");
 
     f.EpisodeGrid->setCurrentCell(0, TQtEpisodes::ReportColumn);
     EXPECT_EQ(m_positions.back(), 2000);
     componenttest::SendKey(f.EpisodeGrid, Qt::Key_Space, QStringLiteral(" "));
     EXPECT_EQ(r.QtEpisodes[0]->Included, 0);
-    EXPECT_EQ(cell(f.DetailsGrid, 2, 1), "1");
-    EXPECT_EQ(cell(f.DetailsGrid, 5, 1), QStringLiteral("470 мс"));
+    EXPECT_EQ(cell(f.EpisodesTab().DetailsGrid, 2, 1), "1");
+    EXPECT_EQ(cell(f.EpisodesTab().DetailsGrid, 5, 1), QStringLiteral("470 мс"));
     EXPECT_EQ(m_modified, 1);
 
     const QRect check = EpisodeCheckRect(
         f.EpisodeGrid->visualRect(f.EpisodeGrid->model()->index(1, TQtEpisodes::ReportColumn)).adjusted(0, 0, -1, -1));
     componenttest::ClickAt(f.EpisodeGrid->viewport(), check.center());
     EXPECT_EQ(r.QtEpisodes[1]->Included, 0);
-    EXPECT_EQ(cell(f.DetailsGrid, 2, 1), QStringLiteral("—"));
+    EXPECT_EQ(cell(f.EpisodesTab().DetailsGrid, 2, 1), QStringLiteral("—"));
     EXPECT_EQ(m_modified, 2);
 
     // The popup chooses the row under the mouse without moving the position.
     const std::size_t moves = m_positions.size();
-    f.EpisodePopupPopup(f.EpisodeGrid->viewport()->mapToGlobal(
+    f.EpisodesTab().EpisodePopupPopup(f.EpisodeGrid->viewport()->mapToGlobal(
         f.EpisodeGrid->visualRect(f.EpisodeGrid->model()->index(0, 2)).center()));
     EXPECT_EQ(f.EpisodeGrid->currentRow(), 0);
     EXPECT_EQ(m_positions.size(), moves);
-    EXPECT_FALSE(f.EpisodePopupReport->isChecked());
-    f.EpisodePopupReport->trigger();
+    EXPECT_FALSE(f.EpisodesTab().EpisodePopupReport->isChecked());
+    f.EpisodesTab().EpisodePopupReport->trigger();
     EXPECT_EQ(r.QtEpisodes[0]->Included, 1);
-    f.EpisodePopupGoMax->trigger();
+    f.EpisodesTab().EpisodePopupGoMax->trigger();
     EXPECT_EQ(m_positions.back(), 2600);
 }
 

@@ -94,15 +94,16 @@ TEST_F(StEpisodeTabTest, WithoutEpisodesBothListsShowEmptyRowsAndNothingCanBeCho
     auto frame = make(s);
     TStFrame& f = *frame;
 
-    EXPECT_EQ(f.DeflexList->rowCount(), EpisodeRowsInHeight(f.DeflexList->viewport()->height(), 12));
-    EXPECT_GE(f.DeflexList->rowCount(), 5) << "the list's height is filled";
+    EXPECT_EQ(f.EpisodesTab().DeflexList->rowCount(),
+        EpisodeRowsInHeight(f.EpisodesTab().DeflexList->viewport()->height(), 12));
+    EXPECT_GE(f.EpisodesTab().DeflexList->rowCount(), 5) << "the list's height is filled";
     EXPECT_EQ(f.EpisodeGrid->rowCount(), EpisodeRowsInHeight(f.EpisodeGrid->viewport()->height(), 17));
     EXPECT_GE(f.EpisodeGrid->rowCount(), 20);
     for (int column = 0; column < 10; ++column)
         EXPECT_EQ(cell(f.EpisodeGrid, 0, column), "");
 
-    componenttest::ClickAt(f.DeflexList->viewport(), centreOf(f.DeflexList, 2, 1));
-    EXPECT_NE(f.DeflexList->currentRow(), 2);
+    componenttest::ClickAt(f.EpisodesTab().DeflexList->viewport(), centreOf(f.EpisodesTab().DeflexList, 2, 1));
+    EXPECT_NE(f.EpisodesTab().DeflexList->currentRow(), 2);
     f.EpisodeGrid->setCurrentCell(3, TStEpisodes::ReportColumn);
     componenttest::SendKey(f.EpisodeGrid, Qt::Key_Space, QStringLiteral(" "));
     componenttest::ClickAt(f.EpisodeGrid->viewport(), centreOf(f.EpisodeGrid, 3, TStEpisodes::ReportColumn));
@@ -125,32 +126,32 @@ TEST_F(StEpisodeTabTest, TheListAndTheTableSelectTogetherAndMoveThePosition)
     EXPECT_EQ(cell(f.EpisodeGrid, 1, 1), "Значительная элевация сегмента ST");
     EXPECT_EQ(cell(f.EpisodeGrid, 1, 2), "2");
     EXPECT_EQ(cell(f.EpisodeGrid, 2, 6), QString::fromUtf8("\u20130,22 мВ"));
-    EXPECT_EQ(cell(f.DeflexList, 2, 1), "Ишемическая депрессия");
-    EXPECT_GT(f.DeflexList->rowCount(), 3) << "empty rows fill the list";
+    EXPECT_EQ(cell(f.EpisodesTab().DeflexList, 2, 1), "Ишемическая депрессия");
+    EXPECT_GT(f.EpisodesTab().DeflexList->rowCount(), 3) << "empty rows fill the list";
 
-    componenttest::ClickAt(f.DeflexList->viewport(), centreOf(f.DeflexList, 2, 0));
-    EXPECT_EQ(f.EpisodeRow, 2);
+    componenttest::ClickAt(f.EpisodesTab().DeflexList->viewport(), centreOf(f.EpisodesTab().DeflexList, 2, 0));
+    EXPECT_EQ(f.EpisodesTab().EpisodeRow, 2);
     EXPECT_EQ(f.EpisodeGrid->currentRow(), 2);
     ASSERT_FALSE(m_positions.empty());
     EXPECT_EQ(m_positions.back(), episodes[2]->Start);
-    componenttest::ClickAt(f.DeflexList->viewport(), centreOf(f.DeflexList, 5, 0));
-    EXPECT_EQ(f.DeflexList->currentRow(), 2) << "an empty row cannot be chosen";
+    componenttest::ClickAt(f.EpisodesTab().DeflexList->viewport(), centreOf(f.EpisodesTab().DeflexList, 5, 0));
+    EXPECT_EQ(f.EpisodesTab().DeflexList->currentRow(), 2) << "an empty row cannot be chosen";
 
     f.EpisodeGrid->setCurrentCell(1, 3);
-    EXPECT_EQ(f.DeflexList->currentRow(), 1);
+    EXPECT_EQ(f.EpisodesTab().DeflexList->currentRow(), 1);
     EXPECT_EQ(m_positions.back(), episodes[1]->Start);
-    EXPECT_FALSE(f.FloatEdit->isVisible()) << "only the comment column opens the editor";
+    EXPECT_FALSE(f.EpisodesTab().FloatEdit->isVisible()) << "only the comment column opens the editor";
 
     // Popup: the row under the mouse becomes current without moving the position.
     const std::size_t moves = m_positions.size();
-    f.DeflexPopupPopup(f.EpisodeGrid->viewport()->mapToGlobal(centreOf(f.EpisodeGrid, 0, 4)));
+    f.EpisodesTab().DeflexPopupPopup(f.EpisodeGrid->viewport()->mapToGlobal(centreOf(f.EpisodeGrid, 0, 4)));
     EXPECT_EQ(f.EpisodeGrid->currentRow(), 0);
     EXPECT_EQ(m_positions.size(), moves);
-    EXPECT_TRUE(f.PopupGotoMax->isEnabled());
-    EXPECT_TRUE(f.PopupIshReport->isChecked());
-    f.PopupGotoMax->trigger();
+    EXPECT_TRUE(f.EpisodesTab().PopupGotoMax->isEnabled());
+    EXPECT_TRUE(f.EpisodesTab().PopupIshReport->isChecked());
+    f.EpisodesTab().PopupGotoMax->trigger();
     EXPECT_EQ(m_positions.back(), episodes[0]->MaxPosition);
-    f.PopupIshReport->trigger();
+    f.EpisodesTab().PopupIshReport->trigger();
     EXPECT_EQ(episodes[0]->Included, 0);
     EXPECT_EQ(m_modified, 1);
 }
@@ -169,17 +170,17 @@ TEST_F(StEpisodeTabTest, TheEpisodeOfThePositionIsTheLastOneHoldingIt)
     f.SetPosition(3000);
     const std::size_t moves = m_positions.size();
     f.SyncEpisodeRow();
-    EXPECT_EQ(f.EpisodeRow, 1);
+    EXPECT_EQ(f.EpisodesTab().EpisodeRow, 1);
     EXPECT_EQ(f.EpisodeGrid->currentRow(), 1);
-    EXPECT_EQ(f.DeflexList->currentRow(), 1);
+    EXPECT_EQ(f.EpisodesTab().DeflexList->currentRow(), 1);
     EXPECT_EQ(m_positions.size(), moves) << "the position stays";
     f.SetPosition(4000);
     f.SyncEpisodeRow();
     EXPECT_EQ(f.EpisodeGrid->currentRow(), 0);
     f.SetPosition(8000); // no episode: nothing changes
     f.SyncEpisodeRow();
-    EXPECT_EQ(f.EpisodeRow, 0);
-    EXPECT_EQ(f.DeflexList->currentRow(), 0);
+    EXPECT_EQ(f.EpisodesTab().EpisodeRow, 0);
+    EXPECT_EQ(f.EpisodesTab().DeflexList->currentRow(), 0);
 }
 
 TEST_F(StEpisodeTabTest, SpaceAndClicksOnTheCheckMarkToggleTheReportFlag)
@@ -201,14 +202,15 @@ TEST_F(StEpisodeTabTest, SpaceAndClicksOnTheCheckMarkToggleTheReportFlag)
     EXPECT_EQ(episodes[1]->Included, 0);
     EXPECT_EQ(m_modified, 1);
 
-    const QRect check = EpisodeCheckRect(f.EpisodeGrid->visualRect(f.EpisodeGrid->model()->index(0, 9)).adjusted(0, 0, -1, -1));
+    const QRect check
+        = EpisodeCheckRect(f.EpisodeGrid->visualRect(f.EpisodeGrid->model()->index(0, 9)).adjusted(0, 0, -1, -1));
     componenttest::ClickAt(f.EpisodeGrid->viewport(), check.center());
     EXPECT_EQ(episodes[0]->Included, 0);
     EXPECT_EQ(m_modified, 2);
     componenttest::ClickAt(f.EpisodeGrid->viewport(), check.topLeft() + QPoint(-3, 0));
     EXPECT_EQ(episodes[0]->Included, 0) << "beside the check mark";
     // The popup's own click over a check mark only chooses the row.
-    f.DeflexPopupPopup(f.EpisodeGrid->viewport()->mapToGlobal(check.center()));
+    f.EpisodesTab().DeflexPopupPopup(f.EpisodeGrid->viewport()->mapToGlobal(check.center()));
     EXPECT_EQ(episodes[0]->Included, 0);
     EXPECT_EQ(m_modified, 2);
 }
@@ -224,24 +226,24 @@ TEST_F(StEpisodeTabTest, CommentsTypedInPlaceAreKeptWithTheSavedStudy)
     ASSERT_TRUE(componenttest::FocusWidget(&f, f.EpisodeGrid));
 
     f.EpisodeGrid->setCurrentCell(0, TStEpisodes::CommentColumn);
-    ASSERT_TRUE(f.FloatEdit->isVisible());
-    EXPECT_TRUE(f.FloatEdit->hasFocus());
+    ASSERT_TRUE(f.EpisodesTab().FloatEdit->isVisible());
+    EXPECT_TRUE(f.EpisodesTab().FloatEdit->hasFocus());
     const QRect comment = f.EpisodeGrid->visualRect(f.EpisodeGrid->model()->index(0, TStEpisodes::CommentColumn));
-    EXPECT_EQ(f.FloatEdit->geometry(), comment.adjusted(-1, -1, 0, 0));
-    componenttest::TypeText(f.FloatEdit, QStringLiteral("боль за грудиной"));
-    componenttest::SendKey(f.FloatEdit, Qt::Key_Left);
-    EXPECT_TRUE(f.FloatEdit->isVisible()) << "the caret moves inside the text";
-    componenttest::SendKey(f.FloatEdit, Qt::Key_Up);
-    EXPECT_TRUE(f.FloatEdit->isVisible()) << "up on the first row stays in the edit";
+    EXPECT_EQ(f.EpisodesTab().FloatEdit->geometry(), comment.adjusted(-1, -1, 0, 0));
+    componenttest::TypeText(f.EpisodesTab().FloatEdit, QStringLiteral("боль за грудиной"));
+    componenttest::SendKey(f.EpisodesTab().FloatEdit, Qt::Key_Left);
+    EXPECT_TRUE(f.EpisodesTab().FloatEdit->isVisible()) << "the caret moves inside the text";
+    componenttest::SendKey(f.EpisodesTab().FloatEdit, Qt::Key_Up);
+    EXPECT_TRUE(f.EpisodesTab().FloatEdit->isVisible()) << "up on the first row stays in the edit";
 
     // Down stores the comment and goes on to the next episode's comment.
-    componenttest::SendKey(f.FloatEdit, Qt::Key_Down);
+    componenttest::SendKey(f.EpisodesTab().FloatEdit, Qt::Key_Down);
     EXPECT_EQ(episodes[0]->Comment, "боль за грудиной");
     EXPECT_EQ(cell(f.EpisodeGrid, 0, TStEpisodes::CommentColumn), QStringLiteral("боль за грудиной"));
     EXPECT_EQ(m_modified, 1);
     EXPECT_EQ(f.EpisodeGrid->currentRow(), 1);
-    ASSERT_TRUE(f.FloatEdit->isVisible());
-    componenttest::TypeText(f.FloatEdit, QStringLiteral("ходьба"));
+    ASSERT_TRUE(f.EpisodesTab().FloatEdit->isVisible());
+    componenttest::TypeText(f.EpisodesTab().FloatEdit, QStringLiteral("ходьба"));
     f.SetPosition(episodes[1]->Start);
     f.SyncEpisodeRow();
     componenttest::SaveScreenshot(f, QStringLiteral("stframe-episodes-comment"));
@@ -250,17 +252,17 @@ TEST_F(StEpisodeTabTest, CommentsTypedInPlaceAreKeptWithTheSavedStudy)
     f.EpisodeGrid->verticalScrollBar()->setValue(3);
     QApplication::processEvents();
     const QRect moved = f.EpisodeGrid->visualRect(f.EpisodeGrid->model()->index(1, TStEpisodes::CommentColumn));
-    EXPECT_EQ(f.FloatEdit->geometry(), moved.adjusted(-1, -1, 0, 0));
+    EXPECT_EQ(f.EpisodesTab().FloatEdit->geometry(), moved.adjusted(-1, -1, 0, 0));
     f.EpisodeGrid->verticalScrollBar()->setValue(0);
 
-    componenttest::SendKey(f.FloatEdit, Qt::Key_Return);
-    EXPECT_FALSE(f.FloatEdit->isVisible());
+    componenttest::SendKey(f.EpisodesTab().FloatEdit, Qt::Key_Return);
+    EXPECT_FALSE(f.EpisodesTab().FloatEdit->isVisible());
     EXPECT_TRUE(f.EpisodeGrid->hasFocus());
     EXPECT_EQ(episodes[1]->Comment, "ходьба");
     EXPECT_EQ(m_modified, 2);
     // Leaving without a change stores nothing.
     f.EpisodeGrid->setCurrentCell(2, TStEpisodes::CommentColumn);
-    componenttest::SendKey(f.FloatEdit, Qt::Key_Return);
+    componenttest::SendKey(f.EpisodesTab().FloatEdit, Qt::Key_Return);
     EXPECT_EQ(m_modified, 2);
 
     core::TempFolder folder(core::DefaultTempBase());
@@ -288,11 +290,11 @@ TEST_F(StEpisodeTabTest, ARebuildWhileTheEditorIsOpenNeverWritesIntoAnotherEpiso
     ASSERT_TRUE(componenttest::FocusWidget(&f, f.EpisodeGrid));
 
     f.EpisodeGrid->setCurrentCell(1, TStEpisodes::CommentColumn);
-    componenttest::TypeText(f.FloatEdit, QStringLiteral("нагрузка"));
+    componenttest::TypeText(f.EpisodesTab().FloatEdit, QStringLiteral("нагрузка"));
     // A rescan put another episode at index 1.
     episodes[1] = stTabEpisode(0, StStudy::BeatAt(30), 700, 4);
     f.Rebuild();
-    EXPECT_FALSE(f.FloatEdit->isVisible());
+    EXPECT_FALSE(f.EpisodesTab().FloatEdit->isVisible());
     componenttest::SendKey(f.EpisodeGrid, Qt::Key_Down);
     for (const auto& episode : episodes)
         EXPECT_EQ(episode->Comment, "");
@@ -300,10 +302,10 @@ TEST_F(StEpisodeTabTest, ARebuildWhileTheEditorIsOpenNeverWritesIntoAnotherEpiso
 
     // An editor whose episode is still there stays open over a rebuild and stores on leaving.
     f.EpisodeGrid->setCurrentCell(0, TStEpisodes::CommentColumn);
-    componenttest::TypeText(f.FloatEdit, QStringLiteral("покой"));
+    componenttest::TypeText(f.EpisodesTab().FloatEdit, QStringLiteral("покой"));
     f.Rebuild();
-    EXPECT_TRUE(f.FloatEdit->isVisible());
-    componenttest::SendKey(f.FloatEdit, Qt::Key_Return);
+    EXPECT_TRUE(f.EpisodesTab().FloatEdit->isVisible());
+    componenttest::SendKey(f.EpisodesTab().FloatEdit, Qt::Key_Return);
     EXPECT_EQ(episodes[0]->Comment, "покой");
 }
 

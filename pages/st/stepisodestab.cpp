@@ -1,7 +1,4 @@
-// The ST page's episodes: the compact list "Динамика ST" (DeflexList), the table "Значимая динамика
-// ST" (EpisodeGrid) with its comments typed in place (FloatEdit) and report flags, its popup, and
-// the selection of the episode under the current position.
-#include "pages/st/stframe.h"
+#include "pages/st/stepisodestab.h"
 
 #include <algorithm>
 #include <vector>
@@ -17,16 +14,20 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QTableWidget>
 
 #include "dialogs/common/drawngrid.h"
 #include "dialogs/common/floateditkeys.h"
 #include "gui/hinttext.h"
 #include "gui/paint/drawutils.h"
+#include "pages/st/stframe.h"
 #include "study/recognize/recognize.h"
 #include "study/research/research.h"
 #include "widgets/kit/controlutils.h"
+#include "widgets/kit/textfit.h"
 #include "widgets/pagepieces/episodegrid.h"
+#include "widgets/pagepieces/quantpageparts.h"
 
 namespace {
 
@@ -49,26 +50,45 @@ void stSelectRowSilently(QTableWidget* grid, int row)
 
 } // namespace
 
-void TStFrame::buildEpisodeTab()
+TStEpisodesTab::TStEpisodesTab(TStFrame& frame)
+    : TQuantEpisodesTab(frame, TStEpisodes::ReportColumn)
+    , m_frame(frame)
+    , m_episodes(frame.m_study)
 {
-    SetUpEpisodeGrid(EpisodeGrid, TStEpisodes::ReportColumn, [this] { return m_episodes.Count(); });
-    connect(EpisodeGrid, &QTableWidget::currentCellChanged, this,
+}
+
+void TStEpisodesTab::FitListColumns()
+{
+    // The times as wide as they need at the list's font; the kinds take what the times leave
+    // beside the scroll bar, whether it shows yet or not: a list that fills up later must not push
+    // them under it.
+    DeflexList->setColumnWidth(0, CellWidthNeeded(DeflexList, QStringLiteral("00:00:00")));
+    const int bar = DeflexList->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, DeflexList);
+    DeflexList->setColumnWidth(
+        1, std::max(DeflexList->maximumViewportSize().width() - bar - DeflexList->columnWidth(0), 0));
+}
+
+void TStEpisodesTab::Connect()
+{
+    SetUpEpisodeGrid(grid(), TStEpisodes::ReportColumn, [this] { return m_episodes.Count(); });
+    QObject::connect(grid(), &QTableWidget::currentCellChanged, &m_frame,
         [this](int row, int column) { DeflexGridSelectCell(row, column); });
-    new TEventHook(EpisodeGrid, [this](QEvent* event) {
+    new TEventHook(grid(), [this](QEvent* event) {
         if (event->type() == QEvent::KeyPress)
-            return DeflexGridKeyDown(static_cast<QKeyEvent*>(event));
+            return EpisodeGridKeyDown(static_cast<QKeyEvent*>(event));
         return false;
     });
-    new TEventHook(EpisodeGrid->viewport(), [this](QEvent* event) {
+    new TEventHook(grid()->viewport(), [this](QEvent* event) {
         if (event->type() == QEvent::MouseButtonPress)
-            return DeflexGridMouseDown(static_cast<QMouseEvent*>(event));
+            return EpisodeGridMouseDown(static_cast<QMouseEvent*>(event));
         if (event->type() == QEvent::Resize && m_episodes.Count() == 0)
-            FillEpisodeGrid(); // the empty rows fill the new height
+            Fill(); // the empty rows fill the new height
         return false;
     });
-    for (QScrollBar* bar : { EpisodeGrid->verticalScrollBar(), EpisodeGrid->horizontalScrollBar() })
-        connect(bar, &QScrollBar::valueChanged, this, [this] { DeflexGridTopLeftChanged(); });
-    connect(EpisodeGrid->horizontalHeader(), &QHeaderView::sectionResized, this, [this] { DeflexGridTopLeftChanged(); });
+    for (QScrollBar* bar : { grid()->verticalScrollBar(), grid()->horizontalScrollBar() })
+        QObject::connect(bar, &QScrollBar::valueChanged, &m_frame, [this] { DeflexGridTopLeftChanged(); });
+    QObject::connect(
+        grid()->horizontalHeader(), &QHeaderView::sectionResized, &m_frame, [this] { DeflexGridTopLeftChanged(); });
 
     FloatEdit->setFrame(false);
     new TEventHook(FloatEdit, [this](QEvent* event) {
@@ -99,7 +119,8 @@ void TStFrame::buildEpisodeTab()
     });
     DeflexList->setSelectionBehavior(QAbstractItemView::SelectRows);
     DeflexList->setMouseTracking(true);
-    connect(DeflexList, &QTableWidget::currentCellChanged, this, [this](int row) { DeflexListSelectCell(row); });
+    QObject::connect(
+        DeflexList, &QTableWidget::currentCellChanged, &m_frame, [this](int row) { DeflexListSelectCell(row); });
     new TEventHook(DeflexList->viewport(), [this](QEvent* event) {
         if (event->type() == QEvent::MouseMove)
             DeflexListMouseMove(static_cast<QMouseEvent*>(event)->position().toPoint());
@@ -110,18 +131,18 @@ void TStFrame::buildEpisodeTab()
 
     DeflexPopup->addSeparator();
     PopupGotoMax = DeflexPopup->addAction(QStringLiteral("Показать максимум"));
-    connect(PopupGotoMax, &QAction::triggered, this, [this] { PopupGotoMaxClick(); });
+    QObject::connect(PopupGotoMax, &QAction::triggered, &m_frame, [this] { PopupGotoMaxClick(); });
     PopupIshReport = DeflexPopup->addAction(QStringLiteral("Включить в отчет"));
     PopupIshReport->setCheckable(true);
-    connect(PopupIshReport, &QAction::triggered, this, [this] { PopupIshReportClick(); });
+    QObject::connect(PopupIshReport, &QAction::triggered, &m_frame, [this] { ToggleCurrentReport(); });
 }
 
-void TStFrame::resetEpisodeSelection()
+void TStEpisodesTab::Reset()
 {
     EpisodeRow = 0;
     m_commentTarget.reset();
     FloatEdit->hide();
-    for (QTableWidget* grid : { EpisodeGrid, DeflexList }) {
+    for (QTableWidget* grid : { grid(), DeflexList }) {
         const QSignalBlocker quiet(grid);
         grid->setCurrentCell(grid->rowCount() > 0 ? 0 : -1, 0);
         grid->viewport()->update();
@@ -130,7 +151,7 @@ void TStFrame::resetEpisodeSelection()
 
 // ---- filling -------------------------------------------------------------------------------------
 
-void TStFrame::refillBeforeTrends()
+void TStEpisodesTab::RefillList()
 {
     const int episodes = m_episodes.Count();
     const int visible = EpisodeRowsInHeight(DeflexList->viewport()->height(), kDeflexListRow);
@@ -159,25 +180,24 @@ void TStFrame::refillBeforeTrends()
             DeflexList->setCurrentCell(keep, 0);
     }
     DeflexList->setVerticalScrollBarPolicy(visible < rows ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
-    fitDeflexColumns();
+    FitListColumns();
     DeflexList->viewport()->update();
 }
 
-void TStFrame::FillEpisodeGrid()
+void TStEpisodesTab::Fill()
 {
     const int episodes = m_episodes.Count();
     std::vector<TEpisodeGridRow> rows;
     rows.reserve(static_cast<std::size_t>(episodes));
     for (int index = 0; index < episodes; ++index) {
         TEpisodeGridRow row;
-        for (const std::string& text : m_episodes.GridRow(index, m_state.UnitsPerMv))
+        for (const std::string& text : m_episodes.GridRow(index, m_frame.State().UnitsPerMv))
             row.Texts << stQs(text);
         row.Included = m_episodes.At(index)->Included != 0;
         rows.push_back(std::move(row));
     }
-    const int count
-        = episodes > 0 ? episodes : EpisodeRowsInHeight(EpisodeGrid->viewport()->height(), EpisodeGridRowHeight);
-    FillEpisodeGridRows(EpisodeGrid, TStEpisodes::ReportColumn, rows, count);
+    const int count = episodes > 0 ? episodes : EpisodeRowsInHeight(grid()->viewport()->height(), EpisodeGridRowHeight);
+    FillEpisodeGridRows(grid(), TStEpisodes::ReportColumn, rows, count);
     // An editor whose episode went with a rebuild closes without storing.
     if (m_commentTarget && !m_episodes.StillThere(*m_commentTarget)) {
         m_commentTarget.reset();
@@ -187,16 +207,11 @@ void TStFrame::FillEpisodeGrid()
         placeFloatEdit();
 }
 
-void TStFrame::PaintEpisodeRow(int row)
-{
-    RepaintEpisodeRow(EpisodeGrid, row);
-}
-
 // ---- the list "Динамика ST" ----------------------------------------------------------------------
 
-void TStFrame::DeflexListSelectCell(int row)
+void TStEpisodesTab::DeflexListSelectCell(int row)
 {
-    focusControl();
+    m_frame.focusControl();
     if (row < 0 || row >= m_episodes.Count()) {
         // Rows without an episode cannot be chosen: the choice goes back.
         const int back = std::clamp(EpisodeRow, 0, std::max(m_episodes.Count() - 1, 0));
@@ -207,15 +222,15 @@ void TStFrame::DeflexListSelectCell(int row)
     }
     EpisodeRow = row;
     FloatEditExit();
-    const int old = EpisodeGrid->currentRow();
-    stSelectRowSilently(EpisodeGrid, row);
+    const int old = grid()->currentRow();
+    stSelectRowSilently(grid(), row);
     PaintEpisodeRow(old);
     PaintEpisodeRow(row);
     DeflexList->viewport()->update();
-    SetPosition(m_episodes.At(row)->Start);
+    m_frame.SetPosition(m_episodes.At(row)->Start);
 }
 
-void TStFrame::DeflexListMouseMove(const QPoint& at)
+void TStEpisodesTab::DeflexListMouseMove(const QPoint& at)
 {
     const QModelIndex index = DeflexList->indexAt(at);
     ShowWidgetHint(DeflexList->viewport(), stQs(m_episodes.ListHint(index.isValid() ? index.row() : -1)));
@@ -223,10 +238,10 @@ void TStFrame::DeflexListMouseMove(const QPoint& at)
 
 // ---- the table "Значимая динамика ST" ------------------------------------------------------------
 
-void TStFrame::DeflexGridSelectCell(int row, int column)
+void TStEpisodesTab::DeflexGridSelectCell(int row, int column)
 {
     FloatEditExit();
-    EpisodeGrid->viewport()->update();
+    grid()->viewport()->update();
     if (row < 0 || row >= m_episodes.Count() || IsClickEmulation())
         return;
     EpisodeRow = row;
@@ -239,60 +254,32 @@ void TStFrame::DeflexGridSelectCell(int row, int column)
         FloatEdit->setFocus();
     }
     stSelectRowSilently(DeflexList, row);
-    SetPosition(m_episodes.At(row)->Start);
+    m_frame.SetPosition(m_episodes.At(row)->Start);
 }
 
-void TStFrame::toggleEpisodeReport(int index)
+bool TStEpisodesTab::toggleIncluded(int index)
 {
-    if (!m_episodes.ToggleReport(index))
-        return;
-    FillEpisodeGrid();
-    if (Closures.OnModified)
-        Closures.OnModified(this);
+    return m_episodes.ToggleReport(index);
 }
 
-bool TStFrame::DeflexGridKeyDown(QKeyEvent* event)
-{
-    if (event->key() != Qt::Key_Space || event->modifiers() != Qt::NoModifier)
-        return false;
-    if (EpisodeGrid->currentColumn() == TStEpisodes::ReportColumn)
-        toggleEpisodeReport(EpisodeGrid->currentRow());
-    return true;
-}
-
-bool TStFrame::DeflexGridMouseDown(QMouseEvent* event)
-{
-    if (IsClickEmulation())
-        return false;
-    // The popup's own click makes the row current; the user's right button only opens it.
-    if (event->button() == Qt::RightButton)
-        return true;
-    if (event->button() == Qt::LeftButton) {
-        const int row = EpisodeCheckRowAt(EpisodeGrid, TStEpisodes::ReportColumn, event->position().toPoint());
-        if (row >= 0)
-            toggleEpisodeReport(row);
-    }
-    return false;
-}
-
-void TStFrame::DeflexGridTopLeftChanged()
+void TStEpisodesTab::DeflexGridTopLeftChanged()
 {
     if (FloatEdit->isVisible())
         placeFloatEdit();
 }
 
-void TStFrame::placeFloatEdit()
+void TStEpisodesTab::placeFloatEdit()
 {
     if (!m_commentTarget)
         return;
-    const QRect cell = EpisodeGrid->visualRect(EpisodeGrid->model()->index(m_commentTarget->Index, TStEpisodes::CommentColumn));
+    const QRect cell = grid()->visualRect(grid()->model()->index(m_commentTarget->Index, TStEpisodes::CommentColumn));
     // The cell without its grid line, grown by a pixel on every side.
     FloatEdit->setGeometry(cell.adjusted(-1, -1, 0, 0));
 }
 
 // ---- the comment editor --------------------------------------------------------------------------
 
-void TStFrame::FloatEditExit()
+void TStEpisodesTab::FloatEditExit()
 {
     const std::optional<TStEpisodes::TCommentTarget> target = m_commentTarget;
     m_commentTarget.reset();
@@ -303,50 +290,42 @@ void TStFrame::FloatEditExit()
         FloatEdit->hide();
     if (!target || !modified || !m_episodes.StoreComment(*target, text.toStdString()))
         return;
-    FillEpisodeGrid();
-    if (Closures.OnModified)
-        Closures.OnModified(this);
+    Fill();
+    m_frame.notifyModified();
 }
 
-bool TStFrame::FloatEditKeyDown(QKeyEvent* event)
+bool TStEpisodesTab::FloatEditKeyDown(QKeyEvent* event)
 {
-    return ::FloatEditKeyDown(*event, *FloatEdit, *EpisodeGrid, EpisodeGrid->currentRow() + 1, EpisodeGrid->rowCount(),
-        [this] { FloatEditExit(); });
+    return ::FloatEditKeyDown(
+        *event, *FloatEdit, *grid(), grid()->currentRow() + 1, grid()->rowCount(), [this] { FloatEditExit(); });
 }
 
 // ---- the popup and the position -----------------------------------------------------------------
 
-void TStFrame::DeflexPopupPopup(const QPoint& globalPos)
+void TStEpisodesTab::DeflexPopupPopup(const QPoint& globalPos)
 {
-    ClickAtPopupPoint(EpisodeGrid->viewport(), globalPos);
-    const TRecognize& results = *m_study.Results;
+    ClickAtPopupPoint(grid()->viewport(), globalPos);
+    const TRecognize& results = *m_frame.m_study.Results;
     PopupDeflexEtal->setEnabled(results.StQuants.Count() > 0 && results.StEtalonMode != 0);
-    const TIshemia* episode = m_episodes.At(EpisodeGrid->currentRow());
-    PopupGotoMax->setEnabled(episode != nullptr);
-    PopupIshReport->setEnabled(episode != nullptr);
-    PopupIshReport->setChecked(episode != nullptr && episode->Included != 0);
+    const TIshemia* episode = m_episodes.At(grid()->currentRow());
+    syncEpisodeItems(PopupGotoMax, PopupIshReport, episode != nullptr, episode != nullptr && episode->Included != 0);
 }
 
-void TStFrame::PopupGotoMaxClick()
+void TStEpisodesTab::PopupGotoMaxClick()
 {
-    if (const TIshemia* episode = m_episodes.At(EpisodeGrid->currentRow()))
-        SetPosition(episode->MaxPosition);
+    if (const TIshemia* episode = m_episodes.At(grid()->currentRow()))
+        m_frame.SetPosition(episode->MaxPosition);
 }
 
-void TStFrame::PopupIshReportClick()
+void TStEpisodesTab::Sync()
 {
-    toggleEpisodeReport(EpisodeGrid->currentRow());
-}
-
-void TStFrame::SyncEpisodeRow()
-{
-    const int index = m_episodes.EpisodeAt(Position());
+    const int index = m_episodes.EpisodeAt(m_frame.Position());
     if (index < 0)
         return;
     EpisodeRow = index;
-    const int old = EpisodeGrid->currentRow();
+    const int old = grid()->currentRow();
     if (old != index) {
-        stSelectRowSilently(EpisodeGrid, index);
+        stSelectRowSilently(grid(), index);
         PaintEpisodeRow(old);
         PaintEpisodeRow(index);
     }

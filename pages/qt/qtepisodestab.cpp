@@ -1,7 +1,4 @@
-// The QT page's episodes: the thresholds of long and short QT, the table "Значимая динамика QT"
-// (EpisodeGrid) with its report flags and popup, and the statistics "Статистика" (DetailsGrid) that
-// step through the included episodes.
-#include "pages/qt/qtframe.h"
+#include "pages/qt/qtepisodestab.h"
 
 #include <algorithm>
 #include <optional>
@@ -24,9 +21,9 @@
 #include "gui/hinttext.h"
 #include "gui/paint/colormath.h"
 #include "gui/paint/drawutils.h"
+#include "pages/qt/qtframe.h"
 #include "study/recognize/recognize.h"
 #include "study/research/research.h"
-#include "widgets/controls/numericedit.h"
 #include "widgets/kit/controlutils.h"
 #include "widgets/pagepieces/episodegrid.h"
 
@@ -44,44 +41,48 @@ bool qtSectionRow(int row)
 
 } // namespace
 
-void TQtFrame::buildEpisodeTab()
+TQtEpisodesTab::TQtEpisodesTab(TQtFrame& frame)
+    : TQuantEpisodesTab(frame, TQtEpisodes::ReportColumn)
+    , m_frame(frame)
+    , m_episodes(frame.m_study)
 {
-    for (TNumericEdit* edit : { QtMaxEdit, QtMinEdit }) {
-        connect(edit, &TNumericEdit::OnChange, this, [this] { QtLevelsEditChange(); });
-        connect(edit, &TNumericEdit::OnExit, this, [this, edit] { QtLevelsEditExit(edit); });
-    }
+}
 
-    SetUpEpisodeGrid(EpisodeGrid, TQtEpisodes::ReportColumn, [this] { return m_episodes.Count(); });
-    connect(EpisodeGrid, &QTableWidget::currentCellChanged, this, [this](int row) { EpisodeGridSelectCell(row); });
-    new TEventHook(EpisodeGrid, [this](QEvent* event) {
+void TQtEpisodesTab::Connect()
+{
+    SetUpEpisodeGrid(grid(), TQtEpisodes::ReportColumn, [this] { return m_episodes.Count(); });
+    QObject::connect(
+        grid(), &QTableWidget::currentCellChanged, &m_frame, [this](int row) { EpisodeGridSelectCell(row); });
+    new TEventHook(grid(), [this](QEvent* event) {
         if (event->type() == QEvent::KeyPress)
             return EpisodeGridKeyDown(static_cast<QKeyEvent*>(event));
         return false;
     });
-    new TEventHook(EpisodeGrid->viewport(), [this](QEvent* event) {
+    new TEventHook(grid()->viewport(), [this](QEvent* event) {
         if (event->type() == QEvent::MouseButtonPress)
             return EpisodeGridMouseDown(static_cast<QMouseEvent*>(event));
         return false;
     });
-    EpisodePopup = new QMenu(this);
+    EpisodePopup = new QMenu(&m_frame);
     EpisodePopup->setObjectName(QStringLiteral("EpisodePopup"));
     EpisodePopupGoMax = EpisodePopup->addAction(QStringLiteral("Показать экстремум"));
-    connect(EpisodePopupGoMax, &QAction::triggered, this, [this] { EpisodePopupGoMaxClick(); });
+    QObject::connect(EpisodePopupGoMax, &QAction::triggered, &m_frame, [this] { EpisodePopupGoMaxClick(); });
     EpisodePopupReport = EpisodePopup->addAction(QStringLiteral("Включить в отчет"));
     EpisodePopupReport->setCheckable(true);
-    connect(EpisodePopupReport, &QAction::triggered, this, [this] { EpisodePopupReportClick(); });
-    EpisodeGrid->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(EpisodeGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        const QPoint global = EpisodeGrid->viewport()->mapToGlobal(at);
+    QObject::connect(EpisodePopupReport, &QAction::triggered, &m_frame, [this] { ToggleCurrentReport(); });
+    grid()->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(grid(), &QWidget::customContextMenuRequested, &m_frame, [this](const QPoint& at) {
+        const QPoint global = grid()->viewport()->mapToGlobal(at);
         EpisodePopupPopup(global);
         EpisodePopup->exec(global);
     });
 
     SetUpDrawnGrid(DetailsGrid, kQtDetailsRow, [this](QPainter& painter, const QRect& cell, int row, int column) {
         const QPalette& colors = DetailsGrid->palette();
-        const bool picked = m_context.Settings.PickCategory && row >= TQtEpisodes::LongSectionRow
+        const bool picked = m_frame.m_context.Settings.PickCategory && row >= TQtEpisodes::LongSectionRow
             && row <= TQtEpisodes::MaxQtcRow;
-        painter.fillRect(cell, picked ? ToQColor(m_context.Colors.Color(kQtPickColor)) : colors.color(QPalette::Base));
+        painter.fillRect(
+            cell, picked ? ToQColor(m_frame.m_context.Colors.Color(kQtPickColor)) : colors.color(QPalette::Base));
         // A row reads grey while its value (a section's: the next row's) is empty.
         const int valueRow = qtSectionRow(row) ? row + 1 : row;
         const QTableWidgetItem* value = DetailsGrid->item(valueRow, 1);
@@ -114,42 +115,16 @@ void TQtFrame::buildEpisodeTab()
     });
 }
 
-void TQtFrame::resetEpisodeSelection()
+void TQtEpisodesTab::Reset()
 {
-    const QSignalBlocker quiet(EpisodeGrid);
-    EpisodeGrid->setCurrentCell(EpisodeGrid->rowCount() > 0 ? 0 : -1, 0);
-    EpisodeGrid->viewport()->update();
-}
-
-// ---- thresholds ----------------------------------------------------------------------------------
-
-void TQtFrame::QtLevelsEditChange()
-{
-    const std::optional<TQtEpisodes::TThresholds> typed
-        = TQtEpisodes::Typed(QtMaxEdit->GetValue(), QtMinEdit->GetValue());
-    if (!typed || !m_episodes.Apply(*typed))
-        return;
-    if (Closures.OnModified)
-        Closures.OnModified(this);
-    if (Closures.OnQtChanged)
-        Closures.OnQtChanged(this);
-    if (Active())
-        Rebuild();
-    else
-        MarkForRebuild();
-}
-
-void TQtFrame::QtLevelsEditExit(TNumericEdit* edit)
-{
-    const std::int32_t kept = TQtEpisodes::OnLeaving(edit == QtMaxEdit, QtMaxEdit->GetValue(), QtMinEdit->GetValue());
-    if (kept != static_cast<std::int32_t>(edit->GetValue()))
-        SetControlValueSilently(edit, kept);
-    QtLevelsEditChange();
+    const QSignalBlocker quiet(grid());
+    grid()->setCurrentCell(grid()->rowCount() > 0 ? 0 : -1, 0);
+    grid()->viewport()->update();
 }
 
 // ---- the table -----------------------------------------------------------------------------------
 
-void TQtFrame::FillEpisodeGrid()
+void TQtEpisodesTab::Fill()
 {
     const int episodes = m_episodes.Count();
     std::vector<TEpisodeGridRow> rows;
@@ -161,8 +136,8 @@ void TQtFrame::FillEpisodeGrid()
         row.Included = m_episodes.At(index)->Included != 0;
         rows.push_back(std::move(row));
     }
-    const int count = episodes > 0 ? episodes : EpisodeRowsInHeight(ViewPanel->height(), EpisodeGridRowHeight);
-    FillEpisodeGridRows(EpisodeGrid, TQtEpisodes::ReportColumn, rows, count);
+    const int count = episodes > 0 ? episodes : EpisodeRowsInHeight(m_frame.ViewPanel->height(), EpisodeGridRowHeight);
+    FillEpisodeGridRows(grid(), TQtEpisodes::ReportColumn, rows, count);
 
     m_details = m_episodes.Details();
     for (int row = 0; row < TQtEpisodes::DetailRows; ++row)
@@ -170,84 +145,45 @@ void TQtFrame::FillEpisodeGrid()
     DetailsGrid->viewport()->update();
 }
 
-void TQtFrame::PaintEpisodeRow(int row)
+void TQtEpisodesTab::EpisodeGridSelectCell(int row)
 {
-    RepaintEpisodeRow(EpisodeGrid, row);
-}
-
-void TQtFrame::EpisodeGridSelectCell(int row)
-{
-    EpisodeGrid->viewport()->update();
+    grid()->viewport()->update();
     if (row >= 0 && row < m_episodes.Count() && !IsClickEmulation())
-        SetPosition(m_episodes.At(row)->Start);
+        m_frame.SetPosition(m_episodes.At(row)->Start);
 }
 
-void TQtFrame::toggleEpisodeReport(int index)
+bool TQtEpisodesTab::toggleIncluded(int index)
 {
-    if (!m_episodes.ToggleReport(index))
-        return;
-    FillEpisodeGrid();
-    if (Closures.OnModified)
-        Closures.OnModified(this);
+    return m_episodes.ToggleReport(index);
 }
 
-bool TQtFrame::EpisodeGridKeyDown(QKeyEvent* event)
+void TQtEpisodesTab::EpisodePopupPopup(const QPoint& globalPos)
 {
-    if (event->key() != Qt::Key_Space || event->modifiers() != Qt::NoModifier)
-        return false;
-    if (EpisodeGrid->currentColumn() == TQtEpisodes::ReportColumn)
-        toggleEpisodeReport(EpisodeGrid->currentRow());
-    return true;
+    ClickAtPopupPoint(grid()->viewport(), globalPos);
+    const TQtEpisode* episode = m_episodes.At(grid()->currentRow());
+    syncEpisodeItems(
+        EpisodePopupGoMax, EpisodePopupReport, episode != nullptr, episode != nullptr && episode->Included != 0);
 }
 
-bool TQtFrame::EpisodeGridMouseDown(QMouseEvent* event)
+void TQtEpisodesTab::EpisodePopupGoMaxClick()
 {
-    if (IsClickEmulation())
-        return false;
-    // The popup's own click makes the row current; the user's right button only opens it.
-    if (event->button() == Qt::RightButton)
-        return true;
-    if (event->button() == Qt::LeftButton) {
-        const int row = EpisodeCheckRowAt(EpisodeGrid, TQtEpisodes::ReportColumn, event->position().toPoint());
-        if (row >= 0)
-            toggleEpisodeReport(row);
-    }
-    return false;
-}
-
-void TQtFrame::EpisodePopupPopup(const QPoint& globalPos)
-{
-    ClickAtPopupPoint(EpisodeGrid->viewport(), globalPos);
-    const TQtEpisode* episode = m_episodes.At(EpisodeGrid->currentRow());
-    EpisodePopupGoMax->setEnabled(episode != nullptr);
-    EpisodePopupReport->setEnabled(episode != nullptr);
-    EpisodePopupReport->setChecked(episode != nullptr && episode->Included != 0);
-}
-
-void TQtFrame::EpisodePopupGoMaxClick()
-{
-    if (const TQtEpisode* episode = m_episodes.At(EpisodeGrid->currentRow()))
-        SetPosition(episode->ExtremumPos);
-}
-
-void TQtFrame::EpisodePopupReportClick()
-{
-    toggleEpisodeReport(EpisodeGrid->currentRow());
+    if (const TQtEpisode* episode = m_episodes.At(grid()->currentRow()))
+        m_frame.SetPosition(episode->ExtremumPos);
 }
 
 // ---- the statistics ------------------------------------------------------------------------------
 
-void TQtFrame::selectEpisodeQuietly(int index)
+void TQtEpisodesTab::selectQuietly(int index)
 {
-    if (index < 0 || index >= EpisodeGrid->rowCount() || index == EpisodeGrid->currentRow())
+    if (index < 0 || index >= grid()->rowCount() || index == grid()->currentRow())
         return;
     // Under an emulated click the table's row moves, the position stays.
     SetClickEmulation(true);
-    EpisodeGrid->setCurrentCell(index, std::max(EpisodeGrid->currentColumn(), 0));
+    grid()->setCurrentCell(index, std::max(grid()->currentColumn(), 0));
     SetClickEmulation(false);
 }
 
-void TQtFrame::DetailsGridMouseMove(const QPoint& at)
+void TQtEpisodesTab::DetailsGridMouseMove(const QPoint& at)
 {
     const QModelIndex index = DetailsGrid->indexAt(at);
     const int row = index.isValid() ? index.row() : -1;
@@ -257,28 +193,31 @@ void TQtFrame::DetailsGridMouseMove(const QPoint& at)
         && m_episodes.Count() > 0) {
         hint = QString::fromUtf8(kQtCycleHint);
     } else if (row == TQtEpisodes::MaxQtcRow || row == TQtEpisodes::MinQtcRow) {
-        const std::int32_t position = row == TQtEpisodes::MaxQtcRow ? m_details.MaxQtcPosition : m_details.MinQtcPosition;
+        const std::int32_t position
+            = row == TQtEpisodes::MaxQtcRow ? m_details.MaxQtcPosition : m_details.MinQtcPosition;
         if (position > 0 && m_details.Values[static_cast<std::size_t>(row)] != kQtDetailsNoValue)
-            hint = QString::fromStdString(core::FormatDateTime("ddddd tt", SampleToDateTime(m_study.TimeBase(), position)))
+            hint = QString::fromStdString(
+                       core::FormatDateTime("ddddd tt", SampleToDateTime(m_frame.m_study.TimeBase(), position)))
                 + QLatin1Char('|');
     }
     ShowWidgetHint(DetailsGrid->viewport(), hint);
 }
 
-void TQtFrame::DetailsGridMouseDown(const QPoint& at)
+void TQtEpisodesTab::DetailsGridMouseDown(const QPoint& at)
 {
     const QModelIndex index = DetailsGrid->indexAt(at);
     const int row = index.isValid() ? index.row() : -1;
     const bool longs = row == TQtEpisodes::LongSectionRow || row == TQtEpisodes::LongCountRow;
     const bool shorts = row == TQtEpisodes::ShortSectionRow || row == TQtEpisodes::ShortCountRow;
     if ((longs || shorts) && m_episodes.Count() > 0) {
-        selectEpisodeQuietly(m_episodes.NextIncluded(EpisodeGrid->currentRow(), longs));
+        selectQuietly(m_episodes.NextIncluded(grid()->currentRow(), longs));
     } else if (row == TQtEpisodes::MaxQtcRow || row == TQtEpisodes::MinQtcRow) {
-        const std::int32_t position = row == TQtEpisodes::MaxQtcRow ? m_details.MaxQtcPosition : m_details.MinQtcPosition;
+        const std::int32_t position
+            = row == TQtEpisodes::MaxQtcRow ? m_details.MaxQtcPosition : m_details.MinQtcPosition;
         if (position > 0 && m_details.Values[static_cast<std::size_t>(row)] != kQtDetailsNoValue) {
-            selectEpisodeQuietly(m_episodes.WithExtremumAt(position));
-            SetPosition(position);
+            selectQuietly(m_episodes.WithExtremumAt(position));
+            m_frame.SetPosition(position);
         }
     }
-    focusControl();
+    m_frame.focusControl();
 }
