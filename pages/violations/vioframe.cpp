@@ -194,12 +194,6 @@ TVioFrame::TVioFrame(const TPageContext& context, QWidget* parent, TOptions opti
     buildTrendViews();
     buildCorrections();
     FocusControl = VioGrid;
-    ArrangeOnResize(HeaderPanel, [this] { ArrangeHeader(); });
-    ArrangeOnResize(ViewPanel, [this] { viewPanelResize(); });
-    // The grid takes its width when its view is first shown.
-    ArrangeOnResize(TrendGrid, [this] { trendGridResize(); });
-    for (QWidget* panel : std::initializer_list<QWidget*> { KindPanel, CorrectPanel, ParamsPanel, ScrollPanel })
-        ArrangeOnResize(panel, [this, panel] { panelResized(panel); });
 }
 
 TVioFrame::~TVioFrame()
@@ -360,10 +354,17 @@ void TVioFrame::buildViews()
     TrendGrid = new TVioTrendGrid(ViewPanel);
     TrendGrid->setObjectName(QStringLiteral("TrendGrid"));
     TrendGrid->hide();
+    // The header and the panels are laid out from here on, when the views they fit exist.
+    ArrangeOnResize(HeaderPanel, [this] { ArrangeHeader(); });
+    for (QWidget* panel : std::initializer_list<QWidget*> { KindPanel, CorrectPanel, ParamsPanel })
+        ArrangeOnResize(panel, [this, panel] { panelResized(panel); });
+    // The grid takes its width when its view is first shown.
+    ArrangeOnResize(TrendGrid, [this] { trendGridResize(); });
     ScrollPanel = new QWidget(ViewPanel);
     ScrollPanel->setObjectName(QStringLiteral("ScrollPanel"));
     ScrollBar = MakeTrendScrollBar(ScrollPanel);
     ScrollPanel->setFixedHeight(17);
+    ArrangeOnResize(ScrollPanel, [this] { panelResized(ScrollPanel); });
     ScrollPanel->hide();
 
     auto* layout = static_cast<QVBoxLayout*>(ViewPanel->layout());
@@ -373,6 +374,7 @@ void TVioFrame::buildViews()
     layout->addWidget(TblGrid, 1);
     layout->addWidget(TrendGrid, 1);
     layout->addWidget(ScrollPanel);
+    ArrangeOnResize(ViewPanel, [this] { viewPanelResize(); });
     for (QLabel* trend : { TrendLabel, ValueTitle, ValueLabel })
         trend->hide();
 }
