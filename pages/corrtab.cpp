@@ -20,30 +20,9 @@
 #include "study/recognize/recognize.h"
 #include "study/research/research.h"
 #include "widgets/pagepieces/corrchart.h"
+#include "widgets/pagepieces/resizehook.h"
 
 namespace {
-
-// Runs a closure whenever the watched widget is resized.
-class CtResizeWatch : public QObject
-{
-public:
-    CtResizeWatch(QWidget* watched, std::function<void()> resized)
-        : QObject(watched)
-        , m_resized(std::move(resized))
-    {
-        watched->installEventFilter(this);
-    }
-
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Resize && m_resized)
-            m_resized();
-        return false;
-    }
-
-private:
-    std::function<void()> m_resized;
-};
 
 QWidget* ctLine(QWidget* parent, QPalette::ColorRole role, const char* name)
 {
@@ -100,7 +79,7 @@ TCorrTab::TCorrTab(const TPageContext& context, TCorrPage page, const TCorrTabWi
     layout->setSpacing(0);
     layout->addWidget(ChartPanel, 1);
     layout->addWidget(InfoPanel);
-    new CtResizeWatch(InfoPanel, [this] { InfoPanelResize(); });
+    ArrangeOnResize(InfoPanel, [this] { InfoPanelResize(); });
 
     for (int row = 0; row < m_w.CorrGrid->rowCount(); ++row) {
         if (TCorrGridPainter::IsSectionRow(row))

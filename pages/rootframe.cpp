@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "pages/tabsheet.h"
+#include "study/research/research.h"
 #include "widgets/controls/collapsepanel.h"
 #include "widgets/controls/tabbedset.h"
 
@@ -54,6 +55,14 @@ TRootFrame::TRootFrame(QWidget* parent)
     layout->setSpacing(7);
     layout->addWidget(ViewPanel, 1);
     layout->addWidget(ControlPanel, 0);
+}
+
+TPageFrame::TPageFrame(const TPageContext& context, QWidget* parent)
+    : TRootFrame(parent)
+    , m_context(context)
+    , m_study(context.Study)
+{
+    StudyTimeBase = [this] { return m_study.TimeBase(); };
 }
 
 TCollapsePanel* TRootFrame::AddConsole(
@@ -118,6 +127,14 @@ void TRootFrame::HangTabsUnderView(TTabbedSet* tabs, const QFont& font)
     view->addWidget(ViewPanel, 1);
     view->addWidget(tabs);
     root->insertLayout(0, view, 1);
+}
+
+void TRootFrame::RebuildWhenShown()
+{
+    if (Active())
+        Rebuild();
+    else
+        MarkForRebuild();
 }
 
 int32_t TRootFrame::PositionLimit(const TTimeBase& study)

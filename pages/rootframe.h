@@ -9,6 +9,7 @@
 
 #include "pages/beateditanalysis.h"
 #include "study/signal/timebase.h"
+#include "widgets/pagepieces/pagecontext.h"
 
 class QKeyEvent;
 class QScrollArea;
@@ -85,6 +86,8 @@ public:
     // Sets the rebuild mark of the tab sheet the page sits on; a page on anything else is not
     // marked.
     void MarkForRebuild();
+    // Rebuilds the page at once while it is shown, else marks it for a rebuild when next shown.
+    void RebuildWhenShown();
 
     int32_t Position() const { return m_position; }
     bool Active() const { return m_active; }
@@ -155,4 +158,18 @@ protected:
 private:
     bool m_active = false;
     int32_t m_position = 0;
+};
+
+// An analysis page built from the main window's context: it keeps the context, reaches its study
+// through it, and reads its positions' limits from that study.
+class TPageFrame : public TRootFrame
+{
+    Q_OBJECT
+
+public:
+    explicit TPageFrame(const TPageContext& context, QWidget* parent = nullptr);
+
+protected:
+    TPageContext m_context;
+    TResearch& m_study;
 };

@@ -40,6 +40,7 @@
 #include "study/research/research.h"
 #include "study/signal/timebase.h"
 #include "widgets/kit/textfit.h"
+#include "widgets/pagepieces/resizehook.h"
 
 namespace {
 
@@ -48,7 +49,8 @@ const QColor kDropColor(200, 231, 255);
 
 } // namespace
 
-// The thumbnail grid with the page's rules for Ctrl+A, presses, double clicks and hints.
+// The thumbnail grid's double click: its second press opens the next level, and the page takes it
+// for a press of its own rather than the grid's.
 class TCompFrame::TGridView : public TThumbGridView
 {
 public:
@@ -59,39 +61,11 @@ public:
     }
 
 protected:
-    void keyPressEvent(QKeyEvent* event) override
-    {
-        if (event->key() == Qt::Key_A && (event->modifiers() & Qt::ControlModifier) != 0) {
-            Grid().SetShift(thumbs::TShift::Ctrl);
-            m_page.m_model.SelectAll();
-            m_page.showState();
-            return;
-        }
-        TThumbGridView::keyPressEvent(event);
-    }
-
-    void mousePressEvent(QMouseEvent* event) override
-    {
-        TThumbGridView::mousePressEvent(event);
-        m_page.m_model.Press(event->button() == Qt::LeftButton);
-        m_page.showState();
-    }
-
-    // The second press of a double click: it opens the next level, and the page ignores it as a
-    // press.
     void mouseDoubleClickEvent(QMouseEvent* event) override
     {
         m_page.m_model.DoubleClick(IndexAtPoint(event->position().toPoint()));
         m_page.m_model.Press(event->button() == Qt::LeftButton);
         m_page.showState();
-    }
-
-    void mouseMoveEvent(QMouseEvent* event) override
-    {
-        const int index = IndexAtPoint(event->position().toPoint());
-        m_page.showStatusHint(this, m_page.m_model.GridHint(index));
-        m_page.NavPaint->ClearHover();
-        TThumbGridView::mouseMoveEvent(event);
     }
 
 private:
@@ -198,9 +172,7 @@ void sizeColumns(QTableWidget* grid)
 } // namespace
 
 TCompFrame::TCompFrame(const TPageContext& context, QWidget* parent)
-    : TRootFrame(parent)
-    , m_context(context)
-    , m_study(context.Study)
+    : TPageFrame(context, parent)
     , m_settings(context.Settings)
     , m_model(context.Study, m_settings)
 {
@@ -219,7 +191,6 @@ TCompFrame::TCompFrame(const TPageContext& context, QWidget* parent)
         return m_context.Dialogs.ShowMessage(question, QStringLiteral("Удаление"), 3) == kMrYes;
     };
     m_model.OnStripChanged = [this] { stripChanged(); };
-    StudyTimeBase = [this] { return m_study.TimeBase(); };
     buildControls();
     buildView();
     FocusControl = CompGrid;
@@ -286,7 +257,7 @@ void TCompFrame::buildControls()
     ImpoBox->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     ImpoBox->setWidgetResizable(true);
     ImpoBox->setGeometry(8, 26, 180, 107);
-    ImpoBox->installEventFilter(this);
+    ArrangeOnResize(ImpoBox, [this] { impoBoxResized(); });
     ImpoPaint = new QWidget;
     ImpoPaint->setObjectName(QStringLiteral("ImpoPaint"));
     ImpoPaint->setAttribute(Qt::WA_OpaquePaintEvent);
@@ -304,7 +275,7 @@ void TCompFrame::buildControls()
 
     for (TCollapsePanel* panel : { SelTypePanel, CorrectPanel, ParInfoPanel }) {
         column->addWidget(panel);
-        panel->installEventFilter(this);
+        ArrangeOnResize(panel, [this, panel] { panelResized(panel); });
     }
     column->addStretch(1);
 
@@ -364,7 +335,7 @@ void TCompFrame::buildView()
     SelectLabel = new QLabel(QStringLiteral("0"), HeaderPanel);
     for (QLabel* number : { CountLabel, SelectLabel })
         number->setAlignment(Qt::AlignRight | Qt::AlignTop);
-    HeaderPanel->installEventFilter(this);
+    ArrangeOnResize(HeaderPanel, [this] { arrangeHeader(); });
 
     auto* grid = new TGridView(*this, m_model.Grid, ViewPanel);
     CompGrid = grid;
@@ -382,6 +353,19 @@ void TCompFrame::buildView()
         showState();
     };
     CompGrid->OnEnter = [this] { m_model.Enter(); };
+    CompGrid->OnSelectAll = [this] {
+        m_model.Grid.SetShift(thumbs::TShift::Ctrl);
+        m_model.SelectAll();
+        showState();
+    };
+    CompGrid->OnPress = [this](int) {
+        m_model.Press(CompGrid->PressButton() == Qt::LeftButton);
+        showState();
+    };
+    CompGrid->OnHover = [this](int index) {
+        showStatusHint(CompGrid, m_model.GridHint(index));
+        NavPaint->ClearHover();
+    };
     buildMenus();
     CompGrid->OnContextMenu = [this](const QPoint& at) {
         PopupMenuPopup();
@@ -676,14 +660,7 @@ void TCompFrame::resizeEvent(QResizeEvent* event)
 
 bool TCompFrame::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::Resize && watched == HeaderPanel) {
-        arrangeHeader();
-    } else if (event->type() == QEvent::Resize
-        && (watched == SelTypePanel || watched == CorrectPanel || watched == ParInfoPanel)) {
-        panelResized(static_cast<TCollapsePanel*>(watched));
-    } else if (watched == ImpoBox && event->type() == QEvent::Resize) {
-        impoBoxResized();
-    } else if (watched == ImpoPaint && event->type() == QEvent::Paint) {
+    if (watched == ImpoPaint && event->type() == QEvent::Paint) {
         paintImposition();
         return true;
     } else if (watched == ImpoPaint && event->type() == QEvent::MouseButtonDblClick) {
@@ -692,5 +669,5 @@ bool TCompFrame::eventFilter(QObject* watched, QEvent* event)
     } else if (watched == TypeGrid->viewport() && typeGridDragEvent(event)) {
         return true;
     }
-    return TRootFrame::eventFilter(watched, event);
+    return TPageFrame::eventFilter(watched, event);
 }

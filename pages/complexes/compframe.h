@@ -46,7 +46,7 @@ inline constexpr char kCompDragMime[] = "application/x-holter-complexes";
 // The page does not follow the program's position by itself: it moves it (OnPosition) from the grid
 // and the strip. The main window calls ShowComplexClass and ShowClass for the ECG page and the
 // navigator. User-interface thread only.
-class TCompFrame : public TRootFrame
+class TCompFrame : public TPageFrame
 {
     Q_OBJECT
 
@@ -187,8 +187,6 @@ private:
     // Before the first beat of a correction changes (true) and after the last (false).
     void editing(bool on);
 
-    TPageContext m_context;
-    TResearch& m_study;
     TAppSettings& m_settings;
     TCompModel m_model;
     std::unique_ptr<render::TSmallView> m_thumb;

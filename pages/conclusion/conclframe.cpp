@@ -26,6 +26,7 @@
 #include "foundation/settings.h"
 #include "gui/paint/colormath.h"
 #include "widgets/kit/controlutils.h"
+#include "widgets/pagepieces/resizehook.h"
 #include "pages/conclusion/conclmemo.h"
 #include "pages/conclusion/summarygridview.h"
 #include "study/research/research.h"
@@ -56,9 +57,7 @@ QToolButton* speedButton(QWidget* parent, const char* name, const char* hint)
 } // namespace
 
 TNoteFrame::TNoteFrame(const TPageContext& context, QWidget* parent, TOptions options)
-    : TRootFrame(parent)
-    , m_context(context)
-    , m_study(context.Study)
+    : TPageFrame(context, parent)
     , m_options(std::move(options))
     , m_settings(&context.Settings)
     , m_model(context.Study)
@@ -87,7 +86,7 @@ TNoteFrame::TNoteFrame(const TPageContext& context, QWidget* parent, TOptions op
     InfoPanel = new QFrame(body);
     InfoPanel->setObjectName(QStringLiteral("InfoPanel"));
     InfoPanel->setFixedWidth(335);
-    InfoPanel->installEventFilter(this);
+    ArrangeOnResize(InfoPanel, [this] { InfoPanelResize(); });
     for (int x = 0; x < 2; ++x) {
         auto* line = new QFrame(InfoPanel);
         line->setAutoFillBackground(true);
@@ -118,7 +117,7 @@ TNoteFrame::TNoteFrame(const TPageContext& context, QWidget* parent, TOptions op
     TemplatePanel->setFont(bold);
     TemplatePanel->SetExpandedHeight(229);
     TemplatePanel->SetButtonHint(QStringLiteral("Свернуть|Раскрыть"));
-    TemplatePanel->installEventFilter(this);
+    ArrangeOnResize(TemplatePanel, [this] { TemplatePanelResize(); });
     column->addWidget(TemplatePanel);
     QFont plain = font();
     plain.setBold(false);
@@ -242,10 +241,7 @@ void TNoteFrame::Update()
     InfoCheck->setEnabled(m_model.HasStudy());
     InfoCheckClick();
     BuildSummaryLayout();
-    if (Active())
-        Rebuild();
-    else
-        MarkForRebuild();
+    RebuildWhenShown();
 }
 
 void TNoteFrame::Rebuild()
@@ -269,17 +265,6 @@ void TNoteFrame::Invalidate()
 QList<TCollapsePanel*> TNoteFrame::CollapsiblePanels() const
 {
     return { TemplatePanel };
-}
-
-bool TNoteFrame::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::Resize) {
-        if (watched == TemplatePanel)
-            TemplatePanelResize();
-        else if (watched == InfoPanel)
-            InfoPanelResize();
-    }
-    return TRootFrame::eventFilter(watched, event);
 }
 
 // ---- the conclusion text ------------------------------------------------------------------------

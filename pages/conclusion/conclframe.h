@@ -45,7 +45,7 @@ struct TNotePageOptions
 // Invalidate at idle while the page is active (the buttons' enabled states are set there).
 // Inserted texts (a template, the summary) replace the editor's selection at the caret, are cut to
 // the room left and stay selected; the clipboard is never used. User-interface thread only.
-class TNoteFrame : public TRootFrame
+class TNoteFrame : public TPageFrame
 {
 public:
     using TOptions = TNotePageOptions;
@@ -112,17 +112,12 @@ public:
     // "Arial".
     static QString NoteFontFamily(int fontSize, int dpi);
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     // Replaces the selection by the text (editor line breaks), selects it, then NoteMemoChange.
     void insertIntoMemo(const QString& text);
     void writeFailed(const QString& caption);
     int screenDpi() const;
 
-    TPageContext m_context;
-    TResearch& m_study;
     TOptions m_options;
     TAppSettings* m_settings;
     TConclModel m_model;

@@ -31,6 +31,7 @@
 #include "gui/paint/colormath.h"
 #include "widgets/kit/controlutils.h"
 #include "widgets/kit/cursors.h"
+#include "widgets/pagepieces/resizehook.h"
 #include "gui/paint/drawutils.h"
 #include "pages/ecg/ecgmenus.h"
 #include "pages/ecg/ecgstripmoves.h"
@@ -97,13 +98,10 @@ private:
 };
 
 TEcgFrame::TEcgFrame(const TPageContext& context, QWidget* parent)
-    : TRootFrame(parent)
-    , m_context(context)
-    , m_study(context.Study)
+    : TPageFrame(context, parent)
     , m_settings(context.Settings)
 {
     setObjectName(QStringLiteral("EcgFrame"));
-    StudyTimeBase = [this] { return m_study.TimeBase(); };
     buildView();
     buildEditing();
     buildControls();
@@ -134,7 +132,6 @@ void TEcgFrame::buildControls()
     ControlPanel->setFont(plain);
     for (TCollapsePanel* panel : { modes, correct, report }) {
         column->addWidget(panel);
-        panel->installEventFilter(this);
         panel->setFont(bold);
     }
     column->addStretch(1);
@@ -143,6 +140,9 @@ void TEcgFrame::buildControls()
     m_modes = std::make_unique<TEcgModes>(*this, m_settings, modes);
     m_correction = std::make_unique<TEcgCorrectPanel>(*this, correct);
     m_report = std::make_unique<TEcgReportPanel>(*this, report);
+    ArrangeOnResize(modes, [this] { m_modes->Resized(); });
+    ArrangeOnResize(correct, [this] { m_correction->Resized(); });
+    ArrangeOnResize(report, [this] { m_report->Resized(); });
 
     MouseTimer = new QTimer(this);
     MouseTimer->setInterval(kEdgeStepMs);
@@ -194,7 +194,7 @@ void TEcgFrame::buildView()
 
     UpMarker = new TMarkWidget(false, this);
     DnMarker = new TMarkWidget(true, this);
-    ViewPanel->installEventFilter(this);
+    ArrangeOnResize(ViewPanel, [this] { placeMarkers(); });
 }
 
 bool TEcgFrame::hasEcg() const
@@ -672,27 +672,13 @@ void TEcgFrame::MainKeyUp(QKeyEvent* event)
 
 bool TEcgFrame::eventFilter(QObject* watched, QEvent* event)
 {
-    switch (event->type()) {
-    case QEvent::StatusTip:
-        // Each control's hint on its way up; the strip's and header's own keep the highlight.
+    // Each control's hint on its way up; the strip's and header's own keep the highlight.
+    if (event->type() == QEvent::StatusTip) {
         if (const QString tip = static_cast<QStatusTipEvent*>(event)->tip();
             tip != EcgPaint->statusTip() && tip != HeaderPaint->statusTip())
             ApplicationEventsHint(tip);
-        break;
-    case QEvent::Resize:
-        if (watched == ViewPanel)
-            placeMarkers();
-        else if (m_modes && watched == m_modes->ModesPanel)
-            m_modes->Resized();
-        else if (m_correction && watched == m_correction->CorrectPanel)
-            m_correction->Resized();
-        else if (m_report && watched == m_report->ReportPanel)
-            m_report->Resized();
-        break;
-    default:
-        break;
     }
-    return TRootFrame::eventFilter(watched, event);
+    return TPageFrame::eventFilter(watched, event);
 }
 
 void TEcgFrame::UseScaleWindow()

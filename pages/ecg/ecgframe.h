@@ -69,7 +69,7 @@ class TSmallView;
 // the analysis through RerunAfterBeatEdit (quiet inside a command, not at its end), the
 // complexes page through OnShowComplexClass and the ST page through OnSetStEtalon.
 // User-interface thread only.
-class TEcgFrame : public TRootFrame
+class TEcgFrame : public TPageFrame
 {
     Q_OBJECT
 
@@ -212,8 +212,6 @@ private:
     void editKeyDown(int& key);
     void frameMenuComplex(const QString& hint);
 
-    TPageContext m_context;
-    TResearch& m_study;
     TAppSettings& m_settings;
     std::unique_ptr<render::TEcgView> m_strip;
     std::unique_ptr<TEcgPointer> m_pointer;

@@ -58,6 +58,45 @@ QIcon iconOf(const QImage& image)
     return QIcon(QPixmap::fromImage(image));
 }
 
+// The strip's own commands in menu order, each with its state; an empty row stands for a
+// separator.
+struct TStripCommand
+{
+    QAction* TEcgMenus::*Member = nullptr;
+    TMenuItemState TEcgMenuState::*State = nullptr;
+    const char* Name = nullptr;
+    const char* Caption = nullptr;
+    const char* Hint = nullptr;
+};
+const TStripCommand kStripCommands[] = {
+    { &TEcgMenus::EcgMenuStartSel, &TEcgMenuState::StartSel, "EcgMenuStartSel", "Начать выделение",
+        "Начать выделение участка ЭКГ" },
+    { &TEcgMenus::EcgMenuEndSel, &TEcgMenuState::EndSel, "EcgMenuEndSel", "Завершить выделение",
+        "Завершить выделение участка ЭКГ" },
+    { &TEcgMenus::EcgMenuSelComp, &TEcgMenuState::SelComp, "EcgMenuSelComp", "Выделить комплекс",
+        "Выделить одиночный комплекс QRS под указателем мыши" },
+    { &TEcgMenus::EcgMenuClearSel, &TEcgMenuState::ClearSel, "EcgMenuClearSel", "Снять выделение", "Снять выделение" },
+    { &TEcgMenus::EcgMenuCompareSel, &TEcgMenuState::CompareSel, "EcgMenuCompareSel", "Сравнить выделение...",
+        "Сравнить выделенный участок ЭКГ с другими фрагментами исследования" },
+    {},
+    { &TEcgMenus::EcgMenuSimsView, &TEcgMenuState::SimsView, "EcgMenuSimsView", "Найти все похожие...",
+        "Найти все комплексы QRS или фрагменты ЭКГ, похожие на указанный комплекс или фрагмент" },
+    { &TEcgMenus::EcgMenuFindComp, &TEcgMenuState::FindComp, "EcgMenuFindComp", "Найти в «Комплексах»",
+        "Найти указанный комплекс QRS в окне просмотра и классификации комплексов" },
+    { &TEcgMenus::EcgMenuNewCluster, &TEcgMenuState::NewCluster, "EcgMenuNewCluster", "Создать кластер по образцу...",
+        "Создать новый кластер, используя указанный комплекс QRS как образец" },
+    { &TEcgMenus::EcgMenuEtalon, &TEcgMenuState::Etalon, "EcgMenuEtalon", "Назначить как эталон",
+        "Назначить квант с указанным комплексом QRS как эталонный для анализа ишемии" },
+    {},
+    { &TEcgMenus::EcgMenuPrintFrgm, &TEcgMenuState::PrintFrgm, "EcgMenuPrintFrgm", "Печать фрагмента...",
+        "Печать текущего фрагмента ЭКГ" },
+    { &TEcgMenus::EcgMenuAddRep, &TEcgMenuState::AddRep, "EcgMenuAddRep", "Добавить в отчет...",
+        "Добавить текущий фрагмент ЭКГ в отчет" },
+    {},
+    { &TEcgMenus::EcgMenuPhoto, &TEcgMenuState::Photo, "EcgMenuPhoto", "Сделать снимок...",
+        "Создать снимок текущего фрагмента ЭКГ в виде файла в формате BMP или JPG" },
+};
+
 } // namespace
 
 QImage EcgClassImage(int index, const TColorTable& colors)
@@ -98,15 +137,16 @@ TEcgMenus::TEcgMenus(QWidget* owner, const TColorTable& colors)
     EcgMenuType = EcgMenu->addMenu(type);
     EcgMenuType->setObjectName(QStringLiteral("EcgMenuType"));
     EcgMenuType->setStatusTip(QStringLiteral("Изменить тип комплекса QRS или выделенных комплексов QRS"));
-    for (int item = 0; item < 5; ++item) {
-        const QString letter { QChar(kEcgClassLetters[static_cast<std::size_t>(item)]) };
-        EcgMenuInsItems[static_cast<std::size_t>(item)]
-            = addItem(insert, nullptr, EcgClassCaption(item), EcgMenuIns->statusTip());
-        EcgMenuInsItems[static_cast<std::size_t>(item)]->setObjectName(QStringLiteral("EcgMenuIns") + letter);
-        EcgMenuTypeItems[static_cast<std::size_t>(item)]
-            = addItem(type, nullptr, EcgClassCaption(item), EcgMenuType->statusTip());
-        EcgMenuTypeItems[static_cast<std::size_t>(item)]->setObjectName(QStringLiteral("EcgMenuType") + letter);
-    }
+    // The items of the five classes in a menu, each named with its letter after the menu.
+    const auto classItems
+        = [this](QMenu* menu, std::array<QAction*, 5>& items, const QString& name, const QString& hint) {
+              for (std::size_t item = 0; item < items.size(); ++item) {
+                  items[item] = addItem(menu, nullptr, EcgClassCaption(static_cast<int>(item)), hint);
+                  items[item]->setObjectName(name + QChar(kEcgClassLetters[item]));
+              }
+          };
+    classItems(insert, EcgMenuInsItems, QStringLiteral("EcgMenuIns"), EcgMenuIns->statusTip());
+    classItems(type, EcgMenuTypeItems, QStringLiteral("EcgMenuType"), EcgMenuType->statusTip());
     EcgMenuDel = addItem(EcgMenu, "EcgMenuDel", QStringLiteral("Удалить комплекс"),
         QStringLiteral("Удалить комплекс QRS или выделенные комплексы QRS"));
     EcgMenu->addSeparator();
@@ -122,43 +162,18 @@ TEcgMenus::TEcgMenus(QWidget* owner, const TColorTable& colors)
         EcgMenuRhythm[static_cast<std::size_t>(item)] = action;
     }
     EcgMenu->addSeparator();
-    EcgMenuStartSel = addItem(
-        EcgMenu, "EcgMenuStartSel", QStringLiteral("Начать выделение"), QStringLiteral("Начать выделение участка ЭКГ"));
-    EcgMenuEndSel = addItem(EcgMenu, "EcgMenuEndSel", QStringLiteral("Завершить выделение"),
-        QStringLiteral("Завершить выделение участка ЭКГ"));
-    EcgMenuSelComp = addItem(EcgMenu, "EcgMenuSelComp", QStringLiteral("Выделить комплекс"),
-        QStringLiteral("Выделить одиночный комплекс QRS под указателем мыши"));
+    for (const TStripCommand& item : kStripCommands) {
+        if (item.Member == nullptr)
+            EcgMenu->addSeparator();
+        else
+            this->*item.Member
+                = addItem(EcgMenu, item.Name, QString::fromUtf8(item.Caption), QString::fromUtf8(item.Hint));
+    }
     EcgMenuSelComp->setCheckable(true);
-    EcgMenuClearSel
-        = addItem(EcgMenu, "EcgMenuClearSel", QStringLiteral("Снять выделение"), QStringLiteral("Снять выделение"));
-    EcgMenuCompareSel = addItem(EcgMenu, "EcgMenuCompareSel", QStringLiteral("Сравнить выделение..."),
-        QStringLiteral("Сравнить выделенный участок ЭКГ с другими фрагментами исследования"));
-    EcgMenu->addSeparator();
-    EcgMenuSimsView = addItem(EcgMenu, "EcgMenuSimsView", QStringLiteral("Найти все похожие..."),
-        QStringLiteral("Найти все комплексы QRS или фрагменты ЭКГ, похожие на указанный комплекс или фрагмент"));
-    EcgMenuFindComp = addItem(EcgMenu, "EcgMenuFindComp", QStringLiteral("Найти в «Комплексах»"),
-        QStringLiteral("Найти указанный комплекс QRS в окне просмотра и классификации комплексов"));
-    EcgMenuNewCluster = addItem(EcgMenu, "EcgMenuNewCluster", QStringLiteral("Создать кластер по образцу..."),
-        QStringLiteral("Создать новый кластер, используя указанный комплекс QRS как образец"));
-    EcgMenuEtalon = addItem(EcgMenu, "EcgMenuEtalon", QStringLiteral("Назначить как эталон"),
-        QStringLiteral("Назначить квант с указанным комплексом QRS как эталонный для анализа ишемии"));
-    EcgMenu->addSeparator();
-    EcgMenuPrintFrgm = addItem(EcgMenu, "EcgMenuPrintFrgm", QStringLiteral("Печать фрагмента..."),
-        QStringLiteral("Печать текущего фрагмента ЭКГ"));
-    EcgMenuAddRep = addItem(EcgMenu, "EcgMenuAddRep", QStringLiteral("Добавить в отчет..."),
-        QStringLiteral("Добавить текущий фрагмент ЭКГ в отчет"));
-    EcgMenu->addSeparator();
-    EcgMenuPhoto = addItem(EcgMenu, "EcgMenuPhoto", QStringLiteral("Сделать снимок..."),
-        QStringLiteral("Создать снимок текущего фрагмента ЭКГ в виде файла в формате BMP или JPG"));
 
     HeaderMenu = new QMenu(owner);
     HeaderMenu->setObjectName(QStringLiteral("HeaderMenu"));
-    for (int item = 0; item < 5; ++item) {
-        HeaderMenuItems[static_cast<std::size_t>(item)]
-            = addItem(HeaderMenu, nullptr, EcgClassCaption(item), QStringLiteral("Изменить тип комплекса QRS"));
-        HeaderMenuItems[static_cast<std::size_t>(item)]->setObjectName(
-            QStringLiteral("HeaderMenu") + QChar(kEcgClassLetters[static_cast<std::size_t>(item)]));
-    }
+    classItems(HeaderMenu, HeaderMenuItems, QStringLiteral("HeaderMenu"), QStringLiteral("Изменить тип комплекса QRS"));
     HeaderMenu->addSeparator();
     HeaderMenuDel = addItem(
         HeaderMenu, "HeaderMenuDel", QStringLiteral("Удалить комплекс"), QStringLiteral("Удалить комплекс QRS"));
@@ -176,11 +191,7 @@ TEcgMenus::TEcgMenus(QWidget* owner, const TColorTable& colors)
     QuickMenuTitle->setStatusTip(kQuickHint);
     QuickMenu->addAction(QuickMenuTitle);
     QuickMenu->addSeparator();
-    for (int item = 0; item < 5; ++item) {
-        QuickMenuItems[static_cast<std::size_t>(item)] = addItem(QuickMenu, nullptr, EcgClassCaption(item), kQuickHint);
-        QuickMenuItems[static_cast<std::size_t>(item)]->setObjectName(
-            QStringLiteral("QuickMenu") + QChar(kEcgClassLetters[static_cast<std::size_t>(item)]));
-    }
+    classItems(QuickMenu, QuickMenuItems, QStringLiteral("QuickMenu"), kQuickHint);
     QuickMenu->addSeparator();
     QuickMenuDel = addItem(QuickMenu, "QuickMenuDel", QStringLiteral("Удалить комплекс"), kQuickHint);
     ApplyColors(colors);
@@ -247,18 +258,9 @@ void TEcgMenus::ApplyEcgMenu(const TEcgMenuState& state)
     apply(EcgMenuViolate, state.Violate);
     for (std::size_t item = 0; item < EcgMenuRhythm.size(); ++item)
         apply(EcgMenuRhythm[item], state.Rhythm[item]);
-    apply(EcgMenuStartSel, state.StartSel);
-    apply(EcgMenuEndSel, state.EndSel);
-    apply(EcgMenuSelComp, state.SelComp);
-    apply(EcgMenuClearSel, state.ClearSel);
-    apply(EcgMenuCompareSel, state.CompareSel);
-    apply(EcgMenuSimsView, state.SimsView);
-    apply(EcgMenuFindComp, state.FindComp);
-    apply(EcgMenuNewCluster, state.NewCluster);
-    apply(EcgMenuEtalon, state.Etalon);
-    apply(EcgMenuPrintFrgm, state.PrintFrgm);
-    apply(EcgMenuAddRep, state.AddRep);
-    apply(EcgMenuPhoto, state.Photo);
+    for (const TStripCommand& item : kStripCommands)
+        if (item.Member != nullptr)
+            apply(this->*item.Member, state.*item.State);
 }
 
 void TEcgMenus::ApplyHeaderMenu(const THeaderMenuState& state)

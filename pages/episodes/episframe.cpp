@@ -30,8 +30,10 @@
 #include "gui/paint/colormath.h"
 #include "widgets/kit/controlutils.h"
 #include "widgets/pagepieces/navstripview.h"
+#include "widgets/pagepieces/resizehook.h"
 #include "widgets/pagepieces/thumbgridview.h"
 #include "widgets/pagepieces/thumbpage.h"
+#include "widgets/pagepieces/menuitem.h"
 #include "pages/episodes/episstats.h"
 #include "render/small/smallview.h"
 #include "render/strip/stripstudy.h"
@@ -67,9 +69,7 @@ QLabel* headerLabel(QWidget* parent, const QString& text, const QString& name)
 } // namespace
 
 TEpisFrame::TEpisFrame(const TPageContext& context, QWidget* parent, TOptions options)
-    : TRootFrame(parent)
-    , m_context(context)
-    , m_study(context.Study)
+    : TPageFrame(context, parent)
     , m_options(std::move(options))
     , m_settings(&context.Settings)
     , m_model(context.Study)
@@ -90,12 +90,11 @@ TEpisFrame::TEpisFrame(const TPageContext& context, QWidget* parent, TOptions op
         p.setColor(QPalette::WindowText, p.color(QPalette::Highlight));
         number->setPalette(p);
     }
-    HeaderPanel->installEventFilter(this);
+    ArrangeOnResize(HeaderPanel, [this] { arrangeHeader(); });
 
     EpisGrid = new TThumbGridView(m_model.Grid, ViewPanel);
     EpisGrid->setObjectName(QStringLiteral("EpisGrid"));
     EpisGrid->Frames = TThumbGridView::PageFrames();
-    EpisGrid->viewport()->installEventFilter(this);
     NavPaint = new TNavStripView(4, m_context.Colors, ViewPanel);
     NavPaint->setObjectName(QStringLiteral("NavPaint"));
     auto* viewLayout = static_cast<QVBoxLayout*>(ViewPanel->layout());
@@ -128,19 +127,19 @@ TEpisFrame::TEpisFrame(const TPageContext& context, QWidget* parent, TOptions op
     ReportCheck->setObjectName(QStringLiteral("ReportCheck"));
     ReportCheck->setFont(plain);
     ReportCheck->move(8, 297);
-    RenameButton = new QToolButton(EpisodePanel);
-    RenameButton->setObjectName(QStringLiteral("RenameButton"));
-    RenameButton->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
-    RenameButton->setToolTip(QStringLiteral("Переименовать"));
-    RenameButton->setAutoRaise(true);
-    RenameButton->setGeometry(0, 293, 23, 22);
+    // The two buttons beside the box; arrangeEpisodePanel places them at the panel's right edge.
+    const auto button = [this](const char* name, QStyle::StandardPixmap icon, const char* hint) {
+        auto* made = new QToolButton(EpisodePanel);
+        made->setObjectName(QString::fromLatin1(name));
+        made->setIcon(style()->standardIcon(icon));
+        made->setToolTip(QString::fromUtf8(hint));
+        made->setAutoRaise(true);
+        made->setGeometry(0, 293, 23, 22);
+        return made;
+    };
+    RenameButton = button("RenameButton", QStyle::SP_FileDialogDetailedView, "Переименовать");
     RenameButton->setVisible(false);
-    DeleteButton = new QToolButton(EpisodePanel);
-    DeleteButton->setObjectName(QStringLiteral("DeleteButton"));
-    DeleteButton->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
-    DeleteButton->setToolTip(QStringLiteral("Удалить из эпизодов"));
-    DeleteButton->setAutoRaise(true);
-    DeleteButton->setGeometry(0, 293, 23, 22);
+    DeleteButton = button("DeleteButton", QStyle::SP_TrashIcon, "Удалить из эпизодов");
     SortLabel = new QLabel(QStringLiteral("Сортировка эпизодов"), ParamsPanel);
     SortLabel->setFont(plain);
     SortLabel->move(8, 22);
@@ -156,34 +155,33 @@ TEpisFrame::TEpisFrame(const TPageContext& context, QWidget* parent, TOptions op
 
     // ---- the popup menu ----
     PopupMenu = new QMenu(this);
-    const auto item = [this](QMenu* menu, const char* caption, const char* hint) {
-        QAction* action = menu->addAction(QString::fromUtf8(caption));
-        action->setStatusTip(QString::fromUtf8(hint));
-        return action;
-    };
-    PopupInReport = item(PopupMenu, "Добавить в отчет", "Добавить выделенный эпизод в отчет");
+    PopupInReport = AddMenuItem(PopupMenu, "Добавить в отчет", "Добавить выделенный эпизод в отчет");
     PopupInReport->setCheckable(true);
     PopupMenu->setDefaultAction(PopupInReport);
-    PopupDelEpisode = item(PopupMenu, "Удалить из эпизодов", "Удалить выделенные эпизоды");
+    PopupDelEpisode = AddMenuItem(PopupMenu, "Удалить из эпизодов", "Удалить выделенные эпизоды");
     PopupMenu->addSeparator();
-    PopupRename = item(PopupMenu, "Переименовать...", "Переименовать выделенные эпизоды");
+    PopupRename = AddMenuItem(PopupMenu, "Переименовать...", "Переименовать выделенные эпизоды");
     PopupRename->setVisible(false);
     PopupMenu->addSeparator();
     PopupSortOrder = PopupMenu->addMenu(QStringLiteral("Сортировка"));
     PopupSortOrder->menuAction()->setStatusTip(QStringLiteral("Изменить порядок сортировки эпизодов"));
-    PopupSortTime = item(PopupSortOrder, "По времени возникновения", "Изменить порядок сортировки эпизодов");
-    PopupSortName = item(PopupSortOrder, "По наименованию эпизодов", "Изменить порядок сортировки эпизодов");
+    PopupSortTime = AddMenuItem(PopupSortOrder, "По времени возникновения", "Изменить порядок сортировки эпизодов");
+    PopupSortName = AddMenuItem(PopupSortOrder, "По наименованию эпизодов", "Изменить порядок сортировки эпизодов");
     PopupSortTime->setCheckable(true);
     PopupSortName->setCheckable(true);
     PopupMenu->addSeparator();
-    PopupGotoVio = item(PopupMenu, "Найти в «Нарушениях»", "Найти выделенный эпизод в окне анализа нарушений ритма");
-    PopupRebuild = item(PopupMenu, "Обновить эпизоды", "Обновить состав эпизодов с учетом врачебных корректировок");
+    PopupGotoVio
+        = AddMenuItem(PopupMenu, "Найти в «Нарушениях»", "Найти выделенный эпизод в окне анализа нарушений ритма");
+    PopupRebuild
+        = AddMenuItem(PopupMenu, "Обновить эпизоды", "Обновить состав эпизодов с учетом врачебных корректировок");
     PopupMenu->addSeparator();
-    PopupSelectAll = item(PopupMenu, "Выделить все", "Выделить все эпизоды");
+    PopupSelectAll = AddMenuItem(PopupMenu, "Выделить все", "Выделить все эпизоды");
     PopupSelectAll->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
     PopupSelectAll->setShortcutContext(Qt::WidgetShortcut); // the grid takes the key itself
 
     // ---- wiring ----
+    ArrangeOnResize(EpisodePanel, [this] { arrangeEpisodePanel(); });
+    ArrangeOnResize(ParamsPanel, [this] { arrangeParamsPanel(); });
     connect(ReportCheck, &QCheckBox::clicked, this, [this] { ReportCheckClick(); });
     connect(RenameButton, &QToolButton::clicked, this, [this] { RenameButtonClick(); });
     connect(DeleteButton, &QToolButton::clicked, this, [this] { DeleteButtonClick(); });
@@ -197,7 +195,11 @@ TEpisFrame::TEpisFrame(const TPageContext& context, QWidget* parent, TOptions op
     connect(PopupRebuild, &QAction::triggered, this, [this] { PopupRebuildClick(); });
     connect(PopupSelectAll, &QAction::triggered, this, [this] { PopupSelectAllClick(); });
 
-    WireThumbGrid(*EpisGrid, m_thumb, *m_settings, m_pressButton,
+    EpisGrid->OnHover = [this](int index) {
+        ShowWidgetHint(EpisGrid->viewport(), QString::fromStdString(m_model.EpisodeHint(index)));
+        NavPaint->ClearHover();
+    };
+    WireThumbGrid(*EpisGrid, m_thumb, *m_settings,
         { [this](int index) { return thumb(index); }, [this] { selectionChanged(); }, [this] { moveToCurrent(); },
             nullptr,
             [this](const QPoint& at) {
@@ -413,28 +415,6 @@ void TEpisFrame::arrangeEpisodePanel()
 void TEpisFrame::arrangeParamsPanel()
 {
     SortCombo->resize(std::max(ParamsPanel->width() - 16, 0), SortCombo->height());
-}
-
-bool TEpisFrame::eventFilter(QObject* watched, QEvent* event)
-{
-    const QEvent::Type type = event->type();
-    if (type == QEvent::Resize) {
-        if (watched == HeaderPanel)
-            arrangeHeader();
-        else if (watched == EpisodePanel)
-            arrangeEpisodePanel();
-        else if (watched == ParamsPanel)
-            arrangeParamsPanel();
-    } else if (watched == EpisGrid->viewport()) {
-        if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick)
-            m_pressButton = static_cast<QMouseEvent*>(event)->button();
-        else if (type == QEvent::MouseMove) {
-            const int index = EpisGrid->IndexAtPoint(static_cast<QMouseEvent*>(event)->position().toPoint());
-            ShowWidgetHint(EpisGrid->viewport(), QString::fromStdString(m_model.EpisodeHint(index)));
-            NavPaint->ClearHover();
-        }
-    }
-    return TRootFrame::eventFilter(watched, event);
 }
 
 QString TEpisFrame::GridHint() const

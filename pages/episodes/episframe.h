@@ -40,7 +40,7 @@ struct TEpisPageOptions
 // Every change of the list is made in the study at once and reported through Closures.OnModified;
 // OnShowViolation asks the main window to show the violations page at an episode's type. The page
 // rebuilds at once on every Update, visible or not. User-interface thread only.
-class TEpisFrame : public TRootFrame
+class TEpisFrame : public TPageFrame
 {
 public:
     using TOptions = TEpisPageOptions;
@@ -130,14 +130,10 @@ private:
     void moveToCurrent();
     void changed();
     bool applyReportCheck(); // the box's state to the selected episodes; true when any changed
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
-    TPageContext m_context;
-    TResearch& m_study;
     TOptions m_options;
     const TAppSettings* m_settings = nullptr;
     TEpisModel m_model;
     std::unique_ptr<render::TSmallView> m_thumb;
     QImage m_reportMark;
-    Qt::MouseButton m_pressButton = Qt::NoButton;
 };

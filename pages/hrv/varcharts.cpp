@@ -7,6 +7,7 @@
 #include "gui/chartcanvas.h"
 #include "gui/chartseries.h"
 #include "gui/paint/colormath.h"
+#include "widgets/pagepieces/chartcolors.h"
 
 namespace {
 
@@ -38,20 +39,10 @@ void ApplyVarChartColors(gui::TChart& chart, const TColorTable& colors)
     const TColor back = colors.Color(kVarChartBack);
     const TColor lines = colors.Color(kVarChartLines);
     const TColor text = colors.Color(kVarChartText);
-    chart.Background = back;
-    chart.BackWall.Color = back;
-    chart.LeftWall.Color = back;
-    chart.BottomWall.Color = back;
-    chart.BackWall.Pen.Color = lines;
-    chart.LeftWall.Pen.Color = lines;
-    chart.BottomWall.Pen.Color = lines;
-    for (gui::TAxisId id : { gui::TAxisId::Left, gui::TAxisId::Bottom, gui::TAxisId::Right, gui::TAxisId::Top }) {
-        chart.Axis(id).Line.Color = lines;
-        chart.Axis(id).Grid.Color = lines;
-        chart.Axis(id).LabelsFont.Color = text;
-    }
-    chart.BottomAxis().TicksColor = back;
-    chart.RightAxis().TitleFont.Color = text;
+    ApplyPageChartColors(chart, back, lines, text);
+    // The right and top axes' labels too, should a chart show them.
+    chart.RightAxis().LabelsFont.Color = text;
+    chart.TopAxis().LabelsFont.Color = text;
 }
 
 void DrawVarChartTitle(const gui::TChart& chart, gui::TChartCanvas& canvas, const QRect& plot, const TColorTable& colors)

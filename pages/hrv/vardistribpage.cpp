@@ -34,6 +34,7 @@
 #include "study/research/research.h"
 #include "widgets/controls/numericedit.h"
 #include "widgets/kit/controlutils.h"
+#include "widgets/pagepieces/resizehook.h"
 
 namespace {
 
@@ -157,7 +158,11 @@ void TVarDistribPage::buildView(QWidget* functions)
     const TDistribNames& names = distribNames(m_kind);
     Panel = new QWidget(functions);
     Panel->setObjectName(QString::fromLatin1(names.Panel));
-    Panel->installEventFilter(this);
+    // The histogram takes half of the panel less the splitter, the cloud the rest.
+    ArrangeOnResize(Panel, [this] {
+        const int room = std::max(Panel->width() - Splitter->handleWidth(), 0);
+        Splitter->setSizes({ room / 2, room - room / 2 });
+    });
     auto* layout = new QHBoxLayout(Panel);
     layout->setContentsMargins(0, 0, 0, 0);
     Splitter = new QSplitter(Qt::Horizontal, Panel);
@@ -349,16 +354,6 @@ void TVarDistribPage::CloudMouseMove(const QPoint& at)
 void TVarDistribPage::CloudClick(const QPoint& at)
 {
     cloudClick(Cloud, m_kind, at);
-}
-
-bool TVarDistribPage::eventFilter(QObject* watched, QEvent* event)
-{
-    // The histogram takes half of the panel less the splitter, the cloud the rest.
-    if (event->type() == QEvent::Resize && watched == Panel) {
-        const int room = std::max(Panel->width() - Splitter->handleWidth(), 0);
-        Splitter->setSizes({ room / 2, room - room / 2 });
-    }
-    return TVarSubPage::eventFilter(watched, event);
 }
 
 void TVarDistribPage::showCloud(gui::TChartWidget* chart, TDistribKind kind)

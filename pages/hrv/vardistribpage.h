@@ -53,9 +53,6 @@ public:
     TDistribKind Kind() const { return m_kind; }
     const TVarDistributions& Distributions() const { return m_distrib; }
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void buildView(QWidget* functions);
     void showHistogram(gui::TChartWidget* chart, TDistribKind kind);

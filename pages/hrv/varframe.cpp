@@ -37,6 +37,8 @@
 #include "widgets/kit/controlutils.h"
 #include "widgets/kit/messagewnd.h"
 #include "widgets/kit/textfit.h"
+#include "widgets/pagepieces/resizehook.h"
+#include "widgets/pagepieces/menuitem.h"
 
 namespace {
 
@@ -49,15 +51,12 @@ constexpr int kParamsFullWidth = 189;
 } // namespace
 
 TVarFrame::TVarFrame(const TPageContext& context, QWidget* parent, TOptions options)
-    : TRootFrame(parent)
-    , m_context(context)
-    , m_study(context.Study)
+    : TPageFrame(context, parent)
     , m_options(std::move(options))
     , m_periods(context.Study)
     , m_report(context.Study, m_periods)
 {
     setObjectName(QStringLiteral("VarFrame"));
-    StudyTimeBase = [this] { return m_study.TimeBase(); };
     buildControls();
     buildMenus();
     buildViews();
@@ -76,7 +75,9 @@ void TVarFrame::buildControls()
     plain.setBold(false);
     ControlPanel->setFont(plain);
     const auto console = [&](const char* name, const char* caption, int height) {
-        return AddConsole(name, QString::fromUtf8(caption), height);
+        TCollapsePanel* made = AddConsole(name, QString::fromUtf8(caption), height);
+        ArrangeOnResize(made, [this, made] { ConsoleResize(made); });
+        return made;
     };
     // One fixed order serves every sub-page: each shows its consoles in this order.
     RhythmConsole = console("RhythmConsole", "Ритмограмма", 266);
@@ -170,11 +171,6 @@ void TVarFrame::buildControls()
 
 void TVarFrame::buildMenus()
 {
-    const auto item = [](QMenu* menu, const QString& caption, const QString& hint) {
-        QAction* action = menu->addAction(caption);
-        action->setStatusTip(hint);
-        return action;
-    };
     // The sub-pages connect the items that act on their own views (Goto, Ranges).
     Popup.Menu = new QMenu(this);
     Popup.Menu->setObjectName(QStringLiteral("LegacyPopup"));
@@ -214,7 +210,7 @@ void TVarFrame::buildMenus()
     ReportPopup->setObjectName(QStringLiteral("ReportPopup"));
     const auto hinted = [&](const char* text) {
         const QString both = QString::fromUtf8(text);
-        return item(ReportPopup, ShortHint(both), LongHint(both));
+        return AddMenuItem(ReportPopup, ShortHint(both), LongHint(both));
     };
     ReportPopupEdit = hinted(ReportEditItem);
     ReportPopup->addSeparator();
@@ -232,7 +228,7 @@ void TVarFrame::buildViews()
     PeriodTitle = VarLabel(HeaderPanel, "", "PeriodTitle");
     PeriodLabel = VarLabel(HeaderPanel, "", "PeriodLabel");
     PeriodLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    HeaderPanel->installEventFilter(this);
+    ArrangeOnResize(HeaderPanel, [this] { layoutHeader(); });
 
     FunctionSplit = new QSplitter(Qt::Vertical, ViewPanel);
     FunctionSplit->setObjectName(QStringLiteral("FunctionSplit"));
@@ -264,7 +260,7 @@ void TVarFrame::buildViews()
     auto* layout = static_cast<QVBoxLayout*>(ViewPanel->layout());
     delete layout->takeAt(1); // the base's stretch: the views take the height
     layout->addWidget(FunctionSplit, 1);
-    ViewPanel->installEventFilter(this);
+    ArrangeOnResize(ViewPanel, [this] { ViewPanelResize(); });
 }
 
 QList<TCollapsePanel*> TVarFrame::CollapsiblePanels() const
@@ -687,20 +683,12 @@ void TVarFrame::ConsoleResize(TCollapsePanel* console)
 
 bool TVarFrame::eventFilter(QObject* watched, QEvent* event)
 {
-    const QEvent::Type type = event->type();
-    if (type == QEvent::Resize) {
-        if (watched == ViewPanel)
-            ViewPanelResize();
-        else if (watched == HeaderPanel)
-            layoutHeader();
-        else if (auto* console = qobject_cast<TCollapsePanel*>(watched))
-            ConsoleResize(console);
-    } else if (type == QEvent::MouseMove && watched == ReportList->viewport()) {
+    if (event->type() == QEvent::MouseMove && watched == ReportList->viewport()) {
         const auto* move = static_cast<QMouseEvent*>(event);
         ShowWidgetHint(
             ReportList->viewport(), ReportListHint(ReportList->row(ReportList->itemAt(move->position().toPoint()))));
     }
-    return TRootFrame::eventFilter(watched, event);
+    return TPageFrame::eventFilter(watched, event);
 }
 
 bool TVarFrame::hasComplexes() const

@@ -48,7 +48,7 @@ struct TVarPageOptions
 // The context's study, settings, store and colours, the library and the profile belong to the
 // caller and outlive the page. User-interface thread only; the variability library runs inside
 // the caller.
-class TVarFrame : public TRootFrame
+class TVarFrame : public TPageFrame
 {
     Q_OBJECT
 
@@ -188,8 +188,6 @@ private:
     std::array<TCollapsePanel*, 6> consoles() const;
     TVarSubPage& current() const { return SubPage(SubPageIndex); }
 
-    TPageContext m_context;
-    TResearch& m_study;
     TOptions m_options;
     TVarPeriods m_periods;
     TVarReport m_report;

@@ -45,6 +45,7 @@
 #include "widgets/controls/controltimer.h"
 #include "widgets/controls/paintbox.h"
 #include "widgets/kit/controlutils.h"
+#include "widgets/pagepieces/menuitem.h"
 
 namespace {
 
@@ -262,35 +263,30 @@ void TVarRhythmPage::buildPaintBoxes()
 
 void TVarRhythmPage::buildMenus()
 {
-    const auto item = [](QMenu* menu, const QString& caption, const QString& hint) {
-        QAction* action = menu->addAction(caption);
-        action->setStatusTip(hint);
-        return action;
-    };
     RhythmPopup = new QMenu(&m_frame);
     RhythmPopup->setObjectName(QStringLiteral("RhythmPopup"));
     const QString baseHint = QStringLiteral("Изменить базовый ритм на выделенном участке ритмограммы");
     RhythmPopupBase = RhythmPopup->addMenu(QStringLiteral("Базовый ритм"));
     RhythmPopupBase->menuAction()->setStatusTip(baseHint);
     for (int kind = 0; kind < NoBaseRhythmKind; ++kind) {
-        QAction* choice = item(RhythmPopupBase, qtext(RhythmName(kind)), baseHint);
+        QAction* choice = AddMenuItem(RhythmPopupBase, qtext(RhythmName(kind)), baseHint);
         choice->setData(kind);
         connect(choice, &QAction::triggered, this, [this, kind] { RhythmPopupBaseClick(kind); });
     }
     RhythmPopupBase->addSeparator()->setData(-1);
-    QAction* undefined = item(RhythmPopupBase, qtext(RhythmName(NoBaseRhythmKind)), baseHint);
+    QAction* undefined = AddMenuItem(RhythmPopupBase, qtext(RhythmName(NoBaseRhythmKind)), baseHint);
     undefined->setData(NoBaseRhythmKind);
     connect(undefined, &QAction::triggered, this, [this] { RhythmPopupBaseClick(NoBaseRhythmKind); });
     RhythmPopup->addSeparator();
-    RhythmPopupBegin = item(RhythmPopup, QStringLiteral("Начать выделение"), QString());
-    RhythmPopupEnd = item(RhythmPopup, QStringLiteral("Завершить выделение"), QString());
-    RhythmPopupClear = item(RhythmPopup, QStringLiteral("Снять выделение"), QString());
-    RhythmPopupEcg = item(RhythmPopup, QStringLiteral("Выделить в окне ЭКГ"), QString());
-    RhythmPopupCompare = item(RhythmPopup, QStringLiteral("Сравнить выделение..."), QString());
+    RhythmPopupBegin = AddMenuItem(RhythmPopup, QStringLiteral("Начать выделение"), QString());
+    RhythmPopupEnd = AddMenuItem(RhythmPopup, QStringLiteral("Завершить выделение"), QString());
+    RhythmPopupClear = AddMenuItem(RhythmPopup, QStringLiteral("Снять выделение"), QString());
+    RhythmPopupEcg = AddMenuItem(RhythmPopup, QStringLiteral("Выделить в окне ЭКГ"), QString());
+    RhythmPopupCompare = AddMenuItem(RhythmPopup, QStringLiteral("Сравнить выделение..."), QString());
     RhythmPopup->addSeparator();
-    RhythmPopupShow = item(RhythmPopup, QStringLiteral("Показать позицию"), QString());
+    RhythmPopupShow = AddMenuItem(RhythmPopup, QStringLiteral("Показать позицию"), QString());
     RhythmPopup->addSeparator();
-    RhythmPopupReport = item(RhythmPopup, QStringLiteral("Добавить в отчет..."), QString());
+    RhythmPopupReport = AddMenuItem(RhythmPopup, QStringLiteral("Добавить в отчет..."), QString());
     connect(RhythmPopupBegin, &QAction::triggered, this, [this] { RhythmPopupBeginClick(); });
     connect(RhythmPopupEnd, &QAction::triggered, this, [this] { RhythmPopupEndClick(); });
     connect(RhythmPopupClear, &QAction::triggered, this, [this] { RhythmPopupClearClick(); });
@@ -303,13 +299,13 @@ void TVarRhythmPage::buildMenus()
     BaseNvPopup->setObjectName(QStringLiteral("BaseNvPopup"));
     const QString stripHint = QStringLiteral("Изменить базовый ритм на текущем участке");
     for (int kind = 0; kind < NoBaseRhythmKind; ++kind) {
-        QAction* choice = item(BaseNvPopup, qtext(RhythmName(kind)), stripHint);
+        QAction* choice = AddMenuItem(BaseNvPopup, qtext(RhythmName(kind)), stripHint);
         choice->setData(kind);
         choice->setCheckable(true);
         connect(choice, &QAction::triggered, this, [this, kind] { BaseNvPopupClick(kind); });
     }
     BaseNvPopup->addSeparator();
-    QAction* remove = item(BaseNvPopup, qtext(RhythmName(NoBaseRhythmKind)), stripHint);
+    QAction* remove = AddMenuItem(BaseNvPopup, qtext(RhythmName(NoBaseRhythmKind)), stripHint);
     remove->setData(DeleteSegmentTag);
     remove->setCheckable(true);
     connect(remove, &QAction::triggered, this, [this] { BaseNvPopupClick(DeleteSegmentTag); });

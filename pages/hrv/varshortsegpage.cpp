@@ -31,6 +31,7 @@
 #include "widgets/controls/classicpaint.h"
 #include "widgets/controls/numericedit.h"
 #include "widgets/kit/controlutils.h"
+#include "widgets/pagepieces/resizehook.h"
 
 namespace {
 
@@ -121,17 +122,6 @@ void TVarShortSegPage::ChartsMouseMove(gui::TChartWidget* widget, const QPoint& 
         widget->SetHint(hint);
 }
 
-bool TVarShortSegPage::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::Resize) {
-        if (watched == VarSubPanel)
-            VarSubPanelResize();
-        else if (watched == VarGridPanel)
-            VarGridPanelResize();
-    }
-    return TVarSubPage::eventFilter(watched, event);
-}
-
 void TVarShortSegPage::buildView(QWidget* functions)
 {
     VarietyPanel = new QWidget(functions);
@@ -141,7 +131,7 @@ void TVarShortSegPage::buildView(QWidget* functions)
     panel->setSpacing(0);
     VarSubPanel = new QWidget(VarietyPanel);
     VarSubPanel->setObjectName(QStringLiteral("VarSubPanel"));
-    VarSubPanel->installEventFilter(this);
+    ArrangeOnResize(VarSubPanel, [this] { VarSubPanelResize(); });
     VkrmChart = new gui::TChartWidget(VarSubPanel);
     VkrmChart->setObjectName(QStringLiteral("VkrmChart"));
     PercChart = new gui::TChartWidget(VarSubPanel);
@@ -190,7 +180,7 @@ void TVarShortSegPage::buildView(QWidget* functions)
     VarGridPanel = new QWidget(VarietyPanel);
     VarGridPanel->setObjectName(QStringLiteral("VarGridPanel"));
     VarGridPanel->setFixedWidth(kVarGridPanelWidth);
-    VarGridPanel->installEventFilter(this);
+    ArrangeOnResize(VarGridPanel, [this] { VarGridPanelResize(); });
     const auto draw = [this](QTableWidget** grid) {
         return [this, grid](QPainter& painter, const QRect& cell, int row, int column) {
             drawGridCell(*grid, painter, cell, row, column);

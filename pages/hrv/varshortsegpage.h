@@ -50,9 +50,6 @@ public:
     const TShortSegmentPage& ShortSegment() const { return m_shortSeg; }
     const TReducedHrvCriteria& Criteria() const { return m_criteria; }
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void buildView(QWidget* functions);
     void showShortSegmentCharts();

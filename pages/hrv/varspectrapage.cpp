@@ -34,6 +34,7 @@
 #include "widgets/controls/collapsepanel.h"
 #include "widgets/controls/slider.h"
 #include "widgets/kit/controlutils.h"
+#include "widgets/pagepieces/resizehook.h"
 
 namespace {
 
@@ -135,13 +136,6 @@ void TVarSpectraPage::ConsoleResized(TCollapsePanel* console)
         SpectrConsoleResize();
 }
 
-bool TVarSpectraPage::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::Resize && watched == SpectrPanel)
-        SpectrPanelResize();
-    return TVarSubPage::eventFilter(watched, event);
-}
-
 void TVarSpectraPage::buildMenu()
 {
     SpectrPopup = new QMenu(&m_frame);
@@ -162,7 +156,7 @@ void TVarSpectraPage::buildView(QWidget* functions)
 {
     SpectrPanel = new QWidget(functions);
     SpectrPanel->setObjectName(QStringLiteral("SpectrPanel"));
-    SpectrPanel->installEventFilter(this);
+    ArrangeOnResize(SpectrPanel, [this] { SpectrPanelResize(); });
     auto* layout = new QHBoxLayout(SpectrPanel);
     layout->setContentsMargins(0, 0, 0, 0);
     SpectrSplitter = new QSplitter(Qt::Horizontal, SpectrPanel);

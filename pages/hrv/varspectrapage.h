@@ -75,9 +75,6 @@ public:
     void View3DSliderChange();
     const TVarSpectra& Spectra() const { return m_spectra; }
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void buildView(QWidget* functions);
     void buildSpectrConsole();

@@ -23,6 +23,7 @@
 #include "widgets/kit/controlutils.h"
 #include "gui/paint/drawutils.h"
 #include "widgets/controls/collapsepanel.h"
+#include "widgets/pagepieces/resizehook.h"
 #include "dialogs/analysis/eventviewwnd.h"
 #include "pages/navigator/navgrid.h"
 #include "pages/tabsheet.h"
@@ -116,9 +117,7 @@ void TNavInfoBox::paintEvent(QPaintEvent*)
 // ---- Construction ------------------------------------------------------------------------------------
 
 TNavFrame::TNavFrame(const TPageContext& context, QWidget* parent)
-    : TRootFrame(parent)
-    , m_context(context)
-    , m_study(context.Study)
+    : TPageFrame(context, parent)
     , m_model(context.Study)
     , m_strips(context.Study)
 {
@@ -137,23 +136,10 @@ TNavFrame::TNavFrame(const TPageContext& context, QWidget* parent)
     createHeader();
     createEventGrid();
     createPopup();
-    StudyTimeBase = [this] { return m_study.TimeBase(); };
     FocusControl = EventGrid;
-    for (TCollapsePanel* panel : { InfoPanel, AnalyzePanel, StatisticPanel })
-        panel->installEventFilter(this);
-}
-
-bool TNavFrame::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::Resize) {
-        if (watched == InfoPanel)
-            InfoPanelResize();
-        else if (watched == AnalyzePanel)
-            AnalyzePanelResize();
-        else if (watched == StatisticPanel)
-            StatisticPanelResize();
-    }
-    return TRootFrame::eventFilter(watched, event);
+    ArrangeOnResize(InfoPanel, [this] { InfoPanelResize(); });
+    ArrangeOnResize(AnalyzePanel, [this] { AnalyzePanelResize(); });
+    ArrangeOnResize(StatisticPanel, [this] { StatisticPanelResize(); });
 }
 
 void TNavFrame::InfoPanelResize()
@@ -461,10 +447,7 @@ void TNavFrame::Update()
     }
     AnalyzeButton->setEnabled(leads.AnalyzeEnabled);
 
-    if (Active())
-        Rebuild();
-    else
-        MarkForRebuild();
+    RebuildWhenShown();
     EventGrid->setCurrentCell(m_model.HomeRow(), 0);
     layoutHeader();
 }

@@ -53,7 +53,7 @@ private:
 // It fires OnPosition (through SetPosition), Closures.OnShowPage (the page kind), Closures.
 // OnRunAnalysis and OnLeadsChanged; the main window reads the lead boxes (LeadChecks), the current
 // event row (CurrentEventRow) and calls SetLeadChecks. The study must outlive the page.
-class TNavFrame : public TRootFrame
+class TNavFrame : public TPageFrame
 {
     Q_OBJECT
 
@@ -142,9 +142,6 @@ public:
     QAction* PopupMaxPause = nullptr;
     QAction* PopupMaxST = nullptr;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     // The panels' contents follow their width.
     void InfoPanelResize();
@@ -164,8 +161,6 @@ private:
     const TColorTable& colors() const { return m_context.Colors; }
     const TAppSettings& settings() const { return m_context.Settings; }
 
-    TPageContext m_context;
-    TResearch& m_study;
     TNavModel m_model;
     TNavStrips m_strips;
     std::array<QString, 8> m_statTexts;

@@ -35,6 +35,8 @@
 #include "gui/paint/drawutils.h"
 #include "gui/hinttext.h"
 #include "widgets/pagepieces/trendparams.h"
+#include "widgets/pagepieces/resizehook.h"
+#include "widgets/pagepieces/menuitem.h"
 #include "pages/trends/trendcontrols.h"
 #include "pages/trends/trendexport.h"
 #include "pages/trends/trendgridview.h"
@@ -65,15 +67,12 @@ void Outline(QPainter& painter, const QRect& rect)
 } // namespace
 
 TTrendFrame::TTrendFrame(const TPageContext& context, QWidget* parent)
-    : TRootFrame(parent)
-    , m_context(context)
-    , m_study(context.Study)
+    : TPageFrame(context, parent)
     , m_settings(&context.Settings)
     , m_profile(&context.Defaults.CurrentProfile)
     , m_model(context.Study, context.Vrs, context.Colors)
 {
     setObjectName(QStringLiteral("TrendFrame"));
-    StudyTimeBase = [this] { return m_study.TimeBase(); };
     buildControls();
     buildViews();
     buildMenus();
@@ -143,6 +142,8 @@ void TTrendFrame::buildControls()
     connect(FixHrtCheck, &QCheckBox::clicked, this, [this] { FixHrtCheckClick(); });
 
     SetConsoleFonts({ TrendsPanel, ParamsPanel }, plain);
+    ArrangeOnResize(TrendsPanel, [this] { TrendsPanelResize(); });
+    ArrangeOnResize(ParamsPanel, [this] { ParamsPanelResize(); });
 }
 
 void TTrendFrame::buildViews()
@@ -153,7 +154,7 @@ void TTrendFrame::buildViews()
     DetailTitle->setObjectName(QStringLiteral("DetailTitle"));
     DetailLabel = new QLabel(QStringLiteral("0"), HeaderPanel);
     DetailLabel->setObjectName(QStringLiteral("DetailLabel"));
-    HeaderPanel->installEventFilter(this);
+    ArrangeOnResize(HeaderPanel, [this] { LayoutHeader(); });
 
     Splitter = new QSplitter(Qt::Horizontal, ViewPanel);
     Splitter->setObjectName(QStringLiteral("Splitter"));
@@ -162,7 +163,7 @@ void TTrendFrame::buildViews()
     GridsPanel = new QWidget(Splitter);
     GridsPanel->setObjectName(QStringLiteral("GridsPanel"));
     GridsPanel->setMinimumWidth(60);
-    GridsPanel->installEventFilter(this);
+    ArrangeOnResize(GridsPanel, [this] { GridsPanelResize(); });
     TrendGrid = new TTrendGridView(m_grid, GridsPanel);
     TrendGrid->setObjectName(QStringLiteral("TrendGrid"));
     TrendGrid->OnDrawCell = [this](QPainter& painter, int row, const QRect& cell) { drawCell(painter, row, cell); };
@@ -179,7 +180,9 @@ void TTrendFrame::buildViews()
     ScrollPanel = new QWidget(GridsPanel);
     ScrollPanel->setObjectName(QStringLiteral("ScrollPanel"));
     ScrollBar = MakeTrendScrollBar(ScrollPanel);
-    ScrollPanel->installEventFilter(this);
+    ArrangeOnResize(ScrollPanel, [this] {
+        ScrollBar->setGeometry(0, 0, std::max(ScrollPanel->width() - ScrollPanel->height(), 0), ScrollPanel->height());
+    });
     connect(ScrollBar, &QScrollBar::valueChanged, this, [this] { ScrollBarChange(); });
     auto* grids = new QVBoxLayout(GridsPanel);
     grids->setContentsMargins(0, 0, 0, 0);
@@ -217,14 +220,9 @@ void TTrendFrame::buildViews()
 
 void TTrendFrame::buildMenus()
 {
-    const auto item = [](QMenu* menu, const QString& caption, const char* hint) {
-        QAction* action = menu->addAction(caption);
-        action->setStatusTip(QString::fromUtf8(hint));
-        return action;
-    };
     PopupMenu = new QMenu(this);
     PopupMenu->setObjectName(QStringLiteral("PopupMenu"));
-    PopupUnload = item(PopupMenu, QStringLiteral("Выгрузить тренды в файл..."),
+    PopupUnload = AddMenuItem(PopupMenu, QStringLiteral("Выгрузить тренды в файл..."),
         "Создать файл выгрузки по результатам текущего набора трендов");
     connect(PopupUnload, &QAction::triggered, this, [this] { PopupUnloadClick(); });
     PopupMenu->addSeparator();
@@ -238,35 +236,21 @@ void TTrendFrame::buildMenus()
         PopupFilters.append(filter);
     }
     PopupMenu->addSeparator();
-    PopupMeans = PopupMenu->addMenu(QStringLiteral("Усреднение трендов"));
-    PopupMeans->menuAction()->setStatusTip(QStringLiteral("Выбрать величину усреднения при отображении трендов"));
-    PopupMeanOne = PopupMeans->addAction(QStringLiteral("1 минута"));
-    PopupMeanTwo = PopupMeans->addAction(QStringLiteral("2 минуты"));
-    PopupMeanAuto = PopupMeans->addAction(QStringLiteral("Автоматическое"));
-    int mean = 0;
-    for (QAction* means : { PopupMeanOne, PopupMeanTwo, PopupMeanAuto }) {
-        means->setCheckable(true);
-        connect(means, &QAction::triggered, this, [this, mean] { PopupMeansClick(mean); });
-        ++mean;
-    }
-    PopupMenu->addSeparator();
-    PopupFixHrt = item(PopupMenu, QStringLiteral("Зафиксировать тренд ЧСС"),
-        "Запретить прокрутку тренда частоты сердечных сокращений");
-    PopupFixHrt->setCheckable(true);
-    connect(PopupFixHrt, &QAction::triggered, this, [this] {
-        FixHrtCheck->setChecked(!FixHrtCheck->isChecked());
-        FixHrtCheckClick();
-    });
+    m_menuItems = AddTrendMenuItems(
+        PopupMenu, [this](int mean) { PopupMeansClick(mean); }, FixHrtCheck, [this] { FixHrtCheckClick(); });
+    PopupMeans = m_menuItems.Means;
+    std::tie(PopupMeanOne, PopupMeanTwo, PopupMeanAuto) = std::tuple_cat(m_menuItems.Mean);
+    PopupFixHrt = m_menuItems.FixHrt;
 
     HystoPopup = new QMenu(this);
     HystoPopup->setObjectName(QStringLiteral("HystoPopup"));
-    HystoPopupComplexes = item(HystoPopup, QStringLiteral("Показать попадания в диапазон..."),
+    HystoPopupComplexes = AddMenuItem(HystoPopup, QStringLiteral("Показать попадания в диапазон..."),
         "Показать все комплексы с интервалами RR, попавшими в указанный диапазон");
     HystoPopup->setDefaultAction(HystoPopupComplexes);
     connect(HystoPopupComplexes, &QAction::triggered, this, [this] { HystoChartDblClick(m_popupPoint); });
     HystoPopup->addSeparator();
     HystoPopupMarks
-        = item(HystoPopup, QStringLiteral("Показать числовые значения"), "Показать числовые значения на гистограммах");
+        = AddMenuItem(HystoPopup, QStringLiteral("Показать числовые значения"), "Показать числовые значения на гистограммах");
     HystoPopupMarks->setCheckable(true);
     connect(HystoPopupMarks, &QAction::triggered, this, [this] {
         MarkCheck->setChecked(!MarkCheck->isChecked());
@@ -341,10 +325,7 @@ void TTrendFrame::Update()
         m_view->ValueScale = m_model.ValueScale();
     m_tree->Clear();
     TreeView->collapseAll();
-    if (Active())
-        Rebuild();
-    else
-        MarkForRebuild();
+    RebuildWhenShown();
     m_grid.SetRow(m_grid.FixedRows());
     TrendGrid->RowsChanged();
     TrendGridSelectCell(m_grid.Row());
@@ -716,15 +697,10 @@ void TTrendFrame::PopupMeansClick(int item)
 
 void TTrendFrame::PopupMenuPopup()
 {
-    PopupFixHrt->setEnabled(FixHrtCheck->isEnabled());
-    PopupFixHrt->setChecked(FixHrtCheck->isChecked());
+    m_menuItems.Follow(MeanCombo, FixHrtCheck);
     PopupFilter->setEnabled(FilterCombo->isEnabled());
     for (QAction* filter : PopupFilters)
         filter->setChecked(filter->data().toInt() == FilterCombo->currentIndex());
-    PopupMeans->setEnabled(MeanCombo->isEnabled());
-    int item = 0;
-    for (QAction* means : { PopupMeanOne, PopupMeanTwo, PopupMeanAuto })
-        means->setChecked(MeanCombo->currentIndex() == item++);
     bool shown = false;
     for (int kind = 0; kind < TrendKindCount && !shown; ++kind)
         shown = m_model.KindShown(kind);
@@ -865,22 +841,4 @@ void TTrendFrame::writeControls()
     controls.Mark = MarkCheck->isChecked();
     controls.HystoIntvs = static_cast<std::int32_t>(HystoIntvs->GetValue());
     controls.Write(m_context.Store);
-}
-
-bool TTrendFrame::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::Resize) {
-        if (watched == TrendsPanel)
-            TrendsPanelResize();
-        else if (watched == ParamsPanel)
-            ParamsPanelResize();
-        else if (watched == GridsPanel)
-            GridsPanelResize();
-        else if (watched == HeaderPanel)
-            LayoutHeader();
-        else if (watched == ScrollPanel)
-            ScrollBar->setGeometry(
-                0, 0, std::max(ScrollPanel->width() - ScrollPanel->height(), 0), ScrollPanel->height());
-    }
-    return TRootFrame::eventFilter(watched, event);
 }

@@ -10,6 +10,7 @@
 #include "pages/trends/trendgrid.h"
 #include "pages/trends/trendhisto.h"
 #include "pages/trends/trendmodel.h"
+#include "widgets/pagepieces/trendparams.h"
 
 class QAction;
 class QCheckBox;
@@ -47,7 +48,7 @@ class TChartWidget;
 //
 // The context's study, settings, store and colours, the library and the profile belong to the
 // caller and outlive the page. User-interface thread only.
-class TTrendFrame : public TRootFrame
+class TTrendFrame : public TPageFrame
 {
     Q_OBJECT
 
@@ -164,9 +165,6 @@ public:
     // The histogram panel's width in percent of the view.
     double HystoWidth() const { return m_hystoWidth; }
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void buildControls();
     void buildViews();
@@ -180,10 +178,9 @@ private:
     void centreOnPosition();
     std::int32_t stepOfPainter() const;
 
-    TPageContext m_context;
-    TResearch& m_study;
     const TAppSettings* m_settings = nullptr;
     const TProfileV27* m_profile = nullptr;
+    TTrendMenuItems m_menuItems;
     TTrendModel m_model;
     TTrendGrid m_grid;
     TTrendHistogram m_histogram;

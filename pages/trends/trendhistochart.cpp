@@ -8,6 +8,7 @@
 #include "pages/trends/trendhisto.h"
 #include "gui/chart.h"
 #include "gui/chartcanvas.h"
+#include "widgets/pagepieces/chartcolors.h"
 
 namespace trendchart {
 
@@ -118,21 +119,7 @@ void ApplyColors(gui::TChart& chart, const TColorTable& colors)
     const TColor back = colors.Color(color::Background);
     const TColor lines = colors.Color(color::Divider);
     const TColor text = colors.Color(color::Marks);
-    chart.Background = back;
-    chart.BackWall.Color = back;
-    chart.LeftWall.Color = back;
-    chart.BottomWall.Color = back;
-    chart.BackWall.Pen.Color = lines;
-    chart.LeftWall.Pen.Color = lines;
-    chart.BottomWall.Pen.Color = lines;
-    chart.BottomAxis().TicksColor = back;
-    for (gui::TAxisId id : { gui::TAxisId::Left, gui::TAxisId::Bottom, gui::TAxisId::Right, gui::TAxisId::Top }) {
-        chart.Axis(id).Line.Color = lines;
-        chart.Axis(id).Grid.Color = lines;
-    }
-    chart.LeftAxis().LabelsFont.Color = text;
-    chart.BottomAxis().LabelsFont.Color = text;
-    chart.RightAxis().TitleFont.Color = text;
+    ApplyPageChartColors(chart, back, lines, text);
     if (chart.SeriesCount() > 0)
         chart.Series(0).Color = colors.Color(color::RrDistribution);
 }

@@ -45,6 +45,8 @@
 #include "widgets/pagepieces/thumbpage.h"
 #include "widgets/pagepieces/trendparams.h"
 #include "widgets/pagepieces/viotrendgrid.h"
+#include "widgets/pagepieces/resizehook.h"
+#include "widgets/pagepieces/menuitem.h"
 #include "render/small/smallview.h"
 #include "render/strip/stripstudy.h"
 #include "render/trend/trendview.h"
@@ -127,44 +129,6 @@ QTableWidget* makeTable(QWidget* parent, int rows, int columns, const char* name
 
 } // namespace
 
-// The thumbnail grid with the page's select-all, presses and hints.
-class TVioFrame::TEventGrid : public TThumbGridView
-{
-public:
-    TEventGrid(TVioFrame& page, thumbs::TThumbGrid& grid, QWidget* parent)
-        : TThumbGridView(grid, parent)
-        , m_page(page)
-    {
-    }
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override
-    {
-        if (event->key() == Qt::Key_A && (event->modifiers() & Qt::ControlModifier) != 0) {
-            m_page.VioMenuSelectAllClick();
-            return;
-        }
-        TThumbGridView::keyPressEvent(event);
-    }
-
-    void mousePressEvent(QMouseEvent* event) override
-    {
-        m_page.m_pressButton = event->button();
-        TThumbGridView::mousePressEvent(event);
-    }
-
-    void mouseMoveEvent(QMouseEvent* event) override
-    {
-        const int index = IndexAtPoint(event->position().toPoint());
-        ShowWidgetHint(viewport(), QString::fromStdString(m_page.m_model.EventHint(index)));
-        m_page.NavPaint->ClearHover();
-        TThumbGridView::mouseMoveEvent(event);
-    }
-
-private:
-    TVioFrame& m_page;
-};
-
 // The kinds grid's rows: short names and counts in the colours of their state.
 class TVioFrame::TKindDelegate : public QStyledItemDelegate
 {
@@ -214,9 +178,7 @@ private:
 };
 
 TVioFrame::TVioFrame(const TPageContext& context, QWidget* parent, TOptions options)
-    : TRootFrame(parent)
-    , m_context(context)
-    , m_study(context.Study)
+    : TPageFrame(context, parent)
     , m_options(std::move(options))
     , m_settings(&context.Settings)
     , m_model(context.Study)
@@ -226,7 +188,6 @@ TVioFrame::TVioFrame(const TPageContext& context, QWidget* parent, TOptions opti
     , m_dragSeveral(makeDragCursor(3))
 {
     setObjectName(QStringLiteral("VioFrame"));
-    StudyTimeBase = [this] { return m_study.TimeBase(); };
     buildControls();
     buildViews();
     buildMenus();
@@ -328,15 +289,18 @@ void TVioFrame::buildViews()
     ValueLabel = headerLabel(HeaderPanel, QStringLiteral("0"), "ValueLabel");
     for (QLabel* number : { CountLabel, SelectLabel, ValueLabel })
         number->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    HeaderPanel->installEventFilter(this);
 
-    auto* grid = new TEventGrid(*this, m_model.Grid, ViewPanel);
-    VioGrid = grid;
+    VioGrid = new TThumbGridView(m_model.Grid, ViewPanel);
     VioGrid->setObjectName(QStringLiteral("VioGrid"));
     VioGrid->Frames = TThumbGridView::PageFrames();
     VioGrid->DragMimeType = kViolationsMime;
     VioGrid->SetColumns(m_settings->VioCols);
-    WireThumbGrid(*VioGrid, m_thumb, *m_settings, m_pressButton,
+    VioGrid->OnSelectAll = [this] { VioMenuSelectAllClick(); };
+    VioGrid->OnHover = [this](int index) {
+        ShowWidgetHint(VioGrid->viewport(), QString::fromStdString(m_model.EventHint(index)));
+        NavPaint->ClearHover();
+    };
+    WireThumbGrid(*VioGrid, m_thumb, *m_settings,
         { [this](int index) { return thumb(index); }, [this] { selectionChanged(); }, [this] { moveToCurrent(); },
             [this] { return m_model.CurrentKind() >= 0; },
             [this](const QPoint& at) {
@@ -390,12 +354,17 @@ void TVioFrame::buildViews()
     TrendGrid = new TVioTrendGrid(ViewPanel);
     TrendGrid->setObjectName(QStringLiteral("TrendGrid"));
     TrendGrid->hide();
-    TrendGrid->installEventFilter(this);
+    // The header and the panels are laid out from here on, when the views they fit exist.
+    ArrangeOnResize(HeaderPanel, [this] { ArrangeHeader(); });
+    for (QWidget* panel : std::initializer_list<QWidget*> { KindPanel, CorrectPanel, ParamsPanel })
+        ArrangeOnResize(panel, [this, panel] { panelResized(panel); });
+    // The grid takes its width when its view is first shown.
+    ArrangeOnResize(TrendGrid, [this] { trendGridResize(); });
     ScrollPanel = new QWidget(ViewPanel);
     ScrollPanel->setObjectName(QStringLiteral("ScrollPanel"));
     ScrollBar = MakeTrendScrollBar(ScrollPanel);
     ScrollPanel->setFixedHeight(17);
-    ScrollPanel->installEventFilter(this);
+    ArrangeOnResize(ScrollPanel, [this] { panelResized(ScrollPanel); });
     ScrollPanel->hide();
 
     auto* layout = static_cast<QVBoxLayout*>(ViewPanel->layout());
@@ -405,18 +374,13 @@ void TVioFrame::buildViews()
     layout->addWidget(TblGrid, 1);
     layout->addWidget(TrendGrid, 1);
     layout->addWidget(ScrollPanel);
-    ViewPanel->installEventFilter(this);
+    ArrangeOnResize(ViewPanel, [this] { viewPanelResize(); });
     for (QLabel* trend : { TrendLabel, ValueTitle, ValueLabel })
         trend->hide();
 }
 
 void TVioFrame::buildMenus()
 {
-    const auto item = [](QMenu* menu, const QString& caption, const char* hint) {
-        QAction* action = menu->addAction(caption);
-        action->setStatusTip(QString::fromUtf8(hint));
-        return action;
-    };
     const auto kindName = [](int kind) {
         const std::string_view name = vio::Kinds[static_cast<std::size_t>(kind)].LongName;
         return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
@@ -426,18 +390,18 @@ void TVioFrame::buildMenus()
     VioMenuChangeKind = VioMenu->addMenu(QStringLiteral("Тип нарушения"));
     VioMenuChangeKind->menuAction()->setStatusTip(QStringLiteral("Изменить тип выделенных нарушений"));
     const char* changeHint = "Изменить тип выделенных нарушений";
-    VioMenuComplexN = item(VioMenuChangeKind, QStringLiteral("Нормальные комплексы"), changeHint);
-    VioMenuComplexA = item(VioMenuChangeKind, QStringLiteral("Артефакты"), changeHint);
+    VioMenuComplexN = AddMenuItem(VioMenuChangeKind, QStringLiteral("Нормальные комплексы"), changeHint);
+    VioMenuComplexA = AddMenuItem(VioMenuChangeKind, QStringLiteral("Артефакты"), changeHint);
     VioMenuComplexN->setData(-3);
     VioMenuComplexA->setData(-2);
-    VioMenuDelViolate = item(VioMenu, QStringLiteral("Удалить"), "Удалить выделенные нарушения");
+    VioMenuDelViolate = AddMenuItem(VioMenu, QStringLiteral("Удалить"), "Удалить выделенные нарушения");
     VioMenu->addSeparator();
     VioMenuInEpisodes
-        = item(VioMenu, QStringLiteral("Добавить в «Эпизоды»"), "Добавить выделенное нарушение в «Эпизоды»");
+        = AddMenuItem(VioMenu, QStringLiteral("Добавить в «Эпизоды»"), "Добавить выделенное нарушение в «Эпизоды»");
     VioMenuInEpisodes->setCheckable(true);
     VioMenu->setDefaultAction(VioMenuInEpisodes);
     VioMenu->addSeparator();
-    VioMenuSelectAll = item(VioMenu, QStringLiteral("Выделить все"), "Выделить все нарушения");
+    VioMenuSelectAll = AddMenuItem(VioMenu, QStringLiteral("Выделить все"), "Выделить все нарушения");
     VioMenuSelectAll->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
     VioMenuSelectAll->setShortcutContext(Qt::WidgetShortcut); // the grid takes the key itself
     connect(VioMenuSelectAll, &QAction::triggered, this, [this] { VioMenuSelectAllClick(); });
@@ -445,13 +409,13 @@ void TVioFrame::buildMenus()
     QuickMenu = new QMenu(this);
     QuickMenu->setObjectName(QStringLiteral("QuickMenu"));
     const char* quickHint = "Быстрое меню коррекции нарушений ритма";
-    item(QuickMenu, QStringLiteral("Тип нарушения"), quickHint)->setEnabled(false);
+    AddMenuItem(QuickMenu, QStringLiteral("Тип нарушения"), quickHint)->setEnabled(false);
     QuickMenu->addSeparator();
-    item(QuickMenu, QStringLiteral("Нормальные комплексы"), quickHint)->setData(-3);
-    item(QuickMenu, QStringLiteral("Артефакты"), quickHint)->setData(-2);
+    AddMenuItem(QuickMenu, QStringLiteral("Нормальные комплексы"), quickHint)->setData(-3);
+    AddMenuItem(QuickMenu, QStringLiteral("Артефакты"), quickHint)->setData(-2);
     for (int kind = 0; kind < vio::kKindCount; ++kind) {
         VioMenuChangeKind->addAction(kindName(kind))->setData(kind);
-        QAction* quick = item(QuickMenu, kindName(kind), quickHint);
+        QAction* quick = AddMenuItem(QuickMenu, kindName(kind), quickHint);
         quick->setData(kind);
         quick->setCheckable(true);
     }
@@ -460,17 +424,17 @@ void TVioFrame::buildMenus()
         kindItem->setCheckable(kindItem->data().toInt() >= 0);
     }
     QuickMenu->addSeparator();
-    item(QuickMenu, QStringLiteral("Удалить нарушение"), quickHint);
+    AddMenuItem(QuickMenu, QStringLiteral("Удалить нарушение"), quickHint);
 
     TblMenu = new QMenu(this);
     TblMenu->setObjectName(QStringLiteral("TblMenu"));
-    TblMenuMaxHrt = item(
+    TblMenuMaxHrt = AddMenuItem(
         TblMenu, QStringLiteral("Показать максимальную ЧСС"), "Перейти на позицию с максимальной ЧСС за выбранный час");
-    TblMenuMinHrt = item(
+    TblMenuMinHrt = AddMenuItem(
         TblMenu, QStringLiteral("Показать минимальную ЧСС"), "Перейти на позицию с минимальной ЧСС за выбранный час");
-    TblMenuMaxRR = item(TblMenu, QStringLiteral("Показать максимальный интервал RR"),
+    TblMenuMaxRR = AddMenuItem(TblMenu, QStringLiteral("Показать максимальный интервал RR"),
         "Перейти на позицию с максимальным интервалом RR за выбранный час");
-    TblMenuMinRR = item(TblMenu, QStringLiteral("Показать минимальный интервал RR"),
+    TblMenuMinRR = AddMenuItem(TblMenu, QStringLiteral("Показать минимальный интервал RR"),
         "Перейти на позицию с минимальным интервалом RR за выбранный час");
     int column = TVioHourTable::kFirstPositionColumn;
     for (QAction* go : { TblMenuMaxHrt, TblMenuMinHrt, TblMenuMaxRR, TblMenuMinRR }) {
@@ -580,10 +544,7 @@ void TVioFrame::Update()
     MeanEdit->setEnabled(complexes && MeanCombo->currentIndex() == 3);
     if (!complexes)
         ScrollBar->setEnabled(false);
-    if (Active())
-        Rebuild();
-    else
-        MarkForRebuild();
+    RebuildWhenShown();
     TrendGrid->SetCurrentRow(std::min(TrendGrid->FixedRows(), TrendGrid->RowCount() - 1));
 }
 
@@ -902,10 +863,7 @@ void TVioFrame::trendGridResize()
     TrendGrid->SetColumnWidth(width);
     // Automatic averaging follows the trends' width.
     if (MeanCombo->currentIndex() == vio::MeanAutomatic && m_trendView) {
-        if (Active())
-            Rebuild();
-        else
-            MarkForRebuild();
+        RebuildWhenShown();
     } else {
         TrendGrid->viewport()->update();
     }
@@ -952,17 +910,8 @@ bool TVioFrame::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
     if (TblGrid == nullptr || TrendGrid == nullptr) // still being built
-        return TRootFrame::eventFilter(watched, event);
-    if (type == QEvent::Resize) {
-        if (watched == HeaderPanel)
-            ArrangeHeader();
-        else if (watched == ViewPanel)
-            viewPanelResize();
-        else if (watched == TrendGrid)
-            trendGridResize(); // the grid takes its width when its view is first shown
-        else if (watched == KindPanel || watched == CorrectPanel || watched == ParamsPanel || watched == ScrollPanel)
-            panelResized(static_cast<QWidget*>(watched));
-    } else if (watched == TblGrid->viewport() && type == QEvent::MouseButtonPress) {
+        return TPageFrame::eventFilter(watched, event);
+    if (watched == TblGrid->viewport() && type == QEvent::MouseButtonPress) {
         m_tablePressButton = static_cast<QMouseEvent*>(event)->button();
     } else if (watched == TblGrid->viewport() && type == QEvent::MouseMove) {
         const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
@@ -997,5 +946,5 @@ bool TVioFrame::eventFilter(QObject* watched, QEvent* event)
             drag->ignore();
         return true;
     }
-    return TRootFrame::eventFilter(watched, event);
+    return TPageFrame::eventFilter(watched, event);
 }

@@ -13,6 +13,7 @@
 #include "pages/violations/viocorrect.h"
 #include "pages/violations/viomodel.h"
 #include "pages/violations/viotrends.h"
+#include "widgets/pagepieces/trendparams.h"
 
 class QAction;
 class QCheckBox;
@@ -58,7 +59,7 @@ struct TVioPageOptions
 // forwards its keys through MainKeyDown (Space opens the quick correction menu). The corrections
 // live in TVioCorrections and the trends in TVioTrends; the page fires its closures for them.
 // User-interface thread only.
-class TVioFrame : public TRootFrame
+class TVioFrame : public TPageFrame
 {
     Q_OBJECT
 
@@ -220,7 +221,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    class TEventGrid;
     class TKindDelegate;
 
     void buildControls();
@@ -249,10 +249,9 @@ private:
     void centerTrends(bool fireScroll);
     QComboBox* makeKindCombo(QWidget* parent);
 
-    TPageContext m_context;
-    TResearch& m_study;
     TOptions m_options;
     const TAppSettings* m_settings = nullptr;
+    TTrendMenuItems m_trendMenuItems;
     TVioModel m_model;
     TVioCorrections m_corrections { m_model };
     TVioTrends m_trends;
@@ -263,6 +262,5 @@ private:
     QImage m_episodeMark;
     QPixmap m_dragOne; // the drag pointers of one and of several thumbnails
     QPixmap m_dragSeveral;
-    Qt::MouseButton m_pressButton = Qt::NoButton; // of the last press on the thumbnails
     Qt::MouseButton m_tablePressButton = Qt::NoButton; // of the last press on the table
 };

@@ -22,23 +22,11 @@
 #include "widgets/kit/controlutils.h"
 #include "gui/paint/drawutils.h"
 #include "gui/hinttext.h"
+#include "widgets/pagepieces/trendparams.h"
 #include "widgets/pagepieces/viotrendgrid.h"
+#include "widgets/pagepieces/menuitem.h"
 #include "render/trend/trendview.h"
 #include "study/research/research.h"
-
-namespace {
-
-// Windows' Rectangle with a clear brush: the outline along the rectangle's edges.
-void outline(QPainter& painter, const QRect& r, const QColor& color)
-{
-    if (r.width() <= 0 || r.height() <= 0)
-        return;
-    painter.setPen(color);
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(r.adjusted(0, 0, -1, -1));
-}
-
-} // namespace
 
 void TVioFrame::buildTrendViews()
 {
@@ -61,36 +49,17 @@ void TVioFrame::buildTrendViews()
     connect(FixHrtCheck, &QCheckBox::clicked, this, [this] { FixHrtCheckClick(); });
     connect(ScrollBar, &QScrollBar::valueChanged, this, [this] { ScrollBarChange(); });
 
-    const auto item = [](QMenu* menu, const QString& caption, const char* hint) {
-        QAction* action = menu->addAction(caption);
-        action->setStatusTip(QString::fromUtf8(hint));
-        return action;
-    };
     TrendMenu = new QMenu(this);
     TrendMenu->setObjectName(QStringLiteral("TrendMenu"));
-    TrendMenuGotoVio = item(
+    TrendMenuGotoVio = AddMenuItem(
         TrendMenu, QStringLiteral("Показать нарушение ритма"), "Перейти на закладку визуализации нарушений ритма");
     connect(TrendMenuGotoVio, &QAction::triggered, this, [this] { TrendMenuGotoVioClick(); });
     TrendMenu->addSeparator();
-    TrendMenuMeans = TrendMenu->addMenu(QStringLiteral("Усреднение трендов"));
-    TrendMenuMeans->menuAction()->setStatusTip(QStringLiteral("Выбрать величину усреднения при отображении трендов"));
-    TrendMenuMeanOne = TrendMenuMeans->addAction(QStringLiteral("1 минута"));
-    TrendMenuMeanTwo = TrendMenuMeans->addAction(QStringLiteral("2 минуты"));
-    TrendMenuMeanAuto = TrendMenuMeans->addAction(QStringLiteral("Автоматическое"));
-    int mean = vio::MeanOneMinute;
-    for (QAction* choice : { TrendMenuMeanOne, TrendMenuMeanTwo, TrendMenuMeanAuto }) {
-        choice->setCheckable(true);
-        connect(choice, &QAction::triggered, this, [this, mean] { TrendMenuMeansClick(mean); });
-        ++mean;
-    }
-    TrendMenu->addSeparator();
-    TrendMenuFixHrt = item(TrendMenu, QStringLiteral("Зафиксировать тренд ЧСС"),
-        "Запретить прокрутку тренда частоты сердечных сокращений");
-    TrendMenuFixHrt->setCheckable(true);
-    connect(TrendMenuFixHrt, &QAction::triggered, this, [this] {
-        FixHrtCheck->setChecked(!FixHrtCheck->isChecked());
-        FixHrtCheckClick();
-    });
+    m_trendMenuItems = AddTrendMenuItems(
+        TrendMenu, [this](int mean) { TrendMenuMeansClick(mean); }, FixHrtCheck, [this] { FixHrtCheckClick(); });
+    TrendMenuMeans = m_trendMenuItems.Means;
+    std::tie(TrendMenuMeanOne, TrendMenuMeanTwo, TrendMenuMeanAuto) = std::tuple_cat(m_trendMenuItems.Mean);
+    TrendMenuFixHrt = m_trendMenuItems.FixHrt;
 }
 
 int TVioFrame::TrendPlotWidth() const
@@ -128,10 +97,7 @@ void TVioFrame::BuildTrends()
     std::vector<int> rows = m_trends.RowSeries();
     if (rows.empty())
         rows.assign(static_cast<std::size_t>(std::max(ViewPanel->height() / TrendGrid->DefaultRowHeight() + 1, 0)), -1);
-    TrendGrid->SetRowObjects(std::move(rows));
-    TrendGrid->SetFixedRows(TVioTrends::FixedRows(FixHrtCheck->isChecked(), TrendGrid->RowCount()));
-    if (TrendGrid->CurrentRow() < TrendGrid->FixedRows())
-        TrendGrid->SetCurrentRow(std::min(TrendGrid->FixedRows(), TrendGrid->RowCount() - 1));
+    TrendGrid->ShowRows(std::move(rows), FixHrtCheck->isChecked());
     TrendGrid->viewport()->update();
     ValueLabel->setText(QString::number(static_cast<int>(MeanEdit->GetValue())) + QStringLiteral(" сек"));
     ArrangeHeader();
@@ -155,53 +121,22 @@ void TVioFrame::paintTrendRows(QPainter& painter)
 {
     if (!m_trendView)
         return;
-    const QColor window = palette().color(QPalette::Base);
-    const QColor highlight = palette().color(QPalette::Highlight);
-    struct TLine
-    {
-        int X;
-        int Y1;
-        int Y2;
-    };
-    std::vector<TLine> lines;
-    {
-        const int last = TrendGrid->RowCount() - 1;
-        for (int row = 0; row <= last; ++row) {
-            const QRect cell = TrendGrid->RowRect(row);
-            if (cell.isEmpty())
-                continue;
-            const int series = TrendGrid->RowObject(row);
-            if (row == 0 || series < 0 || series >= vio::kSeriesCount) {
-                painter.fillRect(cell, palette().color(QPalette::Button));
-                continue;
-            }
+    TTrendRowLook look;
+    look.Window = palette().color(QPalette::Base);
+    look.Highlight = palette().color(QPalette::Highlight);
+    look.Blank = palette().color(QPalette::Button);
+    look.Divider = ToQColor(m_context.Colors.Color(color::Divider));
+    look.DividerRow = TrendGrid->RowCount() - 1;
+    TrendGrid->PaintTrendRows(
+        painter, look,
+        [this](int series, const QRect& cell) {
+            if (series < 0 || series >= vio::kSeriesCount)
+                return TTrendRowPicture {};
             prepareTrendView(series, cell);
             m_trendView->Paint();
-            painter.drawImage(cell.left() + 3, cell.top() + 2, m_trendView->Buffer);
-            QRect frame = cell.adjusted(0, 0, -1, 0);
-            outline(painter, frame, window);
-            outline(painter, frame, window);
-            frame.adjust(1, 1, -1, -1);
-            const int x = m_trendView->PositionToX();
-            if (row == TrendGrid->CurrentRow()) {
-                if (x >= 0)
-                    lines.push_back({ cell.left() + x + 3, cell.top(), cell.bottom() + 1 });
-                for (int k = 0; k < 3; ++k, frame.adjust(1, 1, -1, -1))
-                    outline(painter, frame, highlight);
-            } else {
-                outline(painter, frame, window);
-                if (x >= 0)
-                    lines.push_back({ cell.left() + x + 3, cell.top() - 1, cell.bottom() + 2 });
-                if (row == last)
-                    DrawLineColored(painter, 0, cell.bottom(), TrendGrid->viewport()->width(), cell.bottom(),
-                        ToQColor(m_context.Colors.Color(color::Divider)));
-            }
-        }
-    }
-    for (const TLine& line : lines)
-        NotXorVerticalLine(painter, line.X, line.Y1, line.Y2, highlight);
-    if (HintShown)
-        XorFocusRect(painter, HintRect);
+            return TTrendRowPicture { &m_trendView->Buffer, m_trendView->PositionToX() };
+        },
+        HintShown ? &HintRect : nullptr);
 }
 
 void TVioFrame::TrendGridMouseMove(const QPoint& at)
@@ -215,15 +150,13 @@ void TVioFrame::TrendGridMouseMove(const QPoint& at)
     const QRect cell = TrendGrid->RowRect(row);
     if (m_trendView && series >= 0 && series < vio::kSeriesCount && !cell.isEmpty() && at.x() < cell.right()) {
         prepareTrendView(series, cell);
-        const TTrendView::THit hit = m_trendView->HitTest(at.x() - cell.left() - 3, at.y() - cell.top() - 2);
+        const QPoint in = TVioTrendGrid::PointInPicture(at, cell);
+        const TTrendView::THit hit = m_trendView->HitTest(in.x(), in.y());
         if (hit.Sample >= 0) {
             hint = QString::fromStdString(
                 m_model.PointerHint(hit.Sample) + TVioTrends::HintSuffix(series, hit.Value, hit.Hit));
             if (hit.Hit) {
-                const int left = cell.left() + 3;
-                const int top = cell.top() + 2;
-                HintRect = QRect(QPoint(hit.Hint.left + left, hit.Hint.top + top),
-                    QPoint(hit.Hint.right + left - 1, hit.Hint.bottom + top - 1));
+                HintRect = TVioTrendGrid::HitRect(hit, cell);
                 HintShown = true;
             }
         }
@@ -246,7 +179,8 @@ void TVioFrame::TrendGridMouseDown(const QPoint& at, Qt::MouseButton button)
     if (button != Qt::LeftButton || !m_trendView || series < 0 || series >= vio::kSeriesCount || cell.isEmpty())
         return;
     prepareTrendView(series, cell);
-    const std::int32_t clicked = m_trendView->HitTest(at.x() - cell.left() - 3, at.y() - cell.top() - 2).Sample;
+    const QPoint in = TVioTrendGrid::PointInPicture(at, cell);
+    const std::int32_t clicked = m_trendView->HitTest(in.x(), in.y()).Sample;
     if (clicked < 0)
         return;
     SetPosition(m_trends.ClickTarget(series, clicked));
@@ -303,11 +237,7 @@ void TVioFrame::ScaleSliderChange()
 
 void TVioFrame::FixHrtCheckClick()
 {
-    const int fixed = TVioTrends::FixedRows(FixHrtCheck->isChecked(), TrendGrid->RowCount());
-    TrendGrid->SetFixedRows(fixed);
-    const int current = TrendGrid->CurrentRow();
-    if (current < fixed && current + 1 < TrendGrid->RowCount())
-        TrendGrid->SetCurrentRow(current + 1);
+    TrendGrid->FixHeartRate(FixHrtCheck->isChecked());
     TrendGrid->viewport()->update();
 }
 
@@ -324,12 +254,7 @@ void TVioFrame::TrendMenuPopup(const QPoint& globalPos)
     const int row = TrendGrid->RowAt(TrendGrid->viewport()->mapFromGlobal(globalPos).y());
     const int series = TrendGrid->RowObject(row);
     TrendMenuGotoVio->setEnabled(vio::SeriesToKind(series) >= 0 && HintShown);
-    TrendMenuMeans->setEnabled(MeanCombo->isEnabled());
-    TrendMenuMeanOne->setChecked(MeanCombo->currentIndex() == vio::MeanOneMinute);
-    TrendMenuMeanTwo->setChecked(MeanCombo->currentIndex() == vio::MeanTwoMinutes);
-    TrendMenuMeanAuto->setChecked(MeanCombo->currentIndex() == vio::MeanAutomatic);
-    TrendMenuFixHrt->setEnabled(FixHrtCheck->isEnabled());
-    TrendMenuFixHrt->setChecked(FixHrtCheck->isChecked());
+    m_trendMenuItems.Follow(MeanCombo, FixHrtCheck);
 }
 
 void TVioFrame::TrendMenuGotoVioClick()

@@ -15,20 +15,15 @@
 #include <QToolTip>
 
 #include "widgets/kit/controlutils.h"
+#include "widgets/pagepieces/gridpaint.h"
 
 namespace {
 
 // Frames drawn inward from the cell's edge, `width` pixels of one colour.
 void frameCell(QPainter& painter, const QRect& cell, int inset, int width, const QColor& colour)
 {
-    for (int i = 0; i < width; ++i) {
-        const QRect r = cell.adjusted(inset + i, inset + i, -(inset + i), -(inset + i));
-        if (r.width() <= 0 || r.height() <= 0)
-            return;
-        painter.setPen(colour);
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRect(r.adjusted(0, 0, -1, -1));
-    }
+    for (int i = 0; i < width; ++i)
+        OutlineCell(painter, cell.adjusted(inset + i, inset + i, -(inset + i), -(inset + i)), colour);
 }
 
 std::optional<thumbs::TGridMove> moveOf(int key, bool ctrl)
@@ -61,13 +56,7 @@ TThumbGridView::TThumbGridView(thumbs::TThumbGrid& grid, QWidget* parent)
     : QAbstractScrollArea(parent)
     , m_grid(grid)
 {
-    setFrameShape(QFrame::NoFrame);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setFocusPolicy(Qt::StrongFocus);
-    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
-    viewport()->setMouseTracking(true);
-    verticalScrollBar()->setSingleStep(1);
+    SetUpRowGrid(*this);
 }
 
 void TThumbGridView::SetColumns(int columns)
@@ -225,6 +214,10 @@ void TThumbGridView::paintEvent(QPaintEvent* event)
 void TThumbGridView::keyPressEvent(QKeyEvent* event)
 {
     const bool ctrl = (event->modifiers() & Qt::ControlModifier) != 0;
+    if (ctrl && event->key() == Qt::Key_A && OnSelectAll) {
+        OnSelectAll();
+        return;
+    }
     const bool shift = (event->modifiers() & Qt::ShiftModifier) != 0;
     m_grid.SetShift(IsNavigationQtKey(event->key()) ? thumbs::TShift::None : thumbs::ShiftOf(shift, ctrl));
     if (ctrl && event->key() == Qt::Key_A) {
@@ -252,6 +245,7 @@ void TThumbGridView::keyReleaseEvent(QKeyEvent* event)
 
 void TThumbGridView::mousePressEvent(QMouseEvent* event)
 {
+    m_pressButton = event->button();
     const bool ctrl = (event->modifiers() & Qt::ControlModifier) != 0;
     const bool shift = (event->modifiers() & Qt::ShiftModifier) != 0;
     m_grid.SetShift(thumbs::ShiftOf(shift, ctrl));
@@ -272,6 +266,8 @@ void TThumbGridView::mouseReleaseEvent(QMouseEvent*)
 
 void TThumbGridView::mouseMoveEvent(QMouseEvent* event)
 {
+    if (OnHover)
+        OnHover(IndexAtPoint(event->position().toPoint()));
     if (DragMimeType.isEmpty())
         return;
     const QPoint d = event->position().toPoint() - m_pressPoint;
@@ -291,6 +287,7 @@ void TThumbGridView::mouseMoveEvent(QMouseEvent* event)
 
 void TThumbGridView::mouseDoubleClickEvent(QMouseEvent* event)
 {
+    m_pressButton = event->button();
     const int index = IndexAtPoint(event->position().toPoint());
     if (index >= 0 && OnDoubleClick)
         OnDoubleClick(index);

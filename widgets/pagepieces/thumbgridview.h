@@ -23,7 +23,7 @@
 // of the press; a right press leaves the marks to the context menu (which, with one item marked,
 // clicks at its own point first).
 // Keys: the arrows, Page Up/Down, Home, End and Ctrl+Home/End move through the grid's rules;
-// Ctrl+A marks every item; Enter reaches the owner through OnEnter when set. Every other key is
+// Ctrl+A marks every item (or runs OnSelectAll); Enter reaches the owner through OnEnter when set. Every other key is
 // left to the parent window. User-interface thread only.
 class TThumbGridView : public QAbstractScrollArea
 {
@@ -56,6 +56,9 @@ public:
     std::function<void()> OnSelected; // the current item or the marks changed
     std::function<void()> OnEnter;
     std::function<void(int index)> OnPress; // -1: no item under the press
+    std::function<void(int index)> OnHover; // the pointer moved over an item (-1: none)
+    // Ctrl+A in the page's own way; empty: every item marked.
+    std::function<void()> OnSelectAll;
     std::function<void(int index)> OnDoubleClick;
     std::function<void(const QPoint& globalPos)> OnContextMenu;
     std::function<QString(int index)> HintOf; // "short|long"
@@ -73,6 +76,8 @@ public:
     void SelectAll();
     void EnsureVisible(int index);
     const thumbs::TCellSize& CellSize() const { return m_size; }
+    // The button of the last press or double click on the grid.
+    Qt::MouseButton PressButton() const { return m_pressButton; }
     // The item under a point of the viewport; -1 for none.
     int IndexAtPoint(const QPoint& point) const;
     // The cell rectangle of an item in viewport coordinates.
@@ -101,4 +106,5 @@ private:
     thumbs::TCellSize m_size;
     QPoint m_pressPoint;
     int m_pressIndex = -1;
+    Qt::MouseButton m_pressButton = Qt::NoButton;
 };

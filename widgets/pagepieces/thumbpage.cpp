@@ -42,7 +42,7 @@ void ApplyThumbSettings(render::TSmallView* painter, const TAppSettings& setting
 }
 
 void WireThumbGrid(TThumbGridView& grid, const std::unique_ptr<render::TSmallView>& painter,
-    const TAppSettings& settings, const Qt::MouseButton& pressButton, TThumbGridHooks hooks)
+    const TAppSettings& settings, TThumbGridHooks hooks)
 {
     grid.Thumb = std::move(hooks.Thumb);
     grid.OnLayout = [&painter](const thumbs::TCellSize& size) {
@@ -54,11 +54,10 @@ void WireThumbGrid(TThumbGridView& grid, const std::unique_ptr<render::TSmallVie
         if (!settings.SyncByKeys)
             toCurrent();
     };
-    grid.OnPress
-        = [&settings, &pressButton, toCurrent = hooks.MoveToCurrent, allowed = std::move(hooks.PressMoves)](int) {
-              if (pressButton == Qt::LeftButton && (!allowed || allowed()) && !settings.SyncByKeys)
-                  toCurrent();
-          };
+    grid.OnPress = [&grid, &settings, toCurrent = hooks.MoveToCurrent, allowed = std::move(hooks.PressMoves)](int) {
+        if (grid.PressButton() == Qt::LeftButton && (!allowed || allowed()) && !settings.SyncByKeys)
+            toCurrent();
+    };
     grid.OnContextMenu = std::move(hooks.ContextMenu);
 }
 

@@ -3,8 +3,6 @@
 #include <functional>
 #include <memory>
 
-#include <Qt>
-
 class QCheckBox;
 class QImage;
 class QLabel;
@@ -47,10 +45,9 @@ struct TThumbGridHooks
     std::function<bool()> PressMoves; // empty: every left press
     std::function<void(const QPoint& globalPos)> ContextMenu;
 };
-// `painter` and `pressButton` (the button of the last press on the grid) are the page's and are
-// read at each use; the settings outlive the grid.
+// `painter` is the page's and is read at each use; the settings outlive the grid.
 void WireThumbGrid(TThumbGridView& grid, const std::unique_ptr<render::TSmallView>& painter,
-    const TAppSettings& settings, const Qt::MouseButton& pressButton, TThumbGridHooks hooks);
+    const TAppSettings& settings, TThumbGridHooks hooks);
 
 // The numbers of the header in the colour of marks.
 void ColorHeaderNumbers(std::initializer_list<QLabel*> numbers, const TColorTable& colors);

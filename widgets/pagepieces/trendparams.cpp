@@ -1,8 +1,10 @@
 #include "widgets/pagepieces/trendparams.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QMenu>
 #include <QScrollBar>
 
 #include "widgets/controls/numericedit.h"
@@ -55,4 +57,38 @@ QScrollBar* MakeTrendScrollBar(QWidget* panel)
     bar->setPageStep(16);
     bar->setFocusPolicy(Qt::NoFocus);
     return bar;
+}
+
+void TTrendMenuItems::Follow(const QComboBox* meanCombo, const QCheckBox* fixHrtCheck) const
+{
+    Means->setEnabled(meanCombo->isEnabled());
+    for (std::size_t item = 0; item < Mean.size(); ++item)
+        Mean[item]->setChecked(meanCombo->currentIndex() == static_cast<int>(item));
+    FixHrt->setEnabled(fixHrtCheck->isEnabled());
+    FixHrt->setChecked(fixHrtCheck->isChecked());
+}
+
+TTrendMenuItems AddTrendMenuItems(QMenu* menu, std::function<void(int meanItem)> meanChosen, QCheckBox* fixHrtCheck,
+    std::function<void()> fixHrtClicked)
+{
+    TTrendMenuItems items;
+    items.Means = menu->addMenu(QStringLiteral("Усреднение трендов"));
+    items.Means->menuAction()->setStatusTip(QStringLiteral("Выбрать величину усреднения при отображении трендов"));
+    const char* const captions[] = { "1 минута", "2 минуты", "Автоматическое" };
+    for (std::size_t item = 0; item < items.Mean.size(); ++item) {
+        QAction* mean = items.Means->addAction(QString::fromUtf8(captions[item]));
+        mean->setCheckable(true);
+        QObject::connect(
+            mean, &QAction::triggered, menu, [meanChosen, item = static_cast<int>(item)] { meanChosen(item); });
+        items.Mean[item] = mean;
+    }
+    menu->addSeparator();
+    items.FixHrt = menu->addAction(QStringLiteral("Зафиксировать тренд ЧСС"));
+    items.FixHrt->setStatusTip(QStringLiteral("Запретить прокрутку тренда частоты сердечных сокращений"));
+    items.FixHrt->setCheckable(true);
+    QObject::connect(items.FixHrt, &QAction::triggered, menu, [fixHrtCheck, clicked = std::move(fixHrtClicked)] {
+        fixHrtCheck->setChecked(!fixHrtCheck->isChecked());
+        clicked();
+    });
+    return items;
 }

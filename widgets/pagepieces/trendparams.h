@@ -1,10 +1,14 @@
 #pragma once
 
+#include <array>
+#include <functional>
 #include <tuple>
 
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QMenu;
 class QScrollBar;
 class QWidget;
 class TNumericEdit;
@@ -36,3 +40,22 @@ TTrendParamControls MakeTrendParamControls(QWidget* panel, bool ticks);
 // The horizontal scroll bar of a page's trend rows ("ScrollBar") on `panel`: steps of 4 and 16
 // points, never taking the focus.
 QScrollBar* MakeTrendScrollBar(QWidget* panel);
+
+// The items of a page's trend popup that go with these controls: the submenu "Усреднение трендов"
+// with the fixed averagings (1 and 2 minutes, automatic: the first three of MeanCombo) and, after
+// a separator, the check item "Зафиксировать тренд ЧСС".
+struct TTrendMenuItems
+{
+    QMenu* Means = nullptr;
+    std::array<QAction*, 3> Mean {};
+    QAction* FixHrt = nullptr;
+
+    // As the popup opens: the items show the controls' states.
+    void Follow(const QComboBox* meanCombo, const QCheckBox* fixHrtCheck) const;
+};
+
+// Appends the items to `menu`. A fixed averaging chosen goes to `meanChosen` with its MeanCombo
+// index; the check item turns `fixHrtCheck` over and then calls `fixHrtClicked`, as a click on
+// the box would.
+TTrendMenuItems AddTrendMenuItems(QMenu* menu, std::function<void(int meanItem)> meanChosen, QCheckBox* fixHrtCheck,
+    std::function<void()> fixHrtClicked);

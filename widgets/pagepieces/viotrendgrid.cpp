@@ -8,16 +8,13 @@
 #include <QPainter>
 #include <QScrollBar>
 
+#include "gui/paint/drawutils.h"
+#include "widgets/pagepieces/gridpaint.h"
+
 TVioTrendGrid::TVioTrendGrid(QWidget* parent)
     : QAbstractScrollArea(parent)
 {
-    setFrameShape(QFrame::NoFrame);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setFocusPolicy(Qt::StrongFocus);
-    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
-    viewport()->setMouseTracking(true);
-    verticalScrollBar()->setSingleStep(1);
+    SetUpRowGrid(*this);
 }
 
 void TVioTrendGrid::SetRowObjects(std::vector<int> objects)
@@ -213,4 +210,89 @@ void TVioTrendGrid::scrollContentsBy(int, int)
     if (OnTopLeftChanged)
         OnTopLeftChanged();
     viewport()->update();
+}
+
+int TVioTrendGrid::HeartRateFixedRows(bool fixHeartRate, int rowCount)
+{
+    return fixHeartRate && rowCount > 2 ? 2 : 1;
+}
+
+void TVioTrendGrid::ShowRows(std::vector<int> objects, bool fixHeartRate)
+{
+    SetRowObjects(std::move(objects));
+    SetFixedRows(HeartRateFixedRows(fixHeartRate, RowCount()));
+    if (CurrentRow() < FixedRows())
+        SetCurrentRow(std::min(FixedRows(), RowCount() - 1));
+}
+
+void TVioTrendGrid::FixHeartRate(bool fixHeartRate)
+{
+    const int fixed = HeartRateFixedRows(fixHeartRate, RowCount());
+    SetFixedRows(fixed);
+    const int current = CurrentRow();
+    if (current < fixed && current + 1 < RowCount())
+        SetCurrentRow(current + 1);
+}
+
+QPoint TVioTrendGrid::PointInPicture(const QPoint& at, const QRect& cell)
+{
+    return { at.x() - cell.left() - 3, at.y() - cell.top() - 2 };
+}
+
+QRect TVioTrendGrid::HitRect(const render::TBufferedPicture::THit& hit, const QRect& cell)
+{
+    const int left = cell.left() + 3;
+    const int top = cell.top() + 2;
+    return QRect(
+        QPoint(hit.Hint.left + left, hit.Hint.top + top), QPoint(hit.Hint.right + left - 1, hit.Hint.bottom + top - 1));
+}
+
+void TVioTrendGrid::PaintTrendRows(QPainter& painter, const TTrendRowLook& look,
+    const std::function<TTrendRowPicture(int object, const QRect& cell)>& draw, const QRect* hint) const
+{
+    struct TLine
+    {
+        int X;
+        int Y1;
+        int Y2;
+    };
+    std::vector<TLine> lines;
+    for (int row = 0; row < RowCount(); ++row) {
+        const QRect cell = RowRect(row);
+        if (cell.isEmpty())
+            continue;
+        const TTrendRowPicture shown = row == 0 ? TTrendRowPicture {} : draw(RowObject(row), cell);
+        if (shown.Picture == nullptr) {
+            if (look.Blank.isValid())
+                painter.fillRect(cell, look.Blank);
+            continue;
+        }
+        painter.drawImage(cell.left() + 3, cell.top() + 2, *shown.Picture);
+        QRect frame = cell;
+        if (look.WideFrame) {
+            OutlineCell(painter, frame, look.Window);
+            frame.adjust(1, 0, -1, 0);
+        } else {
+            frame.adjust(0, 0, -1, 0);
+        }
+        OutlineCell(painter, frame, look.Window);
+        frame.adjust(1, 1, -1, -1);
+        const int x = shown.PositionX;
+        if (row == m_currentRow) {
+            if (x >= 0)
+                lines.push_back({ cell.left() + x + 3, cell.top(), cell.bottom() + 1 });
+            for (int k = 0; k < 3; ++k, frame.adjust(1, 1, -1, -1))
+                OutlineCell(painter, frame, look.Highlight);
+        } else {
+            OutlineCell(painter, frame, look.Window);
+            if (x >= 0)
+                lines.push_back({ cell.left() + x + 3, cell.top() - 1, cell.bottom() + 2 });
+            if (row == look.DividerRow)
+                DrawLineColored(painter, 0, cell.bottom(), viewport()->width(), cell.bottom(), look.Divider);
+        }
+    }
+    for (const TLine& line : lines)
+        NotXorVerticalLine(painter, line.X, line.Y1, line.Y2, look.Highlight);
+    if (hint != nullptr)
+        XorFocusRect(painter, *hint);
 }

@@ -4,12 +4,36 @@
 #include <vector>
 
 #include <QAbstractScrollArea>
+#include <QColor>
 #include <QImage>
 #include <QRect>
+
+#include "render/bufferedpicture.h"
 
 class QKeyEvent;
 class QMouseEvent;
 class QPainter;
+
+// How a page's trend rows look (TVioTrendGrid::PaintTrendRows).
+struct TTrendRowLook
+{
+    QColor Window; // the frames of the rows not current
+    QColor Highlight; // the current row's frame and the position lines (NOT-XOR)
+    QColor Blank; // row 0 and the rows without a picture; invalid: left as they are
+    QColor Divider; // the line along the bottom of DividerRow when it is not current
+    int DividerRow = -1;
+    // The frame of a row: two window-coloured columns at each side (the ST and QT pages) rather
+    // than one at the left and none at the right edge (the violations page).
+    bool WideFrame = false;
+};
+
+// What a page drew for one row: the picture, placed 3 pixels in and 2 down in the row's cell,
+// and the x of the position line in it (negative: none). No picture: the row is blank.
+struct TTrendRowPicture
+{
+    const QImage* Picture = nullptr;
+    int PositionX = -1;
+};
 
 // The trend rows of the violations, ST and QT pages: one column of rows of equal height under a 1-pixel row 0,
 // each row carrying an object (the series it shows, -1 for a blank row that cannot be selected).
@@ -45,6 +69,24 @@ public:
     QRect RowRect(int row) const;
     // The row at a height of the viewport; -1 below the last row.
     int RowAt(int y) const;
+
+    // The rows of a new computation: the objects as SetRowObjects, the heart-rate row held at the
+    // top when `fixHeartRate` (and a row follows it), the current row below the fixed ones.
+    void ShowRows(std::vector<int> objects, bool fixHeartRate);
+    // The heart-rate row held or let go: a current row that became fixed steps down one.
+    void FixHeartRate(bool fixHeartRate);
+    // The fixed rows: row 0, and the heart-rate row when it is held and another row follows.
+    static int HeartRateFixedRows(bool fixHeartRate, int rowCount);
+
+    // Draws every row shown: the picture `draw` gives for the row's object and cell, its frame
+    // (the current row's in three highlight rings), the position lines, and `hint` (null: none)
+    // as a focus rectangle.
+    void PaintTrendRows(QPainter& painter, const TTrendRowLook& look,
+        const std::function<TTrendRowPicture(int object, const QRect& cell)>& draw, const QRect* hint) const;
+    // Where a point of the viewport falls in the picture of the row cell `cell`.
+    static QPoint PointInPicture(const QPoint& at, const QRect& cell);
+    // The viewport rectangle of a hit's mark in the picture of the row cell `cell`.
+    static QRect HitRect(const render::TBufferedPicture::THit& hit, const QRect& cell);
 
     // What the page draws the rows with: a painter on the back buffer, which has the viewport's
     // size and supports raster operations (the marks the page inverts).
