@@ -25,21 +25,8 @@
 #include "widgets/controls/numericedit.h"
 #include "widgets/controls/slider.h"
 #include "widgets/kit/controlutils.h"
+#include "widgets/pagepieces/gridpaint.h"
 #include "widgets/pagepieces/quantpages.h"
-
-namespace {
-
-// Windows' Rectangle with a clear brush: the outline along the rectangle's edges.
-void qtgOutline(QPainter& painter, const QRect& r, const QColor& color)
-{
-    if (r.width() <= 0 || r.height() <= 0)
-        return;
-    painter.setPen(color);
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(r.adjusted(0, 0, -1, -1));
-}
-
-} // namespace
 
 TQuantTrendPainters::TQuantTrendPainters(int kindCount)
     : m_series(static_cast<std::size_t>(std::max(kindCount, 0)))
@@ -359,18 +346,18 @@ void TQuantTrendGrid::TrendGridDrawRows(QPainter& painter)
         }
         painter.drawImage(cell.left() + 3, cell.top() + 2, *picture);
         QRect frame = cell;
-        qtgOutline(painter, frame, window);
+        OutlineCell(painter, frame, window);
         frame.adjust(1, 0, -1, 0);
-        qtgOutline(painter, frame, window);
+        OutlineCell(painter, frame, window);
         frame.adjust(1, 1, -1, -1);
         const int x = positionX();
         if (row == grid->CurrentRow()) {
             if (x >= 0)
                 lines.push_back({ cell.left() + x + 3, cell.top(), cell.bottom() + 1 });
             for (int k = 0; k < 3; ++k, frame.adjust(1, 1, -1, -1))
-                qtgOutline(painter, frame, highlight);
+                OutlineCell(painter, frame, highlight);
         } else {
-            qtgOutline(painter, frame, window);
+            OutlineCell(painter, frame, window);
             if (x >= 0)
                 lines.push_back({ cell.left() + x + 3, cell.top() - 1, cell.bottom() + 2 });
             if (row == lastFixed)
