@@ -171,6 +171,8 @@ bool WriteRecord(std::span<uint8_t> out, size_t size, void (*write)(ByteWriter&,
     buffer.reserve(size);
     ByteWriter w(buffer);
     write(w, value);
+    if (buffer.size() != size)
+        return false; // a writer that strays from its record's size must not run past `out`
     std::copy(buffer.begin(), buffer.end(), out.begin());
     return true;
 }
