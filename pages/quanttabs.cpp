@@ -421,7 +421,7 @@ void TQuantCorrelationTab::Connect()
         for (QAction* item : menu->actions())
             item->setStatusTip(QString::fromUtf8(tip));
         QObject::connect(menu, &QMenu::triggered, &frame,
-            [this, axisX](QAction* item) { AxisMenuClick(axisX, item->data().isValid() ? item->data().toInt() : -1); });
+            [this, isX = axisX](QAction* item) { AxisMenuClick(isX, item->data().isValid() ? item->data().toInt() : -1); });
     }
     RegressPopup->addSeparator();
     RegressPopupChange = RegressPopup->addAction(QStringLiteral("Поменять оси местами"));
