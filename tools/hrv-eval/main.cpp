@@ -17,8 +17,10 @@
 // (ecg-eval --write-annotations) prints the same figures from the program's beats. With --test DIR
 // each record's reference beats are compared with the program's in DIR/RECORD.test over the same
 // stretches (CompareWithReference): both figures, then "RECORD hrv: NN ref/prog SDNN d RMSSD d HF
-// ref/prog d" in percent of the reference's (SDNN and RMSSD unrounded, HF of the Welch spectrum),
-// and last "records hrv: ..." how many records agree within 5 %.
+// ref/prog d HF30 ref/prog d" in percent of the reference's (SDNN and RMSSD unrounded; HF the mean
+// of the Welch spectrum's over the 5-minute stretches where the reference has a spectrum, a
+// stretch where the program has none being a miss; HF30 that of the whole record), and last
+// "records hrv: ..." how many records agree within 5 %.
 // Per series it also prints the stationarity (100 - s, 0 for an answer of -1) and, for both
 // spectra (AR: Burg, FFT: Welch), the band powers in ms², the peak frequencies and LF/HF, against
 // the modulation's known values (a sinusoid of amplitude A contributes A²/2).
@@ -249,14 +251,15 @@ struct Agreement
 {
     int Records = 0;
     int Sdnn = 0, Rmssd = 0;
-    int HfReference = 0; // records whose reference series has a spectrum
-    int Hf = 0; // of those, within 5 %
-    int HfNeither = 0; // records where neither series has one
+    int HfReference = 0; // records whose reference series has a spectrum over some 5-minute stretch
+    int Hf = 0; // of those, within 5 % over the same stretches
+    int Hf30Reference = 0; // records whose reference series has a spectrum over the whole record
+    int Hf30 = 0; // of those, within 5 %
 };
 
 // The program's beats of a record (`test`, ecg-eval's annotations) against the reference's over
 // the same stretches: the figures of both, then "NAME hrv: ..." with SDNN and RMSSD unrounded and
-// the Welch spectrum's HF, in percent of the reference's.
+// the Welch spectrum's HF per 5 minutes and over the whole record, in percent of the reference's.
 bool compareRecord(const std::string& path, const std::string& test, Agreement& agreement)
 {
     double rate = 0, testRate = 0;
@@ -271,23 +274,44 @@ bool compareRecord(const std::string& path, const std::string& test, Agreement& 
     const double dSdnn = relativeDifference(hrveval::DirectSdnn(series.Program), hrveval::DirectSdnn(series.Reference));
     const double dRmssd
         = relativeDifference(hrveval::DirectRmssd(series.Program), hrveval::DirectRmssd(series.Reference));
-    const double hfR = hfOf(r.Spectra, VrsFourierKind), hfP = hfOf(p.Spectra, VrsFourierKind);
-    const double dHf = relativeDifference(hfP, hfR);
+    const std::int32_t end = std::max(series.Reference.Beats.empty() ? 0 : series.Reference.Beats.back().Position,
+                                 series.Program.Beats.empty() ? 0 : series.Program.Beats.back().Position)
+        + 1;
+    const std::vector<double> stretchesR = hrveval::StretchHf(series.Reference, hrveval::ShortTermStretch, end);
+    const std::vector<double> stretchesP = hrveval::StretchHf(series.Program, hrveval::ShortTermStretch, end);
+    std::printf("  HF per 5 minutes (reference/program, ms2):");
+    for (std::size_t k = 0; k < stretchesR.size(); ++k)
+        std::printf(" %.0f/%.0f", stretchesR[k], stretchesP[k]);
+    std::printf("\n");
+    const hrveval::ShortTermHf hf = hrveval::CompareShortTermHf(stretchesR, stretchesP);
+    const double dHf = hf.Missing > 0 ? std::nan("") : relativeDifference(hf.Program, hf.Reference);
+    const double hf30R = hfOf(r.Spectra, VrsFourierKind), hf30P = hfOf(p.Spectra, VrsFourierKind);
+    const double dHf30 = relativeDifference(hf30P, hf30R);
     std::printf("%s hrv: NN %lld/%lld SDNN %+.1f%% RMSSD %+.1f%% ", name.c_str(), static_cast<long long>(r.Time.Nn),
         static_cast<long long>(p.Time.Nn), dSdnn, dRmssd);
-    if (std::isnan(hfR) && std::isnan(hfP))
-        std::printf("HF no spectrum in either\n");
+    if (hf.Stretches == 0)
+        std::printf("HF no reference spectrum");
     else
-        std::printf("HF %.0f/%.0f ms2 %+.1f%%\n", hfR, hfP, dHf);
+        std::printf("HF %.0f/%.0f ms2 %+.1f%% over %d stretches", hf.Reference, hf.Program,
+            relativeDifference(hf.Program, hf.Reference), hf.Stretches);
+    if (hf.Missing > 0)
+        std::printf(" (%d without a program spectrum)", hf.Missing);
+    if (std::isnan(hf30R) && std::isnan(hf30P))
+        std::printf(" HF30 no spectrum in either\n");
+    else
+        std::printf(" HF30 %.0f/%.0f ms2 %+.1f%%\n", hf30R, hf30P, dHf30);
+    // NaN is never within.
     const auto within = [](double d) { return std::fabs(d) <= 5 ? 1 : 0; };
     ++agreement.Records;
     agreement.Sdnn += within(dSdnn);
     agreement.Rmssd += within(dRmssd);
-    if (!std::isnan(hfR)) {
+    if (hf.Stretches > 0) {
         ++agreement.HfReference;
         agreement.Hf += within(dHf);
-    } else if (std::isnan(hfP)) {
-        ++agreement.HfNeither;
+    }
+    if (!std::isnan(hf30R)) {
+        ++agreement.Hf30Reference;
+        agreement.Hf30 += within(dHf30);
     }
     return true;
 }
@@ -372,9 +396,9 @@ int main(int argc, char** argv)
     }
     if (agreement.Records > 0)
         std::printf("records hrv: within 5 %% of the reference beats on %d records: SDNN %d, RMSSD %d, HF %d of %d "
-                    "with a reference spectrum (%d with a spectrum in neither)\n",
-            agreement.Records, agreement.Sdnn, agreement.Rmssd, agreement.Hf, agreement.HfReference,
-            agreement.HfNeither);
+                    "with a reference spectrum over 5 minutes (HF30 %d of %d over the whole record)\n",
+            agreement.Records, agreement.Sdnn, agreement.Rmssd, agreement.Hf, agreement.HfReference, agreement.Hf30,
+            agreement.Hf30Reference);
     std::printf("gross td=%lld peak=%.3fHz power=%.1f%% lfhf=%.1f%% stat=%d/%d\n", static_cast<long long>(worst),
         worstSpectra.Peak, worstSpectra.Power, worstSpectra.LfHf, stationary, step);
     for (const ecgeval::SyntheticRequest& request : synthetic)
