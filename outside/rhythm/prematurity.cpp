@@ -33,6 +33,10 @@ constexpr std::int32_t StaleToldCycle = 7500; // samples
 // before the QRS differs when it is far less like the sinus template than the sinus beats are
 // (another focus, no P wave, or a P wave early enough to ride on the T wave).
 constexpr std::int32_t DifferentLikeness = 30; // hundredths of correlation below the sinus median
+// Where the sinus beats' waves are steady (their lower quartile near their median), a wave this far
+// below that quartile differs as well: it is less like the template than any usual sinus wave by
+// far more than they vary, where beside unsteady sinus waves only the median's distance tells.
+constexpr std::int32_t DifferentFromSteady = 25; // hundredths below the sinus lower quartile
 constexpr std::size_t AtrialLearnt = 8; // sinus likenesses needed
 // The sinus beats' own waves must be told reliably: three quarters of them at least this alike
 // (in a noisy lead, or with P waves too small to see, the evidence is left aside).
@@ -100,13 +104,15 @@ struct SinusAtrium
 
     Atrial Judge(const Beat& b) const
     {
-        if (!b.AtrialKnown || likeness.Count() < AtrialLearnt
-            || likeness.Percentile(25, AtrialLearnt) < ReliableLikeness)
+        if (!b.AtrialKnown || likeness.Count() < AtrialLearnt)
+            return Atrial::Unknown;
+        const std::int32_t lower = likeness.Percentile(25, AtrialLearnt);
+        if (lower < ReliableLikeness)
             return Atrial::Unknown;
         const std::int32_t median = likeness.Median(AtrialLearnt);
         // In noise a wave unlike the sinus one may be a blurred sinus P wave: the beat is judged by
         // its timing alone.
-        if (b.AtrialLikeness < median - DifferentLikeness)
+        if (b.AtrialLikeness < median - DifferentLikeness || b.AtrialLikeness < lower - DifferentFromSteady)
             return b.InNoise ? Atrial::Unknown : Atrial::Differs;
         return b.AtrialLikeness >= SinusLikeness && b.AtrialLikeness >= median - SameLikeness ? Atrial::Sinus
                                                                                               : Atrial::Unknown;

@@ -397,6 +397,42 @@ TEST(RhythmEvents, AnAtrialWaveUnlikeTheSinusOneTellsABarelyPrematureBeat)
     }
 }
 
+// Beside sinus waves that hardly vary, a wave a quarter of a correlation below the least alike of
+// them is another focus, though it is less than 0.3 below their median; beside sinus waves that
+// vary as much as that, it is not.
+TEST(RhythmEvents, AWaveFarBelowSteadySinusWavesTellsABarelyPrematureBeat)
+{
+    struct Case
+    {
+        const char* what;
+        int sinus[2]; // likenesses of the sinus waves, alternating
+        int beat; // of the beat at 190 (5 % early, the sinus node reset after it)
+        bool premature;
+    };
+    const Case cases[] = {
+        { "steady sinus waves, the beat's 0.27 below", { 97, 97 }, 70, true },
+        { "steady sinus waves, the beat's 0.2 below", { 97, 97 }, 77, false },
+        { "steady sinus waves at 0.99, the beat's 0.29 below", { 99, 99 }, 70, true },
+        { "sinus waves varying from 0.85 to 0.99, the beat's 0.29 below their median", { 99, 85 }, 70, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Beats b;
+        b.repeat(30, 200).then(190).then(230).repeat(20, 200);
+        for (std::size_t k = 0; k < b.list().size(); ++k) {
+            const int likeness = k == 31 ? c.beat : c.sinus[k % 2];
+            b.list()[k].Reserved80[RecogAtrialLikenessByte] = static_cast<std::uint8_t>(101 + likeness);
+        }
+        const std::vector<TViolate> s = analyse(b).OfType(ViolateSupraventricularExtrasystole);
+        if (c.premature) {
+            ASSERT_EQ(s.size(), 1u);
+            EXPECT_EQ(s[0], overBeat(b.list()[31], ViolateSupraventricularExtrasystole));
+        } else {
+            EXPECT_TRUE(s.empty());
+        }
+    }
+}
+
 // Noise blurs a sinus P wave until it looks like no P wave at all. A beat the recognition found
 // in noise is judged by its timing alone: a wave unlike the sinus one there proves no other focus,
 // while a beat early enough for the timing is still premature. Without the noise the same wave
