@@ -93,36 +93,36 @@
 // The atrial likeness adds what the timing alone misses. Where the sinus beats' atrial waves are
 // told reliably (of the last 16 sinus beats that carry the likeness, at least 8, three quarters of
 // them correlating at 0.7 or more with the sinus template), a beat whose wave differs (correlation
-// 0.3 below the sinus beats' median: another focus, no P wave, or a P wave on the T wave) is early
-// when its interval is below 96 % of the cycle, whatever the interval before it; it is premature
-// when the cycle after it is longer than its own by a tenth of the sinus cycle, or, before a
-// ventricular, paced or fusion beat, when it came 10 % early. The wave of a beat the recognition
-// found in noise, which may blur a sinus P wave, differs in nothing (the beat is judged by its
-// timing) and is not one of the sinus beats' likenesses. A beat whose wave is told neither
-// way (in a quick phase its P wave rides on the T wave before it) is not early when its interval
-// is at least 75 % of the one before and above 75 % of the cycle, and either the beat after it
-// carries a wave at 0.7 or more at an interval within 10 % of its own (an atrial premature beat
-// resets the node, whose next beat comes a whole cycle later), or its own wave correlates at 0.7
-// or more and the beat after it comes a tenth sooner (the premature beat is that one). Where the
-// waves tell the sinus beats (a quarter of the last 16 supraventricular beats at 0.7 or more), only
-// intervals that end on a beat with the sinus wave (0.7 or more) are sinus intervals, and so is the
-// interval after an early beat with another wave when it lies within 80 % to 125 % of the cycle
-// (the sinus node was reset): atrial extrasystoles may then outnumber the sinus beats; where
-// those sinus intervals spread beyond 40 %, the cycle is their lower quartile, and three or more
-// early beats in a row are premature only when they come at 90 % of the shortest of them or
-// faster on average (in a fibrillation too short to be named, waves like the sinus one by chance
-// end short and long intervals alike), else they are neither premature nor sinus intervals. Early
-// beats in a row of three or more that go slower than 75 % of the cycle end before a beat that
-// comes a quarter sooner than their mean interval: that beat is judged on its own. A beat
-// whose wave correlates at 0.7 or more after 8 or more beats without it that set the rhythm
-// (a junctional or low atrial rhythm), or 0.4 above the sinus beats' median likeness, is the sinus
+// 0.3 below the sinus beats' median, or 0.25 below their lower quartile: another focus, no P wave,
+// or a P wave on the T wave) is early when its interval is below 96 % of the cycle, whatever the
+// interval before it; it is premature when the cycle after it is longer than its own by a tenth of
+// the sinus cycle, or, before a ventricular, paced or fusion beat, when it came 10 % early. The
+// wave of a beat the recognition found in noise, which may blur a sinus P wave, differs in nothing
+// (the beat is judged by its timing) and is not one of the sinus beats' likenesses. A beat whose
+// wave is told neither way (in a quick phase its P wave rides on the T wave before it) is not early
+// when its interval is at least 75 % of the one before and above 75 % of the cycle, and either the
+// beat after it carries a wave at 0.7 or more at an interval within 10 % of its own (an atrial
+// premature beat resets the node, whose next beat comes a whole cycle later), or its own wave
+// correlates at 0.7 or more and the beat after it comes a tenth sooner (the premature beat is that
+// one). Where the waves tell the sinus beats (a quarter of the last 16 supraventricular beats at
+// 0.7 or more), only intervals that end on a beat with the sinus wave (0.7 or more) are sinus
+// intervals, and so is the interval after an early beat with another wave when it lies within 80 %
+// to 125 % of the cycle (the sinus node was reset): atrial extrasystoles may then outnumber the
+// sinus beats; where those sinus intervals spread beyond 40 %, the cycle is their lower quartile,
+// and three or more early beats in a row are premature only when they come at 90 % of the shortest
+// of them or faster on average (in a fibrillation too short to be named, waves like the sinus one
+// by chance end short and long intervals alike), else they are neither premature nor sinus
+// intervals. Early beats in a row of three or more that go slower than 75 % of the cycle end before
+// a beat that comes a quarter sooner than their mean interval: that beat is judged on its own. A
+// beat whose wave correlates at 0.7 or more after 8 or more beats without it that set the rhythm (a
+// junctional or low atrial rhythm), or 0.4 above the sinus beats' median likeness, is the sinus
 // node taking over again: it is not early, the cycle is learnt anew from it, and it ends a row of
-// early beats (noise may blur the waves of the first beats back). A run of
-// three or more premature beats that one beat of another kind interrupts goes on after it against
-// the same cycle (the beat after the interruption starts it again when it is 10 % early), however
-// long it lasts. Premature beats are not looked for where the base rhythm is atrial fibrillation or
-// flutter, an idioventricular, irregular or paced rhythm; there the sinus cycle is forgotten, to be
-// learnt again from the sinus rhythm that follows. Nor are they at the irregular onset and end of a
+// early beats (noise may blur the waves of the first beats back). A run of three or more premature
+// beats that one beat of another kind interrupts goes on after it against the same cycle (the beat
+// after the interruption starts it again when it is 10 % early), however long it lasts. Premature
+// beats are not looked for where the base rhythm is atrial fibrillation or flutter, an
+// idioventricular, irregular or paced rhythm; there the sinus cycle is forgotten, to be learnt
+// again from the sinus rhythm that follows. Nor are they at the irregular onset and end of a
 // fibrillation or flutter segment, which the windows below find some blocks late: before it back to
 // the last beat that ends a steady sinus rhythm, after it up to the first that starts one (four
 // cycles within 15 % of each other, none ending on a beat whose atrial wave correlates negatively
