@@ -20,6 +20,7 @@
 #include "bench/researchday.h"
 #include "widgets/pagepieces/thumbgridview.h"
 #include "pages/violations/vioframe.h"
+#include "pages/violations/viotrendpage.h"
 #include "pages/violations/viokinds.h"
 #include "widgets/pagepieces/viotrendgrid.h"
 #include "render/small/smallview.h"
@@ -102,14 +103,14 @@ void BM_VioPageRebuild(benchmark::State& state)
     TVioFrame& frame = page();
     frame.SetActive(true);
     {
-        const QSignalBlocker silent(frame.MeanCombo);
-        frame.MeanCombo->setCurrentIndex(static_cast<int>(state.range(0)));
+        const QSignalBlocker silent(frame.TrendTab().Params.MeanCombo);
+        frame.TrendTab().Params.MeanCombo->setCurrentIndex(static_cast<int>(state.range(0)));
     }
     frame.Update();
     for (auto _ : state)
         frame.Rebuild();
     state.counters["points"] = frame.Trends().PointCount();
-    state.counters["rows"] = frame.TrendGrid->RowCount() - 1;
+    state.counters["rows"] = frame.TrendTab().TrendGrid->RowCount() - 1;
 }
 BENCHMARK(BM_VioPageRebuild)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
 
@@ -125,8 +126,8 @@ void BM_VioTrendRowsRepaint(benchmark::State& state)
     frame.TabsetChange();
     QApplication::processEvents();
     for (auto _ : state)
-        frame.TrendGrid->viewport()->repaint();
-    state.counters["rows"] = frame.TrendGrid->RowCount() - 1;
+        frame.TrendTab().TrendGrid->viewport()->repaint();
+    state.counters["rows"] = frame.TrendTab().TrendGrid->RowCount() - 1;
     frame.Tabset->SetTabIndex(0);
     frame.TabsetChange();
 }

@@ -29,6 +29,7 @@
 #include "foundation/settings.h"
 #include "gui/paint/colormath.h"
 #include "widgets/kit/controlutils.h"
+#include "widgets/pagepieces/headercounts.h"
 #include "widgets/pagepieces/navstripview.h"
 #include "widgets/pagepieces/resizehook.h"
 #include "widgets/pagepieces/thumbgridview.h"
@@ -59,13 +60,6 @@ QImage makeReportMark()
     return mark;
 }
 
-QLabel* headerLabel(QWidget* parent, const QString& text, const QString& name)
-{
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(name);
-    return label;
-}
-
 } // namespace
 
 TEpisFrame::TEpisFrame(const TPageContext& context, QWidget* parent, TOptions options)
@@ -76,14 +70,14 @@ TEpisFrame::TEpisFrame(const TPageContext& context, QWidget* parent, TOptions op
     , m_reportMark(makeReportMark())
 {
     // ---- the header and the view ----
-    ActiveLabel = headerLabel(HeaderPanel, QStringLiteral("Эпизоды"), QStringLiteral("ActiveLabel"));
+    ActiveLabel = MakeHeaderLabel(HeaderPanel, QStringLiteral("Эпизоды"), "ActiveLabel");
     ActiveLabel->move(6, 2);
-    CountTitle = headerLabel(HeaderPanel, QStringLiteral("Всего: "), QStringLiteral("CountTitle"));
-    CountLabel = headerLabel(HeaderPanel, QStringLiteral("0"), QStringLiteral("CountLabel"));
-    PrintTitle = headerLabel(HeaderPanel, QStringLiteral("Включено в отчет: "), QStringLiteral("PrintTitle"));
-    PrintLabel = headerLabel(HeaderPanel, QStringLiteral("0"), QStringLiteral("PrintLabel"));
-    SelectTitle = headerLabel(HeaderPanel, QStringLiteral("Выделено: "), QStringLiteral("SelectTitle"));
-    SelectLabel = headerLabel(HeaderPanel, QStringLiteral("0"), QStringLiteral("SelectLabel"));
+    CountTitle = MakeHeaderLabel(HeaderPanel, QStringLiteral("Всего: "), "CountTitle");
+    CountLabel = MakeHeaderLabel(HeaderPanel, QStringLiteral("0"), "CountLabel");
+    PrintTitle = MakeHeaderLabel(HeaderPanel, QStringLiteral("Включено в отчет: "), "PrintTitle");
+    PrintLabel = MakeHeaderLabel(HeaderPanel, QStringLiteral("0"), "PrintLabel");
+    SelectTitle = MakeHeaderLabel(HeaderPanel, QStringLiteral("Выделено: "), "SelectTitle");
+    SelectLabel = MakeHeaderLabel(HeaderPanel, QStringLiteral("0"), "SelectLabel");
     for (QLabel* number : { CountLabel, PrintLabel, SelectLabel }) {
         number->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         QPalette p = number->palette();

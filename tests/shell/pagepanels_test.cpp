@@ -30,6 +30,7 @@
 #include "pages/tabsheet.h"
 #include "pages/violations/viokinds.h"
 #include "pages/violations/vioframe.h"
+#include "pages/violations/viotablepage.h"
 #include "reports/engine/report.h"
 #include "reports/forms/rhythm/tablereport.h"
 #include "shell/pagecontrol.h"
@@ -201,7 +202,7 @@ TEST_F(PagePanels, SideListsAndTablesShowTheirTextsWhole)
     violations->Tabset->SetTabIndex(1);
     violations->TabsetChange();
     settle();
-    const QTableWidget* table = violations->TblGrid;
+    const QTableWidget* table = violations->TableTab().TblGrid;
     ASSERT_TRUE(table->isVisible());
     for (int column = 0; column < table->columnCount(); ++column) {
         const QString title = table->horizontalHeaderItem(column)->text();

@@ -1,5 +1,7 @@
 #include "widgets/pagepieces/trendparams.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -49,6 +51,14 @@ TTrendParamControls MakeTrendParamControls(QWidget* panel, bool ticks)
     return c;
 }
 
+void TTrendParamControls::Arrange(int panelWidth) const
+{
+    MeanCombo->resize(std::max(panelWidth - 74, 0), MeanCombo->height());
+    SecsLabel->move(panelWidth - 58, SecsLabel->y());
+    MeanEdit->move(panelWidth - 58, MeanEdit->y());
+    ScaleSlider->resize(std::max(panelWidth - 58, 0), ScaleSlider->height());
+}
+
 QScrollBar* MakeTrendScrollBar(QWidget* panel)
 {
     auto* bar = new QScrollBar(Qt::Horizontal, panel);
@@ -57,6 +67,12 @@ QScrollBar* MakeTrendScrollBar(QWidget* panel)
     bar->setPageStep(16);
     bar->setFocusPolicy(Qt::NoFocus);
     return bar;
+}
+
+void FitTrendScrollBar(QScrollBar* bar)
+{
+    const QWidget* panel = bar->parentWidget();
+    bar->setGeometry(0, 0, std::max(panel->width() - panel->height(), 0), panel->height());
 }
 
 void TTrendMenuItems::Follow(const QComboBox* meanCombo, const QCheckBox* fixHrtCheck) const

@@ -32,6 +32,9 @@ struct TTrendParamControls
     {
         return std::make_tuple(MeanLabel, SecsLabel, MeanCombo, MeanEdit, ScaleLabel, ScaleSlider, FixHrtCheck);
     }
+    // Follows the panel's width: the averaging box and the slider stretch, the seconds keep to the
+    // right edge.
+    void Arrange(int panelWidth) const;
 };
 
 // Makes the controls on `panel`; `ticks` marks the scale slider every 10.
@@ -40,6 +43,8 @@ TTrendParamControls MakeTrendParamControls(QWidget* panel, bool ticks);
 // The horizontal scroll bar of a page's trend rows ("ScrollBar") on `panel`: steps of 4 and 16
 // points, never taking the focus.
 QScrollBar* MakeTrendScrollBar(QWidget* panel);
+// The scroll bar over its panel's height and width but for a square at the right end.
+void FitTrendScrollBar(QScrollBar* bar);
 
 // The items of a page's trend popup that go with these controls: the submenu "Усреднение трендов"
 // with the fixed averagings (1 and 2 minutes, automatic: the first three of MeanCombo) and, after

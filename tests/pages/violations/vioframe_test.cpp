@@ -1,4 +1,7 @@
 #include "pages/violations/vioframe.h"
+#include "pages/violations/viocorrectpanel.h"
+#include "pages/violations/viotablepage.h"
+#include "pages/violations/viotrendpage.h"
 
 #include <algorithm>
 #include <memory>
@@ -115,8 +118,8 @@ protected:
     }
     static QPoint tableCell(TVioFrame& frame, int column, int dataRow)
     {
-        return QPoint(
-            frame.TblGrid->columnViewportPosition(column) + 5, frame.TblGrid->rowViewportPosition(dataRow) + 5);
+        return QPoint(frame.TableTab().TblGrid->columnViewportPosition(column) + 5,
+            frame.TableTab().TblGrid->rowViewportPosition(dataRow) + 5);
     }
 
     testsupport::PageContextKit m_kit;
@@ -150,6 +153,8 @@ TEST_F(VioFrameTest, ShowsTheVentricularExtrasystolesAsThumbnailsOverTheStrip)
 {
     EcgStudy ecg;
     auto frame = make(ecg.Study());
+    TVioTrendPage& trends = frame->TrendTab();
+    TVioCorrectPanel& corrections = frame->Correction();
     const TVioModel& model = frame->Model();
     const int extrasystoles = model.KindCount(0);
     ASSERT_GT(extrasystoles, 20);
@@ -157,9 +162,9 @@ TEST_F(VioFrameTest, ShowsTheVentricularExtrasystolesAsThumbnailsOverTheStrip)
     EXPECT_EQ(frame->ActiveLabel->text(), "Желудочковые экстрасистолы");
     EXPECT_EQ(frame->CountLabel->text(), QString::number(extrasystoles));
     EXPECT_EQ(frame->SelectLabel->text(), "1");
-    EXPECT_TRUE(frame->SelectCheck->isEnabled());
-    EXPECT_TRUE(frame->EpisodCheck->isEnabled());
-    EXPECT_EQ(frame->EpisodCheck->checkState(), Qt::Unchecked);
+    EXPECT_TRUE(corrections.SelectCheck->isEnabled());
+    EXPECT_TRUE(corrections.EpisodCheck->isEnabled());
+    EXPECT_EQ(corrections.EpisodCheck->checkState(), Qt::Unchecked);
     EXPECT_EQ(frame->CollapsiblePanels(),
         (QList<TCollapsePanel*> { frame->KindPanel, frame->CorrectPanel, frame->ParamsPanel }));
     EXPECT_TRUE(frame->CorrectPanel->isVisible());
@@ -195,13 +200,13 @@ TEST_F(VioFrameTest, ShowsTheVentricularExtrasystolesAsThumbnailsOverTheStrip)
 
     // The numbers take the colour of the marks on graphs; the series their classes' colours.
     EXPECT_EQ(frame->CountLabel->palette().color(QPalette::WindowText), ToQColor(ColorTable().Color(color::Marks)));
-    EXPECT_EQ(frame->TrendSeries(1)->Color, ColorTable().Color(color::ClassVentricular));
-    EXPECT_EQ(frame->TrendSeries(12)->Color, ColorTable().Color(color::ClassSupraventricular));
-    EXPECT_EQ(frame->TrendSeries(13)->Color, ColorTable().Color(color::Pause));
-    EXPECT_EQ(frame->TrendSeries(0)->Color, ColorTable().Color(color::ClassNormal));
-    EXPECT_EQ(frame->TrendSeries(19)->Color, ColorTable().Color(color::ClassNormal));
-    EXPECT_EQ(frame->TrendSeries(0)->Kind, 0);
-    EXPECT_EQ(frame->TrendSeries(5)->Kind, 1);
+    EXPECT_EQ(trends.TrendSeries(1)->Color, ColorTable().Color(color::ClassVentricular));
+    EXPECT_EQ(trends.TrendSeries(12)->Color, ColorTable().Color(color::ClassSupraventricular));
+    EXPECT_EQ(trends.TrendSeries(13)->Color, ColorTable().Color(color::Pause));
+    EXPECT_EQ(trends.TrendSeries(0)->Color, ColorTable().Color(color::ClassNormal));
+    EXPECT_EQ(trends.TrendSeries(19)->Color, ColorTable().Color(color::ClassNormal));
+    EXPECT_EQ(trends.TrendSeries(0)->Kind, 0);
+    EXPECT_EQ(trends.TrendSeries(5)->Kind, 1);
 
     clickThumb(*frame, 8);
     Snapshot(*frame, "vioframe");
@@ -213,7 +218,7 @@ TEST_F(VioFrameTest, QuadrigeminyFollowsTrigeminyInTheGridAndTheMenus)
     auto frame = make(ecg.Study());
     const auto text
         = [](std::string_view name) { return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())); };
-    const QList<QAction*> change = frame->VioMenuChangeKind->actions();
+    const QList<QAction*> change = frame->Correction().VioMenuChangeKind->actions();
     ASSERT_EQ(change.size(), 2 + vio::kKindCount);
     EXPECT_EQ(change[0]->data().toInt(), -3);
     EXPECT_EQ(change[1]->data().toInt(), -2);
@@ -222,7 +227,7 @@ TEST_F(VioFrameTest, QuadrigeminyFollowsTrigeminyInTheGridAndTheMenus)
     EXPECT_EQ(change[2 + 11]->text(), "Наджелудочковая квадригеминия");
     EXPECT_EQ(change[2 + 12]->text(), "Паузы");
     QList<QAction*> quick;
-    for (QAction* action : frame->QuickMenu->actions())
+    for (QAction* action : frame->Correction().QuickMenu->actions())
         if (!action->isSeparator())
             quick << action;
     ASSERT_EQ(quick.size(), 1 + 2 + vio::kKindCount + 1);
@@ -258,7 +263,7 @@ TEST_F(VioFrameTest, KindsGridRowsChooseAKindUnlessTheyHaveNoEvents)
     EXPECT_EQ(frame->ActiveLabel->text(), "Нарушения ритма");
     EXPECT_EQ(frame->CountLabel->text(), "0");
     EXPECT_EQ(frame->SelectLabel->text(), "0");
-    EXPECT_FALSE(frame->EpisodCheck->isEnabled());
+    EXPECT_FALSE(frame->Correction().EpisodCheck->isEnabled());
     EXPECT_TRUE(frame->NavPaint->Strip().Sequences().at(0).empty());
 }
 
@@ -266,29 +271,33 @@ TEST_F(VioFrameTest, WithoutComplexesTheControlsAreDisabledAndTheTableHasOnlyIts
 {
     viotest::VioStudy study(viotest::kHourSamples);
     auto frame = make(*study.Study);
+    TVioTrendPage& trends = frame->TrendTab();
+    TVioTablePage& table = frame->TableTab();
+    TVioCorrectPanel& corrections = frame->Correction();
     EXPECT_EQ(frame->Model().CurrentKind(), -1);
     EXPECT_EQ(frame->ActiveLabel->text(), "Нарушения ритма");
     EXPECT_EQ(frame->CountLabel->text(), "0");
     EXPECT_EQ(frame->SelectLabel->text(), "0");
-    EXPECT_FALSE(frame->EpisodCheck->isEnabled());
-    EXPECT_FALSE(frame->SelectCheck->isEnabled());
-    for (QWidget* control : std::initializer_list<QWidget*> { frame->KindCombo, frame->DeleteButton, frame->MeanCombo,
-             frame->MeanEdit, frame->ScaleSlider, frame->FixHrtCheck, frame->ScrollBar, frame->KindGrid })
+    EXPECT_FALSE(corrections.EpisodCheck->isEnabled());
+    EXPECT_FALSE(corrections.SelectCheck->isEnabled());
+    for (QWidget* control : std::initializer_list<QWidget*> { corrections.KindCombo, corrections.DeleteButton,
+             trends.Params.MeanCombo, trends.Params.MeanEdit, trends.Params.ScaleSlider, trends.Params.FixHrtCheck,
+             trends.ScrollBar, frame->KindGrid })
         EXPECT_FALSE(control->isEnabled()) << control->objectName().toStdString();
     Snapshot(*frame, "vioframe-empty");
 
     frame->Tabset->SetTabIndex(1);
     frame->TabsetChange();
     EXPECT_EQ(frame->SubPageIndex, 1);
-    EXPECT_TRUE(frame->TblGrid->isVisible());
+    EXPECT_TRUE(table.TblGrid->isVisible());
     EXPECT_FALSE(frame->VioGrid->isVisible());
     EXPECT_FALSE(frame->HeaderPanel->isVisible());
     EXPECT_FALSE(frame->CorrectPanel->isVisible());
-    EXPECT_EQ(frame->TblGrid->model()->headerData(18, Qt::Horizontal).toString(), "Паузы");
-    for (int row = 0; row < frame->TblGrid->rowCount(); ++row)
-        EXPECT_TRUE(frame->TblGrid->item(row, 0)->text().isEmpty());
-    frame->TblMenuPopup(frame->TblGrid->viewport()->mapToGlobal(QPoint(10, 10)));
-    for (QAction* go : frame->TblMenu->actions())
+    EXPECT_EQ(table.TblGrid->model()->headerData(18, Qt::Horizontal).toString(), "Паузы");
+    for (int row = 0; row < table.TblGrid->rowCount(); ++row)
+        EXPECT_TRUE(table.TblGrid->item(row, 0)->text().isEmpty());
+    table.TblMenuPopup(table.TblGrid->viewport()->mapToGlobal(QPoint(10, 10)));
+    for (QAction* go : table.TblMenu->actions())
         EXPECT_FALSE(go->isEnabled());
     Snapshot(*frame, "vioframe-empty-table");
 }
@@ -297,13 +306,14 @@ TEST_F(VioFrameTest, ShiftCtrlAndTheArrowsOnTheThumbnails)
 {
     EcgStudy ecg;
     auto frame = make(ecg.Study());
+    TVioCorrectPanel& corrections = frame->Correction();
     const TVioModel& model = frame->Model();
     clickThumb(*frame, 2);
     EXPECT_EQ(m_positions.back(), model.MiddleAt(2)) << "SyncByKeys moves with the selection";
     clickThumb(*frame, 4, Qt::ShiftModifier);
     EXPECT_EQ(model.Grid.MarkedIndexes(), (std::vector<int> { 2, 3, 4 }));
     EXPECT_EQ(frame->SelectLabel->text(), "3");
-    EXPECT_FALSE(frame->SelectCheck->isEnabled());
+    EXPECT_FALSE(corrections.SelectCheck->isEnabled());
     clickThumb(*frame, 9, Qt::ControlModifier);
     EXPECT_EQ(frame->SelectLabel->text(), "4");
     clickThumb(*frame, 9, Qt::ControlModifier);
@@ -313,9 +323,9 @@ TEST_F(VioFrameTest, ShiftCtrlAndTheArrowsOnTheThumbnails)
     ecg.Study().Results->Episodes.AddEpisode(*model.EventAt(3));
     clickThumb(*frame, 2);
     clickThumb(*frame, 3, Qt::ShiftModifier);
-    EXPECT_EQ(frame->EpisodCheck->checkState(), Qt::PartiallyChecked);
+    EXPECT_EQ(corrections.EpisodCheck->checkState(), Qt::PartiallyChecked);
     clickThumb(*frame, 3);
-    EXPECT_EQ(frame->EpisodCheck->checkState(), Qt::Checked);
+    EXPECT_EQ(corrections.EpisodCheck->checkState(), Qt::Checked);
 
     // The arrows move a single mark and wrap between rows; Ctrl+End goes to the last.
     clickThumb(*frame, 5);
@@ -371,34 +381,35 @@ TEST_F(VioFrameTest, TheHourlyTableMovesFromItsExtremesOnly)
 {
     EcgStudy ecg;
     auto frame = make(ecg.Study());
+    TVioTablePage& table = frame->TableTab();
     frame->Tabset->SetTabIndex(1);
     frame->TabsetChange();
     const TVioHourTable& hours = frame->HourTable();
     ASSERT_EQ(hours.RowCount(), 2);
-    ASSERT_EQ(frame->TblGrid->rowCount(), 1);
-    EXPECT_TRUE(frame->TblGrid->item(0, 0)->text().startsWith("09:30:00 - 09:39:5"));
-    EXPECT_EQ(frame->TblGrid->item(0, 7)->text(), "2"); // couplets
-    EXPECT_EQ(frame->TblGrid->item(0, 18)->text(), "1"); // pause
-    EXPECT_EQ(frame->TblGrid->columnWidth(0) > frame->TblGrid->columnWidth(1), true);
+    ASSERT_EQ(table.TblGrid->rowCount(), 1);
+    EXPECT_TRUE(table.TblGrid->item(0, 0)->text().startsWith("09:30:00 - 09:39:5"));
+    EXPECT_EQ(table.TblGrid->item(0, 7)->text(), "2"); // couplets
+    EXPECT_EQ(table.TblGrid->item(0, 18)->text(), "1"); // pause
+    EXPECT_EQ(table.TblGrid->columnWidth(0) > table.TblGrid->columnWidth(1), true);
     EXPECT_FALSE(frame->KindGrid->isEnabled());
 
     m_positions.clear();
-    testsupport::ClickAt(frame->TblGrid->viewport(), tableCell(*frame, 0, 0));
-    testsupport::ClickAt(frame->TblGrid->viewport(), tableCell(*frame, 7, 0));
+    testsupport::ClickAt(table.TblGrid->viewport(), tableCell(*frame, 0, 0));
+    testsupport::ClickAt(table.TblGrid->viewport(), tableCell(*frame, 7, 0));
     EXPECT_TRUE(m_positions.empty());
-    testsupport::ClickAt(frame->TblGrid->viewport(), tableCell(*frame, 4, 0));
+    testsupport::ClickAt(table.TblGrid->viewport(), tableCell(*frame, 4, 0));
     ASSERT_EQ(m_positions.size(), 1u);
     EXPECT_EQ(m_positions.back(), hours.Position(4, 1));
-    testsupport::MoveMouseTo(frame->TblGrid->viewport(), tableCell(*frame, 5, 0));
-    EXPECT_TRUE(frame->TblHint().startsWith("Позиция по ячейке таблицы: 05.03.2024 09:3"));
+    testsupport::MoveMouseTo(table.TblGrid->viewport(), tableCell(*frame, 5, 0));
+    EXPECT_TRUE(table.TblHint().startsWith("Позиция по ячейке таблицы: 05.03.2024 09:3"));
 
     // The popup's emulated click picks the row without moving; its items go to the extremes.
-    frame->TblMenuPopup(frame->TblGrid->viewport()->mapToGlobal(tableCell(*frame, 2, 0)));
+    table.TblMenuPopup(table.TblGrid->viewport()->mapToGlobal(tableCell(*frame, 2, 0)));
     EXPECT_EQ(m_positions.size(), 1u);
-    EXPECT_EQ(frame->TblGrid->currentRow(), 0);
-    for (QAction* go : frame->TblMenu->actions())
+    EXPECT_EQ(table.TblGrid->currentRow(), 0);
+    for (QAction* go : table.TblMenu->actions())
         EXPECT_TRUE(go->isEnabled());
-    frame->TblMenuMinHrt->trigger();
+    table.TblMenuGoto[1]->trigger();
     EXPECT_EQ(m_positions.back(), hours.Position(3, 1));
     Snapshot(*frame, "vioframe-table");
 
@@ -406,8 +417,8 @@ TEST_F(VioFrameTest, TheHourlyTableMovesFromItsExtremesOnly)
     frame->TabsetChange();
     EXPECT_TRUE(frame->ParamsPanel->isVisible());
     EXPECT_FALSE(frame->CorrectPanel->isVisible());
-    EXPECT_TRUE(frame->TrendGrid->isVisible());
-    EXPECT_TRUE(frame->TrendLabel->isVisible());
+    EXPECT_TRUE(frame->TrendTab().TrendGrid->isVisible());
+    EXPECT_TRUE(frame->TrendTab().TrendLabel->isVisible());
     EXPECT_FALSE(frame->ActiveLabel->isVisible());
     Snapshot(*frame, "vioframe-trends");
 }
@@ -424,14 +435,14 @@ TEST_F(VioFrameTest, ControlsAndTableWidthsRoundTripThroughTheStore)
     {
         TVioFrame frame(context);
         frame.Initialize();
-        EXPECT_TRUE(frame.FixHrtCheck->isChecked());
-        EXPECT_EQ(frame.MeanCombo->currentIndex(), 3);
-        EXPECT_EQ(frame.MeanEdit->GetValue(), 300);
-        EXPECT_EQ(frame.ScaleSlider->value(), 150);
-        EXPECT_EQ(frame.TblGrid->columnWidth(0), 60);
-        EXPECT_EQ(frame.TblGrid->columnWidth(18), 78);
-        frame.TblGrid->setColumnWidth(3, 140);
-        frame.ScaleSlider->setValue(120);
+        EXPECT_TRUE(frame.TrendTab().Params.FixHrtCheck->isChecked());
+        EXPECT_EQ(frame.TrendTab().Params.MeanCombo->currentIndex(), 3);
+        EXPECT_EQ(frame.TrendTab().Params.MeanEdit->GetValue(), 300);
+        EXPECT_EQ(frame.TrendTab().Params.ScaleSlider->value(), 150);
+        EXPECT_EQ(frame.TableTab().TblGrid->columnWidth(0), 60);
+        EXPECT_EQ(frame.TableTab().TblGrid->columnWidth(18), 78);
+        frame.TableTab().TblGrid->setColumnWidth(3, 140);
+        frame.TrendTab().Params.ScaleSlider->setValue(120);
         frame.SaveState();
         EXPECT_EQ(frame.EventThumb(), nullptr);
     }
@@ -450,8 +461,8 @@ TEST_F(VioFrameTest, ControlsAndTableWidthsRoundTripThroughTheStore)
     m_store.storeInSection("Desktop", [&] { return m_store.writeBinary("ViolateGrid", widths.data(), widths.size()); });
     TVioFrame fresh(context);
     fresh.Initialize();
-    EXPECT_EQ(fresh.TblGrid->columnWidth(0), 220);
-    EXPECT_EQ(fresh.TblGrid->columnWidth(1), 100);
+    EXPECT_EQ(fresh.TableTab().TblGrid->columnWidth(0), 220);
+    EXPECT_EQ(fresh.TableTab().TblGrid->columnWidth(1), 100);
 }
 
 TEST_F(VioFrameTest, ARebuildKeepsTheThumbnailAndMovesOnWhenTheKindEmpties)
@@ -476,38 +487,39 @@ TEST_F(VioFrameTest, TrendRowsOfTheSeriesWithEventsAndTheirAveraging)
 {
     EcgStudy ecg;
     auto frame = make(ecg.Study());
+    TVioTrendPage& trends = frame->TrendTab();
     showTrends(*frame);
-    TVioTrendGrid& grid = *frame->TrendGrid;
+    TVioTrendGrid& grid = *trends.TrendGrid;
     EXPECT_EQ(rowObjects(grid), (std::vector<int> { 0, 1, 2, 13 }));
     EXPECT_EQ(grid.CurrentRow(), 1);
     // Automatic averaging: one point per plot pixel, never a scroll bar.
-    const int p = frame->TrendPlotWidth();
-    EXPECT_EQ(p, grid.ColumnWidth() - frame->TrendView()->GetHeaderHeight() - 6);
+    const int p = trends.TrendPlotWidth();
+    EXPECT_EQ(p, grid.ColumnWidth() - trends.TrendView()->GetHeaderHeight() - 6);
     EXPECT_EQ(frame->Trends().PointCount(), p);
-    EXPECT_FALSE(frame->ScrollBar->isEnabled());
-    EXPECT_FALSE(frame->MeanEdit->isEnabled());
+    EXPECT_FALSE(trends.ScrollBar->isEnabled());
+    EXPECT_FALSE(trends.Params.MeanEdit->isEnabled());
     // The seconds of a point go to the averaging box, which holds them to its range (10 .. 3600).
     const int seconds = std::clamp(frame->Trends().Step() / 250, 10, 3600);
-    EXPECT_EQ(frame->MeanEdit->GetValue(), seconds);
-    EXPECT_EQ(frame->ValueLabel->text(), QString::number(seconds) + " сек");
+    EXPECT_EQ(trends.Params.MeanEdit->GetValue(), seconds);
+    EXPECT_EQ(trends.ValueLabel->text(), QString::number(seconds) + " сек");
     // The trend view draws every row with its captions; the last one drawn is the pause row.
-    frame->TrendGrid->viewport()->repaint();
-    EXPECT_EQ(frame->TrendView()->LeftCaption, "Паузы");
-    EXPECT_EQ(frame->TrendView()->RightCaption, "Всего: 1");
+    trends.TrendGrid->viewport()->repaint();
+    EXPECT_EQ(trends.TrendView()->LeftCaption, "Паузы");
+    EXPECT_EQ(trends.TrendView()->RightCaption, "Всего: 1");
     Snapshot(*frame, "vioframe-trends-rows");
 
-    frame->MeanCombo->setCurrentIndex(vio::MeanOneMinute);
+    trends.Params.MeanCombo->setCurrentIndex(vio::MeanOneMinute);
     EXPECT_EQ(frame->Trends().PointCount(), 10);
-    EXPECT_EQ(frame->MeanEdit->GetValue(), 60);
-    EXPECT_EQ(frame->ValueLabel->text(), "60 сек");
-    frame->MeanCombo->setCurrentIndex(vio::MeanCustom);
-    EXPECT_TRUE(frame->MeanEdit->isEnabled());
-    EXPECT_EQ(frame->MeanEdit->GetValue(), 60) << "the custom seconds stay";
+    EXPECT_EQ(trends.Params.MeanEdit->GetValue(), 60);
+    EXPECT_EQ(trends.ValueLabel->text(), "60 сек");
+    trends.Params.MeanCombo->setCurrentIndex(vio::MeanCustom);
+    EXPECT_TRUE(trends.Params.MeanEdit->isEnabled());
+    EXPECT_EQ(trends.Params.MeanEdit->GetValue(), 60) << "the custom seconds stay";
 
     // The row height follows the slider, with its percentage as the hint.
-    frame->ScaleSlider->setValue(200);
+    trends.Params.ScaleSlider->setValue(200);
     EXPECT_EQ(grid.DefaultRowHeight(), 200);
-    EXPECT_EQ(frame->ScaleSlider->toolTip(), "100%");
+    EXPECT_EQ(trends.Params.ScaleSlider->toolTip(), "100%");
 }
 
 TEST_F(VioFrameTest, ADayScrollsAtOneMinuteAndKeepsItsPlaceInProportion)
@@ -516,31 +528,32 @@ TEST_F(VioFrameTest, ADayScrollsAtOneMinuteAndKeepsItsPlaceInProportion)
     study.Beats(1000, 21'500'000, 2000);
     study.Sorted();
     auto frame = make(*study.Study);
+    TVioTrendPage& trends = frame->TrendTab();
     showTrends(*frame);
-    const int p = frame->TrendPlotWidth();
-    EXPECT_FALSE(frame->ScrollBar->isEnabled());
-    frame->MeanCombo->setCurrentIndex(vio::MeanOneMinute);
+    const int p = trends.TrendPlotWidth();
+    EXPECT_FALSE(trends.ScrollBar->isEnabled());
+    trends.Params.MeanCombo->setCurrentIndex(vio::MeanOneMinute);
     EXPECT_EQ(frame->Trends().PointCount(), 1440);
     EXPECT_EQ(frame->Trends().Step(), 15000);
-    ASSERT_TRUE(frame->ScrollBar->isEnabled());
-    EXPECT_EQ(frame->ScrollBar->maximum(), 1440 - p);
-    EXPECT_EQ(frame->ScrollBar->pageStep(), p);
-    frame->ScrollBar->setValue(400);
-    SetControlValueSilently(frame->MeanEdit, 90);
-    SetControlValueSilently(frame->MeanCombo, vio::MeanCustom);
-    frame->BuildTrends();
+    ASSERT_TRUE(trends.ScrollBar->isEnabled());
+    EXPECT_EQ(trends.ScrollBar->maximum(), 1440 - p);
+    EXPECT_EQ(trends.ScrollBar->pageStep(), p);
+    trends.ScrollBar->setValue(400);
+    SetControlValueSilently(trends.Params.MeanEdit, 90);
+    SetControlValueSilently(trends.Params.MeanCombo, vio::MeanCustom);
+    trends.BuildTrends();
     EXPECT_EQ(frame->Trends().PointCount(), 960);
     EXPECT_EQ(frame->Trends().Step(), 22500);
-    EXPECT_EQ(frame->ScrollBar->value(), std::min(400 * 960 / 1440, 960 - p));
-    frame->MeanCombo->setCurrentIndex(vio::MeanAutomatic);
-    EXPECT_FALSE(frame->ScrollBar->isEnabled());
+    EXPECT_EQ(trends.ScrollBar->value(), std::min(400 * 960 / 1440, 960 - p));
+    trends.Params.MeanCombo->setCurrentIndex(vio::MeanAutomatic);
+    EXPECT_FALSE(trends.ScrollBar->isEnabled());
 
     // The position moves to a trend column outside the view: the trends centre on it.
-    frame->MeanCombo->setCurrentIndex(vio::MeanOneMinute);
-    frame->TrendGrid->viewport()->repaint();
+    trends.Params.MeanCombo->setCurrentIndex(vio::MeanOneMinute);
+    trends.TrendGrid->viewport()->repaint();
     frame->SetPosition(20'000'000);
-    EXPECT_GT(frame->ScrollBar->value(), 0);
-    EXPECT_GE(frame->TrendView()->PositionToX(), 0);
+    EXPECT_GT(trends.ScrollBar->value(), 0);
+    EXPECT_GE(trends.TrendView()->PositionToX(), 0);
     Snapshot(*frame, "vioframe-trends-day");
 }
 
@@ -548,15 +561,16 @@ TEST_F(VioFrameTest, TrendClicksKeysHintsAndTheirMenu)
 {
     EcgStudy ecg;
     auto frame = make(ecg.Study());
+    TVioTrendPage& trends = frame->TrendTab();
     showTrends(*frame);
-    TVioTrendGrid& grid = *frame->TrendGrid;
+    TVioTrendGrid& grid = *trends.TrendGrid;
     grid.viewport()->repaint();
     const QRect heartRate = grid.RowRect(1);
     const QRect extrasystoles = grid.RowRect(2);
     ASSERT_FALSE(extrasystoles.isEmpty());
     // A column with an extrasystole and one with none within three columns.
-    const render::TPlotRect plot = frame->TrendView()->PlotRect;
-    const std::vector<int>& values = frame->TrendSeries(1)->Values;
+    const render::TPlotRect plot = trends.TrendView()->PlotRect;
+    const std::vector<int>& values = trends.TrendSeries(1)->Values;
     int withBar = -1;
     int withoutBar = -1;
     for (int i = 3; i + 3 < std::min<int>(static_cast<int>(values.size()), plot.right - plot.left); ++i) {
@@ -571,25 +585,25 @@ TEST_F(VioFrameTest, TrendClicksKeysHintsAndTheirMenu)
     // Somewhere over the heart-rate curve: a hint with the value, never the menu's jump.
     const QPoint overRate(heartRate.left() + heartRate.width() / 2, heartRate.center().y());
     testsupport::MoveMouseTo(grid.viewport(), overRate);
-    EXPECT_TRUE(frame->TrendHint().startsWith("Позиция указателя: 05.03.2024 09:3"));
-    EXPECT_TRUE(frame->TrendHint().contains("Значение: "));
-    frame->TrendMenuPopup(grid.viewport()->mapToGlobal(overRate));
-    EXPECT_FALSE(frame->TrendMenuGotoVio->isEnabled());
+    EXPECT_TRUE(trends.TrendHint().startsWith("Позиция указателя: 05.03.2024 09:3"));
+    EXPECT_TRUE(trends.TrendHint().contains("Значение: "));
+    trends.TrendMenuPopup(grid.viewport()->mapToGlobal(overRate));
+    EXPECT_FALSE(trends.TrendMenuGotoVio->isEnabled());
 
     // Over the bottom of the extrasystoles' bars: the count in the interval and the menu's jump.
     const QPoint overBars(extrasystoles.left() + 3 + plot.left + withBar, extrasystoles.top() + 2 + plot.bottom - 3);
     testsupport::MoveMouseTo(grid.viewport(), overBars);
-    ASSERT_TRUE(frame->HintShown) << frame->TrendHint().toStdString();
-    EXPECT_TRUE(frame->TrendHint().contains("Событий в интервале: "));
-    frame->TrendMenuPopup(grid.viewport()->mapToGlobal(overBars));
-    EXPECT_TRUE(frame->TrendMenuGotoVio->isEnabled());
-    EXPECT_TRUE(frame->TrendMenuMeanAuto->isChecked());
+    ASSERT_TRUE(trends.HintShown) << trends.TrendHint().toStdString();
+    EXPECT_TRUE(trends.TrendHint().contains("Событий в интервале: "));
+    trends.TrendMenuPopup(grid.viewport()->mapToGlobal(overBars));
+    EXPECT_TRUE(trends.TrendMenuGotoVio->isEnabled());
+    EXPECT_TRUE(trends.TrendMenuItems.Mean[2]->isChecked());
     // Where no bar stands near: no value under the mouse, no jump.
     const QPoint aboveBars(extrasystoles.left() + 3 + plot.left + withoutBar, overBars.y());
     testsupport::MoveMouseTo(grid.viewport(), aboveBars);
-    EXPECT_FALSE(frame->HintShown);
-    frame->TrendMenuPopup(grid.viewport()->mapToGlobal(aboveBars));
-    EXPECT_FALSE(frame->TrendMenuGotoVio->isEnabled());
+    EXPECT_FALSE(trends.HintShown);
+    trends.TrendMenuPopup(grid.viewport()->mapToGlobal(aboveBars));
+    EXPECT_FALSE(trends.TrendMenuGotoVio->isEnabled());
 
     // A click on the bars moves to the middle of the first extrasystole within one step.
     m_positions.clear();
@@ -609,11 +623,11 @@ TEST_F(VioFrameTest, TrendClicksKeysHintsAndTheirMenu)
     EXPECT_EQ(frame->Position(), at);
 
     // The menu's averaging items and the fixed heart-rate row.
-    frame->TrendMenuMeansClick(vio::MeanTwoMinutes);
-    EXPECT_EQ(frame->MeanCombo->currentIndex(), vio::MeanTwoMinutes);
+    trends.TrendMenuMeansClick(vio::MeanTwoMinutes);
+    EXPECT_EQ(trends.Params.MeanCombo->currentIndex(), vio::MeanTwoMinutes);
     EXPECT_EQ(frame->Trends().Step(), 30000);
-    frame->TrendMenuFixHrt->trigger();
-    EXPECT_TRUE(frame->FixHrtCheck->isChecked());
+    trends.TrendMenuItems.FixHrt->trigger();
+    EXPECT_TRUE(trends.Params.FixHrtCheck->isChecked());
     EXPECT_EQ(grid.FixedRows(), 2);
     EXPECT_GE(grid.CurrentRow(), 2);
 }
@@ -624,7 +638,7 @@ TEST_F(VioFrameTest, WithoutComplexesTheTrendRowsAreBlankAndCannotBeSelected)
     WriteVioControls(m_store, TVioControls { 1, 2, 120, 109 });
     auto frame = make(*study.Study);
     showTrends(*frame);
-    TVioTrendGrid& grid = *frame->TrendGrid;
+    TVioTrendGrid& grid = *frame->TrendTab().TrendGrid;
     ASSERT_GT(grid.RowCount(), 2);
     for (const int object : rowObjects(grid))
         EXPECT_EQ(object, -1);
@@ -642,24 +656,26 @@ TEST_F(VioFrameTest, TheHeartRateRowAloneIsNotFixedAndANarrowViewGetsOnePoint)
     study.Sorted();
     WriteVioControls(m_store, TVioControls { 1, 2, 120, 109 });
     auto frame = make(*study.Study);
+    TVioTrendPage& trends = frame->TrendTab();
     showTrends(*frame);
-    EXPECT_EQ(rowObjects(*frame->TrendGrid), (std::vector<int> { 0 }));
-    EXPECT_EQ(frame->TrendGrid->FixedRows(), 1);
+    EXPECT_EQ(rowObjects(*trends.TrendGrid), (std::vector<int> { 0 }));
+    EXPECT_EQ(trends.TrendGrid->FixedRows(), 1);
 
     // A view narrower than the painter's header.
-    frame->TrendGrid->SetColumnWidth(10);
-    frame->BuildTrends();
-    EXPECT_EQ(frame->TrendPlotWidth(), 1);
+    trends.TrendGrid->SetColumnWidth(10);
+    trends.BuildTrends();
+    EXPECT_EQ(trends.TrendPlotWidth(), 1);
     EXPECT_EQ(frame->Trends().PointCount(), 1);
-    EXPECT_EQ(frame->TrendSeries(0)->Count(), 1);
-    frame->TrendGrid->viewport()->repaint();
-    EXPECT_FALSE(frame->ScrollBar->isEnabled());
+    EXPECT_EQ(trends.TrendSeries(0)->Count(), 1);
+    trends.TrendGrid->viewport()->repaint();
+    EXPECT_FALSE(trends.ScrollBar->isEnabled());
 }
 
 TEST_F(VioFrameTest, TheGreyEpisodeBoxAddsEverySelectedEvent)
 {
     EcgStudy ecg;
     auto frame = make(ecg.Study());
+    TVioCorrectPanel& corrections = frame->Correction();
     int modified = 0;
     int episodes = 0;
     frame->Closures.OnModified = [&](TRootFrame*) { ++modified; };
@@ -671,12 +687,12 @@ TEST_F(VioFrameTest, TheGreyEpisodeBoxAddsEverySelectedEvent)
     ecg.Study().Results->Episodes.AddEpisode(*model.EventAt(3));
     clickThumb(*frame, 2);
     clickThumb(*frame, 4, Qt::ShiftModifier);
-    ASSERT_EQ(frame->EpisodCheck->checkState(), Qt::PartiallyChecked);
+    ASSERT_EQ(corrections.EpisodCheck->checkState(), Qt::PartiallyChecked);
     const QImage dragSeveral = frame->VioGrid->DragCursor.toImage();
     EXPECT_FALSE(dragSeveral.isNull());
-    testsupport::ClickAt(frame->EpisodCheck, QPoint(6, frame->EpisodCheck->height() / 2));
-    EXPECT_EQ(frame->EpisodCheck->checkState(), Qt::Checked);
-    EXPECT_FALSE(frame->EpisodCheck->isTristate());
+    testsupport::ClickAt(corrections.EpisodCheck, QPoint(6, corrections.EpisodCheck->height() / 2));
+    EXPECT_EQ(corrections.EpisodCheck->checkState(), Qt::Checked);
+    EXPECT_FALSE(corrections.EpisodCheck->isTristate());
     for (int i = 2; i <= 4; ++i)
         EXPECT_TRUE(model.HasEpisode(i)) << i;
     EXPECT_EQ(modified, 3);
@@ -684,9 +700,9 @@ TEST_F(VioFrameTest, TheGreyEpisodeBoxAddsEverySelectedEvent)
 
     // A double click toggles the one under it.
     testsupport::ClickAt(frame->VioGrid->viewport(), frame->VioGrid->CellRect(4).center());
-    frame->VioGridDblClick(4);
+    corrections.VioGridDblClick(4);
     EXPECT_FALSE(model.HasEpisode(4));
-    EXPECT_EQ(frame->EpisodCheck->checkState(), Qt::Unchecked);
+    EXPECT_EQ(corrections.EpisodCheck->checkState(), Qt::Unchecked);
     EXPECT_EQ(modified, 4);
     EXPECT_NE(frame->VioGrid->DragCursor.toImage(), dragSeveral) << "one thumbnail drags with another pointer";
 }
@@ -695,12 +711,13 @@ TEST_F(VioFrameTest, SelectCheckIsAMomentaryCommand)
 {
     EcgStudy ecg;
     auto frame = make(ecg.Study());
+    TVioCorrectPanel& corrections = frame->Correction();
     int selections = 0;
     frame->Closures.OnSelectionChanged = [&](TRootFrame*) { ++selections; };
     clickThumb(*frame, 1);
     const TViolate* event = frame->Model().EventAt(1);
-    testsupport::ClickAt(frame->SelectCheck, QPoint(6, frame->SelectCheck->height() / 2));
-    EXPECT_TRUE(frame->SelectCheck->isChecked());
+    testsupport::ClickAt(corrections.SelectCheck, QPoint(6, corrections.SelectCheck->height() / 2));
+    EXPECT_TRUE(corrections.SelectCheck->isChecked());
     EXPECT_EQ(selections, 1);
     const TSelector& selection = *ecg.Study().Selection;
     ASSERT_EQ(selection.GetIntervalCount(), 1);
@@ -710,15 +727,15 @@ TEST_F(VioFrameTest, SelectCheckIsAMomentaryCommand)
     EXPECT_TRUE(m_timer->IsActive());
     EXPECT_EQ(m_timer->Interval(), 1000);
     m_timer->Fire();
-    EXPECT_FALSE(frame->SelectCheck->isChecked());
+    EXPECT_FALSE(corrections.SelectCheck->isChecked());
     EXPECT_FALSE(m_timer->IsActive());
 
     // Unchecking it by hand does nothing.
-    testsupport::ClickAt(frame->SelectCheck, QPoint(6, frame->SelectCheck->height() / 2));
-    ASSERT_TRUE(frame->SelectCheck->isChecked());
+    testsupport::ClickAt(corrections.SelectCheck, QPoint(6, corrections.SelectCheck->height() / 2));
+    ASSERT_TRUE(corrections.SelectCheck->isChecked());
     m_timer->Stop();
-    testsupport::ClickAt(frame->SelectCheck, QPoint(6, frame->SelectCheck->height() / 2));
-    EXPECT_FALSE(frame->SelectCheck->isChecked());
+    testsupport::ClickAt(corrections.SelectCheck, QPoint(6, corrections.SelectCheck->height() / 2));
+    EXPECT_FALSE(corrections.SelectCheck->isChecked());
     EXPECT_EQ(selections, 2);
     EXPECT_FALSE(m_timer->IsActive());
 }
@@ -727,39 +744,40 @@ TEST_F(VioFrameTest, KindBoxMenusAndDropOfferTheAllowedKinds)
 {
     EcgStudy ecg;
     auto frame = make(ecg.Study());
-    frame->KindComboDropDown();
+    TVioCorrectPanel& corrections = frame->Correction();
+    corrections.KindComboDropDown();
     QStringList items;
-    for (int i = 0; i < frame->KindCombo->count(); ++i)
-        items << frame->KindCombo->itemText(i);
+    for (int i = 0; i < corrections.KindCombo->count(); ++i)
+        items << corrections.KindCombo->itemText(i);
     EXPECT_EQ(items,
         (QStringList { "Нормальные комплексы", "Артефакты", "Наджел. экстрасистолы", "Паузы", "Выскальз. комплексы",
             "Неопределенные" }));
-    EXPECT_EQ(frame->KindCombo->itemData(0).toInt(), -3);
-    EXPECT_EQ(frame->KindCombo->itemData(3).toInt(), 12);
+    EXPECT_EQ(corrections.KindCombo->itemData(0).toInt(), -3);
+    EXPECT_EQ(corrections.KindCombo->itemData(3).toInt(), 12);
 
-    frame->VioMenuPopup();
+    corrections.VioMenuPopup();
     QStringList visible;
-    for (QAction* item : frame->VioMenuChangeKind->actions())
+    for (QAction* item : corrections.VioMenuChangeKind->actions())
         if (item->isVisible())
             visible << item->text();
     EXPECT_EQ(visible,
         (QStringList { "Нормальные комплексы", "Артефакты", "Желудочковые экстрасистолы",
             "Наджелудочковые экстрасистолы", "Паузы", "Выскальзывающие комплексы", "Неопределенные нарушения" }));
-    EXPECT_TRUE(frame->VioMenuChangeKind->actions()[2]->isChecked());
+    EXPECT_TRUE(corrections.VioMenuChangeKind->actions()[2]->isChecked());
 
     // Dragging over the kinds grid lights up allowed rows only, with their hint.
-    EXPECT_TRUE(frame->KindGridDragOver(6));
+    EXPECT_TRUE(corrections.KindGridDragOver(6));
     EXPECT_EQ(frame->Model().DropRow, 6);
-    EXPECT_EQ(frame->KindGridHint(), "Перенести выделенные нарушения в «Наджелудочковые экстрасистолы»");
+    EXPECT_EQ(corrections.KindGridHint(), "Перенести выделенные нарушения в «Наджелудочковые экстрасистолы»");
     Snapshot(*frame, "vioframe-drop");
-    EXPECT_FALSE(frame->KindGridDragOver(3));
+    EXPECT_FALSE(corrections.KindGridDragOver(3));
     EXPECT_EQ(frame->Model().DropRow, -1);
-    EXPECT_TRUE(frame->KindGridHint().isEmpty());
+    EXPECT_TRUE(corrections.KindGridHint().isEmpty());
 
     // Space over a marked thumbnail opens the quick menu with the same kinds; elsewhere nothing.
     QCursor::setPos(frame->VioGrid->viewport()->mapToGlobal(frame->VioGrid->CellRect(0).center()));
-    ASSERT_TRUE(frame->QuickMenuPrepare());
-    const QList<QAction*> quick = frame->QuickMenu->actions();
+    ASSERT_TRUE(corrections.QuickMenuPrepare());
+    const QList<QAction*> quick = corrections.QuickMenu->actions();
     EXPECT_EQ(quick.front()->text(), "Тип нарушения");
     EXPECT_FALSE(quick.front()->isEnabled());
     EXPECT_TRUE(quick.front()->font().bold());
@@ -771,11 +789,11 @@ TEST_F(VioFrameTest, KindBoxMenusAndDropOfferTheAllowedKinds)
     EXPECT_EQ(quickVisible, visible);
     QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
     frame->MainKeyDown(&space);
-    EXPECT_TRUE(frame->QuickMenu->isVisible());
-    testsupport::SavePicture(frame->QuickMenu->grab().toImage(), "vioframe-quickmenu");
-    frame->QuickMenu->hide();
+    EXPECT_TRUE(corrections.QuickMenu->isVisible());
+    testsupport::SavePicture(corrections.QuickMenu->grab().toImage(), "vioframe-quickmenu");
+    corrections.QuickMenu->hide();
     QCursor::setPos(frame->VioGrid->viewport()->mapToGlobal(frame->VioGrid->CellRect(1).center()));
-    EXPECT_FALSE(frame->QuickMenuPrepare()) << "not marked";
+    EXPECT_FALSE(corrections.QuickMenuPrepare()) << "not marked";
 
     // The delete button asks before several events go, and a "no" keeps them.
     clickThumb(*frame, 0);
@@ -786,7 +804,7 @@ TEST_F(VioFrameTest, KindBoxMenusAndDropOfferTheAllowedKinds)
     BeatEditRecorder reruns;
     reruns.Call = [&](int) { ++changes; };
     frame->BeatEditAnalysis = &reruns;
-    frame->DeleteButton->click();
+    corrections.DeleteButton->click();
     ASSERT_EQ(m_questions.size(), 1u);
     EXPECT_EQ(m_questions[0], "Удалить все выделенные нарушения?");
     EXPECT_EQ(changes, 0);
