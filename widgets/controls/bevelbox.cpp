@@ -3,6 +3,7 @@
 #include <QPainter>
 
 #include "widgets/controls/classicpaint.h"
+#include "widgets/controls/changevalue.h"
 
 TBevelBox::TBevelBox(QWidget* parent)
     : TBevelBox(QString(), parent)
@@ -16,10 +17,8 @@ TBevelBox::TBevelBox(const QString& caption, QWidget* parent)
 
 void TBevelBox::SetCtl3D(bool on)
 {
-    if (m_ctl3D == on)
-        return;
-    m_ctl3D = on;
-    update();
+    if (ChangeValue(m_ctl3D, on))
+        update();
 }
 
 int TBevelBox::FrameTop() const

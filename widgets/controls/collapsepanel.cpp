@@ -9,6 +9,7 @@
 
 #include "widgets/controls/controltimer.h"
 #include "widgets/controls/glyphs.h"
+#include "widgets/controls/changevalue.h"
 
 namespace {
 
@@ -60,10 +61,8 @@ TCollapsePanel::~TCollapsePanel()
 
 void TCollapsePanel::SetCaption(const QString& caption)
 {
-    if (caption == m_caption)
-        return;
-    m_caption = caption;
-    update();
+    if (ChangeValue(m_caption, caption))
+        update();
 }
 
 void TCollapsePanel::SetCollapsed(bool collapsed)
@@ -97,10 +96,8 @@ void TCollapsePanel::SetGlyph(const QPixmap& glyph)
 
 void TCollapsePanel::SetButtonHint(const QString& hint)
 {
-    if (hint == m_buttonHint)
-        return;
-    m_buttonHint = hint;
-    apply();
+    if (ChangeValue(m_buttonHint, hint))
+        apply();
 }
 
 QSize TCollapsePanel::sizeHint() const

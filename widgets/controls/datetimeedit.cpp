@@ -11,6 +11,7 @@
 
 #include "widgets/controls/fontdefence.h"
 #include "core/format.h"
+#include "widgets/controls/changevalue.h"
 
 namespace {
 
@@ -136,34 +137,26 @@ bool TDateTimeEdit::SetDate(TDateTime date)
 
 void TDateTimeEdit::SetFormat(const QString& format)
 {
-    if (format == m_format)
-        return;
-    m_format = format;
-    applyStyle();
+    if (ChangeValue(m_format, format))
+        applyStyle();
 }
 
 void TDateTimeEdit::SetKind(TDateTimeKind kind)
 {
-    if (kind == m_kind)
-        return;
-    m_kind = kind;
-    applyStyle();
+    if (ChangeValue(m_kind, kind))
+        applyStyle();
 }
 
 void TDateTimeEdit::SetDateFormat(TDTDateFormat format)
 {
-    if (format == m_dateFormat)
-        return;
-    m_dateFormat = format;
-    applyStyle();
+    if (ChangeValue(m_dateFormat, format))
+        applyStyle();
 }
 
 void TDateTimeEdit::SetDateMode(TDTDateMode mode)
 {
-    if (mode == m_dateMode)
-        return;
-    m_dateMode = mode;
-    applyStyle();
+    if (ChangeValue(m_dateMode, mode))
+        applyStyle();
 }
 
 void TDateTimeEdit::SetMinDate(TDateTime value)

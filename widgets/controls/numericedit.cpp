@@ -11,6 +11,7 @@
 #include <QStyle>
 
 #include "widgets/controls/updownbuttons.h"
+#include "widgets/controls/changevalue.h"
 
 namespace {
 
@@ -90,10 +91,8 @@ void TNumericEdit::SetDefaultValue(double x)
     if (!std::isfinite(x))
         return;
     x = m_model.CheckValue(x);
-    if (x == m_model.DefaultValue)
-        return;
-    m_model.DefaultValue = x;
-    reshow();
+    if (ChangeValue(m_model.DefaultValue, x))
+        reshow();
 }
 
 void TNumericEdit::SetIncrement(double x)

@@ -5,6 +5,21 @@
 #include <QPainter>
 #include <QWheelEvent>
 
+namespace {
+
+// Hands the event's buttons and position to the owner's handler; false when it set none.
+template <class Buttons>
+bool forwardMouse(const std::function<void(Buttons, int, int)>& handler, Buttons buttons, const QMouseEvent& event)
+{
+    if (!handler)
+        return false;
+    const QPoint at = event.position().toPoint();
+    handler(buttons, at.x(), at.y());
+    return true;
+}
+
+} // namespace
+
 TPaintBox::TPaintBox(const QString& name, QWidget* parent)
     : QWidget(parent)
 {
@@ -30,12 +45,8 @@ void TPaintBox::resizeEvent(QResizeEvent*)
 
 void TPaintBox::mousePressEvent(QMouseEvent* event)
 {
-    if (!Down) {
+    if (!forwardMouse(Down, event->button(), *event))
         QWidget::mousePressEvent(event);
-        return;
-    }
-    const QPoint at = event->position().toPoint();
-    Down(event->button(), at.x(), at.y());
 }
 
 void TPaintBox::mouseDoubleClickEvent(QMouseEvent* event)
@@ -47,22 +58,14 @@ void TPaintBox::mouseDoubleClickEvent(QMouseEvent* event)
 
 void TPaintBox::mouseMoveEvent(QMouseEvent* event)
 {
-    if (!Moved) {
+    if (!forwardMouse(Moved, event->buttons(), *event))
         QWidget::mouseMoveEvent(event);
-        return;
-    }
-    const QPoint at = event->position().toPoint();
-    Moved(event->buttons(), at.x(), at.y());
 }
 
 void TPaintBox::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (!Up) {
+    if (!forwardMouse(Up, event->button(), *event))
         QWidget::mouseReleaseEvent(event);
-        return;
-    }
-    const QPoint at = event->position().toPoint();
-    Up(event->button(), at.x(), at.y());
 }
 
 void TPaintBox::leaveEvent(QEvent* event)

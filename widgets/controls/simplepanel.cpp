@@ -4,6 +4,8 @@
 
 #include <QPainter>
 
+#include "widgets/controls/changevalue.h"
+
 PanelShades SimplePanelShades(TColor color, int luminance3D)
 {
     const HlsColor hls = ColorRGBToHLS(color);
@@ -31,10 +33,8 @@ void TSimplePanel::SetLuminance3D(int percent)
 
 void TSimplePanel::SetCaption(const QString& caption)
 {
-    if (caption == m_caption)
-        return;
-    m_caption = caption;
-    update();
+    if (ChangeValue(m_caption, caption))
+        update();
 }
 
 void TSimplePanel::SetAlignment(Qt::Alignment alignment)

@@ -7,6 +7,7 @@
 #include <QStyleOptionSlider>
 
 #include "widgets/controls/classicpaint.h"
+#include "widgets/controls/changevalue.h"
 
 TSlider::TSlider(QWidget* parent)
     : TSlider(Qt::Horizontal, parent)
@@ -20,9 +21,8 @@ TSlider::TSlider(Qt::Orientation orientation, QWidget* parent)
 
 void TSlider::SetKind(TSliderKind kind)
 {
-    if (kind == m_kind)
+    if (!ChangeValue(m_kind, kind))
         return;
-    m_kind = kind;
     updateGeometry();
     update();
 }

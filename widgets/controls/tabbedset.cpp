@@ -11,6 +11,7 @@
 #include "widgets/controls/classicpaint.h"
 #include "widgets/controls/fontdefence.h"
 #include "widgets/controls/updownbuttons.h"
+#include "widgets/controls/changevalue.h"
 
 namespace {
 
@@ -209,85 +210,59 @@ void TTabbedSet::ScrollClick()
     SetFirstIndex(m_scroller->Position());
 }
 
+template <class T, class Rebuild> void TTabbedSet::change(T& field, const T& value, Rebuild rebuild)
+{
+    if (!ChangeValue(field, value))
+        return;
+    rebuild();
+    refresh();
+}
+
 void TTabbedSet::SetAutoScroll(bool on)
 {
-    if (on == m_model.AutoScroll)
-        return;
-    m_model.AutoScroll = on;
-    m_model.HideScroller();
-    refresh();
+    change(m_model.AutoScroll, on, [this] { m_model.HideScroller(); });
 }
 
 void TTabbedSet::SetBackgroundColor(const QColor& color)
 {
-    if (color == m_backgroundColor)
-        return;
-    m_backgroundColor = color;
-    CreateBrushPattern();
-    refresh();
+    change(m_backgroundColor, color, [this] { CreateBrushPattern(); });
 }
 
 void TTabbedSet::SetDitherBackground(bool on)
 {
-    if (on == m_ditherBackground)
-        return;
-    m_ditherBackground = on;
-    CreateBrushPattern();
-    refresh();
+    change(m_ditherBackground, on, [this] { CreateBrushPattern(); });
 }
 
 void TTabbedSet::SetStartMargin(int margin)
 {
-    if (margin == m_model.StartMargin)
-        return;
-    m_model.StartMargin = margin;
-    refresh();
+    change(m_model.StartMargin, margin);
 }
 
 void TTabbedSet::SetEndMargin(int margin)
 {
-    if (margin == m_model.EndMargin)
-        return;
-    m_model.EndMargin = margin;
-    refresh();
+    change(m_model.EndMargin, margin);
 }
 
 void TTabbedSet::SetSelectedColor(const QColor& color)
 {
-    if (color == m_selectedColor)
-        return;
-    m_selectedColor = color;
-    CreateEdgeParts();
-    refresh();
+    change(m_selectedColor, color, [this] { CreateEdgeParts(); });
 }
 
 void TTabbedSet::SetUnselectedColor(const QColor& color)
 {
-    if (color == m_unselectedColor)
-        return;
-    m_unselectedColor = color;
-    CreateEdgeParts();
-    refresh();
+    change(m_unselectedColor, color, [this] { CreateEdgeParts(); });
 }
 
 void TTabbedSet::SetTabStyle(TTabStyle style)
 {
-    if (style == m_style)
-        return;
-    m_style = style;
-    CreateEdgeParts();
-    refresh();
+    change(m_style, style, [this] { CreateEdgeParts(); });
 }
 
 bool TTabbedSet::SetTabHeight(int height)
 {
-    if (height == m_tabHeight)
-        return true;
-    if (height < 2)
+    if (height != m_tabHeight && height < 2)
         return false; // an edge picture needs at least two rows
-    m_tabHeight = height;
-    CreateEdgeParts();
-    refresh();
+    change(m_tabHeight, height, [this] { CreateEdgeParts(); });
     return true;
 }
 

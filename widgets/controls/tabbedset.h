@@ -182,6 +182,12 @@ private:
     void CreateBrushPattern();
     void PaintEdge(QPainter& painter, int x, EdgeKind kind);
     void refresh(); // lays out again and repaints
+    // A property's setter: stores `value` and, when it changed, calls `rebuild` and refreshes.
+    template <class T, class Rebuild> void change(T& field, const T& value, Rebuild rebuild);
+    template <class T> void change(T& field, const T& value)
+    {
+        change(field, value, [] {});
+    }
     void regrabShortcuts();
 
     // TTabbedList notifications.

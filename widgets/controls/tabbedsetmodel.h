@@ -46,7 +46,6 @@ public:
     int FirstIndex() const { return m_firstIndex; }
     int VisibleTabs() const { return m_visibleTabs; }
     const std::vector<TabPosition>& Positions() const { return m_positions; }
-    bool FixPending() const { return m_fix; }
 
     enum class Selection
     {

@@ -255,17 +255,6 @@ QString AlignTextColumns(const QString& text, bool markerToEnd, const QFontMetri
     return lines.join('\n');
 }
 
-void StopGridSelecting(QTableWidget* grid)
-{
-    if (grid == nullptr || grid->viewport() == nullptr)
-        return;
-    // A release ends the view's drag selection and its auto-scroll timer.
-    const QPoint global = QCursor::pos();
-    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(grid->viewport()->mapFromGlobal(global)), QPointF(global),
-        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(grid->viewport(), &release);
-}
-
 void FillGridColumn(QTableWidget* grid, int column, const QStringList& texts)
 {
     if (grid == nullptr || column < 0)

@@ -82,9 +82,6 @@ void SendMouseMoveHere(QWidget* control);
 // Measures with `metrics`, or with the tooltip font when null.
 QString AlignTextColumns(const QString& text, bool markerToEnd, const QFontMetrics* metrics = nullptr);
 
-// Ends a drag selection of the grid (its auto-scroll stops).
-void StopGridSelecting(QTableWidget* grid);
-
 // Sets the row count to the number of texts and fills the column with them, silently.
 void FillGridColumn(QTableWidget* grid, int column, const QStringList& texts);
 

@@ -9,38 +9,65 @@
 
 #include "core/bytes.h"
 
-std::array<uint8_t, kWindowPlacementSize> EncodeWindowPlacement(const WindowPlacement& p)
+namespace {
+
+// A stored block is its record's 32-bit fields in order, each named for the reader's fault.
+template <class TRecord> struct TBlockField
 {
+    int32_t TRecord::*Member;
+    const char* Name;
+};
+
+constexpr TBlockField<WindowPlacement> kPlacementFields[] = { { &WindowPlacement::Length, "length" },
+    { &WindowPlacement::Flags, "flags" }, { &WindowPlacement::ShowCommand, "show command" },
+    { &WindowPlacement::MinX, "minimised x" }, { &WindowPlacement::MinY, "minimised y" },
+    { &WindowPlacement::MaxX, "maximised x" }, { &WindowPlacement::MaxY, "maximised y" },
+    { &WindowPlacement::Left, "left" }, { &WindowPlacement::Top, "top" }, { &WindowPlacement::Right, "right" },
+    { &WindowPlacement::Bottom, "bottom" } };
+
+constexpr TBlockField<TWindowStateRecord> kWindowStateFields[]
+    = { { &TWindowStateRecord::Left, "left" }, { &TWindowStateRecord::Top, "top" },
+          { &TWindowStateRecord::Width, "width" }, { &TWindowStateRecord::Height, "height" },
+          { &TWindowStateRecord::State, "window state" }, { &TWindowStateRecord::Extra1, "first extra" },
+          { &TWindowStateRecord::Extra2, "second extra" }, { &TWindowStateRecord::Extra3, "third extra" } };
+
+template <std::size_t Size, class TRecord, std::size_t N>
+std::array<uint8_t, Size> encodeBlock(const TRecord& record, const TBlockField<TRecord> (&fields)[N])
+{
+    static_assert(N * 4 == Size);
     std::vector<uint8_t> bytes;
     core::ByteWriter out(bytes);
-    for (const int32_t v :
-        { p.Length, p.Flags, p.ShowCommand, p.MinX, p.MinY, p.MaxX, p.MaxY, p.Left, p.Top, p.Right, p.Bottom })
-        out.i32(v);
-    std::array<uint8_t, kWindowPlacementSize> block {};
+    for (const auto& field : fields)
+        out.i32(record.*field.Member);
+    std::array<uint8_t, Size> block {};
     std::memcpy(block.data(), bytes.data(), block.size());
     return block;
 }
 
-std::optional<WindowPlacement> DecodeWindowPlacement(std::span<const uint8_t> bytes)
+template <class TRecord, std::size_t N>
+std::optional<TRecord> decodeBlock(std::span<const uint8_t> bytes, const TBlockField<TRecord> (&fields)[N])
 {
-    if (bytes.size() != kWindowPlacementSize)
+    if (bytes.size() != N * 4)
         return std::nullopt;
     core::ByteReader in(bytes);
-    WindowPlacement p;
-    p.Length = in.i32("length");
-    p.Flags = in.i32("flags");
-    p.ShowCommand = in.i32("show command");
-    p.MinX = in.i32("minimised x");
-    p.MinY = in.i32("minimised y");
-    p.MaxX = in.i32("maximised x");
-    p.MaxY = in.i32("maximised y");
-    p.Left = in.i32("left");
-    p.Top = in.i32("top");
-    p.Right = in.i32("right");
-    p.Bottom = in.i32("bottom");
+    TRecord record;
+    for (const auto& field : fields)
+        record.*field.Member = in.i32(field.Name);
     if (!in.ok())
         return std::nullopt;
-    return p;
+    return record;
+}
+
+} // namespace
+
+std::array<uint8_t, kWindowPlacementSize> EncodeWindowPlacement(const WindowPlacement& p)
+{
+    return encodeBlock<kWindowPlacementSize>(p, kPlacementFields);
+}
+
+std::optional<WindowPlacement> DecodeWindowPlacement(std::span<const uint8_t> bytes)
+{
+    return decodeBlock(bytes, kPlacementFields);
 }
 
 bool IsPlacementValid(const WindowPlacement& p, const QSize& screen)
@@ -71,10 +98,8 @@ void SaveFormPlacement(QWidget* form, TSettingsStore& store)
     p.Right = normal.x() + normal.width();
     p.Bottom = normal.y() + normal.height();
     const auto block = EncodeWindowPlacement(p);
-    if (!store.openSection(kDesktopSection, true))
-        return;
-    store.writeBinary(form->objectName().toStdString(), block.data(), block.size());
-    store.closeSection();
+    store.storeInSection(kDesktopSection,
+        [&] { return store.writeBinary(form->objectName().toStdString(), block.data(), block.size()); });
 }
 
 void RestoreFormPlacement(QWidget* form)
@@ -88,12 +113,10 @@ void RestoreFormPlacement(QWidget* form, TSettingsStore& store, const QRect& scr
     if (form == nullptr)
         return;
     std::optional<WindowPlacement> stored;
-    if (!form->objectName().isEmpty() && store.openSection(kDesktopSection, false)) {
-        std::array<uint8_t, kWindowPlacementSize> block {};
-        if (store.readBinary(form->objectName().toStdString(), block.data(), block.size()))
-            stored = DecodeWindowPlacement(block);
-        store.closeSection();
-    }
+    std::array<uint8_t, kWindowPlacementSize> block {};
+    if (!form->objectName().isEmpty()
+        && store.readBinaryInSection(kDesktopSection, form->objectName().toStdString(), block.data(), block.size()))
+        stored = DecodeWindowPlacement(block);
     if (stored && IsPlacementValid(*stored, screen.size())) {
         form->move(stored->Left, stored->Top);
         return;
@@ -104,32 +127,12 @@ void RestoreFormPlacement(QWidget* form, TSettingsStore& store, const QRect& scr
 
 std::array<uint8_t, kWindowStateSize> EncodeWindowState(const TWindowStateRecord& r)
 {
-    std::vector<uint8_t> bytes;
-    core::ByteWriter out(bytes);
-    for (const int32_t v : { r.Left, r.Top, r.Width, r.Height, r.State, r.Extra1, r.Extra2, r.Extra3 })
-        out.i32(v);
-    std::array<uint8_t, kWindowStateSize> block {};
-    std::memcpy(block.data(), bytes.data(), block.size());
-    return block;
+    return encodeBlock<kWindowStateSize>(r, kWindowStateFields);
 }
 
 std::optional<TWindowStateRecord> DecodeWindowState(std::span<const uint8_t> bytes)
 {
-    if (bytes.size() != kWindowStateSize)
-        return std::nullopt;
-    core::ByteReader in(bytes);
-    TWindowStateRecord r;
-    r.Left = in.i32("left");
-    r.Top = in.i32("top");
-    r.Width = in.i32("width");
-    r.Height = in.i32("height");
-    r.State = in.i32("window state");
-    r.Extra1 = in.i32("first extra");
-    r.Extra2 = in.i32("second extra");
-    r.Extra3 = in.i32("third extra");
-    if (!in.ok())
-        return std::nullopt;
-    return r;
+    return decodeBlock(bytes, kWindowStateFields);
 }
 
 bool IsWindowStateValid(const TWindowStateRecord& r, const QSize& minimum)
@@ -139,13 +142,10 @@ bool IsWindowStateValid(const TWindowStateRecord& r, const QSize& minimum)
 
 std::optional<TWindowStateRecord> ReadWindowState(TSettingsStore& store, std::string_view name, const QSize& minimum)
 {
-    if (!store.openSection(kDesktopSection, false))
-        return std::nullopt;
     std::array<uint8_t, kWindowStateSize> block {};
     std::optional<TWindowStateRecord> record;
-    if (store.readBinary(name, block.data(), block.size()))
+    if (store.readBinaryInSection(kDesktopSection, name, block.data(), block.size()))
         record = DecodeWindowState(block);
-    store.closeSection();
     if (record && !IsWindowStateValid(*record, minimum))
         record.reset();
     return record;
@@ -154,10 +154,7 @@ std::optional<TWindowStateRecord> ReadWindowState(TSettingsStore& store, std::st
 void WriteWindowState(TSettingsStore& store, std::string_view name, const TWindowStateRecord& record)
 {
     const auto block = EncodeWindowState(record);
-    if (!store.openSection(kDesktopSection, true))
-        return;
-    store.writeBinary(name, block.data(), block.size());
-    store.closeSection();
+    store.storeInSection(kDesktopSection, [&] { return store.writeBinary(name, block.data(), block.size()); });
 }
 
 TWindowStateRecord WindowStateOf(const QWidget& form)
