@@ -28,6 +28,13 @@ namespace {
 // The momentary reset of the kind box and the ECG-selection box follows after this long.
 constexpr int kMomentaryMs = 1000;
 
+// The targets a change menu offers before the kinds: normal complexes and artefacts.
+void addOtherTargets(QMenu* menu, const char* hint)
+{
+    AddMenuItem(menu, QStringLiteral("Нормальные комплексы"), hint)->setData(vio::TargetNormal);
+    AddMenuItem(menu, QStringLiteral("Артефакты"), hint)->setData(vio::TargetArtefact);
+}
+
 } // namespace
 
 TVioCorrectPanel::TVioCorrectPanel(TVioFrame& frame, TCollapsePanel* console, std::unique_ptr<ControlTimer> timer)
@@ -85,10 +92,7 @@ void TVioCorrectPanel::buildMenus()
     VioMenuChangeKind = VioMenu->addMenu(QStringLiteral("Тип нарушения"));
     VioMenuChangeKind->menuAction()->setStatusTip(QStringLiteral("Изменить тип выделенных нарушений"));
     const char* changeHint = "Изменить тип выделенных нарушений";
-    VioMenuComplexN = AddMenuItem(VioMenuChangeKind, QStringLiteral("Нормальные комплексы"), changeHint);
-    VioMenuComplexA = AddMenuItem(VioMenuChangeKind, QStringLiteral("Артефакты"), changeHint);
-    VioMenuComplexN->setData(-3);
-    VioMenuComplexA->setData(-2);
+    addOtherTargets(VioMenuChangeKind, changeHint);
     VioMenuDelViolate = AddMenuItem(VioMenu, QStringLiteral("Удалить"), "Удалить выделенные нарушения");
     VioMenu->addSeparator();
     VioMenuInEpisodes
@@ -106,8 +110,7 @@ void TVioCorrectPanel::buildMenus()
     const char* quickHint = "Быстрое меню коррекции нарушений ритма";
     AddMenuItem(QuickMenu, QStringLiteral("Тип нарушения"), quickHint)->setEnabled(false);
     QuickMenu->addSeparator();
-    AddMenuItem(QuickMenu, QStringLiteral("Нормальные комплексы"), quickHint)->setData(-3);
-    AddMenuItem(QuickMenu, QStringLiteral("Артефакты"), quickHint)->setData(-2);
+    addOtherTargets(QuickMenu, quickHint);
     for (int kind = 0; kind < vio::kKindCount; ++kind) {
         VioMenuChangeKind->addAction(VioKindName(kind, true))->setData(kind);
         QAction* quick = AddMenuItem(QuickMenu, VioKindName(kind, true), quickHint);

@@ -42,8 +42,6 @@ public:
     std::unique_ptr<ControlTimer> Timer;
     QMenu* VioMenu = nullptr;
     QMenu* VioMenuChangeKind = nullptr;
-    QAction* VioMenuComplexN = nullptr;
-    QAction* VioMenuComplexA = nullptr;
     QAction* VioMenuDelViolate = nullptr;
     QAction* VioMenuInEpisodes = nullptr;
     QAction* VioMenuSelectAll = nullptr;
