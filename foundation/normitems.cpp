@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/fileio.h"
+#include "foundation/fixedrecord.h"
 #include "foundation/recordtext.h"
 
 namespace {
@@ -112,14 +113,12 @@ void EncodeNormItem(const NormItem& item, std::vector<uint8_t>& out)
 
 bool DecodeNormItem(std::span<const uint8_t> bytes, NormItem& item)
 {
-    if (bytes.size() != kNormItemSize)
-        return false;
-    core::ByteReader r(bytes);
-    DecodeNormScale(r, item.Scale);
-    ReadFieldBytes(r, item.Name, "norm item name");
-    r.bytes(item.Padding, "norm item padding");
-    item.Owner = r.i32("norm item owner");
-    return r.ok();
+    return DecodeFixedRecord(bytes, kNormItemSize, [&](core::ByteReader& r) {
+        DecodeNormScale(r, item.Scale);
+        ReadFieldBytes(r, item.Name, "norm item name");
+        r.bytes(item.Padding, "norm item padding");
+        item.Owner = r.i32("norm item owner");
+    });
 }
 
 void InitNormItem(NormItem& item, int32_t owner, std::string_view name)

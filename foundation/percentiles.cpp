@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "core/fileio.h"
+#include "foundation/fixedrecord.h"
 #include "foundation/recordtext.h"
 #include "core/bytes.h"
 
@@ -19,20 +20,18 @@ std::string TPercentileRecord::Source() const
 
 bool DecodePercentileRecord(std::span<const uint8_t> bytes, TPercentileRecord& record)
 {
-    if (bytes.size() != kPercentileRecordSize)
-        return false;
-    core::ByteReader r(bytes);
-    ReadFieldBytes(r, record.Head, "head");
-    record.KeyRange.Min = r.i32("key range");
-    record.KeyRange.Max = r.i32("key range");
-    for (PercentileRow& row : record.Rows) {
-        row.Key = r.i32("row key");
-        for (PercentilePair& pair : row.Pairs) {
-            pair.First = r.i32("value");
-            pair.Second = r.i32("value");
+    return DecodeFixedRecord(bytes, kPercentileRecordSize, [&](core::ByteReader& r) {
+        ReadFieldBytes(r, record.Head, "head");
+        record.KeyRange.Min = r.i32("key range");
+        record.KeyRange.Max = r.i32("key range");
+        for (PercentileRow& row : record.Rows) {
+            row.Key = r.i32("row key");
+            for (PercentilePair& pair : row.Pairs) {
+                pair.First = r.i32("value");
+                pair.Second = r.i32("value");
+            }
         }
-    }
-    return r.ok();
+    });
 }
 
 const PercentilePair* PercentileLookup(const TPercentileRecord& record, int column, int key1, int key2, int half)

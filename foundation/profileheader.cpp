@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/fileio.h"
+#include "foundation/fixedrecord.h"
 #include "foundation/recordtext.h"
 #include "core/bytes.h"
 #include "core/codepage.h"
@@ -56,20 +57,18 @@ void EncodeProfileHeader(const ProfileHeader& h, std::vector<uint8_t>& out)
 
 bool DecodeProfileHeader(std::span<const uint8_t> bytes, ProfileHeader& h)
 {
-    if (bytes.size() != kProfileHeaderSize)
-        return false;
-    core::ByteReader r(bytes);
-    ReadFieldBytes(r, h.Name, "name");
-    h.SetupA = r.u8("set-up A");
-    h.SetupB = r.u8("set-up B");
-    h.SetupC = r.i32("set-up C");
-    h.SetupD = r.i32("set-up D");
-    h.SetupE = r.i32("set-up E");
-    h.Byte44 = r.u8("byte 44");
-    h.SetupF = r.u8("set-up F");
-    h.Byte46 = r.u8("set-up G");
-    h.Byte47 = r.u8("byte 47");
-    return r.ok();
+    return DecodeFixedRecord(bytes, kProfileHeaderSize, [&](core::ByteReader& r) {
+        ReadFieldBytes(r, h.Name, "name");
+        h.SetupA = r.u8("set-up A");
+        h.SetupB = r.u8("set-up B");
+        h.SetupC = r.i32("set-up C");
+        h.SetupD = r.i32("set-up D");
+        h.SetupE = r.i32("set-up E");
+        h.Byte44 = r.u8("byte 44");
+        h.SetupF = r.u8("set-up F");
+        h.Byte46 = r.u8("set-up G");
+        h.Byte47 = r.u8("byte 47");
+    });
 }
 
 const ProfileHeader& BuiltInProfileHeader()

@@ -1,18 +1,12 @@
 #include "dvxlink/kit/driverclock.h"
 
-#include <chrono>
-#include <thread>
+#include "dvxlink/kit/linkclock.h"
 
 namespace DVX {
 
 TDriverClock TDriverClock::Monotonic()
 {
-    return { [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); },
-        [] {
-            return std::chrono::duration_cast<std::chrono::milliseconds>(
-                std::chrono::steady_clock::now().time_since_epoch())
-                .count();
-        } };
+    return { [](int ms) { SleepMs(ms); }, [] { return SteadyNowMs(); } };
 }
 
 } // namespace DVX

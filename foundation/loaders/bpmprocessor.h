@@ -25,14 +25,16 @@ public:
     // Corrects count correction records in place and completes the result each one points to.
     using TCorrectionAd = std::int32_t (*)(void* records, std::int32_t count);
 
-    explicit TBpmProcessor(const std::string& libraryName = DefaultLibraryName);
+    explicit TBpmProcessor(const std::string& libraryName = DefaultLibraryName)
+        : TDllWrapper(libraryName)
+    {
+        BindAll();
+    }
 
-    TCalculateAdOscMethod calculateAdOscMethod = nullptr;
-    TCalculateAdAuscMethod calculateAdAuscMethod = nullptr;
-    TSizeOfResponce SizeOfResponce = nullptr;
-    TCorrectionAd correctionAd = nullptr;
-    TEntry KorotkoffFiltration = nullptr; // bound for completeness, never called
-
-protected:
-    TEntryTable Entries() override;
+    TCalculateAdOscMethod calculateAdOscMethod = Entry(calculateAdOscMethod, "calculateAdOscMethod");
+    TCalculateAdAuscMethod calculateAdAuscMethod = Entry(calculateAdAuscMethod, "calculateAdAuscMethod");
+    TSizeOfResponce SizeOfResponce = Entry(SizeOfResponce, "SizeOfResponce");
+    TCorrectionAd correctionAd = Entry(correctionAd, "correctionAd");
+    TEntry KorotkoffFiltration
+        = Entry(KorotkoffFiltration, "KorotkoffFiltration"); // bound for completeness, never called
 };

@@ -7,9 +7,10 @@
 #include "core/dynlib.h"
 
 // Base of the binders of the outside libraries that the program loads while it runs (blood
-// pressure algorithms, P wave analysis, the health-service link, ...). A descendant declares one
-// function pointer per entry and lists each once, pointer and name, in Entries(); binding and
-// clearing follow from that table. A descendant with a rule of its own overrides BindEntries() or
+// pressure algorithms, P wave analysis, the health-service link, ...). A descendant declares each
+// entry once, where it declares its pointer: `TX X = Entry(X, "X");` puts pointer and name into
+// the table that Entries() answers, and binding and clearing follow from that table; its
+// constructor ends with BindAll(). A descendant with a rule of its own overrides BindEntries() or
 // ResetEntries() instead. The base alone binds nothing: it only tells whether a library loads and
 // which entries it has.
 //
@@ -81,8 +82,16 @@ protected:
     };
     using TEntryTable = std::vector<TSlot>;
 
-    // The descendant's entries in the order they are looked up; none by default.
-    virtual TEntryTable Entries() { return {}; }
+    // The descendant's entries in the order they are looked up: by default those declared through
+    // Entry(), in the order of their declarations.
+    virtual TEntryTable Entries() { return m_declared; }
+    // Declares `entry` as the library's entry `name` and answers its starting value, null; meant
+    // for the pointer's own initialiser, so that no second list of the entries is kept.
+    template <typename F> F Entry(F& entry, const char* name)
+    {
+        m_declared.emplace_back(entry, name);
+        return nullptr;
+    }
     // Looks up each entry of Entries(), in order, through GetEntry().
     virtual void BindEntries();
     // Run before BindEntries() on every (re)load and after a missing entry gave the library up;
@@ -100,4 +109,5 @@ protected:
 
 private:
     core::DynLib m_module;
+    TEntryTable m_declared;
 };

@@ -20,24 +20,21 @@ public:
     TEmiasWrapper(); // nothing loaded, no entries
     explicit TEmiasWrapper(const std::string& libraryName);
 
-    TEmiasInitLibrary EmiasInitLibrary = nullptr;
-    TEntry EmiasLastError = nullptr;
-    TEntry EmiasLastErrorMessage = nullptr;
-    TEntry EmiasMakeSetup = nullptr;
-    TEntry EmiasCreateNewSession = nullptr;
-    TEntry EmiasBrowseSessions = nullptr;
-    TEntry EmiasGetSessionByID = nullptr;
-    TEntry EmiasSessionExists = nullptr;
-    TEntry EmiasFindSession = nullptr;
-    TEntry EmiasModifySession = nullptr;
-    TEntry EmiasSetSessionStatus = nullptr;
-    TEntry EmiasUploadFile = nullptr;
-    TEntry EmiasDownloadFile = nullptr;
-    TEntry EmiasShowSession = nullptr;
-    TEntry EmiasDestroySession = nullptr;
-
-protected:
-    TEntryTable Entries() override;
+    TEmiasInitLibrary EmiasInitLibrary = Entry(EmiasInitLibrary, "EmiasInitLibrary");
+    TEntry EmiasLastError = Entry(EmiasLastError, "EmiasLastError");
+    TEntry EmiasLastErrorMessage = Entry(EmiasLastErrorMessage, "EmiasLastErrorMessage");
+    TEntry EmiasMakeSetup = Entry(EmiasMakeSetup, "EmiasMakeSetup");
+    TEntry EmiasCreateNewSession = Entry(EmiasCreateNewSession, "EmiasCreateNewSession");
+    TEntry EmiasBrowseSessions = Entry(EmiasBrowseSessions, "EmiasBrowseSessions");
+    TEntry EmiasGetSessionByID = Entry(EmiasGetSessionByID, "EmiasGetSessionByID");
+    TEntry EmiasSessionExists = Entry(EmiasSessionExists, "EmiasSessionExists");
+    TEntry EmiasFindSession = Entry(EmiasFindSession, "EmiasFindSession");
+    TEntry EmiasModifySession = Entry(EmiasModifySession, "EmiasModifySession");
+    TEntry EmiasSetSessionStatus = Entry(EmiasSetSessionStatus, "EmiasSetSessionStatus");
+    TEntry EmiasUploadFile = Entry(EmiasUploadFile, "EmiasUploadFile");
+    TEntry EmiasDownloadFile = Entry(EmiasDownloadFile, "EmiasDownloadFile");
+    TEntry EmiasShowSession = Entry(EmiasShowSession, "EmiasShowSession");
+    TEntry EmiasDestroySession = Entry(EmiasDestroySession, "EmiasDestroySession");
 };
 
 // The program's one instance, empty until start-up loads it; freed at exit.

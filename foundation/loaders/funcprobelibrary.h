@@ -14,10 +14,11 @@ public:
     // the main window's handle, and its result is not used.
     using TFuncProbeEntry = void (*)(const THostInterface* host);
 
-    explicit TFuncProbeLibrary(const std::string& libraryName);
+    explicit TFuncProbeLibrary(const std::string& libraryName)
+        : TDllWrapper(libraryName)
+    {
+        BindAll();
+    }
 
-    TFuncProbeEntry FuncProbe = nullptr;
-
-protected:
-    TEntryTable Entries() override;
+    TFuncProbeEntry FuncProbe = Entry(FuncProbe, "_FuncProbe");
 };

@@ -9,13 +9,15 @@
 class TLeaforaLibrary : public TDllWrapper
 {
 public:
-    TLeaforaLibrary(); // loads "Leafora.dll" and binds the entries
+    // Loads "Leafora.dll" and binds the entries
+    TLeaforaLibrary()
+        : TDllWrapper("Leafora.dll")
+    {
+        BindAll();
+    }
 
-    TCreatePdf CreatePdf = nullptr;
-    TSetPdfOptions SetPdfOptions = nullptr;
-    TAddPdfPage AddPdfPage = nullptr;
-    TClosePdf ClosePdf = nullptr;
-
-protected:
-    TEntryTable Entries() override;
+    TCreatePdf CreatePdf = Entry(CreatePdf, "_CreatePdf");
+    TSetPdfOptions SetPdfOptions = Entry(SetPdfOptions, "_SetPdfOptions");
+    TAddPdfPage AddPdfPage = Entry(AddPdfPage, "_AddPdfPage");
+    TClosePdf ClosePdf = Entry(ClosePdf, "_ClosePdf");
 };

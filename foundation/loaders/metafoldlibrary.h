@@ -9,13 +9,15 @@
 class TMetafoldLibrary : public TDllWrapper
 {
 public:
-    TMetafoldLibrary(); // loads "Metafold.dll" and binds the entries
+    // Loads "Metafold.dll" and binds the entries
+    TMetafoldLibrary()
+        : TDllWrapper("Metafold.dll")
+    {
+        BindAll();
+    }
 
-    TCreateMFPInstance CreateInstance = nullptr;
-    TDeleteMFPInstance DeleteInstance = nullptr;
-    TMFPSetOOCompatibleFlag SetOOCompatibleFlag = nullptr;
-    TMFPDoWordExport DoWordExport = nullptr;
-
-protected:
-    TEntryTable Entries() override;
+    TCreateMFPInstance CreateInstance = Entry(CreateInstance, "_CreateMFPInstance");
+    TDeleteMFPInstance DeleteInstance = Entry(DeleteInstance, "_DeleteMFPInstance");
+    TMFPSetOOCompatibleFlag SetOOCompatibleFlag = Entry(SetOOCompatibleFlag, "_MFP_setOOCompatibleFlag");
+    TMFPDoWordExport DoWordExport = Entry(DoWordExport, "_MFP_doWordExport");
 };

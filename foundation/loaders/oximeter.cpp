@@ -17,24 +17,6 @@ TOximeter::TOximeter(const std::string& libraryName)
     BindAll();
 }
 
-TDllWrapper::TEntryTable TOximeter::Entries()
-{
-    return {
-        { OxiLastError, "OxiLastError" },
-        { OxiOpenDevice, "OxiOpenDevice" },
-        { OxiDeviceOnline, "OxiDeviceOnline" },
-        { OxiCloseDevice, "OxiCloseDevice" },
-        { OxiGetInfo, "OxiGetInfo" },
-        { OxiGetSegments, "OxiGetSegments" },
-        { OxiLoadSegment, "OxiLoadSegment" },
-        { OxiLoadData, "OxiLoadData" },
-        { OxiKeepAlive, "OxiKeepAlive" },
-        { OxiGetTime, "OxiGetTime" },
-        { OxiSetTime, "OxiSetTime" },
-        { OxiClearMemory, "OxiClearMemory" },
-    };
-}
-
 bool TOximeter::ReadInfo(OxiInfo& info)
 {
     std::memset(&info, 0, sizeof info);

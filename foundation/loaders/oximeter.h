@@ -21,18 +21,18 @@ public:
     TOximeter(); // the program's library
     explicit TOximeter(const std::string& libraryName);
 
-    TOxiLastError OxiLastError = nullptr;
-    TOxiOpenDevice OxiOpenDevice = nullptr;
-    TOxiDeviceOnline OxiDeviceOnline = nullptr;
-    TOxiCloseDevice OxiCloseDevice = nullptr;
-    TOxiGetInfo OxiGetInfo = nullptr;
-    TOxiGetSegments OxiGetSegments = nullptr;
-    TOxiLoadSegment OxiLoadSegment = nullptr;
-    TOxiLoadData OxiLoadData = nullptr;
-    TOxiKeepAlive OxiKeepAlive = nullptr;
-    TOxiGetTime OxiGetTime = nullptr;
-    TOxiSetTime OxiSetTime = nullptr;
-    TOxiClearMemory OxiClearMemory = nullptr;
+    TOxiLastError OxiLastError = Entry(OxiLastError, "OxiLastError");
+    TOxiOpenDevice OxiOpenDevice = Entry(OxiOpenDevice, "OxiOpenDevice");
+    TOxiDeviceOnline OxiDeviceOnline = Entry(OxiDeviceOnline, "OxiDeviceOnline");
+    TOxiCloseDevice OxiCloseDevice = Entry(OxiCloseDevice, "OxiCloseDevice");
+    TOxiGetInfo OxiGetInfo = Entry(OxiGetInfo, "OxiGetInfo");
+    TOxiGetSegments OxiGetSegments = Entry(OxiGetSegments, "OxiGetSegments");
+    TOxiLoadSegment OxiLoadSegment = Entry(OxiLoadSegment, "OxiLoadSegment");
+    TOxiLoadData OxiLoadData = Entry(OxiLoadData, "OxiLoadData");
+    TOxiKeepAlive OxiKeepAlive = Entry(OxiKeepAlive, "OxiKeepAlive");
+    TOxiGetTime OxiGetTime = Entry(OxiGetTime, "OxiGetTime");
+    TOxiSetTime OxiSetTime = Entry(OxiSetTime, "OxiSetTime");
+    TOxiClearMemory OxiClearMemory = Entry(OxiClearMemory, "OxiClearMemory");
 
     // The library is loaded with all its entries.
     bool Loaded() const { return Module() != nullptr; }
@@ -45,9 +45,6 @@ public:
     std::vector<OxiSegment> ReadSegments(std::int32_t count);
     // The low byte of OxiLastError; -1 without a library.
     int LastError();
-
-protected:
-    TEntryTable Entries() override;
 };
 
 // The model name of a description, UTF-8.

@@ -13,10 +13,11 @@ class TPWaveLibrary : public TDllWrapper
 public:
     static constexpr char DefaultLibraryName[] = "Pwavix.dll";
 
-    explicit TPWaveLibrary(const std::string& libraryName = DefaultLibraryName);
+    explicit TPWaveLibrary(const std::string& libraryName = DefaultLibraryName)
+        : TDllWrapper(libraryName)
+    {
+        BindAll();
+    }
 
-    RecognizePFunc recognizeP = nullptr;
-
-protected:
-    TEntryTable Entries() override;
+    RecognizePFunc recognizeP = Entry(recognizeP, "recognizeP");
 };

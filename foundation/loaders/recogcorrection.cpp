@@ -13,18 +13,6 @@ TRecogCorrection::TRecogCorrection(const std::string& libraryName, TVersionQuery
 
 TRecogCorrection::~TRecogCorrection() = default;
 
-TDllWrapper::TEntryTable TRecogCorrection::Entries()
-{
-    return {
-        { clear, vantarfix::EntryClear },
-        { empty, vantarfix::EntryEmpty },
-        { getQueryResults, vantarfix::EntryGetQueryResults },
-        { initRecogCorrection, vantarfix::EntryInitRecogCorrection },
-        { queryNearestElements, vantarfix::EntryQueryNearestElements },
-        { synchronizeLists, vantarfix::EntrySynchronizeLists },
-    };
-}
-
 void TRecogCorrection::ResetEntries()
 {
     TDllWrapper::ResetEntries();

@@ -28,15 +28,16 @@ public:
         const std::string& libraryName = vantarfix::LibraryName, TVersionQuery recogMajorVersion = {});
     ~TRecogCorrection() override;
 
-    vantarfix::TClear clear = nullptr;
-    vantarfix::TEmpty empty = nullptr;
-    vantarfix::TGetQueryResults getQueryResults = nullptr;
-    vantarfix::TInitRecogCorrection initRecogCorrection = nullptr;
-    vantarfix::TQueryNearestElements queryNearestElements = nullptr;
-    vantarfix::TSynchronizeLists synchronizeLists = nullptr;
+    vantarfix::TClear clear = Entry(clear, vantarfix::EntryClear);
+    vantarfix::TEmpty empty = Entry(empty, vantarfix::EntryEmpty);
+    vantarfix::TGetQueryResults getQueryResults = Entry(getQueryResults, vantarfix::EntryGetQueryResults);
+    vantarfix::TInitRecogCorrection initRecogCorrection
+        = Entry(initRecogCorrection, vantarfix::EntryInitRecogCorrection);
+    vantarfix::TQueryNearestElements queryNearestElements
+        = Entry(queryNearestElements, vantarfix::EntryQueryNearestElements);
+    vantarfix::TSynchronizeLists synchronizeLists = Entry(synchronizeLists, vantarfix::EntrySynchronizeLists);
 
 protected:
-    TEntryTable Entries() override;
     void ResetEntries() override;
 
 private:

@@ -18,12 +18,14 @@ using TEcgRemuxEntry = decltype(&_EcgRemux);
 class TSplicorLibrary : public TDllWrapper
 {
 public:
-    TSplicorLibrary(); // loads "Splicor.dll" and binds "_EcgRemux"
+    // Loads "Splicor.dll" and binds "_EcgRemux"
+    TSplicorLibrary()
+        : TDllWrapper("Splicor.dll")
+    {
+        BindAll();
+    }
 
-    TEcgRemuxEntry EcgRemux = nullptr;
-
-protected:
-    TEntryTable Entries() override;
+    TEcgRemuxEntry EcgRemux = Entry(EcgRemux, "_EcgRemux");
 };
 
 // The 12-lead view "_EcgView" of the library `libraryName` (the lead-conversion library in the
@@ -31,10 +33,11 @@ protected:
 class TEcgViewLibrary : public TDllWrapper
 {
 public:
-    explicit TEcgViewLibrary(const std::string& libraryName);
+    explicit TEcgViewLibrary(const std::string& libraryName)
+        : TDllWrapper(libraryName)
+    {
+        BindAll();
+    }
 
-    TEcgViewEntry EcgView = nullptr;
-
-protected:
-    TEntryTable Entries() override;
+    TEcgViewEntry EcgView = Entry(EcgView, "_EcgView");
 };

@@ -11,10 +11,11 @@
 class TViewerLibrary final : public TDllWrapper
 {
 public:
-    explicit TViewerLibrary(const std::string& libraryName);
+    explicit TViewerLibrary(const std::string& libraryName)
+        : TDllWrapper(libraryName)
+    {
+        BindAll();
+    }
 
-    TPluginEntryPoint EntryPoint = nullptr;
-
-protected:
-    TEntryTable Entries() override;
+    TPluginEntryPoint EntryPoint = Entry(EntryPoint, "_EntryPoint");
 };

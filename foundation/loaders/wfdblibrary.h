@@ -10,16 +10,17 @@
 class TWFDB : public TDllWrapper
 {
 public:
-    TWFDB();
+    TWFDB()
+        : TDllWrapper("wfdb.dll")
+    {
+        BindAll();
+    }
 
-    WfdbAnnopen annopen = nullptr;
-    WfdbGetann getann = nullptr;
-    WfdbIsigopen isigopen = nullptr;
-    WfdbSampfreq sampfreq = nullptr;
-    WfdbGetinfo getinfo = nullptr;
-    WfdbSetwfdb setwfdb = nullptr;
-    WfdbWfdbquit wfdbquit = nullptr;
-
-protected:
-    TEntryTable Entries() override;
+    WfdbAnnopen annopen = Entry(annopen, "annopen");
+    WfdbGetann getann = Entry(getann, "getann");
+    WfdbIsigopen isigopen = Entry(isigopen, "isigopen");
+    WfdbSampfreq sampfreq = Entry(sampfreq, "sampfreq");
+    WfdbGetinfo getinfo = Entry(getinfo, "getinfo");
+    WfdbSetwfdb setwfdb = Entry(setwfdb, "setwfdb");
+    WfdbWfdbquit wfdbquit = Entry(wfdbquit, "wfdbquit");
 };

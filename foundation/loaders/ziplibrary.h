@@ -10,14 +10,16 @@
 class TZipLibrary : public TDllWrapper
 {
 public:
-    TZipLibrary(); // loads "Packora.dll" and binds the entries
+    // Loads "Packora.dll" and binds the entries
+    TZipLibrary()
+        : TDllWrapper("Packora.dll")
+    {
+        BindAll();
+    }
 
-    TCreateZip CreateZip = nullptr;
-    TEnumerateZipItems EnumerateZipItems = nullptr;
-    TExtractZip ExtractZip = nullptr;
-    TExtractZipItems ExtractZipItems = nullptr;
-    TZipItemHead ZipItemHead = nullptr;
-
-protected:
-    TEntryTable Entries() override;
+    TCreateZip CreateZip = Entry(CreateZip, "_CreateZip");
+    TEnumerateZipItems EnumerateZipItems = Entry(EnumerateZipItems, "_EnumerateZipItems");
+    TExtractZip ExtractZip = Entry(ExtractZip, "_ExtractZip");
+    TExtractZipItems ExtractZipItems = Entry(ExtractZipItems, "_ExtractZipItems");
+    TZipItemHead ZipItemHead = Entry(ZipItemHead, "_ZipItemHead");
 };

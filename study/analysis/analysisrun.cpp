@@ -12,6 +12,7 @@
 #include "foundation/progress.h"
 #include "core/bytes.h"
 #include "core/datetime.h"
+#include "study/recognize/recogfeed.h"
 #include "study/research/research.h"
 #include "study/research/studytexts.h"
 #include "formats/signalview.h"
@@ -334,37 +335,13 @@ bool TAnalysisRun::RecogEventCallback(TRecogEvent* event, TRecogComplexList* lis
     try {
         if (event == nullptr)
             return true;
-        TRecognize& results = *m_study.Results;
-        switch (event->Kind) {
-        case RecogEventNewComplex:
-            if (!m_fragment || m_study.Selection->InSingleInterval(event->Complex.Position)) {
-                results.AppendComplex(event->Complex);
-                ++m_found;
-                if (results.Complexes.Count() == 1)
-                    beginStep(AnalysisStepMarking, m_settings.EnablePQCalc ? 55 : 75);
-            }
-            break;
-        case RecogEventComplexRevised:
-            results.EnsureSorted();
-            results.UpdateComplexLike(event->Complex);
-            break;
-        case RecogEventComplexRemoved:
-            results.EnsureSorted();
-            results.DeleteComplexLike(event->Complex);
-            break;
-        case RecogEventError:
-            Call(m_host.ShowError, std::string("Ошибка разметки ЭКГ. Попробуйте изменить параметры анализа"));
-            break;
-        case RecogEventListRequest:
-            if (list != nullptr) {
-                results.EnsureSorted();
-                list->Complexes = results.Complexes.Items();
-                list->Count = results.Complexes.Count();
-            }
-            break;
-        default:
-            break;
-        }
+        TRecogFeed feed(*m_study.Results);
+        if (m_fragment)
+            feed.Restriction = [this](std::int32_t position) { return m_study.Selection->InSingleInterval(position); };
+        feed.OnFirstComplex = [this] { beginStep(AnalysisStepMarking, m_settings.EnablePQCalc ? 55 : 75); };
+        feed.OnError = [this] { Call(m_host.ShowError, std::string(RecogErrorText)); };
+        feed.Handle(event, list);
+        m_found += feed.Added;
         reportProgress(m_recogPace, event->Reached);
         if (cancelled()) {
             m_aborted = true;

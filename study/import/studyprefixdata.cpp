@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "abpm/pcpprotocol.h"
@@ -156,6 +157,23 @@ std::int32_t truncatedQuantity(double value)
     return static_cast<std::int32_t>(std::clamp<double>(
         std::trunc(value), std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
 }
+
+// The protocol's texts that the study keeps as they stand.
+constexpr std::pair<std::string TPatient::*, TPcpTextField> kPcpPatientTexts[] = {
+    { &TPatient::Address, TPcpProtocol::Address },
+    { &TPatient::Phone, TPcpProtocol::Telephone },
+    { &TPatient::Insurance, TPcpProtocol::InsuranceCompany },
+    { &TPatient::Policy, TPcpProtocol::InsurancePolicy },
+};
+constexpr std::pair<std::string TJournal::*, TPcpTextField> kPcpJournalTexts[] = {
+    { &TJournal::Identifier, TPcpProtocol::PatientId },
+    { &TJournal::MedCard, TPcpProtocol::MedicalCard },
+    { &TJournal::Palate, TPcpProtocol::Ward },
+    { &TJournal::Department, TPcpProtocol::Department },
+    { &TJournal::Doctor, TPcpProtocol::AttendingDoctor },
+    { &TJournal::Diagnost, TPcpProtocol::Diagnostician },
+    { &TJournal::Assistant, TPcpProtocol::Assistant },
+};
 
 void applyPcpDrugs(TJournal& journal, const TPcpProtocol& protocol)
 {
@@ -367,18 +385,11 @@ void ApplyPcpProtocol(TResearch& study, const TPcpProtocol& p)
     patient.BirthDate = validDateTime(p.F64(TPcpProtocol::BirthDateOffset));
     patient.SetHeight(p.U16(TPcpProtocol::HeightOffset));
     patient.SetWeight(p.U16(TPcpProtocol::WeightOffset));
-    patient.Address = p.Text(TPcpProtocol::Address);
-    patient.Phone = p.Text(TPcpProtocol::Telephone);
     patient.SetNote(p.Text(TPcpProtocol::Note));
-    patient.Insurance = p.Text(TPcpProtocol::InsuranceCompany);
-    patient.Policy = p.Text(TPcpProtocol::InsurancePolicy);
-    journal.Identifier = p.Text(TPcpProtocol::PatientId);
-    journal.MedCard = p.Text(TPcpProtocol::MedicalCard);
-    journal.Palate = p.Text(TPcpProtocol::Ward);
-    journal.Department = p.Text(TPcpProtocol::Department);
-    journal.Doctor = p.Text(TPcpProtocol::AttendingDoctor);
-    journal.Diagnost = p.Text(TPcpProtocol::Diagnostician);
-    journal.Assistant = p.Text(TPcpProtocol::Assistant);
+    for (const auto& [field, place] : kPcpPatientTexts)
+        patient.*field = p.Text(place);
+    for (const auto& [field, place] : kPcpJournalTexts)
+        journal.*field = p.Text(place);
 
     applyPcpDrugs(journal, p);
     applyPcpIntervals(journal, p);

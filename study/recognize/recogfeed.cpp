@@ -1,7 +1,6 @@
 #include "study/recognize/recogfeed.h"
 
 #include "study/recognize/recognize.h"
-#include "study/recognize/beats/selector.h"
 
 TRecogFeed::TRecogFeed(TRecognize& results)
     : m_results(results)
@@ -14,9 +13,10 @@ void TRecogFeed::Handle(const TRecogEvent* event, TRecogComplexList* list)
         return;
     switch (event->Kind) {
     case RecogEventNewComplex:
-        if (Restriction != nullptr && !Restriction->Contains(event->Complex.Position))
+        if (Restriction && !Restriction(event->Complex.Position))
             return;
         m_results.AppendComplex(event->Complex);
+        ++Added;
         if (m_results.Complexes.Count() == 1 && OnFirstComplex)
             OnFirstComplex();
         return;

@@ -1,18 +1,20 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 
 #include "outside/recog/recog.h"
 
 class TRecognize;
-class TSelector;
 
 // The study model's part of the handler of the beat-recognition events: it turns each event into
-// the operation of TRecognize that it stands for. The main window owns the rest of the handler
-// (progress pacing, the cancel request, showing the texts below) and calls Handle from it.
+// the operation of TRecognize that it stands for. The analysis run (study/analysis/analysisrun.h)
+// owns the rest of the handler (progress pacing, the cancel request, showing the texts below) and
+// calls Handle from it.
 //
-//   kind 0 (new beat)       AppendComplex, unless a restriction is set and its position is not
-//                           selected; OnFirstComplex when the list received its first beat
+//   kind 0 (new beat)       AppendComplex and count it in Added, unless a restriction is set and
+//                           refuses its position; OnFirstComplex when the list received its first
+//                           beat
 //   kind 1 (beat revised)   EnsureSorted, UpdateComplexLike
 //   kind 2 (beat removed)   EnsureSorted, DeleteComplexLike
 //   kind 5 (error)          OnError; the beats received so far stay
@@ -28,13 +30,15 @@ class TRecogFeed
 public:
     explicit TRecogFeed(TRecognize& results);
 
-    // When set, new beats are taken only where this selection contains their position.
-    const TSelector* Restriction = nullptr;
+    // When set, new beats are taken only at the positions it accepts.
+    std::function<bool(std::int32_t position)> Restriction;
     std::function<void()> OnFirstComplex;
     std::function<void()> OnError;
 
     // Applies one event; null arguments are ignored.
     void Handle(const TRecogEvent* event, TRecogComplexList* list);
+
+    std::int32_t Added = 0; // new beats taken so far
 
 private:
     TRecognize& m_results;

@@ -37,6 +37,16 @@ const auto activityLess = [](const TActivity& a, const TActivity& b) { return ti
 const auto symptomLess = [](const TSymptom& a, const TSymptom& b) { return timeBefore(a.Time, b.Time); };
 const auto labelLess = [](const TPatientLabel& a, const TPatientLabel& b) { return a.Position < b.Position; };
 
+// A list of records that each open with a text: the least size of a record (for the count), the
+// bytes of numbers behind the text, and the name the fields are reported under.
+struct TTextRecordLayout
+{
+    std::size_t RecordSize;
+    std::size_t NumberBytes;
+    std::string_view Name;
+    std::string_view TextName;
+};
+
 std::string cutLabelText(std::string_view text)
 {
     return core::CutToCp1251Bytes(text, TJournal::MaxLabelTextSize);
@@ -59,6 +69,34 @@ std::size_t readCount(core::ByteReader& in, std::size_t blockEnd, std::size_t re
         return 0;
     }
     return static_cast<std::size_t>(count);
+}
+
+// The count, then each record's text and, while the block holds them, its numbers through
+// `readNumbers`.
+template <typename T, typename ReadNumbers>
+std::vector<T> readTextRecords(core::ByteReader& in, std::size_t blockEnd, std::string T::*text,
+    const TTextRecordLayout& layout, ReadNumbers readNumbers)
+{
+    const std::string name(layout.Name);
+    std::vector<T> records(readCount(in, blockEnd, layout.RecordSize, name + " count"));
+    for (T& record : records) {
+        record.*text = study::ReadSectionText(in, blockEnd, layout.TextName);
+        if (study::FitsInBlock(in, blockEnd, layout.NumberBytes, name))
+            readNumbers(record);
+    }
+    return records;
+}
+
+// The counterpart of readTextRecords.
+template <typename T, typename WriteNumbers>
+void writeTextRecords(
+    core::ByteWriter& out, const std::vector<T>& records, const std::string T::*text, WriteNumbers writeNumbers)
+{
+    out.i32(static_cast<std::int32_t>(records.size()));
+    for (const T& record : records) {
+        study::WriteSectionText(out, record.*text);
+        writeNumbers(record);
+    }
 }
 
 } // namespace
@@ -208,26 +246,20 @@ bool TJournal::WriteToFile(core::ByteWriter& out) const
     out.u32(0); // T, patched below with the length actually built
     for (const std::string* text : { &Identifier, &MedCard, &Palate, &Department, &Doctor, &Diagnost, &Assistant })
         study::WriteSectionText(out, *text);
-    out.i32(static_cast<std::int32_t>(Drugs.size()));
-    for (const TDrugs& d : Drugs) {
-        study::WriteSectionText(out, d.Name);
+    writeTextRecords(out, Drugs, &TDrugs::Name, [&](const TDrugs& d) {
         out.i32(d.Quantity);
         out.f64(d.Time);
-    }
-    out.i32(static_cast<std::int32_t>(Activities.size()));
-    for (const TActivity& a : Activities) {
-        study::WriteSectionText(out, a.Description);
+    });
+    writeTextRecords(out, Activities, &TActivity::Description, [&](const TActivity& a) {
         out.f64(a.Begin);
         out.f64(a.End);
         out.u8(a.Kind);
-    }
-    out.i32(static_cast<std::int32_t>(Symptoms.size()));
-    for (const TSymptom& s : Symptoms) {
-        study::WriteSectionText(out, s.Description);
+    });
+    writeTextRecords(out, Symptoms, &TSymptom::Description, [&](const TSymptom& s) {
         out.i32(s.Value);
         out.f64(s.Time);
         out.u8(s.Kind);
-    }
+    });
     out.i32(DayFreq);
     out.i32(NightFreq);
     out.i32(static_cast<std::int32_t>(Intervals.size()));
@@ -318,32 +350,23 @@ bool TJournal::ReadFromFile(core::ByteReader& in)
     for (std::string* text : texts)
         *text = study::ReadSectionText(in, end, "journal text");
 
-    std::vector<TDrugs> drugs(readCount(in, end, kDrugSize, "journal drug count"));
-    for (TDrugs& d : drugs) {
-        d.Name = study::ReadSectionText(in, end, "journal drug name");
-        if (study::FitsInBlock(in, end, 12, "journal drug")) {
+    auto drugs = readTextRecords(
+        in, end, &TDrugs::Name, { kDrugSize, 12, "journal drug", "journal drug name" }, [&](TDrugs& d) {
             d.Quantity = in.i32("journal drug quantity");
             d.Time = in.f64("journal drug time");
-        }
-    }
-    std::vector<TActivity> activities(readCount(in, end, kActivitySize, "journal activity count"));
-    for (TActivity& a : activities) {
-        a.Description = study::ReadSectionText(in, end, "journal activity text");
-        if (study::FitsInBlock(in, end, 17, "journal activity")) {
+        });
+    auto activities = readTextRecords(in, end, &TActivity::Description,
+        { kActivitySize, 17, "journal activity", "journal activity text" }, [&](TActivity& a) {
             a.Begin = in.f64("journal activity begin");
             a.End = in.f64("journal activity end");
             a.Kind = in.u8("journal activity kind");
-        }
-    }
-    std::vector<TSymptom> symptoms(readCount(in, end, kSymptomSize, "journal symptom count"));
-    for (TSymptom& s : symptoms) {
-        s.Description = study::ReadSectionText(in, end, "journal symptom text");
-        if (study::FitsInBlock(in, end, 13, "journal symptom")) {
+        });
+    auto symptoms = readTextRecords(in, end, &TSymptom::Description,
+        { kSymptomSize, 13, "journal symptom", "journal symptom text" }, [&](TSymptom& s) {
             s.Value = in.i32("journal symptom value");
             s.Time = in.f64("journal symptom time");
             s.Kind = in.u8("journal symptom kind");
-        }
-    }
+        });
     if (study::FitsInBlock(in, end, 8, "journal measurement intervals")) {
         DayFreq = in.i32("journal day interval");
         NightFreq = in.i32("journal night interval");

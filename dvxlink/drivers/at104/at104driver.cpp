@@ -6,6 +6,7 @@
 #include <limits>
 #include <vector>
 
+#include "dvxlink/drivers/transfer/recorderlink.h"
 #include "dvxlink/kit/modeltable.h"
 #include "dvxlink/signal/leads.h"
 
@@ -221,12 +222,9 @@ void TAt104Driver::GetProbeSerie(TdvxFuncProbe* blocks, int max, int* count, boo
     if (delivered > 0) {
         m_serieTime = now;
     } else {
-        const auto periods = (now - m_lastCallEnd) / PeriodMs;
-        delivered = static_cast<int>(std::min<std::int64_t>(periods, std::max(max, 0)));
-        left = left || periods > max;
-        TdvxFuncProbe repeated = m_last;
-        repeated.Repeated = 1;
-        std::fill_n(blocks, delivered, repeated);
+        bool cut = false;
+        delivered = RepeatLastRecord(m_last, now - m_lastCallEnd, Rate, blocks, max, cut);
+        left = left || cut;
         silence();
     }
     if (count)

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "dvxlink/drivers/transfer/otherfirms.h"
+#include "dvxlink/drivers/transfer/recorderlink.h"
 #include "dvxlink/drivers/valenta/mounttable.h"
 #include "dvxlink/kit/config.h"
 #include "dvxlink/kit/studyfile.h"
@@ -553,12 +554,9 @@ void TValDriver::GetProbeSerie(TdvxFuncProbe* blocks, int max, int* count, bool*
     if (n == 0) {
         // Counted from the last call, so that a caller polling a silent recorder gets the
         // periods it missed once, not again at every call.
-        const std::int64_t periods = (now - m_lastCall) / m_msPerSample;
-        n = static_cast<int>(std::clamp<std::int64_t>(periods, 0, std::max(max, 0)));
-        left = left || periods > max;
-        TdvxFuncProbe repeated = m_held;
-        repeated.Repeated = 1;
-        std::fill_n(blocks, n, repeated);
+        bool cut = false;
+        n = RepeatLastRecord(m_held, now - m_lastCall, ProbeRate, blocks, max, cut);
+        left = left || cut;
         if (now - m_lastData > NoDataMs)
             LastError = DvxNoAnswer;
     }

@@ -1,35 +1,12 @@
 #include "dvxlink/links/bluetooth/bthport.h"
 
-#include <atomic>
-
+#include "dvxlink/kit/backendseam.h"
 #include "dvxlink/links/bluetooth/bthlinux.h"
 #include "dvxlink/links/usb/usbport.h"
 
 namespace DVX {
 
-void TBthPort::Pause(int ms)
-{
-    SleepMs(ms);
-}
-
-std::int64_t TBthPort::NowMs()
-{
-    return SteadyNowMs();
-}
-
-void TBthBackend::Pause(int ms)
-{
-    SleepMs(ms);
-}
-
-std::int64_t TBthBackend::NowMs()
-{
-    return SteadyNowMs();
-}
-
 namespace {
-
-std::atomic<TBthBackend*> g_bthBackend { nullptr };
 
 int hexDigit(char c)
 {
@@ -44,15 +21,16 @@ int hexDigit(char c)
 
 } // namespace
 
+using TBthSeam = TBackendSeam<TBthBackend, SystemBthBackend>;
+
 TBthBackend& BthBackend()
 {
-    TBthBackend* backend = g_bthBackend.load();
-    return backend ? *backend : SystemBthBackend();
+    return TBthSeam::Current();
 }
 
 void SetBthBackend(TBthBackend* backend)
 {
-    g_bthBackend = backend;
+    TBthSeam::Install(backend);
 }
 
 std::optional<std::uint64_t> ParseBthAddress(const std::string& text, char separator)

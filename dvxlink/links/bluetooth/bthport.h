@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "dvxlink/kit/linkclock.h"
+
 // The seam between the Bluetooth link and the machine's Bluetooth stack, in the manner of the USB
 // seam (usbport.h): the paired devices and a discovery that reports the devices in range, a pairing
 // agent, RFCOMM connections to a device's serial-port service, and the RFCOMM ttys bound to
@@ -19,7 +21,8 @@
 namespace DVX {
 
 // One connected RFCOMM socket. The caller and the link's keep-alive thread may use it at once.
-class TBthPort
+// Its clock (TLinkClock) is the one the link measures its waits with.
+class TBthPort : public TLinkClock
 {
 public:
     virtual ~TBthPort() = default; // shuts the connection down in both directions and closes it
@@ -29,11 +32,6 @@ public:
     // the connection failed or ended.
     virtual int Receive(void* buffer, int size) = 0;
     virtual int Pending() = 0; // bytes waiting to be received, -1 when the query fails
-
-    // The clock the link measures its waits with: the real ports sleep and read the monotonic
-    // clock, the emulator counts.
-    virtual void Pause(int ms);
-    virtual std::int64_t NowMs();
 };
 
 // One device as the stack knows it. The address is the 48-bit device address as a number whose
@@ -68,7 +66,9 @@ struct TRfcommBinding
     std::uint64_t Address = 0;
 };
 
-class TBthBackend
+// Its clock (TLinkClock) times the discoveries; in the emulator a pause is also when due in-range
+// reports arrive.
+class TBthBackend : public TLinkClock
 {
 public:
     virtual ~TBthBackend() = default;
@@ -103,11 +103,6 @@ public:
 
     // The RFCOMM ttys bound to devices, in the kernel's order.
     virtual std::vector<TRfcommBinding> RfcommBindings() { return {}; }
-
-    // The clock discoveries are timed on: a real pause and the monotonic clock, counted in the
-    // emulator (where a pause is also when due in-range reports arrive).
-    virtual void Pause(int ms);
-    virtual std::int64_t NowMs();
 };
 
 // The backend the link uses: the system's (bthlinux.h) unless another is installed.

@@ -1,7 +1,6 @@
 #include "dvxlink/links/serial/seriallinux.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 
@@ -11,24 +10,13 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "dvxlink/kit/backendseam.h"
 #include "dvxlink/links/sysfs/sysfs.h"
 #include "dvxlink/links/usb/usbport.h"
 
 namespace DVX {
 
-void TSerialPort::Pause(int ms)
-{
-    SleepMs(ms);
-}
-
-std::int64_t TSerialPort::NowMs()
-{
-    return SteadyNowMs();
-}
-
 namespace {
-
-std::atomic<TSerialBackend*> g_backend { nullptr };
 
 speed_t speedOf(int baud)
 {
@@ -228,15 +216,16 @@ TSerialBackend& SystemSerialBackend()
     return backend;
 }
 
+using TSerialSeam = TBackendSeam<TSerialBackend, SystemSerialBackend>;
+
 TSerialBackend& SerialBackend()
 {
-    TSerialBackend* backend = g_backend.load();
-    return backend ? *backend : SystemSerialBackend();
+    return TSerialSeam::Current();
 }
 
 void SetSerialBackend(TSerialBackend* backend)
 {
-    g_backend = backend;
+    TSerialSeam::Install(backend);
 }
 
 } // namespace DVX

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "dvxlink/kit/linkclock.h"
+
 // The seam between the serial link and the operating system's serial ports: the listing of the
 // ports that are present and byte-level access to one open port. The system's backend
 // (seriallinux.h) uses termios and the kernel's device tree; the tests put the emulator here.
@@ -22,7 +24,8 @@ struct TSerialPortEntry
     std::string HardwareId; // "VID_XXXX&PID_YYYY" (upper-case hex) for a port on a USB device, else empty
 };
 
-class TSerialPort
+// Its clock (TLinkClock) is the one the link measures its waits with.
+class TSerialPort : public TLinkClock
 {
 public:
     virtual ~TSerialPort() = default; // restores the port's settings and lets it go
@@ -38,11 +41,6 @@ public:
     virtual bool SetRts(bool on) = 0;
     virtual void Purge() = 0; // drops both queues
     virtual int Handle() const = 0; // a non-negative number naming the open port
-
-    // The clock the link measures its waits with, as TUsbPort has it: the real ports sleep and
-    // read the monotonic clock, the emulator counts.
-    virtual void Pause(int ms);
-    virtual std::int64_t NowMs();
 };
 
 class TSerialBackend

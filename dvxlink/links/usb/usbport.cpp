@@ -1,51 +1,23 @@
 #include "dvxlink/links/usb/usbport.h"
 
-#include <atomic>
-#include <chrono>
 #include <cstdio>
-#include <thread>
 
+#include "dvxlink/kit/backendseam.h"
 #include "dvxlink/kit/config.h"
 #include "dvxlink/links/usb/usblinux.h"
 
 namespace DVX {
 
-void TUsbPort::Pause(int ms)
-{
-    SleepMs(ms);
-}
-
-void SleepMs(int ms)
-{
-    if (ms > 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
-std::int64_t TUsbPort::NowMs()
-{
-    return SteadyNowMs();
-}
-
-std::int64_t SteadyNowMs()
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-namespace {
-
-std::atomic<TUsbBackend*> g_usbBackend { nullptr };
-
-} // namespace
+using TUsbSeam = TBackendSeam<TUsbBackend, SystemUsbBackend>;
 
 TUsbBackend& UsbBackend()
 {
-    TUsbBackend* backend = g_usbBackend.load();
-    return backend ? *backend : SystemUsbBackend();
+    return TUsbSeam::Current();
 }
 
 void SetUsbBackend(TUsbBackend* backend)
 {
-    g_usbBackend = backend;
+    TUsbSeam::Install(backend);
 }
 
 std::string UsbIdText()

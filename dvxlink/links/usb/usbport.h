@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "dvxlink/kit/linkclock.h"
+
 // The seam between the USB transports and the operating system's USB stack: byte-level access to
 // one open adapter, and the listing of the adapters that are present. The transports speak the
 // recorder's frame protocol on top of it; a backend on libftdi1 and libusb-1.0 serves real
@@ -19,7 +21,9 @@
 //   before the time-out.
 namespace DVX {
 
-class TUsbPort
+// Its clock (TLinkClock) makes the pauses between steps of the protocol (link switching,
+// settling), and the drivers measure their long waits with it.
+class TUsbPort : public TLinkClock
 {
 public:
     virtual ~TUsbPort() = default;
@@ -46,18 +50,7 @@ public:
     {
         return false;
     }
-
-    // A pause the transports make between steps of the protocol (link switching, settling). The
-    // real ports sleep; the emulator only counts the time.
-    virtual void Pause(int ms);
-    // Milliseconds on the clock the pauses run on (any origin): the drivers measure their long
-    // waits with it. The real ports read the monotonic clock; the emulator its counted time.
-    virtual std::int64_t NowMs();
 };
-
-// The monotonic clock in milliseconds, and a real pause on it.
-std::int64_t SteadyNowMs();
-void SleepMs(int ms);
 
 // One USB device of the maker as the stack lists it.
 struct TUsbDeviceEntry

@@ -286,13 +286,14 @@ TEST_F(RecognizeTest, RecognitionEventsReachTheirOperations)
 
     // Restricted to a selection: only beats whose position is selected are taken.
     selection.SelectInterval(5000, 6000);
-    feed.Restriction = &selection;
+    feed.Restriction = [&](std::int32_t position) { return selection.Contains(position); };
     event.Kind = RecogEventNewComplex;
     for (std::int32_t p : { 4900, 5500, 6100 }) {
         event.Complex = Beat(p);
         feed.Handle(&event, nullptr);
     }
     EXPECT_EQ(Positions(results.Complexes), (std::vector<std::int32_t> { 1000, 1500, 5500 }));
+    EXPECT_EQ(feed.Added, 4); // the beats taken, the one removed since included
     feed.Handle(nullptr, nullptr);
 }
 
