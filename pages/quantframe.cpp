@@ -34,6 +34,7 @@
 #include "render/graph/graphview.h"
 #include "render/trend/trendview.h"
 #include "study/recognize/beats/selector.h"
+#include "study/recognize/recognize.h"
 #include "study/research/research.h"
 #include "widgets/controls/collapsepanel.h"
 #include "widgets/controls/controltimer.h"
@@ -52,23 +53,12 @@ QLabel* MakeQuantLabel(QWidget* parent, const char* text, const char* name)
     return label;
 }
 
-void AnalyzeUnderWaitCursor(const std::function<void()>& analyze)
-{
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    analyze();
-    QApplication::restoreOverrideCursor();
-}
-
 TQuantFrame::TQuantFrame(const TPageContext& context, QWidget* parent, TOptions options, const TQuantPageTraits& traits)
-    : TRootFrame(parent)
-    , m_context(context)
-    , m_study(context.Study)
+    : TPageFrame(context, parent)
     , m_options(std::move(options))
     , m_traits(traits)
 {
     setObjectName(QString::fromLatin1(traits.Name));
-    StudyTimeBase = [this] { return m_study.TimeBase(); };
 }
 
 TQuantFrame::~TQuantFrame() = default;
@@ -232,6 +222,28 @@ void TQuantFrame::prepareLayout()
     trends.TrendGrid->SetDefaultRowHeight(trends.ScaleSlider->value());
     for (TCollapsePanel* console : CollapsiblePanels())
         console->SetQuickCollapse(true);
+}
+
+void TQuantFrame::analyze()
+{
+    // The screen painted first, so that the wait cursor stands over what the user sees.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    (m_study.Results.get()->*m_traits.Analyze)();
+    QApplication::restoreOverrideCursor();
+    if (const TFrameNotify& analyzed = Closures.*m_traits.Analyzed)
+        analyzed(this);
+}
+
+void TQuantFrame::ComputeTrends()
+{
+    auto& painters = m_trendsTab.Painters();
+    if (!painters.TrendView || !painters.AtomView)
+        return;
+    painters.TimeBase = m_study.TimeBase();
+    const TTrendAveraging averaging = m_trendsTab.Grid().Averaging();
+    const int samples = computeTrendSeries(averaging);
+    m_trendsTab.Grid().ShowComputed(samples, QuantTrendRows(TrendCounts, trendVisual()));
 }
 
 void TQuantFrame::Rebuild()

@@ -5,7 +5,9 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 #include <QFont>
 #include <QList>
@@ -20,6 +22,7 @@
 #include "widgets/pagepieces/pagecontext.h"
 #include "widgets/pagepieces/quantcontrols.h"
 #include "widgets/pagepieces/quantpageparts.h"
+#include "widgets/pagepieces/trendaveraging.h"
 
 class QAction;
 class QCheckBox;
@@ -29,7 +32,7 @@ class QMenu;
 class QTableWidget;
 class ControlTimer;
 class TCollapsePanel;
-class TResearch;
+class TRecognize;
 class TTabbedSet;
 struct TQuantSpan;
 
@@ -69,11 +72,14 @@ struct TQuantPageTraits
 {
     const char* Name = ""; // the page's object name
     const char* EpisodeGridName = ""; // the key of the episode grid's stored column widths
-    int TrendCount = 0; // the kinds of the trend tab
+    std::span<const char* const> TrendTitles; // the titles of the trend tab's kinds, one a kind
     bool St = false; // the ST page: its ST kinds draw around a zero line in millivolts
     bool FitTrendCaption = false; // the trend caption is cut short before the averaging
     TQuantReportList::TKind ReportKind = TQuantReportList::TKind::Pairs;
     TCorrPage CorrPage = TCorrPage::St;
+    // The page's analysis of the study's results, and the closure told of its new results.
+    void (TRecognize::*Analyze)() = nullptr;
+    TFrameNotify TPageClosures::*Analyzed = nullptr;
     // The status tips of the correlation popup's axis menus and of its swap item.
     const char* AxisXTip = "";
     const char* AxisYTip = "";
@@ -92,7 +98,7 @@ struct TQuantPageTraits
 //
 // The context's study, settings, store and colours belong to the caller and outlive the page.
 // User-interface thread only.
-class TQuantFrame : public TRootFrame
+class TQuantFrame : public TPageFrame
 {
 public:
     using TOptions = TQuantPageOptions;
@@ -131,8 +137,12 @@ public:
     virtual void TrendsPanelResize();
     void ViewPanelResize();
 
+    // The columns filled per trend kind by the last computation.
+    std::vector<int> TrendCounts;
+
     // ---- what the page fills ----
-    virtual void ComputeTrends() = 0;
+    // The trend series computed again over the grid's averaging and shown.
+    void ComputeTrends();
     virtual void FillEpisodeGrid() = 0;
     virtual void UpdateQuantum() = 0;
     virtual void PlayPanelResize() = 0;
@@ -157,20 +167,24 @@ protected:
     virtual void arrangeLeadingConsole(int tab, bool axisControls) = 0;
     // A console's resize other than the shared ones; false when it is none of the page's.
     virtual bool resizeOwnConsole(QObject* watched) = 0;
-    // The analysis of the page: whether its results are stale, and running it.
+    // Whether the results of the page's analysis are stale.
     virtual bool analysisDirty() const = 0;
-    virtual void analyze() = 0;
     // The page's controls into the store, as the page is left.
     virtual void writeControls() = 0;
     // What Rebuild refills before the trends (the ST page's dynamics list).
     virtual void refillBeforeTrends() { }
     // The quanta of the page's list, the trend tab's closures and the span of the current quantum.
     virtual int quantCount() const = 0;
-    virtual QString trendTitle(int kind) const = 0;
     virtual double trendUnitsPerMv() const = 0;
     virtual std::int32_t quantToShowAt(std::int32_t position) const = 0;
     virtual double corrUnitsPerMv() const = 0;
     virtual std::optional<TQuantSpan> currentQuantSpan() const = 0;
+    // The page's trend model fills the series of an averaging and TrendCounts; the samples per
+    // column.
+    virtual int computeTrendSeries(TTrendAveraging averaging) = 0;
+    // Which measures the trend grid shows (QuantTrendRows' `visual`); all of them unless the page
+    // says otherwise.
+    virtual int trendVisual() const { return 0; }
     // A step of the player; the selection of the current quantum (or its averaged beats) on the ECG.
     virtual void stepQuantum(int direction) = 0;
     virtual void selectOnEcg(QCheckBox* box, bool averagedOnly) = 0;
@@ -212,6 +226,14 @@ protected:
     // The painters of the trend tab over the study's time base, with the page's per-quantum values.
     void createPainters(int measureKind, int measureMax, std::function<void(int, int, TAtomItem&)> value);
     std::unique_ptr<ControlTimer> makeTimer() const;
+    // What computeTrendSeries does with the page's trend model (TStTrends, TQtTrends).
+    template <class TModel> int computeTrendSeriesWith(const TModel& model, TTrendAveraging averaging)
+    {
+        const auto counts
+            = model.ComputeTrends(m_trendsTab.Painters().template SeriesArray<TModel::Count>(), averaging);
+        TrendCounts.assign(counts.begin(), counts.end());
+        return model.SamplesPerColumn(averaging);
+    }
     void showSpan(const std::optional<TQuantSpan>& span);
     void focusControl();
     bool hasBeats() const;
@@ -219,8 +241,6 @@ protected:
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-    TPageContext m_context;
-    TResearch& m_study;
     TOptions m_options;
     TQuantPageTraits m_traits;
 
@@ -230,6 +250,8 @@ private:
     friend class TQuantCorrelationTab;
     friend class TQuantEpisodesTab;
 
+    // Runs the page's analysis under the wait cursor and tells of its results.
+    void analyze();
     void showSubPage(int tab);
     void resizeConsole(QObject* watched);
 
@@ -241,5 +263,3 @@ private:
 
 // A caption of the page with its object name.
 QLabel* MakeQuantLabel(QWidget* parent, const char* text, const char* name);
-// Runs a page's analysis under the wait cursor, the screen painted first.
-void AnalyzeUnderWaitCursor(const std::function<void()>& analyze);

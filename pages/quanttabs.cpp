@@ -53,7 +53,7 @@ void resizeReportList(QListWidget* list, QToolButton* add, QToolButton* del, int
 
 TQuantTrendsTab::TQuantTrendsTab(TQuantFrame& frame)
     : m_frame(frame)
-    , m_painters(frame.m_traits.TrendCount)
+    , m_painters(static_cast<int>(frame.m_traits.TrendTitles.size()))
 {
 }
 
@@ -111,10 +111,11 @@ void TQuantTrendsTab::Connect()
     const TQuantTrendGrid::TControls controls { TrendGrid, ScrollBar, MeanCombo, MeanEdit, ScaleSlider, FixHrtCheck,
         MeansLabel, frame.ViewPanel };
     TQuantTrendGrid::TPage page;
-    page.KindCount = frame.m_traits.TrendCount;
+    page.KindCount = static_cast<int>(frame.m_traits.TrendTitles.size());
     page.St = frame.m_traits.St;
     page.Frame = &frame;
-    page.Title = [&frame](int kind) { return frame.trendTitle(kind); };
+    page.Title
+        = [&frame](int kind) { return QString::fromUtf8(frame.m_traits.TrendTitles[static_cast<std::size_t>(kind)]); };
     page.Painters = &m_painters;
     page.UnitsPerMv = [&frame] { return frame.trendUnitsPerMv(); };
     page.QuantToShowAt = [&frame](std::int32_t position) { return frame.quantToShowAt(position); };
@@ -512,6 +513,42 @@ TQuantEpisodesTab::TQuantEpisodesTab(TQuantFrame& frame, int reportColumn)
 QTableWidget* TQuantEpisodesTab::grid() const
 {
     return m_quantFrame.EpisodeGrid;
+}
+
+void TQuantEpisodesTab::connectGrid(std::function<int()> count, bool refillWhenEmpty)
+{
+    SetUpEpisodeGrid(grid(), m_reportColumn, count);
+    new TEventHook(grid(), [this](QEvent* event) {
+        if (event->type() == QEvent::KeyPress)
+            return EpisodeGridKeyDown(static_cast<QKeyEvent*>(event));
+        return false;
+    });
+    new TEventHook(grid()->viewport(), [this, count, refillWhenEmpty](QEvent* event) {
+        if (event->type() == QEvent::MouseButtonPress)
+            return EpisodeGridMouseDown(static_cast<QMouseEvent*>(event));
+        if (refillWhenEmpty && event->type() == QEvent::Resize && count() == 0)
+            Fill();
+        return false;
+    });
+}
+
+TQuantEpisodesTab::TEpisodeItems TQuantEpisodesTab::connectPopup(QMenu* popup, const QString& goToText,
+    std::function<void()> goTo, std::function<void(const QPoint& global)> prepare)
+{
+    TEpisodeItems items;
+    items.GoTo = popup->addAction(goToText);
+    QObject::connect(items.GoTo, &QAction::triggered, &m_quantFrame, std::move(goTo));
+    items.Report = popup->addAction(QStringLiteral("Включить в отчет"));
+    items.Report->setCheckable(true);
+    QObject::connect(items.Report, &QAction::triggered, &m_quantFrame, [this] { ToggleCurrentReport(); });
+    grid()->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(grid(), &QWidget::customContextMenuRequested, &m_quantFrame,
+        [this, popup, prepare = std::move(prepare)](const QPoint& at) {
+            const QPoint global = grid()->viewport()->mapToGlobal(at);
+            prepare(global);
+            popup->exec(global);
+        });
+    return items;
 }
 
 void TQuantEpisodesTab::PaintEpisodeRow(int row)

@@ -256,7 +256,22 @@ public:
 protected:
     TQuantEpisodesTab(TQuantFrame& frame, int reportColumn);
 
+    // The popup's items of an episode.
+    struct TEpisodeItems
+    {
+        QAction* GoTo = nullptr;
+        QAction* Report = nullptr; // "Включить в отчет"
+    };
+
     QTableWidget* grid() const;
+    // The table set up over the page's `count` episodes, its keys and presses going to
+    // EpisodeGridKeyDown and EpisodeGridMouseDown; with `refillWhenEmpty` a table without episodes
+    // is refilled as it is resized, so that its empty rows fill the new height.
+    void connectGrid(std::function<int()> count, bool refillWhenEmpty);
+    // Appends to `popup` the item that goes to the current row's episode (`goToText`, `goTo`) and
+    // the report item, and opens the popup over the table, `prepare`d at the global point first.
+    TEpisodeItems connectPopup(QMenu* popup, const QString& goToText, std::function<void()> goTo,
+        std::function<void(const QPoint& global)> prepare);
     // The page's model toggles an episode's report flag; false when nothing changed.
     virtual bool toggleIncluded(int index) = 0;
     // An episode's report flag toggled: the table refilled and the page modified.

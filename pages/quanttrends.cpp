@@ -148,3 +148,28 @@ QString QuantTrendHint(TQuantTrendUnit unit, std::int32_t sample, int value, dou
     hit.Value = value;
     return TrendPointerHint(hintKindOf(unit), hit, unitsPerMv, study);
 }
+
+TQuantTrendModel::TQuantTrendModel(const TResearch& study, const TProfileV27& profile, IVrsLibrary& vrs)
+    : m_study(study)
+    , m_profile(profile)
+    , m_vrs(vrs)
+{
+}
+
+int TQuantTrendModel::TrendColumnCount(TTrendAveraging averaging) const
+{
+    return QuantTrendColumnCount(m_study, averaging, quantCount());
+}
+
+int TQuantTrendModel::SamplesPerColumn(TTrendAveraging averaging) const
+{
+    return QuantTrendSamplesPerColumn(m_study, averaging, quantCount());
+}
+
+int TQuantTrendModel::fill(std::span<TTrendDesc* const> series, std::span<const int> fillKinds,
+    TTrendAveraging averaging, int measureMax) const
+{
+    const int columns = TrendColumnCount(averaging);
+    FillQuantTrends(m_study, m_profile, m_vrs, series, fillKinds, columns, SamplesPerColumn(averaging), measureMax);
+    return columns;
+}

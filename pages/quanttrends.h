@@ -69,3 +69,28 @@ enum class TQuantTrendUnit
 // The status-line hint at a trend point: "|Позиция указателя: " + the sample's date and time +
 // "     Значение: " + the value in its unit; empty without a sample.
 QString QuantTrendHint(TQuantTrendUnit unit, std::int32_t sample, int value, double unitsPerMv, const TTimeBase& study);
+
+// What the trend models of the two pages share: the study, profile and variability library they
+// fill from, and the columns of an averaging over the page's own quanta. The study, profile and
+// variability library belong to the caller and outlive the object. User-interface thread only.
+class TQuantTrendModel
+{
+public:
+    TQuantTrendModel(const TResearch& study, const TProfileV27& profile, IVrsLibrary& vrs);
+    virtual ~TQuantTrendModel() = default;
+
+    // The columns and the samples per column of an averaging ("По квантам" over the page's quanta).
+    int TrendColumnCount(TTrendAveraging averaging) const;
+    int SamplesPerColumn(TTrendAveraging averaging) const;
+
+protected:
+    // The quanta of the page's own list (ST or QT).
+    virtual int quantCount() const = 0;
+    // FillQuantTrends over the averaging's columns; the columns.
+    int fill(std::span<TTrendDesc* const> series, std::span<const int> fillKinds, TTrendAveraging averaging,
+        int measureMax) const;
+
+    const TResearch& m_study;
+    const TProfileV27& m_profile;
+    IVrsLibrary& m_vrs;
+};

@@ -8,7 +8,6 @@
 #include "pages/streportlist.h"
 #include "widgets/pagepieces/pagecontext.h"
 
-class QAction;
 class QListWidget;
 class QMenu;
 class QToolButton;

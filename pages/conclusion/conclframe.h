@@ -19,10 +19,8 @@ class QListWidget;
 class QMenu;
 class QToolButton;
 struct TAppSettings;
-class TColorTable;
 class TNoteMemo;
 class TResearch;
-class TSettingsStore;
 class TSummaryGridView;
 
 // Where the conclusion page takes its template file, screen resolution and template names from;

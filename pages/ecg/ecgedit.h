@@ -12,7 +12,6 @@
 
 class TResearch;
 struct TAppSettings;
-struct TComplex;
 
 // The class letters of every class item of the ECG page's menus, in menu order.
 inline constexpr std::array<char, 5> kEcgClassLetters { 'N', 'V', 'P', 'A', 'U' };

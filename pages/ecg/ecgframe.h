@@ -20,24 +20,14 @@
 #include "pages/ecg/ecgstripmoves.h"
 #include "pages/rootframe.h"
 
-class QCheckBox;
-class QComboBox;
-class QLabel;
-class QListWidget;
-class QMenu;
-class QAction;
 class QScrollBar;
 class QTimer;
-class QToolButton;
 class TCollapsePanel;
-class TColorTable;
 class TEcgMenus;
-class TResearch;
 struct TAppSettings;
 
 namespace render {
 class TEcgView;
-class TSmallView;
 } // namespace render
 
 // The lower page "ЭКГ" of the main window: the open study's ECG at full resolution on a strip

@@ -6,8 +6,6 @@
 #include "pages/hrv/varsubpage.h"
 
 class QSplitter;
-class TResearch;
-struct TPageContext;
 namespace gui {
 class TChartAxis;
 class TChartCanvas;

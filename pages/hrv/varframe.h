@@ -26,7 +26,6 @@ class QToolButton;
 class ControlTimer;
 class TCollapsePanel;
 class TNumericEdit;
-class TResearch;
 class TTabbedSet;
 class TVarRhythmPage;
 

@@ -7,7 +7,6 @@
 class QPainter;
 class QRect;
 class QTableWidget;
-struct TPageContext;
 
 // The table sub-page "Таблица ВКРМ и СВВР": the variation of short segments per RR range over the
 // period and hour by hour, with the weighted variation and its grade.

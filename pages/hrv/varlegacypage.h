@@ -13,10 +13,8 @@
 class QPainter;
 class QTableWidget;
 class TPaintBox;
-class TResearch;
 class TTrendDesc;
 class TTrendView;
-struct TPageContext;
 
 // The time-domain sub-page "Традиционная ВРС": the parameter table of the period beside the trend
 // of its NN intervals (mean and range per column).

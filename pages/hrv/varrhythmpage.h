@@ -22,9 +22,6 @@ class QLabel;
 class ControlTimer;
 class TAtomView;
 class TPaintBox;
-class TResearch;
-struct TPageContext;
-struct TProfileV27;
 
 // The rhythmogram's sub-page: the rhythmogram of the open study (one beat's RR interval per pixel
 // column) with the base-rhythm strip under it, their popups, and the base-rhythm and selection

@@ -7,8 +7,6 @@
 class QPainter;
 class QRect;
 class QTableWidget;
-struct TPageContext;
-struct TProfileV27;
 namespace gui {
 class TChartAxis;
 class TChartCanvas;

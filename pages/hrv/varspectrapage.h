@@ -15,7 +15,6 @@ class QRect;
 class QSplitter;
 class QTableWidget;
 class TSlider;
-struct TPageContext;
 namespace gui {
 class TChartCanvas;
 class TChartWidget;

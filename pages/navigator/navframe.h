@@ -21,7 +21,6 @@ class QPushButton;
 class TCollapsePanel;
 class TColorTable;
 class TNavGrid;
-class TResearch;
 struct TAppSettings;
 
 // The information list box: its lines centred, in the window-text colour with a study and in

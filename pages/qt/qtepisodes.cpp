@@ -31,19 +31,8 @@ std::string qtMs(std::int32_t value)
 } // namespace
 
 TQtEpisodes::TQtEpisodes(TResearch& study)
-    : m_study(study)
+    : TQuantEpisodeList(study, study.Results->QtEpisodes)
 {
-}
-
-int TQtEpisodes::Count() const
-{
-    return static_cast<int>(m_study.Results->QtEpisodes.size());
-}
-
-TQtEpisode* TQtEpisodes::At(int index) const
-{
-    const auto& episodes = m_study.Results->QtEpisodes;
-    return index >= 0 && index < Count() ? episodes[static_cast<std::size_t>(index)].get() : nullptr;
 }
 
 std::optional<TQtEpisodes::TThresholds> TQtEpisodes::Typed(double longValue, double shortValue)

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "pages/quantepisodelist.h"
+
 class TResearch;
 struct TQtEpisode;
 
@@ -15,7 +17,7 @@ struct TQtEpisode;
 //
 // Table rows count from 0 for the first episode (the title row is the table's header). The study
 // belongs to the caller and outlives this. User-interface thread only.
-class TQtEpisodes
+class TQtEpisodes : public TQuantEpisodeList<TQtEpisode>
 {
 public:
     explicit TQtEpisodes(TResearch& study);
@@ -30,9 +32,6 @@ public:
     static constexpr int ShortSectionRow = 6;
     static constexpr int ShortCountRow = 7;
     static constexpr int MinQtcRow = 10;
-
-    int Count() const;
-    TQtEpisode* At(int index) const;
 
     // ---- thresholds ----
     // Thresholds as stored, ms; -1 switches a kind off.
@@ -75,7 +74,4 @@ public:
     int NextIncluded(int current, bool prolongation) const;
     // The first episode whose extremum lies at the position; -1 when none.
     int WithExtremumAt(std::int32_t position) const;
-
-private:
-    TResearch& m_study;
 };

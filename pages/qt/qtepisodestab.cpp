@@ -50,32 +50,16 @@ TQtEpisodesTab::TQtEpisodesTab(TQtFrame& frame)
 
 void TQtEpisodesTab::Connect()
 {
-    SetUpEpisodeGrid(grid(), TQtEpisodes::ReportColumn, [this] { return m_episodes.Count(); });
+    connectGrid([this] { return m_episodes.Count(); }, false);
     QObject::connect(
         grid(), &QTableWidget::currentCellChanged, &m_frame, [this](int row) { EpisodeGridSelectCell(row); });
-    new TEventHook(grid(), [this](QEvent* event) {
-        if (event->type() == QEvent::KeyPress)
-            return EpisodeGridKeyDown(static_cast<QKeyEvent*>(event));
-        return false;
-    });
-    new TEventHook(grid()->viewport(), [this](QEvent* event) {
-        if (event->type() == QEvent::MouseButtonPress)
-            return EpisodeGridMouseDown(static_cast<QMouseEvent*>(event));
-        return false;
-    });
     EpisodePopup = new QMenu(&m_frame);
     EpisodePopup->setObjectName(QStringLiteral("EpisodePopup"));
-    EpisodePopupGoMax = EpisodePopup->addAction(QStringLiteral("Показать экстремум"));
-    QObject::connect(EpisodePopupGoMax, &QAction::triggered, &m_frame, [this] { EpisodePopupGoMaxClick(); });
-    EpisodePopupReport = EpisodePopup->addAction(QStringLiteral("Включить в отчет"));
-    EpisodePopupReport->setCheckable(true);
-    QObject::connect(EpisodePopupReport, &QAction::triggered, &m_frame, [this] { ToggleCurrentReport(); });
-    grid()->setContextMenuPolicy(Qt::CustomContextMenu);
-    QObject::connect(grid(), &QWidget::customContextMenuRequested, &m_frame, [this](const QPoint& at) {
-        const QPoint global = grid()->viewport()->mapToGlobal(at);
-        EpisodePopupPopup(global);
-        EpisodePopup->exec(global);
-    });
+    const TEpisodeItems items = connectPopup(
+        EpisodePopup, QStringLiteral("Показать экстремум"), [this] { EpisodePopupGoMaxClick(); },
+        [this](const QPoint& global) { EpisodePopupPopup(global); });
+    EpisodePopupGoMax = items.GoTo;
+    EpisodePopupReport = items.Report;
 
     SetUpDrawnGrid(DetailsGrid, kQtDetailsRow, [this](QPainter& painter, const QRect& cell, int row, int column) {
         const QPalette& colors = DetailsGrid->palette();

@@ -70,9 +70,11 @@ TQtFrame::TQtFrame(const TPageContext& context, QWidget* parent, TOptions option
     : TQuantFrame(context, parent, std::move(options),
         { .Name = "QtFrame",
             .EpisodeGridName = kQtEpisGridName,
-            .TrendCount = TrendCount,
+            .TrendTitles = QtTrendTitles(),
             .ReportKind = TQuantReportList::TKind::Quanta,
             .CorrPage = TCorrPage::Qt,
+            .Analyze = &TRecognize::AnalyzeQt,
+            .Analyzed = &TPageClosures::OnQtChanged,
             .AxisXTip = "Выбрать характеристики для отображения по оси X",
             .AxisYTip = "Выбрать характеристики для отображения по оси Y",
             .SwapTip = "Поменять местами характеристики для оси X и оси Y",
@@ -333,13 +335,6 @@ void TQtFrame::Update()
 bool TQtFrame::analysisDirty() const
 {
     return m_study.Results->QtDirty;
-}
-
-void TQtFrame::analyze()
-{
-    AnalyzeUnderWaitCursor([this] { m_study.Results->AnalyzeQt(); });
-    if (Closures.OnQtChanged)
-        Closures.OnQtChanged(this);
 }
 
 int TQtFrame::quantCount() const

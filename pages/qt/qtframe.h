@@ -15,23 +15,16 @@
 class QAction;
 class QCheckBox;
 class QComboBox;
-class QKeyEvent;
 class QLabel;
 class QListWidget;
 class QListWidgetItem;
 class QMenu;
-class QMouseEvent;
-class QTableWidget;
 class ControlTimer;
 class TCollapsePanel;
 class TNumericEdit;
 class TPaintBox;
 class TQtQuanta;
 class TQuantView;
-
-// What the QT page may take from its caller besides the context: the timers of the page (the
-// player and the focus).
-using TQtPageOptions = TQuantPageOptions;
 
 // The QT page "Интервал QT" of the main window's upper page control, the twin of the ST page: the
 // QT analysis of the open study in four tabs (trends, QT dynamics episodes with their statistics,
@@ -48,8 +41,7 @@ class TQtFrame : public TQuantFrame
     Q_OBJECT
 
 public:
-    static constexpr int TrendCount = 11;
-
+    // The options' timers are the player's and the focus's.
     explicit TQtFrame(const TPageContext& context, QWidget* parent = nullptr, TOptions options = {});
     ~TQtFrame() override;
 
@@ -79,12 +71,9 @@ public:
     QAction* QuantPopupGoto = nullptr; // "Показать текущий квант"
     QAction* QuantPopupAddReport = nullptr;
 
-    // ---- fields ----
-    std::array<int, TrendCount> TrendCounts {};
     TQuantView* QuantView() { return QuantumTab().View.get(); }
 
     // ---- what the tabs fill ----
-    void ComputeTrends() override;
     void FillEpisodeGrid() override;
     void UpdateQuantum() override;
     void QuantTrendValue(int index, int kind, TAtomItem& item) const;
@@ -122,10 +111,10 @@ protected:
     bool resizeOwnConsole(QObject* watched) override;
     void TrendsPanelResize() override;
     bool analysisDirty() const override;
-    void analyze() override;
     void writeControls() override;
     int quantCount() const override;
-    QString trendTitle(int kind) const override;
+    int computeTrendSeries(TTrendAveraging averaging) override;
+    int trendVisual() const override;
     double trendUnitsPerMv() const override;
     std::int32_t quantToShowAt(std::int32_t position) const override;
     double corrUnitsPerMv() const override;

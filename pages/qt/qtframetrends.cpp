@@ -14,11 +14,6 @@
 #include "study/research/research.h"
 #include "widgets/pagepieces/qtvocab.h"
 
-QString TQtFrame::trendTitle(int kind) const
-{
-    return QString::fromUtf8(QtTrendTitles()[static_cast<std::size_t>(kind)]);
-}
-
 double TQtFrame::trendUnitsPerMv() const
 {
     return 100.0;
@@ -31,17 +26,14 @@ std::int32_t TQtFrame::quantToShowAt(std::int32_t position) const
     return m_state.QuantToShowAt(position);
 }
 
-void TQtFrame::ComputeTrends()
+int TQtFrame::computeTrendSeries(TTrendAveraging averaging)
 {
-    auto& trendsTab = TrendsTab();
-    if (!trendsTab.Painters().TrendView || !trendsTab.Painters().AtomView)
-        return;
-    trendsTab.Painters().TimeBase = m_study.TimeBase();
-    const TTrendAveraging averaging = trendsTab.Grid().Averaging();
-    const TQtTrends trends(m_study, m_context.Defaults.CurrentProfile, m_context.Vrs);
-    TrendCounts = trends.ComputeTrends(trendsTab.Painters().SeriesArray<TrendCount>(), averaging);
-    trendsTab.Grid().ShowComputed(
-        trends.SamplesPerColumn(averaging), QuantTrendRows(TrendCounts, VisualCombo->currentIndex()));
+    return computeTrendSeriesWith(TQtTrends(m_study, m_context.Defaults.CurrentProfile, m_context.Vrs), averaging);
+}
+
+int TQtFrame::trendVisual() const
+{
+    return VisualCombo->currentIndex();
 }
 
 void TQtFrame::QuantTrendValue(int index, int kind, TAtomItem& item) const

@@ -33,29 +33,6 @@ bool TQtPageState::HasQuanta() const
     return m_study.Results->QtQuants.Count() > 0;
 }
 
-std::optional<TQtPanels> TQtPageState::PanelsOf(int tab)
-{
-    TQtPanels panels;
-    switch (tab) {
-    case 0:
-        panels.Trends = true;
-        break;
-    case 1:
-        panels.Details = true;
-        break;
-    case 2:
-        panels.Report = true;
-        break;
-    case 3:
-        panels.Regress = true;
-        panels.AxisControls = true;
-        break;
-    default:
-        return std::nullopt;
-    }
-    return panels;
-}
-
 std::string TQtPageState::LongLabel(int width)
 {
     return width > kQtLabelUnitWidth ? "Порог длинного QT (мс)" : "Порог длинного QT";

@@ -2,30 +2,15 @@
 
 #include <array>
 #include <cstdint>
-#include <optional>
 #include <string>
 
 #include "widgets/pagepieces/quantpages.h"
 
 class TResearch;
 
-// Which control panels a tab of the QT page shows right under "Характеристики QT" (always first):
-// exactly one of the trend parameters, the episode statistics, the quantum report list and the
-// diagram report list; and the axis combos in place of the threshold controls on the correlation
-// tab.
-struct TQtPanels
-{
-    bool Trends = false;
-    bool Details = false;
-    bool Report = false;
-    bool Regress = false;
-    bool AxisControls = false;
-    bool operator==(const TQtPanels&) const = default;
-};
-
 // The state of the QT page "Интервал QT" without widgets: what Update puts into its controls (the
-// leads of the QT analysis, the long and short QT thresholds), the panels of each tab, the
-// threshold captions by the panel's width and the quantum the per-quantum trends make current.
+// leads of the QT analysis, the long and short QT thresholds), the threshold captions by the
+// panel's width and the quantum the per-quantum trends make current.
 //
 // The study belongs to the caller and outlives the state. User-interface thread only.
 class TQtPageState
@@ -53,8 +38,6 @@ public:
 
     bool HasQuanta() const;
 
-    // The panels of tabs 0-3; none for another value (nothing changes).
-    static std::optional<TQtPanels> PanelsOf(int tab);
     // The captions of the threshold labels for a panel `width` pixels wide: " (мс)" only above 194.
     static std::string LongLabel(int width);
     static std::string ShortLabel(int width);

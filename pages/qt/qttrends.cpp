@@ -21,27 +21,14 @@ constexpr int kQtTrendMax = 800; // ms
 
 } // namespace
 
-TQtTrends::TQtTrends(const TResearch& study, const TProfileV27& profile, IVrsLibrary& vrs)
-    : m_study(study)
-    , m_profile(profile)
-    , m_vrs(vrs)
+int TQtTrends::quantCount() const
 {
-}
-
-int TQtTrends::TrendColumnCount(TTrendAveraging averaging) const
-{
-    return QuantTrendColumnCount(m_study, averaging, m_study.Results->QtQuants.Count());
-}
-
-int TQtTrends::SamplesPerColumn(TTrendAveraging averaging) const
-{
-    return QuantTrendSamplesPerColumn(m_study, averaging, m_study.Results->QtQuants.Count());
+    return m_study.Results->QtQuants.Count();
 }
 
 std::array<int, TQtTrends::Count> TQtTrends::ComputeTrends(const TSeries& series, TTrendAveraging averaging) const
 {
-    const int columns = TrendColumnCount(averaging);
-    FillQuantTrends(m_study, m_profile, m_vrs, series, kQtFillKinds, columns, SamplesPerColumn(averaging), kQtTrendMax);
+    const int columns = fill(series, kQtFillKinds, averaging, kQtTrendMax);
 
     std::array<int, Count> counts {};
     if (m_study.Results->Complexes.Count() > 0)

@@ -3,14 +3,13 @@
 #include <array>
 #include <cstdint>
 
+#include "pages/quanttrends.h"
 #include "widgets/pagepieces/trendaveraging.h"
 
 class TColorTable;
-class IVrsLibrary;
 class TResearch;
 class TTrendDesc;
 struct TAtomItem;
-struct TProfileV27;
 
 // The trends of the QT page "Тренды характеристик QT" without widgets: the heart rate (series 0)
 // and QT, QTc, RT, RTc, JT, JTc, QTm, QTmc, RTm, RTmc in ms (series 1-10), in columns of an
@@ -18,20 +17,13 @@ struct TProfileV27;
 // the QT quanta; the column values multiply before they divide (4 x sum / c, 4 x sum / (10 x c)),
 // the study's means in the names divide first ((T / C) x 4). The values of one quantum for the
 // per-quantum painter are QuantTrendValue's.
-//
-// The study, profile and variability library belong to the caller and outlive the object. User-interface thread only.
-class TQtTrends
+class TQtTrends : public TQuantTrendModel
 {
 public:
     static constexpr int Count = 11;
     using TSeries = std::array<TTrendDesc*, Count>;
 
-    TQtTrends(const TResearch& study, const TProfileV27& profile, IVrsLibrary& vrs);
-
-    // The columns and the samples per column of an averaging (QuantCount is taken from the study's
-    // QT quanta).
-    int TrendColumnCount(TTrendAveraging averaging) const;
-    int SamplesPerColumn(TTrendAveraging averaging) const;
+    using TQuantTrendModel::TQuantTrendModel;
 
     // Resets every series to the averaging's columns (the QT ones keep their range 0-800 ms) and
     // fills them; the columns filled per series, 0 without beats.
@@ -44,7 +36,5 @@ public:
     static bool QuantTrendValue(const TResearch& study, const TColorTable& colors, int index, int kind, TAtomItem& item);
 
 private:
-    const TResearch& m_study;
-    const TProfileV27& m_profile;
-    IVrsLibrary& m_vrs;
+    int quantCount() const override;
 };

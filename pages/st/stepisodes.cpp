@@ -11,19 +11,8 @@
 #include "widgets/pagepieces/quantepisodes.h"
 
 TStEpisodes::TStEpisodes(TResearch& study)
-    : m_study(study)
+    : TQuantEpisodeList(study, study.Results->StEpisodes)
 {
-}
-
-int TStEpisodes::Count() const
-{
-    return static_cast<int>(m_study.Results->StEpisodes.size());
-}
-
-TIshemia* TStEpisodes::At(int index) const
-{
-    const auto& episodes = m_study.Results->StEpisodes;
-    return index >= 0 && index < Count() ? episodes[static_cast<std::size_t>(index)].get() : nullptr;
 }
 
 std::string TStEpisodes::dateTimeText(std::int32_t sample) const

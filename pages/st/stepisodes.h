@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "pages/quantepisodelist.h"
+
 class TResearch;
 struct TIshemia;
 
@@ -15,7 +17,7 @@ struct TIshemia;
 //
 // Rows count from 0 for the first episode in both lists (the table's title row is its header).
 // The study belongs to the caller and outlives this. User-interface thread only.
-class TStEpisodes
+class TStEpisodes : public TQuantEpisodeList<TIshemia>
 {
 public:
     explicit TStEpisodes(TResearch& study);
@@ -23,10 +25,6 @@ public:
     static constexpr int GridColumns = 10;
     static constexpr int CommentColumn = 8; // "Комментарий"
     static constexpr int ReportColumn = 9; // "Включить в отчет"
-
-    int Count() const;
-    // The episode at an index; null past the list.
-    TIshemia* At(int index) const;
 
     // ---- texts ----
     // Signed deviation in millivolts: an en dash before a negative one, "+" before a positive one,
@@ -72,6 +70,4 @@ public:
 
 private:
     std::string dateTimeText(std::int32_t sample) const;
-
-    TResearch& m_study;
 };

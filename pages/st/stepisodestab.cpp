@@ -70,21 +70,9 @@ void TStEpisodesTab::FitListColumns()
 
 void TStEpisodesTab::Connect()
 {
-    SetUpEpisodeGrid(grid(), TStEpisodes::ReportColumn, [this] { return m_episodes.Count(); });
+    connectGrid([this] { return m_episodes.Count(); }, true);
     QObject::connect(grid(), &QTableWidget::currentCellChanged, &m_frame,
         [this](int row, int column) { DeflexGridSelectCell(row, column); });
-    new TEventHook(grid(), [this](QEvent* event) {
-        if (event->type() == QEvent::KeyPress)
-            return EpisodeGridKeyDown(static_cast<QKeyEvent*>(event));
-        return false;
-    });
-    new TEventHook(grid()->viewport(), [this](QEvent* event) {
-        if (event->type() == QEvent::MouseButtonPress)
-            return EpisodeGridMouseDown(static_cast<QMouseEvent*>(event));
-        if (event->type() == QEvent::Resize && m_episodes.Count() == 0)
-            Fill(); // the empty rows fill the new height
-        return false;
-    });
     for (QScrollBar* bar : { grid()->verticalScrollBar(), grid()->horizontalScrollBar() })
         QObject::connect(bar, &QScrollBar::valueChanged, &m_frame, [this] { DeflexGridTopLeftChanged(); });
     QObject::connect(
@@ -130,11 +118,11 @@ void TStEpisodesTab::Connect()
     });
 
     DeflexPopup->addSeparator();
-    PopupGotoMax = DeflexPopup->addAction(QStringLiteral("Показать максимум"));
-    QObject::connect(PopupGotoMax, &QAction::triggered, &m_frame, [this] { PopupGotoMaxClick(); });
-    PopupIshReport = DeflexPopup->addAction(QStringLiteral("Включить в отчет"));
-    PopupIshReport->setCheckable(true);
-    QObject::connect(PopupIshReport, &QAction::triggered, &m_frame, [this] { ToggleCurrentReport(); });
+    const TEpisodeItems items = connectPopup(
+        DeflexPopup, QStringLiteral("Показать максимум"), [this] { PopupGotoMaxClick(); },
+        [this](const QPoint& global) { DeflexPopupPopup(global); });
+    PopupGotoMax = items.GoTo;
+    PopupIshReport = items.Report;
 }
 
 void TStEpisodesTab::Reset()

@@ -72,11 +72,13 @@ TStFrame::TStFrame(const TPageContext& context, QWidget* parent, TOptions option
     : TQuantFrame(context, parent, std::move(options),
         { .Name = "StFrame",
             .EpisodeGridName = kDeflexGridName,
-            .TrendCount = TrendCount,
+            .TrendTitles = StTrendTitles(),
             .St = true,
             .FitTrendCaption = true,
             .ReportKind = TQuantReportList::TKind::Pairs,
             .CorrPage = TCorrPage::St,
+            .Analyze = &TRecognize::AnalyzeSt,
+            .Analyzed = &TPageClosures::OnStChanged,
             .AxisXTip = "Выбрать параметр для отображения по оси X",
             .AxisYTip = "Выбрать параметр для отображения по оси Y",
             .SwapTip = "Поменять местами параметры для оси X и оси Y",
@@ -263,12 +265,6 @@ void TStFrame::buildMenus()
     EpisodesTab().DeflexPopup = new QMenu(this);
     EpisodesTab().DeflexPopup->setObjectName(QStringLiteral("DeflexPopup"));
     EpisodesTab().PopupDeflexEtal = item(EpisodesTab().DeflexPopup, "Показать эталон", &TStFrame::ShowEtalonClick);
-    EpisodeGrid->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(EpisodeGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        const QPoint global = EpisodeGrid->viewport()->mapToGlobal(at);
-        EpisodesTab().DeflexPopupPopup(global);
-        EpisodesTab().DeflexPopup->exec(global);
-    });
 
     QMenu* quantPopup = QuantumTab().QuantPopup;
     PopupQuantImposition = item(quantPopup, "Совместить кванты", nullptr);
@@ -460,13 +456,6 @@ bool TStFrame::analysisDirty() const
 {
     const TRecognize& results = *m_study.Results;
     return results.StQuantsDirty || results.StEpisodesDirty;
-}
-
-void TStFrame::analyze()
-{
-    AnalyzeUnderWaitCursor([this] { m_study.Results->AnalyzeSt(); });
-    if (Closures.OnStChanged)
-        Closures.OnStChanged(this);
 }
 
 int TStFrame::quantCount() const

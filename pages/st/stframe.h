@@ -15,11 +15,7 @@
 class QAction;
 class QCheckBox;
 class QComboBox;
-class QKeyEvent;
 class QLabel;
-class QLineEdit;
-class QMenu;
-class QMouseEvent;
 class QTableWidget;
 class QToolButton;
 class ControlTimer;
@@ -30,10 +26,6 @@ class TPairView;
 class TStQuanta;
 class TTabbedSet;
 struct TProfileV27;
-
-// What the ST page may take from its caller besides the context: the timers of the page (the
-// panel animation's end and the player).
-using TStPageOptions = TQuantPageOptions;
 
 // The ST-segment page "Сегмент ST" of the main window's upper page control: the ST analysis of the
 // open study in four tabs (trends, significant ST dynamics, the quanta with their player, the
@@ -50,8 +42,7 @@ class TStFrame : public TQuantFrame
     Q_OBJECT
 
 public:
-    static constexpr int TrendCount = 7;
-
+    // The options' timers are the panel animation's end and the player's.
     explicit TStFrame(const TPageContext& context, QWidget* parent = nullptr, TOptions options = {});
     ~TStFrame() override;
 
@@ -100,7 +91,6 @@ public:
 
     // ---- fields ----
     int QuantTab = 1;
-    std::array<int, TrendCount> TrendCounts {};
     TPairView* PairView() const;
 
     // ---- the etalon and thresholds ----
@@ -110,7 +100,6 @@ public:
     void ShowEtalonClick();
 
     // ---- what the tabs fill ----
-    void ComputeTrends() override;
     void FillEpisodeGrid() override;
     void UpdateQuantum() override;
     void TrendPopupPopup();
@@ -137,11 +126,10 @@ protected:
     void arrangeLeadingConsole(int tab, bool axisControls) override;
     bool resizeOwnConsole(QObject* watched) override;
     bool analysisDirty() const override;
-    void analyze() override;
     void writeControls() override;
     void refillBeforeTrends() override;
     int quantCount() const override;
-    QString trendTitle(int kind) const override;
+    int computeTrendSeries(TTrendAveraging averaging) override;
     double trendUnitsPerMv() const override;
     std::int32_t quantToShowAt(std::int32_t position) const override;
     double corrUnitsPerMv() const override;

@@ -15,11 +15,6 @@
 #include "study/research/research.h"
 #include "widgets/pagepieces/stvocab.h"
 
-QString TStFrame::trendTitle(int kind) const
-{
-    return QString::fromUtf8(StTrendTitles()[static_cast<std::size_t>(kind)]);
-}
-
 double TStFrame::trendUnitsPerMv() const
 {
     return m_state.UnitsPerMv;
@@ -30,16 +25,9 @@ std::int32_t TStFrame::quantToShowAt(std::int32_t position) const
     return m_state.QuantToShowAt(position);
 }
 
-void TStFrame::ComputeTrends()
+int TStFrame::computeTrendSeries(TTrendAveraging averaging)
 {
-    auto& trendsTab = TrendsTab();
-    if (!trendsTab.Painters().TrendView || !trendsTab.Painters().AtomView)
-        return;
-    trendsTab.Painters().TimeBase = m_study.TimeBase();
-    const TTrendAveraging averaging = trendsTab.Grid().Averaging();
-    const TStTrends trends(m_study, m_profile, m_context.Vrs);
-    TrendCounts = trends.ComputeTrends(trendsTab.Painters().SeriesArray<TrendCount>(), averaging);
-    trendsTab.Grid().ShowComputed(trends.SamplesPerColumn(averaging), QuantTrendRows(TrendCounts));
+    return computeTrendSeriesWith(TStTrends(m_study, m_profile, m_context.Vrs), averaging);
 }
 
 void TStFrame::TrendPopupPopup()

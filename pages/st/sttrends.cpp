@@ -12,27 +12,14 @@ constexpr int kStFillKinds[TStTrends::Count] = { 0, 27, 28, 29, 30, 31, 32 };
 
 } // namespace
 
-TStTrends::TStTrends(const TResearch& study, const TProfileV27& profile, IVrsLibrary& vrs)
-    : m_study(study)
-    , m_profile(profile)
-    , m_vrs(vrs)
+int TStTrends::quantCount() const
 {
-}
-
-int TStTrends::TrendColumnCount(TTrendAveraging averaging) const
-{
-    return QuantTrendColumnCount(m_study, averaging, m_study.Results->StQuants.Count());
-}
-
-int TStTrends::SamplesPerColumn(TTrendAveraging averaging) const
-{
-    return QuantTrendSamplesPerColumn(m_study, averaging, m_study.Results->StQuants.Count());
+    return m_study.Results->StQuants.Count();
 }
 
 std::array<int, TStTrends::Count> TStTrends::ComputeTrends(const TSeries& series, TTrendAveraging averaging) const
 {
-    const int columns = TrendColumnCount(averaging);
-    FillQuantTrends(m_study, m_profile, m_vrs, series, kStFillKinds, columns, SamplesPerColumn(averaging), 0);
+    const int columns = fill(series, kStFillKinds, averaging, 0);
 
     std::array<int, Count> counts {};
     if (m_study.Results->Complexes.Count() == 0)

@@ -2,12 +2,10 @@
 
 #include <array>
 
+#include "pages/quanttrends.h"
 #include "widgets/pagepieces/trendaveraging.h"
 
-class IVrsLibrary;
-class TResearch;
 class TTrendDesc;
-struct TProfileV27;
 
 // The trends of the ST page "Тренды сегмента ST" without widgets: the heart rate (series 0), the ST
 // shift (series 1-3) and slope (series 4-6) of leads 1-3, in columns of an averaging, filled by the
@@ -15,26 +13,18 @@ struct TProfileV27;
 // ST values are the means of every quantum with beats; only quanta averaged from a run of 4 beats
 // or more widen the axis range, which never passes 4 times the thresholds; the threshold lines
 // stand around the etalon's level, which each series names.
-//
-// The study, profile and variability library belong to the caller and outlive the object. User-interface thread only.
-class TStTrends
+class TStTrends : public TQuantTrendModel
 {
 public:
     static constexpr int Count = 7;
     using TSeries = std::array<TTrendDesc*, Count>;
 
-    TStTrends(const TResearch& study, const TProfileV27& profile, IVrsLibrary& vrs);
-
-    // The columns and the samples per column of an averaging (QuantCount is taken from the study).
-    int TrendColumnCount(TTrendAveraging averaging) const;
-    int SamplesPerColumn(TTrendAveraging averaging) const;
+    using TQuantTrendModel::TQuantTrendModel;
 
     // Resets every series to the averaging's columns and fills them; the columns filled per series
     // (0 for every series without beats, and for the leads the signal lacks).
     std::array<int, Count> ComputeTrends(const TSeries& series, TTrendAveraging averaging) const;
 
 private:
-    const TResearch& m_study;
-    const TProfileV27& m_profile;
-    IVrsLibrary& m_vrs;
+    int quantCount() const override;
 };

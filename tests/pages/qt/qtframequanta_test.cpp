@@ -19,7 +19,7 @@
 #include "pages/qt/qtquanta.h"
 #include "render/complex/avgcomplexview.h"
 #include "study/recognize/beats/selector.h"
-#include "support/pagecontextkit.h"
+#include "tests/pages/quantpagetest.h"
 #include "tests/pages/st/ststudy.h"
 #include "tests/widgets/controls/componenttestkit.h"
 #include "widgets/controls/paintbox.h"
@@ -82,7 +82,7 @@ const TIntervoApi& qfqLibrary()
     return api;
 }
 
-class QtQuantTabTest : public ::testing::Test
+class QtQuantTabTest : public QuantPageTest
 {
 protected:
     void SetUp() override
@@ -97,24 +97,7 @@ protected:
         TRecognize& r = s.Results();
         r.QtLibrary = &qfqLibrary();
         r.QtDirty = 1;
-        TQtFrame::TOptions options;
-        m_kit.Defaults.CurrentProfile = s.Profile;
-        options.MakeTimer = [this] {
-            auto timer = std::make_unique<componenttest::FakeTimer>();
-            m_timers.push_back(timer.get());
-            return timer;
-        };
-        auto frame = std::make_unique<TQtFrame>(m_kit.Context(s.Study()), nullptr, options);
-        frame->Closures.OnModified = [this](TRootFrame*) { ++m_modified; };
-        frame->Closures.OnSelectionChanged = [this](TRootFrame*) { ++m_selections; };
-        frame->Initialize();
-        frame->resize(1366, 700);
-        frame->show();
-        QApplication::processEvents();
-        frame->RestoreLayout();
-        frame->SetActive(true);
-        frame->Update();
-        frame->TabSet->SetTabIndex(2);
+        auto frame = showPage<TQtFrame>(s, 2);
         frame->SetPosition(StStudy::BeatAt(2));
         QApplication::processEvents();
         frame->QuantPaint->repaint();
@@ -123,11 +106,6 @@ protected:
 
     componenttest::FakeTimer& playTimer() const { return *m_timers.at(0); }
     componenttest::FakeTimer& focusTimer() const { return *m_timers.at(1); }
-
-    testsupport::PageContextKit m_kit;
-    std::vector<componenttest::FakeTimer*> m_timers;
-    int m_modified = 0;
-    int m_selections = 0;
 };
 
 } // namespace

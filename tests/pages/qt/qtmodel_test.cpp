@@ -30,15 +30,8 @@ TEST(QtPageState, LeadsOfAOneLeadStudyAndThresholdsOffShownEmpty)
     EXPECT_EQ(state.QtMinShown, 1);
 }
 
-TEST(QtPageState, PanelsOfTheTabsAndTheThresholdCaptions)
+TEST(QtPageState, ThresholdCaptions)
 {
-    EXPECT_EQ(TQtPageState::PanelsOf(0), (TQtPanels { true, false, false, false, false }));
-    EXPECT_EQ(TQtPageState::PanelsOf(1), (TQtPanels { false, true, false, false, false }));
-    EXPECT_EQ(TQtPageState::PanelsOf(2), (TQtPanels { false, false, true, false, false }));
-    EXPECT_EQ(TQtPageState::PanelsOf(3), (TQtPanels { false, false, false, true, true }));
-    EXPECT_FALSE(TQtPageState::PanelsOf(4).has_value());
-    EXPECT_FALSE(TQtPageState::PanelsOf(-1).has_value());
-
     EXPECT_EQ(TQtPageState::LongLabel(195), "Порог длинного QT (мс)");
     EXPECT_EQ(TQtPageState::ShortLabel(195), "Порог короткого QT (мс)");
     EXPECT_EQ(TQtPageState::LongLabel(194), "Порог длинного QT");

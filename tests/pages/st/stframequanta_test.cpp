@@ -19,7 +19,7 @@
 #include "pages/st/stquanta.h"
 #include "render/complex/pairview.h"
 #include "study/recognize/beats/selector.h"
-#include "support/pagecontextkit.h"
+#include "tests/pages/quantpagetest.h"
 #include "tests/pages/st/ststudy.h"
 #include "tests/widgets/controls/componenttestkit.h"
 #include "widgets/controls/paintbox.h"
@@ -90,7 +90,7 @@ void sfqAddEpisode(TRecognize& r, int lead, int type, std::int32_t start, std::i
     r.StEpisodes.push_back(std::move(episode));
 }
 
-class StQuantTabTest : public ::testing::Test
+class StQuantTabTest : public QuantPageTest
 {
 protected:
     void SetUp() override
@@ -108,24 +108,7 @@ protected:
         if (r.StQuants.Count() > 0)
             r.StEtalon = *r.StQuants[0];
         r.StEtalonMode = 1;
-        TStFrame::TOptions options;
-        m_kit.Defaults.CurrentProfile = s.Profile;
-        options.MakeTimer = [this] {
-            auto timer = std::make_unique<componenttest::FakeTimer>();
-            m_timers.push_back(timer.get());
-            return timer;
-        };
-        auto frame = std::make_unique<TStFrame>(m_kit.Context(s.Study()), nullptr, options);
-        frame->Closures.OnModified = [this](TRootFrame*) { ++m_modified; };
-        frame->Closures.OnSelectionChanged = [this](TRootFrame*) { ++m_selections; };
-        frame->Initialize();
-        frame->resize(1366, 700);
-        frame->show();
-        QApplication::processEvents();
-        frame->RestoreLayout();
-        frame->SetActive(true);
-        frame->Update();
-        frame->TabSet->SetTabIndex(2);
+        auto frame = showPage<TStFrame>(s, 2);
         QApplication::processEvents();
         frame->SetPosition(StStudy::BeatAt(2));
         QApplication::processEvents();
@@ -134,11 +117,6 @@ protected:
     }
 
     componenttest::FakeTimer& playTimer() const { return *m_timers.at(1); }
-
-    testsupport::PageContextKit m_kit;
-    std::vector<componenttest::FakeTimer*> m_timers;
-    int m_modified = 0;
-    int m_selections = 0;
 };
 
 std::int32_t sfqIndex(StStudy& s, const TStFrame& f)
