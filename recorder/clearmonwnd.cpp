@@ -44,22 +44,10 @@ TClearMonWnd::TClearMonWnd(const TPageContext& context, IDvx& dvx, const std::st
     : TDevicePollWnd(context, dvx, oximeterLibrary, QStringLiteral("ClearMonWnd"), QStringLiteral("Очистка памяти"),
         QSize(clearMonWidth, clearMonHeight), parent)
 {
-    IcoImage = new QLabel(this);
-    IcoImage->setObjectName(QStringLiteral("IcoImage"));
-    IcoImage->setGeometry(12, 10, 32, 32);
-    IcoImage->setPixmap(clearMonIcon(*this, QStyle::SP_MessageBoxWarning));
-
-    InfoLabel = new QLabel(this);
-    InfoLabel->setObjectName(QStringLiteral("InfoLabel"));
-    InfoLabel->setGeometry(52, 8, clearMonWidth - 64, 36);
-    InfoLabel->setAlignment(Qt::AlignCenter);
-    InfoLabel->setWordWrap(true);
-
-    InfoGrid = MakeRecorderInfoGrid(this, QStringLiteral("InfoGrid"), ClearMonRowCount, 17,
+    MakeInfoPanel(this, QStyle::SP_MessageBoxWarning, QRect(52, 8, clearMonWidth - 64, 36), ClearMonRowCount, 17,
         QRect(12, 50, clearMonWidth - 24, ClearMonRowCount * 17 + 2));
     InfoGrid->setColumnWidth(0, 130);
     InfoGrid->horizontalHeader()->setStretchLastSection(true);
-    InfoGrid->setEnabled(false);
 
     QstLabel = new QLabel(this);
     QstLabel->setObjectName(QStringLiteral("QstLabel"));

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "recorder/clearmonmodel.h"
+#include "recorder/recorderinfogrid.h"
 #include "recorder/devicepollwnd.h"
 
 class QLabel;
@@ -17,7 +18,7 @@ class QTableWidget;
 // recorder's two records into DeviceInfo and DesktopInfo and sets EmbeddedMode before showing;
 // the window then reads neither record, has no status bar, starts no search and leaves the
 // recorder and the oximeter open.
-class TClearMonWnd : public TDevicePollWnd
+class TClearMonWnd : public TDevicePollWnd, public TRecorderInfoPanel
 {
 public:
     TClearMonWnd(const TPageContext& context, IDvx& dvx, QWidget* parent = nullptr);
@@ -27,10 +28,7 @@ public:
 
     bool EmbeddedMode = false;
 
-    QLabel* IcoImage = nullptr;
-    QLabel* InfoLabel = nullptr;
     QLabel* QstLabel = nullptr;
-    QTableWidget* InfoGrid = nullptr;
 
     // One tick of the poll: the recorder, else the oximeter, else the search text.
     void TimerTimer() override;

@@ -133,14 +133,7 @@ TInitEcgWnd::TInitEcgWnd(const TPageContext& context, IDvx& dvx, QWidget* parent
     BevelDoctors = new TBevelBox(this);
     BevelDoctors->setObjectName(QStringLiteral("BevelDoctors"));
     BevelDoctors->setGeometry(8, 0, 440, initDoctorsHeight);
-    MakeLineLabel(QStringLiteral("Идентификатор"), BevelDoctors, 8, 8, 90);
-    EditID = MakeNamedCombo(BevelDoctors, "EditID", QRect(8, 22, 90, 21), true);
-    MakeLineLabel(QStringLiteral("Лечащий врач"), BevelDoctors, 102, 8, 90);
-    EditDoctor = MakeNamedCombo(BevelDoctors, "EditDoctor", QRect(102, 22, 90, 21), true);
-    MakeLineLabel(QStringLiteral("Врач-диагност"), BevelDoctors, 196, 8, 90);
-    EditDiagnost = MakeNamedCombo(BevelDoctors, "EditDiagnost", QRect(196, 22, 90, 21), true);
-    MakeLineLabel(QStringLiteral("Ассистент"), BevelDoctors, 290, 8, 90);
-    EditAssistant = MakeNamedCombo(BevelDoctors, "EditAssistant", QRect(290, 22, 88, 21), true);
+    MakeStaffFields(BevelDoctors);
 
     makeOkCancel(ButtonOk, ButtonCancel, [this] { ButtonOkClick(); });
     ButtonOk->setEnabled(false);
@@ -523,24 +516,8 @@ void TInitEcgWnd::ButtonHISClick()
 
 void TInitEcgWnd::fillPrepare(TPrepare& prepare) const
 {
-    prepare.Patient.SetName(EditPatient->text().toStdString());
-    prepare.Patient.SetSex(EditSex->currentIndex() == 0 ? 1 : EditSex->currentIndex() == 1 ? 2 : 0);
-    prepare.Patient.BirthDate = EditBirthday->Date();
-    prepare.Patient.SetHeight(static_cast<std::int32_t>(std::trunc(EditHeight->GetValue())));
-    prepare.Patient.SetWeight(static_cast<std::int32_t>(std::trunc(EditWeight->GetValue())));
-    prepare.Patient.Address = EditAddress->text().toStdString();
-    prepare.Patient.Phone = EditPhone->text().toStdString();
-    prepare.Patient.Insurance = EditInsurance->currentText().toStdString();
-    prepare.Patient.Policy = EditInsureNo->text().toStdString();
-    prepare.Patient.SetNote(EditNote->toPlainText().toStdString());
+    TakePatientFields(prepare.Patient, prepare.Journal);
     TJournal& journal = prepare.Journal;
-    journal.MedCard = EditMedCard->text().toStdString();
-    journal.Palate = EditPalate->currentText().toStdString();
-    journal.Department = EditDepartment->currentText().toStdString();
-    journal.Identifier = EditID->currentText().toStdString();
-    journal.Doctor = EditDoctor->currentText().toStdString();
-    journal.Diagnost = EditDiagnost->currentText().toStdString();
-    journal.Assistant = EditAssistant->currentText().toStdString();
     journal.RecorderWord = (journal.RecorderWord & 0xFFFF0000u) | DeviceInfo.DeviceType;
     journal.SerialNumber = core::Cp1251ToUtf8(initSerial(DeviceInfo));
     journal.InitTime = core::Now();

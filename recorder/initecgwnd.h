@@ -75,10 +75,6 @@ public:
     QCheckBox* CheckBonus = nullptr;
     TExtraSignalChooser* Bonus = nullptr;
     TBevelBox* BevelDoctors = nullptr;
-    QComboBox* EditID = nullptr;
-    QComboBox* EditDoctor = nullptr;
-    QComboBox* EditDiagnost = nullptr;
-    QComboBox* EditAssistant = nullptr;
     QStatusBar* StatusBar = nullptr;
     QLabel* StatusPanel0 = nullptr;
     QLabel* StatusPanel1 = nullptr;

@@ -30,8 +30,7 @@ constexpr int loadEcgMinutesPerDay = 1440;
 constexpr std::size_t loadEcgOxiHeaderSize = 1084;
 constexpr std::size_t loadEcgOxiStartOffset = 1056;
 
-template <std::size_t N>
-std::string loadEcgField(const char (&field)[N])
+template <std::size_t N> std::string loadEcgField(const char (&field)[N])
 {
     return RecordFieldText(std::span<const char>(field, N));
 }
@@ -129,9 +128,9 @@ QString PaceChannelRowText(const TdvxDeviceInfo& device, const TdvxDesktopInfo& 
     return text + QString::number(setup.PacemakerChannels) + QStringLiteral(" канала");
 }
 
-QString OtherStudiesRowText(const TdvxDeviceInfo&, const TdvxDesktopInfo& setup)
+QStringList ExtraRecordingNames(const TdvxDesktopInfo& setup, bool withBp, int shortRheoFrom)
 {
-    const bool bp = setup.OscillometricBp != 0 || setup.AuscultatoryBp != 0;
+    const bool bp = withBp && (setup.OscillometricBp != 0 || setup.AuscultatoryBp != 0);
     const bool screening = (setup.FeatureBits & 0x0002) != 0;
     const bool rheo = setup.RheogramChannel != 0;
     const bool resp = setup.RespirationChannel != 0;
@@ -144,13 +143,21 @@ QString OtherStudiesRowText(const TdvxDeviceInfo&, const TdvxDesktopInfo& setup)
     if (screening)
         parts << (k < 2 ? QStringLiteral("Скрининг-диагностика") : QStringLiteral("Скрининг"));
     if (rheo)
-        parts << (k <= 2 ? QStringLiteral("Реопневмограмма") : k == 3 ? QStringLiteral("Реограмма") : QStringLiteral("Рео"));
+        parts << (k < 3             ? QStringLiteral("Реопневмограмма")
+                : k < shortRheoFrom ? QStringLiteral("Реограмма")
+                                    : QStringLiteral("Рео"));
     if (resp)
         parts << QStringLiteral("Дыхание");
     if (motion)
         parts << (k < 2 ? QStringLiteral("Движение пациента") : QStringLiteral("Движение"));
     if (spo2)
         parts << QStringLiteral("SpO2");
+    return parts;
+}
+
+QString OtherStudiesRowText(const TdvxDeviceInfo&, const TdvxDesktopInfo& setup)
+{
+    const QStringList parts = ExtraRecordingNames(setup, true, 4);
     return parts.isEmpty() ? QStringLiteral("Нет") : parts.join(QStringLiteral(", "));
 }
 
@@ -182,7 +189,8 @@ std::array<QString, LoadEcgGridRows> LoadEcgGridValues(const TdvxDeviceInfo& dev
     if (setup.DurationUncertain != 0)
         values[5] = QStringLiteral("Требуется уточнение");
     else
-        values[5] = QString::fromStdString(core::Format("%d:%2.2d:00", setup.DurationMinutes / 60, setup.DurationMinutes % 60));
+        values[5] = QString::fromStdString(
+            core::Format("%d:%2.2d:00", setup.DurationMinutes / 60, setup.DurationMinutes % 60));
 
     values[6] = held ? QString::fromStdString(RecordingEndText(completion, loadEcgHasEcg(flags)))
                      : QStringLiteral("Неизвестно");
@@ -262,7 +270,8 @@ bool LoadPrepareData(TPrepare& prepare, const TdvxDeviceInfo& device, const Tdvx
     const std::string name = MakeRecorderStudyName(device, setup);
     // The file is named by type and minute only: two recorders of one type prepared in the same
     // minute share the name, so the serial number decides whose file it is.
-    if (!name.empty() && prepare.LoadFromFile(name) && prepare.Journal.SerialNumber == loadEcgField(device.SerialNumber))
+    if (!name.empty() && prepare.LoadFromFile(name)
+        && prepare.Journal.SerialNumber == loadEcgField(device.SerialNumber))
         return true;
     PrepareDataFromRecorder(prepare, device, setup);
     return false;
@@ -382,7 +391,8 @@ bool LoadProgressStep(int kind, bool hasEcg, bool hasBp, bool voiceNote, QString
         return true;
     case 4:
     case 7:
-        caption = voiceNote ? QStringLiteral("Загрузка звуковой заметки") : QStringLiteral("Загрузка дополнительных данных");
+        caption = voiceNote ? QStringLiteral("Загрузка звуковой заметки")
+                            : QStringLiteral("Загрузка дополнительных данных");
         share = voiceNote ? 100 : 0;
         return true;
     case 5:
@@ -443,8 +453,7 @@ void AddEventMarks(TJournal& journal, const TdvxEvent (&events)[64])
     }
 }
 
-void ApplyReceivedStudy(
-    TResearch& study, const TPrepare& prepare, const TdvxDeviceInfo& device, TdvxDesktopInfo& setup)
+void ApplyReceivedStudy(TResearch& study, const TPrepare& prepare, const TdvxDeviceInfo& device, TdvxDesktopInfo& setup)
 {
     study.Patient->Assign(prepare.Patient);
     study.Journal->Assign(prepare.Journal);

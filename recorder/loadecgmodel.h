@@ -5,6 +5,7 @@
 #include <string>
 
 #include <QString>
+#include <QStringList>
 
 #include "core/datetime.h"
 #include "formats/tdvxdesktopinfo.h"
@@ -32,6 +33,10 @@ QString LeadsText(std::uint32_t flags, int leadCount);
 QString LeadsRowText(const TdvxDeviceInfo& device, const TdvxDesktopInfo& setup);
 QString PaceChannelRowText(const TdvxDeviceInfo& device, const TdvxDesktopInfo& setup);
 QString OtherStudiesRowText(const TdvxDeviceInfo& device, const TdvxDesktopInfo& setup);
+// The recordings beside the ECG that the set-up turns on (blood pressure when `withBp`, screening,
+// rheogram, respiration, motion, SpO2), named shorter the more there are: the rheogram is
+// "Реопневмограмма" among fewer than three, "Рео" from `shortRheoFrom` on.
+QStringList ExtraRecordingNames(const TdvxDesktopInfo& setup, bool withBp, int shortRheoFrom);
 
 // The grid's seven values. `initTime` is the journal's initialisation time, `completion` the
 // recorder's completion code. `badStartTime` is set when the recording start lies more than a

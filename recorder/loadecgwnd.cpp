@@ -83,20 +83,6 @@ public:
     TLoadEcgRunScope& operator=(const TLoadEcgRunScope&) = delete;
 };
 
-std::string loadWndText(const QString& text)
-{
-    return text.toStdString();
-}
-
-QComboBox* loadWndCombo(QWidget* parent, const QString& name, const QRect& place, bool editable)
-{
-    auto* box = new QComboBox(parent);
-    box->setObjectName(name);
-    box->setEditable(editable);
-    box->setGeometry(place);
-    return box;
-}
-
 bool loadWndExists(const std::string& path)
 {
     std::error_code error;
@@ -198,14 +184,7 @@ TLoadEcgWnd::TLoadEcgWnd(const TPageContext& context, IDvx& dvx, const std::stri
     doctors->setObjectName(QStringLiteral("BevelDoctors"));
     doctors->setGeometry(8, 0, 440, loadEcgDoctorsHeight);
     BevelDoctors = doctors;
-    MakeLineLabel(QStringLiteral("Идентификатор"), doctors, 8, 8, 90);
-    EditID = loadWndCombo(doctors, QStringLiteral("EditID"), QRect(8, 22, 90, 21), true);
-    MakeLineLabel(QStringLiteral("Лечащий врач"), doctors, 102, 8, 90);
-    EditDoctor = loadWndCombo(doctors, QStringLiteral("EditDoctor"), QRect(102, 22, 90, 21), true);
-    MakeLineLabel(QStringLiteral("Врач-диагност"), doctors, 196, 8, 90);
-    EditDiagnost = loadWndCombo(doctors, QStringLiteral("EditDiagnost"), QRect(196, 22, 90, 21), true);
-    MakeLineLabel(QStringLiteral("Ассистент"), doctors, 290, 8, 90);
-    EditAssistant = loadWndCombo(doctors, QStringLiteral("EditAssistant"), QRect(290, 22, 88, 21), true);
+    MakeStaffFields(doctors);
 
     makeOkCancel();
     ButtonOk->setEnabled(false);
@@ -468,29 +447,11 @@ void TLoadEcgWnd::decideOk()
 
 void TLoadEcgWnd::takeControls()
 {
-    TPatient& patient = PrepareData->Patient;
-    TJournal& journal = PrepareData->Journal;
-    patient.SetName(loadWndText(EditPatient->text()));
-    patient.SetSex(EditSex->currentIndex() == 0 ? 1 : EditSex->currentIndex() == 1 ? 2 : 0);
-    patient.BirthDate = EditBirthday->Date();
-    patient.SetHeight(std::int32_t(std::trunc(EditHeight->GetValue())));
-    patient.SetWeight(std::int32_t(std::trunc(EditWeight->GetValue())));
-    patient.Address = loadWndText(EditAddress->text());
-    patient.Phone = loadWndText(EditPhone->text());
-    patient.Insurance = loadWndText(EditInsurance->currentText());
-    patient.Policy = loadWndText(EditInsureNo->text());
-    patient.SetNote(loadWndText(EditNote->toPlainText()));
-    journal.Identifier = loadWndText(EditID->currentText());
-    journal.MedCard = loadWndText(EditMedCard->text());
-    journal.Palate = loadWndText(EditPalate->currentText());
-    journal.Department = loadWndText(EditDepartment->currentText());
-    journal.Doctor = loadWndText(EditDoctor->currentText());
-    journal.Diagnost = loadWndText(EditDiagnost->currentText());
-    journal.Assistant = loadWndText(EditAssistant->currentText());
+    TakePatientFields(PrepareData->Patient, PrepareData->Journal);
     PrepareData->PacingType = EditPace->currentIndex() >= 0 ? EditPace->currentData().toInt() : -1;
     PrepareData->SleepStart = EditBegSleep->GetTime();
     PrepareData->SleepEnd = EditEndSleep->GetTime();
-    journal.SleepQuality = EditSleepQual->currentIndex() + 1;
+    PrepareData->Journal.SleepQuality = EditSleepQual->currentIndex() + 1;
 }
 
 void TLoadEcgWnd::ButtonOkClick()
@@ -513,7 +474,7 @@ void TLoadEcgWnd::ButtonOkClick()
         EditPatient->setFocus();
         return;
     }
-    if (!TPatient::IsValidName(loadWndText(EditPatient->text()))) {
+    if (!TPatient::IsValidName(EditPatient->text().toStdString())) {
         dialogs.ShowMessage(QStringLiteral("Некорректная фамилия пациента"), error, 1);
         EditPatient->setFocus();
         return;

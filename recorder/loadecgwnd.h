@@ -72,10 +72,6 @@ public:
     QToolButton* ButtonScreening = nullptr;
     QToolButton* ButtonAudio = nullptr;
     QToolButton* ButtonTechno = nullptr;
-    QComboBox* EditID = nullptr;
-    QComboBox* EditDoctor = nullptr;
-    QComboBox* EditDiagnost = nullptr;
-    QComboBox* EditAssistant = nullptr;
     QWidget* PanelPatient = nullptr;
     QWidget* BevelPatient = nullptr;
     QWidget* BevelResearch = nullptr;

@@ -1,5 +1,8 @@
 #include "recorder/patientfields.h"
 
+#include <cmath>
+#include <cstdint>
+
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -80,6 +83,18 @@ void TRecorderPatientFields::MakePatientFields(QWidget* box)
     EditNote->setGeometry(144, 152, 384, 36);
 }
 
+void TRecorderPatientFields::MakeStaffFields(QWidget* box)
+{
+    MakeLineLabel(QStringLiteral("Идентификатор"), box, 8, 8, 90);
+    EditID = MakeNamedCombo(box, "EditID", QRect(8, 22, 90, 21), true);
+    MakeLineLabel(QStringLiteral("Лечащий врач"), box, 102, 8, 90);
+    EditDoctor = MakeNamedCombo(box, "EditDoctor", QRect(102, 22, 90, 21), true);
+    MakeLineLabel(QStringLiteral("Врач-диагност"), box, 196, 8, 90);
+    EditDiagnost = MakeNamedCombo(box, "EditDiagnost", QRect(196, 22, 90, 21), true);
+    MakeLineLabel(QStringLiteral("Ассистент"), box, 290, 8, 90);
+    EditAssistant = MakeNamedCombo(box, "EditAssistant", QRect(290, 22, 88, 21), true);
+}
+
 void TRecorderPatientFields::FillPatientFields(const TPatient& patient, const TJournal& journal)
 {
     EditPatient->setText(gui::Qs(patient.Name));
@@ -95,4 +110,25 @@ void TRecorderPatientFields::FillPatientFields(const TPatient& patient, const TJ
     EditInsurance->setEditText(gui::Qs(patient.Insurance));
     EditInsureNo->setText(gui::Qs(patient.Policy));
     EditNote->setPlainText(gui::Qs(patient.Note));
+}
+
+void TRecorderPatientFields::TakePatientFields(TPatient& patient, TJournal& journal) const
+{
+    patient.SetName(EditPatient->text().toStdString());
+    patient.SetSex(EditSex->currentIndex() == 0 ? 1 : EditSex->currentIndex() == 1 ? 2 : 0);
+    patient.BirthDate = EditBirthday->Date();
+    patient.SetHeight(static_cast<std::int32_t>(std::trunc(EditHeight->GetValue())));
+    patient.SetWeight(static_cast<std::int32_t>(std::trunc(EditWeight->GetValue())));
+    patient.Address = EditAddress->text().toStdString();
+    patient.Phone = EditPhone->text().toStdString();
+    patient.Insurance = EditInsurance->currentText().toStdString();
+    patient.Policy = EditInsureNo->text().toStdString();
+    patient.SetNote(EditNote->toPlainText().toStdString());
+    journal.MedCard = EditMedCard->text().toStdString();
+    journal.Palate = EditPalate->currentText().toStdString();
+    journal.Department = EditDepartment->currentText().toStdString();
+    journal.Identifier = EditID->currentText().toStdString();
+    journal.Doctor = EditDoctor->currentText().toStdString();
+    journal.Diagnost = EditDiagnost->currentText().toStdString();
+    journal.Assistant = EditAssistant->currentText().toStdString();
 }

@@ -285,10 +285,8 @@ void TPatientLookup::MenuBasePopup()
 
 void TPatientLookup::MenuDatabaseClick(const std::string& folder)
 {
-    if (core::EqualsNoCase(folder, m_settings.DataPath))
-        return;
-    StoreDataFolder(m_settings, m_store, folder);
-    FillPatientList();
+    if (ChooseDataFolder(m_settings, m_store, m_settings.DataPath, folder))
+        FillPatientList();
 }
 
 void TPatientLookup::MenuDbSetupClick()

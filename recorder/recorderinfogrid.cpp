@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QLabel>
 #include <QPainter>
 #include <QTableWidget>
 
@@ -33,4 +34,20 @@ QTableWidget* MakeRecorderInfoGrid(QWidget* parent, const QString& name, int row
     grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     grid->setItemDelegate(new TRecorderInfoCellPainter(grid));
     return grid;
+}
+
+void TRecorderInfoPanel::MakeInfoPanel(QWidget* window, QStyle::StandardPixmap icon, const QRect& textRect,
+    int gridRows, int gridRowHeight, const QRect& gridRect)
+{
+    IcoImage = new QLabel(window);
+    IcoImage->setObjectName(QStringLiteral("IcoImage"));
+    IcoImage->setGeometry(12, 10, 32, 32);
+    IcoImage->setPixmap(window->style()->standardIcon(icon).pixmap(32, 32));
+    InfoLabel = new QLabel(window);
+    InfoLabel->setObjectName(QStringLiteral("InfoLabel"));
+    InfoLabel->setGeometry(textRect);
+    InfoLabel->setAlignment(Qt::AlignCenter);
+    InfoLabel->setWordWrap(true);
+    InfoGrid = MakeRecorderInfoGrid(window, QStringLiteral("InfoGrid"), gridRows, gridRowHeight, gridRect);
+    InfoGrid->setEnabled(false);
 }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QStyle>
 #include <QStyledItemDelegate>
 
+class QLabel;
 class QTableWidget;
 
 // The cells of the recorder windows' information grids: window text on the window colour,
@@ -19,3 +21,16 @@ public:
 // at `rect`: no headers, no scroll bars, its cells painted by TRecorderInfoCellPainter. The
 // caller sets the column widths.
 QTableWidget* MakeRecorderInfoGrid(QWidget* parent, const QString& name, int rows, int rowHeight, const QRect& rect);
+
+// The top of a recorder window that shows what a recorder holds: the style's message icon (32 x 32
+// at 12, 10), the information text, centred and wrapped, and under them the information grid,
+// disabled, display only. The window makes them with MakeInfoPanel and sets the grid's columns.
+struct TRecorderInfoPanel
+{
+    QLabel* IcoImage = nullptr;
+    QLabel* InfoLabel = nullptr;
+    QTableWidget* InfoGrid = nullptr;
+
+    void MakeInfoPanel(QWidget* window, QStyle::StandardPixmap icon, const QRect& textRect, int gridRows,
+        int gridRowHeight, const QRect& gridRect);
+};

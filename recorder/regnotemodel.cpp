@@ -11,6 +11,7 @@
 #include "foundation/loaders/diarylibrary.h"
 #include "foundation/recordtext.h"
 #include "recorder/deviceconnector.h"
+#include "recorder/loadecgmodel.h"
 #include "study/research/research.h"
 
 namespace {
@@ -69,24 +70,9 @@ QString RegNoteStudyText(std::uint32_t flags, const TdvxDesktopInfo& setup)
 
 QString RegNoteAdditionalText(const TdvxDesktopInfo& setup)
 {
-    const bool screening = (std::uint16_t(setup.FeatureBits) & 0x0002) != 0;
-    const bool rheo = setup.RheogramChannel != 0;
-    const bool resp = setup.RespirationChannel != 0;
-    const bool motion = setup.MotionChannel != 0;
-    const bool spo2 = setup.Spo2Channel != 0;
-    const int n = int(screening) + int(rheo) + int(resp) + int(motion) + int(spo2);
-    QStringList items;
-    if (screening)
-        items << (n < 2 ? QStringLiteral("Скрининг-диагностика") : QStringLiteral("Скрининг"));
-    if (rheo)
-        items << (n < 3 ? QStringLiteral("Реопневмограмма") : QStringLiteral("Реограмма"));
-    if (resp)
-        items << QStringLiteral("Дыхание");
-    if (motion)
-        items << (n < 2 ? QStringLiteral("Движение пациента") : QStringLiteral("Движение"));
-    if (spo2)
-        items << QStringLiteral("SpO2");
-    return items.join(QStringLiteral(", "));
+    // Blood pressure belongs to the note's study text (RegNoteStudyText); the note never shortens
+    // the rheogram past "Реограмма".
+    return ExtraRecordingNames(setup, false, 7).join(QStringLiteral(", "));
 }
 
 TRegNoteTexts RegNoteTexts(const TdvxDeviceInfo& device, const TdvxDesktopInfo& setup)
@@ -108,8 +94,8 @@ TRegNoteTexts RegNoteTexts(const TdvxDeviceInfo& device, const TdvxDesktopInfo& 
     const QString identifier = regNoteField(setup.StudyNumber);
     if (!identifier.isEmpty())
         texts.Values[5] = identifier;
-    texts.Values[6] = QString::fromStdString(
-        RecordFieldText(std::span<const char>(device.ModelName, sizeof device.ModelName)));
+    texts.Values[6]
+        = QString::fromStdString(RecordFieldText(std::span<const char>(device.ModelName, sizeof device.ModelName)));
     texts.Values[7] = QString::fromStdString(
         RecordFieldText(std::span<const char>(device.SerialNumber, sizeof device.SerialNumber)));
     return texts;
@@ -122,8 +108,8 @@ TPluginData RegNoteDiaryData(const TdvxDeviceInfo& device, const TdvxDesktopInfo
     const QString name = (regNoteField(setup.Surname) + QLatin1Char(' ') + regNoteField(setup.FirstName)
         + QLatin1Char(' ') + regNoteField(setup.Patronymic))
                              .trimmed();
-    SetRecordFieldText(std::span<char>(data.PatientName, sizeof data.PatientName), name.toStdString(),
-        sizeof data.PatientName - 1);
+    SetRecordFieldText(
+        std::span<char>(data.PatientName, sizeof data.PatientName), name.toStdString(), sizeof data.PatientName - 1);
     const SYSTEMTIME stamp = setup.NameStamp;
     data.Start = { stamp.wYear, stamp.wMonth, stamp.wDayOfWeek, stamp.wDay, stamp.wHour, stamp.wMinute, stamp.wSecond,
         stamp.wMilliseconds };
@@ -136,9 +122,8 @@ TDiaryCalls DiaryLibraryCalls(const std::string& fileName)
 {
     TDiaryCalls calls;
     calls.ItemEnabled = [fileName](TPluginData& data) { return DiaryItemEnabled(fileName, data); };
-    calls.EntryPoint = [fileName](const THostInterface* host, TPluginData& data) {
-        DiaryEntryPoint(fileName, host, data);
-    };
+    calls.EntryPoint
+        = [fileName](const THostInterface* host, TPluginData& data) { DiaryEntryPoint(fileName, host, data); };
     return calls;
 }
 

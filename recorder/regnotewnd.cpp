@@ -23,24 +23,12 @@ TRegNoteWnd::TRegNoteWnd(const TPageContext& context, QWidget* parent)
         QSize(regNoteWidth, regNoteHeight), parent)
     , Diary(DiaryLibraryCalls())
 {
-    IcoImage = new QLabel(this);
-    IcoImage->setObjectName(QStringLiteral("IcoImage"));
-    IcoImage->setGeometry(12, 10, 32, 32);
-    IcoImage->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(32, 32));
-
-    InfoLabel = new QLabel(this);
-    InfoLabel->setObjectName(QStringLiteral("InfoLabel"));
-    InfoLabel->setGeometry(52, 10, regNoteWidth - 64, 32);
-    InfoLabel->setAlignment(Qt::AlignCenter);
-    InfoLabel->setWordWrap(true);
-
-    InfoGrid = MakeRecorderInfoGrid(this, QStringLiteral("InfoGrid"), RegNoteRowCount, 13,
+    MakeInfoPanel(this, QStyle::SP_MessageBoxInformation, QRect(52, 10, regNoteWidth - 64, 32), RegNoteRowCount, 13,
         QRect(12, 52, regNoteWidth - 24, RegNoteRowCount * 13 + 4));
     InfoGrid->setColumnWidth(0, 116);
     InfoGrid->setColumnWidth(1, 186);
     InfoGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     InfoGrid->setShowGrid(true);
-    InfoGrid->setEnabled(false);
 
     ButtonOk = new QPushButton(QStringLiteral("Ok"), this);
     ButtonOk->setObjectName(QStringLiteral("ButtonOk"));

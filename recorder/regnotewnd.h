@@ -1,6 +1,7 @@
 #pragma once
 
 #include "recorder/regnotemodel.h"
+#include "recorder/recorderinfogrid.h"
 #include "widgets/kit/fixeddialog.h"
 
 class QLabel;
@@ -11,7 +12,7 @@ struct TPageContext;
 // confirms the initialisation and lists what goes into the registration journal. When the
 // patient-diary library is there and agrees, "Дневник пациента..." runs it with the patient's
 // and the study's data.
-class TRegNoteWnd : public TFixedDialog
+class TRegNoteWnd : public TFixedDialog, public TRecorderInfoPanel
 {
 public:
     explicit TRegNoteWnd(const TPageContext& context, QWidget* parent = nullptr);
@@ -25,9 +26,6 @@ public:
     // The diary library; the program's own by default.
     TDiaryCalls Diary;
 
-    QLabel* IcoImage = nullptr;
-    QLabel* InfoLabel = nullptr;
-    QTableWidget* InfoGrid = nullptr;
     QPushButton* ButtonDiary = nullptr;
 
     void ButtonDiaryClick();

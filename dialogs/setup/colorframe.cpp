@@ -6,8 +6,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
-#include <QStyledItemDelegate>
 
+#include "dialogs/common/listlinepainter.h"
 #include "widgets/controls/bevelbox.h"
 #include "foundation/appsettings.h"
 #include "foundation/settings.h"
@@ -22,42 +22,6 @@ constexpr int kSideWidth = 100; // the swatches' four rows of five
 constexpr int kLineHeight = 16;
 
 } // namespace
-
-// Each line: its name 16 pixels in, after a framed square of the entry's colour.
-class TColorFrame::TLinePainter : public QStyledItemDelegate
-{
-public:
-    TLinePainter(const TColorFrame& frame, QObject* parent)
-        : QStyledItemDelegate(parent)
-        , m_frame(frame)
-    {
-    }
-
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        const bool selected = (option.state & QStyle::State_Selected) != 0;
-        const QPalette& palette = option.palette;
-        painter->fillRect(option.rect, palette.color(selected ? QPalette::Highlight : QPalette::Base));
-        painter->setPen(palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
-        const QRect text = option.rect.adjusted(16, 0, 0, 0);
-        painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter, index.data().toString());
-        const int entry = index.data(Qt::UserRole).toInt();
-        if (entry <= TColorTable::kCount - 1) {
-            const QRect square(option.rect.left() + 2, option.rect.top() + 1, 11, option.rect.height() - 2);
-            painter->setPen(Qt::black);
-            painter->setBrush(ToQColor(m_frame.Model.Working.Color(entry)));
-            painter->drawRect(square.adjusted(0, 0, -1, -1));
-        }
-    }
-
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        return QSize(QStyledItemDelegate::sizeHint(option, index).width(), kLineHeight);
-    }
-
-private:
-    const TColorFrame& m_frame;
-};
 
 // A 14 x 14 swatch in its borderless 18 x 18 box; a click picks its colour.
 class TColorFrame::TSwatch : public QWidget
@@ -100,7 +64,18 @@ TColorFrame::TColorFrame(QWidget* parent)
     setObjectName(QStringLiteral("ColorFrame"));
     BevelBox = new TBevelBox(QStringLiteral("Цветовая схема"), this);
     ListBox = new QListWidget(BevelBox);
-    ListBox->setItemDelegate(new TLinePainter(*this, ListBox));
+    // Each line: its name after a framed square of the entry's colour.
+    ListBox->setItemDelegate(new TListLinePainter(
+        [this](QPainter& painter, const QStyleOptionViewItem& option, const QModelIndex& index) {
+            const bool selected = (option.state & QStyle::State_Selected) != 0;
+            const QPalette& palette = option.palette;
+            painter.fillRect(option.rect, palette.color(selected ? QPalette::Highlight : QPalette::Base));
+            const int entry = index.data(Qt::UserRole).toInt();
+            DrawColorListLine(painter, option.rect,
+                entry <= TColorTable::kCount - 1 ? std::optional(ToQColor(Model.Working.Color(entry))) : std::nullopt,
+                index.data().toString(), palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+        },
+        kLineHeight, ListBox));
     ListBox->setUniformItemSizes(true);
     connect(ListBox, &QListWidget::currentRowChanged, this, [this] { ListBoxClick(); });
     ShapeSample = new QFrame(BevelBox);

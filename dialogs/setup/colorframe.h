@@ -58,7 +58,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    class TLinePainter;
     class TSwatch;
 
     void takeColor(TColor color);

@@ -8,9 +8,9 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
-#include <QStyledItemDelegate>
 #include <QToolButton>
 
+#include "dialogs/common/listlinepainter.h"
 #include "widgets/controls/bevelbox.h"
 #include "dialogs/setup/colorsetupwnd.h"
 #include "foundation/appsettings.h"
@@ -30,54 +30,33 @@ void FillList(QListWidget* list, const std::vector<TLegendGroupId>& groups)
     }
 }
 
-} // namespace
-
 // A header line: a raised one-pixel frame filled with the button face and its title centred; an
-// entry line: a square of the entry's colour with a black pen and the name 16 pixels in.
-class TLegendWnd::TLinePainter : public QStyledItemDelegate
+// entry line: a square of the entry's colour and its name.
+void PaintLegendLine(
+    QPainter& painter, const QStyleOptionViewItem& option, const QModelIndex& index, const TColorTable& colors)
 {
-public:
-    TLinePainter(const TColorTable& colors, QObject* parent)
-        : QStyledItemDelegate(parent)
-        , m_colors(colors)
-    {
+    const QRect r = option.rect;
+    const QPalette& palette = option.palette;
+    painter.fillRect(r, palette.color(QPalette::Base));
+    const int mark = index.data(Qt::UserRole).toInt();
+    const QString text = index.data().toString();
+    if (mark == kLegendHeaderMark) {
+        const QRect frame = r.adjusted(0, 0, -1, -1);
+        painter.fillRect(frame, palette.color(QPalette::Button));
+        painter.setPen(palette.color(QPalette::Light));
+        painter.drawLine(frame.topLeft(), frame.topRight());
+        painter.drawLine(frame.topLeft(), frame.bottomLeft());
+        painter.setPen(palette.color(QPalette::Dark));
+        painter.drawLine(frame.bottomLeft(), frame.bottomRight());
+        painter.drawLine(frame.topRight(), frame.bottomRight());
+        painter.setPen(palette.color(QPalette::Text));
+        painter.drawText(frame.adjusted(1, -1, -1, -1), Qt::AlignCenter, text);
+        return;
     }
+    DrawColorListLine(painter, r, ToQColor(colors.Color(mark)), text, palette.color(QPalette::Text));
+}
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        const QRect r = option.rect;
-        const QPalette& palette = option.palette;
-        painter->fillRect(r, palette.color(QPalette::Base));
-        const int mark = index.data(Qt::UserRole).toInt();
-        const QString text = index.data().toString();
-        if (mark == kLegendHeaderMark) {
-            const QRect frame = r.adjusted(0, 0, -1, -1);
-            painter->fillRect(frame, palette.color(QPalette::Button));
-            painter->setPen(palette.color(QPalette::Light));
-            painter->drawLine(frame.topLeft(), frame.topRight());
-            painter->drawLine(frame.topLeft(), frame.bottomLeft());
-            painter->setPen(palette.color(QPalette::Dark));
-            painter->drawLine(frame.bottomLeft(), frame.bottomRight());
-            painter->drawLine(frame.topRight(), frame.bottomRight());
-            painter->setPen(palette.color(QPalette::Text));
-            painter->drawText(frame.adjusted(1, -1, -1, -1), Qt::AlignCenter, text);
-            return;
-        }
-        painter->setPen(Qt::black);
-        painter->setBrush(ToQColor(m_colors.Color(mark)));
-        painter->drawRect(QRect(r.left() + 2, r.top() + 1, 11, r.height() - 2).adjusted(0, 0, -1, -1));
-        painter->setPen(palette.color(QPalette::Text));
-        painter->drawText(r.adjusted(16, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, text);
-    }
-
-    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override
-    {
-        return QSize(TLegendLayout::kListWidth, TLegendLayout::kItemHeight);
-    }
-
-private:
-    const TColorTable& m_colors;
-};
+} // namespace
 
 TLegendWnd::TLegendWnd(TAppSettings& settings, TColorTable& colors, TSettingsStore& store, QWidget* parent)
     : TFixedDialog(settings, QStringLiteral("LegendWnd"), QStringLiteral("Легенда"), QSize(268, 200), parent)
@@ -88,7 +67,10 @@ TLegendWnd::TLegendWnd(TAppSettings& settings, TColorTable& colors, TSettingsSto
     BevelBox = new TBevelBox(this);
     for (QListWidget** list : { &ChemeOne, &ChemeTwo }) {
         *list = new QListWidget(BevelBox);
-        (*list)->setItemDelegate(new TLinePainter(m_colors, *list));
+        (*list)->setItemDelegate(
+            new TListLinePainter([this](QPainter& painter, const QStyleOptionViewItem& option,
+                                     const QModelIndex& index) { PaintLegendLine(painter, option, index, m_colors); },
+                TLegendLayout::kItemHeight, *list, TLegendLayout::kListWidth));
         (*list)->setFrameShape(QFrame::NoFrame);
         (*list)->setFocusPolicy(Qt::NoFocus); // the lists are only shown
         (*list)->setSelectionMode(QAbstractItemView::NoSelection);

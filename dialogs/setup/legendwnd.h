@@ -52,8 +52,6 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    class TLinePainter;
-
     void rebuildHidden();
 
     TColorTable& m_colors;

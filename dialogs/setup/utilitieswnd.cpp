@@ -7,9 +7,9 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QStyle>
-#include <QStyledItemDelegate>
 #include <QToolButton>
 
+#include "dialogs/common/listlinepainter.h"
 #include "widgets/controls/bevelbox.h"
 #include "widgets/kit/messagewnd.h"
 #include "foundation/appsettings.h"
@@ -32,27 +32,6 @@ const QString kPathTitle = QStringLiteral("Рабочая папка прило�
 using gui::Qs;
 
 } // namespace
-
-// A line: its title, "(Без имени)" when empty, vertically centred and shortened to fit.
-class TUtilitiesWnd::TLinePainter : public QStyledItemDelegate
-{
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        const bool selected = (option.state & QStyle::State_Selected) != 0;
-        painter->fillRect(option.rect, option.palette.color(selected ? QPalette::Highlight : QPalette::Base));
-        painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
-        DrawTextInRect(*painter, option.rect.adjusted(2, 0, -2, 0),
-            Qs(TUtilitiesModel::LineText(index.data().toString().toStdString())), Qt::AlignLeft | Qt::AlignVCenter);
-    }
-
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        return QSize(QStyledItemDelegate::sizeHint(option, index).width(), kLineHeight);
-    }
-};
 
 TUtilitiesWnd::TUtilitiesWnd(TAppSettings& settings, TSettingsStore& store, QWidget* parent)
     : TFixedDialog(settings, QStringLiteral("UtilitiesWnd"), QStringLiteral("Внешние утилиты"),
@@ -84,7 +63,16 @@ TUtilitiesWnd::TUtilitiesWnd(TAppSettings& settings, TSettingsStore& store, QWid
     listTitle->setGeometry(296, 4, 169, 14);
     ListBox = new QListWidget(BevelBox);
     ListBox->setGeometry(296, 20, 169, 138);
-    ListBox->setItemDelegate(new TLinePainter(ListBox));
+    // A line: its title, "(Без имени)" when empty, vertically centred and shortened to fit.
+    ListBox->setItemDelegate(new TListLinePainter(
+        [](QPainter& painter, const QStyleOptionViewItem& option, const QModelIndex& index) {
+            const bool selected = (option.state & QStyle::State_Selected) != 0;
+            painter.fillRect(option.rect, option.palette.color(selected ? QPalette::Highlight : QPalette::Base));
+            painter.setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+            DrawTextInRect(painter, option.rect.adjusted(2, 0, -2, 0),
+                Qs(TUtilitiesModel::LineText(index.data().toString().toStdString())), Qt::AlignLeft | Qt::AlignVCenter);
+        },
+        kLineHeight, ListBox));
     ListBox->setUniformItemSizes(true);
     connect(ListBox, &QListWidget::currentRowChanged, this, [this](int row) {
         Model.Selected = row;

@@ -54,8 +54,6 @@ public:
     QToolButton* ButtonDelete = nullptr;
 
 private:
-    class TLinePainter;
-
     void EnableEditors(bool on);
     void EditsChange(QLineEdit* changed);
     bool chooseProgram(std::string& fileName, const std::string& initialFolder);

@@ -17,12 +17,10 @@
 
 #include "widgets/controls/bevelbox.h"
 #include "dialogs/studybase/comparewnd.h"
-#include "dialogs/studybase/databasewnd.h"
 #include "widgets/kit/messagewnd.h"
 #include "foundation/appsettings.h"
 #include "foundation/settings.h"
 #include "gui/paint/drawutils.h"
-#include "core/codepage.h"
 #include "gui/qtext.h"
 
 namespace {
@@ -39,15 +37,13 @@ using gui::Qs;
 } // namespace
 
 TOpenPatWnd::TOpenPatWnd(const TPageContext& context, QWidget* parent)
-    : TFixedDialog(context.Settings, QStringLiteral("OpenPatWnd"), QStringLiteral("Все исследования пациента"),
-        QSize(kOpenPatWndWidth, kOpenPatWndHeight), parent)
+    : TStudyListWnd(context.Settings, context.Store, QStringLiteral("OpenPatWnd"),
+        QStringLiteral("Все исследования пациента"), QSize(kOpenPatWndWidth, kOpenPatWndHeight), SortByDate, parent)
     , ProgramPath([] { return QCoreApplication::applicationFilePath().toStdString(); })
     , ShowError([](const QString& text) { ShowMessageWnd(text, QStringLiteral("Ошибка"), 1); })
-    , ExecDatabaseWnd([](TDatabaseWnd& wnd) { return wnd.exec(); })
     , ExecCompareWnd([](TCompareWnd& wnd) { wnd.exec(); })
     , m_context(context)
     , m_study(context.Study)
-    , m_store(context.Store)
 {
     auto* patientLabel = new QLabel(QStringLiteral("Пациент"), this);
     patientLabel->setGeometry(8, 10, 50, 14);
@@ -132,21 +128,6 @@ TOpenPatWnd::TOpenPatWnd(const TPageContext& context, QWidget* parent)
 
 TOpenPatWnd::~TOpenPatWnd() = default;
 
-QAbstractItemView* TOpenPatWnd::activeView() const
-{
-    return m_views.Active(m_viewStyle);
-}
-
-int TOpenPatWnd::CurrentRow() const
-{
-    return m_views.CurrentRow();
-}
-
-std::vector<int> TOpenPatWnd::SelectedRows() const
-{
-    return m_views.SelectedRows();
-}
-
 void TOpenPatWnd::SelectRows(const std::vector<int>& rows)
 {
     QItemSelection selection;
@@ -158,7 +139,7 @@ void TOpenPatWnd::SelectRows(const std::vector<int>& rows)
         model->setCurrentIndex(m_model->index(rows.front(), 0), QItemSelectionModel::NoUpdate);
     model->select(selection, QItemSelectionModel::ClearAndSelect);
     if (!rows.empty() && rows.front() >= 0 && rows.front() < static_cast<int>(m_rows.size()))
-        activeView()->scrollTo(m_model->index(rows.front(), 0));
+        ActiveView()->scrollTo(m_model->index(rows.front(), 0));
 }
 
 void TOpenPatWnd::showEvent(QShowEvent* event)
@@ -200,7 +181,7 @@ void TOpenPatWnd::FillStudies()
         const auto current = std::find_if(m_rows.begin(), m_rows.end(), [](const auto& row) { return row.Current; });
         SelectRows({ current == m_rows.end() ? 0 : static_cast<int>(current - m_rows.begin()) });
     }
-    activeView()->setFocus();
+    ActiveView()->setFocus();
     ListBox->setTitle(QStringLiteral("Все исследования пациента (Всего: %1)").arg(m_rows.size()));
     selectionChanged();
     QApplication::restoreOverrideCursor();
@@ -227,17 +208,6 @@ void TOpenPatWnd::ComboSearchChange()
 {
     PatientName = ComboSearch->currentText();
     FillStudies();
-}
-
-void TOpenPatWnd::SetViewStyle(int style)
-{
-    m_viewStyle = std::clamp(style, 0, 3);
-    Tools.ApplyViewStyle(m_viewStyle, HeaderPanel, ListView, IconView);
-}
-
-void TOpenPatWnd::ButtonViewClick()
-{
-    SetViewStyle(m_viewStyle == 3 ? 0 : m_viewStyle + 1);
 }
 
 void TOpenPatWnd::refill()
@@ -271,27 +241,15 @@ void TOpenPatWnd::MenuOrderClick()
     refill();
 }
 
-void TOpenPatWnd::MenuBasePopup()
+std::string TOpenPatWnd::dataFolder() const
 {
-    Tools.FillDataFolderMenu(m_settings.DataPath, PathLabel->fontMetrics(), std::max(PathLabel->width(), 200),
-        [this](const std::string& folder) { DataFolderClick(folder); });
+    return m_settings.DataPath;
 }
 
-void TOpenPatWnd::DataFolderClick(const std::string& folder)
+void TOpenPatWnd::rescan()
 {
-    if (core::EqualsNoCase(folder, m_settings.DataPath))
-        return;
-    StoreDataFolder(m_settings, m_store, folder);
     FillPatients();
     FillStudies();
-}
-
-void TOpenPatWnd::MenuDbSetupClick()
-{
-    if (RunDatabaseSetup(this, m_settings, m_store, ExecDatabaseWnd)) {
-        FillPatients();
-        FillStudies();
-    }
 }
 
 void TOpenPatWnd::ButtonOpenClick()

@@ -25,7 +25,6 @@
 #include <QTreeView>
 
 #include "widgets/controls/bevelbox.h"
-#include "dialogs/studybase/databasewnd.h"
 #include "widgets/kit/messagewnd.h"
 #include "dialogs/studybase/studylistparts.h"
 #include "foundation/appsettings.h"
@@ -35,7 +34,6 @@
 #include "gui/paint/drawutils.h"
 #include "gui/hinttext.h"
 #include "widgets/kit/inputhistory.h"
-#include "core/codepage.h"
 #include "gui/qtext.h"
 #include "study/research/studysave.h"
 
@@ -56,12 +54,10 @@ TOpenRshWnd::TOpenRshWnd(QWidget* parent)
 }
 
 TOpenRshWnd::TOpenRshWnd(TAppSettings& settings, TSettingsStore& store, QWidget* parent)
-    : TFixedDialog(settings, QStringLiteral("OpenRshWnd"), QStringLiteral("Открыть исследование"),
-        QSize(kOpenRshWndWidth, kOpenRshWndHeight), parent)
+    : TStudyListWnd(settings, store, QStringLiteral("OpenRshWnd"), QStringLiteral("Открыть исследование"),
+        QSize(kOpenRshWndWidth, kOpenRshWndHeight), SortByName, parent)
     , RemoveFile([](const std::string& file) { return QFile::moveToTrash(Qs(file)); })
     , EmiasLoaded([] { return GlobalEmiasWrapper().Module() != nullptr; })
-    , ExecDatabaseWnd([](TDatabaseWnd& wnd) { return wnd.exec(); })
-    , m_store(store)
 {
     // Tool bar: the search box and the three drop-down buttons.
     auto* searchLabel = new QLabel(QStringLiteral("Поиск по фамилии пациента"), this);
@@ -153,21 +149,6 @@ TOpenRshWnd::TOpenRshWnd(TAppSettings& settings, TSettingsStore& store, QWidget*
 TOpenRshWnd::~TOpenRshWnd()
 {
     WriteStudyListState(m_store, TStudyListState { SortOrder, m_viewStyle });
-}
-
-QAbstractItemView* TOpenRshWnd::ActiveView() const
-{
-    return m_views.Active(m_viewStyle);
-}
-
-int TOpenRshWnd::CurrentRow() const
-{
-    return m_views.CurrentRow();
-}
-
-std::vector<int> TOpenRshWnd::SelectedRows() const
-{
-    return m_views.SelectedRows();
 }
 
 void TOpenRshWnd::SelectRow(int row)
@@ -266,18 +247,11 @@ void TOpenRshWnd::layoutStatus()
             std::max(0, pathWidth - PathLabel->fontMetrics().horizontalAdvance(QStringLiteral("База данных: ")))));
 }
 
-void TOpenRshWnd::SetViewStyle(int style)
+void TOpenRshWnd::viewStyleShown()
 {
-    m_viewStyle = std::clamp(style, 0, 3);
-    Tools.ApplyViewStyle(m_viewStyle, HeaderPanel, ListView, IconView);
     const int current = CurrentRow();
     if (current >= 0)
         ActiveView()->scrollTo(m_model->index(current, 0));
-}
-
-void TOpenRshWnd::ButtonViewClick()
-{
-    SetViewStyle(m_viewStyle == 3 ? 0 : m_viewStyle + 1);
 }
 
 void TOpenRshWnd::refreshSortChecks()
@@ -329,24 +303,14 @@ void TOpenRshWnd::ComboSearchChange()
         SelectRow(row);
 }
 
-void TOpenRshWnd::MenuBasePopup()
+std::string TOpenRshWnd::dataFolder() const
 {
-    Tools.FillDataFolderMenu(StudyDataFolder(m_settings), PathLabel->fontMetrics(), std::max(PathLabel->width(), 200),
-        [this](const std::string& folder) { DataFolderClick(folder); });
+    return StudyDataFolder(m_settings);
 }
 
-void TOpenRshWnd::DataFolderClick(const std::string& folder)
+void TOpenRshWnd::rescan()
 {
-    if (core::EqualsNoCase(folder, StudyDataFolder(m_settings)))
-        return;
-    StoreDataFolder(m_settings, m_store, folder);
     ScanStudies();
-}
-
-void TOpenRshWnd::MenuDbSetupClick()
-{
-    if (RunDatabaseSetup(this, m_settings, m_store, ExecDatabaseWnd))
-        ScanStudies();
 }
 
 void TOpenRshWnd::ButtonOpenClick()

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include "widgets/kit/fixeddialog.h"
+#include "dialogs/common/patientformfields.h"
 #include "dialogs/studybase/patdatamodel.h"
 #include "widgets/kit/wavaudio.h"
 
@@ -41,7 +42,7 @@ struct TAppSettings;
 //
 // The patient box folds to a shorter form and back (client heights 493 and 376, plus the status
 // bar's height in mode 1), animated; the state is kept as "CollapsedPatient" in "Desktop".
-class TPatDataWnd : public TFixedDialog
+class TPatDataWnd : public TFixedDialog, public TPatientFormFields
 {
 public:
     // Over the program's settings, settings store and sound device.
@@ -99,19 +100,6 @@ public:
     QWidget* PanelPatient = nullptr;
     TBevelBox* BevelPatient = nullptr;
     QToolButton* ButtonCollapse = nullptr;
-    QLineEdit* EditPatient = nullptr;
-    QComboBox* EditSex = nullptr;
-    TDateFrame* EditBirthday = nullptr;
-    TNumericEdit* EditHeight = nullptr;
-    TNumericEdit* EditWeight = nullptr;
-    QLineEdit* EditMedCard = nullptr;
-    QLineEdit* EditAddress = nullptr;
-    QLineEdit* EditPhone = nullptr;
-    QComboBox* EditPalate = nullptr;
-    QComboBox* EditDepartment = nullptr;
-    QComboBox* EditInsurance = nullptr;
-    QLineEdit* EditInsureNo = nullptr;
-    QPlainTextEdit* EditNote = nullptr;
     TBevelBox* BevelResearch = nullptr;
     QTableWidget* GridCommon = nullptr;
     QComboBox* EditEcgType = nullptr;
@@ -131,10 +119,6 @@ public:
     QToolButton* AddIntvButton = nullptr;
     QToolButton* DelIntvButton = nullptr;
     TBevelBox* BevelDoctors = nullptr;
-    QComboBox* EditID = nullptr;
-    QComboBox* EditDoctor = nullptr;
-    QComboBox* EditDiagnost = nullptr;
-    QComboBox* EditAssistant = nullptr;
     QStatusBar* StatusBar = nullptr;
     QTimer TimerCollapse;
 

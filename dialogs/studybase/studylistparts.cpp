@@ -429,10 +429,14 @@ QRect PaintStudyListCell(QPainter& painter, const QStyleOptionViewItem& option, 
     return cell.adjusted(1, 1, -1, -1);
 }
 
-void StoreDataFolder(TAppSettings& settings, TSettingsStore& store, const std::string& folder)
+bool ChooseDataFolder(
+    TAppSettings& settings, TSettingsStore& store, const std::string& shown, const std::string& folder)
 {
+    if (core::EqualsNoCase(folder, shown))
+        return false;
     settings.DataPath = folder;
     store.storeInSection("Preference", [&] { return store.writeString("DataPath", folder); });
+    return true;
 }
 
 bool RunDatabaseSetup(

@@ -162,8 +162,10 @@ private:
 // text. Returns the cell's inside.
 QRect PaintStudyListCell(QPainter& painter, const QStyleOptionViewItem& option, bool focused);
 
-// The data folder changed: the setting "DataPath" of section "Preference".
-void StoreDataFolder(TAppSettings& settings, TSettingsStore& store, const std::string& folder);
+// A data folder chosen from the menu: unless it is the folder `shown` (letter case aside), it
+// becomes the setting "DataPath" of section "Preference"; true when it did.
+bool ChooseDataFolder(
+    TAppSettings& settings, TSettingsStore& store, const std::string& shown, const std::string& folder);
 // The data folders dialog, placed at a third of the owner; true when the data folder changed.
 bool RunDatabaseSetup(
     QWidget* owner, TAppSettings& settings, TSettingsStore& store, const std::function<int(TDatabaseWnd& wnd)>& exec);

@@ -13,14 +13,13 @@ struct TProfileMenuHost;
 
 // What the analysis commands ask of the main window beyond the shell's common calls: the pages
 // they refresh, the navigator's lead checks, the profile menu and the unsaved mark.
-class IAnalysisHost : public IShellHost
+class IAnalysisHost : public IPagesShellHost
 {
 public:
     virtual void SetModified() = 0;
     // The status bar follows AnalysisRunning.
     virtual void UpdateStatus() = 0;
     virtual void StudyChanged(bool sameStudy) = 0;
-    virtual void RebuildAllPages() = 0;
     virtual void RebuildEcgPage() = 0;
     virtual void UpdateComplexesPage() = 0;
     // Caption, commands and status bar.
@@ -30,8 +29,6 @@ public:
     // The leads the analysis takes: the navigator's boxes (the study's own choice without it).
     virtual std::array<bool, 3> NavigatorLeads() = 0;
     virtual void FillProfileMenu() = 0;
-    virtual int32_t CurrentPosition() const = 0;
-    virtual void SetPosition(int32_t position) = 0;
     // The samples the ECG strip shows, first and last; the current position twice without it.
     virtual std::pair<int32_t, int32_t> ShownStrip() = 0;
 };

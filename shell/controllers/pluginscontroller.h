@@ -15,15 +15,12 @@ struct TComplex;
 
 // What the plug-ins, the utilities and the command interface ask of the main window beyond the
 // shell's common calls.
-class IPluginsHost : public IShellHost
+class IPluginsHost : public IPagesShellHost
 {
 public:
-    virtual int32_t CurrentPosition() const = 0;
-    virtual void SetPosition(int32_t position) = 0;
     virtual void BringStQtResultsUpToDate() = 0;
     // The table of the host operations handed to every outside module.
     virtual const THostInterface* HostTable() const = 0;
-    virtual void RebuildAllPages() = 0;
     virtual void SetModified() = 0;
     // The check mark of "Выравнивание базовой линии".
     virtual void SetFlatBaseChecked(bool checked) = 0;

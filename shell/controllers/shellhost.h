@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include <QString>
@@ -32,6 +33,16 @@ public:
     virtual TSettingsStore& Store() const = 0;
     // The open and save dialogs.
     virtual FileDialogShow FileDialog() const = 0;
+};
+
+// What the controllers that move the study's position and rebuild the pages ask besides: the
+// analysis, the study files and the plug-ins.
+class IPagesShellHost : public IShellHost
+{
+public:
+    virtual int32_t CurrentPosition() const = 0;
+    virtual void SetPosition(int32_t position) = 0;
+    virtual void RebuildAllPages() = 0;
 };
 
 // The study object when a study is loaded in it, else null.

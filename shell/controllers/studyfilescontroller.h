@@ -13,16 +13,13 @@ class TOpenRshWnd;
 
 // What the study-file commands ask of the main window beyond the shell's common calls: the
 // position and pages they refresh, the analysis re-run after an open, the windows they open next.
-class IStudyFilesHost : public IShellHost
+class IStudyFilesHost : public IPagesShellHost
 {
 public:
-    virtual int32_t CurrentPosition() const = 0;
-    virtual void SetPosition(int32_t position) = 0;
     // Refreshes everything after a study was opened or closed (false) or re-analysed (true).
     virtual void StudyChanged(bool sameStudy) = 0;
     virtual void StChanged() = 0;
     virtual void QtChanged() = 0;
-    virtual void RebuildAllPages() = 0;
     // A text of the status bar's panel 0 (where the study was saved) or 2 (the auto-save).
     virtual void SetStatusPanel(int panel, const QString& text) = 0;
     // The analysis run over the study object; null without one.

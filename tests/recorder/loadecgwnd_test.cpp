@@ -476,6 +476,11 @@ TEST_F(LoadEcgWindow, AnOximeterWithSegmentsAddsSpO2)
     all.OscillometricBp = all.RheogramChannel = all.RespirationChannel = all.MotionChannel = all.Spo2Channel = 1;
     all.FeatureBits = 2;
     EXPECT_EQ(OtherStudiesRowText(w.DeviceInfo, all), QStringLiteral("АД, Скрининг, Рео, Дыхание, Движение, SpO2"));
+    TdvxDesktopInfo three {};
+    three.AuscultatoryBp = three.RheogramChannel = three.RespirationChannel = 1;
+    EXPECT_EQ(OtherStudiesRowText(w.DeviceInfo, three), QStringLiteral("АД, Реограмма, Дыхание"));
+    three.AuscultatoryBp = 0;
+    EXPECT_EQ(OtherStudiesRowText(w.DeviceInfo, three), QStringLiteral("Реопневмограмма, Дыхание"));
 }
 
 TEST_F(LoadEcgWindow, APreparationFileOfAnotherRecorderOrCorruptIsIgnored)

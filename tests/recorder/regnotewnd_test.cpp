@@ -94,6 +94,8 @@ TEST(RegNoteTexts, AdditionalRecordings)
         { false, true, true, false, true, "Реограмма, Дыхание, SpO2" },
         { false, true, false, false, true, "Реопневмограмма, SpO2" },
         { true, false, false, true, false, "Скрининг, Движение" },
+        // Past three the rheogram keeps "Реограмма" here, where the receive window's row shortens it.
+        { true, true, true, false, true, "Скрининг, Реограмма, Дыхание, SpO2" },
         { false, false, false, false, false, "" },
     };
     for (const Case& c : cases) {
