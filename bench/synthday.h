@@ -50,6 +50,19 @@ inline void MakeSynthDay(SynthDay& day)
     day.Signal.AdcBits = day.Recording.AdcBits;
 }
 
+// The benchmark program's day (a SynthDay with the analysis's settings), made on first use:
+// the synthetic day, then `settings` fills the analysis's own fields.
+template <class Day> const Day& MadeDay(void (*settings)(Day&))
+{
+    static const Day d = [settings] {
+        Day day;
+        MakeSynthDay(day);
+        settings(day);
+        return day;
+    }();
+    return d;
+}
+
 // The counters of an analysis of the day by quanta of beats: the beats, the quanta and the quanta
 // the analysis measured (those with averaged beats).
 template <class Quant> void CountQuanta(benchmark::State& state, const SynthDay& day, const std::vector<Quant>& quanta)

@@ -61,14 +61,7 @@ inline std::vector<std::uint8_t> SoundBpSection(TDateTime start)
 // the ST and QT results are measured; `kind` decides whether the study has blood pressure.
 inline void FillSoundStudy(TResearch& s, const std::string& ecgPath, std::uint32_t kind)
 {
-    s.Patient->SetName("Иванов Иван Иванович");
-    s.Patient->SetSex(1);
-    s.Patient->BirthDate = core::EncodeDate(1961, 7, 14);
-    s.Patient->SetHeight(178);
-    s.Patient->SetWeight(82);
-    s.Patient->Address = "Москва";
-    s.Patient->SetNote("Без жалоб");
-    s.Journal->Doctor = "Петров П. П.";
+    testsupport::FillPatientAndDoctor(s);
     s.Journal->AddDrug(TDrugs { "Аспирин", 1, kSoundStart + 0.01 });
     s.Journal->AddActivity(TActivity { "Прогулка", kSoundStart + 0.002, kSoundStart + 0.004, 1 });
     s.Journal->AddSymptom(TSymptom { "Боль", 2, kSoundStart + 0.003, 1 });

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 
+#include "bench/dayreport.h"
 #include "bench/researchday.h"
 #include "gui/report/pagestore.h"
 #include "reports/forms/hrv/rhythmreport.h"
@@ -22,20 +23,12 @@ void RhythmFragmentOfADay(benchmark::State& state)
 {
     TResearch& study = *benchday::TheResearchDay().Study;
     const std::int32_t beats = study.Results->Complexes.Count();
-    study.Report->Rhythm.ClearItems();
-    study.Report->Rhythm.AddItem(TRhythmSite { 0, beats - 1, "Весь день" });
-    TReportRunState run;
-    TReportOptions options;
-    TReportEnvironment environment;
-    environment.Run = &run;
-    environment.Options = &options;
-    environment.Study = &study;
-    environment.Settings = &benchday::TheResearchDay().Settings;
-    TRhythmReport form(environment);
+    benchday::DayReport report(benchday::TheResearchDay());
+    TRhythmReport form(report.Environment);
     int pages = 0;
     for (auto _ : state) {
         gui::PageStore store;
-        run.CurrentPage = 0;
+        report.Run.CurrentPage = 0;
         form.Prepare(300, store);
         pages = store.PageCount();
         benchmark::DoNotOptimize(pages);

@@ -24,6 +24,7 @@
 #include <QBuffer>
 #include <QImage>
 
+#include "bench/dayreport.h"
 #include "bench/researchday.h"
 #include "core/bytes.h"
 #include "gui/report/pagecommands.h"
@@ -35,43 +36,30 @@
 #include "reports/engine/report.h"
 #include "study/recognize/recognize.h"
 #include "study/reportitems/reportitems.h"
+#include "tests/gui/report/commandbytes.h"
 #include "bench/offscreenmain.h"
 
 namespace {
 
 using benchprint::NoPrinters;
+using namespace gui::testing;
 
 // The report set of the day with a rhythmogram of the whole day, prepared at 600 dpi, as a file.
 const std::vector<uint8_t>& OwnReport()
 {
     static const std::vector<uint8_t> bytes = [] {
         benchday::ResearchDay& day = benchday::TheResearchDay();
-        TResearch& study = *day.Study;
-        study.Report->Rhythm.ClearItems();
-        study.Report->Rhythm.AddItem(TRhythmSite { 0, study.Results->Complexes.Count() - 1, "Весь день" });
-        TReportRunState run;
-        TReportOptions options;
-        TReportEnvironment environment;
-        environment.Run = &run;
-        environment.Options = &options;
-        environment.Study = &study;
-        environment.Settings = &day.Settings;
-        environment.Defaults = &day.Defaults;
+        benchday::DayReport state(day);
+        state.Environment.Defaults = &day.Defaults;
         NoPrinters printers;
-        TReport report(environment, printers, TReportMessages {});
+        TReport report(state.Environment, printers, TReportMessages {});
         report.Composite.Prepare(600);
         return gui::PreparedReportBytes(report.Composite.Pages());
     }();
     return bytes;
 }
 
-void Point(core::ByteWriter& w, double x, double y)
-{
-    w.f64(x);
-    w.f64(y);
-}
-
-// A path command (or a clip path command with its operation) of `points` points.
+// A path command (or a clip path command with its operation).
 void Path(core::ByteWriter& w, const std::vector<QPointF>& points, int clipOperation = -1)
 {
     if (clipOperation >= 0) {
@@ -80,64 +68,18 @@ void Path(core::ByteWriter& w, const std::vector<QPointF>& points, int clipOpera
     } else {
         w.u8(20);
     }
-    w.u8(Qt::WindingFill);
-    w.u32(static_cast<uint32_t>(points.size()));
-    for (std::size_t i = 0; i < points.size(); ++i) {
-        w.u8(i == 0 ? 0 : 1);
-        Point(w, points[i].x(), points[i].y());
-    }
+    PathFields(w, points);
 }
 
 std::vector<QPointF> Zigzag(int points)
 {
-    std::vector<QPointF> out;
-    for (int i = 0; i < points; ++i)
-        out.emplace_back(i * 2480.0 / points, i % 2 ? 3500.0 : 0.0);
-    return out;
-}
-
-std::vector<uint8_t> Png(const QImage& image)
-{
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return std::vector<uint8_t>(png.begin(), png.end());
-}
-
-void Image(core::ByteWriter& w, const std::vector<uint8_t>& png, QSize size)
-{
-    w.u8(22);
-    for (double v : { 0.0, 0.0, 2480.0, 3500.0, 0.0, 0.0, double(size.width()), double(size.height()) })
-        w.f64(v);
-    w.u32(static_cast<uint32_t>(png.size()));
-    w.bytes(png);
+    return gui::testing::Zigzag(points, 2480, 3500);
 }
 
 void SolidBrush(core::ByteWriter& w)
 {
     w.u8(2);
-    w.u8(Qt::SolidPattern);
-    w.u32(0xFF802020u);
-    for (double v : { 1.0, 0.0, 0.0, 1.0, 0.0, 0.0 })
-        w.f64(v);
-}
-
-std::vector<uint8_t> FileOf(const std::vector<std::vector<uint8_t>>& pages)
-{
-    std::vector<uint8_t> bytes;
-    core::ByteWriter w(bytes);
-    w.text("HOLTER-PRP", 16);
-    w.u32(gui::PreparedReportVersion);
-    w.u32(static_cast<uint32_t>(pages.size()));
-    for (const std::vector<uint8_t>& page : pages) {
-        w.f64(2100);
-        w.f64(2970);
-        w.f64(300);
-        w.u32(static_cast<uint32_t>(page.size()));
-        w.bytes(page);
-    }
-    return bytes;
+    BrushFields(w, Qt::SolidPattern, 0xFF802020u);
 }
 
 const std::vector<uint8_t>& AtTheBounds()
@@ -148,10 +90,10 @@ const std::vector<uint8_t>& AtTheBounds()
         const int side = static_cast<int>(std::sqrt(static_cast<double>(gui::PageMaxImagePixels)));
         QImage zeros(side, side, QImage::Format_Grayscale8);
         zeros.fill(0);
-        const std::vector<uint8_t> png = Png(zeros);
+        const std::vector<uint8_t> png = PngBytes(zeros);
         std::vector<uint8_t> page;
         core::ByteWriter w(page);
-        Image(w, png, zeros.size());
+        ImageCommand(w, png, { 2480, 3500 }, zeros.size());
         SolidBrush(w);
         Path(w, Zigzag(static_cast<int>(gui::PageMaxClipPoints)), Qt::IntersectClip);
         const std::vector<QPointF> rect { { 0, 0 }, { 2480, 0 }, { 2480, 3500 }, { 0, 3500 }, { 0, 0 } };
@@ -161,14 +103,11 @@ const std::vector<uint8_t>& AtTheBounds()
         w.u8(0);
         Path(w, Zigzag(static_cast<int>(gui::PageMaxFillPoints - 20 * rect.size())));
         w.u8(2); // no brush: the rest is lines
-        w.u8(Qt::NoBrush);
-        w.u32(0);
-        for (double v : { 1.0, 0.0, 0.0, 1.0, 0.0, 0.0 })
-            w.f64(v);
+        BrushFields(w, Qt::NoBrush, 0);
         const std::size_t perPage = (Total - 16 - 8) / Pages - 28;
         if (page.size() + 10 < perPage)
             Path(w, Zigzag(static_cast<int>((perPage - page.size() - 10) / 17)));
-        return FileOf(std::vector<std::vector<uint8_t>>(Pages, page));
+        return PreparedFileOf(std::vector<std::vector<uint8_t>>(Pages, page));
     }();
     return bytes;
 }
@@ -251,8 +190,8 @@ void RefusedTenImagesOfZeros(benchmark::State& state)
         zeros.fill(0);
         std::vector<uint8_t> page;
         core::ByteWriter w(page);
-        Image(w, Png(zeros), zeros.size());
-        return FileOf(std::vector<std::vector<uint8_t>>(10, page));
+        ImageCommand(w, PngBytes(zeros), { 2480, 3500 }, zeros.size());
+        return PreparedFileOf(std::vector<std::vector<uint8_t>>(10, page));
     }();
     Refused(state, file);
 }
@@ -265,7 +204,7 @@ void RefusedClipPathOf20000Points(benchmark::State& state)
         SolidBrush(w);
         Path(w, Zigzag(20000), Qt::IntersectClip);
         Path(w, { { 0, 0 }, { 2480, 0 }, { 2480, 3500 }, { 0, 3500 }, { 0, 0 } });
-        return FileOf({ page });
+        return PreparedFileOf({ page });
     }();
     Refused(state, file);
 }

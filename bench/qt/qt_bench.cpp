@@ -26,18 +26,14 @@ struct Day : benchday::SynthDay
 
 const Day& day()
 {
-    static const Day d = [] {
-        Day day;
-        benchday::MakeSynthDay(day);
+    return benchday::MadeDay<Day>([](Day& day) {
         // The built-in profile's settings.
         day.Init.Correlation = 85;
         day.Init.LeadUsed[0] = day.Init.LeadUsed[1] = day.Init.LeadUsed[2] = true;
         day.Init.LeadCount = 3;
         day.Init.MinComplexes = 2;
         day.Init.MinRr = 80;
-        return day;
-    }();
-    return d;
+    });
 }
 
 void BM_AnalyzeQt(benchmark::State& state)

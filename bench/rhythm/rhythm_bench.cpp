@@ -20,6 +20,7 @@
 #include "outside/recog/recog.h"
 #include "outside/rhythm/rhythm.h"
 #include "tests/support/recogsections.h"
+#include "tests/support/rhythmrun.h"
 #include "tools/ecgsynth/synthesizer.h"
 
 namespace {
@@ -97,31 +98,20 @@ struct RhythmCounts
 
 RhythmCounts rhythm(const std::vector<TComplex>& beats)
 {
-    std::vector<const TComplex*> pointers;
-    pointers.reserve(beats.size());
-    for (const TComplex& b : beats)
-        pointers.push_back(&b);
-    TRhythmParams params;
-    params.MinPause = 350;
-    params.MaxPause = 2500;
-    params.MaxPreEctopic = 201;
     RhythmCounts counts;
-    RhythmInitAnalysis(
-        [&](TRhythmEvent* e) {
-            if (e->Kind == RhythmEventViolate) {
-                ++counts.events;
-                const std::int16_t t = e->Record.Type;
-                if ((t >= formats::ViolateSupraventricularExtrasystole && t <= formats::ViolateSupraventricularRun)
-                    || t == formats::ViolateMixedCouplet || t == formats::ViolateMixedRun)
-                    counts.supraventricular.push_back(e->Record);
-            } else if (e->Kind == RhythmEventBaseRhythm) {
-                ++counts.segments;
-                if (e->Record.Type == formats::RhythmAtrialFibrillation)
-                    counts.fibrillationSamples += e->Record.End - e->Record.Start + 1;
-            }
-        },
-        &params);
-    RhythmRunAnalysis(pointers.data(), static_cast<std::int32_t>(pointers.size()), &params);
+    testsupport::RunRhythm(beats, testsupport::BuiltInRhythmParams(), [&](TRhythmEvent* e) {
+        if (e->Kind == RhythmEventViolate) {
+            ++counts.events;
+            const std::int16_t t = e->Record.Type;
+            if ((t >= formats::ViolateSupraventricularExtrasystole && t <= formats::ViolateSupraventricularRun)
+                || t == formats::ViolateMixedCouplet || t == formats::ViolateMixedRun)
+                counts.supraventricular.push_back(e->Record);
+        } else if (e->Kind == RhythmEventBaseRhythm) {
+            ++counts.segments;
+            if (e->Record.Type == formats::RhythmAtrialFibrillation)
+                counts.fibrillationSamples += e->Record.End - e->Record.Start + 1;
+        }
+    });
     return counts;
 }
 

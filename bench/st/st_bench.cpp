@@ -26,9 +26,7 @@ struct Day : benchday::SynthDay
 
 const Day& day()
 {
-    static const Day d = [] {
-        Day day;
-        benchday::MakeSynthDay(day);
+    return benchday::MadeDay<Day>([](Day& day) {
         day.Params.Signal = day.Signal;
         day.Params.ElevationThreshold = 40; // 0.1 mV
         day.Params.DepressionThreshold = -40;
@@ -36,9 +34,7 @@ const Day& day()
             c = false;
         day.Params.Correlation[StCorrLead1] = day.Params.Correlation[StCorrLead2] = true;
         day.Params.Correlation[StCorrLead3] = true;
-        return day;
-    }();
-    return d;
+    });
 }
 
 void countEvent(void* object, const TStEvent*)

@@ -21,6 +21,7 @@
 #include "fuzz/fuzztarget.h"
 #include "core/fileio.h"
 #include "core/recordfields.h"
+#include "tests/dvxlink/unpack/pakbuilder.h"
 
 namespace {
 
@@ -150,14 +151,7 @@ fuzz::Bytes record(int channels, int bits, bool later, int value, int step)
 fuzz::Bytes pakOf(int rate, int channels, int aux, int bits, bool later, int records, int gapAfter = -1,
     int badBlock = -1)
 {
-    formats::TStudyFilePrefix prefix;
-    prefix.SetMagic();
-    using namespace formats::prefixfield;
-    prefix.SetNumber(Rate, rate, formats::PrefixNumberForm::Right4);
-    prefix.SetNumber(Channels, channels, formats::PrefixNumberForm::Right4);
-    prefix.SetNumber(AuxChannels, aux, formats::PrefixNumberForm::Right4);
-    prefix.SetLeadsText(channels - aux, bits);
-    fuzz::Bytes pak(prefix.Bytes().begin(), prefix.Bytes().end());
+    fuzz::Bytes pak = DVXTEST::PakPrefix(rate, channels, aux, bits);
     pak.resize(DVX::PakBlocksOffset, 0);
 
     fuzz::Bytes stream;

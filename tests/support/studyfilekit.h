@@ -1,7 +1,8 @@
 #pragma once
 
 // Parts of a study's files built in code, shared by the tests and the fuzz targets of the study's
-// own files: a blood-pressure section and a signal file written by the project's writers.
+// own files: the patient, a blood-pressure section and a signal file written by the project's
+// writers.
 
 #include <cstdint>
 #include <initializer_list>
@@ -12,10 +13,26 @@
 #include "abpm/bpmeasure.h"
 #include "core/bytes.h"
 #include "core/datetime.h"
+#include "study/patient/patient.h"
+#include "study/recordingjournal/journal.h"
+#include "study/research/research.h"
 #include "study/signal/ecgcreator.h"
 #include "tests/support/synthetic_ecg.h"
 
 namespace testsupport {
+
+// The patient's section filled with valid values, and the doctor of the study.
+inline void FillPatientAndDoctor(TResearch& s)
+{
+    s.Patient->SetName("Иванов Иван Иванович");
+    s.Patient->SetSex(1);
+    s.Patient->BirthDate = core::EncodeDate(1961, 7, 14);
+    s.Patient->SetHeight(178);
+    s.Patient->SetWeight(82);
+    s.Patient->Address = "Москва";
+    s.Patient->SetNote("Без жалоб");
+    s.Journal->Doctor = "Петров П. П.";
+}
 
 // A blood-pressure section of oscillometric measurements (the auscultatory method not performed),
 // one taken each given count of minutes after the study's start day began.

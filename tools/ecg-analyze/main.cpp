@@ -25,6 +25,7 @@
 #include "outside/recog/recog.h"
 #include "outside/rhythm/rhythm.h"
 #include "tests/support/recogsections.h"
+#include "tests/support/rhythmrun.h"
 #include "core/mappedfile.h"
 
 namespace {
@@ -223,10 +224,7 @@ int main(int argc, char** argv)
     pointers.reserve(beats.size());
     for (const TComplex& b : beats)
         pointers.push_back(&b);
-    TRhythmParams params;
-    params.MinPause = 350;
-    params.MaxPause = 2500;
-    params.MaxPreEctopic = 201;
+    const TRhythmParams params = testsupport::BuiltInRhythmParams();
     std::map<int, std::int64_t> events;
     std::map<int, std::pair<std::int64_t, std::int64_t>> rhythms; // segments, samples
     bool rhythmError = false;

@@ -7,6 +7,7 @@
 #include "outside/recog/recog.h"
 #include "outside/rhythm/rhythm.h"
 #include "tests/support/recogsections.h"
+#include "tests/support/rhythmrun.h"
 
 namespace ecgeval {
 namespace {
@@ -68,25 +69,14 @@ Analysis AnalyseRhythm(std::vector<TComplex> beats)
 {
     Analysis result;
     result.Beats = std::move(beats);
-    std::vector<const TComplex*> list;
-    list.reserve(result.Beats.size());
-    for (const TComplex& b : result.Beats)
-        list.push_back(&b);
-    TRhythmParams params;
-    params.MinPause = 350;
-    params.MaxPause = 2500;
-    params.MaxPreEctopic = 201;
-    RhythmInitAnalysis(
-        [&](TRhythmEvent* e) {
-            if (e->Kind == RhythmEventViolate)
-                result.Events.push_back(e->Record);
-            else if (e->Kind == RhythmEventBaseRhythm)
-                result.Segments.push_back(e->Record);
-            else if (e->Kind == RhythmEventError)
-                std::fprintf(stderr, "rhythm analysis reported an error\n");
-        },
-        &params);
-    RhythmRunAnalysis(list.data(), static_cast<std::int32_t>(list.size()), &params);
+    testsupport::RunRhythm(result.Beats, testsupport::BuiltInRhythmParams(), [&](TRhythmEvent* e) {
+        if (e->Kind == RhythmEventViolate)
+            result.Events.push_back(e->Record);
+        else if (e->Kind == RhythmEventBaseRhythm)
+            result.Segments.push_back(e->Record);
+        else if (e->Kind == RhythmEventError)
+            std::fprintf(stderr, "rhythm analysis reported an error\n");
+    });
     return result;
 }
 

@@ -7,6 +7,7 @@
 
 #include "outside/vantarfix/vantarfix.h"
 #include "reviewtest.h"
+#include "support/beatrecord.h"
 #include "support/studybuilder.h"
 
 namespace {
@@ -131,12 +132,8 @@ struct TrimCase
 
 TComplex complexOf(std::int32_t position, std::int16_t p, std::int16_t onset, std::int16_t end, std::int16_t tEnd)
 {
-    TComplex c;
-    c.Position = position;
+    TComplex c = testsupport::BeatRecord(position, 0, onset, end, tEnd); // of no class
     c.POffset = p;
-    c.QrsOnset = onset;
-    c.QrsEnd = end;
-    c.TEnd = tEnd;
     return c;
 }
 

@@ -134,18 +134,6 @@ TMemoryImage BuildMemory(const Frames& frames, int bits, std::int32_t stampOffse
     return image;
 }
 
-std::vector<std::uint8_t> PakPrefix(int rate, int channels, int aux, int bits)
-{
-    formats::TStudyFilePrefix prefix;
-    prefix.SetMagic();
-    using namespace formats::prefixfield;
-    prefix.SetNumber(Rate, rate, formats::PrefixNumberForm::Right4);
-    prefix.SetNumber(Channels, channels, formats::PrefixNumberForm::Right4);
-    prefix.SetNumber(AuxChannels, aux, formats::PrefixNumberForm::Right4);
-    prefix.SetLeadsText(channels - aux, bits);
-    return { prefix.Bytes().begin(), prefix.Bytes().end() };
-}
-
 std::vector<std::uint8_t> BuildPak(const std::vector<std::uint8_t>& prefix, const TMemoryImage& memory,
     const DVX::TBadBlockTable& table, const std::vector<std::uint8_t>& header)
 {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "dvxlink/unpack/pakfile.h"
+#include "formats/studyfileprefix.h"
 
 // Test support: a recorder's ECG memory made from known samples, in the record coding the
 // unpackers read, cut into 522-byte blocks with stamps and checksums, and the ".pak" around it.
@@ -32,8 +33,19 @@ void SetStamp(std::array<std::uint8_t, DVX::PakBlockSize>& block, std::uint32_t 
 void ShiftStamps(
     std::vector<std::array<std::uint8_t, DVX::PakBlockSize>>& blocks, std::size_t from, std::int64_t frames);
 
-// A prefix with the geometry fields the unpackers read.
-std::vector<std::uint8_t> PakPrefix(int rate, int channels, int aux, int bits);
+// A prefix with the geometry fields the unpackers read (also the fuzz target's, which builds the
+// rest of its containers itself).
+inline std::vector<std::uint8_t> PakPrefix(int rate, int channels, int aux, int bits)
+{
+    formats::TStudyFilePrefix prefix;
+    prefix.SetMagic();
+    namespace field = formats::prefixfield;
+    prefix.SetNumber(field::Rate, rate, formats::PrefixNumberForm::Right4);
+    prefix.SetNumber(field::Channels, channels, formats::PrefixNumberForm::Right4);
+    prefix.SetNumber(field::AuxChannels, aux, formats::PrefixNumberForm::Right4);
+    prefix.SetLeadsText(channels - aux, bits);
+    return { prefix.Bytes().begin(), prefix.Bytes().end() };
+}
 
 // The whole container: prefix, a 1024-byte memory header (zeros unless given), blocks, table.
 std::vector<std::uint8_t> BuildPak(const std::vector<std::uint8_t>& prefix, const TMemoryImage& memory,

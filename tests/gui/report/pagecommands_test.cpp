@@ -16,10 +16,13 @@
 #include <gtest/gtest.h>
 
 #include "core/bytes.h"
+#include "tests/gui/report/commandbytes.h"
 #include "tests/support/textrecorder.h"
 
 namespace gui {
 namespace {
+
+using namespace gui::testing;
 
 // The command codes as the file holds them.
 enum Code : uint8_t
@@ -164,35 +167,6 @@ struct List
     List(const List&) = delete;
 };
 
-void Point(core::ByteWriter& w, double x, double y)
-{
-    w.f64(x);
-    w.f64(y);
-}
-
-void SolidBrush(core::ByteWriter& w, uint8_t style = Qt::SolidPattern)
-{
-    w.u8(style);
-    w.u32(0xFF000000u);
-    for (double v : { 1.0, 0.0, 0.0, 1.0, 0.0, 0.0 })
-        w.f64(v);
-}
-
-void PenFields(core::ByteWriter& w, uint8_t style, double width, std::initializer_list<double> dashes)
-{
-    w.u8(style);
-    w.f64(width);
-    SolidBrush(w);
-    w.u16(Qt::SquareCap);
-    w.u16(Qt::BevelJoin);
-    w.u8(0);
-    w.f64(2);
-    w.f64(0);
-    w.u16(static_cast<uint16_t>(dashes.size()));
-    for (double d : dashes)
-        w.f64(d);
-}
-
 void FontFields(core::ByteWriter& w, std::string_view family, double points, int32_t pixels)
 {
     w.lengthText(family);
@@ -202,24 +176,6 @@ void FontFields(core::ByteWriter& w, std::string_view family, double points, int
     w.u8(0);
     w.u16(100);
     w.u8(1);
-}
-
-std::vector<uint8_t> Png(const QImage& image)
-{
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return std::vector<uint8_t>(png.begin(), png.end());
-}
-
-void ImageCommand(core::ByteWriter& w, const std::vector<uint8_t>& png)
-{
-    w.u8(Image);
-    for (double v : { 0.0, 0.0, 10.0, 10.0, 0.0, 0.0, 1.0, 1.0 })
-        w.f64(v);
-    w.u32(static_cast<uint32_t>(png.size()));
-    w.bytes(png);
 }
 
 TEST(PageCommands, UnsoundCommandsAreRefusedBeforeAnythingIsPainted)
@@ -254,7 +210,7 @@ TEST(PageCommands, UnsoundCommandsAreRefusedBeforeAnythingIsPainted)
         { "dashes of nothing", [](auto& w) { w.u8(Pen); PenFields(w, Qt::CustomDashLine, 1, { 1e-9, 1e-9 }); } },
         { "odd dash pattern", [](auto& w) { w.u8(Pen); PenFields(w, Qt::CustomDashLine, 1, { 2, 1, 2 }); } },
         { "unknown pen style", [](auto& w) { w.u8(Pen); PenFields(w, 7, 1, {}); } },
-        { "radial gradient brush", [](auto& w) { w.u8(Brush); SolidBrush(w, Qt::RadialGradientPattern); } },
+        { "radial gradient brush", [](auto& w) { w.u8(Brush); BrushFields(w, Qt::RadialGradientPattern); } },
         { "font of no size", [](auto& w) { w.u8(Font); FontFields(w, "Arial", -1, 0); } },
         { "font of two sizes", [](auto& w) { w.u8(Font); FontFields(w, "Arial", 12, 40); } },
         { "font of an absurd size", [](auto& w) { w.u8(Font); FontFields(w, "Arial", -1, 1 << 30); } },
@@ -271,7 +227,7 @@ TEST(PageCommands, UnsoundCommandsAreRefusedBeforeAnythingIsPainted)
         { "unknown composition", [](auto& w) { w.u8(Composition); w.u8(200); } },
         { "opacity above one", [](auto& w) { w.u8(Opacity); w.f64(1.5); } },
         { "image not a PNG", [](auto& w) { ImageCommand(w, std::vector<uint8_t>(40, 0x5A)); } },
-        { "image larger than any page", [](auto& w) { ImageCommand(w, Png(QImage(20000, 1, QImage::Format_Mono))); } },
+        { "image larger than any page", [](auto& w) { ImageCommand(w, PngBytes(QImage(20000, 1, QImage::Format_Mono))); } },
         { "text past the bound",
             [](auto& w) { w.u8(Text); Point(w, 1, 1); w.lengthText(std::string((64 << 10) + 1, 'x')); } },
         { "text longer than the bytes", [](auto& w) { w.u8(Text); Point(w, 1, 1); w.u32(1000); w.u8('x'); } },
@@ -296,17 +252,12 @@ std::vector<uint8_t> Zeros(int width, int height)
 {
     QImage image(width, height, QImage::Format_Mono);
     image.fill(0);
-    return Png(image);
+    return PngBytes(image);
 }
 
 void ZigzagPath(core::ByteWriter& w, int points)
 {
-    w.u8(Qt::WindingFill);
-    w.u32(static_cast<uint32_t>(points));
-    for (int i = 0; i < points; ++i) {
-        w.u8(i == 0 ? QPainterPath::MoveToElement : QPainterPath::LineToElement);
-        Point(w, i * 0.25, i % 2 ? 7000 : 0);
-    }
+    PathFields(w, Zigzag(points, points * 0.25, 7000));
 }
 
 void RegionCommand(core::ByteWriter& w, int rectangles)
@@ -360,7 +311,7 @@ TEST(PageCommands, PagesAskingMoreThanAReportPageAreRefused)
         { "filled path of more points than a page fills", PageLimit::FillPoints,
             [](auto& w) {
                 w.u8(Brush);
-                SolidBrush(w);
+                BrushFields(w);
                 w.u8(Path);
                 ZigzagPath(w, static_cast<int>(PageMaxFillPoints) + 1);
             } },
@@ -379,21 +330,6 @@ TEST(PageCommands, PagesAskingMoreThanAReportPageAreRefused)
         EXPECT_EQ(check.Over, c.over);
         EXPECT_FALSE(check.Sound());
         EXPECT_EQ(PageCommands::Decode(list.bytes), nullptr);
-    }
-}
-
-// Page-wide bands, each a stroke of a pen as wide as the page: what a filled shape costs, without
-// counting as one.
-void WideStrokes(core::ByteWriter& w, int count)
-{
-    w.u8(Pen);
-    PenFields(w, Qt::SolidLine, 10000, {});
-    for (int i = 0; i < count; ++i) {
-        w.u8(Polygon);
-        w.u8(QPaintEngine::PolylineMode);
-        w.u32(2);
-        Point(w, 0, 3500);
-        Point(w, 2480, 3500);
     }
 }
 
@@ -458,7 +394,7 @@ TEST(PageCommands, DrawingsUnderAClipAreBoundedByTheClipInForce)
         SCOPED_TRACE(c.name);
         List list;
         c.clip(list.w);
-        WideStrokes(list.w, strokes);
+        WideStrokes(list.w, strokes, 3500);
         const PageCheck check = CheckPageCommands(list.bytes);
         EXPECT_EQ(check.Fault.code, core::ByteError::None);
         EXPECT_EQ(check.Over, c.over);

@@ -16,9 +16,12 @@
 #include "core/fileio.h"
 #include "core/progress.h"
 #include "gui/report/pageimage.h"
+#include "tests/gui/report/commandbytes.h"
 
 namespace gui {
 namespace {
+
+using namespace gui::testing;
 
 StoredPage MakePage(int number, double dpi)
 {
@@ -197,40 +200,14 @@ TEST(PreparedReport, FileOfAnotherProgramIsRefused)
     EXPECT_FALSE(ReadPreparedReport(file, pages));
 }
 
-// A file of pages given as their command bytes, A4 at 300 dpi.
-std::vector<uint8_t> FileOf(const std::vector<std::vector<uint8_t>>& pages)
-{
-    std::vector<uint8_t> bytes;
-    core::ByteWriter w(bytes);
-    w.text("HOLTER-PRP", 16);
-    w.u32(PreparedReportVersion);
-    w.u32(static_cast<uint32_t>(pages.size()));
-    for (const std::vector<uint8_t>& page : pages) {
-        w.f64(2100);
-        w.f64(2970);
-        w.f64(300);
-        w.u32(static_cast<uint32_t>(page.size()));
-        w.bytes(page);
-    }
-    return bytes;
-}
-
 // The commands of one image drawn into a small rectangle: a PNG of zeros of `width` x `height`.
 std::vector<uint8_t> ZerosImagePage(int width, int height)
 {
     QImage image(width, height, QImage::Format_Mono);
     image.fill(0);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
     std::vector<uint8_t> bytes;
     core::ByteWriter w(bytes);
-    w.u8(22); // image
-    for (double v : { 0.0, 0.0, 100.0, 100.0, 0.0, 0.0, double(width), double(height) })
-        w.f64(v);
-    w.u32(static_cast<uint32_t>(png.size()));
-    w.bytes(std::span(reinterpret_cast<const uint8_t*>(png.constData()), std::size_t(png.size())));
+    ImageCommand(w, PngBytes(image), { 100, 100 }, QSizeF(width, height));
     return bytes;
 }
 
@@ -257,33 +234,8 @@ std::vector<uint8_t> ClippedStrokesPage(int strokes)
     core::ByteWriter w(bytes);
     w.u8(9); // clip path
     w.u8(Qt::ReplaceClip);
-    w.u8(Qt::WindingFill);
-    w.u32(256);
-    for (int i = 0; i < 256; ++i) {
-        w.u8(i == 0 ? QPainterPath::MoveToElement : QPainterPath::LineToElement);
-        w.f64(i * 2480.0 / 256);
-        w.f64(i % 2 ? 3500 : 0);
-    }
-    w.u8(1); // pen
-    w.u8(Qt::SolidLine);
-    w.f64(10000);
-    w.u8(Qt::SolidPattern);
-    w.u32(0xFF000000u);
-    for (double v : { 1.0, 0.0, 0.0, 1.0, 0.0, 0.0 })
-        w.f64(v);
-    w.u16(Qt::SquareCap);
-    w.u16(Qt::BevelJoin);
-    w.u8(0);
-    w.f64(2);
-    w.f64(0);
-    w.u16(0);
-    for (int i = 0; i < strokes; ++i) {
-        w.u8(21); // polygon
-        w.u8(QPaintEngine::PolylineMode);
-        w.u32(2);
-        for (double v : { 0.0, 1750.0, 2480.0, 1750.0 })
-            w.f64(v);
-    }
+    PathFields(w, Zigzag(256, 2480, 3500));
+    WideStrokes(w, strokes, 1750);
     return bytes;
 }
 
@@ -303,21 +255,21 @@ TEST(PreparedReport, FilesAskingMoreThanAReportAreRefusedWithTheirReason)
         const char* text;
     };
     const Case cases[] = {
-        { "ten pages of images", FileOf(std::vector<std::vector<uint8_t>>(10, zeros)), Kind::FileImages, 5, {},
+        { "ten pages of images", PreparedFileOf(std::vector<std::vector<uint8_t>>(10, zeros)), Kind::FileImages, 5, {},
             "изображения страниц 1-5 занимают 43500000 точек, а весь отчет может содержать не более 34813392 точек. "
             "Файл поврежден или создан не программой комплекса; подготовьте отчет заново" },
-        { "a clip of many points", FileOf({ ClipPathPage(100), ClipPathPage(20000) }), Kind::PageOver, 2,
+        { "a clip of many points", PreparedFileOf({ ClipPathPage(100), ClipPathPage(20000) }), Kind::PageOver, 2,
             PageLimit::ClipPoints,
             "области отсечения страницы 2 требуют не менее 20000 точек, а страница отчета может содержать не более "
             "256 точек. Файл поврежден или создан не программой комплекса; подготовьте отчет заново" },
         // Each stroke is cut against the 256 points of the clip: 768 points for each, and the bound
         // is passed at the 43,691st.
-        { "strokes under a clip", FileOf({ ClippedStrokesPage(100), ClippedStrokesPage(50000) }), Kind::PageOver, 2,
-            PageLimit::ClippedPoints,
+        { "strokes under a clip", PreparedFileOf({ ClippedStrokesPage(100), ClippedStrokesPage(50000) }),
+            Kind::PageOver, 2, PageLimit::ClippedPoints,
             "рисунки под областями отсечения страницы 2 требуют не менее 33554688 точек, а страница отчета может "
             "содержать не более 33554432 точек. Файл поврежден или создан не программой комплекса; подготовьте "
             "отчет заново" },
-        { "one huge image", FileOf({ ZerosImagePage(4000, 4000) }), Kind::PageOver, {}, PageLimit::ImagePixels,
+        { "one huge image", PreparedFileOf({ ZerosImagePage(4000, 4000) }), Kind::PageOver, {}, PageLimit::ImagePixels,
             "изображения страницы 1 требуют не менее 16000000 точек, а страница отчета может содержать не более "
             "8703348 точек. Файл поврежден или создан не программой комплекса; подготовьте отчет заново" },
     };
@@ -336,7 +288,7 @@ TEST(PreparedReport, FilesAskingMoreThanAReportAreRefusedWithTheirReason)
     }
 
     // Within the bounds the same pages open.
-    ASSERT_TRUE(ParsePreparedReport(FileOf({ zeros, zeros, zeros, zeros, ClipPathPage(200) }), pages, &fault));
+    ASSERT_TRUE(ParsePreparedReport(PreparedFileOf({ zeros, zeros, zeros, zeros, ClipPathPage(200) }), pages, &fault));
     EXPECT_EQ(pages.PageCount(), 5);
 }
 

@@ -11,6 +11,7 @@
 
 #include "outside/rhythm/rhythm.h"
 #include "support/recogsections.h"
+#include "support/rhythmrun.h"
 #include "support/synthetic_ecg.h"
 
 namespace {
@@ -260,21 +261,13 @@ TEST(Recog, AtrialLikenessTellsAnEctopicPWave)
     }
     EXPECT_GE(known, r.beats.size() - 20);
 
-    std::vector<const TComplex*> list;
-    for (const TComplex& c : r.beats)
-        list.push_back(&c);
     std::vector<TViolate> premature;
-    TRhythmParams params;
-    params.MinPause = 350;
-    params.MaxPause = 2500;
-    params.MaxPreEctopic = 201;
-    RhythmInitAnalysis(
-        [&](TRhythmEvent* ev) {
-            if (ev->Kind == RhythmEventViolate && ev->Record.Type == formats::ViolateSupraventricularExtrasystole)
-                premature.push_back(ev->Record);
-        },
-        &params);
-    ASSERT_EQ(RhythmRunAnalysis(list.data(), static_cast<std::int32_t>(list.size()), &params), 0);
+    const std::int32_t rhythm
+        = testsupport::RunRhythm(r.beats, testsupport::BuiltInRhythmParams(), [&](TRhythmEvent* ev) {
+              if (ev->Kind == RhythmEventViolate && ev->Record.Type == formats::ViolateSupraventricularExtrasystole)
+                  premature.push_back(ev->Record);
+          });
+    ASSERT_EQ(rhythm, 0);
     ASSERT_EQ(premature.size(), 1u);
     EXPECT_LE(premature[0].Start, r.beats[ectopic].Position);
     EXPECT_GE(premature[0].End, r.beats[ectopic].Position);

@@ -11,8 +11,11 @@
 #include "outside/recog/recog.h"
 #include "outside/rhythm/beats.h"
 #include "support/beatrecord.h"
+#include "tests/support/rhythmrun.h"
 
 namespace {
+
+using testsupport::BuiltInRhythmParams;
 
 using namespace formats;
 
@@ -79,38 +82,23 @@ struct Reports
     }
 };
 
-TRhythmParams builtIn()
+Reports analyse(const std::vector<TComplex>& beats, TRhythmParams params = BuiltInRhythmParams())
 {
-    TRhythmParams p;
-    p.MinPause = 350;
-    p.MaxPause = 2500;
-    p.MaxPreEctopic = 201;
-    return p;
-}
-
-Reports analyse(const std::vector<TComplex>& beats, TRhythmParams params = builtIn())
-{
-    std::vector<const TComplex*> pointers;
-    for (const TComplex& b : beats)
-        pointers.push_back(&b);
     Reports run;
-    RhythmInitAnalysis(
-        [&](TRhythmEvent* e) {
-            run.kinds.push_back(e->Kind);
-            run.reached.push_back(e->Reached);
-            if (e->Kind == RhythmEventViolate)
-                run.events.push_back(e->Record);
-            else if (e->Kind == RhythmEventBaseRhythm)
-                run.segments.push_back(e->Record);
-            else if (e->Kind == RhythmEventError)
-                ++run.errors;
-        },
-        &params);
-    run.result = RhythmRunAnalysis(pointers.data(), static_cast<std::int32_t>(pointers.size()), &params);
+    run.result = testsupport::RunRhythm(beats, params, [&](TRhythmEvent* e) {
+        run.kinds.push_back(e->Kind);
+        run.reached.push_back(e->Reached);
+        if (e->Kind == RhythmEventViolate)
+            run.events.push_back(e->Record);
+        else if (e->Kind == RhythmEventBaseRhythm)
+            run.segments.push_back(e->Record);
+        else if (e->Kind == RhythmEventError)
+            ++run.errors;
+    });
     return run;
 }
 
-Reports analyse(Beats& beats, TRhythmParams params = builtIn())
+Reports analyse(Beats& beats, TRhythmParams params = BuiltInRhythmParams())
 {
     return analyse(beats.list(), params);
 }
@@ -156,7 +144,7 @@ TEST(RhythmEntries, EmptyAndSingleBeatListsReportNothing)
 
 TEST(RhythmEntries, RefusesBadCallsWithAnErrorEvent)
 {
-    TRhythmParams p = builtIn();
+    TRhythmParams p = BuiltInRhythmParams();
     int errors = 0;
     RhythmInitAnalysis([&](TRhythmEvent* e) { errors += e->Kind == RhythmEventError ? 1 : 0; }, &p);
     EXPECT_EQ(RhythmRunAnalysis(nullptr, 5, &p), -1);
@@ -192,7 +180,7 @@ TEST(RhythmEntries, NullBeatsAndGarbageAreSurvived)
             pointers.push_back(&c);
     }
     std::vector<TViolate> events;
-    TRhythmParams p = builtIn();
+    TRhythmParams p = BuiltInRhythmParams();
     RhythmInitAnalysis(
         [&](TRhythmEvent* e) {
             if (e->Kind == RhythmEventViolate || e->Kind == RhythmEventBaseRhythm)
@@ -276,7 +264,7 @@ TEST(RhythmEvents, PrematureBeatRules)
     for (const std::int32_t limit : { 201, 199 }) {
         Beats b;
         b.repeat(20, 300).then(200).then(340).repeat(10, 300);
-        TRhythmParams p = builtIn();
+        TRhythmParams p = BuiltInRhythmParams();
         p.MaxPreEctopic = limit;
         EXPECT_EQ(analyse(b, p).OfType(ViolateSupraventricularExtrasystole).size(), limit >= 200 ? 1u : 0u);
     }
@@ -501,7 +489,7 @@ TEST(RhythmEvents, PrematureBeatWithAnotherAtrialWaveInASlowIrregularSinusRhythm
         for (std::size_t k = 0; k < b.list().size(); ++k)
             b.list()[k].Reserved80[RecogAtrialLikenessByte]
                 = static_cast<std::uint8_t>(101 + (k == beat ? likeness : Sinus));
-        TRhythmParams p = builtIn();
+        TRhythmParams p = BuiltInRhythmParams();
         p.MaxPreEctopic = 0; // a bradycardic profile: no limit on the coupling interval
         const Reports run = analyse(b, p);
         const std::vector<TViolate> s = run.OfType(ViolateSupraventricularExtrasystole);
@@ -651,7 +639,7 @@ TEST(RhythmEvents, QuickBeatsInAnUnnamedFibrillationAreNoRun)
     }
     for (std::size_t k = 0; k < b.list().size(); ++k)
         b.list()[k].Reserved80[RecogAtrialLikenessByte] = static_cast<std::uint8_t>(101 + wave[k]);
-    TRhythmParams params = builtIn();
+    TRhythmParams params = BuiltInRhythmParams();
     params.MaxPreEctopic = 0;
     const Reports run = analyse(b, params);
     EXPECT_TRUE(run.OfType(ViolateSupraventricularRun).empty());
@@ -698,7 +686,7 @@ TEST(RhythmEvents, AtrialExtrasystolesThatOutnumberTheSinusBeats)
         atrial += ectopic[k] ? 1 : 0;
     }
     ASSERT_GT(atrial * 2, b.list().size());
-    TRhythmParams params = builtIn();
+    TRhythmParams params = BuiltInRhythmParams();
     params.MaxPreEctopic = 0; // a bradycardic profile: no limit on the coupling interval
     const Reports run = analyse(b, params);
 
@@ -848,7 +836,7 @@ TEST(RhythmEvents, TheSinusRhythmComingBackAfterAJunctionalRhythmIsNotPremature)
                                                    : random.Next(88, 98);
             b.list()[k].Reserved80[RecogAtrialLikenessByte] = static_cast<std::uint8_t>(101 + likeness);
         }
-        TRhythmParams params = builtIn();
+        TRhythmParams params = BuiltInRhythmParams();
         params.MaxPreEctopic = 0;
         const Reports run = analyse(b, params);
         const std::int32_t clear = b.list()[back + blurred].Position;
@@ -949,10 +937,10 @@ TEST(RhythmEvents, PausesAreSpannedForTheProgramsReSpanning)
     EXPECT_EQ(p.End - p.Start + 1, 400);
 
     // The profile's own limits.
-    TRhythmParams params = builtIn();
+    TRhythmParams params = BuiltInRhythmParams();
     params.MinPause = 500;
     EXPECT_TRUE(analyse(b, params).OfType(ViolatePause).empty());
-    params = builtIn();
+    params = BuiltInRhythmParams();
     params.MaxPause = 3000;
     EXPECT_EQ(analyse(b, params).OfType(ViolatePause).size(), 2u);
     // Zero means not set: the built-in 350 and 2,500.
@@ -1474,7 +1462,7 @@ TEST(RhythmCorrections, CorrectionsWinOverTheAnalysis)
     // correction as given and the automatic one is cut around it.
     TViolate af { list[90].Position, list[110].Position, RhythmAtrialFibrillation };
     const TRhythmSegment* corrections[] = { &af };
-    TRhythmParams p = builtIn();
+    TRhythmParams p = BuiltInRhythmParams();
     p.Corrections = corrections;
     p.CorrectionCount = 1;
     Reports run = analyse(b, p);
@@ -1519,7 +1507,7 @@ TEST(RhythmCorrections, SinusCorrectionOverFibrillationTellsPrematureBeats)
     const std::size_t ectopic = 301 + 30;
     TViolate sinus { list[300].Position, list[ectopic + 31].Position, RhythmSinus };
     const TRhythmSegment* corrections[] = { &sinus };
-    TRhythmParams p = builtIn();
+    TRhythmParams p = BuiltInRhythmParams();
     p.Corrections = corrections;
     p.CorrectionCount = 1;
     Reports run = analyse(b, p);
@@ -1616,7 +1604,7 @@ TEST(RhythmRun, AbortStopsTheRun)
     std::vector<const TComplex*> pointers;
     for (const TComplex& c : b.list())
         pointers.push_back(&c);
-    TRhythmParams p = builtIn();
+    TRhythmParams p = BuiltInRhythmParams();
     int progress = 0;
     int reports = 0;
     RhythmInitAnalysis(
@@ -1651,7 +1639,7 @@ TEST(RhythmRun, AbortFromAnotherThread)
     std::vector<const TComplex*> pointers;
     for (const TComplex& c : b.list())
         pointers.push_back(&c);
-    TRhythmParams p = builtIn();
+    TRhythmParams p = BuiltInRhythmParams();
     bool started = false;
     std::thread aborter;
     RhythmInitAnalysis(

@@ -19,7 +19,7 @@ namespace {
 
 using hrvtest::kHour;
 using hrvtest::SpanStudy;
-using hrvtest::UseThreeRanges;
+using testsupport::UseThreeNnRanges;
 
 void ExpectHourlyHeaders(const THourlyTable& table)
 {
@@ -34,7 +34,7 @@ void ExpectHourlyHeaders(const THourlyTable& table)
 TEST(HourlyTable, ClearedAndBeatlessTablesAskNothing)
 {
     SpanStudy s(3, 9);
-    UseThreeRanges(s.Profile);
+    UseThreeNnRanges(s.Profile);
     TVarPeriods periods(s.Study());
     trendtest::FakeVrsLibrary library;
     THourlyTable table(s.Study(), s.Profile, library, periods);
@@ -63,7 +63,7 @@ TEST(HourlyTable, HoursCountFromTheSpansStart)
     SpanStudy s(2.5, 10);
     s.Study().SetStartTime(core::EncodeDateTime(2024, 3, 5, 10, 17, 30, 0));
     s.Lay(0, 2 * kHour + kHour / 2, 250);
-    UseThreeRanges(s.Profile);
+    UseThreeNnRanges(s.Profile);
     TVarPeriods periods(s.Study());
     trendtest::FakeVrsLibrary library;
     THourlyTable table(s.Study(), s.Profile, library, periods);
@@ -104,7 +104,7 @@ TEST(HourlyTable, ValuesAndTheAgeGradedConclusion)
              Case { 1974, "СВВР незначительно снижена", normcolor::Blue } }) {
         SpanStudy s(2, 9);
         s.Lay(0, 2 * kHour, 250);
-        UseThreeRanges(s.Profile);
+        UseThreeNnRanges(s.Profile);
         s.Study().Patient->BirthDate = core::EncodeDate(c.birthYear, 1, 1);
         s.Study().Patient->StudyDate = core::EncodeDate(2024, 3, 5);
         TVarPeriods periods(s.Study());
@@ -146,7 +146,7 @@ TEST(HourlyTable, APeriodWithoutBeatsShowsDashesAndOneEmptyRow)
 {
     SpanStudy s(3, 9);
     s.Lay(0, 3 * kHour, 250);
-    UseThreeRanges(s.Profile);
+    UseThreeNnRanges(s.Profile);
     TVarPeriods periods(s.Study());
     periods.ChooseRow(vpNight);
     trendtest::FakeVrsLibrary library;

@@ -1,5 +1,6 @@
 #include "pages/hrv/hrvcriteria.h"
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,14 @@ namespace {
 
 using hrvtest::kHour;
 using hrvtest::SpanStudy;
+
+// The rows of the day, the night, the morning and all three: how many criteria each period met.
+void ExpectMet(const TReducedHrvCriteria& criteria, const std::array<std::string, 4>& met)
+{
+    const char* const periods[] = { "Сутки:|", "Ночь:|", "Утро:|", "Всего:|" };
+    for (std::size_t i = 0; i < met.size(); ++i)
+        EXPECT_EQ(criteria.Rows()[i + 1], periods[i] + met[i]) << i;
+}
 
 TEST(ReducedHrvCriteria, WithoutBeatsOnlyThePeriodNamesAndNoQuestion)
 {
@@ -82,10 +91,7 @@ TEST(ReducedHrvCriteria, EachPeriodAskedWithBothSplitsAfterItsOwnRun)
     EXPECT_EQ(library.Calls[4].FirstPosition, 22 * kHour); // 08:00 after that night
 
     EXPECT_TRUE(criteria.Enabled());
-    EXPECT_EQ(criteria.Rows()[1], "Сутки:|Выполнено 3 из 4");
-    EXPECT_EQ(criteria.Rows()[2], "Ночь:|Выполнено 2 из 4");
-    EXPECT_EQ(criteria.Rows()[3], "Утро:|Выполнено 0 из 4");
-    EXPECT_EQ(criteria.Rows()[4], "Всего:|Выполнено 5 из 12");
+    ExpectMet(criteria, { "Выполнено 3 из 4", "Выполнено 2 из 4", "Выполнено 0 из 4", "Выполнено 5 из 12" });
 }
 
 // Ten daytime hours hold no night: the night counts 0 of 4 without a run, the total still of 12.
@@ -99,10 +105,7 @@ TEST(ReducedHrvCriteria, APeriodWithoutBeatsCountsNothing)
     TReducedHrvCriteria criteria(s.Study(), s.Profile, library, periods);
     criteria.FillReducedHrvCriteria();
     EXPECT_EQ(library.Calls.size(), 4u);
-    EXPECT_EQ(criteria.Rows()[1], "Сутки:|Выполнено 2 из 4");
-    EXPECT_EQ(criteria.Rows()[2], "Ночь:|Выполнено 0 из 4");
-    EXPECT_EQ(criteria.Rows()[3], "Утро:|Выполнено 2 из 4");
-    EXPECT_EQ(criteria.Rows()[4], "Всего:|Выполнено 4 из 12");
+    ExpectMet(criteria, { "Выполнено 2 из 4", "Выполнено 0 из 4", "Выполнено 2 из 4", "Выполнено 4 из 12" });
 }
 
 TEST(ReducedHrvCriteria, PeriodCodeOfThePagesPeriod)

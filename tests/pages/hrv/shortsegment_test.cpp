@@ -15,12 +15,12 @@ namespace {
 
 using hrvtest::kHour;
 using hrvtest::SpanStudy;
-using hrvtest::UseThreeRanges;
+using testsupport::UseThreeNnRanges;
 
 TEST(VkrRangeText, BoundsInMillisecondsWithAndWithoutUnits)
 {
     TProfileV27 profile {};
-    UseThreeRanges(profile);
+    UseThreeNnRanges(profile);
     const std::vector<std::string> withUnits { "ниже 648 мс", "648 мс - 1000 мс", "выше 1000 мс" };
     const std::vector<std::string> without { "ниже 648", "648 - 1000", "выше 1000" };
     for (int k = 0; k < 3; ++k) {
@@ -41,7 +41,7 @@ protected:
         : s(2, 9)
     {
         s.Lay(0, 2 * kHour, 200);
-        UseThreeRanges(s.Profile);
+        UseThreeNnRanges(s.Profile);
         answer.Vkrm[0] = 0;
         answer.Vkrm[1] = 30;
         answer.Vkrm[2] = 12;

@@ -11,6 +11,7 @@
 #include "foundation/profile.h"
 #include "study/recognize/recognize.h"
 #include "study/research/research.h"
+#include "support/nnranges.h"
 #include "support/studybuilder.h"
 
 namespace hrvtest {
@@ -72,14 +73,5 @@ public:
     testsupport::BuiltStudy Built;
     TProfileV27 Profile {};
 };
-
-// The NN intervals split into three ranges, at 162 and 250 samples (648 and 1000 ms).
-inline void UseThreeRanges(TProfileV27& profile)
-{
-    profile.NnRangeCount = 3;
-    profile.NnBounds = {};
-    profile.NnBounds[0] = 162;
-    profile.NnBounds[1] = 250;
-}
 
 } // namespace hrvtest

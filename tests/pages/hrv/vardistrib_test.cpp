@@ -387,9 +387,7 @@ TEST(VarDistrib, TheLibraryRunsThePeriodAsOneAnalysis)
 TEST(VarDistrib, ShortSegmentBarHintsNameTheProfilesRanges)
 {
     TProfileV27 profile {};
-    profile.NnRangeCount = 3;
-    profile.NnBounds[0] = 162;
-    profile.NnBounds[1] = 250;
+    testsupport::UseThreeNnRanges(profile);
     EXPECT_EQ(
         TVarDistributions::ShortSegBarHint(profile, 0, 12.7, false), "|Диапазон RR: ниже 648 мс     Значение: 12 мс");
     EXPECT_EQ(

@@ -126,10 +126,8 @@ TEST_F(VarFrameTest, EachTabShowsItsConsolesAndItsView)
 
 TEST_F(VarFrameTest, PeriodRowsAndExtraIntervalsRebuildTheSubPage)
 {
-    SpanStudy s(26, 8);
-    LayDay(s, 26);
-    auto frame = make(s);
-    TVarFrame& f = *frame;
+    SpanStudy& s = day(26);
+    TVarFrame& f = open();
     showTab(f, 1);
     EXPECT_EQ(LegacyOf(f).Legacy().Values()[1].rfind("Исследование: ", 0), 0u) << LegacyOf(f).Legacy().Values()[1];
 
@@ -190,10 +188,8 @@ TEST_F(VarFrameTest, PeriodRowsAndExtraIntervalsRebuildTheSubPage)
 
 TEST_F(VarFrameTest, ADragPastEitherEdgeScrollsAndExtendsTheSelection)
 {
-    SpanStudy s(4, 8);
-    LayDay(s, 4);
-    auto frame = make(s);
-    TVarFrame& f = *frame;
+    day(4);
+    TVarFrame& f = open();
     ASSERT_TRUE(f.Rhythm().RhythmScroll->isEnabled());
     f.Rhythm().RhythmScroll->setValue(1000);
     const TRhythmColumns start = f.Rhythm().Columns();
@@ -238,10 +234,8 @@ TEST_F(VarFrameTest, ADragPastEitherEdgeScrollsAndExtendsTheSelection)
 
 TEST_F(VarFrameTest, TheRhythmogramFollowsThePositionAndClicksMoveIt)
 {
-    SpanStudy s(4, 8);
-    LayDay(s, 4);
-    auto frame = make(s);
-    TVarFrame& f = *frame;
+    SpanStudy& s = day(4);
+    TVarFrame& f = open();
     const TComplexList& beats = s.Results().Complexes;
     f.SetPosition(beats[10000]->Position);
     const TRhythmColumns c = f.Rhythm().Columns();
@@ -266,10 +260,8 @@ TEST_F(VarFrameTest, TheRhythmogramFollowsThePositionAndClicksMoveIt)
 
 TEST_F(VarFrameTest, BaseRhythmEditsFromBothPopupsChangeTheSegmentsAndRerunTheAnalysis)
 {
-    SpanStudy s(4, 8);
-    LayDay(s, 4);
-    auto frame = make(s);
-    TVarFrame& f = *frame;
+    SpanStudy& s = day(4);
+    TVarFrame& f = open();
     const TComplexList& beats = s.Results().Complexes;
     TViolateLists& v = s.Results().Violates;
     f.Rhythm().RhythmScroll->setValue(500);
@@ -325,10 +317,8 @@ TEST_F(VarFrameTest, BaseRhythmEditsFromBothPopupsChangeTheSegmentsAndRerunTheAn
 
 TEST_F(VarFrameTest, TheBaseRhythmAndSelectionTablesMoveThePage)
 {
-    SpanStudy s(4, 8);
-    LayDay(s, 4);
-    auto frame = make(s);
-    TVarFrame& f = *frame;
+    SpanStudy& s = day(4);
+    TVarFrame& f = open();
     const TBaseRhythmTable& table = f.Rhythm().BaseRhythmTable();
     ASSERT_GE(table.Rows.size(), 3u);
     EXPECT_EQ(table.Rows[0].Object, 0);
@@ -357,8 +347,7 @@ TEST_F(VarFrameTest, TheBaseRhythmAndSelectionTablesMoveThePage)
 
 TEST_F(VarFrameTest, TheTimeDomainTableAndTrendMoveThePage)
 {
-    SpanStudy s(26, 8);
-    LayDay(s, 26);
+    day(26);
     m_vrs.Script = [](std::size_t, const _vrs_init_struct&) {
         _vrs_responce_struct r {};
         r.NnCountWord = 999;
@@ -366,8 +355,7 @@ TEST_F(VarFrameTest, TheTimeDomainTableAndTrendMoveThePage)
         r.MeanNn = 200;
         return r;
     };
-    auto frame = make(s);
-    TVarFrame& f = *frame;
+    TVarFrame& f = open();
     showTab(f, 1);
     EXPECT_EQ(LegacyOf(f).Legacy().Values()[4], "80 мс");
     ASSERT_GE(LegacyOf(f).Legacy().Objects()[14], 0);
@@ -397,10 +385,8 @@ TEST_F(VarFrameTest, TheTimeDomainTableAndTrendMoveThePage)
 
 TEST_F(VarFrameTest, TheReportListAddsEditsAndDeletesTheCurrentPagesItems)
 {
-    SpanStudy s(2, 8);
-    LayDay(s, 2);
-    auto frame = make(s);
-    TVarFrame& f = *frame;
+    SpanStudy& s = day(2);
+    TVarFrame& f = open();
     EXPECT_FALSE(f.AddRepButton->isEnabled());
     f.Periods().SelBegin = 300;
     f.Periods().SelEnd = 100;
@@ -474,10 +460,8 @@ TEST_F(VarFrameTest, AStudyWithoutBeatsLeavesThePageEmptyAndDisabled)
 
 TEST_F(VarFrameTest, ADaysRhythmogramAndTimeDomainPageAreDrawn)
 {
-    SpanStudy s(24, 8);
-    LayDay(s, 24);
-    auto frame = make(s, false);
-    TVarFrame& f = *frame;
+    SpanStudy& s = day(24);
+    TVarFrame& f = open(false);
     f.SetPosition(s.Results().Complexes[60000]->Position);
     f.Periods().SelBegin = 59800;
     f.Periods().SelEnd = 60100;
@@ -504,8 +488,7 @@ TEST_F(VarFrameTest, ADaysRhythmogramAndTimeDomainPageAreDrawn)
 
 TEST_F(VarFrameTest, TheShortSegmentPageShowsTheRangesChartsAndCriteria)
 {
-    SpanStudy s(26, 8);
-    LayDay(s, 26);
+    SpanStudy& s = day(26);
     const std::int32_t ranges = VkrRangeCount(s.Profile);
     ASSERT_GE(ranges, 2);
     m_vrs.Script = [](std::size_t, const _vrs_init_struct&) {
@@ -525,8 +508,7 @@ TEST_F(VarFrameTest, TheShortSegmentPageShowsTheRangesChartsAndCriteria)
         }
         return 1;
     };
-    auto frame = make(s);
-    TVarFrame& f = *frame;
+    TVarFrame& f = open();
     showTab(f, 2);
     ASSERT_EQ(ShortSegOf(f).VkrmGrid->rowCount(), ranges + 1);
     EXPECT_EQ(ShortSegOf(f).ShortSegment().VkrmGrid()[1][2], "40 мс");
@@ -603,10 +585,8 @@ TEST_F(VarFrameTest, TheHourlyAndSummaryTablesMoveThePageToTheirRows)
 
 TEST_F(VarFrameTest, TheVariationAndTablePagesOfADayAreDrawn)
 {
-    SpanStudy s(24, 8);
-    LayDay(s, 24);
-    auto frame = make(s, false);
-    TVarFrame& f = *frame;
+    day(24);
+    TVarFrame& f = open(false);
     const struct
     {
         int tab;

@@ -95,11 +95,9 @@ protected:
 
 TEST_F(VarFrameDistribTest, TheDistributionTabsFillTheirHistogramsCloudsAndBoxes)
 {
-    SpanStudy s(2, 8);
-    LayDay(s, 2);
+    day(2);
     m_vrs.Script = DistribResponse;
-    auto frame = make(s);
-    TVarFrame& f = *frame;
+    TVarFrame& f = open();
 
     showTab(f, 4);
     const gui::TChart& raspred = RrOf(f).Histogram->Chart();
@@ -170,10 +168,8 @@ TEST_F(VarFrameDistribTest, TheDistributionTabsFillTheirHistogramsCloudsAndBoxes
 
 TEST_F(VarFrameDistribTest, TheValuesItemSwitchesTheMarksAndTheHeadroomOfBothHistograms)
 {
-    SpanStudy s(2, 8);
-    LayDay(s, 2);
-    auto frame = make(s);
-    TVarFrame& f = *frame;
+    day(2);
+    TVarFrame& f = open();
     showTab(f, 5);
     showTab(f, 4);
     const gui::TChart& raspred = RrOf(f).Histogram->Chart();
@@ -244,10 +240,8 @@ TEST_F(VarFrameDistribTest, TheValuesItemSwitchesTheMarksAndTheHeadroomOfBothHis
 
 TEST_F(VarFrameDistribTest, TheReviewOfABarListsExactlyTheBeatsOfItsBin)
 {
-    SpanStudy s(2, 8);
-    LayDay(s, 2);
-    auto frame = make(s);
-    TVarFrame& f = *frame;
+    SpanStudy& s = day(2);
+    TVarFrame& f = open();
     const TComplexList& beats = s.Results().Complexes;
     showTab(f, 4);
 
@@ -330,10 +324,8 @@ TEST_F(VarFrameDistribTest, TheReviewOfABarListsExactlyTheBeatsOfItsBin)
 
 TEST_F(VarFrameDistribTest, CloudHintsAndClicksNameTheEarlierBeatOnTheScatterAndTheLaterOnTheDrrCloud)
 {
-    SpanStudy s(2, 8);
-    LayDay(s, 2);
-    auto frame = make(s);
-    TVarFrame& f = *frame;
+    SpanStudy& s = day(2);
+    TVarFrame& f = open();
     const TComplexList& beats = s.Results().Complexes;
     const auto beatAt = [&](std::int32_t position) { return beats.FindComplexSlot(position); };
 
@@ -379,8 +371,7 @@ TEST_F(VarFrameDistribTest, CloudHintsAndClicksNameTheEarlierBeatOnTheScatterAnd
 
 TEST_F(VarFrameDistribTest, TheSpectralTabFollowsTheSelectionTheMethodsTheScaleAndThe3DView)
 {
-    SpanStudy s(2, 8);
-    LayDay(s, 2);
+    SpanStudy& s = day(2);
     m_vrs.Stationarity = [](int, int) { return 20; };
     m_vrs.Amplitude = [](int, double frequency, int, int) { return 0.5 * std::exp(-std::pow((frequency - 0.1) * 20, 2)); };
     m_vrs.Params = [](int, int, int) {
@@ -393,8 +384,7 @@ TEST_F(VarFrameDistribTest, TheSpectralTabFollowsTheSelectionTheMethodsTheScaleA
         r.LfHf = 4;
         return r;
     };
-    auto frame = make(s);
-    TVarFrame& f = *frame;
+    TVarFrame& f = open();
     showTab(f, 6);
     // No selection: empty charts, no stationarity, nothing asked of the library.
     EXPECT_EQ(SpectraOf(f).BergChart->Chart().Series(0).Count(), 0);
@@ -501,10 +491,8 @@ TEST_F(VarFrameDistribTest, TheStored3DChoiceComesBackAndIsStoredAgain)
     stored.View3DCheck = true;
     stored.View3DSlider = 4;
     ASSERT_TRUE(stored.Write(m_kit.Store));
-    SpanStudy s(2, 8);
-    LayDay(s, 2);
-    auto frame = make(s);
-    TVarFrame& f = *frame;
+    day(2);
+    TVarFrame& f = open();
     EXPECT_TRUE(SpectraOf(f).View3DCheck->isChecked());
     EXPECT_EQ(SpectraOf(f).View3DSlider->value(), 4);
     EXPECT_TRUE(SpectraOf(f).View3DSlider->isEnabled());
@@ -520,10 +508,8 @@ TEST_F(VarFrameDistribTest, TheStored3DChoiceComesBackAndIsStoredAgain)
 
 TEST_F(VarFrameDistribTest, TheDistributionItemTakesTheHistogramControls)
 {
-    SpanStudy s(2, 8);
-    LayDay(s, 2);
-    auto frame = make(s);
-    TVarFrame& f = *frame;
+    SpanStudy& s = day(2);
+    TVarFrame& f = open();
     showTab(f, 5);
     f.OnlyNNCheck->click();
     f.HystoEdit->SetValue(14);
@@ -582,10 +568,8 @@ TEST_F(VarFrameDistribTest, WithoutBeatsOrWithoutBeatsInThePeriodTheSubPagesStay
 
 TEST_F(VarFrameDistribTest, ADaysDistributionsAndSpectraAreDrawn)
 {
-    SpanStudy s(24, 8);
-    LayDay(s, 24);
-    auto frame = make(s, false);
-    TVarFrame& f = *frame;
+    day(24);
+    TVarFrame& f = open(false);
     const QRgb bar = QColor(ToQColor(m_kit.Colors.Color(color::RrDistribution))).rgb();
     const auto count = [](const QImage& image, QRgb colour) {
         int found = 0;

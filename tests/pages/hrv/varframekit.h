@@ -106,6 +106,21 @@ protected:
         return frame;
     }
 
+    // A day of `hours` from 08:00 laid by LayDay, kept by the fixture for the page of open().
+    SpanStudy& day(double hours)
+    {
+        m_day = std::make_unique<SpanStudy>(hours, 8);
+        LayDay(*m_day, hours);
+        return *m_day;
+    }
+
+    // The page over the day of day(), kept by the fixture.
+    TVarFrame& open(bool fakeLibrary = true)
+    {
+        m_frame = make(*m_day, fakeLibrary);
+        return *m_frame;
+    }
+
     static void showTab(TVarFrame& frame, int tab)
     {
         frame.TabSet->SetTabIndex(tab);
@@ -126,6 +141,9 @@ protected:
     std::vector<std::int32_t> m_positions;
     std::vector<int> m_reruns;
     int m_modified = 0;
+    // Declared last: the page goes before its day, and both before the kit.
+    std::unique_ptr<SpanStudy> m_day;
+    std::unique_ptr<TVarFrame> m_frame;
 };
 
 } // namespace hrvtest

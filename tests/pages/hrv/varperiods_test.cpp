@@ -250,15 +250,8 @@ TEST(VarPeriods, TheLibrarySeesOneAnalysisPerPeriod)
     s.Results().Violates.Single = { { 100, 120, 256 }, { 5 * kHour + 10, 5 * kHour + 30, 256 },
         { 20 * kHour, 20 * kHour + 20, 256 }, { 29 * kHour + 500, 29 * kHour + 520, 256 } };
     TProfileV27& profile = s.Profile;
-    profile.NnRangeCount = 3;
-    profile.NnBounds = {};
-    profile.NnBounds[0] = 162;
-    profile.NnBounds[1] = 250;
+    testsupport::UseThreeWeightedNnRanges(profile);
     profile.NnBounds[2] = 999; // beyond the range count: not handed over
-    profile.NnWeights = {};
-    profile.NnWeights[0] = 300;
-    profile.NnWeights[1] = 150;
-    profile.NnWeights[2] = 100;
     profile.VrsMinLength = 11;
     profile.VrsLength = 22;
     profile.VrsExtra = 33;

@@ -39,10 +39,8 @@ using VarSubPagesOnThePage = VarFrameTest;
 // takes the keyboard where its focus control can, and recomputes (cleared or not) without throwing.
 TEST_F(VarSubPagesOnThePage, EachSubPageShowsWhatItsDescriptorSays)
 {
-    SpanStudy s(2, 8);
-    LayDay(s, 2);
-    auto frame = make(s);
-    TVarFrame& f = *frame;
+    day(2);
+    TVarFrame& f = open();
     const std::array<std::pair<TCollapsePanel*, TVarConsole>, 6> consoles = { {
         { f.RhythmConsole, vcRhythm },
         { f.VariaConsole, vcVaria },

@@ -17,6 +17,7 @@
 #include "foundation/profile.h"
 #include "render/trend/trendkinds.h"
 #include "study/hrv/vrslibrary.h"
+#include "support/nnranges.h"
 #include "support/studybuilder.h"
 
 namespace trendtest {
@@ -163,14 +164,7 @@ public:
         Profile.VrsLength = 4;
         Profile.VrsMinLength = 3;
         Profile.VrsExtra = 7500;
-        Profile.NnRangeCount = 3;
-        Profile.NnBounds = {};
-        Profile.NnBounds[0] = 162;
-        Profile.NnBounds[1] = 250;
-        Profile.NnWeights = {};
-        Profile.NnWeights[0] = 300;
-        Profile.NnWeights[1] = 150;
-        Profile.NnWeights[2] = 100;
+        testsupport::UseThreeWeightedNnRanges(Profile);
         Profile.PersonalWeights = 0;
     }
 

@@ -7,6 +7,7 @@
 #include "foundation/profile.h"
 #include "study/hrv/vrslibrary.h"
 #include "study/recognize/recognize.h"
+#include "support/nnranges.h"
 
 namespace {
 
@@ -29,12 +30,7 @@ protected:
             beat->Class = 'N';
             results.Complexes.Append(std::move(beat));
         }
-        profile.NnRangeCount = 3;
-        profile.NnBounds[0] = 162;
-        profile.NnBounds[1] = 250;
-        profile.NnWeights[0] = 300;
-        profile.NnWeights[1] = 150;
-        profile.NnWeights[2] = 100;
+        testsupport::UseThreeWeightedNnRanges(profile);
         profile.VrsLength = 8;
         profile.VrsMinLength = 4;
     }

@@ -9,6 +9,7 @@
 #include "formats/studyfileprefix.h"
 #include "foundation/fileutils.h"
 #include "import_fixture.h"
+#include "tests/study/import/atsfbuilder.h"
 #include "core/datetime.h"
 #include "core/faulttext.h"
 #include "study/import/importhub.h"
@@ -19,72 +20,8 @@
 namespace {
 
 using namespace importtest;
-
-
-struct Block
-{
-    std::uint8_t Type;
-    std::uint8_t Subtype;
-    std::uint16_t Bytes;
-};
-
-// An ATSF file: header, descriptors and frames whose block bytes come from `sample`(frame, block,
-// index). Every number can be set to lie about the rest.
-struct AtsfSpec
-{
-    std::vector<Block> Blocks;
-    std::uint32_t Frames = 0; // written into the header
-    std::int64_t FramesWritten = -1; // frames really there; -1: as Frames
-    std::uint16_t FrameSize = 0; // 0: the blocks' sum + 4 unused bytes
-    int DescriptorCount = -1; // -1: the blocks'
-    std::string Signature = "ATSF";
-    std::function<std::uint8_t(std::int64_t frame, std::size_t block, std::size_t index)> Sample
-        = [](std::int64_t, std::size_t block, std::size_t) { return static_cast<std::uint8_t>(150 + 10 * block); };
-};
-
-void putBe(Bytes& b, std::size_t at, std::uint32_t v, int size)
-{
-    for (int i = 0; i < size; ++i)
-        b[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * (size - 1 - i)));
-}
-
-Bytes AtsfBytes(const AtsfSpec& spec)
-{
-    std::uint32_t used = 0;
-    for (const Block& b : spec.Blocks)
-        used += b.Bytes;
-    const std::uint16_t frameSize = spec.FrameSize != 0 ? spec.FrameSize : static_cast<std::uint16_t>(used + 4);
-    const std::size_t n
-        = spec.DescriptorCount >= 0 ? static_cast<std::size_t>(spec.DescriptorCount) : spec.Blocks.size();
-    const std::size_t first = 128 + 32 * spec.Blocks.size();
-    Bytes b(first, 0);
-    for (std::size_t i = 0; i < 4 && i < spec.Signature.size(); ++i)
-        b[i] = static_cast<std::uint8_t>(spec.Signature[i]);
-    putBe(b, 5, static_cast<std::uint32_t>(first), 2);
-    putBe(b, 7, static_cast<std::uint32_t>(n), 1);
-    putBe(b, 8, spec.Frames, 4);
-    putBe(b, 12, frameSize, 2);
-    putBe(b, 14, 2023, 2);
-    putBe(b, 16, 11, 1);
-    putBe(b, 17, 28, 1);
-    putBe(b, 18, 22, 1);
-    putBe(b, 19, 45, 1);
-    putBe(b, 20, 10, 1);
-    for (std::size_t i = 0; i < spec.Blocks.size(); ++i) {
-        putBe(b, 128 + 32 * i, spec.Blocks[i].Type, 1);
-        putBe(b, 129 + 32 * i, spec.Blocks[i].Subtype, 1);
-        putBe(b, 130 + 32 * i, spec.Blocks[i].Bytes, 2);
-    }
-    const std::int64_t frames = spec.FramesWritten >= 0 ? spec.FramesWritten : spec.Frames;
-    for (std::int64_t f = 0; f < frames; ++f) {
-        for (std::size_t k = 0; k < spec.Blocks.size(); ++k)
-            for (std::size_t s = 0; s < spec.Blocks[k].Bytes; ++s)
-                b.push_back(spec.Sample(f, k, s));
-        if (frameSize > used)
-            b.resize(b.size() + (frameSize - used), 0xEE);
-    }
-    return b;
-}
+using atsftest::AtsfBytes;
+using atsftest::AtsfSpec;
 
 // The stored 10-bit value of an ATSF byte: (byte - 128 - 19) x 4 around 512.
 std::int16_t stored(std::uint8_t byte)
@@ -224,7 +161,8 @@ TEST_F(AtsfImportTest, DamagedOrLyingFilesFailWithTheirCodes)
         { "unknown block type", [](AtsfSpec& a) { a.Blocks[1].Type = 0x12; }, none, -2, "байт 160, поле block type" },
         { "unknown ECG rate", [](AtsfSpec& a) { a.Blocks[0].Subtype = 3; }, none, -2, "байт 129, поле block subtype" },
         { "no ECG block", [](AtsfSpec& a) { a.Blocks[0].Type = 0x11; }, none, -2, "байт 128, поле descriptors" },
-        { "blocks larger than the frame", [](AtsfSpec& a) { a.FrameSize = 200; }, none, -2, "байт 12, поле frame size" },
+        { "blocks larger than the frame", [](AtsfSpec& a) { a.FrameSize = 200; }, none, -2,
+            "байт 12, поле frame size" },
         { "no descriptors", [](AtsfSpec& a) { a.DescriptorCount = 0; }, none, -2, "байт 7, поле descriptor count" },
         { "more descriptors than the file",
             [](AtsfSpec& a) {
@@ -258,7 +196,8 @@ TEST_F(AtsfImportTest, DamagedOrLyingFilesFailWithTheirCodes)
                 a.FramesWritten = 3;
             },
             none, -4, "байт 1104, поле frame 3" }, // frames from byte 192, 304 bytes each
-        { "last frame cut", [](AtsfSpec&) {}, [](Bytes& b) { b.resize(b.size() - 200); }, -4, "байт 800, поле frame 2" },
+        { "last frame cut", [](AtsfSpec&) {}, [](Bytes& b) { b.resize(b.size() - 200); }, -4,
+            "байт 800, поле frame 2" },
     };
     const std::set<std::string> before = TemporarySignalFiles();
     for (const Case& c : cases) {

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "../recognize/recognize_fixture.h"
+#include "../research/research_fixture.h"
 #include "abpm/bpdevicerecord.h"
 #include "formats/studyfileprefix.h"
 #include "core/datetime.h"
@@ -222,19 +223,8 @@ inline std::set<std::string> TemporarySignalFiles()
     return names;
 }
 
-class ImportTest : public ScratchFolderTest
+class ImportTest : public researchtest::StudyScratchTest
 {
-protected:
-    TResearch& fresh()
-    {
-        m_studies.push_back(std::make_unique<TResearch>(env.Defaults, env.Settings, nullptr));
-        return *m_studies.back();
-    }
-
-    recognizetest::Environment env;
-
-private:
-    std::vector<std::unique_ptr<TResearch>> m_studies;
 };
 
 } // namespace importtest

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,11 +16,29 @@
 #include "core/bytes.h"
 #include "core/datetime.h"
 #include "study/research/research.h"
+#include "support/scratchfolder.h"
 #include "support/studyfilekit.h"
 
 namespace researchtest {
 
 using Bytes = std::vector<std::uint8_t>;
+
+// A scratch folder of the test's own and studies on the built-in profile that live until the
+// test ends.
+class StudyScratchTest : public ScratchFolderTest
+{
+protected:
+    TResearch& fresh()
+    {
+        m_studies.push_back(std::make_unique<TResearch>(env.Defaults, env.Settings, nullptr));
+        return *m_studies.back();
+    }
+
+    recognizetest::Environment env;
+
+private:
+    std::vector<std::unique_ptr<TResearch>> m_studies;
+};
 
 inline const TDateTime kStart = core::EncodeDateTime(2024, 3, 5, 9, 15, 0, 0);
 
@@ -34,14 +53,7 @@ inline Bytes BpSection(TDateTime start, std::int32_t minutes = 600)
 // blood pressure (Kind 0x11) and the P-wave distribution.
 inline void Fill(TResearch& s)
 {
-    s.Patient->SetName("Иванов Иван Иванович");
-    s.Patient->SetSex(1);
-    s.Patient->BirthDate = core::EncodeDate(1961, 7, 14);
-    s.Patient->SetHeight(178);
-    s.Patient->SetWeight(82);
-    s.Patient->Address = "Москва";
-    s.Patient->SetNote("Без жалоб");
-    s.Journal->Doctor = "Петров П. П.";
+    testsupport::FillPatientAndDoctor(s);
     s.Journal->Department = "Кардиология";
     s.Journal->AddDrug(TDrugs { "Аспирин", 1, kStart + 0.1 });
     s.Journal->AddLabel(TPatientLabel { "Подъём", 250000 });

@@ -17,15 +17,9 @@ using recognizetest::Environment;
 using researchtest::Bytes;
 using researchtest::kStart;
 
-class ResearchTest : public ScratchFolderTest
+class ResearchTest : public researchtest::StudyScratchTest
 {
 protected:
-    TResearch& fresh()
-    {
-        m_studies.push_back(std::make_unique<TResearch>(env.Defaults, env.Settings, nullptr));
-        return *m_studies.back();
-    }
-
     // A headerless signal of `channels` leads and `frames` frames at 10 bits.
     std::string rawSignal(const std::string& name, int channels, int frames = 1000)
     {
@@ -38,11 +32,6 @@ protected:
         core::ByteReader in(bp);
         ASSERT_TRUE(s.Pressure->ReadSection(in));
     }
-
-    Environment env;
-
-private:
-    std::vector<std::unique_ptr<TResearch>> m_studies;
 };
 
 TEST_F(ResearchTest, ConstructedEmpty)

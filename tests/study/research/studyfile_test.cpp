@@ -26,15 +26,9 @@ using researchtest::StudyFile;
 constexpr std::size_t kPWaveSize = 4 + 20 + 2 * 40;
 constexpr std::size_t kReservedSize = 40;
 
-class StudyFileTest : public ScratchFolderTest
+class StudyFileTest : public researchtest::StudyScratchTest
 {
 protected:
-    TResearch& fresh()
-    {
-        m_studies.push_back(std::make_unique<TResearch>(env.Defaults, env.Settings, nullptr));
-        return *m_studies.back();
-    }
-
     TResearch& filled()
     {
         TResearch& s = fresh();
@@ -67,11 +61,6 @@ protected:
     }
 
     static void putI32(Bytes& b, std::size_t offset, std::int32_t v) { std::memcpy(b.data() + offset, &v, 4); }
-
-    Environment env;
-
-private:
-    std::vector<std::unique_ptr<TResearch>> m_studies;
 };
 
 TEST_F(StudyFileTest, WholeFileReadsBackByteExactly)

@@ -26,15 +26,9 @@ using studyfilestest::WriteAll;
 
 constexpr std::int64_t kOpenFrames = 250 * 30;
 
-class StudyOpenTest : public ScratchFolderTest
+class StudyOpenTest : public researchtest::StudyScratchTest
 {
 protected:
-    TResearch& fresh()
-    {
-        m_studies.push_back(std::make_unique<TResearch>(env.Defaults, env.Settings, nullptr));
-        return *m_studies.back();
-    }
-
     // "<scratch>/study.rsh" of an ECG study (kind 0x1) and its ".ecg"; returns the path without
     // extension.
     std::string savedStudy(std::uint32_t kind = StudyKindChest)
@@ -50,11 +44,6 @@ protected:
             studyfilestest::WriteRecording(base + ".ecg", 3, kOpenFrames);
         return base;
     }
-
-    recognizetest::Environment env;
-
-private:
-    std::vector<std::unique_ptr<TResearch>> m_studies;
 };
 
 TEST_F(StudyOpenTest, OpensTheStudyFileAndMapsItsSignal)

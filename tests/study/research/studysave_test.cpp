@@ -55,7 +55,7 @@ ino_t inodeOf(const std::string& path)
     return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
 }
 
-class StudySaveTest : public ScratchFolderTest
+class StudySaveTest : public researchtest::StudyScratchTest
 {
 protected:
     void SetUp() override
@@ -65,12 +65,6 @@ protected:
         std::filesystem::create_directories(path("import"));
         env.Settings.DataPath = path("data") + "/";
         saveEnv = MakeStudySaveEnv(env.Settings, env.Defaults);
-    }
-
-    TResearch& fresh()
-    {
-        m_studies.push_back(std::make_unique<TResearch>(env.Defaults, env.Settings, nullptr));
-        return *m_studies.back();
     }
 
     // A recording as an import leaves it: "<import>/<name>.ecg" with a ".reo" (one channel,
@@ -112,12 +106,8 @@ protected:
         EXPECT_EQ(other.Signal->SampleCount, kSaveFrames);
     }
 
-    recognizetest::Environment env;
     TStudySaveEnv saveEnv;
     std::string source;
-
-private:
-    std::vector<std::unique_ptr<TResearch>> m_studies;
 };
 
 TEST_F(StudySaveTest, FirstSaveCopiesIntoTheDataFolderAndRewritesThePrefixes)

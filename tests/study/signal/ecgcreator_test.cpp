@@ -17,6 +17,7 @@
 #include "core/datetime.h"
 #include "core/format.h"
 #include "core/tempfolder.h"
+#include "tests/study/signal/signalfolder.h"
 #include "study/signal/ecgsource.h"
 #include "support/systemtime.h"
 
@@ -78,13 +79,8 @@ TEcgCreatorParams baseParams(int channels, int aux, int format, int sourceBits)
     return p;
 }
 
-class EcgCreatorTest : public ::testing::Test
+class EcgCreatorTest : public SignalFolderTest
 {
-protected:
-    void SetUp() override { ASSERT_FALSE(m_folder.Path().empty()); }
-    std::string path(const std::string& name) { return m_folder.Path() + "/" + name; }
-
-    core::TempFolder m_folder { std::filesystem::current_path().string() };
 };
 
 } // namespace

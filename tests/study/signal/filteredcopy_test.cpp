@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "core/tempfolder.h"
+#include "tests/study/signal/signalfolder.h"
 #include "support/reportrecorder.h"
 
 namespace {
@@ -74,13 +75,8 @@ std::vector<std::int16_t> samplesOf(const std::string& bytes, std::size_t headSi
     return values;
 }
 
-class FilteredCopyTest : public ::testing::Test
+class FilteredCopyTest : public SignalFolderTest
 {
-protected:
-    void SetUp() override { ASSERT_FALSE(m_folder.Path().empty()); }
-    std::string path(const std::string& name) { return m_folder.Path() + "/" + name; }
-
-    core::TempFolder m_folder { std::filesystem::current_path().string() };
 };
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "tests/reports/rhythmformkit.h"
 #include "study/hrv/hrvperiods.h"
 #include "tests/pages/trends/trendstudy.h"
+#include "tests/support/nnranges.h"
 
 namespace {
 
@@ -52,12 +53,7 @@ std::unique_ptr<mainstudy::Study> HourStudy(int hour, double hours, std::int32_t
 TProfileV27 ThreeRanges()
 {
     TProfileV27 profile {};
-    profile.NnRangeCount = 3;
-    profile.NnBounds[0] = 162;
-    profile.NnBounds[1] = 250;
-    profile.NnWeights[0] = 300;
-    profile.NnWeights[1] = 150;
-    profile.NnWeights[2] = 100;
+    testsupport::UseThreeWeightedNnRanges(profile);
     return profile;
 }
 
