@@ -12,19 +12,8 @@
 #include "pages/qt/qtsettings.h"
 #include "pages/quantframe.h"
 
-class QAction;
-class QCheckBox;
-class QComboBox;
-class QLabel;
-class QListWidget;
 class QListWidgetItem;
-class QMenu;
-class ControlTimer;
-class TCollapsePanel;
-class TNumericEdit;
-class TPaintBox;
 class TQtQuanta;
-class TQuantView;
 
 // The QT page "Интервал QT" of the main window's upper page control, the twin of the ST page: the
 // QT analysis of the open study in four tabs (trends, QT dynamics episodes with their statistics,
