@@ -212,6 +212,13 @@ bool TReportExporter::Prepare(bool wordExport)
     return !run.Cancelled;
 }
 
+bool TReportExporter::Loaded(const TDllWrapper& library) const
+{
+    if (library.Module() == nullptr)
+        Error(2);
+    return library.Module() != nullptr;
+}
+
 bool TReportExporter::PrepareForms(bool wordExport)
 {
     if (!Prepare(wordExport))
@@ -227,10 +234,8 @@ bool TReportExporter::PrepareForms(bool wordExport)
 bool TReportExporter::ExportPdf(const std::string& fileName)
 {
     TLeaforaLibrary pdf;
-    if (pdf.Module() == nullptr) {
-        Error(2);
+    if (!Loaded(pdf))
         return false;
-    }
     ExportRun exportRun(*m_environment.Run, m_passes);
     if (!Prepare(false))
         return false;
@@ -266,10 +271,8 @@ bool TReportExporter::ExportPdf(const std::string& fileName)
 bool TReportExporter::ExportRtf(const std::string& fileName, int code)
 {
     TMetafoldLibrary word;
-    if (word.Module() == nullptr) {
-        Error(2);
+    if (!Loaded(word))
         return false;
-    }
     ExportRun exportRun(*m_environment.Run, m_passes);
     if (!PrepareForms(true))
         return false;

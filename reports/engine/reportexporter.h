@@ -7,6 +7,8 @@
 
 #include "reports/engine/rootreport.h"
 
+class TDllWrapper;
+
 namespace gui {
 class CompositeReport;
 }
@@ -59,6 +61,8 @@ private:
     // once, so that the hourglass shows before the pages are written.
     bool PrepareForms(bool wordExport);
     void Error(int code) const;
+    // Whether `library` is loaded; a missing one is reported as code 2.
+    bool Loaded(const TDllWrapper& library) const;
     void WriteError(const std::string& fileName) const;
     // "Отчет по исследованию: <display name of the study>", "Отчет" without a study: the title
     // of the PDF, the HTML page and the DICOM document.

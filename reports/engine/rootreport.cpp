@@ -180,8 +180,12 @@ void TRootReport::PageHeaderBeforePrint()
     TitleLabel->Text = ReportTitle(study->Kind);
     PatientLabel->Text = fromUtf8(study->Patient->Name);
     DateLabel->Text = fromUtf8(core::DateTimeToStr(study->StartTime));
-    // Its right edge 29.1 units left of the band's.
-    DateLabel->Left = BandWidth() - DateLabel->PrintedWidth(Measure()) - 29.1;
+    AlignRightInset(*DateLabel);
+}
+
+void TRootReport::AlignRightInset(gui::ReportLabel& label) const
+{
+    label.Left = BandWidth() - label.PrintedWidth(Measure()) - kReportInset;
 }
 
 void TRootReport::PageFooterBeforePrint()

@@ -7,6 +7,7 @@
 
 #include "core/datetime.h"
 #include "gui/report/reportform.h"
+#include "reports/engine/formmargins.h"
 #include "reports/engine/reportoptions.h"
 #include "reports/engine/reportrunstate.h"
 #include "foundation/profile.h"
@@ -72,6 +73,9 @@ public:
     virtual void QuickRepStartPage();
     void PageHeaderBeforePrint();
     void PageFooterBeforePrint();
+
+    // Puts `label`'s right edge an inset left of the band's, by its width as printed at this pass.
+    void AlignRightInset(gui::ReportLabel& label) const;
 
     // The height still free on the page below `band` printed at the current position (native
     // units, never negative).

@@ -65,14 +65,11 @@ TEpisodeTableForm::TEpisodeTableForm(const TReportEnvironment& environment, cons
         cell->Font.Points = 10;
     DataBand->BeforePrint = [this](gui::ReportBand&, bool&) { DataBandBeforePrint(); };
 
-    DownBand = &AddBand(BandKind::Child, QStringLiteral("DownBand"));
+    DownBand = &AddClosingBand(*this, *DataBand, kEpisodeTableLeft, TitleShape->Width / FromDesign(1));
     DownBand->Height = kEpisodeDown;
-    AddBandShape(*DownBand, gui::ShapeKind::HorizontalLine, kEpisodeTableLeft, -5, TitleShape->Width / FromDesign(1), 11);
-    DataBand->SetChild(DownBand);
     DownBand->BeforePrint = [this](gui::ReportBand&, bool&) { DownBandBeforePrint(); };
 
-    StatBand = &AddBand(BandKind::Child, QStringLiteral("StatBand"));
-    DownBand->SetChild(StatBand);
+    StatBand = &AddChildBand(*this, *DownBand, QStringLiteral("StatBand"));
     BevelShape = &StatBand->Add<gui::ReportShape>();
     BevelShape->Kind = gui::ShapeKind::HorizontalLine;
     BevelShape->SetBounds(TitleShape->Left, 0, TitleShape->Width, kEpisodeBevelHeight);
@@ -141,6 +138,26 @@ void TEpisodeTableForm::TStatLine::Place(double top, bool shown)
     }
 }
 
+void TEpisodeTableForm::TStatLine::Show(const TEpisodeStatRow& row, double top)
+{
+    Place(top, true);
+    Title->Text = EpisodeTableText(row.Title);
+    Value->Text = EpisodeTableText(row.Value);
+}
+
+double TEpisodeTableForm::PlaceStatRows(std::span<TStatLine> lines, std::span<const TEpisodeStatRow> rows, double top)
+{
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i >= rows.size()) {
+            lines[i].Place(top, false);
+            continue;
+        }
+        lines[i].Show(rows[i], top);
+        top += StatRowHeight;
+    }
+    return top;
+}
+
 void TEpisodeTableForm::QuickRepBeforePrint(bool& printReport)
 {
     THeadedForm::QuickRepBeforePrint(printReport);
@@ -205,8 +222,8 @@ void TEpisodeTableForm::StatBandBeforePrint()
         if (component.get() != WhatLabel)
             component->Visible = false;
     WhatLabel->Text = m_savedCaption + QStringLiteral(" (Итоговые сведения)");
-    StatBand->Height = PageLength - BottomMargin - TopMargin - TitleBand->Height - PageHeader->Height
-        - PageFooter->Height;
+    StatBand->Height
+        = PageLength - BottomMargin - TopMargin - TitleBand->Height - PageHeader->Height - PageFooter->Height;
     BevelSummary->Enabled = true;
 }
 

@@ -7,6 +7,7 @@
 
 #include <QStringList>
 
+#include "reports/mechanics/episodetablemodel.h"
 #include "reports/mechanics/pagebands.h"
 #include "reports/mechanics/headedform.h"
 
@@ -59,7 +60,12 @@ protected:
         gui::ReportLabel* Title = nullptr;
         gui::ReportLabel* Value = nullptr;
         void Place(double top, bool shown);
+        // Shows the texts of `row` at `top`.
+        void Show(const TEpisodeStatRow& row, double top);
     };
+    // Shows `rows` in `lines`, one a row from `top` down, and hides the lines left over; answers
+    // the top under the last row shown.
+    static double PlaceStatRows(std::span<TStatLine> lines, std::span<const TEpisodeStatRow> rows, double top);
     TStatLine AddStatLine(double left, double valueRight, double valueLeft = -1);
     gui::ReportLabel& AddStatTitle(double left, double top, bool underline);
     // The block of the analysis's two thresholds at `left`: its title underlined at the block's

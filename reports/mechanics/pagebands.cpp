@@ -72,6 +72,21 @@ gui::ReportShape& AddBandShape(
     return shape;
 }
 
+gui::ReportBand& AddChildBand(gui::ReportForm& form, gui::ReportBand& parent, const QString& name)
+{
+    gui::ReportBand& band = form.AddBand(gui::BandKind::Child, name);
+    parent.SetChild(&band);
+    return band;
+}
+
+gui::ReportBand& AddClosingBand(gui::ReportForm& form, gui::ReportBand& parent, double left, double width)
+{
+    gui::ReportBand& band = AddChildBand(form, parent, QStringLiteral("DownBand"));
+    band.Height = FromDesign(11);
+    AddBandShape(band, gui::ShapeKind::HorizontalLine, left, -5, width, 11);
+    return band;
+}
+
 TTableHeader AddTableHeader(gui::ReportBand& band, double left, double top, double height,
     std::span<const double> widths, const QStringList& titles)
 {
@@ -100,8 +115,7 @@ void CentreHeaderTitles(const gui::ReportForm& form, const TTableHeader& header)
     const double frameHeight = header.Frame->Height;
     for (gui::ReportLabel* title : header.Titles) {
         const QFont font = gui::MakeReportFont(title->Font, form.Dpi());
-        const auto lines
-            = form.Measure().Wrap(font, title->Text, gui::ToDevice(title->Width, form.Dpi())).size();
+        const auto lines = form.Measure().Wrap(font, title->Text, gui::ToDevice(title->Width, form.Dpi())).size();
         const double height = gui::FromDevice(form.Measure().LineHeight(font), form.Dpi()) * static_cast<double>(lines);
         title->Top = frameTop + std::max(0.0, (frameHeight - height) / 2);
         title->Height = 0;

@@ -57,6 +57,12 @@ gui::ReportLabel& AddBandLabel(
 gui::ReportShape& AddBandShape(
     gui::ReportBand& band, gui::ShapeKind kind, double left, double top, double width, double height);
 
+// A band that prints right under `parent`, as its child.
+gui::ReportBand& AddChildBand(gui::ReportForm& form, gui::ReportBand& parent, const QString& name);
+// The child band under `parent` that closes a table: 11 design pixels tall, with the table's
+// closing line from `left`, `width` wide.
+gui::ReportBand& AddClosingBand(gui::ReportForm& form, gui::ReportBand& parent, double left, double width);
+
 // The title band a form opens with, `height` design pixels tall, and on it the form's title, bold
 // and underlined, at (left, 6).
 struct TTitleBand

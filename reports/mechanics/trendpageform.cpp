@@ -10,8 +10,6 @@ using gui::FromDesign;
 
 namespace {
 
-constexpr double kTrendPageInset = 29.1; // 2.91 mm
-
 QString trendPageText(const std::string& text)
 {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -30,13 +28,12 @@ TTrendPageForm::TTrendPageForm(const TReportEnvironment& environment, const QStr
 
     DataBand = &AddBand(BandKind::Strings, QStringLiteral("DataBand"));
     TrendImage = &DataBand->Add<gui::ReportImage>();
-    TrendImage->SetBounds(kTrendPageInset, 0, 0, 0);
+    TrendImage->SetBounds(kReportInset, 0, 0, 0);
     DataBand->BeforePrint = [this](gui::ReportBand&, bool&) { DataBandBeforePrint(); };
 
-    ScaleBand = &AddBand(BandKind::Child, QStringLiteral("ScaleBand"));
+    ScaleBand = &AddChildBand(*this, *DataBand, QStringLiteral("ScaleBand"));
     ScaleImage = &ScaleBand->Add<gui::ReportImage>();
-    ScaleImage->SetBounds(kTrendPageInset, 0, 0, FromDesign(20));
-    DataBand->SetChild(ScaleBand);
+    ScaleImage->SetBounds(kReportInset, 0, 0, FromDesign(20));
     ScaleBand->BeforePrint = [this](gui::ReportBand&, bool&) { ScaleBandBeforePrint(); };
 }
 
@@ -54,8 +51,8 @@ void TTrendPageForm::QuickRepBeforePrint(bool& printReport)
     m_time = study->TimeBase();
     MeanLabel->Text = trendPageText(Averaging().MeanText());
 
-    const TTrendBandGeometry geometry = TTrendBandGeometry::Of(PageLength, TitleBand->Height, PageFooter->Height,
-        PageHeader->Height, TopMargin, BottomMargin, BandWidth());
+    const TTrendBandGeometry geometry = TTrendBandGeometry::Of(
+        PageLength, TitleBand->Height, PageFooter->Height, PageHeader->Height, TopMargin, BottomMargin, BandWidth());
     FreeHeight = geometry.FreeHeight;
     DataBand->Height = geometry.DataBand;
     TrendImage->Height = geometry.TrendImageHeight;
@@ -66,8 +63,7 @@ void TTrendPageForm::QuickRepBeforePrint(bool& printReport)
 
 void TTrendPageForm::TitleBandBeforePrint()
 {
-    // The averaging's right edge 29.1 units left of the band's.
-    MeanLabel->Left = BandWidth() - MeanLabel->PrintedWidth(Measure()) - kTrendPageInset;
+    AlignRightInset(*MeanLabel);
 }
 
 void TTrendPageForm::DataBandBeforePrint()

@@ -3,13 +3,14 @@
 #include <algorithm>
 
 #include "core/format.h"
+#include "reports/engine/formmargins.h"
+#include "study/recognize/recognize.h"
+#include "study/research/research.h"
 
 namespace {
 
 constexpr std::int32_t kTwelveHours = 10800000; // samples
 constexpr std::int32_t kColumnPerSpan = 15250; // 61 seconds
-constexpr double kInset = 29.1; // 2.91 mm
-constexpr double kDoubleInset = 58.2;
 
 } // namespace
 
@@ -33,10 +34,10 @@ TTrendBandGeometry TTrendBandGeometry::Of(double pageLength, double heading, dou
     double topMargin, double bottomMargin, double bandWidth)
 {
     TTrendBandGeometry g;
-    g.FreeHeight = pageLength - heading - footer - header - topMargin - bottomMargin - kDoubleInset;
+    g.FreeHeight = pageLength - heading - footer - header - topMargin - bottomMargin - 2 * kReportInset;
     g.DataBand = g.FreeHeight / TTrendPageLines::PerPage;
-    g.TrendImageHeight = g.DataBand - kInset;
-    g.ImageWidth = bandWidth - kDoubleInset;
+    g.TrendImageHeight = g.DataBand - kReportInset;
+    g.ImageWidth = bandWidth - 2 * kReportInset;
     return g;
 }
 
@@ -69,5 +70,15 @@ bool TTrendPageLines::Printed(int index)
         m_printed = 0;
         return true;
     }
+    return false;
+}
+
+bool AnyRhythmEvent(const TResearch& study, const std::function<bool(int type)>& matches)
+{
+    const TViolateLists& events = study.Results->Violates;
+    for (const std::vector<TViolate>* list : { &events.Single, &events.Group, &events.TachyBrady })
+        for (const TViolate& event : *list)
+            if (matches(event.Type))
+                return true;
     return false;
 }

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
+
+class TResearch;
 
 // The mechanics of the report forms that print trends seven to a page under a heading, an hour
 // scale under every page of trends: the averaging of the study into columns, the band geometry,
@@ -61,10 +64,13 @@ public:
     // printed since the last scale, after the last line, and before a heart-rate line when the
     // options say so); the count then starts again. A line that prints nothing is not reported.
     bool Printed(int index);
-    int PrintedSinceScale() const { return m_printed; }
 
 private:
     std::vector<int> m_lines;
     TOptions m_options;
     int m_printed = 0;
 };
+
+// Whether the study's rhythm event lists (single, group, tachy/brady) hold an event whose type
+// `matches` takes.
+bool AnyRhythmEvent(const TResearch& study, const std::function<bool(int type)>& matches);

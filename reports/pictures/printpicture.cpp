@@ -112,11 +112,6 @@ const TColorTable& TPrintPicture::ColorScheme() const
     return Colors != nullptr ? *Colors : builtIn;
 }
 
-QColor TPrintPicture::EntryColor(int entry) const
-{
-    return ToQColor(ColorScheme().Color(entry));
-}
-
 void TPrintPicture::DrawTextBox(int left, int top, int right, int bottom, const QString& text)
 {
     QPainter& p = *Canvas;

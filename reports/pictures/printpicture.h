@@ -94,7 +94,6 @@ protected:
 
     QColor TextColor() const; // blue, black when not Colored
     QColor FrameColor() const; // grey, black when not Colored
-    QColor EntryColor(int entry) const; // of the colour scheme
     const TColorTable& ColorScheme() const; // Colors, or the built-in scheme
     // A rectangle's frame (exclusive right and bottom), the pen centred on its edges.
     void DrawFrame(int left, int top, int right, int bottom, const QColor& color, int width);

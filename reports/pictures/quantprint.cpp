@@ -102,11 +102,6 @@ void TQuantPaper::FinishPaper()
     FinishCanvas();
 }
 
-void TQuantPaper::PaintPaper(int base)
-{
-    PaintOnPaper([base](render::TQuantPainter& parts) { parts.PaperGrid(base); });
-}
-
 void TQuantPaper::PaintPulse(int baseline, const QString& label)
 {
     PaintOnPaper([&](render::TQuantPainter& parts) { parts.PaperPulse(baseline, label); });
@@ -115,11 +110,6 @@ void TQuantPaper::PaintPulse(int baseline, const QString& label)
 int TQuantPaper::SampleX(int i, int centre) const
 {
     return PaperGeometry().SampleToX(i, TQuantPicture::ReferenceSample) + (centre - WidthPx / 2);
-}
-
-int TQuantPaper::ValueY(int lead, std::int32_t value) const
-{
-    return PaperGeometry().ValueToY(value, Baselines[static_cast<std::size_t>(lead)]);
 }
 
 int TQuantPaper::SampleCount(const TQuantPicture& image)

@@ -58,9 +58,6 @@ protected:
     // size.
     bool StartPaper();
     void FinishPaper();
-    // The paper: white, centimetre lines, and (but in ScreenMode) 5 mm and millimetre dots,
-    // through the baseline `base`.
-    void PaintPaper(int base);
     // A calibration pulse of 1 mV at a baseline, labelled, when 1 mV is less than LeadSpacing.
     void PaintPulse(int baseline, const QString& label);
     // A caption box at (x, y), text width plus 5 mm wide and 5 mm high; a negative coordinate
@@ -68,8 +65,6 @@ protected:
     void DrawPaperBox(int x, int y, const QString& text);
     // x of image sample i of a complex centred on c.
     int SampleX(int i, int centre) const;
-    // y of value v on lead k (0-based).
-    int ValueY(int lead, std::int32_t value) const;
     // The curves of the image's leads centred on c, 2 pens wide, black when not Colored.
     void DrawCurve(const TQuantPicture& image, int centre, const QColor& color);
     // The text at the bottom at the x of sample 0 of a complex centred on c.

@@ -56,9 +56,8 @@ TCompareReport::TCompareReport(const TReportEnvironment& environment)
     DataBand->BeforePrint = [this](gui::ReportBand&, bool&) { DataBandBeforePrint(); };
     DataBand->AfterPrint = [this](gui::ReportBand&) { DataBandAfterPrint(); };
 
-    DownBand = &AddBand(BandKind::Child, QStringLiteral("DownBand"));
+    DownBand = &AddChildBand(*this, *DataBand, QStringLiteral("DownBand"));
     AddBandShape(*DownBand, gui::ShapeKind::HorizontalLine, 0, 0, 695, 3);
-    DataBand->SetChild(DownBand);
     DownBand->BeforePrint = [this](gui::ReportBand&, bool&) { DownBandBeforePrint(); };
 
     PageFooter->BeforePrint = [this](gui::ReportBand&, bool&) {

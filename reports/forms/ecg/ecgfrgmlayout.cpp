@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr double kFrgmInset = 29.1; // 2.91 mm
-
 std::uint32_t fragmentWord(std::int32_t word)
 {
     return static_cast<std::uint32_t>(word);
@@ -103,12 +101,12 @@ TFrgmPlacement PlaceFrgmPictures(double band, double note, int rows, int amplitu
     TFrgmPlacement p;
     p.Strip = strip;
     p.Disclosure = disclosure;
-    const double whole = band - note - 2 * kFrgmInset;
-    p.DiscTop = p.StripTop = kFrgmInset;
+    const double whole = band - note - 2 * kReportInset;
+    p.DiscTop = p.StripTop = kReportInset;
     if (strip && disclosure) {
         p.StripHeight = std::min<double>(FragmentStripHeightMm(rows, amplitude) * 10.0, whole);
-        p.StripTop = band - p.StripHeight - note - kFrgmInset;
-        p.DiscHeight = p.StripTop - 2 * kFrgmInset;
+        p.StripTop = band - p.StripHeight - note - kReportInset;
+        p.DiscHeight = p.StripTop - 2 * kReportInset;
         p.Disclosure = p.DiscHeight >= kLeastDisclosure;
     } else if (disclosure) {
         p.DiscHeight = whole;
@@ -118,8 +116,23 @@ TFrgmPlacement PlaceFrgmPictures(double band, double note, int rows, int amplitu
     return p;
 }
 
-void SetUpFragmentPicture(TEcgPrint& picture, const TRootReport& form, const TResearch& study,
-    const TTimeBase& time, const render::TStripStudy& view)
+TFragmentParts AddFragmentParts(gui::ReportBand& band, bool framed)
+{
+    TFragmentParts parts;
+    for (gui::ReportImage** image : { &parts.Disc, &parts.Strip }) {
+        *image = &band.Add<gui::ReportImage>();
+        (*image)->Frame = framed;
+        (*image)->Left = kReportInset;
+    }
+    parts.Note = &band.Add<gui::ReportMemo>();
+    parts.Note->Left = kReportInset;
+    parts.Note->Font.Points = 12;
+    parts.Note->WordWrap = true;
+    return parts;
+}
+
+void SetUpFragmentPicture(TEcgPrint& picture, const TRootReport& form, const TResearch& study, const TTimeBase& time,
+    const render::TStripStudy& view)
 {
     picture.Colored = form.ColorPrint;
     picture.ScreenMode = form.Environment().Run->CountingPass;

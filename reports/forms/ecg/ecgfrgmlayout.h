@@ -58,7 +58,9 @@ inline constexpr double kLeastDisclosure = 200;
 class TRootReport;
 struct TTimeBase;
 namespace gui {
+class ReportBand;
 class ReportImage;
+class ReportMemo;
 } // namespace gui
 namespace render {
 struct TStripStudy;
@@ -69,6 +71,16 @@ struct TStripStudy;
 // "RRAsHrate" preference. `time` and `view` must outlive the picture.
 void SetUpFragmentPicture(TEcgPrint& picture, const TRootReport& form, const TResearch& study, const TTimeBase& time,
     const render::TStripStudy& view);
+
+// The components of a fragment's band, each an inset from its left: the expanded view's image,
+// the strip's image (framed or not) and the note under them, in 12 points and wrapped.
+struct TFragmentParts
+{
+    gui::ReportImage* Disc = nullptr;
+    gui::ReportImage* Strip = nullptr;
+    gui::ReportMemo* Note = nullptr;
+};
+TFragmentParts AddFragmentParts(gui::ReportBand& band, bool framed);
 
 // Renders `picture` at the size of `image` into it.
 void RenderFragmentPicture(TEcgPrint& picture, gui::ReportImage& image);

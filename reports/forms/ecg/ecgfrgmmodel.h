@@ -83,7 +83,6 @@ public:
 
     bool PrintMode() const { return m_printMode; }
     bool Checked(int row) const { return m_checked.at(static_cast<std::size_t>(row)); }
-    bool RowEnabled(int row) const { return m_rowsEnabled.at(static_cast<std::size_t>(row)); }
     int SelectedRow() const { return m_selected; }
     int Format() const { return m_format; }
     bool Multipage() const { return m_multipage; }

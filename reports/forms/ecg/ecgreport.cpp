@@ -15,9 +15,6 @@ using gui::FromDesign;
 
 namespace {
 
-constexpr double kEcgInset = 29.1; // 2.91 mm
-constexpr double kEcgNoteGap = 14.55; // 1.455 mm
-
 QString fragmentNote(const std::string& note)
 {
     return QString::fromUtf8(note.data(), static_cast<qsizetype>(note.size()));
@@ -38,14 +35,10 @@ TEcgReport::TEcgReport(const TReportEnvironment& environment)
 
     DataBand = &AddBand(gui::BandKind::Strings, QStringLiteral("DataBand"));
     DataBand->Frame = { gui::SidesAll, 2, 0 };
-    for (gui::ReportImage** image : { &DiscImage, &EcgImage }) {
-        *image = &DataBand->Add<gui::ReportImage>();
-        (*image)->Left = kEcgInset;
-    }
-    NoteMemo = &DataBand->Add<gui::ReportMemo>();
-    NoteMemo->Left = kEcgInset;
-    NoteMemo->Font.Points = 12;
-    NoteMemo->WordWrap = true;
+    const TFragmentParts parts = AddFragmentParts(*DataBand, false);
+    DiscImage = parts.Disc;
+    EcgImage = parts.Strip;
+    NoteMemo = parts.Note;
     DataBand->BeforePrint = [this](gui::ReportBand&, bool&) { DataBandBeforePrint(); };
 }
 
@@ -75,15 +68,14 @@ double TEcgReport::NoteSpace(const QString& note) const
 {
     if (note.isEmpty())
         return 0;
-    return std::trunc(NoteHeight(*this, *NoteMemo, note) + kEcgNoteGap);
+    return std::trunc(NoteHeight(*this, *NoteMemo, note) + kReportNoteGap);
 }
 
 double TEcgReport::PackedNeed(int item) const
 {
     const TEcgFragment& f = Items()->Items()[static_cast<std::size_t>(item)];
     const int rows = std::min(FragmentChannelCount(f), 3);
-    return FragmentStripHeightMm(rows, FragmentStdAmplitude(f)) * 10.0 + kEcgInset
-        + NoteSpace(fragmentNote(f.Note));
+    return FragmentStripHeightMm(rows, FragmentStdAmplitude(f)) * 10.0 + kReportInset + NoteSpace(fragmentNote(f.Note));
 }
 
 void TEcgReport::DataBandBeforePrint()
@@ -95,7 +87,7 @@ void TEcgReport::DataBandBeforePrint()
     const int item = m_order[static_cast<std::size_t>(line)];
     const TEcgFragment& f = items->Items()[static_cast<std::size_t>(item)];
 
-    const double width = BandWidth() - 2 * kEcgInset;
+    const double width = BandWidth() - 2 * kReportInset;
     EcgImage->Width = NoteMemo->Width = width;
     DiscImage->Width = width;
 
@@ -114,22 +106,22 @@ void TEcgReport::DataBandBeforePrint()
     if (f.Format == 0 || f.Format == 1) {
         // A page of its own.
         DataBand->Height = FreeHeight;
-        NoteMemo->Top = FreeHeight - s - kEcgNoteGap;
+        NoteMemo->Top = FreeHeight - s - kReportNoteGap;
         if (f.Format == 0) {
-            EcgImage->Height = std::min(strip, FreeHeight - s - kEcgInset);
-            EcgImage->Top = FreeHeight - EcgImage->Height - s - kEcgInset;
+            EcgImage->Height = std::min(strip, FreeHeight - s - kReportInset);
+            EcgImage->Top = FreeHeight - EcgImage->Height - s - kReportInset;
             DiscImage->Top = 0;
-            DiscImage->Height = EcgImage->Top - kEcgInset;
+            DiscImage->Height = EcgImage->Top - kReportInset;
             DiscImage->Enabled = DiscImage->Height >= kLeastDisclosure;
         } else {
             DiscImage->Top = 0;
-            DiscImage->Height = FreeHeight - s - kEcgInset;
+            DiscImage->Height = FreeHeight - s - kReportInset;
         }
     } else {
         EcgImage->Top = 0;
-        EcgImage->Height = std::min(strip, FreeHeight - s - kEcgInset);
-        DataBand->Height = EcgImage->Height + s + kEcgInset;
-        NoteMemo->Top = DataBand->Height - s - kEcgNoteGap;
+        EcgImage->Height = std::min(strip, FreeHeight - s - kReportInset);
+        DataBand->Height = EcgImage->Height + s + kReportInset;
+        NoteMemo->Top = DataBand->Height - s - kReportNoteGap;
         std::optional<double> next;
         if (line + 1 < static_cast<int>(m_order.size()))
             next = PackedNeed(m_order[static_cast<std::size_t>(line) + 1]);

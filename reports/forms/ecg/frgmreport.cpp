@@ -10,27 +10,15 @@
 #include "study/patient/patient.h"
 #include "study/research/research.h"
 
-namespace {
-
-constexpr double kFrgmBandInset = 29.1; // 2.91 mm
-constexpr double kFrgmNoteGap = 14.55; // 1.455 mm
-
-} // namespace
-
 TFrgmReport::TFrgmReport(const TReportEnvironment& environment)
     : TRootReport(environment)
 {
     WorkSpace = &AddBand(gui::BandKind::Title, QStringLiteral("WorkSpace"));
     WorkSpace->Frame = { gui::SideLeft | gui::SideRight, 2, 0 };
-    for (gui::ReportImage** image : { &DiscImage, &EcgImage }) {
-        *image = &WorkSpace->Add<gui::ReportImage>();
-        (*image)->Frame = true;
-        (*image)->Left = kFrgmBandInset;
-    }
-    NoteMemo = &WorkSpace->Add<gui::ReportMemo>();
-    NoteMemo->Left = kFrgmBandInset;
-    NoteMemo->Font.Points = 12;
-    NoteMemo->WordWrap = true;
+    const TFragmentParts parts = AddFragmentParts(*WorkSpace, true);
+    DiscImage = parts.Disc;
+    EcgImage = parts.Strip;
+    NoteMemo = parts.Note;
     WorkSpace->BeforePrint = [this](gui::ReportBand&, bool&) { WorkSpaceBeforePrint(); };
     PagesLabel->OnPrint = [this](gui::ReportLabel&, QString& text) { PagesLabelPrint(text); };
 }
@@ -60,7 +48,7 @@ void TFrgmReport::WorkSpaceBeforePrint()
     // The whole body of the page: what is left under the header.
     WorkSpace->Height = std::floor(RestOfPage());
     const double band = WorkSpace->Height;
-    const double width = BandWidth() - 2 * kFrgmBandInset;
+    const double width = BandWidth() - 2 * kReportInset;
     DiscImage->Width = EcgImage->Width = NoteMemo->Width = width;
 
     double note = 0;
@@ -68,15 +56,15 @@ void TFrgmReport::WorkSpaceBeforePrint()
     if (NoteMemo->Enabled) {
         NoteMemo->Lines = Comment.split(QLatin1Char('\n'));
         NoteMemo->Height = NoteHeight(*this, *NoteMemo, Comment);
-        NoteMemo->Top = band - kFrgmBandInset - NoteMemo->Height;
-        note = NoteMemo->Height + kFrgmNoteGap;
+        NoteMemo->Top = band - kReportInset - NoteMemo->Height;
+        note = NoteMemo->Height + kReportNoteGap;
     }
     const TFrgmPlacement place
         = PlaceFrgmPictures(band, note, ChannelCount(), StdAmplitude, ChannelCount() > 0, DiscLead >= 0);
     EcgImage->Enabled = place.Strip;
     DiscImage->Enabled = place.Disclosure;
-    EcgImage->SetBounds(kFrgmBandInset, place.StripTop, width, place.StripHeight);
-    DiscImage->SetBounds(kFrgmBandInset, place.DiscTop, width, place.DiscHeight);
+    EcgImage->SetBounds(kReportInset, place.StripTop, width, place.StripHeight);
+    DiscImage->SetBounds(kReportInset, place.DiscTop, width, place.DiscHeight);
 
     const TResearch* study = Environment().Study;
     if (study == nullptr)

@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr double kMultiInset = 29.1; // 2.91 mm
-
 // A page's picture at this pass, all but its centre; `time` and `view` must outlive it.
 void setUpPagePicture(TEcgPrint& picture, const TMultiEcgReport& form, const TResearch& study, const TTimeBase& time,
     const render::TStripStudy& view)
@@ -61,7 +59,7 @@ TMultiEcgReport::TMultiEcgReport(const TReportEnvironment& environment)
 {
     DataBand = &AddBand(gui::BandKind::Strings, QStringLiteral("DataBand"));
     EcgImage = &DataBand->Add<gui::ReportImage>();
-    EcgImage->Left = kMultiInset;
+    EcgImage->Left = kReportInset;
     DataBand->BeforePrint = [this](gui::ReportBand&, bool& print) { DataBandBeforePrint(print); };
 }
 
@@ -78,7 +76,7 @@ void TMultiEcgReport::QuickRepBeforePrint(bool& printReport)
     JobTitle = QString::fromStdString(study->Patient->GetShortName());
     // The whole body of a page; a whole number of units, so that the band never overflows it.
     DataBand->Height = std::floor(PageLength - TopMargin - BottomMargin - PageHeader->Height - PageFooter->Height);
-    EcgImage->SetBounds(kMultiInset, kMultiInset, BandWidth() - 2 * kMultiInset, DataBand->Height - kMultiInset);
+    EcgImage->SetBounds(kReportInset, kReportInset, BandWidth() - 2 * kReportInset, DataBand->Height - kReportInset);
 
     const TTimeBase time = study->TimeBase();
     const render::TStripStudy view = render::StripStudyOf(const_cast<TResearch&>(*study));

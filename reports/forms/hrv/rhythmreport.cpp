@@ -16,8 +16,6 @@ using gui::FromDesign;
 
 namespace {
 
-constexpr double kRhythmInset = 29.1; // 2.91 mm
-constexpr double kRhythmNoteGap = 14.55; // 1.455 mm
 constexpr double kRhythmPictureHeight = 450; // 45 mm
 
 QString rhythmTimeText(const TTimeBase& time, std::int32_t sample)
@@ -34,9 +32,9 @@ TRhythmReport::TRhythmReport(const TReportEnvironment& environment)
 
     DataBand = &AddBand(BandKind::Strings, QStringLiteral("DataBand"));
     AtomImage = &DataBand->Add<gui::ReportImage>();
-    AtomImage->SetBounds(kRhythmInset, 0, 0, kRhythmPictureHeight);
+    AtomImage->SetBounds(kReportInset, 0, 0, kRhythmPictureHeight);
     NoteMemo = &DataBand->Add<gui::ReportMemo>();
-    NoteMemo->SetBounds(kRhythmInset, 0, 0, 0);
+    NoteMemo->SetBounds(kReportInset, 0, 0, 0);
     NoteMemo->WordWrap = true;
     DataBand->BeforePrint = [this](gui::ReportBand&, bool&) { DataBandBeforePrint(); };
 
@@ -49,7 +47,7 @@ void TRhythmReport::QuickRepBeforePrint(bool& printReport)
     if (!printReport)
         return;
     m_fit.Start(UsableHeight(*this, TitleBand));
-    AtomImage->Width = NoteMemo->Width = BandWidth() - 2 * kRhythmInset;
+    AtomImage->Width = NoteMemo->Width = BandWidth() - 2 * kReportInset;
     m_model.Clear();
     DataBand->Lines.clear();
     const TResearch* study = Environment().Study;
@@ -86,7 +84,7 @@ double TRhythmReport::noteSpace(const RhythmStrip& strip)
     if (note.empty())
         return 0;
     const double height = NoteHeight(*this, *NoteMemo, QString::fromStdString(note));
-    return std::ceil(height + kRhythmNoteGap);
+    return std::ceil(height + kReportNoteGap);
 }
 
 void TRhythmReport::BarInfo(int index, TAtomBar& bar) const
@@ -106,12 +104,12 @@ void TRhythmReport::DataBandBeforePrint()
     const double note = noteSpace(strip);
     NoteMemo->Enabled = note > 0;
     NoteMemo->Lines = note > 0 ? QString::fromStdString(siteOf(strip).Note).split(QLatin1Char('\n')) : QStringList();
-    NoteMemo->Height = note > 0 ? note - kRhythmNoteGap : 0;
-    DataBand->Height = AtomImage->Height + note + kRhythmInset;
-    NoteMemo->Top = DataBand->Height - note - kRhythmNoteGap;
+    NoteMemo->Height = note > 0 ? note - kReportNoteGap : 0;
+    DataBand->Height = AtomImage->Height + note + kReportInset;
+    NoteMemo->Top = DataBand->Height - note - kReportNoteGap;
     std::optional<double> next;
     if (static_cast<std::size_t>(line) + 1 < strips.size())
-        next = AtomImage->Height + kRhythmInset + noteSpace(strips[static_cast<std::size_t>(line) + 1]);
+        next = AtomImage->Height + kReportInset + noteSpace(strips[static_cast<std::size_t>(line) + 1]);
     DataBand->Height += m_fit.Place(DataBand->Height, next);
 
     TAtomPrint picture;

@@ -16,7 +16,6 @@ using gui::FromDesign;
 namespace {
 
 constexpr double kSpectrLeft = 11; // design pixels
-constexpr double kSpectrInset = 29.1; // 2.91 mm, native
 constexpr double kChartGap = 4.85; // 0.485 mm
 constexpr double kRightLeft = 372;
 constexpr double kRightWidth = 335;
@@ -70,10 +69,11 @@ TSpectrReport::TSpectrReport(const TReportEnvironment& environment)
     FftChartImage = &DataBand->Add<gui::ReportChart>();
     FftChartImage->SetChart(FftChart);
 
-    gui::ReportShape& frame = AddBandShape(*DataBand, gui::ShapeKind::Rectangle, kRightLeft, 0, kRightWidth, 3 * kSpectrRow + 6);
+    gui::ReportShape& frame
+        = AddBandShape(*DataBand, gui::ShapeKind::Rectangle, kRightLeft, 0, kRightWidth, 3 * kSpectrRow + 6);
     frame.BrushStyle = Qt::NoBrush;
-    const QString captions[] = { QStringLiteral("Участок ЭКГ"), QStringLiteral("Продолжительность"),
-        QStringLiteral("Стационарность") };
+    const QString captions[]
+        = { QStringLiteral("Участок ЭКГ"), QStringLiteral("Продолжительность"), QStringLiteral("Стационарность") };
     std::array<gui::ReportLabel**, 3> values { &TimeLabel, &DelayLabel, &StateLabel };
     for (std::size_t i = 0; i < 3; ++i) {
         const double top = 3 + static_cast<double>(i) * kSpectrRow;
@@ -92,10 +92,7 @@ TSpectrReport::TSpectrReport(const TReportEnvironment& environment)
     NoteLabel->Font.Points = kSpectrCellPoints + 1;
     DataBand->BeforePrint = [this](gui::ReportBand&, bool&) { DataBandBeforePrint(); };
 
-    DownBand = &AddBand(BandKind::Child, QStringLiteral("DownBand"));
-    DownBand->Height = FromDesign(11);
-    AddBandShape(*DownBand, gui::ShapeKind::HorizontalLine, kSpectrLeft, -5, 696, 11);
-    DataBand->SetChild(DownBand);
+    DownBand = &AddClosingBand(*this, *DataBand, kSpectrLeft, 696);
     DownBand->BeforePrint = [this](gui::ReportBand&, bool& print) { DownBandBeforePrint(print); };
 }
 
@@ -121,8 +118,8 @@ void TSpectrReport::buildTable(double left, double top)
     for (std::size_t kind = 0; kind < 2; ++kind) {
         const double sectionTop = top + kSpectrRow * (1 + 6 * static_cast<double>(kind));
         // The shaded strip of the totals, under their texts.
-        gui::ReportShape& shade = AddBandShape(*DataBand, gui::ShapeKind::Rectangle, left + 1, sectionTop + 4 * kSpectrRow,
-            width - 2, 2 * kSpectrRow);
+        gui::ReportShape& shade = AddBandShape(
+            *DataBand, gui::ShapeKind::Rectangle, left + 1, sectionTop + 4 * kSpectrRow, width - 2, 2 * kSpectrRow);
         shade.PenWidth = 0;
         m_shades.push_back(&shade);
         AddBandShape(*DataBand, gui::ShapeKind::HorizontalLine, left, sectionTop - 2, width, 4);
@@ -137,7 +134,8 @@ void TSpectrReport::buildTable(double left, double top)
         const double totals = sectionTop + 4 * kSpectrRow;
         cell(lefts[0], totals, lefts[3] - lefts[0], Qt::AlignLeft, QStringLiteral("Полная мощность (TP), мс2"));
         TotalCells[kind] = cell(lefts[3], totals, kSpectrColumns[3], Qt::AlignHCenter);
-        cell(lefts[0], totals + kSpectrRow, lefts[3] - lefts[0], Qt::AlignLeft, QStringLiteral("Отношение НЧ/ВЧ (LF/HF)"));
+        cell(lefts[0], totals + kSpectrRow, lefts[3] - lefts[0], Qt::AlignLeft,
+            QStringLiteral("Отношение НЧ/ВЧ (LF/HF)"));
         RatioCells[kind] = cell(lefts[3], totals + kSpectrRow, kSpectrColumns[3], Qt::AlignHCenter);
     }
     const double height = 13 * kSpectrRow;
@@ -149,13 +147,14 @@ void TSpectrReport::buildTable(double left, double top)
         const double bandsTop = top + kSpectrRow * (2 + 6 * static_cast<double>(kind));
         for (std::size_t c = 1; c < 4; ++c)
             AddBandShape(*DataBand, gui::ShapeKind::VerticalLine, lefts[c] - 2, bandsTop, 4, 3 * kSpectrRow);
-        AddBandShape(*DataBand, gui::ShapeKind::VerticalLine, lefts[3] - 2, bandsTop + 3 * kSpectrRow, 4, 2 * kSpectrRow);
+        AddBandShape(
+            *DataBand, gui::ShapeKind::VerticalLine, lefts[3] - 2, bandsTop + 3 * kSpectrRow, 4, 2 * kSpectrRow);
     }
 }
 
 void TSpectrReport::layOut(double bandHeight)
 {
-    const double chartHeight = (bandHeight - kSpectrInset - kSpectrInset / 4) / 2;
+    const double chartHeight = (bandHeight - kReportInset - kReportInset / 4) / 2;
     const double width = FromDesign(kRightLeft - kSpectrLeft - 6);
     BergChartImage->SetBounds(FromDesign(kSpectrLeft), 0, width, chartHeight);
     FftChartImage->SetBounds(FromDesign(kSpectrLeft), chartHeight + kChartGap, width, chartHeight);

@@ -71,11 +71,13 @@ TVkrmReport::TVkrmReport(const TReportEnvironment& environment)
     };
     headLabel(kVkrmLeft, kHeadTop + 12, kPeriodWidth, QStringLiteral("Период"));
     headLabel(kVkrmLeft + kPeriodWidth, kHeadTop + 12, kParamWidth, QStringLiteral("Параметр"));
-    headLabel(rangeLeft(0), kHeadTop + 3, VkrmColumnCount * kRangeWidth, QStringLiteral("Диапазон изменения интервала RR, мс"));
+    headLabel(rangeLeft(0), kHeadTop + 3, VkrmColumnCount * kRangeWidth,
+        QStringLiteral("Диапазон изменения интервала RR, мс"));
     for (int c = 0; c < VkrmColumnCount; ++c)
         RangeLabels[static_cast<std::size_t>(c)] = headLabel(rangeLeft(c), kHeadTop + half + 3, kRangeWidth, QString());
     // On two lines: the column is narrower than the title.
-    gui::ReportLabel* svvr = headLabel(rangeLeft(VkrmColumnCount), kHeadTop + 4, kSvvrWidth, QStringLiteral("СВВР,\nмс"));
+    gui::ReportLabel* svvr
+        = headLabel(rangeLeft(VkrmColumnCount), kHeadTop + 4, kSvvrWidth, QStringLiteral("СВВР,\nмс"));
     svvr->WordWrap = true;
     TitleBand->BeforePrint = [this](gui::ReportBand&, bool&) { TitleBandBeforePrint(); };
 
@@ -83,23 +85,19 @@ TVkrmReport::TVkrmReport(const TReportEnvironment& environment)
     m_data = addRow(*DataBand, true);
     DataBand->BeforePrint = [this](gui::ReportBand&, bool&) { DataBandBeforePrint(); };
 
-    DivBand = &AddBand(BandKind::Child, QStringLiteral("DivBand"));
+    DivBand = &AddChildBand(*this, *DataBand, QStringLiteral("DivBand"));
     m_divFrame = &AddBandShape(*DivBand, gui::ShapeKind::Rectangle, kVkrmLeft, 0, kVkrmWidth, 20);
     m_divFrame->BrushStyle = Qt::NoBrush;
     m_divLabel = &AddBandLabel(*DivBand, kVkrmLeft + 1, 2, kVkrmWidth - 2, Qt::AlignHCenter);
     m_divLabel->Text = QStringLiteral("Почасовые оценки ВРС");
     m_divLabel->Font.Bold = true;
     m_divLabel->Font.Points = kCellPoints;
-    DataBand->SetChild(DivBand);
 
     HourBand = &AddBand(BandKind::Strings, QStringLiteral("HourBand"));
     m_hour = addRow(*HourBand, false);
     HourBand->BeforePrint = [this](gui::ReportBand&, bool&) { HourBandBeforePrint(); };
 
-    DownBand = &AddBand(BandKind::Child, QStringLiteral("DownBand"));
-    DownBand->Height = FromDesign(11);
-    AddBandShape(*DownBand, gui::ShapeKind::HorizontalLine, kVkrmLeft, -5, kVkrmWidth, 11);
-    HourBand->SetChild(DownBand);
+    DownBand = &AddClosingBand(*this, *HourBand, kVkrmLeft, kVkrmWidth);
     DownBand->BeforePrint = [this](gui::ReportBand&, bool&) { DownBandBeforePrint(); };
 }
 
@@ -198,8 +196,11 @@ void TVkrmReport::TitleBandBeforePrint()
         RangeLabels[c]->Text = vkrmText(m_model.Captions()[c]);
 }
 
-void TVkrmReport::fillRow(TVkrmRowParts& parts, const TVkrmRow& row)
+bool TVkrmReport::fillRow(TVkrmRowParts& parts, const std::vector<TVkrmRow>& rows, int line, TColor fill)
 {
+    if (line < 0 || line >= static_cast<int>(rows.size()))
+        return false;
+    const TVkrmRow& row = rows[static_cast<std::size_t>(line)];
     if (parts.Name != nullptr)
         parts.Name->Text = vkrmText(row.Name);
     parts.Time->Text = vkrmText(row.Time);
@@ -209,29 +210,22 @@ void TVkrmReport::fillRow(TVkrmRowParts& parts, const TVkrmRow& row)
             parts.Count[c]->Text = vkrmText(row.Count[c]);
     }
     parts.Svvr->Text = vkrmText(row.Svvr);
+    parts.Background->BrushColor = parts.Background->PenColor = fill;
+    return true;
 }
 
 void TVkrmReport::DataBandBeforePrint()
 {
     const int line = DataBand->CurrentLine();
-    const auto& rows = m_model.PeriodRows();
-    if (line < 0 || line >= static_cast<int>(rows.size()))
-        return;
-    fillRow(m_data, rows[static_cast<std::size_t>(line)]);
-    m_data.Background->BrushColor = m_data.Background->PenColor = kRowWhite;
-    DivBand->Enabled = line == static_cast<int>(rows.size()) - 1;
+    if (fillRow(m_data, m_model.PeriodRows(), line, kRowWhite))
+        DivBand->Enabled = line == static_cast<int>(m_model.PeriodRows().size()) - 1;
 }
 
 void TVkrmReport::HourBandBeforePrint()
 {
     const int line = HourBand->CurrentLine();
-    const auto& rows = m_model.HourRows();
-    if (line < 0 || line >= static_cast<int>(rows.size()))
-        return;
-    fillRow(m_hour, rows[static_cast<std::size_t>(line)]);
-    const TColor fill = VkrmHourFill(line + 1);
-    m_hour.Background->BrushColor = m_hour.Background->PenColor = fill;
-    DownBand->Enabled = m_model.ClosesAfterHour(line + 1);
+    if (fillRow(m_hour, m_model.HourRows(), line, VkrmHourFill(line + 1)))
+        DownBand->Enabled = m_model.ClosesAfterHour(line + 1);
 }
 
 void TVkrmReport::DownBandBeforePrint()

@@ -53,7 +53,9 @@ private:
     };
     TVkrmRowParts addRow(gui::ReportBand& band, bool period);
     void layRow(TVkrmRowParts& row, double height, bool period);
-    static void fillRow(TVkrmRowParts& parts, const TVkrmRow& row);
+    // Fills `parts` with row `line` of `rows` over a background of `fill`; false when there is no
+    // such row.
+    static bool fillRow(TVkrmRowParts& parts, const std::vector<TVkrmRow>& rows, int line, TColor fill);
 
     TVkrmReportModel m_model;
     TVkrmRowParts m_data;

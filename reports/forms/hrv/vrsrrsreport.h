@@ -40,7 +40,6 @@ public:
     // The diagram printing now.
     const TVrsDiagramPrint& Print() const { return m_print; }
     const TItemPageFit& Fit() const { return m_fit; }
-    double ChartHeight() const { return m_chartHeight; }
 
 private:
     const TVrsDiagram* itemAt(int line) const;

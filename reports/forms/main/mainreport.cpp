@@ -14,9 +14,6 @@ using gui::ReportMemo;
 
 namespace {
 
-constexpr double kInset = 29.1;
-constexpr double kDoubleInset = 58.2;
-
 QString fromUtf8(const std::string& text)
 {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -79,10 +76,9 @@ TMainReport::TMainReport(const TReportEnvironment& environment)
     };
     PatientBand->BeforePrint = [this](gui::ReportBand&, bool&) { PatientBandBeforePrint(); };
 
-    EcgBand = &AddBand(BandKind::Child, QStringLiteral("EcgBand"));
+    EcgBand = &AddChildBand(*this, *PatientBand, QStringLiteral("EcgBand"));
     EcgBand->Height = FromDesign(323);
     EcgBand->Frame = sides;
-    PatientBand->SetChild(EcgBand);
     caption(*EcgBand, 11, 6, QStringLiteral("Основные результаты регистрации ЭКГ"), true, true);
     m_ecgLabels = {
         { (caption(*EcgBand, 11, 29, QStringLiteral("Всего комплексов:")), &value(*EcgBand, 221, 29)),
@@ -148,10 +144,9 @@ TMainReport::TMainReport(const TReportEnvironment& environment)
     m_shifted.emplace_back(BorderShape, 313);
     EcgBand->BeforePrint = [this](gui::ReportBand&, bool&) { EcgBandBeforePrint(); };
 
-    PaceBand = &AddBand(BandKind::Child, QStringLiteral("PaceBand"));
+    PaceBand = &AddChildBand(*this, *EcgBand, QStringLiteral("PaceBand"));
     PaceBand->Height = FromDesign(119);
     PaceBand->Frame = sides;
-    EcgBand->SetChild(PaceBand);
     caption(*PaceBand, 11, 3, QStringLiteral("Кардиостимуляция"), false, true);
     caption(*PaceBand, 11, 21, QStringLiteral("Тип:"));
     m_paceType = &value(*PaceBand, 60, 21);
@@ -210,9 +205,8 @@ TMainReport::TMainReport(const TReportEnvironment& environment)
     AddonMemo->WordWrap = false;
     AddonMemo->Stretch = true;
 
-    SignBand = &AddBand(BandKind::Child, QStringLiteral("SignBand"));
+    SignBand = &AddChildBand(*this, *AddonBand, QStringLiteral("SignBand"));
     SignBand->Frame = sides;
-    AddonBand->SetChild(SignBand);
     SignMemo = &SignBand->Add<ReportMemo>();
     SignMemo->Font.Bold = true;
     SignMemo->WordWrap = false;
@@ -349,15 +343,15 @@ void TMainReport::NoteBandBeforePrint()
     const gui::TextMeasure& measure = Measure();
     const double dpi = Dpi();
     NoteBand->Height = RestOfPage();
-    NoteMemo->Width = BandWidth() - kDoubleInset;
+    NoteMemo->Width = BandWidth() - 2 * kReportInset;
     const double memoPixels = gui::ToDevice(NoteMemo->Width, dpi);
     FillSignatures(*DoctorMemo, memoPixels);
     const double line = NoteMemo->LineHeight(measure);
     const double what
         = WhatLabel->Top + gui::FromDevice(measure.LineHeight(gui::MakeReportFont(WhatLabel->Font, dpi)), dpi);
-    const double largest = NoteBand->Height - what - kDoubleInset;
-    NoteMemo->Height = std::max(line, NoteBand->Height - what - DoctorMemo->Height - kDoubleInset);
-    DoctorMemo->Top = NoteBand->Height - DoctorMemo->Height - kInset;
+    const double largest = NoteBand->Height - what - 2 * kReportInset;
+    NoteMemo->Height = std::max(line, NoteBand->Height - what - DoctorMemo->Height - 2 * kReportInset);
+    DoctorMemo->Top = NoteBand->Height - DoctorMemo->Height - kReportInset;
     const bool room = DoctorMemo->Top >= NoteMemo->Top + NoteMemo->Height;
 
     // The conclusion cut into lines at this pass.

@@ -6,7 +6,6 @@
 
 namespace {
 
-constexpr double kQtEpisLeft = 29.1; // native units
 constexpr double kQtEpisParamsLeft = 968.4;
 constexpr double kQtEpisParamValueRight = 1775.4;
 constexpr double kQtEpisBevelTop = 153.5;
@@ -28,7 +27,7 @@ TQtEpisReport::TQtEpisReport(const TReportEnvironment& environment)
     LongLabel = thresholds[0];
     ShortLabel = thresholds[1];
     for (TStatLine& line : m_sumLines)
-        line = AddStatLine(kQtEpisLeft, 0, kQtEpisSumValueLeft);
+        line = AddStatLine(kReportInset, 0, kQtEpisSumValueLeft);
 }
 
 double TQtEpisReport::FillStatistics()
@@ -36,15 +35,5 @@ double TQtEpisReport::FillStatistics()
     LongLabel->Text = EpisodeTableText(m_model.LongText);
     ShortLabel->Text = EpisodeTableText(m_model.ShortText);
     BevelShape->Top = kQtEpisBevelTop;
-    double y = BevelShape->Top + BevelShape->Height;
-    for (std::size_t i = 0; i < m_sumLines.size(); ++i) {
-        const bool shown = i < m_model.SumRows.size();
-        m_sumLines[i].Place(y, shown);
-        if (!shown)
-            continue;
-        m_sumLines[i].Title->Text = EpisodeTableText(m_model.SumRows[i].Title);
-        m_sumLines[i].Value->Text = EpisodeTableText(m_model.SumRows[i].Value);
-        y += StatRowHeight;
-    }
-    return y;
+    return PlaceStatRows(m_sumLines, m_model.SumRows, BevelShape->Top + BevelShape->Height);
 }

@@ -44,16 +44,13 @@ int TQtQuantReport::Speed() const
     return SpeedCodeToTenthMm(Settings().QuantSpeed);
 }
 
-int TQtQuantReport::ItemCount() const
+const std::vector<TQuantPair>& TQtQuantReport::Pairs(const TResearch& study) const
 {
-    const TResearch* study = Environment().Study;
-    return study != nullptr ? static_cast<int>(study->Report->QtQuant.Items().size()) : 0;
+    return study.Report->QtQuant.Items();
 }
 
-void TQtQuantReport::FillItem(int index)
+void TQtQuantReport::FillItem(const TResearch& study, const TQuantPair& pair)
 {
-    const TResearch& study = *Environment().Study;
-    const TQuantPair& pair = study.Report->QtQuant.Items()[static_cast<std::size_t>(index)];
     const TQtQuantPrint p = MakeQtQuantPrint(study, pair, Picture);
     PosLabel->Text = QString::fromStdString(p.Time);
     for (std::size_t i = 0; i < p.Values.size(); ++i)

@@ -84,12 +84,11 @@ TBRStatReport::TBRStatReport(const TReportEnvironment& environment)
     DataBand->BeforePrint = [this](gui::ReportBand&, bool&) { DataBandBeforePrint(); };
     DataBand->AfterPrint = [this](gui::ReportBand&) { DataBandAfterPrint(); };
 
-    CloseBand = &AddBand(BandKind::Child, QStringLiteral("CloseBand"));
+    CloseBand = &AddChildBand(*this, *DataBand, QStringLiteral("CloseBand"));
     CloseBand->Height = FromDesign(165);
     AddBandShape(*CloseBand, gui::ShapeKind::HorizontalLine, kStatLeft, -5, 695, 11);
     statTitle(*CloseBand, 14, QStringLiteral("Таблица почасового распределения базового ритма"));
     m_closeHeader = hourHeader(*CloseBand, 165 - kHourHeaderHeight, Images1);
-    DataBand->SetChild(CloseBand);
     CloseBand->BeforePrint = [this](gui::ReportBand&, bool&) { CloseBandBeforePrint(); };
 
     TableBand = &AddBand(BandKind::Detail, QStringLiteral("TableBand"));
@@ -103,10 +102,7 @@ TBRStatReport::TBRStatReport(const TReportEnvironment& environment)
     m_hoursRow = AddTableRow(*HoursBand, kStatLeft, 20, hourWidths());
     HoursBand->BeforePrint = [this](gui::ReportBand&, bool&) { HoursBandBeforePrint(); };
 
-    DownBand = &AddBand(BandKind::Child, QStringLiteral("DownBand"));
-    DownBand->Height = FromDesign(11);
-    AddBandShape(*DownBand, gui::ShapeKind::HorizontalLine, kStatLeft, -5, 695, 11);
-    HoursBand->SetChild(DownBand);
+    DownBand = &AddClosingBand(*this, *HoursBand, kStatLeft, 695);
     DownBand->BeforePrint = [this](gui::ReportBand&, bool&) { DownBandBeforePrint(); };
 
     AfterPrint = [this](gui::ReportForm&) { ClearItems(); };
@@ -166,8 +162,8 @@ void TBRStatReport::DataBandBeforePrint()
     const TResearch* study = Environment().Study;
     const int index = DataBand->CurrentLine();
     const TRhythmStatTexts texts = study != nullptr ? m_model.RowTexts(*study, index) : TRhythmStatTexts {};
-    const std::string* values[] = { &texts.Kind, &texts.Duration, &texts.Percent, &texts.Hrate, &texts.Start,
-        &texts.Length };
+    const std::string* values[]
+        = { &texts.Kind, &texts.Duration, &texts.Percent, &texts.Hrate, &texts.Start, &texts.Length };
     for (std::size_t c = 0; c < m_dataRow.Cells.size(); ++c)
         m_dataRow.Cells[c]->Text = statText(*values[c]);
     ShadeRow(*m_dataRow.Background, index);
@@ -200,7 +196,8 @@ void TBRStatReport::TableBandBeforePrint(bool& print)
 
 void TBRStatReport::DrawColumnTitle(gui::ReportImage& image, const QString& text)
 {
-    const QSize size(static_cast<int>(gui::ToDevice(image.Width, Dpi())), static_cast<int>(gui::ToDevice(image.Height, Dpi())));
+    const QSize size(
+        static_cast<int>(gui::ToDevice(image.Width, Dpi())), static_cast<int>(gui::ToDevice(image.Height, Dpi())));
     QPicture picture;
     {
         QPainter painter(&picture);

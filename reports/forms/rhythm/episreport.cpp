@@ -13,7 +13,6 @@ using gui::FromDesign;
 
 namespace {
 
-constexpr double kStripInset = 29.1; // 2.91 mm
 constexpr double kStripGap = 43.65;
 constexpr double kCaptionHeight = 20; // design pixels
 
@@ -34,7 +33,7 @@ TEpisReport::TEpisReport(const TReportEnvironment& environment)
     DataBand = &AddBand(BandKind::Strings, QStringLiteral("DataBand"));
     for (gui::ReportImage** image : { &EcgImage1x, &EcgImage2x }) {
         *image = &DataBand->Add<gui::ReportImage>();
-        (*image)->SetBounds(kStripInset, 0, 0, 0);
+        (*image)->SetBounds(kReportInset, 0, 0, 0);
     }
     KindLabel1x = &AddBandLabel(*DataBand, 11, 0, 0);
     KindLabel2x = &AddBandLabel(*DataBand, 0, 0, 0);
@@ -62,9 +61,9 @@ void TEpisReport::QuickRepBeforePrint(bool& printReport)
         side.Image->Height = DataBand->Height - side.Kind->Height - kStripGap;
         side.Image->Width = width * 0.5 - kStripGap;
     }
-    EcgImage2x->Left = width - EcgImage2x->Width - kStripInset;
+    EcgImage2x->Left = width - EcgImage2x->Width - kReportInset;
     KindLabel2x->Left = EcgImage2x->Left;
-    KindLabel1x->Top = DataBand->Height - KindLabel1x->Height - kStripInset;
+    KindLabel1x->Top = DataBand->Height - KindLabel1x->Height - kReportInset;
     KindLabel2x->Top = HrtLabel1x->Top = HrtLabel2x->Top = KindLabel1x->Top;
 
     DataBand->Lines.clear();
@@ -83,8 +82,7 @@ void TEpisReport::TitleBandBeforePrint()
 {
     const TAppSettings& settings = Settings();
     ScaleLabel->Text = TEcgPrint::ScaleText(AmplitudeCodeToMm(settings.VioAmpl), SpeedCodeToTenthMm(settings.VioSpeed));
-    // Its right edge 29.1 units left of the band's.
-    ScaleLabel->Left = BandWidth() - ScaleLabel->PrintedWidth(Measure()) - kStripInset;
+    AlignRightInset(*ScaleLabel);
 }
 
 void TEpisReport::DataBandBeforePrint()
@@ -126,7 +124,7 @@ void TEpisReport::DataBandBeforePrint()
         side.Hrate->Text = episodeText(strip.Hrate);
         const double hrateWidth = side.Hrate->PrintedWidth(Measure());
         // The left rate ends 14.55 units left of the middle, the right one 29.1 units from the edge.
-        side.Hrate->Left = s == 0 ? middle - 14.55 - hrateWidth : BandWidth() - kStripInset - hrateWidth;
+        side.Hrate->Left = s == 0 ? middle - 14.55 - hrateWidth : BandWidth() - kReportInset - hrateWidth;
         picture.WidthMm = side.Image->Width * 0.1;
         picture.HeightMm = side.Image->Height * 0.1;
         picture.CenterSample = strip.Position;

@@ -67,10 +67,7 @@ TTableReport::TTableReport(const TReportEnvironment& environment)
     DataBand->BeforePrint = [this](gui::ReportBand&, bool& print) { DataBandBeforePrint(print); };
     DataBand->AfterPrint = [this](gui::ReportBand&) { DataBandAfterPrint(); };
 
-    DownBand = &AddBand(BandKind::Child, QStringLiteral("DownBand"));
-    DownBand->Height = FromDesign(11);
-    AddBandShape(*DownBand, gui::ShapeKind::HorizontalLine, kTableLeft, -5, TitleShape->Width / FromDesign(1), 11);
-    DataBand->SetChild(DownBand);
+    DownBand = &AddClosingBand(*this, *DataBand, kTableLeft, TitleShape->Width / FromDesign(1));
     DownBand->BeforePrint = [this](gui::ReportBand&, bool&) { DownBandBeforePrint(); };
 }
 

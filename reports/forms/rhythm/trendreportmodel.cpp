@@ -53,12 +53,7 @@ bool HasTrendEvents(const TResearch& study, int trend)
         return false;
     if (trend != kUndefinedTrend)
         return FindAvailableKinds(study).Kinds[static_cast<std::size_t>(TrendReportKind(trend))];
-    const TViolateLists& events = study.Results->Violates;
-    for (const std::vector<TViolate>* list : { &events.Single, &events.Group, &events.TachyBrady })
-        for (const TViolate& event : *list)
-            if (EventMatchesTrend(event.Type, trend))
-                return true;
-    return false;
+    return AnyRhythmEvent(study, [trend](int type) { return EventMatchesTrend(type, trend); });
 }
 
 TTrendReportModel::TTrendReportModel()

@@ -70,16 +70,13 @@ int TQuantReport::Speed() const
     return std::min(SpeedCodeToTenthMm(Settings().QuantSpeed), SpeedLimit);
 }
 
-int TQuantReport::ItemCount() const
+const std::vector<TQuantPair>& TQuantReport::Pairs(const TResearch& study) const
 {
-    const TResearch* study = Environment().Study;
-    return study != nullptr ? static_cast<int>(study->Report->Quant.Items().size()) : 0;
+    return study.Report->Quant.Items();
 }
 
-void TQuantReport::FillItem(int index)
+void TQuantReport::FillItem(const TResearch& study, const TQuantPair& pair)
 {
-    const TResearch& study = *Environment().Study;
-    const TQuantPair& pair = study.Report->Quant.Items()[static_cast<std::size_t>(index)];
     const TQuantPairPrint p = MakeQuantPairPrint(study, pair, Settings().ShowDynST, EtalonPicture, QuantPicture);
     EPosLabel->Text = stText(p.EtalonTime);
     QPosLabel->Text = stText(p.QuantTime);

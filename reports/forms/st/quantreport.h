@@ -35,6 +35,6 @@ public:
 
 protected:
     int Speed() const override;
-    int ItemCount() const override;
-    void FillItem(int index) override;
+    const std::vector<TQuantPair>& Pairs(const TResearch& study) const override;
+    void FillItem(const TResearch& study, const TQuantPair& pair) override;
 };

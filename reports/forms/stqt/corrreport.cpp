@@ -98,8 +98,9 @@ TCorrReport::TCorrReport(const TReportEnvironment& environment, TCorrPage page, 
     const QString rows[] = { QStringLiteral("Ось X"), QStringLiteral("Ось Y"), QStringLiteral("Корреляция"),
         QStringLiteral("Уравнения линейной регрессии"), QString(), QString(),
         QStringLiteral("Среднее математическое ожидание"), indent + QStringLiteral("По оси X"),
-        indent + QStringLiteral("По оси Y"), QStringLiteral("Минимальное значение"), indent + QStringLiteral("По оси X"),
-        indent + QStringLiteral("По оси Y"), QStringLiteral("Максимальное значение"), indent + QStringLiteral("По оси X"),
+        indent + QStringLiteral("По оси Y"), QStringLiteral("Минимальное значение"),
+        indent + QStringLiteral("По оси X"), indent + QStringLiteral("По оси Y"),
+        QStringLiteral("Максимальное значение"), indent + QStringLiteral("По оси X"),
         indent + QStringLiteral("По оси Y"), QStringLiteral("Среднеквадратичное отклонение"),
         indent + QStringLiteral("По оси X"), indent + QStringLiteral("По оси Y") };
     for (int row = 1; row <= 18; ++row)
@@ -133,9 +134,8 @@ TCorrReport::TCorrReport(const TReportEnvironment& environment, TCorrPage page, 
     NoteLabel->Height = kCorrNoteHeight;
     DataBand->BeforePrint = [this](gui::ReportBand&, bool& print) { DataBandBeforePrint(print); };
 
-    DownBand = &AddBand(BandKind::Child, QStringLiteral("DownBand"));
+    DownBand = &AddChildBand(*this, *DataBand, QStringLiteral("DownBand"));
     DownBand->Frame = { sides, kCorrFrameWidth, 0 };
-    DataBand->SetChild(DownBand);
     DownBand->BeforePrint = [this](gui::ReportBand&, bool& print) { DownBandBeforePrint(print); };
 }
 
@@ -233,7 +233,7 @@ void TCorrReport::CorrChartAfterDraw(gui::TChartCanvas& canvas)
 
 TStCorrReport::TStCorrReport(const TReportEnvironment& environment)
     : TCorrReport(environment, TCorrPage::St, QStringLiteral("Корреляция и регрессия параметров динамики сегмента ST"),
-          1300, QStringLiteral("S"))
+        1300, QStringLiteral("S"))
 {
 }
 
@@ -266,7 +266,7 @@ std::int32_t TStCorrReport::QuantRR(std::int32_t quantIndex) const
 
 TQtCorrReport::TQtCorrReport(const TReportEnvironment& environment)
     : TCorrReport(environment, TCorrPage::Qt, QStringLiteral("Корреляция и регрессия характеристик интервалов QT"),
-          1069, QStringLiteral("Q"))
+        1069, QStringLiteral("Q"))
 {
 }
 

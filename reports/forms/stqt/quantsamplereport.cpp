@@ -17,7 +17,6 @@ using gui::FromDesign;
 
 namespace {
 
-constexpr double kQuantInset = 29.1; // 2.91 mm
 constexpr double kQuantImageWidth = 902.2; // 90.22 mm
 constexpr double kQuantNoteHeight = 166.7; // 16.67 mm
 constexpr TColor kQuantFill = 0xE6E6E6; // red, green and blue 230
@@ -40,15 +39,14 @@ TQuantSampleReport::TQuantSampleReport(const TReportEnvironment& environment, co
     DataBand = &AddBand(BandKind::Strings, QStringLiteral("DataBand"));
     DataBand->Height = 825.5;
     Image = &DataBand->Add<gui::ReportImage>();
-    Image->SetBounds(kQuantInset, 0, kQuantImageWidth, 0);
+    Image->SetBounds(kReportInset, 0, kQuantImageWidth, 0);
     TableShape = &DataBand->Add<gui::ReportShape>();
     TableShape->SetBounds(TableLeft * 10, 0, TableWidth * 10, 0);
     TableShape->BrushStyle = Qt::NoBrush;
     DataBand->BeforePrint = [this](gui::ReportBand&, bool&) { DataBandBeforePrint(); };
 
-    DownBand = &AddBand(BandKind::Child, QStringLiteral("DownBand"));
+    DownBand = &AddChildBand(*this, *DataBand, QStringLiteral("DownBand"));
     DownBand->Height = 37;
-    DataBand->SetChild(DownBand);
     DownBand->BeforePrint = [this](gui::ReportBand&, bool& print) { DownBandBeforePrint(print); };
 }
 
@@ -134,34 +132,35 @@ void TQuantSampleReport::QuickRepBeforePrint(bool& printReport)
         return;
     BodyHeight = static_cast<int>(std::lround(UsableHeight(*this, TitleBand)));
     DataBand->Height = BodyHeight / PerPage;
-    Image->Height = DataBand->Height - kQuantInset;
+    Image->Height = DataBand->Height - kReportInset;
     TableShape->Top = Environment().Run->CountingPass ? 0 : gui::FromDevice(1, Dpi());
-    TableShape->Height = DataBand->Height - kQuantInset - gui::FromDevice(PenWidth / 2, Dpi());
+    TableShape->Height = DataBand->Height - kReportInset - gui::FromDevice(PenWidth / 2, Dpi());
     DataBand->Lines.clear();
-    if (const TResearch* study = Environment().Study)
-        m_time = study->TimeBase();
-    for (int i = 0; i < ItemCount(); ++i)
-        DataBand->Lines.push_back(gui::StringsLine { QStringLiteral("Q"), i });
+    const TResearch* study = Environment().Study;
+    if (study == nullptr)
+        return;
+    m_time = study->TimeBase();
+    for (std::size_t i = 0; i < Pairs(*study).size(); ++i)
+        DataBand->Lines.push_back(gui::StringsLine { QStringLiteral("Q"), static_cast<int>(i) });
 }
 
 void TQuantSampleReport::TitleBandBeforePrint()
 {
     ScaleLabel->Text = QString::fromStdString(QuantScaleText(Amplitude(), Speed()));
-    // Its right edge 2.91 mm left of the band's.
-    ScaleLabel->Left = BandWidth() - ScaleLabel->PrintedWidth(Measure()) - kQuantInset;
+    AlignRightInset(*ScaleLabel);
 }
 
 void TQuantSampleReport::DataBandBeforePrint()
 {
     const int line = DataBand->CurrentLine();
     DownBand->Enabled = line + 1 == static_cast<int>(DataBand->Lines.size());
-    if (line < 0 || line >= ItemCount() || Environment().Study == nullptr)
+    const TResearch* study = Environment().Study;
+    if (study == nullptr || line < 0 || line >= static_cast<int>(Pairs(*study).size()))
         return;
-    FillItem(line);
+    FillItem(*study, Pairs(*study)[static_cast<std::size_t>(line)]);
 }
 
 void TQuantSampleReport::DownBandBeforePrint(bool& print)
 {
     CloseToFooter(*this, *DownBand, print);
 }
-

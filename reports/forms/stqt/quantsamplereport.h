@@ -1,11 +1,13 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "study/signal/timebase.h"
 #include "reports/mechanics/headedform.h"
 
 class TQuantPaper;
+struct TQuantPair;
 
 namespace gui {
 class ReportImage;
@@ -40,13 +42,14 @@ protected:
     // The amplitude (mm/mV) and speed (0.1 mm/s) the pictures and the caption use.
     int Amplitude() const;
     virtual int Speed() const = 0;
-    virtual int ItemCount() const = 0;
-    // Fills the band of item `index`: its table and its picture (WidthMm, HeightMm of Image).
-    virtual void FillItem(int index) = 0;
+    // The form's quantum pairs in `study`.
+    virtual const std::vector<TQuantPair>& Pairs(const TResearch& study) const = 0;
+    // Fills the band of `pair`: its table and its picture (WidthMm, HeightMm of Image).
+    virtual void FillItem(const TResearch& study, const TQuantPair& pair) = 0;
 
     // Table pieces in millimetres from the band's left and the table's top.
-    gui::ReportLabel& AddCell(double left, double top, double width, const QString& text = {},
-        Qt::Alignment alignment = Qt::AlignHCenter);
+    gui::ReportLabel& AddCell(
+        double left, double top, double width, const QString& text = {}, Qt::Alignment alignment = Qt::AlignHCenter);
     gui::ReportShape& AddFill(double top, double height);
     void AddColumnLine(double x, double top, double bottom);
     void AddRowLine(double top);

@@ -89,12 +89,7 @@ bool HasKindEvents(const TResearch& study, int kind)
 {
     if (kind < 2 || kind > 19)
         return false;
-    const TViolateLists& events = study.Results->Violates;
-    for (const std::vector<TViolate>* list : { &events.Single, &events.Group, &events.TachyBrady })
-        for (const TViolate& event : *list)
-            if (EventMatchesKind(event.Type, kind))
-                return true;
-    return false;
+    return AnyRhythmEvent(study, [kind](int type) { return EventMatchesKind(type, kind); });
 }
 
 int SumReportLabelStep(int kind)

@@ -1,8 +1,12 @@
 #include "reports/forms/st/ishemreport.h"
 #include "reports/forms/qt/qtepisreport.h"
 
+#include <algorithm>
+#include <vector>
+
 #include <gtest/gtest.h>
 
+#include "gui/report/reportcomponents.h"
 #include "tests/reports/rhythmformkit.h"
 
 namespace {
@@ -83,8 +87,8 @@ TEST(IshemReport, FortyTwoRowsFillAPageAndTheStatisticsFollowWhereTheyFit)
             // The block does not fit under 42 rows: a summary page without the table header.
             ASSERT_EQ(r.pages.size(), 2u);
             EXPECT_FALSE(r.inText(0, QStringLiteral("Эталон:")));
-            EXPECT_TRUE(r.inText(1, QStringLiteral(
-                "Таблица эпизодов значимой динамики сегмента ST (Итоговые сведения)")));
+            EXPECT_TRUE(
+                r.inText(1, QStringLiteral("Таблица эпизодов значимой динамики сегмента ST (Итоговые сведения)")));
             EXPECT_FALSE(r.inText(1, QStringLiteral("Динамика ST")));
             EXPECT_TRUE(r.inText(1, QStringLiteral("Эталон:")));
             r.savePages("st-episode-report");
@@ -164,6 +168,36 @@ TEST(IshemReport, RowsAndStatisticsTexts)
     results.StEtalonMode = 2;
     m.Build(r.research());
     EXPECT_EQ(m.EtalonText.rfind("01.03.2026 22:00", 0), 0u) << m.EtalonText;
+}
+
+// The block's lines of the study's leads stand one a row under the etalon, the shifts before the
+// slopes; the lines of the leads the study lacks are hidden.
+TEST(IshemReport, TheLeadLinesOfTheStudysLeadsStandPackedUnderTheEtalon)
+{
+    const std::vector<std::vector<QString>> expected {
+        { QStringLiteral("Смещение ST в отведении 1:"), QStringLiteral("Наклон ST в отведении 1:") },
+        { QStringLiteral("Смещение ST в отведении 1:"), QStringLiteral("Смещение ST в отведении 2:"),
+            QStringLiteral("Наклон ST в отведении 1:"), QStringLiteral("Наклон ST в отведении 2:") },
+    };
+    for (const int leads : { 1, 2 }) {
+        FormRun<TIshemReport> r;
+        r.research().Signal->Channels = leads;
+        AddSt(r.results(), 0, 600 * kMinute, kMinute, 3);
+        r.prepare();
+        std::vector<std::pair<double, QString>> shown;
+        for (const auto& component : r.form->StatBand->Components()) {
+            const auto* label = dynamic_cast<const gui::ReportLabel*>(component.get());
+            if (label != nullptr && label->Enabled && label->Text.contains(QStringLiteral("в отведении")))
+                shown.emplace_back(label->Top, label->Text);
+        }
+        std::sort(shown.begin(), shown.end());
+        const std::vector<QString>& titles = expected[static_cast<std::size_t>(leads - 1)];
+        ASSERT_EQ(shown.size(), titles.size()) << leads;
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            EXPECT_EQ(shown[i].second, titles[i]) << leads;
+            EXPECT_DOUBLE_EQ(shown[i].first, 50.0 * static_cast<double>(i + 1)) << leads << " " << i;
+        }
+    }
 }
 
 TEST(IshemReport, TheLoadHasThreeDecimalsBelowTen)
