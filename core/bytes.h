@@ -160,6 +160,18 @@ template <typename T> bool ReadRecord(std::span<const uint8_t> bytes, size_t siz
     return true;
 }
 
+// A stored record of exactly `size` bytes, read field by field by `read`: false for bytes of
+// another size or a read that failed; what `read` filled before a failure is left for the caller
+// to discard.
+template <typename Read> bool DecodeFixedRecord(std::span<const uint8_t> bytes, size_t size, Read read)
+{
+    if (bytes.size() != size)
+        return false;
+    ByteReader r(bytes);
+    read(r);
+    return r.ok();
+}
+
 // The record written with `write` over the front of `out`; false, and nothing written, when `out`
 // is shorter than `size`.
 template <typename T>

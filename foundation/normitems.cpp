@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "core/bytes.h"
 #include "core/fileio.h"
-#include "foundation/fixedrecord.h"
 #include "foundation/recordtext.h"
 
 namespace {
@@ -113,7 +113,7 @@ void EncodeNormItem(const NormItem& item, std::vector<uint8_t>& out)
 
 bool DecodeNormItem(std::span<const uint8_t> bytes, NormItem& item)
 {
-    return DecodeFixedRecord(bytes, kNormItemSize, [&](core::ByteReader& r) {
+    return core::DecodeFixedRecord(bytes, kNormItemSize, [&](core::ByteReader& r) {
         DecodeNormScale(r, item.Scale);
         ReadFieldBytes(r, item.Name, "norm item name");
         r.bytes(item.Padding, "norm item padding");

@@ -4,7 +4,6 @@
 #include <cstdlib>
 
 #include "core/fileio.h"
-#include "foundation/fixedrecord.h"
 #include "foundation/recordtext.h"
 #include "core/bytes.h"
 
@@ -20,7 +19,7 @@ std::string TPercentileRecord::Source() const
 
 bool DecodePercentileRecord(std::span<const uint8_t> bytes, TPercentileRecord& record)
 {
-    return DecodeFixedRecord(bytes, kPercentileRecordSize, [&](core::ByteReader& r) {
+    return core::DecodeFixedRecord(bytes, kPercentileRecordSize, [&](core::ByteReader& r) {
         ReadFieldBytes(r, record.Head, "head");
         record.KeyRange.Min = r.i32("key range");
         record.KeyRange.Max = r.i32("key range");

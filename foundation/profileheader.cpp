@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "core/fileio.h"
-#include "foundation/fixedrecord.h"
 #include "foundation/recordtext.h"
 #include "core/bytes.h"
 #include "core/codepage.h"
@@ -57,7 +56,7 @@ void EncodeProfileHeader(const ProfileHeader& h, std::vector<uint8_t>& out)
 
 bool DecodeProfileHeader(std::span<const uint8_t> bytes, ProfileHeader& h)
 {
-    return DecodeFixedRecord(bytes, kProfileHeaderSize, [&](core::ByteReader& r) {
+    return core::DecodeFixedRecord(bytes, kProfileHeaderSize, [&](core::ByteReader& r) {
         ReadFieldBytes(r, h.Name, "name");
         h.SetupA = r.u8("set-up A");
         h.SetupB = r.u8("set-up B");

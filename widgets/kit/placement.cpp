@@ -47,13 +47,11 @@ std::array<uint8_t, Size> encodeBlock(const TRecord& record, const TBlockField<T
 template <class TRecord, std::size_t N>
 std::optional<TRecord> decodeBlock(std::span<const uint8_t> bytes, const TBlockField<TRecord> (&fields)[N])
 {
-    if (bytes.size() != N * 4)
-        return std::nullopt;
-    core::ByteReader in(bytes);
     TRecord record;
-    for (const auto& field : fields)
-        record.*field.Member = in.i32(field.Name);
-    if (!in.ok())
+    if (!core::DecodeFixedRecord(bytes, N * 4, [&](core::ByteReader& in) {
+            for (const auto& field : fields)
+                record.*field.Member = in.i32(field.Name);
+        }))
         return std::nullopt;
     return record;
 }
