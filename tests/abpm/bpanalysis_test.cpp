@@ -8,6 +8,7 @@
 
 #include "core/datetime.h"
 #include "tests/support/scratchfolder.h"
+#include "tests/support/writtenbytes.h"
 #include "tests/abpm/bpday.h"
 
 namespace {
@@ -126,10 +127,7 @@ bool readSection(TBpAnalysis& bp, const std::vector<uint8_t>& bytes, const std::
 
 std::vector<uint8_t> writeSection(const TBpAnalysis& bp)
 {
-    std::vector<uint8_t> out;
-    core::ByteWriter w(out);
-    EXPECT_TRUE(bp.WriteSection(w));
-    return out;
+    return testsupport::WrittenBytes([&](core::ByteWriter& w) { return bp.WriteSection(w); });
 }
 
 TEST(BpAnalysisSection, ReadsTheHeaderAndBlocksAndWritesThemBackByteForByte)

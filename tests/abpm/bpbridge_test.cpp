@@ -38,26 +38,26 @@ struct CorrectionCall
     std::vector<tonalg::Responce> results; // *Result of each record as given (scalars only)
 };
 
+// A library answer that measured the pressures (mmHg) and the rate.
+std::function<bool(tonalg::Responce&)> measuredAnswer(int sbp, int dbp, int map, int hr)
+{
+    return [=](tonalg::Responce& r) {
+        r.Sbp = sbp;
+        r.Dbp = dbp;
+        r.Map = map;
+        r.Hr = hr;
+        return true;
+    };
+}
+
 struct FakeLibrary
 {
     std::vector<std::string> order;
     std::vector<CalcCall> osc, ausc;
     std::vector<CorrectionCall> corrections;
     int32_t size = sizeof(tonalg::Responce);
-    std::function<bool(tonalg::Responce&)> oscReply = [](tonalg::Responce& r) {
-        r.Sbp = 121;
-        r.Dbp = 81;
-        r.Map = 94;
-        r.Hr = 71;
-        return true;
-    };
-    std::function<bool(tonalg::Responce&)> auscReply = [](tonalg::Responce& r) {
-        r.Sbp = 131;
-        r.Dbp = 85;
-        r.Map = 100;
-        r.Hr = 72;
-        return true;
-    };
+    std::function<bool(tonalg::Responce&)> oscReply = measuredAnswer(121, 81, 94, 71);
+    std::function<bool(tonalg::Responce&)> auscReply = measuredAnswer(131, 85, 100, 72);
     std::function<void(TBpCorrectionRecord&)> correct = [](TBpCorrectionRecord&) { };
 };
 
@@ -261,10 +261,7 @@ TEST_F(BpBridge, PostProcessingPassesTheSignalAndParametersInOrder)
         return p;
     });
     fake.oscReply = [](tonalg::Responce& r) {
-        r.Sbp = 121;
-        r.Dbp = 81;
-        r.Map = 94;
-        r.Hr = 71;
+        measuredAnswer(121, 81, 94, 71)(r);
         r.FirstCount = 2;
         std::memset(r.First, 0x5A, 12);
         std::strcpy(r.Text, "osc note");

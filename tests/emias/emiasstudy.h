@@ -95,6 +95,12 @@ public:
         Defaults = &study.Defaults;
         Settings = &study.Settings;
     }
+    // The same with the variation library the tables are computed by.
+    EmiasCreator(EmiasStudy& study, IVrsLibrary& vrs)
+        : EmiasCreator(study)
+    {
+        VrsLibrary = &vrs;
+    }
 };
 
 // Parses a document that must be well-formed JSON.

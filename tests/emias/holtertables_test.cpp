@@ -259,8 +259,7 @@ TEST(HolterTablesTest, TheTableGroupKeepsItsOrderAndNumbersWithoutTheOptionalTab
     s.MapSilentSignal(600);
     emiastest::AddBeats(s, 0, 150000, 250);
     ScriptedVrs vrs;
-    EmiasCreator creator(s);
-    creator.VrsLibrary = &vrs;
+    EmiasCreator creator(s, vrs);
 
     const auto items = [&creator] {
         const QJsonArray list

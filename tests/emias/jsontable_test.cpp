@@ -1,6 +1,7 @@
 #include "emias/jsontable.h"
 
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -17,14 +18,22 @@ std::string rowJson(const char* spec, bool header = false)
     return row.ToJson();
 }
 
+// A row's specification and the JSON it gives.
+struct RowCase
+{
+    const char* spec;
+    const char* json;
+};
+
+void expectRows(const std::vector<RowCase>& cases)
+{
+    for (const RowCase& c : cases)
+        EXPECT_EQ(rowJson(c.spec), c.json) << c.spec;
+}
+
 TEST(JsonTableTest, CodesGiveHighlightAndSpansInTheirOrder)
 {
-    struct Case
-    {
-        const char* spec;
-        const char* json;
-    };
-    const Case cases[] = {
+    expectRows({
         { "Статистика базового ритма^HC13",
             R"({"cells":[{"highlight":true,"colspan":13,"cell":"Статистика базового ритма"}]})" },
         { "Время^R2|ЧСС, уд/мин^C3", R"({"cells":[{"rowspan":2,"cell":"Время"},{"colspan":3,"cell":"ЧСС, уд/мин"}]})" },
@@ -36,28 +45,19 @@ TEST(JsonTableTest, CodesGiveHighlightAndSpansInTheirOrder)
         { "a^C", R"({"cells":[{"cell":"a"}]})" },
         { "a^", R"({"cells":[{"cell":"a"}]})" },
         { "a^R99999999999", R"({"cells":[{"rowspan":2147483647,"cell":"a"}]})" },
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(rowJson(c.spec), c.json) << c.spec;
+    });
 }
 
 TEST(JsonTableTest, FieldsFollowTheSplittingRules)
 {
-    struct Case
-    {
-        const char* spec;
-        const char* json;
-    };
-    const Case cases[] = {
+    expectRows({
         { "a||b", R"({"cells":[{"cell":"a"},{"cell":"b"}]})" },
         { "a| |b", R"({"cells":[{"cell":"a"},{"cell":""},{"cell":"b"}]})" },
         { "|a|", R"({"cells":[{"cell":"a"}]})" },
         { "", R"({"cells":[]})" },
         { "   12   ", R"({"cells":[{"cell":"   12   "}]})" },
         { "'x y'|\"z\"", R"({"cells":[{"cell":"x y"},{"cell":"z"}]})" },
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(rowJson(c.spec), c.json) << c.spec;
+    });
 }
 
 TEST(JsonTableTest, AHeaderRowOpensWithItsFlag)

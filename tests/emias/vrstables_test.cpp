@@ -49,8 +49,7 @@ TEST(VrsTablesTest, TheTimeDomainTableShowsEachPeriodsFiguresAndDashesWhereTheyF
     vrs.Response.Nn50 = 5;
     vrs.Response.Pnn50 = 0;
     vrs.Response.TriangularIndex = 12.5;
-    EmiasCreator creator(s);
-    creator.VrsLibrary = &vrs;
+    EmiasCreator creator(s, vrs);
 
     const TJsonTable* table = creator.TimeDomainHrvTable();
     ASSERT_NE(table, nullptr);
@@ -89,8 +88,7 @@ TEST(VrsTablesTest, TheCircadianIndexDividesTheDayRateByTheNightRate)
     emiastest::AddBeats(s, 0, kVrsHour, 250); // day, 60
     emiastest::AddBeats(s, kVrsHour, 2 * kVrsHour, 300); // night, 50
     ScriptedVrs vrs;
-    EmiasCreator creator(s);
-    creator.VrsLibrary = &vrs;
+    EmiasCreator creator(s, vrs);
     EXPECT_EQ(CellTexts(creator.TimeDomainHrvTable(), 14)[1], "1,20");
 }
 
@@ -100,8 +98,7 @@ TEST(VrsTablesTest, EveryPeriodStartsFreshAndItsLaterDailyWindowsContinue)
     vrsStudy(s, 50 * 3600); // 09:00 to 11:00 two days later
     emiastest::AddBeats(s, 0, 50 * 3600 * 250, 2500);
     ScriptedVrs vrs;
-    EmiasCreator creator(s);
-    creator.VrsLibrary = &vrs;
+    EmiasCreator creator(s, vrs);
     ASSERT_NE(creator.TimeDomainHrvTable(), nullptr);
     // The whole study; three day windows; two night windows.
     EXPECT_EQ(continuedFlags(vrs), (std::vector<bool> { false, false, true, true, false, true }));
@@ -122,8 +119,7 @@ TEST(VrsTablesTest, TheVariationTableHasOneRowPerStartedHour)
         EmiasStudy s(StudyKindChest);
         vrsStudy(s, c.Seconds);
         ScriptedVrs vrs;
-        EmiasCreator creator(s);
-        creator.VrsLibrary = &vrs;
+        EmiasCreator creator(s, vrs);
         const TJsonTable* table = creator.RhythmogramVariationTable();
         ASSERT_NE(table, nullptr);
         EXPECT_EQ(table->Count, c.Rows) << c.Seconds;
@@ -143,8 +139,7 @@ TEST(VrsTablesTest, HoursWalkTheSingleEventsOnAndHoursWithoutBeatsRunNothing)
     ScriptedVrs vrs;
     vrs.Response.Vkrm[0] = 10;
     vrs.Response.Svvr = 12;
-    EmiasCreator creator(s);
-    creator.VrsLibrary = &vrs;
+    EmiasCreator creator(s, vrs);
     const TJsonTable* table = creator.RhythmogramVariationTable();
     ASSERT_NE(table, nullptr);
     ASSERT_EQ(table->Count, 10);
@@ -185,8 +180,7 @@ TEST(VrsTablesTest, APeriodWithoutBeatsInItsWindowsShowsDashesAndNoGrade)
     ScriptedVrs vrs;
     vrs.Response.Vkrm[3] = 20;
     vrs.Response.Svvr = 30;
-    EmiasCreator creator(s);
-    creator.VrsLibrary = &vrs;
+    EmiasCreator creator(s, vrs);
     const TJsonTable* table = creator.RhythmogramVariationTable();
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(CellTexts(table, 3)[4], "80");
@@ -226,8 +220,7 @@ TEST(VrsTablesTest, OnlyAGradeOfItsOwnColourIsHighlighted)
         }
         ScriptedVrs vrs;
         vrs.Response.Svvr = c.Svvr;
-        EmiasCreator creator(s);
-        creator.VrsLibrary = &vrs;
+        EmiasCreator creator(s, vrs);
         const TJsonTable* table = creator.RhythmogramVariationTable();
         ASSERT_NE(table, nullptr);
         const TJsonTableCell& cell = table->Rows[7].Cells[10];

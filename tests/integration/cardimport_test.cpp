@@ -28,23 +28,18 @@ using namespace DVXTEST;
 
 namespace {
 
-using integrationtest::Rate;
 using integrationtest::ProgressImport;
+using integrationtest::Rate;
 
-struct CardImport : ::testing::Test
+struct CardImport : ::testing::Test, integrationtest::ImportingProgram
 {
     std::filesystem::path folder = ScratchFolder();
     std::string target = (folder / "card.ecg").string();
     TCardRecorderDriver recorder;
-    TDefaults defaults;
-    TAppSettings settings;
-    std::unique_ptr<TResearch> study;
 
     void SetUp() override
     {
-        Config().Reset();
-        InitBuiltInProfile(defaults);
-        study = std::make_unique<TResearch>(defaults, settings, nullptr);
+        StartProgram();
         TdvxDesktopInfo& d = recorder.Desktop;
         d.Valid = 1;
         d.EcgRecorded = 1;

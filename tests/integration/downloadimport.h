@@ -2,6 +2,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+
+#include "dvxlink/kit/config.h"
+#include "foundation/appsettings.h"
+#include "foundation/profile.h"
+#include "study/research/research.h"
 
 // What the download-then-import tests share.
 namespace integrationtest {
@@ -14,5 +20,21 @@ inline bool keepGoing(int, int)
 {
     return true;
 }
+
+// The program's side of a download: a study to import into, with the built-in profile and the
+// default settings; started after the recorder library's settings are reset.
+struct ImportingProgram
+{
+    TDefaults defaults;
+    TAppSettings settings;
+    std::unique_ptr<TResearch> study;
+
+    void StartProgram()
+    {
+        DVX::Config().Reset();
+        InitBuiltInProfile(defaults);
+        study = std::make_unique<TResearch>(defaults, settings, nullptr);
+    }
+};
 
 } // namespace integrationtest

@@ -32,9 +32,9 @@ using namespace DVXTEST;
 
 namespace {
 
-using integrationtest::Rate;
-using integrationtest::ProgressImport;
 using integrationtest::ClippedTail;
+using integrationtest::ProgressImport;
+using integrationtest::Rate;
 constexpr double HighpassCutoff = 0.0512; // Hz: the recorders' baseline filter
 constexpr double LeadGain = 1.62625; // of recorders with neither option set A bit 9 nor B bit 4
 
@@ -62,21 +62,16 @@ std::vector<std::vector<int>> expectedLeads(const std::vector<std::vector<int>>&
     return out;
 }
 
-struct H12Import : H12DriverFixture
+struct H12Import : H12DriverFixture, integrationtest::ImportingProgram
 {
     std::filesystem::path folder = ScratchFolder() / "h12import";
     std::string target = (folder / "study.ecg").string();
     TEcgMemoryServer memory;
-    TDefaults defaults;
-    TAppSettings settings;
-    std::unique_ptr<TResearch> study;
 
     void SetUp() override
     {
         H12DriverFixture::SetUp();
-        Config().Reset();
-        InitBuiltInProfile(defaults);
-        study = std::make_unique<TResearch>(defaults, settings, nullptr);
+        StartProgram();
         std::filesystem::create_directories(folder);
         computer = core::EncodeDateTime(2026, 3, 10, 12, 0, 0, 0);
         recorder.DeviceFlags = 0x05; // option words, patient-cable detection

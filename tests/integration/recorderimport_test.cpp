@@ -38,8 +38,8 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-using integrationtest::Rate;
 using integrationtest::ProgressImport;
+using integrationtest::Rate;
 // The unpacker ends the study five seconds before the memory does.
 using integrationtest::ClippedTail;
 
@@ -61,7 +61,7 @@ std::uint32_t stampOf(const Block& block)
 
 // A first-generation recorder holding a finished study, the library's driver on the adapter in
 // front of it, and the program's study that the download is imported into.
-struct RecorderImport : UsbDriverFixture
+struct RecorderImport : UsbDriverFixture, integrationtest::ImportingProgram
 {
     std::filesystem::path folder = ScratchFolder();
     std::string target = (folder / "study.ecg").string();
@@ -74,16 +74,11 @@ struct RecorderImport : UsbDriverFixture
     int bits = 12;
     TSetupBlock setup {};
     TUsbDriver driver;
-    TDefaults defaults;
-    TAppSettings settings;
-    std::unique_ptr<TResearch> study;
 
     void SetUp() override
     {
         UsbDriverFixture::SetUp();
-        Config().Reset();
-        InitBuiltInProfile(defaults);
-        study = std::make_unique<TResearch>(defaults, settings, nullptr);
+        StartProgram();
         recorder.Answer(0x183A, Bytes(8, 0)); // one pacemaker channel
         recorder.On(0x173A, [this](const Bytes&) { return std::optional(Bytes(setup.begin(), setup.end())); });
         recorder.Answer(0x1C3A, Bytes(40, 0));

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "dvxlink/kit/setupsample.h"
+
 using namespace DVX;
 
 namespace {
@@ -63,23 +65,11 @@ TEST(Converters, CustomProfileRoundTripsThroughTheRecorderBlocks)
     p.BpProgram = 0x42;
     p.BpSwitches = 0b11;
     p.BpSwitches2 = 0b10;
-    p.DayStart = 420;
-    p.NightStart = 1380;
-    p.DayInterval = 15;
-    p.NightInterval = 30;
-    p.ExtraPeriods[0] = 600;
-    p.ExtraPeriods[1] = 660;
-    p.ExtraPeriods[2] = 5;
-    p.ExtraPeriods[3] = 700;
-    p.ExtraPeriods[4] = 760;
-    p.ExtraPeriods[5] = 10;
+    DVXTEST::putSchedule(p, { 420, 1380, 15, 30, { 600, 660, 5, 700, 760, 10 } });
     for (int i = 0; i < 6; ++i)
         p.BpProgramValues[i] = static_cast<std::uint16_t>(0x1000 + i);
-    p.ProfileValues[0] = 0x2222;
-    p.ProfileValues[1] = 0x3333;
-    p.ProfileValues[2] = 0x44;
-    p.BpProgramSwitches[0] = 1;
-    p.BpProgramSwitches[3] = 1;
+    DVXTEST::putArray(p, &TdvxCustomProfile::ProfileValues, { 0x2222, 0x3333, 0x44 });
+    DVXTEST::putArray(p, &TdvxCustomProfile::BpProgramSwitches, { 1, 0, 0, 1 });
     p.ExtBpSetting1 = 3;
     p.ExtBpSetting2 = 12;
     p.BpSwitch417 = 1;
@@ -165,11 +155,8 @@ TEST(Converters, BpHeaderFieldsFromTheSetUpRecord)
     TdvxDesktopInfo s {};
     s.Valid = 1;
     s.NameStamp = SYSTEMTIME { 2024, 2, 0, 30, 8, 0, 0, 0 }; // no valid date
-    s.ProfileValues[0] = 0x1111;
-    s.ProfileValues[1] = 0x2222;
-    s.ProfileValues[2] = 0x0133;
-    s.BpProgramSwitches[0] = 4;
-    s.BpProgramSwitches[3] = 7;
+    DVXTEST::putArray(s, &TdvxDesktopInfo::ProfileValues, { 0x1111, 0x2222, 0x0133 });
+    DVXTEST::putArray(s, &TdvxDesktopInfo::BpProgramSwitches, { 4, 0, 0, 7 });
     s.OscillometricBp = 1;
     s.ExtBpSetting2 = 9;
     s.HfMark = 1;

@@ -1,6 +1,7 @@
 #include "dvxlink/kit/fileutils.h"
 
 #include <filesystem>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,19 @@
 #include "core/fileio.h"
 
 using namespace DVX;
+
+namespace {
+
+// The file x.<ext> of the bytes 1, 2, 3 in the folder, beside an older backup x.~<ext> of the byte 9.
+std::filesystem::path fileWithOlderBackup(const std::filesystem::path& dir, const std::string& ext)
+{
+    const auto file = dir / ("x." + ext);
+    WriteBytes(file, { 1, 2, 3 });
+    WriteBytes(dir / ("x.~" + ext), { 9 });
+    return file;
+}
+
+} // namespace
 
 TEST(FileUtils, BackupNamesAndExtensions)
 {
@@ -24,9 +38,7 @@ TEST(FileUtils, BackupNamesAndExtensions)
 TEST(FileUtils, BackupOnlyWhenTheSettingIsOn)
 {
     const auto dir = ScratchFolder();
-    const auto file = dir / "x.ecg";
-    WriteBytes(file, { 1, 2, 3 });
-    WriteBytes(dir / "x.~ecg", { 9 }); // an older backup
+    const auto file = fileWithOlderBackup(dir, "ecg");
     Config().SetBackupCopy(false);
     EXPECT_TRUE(BackupExistingFile(file.string()));
     EXPECT_TRUE(std::filesystem::exists(file));
@@ -47,9 +59,7 @@ TEST(FileUtils, BackupOnlyWhenTheSettingIsOn)
 TEST(FileUtils, TheBackedUpFileKeepsItsNameUntilItsReplacementIsComplete)
 {
     const auto dir = ScratchFolder();
-    const auto file = dir / "x.ad";
-    WriteBytes(file, { 1, 2, 3 });
-    WriteBytes(dir / "x.~ad", { 9 }); // an older backup
+    const auto file = fileWithOlderBackup(dir, "ad");
     Config().SetBackupCopy(true);
     ASSERT_TRUE(BackupExistingFile(file.string()));
     // A writer that fails before its rename leaves the study file as it was.

@@ -3,7 +3,10 @@
 // A set-up as the program hands it to a first-generation recorder, and the time helpers its tests
 // share: the set-up block codec's own tests and the driver's tests that send it to a recorder.
 
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
+#include <initializer_list>
 
 #include "formats/tdvxdesktopinfo.h"
 #include "core/datetime.h"
@@ -27,6 +30,38 @@ inline bool sameTime(const SYSTEMTIME& a, const SYSTEMTIME& b)
         && a.wMinute == b.wMinute && a.wSecond == b.wSecond;
 }
 
+// Puts the values into an array field of a record from its first element on; the elements after
+// them keep theirs. The records are packed, so the elements are copied in byte by byte rather than
+// written through a reference that would be misaligned.
+template <class Record, class T, std::size_t N>
+void putArray(Record& r, T (Record::*field)[N], std::initializer_list<int> values)
+{
+    auto* at = static_cast<std::uint8_t*>(static_cast<void*>(r.*field));
+    for (int v : values) {
+        const T element = static_cast<T>(v);
+        std::memcpy(at, &element, sizeof element);
+        at += sizeof element;
+    }
+}
+
+// The day's and the night's measuring schedule (starts in minutes past midnight, intervals in
+// minutes) and the extra periods ({start, end, interval} twice), as the stored programmes and the
+// set-up both carry them.
+struct BpSchedule
+{
+    int DayStart, NightStart, DayInterval, NightInterval;
+    std::initializer_list<int> ExtraPeriods;
+};
+
+template <class Record> void putSchedule(Record& r, const BpSchedule& s)
+{
+    r.DayStart = static_cast<std::uint16_t>(s.DayStart);
+    r.NightStart = static_cast<std::uint16_t>(s.NightStart);
+    r.DayInterval = static_cast<std::uint16_t>(s.DayInterval);
+    r.NightInterval = static_cast<std::uint16_t>(s.NightInterval);
+    putArray(r, &Record::ExtraPeriods, s.ExtraPeriods);
+}
+
 // A set-up as the program hands it to a recorder of hardware 48.
 inline TdvxDesktopInfo sampleSetup()
 {
@@ -44,28 +79,39 @@ inline TdvxDesktopInfo sampleSetup()
     d.BpSwitches = 3;
     d.BpSwitches2 = 0x12;
     d.BpProgram = 9;
-    d.DayStart = 420;
-    d.NightStart = 1380;
-    d.DayInterval = 15;
-    d.NightInterval = 30;
-    d.ExtraPeriods[0] = 600;
-    d.ExtraPeriods[2] = 5;
-    d.ExtraPeriods[4] = 700;
+    putSchedule(d, { 420, 1380, 15, 30, { 600, 0, 5, 0, 700 } });
     d.NameStamp = at(2026, 3, 9, 8, 30, 15);
     d.StudyStart = at(2026, 3, 9, 8, 45, 0);
     d.DurationMinutes = 24 * 60 + 5;
-    d.BpProgramValues[0] = 1111;
-    d.BpProgramValues[2] = 33;
-    d.BpProgramValues[5] = 66;
-    d.ProfileValues[1] = 4242;
-    d.ProfileValues[2] = 7;
-    d.BpProgramSwitches[1] = 1;
+    putArray(d, &TdvxDesktopInfo::BpProgramValues, { 1111, 0, 33, 0, 0, 66 });
+    putArray(d, &TdvxDesktopInfo::ProfileValues, { 0, 4242, 7 });
+    putArray(d, &TdvxDesktopInfo::BpProgramSwitches, { 0, 1 });
     d.HfMark = 1;
     d.ExtBpSetting1 = 3;
     d.ExtBpSetting2 = 4;
     d.Drugs[0].Time = 480;
     d.Drugs[6].Time = 1200;
     d.Drugs[7].Time = 1300; // beyond what the recorder keeps
+    return d;
+}
+
+// The sample set-up as a card recorder without blood pressure or motion channel keeps it: 16 bits
+// of the study number, three channels, its event thresholds, no study start, duration or drug names.
+inline TdvxDesktopInfo cardRecorderSetup()
+{
+    TdvxDesktopInfo d = sampleSetup();
+    std::strcpy(d.StudyNumber, "4465");
+    d.Sex = 204;
+    d.ExtBpSetting1 = d.ExtBpSetting2 = 0;
+    d.MotionChannel = 0;
+    d.StudyStart = SYSTEMTIME {};
+    d.DurationMinutes = 0;
+    d.ChannelCount = 3;
+    d.TachyThreshold = 120;
+    d.BradyThreshold = 45;
+    d.EventInterval = 10;
+    for (auto& drug : d.Drugs)
+        std::memset(drug.Name, 0, sizeof drug.Name);
     return d;
 }
 

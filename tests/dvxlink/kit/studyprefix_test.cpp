@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "dvxlink/kit/setupsample.h"
 #include "dvxlink/scratch.h"
 #include "core/codepage.h"
 
@@ -68,13 +69,7 @@ struct Study
         setText(setup.Drugs[4].Name, 21, "не в префиксе");
         setText(setup.StudyNumber, 21, "4711");
         setup.HfMark = 1;
-        setup.DayStart = 420;
-        setup.NightStart = 1380;
-        setup.DayInterval = 15;
-        setup.NightInterval = 30;
-        setup.ExtraPeriods[0] = 600;
-        setup.ExtraPeriods[1] = 660;
-        setup.ExtraPeriods[2] = 5;
+        DVXTEST::putSchedule(setup, { 420, 1380, 15, 30, { 600, 660, 5 } });
     }
 
     formats::TStudyFilePrefix build(int bits = 12) const { return StudyPrefixBuild(device, setup, bits, kNow); }

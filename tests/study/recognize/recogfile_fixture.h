@@ -14,6 +14,7 @@
 #include "core/bytes.h"
 #include "study/recognize/recognize.h"
 #include "support/beatrecord.h"
+#include "support/writtenbytes.h"
 
 namespace recogfiletest {
 
@@ -124,10 +125,7 @@ inline void Fill(TRecognize& r)
 
 inline Bytes Section(TRecognize& r, bool keepUndoJournal = false)
 {
-    Bytes out;
-    core::ByteWriter w(out);
-    EXPECT_TRUE(r.WriteToFile(w, keepUndoJournal));
-    return out;
+    return testsupport::WrittenBytes([&](core::ByteWriter& w) { return r.WriteToFile(w, keepUndoJournal); });
 }
 
 } // namespace recogfiletest

@@ -104,4 +104,26 @@ inline std::int64_t GroupedBeatCount(const TRecognize& r)
     return grouped;
 }
 
+// Results over a silent three-lead signal of `frames` samples, with the test environment's profile
+// and settings.
+struct SilentResults
+{
+    explicit SilentResults(std::int64_t frames, int adcBits = 10)
+        : signal(
+            frames, 3, [](std::int64_t, int) { return 0; }, adcBits)
+    {
+    }
+
+    // Beats every 200 samples from 100, extent -10 .. +60.
+    void beats(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            results.AppendComplex(Beat(100 + 200 * i));
+    }
+
+    Environment env;
+    TestSignal signal;
+    TRecognize results { &signal.Source(), env.Defaults, env.Settings, nullptr };
+};
+
 } // namespace recognizetest

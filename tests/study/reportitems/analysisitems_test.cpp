@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "core/bytes.h"
+#include "support/writtenbytes.h"
 
 namespace {
 
@@ -37,10 +38,7 @@ void putNote(Bytes& b, const Bytes& cp1251)
 template <class List>
 Bytes save(const List& list)
 {
-    Bytes out;
-    core::ByteWriter w(out);
-    EXPECT_TRUE(list.SaveItems(w));
-    return out;
+    return testsupport::WrittenBytes([&](core::ByteWriter& w) { return list.SaveItems(w); });
 }
 
 template <class List>
@@ -173,15 +171,11 @@ TEST(AnalysisReportItems, ComplexRangesAreCutAndRebased)
     rhythm.AddItem({ 3, 4, "inside" });
     rhythm.AddItem({ 6, 9, "after" });
 
-    const auto kept = saveInRange(rhythm, 250, 520).Items(); // complexes 2..5
-    ASSERT_EQ(kept.size(), 2u);
-    EXPECT_EQ(kept[0], (TRhythmSite { 0, 2, "straddles" }));
-    EXPECT_EQ(kept[1], (TRhythmSite { 1, 2, "inside" }));
+    EXPECT_EQ(saveInRange(rhythm, 250, 520).Items(), // complexes 2..5
+        (std::vector<TRhythmSite> { { 0, 2, "straddles" }, { 1, 2, "inside" } }));
 
     // A range running past the last complex reaches to it; one starting past it keeps nothing.
-    const auto tail = saveInRange(rhythm, 650, 5000).Items();
-    ASSERT_EQ(tail.size(), 1u);
-    EXPECT_EQ(tail[0], (TRhythmSite { 0, 3, "after" }));
+    EXPECT_EQ(saveInRange(rhythm, 650, 5000).Items(), (std::vector<TRhythmSite> { { 0, 3, "after" } }));
     EXPECT_TRUE(saveInRange(rhythm, 1200, 5000).Items().empty());
 
     TSpectrReportItems spectr;
@@ -194,10 +188,8 @@ TEST(AnalysisReportItems, ComplexRangesAreCutAndRebased)
     vrs.AddItem(whole);
     vrs.AddItem({ 35, 0, 0, 0, 1, 10, "outside" });
     vrs.AddItem({ 51, 0, 0, 4, 7, 10, "inside" });
-    const auto vrsKept = saveInRange(vrs, 500, 650).Items();
-    ASSERT_EQ(vrsKept.size(), 2u);
-    EXPECT_EQ(vrsKept[0], whole);
-    EXPECT_EQ(vrsKept[1], (TVrsDiagram { 51, 0, 0, 0, 1, 10, "inside" }));
+    EXPECT_EQ(saveInRange(vrs, 500, 650).Items(),
+        (std::vector<TVrsDiagram> { whole, { 51, 0, 0, 0, 1, 10, "inside" } }));
 }
 
 TEST(AnalysisReportItems, QuantumPairRangesKeepTheirOwnRules)
@@ -207,19 +199,15 @@ TEST(AnalysisReportItems, QuantumPairRangesKeepTheirOwnRules)
     st.AddItem({ 500, 1, 1600, "etalon before" });
     st.AddItem({ 1200, 2, 1700, "both inside" });
     st.AddItem({ 1200, 2, 2000, "at the last sample" });
-    const auto stKept = saveInRange(st, 1000, 2000).Items();
-    ASSERT_EQ(stKept.size(), 2u);
-    EXPECT_EQ(stKept[0], (TQuantPair { 200, 2, 700, "both inside" }));
-    EXPECT_EQ(stKept[1], (TQuantPair { 200, 2, 1000, "at the last sample" }));
+    EXPECT_EQ(saveInRange(st, 1000, 2000).Items(),
+        (std::vector<TQuantPair> { { 200, 2, 700, "both inside" }, { 200, 2, 1000, "at the last sample" } }));
 
     TQtQuantReportItems qt;
     qt.AddItem({ 0, 0, 999, "before" });
     qt.AddItem({ 0, 0, 1000, "first" });
     qt.AddItem({ 0, 0, 2000, "last" });
-    const auto qtKept = saveInRange(qt, 1000, 2000).Items();
-    ASSERT_EQ(qtKept.size(), 2u);
-    EXPECT_EQ(qtKept[0], (TQuantPair { 0, 0, 0, "first" }));
-    EXPECT_EQ(qtKept[1], (TQuantPair { 0, 0, 1000, "last" }));
+    EXPECT_EQ(saveInRange(qt, 1000, 2000).Items(),
+        (std::vector<TQuantPair> { { 0, 0, 0, "first" }, { 0, 0, 1000, "last" } }));
 
     TCorrReportItems corr;
     corr.AddItem({ 1, 2, "" });

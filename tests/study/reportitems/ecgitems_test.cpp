@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "core/bytes.h"
+#include "support/writtenbytes.h"
 
 namespace {
 
@@ -35,10 +36,7 @@ TEcgFragment fragment(std::int32_t position, std::string note = {})
 
 Bytes save(const TEcgReportItems& items)
 {
-    Bytes out;
-    core::ByteWriter w(out);
-    EXPECT_TRUE(items.SaveItems(w));
-    return out;
+    return testsupport::WrittenBytes([&](core::ByteWriter& w) { return items.SaveItems(w); });
 }
 
 TEST(EcgReportItems, BlockIsByteExactAndReadsBack)

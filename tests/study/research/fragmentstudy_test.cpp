@@ -156,16 +156,12 @@ TEST_F(FragmentStudyTest, AKillAtAnyStepLeavesOneWholeStudy)
                         ? -1
                         : static_cast<std::int32_t>(rsh[19] | rsh[20] << 8 | rsh[21] << 16 | rsh[22] << 24);
                 };
-                const bool isOld
-                    = after.at("part.rsh") == old.at("part.rsh") && after.at("part.ecg") == old.at("part.ecg");
+                const bool isOld = studyfilestest::SameStudy(after, old, "part");
                 const bool isNew = length(after.at("part.rsh")) == 5000 && after.at("part.ecg") == fresh.at("part.ecg");
                 EXPECT_TRUE(isOld || isNew) << testing::PrintToString(studyfilestest::Names(after));
             } else {
                 // No study file: the old one keeps its second name.
-                bool kept = false;
-                for (const auto& [name, bytes] : after)
-                    kept = kept || bytes == old.at("part.rsh");
-                EXPECT_TRUE(kept);
+                EXPECT_TRUE(studyfilestest::HoldsBytes(after, old.at("part.rsh")));
             }
         });
 }

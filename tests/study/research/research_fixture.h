@@ -18,6 +18,7 @@
 #include "study/research/research.h"
 #include "support/scratchfolder.h"
 #include "support/studyfilekit.h"
+#include "support/writtenbytes.h"
 
 namespace researchtest {
 
@@ -96,10 +97,7 @@ inline void Fill(TResearch& s)
 
 inline Bytes StudyFile(TResearch& s, bool keepUndoJournal = false)
 {
-    Bytes out;
-    core::ByteWriter w(out);
-    EXPECT_TRUE(s.WriteStudyFile(w, keepUndoJournal));
-    return out;
+    return testsupport::WrittenBytes([&](core::ByteWriter& w) { return s.WriteStudyFile(w, keepUndoJournal); });
 }
 
 } // namespace researchtest

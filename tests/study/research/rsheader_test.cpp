@@ -10,6 +10,7 @@
 #include "core/codepage.h"
 #include "core/datetime.h"
 #include "support/scratchfolder.h"
+#include "support/writtenbytes.h"
 
 namespace {
 
@@ -17,10 +18,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 Bytes written(TRsHeader& header)
 {
-    Bytes out;
-    core::ByteWriter w(out);
-    EXPECT_TRUE(header.Write(w));
-    return out;
+    return testsupport::WrittenBytes([&](core::ByteWriter& w) { return header.Write(w); });
 }
 
 std::uint32_t u32At(const Bytes& b, std::size_t offset)

@@ -121,16 +121,12 @@ TEST_F(StudyExportTest, AKillAtAnyStepLeavesTheOldCopyOrTheNewOneWhole)
         [&](const auto& after, const auto& fresh) {
             if (after.count("copy.rsh")) {
                 ASSERT_TRUE(after.count("copy.ecg"));
-                const bool isOld
-                    = after.at("copy.rsh") == old.at("copy.rsh") && after.at("copy.ecg") == old.at("copy.ecg");
+                const bool isOld = studyfilestest::SameStudy(after, old, "copy");
                 const bool isNew = after.at("copy.ecg") == fresh.at("copy.ecg");
                 EXPECT_TRUE(isOld || isNew);
             } else {
                 // No study file: the old one keeps its second name.
-                bool kept = false;
-                for (const auto& [name, bytes] : after)
-                    kept = kept || bytes == old.at("copy.rsh");
-                EXPECT_TRUE(kept);
+                EXPECT_TRUE(studyfilestest::HoldsBytes(after, old.at("copy.rsh")));
             }
         });
 }

@@ -14,6 +14,7 @@
 #include "study/research/research.h"
 #include "study/research/rsheader.h"
 #include "support/scratchfolder.h"
+#include "support/writtenbytes.h"
 
 namespace {
 
@@ -44,10 +45,7 @@ protected:
 
     static Bytes fields(const TResearch& s)
     {
-        Bytes out;
-        core::ByteWriter w(out);
-        EXPECT_TRUE(s.WriteStudyFields(w));
-        return out;
+        return testsupport::WrittenBytes([&](core::ByteWriter& w) { return s.WriteStudyFields(w); });
     }
 
     // Offset of the study-fields section in a study file of `s`.

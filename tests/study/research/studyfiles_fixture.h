@@ -85,6 +85,22 @@ inline std::vector<std::string> Names(const std::map<std::string, Bytes>& files)
     return names;
 }
 
+// Whether `after` holds the study `base` (its .rsh and .ecg) as `before` did.
+inline bool SameStudy(
+    const std::map<std::string, Bytes>& after, const std::map<std::string, Bytes>& before, const std::string& base)
+{
+    return after.at(base + ".rsh") == before.at(base + ".rsh") && after.at(base + ".ecg") == before.at(base + ".ecg");
+}
+
+// Whether some file of `files`, under whatever name, holds `bytes`.
+inline bool HoldsBytes(const std::map<std::string, Bytes>& files, const Bytes& bytes)
+{
+    for (const auto& [name, held] : files)
+        if (held == bytes)
+            return true;
+    return false;
+}
+
 // A file-operation seam that fails one chosen step of the operations that change files, or
 // "kills" the process there: that step and every later one do nothing. Steps count from 1; 0 never
 // fails. The copy clock runs 1 s per reading so that the progress window gets reports.

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include <dirent.h>
 #include <signal.h>
 #include <sys/resource.h>
 
@@ -22,25 +21,6 @@
 #include "support/systemtime.h"
 
 namespace {
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::vector<std::string> folderEntries(const std::string& folder)
-{
-    std::vector<std::string> names;
-    if (DIR* dir = ::opendir(folder.c_str())) {
-        while (const dirent* e = ::readdir(dir)) {
-            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
-                names.emplace_back(e->d_name);
-        }
-        ::closedir(dir);
-    }
-    return names;
-}
 
 // The stored samples after the prefix, as signed 16-bit values.
 std::vector<int> samplesOf(const std::string& file)
@@ -123,7 +103,7 @@ TEST_F(EcgCreatorTest, PrefixEqualsTheFixtureByteForByte)
     put(166, "207");
     put(560, "   5");
     put(564, core::Utf8ToCp1251("Проба"));
-    EXPECT_EQ(readFile(path("a.ecg")), expected);
+    EXPECT_EQ(ReadSignalFile(path("a.ecg")), expected);
 }
 
 TEST_F(EcgCreatorTest, UnknownDatesLeaveTheBirthFieldsEmptyAndStartToday)
@@ -134,7 +114,7 @@ TEST_F(EcgCreatorTest, UnknownDatesLeaveTheBirthFieldsEmptyAndStartToday)
     {
         TEcgCreator creator(path("a.ecg"), p);
     }
-    const auto file = readFile(path("a.ecg"));
+    const auto file = ReadSignalFile(path("a.ecg"));
     ASSERT_EQ(file.size(), 1024u);
     EXPECT_EQ(file.substr(117, 23), std::string(23, '\0'));
     EXPECT_EQ(file.substr(140, 18), core::DateToStr(core::Date()) + "00:00:00");
@@ -221,7 +201,7 @@ TEST_F(EcgCreatorTest, EverySourceFormatGivesTheFixtureSamples)
             ASSERT_TRUE(creator.IsOpen());
             creator.AppendSamples(c.source);
         }
-        EXPECT_EQ(samplesOf(readFile(file)), c.stored);
+        EXPECT_EQ(samplesOf(ReadSignalFile(file)), c.stored);
 
         TEcgSource store;
         ASSERT_TRUE(store.Open(file) || c.params.Channels - c.params.AuxChannels > 3);
@@ -264,7 +244,7 @@ TEST_F(EcgCreatorTest, ResamplingAndRateRules)
         TEcgCreator creator(path("r.ecg"), p);
         creator.AppendSamples(bytes, 500);
     }
-    auto stored = samplesOf(readFile(path("r.ecg")));
+    auto stored = samplesOf(ReadSignalFile(path("r.ecg")));
     ASSERT_EQ(stored.size(), 500u);
     for (int i = 0; i < 500; ++i)
         ASSERT_EQ(stored[i], 2048 - 2 * i) << i;
@@ -274,7 +254,7 @@ TEST_F(EcgCreatorTest, ResamplingAndRateRules)
         TEcgCreator creator(path("u.ecg"), p);
         creator.AppendSamples(le16({ 0, 5 }), 125);
     }
-    EXPECT_EQ(samplesOf(readFile(path("u.ecg"))), (std::vector<int> { 2048, 2046, 2043, 2043 }));
+    EXPECT_EQ(samplesOf(ReadSignalFile(path("u.ecg"))), (std::vector<int> { 2048, 2046, 2043, 2043 }));
 
     // Rates less than 1 apart are copied frame by frame.
     p.SourceRate = 250.5;
@@ -282,7 +262,7 @@ TEST_F(EcgCreatorTest, ResamplingAndRateRules)
         TEcgCreator creator(path("c.ecg"), p);
         creator.AppendSamples(std::span(bytes).first(20));
     }
-    EXPECT_EQ(samplesOf(readFile(path("c.ecg"))).size(), 10u);
+    EXPECT_EQ(samplesOf(ReadSignalFile(path("c.ecg"))).size(), 10u);
 }
 
 // A gain far below 0.001 (a 24-bit source of +-8.4 mV over +-8,388,607 at 400 units per mV) is
@@ -300,7 +280,7 @@ TEST_F(EcgCreatorTest, EveryPositiveGainIsApplied)
         creator.AppendSamples(bytes);
     }
     // 1 mV, -2.5 mV, 8.4 mV (beyond the 12-bit range: the rail) and 0, upright values inverted.
-    EXPECT_EQ(samplesOf(readFile(path("g.ecg"))), (std::vector<int> { 2048 - 400, 2048 + 1000, 0, 2048 }));
+    EXPECT_EQ(samplesOf(ReadSignalFile(path("g.ecg"))), (std::vector<int> { 2048 - 400, 2048 + 1000, 0, 2048 }));
 }
 
 // Going down from 500 to 250 per second the leads are interpolated, but the pacemaker channel
@@ -325,7 +305,7 @@ TEST_F(EcgCreatorTest, ResamplingKeepsPacemakerSpikes)
         TEcgCreator creator(path("p.ecg"), p);
         creator.AppendSamples(bytes, 500);
     }
-    const std::vector<int> stored = samplesOf(readFile(path("p.ecg")));
+    const std::vector<int> stored = samplesOf(ReadSignalFile(path("p.ecg")));
     ASSERT_EQ(stored.size(), 40u);
     std::vector<int> spikesAt;
     for (int i = 0; i < 20; ++i) {
@@ -345,7 +325,7 @@ TEST_F(EcgCreatorTest, SilenceHoldsTheRestValue)
         TEcgCreator creator(path("s3.ecg"), baseParams(3, 0, EcgFormatInt16, 12));
         creator.AppendSilence(1000);
     }
-    const auto file = readFile(path("s3.ecg"));
+    const auto file = ReadSignalFile(path("s3.ecg"));
     EXPECT_EQ(file.size(), 1024u + 1500u);
     EXPECT_EQ(samplesOf(file), std::vector<int>(750, 2048));
 
@@ -353,7 +333,7 @@ TEST_F(EcgCreatorTest, SilenceHoldsTheRestValue)
         TEcgCreator creator(path("s13.ecg"), baseParams(13, 1, EcgFormatInt16, 12));
         creator.AppendSilence(8);
     }
-    const auto wide = readFile(path("s13.ecg"));
+    const auto wide = ReadSignalFile(path("s13.ecg"));
     EXPECT_EQ(wide.substr(32, 24), core::Utf8ToCp1251("Отведений12,разрядов-12") + '\0');
     EXPECT_EQ(samplesOf(wide), std::vector<int>(26, 0));
 }
@@ -385,7 +365,7 @@ TEST_F(EcgCreatorTest, ImpossibleParametersCreateNoFile)
         creator.AppendSamples(le16({ 1, 2, 3 }));
         creator.AppendSilence(1000);
     }
-    EXPECT_TRUE(folderEntries(m_folder.Path()).empty());
+    EXPECT_TRUE(FolderEntries(m_folder.Path()).empty());
 
     TEcgCreator missing("/nonexistent-folder/x.ecg", baseParams(1, 0, EcgFormatInt16, 12));
     EXPECT_FALSE(missing.IsOpen());
@@ -398,11 +378,11 @@ TEST_F(EcgCreatorTest, FileTakesItsNameOnlyWhenComplete)
     {
         TEcgCreator creator(file, baseParams(1, 0, EcgFormatInt16, 12));
         creator.AppendSilence(1000);
-        EXPECT_EQ(readFile(file), "old recording");
-        EXPECT_EQ(folderEntries(m_folder.Path()).size(), 2u);
+        EXPECT_EQ(ReadSignalFile(file), "old recording");
+        EXPECT_EQ(FolderEntries(m_folder.Path()).size(), 2u);
     }
-    EXPECT_EQ(readFile(file).size(), 1024u + 500u);
-    EXPECT_EQ(folderEntries(m_folder.Path()), std::vector<std::string> { "a.ecg" });
+    EXPECT_EQ(ReadSignalFile(file).size(), 1024u + 500u);
+    EXPECT_EQ(FolderEntries(m_folder.Path()), std::vector<std::string> { "a.ecg" });
 }
 
 TEST_F(EcgCreatorTest, ReadFrameStaysInsideTheBlock)
@@ -446,5 +426,5 @@ TEST_F(EcgCreatorTest, AShortWriteClosesTheWriterAndKeepsWhatWasWritten)
 {
     const auto file = path("full.ecg");
     EXPECT_EXIT(writePastTheSizeLimit(file), ::testing::ExitedWithCode(0), "");
-    EXPECT_EQ(readFile(file).size(), 4096u);
+    EXPECT_EQ(ReadSignalFile(file).size(), 4096u);
 }

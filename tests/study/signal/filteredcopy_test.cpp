@@ -19,20 +19,6 @@
 
 namespace {
 
-std::string copyReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::vector<std::string> copyFolderEntries(const std::string& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(folder))
-        names.push_back(e.path().filename().string());
-    return names;
-}
-
 // Frames of `channels` samples; lead j of frame i from leadValue, the auxiliary channel from
 // auxValue.
 struct Signal
@@ -89,7 +75,7 @@ TEST_F(FilteredCopyTest, KeepsTheLayoutAndRemovesAConstantBaseline)
     const std::vector<std::uint8_t> tail { 't', 'a' };
     ASSERT_TRUE(WriteFilteredCopy(sourceOf(signal, 10, head, tail), path("a.flt"), {}));
 
-    const auto bytes = copyReadFile(path("a.flt"));
+    const auto bytes = ReadSignalFile(path("a.flt"));
     ASSERT_EQ(bytes.size(), head.size() + signal.samples.size() * 2 + tail.size());
     EXPECT_EQ(bytes.substr(0, 4), "head");
     EXPECT_EQ(bytes.substr(bytes.size() - 2), "ta");
@@ -99,7 +85,7 @@ TEST_F(FilteredCopyTest, KeepsTheLayoutAndRemovesAConstantBaseline)
         ASSERT_EQ(out[i + 1], 511) << i / 3;
         ASSERT_EQ(out[i + 2], signal.samples[i + 2]) << i / 3; // copied as it is
     }
-    EXPECT_EQ(copyFolderEntries(m_folder.Path()), std::vector<std::string> { "a.flt" });
+    EXPECT_EQ(FolderEntries(m_folder.Path()), std::vector<std::string> { "a.flt" });
 }
 
 TEST_F(FilteredCopyTest, KeepsTheBeatsOfTheSignalAtTheirPlace)
@@ -111,7 +97,7 @@ TEST_F(FilteredCopyTest, KeepsTheBeatsOfTheSignalAtTheirPlace)
         return 2047 + wander + (i % 250 == 100 ? 400 : 0);
     });
     ASSERT_TRUE(WriteFilteredCopy(sourceOf(signal, 12), path("b.flt"), {}));
-    const auto out = samplesOf(copyReadFile(path("b.flt")), 0);
+    const auto out = samplesOf(ReadSignalFile(path("b.flt")), 0);
     ASSERT_EQ(out.size(), signal.samples.size());
     for (std::size_t i = 250 * 10; i + 250 * 10 < out.size(); ++i) {
         if (i % 250 == 100)
@@ -126,7 +112,7 @@ TEST_F(FilteredCopyTest, SixteenBitSamplesAreUnsignedCodes)
     // Code 60000 is stored as the signed value -5536; its baseline is removed, not wrapped.
     const auto signal = makeSignal(3000, 3, 0, [](std::int64_t, int) { return 60000 - 65536; });
     ASSERT_TRUE(WriteFilteredCopy(sourceOf(signal, 16), path("c.flt"), {}));
-    for (auto v : samplesOf(copyReadFile(path("c.flt")), 0))
+    for (auto v : samplesOf(ReadSignalFile(path("c.flt")), 0))
         ASSERT_EQ(v, 32767);
 }
 
@@ -140,7 +126,7 @@ TEST_F(FilteredCopyTest, ResultsAreSaturatedToTheAdcCodes)
         return low != pulse ? 0 : 1023;
     });
     ASSERT_TRUE(WriteFilteredCopy(sourceOf(signal, 10), path("d.flt"), {}));
-    const auto out = samplesOf(copyReadFile(path("d.flt")), 0);
+    const auto out = samplesOf(ReadSignalFile(path("d.flt")), 0);
     for (std::size_t i = 0; i < out.size(); ++i) {
         ASSERT_GE(out[i], 0) << i;
         ASSERT_LE(out[i], 1023) << i;
@@ -163,7 +149,7 @@ TEST_F(FilteredCopyTest, RefusesWhatTheFilterCannotTake)
     EXPECT_FALSE(WriteFilteredCopy(sourceOf(ok, 7), path("bits7.flt"), {}));
     EXPECT_FALSE(WriteFilteredCopy(sourceOf(ok, 17), path("bits17.flt"), {}));
     EXPECT_FALSE(WriteFilteredCopy(sourceOf(ok, 10), path("missing/x.flt"), {}));
-    EXPECT_EQ(copyFolderEntries(m_folder.Path()), std::vector<std::string> { "ok.flt" });
+    EXPECT_EQ(FolderEntries(m_folder.Path()), std::vector<std::string> { "ok.flt" });
 }
 
 TEST_F(FilteredCopyTest, ProgressRunsFromZeroToHundredAndCancelLeavesNothing)
@@ -179,7 +165,7 @@ TEST_F(FilteredCopyTest, ProgressRunsFromZeroToHundredAndCancelLeavesNothing)
     testsupport::ReportRecorder cancelling;
     cancelling.Answer = [](const testsupport::ReportRecorder::Entry&) { return true; };
     ASSERT_FALSE(WriteFilteredCopy(sourceOf(signal, 10), path("q.flt"), &cancelling));
-    EXPECT_EQ(copyFolderEntries(m_folder.Path()), std::vector<std::string> { "p.flt" });
+    EXPECT_EQ(FolderEntries(m_folder.Path()), std::vector<std::string> { "p.flt" });
 }
 
 TEST_F(FilteredCopyTest, ACopyIsUsableOnlyWithTheExpectedSizeAndNotOlderThanTheSignal)

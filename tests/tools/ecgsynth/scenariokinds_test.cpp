@@ -59,6 +59,31 @@ int qrsFrames(const ecgsynth::TruthWave& w)
     return w.J - w.QrsOnset;
 }
 
+// A scenario's plan with the truth written from it, as most tests below read both.
+struct Planned
+{
+    explicit Planned(const SynthOptions& o)
+        : plan(o)
+        , t(plan.MakeTruth())
+    {
+    }
+    Planned(const Planned&) = delete;
+
+    const Scenario plan;
+    const Truth t;
+    const std::vector<PlannedBeat>& beats = plan.Beats();
+};
+
+// Whether the plan draws waves of the type over the whole episode, or (Exactly) over it alone.
+constexpr bool Exactly = true;
+bool drawnOver(const Scenario& plan, ecgsynth::WaveEpisode::Kind type, const TruthEpisode& e, bool exactly = false)
+{
+    return std::any_of(plan.Waves().begin(), plan.Waves().end(), [&](const ecgsynth::WaveEpisode& w) {
+        return w.Type == type
+            && (exactly ? w.Start == e.Start && w.End == e.End : w.Start <= e.Start && w.End >= e.End);
+    });
+}
+
 const ScenarioKind Kinds[] = { ScenarioKind::BlockBbb, ScenarioKind::FrequentApb, ScenarioKind::Junctional,
     ScenarioKind::Flutter, ScenarioKind::VentricularFlutter, ScenarioKind::ParoxysmalFibrillation,
     ScenarioKind::BradyApb, ScenarioKind::JunctionalBigeminy, ScenarioKind::SinusArrhythmia };
@@ -73,9 +98,7 @@ TEST(EcgSynthScenarioKinds, EveryTruthHoldsItsBeatsPausesAndEpisodes)
         SCOPED_TRACE(ecgsynth::ScenarioName(kind));
         const SynthOptions o = optionsFor(kind, 40);
         ASSERT_EQ(ecgsynth::CheckOptions(o), "");
-        const Scenario plan(o);
-        const Truth t = plan.MakeTruth();
-        const std::vector<PlannedBeat>& beats = plan.Beats();
+        const auto& [plan, t, beats] = Planned(o);
         ASSERT_GT(beats.size(), 1000u);
         const std::vector<TruthEpisode> pauses = episodes(t, "PAUSE");
         const std::vector<TruthEpisode> flutter = episodes(t, "VFL");
@@ -126,9 +149,7 @@ TEST(EcgSynthScenarioKinds, EveryTruthHoldsItsBeatsPausesAndEpisodes)
 // before its own; the ventricular ectopics come early with a full compensatory pause.
 TEST(EcgSynthScenarioKinds, BlockAndBundleBranchBlockAreConductedBeats)
 {
-    const Scenario plan(optionsFor(ScenarioKind::BlockBbb, 90));
-    const Truth t = plan.MakeTruth();
-    const std::vector<PlannedBeat>& beats = plan.Beats();
+    const auto& [plan, t, beats] = Planned(optionsFor(ScenarioKind::BlockBbb, 90));
     int wide = 0, narrow = 0, blocked = 0, ectopic = 0;
     std::vector<int> widePr, narrowPr;
     const std::vector<TruthEpisode> blocks = episodes(t, "AVBLOCK");
@@ -182,9 +203,7 @@ TEST(EcgSynthScenarioKinds, BlockAndBundleBranchBlockAreConductedBeats)
 // sinus cycle with its own P wave and a shorter PR; runs of 3 to 10 are SVRUN episodes.
 TEST(EcgSynthScenarioKinds, FrequentAtrialPrematureBeatsOutnumberSinusBeats)
 {
-    const Scenario plan(optionsFor(ScenarioKind::FrequentApb, 60));
-    const Truth t = plan.MakeTruth();
-    const std::vector<PlannedBeat>& beats = plan.Beats();
+    const auto& [plan, t, beats] = Planned(optionsFor(ScenarioKind::FrequentApb, 60));
     std::int64_t n = 0, s = 0;
     int shortestSinusPr = 1000, longestPrematurePr = 0;
     for (std::size_t k = 1; k < beats.size(); ++k) {
@@ -228,9 +247,7 @@ TEST(EcgSynthScenarioKinds, FrequentAtrialPrematureBeatsOutnumberSinusBeats)
 // four times as many, all with the same wide QRS, the atrial ones with a P wave of their own.
 TEST(EcgSynthScenarioKinds, BradycardiaIsOutnumberedByAtrialBeatsOfTheSameQrs)
 {
-    const Scenario plan(optionsFor(ScenarioKind::BradyApb, 120));
-    const Truth t = plan.MakeTruth();
-    const std::vector<PlannedBeat>& beats = plan.Beats();
+    const auto& [plan, t, beats] = Planned(optionsFor(ScenarioKind::BradyApb, 120));
     double sinusSum = 0, atrialSum = 0;
     int sinus = 0, atrial = 0;
     for (std::size_t k = 1; k < beats.size(); ++k) {
@@ -266,9 +283,7 @@ TEST(EcgSynthScenarioKinds, BradycardiaIsOutnumberedByAtrialBeatsOfTheSameQrs)
 // after each sinus beat) and junctional premature beats (narrow, no atrial P before them, early).
 TEST(EcgSynthScenarioKinds, JunctionalStretchesAlternateWithAtrialBigeminy)
 {
-    const Scenario plan(optionsFor(ScenarioKind::JunctionalBigeminy, 120));
-    const Truth t = plan.MakeTruth();
-    const std::vector<PlannedBeat>& beats = plan.Beats();
+    const auto& [plan, t, beats] = Planned(optionsFor(ScenarioKind::JunctionalBigeminy, 120));
     EXPECT_FALSE(episodes(t, "JUNCTIONAL").empty());
     int atrial = 0, junctional = 0, bigeminal = 0;
     for (std::size_t k = 2; k + 1 < beats.size(); ++k) {
@@ -325,9 +340,7 @@ TEST(EcgSynthScenarioKinds, SinusArrhythmiaSwingsWithBreathing)
 // lies within a short PR's reach of the QRS), N; junctional premature beats narrow, early, S.
 TEST(EcgSynthScenarioKinds, JunctionalRhythmIsNAndJunctionalPrematureBeatsAreS)
 {
-    const Scenario plan(optionsFor(ScenarioKind::Junctional, 90));
-    const Truth t = plan.MakeTruth();
-    const std::vector<PlannedBeat>& beats = plan.Beats();
+    const auto& [plan, t, beats] = Planned(optionsFor(ScenarioKind::Junctional, 90));
     const std::vector<TruthEpisode> stretches = episodes(t, "JUNCTIONAL");
     ASSERT_FALSE(stretches.empty());
     int junctional = 0, premature = 0;
@@ -369,9 +382,7 @@ TEST(EcgSynthScenarioKinds, JunctionalRhythmIsNAndJunctionalPrematureBeatsAreS)
 // after the one before, the waves drawn over the episode; a few stretches of fibrillation.
 TEST(EcgSynthScenarioKinds, FlutterConductsEverySecondToFourthWave)
 {
-    const Scenario plan(optionsFor(ScenarioKind::Flutter, 150));
-    const Truth t = plan.MakeTruth();
-    const std::vector<PlannedBeat>& beats = plan.Beats();
+    const auto& [plan, t, beats] = Planned(optionsFor(ScenarioKind::Flutter, 150));
     const std::vector<TruthEpisode> flutter = episodes(t, "FLUTTER");
     ASSERT_GE(flutter.size(), 2u);
     EXPECT_FALSE(episodes(t, "AF").empty());
@@ -380,10 +391,7 @@ TEST(EcgSynthScenarioKinds, FlutterConductsEverySecondToFourthWave)
         const double cycle = 60 / e.Value * Rate;
         EXPECT_GE(e.Value, 280);
         EXPECT_LE(e.Value, 320);
-        const bool drawn = std::any_of(plan.Waves().begin(), plan.Waves().end(), [&](const ecgsynth::WaveEpisode& w) {
-            return w.Type == ecgsynth::WaveEpisode::Kind::Flutter && w.Start <= e.Start && w.End >= e.End;
-        });
-        EXPECT_TRUE(drawn);
+        EXPECT_TRUE(drawnOver(plan, ecgsynth::WaveEpisode::Kind::Flutter, e));
         for (std::size_t k = 1; k < beats.size(); ++k) {
             if (!within(beats[k].Position, e))
                 continue;
@@ -407,9 +415,7 @@ TEST(EcgSynthScenarioKinds, FlutterConductsEverySecondToFourthWave)
 // escape beats a pause apart (each a PAUSE episode), the sinus node resuming after one more.
 TEST(EcgSynthScenarioKinds, VentricularFlutterEndsInEscapeBeatsAndPauses)
 {
-    const Scenario plan(optionsFor(ScenarioKind::VentricularFlutter, 120));
-    const Truth t = plan.MakeTruth();
-    const std::vector<PlannedBeat>& beats = plan.Beats();
+    const auto& [plan, t, beats] = Planned(optionsFor(ScenarioKind::VentricularFlutter, 120));
     const std::vector<TruthEpisode> flutter = episodes(t, "VFL");
     ASSERT_GE(flutter.size(), 2u);
     for (const TruthEpisode& e : flutter) {
@@ -417,10 +423,7 @@ TEST(EcgSynthScenarioKinds, VentricularFlutterEndsInEscapeBeatsAndPauses)
         EXPECT_LE(e.End - e.Start, 60 * Rate);
         EXPECT_GE(e.Value, 250);
         EXPECT_LE(e.Value, 300);
-        const bool drawn = std::any_of(plan.Waves().begin(), plan.Waves().end(), [&](const ecgsynth::WaveEpisode& w) {
-            return w.Type == ecgsynth::WaveEpisode::Kind::VentricularFlutter && w.Start == e.Start && w.End == e.End;
-        });
-        EXPECT_TRUE(drawn);
+        EXPECT_TRUE(drawnOver(plan, ecgsynth::WaveEpisode::Kind::VentricularFlutter, e, Exactly));
         const auto after
             = std::find_if(beats.begin(), beats.end(), [&](const PlannedBeat& b) { return b.Position > e.End; });
         ASSERT_NE(after, beats.end());
@@ -444,19 +447,14 @@ TEST(EcgSynthScenarioKinds, VentricularFlutterEndsInEscapeBeatsAndPauses)
 // as an atrial premature beat starts them.
 TEST(EcgSynthScenarioKinds, ParoxysmsOfFibrillationBetweenSinusRhythmWithAtrialPrematureBeats)
 {
-    const Scenario plan(optionsFor(ScenarioKind::ParoxysmalFibrillation, 150));
-    const Truth t = plan.MakeTruth();
-    const std::vector<PlannedBeat>& beats = plan.Beats();
+    const auto& [plan, t, beats] = Planned(optionsFor(ScenarioKind::ParoxysmalFibrillation, 150));
     const std::vector<TruthEpisode> paroxysms = episodes(t, "AF");
     ASSERT_GE(paroxysms.size(), 4u);
     int earlyOnsets = 0, prematureNearby = 0;
     for (const TruthEpisode& e : paroxysms) {
         EXPECT_GE(e.End - e.Start, 50 * Rate);
         EXPECT_LE(e.End - e.Start, 8 * 60 * Rate);
-        const bool drawn = std::any_of(plan.Waves().begin(), plan.Waves().end(), [&](const ecgsynth::WaveEpisode& w) {
-            return w.Type == ecgsynth::WaveEpisode::Kind::Fibrillation && w.Start <= e.Start && w.End >= e.End;
-        });
-        EXPECT_TRUE(drawn);
+        EXPECT_TRUE(drawnOver(plan, ecgsynth::WaveEpisode::Kind::Fibrillation, e));
         std::vector<double> intervals;
         std::size_t first = 0, last = 0;
         for (std::size_t k = 1; k < beats.size(); ++k) {

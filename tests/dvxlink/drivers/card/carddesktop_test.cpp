@@ -550,24 +550,12 @@ TEST_F(CardDesktopFixture, PutDesktopWritesOnlyTheSetupSectorAndReadsBackWhenOpe
     ASSERT_TRUE(open(card));
     const std::vector<std::uint8_t> before = readImage(path);
 
-    TdvxDesktopInfo in = sampleSetup();
-    std::strcpy(in.StudyNumber, "4465"); // the card keeps 16 bits of it
-    in.Sex = 204;
-    in.MotionChannel = 0;
-    in.ExtBpSetting1 = in.ExtBpSetting2 = 0; // hardware 80 records no blood pressure
-    in.StudyStart = SYSTEMTIME {};
-    in.DurationMinutes = 0;
-    in.ChannelCount = 3;
+    TdvxDesktopInfo in = cardRecorderSetup(); // hardware 80 records no blood pressure
     in.PacemakerChannel = 1;
     in.RespirationChannel = 1;
     in.FeatureBits = 5;
-    in.TachyThreshold = 120;
-    in.BradyThreshold = 45;
-    in.EventInterval = 10;
     in.ExtraEventValue1 = 3;
     in.ExtraEventValue2 = 4;
-    for (auto& drug : in.Drugs)
-        std::memset(drug.Name, 0, sizeof drug.Name);
     driver.PutDesktop(&in);
     EXPECT_EQ(driver.LastError, DvxOk);
 

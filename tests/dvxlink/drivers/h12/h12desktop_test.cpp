@@ -33,29 +33,17 @@ struct H12CardRecorder : H12DriverFixture
 
     static TdvxDesktopInfo setup()
     {
-        TdvxDesktopInfo d = sampleSetup();
-        std::strcpy(d.StudyNumber, "4465"); // the recorder keeps 16 bits of it
-        d.Sex = 204;
-        d.ExtBpSetting1 = d.ExtBpSetting2 = 0; // a recorder without blood pressure keeps none
-        d.MotionChannel = 0;
+        TdvxDesktopInfo d = cardRecorderSetup();
         d.EcgRate = 1000;
-        d.ChannelCount = 3;
         d.OrthogonalLeads = 1;
-        d.StudyStart = SYSTEMTIME {};
-        d.DurationMinutes = 0;
         d.AccelRange = 4;
         d.GainCode = 3;
         d.PaceSelector1 = 1;
         d.PaceSelector2 = 2;
         d.PaceRate = 16000;
         d.FeatureBits = 1;
-        d.TachyThreshold = 120;
-        d.BradyThreshold = 45;
-        d.EventInterval = 10;
         d.ShowExpress = 1;
         d.DurationLimit = 3;
-        for (auto& drug : d.Drugs)
-            std::memset(drug.Name, 0, sizeof drug.Name);
         d.Drugs[7].Time = 0;
         return d;
     }
@@ -262,15 +250,10 @@ TEST_F(H12DriverFixture, StoredProgrammesTravelThroughBothBlocks)
     TdvxCustomProfile in {};
     in.BpProgram = 4;
     in.BpSwitches = 3;
-    in.DayStart = 420;
-    in.NightStart = 1320;
-    in.DayInterval = 20;
-    in.NightInterval = 40;
-    in.ExtraPeriods[0] = 600;
-    in.ExtraPeriods[5] = 7;
-    in.BpProgramValues[0] = 1234;
-    in.ProfileValues[1] = 77;
-    in.BpProgramSwitches[2] = 1;
+    putSchedule(in, { 420, 1320, 20, 40, { 600, 0, 0, 0, 0, 7 } });
+    putArray(in, &TdvxCustomProfile::BpProgramValues, { 1234 });
+    putArray(in, &TdvxCustomProfile::ProfileValues, { 0, 77 });
+    putArray(in, &TdvxCustomProfile::BpProgramSwitches, { 0, 0, 1 });
     in.HfMark = 1;
     driver.PutCustomProfile(3, &in);
     EXPECT_EQ(driver.LastError, DvxOk);

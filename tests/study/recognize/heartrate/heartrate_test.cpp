@@ -1,5 +1,6 @@
 #include "study/recognize/heartrate/heartrate.h"
 
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +23,32 @@ void fillBeats(TComplexList& beats, const std::vector<std::int32_t>& positions, 
         beats.Append(std::make_unique<TComplex>(c));
     }
 }
+
+// Beat positions with their classes, built run by run.
+struct Rhythm
+{
+    std::vector<std::int32_t> positions;
+    std::string classes;
+
+    // Beats from `from` through `last`, `step` apart.
+    Rhythm& Run(std::int32_t from, std::int32_t last, std::int32_t step)
+    {
+        for (std::int32_t p = from; p <= last; p += step) {
+            positions.push_back(p);
+            classes += 'N';
+        }
+        return *this;
+    }
+
+    // Six beats read amid ventricular flutter, of which the recognition marked the first two and the
+    // last two as artefacts.
+    Rhythm& Flutter(const std::array<std::int32_t, 6>& six)
+    {
+        positions.insert(positions.end(), six.begin(), six.end());
+        classes += "AANNAA";
+        return *this;
+    }
+};
 
 TEST(HeartRate, MeanOverAStretch)
 {
@@ -54,14 +81,8 @@ TEST(HeartRate, SlicesAndExtremes)
 {
     TComplexList beats;
     // 10-s slices: [0, 2500] at 60 per minute, [2500, 5000] at 100, [5000, 7500] at 50.
-    std::vector<std::int32_t> positions;
-    for (std::int32_t p = 0; p < 2500; p += 250)
-        positions.push_back(p);
-    for (std::int32_t p = 2500; p < 5000; p += 150)
-        positions.push_back(p);
-    for (std::int32_t p = 5000 + 100; p < 7500; p += 300)
-        positions.push_back(p);
-    fillBeats(beats, positions);
+    const Rhythm rhythm = Rhythm().Run(0, 2250, 250).Run(2500, 4900, 150).Run(5000 + 100, 7200, 300);
+    fillBeats(beats, rhythm.positions);
     const THeartRateSettings settings { 2500, 2500 };
     EXPECT_EQ(SliceHeartRate(beats, 2600, settings), MeanHeartRate(beats, 2500, 5000, settings));
     EXPECT_EQ(SliceHeartRate(beats, 2600, settings), 100);
@@ -93,14 +114,8 @@ TEST(HeartRate, ExtremesComeFromWholeSlices)
     TComplexList beats;
     // 10-s slices [0, 2500] at 60 and [2500, 5000] at 75; the recording ends at 5599 after a burst
     // of three beats 100 samples apart (150 per minute) in the third slice.
-    std::vector<std::int32_t> positions;
-    for (std::int32_t p = 0; p < 2500; p += 250)
-        positions.push_back(p);
-    for (std::int32_t p = 2500; p <= 5000; p += 200)
-        positions.push_back(p);
-    for (std::int32_t p = 5300; p <= 5500; p += 100)
-        positions.push_back(p);
-    fillBeats(beats, positions);
+    const Rhythm rhythm = Rhythm().Run(0, 2250, 250).Run(2500, 4900, 200).Run(5300, 5500, 100);
+    fillBeats(beats, rhythm.positions);
     const THeartRateSettings settings { 2500, 2500 };
     const THrExtremes all = FindHrExtremes(beats, 0, 5599, settings);
     EXPECT_EQ(all.MaxRate, 75);
@@ -118,19 +133,11 @@ TEST(HeartRate, ExtremesComeFromWholeSlices)
 TEST(HeartRate, ExtremesSkipIntervalsBesideRefusedSignal)
 {
     // 10-s slices: [0, 2500] at 60 per minute, the stretch in [2500, 5000], [5000, 7500] at 75.
-    std::vector<std::int32_t> positions;
-    for (std::int32_t p = 0; p <= 2750; p += 250)
-        positions.push_back(p);
-    const std::size_t stretch = positions.size();
-    for (std::int32_t p : { 2825, 2900, 2975, 3975, 4050, 4125 })
-        positions.push_back(p);
-    for (std::int32_t p = 4200; p < 5000; p += 250)
-        positions.push_back(p);
-    for (std::int32_t p = 5100; p < 7500; p += 200)
-        positions.push_back(p);
-    std::string flutterClasses(positions.size(), 'N');
-    for (std::size_t k : { 0, 1, 4, 5 })
-        flutterClasses[stretch + k] = 'A';
+    const auto [positions, flutterClasses] = Rhythm()
+                                                 .Run(0, 2750, 250)
+                                                 .Flutter({ 2825, 2900, 2975, 3975, 4050, 4125 })
+                                                 .Run(4200, 4950, 250)
+                                                 .Run(5100, 7300, 200);
 
     const THeartRateSettings settings { 2500, 2500 };
     TComplexList flutter;
@@ -162,19 +169,10 @@ TEST(HeartRate, ExtremesSkipIntervalsBesideRefusedSignal)
 // has a rate; alone, it still gives one.
 TEST(HeartRate, ExtremesComeFromSlicesTheBeatsCover)
 {
-    std::vector<std::int32_t> positions;
-    for (std::int32_t p = 0; p <= 2500; p += 250)
-        positions.push_back(p);
-    const std::size_t marks = positions.size();
-    for (std::int32_t p : { 2700, 2800, 3000, 3107, 3300, 3400 })
-        positions.push_back(p);
-    for (std::int32_t p = 5000; p < 7500; p += 200)
-        positions.push_back(p);
-    std::string classes(positions.size(), 'N');
-    for (std::size_t k : { 0, 1, 4, 5 })
-        classes[marks + k] = 'A';
+    const Rhythm rhythm
+        = Rhythm().Run(0, 2500, 250).Flutter({ 2700, 2800, 3000, 3107, 3300, 3400 }).Run(5000, 7400, 200);
     TComplexList beats;
-    fillBeats(beats, positions, classes);
+    fillBeats(beats, rhythm.positions, rhythm.classes);
     const THeartRateSettings settings { 2500, 2500 };
     EXPECT_EQ(MeanHeartRate(beats, 2500, 5000, settings), 140); // the one interval of 107
     const THrExtremes all = FindHrExtremes(beats, 0, 7499, settings);

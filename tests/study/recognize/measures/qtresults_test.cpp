@@ -46,22 +46,17 @@ QTQuant measured(std::int32_t qtcMs, std::int32_t rr = 0, std::int32_t qt = 100)
     return q;
 }
 
-class QtResultsTest : public ::testing::Test
+class QtResultsTest : public ::testing::Test, protected SilentResults
 {
 protected:
-    QtResultsTest() { g_qt = &script; }
+    QtResultsTest()
+        : SilentResults(200000)
+    {
+        g_qt = &script;
+    }
     ~QtResultsTest() override { g_qt = nullptr; }
 
-    void beats(int count)
-    {
-        for (int i = 0; i < count; ++i)
-            results.AppendComplex(Beat(100 + 200 * i));
-    }
-
     QtScript script;
-    Environment env;
-    TestSignal signal { 200000, 3, [](std::int64_t, int) { return 0; } };
-    TRecognize results { &signal.Source(), env.Defaults, env.Settings, nullptr };
 };
 
 TEST(QtCorrection, FormulasAgainstHandComputedValues)

@@ -81,27 +81,18 @@ TStEvent episode(std::int32_t lead, std::int32_t start, std::int32_t duration, s
     return e;
 }
 
-class StResultsTest : public ::testing::Test
+class StResultsTest : public ::testing::Test, protected SilentResults
 {
 protected:
     StResultsTest()
+        : SilentResults(400000, 12)
     {
         g_st = &script;
         results.StLibrary = &FakeSegmon;
     }
     ~StResultsTest() override { g_st = nullptr; }
 
-    // Beats every 200 samples from 100, extent -10 .. +60.
-    void beats(int count)
-    {
-        for (int i = 0; i < count; ++i)
-            results.AppendComplex(Beat(100 + 200 * i));
-    }
-
     StScript script;
-    Environment env;
-    TestSignal signal { 400000, 3, [](std::int64_t, int) { return 0; }, 12 };
-    TRecognize results { &signal.Source(), env.Defaults, env.Settings, nullptr };
 };
 
 TEST_F(StResultsTest, QuantaOnePerEightBeatsAndTheLibraryParameters)
