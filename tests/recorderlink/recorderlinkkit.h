@@ -10,6 +10,7 @@
 
 #include "study/recordingjournal/journalsettings.h"
 #include "study/research/research.h"
+#include "support/journalfolder.h"
 #include "support/pagecontextkit.h"
 #include "recorderlink/emulatedusbrecorder.h"
 
@@ -38,11 +39,7 @@ protected:
     {
         kit.Settings.DataPath = dataPath;
         kit.Settings.FastBtInquiry = false;
-        SetJournalSettingsSource([this] {
-            TJournalSettings s;
-            s.DataPath = kit.Settings.DataPath;
-            return s;
-        });
+        testsupport::KeepJournalIn(dataPath);
     }
 
     // The window's device timer, run as the window runs it, until `read` holds.

@@ -12,6 +12,7 @@
 #include "core/bytes.h"
 #include "core/datetime.h"
 #include "study/recordingjournal/journalsettings.h"
+#include "support/journalfolder.h"
 #include "support/scratchfolder.h"
 #include "support/systemtime.h"
 
@@ -217,11 +218,7 @@ TEST_F(PrepareTest, OnlyPreparationFilesAreRecognised)
 
 TEST_F(PrepareTest, FailedSaveLeavesNoFileBehind)
 {
-    SetJournalSettingsSource([this] {
-        TJournalSettings s;
-        s.DataPath = (m_dir / "no such folder").string();
-        return s;
-    });
+    testsupport::KeepJournalIn((m_dir / "no such folder").string());
     EXPECT_FALSE(filledPrepare().SaveToFile("x"));
     EXPECT_TRUE(fs::is_empty(m_dir));
 }
